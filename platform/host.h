@@ -62,6 +62,11 @@ class HostServices {
                                const std::string& default_text) = 0;
   virtual FileDialogResult OpenFileDialog(const FileDialogRequest& request) = 0;
   virtual FileDialogResult SaveFileDialog(const FileDialogRequest& request) = 0;
+  // The colour chooser, starting from `initial` (an RGB long, 0x00BBGGRR); returns the
+  // chosen colour, or -1 when cancelled.
+  virtual std::int32_t ChooseColor(std::int32_t initial) = 0;
+  // The folder browser; returns the chosen folder, or "" when cancelled.
+  virtual std::string ChooseFolder(const std::string& title) = 0;
 
   // Lets pending window messages run (the original's DoEvents).
   virtual void PumpMessages() = 0;
@@ -78,6 +83,43 @@ class HostServices {
   virtual void SetClipboardText(const std::string& text) = 0;
   // Opens a web address or document in the user's browser; false when that failed.
   virtual bool OpenUrl(const std::string& url) = 0;
+};
+
+// The host used when none is installed: no windows, every question gets its default
+// answer. Message boxes return the style's default button (bits 256 and 512 choose the
+// second or third button, as on the desktop), input boxes their default text, dialogs
+// "cancelled"; PumpMessages does nothing, Esc is never down, OpenUrl fails, and the
+// clipboard lives in memory.
+class HeadlessHost : public HostServices {
+ public:
+  // Temporary folders are made under `temp_parent`; empty means $TMPDIR, else /tmp.
+  explicit HeadlessHost(std::string temp_parent = {});
+
+  int MessageBox(const std::string& text, int style, const std::string& title) override;
+  std::string InputBox(const std::string& prompt, const std::string& title,
+                       const std::string& default_text) override;
+  FileDialogResult OpenFileDialog(const FileDialogRequest& request) override;
+  FileDialogResult SaveFileDialog(const FileDialogRequest& request) override;
+  std::int32_t ChooseColor(std::int32_t initial) override;
+  std::string ChooseFolder(const std::string& title) override;
+  void PumpMessages() override;
+  bool EscKeyDown() override;
+  std::uint64_t MonotonicMs() override;
+  // "<parent>/mendrova-<uid>/", created with mode 0700. A folder of that name that is a
+  // symbolic link, belongs to another user or is writable by group or others is left
+  // alone and a fresh "mendrova-<uid>-XXXXXX" is made instead. Throws base::Error 5
+  // when no private folder can be made.
+  std::string TempFolder() override;
+  void SetCursor(Cursor cursor) override;
+  void Beep() override;
+  std::string ClipboardText() override;
+  void SetClipboardText(const std::string& text) override;
+  bool OpenUrl(const std::string& url) override;
+
+ private:
+  std::string temp_parent_;
+  std::string temp_folder_;  // without the trailing '/'
+  std::string clipboard_;
 };
 
 // The current host. Never null: a headless host is used until one is installed.
