@@ -1,0 +1,313 @@
+// Pen lines: cosmetic lines by the grid-intersect diamond rule, styled patterns, wide
+// strokes, polylines and flattened Bezier curves.
+//
+// A cosmetic line with integer ends lights, at step i of its major axis (0 <= i < M,
+// M = the major extent), the pixel whose minor offset is the number of minor steps
+//   steps(i) = floor((2 i m + M - b) / (2 M)),   m = the minor extent,
+// which is the ideal offset i m / M rounded to the nearest pixel, with b = 1 when the
+// minor direction is positive (a tie rounds down, to the upper or left pixel) and b = 0
+// when it is negative (a tie rounds up, which again is the upper or left pixel). Because
+// steps(i) is a closed form, clipping solves it for the first and last visible i instead
+// of walking the invisible part, so a line far outside the bitmap costs nothing.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/gdi/gdi_p.h"
+
+namespace mdv::platform::gdi {
+namespace detail {
+namespace {
+
+struct StylePattern {
+  int period;
+  std::uint32_t on;  // bit u set: style unit u of the period is drawn
+};
+
+constexpr std::uint32_t Bits(int from, int to) {  // bits from..to inclusive
+  return ((to >= 31 ? 0xFFFFFFFFu : ((1u << (to + 1)) - 1))) & ~((1u << from) - 1);
+}
+constexpr StylePattern kDash{24, Bits(0, 17)};
+constexpr StylePattern kDot{6, Bits(0, 2)};
+constexpr StylePattern kDashDot{24, Bits(0, 8) | Bits(15, 17)};
+constexpr StylePattern kDashDotDot{24, Bits(0, 8) | Bits(12, 14) | Bits(18, 20)};
+
+struct PenPaint {
+  bool null = true;
+  bool wide = false;
+  double width = 1;
+  std::uint32_t value = 0;
+  std::uint32_t bk = 0;
+  bool opaque_gaps = false;
+  int rop2 = R2_COPYPEN;
+  const StylePattern* style = nullptr;  // null: solid
+};
+
+PenPaint ResolvePen(const Target& t) {
+  PenPaint pp;
+  const auto* pen = LookupAs<PenObj>(t.dc->pen, Kind::kPen);
+  if (!pen || pen->pen.lopnStyle == static_cast<std::uint32_t>(PS_NULL)) return pp;
+  pp.null = false;
+  const int width = pen->pen.lopnWidth.x;
+  pp.wide = width > 1;
+  pp.width = width;
+  pp.value = ToDevice(pen->pen.lopnColor, t.surface.format);
+  pp.bk = ToDevice(t.dc->bk_color, t.surface.format);
+  pp.opaque_gaps = t.dc->bk_mode == OPAQUE;
+  pp.rop2 = t.dc->rop2;
+  if (!pp.wide) {
+    switch (pen->pen.lopnStyle) {
+      case PS_DASH: pp.style = &kDash; break;
+      case PS_DOT: pp.style = &kDot; break;
+      case PS_DASHDOT: pp.style = &kDashDot; break;
+      case PS_DASHDOTDOT: pp.style = &kDashDotDot; break;
+      default: break;
+    }
+  }
+  return pp;
+}
+
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {  // b > 0
+  const std::int64_t q = a / b;
+  return (a % b != 0 && a > 0) ? q + 1 : q;
+}
+
+// The visible run of a solid line over a rectangular clip: straight to memory.
+template <PixelFormat F, bool kCopy>
+void RunLine(std::uint8_t* p, std::ptrdiff_t major_step, std::ptrdiff_t minor_step,
+             std::int64_t count, std::int64_t err, std::int64_t inc, std::int64_t limit,
+             std::uint32_t value, int rop2) {
+  const std::uint32_t mask = ValueMask(F);
+  for (std::int64_t c = 0;;) {
+    if constexpr (kCopy) {
+      StorePixel(p, F, value);
+    } else {
+      StorePixel(p, F, Rop2(rop2, value, LoadPixel(p, F)) & mask);
+    }
+    if (++c == count) break;
+    p += major_step;
+    err += inc;
+    if (err >= limit) {
+      err -= limit;
+      p += minor_step;
+    }
+  }
+}
+
+template <PixelFormat F>
+void RunLineFormat(std::uint8_t* p, std::ptrdiff_t major_step, std::ptrdiff_t minor_step,
+                   std::int64_t count, std::int64_t err, std::int64_t inc, std::int64_t limit,
+                   std::uint32_t value, int rop2) {
+  if (rop2 == R2_COPYPEN) {
+    RunLine<F, true>(p, major_step, minor_step, count, err, inc, limit, value, rop2);
+  } else {
+    RunLine<F, false>(p, major_step, minor_step, count, err, inc, limit, value, rop2);
+  }
+}
+
+void CosmeticLine(const Target& t, const PenPaint& pp, int x0, int y0, int x1, int y1,
+                  int style_base) {
+  const std::int64_t dx = static_cast<std::int64_t>(x1) - x0;
+  const std::int64_t dy = static_cast<std::int64_t>(y1) - y0;
+  if (dx == 0 && dy == 0) return;
+  const std::int64_t adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  const bool xmajor = adx >= ady;
+  const std::int64_t M = xmajor ? adx : ady;
+  const std::int64_t m = xmajor ? ady : adx;
+  const int smaj = (xmajor ? dx : dy) > 0 ? 1 : -1;
+  const int smin = (xmajor ? dy : dx) >= 0 ? 1 : -1;
+  const std::int64_t b = smin > 0 ? 1 : 0;
+  const std::int64_t maj0 = xmajor ? x0 : y0, min0 = xmajor ? y0 : x0;
+  const RECT& box = t.clip.box;
+  const std::int64_t maj_lo = xmajor ? box.left : box.top, maj_hi = xmajor ? box.right : box.bottom;
+  const std::int64_t min_lo = xmajor ? box.top : box.left, min_hi = xmajor ? box.bottom : box.right;
+  if (maj_lo >= maj_hi || min_lo >= min_hi) return;
+
+  std::int64_t ilo = 0, ihi = M - 1;
+  if (smaj > 0) {
+    ilo = std::max(ilo, maj_lo - maj0);
+    ihi = std::min(ihi, maj_hi - 1 - maj0);
+  } else {
+    ilo = std::max(ilo, maj0 - (maj_hi - 1));
+    ihi = std::min(ihi, maj0 - maj_lo);
+  }
+  if (ilo > ihi) return;
+  // The minor steps that keep the pixel inside, turned into bounds on i.
+  const std::int64_t klo = smin > 0 ? min_lo - min0 : min0 - (min_hi - 1);
+  const std::int64_t khi = smin > 0 ? min_hi - 1 - min0 : min0 - min_lo;
+  if (m == 0) {
+    if (klo > 0 || khi < 0) return;
+  } else {
+    ilo = std::max(ilo, CeilDiv(2 * M * klo - M + b, 2 * m));
+    ihi = std::min(ihi, CeilDiv(2 * M * (khi + 1) - M + b, 2 * m) - 1);
+  }
+  if (ilo > ihi) return;
+
+  const std::int64_t n0 = 2 * ilo * m + M - b;
+  const std::int64_t k0 = n0 / (2 * M);
+  std::int64_t err = n0 - k0 * 2 * M;
+  int x = static_cast<int>(xmajor ? x0 + smaj * ilo : x0 + smin * k0);
+  int y = static_cast<int>(xmajor ? y0 + smin * k0 : y0 + smaj * ilo);
+  const std::int64_t count = ihi - ilo + 1;
+  const Surface& s = t.surface;
+  const int bpp = BytesPerPixel(s.format);
+
+  if (!pp.style && !t.clip.region) {
+    const std::ptrdiff_t step_x = bpp, step_y = s.pitch;
+    const std::ptrdiff_t major_step = xmajor ? smaj * step_x : smaj * step_y;
+    const std::ptrdiff_t minor_step = xmajor ? smin * step_y : smin * step_x;
+    std::uint8_t* p = s.Row(y) + static_cast<std::ptrdiff_t>(x) * bpp;
+    switch (s.format) {
+      case PixelFormat::kBgrx32:
+        RunLineFormat<PixelFormat::kBgrx32>(p, major_step, minor_step, count, err, 2 * m, 2 * M,
+                                            pp.value, pp.rop2);
+        return;
+      case PixelFormat::kBgr24:
+        RunLineFormat<PixelFormat::kBgr24>(p, major_step, minor_step, count, err, 2 * m, 2 * M,
+                                           pp.value, pp.rop2);
+        return;
+      case PixelFormat::kMono:
+        RunLineFormat<PixelFormat::kMono>(p, major_step, minor_step, count, err, 2 * m, 2 * M,
+                                          pp.value, pp.rop2);
+        return;
+    }
+    return;
+  }
+
+  // Styled or clipped by a complex region: pixel by pixel.
+  const std::uint32_t mask = ValueMask(s.format);
+  int unit = 0;
+  if (pp.style) {
+    const std::int64_t start = (static_cast<std::int64_t>(style_base) + ilo) % pp.style->period;
+    unit = static_cast<int>(start < 0 ? start + pp.style->period : start);
+  }
+  const int mx = xmajor ? smaj : 0, my = xmajor ? 0 : smaj;
+  const int nx = xmajor ? 0 : smin, ny = xmajor ? smin : 0;
+  for (std::int64_t c = 0;;) {
+    bool draw = true;
+    std::uint32_t value = pp.value;
+    if (pp.style) {
+      if (!((pp.style->on >> unit) & 1)) {
+        draw = pp.opaque_gaps;
+        value = pp.bk;
+      }
+      if (++unit == pp.style->period) unit = 0;
+    }
+    if (draw && (!t.clip.region || t.clip.region->Contains(x, y))) {
+      std::uint8_t* p = s.Row(y) + static_cast<std::ptrdiff_t>(x) * bpp;
+      StorePixel(p, s.format, Rop2(pp.rop2, value, LoadPixel(p, s.format)) & mask);
+    }
+    if (++c == count) break;
+    x += mx;
+    y += my;
+    err += 2 * m;
+    if (err >= 2 * M) {
+      err -= 2 * M;
+      x += nx;
+      y += ny;
+    }
+  }
+}
+
+std::vector<PointF>& WideScratch() {
+  static std::vector<PointF> points;
+  return points;
+}
+std::vector<POINT>& BezierScratch() {
+  static std::vector<POINT> points;
+  return points;
+}
+
+}  // namespace
+
+void FillWideStroke(const Target& t, const PointF* points, int count, bool closed,
+                    double width, std::uint32_t value, int rop2) {
+  SpanPaint sp{&t, value, rop2};
+  ScanWideStroke(points, count, closed, width, t.clip.box.top, t.clip.box.bottom, PaintSpan,
+                 &sp);
+}
+
+void StrokePath(const Target& t, const POINT* points, int count, bool closed,
+                int* style_position) {
+  const PenPaint pp = ResolvePen(t);
+  if (pp.null || count < 1) return;
+  if (pp.wide) {
+    auto& f = WideScratch();
+    f.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) f[static_cast<std::size_t>(i)] = PointF{double(points[i].x), double(points[i].y)};
+    FillWideStroke(t, f.data(), count, closed, pp.width, pp.value, pp.rop2);
+    return;
+  }
+  const int segments = closed ? count : count - 1;
+  for (int i = 0; i < segments; ++i) {
+    const POINT& a = points[i];
+    const POINT& e = points[(i + 1) % count];
+    CosmeticLine(t, pp, a.x, a.y, e.x, e.y, *style_position);
+    const int len = std::max(std::abs(e.x - a.x), std::abs(e.y - a.y));
+    // The style position only matters modulo the pattern period (24 divides every one).
+    *style_position = static_cast<int>((static_cast<std::int64_t>(*style_position) + len) % 24);
+  }
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+bool LineTo(HDC dc, int x, int y) {
+  Target t;
+  if (!GetTarget(dc, &t)) return false;
+  DcObj& d = *t.dc;
+  const POINT pts[2] = {d.position, POINT{x, y}};
+  if (!PointsInRange(pts, 2)) return false;
+  StrokePath(t, pts, 2, false, &d.style_position);
+  d.position = POINT{x, y};
+  return true;
+}
+
+bool Polyline(HDC dc, const POINT* points, int count) {
+  Target t;
+  if (!GetTarget(dc, &t) || !points || count < 2 || !PointsInRange(points, count)) return false;
+  int style = 0;
+  StrokePath(t, points, count, false, &style);
+  return true;
+}
+
+bool PolyBezier(HDC dc, const POINT* points, int count) {
+  Target t;
+  if (!GetTarget(dc, &t) || !points || count < 4 || (count - 1) % 3 != 0 ||
+      !PointsInRange(points, count)) {
+    return false;
+  }
+  auto& out = BezierScratch();
+  out.clear();
+  out.push_back(points[0]);
+  for (int c = 0; c + 3 < count; c += 3) {
+    const double x0 = points[c].x, y0 = points[c].y, x1 = points[c + 1].x, y1 = points[c + 1].y;
+    const double x2 = points[c + 2].x, y2 = points[c + 2].y, x3 = points[c + 3].x, y3 = points[c + 3].y;
+    const double length = std::hypot(x1 - x0, y1 - y0) + std::hypot(x2 - x1, y2 - y1) +
+                          std::hypot(x3 - x2, y3 - y2);
+    // Chords of about 4 pixels; very long curves get at most 1024 chords.
+    const int n = static_cast<int>(std::clamp(std::ceil(length / 4.0), 1.0, 1024.0));
+    for (int j = 1; j <= n; ++j) {
+      POINT p;
+      if (j == n) {
+        p = points[c + 3];
+      } else {
+        const double u = static_cast<double>(j) / n, v = 1.0 - u;
+        const double b0 = v * v * v, b1 = 3 * v * v * u, b2 = 3 * v * u * u, b3 = u * u * u;
+        p.x = static_cast<std::int32_t>(std::floor(b0 * x0 + b1 * x1 + b2 * x2 + b3 * x3 + 0.5));
+        p.y = static_cast<std::int32_t>(std::floor(b0 * y0 + b1 * y1 + b2 * y2 + b3 * y3 + 0.5));
+      }
+      if (p.x != out.back().x || p.y != out.back().y) out.push_back(p);
+    }
+  }
+  int style = 0;
+  if (out.size() == 1) out.push_back(out[0]);  // a curve that collapses to one point
+  StrokePath(t, out.data(), static_cast<int>(out.size()), false, &style);
+  return true;
+}
+
+}  // namespace mdv::platform::gdi

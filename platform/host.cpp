@@ -1,0 +1,143 @@
+#include "platform/host.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/error.h"
+
+namespace mdv::platform {
+
+namespace {
+
+HostServices* g_host = nullptr;
+
+HeadlessHost& DefaultHost() {
+  static HeadlessHost host;
+  return host;
+}
+
+// The buttons of each style (the low three bits), in the order they are shown.
+std::vector<int> Buttons(int style) {
+  switch (style & 7) {
+    case kMbOkCancel: return {kMbResOk, kMbResCancel};
+    case kMbAbortRetryIgnore: return {kMbResAbort, kMbResRetry, kMbResIgnore};
+    case kMbYesNoCancel: return {kMbResYes, kMbResNo, kMbResCancel};
+    case kMbYesNo: return {kMbResYes, kMbResNo};
+    case kMbRetryCancel: return {kMbResRetry, kMbResCancel};
+    default: return {kMbResOk};
+  }
+}
+
+std::string TempParent(const std::string& configured) {
+  std::string parent = configured;
+  if (parent.empty()) {
+    const char* env = std::getenv("TMPDIR");
+    // A relative TMPDIR would follow the current folder around; ignore it.
+    if (env != nullptr && env[0] == '/') parent = env;
+  }
+  if (parent.empty()) parent = "/tmp";
+  while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+  return parent;
+}
+
+// Makes `path` if missing and checks it is a real folder of ours that nobody else may
+// write into. Opening with O_NOFOLLOW refuses a symbolic link planted under that name,
+// and the checks run on the opened folder, so it cannot be swapped in between.
+bool MakePrivateFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+            true;
+  // Ours and not writable by others: only tighten what others may read.
+  if (ok && (st.st_mode & 07777) != 0700) ok = ::fchmod(fd, 0700) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+HostServices& Host() { return g_host != nullptr ? *g_host : DefaultHost(); }
+
+void SetHost(HostServices* host) { g_host = host; }
+
+HeadlessHost::HeadlessHost(std::string temp_parent) : temp_parent_(std::move(temp_parent)) {}
+
+int HeadlessHost::MessageBox(const std::string& /*text*/, int style,
+                             const std::string& /*title*/) {
+  const std::vector<int> buttons = Buttons(style);
+  const std::size_t index = static_cast<std::size_t>((style >> 8) & 3);
+  // A default-button index past the last button falls back to the first, as the
+  // desktop does.
+  return index < buttons.size() ? buttons[index] : buttons.front();
+}
+
+std::string HeadlessHost::InputBox(const std::string& /*prompt*/,
+                                   const std::string& /*title*/,
+                                   const std::string& default_text) {
+  return default_text;
+}
+
+FileDialogResult HeadlessHost::OpenFileDialog(const FileDialogRequest& request) {
+  return FileDialogResult{false, {}, request.filter_index};
+}
+
+FileDialogResult HeadlessHost::SaveFileDialog(const FileDialogRequest& request) {
+  return FileDialogResult{false, {}, request.filter_index};
+}
+
+std::int32_t HeadlessHost::ChooseColor(std::int32_t /*initial*/) { return -1; }
+
+std::string HeadlessHost::ChooseFolder(const std::string& /*title*/) { return {}; }
+
+void HeadlessHost::PumpMessages() {}
+
+bool HeadlessHost::EscKeyDown() { return false; }
+
+std::uint64_t HeadlessHost::MonotonicMs() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+std::string HeadlessHost::TempFolder() {
+  // Checked again on every call: the folder may have been removed since, and the
+  // check costs one mkdir and one open.
+  if (!temp_folder_.empty() && MakePrivateFolder(temp_folder_)) return temp_folder_ + "/";
+  const std::string parent = TempParent(temp_parent_);
+  const std::string base = parent + "/mendrova-" + std::to_string(::geteuid());
+  if (MakePrivateFolder(base)) {
+    temp_folder_ = base;
+    return temp_folder_ + "/";
+  }
+  // The usual name is taken by something we must not use: a fresh unique folder.
+  std::string pattern = base + "-XXXXXX";
+  if (::mkdtemp(pattern.data()) != nullptr && MakePrivateFolder(pattern)) {
+    temp_folder_ = pattern;
+    return temp_folder_ + "/";
+  }
+  throw base::Error(base::kErrInvalidCall, "Cannot make a private temporary folder in " +
+                                               parent + ": " + std::strerror(errno));
+}
+
+void HeadlessHost::SetCursor(Cursor /*cursor*/) {}
+
+void HeadlessHost::Beep() {}
+
+std::string HeadlessHost::ClipboardText() { return clipboard_; }
+
+void HeadlessHost::SetClipboardText(const std::string& text) { clipboard_ = text; }
+
+bool HeadlessHost::OpenUrl(const std::string& /*url*/) { return false; }
+
+}  // namespace mdv::platform

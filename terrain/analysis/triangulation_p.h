@@ -1,0 +1,106 @@
+#pragma once
+// Private to the terrain library: the triangulator's working records and the core of
+// GetTriangleMesh on plain arrays, apart from PointList, TriangleMesh and Status so
+// that it can be run, measured and compared on its own.
+//
+// The core returns exactly what the specified sweep returns: the same points in the
+// same order, the same triangles in the same order with the same corner order. See
+// delaunay_sweep.cpp for how it does so without the sweep's scans.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::terrain {
+
+// Corners of a working triangle as indexes into Vertices; all three 0: cleared.
+struct IndexTriangle {
+  std::int32_t A = 0;
+  std::int32_t B = 0;
+  std::int32_t C = 0;
+};
+
+// Ends of a working edge as indexes into Vertices; both 0: cancelled.
+struct IndexEdge {
+  std::int32_t A = 0;
+  std::int32_t B = 0;
+};
+
+// What Initialise prepares and GetTriangleMesh consumes (the Triangulator's state).
+struct TriangulationSetup {
+  // Bounds of the kept vertices; the super-triangle is built from X and Y.
+  Extents VertexBounds;
+  // Points of the survey list after merging the constraints (0 before Initialise).
+  std::int32_t AllPointCount = 0;
+  // Kept vertices 1..VertexCount after an empty slot 0; the core sorts them by X and
+  // appends the three super-triangle corners.
+  std::vector<TerrainPoint> Vertices = std::vector<TerrainPoint>(1);
+  std::int32_t VertexCount = 0;
+  // Constraint segment ends in pairs (2s - 1, 2s) after an empty slot 0: hull
+  // segments, then breaklines, then each hole.
+  std::vector<PlanPoint> SegmentEnds = std::vector<PlanPoint>(1);
+  std::int32_t SegmentEndCount = 0;
+  // Last SegmentEnds entry of the hull; 0 or below when no hull was given.
+  std::int32_t HullSegmentEnd = 0;
+  // Holes: row h (1..HoleCount) holds the vertex count, first and last entry in
+  // SegmentEnds. Row 0 is unused.
+  std::int32_t HoleCount = 0;
+  std::vector<std::array<std::int32_t, 3>> HoleTable = std::vector<std::array<std::int32_t, 3>>(1);
+};
+
+// Where the core reports (the library's Status reporter in production).
+class TriangulationProgress {
+ public:
+  virtual ~TriangulationProgress() = default;
+  virtual void SendPhase(const char* code) = 0;
+  // Reports a percentage; true when a cancel was confirmed (the flag is taken).
+  virtual bool SendEvents(std::int32_t percent, bool check_timer) = 0;
+};
+
+// Receives the result mesh (a TriangleMesh in production).
+class TriangulationSink {
+ public:
+  virtual ~TriangulationSink() = default;
+  virtual void AddPoint(const TerrainPoint& p) = 0;
+  // Corners in the order written, each with its index (1..n) in the point table.
+  virtual void AddTriangle(const TerrainPoint& v1, std::int32_t i1, const TerrainPoint& v2,
+                           std::int32_t i2, const TerrainPoint& v3, std::int32_t i3) = 0;
+};
+
+struct TriangulationOutcome {
+  cExitCodes code = ecNoErrors;
+  // False when the call returns Nothing (missing data, cancel); the sink is then
+  // untouched.
+  bool has_mesh = false;
+};
+
+// Counters of the fast core, for tests and benchmarks.
+struct TriangulationStats {
+  std::int64_t located = 0;        // vertices placed by a walk
+  std::int64_t walk_steps = 0;     // triangles crossed by the walks
+  std::int64_t tested = 0;         // circle tests of the cavity searches
+  std::int64_t scan_fallbacks = 0;  // vertices that needed a scan of the front
+  bool sweep_degraded = false;     // the sweep left the adjacency path (see sweep)
+  std::int64_t constraint_scans = 0;  // segments searched by a full scan
+};
+
+// GetTriangleMesh from step 1 on: sorts setup.Vertices by X, sweeps, inserts the
+// constraints, removes the outer and hole triangles and fills `sink`.
+TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, TriangulationProgress& progress,
+                                        TriangulationSink& sink,
+                                        TriangulationStats* stats = nullptr);
+
+// Centre and radius of the circle through (x1, y1), (x2, y2), (x3, y3) by the
+// library's formula. Collinear corners (d exactly 0): r = 0 and xc, yc untouched.
+void CircumCircle(double x1, double y1, double x2, double y2, double x3, double y3, double& xc,
+                  double& yc, double& r);
+
+// The slope the breakline routines use: dy / dx, or 9e9 for dx exactly 0.
+inline double PlanSlope(double x1, double y1, double x2, double y2) {
+  const double dx = x2 - x1;
+  return dx == 0 ? 9e9 : (y2 - y1) / dx;
+}
+
+}  // namespace mdv::terrain

@@ -1,0 +1,268 @@
+// PointList::GetConvexHull: gift wrapping by compass bearings.
+//
+// The walk starts at the westernmost point, goes clockwise and at each step takes the
+// point with the smallest bearing from the current one, the first in list order among
+// equal bearings, measured from north until the easternmost point is reached and from
+// south after it. Which collinear or nearly coinciding points end up in the hull
+// depends on those floating-point bearings and on list order, so the result is defined
+// by the walk itself, not by the geometric hull.
+//
+// Scanning every point at every step costs points x hull vertices: a survey grid of a
+// million points has thousands of border points on its hull, and each step would read
+// the whole million. A point can only win a step when it lies on or next to the hull
+// boundary, though: a point deeper than the band below is clockwise of the winning
+// direction by a million times more than the rounding of the bearings. So the walk
+// reads only the points of that band, in list order, and chooses exactly what the full
+// scan chooses. (Points closer to each other than the rounding of their coordinates
+// have meaningless bearings between them; the library treats such points as repeats.)
+// What remains is band size x hull vertices, which only grows large for outlines with
+// thousands of vertices of their own.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "terrain/model/geometry.h"
+#include "terrain/model/point_list.h"
+
+namespace mdv::terrain {
+namespace {
+
+// Bearing from c to k clockwise from north in radians; 999 for k on top of c.
+double Bearing(const TerrainPoint& c, const TerrainPoint& k) {
+  const double dx = k.X - c.X;
+  const double dy = k.Y - c.Y;
+  if (dy != 0) {
+    double b = std::atan(dx / dy);
+    if (dy < 0) b += kPi;
+    if (b < 0) b += 2 * kPi;
+    return b;
+  }
+  if (dx > 0) return kPi / 2;
+  if (dx < 0) return 3 * kPi / 2;
+  return 999;
+}
+
+// One half of a convex hull as a function along the axis a: vertices with a
+// non-decreasing, each holding (a, b).
+struct ChainVertex {
+  double a;
+  double b;
+};
+using Chain = std::vector<ChainVertex>;
+
+double Cross(const ChainVertex& o, const ChainVertex& p, const ChainVertex& q) {
+  return (p.a - o.a) * (q.b - o.b) - (p.b - o.b) * (q.a - o.a);
+}
+
+// Lower and upper chains of the hull of (a, b) pairs (monotone chain), both with a
+// ascending. Collinear vertices are dropped; the band test does not need them.
+void HullChains(std::vector<ChainVertex> v, Chain& lower, Chain& upper) {
+  std::sort(v.begin(), v.end(), [](const ChainVertex& p, const ChainVertex& q) {
+    return p.a < q.a || (p.a == q.a && p.b < q.b);
+  });
+  lower.clear();
+  upper.clear();
+  for (const ChainVertex& p : v) {
+    while (lower.size() >= 2 && Cross(lower[lower.size() - 2], lower.back(), p) <= 0) {
+      lower.pop_back();
+    }
+    lower.push_back(p);
+  }
+  for (auto it = v.rbegin(); it != v.rend(); ++it) {
+    while (upper.size() >= 2 && Cross(upper[upper.size() - 2], upper.back(), *it) <= 0) {
+      upper.pop_back();
+    }
+    upper.push_back(*it);
+  }
+  std::reverse(upper.begin(), upper.end());
+}
+
+// The chain's b at a: the lowest (want_max false) or highest of the vertices at exactly
+// a, else interpolated on the segment spanning a.
+double ChainAt(const Chain& chain, double a, bool want_max) {
+  auto it = std::lower_bound(chain.begin(), chain.end(), a,
+                             [](const ChainVertex& v, double x) { return v.a < x; });
+  if (it == chain.end())
+    return want_max ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
+  if (it->a == a) {
+    double b = it->b;
+    for (auto jt = it + 1; jt != chain.end() && jt->a == a; ++jt) {
+      b = want_max ? std::max(b, jt->b) : std::min(b, jt->b);
+    }
+    return b;
+  }
+  if (it == chain.begin())
+    return want_max ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
+  const ChainVertex& p = *(it - 1);
+  const ChainVertex& q = *it;
+  return p.b + (q.b - p.b) * ((a - p.a) / (q.a - p.a));
+}
+
+// Indexes (ascending) of the points that may lie within `delta` of the hull boundary.
+//
+// First the cheap cut: the eight points extreme in the directions of the axes and
+// diagonals span a convex polygon inside the hull, and whatever lies more than
+// 2 * delta inside that polygon lies at least as deep inside the hull. On scattered
+// points this drops nearly all of them before anything is sorted.
+//
+// The rest are measured along the four axis directions against the hull chains: a
+// point whose perpendicular distance to the boundary is d reaches it within
+// d * sqrt(2) along one axis, so every point within delta of the boundary is kept.
+std::vector<std::int32_t> BoundaryBand(const std::vector<TerrainPoint>& pts, double delta) {
+  const std::size_t n = pts.size() - 1;
+  const double margin = 2 * delta;
+
+  // Extreme points in the directions 0, 45, ..., 315 degrees: counterclockwise.
+  constexpr double kDir[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
+                                 {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+  std::size_t ext[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  for (std::size_t i = 2; i <= n; ++i) {
+    for (int d = 0; d < 8; ++d) {
+      const double v = kDir[d][0] * pts[i].X + kDir[d][1] * pts[i].Y;
+      if (v > kDir[d][0] * pts[ext[d]].X + kDir[d][1] * pts[ext[d]].Y) ext[d] = i;
+    }
+  }
+  struct Edge {
+    double ax, ay, ux, uy;  // start and unit direction
+  };
+  std::vector<Edge> edges;
+  for (int d = 0; d < 8; ++d) {
+    const TerrainPoint& a = pts[ext[d]];
+    const TerrainPoint& b = pts[ext[(d + 1) % 8]];
+    const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+    if (len > 0) edges.push_back({a.X, a.Y, (b.X - a.X) / len, (b.Y - a.Y) / len});
+  }
+  auto deep_inside = [&](const TerrainPoint& p) {
+    if (edges.size() < 3) return false;
+    for (const Edge& e : edges) {
+      if (e.ux * (p.Y - e.ay) - e.uy * (p.X - e.ax) <= margin) return false;
+    }
+    return true;
+  };
+
+  std::vector<std::int32_t> near;
+  std::vector<ChainVertex> xy;
+  std::vector<ChainVertex> yx;
+  for (std::size_t i = 1; i <= n; ++i) {
+    if (deep_inside(pts[i])) continue;
+    near.push_back(static_cast<std::int32_t>(i));
+    xy.push_back({pts[i].X, pts[i].Y});
+    yx.push_back({pts[i].Y, pts[i].X});
+  }
+  Chain south, north, west, east;
+  HullChains(std::move(xy), south, north);
+  HullChains(std::move(yx), west, east);
+
+  const double reach = 2 * delta;
+  std::vector<std::int32_t> band;
+  for (std::int32_t i : near) {
+    const double x = pts[static_cast<std::size_t>(i)].X;
+    const double y = pts[static_cast<std::size_t>(i)].Y;
+    if (ChainAt(north, x, true) - y <= reach || y - ChainAt(south, x, false) <= reach ||
+        ChainAt(east, y, true) - x <= reach || x - ChainAt(west, y, false) <= reach) {
+      band.push_back(i);
+    }
+  }
+  return band;
+}
+
+}  // namespace
+
+std::shared_ptr<PointList> PointList::GetConvexHull() const {
+  const std::int32_t count = Count();
+  if (count == 0) return nullptr;
+
+  // Start at the first westernmost point; the bearings turn at the first easternmost.
+  std::int32_t s = 1;
+  std::int32_t e = 1;
+  double max_abs = 0;
+  double ymin = points_[1].Y;
+  double ymax = ymin;
+  bool finite = true;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const TerrainPoint& p = points_[static_cast<std::size_t>(i)];
+    if (p.X < points_[static_cast<std::size_t>(s)].X) s = i;
+    if (p.X > points_[static_cast<std::size_t>(e)].X) e = i;
+    finite = finite && std::isfinite(p.X) && std::isfinite(p.Y);
+    max_abs = std::max({max_abs, std::abs(p.X), std::abs(p.Y)});
+    ymin = std::min(ymin, p.Y);
+    ymax = std::max(ymax, p.Y);
+  }
+
+  std::vector<std::int32_t> band;
+  if (finite) {
+    // The band is a million times wider than the bearings' rounding, relative to the
+    // extent of the points and to the size of their coordinates.
+    const double diameter =
+        std::max(points_[static_cast<std::size_t>(e)].X - points_[static_cast<std::size_t>(s)].X,
+                 ymax - ymin);
+    band = BoundaryBand(points_, 1e-6 * diameter + 1e-10 * max_abs);
+  } else {
+    // Without an order on the coordinates there is no band: walk over every point.
+    band.resize(static_cast<std::size_t>(count));
+    for (std::int32_t i = 1; i <= count; ++i) band[static_cast<std::size_t>(i) - 1] = i;
+  }
+
+  std::vector<std::int32_t> walk;
+  // A walk that comes back to a (point, past east) state it has already left can only
+  // go round until it is too long: stop it at once.
+  std::vector<std::uint8_t> seen(static_cast<std::size_t>(count) + 1, 0);
+  bool closed = false;
+  bool past_east = false;
+  std::int32_t c = s;
+  std::int32_t candidate = 0;
+  for (;;) {
+    const std::uint8_t state = past_east ? 2 : 1;
+    if (seen[static_cast<std::size_t>(c)] & state) break;
+    seen[static_cast<std::size_t>(c)] |= state;
+
+    const TerrainPoint& from = points_[static_cast<std::size_t>(c)];
+    double best = 100;
+    for (std::int32_t k : band) {
+      if (k == c) continue;
+      double b = Bearing(from, points_[static_cast<std::size_t>(k)]);
+      if (past_east) {
+        b += kPi;
+        if (b >= 2 * kPi) b -= 2 * kPi;
+      }
+      if (b < best) {
+        best = b;
+        candidate = k;
+      }
+    }
+    // No candidate yet: every point lies on top of the start.
+    if (candidate == 0) break;
+    if (walk.size() >= static_cast<std::size_t>(count)) break;
+    walk.push_back(candidate);
+    if (candidate == s) {
+      closed = true;
+      break;
+    }
+    if (candidate == e) past_east = true;
+    c = candidate;
+  }
+
+  auto hull = std::make_shared<PointList>();
+  hull->Model = csHull;
+  if (closed) {
+    for (std::int32_t k : walk) {
+      const TerrainPoint& p = points_[static_cast<std::size_t>(k)];
+      hull->AddVertex(p.X, p.Y, p.Z, p.T);
+    }
+  } else {
+    // A walk that does not close within Count steps falls back to the extents.
+    hull->AddVertex(bounds_.Min.X, bounds_.Min.Y, bounds_.Min.Z, 0);
+    hull->AddVertex(bounds_.Min.X, bounds_.Max.Y, bounds_.Min.Z, 0);
+    hull->AddVertex(bounds_.Max.X, bounds_.Max.Y, bounds_.Min.Z, 0);
+    hull->AddVertex(bounds_.Max.X, bounds_.Min.Y, bounds_.Min.Z, 0);
+  }
+  return hull;
+}
+
+}  // namespace mdv::terrain

@@ -1,0 +1,315 @@
+// Per-triangle measurements of TriangleMesh and the plan constructions the inscribed
+// circle is built from. Nothing here changes the mesh or reports an error.
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <span>
+
+#include "terrain/model/geometry.h"
+#include "terrain/model/triangle_index.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::terrain {
+namespace {
+
+std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
+
+// Elevation of the triangle's plane at (X, Y); false (z untouched) when the triangle
+// has no plan area. (a, b, c) is (V2 - V3) x (V1 - V3).
+bool PlaneElevation(const MeshTriangle& t, double X, double Y, double& z) {
+  const double X1 = t.V1.X, Y1 = t.V1.Y, Z1 = t.V1.Z;
+  const double X2 = t.V2.X, Y2 = t.V2.Y, Z2 = t.V2.Z;
+  const double X3 = t.V3.X, Y3 = t.V3.Y, Z3 = t.V3.Z;
+  const double a = (Y2 - Y3) * (Z1 - Z3) - (Z2 - Z3) * (Y1 - Y3);
+  const double b = (Z2 - Z3) * (X1 - X3) - (X2 - X3) * (Z1 - Z3);
+  const double c = (X2 - X3) * (Y1 - Y3) - (Y2 - Y3) * (X1 - X3);
+  if (c == 0) return false;
+  z = Z1 - (a * (X - X1) + b * (Y - Y1)) / c;
+  return true;
+}
+
+// The position code of PointInPolygon on the closed outline says inside, on an edge
+// or on a vertex.
+//
+// The outline is always walked clockwise. PointInPolygon finds "on an edge" from the
+// angle an edge subtends being +pi; for a point exactly on an edge that angle comes
+// out as +pi or -pi by rounding. Walked clockwise, a -pi still makes the summed angle
+// -2 pi (inside), so every point of every edge is found; walked counter-clockwise it
+// made the sum 0, and points on the edges of counter-clockwise triangles were lost at
+// random. Triangles as the triangulation writes them (clockwise) are walked as stored.
+bool InOutline(const MeshTriangle& t, double X, double Y) {
+  const double k = (t.V2.X - t.V1.X) * (t.V3.Y - t.V1.Y) - (t.V3.X - t.V1.X) * (t.V2.Y - t.V1.Y);
+  const TerrainPoint& b = k > 0 ? t.V3 : t.V2;
+  const TerrainPoint& c = k > 0 ? t.V2 : t.V3;
+  const std::array<PlanPoint, 5> ring = {PlanPoint{}, PlanPoint{t.V1.X, t.V1.Y},
+                                         PlanPoint{b.X, b.Y}, PlanPoint{c.X, c.Y},
+                                         PlanPoint{t.V1.X, t.V1.Y}};
+  std::int16_t code = 0;
+  PointInPolygon(std::span<const PlanPoint>(ring), 4, X, Y, code);
+  return code == 2 || code == 3 || code == 4;
+}
+
+bool InterpolateHit(const MeshTriangle& t, double X, double Y) {
+  return InTriangleBox(X, Y, t.V1, t.V2, t.V3) && InOutline(t, X, Y);
+}
+
+}  // namespace
+
+// --- Plan constructions -----------------------------------------------------------------
+
+void ExtendSegment(TerrainPoint& P1, TerrainPoint& P2, double d, std::int16_t mode) {
+  const double L = Distance2D(P1.X, P1.Y, P2.X, P2.Y);
+  if (L == 0) return;
+  const double f = (L + d) / L;
+  if (mode == 1) {
+    P2.X = P1.X + (P2.X - P1.X) * f;
+    P2.Y = P1.Y + (P2.Y - P1.Y) * f;
+  } else if (mode == 2) {
+    P1.X = P2.X - (P2.X - P1.X) * f;
+    P1.Y = P2.Y - (P2.Y - P1.Y) * f;
+  }
+}
+
+TerrainPoint PerpendicularFoot(double x1, double y1, double x2, double y2, double px, double py) {
+  TerrainPoint r;
+  const double L = Distance2D(x1, y1, x2, y2);
+  if (L == 0) return r;
+  const double dist = std::abs((x2 - px) * y1 + (px - x1) * y2 + (x1 - x2) * py) / L;
+  if (dist < 0.01) {
+    r.X = px;
+    r.Y = py;
+    return r;
+  }
+  // Distances from each end to the foot; a negative difference under the root is 0.
+  const double ap2 = (px - x1) * (px - x1) + (py - y1) * (py - y1);
+  const double bp2 = (px - x2) * (px - x2) + (py - y2) * (py - y2);
+  const double a1 = ap2 - dist * dist > 0 ? std::sqrt(ap2 - dist * dist) : 0;
+  if (a1 < 0.01) {
+    r.X = x1;
+    r.Y = y1;
+    return r;
+  }
+  const double a2 = bp2 - dist * dist > 0 ? std::sqrt(bp2 - dist * dist) : 0;
+  if (a2 < 0.01) {
+    r.X = x2;
+    r.Y = y2;
+    return r;
+  }
+  // Beyond either end a1 - a2 is +-L: the signed position along A-B.
+  const double f = (L <= a1 || L <= a2) ? a1 / (a1 - a2) : a1 / L;
+  r.X = x1 + (x2 - x1) * f;
+  r.Y = y1 + (y2 - y1) * f;
+  return r;
+}
+
+void InscribedCircle(const TerrainPoint& A, const TerrainPoint& B, const TerrainPoint& C,
+                     TerrainPoint& centre, double& radius, TerrainPoint& tAB, TerrainPoint& tBC,
+                     TerrainPoint& tCA, bool centreOnly) {
+  const double dAB = Distance2D(A.X, A.Y, B.X, B.Y);
+  const double dAC = Distance2D(A.X, A.Y, C.X, C.Y);
+  const double dBC = Distance2D(B.X, B.Y, C.X, C.Y);
+
+  // Bisector at A: C moved along A-C to the distance of B makes an isosceles
+  // triangle, whose base midpoint lies on the bisector.
+  TerrainPoint a = A, c = C;
+  ExtendSegment(a, c, dAB - dAC, 1);
+  const TerrainPoint M1 = SegmentMidPoint(B, c);
+  // Bisector at C, likewise with A moved along C-A to the distance of B.
+  TerrainPoint a2 = A, c2 = C;
+  ExtendSegment(c2, a2, dBC - dAC, 1);
+  const TerrainPoint M2 = SegmentMidPoint(B, a2);
+
+  double xi = centre.X, yi = centre.Y;
+  if (!IntersectLines(A.X, A.Y, M1.X, M1.Y, C.X, C.Y, M2.X, M2.Y, xi, yi)) {
+    centre.X = xi;
+    centre.Y = yi;
+  }
+  if (centreOnly) return;
+  tAB = PerpendicularFoot(A.X, A.Y, B.X, B.Y, centre.X, centre.Y);
+  tBC = PerpendicularFoot(B.X, B.Y, C.X, C.Y, centre.X, centre.Y);
+  tCA = PerpendicularFoot(C.X, C.Y, A.X, A.Y, centre.X, centre.Y);
+  radius = Distance2D(centre.X, centre.Y, tAB.X, tAB.Y);
+}
+
+// --- Point queries ----------------------------------------------------------------------
+
+double TriangleMesh::InterpolateZ(double X, double Y, double DefaultValue) const {
+  const std::vector<MeshTriangle>& tris = triangles_.items();
+  std::int32_t hit = 0;
+  if (const TriangleIndex* index = Locator(X, Y)) {
+    hit = index->FindFirst(X, Y, [&](std::int32_t t) { return InterpolateHit(tris[At(t)], X, Y); });
+  } else {
+    std::int32_t t = 1;
+    for (; t <= TriangleCount() && hit == 0; ++t) {
+      if (InterpolateHit(tris[At(t)], X, Y)) hit = t;
+    }
+    CountScan(t);
+  }
+  if (hit == 0) return DefaultValue;
+  double z = 0;
+  return PlaneElevation(tris[At(hit)], X, Y, z) ? z : 0;
+}
+
+std::int32_t TriangleMesh::TriangleAt(double X, double Y) const {
+  const std::vector<MeshTriangle>& tris = triangles_.items();
+  if (const TriangleIndex* index = Locator(X, Y)) {
+    return index->FindFirst(X, Y, [&](std::int32_t t) { return InOutline(tris[At(t)], X, Y); });
+  }
+  std::int32_t t = 1;
+  for (; t <= TriangleCount(); ++t) {
+    if (InOutline(tris[At(t)], X, Y)) break;
+  }
+  CountScan(t);
+  return t <= TriangleCount() ? t : 0;
+}
+
+const TriangleIndex* TriangleMesh::Locator(double X, double Y) const {
+  if (triangles_.changed()) {
+    locator_.reset();
+    scan_work_ = 0;
+    triangles_.clear_changed();
+  }
+  // Positions the grid cannot place are answered by the plain scan.
+  if (!std::isfinite(X) || !std::isfinite(Y)) return nullptr;
+  if (!locator_) {
+    // Build the index only once plain scans since the last change have cost as much
+    // as building it, so a single query on a fresh mesh stays a single scan.
+    if (scan_work_ < 2 * static_cast<std::int64_t>(TriangleCount()) + 64) return nullptr;
+    locator_ = std::make_unique<TriangleIndex>(triangles_.items());
+  }
+  return locator_.get();
+}
+
+void TriangleMesh::CountScan(std::int64_t looked) const { scan_work_ += looked; }
+
+bool TriangleMesh::PointInsideTriangle(std::int32_t idx, double X, double Y) const {
+  if (idx < 1 || idx > TriangleCount()) return false;
+  return InOutline(triangles_[At(idx)], X, Y);
+}
+
+double TriangleMesh::GetZ(std::int32_t TriIndex, double X, double Y) const {
+  if (TriIndex < 1 || TriIndex > TriangleCount()) return 0;
+  const MeshTriangle& t = triangles_[At(TriIndex)];
+  double z = t.V1.Z;
+  PlaneElevation(t, X, Y, z);
+  return z;
+}
+
+// --- Per-triangle measures --------------------------------------------------------------
+
+void TriangleMesh::GetTriangleNormal(std::int32_t Index, double& nx, double& ny,
+                                     double& nz) const {
+  if (Index < 1 || Index > TriangleCount()) return;
+  const MeshTriangle& t = triangles_[At(Index)];
+  TriangleUnitNormal(t.V1.X, t.V1.Y, t.V1.Z, t.V2.X, t.V2.Y, t.V2.Z, t.V3.X, t.V3.Y, t.V3.Z, nx,
+                     ny, nz);
+}
+
+std::int32_t TriangleMesh::GetTriangleOrientation(std::int32_t Index) const {
+  if (Index < 1 || Index > TriangleCount()) return 0;
+  const MeshTriangle& t = triangles_[At(Index)];
+  const double k =
+      (t.V2.X - t.V1.X) * (t.V3.Y - t.V1.Y) - (t.V3.X - t.V1.X) * (t.V2.Y - t.V1.Y);
+  return k >= 0 ? 1 : -1;
+}
+
+double TriangleMesh::GetTriangleSlope(std::int32_t Index) const {
+  if (Index < 1 || Index > TriangleCount()) return 0;
+  const MeshTriangle& t = triangles_[At(Index)];
+  // Ties go to V2 between V1 and V2; V3 wins only when strictly higher (lower).
+  const TerrainPoint* high = t.V1.Z > t.V2.Z ? &t.V1 : &t.V2;
+  if (t.V3.Z > high->Z) high = &t.V3;
+  const TerrainPoint* low = t.V1.Z < t.V2.Z ? &t.V1 : &t.V2;
+  if (t.V3.Z < low->Z) low = &t.V3;
+  const double dz = high->Z - low->Z;
+  if (dz < 0.001) return 0;
+  return 100 * dz / PointDistance2D(*high, *low);
+}
+
+void TriangleMesh::GetTriDegrees(std::int32_t i, float& Angle1, float& Angle2,
+                                 float& Angle3) const {
+  if (i < 1 || i > TriangleCount()) return;
+  // One working copy serves the three calls: VertexAngle may raise its second point,
+  // and the later calls see that, the mesh never does.
+  const MeshTriangle& t = triangles_[At(i)];
+  TerrainPoint p1 = t.V1, p2 = t.V2, p3 = t.V3;
+  Angle1 = 360.0f - VertexAngle(p1, p2, p3);
+  Angle2 = 360.0f - VertexAngle(p2, p3, p1);
+  Angle3 = 360.0f - VertexAngle(p3, p1, p2);
+}
+
+void TriangleMesh::GetCircumCenter(std::int32_t IndexOfTriangle, double& xCenter,
+                                   double& yCenter, double& Radius) const {
+  if (IndexOfTriangle < 1 || IndexOfTriangle > TriangleCount()) return;
+  const MeshTriangle& t = triangles_[At(IndexOfTriangle)];
+  const double X1 = t.V1.X, Y1 = t.V1.Y, X2 = t.V2.X, Y2 = t.V2.Y, X3 = t.V3.X, Y3 = t.V3.Y;
+  const double D = 2 * ((Y2 - Y3) * (X1 - X2) - (X2 - X3) * (Y1 - Y2));
+  if (D == 0) return;
+  const double S1 = (X1 * X1 - X2 * X2) + (Y1 * Y1 - Y2 * Y2);
+  const double S2 = (X2 * X2 - X3 * X3) + (Y2 * Y2 - Y3 * Y3);
+  xCenter = (S1 * (Y2 - Y3) - S2 * (Y1 - Y2)) / D;
+  yCenter = (S2 * (X1 - X2) - S1 * (X2 - X3)) / D;
+  Radius = std::sqrt((X1 - xCenter) * (X1 - xCenter) + (Y1 - yCenter) * (Y1 - yCenter));
+}
+
+void TriangleMesh::GetBestFitInscribedCircle(std::int32_t IndexOfTriangle, double& xCenter,
+                                             double& yCenter, double& Radius, double* xTangentAB,
+                                             double* yTangentAB, double* xTangentBC,
+                                             double* yTangentBC, double* xTangentCA,
+                                             double* yTangentCA) const {
+  if (IndexOfTriangle < 1 || IndexOfTriangle > TriangleCount()) return;
+  const MeshTriangle& t = triangles_[At(IndexOfTriangle)];
+  TerrainPoint centre{xCenter, yCenter, 0, 0};
+  TerrainPoint tAB, tBC, tCA;
+  double radius = Radius;
+  InscribedCircle(t.V1, t.V2, t.V3, centre, radius, tAB, tBC, tCA, false);
+  xCenter = centre.X;
+  yCenter = centre.Y;
+  Radius = radius;
+  if (xTangentAB) *xTangentAB = tAB.X;
+  if (yTangentAB) *yTangentAB = tAB.Y;
+  if (xTangentBC) *xTangentBC = tBC.X;
+  if (yTangentBC) *yTangentBC = tBC.Y;
+  if (xTangentCA) *xTangentCA = tCA.X;
+  if (yTangentCA) *yTangentCA = tCA.Y;
+}
+
+void TriangleMesh::TriangleInfo(std::int32_t idx, double* Surface, double* Perimeter,
+                                double* Volume, double BaseVolumeLevel, double* xBaricenter,
+                                double* yBaricenter, double* Quote) const {
+  if (idx < 1 || idx > TriangleCount()) return;
+  const MeshTriangle& t = triangles_[At(idx)];
+  const TerrainPoint* v[4] = {&t.V1, &t.V2, &t.V3, &t.V1};
+  double area = 0;
+  double perimeter = 0;
+  for (int k = 0; k < 3; ++k) {
+    area += (v[k]->Y + v[k + 1]->Y) * (v[k]->X - v[k + 1]->X);
+    perimeter += Distance2D(v[k]->X, v[k]->Y, v[k + 1]->X, v[k + 1]->Y);
+  }
+  area /= 2;
+  const double B = BaseVolumeLevel;
+  const double quote = ((t.V1.Z - B) + (t.V2.Z - B) + (t.V3.Z - B)) / 3;
+  if (Quote) *Quote = quote;
+  if (Volume) *Volume = std::abs(area) * quote;
+  if (Perimeter) *Perimeter += perimeter;
+  if (Surface) *Surface += std::abs(area);
+  if (xBaricenter) *xBaricenter = (t.V1.X + t.V2.X + t.V3.X) / 3;
+  if (yBaricenter) *yBaricenter = (t.V1.Y + t.V2.Y + t.V3.Y) / 3;
+}
+
+void TriangleMesh::TextureCoord(std::int32_t Index, float& u1, float& v1, float& u2, float& v2,
+                                float& u3, float& v3) const {
+  if (Index < 1 || Index > TriangleCount()) return;
+  const MeshTriangle& t = triangles_[At(Index)];
+  const std::array<TerrainPoint, 4> pts = {TerrainPoint{}, t.V1, t.V2, t.V3};
+  std::array<TerrainPoint, 4> uv{};
+  PlanarTextureCoords(std::span<const TerrainPoint>(pts), 3, bounds_, std::span<TerrainPoint>(uv));
+  u1 = static_cast<float>(uv[1].X), v1 = static_cast<float>(uv[1].Y);
+  u2 = static_cast<float>(uv[2].X), v2 = static_cast<float>(uv[2].Y);
+  u3 = static_cast<float>(uv[3].X), v3 = static_cast<float>(uv[3].Y);
+}
+
+void TriangleMesh::DebugTriangle(std::int32_t /*i*/) const {}
+
+}  // namespace mdv::terrain

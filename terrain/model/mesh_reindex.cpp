@@ -1,0 +1,28 @@
+#include <cstddef>
+#include <vector>
+
+#include "terrain/model/geometry.h"
+#include "terrain/model/triangle_mesh.h"
+#include "terrain/model/vertex_grid.h"
+
+namespace mdv::terrain {
+
+void TriangleMesh::Reindex() {
+  last_error_code_ = ecNoErrors;
+  props_.RemoveDeletedSets();
+
+  points_.assign(1, TerrainPoint{});
+  IndexTriangleVertices(triangles_, TriangleCount());
+
+  // The point table is the vertex list, numbered in order of first use (copied
+  // directly rather than through a point list).
+  const std::vector<TerrainPoint>& grid = GridVertices();
+  ResetBounds(bounds_);
+  points_.resize(grid.size());
+  for (std::size_t i = 1; i < grid.size(); ++i) {
+    points_[i] = TerrainPoint{grid[i].X, grid[i].Y, grid[i].Z, static_cast<double>(i)};
+    ExtendBounds(bounds_, points_[i]);
+  }
+}
+
+}  // namespace mdv::terrain

@@ -1,0 +1,251 @@
+#include "terrain/model/point_list.h"
+
+#include <algorithm>
+#include <limits>
+#include <span>
+
+#include "base/error.h"
+#include "terrain/model/geometry.h"
+#include "terrain/model/point_index_p.h"
+
+namespace mdv::terrain {
+
+PointList::PointList() : points_(1) { ResetBounds(bounds_); }
+
+PointList::~PointList() = default;
+
+void PointList::InvalidateIndex() {
+  if (index_) index_->Invalidate();
+}
+
+bool PointList::InsertVertex(double X, double Y, double MinRadius, double zMean) {
+  const std::int32_t n = Count();
+  double min_x = 1e30;
+  double max_x = -1e30;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    min_x = std::min(min_x, points_[static_cast<std::size_t>(i)].X);
+    max_x = std::max(max_x, points_[static_cast<std::size_t>(i)].X);
+  }
+  if (n == std::numeric_limits<std::int32_t>::max()) throw base::Error(base::kErrOverflow);
+  if (X < min_x) {
+    points_.insert(points_.begin() + 1, TerrainPoint{X, Y, zMean, 0});
+    InvalidateIndex();
+    return true;
+  }
+  if (X > max_x) {
+    points_.push_back(TerrainPoint{X, Y, zMean, 0});  // an append: the index catches up
+    return true;
+  }
+
+  // The segment whose perpendicular foot lies on it and is nearest; ties keep the first.
+  std::int32_t best = 0;
+  double best_distance = MinRadius;
+  const TerrainPoint P{X, Y, 0, 0};
+  for (std::int32_t i = 1; i <= n - 1; ++i) {
+    const TerrainPoint& A = points_[static_cast<std::size_t>(i)];
+    const TerrainPoint& B = points_[static_cast<std::size_t>(i) + 1];
+    const TerrainPoint F = ProjectPointOnLine(A, B, P);
+    if (PointOnSegment(A.X, A.Y, B.X, B.Y, F.X, F.Y) != 2) continue;
+    const double d = Distance2D(X, Y, F.X, F.Y);
+    if (d < best_distance) {
+      best_distance = d;
+      best = i;
+    }
+  }
+  if (best == 0) {
+    LastErrorCode = ecGeneralFailure;
+    return false;
+  }
+  const auto at = static_cast<std::size_t>(best) + 1;
+  const double displaced_t = points_[at].T;
+  points_.insert(points_.begin() + static_cast<std::ptrdiff_t>(at),
+                 TerrainPoint{X, Y, zMean, displaced_t});
+  InvalidateIndex();
+  return true;
+}
+
+bool PointList::MergePointList(const PointList& Plist) {
+  if (Plist.Model != Model) {
+    LastErrorCode = ecWrongFormat;
+    return false;
+  }
+  // The count is taken once, so merging a list into itself doubles it; each point is
+  // copied out before AddVertex may move the table.
+  const std::int32_t n = Plist.Count();
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const TerrainPoint p = Plist.points_[static_cast<std::size_t>(i)];
+    AddVertex(p.X, p.Y, p.Z, p.T);
+  }
+  UpdateBounds();
+  return true;
+}
+
+base::Variant PointList::PointProperty(std::int32_t Index, const std::string& key) const {
+  return props_.ElementProperty(Index, key);
+}
+
+base::Variant PointList::ClassProperty(const std::string& key) const {
+  return props_.ClassProperty(key);
+}
+
+void PointList::PointProperty(std::int32_t Index, const std::string& key,
+                              const base::Variant& value) {
+  props_.SetElementProperty(Index, key, value);
+}
+
+void PointList::ClassProperty(const std::string& key, const base::Variant& value) {
+  props_.SetClassProperty(key, value);
+}
+
+void PointList::Translate(double X, double Y, double z) {
+  for (std::size_t i = 1; i < points_.size(); ++i) {
+    points_[i].X = points_[i].X + X;
+    points_[i].Y = points_[i].Y + Y;
+    points_[i].Z = points_[i].Z + z;
+  }
+  InvalidateIndex();
+  UpdateBounds();
+}
+
+void PointList::InvertArray() {
+  std::reverse(points_.begin() + 1, points_.end());
+  InvalidateIndex();
+}
+
+bool PointList::IsCCWPoly() const {
+  const std::int32_t n = Count();
+  std::int64_t left = 0;
+  std::int64_t right = 0;
+  for (std::int32_t i = 1; i <= n - 1; ++i) {
+    const std::int32_t j = i + 1;
+    const std::int32_t k = j == n ? 1 : i + 2;
+    const TerrainPoint& pi = points_[static_cast<std::size_t>(i)];
+    const TerrainPoint& pj = points_[static_cast<std::size_t>(j)];
+    const TerrainPoint& pk = points_[static_cast<std::size_t>(k)];
+    const std::int32_t t = TurnDirection(pj.X - pi.X, pj.Y - pi.Y, pk.X - pi.X, pk.Y - pi.Y);
+    if (t > 0) {
+      ++left;
+    } else {
+      ++right;
+    }
+  }
+  return left >= right;
+}
+
+std::shared_ptr<PointList> PointList::Clone() const {
+  auto copy = std::make_shared<PointList>();
+  copy->points_.reserve(points_.size());
+  for (std::size_t i = 1; i < points_.size(); ++i) {
+    const TerrainPoint& p = points_[i];
+    copy->AddVertex(p.X, p.Y, p.Z, p.T);
+  }
+  copy->Model = Model;
+  copy->props_ = props_;
+  return copy;
+}
+
+void PointList::UpdateBounds() {
+  props_.RemoveDeletedSets();
+  ResetBounds(bounds_);
+  for (std::size_t i = 1; i < points_.size(); ++i) ExtendBounds(bounds_, points_[i]);
+}
+
+void PointList::RemovePoint(std::int32_t Index) {
+  if (Index < 1 || Index > Count()) return;
+  points_.erase(points_.begin() + Index);
+  InvalidateIndex();
+  props_.RemoveSet(Index);
+}
+
+std::int32_t PointList::FindPoint(double X, double Y, double Tolerance, double z) const {
+  if (!index_) index_ = std::make_unique<PointIndex>();
+  return index_->Find(std::span<const TerrainPoint>(points_), X, Y, Tolerance, z);
+}
+
+void PointList::AddVertex(double X, double Y, double z, double t) {
+  const std::int32_t n = Count();
+  if (n == std::numeric_limits<std::int32_t>::max()) throw base::Error(base::kErrOverflow);
+  const TerrainPoint p{X, Y, z, t == 0 ? static_cast<double>(n + 1) : t};
+  points_.push_back(p);
+  ExtendBounds(bounds_, p);
+}
+
+void PointList::ChangePoint(std::int32_t idx, std::optional<double> X, std::optional<double> Y,
+                            std::optional<double> z, std::optional<double> t) {
+  const std::int32_t n = Count();
+  if (idx < 1 || idx > n) return;
+  TerrainPoint& p = points_[static_cast<std::size_t>(idx)];
+  if (X) p.X = *X;
+  if (Y) p.Y = *Y;
+  if (z) p.Z = *z;
+  if (t) p.T = *t;
+  bool moved = X.has_value() || Y.has_value();
+  if (IsClosed()) {
+    // Keep the ring closed: the first and the last point are one vertex.
+    if (idx == 1) {
+      points_[static_cast<std::size_t>(n)] = points_[1];
+      points_[static_cast<std::size_t>(n)].T = n;
+      moved = true;
+    } else if (idx == n) {
+      points_[1] = points_[static_cast<std::size_t>(n)];
+      points_[1].T = 1;
+      moved = true;
+    }
+  }
+  if (moved) InvalidateIndex();
+}
+
+void PointList::GetExtents(double& xmin, double& ymin, double& zmin, double& xmax, double& ymax,
+                           double& zmax) const {
+  xmin = bounds_.Min.X;
+  ymin = bounds_.Min.Y;
+  zmin = bounds_.Min.Z;
+  xmax = bounds_.Max.X;
+  ymax = bounds_.Max.Y;
+  zmax = bounds_.Max.Z;
+}
+
+void PointList::GetPoint(std::int32_t idx, double& X, double& Y, double& z) const {
+  if (idx < 1 || idx > Count()) return;
+  const TerrainPoint& p = points_[static_cast<std::size_t>(idx)];
+  X = p.X;
+  Y = p.Y;
+  z = p.Z;
+}
+
+void PointList::GetPoint(std::int32_t idx, double& X, double& Y, double& z, double& t) const {
+  if (idx < 1 || idx > Count()) return;
+  const TerrainPoint& p = points_[static_cast<std::size_t>(idx)];
+  X = p.X;
+  Y = p.Y;
+  z = p.Z;
+  t = p.T;
+}
+
+double PointList::Length() const {
+  const std::int32_t n = Count();
+  double sum = 0;
+  for (std::int32_t i = 1; i <= n - 1; ++i) {
+    sum = sum + PointDistance2D(points_[static_cast<std::size_t>(i)],
+                                points_[static_cast<std::size_t>(i) + 1]);
+  }
+  if (n > 0 && (Model == csHull || Model == csHole)) {
+    sum = sum + PointDistance2D(points_[1], points_[static_cast<std::size_t>(n)]);
+  }
+  return sum;
+}
+
+double PointList::Length3D() const {
+  const std::int32_t n = Count();
+  double sum = 0;
+  for (std::int32_t i = 1; i <= n - 1; ++i) {
+    sum = sum + PointDistance3D(points_[static_cast<std::size_t>(i)],
+                                points_[static_cast<std::size_t>(i) + 1]);
+  }
+  if (n > 0 && (Model == csHull || Model == csHole)) {
+    sum = sum + PointDistance3D(points_[1], points_[static_cast<std::size_t>(n)]);
+  }
+  return sum;
+}
+
+}  // namespace mdv::terrain

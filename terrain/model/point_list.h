@@ -1,0 +1,208 @@
+#pragma once
+// PointList: the library's universal container of points. Survey points (Model
+// tdPoint), polylines and polygons, triangulation constraints (csHull, csHole,
+// csPath), contour lines (tdCurveLevel, Elevation = level) and section traces are all
+// point lists. Lists are shared by reference: hold them in std::shared_ptr.
+//
+// Points are numbered 1..Count(). A point's T is a tag number: AddVertex with t = 0
+// stores the point's own index. Bounds grow with AddVertex and are rebuilt only by
+// UpdateBounds (and Translate and MergePointList, which call it): ChangePoint,
+// RemovePoint, InsertVertex and InvertArray leave them as they were.
+// csHull, csHole and tdPolygon are closed rings whose last point repeats the first.
+//
+// Failures set LastErrorCode (a cExitCodes value) and return normally; nothing resets
+// it to 0. Public members are listed in the order of the class's automation
+// interface.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/variant.h"
+#include "terrain/model/property_bag.h"
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::base {
+class Object;
+}  // namespace mdv::base
+
+namespace mdv::terrain {
+
+class PointIndex;
+class QuadMesh;
+class TriangleMesh;
+// Keys of the library-wide kriging parameters.
+enum cKrigingConstants : std::int32_t;
+
+class PointList {
+ public:
+  PointList();
+  ~PointList();
+  // A list is an object shared by reference; Clone makes the copies.
+  PointList(const PointList&) = delete;
+  PointList& operator=(const PointList&) = delete;
+
+  // --- Fields ------------------------------------------------------------------------
+  cEnumModel Model = tdPoint;  // decides which lists count as closed
+  double Elevation = 0;        // level of a contour line, free use otherwise
+  // Number of points. Read-only: the table and the count cannot disagree.
+  std::int32_t Count() const { return static_cast<std::int32_t>(points_.size()) - 1; }
+  cExitCodes LastErrorCode = ecNoErrors;  // code of the last failing member
+  bool Selected = false;                  // kept for the caller
+  std::int32_t Color = 0;                 // RGB drawing colour
+  base::Variant Tag;                      // caller's value or object
+
+  // Outline of the overlap of this polygon and PLPolygon as a new polyline, or null.
+  std::shared_ptr<PointList> BooleanXOR(const PointList& PLPolygon);
+  // New list of the point-by-point differences to Pt; null when the counts differ.
+  std::shared_ptr<PointList> ComparePointLists(const PointList& Pt) const;
+  // Least-squares plane: centroid (cx, cy, cz), unit normal (vx, vy, vz) and the
+  // signed distances of the points in vD.
+  void GetBestFitPlane(std::vector<double>& vD, double& cx, double& cy, double& cz, double& vx,
+                       double& vy, double& vz) const;
+  // Plan area enclosed by the list and the mean Z of its points.
+  void GetSurfaceArea(double& area, double& MidElevation) const;
+  // (X, Y) is inside the polygon of the list, on an edge or on a vertex.
+  bool IsPointInside(double X, double Y) const;
+  // Iso-surface of the points on a grid of step Res, or null.
+  std::shared_ptr<TriangleMesh> MC(double Res);
+
+  // Inserts the plan point (X, Y) with Z = zMean: in front when X is left of every
+  // point, appended when right of every point, else between the ends of the segment
+  // whose perpendicular foot is nearest (closer than MinRadius; the new point takes
+  // the T of the point it displaces). False with LastErrorCode = ecGeneralFailure
+  // when no segment accepts it.
+  bool InsertVertex(double X, double Y, double MinRadius = 1e30, double zMean = 0);
+  // Appends every point of Plist through AddVertex (a T of 0 becomes the new index)
+  // and calls UpdateBounds, when both lists have the same Model. Otherwise False with
+  // LastErrorCode = ecWrongFormat. Property bags are not copied. Plist may be this
+  // list (its points are then doubled).
+  bool MergePointList(const PointList& Plist);
+
+  // Value of `key` (compared without regard to case) in the property set of point
+  // Index; Empty when there is none.
+  base::Variant PointProperty(std::int32_t Index, const std::string& key) const;
+  // Value of `key` in the list-wide bag; Empty when there is none.
+  base::Variant ClassProperty(const std::string& key) const;
+  // Stores value under key for point Index (not checked against Count; an Index of 0
+  // or below stores nothing).
+  void PointProperty(std::int32_t Index, const std::string& key, const base::Variant& value);
+  void ClassProperty(const std::string& key, const base::Variant& value);
+
+  // Counts (and lists in DupIndexes as "3|7|") points within Radius of an earlier one.
+  std::int32_t CheckForDuplicates(double Radius, bool VerifyZ = false, bool CheckAll = false,
+                                  std::string* DupIndexes = nullptr);
+
+  // Draws the list on the canvas dCad, reached by member name.
+  void Draw(base::Object& dCad, std::int32_t Flag = 0, std::int32_t FillColor = 0,
+            const std::string& bmp = {});
+  // Kriging grid of the points.
+  std::shared_ptr<QuadMesh> GetKriging();
+  // Loads the list into the 3D viewer and redraws it.
+  void InitQ3D(base::Object& Daviv3IClass);
+  // Reads and writes a library-wide kriging parameter.
+  void KrigeGet(cKrigingConstants key, base::Variant& value);
+  void KrigeSet(cKrigingConstants key, const base::Variant& value = {});
+
+  // Removes points near an earlier kept point; returns the number removed.
+  std::int32_t Decimate(double Radius, bool VerifyZ = false, bool KeepsAverage = false);
+  // Cuts or lengthens a polyline to the length size.
+  void ResizePolyLine(double size);
+  // Insets the polygon by size.
+  void Shrink(double size);
+
+  // Adds (X, Y, z) to every point, then UpdateBounds.
+  void Translate(double X, double Y, double z);
+  // Reverses the order of the points (each keeps its T; property sets stay put).
+  void InvertArray();
+  // True when left turns (by TurnDirection, first vector rounded to whole map units)
+  // are at least as many as right turns; an empty or one-point list gives True.
+  // Error 6 when a vector component does not fit a 32-bit whole number.
+  bool IsCCWPoly() const;
+  // A new list with the same points (added through AddVertex), Model and both
+  // property bags (Deleted flags included). Elevation, Color, Tag, Selected and
+  // LastErrorCode keep their values at creation.
+  std::shared_ptr<PointList> Clone() const;
+
+  // Writes the list as a text block for section files.
+  void EsportaTxt(const std::string& NomeFile, double Scx, double Scy) const;
+
+  // Binary file of the list.
+  void SaveToBinary(const std::string& File) const;
+  void LoadFromBinary(const std::string& File);
+
+  // Convex hull as a new csHull list, or null for an empty list.
+  std::shared_ptr<PointList> GetConvexHull() const;
+
+  // Replaces an open line by the closed outline of its band of width Thickness.
+  void OffSet(double Thickness, std::int32_t Mode = 0);
+
+  // Drops the property sets marked Deleted, then rebuilds the bounds from the points.
+  void UpdateBounds();
+
+  // Removes points by tolerance (Mode 1) or radius (Modes 2, 3).
+  std::int32_t Reduce(std::int32_t Mode, double xTol, double yTol, double Radius);
+
+  // Removes point Index (1..Count) and its property set; later points and sets move
+  // down. Other indexes do nothing.
+  void RemovePoint(std::int32_t Index);
+
+  // NumberOfIntersection-th crossing of the plan segment (x1, y1)-(x2, y2) with the
+  // list's polyline.
+  bool GetIntersectingPoint(double x1, double y1, double x2, double y2, double& XI, double& YI,
+                            bool CheckOnly = false, std::int32_t* Idx1 = nullptr,
+                            std::int32_t* Idx2 = nullptr,
+                            std::int32_t NumberOfIntersection = 1) const;
+
+  // Writes the list's entities as DXF text.
+  void SaveToDXF(const std::string& FileName, std::int32_t OpenMode, std::int32_t SaveMode,
+                 bool AddHeader, bool AddEOF, std::int32_t Color = 0);
+
+  // Index of the first point, in list order, with X - Tolerance <= point X <= X +
+  // Tolerance and the same for Y (edges included) and, only when z > 0, for Z; 0
+  // when none. Served by a spatial index, with the same answer as a plain scan.
+  std::int32_t FindPoint(double X, double Y, double Tolerance = 0.001, double z = 0) const;
+  // Appends (X, Y, z, t) as point Count + 1; a t of 0 stores the new index. Grows the
+  // bounds. Error 6 when the list already holds the most points a Long can count.
+  void AddVertex(double X, double Y, double z, double t = 0);
+  // Stores the given coordinates of point idx (1..Count; others do nothing). In a
+  // closed list, changing point 1 copies it over the last point (T = Count) and
+  // changing the last point copies it over point 1 (T = 1). Bounds are not touched.
+  void ChangePoint(std::int32_t idx, std::optional<double> X = {}, std::optional<double> Y = {},
+                   std::optional<double> z = {}, std::optional<double> t = {});
+  // The bounds as they stand.
+  void GetExtents(double& xmin, double& ymin, double& zmin, double& xmax, double& ymax,
+                  double& zmax) const;
+  // Point idx into X, Y, z (and t); outside 1..Count the outputs keep their values.
+  void GetPoint(std::int32_t idx, double& X, double& Y, double& z) const;
+  void GetPoint(std::int32_t idx, double& X, double& Y, double& z, double& t) const;
+  // Plan length of the line; csHull and csHole add the closing segment.
+  double Length() const;
+  // The same with X, Y and Z.
+  double Length3D() const;
+
+  // First relation found between the constraint list pCon and this list.
+  std::int32_t PointListRelations(const PointList& pCon,
+                                  std::int32_t* PointWithError = nullptr) const;
+
+  // Property file of the two bags.
+  void WriteProperties(const std::string& File) const;
+  void ReadProperties(const std::string& File);
+
+ private:
+  friend struct PointListTestPeer;  // lets unit tests reach the property sets' flags
+
+  bool IsClosed() const { return Model == csHull || Model == csHole || Model == tdPolygon; }
+  // Every member that moves, removes or reorders stored points calls this, so the
+  // FindPoint index never answers from stale cells. Appending needs no call.
+  void InvalidateIndex();
+
+  std::vector<TerrainPoint> points_;  // slot 0 unused, then points 1..Count
+  Extents bounds_;
+  PropertyBag props_{KeyCompare::kIgnoreCase};  // PointProps and ClassProps
+  mutable std::unique_ptr<PointIndex> index_;   // built on the first FindPoint
+};
+
+}  // namespace mdv::terrain

@@ -1,0 +1,131 @@
+// The point-list binary file and the property file of a point list, and the point
+// tables and extents that the mesh file shares.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "base/binary_io.h"
+#include "base/error.h"
+#include "base/variant.h"
+#include "terrain/model/model_file_p.h"
+#include "terrain/model/point_list.h"
+
+namespace mdv::terrain {
+namespace {
+
+// The point tables go to and from the files in one copy: a TerrainPoint in memory is
+// the 32-byte record.
+constexpr std::size_t kPointRecordBytes = 32;
+static_assert(sizeof(TerrainPoint) == kPointRecordBytes);
+static_assert(std::is_trivially_copyable_v<TerrainPoint>);
+
+// Model, Bounds, Tag (at least its u16 type code), Color, Elevation and three counts.
+constexpr std::size_t kListHeaderBytes = 4 + 64 + 2 + 4 + 8 + 4 + 4 + 4;
+
+}  // namespace
+
+void WriteExtents(base::BinaryWriter& out, const Extents& e) {
+  for (const TerrainPoint* p : {&e.Min, &e.Max}) {
+    out.F64(p->X);
+    out.F64(p->Y);
+    out.F64(p->Z);
+    out.F64(p->T);
+  }
+}
+
+Extents ReadExtents(base::BinaryReader& in) {
+  Extents e;
+  for (TerrainPoint* p : {&e.Min, &e.Max}) {
+    p->X = in.F64();
+    p->Y = in.F64();
+    p->Z = in.F64();
+    p->T = in.F64();
+  }
+  return e;
+}
+
+void WritePointTable(base::BinaryWriter& out, const std::vector<TerrainPoint>& points) {
+  // Slot 0 carries no data: zeros, whatever the slot in memory holds.
+  out.Zeros(kPointRecordBytes);
+  if (points.size() > 1) out.PodArray(std::span<const TerrainPoint>(points).subspan(1));
+}
+
+std::vector<TerrainPoint> ReadPointTable(base::BinaryReader& in, std::int32_t count) {
+  in.CheckCount(count, 0);  // Error 9 for a negative count
+  if (count == 0) {
+    ZeroFillScope zeros(in);
+    in.Skip(kPointRecordBytes);
+    return std::vector<TerrainPoint>(1);
+  }
+  in.CheckCount(std::int64_t{count} + 1, kPointRecordBytes);
+  std::vector<TerrainPoint> points = in.PodArray<TerrainPoint>(static_cast<std::size_t>(count) + 1);
+  points[0] = TerrainPoint{};
+  return points;
+}
+
+void PointList::SaveToBinary(const std::string& File) const {
+  // The whole file is built in memory first: a value that cannot be saved (a Tag or a
+  // property holding an object) fails here, and the old file stays as it was.
+  const std::int32_t n = Count();
+  base::BinaryWriter out;
+  out.Reserve(kListHeaderBytes + (static_cast<std::size_t>(n) + 1) * kPointRecordBytes);
+  out.I32(Model);
+  WriteExtents(out, bounds_);
+  out.VariantValue(Tag);
+  out.I32(Color);
+  out.F64(Elevation);
+  out.I32(n);
+  out.I32(props_.SetCount());
+  out.I32(props_.ClassCount());
+  WritePointTable(out, points_);
+  if (props_.SetCount() > 0) WritePropertySets(out, props_.Sets());
+  if (props_.ClassCount() > 0) WritePropertyEntries(out, props_.ClassEntries());
+  out.SaveToFile(File);
+}
+
+void PointList::LoadFromBinary(const std::string& File) {
+  const std::string bytes = base::ReadFileBytes(File);
+  base::BinaryReader in(bytes);
+  try {
+    const std::int32_t model = in.I32();
+    const Extents bounds = ReadExtents(in);
+    base::Variant tag = in.VariantValue();
+    const std::int32_t color = in.I32();
+    const double elevation = in.F64();
+    const std::int32_t count = in.I32();
+    const std::int32_t set_count = in.I32();
+    const std::int32_t entry_count = in.I32();
+    // A negative count of an optional table is junk, not an absent table.
+    in.CheckCount(set_count, 0);
+    in.CheckCount(entry_count, 0);
+    std::vector<TerrainPoint> points = ReadPointTable(in, count);
+    std::vector<PropertySet> sets;
+    if (set_count > 0) sets = ReadPropertySets(in, set_count);
+    std::vector<PropertyEntry> entries;
+    if (entry_count > 0) entries = ReadPropertyEntries(in, entry_count);
+
+    // Everything read: the list changes only now, so a failed read leaves it whole.
+    Model = static_cast<cEnumModel>(model);
+    bounds_ = bounds;
+    Tag = std::move(tag);
+    Color = color;
+    Elevation = elevation;
+    points_ = std::move(points);
+    props_.Assign(std::move(sets), std::move(entries));
+    InvalidateIndex();
+  } catch (const base::Error& e) {
+    throw FileReadError(e, File, in.Position());
+  }
+}
+
+void PointList::WriteProperties(const std::string& File) const { WritePropertyFile(File, props_); }
+
+void PointList::ReadProperties(const std::string& File) { ReadPropertyFile(File, props_); }
+
+}  // namespace mdv::terrain

@@ -1,0 +1,133 @@
+#include "terrain/model/model_file_p.h"
+
+#include <cstddef>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "base/binary_io.h"
+#include "base/error.h"
+#include "terrain/model/property_bag.h"
+
+// The property tables of the list, mesh and property files, and the property file.
+
+namespace mdv::terrain {
+namespace {
+
+// The fewest bytes a record takes: the empty entry (u16 0, u16 0) and the empty set
+// (u16 0, i32 0, i16 0). They bound the counts read from a file by the bytes left.
+constexpr std::size_t kMinEntryBytes = 4;
+constexpr std::size_t kMinSetBytes = 8;
+
+void WriteSet(base::BinaryWriter& out, const PropertySet& set) {
+  const std::int32_t count = set.Count();
+  out.TableDescriptor(count);
+  if (count > 0) {
+    out.EmptyPropertyEntry();
+    for (const PropertyEntry& e : set.Entries) out.PropertyEntry(e.Key, e.Value);
+  }
+  out.I32(count);
+  out.I16(set.Deleted);
+}
+
+PropertySet ReadSet(base::BinaryReader& in) {
+  const std::size_t at = in.Position();
+  const base::ArrayBound table = in.TableDescriptor();
+  in.CheckCount(table.count, kMinEntryBytes);
+  std::vector<PropertyEntry> records(static_cast<std::size_t>(table.count));
+  for (PropertyEntry& e : records) in.PropertyEntry(e.Key, e.Value);
+  const std::int32_t count = in.I32();
+  PropertySet set;
+  set.Deleted = in.I16();
+
+  // The set's entries are 1..Count, taken from the table's subscripts lower_bound
+  // onwards; a Count the table cannot serve would fail at the first lookup, so it
+  // fails here instead.
+  const std::int64_t lower = table.lower_bound;
+  const std::int64_t upper = lower + table.count - 1;
+  if (count < 0 || (count > 0 && (lower > 1 || count > upper))) {
+    throw base::Error(base::kErrSubscript,
+                      "Property set at byte " + std::to_string(at) + " counts " +
+                          std::to_string(count) + " entries, its table holds subscripts " +
+                          std::to_string(lower) + " to " + std::to_string(upper));
+  }
+  if (count > 0) {
+    const auto first = records.begin() + (1 - lower);
+    set.Entries.assign(std::make_move_iterator(first), std::make_move_iterator(first + count));
+  }
+  return set;
+}
+
+}  // namespace
+
+void WritePropertySets(base::BinaryWriter& out, const std::vector<PropertySet>& sets) {
+  out.EmptyPropertySet();
+  for (const PropertySet& set : sets) WriteSet(out, set);
+}
+
+void WritePropertyEntries(base::BinaryWriter& out, const std::vector<PropertyEntry>& entries) {
+  out.EmptyPropertyEntry();
+  for (const PropertyEntry& e : entries) out.PropertyEntry(e.Key, e.Value);
+}
+
+std::vector<PropertySet> ReadPropertySets(base::BinaryReader& in, std::int32_t count) {
+  in.CheckCount(count, 0);  // Error 9 for a negative count
+  if (count == 0) {
+    ZeroFillScope zeros(in);
+    ReadSet(in);
+    return {};
+  }
+  in.CheckCount(std::int64_t{count} + 1, kMinSetBytes);
+  ReadSet(in);  // slot 0
+  std::vector<PropertySet> sets;
+  sets.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) sets.push_back(ReadSet(in));
+  return sets;
+}
+
+std::vector<PropertyEntry> ReadPropertyEntries(base::BinaryReader& in, std::int32_t count) {
+  in.CheckCount(count, 0);
+  PropertyEntry slot0;
+  if (count == 0) {
+    ZeroFillScope zeros(in);
+    in.PropertyEntry(slot0.Key, slot0.Value);
+    return {};
+  }
+  in.CheckCount(std::int64_t{count} + 1, kMinEntryBytes);
+  in.PropertyEntry(slot0.Key, slot0.Value);
+  std::vector<PropertyEntry> entries(static_cast<std::size_t>(count));
+  for (PropertyEntry& e : entries) in.PropertyEntry(e.Key, e.Value);
+  return entries;
+}
+
+void WritePropertyFile(const std::string& path, const PropertyBag& bag) {
+  base::BinaryWriter out;
+  out.I32(bag.SetCount());
+  out.I32(bag.ClassCount());
+  WritePropertySets(out, bag.Sets());
+  WritePropertyEntries(out, bag.ClassEntries());
+  out.SaveToFile(path);
+}
+
+void ReadPropertyFile(const std::string& path, PropertyBag& bag) {
+  const std::string bytes = base::ReadFileBytes(path);
+  base::BinaryReader in(bytes);
+  try {
+    const std::int32_t sets_count = in.I32();
+    const std::int32_t entries_count = in.I32();
+    std::vector<PropertySet> sets = ReadPropertySets(in, sets_count);
+    std::vector<PropertyEntry> entries = ReadPropertyEntries(in, entries_count);
+    bag.Assign(std::move(sets), std::move(entries));
+  } catch (const base::Error& e) {
+    throw FileReadError(e, path, in.Position());
+  }
+}
+
+base::Error FileReadError(const base::Error& e, const std::string& path, std::size_t at) {
+  return base::Error(e.number(), "Cannot read " + path + " at byte " + std::to_string(at) +
+                                     ": " + e.description());
+}
+
+}  // namespace mdv::terrain

@@ -1,0 +1,68 @@
+#include "terrain/model/status.h"
+
+#include "platform/host.h"
+
+namespace mdv::terrain {
+namespace {
+
+// One reporter and one cancel flag for the whole library, on the caller's one thread.
+Status* g_current = nullptr;
+bool g_cancel = false;
+
+// The library's own reporter, made on first use while nobody listens. Never destroyed,
+// so operations run from static destructors still find it.
+Status& OwnStatus() {
+  static Status* own = new Status();
+  return *own;
+}
+
+double ClockSeconds() { return static_cast<double>(platform::Host().MonotonicMs()) / 1000.0; }
+
+}  // namespace
+
+Status::Status() { SendPhase("IDLE"); }
+
+Status::~Status() {
+  if (g_current == this) g_current = nullptr;
+}
+
+void Status::Listen() { g_current = this; }
+
+void Status::SendEvents(std::int32_t PercentComplete, bool CheckTimer) {
+  // Every operation tests the flag right after its SendEvents, so a flag still set
+  // here was confirmed during a report whose caller never looked: it belongs to an
+  // operation that has already ended and must not stop this one.
+  g_cancel = false;
+  if (!enabled_) return;
+
+  if (CheckTimer && reported_ && ClockSeconds() - last_report_ < delay_) return;
+
+  if (Progress) Progress(PercentComplete);
+  platform::Host().PumpMessages();
+  if (platform::Host().EscKeyDown()) {
+    bool cancel = false;
+    if (EscKeyPressed) EscKeyPressed(cancel);
+    if (cancel) {
+      if (Progress) Progress(100);
+      g_cancel = true;
+    }
+  }
+  last_report_ = ClockSeconds();
+  reported_ = true;
+}
+
+void Status::SendPhase(const std::string& strCode) {
+  if (enabled_ && StatusPhase) StatusPhase(strCode);
+}
+
+Status& CurrentStatus() { return g_current ? *g_current : OwnStatus(); }
+
+bool TakeCancel() {
+  const bool cancel = g_cancel;
+  g_cancel = false;
+  return cancel;
+}
+
+bool CancelPending() { return g_cancel; }
+
+}  // namespace mdv::terrain

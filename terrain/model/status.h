@@ -1,0 +1,80 @@
+#pragma once
+// Progress, phase and cancel reporting of the long terrain operations.
+//
+// The library has no window: it raises events on a Status object that the program
+// creates, connects and registers with Listen(). Operations follow this protocol:
+//   1. CurrentStatus().SendPhase("CODE") at the start of each phase, "IDLE" when done.
+//   2. CurrentStatus().SendEvents(percent, true) inside their loops; optionally one
+//      SendEvents(percent) without the timer at the end so the last value is shown.
+//   3. Right after each SendEvents: if (TakeCancel()) { LastErrorCode =
+//      ecInterruptByUser; return; } keeping whatever was built so far.
+//   4. An operation that must not report saves Enabled(), calls SetEnabled(false) and
+//      restores it afterwards.
+//
+// A confirmed cancel lives only until the next SendEvents call: each call starts by
+// dropping a cancel that nobody took, so a cancel left over from an operation that
+// ended without testing the flag never stops the next one.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace mdv::terrain {
+
+class Status {
+ public:
+  // Delay 0.5 s, Enabled; sends the phase "IDLE" (nobody is connected yet to see it).
+  Status();
+  // When this object is the current reporter, the library falls back to its own.
+  ~Status();
+  Status(const Status&) = delete;
+  Status& operator=(const Status&) = delete;
+
+  // Events. Unset events are simply not raised.
+  // Progress of the running operation, 0 to 100.
+  std::function<void(std::int32_t PercentComplete)> Progress;
+  // The Esc key is down; set Cancel (false on entry) to true to stop the operation.
+  std::function<void(bool& Cancel)> EscKeyPressed;
+  // The running operation entered the phase strCode ("INITTRI", "CAF_STEP1", "IDLE"...).
+  std::function<void(const std::string& strCode)> StatusPhase;
+
+  // Least number of seconds between two throttled reports (0.5 at creation).
+  double Delay() const { return delay_; }
+  void SetDelay(double seconds) { delay_ = seconds; }
+  // When false the object raises nothing and does not look at the Esc key.
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled) { enabled_ = enabled; }
+
+  // Makes this object the library-wide reporter until another Listen() replaces it or
+  // this object is destroyed.
+  void Listen();
+
+  // Drops any untaken cancel; then, when enabled and (unless CheckTimer) not within
+  // Delay seconds of the last report: raises Progress(PercentComplete), lets pending
+  // window messages run, and when Esc is down raises EscKeyPressed; a receiver that
+  // sets Cancel gets Progress(100) and the library-wide cancel flag is set.
+  void SendEvents(std::int32_t PercentComplete, bool CheckTimer = false);
+
+  // Raises StatusPhase(strCode) when enabled.
+  void SendPhase(const std::string& strCode);
+
+ private:
+  double delay_ = 0.5;
+  bool enabled_ = true;
+  // Clock time in seconds of the end of the last report; the first throttled call
+  // always reports.
+  double last_report_ = 0;
+  bool reported_ = false;
+};
+
+// The library-wide reporter: the object of the last Listen(), or the library's own
+// (whose events reach nobody, so Esc can never be confirmed) when none is listening.
+Status& CurrentStatus();
+
+// The library-wide cancel flag, set by SendEvents when a cancel was confirmed.
+// TakeCancel returns it and clears it (what an operation does right after SendEvents);
+// CancelPending only reads it.
+bool TakeCancel();
+bool CancelPending();
+
+}  // namespace mdv::terrain

@@ -1,0 +1,91 @@
+#pragma once
+// Private to the terrain library: the bucket grid of triangle boxes behind the point
+// queries of TriangleMesh (InterpolateZ, TriangleAt).
+//
+// Those queries answer "the first triangle, in index order, that passes a test at
+// (x, y)", where the test (the inclusive plan box, then the position code of
+// PointInPolygon) can pass only near the triangle: within 0.001 of a vertex, in the
+// thin lens around an edge where the edge subtends nearly 180 degrees (at most about
+// 0.00025 x the edge length from it), or inside. So each triangle is filed in every
+// cell its plan box, grown by 0.002 + 0.001 x (width + height), touches; a query walks
+// the list of its cell in index order and stops at the first triangle that passes.
+// Triangles with a non-finite corner, or whose grown box covers too many cells, sit
+// in a short list that every query also walks. The result is exactly the linear
+// scan's, without looking at the other triangles.
+//
+// The caller handles non-finite query positions with the plain scan.
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::terrain {
+
+struct MeshTriangle;
+
+class TriangleIndex {
+ public:
+  // Triangles 1..tris.size() - 1 (tris[0] is the unused slot 0).
+  explicit TriangleIndex(const std::vector<MeshTriangle>& tris);
+
+  // The smallest triangle number t, among those that may pass at (x, y), for which
+  // test(t) holds; 0 when none. Candidates are tried in increasing order.
+  template <class Test>
+  std::int32_t FindFirst(double x, double y, Test&& test) const {
+    const std::int32_t* cell = nullptr;
+    const std::int32_t* cell_end = nullptr;
+    if (nx_ > 0) {
+      const std::size_t c = static_cast<std::size_t>(CellY(y)) * static_cast<std::size_t>(nx_) +
+                            static_cast<std::size_t>(CellX(x));
+      cell = members_.data() + start_[c];
+      cell_end = members_.data() + start_[c + 1];
+    }
+    const std::int32_t* wide = wide_.data();
+    const std::int32_t* wide_end = wide + wide_.size();
+    // Merge the two ascending lists.
+    while (cell != cell_end || wide != wide_end) {
+      std::int32_t t;
+      if (wide == wide_end || (cell != cell_end && *cell < *wide)) {
+        t = *cell++;
+      } else {
+        t = *wide++;
+      }
+      if (test(t)) return t;
+    }
+    return 0;
+  }
+
+  // Triangles filed in the short list that every query walks.
+  std::size_t WideCount() const { return wide_.size(); }
+  std::int32_t CellsX() const { return nx_; }
+  std::int32_t CellsY() const { return ny_; }
+
+  // A triangle whose grown box covers more cells than this goes to the short list.
+  static constexpr std::int64_t kMaxCellsPerTriangle = 1024;
+
+ private:
+  std::int32_t CellX(double x) const { return Cell(x, min_x_, inv_w_, nx_); }
+  std::int32_t CellY(double y) const { return Cell(y, min_y_, inv_h_, ny_); }
+  // A monotone map of a coordinate to 0..n - 1, so a box's cells bracket the cells of
+  // every point inside it.
+  static std::int32_t Cell(double v, double min, double inv, std::int32_t n) {
+    const double q = std::floor((v - min) * inv);
+    if (!(q > 0)) return 0;
+    if (q >= n - 1) return n - 1;
+    return static_cast<std::int32_t>(q);
+  }
+
+  std::int32_t nx_ = 0;
+  std::int32_t ny_ = 0;
+  double min_x_ = 0;
+  double min_y_ = 0;
+  double inv_w_ = 0;  // cells per map unit
+  double inv_h_ = 0;
+  std::vector<std::int64_t> start_;     // by cell, then one past the last cell
+  std::vector<std::int32_t> members_;   // triangle numbers, ascending within a cell
+  std::vector<std::int32_t> wide_;      // ascending
+};
+
+}  // namespace mdv::terrain

@@ -1,0 +1,424 @@
+#pragma once
+// TriangleMesh: the triangulated irregular network (TIN) of the terrain library.
+//
+// Triangles hold full copies of their three vertices; each vertex's T holds the index
+// of its point in the point table. The point table and the indexes are derived data:
+// Reindex() rebuilds them from the triangles (merging coinciding vertices) and is the
+// invariant keeper. A mesh is "indexed" when every vertex's T, rounded, names the point
+// with the same coordinates; AddTriangle stores whatever indexes it is given.
+//
+// All tables are numbered from 1. In memory each table holds an unused slot 0, so
+// `points_[i]` is point i and a count is the table size minus one.
+//
+// Failures are reported through LastErrorCode (cExitCodes); index arguments outside
+// their table leave out-arguments untouched. Members are listed in interface order.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/collection.h"
+#include "base/variant.h"
+#include "terrain/model/property_bag.h"
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::base {
+class Object;
+}
+
+namespace mdv::terrain {
+
+class PointList;
+class QuadMesh;
+class TriangleIndex;
+
+// A triangle of the triangle table.
+struct MeshTriangle {
+  TerrainPoint V1;  // T = index of the vertex in the point table
+  TerrainPoint V2;
+  TerrainPoint V3;
+  std::int32_t Color = 0;  // RGB; 0: drawn with the mesh's FillColor
+  bool Selected = false;
+  std::int32_t Group = 0;
+};
+
+// An entry of the edge list (GenerateEdgeList).
+struct MeshEdge {
+  std::int32_t Vertex1 = 0;
+  std::int32_t Vertex2 = 0;
+  std::int32_t TriA = 0;  // the triangle the edge was taken from
+  bool Visited = false;   // set on both entries of a paired inner edge
+  std::int32_t TriB = 0;  // the triangle on the other side; 0 at the border
+};
+
+// A contour label (elevation text or slope mark).
+struct ContourLabel {
+  double Elevation = 0;
+  TerrainPoint Position;
+  float Angle = 0;
+};
+
+// Working records of the contour tracing (InterpolateCurveLevel).
+struct ContourSegment {
+  double X1 = 0, Y1 = 0, Z1 = 0, X2 = 0, Y2 = 0, Z2 = 0;
+};
+struct ContourLevel {
+  double Level = 0;
+  std::vector<ContourSegment> Segments;  // slot 0 unused when allocated
+};
+struct ContourPolyline {
+  double Level = 0;
+  std::vector<PlanPoint> Points;  // slot 0 unused when allocated
+  bool Closed = false;
+};
+
+// The triangle table. Every non-const access marks the table as changed, so the
+// point-location index (InterpolateZ, TriangleAt) is rebuilt before the next query.
+// Loops that query the mesh while reading triangles should read through a const
+// reference (std::as_const) so as not to force a rebuild per query.
+class MeshTriangleTable {
+ public:
+  MeshTriangleTable() : v_(1) {}
+
+  // Number of triangles (slot 0 excluded).
+  std::int32_t count() const { return static_cast<std::int32_t>(v_.size()) - 1; }
+  std::size_t size() const { return v_.size(); }
+  const MeshTriangle& operator[](std::size_t i) const { return v_[i]; }
+  MeshTriangle& operator[](std::size_t i) {
+    changed_ = true;
+    return v_[i];
+  }
+  // Keeps slot 0; n triangles afterwards.
+  void resize(std::int32_t n);
+  void push_back(const MeshTriangle& t) {
+    changed_ = true;
+    v_.push_back(t);
+  }
+  void reserve(std::size_t n) { v_.reserve(n); }
+  // Removes triangle i (1..count); later ones move down.
+  void erase(std::int32_t i);
+  const std::vector<MeshTriangle>& items() const { return v_; }
+  std::vector<MeshTriangle>& items() {
+    changed_ = true;
+    return v_;
+  }
+
+  bool changed() const { return changed_; }
+  void clear_changed() const { changed_ = false; }
+
+ private:
+  std::vector<MeshTriangle> v_;
+  mutable bool changed_ = true;
+};
+
+// --- Plan constructions of triangles (shared with the analyses and generators) ----------
+
+// Inscribed circle of the plan triangle A, B, C, built from the bisectors at A and C.
+// Sets centre's X and Y (Z and T untouched; left as they were when the bisectors are
+// parallel); unless centreOnly, also the tangent points on A-B, B-C, C-A and radius
+// (the distance from the centre to tAB).
+void InscribedCircle(const TerrainPoint& A, const TerrainPoint& B, const TerrainPoint& C,
+                     TerrainPoint& centre, double& radius, TerrainPoint& tAB, TerrainPoint& tBC,
+                     TerrainPoint& tCA, bool centreOnly);
+// Lengthens the plan segment by d (shortens for d < 0) along its own line: mode 1
+// moves P2, mode 2 moves P1 (X and Y only). Nothing for a zero-length segment.
+void ExtendSegment(TerrainPoint& P1, TerrainPoint& P2, double d, std::int16_t mode);
+// Foot of the perpendicular from (px, py) on the line (x1, y1)-(x2, y2), snapped to
+// (px, py) itself when it lies within 0.01 of the line and to an end within 0.01 of
+// the foot. X and Y set; a zero-length line gives the zero point.
+TerrainPoint PerpendicularFoot(double x1, double y1, double x2, double y2, double px, double py);
+
+class TriangleMesh {
+ public:
+  TriangleMesh();
+  ~TriangleMesh();
+  TriangleMesh(const TriangleMesh&) = delete;
+  TriangleMesh& operator=(const TriangleMesh&) = delete;
+  TriangleMesh(TriangleMesh&&) noexcept;
+  TriangleMesh& operator=(TriangleMesh&&) noexcept;
+
+  // --- 1-10: fields ---------------------------------------------------------------
+  // Kind (cEnumModel); tdTriangleMesh at creation.
+  std::int32_t Model() const { return model_; }
+  void SetModel(std::int32_t v) { model_ = v; }
+  // Number of triangle groups, kept for the caller.
+  std::int32_t GroupCount() const { return group_count_; }
+  void SetGroupCount(std::int32_t v) { group_count_ = v; }
+  // Number of points. Setting a count resizes its table (new slots zero); no caller
+  // of the system writes the counts.
+  std::int32_t PointCount() const { return static_cast<std::int32_t>(points_.size()) - 1; }
+  void SetPointCount(std::int32_t v);
+  std::int32_t TriangleCount() const { return triangles_.count(); }
+  void SetTriangleCount(std::int32_t v);
+  // The caller's value or object.
+  const base::Variant& Tag() const { return tag_; }
+  void SetTag(const base::Variant& v) { tag_ = v; }
+  std::int32_t EdgeColor() const { return edge_color_; }
+  void SetEdgeColor(std::int32_t v) { edge_color_ = v; }
+  // Fill colour of triangles whose Color is 0.
+  std::int32_t FillColor() const { return fill_color_; }
+  void SetFillColor(std::int32_t v) { fill_color_ = v; }
+  // cExitCodes of the last operation that reports one.
+  std::int32_t LastErrorCode() const { return last_error_code_; }
+  void SetLastErrorCode(std::int32_t v) { last_error_code_ = v; }
+  std::int32_t EdgeCount() const { return static_cast<std::int32_t>(edges_.size()) - 1; }
+  void SetEdgeCount(std::int32_t v);
+  std::int32_t LabelCount() const { return static_cast<std::int32_t>(labels_.size()) - 1; }
+  void SetLabelCount(std::int32_t v);
+
+  // --- 11-28 ----------------------------------------------------------------------------
+  // Refines the mesh in place by butterfly subdivision, nTimes rounds.
+  void ButterflySubdivision(std::int32_t nTimes);
+  // Diagnostic member: no effect.
+  void DebugTriangle(std::int32_t i) const;
+  // Contour labels from the contour lists Levels (Collection of PointList).
+  void GenerateLabels(const base::Collection* Levels, double xSpacing, double ySpacing,
+                      std::int32_t MaxLabels = 300, bool Clear = false);
+  void GenerateLabelsOnPath(const base::Collection* Levels, double x1, double y1, double x2,
+                            double y2, bool ClearBefore = true);
+  void GenerateSlopeOnPath(const base::Collection* Levels, double x1, double y1, double x2,
+                           double y2, bool ClearBefore = true);
+  // Two-point slope marks (tdPolyline lists); nullptr when none was built.
+  base::CollectionPtr GenerateSlope(const base::Collection* Levels, double sstep);
+  // The outer outline (tdPolyline); nullptr with fewer than two outline edges.
+  std::unique_ptr<PointList> GetConcaveHull(bool ForceRebuildEdgeList = false);
+  // Label Index (1..LabelCount): position, elevation and angle in degrees.
+  void GetLabel(std::int32_t Index, double& X, double& Y, double& Elevation, float& Angle) const;
+  // Only on a mesh with triangles (re-indexed first when unindexed): point Index
+  // becomes (X, Y, z) and every vertex naming it is overwritten. Index outside
+  // 1..PointCount: LastErrorCode = ecMissingData. Bounds are not touched.
+  void ChangePoint(std::int32_t Index, double X, double Y, double z);
+  // Entry Index of the mesh-wide bag into key and value; "" and Empty outside it.
+  void ClassProperties(std::int32_t Index, std::string& key, base::Variant& value) const;
+  // Rise over plan distance between the highest and the lowest vertex, in percent;
+  // 0 when they differ by less than 0.001 in Z. Index must be 1..TriangleCount.
+  double GetTriangleSlope(std::int32_t Index) const;
+  base::CollectionPtr GetVectorMap(std::int32_t xCells, std::int32_t yCells, double ArrowSize);
+  void Superfici3D(double& area3d) const;
+  void VolumiSterroRiporto(double xT1, double yT1, double zT1, double xT2, double yT2, double zT2,
+                           double xT3, double yT3, double zT3, double& VolPos, double& VolNeg);
+  void CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseElevation,
+                         std::unique_ptr<TriangleMesh>& Retm1, std::unique_ptr<TriangleMesh>& Retm2,
+                         base::CollectionPtr& Constraints, double& vCut, double& vFill);
+  void Mesh_Intersects_Mesh_2D(const TriangleMesh* CuttingMesh, base::CollectionPtr& RetLines) const;
+  void KrigeSet(std::int32_t key, const base::Variant& value = base::Variant::Missing());
+  void KrigeGet(std::int32_t key, base::Variant& value) const;
+
+  // --- 29-38: files, reindexing, properties ------------------------------------------
+  bool LoadFromBinary(const std::string& File);
+  // Rebuilds the point table from the triangles: coinciding vertices (within 0.001
+  // in X, Y and Z, same cell of the 101 x 101 vertex grid) become one point, points
+  // are numbered in order of first use, every vertex's T names its point, Bounds
+  // covers exactly the used points, deleted per-triangle property sets are dropped.
+  // LastErrorCode = 0.
+  void Reindex();
+  // Keeps only the points equal (PointsEqual with Z) to some triangle vertex, in
+  // order. T values and Bounds are not renumbered or touched.
+  void RemoveUnusedPoints();
+  void SaveToBinary(const std::string& File);
+  void ReadProperties(const std::string& File);
+  // Planar texture coordinates of the three vertices against Bounds.
+  void TextureCoord(std::int32_t Index, float& u1, float& v1, float& u2, float& v2, float& u3,
+                    float& v3) const;
+  void TriangleIntersectTriangle2D(std::int32_t TriIdx, double x1, double y1, double z1, double x2,
+                                   double y2, double z2, double x3, double y3, double z3,
+                                   base::CollectionPtr& RetPlist) const;
+  void WriteProperties(const std::string& File) const;
+  // Mesh-wide bag (exact key comparison).
+  base::Variant ClassProperty(const std::string& key) const;
+  void SetClassProperty(const std::string& key, const base::Variant& value);
+  // Per-triangle bag (exact key comparison); Index 0 or below is ignored.
+  void SetTriProperty(std::int32_t Index, const std::string& key, const base::Variant& value);
+  base::Variant TriProperty(std::int32_t Index, const std::string& key) const;
+
+  // --- 39-48 --------------------------------------------------------------------------
+  void Draw(base::Object* dCad, std::int32_t ViewAs = 0, std::int32_t Axe = 0, double xLight = 0,
+            double yLight = 0, double zLight = 0);
+  // The first triangle each of whose three given points equals one of its vertices
+  // (PointsEqual, Z compared when CheckZ); 0 when none.
+  std::int32_t FindTriangle(double x1, double y1, double z1, double x2, double y2, double z2,
+                            double x3, double y3, double z3, bool CheckZ = true) const;
+  void InitQ3D(base::Object* Q3D);
+  void DrawImageMap(base::Object* Device, std::int32_t Axe = 0);
+  // X, Y and Z of Bounds as they stand.
+  void GetExtents(double& xmin, double& ymin, double& zmin, double& xmax, double& ymax,
+                  double& zmax) const;
+  // 1 counter-clockwise or collinear, -1 clockwise, 0 for an index outside the table.
+  std::int32_t GetTriangleOrientation(std::int32_t Index) const;
+  // Inscribed circle and its tangent points on V1-V2, V2-V3, V3-V1; the tangent
+  // outputs are optional. Nothing for an index outside the table.
+  void GetBestFitInscribedCircle(std::int32_t IndexOfTriangle, double& xCenter, double& yCenter,
+                                 double& Radius, double* xTangentAB = nullptr,
+                                 double* yTangentAB = nullptr, double* xTangentBC = nullptr,
+                                 double* yTangentBC = nullptr, double* xTangentCA = nullptr,
+                                 double* yTangentCA = nullptr) const;
+  // Circumscribed circle; nothing for an index outside the table or without plan area.
+  void GetCircumCenter(std::int32_t IndexOfTriangle, double& xCenter, double& yCenter,
+                       double& Radius) const;
+  // Group and Color of a triangle: 0 outside 1..TriangleCount, writes ignored there.
+  std::int32_t Group(std::int32_t TriangleIndex) const;
+  void SetGroup(std::int32_t TriangleIndex, std::int32_t value);
+  std::int32_t Color(std::int32_t Index) const;
+  void SetColor(std::int32_t Index, std::int32_t value);
+
+  // --- 49-60 --------------------------------------------------------------------------
+  std::unique_ptr<TriangleMesh> Excavation(PointList* path, double Height,
+                                           base::CollectionPtr* pCon = nullptr,
+                                           std::int32_t Mode = 0, double Shrink = 0);
+  std::unique_ptr<TriangleMesh> Excavation2(PointList* path, double Height,
+                                            base::CollectionPtr* pCon = nullptr,
+                                            std::int32_t Mode = 0, double Shrink = 0);
+  // A re-indexed copy: Model, Tag, colours, GroupCount, points, triangles with Color
+  // and Group, both property bags and the labels. Selection, edge list, error code
+  // and contour results are not copied; an unindexed mesh (first triangle's vertex
+  // T all 0) clones to an empty mesh. Never fails.
+  std::unique_ptr<TriangleMesh> Clone() const;
+  std::unique_ptr<TriangleMesh> Extrude(std::int32_t Mode, double Height,
+                                        const PointList* ConstrainPerimeter,
+                                        std::int32_t Copies = 1);
+  std::unique_ptr<TriangleMesh> ExtrudeOnMesh(double zMean, const TriangleMesh* DownMesh,
+                                              const PointList* ConstrainPerimeter);
+  // The fields of edge Index (1..EdgeCount).
+  void GetEdge(std::int32_t Index, std::int32_t& TriA, std::int32_t& TriB, std::int32_t& Vertex1,
+               std::int32_t& Vertex2) const;
+  std::unique_ptr<QuadMesh> GetKriging();
+  // A new tdPoint list of every point of the table, in order, T included.
+  std::unique_ptr<PointList> GetPointList() const;
+  // The T of V1, V2, V3 rounded half to even.
+  void GetTriangleIndexes(std::int32_t Index, std::int32_t& IndexA, std::int32_t& IndexB,
+                          std::int32_t& IndexC) const;
+  // Unit normal (V2 - V1) x (V3 - V1); (0, 0, 0) when degenerate.
+  void GetTriangleNormal(std::int32_t Index, double& nx, double& ny, double& nz) const;
+  // 360 minus the counterclockwise vertex angle at V1, V2, V3. Index must be valid.
+  void GetTriDegrees(std::int32_t i, float& Angle1, float& Angle2, float& Angle3) const;
+  void HorizontalSplit(double Elevation, std::unique_ptr<TriangleMesh>& LowerTriangleMesh,
+                       std::unique_ptr<TriangleMesh>& UpperTriangleMesh,
+                       const base::Collection* Constrains = nullptr);
+  void HorizontalSplitSimple(double Elevation, std::unique_ptr<TriangleMesh>& LowerTriangleMesh,
+                             std::unique_ptr<TriangleMesh>& UpperTriangleMesh);
+
+  // --- 62-76 --------------------------------------------------------------------------
+  // Swaps V1 and V3 (whole vertices).
+  void InvertTriangleOrientation(std::int32_t Index);
+  // Appends TriMesh's points (unless one of this mesh lies within 0.001 in X, Y and Z)
+  // and its triangles (unindexed, Color and Group kept), then re-indexes when asked.
+  // Reports progress; a cancel stops with LastErrorCode = ecInterruptByUser.
+  // LastErrorCode = 0 on entry. TriMesh may be this mesh.
+  void MergeTriangleMesh(const TriangleMesh* TriMesh, bool DoReindex = true);
+  // (X, Y) inside, on an edge or on a vertex of triangle idx; false outside the table.
+  bool PointInsideTriangle(std::int32_t idx, double X, double Y) const;
+  // Removes triangle Index; re-indexes when a vertex it used is used no more.
+  void RemoveTriangle(std::int32_t Index);
+  // Color: omitted writes no colour lines.
+  void SaveToDXF(const std::string& FileName, std::int32_t OpenMode, std::int32_t SaveMode,
+                 bool AddHeader, bool AddEOF, std::optional<std::int32_t> Color = std::nullopt);
+  void SaveToTXT(const std::string& File, double& Scala, bool OpenForAppend = false);
+  std::unique_ptr<QuadMesh> GetSquareQuadMesh(std::int32_t NumCells, double BaseQuote);
+  void LevellingSystem(base::Object* pDest, double zPlane, double zlivell, std::int32_t CUp1,
+                       std::int32_t CUp2, std::int32_t cDwn1, std::int32_t cDwn2);
+  std::unique_ptr<TriangleMesh> MultiPass(const base::Collection* Constr, double Tolerance = 0,
+                                          std::int32_t Mode = 0);
+  std::unique_ptr<PointList> GetCrossSection(const PointList* PolyLine,
+                                             bool OutsideSectionVertexAsElevation0 = true);
+  // Elevation at (X, Y) on the plane of the first triangle (index order) whose plan
+  // box and outline hold the point; DefaultValue when none does; 0 when that
+  // triangle has no plan area.
+  double InterpolateZ(double X, double Y, double DefaultValue = 0) const;
+  // Elevation of the plane of triangle TriIndex at (X, Y), extrapolated outside it;
+  // Z of V1 without plan area; 0 for an index outside the table.
+  double GetZ(std::int32_t TriIndex, double X, double Y) const;
+  void SaveToWRL(const std::string& File) const;
+  void SetSelected(std::int32_t Index, bool value);
+  bool Selected(std::int32_t Index) const;
+  std::unique_ptr<TriangleMesh> BSPSurface(double CellSize, std::int32_t Accuracy = 100,
+                                           bool SmoothCurrentTriangleSet = false,
+                                           bool CutToBoundary = false);
+
+  // --- 77-90 --------------------------------------------------------------------------
+  // Appends point PointCount + 1; t = 0 stores the new index as T. Bounds grow.
+  void AddPoint(double X, double Y, double z, double t = 0);
+  // Point idx (1..PointCount); t optional.
+  void GetPoint(std::int32_t idx, double& X, double& Y, double& z, double* t = nullptr) const;
+  // Appends a triangle with the given vertices and indexes, Color 0, Group 0, not
+  // selected. Points and Bounds are not touched.
+  void AddTriangle(double x1, double y1, double z1, std::int32_t i1, double x2, double y2,
+                   double z2, std::int32_t i2, double x3, double y3, double z3, std::int32_t i3);
+  void GetTriangle(std::int32_t idx, double& x1, double& y1, double& z1, double& x2, double& y2,
+                   double& z2, double& x3, double& y3, double& z3) const;
+  // Contour lines every OffSet from zStart (-999: the lowest elevation); the returned
+  // collection belongs to the mesh and is refilled by the next call.
+  base::CollectionPtr InterpolateCurveLevel(double OffSet, double zStart, std::int32_t Smooth = 2,
+                                            std::int32_t ResultFormat = 1);
+  // One entry per directed triangle edge (3 per triangle, in triangle order); the two
+  // entries of an inner edge name each other's triangle in TriB, a border edge has
+  // TriB 0. The mesh must be indexed.
+  void GenerateEdgeList();
+  // Adds the offsets to every point, then copies every vertex again from the point
+  // its rounded T names. Bounds are not touched.
+  void Translate(double X, double Y, double z);
+  // The first triangle (index order) for which PointInsideTriangle holds; 0 when none.
+  std::int32_t TriangleAt(double X, double Y) const;
+  // Adds the plan area to *Surface and the perimeter to *Perimeter; sets *Volume (prism
+  // above BaseVolumeLevel, negative below it), *Quote (mean height above it) and the
+  // barycentre. Every pointer may be null. Nothing for an index outside the table.
+  void TriangleInfo(std::int32_t idx, double* Surface = nullptr, double* Perimeter = nullptr,
+                    double* Volume = nullptr, double BaseVolumeLevel = 0,
+                    double* xBaricenter = nullptr, double* yBaricenter = nullptr,
+                    double* Quote = nullptr) const;
+  bool TriangleIntersectTriangle(std::int32_t srcTriangleIndex, double x1, double y1, double z1,
+                                 double x2, double y2, double z2, double x3, double y3, double z3,
+                                 double& xInt1, double& yInt1, double& zInt1, double& xInt2,
+                                 double& yInt2, double& zInt2) const;
+  void Mesh_Intersects_Mesh(const TriangleMesh* CuttingMesh,
+                            base::CollectionPtr& RetConstraints) const;
+  double Volume(double BaseElevation) const;
+  base::CollectionPtr VoronoiDiagram(std::int32_t ReturnAs = 0);
+  // Bounds of the triangle's three vertices.
+  void GetTriangleExtents(std::int32_t Index, double& xmin, double& ymin, double& zmin,
+                          double& xmax, double& ymax, double& zmax) const;
+
+ private:
+  // Removes per-triangle set Index; later sets move down.
+  void RemoveTriangleProps(std::int32_t Index);
+  // The point-location index for a query at (X, Y), or nullptr when the plain scan
+  // should answer: for non-finite positions, and until plain scans since the last
+  // change of the triangles have cost about as much as building the index.
+  const TriangleIndex* Locator(double X, double Y) const;
+  // Adds the triangles a plain scan looked at.
+  void CountScan(std::int64_t looked) const;
+  // Copies content (not selection, edges, error code, contour results) into `to`.
+  void CopyContentTo(TriangleMesh& to) const;
+
+  std::int32_t model_ = tdTriangleMesh;
+  std::int32_t group_count_ = 0;
+  base::Variant tag_;
+  std::int32_t edge_color_ = 0;
+  std::int32_t fill_color_ = 0;
+  std::int32_t last_error_code_ = 0;
+
+  std::vector<TerrainPoint> points_;  // slot 0 unused
+  Extents bounds_;
+  MeshTriangleTable triangles_;       // slot 0 unused
+
+  // Contour tracing: working data of one InterpolateCurveLevel call.
+  double smooth_divisor_ = 0;
+  std::vector<ContourLevel> contour_levels_;        // slot 0 unused when allocated
+  std::vector<ContourPolyline> contour_polylines_;  // slot 0 unused when allocated
+  std::array<PlanPoint, 2> cut_points_{};
+  base::CollectionPtr contour_results_;             // returned by InterpolateCurveLevel
+  std::vector<TerrainPoint> section_points_;        // polyline of the last cross-section
+  std::int32_t result_format_ = 1;                  // clCurveMode of the last contour run
+
+  std::vector<MeshEdge> edges_;        // slot 0 unused
+  PropertyBag props_{KeyCompare::kExact};
+  std::vector<ContourLabel> labels_;   // slot 0 unused
+
+  mutable std::unique_ptr<TriangleIndex> locator_;
+  mutable std::int64_t scan_work_ = 0;
+};
+
+}  // namespace mdv::terrain

@@ -1,0 +1,242 @@
+#include "terrain/model/vertex_grid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "base/numbers.h"
+#include "platform/host.h"
+#include "terrain/model/geometry.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::terrain {
+namespace {
+
+constexpr std::int32_t kGridLast = 100;  // cells 0..100 on each axis
+
+// The module state. The grid cells are not kept as member lists: a vertex's cell is
+// remembered beside it, and the hash finds the vertices near a position, so a cell
+// with many members costs no scan (the original scanned the cell's list in order; the
+// first coinciding member it found is the smallest number, which is what we return).
+struct GridState {
+  std::vector<TerrainPoint> vertices = std::vector<TerrainPoint>(1);
+  double cell_width = 0;
+  double cell_height = 0;
+  std::vector<std::int32_t> cell_of;  // by vertex number: i * 101 + j, -1 when not filed
+  CoincidenceHash near;
+};
+
+GridState& State() {
+  static GridState s;
+  return s;
+}
+
+// Cell number on one axis, or -1 outside 0..100. A zero cell size puts every
+// coordinate in cell 0 (the original divided by zero there).
+std::int32_t CellNumber(double v, double min, double size) {
+  if (size == 0) return std::isfinite(v) ? 0 : -1;
+  const double q = (v - min) / size;
+  // CLng rounds halves to even: -0.5 gives 0 and 100.5 gives 100.
+  if (!(q >= -0.5 && q <= kGridLast + 0.5)) return -1;
+  return base::CLng(q);
+}
+
+std::uint64_t Mix(std::int64_t bx, std::int64_t by) {
+  std::uint64_t h = static_cast<std::uint64_t>(bx) * 0x9E3779B97F4A7C15ull;
+  h ^= static_cast<std::uint64_t>(by) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  return h;
+}
+
+}  // namespace
+
+// --- CoincidenceHash -------------------------------------------------------------------
+
+CoincidenceHash::CoincidenceHash() { Clear(); }
+CoincidenceHash::~CoincidenceHash() = default;
+
+void CoincidenceHash::Clear(double bucket) {
+  bucket_ = std::isfinite(bucket) && bucket > kMinBucket ? bucket : kMinBucket;
+  slots_.assign(16, Slot{0, 0, 0, 0});
+  used_ = 0;
+  next_.assign(1, 0);
+}
+
+double CoincidenceHash::BucketFor(const Extents& E, double items) {
+  // Buckets about as wide as the spacing of the points, so that a lookup mostly
+  // touches one short bucket.
+  const double w = E.Max.X - E.Min.X, h = E.Max.Y - E.Min.Y;
+  const double n = std::max(1.0, items);
+  return w > 0 && h > 0 ? std::sqrt(w * h / n) : std::max(w, h) / n;
+}
+
+void CoincidenceHash::Reserve(std::size_t items) {
+  next_.reserve(items + 1);
+  std::size_t want = 16;
+  while (want < items * 2) want *= 2;
+  if (want > slots_.size()) {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(want, Slot{0, 0, 0, 0});
+    for (const Slot& s : old) {
+      if (s.head != 0) slots_[SlotOf(s.bx, s.by)] = s;
+    }
+  }
+}
+
+std::size_t CoincidenceHash::SlotOf(std::int64_t bx, std::int64_t by) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t k = static_cast<std::size_t>(Mix(bx, by)) & mask;
+  while (slots_[k].head != 0 && (slots_[k].bx != bx || slots_[k].by != by)) k = (k + 1) & mask;
+  return k;
+}
+
+void CoincidenceHash::Grow() { Reserve(slots_.size()); }
+
+void CoincidenceHash::Add(std::int32_t id, double x, double y) {
+  if (!std::isfinite(x) || !std::isfinite(y) || id <= 0) return;
+  if (next_.size() <= static_cast<std::size_t>(id)) next_.resize(static_cast<std::size_t>(id) + 1, 0);
+  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  const std::int64_t bx = Bucket(x);
+  const std::int64_t by = Bucket(y);
+  Slot& s = slots_[SlotOf(bx, by)];
+  if (s.head == 0) {
+    s = Slot{bx, by, id, id};
+    ++used_;
+  } else {
+    next_[static_cast<std::size_t>(s.tail)] = id;
+    s.tail = id;
+  }
+  next_[static_cast<std::size_t>(id)] = 0;
+}
+
+// Bucket of a coordinate, clamped so that it fits and stays monotone.
+std::int64_t CoincidenceHash::Bucket(double v) const {
+  constexpr double kLimit = 4.0e18;
+  double q = std::floor(v / bucket_);
+  if (q > kLimit) q = kLimit;
+  if (q < -kLimit) q = -kLimit;
+  return static_cast<std::int64_t>(q);
+}
+
+bool CoincidenceHash::Range(double x, double y, std::int64_t& bx0, std::int64_t& bx1,
+                            std::int64_t& by0, std::int64_t& by1) const {
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
+  // A position within the tolerance lies between x - kReach and x + kReach as
+  // computed here, also where rounding swallows part of kReach (there the only such
+  // position is x itself); floor(v / kBucket) keeps that order.
+  bx0 = Bucket(x - kReach);
+  bx1 = Bucket(x + kReach);
+  by0 = Bucket(y - kReach);
+  by1 = Bucket(y + kReach);
+  return true;
+}
+
+std::int32_t CoincidenceHash::Head(std::int64_t bx, std::int64_t by) const {
+  return slots_[SlotOf(bx, by)].head;
+}
+
+// --- Module routines ------------------------------------------------------------------
+
+std::vector<TerrainPoint>& GridVertices() { return State().vertices; }
+
+std::int32_t GridVertexCount() { return static_cast<std::int32_t>(State().vertices.size()) - 1; }
+
+double GridCellWidth() { return State().cell_width; }
+double GridCellHeight() { return State().cell_height; }
+
+void InitVertexGrid(const Extents& E) {
+  GridState& s = State();
+  s.cell_width = (E.Max.X - E.Min.X) / 100;
+  s.cell_height = (E.Max.Y - E.Min.Y) / 100;
+  // Vertices already in the list belong to no cell of the new grid.
+  s.cell_of.assign(s.vertices.size(), -1);
+  s.near.Clear();
+}
+
+bool VertexGridCell(const Extents& E, const TerrainPoint& P, std::int32_t& i, std::int32_t& j) {
+  const GridState& s = State();
+  const std::int32_t ci = CellNumber(P.X, E.Min.X, s.cell_width);
+  const std::int32_t cj = CellNumber(P.Y, E.Min.Y, s.cell_height);
+  if (ci < 0 || cj < 0) return false;
+  i = ci;
+  j = cj;
+  return true;
+}
+
+bool GridPointsEqual(const TerrainPoint& A, const TerrainPoint& B) {
+  return std::abs(A.X - B.X) <= 0.001 && std::abs(A.Y - B.Y) <= 0.001 &&
+         std::abs(A.Z - B.Z) <= 0.001;
+}
+
+std::int32_t AddQuadVertex(const Extents& E, const TerrainPoint& P) {
+  std::int32_t i = 0, j = 0;
+  if (!VertexGridCell(E, P, i, j)) {
+    platform::Host().MessageBox(
+        "Errore AddQuadVertex. Impossibile aggiungere il vertice fuori dai limiti specificati",
+        platform::kMbOkOnly, "");
+    return 0;
+  }
+  GridState& s = State();
+  const std::int32_t cell = i * (kGridLast + 1) + j;
+  const std::int32_t found = s.near.FindFirst(P.X, P.Y, [&](std::int32_t k) {
+    return s.cell_of[static_cast<std::size_t>(k)] == cell &&
+           GridPointsEqual(s.vertices[static_cast<std::size_t>(k)], P);
+  });
+  if (found != 0) return found;
+
+  s.vertices.push_back(P);
+  const std::int32_t k = static_cast<std::int32_t>(s.vertices.size()) - 1;
+  s.cell_of.resize(s.vertices.size(), -1);
+  s.cell_of[static_cast<std::size_t>(k)] = cell;
+  s.near.Add(k, P.X, P.Y);
+  return k;
+}
+
+std::int32_t AppendGridVertex(const TerrainPoint& P) {
+  GridState& s = State();
+  s.vertices.push_back(P);
+  s.cell_of.resize(s.vertices.size(), -1);
+  return static_cast<std::int32_t>(s.vertices.size()) - 1;
+}
+
+void IndexTriangleVertices(MeshTriangleTable& Triangles, std::int32_t TriangleCount) {
+  GridState& s = State();
+  s.vertices.assign(1, TerrainPoint{});
+  const std::int32_t n = std::min(TriangleCount, Triangles.count());
+
+  Extents E;
+  ResetBounds(E);
+  for (std::int32_t t = 1; t <= n; ++t) {
+    const MeshTriangle& tri = std::as_const(Triangles)[static_cast<std::size_t>(t)];
+    ExtendBounds(E, tri.V1);
+    ExtendBounds(E, tri.V2);
+    ExtendBounds(E, tri.V3);
+  }
+  InitVertexGrid(E);
+  // A TIN has about half as many points as triangles.
+  s.near.Clear(CoincidenceHash::BucketFor(E, n / 2.0));
+  s.vertices.reserve(static_cast<std::size_t>(n) + 2);
+  s.cell_of.reserve(static_cast<std::size_t>(n) + 2);
+  s.near.Reserve(static_cast<std::size_t>(n) + 2);
+
+  for (std::int32_t t = 1; t <= n; ++t) {
+    MeshTriangle& tri = Triangles[static_cast<std::size_t>(t)];
+    tri.V1.T = AddQuadVertex(E, tri.V1);
+    tri.V2.T = AddQuadVertex(E, tri.V2);
+    tri.V3.T = AddQuadVertex(E, tri.V3);
+  }
+}
+
+std::unique_ptr<PointList> GridVerticesToPointList() {
+  auto list = std::make_unique<PointList>();
+  const std::vector<TerrainPoint>& v = State().vertices;
+  for (std::size_t k = 1; k < v.size(); ++k) list->AddVertex(v[k].X, v[k].Y, v[k].Z, v[k].T);
+  return list;
+}
+
+}  // namespace mdv::terrain

@@ -1,0 +1,132 @@
+#pragma once
+// The library-wide vertex list and vertex grid: how Reindex finds coinciding vertices,
+// and the working vertex list of the butterfly subdivision.
+//
+// One set of state for the whole library, on the caller's one thread: Reindex and the
+// butterfly subdivision must not run at the same time. Every operation resets what it
+// uses.
+//
+// The grid has 101 x 101 cells over the bounds E of the vertices (cell size one
+// hundredth of the extent). A vertex is filed in the cell (i, j) nearest to its
+// position, i = CLng((X - E.Min.X) / CellWidth), j likewise; two vertices coincide
+// when they share a cell and differ by 0.001 or less in X, Y and Z. When all vertices
+// share one X (or one Y) the cell size on that axis is 0 and every vertex goes to
+// cell 0 along it.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::terrain {
+
+class MeshTriangleTable;
+class PointList;
+
+// The vertex list: vertex k is GridVertices()[k]; slot 0 is unused, so the count is
+// the size minus one. The butterfly subdivision fills and resizes it directly.
+std::vector<TerrainPoint>& GridVertices();
+std::int32_t GridVertexCount();
+
+// Size of one cell: one hundredth of E's extent in X and in Y (0 for a flat extent).
+double GridCellWidth();
+double GridCellHeight();
+
+// Sets the cell size from E and empties every cell.
+void InitVertexGrid(const Extents& E);
+
+// The cell (i, j) that P is filed in against E; false when either number lies
+// outside 0..100 (or P is not a finite position).
+bool VertexGridCell(const Extents& E, const TerrainPoint& P, std::int32_t& i, std::int32_t& j);
+
+// The number of the vertex that coincides with P in P's cell (the first filed one),
+// adding P to the list and the cell when there is none. A cell outside the grid shows
+// "Errore AddQuadVertex. Impossibile aggiungere il vertice fuori dai limiti
+// specificati" and gives 0, adding nothing.
+std::int32_t AddQuadVertex(const Extents& E, const TerrainPoint& P);
+
+// X, Y and Z each differ by 0.001 or less.
+bool GridPointsEqual(const TerrainPoint& A, const TerrainPoint& B);
+
+// Appends P (all four fields) to the vertex list without any test, grid untouched;
+// returns its number.
+std::int32_t AppendGridVertex(const TerrainPoint& P);
+
+// Empties the vertex list, sets up the grid over the bounds of all vertices of
+// triangles 1..TriangleCount and gives every vertex (V1, V2, V3 of each triangle in
+// order) the number AddQuadVertex returns for it, in its T.
+void IndexTriangleVertices(MeshTriangleTable& Triangles, std::int32_t TriangleCount);
+
+// A new point list holding vertices 1..GridVertexCount in order (AddVertex X, Y, Z, T).
+std::unique_ptr<PointList> GridVerticesToPointList();
+
+// A hash of plan buckets for "which filed items may lie within 0.001 of (x, y)".
+// Items are filed with increasing ids; FindFirst visits, bucket by bucket, the ids of
+// every bucket that a position within 0.002 of (x, y) could fall in, and returns the
+// smallest id the caller's exact test accepts (0 when none). Bucket of a coordinate:
+// floor(v / bucket size), a monotone map, so no item within the tolerance is missed
+// whatever the rounding, also for huge coordinates. Non-finite queries find nothing.
+// The bucket size (at least kMinBucket) is best near the typical point spacing.
+class CoincidenceHash {
+ public:
+  CoincidenceHash();
+  ~CoincidenceHash();
+  CoincidenceHash(const CoincidenceHash&) = delete;
+  CoincidenceHash& operator=(const CoincidenceHash&) = delete;
+
+  // Empties the hash and sets the bucket size (kMinBucket when smaller or not finite).
+  void Clear(double bucket = kMinBucket);
+  void Reserve(std::size_t items);
+  // Files `id` (> every id filed before) at (x, y); non-finite positions are not filed.
+  void Add(std::int32_t id, double x, double y);
+
+  template <class Match>
+  std::int32_t FindFirst(double x, double y, Match&& match) const {
+    std::int64_t bx0, bx1, by0, by1;
+    if (!Range(x, y, bx0, bx1, by0, by1)) return 0;
+    std::int32_t best = 0;
+    for (std::int64_t bx = bx0; bx <= bx1; ++bx) {
+      for (std::int64_t by = by0; by <= by1; ++by) {
+        for (std::int32_t id = Head(bx, by); id != 0 && (best == 0 || id < best);
+             id = next_[static_cast<std::size_t>(id)]) {
+          if (match(id)) {
+            best = id;
+            break;
+          }
+        }
+      }
+    }
+    return best;
+  }
+
+  // A bucket size for `items` points spread over E: about their typical spacing.
+  static double BucketFor(const Extents& E, double items);
+
+  static constexpr double kMinBucket = 0.01;
+  static constexpr double kReach = 0.002;
+
+ private:
+  struct Slot {
+    std::int64_t bx;
+    std::int64_t by;
+    std::int32_t head;  // 0: empty slot
+    std::int32_t tail;
+  };
+
+  // Bucket ranges covering (x, y) +- kReach; false for a non-finite position.
+  bool Range(double x, double y, std::int64_t& bx0, std::int64_t& bx1, std::int64_t& by0,
+             std::int64_t& by1) const;
+  std::int64_t Bucket(double v) const;
+  std::int32_t Head(std::int64_t bx, std::int64_t by) const;
+  std::size_t SlotOf(std::int64_t bx, std::int64_t by) const;
+  void Grow();
+
+  double bucket_ = kMinBucket;
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+  std::vector<std::int32_t> next_;  // by id: the next id of the same bucket, 0 at the end
+};
+
+}  // namespace mdv::terrain

@@ -1,0 +1,332 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::terrain {
+namespace {
+
+constexpr double kPi = 3.14159265358979;
+
+using Points = std::vector<TerrainPoint>;  // 0-based here, T = 1-based list index
+
+std::shared_ptr<PointList> MakeList(const Points& pts) {
+  auto list = std::make_shared<PointList>();
+  for (const TerrainPoint& p : pts) list->AddVertex(p.X, p.Y, p.Z, 0);
+  return list;
+}
+
+Points Read(const PointList& list) {
+  Points out(static_cast<std::size_t>(list.Count()));
+  for (std::int32_t i = 1; i <= list.Count(); ++i) {
+    TerrainPoint& p = out[static_cast<std::size_t>(i) - 1];
+    list.GetPoint(i, p.X, p.Y, p.Z, p.T);
+  }
+  return out;
+}
+
+// The walk as written: every point is read at every step.
+double OracleBearing(double dx, double dy) {
+  if (dy != 0) {
+    double b = std::atan(dx / dy);
+    if (dy < 0) b += kPi;
+    if (b < 0) b += 2 * kPi;
+    return b;
+  }
+  if (dx > 0) return kPi / 2;
+  if (dx < 0) return 3 * kPi / 2;
+  return 999;
+}
+
+struct OracleResult {
+  Points hull;
+  bool closed = false;  // false: the extents rectangle
+};
+
+OracleResult OracleHull(const Points& in) {
+  const std::size_t n = in.size();
+  std::vector<TerrainPoint> p(n + 1);
+  for (std::size_t i = 0; i < n; ++i) p[i + 1] = {in[i].X, in[i].Y, in[i].Z, double(i + 1)};
+  std::size_t s = 1;
+  std::size_t e = 1;
+  for (std::size_t i = 1; i <= n; ++i) {
+    if (p[i].X < p[s].X) s = i;
+    if (p[i].X > p[e].X) e = i;
+  }
+  std::vector<std::size_t> walk;
+  std::size_t c = s;
+  std::size_t cand = 0;
+  bool past = false;
+  bool closed = false;
+  for (;;) {
+    double best = 100;
+    for (std::size_t k = 1; k <= n; ++k) {
+      if (k == c) continue;
+      double b = OracleBearing(p[k].X - p[c].X, p[k].Y - p[c].Y);
+      if (past) {
+        b += kPi;
+        if (b >= 2 * kPi) b -= 2 * kPi;
+      }
+      if (b < best) {
+        best = b;
+        cand = k;
+      }
+    }
+    if (cand == 0 || walk.size() + 1 > n) break;
+    walk.push_back(cand);
+    if (cand == s) {
+      closed = true;
+      break;
+    }
+    if (cand == e) past = true;
+    c = cand;
+  }
+  OracleResult out;
+  out.closed = closed;
+  if (closed) {
+    for (std::size_t k : walk) out.hull.push_back(p[k]);
+    return out;
+  }
+  TerrainPoint lo{1e30, 1e30, 1e30, 0}, hi{-1e30, -1e30, -1e30, 0};
+  for (std::size_t i = 1; i <= n; ++i) {
+    lo.X = std::min(lo.X, p[i].X), lo.Y = std::min(lo.Y, p[i].Y), lo.Z = std::min(lo.Z, p[i].Z);
+    hi.X = std::max(hi.X, p[i].X), hi.Y = std::max(hi.Y, p[i].Y);
+  }
+  // The fallback corners are added with T 0, which AddVertex turns into their index.
+  out.hull = {
+      {lo.X, lo.Y, lo.Z, 1}, {lo.X, hi.Y, lo.Z, 2}, {hi.X, hi.Y, lo.Z, 3}, {hi.X, lo.Y, lo.Z, 4}};
+  return out;
+}
+
+// The hull is a clockwise convex ring (straight runs allowed) ending at the first
+// westernmost point, with every input point inside or on it.
+void ExpectHullInvariants(const Points& in, const Points& hull) {
+  ASSERT_GE(hull.size(), 2u);
+  double scale = 1;
+  for (const TerrainPoint& p : in) scale = std::max({scale, std::abs(p.X), std::abs(p.Y)});
+  const double tol = 1e-9 * scale * scale;
+  std::size_t s = 0;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i].X < in[s].X) s = i;
+  }
+  EXPECT_EQ(hull.back().T, double(s + 1)) << "the ring ends at the start point";
+  auto cross = [](const TerrainPoint& o, const TerrainPoint& a, const TerrainPoint& b) {
+    return (a.X - o.X) * (b.Y - o.Y) - (a.Y - o.Y) * (b.X - o.X);
+  };
+  const std::size_t m = hull.size();
+  for (std::size_t i = 0; i < m; ++i) {
+    const TerrainPoint& a = hull[i];
+    const TerrainPoint& b = hull[(i + 1) % m];
+    const TerrainPoint& c = hull[(i + 2) % m];
+    EXPECT_LE(cross(a, b, c), tol) << "left turn at hull vertex " << (i + 1) % m + 1;
+    for (const TerrainPoint& p : in) {
+      ASSERT_LE(cross(a, b, p), tol)
+          << "point (" << p.X << ", " << p.Y << ") outside edge " << i + 1;
+    }
+  }
+}
+
+// Returns whether the walk closed.
+bool ExpectSameAsOracle(const Points& in) {
+  auto list = MakeList(in);
+  auto hull = list->GetConvexHull();
+  EXPECT_NE(hull, nullptr);
+  if (!hull) return false;
+  EXPECT_EQ(hull->Model, csHull);
+  const Points got = Read(*hull);
+  const OracleResult oracle = OracleHull(in);
+  const Points& want = oracle.hull;
+  EXPECT_EQ(got.size(), want.size());
+  if (got.size() != want.size()) return false;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE("hull vertex " + std::to_string(i + 1));
+    EXPECT_EQ(got[i].X, want[i].X);
+    EXPECT_EQ(got[i].Y, want[i].Y);
+    EXPECT_EQ(got[i].Z, want[i].Z);
+    EXPECT_EQ(got[i].T, want[i].T);
+  }
+  if (oracle.closed) ExpectHullInvariants(in, got);
+  return oracle.closed;
+}
+
+TEST(ConvexHullTest, WalkOrderAndTieRules) {
+  struct Case {
+    const char* name;
+    Points in;
+    std::vector<std::pair<double, double>> hull;
+  };
+  const Case cases[] = {
+      {"unit square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{0, 1}, {1, 1}, {1, 0}, {0, 0}}},
+      {"collinear points come back to the start",
+       {{0, 0}, {1, 0}, {2, 0}},
+       {{1, 0}, {2, 0}, {0, 0}}},
+      {"equal smallest X: the first listed starts, Y does not decide",
+       {{0, 1}, {0, 0}, {1, 0}, {1, 1}},
+       {{1, 1}, {1, 0}, {0, 0}, {0, 1}}},
+      {"point on an edge listed first is taken",
+       {{0, 0}, {0.5, 1}, {1, 0}, {1, 1}, {0, 1}},
+       {{0, 1}, {0.5, 1}, {1, 1}, {1, 0}, {0, 0}}},
+      {"point on an edge listed after the far corner is skipped",
+       {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0.5, 1}},
+       {{0, 1}, {1, 1}, {1, 0}, {0, 0}}},
+      {"interior and repeated points are left out",
+       {{0, 0}, {4, 0}, {2, 1}, {4, 0}, {2, 3}, {0, 0}},
+       {{2, 3}, {4, 0}, {0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto list = MakeList(c.in);
+    auto hull = list->GetConvexHull();
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(hull->Model, csHull);
+    const Points got = Read(*hull);
+    ASSERT_EQ(got.size(), c.hull.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].X, c.hull[i].first) << "vertex " << i + 1;
+      EXPECT_EQ(got[i].Y, c.hull[i].second) << "vertex " << i + 1;
+    }
+    EXPECT_EQ(list->Count(), static_cast<std::int32_t>(c.in.size())) << "source list unchanged";
+  }
+}
+
+TEST(ConvexHullTest, HullPointsKeepTheirOwnZAndT) {
+  PointList list;
+  list.AddVertex(0, 0, 5, 11);
+  list.AddVertex(2, 0, 6, 12);
+  list.AddVertex(1, 2, 7, 13);
+  auto hull = list.GetConvexHull();
+  ASSERT_NE(hull, nullptr);
+  const Points got = Read(*hull);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].Z, 7);
+  EXPECT_EQ(got[0].T, 13);
+  EXPECT_EQ(got[2].Z, 5);
+  EXPECT_EQ(got[2].T, 11);
+}
+
+TEST(ConvexHullTest, EmptyListGivesNothing) {
+  PointList list;
+  EXPECT_EQ(list.GetConvexHull(), nullptr);
+}
+
+TEST(ConvexHullTest, WalkThatCannotCloseFallsBackToTheExtents) {
+  struct Case {
+    const char* name;
+    Points in;
+  };
+  const Case cases[] = {
+      {"one point", {{3, 4, 5}}},
+      {"coinciding points", {{3, 4, 5}, {3, 4, 2}, {3, 4, 9}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto list = MakeList(c.in);
+    auto hull = list->GetConvexHull();
+    ASSERT_NE(hull, nullptr);
+    EXPECT_EQ(hull->Model, csHull);
+    const Points got = Read(*hull);
+    ASSERT_EQ(got.size(), 4u);
+    double zmin = 1e30;
+    for (const TerrainPoint& p : c.in) zmin = std::min(zmin, p.Z);
+    for (const TerrainPoint& p : got) {
+      EXPECT_EQ(p.X, 3);
+      EXPECT_EQ(p.Y, 4);
+      EXPECT_EQ(p.Z, zmin);
+    }
+    EXPECT_FALSE(ExpectSameAsOracle(c.in));
+  }
+}
+
+// The band-limited walk against the full walk on inputs full of ties: grids in
+// several orders, points on a circle, duplicates, large map coordinates, collinear
+// sets.
+TEST(ConvexHullTest, SameHullAsTheFullWalk) {
+  std::mt19937 rng(20240611);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  struct Case {
+    std::string name;
+    Points in;
+  };
+  std::vector<Case> cases;
+
+  for (int seed = 0; seed < 6; ++seed) {
+    Points pts;
+    const int n = 50 + seed * 300;
+    for (int i = 0; i < n; ++i) pts.push_back({unit(rng) * 100, unit(rng) * 60, unit(rng) * 10});
+    cases.push_back({"uniform " + std::to_string(n), pts});
+  }
+  {
+    Points pts;  // small integer coordinates: many collinear and repeated points
+    for (int i = 0; i < 800; ++i) {
+      pts.push_back(
+          {std::floor(unit(rng) * 12), std::floor(unit(rng) * 9), std::floor(unit(rng) * 5)});
+    }
+    cases.push_back({"integer lattice with repeats", pts});
+  }
+  {
+    Points row_major, column_major;
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 30; ++x) row_major.push_back({x * 2.5, y * 2.5, double(x + y)});
+    }
+    for (int x = 0; x < 30; ++x) {
+      for (int y = 0; y < 40; ++y) column_major.push_back({x * 2.5, y * 2.5, double(x + y)});
+    }
+    Points shuffled = row_major;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    Points reversed(row_major.rbegin(), row_major.rend());
+    cases.push_back({"grid by rows", row_major});
+    cases.push_back({"grid by columns", column_major});
+    cases.push_back({"grid shuffled", shuffled});
+    cases.push_back({"grid reversed", reversed});
+  }
+  {
+    Points pts;  // every point on the hull, plus a few inside
+    for (int i = 0; i < 360; ++i) {
+      const double a = i * 2 * kPi / 360;
+      pts.push_back({50 + 40 * std::cos(a), 50 + 40 * std::sin(a), 1});
+    }
+    for (int i = 0; i < 100; ++i) pts.push_back({30 + unit(rng) * 40, 30 + unit(rng) * 40, 0});
+    std::shuffle(pts.begin(), pts.end(), rng);
+    cases.push_back({"circle", pts});
+  }
+  {
+    Points pts;  // survey points in map coordinates, 0.001 apart near the border
+    for (int i = 0; i < 1500; ++i) {
+      pts.push_back({4500000.0 + unit(rng) * 250, 5100000.0 + unit(rng) * 180, 200 + unit(rng)});
+    }
+    for (int i = 0; i < 50; ++i) {
+      pts.push_back({4500000.0 + i * 0.001, 5100000.0 + 90 + i * 0.0007, 201});
+    }
+    cases.push_back({"map coordinates", pts});
+  }
+  {
+    Points pts;  // hull corners repeated, listed before and after
+    const Points corners = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    for (int i = 0; i < 200; ++i) pts.push_back({unit(rng) * 10, unit(rng) * 10});
+    for (const TerrainPoint& c : corners) {
+      pts.insert(pts.begin(), c);
+      pts.push_back(c);
+    }
+    cases.push_back({"repeated corners", pts});
+  }
+  cases.push_back({"diagonal line", {{0, 0}, {3, 3}, {1, 1}, {2, 2}, {-1, -1}}});
+  cases.push_back({"vertical line", {{5, 0}, {5, 3}, {5, 1}, {5, -2}}});
+  cases.push_back({"two points", {{1, 1}, {0, 0}}});
+  cases.push_back({"tiny extent", {{0, 0}, {1e-7, 0}, {1e-7, 1e-7}, {0, 1e-7}, {5e-8, 5e-8}}});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(ExpectSameAsOracle(c.in)) << "every one of these walks closes";
+  }
+}
+
+}  // namespace
+}  // namespace mdv::terrain

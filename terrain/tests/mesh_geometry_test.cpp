@@ -1,0 +1,460 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "terrain/model/geometry.h"
+#include "terrain/model/triangle_mesh.h"
+#include "terrain/tests/mesh_oracles.h"
+
+namespace mdv::terrain {
+namespace {
+
+struct P3 {
+  double x, y, z;
+};
+
+void AddTri(TriangleMesh& m, P3 a, P3 b, P3 c) {
+  m.AddTriangle(a.x, a.y, a.z, 0, b.x, b.y, b.z, 0, c.x, c.y, c.z, 0);
+}
+
+std::unique_ptr<TriangleMesh> OneTriangle(P3 a, P3 b, P3 c) {
+  auto m = std::make_unique<TriangleMesh>();
+  AddTri(*m, a, b, c);
+  m->Reindex();
+  return m;
+}
+
+// --- Elevation and containment -------------------------------------------------------------
+
+TEST(MeshGeometryTest, InterpolateZTakesTheFirstTriangleInIndexOrder) {
+  // Triangles 3 and 7 share the plan edge (10,0)-(0,10): 3 is the plane z = y,
+  // 7 is flat at 100. The others lie far away.
+  TriangleMesh m;
+  for (int k = 1; k <= 7; ++k) {
+    if (k == 3) {
+      AddTri(m, {0, 0, 0}, {10, 0, 0}, {0, 10, 10});
+    } else if (k == 7) {
+      AddTri(m, {10, 0, 100}, {0, 10, 100}, {10, 10, 100});
+    } else {
+      AddTri(m, {100.0 * k, 0, 0}, {100.0 * k + 1, 0, 0}, {100.0 * k, 1, 0});
+    }
+  }
+  m.Reindex();
+  struct Case {
+    const char* name;
+    double x, y, dflt, want;
+  };
+  const Case cases[] = {
+      {"on the shared edge", 5, 5, -1, 5},
+      {"on a shared vertex", 10, 0, -1, 0},
+      {"inside triangle 7 only", 9, 9, -1, 100},
+      {"outside every triangle", 50, 50, -1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DOUBLE_EQ(m.InterpolateZ(c.x, c.y, c.dflt), c.want);
+  }
+  EXPECT_EQ(m.InterpolateZ(50, 50), 0);  // DefaultValue omitted
+  EXPECT_EQ(m.TriangleAt(5, 5), 3);
+  EXPECT_EQ(m.TriangleAt(9, 9), 7);
+  EXPECT_EQ(m.TriangleAt(50, 50), 0);
+}
+
+TEST(MeshGeometryTest, NearACornerButOutsideTheBox) {
+  // (-0.0005, 0) lies within the vertex tolerance of (0, 0) but outside the plan box:
+  // InterpolateZ tests the box first and misses it; TriangleAt has no box test.
+  auto m = OneTriangle({0, 0, 3}, {10, 0, 3}, {0, 10, 3});
+  EXPECT_EQ(m->InterpolateZ(-0.0005, 0, -1), -1);
+  EXPECT_EQ(m->TriangleAt(-0.0005, 0), 1);
+  EXPECT_TRUE(m->PointInsideTriangle(1, -0.0005, 0));
+}
+
+TEST(MeshGeometryTest, TriangleWithoutPlanArea) {
+  TriangleMesh m;
+  AddTri(m, {0, 0, 1}, {10, 0, 2}, {5, 0, 3});  // collinear
+  AddTri(m, {0, 0, 7}, {10, 0, 7}, {0, 10, 7});
+  m.Reindex();
+  EXPECT_EQ(m.InterpolateZ(2, 0, -1), 0);  // the degenerate triangle matches first
+  EXPECT_EQ(m.GetZ(1, 2, 0), 1);           // Z of V1
+  EXPECT_EQ(m.GetZ(2, 2, 0), 7);
+}
+
+TEST(MeshGeometryTest, GetZExtrapolatesAndRejectsBadIndexes) {
+  auto m = OneTriangle({0, 0, 0}, {10, 0, 0}, {0, 10, 10});  // z = y
+  EXPECT_DOUBLE_EQ(m->GetZ(1, 20, 30), 30);
+  EXPECT_EQ(m->GetZ(0, 1, 1), 0);
+  EXPECT_EQ(m->GetZ(2, 1, 1), 0);
+}
+
+TEST(MeshGeometryTest, PointInsideTriangleOnEdgesAndVertices) {
+  auto m = OneTriangle({0, 0, 0}, {10, 0, 0}, {0, 10, 0});
+  struct Case {
+    const char* name;
+    double x, y;
+    bool want;
+  };
+  const Case cases[] = {
+      {"inside", 2, 2, true},        {"edge V1-V2", 5, 0, true}, {"edge V2-V3", 5, 5, true},
+      {"edge V3-V1", 0, 5, true},    {"vertex V1", 0, 0, true},  {"vertex V2", 10, 0, true},
+      {"vertex V3", 0, 10, true},    {"outside", 6, 6, false},   {"far", -5, -5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(m->PointInsideTriangle(1, c.x, c.y), c.want);
+  }
+  EXPECT_FALSE(m->PointInsideTriangle(0, 2, 2));
+  EXPECT_FALSE(m->PointInsideTriangle(2, 2, 2));
+}
+
+// --- Per-triangle measures ----------------------------------------------------------------
+
+TEST(MeshGeometryTest, TriangleSlope) {
+  struct Case {
+    const char* name;
+    P3 a, b, c;
+    double want;
+  };
+  const Case cases[] = {
+      // Ties go to V2: from V2 (highest) to V3 (lowest), 4 apart in plan.
+      {"heights 5, 5, 0", {0, 0, 5}, {3, 0, 5}, {3, 4, 0}, 125},
+      // V3 highest; lowest of V1 and V2 tied, so V2.
+      {"heights 0, 0, 5", {0, 0, 0}, {3, 0, 0}, {3, 4, 5}, 125},
+      {"heights within 0.0009", {0, 0, 0}, {3, 0, 0.0009}, {3, 4, 0}, 0},
+      {"highest above lowest", {0, 0, 0}, {0, 0, 10}, {5, 5, 5},
+       std::numeric_limits<double>::infinity()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TriangleMesh m;
+    AddTri(m, c.a, c.b, c.c);
+    EXPECT_DOUBLE_EQ(m.GetTriangleSlope(1), c.want);
+  }
+}
+
+TEST(MeshGeometryTest, OrientationAndNormal) {
+  struct Case {
+    const char* name;
+    P3 a, b, c;
+    std::int32_t orientation;
+    double nz_sign;
+  };
+  const Case cases[] = {
+      {"counter-clockwise", {0, 0, 0}, {10, 0, 0}, {0, 10, 0}, 1, 1},
+      {"clockwise, as the triangulation writes", {0, 0, 0}, {0, 10, 0}, {10, 0, 0}, -1, -1},
+      {"collinear", {0, 0, 0}, {5, 0, 0}, {10, 0, 0}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TriangleMesh m;
+    AddTri(m, c.a, c.b, c.c);
+    EXPECT_EQ(m.GetTriangleOrientation(1), c.orientation);
+    double nx = 9, ny = 9, nz = 9;
+    m.GetTriangleNormal(1, nx, ny, nz);
+    EXPECT_EQ(nz, c.nz_sign);  // flat triangles: a unit normal straight up or down
+    EXPECT_EQ(nx, 0);
+  }
+  TriangleMesh m;
+  EXPECT_EQ(m.GetTriangleOrientation(1), 0);
+  double nx = 9, ny = 9, nz = 9;
+  m.GetTriangleNormal(1, nx, ny, nz);
+  EXPECT_EQ(nz, 9);
+}
+
+TEST(MeshGeometryTest, TriDegrees) {
+  const P3 a{0, 0, 0}, b{1, 5, 0}, c{4, 2, 0};  // clockwise, all Y different
+  auto interior = [](P3 p, P3 q, P3 r) {
+    const double ux = q.x - p.x, uy = q.y - p.y, vx = r.x - p.x, vy = r.y - p.y;
+    return std::acos((ux * vx + uy * vy) / std::hypot(ux, uy) / std::hypot(vx, vy)) * 180 / M_PI;
+  };
+  {
+    SCOPED_TRACE("clockwise: the interior angles");
+    TriangleMesh m;
+    AddTri(m, a, b, c);
+    float a1, a2, a3;
+    m.GetTriDegrees(1, a1, a2, a3);
+    EXPECT_NEAR(a1, interior(a, b, c), 1e-3);
+    EXPECT_NEAR(a2, interior(b, c, a), 1e-3);
+    EXPECT_NEAR(a3, interior(c, a, b), 1e-3);
+    EXPECT_NEAR(a1 + a2 + a3, 180, 1e-3);
+  }
+  {
+    SCOPED_TRACE("counter-clockwise: 360 minus the interior angles");
+    TriangleMesh m;
+    AddTri(m, a, c, b);
+    float a1, a2, a3;
+    m.GetTriDegrees(1, a1, a2, a3);
+    EXPECT_NEAR(a1, 360 - interior(a, c, b), 1e-3);
+    EXPECT_NEAR(a2, 360 - interior(c, b, a), 1e-3);
+    EXPECT_NEAR(a3, 360 - interior(b, a, c), 1e-3);
+  }
+  {
+    SCOPED_TRACE("equal Ys: the stored vertices do not change");
+    TriangleMesh m;
+    AddTri(m, {0, 0, 0}, {5, 0, 0}, {2, 3, 0});
+    float a1, a2, a3;
+    m.GetTriDegrees(1, a1, a2, a3);
+    double v[9];
+    m.GetTriangle(1, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+    EXPECT_EQ(v[4], 0);
+    EXPECT_EQ(v[1], 0);
+  }
+}
+
+TEST(MeshGeometryTest, CircumscribedCircle) {
+  auto m = OneTriangle({0, 0, 0}, {4, 0, 0}, {0, 3, 0});
+  double x = -1, y = -1, r = -1;
+  m->GetCircumCenter(1, x, y, r);
+  EXPECT_DOUBLE_EQ(x, 2);
+  EXPECT_DOUBLE_EQ(y, 1.5);
+  EXPECT_DOUBLE_EQ(r, 2.5);
+  auto flat = OneTriangle({0, 0, 0}, {1, 1, 0}, {2, 2, 0});
+  x = y = r = -1;
+  flat->GetCircumCenter(1, x, y, r);
+  EXPECT_EQ(x, -1);
+  EXPECT_EQ(y, -1);
+  EXPECT_EQ(r, -1);
+}
+
+TEST(MeshGeometryTest, InscribedCircleOfTheRightTriangle) {
+  auto m = OneTriangle({0, 0, 0}, {4, 0, 0}, {0, 3, 0});
+  double x = 0, y = 0, r = 0, tab[2], tbc[2], tca[2];
+  m->GetBestFitInscribedCircle(1, x, y, r, &tab[0], &tab[1], &tbc[0], &tbc[1], &tca[0], &tca[1]);
+  EXPECT_NEAR(x, 1, 1e-9);
+  EXPECT_NEAR(y, 1, 1e-9);
+  EXPECT_NEAR(r, 1, 1e-9);
+  EXPECT_NEAR(tab[0], 1, 1e-9);
+  EXPECT_NEAR(tab[1], 0, 1e-9);
+  EXPECT_NEAR(tbc[0], 1.6, 1e-9);
+  EXPECT_NEAR(tbc[1], 1.8, 1e-9);
+  EXPECT_NEAR(tca[0], 0, 1e-9);
+  EXPECT_NEAR(tca[1], 1, 1e-9);
+  // Without the tangent arguments, and for an index outside the table.
+  double x2 = 0, y2 = 0, r2 = 0;
+  m->GetBestFitInscribedCircle(1, x2, y2, r2);
+  EXPECT_EQ(x2, x);
+  x2 = -7;
+  m->GetBestFitInscribedCircle(2, x2, y2, r2);
+  EXPECT_EQ(x2, -7);
+}
+
+TEST(MeshGeometryTest, TriangleInfo) {
+  TriangleMesh m;
+  AddTri(m, {0, 0, 2}, {4, 0, 2}, {0, 3, 5});
+  AddTri(m, {0, 0, 1}, {0, 3, 1}, {4, 0, 1});  // clockwise, at the base level
+  m.Reindex();
+  double surface = 10, perimeter = 1, volume = -1, quote = -1, bx = 0, by = 0;
+  m.TriangleInfo(1, &surface, &perimeter, &volume, 1, &bx, &by, &quote);
+  EXPECT_DOUBLE_EQ(surface, 16);  // added to
+  EXPECT_DOUBLE_EQ(perimeter, 13);
+  EXPECT_DOUBLE_EQ(quote, 2);     // (1 + 1 + 4) / 3
+  EXPECT_DOUBLE_EQ(volume, 12);   // plan area 6 x 2
+  EXPECT_DOUBLE_EQ(bx, 4.0 / 3);
+  EXPECT_DOUBLE_EQ(by, 1);
+  m.TriangleInfo(2, &surface, &perimeter, &volume, 1, &bx, &by, &quote);
+  EXPECT_DOUBLE_EQ(surface, 22);  // the plan area of both
+  EXPECT_EQ(volume, 0);
+  m.TriangleInfo(1, nullptr, nullptr, &volume, 3);
+  EXPECT_DOUBLE_EQ(volume, 0);    // (-1 - 1 + 2) / 3 = 0
+  m.TriangleInfo(1, nullptr, nullptr, &volume, 5);
+  EXPECT_DOUBLE_EQ(volume, -12);  // below the base on average: (-3 - 3 + 0) / 3 x 6
+  volume = 5;
+  m.TriangleInfo(3, nullptr, nullptr, &volume);
+  EXPECT_EQ(volume, 5);
+}
+
+TEST(MeshGeometryTest, TextureCoordinates) {
+  TriangleMesh m;
+  AddTri(m, {0, 0, 0}, {10, 20, 0}, {10, 0, 0});  // spans the bounds
+  AddTri(m, {5, 2, 0}, {5, 8, 0}, {5, 4, 0});     // one X
+  AddTri(m, {2, 5, 0}, {8, 5, 0}, {4, 5, 0});     // one Y
+  m.Reindex();
+  float u[3], v[3];
+  m.TextureCoord(1, u[0], v[0], u[1], v[1], u[2], v[2]);
+  EXPECT_EQ(u[0], 0);
+  EXPECT_EQ(v[0], 0);
+  EXPECT_EQ(u[1], 1);
+  EXPECT_EQ(v[1], 1);
+  EXPECT_EQ(u[2], 1);
+  EXPECT_EQ(v[2], 0);
+  m.TextureCoord(2, u[0], v[0], u[1], v[1], u[2], v[2]);
+  EXPECT_EQ(u[0], 0);
+  EXPECT_EQ(u[1], 0);
+  EXPECT_EQ(u[2], 0);
+  m.TextureCoord(3, u[0], v[0], u[1], v[1], u[2], v[2]);
+  EXPECT_EQ(v[0], 0);
+  EXPECT_EQ(v[1], 0);
+  EXPECT_EQ(v[2], 0);
+}
+
+// --- Plan constructions ---------------------------------------------------------------------
+
+TEST(MeshGeometryTest, PerpendicularFoot) {
+  struct Case {
+    const char* name;
+    double px, py, wx, wy;
+  };
+  const Case cases[] = {
+      {"between the ends", 3, 4, 3, 0},
+      {"0.005 from the line: the point itself", 5, 0.005, 5, 0.005},
+      {"foot 0.005 from A: A", 0.005, 3, 0, 0},
+      {"foot 0.005 from B: B", 9.995, 3, 10, 0},
+      {"beyond B: on the extension", 12, 3, 12, 0},
+      {"before A: on the extension", -2, 3, -2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TerrainPoint f = PerpendicularFoot(0, 0, 10, 0, c.px, c.py);
+    EXPECT_NEAR(f.X, c.wx, 1e-12);
+    EXPECT_NEAR(f.Y, c.wy, 1e-12);
+  }
+  const TerrainPoint zero = PerpendicularFoot(1, 1, 1, 1, 5, 5);
+  EXPECT_EQ(zero.X, 0);
+  EXPECT_EQ(zero.Y, 0);
+}
+
+TEST(MeshGeometryTest, ExtendSegment) {
+  struct Case {
+    const char* name;
+    TerrainPoint p1, p2;
+    double d;
+    std::int16_t mode;
+    TerrainPoint w1, w2;
+  };
+  const Case cases[] = {
+      {"mode 1 moves P2", {0, 0, 1, 2}, {3, 4, 5, 6}, 5, 1, {0, 0, 1, 2}, {6, 8, 5, 6}},
+      {"mode 2 moves P1", {0, 0, 1, 2}, {3, 4, 5, 6}, 5, 2, {-3, -4, 1, 2}, {3, 4, 5, 6}},
+      {"shorter", {0, 0, 0, 0}, {3, 4, 0, 0}, -2.5, 1, {0, 0, 0, 0}, {1.5, 2, 0, 0}},
+      {"d = 0", {0, 0, 0, 0}, {3, 4, 0, 0}, 0, 1, {0, 0, 0, 0}, {3, 4, 0, 0}},
+      {"P1 = P2", {2, 2, 0, 0}, {2, 2, 0, 0}, 5, 1, {2, 2, 0, 0}, {2, 2, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerrainPoint p1 = c.p1, p2 = c.p2;
+    ExtendSegment(p1, p2, c.d, c.mode);
+    EXPECT_DOUBLE_EQ(p1.X, c.w1.X);
+    EXPECT_DOUBLE_EQ(p1.Y, c.w1.Y);
+    EXPECT_EQ(p1.Z, c.w1.Z);
+    EXPECT_EQ(p1.T, c.w1.T);
+    EXPECT_DOUBLE_EQ(p2.X, c.w2.X);
+    EXPECT_DOUBLE_EQ(p2.Y, c.w2.Y);
+    EXPECT_EQ(p2.Z, c.w2.Z);
+  }
+}
+
+TEST(MeshGeometryTest, InscribedCircleCentreOnlyLeavesTheRest) {
+  const TerrainPoint A{0, 0, 0, 0}, B{4, 0, 0, 0}, C{0, 3, 0, 0};
+  TerrainPoint centre{9, 9, 7, 8}, t1{5, 5, 5, 5}, t2 = t1, t3 = t1;
+  double r = -1;
+  InscribedCircle(A, B, C, centre, r, t1, t2, t3, true);
+  EXPECT_NEAR(centre.X, 1, 1e-9);
+  EXPECT_EQ(centre.Z, 7);
+  EXPECT_EQ(centre.T, 8);
+  EXPECT_EQ(r, -1);
+  EXPECT_EQ(t1.X, 5);
+}
+
+// --- The point queries against the linear scan ---------------------------------------------
+
+// Query positions that stress the tie rules: random ones, every vertex, points on
+// edges, points just off vertices and edges, and positions outside.
+std::vector<std::pair<double, double>> Queries(const TriangleMesh& m, unsigned seed) {
+  std::vector<std::pair<double, double>> q;
+  double e[6];
+  m.GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> ux(e[0] - 1, e[3] + 1), uy(e[1] - 1, e[4] + 1);
+  std::uniform_real_distribution<double> small(-0.0015, 0.0015), f(0, 1);
+  for (int k = 0; k < 1500; ++k) q.push_back({ux(rng), uy(rng)});
+  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+    const testing::Tri tri = testing::TriangleOf(m, t);
+    const double s = f(rng);
+    q.push_back({tri.a.X, tri.a.Y});
+    q.push_back({tri.a.X + small(rng), tri.a.Y + small(rng)});
+    q.push_back({tri.a.X + s * (tri.b.X - tri.a.X), tri.a.Y + s * (tri.b.Y - tri.a.Y)});
+    q.push_back({tri.b.X + s * (tri.c.X - tri.b.X) + small(rng) * 0.1,
+                 tri.b.Y + s * (tri.c.Y - tri.b.Y)});
+  }
+  return q;
+}
+
+void ExpectQueriesMatch(const TriangleMesh& m, unsigned seed) {
+  for (const auto& [x, y] : Queries(m, seed)) {
+    ASSERT_EQ(m.TriangleAt(x, y), testing::PlainTriangleAt(m, x, y)) << x << ", " << y;
+    const double got = m.InterpolateZ(x, y, -999);
+    const double want = testing::PlainInterpolateZ(m, x, y, -999);
+    ASSERT_TRUE(got == want || (std::isnan(got) && std::isnan(want)))
+        << x << ", " << y << ": " << got << " vs " << want;
+  }
+}
+
+TEST(MeshGeometryTest, PointQueriesMatchTheLinearScan) {
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE("grid, seed " + std::to_string(seed));
+    ExpectQueriesMatch(*testing::GridMesh(20, 1.5, 0.35, seed), seed);
+  }
+  for (unsigned seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE("soup, seed " + std::to_string(seed));
+    ExpectQueriesMatch(*testing::SoupMesh(300, seed), seed);
+  }
+  {
+    SCOPED_TRACE("long slivers and a huge triangle among small ones");
+    auto m = testing::GridMesh(15, 1.0, 0.2, 7, false);
+    AddTri(*m, {-1000, -1000, 1}, {1000, -1000, 2}, {0, 1000, 3});
+    AddTri(*m, {0, 7.5, 1}, {15, 7.5005, 2}, {0, 7.5001, 3});
+    AddTri(*m, {3.3, -50, 1}, {3.3, 60, 2}, {3.3005, 0, 3});
+    m->Reindex();
+    ExpectQueriesMatch(*m, 9);
+  }
+  {
+    SCOPED_TRACE("large coordinates");
+    auto m = testing::GridMesh(12, 2.0, 0.3, 4, false);
+    TriangleMesh big;
+    for (std::int32_t t = 1; t <= m->TriangleCount(); ++t) {
+      const testing::Tri tri = testing::TriangleOf(*m, t);
+      AddTri(big, {tri.a.X + 512345.5, tri.a.Y + 4987654.25, tri.a.Z},
+             {tri.b.X + 512345.5, tri.b.Y + 4987654.25, tri.b.Z},
+             {tri.c.X + 512345.5, tri.c.Y + 4987654.25, tri.c.Z});
+    }
+    big.Reindex();
+    ExpectQueriesMatch(big, 5);
+  }
+}
+
+TEST(MeshGeometryTest, PointQueriesWithOddValues) {
+  auto m = testing::GridMesh(10, 1.0, 0.3, 2);
+  // A triangle with a corner that is not a number, and one reaching to infinity.
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  m->AddTriangle(2, 2, 0, 0, nan, 3, 0, 0, 3, 2, 0, 0);
+  m->AddTriangle(4, 4, 0, 0, inf, 4, 0, 0, 4, 5, 0, 0);
+  ExpectQueriesMatch(*m, 3);
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+           {nan, 1}, {1, nan}, {inf, 4.5}, {-inf, 0}, {2.5, 2}, {4.5, 4}}) {
+    SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+    EXPECT_EQ(m->TriangleAt(x, y), testing::PlainTriangleAt(*m, x, y));
+    const double got = m->InterpolateZ(x, y, -5), want = testing::PlainInterpolateZ(*m, x, y, -5);
+    EXPECT_TRUE(got == want || (std::isnan(got) && std::isnan(want))) << got << " vs " << want;
+  }
+}
+
+TEST(MeshGeometryTest, PointQueriesFollowChangesOfTheMesh) {
+  auto m = testing::GridMesh(15, 1.0, 0.3, 8);
+  ExpectQueriesMatch(*m, 1);  // enough queries for the index to be built
+  m->Translate(3.25, -1, 0);
+  ExpectQueriesMatch(*m, 2);
+  m->ChangePoint(20, 7.1, 2.2, 40);
+  ExpectQueriesMatch(*m, 3);
+  m->RemoveTriangle(5);
+  m->InvertTriangleOrientation(9);
+  ExpectQueriesMatch(*m, 4);
+  auto other = testing::GridMesh(4, 1.0, 0.3, 9);
+  m->MergeTriangleMesh(other.get());
+  ExpectQueriesMatch(*m, 5);
+}
+
+}  // namespace
+}  // namespace mdv::terrain

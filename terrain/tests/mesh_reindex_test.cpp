@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/scripted_host.h"
+#include "terrain/model/geometry.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+#include "terrain/model/vertex_grid.h"
+#include "terrain/tests/mesh_invariants.h"
+#include "terrain/tests/mesh_oracles.h"
+
+namespace mdv::terrain {
+namespace {
+
+using testing::IsIndexedTin;
+
+std::vector<std::int32_t> Indexes(const TriangleMesh& m, std::int32_t t) {
+  std::int32_t a = 0, b = 0, c = 0;
+  m.GetTriangleIndexes(t, a, b, c);
+  return {a, b, c};
+}
+
+void AddTri(TriangleMesh& m, TerrainPoint a, TerrainPoint b, TerrainPoint c) {
+  m.AddTriangle(a.X, a.Y, a.Z, 0, b.X, b.Y, b.Z, 0, c.X, c.Y, c.Z, 0);
+}
+
+// The fast Reindex gives the vertex numbers and the point table of the cell scan.
+void ExpectSameAsPlain(TriangleMesh& m) {
+  const testing::PlainIndexing want = testing::PlainReindex(m);
+  m.Reindex();
+  ASSERT_EQ(m.PointCount(), static_cast<std::int32_t>(want.points.size()) - 1);
+  for (std::int32_t i = 1; i <= m.PointCount(); ++i) {
+    TerrainPoint p;
+    m.GetPoint(i, p.X, p.Y, p.Z, &p.T);
+    const TerrainPoint& w = want.points[static_cast<std::size_t>(i)];
+    ASSERT_TRUE(p.X == w.X && p.Y == w.Y && p.Z == w.Z && p.T == w.T) << "point " << i;
+  }
+  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+    const auto got = Indexes(m, t);
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_EQ(got[static_cast<std::size_t>(k)],
+                want.vertex_numbers[static_cast<std::size_t>(3 * (t - 1) + k)])
+          << "triangle " << t << " vertex " << k + 1;
+    }
+  }
+  EXPECT_TRUE(IsIndexedTin(m, false));
+}
+
+TEST(MeshReindexTest, SharedEdgeGivesFourPointsAndSharedNumbers) {
+  TriangleMesh m;
+  AddTri(m, {0, 0, 1, 0}, {0, 1, 2, 0}, {1, 0, 3, 0});
+  AddTri(m, {1, 0, 3, 0}, {0, 1, 2, 0}, {1, 1, 4, 0});
+  m.Reindex();
+  EXPECT_EQ(m.PointCount(), 4);
+  EXPECT_EQ(Indexes(m, 1), (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(Indexes(m, 2), (std::vector<std::int32_t>{3, 2, 4}));
+  EXPECT_TRUE(IsIndexedTin(m));
+}
+
+TEST(MeshReindexTest, NearbyVerticesMergeWithinTolerance) {
+  struct Case {
+    const char* name;
+    double dx, dz;
+    std::int32_t points;
+  };
+  const Case cases[] = {
+      {"0.0005 apart in X", 0.0005, 0, 4},
+      {"0.001 apart in X (still equal)", 0.001, 0, 4},
+      {"0.002 apart in X", 0.002, 0, 5},
+      {"0.0005 apart in Z", 0, 0.0005, 4},
+      {"0.002 apart in Z", 0, 0.002, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TriangleMesh m;
+    AddTri(m, {10, 10, 0, 0}, {20, 10, 0, 0}, {10, 20, 0, 0});
+    AddTri(m, {10 + c.dx, 10, c.dz, 0}, {20, 20, 0, 0}, {20, 10, 0, 0});
+    m.Reindex();
+    EXPECT_EQ(m.PointCount(), c.points);
+    // The vertex keeps its own coordinates; the point is the first one seen.
+    double v[9];
+    m.GetTriangle(2, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+    EXPECT_EQ(v[0], 10 + c.dx);
+  }
+}
+
+TEST(MeshReindexTest, VerticesInDifferentCellsAreNotMerged) {
+  // Extent 0..100: cells are 1 wide and centred on whole numbers, so 0.4996 and
+  // 0.5004 (0.0008 apart) fall in cells 0 and 1.
+  TriangleMesh m;
+  AddTri(m, {0, 0, 0, 0}, {100, 0, 0, 0}, {0, 100, 0, 0});
+  AddTri(m, {0.4996, 50, 0, 0}, {0.5004, 50, 0, 0}, {0.4996, 60, 0, 0});
+  m.Reindex();
+  EXPECT_EQ(m.PointCount(), 6);
+  ExpectSameAsPlain(m);
+}
+
+TEST(MeshReindexTest, EmptyMeshGivesNoPointsAndEmptyBounds) {
+  TriangleMesh m;
+  m.AddPoint(1, 2, 3);
+  m.Reindex();
+  EXPECT_EQ(m.PointCount(), 0);
+  double e[6];
+  m.GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
+  EXPECT_EQ(e[0], 1e30);
+  EXPECT_EQ(e[2], 1e30);
+  EXPECT_EQ(e[3], -1e30);
+  EXPECT_EQ(e[5], -1e30);
+}
+
+TEST(MeshReindexTest, UnusedPointsDisappearAndNumbersFollowFirstUse) {
+  TriangleMesh m;
+  m.AddPoint(50, 50, 50);
+  AddTri(m, {5, 5, 0, 0}, {5, 5, 0, 0}, {6, 5, 0, 0});  // V2 coincides with V1
+  AddTri(m, {7, 7, 0, 0}, {6, 5, 0, 0}, {5, 5, 0, 0});
+  m.SetLastErrorCode(3);
+  m.Reindex();
+  EXPECT_EQ(m.LastErrorCode(), 0);
+  EXPECT_EQ(m.PointCount(), 3);
+  EXPECT_EQ(Indexes(m, 1), (std::vector<std::int32_t>{1, 1, 2}));
+  EXPECT_EQ(Indexes(m, 2), (std::vector<std::int32_t>{3, 2, 1}));
+  double e[6];
+  m.GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
+  EXPECT_EQ(e[3], 7);
+}
+
+TEST(MeshReindexTest, FlatExtentUsesOneCellOnThatAxis) {
+  // All vertices share one X (or one Y): the cell size is 0 on that axis.
+  struct Case {
+    const char* name;
+    bool same_x;
+  };
+  for (const Case c : {Case{"one X", true}, Case{"one Y", false}}) {
+    SCOPED_TRACE(c.name);
+    TriangleMesh m;
+    auto pt = [&](double a, double z) {
+      return c.same_x ? TerrainPoint{3, a, z, 0} : TerrainPoint{a, 3, z, 0};
+    };
+    AddTri(m, pt(0, 0), pt(1, 5), pt(2, 0));
+    AddTri(m, pt(2, 0), pt(1, 5), pt(1.0004, 1));
+    AddTri(m, pt(1.0004, 5.0003), pt(4, 0), pt(2.0009, 0));
+    ExpectSameAsPlain(m);
+    EXPECT_EQ(m.PointCount(), 5);
+  }
+  {
+    SCOPED_TRACE("a single point");
+    TriangleMesh m;
+    AddTri(m, {1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0});
+    m.Reindex();
+    EXPECT_EQ(m.PointCount(), 1);
+    EXPECT_EQ(Indexes(m, 1), (std::vector<std::int32_t>{1, 1, 1}));
+  }
+}
+
+TEST(MeshReindexTest, MatchesCellScanOnRandomMeshes) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE("grid, seed " + std::to_string(seed));
+    auto m = testing::GridMesh(20, 0.7, 0.45, seed, false);
+    ExpectSameAsPlain(*m);
+  }
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE("soup, seed " + std::to_string(seed));
+    auto m = testing::SoupMesh(300, seed);
+    ExpectSameAsPlain(*m);
+  }
+  {
+    // Clusters of vertices a few thousandths apart, where chains of near points
+    // (a~b, b~c, not a~c) make the first-filed rule matter.
+    SCOPED_TRACE("clusters");
+    std::mt19937 rng(77);
+    std::uniform_real_distribution<double> off(-0.0025, 0.0025);
+    TriangleMesh m;
+    const TerrainPoint centres[] = {{1, 1, 0, 0}, {1.5, 1.01, 0, 0}, {50, 50, 0, 0}, {100, 100, 0, 0}};
+    auto near = [&](const TerrainPoint& c) {
+      return TerrainPoint{c.X + off(rng), c.Y + off(rng), c.Z + off(rng) * 0.3, 0};
+    };
+    for (int k = 0; k < 400; ++k) {
+      AddTri(m, near(centres[k % 4]), near(centres[(k + 1) % 4]), near(centres[(k + 2) % 4]));
+    }
+    ExpectSameAsPlain(m);
+  }
+  {
+    SCOPED_TRACE("large coordinates");
+    auto m = testing::GridMesh(10, 1.0, 0.3, 9, false);
+    TriangleMesh big;
+    for (std::int32_t t = 1; t <= m->TriangleCount(); ++t) {
+      const testing::Tri tri = testing::TriangleOf(*m, t);
+      auto shift = [](TerrainPoint p) { return TerrainPoint{p.X + 4.5e6, p.Y + 5.1e6, p.Z, 0}; };
+      AddTri(big, shift(tri.a), shift(tri.b), shift(tri.c));
+    }
+    ExpectSameAsPlain(big);
+  }
+}
+
+TEST(MeshReindexTest, ReindexKeepsATinValid) {
+  auto m = testing::GridMesh(30, 2.0, 0.3, 4);
+  EXPECT_EQ(m->PointCount(), 31 * 31);
+  EXPECT_TRUE(IsIndexedTin(*m));
+}
+
+// --- The module routines ------------------------------------------------------------------
+
+TEST(VertexGridTest, AddQuadVertexOutsideTheGridShowsTheMessage) {
+  platform::ScriptedHost host;
+  platform::ScopedHost scoped(host);
+  Extents E{{0, 0, 0, 0}, {100, 100, 0, 0}};
+  MeshTriangleTable none;
+  IndexTriangleVertices(none, 0);  // empties the list
+  InitVertexGrid(E);
+  EXPECT_DOUBLE_EQ(GridCellWidth(), 1);
+  EXPECT_EQ(AddQuadVertex(E, {5, 5, 0, 0}), 1);
+  EXPECT_EQ(AddQuadVertex(E, {5.0005, 4.9995, 0.0005, 0}), 1);
+  EXPECT_EQ(AddQuadVertex(E, {100.5, 3, 0, 0}), 2);  // rounds to cell 100 (halves to even)
+  struct Case {
+    const char* name;
+    TerrainPoint p;
+  };
+  const Case outside[] = {{"beyond X", {100.6, 3, 0, 0}},
+                          {"beyond Y", {3, 101, 0, 0}},
+                          {"before X", {-0.6, 3, 0, 0}},
+                          {"not a number", {std::nan(""), 3, 0, 0}}};
+  for (const Case& c : outside) {
+    SCOPED_TRACE(c.name);
+    host.ClearCalls();
+    EXPECT_EQ(AddQuadVertex(E, c.p), 0);
+    const auto boxes = host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].args[0],
+              "Errore AddQuadVertex. Impossibile aggiungere il vertice fuori dai limiti specificati");
+  }
+  EXPECT_EQ(GridVertexCount(), 2);
+}
+
+TEST(VertexGridTest, AppendAndListVertices) {
+  MeshTriangleTable none;
+  IndexTriangleVertices(none, 0);
+  EXPECT_EQ(GridVertexCount(), 0);
+  EXPECT_EQ(AppendGridVertex({1, 2, 3, 4}), 1);
+  EXPECT_EQ(AppendGridVertex({1, 2, 3, 4}), 2);  // no test for coincidence
+  auto list = GridVerticesToPointList();
+  ASSERT_EQ(list->Count(), 2);
+  double x, y, z, t;
+  list->GetPoint(2, x, y, z, t);
+  EXPECT_EQ(t, 4);
+  EXPECT_TRUE(GridPointsEqual({0, 0, 0, 0}, {0.001, -0.001, 0.001, 9}));
+  EXPECT_FALSE(GridPointsEqual({0, 0, 0, 0}, {0, 0, 0.0011, 0}));
+}
+
+}  // namespace
+}  // namespace mdv::terrain

@@ -1,0 +1,581 @@
+#include "terrain/model/point_list.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "terrain/model/geometry.h"
+
+namespace mdv::terrain {
+
+// Reaches the private property table, to flag sets as the thinning members do.
+struct PointListTestPeer {
+  static PropertyBag& Props(PointList& list) { return list.props_; }
+};
+
+namespace {
+
+using base::Variant;
+
+// "P1", "P2", ...
+std::string Label(int i) {
+  std::string s = "P";
+  s += std::to_string(i);
+  return s;
+}
+
+TerrainPoint Get(const PointList& list, std::int32_t i) {
+  TerrainPoint p{-99, -99, -99, -99};
+  list.GetPoint(i, p.X, p.Y, p.Z, p.T);
+  return p;
+}
+
+void ExpectPoint(const PointList& list, std::int32_t i, double x, double y, double z, double t) {
+  SCOPED_TRACE(testing::Message() << "point " << i);
+  const TerrainPoint p = Get(list, i);
+  EXPECT_EQ(p.X, x);
+  EXPECT_EQ(p.Y, y);
+  EXPECT_EQ(p.Z, z);
+  EXPECT_EQ(p.T, t);
+}
+
+std::shared_ptr<PointList> MakeList(const std::vector<TerrainPoint>& pts, cEnumModel model) {
+  auto list = std::make_shared<PointList>();
+  list->Model = model;
+  for (const TerrainPoint& p : pts) list->AddVertex(p.X, p.Y, p.Z, p.T);
+  return list;
+}
+
+Extents ExtentsOf(const PointList& list) {
+  Extents e;
+  list.GetExtents(e.Min.X, e.Min.Y, e.Min.Z, e.Max.X, e.Max.Y, e.Max.Z);
+  return e;
+}
+
+// The plain reading of FindPoint, written from its contract: the oracle of the index.
+std::int32_t FindPointScan(const PointList& list, double X, double Y, double Tolerance, double z) {
+  for (std::int32_t i = 1; i <= list.Count(); ++i) {
+    const TerrainPoint p = Get(list, i);
+    if (X - Tolerance <= p.X && p.X <= X + Tolerance && Y - Tolerance <= p.Y &&
+        p.Y <= Y + Tolerance) {
+      if (!(z > 0) || (z - Tolerance <= p.Z && p.Z <= z + Tolerance)) return i;
+    }
+  }
+  return 0;
+}
+
+TEST(PointList, CreatedEmpty) {
+  PointList list;
+  EXPECT_EQ(list.Model, tdPoint);
+  EXPECT_EQ(list.Elevation, 0);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.LastErrorCode, ecNoErrors);
+  EXPECT_FALSE(list.Selected);
+  EXPECT_EQ(list.Color, 0);
+  EXPECT_TRUE(list.Tag.IsEmpty());
+  const Extents e = ExtentsOf(list);
+  EXPECT_EQ(e.Min.X, 1e30);
+  EXPECT_EQ(e.Max.Z, -1e30);
+  EXPECT_EQ(list.Length(), 0);
+  EXPECT_EQ(list.FindPoint(0, 0, 1e300), 0);
+}
+
+TEST(PointList, AddVertexNumbersPointsAndGrowsBounds) {
+  PointList list;
+  list.AddVertex(1, 2, 3);
+  EXPECT_EQ(list.Count(), 1);
+  ExpectPoint(list, 1, 1, 2, 3, 1);
+  Extents e = ExtentsOf(list);
+  EXPECT_EQ(e.Min.X, 1);
+  EXPECT_EQ(e.Min.Y, 2);
+  EXPECT_EQ(e.Min.Z, 3);
+  EXPECT_EQ(e.Max.X, 1);
+  EXPECT_EQ(e.Max.Y, 2);
+  EXPECT_EQ(e.Max.Z, 3);
+
+  list.AddVertex(4, 5, 6, 99);
+  ExpectPoint(list, 2, 4, 5, 6, 99);
+  list.AddVertex(-1, 9, 0);
+  ExpectPoint(list, 3, -1, 9, 0, 3);
+  e = ExtentsOf(list);
+  EXPECT_EQ(e.Min.X, -1);
+  EXPECT_EQ(e.Max.Y, 9);
+  EXPECT_EQ(e.Min.Z, 0);
+}
+
+TEST(PointList, GetPointOutsideTheListKeepsTheOutputs) {
+  const auto list = MakeList({{1, 2, 3, 0}}, tdPoint);
+  for (std::int32_t idx : {0, -1, 2}) {
+    SCOPED_TRACE(idx);
+    double x = 7, y = 8, z = 9, t = 10;
+    list->GetPoint(idx, x, y, z, t);
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(y, 8);
+    EXPECT_EQ(z, 9);
+    EXPECT_EQ(t, 10);
+  }
+  double x = 0, y = 0, z = 0;
+  list->GetPoint(1, x, y, z);
+  EXPECT_EQ(x, 1);
+  EXPECT_EQ(z, 3);
+}
+
+TEST(PointList, ChangePointKeepsClosedRingsClosed) {
+  const std::vector<TerrainPoint> ring = {{0, 0, 1, 0}, {4, 0, 2, 0}, {4, 4, 3, 0}, {0, 4, 4, 0},
+                                          {0, 0, 1, 0}};
+  struct Case {
+    cEnumModel model;
+    std::int32_t idx;
+    // The other end after the change: X, T.
+    double other_x, other_t;
+  };
+  const Case cases[] = {
+      {csHull, 1, 10, 5},     {csHole, 1, 10, 5},     {tdPolygon, 1, 10, 5},
+      {csHull, 5, 10, 1},     {tdPolygon, 5, 10, 1},
+      {tdPolyline, 1, 0, 5},  {csPath, 5, 0, 1},       {tdPoint, 1, 0, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "model " << c.model << " idx " << c.idx);
+    const auto list = MakeList(ring, c.model);
+    list->ChangePoint(c.idx, 10);
+    const std::int32_t other = c.idx == 1 ? 5 : 1;
+    const TerrainPoint changed = Get(*list, c.idx);
+    EXPECT_EQ(changed.X, 10);
+    const TerrainPoint p = Get(*list, other);
+    EXPECT_EQ(p.X, c.other_x);
+    EXPECT_EQ(p.T, c.other_t);
+    if (c.other_x == 10) {
+      EXPECT_EQ(p.Z, changed.Z);
+    }
+    // The middle points never move.
+    EXPECT_EQ(Get(*list, 3).X, 4);
+  }
+}
+
+TEST(PointList, ChangePointStoresOnlyTheGivenCoordinates) {
+  const auto list = MakeList({{1, 2, 3, 0}, {4, 5, 6, 0}}, tdPolyline);
+  list->ChangePoint(2, {}, 50, {}, 7);
+  ExpectPoint(*list, 2, 4, 50, 6, 7);
+  list->ChangePoint(3, 1, 1, 1, 1);  // outside: nothing
+  list->ChangePoint(0, 1, 1, 1, 1);
+  ExpectPoint(*list, 1, 1, 2, 3, 1);
+  EXPECT_EQ(list->Count(), 2);
+
+  // Bounds stay as they were until UpdateBounds.
+  list->ChangePoint(1, -100);
+  EXPECT_EQ(ExtentsOf(*list).Min.X, 1);
+  EXPECT_EQ(ExtentsOf(*list).Max.Y, 5);
+  list->UpdateBounds();
+  EXPECT_EQ(ExtentsOf(*list).Min.X, -100);
+  EXPECT_EQ(ExtentsOf(*list).Max.Y, 50);
+}
+
+TEST(PointList, RemovePointMovesPointsAndPropertySetsDown) {
+  const auto list = MakeList({{1, 0, 0, 0}, {2, 0, 0, 0}, {3, 0, 0, 0}}, tdPoint);
+  for (std::int32_t i = 1; i <= 3; ++i) list->PointProperty(i, "Name", Variant(Label(i)));
+  for (std::int32_t idx : {0, 4, -1}) {
+    list->RemovePoint(idx);
+    EXPECT_EQ(list->Count(), 3);
+    EXPECT_EQ(PointListTestPeer::Props(*list).SetCount(), 3);
+  }
+  list->RemovePoint(2);
+  EXPECT_EQ(list->Count(), 2);
+  ExpectPoint(*list, 1, 1, 0, 0, 1);
+  ExpectPoint(*list, 2, 3, 0, 0, 3);  // keeps its own T
+  EXPECT_EQ(list->PointProperty(2, "name"), Variant("P3"));
+  EXPECT_EQ(PointListTestPeer::Props(*list).SetCount(), 2);
+  // Bounds are left as they were.
+  EXPECT_EQ(ExtentsOf(*list).Min.X, 1);
+
+  // A point beyond the property table removes no set.
+  list->AddVertex(9, 9, 9);
+  list->RemovePoint(3);
+  EXPECT_EQ(PointListTestPeer::Props(*list).SetCount(), 2);
+}
+
+TEST(PointList, FindPointBoxEdgesAndZRule) {
+  const auto list = MakeList({{5, 5, 0, 0}, {0.001, -0.001, 500, 0}, {0, 0, 5, 0}}, tdPoint);
+  struct Case {
+    double x, y, tol, z;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {0, 0, 0.001, 0, 2},       // the box includes its edges; z = 0 ignores Z
+      {0, 0, 0.001, -5, 2},      // so does a negative z
+      {0, 0, 0.001, 5, 3},       // z > 0 restricts Z: point 2 is at 500
+      {0, 0, 0.001, 500, 2},
+      {0, 0, 0.0009, 0, 3},
+      {0.0011, -0.0011, 0.0001, 0, 2},
+      {5, 5, 0, 0, 1},           // exact
+      {5, 5.000001, 0, 0, 0},
+      {2.5, 2.5, 2.5, 0, 1},     // list order decides, not distance
+      {0, 0, -0.001, 0, 0},      // a negative tolerance empties the box
+      {0, 0, 0.001, 7, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " tol " << c.tol << " z " << c.z);
+    EXPECT_EQ(list->FindPoint(c.x, c.y, c.tol, c.z), c.expected);
+  }
+  EXPECT_EQ(list->FindPoint(0, 0), 2);  // default tolerance 0.001
+}
+
+TEST(PointList, InsertVertexPlacesThePointOnTheNearestSegment) {
+  struct Case {
+    double x, y, min_radius;
+    bool inserted;
+    std::int32_t at;  // index of the new point
+    double t;         // its T
+  };
+  const Case cases[] = {
+      {5, 1, 1e30, true, 2, 2},     // between the two points, T of the old second point
+      {-3, 4, 1e30, true, 1, 0},    // left of every point: first
+      {12, 4, 1e30, true, 3, 0},    // right of every point: appended
+      {5, 1, 0.5, false, 0, 0},     // the foot is 1 away, not less than MinRadius
+      {5, 1, 1, false, 0, 0},       // strictly less
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " r " << c.min_radius);
+    const auto list = MakeList({{0, 0, 0, 0}, {10, 0, 0, 0}}, tdPolyline);
+    EXPECT_EQ(list->InsertVertex(c.x, c.y, c.min_radius, 3.5), c.inserted);
+    if (c.inserted) {
+      EXPECT_EQ(list->Count(), 3);
+      ExpectPoint(*list, c.at, c.x, c.y, 3.5, c.t);
+      EXPECT_EQ(list->LastErrorCode, ecNoErrors);
+      // Bounds are not adjusted.
+      EXPECT_EQ(ExtentsOf(*list).Min.X, 0);
+      EXPECT_EQ(ExtentsOf(*list).Max.X, 10);
+    } else {
+      EXPECT_EQ(list->Count(), 2);
+      EXPECT_EQ(list->LastErrorCode, ecGeneralFailure);
+    }
+  }
+
+  // The nearest of several accepting segments wins; ties keep the first.
+  const auto zigzag = MakeList({{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 10, 0, 0}, {0, 10, 0, 0}},
+                               tdPolyline);
+  EXPECT_TRUE(zigzag->InsertVertex(5, 7));
+  ExpectPoint(*zigzag, 4, 5, 7, 0, 4);
+  const auto tie = MakeList({{0, 0, 0, 0}, {10, 0, 0, 0}, {10, 10, 0, 0}, {0, 10, 0, 0}},
+                            tdPolyline);
+  EXPECT_TRUE(tie->InsertVertex(5, 5));
+  ExpectPoint(*tie, 2, 5, 5, 0, 2);
+  // A diagonal segment takes the foot through the rotation.
+  const auto diagonal = MakeList({{0, 0, 0, 0}, {10, 10, 0, 0}}, tdPolyline);
+  EXPECT_TRUE(diagonal->InsertVertex(4, 6));
+  EXPECT_EQ(Get(*diagonal, 2).X, 4);
+  EXPECT_EQ(Get(*diagonal, 2).T, 2);
+
+  PointList empty;
+  EXPECT_TRUE(empty.InsertVertex(1, 2));
+  ExpectPoint(empty, 1, 1, 2, 0, 0);
+}
+
+TEST(PointList, LengthAddsTheClosingSegmentForHullsAndHoles) {
+  struct Case {
+    cEnumModel model;
+    double length;
+  };
+  const Case cases[] = {{tdPolyline, 3}, {csHull, 4}, {csHole, 4}, {tdPolygon, 3}, {csPath, 3}};
+  // (0,0,0) (1,0,1) (1,1,1) (0,1,0): 3D sides sqrt2, 1, sqrt2, closing 1.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    const auto list = MakeList({{0, 0, 0, 0}, {1, 0, 1, 0}, {1, 1, 1, 0}, {0, 1, 0, 0}}, c.model);
+    EXPECT_DOUBLE_EQ(list->Length(), c.length);
+    const bool closing = c.model == csHull || c.model == csHole;
+    EXPECT_DOUBLE_EQ(list->Length3D(), 2 * std::sqrt(2.0) + 1 + (closing ? 1 : 0));
+  }
+  EXPECT_EQ(MakeList({{3, 3, 3, 0}}, csHull)->Length(), 0);
+  EXPECT_EQ(MakeList({}, csHole)->Length3D(), 0);
+}
+
+TEST(PointList, ClonedListsCopyPointsModelAndBagsOnly) {
+  const auto list = MakeList({{1, 2, 3, 0}, {4, 5, 6, 42}}, csHull);
+  list->Color = 255;
+  list->Elevation = 12;
+  list->Selected = true;
+  list->Tag = Variant("DTM 1");
+  list->LastErrorCode = ecWrongFormat;
+  list->PointProperty(2, "Name", Variant("P2"));
+  list->ClassProperty("Owner", Variant("me"));
+  PointListTestPeer::Props(*list).ElementSet(1)->Deleted = -1;
+
+  const auto clone = list->Clone();
+  ASSERT_NE(clone, nullptr);
+  ASSERT_NE(clone.get(), list.get());
+  EXPECT_EQ(clone->Model, csHull);
+  EXPECT_EQ(clone->Color, 0);
+  EXPECT_EQ(clone->Elevation, 0);
+  EXPECT_FALSE(clone->Selected);
+  EXPECT_TRUE(clone->Tag.IsEmpty());
+  EXPECT_EQ(clone->LastErrorCode, ecNoErrors);
+  ASSERT_EQ(clone->Count(), 2);
+  ExpectPoint(*clone, 1, 1, 2, 3, 1);
+  ExpectPoint(*clone, 2, 4, 5, 6, 42);
+  EXPECT_EQ(clone->PointProperty(2, "NAME"), Variant("P2"));
+  EXPECT_EQ(clone->ClassProperty("owner"), Variant("me"));
+  PropertyBag& props = PointListTestPeer::Props(*clone);
+  EXPECT_EQ(props.SetCount(), 2);
+  EXPECT_EQ(props.ElementSet(1)->Deleted, -1);
+  const Extents e = ExtentsOf(*clone);
+  EXPECT_EQ(e.Min.X, 1);
+  EXPECT_EQ(e.Max.Z, 6);
+
+  // Independent afterwards.
+  clone->ChangePoint(2, 0);
+  clone->PointProperty(2, "Name", Variant("other"));
+  EXPECT_EQ(Get(*list, 2).X, 4);
+  EXPECT_EQ(list->PointProperty(2, "Name"), Variant("P2"));
+}
+
+TEST(PointList, MergePointListNeedsTheSameModel) {
+  const auto hull = MakeList({{0, 0, 0, 0}, {1, 0, 0, 0}}, csHull);
+  const auto points = MakeList({{5, 5, 5, 0}}, tdPoint);
+  EXPECT_FALSE(hull->MergePointList(*points));
+  EXPECT_EQ(hull->LastErrorCode, ecWrongFormat);
+  EXPECT_EQ(hull->Count(), 2);
+
+  const auto other = MakeList({{7, 8, 9, 0}, {-1, 0, 2, 55}}, tdPoint);
+  other->ChangePoint(1, {}, {}, {}, 0);  // a T of 0 becomes the new index
+  other->PointProperty(1, "Name", Variant("x"));
+  points->PointProperty(1, "Name", Variant("keep"));
+  PointListTestPeer::Props(*points).ElementSet(1)->Deleted = 1;
+  EXPECT_TRUE(points->MergePointList(*other));
+  ASSERT_EQ(points->Count(), 3);
+  ExpectPoint(*points, 2, 7, 8, 9, 2);
+  ExpectPoint(*points, 3, -1, 0, 2, 55);
+  // UpdateBounds ran: flagged sets dropped, bounds rebuilt; no properties copied.
+  EXPECT_EQ(PointListTestPeer::Props(*points).SetCount(), 0);
+  EXPECT_EQ(ExtentsOf(*points).Min.X, -1);
+  EXPECT_EQ(ExtentsOf(*points).Max.Z, 9);
+
+  // Merging a list into itself doubles it.
+  EXPECT_TRUE(other->MergePointList(*other));
+  ASSERT_EQ(other->Count(), 4);
+  ExpectPoint(*other, 3, 7, 8, 9, 3);
+  ExpectPoint(*other, 4, -1, 0, 2, 55);
+}
+
+TEST(PointList, TranslateInvertAndUpdateBounds) {
+  const auto list = MakeList({{1, 1, 1, 0}, {2, 3, 4, 0}, {0, 5, -1, 0}}, tdPolyline);
+  list->Translate(10, -10, 0.5);
+  ExpectPoint(*list, 2, 12, -7, 4.5, 2);
+  Extents e = ExtentsOf(*list);
+  EXPECT_EQ(e.Min.X, 10);
+  EXPECT_EQ(e.Max.Y, -5);
+  EXPECT_EQ(e.Min.Z, -0.5);
+
+  list->InvertArray();
+  ExpectPoint(*list, 1, 10, -5, -0.5, 3);
+  ExpectPoint(*list, 3, 11, -9, 1.5, 1);
+  e = ExtentsOf(*list);
+  EXPECT_EQ(e.Min.X, 10);  // unchanged
+
+  // UpdateBounds first compacts the flagged property sets.
+  for (std::int32_t i = 1; i <= 3; ++i) list->PointProperty(i, "Name", Variant(i));
+  PointListTestPeer::Props(*list).ElementSet(2)->Deleted = -1;
+  list->UpdateBounds();
+  EXPECT_EQ(PointListTestPeer::Props(*list).SetCount(), 2);
+  EXPECT_EQ(list->PointProperty(2, "Name"), Variant(3));
+}
+
+TEST(PointList, IsCCWPolyCountsTurnsInWholeUnits) {
+  struct Case {
+    std::vector<TerrainPoint> pts;
+    bool expected;
+  };
+  const Case cases[] = {
+      {{{0, 0, 0, 0}, {1, 0, 0, 0}, {1, 1, 0, 0}, {0, 1, 0, 0}}, true},
+      {{{0, 0, 0, 0}, {0, 1, 0, 0}, {1, 1, 0, 0}, {1, 0, 0, 0}}, false},
+      // Counterclockwise but tiny: the rounded vectors are 0, every turn counts right.
+      {{{0, 0, 0, 0}, {0.4, 0, 0, 0}, {0.4, 0.4, 0, 0}, {0, 0.4, 0, 0}}, false},
+      {{}, true},
+      {{{1, 1, 0, 0}}, true},
+      // Wide polygons report turns by sign only.
+      {{{0, 0, 0, 0}, {100000, 0, 0, 0}, {100000, 100000, 0, 0}, {0, 100000, 0, 0}}, true},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(row++);
+    EXPECT_EQ(MakeList(c.pts, tdPolygon)->IsCCWPoly(), c.expected);
+  }
+}
+
+TEST(PointList, PropertiesThroughTheList) {
+  PointList list;
+  for (int i = 0; i < 4; ++i) list.AddVertex(i, i, i);
+  list.PointProperty(3, "Layer", Variant("Quote"));
+  EXPECT_EQ(list.PointProperty(3, "LAYER"), Variant("Quote"));
+  EXPECT_EQ(PointListTestPeer::Props(list).SetCount(), 3);
+  list.PointProperty(10, "Name", Variant("far"));  // beyond Count: accepted
+  EXPECT_EQ(PointListTestPeer::Props(list).SetCount(), 10);
+  EXPECT_TRUE(list.PointProperty(11, "Name").IsEmpty());
+  list.ClassProperty("Settings", Variant(true));
+  EXPECT_EQ(list.ClassProperty("SETTINGS"), Variant(true));
+  EXPECT_TRUE(list.ClassProperty("Other").IsEmpty());
+}
+
+// --- The FindPoint index against the plain scan ---------------------------------------
+
+struct Query {
+  double x, y, tol, z;
+};
+
+void ExpectSameAsScan(const PointList& list, const Query& q) {
+  const std::int32_t expected = FindPointScan(list, q.x, q.y, q.tol, q.z);
+  const std::int32_t got = list.FindPoint(q.x, q.y, q.tol, q.z);
+  if (got != expected) {
+    ADD_FAILURE() << "FindPoint(" << q.x << ", " << q.y << ", " << q.tol << ", " << q.z
+                  << ") = " << got << ", scan " << expected << ", Count " << list.Count();
+  }
+}
+
+const double kTolerances[] = {0.001, 0.001, 0.001, 0.25, 0.5, 1, 3.7, 0, 1e-9, 0.0005, 1000,
+                              1e9, 1e300, -0.001, std::numeric_limits<double>::infinity()};
+
+// Coordinates on a coarse lattice (so duplicates and exact box edges are common),
+// around an offset that may be large or negative.
+struct Lattice {
+  double origin;
+  double step;
+  int span;
+};
+
+TEST(PointListIndex, MatchesTheScanOnRandomData) {
+  const Lattice lattices[] = {
+      {0, 0.001, 40},        // steps equal to the default tolerance: edges everywhere
+      {-250, 0.25, 30},      // dyadic steps meet dyadic tolerances exactly
+      {5000000, 0.5, 60},    // map coordinates far from the origin
+      {-1e-3, 0.0005, 20},
+  };
+  std::mt19937_64 rng(12345);
+  for (const Lattice& lat : lattices) {
+    SCOPED_TRACE(testing::Message() << "origin " << lat.origin << " step " << lat.step);
+    std::uniform_int_distribution<int> cell(-lat.span, lat.span);
+    std::uniform_int_distribution<int> zpick(0, 3);
+    auto coord = [&] { return lat.origin + cell(rng) * lat.step; };
+    auto zval = [&] { return static_cast<double>(zpick(rng)) * 5; };
+
+    PointList list;
+    std::vector<TerrainPoint> added;
+    for (int round = 0; round < 12; ++round) {
+      // Grow the list (the index takes the new points in lazily)...
+      for (int k = 0; k < 300; ++k) {
+        const TerrainPoint p{coord(), coord(), zval(), 0};
+        list.AddVertex(p.X, p.Y, p.Z);
+        added.push_back(p);
+      }
+      // ...then query often enough that grids get built for several tolerances.
+      for (int k = 0; k < 400; ++k) {
+        const double tol = kTolerances[static_cast<std::size_t>(k) % std::size(kTolerances)];
+        double z = 0;
+        switch (k % 5) {
+          case 1: z = zval(); break;
+          case 2: z = -5; break;
+          case 3: z = zval() + tol; break;   // a Z on the box edge
+          default: break;
+        }
+        const TerrainPoint& at = added[static_cast<std::size_t>(rng() % added.size())];
+        // Exactly at a point, on the edge of its box, or anywhere on the lattice.
+        const Query queries[] = {{at.X, at.Y, tol, z},
+                                 {at.X + tol, at.Y - tol, tol, z},
+                                 {coord(), coord(), tol, z},
+                                 {coord() + lat.step / 3, coord(), tol, z}};
+        for (const Query& q : queries) ExpectSameAsScan(list, q);
+      }
+      // Edits that move, remove or reorder points must not leave stale cells.
+      switch (round % 6) {
+        case 0: list.ChangePoint(1 + static_cast<std::int32_t>(rng() % 50), coord(), coord()); break;
+        case 1: list.RemovePoint(1 + static_cast<std::int32_t>(rng() % 50)); break;
+        case 2: list.InsertVertex(coord(), coord()); break;
+        case 3: list.InvertArray(); break;
+        case 4: list.Translate(lat.step, -lat.step, 0); break;
+        default: list.ChangePoint(list.Count(), {}, {}, 5); break;
+      }
+      added.clear();
+      for (std::int32_t i = 1; i <= list.Count(); ++i) added.push_back(Get(list, i));
+    }
+    if (testing::Test::HasFailure()) return;
+  }
+}
+
+TEST(PointListIndex, InterleavedAddAndFindLikeAnImport) {
+  // The import loop: look the point up, add it when it is new.
+  std::mt19937_64 rng(7);
+  std::uniform_int_distribution<int> cell(0, 200);
+  PointList list;
+  std::vector<TerrainPoint> kept;
+  for (int k = 0; k < 20000; ++k) {
+    const double x = cell(rng) * 0.01;
+    const double y = cell(rng) * 0.01;
+    const std::int32_t found = list.FindPoint(x, y, 0.004);
+    std::int32_t expected = 0;
+    for (std::size_t i = 0; i < kept.size() && expected == 0; ++i) {
+      if (x - 0.004 <= kept[i].X && kept[i].X <= x + 0.004 && y - 0.004 <= kept[i].Y &&
+          kept[i].Y <= y + 0.004) {
+        expected = static_cast<std::int32_t>(i + 1);
+      }
+    }
+    ASSERT_EQ(found, expected) << "at step " << k;
+    if (found == 0) {
+      list.AddVertex(x, y, 0);
+      kept.push_back(TerrainPoint{x, y, 0, 0});
+    }
+  }
+  EXPECT_GT(list.Count(), 10000);
+}
+
+TEST(PointListIndex, SpecialValues) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  PointList list;
+  for (int i = 0; i < 200; ++i) list.AddVertex(i, -i, i % 7);
+  list.AddVertex(nan, 0, 0);
+  list.AddVertex(inf, 3, 0);
+  list.AddVertex(-inf, -inf, 0);
+  list.AddVertex(1e308, -1e308, 1);
+  list.AddVertex(5, -5, 0);  // a duplicate of point 6
+  const Query queries[] = {
+      {nan, 0, 1, 0},      {0, 0, nan, 0},       {inf, 3, 1, 0},      {inf, 3, inf, 0},
+      {-inf, -inf, 0, 0},  {0, 0, inf, 0},       {0, 0, 1e308, 0},    {1e308, -1e308, 0, 0},
+      {1e308, -1e308, 1e300, 1}, {5, -5, 0, 0},  {5, -5, 0, 5},       {5, -5, 1e-300, 0},
+      {3, 4, 1e-320, 0},   {0, 0, 0, nan},       {199, -199, 0.5, 3}, {-0.0, 0.0, 0, 0},
+  };
+  // Repeat so that the grids are built and then used.
+  for (int pass = 0; pass < 40; ++pass) {
+    for (const Query& q : queries) ExpectSameAsScan(list, q);
+  }
+}
+
+TEST(PointListIndex, ManyPointsInOneCell) {
+  // Duplicates pile up in one cell; the z rule makes most of them fail.
+  PointList list;
+  for (int i = 0; i < 5000; ++i) list.AddVertex(1, 1, i == 4321 ? 50 : 1);
+  for (int i = 0; i < 5000; ++i) list.AddVertex(i * 0.001, 2, 0);
+  for (int pass = 0; pass < 30; ++pass) {
+    ExpectSameAsScan(list, {1, 1, 0.001, 50});
+    ExpectSameAsScan(list, {1, 1, 0.001, 0});
+    ExpectSameAsScan(list, {1.0005, 1.9995, 1, 0});
+    ExpectSameAsScan(list, {2.5, 2, 0.0005, 0});
+  }
+}
+
+TEST(PointListIndex, LargeList) {
+  std::mt19937_64 rng(99);
+  std::uniform_real_distribution<double> u(0, 1000);
+  PointList list;
+  for (int i = 0; i < 200000; ++i) list.AddVertex(u(rng), u(rng), 0);
+  for (int k = 0; k < 300; ++k) {
+    double x = 0, y = 0, z = 0;
+    list.GetPoint(1 + static_cast<std::int32_t>(rng() % 200000), x, y, z);
+    ExpectSameAsScan(list, {x, y, 0.001, 0});
+    ExpectSameAsScan(list, {u(rng), u(rng), 0.5, 0});
+  }
+}
+
+}  // namespace
+}  // namespace mdv::terrain

@@ -1,0 +1,181 @@
+#include "terrain/model/property_bag.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "base/collection.h"
+
+namespace mdv::terrain {
+namespace {
+
+using base::Variant;
+
+// "P1", "P2", ...
+std::string Label(int i) {
+  std::string s = "P";
+  s += std::to_string(i);
+  return s;
+}
+
+TEST(PropertyBag, KeyComparisonDependsOnTheOwner) {
+  struct Case {
+    KeyCompare compare;
+    std::string written, read;
+    bool found;
+  };
+  const Case cases[] = {
+      {KeyCompare::kIgnoreCase, "Layer", "LAYER", true},
+      {KeyCompare::kIgnoreCase, "Layer", "layer", true},
+      {KeyCompare::kIgnoreCase, "Città", "CITTÀ", true},  // letters beyond ASCII fold too
+      {KeyCompare::kIgnoreCase, "Layer", "Layers", false},
+      {KeyCompare::kExact, "Layer", "LAYER", false},
+      {KeyCompare::kExact, "Layer", "Layer", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written + " / " + c.read);
+    PropertyBag bag(c.compare);
+    bag.SetElementProperty(3, c.written, Variant("L1"));
+    const Variant got = bag.ElementProperty(3, c.read);
+    EXPECT_EQ(got, c.found ? Variant("L1") : Variant());
+    bag.SetClassProperty(c.written, Variant(7.5));
+    EXPECT_EQ(bag.ClassProperty(c.read), c.found ? Variant(7.5) : Variant());
+  }
+}
+
+TEST(PropertyBag, WritingGrowsTheTableWithEmptySets) {
+  PropertyBag bag(KeyCompare::kIgnoreCase);
+  bag.SetElementProperty(3, "Layer", Variant("Quote"));
+  EXPECT_EQ(bag.SetCount(), 3);
+  EXPECT_EQ(bag.ElementSet(1)->Count(), 0);
+  EXPECT_EQ(bag.ElementSet(2)->Count(), 0);
+  EXPECT_EQ(bag.ElementSet(3)->Count(), 1);
+  EXPECT_EQ(bag.ElementSet(3)->Deleted, 0);
+
+  bag.SetElementProperty(10, "Name", Variant("P10"));
+  EXPECT_EQ(bag.SetCount(), 10);
+  // A lower index does not shrink it.
+  bag.SetElementProperty(2, "Name", Variant("P2"));
+  EXPECT_EQ(bag.SetCount(), 10);
+
+  // Indexes of 0 and below store nothing.
+  bag.SetElementProperty(0, "Name", Variant("none"));
+  bag.SetElementProperty(-4, "Name", Variant("none"));
+  EXPECT_EQ(bag.SetCount(), 10);
+  EXPECT_TRUE(bag.ElementProperty(0, "Name").IsEmpty());
+  EXPECT_EQ(bag.ElementSet(0), nullptr);
+}
+
+TEST(PropertyBag, ReadingNeverGrows) {
+  PropertyBag bag(KeyCompare::kIgnoreCase);
+  bag.SetElementProperty(2, "Name", Variant("A"));
+  EXPECT_TRUE(bag.ElementProperty(2, "Dex").IsEmpty());
+  EXPECT_TRUE(bag.ElementProperty(5, "Name").IsEmpty());
+  EXPECT_TRUE(bag.ElementProperty(1, "Name").IsEmpty());
+  EXPECT_TRUE(bag.ClassProperty("Name").IsEmpty());
+  EXPECT_EQ(bag.SetCount(), 2);
+  EXPECT_EQ(bag.ClassCount(), 0);
+}
+
+TEST(PropertyBag, RewritingAKeyKeepsOneEntryInFirstWrittenOrder) {
+  PropertyBag bag(KeyCompare::kIgnoreCase);
+  bag.SetElementProperty(1, "Name", Variant("first"));
+  bag.SetElementProperty(1, "Layer", Variant("L"));
+  bag.SetElementProperty(1, "NAME", Variant("second"));
+  const PropertySet* set = bag.ElementSet(1);
+  ASSERT_EQ(set->Count(), 2);
+  EXPECT_EQ(set->Entries[0].Key, "Name");  // the key keeps its first spelling
+  EXPECT_EQ(set->Entries[0].Value, Variant("second"));
+  EXPECT_EQ(set->Entries[1].Key, "Layer");
+
+  bag.SetClassProperty("b", Variant(1));
+  bag.SetClassProperty("a", Variant(2));
+  bag.SetClassProperty("B", Variant(3));
+  EXPECT_EQ(bag.ClassCount(), 2);
+  std::string key;
+  Variant value;
+  bag.ClassEntry(1, key, value);
+  EXPECT_EQ(key, "b");
+  EXPECT_EQ(value, Variant(3));
+  bag.ClassEntry(2, key, value);
+  EXPECT_EQ(key, "a");
+}
+
+TEST(PropertyBag, ClassEntryOutsideTheTableGivesEmpty) {
+  PropertyBag bag(KeyCompare::kExact);
+  bag.SetClassProperty("Author", Variant("me"));
+  struct Case {
+    std::int32_t index;
+    std::string key;
+    Variant value;
+  };
+  const Case cases[] = {{1, "Author", Variant("me")}, {2, "", Variant()}, {0, "", Variant()},
+                        {-1, "", Variant()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    std::string key = "stale";
+    Variant value(99);
+    bag.ClassEntry(c.index, key, value);
+    EXPECT_EQ(key, c.key);
+    EXPECT_EQ(value, c.value);
+  }
+}
+
+TEST(PropertyBag, RemovingASetMovesLaterSetsDown) {
+  PropertyBag bag(KeyCompare::kIgnoreCase);
+  for (int i = 1; i <= 3; ++i) bag.SetElementProperty(i, "Name", Variant(Label(i)));
+  bag.RemoveSet(5);
+  bag.RemoveSet(0);
+  EXPECT_EQ(bag.SetCount(), 3);
+  bag.RemoveSet(2);
+  EXPECT_EQ(bag.SetCount(), 2);
+  EXPECT_EQ(bag.ElementProperty(1, "Name"), Variant("P1"));
+  EXPECT_EQ(bag.ElementProperty(2, "Name"), Variant("P3"));
+  EXPECT_TRUE(bag.ElementProperty(3, "Name").IsEmpty());
+}
+
+// Regression: growing back over a removed set must start from an empty set, not from
+// the copy the removal left behind in the old last slot.
+TEST(PropertyBag, RegrowAfterRemovalStartsEmpty) {
+  PropertyBag bag(KeyCompare::kIgnoreCase);
+  bag.SetElementProperty(1, "Name", Variant("P1"));
+  bag.SetElementProperty(2, "Name", Variant("P2"));
+  bag.RemoveSet(1);
+  bag.SetElementProperty(2, "Layer", Variant("L"));
+  EXPECT_EQ(bag.ElementSet(2)->Count(), 1);
+  EXPECT_TRUE(bag.ElementProperty(2, "Name").IsEmpty());
+}
+
+TEST(PropertyBag, CompactionDropsFlaggedSets) {
+  PropertyBag bag(KeyCompare::kIgnoreCase);
+  for (int i = 1; i <= 5; ++i) bag.SetElementProperty(i, "Name", Variant(i));
+  bag.ElementSet(2)->Deleted = -1;
+  bag.ElementSet(5)->Deleted = 1;
+  bag.RemoveDeletedSets();
+  ASSERT_EQ(bag.SetCount(), 3);
+  EXPECT_EQ(bag.ElementProperty(1, "Name"), Variant(1));
+  EXPECT_EQ(bag.ElementProperty(2, "Name"), Variant(3));
+  EXPECT_EQ(bag.ElementProperty(3, "Name"), Variant(4));
+}
+
+TEST(PropertyBag, ValuesAreCopiedObjectsShared) {
+  PropertyBag bag(KeyCompare::kIgnoreCase);
+  auto object = std::make_shared<base::Collection>();
+  bag.SetClassProperty("Owner", Variant(object));
+  bag.SetElementProperty(1, "Name", Variant("A"));
+
+  Variant got = bag.ElementProperty(1, "Name");
+  got = Variant("changed");
+  EXPECT_EQ(bag.ElementProperty(1, "Name"), Variant("A"));
+  EXPECT_EQ(bag.ClassProperty("owner").ToObject().get(), object.get());
+
+  // A copied bag shares the object and owns its own values.
+  PropertyBag copy = bag;
+  copy.SetElementProperty(1, "Name", Variant("B"));
+  EXPECT_EQ(bag.ElementProperty(1, "Name"), Variant("A"));
+  EXPECT_EQ(copy.ClassProperty("OWNER").ToObject().get(), object.get());
+}
+
+}  // namespace
+}  // namespace mdv::terrain

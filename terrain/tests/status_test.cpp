@@ -1,0 +1,256 @@
+#include "terrain/model/status.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/scripted_host.h"
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::terrain {
+namespace {
+
+using platform::ScopedHost;
+using platform::ScriptedHost;
+
+// Connects to a Status object and writes down what it raises.
+struct EventLog {
+  std::vector<std::string> events;
+  bool answer_cancel = false;
+
+  void Connect(Status& s) {
+    s.Progress = [this](std::int32_t p) {
+      events.push_back("Progress(" + std::to_string(p) + ")");
+    };
+    s.EscKeyPressed = [this](bool& cancel) {
+      events.push_back("EscKeyPressed(" + std::string(cancel ? "True" : "False") + ")");
+      cancel = answer_cancel;
+    };
+    s.StatusPhase = [this](const std::string& code) {
+      events.push_back("StatusPhase(" + code + ")");
+    };
+  }
+};
+
+// A long operation that follows the reporting protocol: reports every step and stops
+// when a cancel comes back. Returns its result code; `done` counts finished steps.
+cExitCodes RunOperation(int steps, int& done, const char* phase = "INITTRI") {
+  done = 0;
+  CurrentStatus().SendPhase(phase);
+  for (int i = 1; i <= steps; ++i) {
+    CurrentStatus().SendEvents(i * 100 / steps, true);
+    if (TakeCancel()) return ecInterruptByUser;
+    ++done;
+  }
+  CurrentStatus().SendPhase("IDLE");
+  return ecNoErrors;
+}
+
+class StatusTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TakeCancel(); }
+  void TearDown() override { TakeCancel(); }
+
+  ScriptedHost host_;
+  ScopedHost scope_{host_};
+};
+
+TEST_F(StatusTest, DisabledRaisesNothingAndLeavesTheKeyboardAlone) {
+  Status s;
+  EventLog log;
+  log.Connect(s);
+  s.SetEnabled(false);
+  host_.QueueEscKey(true);
+
+  s.SendEvents(40);
+  s.SendEvents(50, true);
+  s.SendPhase("INITTRI");
+
+  EXPECT_TRUE(log.events.empty());
+  EXPECT_TRUE(host_.calls("EscKeyDown").empty());
+  EXPECT_TRUE(host_.calls("PumpMessages").empty());
+  EXPECT_FALSE(CancelPending());
+}
+
+TEST_F(StatusTest, ReportsArePacedByDelay) {
+  struct Case {
+    const char* name;
+    double delay;
+    bool check_timer;
+    std::uint64_t gap_ms;  // clock advance between the two calls
+    int expected_reports;
+  };
+  const Case cases[] = {
+      {"untimed calls always report", 0.5, false, 0, 2},
+      {"second timed call within Delay is dropped", 0.5, true, 499, 1},
+      {"timed call after Delay reports", 0.5, true, 500, 2},
+      {"longer Delay", 2.0, true, 1500, 1},
+      {"zero Delay reports every time", 0.0, true, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.SetClock(10000);
+    Status s;
+    EventLog log;
+    log.Connect(s);
+    s.SetDelay(c.delay);
+    s.SendEvents(50, c.check_timer);
+    host_.AdvanceClock(c.gap_ms);
+    s.SendEvents(60, c.check_timer);
+    EXPECT_EQ(static_cast<int>(log.events.size()), c.expected_reports);
+  }
+}
+
+TEST_F(StatusTest, FirstTimedReportIsNeverHeldBackByTheClockOrigin) {
+  // The clock starts at 0: a "last report at 0" would swallow the first half second.
+  Status s;
+  EventLog log;
+  log.Connect(s);
+  s.SendEvents(5, true);
+  EXPECT_EQ(log.events, std::vector<std::string>{"Progress(5)"});
+}
+
+TEST_F(StatusTest, DelayCountsFromTheEndOfTheLastReport) {
+  Status s;
+  EventLog log;
+  log.Connect(s);
+  // The program's handler takes 400 ms (repainting, say).
+  s.Progress = [&](std::int32_t p) {
+    log.events.push_back("Progress(" + std::to_string(p) + ")");
+    host_.AdvanceClock(400);
+  };
+  s.SendEvents(10, true);
+  host_.AdvanceClock(200);  // 600 ms after the start of the first report, 200 after its end
+  s.SendEvents(20, true);
+  host_.AdvanceClock(300);
+  s.SendEvents(30, true);
+  EXPECT_EQ(log.events, (std::vector<std::string>{"Progress(10)", "Progress(30)"}));
+}
+
+TEST_F(StatusTest, EscKeyAsksTheReceiverAndOnlyAConfirmedCancelSetsTheFlag) {
+  struct Case {
+    const char* name;
+    bool esc_down;
+    bool answer;
+    std::vector<std::string> events;
+    bool cancel;
+  };
+  const Case cases[] = {
+      {"no key", false, true, {"Progress(30)"}, false},
+      {"key, receiver goes on", true, false, {"Progress(30)", "EscKeyPressed(False)"}, false},
+      {"key, receiver cancels",
+       true,
+       true,
+       {"Progress(30)", "EscKeyPressed(False)", "Progress(100)"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.ClearCalls();
+    Status s;
+    EventLog log;
+    log.Connect(s);
+    log.answer_cancel = c.answer;
+    host_.QueueEscKey(c.esc_down);
+
+    s.SendEvents(30);
+
+    EXPECT_EQ(log.events, c.events);
+    EXPECT_EQ(CancelPending(), c.cancel);
+    EXPECT_EQ(TakeCancel(), c.cancel);
+    EXPECT_FALSE(CancelPending());  // taking clears it
+    // Window messages run after the report and before the key is read.
+    std::vector<std::string> order;
+    for (const auto& call : host_.calls()) {
+      if (call.kind == "PumpMessages" || call.kind == "EscKeyDown") order.push_back(call.kind);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"PumpMessages", "EscKeyDown"}));
+  }
+}
+
+TEST_F(StatusTest, ListenMakesTheLibraryReportToThatObject) {
+  Status& own = CurrentStatus();
+  {
+    Status first;
+    EventLog first_log;
+    first_log.Connect(first);
+    first.Listen();
+    EXPECT_EQ(&CurrentStatus(), &first);
+
+    Status second;
+    EventLog second_log;
+    second_log.Connect(second);
+    second.Listen();
+    int done = 0;
+    EXPECT_EQ(RunOperation(2, done), ecNoErrors);
+    EXPECT_TRUE(first_log.events.empty());
+    EXPECT_EQ(second_log.events, (std::vector<std::string>{"StatusPhase(INITTRI)", "Progress(50)",
+                                                           "StatusPhase(IDLE)"}));
+  }
+  // Destroyed listeners are forgotten, not left dangling.
+  EXPECT_EQ(&CurrentStatus(), &own);
+}
+
+TEST_F(StatusTest, WithoutListenerOperationsRunAndEscCannotCancel) {
+  host_.SetClockStep(1000);
+  host_.QueueEscKey(true);
+  host_.QueueEscKey(true);
+  int done = 0;
+  EXPECT_EQ(RunOperation(2, done), ecNoErrors);
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(host_.PendingAnswers(), 0u);
+}
+
+TEST_F(StatusTest, ConfirmedCancelStopsTheRunningOperationKeepingItsWork) {
+  Status s;
+  EventLog log;
+  log.Connect(s);
+  log.answer_cancel = true;
+  s.Listen();
+  host_.SetClockStep(1000);  // every timed report is due
+  host_.QueueEscKey(false);
+  host_.QueueEscKey(false);
+  host_.QueueEscKey(true);
+
+  int done = 0;
+  EXPECT_EQ(RunOperation(10, done), ecInterruptByUser);
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(host_.PendingAnswers(), 0u);
+  EXPECT_EQ(log.events.back(), "Progress(100)");
+  EXPECT_FALSE(CancelPending());
+}
+
+// Regression: a cancel confirmed during a report that no operation tested (the final
+// untimed report of an operation, say) stayed set and aborted the next operation at
+// its first step. Each SendEvents now drops such a left-over cancel.
+TEST_F(StatusTest, StaleCancelDoesNotStopTheNextOperation) {
+  struct Case {
+    const char* name;
+    bool next_enabled;
+  };
+  const Case cases[] = {{"next operation reports", true}, {"next operation runs silent", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Status s;
+    EventLog log;
+    log.Connect(s);
+    log.answer_cancel = true;
+    s.Listen();
+    host_.SetClockStep(1000);
+
+    // An operation ends with an untimed last report and does not test the flag.
+    host_.QueueEscKey(true);
+    s.SendEvents(100);
+    ASSERT_TRUE(CancelPending());
+
+    s.SetEnabled(c.next_enabled);
+    int done = 0;
+    EXPECT_EQ(RunOperation(3, done), ecNoErrors);
+    EXPECT_EQ(done, 3);
+  }
+}
+
+}  // namespace
+}  // namespace mdv::terrain
