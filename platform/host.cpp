@@ -58,7 +58,7 @@ bool MakePrivateFolder(const std::string& path) {
   if (fd < 0) return false;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-            true;
+            (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
   // Ours and not writable by others: only tighten what others may read.
   if (ok && (st.st_mode & 07777) != 0700) ok = ::fchmod(fd, 0700) == 0;
   ::close(fd);
