@@ -94,7 +94,7 @@ void Report(benchmark::State& state, double seconds, std::size_t yardstick_n) {
   state.counters["sort_ms"] = SortSeconds(yardstick_n) * 1e3;
 }
 
-void BM_SortYardstick(benchmark::State& state) {
+void BM_MeshSortYardstick(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> u(0, 1);
@@ -108,7 +108,7 @@ void BM_SortYardstick(benchmark::State& state) {
     benchmark::DoNotOptimize(copy.data());
   }
 }
-BENCHMARK(BM_SortYardstick)->Arg(kQueries)->Arg(kSide * kSide)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MeshSortYardstick)->Arg(kQueries)->Arg(kSide * kSide)->Unit(benchmark::kMillisecond);
 
 void BM_Reindex(benchmark::State& state) {
   TriangleMesh& m = Mesh();

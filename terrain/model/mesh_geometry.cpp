@@ -1,6 +1,7 @@
 // Per-triangle measurements of TriangleMesh and the plan constructions the inscribed
 // circle is built from. Nothing here changes the mesh or reports an error.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -29,6 +30,37 @@ bool PlaneElevation(const MeshTriangle& t, double X, double Y, double& z) {
   return true;
 }
 
+// What PointInPolygon will say, when it is clear without it: 1 inside, -1 outside,
+// 0 unsure. PointInPolygon answers "on a vertex" only within 0.001 of a vertex and "on
+// an edge" only where the edge subtends nearly 180 degrees, at most 0.00025 x its
+// length from it; elsewhere its angle sum is 0 outside and +-2 pi inside. So a point
+// farther than r = 0.002 + 0.001 x (width + height) outside one edge line is outside,
+// and one farther than r inside all three is inside. Coordinates are limited so that
+// rounding stays far below r; flat triangles are left to PointInPolygon.
+int ClearSide(const MeshTriangle& t, double k, double X, double Y) {
+  constexpr double kLimit = 1e8;
+  if (k == 0 || !(std::abs(X) < kLimit && std::abs(Y) < kLimit)) return 0;
+  const TerrainPoint* v[4] = {&t.V1, &t.V2, &t.V3, &t.V1};
+  double lo_x = t.V1.X, hi_x = t.V1.X, lo_y = t.V1.Y, hi_y = t.V1.Y;
+  for (int i = 0; i < 3; ++i) {
+    if (!(std::abs(v[i]->X) < kLimit && std::abs(v[i]->Y) < kLimit)) return 0;
+    lo_x = std::min(lo_x, v[i]->X), hi_x = std::max(hi_x, v[i]->X);
+    lo_y = std::min(lo_y, v[i]->Y), hi_y = std::max(hi_y, v[i]->Y);
+  }
+  const double r = 0.002 + 0.001 * ((hi_x - lo_x) + (hi_y - lo_y));
+  bool inside = true;
+  for (int i = 0; i < 3; ++i) {
+    const double ex = v[i + 1]->X - v[i]->X, ey = v[i + 1]->Y - v[i]->Y;
+    const double len = std::sqrt(ex * ex + ey * ey);
+    // Positive towards the inside, whichever way the triangle turns.
+    double d = (ex * (Y - v[i]->Y) - ey * (X - v[i]->X)) / len;
+    if (k < 0) d = -d;
+    if (d < -r) return -1;
+    if (d <= r) inside = false;
+  }
+  return inside ? 1 : 0;
+}
+
 // The position code of PointInPolygon on the closed outline says inside, on an edge
 // or on a vertex.
 //
@@ -38,8 +70,13 @@ bool PlaneElevation(const MeshTriangle& t, double X, double Y, double& z) {
 // -2 pi (inside), so every point of every edge is found; walked counter-clockwise it
 // made the sum 0, and points on the edges of counter-clockwise triangles were lost at
 // random. Triangles as the triangulation writes them (clockwise) are walked as stored.
+//
+// Most points lie clearly inside or clearly outside; those are told apart from the
+// distances to the three edge lines, without the angle sums (see ClearSide).
 bool InOutline(const MeshTriangle& t, double X, double Y) {
   const double k = (t.V2.X - t.V1.X) * (t.V3.Y - t.V1.Y) - (t.V3.X - t.V1.X) * (t.V2.Y - t.V1.Y);
+  const int side = ClearSide(t, k, X, Y);
+  if (side != 0) return side > 0;
   const TerrainPoint& b = k > 0 ? t.V3 : t.V2;
   const TerrainPoint& c = k > 0 ? t.V2 : t.V3;
   const std::array<PlanPoint, 5> ring = {PlanPoint{}, PlanPoint{t.V1.X, t.V1.Y},

@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "base/numbers.h"
 #include "platform/host.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
@@ -18,8 +17,8 @@ constexpr std::int32_t kGridLast = 100;  // cells 0..100 on each axis
 
 // The module state. The grid cells are not kept as member lists: a vertex's cell is
 // remembered beside it, and the hash finds the vertices near a position, so a cell
-// with many members costs no scan (the original scanned the cell's list in order; the
-// first coinciding member it found is the smallest number, which is what we return).
+// with many members costs no scan. A scan of the cell's list in filing order would
+// stop at the coinciding member with the smallest number, which is what we return.
 struct GridState {
   std::vector<TerrainPoint> vertices = std::vector<TerrainPoint>(1);
   double cell_width = 0;
@@ -33,14 +32,15 @@ GridState& State() {
   return s;
 }
 
-// Cell number on one axis, or -1 outside 0..100. A zero cell size puts every
-// coordinate in cell 0 (the original divided by zero there).
+// Cell number on one axis, or -1 outside 0..100. A zero cell size (every vertex on
+// one X or one Y) puts every coordinate in cell 0 instead of dividing by zero.
 std::int32_t CellNumber(double v, double min, double size) {
   if (size == 0) return std::isfinite(v) ? 0 : -1;
   const double q = (v - min) / size;
   // CLng rounds halves to even: -0.5 gives 0 and 100.5 gives 100.
   if (!(q >= -0.5 && q <= kGridLast + 0.5)) return -1;
-  return base::CLng(q);
+  // In range, so CLng cannot overflow: round half to even as it does.
+  return static_cast<std::int32_t>(std::nearbyint(q));
 }
 
 std::uint64_t Mix(std::int64_t bx, std::int64_t by) {
@@ -89,8 +89,11 @@ void CoincidenceHash::Reserve(std::size_t items) {
 }
 
 std::size_t CoincidenceHash::SlotOf(std::int64_t bx, std::int64_t by) const {
+  // Buckets of one 4 x 4 block share neighbouring slots: lookups of nearby points,
+  // which follow each other in a mesh, stay in the same few cache lines.
   const std::size_t mask = slots_.size() - 1;
-  std::size_t k = static_cast<std::size_t>(Mix(bx, by)) & mask;
+  const std::uint64_t block = Mix(bx >> 2, by >> 2);
+  std::size_t k = static_cast<std::size_t>((block << 4) | static_cast<std::uint64_t>(((bx & 3) << 2) | (by & 3))) & mask;
   while (slots_[k].head != 0 && (slots_[k].bx != bx || slots_[k].by != by)) k = (k + 1) & mask;
   return k;
 }
@@ -184,8 +187,10 @@ std::int32_t AddQuadVertex(const Extents& E, const TerrainPoint& P) {
   GridState& s = State();
   const std::int32_t cell = i * (kGridLast + 1) + j;
   const std::int32_t found = s.near.FindFirst(P.X, P.Y, [&](std::int32_t k) {
-    return s.cell_of[static_cast<std::size_t>(k)] == cell &&
-           GridPointsEqual(s.vertices[static_cast<std::size_t>(k)], P);
+    const auto at = static_cast<std::size_t>(k);
+    // The list may have been cut since k was filed (the subdivision fills it itself).
+    return at < s.vertices.size() && at < s.cell_of.size() && s.cell_of[at] == cell &&
+           GridPointsEqual(s.vertices[at], P);
   });
   if (found != 0) return found;
 
@@ -220,9 +225,10 @@ void IndexTriangleVertices(MeshTriangleTable& Triangles, std::int32_t TriangleCo
   InitVertexGrid(E);
   // A TIN has about half as many points as triangles.
   s.near.Clear(CoincidenceHash::BucketFor(E, n / 2.0));
-  s.vertices.reserve(static_cast<std::size_t>(n) + 2);
-  s.cell_of.reserve(static_cast<std::size_t>(n) + 2);
-  s.near.Reserve(static_cast<std::size_t>(n) + 2);
+  const std::size_t expected = static_cast<std::size_t>(n) / 2 + 16;
+  s.vertices.reserve(expected);
+  s.cell_of.reserve(expected);
+  s.near.Reserve(expected);
 
   for (std::int32_t t = 1; t <= n; ++t) {
     MeshTriangle& tri = Triangles[static_cast<std::size_t>(t)];

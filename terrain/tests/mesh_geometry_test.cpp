@@ -111,6 +111,30 @@ TEST(MeshGeometryTest, PointInsideTriangleOnEdgesAndVertices) {
   EXPECT_FALSE(m->PointInsideTriangle(2, 2, 2));
 }
 
+// Walking a counter-clockwise outline, PointInPolygon saw a point exactly on an edge as
+// outside whenever rounding made the edge's angle -pi instead of +pi.
+TEST(MeshGeometryTest, EdgesOfCounterClockwiseTrianglesAreInside) {
+  const P3 corners[][3] = {{{0, 0, 0}, {10, 0, 0}, {0, 10, 0}},
+                           {{1, 1, 0}, {7, 3, 0}, {2, 9, 0}},
+                           {{-3.7, 2.2, 0}, {5.1, -4.9, 0}, {8.3, 6.6, 0}}};
+  for (const auto& c : corners) {
+    for (bool clockwise : {false, true}) {
+      auto m = clockwise ? OneTriangle(c[0], c[2], c[1]) : OneTriangle(c[0], c[1], c[2]);
+      for (int e = 0; e < 3; ++e) {
+        const P3 a = c[e], b = c[(e + 1) % 3];
+        for (double s : {0.1, 0.25, 0.5, 0.75, 0.9}) {
+          const double x = a.x + s * (b.x - a.x), y = a.y + s * (b.y - a.y);
+          SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y) +
+                       (clockwise ? " clockwise" : " counter-clockwise"));
+          EXPECT_TRUE(m->PointInsideTriangle(1, x, y));
+          EXPECT_EQ(m->TriangleAt(x, y), 1);
+          EXPECT_NE(m->InterpolateZ(x, y, -1), -1);
+        }
+      }
+    }
+  }
+}
+
 // --- Per-triangle measures ----------------------------------------------------------------
 
 TEST(MeshGeometryTest, TriangleSlope) {
