@@ -445,7 +445,8 @@ inline constexpr std::uint32_t BLACKNESS = 0x00000042;
 inline constexpr std::uint32_t WHITENESS = 0x00FF0062;
 
 // The pattern is the destination DC's brush. `source` may be 0 for operations that do
-// not read it. Zero or negative extents draw nothing and succeed.
+// not read it. Zero extents (and BitBlt's negative ones) draw nothing and succeed;
+// extents beyond 2^28 fail.
 bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int src_x, int src_y,
             std::uint32_t rop);
 bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int src_x,

@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/binary_io.h"
@@ -19,13 +21,16 @@
 
 namespace mdv::terrain {
 
+// Bytes as they stand, for the streamed writes.
+void WriteBytes(std::ostream& out, std::string_view bytes);
+
 // Bounds as eight f64: Min X, Y, Z, T, then Max X, Y, Z, T.
 void WriteExtents(base::BinaryWriter& out, const Extents& e);
 Extents ReadExtents(base::BinaryReader& in);
 
 // A point table in memory (slot 0, then points 1..n) as n + 1 records of 32 bytes,
-// slot 0 written as zeros.
-void WritePointTable(base::BinaryWriter& out, const std::vector<TerrainPoint>& points);
+// slot 0 written as zeros, streamed straight from the table without a copy.
+void WritePointTable(std::ostream& out, const std::vector<TerrainPoint>& points);
 // Reads `count` + 1 point records; slot 0 comes back zero. A table of count 0 may be cut
 // short by the end of the bytes. Throws base::Error for a negative count and for bytes
 // that end inside the table.

@@ -3,8 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -25,10 +26,11 @@ constexpr std::size_t kPointRecordBytes = 32;
 static_assert(sizeof(TerrainPoint) == kPointRecordBytes);
 static_assert(std::is_trivially_copyable_v<TerrainPoint>);
 
-// Model, Bounds, Tag (at least its u16 type code), Color, Elevation and three counts.
-constexpr std::size_t kListHeaderBytes = 4 + 64 + 2 + 4 + 8 + 4 + 4 + 4;
-
 }  // namespace
+
+void WriteBytes(std::ostream& out, std::string_view bytes) {
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
 
 void WriteExtents(base::BinaryWriter& out, const Extents& e) {
   for (const TerrainPoint* p : {&e.Min, &e.Max}) {
@@ -50,10 +52,14 @@ Extents ReadExtents(base::BinaryReader& in) {
   return e;
 }
 
-void WritePointTable(base::BinaryWriter& out, const std::vector<TerrainPoint>& points) {
+void WritePointTable(std::ostream& out, const std::vector<TerrainPoint>& points) {
   // Slot 0 carries no data: zeros, whatever the slot in memory holds.
-  out.Zeros(kPointRecordBytes);
-  if (points.size() > 1) out.PodArray(std::span<const TerrainPoint>(points).subspan(1));
+  static constexpr char kZeros[kPointRecordBytes] = {};
+  out.write(kZeros, kPointRecordBytes);
+  if (points.size() > 1) {
+    out.write(reinterpret_cast<const char*>(points.data() + 1),
+              static_cast<std::streamsize>((points.size() - 1) * kPointRecordBytes));
+  }
 }
 
 std::vector<TerrainPoint> ReadPointTable(base::BinaryReader& in, std::int32_t count) {
@@ -70,23 +76,28 @@ std::vector<TerrainPoint> ReadPointTable(base::BinaryReader& in, std::int32_t co
 }
 
 void PointList::SaveToBinary(const std::string& File) const {
-  // The whole file is built in memory first: a value that cannot be saved (a Tag or a
-  // property holding an object) fails here, and the old file stays as it was.
-  const std::int32_t n = Count();
-  base::BinaryWriter out;
-  out.Reserve(kListHeaderBytes + (static_cast<std::size_t>(n) + 1) * kPointRecordBytes);
-  out.I32(Model);
-  WriteExtents(out, bounds_);
-  out.VariantValue(Tag);
-  out.I32(Color);
-  out.F64(Elevation);
-  out.I32(n);
-  out.I32(props_.SetCount());
-  out.I32(props_.ClassCount());
-  WritePointTable(out, points_);
-  if (props_.SetCount() > 0) WritePropertySets(out, props_.Sets());
-  if (props_.ClassCount() > 0) WritePropertyEntries(out, props_.ClassEntries());
-  out.SaveToFile(File);
+  // Everything but the point table is built in memory first, so a value that cannot be
+  // saved (a Tag or a property holding an object) fails before any file is opened. The
+  // file is then written beside the target and renamed over it: the old file survives
+  // any failure.
+  base::BinaryWriter head;
+  head.I32(Model);
+  WriteExtents(head, bounds_);
+  head.VariantValue(Tag);
+  head.I32(Color);
+  head.F64(Elevation);
+  head.I32(Count());
+  head.I32(props_.SetCount());
+  head.I32(props_.ClassCount());
+  base::BinaryWriter tail;
+  if (props_.SetCount() > 0) WritePropertySets(tail, props_.Sets());
+  if (props_.ClassCount() > 0) WritePropertyEntries(tail, props_.ClassEntries());
+
+  base::WriteFileAtomic(File, [&](std::ostream& out) {
+    WriteBytes(out, head.Buffer());
+    WritePointTable(out, points_);
+    WriteBytes(out, tail.Buffer());
+  });
 }
 
 void PointList::LoadFromBinary(const std::string& File) {

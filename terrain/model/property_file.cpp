@@ -1,5 +1,3 @@
-#include "terrain/model/model_file_p.h"
-
 #include <cstddef>
 #include <iterator>
 #include <string>
@@ -9,6 +7,7 @@
 #include "base/atomic_file.h"
 #include "base/binary_io.h"
 #include "base/error.h"
+#include "terrain/model/model_file_p.h"
 #include "terrain/model/property_bag.h"
 
 // The property tables of the list, mesh and property files, and the property file.
@@ -126,8 +125,8 @@ void ReadPropertyFile(const std::string& path, PropertyBag& bag) {
 }
 
 base::Error FileReadError(const base::Error& e, const std::string& path, std::size_t at) {
-  return base::Error(e.number(), "Cannot read " + path + " at byte " + std::to_string(at) +
-                                     ": " + e.description());
+  return base::Error(e.number(), "Cannot read " + path + " at byte " + std::to_string(at) + ": " +
+                                     e.description());
 }
 
 }  // namespace mdv::terrain

@@ -1,0 +1,391 @@
+#pragma once
+// Plandrix: the 2D drawing canvas. A host binds it to a picture box or form (Init),
+// sets a world window (Double coordinates, y up) and a pixel viewport, and issues
+// drawing calls in world coordinates; the canvas draws them into its back buffer
+// (SURFACE) and copies the buffer to the target on Refresh. Zoom, pan and the scroll
+// bars change only the world window and end in SetViewPort.
+//
+// The terrain and symbol libraries hold a canvas as a late-bound Object and call its
+// members by name, matched without regard to case (xToPix, ScaleWidth, hDC, Refresh,
+// SetViewport for SetViewPort...): see Members().
+//
+// Members that put bounds in order or fill results write into the caller's variables.
+// Most members do nothing before Init; errors reach the caller as base::Error. State
+// shared by every canvas is in plandrix_shared.h.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/object.h"
+#include "drawing/canvas/geometry_types.h"
+#include "drawing/canvas/surface.h"
+#include "platform/gdi/gdi.h"
+
+namespace mdv::platform {
+class HostScrollBar;
+class HostSurface;
+}  // namespace mdv::platform
+
+namespace mdv::drawing {
+
+class CDIB;
+class DXF;
+class cDXFPooled;
+class cDialog;
+class cFont;
+struct CaptureRecord;
+
+// Zoom commands.
+enum CmdViewing : std::int32_t {
+  VIEW_ZOOM_IN = 1,
+  VIEW_ZOOM_OUT = 2,
+  VIEW_ZOOM_LAST = 3,
+  VIEW_ZOOM_EXTENTS = 4,
+  VIEW_FORCE_EXTENTS = 5,
+  VIEW_ZOOM_SELECTION = 6,
+  VIEW_ZOOM_WIDTH = 7,
+  VIEW_ZOOM_MAX = 8,
+};
+
+// A rectangle in target pixels: from (Left, Top) to (Left + Width, Top + Height).
+struct rect_type {
+  std::int32_t Left = 0;
+  std::int32_t Top = 0;
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+};
+
+// The positions of a bound scroll bar run over this many steps, whatever the world
+// range: the toolkit's bars hold 16-bit values, which map coordinates overflow.
+inline constexpr std::int32_t kScrollBarSteps = 30000;
+
+class Plandrix : public base::Dispatch<Plandrix> {
+ public:
+  // Rulers, pen width 1, Enabled; window, viewport and extents all zero.
+  Plandrix();
+  ~Plandrix() override;
+  Plandrix(const Plandrix&) = delete;
+  Plandrix& operator=(const Plandrix&) = delete;
+
+  // ---- Public variables ----------------------------------------------------------------
+  std::shared_ptr<DXF> mDXF;
+  // SetViewPort clips drawing to the extents' pixel rectangle instead of the viewport.
+  bool ClipToExtents = false;
+  // The smaller window side in world units per hundredth of a millimetre of the smaller
+  // viewport side; set by every SetViewPort that gets past its checks.
+  double mScala = 0;
+  bool OnDraw = false;  // kept for the host
+  float tmpSx = 0;      // drag start and last pointer position, written by the host
+  float tmpSy = 0;
+  float tmpBx = 0;
+  float tmpBy = 0;
+  bool ShowRulers = false;
+  bool Enabled = true;
+  std::int32_t TextBorderStyle = 0;  // kept for the host
+  std::int32_t TextBorderColor = 0;
+
+  // ---- Members in interface order ------------------------------------------------------
+  void BindDialog(std::shared_ptr<cDialog> Obj);
+  void BufferState(const std::string& value);
+  std::string BufferState() const;
+  std::shared_ptr<Plandrix> Clone();
+  void ctl_AnimateRectMove(float x, float y, std::int32_t Mode = 0);
+  void ctl_clear();
+  void ctl_DrawRect(std::int32_t Mode = 0);
+  std::int32_t ctl_HitTestRect(float x, float y, std::int32_t Mode = 0);
+  void ctl_SetRect(const rect_type& Rect);
+  void DrawPrePrint();
+  void dwArrow(double px1, double py1, double px2, double py2, std::int32_t ArrowModel,
+               double ArrowSize, std::int32_t Color);
+  void dwDXF(const std::string& File, double& x, double& y, double& Width, double& Height,
+             double& xScale, double& yScale, bool HighLightBox = false, float Angle = 0);
+  double FontSizeToPixels(float Size);
+  // Binds the bars (either may be null) and lays them out along the right and bottom
+  // edges of the back buffer.
+  void BindScrollBars(std::shared_ptr<platform::HostScrollBar> HorizontalScrollBar,
+                      std::shared_ptr<platform::HostScrollBar> VerticalScrollBar);
+  std::int32_t DrawMode() const;
+  void DrawMode(std::int32_t mode);
+  void FontBold(bool bold);
+  bool FontBold() const;
+  // The viewport, also before Init.
+  void GetViewPort(double& xmin, double& ymin, double& xmax, double& ymax) const;
+  void InitRulers(const base::Variant& Size = base::Variant::Missing(),
+                  const base::Variant& NumSteps = base::Variant::Missing(),
+                  const base::Variant& BorderColor = base::Variant::Missing(),
+                  const base::Variant& InsideColor = base::Variant::Missing(),
+                  const base::Variant& TickColor = base::Variant::Missing(),
+                  const base::Variant& TextColor = base::Variant::Missing(),
+                  const base::Variant& FontName = base::Variant::Missing(),
+                  const base::Variant& FontSize = base::Variant::Missing(),
+                  const base::Variant& NumDecimals = base::Variant::Missing());
+  // The shared switch: world y grows downward on every canvas.
+  void InvertOrigin(bool on);
+  bool InvertOrigin() const;
+  void METAFILE_Close();
+  void METAFILE_Create(const base::Variant& p, const std::string& FileName,
+                       bool EnanchedMetafile);
+  std::int32_t DrawWidth() const;
+  void DrawWidth(std::int32_t width);
+  void DXF_CaptureOutput(bool on);
+  bool DXF_CaptureOutput() const;
+  void Antialiasing(bool on);
+  void BackGroundPicture(const std::string& FileName, std::int32_t Mode = 0);
+  void DEVMode_Reset();
+  std::int32_t DrawKnotStyle() const;
+  std::int32_t DrawStyle() const;
+  void DrawStyle(std::int32_t style);
+  // The back buffer's drawing DC (the printer's while printing).
+  platform::gdi::HDC hDC() const;
+  void DrawKnotStyle(std::int32_t style);
+  std::int32_t KnotCount() const;
+  void KnotGetPoint(std::int32_t i, std::int32_t& x, std::int32_t& y) const;
+  bool OnKnot(float x, float y) const;
+  bool PrintMonoChrome() const;
+  void PrintMonoChrome(bool on);
+  bool PrinterOn() const;
+  void PrinterOn(bool on);
+  // Moves the view by the world distance between two pixel points, so the drawing
+  // follows the pointer. The scroll bars are left for the host to update afterwards.
+  void DinamicPAN(float x1, float y1, float x2, float y2);
+  // Grows (pointer moved down) or shrinks the window on all four sides by the world
+  // distance between two pixel rows.
+  void DinamicZoom(float PrevY, float CurY);
+  std::int32_t dwRect(double x1, double y1, double x2, double y2, std::int32_t Color,
+                      float Angle = 0);
+  void GetTextLines(const std::string& Text, float Size, float Angle, std::vector<float>& Ax,
+                    std::vector<float>& Ay, std::int32_t& nv);
+  // Re-creates the back buffer at the target's size (its drawing is lost), zooms to the
+  // extents the first time, applies the view and lays out the scroll bars. Nothing for
+  // WindowState 1 (minimised) or before Init.
+  void Resize(std::int32_t WindowState = 0);
+  void SaveImageToDisk(const std::string& FileName, std::int32_t Width = 0,
+                       std::int32_t Height = 0);
+  // Move the view so that its left (bottom) edge is where the bar's Value points;
+  // true when they did. False and nothing done before Init or while SetScrollBars
+  // writes the bars. Error 91 when no bar is bound on that side.
+  bool ScrollHorizontal();
+  bool ScrollVertical();
+  // Sets the bound bars from the extents and the visible area: the extents' range along
+  // each axis spread over 0..kScrollBarSteps, Value at the visible edge, LargeChange the
+  // visible span, SmallChange a tenth of it; a bar is disabled when the whole extents
+  // are visible along its axis. Errors of the bars are ignored.
+  void SetScrollBars();
+  // The back buffer's size in pixels.
+  std::int32_t ScaleHeight() const;
+  std::int32_t ScaleWidth() const;
+  void SendToPrinter();
+  void DEVMode_Init(std::int32_t x, std::int32_t y, std::int32_t Depth);
+  double TextWidth(const std::string& Text, double Height);
+  double TextHeight(const std::string& Text, double Height);
+  std::string UT_GetTempDir();
+  std::string UT_GetTempRandomFileName();
+  std::int32_t UT_InvertRGB(std::int32_t cLr) const;
+  void UT_ClearPoolDXF();
+  std::shared_ptr<cDXFPooled> UT_GetDXFObject(const std::string& File);
+  std::int32_t UT_HitTestRect(double x, double y, double x1, double y1, double x2, double y2);
+  void UT_AnimateHotSpot(float x, float y);
+  std::string UT_Fmt(double v, std::int32_t ndc = 2, std::uint8_t Segno = 1);
+  std::string UT_DLLVersion();
+  void UT_RemoveDXFInPool(const std::string& FileName);
+  bool ZoomCaptureExtents() const;
+  void ZoomCaptureExtents(bool on);
+  // The window for printing at 1 : vScale when one world unit is UM_to_mm_Convertion
+  // millimetres, centred on the extents, then moved so its lower-left corner is
+  // (xOrig, yOrig). Error 11 for a conversion of 0; Error 5, with nothing changed, when
+  // the scale or conversion give no positive window size.
+  void ZoomScale(double vScale, double xOrig, double yOrig, double UM_to_mm_Convertion = 1000);
+  // The window spanned by two corners in any order; the previous one becomes the last.
+  void ZoomWindow(double x, double y, double x1, double y1);
+  std::int32_t dwPicture(double x, double y, const std::string& FileName, double& Width,
+                         double& Height, const base::Variant& Stretch = base::Variant(0),
+                         std::int32_t MaskColor = 0, std::int32_t ModifyBackColor = -1,
+                         std::int32_t ModifyForeColor = -1);
+  void RemoveImageFromPool(const std::string& FileName);
+  std::int32_t dwArc(double x1, double y1, double Radius, float sAn, float eAn,
+                     std::int32_t Color);
+  std::int32_t GenerateHandle();
+  std::int32_t dwPolyGon(std::vector<double>& x, std::vector<double>& y, std::int32_t nv,
+                         std::int32_t Color, const std::string& Bitmap = {});
+  std::int32_t dwPolyLine(std::vector<double>& x, std::vector<double>& y, std::int32_t nv,
+                          std::int32_t Color, double z1 = 0);
+  std::int32_t dwBezier(std::vector<double>& x, std::vector<double>& y, std::int32_t nv,
+                        std::int32_t Color, double z1 = 0);
+  std::int32_t dwCircle(double x, double y, double Radius, std::int32_t Color);
+  std::string FontName() const;
+  // The back buffer's background colour.
+  void BackColor(std::int32_t color);
+  std::int32_t BackColor() const;
+  // Clears the target (in the buffer's colour) and the back buffer.
+  void Cls();
+  std::int32_t dwPrint(const std::string& Text, double x, double y, double Height, float Angle,
+                       std::int32_t Color);
+  std::int32_t dwPrintToRect(const std::string& Text, double x1, double y1, double x2,
+                             double y2, double Height, float Angle, std::int32_t Color,
+                             std::int32_t align = 0);
+  void PixPrint(const std::string& Text, float x, float y, float FontSize, float Angle,
+                std::int32_t Color);
+  // 100 x the extents' width in pixels / (the target's Width - Left); 0 when any step
+  // fails.
+  std::int16_t getZoomFactor();
+  // Changes the window by the command, then SetViewPort; nothing before Init. The
+  // commands that take the extents leave the window as it is while the extents are
+  // empty.
+  void Zoom(std::int32_t Tipo);
+  void FontName(std::string name);
+  // Binds the canvas to Dest (its scale mode becomes pixels) and creates the back
+  // buffer at its size. Error 91 for a null Dest.
+  void Init(std::shared_ptr<platform::HostSurface> Dest);
+  // Replays the display list while capturing, draws the rulers and copies the back
+  // buffer to the target (not while printing).
+  void Refresh();
+  std::int32_t dwLine(double x1, double y1, double x2, double y2, std::int32_t Color);
+  void PixLine(float x1, float y1, float x2, float y2, std::int32_t Color);
+  std::int32_t dwPoint(double x, double y, std::int32_t Color);
+  void PixPoint(float x, float y, std::int32_t Color);
+  // The bound setters: nothing before Init; a pair of bounds given in reverse is
+  // swapped, in the caller's variables too. SetBoxWindow sets the window and the
+  // extents; SetView only the window, saving the previous one as the last window.
+  void SetBoxViewPort(float& xmin, float& ymin, float& xmax, float& ymax);
+  void SetBoxWindow(double& xmin, double& ymin, double& xmax, double& ymax);
+  void SetView(double& xmin, double& ymin, double& xmax, double& ymax);
+  // The window and the extents; before Init the arguments are left as they are.
+  void GetCurrentView(double& xmin, double& ymin, double& xmax, double& ymax) const;
+  void GetExtents(double& xmin, double& ymin, double& xmax, double& ymax) const;
+  // Widens the window about its centre to the viewport's aspect, sets the scale, the
+  // clip rectangle and the visible box, and updates the scroll bars. True when applied
+  // with a positive paper scale; false, with nothing changed, before Init and for a
+  // window of zero, reversed or non-finite size or an empty viewport.
+  bool SetViewPort();
+  // World to pixel (Error 6 when the pixel lies beyond single precision) and pixel to
+  // world (Error 11 before the first successful SetViewPort).
+  double xPixToPt(float x) const;
+  float xToPix(double x) const;
+  double yPixToPt(float y) const;
+  float yToPix(double y) const;
+
+  // The late-bound member table.
+  static std::vector<base::DispatchMember<Plandrix>> Members();
+
+ private:
+  friend struct PlandrixTestPeer;
+
+  // Extents in the order the canvas keeps them.
+  struct ExtentsBox {
+    double XMax = 0;
+    double YMax = 0;
+    double XMin = 0;
+    double YMin = 0;
+  };
+  struct PixelRect {
+    float Left = 0;
+    float Right = 0;
+    float Top = 0;
+    float Bottom = 0;
+  };
+  // World coordinate = origin + bar position x step.
+  struct ScrollMapping {
+    double origin = 0;
+    double step = 1;
+  };
+
+  // Display list.
+  void AddRecordVertex(CaptureRecord& record, double x, double y);
+  std::int32_t CommitCaptureRecord(CaptureRecord& record);
+  void ReplayCaptureBuffer();
+  void EraseDisplayList();
+  // Rulers.
+  void DrawRulers();
+  // Lines.
+  void ClipLineToView(float& x1, float& y1, float& x2, float& y2, std::int16_t& result);
+  void ClipOutCode(float x, float y, std::int16_t& code) const;
+  // Text.
+  void TextOutAny(const std::string& text, float x, float y, float size, float angle);
+  void DrawVectorText(const std::string& ch, float x0, float y0, float offset, float size,
+                      float angle);
+  void DrawTextInRect(const std::string& text, double x1, double y1, double x2, double y2,
+                      double point_size, float angle, std::int32_t align);
+  // Pictures.
+  std::int32_t GetPoolImage(const std::string& FileName, std::int32_t ModifyBackColor,
+                            std::int32_t ModifyForeColor);
+  void ClearImagePool();
+  void PaintPictureRecord(const CaptureRecord& record);
+  // Paints the background picture into the back buffer and has the target repainted.
+  void PaintBackgroundPicture();
+  // Control rectangle.
+  void DrawHandle(std::int32_t x, std::int32_t y, std::int32_t Size, bool Fill,
+                  std::optional<std::int32_t> Color = std::nullopt);
+  // Printing: the printer page's width and nine tenths of its height in millimetres,
+  // discarding the printer's current document.
+  void PrinterPaperMillimetres(double& pw, double& ph);
+
+  // Zoom, pan and scroll bars.
+  void LayoutScrollBars();
+  // The window's bounds as a box.
+  void SetWindow(double xmin, double ymin, double xmax, double ymax);
+  // xToPix / yToPix held to the float range instead of raising: the extents may lie
+  // anywhere, also at the 1e30 of the empty box.
+  float SaturatedXToPix(double x) const;
+  float SaturatedYToPix(double y) const;
+
+  std::vector<std::shared_ptr<cDXFPooled>> DXFPool;
+  std::shared_ptr<cDialog> BoundDialog;
+  std::int32_t mDrawWidth = 1;
+  std::int32_t mDrawMode = 0;
+  std::string mBufferState;
+  bool Capturing = false;
+  platform::gdi::HDC MetaDC = 0;
+  bool MetaEnhanced = false;
+  std::array<std::int32_t, 4> MetaRect{};
+  std::string MetaFileName;
+  bool HasHScroll = false;
+  bool HasVScroll = false;
+  std::shared_ptr<platform::HostScrollBar> HScroll;
+  std::shared_ptr<platform::HostScrollBar> VScroll;
+  bool UpdatingBars = false;
+  bool Dragging = false;
+  std::array<std::int32_t, 4> TopRulerRect{};
+  std::array<std::int32_t, 4> LeftRulerRect{};
+  std::int32_t RulerSize = 20;
+  std::int32_t RulerNumSteps = 20;
+  std::int32_t RulerBorderColor = 0xE6E6E6;  // RGB(230, 230, 230)
+  std::int32_t RulerInsideColor = 0xFFFFFF;
+  std::int32_t RulerTickColor = 0x5ABE78;  // RGB(120, 190, 90)
+  std::int32_t RulerTextColor = 0;
+  std::string RulerFontName = "Tahoma";
+  float RulerFontSize = 7;
+  std::int32_t RulerNumDecimals = 0;
+  CornerBox Window;
+  bool mZoomCaptureExtents = false;
+  CornerBox Viewport;
+  CornerBox LastWindow;
+  double PixPerUnitX = 0;
+  double PixPerUnitY = 0;
+  double PixPerUnit = 0;
+  ExtentsBox Extents;
+  PixelRect ClipRect;
+  SURFACE BackBuffer;
+  std::string mFontName;
+  std::shared_ptr<cFont> VectorFonts;  // made on first use
+  std::shared_ptr<platform::HostSurface> Target;
+  PixelRect ExtentsPixelRect;
+  bool RecordStrokes = false;
+  // The picture pool (ImagePool, ImagePoolCount) joins here with the pictures.
+  std::string BackPictureFile;
+  std::int32_t BackPictureMode = 0;
+  std::shared_ptr<CDIB> BackPicture;
+  bool Initialised = false;
+  rect_type CtlRect;
+  rect_type CtlRectOrigin;
+  // CurrentRecord and EmptyRecord join here with the capture records.
+  CornerBox VisibleBox;
+  bool FirstResizeDone = false;
+  ScrollMapping HScrollMap;
+  ScrollMapping VScrollMap;
+};
+
+}  // namespace mdv::drawing

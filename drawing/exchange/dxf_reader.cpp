@@ -1,0 +1,162 @@
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/cp1252.h"
+#include "base/error.h"
+#include "base/numbers.h"
+#include "drawing/exchange/colour_index.h"
+#include "drawing/exchange/dxf.h"
+
+namespace mdv::drawing {
+
+namespace {
+
+constexpr int kErrBadFile = 52;
+constexpr int kErrBadFileMode = 54;
+
+// A coordinate as the import filter reads it: "," taken for ".", the leading number
+// of the text, 0 when there is none. A number too large for a double is no usable
+// coordinate: nullopt.
+std::optional<double> SafeVal(std::string_view text) {
+  std::string dotted(text);
+  for (char& c : dotted) {
+    if (c == ',') c = '.';
+  }
+  try {
+    return base::Val(dotted);
+  } catch (const base::Error&) {
+    return std::nullopt;
+  }
+}
+
+bool IsMeasuredEntity(std::string_view kind) {
+  for (const std::string_view k :
+       {"LWPOLYLINE", "POINT", "TEXT", "3DFACE", "ARC", "VERTEX", "LINE", "POLYLINE"}) {
+    if (kind == k) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string_view DXF::ReadLine() {
+  if (in_pos_ >= in_.size()) throw base::Error(base::kErrInputPastEnd);
+  const std::string_view data(in_);
+  const std::size_t start = in_pos_;
+  std::size_t end = data.find_first_of("\r\n", start);
+  if (end == std::string_view::npos) end = data.size();
+  in_pos_ = end;
+  if (end < data.size()) {
+    in_pos_ = end + 1;
+    if (data[end] == '\r' && in_pos_ < data.size() && data[in_pos_] == '\n') ++in_pos_;
+  }
+  return data.substr(start, end - start);
+}
+
+void DXF::dxRead(std::int32_t& Group, std::string& Value) {
+  if (file_number_ == 0) return;
+  if (mode_ == Mode::kNone) throw base::Error(kErrBadFile, "Bad file name or number");
+  if (mode_ != Mode::kInput) throw base::Error(kErrBadFileMode, "Bad file mode");
+  const std::string_view code = ReadLine();
+  const std::string_view value = ReadLine();
+  CurLine += 2;
+  double number = 0;
+  if (!base::TryParseNumber(code, &number)) {
+    throw base::Error(base::kErrTypeMismatch, "Type mismatch: group code \"" +
+                                                  base::Cp1252ToUtf8(code) + "\" before line " +
+                                                  base::CStr(CurLine));
+  }
+  Group = base::CLng(number);
+  Value = base::Cp1252ToUtf8(value);
+}
+
+bool DXF::dxEOF() const {
+  if (file_number_ == 0) return false;
+  if (mode_ == Mode::kNone) throw base::Error(kErrBadFile, "Bad file name or number");
+  if (mode_ != Mode::kInput) throw base::Error(kErrBadFileMode, "Bad file mode");
+  return in_pos_ >= in_.size();
+}
+
+bool DXF::InputDone() const { return file_number_ == 0 || dxEOF(); }
+
+void DXF::dxSeek(std::int32_t Group, std::string_view Value) {
+  std::int32_t code = 0;
+  std::string value;
+  while (!InputDone()) {
+    dxRead(code, value);
+    if (code == Group && value == Value) return;
+  }
+}
+
+void DXF::dxJumpToLine(std::int32_t NumLine) {
+  std::int32_t code = 0;
+  std::string value;
+  while (CurLine < NumLine && !InputDone()) dxRead(code, value);
+}
+
+void DXF::dxRetreiveLayers() {
+  const std::int32_t start_line = CurLine;
+  dxSeek(2, "LAYER");
+  std::string name;
+  std::int32_t colour = 0;
+  std::int32_t code = 0;
+  std::string value;
+  // Every group 0 offers the last name seen; AddLayer keeps the first offer of each.
+  while (!InputDone()) {
+    dxRead(code, value);
+    if (code == 0 && !name.empty()) AddLayer(name, colour);
+    if (code == 2) name = value;
+    if (code == 62) {
+      double index = 0;
+      if (!base::TryParseNumber(value, &index)) {
+        throw base::Error(base::kErrTypeMismatch,
+                          "Type mismatch: layer colour \"" + value + "\" before line " +
+                              base::CStr(CurLine));
+      }
+      colour = QBColor(AutoCADToQBColor(base::CInt(index)));
+    }
+    if (code == 0 && value == "SECTION") break;
+  }
+  if (name.empty()) return;
+  AddLayer(name, colour);
+  const std::string file = open_file_name_;
+  OpenForInput(file);
+  dxJumpToLine(start_line);
+}
+
+std::string DXF::GetLayers() const {
+  std::string out;
+  for (const LayerEntry& layer : layers_) {
+    out += '|';
+    out += layer.Name;
+  }
+  return out;
+}
+
+void DXF::GetExtents(double& xmin, double& ymin, double& zmin, double& xmax, double& ymax,
+                     double& zmax) {
+  xmin = ymin = zmin = 1e30;
+  xmax = ymax = zmax = -1e30;
+  dxSeek(2, "ENTITIES");
+  bool in_entity = false;
+  std::int32_t code = 0;
+  std::string value;
+  while (!InputDone()) {
+    dxRead(code, value);
+    if (code == 0) {
+      in_entity = IsMeasuredEntity(value);
+      continue;
+    }
+    if (!in_entity || code < 10 || code > 39) continue;
+    const std::optional<double> v = SafeVal(value);
+    if (!v || *v < -1e10 || *v > 1e10) continue;
+    double& lo = code <= 19 ? xmin : code <= 29 ? ymin : zmin;
+    double& hi = code <= 19 ? xmax : code <= 29 ? ymax : zmax;
+    if (*v < lo) lo = *v;
+    if (*v > hi) hi = *v;
+  }
+}
+
+}  // namespace mdv::drawing

@@ -1,0 +1,372 @@
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "base/cp1252.h"
+#include "base/error.h"
+#include "base/numbers.h"
+#include "base/text_case.h"
+#include "drawing/exchange/colour_index.h"
+#include "drawing/exchange/dxf.h"
+
+namespace mdv::drawing {
+
+namespace {
+
+constexpr int kErrBadFile = 52;
+constexpr int kErrBadFileMode = 54;
+constexpr int kErrTooManyFiles = 67;
+
+// File handles, shared by every writer in the process as the platform's file table
+// was: a new file takes the lowest free number.
+std::vector<bool>& HandlesInUse() {
+  static std::vector<bool> in_use(256, false);  // index 0 unused
+  return in_use;
+}
+
+std::int32_t TakeHandle() {
+  std::vector<bool>& in_use = HandlesInUse();
+  for (std::size_t i = 1; i < in_use.size(); ++i) {
+    if (!in_use[i]) {
+      in_use[i] = true;
+      return static_cast<std::int32_t>(i);
+    }
+  }
+  throw base::Error(kErrTooManyFiles, "Too many files");
+}
+
+void ReleaseHandle(std::int32_t handle) {
+  std::vector<bool>& in_use = HandlesInUse();
+  if (handle > 0 && static_cast<std::size_t>(handle) < in_use.size()) {
+    in_use[static_cast<std::size_t>(handle)] = false;
+  }
+}
+
+// A value holding CR or LF would end its line early and put every following group
+// out of step; each line break (CR LF, CR or LF) becomes one blank.
+std::string OneLine(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r') {
+      if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += ' ';
+    } else if (c == '\n') {
+      out += ' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+struct LineType {
+  std::string_view name;
+  std::string_view picture;
+  std::string_view count;
+  std::string_view length;
+  std::vector<std::string_view> elements;
+};
+
+const std::vector<LineType>& LineTypes() {
+  static const std::vector<LineType> types = {
+      {"TRATTEGGIATA", "__ __ __ __ __ __ __ __ __ __ __ __ __ __ __", "2", "0.75",
+       {"0.5", "-0.25"}},
+      {"NASCOSTA", "_ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _", "2", "0.25",
+       {"0.125", "-0.125"}},
+      {"LINEA-LINEETTA", "____ _ ____ _ ____ _ ____ _ ____ _ ____ _ __", "4", "2",
+       {"1.25", "-0.25", "0.25", "-0.25"}},
+      {"LINEA-LINNETTE", "_____ _ _ _____ _ _ _____ _ _ _____ _ _ ____", "6", "2.5",
+       {"1.25", "-0.25", "0.25", "-0.25", "0.25", "-0.25"}},
+      {"PUNTEGGIATA", "............................................", "2", "0.25",
+       {"0", "-0.25"}},
+      {"TRATTO-PUNTO", "__ . __ . __ . __ . __ . __ . __ . __ . __ .", "4", "1.0",
+       {"0.5", "-0.25", "0", "-0.25"}},
+      {"CONFINE", "__ __ . __ __ . __ __ . __ __ . __ __ . __ _", "6", "1.75",
+       {"0.5", "-0.25", "0.5", "-0.25", "0", "-0.25"}},
+      {"TRATTO-PUNTI", "__ . . __ . . __ . . __ . . __ . . __ . . __", "6", "1.25",
+       {"0.5", "-0.25", "0", "-0.25", "0", "-0.25"}},
+      {"PUNTI2", "chiusa", "2", "0.1", {"0.05", "-0.05"}},
+  };
+  return types;
+}
+
+}  // namespace
+
+DXF::DXF() { layers_.push_back({"0", 7}); }
+
+DXF::~DXF() {
+  try {
+    CloseFile();
+  } catch (...) {
+    // A destructor cannot report; the old file is untouched by a failed commit.
+  }
+}
+
+void DXF::Open(const std::string& FileName, Mode mode, bool append) {
+  if (file_number_ > 0) CloseFile();
+  file_number_ = TakeHandle();
+  try {
+    if (mode == Mode::kInput) {
+      in_ = base::ReadFileBytes(FileName);
+      in_pos_ = 0;
+    } else {
+      namespace fs = std::filesystem;
+      const fs::path target(FileName);
+      const fs::path dir = target.parent_path();
+      // The disk is written only on CloseFile: refuse now what would fail then.
+      if (!dir.empty() && !fs::is_directory(dir)) {
+        throw base::Error(base::kErrFileNotFound, "Folder not found: " + dir.string());
+      }
+      if (FileName.empty() || fs::is_directory(target)) {
+        throw base::Error(base::kErrInvalidCall, "Cannot write " + FileName);
+      }
+      out_.clear();
+      if (append && fs::exists(target)) out_ = base::ReadFileBytes(FileName);
+      path_ = FileName;
+    }
+  } catch (...) {
+    ReleaseHandle(file_number_);
+    in_.clear();
+    out_.clear();
+    throw;
+  }
+  mode_ = mode;
+  open_file_name_ = FileName;
+  if (mode == Mode::kInput) CurLine = 0;
+}
+
+void DXF::OpenForOutput(const std::string& FileName) { Open(FileName, Mode::kOutput, false); }
+
+void DXF::OpenForAppend(const std::string& FileName) { Open(FileName, Mode::kOutput, true); }
+
+void DXF::OpenForInput(const std::string& FileName) { Open(FileName, Mode::kInput, false); }
+
+void DXF::CloseFile() {
+  CurLine = 0;
+  if (file_number_ <= 0 || mode_ == Mode::kNone) return;
+  const Mode mode = mode_;
+  mode_ = Mode::kNone;
+  ReleaseHandle(file_number_);
+  in_.clear();
+  in_.shrink_to_fit();
+  in_pos_ = 0;
+  if (mode == Mode::kOutput) {
+    const std::string bytes = std::move(out_);
+    out_.clear();
+    base::WriteFileAtomic(path_, bytes);
+  }
+}
+
+void DXF::AddLayer(std::string_view Name, std::int32_t Color) {
+  std::string name;
+  name.reserve(Name.size());
+  for (const char c : Name) {
+    if (c == ' ') {
+      name += '_';
+    } else if (c != '.') {
+      name += c;
+    }
+  }
+  for (const LayerEntry& layer : layers_) {
+    if (base::EqualsNoCase(layer.Name, name)) return;
+  }
+  layers_.push_back({std::move(name), Color});
+}
+
+std::int32_t DXF::QBColorToAutoCADColor(std::int32_t Color) const {
+  return QBToAutoCADColor(NearestQBColor(Color));
+}
+
+bool DXF::CanWrite() const {
+  if (file_number_ == 0) return false;
+  if (mode_ == Mode::kNone) throw base::Error(kErrBadFile, "Bad file name or number");
+  if (mode_ != Mode::kOutput) throw base::Error(kErrBadFileMode, "Bad file mode");
+  return true;
+}
+
+void DXF::PutCode(std::string_view code) {
+  out_ += code;
+  out_ += "\r\n";
+}
+
+void DXF::PutValue(std::string_view value) {
+  out_ += value;
+  out_ += "\r\n";
+}
+
+void DXF::PutPair(std::string_view code, std::string_view value) {
+  PutCode(code);
+  PutValue(value);
+}
+
+void DXF::PutNumber(std::string_view code, double value) {
+  PutCode(code);
+  PutValue(base::CStr(value, base::LeadingZero::kKeep));
+}
+
+void DXF::PutText(std::string_view code, std::string_view utf8) {
+  PutCode(code);
+  PutValue(base::Utf8ToCp1252(OneLine(utf8)));
+}
+
+void DXF::EntityStart(std::string_view kind, std::optional<std::string_view> layer,
+                      std::optional<std::int32_t> color) {
+  PutPair("0", kind);
+  PutText("8", layer ? *layer : std::string_view(CurrentLayer));
+  const std::int32_t c = color.value_or(-2);
+  if (c != -2) PutPair("62", "   " + base::CStr(c));
+}
+
+void DXF::WriteHeader(double xmin, double ymin, double zmin, double xmax, double ymax,
+                      double zmax) {
+  if (!CanWrite()) return;
+  auto header = [this](std::string_view code, double v) {
+    PutPair(code, "       " + base::CStr(v, base::LeadingZero::kKeep));
+  };
+  PutPair("0", "SECTION");
+  PutPair("2", "HEADER");
+  PutPair("9", "$EXTMIN");
+  header("10", xmin);
+  header("20", ymin);
+  header("30", zmin);
+  PutPair("9", "$EXTMAX");
+  header("10", xmax);
+  header("20", ymax);
+  header("30", zmax);
+  PutPair("9", "$WORLDVIEW");
+  PutPair("70", "1");
+  PutPair("0", "ENDSEC");
+
+  PutPair("0", "SECTION");
+  PutPair("2", "TABLES");
+  PutPair("0", "TABLE");
+  PutPair("2", "LTYPE");
+  PutPair("70", "9");
+  for (const LineType& t : LineTypes()) {
+    PutPair("0", "LTYPE");
+    PutPair("2", t.name);
+    PutPair("70", "0");
+    PutPair("3", t.picture);
+    PutPair("72", "65");
+    PutPair("73", t.count);
+    PutPair("40", t.length);
+    for (const std::string_view e : t.elements) PutPair("49", e);
+  }
+  PutPair("0", "ENDTAB");
+
+  // The layer count group is a fixed 4 whatever the number of layers.
+  PutPair("0", "TABLE");
+  PutPair("2", "LAYER");
+  PutPair("70", "4");
+  for (const LayerEntry& layer : layers_) {
+    PutPair("0", "LAYER");
+    PutText("2", layer.Name);
+    PutPair("70", "0");
+    PutPair("62", "    " + base::CStr(layer.Color));
+    PutPair("6", "CONTINUOUS");
+  }
+  PutPair("0", "ENDTAB");
+  PutPair("0", "ENDSEC");
+
+  PutPair("0", "SECTION");
+  PutPair("2", "ENTITIES");
+}
+
+void DXF::WriteLine(double x1, double y1, double z1, double x2, double y2, double z2,
+                    std::optional<std::string_view> Layer, std::optional<std::int32_t> Color) {
+  if (!CanWrite()) return;
+  EntityStart("LINE", Layer, Color);
+  PrintThickness();
+  PutNumber("10", x1);
+  PutNumber("20", y1);
+  if (Save3DCoordinate) PutNumber("30", z1);
+  PutNumber("11", x2);
+  PutNumber("21", y2);
+  if (Save3DCoordinate) PutNumber("31", z2);
+}
+
+void DXF::WritePoint(double x, double y, double& z, std::optional<std::string_view> Layer,
+                     std::optional<std::int32_t> Color) {
+  if (!CanWrite()) return;
+  if (Save3DCoordinate && z == 0) z = ZPoint;
+  EntityStart("POINT", Layer, Color);
+  PrintThickness();
+  PutNumber("10", x);
+  PutNumber("20", y);
+  if (Save3DCoordinate) PutNumber("30", z);
+}
+
+void DXF::WriteCircle(double x, double y, double z, double Radius,
+                      std::optional<std::string_view> Layer, std::optional<std::int32_t> Color) {
+  if (!CanWrite()) return;
+  EntityStart("CIRCLE", Layer, Color);
+  PutNumber("10", x);
+  PutNumber("20", y);
+  if (Save3DCoordinate) PutNumber("30", z);
+  PutNumber("40", Radius);
+}
+
+void DXF::WriteArc(double x, double y, double z, double Radius, double StartAngle,
+                   double EndAngle, std::optional<std::string_view> Layer,
+                   std::optional<std::int32_t> Color) {
+  if (!CanWrite()) return;
+  EntityStart("ARC", Layer, Color);
+  PrintThickness();
+  PutNumber("10", x);
+  PutNumber("20", y);
+  if (Save3DCoordinate) PutNumber("30", z);
+  PutNumber("40", Radius);
+  PutNumber("50", StartAngle);
+  PutNumber("51", EndAngle);
+}
+
+void DXF::WritePolyLine_BEGIN(std::int32_t /*nVert*/, bool IsBSpLine,
+                              std::optional<std::string_view> Layer,
+                              std::optional<std::int32_t> Color) {
+  polyline_is_3d_ = IsBSpLine;
+  if (!CanWrite()) return;
+  EntityStart("POLYLINE", Layer, Color);
+  PrintThickness();
+  PutPair("66", "  1");
+  if (IsBSpLine) PutPair("70", "  8");
+}
+
+void DXF::WritePolyLine_VERTEX(double x1, double y1, double z1) {
+  if (!CanWrite()) return;
+  PutPair("0", "VERTEX");
+  PutText("8", CurrentLayer);
+  PutNumber("10", x1);
+  PutNumber("20", y1);
+  if (Save3DCoordinate) PutNumber("30", z1);
+  if (polyline_is_3d_) PutPair("70", "   32");
+}
+
+void DXF::WritePolyLine_END() {
+  if (!CanWrite()) return;
+  PutPair("0", "SEQEND");
+}
+
+void DXF::WriteText(double x, double y, std::string_view Text, double TextHeight, double Angle,
+                    std::optional<std::string_view> Layer, std::optional<std::int32_t> Color) {
+  if (!CanWrite()) return;
+  EntityStart("TEXT", Layer, Color);
+  PutText("1", Text);
+  PutNumber("10", x);
+  PutNumber("20", y);
+  PutNumber("40", TextHeight);
+  PutNumber("50", Angle);
+}
+
+void DXF::WriteEOF() {
+  if (!CanWrite()) return;
+  PutPair("  0", "ENDSEC");
+  PutPair("  0", "EOF");
+}
+
+}  // namespace mdv::drawing

@@ -1,0 +1,408 @@
+#include "drawing/exchange/dxf.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <locale>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "base/error.h"
+#include "base/object.h"
+#include "base/variant.h"
+
+namespace mdv::drawing {
+namespace {
+
+namespace fs = std::filesystem;
+using base::CallByName;
+using base::InvokeKind;
+using base::Variant;
+
+std::string Golden(const std::string& name) {
+  return base::ReadFileBytes(std::string(MDV_TEST_DATA) + "/" + name);
+}
+
+int ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const base::Error& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+class DxfWriter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("mdv_dxf_writer_" + std::to_string(rd()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+};
+
+// One of every entity kind, with and without layer and colour, numbers of every
+// shape (negative, fraction, exponent form, 15 digits), a vertex after a change of
+// CurrentLayer, a spline polyline followed by a plain one, a text with line breaks and
+// a letter beyond ASCII.
+void DrawSample(DXF& d) {
+  d.WriteLine(0, 0, 0, 10.5, -20.25, 3);
+  d.WriteLine(1, 2, 3, 4, 5, 6, "Edges", 250);
+  d.ZPoint = 12.5;
+  double z = 0;
+  d.WritePoint(7, 8, z);
+  EXPECT_EQ(z, d.Save3DCoordinate ? 12.5 : 0.0);
+  double z2 = -2.5;
+  d.WritePoint(7, 8, z2, "Points", 1);
+  d.WriteCircle(100, 200, 5, 2.5, std::nullopt, 5);
+  d.WriteArc(0.5, -0.5, 1, 3, 0, 90, "Arcs");
+  d.WritePolyLine_BEGIN(2);
+  d.WritePolyLine_VERTEX(0, 0, 0);
+  d.WritePolyLine_VERTEX(1, 1, 1);
+  d.WritePolyLine_END();
+  d.WritePolyLine_BEGIN(3, true, "Spline", 3);
+  d.WritePolyLine_VERTEX(0, 0, 10);
+  d.CurrentLayer = "Other";
+  d.WritePolyLine_VERTEX(1, 0, 11);
+  d.WritePolyLine_VERTEX(2, 1, 12);
+  d.WritePolyLine_END();
+  d.WritePolyLine_BEGIN(1);
+  d.WritePolyLine_VERTEX(5, 5, 5);
+  d.WritePolyLine_END();
+  d.WriteText(1, 2, "Quota 12,5 m", 2.5, 0);
+  d.WriteText(3, 4, "Citt\xC3\xA0\r\nnuova\nfine", 1.25, 45, "Testi", 7);
+  d.WriteLine(1e20, 1.0 / 3.0, 0, -0.000001, 123456789012345678.0, 0, "Big", -2);
+  d.WriteEOF();
+}
+
+// The same drawing through late binding, as the canvas and the export command call it.
+void DrawSampleByName(base::Object& o) {
+  auto call = [&o](const char* name, std::vector<Variant> args) {
+    CallByName(o, name, InvokeKind::Method, args);
+    return args;
+  };
+  const Variant none = Variant::Missing();
+  call("writeline", {0.0, 0.0, 0.0, 10.5, -20.25, 3});
+  call("WriteLine", {1, 2, 3, 4, 5, 6, "Edges", 250});
+  std::vector<Variant> zpoint = {12.5};
+  CallByName(o, "ZPOINT", InvokeKind::PropertyLet, zpoint);
+  const bool three_d = CallByName(o, "Save3DCoordinate", InvokeKind::PropertyGet).ToBool();
+  const std::vector<Variant> point = call("WritePoint", {7, 8, 0.0});
+  EXPECT_EQ(point[2].ToDouble(), three_d ? 12.5 : 0.0);  // z is the caller's variable
+  call("WritePoint", {7, 8, -2.5, "Points", int16_t{1}});
+  call("WriteCircle", {100, 200, 5, 2.5, none, "5"});
+  call("WriteArc", {0.5, -0.5, 1, 3, 0, 90, "Arcs"});
+  call("WritePolyLine_BEGIN", {2});
+  call("WritePolyLine_VERTEX", {0, 0, 0});
+  call("WritePolyLine_VERTEX", {1, 1, 1});
+  call("WritePolyLine_END", {});
+  call("WritePolyLine_BEGIN", {3, true, "Spline", 3.0});
+  call("WritePolyLine_VERTEX", {0, 0, 10});
+  std::vector<Variant> layer = {"Other"};
+  CallByName(o, "currentlayer", InvokeKind::PropertyLet, layer);
+  call("WritePolyLine_VERTEX", {1, 0, 11});
+  call("WritePolyLine_VERTEX", {2, 1, 12});
+  call("WritePolyLine_END", {});
+  call("WritePolyLine_BEGIN", {1, none});
+  call("WritePolyLine_VERTEX", {5, 5, 5});
+  call("WritePolyLine_END", {});
+  call("WriteText", {1, 2, "Quota 12,5 m", 2.5, 0});
+  call("WriteText", {3, 4, "Citt\xC3\xA0\r\nnuova\nfine", 1.25, 45, "Testi", 7});
+  call("WriteLine", {1e20, 1.0 / 3.0, 0, -0.000001, 123456789012345678.0, 0, "Big", -2});
+  call("WriteEOF", {});
+}
+
+struct EntityCase {
+  bool three_d;
+  const char* golden;
+};
+const EntityCase kEntityCases[] = {{false, "dxf_entities_2d.dxf"}, {true, "dxf_entities_3d.dxf"}};
+
+TEST_F(DxfWriter, EntitiesMatchGoldenFiles) {
+  for (const EntityCase& c : kEntityCases) {
+    SCOPED_TRACE(c.golden);
+    const std::string path = PathOf("typed.dxf");
+    DXF d;
+    d.OpenForOutput(path);
+    d.Save3DCoordinate = c.three_d;
+    DrawSample(d);
+    d.CloseFile();
+    EXPECT_EQ(base::ReadFileBytes(path), Golden(c.golden));
+  }
+}
+
+TEST_F(DxfWriter, LateBoundCallsWriteTheSameFile) {
+  for (const EntityCase& c : kEntityCases) {
+    SCOPED_TRACE(c.golden);
+    const std::string path = PathOf("late.dxf");
+    auto d = std::make_shared<DXF>();
+    std::vector<Variant> name = {path};
+    CallByName(*d, "OpenForOutput", InvokeKind::Method, name);
+    std::vector<Variant> flag = {c.three_d};
+    CallByName(*d, "save3dcoordinate", InvokeKind::PropertyLet, flag);
+    DrawSampleByName(*d);
+    CallByName(*d, "CLOSEFILE", InvokeKind::Method);
+    EXPECT_EQ(base::ReadFileBytes(path), Golden(c.golden));
+    EXPECT_EQ(CallByName(*d, "CurFileOpen", InvokeKind::PropertyGet), Variant(path));
+  }
+}
+
+TEST_F(DxfWriter, HeaderWithOnlyLayerZero) {
+  const std::string path = PathOf("minimal.dxf");
+  DXF d;
+  EXPECT_EQ(d.CurrentLayer, "0");
+  d.OpenForOutput(path);
+  d.WriteHeader(0, 0, 0, 10, 20, 0);
+  d.WriteEOF();
+  d.CloseFile();
+  EXPECT_EQ(base::ReadFileBytes(path), Golden("dxf_header_minimal.dxf"));
+}
+
+TEST_F(DxfWriter, HeaderWithDeclaredLayers) {
+  const std::string path = PathOf("layers.dxf");
+  DXF d;
+  d.OpenForOutput(path);
+  d.AddLayer("my layer.1", 3);
+  d.AddLayer("MY_LAYER1", 5);  // the same layer: keeps colour 3
+  d.AddLayer("Curve di livello", 250);
+  d.AddLayer("Citt\xC3\xA0", 1);
+  d.Save3DCoordinate = false;  // the header's Z extents are written anyway
+  d.WriteHeader(-1.5, 0.25, 0.000001, 1234.5, 1.0 / 3.0, 1e20);
+  d.AddLayer("Late", 2);  // after the header: never reaches the table
+  d.WriteEOF();
+  d.CloseFile();
+  EXPECT_EQ(base::ReadFileBytes(path), Golden("dxf_header_layers.dxf"));
+  ASSERT_EQ(d.DeclaredLayerCount(), 5);
+  EXPECT_EQ(d.DeclaredLayers()[1].Name, "my_layer1");
+  EXPECT_EQ(d.DeclaredLayers()[1].Color, 3);
+  EXPECT_EQ(d.DeclaredLayers()[4].Name, "Late");
+}
+
+TEST_F(DxfWriter, ReusedWriterKeepsItsLayers) {
+  DXF d;
+  d.OpenForOutput(PathOf("first.dxf"));
+  d.AddLayer("A", 1);
+  d.WriteHeader(0, 0, 0, 1, 1, 0);
+  const std::string second = PathOf("second.dxf");
+  d.OpenForOutput(second);  // closes and commits the first
+  EXPECT_TRUE(fs::exists(PathOf("first.dxf")));
+  d.WriteHeader(0, 0, 0, 1, 1, 0);
+  d.CloseFile();
+  const std::string text = base::ReadFileBytes(second);
+  EXPECT_NE(text.find("0\r\nLAYER\r\n2\r\nA\r\n70\r\n0\r\n62\r\n    1\r\n"), std::string::npos);
+}
+
+// Under a locale whose decimal separator is "," numbers still use ".".
+TEST_F(DxfWriter, OutputIgnoresTheLocale) {
+  struct CommaPunct : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+  };
+  const std::locale saved_cpp = std::locale::global(std::locale(std::locale::classic(), new CommaPunct));
+  const std::string saved_c = std::setlocale(LC_ALL, nullptr);
+  for (const char* name : {"it_IT.UTF-8", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
+    if (std::setlocale(LC_ALL, name)) break;
+  }
+  const std::string path = PathOf("comma.dxf");
+  {
+    DXF d;
+    d.OpenForOutput(path);
+    d.Save3DCoordinate = true;
+    DrawSample(d);
+    d.CloseFile();
+  }
+  std::setlocale(LC_ALL, saved_c.c_str());
+  std::locale::global(saved_cpp);
+  EXPECT_EQ(base::ReadFileBytes(path), Golden("dxf_entities_3d.dxf"));
+}
+
+TEST_F(DxfWriter, AddLayerNormalisesAndIgnoresCase) {
+  DXF d;
+  ASSERT_EQ(d.DeclaredLayerCount(), 1);
+  EXPECT_EQ(d.DeclaredLayers()[0].Name, "0");
+  EXPECT_EQ(d.DeclaredLayers()[0].Color, 7);
+  d.AddLayer("my layer.1", 3);
+  d.AddLayer("MY_LAYER1", 5);
+  d.AddLayer("0", 1);
+  d.AddLayer("a. b .c", 4);
+  ASSERT_EQ(d.DeclaredLayerCount(), 3);
+  EXPECT_EQ(d.DeclaredLayers()[1].Name, "my_layer1");
+  EXPECT_EQ(d.DeclaredLayers()[1].Color, 3);
+  EXPECT_EQ(d.DeclaredLayers()[0].Color, 7);
+  EXPECT_EQ(d.DeclaredLayers()[2].Name, "a_b_c");
+  EXPECT_EQ(d.GetLayers(), "|0|my_layer1|a_b_c");
+}
+
+// Entity layers are written as given: only AddLayer normalises.
+TEST_F(DxfWriter, EntityLayerIsNotNormalised) {
+  const std::string path = PathOf("layer.dxf");
+  DXF d;
+  d.OpenForOutput(path);
+  d.CurrentLayer = "my layer.1";
+  d.WritePolyLine_BEGIN(1, false, "a b");
+  d.WritePolyLine_VERTEX(1, 2, 3);
+  d.WritePolyLine_END();
+  d.CloseFile();
+  EXPECT_EQ(base::ReadFileBytes(path),
+            "0\r\nPOLYLINE\r\n8\r\na b\r\n66\r\n  1\r\n"
+            "0\r\nVERTEX\r\n8\r\nmy layer.1\r\n10\r\n1\r\n20\r\n2\r\n"
+            "0\r\nSEQEND\r\n");
+}
+
+// A line break in a layer name would put the file out of step as one in a text does.
+TEST_F(DxfWriter, LineBreaksInLayerNamesBecomeBlanks) {
+  const std::string path = PathOf("breaks.dxf");
+  DXF d;
+  d.OpenForOutput(path);
+  d.CurrentLayer = "a\rb";
+  d.WritePolyLine_VERTEX(0, 0, 0);
+  double z = 0;
+  d.WritePoint(1, 2, z, "c\r\n\nd");
+  d.CloseFile();
+  EXPECT_EQ(base::ReadFileBytes(path), "0\r\nVERTEX\r\n8\r\na b\r\n10\r\n0\r\n20\r\n0\r\n"
+            "0\r\nPOINT\r\n8\r\nc  d\r\n10\r\n1\r\n20\r\n2\r\n");
+}
+
+TEST_F(DxfWriter, NothingReachesTheDiskBeforeCloseFile) {
+  const std::string path = PathOf("target.dxf");
+  {
+    std::ofstream(path, std::ios::binary) << "old";
+  }
+  DXF d;
+  d.OpenForOutput(path);
+  EXPECT_GT(d.FileNumber(), 0);
+  EXPECT_EQ(d.CurFileOpen(), path);
+  d.WriteLine(1, 2, 3, 4, 5, 6);
+  EXPECT_EQ(base::ReadFileBytes(path), "old");
+  d.CloseFile();
+  EXPECT_EQ(base::ReadFileBytes(path).substr(0, 11), "0\r\nLINE\r\n8\r");
+  // No temporary file is left beside the target.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(DxfWriter, ReleasingAnOpenWriterCommitsItsFile) {
+  const std::string path = PathOf("released.dxf");
+  {
+    DXF d;
+    d.OpenForOutput(path);
+    d.WritePolyLine_END();
+  }
+  EXPECT_EQ(base::ReadFileBytes(path), "0\r\nSEQEND\r\n");
+}
+
+TEST_F(DxfWriter, AppendKeepsTheOldContent) {
+  const std::string path = PathOf("append.dxf");
+  DXF d;
+  d.OpenForAppend(path);  // a missing file is created
+  d.WritePolyLine_END();
+  d.CloseFile();
+  d.OpenForAppend(path);
+  d.WriteEOF();
+  d.CloseFile();
+  EXPECT_EQ(base::ReadFileBytes(path), "0\r\nSEQEND\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
+}
+
+TEST_F(DxfWriter, WithoutAFileNothingIsWrittenAndNothingFails) {
+  DXF d;
+  EXPECT_EQ(d.FileNumber(), 0);
+  d.Save3DCoordinate = true;
+  d.ZPoint = 4;
+  double z = 0;
+  d.WriteHeader(0, 0, 0, 1, 1, 1);
+  d.WriteLine(0, 0, 0, 1, 1, 1, "L", 1);
+  d.WritePoint(0, 0, z);
+  d.WriteCircle(0, 0, 0, 1);
+  d.WriteArc(0, 0, 0, 1, 0, 90);
+  d.WritePolyLine_BEGIN(2, true);
+  d.WritePolyLine_VERTEX(0, 0, 0);
+  d.WritePolyLine_END();  // the canvas writes polylines with no file open too
+  d.WriteText(0, 0, "t", 1, 0);
+  d.WriteEOF();
+  d.CloseFile();
+  EXPECT_EQ(z, 0.0);
+  EXPECT_EQ(d.FileNumber(), 0);
+  EXPECT_EQ(d.CurFileOpen(), "");
+}
+
+TEST_F(DxfWriter, FileErrors) {
+  DXF d;
+  EXPECT_EQ(ErrorOf([&] { d.OpenForOutput(PathOf("missing/x.dxf")); }), 53);
+  EXPECT_EQ(ErrorOf([&] { d.OpenForOutput(dir_.string()); }), 5);
+  EXPECT_EQ(ErrorOf([&] { d.OpenForInput(PathOf("missing.dxf")); }), 53);
+  EXPECT_EQ(d.CurFileOpen(), "");
+
+  const std::string path = PathOf("closed.dxf");
+  d.OpenForOutput(path);
+  const std::int32_t handle = d.FileNumber();
+  d.WriteEOF();
+  d.CloseFile();
+  d.CloseFile();  // harmless
+  EXPECT_EQ(d.FileNumber(), handle);
+  double z = 0;
+  const std::vector<std::function<void()>> writers = {
+      [&] { d.WriteHeader(0, 0, 0, 1, 1, 1); },
+      [&] { d.WriteLine(0, 0, 0, 1, 1, 1); },
+      [&] { d.WritePoint(0, 0, z); },
+      [&] { d.WriteCircle(0, 0, 0, 1); },
+      [&] { d.WriteArc(0, 0, 0, 1, 0, 90); },
+      [&] { d.WritePolyLine_BEGIN(1); },
+      [&] { d.WritePolyLine_VERTEX(0, 0, 0); },
+      [&] { d.WritePolyLine_END(); },
+      [&] { d.WriteText(0, 0, "t", 1, 0); },
+      [&] { d.WriteEOF(); },
+  };
+  for (size_t i = 0; i < writers.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ErrorOf(writers[i]), 52);  // bad file: closed
+  }
+  EXPECT_EQ(base::ReadFileBytes(path), "  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
+
+  // A file open for input takes no output.
+  d.OpenForInput(path);
+  EXPECT_EQ(ErrorOf([&] { d.WriteEOF(); }), 54);
+  d.CloseFile();
+}
+
+TEST_F(DxfWriter, BadArgumentsFailBeforeAnythingIsWritten) {
+  const std::string path = PathOf("args.dxf");
+  auto d = std::make_shared<DXF>();
+  d->OpenForOutput(path);
+  std::vector<Variant> line = {0, 0, 0, 1, 1, 1, "L", "red"};
+  EXPECT_EQ(ErrorOf([&] { CallByName(*d, "WriteLine", InvokeKind::Method, line); }), 13);
+  std::vector<Variant> text = {0, 0, "t", 1, 0, Variant::Null()};
+  EXPECT_EQ(ErrorOf([&] { CallByName(*d, "WriteText", InvokeKind::Method, text); }), 94);
+  std::vector<Variant> short_line = {0, 0, 0};
+  EXPECT_EQ(ErrorOf([&] { CallByName(*d, "WriteLine", InvokeKind::Method, short_line); }), 450);
+  EXPECT_EQ(ErrorOf([&] { CallByName(*d, "WriteSpline", InvokeKind::Method); }), 438);
+  d->CloseFile();
+  EXPECT_EQ(base::ReadFileBytes(path), "");
+}
+
+TEST_F(DxfWriter, FileHandlesAreShared) {
+  DXF a;
+  DXF b;
+  a.OpenForOutput(PathOf("a.dxf"));
+  b.OpenForOutput(PathOf("b.dxf"));
+  EXPECT_NE(a.FileNumber(), b.FileNumber());
+  const std::int32_t freed = a.FileNumber();
+  a.CloseFile();
+  DXF c;
+  c.OpenForOutput(PathOf("c.dxf"));
+  EXPECT_EQ(c.FileNumber(), freed);  // the lowest free number
+  // a's old number now belongs to c: a stays closed.
+  EXPECT_EQ(ErrorOf([&] { a.WriteEOF(); }), 52);
+}
+
+}  // namespace
+}  // namespace mdv::drawing

@@ -1,0 +1,147 @@
+#pragma once
+// Private to the terrain library: the stages of the contour tracing behind
+// TriangleMesh::InterpolateCurveLevel, on plain tables so that tests can run each stage
+// alone and hold it against the straightforward forms kept in terrain/tests.
+//
+//   levels -> cut (segments per level) -> chain (polylines) -> finish -> corner cut
+//   -> optional B-spline smoothing
+//
+// Tables follow the library's numbering: ContourLevel::Segments and
+// ContourPolyline::Points hold an unused slot 0 ahead of entry 1. Point equality is
+// exact (==) throughout: the chaining relies on both triangles of an edge computing
+// bit-identical crossings.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "base/error.h"
+#include "base/object.h"
+#include "base/variant.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::terrain {
+
+// --- Contour lists as collection items ----------------------------------------------------
+// A Collection holds objects. While PointList is not an object itself, a contour list
+// enters the collection inside this holder (no members reachable by name); once it
+// is, the list goes in as it stands and the holder falls away.
+class PointListHolder : public base::Object {
+ public:
+  explicit PointListHolder(std::shared_ptr<PointList> list) : list_(std::move(list)) {}
+  int GetMemberId(std::string_view) const override { return base::kNoMember; }
+  base::Variant Invoke(int, base::InvokeKind, std::span<base::Variant>) override {
+    throw base::Error(base::kErrNoSuchMember);
+  }
+  const std::shared_ptr<PointList>& list() const { return list_; }
+
+ private:
+  std::shared_ptr<PointList> list_;
+};
+
+template <class List = PointList>
+base::Variant ContourListItem(std::shared_ptr<List> list) {
+  if constexpr (std::is_base_of_v<base::Object, List>) {
+    return base::Variant(std::move(list));
+  } else {
+    return base::Variant(std::make_shared<PointListHolder>(std::move(list)));
+  }
+}
+
+// The list an item of a contour collection holds; null for anything else.
+template <class List = PointList>
+std::shared_ptr<List> ContourListOf(const base::Variant& item) {
+  if (!item.IsObject()) return nullptr;
+  const std::shared_ptr<base::Object> object = item.ToObject();
+  if constexpr (std::is_base_of_v<base::Object, List>) {
+    return std::dynamic_pointer_cast<List>(object);
+  } else {
+    const auto holder = std::dynamic_pointer_cast<PointListHolder>(object);
+    return holder ? holder->list() : nullptr;
+  }
+}
+
+// The levels a run visits: start, then each previous level plus offset, while the
+// level is at most maxZ (at least maxZ for a negative offset). The series also ends
+// when adding offset no longer changes the level, so huge levels with a tiny offset
+// cannot loop forever. Empty for a zero or non-finite offset or start.
+std::vector<double> ContourLevelSeries(double start, double offset, double maxZ);
+
+// The contour segment of triangle t at level, by the CONREC case table over the
+// vertex classes below / on / above. False when the triangle gives no stored segment
+// (cases 0 and 1, or its lowest vertex above the level).
+bool CutTriangle(const MeshTriangle& t, double level, ContourSegment& segment);
+
+// The triangles among 1..n of `triangles` (slot 0 unused) that give a segment at
+// each of `levels` (monotone, as ContourLevelSeries gives them): cut_by[k] lists
+// their numbers in triangle order. One pass over the triangles, each tried only at
+// the levels its Z range spans, instead of every triangle at every level.
+void FindCutTriangles(std::span<const MeshTriangle> triangles, std::span<const double> levels,
+                      std::vector<std::vector<std::int32_t>>& cut_by);
+
+// The level's segments (Segments, slot 0 unused) from the triangles FindCutTriangles
+// listed for it: exactly what cutting every triangle at that level in turn gives.
+void CutTrianglesAtLevel(std::span<const MeshTriangle> triangles, std::span<const std::int32_t> cut,
+                         ContourLevel& level);
+
+// Chains the segments of one level into polylines appended to `out` (Level set,
+// Closed false). A polyline starts with the first unused segment and grows by the
+// first unused segment (in table order) that starts or ends at its first or last
+// point, tested in that order: start at first (its end goes in front), end at first,
+// start at last (its end is appended), end at last. Linear time on average: each
+// point keeps its segments in table order and a cursor past the used ones.
+class ContourChainer {
+ public:
+  void Chain(const ContourLevel& level, std::vector<ContourPolyline>& out);
+
+ private:
+  struct Slot {
+    std::uint64_t x = 0, y = 0;  // coordinate bits, -0 folded into +0
+    std::int32_t id = 0;         // 0: free
+  };
+  std::int32_t PointId(double x, double y);
+  std::int32_t FirstUnused(std::int32_t id);
+
+  // Working tables, reused from level to level.
+  std::vector<Slot> slots_;                 // open addressing, size a power of two
+  std::int32_t ids_ = 0;                    // distinct points of the level
+  std::vector<std::int32_t> start_id_;      // by segment: id of its start, 0 when NaN
+  std::vector<std::int32_t> end_id_;
+  std::vector<std::int32_t> first_;         // by id: its segments are at_[first_[id]..first_[id + 1])
+  std::vector<std::int32_t> at_;            // segment numbers grouped by point, ascending
+  std::vector<std::int32_t> cursor_;        // by id: first entry of at_ not known to be used
+  std::vector<char> used_;                  // by segment
+  std::vector<PlanPoint> front_;            // points put in front, in the order put
+};
+
+// Marks the polyline Closed when its first and last points are equal, then drops
+// every point equal to the one before it. A polyline left with fewer than two points
+// should then be discarded.
+void FinishContourPolyline(ContourPolyline& p);
+
+// The corner-cut expansion of points 1..n (n >= 3) of p with divisor S, 0-based,
+// 3n - 1 points: a_j and b_j lie 1/S of segment j from its first and its second end;
+// open: P1, b_1, {Pj, a_j, b_j} for j = 2..n-1, Pn, Pn, Pn; closed: a_1, b_1,
+// {Pj, a_j, b_j} for j = 2..n-1, Pn, a_1, a_1.
+void CornerCutSequence(const ContourPolyline& p, double S, std::vector<PlanPoint>& out);
+
+// Number of points of a smoothed line: 100 over |(larger plan range of bounds) /
+// (length of the control polygon from C1 on)|, rounded half to even; 1000 when it is
+// larger (or not a number); 5 when it rounds below 2.
+std::int32_t SmoothPointCount(std::span<const PlanPoint> controls, const Extents& bounds);
+
+// B-spline of the given order through controls C0..CN on the open uniform knot
+// vector, sampled at out.size() points: out[0] = C0, out[M] = CN, out[i] at
+// t = i / M * (N - order + 2). Only the `order` basis functions that can be non-zero
+// at t are evaluated; the sum is the full Cox-de Boor sum without its zero terms.
+// Needs N >= order - 1 and at least two output points.
+void BSplineCurve(std::span<const PlanPoint> controls, std::int32_t order,
+                  std::span<PlanPoint> out);
+
+}  // namespace mdv::terrain

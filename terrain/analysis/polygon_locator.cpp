@@ -1,0 +1,173 @@
+#include "terrain/analysis/polygon_locator_p.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <span>
+
+#include "terrain/model/geometry.h"
+
+namespace mdv::terrain {
+namespace {
+
+// A point farther than this from an edge (box-wise) cannot see it under an angle
+// within 0.001 of pi: the lens where it could lies within length * tan(0.0005) / 2 of
+// the edge. The vertex test reaches 0.001 per axis. Both get a margin.
+double Reach(double length, double scale) {
+  return 0.0011 + 0.0003 * length + 1e-12 * scale;
+}
+
+// Builds CSR lists: `count` buckets, each item filed in buckets [lo(i), hi(i)].
+template <class Lo, class Hi>
+void FileItems(std::int32_t items, std::int32_t count, Lo lo, Hi hi,
+               std::vector<std::int32_t>& start, std::vector<std::int32_t>& list) {
+  start.assign(static_cast<size_t>(count) + 1, 0);
+  for (std::int32_t i = 0; i < items; ++i) {
+    for (std::int32_t b = lo(i); b <= hi(i); ++b) ++start[static_cast<size_t>(b) + 1];
+  }
+  for (size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+  list.resize(static_cast<size_t>(start.back()));
+  std::vector<std::int32_t> fill(start.begin(), start.end() - 1);
+  for (std::int32_t i = 0; i < items; ++i) {
+    for (std::int32_t b = lo(i); b <= hi(i); ++b) list[static_cast<size_t>(fill[static_cast<size_t>(b)]++)] = i;
+  }
+}
+
+}  // namespace
+
+PolygonLocator::PolygonLocator(const std::vector<PlanPoint>& poly, std::int32_t n)
+    : poly_(poly), n_(n) {
+  if (n_ < 3) return;
+  const PlanPoint& first = poly_[1];
+  const PlanPoint& last = poly_[static_cast<size_t>(n_)];
+  closed_ = first.X == last.X && first.Y == last.Y;
+
+  double scale = 0;
+  for (std::int32_t i = 1; i <= n_; ++i) {
+    scale = std::max({scale, std::fabs(poly_[static_cast<size_t>(i)].X),
+                      std::fabs(poly_[static_cast<size_t>(i)].Y)});
+  }
+  // Edges 1..n-1 as summed, then the closing edge for the winding count.
+  for (std::int32_t i = 1; i <= n_; ++i) {
+    const PlanPoint& a = poly_[static_cast<size_t>(i)];
+    const PlanPoint& b = poly_[static_cast<size_t>(i == n_ ? 1 : i + 1)];
+    if (i == n_ && closed_) break;
+    const double r = Reach(std::hypot(b.X - a.X, b.Y - a.Y), scale);
+    edges_.push_back({a.X, a.Y, b.X, b.Y, std::min(a.X, b.X) - r, std::min(a.Y, b.Y) - r,
+                      std::max(a.X, b.X) + r, std::max(a.Y, b.Y) + r});
+  }
+  xmin = ymin = HUGE_VAL;
+  xmax = ymax = -HUGE_VAL;
+  for (const Edge& e : edges_) {
+    xmin = std::min(xmin, e.bx0), ymin = std::min(ymin, e.by0);
+    xmax = std::max(xmax, e.bx1), ymax = std::max(ymax, e.by1);
+  }
+  const auto ne = static_cast<std::int32_t>(edges_.size());
+  g_ = static_cast<std::int32_t>(std::clamp(2 * std::sqrt(static_cast<double>(ne)), 4.0, 512.0));
+  cw_ = (xmax - xmin) / g_;
+  ch_ = (ymax - ymin) / g_;
+  if (!(cw_ > 0)) cw_ = 1;
+  if (!(ch_ > 0)) ch_ = 1;
+  auto col = [&](double x) {
+    return std::clamp(static_cast<std::int32_t>((x - xmin) / cw_), 0, g_ - 1);
+  };
+  auto row = [&](double y) {
+    return std::clamp(static_cast<std::int32_t>((y - ymin) / ch_), 0, g_ - 1);
+  };
+
+  slabs_ = std::min<std::int32_t>(4096, 4 * g_);
+  sh_ = (ymax - ymin) / slabs_;
+  if (!(sh_ > 0)) sh_ = 1;
+  auto slab = [&](double y) {
+    return std::clamp(static_cast<std::int32_t>((y - ymin) / sh_), 0, slabs_ - 1);
+  };
+  FileItems(
+      ne, slabs_, [&](std::int32_t i) { return slab(std::min(edges_[static_cast<size_t>(i)].y0, edges_[static_cast<size_t>(i)].y1)); },
+      [&](std::int32_t i) { return slab(std::max(edges_[static_cast<size_t>(i)].y0, edges_[static_cast<size_t>(i)].y1)); },
+      slab_start_, slab_edges_);
+
+  // Cells: an edge goes to every cell of its widened box's cell range.
+  std::vector<std::int32_t> cell_items;  // (cell, edge) flattened by cell index
+  const std::int32_t cells = g_ * g_;
+  std::vector<std::int32_t> count(static_cast<size_t>(cells) + 1, 0);
+  for (const Edge& e : edges_) {
+    for (std::int32_t r = row(e.by0); r <= row(e.by1); ++r) {
+      for (std::int32_t c = col(e.bx0); c <= col(e.bx1); ++c) ++count[static_cast<size_t>(r * g_ + c) + 1];
+    }
+  }
+  for (size_t k = 1; k < count.size(); ++k) count[k] += count[k - 1];
+  cell_start_ = count;
+  cell_edges_.resize(static_cast<size_t>(count.back()));
+  for (std::int32_t i = 0; i < ne; ++i) {
+    const Edge& e = edges_[static_cast<size_t>(i)];
+    for (std::int32_t r = row(e.by0); r <= row(e.by1); ++r) {
+      for (std::int32_t c = col(e.bx0); c <= col(e.bx1); ++c) {
+        cell_edges_[static_cast<size_t>(count[static_cast<size_t>(r * g_ + c)]++)] = i;
+      }
+    }
+  }
+  cell_winding_.assign(static_cast<size_t>(cells), 0);
+  for (std::int32_t r = 0; r < g_; ++r) {
+    for (std::int32_t c = 0; c < g_; ++c) {
+      const std::int32_t k = r * g_ + c;
+      if (cell_start_[static_cast<size_t>(k)] != cell_start_[static_cast<size_t>(k) + 1]) continue;
+      cell_winding_[static_cast<size_t>(k)] = Winding(xmin + (c + 0.5) * cw_, ymin + (r + 0.5) * ch_);
+    }
+  }
+}
+
+std::int16_t PolygonLocator::Full(double x, double y) const {
+  std::int16_t code = kUndecided;
+  PointInPolygon(std::span<const PlanPoint>(poly_), n_, x, y, code);
+  return code;
+}
+
+std::int32_t PolygonLocator::Winding(double x, double y) const {
+  // Ray to +X. The point lies outside every widened edge box, so an edge whose Y
+  // range holds y is wholly left or right of it.
+  const std::int32_t s = std::clamp(static_cast<std::int32_t>((y - ymin) / sh_), 0, slabs_ - 1);
+  std::int32_t w = 0;
+  for (std::int32_t k = slab_start_[static_cast<size_t>(s)]; k < slab_start_[static_cast<size_t>(s) + 1]; ++k) {
+    const Edge& e = edges_[static_cast<size_t>(slab_edges_[static_cast<size_t>(k)])];
+    if (!(x < std::min(e.x0, e.x1))) continue;
+    if (e.y0 <= y && y < e.y1) ++w;
+    else if (e.y1 <= y && y < e.y0) --w;
+  }
+  return w;
+}
+
+std::int16_t PolygonLocator::Decide(double x, double y, std::int32_t winding) const {
+  if (closed_) return winding == 0 ? 1 : 4;
+  // The summed edges miss the closing one: the sum is 2 pi w minus its angle.
+  const PlanPoint& a = poly_[static_cast<size_t>(n_)];
+  const PlanPoint& b = poly_[1];
+  const double t = ArcTan2(a.Y - y, a.X - x);
+  const double c = std::cos(t), s = std::sin(t);
+  const double u = (b.X - x) * c + (b.Y - y) * s;
+  const double v = (b.Y - y) * c - (b.X - x) * s;
+  const double sum = std::fabs(2 * std::numbers::pi * winding - ArcTan2(v, u));
+  if (std::fabs(sum - kGeomTolerance) < 1e-6 || std::fabs(sum - kPi) < 1e-6) return Full(x, y);
+  if (sum < kGeomTolerance) return 1;
+  if (sum > kPi) return 4;
+  return kUndecided;
+}
+
+std::int16_t PolygonLocator::Locate(double x, double y) const {
+  if (n_ < 3) return 0;
+  if (!(x >= xmin && x <= xmax && y >= ymin && y <= ymax)) {
+    if (std::isnan(x) || std::isnan(y)) return Full(x, y);
+    return Decide(x, y, 0);
+  }
+  const std::int32_t c = std::clamp(static_cast<std::int32_t>((x - xmin) / cw_), 0, g_ - 1);
+  const std::int32_t r = std::clamp(static_cast<std::int32_t>((y - ymin) / ch_), 0, g_ - 1);
+  const std::int32_t k = r * g_ + c;
+  const std::int32_t b = cell_start_[static_cast<size_t>(k)], e = cell_start_[static_cast<size_t>(k) + 1];
+  if (b == e) return Decide(x, y, cell_winding_[static_cast<size_t>(k)]);
+  for (std::int32_t j = b; j < e; ++j) {
+    const Edge& g = edges_[static_cast<size_t>(cell_edges_[static_cast<size_t>(j)])];
+    if (x >= g.bx0 && x <= g.bx1 && y >= g.by0 && y <= g.by1) return Full(x, y);
+  }
+  return Decide(x, y, Winding(x, y));
+}
+
+}  // namespace mdv::terrain

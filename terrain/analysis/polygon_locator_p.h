@@ -1,0 +1,58 @@
+#pragma once
+// Private to the terrain library: PointInPolygon's answers for many points of one
+// polygon, without its per-edge trigonometry for each point.
+//
+// PointInPolygon sums the angles under which the edges are seen. Away from the edges
+// that sum is 2 pi times the winding number (less the unsummed closing edge when the
+// ring is not closed), so the answer follows from a winding count by a ray and the
+// position against the box of each edge. Near an edge (inside the edge's box widened
+// by the reach of the "on the edge" angle test and of the vertex test), or where an
+// unclosed ring's sum comes close to a threshold, the locator asks PointInPolygon
+// itself. The answers are therefore PointInPolygon's, undecided cases included.
+
+#include <cstdint>
+#include <vector>
+
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::terrain {
+
+class PolygonLocator {
+ public:
+  // What PointInPolygon would leave Code as: the code's own value.
+  static constexpr std::int16_t kUndecided = -1;
+
+  // poly[1..n] exactly as PointInPolygon takes it; kept by reference.
+  PolygonLocator(const std::vector<PlanPoint>& poly, std::int32_t n);
+
+  // PointInPolygon's code for (x, y), or kUndecided.
+  std::int16_t Locate(double x, double y) const;
+
+  // Every point outside this box gets the answer of a point far away.
+  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+
+ private:
+  struct Edge {
+    double x0, y0, x1, y1;
+    double bx0, by0, bx1, by1;  // box widened by the reach of the tests
+  };
+  std::int16_t Full(double x, double y) const;
+  std::int32_t Winding(double x, double y) const;
+  std::int16_t Decide(double x, double y, std::int32_t winding) const;
+
+  const std::vector<PlanPoint>& poly_;
+  std::int32_t n_;
+  bool closed_ = true;
+  std::vector<Edge> edges_;
+  // Cells: the edges whose widened box meets each cell; a cell without any has one
+  // winding number for all its points.
+  std::int32_t g_ = 0;
+  double cw_ = 1, ch_ = 1;
+  std::vector<std::int32_t> cell_start_, cell_edges_, cell_winding_;
+  // Horizontal slabs: the edges whose Y range meets each slab, for the ray count.
+  std::int32_t slabs_ = 0;
+  double sh_ = 1;
+  std::vector<std::int32_t> slab_start_, slab_edges_;
+};
+
+}  // namespace mdv::terrain

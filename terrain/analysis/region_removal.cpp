@@ -1,0 +1,94 @@
+// RemoveOuterTriangles and RemoveHoleTriangles: a triangle goes by the position code
+// of its centroid, PointInPolygon's, which the polygon locator gives without the
+// per-edge trigonometry. The code variable carries over from one tested triangle to
+// the next when an answer is undecided, so triangles are visited in slot order.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "terrain/analysis/polygon_locator_p.h"
+#include "terrain/analysis/tin_builder_p.h"
+#include "terrain/analysis/triangle_grid_p.h"
+
+namespace mdv::terrain {
+
+void TinBuilder::RemoveOuterTriangles(const std::vector<PlanPoint>& polygon, std::int32_t np) {
+  const PolygonLocator locator(polygon, np);
+  std::int16_t code = 0;
+  for (std::int32_t j = 1; j <= count_; ++j) {
+    Tri& t = tri_[static_cast<size_t>(slot_id_[static_cast<size_t>(j)])];
+    if (t.v[0] == 0 || t.v[1] == 0 || t.v[2] == 0) continue;
+    const auto a = static_cast<size_t>(t.v[0]), b = static_cast<size_t>(t.v[1]),
+               c = static_cast<size_t>(t.v[2]);
+    const std::int16_t found =
+        locator.Locate((x_[a] + x_[b] + x_[c]) / 3, (y_[a] + y_[b] + y_[c]) / 3);
+    if (found != PolygonLocator::kUndecided) code = found;
+    if (code != 4) t.v[0] = t.v[1] = t.v[2] = 0;
+  }
+}
+
+void TinBuilder::RemoveHoleTriangles(const std::vector<PlanPoint>& polygon, std::int32_t np) {
+  // Only a triangle whose centroid can be inside (so whose box meets the locator's
+  // box) needs a look; every other one would answer 1, "outside".
+  if (np < 3) return;
+  const PolygonLocator locator(polygon, np);
+  EnsureGrid();
+  if (grid_seen_.size() < tri_.size()) grid_seen_.resize(tri_.size(), 0);
+  ++grid_query_;
+  std::vector<std::int32_t> slots;
+  std::int32_t c0, r0, c1, r1;
+  grid_->Range(locator.xmin, locator.ymin, locator.xmax, locator.ymax, c0, r0, c1, r1);
+  for (std::int32_t r = r0; r <= r1; ++r) {
+    for (std::int32_t c = c0; c <= c1; ++c) {
+      for (const std::span<const std::int32_t> ids : {grid_->Built(c, r), grid_->Added(c, r)}) {
+        for (const std::int32_t id : ids) {
+          if (grid_seen_[static_cast<size_t>(id)] == grid_query_) continue;
+          grid_seen_[static_cast<size_t>(id)] = grid_query_;
+          if (id_slot_[static_cast<size_t>(id)] == 0) continue;
+          const TriangleGridEntry e = BoxOf(id);
+          if (e.xmax < locator.xmin || e.xmin > locator.xmax || e.ymax < locator.ymin ||
+              e.ymin > locator.ymax) {
+            continue;
+          }
+          slots.push_back(id_slot_[static_cast<size_t>(id)]);
+        }
+      }
+    }
+  }
+  std::sort(slots.begin(), slots.end());
+
+  auto cleared = [&](std::int32_t slot) {
+    const Tri& t = tri_[static_cast<size_t>(slot_id_[static_cast<size_t>(slot)])];
+    return t.v[0] == 0 || t.v[1] == 0 || t.v[2] == 0;
+  };
+  // Per candidate: its code once tested, or "not tested" (cleared beforehand).
+  constexpr std::int16_t kNotTested = -2;
+  std::vector<std::int16_t> codes(slots.size(), kNotTested);
+  // The code the specified loop holds before slot j: that of the last triangle tested.
+  auto previous = [&](std::int32_t j) -> std::int16_t {
+    for (std::int32_t k = j - 1; k >= 1; --k) {
+      const auto it = std::lower_bound(slots.begin(), slots.end(), k);
+      if (it != slots.end() && *it == k) {
+        const std::int16_t c = codes[static_cast<size_t>(it - slots.begin())];
+        if (c != kNotTested) return c;
+      } else if (!cleared(k)) {
+        return 1;
+      }
+    }
+    return 0;
+  };
+  for (size_t k = 0; k < slots.size(); ++k) {
+    const std::int32_t j = slots[k];
+    if (cleared(j)) continue;
+    Tri& t = tri_[static_cast<size_t>(slot_id_[static_cast<size_t>(j)])];
+    const auto a = static_cast<size_t>(t.v[0]), b = static_cast<size_t>(t.v[1]),
+               c = static_cast<size_t>(t.v[2]);
+    std::int16_t code = locator.Locate((x_[a] + x_[b] + x_[c]) / 3, (y_[a] + y_[b] + y_[c]) / 3);
+    if (code == PolygonLocator::kUndecided) code = previous(j);
+    codes[k] = code;
+    if (code == 4) t.v[0] = t.v[1] = t.v[2] = 0;
+  }
+}
+
+}  // namespace mdv::terrain

@@ -1,0 +1,94 @@
+#include "terrain/analysis/triangle_grid_p.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mdv::terrain {
+
+TriangleGrid::TriangleGrid(double x0, double y0, double x1, double y1,
+                           const std::vector<Entry>& entries)
+    : x0_(x0), y0_(y0) {
+  // About two triangles per cell: a short segment then looks at a handful of cells.
+  const double w = std::max(x1 - x0, 0.0), h = std::max(y1 - y0, 0.0);
+  const double cells = std::max(1.0, static_cast<double>(entries.size()) / 2);
+  double side = std::sqrt(w * h / cells);
+  if (!(side > 0)) side = std::max(w, h) / cells;
+  if (!(side > 0)) side = 1;
+  nc_ = static_cast<std::int32_t>(std::clamp(std::ceil(w / side), 1.0, 4096.0));
+  nr_ = static_cast<std::int32_t>(std::clamp(std::ceil(h / side), 1.0, 4096.0));
+  cw_ = w > 0 ? w / nc_ : 1;
+  ch_ = h > 0 ? h / nr_ : 1;
+
+  start_.assign(static_cast<size_t>(nc_) * nr_ + 1, 0);
+  for (const Entry& e : entries) {
+    std::int32_t c0, r0, c1, r1;
+    Range(e.xmin, e.ymin, e.xmax, e.ymax, c0, r0, c1, r1);
+    for (std::int32_t r = r0; r <= r1; ++r) {
+      for (std::int32_t c = c0; c <= c1; ++c) ++start_[static_cast<size_t>(r) * nc_ + c + 1];
+    }
+  }
+  for (size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
+  ids_.resize(static_cast<size_t>(start_.back()));
+  std::vector<std::int64_t> fill(start_.begin(), start_.end() - 1);
+  for (const Entry& e : entries) {
+    std::int32_t c0, r0, c1, r1;
+    Range(e.xmin, e.ymin, e.xmax, e.ymax, c0, r0, c1, r1);
+    for (std::int32_t r = r0; r <= r1; ++r) {
+      for (std::int32_t c = c0; c <= c1; ++c) {
+        ids_[static_cast<size_t>(fill[static_cast<size_t>(r) * nc_ + c]++)] = e.id;
+      }
+    }
+  }
+}
+
+std::int32_t TriangleGrid::Column(double x) const {
+  const double f = (x - x0_) / cw_;
+  if (!(f > 0)) return 0;
+  return f >= nc_ - 1 ? nc_ - 1 : static_cast<std::int32_t>(f);
+}
+
+std::int32_t TriangleGrid::Row(double y) const {
+  const double f = (y - y0_) / ch_;
+  if (!(f > 0)) return 0;
+  return f >= nr_ - 1 ? nr_ - 1 : static_cast<std::int32_t>(f);
+}
+
+void TriangleGrid::Range(double xmin, double ymin, double xmax, double ymax, std::int32_t& c0,
+                         std::int32_t& r0, std::int32_t& c1, std::int32_t& r1) const {
+  c0 = Column(xmin);
+  c1 = Column(xmax);
+  r0 = Row(ymin);
+  r1 = Row(ymax);
+}
+
+void TriangleGrid::CellBox(std::int32_t c, std::int32_t r, double& xmin, double& ymin,
+                           double& xmax, double& ymax) const {
+  // Border cells reach out to infinity: the grid files everything it is given.
+  xmin = c == 0 ? -HUGE_VAL : x0_ + c * cw_;
+  xmax = c == nc_ - 1 ? HUGE_VAL : x0_ + (c + 1) * cw_;
+  ymin = r == 0 ? -HUGE_VAL : y0_ + r * ch_;
+  ymax = r == nr_ - 1 ? HUGE_VAL : y0_ + (r + 1) * ch_;
+}
+
+void TriangleGrid::Add(const Entry& e) {
+  std::int32_t c0, r0, c1, r1;
+  Range(e.xmin, e.ymin, e.xmax, e.ymax, c0, r0, c1, r1);
+  for (std::int32_t r = r0; r <= r1; ++r) {
+    for (std::int32_t c = c0; c <= c1; ++c) {
+      added_[static_cast<std::int64_t>(r) * nc_ + c].push_back(e.id);
+    }
+  }
+}
+
+std::span<const std::int32_t> TriangleGrid::Built(std::int32_t c, std::int32_t r) const {
+  const size_t k = static_cast<size_t>(r) * nc_ + c;
+  return {ids_.data() + start_[k], static_cast<size_t>(start_[k + 1] - start_[k])};
+}
+
+std::span<const std::int32_t> TriangleGrid::Added(std::int32_t c, std::int32_t r) const {
+  const auto it = added_.find(static_cast<std::int64_t>(r) * nc_ + c);
+  if (it == added_.end()) return {};
+  return it->second;
+}
+
+}  // namespace mdv::terrain

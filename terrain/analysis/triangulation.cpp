@@ -1,0 +1,191 @@
+// GetTriangleMesh's steps on plain arrays, the circle formula and the X sort.
+//
+// Plan geometry (circles, orientation, the breakline tests, the region codes) runs
+// in a frame whose origin is the lower-left corner of the vertex bounds. Survey
+// coordinates are large (easting 5e5, northing 5e6): squared in the circle formula
+// they lose about eight digits, and the sweep then removes triangles by noise and
+// builds overlapping ones. Relative to a corner of the bounds nothing is lost; the
+// coordinates written to the mesh are the original ones.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "base/numbers.h"
+#include "terrain/analysis/tin_builder_p.h"
+#include "terrain/analysis/triangulation_p.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/geometry.h"
+
+namespace mdv::terrain {
+
+void CircumCircle(double x1, double y1, double x2, double y2, double x3, double y3, double& xc,
+                  double& yc, double& r) {
+  const double d = 2 * ((y2 - y3) * (x1 - x2) - (y1 - y2) * (x2 - x3));
+  if (d == 0) {
+    r = 0;
+    return;
+  }
+  const double s12 = (x1 * x1 - x2 * x2) + (y1 * y1 - y2 * y2);
+  const double s23 = (x2 * x2 - x3 * x3) + (y2 * y2 - y3 * y3);
+  xc = (s12 * (y2 - y3) - s23 * (y1 - y2)) / d;
+  yc = (s23 * (x1 - x2) - s12 * (x2 - x3)) / d;
+  r = std::sqrt((x1 - xc) * (x1 - xc) + (y1 - yc) * (y1 - yc));
+}
+
+void QuickSortByX(std::int32_t lo, std::int32_t hi, std::span<TerrainPoint> A) {
+  // The two halves of a partition are disjoint, so sorting them in any order gives
+  // the recursive sort's result; the larger one waits on a stack (depth O(log n)).
+  struct Range {
+    std::int32_t lo, hi;
+  };
+  Range stack[64];
+  int top = 0;
+  for (;;) {
+    while (lo < hi) {
+      const double p = A[static_cast<std::size_t>((static_cast<std::int64_t>(lo) + hi) / 2)].X;
+      std::int32_t i = lo, j = hi;
+      do {
+        while (A[static_cast<std::size_t>(i)].X < p) ++i;
+        while (p < A[static_cast<std::size_t>(j)].X) --j;
+        if (i < j) std::swap(A[static_cast<std::size_t>(i)], A[static_cast<std::size_t>(j)]);
+        if (i <= j) {
+          ++i;
+          --j;
+        }
+      } while (i <= j);
+      // Now lo..j and i..hi remain.
+      if (j - lo < hi - i) {
+        if (i < hi) stack[top++] = {i, hi};
+        hi = j;
+      } else {
+        if (lo < j) stack[top++] = {lo, j};
+        lo = i;
+      }
+    }
+    if (top == 0) return;
+    --top;
+    lo = stack[top].lo;
+    hi = stack[top].hi;
+  }
+}
+
+TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, TriangulationProgress& progress,
+                                        TriangulationSink& sink, TriangulationStats* stats) {
+  TriangulationOutcome out;
+  if (setup.AllPointCount == 0 || setup.VertexCount == 0) {
+    out.code = ecMissingData;
+    return out;
+  }
+  progress.SendPhase("INITTRI");
+  const std::int32_t n = setup.VertexCount;
+  std::vector<TerrainPoint>& V = setup.Vertices;
+  V.resize(static_cast<size_t>(n) + 1);
+  QuickSortByX(1, n, V);
+
+  // The super-triangle around the bounds.
+  const Extents& E = setup.VertexBounds;
+  const double dx = E.Max.X - E.Min.X, dy = E.Max.Y - E.Min.Y;
+  const double dmax = dx > dy ? dx : dy;
+  const double xmid = (E.Max.X + E.Min.X) / 2, ymid = (E.Max.Y + E.Min.Y) / 2;
+  V.push_back({xmid - 20 * dmax, ymid - 20 * dmax, 0, 0});
+  V.push_back({xmid, ymid + 20 * dmax, 0, 0});
+  V.push_back({xmid + 20 * dmax, ymid - 20 * dmax, 0, 0});
+
+  const double ox = E.Min.X, oy = E.Min.Y;
+  std::vector<double> x(V.size(), 0), y(V.size(), 0);
+  for (size_t i = 1; i < V.size(); ++i) {
+    x[i] = V[i].X - ox;
+    y[i] = V[i].Y - oy;
+  }
+  TinBuilder tin(std::move(x), std::move(y), n, stats);
+  progress.SendPhase("START_TRIANGULATION");
+  if (!tin.Sweep(progress)) {
+    out.code = ecInterruptByUser;
+    return out;
+  }
+
+  auto finish = [&] {
+    progress.SendEvents(100, false);
+    progress.SendPhase("IDLE");
+    out.has_mesh = true;
+    return out;
+  };
+  if (tin.Count() == 0) {
+    out.code = ecWrongConstraints;
+    return finish();
+  }
+  tin.DropSuperTriangles();
+
+  if (setup.SegmentEndCount > 0) {
+    progress.SendPhase("SET_CONSTRAINTS");
+    const std::vector<PlanPoint>& S = setup.SegmentEnds;
+    auto framed = [&](size_t k) { return PlanPoint{S[k].X - ox, S[k].Y - oy}; };
+    for (std::int32_t s = 1; s <= setup.SegmentEndCount / 2; ++s) {
+      if (tin.InsertBreakline(framed(static_cast<size_t>(2 * s - 1)),
+                              framed(static_cast<size_t>(2 * s))) == -1) {
+        out.code = ecWrongConstraints;
+      }
+    }
+    if (setup.HullSegmentEnd > 0) {
+      progress.SendPhase("REMOVING_EXTERNAL_HULL");
+      const std::int32_t m = setup.HullSegmentEnd;
+      std::vector<PlanPoint> poly(static_cast<size_t>(m) + 1);
+      for (std::int32_t k = 1; k <= m; ++k) poly[static_cast<size_t>(k)] = framed(static_cast<size_t>(k));
+      poly[static_cast<size_t>(m)] = poly[1];
+      tin.RemoveOuterTriangles(poly, m);
+    }
+    if (setup.HoleCount > 0) {
+      progress.SendPhase("MAKING_AREAS");
+      for (std::int32_t h = 1; h <= setup.HoleCount; ++h) {
+        const auto& row = setup.HoleTable[static_cast<size_t>(h)];
+        if (row[1] <= 0) continue;
+        const std::int32_t m = row[2] - row[1] + 1;
+        if (m < 3) continue;
+        std::vector<PlanPoint> poly(static_cast<size_t>(m) + 1);
+        for (std::int32_t k = 1; k <= m; ++k) {
+          poly[static_cast<size_t>(k)] = framed(static_cast<size_t>(row[1] + k - 1));
+        }
+        poly[static_cast<size_t>(m)] = poly[1];
+        tin.RemoveHoleTriangles(poly, m);
+      }
+    }
+    setup.SegmentEnds.assign(1, PlanPoint{});
+  }
+
+  if (tin.Count() == 0) {
+    out.code = ecWrongConstraints;
+    return finish();
+  }
+  tin.DropClearedTriangles();
+
+  progress.SendPhase("SAVING_TRIANGLES");
+  for (std::int32_t i = 1; i <= n; ++i) sink.AddPoint(V[static_cast<size_t>(i)]);
+  if (tin.Count() == 0) {
+    out.code = ecWrongConstraints;
+    return finish();
+  }
+  for (std::int32_t j = 1; j <= tin.Count(); ++j) {
+    const IndexTriangle t = tin.Triangle(j);
+    // Clockwise in plan: the shoelace terms as specified, on framed coordinates.
+    double S = 0;
+    S = S + (tin.X(t.B) - tin.X(t.A)) * (tin.Y(t.A) + tin.Y(t.B)) / 2;
+    S = S + (tin.X(t.C) - tin.X(t.B)) * (tin.Y(t.B) + tin.Y(t.C)) / 2;
+    S = S + (tin.X(t.A) - tin.X(t.C)) * (tin.Y(t.C) + tin.Y(t.A)) / 2;
+    std::int32_t i1 = t.A, i2 = t.B, i3 = t.C;
+    if (!(S >= 0)) std::swap(i2, i3);
+    const TerrainPoint& p1 = V[static_cast<size_t>(i1)];
+    const TerrainPoint& p2 = V[static_cast<size_t>(i2)];
+    const TerrainPoint& p3 = V[static_cast<size_t>(i3)];
+    if (PointsEqual(p1, p2, true) || PointsEqual(p2, p3, true) || PointsEqual(p1, p3, true)) {
+      continue;
+    }
+    sink.AddTriangle(p1, i1, p2, i2, p3, i3);
+  }
+  return finish();
+}
+
+}  // namespace mdv::terrain

@@ -1,0 +1,297 @@
+#include "terrain/analysis/triangulator.h"
+
+#include <array>
+#include <cmath>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "base/collection.h"
+#include "base/error.h"
+#include "base/object.h"
+#include "base/variant.h"
+#include "terrain/analysis/polygon_locator_p.h"
+#include "terrain/analysis/triangulation_p.h"
+#include "terrain/model/geometry.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::terrain {
+namespace {
+
+// The library-wide Status reporter as the core sees it.
+class StatusProgress final : public TriangulationProgress {
+ public:
+  void SendPhase(const char* code) override { CurrentStatus().SendPhase(code); }
+  bool SendEvents(std::int32_t percent, bool check_timer) override {
+    CurrentStatus().SendEvents(percent, check_timer);
+    return TakeCancel();
+  }
+};
+
+class MeshSink final : public TriangulationSink {
+ public:
+  explicit MeshSink(TriangleMesh& mesh) : mesh_(mesh) {}
+  void AddPoint(const TerrainPoint& p) override { mesh_.AddPoint(p.X, p.Y, p.Z, p.T); }
+  void AddTriangle(const TerrainPoint& a, std::int32_t ia, const TerrainPoint& b,
+                   std::int32_t ib, const TerrainPoint& c, std::int32_t ic) override {
+    mesh_.AddTriangle(a.X, a.Y, a.Z, ia, b.X, b.Y, b.Z, ib, c.X, c.Y, c.Z, ic);
+  }
+
+ private:
+  TriangleMesh& mesh_;
+};
+
+cEnumModel ModelOf(base::Object& item) {
+  return static_cast<cEnumModel>(
+      base::CallByName(item, "Model", base::InvokeKind::PropertyGet).ToLong());
+}
+
+}  // namespace
+
+// Reads a constraint list: typed for a PointList, by member name for any other object
+// (names looked up once, then called by id).
+class Triangulator::ConstraintReader {
+ public:
+  explicit ConstraintReader(const PointList& list) : list_(&list) {}
+  explicit ConstraintReader(base::Object& object) : object_(&object) {
+    count_id_ = object.GetMemberId("Count");
+    get_point_id_ = object.GetMemberId("GetPoint");
+    if (count_id_ == base::kNoMember || get_point_id_ == base::kNoMember) {
+      throw base::Error(base::kErrNoSuchMember, "Object doesn't support this property or method");
+    }
+  }
+
+  std::int32_t Count() const {
+    if (list_) return list_->Count();
+    return object_->Invoke(count_id_, base::InvokeKind::PropertyGet, {}).ToLong();
+  }
+
+  void GetPoint(std::int32_t k, double& x, double& y, double& z, double& t) const {
+    if (list_) {
+      list_->GetPoint(k, x, y, z, t);
+      return;
+    }
+    std::array<base::Variant, 5> args = {base::Variant(k), base::Variant(x), base::Variant(y),
+                                         base::Variant(z), base::Variant(t)};
+    object_->Invoke(get_point_id_, base::InvokeKind::Method, args);
+    x = args[1].ToDouble();
+    y = args[2].ToDouble();
+    z = args[3].ToDouble();
+    t = args[4].ToDouble();
+  }
+
+ private:
+  const PointList* list_ = nullptr;
+  base::Object* object_ = nullptr;
+  int count_id_ = base::kNoMember;
+  int get_point_id_ = base::kNoMember;
+};
+
+Triangulator::Triangulator() : setup_(std::make_unique<TriangulationSetup>()) {}
+
+Triangulator::~Triangulator() = default;
+
+std::int32_t Triangulator::MergeVertex(PointList& Points, double x, double y, double z) {
+  const std::int32_t found = Points.FindPoint(x, y, 0.001, 0);
+  if (found != 0) return found;
+  Points.AddVertex(x, y, z, 0);
+  return Points.Count();
+}
+
+void Triangulator::LoadHull(PointList& Points, const ConstraintReader& Hull) {
+  HullIndexCount = 0;
+  HullIndexes.assign(1, 0);
+  const std::int32_t count = Hull.Count();
+  for (std::int32_t k = 1; k <= count; ++k) {
+    double x = 0, y = 0, z = 0, t = 0;
+    Hull.GetPoint(k, x, y, z, t);
+    HullIndexes.push_back(MergeVertex(Points, x, y, z));
+    ++HullIndexCount;
+  }
+}
+
+void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
+  if (Points.Model != tdPoint) return;
+  consumed_ = false;
+  TriangulationSetup& s = *setup_;
+  HullIndexCount = 0;
+  PathIndexCount = 0;
+  HullIndexes.assign(1, 0);
+  PathIndexes.assign(1, 0);
+  HoleIndexes.assign(1, {});
+  s.HoleCount = 0;
+  s.HoleTable.assign(1, {0, 0, 0});
+
+  if (cCon) {
+    for (const base::Variant& item : *cCon) {
+      const std::shared_ptr<base::Object> object = item.ToObject();
+      if (!object) throw base::Error(base::kErrObjectNotSet, "Object variable or With block variable not set");
+      if (ModelOf(*object) == csHole) ++s.HoleCount;
+    }
+    s.HoleTable.assign(static_cast<size_t>(s.HoleCount) + 1, {0, 0, 0});
+    HoleIndexes.assign(static_cast<size_t>(s.HoleCount) + 1, {});
+    std::int32_t h = 0;
+    for (const base::Variant& item : *cCon) {
+      base::Object& object = *item.ToObject();
+      const cEnumModel model = ModelOf(object);
+      if (model == csHull) {
+        LoadHull(Points, ConstraintReader(object));
+        HullKind = 2;
+      } else if (model == csPath) {
+        const ConstraintReader path(object);
+        const std::int32_t count = path.Count();
+        // A single vertex makes no segment; its entry would pair with the next list.
+        if (count < 2) continue;
+        for (std::int32_t k = 1; k <= count; ++k) {
+          double x = 0, y = 0, z = 0, t = 0;
+          path.GetPoint(k, x, y, z, t);
+          const std::int32_t idx = MergeVertex(Points, x, y, z);
+          PathIndexes.push_back(idx);
+          if (k >= 2 && k < count) PathIndexes.push_back(idx);
+        }
+        PathIndexCount = static_cast<std::int32_t>(PathIndexes.size()) - 1;
+      } else if (model == csHole) {
+        ++h;
+        const ConstraintReader hole(object);
+        const std::int32_t count = hole.Count();
+        s.HoleTable[static_cast<size_t>(h)][0] = count;
+        std::vector<std::int32_t>& indexes = HoleIndexes[static_cast<size_t>(h)];
+        indexes.assign(1, 0);
+        for (std::int32_t k = 1; k <= count; ++k) {
+          double x = 0, y = 0, z = 0, t = 0;
+          hole.GetPoint(k, x, y, z, t);
+          indexes.push_back(MergeVertex(Points, x, y, z));
+        }
+      }
+    }
+  }
+
+  if (HullIndexCount == 0) {
+    HullKind = 1;
+    if (const std::shared_ptr<PointList> hull = Points.GetConvexHull()) {
+      LoadHull(Points, ConstraintReader(*hull));
+    }
+  }
+
+  AllPointCount = Points.Count();
+  s.AllPointCount = AllPointCount;
+  // What a previous call prepared does not survive a call that stops here.
+  s.Vertices.assign(1, TerrainPoint{});
+  s.VertexCount = 0;
+  s.SegmentEnds.assign(1, PlanPoint{});
+  s.SegmentEndCount = 0;
+  s.HullSegmentEnd = 0;
+  if (AllPointCount < 3) return;
+
+  AllPoints.assign(static_cast<size_t>(AllPointCount) + 1, TerrainPoint{});
+  for (std::int32_t i = 1; i <= AllPointCount; ++i) {
+    TerrainPoint& p = AllPoints[static_cast<size_t>(i)];
+    Points.GetPoint(i, p.X, p.Y, p.Z, p.T);
+  }
+  auto plan = [&](std::int32_t index) {
+    const TerrainPoint& p = AllPoints[static_cast<size_t>(index)];
+    return PlanPoint{p.X, p.Y};
+  };
+  std::vector<PlanPoint> hull(1);
+  for (std::int32_t i = 1; i <= HullIndexCount; ++i) hull.push_back(plan(HullIndexes[static_cast<size_t>(i)]));
+
+  // Constraint segments: hull, breaklines, holes (see the header of triangulation_p.h).
+  std::vector<PlanPoint>& S = s.SegmentEnds;
+  std::int32_t e = 1;
+  if (HullKind == 2) {
+    S.push_back(hull[1]);
+    for (std::int32_t i = 2; i <= HullIndexCount; ++i) {
+      e += 2;
+      S.push_back(hull[static_cast<size_t>(i)]);
+      S.push_back(hull[static_cast<size_t>(i)]);
+    }
+  }
+  s.HullSegmentEnd = static_cast<std::int32_t>(S.size()) - 2;
+  e = HullKind == 2 ? e - 1 : 0;
+  S.resize(static_cast<size_t>(e) + 1);
+  for (std::int32_t i = 1; i + 1 <= PathIndexCount; i += 2) {
+    e += 2;
+    S.push_back(plan(PathIndexes[static_cast<size_t>(i)]));
+    S.push_back(plan(PathIndexes[static_cast<size_t>(i + 1)]));
+  }
+  for (std::int32_t h = 1; h <= s.HoleCount; ++h) {
+    const std::vector<std::int32_t>& indexes = HoleIndexes[static_cast<size_t>(h)];
+    const auto q = static_cast<std::int32_t>(indexes.size()) - 1;
+    // A hole without vertices is skipped: its row stays empty.
+    if (q < 1) continue;
+    s.HoleTable[static_cast<size_t>(h)][1] = e + 1;
+    ++e;
+    S.push_back(plan(indexes[1]));
+    for (std::int32_t k = 2; k <= q; ++k) {
+      e += 2;
+      S.push_back(plan(indexes[static_cast<size_t>(k)]));
+      S.push_back(plan(indexes[static_cast<size_t>(k)]));
+    }
+    --e;
+    s.HoleTable[static_cast<size_t>(h)][2] = e;
+    S.resize(static_cast<size_t>(e) + 1);
+  }
+  s.SegmentEndCount = e;
+
+  Extents& bounds = s.VertexBounds;
+  if (HullKind == 1) {
+    Points.GetExtents(bounds.Min.X, bounds.Min.Y, bounds.Min.Z, bounds.Max.X, bounds.Max.Y,
+                      bounds.Max.Z);
+    bounds.Min.T = bounds.Max.T = 0;
+  } else {
+    ResetBounds(bounds);
+  }
+
+  // Kept vertices: inside or on a given hull (the code carries over when undecided).
+  // A point without finite plan coordinates cannot be placed and is left out.
+  const PolygonLocator locator(hull, HullIndexCount);
+  std::int16_t code = 0;
+  bool bounds_finite = true;
+  for (std::int32_t i = 1; i <= AllPointCount; ++i) {
+    const TerrainPoint& p = AllPoints[static_cast<size_t>(i)];
+    if (HullKind == 2) {
+      const std::int16_t found = locator.Locate(p.X, p.Y);
+      if (found != PolygonLocator::kUndecided) code = found;
+    } else {
+      code = 2;
+    }
+    if (code <= 1) continue;
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) {
+      bounds_finite = false;
+      continue;
+    }
+    s.Vertices.push_back(p);
+    if (HullKind == 2) ExtendBounds(bounds, p);
+  }
+  s.VertexCount = static_cast<std::int32_t>(s.Vertices.size()) - 1;
+  if (!bounds_finite || !std::isfinite(bounds.Min.X) || !std::isfinite(bounds.Max.X) ||
+      !std::isfinite(bounds.Min.Y) || !std::isfinite(bounds.Max.Y)) {
+    if (s.VertexCount > 0 && HullKind == 1) {
+      ResetBounds(bounds);
+      for (std::int32_t i = 1; i <= s.VertexCount; ++i) ExtendBounds(bounds, s.Vertices[static_cast<size_t>(i)]);
+    }
+  }
+}
+
+std::unique_ptr<TriangleMesh> Triangulator::GetTriangleMes_ASC() { return nullptr; }
+
+std::unique_ptr<TriangleMesh> Triangulator::GetTriangleMesh() {
+  LastErrorCode = ecNoErrors;
+  // The call consumes the prepared vertices and constraints.
+  if (consumed_) {
+    LastErrorCode = ecMissingData;
+    return nullptr;
+  }
+  auto mesh = std::make_unique<TriangleMesh>();
+  MeshSink sink(*mesh);
+  StatusProgress progress;
+  const TriangulationOutcome outcome = BuildTriangulation(*setup_, progress, sink);
+  LastErrorCode = outcome.code;
+  if (outcome.code != ecMissingData) consumed_ = true;
+  if (!outcome.has_mesh) return nullptr;
+  return mesh;
+}
+
+}  // namespace mdv::terrain

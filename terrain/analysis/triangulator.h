@@ -1,0 +1,100 @@
+#pragma once
+// Triangulator: the library's constrained Delaunay triangulator.
+//
+// Two calls on one object: Initialise takes the survey points and the constraints
+// (hull, holes, breaklines) and prepares the vertices and constraint segments;
+// GetTriangleMesh triangulates them, makes every constraint segment an edge, removes
+// the triangles outside the hull and inside the holes, and returns a new mesh whose
+// points are the kept vertices sorted by X. Each GetTriangleMesh needs its own
+// Initialise.
+//
+// Result codes (LastErrorCode, set only by GetTriangleMesh): ecNoErrors;
+// ecMissingData (nothing to triangulate, no mesh); ecInterruptByUser (cancelled
+// through Status during the sweep, no mesh); ecWrongConstraints (a constraint
+// segment could not be inserted, or no triangle is left: the mesh is returned as far
+// as it got).
+//
+// Progress and phases go to the library-wide Status reporter: "INITTRI",
+// "START_TRIANGULATION", "SET_CONSTRAINTS", "REMOVING_EXTERNAL_HULL", "MAKING_AREAS",
+// "SAVING_TRIANGLES", "IDLE".
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::base {
+class Collection;
+class Object;
+}  // namespace mdv::base
+
+namespace mdv::terrain {
+
+class PointList;
+class TriangleMesh;
+struct TriangulationSetup;
+
+class Triangulator {
+ public:
+  Triangulator();
+  ~Triangulator();
+  Triangulator(const Triangulator&) = delete;
+  Triangulator& operator=(const Triangulator&) = delete;
+
+  // A plain field for the caller; never read by the class.
+  cEnumModel Model = static_cast<cEnumModel>(0);
+  // Result of the last GetTriangleMesh (0 at creation).
+  cExitCodes LastErrorCode = ecNoErrors;
+
+  // Prepares a triangulation of Points (Model tdPoint; any other model: nothing
+  // happens) under the constraints of cCon (nullptr or a collection of objects with
+  // the members Model, Count and GetPoint: csHull the outer boundary, the last one
+  // counting; csHole holes; csPath breaklines; other models skipped). A constraint
+  // vertex with no point within 0.001 in X and Y is appended to Points. Without a
+  // hull the convex hull of the points is used; with one, points outside it are left
+  // out. Each list gives the segments between consecutive vertices only: a closed
+  // ring repeats its first vertex at the end. Faults of the constraint objects reach
+  // the caller as base::Error.
+  void Initialise(PointList& Points, const base::Collection* cCon);
+
+  // Does nothing and returns nullptr.
+  std::unique_ptr<TriangleMesh> GetTriangleMes_ASC();
+
+  // The triangulation prepared by Initialise as a new mesh, or nullptr with
+  // LastErrorCode ecMissingData or ecInterruptByUser (see above). A second call
+  // without a new Initialise reports ecMissingData.
+  std::unique_ptr<TriangleMesh> GetTriangleMesh();
+
+ private:
+  friend struct TriangulatorTestPeer;  // lets tests run the core on the prepared state
+
+  // Reads a constraint list: a PointList or any object with Count and GetPoint.
+  class ConstraintReader;
+
+  // HullIndexes from the vertices of Hull, each merged into Points.
+  void LoadHull(PointList& Points, const ConstraintReader& Hull);
+  // Index in Points of the point within 0.001 of (x, y), appended when none.
+  std::int32_t MergeVertex(PointList& Points, double x, double y, double z);
+
+  std::vector<TerrainPoint> AllPoints;     // 1-based copy of the survey points
+  std::int32_t AllPointCount = 0;
+  std::vector<std::int32_t> HullIndexes;   // 1-based
+  std::int32_t HullIndexCount = 0;
+  std::vector<std::int32_t> PathIndexes;   // 1-based, segment ends in pairs
+  std::int32_t PathIndexCount = 0;
+  std::vector<std::vector<std::int32_t>> HoleIndexes;  // [hole][vertex], both 1-based
+  std::int16_t HullKind = 0;               // 1 convex hull, 2 given hull
+  // VertexBounds, Vertices, SegmentEnds, HullSegmentEnd, HoleTable and the counts:
+  // the part of the state GetTriangleMesh consumes.
+  std::unique_ptr<TriangulationSetup> setup_;
+  bool consumed_ = false;
+};
+
+// Sorts A[lo..hi] by X, ascending, with the library's quicksort (middle pivot, not
+// stable: points with equal X may change order). The order it leaves equal X values
+// in decides the vertex numbering of a triangulation.
+void QuickSortByX(std::int32_t lo, std::int32_t hi, std::span<TerrainPoint> A);
+
+}  // namespace mdv::terrain

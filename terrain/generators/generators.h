@@ -1,0 +1,156 @@
+#pragma once
+// What the surface generators offer the terrain classes: marching cubes, the
+// library-wide kriging parameters and kriging onto a grid, the gradient of a regular
+// grid, and the butterfly subdivision on the shared vertex list of the vertex grid.
+// The anisotropic mesher is in anisotropic_triangulator.h.
+//
+// Arrays keep the library's numbering: a 1-based vector holds an unused slot 0, and a
+// grid dimensioned (0..nx, 0..ny) is stored with the first index fastest, element
+// (i, j) at i + j * (nx + 1). A span shorter than its stated size throws Error 9.
+//
+// Not available yet, each returning the outcome its callers already handle:
+// ExtractIsoSurface (no triangles), KrigeToQuadMesh once parameters are set (null),
+// ButterflySubdivide (the table as it was) and the parameter dialog of
+// SetKrigingParameter (a cancelled dialog).
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/variant.h"
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::terrain {
+
+class PointList;
+class QuadMesh;
+class TriangleMesh;
+
+// Keys of the kriging parameters, with the commands and answers of
+// SetKrigingParameter and GetKrigingParameter.
+enum cKrigingConstants : std::int32_t {
+  KG_DEFAULT = 0,
+  KG_DialogShow = -1,
+  KG_LoadFile = -2,
+  KG_DialogStatus = -3,
+  KG_DialogWasCancelled = -4,
+  KG_DialogWasConfirmed = -5,
+  KG_DialogLangEnglish = -150,
+  KG_DialogLangItalian = -151,
+  // Variogram models (values of KG_VariogramType1..4).
+  KG_Spherical = 1,
+  KG_Exponential = 2,
+  KG_Gaussian = 3,
+  KG_PowerAndLinear = 4,
+  // Fields: Long fields round half to even, the others are Doubles.
+  KG_MinTrimLim = 101,
+  KG_MaxTrimLim = 102,
+  KG_NdiscX = 103,  // Long
+  KG_NdiscY = 104,  // Long
+  KG_MinDataNum = 105,  // Long
+  KG_MaxDataNum = 106,  // Long
+  KG_MaxPntRadius = 107,
+  KG_KrigeType = 108,  // Long
+  KG_zMean = 109,
+  KG_Nugget = 110,
+  KG_TotalVariograms = 111,  // Long
+  KG_VariogramType1 = 112,  // Long, to KG_VariogramType4 = 115
+  KG_VariogramType2 = 113,
+  KG_VariogramType3 = 114,
+  KG_VariogramType4 = 115,
+  KG_Scale1 = 116,
+  KG_Scale2 = 117,
+  KG_Scale3 = 118,
+  KG_Scale4 = 119,
+  KG_Azimuth1 = 120,
+  KG_Azimuth2 = 121,
+  KG_Azimuth3 = 122,
+  KG_Azimuth4 = 123,
+  KG_Coeff1 = 124,
+  KG_Coeff2 = 125,
+  KG_Coeff3 = 126,
+  KG_Coeff4 = 127,
+  KG_Aniso1 = 128,
+  KG_Aniso2 = 129,
+  KG_Aniso3 = 130,
+  KG_Aniso4 = 131,
+  KG_xCells = 132,  // Long
+  KG_yCells = 133,  // Long
+};
+
+// A triangle as copies of its three vertices.
+struct PointTriangle {
+  TerrainPoint V1;
+  TerrainPoint V2;
+  TerrainPoint V3;
+};
+
+// --- Marching cubes --------------------------------------------------------------------------
+
+// The iso-surface at `iso` of a regular grid. descriptor[1..11]: node counts nx, ny, nz,
+// origin X, Y, Z, steps X, Y, Z, smallest and largest value; field: the values at
+// nodes (0..nx, 0..ny, 0..nz), first index fastest. A corner counts as inside when
+// its value is at or below iso. triangles receives 1..count (slot 0 unused); count
+// is 0 when no cube is cut. Not available yet: count is always 0.
+void ExtractIsoSurface(std::span<const double> descriptor, std::span<const double> field,
+                       double iso, std::vector<PointTriangle>& triangles, std::int32_t& count);
+
+// --- Kriging ------------------------------------------------------------------------------------
+
+// Sets one field of the library-wide kriging parameters (keys 101 to 133), or:
+// KG_DEFAULT resets them to the defaults and, when value is a number from 1 to 4,
+// sets KG_VariogramType1 to it; KG_LoadFile reads the 220-byte parameter record from
+// the file named by value when the name is longer than 2 characters (Error 53 when
+// there is no such file, Error 62 when it is shorter, the parameters unchanged);
+// KG_DialogShow would show the parameter dialog: not available yet, it ends as a
+// cancelled dialog (KG_DialogStatus reads KG_DialogWasCancelled, nothing else
+// changes). Other keys change nothing. A value that does not convert throws the
+// conversion error (13, or 6 for a Long out of range) and changes nothing.
+void SetKrigingParameter(cKrigingConstants key, const base::Variant& value);
+
+// The field's value as a Long or a Double for keys 101 to 133; for KG_DialogStatus
+// the outcome of the last dialog (0 before any); Empty for any other key.
+base::Variant GetKrigingParameter(cKrigingConstants key);
+
+// The kriged elevations of the source's points on the xCells x yCells grid as
+// (xCells - 1) x (yCells - 1) quads. Without a variogram (KG_TotalVariograms 0) shows
+// "Missing Krige's parameters. " and gives null. The kriging itself is not available
+// yet: null in every other case.
+std::unique_ptr<QuadMesh> KrigeToQuadMesh(const PointList& source);
+std::unique_ptr<QuadMesh> KrigeToQuadMesh(const TriangleMesh& source);
+
+// --- Grid gradient ------------------------------------------------------------------------------
+
+struct GradientVector {
+  double DzDx = 0;
+  double DzDy = 0;
+};
+
+// Slope of the grid Z(i, j) at every node i = 1..nx, j = 1..ny, into G(i, j). X(1..nx)
+// and Y(1..ny) are the node coordinates; the spacing is taken from the first nodes:
+// central differences over two cells, (Z(i+1, j) - Z(i-1, j)) / (X(3) - X(1)), inside
+// and along the border, one-sided differences over one cell, with X(2) - X(1), across
+// the border. Z and G are dimensioned (0..nx, 0..ny). Error 5 when nx or ny is below
+// 2, Error 11 when a spacing it divides by is 0.
+void GridGradient(std::span<const double> X, std::span<const double> Y, std::span<const double> Z,
+                  std::int32_t nx, std::int32_t ny, std::span<GradientVector> G);
+
+// --- Shared vertex list and butterfly subdivision ---------------------------------------------
+
+// Replaces the shared vertex list of the vertex grid (GridVertices) by the list's
+// points 1..Count: X, Y and Z, T 0.
+void PointListToGridVertices(const PointList& pl);
+
+// The butterfly triangle table: triangle k is ButterflyTriangles()[k] (slot 0 unused),
+// each vertex's T the number of its vertex in the shared vertex list. Callers fill it
+// and read it back around ButterflySubdivide.
+std::vector<PointTriangle>& ButterflyTriangles();
+
+// nTimes subdivision passes over the table in mode ("GLOBAL", compared without
+// regard to case, subdivides every triangle), new vertices appended to the shared
+// vertex list. Not available yet: the table and the vertex list stay as they are.
+void ButterflySubdivide(std::int32_t nTimes, const std::string& mode);
+
+}  // namespace mdv::terrain

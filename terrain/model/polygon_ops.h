@@ -1,0 +1,35 @@
+#pragma once
+// Plan polygon routines shared by the point-list members, the excavations and the
+// slope marks. Plan means X and Y; Z and T of the results are as each routine says.
+
+#include <cstdint>
+#include <span>
+
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::terrain {
+
+// The point at distance d from P1 along the direction P1 -> P2 (mode 0), or at
+// distance d beyond P2 in that direction (mode 1); a negative d steps backwards.
+// Two points with equal Y (or X) step along that axis alone. Equal points give
+// (0, 0, 0, 0); any other mode gives (0, 0, 0, 0) for a slanted pair and leaves
+// the stepped coordinate 0 for an axis-parallel one. Z and T of the result are 0.
+TerrainPoint PointAtDistance(const TerrainPoint& P1, const TerrainPoint& P2, double d,
+                             std::int16_t mode);
+
+// P3 moved by d perpendicular to the line P1-P2: to the right of the direction
+// P1 -> P2 for a slanted line; +X for a line within 0.001 of vertical and -Y for one
+// within 0.001 of horizontal, whatever its direction. Z and T of the result are 0.
+TerrainPoint OffsetPointFromLine(const TerrainPoint& P1, const TerrainPoint& P2,
+                                 const TerrainPoint& P3, double d);
+
+// Moves every corner of the polygon Pts[1..n] (Pts[0] unused) by |d| along its angle
+// bisector into the polygon's interior. A ring whose last point repeats the first
+// (within 0.001 in X, Y and Z) stays closed. True when every corner moved: Pts is
+// rewritten, each corner keeping its Z with T 0. False, with Pts untouched, when for
+// some corner both or neither of its two candidates lie inside (a corner too close to
+// the opposite side, a degenerate ring) or when n < 2. Throws Error 9 when Pts is
+// shorter than n + 1.
+bool ShrinkPolygon(std::span<TerrainPoint> Pts, std::int32_t n, double d);
+
+}  // namespace mdv::terrain

@@ -1,0 +1,691 @@
+// Contour lines: the case table, hand-built surfaces with pinned vertices, the run's
+// protocol (results, progress, cancel), and the fast stages against their
+// straightforward forms.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/collection.h"
+#include "base/error.h"
+#include "platform/scripted_host.h"
+#include "terrain/analysis/contours_p.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
+#include "terrain/model/triangle_mesh.h"
+#include "terrain/tests/contour_invariants.h"
+#include "terrain/tests/mesh_oracles.h"
+
+namespace mdv::terrain {
+namespace {
+
+using testing::ContourLists;
+using testing::ContoursAreSound;
+
+constexpr std::int32_t kPlain = 1;
+constexpr std::int32_t kSpline = 2;
+
+TerrainPoint P(double x, double y, double z) { return {x, y, z, 0}; }
+
+using Corners = std::array<TerrainPoint, 3>;
+
+MeshTriangle Tri(const Corners& c) { return {c[0], c[1], c[2], 0, false, 0}; }
+
+std::unique_ptr<TriangleMesh> MeshOf(const std::vector<Corners>& tris) {
+  auto m = std::make_unique<TriangleMesh>();
+  for (const Corners& t : tris) {
+    m->AddTriangle(t[0].X, t[0].Y, t[0].Z, 0, t[1].X, t[1].Y, t[1].Z, 0, t[2].X, t[2].Y, t[2].Z, 0);
+  }
+  m->Reindex();
+  return m;
+}
+
+// n x n unit cells over (0, 0)..(n, n), each split along its rising diagonal:
+// (i, j) (i+1, j) (i+1, j+1), then (i, j) (i+1, j+1) (i, j+1); rows from the south.
+std::unique_ptr<TriangleMesh> FunctionMesh(int n, const std::function<double(double, double)>& f) {
+  std::vector<Corners> tris;
+  auto p = [&](int i, int j) { return P(i, j, f(i, j)); };
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      tris.push_back({p(i, j), p(i + 1, j), p(i + 1, j + 1)});
+      tris.push_back({p(i, j), p(i + 1, j + 1), p(i, j + 1)});
+    }
+  }
+  return MeshOf(tris);
+}
+
+// The pyramid over the square (0, 0)-(4, 4) with its apex (2, 2, 4): south, east,
+// north and west faces in that order.
+std::unique_ptr<TriangleMesh> Pyramid() {
+  const TerrainPoint sw = P(0, 0, 0), se = P(4, 0, 0), ne = P(4, 4, 0), nw = P(0, 4, 0),
+                     top = P(2, 2, 4);
+  return MeshOf({{sw, se, top}, {se, ne, top}, {ne, nw, top}, {nw, sw, top}});
+}
+
+struct Line {
+  double level = 0;
+  std::vector<PlanPoint> points;
+};
+
+std::vector<Line> LinesOf(const base::Collection& c) {
+  std::vector<Line> out;
+  for (const auto& l : ContourLists(c)) {
+    Line line{l->Elevation, {}};
+    for (std::int32_t i = 1; i <= l->Count(); ++i) {
+      double x = 0, y = 0, z = 0;
+      l->GetPoint(i, x, y, z);
+      line.points.push_back({x, y});
+    }
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+::testing::AssertionResult SamePoints(const std::vector<PlanPoint>& got,
+                                      const std::vector<PlanPoint>& want) {
+  if (got.size() != want.size()) {
+    return ::testing::AssertionFailure() << got.size() << " points, want " << want.size();
+  }
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    if (got[i].X != want[i].X || got[i].Y != want[i].Y) {
+      return ::testing::AssertionFailure() << "point " << i + 1 << " is (" << got[i].X << ", "
+                                           << got[i].Y << "), want (" << want[i].X << ", "
+                                           << want[i].Y << ")";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<PlanPoint> Pts(std::initializer_list<std::array<double, 2>> xy) {
+  std::vector<PlanPoint> v;
+  for (const auto& p : xy) v.push_back({p[0], p[1]});
+  return v;
+}
+
+// --- Straightforward forms, the oracles of the fast stages -----------------------------------
+
+bool Eq(const PlanPoint& a, const PlanPoint& b) { return a.X == b.X && a.Y == b.Y; }
+
+// Rescans the remaining segments from the first after every attachment.
+std::vector<ContourPolyline> PlainChain(const ContourLevel& level) {
+  std::vector<ContourSegment> segs;
+  if (!level.Segments.empty()) segs.assign(level.Segments.begin() + 1, level.Segments.end());
+  std::vector<ContourPolyline> out;
+  while (!segs.empty()) {
+    ContourPolyline p;
+    p.Level = level.Level;
+    p.Points = {PlanPoint{}, {segs[0].X1, segs[0].Y1}, {segs[0].X2, segs[0].Y2}};
+    segs.erase(segs.begin());
+    bool found = true;
+    while (found && !segs.empty()) {
+      found = false;
+      for (std::size_t i = 0; i < segs.size(); ++i) {
+        const PlanPoint a{segs[i].X1, segs[i].Y1}, b{segs[i].X2, segs[i].Y2};
+        const PlanPoint first = p.Points[1], last = p.Points.back();
+        if (Eq(a, first)) {
+          p.Points.insert(p.Points.begin() + 1, b);
+        } else if (Eq(b, first)) {
+          p.Points.insert(p.Points.begin() + 1, a);
+        } else if (Eq(a, last)) {
+          p.Points.push_back(b);
+        } else if (Eq(b, last)) {
+          p.Points.push_back(a);
+        } else {
+          continue;
+        }
+        segs.erase(segs.begin() + static_cast<std::ptrdiff_t>(i));
+        found = true;
+        break;
+      }
+    }
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+// Cox-de Boor over every basis function, order by order.
+void PlainBSplineBasis(int n, double t, int c, std::vector<double>& B) {
+  std::vector<double> x(static_cast<std::size_t>(n + c + 2));
+  for (int i = 0; i <= n + c + 1; ++i) x[i] = i < c ? 0 : (i <= n ? i - c + 1 : n - c + 2);
+  B.assign(static_cast<std::size_t>(n + 2), 0.0);
+  for (int i = 0; i <= n; ++i) B[i] = (x[i] <= t && t < x[i + 1]) ? 1 : 0;
+  for (int k = 2; k <= c; ++k) {
+    std::vector<double> prev = B;
+    for (int i = 0; i <= n; ++i) {
+      const double d1 = x[i + k - 1] - x[i], d2 = x[i + k] - x[i + 1];
+      const double q1 = d1 == 0 ? 0 : (t - x[i]) * prev[i] / d1;
+      const double q2 = d2 == 0 ? 0 : (x[i + k] - t) * prev[i + 1] / d2;
+      B[i] = q1 + q2;
+    }
+  }
+}
+
+void PlainBSplineCurve(const std::vector<PlanPoint>& C, int c, std::vector<PlanPoint>& out) {
+  const int N = static_cast<int>(C.size()) - 1, M = static_cast<int>(out.size()) - 1;
+  out[0] = C[0];
+  std::vector<double> B;
+  for (int i = 1; i <= M - 1; ++i) {
+    const double t = static_cast<double>(i) / M * (N - c + 2);
+    PlainBSplineBasis(N, t, c, B);
+    double x = 0, y = 0;
+    for (int j = 0; j <= N; ++j) {
+      x += B[j] * C[j].X;
+      y += B[j] * C[j].Y;
+    }
+    out[i] = {x, y};
+  }
+  out[M] = C[N];
+}
+
+// The whole run the straightforward way: every triangle cut at every level, plain
+// chaining, points removed one by one.
+std::vector<Line> PlainTrace(const TriangleMesh& m, double offset, double zStart, int smooth,
+                             int format) {
+  Extents e;
+  m.GetExtents(e.Min.X, e.Min.Y, e.Min.Z, e.Max.X, e.Max.Y, e.Max.Z);
+  std::vector<MeshTriangle> tris;
+  for (std::int32_t i = 1; i <= m.TriangleCount(); ++i) {
+    MeshTriangle t;
+    m.GetTriangle(i, t.V1.X, t.V1.Y, t.V1.Z, t.V2.X, t.V2.Y, t.V2.Z, t.V3.X, t.V3.Y, t.V3.Z);
+    tris.push_back(t);
+  }
+  const double start = zStart == -999 ? e.Min.Z : zStart;
+  std::vector<ContourPolyline> polylines;
+  for (double level = start; offset > 0 ? level <= e.Max.Z : level >= e.Max.Z; level += offset) {
+    ContourLevel lv;
+    lv.Level = level;
+    for (const MeshTriangle& t : tris) {
+      ContourSegment s;
+      if (!CutTriangle(t, level, s)) continue;
+      if (lv.Segments.empty()) lv.Segments.emplace_back();
+      lv.Segments.push_back(s);
+    }
+    if (lv.Segments.empty()) continue;
+    for (ContourPolyline& p : PlainChain(lv)) polylines.push_back(std::move(p));
+  }
+  std::vector<Line> out;
+  std::vector<PlanPoint> seq;
+  for (ContourPolyline& p : polylines) {
+    p.Closed = Eq(p.Points[1], p.Points.back());
+    for (std::size_t j = p.Points.size() - 1; j >= 2; --j) {
+      if (Eq(p.Points[j], p.Points[j - 1])) p.Points.erase(p.Points.begin() + static_cast<std::ptrdiff_t>(j));
+    }
+    if (p.Points.size() - 1 < 2) continue;
+    Line line{p.Level, {}};
+    if (p.Points.size() - 1 == 2) {
+      line.points = {p.Points[1], p.Points[2]};
+    } else {
+      CornerCutSequence(p, smooth, seq);
+      if (format == kPlain) {
+        line.points = seq;
+      } else {
+        line.points.resize(static_cast<std::size_t>(SmoothPointCount(seq, e)));
+        PlainBSplineCurve(seq, 3, line.points);
+      }
+    }
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+// --- The case table ------------------------------------------------------------------------------
+
+TEST(ContourCutTest, EachCaseGivesItsSegment) {
+  struct Case {
+    const char* name;
+    Corners t;
+    bool has;
+    PlanPoint from, to;
+  };
+  const Case cases[] = {
+      {"all below", {P(0, 0, -1), P(1, 0, -1), P(0, 1, -2)}, false, {}, {}},
+      {"lowest above: skipped", {P(0, 0, 1), P(1, 0, 2), P(0, 1, 3)}, false, {}, {}},
+      {"vertex touches from above", {P(0, 0, 0), P(1, 0, 1), P(0, 1, 2)}, false, {}, {}},
+      {"vertex touches from below", {P(0, 0, 0), P(1, 0, -1), P(0, 1, -1)}, false, {}, {}},
+      {"1: V1 V2 on, V3 below", {P(0, 0, 0), P(1, 0, 0), P(0, 1, -1)}, false, {}, {}},
+      {"2: V1 V3 on, V2 below", {P(0, 0, 0), P(1, 0, -1), P(0, 1, 0)}, true, {0, 0}, {0, 1}},
+      {"2: V2 V3 on, V1 below", {P(0, 0, -1), P(1, 0, 0), P(0, 1, 0)}, true, {1, 0}, {0, 1}},
+      {"3: two on, third above", {P(0, 0, 1), P(1, 0, 0), P(0, 1, 0)}, true, {0, 1}, {1, 0}},
+      {"3: flat on the level", {P(0, 0, 0), P(1, 0, 0), P(0, 1, 0)}, true, {0, 1}, {1, 0}},
+      {"4: m1 on, m2 above, m3 below", {P(0, 0, 0), P(2, 0, 1), P(0, 2, -1)}, true, {0, 0}, {1, 1}},
+      {"6: m3 on", {P(0, 0, -1), P(2, 0, 1), P(0, 2, 0)}, true, {0, 2}, {1, 0}},
+      {"7: one above", {P(0, 0, -1), P(2, 0, 1), P(0, 2, -1)}, true, {1, 0}, {1, 1}},
+      {"8: two above, equal maxima", {P(0, 0, 1), P(2, 0, 1), P(0, 2, -1)}, true, {0, 1}, {1, 1}},
+      {"9: two above", {P(0, 0, -1), P(2, 0, 1), P(0, 2, 1)}, true, {0, 1}, {1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContourSegment s{9, 9, 9, 9, 9, 9};
+    ASSERT_EQ(CutTriangle(Tri(c.t), 0, s), c.has);
+    if (!c.has) continue;
+    EXPECT_EQ(s.X1, c.from.X);
+    EXPECT_EQ(s.Y1, c.from.Y);
+    EXPECT_EQ(s.X2, c.to.X);
+    EXPECT_EQ(s.Y2, c.to.Y);
+    EXPECT_EQ(s.Z1, 0);
+    EXPECT_EQ(s.Z2, 0);
+  }
+}
+
+// Chaining matches ends exactly: the two triangles of an edge must agree to the bit.
+TEST(ContourCutTest, BothTrianglesOfAnEdgeGiveTheSameCrossing) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-1000, 1000);
+  for (int k = 0; k < 2000; ++k) {
+    const TerrainPoint a = P(u(rng), u(rng), u(rng) / 10), b = P(u(rng), u(rng), u(rng) / 10);
+    const double level = (a.Z + b.Z) / 2 + (u(rng) / 1000) * std::abs(a.Z - b.Z) / 2.5;
+    const TerrainPoint below = P(u(rng), u(rng), std::min(a.Z, b.Z) - 1);
+    const TerrainPoint above = P(u(rng), u(rng), std::max(a.Z, b.Z) + 1);
+    ContourSegment s1, s2;
+    ASSERT_TRUE(CutTriangle(Tri({a, b, below}), level, s1));
+    ASSERT_TRUE(CutTriangle(Tri({b, a, above}), level, s2));
+    // The crossing on a-b is an end of both segments.
+    const bool shared = (s1.X1 == s2.X1 && s1.Y1 == s2.Y1) || (s1.X1 == s2.X2 && s1.Y1 == s2.Y2) ||
+                        (s1.X2 == s2.X1 && s1.Y2 == s2.Y1) || (s1.X2 == s2.X2 && s1.Y2 == s2.Y2);
+    ASSERT_TRUE(shared) << k;
+  }
+}
+
+// --- Hand-built surfaces -------------------------------------------------------------------------
+
+class ContoursTest : public ::testing::Test {
+ protected:
+  void SetUp() override { TakeCancel(); }
+  void TearDown() override { TakeCancel(); }
+};
+
+TEST_F(ContoursTest, PyramidRingsAreClosedAndListMidpointsTwice) {
+  auto m = Pyramid();
+  base::CollectionPtr c = m->InterpolateCurveLevel(1, -999);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(m->LastErrorCode(), ecNoErrors);
+  EXPECT_TRUE(ContoursAreSound(*m, *c));
+  const std::vector<Line> lines = LinesOf(*c);
+  // Levels 0 (the base outline) to 3; the apex only touches level 4.
+  ASSERT_EQ(lines.size(), 4u);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(lines[k].level, k);
+  // Level 2 chains to (1,3) (1,1) (3,1) (3,3) (1,3): the west face's segment ends at
+  // the first point and goes in front.
+  EXPECT_TRUE(SamePoints(lines[2].points, Pts({{1, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 1}, {3, 1},
+                                               {3, 2}, {3, 2}, {3, 3}, {2, 3}, {2, 3}, {1, 3},
+                                               {1, 2}, {1, 2}})));
+  // The base outline comes from faces with two vertices on the level (case 3).
+  EXPECT_TRUE(SamePoints(lines[0].points, Pts({{0, 2}, {0, 2}, {0, 4}, {2, 4}, {2, 4}, {4, 4},
+                                               {4, 2}, {4, 2}, {4, 0}, {2, 0}, {2, 0}, {0, 0},
+                                               {0, 2}, {0, 2}})));
+}
+
+TEST_F(ContoursTest, LevelsThroughVerticesEndSegmentsAtThem) {
+  // z = x + y: level 1 runs from vertex (1, 0) through the diagonal's crossing (0.5,
+  // 0.5) to vertex (0, 1); the triangles that only touch (1, 0) or (0, 1) add nothing.
+  auto m = FunctionMesh(2, [](double x, double y) { return x + y; });
+  base::CollectionPtr c = m->InterpolateCurveLevel(1, 1);
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(ContoursAreSound(*m, *c));
+  const std::vector<Line> lines = LinesOf(*c);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].level, 1);
+  EXPECT_TRUE(SamePoints(lines[0].points, Pts({{1, 0}, {0.75, 0.25}, {0.5, 0.5}, {0.25, 0.75},
+                                               {0.25, 0.75}, {0, 1}, {0, 1}, {0, 1}})));
+  for (const Line& l : lines) EXPECT_NE(l.level, 4);  // the top corner only touches
+}
+
+TEST_F(ContoursTest, SaddleGivesTwoLinesThroughItsVertex) {
+  // A fan around (0, 0, 0): east and west rims up, north and south down.
+  const TerrainPoint c0 = P(0, 0, 0), e = P(1, 0, 1), n = P(0, 1, -1), w = P(-1, 0, 1),
+                     s = P(0, -1, -1);
+  auto m = MeshOf({{c0, e, n}, {c0, n, w}, {c0, w, s}, {c0, s, e}});
+  base::CollectionPtr c = m->InterpolateCurveLevel(0.5, -0.5);
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(ContoursAreSound(*m, *c));
+  std::vector<Line> at0;
+  for (const Line& l : LinesOf(*c)) {
+    if (l.level == 0) at0.push_back(l);
+  }
+  ASSERT_EQ(at0.size(), 2u);
+  EXPECT_TRUE(SamePoints(at0[0].points, Pts({{-0.5, 0.5}, {-0.25, 0.25}, {0, 0}, {0.25, 0.25},
+                                             {0.25, 0.25}, {0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}})));
+  EXPECT_TRUE(SamePoints(at0[1].points,
+                         Pts({{0.5, -0.5}, {0.25, -0.25}, {0, 0}, {-0.25, -0.25}, {-0.25, -0.25},
+                              {-0.5, -0.5}, {-0.5, -0.5}, {-0.5, -0.5}})));
+}
+
+TEST_F(ContoursTest, HillTopRingsCloseAndSlopeLinesEndAtTheBorder) {
+  auto m = FunctionMesh(6, [](double x, double y) { return 20 - (x - 3) * (x - 3) - (y - 3) * (y - 3); });
+  base::CollectionPtr c = m->InterpolateCurveLevel(1.5, 8.25);
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(ContoursAreSound(*m, *c));
+  int rings = 0, open = 0;
+  for (const Line& l : LinesOf(*c)) {
+    const bool closed = Eq(l.points.front(), l.points.back());
+    // Above 11 (radius 3) the level stays inside the grid.
+    if (l.level > 11) {
+      EXPECT_TRUE(closed) << l.level;
+    }
+    (closed ? rings : open)++;
+  }
+  EXPECT_GT(rings, 3);
+  EXPECT_GT(open, 0);
+}
+
+TEST_F(ContoursTest, TwoPointLinesStayTwoPointsInBothFormats) {
+  auto m = MeshOf({{P(0, 0, 0), P(2, 0, 2), P(0, 2, 2)}});
+  for (std::int32_t format : {kPlain, kSpline}) {
+    SCOPED_TRACE(format);
+    base::CollectionPtr c = m->InterpolateCurveLevel(0.5, 1, 2, format);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(ContoursAreSound(*m, *c));
+    const std::vector<Line> lines = LinesOf(*c);
+    ASSERT_EQ(lines.size(), 3u);  // 1, 1.5 and the top edge at 2 (case 2)
+    EXPECT_TRUE(SamePoints(lines[0].points, Pts({{0, 1}, {1, 0}})));
+    EXPECT_TRUE(SamePoints(lines[2].points, Pts({{2, 0}, {0, 2}})));
+  }
+}
+
+TEST_F(ContoursTest, SmoothedLineHasItsDensityAndKeepsItsEnds) {
+  auto m = Pyramid();
+  base::CollectionPtr c = m->InterpolateCurveLevel(1, 2, 2, kSpline);
+  ASSERT_TRUE(c);
+  EXPECT_TRUE(ContoursAreSound(*m, *c, /*smoothed=*/true));
+  const std::vector<Line> lines = LinesOf(*c);
+  ASSERT_EQ(lines.size(), 2u);
+  // Control polygon of the level-2 ring: length 8 from its second point on; the
+  // plan range is 4: 100 / (4 / 8) = 200 points, from the first control point (1, 2)
+  // to the last, the same point.
+  ASSERT_EQ(lines[0].points.size(), 200u);
+  EXPECT_TRUE(Eq(lines[0].points.front(), PlanPoint{1, 2}));
+  EXPECT_TRUE(Eq(lines[0].points.back(), PlanPoint{1, 2}));
+  // The curve stays inside the control polygon's box (up to rounding).
+  constexpr double lo = 1 - 1e-12, hi = 3 + 1e-12;
+  for (const PlanPoint& p : lines[0].points) {
+    EXPECT_TRUE(p.X >= lo && p.X <= hi && p.Y >= lo && p.Y <= hi) << p.X << " " << p.Y;
+  }
+}
+
+TEST(ContourSmoothTest, PointCountFollowsLengthOverRange) {
+  // Larger plan range 100: the count is the control polygon's length, rounded.
+  const Extents e{P(0, 0, 0), P(100, 40, 0)};
+  struct Case {
+    const char* name;
+    double length;
+    std::int32_t want;
+  };
+  const Case cases[] = {
+      {"proportional", 37, 37},      {"half to even", 2.5, 2},
+      {"capped", 5000, 1000},        {"rounds to 0", 0.2, 5},
+      {"rounds to 1 (mended)", 1.2, 5}, {"rounds to 2", 2.4, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // C0 is not counted: the whole length lies between C1 and C2.
+    const std::vector<PlanPoint> controls = {{-50, -50}, {0, 0}, {c.length, 0}};
+    EXPECT_EQ(SmoothPointCount(controls, e), c.want);
+  }
+  // Flat bounds: the densest line.
+  EXPECT_EQ(SmoothPointCount(std::vector<PlanPoint>{{0, 0}, {0, 0}, {1, 0}}, Extents{}), 1000);
+}
+
+// --- The run: results, failures, progress ---------------------------------------------------
+
+TEST_F(ContoursTest, TheCollectionBelongsToTheMeshAndIsRefilled) {
+  auto m = Pyramid();
+  base::CollectionPtr first = m->InterpolateCurveLevel(1, 1);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->Count(), 3);
+  base::CollectionPtr second = m->InterpolateCurveLevel(2, 1);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(first->Count(), 2);  // levels 1 and 3 replace 1, 2, 3
+  const std::vector<Line> lines = LinesOf(*second);
+  EXPECT_EQ(lines[0].level, 1);
+  EXPECT_EQ(lines[1].level, 3);
+  // Another mesh has its own collection.
+  auto other = Pyramid();
+  EXPECT_NE(other->InterpolateCurveLevel(1, 1), first);
+  EXPECT_EQ(first->Count(), 2);
+}
+
+TEST_F(ContoursTest, RunsWithoutLevelsGiveNothing) {
+  auto m = Pyramid();  // Z from 0 to 4
+  struct Case {
+    const char* name;
+    double offset, start;
+    std::int32_t smooth;
+    std::int32_t code;
+  };
+  const Case cases[] = {
+      {"zero interval", 0, 1, 2, ecNoErrors},
+      {"start above the top", 1, 4.5, 2, ecNoErrors},
+      {"negative interval from below", -1, 1, 2, ecNoErrors},
+      {"NaN start", 1, std::numeric_limits<double>::quiet_NaN(), 2, ecNoErrors},
+      {"corner divisor 0", 1, 1, 0, ecGeneralFailure},
+      {"negative corner divisor", 1, 1, -2, ecGeneralFailure},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::CollectionPtr held = m->InterpolateCurveLevel(1, 1);
+    ASSERT_EQ(held->Count(), 3);
+    EXPECT_FALSE(m->InterpolateCurveLevel(c.offset, c.start, c.smooth));
+    EXPECT_EQ(m->LastErrorCode(), c.code);
+    // A rejected divisor loses nothing; a run without levels empties the collection.
+    EXPECT_EQ(held->Count(), c.code == ecNoErrors ? 0 : 3);
+  }
+  // Levels that find no segment: the empty collection.
+  base::CollectionPtr none = m->InterpolateCurveLevel(1, 4);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->Count(), 0);
+}
+
+TEST_F(ContoursTest, NegativeIntervalWalksDownToTheTop) {
+  auto m = Pyramid();
+  base::CollectionPtr c = m->InterpolateCurveLevel(-1, 6);  // 6, 5, 4: only touches
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->Count(), 0);
+}
+
+// Regression: an interval larger than twice the distance from the start to the top
+// rounded the level count to 0 and lost the start level's contour.
+TEST_F(ContoursTest, ShortRangeBelowHalfAnIntervalKeepsItsLevel) {
+  // A plane from 100 (its south edge) to 100.4.
+  auto m = MeshOf({{P(0, 0, 100), P(4, 0, 100), P(4, 4, 100.4)},
+                   {P(0, 0, 100), P(4, 4, 100.4), P(0, 4, 100.4)}});
+  for (double start : {100.0, -999.0}) {
+    SCOPED_TRACE(start);
+    base::CollectionPtr c = m->InterpolateCurveLevel(1, start);
+    ASSERT_TRUE(c);
+    EXPECT_TRUE(ContoursAreSound(*m, *c));
+    const std::vector<Line> lines = LinesOf(*c);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, 100);
+    EXPECT_TRUE(SamePoints(lines[0].points, Pts({{4, 0}, {0, 0}})));
+  }
+}
+
+// Regression: a step below the precision of the levels never advanced the level.
+TEST_F(ContoursTest, StepBelowTheLevelsPrecisionEnds) {
+  auto m = MeshOf({{P(0, 0, 1e17), P(4, 0, 1e17 + 64), P(0, 4, 1e17 + 64)}});
+  base::CollectionPtr c = m->InterpolateCurveLevel(1, -999);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->Count(), 0);  // the one level, 1e17, only touches the lowest vertex
+}
+
+TEST_F(ContoursTest, EmptyMeshGivesNothing) {
+  TriangleMesh m;
+  EXPECT_FALSE(m.InterpolateCurveLevel(1, -999));
+  EXPECT_FALSE(m.InterpolateCurveLevel(1, 0));
+  EXPECT_EQ(m.LastErrorCode(), ecNoErrors);
+}
+
+class ContourProgressTest : public ContoursTest {
+ protected:
+  void SetUp() override {
+    ContoursTest::SetUp();
+    platform::SetHost(&host_);
+    status_.SetDelay(0);
+    status_.Progress = [this](std::int32_t p) { progress_.push_back(p); };
+    status_.EscKeyPressed = [](bool& cancel) { cancel = true; };
+    status_.Listen();
+  }
+  void TearDown() override {
+    platform::SetHost(nullptr);
+    ContoursTest::TearDown();
+  }
+  // Esc is down at the report-th report only.
+  void CancelAt(int report) {
+    for (int i = 1; i < report; ++i) host_.QueueEscKey(false);
+    host_.QueueEscKey(true);
+  }
+
+  platform::ScriptedHost host_;
+  Status status_;
+  std::vector<std::int32_t> progress_;
+};
+
+TEST_F(ContourProgressTest, ReportsCuttingThenChaining) {
+  auto m = Pyramid();
+  ASSERT_TRUE(m->InterpolateCurveLevel(1, -999));
+  // Cutting levels 0..4 of k / (n + 1), n = 4; chaining the four levels with segments.
+  EXPECT_EQ(progress_, (std::vector<std::int32_t>{20, 40, 60, 80, 100, 100, 1, 25, 50, 75, 100, 100}));
+}
+
+TEST_F(ContourProgressTest, CancelWhileCuttingGivesNothing) {
+  auto m = Pyramid();
+  base::CollectionPtr held = m->InterpolateCurveLevel(1, -999);
+  progress_.clear();
+  CancelAt(3);
+  EXPECT_FALSE(m->InterpolateCurveLevel(1, -999));
+  EXPECT_EQ(m->LastErrorCode(), ecInterruptByUser);
+  EXPECT_EQ(progress_, (std::vector<std::int32_t>{20, 40, 60, 100}));
+  EXPECT_EQ(held->Count(), 0);
+  // The next run is not stopped by the old cancel.
+  EXPECT_TRUE(m->InterpolateCurveLevel(1, -999));
+  EXPECT_EQ(m->LastErrorCode(), ecNoErrors);
+}
+
+TEST_F(ContourProgressTest, CancelWhileChainingKeepsTheLevelsChained) {
+  auto m = Pyramid();
+  CancelAt(9);  // the second level's chaining report
+  base::CollectionPtr c = m->InterpolateCurveLevel(1, -999);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(m->LastErrorCode(), ecInterruptByUser);
+  const std::vector<Line> lines = LinesOf(*c);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, 0);
+}
+
+// --- Fast stages against the straightforward ones ---------------------------------------------
+
+TEST(ContourChainTest, ChainerMatchesPlainChaining) {
+  std::mt19937 rng(17);
+  ContourChainer chainer;
+  for (int trial = 0; trial < 400; ++trial) {
+    SCOPED_TRACE(trial);
+    // Ends on a 4 x 4 lattice, so segments meet in every way: reversed, repeated,
+    // branching, zero length; -0 and NaN ends now and then.
+    std::uniform_int_distribution<int> coord(0, 3), count(1, 40), odd(0, 30);
+    auto end = [&]() {
+      const int k = odd(rng);
+      if (k == 0) return PlanPoint{-0.0, 0};
+      if (k == 1) return PlanPoint{std::numeric_limits<double>::quiet_NaN(), 1};
+      return PlanPoint{static_cast<double>(coord(rng)), static_cast<double>(coord(rng))};
+    };
+    ContourLevel level;
+    level.Level = trial;
+    level.Segments.emplace_back();
+    const int n = count(rng);
+    for (int i = 0; i < n; ++i) {
+      const PlanPoint a = end(), b = end();
+      level.Segments.push_back({a.X, a.Y, 0, b.X, b.Y, 0});
+    }
+    std::vector<ContourPolyline> fast;
+    chainer.Chain(level, fast);
+    const std::vector<ContourPolyline> plain = PlainChain(level);
+    ASSERT_EQ(fast.size(), plain.size());
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+      EXPECT_EQ(fast[i].Level, plain[i].Level);
+      ASSERT_EQ(fast[i].Points.size(), plain[i].Points.size()) << "polyline " << i;
+      for (std::size_t j = 1; j < fast[i].Points.size(); ++j) {
+        const PlanPoint& f = fast[i].Points[j];
+        const PlanPoint& p = plain[i].Points[j];
+        // Bitwise, so that NaN ends compare too.
+        EXPECT_TRUE(std::memcmp(&f, &p, sizeof f) == 0) << "polyline " << i << " point " << j;
+      }
+    }
+  }
+}
+
+TEST(ContourSmoothTest, BSplineMatchesTheFullBasis) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(-100, 100);
+  for (int order : {2, 3, 4}) {
+    for (int trial = 0; trial < 60; ++trial) {
+      SCOPED_TRACE(::testing::Message() << "order " << order << " trial " << trial);
+      const int N = order - 1 + trial % 30;
+      const int m = 2 + (trial * 7) % 90;
+      std::vector<PlanPoint> C(static_cast<std::size_t>(N + 1));
+      for (PlanPoint& p : C) p = {std::round(u(rng) * 8) / 8, u(rng)};
+      std::vector<PlanPoint> fast(static_cast<std::size_t>(m)), plain(fast.size());
+      BSplineCurve(C, order, fast);
+      PlainBSplineCurve(C, order, plain);
+      for (std::size_t i = 0; i < fast.size(); ++i) {
+        ASSERT_EQ(fast[i].X, plain[i].X) << i;
+        ASSERT_EQ(fast[i].Y, plain[i].Y) << i;
+      }
+    }
+  }
+}
+
+TEST_F(ContoursTest, InterpolateCurveLevelMatchesPlainTracing) {
+  struct Case {
+    std::string name;
+    std::unique_ptr<TriangleMesh> mesh;
+    double offset, start;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"rough grid", testing::GridMesh(12, 1, 0.3, 1), 3.5, -999});
+  // Whole-number heights: levels through vertices and along edges everywhere.
+  {
+    auto g = testing::GridMesh(14, 1, 0, 3, false);
+    auto q = std::make_unique<TriangleMesh>();
+    for (std::int32_t i = 1; i <= g->TriangleCount(); ++i) {
+      double c[9];
+      g->GetTriangle(i, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+      q->AddTriangle(c[0], c[1], std::floor(c[2] / 10), 0, c[3], c[4], std::floor(c[5] / 10), 0,
+                     c[6], c[7], std::floor(c[8] / 10), 0);
+    }
+    q->Reindex();
+    cases.push_back({"terraced grid", std::move(q), 1, -999});
+  }
+  cases.push_back({"triangle soup", testing::SoupMesh(300, 4), 0.75, 0.5});
+  for (const Case& c : cases) {
+    for (std::int32_t format : {kPlain, kSpline}) {
+      for (std::int32_t smooth : {2, 3}) {
+        SCOPED_TRACE(::testing::Message() << c.name << " format " << format << " smooth " << smooth);
+        base::CollectionPtr got = c.mesh->InterpolateCurveLevel(c.offset, c.start, smooth, format);
+        ASSERT_TRUE(got);
+        if (c.name != "triangle soup") {
+          EXPECT_TRUE(ContoursAreSound(*c.mesh, *got, format != kPlain));
+        }
+        const std::vector<Line> fast = LinesOf(*got);
+        const std::vector<Line> plain = PlainTrace(*c.mesh, c.offset, c.start, smooth, format);
+        ASSERT_EQ(fast.size(), plain.size());
+        EXPECT_GT(fast.size(), 3u);
+        for (std::size_t i = 0; i < fast.size(); ++i) {
+          ASSERT_EQ(fast[i].level, plain[i].level) << "line " << i;
+          ASSERT_TRUE(SamePoints(fast[i].points, plain[i].points)) << "line " << i;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mdv::terrain

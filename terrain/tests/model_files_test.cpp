@@ -1,0 +1,727 @@
+// The point-list file, the mesh file and the property file: golden files, the layouts of
+// their edge cases, saves that never lose the old file, and readers fed with every
+// truncated prefix and with junk.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "base/error.h"
+#include "base/object.h"
+#include "base/variant.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::terrain {
+namespace {
+
+namespace fs = std::filesystem;
+using base::Variant;
+
+// The golden files were written field by field from the file layouts with Python's
+// struct module (little-endian, texts in Windows-1252), not by this library. Byte
+// offsets on the left.
+//
+// list_empty.bin (126 bytes): a new PointList.
+//   0 Model 1 | 4 Bounds Min (1e30, 1e30, 1e30, 0) Max (-1e30, -1e30, -1e30, 0)
+//   68 Tag u16 0 (Empty) | 70 Color 0 | 74 Elevation 0 | 82 Count 0 | 86 PointPropCount 0
+//   90 ClassPropCount 0 | 94 point slot 0: 32 zero bytes.
+//
+// list_small.bin (357 bytes): SmallList() below.
+//   0 Model 6 | 4 Bounds Min (1, -1, 0.25, 0) Max (7.5, 5, 6, 0)
+//   68 Tag u16 8, u16 5, "DTM 1" | 77 Color 255 | 81 Elevation 12.5
+//   89 Count 3 | 93 PointPropCount 3 | 97 ClassPropCount 2
+//   101 points: 32 zero bytes, (1, 2, 3, 1), (4, 5, 6, 2), (7.5, -1, 0.25, 3)
+//   229 sets: empty set (u16 0, i32 0, i16 0);
+//       set 1: u16 1, i32 3, i32 0, empty entry (u16 0, u16 0),
+//              u16 4 "Name" u16 8 u16 2 "A1", u16 5 "Layer" u16 2 i16 3, i32 2, i16 0;
+//       set 2: u16 0, i32 0, i16 0 (its Deleted flag at byte 286);
+//       set 3: u16 1, i32 2, i32 0, empty entry, u16 4 "Name" u16 8 u16 5 "Citt" E0,
+//              i32 1, i16 0
+//   323 entries: empty entry, u16 5 "Scale" u16 5 f64 0.5, u16 7 "Visible" u16 11 i16 -1
+//
+// mesh_small.bin (459 bytes): SmallMesh() below plus one label.
+//   0 Model 30 | 4 Tag u16 3 i32 7 | 10 EdgeColor 255 | 14 FillColor 65280 | 18 GroupCount 2
+//   22 TriangleCount 2 | 26 PointCount 4 | 30 TriPropCount 2 | 34 ClassPropCount 0
+//   38 LabelCount 1 | 42 Bounds Min (0, 0, 10, 0) Max (10, 10, 13, 0)
+//   106 points: 32 zero bytes, (0, 0, 10, 1), (10, 0, 11, 2), (10, 10, 12, 3), (0, 10, 13, 4)
+//   266 triangles: 20 zero bytes, (1, 2, 3, Color 255, Group 1), (1, 3, 4, Color 0, Group 2)
+//   326 sets: empty set, set 1 empty, set 2: u16 1, i32 2, i32 0, empty entry,
+//       u16 3 "Cut" u16 11 i16 -1, i32 1, i16 0
+//   371 labels: 44 zero bytes, f64 12, f64 5, 5, 12, 0, f32 45
+constexpr std::size_t kListHeaderBytes = 94;  // with an Empty Tag
+constexpr std::size_t kSmallListSet2Deleted = 286;
+constexpr std::size_t kMeshPointsAt = 106, kMeshTrianglesAt = 266, kMeshSetsAt = 326,
+                      kMeshLabelsAt = 371;
+
+std::string Golden(const std::string& name) {
+  return base::ReadFileBytes(std::string(MDV_TEST_DATA) + "/" + name);
+}
+
+template <class T>
+T At(const std::string& bytes, std::size_t offset) {
+  T v{};
+  std::memcpy(&v, bytes.data() + offset, sizeof v);
+  return v;
+}
+
+// A caller's object, to put where the files cannot hold one.
+class Thing : public base::Object {
+ public:
+  int GetMemberId(std::string_view) const override { return -1; }
+  Variant Invoke(int, base::InvokeKind, std::span<Variant>) override { return {}; }
+};
+
+// The list of list_small.bin, built through the public members.
+std::unique_ptr<PointList> SmallList() {
+  auto list = std::make_unique<PointList>();
+  list->Model = tdPolyline;
+  list->Tag = Variant("DTM 1");
+  list->Color = 255;
+  list->Elevation = 12.5;
+  list->AddVertex(1, 2, 3);
+  list->AddVertex(4, 5, 6);
+  list->AddVertex(7.5, -1, 0.25);
+  list->PointProperty(1, "Name", Variant("A1"));
+  list->PointProperty(1, "Layer", Variant(std::int16_t{3}));
+  list->PointProperty(3, "Name", Variant("Citt\u00e0"));
+  list->ClassProperty("Scale", Variant(0.5));
+  list->ClassProperty("Visible", Variant(true));
+  return list;
+}
+
+// The mesh of mesh_small.bin without its label (no member sets one):
+//   4 (0,10,13) +-----+ 3 (10,10,12)
+//               | 2 / |
+//               |  /  |
+//               | / 1 |
+//   1 (0,0,10)  +-----+ 2 (10,0,11)
+std::unique_ptr<TriangleMesh> SmallMesh() {
+  auto m = std::make_unique<TriangleMesh>();
+  m->SetTag(Variant(std::int32_t{7}));
+  m->SetEdgeColor(255);
+  m->SetFillColor(65280);
+  m->SetGroupCount(2);
+  m->AddPoint(0, 0, 10);
+  m->AddPoint(10, 0, 11);
+  m->AddPoint(10, 10, 12);
+  m->AddPoint(0, 10, 13);
+  m->AddTriangle(0, 0, 10, 1, 10, 0, 11, 2, 10, 10, 12, 3);
+  m->AddTriangle(0, 0, 10, 1, 10, 10, 12, 3, 0, 10, 13, 4);
+  m->SetColor(1, 255);
+  m->SetGroup(1, 1);
+  m->SetGroup(2, 2);
+  m->SetTriProperty(2, "Cut", Variant(true));
+  return m;
+}
+
+TerrainPoint ListPoint(const PointList& list, std::int32_t i) {
+  TerrainPoint p{-99, -99, -99, -99};
+  list.GetPoint(i, p.X, p.Y, p.Z, p.T);
+  return p;
+}
+
+bool SameBits(const double* a, const double* b) {
+  return std::memcmp(a, b, 3 * sizeof(double)) == 0;
+}
+
+// Every vertex of every triangle is a copy of a point of the table, or of the zero point
+// (number 0); the counts can be walked through the members. Compared bit for bit, so
+// junk NaNs compare too.
+::testing::AssertionResult IsConsistent(const TriangleMesh& m) {
+  std::vector<double> points(3 * (static_cast<std::size_t>(m.PointCount()) + 1), 0.0);
+  for (std::int32_t i = 1; i <= m.PointCount(); ++i) {
+    double* p = &points[3 * static_cast<std::size_t>(i)];
+    m.GetPoint(i, p[0], p[1], p[2]);
+  }
+  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+    double c[9];
+    m.GetTriangle(t, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+    for (int k = 0; k < 3; ++k) {
+      bool found = false;
+      for (std::size_t i = 0; i < points.size() && !found; i += 3) {
+        found = SameBits(&c[3 * k], &points[i]);
+      }
+      if (!found) {
+        return ::testing::AssertionFailure()
+               << "triangle " << t << " vertex " << k + 1 << " is no point of the table";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+class ModelFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("mdv_model_files_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(Path(name), std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return Path(name);
+  }
+  std::string Saved(const PointList& list) const {
+    list.SaveToBinary(Path("saved.bin"));
+    return base::ReadFileBytes(Path("saved.bin"));
+  }
+  std::string Saved(TriangleMesh& mesh) const {
+    mesh.SaveToBinary(Path("saved.bin"));
+    return base::ReadFileBytes(Path("saved.bin"));
+  }
+  std::vector<std::string> FileNames() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
+    return names;
+  }
+
+  fs::path dir_;
+};
+
+// --- Golden files -----------------------------------------------------------------------
+
+TEST_F(ModelFilesTest, ObjectsBuiltThroughTheirMembersSaveAsTheGoldenFiles) {
+  EXPECT_EQ(Saved(PointList()), Golden("list_empty.bin"));
+  EXPECT_EQ(Saved(*SmallList()), Golden("list_small.bin"));
+
+  // No member sets a label's fields: the mesh carries one zero label, and the file
+  // matches the golden one up to the label record.
+  auto mesh = SmallMesh();
+  mesh->SetLabelCount(1);
+  const std::string golden = Golden("mesh_small.bin");
+  const std::string saved = Saved(*mesh);
+  ASSERT_EQ(saved.size(), golden.size());
+  EXPECT_EQ(saved.substr(0, kMeshLabelsAt + 44), golden.substr(0, kMeshLabelsAt + 44));
+  EXPECT_EQ(saved.substr(kMeshLabelsAt + 44), std::string(44, '\0'));
+}
+
+TEST_F(ModelFilesTest, GoldenListLoadsWithEveryField) {
+  PointList list;
+  list.Selected = true;
+  list.LastErrorCode = ecGeneralFailure;
+  list.AddVertex(100, 100, 100);
+  list.PointProperty(9, "Old", Variant(1.0));
+  list.LoadFromBinary(std::string(MDV_TEST_DATA) + "/list_small.bin");
+
+  EXPECT_EQ(list.Model, tdPolyline);
+  EXPECT_EQ(list.Tag, Variant("DTM 1"));
+  EXPECT_EQ(list.Color, 255);
+  EXPECT_EQ(list.Elevation, 12.5);
+  ASSERT_EQ(list.Count(), 3);
+  const TerrainPoint p3 = ListPoint(list, 3);
+  EXPECT_EQ(p3.X, 7.5);
+  EXPECT_EQ(p3.Y, -1);
+  EXPECT_EQ(p3.Z, 0.25);
+  EXPECT_EQ(p3.T, 3);
+  double e[6];
+  list.GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
+  EXPECT_EQ(std::vector<double>(e, e + 6), (std::vector<double>{1, -1, 0.25, 7.5, 5, 6}));
+  // Keys compare without regard to case; texts come back as UTF-8; kinds are kept.
+  EXPECT_EQ(list.PointProperty(1, "NAME"), Variant("A1"));
+  EXPECT_EQ(list.PointProperty(1, "layer"), Variant(std::int16_t{3}));
+  EXPECT_TRUE(list.PointProperty(2, "Name").IsEmpty());
+  EXPECT_EQ(list.PointProperty(3, "Name"), Variant("Citt\u00e0"));
+  EXPECT_TRUE(list.PointProperty(9, "Old").IsEmpty());
+  EXPECT_EQ(list.ClassProperty("Scale"), Variant(0.5));
+  EXPECT_EQ(list.ClassProperty("Visible"), Variant(true));
+  // Not stored in the file: kept as they were.
+  EXPECT_TRUE(list.Selected);
+  EXPECT_EQ(list.LastErrorCode, ecGeneralFailure);
+}
+
+TEST_F(ModelFilesTest, GoldenMeshLoadsWithEveryField) {
+  TriangleMesh mesh;
+  mesh.SetLastErrorCode(ecGeneralFailure);
+  ASSERT_TRUE(mesh.LoadFromBinary(std::string(MDV_TEST_DATA) + "/mesh_small.bin"));
+  EXPECT_EQ(mesh.LastErrorCode(), ecGeneralFailure);  // success resets nothing
+  EXPECT_EQ(mesh.Model(), tdTriangleMesh);
+  EXPECT_EQ(mesh.Tag(), Variant(std::int32_t{7}));
+  EXPECT_EQ(mesh.EdgeColor(), 255);
+  EXPECT_EQ(mesh.FillColor(), 65280);
+  EXPECT_EQ(mesh.GroupCount(), 2);
+  ASSERT_EQ(mesh.PointCount(), 4);
+  ASSERT_EQ(mesh.TriangleCount(), 2);
+  EXPECT_EQ(mesh.LabelCount(), 1);
+  std::int32_t i[3];
+  mesh.GetTriangleIndexes(2, i[0], i[1], i[2]);
+  EXPECT_EQ(std::vector<std::int32_t>(i, i + 3), (std::vector<std::int32_t>{1, 3, 4}));
+  double c[9];
+  mesh.GetTriangle(2, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+  EXPECT_EQ(std::vector<double>(c, c + 9), (std::vector<double>{0, 0, 10, 10, 10, 12, 0, 10, 13}));
+  EXPECT_EQ(mesh.Color(1), 255);
+  EXPECT_EQ(mesh.Group(2), 2);
+  EXPECT_TRUE(mesh.TriProperty(1, "Cut").IsEmpty());
+  EXPECT_EQ(mesh.TriProperty(2, "Cut"), Variant(true));
+  EXPECT_TRUE(IsConsistent(mesh));
+}
+
+// Saving what was loaded gives the file back, byte for byte, twice over.
+TEST_F(ModelFilesTest, SaveLoadSaveGivesTheSameBytes) {
+  for (const char* name : {"list_empty.bin", "list_small.bin", "mesh_small.bin"}) {
+    SCOPED_TRACE(name);
+    const std::string golden = Golden(name);
+    std::string path = Put("in.bin", golden);
+    for (int round = 0; round < 2; ++round) {
+      std::string saved;
+      if (name[0] == 'l') {
+        PointList list;
+        list.LoadFromBinary(path);
+        saved = Saved(list);
+      } else {
+        TriangleMesh mesh;
+        ASSERT_TRUE(mesh.LoadFromBinary(path));
+        saved = Saved(mesh);
+      }
+      EXPECT_EQ(saved, golden);
+      path = Put("in.bin", saved);
+    }
+  }
+}
+
+// --- Layouts of the edge cases ----------------------------------------------------------
+
+TEST_F(ModelFilesTest, ListLayouts) {
+  PointList three;
+  three.AddVertex(1, 2, 3);
+  three.AddVertex(4, 5, 6);
+  three.AddVertex(7, 8, 9);
+  std::string bytes = Saved(three);
+  ASSERT_EQ(bytes.size(), kListHeaderBytes + 4 * 32);
+  EXPECT_EQ(bytes.substr(kListHeaderBytes, 32), std::string(32, '\0'));
+  EXPECT_EQ(At<double>(bytes, kListHeaderBytes + 32), 1);
+  EXPECT_EQ(At<double>(bytes, kListHeaderBytes + 3 * 32 + 24), 3);  // T of point 3
+
+  // Only a list-wide entry: ClassPropCount 1, the empty entry and the entry after the
+  // points, no per-point sets.
+  PointList one_entry;
+  one_entry.ClassProperty("K", Variant(std::int32_t{5}));
+  bytes = Saved(one_entry);
+  EXPECT_EQ(At<std::int32_t>(bytes, 86), 0);
+  EXPECT_EQ(At<std::int32_t>(bytes, 90), 1);
+  EXPECT_EQ(bytes.substr(kListHeaderBytes + 32), std::string("\0\0\0\0\1\0K\3\0\5\0\0\0", 13));
+
+  // A Tag holding a text: u16 8, u16 length, the characters.
+  EXPECT_EQ(Golden("list_small.bin").substr(68, 9), std::string("\x08\0\x05\0DTM 1", 9));
+}
+
+TEST_F(ModelFilesTest, MeshTriangleRecordsRoundVertexNumbersHalfToEven) {
+  TriangleMesh mesh;
+  mesh.AddTriangle(0, 0, 0, 0, 1, 0, 0, 5, 0, 1, 0, 0);  // 0, 5, 0: indexed enough to save
+  mesh.AddTriangle(0, 0, 0, 1, 1, 0, 0, 2, 0, 1, 0, 3);
+  mesh.SetColor(2, 7);
+  mesh.SetGroup(2, -1);
+  // AddTriangle takes whole numbers; halves come from the points of a loaded file.
+  TriangleMesh halves;
+  std::string bytes = Golden("mesh_small.bin");
+  const double t1 = 2.5, t3 = 3.5;
+  std::memcpy(bytes.data() + kMeshPointsAt + 32 + 24, &t1, 8);      // point 1's T
+  std::memcpy(bytes.data() + kMeshPointsAt + 3 * 32 + 24, &t3, 8);  // point 3's T
+  ASSERT_TRUE(halves.LoadFromBinary(Put("halves.bin", bytes)));
+
+  const std::string plain = Saved(mesh);
+  const std::size_t at = 102 + 32;  // no points: the header and point slot 0
+  ASSERT_EQ(plain.size(), at + 3 * 20);
+  EXPECT_EQ(plain.substr(at, 20), std::string(20, '\0'));
+  const std::int32_t want[10] = {0, 5, 0, 0, 0, 1, 2, 3, 7, -1};
+  EXPECT_EQ(std::memcmp(plain.data() + at + 20, want, sizeof want), 0);
+
+  const std::string rounded = Saved(halves);
+  // Triangle 1 named points 1, 2, 3 whose T are now 2.5, 2, 3.5.
+  EXPECT_EQ(At<std::int32_t>(rounded, kMeshTrianglesAt + 20), 2);
+  EXPECT_EQ(At<std::int32_t>(rounded, kMeshTrianglesAt + 28), 4);
+}
+
+TEST_F(ModelFilesTest, MeshComesBackWithStoredPointsAndNothingSelected) {
+  auto mesh = SmallMesh();
+  mesh->SetSelected(1, true);
+  mesh->SetSelected(2, true);
+  // A vertex away from its point: the file keeps only the number, the point wins.
+  mesh->AddTriangle(0.5, 0.5, 99, 1, 10, 0, 11, 2, 0, 10, 13, 4);
+  mesh->SaveToBinary(Path("m.bin"));
+
+  TriangleMesh back;
+  ASSERT_TRUE(back.LoadFromBinary(std::string(MDV_TEST_DATA) + "/mesh_small.bin"));
+  back.GenerateEdgeList();  // 6 entries; the next load leaves them as they are
+  ASSERT_TRUE(back.LoadFromBinary(Path("m.bin")));
+  EXPECT_EQ(back.EdgeCount(), 6);
+  ASSERT_EQ(back.TriangleCount(), 3);
+  for (std::int32_t t = 1; t <= 3; ++t) EXPECT_FALSE(back.Selected(t));
+  double c[9];
+  back.GetTriangle(3, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+  EXPECT_EQ(std::vector<double>(c, c + 3), (std::vector<double>{0, 0, 10}));
+  EXPECT_TRUE(IsConsistent(back));
+}
+
+TEST_F(ModelFilesTest, PropertyFileLayouts) {
+  // Both tables always, empty ones included: i32 0, i32 0, the 8-byte empty set, the
+  // 4-byte empty entry.
+  PointList none;
+  none.WriteProperties(Path("p.bin"));
+  EXPECT_EQ(base::ReadFileBytes(Path("p.bin")), std::string(20, '\0'));
+
+  // The same layout for both classes; the list's sets and entries after the two counts.
+  auto list = SmallList();
+  list->WriteProperties(Path("list.prp"));
+  const std::string golden = Golden("list_small.bin");
+  std::string want = golden.substr(93, 8) + golden.substr(229);
+  EXPECT_EQ(base::ReadFileBytes(Path("list.prp")), want);
+
+  auto mesh = SmallMesh();
+  mesh->WriteProperties(Path("mesh.prp"));
+  const std::string mesh_golden = Golden("mesh_small.bin");
+  want = mesh_golden.substr(30, 8) + mesh_golden.substr(kMeshSetsAt, kMeshLabelsAt - kMeshSetsAt) +
+         std::string(4, '\0');
+  EXPECT_EQ(base::ReadFileBytes(Path("mesh.prp")), want);
+}
+
+TEST_F(ModelFilesTest, ReadPropertiesReplacesBothBags) {
+  auto source = SmallList();
+  source->WriteProperties(Path("list.prp"));
+  PointList list;
+  list.PointProperty(5, "Old", Variant(1.0));
+  list.ClassProperty("Old", Variant(2.0));
+  list.ReadProperties(Path("list.prp"));
+  EXPECT_TRUE(list.PointProperty(5, "Old").IsEmpty());
+  EXPECT_TRUE(list.ClassProperty("Old").IsEmpty());
+  EXPECT_EQ(list.PointProperty(3, "name"), Variant("Citt\u00e0"));
+  EXPECT_EQ(list.ClassProperty("Visible"), Variant(true));
+
+  auto mesh_source = SmallMesh();
+  mesh_source->SetClassProperty("Owner", Variant("me"));
+  mesh_source->WriteProperties(Path("mesh.prp"));
+  TriangleMesh mesh;
+  mesh.SetTriProperty(1, "Cut", Variant(false));
+  mesh.ReadProperties(Path("mesh.prp"));
+  EXPECT_TRUE(mesh.TriProperty(1, "Cut").IsEmpty());
+  EXPECT_EQ(mesh.TriProperty(2, "Cut"), Variant(true));
+  EXPECT_TRUE(mesh.TriProperty(2, "cut").IsEmpty());  // meshes compare keys exactly
+  EXPECT_EQ(mesh.ClassProperty("Owner"), Variant("me"));
+}
+
+// A set's Deleted flag survives the files; the next compaction drops that set.
+TEST_F(ModelFilesTest, DeletedFlagOfASetIsKept) {
+  std::string bytes = Golden("list_small.bin");
+  bytes[kSmallListSet2Deleted] = '\xff';
+  bytes[kSmallListSet2Deleted + 1] = '\xff';
+  PointList list;
+  list.LoadFromBinary(Put("deleted.bin", bytes));
+  EXPECT_EQ(Saved(list), bytes);
+  list.UpdateBounds();
+  EXPECT_EQ(list.PointProperty(2, "Name"), Variant("Citt\u00e0"));
+}
+
+// Files may leave out a table that never held a record, slot 0 included.
+TEST_F(ModelFilesTest, TablesWithoutRecordsMayBeLeftOut) {
+  const std::string empty_list = Golden("list_empty.bin");
+  for (std::size_t size : {kListHeaderBytes, kListHeaderBytes + 10}) {
+    SCOPED_TRACE(size);
+    PointList list;
+    list.AddVertex(1, 1, 1);
+    list.LoadFromBinary(Put("cut.bin", empty_list.substr(0, size)));
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(Saved(list), empty_list);
+  }
+
+  // A mesh without points and triangles: the header alone.
+  TriangleMesh empty;
+  const std::string empty_mesh = Saved(empty);
+  ASSERT_EQ(empty_mesh.size(), 102u + 32 + 20);
+  TriangleMesh mesh;
+  ASSERT_TRUE(mesh.LoadFromBinary(Put("cut.bin", empty_mesh.substr(0, 102))));
+  EXPECT_EQ(mesh.PointCount(), 0);
+  EXPECT_EQ(mesh.TriangleCount(), 0);
+
+  // A property file of the two counts only.
+  PointList props;
+  props.ClassProperty("Old", Variant(1.0));
+  props.ReadProperties(Put("cut.prp", std::string(8, '\0')));
+  EXPECT_TRUE(props.ClassProperty("Old").IsEmpty());
+
+  // A table with records cannot end early, not even inside its slot 0.
+  PointList one;
+  one.AddVertex(1, 2, 3);
+  const std::string one_point = Saved(one);
+  PointList target;
+  EXPECT_THROW(target.LoadFromBinary(Put("cut.bin", one_point.substr(0, kListHeaderBytes + 10))),
+               base::Error);
+}
+
+// --- Faults mended ----------------------------------------------------------------------
+
+// Saving an unindexed mesh used to delete the old file and then refuse to write.
+TEST_F(ModelFilesTest, RefusedMeshSaveKeepsTheOldFile) {
+  struct Case {
+    const char* name;
+    std::int32_t i2;
+    bool old_file;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"unindexed, no old file", 0, false, false},
+      {"unindexed over an old file", 0, true, false},
+      {"0, 5, 0 is indexed enough", 5, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const std::string path = Path("mesh.bin");
+    if (c.old_file) Put("mesh.bin", "old");
+    TriangleMesh mesh;
+    mesh.AddTriangle(0, 0, 0, 0, 1, 0, 0, c.i2, 0, 1, 0, 0);
+    mesh.SaveToBinary(path);
+    EXPECT_EQ(mesh.LastErrorCode(), c.saved ? ecNoErrors : ecMissingData);
+    if (c.saved) {
+      EXPECT_EQ(base::ReadFileBytes(path).size(), 102u + 32 + 2 * 20);
+    } else if (c.old_file) {
+      EXPECT_EQ(base::ReadFileBytes(path), "old");
+    } else {
+      EXPECT_FALSE(fs::exists(path));
+    }
+    EXPECT_EQ(FileNames().size(), fs::exists(path) ? 1u : 0u);  // no temporary file left
+  }
+}
+
+// A value the files cannot hold fails the save before the old file is touched.
+TEST_F(ModelFilesTest, ObjectValuesFailTheSaveAndKeepTheOldFile) {
+  const Variant object(std::make_shared<Thing>());
+  using Save = std::function<void(PointList&, TriangleMesh&, const std::string&)>;
+  struct Case {
+    const char* name;
+    Save save;
+  };
+  const Case cases[] = {
+      {"list Tag",
+       [&](PointList& l, TriangleMesh&, const std::string& path) {
+         l.Tag = object;
+         l.SaveToBinary(path);
+       }},
+      {"list property",
+       [&](PointList& l, TriangleMesh&, const std::string& path) {
+         l.PointProperty(2, "Obj", object);
+         l.SaveToBinary(path);
+       }},
+      {"mesh Tag",
+       [&](PointList&, TriangleMesh& m, const std::string& path) {
+         m.SetTag(object);
+         m.SaveToBinary(path);
+       }},
+      {"mesh property",
+       [&](PointList&, TriangleMesh& m, const std::string& path) {
+         m.SetClassProperty("Obj", object);
+         m.SaveToBinary(path);
+       }},
+      {"list property file",
+       [&](PointList& l, TriangleMesh&, const std::string& path) {
+         l.ClassProperty("Obj", object);
+         l.WriteProperties(path);
+       }},
+      {"mesh property file",
+       [&](PointList&, TriangleMesh& m, const std::string& path) {
+         m.SetTriProperty(1, "Obj", object);
+         m.WriteProperties(path);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Put("target.bin", "old content");
+    try {
+      c.save(*SmallList(), *SmallMesh(), path);
+      ADD_FAILURE() << "saved an object";
+    } catch (const base::Error& e) {
+      EXPECT_EQ(e.number(), base::kErrInvalidCall);
+    }
+    EXPECT_EQ(base::ReadFileBytes(path), "old content");
+    EXPECT_EQ(FileNames(), std::vector<std::string>{"target.bin"});  // no temporary file
+  }
+}
+
+// WriteProperties used to write over the old file and leave the tail of a longer one.
+TEST_F(ModelFilesTest, WritePropertiesLeavesNoTailOfALongerFile) {
+  const std::string path = Put("props.prp", std::string(1000, 'x'));
+  PointList().WriteProperties(path);
+  EXPECT_EQ(base::ReadFileBytes(path), std::string(20, '\0'));
+  Put("props.prp", std::string(1000, 'x'));
+  TriangleMesh().WriteProperties(path);
+  EXPECT_EQ(base::ReadFileBytes(path), std::string(20, '\0'));
+}
+
+TEST_F(ModelFilesTest, PointNumbersOutsideThePointTableAreReadErrors) {
+  struct Case {
+    const char* name;
+    std::int32_t number;
+    bool loads;
+  };
+  const Case cases[] = {{"above PointCount", 5, false},
+                        {"negative", -1, false},
+                        {"PointCount itself", 4, true},
+                        {"0, the zero point", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = Golden("mesh_small.bin");
+    std::memcpy(bytes.data() + kMeshTrianglesAt + 20 + 20 + 4, &c.number, 4);  // tri 2, I2
+    TriangleMesh mesh;
+    EXPECT_EQ(mesh.LoadFromBinary(Put("m.bin", bytes)), c.loads);
+    EXPECT_EQ(mesh.LastErrorCode(), c.loads ? ecNoErrors : ecWrongFormat);
+    EXPECT_TRUE(IsConsistent(mesh));
+    // The points were read whole; the triangle table failed and stays empty.
+    EXPECT_EQ(mesh.PointCount(), 4);
+    EXPECT_EQ(mesh.TriangleCount(), c.loads ? 2 : 0);
+  }
+}
+
+TEST_F(ModelFilesTest, MissingFiles) {
+  TriangleMesh mesh;
+  EXPECT_FALSE(mesh.LoadFromBinary(Path("none.bin")));
+  EXPECT_EQ(mesh.LastErrorCode(), ecWrongFormat);
+  PointList list;
+  EXPECT_THROW(list.LoadFromBinary(Path("none.bin")), base::Error);
+  EXPECT_THROW(list.ReadProperties(Path("none.prp")), base::Error);
+  EXPECT_THROW(list.SaveToBinary(Path("no folder/x.bin")), base::Error);
+}
+
+// --- Robustness -------------------------------------------------------------------------
+
+// Every proper prefix of a golden file fails, except where only a table without records
+// is cut; a failed read leaves the list as it was, byte for byte.
+TEST_F(ModelFilesTest, ListReaderOnEveryPrefix) {
+  auto before = SmallList();
+  before->Tag = Variant(-1.0);
+  const std::string before_bytes = Saved(*before);
+  for (const char* name : {"list_empty.bin", "list_small.bin"}) {
+    const std::string golden = Golden(name);
+    const std::size_t loads_from =
+        name == std::string("list_empty.bin") ? kListHeaderBytes : golden.size();
+    for (std::size_t size = 0; size < golden.size(); ++size) {
+      SCOPED_TRACE(::testing::Message() << name << " cut to " << size);
+      const std::string path = Put("cut.bin", golden.substr(0, size));
+      PointList list;
+      list.LoadFromBinary(Put("before.bin", before_bytes));
+      if (size >= loads_from) {
+        list.LoadFromBinary(path);
+        EXPECT_EQ(Saved(list), golden);
+      } else {
+        EXPECT_THROW(list.LoadFromBinary(path), base::Error);
+        EXPECT_EQ(Saved(list), before_bytes);
+      }
+    }
+  }
+}
+
+// A failed mesh read keeps the parts read whole, in file order, and empties the rest.
+TEST_F(ModelFilesTest, MeshReaderOnEveryPrefix) {
+  const std::string golden = Golden("mesh_small.bin");
+  auto before = SmallMesh();
+  before->SetTag(Variant(-1.0));
+  const std::string before_bytes = Saved(*before);
+  for (std::size_t size = 0; size < golden.size(); ++size) {
+    SCOPED_TRACE(::testing::Message() << "cut to " << size);
+    TriangleMesh mesh;
+    ASSERT_TRUE(mesh.LoadFromBinary(Put("before.bin", before_bytes)));
+    EXPECT_FALSE(mesh.LoadFromBinary(Put("cut.bin", golden.substr(0, size))));
+    EXPECT_EQ(mesh.LastErrorCode(), ecWrongFormat);
+    EXPECT_TRUE(IsConsistent(mesh));
+    if (size < kMeshPointsAt) {
+      EXPECT_EQ(Saved(mesh), before_bytes);
+      continue;
+    }
+    EXPECT_EQ(mesh.Tag(), Variant(std::int32_t{7}));
+    EXPECT_EQ(mesh.PointCount(), size < kMeshTrianglesAt ? 0 : 4);
+    EXPECT_EQ(mesh.TriangleCount(), size < kMeshSetsAt ? 0 : 2);
+    EXPECT_EQ(mesh.TriProperty(2, "Cut"), size < kMeshLabelsAt ? Variant() : Variant(true));
+    EXPECT_EQ(mesh.LabelCount(), 0);
+  }
+}
+
+TEST_F(ModelFilesTest, PropertyReaderOnEveryPrefix) {
+  auto source = SmallList();
+  source->WriteProperties(Path("full.prp"));
+  const std::string full = base::ReadFileBytes(Path("full.prp"));
+  for (std::size_t size = 0; size < full.size(); ++size) {
+    SCOPED_TRACE(::testing::Message() << "cut to " << size);
+    PointList list;
+    list.ClassProperty("Old", Variant(1.0));
+    EXPECT_THROW(list.ReadProperties(Put("cut.prp", full.substr(0, size))), base::Error);
+    EXPECT_EQ(list.ClassProperty("Old"), Variant(1.0));
+  }
+}
+
+// Junk: bytes of the golden files changed at random, and random bytes. The readers may
+// accept what happens to parse; they never crash, and what they leave is consistent.
+TEST_F(ModelFilesTest, ReadersOnJunk) {
+  std::mt19937 rng(20240611);
+  std::vector<std::string> inputs;
+  for (const char* name : {"list_empty.bin", "list_small.bin", "mesh_small.bin"}) {
+    const std::string golden = Golden(name);
+    for (int k = 0; k < 300; ++k) {
+      std::string bytes = golden;
+      const int changes = 1 + static_cast<int>(rng() % 4);
+      for (int j = 0; j < changes; ++j) {
+        bytes[rng() % bytes.size()] = static_cast<char>(rng() & 0xff);
+      }
+      inputs.push_back(bytes);
+    }
+  }
+  for (int k = 0; k < 200; ++k) {
+    std::string bytes(rng() % 600, '\0');
+    for (char& ch : bytes) ch = static_cast<char>(rng() & 0xff);
+    inputs.push_back(bytes);
+  }
+
+  int lists_read = 0, meshes_read = 0;
+  for (std::size_t k = 0; k < inputs.size(); ++k) {
+    SCOPED_TRACE(::testing::Message() << "input " << k);
+    const std::string path = Put("junk.bin", inputs[k]);
+    PointList list;
+    try {
+      list.LoadFromBinary(path);
+      ++lists_read;
+    } catch (const base::Error&) {
+      EXPECT_EQ(list.Count(), 0);
+    }
+    for (std::int32_t i = 1; i <= list.Count(); ++i) ListPoint(list, i);
+    try {
+      list.ReadProperties(path);
+    } catch (const base::Error&) {
+    }
+
+    TriangleMesh mesh;
+    if (mesh.LoadFromBinary(path)) {
+      ++meshes_read;
+    } else {
+      EXPECT_EQ(mesh.LastErrorCode(), ecWrongFormat);
+    }
+    EXPECT_TRUE(IsConsistent(mesh));
+    try {
+      mesh.ReadProperties(path);
+    } catch (const base::Error&) {
+    }
+  }
+  // The changed golden files still read now and then; random bytes hardly ever.
+  EXPECT_GT(lists_read, 0);
+  EXPECT_GT(meshes_read, 0);
+}
+
+}  // namespace
+}  // namespace mdv::terrain

@@ -1,0 +1,558 @@
+#include "terrain/tests/reference_triangulator.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "base/numbers.h"
+#include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/model/geometry.h"
+
+namespace mdv::terrain::testing {
+namespace {
+
+constexpr double kTol = 0.001;
+
+struct Box {
+  double xmin, xmax, ymin, ymax;
+};
+
+// How a triangle edge from (xa, ya) to (xb, yb) is judged against the segment P1-P2.
+bool EdgeCrossed(const PlanPoint& P1, const PlanPoint& P2, double mSeg, const Box& seg, double xa,
+                 double ya, double xb, double yb, double& xi, double& yi) {
+  const double mEdge = PlanSlope(xa, ya, xb, yb);
+  if (mSeg == mEdge) return false;
+  xi = (P1.X * mSeg - P1.Y - xa * mEdge + ya) / (mSeg - mEdge);
+  yi = xi * mSeg - P1.X * mSeg + P1.Y;
+  if (!(xi >= seg.xmin - kTol && xi <= seg.xmax + kTol && yi >= seg.ymin - kTol &&
+        yi <= seg.ymax + kTol)) {
+    return false;
+  }
+  const double exmin = std::min(xa, xb), exmax = std::max(xa, xb);
+  const double eymin = std::min(ya, yb), eymax = std::max(ya, yb);
+  if (!(xi >= exmin - kTol && xi <= exmax + kTol && yi >= eymin - kTol && yi <= eymax + kTol)) {
+    return false;
+  }
+  if (std::abs(xi - P1.X) < kTol && std::abs(yi - P1.Y) < kTol) return false;
+  if (std::abs(xi - P2.X) < kTol && std::abs(yi - P2.Y) < kTol) return false;
+  return true;
+}
+
+// Interiors of the two (non-degenerate) triangles meet: no edge line separates them.
+bool TrianglesOverlap(const std::vector<TerrainPoint>& V, const IndexTriangle& s,
+                      const IndexTriangle& t) {
+  const std::array<std::int32_t, 3> p = {s.A, s.B, s.C};
+  const std::array<std::int32_t, 3> q = {t.A, t.B, t.C};
+  auto separated = [&](const std::array<std::int32_t, 3>& own,
+                       const std::array<std::int32_t, 3>& other) {
+    const int turn = Orient2d(V[own[0]].X, V[own[0]].Y, V[own[1]].X, V[own[1]].Y, V[own[2]].X,
+                              V[own[2]].Y);
+    for (int e = 0; e < 3; ++e) {
+      const TerrainPoint& a = V[own[e]];
+      const TerrainPoint& b = V[own[(e + 1) % 3]];
+      bool all_outside = true;
+      for (int k = 0; k < 3 && all_outside; ++k) {
+        const int side = Orient2d(a.X, a.Y, b.X, b.Y, V[other[k]].X, V[other[k]].Y);
+        if (side == turn) all_outside = false;
+      }
+      if (all_outside) return true;
+    }
+    return false;
+  };
+  return !separated(p, q) && !separated(q, p);
+}
+
+// The refilled triangles tile the cavity bounded by `chain` (closed, first = last):
+// none degenerate, none on vertex 0, the ring simple, and their boundary, with every
+// triangle turned counterclockwise, is the ring itself.
+bool TilesCavity(const std::vector<TerrainPoint>& V, const std::vector<IndexTriangle>& made,
+                 const std::vector<std::int32_t>& chain) {
+  std::set<std::int32_t> ring_vertices;
+  for (size_t i = 0; i + 1 < chain.size(); ++i) {
+    if (!ring_vertices.insert(chain[i]).second) return false;
+  }
+  std::map<std::pair<std::int32_t, std::int32_t>, int> coef;
+  auto add = [&](std::int32_t a, std::int32_t b, int w) {
+    if (a < b) {
+      coef[{a, b}] += w;
+    } else {
+      coef[{b, a}] -= w;
+    }
+  };
+  for (const IndexTriangle& t : made) {
+    if (t.A == 0 || t.B == 0 || t.C == 0) return false;
+    const int turn = Orient2d(V[t.A].X, V[t.A].Y, V[t.B].X, V[t.B].Y, V[t.C].X, V[t.C].Y);
+    if (turn == 0) return false;
+    add(t.A, t.B, turn);
+    add(t.B, t.C, turn);
+    add(t.C, t.A, turn);
+  }
+  int sign = 0;
+  for (size_t i = 0; i + 1 < chain.size(); ++i) {
+    const std::int32_t a = chain[i], b = chain[i + 1];
+    const auto it = coef.find({std::min(a, b), std::max(a, b)});
+    if (it == coef.end()) return false;
+    const int along = a < b ? it->second : -it->second;
+    if (along != 1 && along != -1) return false;
+    if (sign == 0) sign = along;
+    if (along != sign) return false;
+    it->second = 0;
+  }
+  for (const auto& [edge, c] : coef) {
+    if (c != 0) return false;
+  }
+  return true;
+}
+
+// Triples of one side in index order; see FillBreaklineSide of the library.
+void FillBreaklineSide(const std::vector<std::int32_t>& L, std::vector<IndexTriangle>& T,
+                       std::vector<std::int32_t>& crossed, const std::vector<TerrainPoint>& V,
+                       const std::vector<PlanPoint>& poly, std::int32_t np,
+                       std::vector<IndexTriangle>& accepted) {
+  const std::int32_t n = static_cast<std::int32_t>(L.size()) - 1;
+  double xc = 0, yc = 0, r = 0;
+  std::int16_t code = 0;
+  for (std::int32_t a = 1; a <= n - 2; ++a) {
+    for (std::int32_t b = a + 1; b <= n - 1; ++b) {
+      int made = 0;
+      for (std::int32_t c = b + 1; c <= n; ++c) {
+        const TerrainPoint& A = V[L[a]];
+        const TerrainPoint& B = V[L[b]];
+        const TerrainPoint& C = V[L[c]];
+        double s[3] = {Distance2D(A.X, A.Y, B.X, B.Y), Distance2D(B.X, B.Y, C.X, C.Y),
+                       Distance2D(C.X, C.Y, A.X, A.Y)};
+        std::sort(s, s + 3);
+        if (std::abs(s[2] - (s[0] + s[1])) < kTol) continue;
+        const double gx = (A.X + B.X + C.X) / 3;
+        const double gy = (A.Y + B.Y + C.Y) / 3;
+        CircumCircle(A.X, A.Y, B.X, B.Y, C.X, C.Y, xc, yc, r);
+        bool empty = true;
+        for (std::int32_t m = 1; m <= n && empty; ++m) {
+          if (m == a || m == b || m == c) continue;
+          const TerrainPoint& M = V[L[m]];
+          if (std::sqrt((xc - M.X) * (xc - M.X) + (yc - M.Y) * (yc - M.Y)) < r) empty = false;
+        }
+        if (!empty) continue;
+        PointInPolygon(poly, np, gx, gy, code);
+        if (code != 4) continue;
+        const IndexTriangle tri{L[a], L[b], L[c]};
+        bool overlaps = false;
+        for (const IndexTriangle& other : accepted) {
+          if (TrianglesOverlap(V, tri, other)) {
+            overlaps = true;
+            break;
+          }
+        }
+        if (overlaps) continue;
+        accepted.push_back(tri);
+        bool placed = false;
+        for (size_t k = 1; k < crossed.size(); ++k) {
+          if (crossed[k] != 0) {
+            T[static_cast<size_t>(crossed[k])] = tri;
+            crossed[k] = 0;
+            placed = true;
+            break;
+          }
+        }
+        if (!placed) T.push_back(tri);
+        if (++made == 2) break;
+      }
+    }
+  }
+}
+
+// Removes duplicates the specified way: the first entry that has an equal later entry
+// takes the last entry's value, the list shrinks, and the search starts over.
+template <class T>
+void RemoveDuplicates(std::vector<T>& list) {
+  bool found = true;
+  while (found) {
+    found = false;
+    for (size_t i = 1; i < list.size() && !found; ++i) {
+      for (size_t k = i + 1; k < list.size(); ++k) {
+        if (list[i] == list[k]) {
+          list[i] = list.back();
+          list.pop_back();
+          found = true;
+          break;
+        }
+      }
+    }
+  }
+}
+
+void RemoveZeros(std::vector<std::int32_t>& list) {
+  bool found = true;
+  while (found) {
+    found = false;
+    for (size_t i = 1; i < list.size(); ++i) {
+      if (list[i] == 0) {
+        list[i] = list.back();
+        list.pop_back();
+        found = true;
+        break;
+      }
+    }
+  }
+}
+
+std::vector<TerrainPoint> Framed(const std::vector<TerrainPoint>& V, double ox, double oy) {
+  std::vector<TerrainPoint> W = V;
+  for (size_t i = 1; i < W.size(); ++i) {
+    W[i].X = V[i].X - ox;
+    W[i].Y = V[i].Y - oy;
+  }
+  return W;
+}
+
+void RemoveMarked(std::vector<IndexTriangle>& T, std::int32_t& count, bool super, std::int32_t n) {
+  std::int32_t j = 0;
+  do {
+    ++j;
+    const IndexTriangle& t = T[static_cast<size_t>(j)];
+    const bool drop = super ? (t.A > n || t.B > n || t.C > n) : (t.A == 0 || t.B == 0 || t.C == 0);
+    if (drop) {
+      T[static_cast<size_t>(j)] = T[static_cast<size_t>(count)];
+      --j;
+      --count;
+    }
+  } while (j < count);
+  T.resize(static_cast<size_t>(count) + 1);
+}
+
+void RemoveRegion(std::vector<IndexTriangle>& T, std::int32_t count,
+                  const std::vector<PlanPoint>& polygon, std::int32_t np,
+                  const std::vector<TerrainPoint>& V, bool outer) {
+  std::int16_t code = 0;
+  for (std::int32_t j = 1; j <= count; ++j) {
+    IndexTriangle& t = T[static_cast<size_t>(j)];
+    if (t.A == 0 || t.B == 0 || t.C == 0) continue;
+    const double gx = (V[t.A].X + V[t.B].X + V[t.C].X) / 3;
+    const double gy = (V[t.A].Y + V[t.B].Y + V[t.C].Y) / 3;
+    PointInPolygon(polygon, np, gx, gy, code);
+    if (outer ? code != 4 : code == 4) t = IndexTriangle{};
+  }
+}
+
+}  // namespace
+
+void ReferenceQuickSortByX(std::int32_t lo, std::int32_t hi, std::vector<TerrainPoint>& A) {
+  if (lo >= hi) return;
+  const double p = A[static_cast<size_t>(base::Int((lo + hi) / 2.0))].X;
+  std::int32_t i = lo, j = hi;
+  do {
+    while (A[static_cast<size_t>(i)].X < p) ++i;
+    while (p < A[static_cast<size_t>(j)].X) --j;
+    if (i < j) std::swap(A[static_cast<size_t>(i)], A[static_cast<size_t>(j)]);
+    if (i <= j) {
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  if (lo < j) ReferenceQuickSortByX(lo, j, A);
+  if (i < hi) ReferenceQuickSortByX(i, hi, A);
+}
+
+std::int32_t ReferenceInsertBreakline(const PlanPoint& P1, const PlanPoint& P2,
+                                      std::vector<IndexTriangle>& T, std::int32_t count,
+                                      const std::vector<TerrainPoint>& V) {
+  const double mSeg = PlanSlope(P1.X, P1.Y, P2.X, P2.Y);
+  const Box seg{std::min(P1.X, P2.X), std::max(P1.X, P2.X), std::min(P1.Y, P2.Y),
+                std::max(P1.Y, P2.Y)};
+  std::vector<std::int32_t> crossed(1), verts(1);
+  std::vector<IndexEdge> edges(1);
+  for (std::int32_t j = 1; j <= count; ++j) {
+    const IndexTriangle t = T[static_cast<size_t>(j)];
+    const std::int32_t c[3] = {t.A, t.B, t.C};
+    for (int e = 0; e < 3; ++e) {
+      const TerrainPoint& a = V[c[e]];
+      const TerrainPoint& b = V[c[(e + 1) % 3]];
+      double xi = 0, yi = 0;
+      if (!EdgeCrossed(P1, P2, mSeg, seg, a.X, a.Y, b.X, b.Y, xi, yi)) continue;
+      if ((std::abs(xi - a.X) < kTol && std::abs(yi - a.Y) < kTol) ||
+          (std::abs(xi - b.X) < kTol && std::abs(yi - b.Y) < kTol)) {
+        return -1;
+      }
+      crossed.push_back(j);
+      verts.insert(verts.end(), {t.A, t.B, t.C});
+      edges.insert(edges.end(), {{t.A, t.B}, {t.B, t.C}, {t.C, t.A}});
+    }
+  }
+  if (crossed.size() == 1) return 0;
+
+  RemoveDuplicates(verts);
+  RemoveDuplicates(crossed);
+
+  std::int32_t iP1 = 0, iP2 = 0;
+  for (size_t k = 1; k < verts.size(); ++k) {
+    const std::int32_t v = verts[k];
+    if (V[v].X == P1.X && V[v].Y == P1.Y) {
+      iP1 = v;
+      verts[k] = 0;
+    }
+    if (V[v].X == P2.X && V[v].Y == P2.Y) {
+      iP2 = v;
+      verts[k] = 0;
+    }
+  }
+  RemoveZeros(verts);
+
+  std::vector<std::int32_t> side1 = {0, iP1, iP2}, side2 = {0, iP1, iP2};
+  for (size_t k = 1; k < verts.size(); ++k) {
+    const TerrainPoint& v = V[verts[k]];
+    if (std::abs(mSeg) <= 1) {
+      const double yl = mSeg * v.X - mSeg * P1.X + P1.Y;
+      if (v.Y > yl) side1.push_back(verts[k]);
+      else if (v.Y < yl) side2.push_back(verts[k]);
+    } else {
+      const double xl = v.Y / mSeg + P1.X - P1.Y / mSeg;
+      if (v.X > xl) side1.push_back(verts[k]);
+      else if (v.X < xl) side2.push_back(verts[k]);
+    }
+  }
+
+  for (size_t k = 1; k < edges.size(); ++k) {
+    const TerrainPoint& a = V[edges[k].A];
+    const TerrainPoint& b = V[edges[k].B];
+    double xi = 0, yi = 0;
+    if (EdgeCrossed(P1, P2, mSeg, seg, a.X, a.Y, b.X, b.Y, xi, yi)) edges[k] = IndexEdge{};
+  }
+  for (size_t i = 1; i + 1 < edges.size(); ++i) {
+    for (size_t k = i + 1; k < edges.size(); ++k) {
+      if ((edges[k].A == edges[i].A && edges[k].B == edges[i].B) ||
+          (edges[k].A == edges[i].B && edges[k].B == edges[i].A)) {
+        edges[k] = IndexEdge{};
+      }
+    }
+  }
+
+  // The cavity chain.
+  std::vector<std::int32_t> chain;
+  for (size_t k = 1; k < edges.size(); ++k) {
+    if (edges[k].A != 0 && edges[k].B != 0) {
+      chain = {edges[k].A, edges[k].B};
+      edges[k] = IndexEdge{};
+      break;
+    }
+  }
+  if (chain.empty()) return -1;
+  for (;;) {
+    bool grown = false;
+    for (size_t k = 1; k < edges.size(); ++k) {
+      if (edges[k].A == chain.back()) {
+        chain.push_back(edges[k].B);
+      } else if (edges[k].B == chain.back()) {
+        chain.push_back(edges[k].A);
+      } else {
+        continue;
+      }
+      edges[k] = IndexEdge{};
+      grown = true;
+      break;
+    }
+    if (grown) continue;
+    if (chain.front() == chain.back()) break;
+    chain.pop_back();
+    if (chain.empty()) return -1;
+  }
+  std::vector<PlanPoint> poly(1);
+  for (const std::int32_t v : chain) poly.push_back({V[v].X, V[v].Y});
+  const std::int32_t np = static_cast<std::int32_t>(poly.size()) - 1;
+
+  // Refill both sides, keeping what it replaces in case it fails.
+  const size_t upper = T.size();
+  std::vector<std::pair<std::int32_t, IndexTriangle>> saved;
+  for (size_t k = 1; k < crossed.size(); ++k) {
+    saved.emplace_back(crossed[k], T[static_cast<size_t>(crossed[k])]);
+  }
+  std::vector<IndexTriangle> accepted;
+  FillBreaklineSide(side1, T, crossed, V, poly, np, accepted);
+  FillBreaklineSide(side2, T, crossed, V, poly, np, accepted);
+  bool ok = T.size() == upper;
+  for (size_t k = 1; k < crossed.size() && ok; ++k) ok = crossed[k] == 0;
+  if (ok) ok = TilesCavity(V, accepted, chain);
+  if (ok) return 0;
+  T.resize(upper);
+  for (const auto& [slot, tri] : saved) T[static_cast<size_t>(slot)] = tri;
+  return -1;
+}
+
+void ReferenceRemoveOuterTriangles(std::vector<IndexTriangle>& T, std::int32_t count,
+                                   const std::vector<PlanPoint>& polygon, std::int32_t np,
+                                   const std::vector<TerrainPoint>& V) {
+  RemoveRegion(T, count, polygon, np, V, true);
+}
+
+void ReferenceRemoveHoleTriangles(std::vector<IndexTriangle>& T, std::int32_t count,
+                                  const std::vector<PlanPoint>& polygon, std::int32_t np,
+                                  const std::vector<TerrainPoint>& V) {
+  RemoveRegion(T, count, polygon, np, V, false);
+}
+
+TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
+                                                 TriangulationProgress& progress,
+                                                 TriangulationSink& sink) {
+  TriangulationOutcome out;
+  if (setup.AllPointCount == 0 || setup.VertexCount == 0) {
+    out.code = ecMissingData;
+    return out;
+  }
+  progress.SendPhase("INITTRI");
+  const std::int32_t n = setup.VertexCount;
+  std::vector<TerrainPoint>& V = setup.Vertices;
+  V.resize(static_cast<size_t>(n) + 1);
+  ReferenceQuickSortByX(1, n, V);
+
+  const Extents& E = setup.VertexBounds;
+  const double dx = E.Max.X - E.Min.X, dy = E.Max.Y - E.Min.Y;
+  const double dmax = dx > dy ? dx : dy;
+  const double xmid = (E.Max.X + E.Min.X) / 2, ymid = (E.Max.Y + E.Min.Y) / 2;
+  V.push_back({xmid - 20 * dmax, ymid - 20 * dmax, 0, 0});
+  V.push_back({xmid, ymid + 20 * dmax, 0, 0});
+  V.push_back({xmid + 20 * dmax, ymid - 20 * dmax, 0, 0});
+  // Plan geometry in a frame at the lower-left corner of the bounds.
+  const std::vector<TerrainPoint> W = Framed(V, E.Min.X, E.Min.Y);
+
+  std::vector<IndexTriangle> T = {{}, {n + 1, n + 2, n + 3}};
+  std::vector<char> complete = {0, 0};
+  std::int32_t count = 1;
+  progress.SendPhase("START_TRIANGULATION");
+
+  std::set<std::pair<double, double>> seen;
+  double xc = 0, yc = 0, r = 0;
+  std::vector<IndexEdge> edges;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const std::int32_t percent =
+        std::min<std::int32_t>(100, base::CLng(static_cast<double>(i) / n * 100));
+    if (progress.SendEvents(percent, true)) {
+      out.code = ecInterruptByUser;
+      return out;
+    }
+    const double xp = W[static_cast<size_t>(i)].X, yp = W[static_cast<size_t>(i)].Y;
+    if (!seen.insert({xp, yp}).second) continue;
+    edges.assign(1, IndexEdge{});
+    std::int32_t j = 0;
+    do {
+      ++j;
+      if (!complete[static_cast<size_t>(j)]) {
+        const IndexTriangle& t = T[static_cast<size_t>(j)];
+        CircumCircle(W[t.A].X, W[t.A].Y, W[t.B].X, W[t.B].Y, W[t.C].X, W[t.C].Y, xc, yc, r);
+        if (xc + r < xp) complete[static_cast<size_t>(j)] = 1;
+        if (std::sqrt((xc - xp) * (xc - xp) + (yc - yp) * (yc - yp)) < r) {
+          edges.insert(edges.end(), {{t.A, t.B}, {t.B, t.C}, {t.C, t.A}});
+          T[static_cast<size_t>(j)] = T[static_cast<size_t>(count)];
+          complete[static_cast<size_t>(j)] = complete[static_cast<size_t>(count)];
+          --j;
+          --count;
+        }
+      }
+    } while (j < count);
+    for (size_t a = 1; a + 1 < edges.size(); ++a) {
+      for (size_t b = a + 1; b < edges.size(); ++b) {
+        if (edges[a].A == edges[b].B && edges[a].B == edges[b].A) {
+          edges[a] = IndexEdge{};
+          edges[b] = IndexEdge{};
+        }
+        if (edges[a].A == edges[b].A && edges[a].B == edges[b].B) {
+          edges[a] = IndexEdge{};
+          edges[b] = IndexEdge{};
+        }
+      }
+    }
+    for (size_t a = 1; a < edges.size(); ++a) {
+      if (edges[a].A == 0 || edges[a].B == 0) continue;
+      ++count;
+      T.resize(std::max(T.size(), static_cast<size_t>(count) + 1));
+      complete.resize(T.size());
+      T[static_cast<size_t>(count)] = {edges[a].A, edges[a].B, i};
+      complete[static_cast<size_t>(count)] = 0;
+    }
+  }
+
+  auto finish = [&] {
+    progress.SendEvents(100, false);
+    progress.SendPhase("IDLE");
+    out.has_mesh = true;
+    return out;
+  };
+  if (count == 0) {
+    out.code = ecWrongConstraints;
+    return finish();
+  }
+  T.resize(static_cast<size_t>(count) + 1);
+  RemoveMarked(T, count, true, n);
+
+  if (setup.SegmentEndCount > 0) {
+    progress.SendPhase("SET_CONSTRAINTS");
+    const std::vector<PlanPoint>& S = setup.SegmentEnds;
+    auto framed = [&](size_t k) { return PlanPoint{S[k].X - E.Min.X, S[k].Y - E.Min.Y}; };
+    for (std::int32_t s = 1; s <= setup.SegmentEndCount / 2; ++s) {
+      const std::int32_t ub = static_cast<std::int32_t>(T.size()) - 1;
+      if (ReferenceInsertBreakline(framed(static_cast<size_t>(2 * s - 1)),
+                                   framed(static_cast<size_t>(2 * s)), T, ub, W) == -1) {
+        out.code = ecWrongConstraints;
+      }
+    }
+    if (setup.HullSegmentEnd > 0) {
+      progress.SendPhase("REMOVING_EXTERNAL_HULL");
+      const std::int32_t m = setup.HullSegmentEnd;
+      std::vector<PlanPoint> poly(1);
+      for (std::int32_t k = 1; k <= m; ++k) poly.push_back(framed(static_cast<size_t>(k)));
+      poly[static_cast<size_t>(m)] = poly[1];
+      ReferenceRemoveOuterTriangles(T, static_cast<std::int32_t>(T.size()) - 1, poly, m, W);
+    }
+    if (setup.HoleCount > 0) {
+      progress.SendPhase("MAKING_AREAS");
+      for (std::int32_t h = 1; h <= setup.HoleCount; ++h) {
+        const auto& row = setup.HoleTable[static_cast<size_t>(h)];
+        if (row[1] <= 0) continue;
+        const std::int32_t m = row[2] - row[1] + 1;
+        if (m < 3) continue;
+        std::vector<PlanPoint> poly(1);
+        for (std::int32_t k = row[1]; k <= row[2]; ++k) poly.push_back(framed(static_cast<size_t>(k)));
+        poly[static_cast<size_t>(m)] = poly[1];
+        ReferenceRemoveHoleTriangles(T, static_cast<std::int32_t>(T.size()) - 1, poly, m, W);
+      }
+    }
+    setup.SegmentEnds.assign(1, PlanPoint{});
+  }
+
+  count = static_cast<std::int32_t>(T.size()) - 1;
+  if (count == 0) {
+    out.code = ecWrongConstraints;
+    return finish();
+  }
+  RemoveMarked(T, count, false, n);
+
+  progress.SendPhase("SAVING_TRIANGLES");
+  for (std::int32_t i = 1; i <= n; ++i) sink.AddPoint(V[static_cast<size_t>(i)]);
+  if (count == 0) {
+    out.code = ecWrongConstraints;
+    return finish();
+  }
+  for (std::int32_t j = 1; j <= count; ++j) {
+    const IndexTriangle& t = T[static_cast<size_t>(j)];
+    const TerrainPoint& a = W[t.A];
+    const TerrainPoint& b = W[t.B];
+    const TerrainPoint& c = W[t.C];
+    double S = 0;
+    S = S + (b.X - a.X) * (a.Y + b.Y) / 2;
+    S = S + (c.X - b.X) * (b.Y + c.Y) / 2;
+    S = S + (a.X - c.X) * (c.Y + a.Y) / 2;
+    std::int32_t i1 = t.A, i2 = t.B, i3 = t.C;
+    if (!(S >= 0)) std::swap(i2, i3);
+    const TerrainPoint& p1 = V[i1];
+    const TerrainPoint& p2 = V[i2];
+    const TerrainPoint& p3 = V[i3];
+    if (PointsEqual(p1, p2, true) || PointsEqual(p2, p3, true) || PointsEqual(p1, p3, true)) {
+      continue;
+    }
+    sink.AddTriangle(p1, i1, p2, i2, p3, i3);
+  }
+  return finish();
+}
+
+}  // namespace mdv::terrain::testing

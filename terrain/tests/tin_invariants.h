@@ -1,0 +1,45 @@
+#pragma once
+// Invariant checker of a triangulation result, beside mesh_invariants.h (which checks
+// a TriangleMesh's indexing): works on plain tables so that it serves the fast core,
+// the reference and TriangleMesh alike.
+//  - corners name points 1..n, three different ones, each triangle clockwise or flat;
+//  - no edge belongs to more than two triangles, an inner edge runs both ways;
+//  - no two triangles overlap (exact separating-edge test);
+//  - every constraint segment given is an edge;
+//  - no triangle reaches outside the hull or into a hole.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::terrain {
+class TriangleMesh;
+}
+
+namespace mdv::terrain::testing {
+
+struct Tin {
+  std::vector<TerrainPoint> points = std::vector<TerrainPoint>(1);  // slot 0 unused
+  std::vector<std::array<std::int32_t, 3>> triangles;               // corner indexes
+};
+
+// The point and triangle tables of a mesh (indexes from the vertices' T).
+Tin TinOf(const TriangleMesh& mesh);
+
+::testing::AssertionResult IsValidTin(const Tin& tin);
+
+// Every segment (plan coordinates of both ends, each equal to a point) is an edge.
+::testing::AssertionResult HasEdges(const Tin& tin,
+                                    const std::vector<std::array<PlanPoint, 2>>& segments);
+
+// No triangle lies outside the closed ring `hull` (when it has 3 or more vertices) or
+// inside one of the closed rings `holes`: corners inside or on the ring, centroid
+// strictly inside; for holes the reverse.
+::testing::AssertionResult InsideRegion(const Tin& tin, const std::vector<PlanPoint>& hull,
+                                        const std::vector<std::vector<PlanPoint>>& holes);
+
+}  // namespace mdv::terrain::testing

@@ -1,0 +1,827 @@
+#include "terrain/analysis/triangulator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/collection.h"
+#include "base/error.h"
+#include "base/object.h"
+#include "platform/scripted_host.h"
+#include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/analysis/polygon_locator_p.h"
+#include "terrain/analysis/triangulation_p.h"
+#include "terrain/model/geometry.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
+#include "terrain/model/triangle_mesh.h"
+#include "terrain/tests/reference_triangulator.h"
+#include "terrain/tests/tin_invariants.h"
+
+namespace mdv::terrain {
+
+struct TriangulatorTestPeer {
+  static TriangulationSetup& Setup(Triangulator& t) { return *t.setup_; }
+};
+
+namespace testing {
+namespace {
+
+using Ring = std::vector<PlanPoint>;
+
+// --- Recording progress and result tables -------------------------------------------
+
+struct Recorder final : TriangulationProgress {
+  std::vector<std::string> log;
+  std::int32_t cancel_at = -1;  // percent report (1-based call number) that cancels
+  std::int32_t calls = 0;
+  void SendPhase(const char* code) override { log.emplace_back(code); }
+  bool SendEvents(std::int32_t percent, bool check_timer) override {
+    log.push_back(std::to_string(percent) + (check_timer ? "" : "!"));
+    return ++calls == cancel_at;
+  }
+};
+
+struct TableSink final : TriangulationSink {
+  Tin tin;
+  void AddPoint(const TerrainPoint& p) override { tin.points.push_back(p); }
+  void AddTriangle(const TerrainPoint& a, std::int32_t i1, const TerrainPoint& b, std::int32_t i2,
+                   const TerrainPoint& c, std::int32_t i3) override {
+    // The corners handed over are the points named.
+    EXPECT_TRUE(a.X == tin.points[static_cast<size_t>(i1)].X && b.Y == tin.points[static_cast<size_t>(i2)].Y &&
+                c.Z == tin.points[static_cast<size_t>(i3)].Z);
+    tin.triangles.push_back({i1, i2, i3});
+  }
+};
+
+struct Result {
+  TriangulationOutcome outcome;
+  std::vector<std::string> log;
+  Tin tin;
+  TriangulationStats stats;
+};
+
+Result RunFast(TriangulationSetup setup, std::int32_t cancel_at = -1) {
+  Result run;
+  Recorder rec;
+  rec.cancel_at = cancel_at;
+  TableSink sink;
+  run.outcome = BuildTriangulation(setup, rec, sink, &run.stats);
+  run.log = rec.log;
+  run.tin = sink.tin;
+  return run;
+}
+
+Result RunReference(TriangulationSetup setup, std::int32_t cancel_at = -1) {
+  Result run;
+  Recorder rec;
+  rec.cancel_at = cancel_at;
+  TableSink sink;
+  run.outcome = ReferenceBuildTriangulation(setup, rec, sink);
+  run.log = rec.log;
+  run.tin = sink.tin;
+  return run;
+}
+
+// Same code, phases, percentages, points (bit for bit) and triangles (order and
+// corner order).
+::testing::AssertionResult Same(const Result& fast, const Result& ref) {
+  if (fast.outcome.code != ref.outcome.code || fast.outcome.has_mesh != ref.outcome.has_mesh) {
+    return ::testing::AssertionFailure() << "outcome " << fast.outcome.code << "/" << fast.outcome.has_mesh
+                                         << " vs " << ref.outcome.code << "/" << ref.outcome.has_mesh;
+  }
+  if (fast.log != ref.log) return ::testing::AssertionFailure() << "reports differ";
+  if (fast.tin.points.size() != ref.tin.points.size()) {
+    return ::testing::AssertionFailure() << "point count " << fast.tin.points.size() << " vs "
+                                         << ref.tin.points.size();
+  }
+  for (size_t i = 0; i < ref.tin.points.size(); ++i) {
+    const TerrainPoint& a = fast.tin.points[i];
+    const TerrainPoint& b = ref.tin.points[i];
+    if (!(a.X == b.X && a.Y == b.Y && a.Z == b.Z && a.T == b.T)) {
+      return ::testing::AssertionFailure() << "point " << i << " differs";
+    }
+  }
+  const size_t n = std::min(fast.tin.triangles.size(), ref.tin.triangles.size());
+  for (size_t k = 0; k < n; ++k) {
+    if (fast.tin.triangles[k] != ref.tin.triangles[k]) {
+      return ::testing::AssertionFailure() << "triangle " << k + 1 << " differs";
+    }
+  }
+  if (fast.tin.triangles.size() != ref.tin.triangles.size()) {
+    return ::testing::AssertionFailure() << "triangle count " << fast.tin.triangles.size() << " vs "
+                                         << ref.tin.triangles.size();
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// --- Inputs ------------------------------------------------------------------------------
+
+TriangulationSetup SetupOf(const std::vector<TerrainPoint>& pts) {
+  TriangulationSetup s;
+  s.AllPointCount = static_cast<std::int32_t>(pts.size());
+  ResetBounds(s.VertexBounds);
+  for (const TerrainPoint& p : pts) {
+    s.Vertices.push_back(p);
+    ExtendBounds(s.VertexBounds, p);
+  }
+  s.VertexCount = s.AllPointCount;
+  return s;
+}
+
+std::vector<TerrainPoint> Uniform(int n, double side, double ox, double oy, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(0, side);
+  std::vector<TerrainPoint> pts;
+  for (int i = 0; i < n; ++i) pts.push_back({ox + u(rng), oy + u(rng), u(rng) / 10, 0});
+  return pts;
+}
+
+// An nx x ny grid in shuffled order (the order decides how equal X values sort).
+std::vector<TerrainPoint> Grid(int nx, int ny, double step, double ox, double oy,
+                               std::uint64_t seed) {
+  std::vector<TerrainPoint> pts;
+  for (int i = 0; i < nx; ++i) {
+    for (int j = 0; j < ny; ++j) pts.push_back({ox + i * step, oy + j * step, (i * j) % 7 * 0.5, 0});
+  }
+  std::mt19937_64 rng(seed);
+  std::shuffle(pts.begin(), pts.end(), rng);
+  return pts;
+}
+
+std::vector<TerrainPoint> Clustered(int n, int clusters, double side, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(0, side);
+  std::vector<PlanPoint> centres;
+  for (int c = 0; c < clusters; ++c) centres.push_back({u(rng), u(rng)});
+  std::normal_distribution<double> g(0, side / 60);
+  std::vector<TerrainPoint> pts;
+  for (int i = 0; i < n; ++i) {
+    const PlanPoint& c = centres[static_cast<size_t>(i % clusters)];
+    pts.push_back({c.X + g(rng), c.Y + g(rng), u(rng), 0});
+  }
+  return pts;
+}
+
+// --- Constraint lists as the program hands them over -----------------------------------
+
+// Any object with Model, Count and GetPoint serves as a constraint list.
+class ConstraintList : public base::Dispatch<ConstraintList> {
+ public:
+  ConstraintList(cEnumModel model, Ring ring) : model_(model), ring_(std::move(ring)) {}
+  static std::vector<base::DispatchMember<ConstraintList>> Members() {
+    using base::InvokeKind;
+    using base::Variant;
+    return {
+        {"Model", InvokeKind::PropertyGet, [](ConstraintList& c, std::span<Variant>) { return Variant(static_cast<std::int32_t>(c.model_)); }},
+        {"Count", InvokeKind::PropertyGet, [](ConstraintList& c, std::span<Variant>) { return Variant(static_cast<std::int32_t>(c.ring_.size())); }},
+        {"GetPoint", InvokeKind::Method,
+         [](ConstraintList& c, std::span<Variant> a) {
+           const std::int32_t k = a[0].ToLong();
+           if (k >= 1 && k <= static_cast<std::int32_t>(c.ring_.size())) {
+             a[1] = c.ring_[static_cast<size_t>(k - 1)].X;
+             a[2] = c.ring_[static_cast<size_t>(k - 1)].Y;
+             a[3] = 7.5;
+             a[4] = 0.0;
+           }
+           return Variant();
+         }},
+    };
+  }
+
+ private:
+  cEnumModel model_;
+  Ring ring_;
+};
+
+struct Constraints {
+  Ring hull;  // closed when its last vertex repeats the first
+  std::vector<Ring> holes;
+  std::vector<Ring> paths;
+  std::vector<std::shared_ptr<base::Object>> extra;  // other items, in front
+
+  base::CollectionPtr Collection() const {
+    auto c = std::make_shared<base::Collection>();
+    for (const auto& o : extra) c->Add(base::Variant(o));
+    if (!hull.empty()) c->Add(base::Variant(std::make_shared<ConstraintList>(csHull, hull)));
+    for (const Ring& h : holes) c->Add(base::Variant(std::make_shared<ConstraintList>(csHole, h)));
+    for (const Ring& p : paths) c->Add(base::Variant(std::make_shared<ConstraintList>(csPath, p)));
+    return c;
+  }
+  // The segments that should end up as edges.
+  std::vector<std::array<PlanPoint, 2>> Segments() const {
+    std::vector<std::array<PlanPoint, 2>> s;
+    auto add = [&](const Ring& r) {
+      for (size_t k = 0; k + 1 < r.size(); ++k) s.push_back({r[k], r[k + 1]});
+    };
+    add(hull);
+    for (const Ring& h : holes) add(h);
+    for (const Ring& p : paths) add(p);
+    return s;
+  }
+};
+
+std::shared_ptr<PointList> ListOf(const std::vector<TerrainPoint>& pts) {
+  auto list = std::make_shared<PointList>();
+  for (const TerrainPoint& p : pts) list->AddVertex(p.X, p.Y, p.Z);
+  return list;
+}
+
+// A star-shaped closed ring of m vertices around (cx, cy).
+Ring Star(double cx, double cy, double r0, double r1, int m, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> u(r0, r1);
+  Ring ring;
+  for (int k = 0; k < m; ++k) {
+    const double a = 2 * std::numbers::pi * k / m;
+    const double r = u(rng);
+    ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+  }
+  ring.push_back(ring.front());
+  return ring;
+}
+
+// Survey-like: points in a 100 x 100 square, an irregular hull, holes, and
+// breaklines that neither cross each other nor touch the holes.
+Constraints SurveyConstraints(std::uint64_t seed, int hull_vertices, int holes, int paths) {
+  std::mt19937_64 rng(seed);
+  Constraints c;
+  c.hull = Star(50, 50, 40, 48, hull_vertices, rng);
+  for (int h = 0; h < holes; ++h) c.holes.push_back(Star(20 + 60.0 * h / std::max(1, holes - 1) * 0.99, 75, 3, 5, 7, rng));
+  std::uniform_real_distribution<double> u(0, 1);
+  for (int p = 0; p < paths; ++p) {
+    // Each breakline keeps to its own horizontal band in the lower half.
+    const double y0 = 20 + 45.0 * p / paths, band = 45.0 / paths * 0.8;
+    Ring line;
+    for (double x = 25 + 5 * u(rng); x < 75; x += 2 + 4 * u(rng)) line.push_back({x, y0 + band * u(rng)});
+    if (line.size() >= 2) c.paths.push_back(line);
+  }
+  return c;
+}
+
+// Drops the points closer than `gap` to a constraint segment: the refill skips
+// triangles flatter than 0.001 and the insertion rejects segments that pass a vertex,
+// so constraints meant to go in cleanly keep their distance.
+std::vector<TerrainPoint> AwayFrom(const std::vector<TerrainPoint>& pts, const Constraints& c,
+                                   double gap) {
+  std::vector<TerrainPoint> kept;
+  const auto segments = c.Segments();
+  for (const TerrainPoint& p : pts) {
+    bool near = false;
+    for (const auto& s : segments) {
+      const double dx = s[1].X - s[0].X, dy = s[1].Y - s[0].Y;
+      const double t = std::clamp(((p.X - s[0].X) * dx + (p.Y - s[0].Y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+      if (std::hypot(p.X - s[0].X - t * dx, p.Y - s[0].Y - t * dy) < gap) near = true;
+    }
+    if (!near) kept.push_back(p);
+  }
+  return kept;
+}
+
+// --- Core: fast against reference ------------------------------------------------------
+
+TEST(TriangulationCore, MatchesTheReferenceOnUnconstrainedInputs) {
+  struct Case {
+    const char* name;
+    std::vector<TerrainPoint> pts;
+  };
+  std::vector<TerrainPoint> dups = Uniform(1500, 50, 0, 0, 11);
+  for (int k = 0; k < 200; ++k) {
+    TerrainPoint p = dups[static_cast<size_t>(k * 7)];
+    p.Z += 1;  // same plan position, other elevation
+    dups.push_back(p);
+  }
+  std::vector<TerrainPoint> lines;
+  for (int k = 0; k < 300; ++k) lines.push_back({k * 0.5, 2 * k * 0.5 + 1, 0, 0});
+  for (int k = 0; k < 300; ++k) lines.push_back({k * 0.5, 10.0, 0, 0});
+  const Case cases[] = {
+      {"uniform", Uniform(5000, 100, 0, 0, 1)},
+      {"uniform, survey coordinates", Uniform(5000, 30, 512345.678, 4987654.321, 2)},
+      {"integer grid", Grid(60, 70, 1, 0, 0, 3)},
+      {"grid of 0.1", Grid(50, 50, 0.1, 0.03, 0.07, 4)},
+      {"grid, survey coordinates", Grid(50, 40, 0.5, 500000.25, 4500000.75, 5)},
+      {"clustered", Clustered(4000, 7, 1000, 6)},
+      {"duplicates", dups},
+      {"collinear rows", lines},
+      {"tiny", Uniform(4, 1, 0, 0, 8)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TriangulationSetup setup = SetupOf(c.pts);
+    const Result fast = RunFast(setup);
+    const Result ref = RunReference(setup);
+    EXPECT_TRUE(Same(fast, ref));
+    EXPECT_TRUE(IsValidTin(fast.tin));
+    EXPECT_FALSE(fast.stats.sweep_degraded);
+  }
+}
+
+TEST(TriangulationCore, MatchesTheReferenceOnTwentyThousandPoints) {
+  const TriangulationSetup setup = SetupOf(Uniform(20000, 1000, 0, 0, 21));
+  const Result fast = RunFast(setup);
+  EXPECT_TRUE(Same(fast, RunReference(setup)));
+  EXPECT_TRUE(IsValidTin(fast.tin));
+  EXPECT_EQ(fast.stats.scan_fallbacks, 0);
+}
+
+// Points on a circle: every circle test is a rounding tie. Whatever the sweep makes
+// of them, the fast path makes the same.
+TEST(TriangulationCore, MatchesTheReferenceOnCocircularPoints) {
+  for (const double radius : {1.0, 1000.0, 0.37}) {
+    SCOPED_TRACE(radius);
+    std::vector<TerrainPoint> pts;
+    for (int k = 0; k < 64; ++k) {
+      const double a = 2 * std::numbers::pi * k / 64;
+      pts.push_back({10 + radius * std::cos(a), 20 + radius * std::sin(a), 0, 0});
+    }
+    pts.push_back({10, 20, 1, 0});
+    const TriangulationSetup setup = SetupOf(pts);
+    EXPECT_TRUE(Same(RunFast(setup), RunReference(setup)));
+  }
+}
+
+TEST(TriangulationCore, CancelStopsTheSweepAtThatVertex) {
+  const TriangulationSetup setup = SetupOf(Uniform(100, 10, 0, 0, 9));
+  const Result fast = RunFast(setup, 40);
+  const Result ref = RunReference(setup, 40);
+  EXPECT_TRUE(Same(fast, ref));
+  EXPECT_EQ(fast.outcome.code, ecInterruptByUser);
+  EXPECT_FALSE(fast.outcome.has_mesh);
+  ASSERT_FALSE(fast.log.empty());
+  EXPECT_EQ(fast.log.back(), "40");  // the 40th vertex's report, nothing after it
+}
+
+// --- Constrained inputs through Initialise -------------------------------------------------
+
+struct Prepared {
+  std::shared_ptr<PointList> points;
+  base::CollectionPtr cons;
+  Triangulator tri;
+};
+
+void Prepare(Prepared& p, const std::vector<TerrainPoint>& pts, const Constraints& c) {
+  p.points = ListOf(pts);
+  p.cons = c.Collection();
+  p.tri.Initialise(*p.points, p.cons.get());
+}
+
+TEST(TriangulationCore, MatchesTheReferenceWithConstraints) {
+  struct Case {
+    const char* name;
+    std::vector<TerrainPoint> pts;
+    Constraints cons;
+    bool clean;   // constraints that can all be inserted
+    bool closed;  // hull closed, so no triangle reaches outside it
+  };
+  std::vector<Case> cases;
+  {
+    const Constraints c = SurveyConstraints(32, 60, 3, 12);
+    cases.push_back({"survey", AwayFrom(Uniform(3000, 100, 0, 0, 31), c, 0.3), c, true, true});
+    cases.push_back({"survey, points near the lines", Uniform(3000, 100, 0, 0, 31), c, false, true});
+  }
+  {
+    Constraints c = SurveyConstraints(33, 40, 2, 8);
+    for (PlanPoint& p : c.hull) p.X += 500000, p.Y += 4500000;
+    for (Ring& r : c.holes) for (PlanPoint& p : r) p.X += 500000, p.Y += 4500000;
+    for (Ring& r : c.paths) for (PlanPoint& p : r) p.X += 500000, p.Y += 4500000;
+    cases.push_back({"survey coordinates", AwayFrom(Uniform(2000, 100, 500000, 4500000, 34), c, 0.3), c, true, true});
+  }
+  {
+    // Diagonal breaklines over an integer grid: the refill meets co-circular squares.
+    Constraints c;
+    c.paths = {{{0.5, 0.25}, {30.5, 17.75}}, {{3, 25}, {28, 5}}, {{2, 2}, {20, 20}}};
+    cases.push_back({"grid with diagonals", Grid(32, 32, 1, 0, 0, 35), c, false, true});
+  }
+  {
+    // Hull, hole and breaklines halfway between the grid lines.
+    Constraints c;
+    c.hull = {{2.5, 2.5}, {29.5, 2.5}, {29.5, 29.5}, {2.5, 29.5}, {2.5, 2.5}};
+    c.holes = {{{10.5, 10.5}, {14.5, 10.5}, {14.5, 14.5}, {10.5, 14.5}, {10.5, 10.5}}};
+    c.paths = {{{5.5, 20.5}, {25.5, 20.5}}, {{20.5, 5.5}, {20.5, 18.5}}};
+    cases.push_back({"grid with hull and hole", Grid(32, 32, 1, 0, 0, 36), c, true, true});
+    Constraints on_points;  // a hull through grid points: those segments pass vertices
+    on_points.hull = {{2, 2}, {30, 2}, {30, 30}, {2, 30}, {2, 2}};
+    cases.push_back({"grid with hull on points", Grid(32, 32, 1, 0, 0, 36), on_points, false, true});
+  }
+  {
+    Constraints c;
+    c.paths = {{{10, 10}, {90, 90}}, {{10, 90}, {90, 10}}, {{50, 5}, {50, 95}}};
+    cases.push_back({"crossing breaklines", Uniform(1500, 100, 0, 0, 37), c, false, true});
+  }
+  {
+    Constraints c;
+    c.hull = {{20, 20}, {60, 25}, {55, 70}, {25, 65}};  // open: no closing segment
+    c.holes = {{{150, 150}, {160, 150}, {160, 160}, {150, 150}}};  // outside the hull
+    cases.push_back({"open hull, hole outside", Uniform(1500, 100, 0, 0, 38), c, false, false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepared p;
+    Prepare(p, c.pts, c.cons);
+    const TriangulationSetup& setup = TriangulatorTestPeer::Setup(p.tri);
+    const Result fast = RunFast(setup);
+    const Result ref = RunReference(setup);
+    EXPECT_TRUE(Same(fast, ref));
+    EXPECT_TRUE(IsValidTin(fast.tin));
+    if (c.closed) {
+      EXPECT_TRUE(InsideRegion(fast.tin, c.cons.hull, c.cons.holes));
+    }
+    if (c.clean) {
+      EXPECT_EQ(fast.outcome.code, ecNoErrors);
+      EXPECT_TRUE(HasEdges(fast.tin, c.cons.Segments()));
+    }
+
+    // The class returns the same mesh.
+    std::unique_ptr<TriangleMesh> mesh = p.tri.GetTriangleMesh();
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(p.tri.LastErrorCode, fast.outcome.code);
+    const Tin got = TinOf(*mesh);
+    EXPECT_EQ(got.triangles, fast.tin.triangles);
+    EXPECT_EQ(got.points.size(), fast.tin.points.size());
+  }
+}
+
+// --- The class ---------------------------------------------------------------------------
+
+class TriangulatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TakeCancel();
+    status_.SetDelay(0);
+    status_.Progress = [this](std::int32_t p) { events_.push_back(std::to_string(p)); };
+    status_.StatusPhase = [this](const std::string& c) { events_.push_back(c); };
+    status_.EscKeyPressed = [this](bool& cancel) { cancel = cancel_on_esc_; };
+    status_.Listen();
+  }
+  void TearDown() override { TakeCancel(); }
+
+  std::unique_ptr<TriangleMesh> Triangulate(const std::vector<TerrainPoint>& pts,
+                                            const Constraints* c = nullptr) {
+    points_ = ListOf(pts);
+    cons_ = c ? c->Collection() : nullptr;
+    tri_.Initialise(*points_, cons_.get());
+    events_.clear();
+    return tri_.GetTriangleMesh();
+  }
+
+  platform::ScriptedHost host_;
+  platform::ScopedHost scope_{host_};
+  Status status_;
+  std::vector<std::string> events_;
+  bool cancel_on_esc_ = false;
+  std::shared_ptr<PointList> points_;
+  base::CollectionPtr cons_;
+  Triangulator tri_;
+};
+
+TEST_F(TriangulatorTest, ThreePointsGiveOneClockwiseTriangleOnPointsSortedByX) {
+  for (const auto& order : {std::vector<TerrainPoint>{{2, 0, 1, 0}, {0, 0, 2, 0}, {1, 3, 3, 0}},
+                            std::vector<TerrainPoint>{{1, 3, 3, 0}, {2, 0, 1, 0}, {0, 0, 2, 0}}}) {
+    const auto mesh = Triangulate(order);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(tri_.LastErrorCode, ecNoErrors);
+    ASSERT_EQ(mesh->PointCount(), 3);
+    double x[3], y[3], z[3];
+    for (int i = 0; i < 3; ++i) mesh->GetPoint(i + 1, x[i], y[i], z[i]);
+    EXPECT_EQ((std::vector<double>{x[0], x[1], x[2]}), (std::vector<double>{0, 1, 2}));
+    ASSERT_EQ(mesh->TriangleCount(), 1);
+    EXPECT_EQ(mesh->GetTriangleOrientation(1), -1);
+  }
+}
+
+TEST_F(TriangulatorTest, ReportsPhasesAndPercentages) {
+  std::vector<TerrainPoint> pts = Uniform(8, 10, 0, 0, 41);
+  ASSERT_TRUE(Triangulate(pts));
+  EXPECT_EQ(events_, (std::vector<std::string>{"INITTRI", "START_TRIANGULATION", "12", "25", "38",
+                                               "50", "62", "75", "88", "100", "SAVING_TRIANGLES",
+                                               "100", "IDLE"}));
+
+  Constraints c;
+  c.hull = {{1, 1}, {9, 1}, {9, 9}, {1, 9}, {1, 1}};
+  c.holes = {{{4, 4}, {6, 4}, {6, 6}, {4, 4}}};
+  ASSERT_TRUE(Triangulate(pts, &c));
+  const std::vector<std::string> phases = [&] {
+    std::vector<std::string> p;
+    for (const auto& e : events_) if (!std::isdigit(static_cast<unsigned char>(e[0]))) p.push_back(e);
+    return p;
+  }();
+  EXPECT_EQ(phases, (std::vector<std::string>{"INITTRI", "START_TRIANGULATION", "SET_CONSTRAINTS",
+                                              "REMOVING_EXTERNAL_HULL", "MAKING_AREAS",
+                                              "SAVING_TRIANGLES", "IDLE"}));
+}
+
+TEST_F(TriangulatorTest, CancelReturnsNothingAndClearsTheFlag) {
+  cancel_on_esc_ = true;
+  host_.QueueEscKey(false);
+  host_.QueueEscKey(false);
+  host_.QueueEscKey(true);
+  const auto mesh = Triangulate(Uniform(50, 10, 0, 0, 42));
+  EXPECT_FALSE(mesh);
+  EXPECT_EQ(tri_.LastErrorCode, ecInterruptByUser);
+  EXPECT_FALSE(CancelPending());
+  // Progress(6) for the third vertex, then Progress(100) for the confirmed cancel.
+  EXPECT_EQ(events_, (std::vector<std::string>{"INITTRI", "START_TRIANGULATION", "2", "4", "6", "100"}));
+}
+
+TEST_F(TriangulatorTest, BadInputGivesTheSpecifiedCodesAndCleanMeshes) {
+  std::vector<TerrainPoint> line;
+  for (int k = 0; k < 20; ++k) line.push_back({k * 1.0, k * 2.0, 0, 0});
+  std::vector<TerrainPoint> dups = Uniform(200, 10, 0, 0, 43);
+  dups.insert(dups.end(), dups.begin(), dups.begin() + 50);
+  Constraints crossing;
+  crossing.paths = {{{1, 1}, {9, 9}}, {{1, 9}, {9, 1}}};
+  Constraints far_hull;  // encloses none of the points
+  far_hull.hull = {{100, 100}, {110, 100}, {110, 110}, {100, 100}};
+  Constraints far_hole;
+  far_hole.hull = {{0.5, 0.5}, {9.5, 0.5}, {9.5, 9.5}, {0.5, 9.5}, {0.5, 0.5}};
+  far_hole.holes = {{{20, 20}, {22, 20}, {22, 22}, {20, 20}}};
+  Constraints small_hull;
+  small_hull.hull = {{1, 1}, {9, 9}};
+  const std::vector<TerrainPoint> grid = Grid(11, 11, 1, 0, 0, 44);
+  Constraints through_vertex;  // passes exactly through grid point (5, 5)
+  through_vertex.paths = {{{2, 2}, {8, 8}}};
+
+  struct Case {
+    const char* name;
+    std::vector<TerrainPoint> pts;
+    const Constraints* cons;
+    bool mesh;
+    cExitCodes code;
+  };
+  const Case cases[] = {
+      {"no points", {}, nullptr, false, ecMissingData},
+      {"one point", {{1, 1, 1, 0}}, nullptr, false, ecMissingData},
+      {"two points", {{1, 1, 1, 0}, {2, 2, 2, 0}}, nullptr, false, ecMissingData},
+      {"collinear", line, nullptr, true, ecWrongConstraints},
+      {"duplicates", dups, nullptr, true, ecNoErrors},
+      {"crossing breaklines", Uniform(300, 10, 0, 0, 45), &crossing, true, ecWrongConstraints},
+      {"hull around no point", Uniform(300, 10, 0, 0, 46), &far_hull, true, ecNoErrors},
+      {"hole outside the hull", Uniform(300, 10, 0, 0, 47), &far_hole, true, ecNoErrors},
+      {"hull of two vertices", Uniform(300, 10, 0, 0, 48), &small_hull, false, ecMissingData},
+      {"breakline through a vertex", grid, &through_vertex, true, ecWrongConstraints},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto mesh = Triangulate(c.pts, c.cons);
+    EXPECT_EQ(tri_.LastErrorCode, c.code);
+    EXPECT_EQ(static_cast<bool>(mesh), c.mesh);
+    if (mesh) {
+      EXPECT_TRUE(IsValidTin(TinOf(*mesh)));
+    }
+  }
+}
+
+TEST_F(TriangulatorTest, CollinearPointsGiveAnEmptyMesh) {
+  std::vector<TerrainPoint> line;
+  for (int k = 0; k < 5; ++k) line.push_back({k * 1.0, 0, 0, 0});
+  const auto mesh = Triangulate(line);
+  ASSERT_TRUE(mesh);
+  EXPECT_EQ(mesh->PointCount(), 0);
+  EXPECT_EQ(mesh->TriangleCount(), 0);
+}
+
+TEST_F(TriangulatorTest, DuplicatesStayInThePointTableWithoutTriangles) {
+  const std::vector<TerrainPoint> pts = {{0, 0, 1, 0}, {4, 0, 1, 0}, {0, 4, 1, 0}, {4, 4, 1, 0},
+                                         {2, 2, 1, 0}, {2, 2, 9, 0}};
+  const auto mesh = Triangulate(pts);
+  ASSERT_TRUE(mesh);
+  EXPECT_EQ(mesh->PointCount(), 6);
+  EXPECT_EQ(mesh->TriangleCount(), 4);
+  EXPECT_TRUE(IsValidTin(TinOf(*mesh)));
+}
+
+TEST_F(TriangulatorTest, SecondCallWithoutInitialiseReportsMissingData) {
+  ASSERT_TRUE(Triangulate(Uniform(20, 10, 0, 0, 49)));
+  EXPECT_FALSE(tri_.GetTriangleMesh());
+  EXPECT_EQ(tri_.LastErrorCode, ecMissingData);
+  Triangulator fresh;
+  EXPECT_FALSE(fresh.GetTriangleMesh());
+  EXPECT_EQ(fresh.LastErrorCode, ecMissingData);
+  EXPECT_FALSE(fresh.GetTriangleMes_ASC());
+  EXPECT_EQ(fresh.LastErrorCode, ecMissingData);
+}
+
+TEST_F(TriangulatorTest, InitialiseMergesConstraintVerticesIntoThePoints) {
+  const std::vector<TerrainPoint> pts = {{0, 0, 5, 0}, {10, 0, 5, 0}, {10, 10, 5, 0}, {0, 10, 5, 0}};
+  Constraints c;
+  c.paths = {{{0.001, -0.001}, {5, 5.0011}, {10, 10}}};
+  c.extra = {std::make_shared<ConstraintList>(static_cast<cEnumModel>(tdPolyline), Ring{{3, 3}, {4, 4}})};
+  points_ = ListOf(pts);
+  cons_ = c.Collection();
+  tri_.Initialise(*points_, cons_.get());
+  // (0.001, -0.001) is point 1 (box edges included), (10, 10) point 3; (5, 5.0011) is new.
+  ASSERT_EQ(points_->Count(), 5);
+  double x, y, z;
+  points_->GetPoint(5, x, y, z);
+  EXPECT_EQ(x, 5);
+  EXPECT_EQ(y, 5.0011);
+  EXPECT_EQ(z, 7.5);
+  points_->GetPoint(1, x, y, z);
+  EXPECT_EQ(z, 5);
+  const auto mesh = tri_.GetTriangleMesh();
+  ASSERT_TRUE(mesh);
+  EXPECT_EQ(tri_.LastErrorCode, ecNoErrors);
+  EXPECT_TRUE(HasEdges(TinOf(*mesh), {{PlanPoint{0, 0}, PlanPoint{5, 5.0011}}, {PlanPoint{5, 5.0011}, PlanPoint{10, 10}}}));
+
+  // Not a point list of survey points: nothing happens.
+  PointList polyline;
+  polyline.Model = tdPolyline;
+  polyline.AddVertex(0, 0, 0);
+  tri_.Initialise(polyline, cons_.get());
+  EXPECT_EQ(polyline.Count(), 1);
+}
+
+TEST_F(TriangulatorTest, GivenHullDropsOuterPointsAndTriangles) {
+  // The later of two hulls counts; points outside it never reach the mesh. The hull's
+  // corners join the points: 7 x 7 grid points inside plus 4.
+  std::vector<TerrainPoint> pts = Grid(11, 11, 1, 0, 0, 50);
+  Constraints c;
+  c.extra = {std::make_shared<ConstraintList>(csHull, Ring{{0, 0}, {10, 0}, {10, 10}, {0, 0}})};
+  c.hull = {{1.5, 1.5}, {8.5, 1.5}, {8.5, 8.5}, {1.5, 8.5}, {1.5, 1.5}};
+  const auto mesh = Triangulate(pts, &c);
+  ASSERT_TRUE(mesh);
+  EXPECT_EQ(tri_.LastErrorCode, ecNoErrors);
+  EXPECT_EQ(points_->Count(), 121 + 4);
+  EXPECT_EQ(mesh->PointCount(), 53);
+  EXPECT_EQ(mesh->TriangleCount(), 2 * 53 - 4 - 2);
+  const Tin tin = TinOf(*mesh);
+  EXPECT_TRUE(IsValidTin(tin));
+  EXPECT_TRUE(InsideRegion(tin, c.hull, {}));
+}
+
+TEST_F(TriangulatorTest, BreaklineAlongTheOtherDiagonalReplacesBothTriangles) {
+  // A convex quadrilateral whose Delaunay diagonal is A-C; the breakline B-D flips it.
+  const std::vector<TerrainPoint> quad = {{0, 0, 0, 0}, {10, -1, 0, 0}, {11, 10, 0, 0}, {-1, 9, 0, 0}};
+  const auto plain = Triangulate(quad);
+  ASSERT_TRUE(plain);
+  Constraints c;
+  c.paths = {{{10, -1}, {-1, 9}}};
+  const auto flipped = Triangulate(quad, &c);
+  ASSERT_TRUE(flipped);
+  EXPECT_EQ(tri_.LastErrorCode, ecNoErrors);
+  EXPECT_EQ(flipped->TriangleCount(), 2);
+  EXPECT_TRUE(HasEdges(TinOf(*flipped), c.Segments()));
+  EXPECT_FALSE(HasEdges(TinOf(*plain), c.Segments()));
+
+  // Along an existing edge: nothing to do.
+  Constraints along;
+  along.paths = {{{0, 0}, {10, -1}}};
+  const auto same = Triangulate(quad, &along);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(tri_.LastErrorCode, ecNoErrors);
+  EXPECT_EQ(TinOf(*same).triangles, TinOf(*plain).triangles);
+}
+
+// --- Pieces --------------------------------------------------------------------------------
+
+TEST(CircumCircle, FormulaAndCollinearCorners) {
+  double xc = 0, yc = 0, r = 0;
+  CircumCircle(0, 0, 4, 0, 0, 4, xc, yc, r);
+  EXPECT_DOUBLE_EQ(xc, 2);
+  EXPECT_DOUBLE_EQ(yc, 2);
+  EXPECT_DOUBLE_EQ(r, std::sqrt(8.0));
+  xc = 7, yc = 8;
+  CircumCircle(0, 0, 1, 1, 2, 2, xc, yc, r);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(xc, 7);  // left as the caller had it
+  EXPECT_EQ(yc, 8);
+}
+
+TEST(QuickSortByX, SortsLikeTheRecursiveQuicksort) {
+  std::mt19937_64 rng(51);
+  std::uniform_int_distribution<int> u(0, 40);
+  for (const int n : {1, 2, 3, 17, 1000, 5000}) {
+    SCOPED_TRACE(n);
+    std::vector<TerrainPoint> a(static_cast<size_t>(n) + 1);
+    for (int i = 1; i <= n; ++i) a[static_cast<size_t>(i)] = {static_cast<double>(u(rng)), static_cast<double>(i), 0, 0};
+    std::vector<TerrainPoint> b = a;
+    QuickSortByX(1, n, a);
+    ReferenceQuickSortByX(1, n, b);
+    for (int i = 1; i <= n; ++i) {
+      ASSERT_EQ(a[static_cast<size_t>(i)].Y, b[static_cast<size_t>(i)].Y) << i;
+      if (i > 1) {
+        ASSERT_LE(a[static_cast<size_t>(i - 1)].X, a[static_cast<size_t>(i)].X);
+      }
+    }
+  }
+}
+
+TEST(Orient2d, ExactNearCollinear) {
+  EXPECT_EQ(Orient2d(0, 0, 1, 1, 2, 2), 0);
+  EXPECT_EQ(Orient2d(0, 0, 1, 0, 0, 1), 1);
+  EXPECT_EQ(Orient2d(0, 0, 0, 1, 1, 0), -1);
+  // A point one ulp off the line through two large-coordinate points.
+  const double x = 4987654.321, y = 512345.678;
+  EXPECT_EQ(Orient2d(x, y, x + 3, y + 3, x + 1, std::nextafter(y + 1, 1e300)), 1);
+  EXPECT_EQ(Orient2d(x, y, x + 3, y + 3, x + 1, std::nextafter(y + 1, -1e300)), -1);
+  EXPECT_EQ(Orient2d(0.1, 0.1, 0.3, 0.3, 0.2, 0.2), Orient2d(0.1, 0.1, 0.3, 0.3, 0.2, 0.2));
+}
+
+// The locator answers what PointInPolygon answers, undecided cases included.
+TEST(PolygonLocator, AgreesWithPointInPolygon) {
+  std::mt19937_64 rng(52);
+  std::uniform_real_distribution<double> u(-2, 12);
+  std::uniform_real_distribution<double> jitter(-0.002, 0.002);
+  std::vector<Ring> rings;
+  rings.push_back(Star(5, 5, 3, 5, 40, rng));
+  Ring open = Star(5, 5, 2, 4, 9, rng);
+  open.pop_back();
+  rings.push_back(open);
+  rings.push_back({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {0, 0}});
+  Ring figure8 = {{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}};
+  rings.push_back(figure8);
+  for (const Ring& ring : rings) {
+    std::vector<PlanPoint> poly(1);
+    poly.insert(poly.end(), ring.begin(), ring.end());
+    const auto n = static_cast<std::int32_t>(ring.size());
+    const PolygonLocator locator(poly, n);
+    std::vector<PlanPoint> probes;
+    for (int k = 0; k < 3000; ++k) probes.push_back({u(rng), u(rng)});
+    for (size_t k = 0; k + 1 < ring.size(); ++k) {
+      for (const double t : {0.0, 0.25, 0.5, 0.999}) {
+        const PlanPoint p{ring[k].X + t * (ring[k + 1].X - ring[k].X), ring[k].Y + t * (ring[k + 1].Y - ring[k].Y)};
+        probes.push_back(p);
+        probes.push_back({p.X + jitter(rng), p.Y + jitter(rng)});
+      }
+    }
+    for (const PlanPoint& q : probes) {
+      std::int16_t want = PolygonLocator::kUndecided;
+      PointInPolygon(poly, n, q.X, q.Y, want);
+      ASSERT_EQ(locator.Locate(q.X, q.Y), want) << q.X << ", " << q.Y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace testing
+}  // namespace mdv::terrain
+
+// TEMP-STRESS-BEGIN
+namespace mdv::terrain::testing {
+namespace {
+TEST(Stress, Differential) {
+  if (!std::getenv("MDV_TRI_STRESS")) GTEST_SKIP();
+  const int seeds = std::atoi(std::getenv("MDV_TRI_STRESS"));
+  int degraded = 0, invalid = 0, fallbacks = 0;
+  for (int seed = 0; seed < seeds; ++seed) {
+    std::mt19937_64 rng(static_cast<std::uint64_t>(seed) * 7919 + 1);
+    std::uniform_int_distribution<int> kind(0, 7);
+    const int k = kind(rng);
+    std::uniform_int_distribution<int> nd(3, 400);
+    const int n = nd(rng);
+    std::vector<TerrainPoint> pts;
+    std::uniform_real_distribution<double> u(0, 1);
+    double ox = 0, oy = 0;
+    if (k == 5 || k == 6) { ox = 487123.0; oy = 4512345.0; }
+    for (int i = 0; i < n; ++i) {
+      double x = u(rng) * 20, y = u(rng) * 20;
+      switch (k) {
+        case 0: x = std::round(x); y = std::round(y); break;              // lattice, dups
+        case 1: x = std::round(x * 2) / 2; y = std::round(y) ; break;
+        case 2: { double a = u(rng) * 6.283185307179586; x = 10 + 7 * std::cos(a); y = 10 + 7 * std::sin(a); if (i % 5 == 0) { x = std::round(x); y = std::round(y);} break; }
+        case 3: x = std::round(x) + 1e-12 * u(rng); y = std::round(y) - 1e-12 * u(rng); break;
+        case 4: if (i % 3 == 0) { y = x * 0.5 + 1; } break;
+        case 5: x = std::round(x * 100) / 100; y = std::round(y * 100) / 100; break;
+        case 6: x = std::round(x * 10) / 10; y = std::round(y * 10) / 10; break;
+        default: x = std::round(x * 4) / 4; y = std::round(y * 4) / 4; break;
+      }
+      pts.push_back({ox + x, oy + y, std::round(u(rng) * 3), 0});
+    }
+    Constraints c;
+    std::uniform_int_distribution<int> pick(0, n - 1);
+    const int ncon = static_cast<int>(u(rng) * 6);
+    for (int j = 0; j < ncon; ++j) {
+      Ring r;
+      const int m = 2 + static_cast<int>(u(rng) * 4);
+      for (int q = 0; q < m; ++q) {
+        if (u(rng) < 0.5) { const TerrainPoint& p = pts[static_cast<size_t>(pick(rng))]; r.push_back({p.X, p.Y}); }
+        else r.push_back({ox + std::round(u(rng) * 40) / 2, oy + std::round(u(rng) * 40) / 2});
+      }
+      const double w = u(rng);
+      if (w < 0.2) { r.push_back(r.front()); c.hull = r; }
+      else if (w < 0.45) { r.push_back(r.front()); c.holes.push_back(r); }
+      else c.paths.push_back(r);
+    }
+    Prepared p;
+    Prepare(p, pts, c);
+    const TriangulationSetup& setup = TriangulatorTestPeer::Setup(p.tri);
+    const Result fast = RunFast(setup);
+    const Result ref = RunReference(setup);
+    const auto same = Same(fast, ref);
+    if (!same) ADD_FAILURE() << "seed " << seed << " kind " << k << " n " << n << ": " << same.message();
+    if (fast.stats.sweep_degraded) ++degraded;
+    fallbacks += fast.stats.scan_fallbacks > 0;
+    if (!IsValidTin(fast.tin)) ++invalid;
+  }
+  std::printf("degraded %d, fallbacks %d, invalid %d of %d\n", degraded, fallbacks, invalid, seeds);
+}
+}  // namespace
+}  // namespace mdv::terrain::testing
+// TEMP-STRESS-END
