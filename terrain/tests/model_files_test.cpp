@@ -557,6 +557,25 @@ TEST_F(ModelFilesTest, ObjectValuesFailTheSaveAndKeepTheOldFile) {
   }
 }
 
+// The triangle table is streamed into the temporary file: a failure there, such as a
+// vertex number beyond a Long, removes that file and keeps the old one.
+TEST_F(ModelFilesTest, FailureWhileStreamingTrianglesKeepsTheOldFile) {
+  std::string bytes = Golden("mesh_small.bin");
+  const double huge = 1e12;
+  std::memcpy(bytes.data() + kMeshPointsAt + 2 * 32 + 24, &huge, 8);  // point 2's T
+  TriangleMesh mesh;
+  ASSERT_TRUE(mesh.LoadFromBinary(Put("in.bin", bytes)));
+  const std::string path = Put("target.bin", "old content");
+  try {
+    mesh.SaveToBinary(path);
+    ADD_FAILURE() << "saved a vertex number beyond a Long";
+  } catch (const base::Error& e) {
+    EXPECT_EQ(e.number(), base::kErrOverflow);
+  }
+  EXPECT_EQ(base::ReadFileBytes(path), "old content");
+  EXPECT_EQ(FileNames().size(), 2u);  // in.bin and target.bin, no temporary file
+}
+
 // WriteProperties used to write over the old file and leave the tail of a longer one.
 TEST_F(ModelFilesTest, WritePropertiesLeavesNoTailOfALongerFile) {
   const std::string path = Put("props.prp", std::string(1000, 'x'));
