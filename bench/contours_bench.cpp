@@ -98,18 +98,23 @@ void Contours(benchmark::State& state, std::int32_t format) {
   double xmin, ymin, zmin, xmax, ymax, zmax;
   m.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
   const double step = (zmax - zmin) / kLevels;
+  // The first run also pays for memory fresh from the system; it is reported apart as
+  // "first_x_sort", and the timed runs show the steady state.
+  auto t0 = Clock::now();
+  mdv::base::CollectionPtr c = m.InterpolateCurveLevel(step, -999, 2, format);
+  const double first = std::chrono::duration<double>(Clock::now() - t0).count();
   double seconds = 0;
-  std::int64_t lines = 0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
-    mdv::base::CollectionPtr c = m.InterpolateCurveLevel(step, -999, 2, format);
+    t0 = Clock::now();
+    c = m.InterpolateCurveLevel(step, -999, 2, format);
     seconds += std::chrono::duration<double>(Clock::now() - t0).count();
-    lines = c ? c->Count() : 0;
   }
   const double per_run = seconds / static_cast<double>(state.iterations());
-  state.counters["lines"] = static_cast<double>(lines);
-  state.counters["x_sort"] = per_run / SortSeconds(TriangleCount());
-  state.counters["sort_ms"] = SortSeconds(TriangleCount()) * 1e3;
+  const double sort = SortSeconds(TriangleCount());
+  state.counters["lines"] = c ? c->Count() : 0;
+  state.counters["x_sort"] = per_run / sort;
+  state.counters["first_x_sort"] = first / sort;
+  state.counters["sort_ms"] = sort * 1e3;
 }
 
 void BM_InterpolateCurveLevel_Plain(benchmark::State& state) { Contours(state, 1); }

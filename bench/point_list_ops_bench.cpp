@@ -1,11 +1,13 @@
 // Duplicate search and thinning of a million survey points, the check the program runs
-// before every triangulation. Each figure is also given as "x_sort": its time divided
-// by the time of sorting a million doubles, measured in the same run.
+// before every triangulation, and the check of a constraint against those points. Each figure is
+// also given as "x_sort": its time divided by the time of sorting a million doubles, measured in
+// the same run.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -131,7 +133,10 @@ void BM_CheckForDuplicates_All_Dirty(benchmark::State& state) {
   state.counters["duplicates"] = n;
   ReportRatio(state, seconds);
 }
-BENCHMARK(BM_CheckForDuplicates_All_Dirty)->Arg(0)->Arg(1)->ArgName("VerifyZ")
+BENCHMARK(BM_CheckForDuplicates_All_Dirty)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("VerifyZ")
     ->Unit(benchmark::kMillisecond);
 
 // Thinning with the average of the dropped points, on a fresh copy each time.
@@ -152,7 +157,10 @@ void BM_Decimate_Dirty(benchmark::State& state) {
   state.counters["removed"] = removed;
   ReportRatio(state, seconds);
 }
-BENCHMARK(BM_Decimate_Dirty)->Arg(0)->Arg(1)->ArgName("KeepsAverage")
+BENCHMARK(BM_Decimate_Dirty)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("KeepsAverage")
     ->Unit(benchmark::kMillisecond);
 
 // Radius thinning (mode 2) with progress reports, 3 m discs.
@@ -174,5 +182,28 @@ void BM_Reduce_Radius(benchmark::State& state) {
   ReportRatio(state, seconds);
 }
 BENCHMARK(BM_Reduce_Radius)->Arg(2)->Arg(3)->ArgName("Mode")->Unit(benchmark::kMillisecond);
+
+// The constraint check: a hull of 2000 vertices around the survey, 2 m outside it, so
+// that every round is made (the answer is 5: no vertex is a survey point).
+void BM_PointListRelations_Hull(benchmark::State& state) {
+  const PointList& points = CleanSurvey();
+  PointList hull;
+  hull.Model = mdv::terrain::csHull;
+  constexpr int kVertices = 2000;
+  for (int k = 0; k <= kVertices; ++k) {
+    const double a = 2 * 3.14159265358979 * (k % kVertices) / kVertices;
+    hull.AddVertex(512500 + 710 * std::cos(a), 5012500 + 710 * std::sin(a), 0);
+  }
+  double seconds = 0;
+  std::int32_t code = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    code = points.PointListRelations(hull);
+    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  state.counters["code"] = code;
+  ReportRatio(state, seconds);
+}
+BENCHMARK(BM_PointListRelations_Hull)->Unit(benchmark::kMillisecond);
 
 }  // namespace

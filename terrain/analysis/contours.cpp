@@ -3,7 +3,7 @@
 // The straightforward reading cuts every triangle at every level and chains by
 // rescanning the level's remaining segments after every attachment. Both stages
 // here give the same segments, polylines and point order in linear time: the cut
-// visits each triangle once and only at the levels its Z range spans; the chainer
+// tries each triangle only at the levels its Z range spans; the chainer
 // finds "the first remaining segment touching either end" through per-point lists
 // kept in segment order (see contours_p.h).
 
@@ -133,7 +133,12 @@ namespace {
 template <class Before>
 std::size_t PartitionFrom(std::span<const double> levels, double guess, Before before) {
   const std::size_t n = levels.size();
-  std::size_t k = !(guess > 0) ? 0 : (guess >= static_cast<double>(n) ? n : static_cast<std::size_t>(guess));
+  std::size_t k = 0;
+  if (guess >= static_cast<double>(n)) {
+    k = n;
+  } else if (guess > 0) {
+    k = static_cast<std::size_t>(guess);
+  }
   while (k > 0 && !before(levels[k - 1])) --k;
   while (k < n && before(levels[k])) ++k;
   return k;
@@ -141,51 +146,56 @@ std::size_t PartitionFrom(std::span<const double> levels, double guess, Before b
 
 }  // namespace
 
-void FindCutTriangles(std::span<const MeshTriangle> triangles, std::span<const double> levels,
-                      std::vector<std::vector<std::int32_t>>& cut_by) {
-  cut_by.assign(levels.size(), {});
+void CutTrianglesAtLevels(std::span<const MeshTriangle> triangles, std::span<const double> levels,
+                          std::vector<ContourLevel>& levels_out) {
+  levels_out.assign(levels.size(), ContourLevel{});
+  for (std::size_t k = 0; k < levels.size(); ++k) levels_out[k].Level = levels[k];
   if (levels.empty()) return;
   const double start = levels[0];
   const double offset = levels.size() > 1 ? levels[1] - levels[0] : 1;
   const bool up = offset > 0;
+  // The levels triangle t can cut: outside [zmin, zmax] it gives nothing (below it is
+  // skipped, above it all three vertices are below: case 0). A NaN vertex is tried
+  // at every level.
+  auto span_of = [&](const MeshTriangle& t, std::size_t& first, std::size_t& last) {
+    const double z1 = t.V1.Z, z2 = t.V2.Z, z3 = t.V3.Z;
+    first = 0, last = levels.size();
+    if (std::isnan(z1) || std::isnan(z2) || std::isnan(z3)) return;
+    const double zmin = std::min(z1, std::min(z2, z3));
+    const double zmax = std::max(z1, std::max(z2, z3));
+    if (up) {
+      first = PartitionFrom(levels, std::ceil((zmin - start) / offset),
+                            [zmin](double l) { return l < zmin; });
+      last = PartitionFrom(levels, std::floor((zmax - start) / offset) + 1,
+                           [zmax](double l) { return l <= zmax; });
+    } else {
+      first = PartitionFrom(levels, std::ceil((zmax - start) / offset),
+                            [zmax](double l) { return l > zmax; });
+      last = PartitionFrom(levels, std::floor((zmin - start) / offset) + 1,
+                           [zmin](double l) { return l >= zmin; });
+    }
+  };
+  // Two passes: counting first sizes every level's table once, so the segments,
+  // the bulk of the working memory, are written once and never moved.
+  std::vector<std::size_t> count(levels.size(), 0);
+  std::size_t first = 0, last = 0;
+  for (std::size_t i = 1; i < triangles.size(); ++i) {
+    span_of(triangles[i], first, last);
+    for (std::size_t k = first; k < last; ++k) ++count[k];
+  }
+  for (std::size_t k = 0; k < levels.size(); ++k) {
+    if (count[k] > 0) levels_out[k].Segments.reserve(count[k] + 1);
+  }
   ContourSegment seg;
   for (std::size_t i = 1; i < triangles.size(); ++i) {
     const MeshTriangle& t = triangles[i];
-    const double z1 = t.V1.Z, z2 = t.V2.Z, z3 = t.V3.Z;
-    // Outside [zmin, zmax] a triangle gives nothing: below it is skipped, above it
-    // all three vertices are below (case 0). A NaN vertex is tried at every level.
-    std::size_t first = 0, last = levels.size();
-    if (!std::isnan(z1) && !std::isnan(z2) && !std::isnan(z3)) {
-      const double zmin = std::min(z1, std::min(z2, z3));
-      const double zmax = std::max(z1, std::max(z2, z3));
-      if (up) {
-        first = PartitionFrom(levels, std::ceil((zmin - start) / offset),
-                              [zmin](double l) { return l < zmin; });
-        last = PartitionFrom(levels, std::floor((zmax - start) / offset) + 1,
-                             [zmax](double l) { return l <= zmax; });
-      } else {
-        first = PartitionFrom(levels, std::ceil((zmax - start) / offset),
-                              [zmax](double l) { return l > zmax; });
-        last = PartitionFrom(levels, std::floor((zmin - start) / offset) + 1,
-                             [zmin](double l) { return l >= zmin; });
-      }
-    }
+    span_of(t, first, last);
     for (std::size_t k = first; k < last; ++k) {
-      if (CutTriangle(t, levels[k], seg)) cut_by[k].push_back(static_cast<std::int32_t>(i));
+      if (!CutTriangle(t, levels[k], seg)) continue;
+      std::vector<ContourSegment>& s = levels_out[k].Segments;
+      if (s.empty()) s.emplace_back();  // slot 0
+      s.push_back(seg);
     }
-  }
-}
-
-void CutTrianglesAtLevel(std::span<const MeshTriangle> triangles, std::span<const std::int32_t> cut,
-                         ContourLevel& level) {
-  level.Segments.clear();
-  if (cut.empty()) return;
-  level.Segments.reserve(cut.size() + 1);
-  level.Segments.emplace_back();  // slot 0
-  ContourSegment seg;
-  for (const std::int32_t i : cut) {
-    CutTriangle(triangles[At(i)], level.Level, seg);
-    level.Segments.push_back(seg);
   }
 }
 
@@ -196,8 +206,11 @@ std::int32_t ContourChainer::PointId(double x, double y) {
   // -0 == +0: fold the sign so that equal coordinates share their bits.
   const std::uint64_t bx = std::bit_cast<std::uint64_t>(x == 0 ? 0.0 : x);
   const std::uint64_t by = std::bit_cast<std::uint64_t>(y == 0 ? 0.0 : y);
-  std::uint64_t h = bx * 0x9E3779B97F4A7C15ull ^ (by + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
-  h ^= h >> 29;
+  // Map coordinates often have zero low bits: mix every bit into the slot number.
+  std::uint64_t h = bx ^ std::rotl(by, 31) ^ 0x9E3779B97F4A7C15ull;
+  h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
+  h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
     Slot& s = slots_[i];
@@ -255,11 +268,9 @@ void ContourChainer::Chain(const ContourLevel& level, std::vector<ContourPolylin
     if (next > n) break;
     const ContourSegment& s0 = segs[At(next)];
     used_[At(next)] = 1;
-    ContourPolyline p;
-    p.Level = level.Level;
-    p.Points = {PlanPoint{}, PlanPoint{s0.X1, s0.Y1}, PlanPoint{s0.X2, s0.Y2}};
+    back_.assign({PlanPoint{s0.X1, s0.Y1}, PlanPoint{s0.X2, s0.Y2}});
     front_.clear();
-    PlanPoint head = p.Points[1], tail = p.Points[2];
+    PlanPoint head = back_[0], tail = back_[1];
     std::int32_t head_id = start_id_[At(next)], tail_id = end_id_[At(next)];
     while (true) {
       const std::int32_t a = FirstUnused(head_id), b = FirstUnused(tail_id);
@@ -274,16 +285,21 @@ void ContourChainer::Chain(const ContourLevel& level, std::vector<ContourPolylin
         front_.push_back(head = from);
         head_id = start_id_[At(c)];
       } else if (Same(from, tail)) {
-        p.Points.push_back(tail = to);
+        back_.push_back(tail = to);
         tail_id = end_id_[At(c)];
       } else {  // c is filed under an end of the polyline, so its end meets the tail
-        p.Points.push_back(tail = from);
+        back_.push_back(tail = from);
         tail_id = start_id_[At(c)];
       }
       used_[At(c)] = 1;
     }
-    if (!front_.empty()) p.Points.insert(p.Points.begin() + 1, front_.rbegin(), front_.rend());
-    out.push_back(std::move(p));
+    // Sized once: slot 0, the points put in front (last put first), then the rest.
+    ContourPolyline& p = out.emplace_back();
+    p.Level = level.Level;
+    p.Points.reserve(1 + front_.size() + back_.size());
+    p.Points.emplace_back();
+    p.Points.insert(p.Points.end(), front_.rbegin(), front_.rend());
+    p.Points.insert(p.Points.end(), back_.begin(), back_.end());
   }
 }
 
@@ -396,29 +412,31 @@ base::CollectionPtr TriangleMesh::InterpolateCurveLevel(double OffSet, double zS
     last_error_code_ = ecGeneralFailure;
     return nullptr;
   }
+  const double start = zStart == -999 ? bounds_.Min.Z : zStart;
+  const double maxZ = bounds_.Max.Z;
+  const double ratio = (maxZ - start) / OffSet;
+  // The level count as the original reckoned it, for the progress figures only; more
+  // levels than a Long counts is an overflow, raised before anything is emptied.
+  const double n = std::nearbyint(ratio);
+  if (std::isfinite(n) && n > std::numeric_limits<std::int32_t>::max()) {
+    throw base::Error(base::kErrOverflow);
+  }
+
   contour_levels_.clear();
   last_error_code_ = ecNoErrors;
   result_format_ = ResultFormat;
   smooth_divisor_ = static_cast<double>(Smooth);
   contour_results_->Clear();
-
-  const double start = zStart == -999 ? bounds_.Min.Z : zStart;
-  const double maxZ = bounds_.Max.Z;
-  const double ratio = (maxZ - start) / OffSet;
+  // A count of 0 (a start less than half an interval below maxZ) still has its level.
   if (!std::isfinite(ratio)) return nullptr;
-  // The level count as the original reckoned it, for the progress figures only. A
-  // start less than half an interval below maxZ gives 0 and still has its level.
-  const double n = std::nearbyint(ratio);
-  if (n > std::numeric_limits<std::int32_t>::max()) throw base::Error(base::kErrOverflow);
 
   const std::vector<double> levels = ContourLevelSeries(start, OffSet, maxZ);
-  const std::span<const MeshTriangle> triangles = std::as_const(triangles_).items();
-  std::vector<std::vector<std::int32_t>> cut_by;
-  FindCutTriangles(triangles, levels, cut_by);
+  CutTrianglesAtLevels(std::as_const(triangles_).items(), levels, contour_levels_);
   Status& status = CurrentStatus();
   for (std::size_t k = 1; k <= levels.size(); ++k) {
     status.SendEvents(Percent(static_cast<double>(k), n + 1), true);
     if (TakeCancel()) {
+      contour_levels_.clear();
       last_error_code_ = ecInterruptByUser;
       return nullptr;
     }
@@ -426,20 +444,11 @@ base::CollectionPtr TriangleMesh::InterpolateCurveLevel(double OffSet, double zS
   status.SendEvents(100, false);
   if (levels.empty()) return nullptr;
 
-  // The level table keeps the levels that cut some triangle; each level's segments
-  // are made when it is chained, so only one level's segments exist at a time.
-  std::vector<std::vector<std::int32_t>> cuts;
-  for (std::size_t k = 0; k < levels.size(); ++k) {
-    if (cut_by[k].empty()) continue;
-    contour_levels_.push_back({levels[k], {}});
-    cuts.push_back(std::move(cut_by[k]));
-  }
-  cut_by = {};
+  std::erase_if(contour_levels_, [](const ContourLevel& l) { return l.Segments.empty(); });
 
   contour_polylines_.clear();
   status.SendEvents(1, false);
   ContourChainer chainer;
-  std::vector<ContourSegment> buffer;
   const std::size_t L = contour_levels_.size();
   for (std::size_t i = 1; i <= L; ++i) {
     status.SendEvents(Percent(static_cast<double>(i), static_cast<double>(L)), false);
@@ -447,11 +456,9 @@ base::CollectionPtr TriangleMesh::InterpolateCurveLevel(double OffSet, double zS
       last_error_code_ = ecInterruptByUser;
       break;
     }
-    ContourLevel& level = contour_levels_[i - 1];
-    level.Segments.swap(buffer);  // reuse one allocation for every level
-    CutTrianglesAtLevel(triangles, cuts[i - 1], level);
-    chainer.Chain(level, contour_polylines_);
-    level.Segments.swap(buffer);
+    chainer.Chain(contour_levels_[i - 1], contour_polylines_);
+    // The level's segments are spent: free them as we go.
+    contour_levels_[i - 1].Segments = {};
   }
   contour_levels_ = {};
 

@@ -29,42 +29,14 @@
 namespace mdv::terrain {
 
 // --- Contour lists as collection items ----------------------------------------------------
-// A Collection holds objects. While PointList is not an object itself, a contour list
-// enters the collection inside this holder (no members reachable by name); once it
-// is, the list goes in as it stands and the holder falls away.
-class PointListHolder : public base::Object {
- public:
-  explicit PointListHolder(std::shared_ptr<PointList> list) : list_(std::move(list)) {}
-  int GetMemberId(std::string_view) const override { return base::kNoMember; }
-  base::Variant Invoke(int, base::InvokeKind, std::span<base::Variant>) override {
-    throw base::Error(base::kErrNoSuchMember);
-  }
-  const std::shared_ptr<PointList>& list() const { return list_; }
-
- private:
-  std::shared_ptr<PointList> list_;
-};
-
-template <class List = PointList>
-base::Variant ContourListItem(std::shared_ptr<List> list) {
-  if constexpr (std::is_base_of_v<base::Object, List>) {
-    return base::Variant(std::move(list));
-  } else {
-    return base::Variant(std::make_shared<PointListHolder>(std::move(list)));
-  }
+inline base::Variant ContourListItem(std::shared_ptr<PointList> list) {
+  return base::Variant(std::move(list));
 }
 
 // The list an item of a contour collection holds; null for anything else.
-template <class List = PointList>
-std::shared_ptr<List> ContourListOf(const base::Variant& item) {
+inline std::shared_ptr<PointList> ContourListOf(const base::Variant& item) {
   if (!item.IsObject()) return nullptr;
-  const std::shared_ptr<base::Object> object = item.ToObject();
-  if constexpr (std::is_base_of_v<base::Object, List>) {
-    return std::dynamic_pointer_cast<List>(object);
-  } else {
-    const auto holder = std::dynamic_pointer_cast<PointListHolder>(object);
-    return holder ? holder->list() : nullptr;
-  }
+  return std::dynamic_pointer_cast<PointList>(item.ToObject());
 }
 
 // The levels a run visits: start, then each previous level plus offset, while the
@@ -78,17 +50,13 @@ std::vector<double> ContourLevelSeries(double start, double offset, double maxZ)
 // (cases 0 and 1, or its lowest vertex above the level).
 bool CutTriangle(const MeshTriangle& t, double level, ContourSegment& segment);
 
-// The triangles among 1..n of `triangles` (slot 0 unused) that give a segment at
-// each of `levels` (monotone, as ContourLevelSeries gives them): cut_by[k] lists
-// their numbers in triangle order. One pass over the triangles, each tried only at
-// the levels its Z range spans, instead of every triangle at every level.
-void FindCutTriangles(std::span<const MeshTriangle> triangles, std::span<const double> levels,
-                      std::vector<std::vector<std::int32_t>>& cut_by);
-
-// The level's segments (Segments, slot 0 unused) from the triangles FindCutTriangles
-// listed for it: exactly what cutting every triangle at that level in turn gives.
-void CutTrianglesAtLevel(std::span<const MeshTriangle> triangles, std::span<const std::int32_t> cut,
-                         ContourLevel& level);
+// Cuts triangles 1..n of `triangles` (slot 0 unused) at every level of `levels`
+// (monotone, as ContourLevelSeries gives them). levels_out gets one record per level,
+// in order, each holding its segments in triangle order: exactly what cutting every
+// triangle at each level in turn gives, with each triangle tried only at the levels
+// its Z range spans (two passes: count, then write into tables sized once).
+void CutTrianglesAtLevels(std::span<const MeshTriangle> triangles, std::span<const double> levels,
+                          std::vector<ContourLevel>& levels_out);
 
 // Chains the segments of one level into polylines appended to `out` (Level set,
 // Closed false). A polyline starts with the first unused segment and grows by the
@@ -118,6 +86,7 @@ class ContourChainer {
   std::vector<std::int32_t> cursor_;        // by id: first entry of at_ not known to be used
   std::vector<char> used_;                  // by segment
   std::vector<PlanPoint> front_;            // points put in front, in the order put
+  std::vector<PlanPoint> back_;             // the first segment, then points appended
 };
 
 // Marks the polyline Closed when its first and last points are equal, then drops

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/object.h"
 #include "base/variant.h"
 #include "terrain/model/property_bag.h"
 #include "terrain/model/terrain_types.h"
@@ -36,8 +37,12 @@ class TriangleMesh;
 // Keys of the library-wide kriging parameters.
 enum cKrigingConstants : std::int32_t;
 
-class PointList {
+// Also a late-bound object: constraint lists and generator inputs are read by member
+// name (Model, Count, GetPoint ...), and lists travel in Collections.
+class PointList : public base::Dispatch<PointList> {
  public:
+  static std::vector<base::DispatchMember<PointList>> Members();
+
   PointList();
   ~PointList();
   // A list is an object shared by reference; Clone makes the copies.

@@ -127,8 +127,7 @@ ListKind KindOf(cEnumModel model) {
   return ListKind::kOpen;
 }
 
-bool OnSegmentAwayFromEnds(const TerrainPoint& P, const TerrainPoint& S1,
-                           const TerrainPoint& S2) {
+bool OnSegmentAwayFromEnds(const TerrainPoint& P, const TerrainPoint& S1, const TerrainPoint& S2) {
   return PointOnSegment(S1.X, S1.Y, S2.X, S2.Y, P.X, P.Y) == 2 && !PointsEqual(P, S1, false) &&
          !PointsEqual(P, S2, false);
 }

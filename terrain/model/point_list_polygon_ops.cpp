@@ -6,12 +6,12 @@
 // it lies near an earlier point that was kept. Read plainly that compares every pair
 // of points; on a million survey points (the duplicate check runs before every
 // triangulation) that is 5e11 comparisons. A point can only be near points of the
-// grid cells around it, and no two kept points share a cell (a cell is one box wide),
-// so walking the points in list order against a hash grid of the kept points finds,
-// for each point, exactly the kept points the plain scan would have found near it,
-// with the same comparisons on the same numbers. The decisions, the owner of each
-// dropped point (the first kept point near it, whose average it joins) and the order
-// of every sum are those of the plain scan.
+// grid cells around it, and kept points are never near each other, so a cell one box
+// wide holds at most four of them. Walking the points in list order against a hash
+// grid of the kept points thus finds, for each point, exactly the kept points the
+// plain scan would have found near it, with the same comparisons on the same numbers.
+// The decisions, the owner of each dropped point (the first kept point near it, whose
+// average it joins) and the order of every sum are those of the plain scan.
 
 #include <algorithm>
 #include <charconv>
@@ -53,7 +53,13 @@ class PointGrid {
   // may be infinite: the axis then has one cell).
   PointGrid(const std::vector<TerrainPoint>& pts, std::int32_t n, double hx, double hy, double hz,
             bool use_z, Nearness nearness)
-      : pts_(pts), use_z_(use_z), nearness_(nearness), hx_(hx), hy_(hy), hz_(hz), next_(pts.size()) {
+      : pts_(pts),
+        use_z_(use_z),
+        nearness_(nearness),
+        hx_(hx),
+        hy_(hy),
+        hz_(hz),
+        next_(pts.size()) {
     // A disc test d < R (or d <= R) implies |dx| <= R only up to the rounding of the
     // distance: the range is widened a little so that no candidate can fall outside it.
     if (nearness_ == Nearness::kDisc) {
@@ -122,7 +128,7 @@ class PointGrid {
     for (std::int32_t cz = z0; cz <= z1; ++cz) {
       for (std::int32_t cy = y0; cy <= y1; ++cy) {
         for (std::int32_t cx = x0; cx <= x1; ++cx) {
-          const Slot& s = const_cast<PointGrid*>(this)->FindSlot(Key{cx, cy, cz});
+          const Slot& s = slots_[SlotOf(Key{cx, cy, cz})];
           for (std::int32_t k = s.head; k != 0; k = next_[static_cast<std::size_t>(k)]) {
             if (!f(k)) return false;
           }
@@ -159,11 +165,13 @@ class PointGrid {
     return static_cast<std::size_t>(h + static_cast<std::uint32_t>(k.x));
   }
 
-  Slot& FindSlot(const Key& key) {
+  // The slot of the key, or the free slot where it would go.
+  std::size_t SlotOf(const Key& key) const {
     std::size_t i = Hash(key) & mask_;
     while (slots_[i].head != 0 && !(slots_[i].key == key)) i = (i + 1) & mask_;
-    return slots_[i];
+    return i;
   }
+  Slot& FindSlot(const Key& key) { return slots_[SlotOf(key)]; }
 
   void Grow() {
     std::vector<Slot> old;
@@ -178,10 +186,10 @@ class PointGrid {
   const std::vector<TerrainPoint>& pts_;
   bool use_z_;
   Nearness nearness_;
-  double hx_, hy_, hz_;  // the comparison's half-widths
-  double qx_, qy_, qz_;  // half-widths of the query range
-  double ox_, oy_, oz_;  // cell origin
-  double sx_, sy_, sz_;  // cell sizes
+  double hx_, hy_, hz_;             // the comparison's half-widths
+  double qx_, qy_, qz_;             // half-widths of the query range
+  double ox_, oy_, oz_;             // cell origin
+  double sx_, sy_, sz_;             // cell sizes
   std::vector<std::int32_t> next_;  // next (earlier inserted) point of the same cell
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
@@ -243,8 +251,8 @@ std::int32_t Percent(std::int32_t done, std::int32_t total) {
 // consecutive moved segments meet at their lines' intersection (left at the origin
 // when parallel), and a ring (first and last point equal in plan) closes at the
 // intersection of its first and last moved segments. False for fewer than 2 points.
-bool OffsetPolyline(const std::vector<TerrainPoint>& P, std::int32_t n, std::vector<TerrainPoint>& out,
-                    double distance, std::int32_t side) {
+bool OffsetPolyline(const std::vector<TerrainPoint>& P, std::int32_t n,
+                    std::vector<TerrainPoint>& out, double distance, std::int32_t side) {
   if (n < 2) return false;
   distance = side * distance;
   out.assign(static_cast<std::size_t>(n) + 1, TerrainPoint{});
@@ -389,7 +397,8 @@ std::int32_t PointList::Reduce(std::int32_t Mode, double xTol, double yTol, doub
     }
     std::vector<char> skipped(static_cast<std::size_t>(n) + 1, 0);
     for (std::int32_t i = 1; i <= n; ++i) {
-      skipped[static_cast<std::size_t>(i)] = points_[static_cast<std::size_t>(i)].T == kMarkTolerance;
+      skipped[static_cast<std::size_t>(i)] =
+          points_[static_cast<std::size_t>(i)].T == kMarkTolerance;
     }
     std::vector<std::int32_t> owner;
     GreedyOwners(points_, n, skipped, GreedyRule{xTol, yTol, 0, false, Nearness::kBox}, owner);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/collection.h"
+#include "base/object.h"
 #include "base/variant.h"
 #include "terrain/model/property_bag.h"
 #include "terrain/model/terrain_types.h"
@@ -132,8 +133,12 @@ void ExtendSegment(TerrainPoint& P1, TerrainPoint& P2, double d, std::int16_t mo
 // the foot. X and Y set; a zero-length line gives the zero point.
 TerrainPoint PerpendicularFoot(double x1, double y1, double x2, double y2, double px, double py);
 
-class TriangleMesh {
+// Also a late-bound object: the generators read meshes by member name (PointCount,
+// GetPoint ...), and meshes travel in Collections.
+class TriangleMesh : public base::Dispatch<TriangleMesh> {
  public:
+  static std::vector<base::DispatchMember<TriangleMesh>> Members();
+
   TriangleMesh();
   ~TriangleMesh();
   TriangleMesh(const TriangleMesh&) = delete;

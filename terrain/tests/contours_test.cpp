@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -295,6 +296,49 @@ TEST(ContourCutTest, BothTrianglesOfAnEdgeGiveTheSameCrossing) {
   }
 }
 
+// --- The checker itself -------------------------------------------------------------------------
+
+std::shared_ptr<PointList> ListOf(double level, const std::vector<PlanPoint>& pts) {
+  auto l = std::make_shared<PointList>();
+  l->Model = tdCurveLevel;
+  l->Elevation = level;
+  for (const PlanPoint& p : pts) l->AddVertex(p.X, p.Y, level, 0);
+  return l;
+}
+
+TEST(ContourInvariantsTest, FlagsBrokenLines) {
+  auto m = Pyramid();
+  const std::vector<PlanPoint> ring1 = Pts({{0.5, 0.5}, {3.5, 0.5}, {3.5, 3.5}, {0.5, 3.5}, {0.5, 0.5}});
+  const std::vector<PlanPoint> ring2 = Pts({{1, 1}, {3, 1}, {3, 3}, {1, 3}, {1, 1}});
+  struct Case {
+    const char* name;
+    std::vector<std::shared_ptr<PointList>> lines;
+    bool smoothed;
+    bool sound;
+  };
+  auto moved = ListOf(2, ring2);
+  moved->ChangePoint(2, std::nullopt, std::nullopt, 1.5);  // a Z off its level
+  auto wrong_model = ListOf(2, ring2);
+  wrong_model->Model = tdPolyline;
+  const Case cases[] = {
+      {"two rings", {ListOf(1, ring1), ListOf(2, ring2)}, false, true},
+      {"ring at the wrong level", {ListOf(1, ring2)}, false, false},
+      {"open line ending inside", {ListOf(2, Pts({{1, 1}, {3, 1}, {3, 3}}))}, false, false},
+      {"open line ending on the border", {ListOf(0, Pts({{0, 0}, {4, 0}}))}, false, true},
+      {"crossing lines of two levels", {ListOf(1, ring1), ListOf(2, Pts({{0.2, 2}, {2, 2}, {0.2, 2}}))},
+       true, false},
+      {"one point", {ListOf(2, Pts({{1, 1}}))}, false, false},
+      {"a point off its level", {moved}, false, false},
+      {"not a contour list", {wrong_model}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::Collection lines;
+    for (const auto& l : c.lines) lines.Add(ContourListItem(l));
+    EXPECT_EQ(static_cast<bool>(ContoursAreSound(*m, lines, c.smoothed)), c.sound);
+  }
+}
+
 // --- Hand-built surfaces -------------------------------------------------------------------------
 
 class ContoursTest : public ::testing::Test {
@@ -482,6 +526,18 @@ TEST_F(ContoursTest, RunsWithoutLevelsGiveNothing) {
   base::CollectionPtr none = m->InterpolateCurveLevel(1, 4);
   ASSERT_TRUE(none);
   EXPECT_EQ(none->Count(), 0);
+}
+
+TEST_F(ContoursTest, MoreLevelsThanALongCountsOverflowAndLoseNothing) {
+  auto m = Pyramid();
+  base::CollectionPtr held = m->InterpolateCurveLevel(1, 1);
+  try {
+    m->InterpolateCurveLevel(1e-9, 0);
+    ADD_FAILURE() << "no error";
+  } catch (const base::Error& e) {
+    EXPECT_EQ(e.number(), base::kErrOverflow);
+  }
+  EXPECT_EQ(held->Count(), 3);
 }
 
 TEST_F(ContoursTest, NegativeIntervalWalksDownToTheTop) {

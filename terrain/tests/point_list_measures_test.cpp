@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <random>
 #include <utility>
 #include <vector>
 
+#include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 
@@ -65,8 +68,7 @@ TEST(PointListGetIntersectingPoint, ScansTheSegmentsInOrder) {
   } cases[] = {
       {"first segment", kOpenSquare, 5, -5, 5, 5, false, 1, true, 5, 0, 1},
       {"last segment", kOpenSquare, 5, 5, 5, 15, false, 1, true, 5, 10, 3},
-      {"check only leaves the crossing alone", kOpenSquare, 5, -5, 5, 5, true, 1, true, 99, 99,
-       1},
+      {"check only leaves the crossing alone", kOpenSquare, 5, -5, 5, 5, true, 1, true, 99, 99, 1},
       {"the ring is not closed", kOpenSquare, -5, 5, 1, 5, false, 1, false, 99, 99, 4},
       {"second of two crossings", kOpenSquare, 5, -5, 5, 15, false, 2, true, 5, 10, 3},
       // Crossed once on segment 2, asked for the second: the answer is the last test.
@@ -86,8 +88,8 @@ TEST(PointListGetIntersectingPoint, ScansTheSegmentsInOrder) {
     auto list = MakeList(c.pts, tdPolyline);
     double xi = 99, yi = 99;
     std::int32_t idx1 = -7, idx2 = -7;
-    EXPECT_EQ(list->GetIntersectingPoint(c.x1, c.y1, c.x2, c.y2, xi, yi, c.check_only, &idx1,
-                                         &idx2, c.number),
+    EXPECT_EQ(list->GetIntersectingPoint(c.x1, c.y1, c.x2, c.y2, xi, yi, c.check_only, &idx1, &idx2,
+                                         c.number),
               c.want);
     EXPECT_DOUBLE_EQ(xi, c.xi);
     EXPECT_DOUBLE_EQ(yi, c.yi);
@@ -188,7 +190,10 @@ TEST(PointListGetBestFitPlane, DegenerateInputWritesOnlyTheCentroid) {
     Points pts;
     double cx, cy, cz;
   } cases[] = {
-      {"first three collinear in space", {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {5, 0, 3}}, 2, 0.75,
+      {"first three collinear in space",
+       {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {5, 0, 3}},
+       2,
+       0.75,
        1.5},
       {"two points", {{0, 0, 0}, {2, 4, 6}}, 1, 2, 3},
       {"one point", {{2, 4, 6}}, 2, 4, 6},
@@ -254,34 +259,89 @@ TEST(PointListRelations, FirstRelationFound) {
     std::int32_t code;
     std::int32_t error;  // 77: not written
   } cases[] = {
-      {"polylines crossing mid-segment", {{0, 0}, {10, 0}, {10, 10}}, tdPolyline,
-       {{5, 5}, {15, 5}}, csPath, 2, 2},
-      {"vertex of pCon beside a segment of this list", {{0, 0}, {10, 0}}, tdPolyline,
-       {{5, 0.0005}, {5, 3}}, csPath, 4, 1},
-      {"vertex of this list beside a segment of pCon", {{5, 0.0005}, {5, 3}}, tdPolyline,
-       {{0, 0}, {10, 0}}, csPath, 3, 1},
+      {"polylines crossing mid-segment",
+       {{0, 0}, {10, 0}, {10, 10}},
+       tdPolyline,
+       {{5, 5}, {15, 5}},
+       csPath,
+       2,
+       2},
+      {"vertex of pCon beside a segment of this list",
+       {{0, 0}, {10, 0}},
+       tdPolyline,
+       {{5, 0.0005}, {5, 3}},
+       csPath,
+       4,
+       1},
+      {"vertex of this list beside a segment of pCon",
+       {{5, 0.0005}, {5, 3}},
+       tdPolyline,
+       {{0, 0}, {10, 0}},
+       csPath,
+       3,
+       1},
       // pCon's (0, 0) meets the end B2 of this list's first segment: reported at i = 1.
-      {"coinciding vertices", {{20, 20}, {0, 0.0002}, {-10, 5}}, tdPolyline,
-       {{0, 0}, {-5, -5}}, csHull, 1, 1},
+      {"coinciding vertices",
+       {{20, 20}, {0, 0.0002}, {-10, 5}},
+       tdPolyline,
+       {{0, 0}, {-5, -5}},
+       csHull,
+       1,
+       1},
       {"disjoint lists", {{0, 0}, {10, 0}}, tdPolyline, {{0, 5}, {10, 5}}, csPath, 0, 77},
       // The closing segment of a closed list is tested: (-1, 5)-(1, 5) crosses it.
-      {"closing segment of a closed list", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, tdPolygon,
-       {{-1, 5}, {1, 5}}, csPath, 2, 4},
-      {"points: one on a constraint segment", {{50, 50}, {5, 0}}, tdPoint, kClosedSquare, csHull,
-       3, 2},
-      {"points: one on the end of the segment under test", {{10, 0}, {50, 50}}, tdPoint,
-       kClosedSquare, csHull, 1, 1},
+      {"closing segment of a closed list",
+       {{0, 0}, {10, 0}, {10, 10}, {0, 10}},
+       tdPolygon,
+       {{-1, 5}, {1, 5}},
+       csPath,
+       2,
+       4},
+      {"points: one on a constraint segment",
+       {{50, 50}, {5, 0}},
+       tdPoint,
+       kClosedSquare,
+       csHull,
+       3,
+       2},
+      {"points: one on the end of the segment under test",
+       {{10, 0}, {50, 50}},
+       tdPoint,
+       kClosedSquare,
+       csHull,
+       1,
+       1},
       // Every round of the closed ring counts, the repeated vertex too.
-      {"points: none on a closed constraint", {{50, 50}, {60, 60}}, tdPoint, kClosedSquare,
-       csHull, 5, 5},
+      {"points: none on a closed constraint",
+       {{50, 50}, {60, 60}},
+       tdPoint,
+       kClosedSquare,
+       csHull,
+       5,
+       5},
       // An open path's last vertex is never the vertex of a round.
-      {"points: path whose first vertex is a point", {{0, 0}, {50, 50}}, tdPoint,
-       {{0, 0}, {10, 0}}, csPath, 0, 77},
-      {"points: path missing one point", {{0, 0}, {50, 50}}, tdPoint,
-       {{0, 0}, {20, 5}, {40, 0}}, csPath, 5, 1},
+      {"points: path whose first vertex is a point",
+       {{0, 0}, {50, 50}},
+       tdPoint,
+       {{0, 0}, {10, 0}},
+       csPath,
+       0,
+       77},
+      {"points: path missing one point",
+       {{0, 0}, {50, 50}},
+       tdPoint,
+       {{0, 0}, {20, 5}, {40, 0}},
+       csPath,
+       5,
+       1},
       {"two point lists", {{0, 0}}, tdPoint, {{0, 0}}, tdPoint, 0, 77},
-      {"pCon is points: a point on a segment", {{0, 0}, {10, 0}}, tdPolyline, {{5, 0}}, tdPoint,
-       4, 1},
+      {"pCon is points: a point on a segment",
+       {{0, 0}, {10, 0}},
+       tdPolyline,
+       {{5, 0}},
+       tdPoint,
+       4,
+       1},
       {"empty pCon", {{0, 0}, {10, 0}}, tdPolyline, {}, csPath, 0, 77},
       {"empty list", {}, tdPoint, kClosedSquare, csHull, 5, 5},
   };
@@ -292,6 +352,120 @@ TEST(PointListRelations, FirstRelationFound) {
     std::int32_t error = 77;
     EXPECT_EQ(own->PointListRelations(*con, &error), c.code);
     EXPECT_EQ(error, c.error);
+  }
+}
+
+// The plain reading of PointListRelations for a point list against a line or polygon:
+// every round against every point. The oracle of the grid-based rounds.
+std::int32_t PlainPointRelations(const Points& own, const Points& con, bool closed,
+                                 std::int32_t& error) {
+  const auto n = static_cast<std::int32_t>(own.size());
+  const auto nc = static_cast<std::int32_t>(con.size());
+  std::int32_t missing = 0;
+  for (std::int32_t j = 1; j <= nc; ++j) {
+    if (!closed && j == nc) break;
+    const TerrainPoint& A1 = con[static_cast<std::size_t>(j) - 1];
+    const TerrainPoint& A2 = con[j == nc ? 0 : static_cast<std::size_t>(j)];
+    bool found = false;
+    for (std::int32_t i = 1; i <= n; ++i) {
+      const TerrainPoint& B = own[static_cast<std::size_t>(i) - 1];
+      if (!found) found = PointsEqual(A1, B, false);
+      if (PointsEqual(A2, B, false)) {
+        error = i;
+        return 1;
+      }
+      if (PointOnSegment(A1.X, A1.Y, A2.X, A2.Y, B.X, B.Y) == 2 && !PointsEqual(B, A1, false) &&
+          !PointsEqual(B, A2, false)) {
+        error = i;
+        return 3;
+      }
+    }
+    if (!found) ++missing;
+  }
+  if (missing > 0) {
+    error = missing;
+    return 5;
+  }
+  return 0;
+}
+
+TEST(PointListRelations, SurveyPointsAgainstAConstraintMatchThePlainScan) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  enum Shape { kRandom, kAxes, kNearlyAxes };
+  struct Case {
+    const char* name;
+    double base_x, base_y;
+    Shape shape;
+    bool closed;
+    int on_segment;  // points placed on, beside or near the constraint
+  } cases[] = {
+      {"local coordinates, open path", 0, 0, kRandom, false, 0},
+      {"local coordinates, closed hull", 0, 0, kRandom, true, 0},
+      {"projected coordinates, open path, points near the line", 512345.678, 5012345.678, kRandom,
+       false, 40},
+      {"projected coordinates, closed hull, points near the line", 512345.678, 5012345.678, kRandom,
+       true, 40},
+      {"projected coordinates, closed hull, few points near the line", 512345.678, 5012345.678,
+       kRandom, true, 3},
+      {"axis-parallel hull", 1000, 2000, kAxes, true, 20},
+      {"axis-parallel open path, few points near the line", 1000, 2000, kAxes, false, 2},
+      {"nearly axis-parallel path", 1000, 2000, kNearlyAxes, false, 6},
+      {"nearly axis-parallel path, projected coordinates", 512345.678, 5012345.678, kNearlyAxes,
+       false, 6},
+  };
+  for (const Case& c : cases) {
+    for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+      SCOPED_TRACE(testing::Message() << c.name << " seed " << seed);
+      std::mt19937 rng(seed);
+      std::uniform_real_distribution<double> u(0, 1);
+      Points con;
+      for (int k = 0; k < 40; ++k) {
+        TerrainPoint p{c.base_x + u(rng) * 100, c.base_y + u(rng) * 100};
+        if (c.shape != kRandom && k > 0) {
+          // Alternate horizontal and vertical segments, exactly or nearly so.
+          p = con.back();
+          (k % 2 ? p.X : p.Y) += (u(rng) - 0.5) * 60;
+          if (c.shape == kNearlyAxes) (k % 2 ? p.Y : p.X) += (u(rng) - 0.5) * 2e-4;
+        }
+        con.push_back(p);
+      }
+      if (c.closed) con.push_back(con.front());
+      // Noise over the constraint's square, where some of it falls on the line, or
+      // beside it, so that only the placed points relate.
+      const double shift = c.on_segment == 0 ? 0 : 150;
+      Points own;
+      for (int k = 0; k < 2500; ++k) {
+        own.push_back({c.base_x + shift + u(rng) * 100, c.base_y + u(rng) * 100});
+      }
+      if (seed % 2 == 0) own.push_back(con.front());  // the first vertex is a point
+      // Points on a segment, 0.0005 and 0.0015 beside it, within 0.001 of a vertex,
+      // and a few that are not finite, in random places of the list.
+      for (int k = 0; k < c.on_segment; ++k) {
+        const std::size_t s = static_cast<std::size_t>(u(rng) * (con.size() - 1));
+        const TerrainPoint& a = con[s];
+        const TerrainPoint& b = con[s + 1];
+        const double t = u(rng);
+        const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+        // Offsets about the tolerance: with large coordinates PointOnSegment's distance
+        // is rounded by about that much.
+        const double offsets[] = {0, 0.0005, 0.0015, 0.00099, 0.00095, 0.00105, 0.0012};
+        const double off = offsets[k % 7] * (k % 2 ? 1 : -1);
+        TerrainPoint p{a.X + (b.X - a.X) * t - (b.Y - a.Y) / len * off,
+                       a.Y + (b.Y - a.Y) * t + (b.X - a.X) / len * off};
+        if (k % 11 == 10) p = {b.X + 0.0009, b.Y - 0.0009};
+        const std::size_t at = static_cast<std::size_t>(u(rng) * own.size());
+        own.insert(own.begin() + static_cast<std::ptrdiff_t>(at), p);
+      }
+      own.push_back({nan, 1});
+      own.insert(own.begin() + 3, {std::numeric_limits<double>::infinity(), c.base_y});
+      std::int32_t want_error = -5;
+      const std::int32_t want = PlainPointRelations(own, con, c.closed, want_error);
+      auto list = MakeList(own, tdPoint);
+      auto constraint = MakeList(con, c.closed ? csHull : csPath);
+      std::int32_t error = -5;
+      EXPECT_EQ(list->PointListRelations(*constraint, &error), want);
+      EXPECT_EQ(error, want_error);
+    }
   }
 }
 

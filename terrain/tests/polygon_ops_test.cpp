@@ -101,8 +101,8 @@ bool PlainBox(const TerrainPoint& a, const TerrainPoint& b, double hx, double hy
 }
 
 struct PlainThin {
-  Points pts;                       // the list after the member
-  std::vector<std::int32_t> gone;   // original indexes of the removed points
+  Points pts;                      // the list after the member
+  std::vector<std::int32_t> gone;  // original indexes of the removed points
   std::int32_t result = 0;
 };
 
@@ -155,8 +155,8 @@ PlainDup PlainCheckForDuplicates(Points pts, double R, bool use_z, bool all) {
   if (!all) {
     for (std::int32_t i = 1; i <= n; ++i) {
       for (std::int32_t k = i + 1; k <= n; ++k) {
-        if (PlainBox(pts[static_cast<std::size_t>(i)], pts[static_cast<std::size_t>(k)], R, R,
-                     R, use_z)) {
+        if (PlainBox(pts[static_cast<std::size_t>(i)], pts[static_cast<std::size_t>(k)], R, R, R,
+                     use_z)) {
           r.result = 1;
           return r;
         }
@@ -268,8 +268,9 @@ Points RandomSurvey(std::uint32_t seed, int n, double tol, double base_x, double
       p.Y = p.Y + (u(rng) < 0.5 ? 0 : tol * 0.999);
     }
     p.T = u(rng) < 0.05 ? mark : i;
-    if (u(rng) < 0.01) p.X = u(rng) < 0.5 ? std::numeric_limits<double>::quiet_NaN()
-                                          : std::numeric_limits<double>::infinity();
+    if (u(rng) < 0.01)
+      p.X = u(rng) < 0.5 ? std::numeric_limits<double>::quiet_NaN()
+                         : std::numeric_limits<double>::infinity();
     pts.push_back(p);
   }
   return pts;
@@ -323,8 +324,14 @@ TEST(OffsetPointFromLine, MovesPerpendicularToTheLine) {
       {"horizontal westwards moves -Y too", {5, 0}, {0, 0.0009}, {3, 4}, 2, 3, 2, 0},
       {"north-east: to the right", {0, 0}, {10, 10}, {10, 10}, 1, 10 + s, 10 - s, 1e-6},
       {"south-west: to the right", {10, 10}, {0, 0}, {0, 0}, 1, -s, s, 1e-6},
-      {"far from the origin", {500000, 5000000}, {500010, 5000010}, {500010, 5000010}, 1,
-       500010 + s, 5000010 - s, 1e-6},
+      {"far from the origin",
+       {500000, 5000000},
+       {500010, 5000010},
+       {500010, 5000010},
+       1,
+       500010 + s,
+       5000010 - s,
+       1e-6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -447,15 +454,29 @@ TEST(PointListOffSet, BuildsTheBandOutline) {
        {{0, 0, 1}, {10, 0, 2}, {10, 10, 3}, {0, 10, 4}, {0, 0, 1}},
        tdPolyline,
        1,
-       {{0, 0, 1}, {10, 0, 2}, {10, 10, 3}, {0, 10, 4}, {0, 0, 1}, {1, -1, 1}, {1, 9, 4},
-        {11, 9, 3}, {11, -1, 2}, {1, -1, 1}, {0, 0, 1}}},
+       {{0, 0, 1},
+        {10, 0, 2},
+        {10, 10, 3},
+        {0, 10, 4},
+        {0, 0, 1},
+        {1, -1, 1},
+        {1, 9, 4},
+        {11, 9, 3},
+        {11, -1, 2},
+        {1, -1, 1},
+        {0, 0, 1}}},
       // The joint (0, 9) and the moved end (0, 20) have X = 0: both take the last good
       // moved point.
       {"moved points at X = 0 take the last good one",
        {{-10, 10, 1}, {-1, 10, 2}, {-1, 20, 3}},
        tdPolyline,
        1,
-       {{-10, 10, 1}, {-1, 10, 2}, {-1, 20, 3}, {-10, 9, 1}, {-10, 9, 1}, {-10, 9, 1},
+       {{-10, 10, 1},
+        {-1, 10, 2},
+        {-1, 20, 3},
+        {-10, 9, 1},
+        {-10, 9, 1},
+        {-10, 9, 1},
         {-10, 10, 1}}},
       {"moved points at Y = 0 without a good one before take the origin",
        {{-5, 1, 4}, {5, 1, 4}},
@@ -793,12 +814,11 @@ TEST_F(ReduceRadiusTest, MatchesThePlainScanWithProgressAndCancel) {
   for (std::int32_t mode : {2, 3}) {
     for (double radius : {2.0, 3.4}) {
       for (int cancel_at : {0, 1, 2, 77, n, n + 1, n + 40, 2 * n}) {
-        SCOPED_TRACE(testing::Message() << "mode " << mode << " radius " << radius
-                                        << " cancel at " << cancel_at);
+        SCOPED_TRACE(testing::Message()
+                     << "mode " << mode << " radius " << radius << " cancel at " << cancel_at);
         auto list = MakeList(Points(pts.begin() + 1, pts.end()), tdPoint);
         NamePoints(*list);
-        const PlainReduceRun want =
-            PlainReduceRadius(pts, mode, base::CLng(radius), cancel_at);
+        const PlainReduceRun want = PlainReduceRadius(pts, mode, base::CLng(radius), cancel_at);
         EXPECT_EQ(Run(*list, mode, radius, cancel_at), want.result);
         EXPECT_EQ(list->LastErrorCode, want.code);
         ExpectSamePoints(PointsOf(*list), want.pts);
