@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "base/object.h"
 #include "drawing/canvas/plandrix.h"
+#include "drawing/canvas/plandrix_members_p.h"
 #include "platform/host_objects.h"
 
 namespace mdv::drawing {
@@ -117,7 +118,7 @@ base::DispatchMember<Plandrix> LetLong(std::string_view name, std::int32_t Pland
 
 std::vector<base::DispatchMember<Plandrix>> Plandrix::Members() {
   using P = Plandrix;
-  return {
+  PlandrixMembers members = {
       Get("ClipToExtents", &P::ClipToExtents),
       LetBool("ClipToExtents", &P::ClipToExtents),
       Get("mScala", &P::mScala),
@@ -265,6 +266,11 @@ std::vector<base::DispatchMember<Plandrix>> Plandrix::Members() {
       {"yPixToPt", kMethod, [](P& c, Args a) { return Variant(c.yPixToPt(S(a, 0))); }},
       {"yToPix", kMethod, [](P& c, Args a) { return Variant(c.yToPix(D(a, 0))); }},
   };
+  AppendLineMembers(members);
+  AppendCaptureMembers(members);
+  AppendTextMembers(members);
+  AppendImageMembers(members);
+  return members;
 }
 
 }  // namespace mdv::drawing

@@ -1,0 +1,19 @@
+#pragma once
+// The canvas's late-bound member table is assembled from one piece per group of
+// members, each defined beside the code it calls.
+
+#include <vector>
+
+#include "base/object.h"
+
+namespace mdv::drawing {
+
+class Plandrix;
+using PlandrixMembers = std::vector<base::DispatchMember<Plandrix>>;
+
+void AppendLineMembers(PlandrixMembers& members);     // points, lines, polygons, arcs
+void AppendCaptureMembers(PlandrixMembers& members);  // capture modes, knots
+void AppendTextMembers(PlandrixMembers& members);     // texts and stroke fonts
+void AppendImageMembers(PlandrixMembers& members);    // images and pictures
+
+}  // namespace mdv::drawing
