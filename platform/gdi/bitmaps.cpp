@@ -16,7 +16,7 @@ namespace {
 constexpr std::uint64_t kMaxBitmapBytes = std::uint64_t{1} << 31;
 
 PixelFormat FormatOf(int bits_per_pixel) {
-  return bits_per_pixel == 32 ? PixelFormat::kBgrx32
+  return bits_per_pixel == 32   ? PixelFormat::kBgrx32
          : bits_per_pixel == 24 ? PixelFormat::kBgr24
                                 : PixelFormat::kMono;
 }
@@ -45,8 +45,8 @@ std::unique_ptr<BitmapObj> MakeBitmap(int width, int height, int bits_per_pixel,
   b->surface.width = width;
   b->surface.height = height;
   b->surface.format = format;
-  b->surface.pitch = bottom_up ? -static_cast<std::ptrdiff_t>(stride)
-                               : static_cast<std::ptrdiff_t>(stride);
+  b->surface.pitch =
+      bottom_up ? -static_cast<std::ptrdiff_t>(stride) : static_cast<std::ptrdiff_t>(stride);
   b->surface.top = bottom_up ? b->bits + (bytes - stride) : b->bits;
   return b;
 }
@@ -55,8 +55,7 @@ std::unique_ptr<BitmapObj> MakeBitmap(int width, int height, int bits_per_pixel,
 
 using namespace detail;
 
-HBITMAP CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, std::uint32_t /*usage*/,
-                         void** bits) {
+HBITMAP CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, std::uint32_t /*usage*/, void** bits) {
   if (bits) *bits = nullptr;
   if (!info) return 0;
   const BITMAPINFOHEADER& h = info->bmiHeader;
@@ -82,7 +81,8 @@ HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bits_per_p
     // The caller's rows: the given depth, word-aligned, top-down, monochrome packed from
     // the high bit.
     const auto* src = static_cast<const std::uint8_t*>(bits);
-    const std::size_t src_stride = ((static_cast<std::size_t>(width) * bits_per_pixel + 15) / 16) * 2;
+    const std::size_t src_stride =
+        ((static_cast<std::size_t>(width) * bits_per_pixel + 15) / 16) * 2;
     for (int y = 0; y < height; ++y) {
       const std::uint8_t* row = src + src_stride * static_cast<std::size_t>(y);
       std::uint8_t* dst = b->surface.Row(y);

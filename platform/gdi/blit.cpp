@@ -17,8 +17,8 @@ constexpr std::int64_t kMaxExtent = std::int64_t{1} << 28;
 struct Conversion {
   PixelFormat src;
   PixelFormat dst;
-  std::uint32_t src_bk;   // in the source format
-  std::uint32_t dst_bk;   // in the destination format
+  std::uint32_t src_bk;  // in the source format
+  std::uint32_t dst_bk;  // in the destination format
   std::uint32_t dst_text;
 };
 
@@ -56,20 +56,47 @@ void ApplyRop(std::uint8_t code, std::uint32_t p, const std::uint32_t* src, std:
       for (int i = 0; i < n; ++i, dst += bpp) StorePixel(dst, f, src[i]);
       return;
     }
-    case 0x88: RopLoop(src, dst, n, f, [](U s, U d) { return s & d; }); return;
-    case 0xEE: RopLoop(src, dst, n, f, [](U s, U d) { return s | d; }); return;
-    case 0x66: RopLoop(src, dst, n, f, [](U s, U d) { return s ^ d; }); return;
-    case 0x33: RopLoop(src, dst, n, f, [](U s, U) { return ~s; }); return;
-    case 0x55: RopLoop(src, dst, n, f, [](U, U d) { return ~d; }); return;
-    case 0x44: RopLoop(src, dst, n, f, [](U s, U d) { return s & ~d; }); return;
-    case 0x11: RopLoop(src, dst, n, f, [](U s, U d) { return ~(s | d); }); return;
-    case 0xBB: RopLoop(src, dst, n, f, [](U s, U d) { return ~s | d; }); return;
-    case 0xAA: return;
-    case 0x00: RopLoop(src, dst, n, f, [](U, U) { return 0u; }); return;
-    case 0xFF: RopLoop(src, dst, n, f, [](U, U) { return ~0u; }); return;
-    case 0xF0: RopLoop(src, dst, n, f, [p](U, U) { return p; }); return;
-    case 0x5A: RopLoop(src, dst, n, f, [p](U, U d) { return p ^ d; }); return;
-    case 0xC0: RopLoop(src, dst, n, f, [p](U s, U) { return p & s; }); return;
+    case 0x88:
+      RopLoop(src, dst, n, f, [](U s, U d) { return s & d; });
+      return;
+    case 0xEE:
+      RopLoop(src, dst, n, f, [](U s, U d) { return s | d; });
+      return;
+    case 0x66:
+      RopLoop(src, dst, n, f, [](U s, U d) { return s ^ d; });
+      return;
+    case 0x33:
+      RopLoop(src, dst, n, f, [](U s, U) { return ~s; });
+      return;
+    case 0x55:
+      RopLoop(src, dst, n, f, [](U, U d) { return ~d; });
+      return;
+    case 0x44:
+      RopLoop(src, dst, n, f, [](U s, U d) { return s & ~d; });
+      return;
+    case 0x11:
+      RopLoop(src, dst, n, f, [](U s, U d) { return ~(s | d); });
+      return;
+    case 0xBB:
+      RopLoop(src, dst, n, f, [](U s, U d) { return ~s | d; });
+      return;
+    case 0xAA:
+      return;
+    case 0x00:
+      RopLoop(src, dst, n, f, [](U, U) { return 0u; });
+      return;
+    case 0xFF:
+      RopLoop(src, dst, n, f, [](U, U) { return ~0u; });
+      return;
+    case 0xF0:
+      RopLoop(src, dst, n, f, [p](U, U) { return p; });
+      return;
+    case 0x5A:
+      RopLoop(src, dst, n, f, [p](U, U d) { return p ^ d; });
+      return;
+    case 0xC0:
+      RopLoop(src, dst, n, f, [p](U s, U) { return p & s; });
+      return;
     default:
       RopLoop(src, dst, n, f, [code, p](U s, U d) { return Rop3Generic(code, p, s, d); });
       return;
@@ -108,14 +135,32 @@ bool Blit(HDC dest, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t
   }
   // Rectangles are put in order; a negative extent on one side only mirrors that axis.
   bool mirror_x = false, mirror_y = false;
-  if (w < 0) { x += w; w = -w; mirror_x = !mirror_x; }
-  if (h < 0) { y += h; h = -h; mirror_y = !mirror_y; }
-  if (sw < 0) { sx += sw; sw = -sw; mirror_x = !mirror_x; }
-  if (sh < 0) { sy += sh; sh = -sh; mirror_y = !mirror_y; }
+  if (w < 0) {
+    x += w;
+    w = -w;
+    mirror_x = !mirror_x;
+  }
+  if (h < 0) {
+    y += h;
+    h = -h;
+    mirror_y = !mirror_y;
+  }
+  if (sw < 0) {
+    sx += sw;
+    sw = -sw;
+    mirror_x = !mirror_x;
+  }
+  if (sh < 0) {
+    sy += sh;
+    sh = -sh;
+    mirror_y = !mirror_y;
+  }
 
   const RECT& box = td.clip.box;
-  std::int64_t cx0 = std::max<std::int64_t>(x, box.left), cx1 = std::min<std::int64_t>(x + w, box.right);
-  const std::int64_t cy0 = std::max<std::int64_t>(y, box.top), cy1 = std::min<std::int64_t>(y + h, box.bottom);
+  std::int64_t cx0 = std::max<std::int64_t>(x, box.left),
+               cx1 = std::min<std::int64_t>(x + w, box.right);
+  const std::int64_t cy0 = std::max<std::int64_t>(y, box.top),
+                     cy1 = std::min<std::int64_t>(y + h, box.bottom);
   if (cx0 >= cx1 || cy0 >= cy1) return true;
   const std::int64_t table_x0 = cx0;  // the column tables start here
 
@@ -162,7 +207,8 @@ bool Blit(HDC dest, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t
     cx1 = vx1;
     // Copying within one bitmap reads from a copy of the source rows it needs.
     if (ts.surface.top == td.surface.top) {
-      const std::int64_t r0 = std::max<std::int64_t>(0, sy), r1 = std::min<std::int64_t>(src.height, sy + sh);
+      const std::int64_t r0 = std::max<std::int64_t>(0, sy),
+                         r1 = std::min<std::int64_t>(src.height, sy + sh);
       if (r0 >= r1) return true;
       const int bpp = BytesPerPixel(src.format);
       const std::size_t row_bytes = static_cast<std::size_t>(src.width) * bpp;
@@ -204,10 +250,12 @@ bool Blit(HDC dest, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t
                    const std::uint8_t* sp = src.Row(static_cast<int>(r0 - src_oy)) +
                                             (scratch.col_first[k0] - src_ox) * sbpp;
                    if (raw_copy) {
-                     std::memcpy(dst, sp, static_cast<std::size_t>(e - a) * static_cast<std::size_t>(sbpp));
+                     std::memcpy(dst, sp,
+                                 static_cast<std::size_t>(e - a) * static_cast<std::size_t>(sbpp));
                      return;
                    }
-                   for (int i = 0; i < e - a; ++i) buf[i] = Convert(LoadPixel(sp + i * sbpp, src.format), conv);
+                   for (int i = 0; i < e - a; ++i)
+                     buf[i] = Convert(LoadPixel(sp + i * sbpp, src.format), conv);
                  } else {
                    for (int X = a; X < e; ++X) {
                      const std::size_t k = static_cast<std::size_t>(X - table_x0);
@@ -247,8 +295,8 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int src_x
   return Blit(dest, x, y, width, height, source, src_x, src_y, width, height, rop);
 }
 
-bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int src_x,
-                int src_y, int src_width, int src_height, std::uint32_t rop) {
+bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int src_x, int src_y,
+                int src_width, int src_height, std::uint32_t rop) {
   return Blit(dest, x, y, width, height, source, src_x, src_y, src_width, src_height, rop);
 }
 

@@ -30,7 +30,8 @@ std::uint16_t U16(std::string_view b, std::size_t at) {
                                     (static_cast<std::uint8_t>(b[at + 1]) << 8));
 }
 std::uint32_t U32(std::string_view b, std::size_t at) {
-  return static_cast<std::uint32_t>(U16(b, at)) | (static_cast<std::uint32_t>(U16(b, at + 2)) << 16);
+  return static_cast<std::uint32_t>(U16(b, at)) |
+         (static_cast<std::uint32_t>(U16(b, at + 2)) << 16);
 }
 
 void Put16(std::string& out, std::uint32_t v) {
@@ -74,7 +75,8 @@ BmpImage DecodeBmp(std::string_view b) {
   if (b[0] != 'B' || b[1] != 'M') Bad("not a bitmap file");
   const std::uint32_t off_bits = U32(b, 10);
   const std::uint32_t header = U32(b, 14);
-  if (header < 12 || (header > 12 && header < 40) || 14 + static_cast<std::uint64_t>(header) > size) {
+  if (header < 12 || (header > 12 && header < 40) ||
+      14 + static_cast<std::uint64_t>(header) > size) {
     Bad("truncated or unknown header");
   }
   std::int64_t width, height;
@@ -134,7 +136,8 @@ BmpImage DecodeBmp(std::string_view b) {
 
   BmpImage img;
   img.bits_per_pixel = bpp == 32 ? 32 : 24;
-  const std::uint64_t out_stride = ((static_cast<std::uint64_t>(width) * img.bits_per_pixel + 31) / 32) * 4;
+  const std::uint64_t out_stride =
+      ((static_cast<std::uint64_t>(width) * img.bits_per_pixel + 31) / 32) * 4;
   if (out_stride * static_cast<std::uint64_t>(rows) > kMaxImageBytes) Bad("image too large");
   img.width = static_cast<int>(width);
   img.height = static_cast<int>(rows);
@@ -142,7 +145,8 @@ BmpImage DecodeBmp(std::string_view b) {
   const Field fr(masks[0]), fg(masks[1]), fb(masks[2]), fa(masks[3]);
   const auto* data = reinterpret_cast<const std::uint8_t*>(b.data()) + off_bits;
   for (std::int64_t r = 0; r < rows; ++r) {
-    const std::uint8_t* src = data + stride * static_cast<std::uint64_t>(top_down ? r : rows - 1 - r);
+    const std::uint8_t* src =
+        data + stride * static_cast<std::uint64_t>(top_down ? r : rows - 1 - r);
     std::uint8_t* dst = img.pixels.data() + out_stride * static_cast<std::uint64_t>(r);
     for (std::int64_t x = 0; x < width; ++x) {
       std::uint8_t* px = dst + x * (img.bits_per_pixel / 8);
@@ -189,7 +193,8 @@ std::string EncodeBmp(const BmpImage& image) {
       (image.bits_per_pixel != 24 && image.bits_per_pixel != 32)) {
     throw base::Error(base::kErrInvalidCall, "Invalid bitmap image");
   }
-  const std::uint64_t stride = static_cast<std::uint64_t>(BmpRowBytes(image.width, image.bits_per_pixel));
+  const std::uint64_t stride =
+      static_cast<std::uint64_t>(BmpRowBytes(image.width, image.bits_per_pixel));
   const std::uint64_t data = stride * static_cast<std::uint64_t>(image.height);
   if (data + 54 > std::numeric_limits<std::int32_t>::max() || image.pixels.size() != data) {
     throw base::Error(base::kErrInvalidCall, "Invalid bitmap image");

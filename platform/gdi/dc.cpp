@@ -44,8 +44,8 @@ bool GetTarget(HDC dc, Target* target) {
   target->surface = bitmap->surface;
   if (d->clip_dirty) {
     const RECT bounds{0, 0, bitmap->surface.width, bitmap->surface.height};
-    d->effective = d->has_clip ? d->clip.Intersect(bounds)
-                               : Region::FromRect(0, 0, bounds.right, bounds.bottom);
+    d->effective =
+        d->has_clip ? d->clip.Resolve(bounds) : Region::FromRect(0, 0, bounds.right, bounds.bottom);
     d->cached.box = d->effective.Empty() ? RECT{0, 0, 0, 0} : d->effective.Box();
     d->cached.region = (d->effective.Empty() || d->effective.IsRect()) ? nullptr : &d->effective;
     d->clip_dirty = false;
@@ -86,24 +86,39 @@ int GetDeviceCaps(HDC dc, int index) {
     return dpi > 0 ? static_cast<int>(std::lround(pixels * 25.4 / dpi)) : 0;
   };
   switch (index) {
-    case TECHNOLOGY: return i.technology;
-    case HORZSIZE: return millimetres(i.width, i.dpi_x);
-    case VERTSIZE: return millimetres(i.height, i.dpi_y);
-    case HORZRES: return i.width;
-    case VERTRES: return i.height;
-    case BITSPIXEL: return i.bits_per_pixel;
-    case PLANES: return 1;
-    case NUMCOLORS: return i.bits_per_pixel > 8 ? -1 : 1 << i.bits_per_pixel;
+    case TECHNOLOGY:
+      return i.technology;
+    case HORZSIZE:
+      return millimetres(i.width, i.dpi_x);
+    case VERTSIZE:
+      return millimetres(i.height, i.dpi_y);
+    case HORZRES:
+      return i.width;
+    case VERTRES:
+      return i.height;
+    case BITSPIXEL:
+      return i.bits_per_pixel;
+    case PLANES:
+      return 1;
+    case NUMCOLORS:
+      return i.bits_per_pixel > 8 ? -1 : 1 << i.bits_per_pixel;
     case RASTERCAPS:
       // Block transfers, stretching, DIBs and 64K bitmaps, as any raster device offers.
       return RC_BITBLT | 0x0008 | 0x0080 | 0x0200 | RC_STRETCHBLT | 0x2000;
-    case LOGPIXELSX: return i.dpi_x;
-    case LOGPIXELSY: return i.dpi_y;
-    case PHYSICALWIDTH: return i.physical_width;
-    case PHYSICALHEIGHT: return i.physical_height;
-    case PHYSICALOFFSETX: return i.physical_offset_x;
-    case PHYSICALOFFSETY: return i.physical_offset_y;
-    default: return 0;
+    case LOGPIXELSX:
+      return i.dpi_x;
+    case LOGPIXELSY:
+      return i.dpi_y;
+    case PHYSICALWIDTH:
+      return i.physical_width;
+    case PHYSICALHEIGHT:
+      return i.physical_height;
+    case PHYSICALOFFSETX:
+      return i.physical_offset_x;
+    case PHYSICALOFFSETY:
+      return i.physical_offset_y;
+    default:
+      return 0;
   }
 }
 

@@ -3,6 +3,9 @@
 // gets an FT_Size and a glyph cache of its own, so drawing a text again allocates
 // nothing.
 
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -12,9 +15,6 @@
 #include <tuple>
 #include <unordered_map>
 #include <utility>
-
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_SIZES_H
@@ -236,8 +236,8 @@ bool RealizeFont(const LOGFONT& font, RealizedFont* out) {
   const FontFace& f = *r.face;
   const int cell = f.win_ascent + f.win_descent > 0 ? f.win_ascent + f.win_descent : f.units_per_em;
   const long long height = font.lfHeight == 0 ? 16 : font.lfHeight;
-  long long ppem = height < 0 ? -height
-                              : std::llround(static_cast<double>(height) * f.units_per_em / cell);
+  long long ppem =
+      height < 0 ? -height : std::llround(static_cast<double>(height) * f.units_per_em / cell);
   ppem = std::max<long long>(ppem, 1);
   if (ppem > kMaxPpem) return false;
   FontInstance* fi = Fonts().Instance(r, static_cast<int>(ppem));
@@ -250,9 +250,9 @@ bool RealizeFont(const LOGFONT& font, RealizedFont* out) {
     fi->ave_width = std::max(1, Scale(f.avg_width, p, u));
     fi->max_width = std::max(1, Scale(f.max_width, p, u));
     fi->underline_thickness = std::max(1, Scale(f.underline_thickness, p, u));
-    fi->underline_offset =
-        std::max(0, static_cast<int>(std::lround(-static_cast<double>(f.underline_position) * p / u -
-                                                 fi->underline_thickness / 2.0)));
+    fi->underline_offset = std::max(
+        0, static_cast<int>(std::lround(-static_cast<double>(f.underline_position) * p / u -
+                                        fi->underline_thickness / 2.0)));
     fi->strikeout_thickness = std::max(1, Scale(f.strikeout_thickness, p, u));
     fi->strikeout_offset = -Scale(f.strikeout_position, p, u);
   }
@@ -296,9 +296,8 @@ const CachedGlyph& GetGlyph(FontInstance* fi, std::uint32_t glyph_index) {
   return fi->glyphs.emplace(glyph_index, g).first->second;
 }
 
-void RenderGlyphOutline(FontInstance* fi, std::uint32_t glyph_index, double cos_a,
-                        double sin_a, double x, double y, const RECT& clip, CoverageSpanFn fn,
-                        void* context) {
+void RenderGlyphOutline(FontInstance* fi, std::uint32_t glyph_index, double cos_a, double sin_a,
+                        double x, double y, const RECT& clip, CoverageSpanFn fn, void* context) {
   if (clip.left >= clip.right || clip.top >= clip.bottom) return;
   FT_Face face = fi->face->face;
   FT_Activate_Size(fi->size);

@@ -2,12 +2,12 @@
 // Realised fonts: FreeType faces found through fontconfig, one sized instance per
 // (face, pixel size, synthesis) with its glyph cache. Private to platform/gdi.
 
+#include <ft2build.h>
+
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
-
-#include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include "platform/gdi/gdi_p.h"
@@ -17,7 +17,7 @@ namespace mdv::platform::gdi::detail {
 struct FontFace {
   FT_Face face = nullptr;
   int units_per_em = 0;
-  int win_ascent = 0;   // font units
+  int win_ascent = 0;  // font units
   int win_descent = 0;
   int external_leading = 0;
   int avg_width = 0;
@@ -82,8 +82,7 @@ using CoverageSpanFn = void (*)(void* context, int y, int x0, int x1, std::uint8
 // Renders the glyph's outline turned counter-clockwise by the angle whose cosine and
 // sine are given, with its origin at device point (x, y), limited to `clip` (device
 // pixels); each covered run is passed to fn with device row y.
-void RenderGlyphOutline(FontInstance* fi, std::uint32_t glyph_index, double cos_a,
-                        double sin_a, double x, double y, const RECT& clip, CoverageSpanFn fn,
-                        void* context);
+void RenderGlyphOutline(FontInstance* fi, std::uint32_t glyph_index, double cos_a, double sin_a,
+                        double x, double y, const RECT& clip, CoverageSpanFn fn, void* context);
 
 }  // namespace mdv::platform::gdi::detail

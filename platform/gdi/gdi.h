@@ -43,13 +43,14 @@
 //   in, bottom edges out). ALTERNATE counts edge crossings to the left (odd = inside),
 //   WINDING sums their directions (non-zero = inside).
 // * Rectangle(l, t, r, b) (corners put in order): the brush fills x = l..r-2,
-//   y = t..b-2; a cosmetic pen frames x = l..r-1, y = t..b-1. FillRect fills
+//   y = t..b-2; a cosmetic pen frames x = l..r-1, y = t..b-1; an empty rectangle draws
+//   nothing. FillRect fills
 //   x = left..right-1, y = top..bottom-1 and ignores the raster operation; an empty or
 //   inverted rectangle fills nothing.
 // * Polygon fills with the brush and then outlines the closed path with the pen.
-// * PolyBezier flattens each cubic into n = max(1, ceil(control polygon length / 4))
-//   chords at equal parameter steps, points rounded to the nearest pixel (halves up),
-//   and draws them as one Polyline.
+// * PolyBezier flattens each cubic into n = clamp(ceil(control polygon length / 4), 1,
+//   1024) chords at equal parameter steps, points rounded to the nearest pixel (halves
+//   up), and draws them as one Polyline.
 // * GradientFill (GRADIENT_FILL_TRIANGLE): the triangle's pixels by the fill rule; each
 //   16-bit channel at a pixel is c0 + (w1 (c1 - c0) + w2 (c2 - c0)) / A with w1, w2 the
 //   barycentric edge functions at the sample point and A twice the area, held to
@@ -77,8 +78,9 @@
 // file can be loaded at all, text calls draw nothing and fail. A missing bold or italic
 // face is synthesised (emboldened outline, 12-degree slant). lfHeight < 0 is the
 // character (em) height in pixels, lfHeight > 0 the cell height (ascent + descent),
-// 0 a cell height of 16. tmAscent and tmDescent are the font's Windows ascent and descent
-// scaled to the em and rounded (for lfHeight > 0 the descent makes up the cell height).
+// 0 a cell height of 16; an em height beyond 16384 pixels makes text calls fail.
+// tmAscent and tmDescent are the font's Windows ascent and descent scaled to the em and
+// rounded (for lfHeight > 0 the descent makes up the cell height).
 // Glyphs are anti-aliased (grey coverage blended into the pixel, a threshold of half on
 // monochrome bitmaps) and positioned at whole-pixel advances without kerning.
 // lfEscapement turns the text counter-clockwise about its reference point in tenths of
@@ -409,7 +411,7 @@ int SetStretchBltMode(HDC dc, int mode);
 // ---- Lines and shapes ----------------------------------------------------------------
 
 bool MoveToEx(HDC dc, int x, int y, POINT* previous);
-bool LineTo(HDC dc, int x, int y);  // moves the current position to (x, y)
+bool LineTo(HDC dc, int x, int y);                      // moves the current position to (x, y)
 bool Polyline(HDC dc, const POINT* points, int count);  // count >= 2
 // count = 3n + 1 (start point, then two control points and an end point per curve);
 // false otherwise.
@@ -449,8 +451,8 @@ inline constexpr std::uint32_t WHITENESS = 0x00FF0062;
 // extents beyond 2^28 fail.
 bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int src_x, int src_y,
             std::uint32_t rop);
-bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int src_x,
-                int src_y, int src_width, int src_height, std::uint32_t rop);
+bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int src_x, int src_y,
+                int src_width, int src_height, std::uint32_t rop);
 
 // ---- Regions and clipping ------------------------------------------------------------
 
@@ -491,17 +493,16 @@ inline constexpr std::uint32_t GRADIENT_FILL_TRIANGLE = 2;
 // Fills each triangle of `mesh` (GRADIENT_TRIANGLE records indexing `vertices`). Only
 // GRADIENT_FILL_TRIANGLE is supported; false for other modes or bad indices. The raster
 // operation plays no part.
-bool GradientFill(HDC dc, const TRIVERTEX* vertices, std::uint32_t vertex_count,
-                  const void* mesh, std::uint32_t mesh_count, std::uint32_t mode);
+bool GradientFill(HDC dc, const TRIVERTEX* vertices, std::uint32_t vertex_count, const void* mesh,
+                  std::uint32_t mesh_count, std::uint32_t mode);
 
 // ---- Text ----------------------------------------------------------------------------
 
 HFONT CreateFontIndirect(const LOGFONT& font);
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
                  std::uint32_t italic, std::uint32_t underline, std::uint32_t strike_out,
-                 std::uint32_t char_set, std::uint32_t out_precision,
-                 std::uint32_t clip_precision, std::uint32_t quality,
-                 std::uint32_t pitch_and_family, std::string_view face_name);
+                 std::uint32_t char_set, std::uint32_t out_precision, std::uint32_t clip_precision,
+                 std::uint32_t quality, std::uint32_t pitch_and_family, std::string_view face_name);
 // The installed family a face name maps to (see the map above).
 std::string MapFaceName(std::string_view face_name);
 

@@ -35,9 +35,7 @@ inline int BytesPerPixel(PixelFormat f) {
   return f == PixelFormat::kBgrx32 ? 4 : f == PixelFormat::kBgr24 ? 3 : 1;
 }
 // The bits of a device value that a format keeps: 0x00RRGGBB for colour, 1 for mono.
-inline std::uint32_t ValueMask(PixelFormat f) {
-  return f == PixelFormat::kMono ? 1u : 0x00FFFFFFu;
-}
+inline std::uint32_t ValueMask(PixelFormat f) { return f == PixelFormat::kMono ? 1u : 0x00FFFFFFu; }
 
 // Device values: 0x00RRGGBB for the colour formats (the little-endian reading of B, G, R),
 // 0 or 1 for mono.
@@ -86,22 +84,38 @@ inline void StorePixel(std::uint8_t* p, PixelFormat f, std::uint32_t v) {
 // destination bit D. The caller masks the result to the format.
 inline std::uint32_t Rop2(int mode, std::uint32_t p, std::uint32_t d) {
   switch (mode) {
-    case R2_BLACK: return 0;
-    case R2_NOTMERGEPEN: return ~(p | d);
-    case R2_MASKNOTPEN: return ~p & d;
-    case R2_NOTCOPYPEN: return ~p;
-    case R2_MASKPENNOT: return p & ~d;
-    case R2_NOT: return ~d;
-    case R2_XORPEN: return p ^ d;
-    case R2_NOTMASKPEN: return ~(p & d);
-    case R2_MASKPEN: return p & d;
-    case R2_NOTXORPEN: return ~(p ^ d);
-    case R2_NOP: return d;
-    case R2_MERGENOTPEN: return ~p | d;
-    case R2_MERGEPENNOT: return p | ~d;
-    case R2_MERGEPEN: return p | d;
-    case R2_WHITE: return 0xFFFFFFFFu;
-    default: return p;  // R2_COPYPEN
+    case R2_BLACK:
+      return 0;
+    case R2_NOTMERGEPEN:
+      return ~(p | d);
+    case R2_MASKNOTPEN:
+      return ~p & d;
+    case R2_NOTCOPYPEN:
+      return ~p;
+    case R2_MASKPENNOT:
+      return p & ~d;
+    case R2_NOT:
+      return ~d;
+    case R2_XORPEN:
+      return p ^ d;
+    case R2_NOTMASKPEN:
+      return ~(p & d);
+    case R2_MASKPEN:
+      return p & d;
+    case R2_NOTXORPEN:
+      return ~(p ^ d);
+    case R2_NOP:
+      return d;
+    case R2_MERGENOTPEN:
+      return ~p | d;
+    case R2_MERGEPENNOT:
+      return p | ~d;
+    case R2_MERGEPEN:
+      return p | d;
+    case R2_WHITE:
+      return 0xFFFFFFFFu;
+    default:
+      return p;  // R2_COPYPEN
   }
 }
 
@@ -121,7 +135,7 @@ struct Interval {
 };
 struct Band {
   int top;
-  int bottom;  // exclusive
+  int bottom;           // exclusive
   std::uint32_t first;  // index of the band's first interval
   std::uint32_t count;
 };
@@ -155,6 +169,22 @@ class Region {
   int row_y_ = 0;
   bool row_open_ = false;
   std::vector<Interval> row_;
+};
+
+// A region as it was made: rectangles (bands), or a polygon that is scanned only where
+// it is used, so a polygon far larger than any bitmap costs nothing until it clips one;
+// either one limited by the rectangles it was intersected with.
+struct RegionShape {
+  bool polygon = false;
+  std::vector<POINT> points;
+  bool winding = false;
+  Region bands;
+  bool limited = false;
+  RECT limit{0, 0, 0, 0};
+
+  // The pixels of the shape within `window`.
+  Region Resolve(const RECT& window) const;
+  void IntersectRect(const RECT& r);
 };
 
 // Where a drawing call may write: the box (inside the surface) and, when the drawable
@@ -206,8 +236,8 @@ struct BitmapObj : Object {
   std::unique_ptr<std::uint8_t[]> storage;
   Surface surface;
   int bits_per_pixel = 1;
-  int stride = 0;         // bytes per row in memory
-  bool dib = false;       // a DIB section: its memory is the caller's to read and write
+  int stride = 0;                // bytes per row in memory
+  bool dib = false;              // a DIB section: its memory is the caller's to read and write
   std::uint8_t* bits = nullptr;  // first row in memory
 };
 
@@ -228,7 +258,7 @@ struct FontObj : Object {
 
 struct RegionObj : Object {
   RegionObj() : Object(Kind::kRegion) {}
-  Region region;
+  RegionShape shape;
 };
 
 struct DcObj : Object {
@@ -248,7 +278,7 @@ struct DcObj : Object {
   POINT position;
   int style_position = 0;  // style units run since the last MoveToEx
   bool has_clip = false;
-  Region clip;  // the selected clip region, device coordinates
+  RegionShape clip;  // the selected clip region, device coordinates
 
   // Cache of the drawable area (clip region AND bitmap), rebuilt when either changes.
   bool clip_dirty = true;
@@ -258,7 +288,7 @@ struct DcObj : Object {
 
 // The table lives for the process; stock objects occupy its first slots.
 HGDIOBJ Register(std::unique_ptr<Object> object);  // 0 when the table is full
-Object* Lookup(HGDIOBJ handle);                     // null for invalid or freed handles
+Object* Lookup(HGDIOBJ handle);                    // null for invalid or freed handles
 void Free(HGDIOBJ handle);
 // Drops one selection of `handle`; frees it when it was deleted while selected.
 void Release(HGDIOBJ handle);
@@ -304,8 +334,8 @@ struct PointF {
 };
 // The pixels within width / 2 of the path (round caps and joins), by the fill rule,
 // each pixel once, for rows [row_begin, row_end).
-void ScanWideStroke(const PointF* points, int count, bool closed, double width,
-                    int row_begin, int row_end, SpanSink sink, void* context);
+void ScanWideStroke(const PointF* points, int count, bool closed, double width, int row_begin,
+                    int row_end, SpanSink sink, void* context);
 
 // True when every point lies within kMaxCoordinate.
 bool PointsInRange(const POINT* points, int count);
@@ -321,10 +351,9 @@ void PaintSpan(void* span_paint, int y, int x0, int x1);
 // Draws the path with the DC's pen (cosmetic segments in order, each without its end
 // pixel, or one wide stroke), its raster operation and background mode. The style
 // position runs on through *style_position.
-void StrokePath(const Target& t, const POINT* points, int count, bool closed,
-                int* style_position);
-void FillWideStroke(const Target& t, const PointF* points, int count, bool closed,
-                    double width, std::uint32_t value, int rop2);
+void StrokePath(const Target& t, const POINT* points, int count, bool closed, int* style_position);
+void FillWideStroke(const Target& t, const PointF* points, int count, bool closed, double width,
+                    std::uint32_t value, int rop2);
 
 // Fills the polygon with `value` (no raster operation), clipped; used for text boxes and
 // underlines.

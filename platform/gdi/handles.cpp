@@ -161,15 +161,22 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   if (!d || !o || o->delete_pending) return 0;
   HGDIOBJ* slot = nullptr;
   switch (o->kind) {
-    case Kind::kPen: slot = &d->pen; break;
-    case Kind::kBrush: slot = &d->brush; break;
-    case Kind::kFont: slot = &d->font; break;
+    case Kind::kPen:
+      slot = &d->pen;
+      break;
+    case Kind::kBrush:
+      slot = &d->brush;
+      break;
+    case Kind::kFont:
+      slot = &d->font;
+      break;
     case Kind::kBitmap:
       // A bitmap lives in one DC at a time (the stock 1 x 1 bitmap excepted).
       if (!o->stock && o->select_count > 0 && d->bitmap != object) return 0;
       slot = &d->bitmap;
       break;
-    default: return 0;
+    default:
+      return 0;
   }
   const HGDIOBJ previous = *slot;
   if (previous == object) return previous;
@@ -220,10 +227,14 @@ int GetObject(HGDIOBJ object, int size, void* out) {
       bm.bmBits = b->dib ? b->bits : nullptr;
       return CopyOut(bm, size, out);
     }
-    case Kind::kPen: return CopyOut(static_cast<const PenObj*>(o)->pen, size, out);
-    case Kind::kBrush: return CopyOut(static_cast<const BrushObj*>(o)->brush, size, out);
-    case Kind::kFont: return CopyOut(static_cast<const FontObj*>(o)->font, size, out);
-    default: return 0;
+    case Kind::kPen:
+      return CopyOut(static_cast<const PenObj*>(o)->pen, size, out);
+    case Kind::kBrush:
+      return CopyOut(static_cast<const BrushObj*>(o)->brush, size, out);
+    case Kind::kFont:
+      return CopyOut(static_cast<const FontObj*>(o)->font, size, out);
+    default:
+      return 0;
   }
 }
 
@@ -231,12 +242,18 @@ int GetObjectType(HGDIOBJ object) {
   Object* o = Lookup(object);
   if (!o || o->delete_pending) return 0;
   switch (o->kind) {
-    case Kind::kDC: return OBJ_MEMDC;
-    case Kind::kBitmap: return OBJ_BITMAP;
-    case Kind::kPen: return OBJ_PEN;
-    case Kind::kBrush: return OBJ_BRUSH;
-    case Kind::kFont: return OBJ_FONT;
-    case Kind::kRegion: return OBJ_REGION;
+    case Kind::kDC:
+      return OBJ_MEMDC;
+    case Kind::kBitmap:
+      return OBJ_BITMAP;
+    case Kind::kPen:
+      return OBJ_PEN;
+    case Kind::kBrush:
+      return OBJ_BRUSH;
+    case Kind::kFont:
+      return OBJ_FONT;
+    case Kind::kRegion:
+      return OBJ_REGION;
   }
   return 0;
 }
@@ -245,11 +262,16 @@ HGDIOBJ GetCurrentObject(HDC dc, int object_type) {
   const DcObj* d = LookupDc(dc);
   if (!d) return 0;
   switch (object_type) {
-    case OBJ_PEN: return d->pen;
-    case OBJ_BRUSH: return d->brush;
-    case OBJ_FONT: return d->font;
-    case OBJ_BITMAP: return d->bitmap;
-    default: return 0;
+    case OBJ_PEN:
+      return d->pen;
+    case OBJ_BRUSH:
+      return d->brush;
+    case OBJ_FONT:
+      return d->font;
+    case OBJ_BITMAP:
+      return d->bitmap;
+    default:
+      return 0;
   }
 }
 
@@ -287,9 +309,9 @@ HFONT CreateFontIndirect(const LOGFONT& font) {
 
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
                  std::uint32_t italic, std::uint32_t underline, std::uint32_t strike_out,
-                 std::uint32_t char_set, std::uint32_t out_precision,
-                 std::uint32_t clip_precision, std::uint32_t quality,
-                 std::uint32_t pitch_and_family, std::string_view face_name) {
+                 std::uint32_t char_set, std::uint32_t out_precision, std::uint32_t clip_precision,
+                 std::uint32_t quality, std::uint32_t pitch_and_family,
+                 std::string_view face_name) {
   LOGFONT lf;
   lf.lfHeight = height;
   lf.lfWidth = width;

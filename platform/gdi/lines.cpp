@@ -60,11 +60,20 @@ PenPaint ResolvePen(const Target& t) {
   pp.rop2 = t.dc->rop2;
   if (!pp.wide) {
     switch (pen->pen.lopnStyle) {
-      case PS_DASH: pp.style = &kDash; break;
-      case PS_DOT: pp.style = &kDot; break;
-      case PS_DASHDOT: pp.style = &kDashDot; break;
-      case PS_DASHDOTDOT: pp.style = &kDashDotDot; break;
-      default: break;
+      case PS_DASH:
+        pp.style = &kDash;
+        break;
+      case PS_DOT:
+        pp.style = &kDot;
+        break;
+      case PS_DASHDOT:
+        pp.style = &kDashDot;
+        break;
+      case PS_DASHDOTDOT:
+        pp.style = &kDashDotDot;
+        break;
+      default:
+        break;
     }
   }
   return pp;
@@ -127,27 +136,31 @@ void CosmeticLine(const Target& t, const PenPaint& pp, int x0, int y0, int x1, i
   if (maj_lo >= maj_hi || min_lo >= min_hi) return;
 
   std::int64_t ilo = 0, ihi = M - 1;
-  if (smaj > 0) {
-    ilo = std::max(ilo, maj_lo - maj0);
-    ihi = std::min(ihi, maj_hi - 1 - maj0);
-  } else {
-    ilo = std::max(ilo, maj0 - (maj_hi - 1));
-    ihi = std::min(ihi, maj0 - maj_lo);
+  const bool inside = x0 >= box.left && x0 < box.right && y0 >= box.top && y0 < box.bottom &&
+                      x1 >= box.left && x1 < box.right && y1 >= box.top && y1 < box.bottom;
+  if (!inside) {  // with both ends in the box the whole run is visible
+    if (smaj > 0) {
+      ilo = std::max(ilo, maj_lo - maj0);
+      ihi = std::min(ihi, maj_hi - 1 - maj0);
+    } else {
+      ilo = std::max(ilo, maj0 - (maj_hi - 1));
+      ihi = std::min(ihi, maj0 - maj_lo);
+    }
+    if (ilo > ihi) return;
+    // The minor steps that keep the pixel inside, turned into bounds on i.
+    const std::int64_t klo = smin > 0 ? min_lo - min0 : min0 - (min_hi - 1);
+    const std::int64_t khi = smin > 0 ? min_hi - 1 - min0 : min0 - min_lo;
+    if (m == 0) {
+      if (klo > 0 || khi < 0) return;
+    } else {
+      ilo = std::max(ilo, CeilDiv(2 * M * klo - M + b, 2 * m));
+      ihi = std::min(ihi, CeilDiv(2 * M * (khi + 1) - M + b, 2 * m) - 1);
+    }
+    if (ilo > ihi) return;
   }
-  if (ilo > ihi) return;
-  // The minor steps that keep the pixel inside, turned into bounds on i.
-  const std::int64_t klo = smin > 0 ? min_lo - min0 : min0 - (min_hi - 1);
-  const std::int64_t khi = smin > 0 ? min_hi - 1 - min0 : min0 - min_lo;
-  if (m == 0) {
-    if (klo > 0 || khi < 0) return;
-  } else {
-    ilo = std::max(ilo, CeilDiv(2 * M * klo - M + b, 2 * m));
-    ihi = std::min(ihi, CeilDiv(2 * M * (khi + 1) - M + b, 2 * m) - 1);
-  }
-  if (ilo > ihi) return;
 
   const std::int64_t n0 = 2 * ilo * m + M - b;
-  const std::int64_t k0 = n0 / (2 * M);
+  const std::int64_t k0 = ilo == 0 ? 0 : n0 / (2 * M);  // n0 < 2M at the start
   std::int64_t err = n0 - k0 * 2 * M;
   int x = static_cast<int>(xmajor ? x0 + smaj * ilo : x0 + smin * k0);
   int y = static_cast<int>(xmajor ? y0 + smin * k0 : y0 + smaj * ilo);
@@ -223,21 +236,20 @@ std::vector<POINT>& BezierScratch() {
 
 }  // namespace
 
-void FillWideStroke(const Target& t, const PointF* points, int count, bool closed,
-                    double width, std::uint32_t value, int rop2) {
+void FillWideStroke(const Target& t, const PointF* points, int count, bool closed, double width,
+                    std::uint32_t value, int rop2) {
   SpanPaint sp{&t, value, rop2};
-  ScanWideStroke(points, count, closed, width, t.clip.box.top, t.clip.box.bottom, PaintSpan,
-                 &sp);
+  ScanWideStroke(points, count, closed, width, t.clip.box.top, t.clip.box.bottom, PaintSpan, &sp);
 }
 
-void StrokePath(const Target& t, const POINT* points, int count, bool closed,
-                int* style_position) {
+void StrokePath(const Target& t, const POINT* points, int count, bool closed, int* style_position) {
   const PenPaint pp = ResolvePen(t);
   if (pp.null || count < 1) return;
   if (pp.wide) {
     auto& f = WideScratch();
     f.resize(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) f[static_cast<std::size_t>(i)] = PointF{double(points[i].x), double(points[i].y)};
+    for (int i = 0; i < count; ++i)
+      f[static_cast<std::size_t>(i)] = PointF{double(points[i].x), double(points[i].y)};
     FillWideStroke(t, f.data(), count, closed, pp.width, pp.value, pp.rop2);
     return;
   }
@@ -248,7 +260,8 @@ void StrokePath(const Target& t, const POINT* points, int count, bool closed,
     CosmeticLine(t, pp, a.x, a.y, e.x, e.y, *style_position);
     const int len = std::max(std::abs(e.x - a.x), std::abs(e.y - a.y));
     // The style position only matters modulo the pattern period (24 divides every one).
-    *style_position = static_cast<int>((static_cast<std::int64_t>(*style_position) + len) % 24);
+    *style_position += len;
+    if (*style_position >= 24) *style_position %= 24;
   }
 }
 
@@ -286,9 +299,10 @@ bool PolyBezier(HDC dc, const POINT* points, int count) {
   out.push_back(points[0]);
   for (int c = 0; c + 3 < count; c += 3) {
     const double x0 = points[c].x, y0 = points[c].y, x1 = points[c + 1].x, y1 = points[c + 1].y;
-    const double x2 = points[c + 2].x, y2 = points[c + 2].y, x3 = points[c + 3].x, y3 = points[c + 3].y;
-    const double length = std::hypot(x1 - x0, y1 - y0) + std::hypot(x2 - x1, y2 - y1) +
-                          std::hypot(x3 - x2, y3 - y2);
+    const double x2 = points[c + 2].x, y2 = points[c + 2].y, x3 = points[c + 3].x,
+                 y3 = points[c + 3].y;
+    const double length =
+        std::hypot(x1 - x0, y1 - y0) + std::hypot(x2 - x1, y2 - y1) + std::hypot(x3 - x2, y3 - y2);
     // Chords of about 4 pixels; very long curves get at most 1024 chords.
     const int n = static_cast<int>(std::clamp(std::ceil(length / 4.0), 1.0, 1024.0));
     for (int j = 1; j <= n; ++j) {

@@ -22,7 +22,8 @@ void FillSpan(const Surface& s, int y, int x0, int x1, std::uint32_t value, int 
         for (int i = 0; i < n; ++i) std::memcpy(p + 4 * i, &v, 4);
         return;
       case PixelFormat::kBgr24: {
-        const std::uint8_t b0 = static_cast<std::uint8_t>(v), b1 = static_cast<std::uint8_t>(v >> 8),
+        const std::uint8_t b0 = static_cast<std::uint8_t>(v),
+                           b1 = static_cast<std::uint8_t>(v >> 8),
                            b2 = static_cast<std::uint8_t>(v >> 16);
         for (int i = 0; i < n; ++i, p += 3) {
           p[0] = b0;
@@ -88,7 +89,9 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
   return FromDevice(v, t.surface.format);
 }
 
-bool SetPixelV(HDC dc, int x, int y, COLORREF color) { return SetPixel(dc, x, y, color) != CLR_INVALID; }
+bool SetPixelV(HDC dc, int x, int y, COLORREF color) {
+  return SetPixel(dc, x, y, color) != CLR_INVALID;
+}
 
 COLORREF GetPixel(HDC dc, int x, int y) {
   Target t;

@@ -30,7 +30,7 @@ struct Edge {
 
 struct Crossing {
   std::int64_t x;
-  int dir;
+  std::int64_t dir;  // 64 bits: no padding, so a crossing is stored and reloaded whole
 };
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
@@ -111,6 +111,32 @@ int CeilToInt(double v) {
   return static_cast<int>(std::ceil(std::clamp(v, -limit, limit)));
 }
 
+// The spans of a row with any number of crossings.
+void EmitRow(ScanScratch& s, int y, bool winding, SpanSink sink, void* context) {
+  s.crossings.clear();
+  for (std::uint32_t k : s.active) s.crossings.push_back(Crossing{s.edges[k].q, s.edges[k].dir});
+  SortCrossings(s.crossings);
+  const std::size_t n = s.crossings.size();
+  if (!winding) {
+    for (std::size_t k = 0; k + 1 < n; k += 2) {
+      const std::int64_t a = s.crossings[k].x, b = s.crossings[k + 1].x;
+      if (a < b) sink(context, y, static_cast<int>(a), static_cast<int>(b));
+    }
+  } else {
+    int w = 0;
+    std::int64_t start = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      const int nw = w + static_cast<int>(s.crossings[k].dir);
+      if (w == 0 && nw != 0) {
+        start = s.crossings[k].x;
+      } else if (w != 0 && nw == 0 && start < s.crossings[k].x) {
+        sink(context, y, static_cast<int>(start), static_cast<int>(s.crossings[k].x));
+      }
+      w = nw;
+    }
+  }
+}
+
 }  // namespace
 
 bool PointsInRange(const POINT* points, int count) {
@@ -171,27 +197,14 @@ void ScanPolygon(const POINT* points, int count, bool winding, int row_begin, in
       }
       ++next;
     }
-    s.crossings.clear();
-    for (std::uint32_t k : s.active) s.crossings.push_back(Crossing{s.edges[k].q, s.edges[k].dir});
-    SortCrossings(s.crossings);
-    const std::size_t n = s.crossings.size();
-    if (!winding) {
-      for (std::size_t k = 0; k + 1 < n; k += 2) {
-        const std::int64_t a = s.crossings[k].x, b = s.crossings[k + 1].x;
-        if (a < b) sink(context, y, static_cast<int>(a), static_cast<int>(b));
-      }
+    if (s.active.size() == 2) {
+      // A convex row (every row of a triangle): one span, whatever the fill mode.
+      std::int64_t a = s.edges[s.active[0]].q, b = s.edges[s.active[1]].q;
+      if (a > b) std::swap(a, b);
+      const bool filled = !winding || s.edges[s.active[0]].dir != s.edges[s.active[1]].dir;
+      if (a < b && filled) sink(context, y, static_cast<int>(a), static_cast<int>(b));
     } else {
-      int w = 0;
-      std::int64_t start = 0;
-      for (std::size_t k = 0; k < n; ++k) {
-        const int nw = w + s.crossings[k].dir;
-        if (w == 0 && nw != 0) {
-          start = s.crossings[k].x;
-        } else if (w != 0 && nw == 0 && start < s.crossings[k].x) {
-          sink(context, y, static_cast<int>(start), static_cast<int>(s.crossings[k].x));
-        }
-        w = nw;
-      }
+      EmitRow(s, y, winding, sink, context);
     }
     for (std::uint32_t k : s.active) {
       Edge& e = s.edges[k];
@@ -205,8 +218,8 @@ void ScanPolygon(const POINT* points, int count, bool winding, int row_begin, in
   }
 }
 
-void ScanWideStroke(const PointF* points, int count, bool closed, double width,
-                    int row_begin, int row_end, SpanSink sink, void* context) {
+void ScanWideStroke(const PointF* points, int count, bool closed, double width, int row_begin,
+                    int row_end, SpanSink sink, void* context) {
   static std::vector<Capsule> capsules;
   static std::vector<Interval> spans;
   capsules.clear();
@@ -314,9 +327,9 @@ bool Rectangle(HDC dc, int left, int top, int right, int bottom) {
   // A wide frame is centred on the cosmetic frame, or kept inside the bounds.
   const double inset =
       pen->pen.lopnStyle == static_cast<std::uint32_t>(PS_INSIDEFRAME) ? (width - 1) / 2.0 : 0.0;
-  const PointF frame[4] = {PointF{left + inset, top + inset}, PointF{right - 1 - inset, top + inset},
-                           PointF{right - 1 - inset, bottom - 1 - inset},
-                           PointF{left + inset, bottom - 1 - inset}};
+  const PointF frame[4] = {
+      PointF{left + inset, top + inset}, PointF{right - 1 - inset, top + inset},
+      PointF{right - 1 - inset, bottom - 1 - inset}, PointF{left + inset, bottom - 1 - inset}};
   FillWideStroke(t, frame, 4, true, width, ToDevice(pen->pen.lopnColor, t.surface.format),
                  t.dc->rop2);
   return true;
@@ -328,7 +341,8 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   if (!GetTarget(dc, &t) || !rect || !b || b->delete_pending) return 0;
   if (b->brush.lbStyle != BS_SOLID) return 1;
   SpanPaint sp{&t, ToDevice(b->brush.lbColor, t.surface.format), R2_COPYPEN};
-  const int y0 = std::max(rect->top, t.clip.box.top), y1 = std::min(rect->bottom, t.clip.box.bottom);
+  const int y0 = std::max(rect->top, t.clip.box.top),
+            y1 = std::min(rect->bottom, t.clip.box.bottom);
   for (int y = y0; y < y1; ++y) PaintSpan(&sp, y, rect->left, rect->right);
   return 1;
 }

@@ -21,8 +21,8 @@ Region Region::FromRect(int left, int top, int right, int bottom) {
 
 RECT Region::Box() const {
   if (bands.empty()) return RECT{0, 0, 0, 0};
-  RECT box{intervals[bands[0].first].left, bands.front().top,
-           intervals[bands[0].first].right, bands.back().bottom};
+  RECT box{intervals[bands[0].first].left, bands.front().top, intervals[bands[0].first].right,
+           bands.back().bottom};
   for (const Band& b : bands) {
     box.left = std::min(box.left, intervals[b.first].left);
     box.right = std::max(box.right, intervals[b.first + b.count - 1].right);
@@ -126,33 +126,73 @@ void Region::FinishBuilding() {
 
 namespace {
 
+struct WindowedRegion {
+  Region* region;
+  int left;
+  int right;
+};
+
 void AddToRegion(void* context, int y, int x0, int x1) {
-  static_cast<Region*>(context)->AddSpan(y, x0, x1);
+  auto* w = static_cast<WindowedRegion*>(context);
+  w->region->AddSpan(y, std::max(x0, w->left), std::min(x1, w->right));
 }
 
-HRGN RegisterRegion(Region region) {
+HRGN RegisterRegion(RegionShape shape) {
   auto r = std::make_unique<RegionObj>();
-  r->region = std::move(region);
+  r->shape = std::move(shape);
   return Register(std::move(r));
 }
 
 }  // namespace
+
+Region RegionShape::Resolve(const RECT& window) const {
+  RECT w = window;
+  if (limited) {
+    w.left = std::max(w.left, limit.left);
+    w.top = std::max(w.top, limit.top);
+    w.right = std::min(w.right, limit.right);
+    w.bottom = std::min(w.bottom, limit.bottom);
+  }
+  if (w.left >= w.right || w.top >= w.bottom) return Region();
+  if (!polygon) return bands.Intersect(w);
+  Region out;
+  WindowedRegion ctx{&out, w.left, w.right};
+  ScanPolygon(points.data(), static_cast<int>(points.size()), winding, w.top, w.bottom, AddToRegion,
+              &ctx);
+  out.FinishBuilding();
+  return out;
+}
+
+void RegionShape::IntersectRect(const RECT& r) {
+  if (!limited) {
+    limited = true;
+    limit = r;
+    return;
+  }
+  limit.left = std::max(limit.left, r.left);
+  limit.top = std::max(limit.top, r.top);
+  limit.right = std::min(limit.right, r.right);
+  limit.bottom = std::min(limit.bottom, r.bottom);
+}
+
 }  // namespace detail
 
 using namespace detail;
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
-  return RegisterRegion(Region::FromRect(left, top, right, bottom));
+  RegionShape shape;
+  shape.bands = Region::FromRect(left, top, right, bottom);
+  return RegisterRegion(std::move(shape));
 }
 
 HRGN CreatePolygonRgn(const POINT* points, int count, int fill_mode) {
   if (!points || count < 2 || !PointsInRange(points, count)) return 0;
   if (fill_mode != ALTERNATE && fill_mode != WINDING) return 0;
-  Region region;
-  ScanPolygon(points, count, fill_mode == WINDING, -kMaxCoordinate - 1, kMaxCoordinate + 1,
-              AddToRegion, &region);
-  region.FinishBuilding();
-  return RegisterRegion(std::move(region));
+  RegionShape shape;
+  shape.polygon = true;
+  shape.points.assign(points, points + count);
+  shape.winding = fill_mode == WINDING;
+  return RegisterRegion(std::move(shape));
 }
 
 int SelectClipRgn(HDC dc, HRGN region) {
@@ -160,12 +200,12 @@ int SelectClipRgn(HDC dc, HRGN region) {
   if (!d) return REGION_ERROR;
   if (region == 0) {
     d->has_clip = false;
-    d->clip = Region();
+    d->clip = RegionShape();
   } else {
     const auto* r = LookupAs<RegionObj>(region, Kind::kRegion);
     if (!r) return REGION_ERROR;
     d->has_clip = true;
-    d->clip = r->region;
+    d->clip = r->shape;
   }
   InvalidateClip(*d);
   Target t;
@@ -179,8 +219,13 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
   const RECT r{left, top, right, bottom};
-  d->clip = d->has_clip ? d->clip.Intersect(r) : Region::FromRect(left, top, right, bottom);
-  d->has_clip = true;
+  if (d->has_clip) {
+    d->clip.IntersectRect(r);
+  } else {
+    d->clip = RegionShape();
+    d->clip.bands = Region::FromRect(left, top, right, bottom);
+    d->has_clip = true;
+  }
   InvalidateClip(*d);
   Target t;
   GetTarget(dc, &t);

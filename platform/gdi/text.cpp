@@ -141,7 +141,8 @@ void FillFrameRect(const TextPaint& p, i64 rx, i64 ry, i64 u0, i64 v0, i64 u1, i
     const double x = static_cast<double>(rx) + us[i] * p.cos_a + vs[i] * p.sin_a;
     const double y = static_cast<double>(ry) - us[i] * p.sin_a + vs[i] * p.cos_a;
     if (std::fabs(x) > kMaxCoordinate || std::fabs(y) > kMaxCoordinate) return;
-    corners[i] = POINT{static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))};
+    corners[i] =
+        POINT{static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))};
   }
   FillPolygonSolid(p.target, corners, 4, value);
 }
@@ -165,15 +166,17 @@ void DrawRun(const TextPaint& p, const Shaped& s, std::size_t first, std::size_t
     const CachedGlyph& g = GetGlyph(fi, s.glyphs[i]);
     if (!p.turned && g.has_bitmap) {
       const i64 gx = rx + pen + g.left, gy = ry + vb - g.top;
-      if (gx + g.width <= box.left || gx >= box.right || gy + g.rows <= box.top || gy >= box.bottom) {
+      if (gx + g.width <= box.left || gx >= box.right || gy + g.rows <= box.top ||
+          gy >= box.bottom) {
         continue;
       }
       const int x0 = static_cast<int>(gx);
       for (int r = 0; r < g.rows; ++r) {
-        const std::uint8_t* cov = fi->arena.data() + g.offset + static_cast<std::size_t>(r) * g.width;
-        ClipSpan(p.target.clip, static_cast<int>(gy + r), x0, x0 + g.width, [&](int row, int a, int e) {
-          BlendSpan(surface, row, a, e, cov + (a - x0), p.text);
-        });
+        const std::uint8_t* cov =
+            fi->arena.data() + g.offset + static_cast<std::size_t>(r) * g.width;
+        ClipSpan(
+            p.target.clip, static_cast<int>(gy + r), x0, x0 + g.width,
+            [&](int row, int a, int e) { BlendSpan(surface, row, a, e, cov + (a - x0), p.text); });
       }
     } else if (p.turned || fi->ppem > kMaxCachedPpem) {
       const double x = static_cast<double>(rx) + pen * p.cos_a + vb * p.sin_a;
@@ -333,8 +336,8 @@ int DrawText(HDC dc, std::string_view text, RECT* rect, std::uint32_t format) {
   } else if (single && (format & DT_BOTTOM)) {
     y = rect->bottom - line_height;
   }
-  const int result = ClampInt((single && (format & (DT_VCENTER | DT_BOTTOM))) ? y + line_height - rect->top
-                                                                             : total);
+  const int result = ClampInt(
+      (single && (format & (DT_VCENTER | DT_BOTTOM))) ? y + line_height - rect->top : total);
   if (format & DT_CALCRECT) {
     i64 widest = 0;
     for (const Line& l : lines) widest = std::max(widest, l.width);

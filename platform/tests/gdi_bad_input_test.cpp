@@ -97,11 +97,14 @@ TEST(GdiBadInput, HugePensAndGradientsClip) {
 
 TEST(GdiBadInput, BlitsWithExtremeRectanglesClipOrFail) {
   Canvas src(4, 4), dst(6, 6);
-  EXPECT_TRUE(StretchBlt(dst.dc, -1000000, -1000000, 2000000, 2000000, src.dc, 0, 0, 4, 4, SRCCOPY));
-  EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 6, 6, src.dc, -100000000, -100000000, 200000000, 200000000, SRCCOPY));
+  EXPECT_TRUE(
+      StretchBlt(dst.dc, -1000000, -1000000, 2000000, 2000000, src.dc, 0, 0, 4, 4, SRCCOPY));
+  EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 6, 6, src.dc, -100000000, -100000000, 200000000, 200000000,
+                         SRCCOPY));
   EXPECT_FALSE(StretchBlt(dst.dc, 0, 0, (1 << 28) + 1, 6, src.dc, 0, 0, 4, 4, SRCCOPY));
   EXPECT_TRUE(StretchBlt(dst.dc, 5, 5, -2000000, -7, src.dc, 3, 3, -4, -4, SRCINVERT));
-  EXPECT_FALSE(BitBlt(dst.dc, -2147483647, -2147483647, 2147483647, 2147483647, src.dc, 0, 0, SRCCOPY));
+  EXPECT_FALSE(
+      BitBlt(dst.dc, -2147483647, -2147483647, 2147483647, 2147483647, src.dc, 0, 0, SRCCOPY));
   EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 6, 6, src.dc, 2147483647, -2147483647, SRCCOPY));
 }
 
@@ -116,17 +119,18 @@ TEST(GdiBadInput, TextAtExtremesDrawsNothingOutsideOrFails) {
   } cases[] = {
       {-16, 0, -2000000000, 2000000000, true},
       {-16, 450, 2000000000, -2000000000, true},
-      {-3000, 0, -100, -100, true},   // glyphs larger than the cache renders, clipped
+      {-3000, 0, -100, -100, true},  // glyphs larger than the cache renders, clipped
       {-3000, 3150, 10, 10, true},
       {-16384, 0, 0, 0, true},
-      {-20000, 0, 0, 0, false},       // beyond the largest size the layer renders
+      {-20000, 0, 0, 0, false},  // beyond the largest size the layer renders
       {1, 0, 5, 5, true},
       {-16, 2147483647, 5, 20, true},
       {-16, -2147483647, 5, 20, true},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(testing::Message() << k.height << " " << k.escapement);
-    const HFONT f = CreateFont(k.height, 0, k.escapement, 0, FW_NORMAL, 0, 1, 1, 0, 0, 0, 0, 0, "Arial");
+    const HFONT f =
+        CreateFont(k.height, 0, k.escapement, 0, FW_NORMAL, 0, 1, 1, 0, 0, 0, 0, 0, "Arial");
     const HGDIOBJ old = SelectObject(c.dc, f);
     EXPECT_EQ(TextOut(c.dc, k.x, k.y, "Wg\xC3\xA9"), k.ok);
     RECT r{k.x, k.y, k.x - 100, k.y - 100};  // inverted

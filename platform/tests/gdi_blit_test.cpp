@@ -111,7 +111,8 @@ TEST(GdiBlit, ColourToMonochromeUsesTheSourceBackgroundColour) {
   SetBkColor(out.dc, RGB(1, 2, 3));
   SetTextColor(out.dc, RGB(9, 8, 7));
   BitBlt(out.dc, 0, 0, 4, 1, mask.dc, 0, 0, SRCCOPY);
-  EXPECT_EQ(out.RowOf(0), (std::vector<COLORREF>{RGB(1, 2, 3), RGB(9, 8, 7), RGB(9, 8, 7), RGB(1, 2, 3)}));
+  EXPECT_EQ(out.RowOf(0),
+            (std::vector<COLORREF>{RGB(1, 2, 3), RGB(9, 8, 7), RGB(9, 8, 7), RGB(1, 2, 3)}));
   // NOTSRCCOPY inverts a mask.
   Canvas inverse(4, 1, 1);
   BitBlt(inverse.dc, 0, 0, 4, 1, mask.dc, 0, 0, NOTSRCCOPY);
@@ -124,7 +125,8 @@ void TransparentBlit(HDC dest, HDC back, HDC src, int w, int h, int x, int y, CO
   const HDC mask_dc = CreateCompatibleDC(back), inv_dc = CreateCompatibleDC(back);
   const HDC result_dc = CreateCompatibleDC(back), copy_dc = CreateCompatibleDC(back);
   const HBITMAP mask = CreateBitmap(w, h, 1, 1, nullptr), inv = CreateBitmap(w, h, 1, 1, nullptr);
-  const HBITMAP result = CreateCompatibleBitmap(back, w, h), copy = CreateCompatibleBitmap(back, w, h);
+  const HBITMAP result = CreateCompatibleBitmap(back, w, h),
+                copy = CreateCompatibleBitmap(back, w, h);
   const HGDIOBJ o1 = SelectObject(mask_dc, mask), o2 = SelectObject(inv_dc, inv);
   const HGDIOBJ o3 = SelectObject(result_dc, result), o4 = SelectObject(copy_dc, copy);
   const COLORREF saved = SetBkColor(src, mask_color);
@@ -155,7 +157,8 @@ TEST(GdiBlit, TheMaskedCopyShowsTheBackgroundThroughTheMaskColour) {
     Canvas screen(6, 4, 32, back);
     TransparentBlit(screen.dc, screen.dc, picture.dc, 3, 2, 2, 1, key);
     EXPECT_EQ(screen.RowOf(0), std::vector<COLORREF>(6, back));
-    EXPECT_EQ(screen.RowOf(1), (std::vector<COLORREF>{back, back, RGB(200, 0, 0), back, RGB(0, 0, 200), back}));
+    EXPECT_EQ(screen.RowOf(1),
+              (std::vector<COLORREF>{back, back, RGB(200, 0, 0), back, RGB(0, 0, 200), back}));
     EXPECT_EQ(screen.RowOf(2), (std::vector<COLORREF>{back, back, back, RGB(1, 1, 1), back, back}));
     EXPECT_EQ(screen.RowOf(3), std::vector<COLORREF>(6, back));
   }
@@ -174,7 +177,7 @@ TEST(GdiBlit, SourceOutsideItsBitmapLeavesTheDestinationAlone) {
   EXPECT_TRUE(BitBlt(dst.dc, 2000000000, 0, 5, 1, src.dc, 0, 0, SRCCOPY));
   EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 6, 1, src.dc, 0, 2000000000, SRCCOPY));
   EXPECT_EQ(dst.RowOf(0), (std::vector<COLORREF>{d, d, a, b, d, d}));
-  EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 2, 1, 0, 0, 0, SRCCOPY));  // needs a source
+  EXPECT_FALSE(BitBlt(dst.dc, 0, 0, 2, 1, 0, 0, 0, SRCCOPY));   // needs a source
   EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 2, 1, 0, 0, 0, BLACKNESS));  // does not
   EXPECT_EQ(GetPixel(dst.dc, 1, 0), kBlack);
 }

@@ -25,12 +25,13 @@ std::string Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
 // A file: 14-byte file header, 40-byte info header, `extra` (palette or masks), pixels.
 std::string File(int w, int h, int bits, std::uint32_t compression, std::uint32_t colours,
                  const std::string& extra, const std::string& pixels) {
-  std::string info = Le32(40) + Le32(static_cast<std::uint32_t>(w)) + Le32(static_cast<std::uint32_t>(h)) +
-                     Le16(1) + Le16(static_cast<std::uint32_t>(bits)) + Le32(compression) +
-                     Le32(static_cast<std::uint32_t>(pixels.size())) + Le32(0) + Le32(0) + Le32(colours) + Le32(0);
+  std::string info =
+      Le32(40) + Le32(static_cast<std::uint32_t>(w)) + Le32(static_cast<std::uint32_t>(h)) +
+      Le16(1) + Le16(static_cast<std::uint32_t>(bits)) + Le32(compression) +
+      Le32(static_cast<std::uint32_t>(pixels.size())) + Le32(0) + Le32(0) + Le32(colours) + Le32(0);
   const std::uint32_t offset = static_cast<std::uint32_t>(14 + info.size() + extra.size());
-  return "BM" + Le32(static_cast<std::uint32_t>(offset + pixels.size())) + Le32(0) + Le32(offset) + info +
-         extra + pixels;
+  return "BM" + Le32(static_cast<std::uint32_t>(offset + pixels.size())) + Le32(0) + Le32(offset) +
+         info + extra + pixels;
 }
 
 std::string Bytes(std::initializer_list<int> v) {
@@ -54,7 +55,8 @@ std::vector<std::string> ValidFiles() {
       File(10, 1, 1, 0, 2, Bytes({0, 0, 0, 0, 255, 255, 255, 0}), Bytes({0xB0, 0x40, 0, 0})),
       File(3, 1, 4, 0, 4, palette4, Bytes({0x12, 0x30, 0, 0})),
       File(2, 1, 16, 0, 0, "", Bytes({0x00, 0x7C, 0x1F, 0x00})),
-      File(2, 1, 16, 3, 0, Le32(0xF800) + Le32(0x07E0) + Le32(0x001F), Bytes({0x00, 0xF8, 0xE0, 0x07})),
+      File(2, 1, 16, 3, 0, Le32(0xF800) + Le32(0x07E0) + Le32(0x001F),
+           Bytes({0x00, 0xF8, 0xE0, 0x07})),
       File(2, -2, 24, 0, 0, "", Bytes({1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0})),
       File(1, 1, 32, 0, 0, "", Bytes({1, 2, 3, 200})),
   };
@@ -96,8 +98,8 @@ TEST(GdiBmp, DecodesEveryDepthToTopDownRows) {
 }
 
 TEST(GdiBmp, ReadsCoreHeadersAndTreatsIndicesBeyondThePaletteAsBlack) {
-  const std::string core = "BM" + Le32(14 + 12 + 4) + Le32(0) + Le32(26) + Le32(12) + Le16(1) + Le16(1) +
-                           Le16(1) + Le16(24) + Bytes({7, 8, 9, 0});
+  const std::string core = "BM" + Le32(14 + 12 + 4) + Le32(0) + Le32(26) + Le32(12) + Le16(1) +
+                           Le16(1) + Le16(1) + Le16(24) + Bytes({7, 8, 9, 0});
   EXPECT_EQ(Px(DecodeBmp(core), 0, 0), (std::vector<int>{7, 8, 9}));
   const std::string short_palette =
       File(2, 1, 8, 0, 2, Bytes({10, 10, 10, 0, 20, 20, 20, 0}), Bytes({1, 200, 0, 0}));
@@ -231,7 +233,8 @@ TEST_F(GdiBmpFiles, SavedBitmapsLoadBackPixelForPixel) {
     const HDC ldc = CreateCompatibleDC(0);
     const HGDIOBJ lold = SelectObject(ldc, loaded);
     for (int y = 0; y < 3; ++y) {
-      for (int x = 0; x < 5; ++x) EXPECT_EQ(GetPixel(ldc, x, y), GetPixel(dc, x, y)) << x << "," << y;
+      for (int x = 0; x < 5; ++x)
+        EXPECT_EQ(GetPixel(ldc, x, y), GetPixel(dc, x, y)) << x << "," << y;
     }
     BITMAP bm;
     GetObject(loaded, sizeof bm, &bm);

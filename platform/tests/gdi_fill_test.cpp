@@ -80,7 +80,8 @@ bool OracleInside(const std::vector<POINT>& p, int X, int Y, bool winding) {
     const POINT& bot = a.y < b.y ? b : a;
     if (Y < top.y || Y >= bot.y) continue;
     const std::int64_t den = bot.y - top.y;
-    const std::int64_t x_num = std::int64_t{top.x} * den + std::int64_t{Y - top.y} * (bot.x - top.x);
+    const std::int64_t x_num =
+        std::int64_t{top.x} * den + std::int64_t{Y - top.y} * (bot.x - top.x);
     if (x_num <= std::int64_t{X} * den) {
       ++count;
       wind += a.y < b.y ? 1 : -1;
@@ -101,7 +102,7 @@ TEST(GdiPolygon, AlternateLeavesTheCentreOfAStarOpenAndWindingFillsIt) {
     EXPECT_EQ(GetPixel(c.dc, 50, 10), kBlack);  // a tip
     EXPECT_EQ(GetPixel(c.dc, 90, 36), kBlack);  // another tip
     EXPECT_EQ(GetPixel(c.dc, 90, 80), kWhite);
-    EXPECT_EQ(GetPixel(c.dc, 50, 0), kWhite);   // a sharp apex fills nothing on its row
+    EXPECT_EQ(GetPixel(c.dc, 50, 0), kWhite);  // a sharp apex fills nothing on its row
     EXPECT_EQ(GetPixel(c.dc, 50, 1), kBlack);
   }
 }
@@ -157,12 +158,14 @@ TEST(GdiPolygon, TheOutlineCoversTheExcludedEdgesAndTheBrushUsesTheRasterOp) {
   const POINT square[] = {{1, 1}, {6, 1}, {6, 4}, {1, 4}};
   UseFillOnly(c.dc);
   Polygon(c.dc, square, 4);
-  EXPECT_EQ(c.Art(), Join({"........", ".#####..", ".#####..", ".#####..", "........", "........"}));
+  EXPECT_EQ(c.Art(),
+            Join({"........", ".#####..", ".#####..", ".#####..", "........", "........"}));
   c.Clear();
   SelectObject(c.dc, GetStockObject(BLACK_PEN));
   SelectObject(c.dc, GetStockObject(NULL_BRUSH));
   Polygon(c.dc, square, 4);
-  EXPECT_EQ(c.Art(), Join({"........", ".######.", ".#....#.", ".#....#.", ".######.", "........"}));
+  EXPECT_EQ(c.Art(),
+            Join({"........", ".######.", ".#....#.", ".#....#.", ".######.", "........"}));
   c.Clear();
   UseFillOnly(c.dc);
   SelectObject(c.dc, GetStockObject(WHITE_BRUSH));
@@ -223,7 +226,8 @@ TEST(GdiFillRect, FillsRightAndBottomExclusiveAndIgnoresTheRasterOp) {
   SetROP2(c.dc, R2_NOT);
   const RECT r{2, 1, 6, 4};
   EXPECT_EQ(FillRect(c.dc, &r, red), 1);
-  EXPECT_EQ(c.Art(RGB(255, 0, 0)), Join({"........", "..####..", "..####..", "..####..", "........"}));
+  EXPECT_EQ(c.Art(RGB(255, 0, 0)),
+            Join({"........", "..####..", "..####..", "..####..", "........"}));
   const RECT inverted{6, 4, 2, 1};
   c.Clear();
   EXPECT_EQ(FillRect(c.dc, &inverted, red), 1);
@@ -248,7 +252,8 @@ TEST(GdiClip, ClipRegionsLimitEveryDrawingCall) {
   EXPECT_EQ(box.bottom, 5);
   EXPECT_EQ(IntersectClipRect(c.dc, 4, 0, 20, 3), SIMPLEREGION);
   GetClipBox(c.dc, &box);
-  EXPECT_EQ((std::vector<int>{box.left, box.top, box.right, box.bottom}), (std::vector<int>{4, 1, 7, 3}));
+  EXPECT_EQ((std::vector<int>{box.left, box.top, box.right, box.bottom}),
+            (std::vector<int>{4, 1, 7, 3}));
   const RECT all{0, 0, 10, 8};
   FillRect(c.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   MoveToEx(c.dc, 0, 2, nullptr);
@@ -263,7 +268,8 @@ TEST(GdiClip, ClipRegionsLimitEveryDrawingCall) {
   SelectClipRgn(c.dc, wide);
   DeleteObject(wide);
   GetClipBox(c.dc, &box);
-  EXPECT_EQ((std::vector<int>{box.left, box.top, box.right, box.bottom}), (std::vector<int>{0, 0, 10, 8}));
+  EXPECT_EQ((std::vector<int>{box.left, box.top, box.right, box.bottom}),
+            (std::vector<int>{0, 0, 10, 8}));
   EXPECT_EQ(IntersectClipRect(c.dc, 20, 20, 30, 30), NULLREGION);
   c.Clear();
   IntersectClipRect(c.dc, 20, 20, 30, 30);
@@ -290,7 +296,8 @@ TRIVERTEX Vertex(int x, int y, int r, int g, int b) {
 
 TEST(GdiGradient, CornersGetTheirColoursAndTheInsideIsInterpolated) {
   Canvas c(12, 12);
-  const TRIVERTEX v[3] = {Vertex(0, 0, 255, 0, 0), Vertex(10, 0, 0, 255, 0), Vertex(0, 10, 0, 0, 255)};
+  const TRIVERTEX v[3] = {Vertex(0, 0, 255, 0, 0), Vertex(10, 0, 0, 255, 0),
+                          Vertex(0, 10, 0, 0, 255)};
   const GRADIENT_TRIANGLE tri{0, 1, 2};
   SetROP2(c.dc, R2_NOT);  // plays no part
   ASSERT_TRUE(GradientFill(c.dc, v, 3, &tri, 1, GRADIENT_FILL_TRIANGLE));
@@ -312,7 +319,8 @@ TEST(GdiGradient, EqualCornersFillFlatAndCoverThePolygonPixels) {
   std::uniform_int_distribution<int> coord(-10, 40), channel(0, 255);
   Canvas g(32, 32), p(32, 32);
   for (int trial = 0; trial < 200; ++trial) {
-    const POINT pts[3] = {{coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)}};
+    const POINT pts[3] = {
+        {coord(rng), coord(rng)}, {coord(rng), coord(rng)}, {coord(rng), coord(rng)}};
     const int r = channel(rng), gr = channel(rng), b = channel(rng);
     TRIVERTEX v[3];
     for (int i = 0; i < 3; ++i) v[i] = Vertex(pts[i].x, pts[i].y, r, gr, b);
@@ -328,7 +336,8 @@ TEST(GdiGradient, EqualCornersFillFlatAndCoverThePolygonPixels) {
     DeleteObject(brush);
     for (int y = 0; y < 32; ++y) {
       for (int x = 0; x < 32; ++x) {
-        ASSERT_EQ(GetPixel(g.dc, x, y), GetPixel(p.dc, x, y)) << "trial " << trial << " " << x << "," << y;
+        ASSERT_EQ(GetPixel(g.dc, x, y), GetPixel(p.dc, x, y))
+            << "trial " << trial << " " << x << "," << y;
       }
     }
   }
@@ -340,7 +349,8 @@ TEST(GdiGradient, RandomCornersKeepTheirExactColours) {
   Canvas c(32, 32, 24);
   for (int trial = 0; trial < 200; ++trial) {
     TRIVERTEX v[3];
-    for (TRIVERTEX& t : v) t = Vertex(coord(rng), coord(rng), channel(rng), channel(rng), channel(rng));
+    for (TRIVERTEX& t : v)
+      t = Vertex(coord(rng), coord(rng), channel(rng), channel(rng), channel(rng));
     const GRADIENT_TRIANGLE tri{0, 1, 2};
     c.Clear();
     GradientFill(c.dc, v, 3, &tri, 1, GRADIENT_FILL_TRIANGLE);

@@ -250,12 +250,12 @@ TEST(GdiLines, XorPolylinesTouchEveryPixelOnce) {
   SetROP2(c.dc, R2_XORPEN);  // white XOR white = black: a pixel drawn twice turns white again
   const POINT pts[] = {{1, 1}, {6, 1}, {6, 6}, {1, 6}, {1, 1}};
   ASSERT_TRUE(Polyline(c.dc, pts, 5));
-  EXPECT_EQ(c.Art(), Join({"........", ".######.", ".#....#.", ".#....#.", ".#....#.",
-                           ".#....#.", ".######.", "........"}));
+  EXPECT_EQ(c.Art(), Join({"........", ".######.", ".#....#.", ".#....#.", ".#....#.", ".#....#.",
+                           ".######.", "........"}));
   // The same outline again restores the background.
   Polyline(c.dc, pts, 5);
-  EXPECT_EQ(c.Art(), Join({"........", "........", "........", "........", "........",
-                           "........", "........", "........"}));
+  EXPECT_EQ(c.Art(), Join({"........", "........", "........", "........", "........", "........",
+                           "........", "........"}));
   EXPECT_FALSE(Polyline(c.dc, pts, 1));
   EXPECT_FALSE(Polyline(c.dc, nullptr, 3));
 }

@@ -43,8 +43,8 @@ struct Canvas {
   }
   void UseFont(const char* face, int height, int escapement = 0, int weight = FW_NORMAL,
                bool underline = false) {
-    const HFONT f = CreateFont(height, 0, escapement, escapement, weight, 0, underline, 0, 0, 0, 0,
-                               0, 0, face);
+    const HFONT f =
+        CreateFont(height, 0, escapement, escapement, weight, 0, underline, 0, 0, 0, 0, 0, 0, face);
     const HGDIOBJ previous = SelectObject(dc, f);
     if (font) {
       DeleteObject(font);
@@ -180,7 +180,8 @@ TEST(GdiText, AlignmentMovesTheReferencePoint) {
     std::uint32_t align;
     int dx_left;  // where the cell's left edge lands, in text widths from x
     int dy;       // 0: cell top at y, 1: baseline at y, 2: cell bottom at y
-  } cases[] = {{TA_LEFT | TA_TOP, 0, 0}, {TA_RIGHT | TA_BASELINE, -1, 1}, {TA_CENTER | TA_BOTTOM, -2, 2}};
+  } cases[] = {
+      {TA_LEFT | TA_TOP, 0, 0}, {TA_RIGHT | TA_BASELINE, -1, 1}, {TA_CENTER | TA_BOTTOM, -2, 2}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.align);
     Canvas c(200, 80);
@@ -280,8 +281,8 @@ TEST(GdiDrawText, WordBreakWrapsAtSpacesAndKeepsLongWordsWhole) {
       {"alpha beta gamma", 1000, 1},
       {"alpha beta gamma", word, 2},  // "alpha beta" fits exactly
       {"alpha beta gamma", word - 1, 3},
-      {"alpha beta gamma", 1, 3},     // words wider than the box stay whole
-      {"alpha   beta", 1, 2},         // the spaces at a break vanish
+      {"alpha beta gamma", 1, 3},  // words wider than the box stay whole
+      {"alpha   beta", 1, 2},      // the spaces at a break vanish
       {"a\nb c", 1000, 2},
   };
   for (const Case& k : cases) {
