@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/object.h"
+#include "base/variant.h"
 #include "drawing/canvas/geometry_types.h"
 #include "drawing/canvas/surface.h"
 #include "platform/gdi/gdi.h"
@@ -37,7 +38,47 @@ class DXF;
 class cDXFPooled;
 class cDialog;
 class cFont;
-struct CaptureRecord;
+
+// Display-list record kinds, by the member that commits them.
+enum CaptureKind : std::int32_t {
+  kRecordPoint = 1,       // dwPoint, PixPoint
+  kRecordLine = 2,        // dwLine, PixLine
+  kRecordStrokeText = 3,  // dwPrint / dwPrintToRect under the font "*VECT"
+  kRecordText = 4,        // dwPrint
+  kRecordPolygon = 7,     // dwPolyGon
+  kRecordBezier = 8,      // dwBezier
+  kRecordPolyline = 9,    // dwPolyLine, dwRect, dwArc, dwCircle
+  kRecordPicture = 10,    // dwPicture
+  kRecordTextInRect = 14, // dwPrintToRect
+};
+
+// One recorded drawing call of the display list. Copies are deep.
+struct CaptureRecord {
+  Point4D MaxCorner;  // largest x and y of the call's points
+  Point4D MinCorner;  // smallest x and y
+  std::int32_t Kind = 0;
+  std::vector<Point4D> Vertices;  // entries 1..VertexCount; entry 0 stays empty
+  std::int32_t VertexCount = 0;
+  std::int32_t Color = 0;
+  std::int32_t DrawWidth = 0;  // set by CommitCaptureRecord
+  std::int32_t DrawStyle = 0;  // set by CommitCaptureRecord
+  // Text of text records (stroke text too: replay redraws it from the text and the
+  // anchor in MinCorner, as the stroke vertices are pixels of the recording view);
+  // file of picture records; pattern picture of polygon records.
+  std::string Text;
+  std::string FontName;
+  float TextSize = 0;   // text height; picture width in pixels
+  float TextAngle = 0;  // text angle; picture height in pixels
+  double Stretch = 0;
+  double PoolIndex = 0;
+  std::int32_t MaskColor = 0;
+  double Width = 0;
+  double Height = 0;
+  double BackColorMod = 0;
+  // Alignment (Long) of text-in-rectangle records, stroke ones included (it tells them
+  // from dwPrint's); fore-colour replacement of picture records.
+  base::Variant Extra;
+};
 
 // Zoom commands.
 enum CmdViewing : std::int32_t {
@@ -298,11 +339,25 @@ class Plandrix : public base::Dispatch<Plandrix> {
   std::int32_t CommitCaptureRecord(CaptureRecord& record);
   void ReplayCaptureBuffer();
   void EraseDisplayList();
+  // The capture protocol's box: CurrentRecord's corners become the empty box, then
+  // each point widens them.
+  void StartCaptureBox();
+  void WidenCaptureBox(double x, double y);
+  // Under extents capture: grows the extents by CurrentRecord's box and returns true
+  // (the primitive then returns 0 without recording); false otherwise.
+  bool GrowExtentsByCaptureBox();
   // Rulers.
   void DrawRulers();
   // Lines.
   void ClipLineToView(float& x1, float& y1, float& x2, float& y2, std::int16_t& result);
   void ClipOutCode(float x, float y, std::int16_t& code) const;
+  // Arcs: the arc of pixel radius r about (cx, cy), counter-clockwise on screen from
+  // sAn to eAn degrees, as chords of 0.05 radian; recorded instead while RecordStrokes.
+  void DrawArcChords(float cx, float cy, float r, float sAn, float eAn);
+  void ArcChord(float ax, float ay, float bx, float by);
+  // Display-list capture of an arc or circle: its chord ends as one polyline record.
+  std::int32_t RecordArcChords(double x, double y, double Radius, float sAn, float eAn,
+                               std::int32_t Color);
   // Text.
   void TextOutAny(const std::string& text, float x, float y, float size, float angle);
   void DrawVectorText(const std::string& ch, float x0, float y0, float offset, float size,
@@ -313,6 +368,9 @@ class Plandrix : public base::Dispatch<Plandrix> {
   std::int32_t GetPoolImage(const std::string& FileName, std::int32_t ModifyBackColor,
                             std::int32_t ModifyForeColor);
   void ClearImagePool();
+  // The pool picture a pattern fill tiles for FileName (loaded on first use, not
+  // recoloured; an entry without one gets an empty picture); null when there is none.
+  std::shared_ptr<CDIB> PatternPicture(const std::string& FileName);
   void PaintPictureRecord(const CaptureRecord& record);
   // Paints the background picture into the back buffer and has the target repainted.
   void PaintBackgroundPicture();
@@ -374,18 +432,29 @@ class Plandrix : public base::Dispatch<Plandrix> {
   std::shared_ptr<platform::HostSurface> Target;
   PixelRect ExtentsPixelRect;
   bool RecordStrokes = false;
-  // The picture pool (ImagePool, ImagePoolCount) joins here with the pictures.
+  // One picture file of the pool: Key is the name as first given, case-folded; Image
+  // is null until the file has been read.
+  struct ImagePoolEntry {
+    std::string Key;
+    std::shared_ptr<CDIB> Image;
+  };
+  // Entries 1..ImagePoolCount are ImagePool[0..ImagePoolCount - 1].
+  std::vector<ImagePoolEntry> ImagePool;
   std::string BackPictureFile;
   std::int32_t BackPictureMode = 0;
   std::shared_ptr<CDIB> BackPicture;
   bool Initialised = false;
   rect_type CtlRect;
   rect_type CtlRectOrigin;
-  // CurrentRecord and EmptyRecord join here with the capture records.
+  CaptureRecord CurrentRecord;  // the record a capturing primitive is building
+  CaptureRecord EmptyRecord;    // never written: assigning it resets CurrentRecord
   CornerBox VisibleBox;
   bool FirstResizeDone = false;
   ScrollMapping HScrollMap;
   ScrollMapping VScrollMap;
 };
+
+// The box of every record of the shared display list; the empty box for an empty list.
+CornerBox CaptureExtents();
 
 }  // namespace mdv::drawing

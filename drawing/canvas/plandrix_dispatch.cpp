@@ -270,6 +270,7 @@ std::vector<base::DispatchMember<Plandrix>> Plandrix::Members() {
   AppendCaptureMembers(members);
   AppendTextMembers(members);
   AppendImageMembers(members);
+  AppendRulerMembers(members);
   return members;
 }
 

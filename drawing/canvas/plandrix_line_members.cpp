@@ -1,8 +1,160 @@
+// Points, lines, polygons, curves, arcs and the pen, reached by name. Vertex arrays
+// arrive as Variant arrays and are read by subscript, so an array declared 1..nv and
+// one declared 0..nv (entry 0 unused) both work; dwBezier hands its resampled points
+// back in the caller's array.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/object.h"
+#include "base/variant.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_members_p.h"
 
 namespace mdv::drawing {
 
-void AppendLineMembers(PlandrixMembers& /*members*/) {}
+namespace {
+
+using base::InvokeKind;
+using base::RequiredArg;
+using base::Variant;
+using Args = std::span<Variant>;
+using P = Plandrix;
+
+constexpr InvokeKind kMethod = InvokeKind::Method;
+constexpr InvokeKind kGet = InvokeKind::PropertyGet;
+constexpr InvokeKind kLet = InvokeKind::PropertyLet;
+
+double D(Args a, std::size_t i) { return RequiredArg(a, i).ToDouble(); }
+float S(Args a, std::size_t i) { return RequiredArg(a, i).ToSingle(); }
+std::int32_t L(Args a, std::size_t i) { return RequiredArg(a, i).ToLong(); }
+
+Variant& NewValue(Args a) {
+  if (a.empty()) return RequiredArg(a, 0);
+  return a.back();
+}
+
+// A one-dimensional array argument as a vector indexed by subscript (entries below the
+// array's lower bound are 0). Error 13 for anything but an array, 9 for more than one
+// dimension.
+std::vector<double> ArrayArg(Args a, std::size_t i) {
+  const Variant& v = RequiredArg(a, i);
+  if (!v.IsArray()) throw base::Error(base::kErrTypeMismatch, "A vertex array is expected");
+  const base::VariantArray& arr = v.array();
+  if (arr.rank() != 1) throw base::Error(base::kErrSubscript, "A vertex array has one dimension");
+  const std::int32_t lb = arr.LBound(), ub = arr.UBound();
+  if (ub < 0) return {};
+  std::vector<double> out(static_cast<std::size_t>(ub) + 1, 0.0);
+  const std::span<const Variant> elements = arr.elements();
+  for (std::int32_t s = std::max(lb, 0); s <= ub; ++s) {
+    out[static_cast<std::size_t>(s)] = elements[static_cast<std::size_t>(s - lb)].ToDouble();
+  }
+  return out;
+}
+
+// Replaces the caller's array by `values` (subscripts 0..size - 1) when the member
+// changed it, keeping the array's element kind.
+void WriteBackArray(Args a, std::size_t i, const std::vector<double>& before,
+                    const std::vector<double>& values) {
+  if (values == before) return;
+  Variant& v = RequiredArg(a, i);
+  const base::VarKind kind = v.array().element_kind();
+  auto arr = base::VariantArray::Vector(kind, 0, static_cast<std::int32_t>(values.size()) - 1);
+  for (std::size_t k = 0; k < values.size(); ++k) arr.Set(k, Variant(values[k]));
+  v = Variant(std::move(arr));
+}
+
+}  // namespace
+
+void AppendLineMembers(PlandrixMembers& members) {
+  const PlandrixMembers rows = {
+      {"dwArrow", kMethod,
+       [](P& c, Args a) {
+         c.dwArrow(D(a, 0), D(a, 1), D(a, 2), D(a, 3), L(a, 4), D(a, 5), L(a, 6));
+         return Variant();
+       }},
+      {"DrawMode", kGet, [](P& c, Args) { return Variant(c.DrawMode()); }},
+      {"DrawMode", kLet,
+       [](P& c, Args a) {
+         c.DrawMode(NewValue(a).ToLong());
+         return Variant();
+       }},
+      {"DrawWidth", kGet, [](P& c, Args) { return Variant(c.DrawWidth()); }},
+      {"DrawWidth", kLet,
+       [](P& c, Args a) {
+         c.DrawWidth(NewValue(a).ToLong());
+         return Variant();
+       }},
+      {"Antialiasing", kLet,
+       [](P& c, Args a) {
+         c.Antialiasing(NewValue(a).ToBool());
+         return Variant();
+       }},
+      {"DrawStyle", kGet, [](P& c, Args) { return Variant(c.DrawStyle()); }},
+      {"DrawStyle", kLet,
+       [](P& c, Args a) {
+         c.DrawStyle(NewValue(a).ToLong());
+         return Variant();
+       }},
+      {"dwRect", kMethod,
+       [](P& c, Args a) {
+         const float angle = base::HasArg(a, 5) ? S(a, 5) : 0.0f;
+         return Variant(c.dwRect(D(a, 0), D(a, 1), D(a, 2), D(a, 3), L(a, 4), angle));
+       }},
+      {"dwArc", kMethod,
+       [](P& c, Args a) {
+         return Variant(c.dwArc(D(a, 0), D(a, 1), D(a, 2), S(a, 3), S(a, 4), L(a, 5)));
+       }},
+      {"GenerateHandle", kMethod, [](P& c, Args) { return Variant(c.GenerateHandle()); }},
+      // Names fold without regard to case, so the terrain library's "dwPolygon" reaches
+      // this row too.
+      {"dwPolyGon", kMethod,
+       [](P& c, Args a) {
+         std::vector<double> x = ArrayArg(a, 0), y = ArrayArg(a, 1);
+         const std::string bitmap = base::HasArg(a, 4) ? RequiredArg(a, 4).ToString() : "";
+         return Variant(c.dwPolyGon(x, y, L(a, 2), L(a, 3), bitmap));
+       }},
+      {"dwPolyLine", kMethod,
+       [](P& c, Args a) {
+         std::vector<double> x = ArrayArg(a, 0), y = ArrayArg(a, 1);
+         const double z1 = base::HasArg(a, 4) ? D(a, 4) : 0.0;
+         return Variant(c.dwPolyLine(x, y, L(a, 2), L(a, 3), z1));
+       }},
+      {"dwBezier", kMethod,
+       [](P& c, Args a) {
+         const std::vector<double> x0 = ArrayArg(a, 0), y0 = ArrayArg(a, 1);
+         std::vector<double> x = x0, y = y0;
+         const double z1 = base::HasArg(a, 4) ? D(a, 4) : 0.0;
+         const Variant result(c.dwBezier(x, y, L(a, 2), L(a, 3), z1));
+         WriteBackArray(a, 0, x0, x);
+         WriteBackArray(a, 1, y0, y);
+         return result;
+       }},
+      {"dwCircle", kMethod,
+       [](P& c, Args a) { return Variant(c.dwCircle(D(a, 0), D(a, 1), D(a, 2), L(a, 3))); }},
+      {"dwLine", kMethod,
+       [](P& c, Args a) {
+         return Variant(c.dwLine(D(a, 0), D(a, 1), D(a, 2), D(a, 3), L(a, 4)));
+       }},
+      {"PixLine", kMethod,
+       [](P& c, Args a) {
+         c.PixLine(S(a, 0), S(a, 1), S(a, 2), S(a, 3), L(a, 4));
+         return Variant();
+       }},
+      {"dwPoint", kMethod,
+       [](P& c, Args a) { return Variant(c.dwPoint(D(a, 0), D(a, 1), L(a, 2))); }},
+      {"PixPoint", kMethod,
+       [](P& c, Args a) {
+         c.PixPoint(S(a, 0), S(a, 1), L(a, 2));
+         return Variant();
+       }},
+  };
+  members.insert(members.end(), rows.begin(), rows.end());
+}
 
 }  // namespace mdv::drawing

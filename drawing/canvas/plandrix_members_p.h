@@ -15,5 +15,6 @@ void AppendLineMembers(PlandrixMembers& members);     // points, lines, polygons
 void AppendCaptureMembers(PlandrixMembers& members);  // capture modes, knots
 void AppendTextMembers(PlandrixMembers& members);     // texts and stroke fonts
 void AppendImageMembers(PlandrixMembers& members);    // images and pictures
+void AppendRulerMembers(PlandrixMembers& members);    // rulers, control rectangle
 
 }  // namespace mdv::drawing

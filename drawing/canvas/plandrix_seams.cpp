@@ -10,18 +10,6 @@ namespace mdv::drawing {
 // Pre-print overlay of the bound print dialog (printing).
 void Plandrix::DrawPrePrint() {}
 
-// Display-list replay (capture modes): nothing is ever recorded yet.
-void Plandrix::ReplayCaptureBuffer() {}
-
-// Rulers along the left and top edges.
-void Plandrix::DrawRulers() {}
-
-// Background picture (pictures): no background can be set yet.
-void Plandrix::PaintBackgroundPicture() {}
-
-// Picture pool (pictures): nothing to release yet.
-void Plandrix::ClearImagePool() {}
-
 // Display mode restore (printing): no mode is ever changed yet.
 void Plandrix::DEVMode_Reset() {}
 

@@ -1,5 +1,7 @@
 #include "drawing/canvas/file_names.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,7 +39,10 @@ TEST(FileNames, FileNameOfPath) {
 class FileNamesOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::path(::testing::TempDir()) / "mdv_file_names_test";
+    // One folder per test process: ctest runs the tests of this fixture in parallel.
+    dir_ = std::filesystem::path(::testing::TempDir()) /
+           ("mdv_file_names_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "folder");
     std::ofstream(dir_ / "plain.bmp") << "x";

@@ -97,18 +97,17 @@ struct Corners {
 };
 
 // Interiors of two triangles meet: no edge line of either separates them.
-bool Overlap(const std::vector<double>& x, const std::vector<double>& y, const Corners& s,
-                    const Corners& t) {
+bool Overlap(const std::vector<PlanPoint>& pt, const Corners& s, const Corners& t) {
   auto separated = [&](const Corners& own, const Corners& other) {
     const auto p0 = static_cast<size_t>(own.v[0]), p1 = static_cast<size_t>(own.v[1]),
                p2 = static_cast<size_t>(own.v[2]);
-    const int turn = Orient2d(x[p0], y[p0], x[p1], y[p1], x[p2], y[p2]);
+    const int turn = Orient2d(pt[p0].X, pt[p0].Y, pt[p1].X, pt[p1].Y, pt[p2].X, pt[p2].Y);
     for (int e = 0; e < 3; ++e) {
       const auto a = static_cast<size_t>(own.v[e]), b = static_cast<size_t>(own.v[(e + 1) % 3]);
       bool outside = true;
       for (int k = 0; k < 3 && outside; ++k) {
         const auto q = static_cast<size_t>(other.v[k]);
-        if (Orient2d(x[a], y[a], x[b], y[b], x[q], y[q]) == turn) outside = false;
+        if (Orient2d(pt[a].X, pt[a].Y, pt[b].X, pt[b].Y, pt[q].X, pt[q].Y) == turn) outside = false;
       }
       if (outside) return true;
     }
@@ -125,22 +124,22 @@ void TinBuilder::EnsureGrid() {
   entries.reserve(static_cast<size_t>(count_));
   double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
   for (std::int32_t s = 1; s <= count_; ++s) {
-    entries.push_back(BoxOf(slot_id_[static_cast<size_t>(s)]));
+    entries.push_back(BoxOf(s));
     x0 = std::min(x0, entries.back().xmin), x1 = std::max(x1, entries.back().xmax);
     y0 = std::min(y0, entries.back().ymin), y1 = std::max(y1, entries.back().ymax);
   }
   grid_ = new TriangleGrid(x0, y0, x1, y1, entries);
-  grid_seen_.assign(tri_.size(), 0);
+  grid_seen_.assign(static_cast<size_t>(count_) + 1, 0);
 }
 
-TriangleGrid::Entry TinBuilder::BoxOf(std::int32_t id) const {
-  const Tri& t = tri_[static_cast<size_t>(id)];
-  TriangleGrid::Entry e{id, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
-  for (const std::int32_t v : t.v) {
-    e.xmin = std::min(e.xmin, x_[static_cast<size_t>(v)]);
-    e.xmax = std::max(e.xmax, x_[static_cast<size_t>(v)]);
-    e.ymin = std::min(e.ymin, y_[static_cast<size_t>(v)]);
-    e.ymax = std::max(e.ymax, y_[static_cast<size_t>(v)]);
+TriangleGrid::Entry TinBuilder::BoxOf(std::int32_t slot) const {
+  const IndexTriangle& t = corners_[static_cast<size_t>(slot)];
+  TriangleGrid::Entry e{slot, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (const std::int32_t v : {t.A, t.B, t.C}) {
+    e.xmin = std::min(e.xmin, pt_[static_cast<size_t>(v)].X);
+    e.xmax = std::max(e.xmax, pt_[static_cast<size_t>(v)].X);
+    e.ymin = std::min(e.ymin, pt_[static_cast<size_t>(v)].Y);
+    e.ymax = std::max(e.ymax, pt_[static_cast<size_t>(v)].Y);
   }
   return e;
 }
@@ -178,7 +177,7 @@ void TinBuilder::Candidates(const PlanPoint& P1, const PlanPoint& P2, double mSe
     return std::min({fa, fb, fc, fd}) <= slack && std::max({fa, fb, fc, fd}) >= -slack;
   };
   ++grid_query_;
-  if (grid_seen_.size() < tri_.size()) grid_seen_.resize(tri_.size(), 0);
+
   std::int32_t c0, r0, c1, r1;
   grid_->Range(q.xmin, q.ymin, q.xmax, q.ymax, c0, r0, c1, r1);
   for (std::int32_t r = r0; r <= r1; ++r) {
@@ -187,14 +186,13 @@ void TinBuilder::Candidates(const PlanPoint& P1, const PlanPoint& P2, double mSe
       grid_->CellBox(c, r, bx0, by0, bx1, by1);
       if (!near_line(bx0, by0, bx1, by1)) continue;
       for (const std::span<const std::int32_t> ids : {grid_->Built(c, r), grid_->Added(c, r)}) {
-        for (const std::int32_t id : ids) {
-          if (grid_seen_[static_cast<size_t>(id)] == grid_query_) continue;
-          grid_seen_[static_cast<size_t>(id)] = grid_query_;
-          if (id_slot_[static_cast<size_t>(id)] == 0) continue;
-          const TriangleGrid::Entry e = BoxOf(id);
+        for (const std::int32_t slot : ids) {
+          if (grid_seen_[static_cast<size_t>(slot)] == grid_query_) continue;
+          grid_seen_[static_cast<size_t>(slot)] = grid_query_;
+          const TriangleGrid::Entry e = BoxOf(slot);
           if (e.xmax < q.xmin || e.xmin > q.xmax || e.ymax < q.ymin || e.ymin > q.ymax) continue;
           if (!near_line(e.xmin, e.ymin, e.xmax, e.ymax)) continue;
-          slots.push_back(id_slot_[static_cast<size_t>(id)]);
+          slots.push_back(slot);
         }
       }
     }
@@ -213,18 +211,19 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
   std::vector<std::int32_t> crossed(1), verts(1);
   std::vector<IndexEdge> edges(1);
   for (const std::int32_t j : slots) {
-    const Tri& t = tri_[static_cast<size_t>(slot_id_[static_cast<size_t>(j)])];
+    const IndexTriangle& t = corners_[static_cast<size_t>(j)];
+    const std::int32_t c[3] = {t.A, t.B, t.C};
     for (std::int32_t e = 0; e < 3; ++e) {
-      const auto a = static_cast<size_t>(t.v[e]), b = static_cast<size_t>(t.v[(e + 1) % 3]);
+      const auto a = static_cast<size_t>(c[e]), b = static_cast<size_t>(c[(e + 1) % 3]);
       double xi = 0, yi = 0;
-      if (!EdgeCrossed(P1, P2, mSeg, seg, x_[a], y_[a], x_[b], y_[b], xi, yi)) continue;
-      if ((std::abs(xi - x_[a]) < kTol && std::abs(yi - y_[a]) < kTol) ||
-          (std::abs(xi - x_[b]) < kTol && std::abs(yi - y_[b]) < kTol)) {
+      if (!EdgeCrossed(P1, P2, mSeg, seg, pt_[a].X, pt_[a].Y, pt_[b].X, pt_[b].Y, xi, yi)) continue;
+      if ((std::abs(xi - pt_[a].X) < kTol && std::abs(yi - pt_[a].Y) < kTol) ||
+          (std::abs(xi - pt_[b].X) < kTol && std::abs(yi - pt_[b].Y) < kTol)) {
         return -1;
       }
       crossed.push_back(j);
-      verts.insert(verts.end(), {t.v[0], t.v[1], t.v[2]});
-      edges.insert(edges.end(), {{t.v[0], t.v[1]}, {t.v[1], t.v[2]}, {t.v[2], t.v[0]}});
+      verts.insert(verts.end(), {t.A, t.B, t.C});
+      edges.insert(edges.end(), {{t.A, t.B}, {t.B, t.C}, {t.C, t.A}});
     }
   }
   if (crossed.size() == 1) return 0;
@@ -235,11 +234,11 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
   std::int32_t iP1 = 0, iP2 = 0;
   for (size_t k = 1; k < verts.size(); ++k) {
     const auto v = static_cast<size_t>(verts[k]);
-    if (x_[v] == P1.X && y_[v] == P1.Y) {
+    if (pt_[v].X == P1.X && pt_[v].Y == P1.Y) {
       iP1 = verts[k];
       verts[k] = 0;
     }
-    if (x_[v] == P2.X && y_[v] == P2.Y) {
+    if (pt_[v].X == P2.X && pt_[v].Y == P2.Y) {
       iP2 = static_cast<std::int32_t>(v);
       verts[k] = 0;
     }
@@ -248,7 +247,7 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
 
   std::vector<std::int32_t> side1 = {0, iP1, iP2}, side2 = {0, iP1, iP2};
   for (size_t k = 1; k < verts.size(); ++k) {
-    const double vx = x_[static_cast<size_t>(verts[k])], vy = y_[static_cast<size_t>(verts[k])];
+    const double vx = pt_[static_cast<size_t>(verts[k])].X, vy = pt_[static_cast<size_t>(verts[k])].Y;
     if (std::abs(mSeg) <= 1) {
       const double yl = mSeg * vx - mSeg * P1.X + P1.Y;
       if (vy > yl) side1.push_back(verts[k]);
@@ -265,7 +264,7 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
   for (size_t k = 1; k < edges.size(); ++k) {
     const auto a = static_cast<size_t>(edges[k].A), b = static_cast<size_t>(edges[k].B);
     double xi = 0, yi = 0;
-    if (EdgeCrossed(P1, P2, mSeg, seg, x_[a], y_[a], x_[b], y_[b], xi, yi)) {
+    if (EdgeCrossed(P1, P2, mSeg, seg, pt_[a].X, pt_[a].Y, pt_[b].X, pt_[b].Y, xi, yi)) {
       edges[k] = IndexEdge{};
       continue;
     }
@@ -305,7 +304,7 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
   }
   std::vector<PlanPoint> poly(1);
   poly.reserve(chain.size() + 1);
-  for (const std::int32_t v : chain) poly.push_back({x_[static_cast<size_t>(v)], y_[static_cast<size_t>(v)]});
+  for (const std::int32_t v : chain) poly.push_back({pt_[static_cast<size_t>(v)].X, pt_[static_cast<size_t>(v)].Y});
   const auto np = static_cast<std::int32_t>(poly.size()) - 1;
 
   // Refill into a side list first; nothing changes unless it tiles the cavity.
@@ -325,21 +324,21 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
           const auto ia = static_cast<size_t>(L[static_cast<size_t>(a)]);
           const auto ib = static_cast<size_t>(L[static_cast<size_t>(b)]);
           const auto ic = static_cast<size_t>(L[static_cast<size_t>(c)]);
-          double s[3] = {Distance2D(x_[ia], y_[ia], x_[ib], y_[ib]),
-                         Distance2D(x_[ib], y_[ib], x_[ic], y_[ic]),
-                         Distance2D(x_[ic], y_[ic], x_[ia], y_[ia])};
+          double s[3] = {Distance2D(pt_[ia].X, pt_[ia].Y, pt_[ib].X, pt_[ib].Y),
+                         Distance2D(pt_[ib].X, pt_[ib].Y, pt_[ic].X, pt_[ic].Y),
+                         Distance2D(pt_[ic].X, pt_[ic].Y, pt_[ia].X, pt_[ia].Y)};
           std::sort(s, s + 3);
           if (std::abs(s[2] - (s[0] + s[1])) < kTol) continue;
-          const double gx = (x_[ia] + x_[ib] + x_[ic]) / 3;
-          const double gy = (y_[ia] + y_[ib] + y_[ic]) / 3;
-          CircumCircle(x_[ia], y_[ia], x_[ib], y_[ib], x_[ic], y_[ic], xc, yc, r);
+          const double gx = (pt_[ia].X + pt_[ib].X + pt_[ic].X) / 3;
+          const double gy = (pt_[ia].Y + pt_[ib].Y + pt_[ic].Y) / 3;
+          CircumCircle(0, 0, pt_[ib].X - pt_[ia].X, pt_[ib].Y - pt_[ia].Y, pt_[ic].X - pt_[ia].X, pt_[ic].Y - pt_[ia].Y,
+                       xc, yc, r);
           bool empty = true;
           for (std::int32_t m = 1; m <= n && empty; ++m) {
             if (m == a || m == b || m == c) continue;
             const auto im = static_cast<size_t>(L[static_cast<size_t>(m)]);
-            if (std::sqrt((xc - x_[im]) * (xc - x_[im]) + (yc - y_[im]) * (yc - y_[im])) < r) {
-              empty = false;
-            }
+            const double qx = pt_[im].X - pt_[ia].X, qy = pt_[im].Y - pt_[ia].Y;
+            if (std::sqrt((xc - qx) * (xc - qx) + (yc - qy) * (yc - qy)) < r) empty = false;
           }
           if (!empty) continue;
           PointInPolygon(std::span<const PlanPoint>(poly), np, gx, gy, code);
@@ -347,7 +346,7 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
           const Corners tri{{L[static_cast<size_t>(a)], L[static_cast<size_t>(b)], L[static_cast<size_t>(c)]}};
           bool overlaps = false;
           for (const Corners& other : accepted) {
-            if (Overlap(x_, y_, tri, other)) {
+            if (Overlap(pt_, tri, other)) {
               overlaps = true;
               break;
             }
@@ -383,7 +382,7 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
     if (t.v[0] == 0 || t.v[1] == 0 || t.v[2] == 0) return -1;
     const auto a = static_cast<size_t>(t.v[0]), b = static_cast<size_t>(t.v[1]),
                c = static_cast<size_t>(t.v[2]);
-    const int turn = Orient2d(x_[a], y_[a], x_[b], y_[b], x_[c], y_[c]);
+    const int turn = Orient2d(pt_[a].X, pt_[a].Y, pt_[b].X, pt_[b].Y, pt_[c].X, pt_[c].Y);
     if (turn == 0) return -1;
     add(t.v[0], t.v[1], turn);
     add(t.v[1], t.v[2], turn);
@@ -405,12 +404,8 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
   }
 
   for (const auto& [slot, tri] : placed) {
-    const std::int32_t id = slot_id_[static_cast<size_t>(slot)];
-    Tri& t = tri_[static_cast<size_t>(id)];
-    t.v[0] = tri.v[0];
-    t.v[1] = tri.v[1];
-    t.v[2] = tri.v[2];
-    grid_->Add(BoxOf(id));
+    corners_[static_cast<size_t>(slot)] = IndexTriangle{tri.v[0], tri.v[1], tri.v[2]};
+    grid_->Add(BoxOf(slot));
   }
   return 0;
 }

@@ -14,26 +14,30 @@
 //    find it from the triangle containing the vertex (a walk with exact orientation
 //    tests, started from the last vertex inserted in the same horizontal band),
 //    growing through neighbours whose test holds. Rounding can make the test hold
-//    for a triangle whose circle passes within a hair of the vertex, and such a
-//    triangle need not touch the others; so the search also grows through
-//    triangles whose circle passes within an error bound of the formula ("near"),
-//    which keeps every triangle the test accepts connected to the search.
+//    for a triangle whose circle passes within a hair of the vertex; such a triangle
+//    need not touch the others, so the search also grows through triangles whose
+//    circle passes within the rounding bound of the formula ("near"). The bound is
+//    kept per triangle (CentreError).
 //  - Slot order. Removing in ascending slot order with move-last is simulated on the
-//    sorted slots of the cavity only (RemoveCavity); the simulation also yields the
+//    sorted slots of the cavity only (RemoveIds); the simulation also yields the
 //    removal order, hence the edge-buffer order.
 //  - Edge cancellation. In a valid triangulation an edge between two removed
 //    triangles appears twice, reversed, and cancels; every other edge of a removed
 //    triangle survives. So the surviving edges are the cavity's border edges in
 //    removal order, corners in the triangle's own order.
 //
-// Every new fan is checked (each border vertex starts one border edge, every new
-// triangle strictly clockwise): then the triangulation stays valid and all of the
-// above holds for the next vertex. When a check fails (rounding in a degenerate
-// configuration made the specified sweep build overlapping triangles) we do what it
-// does from then on, with plain scans of the triangles not yet complete (InsertPlain).
+// All of that needs a valid, Delaunay triangulation. Every new fan is checked (each
+// border vertex starts one border edge, every new triangle strictly clockwise) and
+// every new circle must be accurate (a centre rounding bound within a millionth of
+// the triangle's span). Should a check fail (rounding in a degenerate configuration,
+// such as many points on one circle, made the specified sweep go astray), we do what
+// it does from then on, with plain scans of the triangles not yet complete
+// (InsertPlain): still exact, only slower.
 //
-// Plan geometry runs in a frame at the lower-left corner of the vertex bounds (see
-// triangulation.cpp).
+// Mended behaviour, shared with the test oracle: circles are computed relative to the
+// triangle's first corner (see triangulation.cpp), and a vertex within 0.001 in X and
+// Y of a vertex already in the triangulation is left out (it would make flat or
+// overlapping triangles).
 
 #include <algorithm>
 #include <cfloat>
@@ -51,50 +55,56 @@ namespace {
 
 inline std::int32_t Next(std::int32_t k) { return k == 2 ? 0 : k + 1; }
 
+// A triangle whose centre's rounding bound exceeds this part of its span counts as
+// flat (see SetCircle).
+constexpr double kFlat = 1e-6;
+
+// Plan equality of the library: both coordinates closer than this.
+constexpr double kTolerance = 0.001;
+
 }  // namespace
 
-TinBuilder::TinBuilder(std::vector<double> x, std::vector<double> y, std::int32_t n,
-                       TriangulationStats* stats)
-    : n_(n), x_(std::move(x)), y_(std::move(y)), stats_(stats) {
+TinBuilder::TinBuilder(std::vector<PlanPoint> points, std::int32_t n, TriangulationStats* stats)
+    : n_(n), pt_(std::move(points)), stats_(stats) {
   const auto nv = static_cast<size_t>(n) + 4;
   inc_.assign(nv, -1);
   start_.assign(nv, -1);
   start_mark_.assign(nv, 0);
   const size_t expected = 2 * static_cast<size_t>(n) + 16;
   tri_.reserve(expected);
-  circle_.reserve(expected);
-  mark_.reserve(expected);
-  in_cavity_.reserve(expected);
-  id_slot_.reserve(expected);
   slot_id_.reserve(expected + 1);
   slot_id_.push_back(0);
 
   const std::int32_t id = NewId();
-  tri_[static_cast<size_t>(id)] = Tri{{n + 1, n + 2, n + 3}, {-1, -1, -1}};
-  SetCircle(id);
+  Tri& super = tri_[static_cast<size_t>(id)];
+  super.v[0] = n + 1, super.v[1] = n + 2, super.v[2] = n + 3;
+  super.nb[0] = super.nb[1] = super.nb[2] = -1;
+  const bool round = SetCircle(id);
   slot_id_.push_back(id);
-  id_slot_[static_cast<size_t>(id)] = 1;
+  super.slot = 1;
   count_ = 1;
   for (std::int32_t v = n + 1; v <= n + 3; ++v) inc_[static_cast<size_t>(v)] = id;
 
   // Hint bands over the vertices' Y range, about one vertex per band and column.
   double ymin = 0, ymax = 0;
   if (n > 0) {
-    ymin = ymax = y_[1];
+    ymin = ymax = pt_[1].Y;
     for (std::int32_t i = 2; i <= n; ++i) {
-      ymin = std::min(ymin, y_[static_cast<size_t>(i)]);
-      ymax = std::max(ymax, y_[static_cast<size_t>(i)]);
+      ymin = std::min(ymin, pt_[static_cast<size_t>(i)].Y);
+      ymax = std::max(ymax, pt_[static_cast<size_t>(i)].Y);
     }
   }
-  const auto bands = static_cast<std::int32_t>(std::max(1.0, std::sqrt(static_cast<double>(n))));
+  const auto bands = static_cast<std::int32_t>(std::max(1.0, 0.125 * std::sqrt(static_cast<double>(n))));
   hint_.assign(static_cast<size_t>(bands), 0);
   hint_y0_ = ymin;
   hint_scale_ = ymax > ymin ? bands / (ymax - ymin) : 0;
+  if (!round) Degrade();
 }
 
 TinBuilder::~TinBuilder() { delete grid_; }
 
 IndexTriangle TinBuilder::Triangle(std::int32_t slot) const {
+  if (!corners_.empty()) return corners_[static_cast<size_t>(slot)];
   const Tri& t = tri_[static_cast<size_t>(slot_id_[static_cast<size_t>(slot)])];
   return IndexTriangle{t.v[0], t.v[1], t.v[2]};
 }
@@ -108,45 +118,57 @@ std::int32_t TinBuilder::NewId() {
     return id;
   }
   const auto id = static_cast<std::int32_t>(tri_.size());
-  tri_.push_back(Tri{});
-  circle_.push_back(Circle{0, 0, 0});
-  mark_.push_back(0);
-  in_cavity_.push_back(0);
-  id_slot_.push_back(0);
+  tri_.push_back(Tri{{0, 0, 0}, {-1, -1, -1}, 0, 0, 0, 0, 0, 0});
   return id;
 }
 
-void TinBuilder::SetCircle(std::int32_t id) {
-  const Tri& t = tri_[static_cast<size_t>(id)];
-  Circle& c = circle_[static_cast<size_t>(id)];
-  const auto a = static_cast<size_t>(t.v[0]), b = static_cast<size_t>(t.v[1]),
-             d = static_cast<size_t>(t.v[2]);
-  CircumCircle(x_[a], y_[a], x_[b], y_[b], x_[d], y_[d], c.xc, c.yc, c.r);
+// Rounding bound of the centre from the circle formula with corners (0, 0), (bx, by),
+// (dx, dy): the numerators |b|^2 dy - |d|^2 by (and the mirror) as the formula
+// evaluates them, and d, each with every rounding counted at its largest.
+static double CentreError(double bx, double by, double dx, double dy, double xc, double yc) {
+  const double b2 = bx * bx + by * by, d2 = dx * dx + dy * dy;
+  const double ax = std::fabs(bx), ay = std::fabs(by), cx = std::fabs(dx), cy = std::fabs(dy);
+  const double cross = std::fabs(2 * (bx * dy - by * dx));
+  const double num_x = 5 * (b2 * (ay + cy) + (b2 + d2) * ay);
+  const double num_y = 5 * (b2 * (ax + cx) + (b2 + d2) * ax);
+  const double den = 12 * (ax * (ay + cy) + ay * (ax + cx));
+  const double centre = std::fabs(xc) + std::fabs(yc);
+  return DBL_EPSILON * ((num_x + num_y + den * centre) / cross + centre);
+}
+
+bool TinBuilder::SetCircle(std::int32_t id) {
+  Tri& c = tri_[static_cast<size_t>(id)];
+  const auto a = static_cast<size_t>(c.v[0]), b = static_cast<size_t>(c.v[1]),
+             d = static_cast<size_t>(c.v[2]);
+  const double bx = pt_[b].X - pt_[a].X, by = pt_[b].Y - pt_[a].Y, dx = pt_[d].X - pt_[a].X, dy = pt_[d].Y - pt_[a].Y;
+  CircumCircle(0, 0, bx, by, dx, dy, c.xc, c.yc, c.r);
+  c.err = CentreError(bx, by, dx, dy, c.xc, c.yc);
+  // A nearly flat triangle's centre may be off by a sizeable part of the triangle:
+  // the specified sweep then decides by noise and need not stay Delaunay.
+  const double span = std::max({std::fabs(bx), std::fabs(by), std::fabs(dx), std::fabs(dy)});
+  return c.err <= kFlat * span;
 }
 
 TinBuilder::Conflict TinBuilder::Test(std::int32_t id, double px, double py) {
   if (stats_) ++stats_->tested;
-  const Circle& c = circle_[static_cast<size_t>(id)];
+  const Tri& c = tri_[static_cast<size_t>(id)];
   // A flat triangle (r = 0) is never removed; the search steps over it.
   if (!(c.r > 0)) return Conflict::kNear;
-  const double dist = std::sqrt((c.xc - px) * (c.xc - px) + (c.yc - py) * (c.yc - py));
+  const double x1 = pt_[static_cast<size_t>(c.v[0])].X, y1 = pt_[static_cast<size_t>(c.v[0])].Y;
+  const double qx = px - x1, qy = py - y1;
+  const double sq = (c.xc - qx) * (c.xc - qx) + (c.yc - qy) * (c.yc - qy);
+  // Most answers are clear from the squares: sqrt(sq) < r holds for sure below
+  // r^2 (1 - 16 eps). Far outside, the rounding margin below is far smaller than
+  // the gap (every triangle here has err <= 1e-6 span <= 2e-6 r, see SetCircle).
+  const double rr = c.r * c.r;
+  if (sq < rr * (1 - 16 * DBL_EPSILON)) return Conflict::kYes;
+  if (sq > rr * (1 + 1e-4) && sq < rr * 1e18) return Conflict::kNo;
+  const double dist = std::sqrt(sq);
   if (dist < c.r) return Conflict::kYes;
-  // Rounding bound of the circle formula and the distance (generous): |d| error from
-  // the products, the centre from the squared coordinates over d, r and dist from
-  // the centre.
-  const Tri& t = tri_[static_cast<size_t>(id)];
-  const double x1 = x_[static_cast<size_t>(t.v[0])], y1 = y_[static_cast<size_t>(t.v[0])];
-  const double x2 = x_[static_cast<size_t>(t.v[1])], y2 = y_[static_cast<size_t>(t.v[1])];
-  const double x3 = x_[static_cast<size_t>(t.v[2])], y3 = y_[static_cast<size_t>(t.v[2])];
-  const double m = std::max({std::fabs(x1), std::fabs(y1), std::fabs(x2), std::fabs(y2),
-                             std::fabs(x3), std::fabs(y3), std::fabs(px), std::fabs(py)});
-  const double span = std::max({std::fabs(x1 - x2), std::fabs(x2 - x3), std::fabs(x1 - x3),
-                                std::fabs(y1 - y2), std::fabs(y2 - y3), std::fabs(y1 - y3)});
-  const double d = std::fabs(2 * ((y2 - y3) * (x1 - x2) - (y1 - y2) * (x2 - x3)));
-  const double centre = std::fabs(c.xc) + std::fabs(c.yc);
+  // The test may have gone either way when dist and r are within their rounding.
   const double bound =
-      DBL_EPSILON * ((288 * m * m * span + 24 * span * span * centre) / d +
-                     10 * (centre + c.r + dist + m));
+      2 * c.err + 4 * DBL_EPSILON * (c.r + dist + std::fabs(qx) + std::fabs(qy) +
+                                     std::fabs(c.xc) + std::fabs(c.yc));
   return dist < c.r + 2 * bound ? Conflict::kNear : Conflict::kNo;
 }
 
@@ -168,7 +190,7 @@ std::int32_t TinBuilder::Locate(double px, double py, std::int32_t t) {
       const std::int32_t nb = tr.nb[k];
       if (nb == prev && prev >= 0) continue;
       const auto a = static_cast<size_t>(tr.v[k]), b = static_cast<size_t>(tr.v[Next(k)]);
-      if (Orient2d(x_[a], y_[a], x_[b], y_[b], px, py) > 0) {
+      if (Orient2d(pt_[a].X, pt_[a].Y, pt_[b].X, pt_[b].Y, px, py) > 0) {
         next = nb;
         break;
       }
@@ -185,7 +207,7 @@ std::int32_t TinBuilder::Locate(double px, double py, std::int32_t t) {
 std::int32_t TinBuilder::StartTriangle(std::int32_t i) {
   std::int32_t v = 0;
   if (!hint_.empty()) {
-    const double f = (y_[static_cast<size_t>(i)] - hint_y0_) * hint_scale_;
+    const double f = (pt_[static_cast<size_t>(i)].Y - hint_y0_) * hint_scale_;
     const auto last = static_cast<std::int32_t>(hint_.size()) - 1;
     const std::int32_t band = f > 0 ? std::min(last, static_cast<std::int32_t>(f)) : 0;
     for (std::int32_t step = 0; step <= 8 && v == 0; ++step) {
@@ -194,32 +216,75 @@ std::int32_t TinBuilder::StartTriangle(std::int32_t i) {
     }
   }
   std::int32_t t = v > 0 ? inc_[static_cast<size_t>(v)] : -1;
-  if (t < 0 || id_slot_[static_cast<size_t>(t)] == 0) t = slot_id_[1];
+  if (t < 0 || tri_[static_cast<size_t>(t)].slot == 0) t = slot_id_[1];
   return t;
 }
 
-bool TinBuilder::IsDuplicate(std::int32_t i, std::int32_t t0) const {
-  const double px = x_[static_cast<size_t>(i)], py = y_[static_cast<size_t>(i)];
-  // A vertex equal to one of the triangulation lies in the closed triangle found only
-  // as one of its corners.
-  const Tri& t = tri_[static_cast<size_t>(t0)];
-  for (const std::int32_t v : t.v) {
-    if (x_[static_cast<size_t>(v)] == px && y_[static_cast<size_t>(v)] == py) return true;
+bool TinBuilder::NearBox(const Tri& t, double px, double py, bool& inside) const {
+  // The box of half-width 0.001 around (px, py) lies within 0.0015 of its centre.
+  // Clockwise triangle: the outside of edge (a, b) is to its left.
+  inside = true;
+  for (std::int32_t k = 0; k < 3; ++k) {
+    const PlanPoint& a = pt_[static_cast<size_t>(t.v[k])];
+    const PlanPoint& b = pt_[static_cast<size_t>(t.v[Next(k)])];
+    const double ex = b.X - a.X, ey = b.Y - a.Y;
+    const double cross = ex * (py - a.Y) - ey * (px - a.X);
+    const double reach = 2.3e-6 * (ex * ex + ey * ey);  // (0.0015)^2 and some room
+    if (cross > 0 && cross * cross > reach) return false;
+    if (!(cross < 0 && cross * cross > reach)) inside = false;
   }
-  for (const PlanPoint& q : outside_sweep_) {
-    if (q.X == px && q.Y == py) return true;
+  return true;
+}
+
+bool TinBuilder::IsDuplicate(std::int32_t i, std::int32_t t0) {
+  // A vertex of the triangulation within 0.001 of the new one is a corner of some
+  // triangle meeting the box around it; those triangles hang together and include the
+  // one found. Usually the box lies inside that triangle, away from its edges.
+  const double px = pt_[static_cast<size_t>(i)].X, py = pt_[static_cast<size_t>(i)].Y;
+  auto corner_near = [&](const Tri& t) {
+    for (const std::int32_t v : t.v) {
+      if (std::abs(pt_[static_cast<size_t>(v)].X - px) < kTolerance &&
+          std::abs(pt_[static_cast<size_t>(v)].Y - py) < kTolerance) {
+        return true;
+      }
+    }
+    return false;
+  };
+  const Tri& first = tri_[static_cast<size_t>(t0)];
+  if (corner_near(first)) return true;
+  bool inside = false;
+  NearBox(first, px, py, inside);
+  if (inside) return false;
+
+  stack_.clear();
+  stack_.push_back(t0);
+  tri_[static_cast<size_t>(t0)].mark = -i;
+  while (!stack_.empty()) {
+    const Tri& t = tri_[static_cast<size_t>(stack_.back())];
+    stack_.pop_back();
+    for (const std::int32_t nb : t.nb) {
+      if (nb < 0 || tri_[static_cast<size_t>(nb)].mark == -i) continue;
+      Tri& o = tri_[static_cast<size_t>(nb)];
+      o.mark = -i;
+      bool unused = false;
+      if (!NearBox(o, px, py, unused)) continue;
+      if (corner_near(o)) return true;
+      stack_.push_back(nb);
+    }
   }
   return false;
 }
 
 bool TinBuilder::FindCavity(std::int32_t i, std::int32_t t0) {
-  const double px = x_[static_cast<size_t>(i)], py = y_[static_cast<size_t>(i)];
+  const double px = pt_[static_cast<size_t>(i)].X, py = pt_[static_cast<size_t>(i)].Y;
   cavity_.clear();
   stack_.clear();
-  mark_[static_cast<size_t>(t0)] = i;
+  const std::int32_t looked = 2 * i, inside = 2 * i + 1;
   if (Test(t0, px, py) == Conflict::kYes) {
     cavity_.push_back(t0);
-    in_cavity_[static_cast<size_t>(t0)] = i;
+    tri_[static_cast<size_t>(t0)].mark = inside;
+  } else {
+    tri_[static_cast<size_t>(t0)].mark = looked;
   }
   stack_.push_back(t0);
   while (!stack_.empty()) {
@@ -227,29 +292,40 @@ bool TinBuilder::FindCavity(std::int32_t i, std::int32_t t0) {
     stack_.pop_back();
     for (std::int32_t k = 0; k < 3; ++k) {
       const std::int32_t nb = tri_[static_cast<size_t>(t)].nb[k];
-      if (nb < 0 || mark_[static_cast<size_t>(nb)] == i) continue;
-      mark_[static_cast<size_t>(nb)] = i;
+      if (nb < 0) continue;
+      Tri& o = tri_[static_cast<size_t>(nb)];
+      if (o.mark == looked || o.mark == inside) continue;
       const Conflict c = Test(nb, px, py);
       if (c == Conflict::kYes) {
+        o.mark = inside;
         cavity_.push_back(nb);
-        in_cavity_[static_cast<size_t>(nb)] = i;
         stack_.push_back(nb);
-      } else if (c == Conflict::kNear) {
-        stack_.push_back(nb);
+      } else {
+        o.mark = looked;
+        if (c == Conflict::kNear) stack_.push_back(nb);
       }
     }
   }
   return !cavity_.empty();
 }
 
-void TinBuilder::RemoveCavity() {
+void TinBuilder::RemoveIds(const std::vector<std::int32_t>& ids) {
   // The sweep meets the cavity's triangles in ascending slot order; each removal
   // pulls the last slot in, and when that one belongs to the cavity too it goes at
   // once. `order_` receives the removal order.
-  std::vector<std::pair<std::int32_t, std::int32_t>> sorted;
-  sorted.reserve(cavity_.size());
-  for (const std::int32_t id : cavity_) sorted.emplace_back(id_slot_[static_cast<size_t>(id)], id);
-  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::pair<std::int32_t, std::int32_t>>& sorted = sorted_;
+  sorted.clear();
+  for (const std::int32_t id : ids) {
+    // Cavities are small: insertion sort by slot.
+    const std::pair<std::int32_t, std::int32_t> e{tri_[static_cast<size_t>(id)].slot, id};
+    size_t k = sorted.size();
+    sorted.push_back(e);
+    while (k > 0 && sorted[k - 1].first > e.first) {
+      sorted[k] = sorted[k - 1];
+      --k;
+    }
+    sorted[k] = e;
+  }
   order_.clear();
   std::int32_t lo = 0, hi = static_cast<std::int32_t>(sorted.size()) - 1;
   while (lo <= hi) {
@@ -266,16 +342,16 @@ void TinBuilder::RemoveCavity() {
       }
       const std::int32_t moved = slot_id_[static_cast<size_t>(last)];
       slot_id_[static_cast<size_t>(s)] = moved;
-      id_slot_[static_cast<size_t>(moved)] = s;
+      tri_[static_cast<size_t>(moved)].slot = s;
       break;
     }
   }
   slot_id_.resize(static_cast<size_t>(count_) + 1);
-  for (const std::int32_t id : cavity_) id_slot_[static_cast<size_t>(id)] = 0;
+  for (const std::int32_t id : ids) tri_[static_cast<size_t>(id)].slot = 0;
 }
 
 void TinBuilder::InsertFast(std::int32_t i) {
-  const double px = x_[static_cast<size_t>(i)], py = y_[static_cast<size_t>(i)];
+  const double px = pt_[static_cast<size_t>(i)].X, py = pt_[static_cast<size_t>(i)].Y;
   const std::int32_t t0 = Locate(px, py, StartTriangle(i));
   if (t0 < 0) {
     Degrade();
@@ -284,11 +360,8 @@ void TinBuilder::InsertFast(std::int32_t i) {
   }
   if (stats_) ++stats_->located;
   if (IsDuplicate(i, t0)) return;
-  if (!FindCavity(i, t0)) {
-    outside_sweep_.push_back({px, py});
-    return;
-  }
-  RemoveCavity();
+  if (!FindCavity(i, t0)) return;
+  RemoveIds(cavity_);
 
   // Border edges in removal order; a border vertex must start exactly one.
   bool valid = true;
@@ -297,7 +370,7 @@ void TinBuilder::InsertFast(std::int32_t i) {
     const Tri& t = tri_[static_cast<size_t>(id)];
     for (std::int32_t k = 0; k < 3; ++k) {
       const std::int32_t nb = t.nb[k];
-      if (nb >= 0 && in_cavity_[static_cast<size_t>(nb)] == i) continue;
+      if (nb >= 0 && tri_[static_cast<size_t>(nb)].mark == 2 * i + 1) continue;
       const std::int32_t a = t.v[k];
       if (start_mark_[static_cast<size_t>(a)] == i) valid = false;
       start_mark_[static_cast<size_t>(a)] = i;
@@ -308,10 +381,7 @@ void TinBuilder::InsertFast(std::int32_t i) {
   // triangulation (only rounding in degenerate spots does that).
   for (const std::int32_t id : order_) {
     for (const std::int32_t v : tri_[static_cast<size_t>(id)].v) {
-      if (start_mark_[static_cast<size_t>(v)] != i && inc_[static_cast<size_t>(v)] >= 0) {
-        inc_[static_cast<size_t>(v)] = -1;
-        if (v <= n_) outside_sweep_.push_back({x_[static_cast<size_t>(v)], y_[static_cast<size_t>(v)]});
-      }
+      if (start_mark_[static_cast<size_t>(v)] != i) inc_[static_cast<size_t>(v)] = -1;
     }
   }
   for (const std::int32_t id : cavity_) free_.push_back(id);
@@ -320,7 +390,8 @@ void TinBuilder::InsertFast(std::int32_t i) {
   for (const Border& e : border_) {
     const std::int32_t id = NewId();
     Tri& t = tri_[static_cast<size_t>(id)];
-    t = Tri{{e.a, e.b, i}, {e.outside, -1, -1}};
+    t.v[0] = e.a, t.v[1] = e.b, t.v[2] = i;
+    t.nb[0] = e.outside, t.nb[1] = t.nb[2] = -1;
     if (e.outside >= 0) {
       Tri& o = tri_[static_cast<size_t>(e.outside)];
       bool linked = false;
@@ -332,13 +403,13 @@ void TinBuilder::InsertFast(std::int32_t i) {
       }
       if (!linked) valid = false;
     }
-    SetCircle(id);
+    if (!SetCircle(id)) valid = false;
     slot_id_.push_back(id);
-    id_slot_[static_cast<size_t>(id)] = ++count_;
+    t.slot = ++count_;
     start_[static_cast<size_t>(e.a)] = id;
     inc_[static_cast<size_t>(e.a)] = id;
-    if (Orient2d(x_[static_cast<size_t>(e.a)], y_[static_cast<size_t>(e.a)],
-                 x_[static_cast<size_t>(e.b)], y_[static_cast<size_t>(e.b)], px, py) >= 0) {
+    if (Orient2d(pt_[static_cast<size_t>(e.a)].X, pt_[static_cast<size_t>(e.a)].Y,
+                 pt_[static_cast<size_t>(e.b)].X, pt_[static_cast<size_t>(e.b)].Y, px, py) >= 0) {
       valid = false;
     }
   }
@@ -368,32 +439,46 @@ void TinBuilder::Degrade() {
   plain_ = true;
   if (stats_) stats_->sweep_degraded = true;
   active_.clear();
-  for (std::int32_t s = 1; s <= count_; ++s) active_.push_back(slot_id_[static_cast<size_t>(s)]);
+  uses_.assign(static_cast<size_t>(n_) + 4, 0);
+  for (std::int32_t s = 1; s <= count_; ++s) {
+    const std::int32_t id = slot_id_[static_cast<size_t>(s)];
+    active_.push_back(id);
+    for (const std::int32_t v : tri_[static_cast<size_t>(id)].v) ++uses_[static_cast<size_t>(v)];
+  }
 }
 
 void TinBuilder::InsertPlain(std::int32_t i) {
-  const double px = x_[static_cast<size_t>(i)], py = y_[static_cast<size_t>(i)];
-  for (std::int32_t j = i - 1; j >= 1 && x_[static_cast<size_t>(j)] == px; --j) {
-    if (y_[static_cast<size_t>(j)] == py) return;
+  const double px = pt_[static_cast<size_t>(i)].X, py = pt_[static_cast<size_t>(i)].Y;
+  // Vertices are sorted by X: the ones within 0.001 in X are just before this one.
+  for (std::int32_t j = i - 1; j >= 1 && px - pt_[static_cast<size_t>(j)].X < kTolerance; --j) {
+    if (uses_[static_cast<size_t>(j)] > 0 && std::abs(pt_[static_cast<size_t>(j)].Y - py) < kTolerance &&
+        std::abs(pt_[static_cast<size_t>(j)].X - px) < kTolerance) {
+      return;
+    }
   }
   if (stats_) ++stats_->scan_fallbacks;
   // The triangles not yet complete, pruned as they complete (see the file comment).
   cavity_.clear();
   size_t keep = 0;
   for (const std::int32_t id : active_) {
-    if (id_slot_[static_cast<size_t>(id)] == 0) continue;
-    const Circle& c = circle_[static_cast<size_t>(id)];
-    if (std::sqrt((c.xc - px) * (c.xc - px) + (c.yc - py) * (c.yc - py)) < c.r) {
+    Tri& c = tri_[static_cast<size_t>(id)];
+    if (c.slot == 0) continue;
+    const auto a = static_cast<size_t>(c.v[0]);
+    const double qx = px - pt_[a].X, qy = py - pt_[a].Y;
+    if (std::sqrt((c.xc - qx) * (c.xc - qx) + (c.yc - qy) * (c.yc - qy)) < c.r) {
       cavity_.push_back(id);
-      in_cavity_[static_cast<size_t>(id)] = i;
+      c.mark = 2 * i + 1;
       continue;
     }
-    if (!(c.r > 0) || c.xc + c.r < px) continue;
+    if (!(c.r > 0) || c.xc + c.r < qx) continue;
     active_[keep++] = id;
   }
   active_.resize(keep);
   if (cavity_.empty()) return;
-  RemoveCavity();
+  RemoveIds(cavity_);
+  for (const std::int32_t id : order_) {
+    for (const std::int32_t v : tri_[static_cast<size_t>(id)].v) --uses_[static_cast<size_t>(v)];
+  }
 
   // The edge buffer and its cancellation as specified.
   std::vector<IndexEdge> edges;
@@ -419,10 +504,15 @@ void TinBuilder::InsertPlain(std::int32_t i) {
   for (const IndexEdge& e : edges) {
     if (e.A == 0 || e.B == 0) continue;
     const std::int32_t id = NewId();
-    tri_[static_cast<size_t>(id)] = Tri{{e.A, e.B, i}, {-1, -1, -1}};
+    Tri& t = tri_[static_cast<size_t>(id)];
+    t.v[0] = e.A, t.v[1] = e.B, t.v[2] = i;
+    t.nb[0] = t.nb[1] = t.nb[2] = -1;
+    ++uses_[static_cast<size_t>(e.A)];
+    ++uses_[static_cast<size_t>(e.B)];
+    ++uses_[static_cast<size_t>(i)];
     SetCircle(id);
     slot_id_.push_back(id);
-    id_slot_[static_cast<size_t>(id)] = ++count_;
+    t.slot = ++count_;
     active_.push_back(id);
   }
 }
@@ -438,15 +528,40 @@ bool TinBuilder::Sweep(TriangulationProgress& progress) {
       InsertFast(i);
     }
   }
+  // The triangles on a super-triangle corner, for DropSuperTriangles: the fans around
+  // the three corners, found through the adjacency.
+  if (!plain_) {
+    const std::int32_t stamp = -(n_ + 4);
+    for (std::int32_t s = n_ + 1; s <= n_ + 3; ++s) {
+      const std::int32_t start = inc_[static_cast<size_t>(s)];
+      if (start < 0 || tri_[static_cast<size_t>(start)].slot == 0) continue;
+      stack_.assign(1, start);
+      if (tri_[static_cast<size_t>(start)].mark != stamp) {
+        tri_[static_cast<size_t>(start)].mark = stamp;
+        super_ids_.push_back(start);
+      }
+      while (!stack_.empty()) {
+        const Tri& t = tri_[static_cast<size_t>(stack_.back())];
+        stack_.pop_back();
+        for (const std::int32_t nb : t.nb) {
+          if (nb < 0) continue;
+          Tri& o = tri_[static_cast<size_t>(nb)];
+          if (o.v[0] != s && o.v[1] != s && o.v[2] != s) continue;
+          if (o.mark == stamp) continue;
+          o.mark = stamp;
+          super_ids_.push_back(nb);
+          stack_.push_back(nb);
+        }
+      }
+    }
+  }
   // The adjacency, circles and search state serve the sweep only.
-  std::vector<Circle>().swap(circle_);
   std::vector<std::int32_t>().swap(inc_);
-  std::vector<std::int32_t>().swap(mark_);
-  std::vector<std::int32_t>().swap(in_cavity_);
   std::vector<std::int32_t>().swap(start_);
   std::vector<std::int32_t>().swap(start_mark_);
   std::vector<std::int32_t>().swap(free_);
   std::vector<std::int32_t>().swap(active_);
+  std::vector<std::int32_t>().swap(uses_);
   return true;
 }
 
@@ -462,8 +577,8 @@ void TinBuilder::DropWhere(bool super) {
     if (drop) {
       const std::int32_t moved = slot_id_[static_cast<size_t>(count_)];
       slot_id_[static_cast<size_t>(j)] = moved;
-      id_slot_[static_cast<size_t>(moved)] = j;
-      id_slot_[static_cast<size_t>(id)] = 0;
+      tri_[static_cast<size_t>(moved)].slot = j;
+      tri_[static_cast<size_t>(id)].slot = 0;
       --j;
       --count_;
     }
@@ -471,8 +586,46 @@ void TinBuilder::DropWhere(bool super) {
   slot_id_.resize(static_cast<size_t>(count_) + 1);
 }
 
-void TinBuilder::DropSuperTriangles() { DropWhere(true); }
+void TinBuilder::DropSuperTriangles() {
+  // Removing a known set in ascending slot order with move-last is what the scan
+  // does (see RemoveIds); the fans give the set unless the sweep went plain.
+  if (plain_) {
+    DropWhere(true);
+  } else {
+    RemoveIds(super_ids_);
+  }
+  // From here on triangles change only in place or by removal: keep their corners in
+  // slot order and let the sweep's records go.
+  corners_.resize(static_cast<size_t>(count_) + 1);
+  for (std::int32_t s = 1; s <= count_; ++s) {
+    const Tri& t = tri_[static_cast<size_t>(slot_id_[static_cast<size_t>(s)])];
+    corners_[static_cast<size_t>(s)] = IndexTriangle{t.v[0], t.v[1], t.v[2]};
+  }
+  std::vector<Tri>().swap(tri_);
+  std::vector<std::int32_t>().swap(slot_id_);
+  std::vector<std::int32_t>().swap(super_ids_);
+  std::vector<std::int32_t>().swap(stack_);
+}
 
-void TinBuilder::DropClearedTriangles() { DropWhere(false); }
+void TinBuilder::DropClearedTriangles() {
+  // The move-last removal of RemoveIds, on the corner table.
+  std::sort(cleared_.begin(), cleared_.end());
+  std::int32_t lo = 0, hi = static_cast<std::int32_t>(cleared_.size()) - 1;
+  while (lo <= hi) {
+    const std::int32_t s = cleared_[static_cast<size_t>(lo++)];
+    for (;;) {
+      const std::int32_t last = count_--;
+      if (s == last) break;
+      if (lo <= hi && cleared_[static_cast<size_t>(hi)] == last) {
+        --hi;
+        continue;
+      }
+      corners_[static_cast<size_t>(s)] = corners_[static_cast<size_t>(last)];
+      break;
+    }
+  }
+  corners_.resize(static_cast<size_t>(count_) + 1);
+  cleared_.clear();
+}
 
 }  // namespace mdv::terrain

@@ -17,14 +17,17 @@ void TinBuilder::RemoveOuterTriangles(const std::vector<PlanPoint>& polygon, std
   const PolygonLocator locator(polygon, np);
   std::int16_t code = 0;
   for (std::int32_t j = 1; j <= count_; ++j) {
-    Tri& t = tri_[static_cast<size_t>(slot_id_[static_cast<size_t>(j)])];
-    if (t.v[0] == 0 || t.v[1] == 0 || t.v[2] == 0) continue;
-    const auto a = static_cast<size_t>(t.v[0]), b = static_cast<size_t>(t.v[1]),
-               c = static_cast<size_t>(t.v[2]);
+    IndexTriangle& t = corners_[static_cast<size_t>(j)];
+    if (t.A == 0 || t.B == 0 || t.C == 0) continue;
+    const auto a = static_cast<size_t>(t.A), b = static_cast<size_t>(t.B),
+               c = static_cast<size_t>(t.C);
     const std::int16_t found =
-        locator.Locate((x_[a] + x_[b] + x_[c]) / 3, (y_[a] + y_[b] + y_[c]) / 3);
+        locator.Locate((pt_[a].X + pt_[b].X + pt_[c].X) / 3, (pt_[a].Y + pt_[b].Y + pt_[c].Y) / 3);
     if (found != PolygonLocator::kUndecided) code = found;
-    if (code != 4) t.v[0] = t.v[1] = t.v[2] = 0;
+    if (code != 4) {
+      t = IndexTriangle{};
+      cleared_.push_back(j);
+    }
   }
 }
 
@@ -34,7 +37,6 @@ void TinBuilder::RemoveHoleTriangles(const std::vector<PlanPoint>& polygon, std:
   if (np < 3) return;
   const PolygonLocator locator(polygon, np);
   EnsureGrid();
-  if (grid_seen_.size() < tri_.size()) grid_seen_.resize(tri_.size(), 0);
   ++grid_query_;
   std::vector<std::int32_t> slots;
   std::int32_t c0, r0, c1, r1;
@@ -42,16 +44,15 @@ void TinBuilder::RemoveHoleTriangles(const std::vector<PlanPoint>& polygon, std:
   for (std::int32_t r = r0; r <= r1; ++r) {
     for (std::int32_t c = c0; c <= c1; ++c) {
       for (const std::span<const std::int32_t> ids : {grid_->Built(c, r), grid_->Added(c, r)}) {
-        for (const std::int32_t id : ids) {
-          if (grid_seen_[static_cast<size_t>(id)] == grid_query_) continue;
-          grid_seen_[static_cast<size_t>(id)] = grid_query_;
-          if (id_slot_[static_cast<size_t>(id)] == 0) continue;
-          const TriangleGridEntry e = BoxOf(id);
+        for (const std::int32_t slot : ids) {
+          if (grid_seen_[static_cast<size_t>(slot)] == grid_query_) continue;
+          grid_seen_[static_cast<size_t>(slot)] = grid_query_;
+          const TriangleGridEntry e = BoxOf(slot);
           if (e.xmax < locator.xmin || e.xmin > locator.xmax || e.ymax < locator.ymin ||
               e.ymin > locator.ymax) {
             continue;
           }
-          slots.push_back(id_slot_[static_cast<size_t>(id)]);
+          slots.push_back(slot);
         }
       }
     }
@@ -59,8 +60,8 @@ void TinBuilder::RemoveHoleTriangles(const std::vector<PlanPoint>& polygon, std:
   std::sort(slots.begin(), slots.end());
 
   auto cleared = [&](std::int32_t slot) {
-    const Tri& t = tri_[static_cast<size_t>(slot_id_[static_cast<size_t>(slot)])];
-    return t.v[0] == 0 || t.v[1] == 0 || t.v[2] == 0;
+    const IndexTriangle& t = corners_[static_cast<size_t>(slot)];
+    return t.A == 0 || t.B == 0 || t.C == 0;
   };
   // Per candidate: its code once tested, or "not tested" (cleared beforehand).
   constexpr std::int16_t kNotTested = -2;
@@ -81,13 +82,16 @@ void TinBuilder::RemoveHoleTriangles(const std::vector<PlanPoint>& polygon, std:
   for (size_t k = 0; k < slots.size(); ++k) {
     const std::int32_t j = slots[k];
     if (cleared(j)) continue;
-    Tri& t = tri_[static_cast<size_t>(slot_id_[static_cast<size_t>(j)])];
-    const auto a = static_cast<size_t>(t.v[0]), b = static_cast<size_t>(t.v[1]),
-               c = static_cast<size_t>(t.v[2]);
-    std::int16_t code = locator.Locate((x_[a] + x_[b] + x_[c]) / 3, (y_[a] + y_[b] + y_[c]) / 3);
+    IndexTriangle& t = corners_[static_cast<size_t>(j)];
+    const auto a = static_cast<size_t>(t.A), b = static_cast<size_t>(t.B),
+               c = static_cast<size_t>(t.C);
+    std::int16_t code = locator.Locate((pt_[a].X + pt_[b].X + pt_[c].X) / 3, (pt_[a].Y + pt_[b].Y + pt_[c].Y) / 3);
     if (code == PolygonLocator::kUndecided) code = previous(j);
     codes[k] = code;
-    if (code == 4) t.v[0] = t.v[1] = t.v[2] = 0;
+    if (code == 4) {
+      t = IndexTriangle{};
+      cleared_.push_back(j);
+    }
   }
 }
 

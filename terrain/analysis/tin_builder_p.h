@@ -5,12 +5,14 @@
 //  - slots 1..count, exactly the specified working array: removals move the last
 //    triangle into the freed slot, new triangles are appended. Slot order is what
 //    the result shows (triangle order), so it is kept bit for bit;
-//  - ids, stable handles for the data (corners, neighbours, circle), recycled
-//    through a free list. slot_id_ and id_slot_ map between the two, so moving a
-//    triangle between slots costs two writes and no neighbour fix-ups.
+//  - ids, stable handles for the data (corners, neighbours, circle, slot), one cache
+//    line each, recycled through a free list. slot_id_ and Tri::slot map between the
+//    two, so moving a triangle between slots costs two writes and no neighbour
+//    fix-ups.
 // Corners keep the specified order; the sweep's triangles all run clockwise.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "terrain/analysis/triangulation_p.h"
@@ -24,8 +26,7 @@ class TinBuilder {
  public:
   // Plan coordinates of vertices 1..n (sorted by X) and of the super-triangle
   // corners n+1..n+3, in the working frame; slot 0 unused.
-  TinBuilder(std::vector<double> x, std::vector<double> y, std::int32_t n,
-             TriangulationStats* stats);
+  TinBuilder(std::vector<PlanPoint> points, std::int32_t n, TriangulationStats* stats);
   ~TinBuilder();
   TinBuilder(const TinBuilder&) = delete;
   TinBuilder& operator=(const TinBuilder&) = delete;
@@ -36,8 +37,8 @@ class TinBuilder {
 
   std::int32_t Count() const { return count_; }
   // Plan coordinates of vertex v in the working frame.
-  double X(std::int32_t v) const { return x_[static_cast<size_t>(v)]; }
-  double Y(std::int32_t v) const { return y_[static_cast<size_t>(v)]; }
+  double X(std::int32_t v) const { return pt_[static_cast<size_t>(v)].X; }
+  double Y(std::int32_t v) const { return pt_[static_cast<size_t>(v)].Y; }
   IndexTriangle Triangle(std::int32_t slot) const;
 
   // Drops the triangles with a super-triangle corner, then those cleared by the
@@ -53,25 +54,34 @@ class TinBuilder {
   void RemoveHoleTriangles(const std::vector<PlanPoint>& polygon, std::int32_t np);
 
  private:
-  struct Tri {
+  struct alignas(64) Tri {
     std::int32_t v[3];
     std::int32_t nb[3];  // id across edge k = (v[k], v[k+1]); -1 none
-  };
-  struct Circle {
-    double xc, yc, r;
+    std::int32_t slot;   // 0 when dead
+    // Search stamps of vertex i: 2i looked at, 2i + 1 in its cavity, -i looked at by
+    // the duplicate search.
+    std::int32_t mark;
+    double xc, yc, r;    // circle, centre relative to v[0]
+    double err;          // rounding bound of the centre
   };
   enum class Conflict : std::uint8_t { kNo, kYes, kNear };
 
   // --- sweep (delaunay_sweep.cpp) ---
   std::int32_t NewId();
-  void SetCircle(std::int32_t id);
+  // The circle of triangle id, relative to its first corner; false when flat.
+  bool SetCircle(std::int32_t id);
   Conflict Test(std::int32_t id, double px, double py);
   std::int32_t Locate(double px, double py, std::int32_t start);
   std::int32_t StartTriangle(std::int32_t i);
   bool FindCavity(std::int32_t i, std::int32_t t0);
   void ScanCavity(std::int32_t i);
-  bool IsDuplicate(std::int32_t i, std::int32_t t0) const;
-  void RemoveCavity();
+  bool IsDuplicate(std::int32_t i, std::int32_t t0);
+  // Whether the box of the duplicate test around (px, py) may meet t; `inside` when
+  // it surely lies within t.
+  bool NearBox(const Tri& t, double px, double py, bool& inside) const;
+  // Removes the triangles `ids` as the specified scan does: ascending slots, the
+  // last slot moving into each freed one. Fills order_ with the removal order.
+  void RemoveIds(const std::vector<std::int32_t>& ids);
   void InsertFast(std::int32_t i);
   void InsertPlain(std::int32_t i);
   void Degrade();
@@ -81,26 +91,23 @@ class TinBuilder {
   void Candidates(const PlanPoint& P1, const PlanPoint& P2, double mSeg,
                   std::vector<std::int32_t>& slots);
   void EnsureGrid();
-  TriangleGridEntry BoxOf(std::int32_t id) const;
+  TriangleGridEntry BoxOf(std::int32_t slot) const;
 
   std::int32_t n_;
-  std::vector<double> x_, y_;
+  std::vector<PlanPoint> pt_;
   TriangulationStats* stats_;
 
   std::vector<Tri> tri_;
-  std::vector<Circle> circle_;
   std::vector<std::int32_t> free_;
   std::vector<std::int32_t> slot_id_;  // slot -> id, slot 0 unused
-  std::vector<std::int32_t> id_slot_;  // id -> slot, 0 when dead
   std::int32_t count_ = 0;
 
   // Sweep scratch.
   std::vector<std::int32_t> inc_;        // vertex -> a triangle id using it, -1 none
-  std::vector<std::int32_t> mark_;       // id -> vertex whose search looked at it
-  std::vector<std::int32_t> in_cavity_;  // id -> vertex whose cavity holds it
   std::vector<std::int32_t> start_;      // vertex -> new id whose outer edge starts there
   std::vector<std::int32_t> start_mark_;
   std::vector<std::int32_t> cavity_;     // ids of the current cavity
+  std::vector<std::pair<std::int32_t, std::int32_t>> sorted_;  // (slot, id) of the cavity
   std::vector<std::int32_t> stack_;
   struct Border {
     std::int32_t a, b, outside;
@@ -109,13 +116,17 @@ class TinBuilder {
   std::vector<std::int32_t> order_;      // cavity ids in the sweep's removal order
   std::vector<std::int32_t> hint_;       // y band -> last vertex inserted there
   double hint_y0_ = 0, hint_scale_ = 0;
-  std::vector<PlanPoint> outside_sweep_;  // vertices not in the triangulation
   std::vector<std::int32_t> active_;      // plain mode: ids not yet complete
+  std::vector<std::int32_t> super_ids_;   // after the sweep: triangles on a super corner
+  std::vector<std::int32_t> cleared_;     // slots cleared by the region removal
+  // After DropSuperTriangles: corners by slot; the records above are gone.
+  std::vector<IndexTriangle> corners_;
+  std::vector<std::int32_t> uses_;        // plain mode: live triangles per vertex
   bool plain_ = false;                    // adjacency given up (see Degrade)
   std::uint64_t rng_ = 0x9E3779B97F4A7C15ull;
 
-  TriangleGrid* grid_ = nullptr;          // constraint phase: triangles by position
-  std::vector<std::int32_t> grid_seen_;   // id -> last query that met it
+  TriangleGrid* grid_ = nullptr;          // constraint phase: triangle slots by position
+  std::vector<std::int32_t> grid_seen_;   // slot -> last query that met it
   std::int32_t grid_query_ = 0;
 };
 

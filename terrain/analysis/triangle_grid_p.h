@@ -12,7 +12,7 @@
 
 namespace mdv::terrain {
 
-// A triangle and its box.
+// A triangle (its slot) and its box.
 struct TriangleGridEntry {
   std::int32_t id;
   double xmin, ymin, xmax, ymax;

@@ -1,11 +1,12 @@
 // GetTriangleMesh's steps on plain arrays, the circle formula and the X sort.
 //
-// Plan geometry (circles, orientation, the breakline tests, the region codes) runs
-// in a frame whose origin is the lower-left corner of the vertex bounds. Survey
-// coordinates are large (easting 5e5, northing 5e6): squared in the circle formula
-// they lose about eight digits, and the sweep then removes triangles by noise and
-// builds overlapping ones. Relative to a corner of the bounds nothing is lost; the
-// coordinates written to the mesh are the original ones.
+// Plan geometry runs in a frame whose origin is the lower-left corner of the vertex
+// bounds, and each circle is computed relative to its triangle's first corner (the
+// tested point likewise). Survey coordinates are large (easting 5e5, northing 5e6):
+// squared in the circle formula they lose about eight digits, and the sweep then
+// removes triangles by noise and builds overlapping ones. Relative to a corner the
+// formula keeps its accuracy; the coordinates written to the mesh are the original
+// ones.
 
 #include <algorithm>
 #include <cmath>
@@ -36,9 +37,18 @@ void CircumCircle(double x1, double y1, double x2, double y2, double x3, double 
   r = std::sqrt((x1 - xc) * (x1 - xc) + (y1 - yc) * (y1 - yc));
 }
 
-void QuickSortByX(std::int32_t lo, std::int32_t hi, std::span<TerrainPoint> A) {
-  // The two halves of a partition are disjoint, so sorting them in any order gives
-  // the recursive sort's result; the larger one waits on a stack (depth O(log n)).
+namespace {
+
+struct SortKey {
+  double x;
+  std::int32_t index;
+};
+
+// The quicksort on (X, index) keys. Its decisions read X only, so it makes the same
+// swaps as on whole records, with a quarter of the data to move. The two halves of a
+// partition are disjoint: sorting them in any order gives the recursive sort's
+// result, so the larger one waits on a stack (depth O(log n)).
+void QuickSortKeys(std::int32_t lo, std::int32_t hi, std::vector<SortKey>& A) {
   struct Range {
     std::int32_t lo, hi;
   };
@@ -46,18 +56,17 @@ void QuickSortByX(std::int32_t lo, std::int32_t hi, std::span<TerrainPoint> A) {
   int top = 0;
   for (;;) {
     while (lo < hi) {
-      const double p = A[static_cast<std::size_t>((static_cast<std::int64_t>(lo) + hi) / 2)].X;
+      const double p = A[static_cast<size_t>((static_cast<std::int64_t>(lo) + hi) / 2)].x;
       std::int32_t i = lo, j = hi;
       do {
-        while (A[static_cast<std::size_t>(i)].X < p) ++i;
-        while (p < A[static_cast<std::size_t>(j)].X) --j;
-        if (i < j) std::swap(A[static_cast<std::size_t>(i)], A[static_cast<std::size_t>(j)]);
+        while (A[static_cast<size_t>(i)].x < p) ++i;
+        while (p < A[static_cast<size_t>(j)].x) --j;
+        if (i < j) std::swap(A[static_cast<size_t>(i)], A[static_cast<size_t>(j)]);
         if (i <= j) {
           ++i;
           --j;
         }
       } while (i <= j);
-      // Now lo..j and i..hi remain.
       if (j - lo < hi - i) {
         if (i < hi) stack[top++] = {i, hi};
         hi = j;
@@ -73,6 +82,36 @@ void QuickSortByX(std::int32_t lo, std::int32_t hi, std::span<TerrainPoint> A) {
   }
 }
 
+}  // namespace
+
+void QuickSortByX(std::int32_t lo, std::int32_t hi, std::span<TerrainPoint> A) {
+  if (lo >= hi) return;
+  std::vector<SortKey> keys(static_cast<size_t>(hi) + 1);
+  for (std::int32_t i = lo; i <= hi; ++i) keys[static_cast<size_t>(i)] = {A[static_cast<size_t>(i)].X, i};
+  QuickSortKeys(lo, hi, keys);
+  std::vector<TerrainPoint> sorted(static_cast<size_t>(hi - lo) + 1);
+  for (std::int32_t i = lo; i <= hi; ++i) {
+    sorted[static_cast<size_t>(i - lo)] = A[static_cast<size_t>(keys[static_cast<size_t>(i)].index)];
+  }
+  std::copy(sorted.begin(), sorted.end(), A.begin() + lo);
+}
+
+namespace {
+
+// QuickSortByX on Vertices[1..n], gathering into a new table instead of copying back.
+void SortVertices(std::vector<TerrainPoint>& V, std::int32_t n) {
+  std::vector<SortKey> keys(static_cast<size_t>(n) + 1);
+  for (std::int32_t i = 1; i <= n; ++i) keys[static_cast<size_t>(i)] = {V[static_cast<size_t>(i)].X, i};
+  QuickSortKeys(1, n, keys);
+  std::vector<TerrainPoint> sorted(static_cast<size_t>(n) + 1);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    sorted[static_cast<size_t>(i)] = V[static_cast<size_t>(keys[static_cast<size_t>(i)].index)];
+  }
+  V.swap(sorted);
+}
+
+}  // namespace
+
 TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, TriangulationProgress& progress,
                                         TriangulationSink& sink, TriangulationStats* stats) {
   TriangulationOutcome out;
@@ -84,7 +123,7 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   const std::int32_t n = setup.VertexCount;
   std::vector<TerrainPoint>& V = setup.Vertices;
   V.resize(static_cast<size_t>(n) + 1);
-  QuickSortByX(1, n, V);
+  SortVertices(V, n);
 
   // The super-triangle around the bounds.
   const Extents& E = setup.VertexBounds;
@@ -96,12 +135,9 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   V.push_back({xmid + 20 * dmax, ymid - 20 * dmax, 0, 0});
 
   const double ox = E.Min.X, oy = E.Min.Y;
-  std::vector<double> x(V.size(), 0), y(V.size(), 0);
-  for (size_t i = 1; i < V.size(); ++i) {
-    x[i] = V[i].X - ox;
-    y[i] = V[i].Y - oy;
-  }
-  TinBuilder tin(std::move(x), std::move(y), n, stats);
+  std::vector<PlanPoint> framed(V.size());
+  for (size_t i = 1; i < V.size(); ++i) framed[i] = {V[i].X - ox, V[i].Y - oy};
+  TinBuilder tin(std::move(framed), n, stats);
   progress.SendPhase("START_TRIANGULATION");
   if (!tin.Sweep(progress)) {
     out.code = ecInterruptByUser;

@@ -137,7 +137,10 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
       base::Object& object = *item.ToObject();
       const cEnumModel model = ModelOf(object);
       if (model == csHull) {
-        LoadHull(Points, ConstraintReader(object));
+        // A hull is used as a point list; any other object is a type mismatch.
+        const auto* hull = dynamic_cast<const PointList*>(&object);
+        if (!hull) throw base::Error(base::kErrTypeMismatch);
+        LoadHull(Points, ConstraintReader(*hull));
         HullKind = 2;
       } else if (model == csPath) {
         const ConstraintReader path(object);

@@ -5,8 +5,14 @@
 // (hull, holes, breaklines) and prepares the vertices and constraint segments;
 // GetTriangleMesh triangulates them, makes every constraint segment an edge, removes
 // the triangles outside the hull and inside the holes, and returns a new mesh whose
-// points are the kept vertices sorted by X. Each GetTriangleMesh needs its own
-// Initialise.
+// points are the kept vertices sorted by X (each keeping its T from the survey list).
+// Each GetTriangleMesh needs its own Initialise.
+//
+// Triangles run clockwise. A vertex within 0.001 in X and Y of one already in the
+// triangulation keeps its place in the point table but gets no triangle. A
+// constraint segment is left out (ecWrongConstraints) when it passes within 0.001 of
+// a vertex or when its neighbourhood cannot be refilled with triangles that are not
+// flatter than 0.001; the mesh is then as if it had not been given.
 //
 // Result codes (LastErrorCode, set only by GetTriangleMesh): ecNoErrors;
 // ecMissingData (nothing to triangulate, no mesh); ecInterruptByUser (cancelled
@@ -49,9 +55,10 @@ class Triangulator {
   cExitCodes LastErrorCode = ecNoErrors;
 
   // Prepares a triangulation of Points (Model tdPoint; any other model: nothing
-  // happens) under the constraints of cCon (nullptr or a collection of objects with
-  // the members Model, Count and GetPoint: csHull the outer boundary, the last one
-  // counting; csHole holes; csPath breaklines; other models skipped). A constraint
+  // happens) under the constraints of cCon (nullptr, or a collection of objects told
+  // apart by their Model: csHull the outer boundary, a PointList, the last one
+  // counting; csHole holes and csPath breaklines, any objects with the members Model,
+  // Count and GetPoint; other models skipped). A constraint
   // vertex with no point within 0.001 in X and Y is appended to Points. Without a
   // hull the convex hull of the points is used; with one, points outside it are left
   // out. Each list gives the segments between consecutive vertices only: a closed

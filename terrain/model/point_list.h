@@ -161,9 +161,10 @@ class PointList : public base::Dispatch<PointList> {
                             std::int32_t* Idx2 = nullptr,
                             std::int32_t NumberOfIntersection = 1) const;
 
-  // Writes the list's entities as DXF text.
+  // Writes the list's entities as DXF text. Color: omitted (or -1) writes no colour
+  // lines.
   void SaveToDXF(const std::string& FileName, std::int32_t OpenMode, std::int32_t SaveMode,
-                 bool AddHeader, bool AddEOF, std::int32_t Color = 0);
+                 bool AddHeader, bool AddEOF, std::optional<std::int32_t> Color = std::nullopt);
 
   // Index of the first point, in list order, with X - Tolerance <= point X <= X +
   // Tolerance and the same for Y (edges included) and, only when z > 0, for Z; 0

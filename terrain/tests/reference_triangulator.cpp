@@ -128,12 +128,12 @@ void FillBreaklineSide(const std::vector<std::int32_t>& L, std::vector<IndexTria
         if (std::abs(s[2] - (s[0] + s[1])) < kTol) continue;
         const double gx = (A.X + B.X + C.X) / 3;
         const double gy = (A.Y + B.Y + C.Y) / 3;
-        CircumCircle(A.X, A.Y, B.X, B.Y, C.X, C.Y, xc, yc, r);
+        CircumCircle(0, 0, B.X - A.X, B.Y - A.Y, C.X - A.X, C.Y - A.Y, xc, yc, r);
         bool empty = true;
         for (std::int32_t m = 1; m <= n && empty; ++m) {
           if (m == a || m == b || m == c) continue;
-          const TerrainPoint& M = V[L[m]];
-          if (std::sqrt((xc - M.X) * (xc - M.X) + (yc - M.Y) * (yc - M.Y)) < r) empty = false;
+          const double qx = V[L[m]].X - A.X, qy = V[L[m]].Y - A.Y;
+          if (std::sqrt((xc - qx) * (xc - qx) + (yc - qy) * (yc - qy)) < r) empty = false;
         }
         if (!empty) continue;
         PointInPolygon(poly, np, gx, gy, code);
@@ -421,7 +421,9 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
   std::int32_t count = 1;
   progress.SendPhase("START_TRIANGULATION");
 
-  std::set<std::pair<double, double>> seen;
+  // Live triangles per vertex: a vertex is in the triangulation while it has some.
+  std::vector<std::int32_t> uses(V.size(), 0);
+  uses[static_cast<size_t>(n + 1)] = uses[static_cast<size_t>(n + 2)] = uses[static_cast<size_t>(n + 3)] = 1;
   double xc = 0, yc = 0, r = 0;
   std::vector<IndexEdge> edges;
   for (std::int32_t i = 1; i <= n; ++i) {
@@ -432,17 +434,28 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
       return out;
     }
     const double xp = W[static_cast<size_t>(i)].X, yp = W[static_cast<size_t>(i)].Y;
-    if (!seen.insert({xp, yp}).second) continue;
+    // Sorted by X: the vertices within 0.001 in X lie just before this one.
+    bool duplicate = false;
+    for (std::int32_t v = i - 1; v >= 1 && xp - W[static_cast<size_t>(v)].X < kTol && !duplicate; --v) {
+      duplicate = uses[static_cast<size_t>(v)] > 0 && std::abs(W[static_cast<size_t>(v)].X - xp) < kTol &&
+                  std::abs(W[static_cast<size_t>(v)].Y - yp) < kTol;
+    }
+    if (duplicate) continue;
     edges.assign(1, IndexEdge{});
     std::int32_t j = 0;
     do {
       ++j;
       if (!complete[static_cast<size_t>(j)]) {
         const IndexTriangle& t = T[static_cast<size_t>(j)];
-        CircumCircle(W[t.A].X, W[t.A].Y, W[t.B].X, W[t.B].Y, W[t.C].X, W[t.C].Y, xc, yc, r);
-        if (xc + r < xp) complete[static_cast<size_t>(j)] = 1;
-        if (std::sqrt((xc - xp) * (xc - xp) + (yc - yp) * (yc - yp)) < r) {
+        // The circle relative to the first corner (see the header).
+        const TerrainPoint& a = W[t.A];
+        CircumCircle(0, 0, W[t.B].X - a.X, W[t.B].Y - a.Y, W[t.C].X - a.X, W[t.C].Y - a.Y, xc,
+                     yc, r);
+        const double qx = xp - a.X, qy = yp - a.Y;
+        if (xc + r < qx) complete[static_cast<size_t>(j)] = 1;
+        if (std::sqrt((xc - qx) * (xc - qx) + (yc - qy) * (yc - qy)) < r) {
           edges.insert(edges.end(), {{t.A, t.B}, {t.B, t.C}, {t.C, t.A}});
+          --uses[static_cast<size_t>(t.A)], --uses[static_cast<size_t>(t.B)], --uses[static_cast<size_t>(t.C)];
           T[static_cast<size_t>(j)] = T[static_cast<size_t>(count)];
           complete[static_cast<size_t>(j)] = complete[static_cast<size_t>(count)];
           --j;
@@ -469,6 +482,7 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
       complete.resize(T.size());
       T[static_cast<size_t>(count)] = {edges[a].A, edges[a].B, i};
       complete[static_cast<size_t>(count)] = 0;
+      ++uses[static_cast<size_t>(edges[a].A)], ++uses[static_cast<size_t>(edges[a].B)], ++uses[static_cast<size_t>(i)];
     }
   }
 

@@ -2,10 +2,14 @@
 // The triangulator as the plain sweep: every step done the straightforward way, with
 // whole-array scans, used only as the oracle of the fast core (triangulation_p.h).
 // Same entry points, same mended behaviour:
+//  - plan geometry relative to the lower-left corner of the bounds, each circle
+//    relative to its triangle's first corner;
+//  - a vertex within 0.001 in X and Y of a vertex in the triangulation is left out
+//    of the sweep;
 //  - every live triangle takes part in every constraint step (appended ones too);
-//  - a failed breakline insertion restores its cavity and reports -1;
-//  - a refill that would overlap itself or leave the cavity uncovered fails;
-//  - a vertex whose X and Y equal an earlier vertex's is left out of the sweep.
+//  - the refill skips candidates overlapping a triangle it accepted; a refill that
+//    leaves a crossed slot, appends, or does not tile the cavity fails, and a failed
+//    breakline insertion restores its cavity and reports -1.
 
 #include <cstdint>
 #include <vector>

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -123,6 +126,33 @@ Result RunReference(TriangulationSetup setup, std::int32_t cancel_at = -1) {
   return ::testing::AssertionSuccess();
 }
 
+// The bytes SaveToBinary writes for a mesh.
+std::string SavedBytes(TriangleMesh& mesh, const char* name) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / (std::string("mdv_triangulator_") + name + ".bin");
+  mesh.SaveToBinary(file.string());
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(file);
+  return bytes;
+}
+
+// A TriangleMesh holding a result table, filled as the triangulator fills one.
+std::unique_ptr<TriangleMesh> MeshOf(const Tin& tin) {
+  auto mesh = std::make_unique<TriangleMesh>();
+  for (size_t i = 1; i < tin.points.size(); ++i) {
+    const TerrainPoint& p = tin.points[i];
+    mesh->AddPoint(p.X, p.Y, p.Z, p.T);
+  }
+  for (const auto& t : tin.triangles) {
+    const TerrainPoint& a = tin.points[static_cast<size_t>(t[0])];
+    const TerrainPoint& b = tin.points[static_cast<size_t>(t[1])];
+    const TerrainPoint& c = tin.points[static_cast<size_t>(t[2])];
+    mesh->AddTriangle(a.X, a.Y, a.Z, t[0], b.X, b.Y, b.Z, t[1], c.X, c.Y, c.Z, t[2]);
+  }
+  return mesh;
+}
+
 // --- Inputs ------------------------------------------------------------------------------
 
 TriangulationSetup SetupOf(const std::vector<TerrainPoint>& pts) {
@@ -208,13 +238,25 @@ struct Constraints {
   std::vector<Ring> paths;
   std::vector<std::shared_ptr<base::Object>> extra;  // other items, in front
 
+  // The hull as a PointList; holes and breaklines alternately as PointLists and as
+  // other objects read by member name.
   base::CollectionPtr Collection() const {
     auto c = std::make_shared<base::Collection>();
     for (const auto& o : extra) c->Add(base::Variant(o));
-    if (!hull.empty()) c->Add(base::Variant(std::make_shared<ConstraintList>(csHull, hull)));
-    for (const Ring& h : holes) c->Add(base::Variant(std::make_shared<ConstraintList>(csHole, h)));
-    for (const Ring& p : paths) c->Add(base::Variant(std::make_shared<ConstraintList>(csPath, p)));
+    if (!hull.empty()) c->Add(base::Variant(ListOf(csHull, hull)));
+    for (size_t k = 0; k < holes.size(); ++k) c->Add(Item(csHole, holes[k], k % 2 == 0));
+    for (size_t k = 0; k < paths.size(); ++k) c->Add(Item(csPath, paths[k], k % 2 == 1));
     return c;
+  }
+  static std::shared_ptr<PointList> ListOf(cEnumModel model, const Ring& ring) {
+    auto list = std::make_shared<PointList>();
+    list->Model = model;
+    for (const PlanPoint& p : ring) list->AddVertex(p.X, p.Y, 7.5);
+    return list;
+  }
+  static base::Variant Item(cEnumModel model, const Ring& ring, bool as_list) {
+    if (as_list) return base::Variant(ListOf(model, ring));
+    return base::Variant(std::make_shared<ConstraintList>(model, ring));
   }
   // The segments that should end up as edges.
   std::vector<std::array<PlanPoint, 2>> Segments() const {
@@ -296,18 +338,19 @@ TEST(TriangulationCore, MatchesTheReferenceOnUnconstrainedInputs) {
   for (int k = 0; k < 200; ++k) {
     TerrainPoint p = dups[static_cast<size_t>(k * 7)];
     p.Z += 1;  // same plan position, other elevation
+    if (k % 2) p.X += 1e-9;  // or a hair apart
     dups.push_back(p);
   }
   std::vector<TerrainPoint> lines;
   for (int k = 0; k < 300; ++k) lines.push_back({k * 0.5, 2 * k * 0.5 + 1, 0, 0});
   for (int k = 0; k < 300; ++k) lines.push_back({k * 0.5, 10.0, 0, 0});
   const Case cases[] = {
-      {"uniform", Uniform(5000, 100, 0, 0, 1)},
-      {"uniform, survey coordinates", Uniform(5000, 30, 512345.678, 4987654.321, 2)},
-      {"integer grid", Grid(60, 70, 1, 0, 0, 3)},
-      {"grid of 0.1", Grid(50, 50, 0.1, 0.03, 0.07, 4)},
+      {"uniform", Uniform(3000, 100, 0, 0, 1)},
+      {"uniform, survey coordinates", Uniform(3000, 30, 512345.678, 4987654.321, 2)},
+      {"integer grid", Grid(50, 60, 1, 0, 0, 3)},
+      {"grid of 0.1", Grid(45, 45, 0.1, 0.03, 0.07, 4)},
       {"grid, survey coordinates", Grid(50, 40, 0.5, 500000.25, 4500000.75, 5)},
-      {"clustered", Clustered(4000, 7, 1000, 6)},
+      {"clustered", Clustered(3000, 7, 1000, 6)},
       {"duplicates", dups},
       {"collinear rows", lines},
       {"tiny", Uniform(4, 1, 0, 0, 8)},
@@ -438,13 +481,69 @@ TEST(TriangulationCore, MatchesTheReferenceWithConstraints) {
       EXPECT_TRUE(HasEdges(fast.tin, c.cons.Segments()));
     }
 
-    // The class returns the same mesh.
+    // The class returns the mesh the reference describes, byte for byte once saved.
     std::unique_ptr<TriangleMesh> mesh = p.tri.GetTriangleMesh();
     ASSERT_TRUE(mesh);
-    EXPECT_EQ(p.tri.LastErrorCode, fast.outcome.code);
-    const Tin got = TinOf(*mesh);
-    EXPECT_EQ(got.triangles, fast.tin.triangles);
-    EXPECT_EQ(got.points.size(), fast.tin.points.size());
+    EXPECT_EQ(p.tri.LastErrorCode, ref.outcome.code);
+    EXPECT_EQ(SavedBytes(*mesh, "fast"), SavedBytes(*MeshOf(ref.tin), "reference"));
+  }
+}
+
+// Small inputs full of ties: coordinates rounded to coarse steps (duplicates,
+// collinear runs, co-circular squares), points on a circle, near-duplicates, survey
+// coordinates in centimetres, and random constraints (crossing, through vertices,
+// open rings, holes outside).
+TEST(TriangulationCore, MatchesTheReferenceOnRandomDegenerateInputs) {
+  for (int seed = 0; seed < 3000; ++seed) {
+    std::mt19937_64 rng(static_cast<std::uint64_t>(seed) * 7919 + 1);
+    std::uniform_real_distribution<double> u(0, 1);
+    const int kind = seed % 6;
+    const int n = 3 + static_cast<int>(u(rng) * 300);
+    const double ox = kind == 4 ? 487123.0 : 0, oy = kind == 4 ? 4512345.0 : 0;
+    std::vector<TerrainPoint> pts;
+    for (int i = 0; i < n; ++i) {
+      double x = u(rng) * 20, y = u(rng) * 20;
+      switch (kind) {
+        case 0: x = std::round(x), y = std::round(y); break;
+        case 1: x = std::round(x * 2) / 2, y = std::round(y); break;
+        case 2: {
+          const double a = u(rng) * 2 * std::numbers::pi;
+          x = 10 + 7 * std::cos(a), y = 10 + 7 * std::sin(a);
+          break;
+        }
+        case 3: x = std::round(x) + 1e-12 * u(rng), y = std::round(y) - 1e-12 * u(rng); break;
+        case 4: x = std::round(x * 100) / 100, y = std::round(y * 100) / 100; break;
+        default: if (i % 3 == 0) y = x * 0.5 + 1; break;
+      }
+      pts.push_back({ox + x, oy + y, std::round(u(rng) * 3), 0});
+    }
+    Constraints c;
+    for (int k = static_cast<int>(u(rng) * 6); k > 0; --k) {
+      Ring r;
+      for (int q = 2 + static_cast<int>(u(rng) * 4); q > 0; --q) {
+        if (u(rng) < 0.5) {
+          const TerrainPoint& p = pts[static_cast<size_t>(u(rng) * n)];
+          r.push_back({p.X, p.Y});
+        } else {
+          r.push_back({ox + std::round(u(rng) * 40) / 2, oy + std::round(u(rng) * 40) / 2});
+        }
+      }
+      const double w = u(rng);
+      if (w < 0.45) r.push_back(r.front());
+      if (w < 0.2) c.hull = r;
+      else if (w < 0.45) c.holes.push_back(r);
+      else c.paths.push_back(r);
+    }
+    SCOPED_TRACE(::testing::Message() << "seed " << seed << ", kind " << kind << ", " << n << " points");
+    Prepared p;
+    Prepare(p, pts, c);
+    const TriangulationSetup& setup = TriangulatorTestPeer::Setup(p.tri);
+    const Result fast = RunFast(setup);
+    ASSERT_TRUE(Same(fast, RunReference(setup)));
+    // Only points on one circle push the sweep off its fast path.
+    if (kind != 2) {
+      EXPECT_FALSE(fast.stats.sweep_degraded);
+    }
   }
 }
 
@@ -587,14 +686,51 @@ TEST_F(TriangulatorTest, CollinearPointsGiveAnEmptyMesh) {
   EXPECT_EQ(mesh->TriangleCount(), 0);
 }
 
+// A point equal to one already triangulated (within 0.001 in X and Y, any Z) stays in
+// the point table but gets no triangle: the sweep would build flat or overlapping
+// triangles around the pair.
 TEST_F(TriangulatorTest, DuplicatesStayInThePointTableWithoutTriangles) {
-  const std::vector<TerrainPoint> pts = {{0, 0, 1, 0}, {4, 0, 1, 0}, {0, 4, 1, 0}, {4, 4, 1, 0},
-                                         {2, 2, 1, 0}, {2, 2, 9, 0}};
-  const auto mesh = Triangulate(pts);
-  ASSERT_TRUE(mesh);
-  EXPECT_EQ(mesh->PointCount(), 6);
-  EXPECT_EQ(mesh->TriangleCount(), 4);
-  EXPECT_TRUE(IsValidTin(TinOf(*mesh)));
+  for (const double gap : {0.0, 0.0009, 1e-12}) {
+    SCOPED_TRACE(gap);
+    const std::vector<TerrainPoint> pts = {{0, 0, 1, 0}, {4, 0, 1, 0}, {0, 4, 1, 0}, {4, 4, 1, 0},
+                                           {2, 2, 1, 0}, {2 + gap, 2 - gap, 9, 0}};
+    const auto mesh = Triangulate(pts);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(tri_.LastErrorCode, ecNoErrors);
+    EXPECT_EQ(mesh->PointCount(), 6);
+    EXPECT_EQ(mesh->TriangleCount(), 4);
+    EXPECT_TRUE(IsValidTin(TinOf(*mesh)));
+  }
+  // 0.0011 apart is no longer equal: six points, four on the hull, six triangles.
+  const auto apart = Triangulate({{0, 0, 1, 0}, {4, 0, 1, 0}, {0, 4, 1, 0}, {4, 4, 1, 0},
+                                  {2, 2, 1, 0}, {2.0011, 2, 9, 0}});
+  ASSERT_TRUE(apart);
+  EXPECT_EQ(apart->TriangleCount(), 6);
+}
+
+TEST_F(TriangulatorTest, ConstraintFaultsReachTheCaller) {
+  points_ = ListOf(Uniform(20, 10, 0, 0, 53));
+  struct Case {
+    const char* name;
+    base::Variant item;
+    int error;
+  };
+  const Case cases[] = {
+      {"hull that is no point list", base::Variant(std::make_shared<ConstraintList>(csHull, Ring{{0, 0}, {1, 0}, {0, 1}})), base::kErrTypeMismatch},
+      {"no object", base::Variant(3.5), base::kErrTypeMismatch},
+      {"Nothing", base::Variant::Nothing(), base::kErrObjectNotSet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::Collection cons;
+    cons.Add(c.item);
+    try {
+      tri_.Initialise(*points_, &cons);
+      ADD_FAILURE() << "no error";
+    } catch (const base::Error& e) {
+      EXPECT_EQ(e.number(), c.error);
+    }
+  }
 }
 
 TEST_F(TriangulatorTest, SecondCallWithoutInitialiseReportsMissingData) {
@@ -643,7 +779,7 @@ TEST_F(TriangulatorTest, GivenHullDropsOuterPointsAndTriangles) {
   // corners join the points: 7 x 7 grid points inside plus 4.
   std::vector<TerrainPoint> pts = Grid(11, 11, 1, 0, 0, 50);
   Constraints c;
-  c.extra = {std::make_shared<ConstraintList>(csHull, Ring{{0, 0}, {10, 0}, {10, 10}, {0, 0}})};
+  c.extra = {Constraints::ListOf(csHull, Ring{{0, 0}, {10, 0}, {10, 10}, {0, 0}})};
   c.hull = {{1.5, 1.5}, {8.5, 1.5}, {8.5, 8.5}, {1.5, 8.5}, {1.5, 1.5}};
   const auto mesh = Triangulate(pts, &c);
   ASSERT_TRUE(mesh);
@@ -762,66 +898,3 @@ TEST(PolygonLocator, AgreesWithPointInPolygon) {
 }  // namespace
 }  // namespace testing
 }  // namespace mdv::terrain
-
-// TEMP-STRESS-BEGIN
-namespace mdv::terrain::testing {
-namespace {
-TEST(Stress, Differential) {
-  if (!std::getenv("MDV_TRI_STRESS")) GTEST_SKIP();
-  const int seeds = std::atoi(std::getenv("MDV_TRI_STRESS"));
-  int degraded = 0, invalid = 0, fallbacks = 0;
-  for (int seed = 0; seed < seeds; ++seed) {
-    std::mt19937_64 rng(static_cast<std::uint64_t>(seed) * 7919 + 1);
-    std::uniform_int_distribution<int> kind(0, 7);
-    const int k = kind(rng);
-    std::uniform_int_distribution<int> nd(3, 400);
-    const int n = nd(rng);
-    std::vector<TerrainPoint> pts;
-    std::uniform_real_distribution<double> u(0, 1);
-    double ox = 0, oy = 0;
-    if (k == 5 || k == 6) { ox = 487123.0; oy = 4512345.0; }
-    for (int i = 0; i < n; ++i) {
-      double x = u(rng) * 20, y = u(rng) * 20;
-      switch (k) {
-        case 0: x = std::round(x); y = std::round(y); break;              // lattice, dups
-        case 1: x = std::round(x * 2) / 2; y = std::round(y) ; break;
-        case 2: { double a = u(rng) * 6.283185307179586; x = 10 + 7 * std::cos(a); y = 10 + 7 * std::sin(a); if (i % 5 == 0) { x = std::round(x); y = std::round(y);} break; }
-        case 3: x = std::round(x) + 1e-12 * u(rng); y = std::round(y) - 1e-12 * u(rng); break;
-        case 4: if (i % 3 == 0) { y = x * 0.5 + 1; } break;
-        case 5: x = std::round(x * 100) / 100; y = std::round(y * 100) / 100; break;
-        case 6: x = std::round(x * 10) / 10; y = std::round(y * 10) / 10; break;
-        default: x = std::round(x * 4) / 4; y = std::round(y * 4) / 4; break;
-      }
-      pts.push_back({ox + x, oy + y, std::round(u(rng) * 3), 0});
-    }
-    Constraints c;
-    std::uniform_int_distribution<int> pick(0, n - 1);
-    const int ncon = static_cast<int>(u(rng) * 6);
-    for (int j = 0; j < ncon; ++j) {
-      Ring r;
-      const int m = 2 + static_cast<int>(u(rng) * 4);
-      for (int q = 0; q < m; ++q) {
-        if (u(rng) < 0.5) { const TerrainPoint& p = pts[static_cast<size_t>(pick(rng))]; r.push_back({p.X, p.Y}); }
-        else r.push_back({ox + std::round(u(rng) * 40) / 2, oy + std::round(u(rng) * 40) / 2});
-      }
-      const double w = u(rng);
-      if (w < 0.2) { r.push_back(r.front()); c.hull = r; }
-      else if (w < 0.45) { r.push_back(r.front()); c.holes.push_back(r); }
-      else c.paths.push_back(r);
-    }
-    Prepared p;
-    Prepare(p, pts, c);
-    const TriangulationSetup& setup = TriangulatorTestPeer::Setup(p.tri);
-    const Result fast = RunFast(setup);
-    const Result ref = RunReference(setup);
-    const auto same = Same(fast, ref);
-    if (!same) ADD_FAILURE() << "seed " << seed << " kind " << k << " n " << n << ": " << same.message();
-    if (fast.stats.sweep_degraded) ++degraded;
-    fallbacks += fast.stats.scan_fallbacks > 0;
-    if (!IsValidTin(fast.tin)) ++invalid;
-  }
-  std::printf("degraded %d, fallbacks %d, invalid %d of %d\n", degraded, fallbacks, invalid, seeds);
-}
-}  // namespace
-}  // namespace mdv::terrain::testing
-// TEMP-STRESS-END

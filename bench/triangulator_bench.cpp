@@ -1,0 +1,259 @@
+// Triangulator: Initialise + GetTriangleMesh on 1e4, 1e5 and 1e6 points, uniform, a
+// regular grid, and survey-like data (1000-vertex hull, holes, 2000 breaklines).
+//
+// Counters, all from the same run:
+//   sort_ms        yardstick: std::sort of as many random doubles as points
+//   init_ms        Initialise (copy, constraint merge, hull, kept vertices)
+//   sweep_ms       X sort and Delaunay sweep (INITTRI .. the next phase)
+//   constraints_ms breaklines, outer and hole removal
+//   save_ms        filling the TriangleMesh
+//   total_ms       Initialise + GetTriangleMesh
+//   x_sort         (sweep + constraints) / sort: the triangulator proper
+//   x_sort_all     total / sort, mesh filling and Initialise included
+//   heap_MB        largest live heap seen at a phase change (mallinfo2)
+//   cold_total_ms  total of the first run, whose fresh memory is all page faults
+//
+// Freed memory stays mapped (mallopt) and a first run goes before the timed ones, so
+// the timed runs measure the algorithm rather than the first touch of its memory
+// (which on a virtual machine can cost more than the whole computation: cold_total_ms).
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/collection.h"
+#include "base/object.h"
+#include "base/variant.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::terrain {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Ring = std::vector<PlanPoint>;
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double HeapMB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
+
+// The yardstick: best of three sorts of n random doubles.
+double SortMs(std::int64_t n) {
+  std::mt19937_64 rng(99);
+  std::uniform_real_distribution<double> u(0, 1);
+  std::vector<double> keys(static_cast<size_t>(n));
+  double best = 1e300;
+  for (int round = 0; round < 3; ++round) {
+    for (double& k : keys) k = u(rng);
+    const auto t0 = Clock::now();
+    std::sort(keys.begin(), keys.end());
+    best = std::min(best, Ms(Clock::now() - t0));
+    benchmark::DoNotOptimize(keys.data());
+  }
+  return best;
+}
+
+// A constraint list for the collection: any object with Model, Count and GetPoint.
+class ConstraintList : public base::Dispatch<ConstraintList> {
+ public:
+  ConstraintList(cEnumModel model, Ring ring) : model_(model), ring_(std::move(ring)) {}
+  static std::vector<base::DispatchMember<ConstraintList>> Members() {
+    using base::InvokeKind;
+    using base::Variant;
+    return {
+        {"Model", InvokeKind::PropertyGet,
+         [](ConstraintList& c, std::span<Variant>) { return Variant(static_cast<std::int32_t>(c.model_)); }},
+        {"Count", InvokeKind::PropertyGet,
+         [](ConstraintList& c, std::span<Variant>) { return Variant(static_cast<std::int32_t>(c.ring_.size())); }},
+        {"GetPoint", InvokeKind::Method,
+         [](ConstraintList& c, std::span<Variant> a) {
+           const PlanPoint& p = c.ring_[static_cast<size_t>(a[0].ToLong() - 1)];
+           a[1] = p.X;
+           a[2] = p.Y;
+           a[3] = 0.0;
+           a[4] = 0.0;
+           return Variant();
+         }},
+    };
+  }
+
+ private:
+  cEnumModel model_;
+  Ring ring_;
+};
+
+struct Input {
+  std::vector<TerrainPoint> points;
+  base::CollectionPtr constraints;
+};
+
+Input Uniform(std::int64_t n) {
+  std::mt19937_64 rng(1);
+  std::uniform_real_distribution<double> u(0, 1000);
+  Input in;
+  for (std::int64_t i = 0; i < n; ++i) in.points.push_back({u(rng), u(rng), u(rng) / 10, 0});
+  return in;
+}
+
+Input Grid(std::int64_t n) {
+  const auto side = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
+  Input in;
+  for (std::int64_t i = 0; i < side; ++i) {
+    for (std::int64_t j = 0; j < side; ++j) {
+      in.points.push_back({static_cast<double>(i), static_cast<double>(j), static_cast<double>((i * j) % 17), 0});
+    }
+  }
+  std::mt19937_64 rng(2);
+  std::shuffle(in.points.begin(), in.points.end(), rng);
+  return in;
+}
+
+// Survey-like: points in a 1000 x 1000 square in survey coordinates, a 1000-vertex
+// hull, 20 holes, 2000 short breaklines, each in its own cell so none cross.
+Input Survey(std::int64_t n) {
+  constexpr double kOx = 512000, kOy = 4987000, kSide = 1000;
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> u(0, 1);
+  Input in;
+  for (std::int64_t i = 0; i < n; ++i) {
+    in.points.push_back({kOx + kSide * u(rng), kOy + kSide * u(rng), 100 + 10 * u(rng), 0});
+  }
+  auto star = [&](double cx, double cy, double r0, double r1, int m) {
+    Ring ring;
+    for (int k = 0; k < m; ++k) {
+      const double a = 2 * std::numbers::pi * k / m, r = r0 + (r1 - r0) * u(rng);
+      ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    ring.push_back(ring.front());
+    return ring;
+  };
+  in.constraints = std::make_shared<base::Collection>();
+  in.constraints->Add(base::Variant(std::make_shared<ConstraintList>(
+      csHull, star(kOx + 500, kOy + 500, 470, 490, 1000))));
+  // Cells of a 48 x 48 lattice inside radius 400: breaklines, every 60th a hole.
+  constexpr int kCells = 48;
+  const double cell = kSide / kCells;
+  int lines = 0, holes = 0;
+  for (int cy = 0; cy < kCells && lines < 2000; ++cy) {
+    for (int cx = 0; cx < kCells && lines < 2000; ++cx) {
+      const double x0 = kOx + cx * cell, y0 = kOy + cy * cell;
+      if (std::hypot(x0 + cell / 2 - kOx - 500, y0 + cell / 2 - kOy - 500) > 440) continue;
+      if ((cx * 7 + cy * 13) % 60 == 0 && holes < 20) {
+        in.constraints->Add(base::Variant(std::make_shared<ConstraintList>(
+            csHole, star(x0 + cell / 2, y0 + cell / 2, cell * 0.2, cell * 0.35, 9))));
+        ++holes;
+        continue;
+      }
+      Ring line;
+      for (int k = 0; k < 4; ++k) {
+        line.push_back({x0 + cell * (0.1 + 0.27 * k), y0 + cell * (0.2 + 0.6 * u(rng))});
+      }
+      in.constraints->Add(base::Variant(std::make_shared<ConstraintList>(csPath, line)));
+      ++lines;
+    }
+  }
+  return in;
+}
+
+struct KeepMemoryMapped {
+  KeepMemoryMapped() {
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, -1);
+  }
+} keep_memory_mapped;
+
+void Run(benchmark::State& state, Input (*make)(std::int64_t)) {
+  const std::int64_t n = state.range(0);
+  const Input in = make(n);
+  const double sort_ms = SortMs(static_cast<std::int64_t>(in.points.size()));
+
+  Status status;
+  status.SetDelay(0.5);
+  std::map<std::string, double> phase_ms;
+  std::string phase;
+  Clock::time_point phase_start;
+  double heap_peak = 0;
+  status.StatusPhase = [&](const std::string& code) {
+    const Clock::time_point now = Clock::now();
+    if (!phase.empty()) phase_ms[phase] += Ms(now - phase_start);
+    heap_peak = std::max(heap_peak, HeapMB());
+    phase = code == "IDLE" ? std::string() : code;
+    phase_start = now;
+  };
+  status.Listen();
+
+  double init_ms = 0, total_ms = 0, cold_ms = 0;
+  std::int64_t triangles = 0, code = 0;
+  {
+    auto points = std::make_shared<PointList>();
+    for (const TerrainPoint& p : in.points) points->AddVertex(p.X, p.Y, p.Z);
+    const Clock::time_point t0 = Clock::now();
+    Triangulator tri;
+    tri.Initialise(*points, in.constraints.get());
+    benchmark::DoNotOptimize(tri.GetTriangleMesh());
+    cold_ms = Ms(Clock::now() - t0);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto points = std::make_shared<PointList>();
+    for (const TerrainPoint& p : in.points) points->AddVertex(p.X, p.Y, p.Z);
+    phase_ms.clear();
+    state.ResumeTiming();
+
+    const Clock::time_point t0 = Clock::now();
+    Triangulator tri;
+    tri.Initialise(*points, in.constraints.get());
+    const Clock::time_point t1 = Clock::now();
+    std::unique_ptr<TriangleMesh> mesh = tri.GetTriangleMesh();
+    const Clock::time_point t2 = Clock::now();
+
+    state.PauseTiming();
+    init_ms = Ms(t1 - t0);
+    total_ms = Ms(t2 - t0);
+    triangles = mesh ? mesh->TriangleCount() : 0;
+    code = tri.LastErrorCode;
+    heap_peak = std::max(heap_peak, HeapMB());
+    mesh.reset();
+    points.reset();
+    state.ResumeTiming();
+  }
+  const double sweep_ms = phase_ms["INITTRI"] + phase_ms["START_TRIANGULATION"];
+  const double constraint_ms =
+      phase_ms["SET_CONSTRAINTS"] + phase_ms["REMOVING_EXTERNAL_HULL"] + phase_ms["MAKING_AREAS"];
+  state.counters["sort_ms"] = sort_ms;
+  state.counters["init_ms"] = init_ms;
+  state.counters["sweep_ms"] = sweep_ms;
+  state.counters["constraints_ms"] = constraint_ms;
+  state.counters["save_ms"] = phase_ms["SAVING_TRIANGLES"];
+  state.counters["total_ms"] = total_ms;
+  state.counters["x_sort"] = (sweep_ms + constraint_ms) / sort_ms;
+  state.counters["x_sort_all"] = total_ms / sort_ms;
+  state.counters["heap_MB"] = heap_peak;
+  state.counters["cold_total_ms"] = cold_ms;
+  state.counters["triangles"] = static_cast<double>(triangles);
+  state.counters["code"] = static_cast<double>(code);
+}
+
+void BM_TriangulateUniform(benchmark::State& state) { Run(state, Uniform); }
+void BM_TriangulateGrid(benchmark::State& state) { Run(state, Grid); }
+void BM_TriangulateSurvey(benchmark::State& state) { Run(state, Survey); }
+
+BENCHMARK(BM_TriangulateUniform)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TriangulateGrid)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TriangulateSurvey)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+}  // namespace mdv::terrain

@@ -1,0 +1,225 @@
+// Canvas lines and points, the pen properties every primitive draws with, and the
+// outcode clipper that every segment drawn in pixels passes through.
+
+#include <cstdint>
+
+#include "drawing/canvas/plandrix.h"
+#include "drawing/canvas/plandrix_shared.h"
+#include "drawing/canvas/random_handle.h"
+#include "drawing/exchange/dxf.h"
+#include "platform/host_objects.h"
+
+namespace mdv::drawing {
+
+namespace {
+
+constexpr std::int32_t kDrawModeInvert = 6;
+
+}  // namespace
+
+// ---- Clipping ------------------------------------------------------------------------
+
+void Plandrix::ClipOutCode(float x, float y, std::int16_t& code) const {
+  code = 0;
+  if (x < ClipRect.Left) code += 8;
+  if (x > ClipRect.Right) code += 4;
+  if (y < ClipRect.Top) code += 2;
+  if (y > ClipRect.Bottom) code += 1;
+}
+
+void Plandrix::ClipLineToView(float& x1, float& y1, float& x2, float& y2,
+                              std::int16_t& result) {
+  const float in_x1 = x1, in_y1 = y1, in_x2 = x2, in_y2 = y2;
+  std::int16_t c1 = 0, c2 = 0;
+  ClipOutCode(x1, y1, c1);
+  ClipOutCode(x2, y2, c2);
+  for (;;) {
+    if ((c1 | c2) == 0) break;
+    if ((c1 & c2) != 0) {
+      result = 0;
+      return;
+    }
+    // Single arithmetic throughout, the product before the division: the clipped ends
+    // must match pixel for pixel what the drawing always produced. A zero divisor
+    // cannot arise: both ends beyond the same edge were rejected above.
+    const float dx = x2 - x1;
+    const float dy = y2 - y1;
+    const bool move_second = c1 == 0;
+    float& x = move_second ? x2 : x1;
+    float& y = move_second ? y2 : y1;
+    std::int16_t& code = move_second ? c2 : c1;
+    if (code & 8) {
+      const float t = (ClipRect.Left - x) * dy;
+      y = y + t / dx;
+      x = ClipRect.Left;
+    } else if (code & 4) {
+      const float t = (ClipRect.Right - x) * dy;
+      y = y + t / dx;
+      x = ClipRect.Right;
+    } else if (code & 2) {
+      const float t = (ClipRect.Top - y) * dx;
+      x = x + t / dy;
+      y = ClipRect.Top;
+    } else {
+      const float t = (ClipRect.Bottom - y) * dx;
+      x = x + t / dy;
+      y = ClipRect.Bottom;
+    }
+    ClipOutCode(x, y, code);
+  }
+  const bool unchanged = x1 == in_x1 && y1 == in_y1 && x2 == in_x2 && y2 == in_y2;
+  result = unchanged ? 2 : 1;
+}
+
+// ---- Lines ---------------------------------------------------------------------------
+
+std::int32_t Plandrix::dwLine(double x1, double y1, double x2, double y2, std::int32_t Color) {
+  if (!Enabled) return 0;
+  if (CanvasShared().gDXFCapture) {
+    // The switch is shared; a canvas without a writer of its own has nowhere to write.
+    if (!mDXF) return 0;
+    const std::int32_t c = mDXF->QBColorToAutoCADColor(Color);
+    double wy1 = y1, wy2 = y2;
+    if (CanvasShared().gInvertOrigin) {
+      wy1 = Extents.YMax - y1 + Extents.YMin;
+      wy2 = Extents.YMax - y2 + Extents.YMin;
+    }
+    mDXF->WriteLine(x1, wy1, 0, x2, wy2, 0, std::nullopt, c);
+    return 0;
+  }
+  if (mZoomCaptureExtents || Capturing) {
+    StartCaptureBox();
+    WidenCaptureBox(x1, y1);
+    WidenCaptureBox(x2, y2);
+    if (GrowExtentsByCaptureBox()) return 0;
+    CurrentRecord.Kind = kRecordLine;
+    CurrentRecord.Color = Color;
+    AddRecordVertex(CurrentRecord, x1, y1);
+    AddRecordVertex(CurrentRecord, x2, y2);
+    return CommitCaptureRecord(CurrentRecord);
+  }
+  float px1 = xToPix(x1), py1 = yToPix(y1), px2 = xToPix(x2), py2 = yToPix(y2);
+  std::int16_t visible = 0;
+  ClipLineToView(px1, py1, px2, py2, visible);
+  if (visible == 0) return 0;
+  BackBuffer.ForeColor(Color);
+  BackBuffer.DrawWidth(mDrawWidth);
+  BackBuffer.xLine(px1, py1, px2, py2);
+  return 0;
+}
+
+void Plandrix::PixLine(float x1, float y1, float x2, float y2, std::int32_t Color) {
+  if (!Initialised) return;
+  if (CanvasShared().gDXFCapture) {
+    if (!mDXF) return;
+    const double wx1 = xPixToPt(x1), wy1 = yPixToPt(y1);
+    const double wx2 = xPixToPt(x2), wy2 = yPixToPt(y2);
+    mDXF->WriteLine(wx1, wy1, 0, wx2, wy2, 0, std::nullopt, mDXF->QBColorToAutoCADColor(Color));
+    return;
+  }
+  if (Capturing) {
+    dwLine(xPixToPt(x1), yPixToPt(y1), xPixToPt(x2), yPixToPt(y2), Color);
+    return;
+  }
+  std::int16_t visible = 0;
+  ClipLineToView(x1, y1, x2, y2, visible);
+  if (visible == 0) return;
+  BackBuffer.ForeColor(Color);
+  BackBuffer.DrawWidth(mDrawWidth);
+  BackBuffer.xLine(x1, y1, x2, y2);
+}
+
+// ---- Points: the one-pixel segment from (px, py) to (px + 1, py) ----------------------
+
+std::int32_t Plandrix::dwPoint(double x, double y, std::int32_t Color) {
+  if (!Enabled) return 0;
+  if (CanvasShared().gDXFCapture) {
+    if (!mDXF) return 0;
+    // Flipped without adding YMin, unlike dwLine: the exchange files have always had
+    // their points written so.
+    const double wy = CanvasShared().gInvertOrigin ? Extents.YMax - y : y;
+    double z = 0;
+    mDXF->WritePoint(x, wy, z, std::nullopt, mDXF->QBColorToAutoCADColor(Color));
+    return 0;
+  }
+  if (mZoomCaptureExtents || Capturing) {
+    StartCaptureBox();
+    WidenCaptureBox(x, y);
+    if (GrowExtentsByCaptureBox()) return 0;
+    CurrentRecord.Kind = kRecordPoint;
+    CurrentRecord.Color = Color;
+    AddRecordVertex(CurrentRecord, x, y);
+    return CommitCaptureRecord(CurrentRecord);
+  }
+  if (CanvasShared().gKnotStyle == cwTransparent && mDrawMode == kDrawModeInvert) return 0;
+  const float px = xToPix(x), py = yToPix(y);
+  float cx1 = px, cy1 = py, cx2 = px + 1, cy2 = py;
+  std::int16_t visible = 0;
+  ClipLineToView(cx1, cy1, cx2, cy2, visible);
+  if (visible == 0) return 0;
+  if (mDrawMode != kDrawModeInvert) {
+    BackBuffer.ForeColor(Color);
+    BackBuffer.DrawWidth(mDrawWidth);
+    BackBuffer.xLine(cx1, cy1, cx2, cy2);
+    return 0;
+  }
+  // An inverting point is a marker drawn on the host window itself, dotted, so that
+  // drawing it again removes it.
+  if (Target) {
+    Target->DrawStyle(2);
+    Target->Line(px, py, px + 1, py, platform::LineShape::kSegment, 0);
+    Target->DrawStyle(0);
+  }
+  return 0;
+}
+
+void Plandrix::PixPoint(float x, float y, std::int32_t Color) {
+  if (!Initialised) return;
+  if (CanvasShared().gDXFCapture) {
+    if (!mDXF) return;
+    double z = 0;
+    mDXF->WritePoint(xPixToPt(x), yPixToPt(y), z, std::nullopt,
+                     mDXF->QBColorToAutoCADColor(Color));
+    return;
+  }
+  if (Capturing) {
+    dwPoint(xPixToPt(x), yPixToPt(y), Color);
+    return;
+  }
+  float x2 = x + 1, y2 = y;
+  std::int16_t visible = 0;
+  ClipLineToView(x, y, x2, y2, visible);
+  if (visible == 0) return;
+  BackBuffer.ForeColor(Color);
+  BackBuffer.DrawWidth(mDrawWidth);
+  BackBuffer.xLine(x, y, x2, y2);
+}
+
+// ---- Pen properties ------------------------------------------------------------------
+
+std::int32_t Plandrix::DrawWidth() const { return mDrawWidth; }
+
+void Plandrix::DrawWidth(std::int32_t width) {
+  mDrawWidth = width;
+  if (CanvasShared().gDXFCapture && mDXF) mDXF->ThickNess = static_cast<double>(width);
+}
+
+std::int32_t Plandrix::DrawStyle() const { return BackBuffer.DrawStyle(); }
+void Plandrix::DrawStyle(std::int32_t style) { BackBuffer.DrawStyle(style); }
+
+std::int32_t Plandrix::DrawMode() const { return mDrawMode; }
+
+void Plandrix::DrawMode(std::int32_t mode) {
+  mDrawMode = mode;
+  if (!Target) return;
+  Target->DrawMode(mode);
+  // Inverted markers are drawn straight on the window, which must not repaint them
+  // away from its persistent image.
+  Target->AutoRedraw(mode != kDrawModeInvert);
+}
+
+void Plandrix::Antialiasing(bool on) { CanvasShared().gAntialiasing = on; }
+
+std::int32_t Plandrix::GenerateHandle() { return RandomHandle(); }
+
+}  // namespace mdv::drawing

@@ -1,0 +1,252 @@
+// Canvas vertex-list primitives: rectangles, polygons, polylines and Bezier curves.
+// Vertex arrays are 1-based, as the callers that reach them by name fill them: entry
+// 0 is never read.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "drawing/canvas/bspline.h"
+#include "drawing/canvas/corner_box.h"
+#include "drawing/canvas/file_names.h"
+#include "drawing/canvas/plandrix.h"
+#include "drawing/canvas/plandrix_shared.h"
+#include "drawing/canvas/plane_geometry.h"
+#include "drawing/exchange/dxf.h"
+
+namespace mdv::drawing {
+
+namespace {
+
+// Entries 1..nv must exist in both arrays; checked before anything is drawn, written or
+// recorded, so that a short array leaves no half-drawn figure behind.
+void RequireVertices(const std::vector<double>& x, const std::vector<double>& y,
+                     std::int32_t nv) {
+  const auto need = static_cast<std::size_t>(nv) + 1;
+  if (x.size() < need || y.size() < need) {
+    throw base::Error(base::kErrSubscript,
+                      "The vertex arrays hold fewer points than the count passed");
+  }
+}
+
+// World points 1..count (first, first + 1, ...) in pixels, held on the stack for the
+// small figures the terrain library draws by the thousand.
+class PixelPoints {
+ public:
+  PixelPoints(const Plandrix& canvas, const std::vector<double>& x,
+              const std::vector<double>& y, std::int32_t first, std::int32_t count)
+      : count_(static_cast<std::size_t>(count)) {
+    if (count_ > kInline) {
+      heap_.resize(2 * count_);
+      data_ = heap_.data();
+    }
+    for (std::size_t i = 0; i < count_; ++i) {
+      const std::size_t k = static_cast<std::size_t>(first) + i;
+      data_[2 * i] = canvas.xToPix(x[k]);
+      data_[2 * i + 1] = canvas.yToPix(y[k]);
+    }
+  }
+  PixelPoints(const PixelPoints&) = delete;
+  PixelPoints& operator=(const PixelPoints&) = delete;
+  // Hands the points to the back buffer's vertex list.
+  void AddTo(SURFACE& surface) const {
+    for (std::size_t i = 0; i < count_; ++i) surface.xAddVert(data_[2 * i], data_[2 * i + 1]);
+  }
+
+ private:
+  static constexpr std::size_t kInline = 16;
+  std::size_t count_;
+  float inline_[2 * kInline] = {};
+  std::vector<float> heap_;
+  float* data_ = inline_;
+};
+
+}  // namespace
+
+// ---- Rectangles ----------------------------------------------------------------------
+
+std::int32_t Plandrix::dwRect(double x1, double y1, double x2, double y2, std::int32_t Color,
+                              float Angle) {
+  if (CanvasShared().gDXFCapture) {
+    // Four LINE entities; the exchange format has no turned rectangle of ours.
+    dwLine(x1, y1, x1, y2, Color);
+    dwLine(x1, y2, x2, y2, Color);
+    dwLine(x2, y2, x2, y1, Color);
+    dwLine(x2, y1, x1, y1, Color);
+    return 0;
+  }
+  if (mZoomCaptureExtents || Capturing) {
+    StartCaptureBox();
+    WidenCaptureBox(x1, y1);
+    WidenCaptureBox(x2, y2);
+    if (GrowExtentsByCaptureBox()) return 0;
+    CurrentRecord.Kind = kRecordPolyline;
+    CurrentRecord.Color = Color;
+    AddRecordVertex(CurrentRecord, x1, y1);
+    AddRecordVertex(CurrentRecord, x1, y2);
+    AddRecordVertex(CurrentRecord, x2, y2);
+    AddRecordVertex(CurrentRecord, x2, y1);
+    AddRecordVertex(CurrentRecord, x1, y1);
+    return CommitCaptureRecord(CurrentRecord);
+  }
+  const float px1 = xToPix(x1), py1 = yToPix(y1), px2 = xToPix(x2), py2 = yToPix(y2);
+  const float left = MinSng(px1, px2), right = MaxSng(px1, px2);
+  const float top = MinSng(py1, py2), bottom = MaxSng(py1, py2);
+  if (Angle == 0) {
+    PixLine(left, top, right, top, Color);
+    PixLine(right, bottom, right, top, Color);
+    PixLine(right, bottom, left, bottom, Color);
+    PixLine(left, top, left, bottom, Color);
+    return 0;
+  }
+  // Turned about the top-left corner; pixel y grows downward, so the world's
+  // counter-clockwise needs the negated angle.
+  const Point4D p0{left, top, 0, 0};
+  Point4D corners[5] = {p0, {right, top, 0, 0}, {right, bottom, 0, 0}, {left, bottom, 0, 0}, p0};
+  for (int i = 1; i <= 3; ++i) {
+    const Point4D turned =
+        RotateXY(Point4D{corners[i].X - p0.X, corners[i].Y - p0.Y, 0, 0}, -Angle);
+    corners[i] = Point4D{turned.X + p0.X, turned.Y + p0.Y, 0, 0};
+  }
+  for (int i = 0; i < 4; ++i) {
+    PixLine(static_cast<float>(corners[i].X), static_cast<float>(corners[i].Y),
+            static_cast<float>(corners[i + 1].X), static_cast<float>(corners[i + 1].Y), Color);
+  }
+  return 0;
+}
+
+// ---- Polygons ------------------------------------------------------------------------
+
+std::int32_t Plandrix::dwPolyGon(std::vector<double>& x, std::vector<double>& y,
+                                 std::int32_t nv, std::int32_t Color,
+                                 const std::string& Bitmap) {
+  if (nv < 3) return 0;
+  RequireVertices(x, y, nv);
+  // No exchange entity: under DXF capture alone a polygon is drawn.
+  if (mZoomCaptureExtents || Capturing) {
+    StartCaptureBox();
+    for (std::int32_t i = 1; i <= nv; ++i) WidenCaptureBox(x[i], y[i]);
+    if (GrowExtentsByCaptureBox()) return 0;
+    CurrentRecord.Kind = kRecordPolygon;
+    CurrentRecord.Color = Color;
+    CurrentRecord.Text = Bitmap;
+    for (std::int32_t i = 1; i <= nv; ++i) AddRecordVertex(CurrentRecord, x[i], y[i]);
+    return CommitCaptureRecord(CurrentRecord);
+  }
+  // The ring's last entry repeats its first, so it is not passed to the fill. Points
+  // are converted before anything reaches the back buffer: an overflow leaves its
+  // vertex list empty for the next polygon.
+  const PixelPoints points(*this, x, y, 1, nv - 1);
+  std::shared_ptr<CDIB> pattern;
+  if (!Bitmap.empty()) {
+    // A pattern that does not exist draws nothing at all.
+    if (!PathExists(Bitmap)) return 0;
+    pattern = PatternPicture(Bitmap);
+    if (!pattern) return 0;
+  }
+  BackBuffer.ForeColor(Color);
+  BackBuffer.DrawWidth(mDrawWidth);
+  points.AddTo(BackBuffer);
+  if (pattern) {
+    BackBuffer.xFillRegion(*pattern);
+  } else {
+    BackBuffer.xPolyGon();
+  }
+  return 0;
+}
+
+// ---- Polylines -----------------------------------------------------------------------
+
+std::int32_t Plandrix::dwPolyLine(std::vector<double>& x, std::vector<double>& y,
+                                  std::int32_t nv, std::int32_t Color, double z1) {
+  if (nv < 2) return 0;
+  RequireVertices(x, y, nv);
+  if (CanvasShared().gDXFCapture) {
+    if (!mDXF) return 0;
+    mDXF->WritePolyLine_BEGIN(nv, true, std::nullopt, mDXF->QBColorToAutoCADColor(Color));
+    const bool flip = CanvasShared().gInvertOrigin;
+    for (std::int32_t i = 1; i <= nv; ++i) {
+      mDXF->WritePolyLine_VERTEX(x[i], flip ? Extents.YMax - y[i] : y[i], z1);
+    }
+    mDXF->WritePolyLine_END();
+    return 0;
+  }
+  if (mZoomCaptureExtents || Capturing) {
+    StartCaptureBox();
+    for (std::int32_t i = 1; i <= nv; ++i) WidenCaptureBox(x[i], y[i]);
+    if (GrowExtentsByCaptureBox()) return 0;
+    CurrentRecord.Kind = kRecordPolyline;
+    CurrentRecord.Color = Color;
+    for (std::int32_t i = 1; i <= nv; ++i) AddRecordVertex(CurrentRecord, x[i], y[i]);
+    return CommitCaptureRecord(CurrentRecord);
+  }
+  BackBuffer.ForeColor(Color);
+  BackBuffer.DrawWidth(mDrawWidth);
+  for (std::int32_t i = 1; i <= nv - 1; ++i) {
+    float px1 = xToPix(x[i]), py1 = yToPix(y[i]);
+    float px2 = xToPix(x[i + 1]), py2 = yToPix(y[i + 1]);
+    std::int16_t visible = 0;
+    ClipLineToView(px1, py1, px2, py2, visible);
+    if (visible > 0) BackBuffer.xLine(px1, py1, px2, py2);
+  }
+  return 0;
+}
+
+// ---- Bezier curves -------------------------------------------------------------------
+
+std::int32_t Plandrix::dwBezier(std::vector<double>& x, std::vector<double>& y,
+                                std::int32_t nv, std::int32_t Color, double z1) {
+  if (nv < 3) return 0;
+  RequireVertices(x, y, nv);
+  if (CanvasShared().gDXFCapture) {
+    if (!mDXF) return 0;
+    mDXF->WritePolyLine_BEGIN(nv, true, std::nullopt, mDXF->QBColorToAutoCADColor(Color));
+    // The exchange polyline carries the sampled curve, twice as many points as the
+    // control polygon; the caller gets them back in its arrays.
+    std::vector<PointXY> ctrl(static_cast<std::size_t>(nv));
+    for (std::int32_t i = 1; i <= nv; ++i) {
+      ctrl[static_cast<std::size_t>(i - 1)] = PointXY{x[i], y[i]};
+    }
+    std::vector<PointXY> curve(2 * static_cast<std::size_t>(nv));
+    SampleBSpline(ctrl, 3, curve);
+    x.assign(curve.size() + 1, 0.0);
+    y.assign(curve.size() + 1, 0.0);
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+      x[i + 1] = curve[i].X;
+      y[i + 1] = curve[i].Y;
+    }
+    for (std::size_t i = 1; i <= curve.size(); ++i) mDXF->WritePolyLine_VERTEX(x[i], y[i], z1);
+    mDXF->WritePolyLine_END();
+    return 0;
+  }
+  if (mZoomCaptureExtents || Capturing) {
+    StartCaptureBox();
+    for (std::int32_t i = 1; i <= nv; ++i) WidenCaptureBox(x[i], y[i]);
+    if (GrowExtentsByCaptureBox()) return 0;
+    CurrentRecord.Kind = kRecordBezier;
+    CurrentRecord.Color = Color;
+    for (std::int32_t i = 1; i <= nv; ++i) AddRecordVertex(CurrentRecord, x[i], y[i]);
+    return CommitCaptureRecord(CurrentRecord);
+  }
+  // A curve stays inside its control polygon: one whose box misses the window is
+  // skipped before any point is converted.
+  CornerBox box = EmptyBox();
+  for (std::int32_t i = 1; i <= nv; ++i) {
+    box.MinCorner.X = MinDbl(x[i], box.MinCorner.X);
+    box.MinCorner.Y = MinDbl(y[i], box.MinCorner.Y);
+    box.MaxCorner.X = MaxDbl(x[i], box.MaxCorner.X);
+    box.MaxCorner.Y = MaxDbl(y[i], box.MaxCorner.Y);
+  }
+  if (BoxOverlapCode(box, Window, false) == 0) return 0;
+  const PixelPoints points(*this, x, y, 1, nv);
+  BackBuffer.ForeColor(Color);
+  BackBuffer.DrawWidth(mDrawWidth);
+  points.AddTo(BackBuffer);
+  BackBuffer.xBezier();
+  return 0;
+}
+
+}  // namespace mdv::drawing

@@ -1,0 +1,20 @@
+#pragma once
+// The display list shared by every canvas of the thread: records in entries
+// 1..gDisplayListCount, entries allocated up to gDisplayListCapacity.
+
+#include <cstdint>
+#include <vector>
+
+#include "drawing/canvas/plandrix.h"
+
+namespace mdv::drawing {
+
+struct DisplayListState {
+  std::vector<CaptureRecord> gDisplayList;  // entry 0 stays empty
+  std::int32_t gDisplayListCount = 0;
+  std::int32_t gDisplayListCapacity = 0;
+};
+
+DisplayListState& SharedDisplayList();
+
+}  // namespace mdv::drawing

@@ -1,0 +1,319 @@
+// Canvas rectangles, polygons, polylines and Bezier curves: filled and outlined pixels,
+// the entry conditions, the records and DXF entities of the capture modes, and the
+// late-bound calls of the terrain library with 1-based Variant arrays.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "base/error.h"
+#include "base/object.h"
+#include "base/variant.h"
+#include "drawing/canvas/capture_p.h"
+#include "drawing/canvas/plandrix.h"
+#include "drawing/canvas/plandrix_shared.h"
+#include "drawing/exchange/dxf.h"
+#include "platform/gdi/gdi.h"
+#include "platform/host_objects.h"
+
+namespace mdv::drawing {
+namespace {
+
+namespace gdi = platform::gdi;
+using base::Variant;
+
+constexpr std::int32_t kWhite = 0xFFFFFF;
+constexpr std::int32_t kRed = 0x0000FF;
+
+// A Variant array of Doubles with subscripts lb..lb + values.size() - 1.
+Variant DoubleArray(std::int32_t lb, const std::vector<double>& values) {
+  auto arr = base::VariantArray::Vector(base::VarKind::Double, lb,
+                                        lb + static_cast<std::int32_t>(values.size()) - 1);
+  for (std::size_t i = 0; i < values.size(); ++i) arr.Set(i, Variant(values[i]));
+  return Variant(std::move(arr));
+}
+
+// A 40 x 30 canvas whose world (0, 0)-(40, 30) fills it, y up, cleared to white.
+class CanvasPolygons : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CanvasShared() = CanvasSharedState{};
+    SharedDisplayList() = DisplayListState{};
+    box = std::make_shared<platform::HeadlessPictureBox>(40, 30);
+    canvas = std::make_shared<Plandrix>();
+    canvas->Init(box);
+    float v0 = 0, v1 = 0, v2 = 40, v3 = 30;
+    canvas->SetBoxViewPort(v0, v1, v2, v3);
+    double w0 = 0, w1 = 0, w2 = 40, w3 = 30;
+    canvas->SetBoxWindow(w0, w1, w2, w3);
+    ASSERT_TRUE(canvas->SetViewPort());
+    canvas->BackColor(kWhite);
+    canvas->Cls();
+  }
+  void TearDown() override {
+    CanvasShared() = CanvasSharedState{};
+    SharedDisplayList() = DisplayListState{};
+  }
+
+  // One buffer row from x0 to x1 inclusive: '#' red, '.' white, '?' anything else.
+  std::string Row(int y, int x0 = 0, int x1 = 39) const {
+    std::string s;
+    for (int x = x0; x <= x1; ++x) {
+      const gdi::COLORREF c = gdi::GetPixel(canvas->hDC(), x, y);
+      s += c == static_cast<gdi::COLORREF>(kRed) ? '#' : c == kWhite ? '.' : '?';
+    }
+    return s;
+  }
+  int InkCount() const {
+    int n = 0;
+    for (int y = 0; y < 30; ++y) {
+      for (char ch : Row(y)) n += ch != '.';
+    }
+    return n;
+  }
+  std::vector<std::string> DxfLines(const std::function<void()>& draw) {
+    const std::string path = ::testing::TempDir() + "canvas_polygons_test.dxf";
+    canvas->DXF_CaptureOutput(true);
+    canvas->mDXF->OpenForOutput(path);
+    draw();
+    canvas->mDXF->CloseFile();
+    canvas->DXF_CaptureOutput(false);
+    const std::string text = base::ReadFileBytes(path);
+    std::filesystem::remove(path);
+    std::vector<std::string> lines;
+    std::string::size_type start = 0, end;
+    while ((end = text.find("\r\n", start)) != std::string::npos) {
+      lines.push_back(text.substr(start, end - start));
+      start = end + 2;
+    }
+    return lines;
+  }
+
+  std::shared_ptr<platform::HeadlessPictureBox> box;
+  std::shared_ptr<Plandrix> canvas;
+};
+
+// The right triangle (5, 5), (25, 5), (5, 25) in pixels, as a closed ring of world points.
+std::vector<double> TriangleX() { return {0, 5, 25, 5, 5}; }
+std::vector<double> TriangleY() { return {0, 25, 25, 5, 25}; }
+
+TEST_F(CanvasPolygons, ClosedRingFillsTheTriangle) {
+  std::vector<double> x = TriangleX(), y = TriangleY();
+  EXPECT_EQ(canvas->dwPolyGon(x, y, 4, kRed), 0);
+  // Filled and outlined: each row runs from the left edge to the hypotenuse x + y = 30.
+  EXPECT_EQ(Row(5, 0, 30), ".....#####################.....");
+  EXPECT_EQ(Row(10, 0, 30), ".....################..........");
+  EXPECT_EQ(Row(20, 0, 30), ".....######....................");
+  EXPECT_EQ(Row(25, 0, 30), ".....#.........................");
+  EXPECT_EQ(Row(4), std::string(40, '.'));
+  EXPECT_EQ(Row(26), std::string(40, '.'));
+}
+
+TEST_F(CanvasPolygons, EntryConditions) {
+  std::vector<double> x = TriangleX(), y = TriangleY();
+  struct Case {
+    const char* name;
+    std::function<std::int32_t()> call;
+  };
+  const Case cases[] = {
+      {"polygon of two", [&] { return canvas->dwPolyGon(x, y, 2, kRed); }},
+      {"polyline of one", [&] { return canvas->dwPolyLine(x, y, 1, kRed); }},
+      {"Bezier of two", [&] { return canvas->dwBezier(x, y, 2, kRed); }},
+  };
+  for (bool capturing : {false, true}) {
+    canvas->BufferState(capturing ? "OPEN" : "STOP");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(c.call(), 0);
+    }
+  }
+  EXPECT_EQ(SharedDisplayList().gDisplayListCount, 0);
+  EXPECT_EQ(InkCount(), 0);
+  // Short arrays are an error before anything is drawn.
+  canvas->BufferState("STOP");
+  try {
+    canvas->dwPolyLine(x, y, 5, kRed);
+    ADD_FAILURE() << "no error";
+  } catch (const base::Error& e) {
+    EXPECT_EQ(e.number(), base::kErrSubscript);
+  }
+  EXPECT_EQ(InkCount(), 0);
+}
+
+TEST_F(CanvasPolygons, OpenTriangleReachesTheFillAsTwoPointsButIsRecordedWhole) {
+  std::vector<double> x = {0, 5, 25, 5}, y = {0, 25, 25, 5};
+  canvas->dwPolyGon(x, y, 3, kRed);
+  EXPECT_EQ(Row(5, 0, 30), ".....#####################.....");
+  EXPECT_EQ(Row(10), std::string(40, '.'));
+  canvas->BufferState("StartCapture");
+  EXPECT_EQ(canvas->dwPolyGon(x, y, 3, kRed, "pattern.bmp"), 1);
+  const CaptureRecord& r = SharedDisplayList().gDisplayList[1];
+  EXPECT_EQ(r.Kind, kRecordPolygon);
+  EXPECT_EQ(r.VertexCount, 3);
+  EXPECT_EQ(r.Text, "pattern.bmp");
+}
+
+TEST_F(CanvasPolygons, MissingPatternDrawsNothingAndLeavesTheNextPolygonAlone) {
+  std::vector<double> x = TriangleX(), y = TriangleY();
+  canvas->dwPolyGon(x, y, 4, kRed, "/no/such/pattern.bmp");
+  EXPECT_EQ(InkCount(), 0);
+  std::vector<double> sx = {0, 30, 35, 35, 30, 30}, sy = {0, 25, 25, 20, 20, 25};
+  canvas->dwPolyGon(sx, sy, 5, kRed);
+  EXPECT_EQ(Row(5, 28, 37), "..######..");
+  EXPECT_EQ(Row(20), std::string(40, '.'));  // no stale vertex of the triangle
+}
+
+TEST_F(CanvasPolygons, ExistingPatternIsTiledInsideThePolygonOnly) {
+  std::vector<double> x = TriangleX(), y = TriangleY();
+  canvas->dwPolyGon(x, y, 4, kRed, std::string(MDV_TEST_DATA) + "/img_3x2.bmp");
+  int grey = 0;  // a colour only the picture has
+  for (int py = 0; py < 30; ++py) {
+    for (int px = 0; px < 40; ++px) {
+      const gdi::COLORREF c = gdi::GetPixel(canvas->hDC(), px, py);
+      if (c == 0x808080) ++grey;
+      const bool inside = px >= 5 && py >= 5 && px + py <= 30;
+      if (!inside) EXPECT_EQ(c, static_cast<gdi::COLORREF>(kWhite)) << px << ", " << py;
+    }
+  }
+  EXPECT_GT(grey, 10);
+}
+
+TEST_F(CanvasPolygons, DxfCaptureDrawsPolygonsAndWritesPolylines) {
+  canvas->InvertOrigin(true);
+  double e0 = 0, e1 = 100, e2 = 400, e3 = 300;
+  canvas->SetBoxWindow(e0, e1, e2, e3);
+  const std::string colour = "   " + std::to_string(DXF().QBColorToAutoCADColor(kRed));
+  std::vector<double> x = {0, 1, 2}, y = {0, 120, 130};
+  const std::vector<std::string> lines = DxfLines([&] {
+    canvas->dwPolyLine(x, y, 2, kRed, 7);
+    // Pixel y = world y - 100 with the origin inverted.
+    std::vector<double> tx = TriangleX(), ty = {0, 105, 105, 125, 105};
+    canvas->dwPolyGon(tx, ty, 4, kRed);
+  });
+  // The value of group 66 is the writer's own business.
+  ASSERT_GT(lines.size(), 7u);
+  const std::vector<std::string> want = {
+      "0",  "POLYLINE", "8",  "0",      "62", colour, "66", lines[7], "70", "  8",
+      "0",  "VERTEX",   "8",  "0",      "10", "1",    "20", "180",  "70",  "   32",
+      "0",  "VERTEX",   "8",  "0",      "10", "2",    "20", "170",  "70",  "   32",
+      "0",  "SEQEND"};
+  EXPECT_EQ(lines, want);
+  EXPECT_GT(InkCount(), 0);  // the polygon went to the back buffer
+}
+
+TEST_F(CanvasPolygons, DxfBezierResamplesIntoTheCallersArrays) {
+  std::vector<double> x = {0, 0, 10, 20, 30}, y = {0, 0, 10, 10, 0};
+  const std::vector<std::string> lines = DxfLines([&] { canvas->dwBezier(x, y, 4, kRed); });
+  ASSERT_EQ(x.size(), 9u);
+  ASSERT_EQ(y.size(), 9u);
+  // The curve starts and ends on the end control points.
+  EXPECT_EQ(x[1], 0);
+  EXPECT_EQ(y[1], 0);
+  EXPECT_EQ(x[8], 30);
+  EXPECT_EQ(y[8], 0);
+  int vertices = 0;
+  for (const std::string& l : lines) vertices += l == "VERTEX";
+  EXPECT_EQ(vertices, 8);
+}
+
+TEST_F(CanvasPolygons, RectanglesPlainSwappedAndTurned) {
+  struct Case {
+    const char* name;
+    double x1, y1, x2, y2;
+    float angle;
+    std::vector<std::pair<int, std::string>> rows;  // row, pixels 0..19
+  };
+  const Case cases[] = {
+      // Four pixel lines, each without its end pixel: two corners stay open.
+      {"plain", 5, 25, 15, 15, 0,
+       {{5, ".....##########....."}, {10, ".....#.........#...."}, {15, "......##########...."}}},
+      {"corners swapped", 15, 15, 5, 25, 0,
+       {{5, ".....##########....."}, {10, ".....#.........#...."}, {15, "......##########...."}}},
+      // Turned 90 degrees counter-clockwise about the top-left corner (5, 15): the
+      // rectangle now stands on that corner's row.
+      {"turned", 5, 15, 15, 5, 90,
+       {{5, ".....###########...."}, {10, ".....#.........#...."}, {15, ".....###########...."},
+        {20, "...................."}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    canvas->Cls();
+    EXPECT_EQ(canvas->dwRect(c.x1, c.y1, c.x2, c.y2, kRed, c.angle), 0);
+    for (const auto& [row, pixels] : c.rows) {
+      SCOPED_TRACE(row);
+      EXPECT_EQ(Row(row, 0, 19), pixels);
+    }
+  }
+  // Recorded unturned with the corners in the given order.
+  canvas->BufferState("StartCapture");
+  EXPECT_EQ(canvas->dwRect(15, 15, 5, 25, kRed, 30), 1);
+  const CaptureRecord& r = SharedDisplayList().gDisplayList[1];
+  EXPECT_EQ(r.Kind, kRecordPolyline);
+  ASSERT_EQ(r.VertexCount, 5);
+  const double want[6][2] = {{0, 0}, {15, 15}, {15, 25}, {5, 25}, {5, 15}, {15, 15}};
+  for (int i = 1; i <= 5; ++i) {
+    EXPECT_EQ(r.Vertices[static_cast<std::size_t>(i)].X, want[i][0]);
+    EXPECT_EQ(r.Vertices[static_cast<std::size_t>(i)].Y, want[i][1]);
+  }
+}
+
+TEST_F(CanvasPolygons, PolylineAndBezierDraw) {
+  std::vector<double> x = {0, 2, 12, 12}, y = {0, 28, 28, 18};
+  canvas->dwPolyLine(x, y, 3, kRed);
+  EXPECT_EQ(Row(2, 0, 14), "..###########..");
+  EXPECT_EQ(Row(8, 0, 14), "............#..");
+  EXPECT_EQ(Row(12, 0, 14), "...............");  // the last end pixel is left out
+  // A curve whose control box misses the window draws nothing.
+  canvas->Cls();
+  std::vector<double> bx = {0, 50, 60, 70}, by = {0, 5, 20, 5};
+  canvas->dwBezier(bx, by, 3, kRed);
+  EXPECT_EQ(InkCount(), 0);
+  std::vector<double> cx = {0, 5, 20, 35, 35}, cy = {0, 5, 25, 25, 5};
+  canvas->dwBezier(cx, cy, 4, kRed);
+  EXPECT_EQ(Row(25, 0, 5), ".....#");  // it starts on the first control point
+  EXPECT_EQ(Row(5), std::string(40, '.'));  // and stays below the inner ones
+  EXPECT_NE(Row(10).find('#'), std::string::npos);  // its top, at t = 0.5
+  EXPECT_GT(InkCount(), 20);
+}
+
+TEST_F(CanvasPolygons, LateBoundCallsWithOneBasedVariantArrays) {
+  // Mesh drawing: a 16-bit count and arrays 0..4 whose entry 4 repeats entry 1.
+  std::vector<Variant> mesh = {DoubleArray(0, TriangleX()), DoubleArray(0, TriangleY()),
+                               Variant(int16_t{4}), Variant(kRed)};
+  EXPECT_EQ(base::CallByName(*canvas, "dwPolygon", base::InvokeKind::Method, mesh), Variant(0));
+  EXPECT_EQ(Row(10, 0, 30), ".....################..........");
+
+  canvas->Cls();
+  std::vector<Variant> line = {DoubleArray(1, {2, 12, 12}), DoubleArray(1, {28, 28, 18}),
+                               Variant(3), Variant(kRed)};
+  base::CallByName(*canvas, "DWPOLYLINE", base::InvokeKind::Method, line);
+  EXPECT_EQ(Row(2, 0, 14), "..###########..");
+
+  // The resampled points come back in the caller's arrays.
+  canvas->DXF_CaptureOutput(true);
+  std::vector<Variant> curve = {DoubleArray(0, {0, 0, 10, 20, 30}),
+                                DoubleArray(0, {0, 0, 10, 10, 0}), Variant(4), Variant(kRed),
+                                Variant(2.5)};
+  base::CallByName(*canvas, "dwbezier", base::InvokeKind::Method, curve);
+  ASSERT_TRUE(curve[0].IsArray());
+  EXPECT_EQ(curve[0].array().UBound(), 8);
+  EXPECT_EQ(curve[0].array().at(8).ToDouble(), 30);
+  EXPECT_EQ(curve[1].array().UBound(), 8);
+
+  std::vector<Variant> not_array = {Variant(1.0), Variant(2.0), Variant(3), Variant(kRed)};
+  try {
+    base::CallByName(*canvas, "dwPolyLine", base::InvokeKind::Method, not_array);
+    ADD_FAILURE() << "no error";
+  } catch (const base::Error& e) {
+    EXPECT_EQ(e.number(), base::kErrTypeMismatch);
+  }
+}
+
+}  // namespace
+}  // namespace mdv::drawing
