@@ -15,6 +15,7 @@
 #include "drawing/canvas/surface.h"
 #include "drawing/canvas/texture_mapper.h"
 #include "drawing/canvas/transparent_blit.h"
+#include "platform/host_objects.h"
 
 namespace mdv::drawing {
 
@@ -251,13 +252,13 @@ void SURFACE::xFillRegion(CDIB& Pattern) {
   float tw = static_cast<float>(Pattern.Width());
   float th = static_cast<float>(Pattern.Height());
   if (shared.gPrinterOn) {
-    // Printer dots per screen pixel, so the pattern keeps its size on paper.
-    const gdi::DeviceInfo screen = gdi::GetScreenInfo();
+    // Screen twips per pixel over printer twips per pixel: printer dots per screen
+    // pixel, so the pattern keeps its size on paper.
     const int px = gdi::GetDeviceCaps(dc, gdi::LOGPIXELSX);
     const int py = gdi::GetDeviceCaps(dc, gdi::LOGPIXELSY);
-    if (screen.dpi_x > 0 && screen.dpi_y > 0 && px > 0 && py > 0) {
-      tw = static_cast<float>((1440.0 / screen.dpi_x) / (1440.0 / px)) * tw;
-      th = static_cast<float>((1440.0 / screen.dpi_y) / (1440.0 / py)) * th;
+    if (px > 0 && py > 0) {
+      tw = static_cast<float>(platform::Screen().TwipsPerPixelX() / (1440.0 / px)) * tw;
+      th = static_cast<float>(platform::Screen().TwipsPerPixelY() / (1440.0 / py)) * th;
     }
   }
   const double step_x = std::nearbyint(static_cast<double>(tw));

@@ -46,10 +46,16 @@ double PrinterFactor() {
 }
 
 // Tiles the image over the area from (left, top), W wide and H high, with k printer
-// dots per image pixel. Tiles beyond the right or bottom edge of the raster are not
-// visited: they would paint nothing.
+// dots per image pixel. Tiles beyond the right or bottom edge of what dc can draw are
+// not visited: they would paint nothing, and a huge frame would take forever.
 void PaintTiles(CDIB& image, gdi::HDC dc, float left, float top, float W, float H, float iw,
-                float ih, float k, std::int32_t raster_width, std::int32_t raster_height) {
+                float ih, float k) {
+  float right_edge = 3.0e38f, bottom_edge = 3.0e38f;
+  gdi::RECT drawable{};
+  if (gdi::GetClipBox(dc, &drawable) != gdi::REGION_ERROR) {
+    right_edge = static_cast<float>(drawable.right);
+    bottom_edge = static_cast<float>(drawable.bottom);
+  }
   const float mx = W / 80;
   const float area_w = W - 2 * mx;
   const float area_h = H;
@@ -77,17 +83,17 @@ void PaintTiles(CDIB& image, gdi::HDC dc, float left, float top, float W, float 
   const auto last_row = static_cast<std::int64_t>(std::floor(rows)) + 1;
   float y = top;
   for (std::int64_t row = 1; row <= last_row; ++row) {
-    if (y > static_cast<float>(raster_height)) break;
+    if (y > bottom_edge) break;
     const bool last = row == last_row;
     const float h = last ? th * fr : th;
     const float src_h = last ? sh * fr : sh;
     float x = left + mx;
     for (std::int64_t col = 1; static_cast<float>(col) <= cols; ++col) {
-      if (x > static_cast<float>(raster_width)) break;
+      if (x > right_edge) break;
       tile(x, y, tw, h, sw, src_h);
       x += tw;
     }
-    if (x <= static_cast<float>(raster_width)) tile(x, y, tw * fc, h, sw * fc, src_h);
+    if (x <= right_edge) tile(x, y, tw * fc, h, sw * fc, src_h);
     y += th;
     if (!(th > 0)) break;
   }
@@ -232,8 +238,7 @@ void Plandrix::PaintPictureRecord(const CaptureRecord& record) {
         break;
       }
       case srTile:
-        PaintTiles(*image, dc, left, top, W, H, iw, ih, k, BackBuffer.ScaleWidth(),
-                   BackBuffer.ScaleHeight());
+        PaintTiles(*image, dc, left, top, W, H, iw, ih, k);
         break;
       case srTransparent:
         image->DrawTransparent(dc, dc, base::CLng(left), base::CLng(top), record.MaskColor);

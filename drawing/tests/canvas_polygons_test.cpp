@@ -178,7 +178,9 @@ TEST_F(CanvasPolygons, ExistingPatternIsTiledInsideThePolygonOnly) {
       const gdi::COLORREF c = gdi::GetPixel(canvas->hDC(), px, py);
       if (c == 0x808080) ++grey;
       const bool inside = px >= 5 && py >= 5 && px + py <= 30;
-      if (!inside) EXPECT_EQ(c, static_cast<gdi::COLORREF>(kWhite)) << px << ", " << py;
+      if (!inside) {
+        EXPECT_EQ(c, static_cast<gdi::COLORREF>(kWhite)) << px << ", " << py;
+      }
     }
   }
   EXPECT_GT(grey, 10);

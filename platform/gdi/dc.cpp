@@ -125,6 +125,7 @@ int GetDeviceCaps(HDC dc, int index) {
 int SetROP2(HDC dc, int mode) {
   DcObj* d = LookupDc(dc);
   if (!d || mode < R2_BLACK || mode > R2_WHITE) return 0;
+  if (d->recorder) d->recorder->SetROP2(mode);
   const int previous = d->rop2;
   d->rop2 = mode;
   return previous;
@@ -137,6 +138,7 @@ int GetROP2(HDC dc) {
 int SetBkMode(HDC dc, int mode) {
   DcObj* d = LookupDc(dc);
   if (!d || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+  if (d->recorder) d->recorder->SetBkMode(mode);
   const int previous = d->bk_mode;
   d->bk_mode = mode;
   return previous;
@@ -149,6 +151,7 @@ int GetBkMode(HDC dc) {
 COLORREF SetBkColor(HDC dc, COLORREF color) {
   DcObj* d = LookupDc(dc);
   if (!d) return CLR_INVALID;
+  if (d->recorder) d->recorder->SetBkColor(color & 0x00FFFFFFu);
   const COLORREF previous = d->bk_color;
   d->bk_color = color & 0x00FFFFFFu;
   return previous;
@@ -161,6 +164,7 @@ COLORREF GetBkColor(HDC dc) {
 COLORREF SetTextColor(HDC dc, COLORREF color) {
   DcObj* d = LookupDc(dc);
   if (!d) return CLR_INVALID;
+  if (d->recorder) d->recorder->SetTextColor(color & 0x00FFFFFFu);
   const COLORREF previous = d->text_color;
   d->text_color = color & 0x00FFFFFFu;
   return previous;
@@ -175,6 +179,7 @@ std::uint32_t SetTextAlign(HDC dc, std::uint32_t align) {
   if (!d) return GDI_ERROR;
   const std::uint32_t previous = d->text_align;
   d->text_align = align & (TA_UPDATECP | TA_CENTER | TA_BASELINE);
+  if (d->recorder) d->recorder->SetTextAlign(d->text_align);
   return previous;
 }
 std::uint32_t GetTextAlign(HDC dc) {
@@ -185,6 +190,7 @@ std::uint32_t GetTextAlign(HDC dc) {
 int SetPolyFillMode(HDC dc, int mode) {
   DcObj* d = LookupDc(dc);
   if (!d || (mode != ALTERNATE && mode != WINDING)) return 0;
+  if (d->recorder) d->recorder->SetPolyFillMode(mode);
   const int previous = d->fill_mode;
   d->fill_mode = mode;
   return previous;
@@ -202,8 +208,16 @@ bool MoveToEx(HDC dc, int x, int y, POINT* previous) {
   DcObj* d = LookupDc(dc);
   if (!d) return false;
   if (previous) *previous = d->position;
+  if (d->recorder) d->recorder->MoveTo(x, y);
   d->position = POINT{x, y};
   d->style_position = 0;
+  return true;
+}
+
+bool SetRecorder(HDC dc, Recorder* recorder) {
+  DcObj* d = LookupDc(dc);
+  if (!d) return false;
+  d->recorder = recorder;
   return true;
 }
 

@@ -537,4 +537,35 @@ int DrawText(HDC dc, std::string_view text, RECT* rect, std::uint32_t format);
 bool GetTextExtentPoint32(HDC dc, std::string_view text, SIZE* size);
 bool GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
 
+// ---- Recording -----------------------------------------------------------------------
+
+// Receives the calls made on a DC it is attached to (a metafile being recorded), each
+// after the call's arguments were accepted and before it draws, in device coordinates.
+// SelectObject reports pens, brushes and fonts only.
+class Recorder {
+ public:
+  virtual ~Recorder() = default;
+  virtual void MoveTo(int x, int y) = 0;
+  virtual void LineTo(int x, int y) = 0;
+  virtual void Polyline(const POINT* points, int count) = 0;
+  virtual void PolyBezier(const POINT* points, int count) = 0;
+  virtual void Polygon(const POINT* points, int count) = 0;
+  virtual void Rectangle(int left, int top, int right, int bottom) = 0;
+  virtual void FillRect(const RECT& rect, HBRUSH brush) = 0;
+  virtual void SetPixel(int x, int y, COLORREF color) = 0;
+  virtual void TextOut(int x, int y, std::string_view text) = 0;
+  // One line drawn by DrawText: its top-left corner, clipped to `clip` unless null.
+  virtual void TextLine(int x, int y, std::u32string_view text, const RECT* clip) = 0;
+  virtual void SelectObject(HGDIOBJ object) = 0;
+  virtual void SetBkColor(COLORREF color) = 0;
+  virtual void SetBkMode(int mode) = 0;
+  virtual void SetTextColor(COLORREF color) = 0;
+  virtual void SetTextAlign(std::uint32_t align) = 0;
+  virtual void SetROP2(int mode) = 0;
+  virtual void SetPolyFillMode(int mode) = 0;
+};
+
+// Attaches `recorder` (not owned; null detaches) to the DC. False for an invalid DC.
+bool SetRecorder(HDC dc, Recorder* recorder);
+
 }  // namespace mdv::platform::gdi

@@ -277,6 +277,7 @@ struct DcObj : Object {
   std::uint32_t text_align = 0;
   POINT position;
   int style_position = 0;  // style units run since the last MoveToEx
+  Recorder* recorder = nullptr;  // a metafile being recorded
   bool has_clip = false;
   RegionShape clip;  // the selected clip region, device coordinates
 

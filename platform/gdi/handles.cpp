@@ -182,6 +182,7 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   if (previous == object) return previous;
   *slot = object;
   ++o->select_count;
+  if (d->recorder && o->kind != Kind::kBitmap) d->recorder->SelectObject(object);
   if (o->kind == Kind::kBitmap) InvalidateClip(*d);
   Release(previous);
   return previous;

@@ -275,6 +275,7 @@ bool LineTo(HDC dc, int x, int y) {
   DcObj& d = *t.dc;
   const POINT pts[2] = {d.position, POINT{x, y}};
   if (!PointsInRange(pts, 2)) return false;
+  if (d.recorder) d.recorder->LineTo(x, y);
   StrokePath(t, pts, 2, false, &d.style_position);
   d.position = POINT{x, y};
   return true;
@@ -283,6 +284,7 @@ bool LineTo(HDC dc, int x, int y) {
 bool Polyline(HDC dc, const POINT* points, int count) {
   Target t;
   if (!GetTarget(dc, &t) || !points || count < 2 || !PointsInRange(points, count)) return false;
+  if (t.dc->recorder) t.dc->recorder->Polyline(points, count);
   int style = 0;
   StrokePath(t, points, count, false, &style);
   return true;
@@ -294,6 +296,7 @@ bool PolyBezier(HDC dc, const POINT* points, int count) {
       !PointsInRange(points, count)) {
     return false;
   }
+  if (t.dc->recorder) t.dc->recorder->PolyBezier(points, count);
   auto& out = BezierScratch();
   out.clear();
   out.push_back(points[0]);

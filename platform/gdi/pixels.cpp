@@ -82,7 +82,9 @@ using namespace detail;
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
   Target t;
-  if (!GetTarget(dc, &t) || !ClipContains(t.clip, x, y)) return CLR_INVALID;
+  if (!GetTarget(dc, &t)) return CLR_INVALID;
+  if (t.dc->recorder) t.dc->recorder->SetPixel(x, y, color & 0x00FFFFFFu);
+  if (!ClipContains(t.clip, x, y)) return CLR_INVALID;
   const std::uint32_t v = ToDevice(color, t.surface.format);
   StorePixel(t.surface.Row(y) + static_cast<std::ptrdiff_t>(x) * BytesPerPixel(t.surface.format),
              t.surface.format, v);

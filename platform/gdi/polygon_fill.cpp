@@ -288,6 +288,7 @@ using namespace detail;
 bool Polygon(HDC dc, const POINT* points, int count) {
   Target t;
   if (!GetTarget(dc, &t) || !points || count < 2 || !PointsInRange(points, count)) return false;
+  if (t.dc->recorder) t.dc->recorder->Polygon(points, count);
   const auto* brush = LookupAs<BrushObj>(t.dc->brush, Kind::kBrush);
   if (brush && brush->brush.lbStyle == BS_SOLID) {
     SpanPaint sp{&t, ToDevice(brush->brush.lbColor, t.surface.format), t.dc->rop2};
@@ -306,6 +307,7 @@ bool Rectangle(HDC dc, int left, int top, int right, int bottom) {
   if (top > bottom) std::swap(top, bottom);
   const POINT corners[2] = {POINT{left, top}, POINT{right, bottom}};
   if (!PointsInRange(corners, 2)) return false;
+  if (t.dc->recorder) t.dc->recorder->Rectangle(left, top, right, bottom);
   if (right == left || bottom == top) return true;
   const auto* brush = LookupAs<BrushObj>(t.dc->brush, Kind::kBrush);
   if (brush && brush->brush.lbStyle == BS_SOLID) {
@@ -339,6 +341,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
   Target t;
   const auto* b = LookupAs<BrushObj>(brush, Kind::kBrush);
   if (!GetTarget(dc, &t) || !rect || !b || b->delete_pending) return 0;
+  if (t.dc->recorder) t.dc->recorder->FillRect(*rect, brush);
   if (b->brush.lbStyle != BS_SOLID) return 1;
   SpanPaint sp{&t, ToDevice(b->brush.lbColor, t.surface.format), R2_COPYPEN};
   const int y0 = std::max(rect->top, t.clip.box.top),

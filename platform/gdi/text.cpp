@@ -218,6 +218,7 @@ bool TextOut(HDC dc, int x, int y, std::string_view text) {
   RealizedFont rf;
   LOGFONT lf;
   if (!GetTarget(dc, &t) || !SelectedFont(t, &rf, &lf)) return false;
+  if (t.dc->recorder) t.dc->recorder->TextOut(x, y, text);
   Shaped& s = ShapeScratch();
   DecodeUtf8(text, &s.chars);
   Shape(rf, &s);
@@ -369,6 +370,12 @@ int DrawText(HDC dc, std::string_view text, RECT* rect, std::uint32_t format) {
         const i64 u = width_of(l.first, i);
         underlines.emplace_back(u, u + s.advances[i]);
       }
+    }
+    if (t.dc->recorder) {
+      t.dc->recorder->TextLine(
+          ClampInt(x), ClampInt(y),
+          std::u32string_view(s.chars.data() + l.first, l.last - l.first),
+          (format & DT_NOCLIP) ? nullptr : rect);
     }
     DrawRun(p, s, l.first, l.last, x, y, 0, rf.ascent, underlines);
     y += line_height;

@@ -1,0 +1,168 @@
+#pragma once
+// The printer: the toolkit's printer object as the libraries see it. It is a drawing
+// surface (scale modes, device context, text and lines) whose raster is the current
+// page of the open document. The real program installs the toolkit's printer; the
+// headless one keeps its pages in memory as DIB sections of the GDI handle space, for
+// the tests and for writing them out as bitmap files.
+//
+// Document. The first output (Print, Line, Circle, Cls, NewPage) opens a document and
+// its first page; NewPage finishes the page and starts the next; EndDoc finishes the
+// last page and prints the document; KillDoc discards it. GDI drawing on hDC() before
+// the document is open goes nowhere (the DC holds no page yet).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/host_objects.h"
+
+namespace mdv::platform {
+
+// The character scale of the printer: 120 twips a unit across, 240 down.
+inline constexpr std::int16_t kScaleCharacters = 4;
+
+enum class PageOrientation : std::int32_t { kPortrait = 1, kLandscape = 2 };
+
+class HostPrinter : public HostSurface {
+ public:
+  // The print position, in ScaleMode units.
+  virtual float CurrentX() const = 0;
+  virtual void CurrentX(float x) = 0;
+  virtual float CurrentY() const = 0;
+  virtual void CurrentY(float y) = 0;
+  // Draws `text` at the print position in the font and ForeColor, transparently, then
+  // moves the print position to the start of the next line. Opens the document.
+  virtual void Print(std::string_view text) = 0;
+  // Width() and Height(): the page in twips.
+  virtual float Height() const = 0;
+  virtual void NewPage() = 0;
+  virtual void EndDoc() = 0;   // nothing when no document is open
+  virtual void KillDoc() = 0;  // nothing when no document is open
+};
+
+// The printer the libraries print on: a headless A4 printer until another is installed.
+HostPrinter& Printer();
+// Installs a printer (nullptr restores the headless one); the caller keeps ownership.
+void SetPrinter(HostPrinter* printer);
+
+// A printer whose page is the whole sheet (no margins) at `dpi` dots per inch, 24 bits
+// per pixel, white. ScaleMode twips, font "Arial" 10 pt, ForeColor black, DrawMode 13,
+// DrawStyle 0. Error 380 for a paper size or resolution that gives no page or a page
+// over 32767 dots a side.
+class HeadlessPrinter : public HostPrinter {
+ public:
+  explicit HeadlessPrinter(double paper_width_mm = 210, double paper_height_mm = 297,
+                           int dpi = 300);
+  ~HeadlessPrinter() override;
+  HeadlessPrinter(const HeadlessPrinter&) = delete;
+  HeadlessPrinter& operator=(const HeadlessPrinter&) = delete;
+
+  // Page set-up: paper in millimetres as held in portrait, resolution, orientation
+  // (landscape turns the paper). Error 5 while a document is open, 380 as above. The
+  // device context is made anew: a DC read before the change draws nothing afterwards.
+  void SetPaper(double width_mm, double height_mm, int dpi);
+  PageOrientation Orientation() const { return orientation_; }
+  void Orientation(PageOrientation orientation);
+  // The page in dots, after the orientation.
+  int PageWidthPixels() const { return page_width_; }
+  int PageHeightPixels() const { return page_height_; }
+  int Dpi() const { return dpi_; }
+
+  bool DocumentOpen() const { return document_open_; }
+  // Pages of the ended documents, in printing order (1-based), kept until ClearPages.
+  int PageCount() const { return static_cast<int>(printed_.size()); }
+  // Error 9 outside 1..PageCount.
+  gdi::HBITMAP Page(int page) const;
+  gdi::COLORREF PagePixel(int page, int x, int y) const;
+  // A printed page as a 24-bit bitmap file (through a temporary file). Error 9 outside
+  // 1..PageCount; the errors of the file write.
+  void SavePageBmp(int page, const std::string& path) const;
+  void ClearPages();
+  int EndDocCount() const { return end_doc_count_; }
+  int KillDocCount() const { return kill_doc_count_; }
+
+  // HostPrinter.
+  float CurrentX() const override { return current_x_; }
+  void CurrentX(float x) override { current_x_ = x; }
+  float CurrentY() const override { return current_y_; }
+  void CurrentY(float y) override { current_y_ = y; }
+  void Print(std::string_view text) override;
+  float Height() const override;
+  void NewPage() override;
+  void EndDoc() override;
+  void KillDoc() override;
+
+  // HostSurface. ScaleMode also takes kScaleCharacters.
+  std::int16_t ScaleMode() const override { return scale_mode_; }
+  void ScaleMode(std::int16_t mode) override;
+  float ScaleWidth() const override;
+  float ScaleHeight() const override;
+  float ScaleX(float value, std::int16_t from, std::int16_t to) const override;
+  float ScaleY(float value, std::int16_t from, std::int16_t to) const override;
+  float Left() const override { return 0; }
+  float Width() const override;
+  gdi::HDC hDC() const override { return dc_; }
+  std::int32_t hWnd() const override { return 0; }
+  bool AutoRedraw() const override { return false; }
+  void AutoRedraw(bool /*on*/) override {}
+  std::int32_t BackColor() const override { return 0xFFFFFF; }
+  void BackColor(std::int32_t /*color*/) override {}
+  std::int32_t ForeColor() const override { return fore_color_; }
+  void ForeColor(std::int32_t color) override { fore_color_ = color; }
+  void Cls() override;  // clears the current page to white
+  void Refresh() override {}
+  std::int32_t DrawMode() const override { return draw_mode_; }
+  void DrawMode(std::int32_t mode) override;
+  std::int32_t DrawStyle() const override { return draw_style_; }
+  void DrawStyle(std::int32_t style) override;
+  void Line(float x1, float y1, float x2, float y2, LineShape shape,
+            std::optional<std::int32_t> color) override;
+  void Circle(float x, float y, float radius, std::int32_t color, float start,
+              float end) override;
+  std::string FontName() const override { return font_name_; }
+  void FontName(std::string name) override;
+  float FontSize() const override { return font_size_; }
+  void FontSize(float points) override;
+  float TextWidth(std::string_view text) const override;
+  float TextHeight(std::string_view text) const override;
+
+ private:
+  double TwipsPerUnit(std::int16_t unit, bool vertical) const;
+  int ToPixels(float v, bool vertical) const;
+  void MakeDevice();
+  void SelectFont();
+  void OpenDocument();
+  // Moves the current page to the document's pages and leaves the DC without a page.
+  void FinishPage();
+  void StartPage();
+
+  double paper_width_mm_ = 210;
+  double paper_height_mm_ = 297;
+  int dpi_ = 300;
+  PageOrientation orientation_ = PageOrientation::kPortrait;
+  int page_width_ = 0;
+  int page_height_ = 0;
+  gdi::HDC dc_ = 0;
+  gdi::HGDIOBJ initial_bitmap_ = 0;
+  gdi::HGDIOBJ initial_font_ = 0;
+  gdi::HFONT font_ = 0;
+  gdi::HBITMAP page_ = 0;  // the current page, selected into dc_
+  bool document_open_ = false;
+  std::vector<gdi::HBITMAP> document_;  // finished pages of the open document
+  std::vector<gdi::HBITMAP> printed_;
+  int end_doc_count_ = 0;
+  int kill_doc_count_ = 0;
+  std::int16_t scale_mode_ = kScaleTwips;
+  float current_x_ = 0;
+  float current_y_ = 0;
+  std::int32_t fore_color_ = 0;
+  std::int32_t draw_mode_ = kDrawModeCopyPen;
+  std::int32_t draw_style_ = 0;
+  std::string font_name_ = "Arial";
+  float font_size_ = 10;
+};
+
+}  // namespace mdv::platform
