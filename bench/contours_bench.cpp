@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/yardstick.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -14,6 +16,8 @@
 
 #include "base/collection.h"
 #include "terrain/model/triangle_mesh.h"
+
+using mdv::bench::SortSeconds;
 
 namespace {
 
@@ -26,24 +30,6 @@ constexpr double kX0 = 500000, kY0 = 5000000;  // survey-like map coordinates
 
 std::size_t TriangleCount() { return 2u * (kSide - 1) * (kSide - 1); }
 
-// Seconds for std::sort of n random doubles: the best of five runs.
-double SortSeconds(std::size_t n) {
-  static double cached = 0;
-  if (cached > 0) return cached;
-  std::mt19937_64 rng(7);
-  std::uniform_real_distribution<double> u(0, 1);
-  std::vector<double> keys(n);
-  for (double& k : keys) k = u(rng);
-  double best = 1e9;
-  for (int run = 0; run < 5; ++run) {
-    std::vector<double> copy = keys;
-    const auto t0 = Clock::now();
-    std::sort(copy.begin(), copy.end());
-    benchmark::DoNotOptimize(copy.data());
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  return cached = best;
-}
 
 // Rolling hills with survey noise on a jittered grid, re-indexed: long contours
 // across the whole map and many small rings.

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/yardstick.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "terrain/model/point_list.h"
+
+using mdv::bench::SortSeconds;
 
 namespace {
 
@@ -37,25 +41,6 @@ const std::vector<Xy>& Coordinates() {
   return xy;
 }
 
-// Seconds for std::sort of 1M random doubles: the best of five runs.
-double SortSeconds() {
-  static const double seconds = [] {
-    std::mt19937_64 rng(7);
-    std::uniform_real_distribution<double> u(0, 1);
-    std::vector<double> keys(kPoints);
-    for (double& k : keys) k = u(rng);
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
-      std::vector<double> copy = keys;
-      const auto t0 = Clock::now();
-      std::sort(copy.begin(), copy.end());
-      benchmark::DoNotOptimize(copy.data());
-      best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-  }();
-  return seconds;
-}
 
 std::unique_ptr<PointList> FilledList() {
   auto list = std::make_unique<PointList>();
@@ -71,8 +56,8 @@ std::vector<std::int32_t> QueryIndexes() {
 }
 
 void Report(benchmark::State& state, double seconds, std::int64_t runs) {
-  state.counters["x_sort"] = seconds / static_cast<double>(runs) / SortSeconds();
-  state.counters["sort_ms"] = SortSeconds() * 1e3;
+  state.counters["x_sort"] = seconds / static_cast<double>(runs) / SortSeconds(kPoints);
+  state.counters["sort_ms"] = SortSeconds(kPoints) * 1e3;
 }
 
 void BM_SortYardstick(benchmark::State& state) {

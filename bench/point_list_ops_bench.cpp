@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/yardstick.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "terrain/model/point_list.h"
+
+using mdv::bench::SortSeconds;
 
 namespace {
 
@@ -31,23 +35,6 @@ std::vector<double> RandomDoubles() {
   return v;
 }
 
-// Seconds to sort a million doubles: the median of five runs.
-double YardstickSeconds() {
-  static const double seconds = [] {
-    const std::vector<double> data = RandomDoubles();
-    std::vector<double> times;
-    for (int r = 0; r < 5; ++r) {
-      std::vector<double> v = data;
-      const auto t0 = Clock::now();
-      std::sort(v.begin(), v.end());
-      times.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-      benchmark::DoNotOptimize(v.data());
-    }
-    std::sort(times.begin(), times.end());
-    return times[2];
-  }();
-  return seconds;
-}
 
 // A survey in projected coordinates: a million points about a metre apart over a
 // square kilometre, in the order a surveyor walks the rows, with `dup_share` of them
@@ -86,7 +73,7 @@ const PointList& DirtySurvey() {
 }
 
 void ReportRatio(benchmark::State& state, double seconds) {
-  state.counters["x_sort"] = seconds / static_cast<double>(state.iterations()) / YardstickSeconds();
+  state.counters["x_sort"] = seconds / static_cast<double>(state.iterations()) / SortSeconds(1000000);
 }
 
 void BM_Yardstick_SortMillionDoubles(benchmark::State& state) {

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/yardstick.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +18,8 @@
 
 #include "terrain/model/triangle_mesh.h"
 
+using mdv::bench::SortSeconds;
+
 namespace {
 
 using mdv::terrain::TriangleMesh;
@@ -25,25 +29,6 @@ constexpr int kSide = 1000;  // points per side: 1M points, 2 x 999^2 triangles
 constexpr int kQueries = 100'000;
 constexpr double kX0 = 500000, kY0 = 5000000;  // survey-like map coordinates
 
-// Seconds for std::sort of n random doubles: the best of five runs.
-double SortSeconds(std::size_t n) {
-  static std::map<std::size_t, double> cache;
-  auto it = cache.find(n);
-  if (it != cache.end()) return it->second;
-  std::mt19937_64 rng(7);
-  std::uniform_real_distribution<double> u(0, 1);
-  std::vector<double> keys(n);
-  for (double& k : keys) k = u(rng);
-  double best = 1e9;
-  for (int run = 0; run < 5; ++run) {
-    std::vector<double> copy = keys;
-    const auto t0 = Clock::now();
-    std::sort(copy.begin(), copy.end());
-    benchmark::DoNotOptimize(copy.data());
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  return cache[n] = best;
-}
 
 // A jittered grid split into triangles as the triangulation writes them (clockwise),
 // re-indexed.

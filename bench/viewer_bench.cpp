@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/yardstick.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -19,6 +21,8 @@
 #include "drawing/canvas/daviv3i.h"
 #include "platform/host_objects.h"
 
+using mdv::bench::SortSeconds;
+
 namespace {
 
 using mdv::base::InvokeKind;
@@ -31,24 +35,6 @@ constexpr std::int32_t kColour = 0x3C8C50;
 
 std::size_t TriangleCount() { return 2u * (kSide - 1) * (kSide - 1); }
 
-// Seconds for std::sort of n random doubles: the best of five runs.
-double SortSeconds(std::size_t n) {
-  static double cached = 0;
-  if (cached > 0) return cached;
-  std::mt19937_64 rng(7);
-  std::uniform_real_distribution<double> u(0, 1);
-  std::vector<double> keys(n);
-  for (double& k : keys) k = u(rng);
-  double best = 1e9;
-  for (int run = 0; run < 5; ++run) {
-    std::vector<double> copy = keys;
-    const auto t0 = Clock::now();
-    std::sort(copy.begin(), copy.end());
-    benchmark::DoNotOptimize(copy.data());
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  return cached = best;
-}
 
 // Rolling hills on a jittered grid, added through the late-bound members the terrain
 // library calls (names looked up once, then invoked by id).

@@ -1,0 +1,15 @@
+#pragma once
+// Yardsticks measured in the same run as the figures they scale, so a benchmark
+// reports "x times a sort" instead of machine-dependent seconds.
+
+#include <cstddef>
+
+namespace mdv::bench {
+
+// Seconds for std::sort of n random doubles: the best of five runs, cached per n.
+double SortSeconds(std::size_t n);
+
+// Seconds for a memcpy of `bytes` between two touched buffers: the best of five runs.
+double MemcpySeconds(std::size_t bytes);
+
+}  // namespace mdv::bench
