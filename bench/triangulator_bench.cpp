@@ -2,7 +2,7 @@
 // regular grid, and survey-like data (1000-vertex hull, holes, 2000 breaklines).
 //
 // Counters, all from the same run:
-//   sort_ms        yardstick: std::sort of as many random doubles as points
+//   sort_ms        yardstick: std::sort of as many random doubles as points (yardstick.h)
 //   init_ms        Initialise (copy, constraint merge, hull, kept vertices)
 //   sweep_ms       X sort and Delaunay sweep (INITTRI .. the next phase)
 //   constraints_ms breaklines, outer and hole removal
@@ -28,13 +28,12 @@
 #include <memory>
 #include <numbers>
 #include <random>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "base/collection.h"
-#include "base/object.h"
 #include "base/variant.h"
+#include "bench/yardstick.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
@@ -50,50 +49,13 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 
 double HeapMB() { return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0); }
 
-// The yardstick: best of three sorts of n random doubles.
-double SortMs(std::int64_t n) {
-  std::mt19937_64 rng(99);
-  std::uniform_real_distribution<double> u(0, 1);
-  std::vector<double> keys(static_cast<size_t>(n));
-  double best = 1e300;
-  for (int round = 0; round < 3; ++round) {
-    for (double& k : keys) k = u(rng);
-    const auto t0 = Clock::now();
-    std::sort(keys.begin(), keys.end());
-    best = std::min(best, Ms(Clock::now() - t0));
-    benchmark::DoNotOptimize(keys.data());
-  }
-  return best;
+// A constraint list for the collection.
+std::shared_ptr<PointList> Constraint(cEnumModel model, const Ring& ring) {
+  auto list = std::make_shared<PointList>();
+  list->Model = model;
+  for (const PlanPoint& p : ring) list->AddVertex(p.X, p.Y, 0);
+  return list;
 }
-
-// A constraint list for the collection: any object with Model, Count and GetPoint.
-class ConstraintList : public base::Dispatch<ConstraintList> {
- public:
-  ConstraintList(cEnumModel model, Ring ring) : model_(model), ring_(std::move(ring)) {}
-  static std::vector<base::DispatchMember<ConstraintList>> Members() {
-    using base::InvokeKind;
-    using base::Variant;
-    return {
-        {"Model", InvokeKind::PropertyGet,
-         [](ConstraintList& c, std::span<Variant>) { return Variant(static_cast<std::int32_t>(c.model_)); }},
-        {"Count", InvokeKind::PropertyGet,
-         [](ConstraintList& c, std::span<Variant>) { return Variant(static_cast<std::int32_t>(c.ring_.size())); }},
-        {"GetPoint", InvokeKind::Method,
-         [](ConstraintList& c, std::span<Variant> a) {
-           const PlanPoint& p = c.ring_[static_cast<size_t>(a[0].ToLong() - 1)];
-           a[1] = p.X;
-           a[2] = p.Y;
-           a[3] = 0.0;
-           a[4] = 0.0;
-           return Variant();
-         }},
-    };
-  }
-
- private:
-  cEnumModel model_;
-  Ring ring_;
-};
 
 struct Input {
   std::vector<TerrainPoint> points;
@@ -113,7 +75,8 @@ Input Grid(std::int64_t n) {
   Input in;
   for (std::int64_t i = 0; i < side; ++i) {
     for (std::int64_t j = 0; j < side; ++j) {
-      in.points.push_back({static_cast<double>(i), static_cast<double>(j), static_cast<double>((i * j) % 17), 0});
+      in.points.push_back(
+          {static_cast<double>(i), static_cast<double>(j), static_cast<double>((i * j) % 17), 0});
     }
   }
   std::mt19937_64 rng(2);
@@ -141,8 +104,8 @@ Input Survey(std::int64_t n) {
     return ring;
   };
   in.constraints = std::make_shared<base::Collection>();
-  in.constraints->Add(base::Variant(std::make_shared<ConstraintList>(
-      csHull, star(kOx + 500, kOy + 500, 470, 490, 1000))));
+  in.constraints->Add(
+      base::Variant(Constraint(csHull, star(kOx + 500, kOy + 500, 470, 490, 1000))));
   // Cells of a 48 x 48 lattice inside radius 400: breaklines, every 60th a hole.
   constexpr int kCells = 48;
   const double cell = kSide / kCells;
@@ -152,8 +115,8 @@ Input Survey(std::int64_t n) {
       const double x0 = kOx + cx * cell, y0 = kOy + cy * cell;
       if (std::hypot(x0 + cell / 2 - kOx - 500, y0 + cell / 2 - kOy - 500) > 440) continue;
       if ((cx * 7 + cy * 13) % 60 == 0 && holes < 20) {
-        in.constraints->Add(base::Variant(std::make_shared<ConstraintList>(
-            csHole, star(x0 + cell / 2, y0 + cell / 2, cell * 0.2, cell * 0.35, 9))));
+        in.constraints->Add(base::Variant(
+            Constraint(csHole, star(x0 + cell / 2, y0 + cell / 2, cell * 0.2, cell * 0.35, 9))));
         ++holes;
         continue;
       }
@@ -161,7 +124,7 @@ Input Survey(std::int64_t n) {
       for (int k = 0; k < 4; ++k) {
         line.push_back({x0 + cell * (0.1 + 0.27 * k), y0 + cell * (0.2 + 0.6 * u(rng))});
       }
-      in.constraints->Add(base::Variant(std::make_shared<ConstraintList>(csPath, line)));
+      in.constraints->Add(base::Variant(Constraint(csPath, line)));
       ++lines;
     }
   }
@@ -178,7 +141,7 @@ struct KeepMemoryMapped {
 void Run(benchmark::State& state, Input (*make)(std::int64_t)) {
   const std::int64_t n = state.range(0);
   const Input in = make(n);
-  const double sort_ms = SortMs(static_cast<std::int64_t>(in.points.size()));
+  const double sort_ms = 1000 * bench::SortSeconds(in.points.size());
 
   Status status;
   status.SetDelay(0.5);
@@ -251,9 +214,24 @@ void BM_TriangulateUniform(benchmark::State& state) { Run(state, Uniform); }
 void BM_TriangulateGrid(benchmark::State& state) { Run(state, Grid); }
 void BM_TriangulateSurvey(benchmark::State& state) { Run(state, Survey); }
 
-BENCHMARK(BM_TriangulateUniform)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_TriangulateGrid)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_TriangulateSurvey)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_TriangulateUniform)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_TriangulateGrid)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+BENCHMARK(BM_TriangulateSurvey)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace
 }  // namespace mdv::terrain

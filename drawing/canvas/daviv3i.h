@@ -169,8 +169,10 @@ class Daviv3I : public base::Dispatch<Daviv3I> {
   // number.
   std::int32_t NewPoly(std::int32_t NumObj, std::int32_t Color,
                        const std::shared_ptr<TexturePicture>& Texture = nullptr);
-  // Printing and the print preview need the printer and the preview dialog: Error 5
-  // until they are available.
+  // Prints the scene on one page of the platform's printer, then returns to the
+  // picture box (light and camera from AutoCenter). On an error the printer switch goes
+  // off, the page is discarded and the back buffer returns to the picture box. Error 91
+  // before Init. The print preview needs the preview dialog: Error 5 until it exists.
   void Print3D();
   void PrintPreview(const std::shared_ptr<platform::HostSurface>& PictureBox,
                     const std::string& Language = {});

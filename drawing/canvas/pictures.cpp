@@ -1,6 +1,7 @@
 // Canvas pictures: image files placed in world boxes (dwPicture), the per-canvas pool
 // that reads each file once, and the background picture painted by Cls.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -46,13 +47,17 @@ double PrinterFactor() {
 }
 
 // Tiles the image over the area from (left, top), W wide and H high, with k printer
-// dots per image pixel. Tiles beyond the right or bottom edge of what dc can draw are
-// not visited: they would paint nothing, and a huge frame would take forever.
+// dots per image pixel. Only tiles that can reach what dc draws are visited: far
+// outside it whole rows and columns are stepped over at once (they would paint
+// nothing), so a frame far larger than the raster costs no more than the raster.
 void PaintTiles(CDIB& image, gdi::HDC dc, float left, float top, float W, float H, float iw,
                 float ih, float k) {
+  double left_edge = -3.0e38, top_edge = -3.0e38;
   float right_edge = 3.0e38f, bottom_edge = 3.0e38f;
   gdi::RECT drawable{};
   if (gdi::GetClipBox(dc, &drawable) != gdi::REGION_ERROR) {
+    left_edge = drawable.left;
+    top_edge = drawable.top;
     right_edge = static_cast<float>(drawable.right);
     bottom_edge = static_cast<float>(drawable.bottom);
   }
@@ -63,7 +68,7 @@ void PaintTiles(CDIB& image, gdi::HDC dc, float left, float top, float W, float 
   float th = ih * k;
   if (tw > area_w) tw = area_w;
   if (th > area_h) th = area_h;
-  // No tile size, no tiles: a division by zero left the original's step undone.
+  // No tile size, no tiles: the original's division by zero left the step undone.
   if (!(tw > 0) || !(k > 0)) return;
   const float cols = area_w / tw;
   const float rows = th > 0 ? area_h / th : 0;
@@ -80,22 +85,40 @@ void PaintTiles(CDIB& image, gdi::HDC dc, float left, float top, float W, float 
     if (dw == 0 || dh == 0 || s_w == 0 || s_h == 0) return;
     image.StretchTo(dc, base::CLng(x), base::CLng(y), w, h, s_w, s_h);
   };
-  const auto last_row = static_cast<std::int64_t>(std::floor(rows)) + 1;
+  // Below this many tiles out of reach the steps are taken one by one, exactly as the
+  // positions add up.
+  constexpr double kJump = 1024;
+  const double last_row = std::floor(static_cast<double>(rows)) + 1;
+  double row = 1;
   float y = top;
-  for (std::int64_t row = 1; row <= last_row; ++row) {
+  if (th > 0) {
+    const double above = std::min(std::floor((top_edge - y) / th) - 1, last_row - 1);
+    if (above > kJump) {
+      row += above;
+      y = static_cast<float>(y + above * th);
+    }
+  }
+  for (; row <= last_row; ++row) {
     if (y > bottom_edge) break;
     const bool last = row == last_row;
     const float h = last ? th * fr : th;
     const float src_h = last ? sh * fr : sh;
     float x = left + mx;
-    for (std::int64_t col = 1; static_cast<float>(col) <= cols; ++col) {
+    double col = 1;
+    const double before = std::min(std::floor((left_edge - x) / tw) - 1,
+                                   std::floor(static_cast<double>(cols)));
+    if (before > kJump) {
+      col += before;
+      x = static_cast<float>(x + before * tw);
+    }
+    for (; col <= cols; ++col) {
       if (x > right_edge) break;
       tile(x, y, tw, h, sw, src_h);
       x += tw;
     }
     if (x <= right_edge) tile(x, y, tw * fc, h, sw * fc, src_h);
-    y += th;
     if (!(th > 0)) break;
+    y += th;
   }
 }
 

@@ -48,7 +48,7 @@ Plandrix::~Plandrix() {
 void Plandrix::Init(std::shared_ptr<platform::HostSurface> Dest) {
   if (!Dest) ObjectNotSet();
   if (Dest->ScaleMode() != platform::kScalePixels) Dest->ScaleMode(platform::kScalePixels);
-  // A printer target sizes the buffer from the printer's page; that comes with printing.
+  if (InitOnPrinter(Dest)) return;
   Target = std::move(Dest);
   BackBuffer.Init(Target->hDC(), base::CLng(Target->ScaleWidth()),
                   base::CLng(Target->ScaleHeight()));

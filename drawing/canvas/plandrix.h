@@ -380,6 +380,8 @@ class Plandrix : public base::Dispatch<Plandrix> {
   // Printing: the printer page's width and nine tenths of its height in millimetres,
   // discarding the printer's current document.
   void PrinterPaperMillimetres(double& pw, double& ph);
+  // Init's printer branch: false, with nothing done, when Dest is not a printer.
+  bool InitOnPrinter(const std::shared_ptr<platform::HostSurface>& Dest);
 
   // Zoom, pan and scroll bars.
   void LayoutScrollBars();

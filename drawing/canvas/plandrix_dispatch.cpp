@@ -271,6 +271,8 @@ std::vector<base::DispatchMember<Plandrix>> Plandrix::Members() {
   AppendTextMembers(members);
   AppendImageMembers(members);
   AppendRulerMembers(members);
+  AppendPrintMembers(members);
+  AppendMetafileMembers(members);
   return members;
 }
 

@@ -16,5 +16,7 @@ void AppendCaptureMembers(PlandrixMembers& members);  // capture modes, knots
 void AppendTextMembers(PlandrixMembers& members);     // texts and stroke fonts
 void AppendImageMembers(PlandrixMembers& members);    // images and pictures
 void AppendRulerMembers(PlandrixMembers& members);    // rulers, control rectangle
+void AppendPrintMembers(PlandrixMembers& members);    // printing, image output, utilities
+void AppendMetafileMembers(PlandrixMembers& members);  // metafile recording
 
 }  // namespace mdv::drawing

@@ -7,15 +7,4 @@
 
 namespace mdv::drawing {
 
-// Pre-print overlay of the bound print dialog (printing).
-void Plandrix::DrawPrePrint() {}
-
-// Display mode restore (printing): no mode is ever changed yet.
-void Plandrix::DEVMode_Reset() {}
-
-// Paper of the printer page (printing).
-void Plandrix::PrinterPaperMillimetres(double& /*pw*/, double& /*ph*/) {
-  throw base::Error(base::kErrInvalidCall, "No printer page is available");
-}
-
 }  // namespace mdv::drawing

@@ -113,7 +113,7 @@ TEST(Daviv3IDispatch, PropertiesAndErrorsOfLateBoundCalls) {
        base::kErrTypeMismatch},
       {"NewPoly", {Variant(std::int32_t{1}), Variant(std::int32_t{0})}, base::kErrSubscript},
       {"Init", {Variant("not a picture box")}, base::kErrTypeMismatch},
-      {"Print3D", {}, base::kErrInvalidCall},
+      {"Print3D", {}, base::kErrObjectNotSet},  // no picture box to come back to
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -129,6 +129,17 @@ TEST_F(Pictures, EachModePaintsTheFrameItsWay) {
   }
 }
 
+TEST_F(Pictures, TilingAHugeFrameVisitsOnlyTheRaster) {
+  // 2e6 pixels square around the view: the tiles meeting the raster are found without
+  // walking the ones before them, aligned as if they had been.
+  double w = 2e6, h = 2e6;
+  EXPECT_EQ(canvas->dwPicture(-1e6, -1e6, png, w, h, Variant(3)), 0);
+  EXPECT_EQ(At(0, 0), kRed);
+  EXPECT_EQ(At(2, 0), kBlue);
+  EXPECT_EQ(At(1, 1), kBlack);
+  EXPECT_EQ(At(38, 29), kGrey);  // 38 = 3 x 12 + 2, 29 odd: a tile's bottom-right pixel
+}
+
 TEST_F(Pictures, AZeroSideTakesTheNaturalSizeOfBoth) {
   struct Case {
     double w, h;

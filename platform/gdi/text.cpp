@@ -348,13 +348,16 @@ int DrawText(HDC dc, std::string_view text, RECT* rect, std::uint32_t format) {
   }
 
   TextPaint p = MakePaint(t, rf, lf);
+  bool visible = true;
   if (!(format & DT_NOCLIP)) {
     RECT& box = p.target.clip.box;
     box.left = std::max(box.left, rect->left);
     box.top = std::max(box.top, rect->top);
     box.right = std::min(box.right, rect->right);
     box.bottom = std::min(box.bottom, rect->bottom);
-    if (box.left >= box.right || box.top >= box.bottom) return result;
+    // A recorder still gets the lines that fall outside the DC's own bitmap.
+    visible = box.left < box.right && box.top < box.bottom;
+    if (!visible && !t.dc->recorder) return result;
   }
   std::vector<std::pair<i64, i64>> underlines;
   for (const Line& l : lines) {
@@ -377,7 +380,7 @@ int DrawText(HDC dc, std::string_view text, RECT* rect, std::uint32_t format) {
           std::u32string_view(s.chars.data() + l.first, l.last - l.first),
           (format & DT_NOCLIP) ? nullptr : rect);
     }
-    DrawRun(p, s, l.first, l.last, x, y, 0, rf.ascent, underlines);
+    if (visible) DrawRun(p, s, l.first, l.last, x, y, 0, rf.ascent, underlines);
     y += line_height;
   }
   return result;

@@ -1,0 +1,835 @@
+// The metafile recorder: a gdi::Recorder per metafile DC turns the calls into records of
+// the plain (16-bit word) or enhanced (32-bit) layout, kept in memory until the close.
+
+#include "platform/metafile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "base/cp1252.h"
+#include "base/error.h"
+
+namespace mdv::platform {
+
+namespace {
+
+// ---- Little-endian byte building ---------------------------------------------------------
+
+void U8(std::string& b, std::uint32_t v) { b.push_back(static_cast<char>(v & 0xFF)); }
+void U16(std::string& b, std::uint32_t v) {
+  U8(b, v);
+  U8(b, v >> 8);
+}
+void U32(std::string& b, std::uint32_t v) {
+  U16(b, v & 0xFFFF);
+  U16(b, v >> 16);
+}
+void I32(std::string& b, std::int32_t v) { U32(b, static_cast<std::uint32_t>(v)); }
+void F32(std::string& b, float v) {
+  std::uint32_t u;
+  std::memcpy(&u, &v, 4);
+  U32(b, u);
+}
+// Plain metafiles hold 16-bit coordinates; larger ones are held to the range rather than
+// wrapped to the other side of the picture.
+std::uint16_t Word16(std::int64_t v) {
+  v = std::clamp<std::int64_t>(v, std::numeric_limits<std::int16_t>::min(),
+                               std::numeric_limits<std::int16_t>::max());
+  return static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
+}
+
+std::u32string DecodeUtf8(std::string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const int n = c < 0x80                ? 0
+                  : (c & 0xE0) == 0xC0 ? 1
+                  : (c & 0xF0) == 0xE0 ? 2
+                  : (c & 0xF8) == 0xF0 ? 3
+                                       : -1;
+    bool ok = n >= 0 && i + static_cast<std::size_t>(n) < s.size();
+    char32_t cp = n <= 0 ? c : c & (0x3F >> n);
+    for (int k = 1; ok && k <= n; ++k) {
+      const auto d = static_cast<unsigned char>(s[i + k]);
+      ok = (d & 0xC0) == 0x80;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(0xFFFD);  // a broken sequence stands for one replacement character
+      ++i;
+      continue;
+    }
+    out.push_back(cp);
+    i += static_cast<std::size_t>(n) + 1;
+  }
+  return out;
+}
+
+std::string EncodeUtf8(std::u32string_view s) {
+  std::string out;
+  for (char32_t c : s) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+int StockIndex(gdi::HGDIOBJ object) {
+  for (int i = gdi::WHITE_BRUSH; i <= gdi::DEFAULT_GUI_FONT; ++i) {
+    const gdi::HGDIOBJ stock = gdi::GetStockObject(i);
+    if (stock != 0 && stock == object) return i;
+  }
+  return -1;
+}
+
+// ---- The part both layouts share: which pen, brush and font the records have selected --
+
+class Recording : public gdi::Recorder {
+ public:
+  Recording(gdi::HDC dc, std::string file_name) : dc_(dc), file_name_(std::move(file_name)) {}
+
+  const std::string& file_name() const { return file_name_; }
+  virtual std::string Finish() const = 0;
+
+  void SelectObject(gdi::HGDIOBJ object) override {
+    const int k = KindIndex(object);
+    if (k < 0) return;
+    Selected& cur = current_[k];
+    if (cur.valid && cur.handle == object) return;
+    const Selected next = Realize(object);
+    EmitSelect(next.index);
+    if (cur.valid && cur.own) {
+      EmitDelete(cur.index);
+      FreeSlot(cur.index);
+    }
+    cur = next;
+  }
+
+  void FillRect(const gdi::RECT& rect, gdi::HBRUSH brush) override {
+    // The rectangle is filled with a brush that is not selected: select it for one
+    // pattern blit, then put the DC's own brush back.
+    if (!current_[1].valid) SelectObject(gdi::GetCurrentObject(dc_, gdi::OBJ_BRUSH));
+    if (current_[1].handle == brush) {
+      EmitPatBlt(rect);
+      return;
+    }
+    const Selected temp = Realize(brush);
+    EmitSelect(temp.index);
+    EmitPatBlt(rect);
+    EmitSelect(current_[1].index);
+    if (temp.own) {
+      EmitDelete(temp.index);
+      FreeSlot(temp.index);
+    }
+  }
+
+  void SetTextAlign(std::uint32_t align) override {
+    text_align_ = align;
+    EmitTextAlign(align);
+  }
+
+  void TextLine(int x, int y, std::u32string_view text, const gdi::RECT* clip) override {
+    // DrawText places each line by its top-left corner whatever the DC's alignment.
+    const std::uint32_t align = text_align_;
+    if (align != 0) EmitTextAlign(0);
+    EmitText(x, y, text, clip);
+    if (align != 0) EmitTextAlign(align);
+  }
+  void TextOut(int x, int y, std::string_view text) override {
+    EmitText(x, y, DecodeUtf8(text), nullptr);
+  }
+
+ protected:
+  struct Selected {
+    bool valid = false;
+    bool own = false;  // a created object (not a stock reference) that the records own
+    gdi::HGDIOBJ handle = 0;
+    std::uint32_t index = 0;
+  };
+
+  virtual Selected Realize(gdi::HGDIOBJ object) = 0;
+  virtual void EmitSelect(std::uint32_t index) = 0;
+  virtual void EmitDelete(std::uint32_t index) = 0;
+  virtual void EmitPatBlt(const gdi::RECT& rect) = 0;
+  virtual void EmitTextAlign(std::uint32_t align) = 0;
+  virtual void EmitText(int x, int y, std::u32string_view text, const gdi::RECT* clip) = 0;
+
+  static int KindIndex(gdi::HGDIOBJ object) {
+    switch (gdi::GetObjectType(object)) {
+      case gdi::OBJ_PEN:
+        return 0;
+      case gdi::OBJ_BRUSH:
+        return 1;
+      case gdi::OBJ_FONT:
+        return 2;
+      default:
+        return -1;
+    }
+  }
+
+  // The lowest free slot at or above `first`, as the object tables of both layouts fill.
+  std::uint32_t AllocSlot(std::uint32_t first) {
+    if (used_.size() < first) used_.resize(first, true);
+    std::uint32_t i = first;
+    while (i < used_.size() && used_[i]) ++i;
+    if (i == used_.size()) used_.push_back(false);
+    used_[i] = true;
+    table_size_ = std::max<std::uint32_t>(table_size_, i + 1);
+    return i;
+  }
+  void FreeSlot(std::uint32_t index) {
+    if (index < used_.size()) used_[index] = false;
+  }
+
+  gdi::HDC dc_;
+  std::string file_name_;
+  Selected current_[3];
+  std::vector<bool> used_;
+  std::uint32_t table_size_ = 0;
+  std::uint32_t text_align_ = 0;
+};
+
+// ---- Plain metafile ------------------------------------------------------------------------
+
+constexpr std::uint16_t META_SETBKCOLOR = 0x0201;
+constexpr std::uint16_t META_SETBKMODE = 0x0102;
+constexpr std::uint16_t META_SETROP2 = 0x0104;
+constexpr std::uint16_t META_SETPOLYFILLMODE = 0x0106;
+constexpr std::uint16_t META_SETTEXTCOLOR = 0x0209;
+constexpr std::uint16_t META_SETTEXTALIGN = 0x012E;
+constexpr std::uint16_t META_MOVETO = 0x0214;
+constexpr std::uint16_t META_LINETO = 0x0213;
+constexpr std::uint16_t META_POLYLINE = 0x0325;
+constexpr std::uint16_t META_POLYGON = 0x0324;
+constexpr std::uint16_t META_RECTANGLE = 0x041B;
+constexpr std::uint16_t META_SETPIXEL = 0x041F;
+constexpr std::uint16_t META_PATBLT = 0x061D;
+constexpr std::uint16_t META_TEXTOUT = 0x0521;
+constexpr std::uint16_t META_EXTTEXTOUT = 0x0A32;
+constexpr std::uint16_t META_SELECTOBJECT = 0x012D;
+constexpr std::uint16_t META_DELETEOBJECT = 0x01F0;
+constexpr std::uint16_t META_CREATEPENINDIRECT = 0x02FA;
+constexpr std::uint16_t META_CREATEBRUSHINDIRECT = 0x02FC;
+constexpr std::uint16_t META_CREATEFONTINDIRECT = 0x02FB;
+constexpr std::uint32_t kPatCopy = 0x00F00021;
+constexpr std::uint16_t kEtoClipped = 0x0004;
+
+class WmfRecording final : public Recording {
+ public:
+  using Recording::Recording;
+
+  std::string Finish() const override {
+    std::string out;
+    const std::uint32_t total_words = 9 + static_cast<std::uint32_t>(body_.size() / 2) + 3;
+    U16(out, 1);       // files carry the memory type, as readers expect
+    U16(out, 9);       // header size in words
+    U16(out, 0x0300);  // version
+    U32(out, total_words);
+    U16(out, table_size_);
+    U32(out, std::max<std::uint32_t>(max_record_, 3));
+    U16(out, 0);
+    out += body_;
+    U32(out, 3);  // META_EOF
+    U16(out, 0);
+    return out;
+  }
+
+  void MoveTo(int x, int y) override { Words(META_MOVETO, {Word16(y), Word16(x)}); }
+  void LineTo(int x, int y) override { Words(META_LINETO, {Word16(y), Word16(x)}); }
+  void Polyline(const gdi::POINT* points, int count) override {
+    Points(META_POLYLINE, points, count);
+  }
+  void Polygon(const gdi::POINT* points, int count) override {
+    Points(META_POLYGON, points, count);
+  }
+  void PolyBezier(const gdi::POINT* points, int count) override {
+    // The plain layout has no curves: the same chords the raster layer draws.
+    std::vector<gdi::POINT> out{points[0]};
+    for (int c = 0; c + 3 < count; c += 3) {
+      const double x0 = points[c].x, y0 = points[c].y, x1 = points[c + 1].x,
+                   y1 = points[c + 1].y, x2 = points[c + 2].x, y2 = points[c + 2].y,
+                   x3 = points[c + 3].x, y3 = points[c + 3].y;
+      const double length = std::hypot(x1 - x0, y1 - y0) + std::hypot(x2 - x1, y2 - y1) +
+                            std::hypot(x3 - x2, y3 - y2);
+      const int n = static_cast<int>(std::clamp(std::ceil(length / 4.0), 1.0, 1024.0));
+      for (int j = 1; j <= n; ++j) {
+        gdi::POINT p = points[c + 3];
+        if (j < n) {
+          const double u = static_cast<double>(j) / n, v = 1.0 - u;
+          const double b0 = v * v * v, b1 = 3 * v * v * u, b2 = 3 * v * u * u, b3 = u * u * u;
+          p.x = static_cast<std::int32_t>(std::floor(b0 * x0 + b1 * x1 + b2 * x2 + b3 * x3 + 0.5));
+          p.y = static_cast<std::int32_t>(std::floor(b0 * y0 + b1 * y1 + b2 * y2 + b3 * y3 + 0.5));
+        }
+        if (p.x != out.back().x || p.y != out.back().y) out.push_back(p);
+      }
+    }
+    if (out.size() == 1) out.push_back(out[0]);
+    Points(META_POLYLINE, out.data(), static_cast<int>(out.size()));
+  }
+  void Rectangle(int left, int top, int right, int bottom) override {
+    Words(META_RECTANGLE, {Word16(bottom), Word16(right), Word16(top), Word16(left)});
+  }
+  void SetPixel(int x, int y, gdi::COLORREF color) override {
+    Words(META_SETPIXEL,
+          {static_cast<std::uint16_t>(color & 0xFFFF), static_cast<std::uint16_t>(color >> 16),
+           Word16(y), Word16(x)});
+  }
+  void SetBkColor(gdi::COLORREF color) override { Colour(META_SETBKCOLOR, color); }
+  void SetTextColor(gdi::COLORREF color) override { Colour(META_SETTEXTCOLOR, color); }
+  void SetBkMode(int mode) override { Words(META_SETBKMODE, {Word16(mode)}); }
+  void SetROP2(int mode) override { Words(META_SETROP2, {Word16(mode)}); }
+  void SetPolyFillMode(int mode) override { Words(META_SETPOLYFILLMODE, {Word16(mode)}); }
+
+ private:
+  Selected Realize(gdi::HGDIOBJ object) override {
+    Selected s{true, true, object, AllocSlot(0)};
+    std::string p;
+    switch (gdi::GetObjectType(object)) {
+      case gdi::OBJ_PEN: {
+        gdi::LOGPEN lp;
+        gdi::GetObject(object, sizeof lp, &lp);
+        U16(p, lp.lopnStyle);
+        U16(p, Word16(lp.lopnWidth.x));
+        U16(p, 0);
+        U32(p, lp.lopnColor);
+        Record(META_CREATEPENINDIRECT, p);
+        break;
+      }
+      case gdi::OBJ_BRUSH: {
+        gdi::LOGBRUSH lb;
+        gdi::GetObject(object, sizeof lb, &lb);
+        U16(p, lb.lbStyle);
+        U32(p, lb.lbColor);
+        U16(p, 0);
+        Record(META_CREATEBRUSHINDIRECT, p);
+        break;
+      }
+      default: {
+        gdi::LOGFONT lf;
+        gdi::GetObject(object, sizeof lf, &lf);
+        for (std::int32_t v : {lf.lfHeight, lf.lfWidth, lf.lfEscapement, lf.lfOrientation,
+                               lf.lfWeight}) {
+          U16(p, Word16(v));
+        }
+        for (std::uint8_t v : {lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet,
+                               lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality,
+                               lf.lfPitchAndFamily}) {
+          U8(p, v);
+        }
+        std::string face = base::Utf8ToCp1252(
+            std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, gdi::LF_FACESIZE)));
+        face.resize(gdi::LF_FACESIZE - 1);
+        face.push_back('\0');
+        p += face;
+        Record(META_CREATEFONTINDIRECT, p);
+        break;
+      }
+    }
+    return s;
+  }
+  void EmitSelect(std::uint32_t index) override { Words(META_SELECTOBJECT, {Word16(index)}); }
+  void EmitDelete(std::uint32_t index) override { Words(META_DELETEOBJECT, {Word16(index)}); }
+  void EmitPatBlt(const gdi::RECT& r) override {
+    Words(META_PATBLT, {static_cast<std::uint16_t>(kPatCopy & 0xFFFF),
+                        static_cast<std::uint16_t>(kPatCopy >> 16),
+                        Word16(std::int64_t{r.bottom} - r.top),
+                        Word16(std::int64_t{r.right} - r.left),
+                        Word16(r.top), Word16(r.left)});
+  }
+  void EmitTextAlign(std::uint32_t align) override { Words(META_SETTEXTALIGN, {Word16(align)}); }
+  void EmitText(int x, int y, std::u32string_view text, const gdi::RECT* clip) override {
+    std::string s = base::Utf8ToCp1252(EncodeUtf8(text));
+    const std::size_t length = std::min<std::size_t>(s.size(), 0x7FFF);
+    s.resize(length);
+    if (s.size() % 2) s.push_back('\0');
+    std::string p;
+    if (!clip) {
+      U16(p, static_cast<std::uint32_t>(length));
+      p += s;
+      U16(p, Word16(y));
+      U16(p, Word16(x));
+      Record(META_TEXTOUT, p);
+      return;
+    }
+    U16(p, Word16(y));
+    U16(p, Word16(x));
+    U16(p, static_cast<std::uint32_t>(length));
+    U16(p, kEtoClipped);
+    for (std::int32_t v : {clip->left, clip->top, clip->right, clip->bottom}) U16(p, Word16(v));
+    p += s;
+    Record(META_EXTTEXTOUT, p);
+  }
+
+  void Record(std::uint16_t function, const std::string& params) {
+    const std::uint32_t words = 3 + static_cast<std::uint32_t>(params.size() / 2);
+    U32(body_, words);
+    U16(body_, function);
+    body_ += params;
+    max_record_ = std::max(max_record_, words);
+  }
+  void Words(std::uint16_t function, std::initializer_list<std::uint16_t> words) {
+    std::string p;
+    for (std::uint16_t w : words) U16(p, w);
+    Record(function, p);
+  }
+  void Colour(std::uint16_t function, gdi::COLORREF color) {
+    std::string p;
+    U32(p, color);
+    Record(function, p);
+  }
+  void Points(std::uint16_t function, const gdi::POINT* points, int count) {
+    std::string p;
+    const int n = std::min(count, 0x7FFF);
+    U16(p, static_cast<std::uint32_t>(n));
+    for (int i = 0; i < n; ++i) {
+      U16(p, Word16(points[i].x));
+      U16(p, Word16(points[i].y));
+    }
+    Record(function, p);
+  }
+
+  std::string body_;
+  std::uint32_t max_record_ = 0;
+};
+
+// ---- Enhanced metafile ---------------------------------------------------------------------
+
+constexpr std::uint32_t EMR_HEADER = 1;
+constexpr std::uint32_t EMR_SETPIXELV = 15;
+constexpr std::uint32_t EMR_EOF = 14;
+constexpr std::uint32_t EMR_SETBKMODE = 18;
+constexpr std::uint32_t EMR_SETPOLYFILLMODE = 19;
+constexpr std::uint32_t EMR_SETROP2 = 20;
+constexpr std::uint32_t EMR_SETTEXTALIGN = 22;
+constexpr std::uint32_t EMR_SETTEXTCOLOR = 24;
+constexpr std::uint32_t EMR_SETBKCOLOR = 25;
+constexpr std::uint32_t EMR_MOVETOEX = 27;
+constexpr std::uint32_t EMR_SELECTOBJECT = 37;
+constexpr std::uint32_t EMR_CREATEPEN = 38;
+constexpr std::uint32_t EMR_CREATEBRUSHINDIRECT = 39;
+constexpr std::uint32_t EMR_DELETEOBJECT = 40;
+constexpr std::uint32_t EMR_RECTANGLE = 43;
+constexpr std::uint32_t EMR_LINETO = 54;
+constexpr std::uint32_t EMR_BITBLT = 76;
+constexpr std::uint32_t EMR_EXTCREATEFONTINDIRECTW = 82;
+constexpr std::uint32_t EMR_EXTTEXTOUTW = 84;
+constexpr std::uint32_t EMR_POLYBEZIER16 = 85;
+constexpr std::uint32_t EMR_POLYGON16 = 86;
+constexpr std::uint32_t EMR_POLYLINE16 = 87;
+constexpr std::uint32_t kEmfSignature = 0x464D4520;  // " EMF"
+constexpr std::uint32_t kStockFlag = 0x80000000u;
+constexpr std::uint32_t kHeaderSize = 108;
+
+class EmfRecording final : public Recording {
+ public:
+  EmfRecording(gdi::HDC dc, std::string file_name, const gdi::RECT* frame)
+      : Recording(dc, std::move(file_name)), has_frame_(frame != nullptr) {
+    if (frame) frame_ = *frame;
+    device_ = {gdi::GetDeviceCaps(dc, gdi::HORZRES), gdi::GetDeviceCaps(dc, gdi::VERTRES)};
+    mm_ = {gdi::GetDeviceCaps(dc, gdi::HORZSIZE), gdi::GetDeviceCaps(dc, gdi::VERTSIZE)};
+  }
+
+  std::string Finish() const override {
+    const gdi::RECT bounds = bounded_ ? bounds_ : gdi::RECT{0, 0, -1, -1};
+    gdi::RECT frame = frame_;
+    if (!has_frame_) {
+      // 0.01 mm per pixel of the reference device.
+      auto hx = [&](std::int64_t v) {
+        return static_cast<std::int32_t>(device_.cx ? v * mm_.cx * 100 / device_.cx : 0);
+      };
+      auto hy = [&](std::int64_t v) {
+        return static_cast<std::int32_t>(device_.cy ? v * mm_.cy * 100 / device_.cy : 0);
+      };
+      frame = {hx(bounds.left), hy(bounds.top), hx(bounds.right), hy(bounds.bottom)};
+    }
+    std::string out;
+    U32(out, EMR_HEADER);
+    U32(out, kHeaderSize);
+    Rect(out, bounds);
+    Rect(out, frame);
+    U32(out, kEmfSignature);
+    U32(out, 0x00010000);  // version
+    U32(out, kHeaderSize + static_cast<std::uint32_t>(body_.size()) + 20);
+    U32(out, records_ + 2);
+    U16(out, std::max<std::uint32_t>(table_size_, 1));
+    U16(out, 0);
+    U32(out, 0);  // description: none
+    U32(out, 0);
+    U32(out, 0);  // palette entries
+    I32(out, device_.cx);
+    I32(out, device_.cy);
+    I32(out, mm_.cx);
+    I32(out, mm_.cy);
+    U32(out, 0);  // pixel format size, offset, OpenGL records
+    U32(out, 0);
+    U32(out, 0);
+    I32(out, mm_.cx * 1000);
+    I32(out, mm_.cy * 1000);
+    out += body_;
+    U32(out, EMR_EOF);
+    U32(out, 20);
+    U32(out, 0);   // palette entries
+    U32(out, 16);  // their offset
+    U32(out, 20);  // size of this record, read back from the end
+    return out;
+  }
+
+  void MoveTo(int x, int y) override {
+    Add(x, y);
+    Values(EMR_MOVETOEX, {x, y});
+  }
+  void LineTo(int x, int y) override {
+    Add(x, y);
+    Values(EMR_LINETO, {x, y});
+  }
+  void Polyline(const gdi::POINT* points, int count) override {
+    Points(EMR_POLYLINE16, points, count);
+  }
+  void Polygon(const gdi::POINT* points, int count) override {
+    Points(EMR_POLYGON16, points, count);
+  }
+  void PolyBezier(const gdi::POINT* points, int count) override {
+    Points(EMR_POLYBEZIER16, points, count);
+  }
+  void Rectangle(int left, int top, int right, int bottom) override {
+    Add(left, top);
+    Add(right - 1, bottom - 1);
+    Values(EMR_RECTANGLE, {left, top, right, bottom});
+  }
+  void SetPixel(int x, int y, gdi::COLORREF color) override {
+    Add(x, y);
+    Values(EMR_SETPIXELV, {x, y, static_cast<std::int32_t>(color)});
+  }
+  void SetBkColor(gdi::COLORREF color) override {
+    Values(EMR_SETBKCOLOR, {static_cast<std::int32_t>(color)});
+  }
+  void SetTextColor(gdi::COLORREF color) override {
+    Values(EMR_SETTEXTCOLOR, {static_cast<std::int32_t>(color)});
+  }
+  void SetBkMode(int mode) override { Values(EMR_SETBKMODE, {mode}); }
+  void SetROP2(int mode) override { Values(EMR_SETROP2, {mode}); }
+  void SetPolyFillMode(int mode) override { Values(EMR_SETPOLYFILLMODE, {mode}); }
+
+ private:
+  Selected Realize(gdi::HGDIOBJ object) override {
+    const int stock = StockIndex(object);
+    if (stock >= 0) {
+      return Selected{true, false, object, kStockFlag | static_cast<std::uint32_t>(stock)};
+    }
+    Selected s{true, true, object, AllocSlot(1)};
+    std::string p;
+    U32(p, s.index);
+    switch (gdi::GetObjectType(object)) {
+      case gdi::OBJ_PEN: {
+        gdi::LOGPEN lp;
+        gdi::GetObject(object, sizeof lp, &lp);
+        U32(p, lp.lopnStyle);
+        I32(p, lp.lopnWidth.x);
+        I32(p, 0);
+        U32(p, lp.lopnColor);
+        Record(EMR_CREATEPEN, p);
+        break;
+      }
+      case gdi::OBJ_BRUSH: {
+        gdi::LOGBRUSH lb;
+        gdi::GetObject(object, sizeof lb, &lb);
+        U32(p, lb.lbStyle);
+        U32(p, lb.lbColor);
+        U32(p, 0);
+        Record(EMR_CREATEBRUSHINDIRECT, p);
+        break;
+      }
+      default: {
+        gdi::LOGFONT lf;
+        gdi::GetObject(object, sizeof lf, &lf);
+        for (std::int32_t v : {lf.lfHeight, lf.lfWidth, lf.lfEscapement, lf.lfOrientation,
+                               lf.lfWeight}) {
+          I32(p, v);
+        }
+        for (std::uint8_t v : {lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet,
+                               lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality,
+                               lf.lfPitchAndFamily}) {
+          U8(p, v);
+        }
+        std::u16string face = Utf16(
+            DecodeUtf8(std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, gdi::LF_FACESIZE))));
+        face.resize(gdi::LF_FACESIZE - 1);
+        face.push_back(u'\0');
+        for (char16_t c : face) U16(p, c);
+        Record(EMR_EXTCREATEFONTINDIRECTW, p);
+        break;
+      }
+    }
+    return s;
+  }
+  void EmitSelect(std::uint32_t index) override {
+    Values(EMR_SELECTOBJECT, {static_cast<std::int32_t>(index)});
+  }
+  void EmitDelete(std::uint32_t index) override {
+    Values(EMR_DELETEOBJECT, {static_cast<std::int32_t>(index)});
+  }
+  void EmitPatBlt(const gdi::RECT& r) override {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    Add(r.left, r.top);
+    Add(r.right - 1, r.bottom - 1);
+    std::string p;
+    Rect(p, gdi::RECT{r.left, r.top, r.right - 1, r.bottom - 1});
+    for (std::int32_t v : {r.left, r.top, r.right - r.left, r.bottom - r.top}) I32(p, v);
+    U32(p, kPatCopy);
+    I32(p, 0);
+    I32(p, 0);
+    for (float v : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) F32(p, v);
+    for (int i = 0; i < 6; ++i) U32(p, 0);  // no source: colour, usage, bitmap offsets
+    Record(EMR_BITBLT, p);
+  }
+  void EmitTextAlign(std::uint32_t align) override {
+    Values(EMR_SETTEXTALIGN, {static_cast<std::int32_t>(align)});
+  }
+  void EmitText(int x, int y, std::u32string_view text, const gdi::RECT* clip) override {
+    Add(x, y);
+    const std::u16string units = Utf16(text);
+    // Advances: each character's own width, the second half of a pair getting 0.
+    std::vector<std::int32_t> dx;
+    for (char32_t c : text) {
+      gdi::SIZE size;
+      const std::string one = EncodeUtf8(std::u32string_view(&c, 1));
+      dx.push_back(gdi::GetTextExtentPoint32(dc_, one, &size) ? size.cx : 0);
+      if (c > 0xFFFF) dx.push_back(0);
+    }
+    const std::uint32_t n = static_cast<std::uint32_t>(units.size());
+    const std::uint32_t string_offset = 76;
+    const std::uint32_t string_bytes = (n * 2 + 3) / 4 * 4;
+    std::string p;
+    Rect(p, gdi::RECT{0, 0, -1, -1});  // bounds of a text are not kept
+    U32(p, 1);                          // GM_COMPATIBLE
+    F32(p, device_.cx ? static_cast<float>(100.0 * mm_.cx / device_.cx) : 0.0f);
+    F32(p, device_.cy ? static_cast<float>(100.0 * mm_.cy / device_.cy) : 0.0f);
+    I32(p, x);
+    I32(p, y);
+    U32(p, n);
+    U32(p, string_offset);
+    U32(p, clip ? kEtoClipped : 0);
+    Rect(p, clip ? *clip : gdi::RECT{0, 0, -1, -1});
+    U32(p, string_offset + string_bytes);
+    for (char16_t c : units) U16(p, c);
+    if (n % 2) U16(p, 0);
+    for (std::int32_t v : dx) I32(p, v);
+    Record(EMR_EXTTEXTOUTW, p);
+  }
+
+  static std::u16string Utf16(std::u32string_view s) {
+    std::u16string out;
+    for (char32_t c : s) {
+      if (c > 0xFFFF) {
+        c -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+      } else {
+        out.push_back(static_cast<char16_t>(c));
+      }
+    }
+    return out;
+  }
+  static void Rect(std::string& b, const gdi::RECT& r) {
+    I32(b, r.left);
+    I32(b, r.top);
+    I32(b, r.right);
+    I32(b, r.bottom);
+  }
+  void Add(std::int32_t x, std::int32_t y) {
+    if (!bounded_) {
+      bounds_ = {x, y, x, y};
+      bounded_ = true;
+      return;
+    }
+    bounds_.left = std::min(bounds_.left, x);
+    bounds_.top = std::min(bounds_.top, y);
+    bounds_.right = std::max(bounds_.right, x);
+    bounds_.bottom = std::max(bounds_.bottom, y);
+  }
+  void Record(std::uint32_t type, const std::string& params) {
+    U32(body_, type);
+    U32(body_, 8 + static_cast<std::uint32_t>(params.size()));
+    body_ += params;
+    ++records_;
+  }
+  void Values(std::uint32_t type, std::initializer_list<std::int32_t> values) {
+    std::string p;
+    for (std::int32_t v : values) I32(p, v);
+    Record(type, p);
+  }
+  void Points(std::uint32_t type, const gdi::POINT* points, int count) {
+    gdi::RECT box{points[0].x, points[0].y, points[0].x, points[0].y};
+    for (int i = 0; i < count; ++i) {
+      Add(points[i].x, points[i].y);
+      box.left = std::min(box.left, points[i].x);
+      box.top = std::min(box.top, points[i].y);
+      box.right = std::max(box.right, points[i].x);
+      box.bottom = std::max(box.bottom, points[i].y);
+    }
+    std::string p;
+    Rect(p, box);
+    U32(p, static_cast<std::uint32_t>(count));
+    for (int i = 0; i < count; ++i) {
+      U16(p, Word16(points[i].x));
+      U16(p, Word16(points[i].y));
+    }
+    Record(type, p);
+  }
+
+  bool has_frame_;
+  gdi::RECT frame_{};
+  gdi::SIZE device_{};
+  gdi::SIZE mm_{};
+  bool bounded_ = false;
+  gdi::RECT bounds_{};
+  std::string body_;
+  std::uint32_t records_ = 0;
+};
+
+// ---- Open recordings and closed handles ------------------------------------------------
+
+struct Registry {
+  std::map<gdi::HDC, std::unique_ptr<Recording>> open;
+  std::set<std::uint32_t> closed;
+  std::uint32_t next_handle = 1;
+};
+Registry& GetRegistry() {
+  static Registry registry;
+  return registry;
+}
+
+bool FolderExists(const std::string& file_name) {
+  if (file_name.empty()) return false;
+  const std::filesystem::path parent = std::filesystem::path(file_name).parent_path();
+  std::error_code ec;
+  return parent.empty() || std::filesystem::is_directory(parent, ec);
+}
+
+gdi::HDC Open(gdi::HDC reference, std::unique_ptr<Recording> (*make)(gdi::HDC, const std::string&,
+                                                                    const gdi::RECT*),
+              const std::string& file_name, const gdi::RECT* frame) {
+  if (!FolderExists(file_name)) return 0;
+  const gdi::HDC dc = gdi::CreateCompatibleDC(reference);
+  if (dc == 0) return 0;
+  auto recording = make(dc, file_name, frame);
+  gdi::SetRecorder(dc, recording.get());
+  GetRegistry().open[dc] = std::move(recording);
+  return dc;
+}
+
+template <class Kind>
+std::uint32_t Close(gdi::HDC dc) {
+  Registry& r = GetRegistry();
+  const auto it = r.open.find(dc);
+  if (it == r.open.end() || !dynamic_cast<Kind*>(it->second.get())) return 0;
+  std::unique_ptr<Recording> recording = std::move(it->second);
+  r.open.erase(it);
+  gdi::SetRecorder(dc, nullptr);
+  gdi::DeleteDC(dc);
+  base::WriteFileAtomic(recording->file_name(), recording->Finish());
+  const std::uint32_t handle = r.next_handle++;
+  r.closed.insert(handle);
+  return handle;
+}
+
+bool Release(std::uint32_t handle) { return GetRegistry().closed.erase(handle) > 0; }
+
+}  // namespace
+
+gdi::HDC CreateMetaFile(const std::string& file_name) {
+  return Open(
+      0,
+      [](gdi::HDC dc, const std::string& name, const gdi::RECT*) -> std::unique_ptr<Recording> {
+        return std::make_unique<WmfRecording>(dc, name);
+      },
+      file_name, nullptr);
+}
+
+gdi::HDC CreateEnhMetaFile(gdi::HDC reference, const std::string& file_name,
+                           const gdi::RECT* frame, std::string_view /*description*/) {
+  return Open(
+      reference,
+      [](gdi::HDC dc, const std::string& name, const gdi::RECT* f) -> std::unique_ptr<Recording> {
+        return std::make_unique<EmfRecording>(dc, name, f);
+      },
+      file_name, frame);
+}
+
+HMETAFILE CloseMetaFile(gdi::HDC dc) { return Close<WmfRecording>(dc); }
+HENHMETAFILE CloseEnhMetaFile(gdi::HDC dc) { return Close<EmfRecording>(dc); }
+bool DeleteMetaFile(HMETAFILE metafile) { return Release(metafile); }
+bool DeleteEnhMetaFile(HENHMETAFILE metafile) { return Release(metafile); }
+
+std::string MetafileBytes(gdi::HDC dc) {
+  const Registry& r = GetRegistry();
+  const auto it = r.open.find(dc);
+  return it == r.open.end() ? std::string() : it->second->Finish();
+}
+
+// ---- Placeable header --------------------------------------------------------------------
+
+std::uint16_t PlaceableChecksum(const PlaceableHeader& header) {
+  std::uint16_t sum = 0;
+  for (std::size_t i = 0; i < 20; i += 2) {
+    sum ^= static_cast<std::uint16_t>(header[i] | (header[i + 1] << 8));
+  }
+  return sum;
+}
+
+PlaceableHeader MakePlaceableHeader(const std::array<std::int32_t, 4>& box) {
+  for (std::int32_t v : box) {
+    if (v < std::numeric_limits<std::int16_t>::min() ||
+        v > std::numeric_limits<std::int16_t>::max()) {
+      throw base::Error(base::kErrOverflow);
+    }
+  }
+  std::string b;
+  U32(b, kPlaceableKey);
+  U16(b, 0);  // handle
+  for (std::int32_t v : box) U16(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
+  U16(b, 1000);  // units per inch
+  U32(b, 0);     // reserved
+  U16(b, 0);     // checksum, below
+  PlaceableHeader header{};
+  std::memcpy(header.data(), b.data(), header.size());
+  const std::uint16_t sum = PlaceableChecksum(header);
+  header[20] = static_cast<std::uint8_t>(sum & 0xFF);
+  header[21] = static_cast<std::uint8_t>(sum >> 8);
+  return header;
+}
+
+void WritePlaceableHeader(const std::string& file_name, const std::array<std::int32_t, 4>& box) {
+  const PlaceableHeader header = MakePlaceableHeader(box);
+  // The whole file is read and replaced through a temporary file, whatever its length:
+  // a failed write leaves the metafile as it was.
+  const std::string old = base::ReadFileBytes(file_name);
+  std::string bytes(reinterpret_cast<const char*>(header.data()), header.size());
+  bytes += old;
+  base::WriteFileAtomic(file_name, bytes);
+}
+
+}  // namespace mdv::platform
