@@ -24,9 +24,11 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/tin_builder_p.h"
@@ -128,7 +130,7 @@ void TinBuilder::EnsureGrid() {
     x0 = std::min(x0, entries.back().xmin), x1 = std::max(x1, entries.back().xmax);
     y0 = std::min(y0, entries.back().ymin), y1 = std::max(y1, entries.back().ymax);
   }
-  grid_ = new TriangleGrid(x0, y0, x1, y1, entries);
+  grid_ = std::make_unique<TriangleGrid>(x0, y0, x1, y1, entries);
   grid_seen_.assign(static_cast<size_t>(count_) + 1, 0);
 }
 
@@ -156,7 +158,9 @@ void TinBuilder::Candidates(const PlanPoint& P1, const PlanPoint& P2, double mSe
   }
   // The region: the segment's box widened by both box tolerances, and within the
   // rounding of the line expression (vertically) of the line.
-  const double t = 2 * kTol * (1 + 1e-9) + 8 * DBL_EPSILON * std::max({std::fabs(P1.X), std::fabs(P1.Y), std::fabs(P2.X), std::fabs(P2.Y)});
+  const double t = 2 * kTol * (1 + 1e-9) + 8 * DBL_EPSILON *
+                                               std::max({std::fabs(P1.X), std::fabs(P1.Y),
+                                                         std::fabs(P2.X), std::fabs(P2.Y)});
   const Box q{std::min(P1.X, P2.X) - t, std::max(P1.X, P2.X) + t, std::min(P1.Y, P2.Y) - t,
               std::max(P1.Y, P2.Y) + t};
   const double xr = std::max(std::fabs(q.xmin), std::fabs(q.xmax));
@@ -166,7 +170,8 @@ void TinBuilder::Candidates(const PlanPoint& P1, const PlanPoint& P2, double mSe
   // Does the box [x0, x1] x [y0, y1], widened by t, come within ey of the line?
   auto near_line = [&](double x0, double y0, double x1, double y1) {
     x0 -= t, y0 -= t, x1 += t, y1 += t;
-    if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1))) return true;
+    if (!(std::isfinite(x0) && std::isfinite(x1) && std::isfinite(y0) && std::isfinite(y1)))
+      return true;
     const double fa = y0 - mSeg * (x0 - P1.X) - P1.Y;
     const double fb = y0 - mSeg * (x1 - P1.X) - P1.Y;
     const double fc = y1 - mSeg * (x0 - P1.X) - P1.Y;
@@ -247,15 +252,20 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
 
   std::vector<std::int32_t> side1 = {0, iP1, iP2}, side2 = {0, iP1, iP2};
   for (size_t k = 1; k < verts.size(); ++k) {
-    const double vx = pt_[static_cast<size_t>(verts[k])].X, vy = pt_[static_cast<size_t>(verts[k])].Y;
+    const double vx = pt_[static_cast<size_t>(verts[k])].X,
+                 vy = pt_[static_cast<size_t>(verts[k])].Y;
     if (std::abs(mSeg) <= 1) {
       const double yl = mSeg * vx - mSeg * P1.X + P1.Y;
-      if (vy > yl) side1.push_back(verts[k]);
-      else if (vy < yl) side2.push_back(verts[k]);
+      if (vy > yl)
+        side1.push_back(verts[k]);
+      else if (vy < yl)
+        side2.push_back(verts[k]);
     } else {
       const double xl = vy / mSeg + P1.X - P1.Y / mSeg;
-      if (vx > xl) side1.push_back(verts[k]);
-      else if (vx < xl) side2.push_back(verts[k]);
+      if (vx > xl)
+        side1.push_back(verts[k]);
+      else if (vx < xl)
+        side2.push_back(verts[k]);
     }
   }
 
@@ -304,7 +314,8 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
   }
   std::vector<PlanPoint> poly(1);
   poly.reserve(chain.size() + 1);
-  for (const std::int32_t v : chain) poly.push_back({pt_[static_cast<size_t>(v)].X, pt_[static_cast<size_t>(v)].Y});
+  for (const std::int32_t v : chain)
+    poly.push_back({pt_[static_cast<size_t>(v)].X, pt_[static_cast<size_t>(v)].Y});
   const auto np = static_cast<std::int32_t>(poly.size()) - 1;
 
   // Refill into a side list first; nothing changes unless it tiles the cavity.
@@ -331,8 +342,8 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
           if (std::abs(s[2] - (s[0] + s[1])) < kTol) continue;
           const double gx = (pt_[ia].X + pt_[ib].X + pt_[ic].X) / 3;
           const double gy = (pt_[ia].Y + pt_[ib].Y + pt_[ic].Y) / 3;
-          CircumCircle(0, 0, pt_[ib].X - pt_[ia].X, pt_[ib].Y - pt_[ia].Y, pt_[ic].X - pt_[ia].X, pt_[ic].Y - pt_[ia].Y,
-                       xc, yc, r);
+          CircumCircle(0, 0, pt_[ib].X - pt_[ia].X, pt_[ib].Y - pt_[ia].Y, pt_[ic].X - pt_[ia].X,
+                       pt_[ic].Y - pt_[ia].Y, xc, yc, r);
           bool empty = true;
           for (std::int32_t m = 1; m <= n && empty; ++m) {
             if (m == a || m == b || m == c) continue;
@@ -343,7 +354,8 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
           if (!empty) continue;
           PointInPolygon(std::span<const PlanPoint>(poly), np, gx, gy, code);
           if (code != 4) continue;
-          const Corners tri{{L[static_cast<size_t>(a)], L[static_cast<size_t>(b)], L[static_cast<size_t>(c)]}};
+          const Corners tri{
+              {L[static_cast<size_t>(a)], L[static_cast<size_t>(b)], L[static_cast<size_t>(c)]}};
           bool overlaps = false;
           for (const Corners& other : accepted) {
             if (Overlap(pt_, tri, other)) {

@@ -43,7 +43,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "base/numbers.h"
 #include "terrain/analysis/exact_predicates_p.h"
@@ -61,6 +63,20 @@ constexpr double kFlat = 1e-6;
 
 // Plan equality of the library: both coordinates closer than this.
 constexpr double kTolerance = 0.001;
+
+// Rounding bound of the centre from the circle formula with corners (0, 0), (bx, by),
+// (dx, dy): the numerators |b|^2 dy - |d|^2 by (and the mirror) as the formula
+// evaluates them, and d, each with every rounding counted at its largest.
+double CentreError(double bx, double by, double dx, double dy, double xc, double yc) {
+  const double b2 = bx * bx + by * by, d2 = dx * dx + dy * dy;
+  const double ax = std::fabs(bx), ay = std::fabs(by), cx = std::fabs(dx), cy = std::fabs(dy);
+  const double cross = std::fabs(2 * (bx * dy - by * dx));
+  const double num_x = 5 * (b2 * (ay + cy) + (b2 + d2) * ay);
+  const double num_y = 5 * (b2 * (ax + cx) + (b2 + d2) * ax);
+  const double den = 12 * (ax * (ay + cy) + ay * (ax + cx));
+  const double centre = std::fabs(xc) + std::fabs(yc);
+  return DBL_EPSILON * ((num_x + num_y + den * centre) / cross + centre);
+}
 
 }  // namespace
 
@@ -85,7 +101,10 @@ TinBuilder::TinBuilder(std::vector<PlanPoint> points, std::int32_t n, Triangulat
   count_ = 1;
   for (std::int32_t v = n + 1; v <= n + 3; ++v) inc_[static_cast<size_t>(v)] = id;
 
-  // Hint bands over the vertices' Y range, about one vertex per band and column.
+  // Hint bands over the vertices' Y range: a walk starts at the last vertex inserted
+  // in the band of the new one. Wide bands are refreshed more often (the last vertex
+  // is nearer in X); about sqrt(n) / 8 of them gave the shortest walks on uniform,
+  // grid and clustered points.
   double ymin = 0, ymax = 0;
   if (n > 0) {
     ymin = ymax = pt_[1].Y;
@@ -94,14 +113,15 @@ TinBuilder::TinBuilder(std::vector<PlanPoint> points, std::int32_t n, Triangulat
       ymax = std::max(ymax, pt_[static_cast<size_t>(i)].Y);
     }
   }
-  const auto bands = static_cast<std::int32_t>(std::max(1.0, 0.125 * std::sqrt(static_cast<double>(n))));
+  const auto bands =
+      static_cast<std::int32_t>(std::max(1.0, 0.125 * std::sqrt(static_cast<double>(n))));
   hint_.assign(static_cast<size_t>(bands), 0);
   hint_y0_ = ymin;
   hint_scale_ = ymax > ymin ? bands / (ymax - ymin) : 0;
   if (!round) Degrade();
 }
 
-TinBuilder::~TinBuilder() { delete grid_; }
+TinBuilder::~TinBuilder() = default;
 
 IndexTriangle TinBuilder::Triangle(std::int32_t slot) const {
   if (!corners_.empty()) return corners_[static_cast<size_t>(slot)];
@@ -122,25 +142,12 @@ std::int32_t TinBuilder::NewId() {
   return id;
 }
 
-// Rounding bound of the centre from the circle formula with corners (0, 0), (bx, by),
-// (dx, dy): the numerators |b|^2 dy - |d|^2 by (and the mirror) as the formula
-// evaluates them, and d, each with every rounding counted at its largest.
-static double CentreError(double bx, double by, double dx, double dy, double xc, double yc) {
-  const double b2 = bx * bx + by * by, d2 = dx * dx + dy * dy;
-  const double ax = std::fabs(bx), ay = std::fabs(by), cx = std::fabs(dx), cy = std::fabs(dy);
-  const double cross = std::fabs(2 * (bx * dy - by * dx));
-  const double num_x = 5 * (b2 * (ay + cy) + (b2 + d2) * ay);
-  const double num_y = 5 * (b2 * (ax + cx) + (b2 + d2) * ax);
-  const double den = 12 * (ax * (ay + cy) + ay * (ax + cx));
-  const double centre = std::fabs(xc) + std::fabs(yc);
-  return DBL_EPSILON * ((num_x + num_y + den * centre) / cross + centre);
-}
-
 bool TinBuilder::SetCircle(std::int32_t id) {
   Tri& c = tri_[static_cast<size_t>(id)];
   const auto a = static_cast<size_t>(c.v[0]), b = static_cast<size_t>(c.v[1]),
              d = static_cast<size_t>(c.v[2]);
-  const double bx = pt_[b].X - pt_[a].X, by = pt_[b].Y - pt_[a].Y, dx = pt_[d].X - pt_[a].X, dy = pt_[d].Y - pt_[a].Y;
+  const double bx = pt_[b].X - pt_[a].X, by = pt_[b].Y - pt_[a].Y, dx = pt_[d].X - pt_[a].X,
+               dy = pt_[d].Y - pt_[a].Y;
   CircumCircle(0, 0, bx, by, dx, dy, c.xc, c.yc, c.r);
   c.err = CentreError(bx, by, dx, dy, c.xc, c.yc);
   // A nearly flat triangle's centre may be off by a sizeable part of the triangle:
@@ -166,9 +173,9 @@ TinBuilder::Conflict TinBuilder::Test(std::int32_t id, double px, double py) {
   const double dist = std::sqrt(sq);
   if (dist < c.r) return Conflict::kYes;
   // The test may have gone either way when dist and r are within their rounding.
-  const double bound =
-      2 * c.err + 4 * DBL_EPSILON * (c.r + dist + std::fabs(qx) + std::fabs(qy) +
-                                     std::fabs(c.xc) + std::fabs(c.yc));
+  const double bound = 2 * c.err + 4 * DBL_EPSILON *
+                                       (c.r + dist + std::fabs(qx) + std::fabs(qy) +
+                                        std::fabs(c.xc) + std::fabs(c.yc));
   return dist < c.r + 2 * bound ? Conflict::kNear : Conflict::kNo;
 }
 
@@ -315,16 +322,17 @@ void TinBuilder::RemoveIds(const std::vector<std::int32_t>& ids) {
   // once. `order_` receives the removal order.
   std::vector<std::pair<std::int32_t, std::int32_t>>& sorted = sorted_;
   sorted.clear();
-  for (const std::int32_t id : ids) {
+  for (const std::int32_t id : ids) sorted.emplace_back(tri_[static_cast<size_t>(id)].slot, id);
+  if (sorted.size() > 16) {
+    std::sort(sorted.begin(), sorted.end());
+  } else {
     // Cavities are small: insertion sort by slot.
-    const std::pair<std::int32_t, std::int32_t> e{tri_[static_cast<size_t>(id)].slot, id};
-    size_t k = sorted.size();
-    sorted.push_back(e);
-    while (k > 0 && sorted[k - 1].first > e.first) {
-      sorted[k] = sorted[k - 1];
-      --k;
+    for (size_t k = 1; k < sorted.size(); ++k) {
+      const std::pair<std::int32_t, std::int32_t> e = sorted[k];
+      size_t j = k;
+      for (; j > 0 && sorted[j - 1].first > e.first; --j) sorted[j] = sorted[j - 1];
+      sorted[j] = e;
     }
-    sorted[k] = e;
   }
   order_.clear();
   std::int32_t lo = 0, hi = static_cast<std::int32_t>(sorted.size()) - 1;
@@ -451,7 +459,8 @@ void TinBuilder::InsertPlain(std::int32_t i) {
   const double px = pt_[static_cast<size_t>(i)].X, py = pt_[static_cast<size_t>(i)].Y;
   // Vertices are sorted by X: the ones within 0.001 in X are just before this one.
   for (std::int32_t j = i - 1; j >= 1 && px - pt_[static_cast<size_t>(j)].X < kTolerance; --j) {
-    if (uses_[static_cast<size_t>(j)] > 0 && std::abs(pt_[static_cast<size_t>(j)].Y - py) < kTolerance &&
+    if (uses_[static_cast<size_t>(j)] > 0 &&
+        std::abs(pt_[static_cast<size_t>(j)].Y - py) < kTolerance &&
         std::abs(pt_[static_cast<size_t>(j)].X - px) < kTolerance) {
       return;
     }
@@ -480,7 +489,10 @@ void TinBuilder::InsertPlain(std::int32_t i) {
     for (const std::int32_t v : tri_[static_cast<size_t>(id)].v) --uses_[static_cast<size_t>(v)];
   }
 
-  // The edge buffer and its cancellation as specified.
+  // The edge buffer and its cancellation. The specified pairwise loop pairs each
+  // edge still standing with the next standing edge on the same two vertices (either
+  // way round), so per vertex pair the occurrences cancel two by two in buffer order:
+  // an odd count leaves the last one.
   std::vector<IndexEdge> edges;
   edges.reserve(order_.size() * 3);
   for (const std::int32_t id : order_) {
@@ -489,17 +501,20 @@ void TinBuilder::InsertPlain(std::int32_t i) {
     edges.push_back({t.v[1], t.v[2]});
     edges.push_back({t.v[2], t.v[0]});
   }
-  for (size_t a = 0; a + 1 < edges.size(); ++a) {
-    for (size_t b = a + 1; b < edges.size(); ++b) {
-      if (edges[a].A == edges[b].B && edges[a].B == edges[b].A) {
-        edges[a] = IndexEdge{};
-        edges[b] = IndexEdge{};
-      }
-      if (edges[a].A == edges[b].A && edges[a].B == edges[b].B) {
-        edges[a] = IndexEdge{};
-        edges[b] = IndexEdge{};
-      }
-    }
+  std::unordered_map<std::uint64_t, std::pair<std::int32_t, size_t>> seen;  // count, last
+  auto key = [](const IndexEdge& e) {
+    const auto lo = static_cast<std::uint32_t>(std::min(e.A, e.B));
+    const auto hi = static_cast<std::uint32_t>(std::max(e.A, e.B));
+    return (static_cast<std::uint64_t>(lo) << 32) | hi;
+  };
+  for (size_t k = 0; k < edges.size(); ++k) {
+    auto& [count, last] = seen[key(edges[k])];
+    ++count;
+    last = k;
+  }
+  for (size_t k = 0; k < edges.size(); ++k) {
+    const auto& [count, last] = seen[key(edges[k])];
+    if (count % 2 == 0 || last != k) edges[k] = IndexEdge{};
   }
   for (const IndexEdge& e : edges) {
     if (e.A == 0 || e.B == 0) continue;

@@ -1,6 +1,6 @@
-#include "terrain/analysis/exact_predicates_p.h"
-
 #include <cmath>
+
+#include "terrain/analysis/exact_predicates_p.h"
 
 namespace mdv::terrain {
 namespace {

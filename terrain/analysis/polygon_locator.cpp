@@ -1,21 +1,19 @@
-#include "terrain/analysis/polygon_locator_p.h"
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <span>
 
+#include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/analysis/polygon_locator_p.h"
 #include "terrain/model/geometry.h"
 
 namespace mdv::terrain {
 namespace {
 
-// A point farther than this from an edge (box-wise) cannot see it under an angle
-// within 0.001 of pi: the lens where it could lies within length * tan(0.0005) / 2 of
-// the edge. The vertex test reaches 0.001 per axis. Both get a margin.
-double Reach(double length, double scale) {
-  return 0.0011 + 0.0003 * length + 1e-12 * scale;
-}
+// A point farther than this from an edge cannot see it under an angle within 0.001 of
+// pi: the lens where it could lies within length * tan(0.0005) / 2 of the edge. The
+// vertex test reaches 0.001 per axis, so 0.0015 in distance. Both get a margin.
+double Reach(double length, double scale) { return 0.0016 + 0.0003 * length + 1e-12 * scale; }
 
 // Builds CSR lists: `count` buckets, each item filed in buckets [lo(i), hi(i)].
 template <class Lo, class Hi>
@@ -29,7 +27,8 @@ void FileItems(std::int32_t items, std::int32_t count, Lo lo, Hi hi,
   list.resize(static_cast<size_t>(start.back()));
   std::vector<std::int32_t> fill(start.begin(), start.end() - 1);
   for (std::int32_t i = 0; i < items; ++i) {
-    for (std::int32_t b = lo(i); b <= hi(i); ++b) list[static_cast<size_t>(fill[static_cast<size_t>(b)]++)] = i;
+    for (std::int32_t b = lo(i); b <= hi(i); ++b)
+      list[static_cast<size_t>(fill[static_cast<size_t>(b)]++)] = i;
   }
 }
 
@@ -54,7 +53,7 @@ PolygonLocator::PolygonLocator(const std::vector<PlanPoint>& poly, std::int32_t 
     if (i == n_ && closed_) break;
     const double r = Reach(std::hypot(b.X - a.X, b.Y - a.Y), scale);
     edges_.push_back({a.X, a.Y, b.X, b.Y, std::min(a.X, b.X) - r, std::min(a.Y, b.Y) - r,
-                      std::max(a.X, b.X) + r, std::max(a.Y, b.Y) + r});
+                      std::max(a.X, b.X) + r, std::max(a.Y, b.Y) + r, r});
   }
   xmin = ymin = HUGE_VAL;
   xmax = ymax = -HUGE_VAL;
@@ -82,8 +81,13 @@ PolygonLocator::PolygonLocator(const std::vector<PlanPoint>& poly, std::int32_t 
     return std::clamp(static_cast<std::int32_t>((y - ymin) / sh_), 0, slabs_ - 1);
   };
   FileItems(
-      ne, slabs_, [&](std::int32_t i) { return slab(std::min(edges_[static_cast<size_t>(i)].y0, edges_[static_cast<size_t>(i)].y1)); },
-      [&](std::int32_t i) { return slab(std::max(edges_[static_cast<size_t>(i)].y0, edges_[static_cast<size_t>(i)].y1)); },
+      ne, slabs_,
+      [&](std::int32_t i) {
+        return slab(std::min(edges_[static_cast<size_t>(i)].y0, edges_[static_cast<size_t>(i)].y1));
+      },
+      [&](std::int32_t i) {
+        return slab(std::max(edges_[static_cast<size_t>(i)].y0, edges_[static_cast<size_t>(i)].y1));
+      },
       slab_start_, slab_edges_);
 
   // Cells: an edge goes to every cell of its widened box's cell range.
@@ -92,7 +96,8 @@ PolygonLocator::PolygonLocator(const std::vector<PlanPoint>& poly, std::int32_t 
   std::vector<std::int32_t> count(static_cast<size_t>(cells) + 1, 0);
   for (const Edge& e : edges_) {
     for (std::int32_t r = row(e.by0); r <= row(e.by1); ++r) {
-      for (std::int32_t c = col(e.bx0); c <= col(e.bx1); ++c) ++count[static_cast<size_t>(r * g_ + c) + 1];
+      for (std::int32_t c = col(e.bx0); c <= col(e.bx1); ++c)
+        ++count[static_cast<size_t>(r * g_ + c) + 1];
     }
   }
   for (size_t k = 1; k < count.size(); ++k) count[k] += count[k - 1];
@@ -111,7 +116,8 @@ PolygonLocator::PolygonLocator(const std::vector<PlanPoint>& poly, std::int32_t 
     for (std::int32_t c = 0; c < g_; ++c) {
       const std::int32_t k = r * g_ + c;
       if (cell_start_[static_cast<size_t>(k)] != cell_start_[static_cast<size_t>(k) + 1]) continue;
-      cell_winding_[static_cast<size_t>(k)] = Winding(xmin + (c + 0.5) * cw_, ymin + (r + 0.5) * ch_);
+      cell_winding_[static_cast<size_t>(k)] =
+          Winding(xmin + (c + 0.5) * cw_, ymin + (r + 0.5) * ch_);
     }
   }
 }
@@ -123,17 +129,32 @@ std::int16_t PolygonLocator::Full(double x, double y) const {
 }
 
 std::int32_t PolygonLocator::Winding(double x, double y) const {
-  // Ray to +X. The point lies outside every widened edge box, so an edge whose Y
-  // range holds y is wholly left or right of it.
+  // Ray to +X; the point is off every edge, so an edge whose Y range holds y lies
+  // strictly to one side of it.
   const std::int32_t s = std::clamp(static_cast<std::int32_t>((y - ymin) / sh_), 0, slabs_ - 1);
   std::int32_t w = 0;
-  for (std::int32_t k = slab_start_[static_cast<size_t>(s)]; k < slab_start_[static_cast<size_t>(s) + 1]; ++k) {
+  for (std::int32_t k = slab_start_[static_cast<size_t>(s)];
+       k < slab_start_[static_cast<size_t>(s) + 1]; ++k) {
     const Edge& e = edges_[static_cast<size_t>(slab_edges_[static_cast<size_t>(k)])];
-    if (!(x < std::min(e.x0, e.x1))) continue;
-    if (e.y0 <= y && y < e.y1) ++w;
-    else if (e.y1 <= y && y < e.y0) --w;
+    if (e.y0 <= y) {
+      if (e.y1 > y && Orient2d(e.x0, e.y0, e.x1, e.y1, x, y) > 0) ++w;
+    } else if (e.y1 <= y && Orient2d(e.x0, e.y0, e.x1, e.y1, x, y) < 0) {
+      --w;
+    }
   }
   return w;
+}
+
+bool PolygonLocator::Near(const Edge& e, double x, double y) const {
+  if (!(x >= e.bx0 && x <= e.bx1 && y >= e.by0 && y <= e.by1)) return false;
+  const double vx = e.x1 - e.x0, vy = e.y1 - e.y0;
+  const double len2 = vx * vx + vy * vy;
+  double t = len2 > 0 ? ((x - e.x0) * vx + (y - e.y0) * vy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  const double dx = x - (e.x0 + t * vx), dy = y - (e.y0 + t * vy);
+  // A generous margin: a few roundings of the coordinates involved.
+  const double r = e.reach * (1 + 1e-6);
+  return dx * dx + dy * dy <= r * r;
 }
 
 std::int16_t PolygonLocator::Decide(double x, double y, std::int32_t winding) const {
@@ -161,11 +182,12 @@ std::int16_t PolygonLocator::Locate(double x, double y) const {
   const std::int32_t c = std::clamp(static_cast<std::int32_t>((x - xmin) / cw_), 0, g_ - 1);
   const std::int32_t r = std::clamp(static_cast<std::int32_t>((y - ymin) / ch_), 0, g_ - 1);
   const std::int32_t k = r * g_ + c;
-  const std::int32_t b = cell_start_[static_cast<size_t>(k)], e = cell_start_[static_cast<size_t>(k) + 1];
+  const std::int32_t b = cell_start_[static_cast<size_t>(k)],
+                     e = cell_start_[static_cast<size_t>(k) + 1];
   if (b == e) return Decide(x, y, cell_winding_[static_cast<size_t>(k)]);
   for (std::int32_t j = b; j < e; ++j) {
-    const Edge& g = edges_[static_cast<size_t>(cell_edges_[static_cast<size_t>(j)])];
-    if (x >= g.bx0 && x <= g.bx1 && y >= g.by0 && y <= g.by1) return Full(x, y);
+    if (Near(edges_[static_cast<size_t>(cell_edges_[static_cast<size_t>(j)])], x, y))
+      return Full(x, y);
   }
   return Decide(x, y, Winding(x, y));
 }

@@ -4,11 +4,11 @@
 //
 // PointInPolygon sums the angles under which the edges are seen. Away from the edges
 // that sum is 2 pi times the winding number (less the unsummed closing edge when the
-// ring is not closed), so the answer follows from a winding count by a ray and the
-// position against the box of each edge. Near an edge (inside the edge's box widened
-// by the reach of the "on the edge" angle test and of the vertex test), or where an
-// unclosed ring's sum comes close to a threshold, the locator asks PointInPolygon
-// itself. The answers are therefore PointInPolygon's, undecided cases included.
+// ring is not closed), so the answer follows from a winding count along a ray. Near
+// an edge (within the reach of the "on the edge" angle test and of the vertex test),
+// or where an unclosed ring's sum comes close to a threshold, the locator asks
+// PointInPolygon itself. The answers are therefore PointInPolygon's, undecided
+// cases included.
 
 #include <cstdint>
 #include <vector>
@@ -35,8 +35,10 @@ class PolygonLocator {
   struct Edge {
     double x0, y0, x1, y1;
     double bx0, by0, bx1, by1;  // box widened by the reach of the tests
+    double reach;               // how near the tests can reach
   };
   std::int16_t Full(double x, double y) const;
+  bool Near(const Edge& e, double x, double y) const;
   std::int32_t Winding(double x, double y) const;
   std::int16_t Decide(double x, double y, std::int32_t winding) const;
 
@@ -45,7 +47,7 @@ class PolygonLocator {
   bool closed_ = true;
   std::vector<Edge> edges_;
   // Cells: the edges whose widened box meets each cell; a cell without any has one
-  // winding number for all its points.
+  // winding number for all its points (no edge passes through it).
   std::int32_t g_ = 0;
   double cw_ = 1, ch_ = 1;
   std::vector<std::int32_t> cell_start_, cell_edges_, cell_winding_;

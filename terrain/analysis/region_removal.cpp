@@ -85,7 +85,8 @@ void TinBuilder::RemoveHoleTriangles(const std::vector<PlanPoint>& polygon, std:
     IndexTriangle& t = corners_[static_cast<size_t>(j)];
     const auto a = static_cast<size_t>(t.A), b = static_cast<size_t>(t.B),
                c = static_cast<size_t>(t.C);
-    std::int16_t code = locator.Locate((pt_[a].X + pt_[b].X + pt_[c].X) / 3, (pt_[a].Y + pt_[b].Y + pt_[c].Y) / 3);
+    std::int16_t code =
+        locator.Locate((pt_[a].X + pt_[b].X + pt_[c].X) / 3, (pt_[a].Y + pt_[b].Y + pt_[c].Y) / 3);
     if (code == PolygonLocator::kUndecided) code = previous(j);
     codes[k] = code;
     if (code == 4) {

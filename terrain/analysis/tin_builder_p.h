@@ -12,6 +12,7 @@
 // Corners keep the specified order; the sweep's triangles all run clockwise.
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -41,9 +42,11 @@ class TinBuilder {
   double Y(std::int32_t v) const { return pt_[static_cast<size_t>(v)].Y; }
   IndexTriangle Triangle(std::int32_t slot) const;
 
-  // Drops the triangles with a super-triangle corner, then those cleared by the
-  // region removal (the specified move-last loop).
+  // Drops the triangles with a super-triangle corner as the specified move-last loop
+  // does. Afterwards only the corners are kept, in slot order: the constraint phase
+  // changes triangles in place and removes them, never appends.
   void DropSuperTriangles();
+  // Drops the triangles cleared by the region removal, the same way.
   void DropClearedTriangles();
 
   // Makes P1-P2 an edge: 0 done or nothing to do, -1 not possible (unchanged).
@@ -59,10 +62,10 @@ class TinBuilder {
     std::int32_t nb[3];  // id across edge k = (v[k], v[k+1]); -1 none
     std::int32_t slot;   // 0 when dead
     // Search stamps of vertex i: 2i looked at, 2i + 1 in its cavity, -i looked at by
-    // the duplicate search.
+    // the duplicate search; -(n + 4) on a super-triangle corner after the sweep.
     std::int32_t mark;
-    double xc, yc, r;    // circle, centre relative to v[0]
-    double err;          // rounding bound of the centre
+    double xc, yc, r;  // circle, centre relative to v[0]
+    double err;        // rounding bound of the centre
   };
   enum class Conflict : std::uint8_t { kNo, kYes, kNear };
 
@@ -74,7 +77,6 @@ class TinBuilder {
   std::int32_t Locate(double px, double py, std::int32_t start);
   std::int32_t StartTriangle(std::int32_t i);
   bool FindCavity(std::int32_t i, std::int32_t t0);
-  void ScanCavity(std::int32_t i);
   bool IsDuplicate(std::int32_t i, std::int32_t t0);
   // Whether the box of the duplicate test around (px, py) may meet t; `inside` when
   // it surely lies within t.
@@ -86,8 +88,10 @@ class TinBuilder {
   void InsertPlain(std::int32_t i);
   void Degrade();
 
-  // --- constraints (breaklines.cpp, region_removal.cpp) ---
+  // The specified move-last scan; for the super-triangle when the sweep went plain.
   void DropWhere(bool super);
+
+  // --- constraints (breaklines.cpp, region_removal.cpp) ---
   void Candidates(const PlanPoint& P1, const PlanPoint& P2, double mSeg,
                   std::vector<std::int32_t>& slots);
   void EnsureGrid();
@@ -103,30 +107,30 @@ class TinBuilder {
   std::int32_t count_ = 0;
 
   // Sweep scratch.
-  std::vector<std::int32_t> inc_;        // vertex -> a triangle id using it, -1 none
-  std::vector<std::int32_t> start_;      // vertex -> new id whose outer edge starts there
+  std::vector<std::int32_t> inc_;    // vertex -> a triangle id using it, -1 none
+  std::vector<std::int32_t> start_;  // vertex -> new id whose outer edge starts there
   std::vector<std::int32_t> start_mark_;
-  std::vector<std::int32_t> cavity_;     // ids of the current cavity
+  std::vector<std::int32_t> cavity_;                           // ids of the current cavity
   std::vector<std::pair<std::int32_t, std::int32_t>> sorted_;  // (slot, id) of the cavity
   std::vector<std::int32_t> stack_;
   struct Border {
     std::int32_t a, b, outside;
   };
   std::vector<Border> border_;
-  std::vector<std::int32_t> order_;      // cavity ids in the sweep's removal order
-  std::vector<std::int32_t> hint_;       // y band -> last vertex inserted there
+  std::vector<std::int32_t> order_;  // cavity ids in the sweep's removal order
+  std::vector<std::int32_t> hint_;   // y band -> last vertex inserted there
   double hint_y0_ = 0, hint_scale_ = 0;
-  std::vector<std::int32_t> active_;      // plain mode: ids not yet complete
-  std::vector<std::int32_t> super_ids_;   // after the sweep: triangles on a super corner
-  std::vector<std::int32_t> cleared_;     // slots cleared by the region removal
+  std::vector<std::int32_t> active_;     // plain mode: ids not yet complete
+  std::vector<std::int32_t> super_ids_;  // after the sweep: triangles on a super corner
+  std::vector<std::int32_t> cleared_;    // slots cleared by the region removal
   // After DropSuperTriangles: corners by slot; the records above are gone.
   std::vector<IndexTriangle> corners_;
-  std::vector<std::int32_t> uses_;        // plain mode: live triangles per vertex
-  bool plain_ = false;                    // adjacency given up (see Degrade)
+  std::vector<std::int32_t> uses_;  // plain mode: live triangles per vertex
+  bool plain_ = false;              // adjacency given up (see Degrade)
   std::uint64_t rng_ = 0x9E3779B97F4A7C15ull;
 
-  TriangleGrid* grid_ = nullptr;          // constraint phase: triangle slots by position
-  std::vector<std::int32_t> grid_seen_;   // slot -> last query that met it
+  std::unique_ptr<TriangleGrid> grid_;   // constraint phase: triangle slots by position
+  std::vector<std::int32_t> grid_seen_;  // slot -> last query that met it
   std::int32_t grid_query_ = 0;
 };
 

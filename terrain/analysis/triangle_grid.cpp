@@ -1,7 +1,7 @@
-#include "terrain/analysis/triangle_grid_p.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "terrain/analysis/triangle_grid_p.h"
 
 namespace mdv::terrain {
 
@@ -61,8 +61,8 @@ void TriangleGrid::Range(double xmin, double ymin, double xmax, double ymax, std
   r1 = Row(ymax);
 }
 
-void TriangleGrid::CellBox(std::int32_t c, std::int32_t r, double& xmin, double& ymin,
-                           double& xmax, double& ymax) const {
+void TriangleGrid::CellBox(std::int32_t c, std::int32_t r, double& xmin, double& ymin, double& xmax,
+                           double& ymax) const {
   // Border cells reach out to infinity: the grid files everything it is given.
   xmin = c == 0 ? -HUGE_VAL : x0_ + c * cw_;
   xmax = c == nc_ - 1 ? HUGE_VAL : x0_ + (c + 1) * cw_;

@@ -27,8 +27,8 @@ class TriangleGrid {
   void Add(const Entry& e);
 
   // Cell columns and rows meeting [xmin, xmax] x [ymin, ymax], clamped to the grid.
-  void Range(double xmin, double ymin, double xmax, double ymax, std::int32_t& c0,
-             std::int32_t& r0, std::int32_t& c1, std::int32_t& r1) const;
+  void Range(double xmin, double ymin, double xmax, double ymax, std::int32_t& c0, std::int32_t& r0,
+             std::int32_t& c1, std::int32_t& r1) const;
   // Box of a cell.
   void CellBox(std::int32_t c, std::int32_t r, double& xmin, double& ymin, double& xmax,
                double& ymax) const;

@@ -87,11 +87,13 @@ void QuickSortKeys(std::int32_t lo, std::int32_t hi, std::vector<SortKey>& A) {
 void QuickSortByX(std::int32_t lo, std::int32_t hi, std::span<TerrainPoint> A) {
   if (lo >= hi) return;
   std::vector<SortKey> keys(static_cast<size_t>(hi) + 1);
-  for (std::int32_t i = lo; i <= hi; ++i) keys[static_cast<size_t>(i)] = {A[static_cast<size_t>(i)].X, i};
+  for (std::int32_t i = lo; i <= hi; ++i)
+    keys[static_cast<size_t>(i)] = {A[static_cast<size_t>(i)].X, i};
   QuickSortKeys(lo, hi, keys);
   std::vector<TerrainPoint> sorted(static_cast<size_t>(hi - lo) + 1);
   for (std::int32_t i = lo; i <= hi; ++i) {
-    sorted[static_cast<size_t>(i - lo)] = A[static_cast<size_t>(keys[static_cast<size_t>(i)].index)];
+    sorted[static_cast<size_t>(i - lo)] =
+        A[static_cast<size_t>(keys[static_cast<size_t>(i)].index)];
   }
   std::copy(sorted.begin(), sorted.end(), A.begin() + lo);
 }
@@ -101,7 +103,8 @@ namespace {
 // QuickSortByX on Vertices[1..n], gathering into a new table instead of copying back.
 void SortVertices(std::vector<TerrainPoint>& V, std::int32_t n) {
   std::vector<SortKey> keys(static_cast<size_t>(n) + 1);
-  for (std::int32_t i = 1; i <= n; ++i) keys[static_cast<size_t>(i)] = {V[static_cast<size_t>(i)].X, i};
+  for (std::int32_t i = 1; i <= n; ++i)
+    keys[static_cast<size_t>(i)] = {V[static_cast<size_t>(i)].X, i};
   QuickSortKeys(1, n, keys);
   std::vector<TerrainPoint> sorted(static_cast<size_t>(n) + 1);
   for (std::int32_t i = 1; i <= n; ++i) {
@@ -170,7 +173,8 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
       progress.SendPhase("REMOVING_EXTERNAL_HULL");
       const std::int32_t m = setup.HullSegmentEnd;
       std::vector<PlanPoint> poly(static_cast<size_t>(m) + 1);
-      for (std::int32_t k = 1; k <= m; ++k) poly[static_cast<size_t>(k)] = framed(static_cast<size_t>(k));
+      for (std::int32_t k = 1; k <= m; ++k)
+        poly[static_cast<size_t>(k)] = framed(static_cast<size_t>(k));
       poly[static_cast<size_t>(m)] = poly[1];
       tin.RemoveOuterTriangles(poly, m);
     }

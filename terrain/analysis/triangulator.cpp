@@ -34,8 +34,8 @@ class MeshSink final : public TriangulationSink {
  public:
   explicit MeshSink(TriangleMesh& mesh) : mesh_(mesh) {}
   void AddPoint(const TerrainPoint& p) override { mesh_.AddPoint(p.X, p.Y, p.Z, p.T); }
-  void AddTriangle(const TerrainPoint& a, std::int32_t ia, const TerrainPoint& b,
-                   std::int32_t ib, const TerrainPoint& c, std::int32_t ic) override {
+  void AddTriangle(const TerrainPoint& a, std::int32_t ia, const TerrainPoint& b, std::int32_t ib,
+                   const TerrainPoint& c, std::int32_t ic) override {
     mesh_.AddTriangle(a.X, a.Y, a.Z, ia, b.X, b.Y, b.Z, ib, c.X, c.Y, c.Z, ic);
   }
 
@@ -127,7 +127,8 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   if (cCon) {
     for (const base::Variant& item : *cCon) {
       const std::shared_ptr<base::Object> object = item.ToObject();
-      if (!object) throw base::Error(base::kErrObjectNotSet, "Object variable or With block variable not set");
+      if (!object)
+        throw base::Error(base::kErrObjectNotSet, "Object variable or With block variable not set");
       if (ModelOf(*object) == csHole) ++s.HoleCount;
     }
     s.HoleTable.assign(static_cast<size_t>(s.HoleCount) + 1, {0, 0, 0});
@@ -198,7 +199,8 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
     return PlanPoint{p.X, p.Y};
   };
   std::vector<PlanPoint> hull(1);
-  for (std::int32_t i = 1; i <= HullIndexCount; ++i) hull.push_back(plan(HullIndexes[static_cast<size_t>(i)]));
+  for (std::int32_t i = 1; i <= HullIndexCount; ++i)
+    hull.push_back(plan(HullIndexes[static_cast<size_t>(i)]));
 
   // Constraint segments: hull, breaklines, holes (see the header of triangulation_p.h).
   std::vector<PlanPoint>& S = s.SegmentEnds;
@@ -273,7 +275,8 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
       !std::isfinite(bounds.Min.Y) || !std::isfinite(bounds.Max.Y)) {
     if (s.VertexCount > 0 && HullKind == 1) {
       ResetBounds(bounds);
-      for (std::int32_t i = 1; i <= s.VertexCount; ++i) ExtendBounds(bounds, s.Vertices[static_cast<size_t>(i)]);
+      for (std::int32_t i = 1; i <= s.VertexCount; ++i)
+        ExtendBounds(bounds, s.Vertices[static_cast<size_t>(i)]);
     }
   }
 }

@@ -85,14 +85,14 @@ class Triangulator {
   // Index in Points of the point within 0.001 of (x, y), appended when none.
   std::int32_t MergeVertex(PointList& Points, double x, double y, double z);
 
-  std::vector<TerrainPoint> AllPoints;     // 1-based copy of the survey points
+  std::vector<TerrainPoint> AllPoints;  // 1-based copy of the survey points
   std::int32_t AllPointCount = 0;
-  std::vector<std::int32_t> HullIndexes;   // 1-based
+  std::vector<std::int32_t> HullIndexes;  // 1-based
   std::int32_t HullIndexCount = 0;
-  std::vector<std::int32_t> PathIndexes;   // 1-based, segment ends in pairs
+  std::vector<std::int32_t> PathIndexes;  // 1-based, segment ends in pairs
   std::int32_t PathIndexCount = 0;
   std::vector<std::vector<std::int32_t>> HoleIndexes;  // [hole][vertex], both 1-based
-  std::int16_t HullKind = 0;               // 1 convex hull, 2 given hull
+  std::int16_t HullKind = 0;                           // 1 convex hull, 2 given hull
   // VertexBounds, Vertices, SegmentEnds, HullSegmentEnd, HoleTable and the counts:
   // the part of the state GetTriangleMesh consumes.
   std::unique_ptr<TriangulationSetup> setup_;

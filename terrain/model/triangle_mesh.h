@@ -241,8 +241,11 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   base::Variant TriProperty(std::int32_t Index, const std::string& key) const;
 
   // --- 39-48 --------------------------------------------------------------------------
-  void Draw(base::Object* dCad, std::int32_t ViewAs = 0, std::int32_t Axe = 0, double xLight = 0,
-            double yLight = 0, double zLight = 0);
+  // ViewAs 0 outlines, 1 fills, 2 both, 3 shaded relief, 4 shaded and outlined, others
+  // nothing. For 3 and 4 the light used (half the X and Y ranges of Bounds, minus half
+  // the Z range) is written to the non-null light arguments.
+  void Draw(base::Object* dCad, std::int32_t ViewAs = 0, std::int32_t Axe = 0,
+            double* xLight = nullptr, double* yLight = nullptr, double* zLight = nullptr);
   // The first triangle each of whose three given points equals one of its vertices
   // (PointsEqual, Z compared when CheckZ); 0 when none.
   std::int32_t FindTriangle(double x1, double y1, double z1, double x2, double y2, double z2,

@@ -48,8 +48,8 @@ bool TrianglesOverlap(const std::vector<TerrainPoint>& V, const IndexTriangle& s
   const std::array<std::int32_t, 3> q = {t.A, t.B, t.C};
   auto separated = [&](const std::array<std::int32_t, 3>& own,
                        const std::array<std::int32_t, 3>& other) {
-    const int turn = Orient2d(V[own[0]].X, V[own[0]].Y, V[own[1]].X, V[own[1]].Y, V[own[2]].X,
-                              V[own[2]].Y);
+    const int turn =
+        Orient2d(V[own[0]].X, V[own[0]].Y, V[own[1]].X, V[own[1]].Y, V[own[2]].X, V[own[2]].Y);
     for (int e = 0; e < 3; ++e) {
       const TerrainPoint& a = V[own[e]];
       const TerrainPoint& b = V[own[(e + 1) % 3]];
@@ -305,12 +305,16 @@ std::int32_t ReferenceInsertBreakline(const PlanPoint& P1, const PlanPoint& P2,
     const TerrainPoint& v = V[verts[k]];
     if (std::abs(mSeg) <= 1) {
       const double yl = mSeg * v.X - mSeg * P1.X + P1.Y;
-      if (v.Y > yl) side1.push_back(verts[k]);
-      else if (v.Y < yl) side2.push_back(verts[k]);
+      if (v.Y > yl)
+        side1.push_back(verts[k]);
+      else if (v.Y < yl)
+        side2.push_back(verts[k]);
     } else {
       const double xl = v.Y / mSeg + P1.X - P1.Y / mSeg;
-      if (v.X > xl) side1.push_back(verts[k]);
-      else if (v.X < xl) side2.push_back(verts[k]);
+      if (v.X > xl)
+        side1.push_back(verts[k]);
+      else if (v.X < xl)
+        side2.push_back(verts[k]);
     }
   }
 
@@ -423,7 +427,8 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
 
   // Live triangles per vertex: a vertex is in the triangulation while it has some.
   std::vector<std::int32_t> uses(V.size(), 0);
-  uses[static_cast<size_t>(n + 1)] = uses[static_cast<size_t>(n + 2)] = uses[static_cast<size_t>(n + 3)] = 1;
+  uses[static_cast<size_t>(n + 1)] = uses[static_cast<size_t>(n + 2)] =
+      uses[static_cast<size_t>(n + 3)] = 1;
   double xc = 0, yc = 0, r = 0;
   std::vector<IndexEdge> edges;
   for (std::int32_t i = 1; i <= n; ++i) {
@@ -436,8 +441,10 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
     const double xp = W[static_cast<size_t>(i)].X, yp = W[static_cast<size_t>(i)].Y;
     // Sorted by X: the vertices within 0.001 in X lie just before this one.
     bool duplicate = false;
-    for (std::int32_t v = i - 1; v >= 1 && xp - W[static_cast<size_t>(v)].X < kTol && !duplicate; --v) {
-      duplicate = uses[static_cast<size_t>(v)] > 0 && std::abs(W[static_cast<size_t>(v)].X - xp) < kTol &&
+    for (std::int32_t v = i - 1; v >= 1 && xp - W[static_cast<size_t>(v)].X < kTol && !duplicate;
+         --v) {
+      duplicate = uses[static_cast<size_t>(v)] > 0 &&
+                  std::abs(W[static_cast<size_t>(v)].X - xp) < kTol &&
                   std::abs(W[static_cast<size_t>(v)].Y - yp) < kTol;
     }
     if (duplicate) continue;
@@ -449,13 +456,14 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
         const IndexTriangle& t = T[static_cast<size_t>(j)];
         // The circle relative to the first corner (see the header).
         const TerrainPoint& a = W[t.A];
-        CircumCircle(0, 0, W[t.B].X - a.X, W[t.B].Y - a.Y, W[t.C].X - a.X, W[t.C].Y - a.Y, xc,
-                     yc, r);
+        CircumCircle(0, 0, W[t.B].X - a.X, W[t.B].Y - a.Y, W[t.C].X - a.X, W[t.C].Y - a.Y, xc, yc,
+                     r);
         const double qx = xp - a.X, qy = yp - a.Y;
         if (xc + r < qx) complete[static_cast<size_t>(j)] = 1;
         if (std::sqrt((xc - qx) * (xc - qx) + (yc - qy) * (yc - qy)) < r) {
           edges.insert(edges.end(), {{t.A, t.B}, {t.B, t.C}, {t.C, t.A}});
-          --uses[static_cast<size_t>(t.A)], --uses[static_cast<size_t>(t.B)], --uses[static_cast<size_t>(t.C)];
+          --uses[static_cast<size_t>(t.A)], --uses[static_cast<size_t>(t.B)],
+              --uses[static_cast<size_t>(t.C)];
           T[static_cast<size_t>(j)] = T[static_cast<size_t>(count)];
           complete[static_cast<size_t>(j)] = complete[static_cast<size_t>(count)];
           --j;
@@ -482,7 +490,8 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
       complete.resize(T.size());
       T[static_cast<size_t>(count)] = {edges[a].A, edges[a].B, i};
       complete[static_cast<size_t>(count)] = 0;
-      ++uses[static_cast<size_t>(edges[a].A)], ++uses[static_cast<size_t>(edges[a].B)], ++uses[static_cast<size_t>(i)];
+      ++uses[static_cast<size_t>(edges[a].A)], ++uses[static_cast<size_t>(edges[a].B)],
+          ++uses[static_cast<size_t>(i)];
     }
   }
 
@@ -526,7 +535,8 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
         const std::int32_t m = row[2] - row[1] + 1;
         if (m < 3) continue;
         std::vector<PlanPoint> poly(1);
-        for (std::int32_t k = row[1]; k <= row[2]; ++k) poly.push_back(framed(static_cast<size_t>(k)));
+        for (std::int32_t k = row[1]; k <= row[2]; ++k)
+          poly.push_back(framed(static_cast<size_t>(k)));
         poly[static_cast<size_t>(m)] = poly[1];
         ReferenceRemoveHoleTriangles(T, static_cast<std::int32_t>(T.size()) - 1, poly, m, W);
       }

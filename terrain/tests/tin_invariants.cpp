@@ -87,10 +87,12 @@ Tin TinOf(const TriangleMesh& mesh) {
     for (int e = 0; e < 3; ++e) {
       const std::int32_t a = t[e], b = t[(e + 1) % 3];
       if (++uses[{a, b}] > 1 && Turn(tin, t) != 0) {
-        return ::testing::AssertionFailure() << "edge " << a << "-" << b << " runs the same way in two triangles";
+        return ::testing::AssertionFailure()
+               << "edge " << a << "-" << b << " runs the same way in two triangles";
       }
       if (uses[{a, b}] + uses[{b, a}] > 2) {
-        return ::testing::AssertionFailure() << "edge " << a << "-" << b << " has more than two triangles";
+        return ::testing::AssertionFailure()
+               << "edge " << a << "-" << b << " has more than two triangles";
       }
       const TerrainPoint& p = tin.points[static_cast<size_t>(a)];
       xmin = std::min(xmin, p.X), xmax = std::max(xmax, p.X);
@@ -129,8 +131,8 @@ Tin TinOf(const TriangleMesh& mesh) {
         if (!tested.insert({list[i], list[j]}).second) continue;
         if (Overlap(tin, tin.triangles[static_cast<size_t>(list[i])],
                     tin.triangles[static_cast<size_t>(list[j])])) {
-          return ::testing::AssertionFailure() << "triangles " << list[i] + 1 << " and "
-                                               << list[j] + 1 << " overlap";
+          return ::testing::AssertionFailure()
+                 << "triangles " << list[i] + 1 << " and " << list[j] + 1 << " overlap";
         }
       }
     }
@@ -176,11 +178,13 @@ Tin TinOf(const TriangleMesh& mesh) {
       gx += p.X / 3;
       gy += p.Y / 3;
       if (hull.size() >= 3 && Code(hull, p.X, p.Y) == 1) {
-        return ::testing::AssertionFailure() << "triangle " << k + 1 << " has a corner outside the hull";
+        return ::testing::AssertionFailure()
+               << "triangle " << k + 1 << " has a corner outside the hull";
       }
       for (const auto& hole : holes) {
         if (Code(hole, p.X, p.Y) == 4) {
-          return ::testing::AssertionFailure() << "triangle " << k + 1 << " has a corner inside a hole";
+          return ::testing::AssertionFailure()
+                 << "triangle " << k + 1 << " has a corner inside a hole";
         }
       }
     }

@@ -59,7 +59,8 @@ struct TableSink final : TriangulationSink {
   void AddTriangle(const TerrainPoint& a, std::int32_t i1, const TerrainPoint& b, std::int32_t i2,
                    const TerrainPoint& c, std::int32_t i3) override {
     // The corners handed over are the points named.
-    EXPECT_TRUE(a.X == tin.points[static_cast<size_t>(i1)].X && b.Y == tin.points[static_cast<size_t>(i2)].Y &&
+    EXPECT_TRUE(a.X == tin.points[static_cast<size_t>(i1)].X &&
+                b.Y == tin.points[static_cast<size_t>(i2)].Y &&
                 c.Z == tin.points[static_cast<size_t>(i3)].Z);
     tin.triangles.push_back({i1, i2, i3});
   }
@@ -98,13 +99,14 @@ Result RunReference(TriangulationSetup setup, std::int32_t cancel_at = -1) {
 // corner order).
 ::testing::AssertionResult Same(const Result& fast, const Result& ref) {
   if (fast.outcome.code != ref.outcome.code || fast.outcome.has_mesh != ref.outcome.has_mesh) {
-    return ::testing::AssertionFailure() << "outcome " << fast.outcome.code << "/" << fast.outcome.has_mesh
-                                         << " vs " << ref.outcome.code << "/" << ref.outcome.has_mesh;
+    return ::testing::AssertionFailure()
+           << "outcome " << fast.outcome.code << "/" << fast.outcome.has_mesh << " vs "
+           << ref.outcome.code << "/" << ref.outcome.has_mesh;
   }
   if (fast.log != ref.log) return ::testing::AssertionFailure() << "reports differ";
   if (fast.tin.points.size() != ref.tin.points.size()) {
-    return ::testing::AssertionFailure() << "point count " << fast.tin.points.size() << " vs "
-                                         << ref.tin.points.size();
+    return ::testing::AssertionFailure()
+           << "point count " << fast.tin.points.size() << " vs " << ref.tin.points.size();
   }
   for (size_t i = 0; i < ref.tin.points.size(); ++i) {
     const TerrainPoint& a = fast.tin.points[i];
@@ -120,8 +122,8 @@ Result RunReference(TriangulationSetup setup, std::int32_t cancel_at = -1) {
     }
   }
   if (fast.tin.triangles.size() != ref.tin.triangles.size()) {
-    return ::testing::AssertionFailure() << "triangle count " << fast.tin.triangles.size() << " vs "
-                                         << ref.tin.triangles.size();
+    return ::testing::AssertionFailure()
+           << "triangle count " << fast.tin.triangles.size() << " vs " << ref.tin.triangles.size();
   }
   return ::testing::AssertionSuccess();
 }
@@ -180,7 +182,8 @@ std::vector<TerrainPoint> Grid(int nx, int ny, double step, double ox, double oy
                                std::uint64_t seed) {
   std::vector<TerrainPoint> pts;
   for (int i = 0; i < nx; ++i) {
-    for (int j = 0; j < ny; ++j) pts.push_back({ox + i * step, oy + j * step, (i * j) % 7 * 0.5, 0});
+    for (int j = 0; j < ny; ++j)
+      pts.push_back({ox + i * step, oy + j * step, (i * j) % 7 * 0.5, 0});
   }
   std::mt19937_64 rng(seed);
   std::shuffle(pts.begin(), pts.end(), rng);
@@ -211,8 +214,14 @@ class ConstraintList : public base::Dispatch<ConstraintList> {
     using base::InvokeKind;
     using base::Variant;
     return {
-        {"Model", InvokeKind::PropertyGet, [](ConstraintList& c, std::span<Variant>) { return Variant(static_cast<std::int32_t>(c.model_)); }},
-        {"Count", InvokeKind::PropertyGet, [](ConstraintList& c, std::span<Variant>) { return Variant(static_cast<std::int32_t>(c.ring_.size())); }},
+        {"Model", InvokeKind::PropertyGet,
+         [](ConstraintList& c, std::span<Variant>) {
+           return Variant(static_cast<std::int32_t>(c.model_));
+         }},
+        {"Count", InvokeKind::PropertyGet,
+         [](ConstraintList& c, std::span<Variant>) {
+           return Variant(static_cast<std::int32_t>(c.ring_.size()));
+         }},
         {"GetPoint", InvokeKind::Method,
          [](ConstraintList& c, std::span<Variant> a) {
            const std::int32_t k = a[0].ToLong();
@@ -296,13 +305,15 @@ Constraints SurveyConstraints(std::uint64_t seed, int hull_vertices, int holes, 
   std::mt19937_64 rng(seed);
   Constraints c;
   c.hull = Star(50, 50, 40, 48, hull_vertices, rng);
-  for (int h = 0; h < holes; ++h) c.holes.push_back(Star(20 + 60.0 * h / std::max(1, holes - 1) * 0.99, 75, 3, 5, 7, rng));
+  for (int h = 0; h < holes; ++h)
+    c.holes.push_back(Star(20 + 60.0 * h / std::max(1, holes - 1) * 0.99, 75, 3, 5, 7, rng));
   std::uniform_real_distribution<double> u(0, 1);
   for (int p = 0; p < paths; ++p) {
     // Each breakline keeps to its own horizontal band in the lower half.
     const double y0 = 20 + 45.0 * p / paths, band = 45.0 / paths * 0.8;
     Ring line;
-    for (double x = 25 + 5 * u(rng); x < 75; x += 2 + 4 * u(rng)) line.push_back({x, y0 + band * u(rng)});
+    for (double x = 25 + 5 * u(rng); x < 75; x += 2 + 4 * u(rng))
+      line.push_back({x, y0 + band * u(rng)});
     if (line.size() >= 2) c.paths.push_back(line);
   }
   return c;
@@ -319,7 +330,8 @@ std::vector<TerrainPoint> AwayFrom(const std::vector<TerrainPoint>& pts, const C
     bool near = false;
     for (const auto& s : segments) {
       const double dx = s[1].X - s[0].X, dy = s[1].Y - s[0].Y;
-      const double t = std::clamp(((p.X - s[0].X) * dx + (p.Y - s[0].Y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+      const double t =
+          std::clamp(((p.X - s[0].X) * dx + (p.Y - s[0].Y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
       if (std::hypot(p.X - s[0].X - t * dx, p.Y - s[0].Y - t * dy) < gap) near = true;
     }
     if (!near) kept.push_back(p);
@@ -337,7 +349,7 @@ TEST(TriangulationCore, MatchesTheReferenceOnUnconstrainedInputs) {
   std::vector<TerrainPoint> dups = Uniform(1500, 50, 0, 0, 11);
   for (int k = 0; k < 200; ++k) {
     TerrainPoint p = dups[static_cast<size_t>(k * 7)];
-    p.Z += 1;  // same plan position, other elevation
+    p.Z += 1;                // same plan position, other elevation
     if (k % 2) p.X += 1e-9;  // or a hair apart
     dups.push_back(p);
   }
@@ -427,14 +439,18 @@ TEST(TriangulationCore, MatchesTheReferenceWithConstraints) {
   {
     const Constraints c = SurveyConstraints(32, 60, 3, 12);
     cases.push_back({"survey", AwayFrom(Uniform(3000, 100, 0, 0, 31), c, 0.3), c, true, true});
-    cases.push_back({"survey, points near the lines", Uniform(3000, 100, 0, 0, 31), c, false, true});
+    cases.push_back(
+        {"survey, points near the lines", Uniform(3000, 100, 0, 0, 31), c, false, true});
   }
   {
     Constraints c = SurveyConstraints(33, 40, 2, 8);
     for (PlanPoint& p : c.hull) p.X += 500000, p.Y += 4500000;
-    for (Ring& r : c.holes) for (PlanPoint& p : r) p.X += 500000, p.Y += 4500000;
-    for (Ring& r : c.paths) for (PlanPoint& p : r) p.X += 500000, p.Y += 4500000;
-    cases.push_back({"survey coordinates", AwayFrom(Uniform(2000, 100, 500000, 4500000, 34), c, 0.3), c, true, true});
+    for (Ring& r : c.holes)
+      for (PlanPoint& p : r) p.X += 500000, p.Y += 4500000;
+    for (Ring& r : c.paths)
+      for (PlanPoint& p : r) p.X += 500000, p.Y += 4500000;
+    cases.push_back({"survey coordinates",
+                     AwayFrom(Uniform(2000, 100, 500000, 4500000, 34), c, 0.3), c, true, true});
   }
   {
     // Diagonal breaklines over an integer grid: the refill meets co-circular squares.
@@ -451,7 +467,8 @@ TEST(TriangulationCore, MatchesTheReferenceWithConstraints) {
     cases.push_back({"grid with hull and hole", Grid(32, 32, 1, 0, 0, 36), c, true, true});
     Constraints on_points;  // a hull through grid points: those segments pass vertices
     on_points.hull = {{2, 2}, {30, 2}, {30, 30}, {2, 30}, {2, 2}};
-    cases.push_back({"grid with hull on points", Grid(32, 32, 1, 0, 0, 36), on_points, false, true});
+    cases.push_back(
+        {"grid with hull on points", Grid(32, 32, 1, 0, 0, 36), on_points, false, true});
   }
   {
     Constraints c;
@@ -460,7 +477,7 @@ TEST(TriangulationCore, MatchesTheReferenceWithConstraints) {
   }
   {
     Constraints c;
-    c.hull = {{20, 20}, {60, 25}, {55, 70}, {25, 65}};  // open: no closing segment
+    c.hull = {{20, 20}, {60, 25}, {55, 70}, {25, 65}};             // open: no closing segment
     c.holes = {{{150, 150}, {160, 150}, {160, 160}, {150, 150}}};  // outside the hull
     cases.push_back({"open hull, hole outside", Uniform(1500, 100, 0, 0, 38), c, false, false});
   }
@@ -504,16 +521,26 @@ TEST(TriangulationCore, MatchesTheReferenceOnRandomDegenerateInputs) {
     for (int i = 0; i < n; ++i) {
       double x = u(rng) * 20, y = u(rng) * 20;
       switch (kind) {
-        case 0: x = std::round(x), y = std::round(y); break;
-        case 1: x = std::round(x * 2) / 2, y = std::round(y); break;
+        case 0:
+          x = std::round(x), y = std::round(y);
+          break;
+        case 1:
+          x = std::round(x * 2) / 2, y = std::round(y);
+          break;
         case 2: {
           const double a = u(rng) * 2 * std::numbers::pi;
           x = 10 + 7 * std::cos(a), y = 10 + 7 * std::sin(a);
           break;
         }
-        case 3: x = std::round(x) + 1e-12 * u(rng), y = std::round(y) - 1e-12 * u(rng); break;
-        case 4: x = std::round(x * 100) / 100, y = std::round(y * 100) / 100; break;
-        default: if (i % 3 == 0) y = x * 0.5 + 1; break;
+        case 3:
+          x = std::round(x) + 1e-12 * u(rng), y = std::round(y) - 1e-12 * u(rng);
+          break;
+        case 4:
+          x = std::round(x * 100) / 100, y = std::round(y * 100) / 100;
+          break;
+        default:
+          if (i % 3 == 0) y = x * 0.5 + 1;
+          break;
       }
       pts.push_back({ox + x, oy + y, std::round(u(rng) * 3), 0});
     }
@@ -530,11 +557,15 @@ TEST(TriangulationCore, MatchesTheReferenceOnRandomDegenerateInputs) {
       }
       const double w = u(rng);
       if (w < 0.45) r.push_back(r.front());
-      if (w < 0.2) c.hull = r;
-      else if (w < 0.45) c.holes.push_back(r);
-      else c.paths.push_back(r);
+      if (w < 0.2)
+        c.hull = r;
+      else if (w < 0.45)
+        c.holes.push_back(r);
+      else
+        c.paths.push_back(r);
     }
-    SCOPED_TRACE(::testing::Message() << "seed " << seed << ", kind " << kind << ", " << n << " points");
+    SCOPED_TRACE(::testing::Message()
+                 << "seed " << seed << ", kind " << kind << ", " << n << " points");
     Prepared p;
     Prepare(p, pts, c);
     const TriangulationSetup& setup = TriangulatorTestPeer::Setup(p.tri);
@@ -593,9 +624,9 @@ TEST_F(TriangulatorTest, ThreePointsGiveOneClockwiseTriangleOnPointsSortedByX) {
 TEST_F(TriangulatorTest, ReportsPhasesAndPercentages) {
   std::vector<TerrainPoint> pts = Uniform(8, 10, 0, 0, 41);
   ASSERT_TRUE(Triangulate(pts));
-  EXPECT_EQ(events_, (std::vector<std::string>{"INITTRI", "START_TRIANGULATION", "12", "25", "38",
-                                               "50", "62", "75", "88", "100", "SAVING_TRIANGLES",
-                                               "100", "IDLE"}));
+  EXPECT_EQ(events_,
+            (std::vector<std::string>{"INITTRI", "START_TRIANGULATION", "12", "25", "38", "50",
+                                      "62", "75", "88", "100", "SAVING_TRIANGLES", "100", "IDLE"}));
 
   Constraints c;
   c.hull = {{1, 1}, {9, 1}, {9, 9}, {1, 9}, {1, 1}};
@@ -603,7 +634,8 @@ TEST_F(TriangulatorTest, ReportsPhasesAndPercentages) {
   ASSERT_TRUE(Triangulate(pts, &c));
   const std::vector<std::string> phases = [&] {
     std::vector<std::string> p;
-    for (const auto& e : events_) if (!std::isdigit(static_cast<unsigned char>(e[0]))) p.push_back(e);
+    for (const auto& e : events_)
+      if (!std::isdigit(static_cast<unsigned char>(e[0]))) p.push_back(e);
     return p;
   }();
   EXPECT_EQ(phases, (std::vector<std::string>{"INITTRI", "START_TRIANGULATION", "SET_CONSTRAINTS",
@@ -621,7 +653,8 @@ TEST_F(TriangulatorTest, CancelReturnsNothingAndClearsTheFlag) {
   EXPECT_EQ(tri_.LastErrorCode, ecInterruptByUser);
   EXPECT_FALSE(CancelPending());
   // Progress(6) for the third vertex, then Progress(100) for the confirmed cancel.
-  EXPECT_EQ(events_, (std::vector<std::string>{"INITTRI", "START_TRIANGULATION", "2", "4", "6", "100"}));
+  EXPECT_EQ(events_,
+            (std::vector<std::string>{"INITTRI", "START_TRIANGULATION", "2", "4", "6", "100"}));
 }
 
 TEST_F(TriangulatorTest, BadInputGivesTheSpecifiedCodesAndCleanMeshes) {
@@ -687,8 +720,8 @@ TEST_F(TriangulatorTest, CollinearPointsGiveAnEmptyMesh) {
 TEST_F(TriangulatorTest, DuplicatesStayInThePointTableWithoutTriangles) {
   for (const double gap : {0.0, 0.0009, 1e-12}) {
     SCOPED_TRACE(gap);
-    const std::vector<TerrainPoint> pts = {{0, 0, 1, 0}, {4, 0, 1, 0}, {0, 4, 1, 0}, {4, 4, 1, 0},
-                                           {2, 2, 1, 0}, {2 + gap, 2 - gap, 9, 0}};
+    const std::vector<TerrainPoint> pts = {{0, 0, 1, 0}, {4, 0, 1, 0}, {0, 4, 1, 0},
+                                           {4, 4, 1, 0}, {2, 2, 1, 0}, {2 + gap, 2 - gap, 9, 0}};
     const auto mesh = Triangulate(pts);
     ASSERT_TRUE(mesh);
     EXPECT_EQ(tri_.LastErrorCode, ecNoErrors);
@@ -697,8 +730,8 @@ TEST_F(TriangulatorTest, DuplicatesStayInThePointTableWithoutTriangles) {
     EXPECT_TRUE(IsValidTin(TinOf(*mesh)));
   }
   // 0.0011 apart is no longer equal: six points, four on the hull, six triangles.
-  const auto apart = Triangulate({{0, 0, 1, 0}, {4, 0, 1, 0}, {0, 4, 1, 0}, {4, 4, 1, 0},
-                                  {2, 2, 1, 0}, {2.0011, 2, 9, 0}});
+  const auto apart = Triangulate(
+      {{0, 0, 1, 0}, {4, 0, 1, 0}, {0, 4, 1, 0}, {4, 4, 1, 0}, {2, 2, 1, 0}, {2.0011, 2, 9, 0}});
   ASSERT_TRUE(apart);
   EXPECT_EQ(apart->TriangleCount(), 6);
 }
@@ -711,7 +744,9 @@ TEST_F(TriangulatorTest, ConstraintFaultsReachTheCaller) {
     int error;
   };
   const Case cases[] = {
-      {"hull that is no point list", base::Variant(std::make_shared<ConstraintList>(csHull, Ring{{0, 0}, {1, 0}, {0, 1}})), base::kErrTypeMismatch},
+      {"hull that is no point list",
+       base::Variant(std::make_shared<ConstraintList>(csHull, Ring{{0, 0}, {1, 0}, {0, 1}})),
+       base::kErrTypeMismatch},
       {"no object", base::Variant(3.5), base::kErrTypeMismatch},
       {"Nothing", base::Variant::Nothing(), base::kErrObjectNotSet},
   };
@@ -740,10 +775,12 @@ TEST_F(TriangulatorTest, SecondCallWithoutInitialiseReportsMissingData) {
 }
 
 TEST_F(TriangulatorTest, InitialiseMergesConstraintVerticesIntoThePoints) {
-  const std::vector<TerrainPoint> pts = {{0, 0, 5, 0}, {10, 0, 5, 0}, {10, 10, 5, 0}, {0, 10, 5, 0}};
+  const std::vector<TerrainPoint> pts = {
+      {0, 0, 5, 0}, {10, 0, 5, 0}, {10, 10, 5, 0}, {0, 10, 5, 0}};
   Constraints c;
   c.paths = {{{0.001, -0.001}, {5, 5.0011}, {10, 10}}};
-  c.extra = {std::make_shared<ConstraintList>(static_cast<cEnumModel>(tdPolyline), Ring{{3, 3}, {4, 4}})};
+  c.extra = {
+      std::make_shared<ConstraintList>(static_cast<cEnumModel>(tdPolyline), Ring{{3, 3}, {4, 4}})};
   points_ = ListOf(pts);
   cons_ = c.Collection();
   tri_.Initialise(*points_, cons_.get());
@@ -759,7 +796,8 @@ TEST_F(TriangulatorTest, InitialiseMergesConstraintVerticesIntoThePoints) {
   const auto mesh = tri_.GetTriangleMesh();
   ASSERT_TRUE(mesh);
   EXPECT_EQ(tri_.LastErrorCode, ecNoErrors);
-  EXPECT_TRUE(HasEdges(TinOf(*mesh), {{PlanPoint{0, 0}, PlanPoint{5, 5.0011}}, {PlanPoint{5, 5.0011}, PlanPoint{10, 10}}}));
+  EXPECT_TRUE(HasEdges(TinOf(*mesh), {{PlanPoint{0, 0}, PlanPoint{5, 5.0011}},
+                                      {PlanPoint{5, 5.0011}, PlanPoint{10, 10}}}));
 
   // Not a point list of survey points: nothing happens.
   PointList polyline;
@@ -789,7 +827,8 @@ TEST_F(TriangulatorTest, GivenHullDropsOuterPointsAndTriangles) {
 
 TEST_F(TriangulatorTest, BreaklineAlongTheOtherDiagonalReplacesBothTriangles) {
   // A convex quadrilateral whose Delaunay diagonal is A-C; the breakline B-D flips it.
-  const std::vector<TerrainPoint> quad = {{0, 0, 0, 0}, {10, -1, 0, 0}, {11, 10, 0, 0}, {-1, 9, 0, 0}};
+  const std::vector<TerrainPoint> quad = {
+      {0, 0, 0, 0}, {10, -1, 0, 0}, {11, 10, 0, 0}, {-1, 9, 0, 0}};
   const auto plain = Triangulate(quad);
   ASSERT_TRUE(plain);
   Constraints c;
@@ -831,7 +870,8 @@ TEST(QuickSortByX, SortsLikeTheRecursiveQuicksort) {
   for (const int n : {1, 2, 3, 17, 1000, 5000}) {
     SCOPED_TRACE(n);
     std::vector<TerrainPoint> a(static_cast<size_t>(n) + 1);
-    for (int i = 1; i <= n; ++i) a[static_cast<size_t>(i)] = {static_cast<double>(u(rng)), static_cast<double>(i), 0, 0};
+    for (int i = 1; i <= n; ++i)
+      a[static_cast<size_t>(i)] = {static_cast<double>(u(rng)), static_cast<double>(i), 0, 0};
     std::vector<TerrainPoint> b = a;
     QuickSortByX(1, n, a);
     ReferenceQuickSortByX(1, n, b);
@@ -877,7 +917,8 @@ TEST(PolygonLocator, AgreesWithPointInPolygon) {
     for (int k = 0; k < 3000; ++k) probes.push_back({u(rng), u(rng)});
     for (size_t k = 0; k + 1 < ring.size(); ++k) {
       for (const double t : {0.0, 0.25, 0.5, 0.999}) {
-        const PlanPoint p{ring[k].X + t * (ring[k + 1].X - ring[k].X), ring[k].Y + t * (ring[k + 1].Y - ring[k].Y)};
+        const PlanPoint p{ring[k].X + t * (ring[k + 1].X - ring[k].X),
+                          ring[k].Y + t * (ring[k + 1].Y - ring[k].Y)};
         probes.push_back(p);
         probes.push_back({p.X + jitter(rng), p.Y + jitter(rng)});
       }
