@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/yardstick.h"
 #include "drawing/canvas/plandrix_shared.h"
 #include "drawing/canvas/surface.h"
 #include "platform/gdi/gdi.h"
@@ -53,22 +53,9 @@ const std::vector<Line>& Lines() {
   return lines;
 }
 
-// Seconds for one memcpy of the buffer's pixels: the best of twenty runs.
+// Seconds for one memcpy of the buffer's pixels.
 double MemcpySeconds() {
-  static const double seconds = [] {
-    const std::size_t bytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
-    std::vector<std::uint8_t> from(bytes, 7), to(bytes);
-    double best = 1e9;
-    for (int run = 0; run < 20; ++run) {
-      const auto t0 = Clock::now();
-      std::memcpy(to.data(), from.data(), bytes);
-      benchmark::DoNotOptimize(to.data());
-      benchmark::ClobberMemory();
-      best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-  }();
-  return seconds;
+  return mdv::bench::MemcpySeconds(static_cast<std::size_t>(kWidth) * kHeight * 4);
 }
 
 void Report(benchmark::State& state, double seconds, std::int64_t runs) {

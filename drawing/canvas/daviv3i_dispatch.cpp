@@ -13,6 +13,7 @@
 #include "base/object.h"
 #include "base/variant.h"
 #include "drawing/canvas/daviv3i.h"
+#include "drawing/canvas/dispatch_args_p.h"
 #include "platform/host_objects.h"
 
 namespace mdv::drawing {
@@ -22,36 +23,13 @@ namespace {
 using base::InvokeKind;
 using base::RequiredArg;
 using base::Variant;
-using Args = std::span<Variant>;
+using namespace dispatch_args;
 using V = Daviv3I;
 using Member = base::DispatchMember<Daviv3I>;
 
 constexpr InvokeKind kMethod = InvokeKind::Method;
 constexpr InvokeKind kGet = InvokeKind::PropertyGet;
 constexpr InvokeKind kLet = InvokeKind::PropertyLet;
-
-double D(Args a, std::size_t i) { return RequiredArg(a, i).ToDouble(); }
-float S(Args a, std::size_t i) { return RequiredArg(a, i).ToSingle(); }
-std::int32_t L(Args a, std::size_t i) { return RequiredArg(a, i).ToLong(); }
-std::string Str(Args a, std::size_t i) { return RequiredArg(a, i).ToString(); }
-
-// The value of a property assignment: the last argument.
-Variant& NewValue(Args a) {
-  if (a.empty()) return RequiredArg(a, 0);
-  return a.back();
-}
-
-// The picture box argument: Nothing gives null; another kind of object lacks the
-// members the viewer calls (Error 438).
-std::shared_ptr<platform::HostSurface> SurfaceArg(Args a, std::size_t i) {
-  const std::shared_ptr<base::Object> object = RequiredArg(a, i).ToObject();
-  if (!object) return nullptr;
-  auto surface = std::dynamic_pointer_cast<platform::HostSurface>(object);
-  if (!surface) {
-    throw base::Error(base::kErrNoSuchMember, "Object doesn't support this property or method");
-  }
-  return surface;
-}
 
 // NewPoly's optional texture: left out, Empty or Nothing give none; an object that is
 // not a picture is a type mismatch.
@@ -159,7 +137,7 @@ std::vector<Member> Daviv3I::Members() {
        }},
       {"PrintPreview", kMethod,
        [](V& v, Args a) {
-         v.PrintPreview(SurfaceArg(a, 0), base::HasArg(a, 1) ? a[1].ToString() : std::string());
+         v.PrintPreview(HostArg<platform::HostSurface>(a, 0), base::HasArg(a, 1) ? a[1].ToString() : std::string());
          return Nothing();
        }},
       {"RotAngleX", kLet,
@@ -254,7 +232,7 @@ std::vector<Member> Daviv3I::Members() {
        }},
       {"Init", kMethod,
        [](V& v, Args a) {
-         v.Init(SurfaceArg(a, 0));
+         v.Init(HostArg<platform::HostSurface>(a, 0));
          return Nothing();
        }},
       {"Resize", kMethod,

@@ -6,6 +6,7 @@
 
 #include "base/error.h"
 #include "base/object.h"
+#include "drawing/canvas/dispatch_args_p.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_members_p.h"
 #include "drawing/exchange/dxf.h"
@@ -17,18 +18,12 @@ namespace {
 using base::InvokeKind;
 using base::RequiredArg;
 using base::Variant;
-using Args = std::span<Variant>;
+using namespace dispatch_args;
 
 constexpr InvokeKind kMethod = InvokeKind::Method;
 constexpr InvokeKind kGet = InvokeKind::PropertyGet;
 constexpr InvokeKind kLet = InvokeKind::PropertyLet;
 constexpr InvokeKind kSet = InvokeKind::PropertySet;
-
-// The value of a property assignment: the last argument.
-Variant& NewValue(Args a) {
-  if (a.empty()) return RequiredArg(a, 0);
-  return a.back();
-}
 
 }  // namespace
 

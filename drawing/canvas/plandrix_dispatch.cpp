@@ -13,6 +13,7 @@
 
 #include "base/error.h"
 #include "base/object.h"
+#include "drawing/canvas/dispatch_args_p.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_members_p.h"
 #include "platform/host_objects.h"
@@ -24,21 +25,11 @@ namespace {
 using base::InvokeKind;
 using base::RequiredArg;
 using base::Variant;
-using Args = std::span<Variant>;
+using namespace dispatch_args;
 
 constexpr InvokeKind kMethod = InvokeKind::Method;
 constexpr InvokeKind kGet = InvokeKind::PropertyGet;
 constexpr InvokeKind kLet = InvokeKind::PropertyLet;
-
-double D(Args a, size_t i) { return RequiredArg(a, i).ToDouble(); }
-float S(Args a, size_t i) { return RequiredArg(a, i).ToSingle(); }
-std::int32_t L(Args a, size_t i) { return RequiredArg(a, i).ToLong(); }
-
-// The value of a property assignment: the last argument.
-Variant& NewValue(Args a) {
-  if (a.empty()) return RequiredArg(a, 0);
-  return a.back();
-}
 
 // A by-reference argument: read on the way in, written back when the member changed it.
 template <class T>
@@ -75,19 +66,6 @@ Variant FourBounds(Args a, Member member) {
   x1.WriteBack();
   y1.WriteBack();
   return Variant();
-}
-
-// A host object passed late-bound: Nothing gives null; an object without the typed
-// interface lacks every member the canvas would call (Error 438).
-template <class Host>
-std::shared_ptr<Host> HostArg(Args a, size_t i) {
-  const std::shared_ptr<base::Object> object = RequiredArg(a, i).ToObject();
-  if (!object) return nullptr;
-  auto host = std::dynamic_pointer_cast<Host>(object);
-  if (!host) {
-    throw base::Error(base::kErrNoSuchMember, "Object doesn't support this property or method");
-  }
-  return host;
 }
 
 template <class Field>

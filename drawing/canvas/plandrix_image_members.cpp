@@ -7,6 +7,7 @@
 
 #include "base/object.h"
 #include "base/variant.h"
+#include "drawing/canvas/dispatch_args_p.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_members_p.h"
 
@@ -17,14 +18,10 @@ namespace {
 using base::HasArg;
 using base::RequiredArg;
 using base::Variant;
-using Args = std::span<Variant>;
+using namespace dispatch_args;
 using P = Plandrix;
 
 constexpr base::InvokeKind kMethod = base::InvokeKind::Method;
-
-std::int32_t OptionalLong(Args a, std::size_t i, std::int32_t missing) {
-  return HasArg(a, i) ? RequiredArg(a, i).ToLong() : missing;
-}
 
 }  // namespace
 

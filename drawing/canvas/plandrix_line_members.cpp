@@ -13,6 +13,7 @@
 #include "base/error.h"
 #include "base/object.h"
 #include "base/variant.h"
+#include "drawing/canvas/dispatch_args_p.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_members_p.h"
 
@@ -23,21 +24,12 @@ namespace {
 using base::InvokeKind;
 using base::RequiredArg;
 using base::Variant;
-using Args = std::span<Variant>;
+using namespace dispatch_args;
 using P = Plandrix;
 
 constexpr InvokeKind kMethod = InvokeKind::Method;
 constexpr InvokeKind kGet = InvokeKind::PropertyGet;
 constexpr InvokeKind kLet = InvokeKind::PropertyLet;
-
-double D(Args a, std::size_t i) { return RequiredArg(a, i).ToDouble(); }
-float S(Args a, std::size_t i) { return RequiredArg(a, i).ToSingle(); }
-std::int32_t L(Args a, std::size_t i) { return RequiredArg(a, i).ToLong(); }
-
-Variant& NewValue(Args a) {
-  if (a.empty()) return RequiredArg(a, 0);
-  return a.back();
-}
 
 // A one-dimensional array argument as a vector indexed by subscript (entries below the
 // array's lower bound are 0). Error 13 for anything but an array, 9 for more than one

@@ -10,6 +10,7 @@
 #include "base/object.h"
 #include "base/variant.h"
 #include "drawing/canvas/cdialog.h"
+#include "drawing/canvas/dispatch_args_p.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_members_p.h"
 
@@ -20,19 +21,12 @@ namespace {
 using base::HasArg;
 using base::RequiredArg;
 using base::Variant;
-using Args = std::span<Variant>;
+using namespace dispatch_args;
 using P = Plandrix;
 
 constexpr base::InvokeKind kMethod = base::InvokeKind::Method;
 constexpr base::InvokeKind kGet = base::InvokeKind::PropertyGet;
 constexpr base::InvokeKind kLet = base::InvokeKind::PropertyLet;
-
-// The value of a property assignment: the last argument.
-Variant& NewValue(Args a) { return a.empty() ? RequiredArg(a, 0) : a.back(); }
-
-std::int32_t OptionalLong(Args a, std::size_t i, std::int32_t missing) {
-  return HasArg(a, i) ? RequiredArg(a, i).ToLong() : missing;
-}
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/object.h"
 #include "base/variant.h"
+#include "drawing/canvas/dispatch_args_p.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_members_p.h"
 
@@ -15,13 +16,10 @@ namespace {
 
 using base::RequiredArg;
 using base::Variant;
-using Args = std::span<Variant>;
+using namespace dispatch_args;
 
 constexpr base::InvokeKind kMethod = base::InvokeKind::Method;
 
-float S(Args a, size_t i) { return RequiredArg(a, i).ToSingle(); }
-double D(Args a, size_t i) { return RequiredArg(a, i).ToDouble(); }
-std::int32_t OptionalLong(Args a, size_t i) { return base::HasArg(a, i) ? a[i].ToLong() : 0; }
 
 // An optional Variant argument: Missing when left out or not passed at all.
 Variant Optional(Args a, size_t i) { return base::HasArg(a, i) ? a[i] : Variant::Missing(); }
@@ -44,7 +42,7 @@ void AppendRulerMembers(PlandrixMembers& members) {
   const PlandrixMembers rows = {
       {"ctl_AnimateRectMove", kMethod,
        [](P& c, Args a) {
-         c.ctl_AnimateRectMove(S(a, 0), S(a, 1), OptionalLong(a, 2));
+         c.ctl_AnimateRectMove(S(a, 0), S(a, 1), OptionalLong(a, 2, 0));
          return Variant();
        }},
       {"ctl_clear", kMethod,
@@ -54,12 +52,12 @@ void AppendRulerMembers(PlandrixMembers& members) {
        }},
       {"ctl_DrawRect", kMethod,
        [](P& c, Args a) {
-         c.ctl_DrawRect(OptionalLong(a, 0));
+         c.ctl_DrawRect(OptionalLong(a, 0, 0));
          return Variant();
        }},
       {"ctl_HitTestRect", kMethod,
        [](P& c, Args a) {
-         return Variant(c.ctl_HitTestRect(S(a, 0), S(a, 1), OptionalLong(a, 2)));
+         return Variant(c.ctl_HitTestRect(S(a, 0), S(a, 1), OptionalLong(a, 2, 0)));
        }},
       {"ctl_SetRect", kMethod,
        [](P& c, Args a) {

@@ -10,6 +10,7 @@
 
 #include "base/object.h"
 #include "base/variant.h"
+#include "drawing/canvas/dispatch_args_p.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_members_p.h"
 
@@ -20,22 +21,12 @@ namespace {
 using base::InvokeKind;
 using base::RequiredArg;
 using base::Variant;
-using Args = std::span<Variant>;
+using namespace dispatch_args;
 using P = Plandrix;
 
 constexpr InvokeKind kMethod = InvokeKind::Method;
 constexpr InvokeKind kGet = InvokeKind::PropertyGet;
 constexpr InvokeKind kLet = InvokeKind::PropertyLet;
-
-double D(Args a, std::size_t i) { return RequiredArg(a, i).ToDouble(); }
-float S(Args a, std::size_t i) { return RequiredArg(a, i).ToSingle(); }
-std::int32_t L(Args a, std::size_t i) { return RequiredArg(a, i).ToLong(); }
-std::string T(Args a, std::size_t i) { return RequiredArg(a, i).ToString(); }
-
-Variant& NewValue(Args a) {
-  if (a.empty()) return RequiredArg(a, 0);
-  return a.back();
-}
 
 // A Single array with subscripts 0..values.size() - 1.
 Variant SingleArray(const std::vector<float>& values) {
@@ -60,29 +51,29 @@ void AppendTextMembers(PlandrixMembers& members) {
        [](P& c, Args a) {
          std::vector<float> ax, ay;
          std::int32_t nv = 0;
-         c.GetTextLines(T(a, 0), S(a, 1), S(a, 2), ax, ay, nv);
+         c.GetTextLines(Str(a, 0), S(a, 1), S(a, 2), ax, ay, nv);
          RequiredArg(a, 3) = SingleArray(ax);
          RequiredArg(a, 4) = SingleArray(ay);
          RequiredArg(a, 5) = Variant(nv);
          return Variant();
        }},
-      {"TextWidth", kMethod, [](P& c, Args a) { return Variant(c.TextWidth(T(a, 0), D(a, 1))); }},
+      {"TextWidth", kMethod, [](P& c, Args a) { return Variant(c.TextWidth(Str(a, 0), D(a, 1))); }},
       {"TextHeight", kMethod,
-       [](P& c, Args a) { return Variant(c.TextHeight(T(a, 0), D(a, 1))); }},
+       [](P& c, Args a) { return Variant(c.TextHeight(Str(a, 0), D(a, 1))); }},
       {"FontName", kGet, [](P& c, Args) { return Variant(c.FontName()); }},
       {"dwPrint", kMethod,
        [](P& c, Args a) {
-         return Variant(c.dwPrint(T(a, 0), D(a, 1), D(a, 2), D(a, 3), S(a, 4), L(a, 5)));
+         return Variant(c.dwPrint(Str(a, 0), D(a, 1), D(a, 2), D(a, 3), S(a, 4), L(a, 5)));
        }},
       {"dwPrintToRect", kMethod,
        [](P& c, Args a) {
          const std::int32_t align = base::HasArg(a, 8) ? L(a, 8) : 0;
-         return Variant(c.dwPrintToRect(T(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5),
+         return Variant(c.dwPrintToRect(Str(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5),
                                         S(a, 6), L(a, 7), align));
        }},
       {"PixPrint", kMethod,
        [](P& c, Args a) {
-         c.PixPrint(T(a, 0), S(a, 1), S(a, 2), S(a, 3), S(a, 4), L(a, 5));
+         c.PixPrint(Str(a, 0), S(a, 1), S(a, 2), S(a, 3), S(a, 4), L(a, 5));
          return Variant();
        }},
       {"FontName", kLet,

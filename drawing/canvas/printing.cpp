@@ -1,5 +1,5 @@
-// Printing, bitmap output, the screen's display mode and the host utilities of the
-// canvas. Printing renders no image of its own: while the shared printer switch is on
+// Printing, bitmap output, the screen's display mode (never changed here) and the host
+// utilities of the canvas. Printing renders no image of its own: while the shared printer switch is on
 // the back buffer hands out the printer's DC, so a redraw draws the page.
 
 #include <cstdint>
@@ -15,7 +15,6 @@
 #include "drawing/canvas/number_text.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_shared.h"
-#include "platform/gdi/gdi.h"
 #include "platform/host.h"
 #include "platform/printer.h"
 
@@ -39,44 +38,31 @@ class PrinterSwitch {
   PrinterSwitch& operator=(const PrinterSwitch&) = delete;
 };
 
-// ---- Display mode (the screen of the GDI layer stands for the display device) --------
+// ---- Display mode ----------------------------------------------------------------------
+//
+// A Linux program does not switch the screen's resolution or depth: that belongs to the
+// user's display settings. Every mode therefore fails the mode test, the user is told as
+// for any mode the display cannot show, and the screen is left as it is.
 
-constexpr int kMaxDisplaySide = 16384;
+// The answer of the mode test: the display cannot show the mode asked for.
+constexpr int kDisplayChangeBadMode = -2;
 
-// The mode kept in the system settings: the screen as it was before the first change.
-platform::gdi::DeviceInfo& StoredDisplayMode() {
-  static platform::gdi::DeviceInfo stored = platform::gdi::GetScreenInfo();
-  return stored;
-}
-
-// The display shows modes up to kMaxDisplaySide a side at 24 or 32 bits.
-bool DisplayCanShow(std::int32_t width, std::int32_t height, std::int32_t bits) {
-  return width > 0 && height > 0 && width <= kMaxDisplaySide && height <= kMaxDisplaySide &&
-         (bits == 24 || bits == 32);
+int TestDisplayMode(std::int32_t /*width*/, std::int32_t /*height*/, std::int32_t /*bits*/) {
+  return kDisplayChangeBadMode;
 }
 
 void SetDisplayMode(std::int32_t width, std::int32_t height, std::int32_t bits) {
-  platform::gdi::DeviceInfo mode = platform::gdi::GetScreenInfo();
-  if (!CanvasShared().gDisplayModeChanged) StoredDisplayMode() = mode;
-  if (!DisplayCanShow(width, height, bits)) {
+  if (TestDisplayMode(width, height, bits) != 0) {
     constexpr int kSystemModal = 4096;
     platform::Host().MessageBox("Mode not supported", kSystemModal, "Error");
     platform::Host().MessageBox(
         "change this in the module1.setdisplay... suppose 16 or 32 would work isntead", 0, "");
     CanvasShared().gDisplayModeChanged = false;
-    return;
   }
-  mode.width = width;
-  mode.height = height;
-  mode.bits_per_pixel = bits;
-  platform::gdi::SetScreenInfo(mode);
-  CanvasShared().gDisplayModeChanged = true;
 }
 
-void RestoreDisplayMode() {
-  if (CanvasShared().gDisplayModeChanged) platform::gdi::SetScreenInfo(StoredDisplayMode());
-  CanvasShared().gDisplayModeChanged = false;
-}
+// No mode was ever set, so there is nothing to return to.
+void RestoreDisplayMode() { CanvasShared().gDisplayModeChanged = false; }
 
 }  // namespace
 

@@ -1,3 +1,5 @@
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -63,6 +65,76 @@ std::string OneLine(std::string_view text) {
     }
   }
   return out;
+}
+
+// A value needing no conversion: plain ASCII without line breaks is written as it is,
+// sparing the two copies of OneLine and the code-page conversion on every entity.
+bool IsPlainLine(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '\r' || c == '\n') return false;
+  }
+  return true;
+}
+
+// base::CStr(value, LeadingZero::kKeep) written into a caller's buffer, without the
+// heap strings of the general routine: the writer formats every coordinate of every
+// entity. Same digits (15 significant, rounded to nearest by to_chars), same layout.
+// Returns the length; out must hold 32 characters.
+std::size_t FormatNumber(double value, char* out) {
+  char* o = out;
+  if (value == 0) {  // -0 too
+    *o++ = '0';
+    return 1;
+  }
+  char buf[40];
+  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
+                                 std::chars_format::scientific, 14);
+  // buf holds d.dddddddddddddde[+-]xx
+  char m[16];
+  int mn = 0;
+  const char* p = buf;
+  for (; p < res.ptr && *p != 'e'; ++p) {
+    if (*p >= '0' && *p <= '9') m[mn++] = *p;
+  }
+  ++p;
+  const bool eneg = p < res.ptr && *p == '-';
+  if (p < res.ptr && (*p == '-' || *p == '+')) ++p;
+  int e = 0;
+  for (; p < res.ptr; ++p) e = e * 10 + (*p - '0');
+  if (eneg) e = -e;
+  while (mn > 1 && m[mn - 1] == '0') --mn;
+  if (value < 0) *o++ = '-';
+  auto copy = [&o](const char* from, int n) {
+    for (int i = 0; i < n; ++i) *o++ = from[i];
+  };
+  if (e >= 15 || e < -5) {
+    *o++ = m[0];
+    if (mn > 1) {
+      *o++ = '.';
+      copy(m + 1, mn - 1);
+    }
+    *o++ = 'E';
+    *o++ = e < 0 ? '-' : '+';
+    const int ae = e < 0 ? -e : e;
+    if (ae < 10) *o++ = '0';
+    o = std::to_chars(o, out + 32, ae).ptr;
+  } else if (e >= 0) {
+    const int whole = e + 1;
+    if (mn <= whole) {
+      copy(m, mn);
+      for (int i = mn; i < whole; ++i) *o++ = '0';
+    } else {
+      copy(m, whole);
+      *o++ = '.';
+      copy(m + whole, mn - whole);
+    }
+  } else {
+    *o++ = '0';
+    *o++ = '.';
+    for (int i = 0; i < -e - 1; ++i) *o++ = '0';
+    copy(m, mn);
+  }
+  return static_cast<std::size_t>(o - out);
 }
 
 struct LineType {
@@ -207,12 +279,21 @@ void DXF::PutPair(std::string_view code, std::string_view value) {
 
 void DXF::PutNumber(std::string_view code, double value) {
   PutCode(code);
-  PutValue(base::CStr(value, base::LeadingZero::kKeep));
+  if (!std::isfinite(value)) {
+    PutValue(base::CStr(value, base::LeadingZero::kKeep));
+    return;
+  }
+  char text[32];
+  PutValue(std::string_view(text, FormatNumber(value, text)));
 }
 
 void DXF::PutText(std::string_view code, std::string_view utf8) {
   PutCode(code);
-  PutValue(base::Utf8ToCp1252(OneLine(utf8)));
+  if (IsPlainLine(utf8)) {
+    PutValue(utf8);
+  } else {
+    PutValue(base::Utf8ToCp1252(OneLine(utf8)));
+  }
 }
 
 void DXF::EntityStart(std::string_view kind, std::optional<std::string_view> layer,
@@ -220,7 +301,11 @@ void DXF::EntityStart(std::string_view kind, std::optional<std::string_view> lay
   PutPair("0", kind);
   PutText("8", layer ? *layer : std::string_view(CurrentLayer));
   const std::int32_t c = color.value_or(-2);
-  if (c != -2) PutPair("62", "   " + base::CStr(c));
+  if (c != -2) {
+    char text[16] = {' ', ' ', ' '};
+    const char* end = std::to_chars(text + 3, text + sizeof text, c).ptr;
+    PutPair("62", std::string_view(text, static_cast<std::size_t>(end - text)));
+  }
 }
 
 void DXF::WriteHeader(double xmin, double ymin, double zmin, double xmax, double ymax,

@@ -5,19 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "base/atomic_file.h"
 #include "base/object.h"
 #include "base/variant.h"
 #include "drawing/canvas/capture_p.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_shared.h"
 #include "drawing/exchange/dxf.h"
+#include "drawing/tests/canvas_fixture.h"
 #include "platform/gdi/gdi.h"
 #include "platform/host_objects.h"
 
@@ -27,8 +25,8 @@ namespace {
 namespace gdi = platform::gdi;
 using base::Variant;
 
-constexpr std::int32_t kWhite = 0xFFFFFF;
-constexpr std::int32_t kRed = 0x0000FF;
+using canvas_test::kRed;
+using canvas_test::kWhite;
 
 struct Pixel {
   int x, y;
@@ -36,27 +34,8 @@ struct Pixel {
 
 // A 40 x 30 canvas whose world (0, 0)-(40, 30) fills it, y up, cleared to white. World
 // (20, 15) is pixel (20, 15), the centre of the test circles of radius 10.
-class CanvasArcs : public ::testing::Test {
+class CanvasArcs : public canvas_test::CanvasFixture {
  protected:
-  void SetUp() override {
-    CanvasShared() = CanvasSharedState{};
-    SharedDisplayList() = DisplayListState{};
-    box = std::make_shared<platform::HeadlessPictureBox>(40, 30);
-    canvas = std::make_shared<Plandrix>();
-    canvas->Init(box);
-    float v0 = 0, v1 = 0, v2 = 40, v3 = 30;
-    canvas->SetBoxViewPort(v0, v1, v2, v3);
-    double w0 = 0, w1 = 0, w2 = 40, w3 = 30;
-    canvas->SetBoxWindow(w0, w1, w2, w3);
-    ASSERT_TRUE(canvas->SetViewPort());
-    canvas->BackColor(kWhite);
-    canvas->Cls();
-  }
-  void TearDown() override {
-    CanvasShared() = CanvasSharedState{};
-    SharedDisplayList() = DisplayListState{};
-  }
-
   bool Ink(int x, int y) const {
     return gdi::GetPixel(canvas->hDC(), x, y) != static_cast<gdi::COLORREF>(kWhite);
   }
@@ -69,29 +48,9 @@ class CanvasArcs : public ::testing::Test {
     }
     return out;
   }
-  std::vector<std::string> DxfLines(const std::function<void()>& draw) {
-    const std::string path = ::testing::TempDir() + "canvas_arcs_test.dxf";
-    canvas->DXF_CaptureOutput(true);
-    canvas->mDXF->OpenForOutput(path);
-    draw();
-    canvas->mDXF->CloseFile();
-    canvas->DXF_CaptureOutput(false);
-    const std::string text = base::ReadFileBytes(path);
-    std::filesystem::remove(path);
-    std::vector<std::string> lines;
-    std::string::size_type start = 0, end;
-    while ((end = text.find("\r\n", start)) != std::string::npos) {
-      lines.push_back(text.substr(start, end - start));
-      start = end + 2;
-    }
-    return lines;
-  }
   const CaptureRecord& Record(int i) const {
     return SharedDisplayList().gDisplayList[static_cast<std::size_t>(i)];
   }
-
-  std::shared_ptr<platform::HeadlessPictureBox> box;
-  std::shared_ptr<Plandrix> canvas;
 };
 
 TEST_F(CanvasArcs, ArcsRunCounterClockwiseBetweenTheirAngles) {

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "drawing/canvas/capture_p.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_shared.h"
+#include "drawing/tests/canvas_fixture.h"
 #include "drawing/exchange/dxf.h"
 #include "platform/gdi/gdi.h"
 #include "platform/host_objects.h"
@@ -27,69 +26,11 @@ namespace {
 namespace gdi = platform::gdi;
 using base::Variant;
 
-constexpr std::int32_t kWhite = 0xFFFFFF;
-constexpr std::int32_t kRed = 0x0000FF;
+using canvas_test::kRed;
+using canvas_test::kWhite;
 
 // A 40 x 30 canvas whose world (0, 0)-(40, 30) fills it, y up, cleared to white.
-class CanvasLines : public ::testing::Test {
- protected:
-  void SetUp() override {
-    CanvasShared() = CanvasSharedState{};
-    SharedDisplayList() = DisplayListState{};
-    box = std::make_shared<platform::HeadlessPictureBox>(40, 30);
-    canvas = std::make_shared<Plandrix>();
-    canvas->Init(box);
-    float v0 = 0, v1 = 0, v2 = 40, v3 = 30;
-    canvas->SetBoxViewPort(v0, v1, v2, v3);
-    double w0 = 0, w1 = 0, w2 = 40, w3 = 30;
-    canvas->SetBoxWindow(w0, w1, w2, w3);
-    ASSERT_TRUE(canvas->SetViewPort());
-    canvas->BackColor(kWhite);
-    canvas->Cls();
-  }
-  void TearDown() override {
-    CanvasShared() = CanvasSharedState{};
-    SharedDisplayList() = DisplayListState{};
-  }
-
-  // One buffer row from x0 to x1 inclusive: '#' red, '.' white, '?' anything else.
-  std::string Row(int y, int x0 = 0, int x1 = 39) const {
-    std::string s;
-    for (int x = x0; x <= x1; ++x) {
-      const gdi::COLORREF c = gdi::GetPixel(canvas->hDC(), x, y);
-      s += c == static_cast<gdi::COLORREF>(kRed) ? '#' : c == kWhite ? '.' : '?';
-    }
-    return s;
-  }
-  int InkCount() const {
-    int n = 0;
-    for (int y = 0; y < 30; ++y) {
-      for (char ch : Row(y)) n += ch != '.';
-    }
-    return n;
-  }
-  // Entities written through the canvas's writer while `draw` runs, as text lines.
-  std::vector<std::string> DxfLines(const std::function<void()>& draw) {
-    const std::string path = ::testing::TempDir() + "canvas_lines_test.dxf";
-    canvas->DXF_CaptureOutput(true);
-    canvas->mDXF->OpenForOutput(path);
-    draw();
-    canvas->mDXF->CloseFile();
-    canvas->DXF_CaptureOutput(false);
-    const std::string text = base::ReadFileBytes(path);
-    std::filesystem::remove(path);
-    std::vector<std::string> lines;
-    std::string::size_type start = 0, end;
-    while ((end = text.find("\r\n", start)) != std::string::npos) {
-      lines.push_back(text.substr(start, end - start));
-      start = end + 2;
-    }
-    return lines;
-  }
-
-  std::shared_ptr<platform::HeadlessPictureBox> box;
-  std::shared_ptr<Plandrix> canvas;
-};
+class CanvasLines : public canvas_test::CanvasFixture {};
 
 TEST_F(CanvasLines, SegmentsAreDrawnWithoutTheirEndPixelAndClipped) {
   struct Case {
@@ -141,7 +82,7 @@ TEST_F(CanvasLines, PointsAreOnePixelAndSkippedWhenDisabled) {
 TEST_F(CanvasLines, PixMembersDoNothingBeforeInitNotEvenInDxfCapture) {
   Plandrix fresh;
   fresh.DXF_CaptureOutput(true);
-  const std::string path = ::testing::TempDir() + "canvas_lines_uninit.dxf";
+  const std::string path = canvas_test::UniqueTempPath(".dxf");
   fresh.mDXF->OpenForOutput(path);
   fresh.PixLine(0, 0, 10, 10, kRed);
   fresh.PixPoint(1, 1, kRed);

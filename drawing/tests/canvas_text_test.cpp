@@ -6,21 +6,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/object.h"
 #include "base/variant.h"
 #include "drawing/canvas/capture_p.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_shared.h"
-#include "drawing/exchange/dxf.h"
+#include "drawing/tests/canvas_fixture.h"
 #include "platform/gdi/gdi.h"
 #include "platform/host_objects.h"
 
@@ -30,8 +28,9 @@ namespace {
 namespace gdi = platform::gdi;
 using base::Variant;
 
-constexpr std::int32_t kWhite = 0xFFFFFF;
-constexpr std::int32_t kRed = 0x0000FF;
+using canvas_test::ErrorNumber;
+using canvas_test::kRed;
+using canvas_test::kWhite;
 constexpr int kW = 120;
 constexpr int kH = 60;
 
@@ -42,44 +41,17 @@ class SourceDataFolder : public ::testing::Environment {
 };
 const auto* const kDataFolder = ::testing::AddGlobalTestEnvironment(new SourceDataFolder);
 
-int ErrorNumber(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
-
 // A canvas of kW x kH pixels whose world (0, 0)-(kW, kH) fills it, y up, cleared white.
 std::shared_ptr<Plandrix> MakeCanvas(std::shared_ptr<platform::HeadlessPictureBox>* box_out = nullptr) {
   auto box = std::make_shared<platform::HeadlessPictureBox>(kW, kH);
   auto canvas = std::make_shared<Plandrix>();
-  canvas->Init(box);
-  float v0 = 0, v1 = 0, v2 = kW, v3 = kH;
-  canvas->SetBoxViewPort(v0, v1, v2, v3);
-  double w0 = 0, w1 = 0, w2 = kW, w3 = kH;
-  canvas->SetBoxWindow(w0, w1, w2, w3);
-  EXPECT_TRUE(canvas->SetViewPort());
-  canvas->BackColor(kWhite);
-  canvas->Cls();
+  EXPECT_TRUE(canvas_test::InitWhiteCanvas(*canvas, box, kW, kH));
   if (box_out) *box_out = box;
   return canvas;
 }
 
-std::vector<gdi::COLORREF> Pixels(const Plandrix& canvas) {
-  std::vector<gdi::COLORREF> out;
-  for (int y = 0; y < kH; ++y) {
-    for (int x = 0; x < kW; ++x) out.push_back(gdi::GetPixel(canvas.hDC(), x, y));
-  }
-  return out;
-}
-
-int Ink(const Plandrix& canvas) {
-  int n = 0;
-  for (gdi::COLORREF c : Pixels(canvas)) n += c != static_cast<gdi::COLORREF>(kWhite);
-  return n;
-}
+std::vector<gdi::COLORREF> Pixels(const Plandrix& canvas) { return canvas_test::Pixels(canvas, kW, kH); }
+int Ink(const Plandrix& canvas) { return canvas_test::InkCount(canvas, kW, kH); }
 
 struct Outline {
   std::vector<float> x, y;
@@ -92,34 +64,13 @@ Outline Lines(Plandrix& canvas, const std::string& text, float size, float angle
   return o;
 }
 
-class CanvasText : public ::testing::Test {
+class CanvasText : public canvas_test::CanvasFixture {
  protected:
-  void SetUp() override {
-    CanvasShared() = CanvasSharedState{};
-    SharedDisplayList() = DisplayListState{};
-    canvas = MakeCanvas(&box);
-  }
-  void TearDown() override {
-    CanvasShared() = CanvasSharedState{};
-    SharedDisplayList() = DisplayListState{};
-  }
+  CanvasText() : CanvasFixture(kW, kH) {}
 
   // The TEXT entities' groups 10, 20, 40 and 50 written while `draw` runs.
   std::vector<std::vector<double>> DxfTexts(const std::function<void()>& draw) {
-    const std::string path = ::testing::TempDir() + "canvas_text_test.dxf";
-    canvas->DXF_CaptureOutput(true);
-    canvas->mDXF->OpenForOutput(path);
-    draw();
-    canvas->mDXF->CloseFile();
-    canvas->DXF_CaptureOutput(false);
-    const std::string text = base::ReadFileBytes(path);
-    std::filesystem::remove(path);
-    std::vector<std::string> lines;
-    std::string::size_type start = 0, end;
-    while ((end = text.find("\r\n", start)) != std::string::npos) {
-      lines.push_back(text.substr(start, end - start));
-      start = end + 2;
-    }
+    const std::vector<std::string> lines = DxfLines(draw);
     std::vector<std::vector<double>> texts;
     for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
       if (lines[i].find("TEXT") != std::string::npos && lines[i - 1].find('0') != std::string::npos) {
@@ -134,9 +85,6 @@ class CanvasText : public ::testing::Test {
     }
     return texts;
   }
-
-  std::shared_ptr<platform::HeadlessPictureBox> box;
-  std::shared_ptr<Plandrix> canvas;
 };
 
 // ---- Stroke outline ------------------------------------------------------------------

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "drawing/canvas/capture_p.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_shared.h"
+#include "drawing/tests/canvas_fixture.h"
 #include "platform/gdi/gdi.h"
 #include "platform/host_objects.h"
 
@@ -28,60 +27,33 @@ namespace gdi = platform::gdi;
 using base::Variant;
 
 const std::string kData = MDV_TEST_DATA;
-constexpr std::int32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
-constexpr std::int32_t kWhite = 0xFFFFFF, kBlack = 0, kGrey = 0x808080;
-
-int ErrorNumber(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using canvas_test::ErrorNumber;
+using canvas_test::kRed;
+using canvas_test::kWhite;
+constexpr std::int32_t kGreen = 0x00FF00, kBlue = 0xFF0000, kBlack = 0, kGrey = 0x808080;
 
 // A 40 x 30 canvas whose world (0, 0)-(40, 30) fills it, y up, cleared to white; the
 // fixture picture (3 x 2: red, green, blue over white, black, grey) is copied into a
 // private folder with a junk file beside it.
-class Pictures : public ::testing::Test {
+class Pictures : public canvas_test::CanvasFixture {
  protected:
   void SetUp() override {
-    CanvasShared() = CanvasSharedState{};
-    SharedDisplayList() = DisplayListState{};
-    dir = std::filesystem::temp_directory_path() /
-          ("mdv_pictures_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    CanvasFixture::SetUp();
+    if (HasFatalFailure()) return;
+    dir = canvas_test::UniqueTempPath("");
     std::filesystem::create_directories(dir);
     png = (dir / "pic.png").string();
     std::filesystem::copy_file(kData + "/img_3x2.png", png,
                                std::filesystem::copy_options::overwrite_existing);
     junk = (dir / "junk.png").string();
     base::WriteFileAtomic(junk, "not a picture");
-    box = std::make_shared<platform::HeadlessPictureBox>(40, 30);
-    canvas = std::make_shared<Plandrix>();
-    canvas->Init(box);
-    float v0 = 0, v1 = 0, v2 = 40, v3 = 30;
-    canvas->SetBoxViewPort(v0, v1, v2, v3);
-    double w0 = 0, w1 = 0, w2 = 40, w3 = 30;
-    canvas->SetBoxWindow(w0, w1, w2, w3);
-    ASSERT_TRUE(canvas->SetViewPort());
-    canvas->BackColor(kWhite);
-    canvas->Cls();
   }
   void TearDown() override {
-    canvas.reset();
-    CanvasShared() = CanvasSharedState{};
-    SharedDisplayList() = DisplayListState{};
-    std::filesystem::remove_all(dir);
+    CanvasFixture::TearDown();
+    if (!dir.empty()) std::filesystem::remove_all(dir);
   }
   std::int32_t At(int x, int y) const {
     return static_cast<std::int32_t>(gdi::GetPixel(canvas->hDC(), x, y));
-  }
-  int InkCount() const {
-    int n = 0;
-    for (int y = 0; y < 30; ++y) {
-      for (int x = 0; x < 40; ++x) n += At(x, y) != kWhite;
-    }
-    return n;
   }
   // The picture in the world box (10, 10)-(16, 14): pixels x 10..15, y 16..19.
   std::int32_t Draw(const std::string& file, double stretch, std::int32_t mask = 0,
@@ -92,8 +64,6 @@ class Pictures : public ::testing::Test {
 
   std::filesystem::path dir;
   std::string png, junk;
-  std::shared_ptr<platform::HeadlessPictureBox> box;
-  std::shared_ptr<Plandrix> canvas;
 };
 
 TEST_F(Pictures, EachModePaintsTheFrameItsWay) {

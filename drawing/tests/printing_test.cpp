@@ -1,5 +1,5 @@
 // Printing on the printer page, pre-print items, the error path back to the screen,
-// bitmap output, the display mode and the host utilities.
+// bitmap and PNG output, the display mode and the host utilities.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/object.h"
 #include "base/variant.h"
@@ -19,7 +20,10 @@
 #include "drawing/canvas/daviv3i.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_shared.h"
+#include "drawing/canvas/picture_file.h"
+#include "drawing/canvas/png_output.h"
 #include "drawing/canvas/surface.h"
+#include "platform/gdi/bmp.h"
 #include "platform/gdi/gdi.h"
 #include "platform/host.h"
 #include "platform/host_objects.h"
@@ -103,6 +107,55 @@ TEST_F(PrintingTest, RedrawWhilePrintingDrawsThePageAtThePageScale) {
     EXPECT_EQ(printer->PagePixel(1, 40, 10), kWhite);
     EXPECT_EQ(printer->PagePixel(1, 5, 20), kWhite);
   }
+}
+
+// The page read back from the PNG file matches the printed page pixel for pixel; a page
+// that does not exist, or a folder that does not, leaves the old file as it was.
+TEST_F(PrintingTest, PrintedPageSavedAsPngReadsBackPixelForPixel) {
+  Plandrix canvas;
+  BindToPrinter(canvas);
+  canvas.PrinterOn(true);
+  canvas.dwLine(5, 26, 30, 26, static_cast<std::int32_t>(kRed));
+  canvas.dwLine(10, 2, 10, 30, 0x00FF00);
+  canvas.PrinterOn(false);
+  printer->EndDoc();
+  ASSERT_EQ(printer->PageCount(), 1);
+
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / "mdv_printing_png_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "page.png").string();
+  SavePagePng(printer->Page(1), path);
+
+  const auto picture = LoadPicture(path);
+  const gdi::BmpImage page = gdi::BitmapToImage(printer->Page(1));
+  const gdi::BmpImage back = gdi::BitmapToImage(picture->BitmapHandle());
+  ASSERT_EQ(back.width, 72);
+  ASSERT_EQ(back.height, 72);
+  const int page_row = gdi::BmpRowBytes(page.width, page.bits_per_pixel);
+  const int back_row = gdi::BmpRowBytes(back.width, back.bits_per_pixel);
+  const int page_px = page.bits_per_pixel / 8, back_px = back.bits_per_pixel / 8;
+  int differing = 0;
+  for (int y = 0; y < 72; ++y) {
+    for (int x = 0; x < 72; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        differing += page.pixels[static_cast<std::size_t>(y * page_row + x * page_px + c)] !=
+                     back.pixels[static_cast<std::size_t>(y * back_row + x * back_px + c)];
+      }
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(printer->PagePixel(1, 40, 20), kRed);  // the page did hold the drawing
+
+  // Failures: the earlier file stays.
+  const std::string before = base::ReadFileBytes(path);
+  EXPECT_EQ(ErrorNumber([&] { SavePagePng(printer->Page(2), path); }), base::kErrSubscript);
+  EXPECT_EQ(ErrorNumber([&] { SavePagePng(0, path); }), base::kErrInvalidCall);
+  EXPECT_EQ(ErrorNumber([&] { SavePagePng(printer->Page(1), (dir / "no" / "p.png").string()); }),
+            base::kErrFileNotFound);
+  EXPECT_EQ(base::ReadFileBytes(path), before);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(PrintingTest, SendToPrinterReplaysTheListAndDrawsThePrePrintItems) {
@@ -286,23 +339,46 @@ TEST(PrintUtilitiesTest, MembersByNameBindOnlyDialogs) {
   CanvasShared() = CanvasSharedState{};
 }
 
-TEST(DisplayModeTest, UnsupportedModeShowsBothMessagesAndChangesNothing) {
+// The screen's mode is the user's to set: every mode, common or not, is reported as not
+// supported and the screen stays as it was, also when the canvas ends.
+TEST(DisplayModeTest, EveryModeIsReportedNotSupportedAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::int32_t width, height, bits;
+  };
+  const Case cases[] = {
+      {"8 bits", 800, 600, 8},
+      {"common mode", 1024, 768, 32},
+      {"24 bits", 1920, 1080, 24},
+      {"no size", 0, 0, 32},
+  };
   CanvasShared() = CanvasSharedState{};
   platform::ScriptedHost host;
   platform::SetHost(&host);
   const gdi::DeviceInfo before = gdi::GetScreenInfo();
   {
     Plandrix canvas;
-    canvas.DEVMode_Init(800, 600, 8);
+    std::size_t boxes = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      canvas.DEVMode_Init(c.width, c.height, c.bits);
+      EXPECT_FALSE(CanvasShared().gDisplayModeChanged);
+      const auto calls = host.calls("MessageBox");
+      ASSERT_EQ(calls.size(), boxes + 2);
+      EXPECT_EQ(calls[boxes].text, "MessageBox(\"Mode not supported\", 4096, \"Error\")");
+      EXPECT_EQ(calls[boxes + 1].text,
+                "MessageBox(\"change this in the module1.setdisplay... suppose 16 or 32 would "
+                "work isntead\", 0, \"\")");
+      boxes = calls.size();
+      const gdi::DeviceInfo now = gdi::GetScreenInfo();
+      EXPECT_EQ(now.width, before.width);
+      EXPECT_EQ(now.height, before.height);
+      EXPECT_EQ(now.bits_per_pixel, before.bits_per_pixel);
+    }
+    canvas.DEVMode_Reset();
     EXPECT_FALSE(CanvasShared().gDisplayModeChanged);
-    ASSERT_EQ(host.calls("MessageBox").size(), 2u);
-    EXPECT_EQ(host.calls("MessageBox")[0].text, "MessageBox(\"Mode not supported\", 4096, \"Error\")");
-    EXPECT_EQ(gdi::GetScreenInfo().width, before.width);
-
-    canvas.DEVMode_Init(800, 600, 32);
-    EXPECT_TRUE(CanvasShared().gDisplayModeChanged);
-    EXPECT_EQ(gdi::GetScreenInfo().width, 800);
-  }  // the canvas ends with the mode in force: it restores the screen
+    EXPECT_EQ(host.calls("MessageBox").size(), boxes);
+  }
   EXPECT_FALSE(CanvasShared().gDisplayModeChanged);
   EXPECT_EQ(gdi::GetScreenInfo().width, before.width);
   EXPECT_EQ(gdi::GetScreenInfo().height, before.height);
