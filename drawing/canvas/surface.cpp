@@ -39,6 +39,7 @@ void SURFACE::ForeColor(std::int32_t color) {
 }
 
 void SURFACE::Destroy() {
+  DeletePenAndBrush();
   if (bitmap_ == 0) return;
   if (memory_dc_ != 0 && initial_bitmap_ != 0) gdi::SelectObject(memory_dc_, initial_bitmap_);
   gdi::DeleteObject(bitmap_);
@@ -144,7 +145,12 @@ void SURFACE::SaveToDisk(const std::string& FileName, std::int32_t Width, std::i
 }
 
 void SURFACE::SetBrush(gdi::HDC DC) {
-  brush_ = gdi::CreateSolidBrush(static_cast<gdi::COLORREF>(fore_color_));
+  const auto color = static_cast<gdi::COLORREF>(fore_color_);
+  if (brush_ == 0 || brush_made_ != color) {
+    if (brush_ != 0) gdi::DeleteObject(brush_);
+    brush_ = gdi::CreateSolidBrush(color);
+    brush_made_ = color;
+  }
   saved_brush_ = gdi::SelectObject(DC, brush_);
 }
 
@@ -154,20 +160,25 @@ void SURFACE::SetPen(gdi::HDC DC) {
   pen.lopnWidth = gdi::POINT{draw_width_, 1};
   pen.lopnColor = static_cast<gdi::COLORREF>(
       fore_color_ == back_color_ ? InvertColor(fore_color_) : fore_color_);
-  pen_ = gdi::CreatePenIndirect(pen);
+  if (pen_ == 0 || pen.lopnStyle != pen_made_.lopnStyle ||
+      pen.lopnWidth.x != pen_made_.lopnWidth.x || pen.lopnColor != pen_made_.lopnColor) {
+    if (pen_ != 0) gdi::DeleteObject(pen_);
+    pen_ = gdi::CreatePenIndirect(pen);
+    pen_made_ = pen;
+  }
   saved_pen_ = gdi::SelectObject(DC, pen_);
 }
 
-void SURFACE::RestoreBrush(gdi::HDC DC) {
-  gdi::SelectObject(DC, saved_brush_);
-  gdi::DeleteObject(brush_);
-  brush_ = 0;
-}
+void SURFACE::RestoreBrush(gdi::HDC DC) { gdi::SelectObject(DC, saved_brush_); }
 
-void SURFACE::RestorePen(gdi::HDC DC) {
-  gdi::SelectObject(DC, saved_pen_);
-  gdi::DeleteObject(pen_);
+void SURFACE::RestorePen(gdi::HDC DC) { gdi::SelectObject(DC, saved_pen_); }
+
+// Still selected somewhere, an object is freed when it is put back (GDI's pending delete).
+void SURFACE::DeletePenAndBrush() {
+  if (pen_ != 0) gdi::DeleteObject(pen_);
+  if (brush_ != 0) gdi::DeleteObject(brush_);
   pen_ = 0;
+  brush_ = 0;
 }
 
 void SURFACE::ResetVertices() {

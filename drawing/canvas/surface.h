@@ -70,7 +70,7 @@ class SURFACE {
   void ForeColor(std::int32_t color);
   void* hBITS() const { return bits_; }
   void hBITS(void* bits) { bits_ = bits; }
-  // Deletes the raster.
+  // Deletes the raster and the kept pen and brush.
   void Destroy();
   // The raster's height as asked of the last Init.
   std::int32_t Height() const { return bitmap_info_.bmiHeader.biHeight; }
@@ -112,6 +112,7 @@ class SURFACE {
 
  private:
   void ResetVertices();
+  void DeletePenAndBrush();
   void RestoreBrush(platform::gdi::HDC DC);
   void RestorePen(platform::gdi::HDC DC);
   void xLineAA(float x1, float y1, float x2, float y2);
@@ -134,8 +135,12 @@ class SURFACE {
   void* bits_ = nullptr;
   bool font_bold_ = false;
   std::int32_t vertex_capacity_ = 0;
+  // The last pen and brush made, kept while their parameters stay the same: a viewer
+  // draws many polygons in one style. Selected only between Set* and Restore*.
   platform::gdi::HPEN pen_ = 0;
   platform::gdi::HBRUSH brush_ = 0;
+  platform::gdi::LOGPEN pen_made_{};
+  platform::gdi::COLORREF brush_made_ = 0;
   platform::gdi::HGDIOBJ saved_pen_ = 0;
   platform::gdi::HGDIOBJ saved_brush_ = 0;
   // 1-based: entry 0 stays empty.
