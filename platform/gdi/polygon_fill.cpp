@@ -20,12 +20,14 @@ namespace mdv::platform::gdi {
 namespace detail {
 namespace {
 
+// Coordinates lie within kMaxCoordinate (2^27), so every quantity of an edge fits in 32
+// bits; only the crossing of a row below the top needs a 64-bit product.
 struct Edge {
   int ytop;
   int ybot;
   int dir;  // +1 for an edge drawn downwards, -1 upwards
-  std::int64_t xt, yt, dx, den, dq, dr;
-  std::int64_t q, rem;  // ceil of the crossing on the current row, and q * den - exact
+  int xt, dx, den, dq, dr;
+  int q, rem;  // ceil of the crossing on the current row, and q * den - exact
 };
 
 struct Crossing {
@@ -33,10 +35,6 @@ struct Crossing {
   std::int64_t dir;  // 64 bits: no padding, so a crossing is stored and reloaded whole
 };
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
-  const std::int64_t q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
-}
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {  // b > 0
   const std::int64_t q = a / b;
   return (a % b != 0 && a > 0) ? q + 1 : q;
@@ -152,33 +150,44 @@ bool PointsInRange(const POINT* points, int count) {
 void ScanPolygon(const POINT* points, int count, bool winding, int row_begin, int row_end,
                  SpanSink sink, void* context) {
   ScanScratch& s = Scratch();
-  s.edges.clear();
+  s.edges.resize(static_cast<std::size_t>(count));
+  std::size_t edge_count = 0;
   int ymin = INT_MAX, ymax = INT_MIN;
   for (int i = 0; i < count; ++i) {
     const POINT& a = points[i];
-    const POINT& b = points[(i + 1) % count];
+    const POINT& b = points[i + 1 == count ? 0 : i + 1];
     if (a.y == b.y) continue;  // horizontal edges cross no row
     const POINT& top = a.y < b.y ? a : b;
     const POINT& bot = a.y < b.y ? b : a;
-    Edge e{};
+    Edge& e = s.edges[edge_count++];
     e.ytop = top.y;
     e.ybot = bot.y;
     e.dir = a.y < b.y ? 1 : -1;
     e.xt = top.x;
-    e.yt = top.y;
-    e.dx = static_cast<std::int64_t>(bot.x) - top.x;
-    e.den = static_cast<std::int64_t>(bot.y) - top.y;
-    e.dq = FloorDiv(e.dx, e.den);
+    e.dx = bot.x - top.x;
+    e.den = bot.y - top.y;
+    e.dq = e.dx / e.den;
+    if (e.dq * e.den != e.dx && e.dx < 0) --e.dq;  // floor
     e.dr = e.dx - e.dq * e.den;
-    s.edges.push_back(e);
     ymin = std::min(ymin, e.ytop);
     ymax = std::max(ymax, e.ybot);
   }
+  s.edges.resize(edge_count);
   if (s.edges.empty()) return;
   const int y0 = std::max(row_begin, ymin), y1 = std::min(row_end, ymax);
   if (y0 >= y1) return;
-  std::sort(s.edges.begin(), s.edges.end(),
-            [](const Edge& a, const Edge& b) { return a.ytop < b.ytop; });
+  // By top row: an insertion sort for the few edges of most shapes.
+  if (edge_count > 16) {
+    std::sort(s.edges.begin(), s.edges.end(),
+                     [](const Edge& a, const Edge& b) { return a.ytop < b.ytop; });
+  } else {
+    for (std::size_t i = 1; i < edge_count; ++i) {
+      const Edge v = s.edges[i];
+      std::size_t j = i;
+      for (; j > 0 && v.ytop < s.edges[j - 1].ytop; --j) s.edges[j] = s.edges[j - 1];
+      s.edges[j] = v;
+    }
+  }
   s.active.clear();
   std::size_t next = 0;
   for (int y = y0; y < y1; ++y) {
@@ -190,19 +199,26 @@ void ScanPolygon(const POINT* points, int count, bool winding, int row_begin, in
     while (next < s.edges.size() && s.edges[next].ytop <= y) {
       Edge& e = s.edges[next];
       if (e.ybot > y) {
-        const std::int64_t value = e.xt * e.den + (y - e.yt) * e.dx;
-        e.q = CeilDiv(value, e.den);
-        e.rem = e.q * e.den - value;
+        if (y == e.ytop) {
+          e.q = e.xt;
+          e.rem = 0;
+        } else {
+          const std::int64_t value = static_cast<std::int64_t>(e.xt) * e.den +
+                                     static_cast<std::int64_t>(y - e.ytop) * e.dx;
+          const std::int64_t q = CeilDiv(value, e.den);
+          e.q = static_cast<int>(q);
+          e.rem = static_cast<int>(q * e.den - value);
+        }
         s.active.push_back(static_cast<std::uint32_t>(next));
       }
       ++next;
     }
     if (s.active.size() == 2) {
       // A convex row (every row of a triangle): one span, whatever the fill mode.
-      std::int64_t a = s.edges[s.active[0]].q, b = s.edges[s.active[1]].q;
+      int a = s.edges[s.active[0]].q, b = s.edges[s.active[1]].q;
       if (a > b) std::swap(a, b);
       const bool filled = !winding || s.edges[s.active[0]].dir != s.edges[s.active[1]].dir;
-      if (a < b && filled) sink(context, y, static_cast<int>(a), static_cast<int>(b));
+      if (a < b && filled) sink(context, y, a, b);
     } else {
       EmitRow(s, y, winding, sink, context);
     }
