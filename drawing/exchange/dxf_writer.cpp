@@ -76,36 +76,105 @@ bool IsPlainLine(std::string_view text) {
   return true;
 }
 
+// GCC and Clang's 128-bit integer; __extension__ keeps -Wpedantic quiet about it.
+__extension__ typedef unsigned __int128 U128;
+
+// The 15 significant digits of |value| for the fixed layout, worked out exactly in
+// 128-bit integers: |value| = m 2^-s, so the digits are m 10^p / 2^s rounded to
+// nearest, halves to even, as to_chars rounds. Much cheaper than to_chars with a
+// precision, which the writer would pay for every coordinate. Returns false, leaving
+// the work to to_chars, outside 1E-5 <= rounded |value| < 1E15.
+bool FixedDigits(double value, std::uint64_t& digits, int& exponent) {
+  int bexp = 0;
+  const double frac = std::frexp(std::fabs(value), &bexp);  // frac in [0.5, 1)
+  if (bexp < -17 || bexp > 50) return false;
+  const auto m = static_cast<std::uint64_t>(std::ldexp(frac, 53));  // exact
+  const int s = 53 - bexp;                                          // 3..70
+  constexpr std::uint64_t kLow = 100000000000000ull;                // 1E14
+  constexpr std::uint64_t kHigh = 1000000000000000ull;              // 1E15
+  // 15 digits of |value| 10^(14 - e), rounded; false for an e out of reach.
+  auto scaled = [m, s](int e, std::uint64_t& n) {
+    const int p = 14 - e;
+    if (p < 0 || p > 19) return false;
+    U128 pow10 = 1;
+    for (int i = 0; i < p; ++i) pow10 *= 10;
+    const U128 x = static_cast<U128>(m) * pow10;
+    const U128 one = static_cast<U128>(1) << s;
+    n = static_cast<std::uint64_t>(x >> s);
+    const U128 rem = x & (one - 1);
+    const U128 half = one >> 1;
+    if (rem > half || (rem == half && (n & 1) != 0)) ++n;
+    return true;
+  };
+  int e = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+  for (int tries = 0; tries < 3; ++tries) {
+    std::uint64_t n = 0;
+    if (!scaled(e, n)) return false;
+    if (n >= kHigh) {
+      ++e;  // the estimate was low, or the rounding carried: both read right one up
+      continue;
+    }
+    if (n < kLow) {
+      --e;
+      continue;
+    }
+    // Exactly 1E14 may be a carry from one exponent down, where the value still has
+    // 15 digits of its own (and below 1E-5 is to_chars' case).
+    if (n == kLow) {
+      std::uint64_t below = 0;
+      if (!scaled(e - 1, below)) return false;
+      if (below < kHigh) {
+        n = below;
+        --e;
+      }
+    }
+    if (e < -5 || e >= 15) return false;
+    digits = n;
+    exponent = e;
+    return true;
+  }
+  return false;
+}
+
 // base::CStr(value, LeadingZero::kKeep) written into a caller's buffer, without the
 // heap strings of the general routine: the writer formats every coordinate of every
-// entity. Same digits (15 significant, rounded to nearest by to_chars), same layout.
-// Returns the length; out must hold 32 characters.
+// entity. Same digits (15 significant, rounded to nearest), same layout. Returns the
+// length; out must hold 32 characters.
 std::size_t FormatNumber(double value, char* out) {
   char* o = out;
   if (value == 0) {  // -0 too
     *o++ = '0';
     return 1;
   }
-  char buf[40];
-  const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
-                                 std::chars_format::scientific, 14);
-  // buf holds d.dddddddddddddde[+-]xx
-  char m[16];
+  char m[24];
   int mn = 0;
-  const char* p = buf;
-  for (; p < res.ptr && *p != 'e'; ++p) {
-    if (*p >= '0' && *p <= '9') m[mn++] = *p;
-  }
-  ++p;
-  const bool eneg = p < res.ptr && *p == '-';
-  if (p < res.ptr && (*p == '-' || *p == '+')) ++p;
   int e = 0;
-  for (; p < res.ptr; ++p) e = e * 10 + (*p - '0');
-  if (eneg) e = -e;
+  std::uint64_t n = 0;
+  if (FixedDigits(value, n, e)) {
+    for (int i = 14; i >= 0; --i) {
+      m[i] = static_cast<char>('0' + n % 10);
+      n /= 10;
+    }
+    mn = 15;
+  } else {
+    char buf[40];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value),
+                                   std::chars_format::scientific, 14);
+    // buf holds d.dddddddddddddde[+-]xx
+    const char* p = buf;
+    for (; p < res.ptr && *p != 'e'; ++p) {
+      if (*p >= '0' && *p <= '9') m[mn++] = *p;
+    }
+    ++p;
+    const bool eneg = p < res.ptr && *p == '-';
+    if (p < res.ptr && (*p == '-' || *p == '+')) ++p;
+    for (; p < res.ptr; ++p) e = e * 10 + (*p - '0');
+    if (eneg) e = -e;
+  }
   while (mn > 1 && m[mn - 1] == '0') --mn;
   if (value < 0) *o++ = '-';
-  auto copy = [&o](const char* from, int n) {
-    for (int i = 0; i < n; ++i) *o++ = from[i];
+  auto copy = [&o](const char* from, int count) {
+    for (int i = 0; i < count; ++i) *o++ = from[i];
   };
   if (e >= 15 || e < -5) {
     *o++ = m[0];

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/numbers.h"
 #include "base/error.h"
 #include "base/object.h"
 #include "base/variant.h"
@@ -402,6 +404,45 @@ TEST_F(DxfWriter, FileHandlesAreShared) {
   EXPECT_EQ(c.FileNumber(), freed);  // the lowest free number
   // a's old number now belongs to c: a stays closed.
   EXPECT_EQ(ErrorOf([&] { a.WriteEOF(); }), 52);
+}
+
+}  // namespace
+}  // namespace mdv::drawing
+
+namespace mdv::drawing {
+namespace {
+
+// The writer formats numbers on its own fast path; every number must read exactly as
+// the general number text writes it.
+TEST_F(DxfWriter, NumbersMatchTheGeneralNumberText) {
+  std::mt19937_64 rng(20261214);
+  std::vector<double> values = {0.5, -0.5, 1e-5, 9.99999999999999e-6, 1e15, 999999999999999.4,
+                                999999999999999.6, 0.1, 1.0 / 3.0, 2.5, 123456.789012345,
+                                5e-324, 1.7976931348623157e308, 100000000000000.0};
+  std::uniform_int_distribution<int> exponent(-8, 17);
+  std::uniform_real_distribution<double> mantissa(1, 10);
+  for (int i = 0; i < 20000; ++i) {
+    double v = mantissa(rng) * std::pow(10.0, exponent(rng));
+    if (i % 2) v = -v;
+    if (i % 3 == 0) v = std::round(v * 1000) / 1000;  // survey-like decimals
+    values.push_back(v);
+  }
+  DXF d;
+  const std::string path = PathOf("numbers.dxf");
+  d.OpenForOutput(path);
+  double z = 0;
+  for (double v : values) d.WritePoint(v, 0, z);
+  d.CloseFile();
+  const std::string text = base::ReadFileBytes(path);
+  size_t at = 0;
+  for (double v : values) {
+    at = text.find("\r\n10\r\n", at);
+    ASSERT_NE(at, std::string::npos);
+    at += 6;
+    const size_t end = text.find("\r\n", at);
+    ASSERT_EQ(text.substr(at, end - at), base::CStr(v, base::LeadingZero::kKeep)) << v;
+    at = end;
+  }
 }
 
 }  // namespace
