@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,8 @@
 #include "platform/gdi/gdi.h"
 
 namespace mdv::platform {
+
+class GdiTarget;
 
 // ScaleMode values and the unit codes of ScaleX / ScaleY.
 enum ScaleUnit : std::int16_t {
@@ -191,7 +194,7 @@ class HeadlessPictureBox : public HostSurface {
   // A pixel of the raster; CLR_INVALID outside.
   gdi::COLORREF Pixel(int x, int y) const;
 
-  std::int16_t ScaleMode() const override { return scale_mode_; }
+  std::int16_t ScaleMode() const override;
   void ScaleMode(std::int16_t mode) override;
   float ScaleWidth() const override;
   float ScaleHeight() const override;
@@ -199,56 +202,40 @@ class HeadlessPictureBox : public HostSurface {
   float ScaleY(float value, std::int16_t from, std::int16_t to) const override;
   float Left() const override { return left_; }
   float Width() const override { return static_cast<float>(width_); }
-  gdi::HDC hDC() const override { return dc_; }
+  gdi::HDC hDC() const override;
   std::int32_t hWnd() const override { return hwnd_; }
   bool AutoRedraw() const override { return auto_redraw_; }
   void AutoRedraw(bool on) override { auto_redraw_ = on; }
   std::int32_t BackColor() const override { return back_color_; }
   void BackColor(std::int32_t color) override { back_color_ = color; }
-  std::int32_t ForeColor() const override { return fore_color_; }
-  void ForeColor(std::int32_t color) override { fore_color_ = color; }
+  std::int32_t ForeColor() const override;
+  void ForeColor(std::int32_t color) override;
   void Cls() override;
   void Refresh() override { ++refresh_count_; }
-  std::int32_t DrawMode() const override { return draw_mode_; }
+  std::int32_t DrawMode() const override;
   void DrawMode(std::int32_t mode) override;
-  std::int32_t DrawStyle() const override { return draw_style_; }
+  std::int32_t DrawStyle() const override;
   void DrawStyle(std::int32_t style) override;
   void Line(float x1, float y1, float x2, float y2, LineShape shape,
             std::optional<std::int32_t> color) override;
   void Circle(float x, float y, float radius, std::int32_t color, float start,
               float end) override;
-  std::string FontName() const override { return font_name_; }
+  std::string FontName() const override;
   void FontName(std::string name) override;
-  float FontSize() const override { return font_size_; }
+  float FontSize() const override;
   void FontSize(float points) override;
   float TextWidth(std::string_view text) const override;
   float TextHeight(std::string_view text) const override;
 
  private:
-  // Twips in one unit of `unit` along x or y; Error 5 for an unknown unit.
-  double TwipsPerUnit(std::int16_t unit, bool vertical) const;
-  // A ScaleMode length along x or y in pixels.
-  int ToPixels(float v, bool vertical) const;
-  void SelectFont();
-  gdi::SIZE Extent(std::string_view text) const;
-
+  std::unique_ptr<GdiTarget> gdi_;  // the DC, its drawing state and font
   int width_ = 0;
   int height_ = 0;
-  gdi::HDC dc_ = 0;
   gdi::HBITMAP bitmap_ = 0;
-  gdi::HGDIOBJ initial_bitmap_ = 0;
-  gdi::HFONT font_ = 0;
-  gdi::HGDIOBJ initial_font_ = 0;
   std::int32_t hwnd_ = 0;
-  std::int16_t scale_mode_ = kScaleTwips;
   float left_ = 0;
   bool auto_redraw_ = false;
   std::int32_t back_color_ = 0xFFFFFF;
-  std::int32_t fore_color_ = 0;
-  std::int32_t draw_mode_ = kDrawModeCopyPen;
-  std::int32_t draw_style_ = 0;
-  std::string font_name_ = "MS Sans Serif";
-  float font_size_ = 8.25f;
   int refresh_count_ = 0;
   int cls_count_ = 0;
 };

@@ -1,24 +1,17 @@
 #include "platform/printer.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <numbers>
 #include <utility>
 
 #include "base/error.h"
-#include "base/numbers.h"
 #include "platform/gdi/bmp.h"
+#include "platform/gdi_target_p.h"
 
 namespace mdv::platform {
 
 namespace {
 
 HostPrinter* g_printer = nullptr;
-
-[[noreturn]] void InvalidPropertyValue() {
-  throw base::Error(kErrInvalidPropertyValue, "Invalid property value");
-}
 
 constexpr int kMaxPageDots = 32767;
 
@@ -41,27 +34,25 @@ void SetPrinter(HostPrinter* printer) { g_printer = printer; }
 
 // ---- Set-up --------------------------------------------------------------------------
 
-HeadlessPrinter::HeadlessPrinter(double paper_width_mm, double paper_height_mm, int dpi) {
+HeadlessPrinter::HeadlessPrinter(double paper_width_mm, double paper_height_mm, int dpi)
+    : gdi_(std::make_unique<GdiTarget>(GdiUnits::kPrinter, "Arial", 10.0f)) {
   SetPaper(paper_width_mm, paper_height_mm, dpi);
 }
 
 HeadlessPrinter::~HeadlessPrinter() {
-  gdi::SelectObject(dc_, initial_font_);
-  gdi::SelectObject(dc_, initial_bitmap_);
-  gdi::DeleteObject(font_);
+  gdi_->Release();
   gdi::DeleteObject(page_);
   for (gdi::HBITMAP b : document_) gdi::DeleteObject(b);
   for (gdi::HBITMAP b : printed_) gdi::DeleteObject(b);
-  gdi::DeleteDC(dc_);
 }
 
 void HeadlessPrinter::SetPaper(double width_mm, double height_mm, int dpi) {
   if (document_open_) {
     throw base::Error(base::kErrInvalidCall, "The page cannot change while a document is open");
   }
-  if (!(width_mm > 0 && height_mm > 0) || dpi <= 0) InvalidPropertyValue();
+  if (!(width_mm > 0 && height_mm > 0) || dpi <= 0) RaiseInvalidPropertyValue();
   const int w = Dots(width_mm, dpi), h = Dots(height_mm, dpi);
-  if (w < 1 || h < 1 || w > kMaxPageDots || h > kMaxPageDots) InvalidPropertyValue();
+  if (w < 1 || h < 1 || w > kMaxPageDots || h > kMaxPageDots) RaiseInvalidPropertyValue();
   paper_width_mm_ = width_mm;
   paper_height_mm_ = height_mm;
   dpi_ = dpi;
@@ -70,7 +61,7 @@ void HeadlessPrinter::SetPaper(double width_mm, double height_mm, int dpi) {
 
 void HeadlessPrinter::Orientation(PageOrientation orientation) {
   if (orientation != PageOrientation::kPortrait && orientation != PageOrientation::kLandscape) {
-    InvalidPropertyValue();
+    RaiseInvalidPropertyValue();
   }
   if (document_open_) {
     throw base::Error(base::kErrInvalidCall, "The page cannot change while a document is open");
@@ -84,13 +75,6 @@ void HeadlessPrinter::MakeDevice() {
   const bool landscape = orientation_ == PageOrientation::kLandscape;
   page_width_ = landscape ? h : w;
   page_height_ = landscape ? w : h;
-  if (dc_ != 0) {
-    gdi::SelectObject(dc_, initial_font_);
-    gdi::SelectObject(dc_, initial_bitmap_);
-    gdi::DeleteObject(font_);
-    font_ = 0;
-    gdi::DeleteDC(dc_);
-  }
   gdi::DeviceInfo info;
   info.technology = gdi::DT_RASPRINTER;
   info.width = page_width_;
@@ -100,11 +84,9 @@ void HeadlessPrinter::MakeDevice() {
   info.dpi_y = dpi_;
   info.physical_width = page_width_;
   info.physical_height = page_height_;
-  dc_ = gdi::CreateDeviceDC(info);
-  initial_bitmap_ = gdi::GetCurrentObject(dc_, gdi::OBJ_BITMAP);
-  initial_font_ = gdi::GetCurrentObject(dc_, gdi::OBJ_FONT);
-  gdi::SetBkMode(dc_, gdi::TRANSPARENT);
-  SelectFont();
+  gdi_->Attach(gdi::CreateDeviceDC(info));
+  gdi::SetBkMode(gdi_->dc(), gdi::TRANSPARENT);
+  gdi_->SelectFont();
 }
 
 // ---- Document ------------------------------------------------------------------------
@@ -115,17 +97,18 @@ void HeadlessPrinter::StartPage() {
   info.bmiHeader.biHeight = page_height_;
   info.bmiHeader.biBitCount = 24;
   void* bits = nullptr;
-  page_ = gdi::CreateDIBSection(dc_, &info, gdi::DIB_RGB_COLORS, &bits);
+  const gdi::HDC dc = gdi_->dc();
+  page_ = gdi::CreateDIBSection(dc, &info, gdi::DIB_RGB_COLORS, &bits);
   if (page_ == 0) throw base::Error(7, "Out of memory");
-  gdi::SelectObject(dc_, page_);
-  FillWhite(dc_, page_width_, page_height_);
+  gdi::SelectObject(dc, page_);
+  FillWhite(dc, page_width_, page_height_);
   current_x_ = 0;
   current_y_ = 0;
 }
 
 void HeadlessPrinter::FinishPage() {
   if (page_ == 0) return;
-  gdi::SelectObject(dc_, initial_bitmap_);
+  gdi::SelectObject(gdi_->dc(), gdi_->initial_bitmap());
   document_.push_back(std::exchange(page_, 0));
 }
 
@@ -189,41 +172,19 @@ void HeadlessPrinter::ClearPages() {
 
 // ---- Scales --------------------------------------------------------------------------
 
-void HeadlessPrinter::ScaleMode(std::int16_t mode) {
-  if (mode != kScaleTwips && mode != kScalePoints && mode != kScalePixels &&
-      mode != kScaleCharacters && mode != kScaleMillimetres && mode != kScaleHimetric) {
-    InvalidPropertyValue();
-  }
-  scale_mode_ = mode;
-}
-
-double HeadlessPrinter::TwipsPerUnit(std::int16_t unit, bool vertical) const {
-  switch (unit) {
-    case kScaleTwips: return 1;
-    case kScalePoints: return 20;
-    case kScalePixels: return 1440.0 / dpi_;
-    case kScaleCharacters: return vertical ? 240 : 120;
-    case kScaleMillimetres: return 1440.0 / 25.4;
-    case kScaleHimetric: return 1440.0 / 2540.0;
-    default: throw base::Error(base::kErrInvalidCall);
-  }
-}
+std::int16_t HeadlessPrinter::ScaleMode() const { return gdi_->ScaleMode(); }
+void HeadlessPrinter::ScaleMode(std::int16_t mode) { gdi_->ScaleMode(mode); }
 
 float HeadlessPrinter::ScaleX(float value, std::int16_t from, std::int16_t to) const {
-  return base::CSng(value * TwipsPerUnit(from, false) / TwipsPerUnit(to, false));
+  return gdi_->ScaleX(value, from, to);
 }
 
 float HeadlessPrinter::ScaleY(float value, std::int16_t from, std::int16_t to) const {
-  return base::CSng(value * TwipsPerUnit(from, true) / TwipsPerUnit(to, true));
+  return gdi_->ScaleY(value, from, to);
 }
 
-float HeadlessPrinter::ScaleWidth() const {
-  return ScaleX(static_cast<float>(page_width_), kScalePixels, scale_mode_);
-}
-
-float HeadlessPrinter::ScaleHeight() const {
-  return ScaleY(static_cast<float>(page_height_), kScalePixels, scale_mode_);
-}
+float HeadlessPrinter::ScaleWidth() const { return gdi_->FromPixels(page_width_, false); }
+float HeadlessPrinter::ScaleHeight() const { return gdi_->FromPixels(page_height_, true); }
 
 float HeadlessPrinter::Width() const {
   return ScaleX(static_cast<float>(page_width_), kScalePixels, kScaleTwips);
@@ -233,32 +194,27 @@ float HeadlessPrinter::Height() const {
   return ScaleY(static_cast<float>(page_height_), kScalePixels, kScaleTwips);
 }
 
-int HeadlessPrinter::ToPixels(float v, bool vertical) const {
-  return base::CLng(vertical ? ScaleY(v, scale_mode_, kScalePixels)
-                             : ScaleX(v, scale_mode_, kScalePixels));
-}
-
 // ---- Output --------------------------------------------------------------------------
 
+gdi::HDC HeadlessPrinter::hDC() const { return gdi_->dc(); }
+
 void HeadlessPrinter::Cls() {
-  if (page_ != 0) FillWhite(dc_, page_width_, page_height_);
+  if (page_ != 0) FillWhite(gdi_->dc(), page_width_, page_height_);
 }
 
-void HeadlessPrinter::DrawMode(std::int32_t mode) {
-  if (mode < gdi::R2_BLACK || mode > gdi::R2_WHITE) InvalidPropertyValue();
-  draw_mode_ = mode;
-}
-
-void HeadlessPrinter::DrawStyle(std::int32_t style) {
-  if (style < gdi::PS_SOLID || style > gdi::PS_INSIDEFRAME) InvalidPropertyValue();
-  draw_style_ = style;
-}
+std::int32_t HeadlessPrinter::ForeColor() const { return gdi_->ForeColor(); }
+void HeadlessPrinter::ForeColor(std::int32_t color) { gdi_->ForeColor(color); }
+std::int32_t HeadlessPrinter::DrawMode() const { return gdi_->DrawMode(); }
+void HeadlessPrinter::DrawMode(std::int32_t mode) { gdi_->DrawMode(mode); }
+std::int32_t HeadlessPrinter::DrawStyle() const { return gdi_->DrawStyle(); }
+void HeadlessPrinter::DrawStyle(std::int32_t style) { gdi_->DrawStyle(style); }
 
 void HeadlessPrinter::Print(std::string_view text) {
   OpenDocument();
-  gdi::SetTextColor(dc_, static_cast<gdi::COLORREF>(fore_color_) & 0xFFFFFFu);
-  gdi::SetTextAlign(dc_, gdi::TA_LEFT | gdi::TA_TOP);
-  gdi::TextOut(dc_, ToPixels(current_x_, false), ToPixels(current_y_, true), text);
+  const gdi::HDC dc = gdi_->dc();
+  gdi::SetTextColor(dc, static_cast<gdi::COLORREF>(gdi_->ForeColor()) & 0xFFFFFFu);
+  gdi::SetTextAlign(dc, gdi::TA_LEFT | gdi::TA_TOP);
+  gdi::TextOut(dc, gdi_->ToPixels(current_x_, false), gdi_->ToPixels(current_y_, true), text);
   current_x_ = 0;
   current_y_ += TextHeight(text);
 }
@@ -266,101 +222,23 @@ void HeadlessPrinter::Print(std::string_view text) {
 void HeadlessPrinter::Line(float x1, float y1, float x2, float y2, LineShape shape,
                            std::optional<std::int32_t> color) {
   OpenDocument();
-  const auto c = static_cast<gdi::COLORREF>(color.value_or(fore_color_)) & 0xFFFFFFu;
-  const int px1 = ToPixels(x1, false), py1 = ToPixels(y1, true);
-  const int px2 = ToPixels(x2, false), py2 = ToPixels(y2, true);
-  const int left = std::min(px1, px2), right = std::max(px1, px2);
-  const int top = std::min(py1, py2), bottom = std::max(py1, py2);
-  const int previous_rop = gdi::SetROP2(dc_, draw_mode_);
-  if (shape == LineShape::kFilledBox) {
-    const gdi::HBRUSH brush = gdi::CreateSolidBrush(c);
-    const gdi::HGDIOBJ old_brush = gdi::SelectObject(dc_, brush);
-    const gdi::HGDIOBJ old_pen = gdi::SelectObject(dc_, gdi::GetStockObject(gdi::NULL_PEN));
-    gdi::Rectangle(dc_, left, top, right + 2, bottom + 2);
-    gdi::SelectObject(dc_, old_pen);
-    gdi::SelectObject(dc_, old_brush);
-    gdi::DeleteObject(brush);
-  } else {
-    const gdi::HPEN pen = gdi::CreatePen(draw_style_, 1, c);
-    const gdi::HGDIOBJ old_pen = gdi::SelectObject(dc_, pen);
-    if (shape == LineShape::kBox) {
-      const gdi::HGDIOBJ old_brush = gdi::SelectObject(dc_, gdi::GetStockObject(gdi::NULL_BRUSH));
-      gdi::Rectangle(dc_, left, top, right + 1, bottom + 1);
-      gdi::SelectObject(dc_, old_brush);
-    } else {
-      gdi::MoveToEx(dc_, px1, py1, nullptr);
-      gdi::LineTo(dc_, px2, py2);
-    }
-    gdi::SelectObject(dc_, old_pen);
-    gdi::DeleteObject(pen);
-  }
-  gdi::SetROP2(dc_, previous_rop);
+  gdi_->Line(x1, y1, x2, y2, shape, color);
 }
 
 void HeadlessPrinter::Circle(float x, float y, float radius, std::int32_t color, float start,
                              float end) {
   OpenDocument();
-  const int cx = ToPixels(x, false), cy = ToPixels(y, true);
-  const double r = std::fabs(static_cast<double>(ScaleX(radius, scale_mode_, kScalePixels)));
-  if (!(r > 0) || !std::isfinite(r)) return;
-  constexpr double kTurn = 2 * std::numbers::pi;
-  double sweep = static_cast<double>(end) - static_cast<double>(start);
-  if (!std::isfinite(sweep)) return;
-  sweep = std::fmod(sweep, kTurn);
-  if (sweep <= 0) sweep += kTurn;
-  // About two dots of arc per chord, bounded so a huge radius stays cheap.
-  const int chords = static_cast<int>(std::clamp(std::ceil(sweep * r / 2), 8.0, 4096.0));
-  std::vector<gdi::POINT> points(static_cast<std::size_t>(chords) + 1);
-  for (int i = 0; i <= chords; ++i) {
-    const double a = static_cast<double>(start) + sweep * i / chords;
-    points[static_cast<std::size_t>(i)] = {
-        static_cast<std::int32_t>(std::lround(std::clamp(cx + r * std::cos(a), -1e9, 1e9))),
-        static_cast<std::int32_t>(std::lround(std::clamp(cy - r * std::sin(a), -1e9, 1e9)))};
-  }
-  const gdi::HPEN pen =
-      gdi::CreatePen(draw_style_, 1, static_cast<gdi::COLORREF>(color) & 0xFFFFFFu);
-  const gdi::HGDIOBJ old_pen = gdi::SelectObject(dc_, pen);
-  const int previous_rop = gdi::SetROP2(dc_, draw_mode_);
-  gdi::Polyline(dc_, points.data(), static_cast<int>(points.size()));
-  gdi::SetROP2(dc_, previous_rop);
-  gdi::SelectObject(dc_, old_pen);
-  gdi::DeleteObject(pen);
+  gdi_->Circle(x, y, radius, color, start, end);
 }
 
 // ---- Fonts ---------------------------------------------------------------------------
 
-void HeadlessPrinter::FontName(std::string name) {
-  font_name_ = std::move(name);
-  SelectFont();
-}
+std::string HeadlessPrinter::FontName() const { return gdi_->FontName(); }
+void HeadlessPrinter::FontName(std::string name) { gdi_->FontName(std::move(name)); }
+float HeadlessPrinter::FontSize() const { return gdi_->FontSize(); }
+void HeadlessPrinter::FontSize(float points) { gdi_->FontSize(points); }
 
-void HeadlessPrinter::FontSize(float points) {
-  if (!(points > 0) || points > 2160) InvalidPropertyValue();
-  font_size_ = points;
-  SelectFont();
-}
-
-void HeadlessPrinter::SelectFont() {
-  gdi::LOGFONT lf;
-  lf.lfHeight = -static_cast<std::int32_t>(std::lround(font_size_ * dpi_ / 72.0));
-  const std::size_t n = std::min(font_name_.size(), sizeof lf.lfFaceName - 1);
-  std::memcpy(lf.lfFaceName, font_name_.data(), n);
-  const gdi::HFONT font = gdi::CreateFontIndirect(lf);
-  gdi::SelectObject(dc_, font != 0 ? font : initial_font_);
-  gdi::DeleteObject(font_);
-  font_ = font;
-}
-
-float HeadlessPrinter::TextWidth(std::string_view text) const {
-  gdi::SIZE size;
-  gdi::GetTextExtentPoint32(dc_, text, &size);
-  return ScaleX(static_cast<float>(size.cx), kScalePixels, scale_mode_);
-}
-
-float HeadlessPrinter::TextHeight(std::string_view text) const {
-  gdi::SIZE size;
-  gdi::GetTextExtentPoint32(dc_, text, &size);
-  return ScaleY(static_cast<float>(size.cy), kScalePixels, scale_mode_);
-}
+float HeadlessPrinter::TextWidth(std::string_view text) const { return gdi_->TextWidth(text); }
+float HeadlessPrinter::TextHeight(std::string_view text) const { return gdi_->TextHeight(text); }
 
 }  // namespace mdv::platform

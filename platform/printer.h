@@ -11,6 +11,7 @@
 // the document is open goes nowhere (the DC holds no page yet).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,7 +97,7 @@ class HeadlessPrinter : public HostPrinter {
   void KillDoc() override;
 
   // HostSurface. ScaleMode also takes kScaleCharacters.
-  std::int16_t ScaleMode() const override { return scale_mode_; }
+  std::int16_t ScaleMode() const override;
   void ScaleMode(std::int16_t mode) override;
   float ScaleWidth() const override;
   float ScaleHeight() const override;
@@ -104,36 +105,33 @@ class HeadlessPrinter : public HostPrinter {
   float ScaleY(float value, std::int16_t from, std::int16_t to) const override;
   float Left() const override { return 0; }
   float Width() const override;
-  gdi::HDC hDC() const override { return dc_; }
+  gdi::HDC hDC() const override;
   std::int32_t hWnd() const override { return 0; }
   bool AutoRedraw() const override { return false; }
   void AutoRedraw(bool /*on*/) override {}
   std::int32_t BackColor() const override { return 0xFFFFFF; }
   void BackColor(std::int32_t /*color*/) override {}
-  std::int32_t ForeColor() const override { return fore_color_; }
-  void ForeColor(std::int32_t color) override { fore_color_ = color; }
+  std::int32_t ForeColor() const override;
+  void ForeColor(std::int32_t color) override;
   void Cls() override;  // clears the current page to white
   void Refresh() override {}
-  std::int32_t DrawMode() const override { return draw_mode_; }
+  std::int32_t DrawMode() const override;
   void DrawMode(std::int32_t mode) override;
-  std::int32_t DrawStyle() const override { return draw_style_; }
+  std::int32_t DrawStyle() const override;
   void DrawStyle(std::int32_t style) override;
   void Line(float x1, float y1, float x2, float y2, LineShape shape,
             std::optional<std::int32_t> color) override;
   void Circle(float x, float y, float radius, std::int32_t color, float start,
               float end) override;
-  std::string FontName() const override { return font_name_; }
+  std::string FontName() const override;
   void FontName(std::string name) override;
-  float FontSize() const override { return font_size_; }
+  float FontSize() const override;
   void FontSize(float points) override;
   float TextWidth(std::string_view text) const override;
   float TextHeight(std::string_view text) const override;
 
  private:
-  double TwipsPerUnit(std::int16_t unit, bool vertical) const;
-  int ToPixels(float v, bool vertical) const;
   void MakeDevice();
-  void SelectFont();
   void OpenDocument();
   // Moves the current page to the document's pages and leaves the DC without a page.
   void FinishPage();
@@ -145,24 +143,15 @@ class HeadlessPrinter : public HostPrinter {
   PageOrientation orientation_ = PageOrientation::kPortrait;
   int page_width_ = 0;
   int page_height_ = 0;
-  gdi::HDC dc_ = 0;
-  gdi::HGDIOBJ initial_bitmap_ = 0;
-  gdi::HGDIOBJ initial_font_ = 0;
-  gdi::HFONT font_ = 0;
-  gdi::HBITMAP page_ = 0;  // the current page, selected into dc_
+  std::unique_ptr<GdiTarget> gdi_;  // the DC, its drawing state and font
+  gdi::HBITMAP page_ = 0;            // the current page, selected into the DC
   bool document_open_ = false;
   std::vector<gdi::HBITMAP> document_;  // finished pages of the open document
   std::vector<gdi::HBITMAP> printed_;
   int end_doc_count_ = 0;
   int kill_doc_count_ = 0;
-  std::int16_t scale_mode_ = kScaleTwips;
   float current_x_ = 0;
   float current_y_ = 0;
-  std::int32_t fore_color_ = 0;
-  std::int32_t draw_mode_ = kDrawModeCopyPen;
-  std::int32_t draw_style_ = 0;
-  std::string font_name_ = "Arial";
-  float font_size_ = 10;
 };
 
 }  // namespace mdv::platform
