@@ -94,21 +94,19 @@ void RemoveZeros(std::vector<std::int32_t>& list) {
   }
 }
 
-struct Corners {
-  std::int32_t v[3];
-};
-
 // Interiors of two triangles meet: no edge line of either separates them.
-bool Overlap(const std::vector<PlanPoint>& pt, const Corners& s, const Corners& t) {
-  auto separated = [&](const Corners& own, const Corners& other) {
-    const auto p0 = static_cast<size_t>(own.v[0]), p1 = static_cast<size_t>(own.v[1]),
-               p2 = static_cast<size_t>(own.v[2]);
+bool Overlap(const std::vector<PlanPoint>& pt, const IndexTriangle& s, const IndexTriangle& t) {
+  auto separated = [&](const IndexTriangle& own_t, const IndexTriangle& other_t) {
+    const std::int32_t own[3] = {own_t.A, own_t.B, own_t.C};
+    const std::int32_t other[3] = {other_t.A, other_t.B, other_t.C};
+    const auto p0 = static_cast<size_t>(own[0]), p1 = static_cast<size_t>(own[1]),
+               p2 = static_cast<size_t>(own[2]);
     const int turn = Orient2d(pt[p0].X, pt[p0].Y, pt[p1].X, pt[p1].Y, pt[p2].X, pt[p2].Y);
     for (int e = 0; e < 3; ++e) {
-      const auto a = static_cast<size_t>(own.v[e]), b = static_cast<size_t>(own.v[(e + 1) % 3]);
+      const auto a = static_cast<size_t>(own[e]), b = static_cast<size_t>(own[(e + 1) % 3]);
       bool outside = true;
       for (int k = 0; k < 3 && outside; ++k) {
-        const auto q = static_cast<size_t>(other.v[k]);
+        const auto q = static_cast<size_t>(other[k]);
         if (Orient2d(pt[a].X, pt[a].Y, pt[b].X, pt[b].Y, pt[q].X, pt[q].Y) == turn) outside = false;
       }
       if (outside) return true;
@@ -203,6 +201,60 @@ void TinBuilder::Candidates(const PlanPoint& P1, const PlanPoint& P2, double mSe
     }
   }
   std::sort(slots.begin(), slots.end());
+}
+
+bool TinBuilder::FillBreaklineSide(const std::vector<std::int32_t>& L, Refill& refill) const {
+  // Every triple of the side in list order; the circle and the centroid as specified,
+  // then the overlap check. Both the stale centre of a collinear candidate and the
+  // position code carry over from one candidate to the next, as they did.
+  const auto n = static_cast<std::int32_t>(L.size()) - 1;
+  double xc = 0, yc = 0, r = 0;
+  std::int16_t code = 0;
+  for (std::int32_t a = 1; a <= n - 2; ++a) {
+    for (std::int32_t b = a + 1; b <= n - 1; ++b) {
+      int made = 0;
+      for (std::int32_t c = b + 1; c <= n; ++c) {
+        const auto ia = static_cast<size_t>(L[static_cast<size_t>(a)]);
+        const auto ib = static_cast<size_t>(L[static_cast<size_t>(b)]);
+        const auto ic = static_cast<size_t>(L[static_cast<size_t>(c)]);
+        double s[3] = {Distance2D(pt_[ia].X, pt_[ia].Y, pt_[ib].X, pt_[ib].Y),
+                       Distance2D(pt_[ib].X, pt_[ib].Y, pt_[ic].X, pt_[ic].Y),
+                       Distance2D(pt_[ic].X, pt_[ic].Y, pt_[ia].X, pt_[ia].Y)};
+        std::sort(s, s + 3);
+        if (std::abs(s[2] - (s[0] + s[1])) < kTol) continue;
+        const double gx = (pt_[ia].X + pt_[ib].X + pt_[ic].X) / 3;
+        const double gy = (pt_[ia].Y + pt_[ib].Y + pt_[ic].Y) / 3;
+        CircumCircle(0, 0, pt_[ib].X - pt_[ia].X, pt_[ib].Y - pt_[ia].Y, pt_[ic].X - pt_[ia].X,
+                     pt_[ic].Y - pt_[ia].Y, xc, yc, r);
+        bool empty = true;
+        for (std::int32_t m = 1; m <= n && empty; ++m) {
+          if (m == a || m == b || m == c) continue;
+          const auto im = static_cast<size_t>(L[static_cast<size_t>(m)]);
+          const double qx = pt_[im].X - pt_[ia].X, qy = pt_[im].Y - pt_[ia].Y;
+          if (std::sqrt((xc - qx) * (xc - qx) + (yc - qy) * (yc - qy)) < r) empty = false;
+        }
+        if (!empty) continue;
+        PointInPolygon(std::span<const PlanPoint>(refill.poly), refill.np, gx, gy, code);
+        if (code != 4) continue;
+        const IndexTriangle tri{L[static_cast<size_t>(a)], L[static_cast<size_t>(b)],
+                                L[static_cast<size_t>(c)]};
+        bool overlaps = false;
+        for (const IndexTriangle& other : refill.accepted) {
+          if (Overlap(pt_, tri, other)) {
+            overlaps = true;
+            break;
+          }
+        }
+        if (overlaps) continue;
+        refill.accepted.push_back(tri);
+        // Appending a triangle fails the insertion; nothing after can change that.
+        if (refill.next_slot >= refill.crossed.size()) return false;
+        refill.placed.emplace_back(refill.crossed[refill.next_slot++], tri);
+        if (++made == 2) break;
+      }
+    }
+  }
+  return true;
 }
 
 std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P2) {
@@ -319,64 +371,12 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
   const auto np = static_cast<std::int32_t>(poly.size()) - 1;
 
   // Refill into a side list first; nothing changes unless it tiles the cavity.
-  std::vector<std::pair<std::int32_t, Corners>> placed;
-  std::vector<Corners> accepted;
-  size_t next_slot = 1;
-  bool appended = false;
-  for (const std::vector<std::int32_t>* side : {&side1, &side2}) {
-    const std::vector<std::int32_t>& L = *side;
-    const auto n = static_cast<std::int32_t>(L.size()) - 1;
-    double xc = 0, yc = 0, r = 0;
-    std::int16_t code = 0;
-    for (std::int32_t a = 1; a <= n - 2 && !appended; ++a) {
-      for (std::int32_t b = a + 1; b <= n - 1 && !appended; ++b) {
-        int made = 0;
-        for (std::int32_t c = b + 1; c <= n; ++c) {
-          const auto ia = static_cast<size_t>(L[static_cast<size_t>(a)]);
-          const auto ib = static_cast<size_t>(L[static_cast<size_t>(b)]);
-          const auto ic = static_cast<size_t>(L[static_cast<size_t>(c)]);
-          double s[3] = {Distance2D(pt_[ia].X, pt_[ia].Y, pt_[ib].X, pt_[ib].Y),
-                         Distance2D(pt_[ib].X, pt_[ib].Y, pt_[ic].X, pt_[ic].Y),
-                         Distance2D(pt_[ic].X, pt_[ic].Y, pt_[ia].X, pt_[ia].Y)};
-          std::sort(s, s + 3);
-          if (std::abs(s[2] - (s[0] + s[1])) < kTol) continue;
-          const double gx = (pt_[ia].X + pt_[ib].X + pt_[ic].X) / 3;
-          const double gy = (pt_[ia].Y + pt_[ib].Y + pt_[ic].Y) / 3;
-          CircumCircle(0, 0, pt_[ib].X - pt_[ia].X, pt_[ib].Y - pt_[ia].Y, pt_[ic].X - pt_[ia].X,
-                       pt_[ic].Y - pt_[ia].Y, xc, yc, r);
-          bool empty = true;
-          for (std::int32_t m = 1; m <= n && empty; ++m) {
-            if (m == a || m == b || m == c) continue;
-            const auto im = static_cast<size_t>(L[static_cast<size_t>(m)]);
-            const double qx = pt_[im].X - pt_[ia].X, qy = pt_[im].Y - pt_[ia].Y;
-            if (std::sqrt((xc - qx) * (xc - qx) + (yc - qy) * (yc - qy)) < r) empty = false;
-          }
-          if (!empty) continue;
-          PointInPolygon(std::span<const PlanPoint>(poly), np, gx, gy, code);
-          if (code != 4) continue;
-          const Corners tri{
-              {L[static_cast<size_t>(a)], L[static_cast<size_t>(b)], L[static_cast<size_t>(c)]}};
-          bool overlaps = false;
-          for (const Corners& other : accepted) {
-            if (Overlap(pt_, tri, other)) {
-              overlaps = true;
-              break;
-            }
-          }
-          if (overlaps) continue;
-          accepted.push_back(tri);
-          if (next_slot < crossed.size()) {
-            placed.emplace_back(crossed[next_slot++], tri);
-          } else {
-            appended = true;  // the insertion fails; the rest cannot change that
-            break;
-          }
-          if (++made == 2) break;
-        }
-      }
-    }
-  }
-  if (appended || next_slot != crossed.size()) return -1;
+  Refill refill{crossed, poly, np, {}, {}, 1};
+  if (!FillBreaklineSide(side1, refill) || !FillBreaklineSide(side2, refill)) return -1;
+  const std::vector<IndexTriangle>& accepted = refill.accepted;
+  const std::vector<std::pair<std::int32_t, IndexTriangle>>& placed = refill.placed;
+  const size_t next_slot = refill.next_slot;
+  if (next_slot != crossed.size()) return -1;
 
   // The new triangles must tile the cavity bounded by the (simple) chain.
   std::vector<std::int32_t> ring(chain.begin(), chain.end() - 1);
@@ -390,15 +390,15 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
       coef[{b, a}] -= w;
     }
   };
-  for (const Corners& t : accepted) {
-    if (t.v[0] == 0 || t.v[1] == 0 || t.v[2] == 0) return -1;
-    const auto a = static_cast<size_t>(t.v[0]), b = static_cast<size_t>(t.v[1]),
-               c = static_cast<size_t>(t.v[2]);
+  for (const IndexTriangle& t : accepted) {
+    if (t.A == 0 || t.B == 0 || t.C == 0) return -1;
+    const auto a = static_cast<size_t>(t.A), b = static_cast<size_t>(t.B),
+               c = static_cast<size_t>(t.C);
     const int turn = Orient2d(pt_[a].X, pt_[a].Y, pt_[b].X, pt_[b].Y, pt_[c].X, pt_[c].Y);
     if (turn == 0) return -1;
-    add(t.v[0], t.v[1], turn);
-    add(t.v[1], t.v[2], turn);
-    add(t.v[2], t.v[0], turn);
+    add(t.A, t.B, turn);
+    add(t.B, t.C, turn);
+    add(t.C, t.A, turn);
   }
   int sign = 0;
   for (size_t i = 0; i + 1 < chain.size(); ++i) {
@@ -416,7 +416,7 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
   }
 
   for (const auto& [slot, tri] : placed) {
-    corners_[static_cast<size_t>(slot)] = IndexTriangle{tri.v[0], tri.v[1], tri.v[2]};
+    corners_[static_cast<size_t>(slot)] = tri;
     grid_->Add(BoxOf(slot));
   }
   return 0;

@@ -5,19 +5,20 @@
 // exactly that floating-point form) is removed, the last triangle moving into its
 // slot; the edges of the removed triangles go to a buffer in removal order, shared
 // edges cancel, and every surviving edge (a, b) becomes the triangle (a, b, vertex),
-// appended. This file returns the same triangles in the same slots:
+// appended. With the mended cavity (RepairCavity) this file returns the same
+// triangles in the same slots:
 //
 //  - Which triangles go. The "complete" flags only skip work: a triangle is flagged
 //    when xc + r < xp, and since rounding is monotone that implies xp - xc >= r for
-//    the later, larger xp, so the circle test would fail anyway. The removed set is
-//    therefore every live triangle whose circle test holds, whatever the flags. We
-//    find it from the triangle containing the vertex (a walk with exact orientation
-//    tests, started from the last vertex inserted in the same horizontal band),
-//    growing through neighbours whose test holds. Rounding can make the test hold
-//    for a triangle whose circle passes within a hair of the vertex; such a triangle
-//    need not touch the others, so the search also grows through triangles whose
-//    circle passes within the rounding bound of the formula ("near"). The bound is
-//    kept per triangle (CentreError).
+//    the later, larger xp, so the circle test would fail anyway. The cavity is
+//    therefore every live triangle whose circle test holds, less what the repair
+//    drops. The repair drops, round after round, every cavity triangle with a border
+//    edge the vertex does not see strictly from inside; a group of cavity triangles
+//    that does not surround the vertex always has such an edge, so it goes entirely.
+//    What survives lies in the group around the triangle containing the vertex, which
+//    we find by a walk (exact orientation tests, started from the last vertex
+//    inserted in the same horizontal band) and grow through neighbours whose test
+//    holds: the scans are not needed.
 //  - Slot order. Removing in ascending slot order with move-last is simulated on the
 //    sorted slots of the cavity only (RemoveIds); the simulation also yields the
 //    removal order, hence the edge-buffer order.
@@ -26,18 +27,16 @@
 //    triangle survives. So the surviving edges are the cavity's border edges in
 //    removal order, corners in the triangle's own order.
 //
-// All of that needs a valid, Delaunay triangulation. Every new fan is checked (each
-// border vertex starts one border edge, every new triangle strictly clockwise) and
-// every new circle must be accurate (a centre rounding bound within a millionth of
-// the triangle's span). Should a check fail (rounding in a degenerate configuration,
-// such as many points on one circle, made the specified sweep go astray), we do what
-// it does from then on, with plain scans of the triangles not yet complete
-// (InsertPlain): still exact, only slower.
+// After the repair every new triangle runs clockwise and the fans never overlap. The
+// neighbour links need more: each border vertex must start exactly one border edge.
+// When a cavity pinches at a vertex (or a walk fails), we stop keeping neighbours
+// and do what the specified sweep does from then on, with plain scans of the
+// triangles not yet complete (InsertPlain): still exact, only slower.
 //
-// Mended behaviour, shared with the test oracle: circles are computed relative to the
-// triangle's first corner (see triangulation.cpp), and a vertex within 0.001 in X and
-// Y of a vertex already in the triangulation is left out (it would make flat or
-// overlapping triangles).
+// Mended behaviour, shared with the test oracle: the cavity repair; circles computed
+// relative to the triangle's first corner (see triangulation.cpp); a vertex within
+// 0.001 in X and Y of a vertex already in the triangulation left out (it would make
+// flat or overlapping triangles).
 
 #include <algorithm>
 #include <cfloat>
@@ -57,26 +56,8 @@ namespace {
 
 inline std::int32_t Next(std::int32_t k) { return k == 2 ? 0 : k + 1; }
 
-// A triangle whose centre's rounding bound exceeds this part of its span counts as
-// flat (see SetCircle).
-constexpr double kFlat = 1e-6;
-
 // Plan equality of the library: both coordinates closer than this.
 constexpr double kTolerance = 0.001;
-
-// Rounding bound of the centre from the circle formula with corners (0, 0), (bx, by),
-// (dx, dy): the numerators |b|^2 dy - |d|^2 by (and the mirror) as the formula
-// evaluates them, and d, each with every rounding counted at its largest.
-double CentreError(double bx, double by, double dx, double dy, double xc, double yc) {
-  const double b2 = bx * bx + by * by, d2 = dx * dx + dy * dy;
-  const double ax = std::fabs(bx), ay = std::fabs(by), cx = std::fabs(dx), cy = std::fabs(dy);
-  const double cross = std::fabs(2 * (bx * dy - by * dx));
-  const double num_x = 5 * (b2 * (ay + cy) + (b2 + d2) * ay);
-  const double num_y = 5 * (b2 * (ax + cx) + (b2 + d2) * ax);
-  const double den = 12 * (ax * (ay + cy) + ay * (ax + cx));
-  const double centre = std::fabs(xc) + std::fabs(yc);
-  return DBL_EPSILON * ((num_x + num_y + den * centre) / cross + centre);
-}
 
 }  // namespace
 
@@ -95,7 +76,7 @@ TinBuilder::TinBuilder(std::vector<PlanPoint> points, std::int32_t n, Triangulat
   Tri& super = tri_[static_cast<size_t>(id)];
   super.v[0] = n + 1, super.v[1] = n + 2, super.v[2] = n + 3;
   super.nb[0] = super.nb[1] = super.nb[2] = -1;
-  const bool round = SetCircle(id);
+  SetCircle(id);
   slot_id_.push_back(id);
   super.slot = 1;
   count_ = 1;
@@ -118,7 +99,6 @@ TinBuilder::TinBuilder(std::vector<PlanPoint> points, std::int32_t n, Triangulat
   hint_.assign(static_cast<size_t>(bands), 0);
   hint_y0_ = ymin;
   hint_scale_ = ymax > ymin ? bands / (ymax - ymin) : 0;
-  if (!round) Degrade();
 }
 
 TinBuilder::~TinBuilder() = default;
@@ -138,45 +118,29 @@ std::int32_t TinBuilder::NewId() {
     return id;
   }
   const auto id = static_cast<std::int32_t>(tri_.size());
-  tri_.push_back(Tri{{0, 0, 0}, {-1, -1, -1}, 0, 0, 0, 0, 0, 0});
+  tri_.push_back(Tri{{0, 0, 0}, {-1, -1, -1}, 0, 0, 0, 0, 0});
   return id;
 }
 
-bool TinBuilder::SetCircle(std::int32_t id) {
+void TinBuilder::SetCircle(std::int32_t id) {
   Tri& c = tri_[static_cast<size_t>(id)];
-  const auto a = static_cast<size_t>(c.v[0]), b = static_cast<size_t>(c.v[1]),
-             d = static_cast<size_t>(c.v[2]);
-  const double bx = pt_[b].X - pt_[a].X, by = pt_[b].Y - pt_[a].Y, dx = pt_[d].X - pt_[a].X,
-               dy = pt_[d].Y - pt_[a].Y;
-  CircumCircle(0, 0, bx, by, dx, dy, c.xc, c.yc, c.r);
-  c.err = CentreError(bx, by, dx, dy, c.xc, c.yc);
-  // A nearly flat triangle's centre may be off by a sizeable part of the triangle:
-  // the specified sweep then decides by noise and need not stay Delaunay.
-  const double span = std::max({std::fabs(bx), std::fabs(by), std::fabs(dx), std::fabs(dy)});
-  return c.err <= kFlat * span;
+  const PlanPoint& a = pt_[static_cast<size_t>(c.v[0])];
+  const PlanPoint& b = pt_[static_cast<size_t>(c.v[1])];
+  const PlanPoint& d = pt_[static_cast<size_t>(c.v[2])];
+  CircumCircle(0, 0, b.X - a.X, b.Y - a.Y, d.X - a.X, d.Y - a.Y, c.xc, c.yc, c.r);
 }
 
-TinBuilder::Conflict TinBuilder::Test(std::int32_t id, double px, double py) {
+bool TinBuilder::InCircle(std::int32_t id, double px, double py) {
   if (stats_) ++stats_->tested;
   const Tri& c = tri_[static_cast<size_t>(id)];
-  // A flat triangle (r = 0) is never removed; the search steps over it.
-  if (!(c.r > 0)) return Conflict::kNear;
   const double x1 = pt_[static_cast<size_t>(c.v[0])].X, y1 = pt_[static_cast<size_t>(c.v[0])].Y;
   const double qx = px - x1, qy = py - y1;
   const double sq = (c.xc - qx) * (c.xc - qx) + (c.yc - qy) * (c.yc - qy);
-  // Most answers are clear from the squares: sqrt(sq) < r holds for sure below
-  // r^2 (1 - 16 eps). Far outside, the rounding margin below is far smaller than
-  // the gap (every triangle here has err <= 1e-6 span <= 2e-6 r, see SetCircle).
+  // sqrt(sq) < r is clear from the squares but for a few roundings around r^2.
   const double rr = c.r * c.r;
-  if (sq < rr * (1 - 16 * DBL_EPSILON)) return Conflict::kYes;
-  if (sq > rr * (1 + 1e-4) && sq < rr * 1e18) return Conflict::kNo;
-  const double dist = std::sqrt(sq);
-  if (dist < c.r) return Conflict::kYes;
-  // The test may have gone either way when dist and r are within their rounding.
-  const double bound = 2 * c.err + 4 * DBL_EPSILON *
-                                       (c.r + dist + std::fabs(qx) + std::fabs(qy) +
-                                        std::fabs(c.xc) + std::fabs(c.yc));
-  return dist < c.r + 2 * bound ? Conflict::kNear : Conflict::kNo;
+  if (sq < rr * (1 - 16 * DBL_EPSILON)) return true;
+  if (sq > rr * (1 + 16 * DBL_EPSILON)) return false;
+  return std::sqrt(sq) < c.r;
 }
 
 std::int32_t TinBuilder::Locate(double px, double py, std::int32_t t) {
@@ -287,7 +251,7 @@ bool TinBuilder::FindCavity(std::int32_t i, std::int32_t t0) {
   cavity_.clear();
   stack_.clear();
   const std::int32_t looked = 2 * i, inside = 2 * i + 1;
-  if (Test(t0, px, py) == Conflict::kYes) {
+  if (InCircle(t0, px, py)) {
     cavity_.push_back(t0);
     tri_[static_cast<size_t>(t0)].mark = inside;
   } else {
@@ -302,18 +266,50 @@ bool TinBuilder::FindCavity(std::int32_t i, std::int32_t t0) {
       if (nb < 0) continue;
       Tri& o = tri_[static_cast<size_t>(nb)];
       if (o.mark == looked || o.mark == inside) continue;
-      const Conflict c = Test(nb, px, py);
-      if (c == Conflict::kYes) {
+      if (InCircle(nb, px, py)) {
         o.mark = inside;
         cavity_.push_back(nb);
         stack_.push_back(nb);
       } else {
         o.mark = looked;
-        if (c == Conflict::kNear) stack_.push_back(nb);
       }
     }
   }
+  RepairCavity(i);
   return !cavity_.empty();
+}
+
+void TinBuilder::RepairCavity(std::int32_t i) {
+  // Rounds of: every cavity triangle with a border edge that the vertex does not see
+  // strictly from inside (the new triangle on it would not run clockwise) leaves the
+  // cavity. Neighbours tell the border here; InsertPlain and the oracle use the edge
+  // lists, which say the same in a valid triangulation.
+  const double px = pt_[static_cast<size_t>(i)].X, py = pt_[static_cast<size_t>(i)].Y;
+  const std::int32_t looked = 2 * i, inside = 2 * i + 1;
+  for (;;) {
+    stack_.clear();
+    for (const std::int32_t id : cavity_) {
+      const Tri& t = tri_[static_cast<size_t>(id)];
+      for (std::int32_t k = 0; k < 3; ++k) {
+        const std::int32_t nb = t.nb[k];
+        if (nb >= 0 && tri_[static_cast<size_t>(nb)].mark == inside) continue;
+        const PlanPoint& a = pt_[static_cast<size_t>(t.v[k])];
+        const PlanPoint& b = pt_[static_cast<size_t>(t.v[Next(k)])];
+        if (Orient2d(a.X, a.Y, b.X, b.Y, px, py) >= 0) {
+          stack_.push_back(id);
+          break;
+        }
+      }
+    }
+    if (stack_.empty()) return;
+    if (stats_) ++stats_->repairs;
+    for (const std::int32_t id : stack_) tri_[static_cast<size_t>(id)].mark = looked;
+    size_t keep = 0;
+    for (const std::int32_t id : cavity_) {
+      if (tri_[static_cast<size_t>(id)].mark == inside) cavity_[keep++] = id;
+    }
+    cavity_.resize(keep);
+  }
 }
 
 void TinBuilder::RemoveIds(const std::vector<std::int32_t>& ids) {
@@ -411,15 +407,11 @@ void TinBuilder::InsertFast(std::int32_t i) {
       }
       if (!linked) valid = false;
     }
-    if (!SetCircle(id)) valid = false;
+    SetCircle(id);
     slot_id_.push_back(id);
     t.slot = ++count_;
     start_[static_cast<size_t>(e.a)] = id;
     inc_[static_cast<size_t>(e.a)] = id;
-    if (Orient2d(pt_[static_cast<size_t>(e.a)].X, pt_[static_cast<size_t>(e.a)].Y,
-                 pt_[static_cast<size_t>(e.b)].X, pt_[static_cast<size_t>(e.b)].Y, px, py) >= 0) {
-      valid = false;
-    }
   }
   for (std::int32_t s = first; s <= count_; ++s) {
     const std::int32_t id = slot_id_[static_cast<size_t>(s)];
@@ -455,6 +447,45 @@ void TinBuilder::Degrade() {
   }
 }
 
+void TinBuilder::RepairByEdges(std::int32_t i) {
+  // RepairCavity with the border told by the edge lists: an edge (a, b) of a cavity
+  // triangle is on the border unless another cavity triangle has (b, a).
+  const double px = pt_[static_cast<size_t>(i)].X, py = pt_[static_cast<size_t>(i)].Y;
+  auto key = [](std::int32_t a, std::int32_t b) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
+           static_cast<std::uint32_t>(b);
+  };
+  std::unordered_map<std::uint64_t, std::int32_t> edges;
+  for (;;) {
+    edges.clear();
+    for (const std::int32_t id : cavity_) {
+      const Tri& t = tri_[static_cast<size_t>(id)];
+      for (std::int32_t k = 0; k < 3; ++k) ++edges[key(t.v[k], t.v[Next(k)])];
+    }
+    size_t keep = 0;
+    bool removed = false;
+    for (const std::int32_t id : cavity_) {
+      Tri& t = tri_[static_cast<size_t>(id)];
+      bool bad = false;
+      for (std::int32_t k = 0; k < 3 && !bad; ++k) {
+        if (edges.count(key(t.v[Next(k)], t.v[k]))) continue;
+        const PlanPoint& a = pt_[static_cast<size_t>(t.v[k])];
+        const PlanPoint& b = pt_[static_cast<size_t>(t.v[Next(k)])];
+        bad = Orient2d(a.X, a.Y, b.X, b.Y, px, py) >= 0;
+      }
+      if (bad) {
+        t.mark = 2 * i;
+        removed = true;
+      } else {
+        cavity_[keep++] = id;
+      }
+    }
+    cavity_.resize(keep);
+    if (!removed) return;
+    if (stats_) ++stats_->repairs;
+  }
+}
+
 void TinBuilder::InsertPlain(std::int32_t i) {
   const double px = pt_[static_cast<size_t>(i)].X, py = pt_[static_cast<size_t>(i)].Y;
   // Vertices are sorted by X: the ones within 0.001 in X are just before this one.
@@ -483,6 +514,7 @@ void TinBuilder::InsertPlain(std::int32_t i) {
     active_[keep++] = id;
   }
   active_.resize(keep);
+  RepairByEdges(i);
   if (cavity_.empty()) return;
   RemoveIds(cavity_);
   for (const std::int32_t id : order_) {

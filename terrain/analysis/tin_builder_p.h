@@ -65,18 +65,21 @@ class TinBuilder {
     // the duplicate search; -(n + 4) on a super-triangle corner after the sweep.
     std::int32_t mark;
     double xc, yc, r;  // circle, centre relative to v[0]
-    double err;        // rounding bound of the centre
   };
-  enum class Conflict : std::uint8_t { kNo, kYes, kNear };
 
   // --- sweep (delaunay_sweep.cpp) ---
   std::int32_t NewId();
-  // The circle of triangle id, relative to its first corner; false when flat.
-  bool SetCircle(std::int32_t id);
-  Conflict Test(std::int32_t id, double px, double py);
+  // The circle of triangle id, relative to its first corner.
+  void SetCircle(std::int32_t id);
+  // The specified circle test: (px, py) strictly inside the circle of id.
+  bool InCircle(std::int32_t id, double px, double py);
   std::int32_t Locate(double px, double py, std::int32_t start);
   std::int32_t StartTriangle(std::int32_t i);
   bool FindCavity(std::int32_t i, std::int32_t t0);
+  // Keeps in cavity_ only triangles whose border edges vertex i sees strictly from
+  // inside, so that its fan neither folds nor overlaps (see delaunay_sweep.cpp).
+  void RepairCavity(std::int32_t i);
+  void RepairByEdges(std::int32_t i);
   bool IsDuplicate(std::int32_t i, std::int32_t t0);
   // Whether the box of the duplicate test around (px, py) may meet t; `inside` when
   // it surely lies within t.
@@ -94,6 +97,19 @@ class TinBuilder {
   // --- constraints (breaklines.cpp, region_removal.cpp) ---
   void Candidates(const PlanPoint& P1, const PlanPoint& P2, double mSeg,
                   std::vector<std::int32_t>& slots);
+  // The refill of one insertion: crossed slots (1-based) to fill in order, the cavity
+  // polygon, and what has been accepted so far.
+  struct Refill {
+    const std::vector<std::int32_t>& crossed;
+    const std::vector<PlanPoint>& poly;
+    std::int32_t np;
+    std::vector<IndexTriangle> accepted;
+    std::vector<std::pair<std::int32_t, IndexTriangle>> placed;  // slot, triangle
+    size_t next_slot;
+  };
+  // Fills one side of the segment (side list L: the two ends, then the side's
+  // vertices); false when a triangle would have to be appended.
+  bool FillBreaklineSide(const std::vector<std::int32_t>& L, Refill& refill) const;
   void EnsureGrid();
   TriangleGridEntry BoxOf(std::int32_t slot) const;
 

@@ -81,7 +81,8 @@ struct TriangulationStats {
   std::int64_t located = 0;           // vertices placed by a walk
   std::int64_t walk_steps = 0;        // triangles crossed by the walks
   std::int64_t tested = 0;            // circle tests of the cavity searches
-  std::int64_t scan_fallbacks = 0;    // vertices that needed a scan of the front
+  std::int64_t repairs = 0;           // cavity repair rounds that dropped triangles
+  std::int64_t scan_fallbacks = 0;    // vertices inserted by a scan of the open triangles
   bool sweep_degraded = false;        // the sweep left the adjacency path (see sweep)
   std::int64_t constraint_scans = 0;  // segments searched by a full scan
 };

@@ -449,26 +449,61 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
     }
     if (duplicate) continue;
     edges.assign(1, IndexEdge{});
+    // The circle tests, in slot order.
+    std::vector<char> in(static_cast<size_t>(count) + 1, 0);
+    for (std::int32_t j = 1; j <= count; ++j) {
+      if (complete[static_cast<size_t>(j)]) continue;
+      const IndexTriangle& t = T[static_cast<size_t>(j)];
+      // The circle relative to the first corner (see the header).
+      const TerrainPoint& a = W[t.A];
+      CircumCircle(0, 0, W[t.B].X - a.X, W[t.B].Y - a.Y, W[t.C].X - a.X, W[t.C].Y - a.Y, xc, yc, r);
+      const double qx = xp - a.X, qy = yp - a.Y;
+      if (xc + r < qx) complete[static_cast<size_t>(j)] = 1;
+      if (std::sqrt((xc - qx) * (xc - qx) + (yc - qy) * (yc - qy)) < r) {
+        in[static_cast<size_t>(j)] = 1;
+      }
+    }
+    // Repair: a triangle with a border edge the vertex does not see strictly from
+    // inside leaves, round after round.
+    for (bool removed = true; removed;) {
+      removed = false;
+      std::set<std::pair<std::int32_t, std::int32_t>> cavity_edges;
+      for (std::int32_t j = 1; j <= count; ++j) {
+        if (!in[static_cast<size_t>(j)]) continue;
+        const IndexTriangle& t = T[static_cast<size_t>(j)];
+        cavity_edges.insert({{t.A, t.B}, {t.B, t.C}, {t.C, t.A}});
+      }
+      std::vector<std::int32_t> leave;
+      for (std::int32_t j = 1; j <= count; ++j) {
+        if (!in[static_cast<size_t>(j)]) continue;
+        const IndexTriangle& t = T[static_cast<size_t>(j)];
+        const std::int32_t c[3] = {t.A, t.B, t.C};
+        for (int e = 0; e < 3; ++e) {
+          const std::int32_t va = c[e], vb = c[(e + 1) % 3];
+          if (cavity_edges.count({vb, va})) continue;
+          if (Orient2d(W[va].X, W[va].Y, W[vb].X, W[vb].Y, xp, yp) >= 0) {
+            leave.push_back(j);
+            break;
+          }
+        }
+      }
+      for (const std::int32_t j : leave) in[static_cast<size_t>(j)] = 0;
+      removed = !leave.empty();
+    }
+    // The removals, as the scan makes them.
     std::int32_t j = 0;
     do {
       ++j;
-      if (!complete[static_cast<size_t>(j)]) {
-        const IndexTriangle& t = T[static_cast<size_t>(j)];
-        // The circle relative to the first corner (see the header).
-        const TerrainPoint& a = W[t.A];
-        CircumCircle(0, 0, W[t.B].X - a.X, W[t.B].Y - a.Y, W[t.C].X - a.X, W[t.C].Y - a.Y, xc, yc,
-                     r);
-        const double qx = xp - a.X, qy = yp - a.Y;
-        if (xc + r < qx) complete[static_cast<size_t>(j)] = 1;
-        if (std::sqrt((xc - qx) * (xc - qx) + (yc - qy) * (yc - qy)) < r) {
-          edges.insert(edges.end(), {{t.A, t.B}, {t.B, t.C}, {t.C, t.A}});
-          --uses[static_cast<size_t>(t.A)], --uses[static_cast<size_t>(t.B)],
-              --uses[static_cast<size_t>(t.C)];
-          T[static_cast<size_t>(j)] = T[static_cast<size_t>(count)];
-          complete[static_cast<size_t>(j)] = complete[static_cast<size_t>(count)];
-          --j;
-          --count;
-        }
+      if (in[static_cast<size_t>(j)]) {
+        const IndexTriangle t = T[static_cast<size_t>(j)];
+        edges.insert(edges.end(), {{t.A, t.B}, {t.B, t.C}, {t.C, t.A}});
+        --uses[static_cast<size_t>(t.A)], --uses[static_cast<size_t>(t.B)],
+            --uses[static_cast<size_t>(t.C)];
+        T[static_cast<size_t>(j)] = T[static_cast<size_t>(count)];
+        complete[static_cast<size_t>(j)] = complete[static_cast<size_t>(count)];
+        in[static_cast<size_t>(j)] = in[static_cast<size_t>(count)];
+        --j;
+        --count;
       }
     } while (j < count);
     for (size_t a = 1; a + 1 < edges.size(); ++a) {

@@ -6,6 +6,8 @@
 //    relative to its triangle's first corner;
 //  - a vertex within 0.001 in X and Y of a vertex in the triangulation is left out
 //    of the sweep;
+//  - a triangle of a vertex's cavity with a border edge the vertex does not see
+//    strictly from inside leaves the cavity (repeatedly), so no fan overlaps;
 //  - every live triangle takes part in every constraint step (appended ones too);
 //  - the refill skips candidates overlapping a triangle it accepted; a refill that
 //    leaves a crossed slot, appends, or does not tile the cavity fails, and a failed

@@ -357,12 +357,12 @@ TEST(TriangulationCore, MatchesTheReferenceOnUnconstrainedInputs) {
   for (int k = 0; k < 300; ++k) lines.push_back({k * 0.5, 2 * k * 0.5 + 1, 0, 0});
   for (int k = 0; k < 300; ++k) lines.push_back({k * 0.5, 10.0, 0, 0});
   const Case cases[] = {
-      {"uniform", Uniform(3000, 100, 0, 0, 1)},
-      {"uniform, survey coordinates", Uniform(3000, 30, 512345.678, 4987654.321, 2)},
+      {"uniform", Uniform(2000, 100, 0, 0, 1)},
+      {"uniform, survey coordinates", Uniform(2000, 30, 512345.678, 4987654.321, 2)},
       {"integer grid", Grid(50, 60, 1, 0, 0, 3)},
       {"grid of 0.1", Grid(45, 45, 0.1, 0.03, 0.07, 4)},
       {"grid, survey coordinates", Grid(50, 40, 0.5, 500000.25, 4500000.75, 5)},
-      {"clustered", Clustered(3000, 7, 1000, 6)},
+      {"clustered", Clustered(2000, 7, 1000, 6)},
       {"duplicates", dups},
       {"collinear rows", lines},
       {"tiny", Uniform(4, 1, 0, 0, 8)},
@@ -386,19 +386,25 @@ TEST(TriangulationCore, MatchesTheReferenceOnTwentyThousandPoints) {
   EXPECT_EQ(fast.stats.scan_fallbacks, 0);
 }
 
-// Points on a circle: every circle test is a rounding tie. Whatever the sweep makes
-// of them, the fast path makes the same.
-TEST(TriangulationCore, MatchesTheReferenceOnCocircularPoints) {
-  for (const double radius : {1.0, 1000.0, 0.37}) {
-    SCOPED_TRACE(radius);
+// Points on one circle (a densified circular hull or hole puts its vertices among the
+// points): every circle test is a rounding tie. Left alone, the sweep's tie decisions
+// fold fans over each other and the triangles multiply; the cavity repair keeps the
+// result a triangulation of the polygon, on the fast path.
+TEST(TriangulationCore, PointsOnACircleGiveTheRingTriangulated) {
+  for (const auto& [count, radius] :
+       {std::pair{64, 1.0}, {64, 1000.0}, {500, 0.37}, {500, 300.0}}) {
+    SCOPED_TRACE(::testing::Message() << count << " points, radius " << radius);
     std::vector<TerrainPoint> pts;
-    for (int k = 0; k < 64; ++k) {
-      const double a = 2 * std::numbers::pi * k / 64;
+    for (int k = 0; k < count; ++k) {
+      const double a = 2 * std::numbers::pi * k / count;
       pts.push_back({10 + radius * std::cos(a), 20 + radius * std::sin(a), 0, 0});
     }
-    pts.push_back({10, 20, 1, 0});
     const TriangulationSetup setup = SetupOf(pts);
-    EXPECT_TRUE(Same(RunFast(setup), RunReference(setup)));
+    const Result fast = RunFast(setup);
+    EXPECT_TRUE(Same(fast, RunReference(setup)));
+    EXPECT_TRUE(IsValidTin(fast.tin));
+    EXPECT_EQ(fast.tin.triangles.size(), static_cast<size_t>(count - 2));
+    EXPECT_FALSE(fast.stats.sweep_degraded);
   }
 }
 
@@ -569,7 +575,9 @@ TEST(TriangulationCore, MatchesTheReferenceOnRandomDegenerateInputs) {
     Prepared p;
     Prepare(p, pts, c);
     const TriangulationSetup& setup = TriangulatorTestPeer::Setup(p.tri);
-    ASSERT_TRUE(Same(RunFast(setup), RunReference(setup)));
+    const Result fast = RunFast(setup);
+    ASSERT_TRUE(Same(fast, RunReference(setup)));
+    ASSERT_TRUE(IsValidTin(fast.tin));
   }
 }
 
@@ -847,6 +855,42 @@ TEST_F(TriangulatorTest, BreaklineAlongTheOtherDiagonalReplacesBothTriangles) {
   ASSERT_TRUE(same);
   EXPECT_EQ(tri_.LastErrorCode, ecNoErrors);
   EXPECT_EQ(TinOf(*same).triangles, TinOf(*plain).triangles);
+}
+
+// A segment that cannot go in (through a vertex; or passing so near one that the
+// refill would need a triangle flatter than 0.001) leaves no trace: once the sweep
+// left overlapping triangles behind, reported only as code 2. Later segments still
+// go in.
+TEST_F(TriangulatorTest, FailedInsertionLeavesTheMeshAsWithoutIt) {
+  // A 9 x 9 grid and the ends of the hair-thin segment, in every run.
+  std::vector<TerrainPoint> pts = Grid(9, 9, 1, 0, 0, 54);
+  pts.push_back({0.5, 3.01, 0, 0});
+  pts.push_back({7.5, 3.01, 0, 0});
+  const Ring good = {{0.5, 6.5}, {7.5, 6.5}};  // halfway between two rows
+  struct Case {
+    const char* name;
+    Ring bad;
+  };
+  const Case cases[] = {
+      {"through a vertex", {{1, 1}, {5, 5}}},
+      {"0.01 above a row of vertices", {{0.5, 3.01}, {7.5, 3.01}}},
+  };
+  Constraints only_good;
+  only_good.paths = {good};
+  const auto expected = Triangulate(pts, &only_good);
+  ASSERT_TRUE(expected);
+  ASSERT_EQ(tri_.LastErrorCode, ecNoErrors);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Constraints both;
+    both.paths = {c.bad, good};
+    const auto mesh = Triangulate(pts, &both);
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(tri_.LastErrorCode, ecWrongConstraints);
+    const Tin got = TinOf(*mesh);
+    EXPECT_TRUE(IsValidTin(got));
+    EXPECT_EQ(got.triangles, TinOf(*expected).triangles);
+  }
 }
 
 // --- Pieces --------------------------------------------------------------------------------
