@@ -54,7 +54,7 @@ void DispatchSlots::Set(int id, InvokeKind kind, int handler) {
   slots_[static_cast<size_t>(id)][static_cast<size_t>(kind)] = handler;
 }
 
-int DispatchSlots::Find(int id, InvokeKind kind) const {
+int DispatchSlots::FindSlow(int id, InvokeKind kind) const {
   if (id < 0 || static_cast<size_t>(id) >= slots_.size()) NoSuchMember();
   const auto& s = slots_[static_cast<size_t>(id)];
   int h = s[static_cast<size_t>(kind)];

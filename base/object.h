@@ -89,9 +89,19 @@ class DispatchSlots {
   // Records `handler` (an index chosen by the caller) for (id, kind).
   void Set(int id, InvokeKind kind, int handler);
   // The handler for (id, kind): Error 438 when there is none.
-  int Find(int id, InvokeKind kind) const;
+  int Find(int id, InvokeKind kind) const {
+    // Inline: it sits on the path of every late-bound call, once per triangle drawn.
+    if (id >= 0 && static_cast<size_t>(id) < slots_.size()) {
+      const auto& s = slots_[static_cast<size_t>(id)];
+      if (const int h = s[static_cast<size_t>(kind)]; h >= 0) return h;
+    }
+    return FindSlow(id, kind);
+  }
 
  private:
+  // The rest of Find: a Method answered by a PropertyGet and the reverse, or 438.
+  int FindSlow(int id, InvokeKind kind) const;
+
   std::vector<std::array<int, 4>> slots_;
 };
 
