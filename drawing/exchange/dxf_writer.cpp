@@ -9,6 +9,7 @@
 
 #include "base/atomic_file.h"
 #include "base/cp1252.h"
+#include "base/dxf_line_types.h"
 #include "base/error.h"
 #include "base/numbers.h"
 #include "base/text_case.h"
@@ -206,37 +207,6 @@ std::size_t FormatNumber(double value, char* out) {
   return static_cast<std::size_t>(o - out);
 }
 
-struct LineType {
-  std::string_view name;
-  std::string_view picture;
-  std::string_view count;
-  std::string_view length;
-  std::vector<std::string_view> elements;
-};
-
-const std::vector<LineType>& LineTypes() {
-  static const std::vector<LineType> types = {
-      {"TRATTEGGIATA", "__ __ __ __ __ __ __ __ __ __ __ __ __ __ __", "2", "0.75",
-       {"0.5", "-0.25"}},
-      {"NASCOSTA", "_ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _", "2", "0.25",
-       {"0.125", "-0.125"}},
-      {"LINEA-LINEETTA", "____ _ ____ _ ____ _ ____ _ ____ _ ____ _ __", "4", "2",
-       {"1.25", "-0.25", "0.25", "-0.25"}},
-      {"LINEA-LINNETTE", "_____ _ _ _____ _ _ _____ _ _ _____ _ _ ____", "6", "2.5",
-       {"1.25", "-0.25", "0.25", "-0.25", "0.25", "-0.25"}},
-      {"PUNTEGGIATA", "............................................", "2", "0.25",
-       {"0", "-0.25"}},
-      {"TRATTO-PUNTO", "__ . __ . __ . __ . __ . __ . __ . __ . __ .", "4", "1.0",
-       {"0.5", "-0.25", "0", "-0.25"}},
-      {"CONFINE", "__ __ . __ __ . __ __ . __ __ . __ __ . __ _", "6", "1.75",
-       {"0.5", "-0.25", "0.5", "-0.25", "0", "-0.25"}},
-      {"TRATTO-PUNTI", "__ . . __ . . __ . . __ . . __ . . __ . . __", "6", "1.25",
-       {"0.5", "-0.25", "0", "-0.25", "0", "-0.25"}},
-      {"PUNTI2", "chiusa", "2", "0.1", {"0.05", "-0.05"}},
-  };
-  return types;
-}
-
 }  // namespace
 
 DXF::DXF() { layers_.push_back({"0", 7}); }
@@ -402,15 +372,15 @@ void DXF::WriteHeader(double xmin, double ymin, double zmin, double xmax, double
   PutPair("0", "TABLE");
   PutPair("2", "LTYPE");
   PutPair("70", "9");
-  for (const LineType& t : LineTypes()) {
+  for (const base::DxfLineType& t : base::DxfLineTypes()) {
     PutPair("0", "LTYPE");
     PutPair("2", t.name);
     PutPair("70", "0");
-    PutPair("3", t.picture);
+    PutPair("3", t.description);
     PutPair("72", "65");
-    PutPair("73", t.count);
-    PutPair("40", t.length);
-    for (const std::string_view e : t.elements) PutPair("49", e);
+    PutPair("73", t.items);
+    PutPair("40", t.total);
+    for (const std::string_view e : t.dashes) PutPair("49", e);
   }
   PutPair("0", "ENDTAB");
 

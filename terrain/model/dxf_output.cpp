@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/dxf_line_types.h"
 #include "base/error.h"
 #include "base/numbers.h"
 #include "terrain/model/dxf_output_p.h"
@@ -42,37 +43,6 @@ void Pair(std::string& out, std::string_view code, double value) {
 // The colour lines, written only for a colour that was given and is not -1.
 void ColourPair(std::string& out, const std::optional<std::int32_t>& colour) {
   if (colour && *colour != -1) Pair(out, "62", base::CStr(*colour));
-}
-
-struct LineType {
-  std::string_view name;
-  std::string_view description;
-  std::string_view items;
-  std::string_view total;
-  std::vector<std::string_view> dashes;
-};
-
-const std::vector<LineType>& LineTypes() {
-  static const std::vector<LineType> types = {
-      {"TRATTEGGIATA", "__ __ __ __ __ __ __ __ __ __ __ __ __ __ __", "2", "0.75",
-       {"0.5", "-0.25"}},
-      {"NASCOSTA", "_ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _ _", "2", "0.25",
-       {"0.125", "-0.125"}},
-      {"LINEA-LINEETTA", "____ _ ____ _ ____ _ ____ _ ____ _ ____ _ __", "4", "2",
-       {"1.25", "-0.25", "0.25", "-0.25"}},
-      {"LINEA-LINNETTE", "_____ _ _ _____ _ _ _____ _ _ _____ _ _ ____", "6", "2.5",
-       {"1.25", "-0.25", "0.25", "-0.25", "0.25", "-0.25"}},
-      {"PUNTEGGIATA", "............................................", "2", "0.25",
-       {"0", "-0.25"}},
-      {"TRATTO-PUNTO", "__ . __ . __ . __ . __ . __ . __ . __ . __ .", "4", "1.0",
-       {"0.5", "-0.25", "0", "-0.25"}},
-      {"CONFINE", "__ __ . __ __ . __ __ . __ __ . __ __ . __ _", "6", "1.75",
-       {"0.5", "-0.25", "0.5", "-0.25", "0", "-0.25"}},
-      {"TRATTO-PUNTI", "__ . . __ . . __ . . __ . . __ . . __ . . __", "6", "1.25",
-       {"0.5", "-0.25", "0", "-0.25", "0", "-0.25"}},
-      {"PUNTI2", "chiusa", "2", "0.1", {"0.05", "-0.05"}},
-  };
-  return types;
 }
 
 // Header values carry seven spaces ahead of the number.
@@ -158,7 +128,7 @@ void WriteDxfHeader(std::string& out, double xmin, double ymin, double zmin, dou
   Pair(out, "0", "TABLE");
   Pair(out, "2", "LTYPE");
   Pair(out, "70", "9");
-  for (const LineType& t : LineTypes()) {
+  for (const base::DxfLineType& t : base::DxfLineTypes()) {
     Pair(out, "0", "LTYPE");
     Pair(out, "2", t.name);
     Pair(out, "70", "0");
