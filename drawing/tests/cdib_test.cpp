@@ -1,6 +1,8 @@
 // The library's 24-bit image: layout of the pixel memory, the pixel array, copies out
 // of and into device contexts, two-tone recolouring and the picture loader.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -278,7 +280,7 @@ TEST(PictureFile, BadFilesGiveClearErrors) {
   EXPECT_EQ(CaughtError([] { LoadPicture(kData + "/no_such_picture.png"); }).number(),
             base::kErrFileNotFound);
   const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / "mdv_cdib_test_bad_pictures";
+      std::filesystem::temp_directory_path() / ("mdv_cdib_test_bad_pictures_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string junk = (dir / "junk.png").string();
   base::WriteFileAtomic(junk, "this is not a picture at all");

@@ -1,6 +1,8 @@
 // Printing on the printer page, pre-print items, the error path back to the screen,
 // bitmap and PNG output, the display mode and the host utilities.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -122,7 +124,7 @@ TEST_F(PrintingTest, PrintedPageSavedAsPngReadsBackPixelForPixel) {
   ASSERT_EQ(printer->PageCount(), 1);
 
   const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / "mdv_printing_png_test";
+      std::filesystem::temp_directory_path() / ("mdv_printing_png_test_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "page.png").string();

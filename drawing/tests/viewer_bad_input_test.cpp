@@ -3,6 +3,8 @@
 // number (0: drawn without one) and never crashes; the picture stays the background
 // where nothing drawable was given.
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -109,7 +111,7 @@ TEST(ViewerBadInput, DegeneratePolygons) {
 }
 
 TEST(ViewerBadInput, TextureThatFailedToLoad) {
-  const std::filesystem::path junk = std::filesystem::temp_directory_path() / "mdv_bad_texture.png";
+  const std::filesystem::path junk = std::filesystem::temp_directory_path() / ("mdv_bad_texture_" + std::to_string(::getpid()) + ".png");
   {
     std::ofstream out(junk, std::ios::binary);
     out << "not a picture";
