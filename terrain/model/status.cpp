@@ -35,7 +35,12 @@ void Status::SendEvents(std::int32_t PercentComplete, bool CheckTimer) {
   g_cancel = false;
   if (!enabled_) return;
 
-  if (CheckTimer && reported_ && ClockSeconds() - last_report_ < delay_) return;
+  // A clock reading below the last report (another host installed since) makes the
+  // report due rather than silencing the reporter until the new clock catches up.
+  if (CheckTimer && reported_) {
+    const double since = ClockSeconds() - last_report_;
+    if (since >= 0 && since < delay_) return;
+  }
 
   if (Progress) Progress(PercentComplete);
   platform::Host().PumpMessages();
