@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/numbers.h"
+#include "drawing/canvas/flag_scope_p.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_shared.h"
 #include "drawing/canvas/plane_geometry.h"
@@ -21,18 +22,6 @@ namespace {
 constexpr double kPi = 3.14159265358979;
 constexpr double kChordStep = 0.05;  // radian
 constexpr std::int32_t kDrawModeInvert = 6;
-
-// Sets a flag for the life of a scope, so that an error on the way cannot leave it set.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include "base/error.h"
 #include "base/numbers.h"
 #include "base/object.h"
+#include "drawing/canvas/flag_scope_p.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_shared.h"
 #include "drawing/canvas/plane_geometry.h"
@@ -42,18 +43,6 @@ constexpr float kCellUnits = 120;
 constexpr float kSizeUnits = 115;
 
 bool UsesStrokeFont(const std::string& name) { return name.empty() || name == kStrokeFontName; }
-
-// Sets a flag for a scope, clearing it on the way out also when an error passes.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 // Runs one step of a member whose run-time errors are ignored.
 template <class Step>

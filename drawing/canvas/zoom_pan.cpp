@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/numbers.h"
 #include "drawing/canvas/arithmetic_p.h"
+#include "drawing/canvas/flag_scope_p.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_shared.h"
 #include "drawing/canvas/plane_geometry.h"
@@ -17,18 +18,6 @@
 namespace mdv::drawing {
 
 namespace {
-
-// Sets a flag for a scope, clearing it on every way out.
-class FlagScope {
- public:
-  explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-  ~FlagScope() { flag_ = false; }
-  FlagScope(const FlagScope&) = delete;
-  FlagScope& operator=(const FlagScope&) = delete;
-
- private:
-  bool& flag_;
-};
 
 // Runs one step of a routine whose failing steps are skipped.
 template <class Step>
