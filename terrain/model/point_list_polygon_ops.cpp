@@ -240,6 +240,22 @@ void FlagDeleted(PropertyBag& props, std::int32_t index) {
   if (PropertySet* set = props.ElementSet(index)) set->Deleted = -1;
 }
 
+// Keeps points 1..n that are neither skipped nor owned by another point, in order;
+// the property sets of the dropped ones are flagged for the next compaction.
+void KeepUnownedPoints(std::vector<TerrainPoint>& points, PropertyBag& props, std::int32_t n,
+                       const std::vector<char>& skipped, const std::vector<std::int32_t>& owner) {
+  std::size_t w = 1;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const auto ui = static_cast<std::size_t>(i);
+    if (skipped[ui] || owner[ui] != 0) {
+      FlagDeleted(props, i);
+      continue;
+    }
+    points[w++] = points[ui];
+  }
+  points.resize(w);
+}
+
 // Progress of step `done` out of `total`, as a whole percentage at most 100.
 std::int32_t Percent(std::int32_t done, std::int32_t total) {
   return std::min<std::int32_t>(100, base::CLng(static_cast<double>(done) / total * 100));
@@ -402,16 +418,7 @@ std::int32_t PointList::Reduce(std::int32_t Mode, double xTol, double yTol, doub
     }
     std::vector<std::int32_t> owner;
     GreedyOwners(points_, n, skipped, GreedyRule{xTol, yTol, 0, false, Nearness::kBox}, owner);
-    std::size_t w = 1;
-    for (std::int32_t i = 1; i <= n; ++i) {
-      const auto ui = static_cast<std::size_t>(i);
-      if (skipped[ui] || owner[ui] != 0) {
-        FlagDeleted(props_, i);
-        continue;
-      }
-      points_[w++] = points_[ui];
-    }
-    points_.resize(w);
+    KeepUnownedPoints(points_, props_, n, skipped, owner);
     InvalidateIndex();
     return 0;
   }
@@ -580,16 +587,7 @@ std::int32_t PointList::Decimate(double Radius, bool VerifyZ, bool KeepsAverage)
       kept.Z = kept.Z / c;
     }
   }
-  std::size_t w = 1;
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const auto ui = static_cast<std::size_t>(i);
-    if (skipped[ui] || owner[ui] != 0) {
-      FlagDeleted(props_, i);
-      continue;
-    }
-    points_[w++] = points_[ui];
-  }
-  points_.resize(w);
+  KeepUnownedPoints(points_, props_, n, skipped, owner);
   InvalidateIndex();
   UpdateBounds();
   return n - Count();
