@@ -35,6 +35,7 @@ namespace mdv::drawing {
 
 class SURFACE;
 class TriangleTexture;
+struct DepthKey;
 class cMath;
 
 // Render modes.
@@ -269,7 +270,7 @@ class Daviv3I : public base::Dispatch<Daviv3I> {
   void TransformVertices(SceneObject& o);
   void ComputeShadeRange();
   std::int32_t ShadeIndex(const Point4D& v) const;
-  void DepthSort(std::vector<DrawEntry>& list) const;
+  void DepthSort(std::vector<DrawEntry>& list);
   void DrawGradientPoly(std::int32_t i, std::int32_t j);
   void DrawTexturedPoly(std::int32_t i, std::int32_t j);
   void DrawDecorations(const SceneObject& o);
@@ -291,6 +292,11 @@ class Daviv3I : public base::Dispatch<Daviv3I> {
   std::unique_ptr<SURFACE> surface_;
   std::unique_ptr<cMath> palette_;
   std::vector<const SceneVertex*> corner_buffer_;  // reused by FillPolygon
+  // Working room of the frame, kept from one frame to the next.
+  std::vector<DrawEntry> draw_list_;
+  std::vector<DrawEntry> sorted_entries_;
+  std::vector<DepthKey> depth_keys_;
+  std::vector<DepthKey> depth_scratch_;
   std::int16_t angle_x_ = 158;
   std::int16_t angle_y_ = 50;
   Point4D scene_centre_;

@@ -84,8 +84,11 @@ void Daviv3I::DrawScene() {
   } else if (mode >= kRenderFlat && mode <= kRenderTextured) {
     std::int32_t last_colour = -1;
     ComputeShadeRange();
-    // The draw list grows with the scene: a large TIN draws whole.
-    std::vector<DrawEntry> list;
+    // The draw list grows with the scene: a large TIN draws whole. Its room is taken
+    // from the last frame and handed back at the end (a nested frame, run from a
+    // capture canvas's message pump, makes its own).
+    std::vector<DrawEntry> list = std::move(draw_list_);
+    list.clear();
     std::size_t total = 0;
     for (std::int32_t i = 1; i <= Count; ++i) total += Obj(i).Polygons.size();
     list.reserve(total);
@@ -117,6 +120,7 @@ void Daviv3I::DrawScene() {
         DrawTexturedPoly(e.Object, e.Poly);
       }
     }
+    draw_list_ = std::move(list);
   }
 
   if (!printing) {
@@ -247,8 +251,9 @@ std::int32_t Daviv3I::ShadeIndex(const Point4D& v) const {
 
 // ---- Depth sort ----------------------------------------------------------------------
 
-void Daviv3I::DepthSort(std::vector<DrawEntry>& list) const {
-  std::vector<DepthKey> keys(list.size());
+void Daviv3I::DepthSort(std::vector<DrawEntry>& list) {
+  std::vector<DepthKey>& keys = depth_keys_;
+  keys.resize(list.size());
   for (std::size_t k = 0; k < list.size(); ++k) {
     const SceneObject& o = Obj(list[k].Object);
     const ScenePolygon& p = o.Polygon(list[k].Poly);
@@ -264,57 +269,13 @@ void Daviv3I::DepthSort(std::vector<DrawEntry>& list) const {
                                    detail::Divide(sz, n), camera_.X, camera_.Y, camera_.Z);
     keys[k].Position = static_cast<std::int32_t>(k);
   }
-  SortKeysFarToNear(keys);
-  std::vector<DrawEntry> sorted(list.size());
+  SortKeysFarToNear(keys, depth_scratch_);
+  std::vector<DrawEntry>& sorted = sorted_entries_;
+  sorted.resize(list.size());
   for (std::size_t k = 0; k < keys.size(); ++k) {
     sorted[k] = list[static_cast<std::size_t>(keys[k].Position)];
   }
-  list = std::move(sorted);
-}
-
-void SortKeysFarToNear(std::span<DepthKey> keys) {
-  // The partitioning of a classic descending quicksort, worked from an explicit stack
-  // (smaller range first) so that no input can exhaust the call stack. Equal distances
-  // end up where this partitioning leaves them, which is what the picture shows.
-  struct Range {
-    std::ptrdiff_t lo, hi;
-  };
-  std::vector<Range> stack;
-  if (keys.size() > 1) stack.push_back({0, static_cast<std::ptrdiff_t>(keys.size()) - 1});
-  while (!stack.empty()) {
-    const Range r = stack.back();
-    stack.pop_back();
-    std::ptrdiff_t i = r.lo;
-    std::ptrdiff_t j = r.hi;
-    const double pivot = keys[static_cast<std::size_t>((r.lo + r.hi) / 2)].Distance;
-    do {
-      while (keys[static_cast<std::size_t>(i)].Distance > pivot) ++i;
-      while (pivot > keys[static_cast<std::size_t>(j)].Distance) --j;
-      if (i < j) std::swap(keys[static_cast<std::size_t>(i)], keys[static_cast<std::size_t>(j)]);
-      if (i <= j) {
-        ++i;
-        --j;
-      }
-    } while (i <= j);
-    const Range left{r.lo, j};
-    const Range right{i, r.hi};
-    const bool has_left = r.lo < j;
-    const bool has_right = i < r.hi;
-    if (has_left && has_right) {
-      // The larger range waits on the stack.
-      if (j - r.lo > r.hi - i) {
-        stack.push_back(left);
-        stack.push_back(right);
-      } else {
-        stack.push_back(right);
-        stack.push_back(left);
-      }
-    } else if (has_left) {
-      stack.push_back(left);
-    } else if (has_right) {
-      stack.push_back(right);
-    }
-  }
+  list.swap(sorted);
 }
 
 // ---- Drawing -------------------------------------------------------------------------

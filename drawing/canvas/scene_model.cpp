@@ -13,6 +13,7 @@
 #include "drawing/canvas/arithmetic_p.h"
 #include "drawing/canvas/cmath_facade.h"
 #include "drawing/canvas/daviv3i.h"
+#include "drawing/canvas/daviv3i_sort_p.h"
 #include "drawing/canvas/plandrix_shared.h"
 #include "drawing/canvas/shaded_triangles.h"
 #include "drawing/canvas/surface.h"

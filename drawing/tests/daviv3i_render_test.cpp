@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
@@ -468,6 +471,45 @@ TEST(Daviv3IDepthSort, MatchesThePlainQuicksortTiesIncluded) {
       if (k > 0) {
         ASSERT_GE(keys[k - 1].Distance, keys[k].Distance);
       }
+    }
+  }
+}
+
+TEST(Daviv3IDepthSort, RadixPathGivesThePlainQuicksortOrder) {
+  // Inputs large enough for the radix path: distinct distances take it, a single tie or
+  // a value it cannot order (negative, -0, NaN) sends the whole input to the quicksort.
+  struct Case {
+    const char* name;
+    double spread;  // distances in [1, 1 + spread): a small spread shares the high digits
+    std::optional<double> special;  // put at position 17
+    bool tie;        // position 40 repeats position 3's distance
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"distinct, wide", 1e6, std::nullopt, false},
+      {"distinct, narrow", 1e-9, std::nullopt, false},
+      {"one tie", 1e6, std::nullopt, true},
+      {"one tie, narrow", 1e-9, std::nullopt, true},
+      {"infinity", 1e3, std::numeric_limits<double>::infinity(), false},
+      {"zero", 1e3, 0.0, false},
+      {"minus zero", 1e3, -0.0, false},
+      {"negative", 1e3, -5.0, false},
+      {"NaN", 1e3, nan, false},
+  };
+  std::mt19937_64 rng(11);
+  for (const Case& c : cases) {
+    for (const std::size_t n : {std::size_t{256}, std::size_t{3001}}) {
+      SCOPED_TRACE(std::string(c.name) + ", n = " + std::to_string(n));
+      std::uniform_real_distribution<double> d(1.0, 1.0 + c.spread);
+      std::vector<DepthKey> keys(n);
+      for (std::size_t k = 0; k < n; ++k) keys[k] = DepthKey{d(rng), static_cast<std::int32_t>(k)};
+      if (c.special) keys[17].Distance = *c.special;
+      if (c.tie) keys[40].Distance = keys[3].Distance;
+      std::vector<DepthKey> expected = keys;
+      SortKeysFarToNearPlain(expected);
+      std::vector<DepthKey> scratch;
+      SortKeysFarToNear(keys, scratch);
+      for (std::size_t k = 0; k < n; ++k) ASSERT_EQ(keys[k].Position, expected[k].Position) << k;
     }
   }
 }
