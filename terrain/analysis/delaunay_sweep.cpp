@@ -109,38 +109,43 @@ IndexTriangle TinBuilder::Triangle(std::int32_t slot) const {
   return IndexTriangle{t.v[0], t.v[1], t.v[2]};
 }
 
-std::int32_t TinBuilder::NewId() {
+inline std::int32_t TinBuilder::NewId() {
   // Plain mode keeps ids unique: its list of open triangles must not see a recycled
   // id twice.
-  if (!free_.empty() && !plain_) {
+  if (!free_.empty() && !plain_) [[likely]] {
     const std::int32_t id = free_.back();
     free_.pop_back();
     return id;
   }
+  return GrowId();
+}
+
+std::int32_t TinBuilder::GrowId() {
   const auto id = static_cast<std::int32_t>(tri_.size());
-  tri_.push_back(Tri{{0, 0, 0}, {-1, -1, -1}, 0, 0, 0, 0, 0});
+  tri_.push_back(Tri{{0, 0, 0}, {-1, -1, -1}, 0, 0, 0, 0, 0, 0});
   return id;
 }
 
-void TinBuilder::SetCircle(std::int32_t id) {
+inline void TinBuilder::SetCircle(std::int32_t id) {
   Tri& c = tri_[static_cast<size_t>(id)];
   const PlanPoint& a = pt_[static_cast<size_t>(c.v[0])];
   const PlanPoint& b = pt_[static_cast<size_t>(c.v[1])];
   const PlanPoint& d = pt_[static_cast<size_t>(c.v[2])];
-  CircumCircle(0, 0, b.X - a.X, b.Y - a.Y, d.X - a.X, d.Y - a.Y, c.xc, c.yc, c.r);
+  CircumCircleSquared(0, 0, b.X - a.X, b.Y - a.Y, d.X - a.X, d.Y - a.Y, c.xc, c.yc, c.rr);
 }
 
-bool TinBuilder::InCircle(std::int32_t id, double px, double py) {
+inline bool TinBuilder::InCircle(std::int32_t id, double px, double py) {
   if (stats_) ++stats_->tested;
   const Tri& c = tri_[static_cast<size_t>(id)];
   const double x1 = pt_[static_cast<size_t>(c.v[0])].X, y1 = pt_[static_cast<size_t>(c.v[0])].Y;
   const double qx = px - x1, qy = py - y1;
   const double sq = (c.xc - qx) * (c.xc - qx) + (c.yc - qy) * (c.yc - qy);
-  // sqrt(sq) < r is clear from the squares but for a few roundings around r^2.
-  const double rr = c.r * c.r;
-  if (sq < rr * (1 - 16 * DBL_EPSILON)) return true;
-  if (sq > rr * (1 + 16 * DBL_EPSILON)) return false;
-  return std::sqrt(sq) < c.r;
+  // sqrt(sq) < sqrt(rr): the rounded root is monotone, so sq >= rr answers no; well
+  // below rr (and clear of subnormals) the roots differ too. Only the few roundings
+  // around rr need the roots themselves.
+  if (sq >= c.rr) return false;
+  if (sq < c.rr * (1 - 16 * DBL_EPSILON) && c.rr >= DBL_MIN) return true;
+  return std::sqrt(sq) < std::sqrt(c.rr);
 }
 
 std::int32_t TinBuilder::Locate(double px, double py, std::int32_t t) {
@@ -257,25 +262,51 @@ bool TinBuilder::FindCavity(std::int32_t i, std::int32_t t0) {
   } else {
     tri_[static_cast<size_t>(t0)].mark = looked;
   }
+  // A mark, once set, is final for this vertex: when a cavity triangle has looked at
+  // its neighbours, its border edges are known, and whether the vertex sees each one
+  // strictly from inside. Almost always it does, and the repair is skipped.
+  bool see_all = true;
   stack_.push_back(t0);
   while (!stack_.empty()) {
     const std::int32_t t = stack_.back();
     stack_.pop_back();
+    Tri& c = tri_[static_cast<size_t>(t)];
+    const bool in_cavity = c.mark == inside;
+    std::int32_t border = 0;
     for (std::int32_t k = 0; k < 3; ++k) {
-      const std::int32_t nb = tri_[static_cast<size_t>(t)].nb[k];
-      if (nb < 0) continue;
-      Tri& o = tri_[static_cast<size_t>(nb)];
-      if (o.mark == looked || o.mark == inside) continue;
-      if (InCircle(nb, px, py)) {
-        o.mark = inside;
-        cavity_.push_back(nb);
-        stack_.push_back(nb);
-      } else {
-        o.mark = looked;
+      const std::int32_t nb = c.nb[k];
+      if (nb >= 0) {
+        Tri& o = tri_[static_cast<size_t>(nb)];
+        if (o.mark == inside) continue;
+        if (o.mark != looked) {
+          if (InCircle(nb, px, py)) {
+            o.mark = inside;
+            cavity_.push_back(nb);
+            stack_.push_back(nb);
+            continue;
+          }
+          o.mark = looked;
+        }
+      }
+      if (!in_cavity) continue;
+      border |= 1 << k;
+      const PlanPoint& a = pt_[static_cast<size_t>(c.v[k])];
+      const PlanPoint& b = pt_[static_cast<size_t>(c.v[Next(k)])];
+      if (Orient2d(a.X, a.Y, b.X, b.Y, px, py) >= 0) see_all = false;
+    }
+    c.border = border;
+  }
+  if (!see_all) {
+    RepairCavity(i);
+    for (const std::int32_t id : cavity_) {
+      Tri& c = tri_[static_cast<size_t>(id)];
+      c.border = 0;
+      for (std::int32_t k = 0; k < 3; ++k) {
+        const std::int32_t nb = c.nb[k];
+        if (nb < 0 || tri_[static_cast<size_t>(nb)].mark != inside) c.border |= 1 << k;
       }
     }
   }
-  RepairCavity(i);
   return !cavity_.empty();
 }
 
@@ -316,31 +347,38 @@ void TinBuilder::RemoveIds(const std::vector<std::int32_t>& ids) {
   // The sweep meets the cavity's triangles in ascending slot order; each removal
   // pulls the last slot in, and when that one belongs to the cavity too it goes at
   // once. `order_` receives the removal order.
-  std::vector<std::pair<std::int32_t, std::int32_t>>& sorted = sorted_;
-  sorted.clear();
-  for (const std::int32_t id : ids) sorted.emplace_back(tri_[static_cast<size_t>(id)].slot, id);
+  std::vector<std::uint64_t>& sorted = sorted_;
+  sorted.resize(ids.size());
+  for (size_t k = 0; k < ids.size(); ++k) {
+    const std::int32_t id = ids[k];
+    sorted[k] = (static_cast<std::uint64_t>(tri_[static_cast<size_t>(id)].slot) << 32) |
+                static_cast<std::uint32_t>(id);
+  }
   if (sorted.size() > 16) {
     std::sort(sorted.begin(), sorted.end());
   } else {
-    // Cavities are small: insertion sort by slot.
+    // Cavities are small: insertion sort; slots differ, so the keys order by slot.
     for (size_t k = 1; k < sorted.size(); ++k) {
-      const std::pair<std::int32_t, std::int32_t> e = sorted[k];
+      const std::uint64_t e = sorted[k];
       size_t j = k;
-      for (; j > 0 && sorted[j - 1].first > e.first; --j) sorted[j] = sorted[j - 1];
+      for (; j > 0 && sorted[j - 1] > e; --j) sorted[j] = sorted[j - 1];
       sorted[j] = e;
     }
   }
-  order_.clear();
+  auto slot_of = [](std::uint64_t key) { return static_cast<std::int32_t>(key >> 32); };
+  auto id_of = [](std::uint64_t key) { return static_cast<std::int32_t>(key & 0xFFFFFFFFu); };
+  order_.resize(sorted.size());
+  size_t out = 0;
   std::int32_t lo = 0, hi = static_cast<std::int32_t>(sorted.size()) - 1;
   while (lo <= hi) {
-    const std::int32_t s = sorted[static_cast<size_t>(lo)].first;
-    order_.push_back(sorted[static_cast<size_t>(lo)].second);
+    const std::int32_t s = slot_of(sorted[static_cast<size_t>(lo)]);
+    order_[out++] = id_of(sorted[static_cast<size_t>(lo)]);
     ++lo;
     for (;;) {
       const std::int32_t last = count_--;
       if (s == last) break;
-      if (lo <= hi && sorted[static_cast<size_t>(hi)].first == last) {
-        order_.push_back(sorted[static_cast<size_t>(hi)].second);
+      if (lo <= hi && slot_of(sorted[static_cast<size_t>(hi)]) == last) {
+        order_[out++] = id_of(sorted[static_cast<size_t>(hi)]);
         --hi;
         continue;
       }
@@ -367,18 +405,40 @@ void TinBuilder::InsertFast(std::int32_t i) {
   if (!FindCavity(i, t0)) return;
   RemoveIds(cavity_);
 
-  // Border edges in removal order; a border vertex must start exactly one.
+  // Border edges in removal order, each becoming the triangle (a, b, i) as it comes;
+  // a border vertex must start exactly one.
   bool valid = true;
-  border_.clear();
-  for (const std::int32_t id : order_) {
-    const Tri& t = tri_[static_cast<size_t>(id)];
+  const std::int32_t first = count_ + 1;
+  for (const std::int32_t cid : order_) {
+    // A copy: NewId may grow the table.
+    const Tri c = tri_[static_cast<size_t>(cid)];
     for (std::int32_t k = 0; k < 3; ++k) {
-      const std::int32_t nb = t.nb[k];
-      if (nb >= 0 && tri_[static_cast<size_t>(nb)].mark == 2 * i + 1) continue;
-      const std::int32_t a = t.v[k];
+      if (!(c.border & (1 << k))) continue;
+      const std::int32_t a = c.v[k], b = c.v[Next(k)], outside = c.nb[k];
       if (start_mark_[static_cast<size_t>(a)] == i) valid = false;
       start_mark_[static_cast<size_t>(a)] = i;
-      border_.push_back({a, t.v[Next(k)], nb});
+      const std::int32_t id = NewId();
+      Tri& t = tri_[static_cast<size_t>(id)];
+      t.v[0] = a, t.v[1] = b, t.v[2] = i;
+      t.nb[0] = outside, t.nb[1] = t.nb[2] = -1;
+      if (outside >= 0) {
+        std::int32_t* link = tri_[static_cast<size_t>(outside)].nb;
+        const std::int32_t* ov = tri_[static_cast<size_t>(outside)].v;
+        if (ov[0] == b && ov[1] == a) {
+          link[0] = id;
+        } else if (ov[1] == b && ov[2] == a) {
+          link[1] = id;
+        } else if (ov[2] == b && ov[0] == a) {
+          link[2] = id;
+        } else {
+          valid = false;
+        }
+      }
+      SetCircle(id);
+      slot_id_.push_back(id);
+      t.slot = ++count_;
+      start_[static_cast<size_t>(a)] = id;
+      inc_[static_cast<size_t>(a)] = id;
     }
   }
   // A corner that starts no border edge was inside the cavity and leaves the
@@ -390,29 +450,6 @@ void TinBuilder::InsertFast(std::int32_t i) {
   }
   for (const std::int32_t id : cavity_) free_.push_back(id);
 
-  const std::int32_t first = count_ + 1;
-  for (const Border& e : border_) {
-    const std::int32_t id = NewId();
-    Tri& t = tri_[static_cast<size_t>(id)];
-    t.v[0] = e.a, t.v[1] = e.b, t.v[2] = i;
-    t.nb[0] = e.outside, t.nb[1] = t.nb[2] = -1;
-    if (e.outside >= 0) {
-      Tri& o = tri_[static_cast<size_t>(e.outside)];
-      bool linked = false;
-      for (std::int32_t k = 0; k < 3; ++k) {
-        if (o.v[k] == e.b && o.v[Next(k)] == e.a) {
-          o.nb[k] = id;
-          linked = true;
-        }
-      }
-      if (!linked) valid = false;
-    }
-    SetCircle(id);
-    slot_id_.push_back(id);
-    t.slot = ++count_;
-    start_[static_cast<size_t>(e.a)] = id;
-    inc_[static_cast<size_t>(e.a)] = id;
-  }
   for (std::int32_t s = first; s <= count_; ++s) {
     const std::int32_t id = slot_id_[static_cast<size_t>(s)];
     Tri& t = tri_[static_cast<size_t>(id)];
@@ -505,12 +542,13 @@ void TinBuilder::InsertPlain(std::int32_t i) {
     if (c.slot == 0) continue;
     const auto a = static_cast<size_t>(c.v[0]);
     const double qx = px - pt_[a].X, qy = py - pt_[a].Y;
-    if (std::sqrt((c.xc - qx) * (c.xc - qx) + (c.yc - qy) * (c.yc - qy)) < c.r) {
+    const double r = std::sqrt(c.rr);
+    if (std::sqrt((c.xc - qx) * (c.xc - qx) + (c.yc - qy) * (c.yc - qy)) < r) {
       cavity_.push_back(id);
       c.mark = 2 * i + 1;
       continue;
     }
-    if (!(c.r > 0) || c.xc + c.r < qx) continue;
+    if (!(r > 0) || c.xc + r < qx) continue;
     active_[keep++] = id;
   }
   active_.resize(keep);

@@ -44,14 +44,9 @@ int ExactSumSign(const double* terms, int n) {
 
 }  // namespace
 
-int Orient2d(double ax, double ay, double bx, double by, double cx, double cy) {
+int Orient2dExact(double ax, double ay, double bx, double by, double cx, double cy) {
   const double left = (ax - cx) * (by - cy);
   const double right = (ay - cy) * (bx - cx);
-  const double det = left - right;
-  // Shewchuk's bound for this evaluation order.
-  const double bound = 3.3306690738754716e-16 * (std::fabs(left) + std::fabs(right));
-  if (det > bound) return 1;
-  if (-det > bound) return -1;
   if (left == 0 && right == 0) {
     // Both products exact zeros only when a difference is exactly zero, which the
     // subtraction of two doubles never fakes.

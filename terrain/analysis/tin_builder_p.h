@@ -64,11 +64,15 @@ class TinBuilder {
     // Search stamps of vertex i: 2i looked at, 2i + 1 in its cavity, -i looked at by
     // the duplicate search; -(n + 4) on a super-triangle corner after the sweep.
     std::int32_t mark;
-    double xc, yc, r;  // circle, centre relative to v[0]
+    // Circle: centre relative to v[0] and the square the radius is the root of.
+    double xc, yc, rr;
+    // In a cavity: bit k set when edge k is on its border (FindCavity).
+    std::int32_t border;
   };
 
   // --- sweep (delaunay_sweep.cpp) ---
   std::int32_t NewId();
+  std::int32_t GrowId();
   // The circle of triangle id, relative to its first corner.
   void SetCircle(std::int32_t id);
   // The specified circle test: (px, py) strictly inside the circle of id.
@@ -127,12 +131,8 @@ class TinBuilder {
   std::vector<std::int32_t> start_;  // vertex -> new id whose outer edge starts there
   std::vector<std::int32_t> start_mark_;
   std::vector<std::int32_t> cavity_;                           // ids of the current cavity
-  std::vector<std::pair<std::int32_t, std::int32_t>> sorted_;  // (slot, id) of the cavity
+  std::vector<std::uint64_t> sorted_;  // slot << 32 | id of the cavity
   std::vector<std::int32_t> stack_;
-  struct Border {
-    std::int32_t a, b, outside;
-  };
-  std::vector<Border> border_;
   std::vector<std::int32_t> order_;  // cavity ids in the sweep's removal order
   std::vector<std::int32_t> hint_;   // y band -> last vertex inserted there
   double hint_y0_ = 0, hint_scale_ = 0;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
@@ -22,20 +23,6 @@
 #include "terrain/model/geometry.h"
 
 namespace mdv::terrain {
-
-void CircumCircle(double x1, double y1, double x2, double y2, double x3, double y3, double& xc,
-                  double& yc, double& r) {
-  const double d = 2 * ((y2 - y3) * (x1 - x2) - (y1 - y2) * (x2 - x3));
-  if (d == 0) {
-    r = 0;
-    return;
-  }
-  const double s12 = (x1 * x1 - x2 * x2) + (y1 * y1 - y2 * y2);
-  const double s23 = (x2 * x2 - x3 * x3) + (y2 * y2 - y3 * y3);
-  xc = (s12 * (y2 - y3) - s23 * (y1 - y2)) / d;
-  yc = (s23 * (x1 - x2) - s12 * (x2 - x3)) / d;
-  r = std::sqrt((x1 - xc) * (x1 - xc) + (y1 - yc) * (y1 - yc));
-}
 
 namespace {
 
@@ -100,12 +87,65 @@ void QuickSortByX(std::int32_t lo, std::int32_t hi, std::span<TerrainPoint> A) {
 
 namespace {
 
+// Sorts keys[1..n] by X when all X differ, and says so; false (keys untouched) on a
+// tie or a NaN. With distinct keys the sorted order is unique, so it is the
+// quicksort's; where X repeats, the quicksort's placement of equal keys is part of
+// the result and only the quicksort gives it. An LSD radix sort on the order-keeping
+// bit pattern of X: a few linear passes instead of n log n unpredictable branches.
+bool RadixSortDistinct(std::vector<SortKey>& keys, std::int32_t n) {
+  struct Item {
+    std::uint64_t bits;
+    std::int32_t index;
+  };
+  constexpr int kDigitBits = 11, kPasses = 6;  // 66 bits cover the 64
+  constexpr size_t kBuckets = size_t{1} << kDigitBits;
+  std::vector<Item> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+  std::vector<std::uint32_t> count(kBuckets * kPasses, 0);
+  bool negative_zero = false, positive_zero = false;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const double x = keys[static_cast<size_t>(i)].x;
+    if (x != x) return false;
+    if (x == 0) (std::signbit(x) ? negative_zero : positive_zero) = true;
+    std::uint64_t u = 0;
+    std::memcpy(&u, &x, sizeof u);
+    // Negative numbers reverse, positive ones go above them.
+    u = (u >> 63) ? ~u : (u | (std::uint64_t{1} << 63));
+    a[static_cast<size_t>(i - 1)] = {u, keys[static_cast<size_t>(i)].index};
+    for (int p = 0; p < kPasses; ++p) ++count[p * kBuckets + ((u >> (p * kDigitBits)) & (kBuckets - 1))];
+  }
+  if (negative_zero && positive_zero) return false;  // they tie as numbers
+  for (int p = 0; p < kPasses; ++p) {
+    std::uint32_t* c = &count[p * kBuckets];
+    const std::uint64_t first = (a[0].bits >> (p * kDigitBits)) & (kBuckets - 1);
+    if (c[first] == static_cast<std::uint32_t>(n)) continue;  // one digit for all
+    std::uint32_t sum = 0;
+    for (size_t d = 0; d < kBuckets; ++d) {
+      const std::uint32_t k = c[d];
+      c[d] = sum;
+      sum += k;
+    }
+    for (const Item& it : a) b[c[(it.bits >> (p * kDigitBits)) & (kBuckets - 1)]++] = it;
+    a.swap(b);
+  }
+  for (size_t k = 1; k < a.size(); ++k) {
+    if (a[k - 1].bits == a[k].bits) return false;
+  }
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const Item& it = a[static_cast<size_t>(i - 1)];
+    std::uint64_t u = (it.bits >> 63) ? (it.bits & ~(std::uint64_t{1} << 63)) : ~it.bits;
+    double x = 0;
+    std::memcpy(&x, &u, sizeof x);
+    keys[static_cast<size_t>(i)] = {x, it.index};
+  }
+  return true;
+}
+
 // QuickSortByX on Vertices[1..n], gathering into a new table instead of copying back.
 void SortVertices(std::vector<TerrainPoint>& V, std::int32_t n) {
   std::vector<SortKey> keys(static_cast<size_t>(n) + 1);
   for (std::int32_t i = 1; i <= n; ++i)
     keys[static_cast<size_t>(i)] = {V[static_cast<size_t>(i)].X, i};
-  QuickSortKeys(1, n, keys);
+  if (n < 256 || !RadixSortDistinct(keys, n)) QuickSortKeys(1, n, keys);
   std::vector<TerrainPoint> sorted(static_cast<size_t>(n) + 1);
   for (std::int32_t i = 1; i <= n; ++i) {
     sorted[static_cast<size_t>(i)] = V[static_cast<size_t>(keys[static_cast<size_t>(i)].index)];

@@ -8,6 +8,7 @@
 // delaunay_sweep.cpp for how it does so without the sweep's scans.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -93,10 +94,30 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
                                         TriangulationSink& sink,
                                         TriangulationStats* stats = nullptr);
 
+// CircumCircle up to its last step: rr is what the radius is the square root of
+// (0 for collinear corners), so r == std::sqrt(rr) bit for bit.
+inline void CircumCircleSquared(double x1, double y1, double x2, double y2, double x3, double y3,
+                                double& xc, double& yc, double& rr) {
+  const double d = 2 * ((y2 - y3) * (x1 - x2) - (y1 - y2) * (x2 - x3));
+  if (d == 0) {
+    rr = 0;
+    return;
+  }
+  const double s12 = (x1 * x1 - x2 * x2) + (y1 * y1 - y2 * y2);
+  const double s23 = (x2 * x2 - x3 * x3) + (y2 * y2 - y3 * y3);
+  xc = (s12 * (y2 - y3) - s23 * (y1 - y2)) / d;
+  yc = (s23 * (x1 - x2) - s12 * (x2 - x3)) / d;
+  rr = (x1 - xc) * (x1 - xc) + (y1 - yc) * (y1 - yc);
+}
+
 // Centre and radius of the circle through (x1, y1), (x2, y2), (x3, y3) by the
 // library's formula. Collinear corners (d exactly 0): r = 0 and xc, yc untouched.
-void CircumCircle(double x1, double y1, double x2, double y2, double x3, double y3, double& xc,
-                  double& yc, double& r);
+inline void CircumCircle(double x1, double y1, double x2, double y2, double x3, double y3,
+                         double& xc, double& yc, double& r) {
+  double rr = 0;
+  CircumCircleSquared(x1, y1, x2, y2, x3, y3, xc, yc, rr);
+  r = std::sqrt(rr);
+}
 
 // The slope the breakline routines use: dy / dx, or 9e9 for dx exactly 0.
 inline double PlanSlope(double x1, double y1, double x2, double y2) {
