@@ -135,7 +135,7 @@ inline void TinBuilder::SetCircle(std::int32_t id) {
 }
 
 inline bool TinBuilder::InCircle(std::int32_t id, double px, double py) {
-  if (stats_) ++stats_->tested;
+  ++tested_;
   const Tri& c = tri_[static_cast<size_t>(id)];
   const double x1 = pt_[static_cast<size_t>(c.v[0])].X, y1 = pt_[static_cast<size_t>(c.v[0])].Y;
   const double qx = px - x1, qy = py - y1;
@@ -173,7 +173,7 @@ std::int32_t TinBuilder::Locate(double px, double py, std::int32_t t) {
     }
     if (next == -2) return t;
     if (next < 0) return -1;
-    if (stats_) ++stats_->walk_steps;
+    ++walk_steps_;
     prev = t;
     t = next;
   }
@@ -192,8 +192,15 @@ std::int32_t TinBuilder::StartTriangle(std::int32_t i) {
     }
   }
   std::int32_t t = v > 0 ? inc_[static_cast<size_t>(v)] : -1;
-  if (t < 0 || tri_[static_cast<size_t>(t)].slot == 0) t = slot_id_[1];
+  if (!Uses(t, v)) t = slot_id_[1];
   return t;
+}
+
+bool TinBuilder::Uses(std::int32_t t, std::int32_t v) const {
+  // inc_ is not cleared when a triangle goes: its id may be dead or reused.
+  if (t < 0) return false;
+  const Tri& c = tri_[static_cast<size_t>(t)];
+  return c.slot != 0 && (c.v[0] == v || c.v[1] == v || c.v[2] == v);
 }
 
 bool TinBuilder::NearBox(const Tri& t, double px, double py, bool& inside) const {
@@ -254,24 +261,13 @@ bool TinBuilder::IsDuplicate(std::int32_t i, std::int32_t t0) {
 bool TinBuilder::FindCavity(std::int32_t i, std::int32_t t0) {
   const double px = pt_[static_cast<size_t>(i)].X, py = pt_[static_cast<size_t>(i)].Y;
   cavity_.clear();
-  stack_.clear();
   const std::int32_t looked = 2 * i, inside = 2 * i + 1;
-  if (InCircle(t0, px, py)) {
-    cavity_.push_back(t0);
-    tri_[static_cast<size_t>(t0)].mark = inside;
-  } else {
-    tri_[static_cast<size_t>(t0)].mark = looked;
-  }
-  // A mark, once set, is final for this vertex: when a cavity triangle has looked at
-  // its neighbours, its border edges are known, and whether the vertex sees each one
-  // strictly from inside. Almost always it does, and the repair is skipped.
+  // A mark, once set, is final for this vertex, so the cavity does not depend on the
+  // order of the search: cavity_ serves as its queue. When a cavity triangle has
+  // looked at its neighbours, its border edges are known, and whether the vertex sees
+  // each one strictly from inside. Almost always it does, and the repair is skipped.
   bool see_all = true;
-  stack_.push_back(t0);
-  while (!stack_.empty()) {
-    const std::int32_t t = stack_.back();
-    stack_.pop_back();
-    Tri& c = tri_[static_cast<size_t>(t)];
-    const bool in_cavity = c.mark == inside;
+  auto visit = [&](Tri& c, bool in_cavity) {
     std::int32_t border = 0;
     for (std::int32_t k = 0; k < 3; ++k) {
       const std::int32_t nb = c.nb[k];
@@ -282,7 +278,6 @@ bool TinBuilder::FindCavity(std::int32_t i, std::int32_t t0) {
           if (InCircle(nb, px, py)) {
             o.mark = inside;
             cavity_.push_back(nb);
-            stack_.push_back(nb);
             continue;
           }
           o.mark = looked;
@@ -295,6 +290,17 @@ bool TinBuilder::FindCavity(std::int32_t i, std::int32_t t0) {
       if (Orient2d(a.X, a.Y, b.X, b.Y, px, py) >= 0) see_all = false;
     }
     c.border = border;
+  };
+  Tri& first = tri_[static_cast<size_t>(t0)];
+  if (InCircle(t0, px, py)) {
+    first.mark = inside;
+    cavity_.push_back(t0);
+  } else {
+    first.mark = looked;
+    visit(first, false);
+  }
+  for (size_t head = 0; head < cavity_.size(); ++head) {
+    visit(tri_[static_cast<size_t>(cavity_[head])], true);
   }
   if (!see_all) {
     RepairCavity(i);
@@ -348,22 +354,24 @@ void TinBuilder::RemoveIds(const std::vector<std::int32_t>& ids) {
   // pulls the last slot in, and when that one belongs to the cavity too it goes at
   // once. `order_` receives the removal order.
   std::vector<std::uint64_t>& sorted = sorted_;
-  sorted.resize(ids.size());
-  for (size_t k = 0; k < ids.size(); ++k) {
-    const std::int32_t id = ids[k];
-    sorted[k] = (static_cast<std::uint64_t>(tri_[static_cast<size_t>(id)].slot) << 32) |
-                static_cast<std::uint32_t>(id);
-  }
-  if (sorted.size() > 16) {
-    std::sort(sorted.begin(), sorted.end());
-  } else {
-    // Cavities are small: insertion sort; slots differ, so the keys order by slot.
-    for (size_t k = 1; k < sorted.size(); ++k) {
-      const std::uint64_t e = sorted[k];
-      size_t j = k;
-      for (; j > 0 && sorted[j - 1] > e; --j) sorted[j] = sorted[j - 1];
-      sorted[j] = e;
+  const size_t n = ids.size();
+  sorted.resize(n);
+  auto key = [](std::int32_t slot, std::int32_t id) {
+    return (static_cast<std::uint64_t>(slot) << 32) | static_cast<std::uint32_t>(id);
+  };
+  if (n <= 32) {
+    // Cavities are small: each key goes to its rank (slots differ), a branch-free
+    // count instead of a sort's unpredictable comparisons.
+    std::int32_t slots[32];
+    for (size_t k = 0; k < n; ++k) slots[k] = tri_[static_cast<size_t>(ids[k])].slot;
+    for (size_t k = 0; k < n; ++k) {
+      std::int32_t rank = 0;
+      for (size_t j = 0; j < n; ++j) rank += slots[j] < slots[k];
+      sorted[static_cast<size_t>(rank)] = key(slots[k], ids[k]);
     }
+  } else {
+    for (size_t k = 0; k < n; ++k) sorted[k] = key(tri_[static_cast<size_t>(ids[k])].slot, ids[k]);
+    std::sort(sorted.begin(), sorted.end());
   }
   auto slot_of = [](std::uint64_t key) { return static_cast<std::int32_t>(key >> 32); };
   auto id_of = [](std::uint64_t key) { return static_cast<std::int32_t>(key & 0xFFFFFFFFu); };
@@ -410,11 +418,13 @@ void TinBuilder::InsertFast(std::int32_t i) {
   bool valid = true;
   const std::int32_t first = count_ + 1;
   for (const std::int32_t cid : order_) {
-    // A copy: NewId may grow the table.
-    const Tri c = tri_[static_cast<size_t>(cid)];
+    // Copies: NewId may grow the table.
+    const Tri& c = tri_[static_cast<size_t>(cid)];
+    const std::int32_t border = c.border;
+    const std::int32_t cv[3] = {c.v[0], c.v[1], c.v[2]}, cnb[3] = {c.nb[0], c.nb[1], c.nb[2]};
     for (std::int32_t k = 0; k < 3; ++k) {
-      if (!(c.border & (1 << k))) continue;
-      const std::int32_t a = c.v[k], b = c.v[Next(k)], outside = c.nb[k];
+      if (!(border & (1 << k))) continue;
+      const std::int32_t a = cv[k], b = cv[Next(k)], outside = cnb[k];
       if (start_mark_[static_cast<size_t>(a)] == i) valid = false;
       start_mark_[static_cast<size_t>(a)] = i;
       const std::int32_t id = NewId();
@@ -434,20 +444,14 @@ void TinBuilder::InsertFast(std::int32_t i) {
           valid = false;
         }
       }
-      SetCircle(id);
       slot_id_.push_back(id);
       t.slot = ++count_;
       start_[static_cast<size_t>(a)] = id;
       inc_[static_cast<size_t>(a)] = id;
     }
   }
-  // A corner that starts no border edge was inside the cavity and leaves the
-  // triangulation (only rounding in degenerate spots does that).
-  for (const std::int32_t id : order_) {
-    for (const std::int32_t v : tri_[static_cast<size_t>(id)].v) {
-      if (start_mark_[static_cast<size_t>(v)] != i) inc_[static_cast<size_t>(v)] = -1;
-    }
-  }
+  // The circles in one loop of independent work: the divisions overlap.
+  for (std::int32_t s = first; s <= count_; ++s) SetCircle(slot_id_[static_cast<size_t>(s)]);
   for (const std::int32_t id : cavity_) free_.push_back(id);
 
   for (std::int32_t s = first; s <= count_; ++s) {
@@ -619,7 +623,7 @@ bool TinBuilder::Sweep(TriangulationProgress& progress) {
     const std::int32_t stamp = -(n_ + 4);
     for (std::int32_t s = n_ + 1; s <= n_ + 3; ++s) {
       const std::int32_t start = inc_[static_cast<size_t>(s)];
-      if (start < 0 || tri_[static_cast<size_t>(start)].slot == 0) continue;
+      if (!Uses(start, s)) continue;
       stack_.assign(1, start);
       if (tri_[static_cast<size_t>(start)].mark != stamp) {
         tri_[static_cast<size_t>(start)].mark = stamp;
@@ -639,6 +643,10 @@ bool TinBuilder::Sweep(TriangulationProgress& progress) {
         }
       }
     }
+  }
+  if (stats_) {
+    stats_->tested += tested_;
+    stats_->walk_steps += walk_steps_;
   }
   // The adjacency, circles and search state serve the sweep only.
   std::vector<std::int32_t>().swap(inc_);

@@ -79,6 +79,8 @@ class TinBuilder {
   bool InCircle(std::int32_t id, double px, double py);
   std::int32_t Locate(double px, double py, std::int32_t start);
   std::int32_t StartTriangle(std::int32_t i);
+  // Whether id t is a live triangle with corner v.
+  bool Uses(std::int32_t t, std::int32_t v) const;
   bool FindCavity(std::int32_t i, std::int32_t t0);
   // Keeps in cavity_ only triangles whose border edges vertex i sees strictly from
   // inside, so that its fan neither folds nor overlaps (see delaunay_sweep.cpp).
@@ -127,7 +129,7 @@ class TinBuilder {
   std::int32_t count_ = 0;
 
   // Sweep scratch.
-  std::vector<std::int32_t> inc_;    // vertex -> a triangle id using it, -1 none
+  std::vector<std::int32_t> inc_;    // vertex -> a triangle id that used it last, -1 none
   std::vector<std::int32_t> start_;  // vertex -> new id whose outer edge starts there
   std::vector<std::int32_t> start_mark_;
   std::vector<std::int32_t> cavity_;                           // ids of the current cavity
@@ -143,6 +145,7 @@ class TinBuilder {
   std::vector<IndexTriangle> corners_;
   std::vector<std::int32_t> uses_;  // plain mode: live triangles per vertex
   bool plain_ = false;              // adjacency given up (see Degrade)
+  std::int64_t tested_ = 0, walk_steps_ = 0;  // for stats_, summed at the end
   std::uint64_t rng_ = 0x9E3779B97F4A7C15ull;
 
   std::unique_ptr<TriangleGrid> grid_;   // constraint phase: triangle slots by position
