@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
@@ -87,68 +86,96 @@ void QuickSortByX(std::int32_t lo, std::int32_t hi, std::span<TerrainPoint> A) {
 
 namespace {
 
-// Sorts keys[1..n] by X when all X differ, and says so; false (keys untouched) on a
-// tie or a NaN. With distinct keys the sorted order is unique, so it is the
-// quicksort's; where X repeats, the quicksort's placement of equal keys is part of
-// the result and only the quicksort gives it. An LSD radix sort on the order-keeping
-// bit pattern of X: a few linear passes instead of n log n unpredictable branches.
-bool RadixSortDistinct(std::vector<SortKey>& keys, std::int32_t n) {
+// Fills order[1..n] with the vertices sorted by X when all X differ, and says so;
+// false on a tie or a non-finite X. With distinct keys the sorted order is unique,
+// so it is the quicksort's; where X repeats, the quicksort's placement of equal keys
+// is part of the result and only the quicksort gives it.
+//
+// An LSD radix sort on a 32-bit fixed-point image of X, then insertion sorts by X
+// itself inside the runs that share an image: the image never decreases as X grows,
+// so that is the order by X, in three linear passes instead of n log n unpredictable
+// comparisons.
+bool RadixSortDistinct(const std::vector<TerrainPoint>& V, std::int32_t n,
+                       std::vector<std::int32_t>& order) {
+  double lo = V[1].X, hi = V[1].X;
+  for (std::int32_t i = 2; i <= n; ++i) {
+    lo = std::min(lo, V[static_cast<size_t>(i)].X);
+    hi = std::max(hi, V[static_cast<size_t>(i)].X);
+  }
+  const double scale = 4294967295.0 / (hi - lo);
+  if (!(std::isfinite(lo) && std::isfinite(hi) && hi > lo && std::isfinite(scale))) return false;
   struct Item {
-    std::uint64_t bits;
+    std::uint32_t image;
     std::int32_t index;
   };
-  constexpr int kDigitBits = 11, kPasses = 6;  // 66 bits cover the 64
+  constexpr int kDigitBits = 11, kPasses = 3;  // 33 bits cover the 32
   constexpr size_t kBuckets = size_t{1} << kDigitBits;
   std::vector<Item> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
   std::vector<std::uint32_t> count(kBuckets * kPasses, 0);
-  bool negative_zero = false, positive_zero = false;
   for (std::int32_t i = 1; i <= n; ++i) {
-    const double x = keys[static_cast<size_t>(i)].x;
-    if (x != x) return false;
-    if (x == 0) (std::signbit(x) ? negative_zero : positive_zero) = true;
-    std::uint64_t u = 0;
-    std::memcpy(&u, &x, sizeof u);
-    // Negative numbers reverse, positive ones go above them.
-    u = (u >> 63) ? ~u : (u | (std::uint64_t{1} << 63));
-    a[static_cast<size_t>(i - 1)] = {u, keys[static_cast<size_t>(i)].index};
-    for (int p = 0; p < kPasses; ++p) ++count[p * kBuckets + ((u >> (p * kDigitBits)) & (kBuckets - 1))];
+    const double x = V[static_cast<size_t>(i)].X;
+    if (!std::isfinite(x)) return false;
+    const auto image = static_cast<std::uint32_t>(std::min((x - lo) * scale, 4294967295.0));
+    a[static_cast<size_t>(i - 1)] = {image, i};
+    for (int p = 0; p < kPasses; ++p) ++count[p * kBuckets + ((image >> (p * kDigitBits)) & (kBuckets - 1))];
   }
-  if (negative_zero && positive_zero) return false;  // they tie as numbers
   for (int p = 0; p < kPasses; ++p) {
     std::uint32_t* c = &count[p * kBuckets];
-    const std::uint64_t first = (a[0].bits >> (p * kDigitBits)) & (kBuckets - 1);
-    if (c[first] == static_cast<std::uint32_t>(n)) continue;  // one digit for all
     std::uint32_t sum = 0;
     for (size_t d = 0; d < kBuckets; ++d) {
       const std::uint32_t k = c[d];
       c[d] = sum;
       sum += k;
     }
-    for (const Item& it : a) b[c[(it.bits >> (p * kDigitBits)) & (kBuckets - 1)]++] = it;
+    for (const Item& it : a) b[c[(it.image >> (p * kDigitBits)) & (kBuckets - 1)]++] = it;
     a.swap(b);
   }
-  for (size_t k = 1; k < a.size(); ++k) {
-    if (a[k - 1].bits == a[k].bits) return false;
-  }
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const Item& it = a[static_cast<size_t>(i - 1)];
-    std::uint64_t u = (it.bits >> 63) ? (it.bits & ~(std::uint64_t{1} << 63)) : ~it.bits;
-    double x = 0;
-    std::memcpy(&x, &u, sizeof x);
-    keys[static_cast<size_t>(i)] = {x, it.index};
+  order.resize(static_cast<size_t>(n) + 1);
+  order[0] = 0;
+  for (size_t k = 0; k < a.size(); ++k) order[k + 1] = a[k].index;
+  // Runs of one image: sort by X, and refuse a tie (-0 and +0 tie too).
+  auto x_of = [&](std::int32_t index) { return V[static_cast<size_t>(index)].X; };
+  for (size_t r = 0; r < a.size();) {
+    size_t e = r + 1;
+    while (e < a.size() && a[e].image == a[r].image) ++e;
+    if (e - r > 16) {
+      // Clustered X: a long run.
+      std::sort(order.begin() + static_cast<std::ptrdiff_t>(r + 1),
+                order.begin() + static_cast<std::ptrdiff_t>(e + 1),
+                [&](std::int32_t u, std::int32_t v) { return x_of(u) < x_of(v); });
+    }
+    for (size_t k = r + 2; k <= e; ++k) {
+      const std::int32_t v = order[k];
+      const double x = x_of(v);
+      size_t j = k;
+      for (; j > r + 1 && x_of(order[j - 1]) > x; --j) order[j] = order[j - 1];
+      order[j] = v;
+    }
+    for (size_t k = r + 2; k <= e; ++k) {
+      if (x_of(order[k - 1]) == x_of(order[k])) return false;
+    }
+    r = e;
   }
   return true;
 }
 
-// QuickSortByX on Vertices[1..n], gathering into a new table instead of copying back.
+// QuickSortByX on Vertices[1..n], gathering into a new table instead of copying back
+// (with room for the super-triangle's corners).
 void SortVertices(std::vector<TerrainPoint>& V, std::int32_t n) {
-  std::vector<SortKey> keys(static_cast<size_t>(n) + 1);
-  for (std::int32_t i = 1; i <= n; ++i)
-    keys[static_cast<size_t>(i)] = {V[static_cast<size_t>(i)].X, i};
-  if (n < 256 || !RadixSortDistinct(keys, n)) QuickSortKeys(1, n, keys);
-  std::vector<TerrainPoint> sorted(static_cast<size_t>(n) + 1);
+  std::vector<std::int32_t> order;
+  if (n < 256 || !RadixSortDistinct(V, n, order)) {
+    std::vector<SortKey> keys(static_cast<size_t>(n) + 1);
+    for (std::int32_t i = 1; i <= n; ++i)
+      keys[static_cast<size_t>(i)] = {V[static_cast<size_t>(i)].X, i};
+    QuickSortKeys(1, n, keys);
+    order.resize(static_cast<size_t>(n) + 1);
+    for (std::int32_t i = 1; i <= n; ++i) order[static_cast<size_t>(i)] = keys[static_cast<size_t>(i)].index;
+  }
+  std::vector<TerrainPoint> sorted;
+  sorted.reserve(static_cast<size_t>(n) + 4);
+  sorted.resize(static_cast<size_t>(n) + 1);
   for (std::int32_t i = 1; i <= n; ++i) {
-    sorted[static_cast<size_t>(i)] = V[static_cast<size_t>(keys[static_cast<size_t>(i)].index)];
+    sorted[static_cast<size_t>(i)] = V[static_cast<size_t>(order[static_cast<size_t>(i)])];
   }
   V.swap(sorted);
 }

@@ -356,8 +356,17 @@ TEST(TriangulationCore, MatchesTheReferenceOnUnconstrainedInputs) {
   std::vector<TerrainPoint> lines;
   for (int k = 0; k < 300; ++k) lines.push_back({k * 0.5, 2 * k * 0.5 + 1, 0, 0});
   for (int k = 0; k < 300; ++k) lines.push_back({k * 0.5, 10.0, 0, 0});
+  // Many X within one step of the X sort's fixed-point image, and X ties between
+  // -0 and +0: the sort must still order them as the quicksort does.
+  std::vector<TerrainPoint> column = Uniform(2000, 100, 0, 0, 12);
+  for (int k = 0; k < 100; ++k) column.push_back({50 + (k % 2 ? k : 100 - k) * 1e-10, k * 0.9, 0, 0});
+  std::vector<TerrainPoint> zeros = Uniform(600, 100, -50, -50, 13);
+  zeros.push_back({-0.0, 3, 0, 0});
+  zeros.push_back({0.0, 7, 0, 0});
   const Case cases[] = {
       {"uniform", Uniform(2000, 100, 0, 0, 1)},
+      {"column a hair apart in X", column},
+      {"signed zeros", zeros},
       {"uniform, survey coordinates", Uniform(2000, 30, 512345.678, 4987654.321, 2)},
       {"integer grid", Grid(50, 60, 1, 0, 0, 3)},
       {"grid of 0.1", Grid(45, 45, 0.1, 0.03, 0.07, 4)},
