@@ -413,46 +413,52 @@ void TinBuilder::InsertFast(std::int32_t i) {
   if (!FindCavity(i, t0)) return;
   RemoveIds(cavity_);
 
-  // Border edges in removal order, each becoming the triangle (a, b, i) as it comes;
-  // a border vertex must start exactly one.
-  bool valid = true;
-  const std::int32_t first = count_ + 1;
+  // Border edges in removal order, gathered without branching on the masks (each
+  // edge is written, and kept by advancing past it).
+  edges_.resize(3 * order_.size());
+  size_t m = 0;
   for (const std::int32_t cid : order_) {
-    // Copies: NewId may grow the table.
     const Tri& c = tri_[static_cast<size_t>(cid)];
     const std::int32_t border = c.border;
-    const std::int32_t cv[3] = {c.v[0], c.v[1], c.v[2]}, cnb[3] = {c.nb[0], c.nb[1], c.nb[2]};
-    for (std::int32_t k = 0; k < 3; ++k) {
-      if (!(border & (1 << k))) continue;
-      const std::int32_t a = cv[k], b = cv[Next(k)], outside = cnb[k];
-      if (start_mark_[static_cast<size_t>(a)] == i) valid = false;
-      start_mark_[static_cast<size_t>(a)] = i;
-      const std::int32_t id = NewId();
-      Tri& t = tri_[static_cast<size_t>(id)];
-      t.v[0] = a, t.v[1] = b, t.v[2] = i;
-      t.nb[0] = outside, t.nb[1] = t.nb[2] = -1;
-      if (outside >= 0) {
-        std::int32_t* link = tri_[static_cast<size_t>(outside)].nb;
-        const std::int32_t* ov = tri_[static_cast<size_t>(outside)].v;
-        if (ov[0] == b && ov[1] == a) {
-          link[0] = id;
-        } else if (ov[1] == b && ov[2] == a) {
-          link[1] = id;
-        } else if (ov[2] == b && ov[0] == a) {
-          link[2] = id;
-        } else {
-          valid = false;
-        }
-      }
-      slot_id_.push_back(id);
-      t.slot = ++count_;
-      start_[static_cast<size_t>(a)] = id;
-      inc_[static_cast<size_t>(a)] = id;
-    }
+    edges_[m] = {c.v[0], c.v[1], c.nb[0]};
+    m += static_cast<size_t>(border & 1);
+    edges_[m] = {c.v[1], c.v[2], c.nb[1]};
+    m += static_cast<size_t>((border >> 1) & 1);
+    edges_[m] = {c.v[2], c.v[0], c.nb[2]};
+    m += static_cast<size_t>((border >> 2) & 1);
   }
+  // Each edge becomes the triangle (a, b, i), on the cavity's records first; a border
+  // vertex must start exactly one edge.
+  bool valid = true;
+  const std::int32_t first = count_ + 1;
+  const size_t reuse = std::min(m, cavity_.size());
+  for (size_t e = 0; e < m; ++e) {
+    const std::int32_t a = edges_[e].a, b = edges_[e].b, outside = edges_[e].outside;
+    if (start_mark_[static_cast<size_t>(a)] == i) valid = false;
+    start_mark_[static_cast<size_t>(a)] = i;
+    const std::int32_t id = e < reuse ? cavity_[e] : NewId();
+    Tri& t = tri_[static_cast<size_t>(id)];
+    t.v[0] = a, t.v[1] = b, t.v[2] = i;
+    t.nb[0] = outside, t.nb[1] = t.nb[2] = -1;
+    if (outside >= 0) {
+      std::int32_t* link = tri_[static_cast<size_t>(outside)].nb;
+      const std::int32_t* ov = tri_[static_cast<size_t>(outside)].v;
+      // The shared edge runs (b, a) there; which of its three, without branching.
+      const std::int32_t at = (ov[1] == b) + 2 * (ov[2] == b);
+      if (at < 3 && ov[at] == b && ov[Next(at)] == a) {
+        link[at] = id;
+      } else {
+        valid = false;
+      }
+    }
+    slot_id_.push_back(id);
+    t.slot = ++count_;
+    start_[static_cast<size_t>(a)] = id;
+    inc_[static_cast<size_t>(a)] = id;
+  }
+  for (size_t k = reuse; k < cavity_.size(); ++k) free_.push_back(cavity_[k]);
   // The circles in one loop of independent work: the divisions overlap.
   for (std::int32_t s = first; s <= count_; ++s) SetCircle(slot_id_[static_cast<size_t>(s)]);
-  for (const std::int32_t id : cavity_) free_.push_back(id);
 
   for (std::int32_t s = first; s <= count_; ++s) {
     const std::int32_t id = slot_id_[static_cast<size_t>(s)];

@@ -136,6 +136,10 @@ class TinBuilder {
   std::vector<std::uint64_t> sorted_;  // slot << 32 | id of the cavity
   std::vector<std::int32_t> stack_;
   std::vector<std::int32_t> order_;  // cavity ids in the sweep's removal order
+  struct BorderEdge {
+    std::int32_t a, b, outside;
+  };
+  std::vector<BorderEdge> edges_;  // the cavity's border in removal order
   std::vector<std::int32_t> hint_;   // y band -> last vertex inserted there
   double hint_y0_ = 0, hint_scale_ = 0;
   std::vector<std::int32_t> active_;     // plain mode: ids not yet complete
