@@ -329,6 +329,15 @@ using SpanSink = void (*)(void* context, int y, int x0, int x1);
 void ScanPolygon(const POINT* points, int count, bool winding, int row_begin, int row_end,
                  SpanSink sink, void* context);
 
+// The spans ScanPolygon gives for the triangle points[0..2] (in either fill mode),
+// found by walking its long edge against its two short ones.
+void ScanTriangle(const POINT* points, int row_begin, int row_end, SpanSink sink,
+                  void* context);
+// ScanTriangle for a triangle (3 points, or 4 whose last repeats the first), else
+// ScanPolygon.
+void ScanPolygonOrTriangle(const POINT* points, int count, bool winding, int row_begin,
+                           int row_end, SpanSink sink, void* context);
+
 struct PointF {
   double x;
   double y;

@@ -201,7 +201,7 @@ bool GradientFill(HDC dc, const TRIVERTEX* vertices, std::uint32_t vertex_count,
       g.yq[k] = FloorDiv(down, area);
       g.yr[k] = down - g.yq[k] * area;
     }
-    ScanPolygon(pts, 3, false, t.clip.box.top, t.clip.box.bottom, GradientSpan, &g);
+    ScanTriangle(pts, t.clip.box.top, t.clip.box.bottom, GradientSpan, &g);
   }
   return true;
 }

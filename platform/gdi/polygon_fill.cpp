@@ -234,6 +234,92 @@ void ScanPolygon(const POINT* points, int count, bool winding, int row_begin, in
   }
 }
 
+namespace {
+
+// One edge of a triangle walked down from row y (ytop <= y < ybot): the ceiling of its
+// crossing carried as in ScanPolygon.
+struct EdgeWalk {
+  int q, rem, dq, dr, den;
+  EdgeWalk(const POINT& top, const POINT& bot, int y) {
+    const int dx = bot.x - top.x;
+    den = bot.y - top.y;
+    dq = dx / den;
+    if (dq * den != dx && dx < 0) --dq;  // floor
+    dr = dx - dq * den;
+    if (y == top.y) {
+      q = top.x;
+      rem = 0;
+    } else {
+      const std::int64_t value =
+          static_cast<std::int64_t>(top.x) * den + static_cast<std::int64_t>(y - top.y) * dx;
+      const std::int64_t c = CeilDiv(value, den);
+      q = static_cast<int>(c);
+      rem = static_cast<int>(c * den - value);
+    }
+  }
+  void Step() {
+    q += dq;
+    rem -= dr;
+    if (rem < 0) {
+      ++q;
+      rem += den;
+    }
+  }
+};
+
+// Rows [y, y_end) between the long edge and one short edge.
+void TriangleRows(EdgeWalk& long_edge, EdgeWalk& short_edge, int y, int y_end, SpanSink sink,
+                  void* context) {
+  for (; y < y_end; ++y) {
+    const int a = long_edge.q, b = short_edge.q;
+    if (a < b) {
+      sink(context, y, a, b);
+    } else if (b < a) {
+      sink(context, y, b, a);
+    }
+    long_edge.Step();
+    short_edge.Step();
+  }
+}
+
+}  // namespace
+
+void ScanTriangle(const POINT* points, int row_begin, int row_end, SpanSink sink,
+                  void* context) {
+  // Every row of a triangle crosses the long edge (top to bottom corner) and one of the
+  // two short ones, in opposite directions, so both fill modes give the one span between
+  // them. No edge list, sort or active set.
+  const POINT* a = &points[0];
+  const POINT* b = &points[1];
+  const POINT* c = &points[2];
+  if (b->y < a->y) std::swap(a, b);
+  if (c->y < b->y) std::swap(b, c);
+  if (b->y < a->y) std::swap(a, b);
+  const int y0 = std::max(row_begin, a->y), y1 = std::min(row_end, c->y);
+  if (y0 >= y1) return;  // also a triangle flat in y
+  EdgeWalk long_edge(*a, *c, y0);
+  const int ymid = std::clamp(b->y, y0, y1);
+  if (y0 < ymid) {
+    EdgeWalk upper(*a, *b, y0);
+    TriangleRows(long_edge, upper, y0, ymid, sink, context);
+  }
+  if (ymid < y1) {
+    EdgeWalk lower(*b, *c, ymid);
+    TriangleRows(long_edge, lower, ymid, y1, sink, context);
+  }
+}
+
+void ScanPolygonOrTriangle(const POINT* points, int count, bool winding, int row_begin,
+                           int row_end, SpanSink sink, void* context) {
+  const bool closing_repeat =
+      count == 4 && points[3].x == points[0].x && points[3].y == points[0].y;
+  if (count == 3 || closing_repeat) {
+    ScanTriangle(points, row_begin, row_end, sink, context);
+  } else {
+    ScanPolygon(points, count, winding, row_begin, row_end, sink, context);
+  }
+}
+
 void ScanWideStroke(const PointF* points, int count, bool closed, double width, int row_begin,
                     int row_end, SpanSink sink, void* context) {
   static std::vector<Capsule> capsules;
@@ -308,8 +394,8 @@ bool Polygon(HDC dc, const POINT* points, int count) {
   const auto* brush = LookupAs<BrushObj>(t.dc->brush, Kind::kBrush);
   if (brush && brush->brush.lbStyle == BS_SOLID) {
     SpanPaint sp{&t, ToDevice(brush->brush.lbColor, t.surface.format), t.dc->rop2};
-    ScanPolygon(points, count, t.dc->fill_mode == WINDING, t.clip.box.top, t.clip.box.bottom,
-                PaintSpan, &sp);
+    ScanPolygonOrTriangle(points, count, t.dc->fill_mode == WINDING, t.clip.box.top,
+                          t.clip.box.bottom, PaintSpan, &sp);
   }
   int style = 0;
   StrokePath(t, points, count, true, &style);

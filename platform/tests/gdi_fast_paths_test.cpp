@@ -1,0 +1,155 @@
+// The raster layer's fast paths against the general code they stand in for, on random,
+// degenerate, clipped and far off-screen input: triangle scan conversion against the
+// polygon scan, and triangle Polygon calls against the same outline given with every
+// point doubled (which takes the general path and draws the same shape).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_p.h"
+
+namespace mdv::platform::gdi {
+namespace {
+
+using detail::ScanPolygon;
+using detail::ScanPolygonOrTriangle;
+using detail::ScanTriangle;
+
+struct Span {
+  int y, x0, x1;
+  bool operator==(const Span&) const = default;
+};
+
+void Record(void* spans, int y, int x0, int x1) {
+  static_cast<std::vector<Span>*>(spans)->push_back(Span{y, x0, x1});
+}
+
+// Corners from a small box around the rows scanned (many shared rows, horizontal and
+// vertical edges, repeated and collinear corners) or from the whole coordinate range.
+POINT RandomPoint(std::mt19937& rng, int kind) {
+  if (kind == 0) {
+    std::uniform_int_distribution<int> d(-6, 30);
+    return POINT{d(rng), d(rng)};
+  }
+  if (kind == 1) {
+    std::uniform_int_distribution<int> d(-3, 3);
+    return POINT{d(rng) * 7, d(rng) * 5};
+  }
+  std::uniform_int_distribution<int> d(-kMaxCoordinate, kMaxCoordinate);
+  return POINT{d(rng), d(rng)};
+}
+
+TEST(GdiFastPaths, TriangleScanGivesThePolygonScansSpans) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 20000; ++round) {
+    const int kind = round % 3;
+    POINT p[4] = {RandomPoint(rng, kind), RandomPoint(rng, kind), RandomPoint(rng, kind), {}};
+    if (round % 7 == 0) p[2] = p[round % 2];  // two corners on one point
+    if (round % 11 == 0) p[2] = POINT{2 * p[1].x - p[0].x, 2 * p[1].y - p[0].y};  // collinear
+    p[3] = p[0];
+    // A window of rows as the clip box gives it: around the triangle, cutting it, or
+    // beside it; all rows for the small triangles.
+    std::uniform_int_distribution<int> row(-10, 40);
+    int row_begin = row(rng), row_end = row(rng);
+    if (row_begin > row_end) std::swap(row_begin, row_end);
+    if (round % 5 == 0 && kind != 2) {
+      row_begin = -kMaxCoordinate;
+      row_end = kMaxCoordinate;
+    }
+    for (const bool winding : {false, true}) {
+      std::vector<Span> expected, triangle, closed;
+      ScanPolygon(p, 3, winding, row_begin, row_end, Record, &expected);
+      ScanTriangle(p, row_begin, row_end, Record, &triangle);
+      ScanPolygonOrTriangle(p, 4, winding, row_begin, row_end, Record, &closed);
+      ASSERT_EQ(triangle, expected) << "round " << round;
+      ASSERT_EQ(closed, expected) << "round " << round;
+    }
+  }
+}
+
+struct Canvas {
+  Canvas(int w, int h, int bits_per_pixel) : width(w), height(h) {
+    dc = CreateCompatibleDC(0);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = h;  // bottom-up, as the back buffers are
+    bi.bmiHeader.biBitCount = static_cast<std::uint16_t>(bits_per_pixel);
+    void* p = nullptr;
+    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p);
+    old = SelectObject(dc, bitmap);
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+  }
+  std::vector<COLORREF> Pixels() const {
+    std::vector<COLORREF> out;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) out.push_back(GetPixel(dc, x, y));
+    }
+    return out;
+  }
+  int width, height;
+  HDC dc = 0;
+  HBITMAP bitmap = 0;
+  HGDIOBJ old = 0;
+};
+
+TEST(GdiFastPaths, TrianglePolygonsDrawAsTheGeneralPath) {
+  // Pen and brush of several colours, widths, styles and raster operations over a
+  // patterned background, with a rectangular or a complex clip region.
+  std::mt19937 rng(9);
+  for (int round = 0; round < 600; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int bits = round % 2 == 0 ? 32 : 24;
+    Canvas fast(37, 23, bits), general(37, 23, bits);
+    const int kind = round % 3;
+    POINT tri[4] = {RandomPoint(rng, kind), RandomPoint(rng, kind), RandomPoint(rng, kind), {}};
+    if (round % 7 == 0) tri[2] = tri[0];
+    tri[3] = tri[0];
+    const POINT doubled[6] = {tri[0], tri[0], tri[1], tri[1], tri[2], tri[2]};
+    const int pen_style = round % 4 == 0 ? PS_DASH : round % 9 == 0 ? PS_NULL : PS_SOLID;
+    const int pen_width = round % 5 == 0 ? 3 : round % 2;
+    const int rop = round % 6 == 0 ? R2_XORPEN : R2_COPYPEN;
+    const HPEN pen = CreatePen(pen_style, pen_width, RGB(200, 10, round % 256));
+    const HBRUSH brush = CreateSolidBrush(RGB(20, 150, round % 256));
+    const HRGN clip = round % 4 == 1 ? CreateRectRgn(3, 2, 30, 20) : 0;
+    for (Canvas* c : {&fast, &general}) {
+      for (int y = 0; y < c->height; ++y) {
+        for (int x = 0; x < c->width; ++x) SetPixel(c->dc, x, y, RGB(x * 7, y * 11, 99));
+      }
+      if (round % 4 == 3) {
+        const POINT shape[5] = {{2, 2}, {30, 4}, {12, 9}, {34, 20}, {5, 19}};
+        const HRGN complex = CreatePolygonRgn(shape, 5, ALTERNATE);
+        SelectClipRgn(c->dc, complex);
+        DeleteObject(complex);
+      } else {
+        SelectClipRgn(c->dc, clip);
+      }
+      SelectObject(c->dc, pen);
+      SelectObject(c->dc, brush);
+      SetROP2(c->dc, rop);
+      SetPolyFillMode(c->dc, round % 2 == 0 ? ALTERNATE : WINDING);
+    }
+    const bool drawn = Polygon(fast.dc, tri, round % 2 == 0 ? 3 : 4);
+    ASSERT_EQ(Polygon(general.dc, doubled, 6), drawn);
+    ASSERT_EQ(fast.Pixels(), general.Pixels());
+    for (Canvas* c : {&fast, &general}) {
+      SelectObject(c->dc, GetStockObject(BLACK_PEN));
+      SelectObject(c->dc, GetStockObject(WHITE_BRUSH));
+    }
+    DeleteObject(pen);
+    DeleteObject(brush);
+    if (clip) DeleteObject(clip);
+  }
+}
+
+}  // namespace
+}  // namespace mdv::platform::gdi
