@@ -10,6 +10,10 @@
 //   total_ms       Initialise + GetTriangleMesh
 //   x_sort         (sweep + constraints) / sort: the triangulator proper
 //   x_sort_all     total / sort, mesh filling and Initialise included
+//   cgal_ms        peer yardstick, when built with CGAL: its constrained Delaunay
+//                  triangulation of the same points and constraint segments (range
+//                  insertion, best of two; no region removal)
+//   x_cgal         (sweep + constraints) / cgal_ms
 //   heap_MB        largest live heap seen at a phase change (mallinfo2)
 //   cold_total_ms  total of the first run, whose fresh memory is all page faults
 //
@@ -29,10 +33,12 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/collection.h"
 #include "base/variant.h"
+#include "bench/cgal_yardstick.h"
 #include "bench/yardstick.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
@@ -60,6 +66,15 @@ std::shared_ptr<PointList> Constraint(cEnumModel model, const Ring& ring) {
 struct Input {
   std::vector<TerrainPoint> points;
   base::CollectionPtr constraints;
+  // The constraints again as segments, for the peer.
+  std::vector<std::pair<bench::PeerPoint, bench::PeerPoint>> segments;
+
+  void Add(cEnumModel model, const Ring& ring) {
+    constraints->Add(base::Variant(Constraint(model, ring)));
+    for (size_t k = 1; k < ring.size(); ++k) {
+      segments.push_back({{ring[k - 1].X, ring[k - 1].Y}, {ring[k].X, ring[k].Y}});
+    }
+  }
 };
 
 Input Uniform(std::int64_t n) {
@@ -104,8 +119,7 @@ Input Survey(std::int64_t n) {
     return ring;
   };
   in.constraints = std::make_shared<base::Collection>();
-  in.constraints->Add(
-      base::Variant(Constraint(csHull, star(kOx + 500, kOy + 500, 470, 490, 1000))));
+  in.Add(csHull, star(kOx + 500, kOy + 500, 470, 490, 1000));
   // Cells of a 48 x 48 lattice inside radius 400: breaklines, every 60th a hole.
   constexpr int kCells = 48;
   const double cell = kSide / kCells;
@@ -115,8 +129,7 @@ Input Survey(std::int64_t n) {
       const double x0 = kOx + cx * cell, y0 = kOy + cy * cell;
       if (std::hypot(x0 + cell / 2 - kOx - 500, y0 + cell / 2 - kOy - 500) > 440) continue;
       if ((cx * 7 + cy * 13) % 60 == 0 && holes < 20) {
-        in.constraints->Add(base::Variant(
-            Constraint(csHole, star(x0 + cell / 2, y0 + cell / 2, cell * 0.2, cell * 0.35, 9))));
+        in.Add(csHole, star(x0 + cell / 2, y0 + cell / 2, cell * 0.2, cell * 0.35, 9));
         ++holes;
         continue;
       }
@@ -124,7 +137,7 @@ Input Survey(std::int64_t n) {
       for (int k = 0; k < 4; ++k) {
         line.push_back({x0 + cell * (0.1 + 0.27 * k), y0 + cell * (0.2 + 0.6 * u(rng))});
       }
-      in.constraints->Add(base::Variant(Constraint(csPath, line)));
+      in.Add(csPath, line);
       ++lines;
     }
   }
@@ -142,6 +155,13 @@ void Run(benchmark::State& state, Input (*make)(std::int64_t)) {
   const std::int64_t n = state.range(0);
   const Input in = make(n);
   const double sort_ms = 1000 * bench::SortSeconds(in.points.size());
+  double cgal_ms = -1;
+  if (bench::HaveCgal()) {
+    std::vector<bench::PeerPoint> plan;
+    plan.reserve(in.points.size());
+    for (const TerrainPoint& p : in.points) plan.push_back({p.X, p.Y});
+    cgal_ms = 1000 * bench::CgalCdtSeconds(plan, in.segments, 2);
+  }
 
   Status status;
   status.SetDelay(0.5);
@@ -204,6 +224,10 @@ void Run(benchmark::State& state, Input (*make)(std::int64_t)) {
   state.counters["total_ms"] = total_ms;
   state.counters["x_sort"] = (sweep_ms + constraint_ms) / sort_ms;
   state.counters["x_sort_all"] = total_ms / sort_ms;
+  if (cgal_ms > 0) {
+    state.counters["cgal_ms"] = cgal_ms;
+    state.counters["x_cgal"] = (sweep_ms + constraint_ms) / cgal_ms;
+  }
   state.counters["heap_MB"] = heap_peak;
   state.counters["cold_total_ms"] = cold_ms;
   state.counters["triangles"] = static_cast<double>(triangles);

@@ -1,0 +1,49 @@
+#include "bench/cgal_yardstick.h"
+
+#if MDV_HAVE_CGAL
+#include <CGAL/Constrained_Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+
+#include <algorithm>
+#include <chrono>
+#endif
+
+namespace mdv::bench {
+
+#if MDV_HAVE_CGAL
+
+bool HaveCgal() { return true; }
+
+double CgalCdtSeconds(const std::vector<PeerPoint>& points,
+                      const std::vector<std::pair<PeerPoint, PeerPoint>>& segments, int runs) {
+  using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+  using Cdt = CGAL::Constrained_Delaunay_triangulation_2<Kernel>;
+  std::vector<Kernel::Point_2> pts;
+  pts.reserve(points.size());
+  for (const PeerPoint& p : points) pts.emplace_back(p.x, p.y);
+  double best = -1;
+  for (int r = 0; r < runs; ++r) {
+    const auto t0 = std::chrono::steady_clock::now();
+    Cdt cdt;
+    cdt.insert(pts.begin(), pts.end());
+    for (const auto& [a, b] : segments) {
+      cdt.insert_constraint(Kernel::Point_2(a.x, a.y), Kernel::Point_2(b.x, b.y));
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    best = best < 0 ? s : std::min(best, s);
+  }
+  return best;
+}
+
+#else
+
+bool HaveCgal() { return false; }
+
+double CgalCdtSeconds(const std::vector<PeerPoint>&,
+                      const std::vector<std::pair<PeerPoint, PeerPoint>>&, int) {
+  return -1;
+}
+
+#endif
+
+}  // namespace mdv::bench

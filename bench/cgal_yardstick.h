@@ -1,0 +1,24 @@
+#pragma once
+// A peer yardstick for the triangulator: CGAL's constrained Delaunay triangulation
+// on the same input, when the benchmarks were built with CGAL (Debian libcgal-dev,
+// optional; never needed by the build or the tests).
+
+#include <utility>
+#include <vector>
+
+namespace mdv::bench {
+
+struct PeerPoint {
+  double x, y;
+};
+
+// Whether this build has the peer.
+bool HaveCgal();
+
+// Seconds for CGAL's Constrained_Delaunay_triangulation_2 (exact predicates, inexact
+// constructions) to take `points` by range insertion and then `segments` as
+// constraints: the best of `runs`. Negative without CGAL.
+double CgalCdtSeconds(const std::vector<PeerPoint>& points,
+                      const std::vector<std::pair<PeerPoint, PeerPoint>>& segments, int runs);
+
+}  // namespace mdv::bench
