@@ -18,6 +18,7 @@
 // Each viewer owns its scene, its labels and its texture pool; the sine and cosine
 // tables and the canvas library's printing switch are shared by the process.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -105,15 +106,33 @@ struct SceneObject {
 
   std::int32_t VertexCount() const { return static_cast<std::int32_t>(Vertices.size()); }
   std::int32_t PolyCount() const { return static_cast<std::int32_t>(Polygons.size()); }
-  // Error 9 outside 1..count.
-  SceneVertex& Vertex(std::int32_t k);
-  const SceneVertex& Vertex(std::int32_t k) const;
-  ScenePolygon& Polygon(std::int32_t k);
-  const ScenePolygon& Polygon(std::int32_t k) const;
+  // Error 9 outside 1..count. Inline: the pipeline reaches every corner through them.
+  SceneVertex& Vertex(std::int32_t k) {
+    if (k < 1 || static_cast<std::size_t>(k) > Vertices.size()) OutOfRange();
+    return Vertices[static_cast<std::size_t>(k) - 1];
+  }
+  const SceneVertex& Vertex(std::int32_t k) const {
+    if (k < 1 || static_cast<std::size_t>(k) > Vertices.size()) OutOfRange();
+    return Vertices[static_cast<std::size_t>(k) - 1];
+  }
+  ScenePolygon& Polygon(std::int32_t k) {
+    if (k < 1 || static_cast<std::size_t>(k) > Polygons.size()) OutOfRange();
+    return Polygons[static_cast<std::size_t>(k) - 1];
+  }
+  const ScenePolygon& Polygon(std::int32_t k) const {
+    if (k < 1 || static_cast<std::size_t>(k) > Polygons.size()) OutOfRange();
+    return Polygons[static_cast<std::size_t>(k) - 1];
+  }
   // Vertex number of corner k (1..VertexCount of the polygon) and the k-th texture
   // coordinate pair (1..TexCount); Error 9 outside.
-  std::int32_t Corner(const ScenePolygon& p, std::int32_t k) const;
+  std::int32_t Corner(const ScenePolygon& p, std::int32_t k) const {
+    if (k < 1 || k > p.VertexCount) OutOfRange();
+    return CornerPool[static_cast<std::size_t>(p.CornerOffset) + static_cast<std::size_t>(k) - 1];
+  }
   const TexCoord& Tex(const ScenePolygon& p, std::int32_t k) const;
+
+ private:
+  [[noreturn]] static void OutOfRange();
 };
 
 struct SceneLabel {
@@ -274,6 +293,8 @@ class Daviv3I : public base::Dispatch<Daviv3I> {
   void DrawGradientPoly(std::int32_t i, std::int32_t j);
   void DrawTexturedPoly(std::int32_t i, std::int32_t j);
   void DrawDecorations(const SceneObject& o);
+  // The flat frame's polygons into the back buffer, in list order.
+  void FillSortedFlat(const std::vector<DrawEntry>& list);
   // DrawFilledPoly's back-buffer path.
   void FillPolygon(const SceneObject& o, const ScenePolygon& p, std::int32_t c);
   bool Capturing() const;

@@ -100,6 +100,12 @@ void Daviv3I::DrawScene() {
       }
     }
     DepthSort(list);
+    // Into the back buffer nothing can run the host's code between two polygons, so
+    // the capture switch is read once.
+    if (mode == kRenderFlat && !Capturing()) {
+      FillSortedFlat(list);
+      list.clear();
+    }
     for (const DrawEntry& e : list) {
       const ScenePolygon& p = Obj(e.Object).Polygon(e.Poly);
       if (p.Color != last_colour) {
@@ -246,7 +252,10 @@ std::int32_t Daviv3I::ShadeIndex(const Point4D& v) const {
   // overflow; an undefined intensity shades black.
   if (!(idx > 0)) return 0;
   if (idx > 256) return 256;
-  return base::CLng(idx);
+  // Half to even as CLng, inline: adding and taking away 1.5 x 2^52 rounds there in
+  // the default rounding mode.
+  constexpr double kRound = 6755399441055744.0;
+  return static_cast<std::int32_t>((idx + kRound) - kRound);
 }
 
 // ---- Depth sort ----------------------------------------------------------------------
@@ -380,6 +389,32 @@ void Daviv3I::FillPolygon(const SceneObject& o, const ScenePolygon& p, std::int3
   for (const SceneVertex* v : corner_buffer_) surface_->xAddVert(v->ScreenX, v->ScreenY);
   surface_->xAddVert(corner_buffer_.front()->ScreenX, corner_buffer_.front()->ScreenY);
   surface_->xPolyGon();
+}
+
+void Daviv3I::FillSortedFlat(const std::vector<DrawEntry>& list) {
+  // What the general loop does for a flat frame into the back buffer: DrawFilledPoly
+  // of each entry in its shade. The depth sort has reached every corner of every entry
+  // through the checked accessors, so the numbers are known to be good here.
+  cMath& palette = Palette();
+  SURFACE& surface = *surface_;
+  std::int32_t last_colour = -1;
+  for (const DrawEntry& e : list) {
+    const SceneObject& o = objects_[static_cast<std::size_t>(e.Object) - 1];
+    const ScenePolygon& p = o.Polygons[static_cast<std::size_t>(e.Poly) - 1];
+    if (p.Color != last_colour) {
+      palette.CreateGradateColors(0, p.Color);
+      last_colour = p.Color;
+    }
+    surface.ForeColor(palette.GetGradateColor(static_cast<std::int16_t>(ShadeIndex(p.ViewPlane))));
+    const std::int32_t* corners = o.CornerPool.data() + p.CornerOffset;
+    for (std::int32_t k = 0; k < p.VertexCount; ++k) {
+      const SceneVertex& v = o.Vertices[static_cast<std::size_t>(corners[k]) - 1];
+      surface.xAddVert(v.ScreenX, v.ScreenY);
+    }
+    const SceneVertex& first = o.Vertices[static_cast<std::size_t>(corners[0]) - 1];
+    surface.xAddVert(first.ScreenX, first.ScreenY);
+    surface.xPolyGon();
+  }
 }
 
 void Daviv3I::DrawGradientPoly(std::int32_t i, std::int32_t j) {

@@ -94,15 +94,7 @@ std::int32_t RoundToLong(float v) { return base::CLng(static_cast<double>(v)); }
 
 // ---- SceneObject ---------------------------------------------------------------------
 
-SceneVertex& SceneObject::Vertex(std::int32_t k) { return At(Vertices, k); }
-const SceneVertex& SceneObject::Vertex(std::int32_t k) const { return At(Vertices, k); }
-ScenePolygon& SceneObject::Polygon(std::int32_t k) { return At(Polygons, k); }
-const ScenePolygon& SceneObject::Polygon(std::int32_t k) const { return At(Polygons, k); }
-
-std::int32_t SceneObject::Corner(const ScenePolygon& p, std::int32_t k) const {
-  if (k < 1 || k > p.VertexCount) OutOfRange();
-  return CornerPool[static_cast<std::size_t>(p.CornerOffset) + static_cast<std::size_t>(k) - 1];
-}
+void SceneObject::OutOfRange() { throw base::Error(base::kErrSubscript); }
 
 const TexCoord& SceneObject::Tex(const ScenePolygon& p, std::int32_t k) const {
   if (k < 1 || k > p.TexCount) OutOfRange();

@@ -146,12 +146,13 @@ void SURFACE::SaveToDisk(const std::string& FileName, std::int32_t Width, std::i
 
 void SURFACE::SetBrush(gdi::HDC DC) {
   const auto color = static_cast<gdi::COLORREF>(fore_color_);
-  if (brush_ == 0 || brush_made_ != color) {
-    if (brush_ != 0) gdi::DeleteObject(brush_);
-    brush_ = gdi::CreateSolidBrush(color);
-    brush_made_ = color;
+  BrushEntry& e = brushes_[KeptSlot(color)];
+  if (e.brush == 0 || e.made != color) {
+    if (e.brush != 0) gdi::DeleteObject(e.brush);
+    e.brush = gdi::CreateSolidBrush(color);
+    e.made = color;
   }
-  saved_brush_ = gdi::SelectObject(DC, brush_);
+  saved_brush_ = gdi::SelectObject(DC, e.brush);
 }
 
 void SURFACE::SetPen(gdi::HDC DC) {
@@ -160,13 +161,14 @@ void SURFACE::SetPen(gdi::HDC DC) {
   pen.lopnWidth = gdi::POINT{draw_width_, 1};
   pen.lopnColor = static_cast<gdi::COLORREF>(
       fore_color_ == back_color_ ? InvertColor(fore_color_) : fore_color_);
-  if (pen_ == 0 || pen.lopnStyle != pen_made_.lopnStyle ||
-      pen.lopnWidth.x != pen_made_.lopnWidth.x || pen.lopnColor != pen_made_.lopnColor) {
-    if (pen_ != 0) gdi::DeleteObject(pen_);
-    pen_ = gdi::CreatePenIndirect(pen);
-    pen_made_ = pen;
+  PenEntry& e = pens_[KeptSlot(pen.lopnColor)];
+  if (e.pen == 0 || pen.lopnStyle != e.made.lopnStyle || pen.lopnWidth.x != e.made.lopnWidth.x ||
+      pen.lopnColor != e.made.lopnColor) {
+    if (e.pen != 0) gdi::DeleteObject(e.pen);
+    e.pen = gdi::CreatePenIndirect(pen);
+    e.made = pen;
   }
-  saved_pen_ = gdi::SelectObject(DC, pen_);
+  saved_pen_ = gdi::SelectObject(DC, e.pen);
 }
 
 void SURFACE::RestoreBrush(gdi::HDC DC) { gdi::SelectObject(DC, saved_brush_); }
@@ -175,10 +177,14 @@ void SURFACE::RestorePen(gdi::HDC DC) { gdi::SelectObject(DC, saved_pen_); }
 
 // Still selected somewhere, an object is freed when it is put back (GDI's pending delete).
 void SURFACE::DeletePenAndBrush() {
-  if (pen_ != 0) gdi::DeleteObject(pen_);
-  if (brush_ != 0) gdi::DeleteObject(brush_);
-  pen_ = 0;
-  brush_ = 0;
+  for (PenEntry& e : pens_) {
+    if (e.pen != 0) gdi::DeleteObject(e.pen);
+    e.pen = 0;
+  }
+  for (BrushEntry& e : brushes_) {
+    if (e.brush != 0) gdi::DeleteObject(e.brush);
+    e.brush = 0;
+  }
 }
 
 void SURFACE::ResetVertices() {

@@ -12,6 +12,7 @@
 // Coordinates are pixels of the buffer; colours 0x00BBGGRR.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -135,12 +136,25 @@ class SURFACE {
   void* bits_ = nullptr;
   bool font_bold_ = false;
   std::int32_t vertex_capacity_ = 0;
-  // The last pen and brush made, kept while their parameters stay the same: a viewer
-  // draws many polygons in one style. Selected only between Set* and Restore*.
-  platform::gdi::HPEN pen_ = 0;
-  platform::gdi::HBRUSH brush_ = 0;
-  platform::gdi::LOGPEN pen_made_{};
-  platform::gdi::COLORREF brush_made_ = 0;
+  // Pens and brushes made, kept for when their parameters come again: a viewer fills
+  // its polygons in a few hundred shades. One entry per hash of the colour, replaced
+  // when another colour needs it. Selected only between Set* and Restore*.
+  struct PenEntry {
+    platform::gdi::HPEN pen = 0;
+    platform::gdi::LOGPEN made{};
+  };
+  struct BrushEntry {
+    platform::gdi::HBRUSH brush = 0;
+    platform::gdi::COLORREF made = 0;
+  };
+  static constexpr std::size_t kKeptObjects = 256;
+  // The entry of a colour (the top 8 bits of a multiplicative hash, so neighbouring
+  // shades spread over the table).
+  static std::size_t KeptSlot(platform::gdi::COLORREF color) {
+    return static_cast<std::uint32_t>(color * 0x9E3779B1u) >> 24;
+  }
+  std::array<PenEntry, kKeptObjects> pens_{};
+  std::array<BrushEntry, kKeptObjects> brushes_{};
   platform::gdi::HGDIOBJ saved_pen_ = 0;
   platform::gdi::HGDIOBJ saved_brush_ = 0;
   // 1-based: entry 0 stays empty.

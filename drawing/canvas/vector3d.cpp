@@ -5,16 +5,6 @@
 
 namespace mdv::drawing {
 
-Point4D Sub3(const Point4D& a, const Point4D& b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z, 0}; }
-
-Point4D Cross3(const Point4D& a, const Point4D& b) {
-  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X, 0};
-}
-
-double Dot3(const Point4D& a, const Point4D& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
-
-double NegDot3(const Point4D& a, const Point4D& b) { return -Dot3(a, b); }
-
 Point4D Normalized3(const Point4D& v) {
   const double L = std::sqrt(v.X * v.X + v.Y * v.Y + v.Z * v.Z);
   if (L == 0) return {};
@@ -45,15 +35,6 @@ bool FacesForward2D(const PointXYF& A, const PointXYF& B, const PointXYF& C) {
   const double cx = static_cast<double>(C.X) - B.X;
   const double cy = static_cast<double>(C.Y) - B.Y;
   return ax * cy - ay * cx > 0;
-}
-
-Point4D TransformPoint4(const Point4D& P, const Matrix4& M, int16_t w) {
-  const double in[4] = {P.X, P.Y, P.Z, static_cast<double>(w)};
-  double out[3];
-  for (int r = 0; r < 3; ++r) {
-    out[r] = M.m[r][0] * in[0] + M.m[r][1] * in[1] + M.m[r][2] * in[2] + M.m[r][3] * in[3];
-  }
-  return {out[0], out[1], out[2], 0};
 }
 
 void MatMul4(Matrix4& out, const Matrix4& A, const Matrix4& B) {

@@ -27,13 +27,19 @@ struct Box2DF {
   float MinX = 0, MinY = 0, MaxX = 0, MaxY = 0;
 };
 
+// The small products are inline: the viewer calls them per vertex and polygon.
+
 // (a.X - b.X, a.Y - b.Y, a.Z - b.Z, 0).
-Point4D Sub3(const Point4D& a, const Point4D& b);
+inline Point4D Sub3(const Point4D& a, const Point4D& b) {
+  return {a.X - b.X, a.Y - b.Y, a.Z - b.Z, 0};
+}
 // a x b, W 0.
-Point4D Cross3(const Point4D& a, const Point4D& b);
-double Dot3(const Point4D& a, const Point4D& b);
+inline Point4D Cross3(const Point4D& a, const Point4D& b) {
+  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X, 0};
+}
+inline double Dot3(const Point4D& a, const Point4D& b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
 // -Dot3(a, b).
-double NegDot3(const Point4D& a, const Point4D& b);
+inline double NegDot3(const Point4D& a, const Point4D& b) { return -Dot3(a, b); }
 // v / |v|, W 0; the zero vector for a zero vector.
 Point4D Normalized3(const Point4D& v);
 // Divides X, Y, Z by |v| when |v| > 0; otherwise (and always for W) leaves v alone.
@@ -46,7 +52,14 @@ Point4D PlaneNormal(const Point4D& A, const Point4D& B, const Point4D& C);
 bool FacesForward2D(const PointXYF& A, const PointXYF& B, const PointXYF& C);
 // Rows 0..2 of M applied to (P.X, P.Y, P.Z, w); W' = 0. P.W is not read: callers pass
 // w = 1 for points and w = 0 for directions.
-Point4D TransformPoint4(const Point4D& P, const Matrix4& M, int16_t w);
+inline Point4D TransformPoint4(const Point4D& P, const Matrix4& M, int16_t w) {
+  const double in[4] = {P.X, P.Y, P.Z, static_cast<double>(w)};
+  double out[3];
+  for (int r = 0; r < 3; ++r) {
+    out[r] = M.m[r][0] * in[0] + M.m[r][1] * in[1] + M.m[r][2] * in[2] + M.m[r][3] * in[3];
+  }
+  return {out[0], out[1], out[2], 0};
+}
 // out = A x B: transforming by out is transforming by B, then by A. `out` may be A or B.
 void MatMul4(Matrix4& out, const Matrix4& A, const Matrix4& B);
 void CopyMat4(Matrix4& dst, const Matrix4& src);

@@ -287,9 +287,27 @@ struct DcObj : Object {
   Clip cached;
 };
 
+// A handle is (generation << kHandleSlotBits) | slot.
+inline constexpr std::uint32_t kHandleSlotBits = 20;
+struct HandleSlot {
+  std::unique_ptr<Object> object;
+  std::uint32_t generation = 1;
+};
+// The handle table's slots (slot 0 is the null handle), filled in handles.cpp. Constant-
+// initialised, so it is there before any static constructor runs and outlives every
+// static destructor; read inline because every call looks up several handles.
+inline constinit std::vector<HandleSlot> handle_slots;
+
 // The table lives for the process; stock objects occupy its first slots.
 HGDIOBJ Register(std::unique_ptr<Object> object);  // 0 when the table is full
-Object* Lookup(HGDIOBJ handle);                    // null for invalid or freed handles
+// Null for invalid or freed handles.
+inline Object* Lookup(HGDIOBJ handle) {
+  const std::uint32_t index = handle & ((1u << kHandleSlotBits) - 1);
+  if (index == 0 || index >= handle_slots.size()) return nullptr;
+  const HandleSlot& s = handle_slots[index];
+  if (!s.object || s.generation != (handle >> kHandleSlotBits)) return nullptr;
+  return s.object.get();
+}
 void Free(HGDIOBJ handle);
 // Drops one selection of `handle`; frees it when it was deleted while selected.
 void Release(HGDIOBJ handle);

@@ -15,7 +15,7 @@ namespace mdv::platform::gdi {
 namespace detail {
 namespace {
 
-constexpr std::uint32_t kSlotBits = 20;
+constexpr std::uint32_t kSlotBits = kHandleSlotBits;
 constexpr std::uint32_t kSlotMask = (1u << kSlotBits) - 1;
 constexpr std::uint32_t kGenerationMask = 0xFFF;
 
@@ -23,11 +23,6 @@ constexpr std::uint32_t kGenerationMask = 0xFFF;
 // which only SelectObject ever hands out.
 constexpr int kStockBitmap = 21;
 constexpr int kStockCount = 22;
-
-struct Slot {
-  std::unique_ptr<Object> object;
-  std::uint32_t generation = 1;
-};
 
 std::unique_ptr<Object> StockPen(int style, COLORREF color) {
   auto p = std::make_unique<PenObj>();
@@ -52,7 +47,7 @@ std::unique_ptr<Object> StockFont(const char* face, int height, int weight) {
 
 class Table {
  public:
-  Table() {
+  Table() : slots_(handle_slots) {
     slots_.resize(1);  // slot 0 is the null handle
     stock_.fill(0);
     AddStock(WHITE_BRUSH, StockBrush(BS_SOLID, RGB(255, 255, 255)));
@@ -85,23 +80,15 @@ class Table {
       index = static_cast<std::uint32_t>(slots_.size());
       slots_.emplace_back();
     }
-    Slot& s = slots_[index];
+    HandleSlot& s = slots_[index];
     s.object = std::move(object);
     return (s.generation << kSlotBits) | index;
   }
 
-  Object* Find(HGDIOBJ handle) {
-    const std::uint32_t index = handle & kSlotMask;
-    if (index == 0 || index >= slots_.size()) return nullptr;
-    Slot& s = slots_[index];
-    if (!s.object || s.generation != (handle >> kSlotBits)) return nullptr;
-    return s.object.get();
-  }
-
   void Remove(HGDIOBJ handle) {
-    if (!Find(handle)) return;
+    if (!Lookup(handle)) return;
     const std::uint32_t index = handle & kSlotMask;
-    Slot& s = slots_[index];
+    HandleSlot& s = slots_[index];
     s.object.reset();
     s.generation = (s.generation + 1) & kGenerationMask;
     if (s.generation == 0) s.generation = 1;
@@ -118,7 +105,7 @@ class Table {
     stock_[static_cast<std::size_t>(index)] = Add(std::move(object));
   }
 
-  std::vector<Slot> slots_;
+  std::vector<HandleSlot>& slots_;
   std::vector<std::uint32_t> free_;
   std::array<HGDIOBJ, kStockCount> stock_;
 };
@@ -131,7 +118,6 @@ Table& GetTable() {
 }  // namespace
 
 HGDIOBJ Register(std::unique_ptr<Object> object) { return GetTable().Add(std::move(object)); }
-Object* Lookup(HGDIOBJ handle) { return GetTable().Find(handle); }
 void Free(HGDIOBJ handle) { GetTable().Remove(handle); }
 HGDIOBJ StockHandle(int index) { return GetTable().Stock(index); }
 HGDIOBJ DefaultBitmap() { return GetTable().Stock(kStockBitmap); }
