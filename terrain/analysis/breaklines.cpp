@@ -210,6 +210,10 @@ bool TinBuilder::FillBreaklineSide(const std::vector<std::int32_t>& L, Refill& r
   const auto n = static_cast<std::int32_t>(L.size()) - 1;
   double xc = 0, yc = 0, r = 0;
   std::int16_t code = 0;
+  // The side vertex that last found a circle not empty: neighbouring triples share
+  // most of their circle, so it is tried first (the answer does not depend on the
+  // order of the tries).
+  std::int32_t blocker = 0;
   for (std::int32_t a = 1; a <= n - 2; ++a) {
     for (std::int32_t b = a + 1; b <= n - 1; ++b) {
       int made = 0;
@@ -226,12 +230,25 @@ bool TinBuilder::FillBreaklineSide(const std::vector<std::int32_t>& L, Refill& r
         const double gy = (pt_[ia].Y + pt_[ib].Y + pt_[ic].Y) / 3;
         CircumCircle(0, 0, pt_[ib].X - pt_[ia].X, pt_[ib].Y - pt_[ia].Y, pt_[ic].X - pt_[ia].X,
                      pt_[ic].Y - pt_[ia].Y, xc, yc, r);
-        bool empty = true;
-        for (std::int32_t m = 1; m <= n && empty; ++m) {
-          if (m == a || m == b || m == c) continue;
+        // sqrt(sq) < r, with the root taken only where the squares cannot tell.
+        const double rr = r * r;
+        const bool filter = rr >= DBL_MIN;  // clear of subnormals
+        const double rr_lo = rr * (1 - 16 * DBL_EPSILON), rr_hi = rr * (1 + 16 * DBL_EPSILON);
+        auto inside = [&](std::int32_t m) {
+          if (m == a || m == b || m == c) return false;
           const auto im = static_cast<size_t>(L[static_cast<size_t>(m)]);
           const double qx = pt_[im].X - pt_[ia].X, qy = pt_[im].Y - pt_[ia].Y;
-          if (std::sqrt((xc - qx) * (xc - qx) + (yc - qy) * (yc - qy)) < r) empty = false;
+          const double sq = (xc - qx) * (xc - qx) + (yc - qy) * (yc - qy);
+          if (filter && sq < rr_lo) return true;
+          if (filter && sq > rr_hi) return false;
+          return std::sqrt(sq) < r;
+        };
+        bool empty = !(blocker >= 1 && blocker <= n && inside(blocker));
+        for (std::int32_t m = 1; m <= n && empty; ++m) {
+          if (inside(m)) {
+            empty = false;
+            blocker = m;
+          }
         }
         if (!empty) continue;
         PointInPolygon(std::span<const PlanPoint>(refill.poly), refill.np, gx, gy, code);
