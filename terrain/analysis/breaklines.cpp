@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/analysis/polygon_locator_p.h"
 #include "terrain/analysis/tin_builder_p.h"
 #include "terrain/analysis/triangle_grid_p.h"
 #include "terrain/model/geometry.h"
@@ -251,7 +252,8 @@ bool TinBuilder::FillBreaklineSide(const std::vector<std::int32_t>& L, Refill& r
           }
         }
         if (!empty) continue;
-        PointInPolygon(std::span<const PlanPoint>(refill.poly), refill.np, gx, gy, code);
+        const std::int16_t found = refill.cavity.Locate(gx, gy);
+        if (found != PolygonLocator::kUndecided) code = found;
         if (code != 4) continue;
         const IndexTriangle tri{L[static_cast<size_t>(a)], L[static_cast<size_t>(b)],
                                 L[static_cast<size_t>(c)]};
@@ -388,7 +390,8 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
   const auto np = static_cast<std::int32_t>(poly.size()) - 1;
 
   // Refill into a side list first; nothing changes unless it tiles the cavity.
-  Refill refill{crossed, poly, np, {}, {}, 1};
+  const PolygonLocator cavity(poly, np);
+  Refill refill{crossed, cavity, {}, {}, 1};
   if (!FillBreaklineSide(side1, refill) || !FillBreaklineSide(side2, refill)) return -1;
   const std::vector<IndexTriangle>& accepted = refill.accepted;
   const std::vector<std::pair<std::int32_t, IndexTriangle>>& placed = refill.placed;

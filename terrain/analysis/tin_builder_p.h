@@ -20,6 +20,7 @@
 
 namespace mdv::terrain {
 
+class PolygonLocator;
 class TriangleGrid;
 struct TriangleGridEntry;
 
@@ -107,8 +108,8 @@ class TinBuilder {
   // polygon, and what has been accepted so far.
   struct Refill {
     const std::vector<std::int32_t>& crossed;
-    const std::vector<PlanPoint>& poly;
-    std::int32_t np;
+    // PointInPolygon's codes for the cavity polygon.
+    const PolygonLocator& cavity;
     std::vector<IndexTriangle> accepted;
     std::vector<std::pair<std::int32_t, IndexTriangle>> placed;  // slot, triangle
     size_t next_slot;
