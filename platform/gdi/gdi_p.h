@@ -380,6 +380,10 @@ void PaintSpan(void* span_paint, int y, int x0, int x1);
 // pixel, or one wide stroke), its raster operation and background mode. The style
 // position runs on through *style_position.
 void StrokePath(const Target& t, const POINT* points, int count, bool closed, int* style_position);
+// StrokePath segment by segment through the general clipped line, without the fast path
+// for solid paths inside a rectangular clip; the tests' reference.
+void StrokePathPlain(const Target& t, const POINT* points, int count, bool closed,
+                     int* style_position);
 void FillWideStroke(const Target& t, const PointF* points, int count, bool closed, double width,
                     std::uint32_t value, int rop2);
 

@@ -242,8 +242,10 @@ void FillWideStroke(const Target& t, const PointF* points, int count, bool close
   ScanWideStroke(points, count, closed, width, t.clip.box.top, t.clip.box.bottom, PaintSpan, &sp);
 }
 
-void StrokePath(const Target& t, const POINT* points, int count, bool closed, int* style_position) {
-  const PenPaint pp = ResolvePen(t);
+namespace {
+
+void PlainPath(const Target& t, const PenPaint& pp, const POINT* points, int count, bool closed,
+               int* style_position) {
   if (pp.null || count < 1) return;
   if (pp.wide) {
     auto& f = WideScratch();
@@ -256,13 +258,81 @@ void StrokePath(const Target& t, const POINT* points, int count, bool closed, in
   const int segments = closed ? count : count - 1;
   for (int i = 0; i < segments; ++i) {
     const POINT& a = points[i];
-    const POINT& e = points[(i + 1) % count];
+    const POINT& e = points[i + 1 == count ? 0 : i + 1];
     CosmeticLine(t, pp, a.x, a.y, e.x, e.y, *style_position);
     const int len = std::max(std::abs(e.x - a.x), std::abs(e.y - a.y));
     // The style position only matters modulo the pattern period (24 divides every one).
     *style_position += len;
     if (*style_position >= 24) *style_position %= 24;
   }
+}
+
+// A solid cosmetic path whose points all lie in a rectangular clip: every segment is
+// whole inside, so each is CosmeticLine's unclipped run started at its first pixel
+// (step 0, minor offset 0, error M - b), without the clipping arithmetic.
+template <PixelFormat F>
+void InsidePath(const Target& t, const PenPaint& pp, const POINT* points, int count, bool closed,
+                int* style_position) {
+  const Surface& s = t.surface;
+  const std::ptrdiff_t step_x = BytesPerPixel(F), step_y = s.pitch;
+  const int segments = closed ? count : count - 1;
+  int style = *style_position;
+  for (int i = 0; i < segments; ++i) {
+    const POINT& a = points[i];
+    const POINT& e = points[i + 1 == count ? 0 : i + 1];
+    const int dx = e.x - a.x, dy = e.y - a.y;
+    const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+    const bool xmajor = adx >= ady;
+    const int M = xmajor ? adx : ady;
+    style += M;
+    if (style >= 24) style %= 24;
+    if (M == 0) continue;
+    const int m = xmajor ? ady : adx;
+    const int smaj = (xmajor ? dx : dy) > 0 ? 1 : -1;
+    const int smin = (xmajor ? dy : dx) >= 0 ? 1 : -1;
+    const std::ptrdiff_t major_step = xmajor ? smaj * step_x : smaj * step_y;
+    const std::ptrdiff_t minor_step = xmajor ? smin * step_y : smin * step_x;
+    std::uint8_t* p = s.Row(a.y) + static_cast<std::ptrdiff_t>(a.x) * step_x;
+    RunLineFormat<F>(p, major_step, minor_step, M, M - (smin > 0 ? 1 : 0), 2 * std::int64_t{m},
+                     2 * std::int64_t{M}, pp.value, pp.rop2);
+  }
+  *style_position = style;
+}
+
+bool AllInside(const RECT& box, const POINT* points, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (points[i].x < box.left || points[i].x >= box.right || points[i].y < box.top ||
+        points[i].y >= box.bottom) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void StrokePathPlain(const Target& t, const POINT* points, int count, bool closed,
+                     int* style_position) {
+  PlainPath(t, ResolvePen(t), points, count, closed, style_position);
+}
+
+void StrokePath(const Target& t, const POINT* points, int count, bool closed, int* style_position) {
+  const PenPaint pp = ResolvePen(t);
+  if (!pp.null && !pp.wide && !pp.style && !t.clip.region && count >= 1 &&
+      AllInside(t.clip.box, points, count)) {
+    switch (t.surface.format) {
+      case PixelFormat::kBgrx32:
+        InsidePath<PixelFormat::kBgrx32>(t, pp, points, count, closed, style_position);
+        return;
+      case PixelFormat::kBgr24:
+        InsidePath<PixelFormat::kBgr24>(t, pp, points, count, closed, style_position);
+        return;
+      case PixelFormat::kMono:
+        InsidePath<PixelFormat::kMono>(t, pp, points, count, closed, style_position);
+        return;
+    }
+  }
+  PlainPath(t, pp, points, count, closed, style_position);
 }
 
 }  // namespace detail

@@ -1,7 +1,8 @@
 // The raster layer's fast paths against the general code they stand in for, on random,
 // degenerate, clipped and far off-screen input: triangle scan conversion against the
-// polygon scan, and triangle Polygon calls against the same outline given with every
-// point doubled (which takes the general path and draws the same shape).
+// polygon scan, triangle Polygon calls against the same outline given with every point
+// doubled (which takes the general path and draws the same shape), and pen paths inside
+// the clip against the segment-by-segment clipped lines.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@ namespace {
 using detail::ScanPolygon;
 using detail::ScanPolygonOrTriangle;
 using detail::ScanTriangle;
+using detail::StrokePath;
+using detail::StrokePathPlain;
 
 struct Span {
   int y, x0, x1;
@@ -148,6 +151,53 @@ TEST(GdiFastPaths, TrianglePolygonsDrawAsTheGeneralPath) {
     DeleteObject(pen);
     DeleteObject(brush);
     if (clip) DeleteObject(clip);
+  }
+}
+
+TEST(GdiFastPaths, PenPathsDrawAsTheClippedLines) {
+  // Paths near or across the edges of a rectangular or complex clip, every pen kind,
+  // each depth: pixels and the running style position agree.
+  std::mt19937 rng(13);
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int bits = round % 3 == 0 ? 24 : 32;
+    Canvas fast(29, 19, bits), plain(29, 19, bits);
+    std::uniform_int_distribution<int> inside_x(0, 28), inside_y(0, 18), near(-4, 33);
+    const int count = 1 + static_cast<int>(rng() % 5);
+    std::vector<POINT> path(static_cast<std::size_t>(count));
+    for (POINT& p : path) {
+      p = round % 4 == 0 ? POINT{near(rng), near(rng)} : POINT{inside_x(rng), inside_y(rng)};
+    }
+    if (count > 2 && round % 5 == 0) path[1] = path[0];  // a zero-length segment
+    const bool closed = round % 2 == 0;
+    const int styles[] = {PS_SOLID, PS_SOLID, PS_DASH, PS_DOT, PS_NULL, PS_INSIDEFRAME};
+    const HPEN pen = CreatePen(styles[rng() % 6], round % 7 == 0 ? 2 : static_cast<int>(rng() % 2),
+                               RGB(200, 10, round % 256));
+    int style_fast = round % 30, style_plain = round % 30;
+    for (Canvas* c : {&fast, &plain}) {
+      for (int y = 0; y < c->height; ++y) {
+        for (int x = 0; x < c->width; ++x) SetPixel(c->dc, x, y, RGB(x * 7, y * 11, 99));
+      }
+      if (round % 6 == 1) {
+        IntersectClipRect(c->dc, 2, 3, 25, 17);
+      } else if (round % 6 == 2) {
+        const POINT shape[4] = {{0, 0}, {29, 2}, {20, 19}, {3, 15}};
+        const HRGN complex = CreatePolygonRgn(shape, 4, ALTERNATE);
+        SelectClipRgn(c->dc, complex);
+        DeleteObject(complex);
+      }
+      SelectObject(c->dc, pen);
+      SetROP2(c->dc, round % 8 == 0 ? R2_NOTXORPEN : R2_COPYPEN);
+    }
+    detail::Target t;
+    ASSERT_TRUE(detail::GetTarget(fast.dc, &t));
+    StrokePath(t, path.data(), count, closed, &style_fast);
+    ASSERT_TRUE(detail::GetTarget(plain.dc, &t));
+    StrokePathPlain(t, path.data(), count, closed, &style_plain);
+    ASSERT_EQ(fast.Pixels(), plain.Pixels());
+    ASSERT_EQ(style_fast, style_plain);
+    for (Canvas* c : {&fast, &plain}) SelectObject(c->dc, GetStockObject(BLACK_PEN));
+    DeleteObject(pen);
   }
 }
 
