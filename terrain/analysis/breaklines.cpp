@@ -121,15 +121,20 @@ bool Overlap(const std::vector<PlanPoint>& pt, const IndexTriangle& s, const Ind
 
 void TinBuilder::EnsureGrid() {
   if (grid_) return;
-  std::vector<TriangleGrid::Entry> entries;
-  entries.reserve(static_cast<size_t>(count_));
+  // Every triangle's box lies within the box of the vertices.
   double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-  for (std::int32_t s = 1; s <= count_; ++s) {
-    entries.push_back(BoxOf(s));
-    x0 = std::min(x0, entries.back().xmin), x1 = std::max(x1, entries.back().xmax);
-    y0 = std::min(y0, entries.back().ymin), y1 = std::max(y1, entries.back().ymax);
+  for (std::int32_t v = 1; v <= n_; ++v) {
+    const PlanPoint& p = pt_[static_cast<size_t>(v)];
+    x0 = std::min(x0, p.X), x1 = std::max(x1, p.X);
+    y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y);
   }
-  grid_ = std::make_unique<TriangleGrid>(x0, y0, x1, y1, entries);
+  grid_ = std::make_unique<TriangleGrid>(x0, y0, x1, y1, count_);
+  std::vector<std::uint64_t> cells(static_cast<size_t>(count_) + 1);
+  for (std::int32_t s = 1; s <= count_; ++s) {
+    const TriangleGrid::Entry e = BoxOf(s);
+    cells[static_cast<size_t>(s)] = grid_->Cells(e.xmin, e.ymin, e.xmax, e.ymax);
+  }
+  grid_->Build(cells);
   grid_seen_.assign(static_cast<size_t>(count_) + 1, 0);
 }
 

@@ -5,12 +5,11 @@
 
 namespace mdv::terrain {
 
-TriangleGrid::TriangleGrid(double x0, double y0, double x1, double y1,
-                           const std::vector<Entry>& entries)
+TriangleGrid::TriangleGrid(double x0, double y0, double x1, double y1, std::int64_t count)
     : x0_(x0), y0_(y0) {
   // About two triangles per cell: a short segment then looks at a handful of cells.
   const double w = std::max(x1 - x0, 0.0), h = std::max(y1 - y0, 0.0);
-  const double cells = std::max(1.0, static_cast<double>(entries.size()) / 2);
+  const double cells = std::max(1.0, static_cast<double>(count) / 2);
   double side = std::sqrt(w * h / cells);
   if (!(side > 0)) side = std::max(w, h) / cells;
   if (!(side > 0)) side = 1;
@@ -18,37 +17,49 @@ TriangleGrid::TriangleGrid(double x0, double y0, double x1, double y1,
   nr_ = static_cast<std::int32_t>(std::clamp(std::ceil(h / side), 1.0, 4096.0));
   cw_ = w > 0 ? w / nc_ : 1;
   ch_ = h > 0 ? h / nr_ : 1;
-
+  // Rounding can put a box edge one cell off the cell boxes' own edges; readers
+  // widen what they look for far beyond that.
+  inv_cw_ = 1 / cw_;
+  inv_ch_ = 1 / ch_;
   start_.assign(static_cast<size_t>(nc_) * nr_ + 1, 0);
-  for (const Entry& e : entries) {
-    std::int32_t c0, r0, c1, r1;
-    Range(e.xmin, e.ymin, e.xmax, e.ymax, c0, r0, c1, r1);
+}
+
+std::uint64_t TriangleGrid::Cells(double xmin, double ymin, double xmax, double ymax) const {
+  std::int32_t c0, r0, c1, r1;
+  Range(xmin, ymin, xmax, ymax, c0, r0, c1, r1);
+  // 16 bits each: the grid has at most 4096 columns and rows.
+  return static_cast<std::uint64_t>(c0) | static_cast<std::uint64_t>(c1) << 16 |
+         static_cast<std::uint64_t>(r0) << 32 | static_cast<std::uint64_t>(r1) << 48;
+}
+
+void TriangleGrid::Build(const std::vector<std::uint64_t>& cells) {
+  auto each = [&](std::uint64_t packed, auto&& f) {
+    const auto c0 = static_cast<std::int32_t>(packed & 0xFFFF);
+    const auto c1 = static_cast<std::int32_t>((packed >> 16) & 0xFFFF);
+    const auto r0 = static_cast<std::int32_t>((packed >> 32) & 0xFFFF);
+    const auto r1 = static_cast<std::int32_t>(packed >> 48);
     for (std::int32_t r = r0; r <= r1; ++r) {
-      for (std::int32_t c = c0; c <= c1; ++c) ++start_[static_cast<size_t>(r) * nc_ + c + 1];
+      for (std::int32_t c = c0; c <= c1; ++c) f(static_cast<size_t>(r) * nc_ + c);
     }
-  }
+  };
+  std::fill(start_.begin(), start_.end(), 0);
+  for (size_t id = 1; id < cells.size(); ++id) each(cells[id], [&](size_t k) { ++start_[k + 1]; });
   for (size_t k = 1; k < start_.size(); ++k) start_[k] += start_[k - 1];
   ids_.resize(static_cast<size_t>(start_.back()));
   std::vector<std::int64_t> fill(start_.begin(), start_.end() - 1);
-  for (const Entry& e : entries) {
-    std::int32_t c0, r0, c1, r1;
-    Range(e.xmin, e.ymin, e.xmax, e.ymax, c0, r0, c1, r1);
-    for (std::int32_t r = r0; r <= r1; ++r) {
-      for (std::int32_t c = c0; c <= c1; ++c) {
-        ids_[static_cast<size_t>(fill[static_cast<size_t>(r) * nc_ + c]++)] = e.id;
-      }
-    }
+  for (size_t id = 1; id < cells.size(); ++id) {
+    each(cells[id], [&](size_t k) { ids_[static_cast<size_t>(fill[k]++)] = static_cast<std::int32_t>(id); });
   }
 }
 
 std::int32_t TriangleGrid::Column(double x) const {
-  const double f = (x - x0_) / cw_;
+  const double f = (x - x0_) * inv_cw_;
   if (!(f > 0)) return 0;
   return f >= nc_ - 1 ? nc_ - 1 : static_cast<std::int32_t>(f);
 }
 
 std::int32_t TriangleGrid::Row(double y) const {
-  const double f = (y - y0_) / ch_;
+  const double f = (y - y0_) * inv_ch_;
   if (!(f > 0)) return 0;
   return f >= nr_ - 1 ? nr_ - 1 : static_cast<std::int32_t>(f);
 }

@@ -21,8 +21,13 @@ struct TriangleGridEntry {
 class TriangleGrid {
  public:
   using Entry = TriangleGridEntry;
-  // Cells over [x0, x1] x [y0, y1] for about `count` triangles; `entries` filed at once.
-  TriangleGrid(double x0, double y0, double x1, double y1, const std::vector<Entry>& entries);
+  // Cells over [x0, x1] x [y0, y1] for about `count` triangles, filed by Build.
+  TriangleGrid(double x0, double y0, double x1, double y1, std::int64_t count);
+
+  // The cells a box meets, packed for Build.
+  std::uint64_t Cells(double xmin, double ymin, double xmax, double ymax) const;
+  // Files ids 1..cells.size() - 1 at once; cells[id] from Cells, cells[0] unused.
+  void Build(const std::vector<std::uint64_t>& cells);
 
   void Add(const Entry& e);
 
@@ -41,6 +46,7 @@ class TriangleGrid {
   std::int32_t Row(double y) const;
 
   double x0_, y0_, cw_, ch_;
+  double inv_cw_, inv_ch_;  // cells per unit: a product, not a quotient, per lookup
   std::int32_t nc_, nr_;
   std::vector<std::int64_t> start_;  // CSR offsets, nc_ * nr_ + 1
   std::vector<std::int32_t> ids_;
