@@ -272,6 +272,16 @@ class Daviv3I : public base::Dispatch<Daviv3I> {
     std::int32_t Object;
     std::int32_t Poly;
   };
+  // A flat frame's polygon as it will be drawn, gathered in scene order with its depth
+  // key so that drawing in depth order reads one small record per triangle instead of
+  // the polygon, its corners and their vertices. Corners only for a triangle.
+  struct FlatItem {
+    float X[3];
+    float Y[3];
+    std::int32_t Color;
+    std::int16_t Shade;
+    bool Triangle;
+  };
 
   SceneObject& Obj(std::int32_t n);
   const SceneObject& Obj(std::int32_t n) const;
@@ -289,11 +299,15 @@ class Daviv3I : public base::Dispatch<Daviv3I> {
   void TransformVertices(SceneObject& o);
   void ComputeShadeRange();
   std::int32_t ShadeIndex(const Point4D& v) const;
+  // depth_keys_ of the list in list order (and the flat records when asked for);
+  // raises the errors of bad polygons.
+  void ComputeDepthKeys(const std::vector<DrawEntry>& list, std::vector<FlatItem>* flat);
   void DepthSort(std::vector<DrawEntry>& list);
   void DrawGradientPoly(std::int32_t i, std::int32_t j);
   void DrawTexturedPoly(std::int32_t i, std::int32_t j);
   void DrawDecorations(const SceneObject& o);
-  // The flat frame's polygons into the back buffer, in list order.
+  // The flat frame's polygons into the back buffer, in the order of the sorted
+  // depth_keys_ over `list` and flat_items_.
   void FillSortedFlat(const std::vector<DrawEntry>& list);
   // DrawFilledPoly's back-buffer path.
   void FillPolygon(const SceneObject& o, const ScenePolygon& p, std::int32_t c);
@@ -318,6 +332,7 @@ class Daviv3I : public base::Dispatch<Daviv3I> {
   std::vector<DrawEntry> sorted_entries_;
   std::vector<DepthKey> depth_keys_;
   std::vector<DepthKey> depth_scratch_;
+  std::vector<FlatItem> flat_items_;
   std::int16_t angle_x_ = 158;
   std::int16_t angle_y_ = 50;
   Point4D scene_centre_;

@@ -99,12 +99,15 @@ void Daviv3I::DrawScene() {
         if (!CullMode || !HiddenPoly(i, j)) list.push_back(DrawEntry{i, j});
       }
     }
-    DepthSort(list);
     // Into the back buffer nothing can run the host's code between two polygons, so
     // the capture switch is read once.
     if (mode == kRenderFlat && !Capturing()) {
+      ComputeDepthKeys(list, &flat_items_);
+      SortKeysFarToNear(depth_keys_, depth_scratch_);
       FillSortedFlat(list);
       list.clear();
+    } else {
+      DepthSort(list);
     }
     for (const DrawEntry& e : list) {
       const ScenePolygon& p = Obj(e.Object).Polygon(e.Poly);
@@ -260,9 +263,10 @@ std::int32_t Daviv3I::ShadeIndex(const Point4D& v) const {
 
 // ---- Depth sort ----------------------------------------------------------------------
 
-void Daviv3I::DepthSort(std::vector<DrawEntry>& list) {
+void Daviv3I::ComputeDepthKeys(const std::vector<DrawEntry>& list, std::vector<FlatItem>* flat) {
   std::vector<DepthKey>& keys = depth_keys_;
   keys.resize(list.size());
+  if (flat) flat->resize(list.size());
   for (std::size_t k = 0; k < list.size(); ++k) {
     const SceneObject& o = Obj(list[k].Object);
     const ScenePolygon& p = o.Polygon(list[k].Poly);
@@ -277,8 +281,26 @@ void Daviv3I::DepthSort(std::vector<DrawEntry>& list) {
     keys[k].Distance = PointDist3D(detail::Divide(sx, n), detail::Divide(sy, n),
                                    detail::Divide(sz, n), camera_.X, camera_.Y, camera_.Z);
     keys[k].Position = static_cast<std::int32_t>(k);
+    if (!flat) continue;
+    FlatItem& item = (*flat)[k];
+    item.Color = p.Color;
+    item.Triangle = p.VertexCount == 3;
+    if (!item.Triangle) continue;
+    // Corners just checked above: read directly.
+    const std::int32_t* corners = o.CornerPool.data() + p.CornerOffset;
+    for (int c = 0; c < 3; ++c) {
+      const SceneVertex& v = o.Vertices[static_cast<std::size_t>(corners[c]) - 1];
+      item.X[c] = v.ScreenX;
+      item.Y[c] = v.ScreenY;
+    }
+    item.Shade = static_cast<std::int16_t>(ShadeIndex(p.ViewPlane));
   }
-  SortKeysFarToNear(keys, depth_scratch_);
+}
+
+void Daviv3I::DepthSort(std::vector<DrawEntry>& list) {
+  ComputeDepthKeys(list, nullptr);
+  const std::vector<DepthKey>& keys = depth_keys_;
+  SortKeysFarToNear(depth_keys_, depth_scratch_);
   std::vector<DrawEntry>& sorted = sorted_entries_;
   sorted.resize(list.size());
   for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -393,22 +415,32 @@ void Daviv3I::FillPolygon(const SceneObject& o, const ScenePolygon& p, std::int3
 
 void Daviv3I::FillSortedFlat(const std::vector<DrawEntry>& list) {
   // What the general loop does for a flat frame into the back buffer: DrawFilledPoly
-  // of each entry in its shade. The depth sort has reached every corner of every entry
-  // through the checked accessors, so the numbers are known to be good here.
+  // of each entry in its shade, in the order of the sorted keys. A triangle is drawn
+  // from its gathered record; another polygon from the scene, whose numbers the key
+  // computation has checked.
   cMath& palette = Palette();
   SURFACE& surface = *surface_;
   std::int32_t last_colour = -1;
-  for (const DrawEntry& e : list) {
-    const SceneObject& o = objects_[static_cast<std::size_t>(e.Object) - 1];
-    const ScenePolygon& p = o.Polygons[static_cast<std::size_t>(e.Poly) - 1];
-    if (p.Color != last_colour) {
-      palette.CreateGradateColors(0, p.Color);
-      last_colour = p.Color;
+  for (const DepthKey& key : depth_keys_) {
+    const auto k = static_cast<std::size_t>(key.Position);
+    const FlatItem& item = flat_items_[k];
+    if (item.Color != last_colour) {
+      palette.CreateGradateColors(0, item.Color);
+      last_colour = item.Color;
     }
+    if (item.Triangle) {
+      surface.ForeColor(palette.GetGradateColor(item.Shade));
+      for (int c = 0; c < 3; ++c) surface.xAddVert(item.X[c], item.Y[c]);
+      surface.xAddVert(item.X[0], item.Y[0]);
+      surface.xPolyGon();
+      continue;
+    }
+    const SceneObject& o = objects_[static_cast<std::size_t>(list[k].Object) - 1];
+    const ScenePolygon& p = o.Polygons[static_cast<std::size_t>(list[k].Poly) - 1];
     surface.ForeColor(palette.GetGradateColor(static_cast<std::int16_t>(ShadeIndex(p.ViewPlane))));
     const std::int32_t* corners = o.CornerPool.data() + p.CornerOffset;
-    for (std::int32_t k = 0; k < p.VertexCount; ++k) {
-      const SceneVertex& v = o.Vertices[static_cast<std::size_t>(corners[k]) - 1];
+    for (std::int32_t c = 0; c < p.VertexCount; ++c) {
+      const SceneVertex& v = o.Vertices[static_cast<std::size_t>(corners[c]) - 1];
       surface.xAddVert(v.ScreenX, v.ScreenY);
     }
     const SceneVertex& first = o.Vertices[static_cast<std::size_t>(corners[0]) - 1];
