@@ -104,17 +104,12 @@ void SURFACE::xLine(float x1, float y1, float x2, float y2) {
     LineB_ = static_cast<std::int16_t>(b);
     xLineAA(x1, y1, x2, y2);
   } else {
+    // SetPen's pen is {DrawStyle, DrawWidth, LineColor}: a kept one, not one per line.
     const gdi::HDC dc = hDC();
-    gdi::LOGPEN logpen;
-    logpen.lopnStyle = static_cast<std::uint32_t>(draw_style_);
-    logpen.lopnWidth = gdi::POINT{draw_width_, 1};
-    logpen.lopnColor = static_cast<gdi::COLORREF>(color);
-    const gdi::HPEN pen = gdi::CreatePenIndirect(logpen);
-    const gdi::HGDIOBJ saved = gdi::SelectObject(dc, pen);
+    SetPen(dc);
     gdi::MoveToEx(dc, ends[0].x, ends[0].y, nullptr);
     gdi::LineTo(dc, ends[1].x, ends[1].y);
-    gdi::SelectObject(dc, saved);
-    gdi::DeleteObject(pen);
+    RestorePen(dc);
   }
   KnotRule(*this, ends, 2);
 }
