@@ -272,15 +272,16 @@ class Daviv3I : public base::Dispatch<Daviv3I> {
     std::int32_t Object;
     std::int32_t Poly;
   };
-  // A flat frame's polygon as it will be drawn, gathered in scene order with its depth
-  // key so that drawing in depth order reads one small record per triangle instead of
-  // the polygon, its corners and their vertices. Corners only for a triangle.
-  struct FlatItem {
+  // A polygon of a flat or gradient frame as it will be drawn, gathered in scene order
+  // with its depth key, so that drawing in depth order reads one small record instead
+  // of the polygon, its corners and their vertices. Gathered: a triangle (flat) or a
+  // polygon of three corners or more (gradient); the others are drawn from the scene.
+  struct GatheredPoly {
     float X[3];
     float Y[3];
     std::int32_t Color;
-    std::int16_t Shade;
-    bool Triangle;
+    std::int16_t Shade[3];  // flat: the polygon's in [0]; gradient: each corner's
+    bool Gathered;
   };
 
   SceneObject& Obj(std::int32_t n);
@@ -299,16 +300,16 @@ class Daviv3I : public base::Dispatch<Daviv3I> {
   void TransformVertices(SceneObject& o);
   void ComputeShadeRange();
   std::int32_t ShadeIndex(const Point4D& v) const;
-  // depth_keys_ of the list in list order (and the flat records when asked for);
-  // raises the errors of bad polygons.
-  void ComputeDepthKeys(const std::vector<DrawEntry>& list, std::vector<FlatItem>* flat);
+  // depth_keys_ of the list in list order and, for gather = kRenderFlat or
+  // kRenderGradient, gathered_; raises the errors of bad polygons.
+  void ComputeDepthKeys(const std::vector<DrawEntry>& list, std::int32_t gather);
   void DepthSort(std::vector<DrawEntry>& list);
   void DrawGradientPoly(std::int32_t i, std::int32_t j);
   void DrawTexturedPoly(std::int32_t i, std::int32_t j);
   void DrawDecorations(const SceneObject& o);
-  // The flat frame's polygons into the back buffer, in the order of the sorted
-  // depth_keys_ over `list` and flat_items_.
-  void FillSortedFlat(const std::vector<DrawEntry>& list);
+  // A flat or gradient frame's polygons into the back buffer, in the order of the
+  // sorted depth_keys_ over `list` and gathered_.
+  void DrawGathered(const std::vector<DrawEntry>& list, std::int32_t mode);
   // DrawFilledPoly's back-buffer path.
   void FillPolygon(const SceneObject& o, const ScenePolygon& p, std::int32_t c);
   bool Capturing() const;
@@ -332,7 +333,7 @@ class Daviv3I : public base::Dispatch<Daviv3I> {
   std::vector<DrawEntry> sorted_entries_;
   std::vector<DepthKey> depth_keys_;
   std::vector<DepthKey> depth_scratch_;
-  std::vector<FlatItem> flat_items_;
+  std::vector<GatheredPoly> gathered_;
   std::int16_t angle_x_ = 158;
   std::int16_t angle_y_ = 50;
   Point4D scene_centre_;

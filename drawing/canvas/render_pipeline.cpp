@@ -100,11 +100,11 @@ void Daviv3I::DrawScene() {
       }
     }
     // Into the back buffer nothing can run the host's code between two polygons, so
-    // the capture switch is read once.
-    if (mode == kRenderFlat && !Capturing()) {
-      ComputeDepthKeys(list, &flat_items_);
+    // the capture switch is read once (gradient triangles never go to the canvas).
+    if ((mode == kRenderFlat && !Capturing()) || mode == kRenderGradient) {
+      ComputeDepthKeys(list, mode);
       SortKeysFarToNear(depth_keys_, depth_scratch_);
-      FillSortedFlat(list);
+      DrawGathered(list, mode);
       list.clear();
     } else {
       DepthSort(list);
@@ -263,10 +263,10 @@ std::int32_t Daviv3I::ShadeIndex(const Point4D& v) const {
 
 // ---- Depth sort ----------------------------------------------------------------------
 
-void Daviv3I::ComputeDepthKeys(const std::vector<DrawEntry>& list, std::vector<FlatItem>* flat) {
+void Daviv3I::ComputeDepthKeys(const std::vector<DrawEntry>& list, std::int32_t gather) {
   std::vector<DepthKey>& keys = depth_keys_;
   keys.resize(list.size());
-  if (flat) flat->resize(list.size());
+  if (gather != 0) gathered_.resize(list.size());
   for (std::size_t k = 0; k < list.size(); ++k) {
     const SceneObject& o = Obj(list[k].Object);
     const ScenePolygon& p = o.Polygon(list[k].Poly);
@@ -281,24 +281,32 @@ void Daviv3I::ComputeDepthKeys(const std::vector<DrawEntry>& list, std::vector<F
     keys[k].Distance = PointDist3D(detail::Divide(sx, n), detail::Divide(sy, n),
                                    detail::Divide(sz, n), camera_.X, camera_.Y, camera_.Z);
     keys[k].Position = static_cast<std::int32_t>(k);
-    if (!flat) continue;
-    FlatItem& item = (*flat)[k];
-    item.Color = p.Color;
-    item.Triangle = p.VertexCount == 3;
-    if (!item.Triangle) continue;
+    if (gather == 0) continue;
+    GatheredPoly& g = gathered_[k];
+    g.Color = p.Color;
+    // Flat fills every corner; a gradient triangle takes the first three.
+    g.Gathered = gather == kRenderFlat ? p.VertexCount == 3 : p.VertexCount >= 3;
+    if (!g.Gathered) continue;
     // Corners just checked above: read directly.
     const std::int32_t* corners = o.CornerPool.data() + p.CornerOffset;
+    const Point4D normal{p.ViewPlane.X, p.ViewPlane.Y, p.ViewPlane.Z, 0};
     for (int c = 0; c < 3; ++c) {
       const SceneVertex& v = o.Vertices[static_cast<std::size_t>(corners[c]) - 1];
-      item.X[c] = v.ScreenX;
-      item.Y[c] = v.ScreenY;
+      g.X[c] = v.ScreenX;
+      g.Y[c] = v.ScreenY;
+      if (gather == kRenderGradient) {
+        // As DrawGradientPoly shades a corner.
+        Point4D q{v.ViewPos.X, v.ViewPos.Y, v.ViewPos.Z, 0};
+        NormalizeInPlace(q);
+        g.Shade[c] = static_cast<std::int16_t>(ShadeIndex(Cross3(normal, q)));
+      }
     }
-    item.Shade = static_cast<std::int16_t>(ShadeIndex(p.ViewPlane));
+    if (gather == kRenderFlat) g.Shade[0] = static_cast<std::int16_t>(ShadeIndex(p.ViewPlane));
   }
 }
 
 void Daviv3I::DepthSort(std::vector<DrawEntry>& list) {
-  ComputeDepthKeys(list, nullptr);
+  ComputeDepthKeys(list, 0);
   const std::vector<DepthKey>& keys = depth_keys_;
   SortKeysFarToNear(depth_keys_, depth_scratch_);
   std::vector<DrawEntry>& sorted = sorted_entries_;
@@ -413,25 +421,36 @@ void Daviv3I::FillPolygon(const SceneObject& o, const ScenePolygon& p, std::int3
   surface_->xPolyGon();
 }
 
-void Daviv3I::FillSortedFlat(const std::vector<DrawEntry>& list) {
-  // What the general loop does for a flat frame into the back buffer: DrawFilledPoly
-  // of each entry in its shade, in the order of the sorted keys. A triangle is drawn
-  // from its gathered record; another polygon from the scene, whose numbers the key
-  // computation has checked.
+void Daviv3I::DrawGathered(const std::vector<DrawEntry>& list, std::int32_t mode) {
+  // What the general loop does for a flat or gradient frame into the back buffer, in
+  // the order of the sorted keys. A gathered polygon is drawn from its record; another
+  // from the scene (a flat polygon whose numbers the key computation has checked, or
+  // DrawGradientPoly with its errors).
   cMath& palette = Palette();
   SURFACE& surface = *surface_;
   std::int32_t last_colour = -1;
   for (const DepthKey& key : depth_keys_) {
     const auto k = static_cast<std::size_t>(key.Position);
-    const FlatItem& item = flat_items_[k];
-    if (item.Color != last_colour) {
-      palette.CreateGradateColors(0, item.Color);
-      last_colour = item.Color;
+    const GatheredPoly& g = gathered_[k];
+    if (g.Color != last_colour) {
+      palette.CreateGradateColors(0, g.Color);
+      last_colour = g.Color;
     }
-    if (item.Triangle) {
-      surface.ForeColor(palette.GetGradateColor(item.Shade));
-      for (int c = 0; c < 3; ++c) surface.xAddVert(item.X[c], item.Y[c]);
-      surface.xAddVert(item.X[0], item.Y[0]);
+    if (mode == kRenderGradient) {
+      if (!g.Gathered) {
+        DrawGradientPoly(list[k].Object, list[k].Poly);
+        continue;
+      }
+      std::int32_t colours[3];
+      for (int c = 0; c < 3; ++c) colours[c] = palette.GetGradateColor(g.Shade[c]);
+      for (int c = 0; c < 3; ++c) surface.xAddVert(g.X[c], g.Y[c]);
+      surface.xGradientTriangle(colours[0], colours[1], colours[2]);
+      continue;
+    }
+    if (g.Gathered) {
+      surface.ForeColor(palette.GetGradateColor(g.Shade[0]));
+      for (int c = 0; c < 3; ++c) surface.xAddVert(g.X[c], g.Y[c]);
+      surface.xAddVert(g.X[0], g.Y[0]);
       surface.xPolyGon();
       continue;
     }
