@@ -99,10 +99,10 @@ void RunLine(std::uint8_t* p, std::ptrdiff_t major_step, std::ptrdiff_t minor_st
     if (++c == count) break;
     p += major_step;
     err += inc;
-    if (err >= limit) {
-      err -= limit;
-      p += minor_step;
-    }
+    // The minor step comes about as often as not: taken without a branch.
+    const std::int64_t step = -static_cast<std::int64_t>(err >= limit);
+    err -= limit & step;
+    p += minor_step & step;
   }
 }
 
