@@ -188,9 +188,8 @@ void SURFACE::DeletePenAndBrush() {
 }
 
 void SURFACE::ResetVertices() {
-  vertices_.assign(1, gdi::POINT{});
+  // The room stays for the next polygon.
   vertex_count_ = 0;
-  vertex_capacity_ = 0;
 }
 
 }  // namespace mdv::drawing

@@ -113,6 +113,12 @@ class SURFACE {
 
  private:
   void ResetVertices();
+  // Room for one more vertex.
+  void GrowVertices() {
+    if (vertices_.size() <= static_cast<std::size_t>(vertex_count_) + 1) {
+      vertices_.resize(static_cast<std::size_t>(vertex_count_) + 6);
+    }
+  }
   void DeletePenAndBrush();
   void RestoreBrush(platform::gdi::HDC DC);
   void RestorePen(platform::gdi::HDC DC);
@@ -135,7 +141,6 @@ class SURFACE {
   std::int32_t scale_height_ = 0;
   void* bits_ = nullptr;
   bool font_bold_ = false;
-  std::int32_t vertex_capacity_ = 0;
   // Pens and brushes made, kept for when their parameters come again: a viewer fills
   // its polygons in a few hundred shades. One entry per hash of the colour, replaced
   // when another colour needs it. Selected only between Set* and Restore*.
@@ -157,7 +162,7 @@ class SURFACE {
   std::array<BrushEntry, kKeptObjects> brushes_{};
   platform::gdi::HGDIOBJ saved_pen_ = 0;
   platform::gdi::HGDIOBJ saved_brush_ = 0;
-  // 1-based: entry 0 stays empty.
+  // 1-based: entry 0 stays empty; entries beyond vertex_count_ are room.
   std::vector<platform::gdi::POINT> vertices_;
   std::int32_t vertex_count_ = 0;
   std::vector<platform::gdi::POINT> knots_;  // 1-based, entry 0 empty

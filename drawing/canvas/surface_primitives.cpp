@@ -78,14 +78,7 @@ void DrawWithFont(gdi::HDC dc, const gdi::LOGFONT& logfont, std::int32_t back,
 void SURFACE::xAddVert(float x, float y) {
   // Rounded first, so that an overflow leaves the list as it was.
   const gdi::POINT p{RoundLong(x), RoundLong(y)};
-  if (vertex_capacity_ == 0) {
-    vertex_capacity_ = 5;
-    vertices_.assign(static_cast<std::size_t>(vertex_capacity_) + 1, gdi::POINT{});
-    vertex_count_ = 0;
-  } else if (vertex_capacity_ <= vertex_count_) {
-    vertex_capacity_ += 5;
-    vertices_.resize(static_cast<std::size_t>(vertex_capacity_) + 1);
-  }
+  GrowVertices();
   ++vertex_count_;
   vertices_[static_cast<std::size_t>(vertex_count_)] = p;
 }
@@ -131,10 +124,7 @@ void SURFACE::xBezier() {
   if (vertex_count_ % 3 == 0) {
     // A start point and whole curves need 3n + 1 points: the last one is doubled.
     const gdi::POINT last = vertices_[static_cast<std::size_t>(vertex_count_)];
-    if (vertex_capacity_ <= vertex_count_) {
-      vertex_capacity_ += 5;
-      vertices_.resize(static_cast<std::size_t>(vertex_capacity_) + 1);
-    }
+    GrowVertices();
     ++vertex_count_;
     vertices_[static_cast<std::size_t>(vertex_count_)] = last;
   }

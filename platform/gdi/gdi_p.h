@@ -310,7 +310,12 @@ inline Object* Lookup(HGDIOBJ handle) {
 }
 void Free(HGDIOBJ handle);
 // Drops one selection of `handle`; frees it when it was deleted while selected.
-void Release(HGDIOBJ handle);
+inline void Release(HGDIOBJ handle) {
+  Object* o = Lookup(handle);
+  if (!o) return;
+  if (o->select_count > 0) --o->select_count;
+  if (o->delete_pending && o->select_count == 0) Free(handle);
+}
 HGDIOBJ StockHandle(int index);
 HGDIOBJ DefaultBitmap();  // the 1 x 1 monochrome bitmap of a new memory DC
 

@@ -122,12 +122,6 @@ void Free(HGDIOBJ handle) { GetTable().Remove(handle); }
 HGDIOBJ StockHandle(int index) { return GetTable().Stock(index); }
 HGDIOBJ DefaultBitmap() { return GetTable().Stock(kStockBitmap); }
 
-void Release(HGDIOBJ handle) {
-  Object* o = Lookup(handle);
-  if (!o) return;
-  if (o->select_count > 0) --o->select_count;
-  if (o->delete_pending && o->select_count == 0) Free(handle);
-}
 
 }  // namespace detail
 
