@@ -15,6 +15,8 @@
 //                  insertion, best of two; no region removal)
 //   x_cgal         (sweep + constraints) / cgal_ms
 //   heap_MB        largest live heap seen at a phase change (mallinfo2)
+//   heap_<phase>_MB the live heap of a phase, at its start or end, whichever is larger
+//                  (init: after Initialise; the input point list included)
 //   cold_total_ms  total of the first run, whose fresh memory is all page faults
 //
 // Freed memory stays mapped (mallopt) and a first run goes before the timed ones, so
@@ -28,6 +30,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -168,13 +171,21 @@ void Run(benchmark::State& state, Input (*make)(std::int64_t)) {
   std::map<std::string, double> phase_ms;
   std::string phase;
   Clock::time_point phase_start;
-  double heap_peak = 0;
+  double heap_peak = 0, heap_phase_start = 0;
+  // Live heap per phase: the larger of its values when the phase starts and ends.
+  std::map<std::string, double> phase_heap;
   status.StatusPhase = [&](const std::string& code) {
     const Clock::time_point now = Clock::now();
-    if (!phase.empty()) phase_ms[phase] += Ms(now - phase_start);
-    heap_peak = std::max(heap_peak, HeapMB());
+    const double heap = HeapMB();
+    if (!phase.empty()) {
+      phase_ms[phase] += Ms(now - phase_start);
+      double& h = phase_heap[phase];
+      h = std::max({h, heap, heap_phase_start});
+    }
+    heap_peak = std::max(heap_peak, heap);
     phase = code == "IDLE" ? std::string() : code;
     phase_start = now;
+    heap_phase_start = heap;
   };
   status.Listen();
 
@@ -200,6 +211,7 @@ void Run(benchmark::State& state, Input (*make)(std::int64_t)) {
     Triangulator tri;
     tri.Initialise(*points, in.constraints.get());
     const Clock::time_point t1 = Clock::now();
+    phase_heap["init"] = std::max(phase_heap["init"], HeapMB());
     std::unique_ptr<TriangleMesh> mesh = tri.GetTriangleMesh();
     const Clock::time_point t2 = Clock::now();
 
@@ -229,6 +241,16 @@ void Run(benchmark::State& state, Input (*make)(std::int64_t)) {
     state.counters["x_cgal"] = (sweep_ms + constraint_ms) / cgal_ms;
   }
   state.counters["heap_MB"] = heap_peak;
+  auto heap_of = [&](std::initializer_list<const char*> phases) {
+    double h = 0;
+    for (const char* p : phases) h = std::max(h, phase_heap[p]);
+    return h;
+  };
+  state.counters["heap_init_MB"] = heap_of({"init"});
+  state.counters["heap_sweep_MB"] = heap_of({"INITTRI", "START_TRIANGULATION"});
+  state.counters["heap_constraints_MB"] =
+      heap_of({"SET_CONSTRAINTS", "REMOVING_EXTERNAL_HULL", "MAKING_AREAS"});
+  state.counters["heap_save_MB"] = heap_of({"SAVING_TRIANGLES"});
   state.counters["cold_total_ms"] = cold_ms;
   state.counters["triangles"] = static_cast<double>(triangles);
   state.counters["code"] = static_cast<double>(code);
