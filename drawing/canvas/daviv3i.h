@@ -334,6 +334,9 @@ class Daviv3I : public base::Dispatch<Daviv3I> {
   std::vector<DepthKey> depth_keys_;
   std::vector<DepthKey> depth_scratch_;
   std::vector<GatheredPoly> gathered_;
+  // Draws flat and gradient frames polygon by polygon from the scene, as capture does:
+  // the tests' reference for the gathered drawing.
+  bool plain_frames_ = false;
   std::int16_t angle_x_ = 158;
   std::int16_t angle_y_ = 50;
   Point4D scene_centre_;

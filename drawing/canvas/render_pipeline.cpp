@@ -101,7 +101,7 @@ void Daviv3I::DrawScene() {
     }
     // Into the back buffer nothing can run the host's code between two polygons, so
     // the capture switch is read once (gradient triangles never go to the canvas).
-    if ((mode == kRenderFlat && !Capturing()) || mode == kRenderGradient) {
+    if (!plain_frames_ && ((mode == kRenderFlat && !Capturing()) || mode == kRenderGradient)) {
       ComputeDepthKeys(list, mode);
       SortKeysFarToNear(depth_keys_, depth_scratch_);
       DrawGathered(list, mode);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -24,15 +25,18 @@
 #include "drawing/canvas/daviv3i_sort_p.h"
 #include "drawing/canvas/plandrix_shared.h"
 #include "drawing/canvas/shaded_triangles.h"
+#include "drawing/canvas/surface.h"
 #include "platform/host_objects.h"
 
 namespace mdv::drawing {
 
-// Reaches the capture canvas, which only the print preview sets.
+// Reaches the capture canvas, which only the print preview sets, and the switch to the
+// plain polygon-by-polygon frame.
 struct Daviv3ITestPeer {
   static void SetCanvas(Daviv3I& v, std::shared_ptr<base::Object> canvas) {
     v.canvas_ = std::move(canvas);
   }
+  static void SetPlainFrames(Daviv3I& v, bool plain) { v.plain_frames_ = plain; }
 };
 
 namespace {
@@ -433,6 +437,110 @@ TEST(Daviv3ITextured, HandsTheMapperScreenCornersCoordinatesAndShade) {
   EXPECT_FLOAT_EQ(m.brightness, 254 * 100 / 256.0f);
   EXPECT_EQ(w.Pixel(80, 80), 0x00AA00);
   EXPECT_EQ(w.CountOf(kWhite), 200 * 200 - 1);
+}
+
+// A scene that reaches every branch of the frame: a jittered TIN with a few hundred
+// triangles (enough for the radix sort) on a regular grid part (equal depths), polygons of
+// three to six corners with repeated corners, a polygon of two corners (gradient mode
+// raises on it after drawing what lies behind it), segments, points, a flat triangle.
+void BuildMixedScene(Daviv3I& v, std::uint32_t seed, bool with_two_corners) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(-40, 40), jitter(-0.3, 0.3);
+  const std::int32_t tin = v.NewObject();
+  for (int j = 0; j < 14; ++j) {
+    for (int i = 0; i < 14; ++i) {
+      const bool regular = j < 4;
+      v.AddVertex(tin, i * 5 + (regular ? 0 : jitter(rng)), j * 5 + (regular ? 0 : jitter(rng)),
+                  regular ? 0 : 3 * std::sin(i / 3.0) * std::cos(j / 2.0));
+    }
+  }
+  for (int j = 0; j + 1 < 14; ++j) {
+    for (int i = 0; i + 1 < 14; ++i) {
+      const std::int32_t k = j * 14 + i + 1;
+      const std::int32_t colour = (i + j) % 5 == 0 ? 0 : 0x3C8C50 + 0x10 * (i % 3);
+      for (const auto& c : {std::array<std::int32_t, 3>{k, k + 14, k + 1},
+                            std::array<std::int32_t, 3>{k + 1, k + 14, k + 15}}) {
+        const std::int32_t p = v.NewPoly(tin, colour);
+        for (std::int32_t corner : c) v.AddPolyVert(tin, p, corner);
+      }
+    }
+  }
+  const std::int32_t loose = v.NewObject();
+  for (int k = 0; k < 40; ++k) v.AddVertex(loose, u(rng), u(rng), u(rng));
+  for (int k = 0; k < 60; ++k) {
+    const std::int32_t p = v.NewPoly(loose, static_cast<std::int32_t>(rng() & 0xFFFFFF));
+    const int corners = 3 + static_cast<int>(rng() % 4);
+    for (int c = 0; c < corners; ++c) v.AddPolyVert(loose, p, 1 + static_cast<std::int32_t>(rng() % 40));
+  }
+  v.Add3DLine(loose, u(rng), u(rng), u(rng), u(rng), u(rng), u(rng), kRed);
+  v.Add3Dpoint(loose, u(rng), u(rng), u(rng), kBlue);
+  v.AddTriangle(loose, 1, 1, 1, 1, 1, 1, 2, 2, 2, kRed);
+  v.NormalizeScene();
+  if (with_two_corners) {  // after NormalizeScene, which refuses it
+    const std::int32_t p = v.NewPoly(loose, kBlue);
+    v.AddPolyVert(loose, p, 1);
+    v.AddPolyVert(loose, p, 2);
+  }
+}
+
+TEST(Daviv3IGathered, FlatAndGradientFramesDrawAsPolygonByPolygon) {
+  // Turned, culled, with the camera inside the scene (corners far off-screen), on a
+  // buffer that clips most of it, over a background equal to a shade: the gathered
+  // frame and the plain one leave the same pixels and raise the same errors.
+  struct Case {
+    const char* name;
+    int width, height;
+    float angle_x, angle_y;
+    bool cull;
+    double camera_scale;  // of AutoCenter's camera distance
+    std::int32_t back;
+  };
+  const Case cases[] = {
+      {"straight", 120, 90, 0, 0, false, 1, kWhite},
+      {"turned", 120, 90, 158, 50, false, 1, kWhite},
+      {"culled", 120, 90, 300, 500, true, 1, 0},
+      {"camera inside", 120, 90, 40, 90, false, 0.05, kWhite},
+      {"small buffer", 23, 17, 158, 50, false, 1, kWhite},
+      {"background a shade", 120, 90, 158, 50, false, 1, Gradient(0x3C8C50, 128)},
+  };
+  for (const Case& c : cases) {
+    for (const std::int32_t mode : {kRenderFlat, kRenderGradient}) {
+      for (const bool two_corners : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (mode == kRenderFlat ? ", flat" : ", gradient") +
+                     (two_corners ? ", two corners" : ""));
+        Viewer fast(c.width, c.height), plain(c.width, c.height);
+        Daviv3ITestPeer::SetPlainFrames(plain.v, true);
+        std::string errors[2];
+        int k = 0;
+        for (Viewer* w : {&fast, &plain}) {
+          BuildMixedScene(w->v, 17, two_corners);
+          w->v.AutoCenter();
+          w->v.SetCamera(0, 0, w->v.Camera().Z * c.camera_scale);
+          w->v.RotAngleX(c.angle_x);
+          w->v.RotAngleY(c.angle_y);
+          w->v.CullMode = c.cull;
+          w->v.BackColor(c.back);
+          w->v.RenderMode = mode;
+          for (int frame = 0; frame < 2; ++frame) {  // the second sees the first's shading
+            try {
+              w->v.DrawScene();
+            } catch (const base::Error& e) {
+              errors[k] += std::to_string(e.number()) + " ";
+              w->v.Surface().Apply(w->box->hDC());  // what was drawn before the error
+            }
+          }
+          ++k;
+        }
+        EXPECT_EQ(errors[0], errors[1]);
+        EXPECT_EQ(errors[0].empty(), !(two_corners && mode == kRenderGradient));
+        for (int y = 0; y < c.height; ++y) {
+          for (int x = 0; x < c.width; ++x) {
+            ASSERT_EQ(fast.Pixel(x, y), plain.Pixel(x, y)) << x << ", " << y;
+          }
+        }
+      }
+    }
+  }
 }
 
 // The plain recursive quicksort the depth sort must agree with.
