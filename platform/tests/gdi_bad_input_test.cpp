@@ -8,40 +8,17 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/tests/gdi_test_canvas.h"
 
 namespace mdv::platform::gdi {
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
+using gdi_test::kWhite;
+using gdi_test::Rows;
 
-struct Canvas {
-  Canvas(int w, int h) : width(w), height(h) {
-    dc = CreateCompatibleDC(0);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = h;
-    bi.bmiHeader.biBitCount = 24;
-    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, nullptr);
-    old = SelectObject(dc, bitmap);
-    const RECT all{0, 0, w, h};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-  }
-  int Inked() const {
-    int n = 0;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) n += GetPixel(dc, x, y) != kWhite;
-    }
-    return n;
-  }
-  int width, height;
-  HDC dc = 0;
-  HBITMAP bitmap = 0;
-  HGDIOBJ old = 0;
+// Bottom-up 24-bit, filled white.
+struct Canvas : gdi_test::Canvas {
+  Canvas(int w, int h) : gdi_test::Canvas(w, h, 24, Rows::kBottomUp) {}
 };
 
 constexpr int kMax = kMaxCoordinate;

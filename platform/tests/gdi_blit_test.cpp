@@ -8,53 +8,19 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/tests/gdi_test_canvas.h"
 
 namespace mdv::platform::gdi {
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
+using gdi_test::kBlack;
+using gdi_test::kWhite;
+using gdi_test::Rows;
 
-// A memory DC holding a bitmap of the given depth (1 = monochrome), filled with `fill`.
-struct Canvas {
-  Canvas(int w, int h, int bits_per_pixel = 32, COLORREF fill = kWhite) : width(w), height(h) {
-    dc = CreateCompatibleDC(0);
-    if (bits_per_pixel == 1) {
-      bitmap = CreateBitmap(w, h, 1, 1, nullptr);
-    } else {
-      BITMAPINFO bi{};
-      bi.bmiHeader.biWidth = w;
-      bi.bmiHeader.biHeight = h;
-      bi.bmiHeader.biBitCount = static_cast<std::uint16_t>(bits_per_pixel);
-      void* p = nullptr;
-      bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p);
-    }
-    old = SelectObject(dc, bitmap);
-    Fill(fill);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-  }
-  void Fill(COLORREF c) {
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) SetPixel(dc, x, y, c);
-    }
-  }
-  void Row(int y, std::initializer_list<COLORREF> colours) {
-    int x = 0;
-    for (COLORREF c : colours) SetPixel(dc, x++, y, c);
-  }
-  std::vector<COLORREF> RowOf(int y) const {
-    std::vector<COLORREF> v;
-    for (int x = 0; x < width; ++x) v.push_back(GetPixel(dc, x, y));
-    return v;
-  }
-  int width, height;
-  HDC dc = 0;
-  HBITMAP bitmap = 0;
-  HGDIOBJ old = 0;
+// Bottom-up, of the given depth (1 = monochrome), filled with `fill`.
+struct Canvas : gdi_test::Canvas {
+  Canvas(int w, int h, int bits_per_pixel = 32, COLORREF fill = kWhite)
+      : gdi_test::Canvas(w, h, bits_per_pixel, Rows::kBottomUp, fill) {}
 };
 
 TEST(GdiBlit, RasterOperationsCombineSourceDestinationAndPattern) {

@@ -7,13 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_p.h"
+#include "platform/tests/gdi_test_canvas.h"
 
 namespace mdv::platform::gdi {
 namespace {
@@ -76,33 +77,10 @@ TEST(GdiFastPaths, TriangleScanGivesThePolygonScansSpans) {
   }
 }
 
-struct Canvas {
-  Canvas(int w, int h, int bits_per_pixel) : width(w), height(h) {
-    dc = CreateCompatibleDC(0);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = h;  // bottom-up, as the back buffers are
-    bi.bmiHeader.biBitCount = static_cast<std::uint16_t>(bits_per_pixel);
-    void* p = nullptr;
-    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p);
-    old = SelectObject(dc, bitmap);
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-  }
-  std::vector<COLORREF> Pixels() const {
-    std::vector<COLORREF> out;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) out.push_back(GetPixel(dc, x, y));
-    }
-    return out;
-  }
-  int width, height;
-  HDC dc = 0;
-  HBITMAP bitmap = 0;
-  HGDIOBJ old = 0;
+// Bottom-up, as the back buffers are, and left as created.
+struct Canvas : gdi_test::Canvas {
+  Canvas(int w, int h, int bits_per_pixel)
+      : gdi_test::Canvas(w, h, bits_per_pixel, gdi_test::Rows::kBottomUp, std::nullopt) {}
 };
 
 TEST(GdiFastPaths, TrianglePolygonsDrawAsTheGeneralPath) {

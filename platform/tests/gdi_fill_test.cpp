@@ -10,51 +10,14 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/tests/gdi_test_canvas.h"
 
 namespace mdv::platform::gdi {
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-
-struct Canvas {
-  Canvas(int w, int h, int bits_per_pixel = 32) : width(w), height(h) {
-    dc = CreateCompatibleDC(0);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biBitCount = static_cast<std::uint16_t>(bits_per_pixel);
-    void* p = nullptr;
-    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p);
-    old = SelectObject(dc, bitmap);
-    Clear();
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-  }
-  void Clear() {
-    SelectClipRgn(dc, 0);
-    const RECT all{0, 0, width, height};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  }
-  std::string Art(COLORREF ink = kBlack) const {
-    std::string s;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const COLORREF c = GetPixel(dc, x, y);
-        s += c == ink ? '#' : c == kWhite ? '.' : '?';
-      }
-      s += '\n';
-    }
-    return s;
-  }
-  int width, height;
-  HDC dc = 0;
-  HBITMAP bitmap = 0;
-  HGDIOBJ old = 0;
-};
+using gdi_test::Canvas;
+using gdi_test::kBlack;
+using gdi_test::kWhite;
 
 std::string Join(std::initializer_list<const char*> rows) {
   std::string s;

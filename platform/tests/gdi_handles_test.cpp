@@ -7,35 +7,12 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/tests/gdi_test_canvas.h"
 
 namespace mdv::platform::gdi {
 namespace {
 
-// A memory DC with a top-down 32-bit DIB section selected, filled white.
-struct Canvas {
-  Canvas(int w, int h) : width(w), height(h) {
-    dc = CreateCompatibleDC(0);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biBitCount = 32;
-    void* p = nullptr;
-    bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p);
-    bits = static_cast<std::uint32_t*>(p);
-    old = SelectObject(dc, bitmap);
-    for (int i = 0; i < w * h; ++i) bits[i] = 0x00FFFFFF;
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-  }
-  int width, height;
-  HDC dc = 0;
-  HBITMAP bitmap = 0;
-  HGDIOBJ old = 0;
-  std::uint32_t* bits = nullptr;
-};
+using gdi_test::Canvas;
 
 TEST(GdiHandles, StockObjectsAreSharedAndSurviveDeletion) {
   const int pens[] = {WHITE_PEN, BLACK_PEN, NULL_PEN};
@@ -313,7 +290,7 @@ TEST(GdiBitmaps, CompatibleBitmapsTakeTheDepthOfTheSelectedBitmap) {
 TEST(GdiPixels, SetPixelMapsColoursToTheBitmapAndRespectsBounds) {
   Canvas c(4, 4);
   EXPECT_EQ(SetPixel(c.dc, 1, 2, RGB(10, 20, 30)), RGB(10, 20, 30));
-  EXPECT_EQ(c.bits[2 * 4 + 1], 0x000A141Eu);  // B, G, R, 0 in memory
+  EXPECT_EQ(static_cast<std::uint32_t*>(c.bits)[2 * 4 + 1], 0x000A141Eu);  // B, G, R, 0 in memory
   EXPECT_EQ(SetPixel(c.dc, 3, 3, 0xFF000000u | RGB(1, 1, 1)), RGB(1, 1, 1));  // top byte ignored
   for (POINT p : {POINT{-1, 0}, POINT{4, 0}, POINT{0, -1}, POINT{0, 4}, POINT{1 << 30, 1 << 30}}) {
     EXPECT_EQ(SetPixel(c.dc, p.x, p.y, 0), CLR_INVALID);

@@ -4,66 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/tests/gdi_test_canvas.h"
 
 namespace mdv::platform::gdi {
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kBlack = RGB(0, 0, 0);
-
-// A memory DC over a top-down 32-bit DIB section of the given format, filled white.
-struct Canvas {
-  Canvas(int w, int h, int bits_per_pixel = 32) : width(w), height(h) {
-    dc = CreateCompatibleDC(0);
-    if (bits_per_pixel == 1) {
-      bitmap = CreateBitmap(w, h, 1, 1, nullptr);
-    } else {
-      BITMAPINFO bi{};
-      bi.bmiHeader.biWidth = w;
-      bi.bmiHeader.biHeight = -h;
-      bi.bmiHeader.biBitCount = static_cast<std::uint16_t>(bits_per_pixel);
-      void* p = nullptr;
-      bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p);
-    }
-    old = SelectObject(dc, bitmap);
-    const RECT all{0, 0, w, h};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-  }
-  ~Canvas() {
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
-  }
-  // Rows of '#' where the pixel is `ink`, '.' where white, '?' otherwise.
-  std::string Art(COLORREF ink = kBlack) const {
-    std::string s;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) {
-        const COLORREF c = GetPixel(dc, x, y);
-        s += c == ink ? '#' : c == kWhite ? '.' : '?';
-      }
-      s += '\n';
-    }
-    return s;
-  }
-  std::vector<COLORREF> Pixels() const {
-    std::vector<COLORREF> v;
-    for (int y = 0; y < height; ++y) {
-      for (int x = 0; x < width; ++x) v.push_back(GetPixel(dc, x, y));
-    }
-    return v;
-  }
-  int width, height;
-  HDC dc = 0;
-  HBITMAP bitmap = 0;
-  HGDIOBJ old = 0;
-};
+using gdi_test::Canvas;
+using gdi_test::kBlack;
+using gdi_test::kWhite;
 
 // Selects a pen for the scope of a test.
 struct Pen {

@@ -8,38 +8,23 @@
 #include <string>
 
 #include "platform/gdi/gdi.h"
+#include "platform/tests/gdi_test_canvas.h"
 
 namespace mdv::platform::gdi {
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
+using gdi_test::kWhite;
 
-struct Canvas {
-  Canvas(int w, int h, int bits_per_pixel = 32) : width(w), height(h) {
-    dc = CreateCompatibleDC(0);
-    if (bits_per_pixel == 1) {
-      bitmap = CreateBitmap(w, h, 1, 1, nullptr);
-    } else {
-      BITMAPINFO bi{};
-      bi.bmiHeader.biWidth = w;
-      bi.bmiHeader.biHeight = -h;
-      bi.bmiHeader.biBitCount = static_cast<std::uint16_t>(bits_per_pixel);
-      void* p = nullptr;
-      bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p);
-    }
-    old = SelectObject(dc, bitmap);
-    const RECT all{0, 0, w, h};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+// Top-down, filled white, text drawn transparent, with the font the test selects.
+struct Canvas : gdi_test::Canvas {
+  Canvas(int w, int h, int bits_per_pixel = 32) : gdi_test::Canvas(w, h, bits_per_pixel) {
     SetBkMode(dc, TRANSPARENT);
   }
   ~Canvas() {
-    SelectObject(dc, old);
     if (font) {
       SelectObject(dc, old_font);
       DeleteObject(font);
     }
-    DeleteDC(dc);
-    DeleteObject(bitmap);
   }
   void UseFont(const char* face, int height, int escapement = 0, int weight = FW_NORMAL,
                bool underline = false) {
@@ -76,10 +61,6 @@ struct Canvas {
     }
     return n;
   }
-  int width, height;
-  HDC dc = 0;
-  HBITMAP bitmap = 0;
-  HGDIOBJ old = 0;
   HFONT font = 0;
   HGDIOBJ old_font = 0;
 };
