@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "base/error.h"
 #include "platform/gdi/bmp.h"
+#include "platform/pdf_output.h"
 #include "platform/gdi_target_p.h"
 
 namespace mdv::platform {
@@ -130,6 +132,7 @@ void HeadlessPrinter::EndDoc() {
   if (!document_open_) return;
   FinishPage();
   printed_.insert(printed_.end(), document_.begin(), document_.end());
+  printed_dpi_.insert(printed_dpi_.end(), document_.size(), dpi_);
   document_.clear();
   document_open_ = false;
   ++end_doc_count_;
@@ -165,9 +168,17 @@ void HeadlessPrinter::SavePageBmp(int page, const std::string& path) const {
   gdi::SaveBitmapFile(path, Page(page));
 }
 
+void HeadlessPrinter::SavePagesPdf(const std::string& path) const {
+  if (printed_.empty()) throw base::Error(base::kErrSubscript, "Subscript out of range");
+  std::vector<PdfPage> pages;
+  for (std::size_t k = 0; k < printed_.size(); ++k) pages.push_back({printed_[k], printed_dpi_[k]});
+  platform::SavePagesPdf(pages, path);
+}
+
 void HeadlessPrinter::ClearPages() {
   for (gdi::HBITMAP b : printed_) gdi::DeleteObject(b);
   printed_.clear();
+  printed_dpi_.clear();
 }
 
 // ---- Scales --------------------------------------------------------------------------

@@ -81,6 +81,10 @@ class HeadlessPrinter : public HostPrinter {
   // A printed page as a 24-bit bitmap file (through a temporary file). Error 9 outside
   // 1..PageCount; the errors of the file write.
   void SavePageBmp(int page, const std::string& path) const;
+  // Every printed page, in order, as one PDF document (through a temporary file), each
+  // the size of its sheet. Error 9 when no page has been printed; the errors of the
+  // file write.
+  void SavePagesPdf(const std::string& path) const;
   void ClearPages();
   int EndDocCount() const { return end_doc_count_; }
   int KillDocCount() const { return kill_doc_count_; }
@@ -148,6 +152,7 @@ class HeadlessPrinter : public HostPrinter {
   bool document_open_ = false;
   std::vector<gdi::HBITMAP> document_;  // finished pages of the open document
   std::vector<gdi::HBITMAP> printed_;
+  std::vector<int> printed_dpi_;  // per printed page: the resolution it was printed at
   int end_doc_count_ = 0;
   int kill_doc_count_ = 0;
   float current_x_ = 0;

@@ -267,6 +267,29 @@ HBITMAP LoadBitmapFile(const std::string& path) {
   return h;
 }
 
+std::vector<std::uint8_t> ImageToRgb(const BmpImage& image) {
+  // Bitmap rows are padded to 4 bytes and hold B, G, R (and a fourth byte at 32 bits,
+  // which the pages do not use).
+  const std::size_t width = static_cast<std::size_t>(image.width);
+  const std::size_t height = static_cast<std::size_t>(image.height);
+  const std::size_t in_pixel = image.bits_per_pixel == 32 ? 4 : 3;
+  const std::size_t in_row = static_cast<std::size_t>(BmpRowBytes(image.width, image.bits_per_pixel));
+  if (image.pixels.size() < in_row * height) {
+    throw base::Error(base::kErrInvalidCall, "The image has fewer pixels than its size");
+  }
+  std::vector<std::uint8_t> rgb(width * height * 3);
+  for (std::size_t y = 0; y < height; ++y) {
+    const std::uint8_t* in = image.pixels.data() + y * in_row;
+    std::uint8_t* out = rgb.data() + y * width * 3;
+    for (std::size_t x = 0; x < width; ++x, in += in_pixel, out += 3) {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+    }
+  }
+  return rgb;
+}
+
 void SaveBitmapFile(const std::string& path, HBITMAP bitmap) {
   base::WriteFileAtomic(path, EncodeBmp(BitmapToImage(bitmap)));
 }

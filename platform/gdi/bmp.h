@@ -43,6 +43,10 @@ HBITMAP LoadBitmapFile(const std::string& path);
 // Throws base::Error 5 for an invalid handle.
 BmpImage BitmapToImage(HBITMAP bitmap);
 
+// The image as tight R, G, B rows, top row first (no padding, no fourth byte).
+// Throws base::Error 5 when the pixels are fewer than the size says.
+std::vector<std::uint8_t> ImageToRgb(const BmpImage& image);
+
 // Writes the bitmap to `path` through a temporary file, so a failed save keeps the old
 // file. Throws base::Error 5 for an invalid handle and the errors of WriteFileAtomic.
 void SaveBitmapFile(const std::string& path, HBITMAP bitmap);

@@ -1,5 +1,5 @@
 // The headless printer: page size from paper, resolution and orientation, its scale
-// modes, the document's pages, and pages written as bitmap files.
+// modes, the document's pages, and pages written as bitmap and PDF files.
 
 #include "platform/printer.h"
 
@@ -9,11 +9,14 @@
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "platform/gdi/bmp.h"
 #include "platform/gdi/gdi.h"
+#include "platform/pdf_output.h"
 
 namespace mdv::platform {
 namespace {
@@ -164,6 +167,114 @@ TEST(PrinterTest, SavePageBmpWritesThePageAs24Bits) {
   EXPECT_FALSE(red_at(2, 2));
   EXPECT_EQ(ErrorNumber([&] { p.SavePageBmp(2, path); }), base::kErrSubscript);
   std::filesystem::remove(path);
+}
+
+// RunLengthDecode as a PDF reader does it.
+std::vector<std::uint8_t> RunLengthDecode(std::string_view in) {
+  std::vector<std::uint8_t> out;
+  std::size_t i = 0;
+  while (i < in.size()) {
+    const auto n = static_cast<std::uint8_t>(in[i++]);
+    if (n == 128) break;
+    if (n < 128) {
+      for (int k = 0; k <= n; ++k) out.push_back(static_cast<std::uint8_t>(in[i++]));
+    } else {
+      out.insert(out.end(), 257 - n, static_cast<std::uint8_t>(in[i++]));
+    }
+  }
+  EXPECT_EQ(i, in.size()) << "data after the end marker";
+  return out;
+}
+
+TEST(PdfOutputTest, RunLengthEncodingDecodesToItsInput) {
+  std::mt19937 rng(5);
+  std::vector<std::vector<std::uint8_t>> cases = {
+      {}, {7}, {7, 7}, {7, 7, 7}, std::vector<std::uint8_t>(128, 255),
+      std::vector<std::uint8_t>(129, 255), std::vector<std::uint8_t>(1000, 0)};
+  std::vector<std::uint8_t> literal(300);
+  for (std::uint8_t& b : literal) b = static_cast<std::uint8_t>(rng());
+  cases.push_back(literal);
+  std::vector<std::uint8_t> mixed;
+  for (int k = 0; k < 2000; ++k) {
+    const std::uint8_t b = static_cast<std::uint8_t>(rng() % 4);
+    mixed.insert(mixed.end(), 1 + rng() % 5, b);
+  }
+  cases.push_back(mixed);
+  for (const auto& bytes : cases) {
+    SCOPED_TRACE(bytes.size());
+    const std::string encoded = RunLengthEncode(bytes);
+    ASSERT_FALSE(encoded.empty());
+    EXPECT_EQ(static_cast<std::uint8_t>(encoded.back()), 128);
+    EXPECT_EQ(RunLengthDecode(encoded), bytes);
+  }
+  // White paper: a 3,000-byte white row takes a few dozen bytes.
+  EXPECT_LT(RunLengthEncode(std::vector<std::uint8_t>(3000, 255)).size(), 60u);
+}
+
+TEST(PrinterTest, SavePagesPdfWritesEveryPageAtItsResolution) {
+  HeadlessPrinter p(25.4, 12.7, 10);  // 10 x 5 dots
+  p.ScaleMode(kScalePixels);
+  p.Line(2, 3, 6, 3, LineShape::kSegment, 0x0000FF);
+  p.NewPage();
+  p.Line(0, 0, 9, 4, LineShape::kSegment, 0x00FF00);
+  p.EndDoc();
+  p.SetPaper(25.4, 12.7, 20);  // the same sheet at 20 x 10 dots
+  p.ScaleMode(kScalePixels);
+  p.Line(1, 1, 19, 1, LineShape::kSegment, 0xFF0000);
+  p.EndDoc();
+  ASSERT_EQ(p.PageCount(), 3);
+  const std::string path =
+      (std::filesystem::path(testing::TempDir()) / "printer_pages.pdf").string();
+  p.SavePagesPdf(path);
+  std::ifstream in(path, std::ios::binary);
+  const std::string pdf{std::istreambuf_iterator<char>(in), {}};
+  std::filesystem::remove(path);
+
+  ASSERT_EQ(pdf.rfind("%PDF-1.4\n", 0), 0u);
+  EXPECT_NE(pdf.find("/Count 3"), std::string::npos);
+  // The cross-reference table points at each object.
+  const std::size_t start = pdf.rfind("startxref\n");
+  ASSERT_NE(start, std::string::npos);
+  const std::size_t xref = std::stoul(pdf.substr(start + 10));
+  ASSERT_EQ(pdf.compare(xref, 5, "xref\n"), 0);
+  // "xref\n0 <objects>\n", then one 20-byte entry per object, the free object 0 first.
+  const std::size_t objects = std::stoul(pdf.substr(xref + 7));
+  EXPECT_EQ(objects, 2u + 3 * 3 + 1);
+  const std::size_t entries = pdf.find('\n', xref + 7) + 1;
+  for (std::size_t k = 1; k < objects; ++k) {
+    const std::size_t offset = std::stoul(pdf.substr(entries + 20 * k, 10));
+    const std::string object = std::to_string(k) + " 0 obj";
+    EXPECT_EQ(pdf.compare(offset, object.size(), object), 0) << k;
+  }
+  // Every page is the 1 x 0.5 inch sheet; the images hold the pages' pixels.
+  std::size_t at = 0;
+  for (int page = 1; page <= 3; ++page) {
+    SCOPED_TRACE(page);
+    at = pdf.find("/MediaBox [0 0 72 36]", at);
+    ASSERT_NE(at, std::string::npos);
+    const int w = page == 3 ? 20 : 10, h = page == 3 ? 10 : 5;
+    const std::string head = "/Width " + std::to_string(w) + " /Height " + std::to_string(h);
+    at = pdf.find(head, at);
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t length = std::stoul(pdf.substr(pdf.find("/Length ", at) + 8));
+    const std::size_t data = pdf.find("stream\n", at) + 7;
+    const std::vector<std::uint8_t> rgb = RunLengthDecode(std::string_view(pdf).substr(data, length));
+    ASSERT_EQ(rgb.size(), static_cast<std::size_t>(w * h * 3));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const gdi::COLORREF c = p.PagePixel(page, x, y);
+        const std::size_t i = static_cast<std::size_t>((y * w + x) * 3);
+        ASSERT_EQ(rgb[i], c & 0xFF) << x << "," << y;
+        ASSERT_EQ(rgb[i + 1], (c >> 8) & 0xFF) << x << "," << y;
+        ASSERT_EQ(rgb[i + 2], (c >> 16) & 0xFF) << x << "," << y;
+      }
+    }
+    at = data + length;
+  }
+  EXPECT_NE(p.PagePixel(1, 2, 3), kWhite);
+  p.ClearPages();
+  EXPECT_EQ(ErrorNumber([&] { p.SavePagesPdf(path); }), base::kErrSubscript);
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(PrinterTest, InstalledPrinterIsTheOneTheLibrariesUse) {
