@@ -214,7 +214,7 @@ bool TinBuilder::FillBreaklineSide(const std::vector<std::int32_t>& L, Refill& r
   // then the overlap check. Both the stale centre of a collinear candidate and the
   // position code carry over from one candidate to the next, as they did.
   const auto n = static_cast<std::int32_t>(L.size()) - 1;
-  double xc = 0, yc = 0, r = 0;
+  double xc = 0, yc = 0, rr = 0;
   std::int16_t code = 0;
   // The side vertex that last found a circle not empty: neighbouring triples share
   // most of their circle, so it is tried first (the answer does not depend on the
@@ -234,20 +234,14 @@ bool TinBuilder::FillBreaklineSide(const std::vector<std::int32_t>& L, Refill& r
         if (std::abs(s[2] - (s[0] + s[1])) < kTol) continue;
         const double gx = (pt_[ia].X + pt_[ib].X + pt_[ic].X) / 3;
         const double gy = (pt_[ia].Y + pt_[ib].Y + pt_[ic].Y) / 3;
-        CircumCircle(0, 0, pt_[ib].X - pt_[ia].X, pt_[ib].Y - pt_[ia].Y, pt_[ic].X - pt_[ia].X,
-                     pt_[ic].Y - pt_[ia].Y, xc, yc, r);
-        // sqrt(sq) < r, with the root taken only where the squares cannot tell.
-        const double rr = r * r;
-        const bool filter = rr >= DBL_MIN;  // clear of subnormals
-        const double rr_lo = rr * (1 - 16 * DBL_EPSILON), rr_hi = rr * (1 + 16 * DBL_EPSILON);
+        // The radius is the root of rr, so the test below compares with it exactly.
+        CircumCircleSquared(0, 0, pt_[ib].X - pt_[ia].X, pt_[ib].Y - pt_[ia].Y,
+                            pt_[ic].X - pt_[ia].X, pt_[ic].Y - pt_[ia].Y, xc, yc, rr);
         auto inside = [&](std::int32_t m) {
           if (m == a || m == b || m == c) return false;
           const auto im = static_cast<size_t>(L[static_cast<size_t>(m)]);
           const double qx = pt_[im].X - pt_[ia].X, qy = pt_[im].Y - pt_[ia].Y;
-          const double sq = (xc - qx) * (xc - qx) + (yc - qy) * (yc - qy);
-          if (filter && sq < rr_lo) return true;
-          if (filter && sq > rr_hi) return false;
-          return std::sqrt(sq) < r;
+          return RootLess((xc - qx) * (xc - qx) + (yc - qy) * (yc - qy), rr);
         };
         bool empty = !(blocker >= 1 && blocker <= n && inside(blocker));
         for (std::int32_t m = 1; m <= n && empty; ++m) {

@@ -39,7 +39,6 @@
 // flat or overlapping triangles).
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -139,13 +138,7 @@ inline bool TinBuilder::InCircle(std::int32_t id, double px, double py) {
   const Tri& c = tri_[static_cast<size_t>(id)];
   const double x1 = pt_[static_cast<size_t>(c.v[0])].X, y1 = pt_[static_cast<size_t>(c.v[0])].Y;
   const double qx = px - x1, qy = py - y1;
-  const double sq = (c.xc - qx) * (c.xc - qx) + (c.yc - qy) * (c.yc - qy);
-  // sqrt(sq) < sqrt(rr): the rounded root is monotone, so sq >= rr answers no; well
-  // below rr (and clear of subnormals) the roots differ too. Only the few roundings
-  // around rr need the roots themselves.
-  if (sq >= c.rr) return false;
-  if (sq < c.rr * (1 - 16 * DBL_EPSILON) && c.rr >= DBL_MIN) return true;
-  return std::sqrt(sq) < std::sqrt(c.rr);
+  return RootLess((c.xc - qx) * (c.xc - qx) + (c.yc - qy) * (c.yc - qy), c.rr);
 }
 
 std::int32_t TinBuilder::Locate(double px, double py, std::int32_t t) {
@@ -552,12 +545,12 @@ void TinBuilder::InsertPlain(std::int32_t i) {
     if (c.slot == 0) continue;
     const auto a = static_cast<size_t>(c.v[0]);
     const double qx = px - pt_[a].X, qy = py - pt_[a].Y;
-    const double r = std::sqrt(c.rr);
-    if (std::sqrt((c.xc - qx) * (c.xc - qx) + (c.yc - qy) * (c.yc - qy)) < r) {
+    if (RootLess((c.xc - qx) * (c.xc - qx) + (c.yc - qy) * (c.yc - qy), c.rr)) {
       cavity_.push_back(id);
       c.mark = 2 * i + 1;
       continue;
     }
+    const double r = std::sqrt(c.rr);
     if (!(r > 0) || c.xc + r < qx) continue;
     active_[keep++] = id;
   }

@@ -8,6 +8,7 @@
 // delaunay_sweep.cpp for how it does so without the sweep's scans.
 
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -108,6 +109,16 @@ inline void CircumCircleSquared(double x1, double y1, double x2, double y2, doub
   xc = (s12 * (y2 - y3) - s23 * (y1 - y2)) / d;
   yc = (s23 * (x1 - x2) - s12 * (x2 - x3)) / d;
   rr = (x1 - xc) * (x1 - xc) + (y1 - yc) * (y1 - yc);
+}
+
+// sqrt(sq) < sqrt(rr) with the roots rounded, as the circle tests compare a distance
+// with a radius. The rounded root is monotone, so sq >= rr answers no; well below rr
+// (and clear of subnormals) the roots differ too. Only the few roundings around rr
+// need the roots themselves.
+inline bool RootLess(double sq, double rr) {
+  if (sq >= rr) return false;
+  if (sq < rr * (1 - 16 * DBL_EPSILON) && rr >= DBL_MIN) return true;
+  return std::sqrt(sq) < std::sqrt(rr);
 }
 
 // Centre and radius of the circle through (x1, y1), (x2, y2), (x3, y3) by the
