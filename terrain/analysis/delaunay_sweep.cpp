@@ -55,6 +55,15 @@ namespace {
 
 inline std::int32_t Next(std::int32_t k) { return k == 2 ? 0 : k + 1; }
 
+// A value the optimiser must treat as unknown, so that it cannot turn arithmetic on
+// it back into branches on its parts (it likes to split paths on comparisons).
+inline std::int32_t Opaque(std::int32_t v) {
+#if defined(__GNUC__)
+  asm("" : "+r"(v));
+#endif
+  return v;
+}
+
 // Plan equality of the library: both coordinates closer than this.
 constexpr double kTolerance = 0.001;
 
@@ -436,13 +445,11 @@ void TinBuilder::InsertFast(std::int32_t i) {
     if (outside >= 0) {
       std::int32_t* link = tri_[static_cast<size_t>(outside)].nb;
       const std::int32_t* ov = tri_[static_cast<size_t>(outside)].v;
-      // The shared edge runs (b, a) there; which of its three, without branching.
-      const std::int32_t at = (ov[1] == b) + 2 * (ov[2] == b);
-      if (at < 3 && ov[at] == b && ov[Next(at)] == a) {
-        link[at] = id;
-      } else {
-        valid = false;
-      }
+      // The shared edge runs (b, a) there; which of its three, without branching:
+      // the index is as random as a coin, and a branch on it mispredicts half the time.
+      const std::int32_t at = std::min(2, Opaque((ov[1] == b) + 2 * (ov[2] == b)));
+      valid &= (ov[at] == b) & (ov[Next(at)] == a);
+      link[at] = id;  // harmless when invalid: the plain mode reads no links
     }
     slot_id_.push_back(id);
     t.slot = ++count_;
