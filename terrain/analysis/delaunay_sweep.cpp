@@ -55,15 +55,6 @@ namespace {
 
 inline std::int32_t Next(std::int32_t k) { return k == 2 ? 0 : k + 1; }
 
-// A value the optimiser must treat as unknown, so that it cannot turn arithmetic on
-// it back into branches on its parts (it likes to split paths on comparisons).
-inline std::int32_t Opaque(std::int32_t v) {
-#if defined(__GNUC__)
-  asm("" : "+r"(v));
-#endif
-  return v;
-}
-
 // Plan equality of the library: both coordinates closer than this.
 constexpr double kTolerance = 0.001;
 
@@ -445,10 +436,13 @@ void TinBuilder::InsertFast(std::int32_t i) {
     if (outside >= 0) {
       std::int32_t* link = tri_[static_cast<size_t>(outside)].nb;
       const std::int32_t* ov = tri_[static_cast<size_t>(outside)].v;
-      // The shared edge runs (b, a) there; which of its three, without branching:
-      // the index is as random as a coin, and a branch on it mispredicts half the time.
-      const std::int32_t at = std::min(2, Opaque((ov[1] == b) + 2 * (ov[2] == b)));
-      valid &= (ov[at] == b) & (ov[Next(at)] == a);
+      // The shared edge runs (b, a) there. Which of its three is as random as a coin,
+      // so it is looked up, not branched on (a branch mispredicts half the time, and
+      // the compiler makes one of a min() or a ?:). Both tests true only in a broken
+      // mesh: that 3 reads as 2 and fails the check.
+      static constexpr std::int32_t kAt[4] = {0, 1, 2, 2}, kNext[3] = {1, 2, 0};
+      const std::int32_t at = kAt[(ov[1] == b) + 2 * (ov[2] == b)];
+      valid &= (ov[at] == b) & (ov[kNext[at]] == a);
       link[at] = id;  // harmless when invalid: the plain mode reads no links
     }
     slot_id_.push_back(id);
