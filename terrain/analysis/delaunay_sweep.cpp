@@ -83,7 +83,7 @@ TinBuilder::TinBuilder(std::vector<PlanPoint> points, std::int32_t n, Triangulat
 
   // Hint bands over the vertices' Y range: a walk starts at the last vertex inserted
   // in the band of the new one. Wide bands are refreshed more often (the last vertex
-  // is nearer in X); about sqrt(n) / 8 of them gave the shortest walks on uniform,
+  // is nearer in X); about sqrt(n) / 16 of them gave the shortest walks on uniform,
   // grid and clustered points.
   double ymin = 0, ymax = 0;
   if (n > 0) {
@@ -94,7 +94,7 @@ TinBuilder::TinBuilder(std::vector<PlanPoint> points, std::int32_t n, Triangulat
     }
   }
   const auto bands =
-      static_cast<std::int32_t>(std::max(1.0, 0.125 * std::sqrt(static_cast<double>(n))));
+      static_cast<std::int32_t>(std::max(1.0, 0.0625 * std::sqrt(static_cast<double>(n))));
   hint_.assign(static_cast<size_t>(bands), 0);
   hint_y0_ = ymin;
   hint_scale_ = ymax > ymin ? bands / (ymax - ymin) : 0;
@@ -423,6 +423,7 @@ void TinBuilder::InsertFast(std::int32_t i) {
   // Each edge becomes the triangle (a, b, i), on the cavity's records first; a border
   // vertex must start exactly one edge.
   bool valid = true;
+  std::int32_t ahead = -1;  // a new triangle on a super-triangle corner
   const std::int32_t first = count_ + 1;
   const size_t reuse = std::min(m, cavity_.size());
   for (size_t e = 0; e < m; ++e) {
@@ -449,6 +450,7 @@ void TinBuilder::InsertFast(std::int32_t i) {
     t.slot = ++count_;
     start_[static_cast<size_t>(a)] = id;
     inc_[static_cast<size_t>(a)] = id;
+    ahead = (a > n_) | (b > n_) ? id : ahead;
   }
   for (size_t k = reuse; k < cavity_.size(); ++k) free_.push_back(cavity_[k]);
   // The circles in one loop of independent work: the divisions overlap.
@@ -466,7 +468,9 @@ void TinBuilder::InsertFast(std::int32_t i) {
     t.nb[1] = u;
     tri_[static_cast<size_t>(u)].nb[2] = id;
   }
-  inc_[static_cast<size_t>(i)] = slot_id_[static_cast<size_t>(count_)];
+  // The next vertex of this band lies to the right, most likely across the fan's
+  // outer side, where the triangles reach a super-triangle corner: walks start there.
+  inc_[static_cast<size_t>(i)] = ahead >= 0 ? ahead : slot_id_[static_cast<size_t>(count_)];
   if (!hint_.empty()) {
     const double f = (py - hint_y0_) * hint_scale_;
     const auto last = static_cast<std::int32_t>(hint_.size()) - 1;
