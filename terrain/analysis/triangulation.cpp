@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
@@ -110,7 +111,9 @@ bool RadixSortDistinct(const std::vector<TerrainPoint>& V, std::int32_t n,
   };
   constexpr int kDigitBits = 11, kPasses = 3;  // 33 bits cover the 32
   constexpr size_t kBuckets = size_t{1} << kDigitBits;
-  std::vector<Item> a(static_cast<size_t>(n)), b(static_cast<size_t>(n));
+  // Left unfilled: every item is written before it is read.
+  const auto items = static_cast<size_t>(n);
+  std::unique_ptr<Item[]> a(new Item[items]), b(new Item[items]);
   std::vector<std::uint32_t> count(kBuckets * kPasses, 0);
   for (std::int32_t i = 1; i <= n; ++i) {
     const double x = V[static_cast<size_t>(i)].X;
@@ -127,17 +130,20 @@ bool RadixSortDistinct(const std::vector<TerrainPoint>& V, std::int32_t n,
       c[d] = sum;
       sum += k;
     }
-    for (const Item& it : a) b[c[(it.image >> (p * kDigitBits)) & (kBuckets - 1)]++] = it;
+    for (size_t k = 0; k < items; ++k) {
+      const Item& it = a[k];
+      b[c[(it.image >> (p * kDigitBits)) & (kBuckets - 1)]++] = it;
+    }
     a.swap(b);
   }
   order.resize(static_cast<size_t>(n) + 1);
   order[0] = 0;
-  for (size_t k = 0; k < a.size(); ++k) order[k + 1] = a[k].index;
+  for (size_t k = 0; k < items; ++k) order[k + 1] = a[k].index;
   // Runs of one image: sort by X, and refuse a tie (-0 and +0 tie too).
   auto x_of = [&](std::int32_t index) { return V[static_cast<size_t>(index)].X; };
-  for (size_t r = 0; r < a.size();) {
+  for (size_t r = 0; r < items;) {
     size_t e = r + 1;
-    while (e < a.size() && a[e].image == a[r].image) ++e;
+    while (e < items && a[e].image == a[r].image) ++e;
     if (e - r > 16) {
       // Clustered X: a long run.
       std::sort(order.begin() + static_cast<std::ptrdiff_t>(r + 1),
@@ -171,11 +177,13 @@ void SortVertices(std::vector<TerrainPoint>& V, std::int32_t n) {
     order.resize(static_cast<size_t>(n) + 1);
     for (std::int32_t i = 1; i <= n; ++i) order[static_cast<size_t>(i)] = keys[static_cast<size_t>(i)].index;
   }
+  // Appended, not resized and overwritten: at a million points the zero fill alone
+  // is a noticeable part of the sort.
   std::vector<TerrainPoint> sorted;
   sorted.reserve(static_cast<size_t>(n) + 4);
-  sorted.resize(static_cast<size_t>(n) + 1);
+  sorted.emplace_back();
   for (std::int32_t i = 1; i <= n; ++i) {
-    sorted[static_cast<size_t>(i)] = V[static_cast<size_t>(order[static_cast<size_t>(i)])];
+    sorted.push_back(V[static_cast<size_t>(order[static_cast<size_t>(i)])]);
   }
   V.swap(sorted);
 }
@@ -205,8 +213,10 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   V.push_back({xmid + 20 * dmax, ymid - 20 * dmax, 0, 0});
 
   const double ox = E.Min.X, oy = E.Min.Y;
-  std::vector<PlanPoint> framed(V.size());
-  for (size_t i = 1; i < V.size(); ++i) framed[i] = {V[i].X - ox, V[i].Y - oy};
+  std::vector<PlanPoint> framed;
+  framed.reserve(V.size());
+  framed.emplace_back();
+  for (size_t i = 1; i < V.size(); ++i) framed.push_back({V[i].X - ox, V[i].Y - oy});
   TinBuilder tin(std::move(framed), n, stats);
   progress.SendPhase("START_TRIANGULATION");
   if (!tin.Sweep(progress)) {
