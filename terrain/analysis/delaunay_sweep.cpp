@@ -53,7 +53,10 @@
 namespace mdv::terrain {
 namespace {
 
-inline std::int32_t Next(std::int32_t k) { return k == 2 ? 0 : k + 1; }
+// The corner after k. A table, not a ?:, which the compiler may make a branch: where
+// k is random (the walk, the shared edge of a new triangle) that mispredicts often.
+constexpr std::int32_t kNextCorner[3] = {1, 2, 0};
+inline std::int32_t Next(std::int32_t k) { return kNextCorner[k]; }
 
 // Plan equality of the library: both coordinates closer than this.
 constexpr double kTolerance = 0.001;
@@ -441,9 +444,9 @@ void TinBuilder::InsertFast(std::int32_t i) {
       // so it is looked up, not branched on (a branch mispredicts half the time, and
       // the compiler makes one of a min() or a ?:). Both tests true only in a broken
       // mesh: that 3 reads as 2 and fails the check.
-      static constexpr std::int32_t kAt[4] = {0, 1, 2, 2}, kNext[3] = {1, 2, 0};
+      static constexpr std::int32_t kAt[4] = {0, 1, 2, 2};
       const std::int32_t at = kAt[(ov[1] == b) + 2 * (ov[2] == b)];
-      valid &= (ov[at] == b) & (ov[kNext[at]] == a);
+      valid &= (ov[at] == b) & (ov[Next(at)] == a);
       link[at] = id;  // harmless when invalid: the plain mode reads no links
     }
     slot_id_.push_back(id);
