@@ -63,7 +63,8 @@ constexpr double kTolerance = 0.001;
 
 }  // namespace
 
-TinBuilder::TinBuilder(std::vector<PlanPoint> points, std::int32_t n, TriangulationStats* stats)
+TinBuilder::TinBuilder(std::vector<PlanPoint> points, std::int32_t n, double height,
+                       TriangulationStats* stats)
     : n_(n), pt_(std::move(points)), stats_(stats) {
   const auto nv = static_cast<size_t>(n) + 4;
   inc_.assign(nv, -1);
@@ -84,23 +85,15 @@ TinBuilder::TinBuilder(std::vector<PlanPoint> points, std::int32_t n, Triangulat
   count_ = 1;
   for (std::int32_t v = n + 1; v <= n + 3; ++v) inc_[static_cast<size_t>(v)] = id;
 
-  // Hint bands over the vertices' Y range: a walk starts at the last vertex inserted
-  // in the band of the new one. Wide bands are refreshed more often (the last vertex
-  // is nearer in X); about sqrt(n) / 16 of them gave the shortest walks on uniform,
-  // grid and clustered points.
-  double ymin = 0, ymax = 0;
-  if (n > 0) {
-    ymin = ymax = pt_[1].Y;
-    for (std::int32_t i = 2; i <= n; ++i) {
-      ymin = std::min(ymin, pt_[static_cast<size_t>(i)].Y);
-      ymax = std::max(ymax, pt_[static_cast<size_t>(i)].Y);
-    }
-  }
+  // Hint bands over the vertices' Y range, [0, height] in the working frame (a wrong
+  // range only makes walks longer): a walk starts at the last vertex inserted in the
+  // band of the new one. Wide bands are refreshed more often (the last vertex is
+  // nearer in X); about sqrt(n) / 16 of them gave the shortest walks on uniform, grid
+  // and clustered points.
   const auto bands =
       static_cast<std::int32_t>(std::max(1.0, 0.0625 * std::sqrt(static_cast<double>(n))));
   hint_.assign(static_cast<size_t>(bands), 0);
-  hint_y0_ = ymin;
-  hint_scale_ = ymax > ymin ? bands / (ymax - ymin) : 0;
+  hint_scale_ = height > 0 && std::isfinite(height) ? bands / height : 0;
 }
 
 TinBuilder::~TinBuilder() = default;
@@ -176,12 +169,17 @@ std::int32_t TinBuilder::Locate(double px, double py, std::int32_t t) {
   return -1;
 }
 
+std::int32_t TinBuilder::Band(double y) const {
+  const double f = y * hint_scale_;
+  const auto last = static_cast<double>(hint_.size() - 1);
+  return f > 0 ? static_cast<std::int32_t>(std::min(f, last)) : 0;
+}
+
 std::int32_t TinBuilder::StartTriangle(std::int32_t i) {
   std::int32_t v = 0;
   if (!hint_.empty()) {
-    const double f = (pt_[static_cast<size_t>(i)].Y - hint_y0_) * hint_scale_;
+    const std::int32_t band = Band(pt_[static_cast<size_t>(i)].Y);
     const auto last = static_cast<std::int32_t>(hint_.size()) - 1;
-    const std::int32_t band = f > 0 ? std::min(last, static_cast<std::int32_t>(f)) : 0;
     for (std::int32_t step = 0; step <= 8 && v == 0; ++step) {
       if (band + step <= last) v = hint_[static_cast<size_t>(band + step)];
       if (v == 0 && band - step >= 0) v = hint_[static_cast<size_t>(band - step)];
@@ -474,11 +472,7 @@ void TinBuilder::InsertFast(std::int32_t i) {
   // The next vertex of this band lies to the right, most likely across the fan's
   // outer side, where the triangles reach a super-triangle corner: walks start there.
   inc_[static_cast<size_t>(i)] = ahead >= 0 ? ahead : slot_id_[static_cast<size_t>(count_)];
-  if (!hint_.empty()) {
-    const double f = (py - hint_y0_) * hint_scale_;
-    const auto last = static_cast<std::int32_t>(hint_.size()) - 1;
-    hint_[static_cast<size_t>(f > 0 ? std::min(last, static_cast<std::int32_t>(f)) : 0)] = i;
-  }
+  if (!hint_.empty()) hint_[static_cast<size_t>(Band(py))] = i;
   if (!valid) Degrade();
 }
 

@@ -27,8 +27,10 @@ struct TriangleGridEntry;
 class TinBuilder {
  public:
   // Plan coordinates of vertices 1..n (sorted by X) and of the super-triangle
-  // corners n+1..n+3, in the working frame; slot 0 unused.
-  TinBuilder(std::vector<PlanPoint> points, std::int32_t n, TriangulationStats* stats);
+  // corners n+1..n+3, in the working frame; slot 0 unused. The vertices' Y lie in
+  // [0, height] there.
+  TinBuilder(std::vector<PlanPoint> points, std::int32_t n, double height,
+             TriangulationStats* stats);
   ~TinBuilder();
   TinBuilder(const TinBuilder&) = delete;
   TinBuilder& operator=(const TinBuilder&) = delete;
@@ -79,6 +81,8 @@ class TinBuilder {
   // The specified circle test: (px, py) strictly inside the circle of id.
   bool InCircle(std::int32_t id, double px, double py);
   std::int32_t Locate(double px, double py, std::int32_t start);
+  // The hint band of height y (hint_ not empty).
+  std::int32_t Band(double y) const;
   std::int32_t StartTriangle(std::int32_t i);
   // Whether id t is a live triangle with corner v.
   bool Uses(std::int32_t t, std::int32_t v) const;
@@ -142,7 +146,7 @@ class TinBuilder {
   };
   std::vector<BorderEdge> edges_;  // the cavity's border in removal order
   std::vector<std::int32_t> hint_;   // y band -> last vertex inserted there
-  double hint_y0_ = 0, hint_scale_ = 0;
+  double hint_scale_ = 0;
   std::vector<std::int32_t> active_;     // plain mode: ids not yet complete
   std::vector<std::int32_t> super_ids_;  // after the sweep: triangles on a super corner
   std::vector<std::int32_t> cleared_;    // slots cleared by the region removal

@@ -96,13 +96,11 @@ namespace {
 // itself inside the runs that share an image: the image never decreases as X grows,
 // so that is the order by X, in three linear passes instead of n log n unpredictable
 // comparisons.
-bool RadixSortDistinct(const std::vector<TerrainPoint>& V, std::int32_t n,
+//
+// [lo, hi] is the vertices' X range as the caller knows it (their bounds). The image
+// is clamped, so a range that is off only costs longer runs, never the order.
+bool RadixSortDistinct(const std::vector<TerrainPoint>& V, std::int32_t n, double lo, double hi,
                        std::vector<std::int32_t>& order) {
-  double lo = V[1].X, hi = V[1].X;
-  for (std::int32_t i = 2; i <= n; ++i) {
-    lo = std::min(lo, V[static_cast<size_t>(i)].X);
-    hi = std::max(hi, V[static_cast<size_t>(i)].X);
-  }
   const double scale = 4294967295.0 / (hi - lo);
   if (!(std::isfinite(lo) && std::isfinite(hi) && hi > lo && std::isfinite(scale))) return false;
   struct Item {
@@ -118,7 +116,8 @@ bool RadixSortDistinct(const std::vector<TerrainPoint>& V, std::int32_t n,
   for (std::int32_t i = 1; i <= n; ++i) {
     const double x = V[static_cast<size_t>(i)].X;
     if (!std::isfinite(x)) return false;
-    const auto image = static_cast<std::uint32_t>(std::min((x - lo) * scale, 4294967295.0));
+    const auto image =
+        static_cast<std::uint32_t>(std::min(std::max((x - lo) * scale, 0.0), 4294967295.0));
     a[static_cast<size_t>(i - 1)] = {image, i};
     for (int p = 0; p < kPasses; ++p) ++count[p * kBuckets + ((image >> (p * kDigitBits)) & (kBuckets - 1))];
   }
@@ -166,10 +165,13 @@ bool RadixSortDistinct(const std::vector<TerrainPoint>& V, std::int32_t n,
 }
 
 // QuickSortByX on Vertices[1..n], gathering into a new table instead of copying back
-// (with room for the super-triangle's corners).
-void SortVertices(std::vector<TerrainPoint>& V, std::int32_t n) {
+// (with room for the super-triangle's corners). The same pass gives the vertices'
+// plan points relative to the bounds' lower left corner, the sweep's working frame.
+std::vector<PlanPoint> SortVertices(std::vector<TerrainPoint>& V, std::int32_t n,
+                                    const Extents& bounds) {
+  const double ox = bounds.Min.X, oy = bounds.Min.Y;
   std::vector<std::int32_t> order;
-  if (n < 256 || !RadixSortDistinct(V, n, order)) {
+  if (n < 256 || !RadixSortDistinct(V, n, bounds.Min.X, bounds.Max.X, order)) {
     std::vector<SortKey> keys(static_cast<size_t>(n) + 1);
     for (std::int32_t i = 1; i <= n; ++i)
       keys[static_cast<size_t>(i)] = {V[static_cast<size_t>(i)].X, i};
@@ -178,14 +180,22 @@ void SortVertices(std::vector<TerrainPoint>& V, std::int32_t n) {
     for (std::int32_t i = 1; i <= n; ++i) order[static_cast<size_t>(i)] = keys[static_cast<size_t>(i)].index;
   }
   // Appended, not resized and overwritten: at a million points the zero fill alone
-  // is a noticeable part of the sort.
+  // is a noticeable part of the sort. The reads are random: fetched ahead.
   std::vector<TerrainPoint> sorted;
   sorted.reserve(static_cast<size_t>(n) + 4);
   sorted.emplace_back();
+  std::vector<PlanPoint> framed;
+  framed.reserve(static_cast<size_t>(n) + 4);
+  framed.emplace_back();
+  constexpr std::int32_t kAhead = 16;
   for (std::int32_t i = 1; i <= n; ++i) {
-    sorted.push_back(V[static_cast<size_t>(order[static_cast<size_t>(i)])]);
+    if (i + kAhead <= n) __builtin_prefetch(&V[static_cast<size_t>(order[static_cast<size_t>(i + kAhead)])]);
+    const TerrainPoint& p = V[static_cast<size_t>(order[static_cast<size_t>(i)])];
+    sorted.push_back(p);
+    framed.push_back({p.X - ox, p.Y - oy});
   }
   V.swap(sorted);
+  return framed;
 }
 
 }  // namespace
@@ -201,10 +211,11 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   const std::int32_t n = setup.VertexCount;
   std::vector<TerrainPoint>& V = setup.Vertices;
   V.resize(static_cast<size_t>(n) + 1);
-  SortVertices(V, n);
+  const Extents& E = setup.VertexBounds;
+  const double ox = E.Min.X, oy = E.Min.Y;
+  std::vector<PlanPoint> framed = SortVertices(V, n, E);
 
   // The super-triangle around the bounds.
-  const Extents& E = setup.VertexBounds;
   const double dx = E.Max.X - E.Min.X, dy = E.Max.Y - E.Min.Y;
   const double dmax = dx > dy ? dx : dy;
   const double xmid = (E.Max.X + E.Min.X) / 2, ymid = (E.Max.Y + E.Min.Y) / 2;
@@ -212,12 +223,8 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   V.push_back({xmid, ymid + 20 * dmax, 0, 0});
   V.push_back({xmid + 20 * dmax, ymid - 20 * dmax, 0, 0});
 
-  const double ox = E.Min.X, oy = E.Min.Y;
-  std::vector<PlanPoint> framed;
-  framed.reserve(V.size());
-  framed.emplace_back();
-  for (size_t i = 1; i < V.size(); ++i) framed.push_back({V[i].X - ox, V[i].Y - oy});
-  TinBuilder tin(std::move(framed), n, stats);
+  for (size_t i = V.size() - 3; i < V.size(); ++i) framed.push_back({V[i].X - ox, V[i].Y - oy});
+  TinBuilder tin(std::move(framed), n, E.Max.Y - E.Min.Y, stats);
   progress.SendPhase("START_TRIANGULATION");
   if (!tin.Sweep(progress)) {
     out.code = ecInterruptByUser;
