@@ -706,10 +706,16 @@ void TinBuilder::DropSuperTriangles() {
   }
   // From here on triangles change only in place or by removal: keep their corners in
   // slot order and let the sweep's records go.
-  corners_.resize(static_cast<size_t>(count_) + 1);
+  // Records are read in random order, so they are fetched ahead.
+  corners_.reserve(static_cast<size_t>(count_) + 1);
+  corners_.emplace_back();
+  constexpr std::int32_t kAhead = 32;
   for (std::int32_t s = 1; s <= count_; ++s) {
+    if (s + kAhead <= count_) {
+      __builtin_prefetch(&tri_[static_cast<size_t>(slot_id_[static_cast<size_t>(s + kAhead)])]);
+    }
     const Tri& t = tri_[static_cast<size_t>(slot_id_[static_cast<size_t>(s)])];
-    corners_[static_cast<size_t>(s)] = IndexTriangle{t.v[0], t.v[1], t.v[2]};
+    corners_.push_back(IndexTriangle{t.v[0], t.v[1], t.v[2]});
   }
   std::vector<Tri>().swap(tri_);
   std::vector<std::int32_t>().swap(slot_id_);
