@@ -253,6 +253,12 @@ bool TinBuilder::IsDuplicate(std::int32_t i, std::int32_t t0) {
 }
 
 bool TinBuilder::FindCavity(std::int32_t i, std::int32_t t0) {
+  if (SearchCavity(i, t0, false)) return true;
+  RepairAndBorder(i);
+  return !cavity_.empty();
+}
+
+bool TinBuilder::SearchCavity(std::int32_t i, std::int32_t t0, bool t0_inside) {
   const double px = pt_[static_cast<size_t>(i)].X, py = pt_[static_cast<size_t>(i)].Y;
   cavity_.clear();
   const std::int32_t looked = 2 * i, inside = 2 * i + 1;
@@ -286,7 +292,7 @@ bool TinBuilder::FindCavity(std::int32_t i, std::int32_t t0) {
     c.border = border;
   };
   Tri& first = tri_[static_cast<size_t>(t0)];
-  if (InCircle(t0, px, py)) {
+  if (t0_inside || InCircle(t0, px, py)) {
     first.mark = inside;
     cavity_.push_back(t0);
   } else {
@@ -296,18 +302,52 @@ bool TinBuilder::FindCavity(std::int32_t i, std::int32_t t0) {
   for (size_t head = 0; head < cavity_.size(); ++head) {
     visit(tri_[static_cast<size_t>(cavity_[head])], true);
   }
-  if (!see_all) {
-    RepairCavity(i);
-    for (const std::int32_t id : cavity_) {
-      Tri& c = tri_[static_cast<size_t>(id)];
-      c.border = 0;
-      for (std::int32_t k = 0; k < 3; ++k) {
-        const std::int32_t nb = c.nb[k];
-        if (nb < 0 || tri_[static_cast<size_t>(nb)].mark != inside) c.border |= 1 << k;
-      }
+  return see_all && !cavity_.empty();
+}
+
+void TinBuilder::RepairAndBorder(std::int32_t i) {
+  RepairCavity(i);
+  const std::int32_t inside = 2 * i + 1;
+  for (const std::int32_t id : cavity_) {
+    Tri& c = tri_[static_cast<size_t>(id)];
+    c.border = 0;
+    for (std::int32_t k = 0; k < 3; ++k) {
+      const std::int32_t nb = c.nb[k];
+      if (nb < 0 || tri_[static_cast<size_t>(nb)].mark != inside) c.border |= 1 << k;
     }
   }
-  return !cavity_.empty();
+}
+
+void TinBuilder::ClearSearch(std::int32_t i) {
+  const std::int32_t looked = 2 * i;
+  for (const std::int32_t id : cavity_) {
+    Tri& c = tri_[static_cast<size_t>(id)];
+    c.mark = 0;
+    for (const std::int32_t nb : c.nb) {
+      if (nb >= 0 && tri_[static_cast<size_t>(nb)].mark == looked) tri_[static_cast<size_t>(nb)].mark = 0;
+    }
+  }
+  cavity_.clear();
+}
+
+bool TinBuilder::NearEarlier(std::int32_t i) const {
+  // Vertices are sorted by X: the ones within 0.001 in X are just before this one.
+  // Many of them (a column of a grid) make the answer "maybe" rather than a long scan.
+  // The super-triangle's corners are in the triangulation too.
+  const double px = pt_[static_cast<size_t>(i)].X, py = pt_[static_cast<size_t>(i)].Y;
+  const std::int32_t stop = std::max(1, i - 8);
+  std::int32_t j = i - 1;
+  for (; j >= stop && px - pt_[static_cast<size_t>(j)].X < kTolerance; --j) {
+    if (std::abs(pt_[static_cast<size_t>(j)].Y - py) < kTolerance) return true;
+  }
+  if (j >= 1 && px - pt_[static_cast<size_t>(j)].X < kTolerance) return true;
+  for (std::int32_t j = n_ + 1; j <= n_ + 3; ++j) {
+    if (std::abs(pt_[static_cast<size_t>(j)].X - px) < kTolerance &&
+        std::abs(pt_[static_cast<size_t>(j)].Y - py) < kTolerance) {
+      return true;
+    }
+  }
+  return false;
 }
 
 void TinBuilder::RepairCavity(std::int32_t i) {
@@ -396,15 +436,43 @@ void TinBuilder::RemoveIds(const std::vector<std::int32_t>& ids) {
 
 void TinBuilder::InsertFast(std::int32_t i) {
   const double px = pt_[static_cast<size_t>(i)].X, py = pt_[static_cast<size_t>(i)].Y;
-  const std::int32_t t0 = Locate(px, py, StartTriangle(i));
-  if (t0 < 0) {
-    Degrade();
-    InsertPlain(i);
-    return;
+  const std::int32_t start = StartTriangle(i);
+  // Usually no vertex lies within 0.001 and the start triangle's circle holds the new
+  // vertex. The cavity grown from there is then the one around the triangle holding
+  // the vertex when the vertex sees every border edge strictly from inside (it lies
+  // inside the cavity, so every triangle holding it is in there): no walk is needed.
+  const bool near = NearEarlier(i);
+  bool found = false;
+  if (!near && InCircle(start, px, py)) {
+    found = SearchCavity(i, start, true);
+    if (!found) {
+      const std::int32_t t0 = Locate(px, py, start);
+      if (t0 < 0) {
+        Degrade();
+        InsertPlain(i);
+        return;
+      }
+      if (stats_) ++stats_->located;
+      if (tri_[static_cast<size_t>(t0)].mark != 2 * i + 1) {
+        ClearSearch(i);
+        found = FindCavity(i, t0);
+      } else {
+        RepairAndBorder(i);
+        found = !cavity_.empty();
+      }
+    }
+  } else {
+    const std::int32_t t0 = Locate(px, py, start);
+    if (t0 < 0) {
+      Degrade();
+      InsertPlain(i);
+      return;
+    }
+    if (stats_) ++stats_->located;
+    if (near && IsDuplicate(i, t0)) return;
+    found = FindCavity(i, t0);
   }
-  if (stats_) ++stats_->located;
-  if (IsDuplicate(i, t0)) return;
-  if (!FindCavity(i, t0)) return;
+  if (!found) return;
   RemoveIds(cavity_);
 
   // Border edges in removal order, gathered without branching on the masks (each

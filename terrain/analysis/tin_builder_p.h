@@ -86,7 +86,19 @@ class TinBuilder {
   std::int32_t StartTriangle(std::int32_t i);
   // Whether id t is a live triangle with corner v.
   bool Uses(std::int32_t t, std::int32_t v) const;
+  // The cavity of vertex i around t0, the triangle holding it, repaired; false when
+  // empty.
   bool FindCavity(std::int32_t i, std::int32_t t0);
+  // The triangles connected to t0 whose circle test holds (t0's known to when
+  // t0_inside), with their border edges; true when the vertex sees every border edge
+  // strictly from inside, so that no repair is needed.
+  bool SearchCavity(std::int32_t i, std::int32_t t0, bool t0_inside);
+  void RepairAndBorder(std::int32_t i);
+  // Undoes the marks of a search.
+  void ClearSearch(std::int32_t i);
+  // Whether a vertex of the triangulation may lie within 0.001 of vertex i (a cheap
+  // test that never misses one).
+  bool NearEarlier(std::int32_t i) const;
   // Keeps in cavity_ only triangles whose border edges vertex i sees strictly from
   // inside, so that its fan neither folds nor overlaps (see delaunay_sweep.cpp).
   void RepairCavity(std::int32_t i);
