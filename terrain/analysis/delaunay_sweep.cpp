@@ -254,7 +254,16 @@ bool TinBuilder::IsDuplicate(std::int32_t i, std::int32_t t0) {
 
 bool TinBuilder::FindCavity(std::int32_t i, std::int32_t t0) {
   if (SearchCavity(i, t0, false)) return true;
-  RepairAndBorder(i);
+  RepairCavity(i);
+  const std::int32_t inside = 2 * i + 1;
+  for (const std::int32_t id : cavity_) {
+    Tri& c = tri_[static_cast<size_t>(id)];
+    c.border = 0;
+    for (std::int32_t k = 0; k < 3; ++k) {
+      const std::int32_t nb = c.nb[k];
+      if (nb < 0 || tri_[static_cast<size_t>(nb)].mark != inside) c.border |= 1 << k;
+    }
+  }
   return !cavity_.empty();
 }
 
@@ -303,19 +312,6 @@ bool TinBuilder::SearchCavity(std::int32_t i, std::int32_t t0, bool t0_inside) {
     visit(tri_[static_cast<size_t>(cavity_[head])], true);
   }
   return see_all && !cavity_.empty();
-}
-
-void TinBuilder::RepairAndBorder(std::int32_t i) {
-  RepairCavity(i);
-  const std::int32_t inside = 2 * i + 1;
-  for (const std::int32_t id : cavity_) {
-    Tri& c = tri_[static_cast<size_t>(id)];
-    c.border = 0;
-    for (std::int32_t k = 0; k < 3; ++k) {
-      const std::int32_t nb = c.nb[k];
-      if (nb < 0 || tri_[static_cast<size_t>(nb)].mark != inside) c.border |= 1 << k;
-    }
-  }
 }
 
 void TinBuilder::ClearSearch(std::int32_t i) {
@@ -441,27 +437,14 @@ void TinBuilder::InsertFast(std::int32_t i) {
   // vertex. The cavity grown from there is then the one around the triangle holding
   // the vertex when the vertex sees every border edge strictly from inside (it lies
   // inside the cavity, so every triangle holding it is in there): no walk is needed.
+  // Otherwise (rarely, when a repair is due) the search is undone and done as usual.
   const bool near = NearEarlier(i);
   bool found = false;
   if (!near && InCircle(start, px, py)) {
     found = SearchCavity(i, start, true);
-    if (!found) {
-      const std::int32_t t0 = Locate(px, py, start);
-      if (t0 < 0) {
-        Degrade();
-        InsertPlain(i);
-        return;
-      }
-      if (stats_) ++stats_->located;
-      if (tri_[static_cast<size_t>(t0)].mark != 2 * i + 1) {
-        ClearSearch(i);
-        found = FindCavity(i, t0);
-      } else {
-        RepairAndBorder(i);
-        found = !cavity_.empty();
-      }
-    }
-  } else {
+    if (!found) ClearSearch(i);
+  }
+  if (!found) {
     const std::int32_t t0 = Locate(px, py, start);
     if (t0 < 0) {
       Degrade();
@@ -470,9 +453,8 @@ void TinBuilder::InsertFast(std::int32_t i) {
     }
     if (stats_) ++stats_->located;
     if (near && IsDuplicate(i, t0)) return;
-    found = FindCavity(i, t0);
+    if (!FindCavity(i, t0)) return;
   }
-  if (!found) return;
   RemoveIds(cavity_);
 
   // Border edges in removal order, gathered without branching on the masks (each

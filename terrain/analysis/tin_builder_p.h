@@ -93,7 +93,6 @@ class TinBuilder {
   // t0_inside), with their border edges; true when the vertex sees every border edge
   // strictly from inside, so that no repair is needed.
   bool SearchCavity(std::int32_t i, std::int32_t t0, bool t0_inside);
-  void RepairAndBorder(std::int32_t i);
   // Undoes the marks of a search.
   void ClearSearch(std::int32_t i);
   // Whether a vertex of the triangulation may lie within 0.001 of vertex i (a cheap
