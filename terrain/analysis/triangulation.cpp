@@ -31,6 +31,57 @@ struct SortKey {
   std::int32_t index;
 };
 
+// Hoare's partition of A[lo..hi] around p, as the specified loop runs it: the left
+// scan stops at the k-th key not below p, the right scan at the k-th key not above
+// p, and the two are swapped while they have not crossed. Those stops depend only on
+// keys the scans have not yet passed, so they are found a block at a time, without a
+// branch per key; the last stretch, where the blocks would overlap, runs the loop
+// itself.
+void Partition(std::vector<SortKey>& A, std::int32_t lo, std::int32_t hi, double p,
+               std::int32_t& i_out, std::int32_t& j_out) {
+  constexpr std::int32_t kBlock = 64;
+  std::int32_t i = lo, j = hi;    // next keys to look at
+  std::int32_t si = lo, sj = hi;  // the loop's i and j after the last swap
+  std::uint8_t left[kBlock], right[kBlock];
+  while (j - i + 1 >= 2 * kBlock) {
+    std::int32_t nl = 0, nr = 0;
+    for (std::int32_t k = 0; k < kBlock; ++k) {
+      left[nl] = static_cast<std::uint8_t>(k);
+      nl += !(A[static_cast<size_t>(i + k)].x < p);
+      right[nr] = static_cast<std::uint8_t>(k);
+      nr += !(p < A[static_cast<size_t>(j - k)].x);
+    }
+    const std::int32_t m = std::min(nl, nr);
+    for (std::int32_t k = 0; k < m; ++k) {
+      std::swap(A[static_cast<size_t>(i + left[k])], A[static_cast<size_t>(j - right[k])]);
+    }
+    if (m > 0) {
+      si = i + left[m - 1] + 1;
+      sj = j - right[m - 1] - 1;
+    }
+    // A block whose stops were all used is done; otherwise its unused stops are
+    // looked at again from the last swap on.
+    i = nl == m ? i + kBlock : si;
+    j = nr == m ? j - kBlock : sj;
+  }
+  // The loop goes on from the last swap unless it ended there. Its scans would pass
+  // what the blocks found free of stops, up to the current i and j.
+  if (si > sj) {
+    i_out = si, j_out = sj;
+    return;
+  }
+  do {
+    while (A[static_cast<size_t>(i)].x < p) ++i;
+    while (p < A[static_cast<size_t>(j)].x) --j;
+    if (i < j) std::swap(A[static_cast<size_t>(i)], A[static_cast<size_t>(j)]);
+    if (i <= j) {
+      ++i;
+      --j;
+    }
+  } while (i <= j);
+  i_out = i, j_out = j;
+}
+
 // The quicksort on (X, index) keys. Its decisions read X only, so it makes the same
 // swaps as on whole records, with a quarter of the data to move. The two halves of a
 // partition are disjoint: sorting them in any order gives the recursive sort's
@@ -45,15 +96,7 @@ void QuickSortKeys(std::int32_t lo, std::int32_t hi, std::vector<SortKey>& A) {
     while (lo < hi) {
       const double p = A[static_cast<size_t>((static_cast<std::int64_t>(lo) + hi) / 2)].x;
       std::int32_t i = lo, j = hi;
-      do {
-        while (A[static_cast<size_t>(i)].x < p) ++i;
-        while (p < A[static_cast<size_t>(j)].x) --j;
-        if (i < j) std::swap(A[static_cast<size_t>(i)], A[static_cast<size_t>(j)]);
-        if (i <= j) {
-          ++i;
-          --j;
-        }
-      } while (i <= j);
+      Partition(A, lo, hi, p, i, j);
       if (j - lo < hi - i) {
         if (i < hi) stack[top++] = {i, hi};
         hi = j;

@@ -928,13 +928,26 @@ TEST(CircumCircle, FormulaAndCollinearCorners) {
 }
 
 TEST(QuickSortByX, SortsLikeTheRecursiveQuicksort) {
+  // Ties, where the placement is the quicksort's own, in random, sorted, reversed and
+  // constant runs, and distinct keys; long enough for block-wise partitions.
   std::mt19937_64 rng(51);
-  std::uniform_int_distribution<int> u(0, 40);
-  for (const int n : {1, 2, 3, 17, 1000, 5000}) {
-    SCOPED_TRACE(n);
+  struct Case {
+    int n, distinct, order;  // order: 0 random, 1 ascending, 2 descending
+  };
+  for (const Case c : {Case{1, 40, 0}, {2, 40, 0}, {3, 40, 0}, {17, 40, 0}, {1000, 40, 0},
+                       {5000, 40, 0}, {20000, 3, 0}, {20000, 1, 0}, {20000, 1000000, 0},
+                       {3000, 40, 1}, {3000, 40, 2}, {3000, 1000000, 1}, {3000, 1000000, 2}}) {
+    SCOPED_TRACE(::testing::Message() << c.n << " keys, " << c.distinct << " values, order "
+                                      << c.order);
+    const int n = c.n;
+    std::uniform_int_distribution<int> u(0, c.distinct - 1);
+    std::vector<double> keys(static_cast<size_t>(n));
+    for (double& k : keys) k = u(rng);
+    if (c.order == 1) std::sort(keys.begin(), keys.end());
+    if (c.order == 2) std::sort(keys.rbegin(), keys.rend());
     std::vector<TerrainPoint> a(static_cast<size_t>(n) + 1);
     for (int i = 1; i <= n; ++i)
-      a[static_cast<size_t>(i)] = {static_cast<double>(u(rng)), static_cast<double>(i), 0, 0};
+      a[static_cast<size_t>(i)] = {keys[static_cast<size_t>(i - 1)], static_cast<double>(i), 0, 0};
     std::vector<TerrainPoint> b = a;
     QuickSortByX(1, n, a);
     ReferenceQuickSortByX(1, n, b);
