@@ -60,9 +60,11 @@ void Partition(std::vector<SortKey>& A, std::int32_t lo, std::int32_t hi, double
       sj = j - right[m - 1] - 1;
     }
     // A block whose stops were all used is done; otherwise its unused stops are
-    // looked at again from the last swap on.
-    i = nl == m ? i + kBlock : si;
-    j = nr == m ? j - kBlock : sj;
+    // looked at again, from after the last swap in it. A block without a swap stays
+    // where it is: sent back further, both sides could take turns undoing each
+    // other's progress forever.
+    i = nl == m ? i + kBlock : (m > 0 ? si : i);
+    j = nr == m ? j - kBlock : (m > 0 ? sj : j);
   }
   // The loop goes on from the last swap unless it ended there. Its scans would pass
   // what the blocks found free of stops, up to the current i and j.

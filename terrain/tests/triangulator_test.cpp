@@ -932,11 +932,12 @@ TEST(QuickSortByX, SortsLikeTheRecursiveQuicksort) {
   // constant runs, and distinct keys; long enough for block-wise partitions.
   std::mt19937_64 rng(51);
   struct Case {
-    int n, distinct, order;  // order: 0 random, 1 ascending, 2 descending
+    int n, distinct, order;  // order: 0 random, 1 ascending, 2 descending, 3 cycling
   };
   for (const Case c : {Case{1, 40, 0}, {2, 40, 0}, {3, 40, 0}, {17, 40, 0}, {1000, 40, 0},
                        {5000, 40, 0}, {20000, 3, 0}, {20000, 1, 0}, {20000, 1000000, 0},
-                       {3000, 40, 1}, {3000, 40, 2}, {3000, 1000000, 1}, {3000, 1000000, 2}}) {
+                       {3000, 40, 1}, {3000, 40, 2}, {3000, 1000000, 1}, {3000, 1000000, 2},
+                       {20000, 100, 3}, {50000, 1000, 3}}) {
     SCOPED_TRACE(::testing::Message() << c.n << " keys, " << c.distinct << " values, order "
                                       << c.order);
     const int n = c.n;
@@ -945,6 +946,9 @@ TEST(QuickSortByX, SortsLikeTheRecursiveQuicksort) {
     for (double& k : keys) k = u(rng);
     if (c.order == 1) std::sort(keys.begin(), keys.end());
     if (c.order == 2) std::sort(keys.rbegin(), keys.rend());
+    if (c.order == 3) {  // a grid read row by row
+      for (int i = 0; i < n; ++i) keys[static_cast<size_t>(i)] = i % c.distinct;
+    }
     std::vector<TerrainPoint> a(static_cast<size_t>(n) + 1);
     for (int i = 1; i <= n; ++i)
       a[static_cast<size_t>(i)] = {keys[static_cast<size_t>(i - 1)], static_cast<double>(i), 0, 0};
