@@ -331,15 +331,12 @@ bool TinBuilder::NearEarlier(std::int32_t i) const {
   // Many of them (a column of a grid) make the answer "maybe" rather than a long scan.
   // The super-triangle's corners are in the triangulation too.
   const double px = pt_[static_cast<size_t>(i)].X, py = pt_[static_cast<size_t>(i)].Y;
-  const std::int32_t stop = std::max(1, i - 8);
-  std::int32_t j = i - 1;
-  for (; j >= stop && px - pt_[static_cast<size_t>(j)].X < kTolerance; --j) {
-    if (std::abs(pt_[static_cast<size_t>(j)].Y - py) < kTolerance) return true;
+  for (std::int32_t j = i - 1; j >= 1 && px - pt_[static_cast<size_t>(j)].X < kTolerance; --j) {
+    if (j < i - 8 || std::abs(pt_[static_cast<size_t>(j)].Y - py) < kTolerance) return true;
   }
-  if (j >= 1 && px - pt_[static_cast<size_t>(j)].X < kTolerance) return true;
-  for (std::int32_t j = n_ + 1; j <= n_ + 3; ++j) {
-    if (std::abs(pt_[static_cast<size_t>(j)].X - px) < kTolerance &&
-        std::abs(pt_[static_cast<size_t>(j)].Y - py) < kTolerance) {
+  for (std::int32_t v = n_ + 1; v <= n_ + 3; ++v) {
+    if (std::abs(pt_[static_cast<size_t>(v)].X - px) < kTolerance &&
+        std::abs(pt_[static_cast<size_t>(v)].Y - py) < kTolerance) {
       return true;
     }
   }
