@@ -54,15 +54,21 @@ void WriteRecords(std::ostream& out, const TriangleRecord* records, std::size_t 
             static_cast<std::streamsize>(count * kTriangleRecordBytes));
 }
 
-const TerrainPoint& NumberedPoint(const std::vector<TerrainPoint>& points, std::int32_t number,
-                                  std::size_t triangle) {
+// The vertex a triangle record names: a copy of point `number` whose T is that number.
+// The point's own T may be anything (a triangulation keeps the survey numbers there),
+// while a save numbers the vertices by their T: a copied T would scramble the mesh at
+// the next save.
+TerrainPoint NumberedVertex(const std::vector<TerrainPoint>& points, std::int32_t number,
+                            std::size_t triangle) {
   // Number 0 is slot 0, the zero point.
   if (number < 0 || static_cast<std::size_t>(number) >= points.size()) {
     throw base::Error(base::kErrSubscript, "Triangle " + std::to_string(triangle) +
                                                " names point " + std::to_string(number) + " of " +
                                                std::to_string(points.size() - 1));
   }
-  return points[static_cast<std::size_t>(number)];
+  TerrainPoint v = points[static_cast<std::size_t>(number)];
+  v.T = number;
+  return v;
 }
 
 }  // namespace
@@ -185,7 +191,7 @@ bool TriangleMesh::LoadFromBinary(const std::string& File) {
       in.Skip(kTriangleRecordBytes);  // slot 0
       tris.reserve(static_cast<std::size_t>(t) + 1);
       tris.emplace_back();
-      // Each vertex is a whole copy (T included) of the point its record names.
+      // Each vertex is a copy of the point its record names, numbered by it.
       const std::size_t total = static_cast<std::size_t>(t);
       for (std::size_t done = 0; done < total;) {
         const std::size_t k = std::min(kTriangleChunk, total - done);
@@ -193,8 +199,8 @@ bool TriangleMesh::LoadFromBinary(const std::string& File) {
         for (const TriangleRecord& r : chunk) {
           const std::size_t number = tris.size();
           tris.push_back(MeshTriangle{
-              NumberedPoint(points_, r.I1, number), NumberedPoint(points_, r.I2, number),
-              NumberedPoint(points_, r.I3, number), r.Color, false, r.Group});
+              NumberedVertex(points_, r.I1, number), NumberedVertex(points_, r.I2, number),
+              NumberedVertex(points_, r.I3, number), r.Color, false, r.Group});
         }
         done += k;
       }

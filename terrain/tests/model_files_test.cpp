@@ -20,7 +20,9 @@
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/object.h"
+#include "base/tests/file_size_limit.h"
 #include "base/variant.h"
+#include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
@@ -299,6 +301,63 @@ TEST_F(ModelFilesTest, SaveLoadSaveGivesTheSameBytes) {
   }
 }
 
+// A triangulation keeps the survey numbers in its points' T and the point numbers in its
+// vertices' T. Loading once copied each vertex whole from its point, so the next save
+// wrote survey numbers as point numbers. Seven survey points out of X order (the sweep
+// renumbers them by X) show it; every later save must give the first file's bytes.
+TEST_F(ModelFilesTest, TriangulatedMeshIsScrambledBySecondSaveAndLoad) {
+  auto survey = std::make_shared<PointList>();
+  const double pts[7][3] = {{50, 40, 3}, {0, 0, 1}, {90, 5, 2}, {20, 70, 4},
+                            {70, 90, 5}, {40, 10, 6}, {10, 35, 7}};
+  for (std::size_t i = 0; i < 7; ++i) {
+    survey->AddVertex(pts[i][0], pts[i][1], pts[i][2], 101 + static_cast<double>(i));
+  }
+  Triangulator tri;
+  tri.Initialise(*survey, nullptr);
+  const std::unique_ptr<TriangleMesh> built = tri.GetTriangleMesh();
+  ASSERT_TRUE(built);
+  ASSERT_GT(built->TriangleCount(), 4);
+  double t1 = 0, unused = 0;
+  built->GetPoint(1, unused, unused, unused, &t1);
+  ASSERT_GT(t1, 100);  // the points keep the survey numbers
+
+  // The corners of every triangle, and the VRML faces, which number the points by T too.
+  const auto corners = [](const TriangleMesh& m) {
+    std::vector<double> c(9 * static_cast<std::size_t>(m.TriangleCount()));
+    for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+      double* v = &c[9 * static_cast<std::size_t>(t - 1)];
+      m.GetTriangle(t, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+    }
+    return c;
+  };
+  const auto faces = [this](const TriangleMesh& m) {
+    m.SaveToWRL(Path("m.wrl"));
+    const std::string text = base::ReadFileBytes(Path("m.wrl"));
+    return text.substr(text.find("coordIndex"));
+  };
+
+  const std::string first = Saved(*built);
+  std::string path = Put("first.bin", first);
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    TriangleMesh back;
+    ASSERT_TRUE(back.LoadFromBinary(path));
+    EXPECT_EQ(corners(back), corners(*built));
+    EXPECT_EQ(faces(back), faces(*built));
+    for (std::int32_t t = 1; t <= back.TriangleCount(); ++t) {
+      std::int32_t a = 0, b = 0, c = 0, a0 = 0, b0 = 0, c0 = 0;
+      back.GetTriangleIndexes(t, a, b, c);
+      built->GetTriangleIndexes(t, a0, b0, c0);
+      EXPECT_EQ((std::vector<std::int32_t>{a, b, c}), (std::vector<std::int32_t>{a0, b0, c0}));
+    }
+    back.GetPoint(1, unused, unused, unused, &t1);
+    EXPECT_GT(t1, 100);  // and so do the loaded points
+    const std::string again = Saved(back);
+    EXPECT_EQ(again, first);
+    path = Put("again.bin", again);
+  }
+}
+
 // --- Layouts of the edge cases ----------------------------------------------------------
 
 TEST_F(ModelFilesTest, ListLayouts) {
@@ -325,13 +384,13 @@ TEST_F(ModelFilesTest, ListLayouts) {
   EXPECT_EQ(Golden("list_small.bin").substr(68, 9), std::string("\x08\0\x05\0DTM 1", 9));
 }
 
-TEST_F(ModelFilesTest, MeshTriangleRecordsRoundVertexNumbersHalfToEven) {
+TEST_F(ModelFilesTest, MeshTriangleRecordsHoldTheVertexNumbers) {
   TriangleMesh mesh;
   mesh.AddTriangle(0, 0, 0, 0, 1, 0, 0, 5, 0, 1, 0, 0);  // 0, 5, 0: indexed enough to save
   mesh.AddTriangle(0, 0, 0, 1, 1, 0, 0, 2, 0, 1, 0, 3);
   mesh.SetColor(2, 7);
   mesh.SetGroup(2, -1);
-  // AddTriangle takes whole numbers; halves come from the points of a loaded file.
+  // Points whose T are not their numbers (halves here): the file keeps the numbers.
   TriangleMesh halves;
   std::string bytes = Golden("mesh_small.bin");
   const double t1 = 2.5, t3 = 3.5;
@@ -346,10 +405,7 @@ TEST_F(ModelFilesTest, MeshTriangleRecordsRoundVertexNumbersHalfToEven) {
   const std::int32_t want[10] = {0, 5, 0, 0, 0, 1, 2, 3, 7, -1};
   EXPECT_EQ(std::memcmp(plain.data() + at + 20, want, sizeof want), 0);
 
-  const std::string rounded = Saved(halves);
-  // Triangle 1 named points 1, 2, 3 whose T are now 2.5, 2, 3.5.
-  EXPECT_EQ(At<std::int32_t>(rounded, kMeshTrianglesAt + 20), 2);
-  EXPECT_EQ(At<std::int32_t>(rounded, kMeshTrianglesAt + 28), 4);
+  EXPECT_EQ(Saved(halves), bytes);
 }
 
 TEST_F(ModelFilesTest, MeshComesBackWithStoredPointsAndNothingSelected) {
@@ -557,23 +613,21 @@ TEST_F(ModelFilesTest, ObjectValuesFailTheSaveAndKeepTheOldFile) {
   }
 }
 
-// The triangle table is streamed into the temporary file: a failure there, such as a
-// vertex number beyond a Long, removes that file and keeps the old one.
-TEST_F(ModelFilesTest, FailureWhileStreamingTrianglesKeepsTheOldFile) {
-  std::string bytes = Golden("mesh_small.bin");
-  const double huge = 1e12;
-  std::memcpy(bytes.data() + kMeshPointsAt + 2 * 32 + 24, &huge, 8);  // point 2's T
+// A failed write of the mesh (a full disk here) removes the temporary file and keeps the
+// old one.
+TEST_F(ModelFilesTest, FailedMeshWriteKeepsTheOldFile) {
   TriangleMesh mesh;
-  ASSERT_TRUE(mesh.LoadFromBinary(Put("in.bin", bytes)));
+  ASSERT_TRUE(mesh.LoadFromBinary(std::string(MDV_TEST_DATA) + "/mesh_small.bin"));
   const std::string path = Put("target.bin", "old content");
   try {
+    base::testing::FileSizeLimit full(kMeshTrianglesAt + 30);
     mesh.SaveToBinary(path);
-    ADD_FAILURE() << "saved a vertex number beyond a Long";
+    ADD_FAILURE() << "saved beyond the file size limit";
   } catch (const base::Error& e) {
-    EXPECT_EQ(e.number(), base::kErrOverflow);
+    EXPECT_EQ(e.number(), base::kErrInvalidCall);
   }
   EXPECT_EQ(base::ReadFileBytes(path), "old content");
-  EXPECT_EQ(FileNames().size(), 2u);  // in.bin and target.bin, no temporary file
+  EXPECT_EQ(FileNames().size(), 1u);  // target.bin, no temporary file
 }
 
 // WriteProperties used to write over the old file and leave the tail of a longer one.
