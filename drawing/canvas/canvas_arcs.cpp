@@ -23,6 +23,14 @@ constexpr double kPi = 3.14159265358979;
 constexpr double kChordStep = 0.05;  // radian
 constexpr std::int32_t kDrawModeInvert = 6;
 
+// |angle| in degrees, taken modulo a turn beyond one: from about 1e17 degrees a step of
+// 0.05 radian no longer moves the walk, which would then never end. Angles within a turn
+// (360 included) are left as they are, so their chords do not change.
+double ArcDegrees(float angle) {
+  const double a = std::fabs(static_cast<double>(angle));
+  return a > 360 && std::isfinite(a) ? std::fmod(a, 360.0) : a;
+}
+
 }  // namespace
 
 // ---- Chords --------------------------------------------------------------------------
@@ -52,8 +60,8 @@ void Plandrix::DrawArcChords(float cx, float cy, float r, float sAn, float eAn) 
     // The chords are one figure: knots go on its centre and box below, not on every
     // chord end.
     FlagScope skip(BackBuffer.SkipKnots);
-    const float S = DegToRadSng(std::fabs(sAn));
-    float E = DegToRadSng(std::fabs(eAn));
+    const float S = DegToRadSng(ArcDegrees(sAn));
+    float E = DegToRadSng(ArcDegrees(eAn));
     // Equal angles make a full turn; a start past the end wraps through 0.
     if (S >= E) E = static_cast<float>(E + 2 * kPi);
     float prev_ox = -1, prev_oy = -1;
@@ -159,7 +167,7 @@ std::int32_t Plandrix::dwArc(double x1, double y1, double Radius, float sAn, flo
     // gets the end angle as its start and the start as its end.
     if (Target) {
       Target->DrawStyle(2);
-      Target->Circle(px, py, r, 0, DegToRadSng(std::fabs(eAn)), DegToRadSng(std::fabs(sAn)));
+      Target->Circle(px, py, r, 0, DegToRadSng(ArcDegrees(eAn)), DegToRadSng(ArcDegrees(sAn)));
       Target->DrawStyle(0);
     }
     return 0;

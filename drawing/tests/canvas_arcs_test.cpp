@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -142,6 +143,43 @@ TEST_F(CanvasArcs, DisplayListRecordsChordEndsAndReplaysThem) {
   canvas->Refresh();  // replays the records as polylines
   EXPECT_TRUE(Ink(10, 15));
   EXPECT_TRUE(Ink(20, 5));
+}
+
+// From about 1e17 degrees a chord step no longer moved the walk, which never ended.
+TEST_F(CanvasArcs, ArcWithAHugeAngleEndsAsTheSameAngleWithinATurn) {
+  struct Case {
+    float sAn, eAn;  // as given
+    float s, e;      // the same arc within a turn
+  };
+  const auto kFullTurnFrom = static_cast<float>(std::fmod(double{3.4e38f}, 360.0));
+  const Case cases[] = {
+      {1e17f, 90, static_cast<float>(std::fmod(double{1e17f}, 360.0)), 90},
+      {30, -1e20f, 30, static_cast<float>(std::fmod(double{1e20f}, 360.0))},
+      {3.4e38f, 3.4e38f, kFullTurnFrom, kFullTurnFrom},  // equal angles: a full turn
+      {450, 90, 90, 90},
+      {10, 730, 10, 10},
+  };
+  canvas->BufferState("StartCapture");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sAn << " to " << c.eAn);
+    const CaptureRecord huge = Record(canvas->dwArc(20, 15, 10, c.sAn, c.eAn, kRed));
+    const CaptureRecord within = Record(canvas->dwArc(20, 15, 10, c.s, c.e, kRed));
+    ASSERT_EQ(huge.VertexCount, within.VertexCount);
+    EXPECT_LE(huge.VertexCount, 252);
+    for (int i = 1; i <= huge.VertexCount; ++i) {
+      EXPECT_EQ(huge.Vertices[static_cast<std::size_t>(i)].X,
+                within.Vertices[static_cast<std::size_t>(i)].X);
+      EXPECT_EQ(huge.Vertices[static_cast<std::size_t>(i)].Y,
+                within.Vertices[static_cast<std::size_t>(i)].Y);
+    }
+  }
+  // Drawn rather than recorded, and on the host in invert mode.
+  canvas->BufferState("Stop");
+  canvas->dwArc(20, 15, 10, 1e30f, 0, kRed);
+  EXPECT_TRUE(Ink(10, 15));
+  canvas->DrawMode(6);
+  canvas->DrawKnotStyle(cwLight);
+  canvas->dwArc(20, 15, 10, 1e30f, 0, kRed);
 }
 
 TEST_F(CanvasArcs, ExtentsCaptureGrowsByTheSquareWhateverTheRadiusSign) {
