@@ -362,13 +362,20 @@ Variant BinaryReader::VariantAt(int depth) {
     throw Error(kErrInvalidCall, "Arrays nested too deeply at byte " + std::to_string(code_at));
   }
   std::vector<ArrayBound> bounds = ArrayDescriptor();
-  // Every element takes bytes of its own, so the bytes left bound the element count;
-  // checked dimension by dimension so the product cannot overflow.
+  // Every element takes bytes of its own, so the bytes left bound the element count.
+  // The total is what counts: a dimension of 0 anywhere makes an empty array, however
+  // long the others are. Each factor is checked before it is taken, so the product
+  // cannot overflow.
   const uint64_t most = Remaining() / MinElementBytes(kind);
-  uint64_t total = bounds.empty() ? 0 : 1;
-  for (const ArrayBound& b : bounds) {
-    total *= static_cast<uint64_t>(b.count);
-    if (total > most) ThrowPastEnd();
+  const bool empty = std::any_of(bounds.begin(), bounds.end(),
+                                 [](const ArrayBound& b) { return b.count == 0; });
+  if (!empty) {
+    uint64_t total = 1;
+    for (const ArrayBound& b : bounds) {
+      const auto count = static_cast<uint64_t>(b.count);
+      if (total > most / count) ThrowPastEnd();
+      total *= count;
+    }
   }
   VariantArray array(kind, std::move(bounds));
   for (size_t i = 0; i < array.size(); ++i) {

@@ -186,6 +186,27 @@ TEST(BinaryVariantTest, WritesEveryKindAndReadsItBack) {
   }
 }
 
+// The reader checked the running product of the dimensions against the bytes left, so
+// an empty array whose first dimension was not the empty one (10 x 0) saved but failed
+// to read back (62).
+TEST(BinaryVariantTest, EmptyMultiDimensionalArrayFailedToReadBack) {
+  const std::vector<ArrayBound> shapes[] = {
+      {ArrayBound{10, 0}, ArrayBound{0, 0}},
+      {ArrayBound{0, 1}, ArrayBound{10, 1}},
+      {ArrayBound{2147483647, 0}, ArrayBound{0, 0}, ArrayBound{2147483647, 0}},
+  };
+  for (const std::vector<ArrayBound>& shape : shapes) {
+    SCOPED_TRACE(shape[0].count);
+    const Variant value(VariantArray(VarKind::Double, shape));
+    BinaryWriter w;
+    w.VariantValue(value);
+    EXPECT_EQ(w.Size(), 4 + 8 * shape.size());  // the descriptor and no element
+    BinaryReader r(w.Buffer());
+    EXPECT_TRUE(r.VariantValue() == value);
+    EXPECT_TRUE(r.AtEnd());
+  }
+}
+
 TEST(BinaryVariantTest, ValuesTheFilesCannotHoldAreRefusedAndNothingIsWritten) {
   VariantArray with_object(VarKind::Variant, {ArrayBound{2, 0}});
   with_object.Set(size_t{0}, Variant(5.0));
