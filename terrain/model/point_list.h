@@ -147,7 +147,9 @@ class PointList : public base::Dispatch<PointList> {
   // Drops the property sets marked Deleted, then rebuilds the bounds from the points.
   void UpdateBounds();
 
-  // Removes points by tolerance (Mode 1) or radius (Modes 2, 3).
+  // Removes points by tolerance (Mode 1) or radius (Modes 2, 3). Mode 1 flags the
+  // property sets of the removed points for the next UpdateBounds; modes 2 and 3 leave
+  // the property sets as they are.
   std::int32_t Reduce(std::int32_t Mode, double xTol, double yTol, double Radius);
 
   // Removes point Index (1..Count) and its property set; later points and sets move

@@ -502,8 +502,7 @@ std::int32_t PointList::Reduce(std::int32_t Mode, double xTol, double yTol, doub
       return 0;
     }
     if (points_[read].T == kMarkRadius) {
-      // Removed points take their property sets with them, as in mode 1.
-      FlagDeleted(props_, static_cast<std::int32_t>(read));
+      // Unlike mode 1, the radius modes leave the property sets where they are.
       --count;
     } else {
       points_[static_cast<std::size_t>(++written)] = points_[read];

@@ -818,14 +818,19 @@ TEST_F(ReduceRadiusTest, MatchesThePlainScanWithProgressAndCancel) {
                      << "mode " << mode << " radius " << radius << " cancel at " << cancel_at);
         auto list = MakeList(Points(pts.begin() + 1, pts.end()), tdPoint);
         NamePoints(*list);
+        std::vector<std::string> names;
+        for (std::int32_t i = 1; i <= n; ++i) names.push_back(list->PointProperty(i, "Name").ToString());
         const PlainReduceRun want = PlainReduceRadius(pts, mode, base::CLng(radius), cancel_at);
         EXPECT_EQ(Run(*list, mode, radius, cancel_at), want.result);
         EXPECT_EQ(list->LastErrorCode, want.code);
         ExpectSamePoints(PointsOf(*list), want.pts);
         EXPECT_EQ(progress_, want.progress);
-        if (want.code == ecNoErrors) {
-          list->UpdateBounds();
-          ExpectNamesFollowPoints(*list);
+        // Regression: the radius modes flagged the removed points' property sets, which
+        // they leave alone: no set is dropped by the next compaction.
+        list->UpdateBounds();
+        for (std::int32_t i = 1; i <= n; ++i) {
+          EXPECT_EQ(list->PointProperty(i, "Name").ToString(), names[static_cast<std::size_t>(i) - 1])
+              << "set " << i;
         }
       }
     }
