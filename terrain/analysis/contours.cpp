@@ -18,6 +18,7 @@
 #include "base/collection.h"
 #include "base/error.h"
 #include "base/numbers.h"
+#include "terrain/analysis/bspline.h"
 #include "terrain/analysis/contours_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
@@ -361,45 +362,6 @@ std::int32_t SmoothPointCount(std::span<const PlanPoint> controls, const Extents
   const std::int32_t m = base::CLng(r);
   // A count of 1 would leave a one-point line; below 2 takes the small-line count.
   return m < 2 ? 5 : m;
-}
-
-void BSplineCurve(std::span<const PlanPoint> controls, std::int32_t order,
-                  std::span<PlanPoint> out) {
-  const std::int32_t N = static_cast<std::int32_t>(controls.size()) - 1;
-  const std::int32_t M = static_cast<std::int32_t>(out.size()) - 1;
-  const std::int32_t c = order;
-  // Open uniform knots x_0..x_{N+c+1}.
-  auto knot = [N, c](std::int32_t i) -> double {
-    if (i < c) return 0;
-    return i <= N ? i - c + 1 : N - c + 2;
-  };
-  out[0] = controls[0];
-  std::vector<double> w(At(c) + 1);  // basis values of indexes base..base + c
-  std::int32_t span = c - 1;
-  for (std::int32_t i = 1; i <= M - 1; ++i) {
-    const double t = static_cast<double>(i) / M * (N - c + 2);
-    // The knot interval holding t; t grows with i, so the search only moves on.
-    while (span < N && !(knot(span) <= t && t < knot(span + 1))) ++span;
-    const std::int32_t base = span - c + 1;
-    std::fill(w.begin(), w.end(), 0.0);
-    w[At(span - base)] = 1;
-    for (std::int32_t k = 2; k <= c; ++k) {
-      for (std::int32_t j = std::max(0, span - k + 1); j <= span; ++j) {
-        const double d1 = knot(j + k - 1) - knot(j);
-        const double d2 = knot(j + k) - knot(j + 1);
-        const double q1 = d1 == 0 ? 0 : (t - knot(j)) * w[At(j - base)] / d1;
-        const double q2 = d2 == 0 ? 0 : (knot(j + k) - t) * w[At(j + 1 - base)] / d2;
-        w[At(j - base)] = q1 + q2;
-      }
-    }
-    double x = 0, y = 0;
-    for (std::int32_t j = std::max(0, base); j <= span; ++j) {
-      x += w[At(j - base)] * controls[At(j)].X;
-      y += w[At(j - base)] * controls[At(j)].Y;
-    }
-    out[At(i)] = {x, y};
-  }
-  out[At(M)] = controls[At(N)];
 }
 
 // --- The member ---------------------------------------------------------------------------------

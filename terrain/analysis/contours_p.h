@@ -22,6 +22,7 @@
 #include "base/error.h"
 #include "base/object.h"
 #include "base/variant.h"
+#include "terrain/analysis/bspline.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
@@ -104,13 +105,5 @@ void CornerCutSequence(const ContourPolyline& p, double S, std::vector<PlanPoint
 // (length of the control polygon from C1 on)|, rounded half to even; 1000 when it is
 // larger (or not a number); 5 when it rounds below 2.
 std::int32_t SmoothPointCount(std::span<const PlanPoint> controls, const Extents& bounds);
-
-// B-spline of the given order through controls C0..CN on the open uniform knot
-// vector, sampled at out.size() points: out[0] = C0, out[M] = CN, out[i] at
-// t = i / M * (N - order + 2). Only the `order` basis functions that can be non-zero
-// at t are evaluated; the sum is the full Cox-de Boor sum without its zero terms.
-// Needs N >= order - 1 and at least two output points.
-void BSplineCurve(std::span<const PlanPoint> controls, std::int32_t order,
-                  std::span<PlanPoint> out);
 
 }  // namespace mdv::terrain

@@ -19,6 +19,7 @@
 #include "base/collection.h"
 #include "base/error.h"
 #include "platform/scripted_host.h"
+#include "terrain/analysis/bspline.h"
 #include "terrain/analysis/contours_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
@@ -697,6 +698,32 @@ TEST(ContourSmoothTest, BSplineMatchesTheFullBasis) {
       }
     }
   }
+}
+
+TEST(ContourSmoothTest, BSplineBasisMatchesTheFullRecursion) {
+  // Every order and count around the knot range, at the knots, between them, at and
+  // past the ends, with fewer controls than the order, and at a t that is no number.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<double> fast, plain;
+  for (int c = 1; c <= 5; ++c) {
+    for (int n = 0; n <= 12; ++n) {
+      const double end = n - c + 2;
+      for (double t : {0.0, -0.0, 0.25, 1.0, 1.5, 2.999999999, end - 1, end - 0.5,
+                       std::nextafter(end, 0.0), end, end + 0.5, -1e-300, -3.0, 1e300, nan}) {
+        SCOPED_TRACE(::testing::Message() << "c " << c << " n " << n << " t " << t);
+        PlainBSplineBasis(n, t, c, plain);
+        fast.assign(3, 7.0);  // resized and overwritten whatever it held
+        BSplineBasis(n, t, c, fast);
+        ASSERT_EQ(fast.size(), plain.size());
+        for (std::size_t i = 0; i < fast.size(); ++i) {
+          EXPECT_TRUE(fast[i] == plain[i] || (std::isnan(fast[i]) && std::isnan(plain[i])))
+              << i << ": " << fast[i] << " vs " << plain[i];
+        }
+      }
+    }
+  }
+  EXPECT_THROW(BSplineBasis(-1, 0, 3, fast), base::Error);
+  EXPECT_THROW(BSplineBasis(4, 0, 0, fast), base::Error);
 }
 
 TEST_F(ContoursTest, InterpolateCurveLevelMatchesPlainTracing) {
