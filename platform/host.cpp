@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/error.h"
+#include "platform/forms.h"
 
 namespace mdv::platform {
 
@@ -65,7 +66,64 @@ bool MakePrivateFolder(const std::string& path) {
   return ok;
 }
 
+std::string_view Trim(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::vector<std::string_view> Split(std::string_view s, char separator) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = s.find(separator, start);
+    parts.push_back(s.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return parts;
+    start = end + 1;
+  }
+}
+
 }  // namespace
+
+std::vector<FileFilter> ParseFileFilter(std::string_view filter) {
+  std::vector<FileFilter> out;
+  if (Trim(filter).empty()) return out;
+  const std::vector<std::string_view> parts = Split(filter, '|');
+  // Pairs of description and patterns; an odd piece at the end has no patterns.
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+    FileFilter entry;
+    entry.description = std::string(Trim(parts[i]));
+    for (const std::string_view pattern : Split(parts[i + 1], ';')) {
+      const std::string_view p = Trim(pattern);
+      if (!p.empty()) entry.patterns.emplace_back(p);
+    }
+    if (entry.patterns.empty()) entry.patterns.emplace_back("*");
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+int ValidFilterIndex(int index, std::size_t filter_count) {
+  if (filter_count == 0) return 0;
+  return index >= 1 && static_cast<std::size_t>(index) <= filter_count ? index : 1;
+}
+
+void RunDeferredCalls(std::deque<std::function<void()>>& queue) {
+  // Only what was queued before we started: a call that defers another must not keep
+  // this pump busy for ever.
+  for (std::size_t n = queue.size(); n > 0 && !queue.empty(); --n) {
+    std::function<void()> call = std::move(queue.front());
+    queue.pop_front();
+    if (call) call();
+  }
+}
+
+void ShowFormWithoutUser(Form& form, bool modal) {
+  form.Show();
+  form.Activate();
+  if (modal && form.Visible() && !form.Unload()) form.Hide();
+}
 
 HostServices& Host() { return g_host != nullptr ? *g_host : DefaultHost(); }
 
@@ -100,7 +158,7 @@ std::int32_t HeadlessHost::ChooseColor(std::int32_t /*initial*/) { return -1; }
 
 std::string HeadlessHost::ChooseFolder(const std::string& /*title*/) { return {}; }
 
-void HeadlessHost::PumpMessages() {}
+void HeadlessHost::PumpMessages() { RunDeferredCalls(deferred_); }
 
 bool HeadlessHost::EscKeyDown() { return false; }
 
@@ -139,5 +197,25 @@ std::string HeadlessHost::ClipboardText() { return clipboard_; }
 void HeadlessHost::SetClipboardText(const std::string& text) { clipboard_ = text; }
 
 bool HeadlessHost::OpenUrl(const std::string& /*url*/) { return false; }
+
+void HeadlessHost::ShowForm(Form& form, bool modal) { ShowFormWithoutUser(form, modal); }
+
+FontDialogResult HeadlessHost::ChooseFont(const FontChoice& initial) {
+  return FontDialogResult{false, initial};
+}
+
+TimerId HeadlessHost::StartTimer(int interval_ms, std::function<void()> /*callback*/) {
+  return interval_ms > 0 ? next_timer_++ : 0;
+}
+
+void HeadlessHost::StopTimer(TimerId /*id*/) {}
+
+void HeadlessHost::Defer(std::function<void()> call) { deferred_.push_back(std::move(call)); }
+
+void HeadlessHost::WaitMessages() { RunDeferredCalls(deferred_); }
+
+bool HeadlessHost::ShowHelp(const std::string& /*file*/, const std::string& /*topic*/) {
+  return false;
+}
 
 }  // namespace mdv::platform

@@ -4,11 +4,17 @@
 // through Host(); the program installs the Qt host at start-up, tests install a
 // ScriptedHost, and without either a headless host answers with defaults.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mdv::platform {
+
+class Form;  // platform/forms.h
 
 // Message box buttons and icons, with the values the system's callers pass.
 enum MsgBoxStyle : int {
@@ -51,6 +57,38 @@ struct FileDialogResult {
   int filter_index = 1;
 };
 
+// One entry of a dialog filter: "Text|*.txt;*.asc" gives {"Text", {"*.txt", "*.asc"}}.
+struct FileFilter {
+  std::string description;
+  std::vector<std::string> patterns;
+};
+
+// Splits a "description|patterns|description|patterns" filter. Blanks around patterns
+// are dropped and an empty pattern list means "*". A trailing description without
+// patterns is ignored, and an empty or blank filter gives no entries.
+std::vector<FileFilter> ParseFileFilter(std::string_view filter);
+// The 1-based filter index a dialog starts on: `index` when it names an entry,
+// otherwise 1 (0 when there are no entries).
+int ValidFilterIndex(int index, std::size_t filter_count);
+
+// A font as the font dialog shows and answers it.
+struct FontChoice {
+  std::string name = "MS Sans Serif";
+  float size = 8.25f;  // points
+  bool bold = false;
+  bool italic = false;
+  bool underline = false;
+  bool strikethrough = false;
+};
+
+struct FontDialogResult {
+  bool accepted = false;  // false when the user cancelled; `font` is then the initial one
+  FontChoice font;
+};
+
+// A running timer; 0 is never a timer.
+using TimerId = std::int32_t;
+
 class HostServices {
  public:
   virtual ~HostServices() = default;
@@ -83,13 +121,37 @@ class HostServices {
   virtual void SetClipboardText(const std::string& text) = 0;
   // Opens a web address or document in the user's browser; false when that failed.
   virtual bool OpenUrl(const std::string& url) = 0;
+
+  // Shows a form: loads it when it is not loaded (Form_Load), makes it visible and
+  // activates it (Form_Activate). A modal call returns once the form is hidden or
+  // unloaded; a modeless one returns at once.
+  virtual void ShowForm(Form& form, bool modal) = 0;
+  // The font chooser, starting from `initial`.
+  virtual FontDialogResult ChooseFont(const FontChoice& initial) = 0;
+  // Calls `callback` from the event loop every `interval_ms` until StopTimer. An
+  // interval of 0 or less starts nothing and answers 0, as a timer whose Interval is 0
+  // never fires.
+  virtual TimerId StartTimer(int interval_ms, std::function<void()> callback) = 0;
+  // Stops a timer; 0 and ids of stopped timers are ignored.
+  virtual void StopTimer(TimerId id) = 0;
+  // Runs `call` once from the event loop, after the event being handled now.
+  virtual void Defer(std::function<void()> call) = 0;
+  // Waits until something happens (input, a timer, a deferred call) and handles what
+  // is pending; it sleeps rather than spins. Returns at once when nothing could ever
+  // happen (no window, timer or deferred call).
+  virtual void WaitMessages() = 0;
+  // Shows a topic of a help file (`topic` empty: its start page); false when nothing
+  // could show it.
+  virtual bool ShowHelp(const std::string& file, const std::string& topic) = 0;
 };
 
 // The host used when none is installed: no windows, every question gets its default
 // answer. Message boxes return the style's default button (bits 256 and 512 choose the
 // second or third button, as on the desktop), input boxes their default text, dialogs
-// "cancelled"; PumpMessages does nothing, Esc is never down, OpenUrl fails, and the
-// clipboard lives in memory.
+// "cancelled"; Esc is never down, OpenUrl and ShowHelp fail, and the clipboard lives
+// in memory. Nobody can close a modal form, so ShowForm unloads it again right after
+// showing it (hides it when Form_Unload cancels). Timers get ids but never fire, as no
+// time passes; deferred calls run at the next PumpMessages or WaitMessages.
 class HeadlessHost : public HostServices {
  public:
   // Temporary folders are made under `temp_parent`; empty means $TMPDIR, else /tmp.
@@ -115,12 +177,28 @@ class HeadlessHost : public HostServices {
   std::string ClipboardText() override;
   void SetClipboardText(const std::string& text) override;
   bool OpenUrl(const std::string& url) override;
+  void ShowForm(Form& form, bool modal) override;
+  FontDialogResult ChooseFont(const FontChoice& initial) override;
+  TimerId StartTimer(int interval_ms, std::function<void()> callback) override;
+  void StopTimer(TimerId id) override;
+  void Defer(std::function<void()> call) override;
+  void WaitMessages() override;
+  bool ShowHelp(const std::string& file, const std::string& topic) override;
 
  private:
   std::string temp_parent_;
+  std::deque<std::function<void()>> deferred_;
+  TimerId next_timer_ = 1;
   std::string temp_folder_;  // without the trailing '/'
   std::string clipboard_;
 };
+
+// For hosts: runs the calls queued so far, first in first out (calls they defer wait
+// for the next round).
+void RunDeferredCalls(std::deque<std::function<void()>>& queue);
+// For hosts without a user: shows and activates the form, and a modal one is unloaded
+// again at once (hidden when Form_Unload cancels), as nobody is there to close it.
+void ShowFormWithoutUser(Form& form, bool modal);
 
 // The current host. Never null: a headless host is used until one is installed.
 HostServices& Host();

@@ -1,6 +1,10 @@
 #include "platform/scripted_host.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "base/text_case.h"
+#include "platform/forms.h"
 
 namespace mdv::platform {
 
@@ -62,10 +66,16 @@ void ScriptedHost::QueueFileDialog(FileDialogResult result) {
 void ScriptedHost::QueueColor(std::int32_t colour) { colours_.push_back(colour); }
 void ScriptedHost::QueueFolder(std::string folder) { folders_.push_back(std::move(folder)); }
 void ScriptedHost::QueueEscKey(bool down) { esc_keys_.push_back(down); }
+void ScriptedHost::QueueFont(FontDialogResult result) { fonts_.push_back(std::move(result)); }
+void ScriptedHost::QueueFormScript(std::string form_name,
+                                   std::function<void(Form&)> script) {
+  form_scripts_.emplace_back(std::move(form_name), std::move(script));
+}
 
 std::size_t ScriptedHost::PendingAnswers() const {
   return message_boxes_.size() + input_boxes_.size() + file_dialogs_.size() +
-         colours_.size() + folders_.size() + esc_keys_.size();
+         colours_.size() + folders_.size() + esc_keys_.size() + fonts_.size() +
+         form_scripts_.size();
 }
 
 std::vector<HostCall> ScriptedHost::calls(std::string_view kind) const {
@@ -146,7 +156,12 @@ std::string ScriptedHost::ChooseFolder(const std::string& title) {
   return Pop(folders_, folder) ? folder : std::string();
 }
 
-void ScriptedHost::PumpMessages() { Record("PumpMessages", {}); }
+void ScriptedHost::PumpMessages() {
+  Record("PumpMessages", {});
+  RunDeferredCalls(deferred_);
+  while (FireNextTimer(clock_ms_)) {
+  }
+}
 
 bool ScriptedHost::EscKeyDown() {
   Record("EscKeyDown", {});
@@ -186,6 +201,95 @@ void ScriptedHost::SetClipboardText(const std::string& text) {
 bool ScriptedHost::OpenUrl(const std::string& url) {
   Record("OpenUrl", {{url, true}});
   return open_url_result_;
+}
+
+void ScriptedHost::ShowForm(Form& form, bool modal) {
+  Record("ShowForm", {{form.Name(), true}, {modal ? "1" : "0", false}});
+  std::function<void(Form&)> script;
+  for (auto it = form_scripts_.begin(); it != form_scripts_.end(); ++it) {
+    if (it->first.empty() || base::EqualsNoCase(it->first, form.Name())) {
+      script = std::move(it->second);
+      form_scripts_.erase(it);
+      break;
+    }
+  }
+  if (!script) {
+    ShowFormWithoutUser(form, modal);
+    return;
+  }
+  form.Show();
+  form.Activate();
+  if (form.Loaded() && form.Visible()) script(form);
+  if (modal && form.Loaded() && form.Visible() && !form.Unload()) form.Hide();
+}
+
+FontDialogResult ScriptedHost::ChooseFont(const FontChoice& initial) {
+  char size[32];
+  std::snprintf(size, sizeof size, "%g", static_cast<double>(initial.size));
+  Record("ChooseFont", {{initial.name, true}, {size, false}});
+  FontDialogResult result;
+  return Pop(fonts_, result) ? result : FontDialogResult{false, initial};
+}
+
+TimerId ScriptedHost::StartTimer(int interval_ms, std::function<void()> callback) {
+  Record("StartTimer", {{std::to_string(interval_ms), false}});
+  if (interval_ms <= 0 || !callback) return 0;
+  const TimerId id = next_timer_++;
+  timers_.emplace(id, RunningTimer{interval_ms,
+                                   clock_ms_ + static_cast<std::uint64_t>(interval_ms),
+                                   std::move(callback)});
+  return id;
+}
+
+void ScriptedHost::StopTimer(TimerId id) {
+  Record("StopTimer", {{std::to_string(id), false}});
+  timers_.erase(id);
+}
+
+void ScriptedHost::Defer(std::function<void()> call) {
+  Record("Defer", {});
+  deferred_.push_back(std::move(call));
+}
+
+bool ScriptedHost::FireNextTimer(std::uint64_t limit) {
+  auto next = timers_.end();
+  for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+    // Ties go to the lower id, the timer started first.
+    if (it->second.due <= limit && (next == timers_.end() || it->second.due < next->second.due)) {
+      next = it;
+    }
+  }
+  if (next == timers_.end()) return false;
+  if (next->second.due > clock_ms_) clock_ms_ = next->second.due;
+  next->second.due += static_cast<std::uint64_t>(next->second.interval);
+  // A copy: the callback may stop its own timer.
+  const std::function<void()> callback = next->second.callback;
+  callback();
+  return true;
+}
+
+void ScriptedHost::AdvanceClock(std::uint64_t ms) {
+  const std::uint64_t target = clock_ms_ + ms;
+  while (FireNextTimer(target)) {
+  }
+  clock_ms_ = target;
+}
+
+void ScriptedHost::WaitMessages() {
+  Record("WaitMessages", {});
+  bool ran = !deferred_.empty();
+  RunDeferredCalls(deferred_);
+  while (FireNextTimer(clock_ms_)) ran = true;
+  if (ran || timers_.empty()) return;
+  std::uint64_t due = UINT64_MAX;
+  for (const auto& [id, timer] : timers_) due = std::min(due, timer.due);
+  while (FireNextTimer(due)) {
+  }
+}
+
+bool ScriptedHost::ShowHelp(const std::string& file, const std::string& topic) {
+  Record("ShowHelp", {{file, true}, {topic, true}});
+  return show_help_result_;
 }
 
 ScopedHost::ScopedHost(HostServices& host) : previous_(&Host()) { SetHost(&host); }

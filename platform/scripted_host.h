@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,13 +38,27 @@ class ScriptedHost : public HostServices {
   void QueueColor(std::int32_t colour);
   void QueueFolder(std::string folder);
   void QueueEscKey(bool down);
+  void QueueFont(FontDialogResult result);
+  // What the user does with a form that ShowForm shows: the next script queued for the
+  // form's name (compared without regard to case; "" stands for any form) runs once the
+  // form is loaded, visible and activated. A modal form still visible after its script,
+  // or shown without one, is then closed as with the close box (Form_Unload may cancel,
+  // which leaves it hidden).
+  void QueueFormScript(std::string form_name, std::function<void(Form&)> script);
   // Answers still waiting in any queue; a test can check that all were used.
   std::size_t PendingAnswers() const;
 
   // The clock starts at 0 and moves only when told, or by `step` after each reading.
+  // SetClock only sets it. AdvanceClock moves it and fires the timers that come due on
+  // the way, in the order of their due times (ties in the order they were started),
+  // each with the clock at its due time; a timer due several times fires each time.
   void SetClock(std::uint64_t ms) { clock_ms_ = ms; }
-  void AdvanceClock(std::uint64_t ms) { clock_ms_ += ms; }
+  void AdvanceClock(std::uint64_t ms);
   void SetClockStep(std::uint64_t ms) { clock_step_ms_ = ms; }
+  // Timers still running.
+  std::size_t RunningTimers() const { return timers_.size(); }
+  // What ShowHelp answers (false until set).
+  void SetShowHelpResult(bool ok) { show_help_result_ = ok; }
 
   // Overrides the temporary folder (must end with '/'); by default it is the private
   // folder the headless host makes.
@@ -74,8 +90,25 @@ class ScriptedHost : public HostServices {
   std::string ClipboardText() override;
   void SetClipboardText(const std::string& text) override;
   bool OpenUrl(const std::string& url) override;
+  void ShowForm(Form& form, bool modal) override;
+  FontDialogResult ChooseFont(const FontChoice& initial) override;
+  TimerId StartTimer(int interval_ms, std::function<void()> callback) override;
+  void StopTimer(TimerId id) override;
+  void Defer(std::function<void()> call) override;
+  // Deferred calls, then the timers already due; when neither ran anything the clock
+  // jumps to the next due timer and fires it. With nothing pending it returns at once.
+  void WaitMessages() override;
+  bool ShowHelp(const std::string& file, const std::string& topic) override;
+  // PumpMessages runs the deferred calls and the timers already due.
 
  private:
+  struct RunningTimer {
+    int interval;
+    std::uint64_t due;
+    std::function<void()> callback;
+  };
+  // Fires the earliest timer due at or before `limit`; false when none is.
+  bool FireNextTimer(std::uint64_t limit);
   struct Arg {
     std::string value;
     bool quoted;  // a text argument, shown in quotes
@@ -90,6 +123,12 @@ class ScriptedHost : public HostServices {
   std::deque<std::int32_t> colours_;
   std::deque<std::string> folders_;
   std::deque<bool> esc_keys_;
+  std::deque<FontDialogResult> fonts_;
+  std::deque<std::pair<std::string, std::function<void(Form&)>>> form_scripts_;
+  std::deque<std::function<void()>> deferred_;
+  std::map<TimerId, RunningTimer> timers_;
+  TimerId next_timer_ = 1;
+  bool show_help_result_ = false;
   std::uint64_t clock_ms_ = 0;
   std::uint64_t clock_step_ms_ = 0;
   std::string temp_folder_;
