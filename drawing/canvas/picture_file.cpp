@@ -39,13 +39,29 @@ constexpr int kErrInvalidPicture = 481;
   throw base::Error(kErrInvalidPicture, text);
 }
 
-// A DIB holds at most 2^31 - 1 bytes of pixels: larger images are refused before any
-// memory is taken for them.
+// "image too large: W x H pixels, at most N" into `out` (a buffer, so that the JPEG
+// decoder can report it without making a C++ object).
+void TooLargeText(std::uint64_t width, std::uint64_t height, char* out, std::size_t size) {
+  std::snprintf(out, size, "image too large: %llu x %llu pixels, at most %llu",
+                static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+                static_cast<unsigned long long>(gdi::kMaxPicturePixels));
+}
+
+bool TooLarge(std::uint64_t width, std::uint64_t height) {
+  return width * height > gdi::kMaxPicturePixels;
+}
+
+// Sizes are checked from the header, before any memory is taken for the pixels. Beside
+// the pixel limit, a DIB holds at most 2^31 - 1 bytes of pixels.
 void CheckSize(std::uint64_t width, std::uint64_t height) {
   if (width == 0 || height == 0) Invalid("empty image");
+  if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || TooLarge(width, height)) {
+    char text[128];
+    TooLargeText(width, height, text, sizeof text);
+    Invalid(text);
+  }
   const std::uint64_t row = (width * 3 + 3) & ~std::uint64_t{3};
-  if (width > 0x7FFFFFFF || height > 0x7FFFFFFF ||
-      row * height > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+  if (row * height > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
     Invalid("image too large");
   }
 }
@@ -121,6 +137,13 @@ bool DecodeJpegInto(std::string_view bytes, gdi::BmpImage& out, JpegErrors& erro
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()),
                static_cast<unsigned long>(bytes.size()));
   jpeg_read_header(&info, TRUE);
+  // Refused from the header: starting the decompression already takes memory by the
+  // image's size.
+  if (TooLarge(info.image_width, info.image_height)) {
+    TooLargeText(info.image_width, info.image_height, errors.message, sizeof errors.message);
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   info.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&info);
   const std::uint64_t row_bytes = (std::uint64_t{info.output_width} * 3 + 3) & ~std::uint64_t{3};

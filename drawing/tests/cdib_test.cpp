@@ -303,5 +303,62 @@ TEST(PictureFile, BadFilesGiveClearErrors) {
   std::filesystem::remove_all(dir);
 }
 
+// Big-endian 32-bit value at `at`.
+void PutBe32(std::string& s, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (24 - 8 * i));
+}
+
+std::uint32_t Crc32(std::string_view bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const char ch : bytes) {
+    crc ^= static_cast<std::uint8_t>(ch);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// The fixture with its header claiming w x h pixels; the pixel data stay those of the
+// small image.
+std::string ClaimSize(const std::string& name, std::uint32_t w, std::uint32_t h) {
+  std::string bytes = base::ReadFileBytes(kData + "/" + name);
+  if (name.ends_with(".png")) {
+    PutBe32(bytes, 16, w);  // IHDR data, after its length and type
+    PutBe32(bytes, 20, h);
+    PutBe32(bytes, 29, Crc32(std::string_view(bytes).substr(12, 17)));
+  } else if (name.ends_with(".jpg")) {
+    const std::size_t sof = bytes.find("\xFF\xC0");
+    bytes[sof + 5] = static_cast<char>(h >> 8);
+    bytes[sof + 6] = static_cast<char>(h);
+    bytes[sof + 7] = static_cast<char>(w >> 8);
+    bytes[sof + 8] = static_cast<char>(w);
+  } else {
+    for (int i = 0; i < 4; ++i) {
+      bytes[18 + static_cast<std::size_t>(i)] = static_cast<char>(w >> (8 * i));
+      bytes[22 + static_cast<std::size_t>(i)] = static_cast<char>(h >> (8 * i));
+    }
+  }
+  return bytes;
+}
+
+// A PNG of 26000 x 26000 pixels in 82 KB took 4 GB and 15 s to load.
+TEST(PictureFile, APictureClaimingTooManyPixelsIsRefusedFromItsHeader) {
+  struct Case {
+    const char* file;
+    std::uint32_t w, h;
+  } cases[] = {{"img_3x2.png", 26000, 26000}, {"img_3x2.png", 16385, 16384},
+               {"img_3x2.png", 65536, 4097},  {"img_8x8.jpg", 26000, 26000},
+               {"img_8x8.jpg", 65500, 4099},  {"img_3x2.bmp", 26000, 26000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " as " + std::to_string(c.w) + " x " + std::to_string(c.h));
+    const std::string bytes = ClaimSize(c.file, c.w, c.h);
+    const base::Error e = CaughtError([&] { DecodePicture(bytes); });
+    EXPECT_EQ(e.number(), 481);
+    EXPECT_NE(e.description().find("image too large: " + std::to_string(c.w) + " x " +
+                                   std::to_string(c.h) + " pixels, at most 268435456"),
+              std::string::npos)
+        << e.description();
+  }
+}
+
 }  // namespace
 }  // namespace mdv::drawing

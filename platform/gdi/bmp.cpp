@@ -97,6 +97,10 @@ BmpImage DecodeBmp(std::string_view b) {
   if (width <= 0 || height == 0) Bad("empty image");
   const bool top_down = height < 0;
   const std::int64_t rows = top_down ? -height : height;
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(rows) > kMaxPicturePixels) {
+    Bad("image too large: " + std::to_string(width) + " x " + std::to_string(rows) +
+        " pixels, at most " + std::to_string(kMaxPicturePixels));
+  }
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
     Bad("unsupported depth of " + std::to_string(bpp) + " bits");
   }

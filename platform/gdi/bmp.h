@@ -20,6 +20,12 @@ struct BmpImage {
   std::vector<std::uint8_t> pixels;
 };
 
+// Pictures of more than 2^28 pixels (16384 x 16384; an A0 map scanned at 400 dpi has
+// 250 million) are refused from their header, before any pixel is decoded: a file of a
+// few kilobytes can claim an image of gigabytes, and at 3 bytes a pixel the decoded rows
+// and the bitmap made from them already take 1.5 GB at this size.
+inline constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{1} << 28;
+
 // Bytes of a stored row: width x bits rounded up to a multiple of 4 bytes.
 int BmpRowBytes(int width, int bits_per_pixel);
 
@@ -27,7 +33,8 @@ int BmpRowBytes(int width, int bits_per_pixel);
 // 24-bit images come out as 24 bits, 32-bit images (BI_RGB or bit fields) as 32 bits;
 // core, info, V4 and V5 headers; bottom-up or top-down rows. Palette indices beyond the
 // palette read as black. Throws base::Error 481 "Invalid picture: <reason>" for a file
-// that is not a bitmap, is compressed (RLE, JPEG, PNG), inconsistent or truncated.
+// that is not a bitmap, is compressed (RLE, JPEG, PNG), inconsistent or truncated, or
+// holds more than kMaxPicturePixels pixels.
 BmpImage DecodeBmp(std::string_view bytes);
 
 // A bitmap file with a 40-byte info header and bottom-up rows, of the image's depth.

@@ -150,6 +150,27 @@ TEST(GdiBmp, ForgedHeadersAreRefused) {
   ExpectInvalidPicture(bad_offset);
 }
 
+// A one-bit bitmap of 18000 x 18000 pixels is a 40 MB file but a gigabyte of rows.
+TEST(GdiBmp, MorePixelsThanTheLimitAreRefusedBeforeTheRowsAreRead) {
+  struct Case {
+    int w, h;
+    const char* reason;  // the pixel data are left out: within the limit they are missing
+  } cases[] = {{16384, 16384, "truncated pixel data"},
+               {16385, 16384, "image too large: 16385 x 16384 pixels, at most 268435456"},
+               {18000, -18000, "image too large: 18000 x 18000 pixels, at most 268435456"},
+               {0x7FFFFFFF, 1, "image too large"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    try {
+      DecodeBmp(File(c.w, c.h, 1, 0, 2, Bytes({0, 0, 0, 0, 255, 255, 255, 0}), ""));
+      ADD_FAILURE() << "decoded";
+    } catch (const base::Error& e) {
+      EXPECT_EQ(e.number(), 481);
+      EXPECT_NE(e.description().find(c.reason), std::string::npos) << e.description();
+    }
+  }
+}
+
 TEST(GdiBmp, RandomJunkNeverCrashes) {
   std::mt19937 rng(1234);
   std::uniform_int_distribution<int> byte(0, 255);
