@@ -12,27 +12,50 @@ namespace mdv::bench {
 
 #if MDV_HAVE_CGAL
 
+namespace {
+
+using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+using Cdt = CGAL::Constrained_Delaunay_triangulation_2<Kernel>;
+
+std::vector<Kernel::Point_2> ToCgal(const std::vector<PeerPoint>& points) {
+  std::vector<Kernel::Point_2> pts;
+  pts.reserve(points.size());
+  for (const PeerPoint& p : points) pts.emplace_back(p.x, p.y);
+  return pts;
+}
+
+double RunOnce(const std::vector<Kernel::Point_2>& pts,
+               const std::vector<std::pair<PeerPoint, PeerPoint>>& segments) {
+  const auto t0 = std::chrono::steady_clock::now();
+  Cdt cdt;
+  cdt.insert(pts.begin(), pts.end());
+  for (const auto& [a, b] : segments) {
+    cdt.insert_constraint(Kernel::Point_2(a.x, a.y), Kernel::Point_2(b.x, b.y));
+  }
+  // The triangulation's teardown is not timed, as ours is not.
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
 bool HaveCgal() { return true; }
 
 double CgalCdtSeconds(const std::vector<PeerPoint>& points,
                       const std::vector<std::pair<PeerPoint, PeerPoint>>& segments, int runs) {
-  using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-  using Cdt = CGAL::Constrained_Delaunay_triangulation_2<Kernel>;
-  std::vector<Kernel::Point_2> pts;
-  pts.reserve(points.size());
-  for (const PeerPoint& p : points) pts.emplace_back(p.x, p.y);
+  const std::vector<Kernel::Point_2> pts = ToCgal(points);
   double best = -1;
   for (int r = 0; r < runs; ++r) {
-    const auto t0 = std::chrono::steady_clock::now();
-    Cdt cdt;
-    cdt.insert(pts.begin(), pts.end());
-    for (const auto& [a, b] : segments) {
-      cdt.insert_constraint(Kernel::Point_2(a.x, a.y), Kernel::Point_2(b.x, b.y));
-    }
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double s = RunOnce(pts, segments);
     best = best < 0 ? s : std::min(best, s);
   }
   return best;
+}
+
+double CgalCdtSecondsOnce(std::vector<PeerPoint> points,
+                          const std::vector<std::pair<PeerPoint, PeerPoint>>& segments) {
+  const std::vector<Kernel::Point_2> pts = ToCgal(points);
+  std::vector<PeerPoint>().swap(points);
+  return RunOnce(pts, segments);
 }
 
 #else
@@ -41,6 +64,10 @@ bool HaveCgal() { return false; }
 
 double CgalCdtSeconds(const std::vector<PeerPoint>&,
                       const std::vector<std::pair<PeerPoint, PeerPoint>>&, int) {
+  return -1;
+}
+
+double CgalCdtSecondsOnce(std::vector<PeerPoint>, const std::vector<std::pair<PeerPoint, PeerPoint>>&) {
   return -1;
 }
 

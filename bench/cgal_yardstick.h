@@ -21,4 +21,9 @@ bool HaveCgal();
 double CgalCdtSeconds(const std::vector<PeerPoint>& points,
                       const std::vector<std::pair<PeerPoint, PeerPoint>>& segments, int runs);
 
+// One such run for a fresh process: `points` become CGAL's points and are released
+// before the clock starts, so the process holds one copy of the input, as ours does.
+double CgalCdtSecondsOnce(std::vector<PeerPoint> points,
+                          const std::vector<std::pair<PeerPoint, PeerPoint>>& segments);
+
 }  // namespace mdv::bench

@@ -1,0 +1,107 @@
+// mdv_cold_bench: one triangulation in a fresh process, as a program meets it.
+//
+//   mdv_cold_bench ours|cgal uniform|grid|survey N
+//
+// Builds the case's input (ours: a PointList and the constraint collection; cgal:
+// its point vector and segments), then times Initialise + GetTriangleMesh (or
+// CGAL's constrained triangulation) and prints one line:
+//
+//   ms=<wall> maxrss_kb=<peak RSS (VmHWM)> rss_before_kb=<RSS with the input built>
+//   minflt=<minor page faults of the timed part> triangles=<count> code=<result>
+//
+// No allocator tuning: whatever the timed part touches first, it pays for.
+// triangulator_bench runs it once per case and side.
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/cgal_yardstick.h"
+#include "bench/triangulation_cases.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace {
+
+long RssKb() {
+  std::ifstream statm("/proc/self/statm");
+  long size = 0, resident = 0;
+  statm >> size >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+long MinorFaults() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_minflt;
+}
+
+// The peak RSS of this process image. Not getrusage's ru_maxrss: across exec it keeps
+// the peak of the image it replaced, which after a vfork-style spawn is the parent's.
+long MaxRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace mdv;
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: %s ours|cgal uniform|grid|survey N\n", argv[0]);
+    return 2;
+  }
+  const std::string side = argv[1];
+  const std::int64_t n = std::atoll(argv[3]);
+  bench::TriangulationCase in;
+  if ((side != "ours" && side != "cgal") || n < 0 || !bench::MakeCase(argv[2], n, in)) {
+    std::fprintf(stderr, "unknown side or case\n");
+    return 2;
+  }
+
+  double ms = 0;
+  long triangles = 0, code = 0, rss_before = 0, faults = 0;
+  if (side == "ours") {
+    auto points = std::make_shared<terrain::PointList>();
+    for (const terrain::TerrainPoint& p : in.points) points->AddVertex(p.X, p.Y, p.Z);
+    std::vector<terrain::TerrainPoint>().swap(in.points);
+    rss_before = RssKb();
+    const long f0 = MinorFaults();
+    const auto t0 = std::chrono::steady_clock::now();
+    terrain::Triangulator tri;
+    tri.Initialise(*points, in.constraints.get());
+    std::unique_ptr<terrain::TriangleMesh> mesh = tri.GetTriangleMesh();
+    ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    faults = MinorFaults() - f0;
+    triangles = mesh ? mesh->TriangleCount() : 0;
+    code = tri.LastErrorCode;
+  } else {
+    if (!bench::HaveCgal()) {
+      std::fprintf(stderr, "built without CGAL\n");
+      return 3;
+    }
+    std::vector<bench::PeerPoint> plan;
+    plan.reserve(in.points.size());
+    for (const terrain::TerrainPoint& p : in.points) plan.push_back({p.X, p.Y});
+    std::vector<terrain::TerrainPoint>().swap(in.points);
+    rss_before = RssKb();
+    const long f0 = MinorFaults();
+    ms = 1000 * bench::CgalCdtSecondsOnce(std::move(plan), in.segments);
+    faults = MinorFaults() - f0;
+  }
+  std::printf("ms=%.3f maxrss_kb=%ld rss_before_kb=%ld minflt=%ld triangles=%ld code=%ld\n", ms,
+              MaxRssKb(), rss_before, faults, triangles, code);
+  return 0;
+}

@@ -1,0 +1,115 @@
+#include "bench/triangulation_cases.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <random>
+
+#include "base/variant.h"
+#include "terrain/model/point_list.h"
+
+namespace mdv::bench {
+namespace {
+
+using terrain::cEnumModel;
+using terrain::PlanPoint;
+using terrain::PointList;
+using Ring = std::vector<PlanPoint>;
+
+void AddConstraint(TriangulationCase& in, cEnumModel model, const Ring& ring) {
+  auto list = std::make_shared<PointList>();
+  list->Model = model;
+  for (const PlanPoint& p : ring) list->AddVertex(p.X, p.Y, 0);
+  in.constraints->Add(base::Variant(std::move(list)));
+  for (size_t k = 1; k < ring.size(); ++k) {
+    in.segments.push_back({{ring[k - 1].X, ring[k - 1].Y}, {ring[k].X, ring[k].Y}});
+  }
+}
+
+}  // namespace
+
+TriangulationCase UniformCase(std::int64_t n) {
+  std::mt19937_64 rng(1);
+  std::uniform_real_distribution<double> u(0, 1000);
+  TriangulationCase in;
+  in.points.reserve(static_cast<size_t>(n));
+  for (std::int64_t i = 0; i < n; ++i) in.points.push_back({u(rng), u(rng), u(rng) / 10, 0});
+  return in;
+}
+
+TriangulationCase GridCase(std::int64_t n) {
+  const auto side = static_cast<std::int64_t>(std::sqrt(static_cast<double>(n)));
+  TriangulationCase in;
+  in.points.reserve(static_cast<size_t>(side * side));
+  for (std::int64_t i = 0; i < side; ++i) {
+    for (std::int64_t j = 0; j < side; ++j) {
+      in.points.push_back(
+          {static_cast<double>(i), static_cast<double>(j), static_cast<double>((i * j) % 17), 0});
+    }
+  }
+  std::mt19937_64 rng(2);
+  std::shuffle(in.points.begin(), in.points.end(), rng);
+  return in;
+}
+
+// Points in a 1000 x 1000 square in survey coordinates, a 1000-vertex hull, 20 holes,
+// 2000 short breaklines, each in its own cell so none cross.
+TriangulationCase SurveyCase(std::int64_t n) {
+  constexpr double kOx = 512000, kOy = 4987000, kSide = 1000;
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> u(0, 1);
+  TriangulationCase in;
+  in.points.reserve(static_cast<size_t>(n));
+  for (std::int64_t i = 0; i < n; ++i) {
+    in.points.push_back({kOx + kSide * u(rng), kOy + kSide * u(rng), 100 + 10 * u(rng), 0});
+  }
+  auto star = [&](double cx, double cy, double r0, double r1, int m) {
+    Ring ring;
+    for (int k = 0; k < m; ++k) {
+      const double a = 2 * std::numbers::pi * k / m, r = r0 + (r1 - r0) * u(rng);
+      ring.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    ring.push_back(ring.front());
+    return ring;
+  };
+  in.constraints = std::make_shared<base::Collection>();
+  AddConstraint(in, terrain::csHull, star(kOx + 500, kOy + 500, 470, 490, 1000));
+  // Cells of a 48 x 48 lattice inside radius 400: breaklines, every 60th a hole.
+  constexpr int kCells = 48;
+  const double cell = kSide / kCells;
+  int lines = 0, holes = 0;
+  for (int cy = 0; cy < kCells && lines < 2000; ++cy) {
+    for (int cx = 0; cx < kCells && lines < 2000; ++cx) {
+      const double x0 = kOx + cx * cell, y0 = kOy + cy * cell;
+      if (std::hypot(x0 + cell / 2 - kOx - 500, y0 + cell / 2 - kOy - 500) > 440) continue;
+      if ((cx * 7 + cy * 13) % 60 == 0 && holes < 20) {
+        AddConstraint(in, terrain::csHole, star(x0 + cell / 2, y0 + cell / 2, cell * 0.2, cell * 0.35, 9));
+        ++holes;
+        continue;
+      }
+      Ring line;
+      for (int k = 0; k < 4; ++k) {
+        line.push_back({x0 + cell * (0.1 + 0.27 * k), y0 + cell * (0.2 + 0.6 * u(rng))});
+      }
+      AddConstraint(in, terrain::csPath, line);
+      ++lines;
+    }
+  }
+  return in;
+}
+
+bool MakeCase(const std::string& name, std::int64_t n, TriangulationCase& out) {
+  if (name == "uniform") {
+    out = UniformCase(n);
+  } else if (name == "grid") {
+    out = GridCase(n);
+  } else if (name == "survey") {
+    out = SurveyCase(n);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mdv::bench

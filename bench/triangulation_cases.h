@@ -1,0 +1,30 @@
+#pragma once
+// The triangulator benchmark's inputs, shared by the in-process benchmark and the
+// cold runner (mdv_cold_bench): uniform points, a shuffled regular grid, and
+// survey-like data (1000-vertex hull, 20 holes, 2000 breaklines).
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/collection.h"
+#include "bench/cgal_yardstick.h"
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::bench {
+
+struct TriangulationCase {
+  std::vector<terrain::TerrainPoint> points;
+  base::CollectionPtr constraints;  // nullptr: none
+  // The constraints again as segments, for the peer.
+  std::vector<std::pair<PeerPoint, PeerPoint>> segments;
+};
+
+TriangulationCase UniformCase(std::int64_t n);
+TriangulationCase GridCase(std::int64_t n);
+TriangulationCase SurveyCase(std::int64_t n);
+// By name: "uniform", "grid" or "survey"; false for any other name.
+bool MakeCase(const std::string& name, std::int64_t n, TriangulationCase& out);
+
+}  // namespace mdv::bench
