@@ -1,12 +1,19 @@
 #include "base/atomic_file.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <ostream>
 #include <random>
-#include <sstream>
+#include <streambuf>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/error.h"
@@ -17,46 +24,169 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string TempNameBeside(const fs::path& target) {
-  static std::mt19937_64 rng{std::random_device{}()};
-  std::ostringstream name;
-  name << '.' << target.filename().string() << ".tmp" << std::hex << rng();
-  return (target.parent_path() / name.str()).string();
+std::string Reason(int err) { return std::strerror(err); }
+
+// The file a save replaces. A symbolic link is followed (relative to its own folder) to
+// the file it names, so the link stays a link and its target gets the new content.
+fs::path FinalTarget(const std::string& path) {
+  fs::path p(path);
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(p, ec))) return p;
+    const fs::path to = fs::read_symlink(p, ec);
+    if (ec) throw Error(kErrInvalidCall, "Cannot write " + path + ": " + ec.message());
+    p = to.is_absolute() ? to : p.parent_path() / to;
+  }
+  throw Error(kErrInvalidCall, "Cannot write " + path + ": " + Reason(ELOOP));
 }
 
-void FlushToDisk(const std::string& path) {
-  if (FILE* f = std::fopen(path.c_str(), "rb+")) {
-    std::fflush(f);
-    ::fsync(fileno(f));
-    std::fclose(f);
+// An output buffer straight onto a file descriptor that keeps the first write error, so
+// a failed save can say why (a full disk, a quota).
+class DescriptorBuffer final : public std::streambuf {
+ public:
+  explicit DescriptorBuffer(int fd) : fd_(fd), buffer_(new char[kSize]) {
+    setp(buffer_.get(), buffer_.get() + kSize);
   }
+  int error() const { return error_; }
+
+ protected:
+  int_type overflow(int_type ch) override {
+    if (!Drain()) return traits_type::eof();
+    if (!traits_type::eq_int_type(ch, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(ch);
+      pbump(1);
+    }
+    return traits_type::not_eof(ch);
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    // Big blocks (the point and triangle tables) go straight to the file.
+    if (n < static_cast<std::streamsize>(kSize)) return std::streambuf::xsputn(s, n);
+    if (!Drain() || !WriteAll(s, static_cast<std::size_t>(n))) return 0;
+    return n;
+  }
+  int sync() override { return Drain() ? 0 : -1; }
+
+ private:
+  static constexpr std::size_t kSize = std::size_t{1} << 16;
+
+  bool Drain() {
+    const auto n = static_cast<std::size_t>(pptr() - pbase());
+    setp(buffer_.get(), buffer_.get() + kSize);
+    return WriteAll(buffer_.get(), n);
+  }
+  bool WriteAll(const char* p, std::size_t n) {
+    if (error_ != 0) return false;
+    while (n > 0) {
+      const ssize_t done = ::write(fd_, p, n);
+      if (done < 0) {
+        if (errno == EINTR) continue;
+        error_ = errno;
+        return false;
+      }
+      if (done == 0) {
+        error_ = EIO;
+        return false;
+      }
+      p += done;
+      n -= static_cast<std::size_t>(done);
+    }
+    return true;
+  }
+
+  int fd_;
+  std::unique_ptr<char[]> buffer_;
+  int error_ = 0;
+};
+
+// Creates the temporary file beside `target`: "<name>.saving", or, when that name is
+// taken (a save in progress, or the remains of one that was killed),
+// "<name>.<random>.saving". Sets `temp` to its name.
+int CreateTemporary(const fs::path& target, const std::string& path, std::string& temp) {
+  static std::mt19937_64 rng{std::random_device{}()};
+  const std::string stem = target.string();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = stem;
+    if (attempt > 0) {
+      char tag[20];
+      std::snprintf(tag, sizeof tag, ".%08x", static_cast<unsigned>(rng() & 0xFFFFFFFFu));
+      temp += tag;
+    }
+    temp += ".saving";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) throw Error(kErrInvalidCall, "Cannot write " + path + ": " + Reason(errno));
+  }
+  throw Error(kErrInvalidCall, "Cannot write " + path + ": " + Reason(EEXIST));
 }
 
 }  // namespace
 
 void WriteFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& write) {
-  fs::path target(path);
-  fs::path dir = target.parent_path();
+  const fs::path target = FinalTarget(path);
+  const fs::path dir = target.parent_path();
   if (!dir.empty() && !fs::is_directory(dir)) {
     throw Error(kErrFileNotFound, "Folder not found: " + dir.string());
   }
-  const std::string temp = TempNameBeside(target);
+  // The new file takes the old one's permissions; a file nobody may write is refused
+  // rather than replaced (the mode bits decide even where access() would let root in).
+  struct stat old {};
+  const bool replacing = ::stat(target.c_str(), &old) == 0;
+  if (replacing) {
+    if (!S_ISREG(old.st_mode)) {
+      throw Error(kErrInvalidCall, "Cannot replace " + path + ": not a regular file");
+    }
+    if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      throw Error(kErrInvalidCall, "Cannot replace " + path + ": the file is read-only");
+    }
+    if (::access(target.c_str(), W_OK) != 0) {
+      throw Error(kErrInvalidCall, "Cannot replace " + path + ": " + Reason(errno));
+    }
+  } else if (errno != ENOENT) {
+    throw Error(kErrInvalidCall, "Cannot write " + path + ": " + Reason(errno));
+  }
+
+  std::string temp;
+  int fd = CreateTemporary(target, path, temp);
+  const auto fail = [&](int err) {
+    throw Error(kErrInvalidCall, "Cannot write " + path + ": " + Reason(err));
+  };
   try {
+    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) fail(errno);
     {
-      std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-      if (!out) throw Error(kErrInvalidCall, "Cannot write " + path);
+      DescriptorBuffer buffer(fd);
+      std::ostream out(&buffer);
       write(out);
       out.flush();
-      if (!out) throw Error(kErrInvalidCall, "Cannot write " + path);
+      if (!out) {
+        if (buffer.error() != 0) fail(buffer.error());
+        throw Error(kErrInvalidCall, "Cannot write " + path);
+      }
     }
-    FlushToDisk(temp);
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) throw Error(kErrInvalidCall, "Cannot replace " + path + ": " + ec.message());
+    // Errors of delayed writes (a full disk, a network folder) surface here at the
+    // latest: the old file must not be replaced by a damaged one.
+    if (::fsync(fd) != 0) fail(errno);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0 && errno != EINTR) fail(errno);
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
+      throw Error(kErrInvalidCall, "Cannot replace " + path + ": " + Reason(errno));
+    }
   } catch (...) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
     throw;
+  }
+  // The rename itself lasts only once the folder is on disk. Folders that cannot be
+  // synced (EINVAL) have nothing to flush.
+  const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    const int synced = ::fsync(dfd);
+    const int err = errno;
+    ::close(dfd);
+    if (synced != 0 && err != EINVAL) {
+      throw Error(kErrInvalidCall,
+                  "Saved " + path + " but its folder could not be flushed: " + Reason(err));
+    }
   }
 }
 

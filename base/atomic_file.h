@@ -1,6 +1,7 @@
 #pragma once
 // Replacing a file without ever losing the old one: the new content goes to a
-// temporary file beside the target, which is renamed over it only when complete.
+// temporary file beside the target ("<name>.saving"), which is flushed to disk and
+// renamed over it only when complete; then the folder is flushed too.
 
 #include <functional>
 #include <iosfwd>
@@ -9,13 +10,17 @@
 
 namespace mdv::base {
 
-// Writes `bytes` to `path` atomically. Throws Error (53 when the folder does not exist,
-// 5 for any other failure); the old file is untouched on failure.
+// Writes `bytes` to `path` atomically. A symbolic link is written through: the file it
+// names is replaced and the link stays. The new file keeps the old one's permissions
+// (a new file gets those the umask allows). Throws Error 53 when the folder does not
+// exist, 5 for any other failure, the system's reason in the text: a read-only or
+// unwritable target, a target that is not a regular file, a failed write, flush,
+// close or rename. The old file is untouched on failure.
 void WriteFileAtomic(const std::string& path, std::string_view bytes);
 
-// Streams the content through `write` into a temporary file beside `path`, then renames
-// it over `path`. When `write` throws or the stream fails, the temporary file is removed,
-// the old file stays as it was, and the error propagates (stream failures as Error 5).
+// Streams the content through `write` into the temporary file, then replaces `path` as
+// above. When `write` throws or the stream fails, the temporary file is removed, the old
+// file stays as it was, and the error propagates (stream failures as Error 5).
 void WriteFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& write);
 
 // Reads a whole file; throws Error 53 when it cannot be opened.
