@@ -564,6 +564,9 @@ struct FileSettingsStore::Impl {
                                "), so it was not replaced");
       }
       note = st.damage + "; it has been kept as " + kept + " and replaced";
+      // Kept under the other name: the new file starts afresh rather than taking over
+      // the damaged one's permissions (an unreadable file is refused as read-only).
+      ::unlink(path.c_str());
       st.damaged = false;
       st.raw.clear();
     }
