@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <ostream>
 #include <random>
@@ -196,25 +194,65 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes) {
   });
 }
 
+namespace {
+
+// Why a whole-file read failed: the error number to raise and the system's errno
+// (0 for a file that is not a regular one).
+struct ReadFailure {
+  int number = 0;
+  int err = 0;
+  std::string Why() const { return err != 0 ? Reason(err) : "not a regular file"; }
+};
+
+ReadFailure ReadWhole(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  // Not blocking on open: a pipe would wait for a writer before it could be refused.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return {kErrFileNotFound, errno};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A folder reports a bogus size, a device such as /dev/zero never ends.
+    ::close(fd);
+    return {kErrFileNotFound, 0};
+  }
+  // One read sized from the file; the size is only a hint, whatever follows is appended.
+  bytes.resize(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0));
+  std::size_t have = 0;
+  for (;;) {
+    if (have == bytes.size()) bytes.resize(have + (std::size_t{1} << 16));
+    const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      bytes.clear();
+      return {kErrInvalidCall, err};
+    }
+    have += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(have);
+  return {};
+}
+
+}  // namespace
+
+int ReadRegularFile(const std::string& path, std::string& bytes, std::string& why) {
+  const ReadFailure failure = ReadWhole(path, bytes);
+  why = failure.number != 0 ? failure.Why() : std::string();
+  return failure.number;
+}
+
 std::string ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error(kErrFileNotFound, "File not found: " + path);
-  // One read sized from the file: a character-by-character copy is 30x slower on big
-  // meshes. The size is only a hint; whatever follows is appended.
   std::string bytes;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size > 0) {
-    bytes.resize(static_cast<std::size_t>(size));
-    in.read(bytes.data(), size);
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
+  const ReadFailure failure = ReadWhole(path, bytes);
+  if (failure.number == 0) return bytes;
+  if (failure.number == kErrFileNotFound) {
+    if (failure.err == ENOENT) throw Error(kErrFileNotFound, "File not found: " + path);
+    throw Error(kErrFileNotFound, "File not found: " + path + " (" + failure.Why() + ")");
   }
-  if (in.good()) {
-    bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  if (in.bad()) throw Error(kErrInvalidCall, "Cannot read " + path);
-  return bytes;
+  throw Error(kErrInvalidCall, "Cannot read " + path + ": " + failure.Why());
 }
 
 }  // namespace mdv::base

@@ -23,7 +23,14 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes);
 // file stays as it was, and the error propagates (stream failures as Error 5).
 void WriteFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& write);
 
-// Reads a whole file; throws Error 53 when it cannot be opened.
+// Reads a whole regular file into `bytes`. Returns 0, or the error number with the
+// reason in `why`: 53 when the file cannot be opened or is not a regular file (a folder,
+// a device, a pipe), 5 when reading fails. For callers that report in their own words.
+int ReadRegularFile(const std::string& path, std::string& bytes, std::string& why);
+
+// Reads a whole regular file. Throws Error 53 ("File not found: <path>", the reason
+// added unless the file is simply missing) when it cannot be opened or is not a regular
+// file, 5 when reading fails.
 std::string ReadFileBytes(const std::string& path);
 
 }  // namespace mdv::base

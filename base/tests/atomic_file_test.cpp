@@ -1,6 +1,7 @@
 #include "base/atomic_file.h"
 
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +16,7 @@
 
 #include "base/error.h"
 #include "base/tests/file_size_limit.h"
+#include "base/text_records.h"
 
 namespace fs = std::filesystem;
 using mdv::base::Error;
@@ -204,6 +206,40 @@ TEST_F(AtomicFileTest, TargetThatIsNoRegularFileIsRefused) {
   }
   EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
   EXPECT_EQ(Names(), std::vector<std::string>{"folder"});
+}
+
+// A folder given as a file read a bogus size (std::bad_alloc) and /dev/zero was read
+// until memory ran out; a pipe would wait for a writer. Only regular files are read.
+TEST_F(AtomicFileTest, ReadingAFolderOrADeviceRanOutOfMemory) {
+  fs::create_directories(dir_ / "folder");
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  for (const std::string& path : {Path("folder"), std::string("/dev/zero"), Path("pipe")}) {
+    SCOPED_TRACE(path);
+    try {
+      ReadFileBytes(path);
+      FAIL() << "read something that is not a regular file";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), mdv::base::kErrFileNotFound);
+      EXPECT_EQ(e.description(), "File not found: " + path + " (not a regular file)");
+    }
+    std::string bytes = "stale", why;
+    EXPECT_EQ(mdv::base::ReadRegularFile(path, bytes, why), mdv::base::kErrFileNotFound);
+    EXPECT_EQ(why, "not a regular file");
+    EXPECT_EQ(bytes, "");
+  }
+  // Appending to one is refused by the write that follows, the folder left as it was.
+  mdv::base::TextRecordWriter w;
+  w.Field(std::string_view("x"));
+  w.EndRecord();
+  EXPECT_THROW(w.AppendToFile(Path("folder")), Error);
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+
+  std::string bytes, why;
+  WriteFileAtomic(Path("plain"), std::string_view("abc"));
+  EXPECT_EQ(mdv::base::ReadRegularFile(Path("plain"), bytes, why), 0);
+  EXPECT_EQ(bytes, "abc");
+  EXPECT_EQ(mdv::base::ReadRegularFile(Path("absent"), bytes, why), mdv::base::kErrFileNotFound);
+  EXPECT_EQ(why, std::strerror(ENOENT));
 }
 
 }  // namespace

@@ -315,6 +315,20 @@ TEST(FileSettingsStoreTest, EarlierCorruptCopiesAreNotOverwritten) {
   EXPECT_EQ(FileSettingsStore(dir.path()).Get(kApp, "Settings", "a", ""), "2");
 }
 
+// A settings file that was a link to /dev/zero was read until memory ran out. What is
+// not a regular file is unreadable: defaults, and a save puts a file in its place.
+TEST(FileSettingsStoreTest, DeviceAsSettingsFileRanOutOfMemory) {
+  TempDir dir;
+  FileSettingsStore store(dir.path());
+  const std::string path = store.FilePath(kApp);
+  ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0);
+  EXPECT_EQ(store.Get(kApp, "Settings", "a", "dflt"), "dflt");
+  EXPECT_NE(store.LastProblem().find("not a regular file"), std::string::npos)
+      << store.LastProblem();
+  store.Save(kApp, "Settings", "a", "1");
+  EXPECT_EQ(FileSettingsStore(dir.path()).Get(kApp, "Settings", "a", ""), "1");
+}
+
 TEST(FileSettingsStoreTest, EveryTruncatedPrefixIsReadSafely) {
   TempDir dir;
   FileSettingsStore writer(dir.path());

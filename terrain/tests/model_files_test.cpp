@@ -674,6 +674,31 @@ TEST_F(ModelFilesTest, MissingFiles) {
   EXPECT_THROW(list.SaveToBinary(Path("no folder/x.bin")), base::Error);
 }
 
+// A folder or a device given as a file ended in std::bad_alloc or read until memory ran
+// out. Both are "file not found" now; the mesh reports its read error.
+TEST_F(ModelFilesTest, FolderOrDeviceAsFileRanOutOfMemory) {
+  fs::create_directories(dir_ / "folder");
+  for (const std::string& path : {Path("folder"), std::string("/dev/zero")}) {
+    SCOPED_TRACE(path);
+    const auto number = [](const std::function<void()>& read) {
+      try {
+        read();
+      } catch (const base::Error& e) {
+        return e.number();
+      }
+      return 0;
+    };
+    auto list = SmallList();
+    EXPECT_EQ(number([&] { list->LoadFromBinary(path); }), base::kErrFileNotFound);
+    EXPECT_EQ(number([&] { list->ReadProperties(path); }), base::kErrFileNotFound);
+    EXPECT_EQ(Saved(*list), Golden("list_small.bin"));  // untouched
+    TriangleMesh mesh;
+    EXPECT_FALSE(mesh.LoadFromBinary(path));
+    EXPECT_EQ(mesh.LastErrorCode(), ecWrongFormat);
+    EXPECT_EQ(number([&] { mesh.ReadProperties(path); }), base::kErrFileNotFound);
+  }
+}
+
 // --- Robustness -------------------------------------------------------------------------
 
 // Every proper prefix of a golden file fails, except where only a table without records
