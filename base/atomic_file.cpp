@@ -215,24 +215,34 @@ ReadFailure ReadWhole(const std::string& path, std::string& bytes) {
     ::close(fd);
     return {kErrFileNotFound, 0};
   }
-  // One read sized from the file; the size is only a hint, whatever follows is appended.
+  // One read sized from the file (no copy of a big mesh as the string grows); the size
+  // is only a hint, whatever follows is appended.
+  int err = 0;
+  const auto read_some = [fd, &err](char* to, std::size_t n) {
+    ssize_t got = 0;
+    do {
+      got = ::read(fd, to, n);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) err = errno;
+    return got;
+  };
   bytes.resize(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0));
   std::size_t have = 0;
-  for (;;) {
-    if (have == bytes.size()) bytes.resize(have + (std::size_t{1} << 16));
-    const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      bytes.clear();
-      return {kErrInvalidCall, err};
-    }
-    have += static_cast<std::size_t>(n);
+  ssize_t got = 1;
+  while (have < bytes.size() && (got = read_some(bytes.data() + have, bytes.size() - have)) > 0) {
+    have += static_cast<std::size_t>(got);
+  }
+  bytes.resize(have);
+  char more[16384];
+  while (got > 0 && (got = read_some(more, sizeof more)) > 0) {
+    bytes.append(more, static_cast<std::size_t>(got));
+  }
+  if (got < 0) {
+    ::close(fd);
+    bytes.clear();
+    return {kErrInvalidCall, err};
   }
   ::close(fd);
-  bytes.resize(have);
   return {};
 }
 

@@ -240,6 +240,8 @@ TEST_F(AtomicFileTest, ReadingAFolderOrADeviceRanOutOfMemory) {
   EXPECT_EQ(bytes, "abc");
   EXPECT_EQ(mdv::base::ReadRegularFile(Path("absent"), bytes, why), mdv::base::kErrFileNotFound);
   EXPECT_EQ(why, std::strerror(ENOENT));
+  // The size is only a hint: a regular file that reports 0 bytes is still read whole.
+  EXPECT_EQ(ReadFileBytes("/proc/self/status").substr(0, 5), "Name:");
 }
 
 }  // namespace
