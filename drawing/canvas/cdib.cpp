@@ -268,8 +268,20 @@ void SURFACE::xFillRegion(CDIB& Pattern) {
   if (step_x >= 1 && step_y >= 1 && Pattern.HasPixels()) {
     const gdi::HRGN region = gdi::CreatePolygonRgn(points, vertex_count_, 2);
     gdi::SelectClipRgn(dc, region);
-    const double x0 = std::nearbyint(min_x), x1 = std::nearbyint(max_x);
-    const double y0 = std::nearbyint(min_y), y1 = std::nearbyint(max_y);
+    double x0 = std::nearbyint(min_x), x1 = std::nearbyint(max_x);
+    double y0 = std::nearbyint(min_y), y1 = std::nearbyint(max_y);
+    // Only the tiles that can reach the clip box are visited, the first found by whole
+    // steps so that they line up as before: a polygon far larger than the raster would
+    // otherwise step through billions of tiles that paint nothing.
+    gdi::RECT box{};
+    if (gdi::GetClipBox(dc, &box) != gdi::REGION_ERROR) {
+      const double skip_x = std::floor((box.left - static_cast<double>(tw) - x0) / step_x) - 1;
+      const double skip_y = std::floor((box.top - static_cast<double>(th) - y0) / step_y) - 1;
+      if (skip_x > 0) x0 += skip_x * step_x;
+      if (skip_y > 0) y0 += skip_y * step_y;
+      x1 = std::min(x1, static_cast<double>(box.right));
+      y1 = std::min(y1, static_cast<double>(box.bottom));
+    }
     for (double x = x0; x <= x1; x += step_x) {
       for (double y = y0; y <= y1; y += step_y) {
         const auto ix = static_cast<std::int32_t>(x);

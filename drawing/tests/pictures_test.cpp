@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -214,6 +215,27 @@ TEST_F(Pictures, FailedPatternPictureSkipsTheFillInsteadOfLoopingForever) {
   EXPECT_EQ(At(5, 22), kRed);
   EXPECT_EQ(At(4, 23), kGrey);
   EXPECT_EQ(At(1, 22), kWhite);
+}
+
+// A pattern-filled polygon 2e9 pixels across stepped through every tile of its box.
+TEST_F(Pictures, APatternFillFarLargerThanTheRasterTilesOnlyTheRaster) {
+  std::vector<double> x = {0, -1e9, 1e9, 1e9, -1e9, -1e9};
+  std::vector<double> y = {0, -1e9, -1e9, 1e9, 1e9, -1e9};
+  EXPECT_EQ(canvas->dwPolyGon(x, y, 5, kRed, png), 0);
+  // Every pixel is painted, by tiles that repeat every 3 x 2 pixels, with all six colours.
+  std::vector<std::int32_t> seen;
+  for (int py = 0; py < 30; ++py) {
+    for (int px = 0; px < 40; ++px) {
+      if (px + 3 < 40) {
+        ASSERT_EQ(At(px, py), At(px + 3, py)) << px << ", " << py;
+      }
+      if (py + 2 < 30) {
+        ASSERT_EQ(At(px, py), At(px, py + 2)) << px << ", " << py;
+      }
+      if (std::find(seen.begin(), seen.end(), At(px, py)) == seen.end()) seen.push_back(At(px, py));
+    }
+  }
+  EXPECT_EQ(seen.size(), 6u);
 }
 
 TEST_F(Pictures, BackgroundPictureIsPaintedByCls) {
