@@ -21,6 +21,7 @@
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/geometry.h"
+#include "terrain/model/huge_pages_p.h"
 
 namespace mdv::terrain {
 
@@ -157,6 +158,8 @@ bool RadixSortDistinct(const std::vector<TerrainPoint>& V, std::int32_t n, doubl
   // Left unfilled: every item is written before it is read.
   const auto items = static_cast<size_t>(n);
   std::unique_ptr<Item[]> a(new Item[items]), b(new Item[items]);
+  AdviseHugePages(a.get(), items * sizeof(Item));
+  AdviseHugePages(b.get(), items * sizeof(Item));
   std::vector<std::uint32_t> count(kBuckets * kPasses, 0);
   for (std::int32_t i = 1; i <= n; ++i) {
     const double x = V[static_cast<size_t>(i)].X;
@@ -228,9 +231,11 @@ std::vector<PlanPoint> SortVertices(std::vector<TerrainPoint>& V, std::int32_t n
   // is a noticeable part of the sort. The reads are random: fetched ahead.
   std::vector<TerrainPoint> sorted;
   sorted.reserve(static_cast<size_t>(n) + 4);
+  AdviseHugePages(sorted.data(), sorted.capacity() * sizeof(TerrainPoint));
   sorted.emplace_back();
   std::vector<PlanPoint> framed;
   framed.reserve(static_cast<size_t>(n) + 4);
+  AdviseHugePages(framed.data(), framed.capacity() * sizeof(PlanPoint));
   framed.emplace_back();
   constexpr std::int32_t kAhead = 16;
   for (std::int32_t i = 1; i <= n; ++i) {
@@ -241,6 +246,12 @@ std::vector<PlanPoint> SortVertices(std::vector<TerrainPoint>& V, std::int32_t n
   }
   V.swap(sorted);
   return framed;
+}
+
+// PointsEqual with Z, inline: the mesh filling asks three times per triangle.
+inline bool Coincide(const TerrainPoint& a, const TerrainPoint& b) {
+  return std::abs(a.X - b.X) < kGeomTolerance && std::abs(a.Y - b.Y) < kGeomTolerance &&
+         std::abs(a.Z - b.Z) < kGeomTolerance;
 }
 
 }  // namespace
@@ -332,11 +343,13 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   tin.DropClearedTriangles();
 
   progress.SendPhase("SAVING_TRIANGLES");
-  for (std::int32_t i = 1; i <= n; ++i) sink.AddPoint(V[static_cast<size_t>(i)]);
+  // The sink may take V over as its point table rather than copy it.
+  const TerrainPoint* points = sink.AddPoints(V, n);
   if (tin.Count() == 0) {
     out.code = ecWrongConstraints;
     return finish();
   }
+  sink.ReserveTriangles(tin.Count());
   for (std::int32_t j = 1; j <= tin.Count(); ++j) {
     const IndexTriangle t = tin.Triangle(j);
     // Clockwise in plan: the shoelace terms as specified, on framed coordinates.
@@ -346,12 +359,10 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
     S = S + (tin.X(t.A) - tin.X(t.C)) * (tin.Y(t.C) + tin.Y(t.A)) / 2;
     std::int32_t i1 = t.A, i2 = t.B, i3 = t.C;
     if (!(S >= 0)) std::swap(i2, i3);
-    const TerrainPoint& p1 = V[static_cast<size_t>(i1)];
-    const TerrainPoint& p2 = V[static_cast<size_t>(i2)];
-    const TerrainPoint& p3 = V[static_cast<size_t>(i3)];
-    if (PointsEqual(p1, p2, true) || PointsEqual(p2, p3, true) || PointsEqual(p1, p3, true)) {
-      continue;
-    }
+    const TerrainPoint& p1 = points[i1];
+    const TerrainPoint& p2 = points[i2];
+    const TerrainPoint& p3 = points[i3];
+    if (Coincide(p1, p2) || Coincide(p2, p3) || Coincide(p1, p3)) continue;
     sink.AddTriangle(p1, i1, p2, i2, p3, i3);
   }
   return finish();

@@ -66,6 +66,14 @@ class TriangulationSink {
  public:
   virtual ~TriangulationSink() = default;
   virtual void AddPoint(const TerrainPoint& p) = 0;
+  // The points V[1..n] in order, as AddPoint one by one. A sink may take V over: the
+  // result is where the points now are (slot 0 unused), for reading the corners.
+  virtual const TerrainPoint* AddPoints(std::vector<TerrainPoint>& V, std::int32_t n) {
+    for (std::int32_t i = 1; i <= n; ++i) AddPoint(V[static_cast<size_t>(i)]);
+    return V.data();
+  }
+  // At most `count` triangles are coming (a hint).
+  virtual void ReserveTriangles(std::int32_t count) { (void)count; }
   // Corners in the order written, each with its index (1..n) in the point table.
   virtual void AddTriangle(const TerrainPoint& v1, std::int32_t i1, const TerrainPoint& v2,
                            std::int32_t i2, const TerrainPoint& v3, std::int32_t i3) = 0;

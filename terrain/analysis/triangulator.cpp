@@ -34,6 +34,14 @@ class MeshSink final : public TriangulationSink {
  public:
   explicit MeshSink(TriangleMesh& mesh) : mesh_(mesh) {}
   void AddPoint(const TerrainPoint& p) override { mesh_.AddPoint(p.X, p.Y, p.Z, p.T); }
+  // The mesh is new, so it takes V's table over instead of copying it.
+  const TerrainPoint* AddPoints(std::vector<TerrainPoint>& V, std::int32_t n) override {
+    V.resize(static_cast<size_t>(n) + 1);
+    const TerrainPoint* table = V.data();
+    mesh_.AddPoints(std::move(V));
+    return table;
+  }
+  void ReserveTriangles(std::int32_t count) override { mesh_.ReserveTriangles(count); }
   void AddTriangle(const TerrainPoint& a, std::int32_t ia, const TerrainPoint& b, std::int32_t ib,
                    const TerrainPoint& c, std::int32_t ic) override {
     mesh_.AddTriangle(a.X, a.Y, a.Z, ia, b.X, b.Y, b.Z, ib, c.X, c.Y, c.Z, ic);
@@ -254,6 +262,8 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   const PolygonLocator locator(hull, HullIndexCount);
   std::int16_t code = 0;
   bool bounds_finite = true;
+  // Sized once: grown point by point, the table would be copied and touched twice over.
+  s.Vertices.reserve(static_cast<size_t>(AllPointCount) + 1);
   for (std::int32_t i = 1; i <= AllPointCount; ++i) {
     const TerrainPoint& p = AllPoints[static_cast<size_t>(i)];
     if (HullKind == 2) {
@@ -290,6 +300,8 @@ std::unique_ptr<TriangleMesh> Triangulator::GetTriangleMesh() {
     LastErrorCode = ecMissingData;
     return nullptr;
   }
+  // The copy of the survey points served Initialise only.
+  std::vector<TerrainPoint>().swap(AllPoints);
   auto mesh = std::make_unique<TriangleMesh>();
   MeshSink sink(*mesh);
   StatusProgress progress;

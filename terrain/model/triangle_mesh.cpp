@@ -6,6 +6,7 @@
 
 #include "base/numbers.h"
 #include "terrain/model/geometry.h"
+#include "terrain/model/huge_pages_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_index.h"
@@ -39,6 +40,12 @@ void MeshTriangleTable::resize(std::int32_t n) {
   v_.resize(At(std::max(n, 0)) + 1);
 }
 
+void MeshTriangleTable::reserve(std::size_t n) {
+  if (n <= v_.capacity()) return;
+  v_.reserve(n);
+  AdviseHugePages(v_.data(), v_.capacity() * sizeof(MeshTriangle));
+}
+
 void MeshTriangleTable::erase(std::int32_t i) {
   if (i < 1 || i > count()) return;
   changed_ = true;
@@ -69,6 +76,28 @@ void TriangleMesh::AddPoint(double X, double Y, double z, double t) {
   TerrainPoint p{X, Y, z, t == 0 ? index : t};
   points_.push_back(p);
   ExtendBounds(bounds_, p);
+}
+
+void TriangleMesh::AddPoints(std::vector<TerrainPoint>&& points) {
+  if (points.size() <= 1) return;
+  if (points_.size() > 1) {
+    for (std::size_t i = 1; i < points.size(); ++i) {
+      const TerrainPoint& p = points[i];
+      AddPoint(p.X, p.Y, p.Z, p.T);
+    }
+    return;
+  }
+  points_ = std::move(points);
+  points_[0] = TerrainPoint{};
+  for (std::size_t i = 1; i < points_.size(); ++i) {
+    TerrainPoint& p = points_[i];
+    if (p.T == 0) p.T = static_cast<double>(i);
+    ExtendBounds(bounds_, p);
+  }
+}
+
+void TriangleMesh::ReserveTriangles(std::int32_t count) {
+  triangles_.reserve(triangles_.size() + At(std::max(count, 0)));
 }
 
 void TriangleMesh::GetPoint(std::int32_t idx, double& X, double& Y, double& z, double* t) const {

@@ -99,7 +99,8 @@ class MeshTriangleTable {
     changed_ = true;
     v_.push_back(t);
   }
-  void reserve(std::size_t n) { v_.reserve(n); }
+  // Room for n slots in one piece (large tables on 2 MB pages where offered).
+  void reserve(std::size_t n);
   // Removes triangle i (1..count); later ones move down.
   void erase(std::int32_t i);
   const std::vector<MeshTriangle>& items() const { return v_; }
@@ -357,6 +358,11 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
                    double z2, std::int32_t i2, double x3, double y3, double z3, std::int32_t i3);
   void GetTriangle(std::int32_t idx, double& x1, double& y1, double& z1, double& x2, double& y2,
                    double& z2, double& x3, double& y3, double& z3) const;
+  // Bulk filling (the triangulator): room for `count` more triangles, and the points
+  // points[1..] appended as AddPoint would (slot 0 ignored). A mesh without points
+  // takes the table over instead of copying it.
+  void ReserveTriangles(std::int32_t count);
+  void AddPoints(std::vector<TerrainPoint>&& points);
   // Contour lines every OffSet from zStart (-999: the lowest elevation); the returned
   // collection belongs to the mesh and is refilled by the next call.
   base::CollectionPtr InterpolateCurveLevel(double OffSet, double zStart, std::int32_t Smooth = 2,
