@@ -42,6 +42,8 @@ class Changed {
     Connection& operator=(Connection&& other) noexcept;
     ~Connection();
     void Disconnect();
+    // False once the model is gone (or after Disconnect).
+    bool Connected() const { return !hub_.expired(); }
 
    private:
     std::weak_ptr<Hub> hub_;

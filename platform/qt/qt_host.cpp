@@ -1,0 +1,422 @@
+#include "platform/qt/qt_host.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include "base/text_case.h"
+#include "platform/forms.h"
+#include "platform/qt/form_view.h"
+
+namespace mdv::platform::qt {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QMessageBox::StandardButton QtButton(int answer) {
+  switch (answer) {
+    case kMbResOk: return QMessageBox::Ok;
+    case kMbResCancel: return QMessageBox::Cancel;
+    case kMbResAbort: return QMessageBox::Abort;
+    case kMbResRetry: return QMessageBox::Retry;
+    case kMbResIgnore: return QMessageBox::Ignore;
+    case kMbResYes: return QMessageBox::Yes;
+    default: return QMessageBox::No;
+  }
+}
+
+std::vector<int> ButtonsOfStyle(int style) {
+  switch (style & 7) {
+    case kMbOkCancel: return {kMbResOk, kMbResCancel};
+    case kMbAbortRetryIgnore: return {kMbResAbort, kMbResRetry, kMbResIgnore};
+    case kMbYesNoCancel: return {kMbResYes, kMbResNo, kMbResCancel};
+    case kMbYesNo: return {kMbResYes, kMbResNo};
+    case kMbRetryCancel: return {kMbResRetry, kMbResCancel};
+    default: return {kMbResOk};
+  }
+}
+
+QMessageBox::Icon IconOfStyle(int style) {
+  switch (style & 0x70) {
+    case kMbCritical: return QMessageBox::Critical;
+    case kMbQuestion: return QMessageBox::Question;
+    case kMbExclamation: return QMessageBox::Warning;
+    case kMbInformation: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+// "Text (*.txt)" for the dialog, which reads the patterns from the last brackets. A
+// description that shows its patterns already ("Text (*.txt)|*.txt") loses its own
+// brackets, so they are not shown twice.
+QStringList NameFilters(const std::vector<FileFilter>& filters) {
+  QStringList out;
+  for (const FileFilter& f : filters) {
+    QString description = Q(f.description);
+    const qsizetype open = description.lastIndexOf('(');
+    if (description.endsWith(')') && open >= 0) description = description.left(open).trimmed();
+    QStringList patterns;
+    for (const std::string& p : f.patterns) patterns << Q(p);
+    out << description + " (" + patterns.join(' ') + ")";
+  }
+  return out;
+}
+
+}  // namespace
+
+QWidget* DialogParent() {
+  if (QWidget* active = QApplication::activeModalWidget()) return active;
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && w->isWindow()) return w;
+  }
+  return nullptr;
+}
+
+// Esc as the libraries poll it: held down, or tapped since the last poll.
+class QtHost::EscFilter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        down = true;
+        latched = true;
+      }
+    } else if (event->type() == QEvent::KeyRelease) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Escape && !key->isAutoRepeat()) down = false;
+    } else if (event->type() == QEvent::ApplicationDeactivate) {
+      down = false;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+  bool down = false;
+  bool latched = false;
+};
+
+// Watches a shown form: Esc presses its Cancel button and the close box unloads it.
+class ViewWatch : public QObject {
+ public:
+  ViewWatch(Form& form, QObject* parent) : QObject(parent), form_(form) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) {
+      event->ignore();
+      form_.Unload();
+      return true;
+    }
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      for (Control* c : form_.Controls()) {
+        auto* button = dynamic_cast<CommandButton*>(c);
+        if (button != nullptr && button->Cancel() && button->Visible()) {
+          button->UserClick();
+          return true;
+        }
+      }
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  Form& form_;
+};
+
+struct QtHost::State {
+  HeadlessHost headless;  // clock and temp folder
+  EscFilter esc;
+  QObject context;  // owns timers; deferred calls die with the host
+  std::map<TimerId, QPointer<QTimer>> timers;
+  TimerId next_timer = 1;
+  int deferred_pending = 0;
+  std::map<std::string, ViewFactory> factories;  // by folded form name
+  struct View {
+    std::unique_ptr<QWidget> widget;
+    Changed::Connection watch;
+  };
+  std::map<Form*, View> views;
+  std::function<bool(const std::string&, const std::string&)> help;
+  bool cursor_set = false;
+};
+
+QtHost::QtHost() : state_(std::make_unique<State>()) {
+  QCoreApplication::instance()->installEventFilter(&state_->esc);
+}
+
+QtHost::~QtHost() {
+  if (QCoreApplication::instance() != nullptr) {
+    QCoreApplication::instance()->removeEventFilter(&state_->esc);
+  }
+  if (state_->cursor_set) QGuiApplication::restoreOverrideCursor();
+}
+
+void QtHost::RegisterView(const std::string& form_name, ViewFactory factory) {
+  state_->factories[base::FoldCase(form_name)] = std::move(factory);
+}
+
+void QtHost::SetHelpViewer(std::function<bool(const std::string&, const std::string&)> viewer) {
+  state_->help = std::move(viewer);
+}
+
+int QtHost::MessageBox(const std::string& text, int style, const std::string& title) {
+  QMessageBox box(IconOfStyle(style), Q(title), Q(text), QMessageBox::NoButton, DialogParent());
+  const std::vector<int> answers = ButtonsOfStyle(style);
+  std::vector<QAbstractButton*> buttons;
+  for (const int answer : answers) buttons.push_back(box.addButton(QtButton(answer)));
+  const std::size_t def = static_cast<std::size_t>((style >> 8) & 3);
+  box.setDefaultButton(static_cast<QPushButton*>(buttons[def < buttons.size() ? def : 0]));
+  // Esc answers Cancel where there is one, OK on a lone OK; Yes/No and
+  // Abort/Retry/Ignore boxes need a button.
+  int escape = 0;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    if (answers[i] == kMbResCancel || answers.size() == 1) {
+      box.setEscapeButton(buttons[i]);
+      escape = answers[i];
+    }
+  }
+  if (escape == 0) box.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
+  box.exec();
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    if (box.clickedButton() == buttons[i]) return answers[i];
+  }
+  return escape != 0 ? escape : answers[def < answers.size() ? def : 0];
+}
+
+std::string QtHost::InputBox(const std::string& prompt, const std::string& title,
+                             const std::string& default_text) {
+  QInputDialog dialog(DialogParent());
+  dialog.setWindowTitle(Q(title));
+  dialog.setLabelText(Q(prompt));
+  dialog.setTextValue(Q(default_text));
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.textValue().toStdString();
+}
+
+namespace {
+
+FileDialogResult RunFileDialog(const FileDialogRequest& request, bool save) {
+  QFileDialog dialog(DialogParent(), Q(request.title));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  const std::vector<FileFilter> filters = ParseFileFilter(request.filter);
+  const QStringList names = NameFilters(filters);
+  if (!names.isEmpty()) {
+    dialog.setNameFilters(names);
+    dialog.selectNameFilter(names[ValidFilterIndex(request.filter_index, filters.size()) - 1]);
+  }
+  if (!request.initial_dir.empty()) dialog.setDirectory(Q(request.initial_dir));
+  if (!request.file_name.empty()) dialog.selectFile(Q(request.file_name));
+  FileDialogResult result{false, {}, request.filter_index};
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return result;
+  result.accepted = true;
+  result.path = dialog.selectedFiles().front().toStdString();
+  if (!names.isEmpty()) {
+    const qsizetype chosen = names.indexOf(dialog.selectedNameFilter());
+    result.filter_index = chosen >= 0 ? static_cast<int>(chosen) + 1
+                                      : ValidFilterIndex(request.filter_index, filters.size());
+  }
+  return result;
+}
+
+}  // namespace
+
+FileDialogResult QtHost::OpenFileDialog(const FileDialogRequest& request) {
+  return RunFileDialog(request, false);
+}
+
+FileDialogResult QtHost::SaveFileDialog(const FileDialogRequest& request) {
+  return RunFileDialog(request, true);
+}
+
+std::int32_t QtHost::ChooseColor(std::int32_t initial) {
+  QColorDialog dialog(DialogParent());
+  dialog.setOption(QColorDialog::DontUseNativeDialog);
+  // System colours and junk start on black.
+  const std::int32_t c = initial >= 0 && initial <= 0xFFFFFF ? initial : 0;
+  dialog.setCurrentColor(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+  if (dialog.exec() != QDialog::Accepted) return -1;
+  const QColor chosen = dialog.selectedColor();
+  if (!chosen.isValid()) return -1;
+  return chosen.red() | (chosen.green() << 8) | (chosen.blue() << 16);
+}
+
+std::string QtHost::ChooseFolder(const std::string& title) {
+  QFileDialog dialog(DialogParent(), Q(title));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().front().toStdString();
+}
+
+void QtHost::PumpMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+bool QtHost::EscKeyDown() {
+  const bool down = state_->esc.down || state_->esc.latched;
+  state_->esc.latched = false;
+  return down;
+}
+
+std::uint64_t QtHost::MonotonicMs() { return state_->headless.MonotonicMs(); }
+
+std::string QtHost::TempFolder() { return state_->headless.TempFolder(); }
+
+void QtHost::SetCursor(Cursor cursor) {
+  Qt::CursorShape shape = Qt::ArrowCursor;
+  switch (cursor) {
+    case Cursor::kDefault:
+      if (state_->cursor_set) QGuiApplication::restoreOverrideCursor();
+      state_->cursor_set = false;
+      return;
+    case Cursor::kHourglass: shape = Qt::WaitCursor; break;
+    case Cursor::kCross: shape = Qt::CrossCursor; break;
+    case Cursor::kSizeAll: shape = Qt::SizeAllCursor; break;
+    case Cursor::kHand: shape = Qt::PointingHandCursor; break;
+  }
+  if (state_->cursor_set) {
+    QGuiApplication::changeOverrideCursor(QCursor(shape));
+  } else {
+    QGuiApplication::setOverrideCursor(QCursor(shape));
+    state_->cursor_set = true;
+  }
+}
+
+void QtHost::Beep() { QApplication::beep(); }
+
+std::string QtHost::ClipboardText() {
+  return QGuiApplication::clipboard()->text().toStdString();
+}
+
+void QtHost::SetClipboardText(const std::string& text) {
+  QGuiApplication::clipboard()->setText(Q(text));
+}
+
+bool QtHost::OpenUrl(const std::string& url) {
+  if (url.empty()) return false;
+  // A path becomes a file URL; nothing here ever reaches a command line.
+  const QUrl target =
+      QUrl::fromUserInput(Q(url), QDir::currentPath(), QUrl::AssumeLocalFile);
+  if (!target.isValid()) return false;
+  return QDesktopServices::openUrl(target);
+}
+
+void QtHost::ShowForm(Form& form, bool modal) {
+  form.Show();
+  if (!form.Loaded() || !form.Visible()) return;  // Form_Load closed it again
+  auto it = state_->views.find(&form);
+  if (it == state_->views.end()) {
+    const auto factory = state_->factories.find(base::FoldCase(form.Name()));
+    std::unique_ptr<QWidget> widget =
+        factory != state_->factories.end() ? factory->second(form) : MakeFormView(form);
+    widget->installEventFilter(new ViewWatch(form, widget.get()));
+    State::View view;
+    view.widget = std::move(widget);
+    Form* key = &form;
+    State* state = state_.get();
+    // Hidden or unloaded: the view goes (after the event that did it).
+    view.watch = form.OnChanged().Connect([state, key] {
+      if (key->Visible() && key->Loaded()) return;
+      const auto found = state->views.find(key);
+      if (found == state->views.end()) return;
+      QWidget* w = found->second.widget.release();
+      w->hide();
+      w->deleteLater();
+      state->views.erase(found);
+    });
+    it = state_->views.emplace(&form, std::move(view)).first;
+  }
+  QWidget* widget = it->second.widget.get();
+  widget->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+  widget->show();
+  widget->raise();
+  widget->activateWindow();
+  form.Activate();
+  if (!modal) return;
+  QEventLoop loop;
+  const Changed::Connection done = form.OnChanged().Connect([&loop, &form] {
+    if (!form.Visible() || !form.Loaded()) loop.quit();
+  });
+  if (form.Visible() && form.Loaded()) loop.exec(QEventLoop::DialogExec);
+}
+
+FontDialogResult QtHost::ChooseFont(const FontChoice& initial) {
+  QFont font(Q(initial.name));
+  if (initial.size > 0) font.setPointSizeF(initial.size);
+  font.setBold(initial.bold);
+  font.setItalic(initial.italic);
+  font.setUnderline(initial.underline);
+  font.setStrikeOut(initial.strikethrough);
+  QFontDialog dialog(font, DialogParent());
+  dialog.setOption(QFontDialog::DontUseNativeDialog);
+  if (dialog.exec() != QDialog::Accepted) return FontDialogResult{false, initial};
+  const QFont chosen = dialog.selectedFont();
+  FontDialogResult result{true, {}};
+  result.font.name = chosen.family().toStdString();
+  result.font.size = static_cast<float>(chosen.pointSizeF());
+  result.font.bold = chosen.bold();
+  result.font.italic = chosen.italic();
+  result.font.underline = chosen.underline();
+  result.font.strikethrough = chosen.strikeOut();
+  return result;
+}
+
+TimerId QtHost::StartTimer(int interval_ms, std::function<void()> callback) {
+  if (interval_ms <= 0 || !callback) return 0;
+  auto* timer = new QTimer(&state_->context);
+  timer->setInterval(interval_ms);
+  QObject::connect(timer, &QTimer::timeout, timer, [callback = std::move(callback)] { callback(); });
+  timer->start();
+  const TimerId id = state_->next_timer++;
+  state_->timers[id] = timer;
+  return id;
+}
+
+void QtHost::StopTimer(TimerId id) {
+  const auto it = state_->timers.find(id);
+  if (it == state_->timers.end()) return;
+  if (QTimer* timer = it->second.data()) {
+    timer->stop();
+    // Not deleted at once: the timer may be the one whose callback is running.
+    timer->deleteLater();
+  }
+  state_->timers.erase(it);
+}
+
+void QtHost::Defer(std::function<void()> call) {
+  ++state_->deferred_pending;
+  State* state = state_.get();
+  QMetaObject::invokeMethod(
+      &state_->context,
+      [state, call = std::move(call)] {
+        --state->deferred_pending;
+        if (call) call();
+      },
+      Qt::QueuedConnection);
+}
+
+void QtHost::WaitMessages() {
+  bool window = false;
+  for (QWidget* w : QApplication::topLevelWidgets()) window |= w->isVisible();
+  if (!window && state_->timers.empty() && state_->deferred_pending == 0) return;
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+bool QtHost::ShowHelp(const std::string& file, const std::string& topic) {
+  return state_->help ? state_->help(file, topic) : false;
+}
+
+}  // namespace mdv::platform::qt
