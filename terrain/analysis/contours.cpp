@@ -6,6 +6,10 @@
 // tries each triangle only at the levels its Z range spans; the chainer
 // finds "the first remaining segment touching either end" through per-point lists
 // kept in segment order (see contours_p.h).
+//
+// Where the plain reading would return a triangle edge lying on a level twice (once
+// from each triangle of the edge), the cut keeps the first: a doubled edge drew the
+// line twice, or made the chain run along the edge and back.
 
 #include <algorithm>
 #include <bit>
@@ -60,20 +64,34 @@ std::int32_t Percent(double part, double whole) {
 
 // --- Levels and cutting -------------------------------------------------------------------
 
-std::vector<double> ContourLevelSeries(double start, double offset, double maxZ) {
-  std::vector<double> levels;
-  if (offset == 0 || !std::isfinite(offset) || !std::isfinite(start)) return levels;
-  const bool up = offset > 0;
-  for (double level = start; up ? level <= maxZ : level >= maxZ;) {
-    levels.push_back(level);
-    const double next = level + offset;
-    if (next == level) break;  // the step is below the level's precision
-    level = next;
-  }
-  return levels;
+ContourLevelSeries::ContourLevelSeries(double start, double offset, double maxZ)
+    : level_(start), offset_(offset), max_z_(maxZ), up_(offset > 0) {
+  done_ = offset == 0 || !std::isfinite(offset) || !std::isfinite(start) || !std::isfinite(maxZ);
 }
 
-bool CutTriangle(const MeshTriangle& t, double level, ContourSegment& segment) {
+bool ContourLevelSeries::Next(double& level) {
+  if (done_ || !(up_ ? level_ <= max_z_ : level_ >= max_z_)) {
+    done_ = true;
+    return false;
+  }
+  level = level_;
+  const double next = level_ + offset_;
+  if (next == level_) done_ = true;  // the step is below the level's precision
+  level_ = next;
+  return true;
+}
+
+std::int64_t CountContourLevels(double start, double offset, double maxZ, std::int64_t limit) {
+  ContourLevelSeries series(start, offset, maxZ);
+  std::int64_t n = 0;
+  for (double level = 0; n <= limit && series.Next(level);) ++n;
+  return n;
+}
+
+namespace {
+
+// CutTriangle with its case: 2 to 9 for a stored segment, 0 for none.
+int CutCase(const MeshTriangle& t, double level, ContourSegment& segment) {
   // m2: the highest vertex, the first of equal maxima.
   const TerrainPoint* m1 = &t.V2;
   const TerrainPoint* m2 = &t.V1;
@@ -90,11 +108,12 @@ bool CutTriangle(const MeshTriangle& t, double level, ContourSegment& segment) {
   double lowest = t.V1.Z;
   if (t.V2.Z < lowest) lowest = t.V2.Z;
   if (t.V3.Z < lowest) lowest = t.V3.Z;
-  if (lowest > level) return false;
+  if (lowest > level) return 0;
 
   const double h1 = m1->Z - level, h2 = m2->Z - level, h3 = m3->Z - level;
   PlanPoint a, b;
-  switch (kCase[ClassOf(h1)][ClassOf(h2)][ClassOf(h3)]) {
+  const int c = kCase[ClassOf(h1)][ClassOf(h2)][ClassOf(h3)];
+  switch (c) {
     case 2:
       a = {m2->X, m2->Y}, b = {m3->X, m3->Y};
       break;
@@ -120,84 +139,194 @@ bool CutTriangle(const MeshTriangle& t, double level, ContourSegment& segment) {
       a = Crossing(*m3, h3, *m1, h1), b = Crossing(*m1, h1, *m2, h2);
       break;
     default:  // 0: no segment; 1: the top edge V1-V2 lies on the level, never stored
-      return false;
+      return 0;
   }
   segment = {a.X, a.Y, 0, b.X, b.Y, 0};
-  return true;
-}
-
-namespace {
-
-// The first index of `levels` at which `before` stops holding (it holds on a prefix),
-// walking from a guess: the levels lie close to start + k * offset, so the walk is a
-// step or two.
-template <class Before>
-std::size_t PartitionFrom(std::span<const double> levels, double guess, Before before) {
-  const std::size_t n = levels.size();
-  std::size_t k = 0;
-  if (guess >= static_cast<double>(n)) {
-    k = n;
-  } else if (guess > 0) {
-    k = static_cast<std::size_t>(guess);
-  }
-  while (k > 0 && !before(levels[k - 1])) --k;
-  while (k < n && before(levels[k])) ++k;
-  return k;
+  return c;
 }
 
 }  // namespace
 
-void CutTrianglesAtLevels(std::span<const MeshTriangle> triangles, std::span<const double> levels,
-                          std::vector<ContourLevel>& levels_out) {
-  levels_out.assign(levels.size(), ContourLevel{});
-  for (std::size_t k = 0; k < levels.size(); ++k) levels_out[k].Level = levels[k];
-  if (levels.empty()) return;
-  const double start = levels[0];
-  const double offset = levels.size() > 1 ? levels[1] - levels[0] : 1;
-  const bool up = offset > 0;
-  // The levels triangle t can cut: outside [zmin, zmax] it gives nothing (below it is
-  // skipped, above it all three vertices are below: case 0). A NaN vertex is tried
-  // at every level.
-  auto span_of = [&](const MeshTriangle& t, std::size_t& first, std::size_t& last) {
-    const double z1 = t.V1.Z, z2 = t.V2.Z, z3 = t.V3.Z;
-    first = 0, last = levels.size();
-    if (std::isnan(z1) || std::isnan(z2) || std::isnan(z3)) return;
-    const double zmin = std::min(z1, std::min(z2, z3));
-    const double zmax = std::max(z1, std::max(z2, z3));
-    if (up) {
-      first = PartitionFrom(levels, std::ceil((zmin - start) / offset),
-                            [zmin](double l) { return l < zmin; });
-      last = PartitionFrom(levels, std::floor((zmax - start) / offset) + 1,
-                           [zmax](double l) { return l <= zmax; });
-    } else {
-      first = PartitionFrom(levels, std::ceil((zmax - start) / offset),
-                            [zmax](double l) { return l > zmax; });
-      last = PartitionFrom(levels, std::floor((zmin - start) / offset) + 1,
-                           [zmin](double l) { return l >= zmin; });
-    }
+bool CutTriangle(const MeshTriangle& t, double level, ContourSegment& segment) {
+  return CutCase(t, level, segment) != 0;
+}
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// Lowest and highest Z of t; -inf and +inf when a Z is NaN (such a triangle is tried
+// at every level).
+void ZRange(const MeshTriangle& t, double& lo, double& hi) {
+  const double z1 = t.V1.Z, z2 = t.V2.Z, z3 = t.V3.Z;
+  if (std::isnan(z1) || std::isnan(z2) || std::isnan(z3)) {
+    lo = -kInf, hi = kInf;
+    return;
+  }
+  lo = std::min(z1, std::min(z2, z3));
+  hi = std::max(z1, std::max(z2, z3));
+}
+
+// The float at or below v, and at or above v: bounds that decide most tests without
+// reaching the triangle itself.
+float FloatBelow(double v) {
+  if (!(v >= -static_cast<double>(std::numeric_limits<float>::max()))) return -std::numeric_limits<float>::infinity();
+  if (v > static_cast<double>(std::numeric_limits<float>::max())) return std::numeric_limits<float>::max();
+  float f = static_cast<float>(v);
+  if (static_cast<double>(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+  return f;
+}
+float FloatAbove(double v) { return -FloatBelow(-v); }
+
+}  // namespace
+
+ContourCutter::ContourCutter(std::span<const MeshTriangle> triangles, double start,
+                             double offset, std::int64_t levels)
+    : triangles_(triangles), up_(offset > 0) {
+  const std::size_t nb = static_cast<std::size_t>(std::max<std::int64_t>(levels, 1));
+  // The bucket of a triangle: the level index its first reached Z would have on the
+  // ideal grid start + k * offset, clamped. The map never decreases as that Z goes up
+  // (down for a negative offset), which is all the pulling in Cut relies on.
+  auto bucket = [&](double reach) -> std::size_t {
+    const double q = (reach - start) / offset;
+    if (!(q >= 1)) return 0;
+    if (q >= static_cast<double>(nb - 1)) return nb - 1;
+    return static_cast<std::size_t>(q);
   };
-  // Two passes: counting first sizes every level's table once, so the segments,
-  // the bulk of the working memory, are written once and never moved.
-  std::vector<std::size_t> count(levels.size(), 0);
-  std::size_t first = 0, last = 0;
-  for (std::size_t i = 1; i < triangles.size(); ++i) {
-    span_of(triangles[i], first, last);
-    for (std::size_t k = first; k < last; ++k) ++count[k];
+  // Counting sort by bucket, stable: each bucket lists its triangles in index order.
+  first_.assign(nb + 1, 0);
+  reach_.assign(nb, up_ ? kInf : -kInf);
+  double lo = 0, hi = 0;
+  for (std::size_t i = 1; i < triangles_.size(); ++i) {
+    ZRange(triangles_[i], lo, hi);
+    const double reach = up_ ? lo : hi;
+    const std::size_t b = bucket(reach);
+    ++first_[b + 1];
+    reach_[b] = up_ ? std::min(reach_[b], reach) : std::max(reach_[b], reach);
   }
-  for (std::size_t k = 0; k < levels.size(); ++k) {
-    if (count[k] > 0) levels_out[k].Segments.reserve(count[k] + 1);
+  for (std::size_t b = 1; b <= nb; ++b) first_[b] += first_[b - 1];
+  order_.resize(static_cast<std::size_t>(first_[nb]));
+  std::vector<std::int32_t> at(first_.begin(), first_.end() - 1);
+  for (std::size_t i = 1; i < triangles_.size(); ++i) {
+    ZRange(triangles_[i], lo, hi);
+    order_[static_cast<std::size_t>(at[bucket(up_ ? lo : hi)]++)] = {
+        FloatBelow(lo), FloatAbove(hi), static_cast<std::int32_t>(i)};
   }
-  ContourSegment seg;
-  for (std::size_t i = 1; i < triangles.size(); ++i) {
-    const MeshTriangle& t = triangles[i];
-    span_of(t, first, last);
-    for (std::size_t k = first; k < last; ++k) {
-      if (!CutTriangle(t, levels[k], seg)) continue;
-      std::vector<ContourSegment>& s = levels_out[k].Segments;
-      if (s.empty()) s.emplace_back();  // slot 0
-      s.push_back(seg);
+}
+
+void ContourCutter::Cut(double level, ContourLevel& out) {
+  out.Level = level;
+  std::vector<ContourSegment>& segs = out.Segments;
+  const bool up = up_;
+  // Pull every bucket whose earliest triangle the level reaches. A later bucket
+  // cannot hold a triangle the level reaches while an earlier one has none left.
+  incoming_.clear();
+  std::size_t pulled = 0;
+  const std::size_t nb = reach_.size();
+  while (next_bucket_ < nb) {
+    const std::size_t b = next_bucket_;
+    if (first_[b] != first_[b + 1]) {
+      if (!(up ? reach_[b] <= level : reach_[b] >= level)) break;
+      incoming_.insert(incoming_.end(), order_.begin() + first_[b], order_.begin() + first_[b + 1]);
+      ++pulled;
+    }
+    ++next_bucket_;
+  }
+  if (pulled > 1) {
+    std::sort(incoming_.begin(), incoming_.end(),
+              [](const Entry& p, const Entry& q) { return p.tri < q.tri; });
+  }
+
+  // Walk the waiting and the new triangles together in index order: drop those the
+  // level has passed, keep those it has not reached yet, list the others to be cut.
+  // The float bounds settle most without reaching the triangle itself.
+  merged_.clear();
+  spanned_.clear();
+  auto visit = [&](const Entry& e) {
+    if (up ? static_cast<double>(e.hi) < level : static_cast<double>(e.lo) > level) return;
+    merged_.push_back(e);
+    if (up ? static_cast<double>(e.lo) > level : static_cast<double>(e.hi) < level) return;
+    spanned_.push_back(e.tri);
+  };
+  std::size_t a = 0, b = 0;
+  while (a < active_.size() || b < incoming_.size()) {
+    if (b == incoming_.size() || (a < active_.size() && active_[a].tri < incoming_[b].tri)) {
+      visit(active_[a++]);
+    } else {
+      visit(incoming_[b++]);
     }
   }
+  active_.swap(merged_);
+
+  // The triangles lie far apart in the table: ask for each a few steps ahead.
+  constexpr std::size_t kAhead = 16;
+  edges_.clear();
+  ContourSegment seg;
+  for (std::size_t k = 0; k < spanned_.size(); ++k) {
+    if (k + kAhead < spanned_.size()) {
+      const char* next = reinterpret_cast<const char*>(&triangles_[static_cast<std::size_t>(spanned_[k + kAhead])]);
+      __builtin_prefetch(next);
+      __builtin_prefetch(next + sizeof(MeshTriangle) - 1);
+    }
+    const MeshTriangle& t = triangles_[static_cast<std::size_t>(spanned_[k])];
+    double lo = 0, hi = 0;
+    ZRange(t, lo, hi);
+    // Beyond the float bounds' reach the exact range decides; a triangle the level
+    // has passed stays listed until the float bounds drop it, and gives nothing.
+    if (up ? (hi < level || lo > level) : (lo > level || hi < level)) continue;
+    const int c = CutCase(t, level, seg);
+    if (c == 0) continue;
+    if (segs.empty()) segs.emplace_back();  // slot 0
+    // Cases 2 and 3 are edges of the triangle: two of its vertices lie on the level.
+    if (c <= 3) edges_.push_back(static_cast<std::int32_t>(segs.size()));
+    segs.push_back(seg);
+  }
+  if (edges_.size() > 1) DropRepeatedEdges(segs);
+}
+
+void ContourCutter::DropRepeatedEdges(std::vector<ContourSegment>& segs) {
+  // An edge is the unordered pair of its ends, compared as == compares them: -0
+  // folded into +0; an end that is not a number equals nothing.
+  struct Edge {
+    double x1, y1, x2, y2;
+    std::int32_t slot;
+  };
+  std::vector<Edge> edges;
+  edges.reserve(edges_.size());
+  auto fold = [](double v) { return v == 0 ? 0.0 : v; };
+  for (const std::int32_t slot : edges_) {
+    const ContourSegment& s = segs[static_cast<std::size_t>(slot)];
+    if (std::isnan(s.X1) || std::isnan(s.Y1) || std::isnan(s.X2) || std::isnan(s.Y2)) continue;
+    Edge e{fold(s.X1), fold(s.Y1), fold(s.X2), fold(s.Y2), slot};
+    if (e.x2 < e.x1 || (e.x2 == e.x1 && e.y2 < e.y1)) {
+      std::swap(e.x1, e.x2);
+      std::swap(e.y1, e.y2);
+    }
+    edges.push_back(e);
+  }
+  std::sort(edges.begin(), edges.end(), [](const Edge& p, const Edge& q) {
+    if (p.x1 != q.x1) return p.x1 < q.x1;
+    if (p.y1 != q.y1) return p.y1 < q.y1;
+    if (p.x2 != q.x2) return p.x2 < q.x2;
+    if (p.y2 != q.y2) return p.y2 < q.y2;
+    return p.slot < q.slot;
+  });
+  std::vector<char> drop(segs.size(), 0);
+  bool any = false;
+  for (std::size_t k = 1; k < edges.size(); ++k) {
+    const Edge& p = edges[k - 1];
+    const Edge& q = edges[k];
+    if (p.x1 == q.x1 && p.y1 == q.y1 && p.x2 == q.x2 && p.y2 == q.y2) {
+      drop[static_cast<std::size_t>(q.slot)] = 1;
+      any = true;
+    }
+  }
+  if (!any) return;
+  std::size_t w = 1;
+  for (std::size_t r = 1; r < segs.size(); ++r) {
+    if (!drop[r]) segs[w++] = segs[r];
+  }
+  segs.resize(w);
 }
 
 // --- Chaining -----------------------------------------------------------------------------
@@ -376,12 +505,11 @@ base::CollectionPtr TriangleMesh::InterpolateCurveLevel(double OffSet, double zS
   }
   const double start = zStart == -999 ? bounds_.Min.Z : zStart;
   const double maxZ = bounds_.Max.Z;
-  const double ratio = (maxZ - start) / OffSet;
-  // The level count as the original reckoned it, for the progress figures only; more
-  // levels than a Long counts is an overflow, raised before anything is emptied.
-  const double n = std::nearbyint(ratio);
-  if (std::isfinite(n) && n > std::numeric_limits<std::int32_t>::max()) {
-    throw base::Error(base::kErrOverflow);
+  // Counted before anything is emptied: a tiny interval, or bounds read from a file
+  // that span 1e300, must not set off a run nobody can wait for.
+  const std::int64_t count = CountContourLevels(start, OffSet, maxZ, kMaxContourLevels);
+  if (count > kMaxContourLevels) {
+    throw base::Error(base::kErrOverflow, "More than 100000 contour levels");
   }
 
   contour_levels_.clear();
@@ -389,24 +517,33 @@ base::CollectionPtr TriangleMesh::InterpolateCurveLevel(double OffSet, double zS
   result_format_ = ResultFormat;
   smooth_divisor_ = static_cast<double>(Smooth);
   contour_results_->Clear();
-  // A count of 0 (a start less than half an interval below maxZ) still has its level.
+  // No finite level count (a zero interval, a start, interval or top that is not a
+  // finite number): no levels. A count of 0 (a start less than half an interval below
+  // maxZ) still has its level.
+  const double ratio = (maxZ - start) / OffSet;
   if (!std::isfinite(ratio)) return nullptr;
+  // The level count as the original reckoned it, for the progress figures only.
+  const double n = std::nearbyint(ratio);
 
-  const std::vector<double> levels = ContourLevelSeries(start, OffSet, maxZ);
-  CutTrianglesAtLevels(std::as_const(triangles_).items(), levels, contour_levels_);
   Status& status = CurrentStatus();
-  for (std::size_t k = 1; k <= levels.size(); ++k) {
+  ContourLevelSeries series(start, OffSet, maxZ);
+  ContourCutter cutter(std::as_const(triangles_).items(), start, OffSet, count);
+  ContourLevel cut;
+  double level = 0;
+  for (std::int64_t k = 1; series.Next(level); ++k) {
     status.SendEvents(Percent(static_cast<double>(k), n + 1), true);
     if (TakeCancel()) {
-      contour_levels_.clear();
+      contour_levels_ = {};
       last_error_code_ = ecInterruptByUser;
       return nullptr;
     }
+    cutter.Cut(level, cut);
+    // Levels without segments are dropped as they come.
+    if (!cut.Segments.empty()) contour_levels_.push_back(std::move(cut));
+    cut = ContourLevel{};
   }
   status.SendEvents(100, false);
-  if (levels.empty()) return nullptr;
-
-  std::erase_if(contour_levels_, [](const ContourLevel& l) { return l.Segments.empty(); });
+  if (count == 0) return nullptr;
 
   contour_polylines_.clear();
   status.SendEvents(1, false);

@@ -40,24 +40,72 @@ inline std::shared_ptr<PointList> ContourListOf(const base::Variant& item) {
   return std::dynamic_pointer_cast<PointList>(item.ToObject());
 }
 
-// The levels a run visits: start, then each previous level plus offset, while the
-// level is at most maxZ (at least maxZ for a negative offset). The series also ends
-// when adding offset no longer changes the level, so huge levels with a tiny offset
-// cannot loop forever. Empty for a zero or non-finite offset or start.
-std::vector<double> ContourLevelSeries(double start, double offset, double maxZ);
+// The most levels one run cuts; more is refused before anything is done (Error 6).
+inline constexpr std::int64_t kMaxContourLevels = 100000;
+
+// The levels a run visits, made one at a time: start, then each previous level plus
+// offset, while the level is at most maxZ (at least maxZ for a negative offset). The
+// series also ends when adding offset no longer changes the level, so huge levels
+// with a tiny offset cannot loop forever. Empty for a zero offset or when offset,
+// start or maxZ is not finite.
+class ContourLevelSeries {
+ public:
+  ContourLevelSeries(double start, double offset, double maxZ);
+  // The next level into `level`; false when the series has ended.
+  bool Next(double& level);
+
+ private:
+  double level_, offset_, max_z_;
+  bool up_, done_;
+};
+
+// The number of levels of the series, counted up to limit + 1 at most.
+std::int64_t CountContourLevels(double start, double offset, double maxZ, std::int64_t limit);
 
 // The contour segment of triangle t at level, by the CONREC case table over the
 // vertex classes below / on / above. False when the triangle gives no stored segment
 // (cases 0 and 1, or its lowest vertex above the level).
 bool CutTriangle(const MeshTriangle& t, double level, ContourSegment& segment);
 
-// Cuts triangles 1..n of `triangles` (slot 0 unused) at every level of `levels`
-// (monotone, as ContourLevelSeries gives them). levels_out gets one record per level,
-// in order, each holding its segments in triangle order: exactly what cutting every
-// triangle at each level in turn gives, with each triangle tried only at the levels
-// its Z range spans (two passes: count, then write into tables sized once).
-void CutTrianglesAtLevels(std::span<const MeshTriangle> triangles, std::span<const double> levels,
-                          std::vector<ContourLevel>& levels_out);
+// Cuts triangles 1..n of a table (slot 0 unused) level by level, the levels of one
+// series in their order. A level's segments come in triangle order, exactly as
+// cutting every triangle in turn gives them, except that an edge lying on the level
+// is kept once: the first triangle (in table order) that gives it keeps it, and the
+// other triangle of the edge gives nothing. Each triangle is tried only at the levels
+// between its lowest and highest Z (all levels when a Z is NaN): the triangles wait
+// in buckets by the level they start at (start + k * offset, a guess that only
+// orders them; the exact test is against the level itself), and a level walks the
+// triangles it spans in index order.
+class ContourCutter {
+ public:
+  // `levels`: the number of levels of the series (the bucket count).
+  ContourCutter(std::span<const MeshTriangle> triangles, double start, double offset,
+                std::int64_t levels);
+  // Cuts the next level of the series: the segments go to out.Segments (slot 0
+  // first), which stays empty when the level has none.
+  void Cut(double level, ContourLevel& out);
+
+ private:
+  // Drops every edge segment that an earlier edge segment of the level repeats.
+  void DropRepeatedEdges(std::vector<ContourSegment>& segs);
+
+  // A triangle with float bounds of its Z range (lo at or below the lowest Z, hi at
+  // or above the highest; -inf and +inf when a Z is NaN).
+  struct Entry {
+    float lo, hi;
+    std::int32_t tri;
+  };
+
+  std::span<const MeshTriangle> triangles_;
+  bool up_;
+  std::vector<Entry> order_;          // triangles grouped by bucket, ascending
+  std::vector<std::int32_t> first_;   // bucket b holds order_[first_[b]..first_[b + 1])
+  std::vector<double> reach_;         // by bucket: its lowest start (highest when down)
+  std::size_t next_bucket_ = 0;
+  std::vector<Entry> active_, incoming_, merged_;  // in triangle order
+  std::vector<std::int32_t> spanned_;  // the triangles a level may cut, in order
+  std::vector<std::int32_t> edges_;   // slots of the level's segments along an edge
+};
 
 // Chains the segments of one level into polylines appended to `out` (Level set,
 // Closed false). A polyline starts with the first unused segment and grows by the

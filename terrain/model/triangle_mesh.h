@@ -364,7 +364,9 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   void ReserveTriangles(std::int32_t count);
   void AddPoints(std::vector<TerrainPoint>&& points);
   // Contour lines every OffSet from zStart (-999: the lowest elevation); the returned
-  // collection belongs to the mesh and is refilled by the next call.
+  // collection belongs to the mesh and is refilled by the next call. A run of more
+  // than 100,000 levels raises Error 6 before anything is changed; an edge lying on
+  // a level is returned once.
   base::CollectionPtr InterpolateCurveLevel(double OffSet, double zStart, std::int32_t Smooth = 2,
                                             std::int32_t ResultFormat = 1);
   // One entry per directed triangle edge (3 per triangle, in triangle order); the two

@@ -169,6 +169,20 @@ std::vector<std::shared_ptr<PointList>> ContourLists(const base::Collection& lin
     }
   }
 
+  if (!smoothed) {
+    // No piece of a level is drawn twice, in one line or in two.
+    std::map<std::pair<double, std::pair<Key, Key>>, std::size_t> pieces;
+    for (const Segment& s : segments) {
+      const auto [it, added] =
+          pieces.emplace(std::make_pair(s.level, std::minmax(Key{s.p.X, s.p.Y}, Key{s.q.X, s.q.Y})), s.line);
+      if (!added) {
+        return ::testing::AssertionFailure()
+               << "lines " << it->second + 1 << " and " << s.line + 1 << " at " << s.level
+               << " both draw (" << s.p.X << ", " << s.p.Y << ")-(" << s.q.X << ", " << s.q.Y << ")";
+      }
+    }
+  }
+
   std::sort(segments.begin(), segments.end(),
             [](const Segment& a, const Segment& b) { return a.minx < b.minx; });
   for (std::size_t i = 0; i < segments.size(); ++i) {

@@ -6,7 +6,8 @@
 //    plane there is at the line's level;
 //  - a line is closed (first point equals last) unless each of its ends lies on the
 //    border of the mesh or on a mesh vertex at the level (where several lines meet);
-//  - lines of different levels neither cross nor touch.
+//  - lines of different levels neither cross nor touch;
+//  - unsmoothed, no piece between two points is drawn twice at a level.
 
 #include <gtest/gtest.h>
 

@@ -189,7 +189,8 @@ void PlainBSplineCurve(const std::vector<PlanPoint>& C, int c, std::vector<PlanP
 }
 
 // The whole run the straightforward way: every triangle cut at every level, plain
-// chaining, points removed one by one.
+// chaining, points removed one by one. A segment along a triangle edge (two vertices
+// on the level) is left out when an earlier triangle gave the same edge.
 std::vector<Line> PlainTrace(const TriangleMesh& m, double offset, double zStart, int smooth,
                              int format) {
   Extents e;
@@ -205,9 +206,20 @@ std::vector<Line> PlainTrace(const TriangleMesh& m, double offset, double zStart
   for (double level = start; offset > 0 ? level <= e.Max.Z : level >= e.Max.Z; level += offset) {
     ContourLevel lv;
     lv.Level = level;
+    std::vector<ContourSegment> edges;
     for (const MeshTriangle& t : tris) {
       ContourSegment s;
       if (!CutTriangle(t, level, s)) continue;
+      if ((t.V1.Z == level) + (t.V2.Z == level) + (t.V3.Z == level) >= 2) {
+        const PlanPoint a{s.X1, s.Y1}, b{s.X2, s.Y2};
+        bool seen = false;
+        for (const ContourSegment& e : edges) {
+          const PlanPoint p{e.X1, e.Y1}, q{e.X2, e.Y2};
+          seen = seen || (Eq(a, p) && Eq(b, q)) || (Eq(a, q) && Eq(b, p));
+        }
+        edges.push_back(s);
+        if (seen) continue;
+      }
       if (lv.Segments.empty()) lv.Segments.emplace_back();
       lv.Segments.push_back(s);
     }
@@ -329,6 +341,8 @@ TEST(ContourInvariantsTest, FlagsBrokenLines) {
       {"crossing lines of two levels", {ListOf(1, ring1), ListOf(2, Pts({{0.2, 2}, {2, 2}, {0.2, 2}}))},
        true, false},
       {"one point", {ListOf(2, Pts({{1, 1}}))}, false, false},
+      {"a piece drawn twice", {ListOf(2, ring2), ListOf(2, Pts({{3, 1}, {1, 1}}))}, false, false},
+      {"a line that runs back", {ListOf(0, Pts({{0, 0}, {4, 0}, {0, 0}}))}, false, false},
       {"a point off its level", {moved}, false, false},
       {"not a contour list", {wrong_model}, false, false},
   };
@@ -402,6 +416,44 @@ TEST_F(ContoursTest, SaddleGivesTwoLinesThroughItsVertex) {
   EXPECT_TRUE(SamePoints(at0[1].points,
                          Pts({{0.5, -0.5}, {0.25, -0.25}, {0, 0}, {-0.25, -0.25}, {-0.25, -0.25},
                               {-0.5, -0.5}, {-0.5, -0.5}, {-0.5, -0.5}})));
+}
+
+// Regression: a level running along an edge returned it from both triangles of the
+// edge, so the line was drawn twice (the chain ran along the edge and back).
+TEST_F(ContoursTest, EdgeOnALevelIsReturnedOnce) {
+  struct Case {
+    const char* name;
+    std::function<double(double, double)> f;
+    double level;
+    std::vector<PlanPoint> want;  // the one line at the level
+  };
+  const std::vector<PlanPoint> west = Pts({{3, 1}, {2.5, 1}, {2, 1}, {1.5, 1}, {1.5, 1}, {1, 1},
+                                           {0.5, 1}, {0.5, 1}, {0, 1}, {0, 1}, {0, 1}});
+  const Case cases[] = {
+      // The row y = 1 between a rising row below and one above.
+      {"slope", [](double, double y) { return y; }, 1, west},
+      // The floor of a valley: both triangles of each edge lie above the level.
+      {"valley floor", [](double, double y) { return std::abs(y - 1); }, 0,
+       Pts({{0, 1}, {0.5, 1}, {1, 1}, {1.5, 1}, {1.5, 1}, {2, 1}, {2.5, 1}, {2.5, 1}, {3, 1},
+            {3, 1}, {3, 1}})},
+      // The mesh's top border: one triangle per edge, kept.
+      {"border", [](double, double y) { return y + 2; }, 5,
+       Pts({{3, 3}, {2.5, 3}, {2, 3}, {1.5, 3}, {1.5, 3}, {1, 3}, {0.5, 3}, {0.5, 3}, {0, 3}, {0, 3},
+            {0, 3}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto m = FunctionMesh(3, c.f);
+    base::CollectionPtr got = m->InterpolateCurveLevel(1, c.level);
+    ASSERT_TRUE(got);
+    EXPECT_TRUE(ContoursAreSound(*m, *got));
+    std::vector<Line> at;
+    for (const Line& l : LinesOf(*got)) {
+      if (l.level == c.level) at.push_back(l);
+    }
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_TRUE(SamePoints(at[0].points, c.want));
+  }
 }
 
 TEST_F(ContoursTest, HillTopRingsCloseAndSlopeLinesEndAtTheBorder) {
@@ -511,6 +563,9 @@ TEST_F(ContoursTest, RunsWithoutLevelsGiveNothing) {
       {"start above the top", 1, 4.5, 2, ecNoErrors},
       {"negative interval from below", -1, 1, 2, ecNoErrors},
       {"NaN start", 1, std::numeric_limits<double>::quiet_NaN(), 2, ecNoErrors},
+      {"infinite start", 1, std::numeric_limits<double>::infinity(), 2, ecNoErrors},
+      {"NaN interval", std::numeric_limits<double>::quiet_NaN(), 1, 2, ecNoErrors},
+      {"infinite interval", std::numeric_limits<double>::infinity(), 1, 2, ecNoErrors},
       {"corner divisor 0", 1, 1, 0, ecGeneralFailure},
       {"negative corner divisor", 1, 1, -2, ecGeneralFailure},
   };
@@ -539,6 +594,60 @@ TEST_F(ContoursTest, MoreLevelsThanALongCountsOverflowAndLoseNothing) {
     EXPECT_EQ(e.number(), base::kErrOverflow);
   }
   EXPECT_EQ(held->Count(), 3);
+}
+
+// Regression: the levels were all made before any work, so a tiny interval (or
+// bounds read from a file) asked for millions of levels, hours and gigabytes.
+TEST_F(ContoursTest, MoreLevelsThanTheLimitAreRefusedBeforeAnything) {
+  auto plane = [](double top) {
+    return MeshOf({{P(0, 0, 0), P(4, 0, 0), P(4, 4, top)}, {P(0, 0, 0), P(4, 4, top), P(0, 4, top)}});
+  };
+  struct Case {
+    const char* name;
+    double top, offset, start;
+  };
+  const Case cases[] = {
+      {"a micrometre step over 10 m", 10, 1e-6, -999},
+      {"bounds spanning 1e300", 1e300, 1, 0},
+      {"one level more than the limit", 100000, 1, -999},
+      {"downwards", 4, -1e-5, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto m = plane(c.top);
+    base::CollectionPtr held = m->InterpolateCurveLevel(c.top / 2, -999);
+    ASSERT_TRUE(held);
+    const std::int32_t lines = held->Count();
+    ASSERT_GT(lines, 0);
+    try {
+      m->InterpolateCurveLevel(c.offset, c.start);
+      ADD_FAILURE() << "no error";
+    } catch (const base::Error& e) {
+      EXPECT_EQ(e.number(), base::kErrOverflow);
+      EXPECT_NE(e.description().find("100000"), std::string::npos) << e.description();
+    }
+    EXPECT_EQ(held->Count(), lines);
+    EXPECT_EQ(m->LastErrorCode(), ecNoErrors);
+  }
+  // The limit itself is allowed: levels 0 to 99999.
+  auto m = plane(99999);
+  base::CollectionPtr c = m->InterpolateCurveLevel(1, -999);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->Count(), 100000);  // one line per level, the south and north edges included
+}
+
+TEST(ContourLevelsTest, SeriesCountsAndEnds) {
+  EXPECT_EQ(CountContourLevels(0, 1, 99999, kMaxContourLevels), 100000);
+  EXPECT_EQ(CountContourLevels(0, 1, 1e9, kMaxContourLevels), kMaxContourLevels + 1);
+  EXPECT_EQ(CountContourLevels(1e17, 1, 1e18, kMaxContourLevels), 1);  // the step is lost
+  EXPECT_EQ(CountContourLevels(5, -1, 2, 10), 4);                       // 5, 4, 3, 2
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (const auto& [start, offset, top] : std::vector<std::array<double, 3>>{
+           {0, 0, 1}, {0, inf, 1}, {0, nan, 1}, {inf, 1, 1}, {nan, 1, 1}, {0, 1, inf}, {0, 1, nan},
+           {-inf, 1, 0}, {0, -1, -inf}}) {
+    EXPECT_EQ(CountContourLevels(start, offset, top, 10), 0) << start << " " << offset << " " << top;
+  }
 }
 
 TEST_F(ContoursTest, NegativeIntervalWalksDownToTheTop) {
@@ -729,24 +838,36 @@ TEST(ContourSmoothTest, BSplineBasisMatchesTheFullRecursion) {
 TEST_F(ContoursTest, InterpolateCurveLevelMatchesPlainTracing) {
   struct Case {
     std::string name;
-    std::unique_ptr<TriangleMesh> mesh;
+    std::shared_ptr<TriangleMesh> mesh;
     double offset, start;
+    std::size_t min_lines = 4;
+    bool smoothed_sound = true;  // smoothing keeps lines of different levels apart
+  };
+  // The grid's heights changed by f, corner by corner.
+  auto remade = [](const TriangleMesh& g, const std::function<double(double)>& f) {
+    auto q = std::make_shared<TriangleMesh>();
+    for (std::int32_t i = 1; i <= g.TriangleCount(); ++i) {
+      double c[9];
+      g.GetTriangle(i, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+      q->AddTriangle(c[0], c[1], f(c[2]), 0, c[3], c[4], f(c[5]), 0, c[6], c[7], f(c[8]), 0);
+    }
+    q->Reindex();
+    return q;
   };
   std::vector<Case> cases;
   cases.push_back({"rough grid", testing::GridMesh(12, 1, 0.3, 1), 3.5, -999});
   // Whole-number heights: levels through vertices and along edges everywhere.
-  {
-    auto g = testing::GridMesh(14, 1, 0, 3, false);
-    auto q = std::make_unique<TriangleMesh>();
-    for (std::int32_t i = 1; i <= g->TriangleCount(); ++i) {
-      double c[9];
-      g->GetTriangle(i, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
-      q->AddTriangle(c[0], c[1], std::floor(c[2] / 10), 0, c[3], c[4], std::floor(c[5] / 10), 0,
-                     c[6], c[7], std::floor(c[8] / 10), 0);
-    }
-    q->Reindex();
-    cases.push_back({"terraced grid", std::move(q), 1, -999});
-  }
+  const std::shared_ptr<TriangleMesh> terraced =
+      remade(*testing::GridMesh(14, 1, 0, 3, false), [](double z) { return std::floor(z / 10); });
+  cases.push_back({"terraced grid", terraced, 1, -999});
+  // Walking down to the top from above: only the top level meets the surface.
+  cases.push_back({"terraced grid, downwards", terraced, -1, 7, 1});
+  // Levels that drift far from start + k * offset: near 1e15 a sum is a multiple of
+  // 0.125, so steps of 0.3 and of 0.2 both go by 0.25.
+  const std::shared_ptr<TriangleMesh> high =
+      remade(*testing::GridMesh(30, 1, 0.2, 8, false), [](double z) { return 1e15 + z / 10; });
+  cases.push_back({"levels closer than their interval", high, 0.3, -999, 4, false});
+  cases.push_back({"levels further apart than their interval", high, 0.2, -999, 4, false});
   cases.push_back({"triangle soup", testing::SoupMesh(300, 4), 0.75, 0.5});
   for (const Case& c : cases) {
     for (std::int32_t format : {kPlain, kSpline}) {
@@ -754,13 +875,13 @@ TEST_F(ContoursTest, InterpolateCurveLevelMatchesPlainTracing) {
         SCOPED_TRACE(::testing::Message() << c.name << " format " << format << " smooth " << smooth);
         base::CollectionPtr got = c.mesh->InterpolateCurveLevel(c.offset, c.start, smooth, format);
         ASSERT_TRUE(got);
-        if (c.name != "triangle soup") {
+        if (c.name != "triangle soup" && (format == kPlain || c.smoothed_sound)) {
           EXPECT_TRUE(ContoursAreSound(*c.mesh, *got, format != kPlain));
         }
         const std::vector<Line> fast = LinesOf(*got);
         const std::vector<Line> plain = PlainTrace(*c.mesh, c.offset, c.start, smooth, format);
         ASSERT_EQ(fast.size(), plain.size());
-        EXPECT_GT(fast.size(), 3u);
+        EXPECT_GE(fast.size(), c.min_lines);
         for (std::size_t i = 0; i < fast.size(); ++i) {
           ASSERT_EQ(fast[i].level, plain[i].level) << "line " << i;
           ASSERT_TRUE(SamePoints(fast[i].points, plain[i].points)) << "line " << i;
