@@ -174,14 +174,14 @@ void WriteFileAtomic(const std::string& path, const std::function<void(std::ostr
     ::unlink(temp.c_str());
     throw;
   }
-  // The rename itself lasts only once the folder is on disk. Folders that cannot be
-  // synced (EINVAL) have nothing to flush.
+  // The rename itself lasts only once the folder is on disk. A file system that cannot
+  // sync folders (EINVAL, ENOTSUP) is taken at its word.
   const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     const int synced = ::fsync(dfd);
     const int err = errno;
     ::close(dfd);
-    if (synced != 0 && err != EINVAL) {
+    if (synced != 0 && err != EINVAL && err != ENOTSUP) {
       throw Error(kErrInvalidCall,
                   "Saved " + path + " but its folder could not be flushed: " + Reason(err));
     }
