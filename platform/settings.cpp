@@ -548,6 +548,7 @@ struct FileSettingsStore::Impl {
       // Kept under the other name: the new file starts afresh rather than taking over
       // the damaged one's permissions (an unreadable file is refused as read-only).
       ::unlink(path.c_str());
+      st.exists = false;  // a failed write below keeps the change for the next save
       st.damaged = false;
       st.raw.clear();
     }

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/tests/file_size_limit.h"
+
 namespace mdv::platform {
 namespace {
 
@@ -327,6 +329,28 @@ TEST(FileSettingsStoreTest, DeviceAsSettingsFileRanOutOfMemory) {
       << store.LastProblem();
   store.Save(kApp, "Settings", "a", "1");
   EXPECT_EQ(FileSettingsStore(dir.path()).Get(kApp, "Settings", "a", ""), "1");
+}
+
+// A damaged file is kept aside and removed before its replacement is written; when that
+// write fails, the change stays for the next save instead of being dropped as if someone
+// had removed the file.
+TEST(FileSettingsStoreTest, FailedReplacementOfADamagedFileKeepsTheChange) {
+  TempDir dir;
+  FileSettingsStore store(dir.path());
+  const std::string path = store.FilePath(kApp);
+  WriteBytes(path, "junk");
+  EXPECT_EQ(store.Get(kApp, "Settings", "a", "dflt"), "dflt");
+  {
+    base::testing::FileSizeLimit full(1);
+    store.Save(kApp, "Settings", "a", "1");
+  }
+  EXPECT_NE(store.LastProblem().find("Cannot save"), std::string::npos) << store.LastProblem();
+  EXPECT_EQ(ReadBytes(path + ".corrupt"), "junk");
+  EXPECT_EQ(store.Get(kApp, "Settings", "a", "dflt"), "1");
+  store.Save(kApp, "Settings", "b", "2");
+  FileSettingsStore again(dir.path());
+  EXPECT_EQ(again.Get(kApp, "Settings", "a", ""), "1");
+  EXPECT_EQ(again.Get(kApp, "Settings", "b", ""), "2");
 }
 
 TEST(FileSettingsStoreTest, EveryTruncatedPrefixIsReadSafely) {
