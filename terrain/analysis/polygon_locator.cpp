@@ -32,6 +32,14 @@ void FileItems(std::int32_t items, std::int32_t count, Lo lo, Hi hi,
   }
 }
 
+// Bin of q (cells from the origin) among 0..n - 1: outside, infinite or NaN values
+// land in the end bins, never in an integer conversion out of range.
+std::int32_t Bin(double q, std::int32_t n) {
+  if (!(q > 0)) return 0;
+  if (q >= n - 1) return n - 1;
+  return static_cast<std::int32_t>(q);
+}
+
 }  // namespace
 
 PolygonLocator::PolygonLocator(const std::vector<PlanPoint>& poly, std::int32_t n)
@@ -43,8 +51,13 @@ PolygonLocator::PolygonLocator(const std::vector<PlanPoint>& poly, std::int32_t 
 
   double scale = 0;
   for (std::int32_t i = 1; i <= n_; ++i) {
-    scale = std::max({scale, std::fabs(poly_[static_cast<size_t>(i)].X),
-                      std::fabs(poly_[static_cast<size_t>(i)].Y)});
+    const PlanPoint& p = poly_[static_cast<size_t>(i)];
+    // A vertex that is no place: no cells, every point asks PointInPolygon.
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) {
+      full_only_ = true;
+      return;
+    }
+    scale = std::max({scale, std::fabs(p.X), std::fabs(p.Y)});
   }
   // Edges 1..n-1 as summed, then the closing edge for the winding count.
   for (std::int32_t i = 1; i <= n_; ++i) {
@@ -67,19 +80,13 @@ PolygonLocator::PolygonLocator(const std::vector<PlanPoint>& poly, std::int32_t 
   ch_ = (ymax - ymin) / g_;
   if (!(cw_ > 0)) cw_ = 1;
   if (!(ch_ > 0)) ch_ = 1;
-  auto col = [&](double x) {
-    return std::clamp(static_cast<std::int32_t>((x - xmin) / cw_), 0, g_ - 1);
-  };
-  auto row = [&](double y) {
-    return std::clamp(static_cast<std::int32_t>((y - ymin) / ch_), 0, g_ - 1);
-  };
+  auto col = [&](double x) { return Bin((x - xmin) / cw_, g_); };
+  auto row = [&](double y) { return Bin((y - ymin) / ch_, g_); };
 
   slabs_ = std::min<std::int32_t>(4096, 4 * g_);
   sh_ = (ymax - ymin) / slabs_;
   if (!(sh_ > 0)) sh_ = 1;
-  auto slab = [&](double y) {
-    return std::clamp(static_cast<std::int32_t>((y - ymin) / sh_), 0, slabs_ - 1);
-  };
+  auto slab = [&](double y) { return Bin((y - ymin) / sh_, slabs_); };
   FileItems(
       ne, slabs_,
       [&](std::int32_t i) {
@@ -131,7 +138,7 @@ std::int16_t PolygonLocator::Full(double x, double y) const {
 std::int32_t PolygonLocator::Winding(double x, double y) const {
   // Ray to +X; the point is off every edge, so an edge whose Y range holds y lies
   // strictly to one side of it.
-  const std::int32_t s = std::clamp(static_cast<std::int32_t>((y - ymin) / sh_), 0, slabs_ - 1);
+  const std::int32_t s = Bin((y - ymin) / sh_, slabs_);
   std::int32_t w = 0;
   for (std::int32_t k = slab_start_[static_cast<size_t>(s)];
        k < slab_start_[static_cast<size_t>(s) + 1]; ++k) {
@@ -175,12 +182,13 @@ std::int16_t PolygonLocator::Decide(double x, double y, std::int32_t winding) co
 
 std::int16_t PolygonLocator::Locate(double x, double y) const {
   if (n_ < 3) return 0;
+  if (full_only_) return Full(x, y);
   if (!(x >= xmin && x <= xmax && y >= ymin && y <= ymax)) {
-    if (std::isnan(x) || std::isnan(y)) return Full(x, y);
+    if (!std::isfinite(x) || !std::isfinite(y)) return Full(x, y);
     return Decide(x, y, 0);
   }
-  const std::int32_t c = std::clamp(static_cast<std::int32_t>((x - xmin) / cw_), 0, g_ - 1);
-  const std::int32_t r = std::clamp(static_cast<std::int32_t>((y - ymin) / ch_), 0, g_ - 1);
+  const std::int32_t c = Bin((x - xmin) / cw_, g_);
+  const std::int32_t r = Bin((y - ymin) / ch_, g_);
   const std::int32_t k = r * g_ + c;
   const std::int32_t b = cell_start_[static_cast<size_t>(k)],
                      e = cell_start_[static_cast<size_t>(k) + 1];

@@ -45,6 +45,7 @@ class PolygonLocator {
   const std::vector<PlanPoint>& poly_;
   std::int32_t n_;
   bool closed_ = true;
+  bool full_only_ = false;  // a vertex is NaN or infinite
   std::vector<Edge> edges_;
   // Cells: the edges whose widened box meets each cell; a cell without any has one
   // winding number for all its points (no edge passes through it).

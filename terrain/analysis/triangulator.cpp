@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -101,6 +102,14 @@ Triangulator::Triangulator() : setup_(std::make_unique<TriangulationSetup>()) {}
 
 Triangulator::~Triangulator() = default;
 
+namespace {
+
+bool Finite(double x, double y, double z) {
+  return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
+
+}  // namespace
+
 std::int32_t Triangulator::MergeVertex(PointList& Points, double x, double y, double z) {
   const std::int32_t found = Points.FindPoint(x, y, 0.001, 0);
   if (found != 0) return found;
@@ -115,6 +124,11 @@ void Triangulator::LoadHull(PointList& Points, const ConstraintReader& Hull) {
   for (std::int32_t k = 1; k <= count; ++k) {
     double x = 0, y = 0, z = 0, t = 0;
     Hull.GetPoint(k, x, y, z, t);
+    // A vertex that is no place is left out; the ring closes over its neighbours.
+    if (!Finite(x, y, z)) {
+      dropped_ = true;
+      continue;
+    }
     HullIndexes.push_back(MergeVertex(Points, x, y, z));
     ++HullIndexCount;
   }
@@ -123,6 +137,7 @@ void Triangulator::LoadHull(PointList& Points, const ConstraintReader& Hull) {
 void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   if (Points.Model != tdPoint) return;
   consumed_ = false;
+  dropped_ = false;
   TriangulationSetup& s = *setup_;
   HullIndexCount = 0;
   PathIndexCount = 0;
@@ -156,34 +171,65 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
         const std::int32_t count = path.Count();
         // A single vertex makes no segment; its entry would pair with the next list.
         if (count < 2) continue;
+        // A vertex that is no place breaks the line: the segments at it are left out.
+        std::int32_t previous = 0;
         for (std::int32_t k = 1; k <= count; ++k) {
           double x = 0, y = 0, z = 0, t = 0;
           path.GetPoint(k, x, y, z, t);
+          if (!Finite(x, y, z)) {
+            dropped_ = true;
+            previous = 0;
+            continue;
+          }
           const std::int32_t idx = MergeVertex(Points, x, y, z);
-          PathIndexes.push_back(idx);
-          if (k >= 2 && k < count) PathIndexes.push_back(idx);
+          if (previous != 0) PathIndexes.insert(PathIndexes.end(), {previous, idx});
+          previous = idx;
         }
         PathIndexCount = static_cast<std::int32_t>(PathIndexes.size()) - 1;
       } else if (model == csHole) {
         ++h;
         const ConstraintReader hole(object);
         const std::int32_t count = hole.Count();
-        s.HoleTable[static_cast<size_t>(h)][0] = count;
         std::vector<std::int32_t>& indexes = HoleIndexes[static_cast<size_t>(h)];
         indexes.assign(1, 0);
         for (std::int32_t k = 1; k <= count; ++k) {
           double x = 0, y = 0, z = 0, t = 0;
           hole.GetPoint(k, x, y, z, t);
+          // As on the hull: the ring closes over a vertex that is no place.
+          if (!Finite(x, y, z)) {
+            dropped_ = true;
+            continue;
+          }
           indexes.push_back(MergeVertex(Points, x, y, z));
         }
+        s.HoleTable[static_cast<size_t>(h)][0] = static_cast<std::int32_t>(indexes.size()) - 1;
       }
     }
   }
 
+  // Survey points that are no place (a coordinate or the elevation not finite) stay in
+  // the caller's list but take no part: the convex hull is that of the others.
+  const std::int32_t survey_count = Points.Count();
+  std::shared_ptr<PointList> finite_points;
+  for (std::int32_t i = 1; i <= survey_count && !finite_points; ++i) {
+    double x = 0, y = 0, z = 0, t = 0;
+    Points.GetPoint(i, x, y, z, t);
+    if (Finite(x, y, z)) continue;
+    finite_points = std::make_shared<PointList>();
+    for (std::int32_t k = 1; k <= survey_count; ++k) {
+      Points.GetPoint(k, x, y, z, t);
+      if (Finite(x, y, z)) finite_points->AddVertex(x, y, z, t);
+    }
+  }
+  if (finite_points) dropped_ = true;
+
   if (HullIndexCount == 0) {
     HullKind = 1;
-    if (const std::shared_ptr<PointList> hull = Points.GetConvexHull()) {
-      LoadHull(Points, ConstraintReader(*hull));
+    const PointList& source = finite_points ? *finite_points : Points;
+    if (source.Count() > 0) {
+      if (const std::shared_ptr<PointList> hull = source.GetConvexHull()) {
+        LoadHull(Points, ConstraintReader(*hull));
+      }
     }
   }
 
@@ -258,14 +304,14 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   }
 
   // Kept vertices: inside or on a given hull (the code carries over when undecided).
-  // A point without finite plan coordinates cannot be placed and is left out.
+  // The points that are no place are passed over before the hull test.
   const PolygonLocator locator(hull, HullIndexCount);
   std::int16_t code = 0;
-  bool bounds_finite = true;
   // Sized once: grown point by point, the table would be copied and touched twice over.
   s.Vertices.reserve(static_cast<size_t>(AllPointCount) + 1);
   for (std::int32_t i = 1; i <= AllPointCount; ++i) {
     const TerrainPoint& p = AllPoints[static_cast<size_t>(i)];
+    if (!Finite(p.X, p.Y, p.Z)) continue;
     if (HullKind == 2) {
       const std::int16_t found = locator.Locate(p.X, p.Y);
       if (found != PolygonLocator::kUndecided) code = found;
@@ -273,21 +319,15 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
       code = 2;
     }
     if (code <= 1) continue;
-    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) {
-      bounds_finite = false;
-      continue;
-    }
     s.Vertices.push_back(p);
     if (HullKind == 2) ExtendBounds(bounds, p);
   }
   s.VertexCount = static_cast<std::int32_t>(s.Vertices.size()) - 1;
-  if (!bounds_finite || !std::isfinite(bounds.Min.X) || !std::isfinite(bounds.Max.X) ||
-      !std::isfinite(bounds.Min.Y) || !std::isfinite(bounds.Max.Y)) {
-    if (s.VertexCount > 0 && HullKind == 1) {
-      ResetBounds(bounds);
-      for (std::int32_t i = 1; i <= s.VertexCount; ++i)
-        ExtendBounds(bounds, s.Vertices[static_cast<size_t>(i)]);
-    }
+  // The list's own bounds count the points left out too.
+  if (finite_points && HullKind == 1) {
+    ResetBounds(bounds);
+    for (std::int32_t i = 1; i <= s.VertexCount; ++i)
+      ExtendBounds(bounds, s.Vertices[static_cast<size_t>(i)]);
   }
 }
 
@@ -307,6 +347,7 @@ std::unique_ptr<TriangleMesh> Triangulator::GetTriangleMesh() {
   StatusProgress progress;
   const TriangulationOutcome outcome = BuildTriangulation(*setup_, progress, sink);
   LastErrorCode = outcome.code;
+  if (LastErrorCode == ecNoErrors && dropped_) LastErrorCode = ecWrongFormat;
   if (outcome.code != ecMissingData) consumed_ = true;
   if (!outcome.has_mesh) return nullptr;
   return mesh;

@@ -18,7 +18,9 @@
 // ecMissingData (nothing to triangulate, no mesh); ecInterruptByUser (cancelled
 // through Status during the sweep, no mesh); ecWrongConstraints (a constraint
 // segment could not be inserted, or no triangle is left: the mesh is returned as far
-// as it got).
+// as it got); ecWrongFormat (otherwise fine, but Initialise left out survey points or
+// constraint vertices with a NaN or infinite X, Y or Z: the mesh is that of the
+// others).
 //
 // Progress and phases go to the library-wide Status reporter: "INITTRI",
 // "START_TRIANGULATION", "SET_CONSTRAINTS", "REMOVING_EXTERNAL_HULL", "MAKING_AREAS",
@@ -62,8 +64,10 @@ class Triangulator {
   // vertex with no point within 0.001 in X and Y is appended to Points. Without a
   // hull the convex hull of the points is used; with one, points outside it are left
   // out. Each list gives the segments between consecutive vertices only: a closed
-  // ring repeats its first vertex at the end. Faults of the constraint objects reach
-  // the caller as base::Error.
+  // ring repeats its first vertex at the end. A survey point or constraint vertex
+  // with a NaN or infinite X, Y or Z takes no part (a breakline is broken there, a
+  // ring closes over it) and is never appended. Faults of the constraint objects
+  // reach the caller as base::Error.
   void Initialise(PointList& Points, const base::Collection* cCon);
 
   // Does nothing and returns nullptr.
@@ -97,6 +101,9 @@ class Triangulator {
   // the part of the state GetTriangleMesh consumes.
   std::unique_ptr<TriangulationSetup> setup_;
   bool consumed_ = false;
+  // Initialise left out a point or constraint vertex that is no place (NaN or
+  // infinite X, Y or Z).
+  bool dropped_ = false;
 };
 
 // Sorts A[lo..hi] by X, ascending, with the library's quicksort (middle pivot, not

@@ -1,6 +1,7 @@
 // Point lists on the canvas and in the 3D viewer (members reached by name), and the
 // surface generators reached through a list: marching cubes and kriging.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -189,7 +190,13 @@ std::shared_ptr<TriangleMesh> PointList::MC(double Res) {
   // wider than 20 and each node looks at its own cell and the neighbours. The last
   // point within 20 in list order sets the node, so candidates are taken in order.
   constexpr double kCell = 20.5;
-  const auto cell = [](double v, double o) { return static_cast<std::int64_t>(std::floor((v - o) / kCell)); };
+  // Clamped (NaN to the low end): a cell number never leaves the integer range; far
+  // or NaN points only share cells, and the distance test sorts them out.
+  const auto cell = [](double v, double o) {
+    constexpr double kLimit = 1e15;
+    const double q = std::floor((v - o) / kCell);
+    return static_cast<std::int64_t>(q > -kLimit ? std::min(q, kLimit) : -kLimit);
+  };
   const auto key = [](std::int64_t i, std::int64_t j, std::int64_t k) {
     return (i & 0x1FFFFF) | ((j & 0x1FFFFF) << 21) | ((k & 0x1FFFFF) << 42);
   };

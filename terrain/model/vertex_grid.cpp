@@ -122,7 +122,7 @@ std::int64_t CoincidenceHash::Bucket(double v) const {
   constexpr double kLimit = 4.0e18;
   double q = std::floor(v / bucket_);
   if (q > kLimit) q = kLimit;
-  if (q < -kLimit) q = -kLimit;
+  if (!(q >= -kLimit)) q = -kLimit;  // NaN too
   return static_cast<std::int64_t>(q);
 }
 

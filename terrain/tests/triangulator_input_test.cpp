@@ -1,0 +1,238 @@
+// What the triangulator makes of input that is no place: NaN or infinite coordinates
+// in the survey points and in the constraint lists, and the coordinate grids of other
+// terrain entry points fed the same values (run under UBSan to see the conversions).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "base/collection.h"
+#include "base/variant.h"
+#include "terrain/analysis/polygon_locator_p.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/geometry.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+#include "terrain/tests/tin_invariants.h"
+
+namespace mdv::terrain::testing {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+using Ring = std::vector<PlanPoint>;
+
+std::vector<TerrainPoint> Uniform(int n, double side, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(0, side);
+  std::vector<TerrainPoint> pts;
+  for (int i = 0; i < n; ++i) pts.push_back({u(rng), u(rng), u(rng), 0});
+  return pts;
+}
+
+std::shared_ptr<PointList> ListOf(const std::vector<TerrainPoint>& pts) {
+  auto list = std::make_shared<PointList>();
+  for (const TerrainPoint& p : pts) list->AddVertex(p.X, p.Y, p.Z);
+  return list;
+}
+
+std::shared_ptr<PointList> ConstraintOf(cEnumModel model, const Ring& ring, double z = 7.5) {
+  auto list = std::make_shared<PointList>();
+  list->Model = model;
+  for (const PlanPoint& p : ring) list->AddVertex(p.X, p.Y, z);
+  return list;
+}
+
+struct Outcome {
+  std::unique_ptr<TriangleMesh> mesh;
+  cExitCodes code = ecNoErrors;
+  std::int32_t list_count = 0;  // the caller's list after Initialise
+};
+
+Outcome Triangulate(const std::vector<TerrainPoint>& pts, const base::Collection* cons = nullptr) {
+  const std::shared_ptr<PointList> list = ListOf(pts);
+  Triangulator tri;
+  tri.Initialise(*list, cons);
+  Outcome run;
+  run.list_count = list->Count();
+  run.mesh = tri.GetTriangleMesh();
+  run.code = tri.LastErrorCode;
+  return run;
+}
+
+bool AllFinite(const TriangleMesh& mesh) {
+  for (std::int32_t i = 1; i <= mesh.PointCount(); ++i) {
+    double x, y, z;
+    mesh.GetPoint(i, x, y, z);
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
+  }
+  return true;
+}
+
+// Survey points that are no place take no part: the mesh is that of the others and
+// the code says something was left out; the caller's list gains nothing.
+TEST(TriangulatorInput, NonFiniteSurveyPointsAreLeftOut) {
+  const std::vector<TerrainPoint> good = Uniform(60, 10, 1);
+  struct Case {
+    const char* name;
+    TerrainPoint bad;
+  };
+  const Case cases[] = {
+      {"NaN X", {kNaN, 5, 1, 0}},       {"NaN Y", {5, kNaN, 1, 0}},
+      {"NaN Z", {5.5, 5.5, kNaN, 0}},   {"infinite X", {kInf, 5, 1, 0}},
+      {"-infinite Y", {5, -kInf, 1, 0}}, {"all NaN", {kNaN, kNaN, kNaN, 0}},
+  };
+  const Outcome clean = Triangulate(good);
+  ASSERT_TRUE(clean.mesh);
+  ASSERT_EQ(clean.code, ecNoErrors);
+  base::Collection hull;
+  hull.Add(base::Variant(ConstraintOf(csHull, {{1, 1}, {9, 1}, {9, 9}, {1, 9}, {1, 1}})));
+  const Outcome clean_in_hull = Triangulate(good, &hull);
+  ASSERT_TRUE(clean_in_hull.mesh);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TerrainPoint> pts = good;
+    pts.insert(pts.begin() + 7, c.bad);
+    pts.push_back(c.bad);
+    for (const base::Collection* cons : {static_cast<const base::Collection*>(nullptr),
+                                         static_cast<const base::Collection*>(&hull)}) {
+      const Outcome run = Triangulate(pts, cons);
+      const Outcome& want = cons ? clean_in_hull : clean;
+      ASSERT_TRUE(run.mesh);
+      EXPECT_EQ(run.code, ecWrongFormat);
+      EXPECT_EQ(run.list_count, static_cast<std::int32_t>(pts.size()) + (cons ? 4 : 0));
+      EXPECT_TRUE(AllFinite(*run.mesh));
+      EXPECT_EQ(run.mesh->PointCount(), want.mesh->PointCount());
+      EXPECT_EQ(run.mesh->TriangleCount(), want.mesh->TriangleCount());
+      EXPECT_TRUE(IsValidTin(TinOf(*run.mesh)));
+    }
+  }
+}
+
+// Four NaN points once became a square of the empty bounds' corners (+-1e30), which
+// Initialise had appended to the caller's list.
+TEST(TriangulatorInput, AllNaNPointsGiveNoMeshAndNoSentinelCorners) {
+  for (const double bad : {kNaN, kInf}) {
+    const std::vector<TerrainPoint> pts(4, TerrainPoint{bad, bad, bad, 0});
+    const Outcome run = Triangulate(pts);
+    EXPECT_FALSE(run.mesh);
+    EXPECT_EQ(run.code, ecMissingData);
+    EXPECT_EQ(run.list_count, 4);
+  }
+}
+
+// A constraint vertex that is no place is never appended; a breakline is broken at
+// it, a ring closes over it. The other segments go in.
+TEST(TriangulatorInput, NonFiniteConstraintVerticesAreLeftOut) {
+  std::vector<TerrainPoint> pts;
+  for (int i = 0; i <= 10; ++i) {
+    for (int j = 0; j <= 10; ++j) pts.push_back({i + 0.0, j + 0.0, 1, 0});
+  }
+  struct Case {
+    const char* name;
+    cEnumModel model;
+    Ring ring;
+    double z;
+    std::vector<std::array<PlanPoint, 2>> edges;  // must be in the mesh
+    std::int32_t appended;                        // vertices added to the caller's list
+  };
+  const Case cases[] = {
+      {"breakline broken at a NaN vertex",
+       csPath,
+       {{0.5, 2.5}, {3.5, 2.5}, {kNaN, 4}, {6.5, 2.5}, {9.5, 2.5}},
+       1,
+       {{PlanPoint{0.5, 2.5}, PlanPoint{3.5, 2.5}}, {PlanPoint{6.5, 2.5}, PlanPoint{9.5, 2.5}}},
+       4},
+      {"breakline with an infinite Z", csPath, {{0.5, 2.5}, {3.5, 2.5}}, kInf, {}, 0},
+      {"hole closing over an infinite vertex",
+       csHole,
+       {{2.5, 2.5}, {6.5, 2.5}, {kInf, 9}, {6.5, 6.5}, {2.5, 6.5}, {2.5, 2.5}},
+       1,
+       {{PlanPoint{2.5, 2.5}, PlanPoint{6.5, 2.5}}, {PlanPoint{6.5, 6.5}, PlanPoint{2.5, 6.5}}},
+       4},
+      {"hull with a NaN vertex",
+       csHull,
+       {{0.5, 0.5}, {9.5, 0.5}, {9.5, 9.5}, {kNaN, kNaN}, {0.5, 9.5}, {0.5, 0.5}},
+       1,
+       {{PlanPoint{0.5, 0.5}, PlanPoint{9.5, 0.5}}, {PlanPoint{0.5, 9.5}, PlanPoint{0.5, 0.5}}},
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    base::Collection cons;
+    cons.Add(base::Variant(ConstraintOf(c.model, c.ring, c.z)));
+    const Outcome run = Triangulate(pts, &cons);
+    ASSERT_TRUE(run.mesh);
+    EXPECT_EQ(run.code, ecWrongFormat);
+    EXPECT_EQ(run.list_count, static_cast<std::int32_t>(pts.size()) + c.appended);
+    EXPECT_TRUE(AllFinite(*run.mesh));
+    const Tin tin = TinOf(*run.mesh);
+    EXPECT_TRUE(IsValidTin(tin));
+    EXPECT_TRUE(HasEdges(tin, c.edges));
+  }
+}
+
+// The locator's cells never take a NaN or infinite vertex: it answers what
+// PointInPolygon answers.
+TEST(TriangulatorInput, PolygonLocatorWithNonFiniteVertices) {
+  const std::vector<std::vector<PlanPoint>> polys = {
+      {{}, {0, 0}, {10, 0}, {kNaN, 5}, {0, 10}, {0, 0}},
+      {{}, {0, 0}, {kInf, 0}, {10, 10}, {0, 0}},
+      {{}, {kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}},
+  };
+  const PlanPoint probes[] = {{5, 5}, {-1, 3}, {kNaN, 1}, {kInf, 2}, {1e300, -1e300}, {0, 0}};
+  for (const auto& poly : polys) {
+    const auto n = static_cast<std::int32_t>(poly.size()) - 1;
+    const PolygonLocator locator(poly, n);
+    for (const PlanPoint& q : probes) {
+      std::int16_t want = PolygonLocator::kUndecided;
+      PointInPolygon(poly, n, q.X, q.Y, want);
+      EXPECT_EQ(locator.Locate(q.X, q.Y), want) << q.X << ", " << q.Y;
+    }
+  }
+  // Probes that are no place against a plain polygon.
+  const std::vector<PlanPoint> square = {{}, {0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+  const PolygonLocator locator(square, 5);
+  for (const PlanPoint& q : probes) {
+    std::int16_t want = PolygonLocator::kUndecided;
+    PointInPolygon(square, 5, q.X, q.Y, want);
+    EXPECT_EQ(locator.Locate(q.X, q.Y), want) << q.X << ", " << q.Y;
+  }
+}
+
+// Other grids over coordinates: a mesh with a NaN or huge vertex drops its unused
+// points, and a point list with such points gets its iso-surface, without an integer
+// conversion out of range.
+TEST(TriangulatorInput, CoordinateGridsTakeNonFiniteAndHugeValues) {
+  for (const double bad : {kNaN, kInf, 1e300}) {
+    SCOPED_TRACE(bad);
+    TriangleMesh mesh;
+    mesh.AddPoint(0, 0, 0, 1);
+    mesh.AddPoint(bad, 1, 0, 2);
+    mesh.AddPoint(1, bad, 0, 3);
+    mesh.AddPoint(5, 5, 0, 4);
+    mesh.AddTriangle(0, 0, 0, 1, bad, 1, 0, 2, 1, bad, 0, 3);
+    mesh.RemoveUnusedPoints();
+    EXPECT_LE(mesh.PointCount(), 4);
+
+    PointList points;
+    for (const TerrainPoint& p : Uniform(30, 40, 2)) points.AddVertex(p.X, p.Y, p.Z);
+    points.AddVertex(bad, 3, 3);
+    points.AddVertex(3, 3, bad);
+    try {
+      points.MC(20);
+    } catch (const std::exception&) {
+      // An overflow error is an answer too; undefined behaviour is not.
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mdv::terrain::testing
