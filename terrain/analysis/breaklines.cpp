@@ -1,18 +1,30 @@
-// Breakline insertion: InsertBreakline and FillBreaklineSide.
+// Breakline insertion: InsertBreakline, the plain refill (InsertByRefill,
+// FillBreaklineSide) and the exact insertion (InsertExact).
 //
-// The specified insertion scans every triangle with the edge test. Which edges the
+// A segment first goes through the plain refill, whose triangles stay wherever it
+// manages. Its flatness rule (no refilled triangle flatter than 0.001) and its
+// refusal of segments passing within 0.001 of a vertex failed most segments of real
+// surveys, so the exact insertion then makes sure of the segment: it splits it at the
+// vertices on it or within 0.001 beside it (the line bends through them rather than
+// leave slivers), and flips each piece in (the crossed edges, then the new ones back
+// to Delaunay), all decided by exact predicates. Only a segment crossing an earlier
+// one, or with an end outside a given hull, is refused (-1, the triangles unchanged
+// by this step). The edges of inserted segments are remembered: neither step takes
+// one out.
+//
+// The plain insertion scans every triangle with the edge test. Which edges the
 // test can accept is bounded without trusting its arithmetic: the crossing point
 // (xi, yi) must lie in the segment's box and in the edge's box, both widened by
 // 0.001, and yi is computed from xi on the segment's line y = m (x - P1.X) + P1.Y,
 // so the point lies within the rounding of that expression of the line, however
 // wild xi is. Only triangles whose box comes that close to the line inside the
 // segment's box can be crossed; the triangle grid hands them out, and the scan runs
-// over them in slot order, so the lists it builds are the specified ones.
+// over them in slot order, so the lists it builds are the plain scan's.
 //
-// The rest works on those short lists as specified. The quadratic list clean-ups
-// are replaced by equivalents (the first entry with a later duplicate takes the last
-// entry: positions before it never gain a duplicate, so one forward pass with counts
-// does it). The refill is checked before anything changes: it must use every
+// The rest works on those short lists as the plain loops do. The quadratic list
+// clean-ups are replaced by equivalents (the first entry with a later duplicate takes
+// the last entry: positions before it never gain a duplicate, so one forward pass
+// with counts does it). The refill is checked before anything changes: it must use every
 // crossed slot, append nothing, and tile the cavity (every new triangle turned
 // counterclockwise, their boundary is the cavity ring); otherwise the insertion
 // fails and the triangulation stays as it was. The refill also skips a candidate
@@ -66,7 +78,7 @@ bool EdgeCrossed(const PlanPoint& P1, const PlanPoint& P2, double mSeg, const Bo
   return true;
 }
 
-// The specified duplicate removal, in one pass (see the file comment).
+// The plain loop's duplicate removal, in one pass (see the file comment).
 void RemoveDuplicates(std::vector<std::int32_t>& list) {
   std::unordered_map<std::int32_t, std::int32_t> count;
   for (size_t k = 1; k < list.size(); ++k) ++count[list[k]];
@@ -115,6 +127,184 @@ bool Overlap(const std::vector<PlanPoint>& pt, const IndexTriangle& s, const Ind
     return false;
   };
   return !separated(s, t) && !separated(t, s);
+}
+
+std::uint64_t EdgeKey(std::int32_t a, std::int32_t b) {
+  if (a > b) std::swap(a, b);
+  return static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 |
+         static_cast<std::uint32_t>(b);
+}
+
+// Whether the open segment a-b meets the interior of the triangle p, q, r: neither
+// the segment's line nor an edge line of the triangle separates them.
+bool Meets(const PlanPoint& a, const PlanPoint& b, const PlanPoint& p, const PlanPoint& q,
+           const PlanPoint& r) {
+  const int turn = Orient2d(p.X, p.Y, q.X, q.Y, r.X, r.Y);
+  if (turn == 0) return false;
+  const int sp = Orient2d(a.X, a.Y, b.X, b.Y, p.X, p.Y);
+  const int sq = Orient2d(a.X, a.Y, b.X, b.Y, q.X, q.Y);
+  const int sr = Orient2d(a.X, a.Y, b.X, b.Y, r.X, r.Y);
+  if ((sp >= 0 && sq >= 0 && sr >= 0) || (sp <= 0 && sq <= 0 && sr <= 0)) return false;
+  const PlanPoint* c[3] = {&p, &q, &r};
+  for (int e = 0; e < 3; ++e) {
+    const PlanPoint& u = *c[e];
+    const PlanPoint& w = *c[(e + 1) % 3];
+    if (Orient2d(u.X, u.Y, w.X, w.Y, a.X, a.Y) != turn &&
+        Orient2d(u.X, u.Y, w.X, w.Y, b.X, b.Y) != turn) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether v lies on the open segment a-b or within 0.001 of it, beside it (between
+// the perpendiculars at its ends); t orders such points from a to b.
+bool NearSegment(const PlanPoint& a, const PlanPoint& b, const PlanPoint& v, double& t) {
+  const double dx = b.X - a.X, dy = b.Y - a.Y;
+  const double len2 = dx * dx + dy * dy;
+  t = (v.X - a.X) * dx + (v.Y - a.Y) * dy;
+  if (!(t > 0 && t < len2)) return false;
+  const double cross = dx * (v.Y - a.Y) - dy * (v.X - a.X);
+  return cross * cross < kTol * kTol * len2 || Orient2d(a.X, a.Y, b.X, b.Y, v.X, v.Y) == 0;
+}
+
+// Whether the triangles tile the cavity bounded by the closed ring `chain` (first =
+// last): none degenerate or on vertex 0, the ring simple, and their boundary, with
+// every triangle turned counterclockwise, the ring itself.
+bool TilesRing(const std::vector<PlanPoint>& pt, const std::vector<IndexTriangle>& made,
+               const std::vector<std::int32_t>& chain) {
+  std::vector<std::int32_t> ring(chain.begin(), chain.end() - 1);
+  std::sort(ring.begin(), ring.end());
+  if (std::adjacent_find(ring.begin(), ring.end()) != ring.end()) return false;
+  std::map<std::pair<std::int32_t, std::int32_t>, int> coef;
+  auto add = [&](std::int32_t a, std::int32_t b, int w) {
+    if (a < b) {
+      coef[{a, b}] += w;
+    } else {
+      coef[{b, a}] -= w;
+    }
+  };
+  for (const IndexTriangle& t : made) {
+    if (t.A == 0 || t.B == 0 || t.C == 0) return false;
+    const auto a = static_cast<size_t>(t.A), b = static_cast<size_t>(t.B),
+               c = static_cast<size_t>(t.C);
+    const int turn = Orient2d(pt[a].X, pt[a].Y, pt[b].X, pt[b].Y, pt[c].X, pt[c].Y);
+    if (turn == 0) return false;
+    add(t.A, t.B, turn);
+    add(t.B, t.C, turn);
+    add(t.C, t.A, turn);
+  }
+  int sign = 0;
+  for (size_t i = 0; i + 1 < chain.size(); ++i) {
+    const std::int32_t a = chain[i], b = chain[i + 1];
+    const auto it = coef.find({std::min(a, b), std::max(a, b)});
+    if (it == coef.end()) return false;
+    const int along = a < b ? it->second : -it->second;
+    if (along != 1 && along != -1) return false;
+    if (sign == 0) sign = along;
+    if (along != sign) return false;
+    it->second = 0;
+  }
+  for (const auto& [edge, c] : coef) {
+    if (c != 0) return false;
+  }
+  return true;
+}
+
+// Makes the piece u-w an edge of the triangles `tri` (the ones it crosses, none with
+// a corner on it) by flipping the edges it crosses, then flips the new edges other
+// than the piece that are not locally Delaunay. The triangles stay in their places
+// in `tri`; false when an edge of `constrained` would go or the flips run away.
+template <class Constrained>
+bool FlipIn(const std::vector<PlanPoint>& pt, std::int32_t u, std::int32_t w,
+            std::vector<IndexTriangle>& tri, const Constrained& constrained) {
+  auto orient = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+    const PlanPoint &pa = pt[static_cast<size_t>(a)], &pb = pt[static_cast<size_t>(b)],
+                    &pc = pt[static_cast<size_t>(c)];
+    return Orient2d(pa.X, pa.Y, pb.X, pb.Y, pc.X, pc.Y);
+  };
+  auto crosses = [&](std::int32_t p, std::int32_t q) {
+    return orient(u, w, p) * orient(u, w, q) < 0 && orient(p, q, u) * orient(p, q, w) < 0;
+  };
+  auto has = [](const IndexTriangle& t, std::int32_t v) {
+    return t.A == v || t.B == v || t.C == v;
+  };
+  auto third = [](const IndexTriangle& t, std::int32_t p, std::int32_t q) {
+    return t.A != p && t.A != q ? t.A : (t.B != p && t.B != q ? t.B : t.C);
+  };
+  // The two triangles on the edge p-q, in list order; false on a border edge.
+  auto pair_of = [&](std::int32_t p, std::int32_t q, size_t& i, size_t& j) {
+    i = j = tri.size();
+    for (size_t k = 0; k < tri.size(); ++k) {
+      if (!has(tri[k], p) || !has(tri[k], q)) continue;
+      (i == tri.size() ? i : j) = k;
+    }
+    return j < tri.size();
+  };
+  // Flips p-q inside the convex quadrilateral of its two triangles; the new edge r-s.
+  auto flip = [&](std::int32_t p, std::int32_t q, std::int32_t& r, std::int32_t& s) {
+    size_t i, j;
+    if (!pair_of(p, q, i, j)) return false;
+    r = third(tri[i], p, q);
+    s = third(tri[j], p, q);
+    if (orient(r, s, p) * orient(r, s, q) >= 0) return false;  // not convex
+    tri[i] = {r, p, s};
+    tri[j] = {s, q, r};
+    return true;
+  };
+
+  std::vector<std::pair<std::int32_t, std::int32_t>> queue, made;
+  for (const IndexTriangle& t : tri) {
+    for (const auto& [p, q] : {std::pair{t.A, t.B}, {t.B, t.C}, {t.C, t.A}}) {
+      if (!crosses(p, q)) continue;
+      const auto key = std::pair{std::min(p, q), std::max(p, q)};
+      if (constrained.count(EdgeKey(key.first, key.second))) return false;
+      if (std::find(queue.begin(), queue.end(), key) == queue.end()) queue.push_back(key);
+    }
+  }
+  std::sort(queue.begin(), queue.end());
+  // Some crossed edge can always be flipped; each flip that leaves a crossing puts it
+  // back in line, so the queue drains.
+  const size_t limit = 64 * (queue.size() + 4) * (queue.size() + 4);
+  size_t steps = 0;
+  for (size_t head = 0; head < queue.size(); ++head) {
+    if (++steps > limit) return false;
+    const auto [p, q] = queue[head];
+    std::int32_t r, s;
+    if (!flip(p, q, r, s)) {
+      queue.push_back({p, q});
+      continue;
+    }
+    const auto key = std::pair{std::min(r, s), std::max(r, s)};
+    if (crosses(r, s)) {
+      queue.push_back(key);
+    } else if (key != std::pair{std::min(u, w), std::max(u, w)}) {
+      made.push_back(key);
+    }
+  }
+  // Delaunay again across the new edges: flip one whose far corner lies inside the
+  // circle of the triangle on the other side, until none does.
+  for (bool again = true; again;) {
+    again = false;
+    for (auto& [p, q] : made) {
+      if (++steps > limit) return false;
+      size_t i, j;
+      if (!pair_of(p, q, i, j)) return false;
+      const std::int32_t r = third(tri[i], p, q), s = third(tri[j], p, q);
+      const PlanPoint &pp = pt[static_cast<size_t>(p)], &pq = pt[static_cast<size_t>(q)],
+                      &pr = pt[static_cast<size_t>(r)], &ps = pt[static_cast<size_t>(s)];
+      if (orient(p, q, r) * InCircle(pp.X, pp.Y, pq.X, pq.Y, pr.X, pr.Y, ps.X, ps.Y) <= 0) continue;
+      std::int32_t nr, ns;
+      if (!flip(p, q, nr, ns)) continue;
+      p = std::min(nr, ns);
+      q = std::max(nr, ns);
+      again = true;
+    }
+  }
+  for (const IndexTriangle& t : tri) {
+    if (has(t, u) && has(t, w)) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -210,8 +400,8 @@ void TinBuilder::Candidates(const PlanPoint& P1, const PlanPoint& P2, double mSe
 }
 
 bool TinBuilder::FillBreaklineSide(const std::vector<std::int32_t>& L, Refill& refill) const {
-  // Every triple of the side in list order; the circle and the centroid as specified,
-  // then the overlap check. Both the stale centre of a collinear candidate and the
+  // Every triple of the side in list order; the circle and the centroid of the plain
+  // refill, then the overlap check. Both the stale centre of a collinear candidate and the
   // position code carry over from one candidate to the next, as they did.
   const auto n = static_cast<std::int32_t>(L.size()) - 1;
   double xc = 0, yc = 0, rr = 0;
@@ -275,12 +465,11 @@ bool TinBuilder::FillBreaklineSide(const std::vector<std::int32_t>& L, Refill& r
   return true;
 }
 
-std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P2) {
+std::int32_t TinBuilder::InsertByRefill(const PlanPoint& P1, const PlanPoint& P2,
+                                        const std::vector<std::int32_t>& slots) {
   const double mSeg = PlanSlope(P1.X, P1.Y, P2.X, P2.Y);
   const Box seg{std::min(P1.X, P2.X), std::max(P1.X, P2.X), std::min(P1.Y, P2.Y),
                 std::max(P1.Y, P2.Y)};
-  std::vector<std::int32_t> slots;
-  Candidates(P1, P2, mSeg, slots);
 
   // The crossing scan over the candidates, in slot order.
   std::vector<std::int32_t> crossed(1), verts(1);
@@ -345,6 +534,8 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
     const auto a = static_cast<size_t>(edges[k].A), b = static_cast<size_t>(edges[k].B);
     double xi = 0, yi = 0;
     if (EdgeCrossed(P1, P2, mSeg, seg, pt_[a].X, pt_[a].Y, pt_[b].X, pt_[b].Y, xi, yi)) {
+      // An earlier segment's edge stays; the exact insertion decides.
+      if (constrained_.count(EdgeKey(edges[k].A, edges[k].B))) return -1;
       edges[k] = IndexEdge{};
       continue;
     }
@@ -353,7 +544,7 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
     if (!kept.emplace(key, 0).second) edges[k] = IndexEdge{};
   }
 
-  // The cavity chain, as specified.
+  // The cavity chain, as the plain loop builds it.
   std::vector<std::int32_t> chain;
   for (size_t k = 1; k < edges.size(); ++k) {
     if (edges[k].A != 0 && edges[k].B != 0) {
@@ -398,47 +589,113 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
   if (next_slot != crossed.size()) return -1;
 
   // The new triangles must tile the cavity bounded by the (simple) chain.
-  std::vector<std::int32_t> ring(chain.begin(), chain.end() - 1);
-  std::sort(ring.begin(), ring.end());
-  if (std::adjacent_find(ring.begin(), ring.end()) != ring.end()) return -1;
-  std::map<std::pair<std::int32_t, std::int32_t>, int> coef;
-  auto add = [&](std::int32_t a, std::int32_t b, int w) {
-    if (a < b) {
-      coef[{a, b}] += w;
-    } else {
-      coef[{b, a}] -= w;
-    }
-  };
-  for (const IndexTriangle& t : accepted) {
-    if (t.A == 0 || t.B == 0 || t.C == 0) return -1;
-    const auto a = static_cast<size_t>(t.A), b = static_cast<size_t>(t.B),
-               c = static_cast<size_t>(t.C);
-    const int turn = Orient2d(pt_[a].X, pt_[a].Y, pt_[b].X, pt_[b].Y, pt_[c].X, pt_[c].Y);
-    if (turn == 0) return -1;
-    add(t.A, t.B, turn);
-    add(t.B, t.C, turn);
-    add(t.C, t.A, turn);
-  }
-  int sign = 0;
-  for (size_t i = 0; i + 1 < chain.size(); ++i) {
-    const std::int32_t a = chain[i], b = chain[i + 1];
-    const auto it = coef.find({std::min(a, b), std::max(a, b)});
-    if (it == coef.end()) return -1;
-    const int along = a < b ? it->second : -it->second;
-    if (along != 1 && along != -1) return -1;
-    if (sign == 0) sign = along;
-    if (along != sign) return -1;
-    it->second = 0;
-  }
-  for (const auto& [edge, c] : coef) {
-    if (c != 0) return -1;
-  }
+  if (!TilesRing(pt_, accepted, chain)) return -1;
 
   for (const auto& [slot, tri] : placed) {
     corners_[static_cast<size_t>(slot)] = tri;
     grid_->Add(BoxOf(slot));
   }
   return 0;
+}
+
+std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P2) {
+  // The plain refill first, so that its triangles stay wherever it manages; the exact
+  // insertion then finds nothing left to do, or takes over.
+  // Both look at the same triangles: the refill changes only triangles it crossed.
+  std::vector<std::int32_t> slots;
+  Candidates(P1, P2, PlanSlope(P1.X, P1.Y, P2.X, P2.Y), slots);
+  const std::int32_t plain = InsertByRefill(P1, P2, slots);
+  return InsertExact(P1, P2, plain, slots);
+}
+
+std::int32_t TinBuilder::InsertExact(const PlanPoint& P1, const PlanPoint& P2,
+                                     std::int32_t plain, const std::vector<std::int32_t>& slots) {
+  std::vector<std::int32_t> corners;
+  for (const std::int32_t j : slots) {
+    const IndexTriangle& t = corners_[static_cast<size_t>(j)];
+    if (t.A == 0 || t.B == 0 || t.C == 0) continue;
+    corners.insert(corners.end(), {t.A, t.B, t.C});
+  }
+  std::sort(corners.begin(), corners.end());
+  corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
+
+  // The ends: the vertex at the end, or else the first within 0.001 in X and Y (the
+  // end was a repeat the sweep left out).
+  auto end_vertex = [&](const PlanPoint& P) {
+    std::int32_t near = 0;
+    for (const std::int32_t v : corners) {
+      const PlanPoint& p = pt_[static_cast<size_t>(v)];
+      if (p.X == P.X && p.Y == P.Y) return v;
+      if (near == 0 && std::abs(p.X - P.X) < kTol && std::abs(p.Y - P.Y) < kTol) near = v;
+    }
+    return near;
+  };
+  // An end that is no vertex lies outside a given hull: the segment crosses it, or
+  // no triangle reaches it. The refill has told which.
+  const std::int32_t a = end_vertex(P1), b = end_vertex(P2);
+  if (a == 0 || b == 0) return plain;
+  if (a == b) return 0;
+  // Already an edge (the refill's, or the sweep's): kept as it is.
+  for (const std::int32_t j : slots) {
+    const IndexTriangle& t = corners_[static_cast<size_t>(j)];
+    if ((t.A == a || t.B == a || t.C == a) && (t.A == b || t.B == b || t.C == b)) {
+      constrained_.insert(EdgeKey(a, b));
+      return 0;
+    }
+  }
+  const PlanPoint& pa = pt_[static_cast<size_t>(a)];
+  const PlanPoint& pb = pt_[static_cast<size_t>(b)];
+
+  // The vertices on the segment, or within 0.001 of it, split it into pieces, in
+  // order from a to b: the line bends through them rather than leave a triangle
+  // flatter than that beside them.
+  std::vector<std::pair<double, std::int32_t>> stops;
+  for (const std::int32_t v : corners) {
+    double t = 0;
+    if (v != a && v != b && NearSegment(pa, pb, pt_[static_cast<size_t>(v)], t))
+      stops.emplace_back(t, v);
+  }
+  std::sort(stops.begin(), stops.end());
+  stops.insert(stops.begin(), {0.0, a});
+  stops.emplace_back(0.0, b);
+
+  std::vector<std::pair<std::int32_t, IndexTriangle>> placed;
+  std::vector<std::int32_t> crossed;
+  for (size_t i = 0; i + 1 < stops.size(); ++i) {
+    const std::int32_t u = stops[i].second, w = stops[i + 1].second;
+    const PlanPoint& pu = pt_[static_cast<size_t>(u)];
+    const PlanPoint& pw = pt_[static_cast<size_t>(w)];
+    // Nothing crossed: the piece is an edge, or no triangle reaches it.
+    crossed.clear();
+    for (const std::int32_t j : slots) {
+      const IndexTriangle& t = corners_[static_cast<size_t>(j)];
+      if (t.A == 0 || t.B == 0 || t.C == 0) continue;
+      if (Meets(pu, pw, pt_[static_cast<size_t>(t.A)], pt_[static_cast<size_t>(t.B)],
+                pt_[static_cast<size_t>(t.C)])) {
+        crossed.push_back(j);
+      }
+    }
+    if (!crossed.empty() && !RefillPiece(u, w, crossed, placed)) return -1;
+  }
+
+  EnsureGrid();
+  for (const auto& [slot, tri] : placed) {
+    corners_[static_cast<size_t>(slot)] = tri;
+    grid_->Add(BoxOf(slot));
+  }
+  for (size_t i = 0; i + 1 < stops.size(); ++i)
+    constrained_.insert(EdgeKey(stops[i].second, stops[i + 1].second));
+  return 0;
+}
+
+bool TinBuilder::RefillPiece(std::int32_t u, std::int32_t w,
+                             const std::vector<std::int32_t>& crossed,
+                             std::vector<std::pair<std::int32_t, IndexTriangle>>& placed) const {
+  std::vector<IndexTriangle> tri;
+  for (const std::int32_t j : crossed) tri.push_back(corners_[static_cast<size_t>(j)]);
+  if (!FlipIn(pt_, u, w, tri, constrained_)) return false;
+  for (size_t k = 0; k < tri.size(); ++k) placed.emplace_back(crossed[k], tri[k]);
+  return true;
 }
 
 }  // namespace mdv::terrain

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <vector>
 
 #include "terrain/analysis/exact_predicates_p.h"
 
@@ -42,7 +43,98 @@ int ExactSumSign(const double* terms, int n) {
   return 0;
 }
 
+// Expansions of any length, for the rare exact in-circle test: each operation grows a
+// non-overlapping expansion term by term, dropping zeros.
+using Expansion = std::vector<double>;
+
+void Grow(Expansion& e, double q) {
+  size_t out = 0;
+  for (size_t i = 0; i < e.size(); ++i) {
+    double s, err;
+    TwoSum(q, e[i], s, err);
+    q = s;
+    if (err != 0) e[out++] = err;
+  }
+  e.resize(out);
+  if (q != 0) e.push_back(q);
+}
+
+Expansion Sum(Expansion e, const Expansion& f) {
+  for (const double q : f) Grow(e, q);
+  return e;
+}
+
+Expansion Product(const Expansion& e, const Expansion& f) {
+  Expansion r;
+  for (const double a : e) {
+    for (const double b : f) {
+      double p, err;
+      TwoProduct(a, b, p, err);
+      Grow(r, err);
+      Grow(r, p);
+    }
+  }
+  return r;
+}
+
+Expansion Difference(double a, double b) {
+  Expansion e;
+  Grow(e, a);
+  Grow(e, -b);
+  return e;
+}
+
+Expansion Negated(Expansion e) {
+  for (double& q : e) q = -q;
+  return e;
+}
+
+int Sign(const Expansion& e) {
+  for (size_t i = e.size(); i-- > 0;) {
+    if (e[i] > 0) return 1;
+    if (e[i] < 0) return -1;
+  }
+  return 0;
+}
+
+int InCircleExact(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+                  double dy) {
+  const Expansion adx = Difference(ax, dx), ady = Difference(ay, dy);
+  const Expansion bdx = Difference(bx, dx), bdy = Difference(by, dy);
+  const Expansion cdx = Difference(cx, dx), cdy = Difference(cy, dy);
+  auto cross = [](const Expansion& px, const Expansion& py, const Expansion& qx,
+                  const Expansion& qy) {
+    return Sum(Product(px, qy), Negated(Product(py, qx)));
+  };
+  auto lift = [](const Expansion& px, const Expansion& py) {
+    return Sum(Product(px, px), Product(py, py));
+  };
+  const Expansion det = Sum(Sum(Product(lift(adx, ady), cross(bdx, bdy, cdx, cdy)),
+                                Product(lift(bdx, bdy), cross(cdx, cdy, adx, ady))),
+                            Product(lift(cdx, cdy), cross(adx, ady, bdx, bdy)));
+  return Sign(det);
+}
+
 }  // namespace
+
+int InCircle(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+             double dy) {
+  const double adx = ax - dx, ady = ay - dy, bdx = bx - dx, bdy = by - dy;
+  const double cdx = cx - dx, cdy = cy - dy;
+  const double bc = bdx * cdy - bdy * cdx, ca = cdx * ady - cdy * adx;
+  const double ab = adx * bdy - ady * bdx;
+  const double alift = adx * adx + ady * ady, blift = bdx * bdx + bdy * bdy;
+  const double clift = cdx * cdx + cdy * cdy;
+  const double det = alift * bc + blift * ca + clift * ab;
+  const double permanent = (std::fabs(bdx * cdy) + std::fabs(bdy * cdx)) * alift +
+                           (std::fabs(cdx * ady) + std::fabs(cdy * adx)) * blift +
+                           (std::fabs(adx * bdy) + std::fabs(ady * bdx)) * clift;
+  // Shewchuk's first bound for this evaluation, differences included.
+  const double bound = 1.1102230246251577e-15 * permanent;
+  if (det > bound) return 1;
+  if (-det > bound) return -1;
+  return InCircleExact(ax, ay, bx, by, cx, cy, dx, dy);
+}
 
 int Orient2dExact(double ax, double ay, double bx, double by, double cx, double cy) {
   const double left = (ax - cx) * (by - cy);

@@ -8,6 +8,12 @@
 
 namespace mdv::terrain {
 
+// Where d lies against the circle through a, b, c, a counterclockwise turn: +1 inside,
+// -1 outside, 0 on it (the signs swap for a clockwise turn). Exact for any finite
+// doubles.
+int InCircle(double ax, double ay, double bx, double by, double cx, double cy, double dx,
+             double dy);
+
 // The exact sign of the turn, for the calls the filter below leaves undecided.
 int Orient2dExact(double ax, double ay, double bx, double by, double cx, double cy);
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -52,7 +53,8 @@ class TinBuilder {
   // Drops the triangles cleared by the region removal, the same way.
   void DropClearedTriangles();
 
-  // Makes P1-P2 an edge: 0 done or nothing to do, -1 not possible (unchanged).
+  // Makes P1-P2 a chain of edges (see breaklines.cpp): 0 done or nothing to do, -1
+  // not possible (it crosses an earlier segment, or an end is no vertex).
   std::int32_t InsertBreakline(const PlanPoint& P1, const PlanPoint& P2);
   // Clears the triangles whose centroid is not inside (outer) or inside (hole) the
   // closed ring polygon[1..np].
@@ -119,6 +121,19 @@ class TinBuilder {
   // --- constraints (breaklines.cpp, region_removal.cpp) ---
   void Candidates(const PlanPoint& P1, const PlanPoint& P2, double mSeg,
                   std::vector<std::int32_t>& slots);
+  // The plain refill insertion over the candidate slots: 0 or -1 (unchanged).
+  std::int32_t InsertByRefill(const PlanPoint& P1, const PlanPoint& P2,
+                              const std::vector<std::int32_t>& slots);
+  // The exact insertion over the same slots: split at the vertices on the segment or
+  // within 0.001 of it, each piece flipped in; 0, or -1 (unchanged). `plain` is the
+  // refill's answer, kept when an end is no vertex.
+  std::int32_t InsertExact(const PlanPoint& P1, const PlanPoint& P2, std::int32_t plain,
+                           const std::vector<std::int32_t>& slots);
+  // The triangles that replace `crossed` (the slots whose triangles the piece u-w
+  // crosses) once u-w is an edge, paired with those slots in `placed`; false when a
+  // constrained edge would go.
+  bool RefillPiece(std::int32_t u, std::int32_t w, const std::vector<std::int32_t>& crossed,
+                   std::vector<std::pair<std::int32_t, IndexTriangle>>& placed) const;
   // The refill of one insertion: crossed slots (1-based) to fill in order, the cavity
   // polygon, and what has been accepted so far.
   struct Refill {
@@ -171,6 +186,7 @@ class TinBuilder {
   std::unique_ptr<TriangleGrid> grid_;   // constraint phase: triangle slots by position
   std::vector<std::int32_t> grid_seen_;  // slot -> last query that met it
   std::int32_t grid_query_ = 0;
+  std::unordered_set<std::uint64_t> constrained_;  // edges of inserted segments
 };
 
 }  // namespace mdv::terrain

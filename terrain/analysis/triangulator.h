@@ -9,10 +9,10 @@
 // Each GetTriangleMesh needs its own Initialise.
 //
 // Triangles run clockwise. A vertex within 0.001 in X and Y of one already in the
-// triangulation keeps its place in the point table but gets no triangle. A
-// constraint segment is left out (ecWrongConstraints) when it passes within 0.001 of
-// a vertex or when its neighbourhood cannot be refilled with triangles that are not
-// flatter than 0.001; the mesh is then as if it had not been given.
+// triangulation keeps its place in the point table but gets no triangle. Every
+// constraint segment becomes a chain of edges, bending through the vertices within
+// 0.001 of it; one that crosses an earlier segment (or leaves a given hull) is left
+// out (ecWrongConstraints), and the earlier one stays.
 //
 // Result codes (LastErrorCode, set only by GetTriangleMesh): ecNoErrors;
 // ecMissingData (nothing to triangulate, no mesh); ecInterruptByUser (cancelled

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <map>
 #include <set>
 #include <utility>
@@ -164,7 +165,7 @@ void FillBreaklineSide(const std::vector<std::int32_t>& L, std::vector<IndexTria
   }
 }
 
-// Removes duplicates the specified way: the first entry that has an equal later entry
+// Removes duplicates the plain way: the first entry that has an equal later entry
 // takes the last entry's value, the list shrinks, and the search starts over.
 template <class T>
 void RemoveDuplicates(std::vector<T>& list) {
@@ -256,9 +257,13 @@ void ReferenceQuickSortByX(std::int32_t lo, std::int32_t hi, std::vector<Terrain
   if (i < hi) ReferenceQuickSortByX(i, hi, A);
 }
 
-std::int32_t ReferenceInsertBreakline(const PlanPoint& P1, const PlanPoint& P2,
-                                      std::vector<IndexTriangle>& T, std::int32_t count,
-                                      const std::vector<TerrainPoint>& V) {
+namespace {
+
+// The plain refill insertion; -1 leaves the triangles as they were.
+std::int32_t InsertByRefill(const PlanPoint& P1, const PlanPoint& P2,
+                            std::vector<IndexTriangle>& T, std::int32_t count,
+                            const std::vector<TerrainPoint>& V,
+                            const ConstrainedEdges& constrained) {
   const double mSeg = PlanSlope(P1.X, P1.Y, P2.X, P2.Y);
   const Box seg{std::min(P1.X, P2.X), std::max(P1.X, P2.X), std::min(P1.Y, P2.Y),
                 std::max(P1.Y, P2.Y)};
@@ -322,7 +327,12 @@ std::int32_t ReferenceInsertBreakline(const PlanPoint& P1, const PlanPoint& P2,
     const TerrainPoint& a = V[edges[k].A];
     const TerrainPoint& b = V[edges[k].B];
     double xi = 0, yi = 0;
-    if (EdgeCrossed(P1, P2, mSeg, seg, a.X, a.Y, b.X, b.Y, xi, yi)) edges[k] = IndexEdge{};
+    if (EdgeCrossed(P1, P2, mSeg, seg, a.X, a.Y, b.X, b.Y, xi, yi)) {
+      // An earlier segment's edge is never taken out here.
+      if (constrained.count({std::min(edges[k].A, edges[k].B), std::max(edges[k].A, edges[k].B)}))
+        return -1;
+      edges[k] = IndexEdge{};
+    }
   }
   for (size_t i = 1; i + 1 < edges.size(); ++i) {
     for (size_t k = i + 1; k < edges.size(); ++k) {
@@ -382,6 +392,201 @@ std::int32_t ReferenceInsertBreakline(const PlanPoint& P1, const PlanPoint& P2,
   T.resize(upper);
   for (const auto& [slot, tri] : saved) T[static_cast<size_t>(slot)] = tri;
   return -1;
+}
+
+// The open segment a-b meets the interior of the triangle p, q, r: no line through a
+// side of either separates them.
+bool SegmentMeetsTriangle(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& p,
+                          const TerrainPoint& q, const TerrainPoint& r) {
+  const int turn = Orient2d(p.X, p.Y, q.X, q.Y, r.X, r.Y);
+  if (turn == 0) return false;
+  const int s[3] = {Orient2d(a.X, a.Y, b.X, b.Y, p.X, p.Y), Orient2d(a.X, a.Y, b.X, b.Y, q.X, q.Y),
+                    Orient2d(a.X, a.Y, b.X, b.Y, r.X, r.Y)};
+  if (*std::min_element(s, s + 3) >= 0 || *std::max_element(s, s + 3) <= 0) return false;
+  const std::array<const TerrainPoint*, 4> ring = {&p, &q, &r, &p};
+  for (int e = 0; e < 3; ++e) {
+    const TerrainPoint& u = *ring[e];
+    const TerrainPoint& w = *ring[e + 1];
+    if (Orient2d(u.X, u.Y, w.X, w.Y, a.X, a.Y) * turn <= 0 &&
+        Orient2d(u.X, u.Y, w.X, w.Y, b.X, b.Y) * turn <= 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The piece u-w made an edge of the triangles T[crossed] by flips: each edge the
+// piece crosses, in order of its ends, is flipped when its two triangles form a convex
+// quadrilateral and otherwise goes to the back of the line, a flipped edge that still
+// crosses too; then the new edges other than the piece are flipped, pass after pass,
+// while the far corner lies inside the circle of the triangle on the other side.
+bool RefillPiece(std::int32_t u, std::int32_t w, const std::vector<std::int32_t>& crossed,
+                 const std::vector<IndexTriangle>& T, const std::vector<TerrainPoint>& V,
+                 const ConstrainedEdges& constrained,
+                 std::vector<std::pair<std::int32_t, IndexTriangle>>& placed) {
+  std::vector<IndexTriangle> tri;
+  for (const std::int32_t j : crossed) tri.push_back(T[static_cast<size_t>(j)]);
+  auto orient = [&](std::int32_t a, std::int32_t b, std::int32_t c) {
+    return Orient2d(V[a].X, V[a].Y, V[b].X, V[b].Y, V[c].X, V[c].Y);
+  };
+  auto crosses = [&](std::int32_t p, std::int32_t q) {
+    return orient(u, w, p) * orient(u, w, q) < 0 && orient(p, q, u) * orient(p, q, w) < 0;
+  };
+  auto corner_set = [](const IndexTriangle& t) { return std::set<std::int32_t>{t.A, t.B, t.C}; };
+  // The triangles holding p and q (in list order) and their third corners.
+  auto around = [&](std::int32_t p, std::int32_t q, std::vector<size_t>& at,
+                    std::vector<std::int32_t>& far) {
+    at.clear();
+    far.clear();
+    for (size_t k = 0; k < tri.size(); ++k) {
+      std::set<std::int32_t> c = corner_set(tri[k]);
+      if (!c.count(p) || !c.count(q)) continue;
+      c.erase(p);
+      c.erase(q);
+      at.push_back(k);
+      far.push_back(*c.begin());
+    }
+    return at.size() == 2;
+  };
+  std::vector<size_t> at;
+  std::vector<std::int32_t> far;
+  auto flip = [&](std::int32_t p, std::int32_t q) {
+    if (!around(p, q, at, far)) return false;
+    const std::int32_t r = far[0], s = far[1];
+    if (orient(r, s, p) * orient(r, s, q) >= 0) return false;
+    tri[at[0]] = {r, p, s};
+    tri[at[1]] = {s, q, r};
+    return true;
+  };
+  std::set<std::pair<std::int32_t, std::int32_t>> first;
+  for (const IndexTriangle& t : tri) {
+    for (const auto& [p, q] : {std::pair{t.A, t.B}, {t.B, t.C}, {t.C, t.A}}) {
+      if (!crosses(p, q)) continue;
+      if (constrained.count({std::min(p, q), std::max(p, q)})) return false;
+      first.insert({std::min(p, q), std::max(p, q)});
+    }
+  }
+  std::deque<std::pair<std::int32_t, std::int32_t>> line(first.begin(), first.end());
+  std::vector<std::pair<std::int32_t, std::int32_t>> made;
+  const size_t limit = 64 * (first.size() + 4) * (first.size() + 4);
+  size_t steps = 0;
+  while (!line.empty()) {
+    if (++steps > limit) return false;
+    const auto [p, q] = line.front();
+    line.pop_front();
+    if (!flip(p, q)) {
+      line.push_back({p, q});
+      continue;
+    }
+    const std::int32_t r = far[0], s = far[1];
+    if (crosses(r, s)) {
+      line.push_back({std::min(r, s), std::max(r, s)});
+    } else if (std::min(r, s) != std::min(u, w) || std::max(r, s) != std::max(u, w)) {
+      made.push_back({std::min(r, s), std::max(r, s)});
+    }
+  }
+  bool again = true;
+  while (again) {
+    again = false;
+    for (auto& edge : made) {
+      if (++steps > limit) return false;
+      const auto [p, q] = edge;
+      if (!around(p, q, at, far)) return false;
+      const std::int32_t r = far[0], s = far[1];
+      const int inside = orient(p, q, r) * InCircle(V[p].X, V[p].Y, V[q].X, V[q].Y, V[r].X,
+                                                    V[r].Y, V[s].X, V[s].Y);
+      if (inside <= 0 || !flip(p, q)) continue;
+      edge = {std::min(r, s), std::max(r, s)};
+      again = true;
+    }
+  }
+  bool edge = false;
+  for (const IndexTriangle& t : tri) {
+    if (corner_set(t).count(u) && corner_set(t).count(w)) edge = true;
+  }
+  if (!edge) return false;
+  for (size_t k = 0; k < tri.size(); ++k) placed.emplace_back(crossed[k], tri[k]);
+  return true;
+}
+
+// The exact insertion: the live vertex at each end (or the first within 0.001 in X
+// and Y), the vertices on the segment splitting it, and each piece's crossed
+// triangles replaced by the constrained Delaunay triangles of its cavity.
+std::int32_t InsertExact(const PlanPoint& P1, const PlanPoint& P2, std::vector<IndexTriangle>& T,
+                         std::int32_t count, const std::vector<TerrainPoint>& V,
+                         ConstrainedEdges& constrained, std::int32_t plain) {
+  std::set<std::int32_t> live;
+  for (std::int32_t j = 1; j <= count; ++j) {
+    const IndexTriangle& t = T[static_cast<size_t>(j)];
+    if (t.A != 0 && t.B != 0 && t.C != 0) live.insert({t.A, t.B, t.C});
+  }
+  auto end_vertex = [&](const PlanPoint& P) {
+    for (const std::int32_t v : live) {
+      if (V[v].X == P.X && V[v].Y == P.Y) return v;
+    }
+    for (const std::int32_t v : live) {
+      if (std::abs(V[v].X - P.X) < kTol && std::abs(V[v].Y - P.Y) < kTol) return v;
+    }
+    return 0;
+  };
+  // An end outside a given hull: the refill's answer stands (-1 when the segment
+  // crosses the hull, 0 when no triangle reaches it).
+  const std::int32_t a = end_vertex(P1), b = end_vertex(P2);
+  if (a == 0 || b == 0) return plain;
+  if (a == b) return 0;
+  for (std::int32_t j = 1; j <= count; ++j) {
+    const std::set<std::int32_t> c = {T[j].A, T[j].B, T[j].C};
+    if (c.count(a) && c.count(b)) {  // already an edge: it stays as it is
+      constrained.insert({std::min(a, b), std::max(a, b)});
+      return 0;
+    }
+  }
+  // Vertices on the segment or within 0.001 beside it split it, ordered by their
+  // projection (then their index).
+  std::vector<std::pair<double, std::int32_t>> near;
+  const double dx = V[b].X - V[a].X, dy = V[b].Y - V[a].Y;
+  for (const std::int32_t v : live) {
+    if (v == a || v == b) continue;
+    const double t = (V[v].X - V[a].X) * dx + (V[v].Y - V[a].Y) * dy;
+    if (t <= 0 || t >= dx * dx + dy * dy) continue;
+    const double cross = dx * (V[v].Y - V[a].Y) - dy * (V[v].X - V[a].X);
+    if (cross * cross < kTol * kTol * (dx * dx + dy * dy) ||
+        Orient2d(V[a].X, V[a].Y, V[b].X, V[b].Y, V[v].X, V[v].Y) == 0) {
+      near.emplace_back(t, v);
+    }
+  }
+  std::sort(near.begin(), near.end());
+  std::vector<std::int32_t> stops = {a};
+  for (const auto& [t, v] : near) stops.push_back(v);
+  stops.push_back(b);
+  std::vector<std::pair<std::int32_t, IndexTriangle>> placed;
+  for (size_t i = 0; i + 1 < stops.size(); ++i) {
+    std::vector<std::int32_t> crossed;
+    for (std::int32_t j = 1; j <= count; ++j) {
+      const IndexTriangle& t = T[static_cast<size_t>(j)];
+      if (t.A == 0 || t.B == 0 || t.C == 0) continue;
+      if (SegmentMeetsTriangle(V[stops[i]], V[stops[i + 1]], V[t.A], V[t.B], V[t.C]))
+        crossed.push_back(j);
+    }
+    if (!crossed.empty() &&
+        !RefillPiece(stops[i], stops[i + 1], crossed, T, V, constrained, placed)) {
+      return -1;
+    }
+  }
+  for (const auto& [slot, tri] : placed) T[static_cast<size_t>(slot)] = tri;
+  for (size_t i = 0; i + 1 < stops.size(); ++i)
+    constrained.insert({std::min(stops[i], stops[i + 1]), std::max(stops[i], stops[i + 1])});
+  return 0;
+}
+
+}  // namespace
+
+std::int32_t ReferenceInsertBreakline(const PlanPoint& P1, const PlanPoint& P2,
+                                      std::vector<IndexTriangle>& T, std::int32_t count,
+                                      const std::vector<TerrainPoint>& V,
+                                      ConstrainedEdges& constrained) {
+  const std::int32_t plain = InsertByRefill(P1, P2, T, count, V, constrained);
+  return InsertExact(P1, P2, T, count, V, constrained, plain);
 }
 
 void ReferenceRemoveOuterTriangles(std::vector<IndexTriangle>& T, std::int32_t count,
@@ -547,10 +752,12 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
     progress.SendPhase("SET_CONSTRAINTS");
     const std::vector<PlanPoint>& S = setup.SegmentEnds;
     auto framed = [&](size_t k) { return PlanPoint{S[k].X - E.Min.X, S[k].Y - E.Min.Y}; };
+    ConstrainedEdges constrained;
     for (std::int32_t s = 1; s <= setup.SegmentEndCount / 2; ++s) {
       const std::int32_t ub = static_cast<std::int32_t>(T.size()) - 1;
       if (ReferenceInsertBreakline(framed(static_cast<size_t>(2 * s - 1)),
-                                   framed(static_cast<size_t>(2 * s)), T, ub, W) == -1) {
+                                   framed(static_cast<size_t>(2 * s)), T, ub, W,
+                                   constrained) == -1) {
         out.code = ecWrongConstraints;
       }
     }

@@ -10,10 +10,12 @@
 //    strictly from inside leaves the cavity (repeatedly), so no fan overlaps;
 //  - every live triangle takes part in every constraint step (appended ones too);
 //  - the refill skips candidates overlapping a triangle it accepted; a refill that
-//    leaves a crossed slot, appends, or does not tile the cavity fails, and a failed
-//    breakline insertion restores its cavity and reports -1.
+//    leaves a crossed slot, appends, or does not tile the cavity fails and restores
+//    its cavity, and the exact insertion takes over (see ReferenceInsertBreakline).
 
 #include <cstdint>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "terrain/analysis/triangulation_p.h"
@@ -27,11 +29,19 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
 // A(lo..hi) sorted by X with the library's quicksort, written recursively.
 void ReferenceQuickSortByX(std::int32_t lo, std::int32_t hi, std::vector<TerrainPoint>& A);
 
+// Edges of the constraint segments inserted so far, (smaller, larger) vertex index.
+using ConstrainedEdges = std::set<std::pair<std::int32_t, std::int32_t>>;
+
 // The constraint routines on the working array (slot 0 unused). `count` is the last
-// slot looked at.
+// slot looked at. A breakline goes in by the plain refill where it manages (an edge
+// it leaves stays as it is), and otherwise exactly: split at the vertices on it or
+// within 0.001 beside it, each piece flipped in and the new edges flipped back to
+// Delaunay; -1 (unchanged by the exact step) when it crosses an earlier segment, or
+// an end is no vertex and the refill failed.
 std::int32_t ReferenceInsertBreakline(const PlanPoint& P1, const PlanPoint& P2,
                                       std::vector<IndexTriangle>& triangles, std::int32_t count,
-                                      const std::vector<TerrainPoint>& Vertices);
+                                      const std::vector<TerrainPoint>& Vertices,
+                                      ConstrainedEdges& constrained);
 void ReferenceRemoveOuterTriangles(std::vector<IndexTriangle>& triangles, std::int32_t count,
                                    const std::vector<PlanPoint>& polygon, std::int32_t np,
                                    const std::vector<TerrainPoint>& Vertices);

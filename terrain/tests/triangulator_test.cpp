@@ -465,7 +465,7 @@ TEST(TriangulationCore, MatchesTheReferenceWithConstraints) {
     const Constraints c = SurveyConstraints(32, 60, 3, 12);
     cases.push_back({"survey", AwayFrom(Uniform(3000, 100, 0, 0, 31), c, 0.3), c, true, true});
     cases.push_back(
-        {"survey, points near the lines", Uniform(3000, 100, 0, 0, 31), c, false, true});
+        {"survey, points near the lines", Uniform(3000, 100, 0, 0, 31), c, true, true});
   }
   {
     Constraints c = SurveyConstraints(33, 40, 2, 8);
@@ -699,7 +699,7 @@ TEST_F(TriangulatorTest, BadInputGivesTheSpecifiedCodesAndCleanMeshes) {
   Constraints small_hull;
   small_hull.hull = {{1, 1}, {9, 9}};
   const std::vector<TerrainPoint> grid = Grid(11, 11, 1, 0, 0, 44);
-  Constraints through_vertex;  // passes exactly through grid point (5, 5)
+  Constraints through_vertex;  // passes exactly through grid point (5, 5): goes in
   through_vertex.paths = {{{2, 2}, {8, 8}}};
 
   struct Case {
@@ -719,7 +719,7 @@ TEST_F(TriangulatorTest, BadInputGivesTheSpecifiedCodesAndCleanMeshes) {
       {"hull around no point", Uniform(300, 10, 0, 0, 46), &far_hull, true, ecNoErrors},
       {"hole outside the hull", Uniform(300, 10, 0, 0, 47), &far_hole, true, ecNoErrors},
       {"hull of two vertices", Uniform(300, 10, 0, 0, 48), &small_hull, false, ecMissingData},
-      {"breakline through a vertex", grid, &through_vertex, true, ecWrongConstraints},
+      {"breakline through a vertex", grid, &through_vertex, true, ecNoErrors},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -876,38 +876,38 @@ TEST_F(TriangulatorTest, BreaklineAlongTheOtherDiagonalReplacesBothTriangles) {
   EXPECT_EQ(TinOf(*same).triangles, TinOf(*plain).triangles);
 }
 
-// A segment that cannot go in (through a vertex; or passing so near one that the
-// refill would need a triangle flatter than 0.001) leaves no trace: once the sweep
-// left overlapping triangles behind, reported only as code 2. Later segments still
-// go in.
+// A segment that crosses an earlier one cannot go in: it leaves no trace, reported
+// only as code 2, and the earlier one stays. Later segments still go in.
 TEST_F(TriangulatorTest, FailedInsertionLeavesTheMeshAsWithoutIt) {
-  // A 9 x 9 grid and the ends of the hair-thin segment, in every run.
-  std::vector<TerrainPoint> pts = Grid(9, 9, 1, 0, 0, 54);
-  pts.push_back({0.5, 3.01, 0, 0});
-  pts.push_back({7.5, 3.01, 0, 0});
   const Ring good = {{0.5, 6.5}, {7.5, 6.5}};  // halfway between two rows
+  const Ring later = {{0.5, 1.5}, {7.5, 1.5}};
   struct Case {
     const char* name;
     Ring bad;
   };
   const Case cases[] = {
-      {"through a vertex", {{1, 1}, {5, 5}}},
-      {"0.01 above a row of vertices", {{0.5, 3.01}, {7.5, 3.01}}},
+      {"crossing it once", {{3.3, 5.2}, {3.6, 7.8}}},
+      {"crossing it at a slant", {{1.2, 4.3}, {6.8, 8.6}}},
+      {"through a vertex, then crossing it", {{2.5, 5.5}, {4, 7}, {4.5, 7.5}}},
   };
-  Constraints only_good;
-  only_good.paths = {good};
-  const auto expected = Triangulate(pts, &only_good);
-  ASSERT_TRUE(expected);
-  ASSERT_EQ(tri_.LastErrorCode, ecNoErrors);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Constraints both;
-    both.paths = {c.bad, good};
-    const auto mesh = Triangulate(pts, &both);
+    // A 9 x 9 grid and the ends of the crossing segment, in every run.
+    std::vector<TerrainPoint> pts = Grid(9, 9, 1, 0, 0, 54);
+    for (const PlanPoint& p : c.bad) pts.push_back({p.X, p.Y, 0, 0});
+    Constraints without;
+    without.paths = {good, later};
+    const auto expected = Triangulate(pts, &without);
+    ASSERT_TRUE(expected);
+    ASSERT_EQ(tri_.LastErrorCode, ecNoErrors);
+    Constraints with;
+    with.paths = {good, c.bad, later};
+    const auto mesh = Triangulate(pts, &with);
     ASSERT_TRUE(mesh);
     EXPECT_EQ(tri_.LastErrorCode, ecWrongConstraints);
     const Tin got = TinOf(*mesh);
     EXPECT_TRUE(IsValidTin(got));
+    EXPECT_TRUE(HasEdges(got, without.Segments()));
     EXPECT_EQ(got.triangles, TinOf(*expected).triangles);
   }
 }
