@@ -1,5 +1,9 @@
 #include <QApplication>
 
+#include "platform/host.h"
+#include "platform/host_objects.h"
+#include "platform/qt/host_objects_qt.h"
+#include "platform/qt/qt_host.h"
 #include "platform/settings.h"
 #include "program/shell/main_window.h"
 
@@ -10,10 +14,17 @@ int main(int argc, char* argv[]) {
   // The per-user settings live in the config folder for the whole run.
   mdv::platform::FileSettingsStore settings;
   mdv::platform::SetSettings(&settings);
+  // Dialogs, timers and the screen on Qt for the libraries and windows.
+  mdv::platform::qt::QtHost host;
+  mdv::platform::SetHost(&host);
+  mdv::platform::qt::QtScreen screen;
+  mdv::platform::SetScreen(&screen);
 
   mdv::program::MainWindow window;
   window.show();
   const int result = QApplication::exec();
+  mdv::platform::SetScreen(nullptr);
+  mdv::platform::SetHost(nullptr);
   mdv::platform::SetSettings(nullptr);
   return result;
 }
