@@ -54,6 +54,64 @@ TEST(PointListDispatchTest, EveryMemberOfTheInterfaceIsReachableByName) {
             std::vector<std::string_view>{});
 }
 
+TEST(TriangleMeshDispatchTest, EveryBuiltMemberOfTheInterfaceIsReachableByName) {
+  // Not built yet, so not in the table: ButterflySubdivision, GenerateLabels,
+  // GenerateLabelsOnPath, GenerateSlopeOnPath, GenerateSlope, GetConcaveHull, GetLabel,
+  // GetVectorMap, Superfici3D, VolumiSterroRiporto, CutAndFillVolumes,
+  // Mesh_Intersects_Mesh_2D, KrigeSet, KrigeGet, TriangleIntersectTriangle2D,
+  // Excavation, Excavation2, Extrude, ExtrudeOnMesh, GetKriging, HorizontalSplit,
+  // HorizontalSplitSimple, GetSquareQuadMesh, LevellingSystem, MultiPass,
+  // GetCrossSection, BSPSurface, TriangleIntersectTriangle, Mesh_Intersects_Mesh,
+  // Volume, VoronoiDiagram.
+  TriangleMesh mesh;
+  EXPECT_EQ(Missing(mesh,
+                    {"Model", "GroupCount", "PointCount", "TriangleCount", "Tag", "EdgeColor",
+                     "FillColor", "LastErrorCode", "EdgeCount", "LabelCount", "DebugTriangle",
+                     "ChangePoint", "ClassProperties", "GetTriangleSlope", "LoadFromBinary",
+                     "Reindex", "RemoveUnusedPoints", "SaveToBinary", "ReadProperties",
+                     "TextureCoord", "WriteProperties", "ClassProperty", "TriProperty", "Draw",
+                     "FindTriangle", "InitQ3D", "DrawImageMap", "GetExtents",
+                     "GetTriangleOrientation", "GetBestFitInscribedCircle", "GetCircumCenter",
+                     "Group", "Color", "Clone", "GetEdge", "GetPointList", "GetTriangleIndexes",
+                     "GetTriangleNormal", "GetTriDegrees", "InvertTriangleOrientation",
+                     "MergeTriangleMesh", "PointInsideTriangle", "RemoveTriangle", "SaveToDXF",
+                     "SaveToTXT", "InterpolateZ", "GetZ", "SaveToWRL", "Selected", "AddPoint",
+                     "GetPoint", "AddTriangle", "GetTriangle", "InterpolateCurveLevel",
+                     "GenerateEdgeList", "Translate", "TriangleAt", "TriangleInfo",
+                     "GetTriangleExtents"}),
+            std::vector<std::string_view>{});
+}
+
+TEST(TriangleMeshDispatchTest, MembersByNameReadAndWriteBackTheirArguments) {
+  auto m = std::make_shared<TriangleMesh>();
+  std::array<Variant, 12> tri{Variant(0.0), Variant(0.0), Variant(0.0), Variant(0),
+                              Variant(4.0), Variant(0.0), Variant(4.0), Variant(0),
+                              Variant(0.0), Variant(4.0), Variant(4.0), Variant(0)};
+  CallByName(*m, "AddTriangle", InvokeKind::Method, tri);
+  CallByName(*m, "Reindex", InvokeKind::Method);
+  EXPECT_EQ(CallByName(*m, "TriangleCount", InvokeKind::PropertyGet), Variant(std::int32_t{1}));
+  std::array<Variant, 2> at{Variant(1.0), Variant(1.0)};
+  EXPECT_EQ(CallByName(*m, "TriangleAt", InvokeKind::Method, at), Variant(std::int32_t{1}));
+  EXPECT_EQ(CallByName(*m, "InterpolateZ", InvokeKind::Method, at), Variant(2.0));
+  // An index outside the table leaves the outputs as they were.
+  std::array<Variant, 4> idx{Variant(1), Variant(-1), Variant(-1), Variant(-1)};
+  CallByName(*m, "GetTriangleIndexes", InvokeKind::Method, idx);
+  EXPECT_EQ(idx[3], Variant(std::int32_t{3}));
+  idx = {Variant(7), Variant(-1), Variant(-1), Variant(-1)};
+  CallByName(*m, "GetTriangleIndexes", InvokeKind::Method, idx);
+  EXPECT_EQ(idx[1], Variant(std::int32_t{-1}));
+  // Per-triangle properties: the let takes its value last.
+  std::array<Variant, 3> let{Variant(1), Variant("Soil"), Variant("clay")};
+  CallByName(*m, "TriProperty", InvokeKind::PropertyLet, let);
+  std::array<Variant, 2> get{Variant(1), Variant("Soil")};
+  EXPECT_EQ(CallByName(*m, "TriProperty", InvokeKind::PropertyGet, get), Variant("clay"));
+  // Contours come back as a collection object.
+  std::array<Variant, 2> levels{Variant(1.0), Variant(-999.0)};
+  const Variant lines = CallByName(*m, "InterpolateCurveLevel", InvokeKind::Method, levels);
+  ASSERT_TRUE(lines.IsObject());
+  EXPECT_EQ(CallByName(lines, "Count", InvokeKind::PropertyGet), Variant(std::int32_t{4}));
+}
+
 std::shared_ptr<PointList> Square(double side) {
   auto l = std::make_shared<PointList>();
   l->Model = tdPolygon;
