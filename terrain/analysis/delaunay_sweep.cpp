@@ -1,6 +1,6 @@
 // The incremental Delaunay sweep without the sweep's scans.
 //
-// The specified sweep visits every triangle for every vertex: a triangle whose
+// The plain sweep visits every triangle for every vertex: a triangle whose
 // circumcircle holds the new vertex strictly (sqrt((xc-xp)^2 + (yc-yp)^2) < r, in
 // exactly that floating-point form) is removed, the last triangle moving into its
 // slot; the edges of the removed triangles go to a buffer in removal order, shared
@@ -30,13 +30,21 @@
 // After the repair every new triangle runs clockwise and the fans never overlap. The
 // neighbour links need more: each border vertex must start exactly one border edge.
 // When a cavity pinches at a vertex (or a walk fails), we stop keeping neighbours
-// and do what the specified sweep does from then on, with plain scans of the
-// triangles not yet complete (InsertPlain): still exact, only slower.
+// and do what the plain sweep does from then on, with plain scans of the triangles
+// not yet complete (InsertPlain): still exact, only slower.
 //
 // Mended behaviour, shared with the test oracle: the cavity repair; circles computed
 // relative to the triangle's first corner (see triangulation.cpp); a vertex within
 // 0.001 in X and Y of a vertex already in the triangulation left out (it would make
-// flat or overlapping triangles).
+// flat or overlapping triangles); the super-triangle's corners at infinity, tested
+// with exact rules (exact_predicates_p.h). A finite super-triangle, however large,
+// takes the place of every triangle whose circle holds one of its corners, and those
+// are lost with it: flat triangles along the hull, or all the triangles of a slightly
+// bent row of points. At infinity no circle holds a corner, so the triangles left
+// cover the convex hull. Those flat triangles along the hull then take part in the
+// sweep, and a computed circle is only as good as the triangle is round: triangles
+// flatter than CircleIsSharp allows are tested in exact arithmetic, the others keep
+// the library's circle.
 
 #include <algorithm>
 #include <cmath>
@@ -125,18 +133,55 @@ std::int32_t TinBuilder::GrowId() {
 
 inline void TinBuilder::SetCircle(std::int32_t id) {
   Tri& c = tri_[static_cast<size_t>(id)];
+  // On a corner at infinity, or too flat for its computed circle: tested exactly
+  // (InCircleExactly).
+  c.xc = c.yc = 0;
+  c.rr = -1;
+  if ((c.v[0] > n_) | (c.v[1] > n_) | (c.v[2] > n_)) return;
   const PlanPoint& a = pt_[static_cast<size_t>(c.v[0])];
   const PlanPoint& b = pt_[static_cast<size_t>(c.v[1])];
   const PlanPoint& d = pt_[static_cast<size_t>(c.v[2])];
-  CircumCircleSquared(0, 0, b.X - a.X, b.Y - a.Y, d.X - a.X, d.Y - a.Y, c.xc, c.yc, c.rr);
+  const double bx = b.X - a.X, by = b.Y - a.Y, dx = d.X - a.X, dy = d.Y - a.Y;
+  if (!CircleIsSharp(bx, by, dx, dy)) return;
+  CircumCircleSquared(0, 0, bx, by, dx, dy, c.xc, c.yc, c.rr);
 }
 
 inline bool TinBuilder::InCircle(std::int32_t id, double px, double py) {
   ++tested_;
   const Tri& c = tri_[static_cast<size_t>(id)];
+  if (c.rr < 0) return InCircleExactly(c, px, py);
   const double x1 = pt_[static_cast<size_t>(c.v[0])].X, y1 = pt_[static_cast<size_t>(c.v[0])].Y;
   const double qx = px - x1, qy = py - y1;
   return RootLess((c.xc - qx) * (c.xc - qx) + (c.yc - qy) * (c.yc - qy), c.rr);
+}
+
+bool TinBuilder::InCircleExactly(const Tri& c, double px, double py) const {
+  const std::int32_t at_infinity = (c.v[0] > n_) + (c.v[1] > n_) + (c.v[2] > n_);
+  if (at_infinity == 0) {
+    const PlanPoint& a = pt_[static_cast<size_t>(c.v[0])];
+    const PlanPoint& b = pt_[static_cast<size_t>(c.v[1])];
+    const PlanPoint& d = pt_[static_cast<size_t>(c.v[2])];
+    return StrictlyInCircle(a.X, a.Y, b.X, b.Y, d.X, d.Y, px, py);
+  }
+  if (at_infinity == 3) return true;
+  // The corners from the one that stands apart (the corner at infinity of one, the
+  // plan point of two), in the triangle's turn.
+  std::int32_t k = 0;
+  while ((c.v[k] > n_) != (at_infinity == 1)) ++k;
+  const PlanPoint& a = pt_[static_cast<size_t>(c.v[at_infinity == 1 ? Next(k) : k])];
+  if (at_infinity == 1) {
+    const PlanPoint& b = pt_[static_cast<size_t>(c.v[Next(Next(k))])];
+    return InCircleCorner(a.X, a.Y, b.X, b.Y, c.v[k] - n_ - 1, px, py);
+  }
+  return InCircleCorners(a.X, a.Y, c.v[Next(k)] - n_ - 1, c.v[Next(Next(k))] - n_ - 1, px, py);
+}
+
+int TinBuilder::TurnAtInfinity(std::int32_t a, std::int32_t b, double px, double py) const {
+  const PlanPoint& pa = pt_[static_cast<size_t>(a)];
+  const PlanPoint& pb = pt_[static_cast<size_t>(b)];
+  if (a > n_ && b > n_) return OrientCorners(a - n_ - 1, b - n_ - 1);
+  if (b > n_) return OrientToCorner(px, py, pa.X, pa.Y, b - n_ - 1);  // p -> a -> corner
+  return OrientToCorner(pb.X, pb.Y, px, py, a - n_ - 1);               // b -> p -> corner
 }
 
 std::int32_t TinBuilder::Locate(double px, double py, std::int32_t t) {
@@ -156,8 +201,7 @@ std::int32_t TinBuilder::Locate(double px, double py, std::int32_t t) {
       const std::int32_t k = (k0 + kk) % 3;
       const std::int32_t nb = tr.nb[k];
       if (nb == prev && prev >= 0) continue;
-      const auto a = static_cast<size_t>(tr.v[k]), b = static_cast<size_t>(tr.v[Next(k)]);
-      if (Orient2d(pt_[a].X, pt_[a].Y, pt_[b].X, pt_[b].Y, px, py) > 0) {
+      if (Turn(tr.v[k], tr.v[Next(k)], px, py) > 0) {
         next = nb;
         break;
       }
@@ -202,11 +246,22 @@ bool TinBuilder::Uses(std::int32_t t, std::int32_t v) const {
 bool TinBuilder::NearBox(const Tri& t, double px, double py, bool& inside) const {
   // The box of half-width 0.001 around (px, py) lies within 0.0015 of its centre.
   // Clockwise triangle: the outside of edge (a, b) is to its left.
+  // An edge to a corner at infinity runs along the corner's direction; one between two
+  // such corners lies at infinity, the box on its inner side.
   inside = true;
   for (std::int32_t k = 0; k < 3; ++k) {
-    const PlanPoint& a = pt_[static_cast<size_t>(t.v[k])];
-    const PlanPoint& b = pt_[static_cast<size_t>(t.v[Next(k)])];
-    const double ex = b.X - a.X, ey = b.Y - a.Y;
+    const std::int32_t va = t.v[k], vb = t.v[Next(k)];
+    if (va > n_ && vb > n_) continue;
+    const PlanPoint& a = pt_[static_cast<size_t>(va > n_ ? vb : va)];
+    double ex = 0, ey = 0;
+    if (vb > n_) {
+      ex = InfiniteCorners::kDx[vb - n_ - 1], ey = InfiniteCorners::kDy[vb - n_ - 1];
+    } else if (va > n_) {
+      ex = -InfiniteCorners::kDx[va - n_ - 1], ey = -InfiniteCorners::kDy[va - n_ - 1];
+    } else {
+      const PlanPoint& b = pt_[static_cast<size_t>(vb)];
+      ex = b.X - a.X, ey = b.Y - a.Y;
+    }
     const double cross = ex * (py - a.Y) - ey * (px - a.X);
     const double reach = 2.3e-6 * (ex * ex + ey * ey);  // (0.0015)^2 and some room
     if (cross > 0 && cross * cross > reach) return false;
@@ -222,7 +277,7 @@ bool TinBuilder::IsDuplicate(std::int32_t i, std::int32_t t0) {
   const double px = pt_[static_cast<size_t>(i)].X, py = pt_[static_cast<size_t>(i)].Y;
   auto corner_near = [&](const Tri& t) {
     for (const std::int32_t v : t.v) {
-      if (std::abs(pt_[static_cast<size_t>(v)].X - px) < kTolerance &&
+      if (v <= n_ && std::abs(pt_[static_cast<size_t>(v)].X - px) < kTolerance &&
           std::abs(pt_[static_cast<size_t>(v)].Y - py) < kTolerance) {
         return true;
       }
@@ -296,9 +351,7 @@ bool TinBuilder::SearchCavity(std::int32_t i, std::int32_t t0, bool t0_inside) {
       }
       if (!in_cavity) continue;
       border |= 1 << k;
-      const PlanPoint& a = pt_[static_cast<size_t>(c.v[k])];
-      const PlanPoint& b = pt_[static_cast<size_t>(c.v[Next(k)])];
-      if (Orient2d(a.X, a.Y, b.X, b.Y, px, py) >= 0) see_all = false;
+      if (Turn(c.v[k], c.v[Next(k)], px, py) >= 0) see_all = false;
     }
     c.border = border;
   };
@@ -331,16 +384,9 @@ void TinBuilder::ClearSearch(std::int32_t i) {
 bool TinBuilder::NearEarlier(std::int32_t i) const {
   // Vertices are sorted by X: the ones within 0.001 in X are just before this one.
   // Many of them (a column of a grid) make the answer "maybe" rather than a long scan.
-  // The super-triangle's corners are in the triangulation too.
   const double px = pt_[static_cast<size_t>(i)].X, py = pt_[static_cast<size_t>(i)].Y;
   for (std::int32_t j = i - 1; j >= 1 && px - pt_[static_cast<size_t>(j)].X < kTolerance; --j) {
     if (j < i - 8 || std::abs(pt_[static_cast<size_t>(j)].Y - py) < kTolerance) return true;
-  }
-  for (std::int32_t v = n_ + 1; v <= n_ + 3; ++v) {
-    if (std::abs(pt_[static_cast<size_t>(v)].X - px) < kTolerance &&
-        std::abs(pt_[static_cast<size_t>(v)].Y - py) < kTolerance) {
-      return true;
-    }
   }
   return false;
 }
@@ -359,9 +405,7 @@ void TinBuilder::RepairCavity(std::int32_t i) {
       for (std::int32_t k = 0; k < 3; ++k) {
         const std::int32_t nb = t.nb[k];
         if (nb >= 0 && tri_[static_cast<size_t>(nb)].mark == inside) continue;
-        const PlanPoint& a = pt_[static_cast<size_t>(t.v[k])];
-        const PlanPoint& b = pt_[static_cast<size_t>(t.v[Next(k)])];
-        if (Orient2d(a.X, a.Y, b.X, b.Y, px, py) >= 0) {
+        if (Turn(t.v[k], t.v[Next(k)], px, py) >= 0) {
           stack_.push_back(id);
           break;
         }
@@ -560,9 +604,7 @@ void TinBuilder::RepairByEdges(std::int32_t i) {
       bool bad = false;
       for (std::int32_t k = 0; k < 3 && !bad; ++k) {
         if (edges.count(key(t.v[Next(k)], t.v[k]))) continue;
-        const PlanPoint& a = pt_[static_cast<size_t>(t.v[k])];
-        const PlanPoint& b = pt_[static_cast<size_t>(t.v[Next(k)])];
-        bad = Orient2d(a.X, a.Y, b.X, b.Y, px, py) >= 0;
+        bad = Turn(t.v[k], t.v[Next(k)], px, py) >= 0;
       }
       if (bad) {
         t.mark = 2 * i;
@@ -594,6 +636,15 @@ void TinBuilder::InsertPlain(std::int32_t i) {
   for (const std::int32_t id : active_) {
     Tri& c = tri_[static_cast<size_t>(id)];
     if (c.slot == 0) continue;
+    if (c.rr < 0) {  // tested exactly, never complete
+      if (InCircleExactly(c, px, py)) {
+        cavity_.push_back(id);
+        c.mark = 2 * i + 1;
+      } else {
+        active_[keep++] = id;
+      }
+      continue;
+    }
     const auto a = static_cast<size_t>(c.v[0]);
     const double qx = px - pt_[a].X, qy = py - pt_[a].Y;
     if (RootLess((c.xc - qx) * (c.xc - qx) + (c.yc - qy) * (c.yc - qy), c.rr)) {
@@ -613,7 +664,7 @@ void TinBuilder::InsertPlain(std::int32_t i) {
     for (const std::int32_t v : tri_[static_cast<size_t>(id)].v) --uses_[static_cast<size_t>(v)];
   }
 
-  // The edge buffer and its cancellation. The specified pairwise loop pairs each
+  // The edge buffer and its cancellation. The plain pairwise loop pairs each
   // edge still standing with the next standing edge on the same two vertices (either
   // way round), so per vertex pair the occurrences cancel two by two in buffer order:
   // an odd count leaves the last one.

@@ -66,7 +66,7 @@ void TinBuilder::RemoveHoleTriangles(const std::vector<PlanPoint>& polygon, std:
   // Per candidate: its code once tested, or "not tested" (cleared beforehand).
   constexpr std::int16_t kNotTested = -2;
   std::vector<std::int16_t> codes(slots.size(), kNotTested);
-  // The code the specified loop holds before slot j: that of the last triangle tested.
+  // The code the plain loop holds before slot j: that of the last triangle tested.
   auto previous = [&](std::int32_t j) -> std::int16_t {
     for (std::int32_t k = j - 1; k >= 1; --k) {
       const auto it = std::lower_bound(slots.begin(), slots.end(), k);

@@ -2,14 +2,14 @@
 // Private to the terrain library: the working triangulation of GetTriangleMesh.
 //
 // Triangles live in two numberings:
-//  - slots 1..count, exactly the specified working array: removals move the last
+//  - slots 1..count, exactly the plain sweep's working array: removals move the last
 //    triangle into the freed slot, new triangles are appended. Slot order is what
 //    the result shows (triangle order), so it is kept bit for bit;
 //  - ids, stable handles for the data (corners, neighbours, circle, slot), one cache
 //    line each, recycled through a free list. slot_id_ and Tri::slot map between the
 //    two, so moving a triangle between slots costs two writes and no neighbour
 //    fix-ups.
-// Corners keep the specified order; the sweep's triangles all run clockwise.
+// Corners keep the plain sweep's order; the sweep's triangles all run clockwise.
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/triangulation_p.h"
 
 namespace mdv::terrain {
@@ -27,9 +28,10 @@ struct TriangleGridEntry;
 
 class TinBuilder {
  public:
-  // Plan coordinates of vertices 1..n (sorted by X) and of the super-triangle
-  // corners n+1..n+3, in the working frame; slot 0 unused. The vertices' Y lie in
-  // [0, height] there.
+  // Plan coordinates of vertices 1..n (sorted by X), in the working frame, and three
+  // entries n+1..n+3 for the super-triangle's corners, which stand at infinity (see
+  // exact_predicates_p.h) and whose coordinates are never read; slot 0 unused. The
+  // vertices' Y lie in [0, height] there.
   TinBuilder(std::vector<PlanPoint> points, std::int32_t n, double height,
              TriangulationStats* stats);
   ~TinBuilder();
@@ -46,7 +48,7 @@ class TinBuilder {
   double Y(std::int32_t v) const { return pt_[static_cast<size_t>(v)].Y; }
   IndexTriangle Triangle(std::int32_t slot) const;
 
-  // Drops the triangles with a super-triangle corner as the specified move-last loop
+  // Drops the triangles with a super-triangle corner as the plain move-last loop
   // does. Afterwards only the corners are kept, in slot order: the constraint phase
   // changes triangles in place and removes them, never appends.
   void DropSuperTriangles();
@@ -78,10 +80,21 @@ class TinBuilder {
   // --- sweep (delaunay_sweep.cpp) ---
   std::int32_t NewId();
   std::int32_t GrowId();
-  // The circle of triangle id, relative to its first corner.
+  // The circle of triangle id, relative to its first corner; rr -1 when the triangle
+  // is tested exactly instead (a corner at infinity, or not CircleIsSharp).
   void SetCircle(std::int32_t id);
-  // The specified circle test: (px, py) strictly inside the circle of id.
+  // The library's circle test: (px, py) strictly inside the circle of id.
   bool InCircle(std::int32_t id, double px, double py);
+  // The circle test in exact arithmetic (exact_predicates_p.h).
+  bool InCircleExactly(const Tri& c, double px, double py) const;
+  // Sign of the turn a -> b -> (px, py), exact; a and b may be corners at infinity.
+  int Turn(std::int32_t a, std::int32_t b, double px, double py) const {
+    if ((a > n_) | (b > n_)) return TurnAtInfinity(a, b, px, py);
+    const PlanPoint& pa = pt_[static_cast<size_t>(a)];
+    const PlanPoint& pb = pt_[static_cast<size_t>(b)];
+    return Orient2d(pa.X, pa.Y, pb.X, pb.Y, px, py);
+  }
+  int TurnAtInfinity(std::int32_t a, std::int32_t b, double px, double py) const;
   std::int32_t Locate(double px, double py, std::int32_t start);
   // The hint band of height y (hint_ not empty).
   std::int32_t Band(double y) const;
@@ -108,14 +121,14 @@ class TinBuilder {
   // Whether the box of the duplicate test around (px, py) may meet t; `inside` when
   // it surely lies within t.
   bool NearBox(const Tri& t, double px, double py, bool& inside) const;
-  // Removes the triangles `ids` as the specified scan does: ascending slots, the
+  // Removes the triangles `ids` as the plain scan does: ascending slots, the
   // last slot moving into each freed one. Fills order_ with the removal order.
   void RemoveIds(const std::vector<std::int32_t>& ids);
   void InsertFast(std::int32_t i);
   void InsertPlain(std::int32_t i);
   void Degrade();
 
-  // The specified move-last scan; for the super-triangle when the sweep went plain.
+  // The plain move-last scan; for the super-triangle when the sweep went plain.
   void DropWhere(bool super);
 
   // --- constraints (breaklines.cpp, region_removal.cpp) ---

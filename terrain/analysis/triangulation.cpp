@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/numbers.h"
+#include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/tin_builder_p.h"
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/analysis/triangulator.h"
@@ -32,7 +33,7 @@ struct SortKey {
   std::int32_t index;
 };
 
-// Hoare's partition of A[lo..hi] around p, as the specified loop runs it: the left
+// Hoare's partition of A[lo..hi] around p, as the reference loop runs it: the left
 // scan stops at the k-th key not below p, the right scan at the k-th key not above
 // p, and the two are swapped while they have not crossed. Those stops depend only on
 // keys the scans have not yet passed, so they are found a block at a time, without a
@@ -271,7 +272,8 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   const double ox = E.Min.X, oy = E.Min.Y;
   std::vector<PlanPoint> framed = SortVertices(V, n, E);
 
-  // The super-triangle around the bounds.
+  // The super-triangle's entries. Its corners stand at infinity (exact_predicates_p.h):
+  // these finite stand-ins around the bounds are appended as before but never read.
   const double dx = E.Max.X - E.Min.X, dy = E.Max.Y - E.Min.Y;
   const double dmax = dx > dy ? dx : dy;
   const double xmid = (E.Max.X + E.Min.X) / 2, ymid = (E.Max.Y + E.Min.Y) / 2;
@@ -352,14 +354,13 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   sink.ReserveTriangles(tin.Count());
   for (std::int32_t j = 1; j <= tin.Count(); ++j) {
     const IndexTriangle t = tin.Triangle(j);
-    // Clockwise in plan: the shoelace terms as specified, on framed coordinates.
-    double S = 0;
-    S = S + (tin.X(t.B) - tin.X(t.A)) * (tin.Y(t.A) + tin.Y(t.B)) / 2;
-    S = S + (tin.X(t.C) - tin.X(t.B)) * (tin.Y(t.B) + tin.Y(t.C)) / 2;
-    S = S + (tin.X(t.A) - tin.X(t.C)) * (tin.Y(t.C) + tin.Y(t.A)) / 2;
+    // Clockwise in plan, by the exact turn of the points written: a rounded shoelace
+    // sum turns the flattest triangles along the hull the wrong way.
     std::int32_t i1 = t.A, i2 = t.B, i3 = t.C;
-    if (!(S >= 0)) std::swap(i2, i3);
     const TerrainPoint& p1 = points[i1];
+    if (Orient2d(p1.X, p1.Y, points[i2].X, points[i2].Y, points[i3].X, points[i3].Y) > 0) {
+      std::swap(i2, i3);
+    }
     const TerrainPoint& p2 = points[i2];
     const TerrainPoint& p3 = points[i3];
     if (Coincide(p1, p2) || Coincide(p2, p3) || Coincide(p1, p3)) continue;

@@ -3,9 +3,10 @@
 // GetTriangleMesh on plain arrays, apart from PointList, TriangleMesh and Status so
 // that it can be run, measured and compared on its own.
 //
-// The core returns exactly what the specified sweep returns: the same points in the
-// same order, the same triangles in the same order with the same corner order. See
-// delaunay_sweep.cpp for how it does so without the sweep's scans.
+// The core returns exactly what the reference loop (the plain sweep, kept in the
+// tests) returns: the same points in the same order, the same triangles in the same
+// order with the same corner order. See delaunay_sweep.cpp for how it does so without
+// the sweep's scans.
 
 #include <array>
 #include <cfloat>
@@ -117,6 +118,19 @@ inline void CircumCircleSquared(double x1, double y1, double x2, double y2, doub
   xc = (s12 * (y2 - y3) - s23 * (y1 - y2)) / d;
   yc = (s23 * (x1 - x2) - s12 * (x2 - x3)) / d;
   rr = (x1 - xc) * (x1 - xc) + (y1 - yc) * (y1 - yc);
+}
+
+// Whether the circle CircumCircleSquared computes for the corners (0, 0), (bx, by),
+// (cx, cy) decides the circle test as exact arithmetic would, but for points within
+// about 1e-10 of its squared radius: the triangle is no flatter than 1 to 1024 (its
+// longest side at most 1024 times its height). The centre of a flatter one can be off
+// by more than the distances the test compares, so such triangles are tested exactly.
+inline bool CircleIsSharp(double bx, double by, double cx, double cy) {
+  const double twice_area = bx * cy - by * cx;
+  const double ex = cx - bx, ey = cy - by;
+  const double b2 = bx * bx + by * by, c2 = cx * cx + cy * cy, e2 = ex * ex + ey * ey;
+  const double longest2 = b2 > c2 ? (b2 > e2 ? b2 : e2) : (c2 > e2 ? c2 : e2);
+  return std::fabs(twice_area) * 1024 >= longest2;
 }
 
 // sqrt(sq) < sqrt(rr) with the roots rounded, as the circle tests compare a distance

@@ -209,6 +209,30 @@ std::vector<TerrainPoint> Framed(const std::vector<TerrainPoint>& V, double ox, 
   return W;
 }
 
+// The turn a -> b -> p, exact, with the super-triangle's corners (indexes above n)
+// at infinity.
+int Turn(const std::vector<TerrainPoint>& W, std::int32_t n, std::int32_t a, std::int32_t b,
+         double px, double py) {
+  if (a > n && b > n) return OrientCorners(a - n - 1, b - n - 1);
+  if (b > n) return OrientToCorner(px, py, W[a].X, W[a].Y, b - n - 1);
+  if (a > n) return OrientToCorner(W[b].X, W[b].Y, px, py, a - n - 1);
+  return Orient2d(W[a].X, W[a].Y, W[b].X, W[b].Y, px, py);
+}
+
+// The circle test of a triangle with a corner at infinity.
+bool InCircleAtInfinity(const std::vector<TerrainPoint>& W, std::int32_t n, const IndexTriangle& t,
+                        double px, double py) {
+  const std::int32_t c[3] = {t.A, t.B, t.C};
+  const int far = (t.A > n) + (t.B > n) + (t.C > n);
+  if (far == 3) return true;
+  for (int k = 0; k < 3; ++k) {
+    const std::int32_t u = c[k], v = c[(k + 1) % 3], w = c[(k + 2) % 3];
+    if (far == 1 && u > n) return InCircleCorner(W[v].X, W[v].Y, W[w].X, W[w].Y, u - n - 1, px, py);
+    if (far == 2 && u <= n) return InCircleCorners(W[u].X, W[u].Y, v - n - 1, w - n - 1, px, py);
+  }
+  return false;
+}
+
 void RemoveMarked(std::vector<IndexTriangle>& T, std::int32_t& count, bool super, std::int32_t n) {
   std::int32_t j = 0;
   do {
@@ -659,9 +683,20 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
     for (std::int32_t j = 1; j <= count; ++j) {
       if (complete[static_cast<size_t>(j)]) continue;
       const IndexTriangle& t = T[static_cast<size_t>(j)];
+      if (t.A > n || t.B > n || t.C > n) {  // never complete
+        in[static_cast<size_t>(j)] = InCircleAtInfinity(W, n, t, xp, yp);
+        continue;
+      }
       // The circle relative to the first corner (see the header).
       const TerrainPoint& a = W[t.A];
-      CircumCircle(0, 0, W[t.B].X - a.X, W[t.B].Y - a.Y, W[t.C].X - a.X, W[t.C].Y - a.Y, xc, yc, r);
+      const double bx = W[t.B].X - a.X, by = W[t.B].Y - a.Y;
+      const double cx = W[t.C].X - a.X, cy = W[t.C].Y - a.Y;
+      if (!CircleIsSharp(bx, by, cx, cy)) {  // never complete
+        in[static_cast<size_t>(j)] =
+            StrictlyInCircle(a.X, a.Y, W[t.B].X, W[t.B].Y, W[t.C].X, W[t.C].Y, xp, yp);
+        continue;
+      }
+      CircumCircle(0, 0, bx, by, cx, cy, xc, yc, r);
       const double qx = xp - a.X, qy = yp - a.Y;
       if (xc + r < qx) complete[static_cast<size_t>(j)] = 1;
       if (std::sqrt((xc - qx) * (xc - qx) + (yc - qy) * (yc - qy)) < r) {
@@ -686,7 +721,7 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
         for (int e = 0; e < 3; ++e) {
           const std::int32_t va = c[e], vb = c[(e + 1) % 3];
           if (cavity_edges.count({vb, va})) continue;
-          if (Orient2d(W[va].X, W[va].Y, W[vb].X, W[vb].Y, xp, yp) >= 0) {
+          if (Turn(W, n, va, vb, xp, yp) >= 0) {
             leave.push_back(j);
             break;
           }
@@ -801,15 +836,11 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
   }
   for (std::int32_t j = 1; j <= count; ++j) {
     const IndexTriangle& t = T[static_cast<size_t>(j)];
-    const TerrainPoint& a = W[t.A];
-    const TerrainPoint& b = W[t.B];
-    const TerrainPoint& c = W[t.C];
-    double S = 0;
-    S = S + (b.X - a.X) * (a.Y + b.Y) / 2;
-    S = S + (c.X - b.X) * (b.Y + c.Y) / 2;
-    S = S + (a.X - c.X) * (c.Y + a.Y) / 2;
+    const TerrainPoint& a = V[t.A];
+    const TerrainPoint& b = V[t.B];
+    const TerrainPoint& c = V[t.C];
     std::int32_t i1 = t.A, i2 = t.B, i3 = t.C;
-    if (!(S >= 0)) std::swap(i2, i3);
+    if (Orient2d(a.X, a.Y, b.X, b.Y, c.X, c.Y) > 0) std::swap(i2, i3);
     const TerrainPoint& p1 = V[i1];
     const TerrainPoint& p2 = V[i2];
     const TerrainPoint& p3 = V[i3];

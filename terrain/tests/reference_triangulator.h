@@ -6,6 +6,9 @@
 //    relative to its triangle's first corner;
 //  - a vertex within 0.001 in X and Y of a vertex in the triangulation is left out
 //    of the sweep;
+//  - the super-triangle's corners stand at infinity, tested with the exact rules of
+//    exact_predicates_p.h, so the triangles left cover the convex hull; triangles
+//    flatter than CircleIsSharp allows are tested exactly too;
 //  - a triangle of a vertex's cavity with a border edge the vertex does not see
 //    strictly from inside leaves the cavity (repeatedly), so no fan overlaps;
 //  - every live triangle takes part in every constraint step (appended ones too);

@@ -50,6 +50,32 @@ std::int16_t Code(const std::vector<PlanPoint>& ring, double x, double y) {
   return code;
 }
 
+// Andrew's monotone chain over the points `idx` of the table: the corners of their
+// convex hull, counterclockwise, without the points inside its edges.
+std::vector<std::int32_t> StrictHull(const Tin& tin, std::vector<std::int32_t> idx) {
+  auto at = [&](std::int32_t i) -> const TerrainPoint& { return tin.points[static_cast<size_t>(i)]; };
+  std::sort(idx.begin(), idx.end(), [&](std::int32_t a, std::int32_t b) {
+    return at(a).X < at(b).X || (at(a).X == at(b).X && at(a).Y < at(b).Y);
+  });
+  if (idx.size() < 3) return idx;
+  std::vector<std::int32_t> hull(2 * idx.size());
+  size_t k = 0;
+  auto add = [&](std::int32_t i, size_t floor) {
+    while (k >= floor + 2) {
+      const TerrainPoint& a = at(hull[k - 2]);
+      const TerrainPoint& b = at(hull[k - 1]);
+      if (Orient2d(a.X, a.Y, b.X, b.Y, at(i).X, at(i).Y) > 0) break;
+      --k;
+    }
+    hull[k++] = i;
+  };
+  for (const std::int32_t i : idx) add(i, 0);
+  const size_t lower = k - 1;
+  for (size_t j = idx.size() - 1; j-- > 0;) add(idx[j], lower);
+  hull.resize(k - 1);
+  return hull;
+}
+
 }  // namespace
 
 Tin TinOf(const TriangleMesh& mesh) {
@@ -198,6 +224,91 @@ Tin TinOf(const TriangleMesh& mesh) {
     }
   }
   return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult CoversHull(const Tin& tin) {
+  const auto n = static_cast<std::int32_t>(tin.points.size()) - 1;
+  std::vector<char> corner(tin.points.size(), 0);
+  std::map<std::pair<std::int32_t, std::int32_t>, int> directed;
+  for (const auto& t : tin.triangles) {
+    for (int e = 0; e < 3; ++e) {
+      corner[static_cast<size_t>(t[e])] = 1;
+      ++directed[{t[e], t[(e + 1) % 3]}];
+    }
+  }
+  std::vector<std::int32_t> corners;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    if (corner[static_cast<size_t>(i)]) corners.push_back(i);
+  }
+  if (corners.empty()) {
+    // Nothing to cover only when the points lie on one line.
+    std::int32_t other = 2;
+    while (other <= n && tin.points[static_cast<size_t>(other)].X == tin.points[1].X &&
+           tin.points[static_cast<size_t>(other)].Y == tin.points[1].Y) {
+      ++other;
+    }
+    for (std::int32_t i = other + 1; i <= n; ++i) {
+      const TerrainPoint& a = tin.points[1];
+      const TerrainPoint& b = tin.points[static_cast<size_t>(other)];
+      const TerrainPoint& c = tin.points[static_cast<size_t>(i)];
+      if (Orient2d(a.X, a.Y, b.X, b.Y, c.X, c.Y) != 0) {
+        return ::testing::AssertionFailure() << "no triangle on points that span an area";
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+  // Points left out must be duplicates of a corner: corners by X, looked up by range.
+  std::vector<std::int32_t> by_x = corners;
+  auto x_of = [&](std::int32_t i) { return tin.points[static_cast<size_t>(i)].X; };
+  std::sort(by_x.begin(), by_x.end(), [&](std::int32_t a, std::int32_t b) { return x_of(a) < x_of(b); });
+  for (std::int32_t i = 1; i <= n; ++i) {
+    if (corner[static_cast<size_t>(i)]) continue;
+    const TerrainPoint& p = tin.points[static_cast<size_t>(i)];
+    auto it = std::lower_bound(by_x.begin(), by_x.end(), p.X - 0.001,
+                               [&](std::int32_t c, double x) { return x_of(c) <= x; });
+    bool near = false;
+    for (; it != by_x.end() && x_of(*it) < p.X + 0.001 && !near; ++it) {
+      near = std::abs(tin.points[static_cast<size_t>(*it)].Y - p.Y) < 0.001;
+    }
+    if (!near) return ::testing::AssertionFailure() << "point " << i << " is in no triangle";
+  }
+  // Triangles run clockwise: beyond a boundary edge a -> b is its left.
+  const std::vector<std::int32_t> hull = StrictHull(tin, corners);
+  for (const auto& [edge, uses] : directed) {
+    if (directed.count({edge.second, edge.first})) continue;
+    const TerrainPoint& a = tin.points[static_cast<size_t>(edge.first)];
+    const TerrainPoint& b = tin.points[static_cast<size_t>(edge.second)];
+    for (const std::int32_t h : hull) {
+      const TerrainPoint& p = tin.points[static_cast<size_t>(h)];
+      if (Orient2d(a.X, a.Y, b.X, b.Y, p.X, p.Y) > 0) {
+        return ::testing::AssertionFailure()
+               << "boundary edge " << edge.first << "-" << edge.second
+               << " leaves hull point " << h << " uncovered";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::int32_t HullPointCount(const Tin& tin) {
+  std::vector<std::int32_t> all;
+  for (std::int32_t i = 1; i < static_cast<std::int32_t>(tin.points.size()); ++i) all.push_back(i);
+  const std::vector<std::int32_t> hull = StrictHull(tin, all);
+  if (hull.size() < 3) return static_cast<std::int32_t>(hull.size());
+  std::int32_t count = 0;
+  for (const std::int32_t i : all) {
+    const TerrainPoint& p = tin.points[static_cast<size_t>(i)];
+    for (size_t k = 0; k < hull.size(); ++k) {
+      const TerrainPoint& a = tin.points[static_cast<size_t>(hull[k])];
+      const TerrainPoint& b = tin.points[static_cast<size_t>(hull[(k + 1) % hull.size()])];
+      if (Orient2d(a.X, a.Y, b.X, b.Y, p.X, p.Y) == 0 && std::min(a.X, b.X) <= p.X &&
+          p.X <= std::max(a.X, b.X) && std::min(a.Y, b.Y) <= p.Y && p.Y <= std::max(a.Y, b.Y)) {
+        ++count;
+        break;
+      }
+    }
+  }
+  return count;
 }
 
 }  // namespace mdv::terrain::testing

@@ -6,7 +6,8 @@
 //  - no edge belongs to more than two triangles, an inner edge runs both ways;
 //  - no two triangles overlap (exact separating-edge test);
 //  - every constraint segment given is an edge;
-//  - no triangle reaches outside the hull or into a hole.
+//  - no triangle reaches outside the hull or into a hole;
+//  - the triangles cover the convex hull of their points.
 
 #include <gtest/gtest.h>
 
@@ -41,5 +42,15 @@ Tin TinOf(const TriangleMesh& mesh);
 // strictly inside; for holes the reverse.
 ::testing::AssertionResult InsideRegion(const Tin& tin, const std::vector<PlanPoint>& hull,
                                         const std::vector<std::vector<PlanPoint>>& holes);
+
+// The triangles (a valid TIN) cover the convex hull of the points: every point is a
+// corner or lies within 0.001 in X and Y of one (a duplicate left out), and no corner
+// lies beyond an edge on the boundary of the triangles. Points all on one line have
+// no area to cover.
+::testing::AssertionResult CoversHull(const Tin& tin);
+
+// The number of points on the convex hull of the points of `tin`, those inside its
+// edges included.
+std::int32_t HullPointCount(const Tin& tin);
 
 }  // namespace mdv::terrain::testing

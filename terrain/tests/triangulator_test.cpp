@@ -684,7 +684,7 @@ TEST_F(TriangulatorTest, CancelReturnsNothingAndClearsTheFlag) {
             (std::vector<std::string>{"INITTRI", "START_TRIANGULATION", "2", "4", "6", "100"}));
 }
 
-TEST_F(TriangulatorTest, BadInputGivesTheSpecifiedCodesAndCleanMeshes) {
+TEST_F(TriangulatorTest, BadInputGivesItsErrorCodeAndCleanMeshes) {
   std::vector<TerrainPoint> line;
   for (int k = 0; k < 20; ++k) line.push_back({k * 1.0, k * 2.0, 0, 0});
   std::vector<TerrainPoint> dups = Uniform(200, 10, 0, 0, 43);
