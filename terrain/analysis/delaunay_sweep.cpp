@@ -57,7 +57,6 @@
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/tin_builder_p.h"
 #include "terrain/analysis/triangle_grid_p.h"
-#include "terrain/model/huge_pages_p.h"
 
 namespace mdv::terrain {
 namespace {
@@ -81,7 +80,6 @@ TinBuilder::TinBuilder(std::vector<PlanPoint> points, std::int32_t n, double hei
   start_mark_.assign(nv, 0);
   const size_t expected = 2 * static_cast<size_t>(n) + 16;
   tri_.reserve(expected);
-  AdviseHugePages(tri_.data(), tri_.capacity() * sizeof(Tri));
   slot_id_.reserve(expected + 1);
   slot_id_.push_back(0);
 
@@ -808,7 +806,6 @@ void TinBuilder::DropSuperTriangles() {
   // slot order and let the sweep's records go.
   // Records are read in random order, so they are fetched ahead.
   corners_.reserve(static_cast<size_t>(count_) + 1);
-  AdviseHugePages(corners_.data(), corners_.capacity() * sizeof(IndexTriangle));
   corners_.emplace_back();
   constexpr std::int32_t kAhead = 32;
   for (std::int32_t s = 1; s <= count_; ++s) {

@@ -22,7 +22,6 @@
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/geometry.h"
-#include "terrain/model/huge_pages_p.h"
 
 namespace mdv::terrain {
 
@@ -159,8 +158,6 @@ bool RadixSortDistinct(const std::vector<TerrainPoint>& V, std::int32_t n, doubl
   // Left unfilled: every item is written before it is read.
   const auto items = static_cast<size_t>(n);
   std::unique_ptr<Item[]> a(new Item[items]), b(new Item[items]);
-  AdviseHugePages(a.get(), items * sizeof(Item));
-  AdviseHugePages(b.get(), items * sizeof(Item));
   std::vector<std::uint32_t> count(kBuckets * kPasses, 0);
   for (std::int32_t i = 1; i <= n; ++i) {
     const double x = V[static_cast<size_t>(i)].X;
@@ -232,11 +229,9 @@ std::vector<PlanPoint> SortVertices(std::vector<TerrainPoint>& V, std::int32_t n
   // is a noticeable part of the sort. The reads are random: fetched ahead.
   std::vector<TerrainPoint> sorted;
   sorted.reserve(static_cast<size_t>(n) + 4);
-  AdviseHugePages(sorted.data(), sorted.capacity() * sizeof(TerrainPoint));
   sorted.emplace_back();
   std::vector<PlanPoint> framed;
   framed.reserve(static_cast<size_t>(n) + 4);
-  AdviseHugePages(framed.data(), framed.capacity() * sizeof(PlanPoint));
   framed.emplace_back();
   constexpr std::int32_t kAhead = 16;
   for (std::int32_t i = 1; i <= n; ++i) {

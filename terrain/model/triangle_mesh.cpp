@@ -6,7 +6,6 @@
 
 #include "base/numbers.h"
 #include "terrain/model/geometry.h"
-#include "terrain/model/huge_pages_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_index.h"
@@ -38,12 +37,6 @@ void ResizeTable(std::vector<T>& v, std::int32_t n) {
 void MeshTriangleTable::resize(std::int32_t n) {
   changed_ = true;
   v_.resize(At(std::max(n, 0)) + 1);
-}
-
-void MeshTriangleTable::reserve(std::size_t n) {
-  if (n <= v_.capacity()) return;
-  v_.reserve(n);
-  AdviseHugePages(v_.data(), v_.capacity() * sizeof(MeshTriangle));
 }
 
 void MeshTriangleTable::erase(std::int32_t i) {

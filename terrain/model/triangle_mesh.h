@@ -99,8 +99,7 @@ class MeshTriangleTable {
     changed_ = true;
     v_.push_back(t);
   }
-  // Room for n slots in one piece (large tables on 2 MB pages where offered).
-  void reserve(std::size_t n);
+  void reserve(std::size_t n) { v_.reserve(n); }
   // Removes triangle i (1..count); later ones move down.
   void erase(std::int32_t i);
   const std::vector<MeshTriangle>& items() const { return v_; }

@@ -87,6 +87,36 @@ TEST(TriangleMeshTest, AddPointNumbersAndGrowsBounds) {
   EXPECT_EQ(e[5], 7);
 }
 
+// AddPoints takes an empty mesh's table over and appends to one with points; either
+// way the mesh must end as AddPoint one by one leaves it (numbers, T, bounds).
+TEST(TriangleMeshTest, AddPointsEqualsAddPointOneByOne) {
+  const std::vector<TerrainPoint> given = {{9, 9, 9, 9}, {5, 6, 7, 0}, {1, 2, 3, 42}, {-4, 8, 0, 0}};
+  for (const bool had_points : {false, true}) {
+    SCOPED_TRACE(had_points ? "appended" : "taken over");
+    TriangleMesh bulk, single;
+    if (had_points) {
+      bulk.AddPoint(0, -1, 2);
+      single.AddPoint(0, -1, 2);
+    }
+    std::vector<TerrainPoint> table = given;
+    bulk.AddPoints(std::move(table));
+    for (size_t i = 1; i < given.size(); ++i) {
+      single.AddPoint(given[i].X, given[i].Y, given[i].Z, given[i].T);
+    }
+    ASSERT_EQ(bulk.PointCount(), single.PointCount());
+    for (std::int32_t i = 1; i <= bulk.PointCount(); ++i) {
+      double a[4] = {}, b[4] = {};
+      bulk.GetPoint(i, a[0], a[1], a[2], &a[3]);
+      single.GetPoint(i, b[0], b[1], b[2], &b[3]);
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(a[k], b[k]) << "point " << i << " field " << k;
+    }
+    double e[6], f[6];
+    bulk.GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
+    single.GetExtents(f[0], f[1], f[2], f[3], f[4], f[5]);
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(e[k], f[k]);
+  }
+}
+
 TEST(TriangleMeshTest, IndexOutsideTableLeavesOutputs) {
   auto m = Square();
   for (std::int32_t bad : {0, -1, 3}) {
