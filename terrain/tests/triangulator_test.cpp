@@ -1,6 +1,7 @@
 #include "terrain/analysis/triangulator.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -138,10 +139,12 @@ std::vector<std::string> Shown(const std::vector<std::string>& log) {
   return ::testing::AssertionSuccess();
 }
 
-// The bytes SaveToBinary writes for a mesh.
+// The bytes SaveToBinary writes for a mesh. The file is named after the process too:
+// test runs in other build trees share the temporary folder.
 std::string SavedBytes(TriangleMesh& mesh, const char* name) {
   const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / (std::string("mdv_triangulator_") + name + ".bin");
+      std::filesystem::temp_directory_path() /
+      (std::string("mdv_triangulator_") + name + "_" + std::to_string(::getpid()) + ".bin");
   mesh.SaveToBinary(file.string());
   std::ifstream in(file, std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
