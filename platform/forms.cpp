@@ -559,18 +559,19 @@ void ProgressBar::Value(float v) {
 Timer::Timer(Form& form, std::string name, int index)
     : Control(form, std::move(name), "Timer", index) {}
 
-Timer::~Timer() {
-  if (timer_id_ != 0) Host().StopTimer(timer_id_);
+Timer::~Timer() { Stop(); }
+
+void Timer::Stop() {
+  if (timer_id_ != 0) timer_host_->StopTimer(timer_id_);
+  timer_id_ = 0;
+  timer_host_ = nullptr;
 }
 
 void Timer::Interval(std::int32_t ms) {
   if (ms < 0 || ms > 65535) InvalidValue();
   if (!Assign(interval_, ms)) return;
   // A new interval restarts the count, as the toolkit did.
-  if (timer_id_ != 0) {
-    Host().StopTimer(timer_id_);
-    timer_id_ = 0;
-  }
+  Stop();
   Sync();
   Notify();
 }
@@ -578,16 +579,23 @@ void Timer::Interval(std::int32_t ms) {
 void Timer::Sync() {
   const bool run = Enabled() && interval_ > 0 && Parent().Loaded();
   if (run && timer_id_ == 0) {
-    timer_id_ = Host().StartTimer(interval_, [this] { Raise(TimerEvent); });
-  } else if (!run && timer_id_ != 0) {
-    Host().StopTimer(timer_id_);
-    timer_id_ = 0;
+    timer_host_ = &Host();
+    timer_id_ = timer_host_->StartTimer(interval_, [this] { Raise(TimerEvent); });
+  } else if (!run) {
+    Stop();
   }
 }
 
 // ---- Form ----------------------------------------------------------------------------
 
 Form::Form(std::string name) : name_(std::move(name)) {}
+
+Form::~Form() {
+  if (!loaded_ && !visible_) return;
+  loaded_ = false;
+  visible_ = false;
+  changed_.Notify();
+}
 
 void Form::Caption(std::string caption) {
   if (Assign(caption_, std::move(caption))) changed_.Notify();

@@ -24,6 +24,7 @@
 namespace mdv::platform {
 
 class Form;
+class HostServices;
 class HostSurface;
 
 inline constexpr int kErrInvalidArrayIndex = 381;
@@ -481,8 +482,10 @@ class Timer : public Control {
 
  private:
   void Sync();
+  void Stop();
   std::int32_t interval_ = 0;
   std::int32_t timer_id_ = 0;
+  HostServices* timer_host_ = nullptr;  // the host that runs it, even if another is installed since
 };
 
 // A picture box: a drawing surface and its input events. The view supplies the
@@ -521,7 +524,8 @@ class PictureBox : public Control {
 class Form {
  public:
   explicit Form(std::string name);
-  virtual ~Form() = default;
+  // A form that goes while shown tells its views (as closed), so they go too.
+  virtual ~Form();
   Form(const Form&) = delete;
   Form& operator=(const Form&) = delete;
 

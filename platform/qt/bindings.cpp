@@ -1,6 +1,7 @@
 #include "platform/qt/bindings.h"
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -110,7 +111,7 @@ class KeyPressWatch : public QObject {
  public:
   KeyPressWatch(TextBox& model, Keeper* keeper) : QObject(keeper), model_(model), keeper_(keeper) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress || !model_.KeyPress) {
+    if (event->type() != QEvent::KeyPress || !model_.KeyPress || replacing_) {
       return QObject::eventFilter(watched, event);
     }
     auto* key = static_cast<QKeyEvent*>(event);
@@ -129,8 +130,11 @@ class KeyPressWatch : public QObject {
     Guarded(keeper_, [&] { keep = model_.UserKeyPress(ascii); });
     if (!keep) return true;
     if (ascii != typed && ascii >= 32 && ascii < 256) {
+      // The handler's character in place of the typed one; it is not asked again.
       QKeyEvent replaced(QEvent::KeyPress, 0, key->modifiers(), QString(QChar(ascii)));
+      replacing_ = true;
       QCoreApplication::sendEvent(watched, &replaced);
+      replacing_ = false;
       return true;
     }
     return false;
@@ -139,6 +143,7 @@ class KeyPressWatch : public QObject {
  private:
   TextBox& model_;
   Keeper* keeper_;
+  bool replacing_ = false;
 };
 
 // Clicks on a widget that has no click signal.
@@ -390,25 +395,37 @@ int IndexOf(const QTreeWidgetItem* item) {
 
 void Bind(TreeView& model, QTreeWidget* widget) {
   widget->setHeaderHidden(true);
-  Keeper* keeper = Watch(model, widget, [&model, widget] {
-    // Trees are small: rebuilt on every change.
-    widget->clear();
-    std::vector<QTreeWidgetItem*> items;
+  // The items are rebuilt only when the nodes change: a selection or an expansion
+  // must not delete the item the widget is handling.
+  auto items = std::make_shared<std::vector<QTreeWidgetItem*>>();
+  auto shape = std::make_shared<std::string>();
+  Keeper* keeper = Watch(model, widget, [&model, widget, items, shape] {
+    std::string now;
     for (int i = 0; i < model.NodeCount(); ++i) {
       const TreeView::Node& node = model.NodeAt(i);
-      auto* item = node.parent < 0
-                       ? new QTreeWidgetItem(widget)
-                       : new QTreeWidgetItem(items[static_cast<std::size_t>(node.parent)]);
-      item->setText(0, Q(node.text));
-      item->setData(0, kIndexRole, i);
-      items.push_back(item);
+      now += std::to_string(node.parent) + '\x1f' + node.text + '\x1e';
+    }
+    if (now != *shape || items->size() != static_cast<std::size_t>(model.NodeCount())) {
+      *shape = std::move(now);
+      widget->clear();
+      items->clear();
+      for (int i = 0; i < model.NodeCount(); ++i) {
+        const TreeView::Node& node = model.NodeAt(i);
+        auto* item = node.parent < 0
+                         ? new QTreeWidgetItem(widget)
+                         : new QTreeWidgetItem((*items)[static_cast<std::size_t>(node.parent)]);
+        item->setText(0, Q(node.text));
+        item->setData(0, kIndexRole, i);
+        items->push_back(item);
+      }
     }
     for (int i = 0; i < model.NodeCount(); ++i) {
-      items[static_cast<std::size_t>(i)]->setExpanded(model.NodeAt(i).expanded);
+      QTreeWidgetItem* item = (*items)[static_cast<std::size_t>(i)];
+      if (item->isExpanded() != model.NodeAt(i).expanded) item->setExpanded(model.NodeAt(i).expanded);
     }
-    if (model.SelectedNode() >= 0) {
-      widget->setCurrentItem(items[static_cast<std::size_t>(model.SelectedNode())]);
-    }
+    QTreeWidgetItem* current =
+        model.SelectedNode() >= 0 ? (*items)[static_cast<std::size_t>(model.SelectedNode())] : nullptr;
+    if (widget->currentItem() != current) widget->setCurrentItem(current);
   });
   QObject::connect(widget, &QTreeWidget::currentItemChanged, keeper,
                    [&model, keeper](QTreeWidgetItem* current) {
@@ -425,7 +442,9 @@ void Bind(TreeView& model, QTreeWidget* widget) {
 
 void Bind(ListView& model, QTreeWidget* widget) {
   widget->setRootIsDecorated(false);
-  Keeper* keeper = Watch(model, widget, [&model, widget] {
+  // Rows are rebuilt only when the texts change, never for a selection.
+  auto shape = std::make_shared<std::string>();
+  Keeper* keeper = Watch(model, widget, [&model, widget, shape] {
     const float twips = Screen().TwipsPerPixelX();
     QStringList headers;
     for (int c = 0; c < model.ColumnCount(); ++c) headers << Q(model.Column(c).text);
@@ -434,17 +453,29 @@ void Bind(ListView& model, QTreeWidget* widget) {
     for (int c = 0; c < model.ColumnCount(); ++c) {
       widget->setColumnWidth(c, static_cast<int>(model.Column(c).width / twips));
     }
-    widget->clear();
+    std::string now;
     for (int i = 0; i < model.ItemCount(); ++i) {
       const ListView::Item& item = model.ItemAt(i);
-      auto* row = new QTreeWidgetItem(widget);
-      row->setText(0, Q(item.text));
-      row->setData(0, kIndexRole, i);
-      for (std::size_t s = 0; s < item.sub_items.size(); ++s) {
-        row->setText(static_cast<int>(s) + 1, Q(item.sub_items[s]));
-      }
-      if (i == model.SelectedItem()) widget->setCurrentItem(row);
+      now += item.text;
+      for (const std::string& sub : item.sub_items) now += '\x1f' + sub;
+      now += '\x1e';
     }
+    if (now != *shape || widget->topLevelItemCount() != model.ItemCount()) {
+      *shape = std::move(now);
+      widget->clear();
+      for (int i = 0; i < model.ItemCount(); ++i) {
+        const ListView::Item& item = model.ItemAt(i);
+        auto* row = new QTreeWidgetItem(widget);
+        row->setText(0, Q(item.text));
+        row->setData(0, kIndexRole, i);
+        for (std::size_t s = 0; s < item.sub_items.size(); ++s) {
+          row->setText(static_cast<int>(s) + 1, Q(item.sub_items[s]));
+        }
+      }
+    }
+    QTreeWidgetItem* current =
+        model.SelectedItem() >= 0 ? widget->topLevelItem(model.SelectedItem()) : nullptr;
+    if (widget->currentItem() != current) widget->setCurrentItem(current);
   });
   QObject::connect(widget, &QTreeWidget::currentItemChanged, keeper,
                    [&model, keeper](QTreeWidgetItem* current) {

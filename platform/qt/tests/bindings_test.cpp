@@ -96,10 +96,15 @@ TEST_F(BindingsTest, LabelTextBoxCheckAndOptionButtons) {
   form_.txt.SelStart(0);
   form_.txt.SelLength(1000);
   EXPECT_EQ(txt->selectedText(), "quota1");
-  form_.txt.KeyPress = [](int& k) { k = k == 'x' ? 0 : k; };  // refuses x
+  int asked = 0;
+  form_.txt.KeyPress = [&asked](int& k) {  // refuses x, turns a into b
+    ++asked;
+    k = k == 'x' ? 0 : k == 'a' ? 'b' : k;
+  };
   txt->end(false);
-  QTest::keyClicks(txt, "x2");
-  EXPECT_EQ(form_.txt.Text(), "quota12");
+  QTest::keyClicks(txt, "x2a");
+  EXPECT_EQ(form_.txt.Text(), "quota12b");
+  EXPECT_EQ(asked, 3);
 
   auto* chk = Make<QCheckBox>(form_.chk, &parent_);
   form_.chk.Value(2);
@@ -118,7 +123,7 @@ TEST_F(BindingsTest, LabelTextBoxCheckAndOptionButtons) {
 
   EXPECT_EQ(form_.log, (std::vector<std::string>{
                            "lbl_Click", "txt_Change quota", "txt_Change quota1",
-                           "txt_Change quota12", "chk_Click 2", "chk_Click 1", "opt_Click 1",
+                           "txt_Change quota12", "txt_Change quota12b", "chk_Click 2", "chk_Click 1", "opt_Click 1",
                            "opt_Click 0"}));
 }
 
@@ -184,8 +189,11 @@ TEST_F(BindingsTest, SliderTabsTreeListViewAndProgress) {
   form_.tree.AddNode(root, "m1", "DTM 1");
   ASSERT_EQ(tree->topLevelItemCount(), 1);
   EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), "DTM 1");
-  tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+  QTreeWidgetItem* child = tree->topLevelItem(0)->child(0);
+  tree->setCurrentItem(child);
   EXPECT_EQ(form_.tree.SelectedNode(), 1);
+  // A selection does not rebuild the items (it used to delete the item being selected).
+  EXPECT_EQ(tree->topLevelItem(0)->child(0), child);
 
   auto* view = Make<QTreeWidget>(form_.view, &parent_);
   form_.view.AddColumn("Nome", 1500);
@@ -195,8 +203,10 @@ TEST_F(BindingsTest, SliderTabsTreeListViewAndProgress) {
   EXPECT_EQ(view->headerItem()->text(1), "Z");
   EXPECT_EQ(view->columnWidth(0), 100);  // 1500 twips at 15 a pixel
   EXPECT_EQ(view->topLevelItem(1)->text(1), "13");
-  view->setCurrentItem(view->topLevelItem(1));
+  QTreeWidgetItem* row = view->topLevelItem(1);
+  view->setCurrentItem(row);
   EXPECT_EQ(form_.view.SelectedItem(), 1);
+  EXPECT_EQ(view->topLevelItem(1), row);
 
   auto* pb = Make<QProgressBar>(form_.pb, &parent_);
   form_.pb.Max(200);

@@ -3,6 +3,7 @@
 #include "platform/qt/qt_host.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -339,6 +341,20 @@ TEST_F(QtHostTest, AModelessFormReturnsAtOnceAndItsViewFollowsTheModel) {
   EXPECT_EQ(found->windowTitle(), "Punto 2");
   form.Hide();
   EXPECT_FALSE(found->isVisible());
+}
+
+TEST_F(QtHostTest, AModelessFormDestroyedWhileShownTakesItsViewAlong) {
+  auto form = std::make_unique<Dialog>();
+  host_.ShowForm(*form, false);
+  QPointer<QWidget> view;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && w->windowTitle() == "Punto") view = w;
+  }
+  ASSERT_FALSE(view.isNull());
+  form.reset();
+  EXPECT_FALSE(view->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(view.isNull());
 }
 
 }  // namespace
