@@ -75,6 +75,24 @@ QStringList NameFilters(const std::vector<FileFilter>& filters) {
   return out;
 }
 
+// A message box without a Cancel button cannot be escaped or closed: the user must
+// choose one of its buttons (Qt would take No for Esc).
+class NoEscape : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      return true;
+    }
+    if (event->type() == QEvent::Close) {
+      event->ignore();
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 }  // namespace
 
 QWidget* DialogParent() {
@@ -187,7 +205,8 @@ int QtHost::MessageBox(const std::string& text, int style, const std::string& ti
       escape = answers[i];
     }
   }
-  if (escape == 0) box.setEscapeButton(static_cast<QAbstractButton*>(nullptr));
+  NoEscape no_escape;
+  if (escape == 0) box.installEventFilter(&no_escape);
   box.exec();
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     if (box.clickedButton() == buttons[i]) return answers[i];

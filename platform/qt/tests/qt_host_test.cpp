@@ -95,9 +95,18 @@ TEST_F(QtHostTest, MessageBoxesHaveTheOriginalButtonsIconsDefaultsAndAnswers) {
     EXPECT_EQ(icon, c.icon);
     EXPECT_EQ(text, "Salvare?");
   }
-  // Esc answers Cancel where there is one.
+  // Esc answers Cancel where there is one; a Yes/No box needs a button.
   WhenModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
   EXPECT_EQ(host_.MessageBox("?", kMbYesNoCancel, "t"), kMbResCancel);
+  WhenModal([](QWidget* w) {
+    QTest::keyClick(w, Qt::Key_Escape);
+    w->close();
+    EXPECT_TRUE(w->isVisible());
+    static_cast<QMessageBox*>(w)->buttons()[1]->click();
+  });
+  EXPECT_EQ(host_.MessageBox("?", kMbYesNo, "t"), kMbResNo);
+  WhenModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+  EXPECT_EQ(host_.MessageBox("!", kMbOkOnly, "t"), kMbResOk);
 }
 
 TEST_F(QtHostTest, InputColourFontAndFolderDialogs) {
