@@ -74,6 +74,7 @@ class ScriptedHost : public HostServices {
   std::string CallLog() const;
   void ClearCalls() { calls_.clear(); }
 
+  // PumpMessages runs the deferred calls and the timers already due.
   int MessageBox(const std::string& text, int style, const std::string& title) override;
   std::string InputBox(const std::string& prompt, const std::string& title,
                        const std::string& default_text) override;
@@ -99,7 +100,6 @@ class ScriptedHost : public HostServices {
   // jumps to the next due timer and fires it. With nothing pending it returns at once.
   void WaitMessages() override;
   bool ShowHelp(const std::string& file, const std::string& topic) override;
-  // PumpMessages runs the deferred calls and the timers already due.
 
  private:
   struct RunningTimer {
