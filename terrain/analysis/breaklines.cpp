@@ -610,29 +610,29 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
 
 std::int32_t TinBuilder::InsertExact(const PlanPoint& P1, const PlanPoint& P2,
                                      std::int32_t plain, const std::vector<std::int32_t>& slots) {
-  std::vector<std::int32_t> corners;
+  // The ends: the vertex at the end, or else the first within 0.001 in X and Y (the
+  // end was a repeat the sweep left out).
+  std::int32_t a = 0, b = 0, near_a = 0, near_b = 0;
+  auto match = [&](std::int32_t v, const PlanPoint& P, std::int32_t& exact, std::int32_t& near) {
+    const PlanPoint& p = pt_[static_cast<size_t>(v)];
+    if (p.X == P.X && p.Y == P.Y) {
+      exact = v;
+    } else if (std::abs(p.X - P.X) < kTol && std::abs(p.Y - P.Y) < kTol) {
+      if (near == 0 || v < near) near = v;
+    }
+  };
   for (const std::int32_t j : slots) {
     const IndexTriangle& t = corners_[static_cast<size_t>(j)];
     if (t.A == 0 || t.B == 0 || t.C == 0) continue;
-    corners.insert(corners.end(), {t.A, t.B, t.C});
-  }
-  std::sort(corners.begin(), corners.end());
-  corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
-
-  // The ends: the vertex at the end, or else the first within 0.001 in X and Y (the
-  // end was a repeat the sweep left out).
-  auto end_vertex = [&](const PlanPoint& P) {
-    std::int32_t near = 0;
-    for (const std::int32_t v : corners) {
-      const PlanPoint& p = pt_[static_cast<size_t>(v)];
-      if (p.X == P.X && p.Y == P.Y) return v;
-      if (near == 0 && std::abs(p.X - P.X) < kTol && std::abs(p.Y - P.Y) < kTol) near = v;
+    for (const std::int32_t v : {t.A, t.B, t.C}) {
+      match(v, P1, a, near_a);
+      match(v, P2, b, near_b);
     }
-    return near;
-  };
+  }
+  if (a == 0) a = near_a;
+  if (b == 0) b = near_b;
   // An end that is no vertex lies outside a given hull: the segment crosses it, or
   // no triangle reaches it. The refill has told which.
-  const std::int32_t a = end_vertex(P1), b = end_vertex(P2);
   if (a == 0 || b == 0) return plain;
   if (a == b) return 0;
   // Already an edge (the refill's, or the sweep's): kept as it is.
@@ -643,6 +643,14 @@ std::int32_t TinBuilder::InsertExact(const PlanPoint& P1, const PlanPoint& P2,
       return 0;
     }
   }
+  std::vector<std::int32_t> corners;
+  for (const std::int32_t j : slots) {
+    const IndexTriangle& t = corners_[static_cast<size_t>(j)];
+    if (t.A == 0 || t.B == 0 || t.C == 0) continue;
+    corners.insert(corners.end(), {t.A, t.B, t.C});
+  }
+  std::sort(corners.begin(), corners.end());
+  corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
   const PlanPoint& pa = pt_[static_cast<size_t>(a)];
   const PlanPoint& pb = pt_[static_cast<size_t>(b)];
 

@@ -13,8 +13,10 @@ TriangleGrid::TriangleGrid(double x0, double y0, double x1, double y1, std::int6
   double side = std::sqrt(w * h / cells);
   if (!(side > 0)) side = std::max(w, h) / cells;
   if (!(side > 0)) side = 1;
-  nc_ = static_cast<std::int32_t>(std::clamp(std::ceil(w / side), 1.0, 4096.0));
-  nr_ = static_cast<std::int32_t>(std::clamp(std::ceil(h / side), 1.0, 4096.0));
+  // NaN (an infinite extent) counts as one cell, never as an integer out of range.
+  auto fit = [](double n) { return n >= 1 ? std::min(n, 4096.0) : 1.0; };
+  nc_ = static_cast<std::int32_t>(fit(std::ceil(w / side)));
+  nr_ = static_cast<std::int32_t>(fit(std::ceil(h / side)));
   cw_ = w > 0 ? w / nc_ : 1;
   ch_ = h > 0 ? h / nr_ : 1;
   // Rounding can put a box edge one cell off the cell boxes' own edges; readers

@@ -10,11 +10,13 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "base/collection.h"
 #include "base/variant.h"
 #include "terrain/analysis/polygon_locator_p.h"
+#include "terrain/analysis/triangle_grid_p.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
@@ -204,6 +206,33 @@ TEST(TriangulatorInput, PolygonLocatorWithNonFiniteVertices) {
     std::int16_t want = PolygonLocator::kUndecided;
     PointInPolygon(square, 5, q.X, q.Y, want);
     EXPECT_EQ(locator.Locate(q.X, q.Y), want) << q.X << ", " << q.Y;
+  }
+}
+
+// The triangle grid of the constraint phase over extents that overflow: one cell
+// where a count cannot be had, every box filed and found.
+TEST(TriangulatorInput, TriangleGridOverHugeExtents) {
+  struct Case {
+    double x0, y0, x1, y1;
+  };
+  for (const Case& c : {Case{-1e308, 0, 1e308, 1}, Case{0, -1e308, 1, 1e308},
+                        Case{-1e308, -1e308, 1e308, 1e308}, Case{kNaN, 0, 1, kNaN}}) {
+    TriangleGrid grid(c.x0, c.y0, c.x1, c.y1, 1000);
+    std::vector<std::uint64_t> cells(1);
+    cells.push_back(grid.Cells(0, 0, 1, 1));
+    cells.push_back(grid.Cells(-1e308, kNaN, kInf, 1e300));
+    grid.Build(cells);
+    grid.Add({3, -kInf, kNaN, 5, kInf});
+    std::int32_t c0, r0, c1, r1;
+    grid.Range(-kInf, -kInf, kInf, kInf, c0, r0, c1, r1);
+    std::set<std::int32_t> seen;
+    for (std::int32_t r = r0; r <= r1; ++r) {
+      for (std::int32_t k = c0; k <= c1; ++k) {
+        for (const std::int32_t id : grid.Built(k, r)) seen.insert(id);
+        for (const std::int32_t id : grid.Added(k, r)) seen.insert(id);
+      }
+    }
+    EXPECT_EQ(seen, (std::set<std::int32_t>{1, 2, 3}));
   }
 }
 
