@@ -47,6 +47,10 @@ class TinBuilder {
   double X(std::int32_t v) const { return pt_[static_cast<size_t>(v)].X; }
   double Y(std::int32_t v) const { return pt_[static_cast<size_t>(v)].Y; }
   IndexTriangle Triangle(std::int32_t slot) const;
+  // After DropClearedTriangles: the corners by slot (slot 0 unused), taken out so that
+  // the builder and its tables can go before the result is filled. Nothing else is
+  // asked of the builder afterwards.
+  std::vector<IndexTriangle> TakeCorners() { return std::move(corners_); }
 
   // Drops the triangles with a super-triangle corner as the plain move-last loop
   // does. Afterwards only the corners are kept, in slot order: the constraint phase

@@ -23,6 +23,10 @@
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/geometry.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace mdv::terrain {
 
 namespace {
@@ -277,7 +281,8 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   V.push_back({xmid + 20 * dmax, ymid - 20 * dmax, 0, 0});
 
   for (size_t i = V.size() - 3; i < V.size(); ++i) framed.push_back({V[i].X - ox, V[i].Y - oy});
-  TinBuilder tin(std::move(framed), n, E.Max.Y - E.Min.Y, stats);
+  auto builder = std::make_unique<TinBuilder>(std::move(framed), n, E.Max.Y - E.Min.Y, stats);
+  TinBuilder& tin = *builder;
   progress.SendPhase("START_TRIANGULATION");
   if (!tin.Sweep(progress)) {
     out.code = ecInterruptByUser;
@@ -338,17 +343,28 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
     return finish();
   }
   tin.DropClearedTriangles();
+  // Only the corners are left to read: the builder's plan points and constraint
+  // tables go before the mesh's tables are filled. Freed, they would still hold their
+  // pages: glibc keeps tables below its mapping threshold (raised to 32 MB by the
+  // first big table freed) in its arena, and the mesh's big tables could not reuse
+  // them, so the pages are handed back (about 55 MB at a million points).
+  const std::vector<IndexTriangle> corners = tin.TakeCorners();
+  builder.reset();
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+  const auto count = static_cast<std::int32_t>(corners.size()) - 1;
 
   progress.SendPhase("SAVING_TRIANGLES");
   // The sink may take V over as its point table rather than copy it.
   const TerrainPoint* points = sink.AddPoints(V, n);
-  if (tin.Count() == 0) {
+  if (count == 0) {
     out.code = ecWrongConstraints;
     return finish();
   }
-  sink.ReserveTriangles(tin.Count());
-  for (std::int32_t j = 1; j <= tin.Count(); ++j) {
-    const IndexTriangle t = tin.Triangle(j);
+  sink.ReserveTriangles(count);
+  for (std::int32_t j = 1; j <= count; ++j) {
+    const IndexTriangle t = corners[static_cast<size_t>(j)];
     // Clockwise in plan, by the exact turn of the points written: a rounded shoelace
     // sum turns the flattest triangles along the hull the wrong way.
     std::int32_t i1 = t.A, i2 = t.B, i3 = t.C;
