@@ -1,0 +1,542 @@
+#include "platform/qt/command_bars_view.h"
+
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QFile>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QIcon>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QSvgRenderer>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "base/error.h"
+#include "platform/command_bars.h"
+#include "platform/forms.h"
+#include "platform/host.h"
+#include "platform/qt/bindings.h"
+
+namespace mdv::platform::qt {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// A subscription that lives with a widget; Alive() is false once the model is gone.
+class Link : public QObject {
+ public:
+  explicit Link(QObject* parent) : QObject(parent) {}
+  bool Alive() const { return connection.Connected(); }
+  Changed::Connection connection;
+};
+
+// A handler's error must not cross Qt's event loop: it is shown as a run-time error.
+template <class F>
+void Guarded(const Link* link, F&& action) {
+  if (!link->Alive()) return;
+  try {
+    action();
+  } catch (const base::Error& e) {
+    Host().MessageBox("Run-time error '" + std::to_string(e.number()) + "':\n\n" + e.what(),
+                      kMbCritical, "Mendrova");
+  } catch (const std::exception& e) {
+    Host().MessageBox(e.what(), kMbCritical, "Mendrova");
+  }
+}
+
+// Runs `refresh` now and on every change of `changed`.
+Link* Watch(Changed& changed, QObject* owner, std::function<void()> refresh) {
+  auto* link = new Link(owner);
+  link->connection = changed.Connect(refresh);
+  refresh();
+  return link;
+}
+
+// Rebuilds a view once after the current event, however many changes came in it.
+class Rebuilder : public QObject {
+ public:
+  Rebuilder(CommandBars& bars, QObject* owner, std::function<void()> rebuild)
+      : QObject(owner), rebuild_(std::move(rebuild)) {
+    link_ = new Link(this);
+    link_->connection = bars.OnStructureChanged().Connect([this] { Schedule(); });
+  }
+  const Link* link() const { return link_; }
+  void Now() { rebuild_(); }
+
+ private:
+  void Schedule() {
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      pending_ = false;
+      if (link_->Alive()) rebuild_();
+    });
+  }
+  std::function<void()> rebuild_;
+  Link* link_ = nullptr;
+  bool pending_ = false;
+};
+
+QString ToolTipOf(const CommandControl& c) {
+  return Q(c.ToolTipText().empty() ? c.Caption() : c.ToolTipText());
+}
+
+QAction* MakeAction(CommandBars& bars, CommandControl& control, QObject* owner, QWidget* parent);
+
+void FillMenu(CommandBars& bars, CommandBarControls& controls, QMenu* menu) {
+  menu->clear();
+  bool first = true;
+  for (const auto& c : controls.All()) {
+    if (c->BeginGroup() && !first) menu->addSeparator();
+    first = false;
+    if (c->Type() == CommandType::kPopup) {
+      QMenu* sub = MakeMenu(bars, c->Controls(), menu);
+      sub->setTitle(PlainCaption(c->Caption()));
+      sub->setIcon(CommandIcon(c->IconId()));
+      sub->menuAction()->setVisible(c->Visible());
+      sub->setEnabled(c->Enabled());
+      menu->addMenu(sub);
+    } else {
+      menu->addAction(MakeAction(bars, *c, menu, menu));
+    }
+  }
+}
+
+// `owner` keeps the action; `parent` holds a popup's menu.
+QAction* MakeAction(CommandBars& bars, CommandControl& control, QObject* owner, QWidget* parent) {
+  auto* action = new QAction(owner);
+  Link* link = Watch(control.OnChanged(), action, [&control, action] {
+    action->setText(PlainCaption(control.Caption()));
+    action->setToolTip(ToolTipOf(control));
+    action->setStatusTip(Q(control.DescriptionText()));
+    action->setIcon(CommandIcon(control.IconId()));
+    action->setEnabled(control.Enabled());
+    action->setVisible(control.Visible());
+    // Only a checked command shows a check mark.
+    action->setCheckable(control.Checked());
+    action->setChecked(control.Checked());
+  });
+  if (control.Type() == CommandType::kPopup) {
+    action->setMenu(MakeMenu(bars, control.Controls(), parent));
+  } else {
+    QObject::connect(action, &QAction::triggered, link, [&control, action, link] {
+      Guarded(link, [&] { control.Execute(); });
+      // The handler decides the checked state, not the click.
+      if (link->Alive()) {
+        action->setCheckable(control.Checked());
+        action->setChecked(control.Checked());
+      }
+    });
+  }
+  return action;
+}
+
+// A tool button for a button or popup, or a captioned combo box.
+QWidget* MakeControlWidget(CommandBars& bars, CommandControl& control, QWidget* parent,
+                           bool large) {
+  if (control.Type() == CommandType::kComboBox) {
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(box);
+    auto* combo = new QComboBox(box);
+    combo->setMinimumWidth(120);
+    row->addWidget(label);
+    row->addWidget(combo, 1);
+    Link* link = Watch(control.OnChanged(), box, [&control, box, label, combo] {
+      const QSignalBlocker block(combo);
+      label->setText(PlainCaption(control.Caption()));
+      label->setVisible(!control.Caption().empty());
+      bool same = combo->count() == control.ListCount();
+      for (int i = 0; same && i < combo->count(); ++i) same = combo->itemText(i) == Q(control.List(i + 1));
+      if (!same) {
+        combo->clear();
+        for (int i = 1; i <= control.ListCount(); ++i) combo->addItem(Q(control.List(i)));
+      }
+      combo->setCurrentIndex(control.ListIndex() - 1);
+      box->setToolTip(ToolTipOf(control));
+      box->setEnabled(control.Enabled());
+      box->setVisible(control.Visible());
+    });
+    QObject::connect(combo, &QComboBox::activated, link, [&control, link](int index) {
+      Guarded(link, [&] { control.UserSelect(index + 1); });
+    });
+    return box;
+  }
+  auto* button = new QToolButton(parent);
+  button->setAutoRaise(true);
+  const int size = large ? 32 : 16;
+  button->setIconSize(QSize(size, size));
+  Link* link = Watch(control.OnChanged(), button, [&control, button, large] {
+    button->setText(PlainCaption(control.Caption()));
+    button->setToolTip(ToolTipOf(control));
+    button->setIcon(CommandIcon(control.IconId()));
+    if (control.IconId() == 0) button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    else button->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
+    button->setEnabled(control.Enabled());
+    button->setVisible(control.Visible());
+    button->setCheckable(control.Checked());
+    button->setChecked(control.Checked());
+  });
+  if (large) button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+  if (control.Type() == CommandType::kPopup) {
+    button->setMenu(MakeMenu(bars, control.Controls(), button));
+    button->setPopupMode(QToolButton::InstantPopup);
+  } else {
+    QObject::connect(button, &QToolButton::clicked, link, [&control, button, link] {
+      Guarded(link, [&] { control.Execute(); });
+      if (link->Alive()) {
+        button->setCheckable(control.Checked());
+        button->setChecked(control.Checked());
+      }
+    });
+  }
+  return button;
+}
+
+// A group: large controls take the full height, small ones stack three to a column;
+// a control that begins a group starts a new column.
+QWidget* MakeGroup(CommandBars& bars, RibbonGroup& group, QWidget* parent) {
+  auto* frame = new QFrame(parent);
+  frame->setFrameShape(QFrame::StyledPanel);
+  auto* column = new QVBoxLayout(frame);
+  column->setContentsMargins(4, 2, 4, 2);
+  column->setSpacing(1);
+  auto* body = new QGridLayout;
+  body->setSpacing(1);
+  int col = 0;
+  int row = 0;
+  for (const auto& c : group.controls.All()) {
+    const bool large = c->Large();
+    if (large || (c->BeginGroup() && row > 0) || row == 3) {
+      if (row > 0) ++col;
+      row = 0;
+    }
+    QWidget* w = MakeControlWidget(bars, *c, frame, large);
+    if (large) {
+      body->addWidget(w, 0, col, 3, 1);
+      ++col;
+    } else {
+      body->addWidget(w, row, col, Qt::AlignLeft);
+      ++row;
+    }
+  }
+  column->addLayout(body, 1);
+  auto* caption = new QLabel(PlainCaption(group.caption), frame);
+  caption->setAlignment(Qt::AlignCenter);
+  QFont small = caption->font();
+  small.setPointSizeF(small.pointSizeF() * 0.9);
+  caption->setFont(small);
+  caption->setStyleSheet("color: rgb(96,96,96);");
+  column->addWidget(caption);
+  return frame;
+}
+
+class RibbonWidget : public QWidget {
+ public:
+  RibbonWidget(CommandBars& bars, QWidget* parent) : QWidget(parent), bars_(bars) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    rebuilder_ = new Rebuilder(bars, this, [this] { Rebuild(); });
+    rebuilder_->Now();
+    selection_ = Watch(bars.OnChanged(), this, [this] { ShowSelected(); });
+  }
+
+ private:
+  void Rebuild() {
+    delete content_;
+    content_ = new QWidget(this);
+    layout()->addWidget(content_);
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(2, 2, 2, 2);
+    column->setSpacing(0);
+    auto* top = new QHBoxLayout;
+    CommandControl& system = bars_.SystemButton();
+    auto* system_button = MakeControlWidget(bars_, system, content_, false);
+    system_button->setObjectName("SystemButton");
+    top->addWidget(system_button);
+    tabs_ = new QTabBar(content_);
+    tabs_->setObjectName("RibbonTabs");
+    tabs_->setDrawBase(false);
+    for (const auto& tab : bars_.Tabs()) tabs_->addTab(PlainCaption(tab->Caption()));
+    top->addWidget(tabs_);
+    top->addStretch(1);
+    for (const auto& c : bars_.RibbonControls().All()) {
+      top->addWidget(MakeControlWidget(bars_, *c, content_, false));
+    }
+    column->addLayout(top);
+    pages_ = new QStackedWidget(content_);
+    for (const auto& tab : bars_.Tabs()) {
+      auto* page = new QWidget(pages_);
+      auto* row = new QHBoxLayout(page);
+      row->setContentsMargins(2, 2, 2, 2);
+      row->setSpacing(3);
+      for (const auto& group : tab->Groups()) row->addWidget(MakeGroup(bars_, *group, page));
+      row->addStretch(1);
+      pages_->addWidget(page);
+    }
+    column->addWidget(pages_);
+    const Link* link = rebuilder_->link();
+    QObject::connect(tabs_, &QTabBar::currentChanged, content_, [this, link](int index) {
+      pages_->setCurrentIndex(index);
+      if (index >= 0 && index + 1 != bars_.SelectedTab()) {
+        Guarded(link, [&] { bars_.SelectTab(index + 1); });
+      }
+    });
+    ShowSelected();
+  }
+
+  void ShowSelected() {
+    if (tabs_ == nullptr) return;
+    const int index = bars_.SelectedTab() - 1;
+    if (index < 0 || index >= tabs_->count()) return;
+    const QSignalBlocker block(tabs_);
+    tabs_->setCurrentIndex(index);
+    pages_->setCurrentIndex(index);
+  }
+
+  CommandBars& bars_;
+  Rebuilder* rebuilder_ = nullptr;
+  Link* selection_ = nullptr;
+  QWidget* content_ = nullptr;
+  QTabBar* tabs_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
+};
+
+QColor ColorOf(std::int32_t rgb) {
+  return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+QWidget* MakePaneWidget(CommandBars& bars, StatusPane& pane, QWidget* parent) {
+  if (TextBox* field = pane.Field()) {
+    auto* edit = new QLineEdit(parent);
+    edit->setFrame(false);
+    Bind(*field, edit);
+    Watch(pane.OnChanged(), edit, [&pane, edit] {
+      if (pane.Width() > 0) edit->setFixedWidth(pane.Width());
+      edit->setVisible(pane.Visible());
+    });
+    return edit;
+  }
+  auto* button = new QToolButton(parent);
+  button->setAutoRaise(true);
+  button->setIconSize(QSize(16, 16));
+  Link* link = Watch(pane.OnChanged(), button, [&pane, button] {
+    button->setText(Q(pane.Text()));
+    button->setToolTip(Q(pane.ToolTipText()));
+    button->setIcon(pane.IconId() == 0 ? QIcon() : CommandIcon(pane.IconId()));
+    button->setToolButtonStyle(pane.Text().empty() ? Qt::ToolButtonIconOnly
+                                                   : Qt::ToolButtonTextBesideIcon);
+    if (pane.Width() > 0) {
+      button->setFixedWidth(pane.Width());
+    } else {
+      button->setMinimumWidth(0);
+      button->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    button->setStyleSheet(pane.TextColor() >= 0 && pane.TextColor() <= 0xFFFFFF
+                              ? "color:" + ColorOf(pane.TextColor()).name() + ";"
+                              : QString());
+    button->setVisible(pane.Visible());
+  });
+  QObject::connect(button, &QToolButton::clicked, link, [&bars, &pane, link] {
+    Guarded(link, [&] { bars.UserPaneClick(pane); });
+  });
+  return button;
+}
+
+std::filesystem::path& IconFolderSetting() {
+  static std::filesystem::path folder;
+  return folder;
+}
+
+QHash<int, QIcon>& IconCache() {
+  static QHash<int, QIcon> cache;
+  return cache;
+}
+
+QIcon NeutralIcon() {
+  QIcon icon;
+  for (int size : {16, 32}) {
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(128, 128, 128), size / 16.0));
+    p.setBrush(QColor(224, 224, 224));
+    const double m = size / 8.0;
+    p.drawRoundedRect(QRectF(m, m, size - 2 * m, size - 2 * m), size / 8.0, size / 8.0);
+    p.end();
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
+}  // namespace
+
+QWidget* MakeRibbon(CommandBars& bars, QWidget* parent) {
+  auto* ribbon = new RibbonWidget(bars, parent);
+  ribbon->setObjectName("Ribbon");
+  return ribbon;
+}
+
+QToolBar* MakeQuickAccessBar(CommandBars& bars, QWidget* parent) {
+  auto* bar = new QToolBar(parent);
+  bar->setObjectName("QuickAccess");
+  bar->setIconSize(QSize(16, 16));
+  bar->setMovable(false);
+  auto* rebuilder = new Rebuilder(bars, bar, [&bars, bar] {
+    bar->clear();
+    // The actions of the previous build go with their holder.
+    delete bar->findChild<QObject*>("actions", Qt::FindDirectChildrenOnly);
+    auto* holder = new QObject(bar);
+    holder->setObjectName("actions");
+    bool first = true;
+    for (const auto& c : bars.QuickAccess().All()) {
+      if (c->BeginGroup() && !first) bar->addSeparator();
+      first = false;
+      bar->addAction(MakeAction(bars, *c, holder, bar));
+    }
+  });
+  rebuilder->Now();
+  return bar;
+}
+
+QStatusBar* MakeStatusBar(CommandBars& bars, QWidget* parent) {
+  auto* bar = new QStatusBar(parent);
+  bar->setObjectName("StatusBar");
+  bar->setSizeGripEnabled(false);
+  auto widgets = std::make_shared<std::vector<QWidget*>>();
+  auto* rebuilder = new Rebuilder(bars, bar, [&bars, bar, widgets] {
+    for (QWidget* w : *widgets) {
+      bar->removeWidget(w);
+      delete w;
+    }
+    widgets->clear();
+    for (const auto& pane : bars.Panes()) {
+      QWidget* w = MakePaneWidget(bars, *pane, bar);
+      bar->addWidget(w);
+      w->setVisible(pane->Visible());
+      widgets->push_back(w);
+    }
+  });
+  rebuilder->Now();
+  Watch(bars.OnChanged(), bar, [&bars, bar] {
+    if (bar->parentWidget() != nullptr) bar->setVisible(bars.StatusBarVisible());
+  });
+  return bar;
+}
+
+QMenu* MakeMenu(CommandBars& bars, CommandBarControls& controls, QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  auto* link = new Link(menu);
+  link->connection = bars.OnStructureChanged().Connect([] {});
+  QObject::connect(menu, &QMenu::aboutToShow, link, [&bars, &controls, menu, link] {
+    Guarded(link, [&] { bars.UpdateControls(controls); });
+    if (link->Alive()) FillMenu(bars, controls, menu);
+  });
+  // Filled now too, so the menu's actions exist before it first opens (tests, keys).
+  FillMenu(bars, controls, menu);
+  return menu;
+}
+
+void InstallKeyBindings(CommandBars& bars, QWidget* window) {
+  auto* link = new Link(window);
+  link->connection = bars.OnStructureChanged().Connect([] {});
+  for (const KeyBinding& k : bars.KeyBindings()) {
+    int qt_key = k.key;
+    if (k.key >= 0x70 && k.key <= 0x87) qt_key = Qt::Key_F1 + (k.key - 0x70);
+    Qt::KeyboardModifiers mods;
+    if (k.shift & 1) mods |= Qt::ShiftModifier;
+    if (k.shift & 2) mods |= Qt::ControlModifier;
+    if (k.shift & 4) mods |= Qt::AltModifier;
+    auto* shortcut = new QShortcut(QKeySequence(QKeyCombination(mods, Qt::Key(qt_key))), window);
+    const int shift = k.shift;
+    const int key = k.key;
+    QObject::connect(shortcut, &QShortcut::activated, link, [&bars, link, shift, key] {
+      Guarded(link, [&] { bars.UserKey(shift, key); });
+    });
+  }
+}
+
+void InstallCommandBars(CommandBars& bars, QMainWindow* window) {
+  window->setMenuWidget(MakeRibbon(bars, window));
+  window->addToolBar(Qt::TopToolBarArea, MakeQuickAccessBar(bars, window));
+  window->setStatusBar(MakeStatusBar(bars, window));
+  InstallKeyBindings(bars, window);
+  bars.ContextMenuPresenter = [window, &bars](ContextMenu& m) {
+    QMenu* menu = MakeMenu(bars, m.controls, window);
+    menu->exec(QCursor::pos());
+    menu->deleteLater();
+  };
+}
+
+void SetIconFolder(const std::filesystem::path& folder) {
+  IconFolderSetting() = folder;
+  IconCache().clear();
+}
+
+std::filesystem::path IconFolder() {
+  if (!IconFolderSetting().empty()) return IconFolderSetting();
+  if (const char* env = std::getenv("MDV_DATA_DIR"); env != nullptr && *env != '\0') {
+    return std::filesystem::path(env) / "icons";
+  }
+  const std::filesystem::path exe = QCoreApplication::applicationDirPath().toStdString();
+  for (const auto& candidate : {exe.parent_path() / "data" / "icons",
+                                exe.parent_path() / "share" / "mendrova" / "icons"}) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(candidate, ec)) return candidate;
+  }
+  return exe.parent_path() / "data" / "icons";
+}
+
+QIcon CommandIcon(int icon_id) {
+  if (icon_id <= 0) return QIcon();
+  auto& cache = IconCache();
+  if (auto it = cache.constFind(icon_id); it != cache.constEnd()) return *it;
+  const QString path = QString::fromStdString((IconFolder() / (std::to_string(icon_id) + ".svg")).string());
+  QIcon icon;
+  if (QFile::exists(path)) {
+    QSvgRenderer renderer(path);
+    if (renderer.isValid()) {
+      for (int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        renderer.render(&p);
+        p.end();
+        icon.addPixmap(pixmap);
+      }
+    }
+  }
+  if (icon.isNull()) icon = NeutralIcon();
+  cache.insert(icon_id, icon);
+  return icon;
+}
+
+}  // namespace mdv::platform::qt
