@@ -137,6 +137,9 @@ class Label : public Control {
  public:
   Label(Form& form, std::string name, int index = -1)
       : Control(form, std::move(name), "Label", index) {}
+  // A label of another kind with the same state ("FlatLabel", "SSPanel").
+  Label(Form& form, std::string name, std::string type_name, int index)
+      : Control(form, std::move(name), std::move(type_name), index) {}
   // Colours 0x00BBGGRR; -1 keeps the system colour.
   std::int32_t BackColor() const { return back_color_; }
   void BackColor(std::int32_t color);

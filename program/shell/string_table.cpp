@@ -1,0 +1,237 @@
+#include "program/shell/string_table.h"
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "base/cp1252.h"
+#include "base/error.h"
+#include "base/numbers.h"
+#include "platform/forms.h"
+#include "platform/host.h"
+#include "platform/settings.h"
+#include "program/shell/file_tests.h"
+#include "program/shell/install_folder.h"
+#include "program/shell/number_text.h"
+
+namespace mdv::program {
+
+std::vector<StringEntry> StringTable;
+bool LanguageDebug = false;
+std::string LanguageCode;
+std::string HelpFile;
+
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// Blanks only, as the original's Trim.
+std::string TrimBlanks(const std::string& text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::vector<std::string> Split(const std::string& line, char sep) {
+  std::vector<std::string> fields;
+  std::string::size_type start = 0;
+  for (;;) {
+    const auto at = line.find(sep, start);
+    fields.push_back(line.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) break;
+    start = at + 1;
+  }
+  return fields;
+}
+
+// Lines end at CR LF or a lone CR; a lone LF stays inside the line.
+std::vector<std::string> Lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::string current;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r') {
+      lines.push_back(std::move(current));
+      current.clear();
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else {
+      current += bytes[i];
+    }
+  }
+  if (!current.empty()) lines.push_back(std::move(current));
+  return lines;
+}
+
+std::string StoredProgramPath() {
+  return platform::Settings().Get(kAppKey, "Settings", "Path", "");
+}
+
+std::string LanguageFolder() { return FindEntryNoCase(InstallFolder(), "lang"); }
+
+// The leading number of a tag as the translation reads it (ValDot, kept in single
+// precision); 0 when it cannot be read.
+float TagNumber(const std::string& tag) {
+  try {
+    return base::CSng(ValDot(base::Variant(tag)).ToDouble());
+  } catch (const base::Error&) {
+    return 0;
+  }
+}
+
+std::int32_t TagLong(float n) {
+  try {
+    return base::Variant(n).ToLong();
+  } catch (const base::Error&) {
+    return 0;
+  }
+}
+
+std::string NoAmpersands(std::string text) {
+  std::erase(text, '&');
+  return text;
+}
+
+}  // namespace
+
+bool LoadLanguageFile(const std::string& language, int text_column, const std::string& stem) {
+  const std::string base = stem.empty() ? ExeBaseName(StoredProgramPath()) : stem;
+  const std::string folder = LanguageFolder();
+  std::string path = FindEntryNoCase(folder, base + "_" + Upper(language) + ".csv");
+  if (!FileFound(path)) path = FindEntryNoCase(folder, base + "_IT.csv");
+  std::ifstream in;
+  if (FileFound(path)) in.open(path, std::ios::binary);
+  if (!in.is_open() || !in) {
+    platform::Host().MessageBox("Language file not found.", platform::kMbCritical, kProgramTitle);
+    return false;
+  }
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  StringTable.clear();
+  LanguageDebug = false;
+  const std::vector<std::string> lines = Lines(bytes);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string& line = lines[n];
+    if (line.find(';') == std::string::npos) continue;
+    StringTable.emplace_back();
+    const std::vector<std::string> fields = Split(line, ';');
+    double id = 0;
+    try {
+      if (!base::TryParseNumber(fields[0], &id)) continue;
+      StringEntry& entry = StringTable.back();
+      entry.Id = base::Variant(id).ToLong();
+      if (text_column >= 0 && static_cast<std::size_t>(text_column) < fields.size())
+        entry.Text = base::Cp1252ToUtf8(fields[static_cast<std::size_t>(text_column)]);
+      if (n == 0 && fields.size() > 1 && base::Val(fields[1]) == 100) LanguageDebug = true;
+    } catch (const base::Error&) {
+      // An unreadable number skips the rest of its line only.
+    }
+  }
+  return true;
+}
+
+std::string GetLangString(std::int32_t number, const base::Variant& default_text) {
+  std::string result;
+  try {
+    result = default_text.ToString();
+  } catch (const base::Error&) {
+  }
+  if (number <= 0) return result;
+  for (const StringEntry& entry : StringTable) {
+    if (entry.Id == number) {
+      result = TrimBlanks(entry.Text);
+      break;
+    }
+  }
+  if (LanguageDebug) result = std::to_string(number) + "-" + result;
+  return result;
+}
+
+std::string ExeBaseName(const std::string& path) {
+  const auto slash = path.find_last_of("/\\");
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const auto dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.erase(dot);
+  return name;
+}
+
+void TranslateForm(platform::Form& form, bool apply_look) {
+  using platform::Control;
+  try {
+    const float n = TagNumber(form.Tag());
+    if (n > 0) form.Caption(NoAmpersands(GetLangString(TagLong(n), "")));
+  } catch (const base::Error&) {
+  }
+  for (Control* control : form.Controls()) {
+    try {
+      const std::string& type = control->TypeName();
+      const float n = TagNumber(control->Tag());
+      const std::int32_t id = TagLong(n);
+      if (type == "Label" || type == "SSPanel" || type == "PushButton" || type == "FlatLabel") {
+        if (n > 0) control->Caption(GetLangString(id, control->Caption()));
+      } else if (type == "Frame" || type == "SSFrame" || type == "SSCommand" ||
+                 type == "CommandButton" || type == "CheckBox" || type == "OptionButton" ||
+                 type == "RadioButton" || type == "GroupBox") {
+        if (n > 0) control->Caption(GetLangString(id, ""));
+      } else if (type == "TextBox") {
+        auto* box = dynamic_cast<platform::TextBox*>(control);
+        if (n > 0 && box != nullptr) box->Text(GetLangString(id, ""));
+      } else if (type == "Menu") {
+        const float m = TagNumber(control->Caption());
+        if (m > 0) control->Caption(GetLangString(TagLong(m), control->Caption()));
+      } else if (auto* tabs = dynamic_cast<platform::TabControl*>(control)) {
+        for (int i = 0; i < tabs->Tabs(); ++i) {
+          const auto& tab = tabs->TabAt(i);
+          if (type == "TabStrip") {
+            const float t = TagNumber(tab.tag);
+            if (t > 0) tabs->TabCaption(i, GetLangString(TagLong(t), ""));
+          } else {
+            const float t = TagNumber(tab.caption);
+            const std::string fallback = type == "TabControl" ? tab.caption : std::string();
+            if (t > 0) tabs->TabCaption(i, GetLangString(TagLong(t), fallback));
+          }
+        }
+      } else if (auto* list = dynamic_cast<platform::ListView*>(control)) {
+        for (int i = 0; i < list->ColumnCount(); ++i) {
+          double tag = 0;
+          // A tag that is no number leaves the header as it is.
+          if (!base::TryParseNumber(list->Column(i).tag, &tag)) continue;
+          list->ColumnText(i, GetLangString(base::Variant(tag).ToLong(), ""));
+        }
+      }
+    } catch (const base::Error&) {
+      // One control that cannot take its text does not stop the others.
+    }
+  }
+  if (apply_look) ApplyAppearance(form);
+  platform::Host().PumpMessages();
+}
+
+void ApplyAppearance(platform::Form& form) {
+  for (platform::Control* control : form.Controls()) {
+    if (control->TypeName() != "FlatLabel") continue;
+    auto* label = dynamic_cast<platform::Label*>(control);
+    if (label == nullptr) continue;
+    std::string name = control->Name();
+    for (char& c : name)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (name.find("panel") == std::string::npos) continue;
+    label->BackColor(12091981);  // RGB(77, 130, 184)
+    label->ForeColor(0xFFFFFF);
+    label->Caption("  " + label->Caption());
+  }
+}
+
+bool SelectHelpFile(const std::string& language) {
+  const std::string base = ExeBaseName(StoredProgramPath());
+  if (language.empty() || base.empty()) return false;
+  const std::string help = FindEntryNoCase(InstallFolder(), "help");
+  const std::string candidate = FindEntryNoCase(help, base + "_" + language + ".chm");
+  if (!FileFound(candidate)) return false;
+  HelpFile = candidate;
+  return true;
+}
+
+}  // namespace mdv::program

@@ -1,0 +1,261 @@
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/cp1252.h"
+#include "platform/forms.h"
+#include "platform/scripted_host.h"
+#include "platform/settings.h"
+#include "program/shell/install_folder.h"
+#include "program/shell/string_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mdv::program::GetLangString;
+using mdv::program::LoadLanguageFile;
+using mdv::program::StringTable;
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A private installation folder with a "lang" folder, a scripted host and settings.
+class StringTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("mdv-lang-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "lang");
+    mdv::program::SetInstallFolder(root_.string());
+    mdv::platform::SetHost(&host_);
+    mdv::platform::SetSettings(&settings_);
+  }
+  void TearDown() override {
+    mdv::platform::SetSettings(nullptr);
+    mdv::platform::SetHost(nullptr);
+    mdv::program::SetInstallFolder("");
+    mdv::program::LanguageDebug = false;
+    StringTable.clear();
+    fs::remove_all(root_);
+  }
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(root_ / "lang" / name, std::ios::binary) << bytes;
+  }
+
+  fs::path root_;
+  mdv::platform::ScriptedHost host_;
+  mdv::platform::MemorySettingsStore settings_;
+};
+
+// Every number the program and the terrain commands use has a text in both tables.
+TEST(StringTables, EveryListedNumberHasAnEntryInBothLanguages) {
+  std::set<int> wanted;
+  std::ifstream list(MDV_TEST_DATA "/string_numbers.txt");
+  for (std::string line; std::getline(list, line);)
+    if (!line.empty()) wanted.insert(std::stoi(line));
+  ASSERT_GT(wanted.size(), 800u);
+  for (const char* file : {"Mendrova_EN.csv", "Mendrova_IT.csv"}) {
+    SCOPED_TRACE(file);
+    const std::string bytes = ReadBytes(fs::path(MDV_SOURCE_DIR) / "data" / "lang" / file);
+    ASSERT_FALSE(bytes.empty());
+    std::set<int> have;
+    std::size_t start = 0;
+    int line_no = 0;
+    while (start < bytes.size()) {
+      const auto end = bytes.find("\r\n", start);
+      ASSERT_NE(end, std::string::npos) << "line " << line_no << " does not end in CR LF";
+      const std::string line = bytes.substr(start, end - start);
+      EXPECT_EQ(line.find('\n'), std::string::npos) << "bare LF in line " << line_no;
+      // Windows-1252 round trip: nothing the code page lacks.
+      EXPECT_EQ(mdv::base::Utf8ToCp1252(mdv::base::Cp1252ToUtf8(line)), line);
+      if (line.find(';') != std::string::npos) {
+        // Exactly the four fields: a ";" inside a text would cut it.
+        EXPECT_EQ(std::count(line.begin(), line.end(), ';'), 3) << line;
+        have.insert(std::stoi(line));
+      } else {
+        EXPECT_EQ(line_no, 0) << "only the title line has no ';'";
+      }
+      start = end + 2;
+      ++line_no;
+    }
+    for (int n : wanted) EXPECT_TRUE(have.count(n)) << n << " has no entry";
+  }
+}
+
+TEST_F(StringTableTest, ShippedTablesLoadWithoutDebugMode) {
+  mdv::program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  for (const char* code : {"EN", "it"}) {
+    ASSERT_TRUE(LoadLanguageFile(code, 3, "Mendrova"));
+    EXPECT_FALSE(mdv::program::LanguageDebug);
+    EXPECT_EQ(GetLangString(10192, "x"), std::string(code) == "EN" ? "Points" : "Punti");
+  }
+  EXPECT_TRUE(host_.calls("MessageBox").empty());
+}
+
+// How lines become entries.
+TEST_F(StringTableTest, LinesBecomeEntries) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::size_t count;
+    int probe;
+    const char* expected;  // GetLangString(probe, "def")
+    bool debug;
+  };
+  const Case cases[] = {
+      {"CR LF", "1;;;Uno\r\n2;;;Due\r\n", 2, 2, "Due", false},
+      {"CR alone", "1;;;Uno\r2;;;Due\r", 2, 2, "Due", false},
+      // A lone LF is no line end: one entry whose text runs on.
+      {"LF alone", "1;;;Uno\n2;;;Due\n", 1, 2, "def", false},
+      {"no ';' skipped", "title\r\n5;;;Cinque\r\n", 1, 5, "Cinque", false},
+      {"non-numeric id takes a slot", "x;;;X\r\n5;;;Cinque\r\n", 2, 5, "Cinque", false},
+      {"fewer than four fields", "7;a;b\r\n", 1, 7, "", false},
+      {"debug first line", "0;100;x;y\r\n1010;;;Nuovo\r\n", 2, 1010, "1010-Nuovo", true},
+      {"debug line second", "1;;;a\r\n0;100;x;y\r\n", 2, 1, "a", false},
+      {"padded text trimmed", "3;;;  Tre  \r\n", 1, 3, "Tre", false},
+      {"first of two wins", "4;;;primo\r\n4;;;secondo\r\n", 2, 4, "primo", false},
+      {"empty file", "", 0, 1, "def", false},
+      {"Windows-1252 text", "6;;;Propriet\xe0\r\n", 1, 6, "Propriet\xc3\xa0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("Mendrova_IT.csv", c.bytes);
+    ASSERT_TRUE(LoadLanguageFile("IT", 3, "Mendrova"));
+    EXPECT_EQ(StringTable.size(), c.count);
+    EXPECT_EQ(mdv::program::LanguageDebug, c.debug);
+    EXPECT_EQ(GetLangString(c.probe, "def"), c.expected);
+  }
+}
+
+TEST_F(StringTableTest, DebugModeLeavesNumbersAtOrBelowZeroUnmarked) {
+  Write("Mendrova_IT.csv", "0;100;x;y\r\n");
+  ASSERT_TRUE(LoadLanguageFile("IT", 3, "Mendrova"));
+  EXPECT_EQ(GetLangString(0, "d"), "d");
+  EXPECT_EQ(GetLangString(-5, "d"), "d");
+  EXPECT_EQ(GetLangString(77, "d"), "77-d");
+}
+
+TEST_F(StringTableTest, FallsBackToItalianThenReportsAMissingFile) {
+  Write("mendrova_it.csv", "1;;;Uno\r\n");  // names match without regard to case
+  ASSERT_TRUE(LoadLanguageFile("en", 3, "Mendrova"));
+  EXPECT_EQ(GetLangString(1, ""), "Uno");
+  EXPECT_TRUE(host_.calls("MessageBox").empty());
+
+  fs::remove(root_ / "lang" / "mendrova_it.csv");
+  EXPECT_FALSE(LoadLanguageFile("EN", 3, "Mendrova"));
+  const auto boxes = host_.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].args[0], "Language file not found.");
+  EXPECT_EQ(boxes[0].args[1], "16");
+  EXPECT_EQ(boxes[0].args[2], "Mendrova");
+}
+
+TEST_F(StringTableTest, EmptyStemTakesTheStoredProgramPath) {
+  settings_.Save("Quorvex Mendrova", "Settings", "path", "/opt/bin/Mendrova.exe");
+  Write("Mendrova_EN.csv", "1;;;One\r\n");
+  ASSERT_TRUE(LoadLanguageFile("EN", 3, ""));
+  EXPECT_EQ(GetLangString(1, ""), "One");
+}
+
+// The original counted the search in 16 bits: past 32,767 entries every lookup gave
+// its default.
+TEST_F(StringTableTest, SixteenBitSearchCounterRegression) {
+  std::string bytes;
+  for (int i = 1; i <= 40000; ++i) bytes += std::to_string(i) + ";;;t" + std::to_string(i) + "\r\n";
+  Write("Mendrova_IT.csv", bytes);
+  ASSERT_TRUE(LoadLanguageFile("IT", 3, "Mendrova"));
+  EXPECT_EQ(GetLangString(5, "d"), "t5");
+  EXPECT_EQ(GetLangString(40000, "d"), "t40000");
+}
+
+TEST(StringTables, ExeBaseName) {
+  const struct {
+    const char* path;
+    const char* base;
+  } cases[] = {
+      {"C:\\Programmi\\Mendrova\\Mendrova.exe", "Mendrova"},
+      {"/usr/local/bin/mendrova", "mendrova"},
+      {"/opt/m/mendrova.bin", "mendrova"},
+      {"relative", "relative"},
+      {"a.b/c", "c"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mdv::program::ExeBaseName(c.path), c.base) << c.path;
+}
+
+class TranslatedForm : public mdv::platform::Form {
+ public:
+  TranslatedForm() : Form("frmT") {}
+  mdv::platform::Label label{*this, "Label1"};
+  mdv::platform::CheckBox check{*this, "Check1"};
+  mdv::platform::Control menu{*this, "mnuRecent", "Menu"};
+  mdv::platform::TextBox text{*this, "Text1"};
+  mdv::platform::TabControl sstab{*this, "SSTab1", "SSTab"};
+  mdv::platform::TabControl strip{*this, "TabStrip1", "TabStrip"};
+  mdv::platform::ListView list{*this, "ListView1"};
+  mdv::platform::Label panel{*this, "lblPanelTitle", "FlatLabel", -1};
+};
+
+TEST_F(StringTableTest, TranslateFormByTypeName) {
+  Write("Mendrova_IT.csv",
+        "10500;;;&File\r\n82;;;Recente\r\n20;;;Scheda\r\n21;;;Colonna\r\n22;;;Pannello\r\n");
+  ASSERT_TRUE(LoadLanguageFile("IT", 3, "Mendrova"));
+  TranslatedForm f;
+  f.Tag("10500");
+  f.label.Tag("1234");
+  f.label.Caption("designer");
+  f.check.Tag("1234");
+  f.check.Caption("designer");
+  f.menu.Caption("82 <Vuoto>");
+  f.text.Tag("22");
+  f.sstab.AddTab("20 tab");
+  f.sstab.AddTab("999 missing");
+  f.sstab.AddTab("plain");
+  f.strip.AddTab("x", "21");
+  f.list.AddColumn("a", 1440, "21");
+  f.list.AddColumn("b", 1440, "0");
+  f.list.AddColumn("c", 1440, "abc");
+  f.panel.Tag("22");
+  mdv::program::TranslateForm(f, true);
+  EXPECT_EQ(f.Caption(), "File");
+  EXPECT_EQ(f.label.Caption(), "designer");  // a label keeps its caption
+  EXPECT_EQ(f.check.Caption(), "");          // a check box is blanked
+  EXPECT_EQ(f.menu.Caption(), "Recente");
+  EXPECT_EQ(f.text.Text(), "Pannello");
+  EXPECT_EQ(f.sstab.TabAt(0).caption, "Scheda");
+  EXPECT_EQ(f.sstab.TabAt(1).caption, "");
+  EXPECT_EQ(f.sstab.TabAt(2).caption, "plain");
+  EXPECT_EQ(f.strip.TabAt(0).caption, "Colonna");
+  EXPECT_EQ(f.list.Column(0).text, "Colonna");
+  EXPECT_EQ(f.list.Column(1).text, "");
+  EXPECT_EQ(f.list.Column(2).text, "c");
+  // The common look: a suite label named "...panel..." turns white on blue.
+  EXPECT_EQ(f.panel.Caption(), "  Pannello");
+  EXPECT_EQ(f.panel.BackColor(), 12091981);
+  EXPECT_EQ(f.panel.ForeColor(), 0xFFFFFF);
+}
+
+TEST_F(StringTableTest, SelectHelpFile) {
+  mdv::program::HelpFile.clear();
+  EXPECT_FALSE(mdv::program::SelectHelpFile("IT"));  // no stored path
+  settings_.Save("Quorvex Mendrova", "Settings", "Path", "/x/mendrova");
+  EXPECT_FALSE(mdv::program::SelectHelpFile("IT"));  // no file
+  EXPECT_FALSE(mdv::program::SelectHelpFile(""));
+  fs::create_directories(root_ / "help");
+  std::ofstream(root_ / "help" / "mendrova_IT.chm") << "x";
+  EXPECT_TRUE(mdv::program::SelectHelpFile("IT"));
+  EXPECT_EQ(mdv::program::HelpFile, (root_ / "help" / "mendrova_IT.chm").string());
+  mdv::program::HelpFile.clear();
+}
+
+}  // namespace
