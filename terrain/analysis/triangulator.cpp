@@ -243,13 +243,15 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   s.HullSegmentEnd = 0;
   if (AllPointCount < 3) return;
 
-  AllPoints.assign(static_cast<size_t>(AllPointCount) + 1, TerrainPoint{});
-  for (std::int32_t i = 1; i <= AllPointCount; ++i) {
-    TerrainPoint& p = AllPoints[static_cast<size_t>(i)];
-    Points.GetPoint(i, p.X, p.Y, p.Z, p.T);
-  }
+  // The points are read from the list where they are: a copy of a million of them
+  // is 32 MB of fresh pages.
+  auto point = [&](std::int32_t index) {
+    TerrainPoint p;
+    Points.GetPoint(index, p.X, p.Y, p.Z, p.T);
+    return p;
+  };
   auto plan = [&](std::int32_t index) {
-    const TerrainPoint& p = AllPoints[static_cast<size_t>(index)];
+    const TerrainPoint p = point(index);
     return PlanPoint{p.X, p.Y};
   };
   std::vector<PlanPoint> hull(1);
@@ -310,7 +312,7 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   // Sized once: grown point by point, the table would be copied and touched twice over.
   s.Vertices.reserve(static_cast<size_t>(AllPointCount) + 1);
   for (std::int32_t i = 1; i <= AllPointCount; ++i) {
-    const TerrainPoint& p = AllPoints[static_cast<size_t>(i)];
+    const TerrainPoint p = point(i);
     if (!Finite(p.X, p.Y, p.Z)) continue;
     if (HullKind == 2) {
       const std::int16_t found = locator.Locate(p.X, p.Y);
@@ -340,8 +342,6 @@ std::unique_ptr<TriangleMesh> Triangulator::GetTriangleMesh() {
     LastErrorCode = ecMissingData;
     return nullptr;
   }
-  // The copy of the survey points served Initialise only.
-  std::vector<TerrainPoint>().swap(AllPoints);
   auto mesh = std::make_unique<TriangleMesh>();
   MeshSink sink(*mesh);
   StatusProgress progress;

@@ -89,7 +89,6 @@ class Triangulator {
   // Index in Points of the point within 0.001 of (x, y), appended when none.
   std::int32_t MergeVertex(PointList& Points, double x, double y, double z);
 
-  std::vector<TerrainPoint> AllPoints;  // 1-based copy of the survey points
   std::int32_t AllPointCount = 0;
   std::vector<std::int32_t> HullIndexes;  // 1-based
   std::int32_t HullIndexCount = 0;
