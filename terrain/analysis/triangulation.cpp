@@ -26,6 +26,10 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace mdv::terrain {
 
@@ -248,6 +252,20 @@ std::vector<PlanPoint> SortVertices(std::vector<TerrainPoint>& V, std::int32_t n
   return framed;
 }
 
+// Hands back the whole pages inside [begin, end), a part of a live table that will not
+// be read again: their content is gone, the table's memory stays its own.
+void ReleasePages(const void* begin, const void* end) {
+#if defined(MADV_DONTNEED)
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+  const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+#else
+  (void)begin;
+  (void)end;
+#endif
+}
+
 // PointsEqual with Z, inline: the mesh filling asks three times per triangle.
 inline bool Coincide(const TerrainPoint& a, const TerrainPoint& b) {
   return std::abs(a.X - b.X) < kGeomTolerance && std::abs(a.Y - b.Y) < kGeomTolerance &&
@@ -363,7 +381,11 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
     return finish();
   }
   sink.ReserveTriangles(count);
+  // The corner table is read once, front to back, while the mesh's far larger table
+  // fills: the pages read are handed back as it goes.
+  constexpr std::int32_t kReleaseEvery = 1 << 16;
   for (std::int32_t j = 1; j <= count; ++j) {
+    if (j % kReleaseEvery == 0) ReleasePages(corners.data(), corners.data() + j);
     const IndexTriangle t = corners[static_cast<size_t>(j)];
     // Clockwise in plan, by the exact turn of the points written: a rounded shoelace
     // sum turns the flattest triangles along the hull the wrong way.
