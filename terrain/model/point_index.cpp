@@ -55,10 +55,11 @@ std::int32_t ScanFindBox(std::span<const TerrainPoint> pts, const FindBox& box,
 }
 
 struct PointIndex::Grid {
-  // A cell is known by a 64-bit hash of its two numbers. Two cells that shared a hash
-  // would share one list: harmless, since every candidate is tested exactly anyway.
+  // A cell is known by 32 bits of a hash of its two numbers (a slot of 12 bytes: a
+  // grid over a million points is 25 MB, not 34). Two cells that shared them would
+  // share one list: harmless, since every candidate is tested exactly anyway.
   struct Slot {
-    std::uint64_t key = 0;
+    std::uint32_t key = 0;
     std::int32_t head = 0;  // first point of the cell; 0 marks a free slot
     std::int32_t tail = 0;  // last point, where the next one is linked on
   };
@@ -75,7 +76,7 @@ struct PointIndex::Grid {
 
   const Slot* Lookup(std::int64_t cx, std::int64_t cy) const {
     if (slots.empty()) return nullptr;
-    const std::uint64_t key = Mix(cx, cy);
+    const auto key = static_cast<std::uint32_t>(Mix(cx, cy));
     const std::size_t mask = slots.size() - 1;
     for (std::size_t s = key & mask;; s = (s + 1) & mask) {
       const Slot& slot = slots[s];
@@ -108,7 +109,7 @@ struct PointIndex::Grid {
     next[static_cast<std::size_t>(i)] = 0;
     if (std::isnan(p.X) || std::isnan(p.Y)) return;  // never inside any box
     if ((used + 1) * 2 > slots.size()) Reserve(used + 1);
-    const std::uint64_t key = Mix(Cell(p.X), Cell(p.Y));
+    const auto key = static_cast<std::uint32_t>(Mix(Cell(p.X), Cell(p.Y)));
     const std::size_t mask = slots.size() - 1;
     std::size_t s = key & mask;
     while (slots[s].head != 0 && slots[s].key != key) s = (s + 1) & mask;
