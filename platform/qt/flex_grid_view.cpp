@@ -1,0 +1,364 @@
+#include "platform/qt/flex_grid_view.h"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QBrush>
+#include <QComboBox>
+#include <QEvent>
+#include <QFont>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+
+#include "base/error.h"
+#include "platform/flex_grid.h"
+#include "platform/host.h"
+
+namespace mdv::platform::qt {
+
+namespace {
+
+QColor ColorOf(std::int32_t rgb) {
+  return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
+
+bool IsRgb(std::int32_t c) { return c >= 0 && c <= 0xFFFFFF; }
+
+// A handler's error must not cross Qt's event loop.
+template <class F>
+void Guarded(F&& action) {
+  try {
+    action();
+  } catch (const base::Error& e) {
+    Host().MessageBox("Run-time error '" + std::to_string(e.number()) + "':\n\n" + e.what(),
+                      kMbCritical, "Mendrova");
+  } catch (const std::exception& e) {
+    Host().MessageBox(e.what(), kMbCritical, "Mendrova");
+  }
+}
+
+class GridModel : public QAbstractTableModel {
+ public:
+  GridModel(FlexGrid& grid, QObject* parent) : QAbstractTableModel(parent), grid_(grid) {}
+  bool Alive() const { return connection.Connected(); }
+  // The first row of the grid the view shows.
+  int First() const { return grid_.FixedRows() > 0 ? grid_.FixedRows() : 0; }
+
+  int rowCount(const QModelIndex& parent) const override {
+    if (parent.isValid() || !Alive()) return 0;
+    return grid_.Rows() - First();
+  }
+  int columnCount(const QModelIndex& parent) const override {
+    if (parent.isValid() || !Alive()) return 0;
+    return grid_.Cols();
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!Alive() || !index.isValid()) return {};
+    const int row = index.row() + First();
+    const int col = index.column();
+    if (row >= grid_.Rows() || col >= grid_.Cols()) return {};
+    switch (role) {
+      case Qt::DisplayRole:
+      case Qt::EditRole: {
+        const std::string_view t = grid_.TextMatrix(row, col);
+        return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+      }
+      case Qt::BackgroundRole: {
+        const std::int32_t c = grid_.CellBackColor(row, col);
+        if (IsRgb(c)) return QBrush(ColorOf(c));
+        if (col < grid_.FixedCols() || grid_.IsSubtotal(row)) {
+          if (IsRgb(grid_.BackColorFixed())) return QBrush(ColorOf(grid_.BackColorFixed()));
+        }
+        return {};
+      }
+      case Qt::ForegroundRole: {
+        const std::int32_t c = grid_.CellForeColor(row, col);
+        return IsRgb(c) ? QVariant(QBrush(ColorOf(c))) : QVariant();
+      }
+      case Qt::FontRole:
+        if (grid_.CellFontBold(row, col)) {
+          QFont bold;
+          bold.setBold(true);
+          return bold;
+        }
+        return {};
+      default:
+        return {};
+    }
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (!Alive() || role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Horizontal && grid_.FixedRows() > 0 && section < grid_.Cols()) {
+      const std::string_view t = grid_.TextMatrix(grid_.FixedRows() - 1, section);
+      return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
+    }
+    return {};
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (Alive() && grid_.Editable() != 0 && index.column() >= grid_.FixedCols()) f |= Qt::ItemIsEditable;
+    return f;
+  }
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+    if (!Alive() || role != Qt::EditRole) return false;
+    Guarded([&] { grid_.UserEndEdit(index.row() + First(), index.column(), value.toString().toStdString()); });
+    return true;
+  }
+  void Reset() {
+    beginResetModel();
+    endResetModel();
+  }
+  void CellChanged(int row, int col) {
+    if (row < First()) {
+      emit headerDataChanged(Qt::Horizontal, col, col);
+      return;
+    }
+    const QModelIndex i = index(row - First(), col);
+    emit dataChanged(i, i);
+  }
+
+  GridListeners::Connection connection;
+
+ private:
+  FlexGrid& grid_;
+};
+
+// Editors by the grid's choice list: a list, a "..." button beside the text, or a line.
+class GridDelegate : public QStyledItemDelegate {
+ public:
+  GridDelegate(FlexGrid& grid, GridModel* model, QObject* parent)
+      : QStyledItemDelegate(parent), grid_(grid), model_(model) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    if (!model_->Alive()) return nullptr;
+    const int row = index.row() + model_->First();
+    const int col = index.column();
+    bool go = false;
+    Guarded([&] { go = grid_.UserBeginEdit(row, col); });
+    if (!go) return nullptr;
+    const std::string list = grid_.EditComboList();
+    if (list == "...") {
+      auto* box = new QWidget(parent);
+      auto* line = new QHBoxLayout(box);
+      line->setContentsMargins(0, 0, 0, 0);
+      line->setSpacing(0);
+      auto* edit = new QLineEdit(box);
+      edit->setObjectName("text");
+      auto* button = new QToolButton(box);
+      button->setText("...");
+      line->addWidget(edit, 1);
+      line->addWidget(button);
+      FlexGrid* grid = &grid_;
+      GridModel* model = model_;
+      QObject::connect(button, &QToolButton::clicked, box, [grid, model, row, col, edit] {
+        if (!model->Alive()) return;
+        Guarded([&] { grid->UserCellButtonClick(row, col); });
+        if (model->Alive() && row < grid->Rows() && col < grid->Cols()) {
+          const std::string_view t = grid->TextMatrix(row, col);
+          edit->setText(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
+        }
+      });
+      return box;
+    }
+    if (!list.empty()) {
+      auto* combo = new QComboBox(parent);
+      const bool typing = list.front() == '|';
+      combo->setEditable(typing);
+      const QString items = QString::fromStdString(typing ? list.substr(1) : list);
+      combo->addItems(items.split('|'));
+      return combo;
+    }
+    return QStyledItemDelegate::createEditor(parent, option, index);
+  }
+
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+    const QString text = index.data(Qt::EditRole).toString();
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      const int i = combo->findText(text);
+      if (i >= 0) combo->setCurrentIndex(i);
+      else if (combo->isEditable()) combo->setEditText(text);
+      return;
+    }
+    if (auto* edit = editor->findChild<QLineEdit*>("text")) {
+      edit->setText(text);
+      return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+  }
+
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+      model->setData(index, combo->currentText());
+      return;
+    }
+    if (auto* edit = editor->findChild<QLineEdit*>("text")) {
+      model->setData(index, edit->text());
+      return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+  }
+
+ private:
+  FlexGrid& grid_;
+  GridModel* model_;
+};
+
+int VirtualKey(const QKeyEvent* e) {
+  const int k = e->key();
+  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return k;
+  switch (k) {
+    case Qt::Key_Left: return 0x25;
+    case Qt::Key_Up: return 0x26;
+    case Qt::Key_Right: return 0x27;
+    case Qt::Key_Down: return 0x28;
+    case Qt::Key_Home: return 0x24;
+    case Qt::Key_End: return 0x23;
+    case Qt::Key_Delete: return 0x2E;
+    case Qt::Key_Insert: return 0x2D;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0x0D;
+    case Qt::Key_Escape: return 0x1B;
+    case Qt::Key_Tab: return 0x09;
+    case Qt::Key_Space: return 0x20;
+    case Qt::Key_PageUp: return 0x21;
+    case Qt::Key_PageDown: return 0x22;
+    default:
+      if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 0x70 + (k - Qt::Key_F1);
+      return 0;
+  }
+}
+
+// Keys as KeyDown (a handler may consume them), double clicks as DblClick.
+class GridInput : public QObject {
+ public:
+  GridInput(FlexGrid& grid, GridModel* model, QObject* parent)
+      : QObject(parent), grid_(grid), model_(model) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && model_->Alive()) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const int vk = VirtualKey(key);
+      if (vk != 0) {
+        int shift = 0;
+        if (key->modifiers() & Qt::ShiftModifier) shift |= 1;
+        if (key->modifiers() & Qt::ControlModifier) shift |= 2;
+        if (key->modifiers() & Qt::AltModifier) shift |= 4;
+        bool pass = true;
+        Guarded([&] { pass = grid_.UserKeyDown(vk, shift); });
+        if (!pass) return true;
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  FlexGrid& grid_;
+  GridModel* model_;
+};
+
+// Widths, hidden columns and rows, row height, current cell: from the grid.
+void ApplyLayout(FlexGrid& grid, GridModel* model, QTableView* view, std::vector<int>& hidden_rows,
+                 bool& applying) {
+  applying = true;
+  const double twips_per_pixel = 1440.0 / std::max(1, view->logicalDpiX());
+  view->horizontalHeader()->setVisible(grid.FixedRows() > 0);
+  for (int c = 0; c < grid.Cols(); ++c) {
+    const int w = grid.ColWidth(c);
+    if (w >= 0) view->setColumnWidth(c, static_cast<int>(w / twips_per_pixel + 0.5));
+    view->setColumnHidden(c, grid.ColHidden(c));
+  }
+  view->verticalHeader()->setDefaultSectionSize(
+      std::max(1, static_cast<int>(grid.RowHeight() / twips_per_pixel + 0.5)));
+  for (int r : hidden_rows) {
+    if (r < model->rowCount({})) view->setRowHidden(r, false);
+  }
+  hidden_rows.clear();
+  for (int r = model->First(); r < grid.Rows(); ++r) {
+    if (grid.RowHidden(r)) {
+      view->setRowHidden(r - model->First(), true);
+      hidden_rows.push_back(r - model->First());
+    }
+  }
+  applying = false;
+}
+
+void ApplyCurrent(FlexGrid& grid, GridModel* model, QTableView* view, bool& applying) {
+  const int row = grid.Row() - model->First();
+  if (row < 0 || grid.Cols() == 0) return;
+  applying = true;
+  view->setCurrentIndex(model->index(row, grid.Col()));
+  applying = false;
+}
+
+}  // namespace
+
+QTableView* MakeFlexGridView(FlexGrid& grid, QWidget* parent) {
+  auto* view = new QTableView(parent);
+  auto* model = new GridModel(grid, view);
+  view->setModel(model);
+  view->setItemDelegate(new GridDelegate(grid, model, view));
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setSelectionBehavior(QAbstractItemView::SelectItems);
+  view->verticalHeader()->setVisible(false);
+  // One height for all rows: the view never measures a row, so a million rows open at once.
+  view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view->horizontalHeader()->setHighlightSections(false);
+  view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                        QAbstractItemView::AnyKeyPressed);
+  view->installEventFilter(new GridInput(grid, model, view));
+
+  struct State {
+    std::vector<int> hidden_rows;
+    bool applying = false;
+  };
+  auto* state = new State;
+  QObject::connect(view, &QObject::destroyed, [state] { delete state; });
+  model->connection = grid.Subscribe([&grid, model, view, state](const GridChange& change) {
+    switch (change.kind) {
+      case GridChange::kCells:
+        model->CellChanged(change.row1, change.col1);
+        break;
+      case GridChange::kLayout:
+        model->Reset();
+        ApplyLayout(grid, model, view, state->hidden_rows, state->applying);
+        ApplyCurrent(grid, model, view, state->applying);
+        break;
+      case GridChange::kCurrent:
+        ApplyCurrent(grid, model, view, state->applying);
+        if (grid.TopRow() >= model->First() && grid.Cols() > 0) {
+          view->scrollTo(model->index(grid.TopRow() - model->First(), 0), QAbstractItemView::PositionAtTop);
+        }
+        break;
+    }
+  });
+  ApplyLayout(grid, model, view, state->hidden_rows, state->applying);
+  ApplyCurrent(grid, model, view, state->applying);
+
+  QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view,
+                   [&grid, model, state](const QModelIndex& current) {
+                     if (state->applying || !model->Alive() || !current.isValid()) return;
+                     Guarded([&] { grid.UserMoveTo(current.row() + model->First(), current.column()); });
+                   });
+  QObject::connect(view, &QAbstractItemView::clicked, view, [&grid, model] {
+    if (model->Alive()) Guarded([&] { grid.UserClick(); });
+  });
+  QObject::connect(view, &QAbstractItemView::doubleClicked, view, [&grid, model] {
+    if (model->Alive()) Guarded([&] { grid.UserDblClick(); });
+  });
+  QObject::connect(view->horizontalHeader(), &QHeaderView::sectionResized, view,
+                   [&grid, model, view, state](int col, int, int pixels) {
+                     if (state->applying || !model->Alive()) return;
+                     const double twips_per_pixel = 1440.0 / std::max(1, view->logicalDpiX());
+                     Guarded([&] { grid.UserResizeColumn(col, static_cast<int>(pixels * twips_per_pixel + 0.5)); });
+                   });
+  return view;
+}
+
+}  // namespace mdv::platform::qt

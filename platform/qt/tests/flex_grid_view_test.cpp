@@ -1,0 +1,137 @@
+// The flex grid on a QTableView: a cell change repaints that cell, edits go through the
+// grid's events.
+#include "platform/qt/flex_grid_view.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "platform/flex_grid.h"
+#include "platform/qt/tests/qt_test_app.h"
+
+namespace mdv::platform::qt {
+namespace {
+
+class GridView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    grid.Rows(5);
+    grid.Cols(4);
+    grid.FixedRows(1);
+    grid.FixedCols(1);
+    grid.TextMatrix(0, 2, "Proprietà");
+    grid.TextMatrix(0, 3, "Valore");
+    grid.Editable(2);
+    view.reset(MakeFlexGridView(grid, nullptr));
+    view->resize(400, 300);
+  }
+  QApplication& app = TestApp();
+  FlexGrid grid;
+  std::unique_ptr<QTableView> view;
+};
+
+TEST_F(GridView, ACellChangeSignalsThatCellNotAReset) {
+  QAbstractItemModel* model = view->model();
+  EXPECT_EQ(model->rowCount(), 4);
+  EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), "Valore");
+  QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+  QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+  grid.TextMatrix(2, 3, "12,5");
+  grid.CellForeColor(2, 3, 0xFF0000);
+  ASSERT_EQ(changed.size(), 2);
+  const auto index = changed.front().front().value<QModelIndex>();
+  EXPECT_EQ(index.row(), 1);
+  EXPECT_EQ(index.column(), 3);
+  EXPECT_EQ(model->data(index).toString(), "12,5");
+  EXPECT_EQ(model->data(index, Qt::ForegroundRole).value<QBrush>().color(), QColor(0, 0, 255));
+  EXPECT_EQ(reset.size(), 0);
+  grid.Rows(6);
+  EXPECT_EQ(reset.size(), 1);
+  EXPECT_EQ(model->rowCount(), 5);
+}
+
+TEST_F(GridView, EditorsFollowBeforeEditAndItsChoiceList) {
+  std::vector<std::string> log;
+  grid.BeforeEdit = [&](int row, int col, bool& cancel) {
+    cancel = col != 3;
+    grid.ComboList(row == 1 ? "Vero|Falso" : row == 2 ? "..." : "");
+  };
+  grid.AfterEdit = [&](int row, int col) { log.push_back("AfterEdit " + std::to_string(row) + "," + std::to_string(col)); };
+  grid.CellButtonClick = [&](int row, int col) { grid.TextMatrix(row, col, "&H000000FF&"); };
+  QAbstractItemDelegate* delegate = view->itemDelegate();
+  QStyleOptionViewItem option;
+  QModelIndex cell = view->model()->index(0, 3);  // grid row 1
+  std::unique_ptr<QWidget> editor(delegate->createEditor(view->viewport(), option, cell));
+  auto* combo = qobject_cast<QComboBox*>(editor.get());
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->count(), 2);
+  combo->setCurrentIndex(1);
+  delegate->setModelData(combo, view->model(), cell);
+  EXPECT_EQ(grid.TextMatrix(1, 3), "Falso");
+  EXPECT_EQ(log, (std::vector<std::string>{"AfterEdit 1,3"}));
+
+  // A "..." cell: the button raises CellButtonClick and shows the new text.
+  cell = view->model()->index(1, 3);
+  editor.reset(delegate->createEditor(view->viewport(), option, cell));
+  ASSERT_NE(editor, nullptr);
+  auto* button = editor->findChild<QToolButton*>();
+  ASSERT_NE(button, nullptr);
+  button->click();
+  EXPECT_EQ(editor->findChild<QLineEdit*>("text")->text(), "&H000000FF&");
+
+  // Refused by BeforeEdit: no editor.
+  EXPECT_EQ(delegate->createEditor(view->viewport(), option, view->model()->index(1, 2)), nullptr);
+}
+
+TEST_F(GridView, OutlineRowsHideKeysReachKeyDownWidthsInTwips) {
+  grid.IsSubtotal(1, true);
+  grid.IsCollapsed(1, 2);
+  EXPECT_FALSE(view->isRowHidden(0));
+  EXPECT_TRUE(view->isRowHidden(1));
+  EXPECT_TRUE(view->isRowHidden(3));
+  grid.IsCollapsed(1, 0);
+  EXPECT_FALSE(view->isRowHidden(1));
+
+  grid.ColWidth(2, 1500);
+  const double twips_per_pixel = 1440.0 / view->logicalDpiX();
+  EXPECT_NEAR(view->columnWidth(2), 1500 / twips_per_pixel, 1.0);
+
+  std::vector<int> keys;
+  grid.KeyDown = [&](int& key, int shift) {
+    keys.push_back(key * 10 + shift);
+    key = 0;
+  };
+  QTest::keyClick(view.get(), Qt::Key_B, Qt::ControlModifier);
+  QTest::keyClick(view.get(), Qt::Key_Right);
+  EXPECT_EQ(keys, (std::vector<int>{'B' * 10 + 2, 0x27 * 10}));
+
+  grid.Row(3);
+  grid.Col(3);
+  EXPECT_EQ(view->currentIndex().row(), 2);
+  EXPECT_EQ(view->currentIndex().column(), 3);
+}
+
+TEST(GridViewLifetime, AGridDestroyedBeforeItsViewLeavesAnEmptyView) {
+  TestApp();
+  auto grid = std::make_unique<FlexGrid>();
+  grid->Rows(3);
+  grid->Cols(2);
+  std::unique_ptr<QTableView> view(MakeFlexGridView(*grid, nullptr));
+  grid.reset();
+  EXPECT_EQ(view->model()->rowCount(), 0);
+  EXPECT_FALSE(view->model()->data(view->model()->index(0, 0)).isValid());
+}
+
+}  // namespace
+}  // namespace mdv::platform::qt
