@@ -1,5 +1,6 @@
 #include "platform/printer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -14,6 +15,51 @@ namespace mdv::platform {
 namespace {
 
 HostPrinter* g_printer = nullptr;
+PrinterProvider* g_provider = nullptr;
+
+// DMPAPER sizes in millimetres, portrait (inch sizes converted exactly).
+struct PaperRow {
+  int code;
+  double w, h;
+};
+constexpr double kIn = 25.4;
+constexpr PaperRow kPapers[] = {
+    {1, 8.5 * kIn, 11 * kIn},     {2, 8.5 * kIn, 11 * kIn},      {3, 11 * kIn, 17 * kIn},
+    {4, 17 * kIn, 11 * kIn},      {5, 8.5 * kIn, 14 * kIn},      {6, 5.5 * kIn, 8.5 * kIn},
+    {7, 7.25 * kIn, 10.5 * kIn},  {8, 297, 420},                 {9, 210, 297},
+    {10, 210, 297},               {11, 148, 210},                {12, 250, 354},
+    {13, 182, 257},               {14, 8.5 * kIn, 13 * kIn},     {15, 215, 275},
+    {16, 10 * kIn, 14 * kIn},     {17, 11 * kIn, 17 * kIn},      {18, 8.5 * kIn, 11 * kIn},
+    {19, 3.875 * kIn, 8.875 * kIn}, {20, 4.125 * kIn, 9.5 * kIn}, {21, 4.5 * kIn, 10.375 * kIn},
+    {22, 4.75 * kIn, 11 * kIn},   {23, 5 * kIn, 11.5 * kIn},     {24, 17 * kIn, 22 * kIn},
+    {25, 22 * kIn, 34 * kIn},     {26, 34 * kIn, 44 * kIn},      {27, 110, 220},
+    {28, 162, 229},               {29, 324, 458},                {30, 229, 324},
+    {31, 114, 162},               {32, 114, 229},                {33, 250, 353},
+    {34, 176, 250},               {35, 176, 125},                {36, 110, 230},
+    {37, 3.875 * kIn, 7.5 * kIn}, {38, 3.625 * kIn, 6.5 * kIn},  {39, 14.875 * kIn, 11 * kIn},
+    {40, 8.5 * kIn, 12 * kIn},    {41, 8.5 * kIn, 13 * kIn},
+};
+
+bool Contains(const std::vector<int>& codes, int code) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// The headless list: the PDF entry, a printer kept for it.
+class HeadlessProvider : public PrinterProvider {
+ public:
+  std::vector<PrinterInfo> InstalledPrinters() override {
+    return {PrinterInfo{kPdfPrinterName, "PDF", "PDF:"}};
+  }
+  HostPrinter& Open(const PrinterInfo& /*printer*/) override {
+    static HeadlessPrinter pdf;
+    return pdf;
+  }
+};
+
+PrinterProvider& Provider() {
+  static HeadlessProvider headless;
+  return g_provider != nullptr ? *g_provider : headless;
+}
 
 constexpr int kMaxPageDots = 32767;
 
@@ -34,11 +80,120 @@ HostPrinter& Printer() {
 
 void SetPrinter(HostPrinter* printer) { g_printer = printer; }
 
+bool PaperSizeMillimetres(int code, double& width_mm, double& height_mm) {
+  for (const PaperRow& row : kPapers) {
+    if (row.code == code) {
+      width_mm = row.w;
+      height_mm = row.h;
+      return true;
+    }
+  }
+  return false;
+}
+
+int QualityDpi(int quality) {
+  switch (quality) {
+    case -4: return 600;
+    case -3: return 300;
+    case -2: return 150;
+    case -1: return 75;
+    default: return 0;
+  }
+}
+
+PrinterCapabilities PrinterCapabilities::All() {
+  PrinterCapabilities c;
+  for (const PaperRow& row : kPapers) c.papers.push_back(row.code);
+  c.papers.push_back(kPaperUser);
+  c.bins = {kBinAuto};
+  c.qualities = {-4, -3, -2, -1};
+  return c;
+}
+
+PrinterCapabilities PrinterCapabilities::None() {
+  PrinterCapabilities c;
+  c.color = false;
+  return c;
+}
+
+std::vector<PrinterInfo> Printers() {
+  std::vector<PrinterInfo> list = Provider().InstalledPrinters();
+  const bool has_pdf = std::any_of(list.begin(), list.end(), [](const PrinterInfo& p) {
+    return p.device_name == kPdfPrinterName;
+  });
+  if (!has_pdf) list.push_back(PrinterInfo{kPdfPrinterName, "PDF", "PDF:"});
+  return list;
+}
+
+bool SelectPrinter(const std::string& device_name) {
+  for (const PrinterInfo& p : Printers()) {
+    if (p.device_name == device_name) {
+      SetPrinter(&Provider().Open(p));
+      return true;
+    }
+  }
+  return false;
+}
+
+void SetPrinterProvider(PrinterProvider* provider) { g_provider = provider; }
+
 // ---- Set-up --------------------------------------------------------------------------
 
 HeadlessPrinter::HeadlessPrinter(double paper_width_mm, double paper_height_mm, int dpi)
     : gdi_(std::make_unique<GdiTarget>(GdiUnits::kPrinter, "Arial", 10.0f)) {
   SetPaper(paper_width_mm, paper_height_mm, dpi);
+  // The paper code of the sheet when it is one of the table's, else user-defined.
+  paper_size_ = kPaperUser;
+  for (const PaperRow& row : kPapers) {
+    if (std::abs(row.w - paper_width_mm) < 0.5 && std::abs(row.h - paper_height_mm) < 0.5) {
+      paper_size_ = row.code;
+      break;
+    }
+  }
+}
+
+HeadlessPrinter::HeadlessPrinter(PrinterInfo info, PrinterCapabilities capabilities)
+    : HeadlessPrinter() {
+  info_ = std::move(info);
+  capabilities_ = std::move(capabilities);
+  if (!capabilities_.color) color_mode_ = 1;
+}
+
+void HeadlessPrinter::CheckNoDocument() const {
+  if (document_open_) {
+    throw base::Error(base::kErrInvalidCall, "The page cannot change while a document is open");
+  }
+}
+
+void HeadlessPrinter::PaperSize(int code) {
+  if (!Contains(capabilities_.papers, code)) RaiseInvalidPropertyValue();
+  CheckNoDocument();
+  double w = paper_width_mm_, h = paper_height_mm_;
+  if (code != kPaperUser) PaperSizeMillimetres(code, w, h);
+  SetPaper(w, h, dpi_);
+  paper_size_ = code;
+}
+
+void HeadlessPrinter::PaperBin(int code) {
+  if (!Contains(capabilities_.bins, code)) RaiseInvalidPropertyValue();
+  paper_bin_ = code;
+}
+
+void HeadlessPrinter::PrintQuality(int code) {
+  if (!Contains(capabilities_.qualities, code) || QualityDpi(code) == 0) RaiseInvalidPropertyValue();
+  CheckNoDocument();
+  SetPaper(paper_width_mm_, paper_height_mm_, QualityDpi(code));
+  quality_ = code;
+}
+
+void HeadlessPrinter::Copies(int copies) {
+  if (copies < 1 || copies > 9999) RaiseInvalidPropertyValue();
+  copies_ = copies;
+}
+
+void HeadlessPrinter::ColorMode(int mode) {
+  if ((mode != 1 && mode != 2) || (mode == 2 && !capabilities_.color)) RaiseInvalidPropertyValue();
+  color_mode_ = mode;
 }
 
 HeadlessPrinter::~HeadlessPrinter() {

@@ -27,8 +27,38 @@ inline constexpr std::int16_t kScaleCharacters = 4;
 
 enum class PageOrientation : std::int32_t { kPortrait = 1, kLandscape = 2 };
 
+// Paper sizes are the Windows DMPAPER codes (1 Letter ... 9 A4 ... 41, 256 user-defined),
+// bins the DMBIN codes (1 upper ... 7 automatic ... 14 cassette), print qualities the
+// DMRES codes -4 high, -3 medium, -2 low, -1 draft. Colour mode 1 monochrome, 2 colour.
+inline constexpr int kPaperUser = 256;
+inline constexpr int kBinAuto = 7;
+// The sheet of a paper code in millimetres, portrait; false for codes without a size
+// (256 and unknown codes).
+bool PaperSizeMillimetres(int code, double& width_mm, double& height_mm);
+// The resolution a page is rastered at for a quality code; 0 for other codes.
+int QualityDpi(int quality);
+
 class HostPrinter : public HostSurface {
  public:
+  // Which printer this is, as the installed printers list names it.
+  virtual std::string DeviceName() const = 0;
+  virtual std::string DriverName() const = 0;
+  virtual std::string Port() const = 0;
+  // Page set-up. A code the printer does not take raises 380 and changes nothing; a
+  // change of the page while a document is open raises 5.
+  virtual PageOrientation Orientation() const = 0;
+  virtual void Orientation(PageOrientation orientation) = 0;
+  virtual int PaperSize() const = 0;
+  virtual void PaperSize(int code) = 0;
+  virtual int PaperBin() const = 0;
+  virtual void PaperBin(int code) = 0;
+  virtual int PrintQuality() const = 0;
+  virtual void PrintQuality(int code) = 0;
+  virtual int Copies() const = 0;
+  virtual void Copies(int copies) = 0;  // 1..9999
+  virtual int ColorMode() const = 0;
+  virtual void ColorMode(int mode) = 0;  // 1 or 2
+
   // The print position, in ScaleMode units.
   virtual float CurrentX() const = 0;
   virtual void CurrentX(float x) = 0;
@@ -49,6 +79,43 @@ HostPrinter& Printer();
 // Installs a printer (nullptr restores the headless one); the caller keeps ownership.
 void SetPrinter(HostPrinter* printer);
 
+// An installed printer.
+struct PrinterInfo {
+  std::string device_name;
+  std::string driver_name;
+  std::string port;
+};
+// The name of the entry that prints to a PDF file, always among the printers.
+inline constexpr const char* kPdfPrinterName = "Print to PDF";
+
+// Where the installed printers come from: the headless list until a host installs its
+// own. Open returns a printer the provider keeps.
+class PrinterProvider {
+ public:
+  virtual ~PrinterProvider() = default;
+  virtual std::vector<PrinterInfo> InstalledPrinters() = 0;
+  virtual HostPrinter& Open(const PrinterInfo& printer) = 0;
+};
+// The installed printers in the order the system lists them; never empty.
+std::vector<PrinterInfo> Printers();
+// Makes the first installed printer of that name the current one; false, with the
+// current printer kept, when none has that name.
+bool SelectPrinter(const std::string& device_name);
+// Installs a provider (nullptr restores the headless one); the caller keeps ownership.
+void SetPrinterProvider(PrinterProvider* provider);
+
+// The codes a printer takes.
+struct PrinterCapabilities {
+  std::vector<int> papers;     // DMPAPER codes
+  std::vector<int> bins;       // DMBIN codes
+  std::vector<int> qualities;  // DMRES codes
+  bool color = true;
+  // Every paper code with a size and 256, bin 7, the four qualities, colour.
+  static PrinterCapabilities All();
+  // Nothing at all: every code is refused.
+  static PrinterCapabilities None();
+};
+
 // A printer whose page is the whole sheet (no margins) at `dpi` dots per inch, 24 bits
 // per pixel, white. ScaleMode twips, font "Arial" 10 pt, ForeColor black, DrawMode 13,
 // DrawStyle 0. Error 380 for a paper size or resolution that gives no page or a page
@@ -57,6 +124,8 @@ class HeadlessPrinter : public HostPrinter {
  public:
   explicit HeadlessPrinter(double paper_width_mm = 210, double paper_height_mm = 297,
                            int dpi = 300);
+  // A named printer taking the given codes; A4 at 300 dots per inch to begin with.
+  HeadlessPrinter(PrinterInfo info, PrinterCapabilities capabilities);
   ~HeadlessPrinter() override;
   HeadlessPrinter(const HeadlessPrinter&) = delete;
   HeadlessPrinter& operator=(const HeadlessPrinter&) = delete;
@@ -65,8 +134,25 @@ class HeadlessPrinter : public HostPrinter {
   // (landscape turns the paper). Error 5 while a document is open, 380 as above. The
   // device context is made anew: a DC read before the change draws nothing afterwards.
   void SetPaper(double width_mm, double height_mm, int dpi);
-  PageOrientation Orientation() const { return orientation_; }
-  void Orientation(PageOrientation orientation);
+  const PrinterCapabilities& Capabilities() const { return capabilities_; }
+
+  // HostPrinter set-up. PaperSize changes the sheet (256 keeps it); PrintQuality
+  // changes the resolution (-4 600, -3 300, -2 150, -1 75 dots per inch).
+  std::string DeviceName() const override { return info_.device_name; }
+  std::string DriverName() const override { return info_.driver_name; }
+  std::string Port() const override { return info_.port; }
+  PageOrientation Orientation() const override { return orientation_; }
+  void Orientation(PageOrientation orientation) override;
+  int PaperSize() const override { return paper_size_; }
+  void PaperSize(int code) override;
+  int PaperBin() const override { return paper_bin_; }
+  void PaperBin(int code) override;
+  int PrintQuality() const override { return quality_; }
+  void PrintQuality(int code) override;
+  int Copies() const override { return copies_; }
+  void Copies(int copies) override;
+  int ColorMode() const override { return color_mode_; }
+  void ColorMode(int mode) override;
   // The page in dots, after the orientation.
   int PageWidthPixels() const { return page_width_; }
   int PageHeightPixels() const { return page_height_; }
@@ -141,6 +227,15 @@ class HeadlessPrinter : public HostPrinter {
   void FinishPage();
   void StartPage();
 
+  void CheckNoDocument() const;
+
+  PrinterInfo info_{kPdfPrinterName, "PDF", "PDF:"};
+  PrinterCapabilities capabilities_ = PrinterCapabilities::All();
+  int paper_size_ = 9;
+  int paper_bin_ = kBinAuto;
+  int quality_ = -3;
+  int copies_ = 1;
+  int color_mode_ = 2;
   double paper_width_mm_ = 210;
   double paper_height_mm_ = 297;
   int dpi_ = 300;

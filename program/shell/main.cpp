@@ -4,6 +4,7 @@
 #include "platform/host_objects.h"
 #include "platform/qt/host_objects_qt.h"
 #include "platform/qt/qt_host.h"
+#include "platform/qt/qt_printer.h"
 #include "platform/settings.h"
 #include "program/shell/main_window.h"
 
@@ -19,6 +20,8 @@ int main(int argc, char* argv[]) {
   mdv::platform::SetHost(&host);
   mdv::platform::qt::QtScreen screen;
   mdv::platform::SetScreen(&screen);
+  mdv::platform::qt::QtPrinterProvider printers;
+  printers.Install();
 
   mdv::program::MainWindow window;
   window.show();

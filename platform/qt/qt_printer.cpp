@@ -1,0 +1,143 @@
+#include "platform/qt/qt_printer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "platform/gdi/gdi.h"
+#include "platform/host.h"
+
+namespace mdv::platform::qt {
+
+namespace {
+
+bool IsPdf(const std::string& name) { return name == kPdfPrinterName; }
+
+// A printed page as an image on the DIB's own bits (bottom-up rows, so mirrored).
+QImage PageImage(gdi::HBITMAP page) {
+  gdi::BITMAP bm;
+  if (gdi::GetObject(page, sizeof bm, &bm) == 0 || bm.bmBits == nullptr || bm.bmBitsPixel != 24) {
+    return {};
+  }
+  const QImage view(static_cast<const uchar*>(bm.bmBits), bm.bmWidth, bm.bmHeight, bm.bmWidthBytes,
+                    QImage::Format_BGR888);
+  return view.mirrored();  // a copy, right side up
+}
+
+}  // namespace
+
+QtPrinter::QtPrinter(PrinterInfo info, PrinterCapabilities capabilities)
+    : HeadlessPrinter(std::move(info), std::move(capabilities)) {}
+
+void QtPrinter::EndDoc() {
+  if (!DocumentOpen()) return;
+  const int first = PageCount() + 1;
+  HeadlessPrinter::EndDoc();
+  const int last = PageCount();
+  struct Clear {
+    QtPrinter* p;
+    ~Clear() { p->ClearPages(); }
+  } clear{this};
+
+  QPrinter printer(QPrinter::HighResolution);
+  if (IsPdf(DeviceName())) {
+    std::string file = output_;
+    if (file.empty()) {
+      FileDialogRequest request;
+      request.title = kPdfPrinterName;
+      request.filter = "PDF|*.pdf";
+      const FileDialogResult answer = Host().SaveFileDialog(request);
+      if (!answer.accepted) return;
+      file = answer.path;
+    }
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(file));
+  } else {
+    printer.setPrinterName(QString::fromStdString(DeviceName()));
+  }
+  printer.setFullPage(true);
+  printer.setCopyCount(Copies());
+  printer.setColorMode(ColorMode() == 2 ? QPrinter::Color : QPrinter::GrayScale);
+  QPainter painter;
+  for (int k = first; k <= last; ++k) {
+    const QImage image = PageImage(Page(k));
+    if (image.isNull()) continue;
+    // Each page takes its own sheet, from its pixels and resolution.
+    const double w_mm = image.width() * 25.4 / Dpi();
+    const double h_mm = image.height() * 25.4 / Dpi();
+    const bool landscape = w_mm > h_mm;
+    const QPageSize size(QSizeF(landscape ? h_mm : w_mm, landscape ? w_mm : h_mm),
+                         QPageSize::Millimeter);
+    const QPageLayout layout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                             QMarginsF());
+    if (!painter.isActive()) {
+      printer.setPageLayout(layout);
+      if (!painter.begin(&printer)) return;  // the printer would not start
+    } else {
+      printer.setPageLayout(layout);
+      printer.newPage();
+    }
+    painter.drawImage(printer.paperRect(QPrinter::DevicePixel), image);
+    ++pages_sent_;
+  }
+  if (painter.isActive()) painter.end();
+}
+
+PrinterCapabilities QtCapabilities(const std::string& device_name) {
+  if (IsPdf(device_name)) return PrinterCapabilities::All();
+  const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(device_name));
+  if (info.isNull()) return PrinterCapabilities::None();
+  PrinterCapabilities caps = PrinterCapabilities::All();
+  caps.papers.clear();
+  const QList<QPageSize> sizes = info.supportedPageSizes();
+  for (int code = 1; code <= 41; ++code) {
+    double w = 0, h = 0;
+    if (!PaperSizeMillimetres(code, w, h)) continue;
+    const bool found = std::any_of(sizes.begin(), sizes.end(), [&](const QPageSize& s) {
+      const QSizeF mm = s.size(QPageSize::Millimeter);
+      return std::abs(mm.width() - w) < 1 && std::abs(mm.height() - h) < 1;
+    });
+    if (found) caps.papers.push_back(code);
+  }
+  if (info.supportsCustomPageSizes()) caps.papers.push_back(kPaperUser);
+  caps.color = info.supportedColorModes().contains(QPrinter::Color);
+  return caps;
+}
+
+void QtPrinterProvider::Install() {
+  SetPrinterProvider(this);
+  const QString name = QPrinterInfo::defaultPrinterName();
+  if (name.isEmpty() || !SelectPrinter(name.toStdString())) SelectPrinter(kPdfPrinterName);
+}
+
+QtPrinterProvider::~QtPrinterProvider() {
+  for (const auto& [name, printer] : open_) {
+    if (&Printer() == printer.get()) SetPrinter(nullptr);
+  }
+  SetPrinterProvider(nullptr);
+}
+
+std::vector<PrinterInfo> QtPrinterProvider::InstalledPrinters() {
+  std::vector<PrinterInfo> list;
+  for (const QPrinterInfo& p : QPrinterInfo::availablePrinters()) {
+    list.push_back({p.printerName().toStdString(), p.makeAndModel().toStdString(),
+                    p.location().toStdString()});
+  }
+  list.push_back({kPdfPrinterName, "PDF", "PDF:"});
+  return list;
+}
+
+HostPrinter& QtPrinterProvider::Open(const PrinterInfo& printer) {
+  auto& slot = open_[printer.device_name];
+  if (!slot) slot = std::make_unique<QtPrinter>(printer, QtCapabilities(printer.device_name));
+  return *slot;
+}
+
+}  // namespace mdv::platform::qt

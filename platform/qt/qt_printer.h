@@ -1,0 +1,51 @@
+#pragma once
+// The printer on QPrinter. Pages are drawn as the headless printer draws them (24-bit
+// DIB sections of the GDI, at the quality's resolution); EndDoc paints them onto the
+// QPrinter, page by page, with the paper, orientation, copies and colour mode set up.
+// The "Print to PDF" entry writes a PDF file: the one set by OutputFileName, else the
+// one the user picks in a save dialog (no file, no output).
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/printer.h"
+
+namespace mdv::platform::qt {
+
+class QtPrinter : public HeadlessPrinter {
+ public:
+  QtPrinter(PrinterInfo info, PrinterCapabilities capabilities);
+  // For the PDF entry: the file written at EndDoc; empty to ask the user.
+  void OutputFileName(std::string path) { output_ = std::move(path); }
+  const std::string& OutputFileName() const { return output_; }
+  // Pages handed to Qt so far, over all documents.
+  int PagesSent() const { return pages_sent_; }
+
+  void EndDoc() override;
+
+ private:
+  std::string output_;
+  int pages_sent_ = 0;
+};
+
+// The installed printers as Qt (CUPS) lists them, then "Print to PDF"; each opened
+// once and kept.
+class QtPrinterProvider : public PrinterProvider {
+ public:
+  // Installs this provider and makes the system's default printer (else the PDF
+  // entry) the current one; the destructor puts the headless ones back.
+  void Install();
+  ~QtPrinterProvider() override;
+  std::vector<PrinterInfo> InstalledPrinters() override;
+  HostPrinter& Open(const PrinterInfo& printer) override;
+
+ private:
+  std::map<std::string, std::unique_ptr<QtPrinter>> open_;
+};
+
+// The codes a Qt printer of that name takes (all of them for "Print to PDF").
+PrinterCapabilities QtCapabilities(const std::string& device_name);
+
+}  // namespace mdv::platform::qt

@@ -1,0 +1,93 @@
+// The printer on QPrinter: pages drawn on the GDI reach a PDF file at EndDoc.
+#include "platform/qt/qt_printer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <QPrinterInfo>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/qt/tests/qt_test_app.h"
+
+namespace mdv::platform::qt {
+namespace {
+
+// What `pdfinfo` says of a file; empty when the tool is missing.
+std::string PdfInfo(const std::filesystem::path& file) {
+  if (std::system("command -v pdfinfo > /dev/null 2>&1") != 0) return {};
+  const std::string command = "pdfinfo '" + file.string() + "' 2>&1";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buf[256];
+    while (std::fgets(buf, sizeof buf, pipe)) out += buf;
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+TEST(QtPrinterTest, PagesAreWrittenToThePdfAtEndDoc) {
+  TestApp();
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("mdv-print-" + std::to_string(::getpid()) + ".pdf");
+  QtPrinter printer(PrinterInfo{kPdfPrinterName, "PDF", "PDF:"}, QtCapabilities(kPdfPrinterName));
+  printer.OutputFileName(file.string());
+  printer.PrintQuality(-1);  // 75 dpi keeps the test small
+  printer.Print("Mendrova");
+  printer.Line(0, 0, 5000, 5000, LineShape::kSegment, 0);
+  printer.NewPage();
+  printer.Print("page 2");
+  EXPECT_FALSE(std::filesystem::exists(file));  // nothing before EndDoc
+  printer.EndDoc();
+  EXPECT_EQ(printer.PagesSent(), 2);
+  EXPECT_EQ(printer.PageCount(), 0);  // handed over, not kept
+  ASSERT_TRUE(std::filesystem::exists(file));
+  std::ifstream in(file, std::ios::binary);
+  std::string head(5, '\0');
+  in.read(head.data(), 5);
+  EXPECT_EQ(head, "%PDF-");
+  const std::string info = PdfInfo(file);
+  if (!info.empty()) {
+    const auto pages = info.find("Pages:");
+    ASSERT_NE(pages, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(pages + 6)), 2) << info;
+    EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
+  }
+  std::filesystem::remove(file);
+  if (info.empty()) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+}
+
+TEST(QtPrinterTest, NoFileChosenPrintsNothing) {
+  TestApp();
+  // The headless host answers every save dialog with Cancel.
+  QtPrinter printer(PrinterInfo{kPdfPrinterName, "PDF", "PDF:"}, QtCapabilities(kPdfPrinterName));
+  printer.PrintQuality(-1);
+  printer.Print("lost");
+  printer.EndDoc();
+  EXPECT_EQ(printer.PagesSent(), 0);
+  EXPECT_EQ(printer.PageCount(), 0);
+  EXPECT_FALSE(printer.DocumentOpen());
+}
+
+TEST(QtPrinterTest, ProviderListsPdfLastAndKeepsWhatItOpened) {
+  TestApp();
+  QtPrinterProvider provider;
+  const auto list = provider.InstalledPrinters();
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list.back().device_name, kPdfPrinterName);
+  HostPrinter& a = provider.Open(list.back());
+  EXPECT_EQ(&a, &provider.Open(list.back()));
+  EXPECT_EQ(a.PaperSize(), 9);
+  provider.Install();
+  EXPECT_EQ(Printer().DeviceName(), QPrinterInfo::defaultPrinterName().isEmpty() ? std::string(kPdfPrinterName) : QPrinterInfo::defaultPrinterName().toStdString());
+  // A name no printer has takes no code.
+  const PrinterCapabilities none = QtCapabilities("no such printer");
+  EXPECT_TRUE(none.papers.empty());
+  EXPECT_TRUE(none.qualities.empty());
+}
+
+}  // namespace
+}  // namespace mdv::platform::qt
