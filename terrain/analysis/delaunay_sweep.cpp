@@ -47,6 +47,7 @@
 // the library's circle.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
@@ -73,7 +74,13 @@ constexpr double kTolerance = 0.001;
 
 TinBuilder::TinBuilder(std::vector<PlanPoint> points, std::int32_t n, double height,
                        TriangulationStats* stats)
-    : n_(n), pt_(std::move(points)), stats_(stats) {
+    : n_(n), height_(height), pt_(std::move(points)), stats_(stats) {
+  Init();
+}
+
+void TinBuilder::Init() {
+  const std::int32_t n = n_;
+  const double height = height_;
   const auto nv = static_cast<size_t>(n) + 4;
   inc_.assign(nv, -1);
   start_.assign(nv, -1);
@@ -106,6 +113,21 @@ TinBuilder::TinBuilder(std::vector<PlanPoint> points, std::int32_t n, double hei
 
 TinBuilder::~TinBuilder() = default;
 
+void TinBuilder::RestartAtInfinity() {
+  at_infinity_ = true;
+  std::vector<Tri>().swap(tri_);
+  free_.clear();
+  slot_id_.clear();
+  count_ = 0;
+  active_.clear();
+  super_ids_.clear();
+  uses_.clear();
+  plain_ = false;
+  tested_ = walk_steps_ = 0;
+  rng_ = 0x9E3779B97F4A7C15ull;
+  Init();
+}
+
 IndexTriangle TinBuilder::Triangle(std::int32_t slot) const {
   if (!corners_.empty()) return corners_[static_cast<size_t>(slot)];
   const Tri& t = tri_[static_cast<size_t>(slot_id_[static_cast<size_t>(slot)])];
@@ -131,17 +153,17 @@ std::int32_t TinBuilder::GrowId() {
 
 inline void TinBuilder::SetCircle(std::int32_t id) {
   Tri& c = tri_[static_cast<size_t>(id)];
-  // On a corner at infinity, or too flat for its computed circle: tested exactly
-  // (InCircleExactly).
-  c.xc = c.yc = 0;
-  c.rr = -1;
-  if ((c.v[0] > n_) | (c.v[1] > n_) | (c.v[2] > n_)) return;
   const PlanPoint& a = pt_[static_cast<size_t>(c.v[0])];
   const PlanPoint& b = pt_[static_cast<size_t>(c.v[1])];
   const PlanPoint& d = pt_[static_cast<size_t>(c.v[2])];
   const double bx = b.X - a.X, by = b.Y - a.Y, dx = d.X - a.X, dy = d.Y - a.Y;
-  if (!CircleIsSharp(bx, by, dx, dy)) return;
   CircumCircleSquared(0, 0, bx, by, dx, dy, c.xc, c.yc, c.rr);
+  // With the corners at infinity, a triangle on one is tested by the rules for them,
+  // and a flat one exactly: the flattest triangles imaginable line the hull then.
+  if (at_infinity_ && ((c.v[0] > n_) | (c.v[1] > n_) | (c.v[2] > n_) ||
+                       !CircleIsSharp(bx, by, dx, dy))) {
+    c.rr = -1;
+  }
 }
 
 inline bool TinBuilder::InCircle(std::int32_t id, double px, double py) {
@@ -150,7 +172,36 @@ inline bool TinBuilder::InCircle(std::int32_t id, double px, double py) {
   if (c.rr < 0) return InCircleExactly(c, px, py);
   const double x1 = pt_[static_cast<size_t>(c.v[0])].X, y1 = pt_[static_cast<size_t>(c.v[0])].Y;
   const double qx = px - x1, qy = py - y1;
-  return RootLess((c.xc - qx) * (c.xc - qx) + (c.yc - qy) * (c.yc - qy), c.rr);
+  const double sq = (c.xc - qx) * (c.xc - qx) + (c.yc - qy) * (c.yc - qy);
+  // Away from a tie the computed circle decides (see NearTie).
+  const double diff = sq - c.rr;
+  if (std::fabs(diff) > 0x1p-20 * c.rr) [[likely]] return diff < 0;
+  return NearTie(c, sq, px, py);
+}
+
+bool TinBuilder::NearTie(const Tri& c, double sq, double px, double py) const {
+  // A finite corner keeps the library's test: what it decides wrongly, the hull's
+  // mend decides again. So does a triangle round enough (CircleIsSharp).
+  const PlanPoint& a = pt_[static_cast<size_t>(c.v[0])];
+  const PlanPoint& b = pt_[static_cast<size_t>(c.v[1])];
+  const PlanPoint& d = pt_[static_cast<size_t>(c.v[2])];
+  const double bx = b.X - a.X, by = b.Y - a.Y, dx = d.X - a.X, dy = d.Y - a.Y;
+  if ((c.v[0] > n_) | (c.v[1] > n_) | (c.v[2] > n_) || CircleIsSharp(bx, by, dx, dy)) {
+    return RootLess(sq, c.rr);
+  }
+  // A flat one is tested exactly, and mostly its computed circle can tell: with k =
+  // longest side^2 / twice the area, the centre is off by less than 30 eps k r and the
+  // squares the test compares by less than 130 eps k r^2 (eps = 2^-53), so 2^-39 k r^2
+  // leaves a wide margin. Beyond the 2^-20 r^2 of InCircle the computed circle is
+  // right up to k = 2^26, flatter than a sweep inside a finite super-triangle makes
+  // its triangles but for points far closer than its extent.
+  const double twice_area = std::fabs(bx * dy - by * dx);
+  const double ex = dx - bx, ey = dy - by;
+  const double longest2 = std::max({bx * bx + by * by, dx * dx + dy * dy, ex * ex + ey * ey});
+  const double bound = 0x1p-39 * (longest2 / twice_area) * c.rr;
+  const double diff = sq - c.rr;
+  if (std::fabs(diff) > bound && std::isfinite(bound)) return diff < 0;
+  return InCircleExactly(c, px, py);
 }
 
 bool TinBuilder::InCircleExactly(const Tri& c, double px, double py) const {
@@ -249,12 +300,13 @@ bool TinBuilder::NearBox(const Tri& t, double px, double py, bool& inside) const
   inside = true;
   for (std::int32_t k = 0; k < 3; ++k) {
     const std::int32_t va = t.v[k], vb = t.v[Next(k)];
-    if (va > n_ && vb > n_) continue;
-    const PlanPoint& a = pt_[static_cast<size_t>(va > n_ ? vb : va)];
+    const bool far_a = at_infinity_ && va > n_, far_b = at_infinity_ && vb > n_;
+    if (far_a && far_b) continue;
+    const PlanPoint& a = pt_[static_cast<size_t>(far_a ? vb : va)];
     double ex = 0, ey = 0;
-    if (vb > n_) {
+    if (far_b) {
       ex = InfiniteCorners::kDx[vb - n_ - 1], ey = InfiniteCorners::kDy[vb - n_ - 1];
-    } else if (va > n_) {
+    } else if (far_a) {
       ex = -InfiniteCorners::kDx[va - n_ - 1], ey = -InfiniteCorners::kDy[va - n_ - 1];
     } else {
       const PlanPoint& b = pt_[static_cast<size_t>(vb)];
@@ -275,7 +327,7 @@ bool TinBuilder::IsDuplicate(std::int32_t i, std::int32_t t0) {
   const double px = pt_[static_cast<size_t>(i)].X, py = pt_[static_cast<size_t>(i)].Y;
   auto corner_near = [&](const Tri& t) {
     for (const std::int32_t v : t.v) {
-      if (v <= n_ && std::abs(pt_[static_cast<size_t>(v)].X - px) < kTolerance &&
+      if ((v <= n_ || !at_infinity_) && std::abs(pt_[static_cast<size_t>(v)].X - px) < kTolerance &&
           std::abs(pt_[static_cast<size_t>(v)].Y - py) < kTolerance) {
         return true;
       }
@@ -385,6 +437,13 @@ bool TinBuilder::NearEarlier(std::int32_t i) const {
   const double px = pt_[static_cast<size_t>(i)].X, py = pt_[static_cast<size_t>(i)].Y;
   for (std::int32_t j = i - 1; j >= 1 && px - pt_[static_cast<size_t>(j)].X < kTolerance; --j) {
     if (j < i - 8 || std::abs(pt_[static_cast<size_t>(j)].Y - py) < kTolerance) return true;
+  }
+  // A finite super-triangle's corners are in the triangulation too.
+  for (std::int32_t v = n_ + 1; v <= n_ + 3 && !at_infinity_; ++v) {
+    if (std::abs(pt_[static_cast<size_t>(v)].X - px) < kTolerance &&
+        std::abs(pt_[static_cast<size_t>(v)].Y - py) < kTolerance) {
+      return true;
+    }
   }
   return false;
 }
@@ -644,14 +703,15 @@ void TinBuilder::InsertPlain(std::int32_t i) {
       continue;
     }
     const auto a = static_cast<size_t>(c.v[0]);
-    const double qx = px - pt_[a].X, qy = py - pt_[a].Y;
-    if (RootLess((c.xc - qx) * (c.xc - qx) + (c.yc - qy) * (c.yc - qy), c.rr)) {
+    const double qx = px - pt_[a].X;
+    if (InCircle(id, px, py)) {
       cavity_.push_back(id);
       c.mark = 2 * i + 1;
       continue;
     }
+    // Complete with a margin: a flat triangle's computed circle is a little off.
     const double r = std::sqrt(c.rr);
-    if (!(r > 0) || c.xc + r < qx) continue;
+    if (!(r > 0) || c.xc + r * (1 + 0x1p-6) < qx) continue;
     active_[keep++] = id;
   }
   active_.resize(keep);
@@ -770,6 +830,153 @@ bool TinBuilder::Sweep(TriangulationProgress& progress) {
   std::vector<std::int32_t>().swap(free_);
   std::vector<std::int32_t>().swap(active_);
   std::vector<std::int32_t>().swap(uses_);
+  return true;
+}
+
+int TinBuilder::TurnAtInfinityOf(const Tri& t) const {
+  for (std::int32_t k = 0; k < 3; ++k) {
+    if (t.v[k] > n_) continue;
+    const PlanPoint& p = pt_[static_cast<size_t>(t.v[k])];
+    const std::int32_t a = t.v[Next(k)], b = t.v[Next(Next(k))];
+    if (a > n_ || b > n_) return TurnAtInfinity(a, b, p.X, p.Y);
+    return Orient2d(pt_[static_cast<size_t>(a)].X, pt_[static_cast<size_t>(a)].Y,
+                    pt_[static_cast<size_t>(b)].X, pt_[static_cast<size_t>(b)].Y, p.X, p.Y);
+  }
+  return OrientCorners(t.v[0] - n_ - 1, t.v[1] - n_ - 1);
+}
+
+void TinBuilder::Flip(std::int32_t t1, std::int32_t k) {
+  // t1 = (a, b, c) and t2 = (b, a, d) across a-b become (a, d, c) and (b, c, d).
+  Tri& one = tri_[static_cast<size_t>(t1)];
+  const std::int32_t t2 = one.nb[k];
+  Tri& two = tri_[static_cast<size_t>(t2)];
+  std::int32_t m = 0;
+  while (two.nb[m] != t1) ++m;
+  const std::int32_t a = one.v[k], b = one.v[Next(k)], c = one.v[Next(Next(k))];
+  const std::int32_t d = two.v[Next(Next(m))];
+  const std::int32_t n_bc = one.nb[Next(k)], n_ca = one.nb[Next(Next(k))];
+  const std::int32_t n_ad = two.nb[Next(m)], n_db = two.nb[Next(Next(m))];
+  auto relink = [&](std::int32_t x, std::int32_t from, std::int32_t to) {
+    if (x < 0) return;
+    for (std::int32_t& nb : tri_[static_cast<size_t>(x)].nb) {
+      if (nb == from) nb = to;
+    }
+  };
+  relink(n_ad, t2, t1);
+  relink(n_bc, t1, t2);
+  one.v[0] = a, one.v[1] = d, one.v[2] = c;
+  one.nb[0] = n_ad, one.nb[1] = t2, one.nb[2] = n_ca;
+  two.v[0] = b, two.v[1] = c, two.v[2] = d;
+  two.nb[0] = n_bc, two.nb[1] = t1, two.nb[2] = n_db;
+}
+
+bool TinBuilder::MendHull() {
+  if (at_infinity_) return true;
+  // The triangles on a corner, in slot order.
+  std::vector<std::int32_t> far;
+  if (plain_) {
+    for (std::int32_t s = 1; s <= count_; ++s) {
+      const std::int32_t id = slot_id_[static_cast<size_t>(s)];
+      const Tri& t = tri_[static_cast<size_t>(id)];
+      if (t.v[0] > n_ || t.v[1] > n_ || t.v[2] > n_) far.push_back(id);
+    }
+  } else {
+    far = super_ids_;
+    std::sort(far.begin(), far.end(), [&](std::int32_t x, std::int32_t y) {
+      return tri_[static_cast<size_t>(x)].slot < tri_[static_cast<size_t>(y)].slot;
+    });
+  }
+  for (const std::int32_t id : far) {
+    if (TurnAtInfinityOf(tri_[static_cast<size_t>(id)]) != -1) return false;
+  }
+  auto key = [](std::int32_t a, std::int32_t b) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
+           static_cast<std::uint32_t>(b);
+  };
+  if (plain_) {
+    // The plain mode keeps no neighbours: found once from the edges.
+    std::unordered_map<std::uint64_t, std::int32_t> edges;
+    for (std::int32_t s = 1; s <= count_; ++s) {
+      const std::int32_t id = slot_id_[static_cast<size_t>(s)];
+      const Tri& t = tri_[static_cast<size_t>(id)];
+      for (std::int32_t k = 0; k < 3; ++k) edges[key(t.v[k], t.v[Next(k)])] = id;
+    }
+    for (std::int32_t s = 1; s <= count_; ++s) {
+      Tri& t = tri_[static_cast<size_t>(slot_id_[static_cast<size_t>(s)])];
+      for (std::int32_t k = 0; k < 3; ++k) {
+        const auto it = edges.find(key(t.v[Next(k)], t.v[k]));
+        t.nb[k] = it == edges.end() ? -1 : it->second;
+      }
+    }
+  }
+  // Lawson's flips, from a stack of directed edges: first those of the triangles on a
+  // corner in slot order, then the outer edges of each flip. The owners of these edges
+  // are the triangles on a corner and those the flips made.
+  std::unordered_map<std::uint64_t, std::int32_t> owner;
+  std::vector<std::array<std::int32_t, 2>> stack;
+  auto enter = [&](std::int32_t id) {
+    const Tri& t = tri_[static_cast<size_t>(id)];
+    for (std::int32_t k = 0; k < 3; ++k) owner[key(t.v[k], t.v[Next(k)])] = id;
+  };
+  auto leave = [&](std::int32_t id) {
+    const Tri& t = tri_[static_cast<size_t>(id)];
+    for (std::int32_t k = 0; k < 3; ++k) {
+      const auto it = owner.find(key(t.v[k], t.v[Next(k)]));
+      if (it != owner.end() && it->second == id) owner.erase(it);
+    }
+  };
+  for (const std::int32_t id : far) {
+    enter(id);
+    const Tri& t = tri_[static_cast<size_t>(id)];
+    for (std::int32_t k = 0; k < 3; ++k) stack.push_back({t.v[k], t.v[Next(k)]});
+  }
+  std::vector<std::int32_t> touched;
+  while (!stack.empty()) {
+    const auto [a, b] = stack.back();
+    stack.pop_back();
+    const auto it = owner.find(key(a, b));
+    if (it == owner.end()) continue;
+    const std::int32_t t1 = it->second;
+    const Tri& one = tri_[static_cast<size_t>(t1)];
+    std::int32_t k = 0;
+    while (one.v[k] != a) ++k;
+    const std::int32_t t2 = one.nb[k];
+    if (t2 < 0) continue;
+    const Tri& two = tri_[static_cast<size_t>(t2)];
+    std::int32_t m = 0;
+    while (two.v[m] != b) ++m;
+    const std::int32_t c = one.v[Next(Next(k))], d = two.v[Next(Next(m))];
+    const bool illegal = d <= n_   ? InCircleExactly(one, pt_[static_cast<size_t>(d)].X,
+                                                     pt_[static_cast<size_t>(d)].Y)
+                         : c <= n_ ? InCircleExactly(two, pt_[static_cast<size_t>(c)].X,
+                                                     pt_[static_cast<size_t>(c)].Y)
+                                   : false;
+    if (!illegal) continue;
+    leave(t1);
+    leave(t2);
+    Flip(t1, k);
+    enter(t1);
+    enter(t2);
+    touched.push_back(t1);
+    touched.push_back(t2);
+    stack.push_back({a, d});
+    stack.push_back({d, b});
+    stack.push_back({b, c});
+    stack.push_back({c, a});
+  }
+  // The triangles on a corner now, once each.
+  if (!plain_) {
+    const std::int32_t stamp = -(n_ + 5);
+    super_ids_.clear();
+    for (const auto& list : {far, touched}) {
+      for (const std::int32_t id : list) {
+        Tri& t = tri_[static_cast<size_t>(id)];
+        if (t.mark == stamp || (t.v[0] <= n_ && t.v[1] <= n_ && t.v[2] <= n_)) continue;
+        t.mark = stamp;
+        super_ids_.push_back(id);
+      }
+    }
+  }
   return true;
 }
 

@@ -41,6 +41,14 @@ class TinBuilder {
   // The incremental insertion of vertices 1..n into the super-triangle; false when
   // cancelled through `progress`.
   bool Sweep(TriangulationProgress& progress);
+  // After a sweep with the finite super-triangle: moves its corners to infinity
+  // (exact_predicates_p.h) and flips edges until the triangulation is Delaunay again,
+  // so that it covers the points' convex hull (see delaunay_sweep.cpp). False, and
+  // nothing changed, when a triangle would fold over at infinity: then
+  // RestartAtInfinity and Sweep again.
+  bool MendHull();
+  // Back to the super-triangle alone, its corners at infinity from the start.
+  void RestartAtInfinity();
 
   std::int32_t Count() const { return count_; }
   // Plan coordinates of vertex v in the working frame.
@@ -75,7 +83,8 @@ class TinBuilder {
     // Search stamps of vertex i: 2i looked at, 2i + 1 in its cavity, -i looked at by
     // the duplicate search; -(n + 4) on a super-triangle corner after the sweep.
     std::int32_t mark;
-    // Circle: centre relative to v[0] and the square the radius is the root of.
+    // Circle: centre relative to v[0] and the square the radius is the root of; rr -1
+    // when tested exactly instead (see SetCircle).
     double xc, yc, rr;
     // In a cavity: bit k set when edge k is on its border (FindCavity).
     std::int32_t border;
@@ -84,21 +93,25 @@ class TinBuilder {
   // --- sweep (delaunay_sweep.cpp) ---
   std::int32_t NewId();
   std::int32_t GrowId();
-  // The circle of triangle id, relative to its first corner; rr -1 when the triangle
-  // is tested exactly instead (a corner at infinity, or not CircleIsSharp).
+  // The circle of triangle id, relative to its first corner, and how it is tested.
   void SetCircle(std::int32_t id);
   // The library's circle test: (px, py) strictly inside the circle of id.
   bool InCircle(std::int32_t id, double px, double py);
+  // The circle test where the squared distance sq is within 2^-20 of rr: the
+  // library's test for a triangle round enough, otherwise exact.
+  bool NearTie(const Tri& c, double sq, double px, double py) const;
   // The circle test in exact arithmetic (exact_predicates_p.h).
   bool InCircleExactly(const Tri& c, double px, double py) const;
   // Sign of the turn a -> b -> (px, py), exact; a and b may be corners at infinity.
   int Turn(std::int32_t a, std::int32_t b, double px, double py) const {
-    if ((a > n_) | (b > n_)) return TurnAtInfinity(a, b, px, py);
+    if (at_infinity_ && ((a > n_) | (b > n_))) return TurnAtInfinity(a, b, px, py);
     const PlanPoint& pa = pt_[static_cast<size_t>(a)];
     const PlanPoint& pb = pt_[static_cast<size_t>(b)];
     return Orient2d(pa.X, pa.Y, pb.X, pb.Y, px, py);
   }
   int TurnAtInfinity(std::int32_t a, std::int32_t b, double px, double py) const;
+  // The turn of t's corners with the super-triangle's corners at infinity.
+  int TurnAtInfinityOf(const Tri& t) const;
   std::int32_t Locate(double px, double py, std::int32_t start);
   // The hint band of height y (hint_ not empty).
   std::int32_t Band(double y) const;
@@ -167,7 +180,14 @@ class TinBuilder {
   void EnsureGrid();
   TriangleGridEntry BoxOf(std::int32_t slot) const;
 
+  void Init();
+  // The mend's flip of the edge across corner k of id t (MendHull).
+  void Flip(std::int32_t t, std::int32_t k);
+
   std::int32_t n_;
+  double height_;
+  // The super-triangle's corners at infinity during the sweep (RestartAtInfinity).
+  bool at_infinity_ = false;
   std::vector<PlanPoint> pt_;
   TriangulationStats* stats_;
 

@@ -289,8 +289,8 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   const double ox = E.Min.X, oy = E.Min.Y;
   std::vector<PlanPoint> framed = SortVertices(V, n, E);
 
-  // The super-triangle's entries. Its corners stand at infinity (exact_predicates_p.h):
-  // these finite stand-ins around the bounds are appended as before but never read.
+  // The super-triangle around the bounds. Its corners move to infinity afterwards
+  // (MendHull).
   const double dx = E.Max.X - E.Min.X, dy = E.Max.Y - E.Min.Y;
   const double dmax = dx > dy ? dx : dy;
   const double xmid = (E.Max.X + E.Min.X) / 2, ymid = (E.Max.Y + E.Min.Y) / 2;
@@ -305,6 +305,17 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   if (!tin.Sweep(progress)) {
     out.code = ecInterruptByUser;
     return out;
+  }
+  // The corners go to infinity, so that no triangle of the hull is lost with them.
+  // Should a triangle fold over on the way (very rare), the sweep runs again with them
+  // there from the start.
+  if (!tin.MendHull()) {
+    if (stats) stats->swept_at_infinity = true;
+    tin.RestartAtInfinity();
+    if (!tin.Sweep(progress)) {
+      out.code = ecInterruptByUser;
+      return out;
+    }
   }
 
   auto finish = [&] {

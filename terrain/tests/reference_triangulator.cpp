@@ -233,6 +233,69 @@ bool InCircleAtInfinity(const std::vector<TerrainPoint>& W, std::int32_t n, cons
   return false;
 }
 
+// The circle test with exact arithmetic, corners at infinity included.
+bool InCircleExactly(const std::vector<TerrainPoint>& W, std::int32_t n, const IndexTriangle& t,
+                     double px, double py) {
+  if (t.A > n || t.B > n || t.C > n) return InCircleAtInfinity(W, n, t, px, py);
+  return StrictlyInCircle(W[t.A].X, W[t.A].Y, W[t.B].X, W[t.B].Y, W[t.C].X, W[t.C].Y, px, py);
+}
+
+// The turn of a triangle's corners, those above n at infinity.
+int TurnOf(const std::vector<TerrainPoint>& W, std::int32_t n, const IndexTriangle& t) {
+  const std::int32_t c[3] = {t.A, t.B, t.C};
+  for (int k = 0; k < 3; ++k) {
+    if (c[k] <= n) return Turn(W, n, c[(k + 1) % 3], c[(k + 2) % 3], W[c[k]].X, W[c[k]].Y);
+  }
+  return OrientCorners(t.A - n - 1, t.B - n - 1);
+}
+
+// After the sweep with a finite super-triangle: its corners go to infinity and edges
+// are flipped (Lawson) until the triangulation is Delaunay again. The flips take a
+// stack of directed edges: first those of the triangles on a corner in slot order,
+// then the outer edges of each flip; the two triangles of a flip keep their slots.
+// False, and nothing changed, when a triangle on a corner would fold over.
+bool MendHull(std::vector<IndexTriangle>& T, std::int32_t count,
+              const std::vector<TerrainPoint>& W, std::int32_t n) {
+  std::vector<std::array<std::int32_t, 2>> stack;
+  for (std::int32_t j = 1; j <= count; ++j) {
+    const IndexTriangle& t = T[static_cast<size_t>(j)];
+    if (t.A <= n && t.B <= n && t.C <= n) continue;
+    if (TurnOf(W, n, t) != -1) return false;
+    stack.insert(stack.end(), {{t.A, t.B}, {t.B, t.C}, {t.C, t.A}});
+  }
+  // Slot and the corner after `a` of the triangle with the directed edge a -> b.
+  auto find = [&](std::int32_t a, std::int32_t b, std::int32_t& third) {
+    for (std::int32_t j = 1; j <= count; ++j) {
+      const IndexTriangle& t = T[static_cast<size_t>(j)];
+      const std::int32_t c[3] = {t.A, t.B, t.C};
+      for (int k = 0; k < 3; ++k) {
+        if (c[k] == a && c[(k + 1) % 3] == b) {
+          third = c[(k + 2) % 3];
+          return j;
+        }
+      }
+    }
+    return 0;
+  };
+  while (!stack.empty()) {
+    const auto [a, b] = stack.back();
+    stack.pop_back();
+    std::int32_t c = 0, d = 0;
+    const std::int32_t j1 = find(a, b, c);
+    const std::int32_t j2 = j1 > 0 ? find(b, a, d) : 0;
+    if (j2 == 0) continue;
+    const bool illegal =
+        d <= n ? InCircleExactly(W, n, T[static_cast<size_t>(j1)], W[d].X, W[d].Y)
+        : c <= n ? InCircleExactly(W, n, T[static_cast<size_t>(j2)], W[c].X, W[c].Y)
+                 : false;
+    if (!illegal) continue;
+    T[static_cast<size_t>(j1)] = {a, d, c};
+    T[static_cast<size_t>(j2)] = {b, c, d};
+    stack.insert(stack.end(), {{a, d}, {d, b}, {b, c}, {c, a}});
+  }
+  return true;
+}
+
 void RemoveMarked(std::vector<IndexTriangle>& T, std::int32_t& count, bool super, std::int32_t n) {
   std::int32_t j = 0;
   do {
@@ -649,125 +712,139 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
   // Plan geometry in a frame at the lower-left corner of the bounds.
   const std::vector<TerrainPoint> W = Framed(V, E.Min.X, E.Min.Y);
 
-  std::vector<IndexTriangle> T = {{}, {n + 1, n + 2, n + 3}};
-  std::vector<char> complete = {0, 0};
-  std::int32_t count = 1;
-  progress.SendPhase("START_TRIANGULATION");
+  std::vector<IndexTriangle> T;
+  std::int32_t count = 0;
+  // The sweep, with the super-triangle's corners where they are or at infinity; false
+  // when cancelled.
+  auto sweep = [&](bool at_infinity) {
+    T = {{}, {n + 1, n + 2, n + 3}};
+    std::vector<char> complete = {0, 0};
+    count = 1;
 
-  // Live triangles per vertex: a vertex is in the triangulation while it has some.
-  std::vector<std::int32_t> uses(V.size(), 0);
-  uses[static_cast<size_t>(n + 1)] = uses[static_cast<size_t>(n + 2)] =
-      uses[static_cast<size_t>(n + 3)] = 1;
-  double xc = 0, yc = 0, r = 0;
-  std::vector<IndexEdge> edges;
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const std::int32_t percent =
-        std::min<std::int32_t>(100, base::CLng(static_cast<double>(i) / n * 100));
-    if (progress.SendEvents(percent, true)) {
-      out.code = ecInterruptByUser;
-      return out;
-    }
-    const double xp = W[static_cast<size_t>(i)].X, yp = W[static_cast<size_t>(i)].Y;
-    // Sorted by X: the vertices within 0.001 in X lie just before this one.
-    bool duplicate = false;
-    for (std::int32_t v = i - 1; v >= 1 && xp - W[static_cast<size_t>(v)].X < kTol && !duplicate;
-         --v) {
-      duplicate = uses[static_cast<size_t>(v)] > 0 &&
-                  std::abs(W[static_cast<size_t>(v)].X - xp) < kTol &&
-                  std::abs(W[static_cast<size_t>(v)].Y - yp) < kTol;
-    }
-    if (duplicate) continue;
-    edges.assign(1, IndexEdge{});
-    // The circle tests, in slot order.
-    std::vector<char> in(static_cast<size_t>(count) + 1, 0);
-    for (std::int32_t j = 1; j <= count; ++j) {
-      if (complete[static_cast<size_t>(j)]) continue;
-      const IndexTriangle& t = T[static_cast<size_t>(j)];
-      if (t.A > n || t.B > n || t.C > n) {  // never complete
-        in[static_cast<size_t>(j)] = InCircleAtInfinity(W, n, t, xp, yp);
-        continue;
+    // Live triangles per vertex: a vertex is in the triangulation while it has some.
+    std::vector<std::int32_t> uses(V.size(), 0);
+    uses[static_cast<size_t>(n + 1)] = uses[static_cast<size_t>(n + 2)] =
+        uses[static_cast<size_t>(n + 3)] = 1;
+    double xc = 0, yc = 0, r = 0;
+    std::vector<IndexEdge> edges;
+    for (std::int32_t i = 1; i <= n; ++i) {
+      const std::int32_t percent =
+          std::min<std::int32_t>(100, base::CLng(static_cast<double>(i) / n * 100));
+      if (progress.SendEvents(percent, true)) return false;
+      const double xp = W[static_cast<size_t>(i)].X, yp = W[static_cast<size_t>(i)].Y;
+      // Sorted by X: the vertices within 0.001 in X lie just before this one (a finite
+      // super-triangle's corners are far away).
+      bool duplicate = false;
+      for (std::int32_t v = i - 1; v >= 1 && xp - W[static_cast<size_t>(v)].X < kTol && !duplicate;
+           --v) {
+        duplicate = uses[static_cast<size_t>(v)] > 0 &&
+                    std::abs(W[static_cast<size_t>(v)].X - xp) < kTol &&
+                    std::abs(W[static_cast<size_t>(v)].Y - yp) < kTol;
       }
-      // The circle relative to the first corner (see the header).
-      const TerrainPoint& a = W[t.A];
-      const double bx = W[t.B].X - a.X, by = W[t.B].Y - a.Y;
-      const double cx = W[t.C].X - a.X, cy = W[t.C].Y - a.Y;
-      if (!CircleIsSharp(bx, by, cx, cy)) {  // never complete
-        in[static_cast<size_t>(j)] =
-            StrictlyInCircle(a.X, a.Y, W[t.B].X, W[t.B].Y, W[t.C].X, W[t.C].Y, xp, yp);
-        continue;
-      }
-      CircumCircle(0, 0, bx, by, cx, cy, xc, yc, r);
-      const double qx = xp - a.X, qy = yp - a.Y;
-      if (xc + r < qx) complete[static_cast<size_t>(j)] = 1;
-      if (std::sqrt((xc - qx) * (xc - qx) + (yc - qy) * (yc - qy)) < r) {
-        in[static_cast<size_t>(j)] = 1;
-      }
-    }
-    // Repair: a triangle with a border edge the vertex does not see strictly from
-    // inside leaves, round after round.
-    for (bool removed = true; removed;) {
-      removed = false;
-      std::set<std::pair<std::int32_t, std::int32_t>> cavity_edges;
+      if (duplicate) continue;
+      edges.assign(1, IndexEdge{});
+      // The circle tests, in slot order.
+      std::vector<char> in(static_cast<size_t>(count) + 1, 0);
       for (std::int32_t j = 1; j <= count; ++j) {
-        if (!in[static_cast<size_t>(j)]) continue;
+        if (complete[static_cast<size_t>(j)]) continue;
         const IndexTriangle& t = T[static_cast<size_t>(j)];
-        cavity_edges.insert({{t.A, t.B}, {t.B, t.C}, {t.C, t.A}});
+        // The circle relative to the first corner (see the header).
+        const TerrainPoint& a = W[t.A];
+        const double bx = W[t.B].X - a.X, by = W[t.B].Y - a.Y;
+        const double cx = W[t.C].X - a.X, cy = W[t.C].Y - a.Y;
+        const bool far = t.A > n || t.B > n || t.C > n;
+      if (at_infinity ? far || !CircleIsSharp(bx, by, cx, cy)
+                      : !far && !CircleIsSharp(bx, by, cx, cy)) {
+          in[static_cast<size_t>(j)] = InCircleExactly(W, n, t, xp, yp);  // never complete
+          continue;
+        }
+        CircumCircle(0, 0, bx, by, cx, cy, xc, yc, r);
+        const double qx = xp - a.X, qy = yp - a.Y;
+        if (xc + r < qx) complete[static_cast<size_t>(j)] = 1;
+        if (std::sqrt((xc - qx) * (xc - qx) + (yc - qy) * (yc - qy)) < r) {
+          in[static_cast<size_t>(j)] = 1;
+        }
       }
-      std::vector<std::int32_t> leave;
-      for (std::int32_t j = 1; j <= count; ++j) {
-        if (!in[static_cast<size_t>(j)]) continue;
-        const IndexTriangle& t = T[static_cast<size_t>(j)];
-        const std::int32_t c[3] = {t.A, t.B, t.C};
-        for (int e = 0; e < 3; ++e) {
-          const std::int32_t va = c[e], vb = c[(e + 1) % 3];
-          if (cavity_edges.count({vb, va})) continue;
-          if (Turn(W, n, va, vb, xp, yp) >= 0) {
-            leave.push_back(j);
-            break;
+      // Repair: a triangle with a border edge the vertex does not see strictly from
+      // inside leaves, round after round.
+      for (bool removed = true; removed;) {
+        removed = false;
+        std::set<std::pair<std::int32_t, std::int32_t>> cavity_edges;
+        for (std::int32_t j = 1; j <= count; ++j) {
+          if (!in[static_cast<size_t>(j)]) continue;
+          const IndexTriangle& t = T[static_cast<size_t>(j)];
+          cavity_edges.insert({{t.A, t.B}, {t.B, t.C}, {t.C, t.A}});
+        }
+        std::vector<std::int32_t> leave;
+        for (std::int32_t j = 1; j <= count; ++j) {
+          if (!in[static_cast<size_t>(j)]) continue;
+          const IndexTriangle& t = T[static_cast<size_t>(j)];
+          const std::int32_t c[3] = {t.A, t.B, t.C};
+          for (int e = 0; e < 3; ++e) {
+            const std::int32_t va = c[e], vb = c[(e + 1) % 3];
+            if (cavity_edges.count({vb, va})) continue;
+            const int turn = at_infinity ? Turn(W, n, va, vb, xp, yp)
+                                         : Orient2d(W[va].X, W[va].Y, W[vb].X, W[vb].Y, xp, yp);
+            if (turn >= 0) {
+              leave.push_back(j);
+              break;
+            }
+          }
+        }
+        for (const std::int32_t j : leave) in[static_cast<size_t>(j)] = 0;
+        removed = !leave.empty();
+      }
+      // The removals, as the scan makes them.
+      std::int32_t j = 0;
+      do {
+        ++j;
+        if (in[static_cast<size_t>(j)]) {
+          const IndexTriangle t = T[static_cast<size_t>(j)];
+          edges.insert(edges.end(), {{t.A, t.B}, {t.B, t.C}, {t.C, t.A}});
+          --uses[static_cast<size_t>(t.A)], --uses[static_cast<size_t>(t.B)],
+              --uses[static_cast<size_t>(t.C)];
+          T[static_cast<size_t>(j)] = T[static_cast<size_t>(count)];
+          complete[static_cast<size_t>(j)] = complete[static_cast<size_t>(count)];
+          in[static_cast<size_t>(j)] = in[static_cast<size_t>(count)];
+          --j;
+          --count;
+        }
+      } while (j < count);
+      for (size_t a = 1; a + 1 < edges.size(); ++a) {
+        for (size_t b = a + 1; b < edges.size(); ++b) {
+          if (edges[a].A == edges[b].B && edges[a].B == edges[b].A) {
+            edges[a] = IndexEdge{};
+            edges[b] = IndexEdge{};
+          }
+          if (edges[a].A == edges[b].A && edges[a].B == edges[b].B) {
+            edges[a] = IndexEdge{};
+            edges[b] = IndexEdge{};
           }
         }
       }
-      for (const std::int32_t j : leave) in[static_cast<size_t>(j)] = 0;
-      removed = !leave.empty();
-    }
-    // The removals, as the scan makes them.
-    std::int32_t j = 0;
-    do {
-      ++j;
-      if (in[static_cast<size_t>(j)]) {
-        const IndexTriangle t = T[static_cast<size_t>(j)];
-        edges.insert(edges.end(), {{t.A, t.B}, {t.B, t.C}, {t.C, t.A}});
-        --uses[static_cast<size_t>(t.A)], --uses[static_cast<size_t>(t.B)],
-            --uses[static_cast<size_t>(t.C)];
-        T[static_cast<size_t>(j)] = T[static_cast<size_t>(count)];
-        complete[static_cast<size_t>(j)] = complete[static_cast<size_t>(count)];
-        in[static_cast<size_t>(j)] = in[static_cast<size_t>(count)];
-        --j;
-        --count;
-      }
-    } while (j < count);
-    for (size_t a = 1; a + 1 < edges.size(); ++a) {
-      for (size_t b = a + 1; b < edges.size(); ++b) {
-        if (edges[a].A == edges[b].B && edges[a].B == edges[b].A) {
-          edges[a] = IndexEdge{};
-          edges[b] = IndexEdge{};
-        }
-        if (edges[a].A == edges[b].A && edges[a].B == edges[b].B) {
-          edges[a] = IndexEdge{};
-          edges[b] = IndexEdge{};
-        }
+      for (size_t a = 1; a < edges.size(); ++a) {
+        if (edges[a].A == 0 || edges[a].B == 0) continue;
+        ++count;
+        T.resize(std::max(T.size(), static_cast<size_t>(count) + 1));
+        complete.resize(T.size());
+        T[static_cast<size_t>(count)] = {edges[a].A, edges[a].B, i};
+        complete[static_cast<size_t>(count)] = 0;
+        ++uses[static_cast<size_t>(edges[a].A)], ++uses[static_cast<size_t>(edges[a].B)],
+            ++uses[static_cast<size_t>(i)];
       }
     }
-    for (size_t a = 1; a < edges.size(); ++a) {
-      if (edges[a].A == 0 || edges[a].B == 0) continue;
-      ++count;
-      T.resize(std::max(T.size(), static_cast<size_t>(count) + 1));
-      complete.resize(T.size());
-      T[static_cast<size_t>(count)] = {edges[a].A, edges[a].B, i};
-      complete[static_cast<size_t>(count)] = 0;
-      ++uses[static_cast<size_t>(edges[a].A)], ++uses[static_cast<size_t>(edges[a].B)],
-          ++uses[static_cast<size_t>(i)];
-    }
+    return true;
+  };
+
+  progress.SendPhase("START_TRIANGULATION");
+  if (!sweep(false)) {
+    out.code = ecInterruptByUser;
+    return out;
+  }
+  // The corners go to infinity; should a triangle fold over, sweep with them there.
+  if (!MendHull(T, count, W, n) && !sweep(true)) {
+    out.code = ecInterruptByUser;
+    return out;
   }
 
   auto finish = [&] {
