@@ -536,6 +536,9 @@ void Bind(PictureBox& model, DrawingBox* widget) {
 QWidget* CreateControlWidget(Control& model, QWidget* parent) {
   if (auto* m = dynamic_cast<Label*>(&model)) {
     auto* w = new QLabel(parent);
+    // Labels break their caption at their width, as the toolkit's did.
+    w->setWordWrap(true);
+    w->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Bind(*m, w);
     return w;
   }

@@ -6,7 +6,9 @@
 #include "platform/qt/qt_host.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/settings.h"
+#include "program/shell/main_form.h"
 #include "program/shell/main_window.h"
+#include "program/shell/start.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -22,10 +24,17 @@ int main(int argc, char* argv[]) {
   mdv::platform::SetScreen(&screen);
   mdv::platform::qt::QtPrinterProvider printers;
   printers.Install();
+  mdv::program::RegisterShellViews();
 
-  mdv::program::MainWindow window;
-  window.show();
-  const int result = QApplication::exec();
+  int result = 0;
+  // Without a language file the program ends here; otherwise the main window, shown by
+  // the splash, keeps it running.
+  if (mdv::program::Main() && mdv::program::MainFormExists() &&
+      mdv::program::MainForm().Loaded()) {
+    result = QApplication::exec();
+  }
+  mdv::program::ResetMainForm();
+  mdv::program::ResetStart();
   mdv::platform::SetScreen(nullptr);
   mdv::platform::SetHost(nullptr);
   mdv::platform::SetSettings(nullptr);

@@ -1,11 +1,160 @@
 #include "program/shell/main_window.h"
 
+#include <QEvent>
+#include <QFile>
+#include <QHelpEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QProgressBar>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include "platform/host.h"
+#include "platform/qt/bindings.h"
+#include "platform/qt/command_bars_view.h"
+#include "platform/qt/form_view.h"
+#include "platform/qt/qt_host.h"
+#include "program/shell/graf.h"
+#include "program/shell/main_form.h"
+
 namespace mdv::program {
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+namespace {
+
+QColor Rgb(std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// The status strip: the records drawn as boxes with a grey header and their text, and
+// the progress bar where the first two records meet.
+class StatusStrip : public QWidget {
+ public:
+  StatusStrip(MDIForm1& model, QWidget* parent) : QWidget(parent), model_(model) {
+    setFixedHeight(34);  // 510 twips
+    setObjectName("STB");
+    bar_ = new QProgressBar(this);
+    bar_->setObjectName("PB");
+    bar_->setTextVisible(false);
+    platform::qt::Bind(model.PB, bar_);
+    redraw_ = model.OnStripChanged().Connect([this] { update(); });
+    bar_changed_ = model.PB.OnChanged().Connect([this] { Follow(); });
+    Follow();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    QFont font("Tahoma");
+    font.setPointSize(8);
+    const int h = height();
+    const int w = width();
+    const int ty = h - QFontMetrics(font).height() - 3;
+    int x = 0;
+    const auto& records = model_.StatusRecords;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const StatusRecord& r = records[i];
+      font.setBold(i == 1);
+      p.setFont(font);
+      const int right = i + 1 == records.size() ? w - 3 : x + r.Width - 3;
+      p.setPen(QColor(128, 128, 128));
+      p.drawRect(QRect(QPoint(x + 3, 3), QPoint(right, h - 3)));
+      p.drawText(x + 6, QFontMetrics(font).ascent(), QString::fromStdString(r.Header));
+      p.setPen(r.Highlight ? Rgb(r.Colour) : QColor(Qt::black));
+      p.drawText(x + 6, ty + QFontMetrics(font).ascent(), QString::fromStdString(r.Text));
+      x += r.Width;
+    }
+  }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ToolTip) {
+      auto* help = static_cast<QHelpEvent*>(e);
+      const std::string tip = model_.StripToolTip(help->pos().x(), width());
+      if (tip.empty()) {
+        QToolTip::hideText();
+      } else {
+        QToolTip::showText(help->globalPos(), QString::fromStdString(tip), this);
+      }
+      return true;
+    }
+    return QWidget::event(e);
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    Follow();
+  }
+
+ private:
+  // The strip shows while the progress bar does.
+  void Follow() {
+    bar_->setGeometry(model_.ProgressLeft(), 8, MDIForm1::kProgressWidth, height() - 16);
+    setVisible(model_.PB.Visible());
+  }
+
+  MDIForm1& model_;
+  QProgressBar* bar_;
+  platform::Changed::Connection redraw_;
+  platform::Changed::Connection bar_changed_;
+};
+
+}  // namespace
+
+MainWindow::MainWindow(MDIForm1& model, QWidget* parent) : QMainWindow(parent), model_(model) {
   setObjectName("MDIForm1");
-  setWindowTitle("Mendrova");
   resize(1024, 768);
+  platform::qt::InstallCommandBars(model.CommandBars1, this);
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  area_ = new QMdiArea(central);
+  layout->addWidget(area_, 1);
+  strip_ = new StatusStrip(model, central);
+  layout->addWidget(strip_);
+  setCentralWidget(central);
+
+  if (!model.Style.ResourceFile.empty()) {
+    QFile sheet(QString::fromStdString(model.Style.ResourceFile));
+    if (sheet.open(QIODevice::ReadOnly)) setStyleSheet(QString::fromUtf8(sheet.readAll()));
+  }
+  if (!model.Style.FrameIcon.empty()) setWindowIcon(QIcon(QString::fromStdString(model.Style.FrameIcon)));
+
+  // The drawing window lives inside the frame.
+  model.ShowChild = [this](Graf& graf) {
+    for (QMdiSubWindow* sub : area_->subWindowList()) {
+      if (sub->property("mdvForm").toULongLong() == reinterpret_cast<quintptr>(&graf)) {
+        sub->showMaximized();
+        return;
+      }
+    }
+    std::unique_ptr<QWidget> view = platform::qt::MakeFormView(graf);
+    view->setWindowFlags(Qt::Widget);
+    QMdiSubWindow* sub = area_->addSubWindow(view.release());
+    sub->setProperty("mdvForm", static_cast<qulonglong>(reinterpret_cast<quintptr>(&graf)));
+    sub->setWindowTitle(QString::fromStdString(graf.Caption()));
+    sub->showMaximized();
+  };
+  if (Graf* graf = CurrentGraf(); graf != nullptr && graf->Visible()) model.ShowChild(*graf);
+  changed_ = model.OnChanged().Connect([this] { FromModel(); });
+  FromModel();
+  if (model.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+MainWindow::~MainWindow() { model_.ShowChild = nullptr; }
+
+void MainWindow::FromModel() { setWindowTitle(QString::fromStdString(model_.Caption())); }
+
+void RegisterShellViews() {
+  auto* host = dynamic_cast<platform::qt::QtHost*>(&platform::Host());
+  if (host == nullptr) return;
+  host->RegisterView("MDIForm1", [](platform::Form& form) -> std::unique_ptr<QWidget> {
+    return std::make_unique<MainWindow>(static_cast<MDIForm1&>(form));
+  });
+  host->RegisterView("frmSplash", [](platform::Form& form) {
+    std::unique_ptr<QWidget> view = platform::qt::MakeFormView(form);
+    view->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+    view->setCursor(Qt::WaitCursor);
+    return view;
+  });
 }
 
 }  // namespace mdv::program

@@ -1,16 +1,36 @@
 #pragma once
-// The program's main window. For now an empty frame; the ribbon, status bar and
-// drawing window come with the shell.
+// The main window's view: the command bars of MDIForm1 (ribbon, quick-access bar,
+// status bar with the command box, keys), the drawing window as a child window, and
+// the status strip with the progress bar, shown while the bar is.
 
 #include <QMainWindow>
 
+#include "platform/forms.h"
+
+class QMdiArea;
+
 namespace mdv::program {
+
+class MDIForm1;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
 
  public:
-  explicit MainWindow(QWidget* parent = nullptr);
+  explicit MainWindow(MDIForm1& model, QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+ private:
+  void FromModel();
+
+  MDIForm1& model_;
+  QMdiArea* area_ = nullptr;
+  QWidget* strip_ = nullptr;
+  platform::Changed::Connection changed_;
 };
+
+// Registers the views of the shell's windows with the Qt host: the main window, and the
+// splash drawn without a frame. The language window uses the generic view.
+void RegisterShellViews();
 
 }  // namespace mdv::program

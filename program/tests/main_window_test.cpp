@@ -1,29 +1,79 @@
 #include <QApplication>
+#include <QMdiArea>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "platform/qt/qt_host.h"
+#include "platform/settings.h"
+#include "program/shell/graf.h"
+#include "program/shell/install_folder.h"
+#include "program/shell/main_form.h"
 #include "program/shell/main_window.h"
+#include "program/shell/progress.h"
+#include "program/shell/string_table.h"
 
 namespace {
 
-TEST(MainWindow, OpensAndClosesHeadless) {
-  int argc = 1;
-  char name[] = "mdv_shell_tests";
-  char* argv[] = {name, nullptr};
-  QApplication app(argc, argv);
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "mdv_shell_tests";
+  static char* argv[] = {name, nullptr};
+  static auto* app = new QApplication(argc, argv);
+  return *app;
+}
 
-  mdv::program::MainWindow window;
-  window.show();
-  EXPECT_TRUE(window.isVisible());
-  EXPECT_EQ(window.windowTitle(), "Mendrova");
+// The main window on the Qt host: command bars, the drawing window inside the frame,
+// and the status strip that shows only while the progress bar does.
+TEST(MainWindow, ShowsCommandBarsChildAndProgressStrip) {
+  App();
+  mdv::platform::MemorySettingsStore settings;
+  mdv::platform::ScopedSettings scoped(settings);
+  mdv::platform::qt::QtHost host;
+  mdv::platform::SetHost(&host);
+  mdv::program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  ASSERT_TRUE(mdv::program::LoadLanguageFile("EN", 3, "Mendrova"));
+  mdv::program::RegisterShellViews();
 
-  // Close from inside the event loop, as a user would.
-  QTimer::singleShot(0, &window, [&window] { window.close(); });
-  QTimer::singleShot(5000, &app, [] { QApplication::exit(1); });
-  QObject::connect(&app, &QApplication::lastWindowClosed, &app, [] { QApplication::exit(0); });
-  EXPECT_EQ(QApplication::exec(), 0);
-  EXPECT_FALSE(window.isVisible());
+  mdv::program::ShowMainForm();
+  auto* window = qobject_cast<mdv::program::MainWindow*>(QApplication::activeWindow()
+                                                             ? QApplication::activeWindow()
+                                                             : nullptr);
+  if (window == nullptr) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* m = qobject_cast<mdv::program::MainWindow*>(w)) window = m;
+  }
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->windowTitle(), "Mendrova");
+  EXPECT_NE(window->menuWidget(), nullptr);  // the ribbon
+  EXPECT_NE(window->statusBar(), nullptr);
+  auto* area = window->findChild<QMdiArea*>();
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->subWindowList().size(), 1);  // the drawing window, inside the frame
+
+  auto* bar = window->findChild<QProgressBar*>("PB");
+  ASSERT_NE(bar, nullptr);
+  QWidget* strip = bar->parentWidget();
+  EXPECT_FALSE(strip->isVisible());
+  mdv::program::ProgressStart(10);
+  EXPECT_TRUE(strip->isVisible());
+  EXPECT_EQ(bar->geometry().left(), 250 + 300 - 80);
+  mdv::program::ProgressValue(5);
+  EXPECT_EQ(bar->value(), 5);
+  mdv::program::ProgressValue(0);
+  EXPECT_FALSE(strip->isVisible());
+
+  // Closing the frame unloads the model; the view goes with it.
+  EXPECT_TRUE(mdv::program::MainForm().Unload());
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  mdv::program::ResetMainForm();
+  mdv::platform::SetHost(nullptr);
+  mdv::program::SetInstallFolder("");
+  mdv::program::StringTable.clear();
 }
 
 }  // namespace

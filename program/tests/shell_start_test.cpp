@@ -1,0 +1,420 @@
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/command_bars.h"
+#include "platform/scripted_host.h"
+#include "platform/settings.h"
+#include "program/shell/command_bars_setup.h"
+#include "program/shell/graf.h"
+#include "program/shell/install_folder.h"
+#include "program/shell/layers.h"
+#include "program/shell/main_form.h"
+#include "program/shell/start.h"
+#include "program/shell/string_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using mdv::platform::CommandBarControls;
+using mdv::platform::CommandBars;
+using mdv::platform::CommandControl;
+using mdv::program::MainForm;
+
+// The program's start on a scripted host, with the shipped tables and a private
+// settings store; ends with every window of the run gone.
+class ShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mdv::platform::SetHost(&host_);
+    mdv::platform::SetSettings(&settings_);
+    mdv::program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  }
+  void TearDown() override {
+    mdv::program::ResetMainForm();
+    mdv::program::ResetStart();
+    mdv::program::StringTable.clear();
+    mdv::program::SetInstallFolder("");
+    mdv::platform::SetSettings(nullptr);
+    mdv::platform::SetHost(nullptr);
+  }
+  // Main with the language window answered by choosing `code`.
+  bool StartChoosing(const std::string& code) {
+    host_.QueueFormScript("FRM_Language", [code](mdv::platform::Form& form) {
+      auto& language = static_cast<mdv::program::FRM_Language&>(form);
+      language.cboLanguage.UserSelect(language.cboLanguage.FindItem(code));
+      language.cmdOk.UserClick();
+    });
+    return mdv::program::Main();
+  }
+  mdv::program::PlaceholderGraf& Graf() {
+    return *dynamic_cast<mdv::program::PlaceholderGraf*>(mdv::program::CurrentGraf());
+  }
+  int Executed(int id) const {
+    const auto& calls =
+        dynamic_cast<mdv::program::PlaceholderGraf*>(mdv::program::CurrentGraf())->Calls();
+    return static_cast<int>(std::count(calls.begin(), calls.end(), "Execute " + std::to_string(id)));
+  }
+
+  mdv::platform::ScriptedHost host_;
+  mdv::platform::MemorySettingsStore settings_;
+};
+
+// Every control of a list, popups' menus included.
+void Walk(CommandBarControls& controls, const std::function<void(CommandControl&)>& visit) {
+  for (const auto& c : controls.All()) {
+    visit(*c);
+    if (c->Type() == mdv::platform::CommandType::kPopup) Walk(c->Controls(), visit);
+  }
+}
+
+std::vector<CommandControl*> ControlsWithId(CommandBars& bars, int id) {
+  std::vector<CommandControl*> found;
+  auto visit = [&](CommandControl& c) {
+    if (c.Id() == id) found.push_back(&c);
+  };
+  Walk(bars.SystemButton().Controls(), visit);
+  for (const auto& tab : bars.Tabs())
+    for (const auto& group : tab->Groups()) Walk(group->controls, visit);
+  Walk(bars.RibbonControls(), visit);
+  Walk(bars.QuickAccess(), visit);
+  return found;
+}
+
+TEST_F(ShellTest, FirstStartAsksTheLanguageThenShowsTheMainWindow) {
+  ASSERT_TRUE(StartChoosing("EN"));
+  EXPECT_EQ(host_.calls("ShowForm").front().args[0], "FRM_Language");
+  EXPECT_EQ(settings_.Get("Quorvex Mendrova", "Settings", "language", ""), "EN");
+  EXPECT_NE(settings_.Get("Quorvex Mendrova", "Settings", "Path", ""), "");
+  EXPECT_EQ(mdv::program::LanguageCode, "EN");
+  EXPECT_FALSE(mdv::program::SplashBusy);
+  EXPECT_FALSE(mdv::program::Splash().Visible());
+  // The splash closed at its fifth tick, the main window already up since the first.
+  EXPECT_EQ(mdv::program::Splash().Elapsed(), 2500);
+  ASSERT_TRUE(mdv::program::MainFormExists());
+  EXPECT_TRUE(MainForm().Loaded());
+  EXPECT_TRUE(MainForm().Visible());
+  EXPECT_TRUE(MainForm().Maximized);
+  EXPECT_EQ(MainForm().Caption(), "Mendrova");
+  ASSERT_NE(mdv::program::CurrentGraf(), nullptr);
+  EXPECT_TRUE(mdv::program::CurrentGraf()->Visible());
+  // English captions, the layer list filled, the recent entry empty.
+  EXPECT_EQ(MainForm().CommandBars1.FindControl(1010)->Caption(), "New");
+  EXPECT_EQ(MainForm().Held.LayerCombo->ListCount(), 12);
+  EXPECT_EQ(MainForm().Held.LayerCombo->ListIndex(), 1);
+  EXPECT_EQ(MainForm().Held.RecentFileControl->Caption(), "vuoto");
+  EXPECT_FALSE(MainForm().Held.RecentFileControl->Enabled());
+  EXPECT_FALSE(MainForm().Held.UpdateCheckButton->Enabled());
+  EXPECT_EQ(MainForm().CommandBars1.FindPane(10850)->Text(), "EN");
+  // Status records, and the symbol library's step passed over.
+  ASSERT_EQ(MainForm().StatusRecords.size(), 3u);
+  EXPECT_EQ(MainForm().StatusRecords[1].Header, "160 Stato");
+  EXPECT_TRUE(MainForm().SymbolNames.empty());
+}
+
+// Each way in reaches the drawing window with its command number.
+TEST_F(ShellTest, CommandsReachGrafWithTheirIds) {
+  ASSERT_TRUE(StartChoosing("IT"));
+  CommandBars& bars = MainForm().CommandBars1;
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    int id;
+    int times;
+  };
+  const Case cases[] = {
+      {"quick-access and View twins of 3045",
+       [&] { for (CommandControl* c : ControlsWithId(bars, 3045)) c->Execute(); }, 3045, 2},
+      {"6590 on Model and Tools",
+       [&] { for (CommandControl* c : ControlsWithId(bars, 6590)) c->Execute(); }, 6590, 2},
+      {"Ctrl+N", [&] { bars.UserKey(2, 'N'); }, 1010, 1},
+      {"Ctrl+S starts a section", [&] { bars.UserKey(2, 'S'); }, 5660, 1},
+      {"Alt+A", [&] { bars.UserKey(4, 'A'); }, 3045, 1},
+      {"command box n",
+       [&] {
+         MainForm().TXTINFO.Text("n");
+         int enter = 13;
+         MainForm().TXTINFO.UserKeyPress(enter);
+       },
+       1010, 1},
+      {"grid-snap pane", [&] { bars.UserPaneClick(*bars.FindPane(2520)); }, 7870, 1},
+      {"ortho pane", [&] { bars.UserPaneClick(*bars.FindPane(2510)); }, 7870, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Graf().ClearCalls();
+    c.act();
+    host_.PumpMessages();  // keys sent from the command box act after the event
+    EXPECT_EQ(Executed(c.id), c.times);
+  }
+  Graf().ClearCalls();
+  bars.UserPaneClick(*bars.FindPane(10850));
+  EXPECT_EQ(Graf().Calls(), std::vector<std::string>{"DoAction ID_Language"});
+}
+
+TEST_F(ShellTest, SentKeysActAfterTheCurrentEvent) {
+  ASSERT_TRUE(StartChoosing("IT"));
+  Graf().ClearCalls();
+  EXPECT_EQ(MainForm().RunCommandBoxText("n"), "");
+  EXPECT_EQ(Executed(1010), 0);
+  host_.PumpMessages();
+  EXPECT_EQ(Executed(1010), 1);
+}
+
+TEST_F(ShellTest, CommandBoxWords) {
+  ASSERT_TRUE(StartChoosing("IT"));
+  settings_.Save("Quorvex Mendrova", "Settings", "language", "IT");
+  struct Case {
+    const char* text;
+    const char* url;  // what OpenUrl got, "" for nothing
+    int help;         // ShowHelp calls
+    int ctrl_n;       // runs of 1010
+  };
+  const Case cases[] = {
+      {"<www.example.com>", "http://WWW.EXAMPLE.COM", 0, 0},
+      {"http://www.example.com/a/b?x=1", "http://WWW.EXAMPLE.COM/A/B?X=1", 0, 0},
+      {"www.exa mple.com", "", 0, 0},
+      {"www.\xC3\xA0.com", "", 0, 0},
+      {"www.example.com/\"x", "", 0, 0},
+      {"rss", "https://www.mendrova.example/latest-versions-feed/?language=it_IT", 0, 0},
+      {"?", "", 1, 0},
+      {"dove?", "", 1, 0},
+      {"aiuto", "", 1, 0},
+      {"F1", "", 1, 0},
+      {"notepad", "", 0, 0},
+      {"paint", "", 0, 0},
+      {"n\r\n", "", 0, 1},
+      {"  >n<  ", "", 0, 1},
+      {"\xC3\xA0", "", 0, 0},
+      {"", "", 0, 0},
+      {"qualcosa", "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    host_.ClearCalls();
+    Graf().ClearCalls();
+    MainForm().RunCommandBoxText(c.text);
+    host_.PumpMessages();
+    const auto urls = host_.calls("OpenUrl");
+    if (*c.url == '\0') {
+      EXPECT_TRUE(urls.empty());
+    } else {
+      ASSERT_EQ(urls.size(), 1u);
+      EXPECT_EQ(urls[0].args[0], c.url);
+    }
+    EXPECT_EQ(static_cast<int>(host_.calls("ShowHelp").size()), c.help);
+    EXPECT_EQ(Executed(1010), c.ctrl_n);
+  }
+}
+
+TEST_F(ShellTest, RssInEnglishAndSplashAndEnd) {
+  ASSERT_TRUE(StartChoosing("EN"));
+  host_.ClearCalls();
+  MainForm().RunCommandBoxText("RSS");
+  ASSERT_EQ(host_.calls("OpenUrl").size(), 1u);
+  EXPECT_EQ(host_.calls("OpenUrl")[0].args[0],
+            "https://www.mendrova.example/latest-versions-feed/?language=en_US");
+  // The splash again, still: it stays until clicked.
+  MainForm().RunCommandBoxText("splash");
+  EXPECT_TRUE(mdv::program::Splash().Visible());
+  host_.AdvanceClock(10000);
+  EXPECT_TRUE(mdv::program::Splash().Visible());
+  mdv::program::Splash().lblTitle.UserClick();
+  EXPECT_FALSE(mdv::program::Splash().Visible());
+  // END closes the main window (the drawing window goes first).
+  MainForm().RunCommandBoxText("end");
+  EXPECT_FALSE(MainForm().Loaded());
+  EXPECT_FALSE(mdv::program::CurrentGraf()->Loaded());
+}
+
+TEST_F(ShellTest, StoredLanguageSkipsTheWindowAndAFiveCharacterCodeAsks) {
+  settings_.Save("Quorvex Mendrova", "Settings", "language", "it");
+  ASSERT_TRUE(mdv::program::Main());
+  EXPECT_TRUE(host_.calls("ShowForm").empty() ||
+              host_.calls("ShowForm").front().args[0] != "FRM_Language");
+  EXPECT_EQ(MainForm().CommandBars1.FindPane(10850)->Text(), "it");  // as stored
+  EXPECT_EQ(MainForm().CommandBars1.FindControl(1010)->Caption(), "Nuovo");
+  TearDown();
+  SetUp();
+  host_.ClearCalls();
+  settings_.Save("Quorvex Mendrova", "Settings", "language", "ITALY");
+  // Closed without a choice: the window's initial "it" is stored.
+  host_.QueueFormScript("FRM_Language", [](mdv::platform::Form& form) { form.Unload(); });
+  ASSERT_TRUE(mdv::program::Main());
+  EXPECT_EQ(host_.calls("ShowForm").front().args[0], "FRM_Language");
+  EXPECT_EQ(settings_.Get("Quorvex Mendrova", "Settings", "language", ""), "it");
+}
+
+TEST_F(ShellTest, NoLanguageFileEndsTheProgramBeforeAnyWindow) {
+  const fs::path empty = fs::temp_directory_path() / ("mdv-nolang-" + std::to_string(::getpid()));
+  fs::create_directories(empty);
+  mdv::program::SetInstallFolder(empty.string());
+  settings_.Save("Quorvex Mendrova", "Settings", "language", "EN");
+  EXPECT_FALSE(mdv::program::Main());
+  ASSERT_EQ(host_.calls("MessageBox").size(), 1u);
+  EXPECT_EQ(host_.calls("MessageBox")[0].args[0], "Language file not found.");
+  EXPECT_FALSE(mdv::program::MainFormExists());
+  EXPECT_TRUE(host_.calls("ShowForm").empty());
+  fs::remove_all(empty);
+}
+
+TEST_F(ShellTest, LanguageWindowListsTheCodesOfTheLanguageFolder) {
+  const fs::path root = fs::temp_directory_path() / ("mdv-langwin-" + std::to_string(::getpid()));
+  fs::create_directories(root / "lang");
+  for (const char* name : {"Mendrova_EN.csv", "Mendrova_IT.csv", "readme.txt", "x_  .csv", "Other_de.csv"})
+    std::ofstream(root / "lang" / name) << "1;;;x\r\n";
+  mdv::program::SetInstallFolder(root.string());
+  settings_.Save("Quorvex Mendrova", "Settings", "language", "en");
+  mdv::program::FRM_Language window;
+  window.Load();
+  std::vector<std::string> codes;
+  for (const auto& item : window.cboLanguage.Items()) codes.push_back(item.text);
+  EXPECT_EQ(codes, (std::vector<std::string>{"EN", "IT", "DE"}));
+  EXPECT_EQ(window.cboLanguage.ListIndex(), 0);
+  EXPECT_EQ(window.lblNote.Caption(), mdv::program::FRM_Language::LanguageNote("EN"));
+  window.cboLanguage.UserSelect(1);
+  EXPECT_EQ(window.lblNote.Caption(), mdv::program::FRM_Language::LanguageNote("IT"));
+  window.Unload();
+  EXPECT_EQ(settings_.Get("Quorvex Mendrova", "Settings", "language", ""), "IT");
+  // An unreadable folder lists nothing.
+  fs::remove_all(root);
+  mdv::program::FRM_Language none;
+  none.Load();
+  EXPECT_EQ(none.cboLanguage.ListCount(), 0);
+}
+
+TEST_F(ShellTest, SplashShowsTheMainWindowAtTheFirstTickAndClosesAtTheFifth) {
+  mdv::program::LanguageCode = "IT";
+  ASSERT_TRUE(mdv::program::LoadLanguageFile("IT", 3, "Mendrova"));
+  mdv::program::ProductCode = "1001";
+  mdv::program::SplashBusy = true;
+  host_.ShowForm(mdv::program::Splash(), false);
+  EXPECT_EQ(mdv::program::Splash().lblTitle.Caption(), "Mendrova 1");
+  EXPECT_EQ(mdv::program::Splash().lblVersion.Caption(), "ID:1001 - V:1.0.3.0");
+  EXPECT_FALSE(mdv::program::MainFormExists());
+  host_.AdvanceClock(500);
+  EXPECT_TRUE(MainForm().Visible());
+  host_.AdvanceClock(1500);
+  EXPECT_TRUE(mdv::program::Splash().Visible());
+  host_.AdvanceClock(500);
+  EXPECT_FALSE(mdv::program::Splash().Visible());
+  EXPECT_FALSE(mdv::program::SplashBusy);
+}
+
+TEST_F(ShellTest, SplashClickedBeforeItsFirstTickStillShowsTheMainWindow) {
+  ASSERT_TRUE(mdv::program::LoadLanguageFile("IT", 3, "Mendrova"));
+  mdv::program::SplashBusy = true;
+  host_.ShowForm(mdv::program::Splash(), false);
+  mdv::program::Splash().picBack.UserClick();
+  EXPECT_FALSE(mdv::program::SplashBusy);
+  EXPECT_TRUE(mdv::program::MainFormExists());
+  EXPECT_TRUE(MainForm().Visible());
+}
+
+// With an empty table only the literals remain as captions.
+TEST_F(ShellTest, EmptyTableLeavesOnlyTheLiterals) {
+  mdv::program::StringTable.clear();
+  mdv::program::LanguageCode = "IT";
+  CommandBars bars;
+  mdv::program::BuildRibbon(bars);
+  mdv::program::BuildContextMenus(bars);
+  std::multiset<std::string> captions;
+  auto visit = [&](CommandControl& c) {
+    if (!c.Caption().empty()) captions.insert(c.Caption());
+  };
+  if (!bars.SystemButton().Caption().empty()) captions.insert(bars.SystemButton().Caption());
+  Walk(bars.SystemButton().Controls(), visit);
+  for (const auto& tab : bars.Tabs()) {
+    if (!tab->Caption().empty()) captions.insert(tab->Caption());
+    for (const auto& group : tab->Groups()) {
+      if (!group->caption.empty()) captions.insert(group->caption);
+      Walk(group->controls, visit);
+    }
+  }
+  Walk(bars.RibbonControls(), visit);
+  Walk(bars.QuickAccess(), visit);
+  for (const auto& menu : bars.ContextMenus()) Walk(menu->controls, visit);
+  EXPECT_EQ(captions, (std::multiset<std::string>{"FLE", "HOME", "File", "VERTICE", "Layer", "-IT"}));
+}
+
+TEST_F(ShellTest, RibbonBuildsTheTabsAndTheirTexts) {
+  ASSERT_TRUE(mdv::program::LoadLanguageFile("EN", 3, "Mendrova"));
+  CommandBars bars;
+  mdv::program::HeldControls held = mdv::program::BuildRibbon(bars);
+  std::vector<int> tabs;
+  for (const auto& t : bars.Tabs()) tabs.push_back(t->Id());
+  EXPECT_EQ(tabs, (std::vector<int>{1000, 2000, 3000, 8000, 10978, 5500, 10979, 6500, 6800, 7000}));
+  EXPECT_EQ(bars.Tab(1).Caption(), "HOME");
+  EXPECT_EQ(held.DtmCombo->Type(), mdv::platform::CommandType::kComboBox);
+  EXPECT_EQ(held.LayerCombo->Id(), 220);
+  EXPECT_EQ(bars.FindControl(1020)->ToolTipText(), "Open (CTRL+F12)");
+  EXPECT_EQ(bars.FindControl(1010)->ToolTipText(), "New");
+  std::vector<int> quick;
+  for (const auto& c : bars.QuickAccess().All()) quick.push_back(c->Id());
+  EXPECT_EQ(quick, (std::vector<int>{1030, 2003, 8005, 8180, 3034, 3036, 3045, 8200, 2530}));
+  ASSERT_EQ(bars.RibbonControls().Count(), 1);
+  CommandControl& options = bars.RibbonControls().Item(1);
+  EXPECT_TRUE(options.BeginGroup());
+  EXPECT_EQ(options.Controls().Count(), 9);
+  EXPECT_EQ(options.Controls().Item(9).Caption(), "Language-");
+  EXPECT_EQ(options.Controls().Item(1).ToolTipText(), "");
+}
+
+TEST(CommandBarsSetup, AddCommandControlWithoutANumberTakesTheSpare) {
+  CommandBars bars;
+  CommandControl& c = mdv::program::AddCommandControl(bars.QuickAccess(),
+                                                      mdv::platform::CommandType::kButton, 0,
+                                                      true, "Zoom", 7);
+  EXPECT_EQ(c.Id(), 7);
+  EXPECT_EQ(c.Caption(), "Zoom");
+  EXPECT_EQ(c.ToolTipText(), "");
+  EXPECT_TRUE(c.BeginGroup());
+}
+
+TEST(CommandBarsSetup, VisualStyleFromTheStyleFile) {
+  const fs::path root = fs::temp_directory_path() / ("mdv-style-" + std::to_string(::getpid()));
+  fs::create_directories(root / "styles");
+  fs::create_directories(root / "config");
+  for (const char* sheet : {"Office2013White.qss", "office2016wordcolorful.qss"})
+    std::ofstream(root / "styles" / sheet) << "QWidget {}";
+  std::ofstream(root / "XXX.ico") << "icon";
+  mdv::program::SetInstallFolder(root.string());
+  const std::string icon = (root / "XXX.ico").string();
+  struct Case {
+    const char* name;
+    const char* file;  // null: no Style.txt
+    bool applied;
+    int theme;
+    const char* ini;
+  };
+  const Case cases[] = {
+      {"no file", nullptr, false, 1, ""},
+      {"none", "ID_NONE\r\n", false, 1, ""},
+      {"system", "ID_OPTIONS_STYLESYSTEM", false, 1, ""},
+      {"2016", "ID_OPTIONS_STYLEOFFICE2016\r\n", true, 12, "Office2016WordColorful.ini"},
+      {"quoted with comma", "\"ID_OPTIONS_STYLEOFFICE2016\",x\r\n", true, 12, "Office2016WordColorful.ini"},
+      {"unknown", "ID_FOO", true, 12, "Office2013White.ini"},
+      {"lower case", "id_options_styleoffice2016", true, 12, "Office2013White.ini"},
+      {"junk", "\xff\x01;;\r\n", true, 12, "Office2013White.ini"},
+      {"sheet missing", "ID_OPTIONS_STYLEBLACK2007", false, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(root / "config" / "Style.txt");
+    if (c.file != nullptr) std::ofstream(root / "config" / "Style.txt", std::ios::binary) << c.file;
+    mdv::program::VisualStyle style;
+    EXPECT_EQ(mdv::program::LoadVisualStyle(style, icon, (root / "config").string()), c.applied);
+    EXPECT_EQ(style.Theme, c.theme);
+    EXPECT_EQ(style.IniName, c.ini);
+    EXPECT_EQ(style.ResourceFile.empty(), !c.applied);
+    EXPECT_EQ(style.FrameIcon.empty(), !c.applied);  // theme 12 with the icon present
+  }
+  mdv::program::SetInstallFolder("");
+  fs::remove_all(root);
+}
+
+}  // namespace
