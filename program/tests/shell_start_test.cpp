@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -154,6 +155,31 @@ TEST_F(ShellTest, CommandsReachGrafWithTheirIds) {
   Graf().ClearCalls();
   bars.UserPaneClick(*bars.FindPane(10850));
   EXPECT_EQ(Graf().Calls(), std::vector<std::string>{"DoAction ID_Language"});
+}
+
+// A drawing window whose command pumps messages, as long commands do.
+class PumpingGraf : public mdv::program::PlaceholderGraf {
+ public:
+  void Doaction_Execute(CommandControl& control) override {
+    PlaceholderGraf::Doaction_Execute(control);
+    if (control.Id() != 5550) return;
+    mdv::platform::Host().Defer([] { MainForm().CommandBars1.UserKey(2, 'N'); });
+    mdv::platform::Host().PumpMessages();
+  }
+};
+
+TEST_F(ShellTest, CommandArrivingWhileOneRunsIsRefused) {
+  mdv::program::SetGrafFactory([]() -> std::unique_ptr<mdv::program::Graf> {
+    return std::make_unique<PumpingGraf>();
+  });
+  ASSERT_TRUE(StartChoosing("IT"));
+  mdv::program::SetGrafFactory(nullptr);
+  Graf().ClearCalls();
+  MainForm().CommandBars1.FindControl(5550)->Execute();
+  EXPECT_EQ(Executed(5550), 1);
+  EXPECT_EQ(Executed(1010), 0);  // Ctrl+N came while triangulating
+  MainForm().CommandBars1.UserKey(2, 'N');
+  EXPECT_EQ(Executed(1010), 1);
 }
 
 TEST_F(ShellTest, SentKeysActAfterTheCurrentEvent) {
