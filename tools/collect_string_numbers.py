@@ -31,9 +31,9 @@ HINT = re.compile(r"^\s*(?:,\s*)?(?:\((?:default\s+)?|default\s+)?\"([^\"]+)\"")
 
 def sections(text):
     """Splits the notes at their top-level headings: (title, body) pairs."""
-    parts = re.split(r"^# ", text, flags=re.M)
-    for part in parts[1:]:
-        title, _, body = part.partition("\n")
+    chunks = re.split(r"^# ", text, flags=re.M)
+    for chunk in chunks[1:]:
+        title, _, body = chunk.partition("\n")
         yield title.strip(), body
 
 
@@ -103,13 +103,13 @@ def collect_tables(title, body, found):
         # The two lists are numbered below the range.
         for n in re.findall(r"combo \+?(\d+)", body):
             found.hints.setdefault(int(n), "")
-    elif title.startswith("Part 6.121"):
+    elif title.endswith("Command dispatcher"):
         for row in rows:
             cells = [c.strip() for c in row.strip("|").split("|")]
             if len(cells) >= 2 and re.fullmatch(NUM, cells[0]):
                 action = re.search(r"\"ID_(\w+)\"", cells[1])
                 found.add(int(cells[0]), action.group(1) if action else "")
-    elif title.startswith("Part 6.106"):
+    elif "Settings catalogue" in title:
         for row in rows:
             cells = [c.strip() for c in row.strip("|").split("|")]
             if len(cells) < 9 or not re.fullmatch(NUM, cells[1]):
