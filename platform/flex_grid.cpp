@@ -92,7 +92,8 @@ std::string_view GridText::View() const {
 void GridText::Assign(std::string_view text) {
   if (text.size() < kTag) {
     Free();
-    std::memcpy(small_, text.data(), text.size());
+    // An empty view may carry a null pointer, which memcpy must not get.
+    if (!text.empty()) std::memcpy(small_, text.data(), text.size());
     small_[kTag] = static_cast<char>(text.size());
     return;
   }

@@ -149,7 +149,7 @@ constexpr std::int64_t kIndexedRelationWork = std::int64_t{1} << 16;
 // cells of the box's corners.
 class PlanGrid {
  public:
-  PlanGrid(const std::vector<TerrainPoint>& pts, std::int32_t n) : pts_(pts) {
+  PlanGrid(const std::vector<TerrainPoint>& pts, std::int32_t n) {
     double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
     double x1 = -x0, y1 = -x0;
     std::int32_t finite = 0;
@@ -230,7 +230,6 @@ class PlanGrid {
     return static_cast<std::int32_t>(q);
   }
 
-  const std::vector<TerrainPoint>& pts_;
   double ox_ = 0, oy_ = 0, sx_ = 1, sy_ = 1;
   std::int32_t nx_ = 1, ny_ = 1;
   std::vector<std::int32_t> start_;  // first position in index_ of each cell, then the end

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <random>
@@ -66,11 +67,11 @@ void ExpectXYZ(const PointList& list, const std::vector<std::array<double, 3>>& 
   }
 }
 
-// "P" followed by the whole number t.
+// "P" followed by the whole number t (cut toward zero; marks beyond a long print as they are).
 std::string Label(double t) {
-  std::string s = "P";
-  s += std::to_string(static_cast<long>(t));
-  return s;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "P%.0f", std::trunc(t));
+  return buf;
 }
 
 // Gives every point a property "Name" = "P<T>", so that after thinning each surviving
