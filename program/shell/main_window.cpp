@@ -1,12 +1,15 @@
 #include "program/shell/main_window.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QProgressBar>
+#include <QStatusBar>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -95,12 +98,32 @@ class StatusStrip : public QWidget {
   platform::Changed::Connection bar_changed_;
 };
 
+// A double click in a text field of the status bar (the command box) selects its whole
+// text, not one word. It watches the application, as the bar rebuilds its fields.
+class SelectAllOnDoubleClick : public QObject {
+ public:
+  explicit SelectAllOnDoubleClick(QMainWindow* window) : QObject(window), window_(window) {
+    qApp->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonDblClick) return false;
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit == nullptr || !window_->statusBar()->isAncestorOf(edit)) return false;
+    edit->selectAll();
+    return true;
+  }
+
+ private:
+  QMainWindow* window_;
+};
+
 }  // namespace
 
 MainWindow::MainWindow(MDIForm1& model, QWidget* parent) : QMainWindow(parent), model_(model) {
   setObjectName("MDIForm1");
   resize(1024, 768);
   platform::qt::InstallCommandBars(model.CommandBars1, this);
+  new SelectAllOnDoubleClick(this);
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);

@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
@@ -53,6 +55,15 @@ TEST(MainWindow, ShowsCommandBarsChildAndProgressStrip) {
   auto* area = window->findChild<QMdiArea*>();
   ASSERT_NE(area, nullptr);
   EXPECT_EQ(area->subWindowList().size(), 1);  // the drawing window, inside the frame
+
+  // The command box selects its whole text on a double click.
+  auto* box = window->statusBar()->findChild<QLineEdit*>();
+  ASSERT_NE(box, nullptr);
+  mdv::program::MainForm().TXTINFO.Text("uno due");
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton,
+                  Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(box, &dbl);
+  EXPECT_EQ(box->selectedText(), "uno due");
 
   auto* bar = window->findChild<QProgressBar*>("PB");
   ASSERT_NE(bar, nullptr);
