@@ -117,6 +117,33 @@ TEST_F(ShellTest, FirstStartAsksTheLanguageThenShowsTheMainWindow) {
   EXPECT_TRUE(MainForm().SymbolNames.empty());
 }
 
+TEST_F(ShellTest, StatusTextsAndStripTips) {
+  ASSERT_TRUE(StartChoosing("IT"));
+  auto& form = MainForm();
+  form.Status(2, "Triangolazione", true);
+  EXPECT_EQ(form.TXTINFO.Text(), "Triangolazione");  // the command box, not a pane
+  EXPECT_TRUE(form.StatusRecords[1].Highlight);
+  form.Status(1, "X 1 Y 2", false);
+  EXPECT_EQ(form.CommandBars1.FindPane(15)->Text(), "X 1 Y 2");
+  EXPECT_EQ(form.StatusRecords[0].Text, "X 1 Y 2");
+  form.Status(9, "fuori", false);  // no record 9: the text still reaches the box
+  EXPECT_EQ(form.TXTINFO.Text(), "fuori");
+  const struct {
+    int x;
+    const char* tip;
+  } tips[] = {{0, ""},
+              {100, " Coordinata alla posizione del mouse "},
+              {250, ""},
+              {400, " Indicatore di stato delle operazioni "},
+              {900, " Estensioni: (Xo,Yo,Zo = Origine) e dimensioni "}};
+  for (const auto& t : tips) EXPECT_EQ(form.StripToolTip(t.x, 1000), t.tip) << t.x;
+  EXPECT_EQ(form.ProgressLeft(), 470);
+  // Panes after the first are grey; the caps-lock pane stays empty.
+  EXPECT_EQ(form.CommandBars1.FindPane(15)->TextColor(), -1);
+  EXPECT_EQ(form.CommandBars1.FindPane(13)->TextColor(), 0x808080);
+  EXPECT_EQ(form.CommandBars1.FindPane(59137)->Text(), "");
+}
+
 // Each way in reaches the drawing window with its command number.
 TEST_F(ShellTest, CommandsReachGrafWithTheirIds) {
   ASSERT_TRUE(StartChoosing("IT"));
