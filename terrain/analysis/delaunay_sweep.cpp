@@ -157,26 +157,37 @@ inline void TinBuilder::SetCircle(std::int32_t id) {
   const PlanPoint& b = pt_[static_cast<size_t>(c.v[1])];
   const PlanPoint& d = pt_[static_cast<size_t>(c.v[2])];
   const double bx = b.X - a.X, by = b.Y - a.Y, dx = d.X - a.X, dy = d.Y - a.Y;
-  CircumCircleSquared(0, 0, bx, by, dx, dy, c.xc, c.yc, c.rr);
-  // With the corners at infinity, a triangle on one is tested by the rules for them,
-  // and a flat one exactly: the flattest triangles imaginable line the hull then.
-  if (at_infinity_ && ((c.v[0] > n_) | (c.v[1] > n_) | (c.v[2] > n_) ||
-                       !CircleIsSharp(bx, by, dx, dy))) {
-    c.rr = -1;
-  }
+  // Collinear corners leave the centre as it was, and Rr does not give their rr of 0:
+  // only the exact test, which knows them, reads it then.
+  double rr = 0;
+  CircumCircleSquared(0, 0, bx, by, dx, dy, c.xc, c.yc, rr);
+  c.top = rr * (1 + 0x1p-20);
+  if (at_infinity_) [[unlikely]] SetCircleAtInfinity(c);
 }
 
 inline bool TinBuilder::InCircle(std::int32_t id, double px, double py) {
   ++tested_;
   const Tri& c = tri_[static_cast<size_t>(id)];
-  if (c.rr < 0) return InCircleExactly(c, px, py);
+  if (c.top < 0) return InCircleExactly(c, px, py);
   const double x1 = pt_[static_cast<size_t>(c.v[0])].X, y1 = pt_[static_cast<size_t>(c.v[0])].Y;
   const double qx = px - x1, qy = py - y1;
   const double sq = (c.xc - qx) * (c.xc - qx) + (c.yc - qy) * (c.yc - qy);
   // Away from a tie the computed circle decides (see NearTie).
-  const double diff = sq - c.rr;
-  if (std::fabs(diff) > 0x1p-20 * c.rr) [[likely]] return diff < 0;
+  if (sq > c.top) return false;
+  if (sq < c.top * (1 - 0x1p-19)) return true;
   return NearTie(c, sq, px, py);
+}
+
+void TinBuilder::SetCircleAtInfinity(Tri& c) const {
+  // With the corners at infinity, a triangle on one is tested by the rules for them,
+  // and a flat one exactly: the flattest triangles imaginable line the hull then.
+  const PlanPoint& a = pt_[static_cast<size_t>(c.v[0])];
+  const PlanPoint& b = pt_[static_cast<size_t>(c.v[1])];
+  const PlanPoint& d = pt_[static_cast<size_t>(c.v[2])];
+  if ((c.v[0] > n_) | (c.v[1] > n_) | (c.v[2] > n_) ||
+      !CircleIsSharp(b.X - a.X, b.Y - a.Y, d.X - a.X, d.Y - a.Y)) {
+    c.top = -1;
+  }
 }
 
 bool TinBuilder::NearTie(const Tri& c, double sq, double px, double py) const {
@@ -187,7 +198,7 @@ bool TinBuilder::NearTie(const Tri& c, double sq, double px, double py) const {
   const PlanPoint& d = pt_[static_cast<size_t>(c.v[2])];
   const double bx = b.X - a.X, by = b.Y - a.Y, dx = d.X - a.X, dy = d.Y - a.Y;
   if ((c.v[0] > n_) | (c.v[1] > n_) | (c.v[2] > n_) || CircleIsSharp(bx, by, dx, dy)) {
-    return RootLess(sq, c.rr);
+    return RootLess(sq, Rr(c));
   }
   // A flat one is tested exactly, and mostly its computed circle can tell: with k =
   // longest side^2 / twice the area, the centre is off by less than 30 eps k r and the
@@ -198,8 +209,9 @@ bool TinBuilder::NearTie(const Tri& c, double sq, double px, double py) const {
   const double twice_area = std::fabs(bx * dy - by * dx);
   const double ex = dx - bx, ey = dy - by;
   const double longest2 = std::max({bx * bx + by * by, dx * dx + dy * dy, ex * ex + ey * ey});
-  const double bound = 0x1p-39 * (longest2 / twice_area) * c.rr;
-  const double diff = sq - c.rr;
+  const double rr = Rr(c);
+  const double bound = 0x1p-39 * (longest2 / twice_area) * rr;
+  const double diff = sq - rr;
   if (std::fabs(diff) > bound && std::isfinite(bound)) return diff < 0;
   return InCircleExactly(c, px, py);
 }
@@ -693,7 +705,7 @@ void TinBuilder::InsertPlain(std::int32_t i) {
   for (const std::int32_t id : active_) {
     Tri& c = tri_[static_cast<size_t>(id)];
     if (c.slot == 0) continue;
-    if (c.rr < 0) {  // tested exactly, never complete
+    if (c.top < 0) {  // tested exactly, never complete
       if (InCircleExactly(c, px, py)) {
         cavity_.push_back(id);
         c.mark = 2 * i + 1;
@@ -710,7 +722,7 @@ void TinBuilder::InsertPlain(std::int32_t i) {
       continue;
     }
     // Complete with a margin: a flat triangle's computed circle is a little off.
-    const double r = std::sqrt(c.rr);
+    const double r = std::sqrt(Rr(c));
     if (!(r > 0) || c.xc + r * (1 + 0x1p-6) < qx) continue;
     active_[keep++] = id;
   }

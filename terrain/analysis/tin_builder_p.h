@@ -83,9 +83,10 @@ class TinBuilder {
     // Search stamps of vertex i: 2i looked at, 2i + 1 in its cavity, -i looked at by
     // the duplicate search; -(n + 4) on a super-triangle corner after the sweep.
     std::int32_t mark;
-    // Circle: centre relative to v[0] and the square the radius is the root of; rr -1
-    // when tested exactly instead (see SetCircle).
-    double xc, yc, rr;
+    // Circle: centre relative to v[0], and the top of the band of near ties around the
+    // square the radius is the root of (Rr), rr (1 + 2^-20); -1 when tested exactly
+    // instead (SetCircleAtInfinity).
+    double xc, yc, top;
     // In a cavity: bit k set when edge k is on its border (FindCavity).
     std::int32_t border;
   };
@@ -97,7 +98,11 @@ class TinBuilder {
   void SetCircle(std::int32_t id);
   // The library's circle test: (px, py) strictly inside the circle of id.
   bool InCircle(std::int32_t id, double px, double py);
-  // The circle test where the squared distance sq is within 2^-20 of rr: the
+  // The square the radius of c is the root of, as CircumCircleSquared gives it.
+  static double Rr(const Tri& c) { return c.xc * c.xc + c.yc * c.yc; }
+  // The marks of SetCircle with the corners at infinity: top -1 when tested exactly.
+  void SetCircleAtInfinity(Tri& c) const;
+  // The circle test where the squared distance sq is within about 2^-20 of rr: the
   // library's test for a triangle round enough, otherwise exact.
   bool NearTie(const Tri& c, double sq, double px, double py) const;
   // The circle test in exact arithmetic (exact_predicates_p.h).
