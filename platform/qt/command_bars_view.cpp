@@ -380,6 +380,7 @@ QHash<int, QIcon>& IconCache() {
   return cache;
 }
 
+// A grey disc: plainly "no picture", and unlike a check box or a button.
 QIcon NeutralIcon() {
   QIcon icon;
   for (int size : {16, 32}) {
@@ -387,10 +388,10 @@ QIcon NeutralIcon() {
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(128, 128, 128), size / 16.0));
-    p.setBrush(QColor(224, 224, 224));
-    const double m = size / 8.0;
-    p.drawRoundedRect(QRectF(m, m, size - 2 * m, size - 2 * m), size / 8.0, size / 8.0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(150, 160, 172));
+    const double r = size * 0.28;
+    p.drawEllipse(QPointF(size / 2.0, size / 2.0), r, r);
     p.end();
     icon.addPixmap(pixmap);
   }

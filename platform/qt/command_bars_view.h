@@ -37,7 +37,7 @@ void InstallKeyBindings(CommandBars& bars, QWidget* window);
 void InstallCommandBars(CommandBars& bars, QMainWindow* window);
 
 // The icon of a command: <icon folder>/<id>.svg, drawn by Qt SVG at 16 and 32 pixels;
-// a neutral square when the file is missing or unreadable; none for id 0.
+// a neutral grey disc when the file is missing or unreadable; none for id 0.
 QIcon CommandIcon(int icon_id);
 // The icon folder: $MDV_DATA_DIR/icons, else data/icons beside the executable's
 // folder (build tree), else share/mendrova/icons. Set by tests; empty to search again.

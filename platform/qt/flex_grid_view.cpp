@@ -302,7 +302,6 @@ void ApplyCurrent(FlexGrid& grid, GridModel* model, QTableView* view, bool& appl
 QTableView* MakeFlexGridView(FlexGrid& grid, QWidget* parent) {
   auto* view = new QTableView(parent);
   auto* model = new GridModel(grid, view);
-  view->setModel(model);
   view->setItemDelegate(new GridDelegate(grid, model, view));
   view->setSelectionMode(QAbstractItemView::SingleSelection);
   view->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -317,6 +316,7 @@ QTableView* MakeFlexGridView(FlexGrid& grid, QWidget* parent) {
   struct State {
     std::vector<int> hidden_rows;
     bool applying = false;
+    int top_row = 0;  // the grid's TopRow the view last scrolled to
   };
   auto* state = new State;
   QObject::connect(view, &QObject::destroyed, [state] { delete state; });
@@ -332,12 +332,16 @@ QTableView* MakeFlexGridView(FlexGrid& grid, QWidget* parent) {
         break;
       case GridChange::kCurrent:
         ApplyCurrent(grid, model, view, state->applying);
-        if (grid.TopRow() >= model->First() && grid.Cols() > 0) {
+        // Only a new TopRow scrolls; a move of the current cell keeps the user's scroll.
+        if (grid.TopRow() != state->top_row && grid.TopRow() >= model->First() && grid.Cols() > 0) {
           view->scrollTo(model->index(grid.TopRow() - model->First(), 0), QAbstractItemView::PositionAtTop);
         }
+        state->top_row = grid.TopRow();
         break;
     }
   });
+  // The model answers only once it is subscribed, so the view meets it afterwards.
+  view->setModel(model);
   ApplyLayout(grid, model, view, state->hidden_rows, state->applying);
   ApplyCurrent(grid, model, view, state->applying);
 

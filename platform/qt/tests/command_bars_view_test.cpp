@@ -187,7 +187,8 @@ TEST(CommandIcons, SvgFileOrNeutralFallback) {
   };
   EXPECT_EQ(centre(7), QColor(255, 0, 0));
   const QColor neutral = centre(9);  // no file
-  EXPECT_EQ(neutral.red(), neutral.green());
+  EXPECT_EQ(neutral.alpha(), 255);
+  EXPECT_NE(neutral, QColor(255, 0, 0));
   EXPECT_EQ(centre(8), neutral);  // unreadable
   EXPECT_TRUE(CommandIcon(0).isNull());
   SetIconFolder({});

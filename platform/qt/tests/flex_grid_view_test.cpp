@@ -44,6 +44,9 @@ class GridView : public ::testing::Test {
 TEST_F(GridView, ACellChangeSignalsThatCellNotAReset) {
   QAbstractItemModel* model = view->model();
   EXPECT_EQ(model->rowCount(), 4);
+  // The view itself knows the rows from the start (it once met a model not yet answering).
+  EXPECT_EQ(view->verticalHeader()->count(), 4);
+  EXPECT_EQ(view->horizontalHeader()->count(), 4);
   EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), "Valore");
   QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
   QSignalSpy reset(model, &QAbstractItemModel::modelReset);
