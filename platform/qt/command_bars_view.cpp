@@ -1,5 +1,6 @@
 #include "platform/qt/command_bars_view.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <functional>
@@ -24,7 +25,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QShortcut>
+#include <QStyle>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -165,7 +168,9 @@ QWidget* MakeControlWidget(CommandBars& bars, CommandControl& control, QWidget* 
     row->setContentsMargins(0, 0, 0, 0);
     auto* label = new QLabel(box);
     auto* combo = new QComboBox(box);
-    combo->setMinimumWidth(120);
+    // Sized for its texts to come: an empty list would otherwise make it a sliver.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(14);
     row->addWidget(label);
     row->addWidget(combo, 1);
     Link* link = Watch(control.OnChanged(), box, [&control, box, label, combo] {
@@ -292,15 +297,29 @@ class RibbonWidget : public QWidget {
     }
     column->addLayout(top);
     pages_ = new QStackedWidget(content_);
+    // Groups keep their natural width (a squeezed tool button cuts its caption short);
+    // a page wider than the window scrolls sideways.
+    int height = 0;
     for (const auto& tab : bars_.Tabs()) {
-      auto* page = new QWidget(pages_);
+      auto* scroll = new QScrollArea(pages_);
+      scroll->setFrameShape(QFrame::NoFrame);
+      scroll->setWidgetResizable(true);
+      scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      auto* page = new QWidget(scroll);
       auto* row = new QHBoxLayout(page);
       row->setContentsMargins(2, 2, 2, 2);
       row->setSpacing(3);
-      for (const auto& group : tab->Groups()) row->addWidget(MakeGroup(bars_, *group, page));
+      for (const auto& group : tab->Groups()) {
+        QWidget* g = MakeGroup(bars_, *group, page);
+        g->setMinimumWidth(g->sizeHint().width());
+        row->addWidget(g);
+      }
       row->addStretch(1);
-      pages_->addWidget(page);
+      scroll->setWidget(page);
+      height = std::max(height, page->sizeHint().height());
+      pages_->addWidget(scroll);
     }
+    pages_->setFixedHeight(height + pages_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     column->addWidget(pages_);
     const Link* link = rebuilder_->link();
     QObject::connect(tabs_, &QTabBar::currentChanged, content_, [this, link](int index) {
