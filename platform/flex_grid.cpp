@@ -489,6 +489,31 @@ std::string FlexGrid::EditComboList() const {
   return col_combo_[static_cast<std::size_t>(col_)];
 }
 
+void FlexGrid::AutoSize(int col, int extra_twips) {
+  CheckCol(col);
+  int widest = 0;
+  for (int r = 0; r < rows_; ++r) {
+    const std::string_view text = cells_[Index(r, col)].View();
+    if (text.empty()) continue;
+    int w = 0;
+    if (measure_) {
+      w = measure_(text);
+    } else {
+      // UTF-8 code points, not bytes.
+      for (const char ch : text) w += (static_cast<unsigned char>(ch) & 0xC0) != 0x80 ? 105 : 0;
+    }
+    widest = std::max(widest, w);
+  }
+  ColWidth(col, std::max(0, widest + extra_twips));
+}
+
+std::int32_t FlexGrid::CellSwatch(int row, int col) const {
+  CheckCell(row, col);
+  std::int32_t swatch = -1;
+  if (DrawCell) DrawCell(row, col, swatch);
+  return swatch < 0 ? -1 : swatch;
+}
+
 void FlexGrid::Redraw(bool on) {
   if (redraw_ == on) return;
   redraw_ = on;

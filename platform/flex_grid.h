@@ -188,6 +188,16 @@ class FlexGrid {
   // The list text the editor of (row, col) offers.
   std::string EditComboList() const;
 
+  // Widens column `col` to its widest text (every row) plus `extra_twips`. Texts are
+  // measured by the view's font once a view is made, else 105 twips a character.
+  void AutoSize(int col, int extra_twips = 0);
+  // The measure AutoSize uses (twips of a text); empty for the estimate.
+  void TextMeasure(std::function<int(std::string_view)> measure) { measure_ = std::move(measure); }
+
+  // The swatch a view paints at the left of a cell: the DrawCell handler sets Swatch to
+  // a colour (0x00BBGGRR); -1 (the default, and any negative value) paints none.
+  std::int32_t CellSwatch(int row, int col) const;
+
   // Off: changes are kept quiet; on: views redraw once.
   bool Redraw() const { return redraw_; }
   void Redraw(bool on);
@@ -205,6 +215,8 @@ class FlexGrid {
   std::function<void(int& KeyCode, int Shift)> KeyDown;
   std::function<void()> Click;
   std::function<void()> DblClick;
+  // Asked for each cell a view paints; see CellSwatch.
+  std::function<void(int Row, int Col, std::int32_t& Swatch)> DrawCell;
 
   // User actions from the view.
   // Moves the current cell; BeforeRowColChange may refuse; false when refused.
@@ -285,6 +297,7 @@ class FlexGrid {
   int editable_ = 0;
   std::string combo_list_;
   bool redraw_ = true;
+  std::function<int(std::string_view)> measure_;
   GridListeners listeners_;
 };
 

@@ -273,6 +273,15 @@ class RibbonWidget : public QWidget {
     selection_ = Watch(bars.OnChanged(), this, [this] { ShowSelected(); });
   }
 
+ protected:
+  // The controls about to show for the first time get their Update.
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    if (shown_) return;
+    shown_ = true;
+    Guarded(rebuilder_->link(), [&] { bars_.UpdateShown(); });
+  }
+
  private:
   void Rebuild() {
     delete content_;
@@ -346,6 +355,7 @@ class RibbonWidget : public QWidget {
   QWidget* content_ = nullptr;
   QTabBar* tabs_ = nullptr;
   QStackedWidget* pages_ = nullptr;
+  bool shown_ = false;
 };
 
 QColor ColorOf(std::int32_t rgb) {

@@ -1,5 +1,6 @@
 #include "platform/qt/flex_grid_view.h"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
@@ -82,6 +85,11 @@ class GridModel : public QAbstractTableModel {
         const std::int32_t c = grid_.CellForeColor(row, col);
         return IsRgb(c) ? QVariant(QBrush(ColorOf(c))) : QVariant();
       }
+      case Qt::DecorationRole: {
+        const std::int32_t swatch = grid_.CellSwatch(row, col);
+        if (swatch < 0) return {};
+        return Swatch(swatch);
+      }
       case Qt::FontRole:
         if (grid_.CellFontBold(row, col)) {
           QFont bold;
@@ -125,8 +133,18 @@ class GridModel : public QAbstractTableModel {
   }
 
   GridListeners::Connection connection;
+  int row_pixels = 17;
 
  private:
+  // A box 13 pixels wide, 5 less than the row, framed in black.
+  QPixmap Swatch(std::int32_t rgb) const {
+    QPixmap pixmap(13, std::max(3, row_pixels - 5));
+    pixmap.fill(ColorOf(rgb));
+    QPainter p(&pixmap);
+    p.setPen(Qt::black);
+    p.drawRect(0, 0, pixmap.width() - 1, pixmap.height() - 1);
+    return pixmap;
+  }
   FlexGrid& grid_;
 };
 
@@ -274,8 +292,8 @@ void ApplyLayout(FlexGrid& grid, GridModel* model, QTableView* view, std::vector
     if (w >= 0) view->setColumnWidth(c, static_cast<int>(w / twips_per_pixel + 0.5));
     view->setColumnHidden(c, grid.ColHidden(c));
   }
-  view->verticalHeader()->setDefaultSectionSize(
-      std::max(1, static_cast<int>(grid.RowHeight() / twips_per_pixel + 0.5)));
+  model->row_pixels = std::max(1, static_cast<int>(grid.RowHeight() / twips_per_pixel + 0.5));
+  view->verticalHeader()->setDefaultSectionSize(model->row_pixels);
   for (int r : hidden_rows) {
     if (r < model->rowCount({})) view->setRowHidden(r, false);
   }
@@ -339,6 +357,12 @@ QTableView* MakeFlexGridView(FlexGrid& grid, QWidget* parent) {
         state->top_row = grid.TopRow();
         break;
     }
+  });
+  // AutoSize measures in the view's font, with the cell's margins.
+  const double twips_per_pixel = 1440.0 / std::max(1, view->logicalDpiX());
+  grid.TextMeasure([metrics = view->fontMetrics(), twips_per_pixel](std::string_view text) {
+    const QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return static_cast<int>((metrics.horizontalAdvance(q) + 8) * twips_per_pixel + 0.5);
   });
   // The model answers only once it is subscribed, so the view meets it afterwards.
   view->setModel(model);

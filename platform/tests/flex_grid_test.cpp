@@ -181,5 +181,33 @@ TEST(FlexGrid, KeysAndResizesGoThroughTheirHandlers) {
   EXPECT_EQ(g.ColWidth(1), 900);
 }
 
+TEST(FlexGrid, AutoSizeTakesTheWidestTextPlusTheExtra) {
+  FlexGrid g;
+  Sized(g, 3, 2);
+  g.TextMatrix(0, 1, "Proprietà");  // 9 characters, 10 bytes
+  g.TextMatrix(2, 1, "abc");
+  g.AutoSize(1, 300);
+  EXPECT_EQ(g.ColWidth(1), 9 * 105 + 300);
+  g.TextMeasure([](std::string_view t) { return static_cast<int>(t.size()) * 10; });
+  g.AutoSize(1);
+  EXPECT_EQ(g.ColWidth(1), 100);
+  g.AutoSize(0, 50);  // an empty column
+  EXPECT_EQ(g.ColWidth(0), 50);
+  EXPECT_EQ(ErrorOf([&] { g.AutoSize(2); }), 9);
+}
+
+TEST(FlexGrid, DrawCellGivesTheSwatchOfACell) {
+  FlexGrid g;
+  Sized(g, 3, 4);
+  EXPECT_EQ(g.CellSwatch(1, 3), -1);
+  g.DrawCell = [](int row, int col, std::int32_t& swatch) {
+    if (col == 3) swatch = row == 1 ? 0x0000FF : -2147483643;  // a system colour: none
+  };
+  EXPECT_EQ(g.CellSwatch(1, 3), 0x0000FF);
+  EXPECT_EQ(g.CellSwatch(2, 3), -1);
+  EXPECT_EQ(g.CellSwatch(1, 2), -1);
+  EXPECT_EQ(ErrorOf([&] { (void)g.CellSwatch(3, 0); }), 9);
+}
+
 }  // namespace
 }  // namespace mdv::platform

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -278,6 +279,7 @@ void FillGrid(platform::FlexGrid& grid) {
     grid.TextMatrix(r, 7, r % 5 == 0 ? "     &H000000FF&" : "     &H00000000&");
     if (r % 5 == 0) grid.CellForeColor(r, 7, 0x0000FF);
     grid.TextMatrix(r, 11, "Punti");
+    if (r % 1000 == 0) grid.TextMatrix(r, 6, "Vertice di poligonale");
     grid.RowData(r, r);
   }
   // Edited cells show blue and bold, as the data browser marks them.
@@ -285,6 +287,7 @@ void FillGrid(platform::FlexGrid& grid) {
     grid.CellForeColor(r, 4, 0xFF0000);
     grid.CellFontBold(r, 4, true);
   }
+  grid.AutoSize(6, 300);
   grid.IsCollapsed(kPerCategory + 1, 2);
   grid.Editable(2);
   grid.BeforeEdit = [&grid](int row, int col, bool& cancel) {
@@ -303,6 +306,12 @@ void FillGrid(platform::FlexGrid& grid) {
   grid.AfterEdit = [&grid](int row, int col) {
     grid.CellForeColor(row, col, 0xFF0000);
     grid.CellFontBold(row, col, true);
+  };
+  grid.DrawCell = [&grid](int row, int col, std::int32_t& swatch) {
+    if (col != 7 || row < 1) return;
+    const std::string_view text = grid.TextMatrix(row, col);
+    const auto h = text.find("&H");
+    if (h != std::string_view::npos) swatch = static_cast<std::int32_t>(std::strtol(std::string(text.substr(h + 2, 8)).c_str(), nullptr, 16));
   };
   grid.DblClick = [&grid] {
     if (grid.IsSubtotal(grid.Row())) grid.UserToggleCollapsed(grid.Row());

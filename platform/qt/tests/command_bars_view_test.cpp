@@ -156,6 +156,16 @@ TEST_F(BarsView, MenusQuickAccessCombosKeysAndPanes) {
   EXPECT_EQ(language->text(), "EN");
 }
 
+TEST_F(BarsView, TheControlsOnShowAreUpdatedWhenTheWindowFirstShows) {
+  window.show();
+  EXPECT_EQ(log, (std::vector<std::string>{"Update 2003", "Update 4300", "Update 4310",
+                                           "Update 6800", "Update 230"}));
+  log.clear();
+  window.hide();
+  window.show();
+  EXPECT_TRUE(log.empty());
+}
+
 class CommandBox : public Form {
  public:
   CommandBox() : Form("MDIForm1") {}

@@ -8,6 +8,8 @@
 
 #include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
@@ -123,6 +125,26 @@ TEST_F(GridView, OutlineRowsHideKeysReachKeyDownWidthsInTwips) {
   grid.Col(3);
   EXPECT_EQ(view->currentIndex().row(), 2);
   EXPECT_EQ(view->currentIndex().column(), 3);
+}
+
+TEST_F(GridView, SwatchesFromDrawCellAndAutoSizeInTheViewsFont) {
+  grid.TextMatrix(1, 3, "     &H000000FF&");
+  grid.DrawCell = [this](int row, int col, std::int32_t& swatch) {
+    if (col == 3 && grid.TextMatrix(row, col).find("&H") != std::string_view::npos) swatch = 0x0000FF;
+  };
+  const QVariant swatch = view->model()->data(view->model()->index(0, 3), Qt::DecorationRole);
+  ASSERT_TRUE(swatch.canConvert<QPixmap>());
+  const QImage image = swatch.value<QPixmap>().toImage();
+  EXPECT_EQ(image.width(), 13);
+  EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::black));  // the frame
+  EXPECT_EQ(image.pixelColor(6, image.height() / 2), QColor(255, 0, 0));
+  EXPECT_FALSE(view->model()->data(view->model()->index(1, 3), Qt::DecorationRole).isValid());
+
+  grid.TextMatrix(2, 2, "a caption much longer than the column");
+  grid.AutoSize(2, 300);
+  const double twips_per_pixel = 1440.0 / view->logicalDpiX();
+  const int text = view->fontMetrics().horizontalAdvance("a caption much longer than the column");
+  EXPECT_GE(view->columnWidth(2), text + 300 / twips_per_pixel - 1);
 }
 
 TEST(GridViewLifetime, AGridDestroyedBeforeItsViewLeavesAnEmptyView) {
