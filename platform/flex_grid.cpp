@@ -346,7 +346,9 @@ bool FlexGrid::RowHidden(int row) const {
 void FlexGrid::RowHidden(int row, bool hidden) {
   CheckRow(row);
   RowInfo& info = row_info_[static_cast<std::size_t>(row)];
+  const bool was = (info.flags & (kHidden | kHiddenByOutline)) != 0;
   info.flags = hidden ? (info.flags | kHidden) : (info.flags & static_cast<std::uint8_t>(~kHidden));
+  hidden_rows_ += static_cast<int>((info.flags & (kHidden | kHiddenByOutline)) != 0) - static_cast<int>(was);
   SendLayout();
 }
 
@@ -455,13 +457,17 @@ void FlexGrid::ApplyOutline() {
   // One pass: a collapsed heading hides what follows up to a heading of its level or
   // a lower one; a stack of open headings tells which collapse is in force.
   int hiding_level = -1;  // level of the collapsed heading in force, -1 none
-  for (int r = fixed_rows_; r < rows_; ++r) {
+  hidden_rows_ = 0;
+  for (int r = 0; r < rows_; ++r) {
     RowInfo& info = row_info_[static_cast<std::size_t>(r)];
-    const bool heading = (info.flags & kSubtotal) != 0;
-    if (heading && hiding_level >= 0 && info.level <= hiding_level) hiding_level = -1;
-    if (hiding_level >= 0) info.flags |= kHiddenByOutline;
-    else info.flags &= static_cast<std::uint8_t>(~kHiddenByOutline);
-    if (heading && hiding_level < 0 && (info.flags & kCollapsed) != 0) hiding_level = info.level;
+    if (r >= fixed_rows_) {
+      const bool heading = (info.flags & kSubtotal) != 0;
+      if (heading && hiding_level >= 0 && info.level <= hiding_level) hiding_level = -1;
+      if (hiding_level >= 0) info.flags |= kHiddenByOutline;
+      else info.flags &= static_cast<std::uint8_t>(~kHiddenByOutline);
+      if (heading && hiding_level < 0 && (info.flags & kCollapsed) != 0) hiding_level = info.level;
+    }
+    hidden_rows_ += (info.flags & (kHidden | kHiddenByOutline)) != 0 ? 1 : 0;
   }
 }
 

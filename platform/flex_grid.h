@@ -152,6 +152,8 @@ class FlexGrid {
   void ClearRowData(int row);
   bool RowHidden(int row) const;
   void RowHidden(int row, bool hidden);
+  // How many rows are hidden, by RowHidden or by a collapsed heading.
+  int HiddenRows() const { return hidden_rows_; }
 
   // Cell formats: colours 0x00BBGGRR, -1 for the grid's colours.
   std::int32_t CellBackColor(int row, int col) const;
@@ -278,6 +280,7 @@ class FlexGrid {
 
   int rows_ = 0;
   int cols_ = 0;
+  int hidden_rows_ = 0;
   int fixed_rows_ = 0;
   int fixed_cols_ = 0;
   std::vector<GridText> cells_;

@@ -293,12 +293,16 @@ void ApplyLayout(FlexGrid& grid, GridModel* model, QTableView* view, std::vector
     view->setColumnHidden(c, grid.ColHidden(c));
   }
   model->row_pixels = std::max(1, static_cast<int>(grid.RowHeight() / twips_per_pixel + 0.5));
-  view->verticalHeader()->setDefaultSectionSize(model->row_pixels);
+  // Only a real change: the header resizes (and signals) every row for it.
+  if (view->verticalHeader()->defaultSectionSize() != model->row_pixels) {
+    view->verticalHeader()->setDefaultSectionSize(model->row_pixels);
+  }
   for (int r : hidden_rows) {
     if (r < model->rowCount({})) view->setRowHidden(r, false);
   }
   hidden_rows.clear();
-  for (int r = model->First(); r < grid.Rows(); ++r) {
+  // Most grids hide nothing: no pass over a million rows then.
+  for (int r = grid.HiddenRows() == 0 ? grid.Rows() : model->First(); r < grid.Rows(); ++r) {
     if (grid.RowHidden(r)) {
       view->setRowHidden(r - model->First(), true);
       hidden_rows.push_back(r - model->First());
@@ -364,7 +368,10 @@ QTableView* MakeFlexGridView(FlexGrid& grid, QWidget* parent) {
     const QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     return static_cast<int>((metrics.horizontalAdvance(q) + 8) * twips_per_pixel + 0.5);
   });
-  // The model answers only once it is subscribed, so the view meets it afterwards.
+  // The row height first, while the view has no rows to resize one by one; the model
+  // answers only once it is subscribed, so the view meets it afterwards.
+  view->verticalHeader()->setDefaultSectionSize(
+      std::max(1, static_cast<int>(grid.RowHeight() / twips_per_pixel + 0.5)));
   view->setModel(model);
   ApplyLayout(grid, model, view, state->hidden_rows, state->applying);
   ApplyCurrent(grid, model, view, state->applying);

@@ -130,10 +130,18 @@ TEST(FlexGrid, CollapsedHeadingsHideTheirRowsUpToTheNextHeading) {
     return s;
   };
   EXPECT_EQ(hidden(), "..hh..hh");
+  EXPECT_EQ(g.HiddenRows(), 4);
+  g.RowHidden(4, true);
+  g.RowHidden(2, true);  // hidden already by its heading
+  EXPECT_EQ(g.HiddenRows(), 5);
+  g.RowHidden(4, false);
+  g.RowHidden(2, false);
+  EXPECT_EQ(g.HiddenRows(), 4);
   g.IsCollapsed(4, 2);
   EXPECT_EQ(hidden(), "..hh.hhh");
   g.UserToggleCollapsed(1);
   EXPECT_EQ(hidden(), ".....hhh");
+  EXPECT_EQ(g.HiddenRows(), 3);
   EXPECT_EQ(collapses, (std::vector<std::pair<int, int>>{{1, 2}, {1, 0}}));
   g.UserToggleCollapsed(2);  // not a heading: nothing
   EXPECT_EQ(g.IsCollapsed(2), 0);
