@@ -605,6 +605,69 @@ void FlexGrid::UserToggleCollapsed(int row) {
   if (AfterCollapse) AfterCollapse(row, state);
 }
 
+void FlexGrid::UserMouseDown(int button, int shift, float x, float y, int row, int col) {
+  mouse_row_ = row;
+  mouse_col_ = col;
+  if (MouseDown) MouseDown(button, shift, x, y);
+}
+
+void FlexGrid::UserMouseUp(int button, int shift, float x, float y, int row, int col) {
+  mouse_row_ = row;
+  mouse_col_ = col;
+  if (MouseUp) MouseUp(button, shift, x, y);
+}
+
+// --- Cell geometry ------------------------------------------------------------------
+
+void FlexGrid::CellRect(int& left, int& top, int& width, int& height) const {
+  left = top = width = height = 0;
+  if (rows_ == 0 || cols_ == 0) return;
+  if (geometry_ && geometry_(row_, col_, left, top, width, height)) return;
+  const auto width_of = [this](int c) {
+    if (col_hidden_[static_cast<std::size_t>(c)]) return 0;
+    const int w = col_width_[static_cast<std::size_t>(c)];
+    return w < 0 ? 960 : w;
+  };
+  for (int c = 0; c < col_; ++c) left += width_of(c);
+  width = width_of(col_);
+  // Fixed rows stay at the top; scrolled rows start at TopRow.
+  int shown = 0;
+  const int first = std::max(top_row_, fixed_rows_);
+  if (row_ < fixed_rows_) {
+    for (int r = 0; r < row_; ++r) shown += RowHidden(r) ? 0 : 1;
+  } else {
+    for (int r = 0; r < fixed_rows_; ++r) shown += RowHidden(r) ? 0 : 1;
+    for (int r = first; r < row_; ++r) shown += RowHidden(r) ? 0 : 1;
+    if (row_ < first) shown -= first - row_;  // above the scrolled part
+  }
+  top = shown * row_height_;
+  height = RowHidden(row_) ? 0 : row_height_;
+}
+
+int FlexGrid::CellLeft() const {
+  int l, t, w, h;
+  CellRect(l, t, w, h);
+  return l;
+}
+
+int FlexGrid::CellTop() const {
+  int l, t, w, h;
+  CellRect(l, t, w, h);
+  return t;
+}
+
+int FlexGrid::CellWidth() const {
+  int l, t, w, h;
+  CellRect(l, t, w, h);
+  return w;
+}
+
+int FlexGrid::CellHeight() const {
+  int l, t, w, h;
+  CellRect(l, t, w, h);
+  return h;
+}
+
 // --- Notices ------------------------------------------------------------------------
 
 void FlexGrid::SendCell(int row, int col) {

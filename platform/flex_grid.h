@@ -136,6 +136,22 @@ class FlexGrid {
   int TopRow() const { return top_row_; }
   void TopRow(int row);
 
+  // The current cell's rectangle in twips, from the grid's top left corner as shown:
+  // the view's when one is made, else reckoned from the widths, the row height and
+  // TopRow (a default width counts 960 twips, hidden rows and columns none).
+  int CellLeft() const;
+  int CellTop() const;
+  int CellWidth() const;
+  int CellHeight() const;
+  // The view's answer for a cell: false when it cannot tell.
+  using CellGeometry = std::function<bool(int row, int col, int& left, int& top, int& width,
+                                          int& height)>;
+  void CellGeometrySource(CellGeometry source) { geometry_ = std::move(source); }
+
+  // The cell under the pointer at the last mouse event; -1 outside the cells.
+  int MouseRow() const { return mouse_row_; }
+  int MouseCol() const { return mouse_col_; }
+
   // Widths in twips; -1 the default width.
   int ColWidth(int col) const;
   void ColWidth(int col, int twips);
@@ -217,6 +233,9 @@ class FlexGrid {
   std::function<void(int& KeyCode, int Shift)> KeyDown;
   std::function<void()> Click;
   std::function<void()> DblClick;
+  // Button 1 left, 2 right, 4 middle; Shift 1 shift, 2 ctrl, 4 alt; X, Y in twips.
+  std::function<void(int Button, int Shift, float X, float Y)> MouseDown;
+  std::function<void(int Button, int Shift, float X, float Y)> MouseUp;
   // Asked for each cell a view paints; see CellSwatch.
   std::function<void(int Row, int Col, std::int32_t& Swatch)> DrawCell;
 
@@ -237,6 +256,9 @@ class FlexGrid {
   bool UserResizeColumn(int col, int twips);
   // The outline button of a heading row.
   void UserToggleCollapsed(int row);
+  // Mouse buttons over the grid, with the cell under the pointer (-1 outside).
+  void UserMouseDown(int button, int shift, float x, float y, int row, int col);
+  void UserMouseUp(int button, int shift, float x, float y, int row, int col);
 
   GridListeners::Connection Subscribe(std::function<void(const GridChange&)> handler) {
     return listeners_.Connect(std::move(handler));
@@ -301,6 +323,10 @@ class FlexGrid {
   std::string combo_list_;
   bool redraw_ = true;
   std::function<int(std::string_view)> measure_;
+  CellGeometry geometry_;
+  int mouse_row_ = -1;
+  int mouse_col_ = -1;
+  void CellRect(int& left, int& top, int& width, int& height) const;
   GridListeners listeners_;
 };
 

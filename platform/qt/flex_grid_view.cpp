@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -281,6 +282,47 @@ class GridInput : public QObject {
   GridModel* model_;
 };
 
+// Mouse buttons on the cells as MouseDown and MouseUp, with the cell under the pointer;
+// never consumed.
+class GridMouse : public QObject {
+ public:
+  GridMouse(FlexGrid& grid, GridModel* model, QTableView* view)
+      : QObject(view), grid_(grid), model_(model), view_(view) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const bool down = event->type() == QEvent::MouseButtonPress;
+    if ((down || event->type() == QEvent::MouseButtonRelease) && model_->Alive()) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      int button = 0;
+      if (mouse->button() == Qt::LeftButton) button = 1;
+      if (mouse->button() == Qt::RightButton) button = 2;
+      if (mouse->button() == Qt::MiddleButton) button = 4;
+      int shift = 0;
+      if (mouse->modifiers() & Qt::ShiftModifier) shift |= 1;
+      if (mouse->modifiers() & Qt::ControlModifier) shift |= 2;
+      if (mouse->modifiers() & Qt::AltModifier) shift |= 4;
+      const QPoint at = mouse->position().toPoint();
+      const QModelIndex index = view_->indexAt(at);
+      const int row = index.isValid() ? index.row() + model_->First() : -1;
+      const int col = index.isValid() ? index.column() : -1;
+      const double tpp = 1440.0 / std::max(1, view_->logicalDpiX());
+      const auto x = static_cast<float>((at.x() + view_->viewport()->x()) * tpp);
+      const auto y = static_cast<float>((at.y() + view_->viewport()->y()) * tpp);
+      if (button != 0) {
+        Guarded([&] {
+          if (down) grid_.UserMouseDown(button, shift, x, y, row, col);
+          else grid_.UserMouseUp(button, shift, x, y, row, col);
+        });
+      }
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  FlexGrid& grid_;
+  GridModel* model_;
+  QTableView* view_;
+};
+
 // Widths, hidden columns and rows, row height, current cell: from the grid.
 void ApplyLayout(FlexGrid& grid, GridModel* model, QTableView* view, std::vector<int>& hidden_rows,
                  bool& applying) {
@@ -368,6 +410,26 @@ QTableView* MakeFlexGridView(FlexGrid& grid, QWidget* parent) {
     const QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     return static_cast<int>((metrics.horizontalAdvance(q) + 8) * twips_per_pixel + 0.5);
   });
+  // Cell rectangles as the view shows them, in twips from the view's corner.
+  grid.CellGeometrySource([model, view, twips_per_pixel](int row, int col, int& left, int& top,
+                                                          int& width, int& height) {
+    QRect rect;
+    if (row < model->First()) {
+      const QHeaderView* header = view->horizontalHeader();
+      rect = QRect(header->sectionViewportPosition(col) + view->viewport()->x(), 0,
+                   header->sectionSize(col), header->height());
+    } else {
+      rect = view->visualRect(model->index(row - model->First(), col));
+      if (!rect.isValid()) return false;
+      rect.translate(view->viewport()->pos());
+    }
+    left = static_cast<int>(rect.left() * twips_per_pixel + 0.5);
+    top = static_cast<int>(rect.top() * twips_per_pixel + 0.5);
+    width = static_cast<int>(rect.width() * twips_per_pixel + 0.5);
+    height = static_cast<int>(rect.height() * twips_per_pixel + 0.5);
+    return true;
+  });
+  view->viewport()->installEventFilter(new GridMouse(grid, model, view));
   // The row height first, while the view has no rows to resize one by one; the model
   // answers only once it is subscribed, so the view meets it afterwards.
   view->verticalHeader()->setDefaultSectionSize(

@@ -217,5 +217,32 @@ TEST(FlexGrid, DrawCellGivesTheSwatchOfACell) {
   EXPECT_EQ(ErrorOf([&] { (void)g.CellSwatch(3, 0); }), 9);
 }
 
+TEST(FlexGrid, CellRectangleAndMouseCellWithoutAView) {
+  FlexGrid g;
+  Sized(g, 6, 4);
+  g.ColWidth(0, 230);
+  g.ColHidden(1, true);
+  g.ColWidth(2, 1500);
+  g.RowHeight(300);
+  g.Row(3);
+  g.Col(3);
+  EXPECT_EQ(g.CellLeft(), 230 + 1500);
+  EXPECT_EQ(g.CellWidth(), 960);  // the default width
+  EXPECT_EQ(g.CellTop(), 3 * 300);
+  g.TopRow(2);  // rows 1 scrolled away; the fixed row stays
+  EXPECT_EQ(g.CellTop(), 2 * 300);
+  g.RowHidden(2, true);
+  EXPECT_EQ(g.CellTop(), 300);
+  EXPECT_EQ(g.CellHeight(), 300);
+
+  std::vector<std::string> log;
+  g.MouseUp = [&](int button, int, float, float) {
+    log.push_back(std::to_string(button) + "@" + std::to_string(g.MouseRow()) + "," + std::to_string(g.MouseCol()));
+  };
+  g.UserMouseUp(2, 0, 10, 10, 4, 3);
+  g.UserMouseUp(1, 0, 10, 10, -1, -1);
+  EXPECT_EQ(log, (std::vector<std::string>{"2@4,3", "1@-1,-1"}));
+}
+
 }  // namespace
 }  // namespace mdv::platform

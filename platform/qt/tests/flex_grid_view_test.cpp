@@ -147,6 +147,24 @@ TEST_F(GridView, SwatchesFromDrawCellAndAutoSizeInTheViewsFont) {
   EXPECT_GE(view->columnWidth(2), text + 300 / twips_per_pixel - 1);
 }
 
+TEST_F(GridView, CellRectanglesAndMouseButtonsComeFromTheView) {
+  view->show();
+  grid.Row(2);
+  grid.Col(3);
+  const double tpp = 1440.0 / view->logicalDpiX();
+  QRect cell = view->visualRect(view->model()->index(1, 3)).translated(view->viewport()->pos());
+  EXPECT_NEAR(grid.CellLeft(), cell.left() * tpp, 1);
+  EXPECT_NEAR(grid.CellTop(), cell.top() * tpp, 1);
+  EXPECT_NEAR(grid.CellWidth(), cell.width() * tpp, 1);
+  std::vector<std::string> log;
+  grid.MouseUp = [&](int button, int, float, float) {
+    log.push_back(std::to_string(button) + "@" + std::to_string(grid.MouseRow()) + "," + std::to_string(grid.MouseCol()));
+  };
+  const QRect target = view->visualRect(view->model()->index(2, 2));
+  QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, target.center());
+  EXPECT_EQ(log, (std::vector<std::string>{"2@3,2"}));
+}
+
 TEST(GridViewLifetime, AGridDestroyedBeforeItsViewLeavesAnEmptyView) {
   TestApp();
   auto grid = std::make_unique<FlexGrid>();
