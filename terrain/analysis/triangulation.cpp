@@ -310,7 +310,6 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   // Should a triangle fold over on the way (very rare), the sweep runs again with them
   // there from the start.
   if (!tin.MendHull()) {
-    if (stats) stats->swept_at_infinity = true;
     tin.RestartAtInfinity();
     if (!tin.Sweep(progress)) {
       out.code = ecInterruptByUser;

@@ -95,7 +95,6 @@ struct TriangulationStats {
   std::int64_t repairs = 0;           // cavity repair rounds that dropped triangles
   std::int64_t scan_fallbacks = 0;    // vertices inserted by a scan of the open triangles
   bool sweep_degraded = false;        // the sweep left the adjacency path (see sweep)
-  bool swept_at_infinity = false;     // the hull's mend gave way to a second sweep
   std::int64_t constraint_scans = 0;  // segments searched by a full scan
 };
 
