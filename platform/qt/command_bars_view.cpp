@@ -112,7 +112,8 @@ QString ToolTipOf(const CommandControl& c) {
 QAction* MakeAction(CommandBars& bars, CommandControl& control, QObject* owner, QWidget* parent);
 
 void FillMenu(CommandBars& bars, CommandBarControls& controls, QMenu* menu) {
-  menu->clear();
+  menu->clear();  // deletes the actions it owns, not the submenus
+  for (QMenu* old : menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) old->deleteLater();
   bool first = true;
   for (const auto& c : controls.All()) {
     if (c->BeginGroup() && !first) menu->addSeparator();

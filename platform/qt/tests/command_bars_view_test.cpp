@@ -119,8 +119,17 @@ TEST_F(BarsView, MenusQuickAccessCombosKeysAndPanes) {
   ASSERT_EQ(menu->actions().size(), 1);
   menu->actions().front()->trigger();
   EXPECT_EQ(log[1], "Execute 6810");
-
+  // Opening again and again keeps one submenu per popup entry.
+  bars.FindControl(6800)->Controls().Add(CommandType::kPopup, 6900, "More")
+      .Controls().Add(CommandType::kButton, 6910, "Deeper");
+  for (int i = 0; i < 3; ++i) {
+    emit menu->aboutToShow();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_EQ(menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly).size(), 1);
+  EXPECT_EQ(menu->actions().size(), 2);
   log.clear();
+
   auto* quick = window.findChild<QToolBar*>("QuickAccess");
   ASSERT_NE(quick, nullptr);
   ASSERT_EQ(quick->actions().size(), 1);
