@@ -4,6 +4,7 @@
 #include "platform/metafile.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -36,7 +37,7 @@ class MetafileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("mdv_metafile_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+           ("mdv_metafile_" + std::to_string(::getpid()) +
             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);

@@ -3,6 +3,7 @@
 // not exist.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -200,7 +201,7 @@ class MissingFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / (std::string("mdv_bad_input_") + info->name());
+    dir_ = fs::temp_directory_path() / (std::string("mdv_bad_input_") + std::to_string(::getpid()) + "_" + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }

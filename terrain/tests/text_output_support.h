@@ -3,6 +3,7 @@
 // the golden files, and a "," decimal-comma locale that must not reach the output.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -77,7 +78,7 @@ class TextOutputTest : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::temp_directory_path() /
-           (std::string("mdv_text_output_") + info->test_suite_name() + "_" + info->name());
+           (std::string("mdv_text_output_") + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
