@@ -253,6 +253,40 @@ std::vector<base::DispatchMember<TriangleMesh>> TriangleMesh::Members() {
          return Variant();
        }},
 
+      // Intersections. A collection output is written back only when the member sets it.
+      {"TriangleIntersectTriangle", kMethod,
+       [](TriangleMesh& m, Args a) {
+         double q[6];
+         for (std::size_t i = 0; i < 6; ++i) q[i] = InD(a, i + 10);
+         const bool hit = m.TriangleIntersectTriangle(L(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5),
+                                                      D(a, 6), D(a, 7), D(a, 8), D(a, 9), q[0], q[1], q[2],
+                                                      q[3], q[4], q[5]);
+         for (std::size_t i = 0; i < 6; ++i) Out(a, i + 10, q[i]);
+         return Variant(hit);
+       }},
+      {"Mesh_Intersects_Mesh", kMethod,
+       [](TriangleMesh& m, Args a) {
+         base::CollectionPtr ret;
+         m.Mesh_Intersects_Mesh(ObjectArg<TriangleMesh>(a, 0).get(), ret);
+         if (ret && base::HasArg(a, 1)) a[1] = ObjectResult(ret);
+         return Variant();
+       }},
+      {"TriangleIntersectTriangle2D", kMethod,
+       [](TriangleMesh& m, Args a) {
+         base::CollectionPtr ret;
+         m.TriangleIntersectTriangle2D(L(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5), D(a, 6),
+                                       D(a, 7), D(a, 8), D(a, 9), ret);
+         if (ret && base::HasArg(a, 10)) a[10] = ObjectResult(ret);
+         return Variant();
+       }},
+      {"Mesh_Intersects_Mesh_2D", kMethod,
+       [](TriangleMesh& m, Args a) {
+         base::CollectionPtr ret;
+         m.Mesh_Intersects_Mesh_2D(ObjectArg<TriangleMesh>(a, 0).get(), ret);
+         if (ret && base::HasArg(a, 1)) a[1] = ObjectResult(ret);
+         return Variant();
+       }},
+
       // Triangle geometry.
       {"DebugTriangle", kMethod,
        [](TriangleMesh& m, Args a) {

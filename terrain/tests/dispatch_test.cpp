@@ -58,11 +58,10 @@ TEST(TriangleMeshDispatchTest, EveryBuiltMemberOfTheInterfaceIsReachableByName) 
   // Not built yet, so not in the table: ButterflySubdivision, GenerateLabels,
   // GenerateLabelsOnPath, GenerateSlopeOnPath, GenerateSlope, GetConcaveHull, GetLabel,
   // GetVectorMap, Superfici3D, VolumiSterroRiporto, CutAndFillVolumes,
-  // Mesh_Intersects_Mesh_2D, KrigeSet, KrigeGet, TriangleIntersectTriangle2D,
+  // KrigeSet, KrigeGet,
   // Excavation, Excavation2, Extrude, ExtrudeOnMesh, GetKriging, HorizontalSplit,
   // HorizontalSplitSimple, GetSquareQuadMesh, LevellingSystem, MultiPass,
-  // GetCrossSection, BSPSurface, TriangleIntersectTriangle, Mesh_Intersects_Mesh,
-  // Volume, VoronoiDiagram.
+  // GetCrossSection, BSPSurface, Volume, VoronoiDiagram.
   TriangleMesh mesh;
   EXPECT_EQ(Missing(mesh,
                     {"Model", "GroupCount", "PointCount", "TriangleCount", "Tag", "EdgeColor",
@@ -78,7 +77,10 @@ TEST(TriangleMeshDispatchTest, EveryBuiltMemberOfTheInterfaceIsReachableByName) 
                      "SaveToTXT", "InterpolateZ", "GetZ", "SaveToWRL", "Selected", "AddPoint",
                      "GetPoint", "AddTriangle", "GetTriangle", "InterpolateCurveLevel",
                      "GenerateEdgeList", "Translate", "TriangleAt", "TriangleInfo",
-                     "GetTriangleExtents"}),
+                     "GetTriangleExtents",
+                     // intersections
+                     "TriangleIntersectTriangle", "Mesh_Intersects_Mesh",
+                     "TriangleIntersectTriangle2D", "Mesh_Intersects_Mesh_2D"}),
             std::vector<std::string_view>{});
 }
 

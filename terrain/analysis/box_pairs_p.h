@@ -1,0 +1,44 @@
+#pragma once
+// Private to the terrain library: the triangles of one mesh whose plan boxes may meet
+// a given box, in increasing index order, so that a loop over the pairs of two meshes
+// visits exactly the pairs of the plain double loop that can pass a box test, in the
+// same order.
+//
+// Boxes are filed on a uniform grid (about one cell per box). A box that is not
+// finite, or covers too many cells, goes to a short list that every query returns; a
+// query box that is not finite returns every index. Candidates are a superset: the
+// caller still makes its own test.
+
+#include <cstdint>
+#include <vector>
+
+namespace mdv::terrain {
+
+struct PlanBox {
+  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  // All four finite and ordered.
+  bool Finite() const;
+};
+
+class BoxPairs {
+ public:
+  // Boxes 1..boxes.size() - 1 (boxes[0] unused).
+  explicit BoxPairs(const std::vector<PlanBox>& boxes);
+  // The indexes whose boxes may meet `box` (edges touching included), ascending.
+  void Candidates(const PlanBox& box, std::vector<std::int32_t>& out) const;
+
+ private:
+  std::int32_t Column(double x) const;
+  std::int32_t Row(double y) const;
+
+  std::int32_t n_ = 0;  // boxes
+  std::int32_t nc_ = 0, nr_ = 0;
+  double x0_ = 0, y0_ = 0, inv_w_ = 0, inv_h_ = 0;
+  std::vector<std::int64_t> start_;
+  std::vector<std::int32_t> members_;  // ascending within a cell
+  std::vector<std::int32_t> wide_;     // ascending
+  mutable std::vector<std::uint32_t> seen_;
+  mutable std::uint32_t stamp_ = 0;
+};
+
+}  // namespace mdv::terrain

@@ -1,0 +1,382 @@
+// Triangles crossing in space and overlaid in plan, one pair and whole meshes; the
+// mesh members against the plain every-pair loops.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/collection.h"
+#include "terrain/analysis/mesh_intersection.h"
+#include "terrain/model/geometry.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+#include "mesh_oracles.h"
+
+namespace mdv::terrain {
+namespace {
+
+using testing::GridMesh;
+using testing::SoupMesh;
+using testing::Tri;
+using testing::TriangleOf;
+
+struct Line {
+  TerrainPoint a, b;
+};
+
+std::vector<Line> LinesOf(const base::CollectionPtr& c) {
+  std::vector<Line> out;
+  if (!c) return out;
+  for (const base::Variant& v : *c) {
+    auto l = std::dynamic_pointer_cast<PointList>(v.ToObject());
+    EXPECT_EQ(l->Model, csPath);
+    EXPECT_EQ(l->Count(), 2);
+    Line line;
+    l->GetPoint(1, line.a.X, line.a.Y, line.a.Z);
+    l->GetPoint(2, line.b.X, line.b.Y, line.b.Z);
+    out.push_back(line);
+  }
+  return out;
+}
+
+bool SameLine(const Line& p, const Line& q) {
+  return p.a.X == q.a.X && p.a.Y == q.a.Y && p.a.Z == q.a.Z && p.b.X == q.b.X && p.b.Y == q.b.Y &&
+         p.b.Z == q.b.Z;
+}
+
+std::array<double, 9> Nine(const Tri& t) {
+  return {t.a.X, t.a.Y, t.a.Z, t.b.X, t.b.Y, t.b.Z, t.c.X, t.c.Y, t.c.Z};
+}
+
+std::unique_ptr<TriangleMesh> OneTriangle(const Tri& t) {
+  auto m = std::make_unique<TriangleMesh>();
+  m->AddTriangle(t.a.X, t.a.Y, t.a.Z, 0, t.b.X, t.b.Y, t.b.Z, 0, t.c.X, t.c.Y, t.c.Z, 0);
+  m->Reindex();
+  return m;
+}
+
+// --- Plain oracles ----------------------------------------------------------------------------
+
+std::vector<Line> PlainMeshIntersectsMesh(const TriangleMesh& m1, const TriangleMesh& m2) {
+  std::vector<Line> out;
+  for (std::int32_t i = 1; i <= m1.TriangleCount(); ++i) {
+    for (std::int32_t j = 1; j <= m2.TriangleCount(); ++j) {
+      TerrainPoint q1, q2;
+      if (TriTriIntersect3D(Nine(TriangleOf(m1, i)), Nine(TriangleOf(m2, j)), q1, q2) == kCrossingSegment) {
+        out.push_back({q1, q2});
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<Line> PlainOverlay(const TriangleMesh& m1, const TriangleMesh& m2) {
+  std::vector<Line> segs;
+  for (std::int32_t i = 1; i <= m1.TriangleCount(); ++i) {
+    for (std::int32_t j = 1; j <= m2.TriangleCount(); ++j) {
+      const Tri t = TriangleOf(m2, j);
+      base::CollectionPtr lines;
+      m1.TriangleIntersectTriangle2D(i, t.a.X, t.a.Y, t.a.Z, t.b.X, t.b.Y, t.b.Z, t.c.X, t.c.Y, t.c.Z, lines);
+      for (const Line& l : LinesOf(lines)) {
+        if (!PointsEqual3D(l.a, l.b)) segs.push_back(l);
+      }
+    }
+  }
+  std::vector<bool> marked(segs.size(), false);
+  for (std::size_t a = 0; a < segs.size(); ++a) {
+    for (std::size_t b = a + 1; b < segs.size(); ++b) {
+      if (marked[b]) continue;
+      const bool same = PointsEqual2D(segs[a].a, segs[b].a) && PointsEqual2D(segs[a].b, segs[b].b);
+      const bool cross = PointsEqual2D(segs[a].a, segs[b].b) && PointsEqual2D(segs[a].b, segs[b].a);
+      if (same || cross) {
+        marked[b] = true;
+        break;
+      }
+    }
+  }
+  std::vector<Line> out;
+  for (std::size_t s = 0; s < segs.size(); ++s) {
+    if (!marked[s]) out.push_back(segs[s]);
+  }
+  return out;
+}
+
+void ExpectSameLines(const std::vector<Line>& got, const std::vector<Line>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t k = 0; k < got.size(); ++k) EXPECT_TRUE(SameLine(got[k], want[k])) << "line " << k;
+}
+
+// --- Module routines ----------------------------------------------------------------------------
+
+TEST(PlaneRoutinesTest, PlaneAndElevation) {
+  // z = 2x + 3y + 1.
+  const Plane p = PlaneFromPoints(0, 0, 1, 1, 0, 3, 0, 1, 4);
+  EXPECT_DOUBLE_EQ(p.a / p.c, -2);
+  EXPECT_DOUBLE_EQ(p.b / p.c, -3);
+  EXPECT_DOUBLE_EQ(p.d / p.c, -1);
+  EXPECT_DOUBLE_EQ(PlaneZAt(2, 5, 0, 0, 1, 1, 0, 3, 0, 1, 4), 20);
+  EXPECT_EQ(PlaneZAt(2, 5, 0, 0, 1, 1, 1, 3, 2, 2, 4), 0);  // collinear in plan
+}
+
+TEST(PlaneRoutinesTest, TriangleMeetsPlane) {
+  const Plane z0{0, 0, 1, 0};  // z = 0
+  struct Case {
+    std::array<double, 3> z;
+    std::int32_t count;
+    TerrainPoint first;
+  };
+  const Case cases[] = {
+      {{-1, 1, 1}, 2, {0.5, 0, 0, 0}},   // P1 alone: P1-P2 first
+      {{1, -1, 1}, 2, {0.5, 0, 0, 0}},   // P2 alone: P2-P1 first
+      {{1, 1, 2}, 0, {}},                // all above
+      {{0, 1, 1}, 1, {0, 0, 0, 0}},      // touches at P1 only
+      {{0, 1, -1}, 2, {0, 0, 0, 0}},     // P1 on it, opposite edge crossed
+      {{0, 0, 1}, 2, {0, 0, 0, 0}},      // edge in it
+      {{0, 0, 0}, 3, {0, 0, 0, 0}},      // lies in it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.z[0] * 100 + c.z[1] * 10 + c.z[2]);
+    PlaneCrossings s;
+    TrianglePlaneCrossing({0, 0, c.z[0], 0}, {1, 0, c.z[1], 0}, {0, 1, c.z[2], 0}, z0, s);
+    ASSERT_EQ(s.Count, c.count);
+    if (c.count > 0) {
+      EXPECT_DOUBLE_EQ(s.P[0].X, c.first.X);
+      EXPECT_DOUBLE_EQ(s.P[0].Y, c.first.Y);
+    }
+  }
+}
+
+TEST(PlaneRoutinesTest, SegmentOverlapTable) {
+  // S1 from x = 0 to x = 10 on the X axis; S2's ends at x = a and x = b.
+  struct Case {
+    double a, b;
+    bool overlap;
+    double q1, q2;
+  };
+  const Case cases[] = {
+      {-5, -1, false, 0, 0}, {-5, 4, true, 0, 4},  {-5, 15, true, 0, 10},
+      {3, -5, true, 0, 3},   {3, 4, true, 3, 4},   {3, 15, true, 3, 10},
+      {15, -5, true, 0, 10}, {15, 4, true, 4, 10}, {15, 20, false, 0, 0},
+      {0, 10, true, 0, 10},  // ends on ends: S2's own
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.a * 100 + c.b);
+    PlaneCrossings s1, s2;
+    s1.Append(0, 0, 0), s1.Append(10, 0, 0);
+    s2.Append(c.a, 0, 0), s2.Append(c.b, 0, 0);
+    TerrainPoint q1{-7, -7, -7, 0}, q2{-7, -7, -7, 0};
+    EXPECT_EQ(SegmentOverlap(s1, s2, q1, q2), c.overlap);
+    EXPECT_EQ(q1.X, c.overlap ? c.q1 : -7);
+    EXPECT_EQ(q2.X, c.overlap ? c.q2 : -7);
+  }
+  // Off the line: no overlap.
+  PlaneCrossings s1, s2;
+  s1.Append(0, 0, 0), s1.Append(10, 0, 0);
+  s2.Append(1, 1e-6, 0), s2.Append(2, 0, 0);
+  TerrainPoint q1, q2;
+  EXPECT_FALSE(SegmentOverlap(s1, s2, q1, q2));
+}
+
+TEST(TriTriIntersect3DTest, CodesAndSegments) {
+  TerrainPoint q1{-7, -7, -7, 0}, q2 = q1;
+  // Chain links: a horizontal triangle and a vertical one through it.
+  const std::array<double, 9> flat{0, 0, 0, 10, 0, 0, 0, 10, 0};
+  const std::array<double, 9> wall{2, 2, -5, 2, 2, 5, 2, 20, 0};
+  ASSERT_EQ(TriTriIntersect3D(flat, wall, q1, q2), kCrossingSegment);
+  EXPECT_DOUBLE_EQ(q1.X, 2);
+  EXPECT_DOUBLE_EQ(q1.Y, 2);
+  EXPECT_DOUBLE_EQ(q2.Y, 8);  // where the wall leaves the flat triangle's hypotenuse
+  EXPECT_DOUBLE_EQ(q1.Z, 0);
+  // The same wall moved beyond the flat triangle: the crossings share a line only.
+  q1 = {-7, -7, -7, 0};
+  EXPECT_EQ(TriTriIntersect3D(flat, {2, 12, -5, 2, 12, 5, 2, 20, 0}, q1, q2), kNoCrossing);
+  // A touch at one vertex.
+  EXPECT_EQ(TriTriIntersect3D(flat, {2, 2, 0, 3, 3, 5, 2, 4, 5}, q1, q2), kNoCrossing);
+  // The same plane: no end points.
+  EXPECT_EQ(TriTriIntersect3D(flat, {1, 1, 0, 20, 1, 0, 1, 20, 0}, q1, q2), kCoplanar);
+  EXPECT_EQ(q1.X, -7);
+}
+
+// --- Members -------------------------------------------------------------------------------------
+
+TEST(MeshIntersectionTest, TriangleIntersectTriangleOutputs) {
+  auto m = OneTriangle({{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 10, 0, 0}});
+  double o[6] = {-7, -7, -7, -7, -7, -7};
+  EXPECT_FALSE(m->TriangleIntersectTriangle(2, 2, 2, -5, 2, 2, 5, 2, 20, 0, o[0], o[1], o[2], o[3], o[4], o[5]));
+  EXPECT_EQ(o[0], -7);
+  // Coplanar: True with the outputs untouched.
+  EXPECT_TRUE(m->TriangleIntersectTriangle(1, 1, 1, 0, 20, 1, 0, 1, 20, 0, o[0], o[1], o[2], o[3], o[4], o[5]));
+  EXPECT_EQ(o[0], -7);
+  EXPECT_TRUE(m->TriangleIntersectTriangle(1, 2, 2, -5, 2, 2, 5, 2, 20, 0, o[0], o[1], o[2], o[3], o[4], o[5]));
+  EXPECT_DOUBLE_EQ(o[4], 8);
+}
+
+TEST(MeshIntersectionTest, MeshesThatNeverCrossLeaveTheOutputAsPassed) {
+  auto low = GridMesh(4, 10, 0, 1);
+  auto high = GridMesh(4, 10, 0, 2);
+  high->Translate(0, 0, 1000);
+  auto passed = std::make_shared<base::Collection>();
+  base::CollectionPtr out = passed;
+  low->Mesh_Intersects_Mesh(high.get(), out);
+  EXPECT_EQ(out, passed);
+  TriangleMesh empty;
+  empty.Mesh_Intersects_Mesh(low.get(), out);
+  EXPECT_EQ(out, passed);
+}
+
+TEST(MeshIntersectionTest, MeshIntersectsMeshMatchesEveryPairLoop) {
+  struct Case {
+    int n1, n2;
+    unsigned seed;
+  };
+  for (const Case c : {Case{6, 5, 1}, Case{9, 4, 7}, Case{3, 12, 11}}) {
+    SCOPED_TRACE(c.seed);
+    auto m1 = GridMesh(c.n1, 10, 0.3, c.seed);
+    auto m2 = GridMesh(c.n2, 60.0 / c.n2, 0.3, c.seed + 100);
+    m2->Translate(-3, 2, 0);
+    base::CollectionPtr out;
+    m1->Mesh_Intersects_Mesh(m2.get(), out);
+    const std::vector<Line> want = PlainMeshIntersectsMesh(*m1, *m2);
+    ASSERT_FALSE(want.empty());
+    ExpectSameLines(LinesOf(out), want);
+  }
+  // Overlapping, flat and repeated-corner triangles.
+  auto s1 = SoupMesh(60, 3), s2 = SoupMesh(60, 4);
+  base::CollectionPtr out;
+  s1->Mesh_Intersects_Mesh(s2.get(), out);
+  ExpectSameLines(LinesOf(out), PlainMeshIntersectsMesh(*s1, *s2));
+}
+
+TEST(MeshOverlayTest, TriangleInsideGivesItsEdgesOnTheSurface) {
+  // A: z = x over a big triangle; B wholly inside it.
+  auto m = OneTriangle({{0, 0, 0, 0}, {100, 0, 100, 0}, {0, 100, 0, 0}});
+  base::CollectionPtr out;
+  m->TriangleIntersectTriangle2D(1, 10, 10, 5, 20, 10, 5, 10, 20, 5, out);
+  const std::vector<Line> lines = LinesOf(out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].a.X, 10);
+  EXPECT_EQ(lines[0].b.X, 20);
+  for (const Line& l : lines) {
+    EXPECT_DOUBLE_EQ(l.a.Z, l.a.X);
+    EXPECT_DOUBLE_EQ(l.b.Z, l.b.X);
+  }
+}
+
+TEST(MeshOverlayTest, NothingForAnIndexOutsideOrApartBoxes) {
+  auto m = OneTriangle({{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 10, 0, 0}});
+  auto passed = std::make_shared<base::Collection>();
+  base::CollectionPtr out = passed;
+  m->TriangleIntersectTriangle2D(0, 1, 1, 0, 2, 1, 0, 1, 2, 0, out);
+  m->TriangleIntersectTriangle2D(1, 20, 20, 0, 30, 20, 0, 20, 30, 0, out);
+  EXPECT_EQ(out, passed);
+  // Boxes touching at a corner overlap: processed, an empty collection.
+  m->TriangleIntersectTriangle2D(1, 10, 10, 0, 20, 10, 0, 10, 20, 0, out);
+  ASSERT_NE(out, passed);
+}
+
+// An edge touching the other triangle's outline at one point (both ends outside)
+// halted the program; it gives no line.
+TEST(MeshOverlayTest, EdgeTouchingTheOutlineAtOnePointGivesNoLine) {
+  auto m = OneTriangle({{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 10, 0, 0}});
+  base::CollectionPtr out;
+  // B's first edge passes through A's corner (10, 0) only; A's edges meeting B there
+  // give pieces of no length, as an end on the outline does.
+  m->TriangleIntersectTriangle2D(1, 5, -5, 0, 15, 5, 0, 20, -10, 0, out);
+  for (const Line& l : LinesOf(out)) EXPECT_TRUE(PointsEqual3D(l.a, l.b));
+}
+
+// Pairs sharing the edge through A's first corner gave no lines at all, so an edge of
+// the cutting mesh along it was lost when no other pair gave it.
+TEST(MeshOverlayTest, PairSharingAnEdgeThroughTheFirstCornerIsProcessed) {
+  auto m = OneTriangle({{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 10, 0, 0}});
+  base::CollectionPtr out;
+  // B shares A1-A2 and lies on the other side.
+  m->TriangleIntersectTriangle2D(1, 0, 0, 0, 10, 0, 0, 5, -5, 0, out);
+  const std::vector<Line> lines = LinesOf(out);
+  ASSERT_FALSE(lines.empty());
+  bool shared_edge = false;
+  for (const Line& l : lines) shared_edge |= (l.a.X == 0 && l.b.X == 10 && l.a.Y == 0 && l.b.Y == 0);
+  EXPECT_TRUE(shared_edge);
+}
+
+// Collinear overlapping edges have no crossing point of their lines; the piece ends at
+// the end of the overlap, never at a point left from another edge.
+TEST(MeshOverlayTest, CollinearOverlapEndsAtTheOverlapEnd) {
+  auto m = OneTriangle({{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 10, 0, 0}});
+  base::CollectionPtr out;
+  // B1 inside on A1-A2 (at x = 4), B2 beyond A2 on the same line.
+  m->TriangleIntersectTriangle2D(1, 4, 0, 0, 14, 0, 0, 9, -5, 0, out);
+  const std::vector<Line> lines = LinesOf(out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].a.X, 4);
+  EXPECT_EQ(lines[0].b.X, 10);
+  EXPECT_EQ(lines[0].b.Y, 0);
+  // Both ends outside, covering the whole edge: the edge itself.
+  m->TriangleIntersectTriangle2D(1, -4, 0, 0, 14, 0, 0, 5, -5, 0, out);
+  const std::vector<Line> whole = LinesOf(out);
+  ASSERT_FALSE(whole.empty());
+  EXPECT_EQ(whole[0].a.X, 0);
+  EXPECT_EQ(whole[0].b.X, 10);
+}
+
+TEST(MeshOverlayTest, SharedPieceIsReturnedOnceAndZeroLengthNever) {
+  // Two triangles of this mesh share the diagonal (0,0)-(10,10); the cutting mesh has
+  // an edge along it.
+  auto m = std::make_unique<TriangleMesh>();
+  m->AddTriangle(0, 0, 0, 0, 10, 0, 0, 0, 10, 10, 0, 0);
+  m->AddTriangle(0, 0, 0, 0, 10, 10, 0, 0, 0, 10, 0, 0);
+  m->Reindex();
+  auto cut = std::make_unique<TriangleMesh>();
+  cut->AddTriangle(0, 0, 1, 0, 10, 10, 1, 0, 20, 0, 1, 0);
+  cut->AddTriangle(10, 10, 1, 0, 20, 20, 1, 0, 20, 0, 1, 0);  // touches m at (10, 10) only
+  cut->Reindex();
+  base::CollectionPtr out;
+  m->Mesh_Intersects_Mesh_2D(cut.get(), out);
+  const std::vector<Line> lines = LinesOf(out);
+  int diagonal = 0;
+  for (const Line& l : lines) {
+    EXPECT_FALSE(PointsEqual3D(l.a, l.b));
+    const bool diag = (l.a.X == 0 && l.a.Y == 0 && l.b.X == 10 && l.b.Y == 10) ||
+                      (l.b.X == 0 && l.b.Y == 0 && l.a.X == 10 && l.a.Y == 10);
+    diagonal += diag ? 1 : 0;
+  }
+  EXPECT_EQ(diagonal, 1);
+  ExpectSameLines(lines, PlainOverlay(*m, *cut));
+}
+
+TEST(MeshOverlayTest, OverlayMatchesEveryPairLoop) {
+  struct Case {
+    int n1, n2;
+    unsigned seed;
+    double shift;
+  };
+  for (const Case c : {Case{5, 4, 1, 3.5}, Case{6, 6, 2, 0}, Case{3, 8, 5, 0.25}}) {
+    SCOPED_TRACE(c.seed);
+    auto m1 = GridMesh(c.n1, 10, c.shift == 0 ? 0 : 0.25, c.seed);
+    auto m2 = GridMesh(c.n2, 50.0 / c.n2, c.shift == 0 ? 0 : 0.25, c.seed + 50);
+    m2->Translate(c.shift, c.shift, 0);
+    base::CollectionPtr out;
+    m1->Mesh_Intersects_Mesh_2D(m2.get(), out);
+    ASSERT_TRUE(out);
+    const std::vector<Line> want = PlainOverlay(*m1, *m2);
+    ASSERT_FALSE(want.empty());
+    ExpectSameLines(LinesOf(out), want);
+  }
+  auto s1 = SoupMesh(40, 5), s2 = SoupMesh(40, 6);
+  base::CollectionPtr out;
+  s1->Mesh_Intersects_Mesh_2D(s2.get(), out);
+  ExpectSameLines(LinesOf(out), PlainOverlay(*s1, *s2));
+  // Empty meshes: a new, empty collection.
+  TriangleMesh empty;
+  out = nullptr;
+  empty.Mesh_Intersects_Mesh_2D(s1.get(), out);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->Count(), 0);
+}
+
+}  // namespace
+}  // namespace mdv::terrain
