@@ -180,8 +180,8 @@ float FloatAbove(double v) { return -FloatBelow(-v); }
 
 }  // namespace
 
-ContourCutter::ContourCutter(std::span<const MeshTriangle> triangles, double start,
-                             double offset, std::int64_t levels)
+ContourCutter::ContourCutter(const MeshTriangleReader& triangles, double start, double offset,
+                             std::int64_t levels)
     : triangles_(triangles), up_(offset > 0) {
   const std::size_t nb = static_cast<std::size_t>(std::max<std::int64_t>(levels, 1));
   // The bucket of a triangle: the level index its first reached Z would have on the
@@ -264,11 +264,9 @@ void ContourCutter::Cut(double level, ContourLevel& out) {
   ContourSegment seg;
   for (std::size_t k = 0; k < spanned_.size(); ++k) {
     if (k + kAhead < spanned_.size()) {
-      const char* next = reinterpret_cast<const char*>(&triangles_[static_cast<std::size_t>(spanned_[k + kAhead])]);
-      __builtin_prefetch(next);
-      __builtin_prefetch(next + sizeof(MeshTriangle) - 1);
+      triangles_.Prefetch(static_cast<std::size_t>(spanned_[k + kAhead]));
     }
-    const MeshTriangle& t = triangles_[static_cast<std::size_t>(spanned_[k])];
+    const MeshTriangle t = triangles_[static_cast<std::size_t>(spanned_[k])];
     double lo = 0, hi = 0;
     ZRange(t, lo, hi);
     // Beyond the float bounds' reach the exact range decides; a triangle the level
@@ -527,7 +525,7 @@ base::CollectionPtr TriangleMesh::InterpolateCurveLevel(double OffSet, double zS
 
   Status& status = CurrentStatus();
   ContourLevelSeries series(start, OffSet, maxZ);
-  ContourCutter cutter(std::as_const(triangles_).items(), start, OffSet, count);
+  ContourCutter cutter(triangles_.reader(), start, OffSet, count);
   ContourLevel cut;
   double level = 0;
   for (std::int64_t k = 1; series.Next(level); ++k) {

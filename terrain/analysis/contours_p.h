@@ -79,7 +79,7 @@ bool CutTriangle(const MeshTriangle& t, double level, ContourSegment& segment);
 class ContourCutter {
  public:
   // `levels`: the number of levels of the series (the bucket count).
-  ContourCutter(std::span<const MeshTriangle> triangles, double start, double offset,
+  ContourCutter(const MeshTriangleReader& triangles, double start, double offset,
                 std::int64_t levels);
   // Cuts the next level of the series: the segments go to out.Segments (slot 0
   // first), which stays empty when the level has none.
@@ -96,7 +96,7 @@ class ContourCutter {
     std::int32_t tri;
   };
 
-  std::span<const MeshTriangle> triangles_;
+  MeshTriangleReader triangles_;
   bool up_;
   std::vector<Entry> order_;          // triangles grouped by bucket, ascending
   std::vector<std::int32_t> first_;   // bucket b holds order_[first_[b]..first_[b + 1])

@@ -288,7 +288,7 @@ void ScanRow(const TerrainPoint& A, const TerrainPoint& B, const TerrainPoint& C
 
 // --- Shaded relief ---------------------------------------------------------------------------
 
-void PaintShaded(const TriangleMesh& mesh, const std::vector<MeshTriangle>& tris,
+void PaintShaded(const TriangleMesh& mesh, const MeshTriangleReader& tris,
                  const Extents& bounds, MemberCalls& canvas, std::size_t polygon,
                  std::int32_t Axe, double xL, double yL, double zL) {
   if (bounds.Max.Z == bounds.Min.Z) return;
@@ -320,7 +320,7 @@ void PaintShaded(const TriangleMesh& mesh, const std::vector<MeshTriangle>& tris
   TriangleArgs args;
   for (const std::int32_t k : order) {
     const std::size_t t = static_cast<std::size_t>(k) + 1;
-    const MeshTriangle& tri = tris[t];
+    const MeshTriangle tri = tris[t];
     const std::array<TerrainPoint, 3> v = ViewVertices(tri, Axe);
     const std::int32_t colour = TriangleColour(tri, mesh.FillColor());
     if (!have_table || colour != table_colour) {
@@ -487,7 +487,7 @@ void TriangleMesh::Draw(base::Object* dCad, std::int32_t ViewAs, std::int32_t Ax
                         double* xLight, double* yLight, double* zLight) {
   if (ViewAs < 0 || ViewAs > 4) return;
   MemberCalls canvas(dCad, {"dwPolygon", "dwPolyLine"});
-  const std::vector<MeshTriangle>& tris = std::as_const(triangles_).items();
+  const MeshTriangleReader tris = triangles_.reader();
   if (ViewAs == 3 || ViewAs == 4) {
     const double xL = (bounds_.Max.X - bounds_.Min.X) * 0.5;
     const double yL = (bounds_.Max.Y - bounds_.Min.Y) * 0.5;
@@ -504,7 +504,7 @@ void TriangleMesh::Draw(base::Object* dCad, std::int32_t ViewAs, std::int32_t Ax
   TriangleArgs args;
   const std::int32_t n = TriangleCount();
   for (std::int32_t t = 1; t <= n; ++t) {
-    const MeshTriangle& tri = tris[static_cast<std::size_t>(t)];
+    const MeshTriangle tri = tris[static_cast<std::size_t>(t)];
     if (groups.Hidden(tri.Group)) continue;
     const std::array<TerrainPoint, 3> v = ViewVertices(tri, Axe);
     if (fill) canvas.Call(kPolygon, args.Fill(v, TriangleColour(tri, fill_color_)));
@@ -533,7 +533,7 @@ void TriangleMesh::DrawImageMap(base::Object* Device, std::int32_t Axe) {
     H = device.Get(kScaleHeight).ToSingle();
   }
 
-  const std::vector<MeshTriangle>& tris = std::as_const(triangles_).items();
+  const MeshTriangleReader tris = triangles_.reader();
   std::vector<std::int32_t> keys(static_cast<std::size_t>(n));
   for (std::int32_t t = 1; t <= n; ++t) {
     keys[static_cast<std::size_t>(t - 1)] = tris[static_cast<std::size_t>(t)].Color;
@@ -552,7 +552,7 @@ void TriangleMesh::DrawImageMap(base::Object* Device, std::int32_t Axe) {
   {
     std::unique_ptr<RasterPen> pen;
     for (const std::int32_t k : order) {
-      const MeshTriangle& tri = tris[static_cast<std::size_t>(k) + 1];
+      const MeshTriangle tri = tris[static_cast<std::size_t>(k) + 1];
       std::array<TerrainPoint, 3> v = ViewVertices(tri, Axe);
       const std::int32_t colour = TriangleColour(tri, fill_color_);
       if (picture == nullptr) {
@@ -640,15 +640,15 @@ void TriangleMesh::InitQ3D(base::Object* Q3D) {
   std::array<Variant, 4> args;
   const std::int32_t points = PointCount();
   for (std::int32_t i = 1; i <= points; ++i) {
-    const TerrainPoint& p = points_[static_cast<std::size_t>(i)];
+    const TerrainPoint& p = this->points()[static_cast<std::size_t>(i)];
     args = {Variant(obj), Variant(p.X - cx), Variant(p.Y - cy), Variant(p.Z - cz)};
     attempt([&] { viewer.Call(kAddVertex, args); });
   }
-  const std::vector<MeshTriangle>& tris = std::as_const(triangles_).items();
+  const MeshTriangleReader tris = triangles_.reader();
   std::int32_t poly = 0;  // keeps its last value when NewPoly fails
   const std::int32_t n = TriangleCount();
   for (std::int32_t t = 1; t <= n; ++t) {
-    const MeshTriangle& tri = tris[static_cast<std::size_t>(t)];
+    const MeshTriangle tri = tris[static_cast<std::size_t>(t)];
     attempt([&] {
       std::array<Variant, 2> a{Variant(obj), Variant(tri.Color)};
       poly = viewer.Call(kNewPoly, a).ToLong();

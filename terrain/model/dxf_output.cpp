@@ -207,9 +207,9 @@ void TriangleMesh::SaveToDXF(const std::string& FileName, std::int32_t OpenMode,
   if (AddHeader) StandardHeader(out, bounds_);
   const std::int32_t n = triangles_.count();
   // Read through the const table: a mutable access would mark the triangles changed.
-  const MeshTriangleTable& tris = triangles_;
+  const MeshTriangleReader tris = triangles_.reader();
   for (std::int32_t i = 1; i <= n; ++i) {
-    const MeshTriangle& t = tris[static_cast<std::size_t>(i)];
+    const MeshTriangle t = tris[static_cast<std::size_t>(i)];
     if (SaveMode == 3) {
       Pair(out, "0", "3DFACE");
       Pair(out, "8", "TRIANGLES");

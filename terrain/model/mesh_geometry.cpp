@@ -172,7 +172,7 @@ void InscribedCircle(const TerrainPoint& A, const TerrainPoint& B, const Terrain
 // --- Point queries ----------------------------------------------------------------------
 
 double TriangleMesh::InterpolateZ(double X, double Y, double DefaultValue) const {
-  const std::vector<MeshTriangle>& tris = triangles_.items();
+  const MeshTriangleReader tris = triangles_.reader();
   std::int32_t hit = 0;
   if (const TriangleIndex* index = Locator(X, Y)) {
     hit = index->FindFirst(X, Y, [&](std::int32_t t) { return InterpolateHit(tris[At(t)], X, Y); });
@@ -189,7 +189,7 @@ double TriangleMesh::InterpolateZ(double X, double Y, double DefaultValue) const
 }
 
 std::int32_t TriangleMesh::TriangleAt(double X, double Y) const {
-  const std::vector<MeshTriangle>& tris = triangles_.items();
+  const MeshTriangleReader tris = triangles_.reader();
   if (const TriangleIndex* index = Locator(X, Y)) {
     return index->FindFirst(X, Y, [&](std::int32_t t) { return InOutline(tris[At(t)], X, Y); });
   }
@@ -213,7 +213,7 @@ const TriangleIndex* TriangleMesh::Locator(double X, double Y) const {
     // Build the index only once plain scans since the last change have cost as much
     // as building it, so a single query on a fresh mesh stays a single scan.
     if (scan_work_ < 2 * static_cast<std::int64_t>(TriangleCount()) + 64) return nullptr;
-    locator_ = std::make_unique<TriangleIndex>(triangles_.items());
+    locator_ = std::make_unique<TriangleIndex>(triangles_.reader());
   }
   return locator_.get();
 }
@@ -227,7 +227,7 @@ bool TriangleMesh::PointInsideTriangle(std::int32_t idx, double X, double Y) con
 
 double TriangleMesh::GetZ(std::int32_t TriIndex, double X, double Y) const {
   if (TriIndex < 1 || TriIndex > TriangleCount()) return 0;
-  const MeshTriangle& t = triangles_[At(TriIndex)];
+  const MeshTriangle t = triangles_[At(TriIndex)];
   double z = t.V1.Z;
   PlaneElevation(t, X, Y, z);
   return z;
@@ -238,14 +238,14 @@ double TriangleMesh::GetZ(std::int32_t TriIndex, double X, double Y) const {
 void TriangleMesh::GetTriangleNormal(std::int32_t Index, double& nx, double& ny,
                                      double& nz) const {
   if (Index < 1 || Index > TriangleCount()) return;
-  const MeshTriangle& t = triangles_[At(Index)];
+  const MeshTriangle t = triangles_[At(Index)];
   TriangleUnitNormal(t.V1.X, t.V1.Y, t.V1.Z, t.V2.X, t.V2.Y, t.V2.Z, t.V3.X, t.V3.Y, t.V3.Z, nx,
                      ny, nz);
 }
 
 std::int32_t TriangleMesh::GetTriangleOrientation(std::int32_t Index) const {
   if (Index < 1 || Index > TriangleCount()) return 0;
-  const MeshTriangle& t = triangles_[At(Index)];
+  const MeshTriangle t = triangles_[At(Index)];
   const double k =
       (t.V2.X - t.V1.X) * (t.V3.Y - t.V1.Y) - (t.V3.X - t.V1.X) * (t.V2.Y - t.V1.Y);
   return k >= 0 ? 1 : -1;
@@ -253,7 +253,7 @@ std::int32_t TriangleMesh::GetTriangleOrientation(std::int32_t Index) const {
 
 double TriangleMesh::GetTriangleSlope(std::int32_t Index) const {
   if (Index < 1 || Index > TriangleCount()) return 0;
-  const MeshTriangle& t = triangles_[At(Index)];
+  const MeshTriangle t = triangles_[At(Index)];
   // Ties go to V2 between V1 and V2; V3 wins only when strictly higher (lower).
   const TerrainPoint* high = t.V1.Z > t.V2.Z ? &t.V1 : &t.V2;
   if (t.V3.Z > high->Z) high = &t.V3;
@@ -269,7 +269,7 @@ void TriangleMesh::GetTriDegrees(std::int32_t i, float& Angle1, float& Angle2,
   if (i < 1 || i > TriangleCount()) return;
   // One working copy serves the three calls: VertexAngle may raise its second point,
   // and the later calls see that, the mesh never does.
-  const MeshTriangle& t = triangles_[At(i)];
+  const MeshTriangle t = triangles_[At(i)];
   TerrainPoint p1 = t.V1, p2 = t.V2, p3 = t.V3;
   Angle1 = 360.0f - VertexAngle(p1, p2, p3);
   Angle2 = 360.0f - VertexAngle(p2, p3, p1);
@@ -279,7 +279,7 @@ void TriangleMesh::GetTriDegrees(std::int32_t i, float& Angle1, float& Angle2,
 void TriangleMesh::GetCircumCenter(std::int32_t IndexOfTriangle, double& xCenter,
                                    double& yCenter, double& Radius) const {
   if (IndexOfTriangle < 1 || IndexOfTriangle > TriangleCount()) return;
-  const MeshTriangle& t = triangles_[At(IndexOfTriangle)];
+  const MeshTriangle t = triangles_[At(IndexOfTriangle)];
   const double X1 = t.V1.X, Y1 = t.V1.Y, X2 = t.V2.X, Y2 = t.V2.Y, X3 = t.V3.X, Y3 = t.V3.Y;
   const double D = 2 * ((Y2 - Y3) * (X1 - X2) - (X2 - X3) * (Y1 - Y2));
   if (D == 0) return;
@@ -296,7 +296,7 @@ void TriangleMesh::GetBestFitInscribedCircle(std::int32_t IndexOfTriangle, doubl
                                              double* yTangentBC, double* xTangentCA,
                                              double* yTangentCA) const {
   if (IndexOfTriangle < 1 || IndexOfTriangle > TriangleCount()) return;
-  const MeshTriangle& t = triangles_[At(IndexOfTriangle)];
+  const MeshTriangle t = triangles_[At(IndexOfTriangle)];
   TerrainPoint centre{xCenter, yCenter, 0, 0};
   TerrainPoint tAB, tBC, tCA;
   double radius = Radius;
@@ -316,7 +316,7 @@ void TriangleMesh::TriangleInfo(std::int32_t idx, double* Surface, double* Perim
                                 double* Volume, double BaseVolumeLevel, double* xBaricenter,
                                 double* yBaricenter, double* Quote) const {
   if (idx < 1 || idx > TriangleCount()) return;
-  const MeshTriangle& t = triangles_[At(idx)];
+  const MeshTriangle t = triangles_[At(idx)];
   const TerrainPoint* v[4] = {&t.V1, &t.V2, &t.V3, &t.V1};
   double area = 0;
   double perimeter = 0;
@@ -338,7 +338,7 @@ void TriangleMesh::TriangleInfo(std::int32_t idx, double* Surface, double* Perim
 void TriangleMesh::TextureCoord(std::int32_t Index, float& u1, float& v1, float& u2, float& v2,
                                 float& u3, float& v3) const {
   if (Index < 1 || Index > TriangleCount()) return;
-  const MeshTriangle& t = triangles_[At(Index)];
+  const MeshTriangle t = triangles_[At(Index)];
   const std::array<TerrainPoint, 4> pts = {TerrainPoint{}, t.V1, t.V2, t.V3};
   std::array<TerrainPoint, 4> uv{};
   PlanarTextureCoords(std::span<const TerrainPoint>(pts), 3, bounds_, std::span<TerrainPoint>(uv));

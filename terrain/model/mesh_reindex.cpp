@@ -1,4 +1,6 @@
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "terrain/model/geometry.h"
@@ -11,18 +13,18 @@ void TriangleMesh::Reindex() {
   last_error_code_ = ecNoErrors;
   props_.RemoveDeletedSets();
 
-  points_.assign(1, TerrainPoint{});
-  IndexTriangleVertices(triangles_, TriangleCount());
+  const std::vector<std::int32_t> numbers = IndexTriangleVertices(triangles_, TriangleCount());
 
   // The point table is the vertex list, numbered in order of first use (copied
   // directly rather than through a point list).
   const std::vector<TerrainPoint>& grid = GridVertices();
   ResetBounds(bounds_);
-  points_.resize(grid.size());
+  std::vector<TerrainPoint> points(grid.size());
   for (std::size_t i = 1; i < grid.size(); ++i) {
-    points_[i] = TerrainPoint{grid[i].X, grid[i].Y, grid[i].Z, static_cast<double>(i)};
-    ExtendBounds(bounds_, points_[i]);
+    points[i] = TerrainPoint{grid[i].X, grid[i].Y, grid[i].Z, static_cast<double>(i)};
+    ExtendBounds(bounds_, points[i]);
   }
+  triangles_.Renumber(numbers, std::move(points));
 }
 
 }  // namespace mdv::terrain

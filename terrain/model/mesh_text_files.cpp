@@ -77,9 +77,9 @@ void TriangleMesh::SaveToTXT(const std::string& File, double& Scala, bool OpenFo
   const double cx = bounds_.Min.X + (bounds_.Max.X - bounds_.Min.X) * 0.5;
   const double cy = bounds_.Min.Y + (bounds_.Max.Y - bounds_.Min.Y) * 0.5;
   const double z_base = bounds_.Min.Z;
-  const MeshTriangleTable& tris = triangles_;
+  const MeshTriangleReader tris = triangles_.reader();
   for (std::int32_t i = 1; i <= n; ++i) {
-    const MeshTriangle& t = tris[static_cast<std::size_t>(i)];
+    const MeshTriangle t = tris[static_cast<std::size_t>(i)];
     std::array<TerrainPoint, 4> corners{TerrainPoint{}, t.V1, t.V2, t.V3};
     std::array<TerrainPoint, 4> uv{};
     // Texture coordinates belong to the corners as stored, before any scaling.
@@ -136,8 +136,8 @@ void TriangleMesh::SaveToWRL(const std::string& File) const {
   Line(out, "point [");
   Line(out, "");
   // VRML's y axis points up: (X, Y, Z) becomes (X, Z, -Y).
-  for (std::size_t i = 1; i < points_.size(); ++i) {
-    const TerrainPoint& p = points_[i];
+  for (std::size_t i = 1; i < points().size(); ++i) {
+    const TerrainPoint& p = points()[i];
     out += VrmlNumber(p.X);
     out += ' ';
     out += VrmlNumber(p.Z);
@@ -153,7 +153,7 @@ void TriangleMesh::SaveToWRL(const std::string& File) const {
   // V2, V1, V3 keeps the faces' orientation after the mirror of the axis change.
   const std::int32_t n = triangles_.count();
   for (std::int32_t i = 1; i <= n; ++i) {
-    const MeshTriangle& t = triangles_[static_cast<std::size_t>(i)];
+    const MeshTriangle t = triangles_[static_cast<std::size_t>(i)];
     const std::int64_t a = base::CLng(t.V1.T);
     const std::int64_t b = base::CLng(t.V2.T);
     const std::int64_t c = base::CLng(t.V3.T);

@@ -33,7 +33,7 @@ bool GrownBox(const MeshTriangle& t, double& lo_x, double& lo_y, double& hi_x, d
 
 }  // namespace
 
-TriangleIndex::TriangleIndex(const std::vector<MeshTriangle>& tris) {
+TriangleIndex::TriangleIndex(const MeshTriangleReader& tris) {
   const std::size_t n = tris.size() > 0 ? tris.size() - 1 : 0;
 
   // Extent of all grown boxes.

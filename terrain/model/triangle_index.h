@@ -23,12 +23,12 @@
 
 namespace mdv::terrain {
 
-struct MeshTriangle;
+class MeshTriangleReader;
 
 class TriangleIndex {
  public:
   // Triangles 1..tris.size() - 1 (tris[0] is the unused slot 0).
-  explicit TriangleIndex(const std::vector<MeshTriangle>& tris);
+  explicit TriangleIndex(const MeshTriangleReader& tris);
 
   // The smallest triangle number t, among those that may pass at (x, y), for which
   // test(t) holds; 0 when none. Candidates are tried in increasing order.

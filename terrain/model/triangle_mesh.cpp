@@ -14,14 +14,6 @@
 namespace mdv::terrain {
 namespace {
 
-// A vertex index stored as a Double, as a table index: false when its rounded value
-// is not a whole number a Long can hold.
-bool RoundedIndex(double t, std::int32_t& out) {
-  if (!(t >= -2147483648.5 && t < 2147483647.5)) return false;
-  out = base::CLng(t);
-  return true;
-}
-
 std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 // Resizes a table with slot 0 to hold n elements.
@@ -32,23 +24,10 @@ void ResizeTable(std::vector<T>& v, std::int32_t n) {
 
 }  // namespace
 
-// --- MeshTriangleTable -----------------------------------------------------------------
-
-void MeshTriangleTable::resize(std::int32_t n) {
-  changed_ = true;
-  v_.resize(At(std::max(n, 0)) + 1);
-}
-
-void MeshTriangleTable::erase(std::int32_t i) {
-  if (i < 1 || i > count()) return;
-  changed_ = true;
-  v_.erase(v_.begin() + i);
-}
-
 // --- Construction and fields -----------------------------------------------------------
 
 TriangleMesh::TriangleMesh()
-    : points_(1), triangles_(), contour_results_(std::make_shared<base::Collection>()), edges_(1),
+    : triangles_(), contour_results_(std::make_shared<base::Collection>()), edges_(1),
       labels_(1) {
   ResetBounds(bounds_);
 }
@@ -57,7 +36,16 @@ TriangleMesh::~TriangleMesh() = default;
 TriangleMesh::TriangleMesh(TriangleMesh&&) noexcept = default;
 TriangleMesh& TriangleMesh::operator=(TriangleMesh&&) noexcept = default;
 
-void TriangleMesh::SetPointCount(std::int32_t v) { ResizeTable(points_, v); }
+void TriangleMesh::SetPointCount(std::int32_t v) {
+  // Only a shorter table can take away a point that a vertex names.
+  if (v < PointCount()) {
+    std::vector<TerrainPoint> kept(points().begin(), points().begin() + std::max(v, 0) + 1);
+    triangles_.ReplacePoints(std::move(kept));
+  } else {
+    triangles_.ReservePoints(At(v) + 1);
+    while (PointCount() < v) triangles_.AppendPoint(TerrainPoint{});
+  }
+}
 void TriangleMesh::SetTriangleCount(std::int32_t v) { triangles_.resize(v); }
 void TriangleMesh::SetEdgeCount(std::int32_t v) { ResizeTable(edges_, v); }
 void TriangleMesh::SetLabelCount(std::int32_t v) { ResizeTable(labels_, v); }
@@ -65,25 +53,26 @@ void TriangleMesh::SetLabelCount(std::int32_t v) { ResizeTable(labels_, v); }
 // --- Points and triangles -----------------------------------------------------------------
 
 void TriangleMesh::AddPoint(double X, double Y, double z, double t) {
-  const double index = static_cast<double>(points_.size());  // the new point's number
+  const double index = static_cast<double>(points().size());  // the new point's number
   TerrainPoint p{X, Y, z, t == 0 ? index : t};
-  points_.push_back(p);
+  triangles_.AppendPoint(p);
   ExtendBounds(bounds_, p);
 }
 
 void TriangleMesh::AddPoints(std::vector<TerrainPoint>&& points) {
   if (points.size() <= 1) return;
-  if (points_.size() > 1) {
+  if (PointCount() > 0) {
     for (std::size_t i = 1; i < points.size(); ++i) {
       const TerrainPoint& p = points[i];
       AddPoint(p.X, p.Y, p.Z, p.T);
     }
     return;
   }
-  points_ = std::move(points);
-  points_[0] = TerrainPoint{};
-  for (std::size_t i = 1; i < points_.size(); ++i) {
-    TerrainPoint& p = points_[i];
+  std::vector<TerrainPoint>& table = triangles_.EditPoints();
+  table = std::move(points);
+  table[0] = TerrainPoint{};
+  for (std::size_t i = 1; i < table.size(); ++i) {
+    TerrainPoint& p = table[i];
     if (p.T == 0) p.T = static_cast<double>(i);
     ExtendBounds(bounds_, p);
   }
@@ -95,7 +84,7 @@ void TriangleMesh::ReserveTriangles(std::int32_t count) {
 
 void TriangleMesh::GetPoint(std::int32_t idx, double& X, double& Y, double& z, double* t) const {
   if (idx < 1 || idx > PointCount()) return;
-  const TerrainPoint& p = points_[At(idx)];
+  const TerrainPoint& p = points()[At(idx)];
   X = p.X;
   Y = p.Y;
   z = p.Z;
@@ -115,7 +104,7 @@ void TriangleMesh::AddTriangle(double x1, double y1, double z1, std::int32_t i1,
 void TriangleMesh::GetTriangle(std::int32_t idx, double& x1, double& y1, double& z1, double& x2,
                                double& y2, double& z2, double& x3, double& y3, double& z3) const {
   if (idx < 1 || idx > TriangleCount()) return;
-  const MeshTriangle& t = triangles_[At(idx)];
+  const MeshTriangle t = triangles_[At(idx)];
   x1 = t.V1.X, y1 = t.V1.Y, z1 = t.V1.Z;
   x2 = t.V2.X, y2 = t.V2.Y, z2 = t.V2.Z;
   x3 = t.V3.X, y3 = t.V3.Y, z3 = t.V3.Z;
@@ -124,7 +113,7 @@ void TriangleMesh::GetTriangle(std::int32_t idx, double& x1, double& y1, double&
 void TriangleMesh::GetTriangleIndexes(std::int32_t Index, std::int32_t& IndexA,
                                       std::int32_t& IndexB, std::int32_t& IndexC) const {
   if (Index < 1 || Index > TriangleCount()) return;
-  const MeshTriangle& t = triangles_[At(Index)];
+  const MeshTriangle t = triangles_[At(Index)];
   IndexA = base::CLng(t.V1.T);
   IndexB = base::CLng(t.V2.T);
   IndexC = base::CLng(t.V3.T);
@@ -137,7 +126,7 @@ std::int32_t TriangleMesh::Group(std::int32_t TriangleIndex) const {
 
 void TriangleMesh::SetGroup(std::int32_t TriangleIndex, std::int32_t value) {
   if (TriangleIndex < 1 || TriangleIndex > TriangleCount()) return;
-  triangles_.items()[At(TriangleIndex)].Group = value;
+  triangles_.SetGroup(At(TriangleIndex), value);
 }
 
 std::int32_t TriangleMesh::Color(std::int32_t Index) const {
@@ -147,7 +136,7 @@ std::int32_t TriangleMesh::Color(std::int32_t Index) const {
 
 void TriangleMesh::SetColor(std::int32_t Index, std::int32_t value) {
   if (Index < 1 || Index > TriangleCount()) return;
-  triangles_.items()[At(Index)].Color = value;
+  triangles_.SetColor(At(Index), value);
 }
 
 bool TriangleMesh::Selected(std::int32_t Index) const {
@@ -157,31 +146,23 @@ bool TriangleMesh::Selected(std::int32_t Index) const {
 
 void TriangleMesh::SetSelected(std::int32_t Index, bool value) {
   if (Index < 1 || Index > TriangleCount()) return;
-  triangles_.items()[At(Index)].Selected = value;
+  triangles_.SetSelected(At(Index), value);
 }
 
 void TriangleMesh::ChangePoint(std::int32_t Index, double X, double Y, double z) {
   if (TriangleCount() < 1) return;
-  if (std::as_const(triangles_)[1].V1.T == 0) Reindex();
+  if (triangles_[1].V1.T == 0) Reindex();
   if (Index < 1 || Index > PointCount()) {
     last_error_code_ = ecMissingData;
     return;
   }
-  const double t = static_cast<double>(Index);
-  const TerrainPoint p{X, Y, z, t};
-  points_[At(Index)] = p;
-  std::vector<MeshTriangle>& tris = triangles_.items();
-  for (std::size_t k = 1; k < tris.size(); ++k) {
-    if (tris[k].V1.T == t) tris[k].V1 = p;
-    if (tris[k].V2.T == t) tris[k].V2 = p;
-    if (tris[k].V3.T == t) tris[k].V3 = p;
-  }
+  triangles_.ChangePoint(At(Index), TerrainPoint{X, Y, z, static_cast<double>(Index)});
 }
 
 std::unique_ptr<PointList> TriangleMesh::GetPointList() const {
   auto list = std::make_unique<PointList>();
-  for (std::size_t i = 1; i < points_.size(); ++i) {
-    const TerrainPoint& p = points_[i];
+  for (std::size_t i = 1; i < points().size(); ++i) {
+    const TerrainPoint& p = points()[i];
     list->AddVertex(p.X, p.Y, p.Z, p.T);
   }
   return list;
@@ -197,7 +178,7 @@ void TriangleMesh::GetTriangleExtents(std::int32_t Index, double& xmin, double& 
                                       double& zmin, double& xmax, double& ymax,
                                       double& zmax) const {
   if (Index < 1 || Index > TriangleCount()) return;
-  const MeshTriangle& t = triangles_[At(Index)];
+  const MeshTriangle t = triangles_[At(Index)];
   Extents e;
   ResetBounds(e);
   ExtendBounds(e, t.V1);
@@ -209,8 +190,7 @@ void TriangleMesh::GetTriangleExtents(std::int32_t Index, double& xmin, double& 
 
 void TriangleMesh::InvertTriangleOrientation(std::int32_t Index) {
   if (Index < 1 || Index > TriangleCount()) return;
-  MeshTriangle& t = triangles_[At(Index)];
-  std::swap(t.V1, t.V3);
+  triangles_.SwapEnds(At(Index));
 }
 
 // --- Searching -------------------------------------------------------------------------
@@ -219,8 +199,9 @@ std::int32_t TriangleMesh::FindTriangle(double x1, double y1, double z1, double 
                                         double z2, double x3, double y3, double z3,
                                         bool CheckZ) const {
   const TerrainPoint given[3] = {{x1, y1, z1, 0}, {x2, y2, z2, 0}, {x3, y3, z3, 0}};
+  const MeshTriangleReader tris = triangles_.reader();
   for (std::int32_t i = 1; i <= TriangleCount(); ++i) {
-    const MeshTriangle& t = triangles_[At(i)];
+    const MeshTriangle t = tris[At(i)];
     int matched = 0;
     for (const TerrainPoint& g : given) {
       if (PointsEqual(g, t.V1, CheckZ) || PointsEqual(g, t.V2, CheckZ) ||
@@ -239,8 +220,9 @@ void TriangleMesh::GenerateEdgeList() {
   const std::int32_t nt = TriangleCount();
   const std::size_t n = 3 * At(nt);
   edges_.assign(n + 1, MeshEdge{});
+  const MeshTriangleReader tris = triangles_.reader();
   for (std::int32_t t = 1; t <= nt; ++t) {
-    const MeshTriangle& tri = std::as_const(triangles_)[At(t)];
+    const MeshTriangle tri = tris[At(t)];
     const std::int32_t a = base::CLng(tri.V1.T);
     const std::int32_t b = base::CLng(tri.V2.T);
     const std::int32_t c = base::CLng(tri.V3.T);
@@ -340,50 +322,36 @@ void TriangleMesh::GetEdge(std::int32_t Index, std::int32_t& TriA, std::int32_t&
 
 // --- Whole-mesh operations ---------------------------------------------------------------
 
-void TriangleMesh::Translate(double X, double Y, double z) {
-  for (std::size_t i = 1; i < points_.size(); ++i) {
-    points_[i].X += X;
-    points_[i].Y += Y;
-    points_[i].Z += z;
-  }
-  auto recopy = [&](TerrainPoint& v) {
-    std::int32_t k = 0;
-    if (!RoundedIndex(v.T, k) || k < 1 || k > PointCount()) return;
-    v = points_[At(k)];
-    v.T = k;
-  };
-  std::vector<MeshTriangle>& tris = triangles_.items();
-  for (std::size_t t = 1; t < tris.size(); ++t) {
-    recopy(tris[t].V1);
-    recopy(tris[t].V2);
-    recopy(tris[t].V3);
-  }
-}
+void TriangleMesh::Translate(double X, double Y, double z) { triangles_.Translate(X, Y, z); }
 
 void TriangleMesh::RemoveUnusedPoints() {
   // A point stays when some vertex equals it (PointsEqual with Z); the vertices are
   // hashed by plan position instead of scanning every triangle per point.
-  const std::vector<MeshTriangle>& tris = std::as_const(triangles_).items();
-  std::vector<const TerrainPoint*> vertex(3 * tris.size() + 1, nullptr);
+  const MeshTriangleReader tris = triangles_.reader();
+  // Vertex id: 3 x (triangle - 1) + k + 1, k = 0, 1, 2.
+  auto vertex = [&](std::int32_t id) {
+    const std::size_t at = At(id) - 1;
+    return tris.Vertex(at / 3 + 1, static_cast<int>(at % 3));
+  };
   CoincidenceHash near;
-  near.Clear(CoincidenceHash::BucketFor(bounds_, static_cast<double>(points_.size())));
+  near.Clear(CoincidenceHash::BucketFor(bounds_, static_cast<double>(points().size())));
   near.Reserve(3 * tris.size());
   for (std::size_t t = 1; t < tris.size(); ++t) {
-    const TerrainPoint* v[3] = {&tris[t].V1, &tris[t].V2, &tris[t].V3};
     for (std::size_t k = 0; k < 3; ++k) {
-      const std::size_t id = 3 * (t - 1) + k + 1;
-      vertex[id] = v[k];
-      near.Add(static_cast<std::int32_t>(id), v[k]->X, v[k]->Y);
+      const auto id = static_cast<std::int32_t>(3 * (t - 1) + k + 1);
+      const TerrainPoint v = vertex(id);
+      near.Add(id, v.X, v.Y);
     }
   }
   std::vector<TerrainPoint> kept(1);
-  for (std::size_t i = 1; i < points_.size(); ++i) {
-    const TerrainPoint& p = points_[i];
+  for (std::size_t i = 1; i < points().size(); ++i) {
+    const TerrainPoint& p = points()[i];
     const std::int32_t hit = near.FindFirst(
-        p.X, p.Y, [&](std::int32_t id) { return PointsEqual(p, *vertex[At(id)], true); });
+        p.X, p.Y, [&](std::int32_t id) { return PointsEqual(p, vertex(id), true); });
     if (hit != 0) kept.push_back(p);
   }
-  points_.swap(kept);
+  // A table that keeps every point is the same table: the vertices stay as they are.
+  if (kept.size() != points().size()) triangles_.ReplacePoints(std::move(kept));
 }
 
 void TriangleMesh::RemoveTriangle(std::int32_t Index) {
@@ -391,17 +359,18 @@ void TriangleMesh::RemoveTriangle(std::int32_t Index) {
   if (Index <= props_.SetCount()) {
     if (PropertySet* set = props_.ElementSet(Index)) set->Deleted = -1;
   }
-  const MeshTriangle removed = std::as_const(triangles_)[At(Index)];
+  const MeshTriangle removed = triangles_[At(Index)];
   triangles_.erase(Index);
 
   const double kept[3] = {removed.V1.T, removed.V2.T, removed.V3.T};
-  const std::vector<MeshTriangle>& tris = std::as_const(triangles_).items();
+  const MeshTriangleReader tris = triangles_.reader();
   bool orphan = false;
   for (double t : kept) {
     if (!(t > 0)) continue;
     bool used = false;
     for (std::size_t k = 1; k < tris.size() && !used; ++k) {
-      used = tris[k].V1.T == t || tris[k].V2.T == t || tris[k].V3.T == t;
+      const MeshTriangle tri = tris[k];
+      used = tri.V1.T == t || tri.V2.T == t || tri.V3.T == t;
     }
     if (!used) orphan = true;
   }
@@ -421,10 +390,10 @@ void TriangleMesh::MergeTriangleMesh(const TriangleMesh* TriMesh, bool DoReindex
   Extents both = bounds_;
   ExtendBounds(both, TriMesh->bounds_.Min);
   ExtendBounds(both, TriMesh->bounds_.Max);
-  near.Clear(CoincidenceHash::BucketFor(both, static_cast<double>(points_.size() + At(np))));
-  near.Reserve(points_.size() + At(np));
-  for (std::size_t i = 1; i < points_.size(); ++i) {
-    near.Add(static_cast<std::int32_t>(i), points_[i].X, points_[i].Y);
+  near.Clear(CoincidenceHash::BucketFor(both, static_cast<double>(points().size() + At(np))));
+  near.Reserve(points().size() + At(np));
+  for (std::size_t i = 1; i < points().size(); ++i) {
+    near.Add(static_cast<std::int32_t>(i), points()[i].X, points()[i].Y);
   }
   for (std::int32_t i = 1; i <= np; ++i) {
     const std::int32_t progress =
@@ -434,9 +403,9 @@ void TriangleMesh::MergeTriangleMesh(const TriangleMesh* TriMesh, bool DoReindex
       last_error_code_ = ecInterruptByUser;
       return;
     }
-    const TerrainPoint p = TriMesh->points_[At(i)];
+    const TerrainPoint p = TriMesh->points()[At(i)];
     const std::int32_t dup = near.FindFirst(
-        p.X, p.Y, [&](std::int32_t k) { return PointsEqual3D(points_[At(k)], p); });
+        p.X, p.Y, [&](std::int32_t k) { return PointsEqual3D(points()[At(k)], p); });
     if (dup == 0) {
       AddPoint(p.X, p.Y, p.Z, 0);
       near.Add(PointCount(), p.X, p.Y);
@@ -444,7 +413,7 @@ void TriangleMesh::MergeTriangleMesh(const TriangleMesh* TriMesh, bool DoReindex
   }
   triangles_.reserve(triangles_.size() + At(nt));
   for (std::int32_t j = 1; j <= nt; ++j) {
-    const MeshTriangle src = std::as_const(TriMesh->triangles_)[At(j)];
+    const MeshTriangle src = TriMesh->triangles_[At(j)];
     MeshTriangle t;
     t.V1 = TerrainPoint{src.V1.X, src.V1.Y, src.V1.Z, 0};
     t.V2 = TerrainPoint{src.V2.X, src.V2.Y, src.V2.Z, 0};
@@ -462,11 +431,9 @@ void TriangleMesh::CopyContentTo(TriangleMesh& to) const {
   to.edge_color_ = edge_color_;
   to.fill_color_ = fill_color_;
   to.group_count_ = group_count_;
-  to.points_ = points_;
   to.bounds_ = bounds_;
-  std::vector<MeshTriangle>& tris = to.triangles_.items();
-  tris = triangles_.items();
-  for (MeshTriangle& t : tris) t.Selected = false;
+  to.triangles_ = triangles_;
+  to.triangles_.ClearSelection();
   to.props_ = props_;
   to.labels_ = labels_;
 }

@@ -5,10 +5,12 @@
 // of its point in the point table. The point table and the indexes are derived data:
 // Reindex() rebuilds them from the triangles (merging coinciding vertices) and is the
 // invariant keeper. A mesh is "indexed" when every vertex's T, rounded, names the point
-// with the same coordinates; AddTriangle stores whatever indexes it is given.
+// with the same coordinates; AddTriangle stores whatever indexes it is given. The
+// copies are kept as point numbers alone while they equal their points exactly (see
+// MeshTriangleTable).
 //
 // All tables are numbered from 1. In memory each table holds an unused slot 0, so
-// `points_[i]` is point i and a count is the table size minus one.
+// `points()[i]` is point i and a count is the table size minus one.
 //
 // Failures are reported through LastErrorCode (cExitCodes); index arguments outside
 // their table leave out-arguments untouched. Members are listed in interface order.
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -77,42 +80,148 @@ struct ContourPolyline {
   bool Closed = false;
 };
 
-// The triangle table. Every non-const access marks the table as changed, so the
-// point-location index (InterpolateZ, TriangleAt) is rebuilt before the next query.
-// Loops that query the mesh while reading triangles should read through a const
-// reference (std::as_const) so as not to force a rebuild per query.
+// A triangle of the compact table: the numbers of its three points, and its own fields.
+struct CompactTriangle {
+  std::int32_t I1 = 0;
+  std::int32_t I2 = 0;
+  std::int32_t I3 = 0;
+  std::int32_t Color = 0;
+  std::int32_t Group = 0;
+  bool Selected = false;
+};
+
+// Reads triangles, by value, out of either form of the table. Cheap to copy; valid
+// until the table or its points change.
+class MeshTriangleReader {
+ public:
+  MeshTriangleReader() = default;
+  // Plain records (slot 0 included).
+  explicit MeshTriangleReader(std::span<const MeshTriangle> records)
+      : records_(records.data()), n_(records.size()) {}
+  MeshTriangleReader(std::span<const CompactTriangle> triangles, const TerrainPoint* points)
+      : compact_(triangles.data()), points_(points), n_(triangles.size()) {}
+
+  // Slot 0 included.
+  std::size_t size() const { return n_; }
+  MeshTriangle operator[](std::size_t i) const {
+    if (records_ != nullptr) return records_[i];
+    const CompactTriangle& c = compact_[i];
+    return MeshTriangle{Vertex(c.I1), Vertex(c.I2), Vertex(c.I3), c.Color, c.Selected, c.Group};
+  }
+  // Vertex k (0, 1, 2: V1, V2, V3) of triangle i.
+  TerrainPoint Vertex(std::size_t i, int k) const {
+    if (records_ != nullptr) return k == 0 ? records_[i].V1 : k == 1 ? records_[i].V2 : records_[i].V3;
+    const CompactTriangle& c = compact_[i];
+    return Vertex(k == 0 ? c.I1 : k == 1 ? c.I2 : c.I3);
+  }
+  // Asks for triangle i's memory ahead of a read.
+  void Prefetch(std::size_t i) const {
+    if (records_ != nullptr) {
+      const char* at = reinterpret_cast<const char*>(records_ + i);
+      __builtin_prefetch(at);
+      __builtin_prefetch(at + sizeof(MeshTriangle) - 1);
+      return;
+    }
+    const CompactTriangle& c = compact_[i];
+    __builtin_prefetch(points_ + c.I1);
+    __builtin_prefetch(points_ + c.I2);
+    __builtin_prefetch(points_ + c.I3);
+  }
+
+ private:
+  TerrainPoint Vertex(std::int32_t k) const {
+    TerrainPoint v = points_[k];
+    v.T = k;
+    return v;
+  }
+
+  const MeshTriangle* records_ = nullptr;
+  const CompactTriangle* compact_ = nullptr;
+  const TerrainPoint* points_ = nullptr;
+  std::size_t n_ = 0;
+};
+
+// The triangle table, with the point table it may read its vertices from.
+//
+// Triangles hold copies of their vertices. While every vertex equals the point its T
+// names, bit for bit, with T that point's number, a triangle is stored as the three
+// numbers alone (compact: 24 bytes instead of 112). Any other triangle written turns
+// the whole table into full records first, as does any change to existing points
+// that the vertices would not follow; both forms read the same through every member.
+// Reindex and the file load make the table compact again where the vertices allow.
+//
+// Every triangle write marks the table as changed, so the point-location index
+// (InterpolateZ, TriangleAt) is rebuilt before the next query.
 class MeshTriangleTable {
  public:
-  MeshTriangleTable() : v_(1) {}
+  MeshTriangleTable() : compact_(1), points_(1) {}
 
+  // --- Triangles -----------------------------------------------------------------------
   // Number of triangles (slot 0 excluded).
-  std::int32_t count() const { return static_cast<std::int32_t>(v_.size()) - 1; }
-  std::size_t size() const { return v_.size(); }
-  const MeshTriangle& operator[](std::size_t i) const { return v_[i]; }
-  MeshTriangle& operator[](std::size_t i) {
-    changed_ = true;
-    return v_[i];
+  std::int32_t count() const { return static_cast<std::int32_t>(size()) - 1; }
+  std::size_t size() const { return expanded_ ? records_.size() : compact_.size(); }
+  MeshTriangle operator[](std::size_t i) const { return reader()[i]; }
+  MeshTriangleReader reader() const {
+    if (expanded_) return MeshTriangleReader(records_);
+    return MeshTriangleReader(compact_, points_.data());
   }
-  // Keeps slot 0; n triangles afterwards.
+  // Appends t, compact when it allows.
+  void push_back(const MeshTriangle& t);
+  // Keeps slot 0; n triangles afterwards, new ones all zero.
   void resize(std::int32_t n);
-  void push_back(const MeshTriangle& t) {
-    changed_ = true;
-    v_.push_back(t);
-  }
-  void reserve(std::size_t n) { v_.reserve(n); }
+  // Room for n triangles in the present form (slot 0 included).
+  void reserve(std::size_t n);
   // Removes triangle i (1..count); later ones move down.
   void erase(std::int32_t i);
-  const std::vector<MeshTriangle>& items() const { return v_; }
-  std::vector<MeshTriangle>& items() {
-    changed_ = true;
-    return v_;
-  }
+  void SetColor(std::size_t i, std::int32_t v);
+  void SetGroup(std::size_t i, std::int32_t v);
+  void SetSelected(std::size_t i, bool v);
+  void ClearSelection();
+  // Swaps V1 and V3 of triangle i.
+  void SwapEnds(std::size_t i);
+  // The full records, for rewriting vertices in place (the table is expanded first).
+  std::vector<MeshTriangle>& records();
+
+  // --- Points --------------------------------------------------------------------------
+  const std::vector<TerrainPoint>& points() const { return points_; }
+  // Appends a point (no vertex names it yet).
+  void AppendPoint(const TerrainPoint& p) { points_.push_back(p); }
+  void ReservePoints(std::size_t n) { points_.reserve(n); }
+  // The point table for any change: the vertices keep their values.
+  std::vector<TerrainPoint>& EditPoints();
+  // A new point table; the vertices keep their values (the table stays compact when
+  // every point a triangle names is still in its place).
+  void ReplacePoints(std::vector<TerrainPoint>&& points);
+  // Point index becomes p, and every vertex whose T equals index becomes p too.
+  void ChangePoint(std::size_t index, const TerrainPoint& p);
+  // Adds the offsets to points 1.. ; then every vertex whose rounded T names one of
+  // them becomes that point with T the number.
+  void Translate(double x, double y, double z);
+  // Reindex: vertex k (3 per triangle, in order) takes T = numbers[k], and the point
+  // table becomes `points`.
+  void Renumber(const std::vector<std::int32_t>& numbers, std::vector<TerrainPoint>&& points);
+  // Replaces both tables; every number must name a point of `points` (checked by the
+  // caller). Triangles read as copies of the points they name, numbered by them.
+  void Assign(std::vector<TerrainPoint>&& points, std::vector<CompactTriangle>&& triangles);
+
+  // --- Form ----------------------------------------------------------------------------
+  bool compact() const { return !expanded_; }
+  // Turns the table into full records (values unchanged).
+  void expand();
 
   bool changed() const { return changed_; }
   void clear_changed() const { changed_ = false; }
 
  private:
-  std::vector<MeshTriangle> v_;
+  // The point number v stands for when it is an exact copy of that point, else -1.
+  std::int32_t Named(const TerrainPoint& v) const;
+  // t as a compact triangle; false when a vertex is not an exact copy of its point.
+  bool Compacted(const MeshTriangle& t, CompactTriangle& c) const;
+
+  bool expanded_ = false;
+  std::vector<CompactTriangle> compact_;  // slot 0 unused; empty while expanded
+  std::vector<MeshTriangle> records_;     // slot 0 unused; empty while compact
+  std::vector<TerrainPoint> points_;      // slot 0 unused
   mutable bool changed_ = true;
 };
 
@@ -155,7 +264,9 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   void SetGroupCount(std::int32_t v) { group_count_ = v; }
   // Number of points. Setting a count resizes its table (new slots zero); no caller
   // of the system writes the counts.
-  std::int32_t PointCount() const { return static_cast<std::int32_t>(points_.size()) - 1; }
+  std::int32_t PointCount() const {
+    return static_cast<std::int32_t>(triangles_.points().size()) - 1;
+  }
   void SetPointCount(std::int32_t v);
   std::int32_t TriangleCount() const { return triangles_.count(); }
   void SetTriangleCount(std::int32_t v);
@@ -407,6 +518,10 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   void CountScan(std::int64_t looked) const;
   // Copies content (not selection, edges, error code, contour results) into `to`.
   void CopyContentTo(TriangleMesh& to) const;
+  const std::vector<TerrainPoint>& points() const { return triangles_.points(); }
+
+  // Tests compare the two forms of the triangle table.
+  friend struct TriangleMeshTestAccess;
 
   std::int32_t model_ = tdTriangleMesh;
   std::int32_t group_count_ = 0;
@@ -415,9 +530,8 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   std::int32_t fill_color_ = 0;
   std::int32_t last_error_code_ = 0;
 
-  std::vector<TerrainPoint> points_;  // slot 0 unused
   Extents bounds_;
-  MeshTriangleTable triangles_;       // slot 0 unused
+  MeshTriangleTable triangles_;  // and the point table; slot 0 unused in both
 
   // Contour tracing: working data of one InterpolateCurveLevel call.
   double smooth_divisor_ = 0;

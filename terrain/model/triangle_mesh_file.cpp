@@ -54,31 +54,29 @@ void WriteRecords(std::ostream& out, const TriangleRecord* records, std::size_t 
             static_cast<std::streamsize>(count * kTriangleRecordBytes));
 }
 
-// The vertex a triangle record names: a copy of point `number` whose T is that number.
-// The point's own T may be anything (a triangulation keeps the survey numbers there),
-// while a save numbers the vertices by their T: a copied T would scramble the mesh at
-// the next save.
-TerrainPoint NumberedVertex(const std::vector<TerrainPoint>& points, std::int32_t number,
-                            std::size_t triangle) {
+// A triangle record's point number, checked against the point table. The vertex it
+// stands for is a copy of that point whose T is the number (the compact triangle):
+// the point's own T may be anything (a triangulation keeps the survey numbers
+// there), while a save numbers the vertices by their T, so a copied T would scramble
+// the mesh at the next save.
+std::int32_t CheckedNumber(const std::vector<TerrainPoint>& points, std::int32_t number,
+                           std::size_t triangle) {
   // Number 0 is slot 0, the zero point.
   if (number < 0 || static_cast<std::size_t>(number) >= points.size()) {
     throw base::Error(base::kErrSubscript, "Triangle " + std::to_string(triangle) +
                                                " names point " + std::to_string(number) + " of " +
                                                std::to_string(points.size() - 1));
   }
-  TerrainPoint v = points[static_cast<std::size_t>(number)];
-  v.T = number;
-  return v;
+  return number;
 }
 
 }  // namespace
 
 void TriangleMesh::SaveToBinary(const std::string& File) {
-  // Read through a const view: a non-const access would mark the triangles changed.
-  const MeshTriangleTable& triangles = triangles_;
+  const MeshTriangleReader triangles = triangles_.reader();
   const std::int32_t t = TriangleCount();
   if (t > 0) {
-    const MeshTriangle& first = triangles[1];
+    const MeshTriangle first = triangles[1];
     if (first.V1.T == 0 && first.V2.T == 0 && first.V3.T == 0) {
       // Unindexed: nothing to number the vertices by. The old file is kept.
       last_error_code_ = ecMissingData;
@@ -123,13 +121,13 @@ void TriangleMesh::SaveToBinary(const std::string& File) {
 
   base::WriteFileAtomic(File, [&](std::ostream& out) {
     WriteBytes(out, head.Buffer());
-    WritePointTable(out, points_);
+    WritePointTable(out, points());
     std::vector<TriangleRecord> chunk(
         std::min<std::size_t>(static_cast<std::size_t>(t) + 1, kTriangleChunk));
     chunk[0] = TriangleRecord{};  // slot 0
     std::size_t filled = 1;
     for (std::size_t i = 1; i <= static_cast<std::size_t>(t); ++i) {
-      const MeshTriangle& tri = triangles[i];
+      const MeshTriangle tri = triangles[i];
       chunk[filled++] = TriangleRecord{PointNumber(tri.V1.T), PointNumber(tri.V2.T),
                                        PointNumber(tri.V3.T), tri.Color, tri.Group};
       if (filled == chunk.size()) {
@@ -174,14 +172,14 @@ bool TriangleMesh::LoadFromBinary(const std::string& File) {
     fill_color_ = fill_color;
     group_count_ = group_count;
     bounds_ = bounds;
-    points_ = std::vector<TerrainPoint>(1);
-    triangles_.items() = std::vector<MeshTriangle>(1);
+    triangles_.Assign({}, {});
     props_.Clear();
     labels_ = std::vector<ContourLabel>(1);
 
-    points_ = ReadPointTable(in, n);
+    triangles_.Assign(ReadPointTable(in, n), {});
+    const std::vector<TerrainPoint>& points = this->points();
 
-    std::vector<MeshTriangle> tris;
+    std::vector<CompactTriangle> tris;
     if (t == 0) {
       ZeroFillScope zeros(in);
       in.Skip(kTriangleRecordBytes);
@@ -198,14 +196,16 @@ bool TriangleMesh::LoadFromBinary(const std::string& File) {
         const std::vector<TriangleRecord> chunk = in.PodArray<TriangleRecord>(k);
         for (const TriangleRecord& r : chunk) {
           const std::size_t number = tris.size();
-          tris.push_back(MeshTriangle{
-              NumberedVertex(points_, r.I1, number), NumberedVertex(points_, r.I2, number),
-              NumberedVertex(points_, r.I3, number), r.Color, false, r.Group});
+          tris.push_back(CompactTriangle{
+              CheckedNumber(points, r.I1, number), CheckedNumber(points, r.I2, number),
+              CheckedNumber(points, r.I3, number), r.Color, r.Group, false});
         }
         done += k;
       }
     }
-    triangles_.items() = std::move(tris);
+    std::vector<TerrainPoint> kept;
+    kept.swap(triangles_.EditPoints());  // no triangles yet: nothing to expand
+    triangles_.Assign(std::move(kept), std::move(tris));
 
     std::vector<PropertySet> sets;
     if (set_count > 0) sets = ReadPropertySets(in, set_count);

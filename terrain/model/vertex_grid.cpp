@@ -209,15 +209,17 @@ std::int32_t AppendGridVertex(const TerrainPoint& P) {
   return static_cast<std::int32_t>(s.vertices.size()) - 1;
 }
 
-void IndexTriangleVertices(MeshTriangleTable& Triangles, std::int32_t TriangleCount) {
+std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangles,
+                                                std::int32_t TriangleCount) {
   GridState& s = State();
   s.vertices.assign(1, TerrainPoint{});
-  const std::int32_t n = std::min(TriangleCount, Triangles.count());
+  const std::int32_t n = std::max(std::min(TriangleCount, Triangles.count()), 0);
+  const MeshTriangleReader tris = Triangles.reader();
 
   Extents E;
   ResetBounds(E);
   for (std::int32_t t = 1; t <= n; ++t) {
-    const MeshTriangle& tri = std::as_const(Triangles)[static_cast<std::size_t>(t)];
+    const MeshTriangle tri = tris[static_cast<std::size_t>(t)];
     ExtendBounds(E, tri.V1);
     ExtendBounds(E, tri.V2);
     ExtendBounds(E, tri.V3);
@@ -230,12 +232,15 @@ void IndexTriangleVertices(MeshTriangleTable& Triangles, std::int32_t TriangleCo
   s.cell_of.reserve(expected);
   s.near.Reserve(expected);
 
+  std::vector<std::int32_t> numbers(3 * static_cast<std::size_t>(n));
   for (std::int32_t t = 1; t <= n; ++t) {
-    MeshTriangle& tri = Triangles[static_cast<std::size_t>(t)];
-    tri.V1.T = AddQuadVertex(E, tri.V1);
-    tri.V2.T = AddQuadVertex(E, tri.V2);
-    tri.V3.T = AddQuadVertex(E, tri.V3);
+    const MeshTriangle tri = tris[static_cast<std::size_t>(t)];
+    const std::size_t at = 3 * static_cast<std::size_t>(t - 1);
+    numbers[at] = AddQuadVertex(E, tri.V1);
+    numbers[at + 1] = AddQuadVertex(E, tri.V2);
+    numbers[at + 2] = AddQuadVertex(E, tri.V3);
   }
+  return numbers;
 }
 
 std::unique_ptr<PointList> GridVerticesToPointList() {

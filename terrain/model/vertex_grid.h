@@ -55,9 +55,10 @@ bool GridPointsEqual(const TerrainPoint& A, const TerrainPoint& B);
 std::int32_t AppendGridVertex(const TerrainPoint& P);
 
 // Empties the vertex list, sets up the grid over the bounds of all vertices of
-// triangles 1..TriangleCount and gives every vertex (V1, V2, V3 of each triangle in
-// order) the number AddQuadVertex returns for it, in its T.
-void IndexTriangleVertices(MeshTriangleTable& Triangles, std::int32_t TriangleCount);
+// triangles 1..TriangleCount and returns, for every vertex (V1, V2, V3 of each
+// triangle in order), the number AddQuadVertex gives it.
+std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangles,
+                                                std::int32_t TriangleCount);
 
 // A new point list holding vertices 1..GridVertexCount in order (AddVertex X, Y, Z, T).
 std::unique_ptr<PointList> GridVerticesToPointList();

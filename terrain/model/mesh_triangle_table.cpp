@@ -1,0 +1,251 @@
+// The triangle table of TriangleMesh in its two forms (see MeshTriangleTable).
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "base/numbers.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::terrain {
+namespace {
+
+// Bit for bit: -0 and +0 differ, a NaN equals its own copy.
+bool Same(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+bool SamePlace(const TerrainPoint& a, const TerrainPoint& b) {
+  return Same(a.X, b.X) && Same(a.Y, b.Y) && Same(a.Z, b.Z);
+}
+
+}  // namespace
+
+std::int32_t MeshTriangleTable::Named(const TerrainPoint& v) const {
+  if (!(v.T >= 0 && v.T < static_cast<double>(points_.size()))) return -1;
+  const auto k = static_cast<std::int32_t>(v.T);
+  if (!Same(static_cast<double>(k), v.T)) return -1;
+  return SamePlace(points_[static_cast<std::size_t>(k)], v) ? k : -1;
+}
+
+bool MeshTriangleTable::Compacted(const MeshTriangle& t, CompactTriangle& c) const {
+  c = CompactTriangle{Named(t.V1), Named(t.V2), Named(t.V3), t.Color, t.Group, t.Selected};
+  return c.I1 >= 0 && c.I2 >= 0 && c.I3 >= 0;
+}
+
+void MeshTriangleTable::expand() {
+  if (expanded_) return;
+  std::vector<MeshTriangle> records(compact_.size());
+  const MeshTriangleReader read = reader();
+  for (std::size_t i = 1; i < records.size(); ++i) records[i] = read[i];
+  records_ = std::move(records);
+  std::vector<CompactTriangle>().swap(compact_);
+  expanded_ = true;
+}
+
+void MeshTriangleTable::push_back(const MeshTriangle& t) {
+  changed_ = true;
+  CompactTriangle c;
+  if (!expanded_ && Compacted(t, c)) {
+    compact_.push_back(c);
+    return;
+  }
+  expand();
+  records_.push_back(t);
+}
+
+void MeshTriangleTable::resize(std::int32_t n) {
+  changed_ = true;
+  const std::size_t size = static_cast<std::size_t>(std::max(n, 0)) + 1;
+  if (size == 1) {
+    // No triangles: nothing stands in the way of the compact form.
+    std::vector<MeshTriangle>().swap(records_);
+    compact_.resize(1);
+    expanded_ = false;
+    return;
+  }
+  // New triangles are all zero: compact only while slot 0 is the zero point.
+  if (!expanded_ && size > compact_.size() && Named(TerrainPoint{}) != 0) expand();
+  if (expanded_) {
+    records_.resize(size);
+  } else {
+    compact_.resize(size);
+  }
+}
+
+void MeshTriangleTable::reserve(std::size_t n) {
+  if (expanded_) {
+    records_.reserve(n);
+  } else {
+    compact_.reserve(n);
+  }
+}
+
+void MeshTriangleTable::erase(std::int32_t i) {
+  if (i < 1 || i > count()) return;
+  changed_ = true;
+  if (expanded_) {
+    records_.erase(records_.begin() + i);
+  } else {
+    compact_.erase(compact_.begin() + i);
+  }
+}
+
+void MeshTriangleTable::SetColor(std::size_t i, std::int32_t v) {
+  changed_ = true;
+  (expanded_ ? records_[i].Color : compact_[i].Color) = v;
+}
+
+void MeshTriangleTable::SetGroup(std::size_t i, std::int32_t v) {
+  changed_ = true;
+  (expanded_ ? records_[i].Group : compact_[i].Group) = v;
+}
+
+void MeshTriangleTable::SetSelected(std::size_t i, bool v) {
+  changed_ = true;
+  (expanded_ ? records_[i].Selected : compact_[i].Selected) = v;
+}
+
+void MeshTriangleTable::ClearSelection() {
+  changed_ = true;
+  if (expanded_) {
+    for (MeshTriangle& t : records_) t.Selected = false;
+  } else {
+    for (CompactTriangle& t : compact_) t.Selected = false;
+  }
+}
+
+void MeshTriangleTable::SwapEnds(std::size_t i) {
+  changed_ = true;
+  if (expanded_) {
+    std::swap(records_[i].V1, records_[i].V3);
+  } else {
+    std::swap(compact_[i].I1, compact_[i].I3);
+  }
+}
+
+std::vector<MeshTriangle>& MeshTriangleTable::records() {
+  changed_ = true;
+  expand();
+  return records_;
+}
+
+std::vector<TerrainPoint>& MeshTriangleTable::EditPoints() {
+  if (count() > 0) expand();
+  return points_;
+}
+
+void MeshTriangleTable::ReplacePoints(std::vector<TerrainPoint>&& points) {
+  if (points.empty()) points.resize(1);
+  if (!expanded_) {
+    for (std::size_t t = 1; t < compact_.size(); ++t) {
+      const CompactTriangle& c = compact_[t];
+      for (const std::int32_t k : {c.I1, c.I2, c.I3}) {
+        const auto at = static_cast<std::size_t>(k);
+        if (at >= points.size() || !SamePlace(points[at], points_[at])) {
+          expand();
+          break;
+        }
+      }
+      if (expanded_) break;
+    }
+  }
+  points_ = std::move(points);
+}
+
+void MeshTriangleTable::ChangePoint(std::size_t index, const TerrainPoint& p) {
+  changed_ = true;
+  points_[index] = p;
+  // A compact vertex is its point: exactly the vertices whose T is index follow.
+  if (!expanded_) return;
+  const double t = static_cast<double>(index);
+  for (std::size_t k = 1; k < records_.size(); ++k) {
+    MeshTriangle& tri = records_[k];
+    if (tri.V1.T == t) tri.V1 = p;
+    if (tri.V2.T == t) tri.V2 = p;
+    if (tri.V3.T == t) tri.V3 = p;
+  }
+}
+
+void MeshTriangleTable::Translate(double x, double y, double z) {
+  changed_ = true;
+  for (std::size_t i = 1; i < points_.size(); ++i) {
+    points_[i].X += x;
+    points_[i].Y += y;
+    points_[i].Z += z;
+  }
+  // A compact vertex reads its moved point already; vertex 0 names no moved point.
+  if (!expanded_) return;
+  const auto n = static_cast<std::int32_t>(points_.size()) - 1;
+  auto recopy = [&](TerrainPoint& v) {
+    if (!(v.T >= -2147483648.5 && v.T < 2147483647.5)) return;
+    const std::int32_t k = base::CLng(v.T);
+    if (k < 1 || k > n) return;
+    v = points_[static_cast<std::size_t>(k)];
+    v.T = k;
+  };
+  for (std::size_t t = 1; t < records_.size(); ++t) {
+    recopy(records_[t].V1);
+    recopy(records_[t].V2);
+    recopy(records_[t].V3);
+  }
+}
+
+void MeshTriangleTable::Renumber(const std::vector<std::int32_t>& numbers,
+                                 std::vector<TerrainPoint>&& points) {
+  changed_ = true;
+  const std::size_t n = size() - 1;
+  // The table stays (or becomes) compact when every vertex is an exact copy of the
+  // point it now names.
+  auto names = [&](const TerrainPoint& v, std::int32_t m) {
+    return m >= 0 && static_cast<std::size_t>(m) < points.size() &&
+           SamePlace(points[static_cast<std::size_t>(m)], v);
+  };
+  std::vector<CompactTriangle> compact(n + 1);
+  bool fits = true;
+  for (std::size_t t = 1; t <= n && fits; ++t) {
+    const std::int32_t* m = numbers.data() + 3 * (t - 1);
+    if (expanded_) {
+      const MeshTriangle& tri = records_[t];
+      fits = names(tri.V1, m[0]) && names(tri.V2, m[1]) && names(tri.V3, m[2]);
+      compact[t] = CompactTriangle{m[0], m[1], m[2], tri.Color, tri.Group, tri.Selected};
+    } else {
+      const CompactTriangle& c = compact_[t];
+      fits = names(points_[static_cast<std::size_t>(c.I1)], m[0]) &&
+             names(points_[static_cast<std::size_t>(c.I2)], m[1]) &&
+             names(points_[static_cast<std::size_t>(c.I3)], m[2]);
+      compact[t] = CompactTriangle{m[0], m[1], m[2], c.Color, c.Group, c.Selected};
+    }
+  }
+  if (fits) {
+    std::vector<MeshTriangle>().swap(records_);
+    compact_ = std::move(compact);
+    expanded_ = false;
+  } else {
+    std::vector<CompactTriangle>().swap(compact);
+    expand();
+    for (std::size_t t = 1; t <= n; ++t) {
+      const std::int32_t* m = numbers.data() + 3 * (t - 1);
+      records_[t].V1.T = m[0];
+      records_[t].V2.T = m[1];
+      records_[t].V3.T = m[2];
+    }
+  }
+  points_ = std::move(points);
+}
+
+void MeshTriangleTable::Assign(std::vector<TerrainPoint>&& points,
+                               std::vector<CompactTriangle>&& triangles) {
+  changed_ = true;
+  points_ = std::move(points);
+  if (points_.empty()) points_.resize(1);
+  compact_ = std::move(triangles);
+  if (compact_.empty()) compact_.resize(1);
+  std::vector<MeshTriangle>().swap(records_);
+  expanded_ = false;
+}
+
+}  // namespace mdv::terrain

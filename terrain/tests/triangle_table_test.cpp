@@ -1,0 +1,398 @@
+// The two forms of the triangle table (point numbers alone, or full vertex records)
+// read the same through every member: a mesh and its twin forced into full records
+// are driven through the same edits and observed after each.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/collection.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+#include "terrain/tests/mesh_oracles.h"
+#include "terrain/tests/recording_canvas.h"
+
+namespace mdv::terrain {
+
+struct TriangleMeshTestAccess {
+  static bool Compact(const TriangleMesh& m) { return m.triangles_.compact(); }
+  static void Expand(TriangleMesh& m) { m.triangles_.expand(); }
+};
+
+namespace {
+
+namespace fs = std::filesystem;
+using Access = TriangleMeshTestAccess;
+
+std::string TempPath(const std::string& name) {
+  return (fs::temp_directory_path() /
+          ("mdv_triangle_table_" + std::to_string(::getpid()) + "_" + name))
+      .string();
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove(path);
+  return bytes;
+}
+
+// Everything a caller can read of the mesh, numbers bit for bit. Leaves the table's
+// form alone.
+class Observer {
+ public:
+  // One entry per member family, so a mismatch names what differs.
+  std::vector<std::string> Of(TriangleMesh& m) {
+    sections_.clear();
+    out_.str("");
+    const bool compact = Access::Compact(m);
+    Int(m.PointCount());
+    Int(m.TriangleCount());
+    for (std::int32_t i = 0; i <= m.PointCount() + 1; ++i) {
+      double x = 7, y = 7, z = 7, t = 7;
+      m.GetPoint(i, x, y, z, &t);
+      Num({x, y, z, t});
+    }
+    double e[6];
+    m.GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
+    Num({e[0], e[1], e[2], e[3], e[4], e[5]});
+    Section("points");
+    for (std::int32_t i = 0; i <= m.TriangleCount() + 1; ++i) {
+      Triangle(m, i);
+      Section("triangle " + std::to_string(i));
+    }
+    // Point queries: the plain scan, then (after enough of them) the index.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (double x = -1.5; x < 13; x += 0.7) {
+        for (double y = -1.5; y < 13; y += 0.9) {
+          Num({m.InterpolateZ(x, y, -99)});
+          Int(m.TriangleAt(x, y));
+        }
+      }
+    }
+    Section("point queries");
+    Points(*m.GetPointList());
+    m.GenerateEdgeList();
+    for (std::int32_t i = 1; i <= m.EdgeCount(); ++i) {
+      std::int32_t a = 0, b = 0, c = 0, d = 0;
+      m.GetEdge(i, a, b, c, d);
+      Int(a), Int(b), Int(c), Int(d);
+    }
+    Section("edges");
+    if (auto lines = m.InterpolateCurveLevel(7, -999, 1, 1)) {
+      for (std::int32_t i = 1; i <= lines->Count(); ++i) {
+        Points(*std::dynamic_pointer_cast<PointList>(lines->Item(i).ToObject()));
+      }
+    }
+    Section("contours");
+    testing::RecordingCanvas canvas;
+    m.Draw(&canvas, 2);
+    m.Draw(&canvas, 4);
+    m.InitQ3D(&canvas);
+    for (const testing::RecordedCall& c : canvas.calls) out_ << c;
+    Section("drawing");
+    Files(m);
+    Section("files");
+    EXPECT_EQ(Access::Compact(m), compact) << "observing changed the table's form";
+    return sections_;
+  }
+
+ private:
+  void Section(const std::string& name) {
+    sections_.push_back(name + ": " + out_.str());
+    out_.str("");
+  }
+  void Int(std::int64_t v) { out_ << v << ' '; }
+  void Num(std::initializer_list<double> vs) {
+    for (double v : vs) out_ << std::hex << std::bit_cast<std::uint64_t>(v) << std::dec << ' ';
+  }
+  void Points(const PointList& list) {
+    for (std::int32_t i = 1; i <= list.Count(); ++i) {
+      double x = 0, y = 0, z = 0, t = 0;
+      list.GetPoint(i, x, y, z, t);
+      Num({x, y, z, t});
+    }
+    out_ << '|';
+  }
+
+  void Triangle(const TriangleMesh& m, std::int32_t i) {
+    double v[9] = {7, 7, 7, 7, 7, 7, 7, 7, 7};
+    m.GetTriangle(i, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+    for (double x : v) Num({x});
+    std::int32_t a = -7, b = -7, c = -7;
+    m.GetTriangleIndexes(i, a, b, c);
+    Int(a), Int(b), Int(c);
+    Int(m.Color(i)), Int(m.Group(i)), Int(m.Selected(i));
+    double e[6] = {7, 7, 7, 7, 7, 7};
+    m.GetTriangleExtents(i, e[0], e[1], e[2], e[3], e[4], e[5]);
+    Num({e[0], e[1], e[2], e[3], e[4], e[5]});
+    double n[3] = {7, 7, 7};
+    m.GetTriangleNormal(i, n[0], n[1], n[2]);
+    Num({n[0], n[1], n[2]});
+    Int(m.GetTriangleOrientation(i));
+    if (i < 1 || i > m.TriangleCount()) return;  // the members below need a triangle
+    Num({m.GetTriangleSlope(i), m.GetZ(i, 3.3, 4.4)});
+    float a1 = 0, a2 = 0, a3 = 0;
+    m.GetTriDegrees(i, a1, a2, a3);
+    Num({a1, a2, a3});
+    double cx = 0, cy = 0, r = 0;
+    m.GetCircumCenter(i, cx, cy, r);
+    Num({cx, cy, r});
+    double tx = 0, ty = 0;
+    m.GetBestFitInscribedCircle(i, cx, cy, r, &tx, &ty);
+    Num({cx, cy, r, tx, ty});
+    double s = 0, p = 0, vol = 0, bx = 0, by = 0, q = 0;
+    m.TriangleInfo(i, &s, &p, &vol, 5, &bx, &by, &q);
+    Num({s, p, vol, bx, by, q});
+    float u[6];
+    m.TextureCoord(i, u[0], u[1], u[2], u[3], u[4], u[5]);
+    Num({u[0], u[1], u[2], u[3], u[4], u[5]});
+    Int(m.PointInsideTriangle(i, 3.3, 4.4));
+    double w[9];
+    m.GetTriangle(i, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8]);
+    Int(m.FindTriangle(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8]));
+  }
+
+  void Files(TriangleMesh& m) {
+    const std::string bin = TempPath("mesh.bin");
+    const std::int32_t code = m.LastErrorCode();
+    m.SaveToBinary(bin);
+    const std::string bytes = Slurp(bin);
+    out_ << bytes.size() << ':' << std::hash<std::string>{}(bytes);
+    m.SetLastErrorCode(code);
+    const std::string wrl = TempPath("mesh.wrl");
+    m.SaveToWRL(wrl);
+    const std::string vrml = Slurp(wrl);
+    out_ << std::hash<std::string>{}(vrml.substr(vrml.find("#tx")));  // after the date
+    const std::string dxf = TempPath("mesh.dxf");
+    m.SaveToDXF(dxf, 1, 1, true, true);
+    out_ << std::hash<std::string>{}(Slurp(dxf));
+    const std::string txt = TempPath("mesh.txt");
+    double scale = 1;
+    m.SaveToTXT(txt, scale);
+    out_ << std::hash<std::string>{}(Slurp(txt));
+  }
+
+  std::ostringstream out_;
+  std::vector<std::string> sections_;
+};
+
+// The first section that differs (the whole of it), or success.
+::testing::AssertionResult SameReading(const std::vector<std::string>& a,
+                                       const std::vector<std::string>& b) {
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    if (a[i] != b[i]) {
+      return ::testing::AssertionFailure() << "\n  " << a[i].substr(0, 2000) << "\nvs\n  "
+                                           << b[i].substr(0, 2000);
+    }
+  }
+  if (a.size() != b.size()) return ::testing::AssertionFailure() << "section counts differ";
+  return ::testing::AssertionSuccess();
+}
+
+// A small TIN whose vertices are exact copies of its points: compact.
+std::unique_ptr<TriangleMesh> Tin() {
+  auto m = testing::GridMesh(5, 2.0, 0.3, 11);
+  for (std::int32_t t = 1; t <= m->TriangleCount(); t += 3) m->SetColor(t, 0x102030 + t);
+  m->SetGroup(2, 4);
+  m->SetSelected(5, true);
+  return m;
+}
+
+void AddTriangleOf(TriangleMesh& m, std::int32_t a, std::int32_t b, std::int32_t c,
+                   double nudge = 0) {
+  double v[3][4];
+  const std::int32_t ids[3] = {a, b, c};
+  for (int k = 0; k < 3; ++k) m.GetPoint(ids[k], v[k][0], v[k][1], v[k][2], &v[k][3]);
+  m.AddTriangle(v[0][0] + nudge, v[0][1], v[0][2], a, v[1][0], v[1][1], v[1][2], b, v[2][0],
+                v[2][1], v[2][2], c);
+}
+
+struct Edit {
+  const char* name;
+  std::function<void(TriangleMesh&)> apply;
+  bool stays_compact;  // the form of the compact mesh afterwards
+};
+
+const std::vector<Edit>& Edits() {
+  static const std::vector<Edit> edits = {
+      {"nothing", [](TriangleMesh&) {}, true},
+      {"colour, group, selection",
+       [](TriangleMesh& m) {
+         m.SetColor(3, 0xff), m.SetGroup(4, 2), m.SetSelected(5, false), m.SetSelected(6, true);
+       },
+       true},
+      {"ChangePoint", [](TriangleMesh& m) { m.ChangePoint(8, 4.25, 3.5, 99); }, true},
+      {"Translate", [](TriangleMesh& m) { m.Translate(10, -5.5, 2); }, true},
+      {"InvertTriangleOrientation", [](TriangleMesh& m) { m.InvertTriangleOrientation(2); }, true},
+      {"RemoveTriangle inside", [](TriangleMesh& m) { m.RemoveTriangle(12); }, true},
+      {"RemoveTriangle at a corner", [](TriangleMesh& m) { m.RemoveTriangle(1); }, true},
+      {"AddTriangle naming its points", [](TriangleMesh& m) { AddTriangleOf(m, 1, 9, 3); },
+       true},
+      {"AddTriangle off its points", [](TriangleMesh& m) { AddTriangleOf(m, 1, 9, 3, 1e-9); },
+       false},
+      {"AddTriangle unindexed",
+       [](TriangleMesh& m) { m.AddTriangle(0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0); }, false},
+      {"AddPoint, then RemoveUnusedPoints",
+       [](TriangleMesh& m) {
+         m.AddPoint(50, 50, 1);
+         m.RemoveUnusedPoints();
+       },
+       true},
+      {"RemoveUnusedPoints dropping a point that moves later ones",
+       [](TriangleMesh& m) {
+         // n + 1 goes; n + 2 becomes n + 1 and n + 3 (kept: it lies on point 1) takes
+         // its place.
+         const std::int32_t n = m.PointCount();
+         double x = 0, y = 0, z = 0;
+         m.GetPoint(1, x, y, z);
+         m.AddPoint(50, 50, 1);
+         m.AddPoint(60, 50, 2);
+         m.AddPoint(x, y, z);
+         AddTriangleOf(m, n + 2, 1, 2);
+         m.RemoveUnusedPoints();
+       },
+       false},
+      {"fewer points", [](TriangleMesh& m) { m.SetPointCount(m.PointCount() - 4); }, false},
+      {"more points", [](TriangleMesh& m) { m.SetPointCount(m.PointCount() + 2); }, true},
+      {"more triangles", [](TriangleMesh& m) { m.SetTriangleCount(m.TriangleCount() + 2); },
+       true},
+      {"fewer triangles", [](TriangleMesh& m) { m.SetTriangleCount(m.TriangleCount() - 5); },
+       true},
+      {"AddPoints",
+       [](TriangleMesh& m) {
+         m.AddPoints({TerrainPoint{}, TerrainPoint{1, 2, 3, 0}, TerrainPoint{4, 5, 6, 9}});
+       },
+       true},
+      {"Reindex", [](TriangleMesh& m) { m.Reindex(); }, true},
+      {"Reindex merging a vertex 0.0005 off its point",
+       [](TriangleMesh& m) {
+         AddTriangleOf(m, 7, 3, 9, 0.0005);
+         m.Reindex();
+       },
+       false},
+      {"Merge", [](TriangleMesh& m) { m.MergeTriangleMesh(Tin().get()); }, true},
+      {"Merge without reindexing",
+       [](TriangleMesh& m) { m.MergeTriangleMesh(Tin().get(), false); }, false},
+      {"Merge with itself", [](TriangleMesh& m) { m.MergeTriangleMesh(&m); }, true},
+      {"Clone",
+       [](TriangleMesh& m) {
+         std::unique_ptr<TriangleMesh> copy = m.Clone();
+         m = std::move(*copy);
+       },
+       true},
+      {"save and load",
+       [](TriangleMesh& m) {
+         const std::string path = TempPath("round.bin");
+         m.SaveToBinary(path);
+         TriangleMesh loaded;
+         loaded.LoadFromBinary(path);
+         fs::remove(path);
+         m = std::move(loaded);
+       },
+       true},
+  };
+  return edits;
+}
+
+TEST(TriangleTableTest, BothFormsReadTheSameThroughEveryEdit) {
+  Observer observe;
+  for (const Edit& e : Edits()) {
+    SCOPED_TRACE(e.name);
+    auto compact = Tin();
+    auto full = Tin();
+    Access::Expand(*full);
+    ASSERT_TRUE(Access::Compact(*compact));
+    ASSERT_FALSE(Access::Compact(*full));
+    e.apply(*compact);
+    e.apply(*full);
+    EXPECT_EQ(Access::Compact(*compact), e.stays_compact);
+    EXPECT_TRUE(SameReading(observe.Of(*compact), observe.Of(*full)));
+    // A second edit on top of the first: the forms may now differ in their history.
+    for (const Edit& then : {Edits()[2], Edits()[3], Edits()[4]}) {
+      SCOPED_TRACE(then.name);
+      then.apply(*compact);
+      then.apply(*full);
+      EXPECT_TRUE(SameReading(observe.Of(*compact), observe.Of(*full)));
+    }
+  }
+}
+
+// Expanding keeps every value, and the records go on following the copy rules: a point
+// edit after expansion leaves the vertices as they were.
+TEST(TriangleTableTest, AWriteTheNumbersCannotHoldExpandsKeepingTheValues) {
+  Observer observe;
+  auto m = Tin();
+  const std::vector<std::string> before = observe.Of(*m);
+  std::vector<double> vertex(9);
+  m->GetTriangle(7, vertex[0], vertex[1], vertex[2], vertex[3], vertex[4], vertex[5], vertex[6],
+                 vertex[7], vertex[8]);
+  AddTriangleOf(*m, 1, 2, 3, 1e-9);
+  ASSERT_FALSE(Access::Compact(*m));
+  m->SetTriangleCount(m->TriangleCount() - 1);
+  EXPECT_TRUE(SameReading(observe.Of(*m), before));
+
+  // Points cut from the table: the vertices that named them keep their copies.
+  m->SetPointCount(3);
+  std::vector<double> after(9);
+  m->GetTriangle(7, after[0], after[1], after[2], after[3], after[4], after[5], after[6],
+                 after[7], after[8]);
+  EXPECT_EQ(after, vertex);
+}
+
+// A vertex stays a number only when it is its point bit for bit: a copy that differs
+// in the sign of a zero is kept as a record, a NaN copied is the same NaN.
+TEST(TriangleTableTest, OnlyExactCopiesStayNumbers) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    TerrainPoint point;   // point 1
+    TerrainPoint vertex;  // V1 of the triangle, T its index
+    bool compact;
+  };
+  const Case cases[] = {
+      {"same", {0.5, 1, 2, 0}, {0.5, 1, 2, 1}, true},
+      {"-0 for +0", {0, 1, 2, 0}, {-0.0, 1, 2, 1}, false},
+      {"NaN copied", {nan, 1, 2, 0}, {nan, 1, 2, 1}, true},
+      {"Z off by one step", {0.5, 1, 2, 0}, {0.5, 1, std::nextafter(2.0, 3.0), 1}, false},
+      {"slot 0", {5, 5, 5, 0}, {0, 0, 0, 0}, true},
+      {"slot 0, -0", {5, 5, 5, 0}, {0, -0.0, 0, 0}, false},
+      {"beyond the table", {0.5, 1, 2, 0}, {0.5, 1, 2, 4}, false},
+      {"negative", {0.5, 1, 2, 0}, {0.5, 1, 2, -1}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TriangleMesh m;
+    m.AddPoint(c.point.X, c.point.Y, c.point.Z);
+    m.AddPoint(3, 0, 0);
+    m.AddPoint(0, 3, 0);
+    m.AddTriangle(c.vertex.X, c.vertex.Y, c.vertex.Z, static_cast<std::int32_t>(c.vertex.T), 3,
+                  0, 0, 2, 0, 3, 0, 3);
+    EXPECT_EQ(Access::Compact(m), c.compact);
+    double v[9];
+    m.GetTriangle(1, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+    for (int k = 0; k < 3; ++k) {
+      const double want[3] = {c.vertex.X, c.vertex.Y, c.vertex.Z};
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(v[k]), std::bit_cast<std::uint64_t>(want[k]));
+    }
+    std::int32_t a = 0, b = 0, d = 0;
+    m.GetTriangleIndexes(1, a, b, d);
+    EXPECT_EQ(a, static_cast<std::int32_t>(c.vertex.T));
+  }
+}
+
+}  // namespace
+}  // namespace mdv::terrain
