@@ -75,7 +75,9 @@ class DXF : public base::Dispatch<DXF> {
   void OpenForOutput(const std::string& FileName);
   // Output that starts from the file's present content (none when it is missing).
   void OpenForAppend(const std::string& FileName);
-  // Reads the whole file (Error 53 when missing); CurLine := 0.
+  // Reads the whole file (Error 53 when missing, 321 for a binary DXF); CurLine := 0.
+  // Texts of files of version AC1021 and later are read as UTF-8, older ones as
+  // Windows-1252.
   void OpenForInput(const std::string& FileName);
   // Closes the file, writing an output file to disk; CurLine := 0. FileNumber keeps
   // its value. Harmless when nothing is open.
@@ -185,6 +187,7 @@ class DXF : public base::Dispatch<DXF> {
   std::string out_;        // Windows-1252 bytes waiting for CloseFile
   std::string in_;         // the input file's bytes
   std::size_t in_pos_ = 0;
+  bool in_utf8_ = false;   // texts of AC1021 and later files are UTF-8
 };
 
 }  // namespace mdv::drawing

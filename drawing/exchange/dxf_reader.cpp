@@ -8,6 +8,7 @@
 #include "base/numbers.h"
 #include "drawing/exchange/colour_index.h"
 #include "drawing/exchange/dxf.h"
+#include "drawing/exchange/dxf_scan_p.h"
 
 namespace mdv::drawing {
 
@@ -69,7 +70,7 @@ void DXF::dxRead(std::int32_t& Group, std::string& Value) {
                                                   base::CStr(CurLine));
   }
   Group = base::CLng(number);
-  Value = base::Cp1252ToUtf8(value);
+  dxf_scan::AssignText(Value, value, in_utf8_);
 }
 
 bool DXF::dxEOF() const {

@@ -15,6 +15,7 @@
 #include "base/text_case.h"
 #include "drawing/exchange/colour_index.h"
 #include "drawing/exchange/dxf.h"
+#include "drawing/exchange/dxf_scan_p.h"
 
 namespace mdv::drawing {
 
@@ -226,6 +227,8 @@ void DXF::Open(const std::string& FileName, Mode mode, bool append) {
     if (mode == Mode::kInput) {
       in_ = base::ReadFileBytes(FileName);
       in_pos_ = 0;
+      dxf_scan::RefuseBinary(in_);
+      in_utf8_ = dxf_scan::TextsAreUtf8(in_);
     } else {
       namespace fs = std::filesystem;
       const fs::path target(FileName);

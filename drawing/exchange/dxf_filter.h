@@ -1,0 +1,27 @@
+#pragma once
+// DxfFilterRecord: what the DXF import filter window last decided, shared by the
+// dialog facade, the window and every pooled DXF load of the process.
+
+#include <cstdint>
+#include <string>
+
+namespace mdv::drawing {
+
+struct DxfFilterRecord {
+  std::string Result;    // "OK" after a confirmation, "CANCEL" otherwise
+  std::string FileName;  // the file the window was shown for
+  double InsX = 0, InsY = 0;
+  double ScaleX = 0, ScaleY = 0;
+  std::int32_t FilterOn = 0;  // 1: keep only entities inside XMin..XMax, YMin..YMax
+  double XMin = 0, YMin = 0, ZMin = 0;
+  double XMax = 0, YMax = 0, ZMax = 0;
+  std::string LayerList;  // "|" before each name
+  std::int32_t FileSize = 0;
+  std::int32_t LineCount = 0;
+  double Angle = 0;
+};
+
+// The process's one record.
+DxfFilterRecord& DxfFilter();
+
+}  // namespace mdv::drawing

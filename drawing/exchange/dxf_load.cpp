@@ -1,0 +1,427 @@
+// LoadDXF: one pass over the file's bytes that reacts to keywords wherever they
+// stand and keeps one pending entity, added as a record when the next one starts.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "base/error.h"
+#include "base/numbers.h"
+#include "drawing/canvas/plane_geometry.h"
+#include "drawing/exchange/colour_index.h"
+#include "drawing/exchange/dxf_filter.h"
+#include "drawing/exchange/dxf_load_p.h"
+#include "drawing/exchange/dxf_pooled.h"
+#include "drawing/exchange/dxf_scan_p.h"
+#include "platform/host.h"
+
+namespace mdv::drawing {
+
+namespace {
+
+using dxf_scan::DecimalRead;
+using dxf_scan::PlainRead;
+
+// Header variables the loader reads, as pending kinds of their own.
+enum Kind : int {
+  kNone = 0,
+  kBlock = 6,
+  kLayerEntry = 9,
+  kLineType = 11,
+  kDimension = 12,
+  kHdrExtMin = 100,  // minimum variables: their point goes into vertex 1
+  kHdrExtMax,
+  kHdrPlimMax,
+  kHdrOtherMax,  // $PEXTMAX, $LIMMAX, $INSBASE, $PINSBASE: read and dropped
+  kHdrDim,       // $DIMASZ, $DIMTXT: end at their group 40
+};
+
+bool IsRecordKind(int k) {
+  return k == kDxfLine || k == kDxfSolid || k == kDxfPolyline || k == kDxfText ||
+         k == kDxfCircle || k == kDxfInsert || k == kDxfArc || k == kDxfPoint;
+}
+
+}  // namespace
+
+void ShowLoadFault(const base::Error& e) {
+  platform::Host().MessageBox(
+      "Alcuni errori hanno impedito il completo caricamento del file DXF. Il messaggio di "
+      "errore era: " + e.description(),
+      platform::kMbOkOnly + platform::kMbCritical, "DXF incompleto");
+}
+
+std::int32_t DxfColourIndex(double v) {
+  const std::int32_t aci = base::CLng(v);
+  // 256 is "by layer": drawn in the layer's colour, as an entity without a colour.
+  if (aci == 256) return cDXFPooled::kByLayer;
+  return AutoCADToQBColor(aci);
+}
+
+std::int32_t DxfRecordColour(std::int32_t qb) {
+  return qb == cDXFPooled::kByLayer ? cDXFPooled::kByLayer : QBColor(qb);
+}
+
+std::string DegreeSign(std::string text) {
+  const std::size_t at = text.find("%%");
+  if (at == std::string::npos) return text;
+  // The character after "%%" is one code point (UTF-8 in memory).
+  std::size_t end = at + 2;
+  if (end < text.size()) {
+    ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+  }
+  text.replace(at, end - at, "\xC2\xB0");
+  return text;
+}
+
+class DxfLoader {
+ public:
+  DxfLoader(cDXFPooled& obj, std::string_view bytes, bool use_filter)
+      : obj_(obj), scan_(bytes), utf8_(dxf_scan::TextsAreUtf8(bytes)) {
+    const DxfFilterRecord& f = DxfFilter();
+    filter_ = use_filter && f.FilterOn == 1;
+    if (filter_) {
+      fx0_ = f.XMin;
+      fy0_ = f.YMin;
+      fx1_ = f.XMax;
+      fy1_ = f.YMax;
+    }
+    verts_.resize(1);
+    Reset();
+  }
+
+  void Run() {
+    std::int32_t code = 0;
+    std::string_view v;
+    while (!stop_ && Next(code, v)) {
+      // Whatever follows the end marker is no part of the drawing.
+      if (code == 0 && v == "EOF") stop_ = true;
+      Group(code, v);
+    }
+  }
+
+ private:
+  bool Next(std::int32_t& code, std::string_view& v) {
+    if (held_) {
+      held_ = false;
+      code = held_code_;
+      v = held_value_;
+      return true;
+    }
+    return scan_.Next(code, v);
+  }
+  // Reads a group inside a multi-group read: the file must not end there.
+  void Must(std::int32_t& code, std::string_view& v) {
+    if (!Next(code, v)) throw base::Error(base::kErrInputPastEnd);
+  }
+
+  void Reset() {
+    kind_ = kNone;
+    count_ = 0;
+    flag_ = 0;
+    colour_ = cDXFPooled::kByLayer;
+    text_.clear();
+    layer_.clear();
+    angle_ = 0;
+    height_ = 0;
+    paper_ = false;
+    from_polyline_ = false;
+  }
+
+  DxfVertex& Last() {
+    // A coordinate before any point (or after a dropped face record) lands in the
+    // spare slot 0, which is never copied.
+    return verts_[count_ > 0 ? static_cast<std::size_t>(count_) : 0];
+  }
+
+  void Group(std::int32_t code, std::string_view v) {
+    // 1. Dimension styles: skipped up to the next other entry.
+    if (code == 0 && v == "DIMSTYLE") {
+      while (Next(code, v)) {
+        if (code == 0 && v != "DIMSTYLE") break;
+      }
+      if (code == 0 && v == "EOF") stop_ = true;
+      return;
+    }
+    // 2. Section starts.
+    if (code == 2 && (v == "BLOCKS" || v == "ENTITIES")) {
+      Reset();
+      return;
+    }
+    // 3. Header variables.
+    if (code == 9) {
+      HeaderVariable(v);
+      return;
+    }
+    // 4. Ending the pending entity.
+    if (kind_ == kLayerEntry && code == 0) {
+      obj_.RegisterLayer(layer_, DxfRecordColour(colour_ == cDXFPooled::kByLayer ? 0 : colour_));
+      layer_.clear();
+      colour_ = cDXFPooled::kByLayer;
+      // The layer table ends here: the names of the tables after it are no layers.
+      if (v == "ENDTAB") kind_ = kNone;
+    } else if ((code == 0 && v != "VERTEX" && kind_ != kNone && kind_ != kBlock && count_ >= 0) ||
+               (v == "SEQEND" && count_ >= 0)) {
+      Add();
+      Reset();
+    }
+    // 5. Keywords.
+    if (code == 0) {
+      Keyword(v);
+      return;
+    }
+    // 6. The groups of the pending entity.
+    if (kind_ != kNone && code >= 1 && code <= 80) Value(code, v);
+  }
+
+  void HeaderVariable(std::string_view v) {
+    if (v == "$EXTMIN" || v == "$PLIMMIN" || v == "$PEXTMIN" || v == "$LIMMIN" ||
+        v == "$INSBASE" || v == "$PINSBASE") {
+      count_ = 0;
+      kind_ = v == "$INSBASE" || v == "$PINSBASE" ? kHdrOtherMax : kHdrExtMin;
+    } else if (v == "$EXTMAX") {
+      kind_ = kHdrExtMax;
+    } else if (v == "$PLIMMAX") {
+      kind_ = kHdrPlimMax;
+    } else if (v == "$PEXTMAX" || v == "$LIMMAX") {
+      kind_ = kHdrOtherMax;
+    } else if (v == "$DIMASZ" || v == "$DIMTXT") {
+      kind_ = kHdrDim;
+    }
+  }
+
+  void Keyword(std::string_view v) {
+    if (v == "LINE") {
+      kind_ = kDxfLine, count_ = 0;
+    } else if (v == "SOLID") {
+      kind_ = kDxfSolid, count_ = 0;
+    } else if (v == "POLYLINE") {
+      PolylineHeader();
+    } else if (v == "LWPOLYLINE") {
+      kind_ = kDxfPolyline, count_ = 0;
+    } else if (v == "TEXT" || v == "MTEXT") {
+      kind_ = kDxfText, count_ = 0;
+    } else if (v == "POINT") {
+      kind_ = kDxfPoint, count_ = 0;
+    } else if (v == "CIRCLE") {
+      kind_ = kDxfCircle, count_ = 0;
+    } else if (v == "ARC") {
+      kind_ = kDxfArc, count_ = 0;
+    } else if (v == "LAYER") {
+      kind_ = kLayerEntry, count_ = 0;
+    } else if (v == "BLOCK") {
+      kind_ = kBlock;
+    } else if (v == "INSERT") {
+      kind_ = kDxfInsert;
+    } else if (v == "ENDBLK") {
+      block_.clear();
+      kind_ = kNone;
+    } else if (v == "DIMENSION") {
+      kind_ = kDimension;
+    } else if (v == "ENTITIES") {
+      Reset();
+    } else if (v == "LTYPE") {
+      kind_ = kLineType, count_ = 0;
+    }
+  }
+
+  // The groups of a POLYLINE entity itself, up to its first VERTEX. Ending at the
+  // next entity whatever it is keeps a polyline without vertices from swallowing
+  // the entities after it.
+  void PolylineHeader() {
+    std::int32_t code = 0;
+    std::string_view v;
+    for (;;) {
+      Must(code, v);
+      if (code == 0) break;
+      if (code == 40) height_ = base::CSng(PlainRead(v));
+      if (code == 62) colour_ = DxfColourIndex(PlainRead(v));
+      if (code == 70) flag_ = base::CLng(PlainRead(v));
+    }
+    kind_ = kDxfPolyline;
+    count_ = 0;
+    from_polyline_ = true;
+    if (v != "VERTEX") {
+      held_ = true;
+      held_code_ = code;
+      held_value_ = v;
+    }
+  }
+
+  void NewVertex(double x) {
+    ++count_;
+    if (static_cast<std::size_t>(count_) >= verts_.size()) {
+      verts_.resize(verts_.size() * 2 + 8);
+    }
+    verts_[static_cast<std::size_t>(count_)] = DxfVertex{x, 0, 0};
+  }
+
+  void Value(std::int32_t code, std::string_view v) {
+    if (code == 1) {
+      dxf_scan::AssignText(text_, v, utf8_);
+      if (text_.find("%%") != std::string::npos) text_ = DegreeSign(std::move(text_));
+    } else if (code == 2) {
+      if (kind_ == kBlock) dxf_scan::AssignText(block_, v, utf8_);
+      if (kind_ == kLayerEntry) dxf_scan::AssignText(layer_, v, utf8_);
+    } else if (code == 8) {
+      dxf_scan::AssignText(layer_, v, utf8_);
+    } else if (code >= 10 && code <= 19) {
+      NewVertex(DecimalRead(v));
+    } else if (code >= 20 && code <= 29) {
+      Last().y = DecimalRead(v);
+      if (kind_ == kHdrExtMax || kind_ == kHdrPlimMax || kind_ == kHdrOtherMax) EndHeaderPoint();
+    } else if (code >= 30 && code <= 37) {
+      Last().z = DecimalRead(v);
+    } else if (code == 40) {
+      height_ = base::CSng(DecimalRead(v));
+      if (kind_ == kHdrDim) kind_ = kNone;
+    } else if (code == 42) {
+      if (kind_ == kDxfInsert) height_ = base::CSng(PlainRead(v));
+    } else if (code == 50) {
+      angle_ = base::CSng(PlainRead(v));
+    } else if (code == 62) {
+      colour_ = DxfColourIndex(DecimalRead(v));
+    } else if (code == 66) {
+      if (DecimalRead(v) == 1) count_ = 0;
+    } else if (code == 67) {
+      paper_ = PlainRead(v) == 1;
+    } else if (code == 70) {
+      flag_ = base::CLng(DecimalRead(v));
+      // A polyface face record names vertices by index; its own point is none. Only
+      // VERTEX records have them: an LWPOLYLINE's flag 128 is its line-type mode.
+      if (flag_ == 128 && kind_ == kDxfPolyline && from_polyline_ && count_ != -1) --count_;
+    }
+  }
+
+  void EndHeaderPoint() {
+    if (kind_ == kHdrExtMax) {
+      if (count_ == 1) {
+        // The maximum came first: the minimum must follow it at once.
+        const DxfVertex max = verts_[1];
+        std::int32_t code = 0;
+        std::string_view v;
+        Must(code, v);
+        if (v == "$EXTMIN") {
+          Must(code, v);
+          verts_[1].x = DecimalRead(v);
+          Must(code, v);
+          verts_[1].y = DecimalRead(v);
+          NewVertex(max.x);
+          verts_[2] = max;
+        }
+      }
+      if (count_ < 2) throw base::Error(base::kErrSubscript, "$EXTMAX without $EXTMIN");
+      obj_.Minx = verts_[1].x;
+      obj_.Miny = verts_[1].y;
+      obj_.MaxX = verts_[2].x;
+      obj_.Maxy = verts_[2].y;
+      ext_w_ = obj_.MaxX - obj_.Minx;
+      ext_h_ = obj_.Maxy - obj_.Miny;
+    } else if (kind_ == kHdrPlimMax && count_ >= 2) {
+      paper_w_ = verts_[2].x - verts_[1].x;
+      paper_h_ = verts_[2].y - verts_[1].y;
+    }
+    kind_ = kNone;
+    count_ = 0;
+  }
+
+  void Add() {
+    if (!IsRecordKind(kind_)) return;
+    std::int32_t n = count_ < 0 ? 0 : count_;
+    if (kind_ == kDxfText) {
+      if (n < 1) throw base::Error(base::kErrSubscript, "TEXT without an insertion point");
+      n = 1;
+    }
+    if (paper_ && block_.empty()) {
+      // Paper space drawn at the model's scale; without paper limits it stays as it is.
+      float s = 1;
+      if (paper_w_ != 0 && paper_h_ != 0) {
+        s = MinSng(base::CSng(ext_w_ / paper_w_), base::CSng(ext_h_ / paper_h_));
+      }
+      height_ = base::CSng(static_cast<double>(height_) * s);
+      for (std::int32_t i = 1; i <= n; ++i) {
+        verts_[static_cast<std::size_t>(i)].x *= s;
+        verts_[static_cast<std::size_t>(i)].y *= s;
+      }
+    }
+    const bool in_block = !block_.empty();
+    std::vector<DxfEntityRecord>& table = in_block ? obj_.block_records_ : obj_.records_;
+    std::vector<DxfVertex>& store = in_block ? obj_.block_vertices_ : obj_.vertices_;
+    DxfEntityRecord& r = table.emplace_back();
+    r.Kind = static_cast<std::int16_t>(kind_);
+    r.Flag = base::CInt(flag_);
+    r.Layer = layer_;
+    r.Text = text_;
+    r.Angle = angle_;
+    r.Height = height_;
+    r.Color = DxfRecordColour(colour_);
+    r.first_vertex = store.size();
+    for (std::int32_t i = 1; i <= n; ++i) {
+      const DxfVertex& p = verts_[static_cast<std::size_t>(i)];
+      if (filter_ && !in_block && !(fx0_ <= p.x && p.x <= fx1_ && fy0_ <= p.y && p.y <= fy1_)) {
+        // A record with a vertex outside the window is withdrawn.
+        store.resize(r.first_vertex);
+        table.pop_back();
+        return;
+      }
+      store.push_back(p);
+    }
+    r.VertexCount = n - 1;
+    if (in_block) {
+      r.BlockName = block_;
+    } else {
+      obj_.DXFCount = static_cast<std::int32_t>(table.size());
+    }
+  }
+
+  cDXFPooled& obj_;
+  dxf_scan::Scanner scan_;
+  bool utf8_;
+  bool stop_ = false;
+  bool held_ = false;
+  std::int32_t held_code_ = 0;
+  std::string_view held_value_;
+
+  bool filter_ = false;
+  double fx0_ = 0, fy0_ = 0, fx1_ = 0, fy1_ = 0;
+  double ext_w_ = 0, ext_h_ = 0, paper_w_ = 0, paper_h_ = 0;
+
+  // The pending entity.
+  int kind_ = kNone;
+  std::vector<DxfVertex> verts_;  // 1..count_, slot 0 spare
+  std::int32_t count_ = 0;
+  std::int32_t flag_ = 0;
+  std::int32_t colour_ = cDXFPooled::kByLayer;  // a QB index, or the by-layer marker
+  std::string text_;
+  std::string layer_;
+  std::string block_;
+  float angle_ = 0;
+  float height_ = 0;
+  bool paper_ = false;
+  bool from_polyline_ = false;
+};
+
+void cDXFPooled::LoadDXF(const std::string& nomedxf) {
+  FileName = nomedxf;
+  DXFCount = 0;
+  records_.clear();
+  vertices_.clear();
+  block_records_.clear();
+  block_vertices_.clear();
+  ClearLayers();
+  try {
+    const std::string bytes = base::ReadFileBytes(nomedxf);
+    dxf_scan::RefuseBinary(bytes);
+    // The filter's window belongs to the file it was chosen for.
+    DxfLoader loader(*this, bytes, DxfFilter().FileName == nomedxf);
+    loader.Run();
+  } catch (const base::Error& e) {
+    ShowLoadFault(e);
+    return;
+  }
+  SetColors();
+}
+
+}  // namespace mdv::drawing

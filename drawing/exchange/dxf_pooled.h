@@ -1,0 +1,152 @@
+#pragma once
+// cDXFPooled: one DXF drawing read whole into memory (entity records, layers, the
+// header's extents) that can place, scale, rotate and draw itself on a canvas.
+//
+// Reading (LoadDXF, LoadDXF_small) is tolerant: it reacts to keywords wherever they
+// stand, keeps the records read before a fault, and reports a fault to the user
+// through the host's message box ("DXF incompleto") instead of throwing. Lines end at
+// CR LF, LF or CR; reading stops at the "0" "EOF" group; binary DXF files are
+// refused; texts are UTF-8 in files of version AC1021 and later, Windows-1252 in
+// older ones (UTF-8 in memory).
+//
+// Records and vertices are numbered as the clients count them: records from 1 to
+// DXFCount, the vertices of a record from 0 to its VertexCount (-1: none). Colours
+// are RGB, or kByLayer for an entity whose layer colour is still to be resolved.
+// Indices out of range throw base::Error 9 and change nothing.
+//
+// Members are reachable by name (late binding, without regard to case).
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "base/object.h"
+
+namespace mdv::drawing {
+
+struct DxfVertex {
+  double x = 0;
+  double y = 0;
+  double z = 0;
+};
+
+// Entity kinds of a record.
+enum DxfKind : std::int16_t {
+  kDxfLine = 1,
+  kDxfSolid = 2,
+  kDxfPolyline = 3,  // POLYLINE with its VERTEX entities, LWPOLYLINE
+  kDxfText = 4,      // TEXT, MTEXT: the insertion point only
+  kDxfCircle = 5,    // the centre; Height the radius
+  kDxfInsert = 7,    // the insertion point; Height the Y scale, Angle the rotation
+  kDxfArc = 8,       // the centre, as a circle; Height the radius, Angle the start angle
+  kDxfPoint = 10,
+};
+
+struct DxfEntityRecord {
+  std::int16_t Kind = 0;
+  std::int16_t Flag = 0;  // group 70; for a polyline 1 means closed
+  std::string Layer;
+  std::int32_t VertexCount = -1;  // index of the last vertex
+  std::int32_t Color = 0;
+  std::string Text;
+  float Angle = 0;   // degrees
+  float Height = 0;  // text height, radius, Y scale, or a polyline's width
+  std::string BlockName;
+  std::size_t first_vertex = 0;  // into the object's vertex store
+};
+
+struct DxfLayerRecord {
+  std::string Name;
+  bool Visible = true;
+  std::int32_t Color = 0;  // RGB
+};
+
+class cDXFPooled : public base::Dispatch<cDXFPooled> {
+ public:
+  // The colour of an entity drawn in its layer's colour until SetColors resolves it.
+  static constexpr std::int32_t kByLayer = 30;
+
+  cDXFPooled();
+  ~cDXFPooled() override;
+
+  // --- Properties ----------------------------------------------------------------
+  std::string FileName;  // the file of the last load
+  float Angolo = 0;      // rotation in degrees applied by Draw
+  // Records the loops run over (1..DXFCount); a load sets it. Values beyond the
+  // table are read as the table's size.
+  std::int32_t DXFCount = 0;
+  // The extents as the file's header states them ($EXTMIN, $EXTMAX); moved by Shift.
+  double MaxX = 0, Maxy = 0, Minx = 0, Miny = 0;
+  double xScale() const { return x_scale_; }
+  double yScale() const { return y_scale_; }
+  // 0 is ignored: the old value stays.
+  void xScale(double v);
+  void yScale(double v);
+
+  // --- Records and layers ----------------------------------------------------------
+  // Extents of every vertex of records 1..DXFCount; nothing: 1e30, -1e30, 1e30, -1e30.
+  void GetextEstension(double& Minx, double& MaxX, double& Miny, double& Maxy) const;
+  void GetLayerProperties(std::int32_t Index, std::string& Name, std::int32_t& Col,
+                          bool& Visible) const;
+  void GetVertex(std::int32_t idx, std::int32_t i, double& x, double& y, double& z) const;
+  void GetRecord(std::int32_t idx, std::int16_t& RType, std::string& Layer, std::int32_t& nv,
+                 std::int32_t& Color, std::string& Text, double& TextHeight, float& Angle,
+                 std::int32_t& Flag) const;
+  std::int32_t LayerCount() const { return static_cast<std::int32_t>(layers_.size()); }
+  // IdxName is converted to a layer index (Error 13 for a text that is no number).
+  void LayerVisible(const base::Variant& IdxName, bool visible);
+  // Gives records marked kByLayer the colour of the first layer of the same name
+  // (case-sensitive); records whose layer is unknown keep the marker.
+  void SetColors();
+
+  // Typed views for C++ clients: record idx (1-based) and its vertices.
+  const DxfEntityRecord& Record(std::int32_t idx) const;
+  std::span<const DxfVertex> Vertices(std::int32_t idx) const;
+  // Records read inside block definitions; no drawing uses them.
+  std::size_t BlockRecordCount() const { return block_records_.size(); }
+
+  // --- Placing and drawing ----------------------------------------------------------
+  // Moves lines, solids, polylines and texts so that (Minx, Miny) lands on
+  // (x1 / xScale, y1 / yScale); Error 11 when a scale is 0. A second call with the
+  // same point changes nothing.
+  void Shift(double x1, double y1);
+  // Draws lines, polylines and texts on CAD through its members FontName, dwLine,
+  // dwPolyLine and dwPrint (called by name), scaled by xScale and yScale and turned
+  // by Angolo about the centre of the extents. An empty FontName becomes "Arial".
+  void Draw(base::Object& CAD) const;
+
+  // --- Loading ---------------------------------------------------------------------
+  // Reads the whole file (the layer table is rebuilt); by-layer colours are resolved
+  // at the end. The import filter's window applies when it was set for this file.
+  void LoadDXF(const std::string& nomedxf);
+  // A lighter reader for plain 2D drawings: no elevations, no filter window, no
+  // paper-space scaling; adds to the layers of earlier loads; leaves by-layer colours
+  // to SetColors. Pumps the host's messages while it reads.
+  void LoadDXF_small(const std::string& nomedxf);
+
+  static std::vector<base::DispatchMember<cDXFPooled>> Members();
+
+ private:
+  friend class DxfLoader;
+  friend class DxfSmallLoader;
+
+  std::int32_t Count() const;  // DXFCount within the table
+  const DxfEntityRecord& At(std::int32_t idx) const;
+  // Registers a layer (the reserved table names excepted): a name met again without
+  // regard to case only takes the new colour.
+  void RegisterLayer(const std::string& name, std::int32_t rgb);
+  void ClearLayers();
+
+  double x_scale_ = 0;
+  double y_scale_ = 0;
+  std::vector<DxfEntityRecord> records_;
+  std::vector<DxfVertex> vertices_;
+  std::vector<DxfEntityRecord> block_records_;
+  std::vector<DxfVertex> block_vertices_;
+  std::vector<DxfLayerRecord> layers_;
+  std::unordered_map<std::string, std::size_t> layer_index_;  // by folded name
+};
+
+}  // namespace mdv::drawing

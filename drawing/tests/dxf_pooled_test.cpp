@@ -1,0 +1,827 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/numbers.h"
+#include "base/object.h"
+#include "base/variant.h"
+#include "drawing/canvas/plane_geometry.h"
+#include "drawing/exchange/colour_index.h"
+#include "drawing/exchange/dxf.h"
+#include "drawing/exchange/dxf_filter.h"
+#include "drawing/exchange/dxf_pooled.h"
+#include "drawing/exchange/dxf_scan_p.h"
+#include "platform/host.h"
+#include "platform/scripted_host.h"
+
+namespace mdv::drawing {
+namespace {
+
+namespace fs = std::filesystem;
+using base::InvokeKind;
+using base::Variant;
+
+constexpr std::int32_t kByLayer = cDXFPooled::kByLayer;
+const std::string kFixtures = std::string(MDV_TEST_DATA) + "/dxf_fixtures/";
+
+int ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const base::Error& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+// The RGB colour a DXF colour index is stored as.
+std::int32_t Rgb(std::int32_t aci) { return QBColor(AutoCADToQBColor(aci)); }
+
+std::string Join(const std::vector<std::string>& lines, const std::string& eol = "\r\n") {
+  std::string out;
+  for (const std::string& l : lines) out += l + eol;
+  return out;
+}
+
+// A drawing's entities wrapped in a minimal file.
+std::string Entities(const std::vector<std::string>& groups) {
+  std::vector<std::string> all = {"0", "SECTION", "2", "ENTITIES"};
+  all.insert(all.end(), groups.begin(), groups.end());
+  all.insert(all.end(), {"0", "ENDSEC", "0", "EOF"});
+  return Join(all);
+}
+
+struct Rec {
+  std::int16_t kind;
+  std::string layer;
+  std::int32_t nv;
+  std::int32_t colour;
+  std::string text;
+  std::vector<double> xyz;  // every vertex, x y z
+  float height = 0;
+  float angle = 0;
+  std::int32_t flag = 0;
+};
+
+void ExpectRecords(const cDXFPooled& d, const std::vector<Rec>& expected) {
+  ASSERT_EQ(d.DXFCount, static_cast<std::int32_t>(expected.size()));
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE("record " + std::to_string(i + 1));
+    const Rec& e = expected[i];
+    std::int16_t kind = 0;
+    std::string layer, text;
+    std::int32_t nv = 0, colour = 0, flag = 0;
+    double height = 0;
+    float angle = 0;
+    const auto idx = static_cast<std::int32_t>(i + 1);
+    d.GetRecord(idx, kind, layer, nv, colour, text, height, angle, flag);
+    EXPECT_EQ(kind, e.kind);
+    EXPECT_EQ(layer, e.layer);
+    EXPECT_EQ(colour, e.colour);
+    EXPECT_EQ(text, e.text);
+    EXPECT_EQ(height, e.height);
+    EXPECT_EQ(angle, e.angle);
+    EXPECT_EQ(flag, e.flag);
+    ASSERT_EQ(nv, e.nv);
+    ASSERT_EQ(e.xyz.size(), static_cast<std::size_t>(3 * (nv + 1)));
+    for (std::int32_t k = 0; k <= nv; ++k) {
+      double x = 0, y = 0, z = 0;
+      d.GetVertex(idx, k, x, y, z);
+      EXPECT_EQ(x, e.xyz[static_cast<std::size_t>(3 * k)]) << "vertex " << k;
+      EXPECT_EQ(y, e.xyz[static_cast<std::size_t>(3 * k + 1)]) << "vertex " << k;
+      EXPECT_EQ(z, e.xyz[static_cast<std::size_t>(3 * k + 2)]) << "vertex " << k;
+    }
+  }
+}
+
+std::vector<std::string> LayerNames(const cDXFPooled& d) {
+  std::vector<std::string> names;
+  for (std::int32_t i = 1; i <= d.LayerCount(); ++i) {
+    std::string name;
+    std::int32_t colour = 0;
+    bool visible = false;
+    d.GetLayerProperties(i, name, colour, visible);
+    EXPECT_TRUE(visible);
+    names.push_back(name);
+  }
+  return names;
+}
+
+class DxfPooled : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("mdv_dxf_pooled_" + std::to_string(rd()));
+    fs::create_directories(dir_);
+    platform::SetHost(&host_);
+    DxfFilter() = DxfFilterRecord{};
+  }
+  void TearDown() override {
+    platform::SetHost(nullptr);
+    DxfFilter() = DxfFilterRecord{};
+    fs::remove_all(dir_);
+  }
+
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> out;
+    for (const platform::HostCall& c : host_.calls("MessageBox")) out.push_back(c.text);
+    return out;
+  }
+
+  static std::string Fault(const std::string& description) {
+    return "MessageBox(\"Alcuni errori hanno impedito il completo caricamento del file DXF. "
+           "Il messaggio di errore era: " +
+           description + "\", 16, \"DXF incompleto\")";
+  }
+
+  fs::path dir_;
+  platform::ScriptedHost host_;
+};
+
+// --- Files of another writer -------------------------------------------------------
+
+std::vector<Rec> CommonRecords(const std::string& text_layer, const std::string& text,
+                               std::int32_t text_colour) {
+  return {
+      {kDxfLine, "Walls", 1, Rgb(1), "", {0, 0, 1, 100, 50, 2}},
+      {kDxfLine, "Walls", 1, Rgb(3), "", {10, 10, 0, 20, 20, 0}},
+      // Colour 256 is the layer's colour.
+      {kDxfLine, "Walls", 1, Rgb(1), "", {5, 5, 0, 6, 6, 0}},
+      {kDxfCircle, "Walls", 0, Rgb(1), "", {50, 25, 0}, 7.5f},
+      // An arc holds its centre, as a circle.
+      {kDxfArc, "Walls", 0, Rgb(1), "", {60, 30, 0}, 4, 10},
+      {kDxfPoint, "Walls", 0, Rgb(1), "", {1, 2, 3}},
+      {kDxfText, "Text", 0, Rgb(5), "45\xC2\xB0" "30", {3, 4, 0}, 2.5f, 30},
+      {kDxfText, text_layer, 0, text_colour, text, {7, 8, 0}, 1},
+      // The VERTEX records' flags 0 replace the header's 1.
+      {kDxfPolyline, "Nocolour", 2, Rgb(7), "", {0, 0, 0, 10, 0, 0, 10, 10, 0}},
+      {kDxfInsert, "0", 0, Rgb(7), "", {30, 40, 0}, 3, 15},
+  };
+}
+
+Rec PaperLine() {
+  // Paper space at the model's scale: extents 120 x 80 on paper limits 420 x 297.
+  const double s = MinSng(base::CSng(120.0 / 420.0), base::CSng(80.0 / 297.0));
+  return {kDxfLine, "Walls", 1, Rgb(1), "", {s, s, 0, 2 * s, 2 * s, 0}};
+}
+
+TEST_F(DxfPooled, FilesOfAnotherWriterLoadWhole) {
+  struct Case {
+    std::string file;
+    std::vector<Rec> records;
+    std::vector<std::string> layers;
+  };
+  const std::vector<std::string> layers = {"0", "Defpoints", "Walls", "Text", "Nocolour"};
+  std::vector<Case> cases;
+  {
+    Case c{"ezdxf_r12.dxf", CommonRecords("Text", "plain", Rgb(5)), layers};
+    c.records.push_back(PaperLine());
+    cases.push_back(c);
+  }
+  {
+    Case c{"ezdxf_r2000.dxf", CommonRecords("Text", "plain", Rgb(5)), layers};
+    // LWPOLYLINE flags 128 (line-type generation) keep every vertex; 129 is not closed
+    // for drawing, only the exact 1 is.
+    c.records.push_back({kDxfPolyline, "Walls", 2, Rgb(1), "", {0, 0, 0, 4, 0, 0, 4, 3, 0},
+                         0, 0, 128});
+    c.records.push_back({kDxfPolyline, "Walls", 2, Rgb(1), "", {0, 0, 0, 4, 0, 0, 4, 3, 0},
+                         0, 0, 129});
+    c.records.push_back({kDxfText, "Text", 0, Rgb(5), "multi\\Pline", {9, 9, 0}, 2});
+    c.records.push_back(PaperLine());
+    cases.push_back(c);
+  }
+  {
+    // Version AC1032: texts and names are UTF-8.
+    Case c{"ezdxf_r2018.dxf", CommonRecords("Stra\xC3\x9F" "e \xCE\xA9", "Stra\xC3\x9F" "e \xCE\xA9", Rgb(3)),
+           layers};
+    c.layers.push_back("Stra\xC3\x9F" "e \xCE\xA9");
+    c.records.push_back(PaperLine());
+    cases.push_back(c);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    cDXFPooled d;
+    d.LoadDXF(kFixtures + c.file);
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(d.FileName, kFixtures + c.file);
+    ExpectRecords(d, c.records);
+    EXPECT_EQ(LayerNames(d), c.layers);
+    EXPECT_EQ(d.Minx, -10);
+    EXPECT_EQ(d.Miny, -5);
+    EXPECT_EQ(d.MaxX, 110);
+    EXPECT_EQ(d.Maxy, 75);
+    // The block MARK's line and circle go to the block table only.
+    EXPECT_EQ(d.BlockRecordCount(), 2u);
+  }
+}
+
+TEST_F(DxfPooled, EveryLineEndReadsAlike) {
+  const std::vector<std::string> groups = {
+      "0", "SECTION", "2", "ENTITIES", "0", "LINE", "8", "A", "10", "1", "20", "2",
+      "11", "3", "21", "4", "0", "ENDSEC", "0", "EOF"};
+  for (const std::string eol : {"\r\n", "\n", "\r"}) {
+    SCOPED_TRACE(static_cast<int>(eol.size()));
+    cDXFPooled d;
+    d.LoadDXF(Write("eol.dxf", Join(groups, eol)));
+    ExpectRecords(d, {{kDxfLine, "A", 1, kByLayer, "", {1, 2, 0, 3, 4, 0}}});
+  }
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+}
+
+// --- The loader's rules, one small file each -------------------------------------------
+
+TEST_F(DxfPooled, LoaderRules) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<Rec> records;
+  };
+  const std::vector<Case> cases = {
+      {"polyline flags from the header, VERTEX flags 0 reset them",
+       Entities({"0", "POLYLINE", "8", "H", "66", "1", "70", "1", "0", "VERTEX", "8", "P", "10",
+                 "1", "20", "2", "0", "VERTEX", "8", "P", "10", "3", "20", "4", "0", "SEQEND",
+                 "0", "POLYLINE", "70", "1", "0", "VERTEX", "10", "5", "20", "6", "70", "0",
+                 "0", "SEQEND"}),
+       {{kDxfPolyline, "P", 1, kByLayer, "", {1, 2, 0, 3, 4, 0}, 0, 0, 1},
+        {kDxfPolyline, "", 0, kByLayer, "", {5, 6, 0}}}},
+      {"%%d becomes a degree sign, only the first",
+       Entities({"0", "TEXT", "1", "45%%d30%%d", "10", "1", "20", "2"}),
+       {{kDxfText, "", 0, kByLayer, "45\xC2\xB0" "30%%d", {1, 2, 0}}}},
+      {"an LWPOLYLINE ends at ENDSEC",
+       Entities({"0", "LWPOLYLINE", "90", "2", "70", "0", "10", "1", "20", "1", "10", "2",
+                 "20", "2"}),
+       {{kDxfPolyline, "", 1, kByLayer, "", {1, 1, 0, 2, 2, 0}}}},
+      {"a DIMENSION and unknown entities give no record",
+       Entities({"0", "DIMENSION", "10", "1", "20", "1", "0", "HATCH", "10", "1", "20", "1",
+                 "0", "3DFACE", "10", "1", "20", "1", "0", "POINT", "10", "7", "20", "8"}),
+       {{kDxfPoint, "", 0, kByLayer, "", {7, 8, 0}}}},
+      {"an INSERT with attributes is one record",
+       Entities({"0", "INSERT", "66", "1", "2", "B", "10", "1", "20", "2", "42", "3", "0",
+                 "ATTRIB", "10", "9", "20", "9", "1", "v", "0", "SEQEND"}),
+       {{kDxfInsert, "", 0, kByLayer, "", {1, 2, 0}, 3}}},
+      {"decimal reads take a comma, plain reads stop at it",
+       Entities({"0", "CIRCLE", "10", "1,5", "20", " 2.5", "30", "x", "40", "2,5", "0",
+                 "ARC", "10", "0", "20", "0", "40", "1", "50", "12,5"}),
+       {{kDxfCircle, "", 0, kByLayer, "", {1.5, 2.5, 0}, 2.5f},
+        {kDxfArc, "", 0, kByLayer, "", {0, 0, 0}, 1, 12}}},
+      {"codes right-aligned and read with blanks",
+       Entities({"  0", "LINE", "  8", "L", " 10", "1", " 20", "2", " 11", "3", " 21", "4"}),
+       {{kDxfLine, "L", 1, kByLayer, "", {1, 2, 0, 3, 4, 0}}}},
+      {"the end marker ends the drawing",
+       Join({"0", "SECTION", "2", "ENTITIES", "0", "POINT", "10", "1", "20", "1", "0", "EOF",
+             "0", "POINT", "10", "2", "20", "2", "junk"}),
+       {{kDxfPoint, "", 0, kByLayer, "", {1, 1, 0}}}},
+      {"unknown sections give nothing",
+       Join({"0", "SECTION", "2", "THUMBNAILIMAGE", "90", "3", "310", "0A0B0C", "0", "ENDSEC",
+             "0", "SECTION", "2", "ENTITIES", "0", "POINT", "10", "1", "20", "1", "0",
+             "ENDSEC", "0", "EOF"}),
+       {{kDxfPoint, "", 0, kByLayer, "", {1, 1, 0}}}},
+      {"a POLYLINE without VERTEX ends at the next entity (regression)",
+       Entities({"0", "POLYLINE", "8", "A", "70", "1", "0", "LINE", "10", "1", "20", "2", "11",
+                 "3", "21", "4", "0", "SEQEND", "0", "POINT", "10", "5", "20", "6"}),
+       {{kDxfPolyline, "", -1, kByLayer, "", {}, 0, 0, 1},
+        {kDxfLine, "", 1, kByLayer, "", {1, 2, 0, 3, 4, 0}},
+        {kDxfPoint, "", 0, kByLayer, "", {5, 6, 0}}}},
+      {"a polyface face record loses its own point",
+       Entities({"0", "POLYLINE", "70", "64", "0", "VERTEX", "10", "1", "20", "1", "70", "192",
+                 "0", "VERTEX", "10", "0", "20", "0", "70", "128", "71", "1", "0", "SEQEND"}),
+       {{kDxfPolyline, "", 0, kByLayer, "", {1, 1, 0}, 0, 0, 128}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cDXFPooled d;
+    d.LoadDXF(Write("rules.dxf", c.file));
+    ExpectRecords(d, c.records);
+  }
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+}
+
+TEST_F(DxfPooled, LwpolylineFlag128KeepsItsFirstVertex) {
+  cDXFPooled d;
+  d.LoadDXF(Write("lw.dxf", Entities({"0", "LWPOLYLINE", "70", "128", "10", "1", "20", "2",
+                                      "10", "3", "20", "4"})));
+  ExpectRecords(d, {{kDxfPolyline, "", 1, kByLayer, "", {1, 2, 0, 3, 4, 0}, 0, 0, 128}});
+}
+
+TEST_F(DxfPooled, PaperSpaceWithoutPaperLimitsKeepsItsSize) {
+  cDXFPooled d;
+  d.LoadDXF(Write("paper.dxf", Entities({"0", "LINE", "67", "1", "10", "1", "20", "2", "11",
+                                         "3", "21", "4", "0", "TEXT", "67", "1", "40", "2",
+                                         "10", "1", "20", "1", "1", "t"})));
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  ExpectRecords(d, {{kDxfLine, "", 1, kByLayer, "", {1, 2, 0, 3, 4, 0}},
+                    {kDxfText, "", 0, kByLayer, "t", {1, 1, 0}, 2}});
+}
+
+TEST_F(DxfPooled, VertexCountsBeyond32767Load) {
+  std::vector<std::string> groups = {"0", "LWPOLYLINE"};
+  const int n = 40000;
+  for (int i = 0; i < n; ++i) {
+    groups.insert(groups.end(), {"10", std::to_string(i), "20", "1"});
+  }
+  cDXFPooled d;
+  d.LoadDXF(Write("many.dxf", Entities(groups)));
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  ASSERT_EQ(d.DXFCount, 1);
+  EXPECT_EQ(d.Record(1).VertexCount, n - 1);
+  EXPECT_EQ(d.Vertices(1)[n - 1].x, n - 1);
+}
+
+TEST_F(DxfPooled, LayersAndByLayerColours) {
+  const std::string file = Join({
+      "0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER",             //
+      "0", "LAYER", "2", "Red", "62", "1",                                   //
+      "0", "LAYER", "2", "Plain",                                            // no colour
+      "0", "LAYER", "2", "RED", "62", "3",                                   // same name: colour only
+      "0", "LAYER", "2", "STANDARD",                                         // reserved
+      "0", "ENDTAB", "0", "TABLE", "2", "STYLE", "0", "STYLE", "2", "Standard",  //
+      "0", "ENDTAB", "0", "ENDSEC",                                          //
+      "0", "SECTION", "2", "ENTITIES",                                       //
+      "0", "POINT", "8", "Red", "10", "1", "20", "1",                        //
+      "0", "POINT", "8", "red", "10", "1", "20", "1",                        // case differs
+      "0", "POINT", "8", "Plain", "10", "1", "20", "1",                      //
+      "0", "POINT", "8", "Gone", "10", "1", "20", "1",                       //
+      "0", "POINT", "8", "Red", "62", "0", "10", "1", "20", "1",             // by block
+      "0", "ENDSEC", "0", "EOF"});
+  cDXFPooled d;
+  d.LoadDXF(Write("layers.dxf", file));
+  // The style table after the layers adds no layer.
+  EXPECT_EQ(LayerNames(d), (std::vector<std::string>{"Red", "Plain"}));
+  std::string name;
+  std::int32_t colour = 0;
+  bool visible = false;
+  d.GetLayerProperties(1, name, colour, visible);
+  EXPECT_EQ(colour, Rgb(3));
+  d.GetLayerProperties(2, name, colour, visible);
+  EXPECT_EQ(colour, 0);
+  const std::vector<std::int32_t> colours = {Rgb(3), kByLayer, 0, kByLayer, 0};
+  for (std::int32_t i = 1; i <= 5; ++i) EXPECT_EQ(d.Record(i).Color, colours[i - 1]) << i;
+
+  d.LayerVisible(Variant(std::int32_t{2}), false);
+  d.GetLayerProperties(2, name, colour, visible);
+  EXPECT_FALSE(visible);
+  EXPECT_EQ(ErrorOf([&] { d.LayerVisible(Variant(std::int32_t{3}), false); }), 9);
+  EXPECT_EQ(ErrorOf([&] { d.LayerVisible(Variant("x"), false); }), 13);
+
+  // A second load never takes a colour from the first file's layers.
+  d.LoadDXF(Write("nolayers.dxf", Entities({"0", "POINT", "8", "Red", "10", "1", "20", "1"})));
+  EXPECT_EQ(d.LayerCount(), 0);
+  EXPECT_EQ(d.Record(1).Color, kByLayer);
+}
+
+TEST_F(DxfPooled, HeaderExtents) {
+  const auto header = [](const std::vector<std::string>& vars) {
+    std::vector<std::string> g = {"0", "SECTION", "2", "HEADER"};
+    g.insert(g.end(), vars.begin(), vars.end());
+    g.insert(g.end(), {"0", "ENDSEC", "0", "EOF"});
+    return Join(g);
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> vars;
+    std::vector<double> extents;  // Minx, Miny, MaxX, Maxy
+  };
+  const std::vector<Case> cases = {
+      {"in order", {"9", "$INSBASE", "10", "7", "20", "7", "30", "0", "9", "$EXTMIN", "10", "1",
+                    "20", "2", "30", "0", "9", "$EXTMAX", "10", "3", "20", "4", "30", "0", "9",
+                    "$LIMMIN", "10", "8", "20", "8", "9", "$LIMMAX", "10", "9", "20", "9"},
+       {1, 2, 3, 4}},
+      {"maximum first", {"9", "$EXTMAX", "10", "3", "20", "4", "9", "$EXTMIN", "10", "1", "20",
+                         "2"},
+       {1, 2, 3, 4}},
+      {"none: kept", {"9", "$ACADVER", "1", "AC1009"}, {-1, -1, -1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cDXFPooled d;
+    d.Minx = d.Miny = d.MaxX = d.Maxy = -1;
+    d.LoadDXF(Write("header.dxf", header(c.vars)));
+    EXPECT_EQ(std::vector<double>({d.Minx, d.Miny, d.MaxX, d.Maxy}), c.extents);
+    EXPECT_EQ(d.DXFCount, 0);
+  }
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+}
+
+TEST_F(DxfPooled, BlocksStayInTheBlockTable) {
+  cDXFPooled d;
+  d.LoadDXF(Write("blocks.dxf",
+                  Join({"0", "SECTION", "2", "BLOCKS", "0", "BLOCK", "2", "B", "10", "0", "20",
+                        "0", "0", "LINE", "10", "1", "20", "1", "11", "2", "21", "2", "0",
+                        "ENDBLK", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "POINT",
+                        "10", "1", "20", "1", "0", "ENDSEC", "0", "EOF"})));
+  EXPECT_EQ(d.DXFCount, 1);
+  EXPECT_EQ(d.BlockRecordCount(), 1u);
+}
+
+// --- The filter window ---------------------------------------------------------------
+
+TEST_F(DxfPooled, FilterWindowAppliesOnlyToItsOwnFile) {
+  const std::string drawing = Entities({"0", "LINE", "10", "1", "20", "1", "11", "5", "21",
+                                        "5", "0", "LINE", "10", "1", "20", "1", "11", "2",
+                                        "21", "2", "0", "TEXT", "1", "t", "10", "1", "20", "9"});
+  const std::string path = Write("filtered.dxf", drawing);
+  const std::string other = Write("other.dxf", drawing);
+  DxfFilterRecord& f = DxfFilter();
+  f.FileName = path;
+  f.FilterOn = 1;
+  f.XMin = 0;
+  f.YMin = 0;
+  f.XMax = 3;
+  f.YMax = 3;
+  cDXFPooled d;
+  d.LoadDXF(path);
+  ExpectRecords(d, {{kDxfLine, "", 1, kByLayer, "", {1, 1, 0, 2, 2, 0}}});
+  d.LoadDXF(other);
+  EXPECT_EQ(d.DXFCount, 3);
+  f.FilterOn = 0;
+  d.LoadDXF(path);
+  EXPECT_EQ(d.DXFCount, 3);
+}
+
+// --- Faults ---------------------------------------------------------------------------
+
+TEST_F(DxfPooled, FaultsShowOneMessageAndKeepTheRecordsRead) {
+  const std::string point = "0\r\nPOINT\r\n10\r\n1\r\n20\r\n1\r\n";
+  const std::string start = "0\r\nSECTION\r\n2\r\nENTITIES\r\n" + point;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string description;
+    std::int32_t kept;
+  };
+  const std::vector<Case> cases = {
+      {"inside a polyline header", start + "0\r\nPOLYLINE\r\n70\r\n1\r\n",
+       "Input past end of file", 1},
+      {"a code line without its value", start + "0\r\n", "Input past end of file", 0},
+      {"a TEXT without insertion point", start + "0\r\nTEXT\r\n1\r\nx\r\n0\r\nENDSEC\r\n",
+       "TEXT without an insertion point", 1},
+      {"a flag beyond a Long", start + "0\r\nLINE\r\n70\r\n1E12\r\n", "Overflow", 1},
+      {"a huge code", start + "1E400\r\nx\r\n", "Overflow", 0},
+      {"$EXTMAX alone", "9\r\n$EXTMAX\r\n10\r\n1\r\n20\r\n2\r\n9\r\n$X\r\n",
+       "$EXTMAX without $EXTMIN", 0},
+      {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0\x01\x02", 24),
+       "Invalid file format: binary DXF files cannot be read", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host_.ClearCalls();
+    cDXFPooled d;
+    d.LoadDXF(Write("fault.dxf", c.bytes));
+    EXPECT_EQ(Messages(), std::vector<std::string>{Fault(c.description)});
+    EXPECT_EQ(d.DXFCount, c.kept);
+    // SetColors did not run.
+    if (c.kept > 0) {
+      EXPECT_EQ(d.Record(1).Color, kByLayer);
+    }
+  }
+  host_.ClearCalls();
+  cDXFPooled d;
+  d.LoadDXF((dir_ / "missing.dxf").string());
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("File not found"), std::string::npos);
+}
+
+TEST_F(DxfPooled, EveryPrefixLoadsWithoutHarm) {
+  std::ifstream in(kFixtures + "ezdxf_r2000.dxf", std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  cDXFPooled full;
+  full.LoadDXF(kFixtures + "ezdxf_r2000.dxf");
+  const std::string path = Write("prefix.dxf", "");
+  // Every prefix would take long in a debug build; a stride that is prime to the
+  // line lengths still cuts inside every kind of line.
+  for (std::size_t n = 0; n <= whole.size(); n += (n < 400 ? 1 : 61)) {
+    host_.ClearCalls();
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << whole.substr(0, n);
+    cDXFPooled d;
+    d.LoadDXF(path);
+    ASSERT_LE(Messages().size(), 1u) << n;
+    ASSERT_LE(d.DXFCount, full.DXFCount) << n;
+  }
+}
+
+// --- Accessors, placing and drawing ------------------------------------------------------
+
+TEST_F(DxfPooled, AccessorsAndExtentsOfTheVertices) {
+  cDXFPooled d;
+  double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  d.GetextEstension(x0, x1, y0, y1);
+  EXPECT_EQ(std::vector<double>({x0, x1, y0, y1}), std::vector<double>({1e30, -1e30, 1e30, -1e30}));
+  d.LoadDXF(Write("pt.dxf", Entities({"0", "POINT", "10", "3", "20", "4", "0", "POLYLINE",
+                                      "0", "SEQEND"})));
+  d.GetextEstension(x0, x1, y0, y1);
+  EXPECT_EQ(std::vector<double>({x0, x1, y0, y1}), std::vector<double>({3, 3, 4, 4}));
+  EXPECT_EQ(d.Record(2).VertexCount, -1);
+
+  std::int16_t kind = 0;
+  std::string s;
+  std::int32_t l = 0;
+  double h = 0, x = 0;
+  float a = 0;
+  EXPECT_EQ(ErrorOf([&] { d.GetRecord(0, kind, s, l, l, s, h, a, l); }), 9);
+  EXPECT_EQ(ErrorOf([&] { d.GetRecord(3, kind, s, l, l, s, h, a, l); }), 9);
+  EXPECT_EQ(ErrorOf([&] { d.GetVertex(1, 1, x, x, x); }), 9);
+  EXPECT_EQ(ErrorOf([&] { d.GetVertex(2, 0, x, x, x); }), 9);
+  bool b = false;
+  EXPECT_EQ(ErrorOf([&] { d.GetLayerProperties(1, s, l, b); }), 9);
+  // A caller may lower DXFCount: the loops stop there.
+  d.DXFCount = 0;
+  d.GetextEstension(x0, x1, y0, y1);
+  EXPECT_EQ(x0, 1e30);
+
+  d.xScale(2);
+  d.xScale(0);
+  EXPECT_EQ(d.xScale(), 2);
+}
+
+TEST_F(DxfPooled, LateBoundReadingWritesBack) {
+  auto d = std::make_shared<cDXFPooled>();
+  const std::string path = Write("lb.dxf", Entities({"0", "TEXT", "8", "T", "40", "2.5", "50",
+                                                     "10", "1", "ab", "10", "1", "20", "2",
+                                                     "30", "3"}));
+  std::vector<Variant> args = {Variant(path)};
+  base::CallByName(*d, "loaddxf", InvokeKind::Method, args);
+  EXPECT_EQ(base::CallByName(*d, "DXFCount", InvokeKind::PropertyGet).ToLong(), 1);
+  std::vector<Variant> rec(9);
+  rec[0] = Variant(std::int32_t{1});
+  base::CallByName(*d, "GetRecord", InvokeKind::Method, rec);
+  EXPECT_EQ(rec[1].ToInteger(), kDxfText);
+  EXPECT_EQ(rec[2].ToString(), "T");
+  EXPECT_EQ(rec[3].ToLong(), 0);
+  EXPECT_EQ(rec[4].ToLong(), kByLayer);
+  EXPECT_EQ(rec[5].ToString(), "ab");
+  EXPECT_EQ(rec[6].ToDouble(), 2.5);
+  EXPECT_EQ(rec[7].ToSingle(), 10.0f);
+  std::vector<Variant> v = {Variant(std::int32_t{1}), Variant(std::int32_t{0}), Variant(),
+                            Variant(), Variant()};
+  base::CallByName(*d, "GetVertex", InvokeKind::Method, v);
+  EXPECT_EQ(v[4].ToDouble(), 3);
+  std::vector<Variant> scale = {Variant(0.0)};
+  base::CallByName(*d, "xScale", InvokeKind::PropertyLet, scale);
+  EXPECT_EQ(base::CallByName(*d, "xscale", InvokeKind::PropertyGet).ToDouble(), 0);
+}
+
+// A canvas that records the calls Draw makes.
+class RecordingCanvas : public base::Dispatch<RecordingCanvas> {
+ public:
+  std::string font;
+  std::vector<std::string> calls;
+
+  static std::string N(double v) { return base::CStr(v); }
+
+  static std::vector<base::DispatchMember<RecordingCanvas>> Members() {
+    using R = RecordingCanvas;
+    using Args = std::span<Variant>;
+    return {
+        {"FontName", InvokeKind::PropertyGet, [](R& r, Args) { return Variant(r.font); }},
+        {"FontName", InvokeKind::PropertyLet,
+         [](R& r, Args a) {
+           r.font = a.back().ToString();
+           return Variant();
+         }},
+        {"dwLine", InvokeKind::Method,
+         [](R& r, Args a) {
+           r.calls.push_back("line " + N(a[0].ToDouble()) + " " + N(a[1].ToDouble()) + " " +
+                             N(a[2].ToDouble()) + " " + N(a[3].ToDouble()) + " c" +
+                             N(a[4].ToLong()));
+           return Variant();
+         }},
+        {"dwPolyLine", InvokeKind::Method,
+         [](R& r, Args a) {
+           const auto& xs = a[0].array();
+           const auto& ys = a[1].array();
+           std::string s = "poly n" + N(a[2].ToLong()) + " lb" + N(xs.LBound());
+           for (std::int32_t i = xs.LBound(); i <= xs.UBound(); ++i) {
+             s += " " + N(xs.at(i).ToDouble()) + "," + N(ys.at(i).ToDouble());
+           }
+           r.calls.push_back(s + " c" + N(a[3].ToLong()));
+           return Variant();
+         }},
+        {"dwPrint", InvokeKind::Method,
+         [](R& r, Args a) {
+           r.calls.push_back("text " + a[0].ToString() + " " + N(a[1].ToDouble()) + " " +
+                             N(a[2].ToDouble()) + " h" + N(a[3].ToDouble()) + " a" +
+                             base::CStr(a[4].ToSingle()) + " c" + N(a[5].ToLong()));
+           return Variant();
+         }},
+    };
+  }
+};
+
+TEST_F(DxfPooled, DrawScalesClosesAndTurns) {
+  cDXFPooled d;
+  d.LoadDXF(Write("draw.dxf",
+                  Entities({"0", "LINE", "62", "1", "10", "1", "20", "1", "11", "2", "21", "3",
+                            "0", "LWPOLYLINE", "70", "1", "10", "0", "20", "0", "10", "1",
+                            "20", "0", "10", "1", "20", "1", "0", "LWPOLYLINE", "70", "129",
+                            "10", "0", "20", "0", "10", "1", "20", "0", "0", "TEXT", "1", "t",
+                            "40", "2", "50", "350", "10", "1", "20", "1", "0", "CIRCLE", "10",
+                            "1", "20", "1", "40", "1", "0", "POINT", "10", "1", "20", "1"})));
+  d.xScale(2);
+  d.yScale(1);
+  RecordingCanvas canvas;
+  d.Draw(canvas);
+  EXPECT_EQ(canvas.font, "Arial");
+  const std::string red = base::CStr(Rgb(1));
+  EXPECT_EQ(canvas.calls, (std::vector<std::string>{
+                              "line 2 1 4 3 c" + red,
+                              "poly n4 lb1 0,0 2,0 2,1 0,0 c30",
+                              "poly n2 lb1 0,0 2,0 c30",
+                              "text t 2 1 h2 a350 c30",
+                          }));
+  // Turned by 20 degrees about the centre of the extents (0, 0 .. 10, 10).
+  d.Minx = d.Miny = 0;
+  d.MaxX = d.Maxy = 10;
+  d.xScale(1);
+  d.Angolo = 20;
+  canvas.calls.clear();
+  canvas.font = "Courier";
+  d.Draw(canvas);
+  EXPECT_EQ(canvas.font, "Courier");
+  const Point4D p = RotateXY(Point4D{1 - 5.0, 1 - 5.0, 0, 0}, 20);
+  EXPECT_EQ(canvas.calls[3], "text t " + base::CStr(p.X + 5) + " " + base::CStr(p.Y + 5) +
+                                 " h2 a10 c30");
+}
+
+TEST_F(DxfPooled, ShiftMovesTheDrawnKindsOnce) {
+  cDXFPooled d;
+  d.LoadDXF(Write("shift.dxf",
+                  Join({"0", "SECTION", "2", "HEADER", "9", "$EXTMIN", "10", "100", "20", "50",
+                        "9", "$EXTMAX", "10", "200", "20", "80", "0", "ENDSEC", "0", "SECTION",
+                        "2", "ENTITIES", "0", "LINE", "10", "100", "20", "50", "11", "110", "21",
+                        "60", "0", "POINT", "10", "100", "20", "50", "0", "CIRCLE", "10", "100",
+                        "20", "50", "40", "1", "0", "TEXT", "1", "t", "10", "120", "20", "70",
+                        "0", "ENDSEC", "0", "EOF"})));
+  EXPECT_EQ(ErrorOf([&] { d.Shift(0, 0); }), 11);
+  d.xScale(1);
+  d.yScale(1);
+  for (int pass = 0; pass < 2; ++pass) {
+    d.Shift(0, 0);
+    EXPECT_EQ(std::vector<double>({d.Minx, d.Miny, d.MaxX, d.Maxy}),
+              std::vector<double>({0, 0, 100, 30}));
+    EXPECT_EQ(d.Vertices(1)[1].x, 10);
+    EXPECT_EQ(d.Vertices(2)[0].x, 100);  // POINT and CIRCLE stay
+    EXPECT_EQ(d.Vertices(3)[0].x, 100);
+    EXPECT_EQ(d.Vertices(4)[0].y, 20);
+  }
+}
+
+// --- The small loader ------------------------------------------------------------------
+
+TEST_F(DxfPooled, SmallLoaderReadsFlatAndUnfiltered) {
+  DxfFilterRecord& f = DxfFilter();
+  const std::string path = Write(
+      "small.dxf",
+      Join({"0", "SECTION", "2", "HEADER", "9", "$EXTMIN", "10", "1", "20", "2", "9",
+            "$EXTMAX", "10", "3", "20", "4", "0", "ENDSEC",                             //
+            "0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER", "0", "LAYER", "2",
+            "A", "62", "1", "0", "ENDTAB", "0", "ENDSEC",                                //
+            "0", "SECTION", "2", "ENTITIES",                                             //
+            "0", "LINE", "8", "A", "10", "1", "20", "2", "30", "9", "11", "50", "21", "60",
+            "0", "LWPOLYLINE", "70", "128", "10", "1", "20", "1", "10", "2", "20", "2",
+            "10", "3", "20", "3",                                                        //
+            "0", "POINT", "10", "5", "20", "5",                                          //
+            "0", "CIRCLE", "10", "1", "20", "1", "40", "2",                              //
+            "0", "ARC", "10", "1", "20", "1", "40", "2", "50", "10", "51", "20",         //
+            "0", "TEXT", "1", "45%%d", "10", "7", "20", "8", "11", "9", "21", "9",      //
+            "0", "INSERT", "2", "BLK", "10", "1", "20", "1", "42", "2",                  //
+            "0", "ENDSEC", "0", "EOF"}));
+  f.FileName = path;
+  f.FilterOn = 1;
+  f.XMax = f.YMax = 0.5;
+  cDXFPooled d;
+  d.LoadDXF_small(path);
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  EXPECT_EQ(std::vector<double>({d.Minx, d.Miny, d.MaxX, d.Maxy}),
+            std::vector<double>({1, 2, 3, 4}));
+  ExpectRecords(d, {
+                       {kDxfLine, "A", 1, kByLayer, "", {1, 2, 0, 50, 60, 0}},
+                       {kDxfPolyline, "", 2, kByLayer, "", {1, 1, 0, 2, 2, 0, 3, 3, 0}},
+                       {kDxfCircle, "", 0, kByLayer, "", {1, 1, 0}, 2},
+                       {kDxfArc, "", 0, kByLayer, "", {1, 1, 0}, 2, 10},
+                       {kDxfText, "", 0, kByLayer, "45%%d", {7, 8, 0}},
+                       {kDxfInsert, "", 0, kByLayer, "", {1, 1, 0}},
+                   });
+  EXPECT_EQ(d.Record(6).BlockName, "BLK");
+  // By-layer colours wait for SetColors.
+  d.SetColors();
+  EXPECT_EQ(d.Record(1).Color, Rgb(1));
+  // The wait cursor while reading, the default one after.
+  EXPECT_EQ(host_.cursor(), platform::Cursor::kDefault);
+  const auto cursors = host_.calls("SetCursor");
+  ASSERT_EQ(cursors.size(), 2u);
+  EXPECT_NE(cursors[0].text, cursors[1].text);
+
+  // A second file adds its layers to the first's; the entity table starts again.
+  d.LoadDXF_small(Write("small2.dxf", Join({"0", "LAYER", "2", "B", "0", "ENDTAB", "0", "EOF"})));
+  EXPECT_EQ(LayerNames(d), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(d.DXFCount, 0);
+}
+
+TEST_F(DxfPooled, SmallLoaderKeepsEveryVertexAndPumpsMessages) {
+  std::vector<std::string> groups = {"0", "LWPOLYLINE"};
+  const int n = 20000;
+  for (int i = 0; i < n; ++i) groups.insert(groups.end(), {"10", std::to_string(i), "20", "0"});
+  const std::string path = Write("big.dxf", Entities(groups));
+  host_.SetClockStep(20);
+  cDXFPooled d;
+  d.LoadDXF_small(path);
+  ASSERT_EQ(d.DXFCount, 1);
+  EXPECT_EQ(d.Record(1).VertexCount, n - 1);
+  EXPECT_EQ(d.Vertices(1)[n - 1].x, n - 1);
+  EXPECT_FALSE(host_.calls("PumpMessages").empty());
+  // Its file is closed: it can be replaced at once.
+  fs::remove(path);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+// --- The group reader's tolerance ------------------------------------------------------
+
+TEST_F(DxfPooled, GroupReaderRefusesBinaryAndReadsUtf8ByVersion) {
+  DXF reader;
+  const std::string binary = Write("bin.dxf", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22));
+  EXPECT_EQ(ErrorOf([&] { reader.OpenForInput(binary); }), dxf_scan::kErrBadFormat);
+  struct Case {
+    const char* version;
+    std::string expected;
+  };
+  for (const Case& c : {Case{"AC1018", "\xC3\x83\xC2\xA4"}, Case{"AC1021", "\xC3\xA4"}}) {
+    SCOPED_TRACE(c.version);
+    reader.OpenForInput(Write("v.dxf", Join({"0", "SECTION", "2", "HEADER", "9", "$ACADVER",
+                                             "1", c.version, "0", "ENDSEC", "0", "SECTION",
+                                             "2", "ENTITIES", "1", "\xC3\xA4"})));
+    reader.dxSeek(2, "ENTITIES");
+    std::int32_t code = 0;
+    std::string value;
+    reader.dxRead(code, value);
+    EXPECT_EQ(value, c.expected);
+    // Invalid UTF-8 in a new file is read as Windows-1252 all the same.
+  }
+  reader.CloseFile();
+}
+
+// --- Number reads --------------------------------------------------------------------------
+
+TEST(DxfNumbers, FastPathMatchesTheRuntimeRead) {
+  const std::vector<std::string> texts = {
+      "0",      "1",       "-1",      "+2",       "1.5",     "-0.25",    ".5",      "5.",
+      "1e5",    "1E-5",    "1e+300",  "2.5E+10",  "  7",     "123456789012345678901234567890",
+      "0.1",    "0.30000000000000004", "-0",     "1e-320",   "1e400",   "1,5",     "1.5x",
+      "1 2",    "&H10",    "1D3",     "e5",       "-",       "",        ".",       "1e",
+      "\t3",    "9007199254740993",   "2.2250738585072011e-308"};
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    double fast = 0;
+    if (dxf_scan::FastNumber(t, &fast)) {
+      EXPECT_EQ(fast, base::Val(t));
+      EXPECT_EQ(std::signbit(fast), std::signbit(base::Val(t)));
+    }
+    int plain_error = 0, val_error = 0;
+    double plain = 0, val = 0;
+    try {
+      plain = dxf_scan::PlainRead(t);
+    } catch (const base::Error& e) {
+      plain_error = e.number();
+    }
+    try {
+      val = base::Val(t);
+    } catch (const base::Error& e) {
+      val_error = e.number();
+    }
+    EXPECT_EQ(plain_error, val_error);
+    EXPECT_EQ(plain, val);
+  }
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> mag(-20, 20);
+  for (int i = 0; i < 20000; ++i) {
+    const double v = std::pow(10.0, mag(rng)) * (rng() % 2 ? 1 : -1);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, i % 2 ? "%.17g" : "%.6f", v);
+    double fast = 0;
+    ASSERT_TRUE(dxf_scan::FastNumber(buf, &fast)) << buf;
+    ASSERT_EQ(fast, base::Val(buf)) << buf;
+  }
+  EXPECT_EQ(dxf_scan::DecimalRead("1,5"), 1.5);
+  EXPECT_EQ(dxf_scan::DecimalRead("1e400"), 0);
+  EXPECT_EQ(dxf_scan::ReadCode(" 10 "), 10);
+  EXPECT_EQ(dxf_scan::ReadCode("2.5"), 2);
+  EXPECT_EQ(dxf_scan::ReadCode("3.5"), 4);
+  EXPECT_EQ(dxf_scan::ReadCode("x"), 0);
+  EXPECT_EQ(dxf_scan::ReadCode("-1"), -1);
+}
+
+}  // namespace
+}  // namespace mdv::drawing
