@@ -41,6 +41,20 @@ base::Object* ObjectOrNull(Args a, std::size_t i) {
   return a[i].ToObject().get();
 }
 
+// The two outputs of a split, starting as placeholders so that outputs the member
+// leaves alone (on cancel) are told from outputs it sets, Nothing included.
+struct SplitOutputs {
+  std::unique_ptr<TriangleMesh> lower = std::make_unique<TriangleMesh>();
+  std::unique_ptr<TriangleMesh> upper = std::make_unique<TriangleMesh>();
+  const TriangleMesh* lower_in = lower.get();
+  const TriangleMesh* upper_in = upper.get();
+
+  void WriteBack(Args a) {
+    if (lower.get() != lower_in && base::HasArg(a, 1)) a[1] = ObjectResult(std::shared_ptr<TriangleMesh>(std::move(lower)));
+    if (upper.get() != upper_in && base::HasArg(a, 2)) a[2] = ObjectResult(std::shared_ptr<TriangleMesh>(std::move(upper)));
+  }
+};
+
 }  // namespace
 
 std::vector<base::DispatchMember<TriangleMesh>> TriangleMesh::Members() {
@@ -284,6 +298,29 @@ std::vector<base::DispatchMember<TriangleMesh>> TriangleMesh::Members() {
          base::CollectionPtr ret;
          m.Mesh_Intersects_Mesh_2D(ObjectArg<TriangleMesh>(a, 0).get(), ret);
          if (ret && base::HasArg(a, 1)) a[1] = ObjectResult(ret);
+         return Variant();
+       }},
+
+      // Sections and splits. A split's outputs are written back unless it was cancelled.
+      {"GetCrossSection", kMethod,
+       [](TriangleMesh& m, Args a) {
+         const std::shared_ptr<PointList> line = ObjectArg<PointList>(a, 0);
+         return ObjectResult(std::shared_ptr<PointList>(m.GetCrossSection(line.get(), OptB(a, 1, true))));
+       }},
+      {"HorizontalSplit", kMethod,
+       [](TriangleMesh& m, Args a) {
+         std::shared_ptr<base::Collection> constraints;
+         if (base::HasArg(a, 3) && !a[3].IsNothing()) constraints = ObjectArg<base::Collection>(a, 3);
+         SplitOutputs out;
+         m.HorizontalSplit(D(a, 0), out.lower, out.upper, constraints.get());
+         out.WriteBack(a);
+         return Variant();
+       }},
+      {"HorizontalSplitSimple", kMethod,
+       [](TriangleMesh& m, Args a) {
+         SplitOutputs out;
+         m.HorizontalSplitSimple(D(a, 0), out.lower, out.upper);
+         out.WriteBack(a);
          return Variant();
        }},
 

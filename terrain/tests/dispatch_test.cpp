@@ -59,9 +59,8 @@ TEST(TriangleMeshDispatchTest, EveryBuiltMemberOfTheInterfaceIsReachableByName) 
   // GenerateLabelsOnPath, GenerateSlopeOnPath, GenerateSlope, GetConcaveHull, GetLabel,
   // GetVectorMap, Superfici3D, VolumiSterroRiporto, CutAndFillVolumes,
   // KrigeSet, KrigeGet,
-  // Excavation, Excavation2, Extrude, ExtrudeOnMesh, GetKriging, HorizontalSplit,
-  // HorizontalSplitSimple, GetSquareQuadMesh, LevellingSystem, MultiPass,
-  // GetCrossSection, BSPSurface, Volume, VoronoiDiagram.
+  // Excavation, Excavation2, Extrude, ExtrudeOnMesh, GetKriging, GetSquareQuadMesh,
+  // LevellingSystem, MultiPass, BSPSurface, Volume, VoronoiDiagram.
   TriangleMesh mesh;
   EXPECT_EQ(Missing(mesh,
                     {"Model", "GroupCount", "PointCount", "TriangleCount", "Tag", "EdgeColor",
@@ -80,7 +79,9 @@ TEST(TriangleMeshDispatchTest, EveryBuiltMemberOfTheInterfaceIsReachableByName) 
                      "GetTriangleExtents",
                      // intersections
                      "TriangleIntersectTriangle", "Mesh_Intersects_Mesh",
-                     "TriangleIntersectTriangle2D", "Mesh_Intersects_Mesh_2D"}),
+                     "TriangleIntersectTriangle2D", "Mesh_Intersects_Mesh_2D",
+                     // sections and splits
+                     "GetCrossSection", "HorizontalSplit", "HorizontalSplitSimple"}),
             std::vector<std::string_view>{});
 }
 
