@@ -251,6 +251,7 @@ std::vector<base::DispatchMember<Plandrix>> Plandrix::Members() {
   AppendRulerMembers(members);
   AppendPrintMembers(members);
   AppendMetafileMembers(members);
+  AppendDxfPoolMembers(members);
   return members;
 }
 

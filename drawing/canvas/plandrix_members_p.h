@@ -18,5 +18,6 @@ void AppendImageMembers(PlandrixMembers& members);    // images and pictures
 void AppendRulerMembers(PlandrixMembers& members);    // rulers, control rectangle
 void AppendPrintMembers(PlandrixMembers& members);    // printing, image output, utilities
 void AppendMetafileMembers(PlandrixMembers& members);  // metafile recording
+void AppendDxfPoolMembers(PlandrixMembers& members);   // inserted DXF drawings
 
 }  // namespace mdv::drawing

@@ -1,0 +1,122 @@
+// The canvas's pool of inserted DXF drawings: each file is read once into a
+// cDXFPooled and, on every call, placed, scaled, turned and drawn through the
+// canvas's own drawing members.
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "base/object.h"
+#include "base/variant.h"
+#include "drawing/canvas/plandrix.h"
+#include "drawing/canvas/plandrix_members_p.h"
+#include "drawing/exchange/colour_index.h"
+#include "drawing/exchange/dxf_pooled.h"
+
+namespace mdv::drawing {
+
+namespace {
+
+using base::HasArg;
+using base::InvokeKind;
+using base::RequiredArg;
+using base::Variant;
+using Args = std::span<Variant>;
+using P = Plandrix;
+
+constexpr std::int32_t kDotted = 2;
+constexpr std::int32_t kLightCyan = 11;  // QB palette
+
+}  // namespace
+
+void Plandrix::dwDXF(const std::string& File, double& x, double& y, double& Width,
+                     double& Height, double& xScale, double& yScale, bool HighLightBox,
+                     float Angle) {
+  if (xScale == 0) xScale = 1;
+  if (yScale == 0) yScale = 1;
+  const auto found = std::find_if(DXFPool.begin(), DXFPool.end(),
+                                  [&](const auto& d) { return d->FileName == File; });
+  std::shared_ptr<cDXFPooled> item;
+  if (found != DXFPool.end()) {
+    item = *found;
+    item->Angolo = Angle;
+    if (Width == 0 || Height == 0) return;
+  } else {
+    item = std::make_shared<cDXFPooled>();
+    item->LoadDXF(File);
+    item->Angolo = Angle;
+    if (Width == 0 || Height == 0) {
+      Width = item->MaxX - item->Minx;
+      Height = item->Maxy - item->Miny;
+      if (x == 0 && y == 0) {
+        x = item->Minx;
+        y = item->Miny;
+      }
+    }
+  }
+  item->xScale(xScale);
+  item->yScale(yScale);
+  item->Shift(x, y);
+  item->Draw(*this);
+  if (HighLightBox) {
+    const std::int32_t style = DrawStyle();
+    DrawStyle(kDotted);
+    dwRect(x, y, x + Width * xScale, y + Height * yScale, QBColor(kLightCyan), 0);
+    DrawStyle(style);
+  }
+  if (found == DXFPool.end()) DXFPool.push_back(std::move(item));
+}
+
+std::shared_ptr<cDXFPooled> Plandrix::UT_GetDXFObject(const std::string& File) {
+  const auto found = std::find_if(DXFPool.begin(), DXFPool.end(),
+                                  [&](const auto& d) { return d->FileName == File; });
+  if (found != DXFPool.end()) return *found;
+  auto item = std::make_shared<cDXFPooled>();
+  item->LoadDXF(File);
+  return item;
+}
+
+void Plandrix::UT_ClearPoolDXF() { DXFPool.clear(); }
+
+void Plandrix::UT_RemoveDXFInPool(const std::string& FileName) {
+  const auto found = std::find_if(DXFPool.begin(), DXFPool.end(),
+                                  [&](const auto& d) { return d->FileName == FileName; });
+  if (found != DXFPool.end()) DXFPool.erase(found);
+}
+
+void AppendDxfPoolMembers(PlandrixMembers& members) {
+  const PlandrixMembers rows = {
+      {"dwDXF", InvokeKind::Method,
+       [](P& c, Args a) {
+         const std::string file = RequiredArg(a, 0).ToString();
+         double v[6] = {};
+         for (std::size_t i = 0; i < 4; ++i) v[i] = RequiredArg(a, i + 1).ToDouble();
+         for (std::size_t i = 4; i < 6; ++i) v[i] = HasArg(a, i + 1) ? a[i + 1].ToDouble() : 0;
+         const bool box = HasArg(a, 7) && a[7].ToBool();
+         const float angle = HasArg(a, 8) ? a[8].ToSingle() : 0.0f;
+         c.dwDXF(file, v[0], v[1], v[2], v[3], v[4], v[5], box, angle);
+         // By reference: what the call settled goes back to the caller's variables.
+         for (std::size_t i = 0; i < 6; ++i) {
+           if (HasArg(a, i + 1)) a[i + 1] = Variant(v[i]);
+         }
+         return Variant();
+       }},
+      {"UT_GetDXFObject", InvokeKind::Method,
+       [](P& c, Args a) { return Variant(c.UT_GetDXFObject(RequiredArg(a, 0).ToString())); }},
+      {"UT_ClearPoolDXF", InvokeKind::Method,
+       [](P& c, Args) {
+         c.UT_ClearPoolDXF();
+         return Variant();
+       }},
+      {"UT_RemoveDXFInPool", InvokeKind::Method,
+       [](P& c, Args a) {
+         c.UT_RemoveDXFInPool(RequiredArg(a, 0).ToString());
+         return Variant();
+       }},
+  };
+  members.insert(members.end(), rows.begin(), rows.end());
+}
+
+}  // namespace mdv::drawing

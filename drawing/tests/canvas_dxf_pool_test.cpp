@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/object.h"
+#include "base/variant.h"
+#include "drawing/canvas/plandrix.h"
+#include "drawing/exchange/colour_index.h"
+#include "drawing/exchange/dxf_pooled.h"
+#include "drawing/tests/canvas_fixture.h"
+#include "platform/host.h"
+#include "platform/scripted_host.h"
+
+namespace mdv::drawing {
+namespace {
+
+using base::InvokeKind;
+using base::Variant;
+
+// A 40 x 30 canvas, world (0, 0)-(40, 30), y up: world y is row 30 - y.
+class CanvasDxfPool : public canvas_test::CanvasFixture {
+ protected:
+  void SetUp() override {
+    CanvasFixture::SetUp();
+    platform::SetHost(&host_);
+    // Extents (5, 5)-(30, 15); one line along y = 10 from x = 5 to 25.
+    file_ = Write("pool", {"0", "SECTION", "2", "HEADER", "9", "$EXTMIN", "10", "5", "20", "5",
+                           "9", "$EXTMAX", "10", "30", "20", "15", "0", "ENDSEC", "0",
+                           "SECTION", "2", "ENTITIES", "0", "LINE", "10", "5", "20", "10",
+                           "11", "25", "21", "10", "0", "ENDSEC", "0", "EOF"});
+  }
+  void TearDown() override {
+    platform::SetHost(nullptr);
+    std::remove(file_.c_str());
+    CanvasFixture::TearDown();
+  }
+
+  static std::string Write(const std::string& tag, const std::vector<std::string>& lines) {
+    const std::string path = canvas_test::UniqueTempPath(tag + ".dxf");
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& l : lines) out << l << "\r\n";
+    return path;
+  }
+
+  int Count(std::int32_t colour) const {
+    int n = 0;
+    for (const auto p : canvas_test::Pixels(*canvas, 40, 30)) n += p == static_cast<std::uint32_t>(colour);
+    return n;
+  }
+
+  platform::ScriptedHost host_;
+  std::string file_;
+};
+
+std::string Ink(int from, int to) {
+  std::string row(40, '.');
+  for (int x = from; x <= to; ++x) row[static_cast<std::size_t>(x)] = '?';
+  return row;
+}
+
+TEST_F(CanvasDxfPool, FirstUseTakesTheDrawingsOwnPlaceAndPoolsIt) {
+  double x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0;
+  canvas->dwDXF(file_, x, y, w, h, sx, sy);
+  EXPECT_EQ(std::vector<double>({x, y, w, h, sx, sy}), std::vector<double>({5, 5, 25, 10, 1, 1}));
+  EXPECT_EQ(Row(20), Ink(5, 24));
+  EXPECT_EQ(InkCount(), 20);
+
+  // The values returned draw the pooled drawing at the same place.
+  const std::shared_ptr<cDXFPooled> pooled = canvas->UT_GetDXFObject(file_);
+  canvas->Cls();
+  canvas->dwDXF(file_, x, y, w, h, sx, sy);
+  EXPECT_EQ(Row(20), Ink(5, 24));
+  EXPECT_EQ(canvas->UT_GetDXFObject(file_), pooled);
+
+  // Moved by (5, 3).
+  canvas->Cls();
+  double x2 = 10, y2 = 8;
+  canvas->dwDXF(file_, x2, y2, w, h, sx, sy);
+  EXPECT_EQ(Row(17), Ink(10, 29));
+  EXPECT_EQ(InkCount(), 20);
+
+  // Width 0 only turns it.
+  canvas->Cls();
+  double zero = 0;
+  canvas->dwDXF(file_, x2, y2, zero, h, sx, sy, false, 30);
+  EXPECT_EQ(InkCount(), 0);
+  EXPECT_EQ(pooled->Angolo, 30);
+  EXPECT_EQ(host_.calls("MessageBox").size(), 0u);
+}
+
+TEST_F(CanvasDxfPool, HighlightBoxKeepsTheLineStyle) {
+  double x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0;
+  canvas->DrawStyle(0);
+  canvas->dwDXF(file_, x, y, w, h, sx, sy, true);
+  EXPECT_EQ(canvas->DrawStyle(), 0);
+  const int cyan = Count(QBColor(11));
+  EXPECT_GT(cyan, 10);
+  // Dotted: fewer pixels than the box's outline.
+  EXPECT_LT(cyan, 2 * (25 + 10));
+}
+
+TEST_F(CanvasDxfPool, PoolFindsFilesByTheirExactName) {
+  const std::string other = file_.substr(0, file_.rfind('/')) + "/." + file_.substr(file_.rfind('/'));
+  double x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0;
+  canvas->dwDXF(file_, x, y, w, h, sx, sy);
+  double x2 = 0, y2 = 0, w2 = 0, h2 = 0;
+  canvas->dwDXF(other, x2, y2, w2, h2, sx, sy);
+  const auto a = canvas->UT_GetDXFObject(file_);
+  const auto b = canvas->UT_GetDXFObject(other);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(canvas->UT_GetDXFObject(other), b);
+
+  // Not pooled: a new copy every time, the pool unchanged.
+  const std::string third = Write("third", {"0", "EOF"});
+  EXPECT_NE(canvas->UT_GetDXFObject(third), canvas->UT_GetDXFObject(third));
+
+  canvas->UT_RemoveDXFInPool(other);
+  canvas->UT_RemoveDXFInPool("nothing");
+  EXPECT_NE(canvas->UT_GetDXFObject(other), b);
+  EXPECT_EQ(canvas->UT_GetDXFObject(file_), a);
+  canvas->UT_ClearPoolDXF();
+  EXPECT_NE(canvas->UT_GetDXFObject(file_), a);
+  // The caller's reference keeps a removed drawing alive.
+  EXPECT_EQ(a->DXFCount, 1);
+  std::remove(third.c_str());
+}
+
+TEST_F(CanvasDxfPool, LateBoundCallWritesBackAndScales) {
+  std::vector<Variant> args = {Variant(file_), Variant(0.0), Variant(0.0), Variant(0.0),
+                               Variant(0.0), Variant(2.0), Variant(0.0)};
+  base::CallByName(*canvas, "dwdxf", InvokeKind::Method, args);
+  EXPECT_EQ(args[1].ToDouble(), 5);
+  EXPECT_EQ(args[2].ToDouble(), 5);
+  EXPECT_EQ(args[3].ToDouble(), 25);
+  EXPECT_EQ(args[4].ToDouble(), 10);
+  EXPECT_EQ(args[6].ToDouble(), 1);
+  // x scale 2: the line runs from 5 to 45, cut at the view's edge.
+  EXPECT_EQ(Row(20), Ink(5, 39));
+  std::vector<Variant> get = {Variant(file_)};
+  const Variant obj = base::CallByName(*canvas, "UT_GetDXFObject", InvokeKind::Method, get);
+  EXPECT_EQ(base::CallByName(obj, "DXFCount", InvokeKind::PropertyGet).ToLong(), 1);
+  base::CallByName(*canvas, "UT_ClearPoolDXF", InvokeKind::Method);
+}
+
+TEST_F(CanvasDxfPool, MissingFileIsReportedOnceAndPooled) {
+  const std::string missing = file_ + ".missing";
+  double x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0;
+  canvas->dwDXF(missing, x, y, w, h, sx, sy);
+  canvas->dwDXF(missing, x, y, w, h, sx, sy);
+  EXPECT_EQ(host_.calls("MessageBox").size(), 1u);
+  EXPECT_EQ(w, 0);
+  EXPECT_EQ(InkCount(), 0);
+}
+
+}  // namespace
+}  // namespace mdv::drawing
