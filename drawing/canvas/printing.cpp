@@ -111,7 +111,7 @@ void Plandrix::SendToPrinter() {
   BackBuffer.BackColor(0xFFFFFF);
   try {
     PrinterSwitch on;
-    if (Capturing) ReplayCaptureBuffer();
+    // Refresh replays the display list itself; replaying it here as well drew it twice.
     Refresh();
   } catch (...) {
     // A half-drawn page is not printed.

@@ -189,6 +189,20 @@ TEST_F(PrintingTest, SendToPrinterReplaysTheListAndDrawsThePrePrintItems) {
   EXPECT_EQ(printer->PagePixel(1, 30, 60), kWhite);
 }
 
+// SendToPrinter replayed the display list before its Refresh, which replays it again:
+// every recorded item reached the page twice.
+TEST_F(PrintingTest, SendToPrinterReplaysTheDisplayListOnce) {
+  Plandrix canvas;
+  BindToPrinter(canvas);
+  canvas.DrawKnotStyle(cwLight);
+  canvas.BufferState("StartCapture");
+  canvas.dwLine(5, 26, 30, 26, static_cast<std::int32_t>(kRed));
+  ASSERT_EQ(canvas.KnotCount(), 0);
+  canvas.SendToPrinter();
+  EXPECT_EQ(canvas.KnotCount(), 2);  // the two ends of one drawn line
+  canvas.DrawKnotStyle(cwTransparent);
+}
+
 TEST_F(PrintingTest, SendToPrinterBeforeInitPrintsNothing) {
   Plandrix canvas;
   canvas.SendToPrinter();
