@@ -1,8 +1,8 @@
 #pragma once
-// cDialog: the facade of the library's dialogs as the canvas and the 3D viewer use it.
-// Here it holds the pre-print items (texts and lines that the print windows add to a
-// printed page); its windows arrive with the dialog library, until then
-// ShowPrintPreview raises Error 5.
+// cDialog: the facade of the library's dialogs. It opens the print preview, the print
+// window and the host's colour and folder choosers, and holds the pre-print items
+// (texts and lines drawn on every printed page before the drawing). Clients reach it
+// typed or by name.
 
 #include <cstdint>
 #include <memory>
@@ -40,15 +40,37 @@ class cDialog : public base::Object {
   // Items 1..PrePrintCount() are PrePrintItems[0..].
   std::vector<PrePrintItem> PrePrintItems;
   std::int32_t PrePrintCount() const { return static_cast<std::int32_t>(PrePrintItems.size()); }
-  // Copies item i into the other arguments. Error 9 outside 1..PrePrintCount.
+  // A new count: 0 starts a new list; a larger count adds empty items. Error 9 below 0.
+  void PrePrintCount(std::int32_t count);
+  // Copies item i into the other arguments; item 0 is an empty item. Error 9 below 0
+  // or past PrePrintCount.
   void GetPPData(std::int32_t i, std::string& tp, std::string& strv, std::string& fntn,
                  float& fnts, float& x, float& y, float& x1, float& y1, float& x2,
                  float& y2) const;
-  // Error 5: the preview window is not available yet.
+
+  // ---- Printing -------------------------------------------------------------------------
+  std::string Folder;             // the last ChooseFolder's result
+  double ScaleStep = 50;          // the step of the scale window's "+" and "-"
+  std::string PPFontName = "Arial";  // font of the text items added from now on
+  float PPFontSize = 10;
+
+  // A text item at (x, y) in the current PPFontName and PPFontSize.
+  void AddPrePrintString(const std::string& strValue, float x, float y);
+  void AddPrePrintLine(float x1, float y1, float x2, float y2);
+  // The print preview of dCAD's captured drawing on a clone of it; returns when the
+  // window closes. ForceScale1000 opens it at 1:1000 with the origin at (0, 0).
   void ShowPrintPreview(const std::shared_ptr<Plandrix>& dCAD, const std::string& Language = {},
                         bool ForceScale1000 = false);
+  // Prints dCAD's drawing on one page after the print window; nothing when it is
+  // cancelled. The printer, the canvas's switches and the pointer come back on every
+  // way out; a failed page is discarded and the error raised.
+  void ShowPrint(const std::shared_ptr<Plandrix>& dCAD);
+  // The host's colour chooser; the chosen RGB colour, -1 when cancelled.
+  std::int32_t ChooseColor(std::int32_t hWnd = 0);
+  // The host's folder chooser; Folder becomes the path, CR LF and the folder's name, or
+  // "" when cancelled.
+  void ChooseFolder(const std::string& Title = {});
 
-  // Not reached by name yet: GetMemberId finds nothing, Invoke raises 438.
   int GetMemberId(std::string_view name) const override;
   base::Variant Invoke(int id, base::InvokeKind kind, std::span<base::Variant> args) override;
 };

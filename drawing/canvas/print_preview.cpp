@@ -1,0 +1,548 @@
+// The print preview window: page layout, scale readout, commands, mouse and wheel.
+
+#include "drawing/canvas/print_preview.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "base/error.h"
+#include "base/numbers.h"
+#include "drawing/canvas/cdialog.h"
+#include "drawing/canvas/number_text.h"
+#include "drawing/canvas/page_scale.h"
+#include "drawing/canvas/plandrix.h"
+#include "drawing/canvas/print_dialogs.h"
+#include "platform/gdi/gdi.h"
+#include "platform/host.h"
+#include "platform/host_objects.h"
+#include "platform/printer.h"
+
+namespace mdv::drawing {
+
+namespace {
+
+constexpr float kPaperBottomGap = 30;  // pixels between the sheet and the window's bottom
+constexpr float kShadowOffset = 6;
+constexpr int kDockTopFlag = 0x100000;  // the toolbar's docking flag (kept as the tag)
+
+std::string F2(double v) { return FmtDecimals(v, 2, 1); }
+
+platform::HostPrinter& ThePrinter() { return platform::Printer(); }
+
+float TwipsX(float pixels) { return pixels * platform::Screen().TwipsPerPixelX(); }
+float TwipsY(float pixels) { return pixels * platform::Screen().TwipsPerPixelY(); }
+float PixelsY(float twips) { return twips / platform::Screen().TwipsPerPixelY(); }
+
+}  // namespace
+
+fPrintPreview::fPrintPreview()
+    : Form("fPrintPreview"),
+      Pic(*this, "Pic"),
+      Shape1(*this, "Shape1", "Shape", -1),
+      Timer1(*this, "Timer1"),
+      ToolBar(*this, "ToolBar"),
+      cmdPrint(*this, "cmdPrint"),
+      cmdSetupPrinter(*this, "cmdSetupPrinter"),
+      PicSurface(std::make_shared<platform::HeadlessPictureBox>(480, 680)) {
+  Caption("Print Preview");
+  Resize(TwipsX(inner_width_), TwipsY(inner_height_));
+  Pic.Move(TwipsX(0), TwipsY(10), TwipsX(480), TwipsY(680));
+  Pic.Surface(PicSurface.get());
+  Shape1.BackColor(0x000000);  // the window-frame colour
+  Timer1.Interval(100);
+  Timer1.Enabled(false);
+  ToolBar.Visible(false);
+  cmdPrint.Caption("&Print");
+  cmdPrint.Container(&ToolBar);
+  cmdSetupPrinter.Caption("Prin&ter Setup");
+  cmdSetupPrinter.Container(&ToolBar);
+
+  Pic.MouseDown = [this](int b, int s, float x, float y) { Pic_MouseDown(b, s, x, y); };
+  Pic.MouseMove = [this](int b, int s, float x, float y) { Pic_MouseMove(b, s, x, y); };
+  Pic.MouseUp = [this](int b, int s, float x, float y) { Pic_MouseUp(b, s, x, y); };
+  Timer1.TimerEvent = [this] { Timer1_Timer(); };
+  cmdPrint.Click = [this] { cmdPrint_Click(); };
+  cmdSetupPrinter.Click = [this] { cmdSetupPrinter_Click(); };
+  CommandBars.Execute = [this](platform::CommandControl& c) { CommandBars_Execute(c); };
+}
+
+fPrintPreview::~fPrintPreview() = default;
+
+void fPrintPreview::ClientResized(float width, float height) {
+  inner_width_ = width;
+  inner_height_ = height;
+  if (Loaded()) Form_Resize();
+}
+
+// ---- Facade calls --------------------------------------------------------------------
+
+void fPrintPreview::InitLanguage(const std::string& Language) {
+  language_ = Language;
+  LoadLanguage();
+}
+
+void fPrintPreview::Init(std::shared_ptr<Plandrix> canvas, double ExtMinX, double ExtMinY,
+                         double ExtMaxX, double ExtMaxY, double xmin, double ymin, double xmax,
+                         double ymax, const std::string& /*Language*/, double& ScaleStep) {
+  Load();  // touching Pic loads the window
+  canvas_ = std::move(canvas);
+  canvas_->BackColor(0xFFFFFF);
+  canvas_->Init(PicSurface);
+  float vx0 = 20, vy0 = 20;
+  float vx1 = PicSurface->ScaleWidth() - 40, vy1 = PicSurface->ScaleHeight() - 40;
+  canvas_->SetBoxViewPort(vx0, vy0, vx1, vy1);
+  canvas_->SetBoxWindow(xmin, ymin, xmax, ymax);
+  scale_step_ = ScaleStep;
+  capture_box_[0] = ExtMinX;
+  capture_box_[1] = ExtMinY;
+  capture_box_[2] = ExtMaxX;
+  capture_box_[3] = ExtMaxY;
+}
+
+void fPrintPreview::BindDialog(std::shared_ptr<cDialog> dialog) { dialog_ = std::move(dialog); }
+
+void fPrintPreview::Windowed(bool maximised) {
+  window_state_ = maximised ? 2 : 0;
+  OnChanged().Notify();
+}
+
+// ---- Texts and bars --------------------------------------------------------------------
+
+void fPrintPreview::LoadLanguage() {
+  struct Texts {
+    const char* title;
+    const char* portrait;
+    const char* landscape;
+    const char* orientation;
+    const char* scale;
+    const char* print;
+    const char* setup;
+    const char* exit;
+  };
+  static const Texts kItalian{"Anteprima di Stampa", "Verticale", "Orizzontale", "Orientamento",
+                              "&Scala", "&Stampa", "&Imposta", "Esci"};
+  static const Texts kRomanian{"Previzualizare imprimare", "Verticala", "Orizontala",
+                               "Orientare", "&Scara", "Printeaza", "Seteaza", "Exit"};
+  static const Texts kEnglish{"Print Preview", "Portrait", "LandScape", "Orientation", "&Scale",
+                              "&Print", "&Set", "Exit"};
+  static const Texts kSpanish{"Vista preliminar", "Vertical", "Horizontal", "Orientación",
+                              "&Escala", "&Imprimir", "& Set", "Exit"};
+  const std::string& c = language_;
+  const Texts& t = (c == "IT" || c == "ITA") ? kItalian
+                   : c == "RO"               ? kRomanian
+                   : (c == "ES" || c == "SPA") ? kSpanish
+                                               : kEnglish;
+  TitleText = t.title;
+  PortraitText = t.portrait;
+  LandscapeText = t.landscape;
+  OrientationText = t.orientation;
+  ScaleText = t.scale;
+  PrintText = t.print;
+  SetupText = t.setup;
+  ExitText = t.exit;
+  FixedScaleText = "1:1000";
+}
+
+platform::CommandControl& fPrintPreview::AddBarControl(platform::CommandBarControls& controls,
+                                                       platform::CommandType kind, int id) {
+  return controls.Add(kind, id, "");
+}
+
+void fPrintPreview::CreateToolbar() {
+  platform::CommandBarControls& bar = CommandBars.QuickAccess();
+  bar.Clear();
+  using platform::CommandType;
+  auto add = [&](CommandType kind, int id, const std::string& caption) -> platform::CommandControl& {
+    platform::CommandControl& c = AddBarControl(bar, kind, id);
+    c.Caption(caption);
+    c.Tag(std::to_string(kDockTopFlag));
+    return c;
+  };
+  add(CommandType::kButton, kPreviewOrientationLabel, OrientationText).IconId(0);
+  platform::CommandControl& orientation = add(CommandType::kComboBox, kPreviewOrientation, "");
+  orientation.IconId(0);
+  orientation.AddItem(PortraitText);
+  orientation.AddItem(LandscapeText);
+  orientation.ListIndex(ThePrinter().Orientation() == platform::PageOrientation::kPortrait ? 1
+                                                                                            : 2);
+  add(CommandType::kButton, kPreviewScale, ScaleText);
+  add(CommandType::kButton, kPreviewFixedScale, FixedScaleText);
+  add(CommandType::kButton, kPreviewSetup, SetupText);
+  add(CommandType::kButton, kPreviewPrinterLabel, SetupText).IconId(0);
+  add(CommandType::kButton, kPreviewPrint, PrintText);
+  add(CommandType::kButton, kPreviewExit, ExitText);
+}
+
+void fPrintPreview::ResetPopupmenu() {
+  platform::ContextMenu* menu = CommandBars.FindContextMenu(kPreviewPopupMenu);
+  if (menu == nullptr) menu = &CommandBars.AddContextMenu(kPreviewPopupMenu, "Popup");
+  menu->controls.Clear();
+  using platform::CommandType;
+  AddBarControl(menu->controls, CommandType::kButton, kPreviewFixedScale).Caption(FixedScaleText);
+  AddBarControl(menu->controls, CommandType::kButton, kPreviewPrint).Caption(PrintText);
+  AddBarControl(menu->controls, CommandType::kButton, kPreviewExit).Caption(ExitText);
+}
+
+void fPrintPreview::CreateStatusbar() {
+  CommandBars.StatusBarVisible(true);
+  CommandBars.AddPane(1).Width(128);
+  CommandBars.AddPane(kPreviewScalePane);
+  CommandBars.AddPane(kPreviewPointerPane);
+  CommandBars.AddPane(0);  // stretches over the spare width
+  std::string version = canvas_ ? canvas_->UT_DLLVersion() : Plandrix().UT_DLLVersion();
+  version = version.substr(0, version.find(' '));
+  CommandBars.AddPane(kPreviewVersionPane).Text(version);
+  const auto& panes = CommandBars.Panes();
+  for (std::size_t i = 1; i < panes.size(); ++i) {
+    panes[i]->TextColor(0x808080);
+  }
+}
+
+void fPrintPreview::SetPane(int id, std::string text) {
+  if (platform::StatusPane* pane = CommandBars.FindPane(id)) pane->Text(std::move(text));
+}
+
+// ---- Events ----------------------------------------------------------------------------
+
+void fPrintPreview::Form_Load() {
+  CreateToolbar();
+  CreateStatusbar();
+  Caption(TitleText);
+}
+
+void fPrintPreview::Form_Resize() {
+  try {
+    ResizePaper();
+  } catch (const base::Error&) {
+    // a page the printer cannot give, or a window too small for a sheet: nothing shown
+  }
+}
+
+void fPrintPreview::Form_Activate() {
+  if (activated_) return;
+  activated_ = true;
+  Form_Resize();  // the first showing lays the page out
+  try {
+    if (canvas_ && canvas_->InvertOrigin()) Adatta();
+    // The forced scale is applied once, when the window first shows.
+    if (ForceScale && canvas_) {
+      PageScaleState& s = SharedPageScale();
+      s.PageScale = ForcedScale;
+      s.PageOriginX = ForcedOriginX;
+      s.PageOriginY = ForcedOriginY;
+      ApplyScale();
+      ShowScale();
+      s.KeepScale();
+    }
+  } catch (const base::Error&) {
+  }
+}
+
+void fPrintPreview::Timer1_Timer() { Timer1.Enabled(false); }
+
+void fPrintPreview::CommandBars_Execute(platform::CommandControl& control) {
+  switch (control.Id()) {
+    case kPreviewOrientation: ApplyOrientation(); break;
+    case kPreviewScale: ChooseScale(); break;
+    case kPreviewFixedScale: Adatta(); break;
+    case kPreviewSetup: SetupPrinter(); break;
+    case kPreviewPrint:
+      try {
+        cmdPrint_Click();
+      } catch (const base::Error& e) {
+        platform::Host().MessageBox(e.description(), platform::kMbCritical, TitleText);
+      }
+      break;
+    case kPreviewExit: Unload(); break;
+    default: break;
+  }
+}
+
+// ---- Page --------------------------------------------------------------------------------
+
+void fPrintPreview::ApplyScale() {
+  PageScaleState& s = SharedPageScale();
+  canvas_->PrinterOn(true);
+  try {
+    canvas_->ZoomScale(s.PageScale, s.PageOriginX, s.PageOriginY, s.UnitToMillimetres);
+  } catch (...) {
+    canvas_->PrinterOn(false);
+    throw;
+  }
+  canvas_->PrinterOn(false);
+  canvas_->Cls();
+  canvas_->Refresh();
+}
+
+void fPrintPreview::RedrawPage() {
+  canvas_->Cls();
+  canvas_->Refresh();
+  DrawPrePrintPreview();
+  ShowScale();
+}
+
+void fPrintPreview::ResizePaper() {
+  if (!canvas_) return;
+  platform::HostPrinter& printer = ThePrinter();
+  printer.ScaleMode(platform::kScalePixels);
+  const float W = printer.ScaleWidth();
+  const float H = printer.ScaleHeight();
+  const float top = PixelsY(Pic.Top());
+  const float height = std::floor(inner_height_ - top - kPaperBottomGap);
+  const float width = std::floor(height * W / H);
+  if (!(height >= 1 && width >= 1)) throw base::Error(380);
+  const float left = std::floor((inner_width_ - width) / 2);
+  PicSurface->SetSize(static_cast<int>(width), static_cast<int>(height));
+  Pic.Move(TwipsX(left), Pic.Top(), TwipsX(width), TwipsY(height));
+  PicSurface->ScaleMode(platform::kScalePixels);
+  Shape1.Move(TwipsX(left + kShadowOffset), TwipsY(top + kShadowOffset), TwipsX(width),
+              TwipsY(height));
+
+  canvas_->Init(PicSurface);
+  float vx0 = 0, vy0 = 0, vx1 = PicSurface->ScaleWidth(), vy1 = PicSurface->ScaleHeight();
+  canvas_->SetBoxViewPort(vx0, vy0, vx1, vy1);
+  canvas_->Zoom(VIEW_ZOOM_EXTENTS);
+  canvas_->Cls();
+  PageScaleState& s = SharedPageScale();
+  if (s.KeptScale != 0) {
+    s.RestoreKeptScale();
+    s.ScaleAccepted = 1;
+    ApplyScale();
+  } else {
+    canvas_->Refresh();
+  }
+  DrawPrePrintPreview();
+  ShowScale();
+  if (platform::CommandControl* label = CommandBars.FindControl(kPreviewPrinterLabel)) {
+    label->Caption("Printer: " + printer.DeviceName() + "     Color Enable: " +
+                   (printer.ColorMode() == 2 ? "Color" : "Monocrhrome"));
+  }
+}
+
+void fPrintPreview::ShowScale() {
+  PageScaleState& s = SharedPageScale();
+  if (s.UnitName.empty()) {
+    s.UnitName = "mt";
+    s.UnitToMillimetres = 1000;
+  }
+  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  canvas_->GetCurrentView(xmin, ymin, xmax, ymax);
+  platform::HostPrinter& printer = ThePrinter();
+  printer.ScaleMode(platform::kScaleTwips);
+  const double wmm =
+      printer.ScaleX(printer.Width(), platform::kScaleTwips, platform::kScaleMillimetres);
+  s.PageWidthMm = wmm;
+  s.PageHeightMm =
+      printer.ScaleY(printer.Height(), platform::kScaleTwips, platform::kScaleMillimetres);
+  s.PageScale = std::nearbyint((xmax - xmin) / wmm * s.UnitToMillimetres);
+  s.PageOriginX = xmin;
+  s.PageOriginY = ymin;
+  SetPane(kPreviewScalePane, "Scale 1:" + FmtDecimals(s.PageScale, 0, 1) + " Origin: " +
+                                 FmtDecimals(xmin, 3, 1) + "  " + FmtDecimals(ymin, 3, 1));
+  printer.ScaleMode(platform::kScalePixels);
+  PicSurface->ScaleMode(platform::kScalePixels);
+}
+
+void fPrintPreview::DrawPrePrintPreview() {
+  if (!dialog_) return;
+  platform::HostPrinter& printer = ThePrinter();
+  const std::int16_t kept = printer.ScaleMode();
+  printer.ScaleMode(platform::kScaleCharacters);
+  // A picture box has no character scale of its own: a character cell is 120 twips
+  // across and 240 down on the screen.
+  const float cell_x = 120 / platform::Screen().TwipsPerPixelX();
+  const float cell_y = 240 / platform::Screen().TwipsPerPixelY();
+  const float pic_chars = static_cast<float>(PicSurface->PixelWidth()) / cell_x;
+  const float ratio = pic_chars > 0 ? printer.ScaleWidth() / pic_chars : 1;
+  printer.ScaleMode(kept);
+  const platform::gdi::HDC dc = PicSurface->hDC();
+  const std::int32_t n = dialog_->PrePrintCount();
+  for (std::int32_t i = 1; i <= n; ++i) {
+    std::string kind, text, font;
+    float size = 0, x = 0, y = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    dialog_->GetPPData(i, kind, text, font, size, x, y, x1, y1, x2, y2);
+    if (kind == "txt") {
+      PicSurface->FontName(font);
+      PicSurface->FontSize(size / ratio);
+      platform::gdi::SetBkMode(dc, platform::gdi::TRANSPARENT);
+      platform::gdi::TextOut(dc, static_cast<int>(std::lround(x * cell_x)),
+                             static_cast<int>(std::lround(y * cell_y)), text);
+    } else if (kind == "lin") {
+      PicSurface->Line(x1 * cell_x, y1 * cell_y, x2 * cell_x, y2 * cell_y,
+                       platform::LineShape::kSegment, 0);
+    }
+  }
+  PicSurface->ScaleMode(platform::kScalePixels);
+  PicSurface->Refresh();
+}
+
+// ---- Commands --------------------------------------------------------------------------
+
+void fPrintPreview::ApplyOrientation() {
+  try {
+    platform::CommandControl* combo = CommandBars.FindControl(kPreviewOrientation);
+    if (combo == nullptr) return;
+    platform::HostPrinter& printer = ThePrinter();
+    const auto wanted = combo->ListIndex() == 1 ? platform::PageOrientation::kPortrait
+                                                : platform::PageOrientation::kLandscape;
+    if (printer.Orientation() == wanted) return;
+    printer.Orientation(wanted);
+    ResizePaper();
+  } catch (const base::Error&) {
+  }
+}
+
+void fPrintPreview::ChooseScale() {
+  try {
+    PageScaleState& s = SharedPageScale();
+    s.CaptureBox.MaxCorner = {capture_box_[2], capture_box_[3], 0, 0};
+    s.CaptureBox.MinCorner = {capture_box_[0], capture_box_[1], 0, 0};
+    s.ScaleAccepted = -1;
+    fScale window;
+    window.SetLang(language_, scale_step_);
+    platform::Host().ShowForm(window, true);
+    if (s.ScaleAccepted == -1) return;
+    ApplyScale();
+    ShowScale();
+    s.KeepScale();
+  } catch (const base::Error&) {
+  }
+}
+
+void fPrintPreview::Adatta() {
+  try {
+    PageScaleState& s = SharedPageScale();
+    s.PageScale = 1000;
+    s.PageOriginX = 0;
+    s.PageOriginY = 0;
+    ApplyScale();
+    ShowScale();
+    s.KeepScale();
+  } catch (const base::Error&) {
+  }
+}
+
+void fPrintPreview::SetupPrinter() {
+  fSetupPrinter window;
+  window.Load();
+  window.Init(language_);
+  platform::Host().ShowForm(window, true);
+  Form_Resize();
+}
+
+void fPrintPreview::cmdPrint_Click() {
+  PageScaleState& s = SharedPageScale();
+  s.KeepScale();
+  {
+    fPrint window;
+    platform::Host().ShowForm(window, true);
+  }
+  if (!s.PrintConfirmed) return;
+  platform::Host().SetCursor(platform::Cursor::kHourglass);
+  platform::HostPrinter& printer = ThePrinter();
+  const bool rulers = canvas_->ShowRulers;
+  // Whatever happens on the page, the screen gets its pointer, the canvas its sheet and
+  // rulers, and every canvas the shared switches back.
+  auto restore = [&] {
+    canvas_->PrinterOn(false);
+    canvas_->PrintMonoChrome(false);
+    canvas_->ShowRulers = rulers;
+    Form_Resize();
+    platform::Host().SetCursor(platform::Cursor::kDefault);
+  };
+  try {
+    printer.ScaleMode(platform::kScalePixels);
+    float x1 = printer.Width() * printer.ScaleX(1, platform::kScaleTwips, platform::kScalePixels);
+    float y1 = printer.Height() * printer.ScaleY(1, platform::kScaleTwips, platform::kScalePixels);
+    // The canvas keeps the printer as long as it is bound to it; the printer lives on.
+    canvas_->Init(std::shared_ptr<platform::HostSurface>(std::shared_ptr<void>(), &printer));
+    canvas_->BackColor(0xFFFFFF);
+    canvas_->PrinterOn(true);
+    float x0 = 0, y0 = 0;
+    canvas_->SetBoxViewPort(x0, y0, x1, y1);
+    canvas_->SetViewPort();
+    canvas_->ShowRulers = false;
+    canvas_->Cls();
+    canvas_->PrintMonoChrome(s.PrintMonochrome);
+    canvas_->BindDialog(dialog_);
+    canvas_->Refresh();
+    canvas_->PrinterOn(false);
+    canvas_->PrintMonoChrome(false);
+    printer.EndDoc();
+  } catch (...) {
+    printer.KillDoc();
+    restore();
+    throw;
+  }
+  restore();
+  s.RestoreKeptScale();
+  s.ScaleAccepted = 1;
+  ApplyScale();
+  ShowScale();
+}
+
+// ---- Mouse and wheel ---------------------------------------------------------------
+
+void fPrintPreview::Pic_MouseDown(int /*Button*/, int /*Shift*/, float X, float Y) {
+  if (!canvas_) return;
+  canvas_->tmpSx = X;
+  canvas_->tmpBx = X;
+  canvas_->tmpSy = Y;
+  canvas_->tmpBy = Y;
+}
+
+void fPrintPreview::Pic_MouseMove(int Button, int /*Shift*/, float X, float Y) {
+  if (!canvas_) return;
+  PageScaleState& s = SharedPageScale();
+  platform::HostPrinter& printer = ThePrinter();
+  try {
+    const double wx = canvas_->xPixToPt(X);
+    const double wy = canvas_->yPixToPt(Y);
+    const double mx = printer.ScaleX(1, platform::kScaleTwips, platform::kScaleMillimetres);
+    const double my = printer.ScaleY(1, platform::kScaleTwips, platform::kScaleMillimetres);
+    const double page_w = printer.Width() * mx;
+    const double page_h = printer.Height() * my;
+    const double px = X * page_w / PicSurface->ScaleWidth();
+    const double py = page_h - Y * page_h / PicSurface->ScaleHeight();
+    SetPane(kPreviewPointerPane, s.UnitName + ". X: " + F2(wx) + " Y: " + F2(wy) +
+                                     "    mm.:  X: " + F2(px) + " Y: " + F2(py));
+  } catch (const base::Error&) {
+    // no view yet: the pointer has no world position
+  }
+  printer.ScaleMode(platform::kScalePixels);
+  if (Button == 1 || Button == 4 || Button == 2) {
+    if (Button == 2) {
+      canvas_->DinamicZoom(canvas_->tmpSy, Y);
+    } else {
+      canvas_->DinamicPAN(canvas_->tmpBx, canvas_->tmpBy, X, Y);
+    }
+    RedrawPage();
+    s.KeepScale();
+  }
+  if (Button != 0) {
+    canvas_->tmpBx = X;
+    canvas_->tmpBy = Y;
+  }
+}
+
+void fPrintPreview::Pic_MouseUp(int Button, int /*Shift*/, float /*X*/, float /*Y*/) {
+  if (Button != 2) return;
+  ResetPopupmenu();
+  CommandBars.ShowContextMenu(kPreviewPopupMenu);
+}
+
+void fPrintPreview::WheelCatcher1_MouseScroll(std::int32_t& /*MouseKeys*/,
+                                              std::int32_t& Rotation, std::int32_t& /*X*/,
+                                              std::int32_t& /*Y*/, std::int32_t& ControlHWnd) {
+  if (!canvas_) return;
+  try {
+    if (ControlHWnd == PicSurface->hWnd()) {
+      canvas_->Zoom(Rotation >= 1 ? VIEW_ZOOM_IN : VIEW_ZOOM_OUT);
+    }
+    RedrawPage();
+  } catch (const base::Error&) {
+  }
+}
+
+}  // namespace mdv::drawing

@@ -1,0 +1,144 @@
+#pragma once
+// fPrintPreview: the print preview as a form model. One sheet of the current printer's
+// paper (Pic, a picture box in pixels, with Shape1 as its drop shadow) shows a clone of
+// the caller's canvas at a paper scale 1:N kept in the page-scale state. The toolbar
+// "Standard" is the command bars' quick-access bar, the context bar "Popup" a context
+// menu, the status bar the panes 1, 2 (scale), 3 (pointer), 0 and 88 (version).
+//
+// The view gives Pic its surface (PicSurface), reports the inner size of the window in
+// pixels (ClientResized) and forwards the wheel (WheelCatcher1_MouseScroll). Headless,
+// Pic is a HeadlessPictureBox and the window 1024 x 740 pixels.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/command_bars.h"
+#include "platform/forms.h"
+
+namespace mdv::platform {
+class HeadlessPictureBox;
+}
+
+namespace mdv::drawing {
+
+class Plandrix;
+class cDialog;
+
+// Command ids of the window's bars.
+enum PreviewCommand : int {
+  kPreviewPrint = 99,
+  kPreviewOrientationLabel = 100,
+  kPreviewOrientation = 102,
+  kPreviewScale = 103,
+  kPreviewSetup = 104,
+  kPreviewPrinterLabel = 105,
+  kPreviewExit = 107,
+  kPreviewFixedScale = 109,
+};
+inline constexpr int kPreviewPopupMenu = 5;  // the context bar "Popup"
+inline constexpr int kPreviewScalePane = 2;
+inline constexpr int kPreviewPointerPane = 3;
+inline constexpr int kPreviewVersionPane = 88;
+inline constexpr std::int32_t kPreviewBackColor = 0xE8BD9C;  // RGB(156, 189, 232)
+
+class fPrintPreview : public platform::Form {
+ public:
+  fPrintPreview();
+  ~fPrintPreview() override;
+
+  platform::PictureBox Pic;
+  platform::Label Shape1;  // the sheet's shadow
+  platform::Timer Timer1;
+  platform::Frame ToolBar;  // hidden; holds the two old buttons
+  platform::CommandButton cmdPrint;
+  platform::CommandButton cmdSetupPrinter;
+  platform::CommandBars CommandBars;
+
+  // Pic's raster; a view replaces it with its drawing box's before the window loads.
+  std::shared_ptr<platform::HeadlessPictureBox> PicSurface;
+
+  // The window's inner area in pixels and its state (2 maximised, 0 normal).
+  float ScaleWidth() const { return inner_width_; }
+  float ScaleHeight() const { return inner_height_; }
+  // The view's report of a new inner size: lays the page out when loaded.
+  void ClientResized(float width, float height);
+  int WindowState() const { return window_state_; }
+
+  // Set by the facade for a forced scale; honoured at the first activation.
+  bool ForceScale = false;
+  double ForcedScale = 0;
+  double ForcedOriginX = 0;
+  double ForcedOriginY = 0;
+
+  // ---- Called by the facade, in this order ---------------------------------------------
+  void InitLanguage(const std::string& Language);
+  // Clones nothing itself: `canvas` is the clone the window draws with and keeps.
+  void Init(std::shared_ptr<Plandrix> canvas, double ExtMinX, double ExtMinY, double ExtMaxX,
+            double ExtMaxY, double xmin, double ymin, double xmax, double ymax,
+            const std::string& Language, double& ScaleStep);
+  void BindDialog(std::shared_ptr<cDialog> dialog);
+  void Windowed(bool maximised);
+
+  // ---- The window's own procedures ----------------------------------------------------
+  // Captions of the language code: "IT"/"ITA", "RO", "ES"/"SPA", else English.
+  void LoadLanguage();
+  platform::CommandControl& AddBarControl(platform::CommandBarControls& controls,
+                                          platform::CommandType kind, int id);
+  void CreateToolbar();
+  void ResetPopupmenu();
+  void CreateStatusbar();
+  void ResizePaper();
+  void ShowScale();
+  // 1:1000 at world (0, 0).
+  void Adatta();
+  void ApplyOrientation();
+  void ChooseScale();
+  void SetupPrinter();
+  // The pre-print texts and lines on the sheet, in character units of Pic.
+  void DrawPrePrintPreview();
+  // Prints the page. The printer, the canvas and the shared switches are put back on
+  // every way out; a failed page is discarded and the error raised.
+  void cmdPrint_Click();
+  void cmdSetupPrinter_Click() { SetupPrinter(); }
+
+  void Pic_MouseDown(int Button, int Shift, float X, float Y);
+  void Pic_MouseMove(int Button, int Shift, float X, float Y);
+  void Pic_MouseUp(int Button, int Shift, float X, float Y);
+  void WheelCatcher1_MouseScroll(std::int32_t& MouseKeys, std::int32_t& Rotation,
+                                 std::int32_t& X, std::int32_t& Y, std::int32_t& ControlHWnd);
+  void CommandBars_Execute(platform::CommandControl& control);
+  void Timer1_Timer();
+
+  const std::shared_ptr<Plandrix>& Canvas() const { return canvas_; }
+  const std::string& Language() const { return language_; }
+  double ScaleStep() const { return scale_step_; }
+
+  // Captions from LoadLanguage.
+  std::string TitleText, PortraitText, LandscapeText, OrientationText, ScaleText, PrintText,
+      SetupText, ExitText, FixedScaleText;
+
+ protected:
+  void Form_Load() override;
+  void Form_Resize() override;
+  void Form_Activate() override;
+
+ private:
+  // PrinterOn for ZoomScale alone, then Cls and Refresh.
+  void ApplyScale();
+  // Cls, Refresh, the overlay, the scale readout.
+  void RedrawPage();
+  void SetPane(int id, std::string text);
+
+  std::shared_ptr<Plandrix> canvas_;
+  std::shared_ptr<cDialog> dialog_;
+  std::string language_;
+  double scale_step_ = 0;
+  double capture_box_[4] = {0, 0, 0, 0};  // xmin, ymin, xmax, ymax
+  float inner_width_ = 1024;
+  float inner_height_ = 740;
+  int window_state_ = 2;
+  bool activated_ = false;
+};
+
+}  // namespace mdv::drawing

@@ -1,0 +1,390 @@
+// The print preview on the scripted host with a real canvas and a headless printer:
+// page layout, scale readout, commands, mouse and wheel, the overlay and printing.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/error.h"
+#include "drawing/canvas/cdialog.h"
+#include "drawing/canvas/page_scale.h"
+#include "drawing/canvas/plandrix.h"
+#include "drawing/canvas/print_dialogs.h"
+#include "drawing/canvas/print_preview.h"
+#include "drawing/tests/canvas_fixture.h"
+#include "platform/gdi/gdi.h"
+#include "platform/host.h"
+#include "platform/host_objects.h"
+#include "platform/printer.h"
+#include "platform/scripted_host.h"
+
+namespace mdv::drawing {
+namespace {
+
+constexpr std::int32_t kRed = 0x0000FF;
+
+struct ContextMenuCheck {
+  platform::ContextMenu* menu;
+};
+
+// A printer that fails when the page opens, once armed.
+class FailingPrinter : public platform::HeadlessPrinter {
+ public:
+  FailingPrinter() : HeadlessPrinter(210, 297, 50) {}
+  bool armed = false;
+  void Print(std::string_view text) override {
+    if (armed) throw base::Error(482, "Printer error");
+    HeadlessPrinter::Print(text);
+  }
+};
+
+// A drawing 0..100 x 0..75 captured on a 200 x 150 canvas: a red frame and a diagonal.
+class PrintPreviewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    canvas_test::ResetCanvasState();
+    ResetSharedPageScale();
+    platform::SetPrinter(&printer);
+    box = std::make_shared<platform::HeadlessPictureBox>(200, 150);
+    source = std::make_shared<Plandrix>();
+    ASSERT_TRUE(canvas_test::InitWhiteCanvas(*source, box, 200, 150));
+    double x0 = 0, y0 = 0, x1 = 100, y1 = 75;
+    source->SetBoxWindow(x0, y0, x1, y1);
+    source->SetViewPort();
+    source->BufferState("StartCapture");
+    source->dwRect(0, 0, 100, 75, kRed, 0);
+    source->dwLine(0, 0, 100, 75, kRed);
+    dialog = std::make_shared<cDialog>();
+  }
+  void TearDown() override {
+    platform::SetPrinter(nullptr);
+    ResetSharedPageScale();
+    canvas_test::ResetCanvasState();
+  }
+  // Opens the preview and runs `script` on it while it is shown.
+  void Preview(const std::function<void(fPrintPreview&)>& script, const std::string& lang = "EN",
+               bool force = false) {
+    host.QueueFormScript("fPrintPreview",
+                         [script](platform::Form& f) { script(dynamic_cast<fPrintPreview&>(f)); });
+    dialog->ShowPrintPreview(source, lang, force);
+  }
+  static std::string Pane(fPrintPreview& p, int id) { return p.CommandBars.FindPane(id)->Text(); }
+  static void View(fPrintPreview& p, double v[4]) {
+    p.Canvas()->GetCurrentView(v[0], v[1], v[2], v[3]);
+  }
+  static int Ink(const platform::HeadlessPictureBox& b, std::int32_t colour) {
+    int n = 0;
+    for (int y = 0; y < b.PixelHeight(); ++y) {
+      for (int x = 0; x < b.PixelWidth(); ++x) n += b.Pixel(x, y) == static_cast<platform::gdi::COLORREF>(colour);
+    }
+    return n;
+  }
+  static int PageInk(const platform::HeadlessPrinter& pr, std::int32_t colour) {
+    int n = 0;
+    for (int y = 0; y < pr.PageHeightPixels(); y += 1) {
+      for (int x = 0; x < pr.PageWidthPixels(); ++x) n += pr.PagePixel(1, x, y) == static_cast<platform::gdi::COLORREF>(colour);
+    }
+    return n;
+  }
+  void QueuePrintWindow(const char* copies, bool mono) {
+    host.QueueFormScript("fPrint", [copies, mono](platform::Form& f) {
+      auto& w = dynamic_cast<fPrint&>(f);
+      w.Text1.Text(copies);
+      if (mono) w.Mono.UserClick();
+      w.Command3.UserClick();
+    });
+  }
+
+  FailingPrinter printer;
+  platform::ScriptedHost host;
+  platform::ScopedHost scoped{host};
+  std::shared_ptr<platform::HeadlessPictureBox> box;
+  std::shared_ptr<Plandrix> source;
+  std::shared_ptr<cDialog> dialog;
+};
+
+TEST_F(PrintPreviewTest, CaptionsFollowTheLanguageCodeExactly) {
+  struct Case {
+    const char* code;
+    const char* title;
+    const char* landscape;
+    const char* setup;
+  };
+  const Case cases[] = {{"IT", "Anteprima di Stampa", "Orizzontale", "&Imposta"},
+                        {"ITA", "Anteprima di Stampa", "Orizzontale", "&Imposta"},
+                        {"RO", "Previzualizare imprimare", "Orizontala", "Seteaza"},
+                        {"ES", "Vista preliminar", "Horizontal", "& Set"},
+                        {"SPA", "Vista preliminar", "Horizontal", "& Set"},
+                        {"it", "Print Preview", "LandScape", "&Set"},
+                        {"", "Print Preview", "LandScape", "&Set"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    fPrintPreview p;
+    p.InitLanguage(c.code);
+    p.Load();
+    EXPECT_EQ(p.Caption(), c.title);
+    EXPECT_EQ(p.LandscapeText, c.landscape);
+    EXPECT_EQ(p.CommandBars.FindControl(kPreviewSetup)->Caption(), c.setup);
+  }
+}
+
+TEST_F(PrintPreviewTest, OpeningLaysTheSheetOutWithBarsAndReadout) {
+  bool ran = false;
+  Preview([&](fPrintPreview& p) {
+    ran = true;
+    // The sheet: 30 pixels above the bottom, the printer's aspect, centred.
+    const float tpp = platform::Screen().TwipsPerPixelY();
+    const float top = p.Pic.Top() / tpp;
+    const int h = p.PicSurface->PixelHeight();
+    EXPECT_EQ(h, static_cast<int>(p.ScaleHeight() - top - 30));
+    EXPECT_EQ(p.PicSurface->PixelWidth(), static_cast<int>(std::floor(h * 210.0 / 297.0)));
+    EXPECT_NEAR(p.Shape1.Left() - p.Pic.Left(), 6 * platform::Screen().TwipsPerPixelX(), 0.01);
+    // Toolbar, status bar and caption.
+    const auto& bar = p.CommandBars.QuickAccess().All();
+    ASSERT_EQ(bar.size(), 8u);
+    const int ids[] = {100, 102, 103, 109, 104, 105, 99, 107};
+    for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(bar[i]->Id(), ids[i]);
+    EXPECT_EQ(bar[1]->ListIndex(), 1);
+    EXPECT_EQ(bar[5]->Caption(), "Printer: Print to PDF     Color Enable: Color");
+    const auto& panes = p.CommandBars.Panes();
+    ASSERT_EQ(panes.size(), 5u);
+    EXPECT_EQ(panes[4]->Id(), 88);
+    EXPECT_EQ(panes[4]->Text(), "1.0.0");
+    EXPECT_EQ(panes[0]->Width(), 128);
+    EXPECT_EQ(panes[1]->TextColor(), 0x808080);
+    EXPECT_EQ(p.Caption(), "Print Preview");
+    // The whole view shown: 100 units over a 210 mm sheet is about 1:476.
+    double v[4];
+    View(p, v);
+    const std::string expect = "Scale 1:" +
+                               std::to_string(static_cast<long>(std::nearbyint((v[2] - v[0]) / 210.0 * 1000))) +
+                               " Origin: ";
+    EXPECT_EQ(Pane(p, kPreviewScalePane).substr(0, expect.size()), expect);
+    EXPECT_EQ(SharedPageScale().UnitName, "mt");
+    EXPECT_NEAR(SharedPageScale().PageWidthMm, 210, 0.3);  // whole dots at 50 dpi
+    EXPECT_GT(Ink(*p.PicSurface, kRed), 100);
+  });
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(PrintPreviewTest, ScaleWindowSetsScaleAndOriginAndCancelChangesNothing) {
+  Preview([&](fPrintPreview& p) {
+    host.QueueFormScript("fScale", [](platform::Form& f) {
+      auto& w = dynamic_cast<fScale&>(f);
+      EXPECT_EQ(w.Step(), 50);
+      w.Text1[0].Text("500");
+      w.Text1[1].Text("10");
+      w.Text1[2].Text("-5");
+      w.Command1.UserClick();
+    });
+    p.CommandBars.ExecuteCommand(kPreviewScale);
+    EXPECT_EQ(Pane(p, kPreviewScalePane), "Scale 1:500 Origin: 10.000  -5.000");
+    double v[4];
+    View(p, v);
+    EXPECT_DOUBLE_EQ(v[0], 10);
+    EXPECT_DOUBLE_EQ(v[1], -5);
+    EXPECT_EQ(SharedPageScale().KeptScale, 500);
+    EXPECT_EQ(SharedPageScale().CaptureBox.MaxCorner.X, 100);
+
+    host.QueueFormScript("fScale", [](platform::Form& f) {
+      auto& w = dynamic_cast<fScale&>(f);
+      w.Text1[0].Text("2000");
+      w.Command2.UserClick();
+    });
+    p.CommandBars.ExecuteCommand(kPreviewScale);
+    EXPECT_EQ(Pane(p, kPreviewScalePane), "Scale 1:500 Origin: 10.000  -5.000");
+  });
+  // A new preview of the drawing opens at the kept scale and origin.
+  Preview([&](fPrintPreview& p) {
+    EXPECT_EQ(Pane(p, kPreviewScalePane), "Scale 1:500 Origin: 10.000  -5.000");
+  });
+}
+
+TEST_F(PrintPreviewTest, FixedScaleInvertedOriginAndForcedScale) {
+  Preview([&](fPrintPreview& p) {
+    p.CommandBars.ExecuteCommand(kPreviewFixedScale);
+    EXPECT_EQ(Pane(p, kPreviewScalePane), "Scale 1:1000 Origin: 0.000  0.000");
+  });
+  ResetSharedPageScale();
+  Preview([&](fPrintPreview& p) {
+    EXPECT_EQ(Pane(p, kPreviewScalePane), "Scale 1:1000 Origin: 0.000  0.000");
+    EXPECT_EQ(p.WindowState(), 2);
+  }, "EN", true);
+  ResetSharedPageScale();
+  source->InvertOrigin(true);
+  Preview([&](fPrintPreview& p) {
+    EXPECT_EQ(Pane(p, kPreviewScalePane), "Scale 1:1000 Origin: 0.000  0.000");
+  });
+  source->InvertOrigin(false);
+  // A kept scale of 0 is no kept scale.
+  ResetSharedPageScale();
+  Preview([&](fPrintPreview& p) {
+    EXPECT_NE(Pane(p, kPreviewScalePane).substr(0, 12), "Scale 1:1000");
+  });
+}
+
+TEST_F(PrintPreviewTest, PanDragZoomWheelAndContextMenu) {
+  Preview([&](fPrintPreview& p) {
+    double before[4], after[4];
+    View(p, before);
+    const double unit = p.Canvas()->xPixToPt(1) - p.Canvas()->xPixToPt(0);
+    p.Pic.MouseDown(1, 0, 50, 50);
+    p.Pic.MouseMove(1, 0, 60, 50);  // the drawing follows the pointer 10 pixels right
+    View(p, after);
+    EXPECT_NEAR(after[0], before[0] - 10 * unit, 1e-9);
+    EXPECT_EQ(SharedPageScale().KeptOriginX, after[0]);
+    EXPECT_EQ(Pane(p, kPreviewPointerPane).substr(0, 7), "mt. X: ");
+    EXPECT_NE(Pane(p, kPreviewPointerPane).find("    mm.:  X: "), std::string::npos);
+
+    // Right drag zooms from the y where the button went down, then the menu opens.
+    View(p, before);
+    p.Pic.MouseDown(2, 0, 50, 50);
+    p.Pic.MouseMove(2, 0, 50, 40);
+    p.Pic.MouseMove(2, 0, 50, 30);
+    View(p, after);
+    EXPECT_NE(after[2] - after[0], before[2] - before[0]);
+    p.Pic.MouseUp(2, 0, 50, 30);
+    const ContextMenuCheck menu{p.CommandBars.FindContextMenu(kPreviewPopupMenu)};
+    ASSERT_NE(menu.menu, nullptr);
+    EXPECT_EQ(menu.menu->title, "Popup");
+    ASSERT_EQ(menu.menu->controls.Count(), 3);
+    EXPECT_EQ(menu.menu->controls.Item(1).Id(), 109);
+    EXPECT_EQ(menu.menu->controls.Item(3).Caption(), "Exit");
+
+    // The wheel zooms over the sheet only; elsewhere it just redraws.
+    View(p, before);
+    const int cls = p.PicSurface->ClsCount();
+    std::int32_t keys = 0, rot = 1, x = 0, y = 0, hwnd = p.PicSurface->hWnd() + 1;
+    p.WheelCatcher1_MouseScroll(keys, rot, x, y, hwnd);
+    View(p, after);
+    EXPECT_EQ(after[2] - after[0], before[2] - before[0]);
+    EXPECT_GT(p.PicSurface->ClsCount(), cls);
+    hwnd = p.PicSurface->hWnd();
+    p.WheelCatcher1_MouseScroll(keys, rot, x, y, hwnd);
+    View(p, after);
+    EXPECT_NEAR(after[2] - after[0], 0.75 * (before[2] - before[0]), 1e-5);
+  });
+}
+
+TEST_F(PrintPreviewTest, OrientationChangeLaysThePageOutOnlyWhenItChanges) {
+  Preview([&](fPrintPreview& p) {
+    platform::CommandControl* combo = p.CommandBars.FindControl(kPreviewOrientation);
+    const int cls = p.PicSurface->ClsCount();
+    combo->UserSelect(1);  // already portrait
+    EXPECT_EQ(p.PicSurface->ClsCount(), cls);
+    combo->UserSelect(2);
+    EXPECT_EQ(printer.Orientation(), platform::PageOrientation::kLandscape);
+    EXPECT_GT(p.PicSurface->PixelWidth(), p.PicSurface->PixelHeight());
+  });
+}
+
+TEST_F(PrintPreviewTest, OverlayShrinksFontsByTheSheetRatio) {
+  dialog->PPFontSize = 12;
+  dialog->AddPrePrintString("Title", 2, 1);
+  dialog->AddPrePrintLine(0, 3, 10, 3);
+  Preview([&](fPrintPreview& p) {
+    printer.ScaleMode(platform::kScaleCharacters);
+    const float printer_chars = printer.ScaleWidth();
+    printer.ScaleMode(platform::kScalePixels);
+    const float pic_chars =
+        p.PicSurface->PixelWidth() * platform::Screen().TwipsPerPixelX() / 120.0f;
+    EXPECT_FLOAT_EQ(p.PicSurface->FontSize(), 12 / (printer_chars / pic_chars));
+    // The line: character row 3 is 3 x 240 twips down.
+    const int row = static_cast<int>(std::lround(3 * 240 / platform::Screen().TwipsPerPixelY()));
+    EXPECT_EQ(p.PicSurface->Pixel(5, row), 0u);
+    EXPECT_GT(Ink(*p.PicSurface, 0), 20);
+  });
+}
+
+TEST_F(PrintPreviewTest, PrintingSendsOnePageAndKeepsTheSheet) {
+  dialog->AddPrePrintLine(1, 1, 10, 1);
+  source->ShowRulers = true;
+  Preview([&](fPrintPreview& p) {
+    p.CommandBars.ExecuteCommand(kPreviewFixedScale);
+    const std::string scale = Pane(p, kPreviewScalePane);
+    p.Canvas()->ShowRulers = true;
+    QueuePrintWindow("2", false);
+    p.CommandBars.ExecuteCommand(kPreviewPrint);
+    ASSERT_EQ(printer.PageCount(), 1);
+    EXPECT_EQ(printer.Copies(), 2);
+    EXPECT_GT(PageInk(printer, kRed), 50);
+    EXPECT_GT(PageInk(printer, 0), 5);  // the pre-print line
+    EXPECT_FALSE(p.Canvas()->PrinterOn());
+    EXPECT_FALSE(p.Canvas()->PrintMonoChrome());
+    EXPECT_TRUE(p.Canvas()->ShowRulers);
+    EXPECT_EQ(Pane(p, kPreviewScalePane), scale);
+    EXPECT_EQ(host.cursor(), platform::Cursor::kDefault);
+    EXPECT_GT(Ink(*p.PicSurface, kRed), 10);  // the sheet is drawn again in colour
+
+    // Black only: no red reaches the second page.
+    printer.ClearPages();
+    QueuePrintWindow("1", true);
+    p.CommandBars.ExecuteCommand(kPreviewPrint);
+    ASSERT_EQ(printer.PageCount(), 1);
+    EXPECT_EQ(PageInk(printer, kRed), 0);
+    EXPECT_GT(PageInk(printer, 0), 50);
+    EXPECT_FALSE(p.Canvas()->PrintMonoChrome());
+
+    // Cancelled: nothing printed.
+    printer.ClearPages();
+    p.CommandBars.ExecuteCommand(kPreviewPrint);
+    EXPECT_EQ(printer.PageCount(), 0);
+  });
+}
+
+// A printer failing in the middle of the print command left the hourglass, the canvas
+// on the printer and the shared switches on.
+TEST_F(PrintPreviewTest, PrinterFailureRestoresEverything) {
+  Preview([&](fPrintPreview& p) {
+    p.Canvas()->ShowRulers = true;
+    QueuePrintWindow("1", true);
+    printer.armed = true;
+    p.CommandBars.ExecuteCommand(kPreviewPrint);
+    printer.armed = false;
+    EXPECT_EQ(host.calls("MessageBox").size(), 1u);
+    EXPECT_FALSE(p.Canvas()->PrinterOn());
+    EXPECT_FALSE(p.Canvas()->PrintMonoChrome());
+    EXPECT_TRUE(p.Canvas()->ShowRulers);
+    EXPECT_FALSE(printer.DocumentOpen());
+    EXPECT_EQ(printer.PageCount(), 0);
+    EXPECT_EQ(host.cursor(), platform::Cursor::kDefault);
+    // The canvas is back on the sheet.
+    p.PicSurface->Cls();
+    p.Canvas()->Cls();
+    p.Canvas()->Refresh();
+    EXPECT_GT(Ink(*p.PicSurface, kRed), 10);
+  });
+}
+
+TEST_F(PrintPreviewTest, EmptyDisplayListOpensWithoutFailing) {
+  canvas_test::ResetCanvasState();
+  source->BufferState("Stop");
+  bool ran = false;
+  Preview([&](fPrintPreview& p) {
+    ran = true;
+    EXPECT_EQ(Pane(p, kPreviewScalePane).substr(0, 8), "Scale 1:");
+  });
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(PrintPreviewTest, ShowPrintPrintsTheItemsOnEveryPage) {
+  dialog->AddPrePrintLine(1, 1, 10, 1);
+  dialog->ShowPrint(source);  // cancelled: no document
+  EXPECT_EQ(printer.EndDocCount(), 0);
+  for (int i = 0; i < 2; ++i) {
+    QueuePrintWindow("1", false);
+    dialog->ShowPrint(source);
+  }
+  ASSERT_EQ(printer.PageCount(), 2);
+  const int row = static_cast<int>(std::lround(240.0 / 1440 * 50));  // character row 1
+  EXPECT_EQ(printer.PagePixel(1, 8, row), 0u);
+  EXPECT_EQ(printer.PagePixel(2, 8, row), 0u);
+  EXPECT_GT(PageInk(printer, kRed), 50);
+  EXPECT_FALSE(source->PrinterOn());
+}
+
+}  // namespace
+}  // namespace mdv::drawing
