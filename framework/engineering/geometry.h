@@ -1,0 +1,123 @@
+#pragma once
+// Geometry: stateless plane and space calculations for any program. Late-bound as
+// "Geometry" with its members in interface order.
+//
+// Conventions: x grows east, Y up, counter-clockwise is positive; angles are degrees
+// unless named otherwise. pi is the double nearest 3.14159265358979 (Atn2 uses
+// 3.141592, Atan2 4*atan(1)). Single results are computed in double and narrowed;
+// Integer results round half to even. Arithmetic that overflows raises Error 6, a
+// division by zero Error 11 and an invalid argument Error 5, unless a member says it
+// carries on.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "base/object.h"
+#include "base/variant.h"
+#include "framework/engineering/coord.h"
+
+namespace mdv::framework {
+
+inline constexpr double kGeometryPi = 3.14159265358979;
+
+// A 2x2 matrix of singles, indices 1 and 2 (row, column); index 0 unused.
+using Matrix2 = std::array<std::array<float, 3>, 3>;
+
+class Geometry : public base::Dispatch<Geometry> {
+ public:
+  // --- small members ---
+  static std::int16_t CompareBoxes(const Box& Box1, const Box& Box2);  // 0 apart, 1 inside, 2 overlap
+  static double Div(double a, double B);                              // 0 when B is 0
+  // Coordinate arithmetic on x and Y (Nome empty, z 0). cAdd returns the difference
+  // p1 - p2, exactly as cSub: that is the interface's contract, kept as callers rely on it.
+  static Coord cSub(const Coord& p1, const Coord& p2);
+  static Coord cAdd(const Coord& p1, const Coord& p2);
+  static Coord cMult(const Coord& p1, const Coord& p2);
+  // A component whose division fails is 0.
+  static Coord cDiv(const Coord& p1, const Coord& p2);
+  // v1 when v1 > v2, else v2 (a tie gives v2).
+  static base::Variant max(const base::Variant& v1, const base::Variant& v2);
+  // v1 when v1 < v2, else v2 (a tie gives v2).
+  static base::Variant MinS(const base::Variant& v1, const base::Variant& v2);
+  static float MaxS(float v1, float v2);
+  static base::Variant Min(const base::Variant& v1, const base::Variant& v2);
+  // Uniform in -64000000..0.
+  static std::int32_t GenHandle();
+  // Blue = Rg / 65536, Green = the rest / 256, Red the rest (truncated divisions).
+  static void GetRGB(std::int32_t Rg, std::int32_t& Red, std::int32_t& Green, std::int32_t& Blue);
+  // The complement of the low 24 bits.
+  static std::int32_t InvertRGB(std::int32_t Rg);
+  static void Swap(base::Variant& v1, base::Variant& v2);
+  // Grads to degrees and back through the factor 1.11111111111111; 0 stays 0.
+  static float An360(float an);
+  static float An400(float an);
+
+  // --- angles, rotation, 2x2 matrices ---
+  // Clockwise angle of (x, Y) from +x in -pi..pi with pi = 3.141592; a Y of 0 is set
+  // to 1e-9 in the caller's variable first.
+  static float Atn2(double x, double& Y);
+  static double LineAngle(const Coord& p1, const Coord& p2);
+  static void LineAngleDistance(float P1_X, float P1_Y, float P2_X, float P2_Y, float& Angle,
+                                float& Dist);
+  // Counter-clockwise about the origin; by exactly 0 a full copy, else Nome "" and z 0.
+  static Coord Ruota(const Coord& p, float Angolo);
+  // Degrees to radians, narrowed to single.
+  static float Rad(double Angle);
+  // The usual counter-clockwise arc tangent of Y over x, pi = 4*atan(1).
+  static float Atan2(double Y, double x);
+  // c = a.B on indices 1..2, written element by element into c (c may be a or B).
+  static void ProdMat(const Matrix2& a, const Matrix2& B, Matrix2& c);
+  // Exact integers at 0, pi/2, pi and 3pi/2 (pi = 3.14159265358979), else sin and cos.
+  static void CsinCcos(double Caf, base::Variant& Csin, base::Variant& Ccos);
+  // Angle at p1 of the triangle p1 p2 P3 in degrees, placed in the quadrant of p1->p2.
+  static float CalcolaAngolo(const Coord& p1, const Coord& p2, const Coord& P3);
+
+  // --- lines, distances and intersections ---
+  // 0 off the line, 1 beyond P, 2 on the segment PQ, 3 beyond Q.
+  static std::int16_t PntOnLine(double Px, double Py, double qx, double qy, double tx, double Ty);
+  // Foot of the perpendicular from P on line M1M2, snapped to P, M1, M2 within 0.01;
+  // the empty Coord when M1 = M2.
+  static Coord CalcPerpend(double Xm1, double Ym1, double xm2, double ym2, double xp, double yp);
+  static double Dist(double x1, double y1, double x2, double y2);
+  static double dist3(double x1, double y1, double Z1, double x2, double y2, double Z2);
+  static float Distanza_Single(float x1c, float y1c, float x2c, float y2c);
+  // Error 6 when a difference or the rounded distance leaves the 16-bit range.
+  static std::int16_t Distanza_Int(std::int16_t x1c, std::int16_t y1c, std::int16_t x2c,
+                                   std::int16_t y2c);
+  // Distance of p from the infinite line through (x1, y1) and (x2, y2).
+  static double LINE_DISTANCE(const Coord& p, double x1, double y1, double x2, double y2);
+  // CA*x + Cb*y + CC = 0 for the line through the points: from its axis intercepts
+  // (CA = -y0, Cb = -x0, CC = x0*y0) when it has two distinct ones, otherwise (a line
+  // through the origin or parallel to an axis) CA = y1 - y2, Cb = x2 - x1,
+  // CC = x1*y2 - x2*y1. Two equal points give 0, 0, 0.
+  static void Coefficenti(double x1, double y1, double x2, double y2, double& CA, double& Cb,
+                          double& CC);
+  // x of line AB at height dy (axis-parallel lines give the substitute value).
+  static double Get_x(double Ax, double Ay, double bx, double By, double dy);
+  // x of the point of line AB at distance BC beyond B; Error 11 for a vertical line.
+  static double GetX_Extend(double Ax, double Ay, double bx, double By, double BC);
+  // y of line AB at abscissa dx; never raises (a vertical line gives inf or NaN).
+  static double Get_y(double Ax, double Ay, double bx, double By, double dx);
+  // -1 when the lines of the two segments cross at (Rx, Ry) within both segments' y
+  // ranges (a vertical segment: its own y range), 0 otherwise; Rx = Ry = 0 for
+  // parallel lines.
+  static std::int16_t Intersez(double x11, double y11, double x21, double y21, double x12,
+                               double y12, double x22, double y22, double& Rx, double& Ry);
+  static double Ipotenusa(double x, double Y, double z);  // always 0
+  // True for parallel (or coincident) lines, Xi and Yi untouched; false with the
+  // crossing written.
+  static bool LINE_INTERSECTION(double x1, double y1, double x2, double y2, double X3, double Y3,
+                                double X4, double Y4, double& Xi, double& Yi);
+  // True when the closed segments meet; collinear segments when they overlap.
+  static bool SEGMENT_INTERSECT(double x1, double y1, double x2, double y2, double X3, double Y3,
+                                double X4, double Y4);
+  // The crossing P of lines AB and CD with its parameters R on AB and S on CD;
+  // parallel lines leave R = S = -1 and P untouched.
+  static void Intersezionirette(float Ax, float Ay, float bx, float By, float Cx, float Cy,
+                                float dx, float dy, float& Px, float& Py, float& R, float& S);
+
+  static std::vector<base::DispatchMember<Geometry>> Members();
+};
+
+}  // namespace mdv::framework

@@ -1,0 +1,196 @@
+// Geometry's late-bound member table, in interface order. Record arguments travel as
+// CoordObject and BoxObject; by-reference outputs are written back into the caller's
+// Variants.
+#include <span>
+
+#include "base/error.h"
+#include "framework/engineering/geometry.h"
+
+namespace mdv::framework {
+
+namespace {
+
+using base::RequiredArg;
+using base::Variant;
+using Args = std::span<Variant>;
+
+double D(Args a, size_t i) { return RequiredArg(a, i).ToDouble(); }
+float S(Args a, size_t i) { return RequiredArg(a, i).ToSingle(); }
+int16_t I(Args a, size_t i) { return RequiredArg(a, i).ToInteger(); }
+Coord C(Args a, size_t i) { return ToCoord(RequiredArg(a, i)); }
+
+Matrix2 ReadMatrix(const Variant& v) {
+  if (!v.IsArray()) throw base::Error(base::kErrTypeMismatch);
+  Matrix2 m{};
+  for (int32_t i = 1; i <= 2; ++i) {
+    for (int32_t j = 1; j <= 2; ++j) {
+      const int32_t sub[2] = {i, j};
+      m[static_cast<size_t>(i)][static_cast<size_t>(j)] = v.array().at(sub).ToSingle();
+    }
+  }
+  return m;
+}
+
+}  // namespace
+
+std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
+  constexpr base::InvokeKind M = base::InvokeKind::Method;
+  using G = Geometry;
+  return {
+      {"CompareBoxes", M,
+       [](G&, Args a) { return Variant(CompareBoxes(ToBox(RequiredArg(a, 0)), ToBox(RequiredArg(a, 1)))); }},
+      {"Div", M, [](G&, Args a) { return Variant(Div(D(a, 0), D(a, 1))); }},
+      {"cSub", M, [](G&, Args a) { return MakeCoord(cSub(C(a, 0), C(a, 1))); }},
+      {"cAdd", M, [](G&, Args a) { return MakeCoord(cAdd(C(a, 0), C(a, 1))); }},
+      {"cMult", M, [](G&, Args a) { return MakeCoord(cMult(C(a, 0), C(a, 1))); }},
+      {"cDiv", M, [](G&, Args a) { return MakeCoord(cDiv(C(a, 0), C(a, 1))); }},
+      {"max", M, [](G&, Args a) { return max(RequiredArg(a, 0), RequiredArg(a, 1)); }},
+      {"MinS", M, [](G&, Args a) { return MinS(RequiredArg(a, 0), RequiredArg(a, 1)); }},
+      {"MaxS", M, [](G&, Args a) { return Variant(MaxS(S(a, 0), S(a, 1))); }},
+      {"Min", M, [](G&, Args a) { return Min(RequiredArg(a, 0), RequiredArg(a, 1)); }},
+      {"GenHandle", M, [](G&, Args) { return Variant(GenHandle()); }},
+      {"GetRGB", M,
+       [](G&, Args a) {
+         int32_t r = 0, g = 0, b = 0;
+         GetRGB(RequiredArg(a, 0).ToLong(), r, g, b);
+         RequiredArg(a, 1) = Variant(r);
+         RequiredArg(a, 2) = Variant(g);
+         RequiredArg(a, 3) = Variant(b);
+         return Variant();
+       }},
+      {"InvertRGB", M, [](G&, Args a) { return Variant(InvertRGB(RequiredArg(a, 0).ToLong())); }},
+      {"Swap", M,
+       [](G&, Args a) {
+         Swap(RequiredArg(a, 0), RequiredArg(a, 1));
+         return Variant();
+       }},
+      {"An360", M, [](G&, Args a) { return Variant(An360(S(a, 0))); }},
+      {"An400", M, [](G&, Args a) { return Variant(An400(S(a, 0))); }},
+      {"Atn2", M,
+       [](G&, Args a) {
+         double y = D(a, 1);
+         const double before = y;
+         const float r = Atn2(D(a, 0), y);
+         if (y != before) RequiredArg(a, 1) = Variant(y);
+         return Variant(r);
+       }},
+      {"LineAngle", M, [](G&, Args a) { return Variant(LineAngle(C(a, 0), C(a, 1))); }},
+      {"LineAngleDistance", M,
+       [](G&, Args a) {
+         float angle = 0, dist = 0;
+         LineAngleDistance(S(a, 0), S(a, 1), S(a, 2), S(a, 3), angle, dist);
+         RequiredArg(a, 4) = Variant(angle);
+         RequiredArg(a, 5) = Variant(dist);
+         return Variant();
+       }},
+      {"Ruota", M, [](G&, Args a) { return MakeCoord(Ruota(C(a, 0), S(a, 1))); }},
+      {"Rad", M, [](G&, Args a) { return Variant(Rad(D(a, 0))); }},
+      {"PntOnLine", M,
+       [](G&, Args a) {
+         return Variant(PntOnLine(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5)));
+       }},
+      {"CalcPerpend", M,
+       [](G&, Args a) {
+         return MakeCoord(CalcPerpend(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5)));
+       }},
+      {"Atan2", M, [](G&, Args a) { return Variant(Atan2(D(a, 0), D(a, 1))); }},
+      {"Dist", M, [](G&, Args a) { return Variant(Dist(D(a, 0), D(a, 1), D(a, 2), D(a, 3))); }},
+      {"dist3", M,
+       [](G&, Args a) {
+         return Variant(dist3(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5)));
+       }},
+      {"Distanza_Single", M,
+       [](G&, Args a) { return Variant(Distanza_Single(S(a, 0), S(a, 1), S(a, 2), S(a, 3))); }},
+      {"Distanza_Int", M,
+       [](G&, Args a) { return Variant(Distanza_Int(I(a, 0), I(a, 1), I(a, 2), I(a, 3))); }},
+      {"LINE_DISTANCE", M,
+       [](G&, Args a) {
+         return Variant(LINE_DISTANCE(C(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4)));
+       }},
+      {"Coefficenti", M,
+       [](G&, Args a) {
+         double ca = 0, cb = 0, cc = 0;
+         Coefficenti(D(a, 0), D(a, 1), D(a, 2), D(a, 3), ca, cb, cc);
+         RequiredArg(a, 4) = Variant(ca);
+         RequiredArg(a, 5) = Variant(cb);
+         RequiredArg(a, 6) = Variant(cc);
+         return Variant();
+       }},
+      {"Get_x", M,
+       [](G&, Args a) { return Variant(Get_x(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4))); }},
+      {"GetX_Extend", M,
+       [](G&, Args a) {
+         return Variant(GetX_Extend(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4)));
+       }},
+      {"Get_y", M,
+       [](G&, Args a) { return Variant(Get_y(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4))); }},
+      {"Intersez", M,
+       [](G&, Args a) {
+         double rx = D(a, 8), ry = D(a, 9);
+         int16_t r = 0;
+         try {
+           r = Intersez(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5), D(a, 6), D(a, 7),
+                        rx, ry);
+         } catch (...) {
+           RequiredArg(a, 8) = Variant(rx);
+           RequiredArg(a, 9) = Variant(ry);
+           throw;
+         }
+         RequiredArg(a, 8) = Variant(rx);
+         RequiredArg(a, 9) = Variant(ry);
+         return Variant(r);
+       }},
+      {"Ipotenusa", M, [](G&, Args a) { return Variant(Ipotenusa(D(a, 0), D(a, 1), D(a, 2))); }},
+      {"LINE_INTERSECTION", M,
+       [](G&, Args a) {
+         double xi = 0, yi = 0;
+         const bool parallel = LINE_INTERSECTION(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4),
+                                                 D(a, 5), D(a, 6), D(a, 7), xi, yi);
+         if (!parallel) {
+           RequiredArg(a, 8) = Variant(xi);
+           RequiredArg(a, 9) = Variant(yi);
+         }
+         return Variant(parallel);
+       }},
+      {"SEGMENT_INTERSECT", M,
+       [](G&, Args a) {
+         return Variant(SEGMENT_INTERSECT(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5),
+                                          D(a, 6), D(a, 7)));
+       }},
+      {"ProdMat", M,
+       [](G&, Args a) {
+         const Matrix2 x = ReadMatrix(RequiredArg(a, 0));
+         const Matrix2 y = ReadMatrix(RequiredArg(a, 1));
+         Variant& out = RequiredArg(a, 2);
+         Matrix2 c = ReadMatrix(out);
+         ProdMat(x, y, c);
+         for (int32_t i = 1; i <= 2; ++i) {
+           for (int32_t j = 1; j <= 2; ++j) {
+             const int32_t sub[2] = {i, j};
+             out.array().Set(sub, Variant(c[static_cast<size_t>(i)][static_cast<size_t>(j)]));
+           }
+         }
+         return Variant();
+       }},
+      {"CsinCcos", M,
+       [](G&, Args a) {
+         CsinCcos(D(a, 0), RequiredArg(a, 1), RequiredArg(a, 2));
+         return Variant();
+       }},
+      {"CalcolaAngolo", M,
+       [](G&, Args a) { return Variant(CalcolaAngolo(C(a, 0), C(a, 1), C(a, 2))); }},
+      {"Intersezionirette", M,
+       [](G&, Args a) {
+         float px = S(a, 8), py = S(a, 9), r = 0, s = 0;
+         Intersezionirette(S(a, 0), S(a, 1), S(a, 2), S(a, 3), S(a, 4), S(a, 5), S(a, 6),
+                           S(a, 7), px, py, r, s);
+         RequiredArg(a, 8) = Variant(px);
+         RequiredArg(a, 9) = Variant(py);
+         RequiredArg(a, 10) = Variant(r);
+         RequiredArg(a, 11) = Variant(s);
+         return Variant();
+       }},
+  };
+}
+
+}  // namespace mdv::framework
