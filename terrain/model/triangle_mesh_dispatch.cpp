@@ -324,6 +324,14 @@ std::vector<base::DispatchMember<TriangleMesh>> TriangleMesh::Members() {
          return Variant();
        }},
 
+      // Voronoi cells and the outline.
+      {"VoronoiDiagram", kMethod,
+       [](TriangleMesh& m, Args a) { return ObjectResult(m.VoronoiDiagram(OptL(a, 0, 0))); }},
+      {"GetConcaveHull", kMethod,
+       [](TriangleMesh& m, Args a) {
+         return ObjectResult(std::shared_ptr<PointList>(m.GetConcaveHull(OptB(a, 0, false))));
+       }},
+
       // Triangle geometry.
       {"DebugTriangle", kMethod,
        [](TriangleMesh& m, Args a) {

@@ -56,11 +56,11 @@ TEST(PointListDispatchTest, EveryMemberOfTheInterfaceIsReachableByName) {
 
 TEST(TriangleMeshDispatchTest, EveryBuiltMemberOfTheInterfaceIsReachableByName) {
   // Not built yet, so not in the table: ButterflySubdivision, GenerateLabels,
-  // GenerateLabelsOnPath, GenerateSlopeOnPath, GenerateSlope, GetConcaveHull, GetLabel,
+  // GenerateLabelsOnPath, GenerateSlopeOnPath, GenerateSlope, GetLabel,
   // GetVectorMap, Superfici3D, VolumiSterroRiporto, CutAndFillVolumes,
   // KrigeSet, KrigeGet,
   // Excavation, Excavation2, Extrude, ExtrudeOnMesh, GetKriging, GetSquareQuadMesh,
-  // LevellingSystem, MultiPass, BSPSurface, Volume, VoronoiDiagram.
+  // LevellingSystem, MultiPass, BSPSurface, Volume.
   TriangleMesh mesh;
   EXPECT_EQ(Missing(mesh,
                     {"Model", "GroupCount", "PointCount", "TriangleCount", "Tag", "EdgeColor",
@@ -81,7 +81,9 @@ TEST(TriangleMeshDispatchTest, EveryBuiltMemberOfTheInterfaceIsReachableByName) 
                      "TriangleIntersectTriangle", "Mesh_Intersects_Mesh",
                      "TriangleIntersectTriangle2D", "Mesh_Intersects_Mesh_2D",
                      // sections and splits
-                     "GetCrossSection", "HorizontalSplit", "HorizontalSplitSimple"}),
+                     "GetCrossSection", "HorizontalSplit", "HorizontalSplitSimple",
+                     // Voronoi cells and the outline
+                     "VoronoiDiagram", "GetConcaveHull"}),
             std::vector<std::string_view>{});
 }
 

@@ -1,0 +1,394 @@
+// Voronoi cells and the outline of a TIN. Every diagram is held to the Voronoi
+// checker: each corner is the circumcentre of a triangle around the cell's vertex; an
+// interior cell is closed, convex and holds its vertex; each edge between interior
+// cells lies in exactly two cells. The member is compared with the plain pairing and
+// chaining loops, and (when CGAL is installed) the interior cells with CGAL's dual.
+
+#if MDV_HAVE_CGAL
+#include <CGAL/Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
+#endif
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "base/collection.h"
+#include "base/numbers.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/geometry.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+#include "mesh_oracles.h"
+
+namespace mdv::terrain {
+namespace {
+
+using testing::SoupMesh;
+using testing::Tri;
+using testing::TriangleOf;
+
+std::vector<std::shared_ptr<PointList>> ListsOf(const base::CollectionPtr& c) {
+  std::vector<std::shared_ptr<PointList>> out;
+  for (const base::Variant& v : *c) out.push_back(std::dynamic_pointer_cast<PointList>(v.ToObject()));
+  return out;
+}
+
+std::vector<TerrainPoint> PointsOf(const PointList& l) {
+  std::vector<TerrainPoint> out(static_cast<std::size_t>(l.Count()));
+  for (std::int32_t i = 1; i <= l.Count(); ++i) {
+    TerrainPoint& p = out[static_cast<std::size_t>(i - 1)];
+    l.GetPoint(i, p.X, p.Y, p.Z, p.T);
+  }
+  return out;
+}
+
+std::unique_ptr<TriangleMesh> Tin(const std::vector<TerrainPoint>& pts) {
+  PointList list;
+  for (const TerrainPoint& p : pts) list.AddVertex(p.X, p.Y, p.Z);
+  Triangulator t;
+  t.Initialise(list, nullptr);
+  return t.GetTriangleMesh();
+}
+
+std::vector<TerrainPoint> RandomPoints(int n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0, 1000);
+  std::vector<TerrainPoint> pts;
+  for (int k = 0; k < n; ++k) pts.push_back({u(rng), u(rng), u(rng) / 10, 0});
+  return pts;
+}
+
+bool Near(double a, double b, double scale) { return std::abs(a - b) <= 1e-9 * scale; }
+
+// --- The plain reading, as the oracle ------------------------------------------------------
+
+struct PlainCell {
+  std::int32_t vertex;
+  std::vector<TerrainPoint> points;
+};
+
+std::vector<PlainCell> PlainVoronoi(const TriangleMesh& m) {
+  const std::int32_t nt = m.TriangleCount();
+  std::vector<TerrainPoint> centre(static_cast<std::size_t>(nt) + 1);
+  std::vector<bool> has(static_cast<std::size_t>(nt) + 1, false);
+  struct Rec {
+    std::int32_t a, b, owner;
+    bool paired;
+    std::int32_t nb;
+  };
+  std::vector<Rec> e;
+  std::vector<std::vector<std::size_t>> fan(static_cast<std::size_t>(m.PointCount()) + 1);
+  for (std::int32_t i = 1; i <= nt; ++i) {
+    const Tri t = TriangleOf(m, i);
+    const double a = t.a.X - t.b.X, b = t.a.Y - t.b.Y, c = t.b.X - t.c.X, d = t.b.Y - t.c.Y;
+    const double D = 2 * (a * d - b * c);
+    if (D != 0) {
+      const double s12 = t.a.X * t.a.X - t.b.X * t.b.X + t.a.Y * t.a.Y - t.b.Y * t.b.Y;
+      const double s23 = t.b.X * t.b.X - t.c.X * t.c.X + t.b.Y * t.b.Y - t.c.Y * t.c.Y;
+      centre[static_cast<std::size_t>(i)] = {(s12 * d - s23 * b) / D, (s23 * a - s12 * c) / D, 0, 0};
+      has[static_cast<std::size_t>(i)] = true;
+    }
+    std::int32_t v[3];
+    m.GetTriangleIndexes(i, v[0], v[1], v[2]);
+    for (int k = 0; k < 3; ++k) {
+      e.push_back({v[k], v[(k + 1) % 3], i, false, 0});
+      if (v[k] >= 1 && v[k] <= m.PointCount()) fan[static_cast<std::size_t>(v[k])].push_back(e.size() - 1);
+    }
+  }
+  for (Rec& r : e) {
+    if (r.paired) continue;
+    for (Rec& q : e) {
+      if (q.paired || q.owner == r.owner) continue;
+      if ((q.a == r.a && q.b == r.b) || (q.a == r.b && q.b == r.a)) {
+        r.nb = q.owner, q.nb = r.owner, r.paired = q.paired = true;
+        break;
+      }
+    }
+  }
+  std::vector<PlainCell> cells;
+  for (std::int32_t v = 1; v <= m.PointCount(); ++v) {
+    std::vector<std::array<TerrainPoint, 2>> segs;
+    for (const std::size_t k : fan[static_cast<std::size_t>(v)]) {
+      const Rec& r = e[k];
+      if (r.nb == 0 || !has[static_cast<std::size_t>(r.owner)] || !has[static_cast<std::size_t>(r.nb)]) continue;
+      segs.push_back({centre[static_cast<std::size_t>(r.owner)], centre[static_cast<std::size_t>(r.nb)]});
+    }
+    if (segs.size() < 2) continue;
+    PlainCell cell{v, {}};
+    std::vector<bool> used(segs.size(), false);
+    std::size_t cur = 0;
+    for (;;) {
+      used[cur] = true;
+      cell.points.push_back(segs[cur][0]);
+      std::size_t next = segs.size();
+      for (std::size_t s = 0; s < segs.size(); ++s) {
+        if (!used[s] && PointsEqual3D(segs[s][0], segs[cur][1])) {
+          next = s;
+          break;
+        }
+      }
+      if (next == segs.size()) {
+        cell.points.push_back(segs[cur][1]);
+        break;
+      }
+      cur = next;
+    }
+    cells.push_back(cell);
+  }
+  return cells;
+}
+
+void ExpectSameAsPlain(TriangleMesh& m) {
+  const std::vector<PlainCell> want = PlainVoronoi(m);
+  const auto got = ListsOf(m.VoronoiDiagram(tdPolygon));
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t c = 0; c < got.size(); ++c) {
+    SCOPED_TRACE(c);
+    EXPECT_EQ(got[c]->Model, tdPolygon);
+    EXPECT_EQ(got[c]->Tag, base::Variant(want[c].vertex));
+    const std::vector<TerrainPoint> p = PointsOf(*got[c]);
+    ASSERT_EQ(p.size(), want[c].points.size());
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      EXPECT_EQ(p[k].X, want[c].points[k].X);
+      EXPECT_EQ(p[k].Y, want[c].points[k].Y);
+    }
+  }
+}
+
+// --- The checker ------------------------------------------------------------------------
+
+// Vertices on the outline (an edge with one triangle).
+std::set<std::int32_t> OutlineVertices(TriangleMesh& m) {
+  m.GenerateEdgeList();
+  std::set<std::int32_t> out;
+  for (std::int32_t e = 1; e <= m.EdgeCount(); ++e) {
+    std::int32_t a = 0, b = 0, v1 = 0, v2 = 0;
+    m.GetEdge(e, a, b, v1, v2);
+    if (b == 0) out.insert(v1), out.insert(v2);
+  }
+  return out;
+}
+
+::testing::AssertionResult IsVoronoiOf(TriangleMesh& m, const base::CollectionPtr& cells) {
+  const std::set<std::int32_t> outline = OutlineVertices(m);
+  std::map<std::int32_t, std::vector<std::int32_t>> around;  // vertex -> triangles
+  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+    std::int32_t v[3];
+    m.GetTriangleIndexes(t, v[0], v[1], v[2]);
+    for (const std::int32_t k : v) around[k].push_back(t);
+  }
+  double xmin, ymin, zmin, xmax, ymax, zmax;
+  m.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
+  const double scale = std::max(xmax - xmin, ymax - ymin);
+  std::map<std::array<double, 4>, int> edge_uses;
+  for (const auto& cell : ListsOf(cells)) {
+    const std::int32_t v = cell->Tag.ToLong();
+    double vx, vy, vz;
+    m.GetPoint(v, vx, vy, vz);
+    const std::vector<TerrainPoint> p = PointsOf(*cell);
+    for (const TerrainPoint& q : p) {
+      bool found = false;
+      for (const std::int32_t t : around[v]) {
+        double cx = 0, cy = 0, r = 0;
+        m.GetCircumCenter(t, cx, cy, r);
+        found |= Near(q.X, cx, scale + r) && Near(q.Y, cy, scale + r);
+      }
+      if (!found) return ::testing::AssertionFailure() << "corner of cell " << v << " is no circumcentre around it";
+    }
+    if (outline.count(v) != 0) continue;
+    if (p.size() < 4 || p.front().X != p.back().X || p.front().Y != p.back().Y) {
+      return ::testing::AssertionFailure() << "interior cell " << v << " is not closed";
+    }
+    // Convex and holding its vertex: the vertex lies on the same side of every edge,
+    // and the edges turn one way.
+    int sign = 0;
+    for (std::size_t k = 0; k + 1 < p.size(); ++k) {
+      const double ex = p[k + 1].X - p[k].X, ey = p[k + 1].Y - p[k].Y;
+      if (std::hypot(ex, ey) <= 1e-9 * scale) continue;  // co-circular corners
+      const double side = ex * (vy - p[k].Y) - ey * (vx - p[k].X);
+      const int s = side > 0 ? 1 : -1;
+      if (sign == 0) sign = s;
+      if (s != sign) return ::testing::AssertionFailure() << "cell " << v << " does not hold its vertex convexly";
+      std::array<double, 4> key{p[k].X, p[k].Y, p[k + 1].X, p[k + 1].Y};
+      if (std::make_pair(key[0], key[1]) > std::make_pair(key[2], key[3])) key = {key[2], key[3], key[0], key[1]};
+      ++edge_uses[key];
+    }
+  }
+  for (const auto& [edge, uses] : edge_uses) {
+    if (uses > 2) return ::testing::AssertionFailure() << "a Voronoi edge lies in " << uses << " cells";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// --- Tests -------------------------------------------------------------------------------
+
+TEST(VoronoiTest, SmallMeshes) {
+  auto one = Tin({{0, 0, 0, 0}, {4, 0, 0, 0}, {0, 4, 0, 0}});
+  ASSERT_TRUE(one);
+  auto points = ListsOf(one->VoronoiDiagram(tdPoint));
+  ASSERT_EQ(points.size(), 1u);
+  ASSERT_EQ(points[0]->Count(), 1);
+  const TerrainPoint c = PointsOf(*points[0])[0];
+  EXPECT_EQ(c.X, 2);
+  EXPECT_EQ(c.Y, 2);
+  EXPECT_EQ(c.T, 1);
+  EXPECT_EQ(one->VoronoiDiagram(tdPolygon)->Count(), 0);
+  const std::unique_ptr<PointList> hull = one->GetConcaveHull();
+  ASSERT_TRUE(hull);
+  EXPECT_EQ(hull->Model, tdPolyline);
+  const std::vector<TerrainPoint> h = PointsOf(*hull);
+  ASSERT_EQ(h.size(), 4u);
+  EXPECT_EQ(h.front().X, h.back().X);
+  EXPECT_EQ(h.front().Y, h.back().Y);
+
+  auto two = Tin({{0, 0, 0, 0}, {4, 0, 0, 0}, {0, 4, 0, 0}, {5, 5, 0, 0}});
+  EXPECT_EQ(ListsOf(two->VoronoiDiagram(tdPoint))[0]->Count(), 2);
+  EXPECT_EQ(two->VoronoiDiagram(tdPolyline)->Count(), 0);
+
+  TriangleMesh empty;
+  EXPECT_EQ(empty.VoronoiDiagram(tdPolygon)->Count(), 0);
+  auto none = ListsOf(empty.VoronoiDiagram(tdPoint));
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_EQ(none[0]->Count(), 0);
+  EXPECT_FALSE(empty.GetConcaveHull(true));
+}
+
+TEST(VoronoiTest, InteriorVertexGetsAClosedRingTaggedWithIt) {
+  // A centre vertex (index found by position) ringed by six triangles.
+  std::vector<TerrainPoint> pts{{0, 0, 0, 0}};
+  for (int k = 0; k < 6; ++k) {
+    const double a = k * kPi / 3 + 0.1;
+    pts.push_back({10 * std::cos(a), 10 * std::sin(a), 0, 0});
+  }
+  auto m = Tin(pts);
+  const auto cells = ListsOf(m->VoronoiDiagram(tdPolygon));
+  ASSERT_EQ(cells.size(), 1u);
+  double x, y, z;
+  m->GetPoint(cells[0]->Tag.ToLong(), x, y, z);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(cells[0]->Count(), 7);
+  EXPECT_TRUE(IsVoronoiOf(*m, m->VoronoiDiagram(tdPolygon)));
+}
+
+TEST(VoronoiTest, RandomTinsPassTheCheckerAndMatchThePlainLoops) {
+  for (const unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    auto m = Tin(RandomPoints(300, seed));
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(IsVoronoiOf(*m, m->VoronoiDiagram(tdPolygon)));
+    ExpectSameAsPlain(*m);
+  }
+  // A grid: co-circular quadruples, coincident corners.
+  std::vector<TerrainPoint> grid;
+  for (int i = 0; i < 12; ++i) {
+    for (int j = 0; j < 12; ++j) grid.push_back({i * 5.0, j * 5.0, 0, 0});
+  }
+  auto g = Tin(grid);
+  EXPECT_TRUE(IsVoronoiOf(*g, g->VoronoiDiagram(tdPolygon)));
+  ExpectSameAsPlain(*g);
+  // Overlapping, flat and non-manifold triangles.
+  auto soup = SoupMesh(80, 12);
+  ExpectSameAsPlain(*soup);
+}
+
+// A triangle without plan area has no circumcentre; the previous triangle's centre
+// stood in for it, joining cells to an unrelated point.
+TEST(VoronoiTest, FlatTriangleGivesNoCentre) {
+  auto m = std::make_unique<TriangleMesh>();
+  m->AddTriangle(0, 0, 0, 0, 4, 0, 0, 0, 0, 4, 0, 0);
+  m->AddTriangle(0, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0);  // flat
+  m->Reindex();
+  const auto points = ListsOf(m->VoronoiDiagram(tdPoint));
+  ASSERT_EQ(points[0]->Count(), 1);
+  EXPECT_EQ(PointsOf(*points[0])[0].T, 1);
+}
+
+TEST(ConcaveHullTest, OutlineOfATin) {
+  auto m = Tin(RandomPoints(200, 4));
+  const std::unique_ptr<PointList> hull = m->GetConcaveHull(true);
+  ASSERT_TRUE(hull);
+  std::int32_t outline_edges = 0;
+  for (std::int32_t e = 1; e <= m->EdgeCount(); ++e) {
+    std::int32_t a = 0, b = 0, v1 = 0, v2 = 0;
+    m->GetEdge(e, a, b, v1, v2);
+    outline_edges += b == 0;
+  }
+  EXPECT_EQ(hull->Count(), outline_edges + 1);
+  const std::vector<TerrainPoint> h = PointsOf(*hull);
+  EXPECT_EQ(h.front().X, h.back().X);
+  // The current edge list is used as it stands unless a rebuild is asked for: a
+  // triangle added since does not show.
+  m->AddTriangle(-10, -10, 0, 1, -20, -10, 0, 2, -10, -20, 0, 3);
+  EXPECT_EQ(m->GetConcaveHull(false)->Count(), hull->Count());
+}
+
+#if MDV_HAVE_CGAL
+// Interior cells against CGAL's Delaunay dual, coincident corners merged.
+TEST(VoronoiTest, InteriorCellsMatchCgal) {
+  using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
+  using Dt = CGAL::Delaunay_triangulation_2<Kernel>;
+  const std::vector<TerrainPoint> pts = RandomPoints(400, 9);
+  auto m = Tin(pts);
+  Dt dt;
+  for (const TerrainPoint& p : pts) dt.insert(Kernel::Point_2(p.X, p.Y));
+  // CGAL's interior cells by vertex position.
+  std::map<std::pair<double, double>, std::vector<std::pair<double, double>>> peer;
+  for (auto v = dt.finite_vertices_begin(); v != dt.finite_vertices_end(); ++v) {
+    auto f = dt.incident_faces(v), done = f;
+    bool interior = true;
+    std::vector<std::pair<double, double>> corners;
+    do {
+      if (dt.is_infinite(f)) {
+        interior = false;
+        break;
+      }
+      const Kernel::Point_2 c = dt.circumcenter(f);
+      corners.emplace_back(c.x(), c.y());
+    } while (++f != done);
+    if (interior) peer[{v->point().x(), v->point().y()}] = corners;
+  }
+  const std::set<std::int32_t> outline = OutlineVertices(*m);
+  auto merged = [](std::vector<std::pair<double, double>> c) {
+    std::sort(c.begin(), c.end());
+    std::vector<std::pair<double, double>> out;
+    for (const auto& p : c) {
+      if (out.empty() || !(Near(p.first, out.back().first, 1000) && Near(p.second, out.back().second, 1000))) {
+        out.push_back(p);
+      }
+    }
+    return out;
+  };
+  int compared = 0;
+  for (const auto& cell : ListsOf(m->VoronoiDiagram(tdPolygon))) {
+    const std::int32_t v = cell->Tag.ToLong();
+    if (outline.count(v) != 0) continue;
+    double x, y, z;
+    m->GetPoint(v, x, y, z);
+    auto it = peer.find({x, y});
+    ASSERT_NE(it, peer.end());
+    std::vector<std::pair<double, double>> ours;
+    for (const TerrainPoint& p : PointsOf(*cell)) ours.emplace_back(p.X, p.Y);
+    const auto a = merged(ours), b = merged(it->second);
+    ASSERT_EQ(a.size(), b.size()) << v;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+      EXPECT_TRUE(Near(a[k].first, b[k].first, 1000) && Near(a[k].second, b[k].second, 1000)) << v;
+    }
+    ++compared;
+  }
+  EXPECT_GT(compared, 300);
+}
+#endif
+
+}  // namespace
+}  // namespace mdv::terrain
