@@ -175,7 +175,9 @@ double TriangleMesh::InterpolateZ(double X, double Y, double DefaultValue) const
   const MeshTriangleReader tris = triangles_.reader();
   std::int32_t hit = 0;
   if (const TriangleIndex* index = Locator(X, Y)) {
-    hit = index->FindFirst(X, Y, [&](std::int32_t t) { return InterpolateHit(tris[At(t)], X, Y); });
+    hit = index->FindFirst(
+        X, Y, [&](std::int32_t t) { return InterpolateHit(tris[At(t)], X, Y); },
+        [&](std::int32_t t) { tris.PrefetchRecord(At(t)); });
   } else {
     std::int32_t t = 1;
     for (; t <= TriangleCount() && hit == 0; ++t) {
@@ -191,7 +193,9 @@ double TriangleMesh::InterpolateZ(double X, double Y, double DefaultValue) const
 std::int32_t TriangleMesh::TriangleAt(double X, double Y) const {
   const MeshTriangleReader tris = triangles_.reader();
   if (const TriangleIndex* index = Locator(X, Y)) {
-    return index->FindFirst(X, Y, [&](std::int32_t t) { return InOutline(tris[At(t)], X, Y); });
+    return index->FindFirst(
+        X, Y, [&](std::int32_t t) { return InOutline(tris[At(t)], X, Y); },
+        [&](std::int32_t t) { tris.PrefetchRecord(At(t)); });
   }
   std::int32_t t = 1;
   for (; t <= TriangleCount(); ++t) {

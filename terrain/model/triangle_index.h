@@ -31,9 +31,10 @@ class TriangleIndex {
   explicit TriangleIndex(const MeshTriangleReader& tris);
 
   // The smallest triangle number t, among those that may pass at (x, y), for which
-  // test(t) holds; 0 when none. Candidates are tried in increasing order.
-  template <class Test>
-  std::int32_t FindFirst(double x, double y, Test&& test) const {
+  // test(t) holds; 0 when none. Candidates are tried in increasing order; ahead(t) is
+  // told every candidate of the cell first (to ask for its memory).
+  template <class Test, class Ahead>
+  std::int32_t FindFirst(double x, double y, Test&& test, Ahead&& ahead) const {
     const std::int32_t* cell = nullptr;
     const std::int32_t* cell_end = nullptr;
     if (nx_ > 0) {
@@ -41,6 +42,7 @@ class TriangleIndex {
                             static_cast<std::size_t>(CellX(x));
       cell = members_.data() + start_[c];
       cell_end = members_.data() + start_[c + 1];
+      for (const std::int32_t* p = cell; p != cell_end; ++p) ahead(*p);
     }
     const std::int32_t* wide = wide_.data();
     const std::int32_t* wide_end = wide + wide_.size();
@@ -55,6 +57,10 @@ class TriangleIndex {
       if (test(t)) return t;
     }
     return 0;
+  }
+  template <class Test>
+  std::int32_t FindFirst(double x, double y, Test&& test) const {
+    return FindFirst(x, y, test, [](std::int32_t) {});
   }
 
   // Triangles filed in the short list that every query walks.

@@ -114,6 +114,14 @@ class MeshTriangleReader {
     const CompactTriangle& c = compact_[i];
     return Vertex(k == 0 ? c.I1 : k == 1 ? c.I2 : c.I3);
   }
+  // Asks for triangle i's own record (not the points it names) ahead of a read.
+  void PrefetchRecord(std::size_t i) const {
+    if (records_ != nullptr) {
+      __builtin_prefetch(records_ + i);
+    } else {
+      __builtin_prefetch(compact_ + i);
+    }
+  }
   // Asks for triangle i's memory ahead of a read.
   void Prefetch(std::size_t i) const {
     if (records_ != nullptr) {
