@@ -96,6 +96,12 @@ class Symbol:
         oy = ymin - by0 * sy if ymin is not None else 0.0
         self.transform(lambda x: x * sx + ox, lambda y: y * sy + oy, min(sx, sy))
 
+    def centre(self):
+        """Puts the middle of the drawing on the origin, where the symbol is placed."""
+        x0, y0, x1, y1 = self.extent()
+        cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
+        self.transform(lambda x: x - cx, lambda y: y - cy, 1.0)
+
     def finish(self):
         for e in self.entities:
             e.x1, e.y1, e.x2, e.y2 = (round(v, ROUND) + 0.0 for v in (e.x1, e.y1, e.x2, e.y2))
@@ -456,6 +462,8 @@ def all_symbols():
         draw(sym(n))
     balance(symbols)
     for s in symbols:
+        if s.number not in PLACED:
+            s.centre()
         s.finish()
     return symbols
 
@@ -923,6 +931,10 @@ def balance(symbols):
     ring = [polar(0.25, 90 + 360.0 * i / 26) for i in range(26)]
     symbols[37].polyline([(x, y + 1.55) for x, y in ring] + [(0.0, 1.8)])
 
+
+# Symbols whose boxes the table fixes, or that hang off their point (a level mark
+# with its leader): the others are centred on their point.
+PLACED = {1, 9, 21, 22, 37, 51, 59, 62, 70, 78, 79, 80, 89}
 
 DRAWINGS = {}
 for _n in range(1, 20):
