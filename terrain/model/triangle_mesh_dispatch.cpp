@@ -41,6 +41,12 @@ base::Object* ObjectOrNull(Args a, std::size_t i) {
   return a[i].ToObject().get();
 }
 
+// A Levels argument: the collection, or null for Nothing.
+std::shared_ptr<base::Collection> LevelsArg(Args a, std::size_t i) {
+  if (base::RequiredArg(a, i).IsNothing()) return nullptr;
+  return ObjectArg<base::Collection>(a, i);
+}
+
 // The two outputs of a split, starting as placeholders so that outputs the member
 // leaves alone (on cancel) are told from outputs it sets, Nothing included.
 struct SplitOutputs {
@@ -330,6 +336,33 @@ std::vector<base::DispatchMember<TriangleMesh>> TriangleMesh::Members() {
       {"GetConcaveHull", kMethod,
        [](TriangleMesh& m, Args a) {
          return ObjectResult(std::shared_ptr<PointList>(m.GetConcaveHull(OptB(a, 0, false))));
+       }},
+
+      // Labels and slope marks. Levels: a collection of contour lists, or Nothing.
+      {"GenerateLabels", kMethod,
+       [](TriangleMesh& m, Args a) {
+         m.GenerateLabels(LevelsArg(a, 0).get(), D(a, 1), D(a, 2), OptL(a, 3, 300), OptB(a, 4, false));
+         return Variant();
+       }},
+      {"GenerateLabelsOnPath", kMethod,
+       [](TriangleMesh& m, Args a) {
+         m.GenerateLabelsOnPath(LevelsArg(a, 0).get(), D(a, 1), D(a, 2), D(a, 3), D(a, 4), OptB(a, 5, true));
+         return Variant();
+       }},
+      {"GenerateSlopeOnPath", kMethod,
+       [](TriangleMesh& m, Args a) {
+         m.GenerateSlopeOnPath(LevelsArg(a, 0).get(), D(a, 1), D(a, 2), D(a, 3), D(a, 4), OptB(a, 5, true));
+         return Variant();
+       }},
+      {"GenerateSlope", kMethod,
+       [](TriangleMesh& m, Args a) { return ObjectResult(m.GenerateSlope(LevelsArg(a, 0).get(), D(a, 1))); }},
+      {"GetLabel", kMethod,
+       [](TriangleMesh& m, Args a) {
+         double x = InD(a, 1), y = InD(a, 2), e = InD(a, 3);
+         float angle = base::HasArg(a, 4) ? a[4].ToSingle() : 0.0f;
+         m.GetLabel(L(a, 0), x, y, e, angle);
+         Out(a, 1, x), Out(a, 2, y), Out(a, 3, e), Out(a, 4, angle);
+         return Variant();
        }},
 
       // Triangle geometry.

@@ -55,9 +55,7 @@ TEST(PointListDispatchTest, EveryMemberOfTheInterfaceIsReachableByName) {
 }
 
 TEST(TriangleMeshDispatchTest, EveryBuiltMemberOfTheInterfaceIsReachableByName) {
-  // Not built yet, so not in the table: ButterflySubdivision, GenerateLabels,
-  // GenerateLabelsOnPath, GenerateSlopeOnPath, GenerateSlope, GetLabel,
-  // GetVectorMap, Superfici3D, VolumiSterroRiporto, CutAndFillVolumes,
+  // Not built yet, so not in the table: ButterflySubdivision, GetVectorMap, Superfici3D, VolumiSterroRiporto, CutAndFillVolumes,
   // KrigeSet, KrigeGet,
   // Excavation, Excavation2, Extrude, ExtrudeOnMesh, GetKriging, GetSquareQuadMesh,
   // LevellingSystem, MultiPass, BSPSurface, Volume.
@@ -83,7 +81,10 @@ TEST(TriangleMeshDispatchTest, EveryBuiltMemberOfTheInterfaceIsReachableByName) 
                      // sections and splits
                      "GetCrossSection", "HorizontalSplit", "HorizontalSplitSimple",
                      // Voronoi cells and the outline
-                     "VoronoiDiagram", "GetConcaveHull"}),
+                     "VoronoiDiagram", "GetConcaveHull",
+                     // labels and slope marks
+                     "GenerateLabels", "GenerateLabelsOnPath", "GenerateSlopeOnPath",
+                     "GenerateSlope", "GetLabel"}),
             std::vector<std::string_view>{});
 }
 
