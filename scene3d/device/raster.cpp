@@ -1,0 +1,330 @@
+#include "scene3d/device/raster_p.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "scene3d/device/device.h"
+#include "scene3d/device/states.h"
+
+namespace mdv::scene3d::detail {
+
+namespace {
+
+inline float Clamp01(float c) { return c > 0 ? (c < 1 ? c : 1) : 0; }  // NaN gives 0
+inline std::uint32_t ToByte(float c) { return static_cast<std::uint32_t>(Clamp01(c) * 255 + 0.5f); }
+
+inline int Wrap(int i, int n, std::uint32_t mode, bool& border) {
+  switch (mode) {
+    case D3DTADDRESS_CLAMP:
+      return i < 0 ? 0 : (i >= n ? n - 1 : i);
+    case D3DTADDRESS_BORDER:
+      if (i < 0 || i >= n) border = true;
+      return i < 0 ? 0 : (i >= n ? n - 1 : i);
+    case D3DTADDRESS_MIRROR: {
+      int m = i % (2 * n);
+      if (m < 0) m += 2 * n;
+      return m < n ? m : 2 * n - 1 - m;
+    }
+    default: {
+      int m = i % n;
+      return m < 0 ? m + n : m;
+    }
+  }
+}
+
+// A texel coordinate from a texture coordinate, kept in range for the int conversion.
+inline int TexelIndex(float t) {
+  if (!(t > -1e8f)) return -100000000;  // NaN and far below
+  if (t > 1e8f) return 100000000;
+  return static_cast<int>(std::floor(t));
+}
+
+void Texel(const RasterState& s, int x, int y, float out[4]) {
+  const Direct3DTexture8& t = *s.texture;
+  bool border = false;
+  const int tx = Wrap(x, t.Width(), s.address_u, border);
+  const int ty = Wrap(y, t.Height(), s.address_v, border);
+  if (border) {
+    for (int k = 0; k < 4; ++k) out[k] = s.border[k];
+    return;
+  }
+  const std::uint32_t p = t.Texels()[static_cast<std::size_t>(ty) * t.Width() + tx];
+  out[0] = static_cast<float>((p >> 16) & 0xFF) / 255;
+  out[1] = static_cast<float>((p >> 8) & 0xFF) / 255;
+  out[2] = static_cast<float>(p & 0xFF) / 255;
+  out[3] = static_cast<float>(p >> 24) / 255;
+}
+
+// Point: the texel under u W, v H. Linear: the four texels about u W - 0.5, v H - 0.5,
+// weighted by the fractions (texel centres at half steps).
+void Sample(const RasterState& s, float u, float v, float out[4]) {
+  const float w = static_cast<float>(s.texture->Width()), h = static_cast<float>(s.texture->Height());
+  if (s.filter != D3DTEXF_LINEAR) {
+    Texel(s, TexelIndex(u * w), TexelIndex(v * h), out);
+    return;
+  }
+  const float fu = u * w - 0.5f, fv = v * h - 0.5f;
+  const int x = TexelIndex(fu), y = TexelIndex(fv);
+  float ax = fu - static_cast<float>(x), ay = fv - static_cast<float>(y);
+  if (!(ax >= 0 && ax <= 1)) ax = 0;
+  if (!(ay >= 0 && ay <= 1)) ay = 0;
+  float t00[4], t10[4], t01[4], t11[4];
+  Texel(s, x, y, t00);
+  Texel(s, x + 1, y, t10);
+  Texel(s, x, y + 1, t01);
+  Texel(s, x + 1, y + 1, t11);
+  for (int k = 0; k < 4; ++k) {
+    const float top = t00[k] + ax * (t10[k] - t00[k]);
+    const float bottom = t01[k] + ax * (t11[k] - t01[k]);
+    out[k] = top + ay * (bottom - top);
+  }
+}
+
+inline float Arg(std::uint32_t arg, int k, const float* diffuse, const float* tex) {
+  return (arg & 0xF) == D3DTA_TEXTURE ? tex[k] : diffuse[k];  // current is diffuse on stage 0
+}
+
+inline float Op(std::uint32_t op, float a1, float a2) {
+  switch (op) {
+    case D3DTOP_SELECTARG1: return a1;
+    case D3DTOP_SELECTARG2: return a2;
+    case D3DTOP_MODULATE: return a1 * a2;
+    case D3DTOP_MODULATE2X: return a1 * a2 * 2;
+    case D3DTOP_MODULATE4X: return a1 * a2 * 4;
+    case D3DTOP_ADD: return a1 + a2;
+    default: return a2;
+  }
+}
+
+inline float Factor(std::uint32_t f, int k, const float* src, const float* dst) {
+  switch (f) {
+    case D3DBLEND_ZERO: return 0;
+    case D3DBLEND_ONE: return 1;
+    case D3DBLEND_SRCCOLOR: return src[k];
+    case D3DBLEND_INVSRCCOLOR: return 1 - src[k];
+    case D3DBLEND_SRCALPHA: return src[3];
+    case D3DBLEND_INVSRCALPHA: return 1 - src[3];
+    case D3DBLEND_DESTALPHA: return 1;  // the back buffer has no alpha: it reads as 1
+    case D3DBLEND_INVDESTALPHA: return 0;
+    case D3DBLEND_DESTCOLOR: return dst[k];
+    case D3DBLEND_INVDESTCOLOR: return 1 - dst[k];
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+std::int64_t Snap(float v) {
+  // Callers hand clipped coordinates; the bound keeps a stray value from overflowing.
+  const float s = v * kSubPixel;
+  if (!(s > -1e9f)) return -1000000000;
+  if (s > 1e9f) return 1000000000;
+  return static_cast<std::int64_t>(std::nearbyint(s));
+}
+
+bool DepthPasses(std::uint32_t func, float z, float stored) {
+  switch (func) {
+    case D3DCMP_NEVER: return false;
+    case D3DCMP_LESS: return z < stored;
+    case D3DCMP_EQUAL: return z == stored;
+    case D3DCMP_GREATER: return z > stored;
+    case D3DCMP_NOTEQUAL: return z != stored;
+    case D3DCMP_GREATEREQUAL: return z >= stored;
+    case D3DCMP_ALWAYS: return true;
+    default: return z <= stored;
+  }
+}
+
+std::uint32_t ShadeFragment(const RasterState& s, const Fragment& f, std::uint32_t dest) {
+  float col[4] = {f.c[0], f.c[1], f.c[2], f.c[3]};
+  if (s.texture && s.color_op != D3DTOP_DISABLE) {
+    float tex[4];
+    Sample(s, f.u, f.v, tex);
+    float out[4];
+    for (int k = 0; k < 3; ++k)
+      out[k] = Op(s.color_op, Arg(s.color_arg1, k, f.c, tex), Arg(s.color_arg2, k, f.c, tex));
+    out[3] = s.alpha_op == D3DTOP_DISABLE
+                 ? f.c[3]
+                 : Op(s.alpha_op, Arg(s.alpha_arg1, 3, f.c, tex), Arg(s.alpha_arg2, 3, f.c, tex));
+    for (int k = 0; k < 4; ++k) col[k] = Clamp01(out[k]);
+  }
+  if (s.specular)
+    for (int k = 0; k < 3; ++k) col[k] = col[k] + f.s[k];
+  if (s.fog) {
+    const float t = Clamp01(f.fog);
+    for (int k = 0; k < 3; ++k) col[k] = t * Clamp01(col[k]) + (1 - t) * s.fog_color[k];
+  }
+  if (s.blend) {
+    float src[4], dst[4];
+    for (int k = 0; k < 4; ++k) src[k] = Clamp01(col[k]);
+    dst[0] = static_cast<float>((dest >> 16) & 0xFF) / 255;
+    dst[1] = static_cast<float>((dest >> 8) & 0xFF) / 255;
+    dst[2] = static_cast<float>(dest & 0xFF) / 255;
+    dst[3] = 1;
+    for (int k = 0; k < 3; ++k)
+      col[k] = src[k] * Factor(s.src_blend, k, src, dst) + dst[k] * Factor(s.dest_blend, k, src, dst);
+  }
+  return (ToByte(col[0]) << 16) | (ToByte(col[1]) << 8) | ToByte(col[2]);
+}
+
+namespace {
+
+// Writes one fragment at (x, y) after the depth test.
+inline void Plot(const RasterTarget& t, const RasterState& s, int x, int y, const Fragment& f) {
+  float* zp = t.depth + static_cast<std::size_t>(y) * t.width + x;
+  if (s.z_test && !DepthPasses(s.z_func, f.z, *zp)) return;
+  std::uint32_t* p = t.Row(y) + x;
+  *p = ShadeFragment(s, f, *p);
+  if (s.z_test && s.z_write) *zp = f.z;
+}
+
+}  // namespace
+
+void RasterTriangle(const RasterTarget& t, const RasterState& s, const RasterVertex& a,
+                    const RasterVertex& b, const RasterVertex& c, const float* flat) {
+  const std::int64_t x0 = Snap(a.x), y0 = Snap(a.y), x1 = Snap(b.x), y1 = Snap(b.y),
+                     x2 = Snap(c.x), y2 = Snap(c.y);
+  const std::int64_t area = (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0);
+  if (area <= 0) return;
+  // Pixels whose centre lies inside; bounds of the snapped corners.
+  const std::int64_t min_x = std::min({x0, x1, x2}), max_x = std::max({x0, x1, x2});
+  const std::int64_t min_y = std::min({y0, y1, y2}), max_y = std::max({y0, y1, y2});
+  const int h = kSubPixel / 2;
+  auto first = [&](std::int64_t lo) {  // first pixel whose centre is >= lo
+    return static_cast<int>((lo - h + kSubPixel - 1 + (std::int64_t{1} << 40)) / kSubPixel -
+                            ((std::int64_t{1} << 40) / kSubPixel));
+  };
+  auto last = [&](std::int64_t hi) {  // last pixel whose centre is <= hi
+    return static_cast<int>((hi - h + (std::int64_t{1} << 40)) / kSubPixel -
+                            ((std::int64_t{1} << 40) / kSubPixel));
+  };
+  const int px0 = std::max(first(min_x), t.x0), px1 = std::min(last(max_x), t.x1 - 1);
+  const int py0 = std::max(first(min_y), t.y0), py1 = std::min(last(max_y), t.y1 - 1);
+  if (px0 > px1 || py0 > py1) return;
+
+  // E0 weighs a (edge b -> c), E1 weighs b (edge c -> a), E2 weighs c (edge a -> b).
+  struct Edge {
+    std::int64_t dx, dy, ox, oy, bias;
+  };
+  auto edge = [](std::int64_t ax, std::int64_t ay, std::int64_t bx, std::int64_t by) {
+    const std::int64_t dx = bx - ax, dy = by - ay;
+    // Top-left rule: a pixel centre on a top or left edge is in, on others out.
+    const bool top_left = dy < 0 || (dy == 0 && dx > 0);
+    return Edge{dx, dy, ax, ay, top_left ? 0 : 1};
+  };
+  const Edge e[3] = {edge(x1, y1, x2, y2), edge(x2, y2, x0, y0), edge(x0, y0, x1, y1)};
+  const std::int64_t cx0 = std::int64_t{px0} * kSubPixel + h;
+  const std::int64_t cy0 = std::int64_t{py0} * kSubPixel + h;
+  std::int64_t row[3];
+  for (int i = 0; i < 3; ++i)
+    row[i] = e[i].dx * (cy0 - e[i].oy) - e[i].dy * (cx0 - e[i].ox);
+
+  const float inv = 1.0f / static_cast<float>(area);
+  // Differences against the first corner, as the rules write them.
+  const float dz1 = b.z - a.z, dz2 = c.z - a.z;
+  float dc1[8], dc2[8], c0[8];
+  const float av[8] = {a.c[0], a.c[1], a.c[2], a.c[3], a.s[0], a.s[1], a.s[2], a.fog};
+  const float bv[8] = {b.c[0], b.c[1], b.c[2], b.c[3], b.s[0], b.s[1], b.s[2], b.fog};
+  const float cv[8] = {c.c[0], c.c[1], c.c[2], c.c[3], c.s[0], c.s[1], c.s[2], c.fog};
+  for (int k = 0; k < 8; ++k) {
+    c0[k] = av[k];
+    dc1[k] = bv[k] - av[k];
+    dc2[k] = cv[k] - av[k];
+  }
+  const bool textured = s.texture != nullptr;
+  const float au = a.u * a.rhw, av_ = a.v * a.rhw, bu = b.u * b.rhw, bv_ = b.v * b.rhw,
+              cu = c.u * c.rhw, cv_ = c.v * c.rhw;
+
+  Fragment f{};
+  if (s.flat) {
+    for (int k = 0; k < 4; ++k) f.c[k] = flat[k];
+    for (int k = 0; k < 3; ++k) f.s[k] = flat[4 + k];
+  }
+  for (int y = py0; y <= py1; ++y) {
+    std::int64_t w0 = row[0], w1 = row[1], w2 = row[2];
+    for (int x = px0; x <= px1; ++x) {
+      if (w0 - e[0].bias >= 0 && w1 - e[1].bias >= 0 && w2 - e[2].bias >= 0) {
+        const float b0 = static_cast<float>(w0) * inv;
+        const float b1 = static_cast<float>(w1) * inv;
+        const float b2 = static_cast<float>(w2) * inv;
+        f.z = a.z + b1 * dz1 + b2 * dz2;
+        float* zp = t.depth + static_cast<std::size_t>(y) * t.width + x;
+        if (!s.z_test || DepthPasses(s.z_func, f.z, *zp)) {
+          if (!s.flat) {
+            for (int k = 0; k < 4; ++k) f.c[k] = c0[k] + b1 * dc1[k] + b2 * dc2[k];
+            for (int k = 0; k < 3; ++k) f.s[k] = c0[4 + k] + b1 * dc1[4 + k] + b2 * dc2[4 + k];
+          }
+          f.fog = c0[7] + b1 * dc1[7] + b2 * dc2[7];
+          if (textured) {
+            const float q0 = b0 * a.rhw, q1 = b1 * b.rhw, q2 = b2 * c.rhw;
+            const float q = q0 + q1 + q2;
+            f.u = (b0 * au + b1 * bu + b2 * cu) / q;
+            f.v = (b0 * av_ + b1 * bv_ + b2 * cv_) / q;
+          }
+          std::uint32_t* p = t.Row(y) + x;
+          *p = ShadeFragment(s, f, *p);
+          if (s.z_test && s.z_write) *zp = f.z;
+        }
+      }
+      w0 -= e[0].dy * kSubPixel;
+      w1 -= e[1].dy * kSubPixel;
+      w2 -= e[2].dy * kSubPixel;
+    }
+    for (int i = 0; i < 3; ++i) row[i] += e[i].dx * kSubPixel;
+  }
+}
+
+void RasterLine(const RasterTarget& t, const RasterState& s, const RasterVertex& a,
+                const RasterVertex& b, const float* flat) {
+  // Pixel centres crossed along the major axis from a (in) to b (out); the minor
+  // coordinate at each centre gives the pixel by floor.
+  const double ax = static_cast<double>(Snap(a.x)) / kSubPixel, ay = static_cast<double>(Snap(a.y)) / kSubPixel;
+  const double bx = static_cast<double>(Snap(b.x)) / kSubPixel, by = static_cast<double>(Snap(b.y)) / kSubPixel;
+  const bool x_major = std::fabs(bx - ax) >= std::fabs(by - ay);
+  const double a_major = x_major ? ax : ay, b_major = x_major ? bx : by;
+  const double a_minor = x_major ? ay : ax, b_minor = x_major ? by : bx;
+  const double len = b_major - a_major;
+  if (len == 0) return;
+  const int dir = len > 0 ? 1 : -1;
+  // First centre at or past a, last centre before b, in the direction of travel.
+  int i0, i1;
+  if (dir > 0) {
+    i0 = static_cast<int>(std::ceil(a_major - 0.5));
+    i1 = static_cast<int>(std::ceil(b_major - 0.5)) - 1;
+  } else {
+    i0 = static_cast<int>(std::floor(a_major - 0.5));
+    i1 = static_cast<int>(std::floor(b_major - 0.5)) + 1;
+  }
+  Fragment f{};
+  if (s.flat) {
+    for (int k = 0; k < 4; ++k) f.c[k] = flat[k];
+    for (int k = 0; k < 3; ++k) f.s[k] = flat[4 + k];
+  }
+  for (int i = i0; dir > 0 ? i <= i1 : i >= i1; i += dir) {
+    const float tt = static_cast<float>((i + 0.5 - a_major) / len);
+    const double minor = a_minor + (b_minor - a_minor) * static_cast<double>(tt);
+    const int m = static_cast<int>(std::floor(minor));
+    const int x = x_major ? i : m, y = x_major ? m : i;
+    if (x < t.x0 || x >= t.x1 || y < t.y0 || y >= t.y1) continue;
+    f.z = a.z + tt * (b.z - a.z);
+    if (!s.flat) {
+      for (int k = 0; k < 4; ++k) f.c[k] = a.c[k] + tt * (b.c[k] - a.c[k]);
+      for (int k = 0; k < 3; ++k) f.s[k] = a.s[k] + tt * (b.s[k] - a.s[k]);
+    }
+    f.fog = a.fog + tt * (b.fog - a.fog);
+    f.u = a.u + tt * (b.u - a.u);
+    f.v = a.v + tt * (b.v - a.v);
+    Plot(t, s, x, y, f);
+  }
+}
+
+void RasterPoint(const RasterTarget& t, const RasterState& s, const RasterVertex& a) {
+  const std::int64_t sx = Snap(a.x), sy = Snap(a.y);
+  const int x = static_cast<int>((sx + (std::int64_t{1} << 40)) / kSubPixel - (std::int64_t{1} << 40) / kSubPixel);
+  const int y = static_cast<int>((sy + (std::int64_t{1} << 40)) / kSubPixel - (std::int64_t{1} << 40) / kSubPixel);
+  if (x < t.x0 || x >= t.x1 || y < t.y0 || y >= t.y1) return;
+  Fragment f{a.z, {a.c[0], a.c[1], a.c[2], a.c[3]}, {a.s[0], a.s[1], a.s[2]}, a.fog, a.u, a.v};
+  Plot(t, s, x, y, f);
+}
+
+}  // namespace mdv::scene3d::detail
