@@ -192,8 +192,11 @@ class Daviv3I : public base::Dispatch<Daviv3I> {
   // Prints the scene on one page of the platform's printer, then returns to the
   // picture box (light and camera from AutoCenter). On an error the printer switch goes
   // off, the page is discarded and the back buffer returns to the picture box. Error 91
-  // before Init. The print preview needs the preview dialog: Error 5 until it exists.
+  // before Init.
   void Print3D();
+  // Captures the wireframe or flat drawing of the scene on a canvas of PictureBox and
+  // shows the print preview of it; returns when the preview closes and the viewer has
+  // drawn the scene again. Error 91 for no picture box.
   void PrintPreview(const std::shared_ptr<platform::HostSurface>& PictureBox,
                     const std::string& Language = {});
   // The angle := value rounded half to even, wrapped into 0..629 with period 629

@@ -1,12 +1,15 @@
-// The viewer's printed page and print preview. The preview needs the preview dialog,
-// which is not in the library yet: it refuses with a clear error and changes nothing.
+// The viewer's printed page and print preview. The preview captures the scene's vector
+// drawing (wireframe and flat modes) on a canvas of the picture box and shows it in the
+// library's print preview.
 
 #include <memory>
 #include <string>
 
 #include "base/error.h"
 #include "base/numbers.h"
+#include "drawing/canvas/cdialog.h"
 #include "drawing/canvas/daviv3i.h"
+#include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_shared.h"
 #include "drawing/canvas/surface.h"
 #include "platform/host_objects.h"
@@ -65,9 +68,42 @@ void Daviv3I::Print3D() {
   Resize();
 }
 
-void Daviv3I::PrintPreview(const std::shared_ptr<platform::HostSurface>& /*PictureBox*/,
-                           const std::string& /*Language*/) {
-  throw base::Error(base::kErrInvalidCall, "The print preview of the 3D view is not available");
+void Daviv3I::PrintPreview(const std::shared_ptr<platform::HostSurface>& PictureBox,
+                           const std::string& Language) {
+  if (!PictureBox) {
+    throw base::Error(base::kErrObjectNotSet, "Object variable or With block variable not set");
+  }
+  auto canvas = std::make_shared<Plandrix>();
+  // The viewer stops capturing and lets the canvas go on every way out.
+  struct EndCapture {
+    Daviv3I& viewer;
+    Plandrix& canvas;
+    ~EndCapture() {
+      viewer.BufferState = "Stop";
+      viewer.canvas_.reset();
+      canvas.BufferState("Stop");
+    }
+  } end{*this, *canvas};
+  BufferState = kStartCapture;
+  canvas->Init(PictureBox);
+  canvas->BackColor(0xFFFFFF);
+  // World coordinates are the picture box's pixels, y up.
+  double x0 = 0, y0 = 0, x1 = PictureBox->ScaleWidth(), y1 = PictureBox->ScaleHeight();
+  canvas->SetBoxWindow(x0, y0, x1, y1);
+  float v0 = 0, w0 = 0, v1 = static_cast<float>(x1), w1 = static_cast<float>(y1);
+  canvas->SetBoxViewPort(v0, w0, v1, w1);
+  canvas->Resize(0);
+  canvas->BufferState("StartCapture");
+  canvas_ = canvas;
+  DrawScene();
+  BufferState = "Stop";
+  {
+    auto dialog = std::make_shared<cDialog>();
+    dialog->ShowPrintPreview(canvas, Language, false);
+  }
+  canvas->BufferState("Stop");
+  canvas_.reset();
+  DrawScene();
 }
 
 }  // namespace mdv::drawing

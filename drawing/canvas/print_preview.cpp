@@ -69,6 +69,16 @@ fPrintPreview::fPrintPreview()
 
 fPrintPreview::~fPrintPreview() = default;
 
+void fPrintPreview::UseSurface(std::shared_ptr<platform::HeadlessPictureBox> surface) {
+  if (!surface) {
+    surface = std::make_shared<platform::HeadlessPictureBox>(PicSurface->PixelWidth(),
+                                                             PicSurface->PixelHeight());
+  }
+  PicSurface = std::move(surface);
+  Pic.Surface(PicSurface.get());
+  if (canvas_ && !canvas_->PrinterOn()) canvas_->Init(PicSurface);  // drawn again at the next layout
+}
+
 void fPrintPreview::ClientResized(float width, float height) {
   inner_width_ = width;
   inner_height_ = height;

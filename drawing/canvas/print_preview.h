@@ -55,8 +55,10 @@ class fPrintPreview : public platform::Form {
   platform::CommandButton cmdSetupPrinter;
   platform::CommandBars CommandBars;
 
-  // Pic's raster; a view replaces it with its drawing box's before the window loads.
+  // Pic's raster; a view puts its drawing box's here (UseSurface) and, when it goes, a
+  // headless one back, with the canvas moved over to it.
   std::shared_ptr<platform::HeadlessPictureBox> PicSurface;
+  void UseSurface(std::shared_ptr<platform::HeadlessPictureBox> surface);
 
   // The window's inner area in pixels and its state (2 maximised, 0 normal).
   float ScaleWidth() const { return inner_width_; }

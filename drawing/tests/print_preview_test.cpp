@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "drawing/canvas/cdialog.h"
+#include "drawing/canvas/daviv3i.h"
 #include "drawing/canvas/page_scale.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/print_dialogs.h"
@@ -384,6 +385,32 @@ TEST_F(PrintPreviewTest, ShowPrintPrintsTheItemsOnEveryPage) {
   EXPECT_EQ(printer.PagePixel(2, 8, row), 0u);
   EXPECT_GT(PageInk(printer, kRed), 50);
   EXPECT_FALSE(source->PrinterOn());
+}
+
+TEST_F(PrintPreviewTest, ViewerPreviewShowsItsCapturedSceneAndRedrawsAfterwards) {
+  auto viewer_box = std::make_shared<platform::HeadlessPictureBox>(80, 60);
+  Daviv3I viewer;
+  viewer.Init(viewer_box);
+  viewer.Resize();
+  viewer.NewObject();
+  viewer.AddTriangle(1, -1, -1, 0, 1, -1, 0, 0, 1, 0, kRed);
+  viewer.RenderMode = 1;  // flat: the triangle is captured as a filled polygon
+  bool shown = false;
+  host.QueueFormScript("fPrintPreview", [&](platform::Form& f) {
+    shown = true;
+    auto& p = dynamic_cast<fPrintPreview&>(f);
+    EXPECT_EQ(p.Caption(), "Anteprima di Stampa");
+    EXPECT_LT(CaptureExtents().MinCorner.X, CaptureExtents().MaxCorner.X);
+    EXPECT_GT(Ink(*p.PicSurface, kRed) + Ink(*p.PicSurface, 0), 20);
+  });
+  viewer.PrintPreview(viewer_box, "IT");
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(viewer.BufferState, "Stop");
+  int drawn = 0;  // drawn again on its own box, shaded
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 80; ++x) drawn += viewer_box->Pixel(x, y) != viewer_box->Pixel(0, 0);
+  }
+  EXPECT_GT(drawn, 20);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "drawing/ui/print_views.h"
 #include "platform/host.h"
 #include "platform/host_objects.h"
 #include "platform/qt/host_objects_qt.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[]) {
   mdv::platform::qt::QtPrinterProvider printers;
   printers.Install();
   mdv::program::RegisterShellViews();
+  mdv::drawing::ui::RegisterPrintViews();
 
   int result = 0;
   // Without a language file the program ends here; otherwise the main window, shown by
