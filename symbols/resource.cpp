@@ -1,6 +1,7 @@
 #include "symbols/resource.h"
 
 #include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -90,6 +91,27 @@ CanvasIds& Ids() {
   return ids;
 }
 
+// Stores a coordinate in an argument slot. A slot that holds a plain number owns
+// nothing, so it is rebuilt in place: the assignment is out of line and cost a third
+// of a call with a dozen of them per line. Anything else a canvas wrote back into the
+// slot goes through the assignment.
+inline void SetArg(Variant& slot, double value) {
+  if (!slot.IsArray() && slot.kind() != base::VarKind::String &&
+      slot.kind() != base::VarKind::Object) {
+    std::construct_at(&slot, value);
+  } else {
+    slot = Variant(value);
+  }
+}
+inline void SetArg(Variant& slot, float value) {
+  if (!slot.IsArray() && slot.kind() != base::VarKind::String &&
+      slot.kind() != base::VarKind::Object) {
+    std::construct_at(&slot, value);
+  } else {
+    slot = Variant(value);
+  }
+}
+
 }  // namespace
 
 Resource::Resource() {
@@ -142,52 +164,63 @@ void Resource::DrawSymbol(base::Object& dcad, const Variant& symbol, double x, d
   CanvasIds& ids = Ids();
   ids.Bind(dcad);
   const double s = sscale;
-  // The colour travels by reference: a canvas that writes it back changes the rest.
-  Variant color(Color);
-  Variant args[6];
-  const auto call = [&](CanvasMember m, int n) {
-    args[n - 1] = color;
-    dcad.Invoke(ids.Id(dcad, m), base::InvokeKind::Method, std::span<Variant>(args, static_cast<std::size_t>(n)));
-    color = args[n - 1];
+  // One argument list per member, kept across the entities. The colour is the last
+  // argument of each and travels by reference: what a canvas writes back into it goes
+  // on to the next call, whichever member that is.
+  const Variant colour(Color);
+  Variant line[5] = {0.0, 0.0, 0.0, 0.0, colour};
+  Variant circle[4] = {0.0, 0.0, 0.0, colour};
+  Variant arc[6] = {0.0, 0.0, 0.0, 0.0f, 0.0f, colour};
+  Variant point[3] = {0.0, 0.0, colour};
+  Variant* last_colour = &line[4];
+  int id[kMemberCount] = {kUnresolved, kUnresolved, kUnresolved, kUnresolved};
+  const auto call = [&](CanvasMember m, std::span<Variant> args) {
+    if (id[m] == kUnresolved) id[m] = ids.Id(dcad, m);
+    Variant& c = args.back();
+    if (&c != last_colour) {
+      c = *last_colour;
+      last_colour = &c;
+    }
+    dcad.Invoke(id[m], base::InvokeKind::Method, args);
   };
-  const auto line = [&](double x1, double y1, double x2, double y2) {
-    args[0] = Variant(x1 * s + x);
-    args[1] = Variant(y1 * s + y);
-    args[2] = Variant(x2 * s + x);
-    args[3] = Variant(y2 * s + y);
-    call(kDwLine, 5);
+  const auto draw_line = [&](double x1, double y1, double x2, double y2) {
+    SetArg(line[0], x1 * s + x);
+    SetArg(line[1], y1 * s + y);
+    SetArg(line[2], x2 * s + x);
+    SetArg(line[3], y2 * s + y);
+    call(kDwLine, line);
   };
   for (std::int32_t i = 1; i <= r.EntityCount; ++i) {
     const SymbolEntity& e = r.entities[static_cast<std::size_t>(i)];
     switch (e.type) {
       case kSymbolLine:
-        line(e.x1, e.y1, e.x2, e.y2);
+        draw_line(e.x1, e.y1, e.x2, e.y2);
         break;
       case kSymbolCircle:
-        args[0] = Variant(e.x1 * s + x);
-        args[1] = Variant(e.y1 * s + y);
-        args[2] = Variant(e.x2 * s);
-        call(kDwCircle, 4);
+        SetArg(circle[0], e.x1 * s + x);
+        SetArg(circle[1], e.y1 * s + y);
+        SetArg(circle[2], e.x2 * s);
+        call(kDwCircle, circle);
         break;
       case kSymbolArc:
-        args[0] = Variant(e.x1 * s + x);
-        args[1] = Variant(e.y1 * s + y);
-        args[2] = Variant(e.x2 * s);
-        args[3] = Variant(RadToDeg(static_cast<double>(base::CSng(e.y2))));
-        args[4] = Variant(RadToDeg(static_cast<double>(base::CSng(e.ArcEnd))));
-        call(kDwArc, 6);
+        SetArg(arc[0], e.x1 * s + x);
+        SetArg(arc[1], e.y1 * s + y);
+        SetArg(arc[2], e.x2 * s);
+        SetArg(arc[3], RadToDeg(static_cast<double>(base::CSng(e.y2))));
+        SetArg(arc[4], RadToDeg(static_cast<double>(base::CSng(e.ArcEnd))));
+        call(kDwArc, arc);
         break;
       case kSymbolPoint:
-        args[0] = Variant(e.x1 * s + x);
-        args[1] = Variant(e.y1 * s + y);
-        call(kDwPoint, 3);
+        SetArg(point[0], e.x1 * s + x);
+        SetArg(point[1], e.y1 * s + y);
+        call(kDwPoint, point);
         break;
       case kSymbolClosedPolyline:
       case kSymbolPolyline: {
         double px = e.x1, py = e.y1;
         for (std::int32_t v = 1; v <= e.VertexCount; ++v) {
           const SymbolVertex& p = e.vertices[static_cast<std::size_t>(v)];
-          line(px, py, p.x, p.y);
+          draw_line(px, py, p.x, p.y);
           px = p.x;
           py = p.y;
         }
