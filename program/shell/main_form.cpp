@@ -14,11 +14,14 @@
 #include "program/shell/string_table.h"
 #include "program/shell/texts.h"
 #include "program/shell/web_addresses.h"
+#include "symbols/resource.h"
 
 namespace mdv::program {
 
 using platform::CommandControl;
 using platform::StatusPane;
+
+std::shared_ptr<symbols::Resource> SymbolLibrary;
 
 namespace {
 
@@ -36,9 +39,6 @@ void Step(F&& step) {
   }
 }
 
-// The symbol library is not part of the program yet: its step fails, as a missing
-// library did.
-std::string EnumSymbols() { throw base::Error(429); }
 
 std::string TrimBlanks(const std::string& text) {
   const auto first = text.find_first_not_of(' ');
@@ -112,7 +112,9 @@ MDIForm1::~MDIForm1() {
 void MDIForm1::Form_Load() {
   Step([this] {
     SymbolNames.clear();
-    const std::string names = EnumSymbols();
+    // A symbol table that cannot be loaded leaves the program without symbols.
+    SymbolLibrary = std::make_shared<symbols::Resource>();
+    const std::string names = SymbolLibrary->Enum2DSymbols();
     std::string::size_type start = 0;
     for (;;) {
       const auto bar = names.find('|', start);

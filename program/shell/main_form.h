@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,17 @@
 #include "platform/forms.h"
 #include "program/shell/command_bars_setup.h"
 
+namespace mdv::symbols {
+class Resource;
+}
+
 namespace mdv::program {
 
 class Graf;
+
+// The symbol library's one object, made when the main window loads (null while its
+// table cannot be loaded).
+extern std::shared_ptr<symbols::Resource> SymbolLibrary;
 
 struct StatusRecord {
   std::string Header;

@@ -20,6 +20,7 @@
 #include "platform/qt/qt_host.h"
 #include "program/shell/graf.h"
 #include "program/shell/main_form.h"
+#include "symbols/ui/select_symbol_view.h"
 
 namespace mdv::program {
 
@@ -172,6 +173,7 @@ void RegisterShellViews() {
   host->RegisterView("MDIForm1", [](platform::Form& form) -> std::unique_ptr<QWidget> {
     return std::make_unique<MainWindow>(static_cast<MDIForm1&>(form));
   });
+  symbols::RegisterSymbolViews(*host);
   host->RegisterView("frmSplash", [](platform::Form& form) {
     std::unique_ptr<QWidget> view = platform::qt::MakeFormView(form);
     view->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);

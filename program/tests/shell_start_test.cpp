@@ -111,10 +111,14 @@ TEST_F(ShellTest, FirstStartAsksTheLanguageThenShowsTheMainWindow) {
   EXPECT_FALSE(MainForm().Held.RecentFileControl->Enabled());
   EXPECT_FALSE(MainForm().Held.UpdateCheckButton->Enabled());
   EXPECT_EQ(MainForm().CommandBars1.FindPane(10850)->Text(), "EN");
-  // Status records, and the symbol library's step passed over.
+  // Status records, and the symbol names: 89 and the empty piece after the last "|".
   ASSERT_EQ(MainForm().StatusRecords.size(), 3u);
   EXPECT_EQ(MainForm().StatusRecords[1].Header, "160 Stato");
-  EXPECT_TRUE(MainForm().SymbolNames.empty());
+  ASSERT_EQ(MainForm().SymbolNames.size(), 90u);
+  EXPECT_EQ(MainForm().SymbolNames[0], "Albero 1");
+  EXPECT_EQ(MainForm().SymbolNames[88], "Stemma Repubblica Italiana");
+  EXPECT_EQ(MainForm().SymbolNames[89], "");
+  EXPECT_NE(mdv::program::SymbolLibrary, nullptr);
 }
 
 TEST_F(ShellTest, StatusTextsAndStripTips) {
