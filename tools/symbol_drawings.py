@@ -298,19 +298,30 @@ def conifer(s, layers, n_extra=0):
 
 
 def palm(s, fronds, n_leaflets):
-    """A palm from the side: a curved trunk and arching fronds."""
-    trunk = [(0.06 * math.sin(i * 0.5), -1.0 + i * 0.15) for i in range(9)]
+    """A palm from the side: a leaning trunk and fronds drooping on both sides."""
+    trunk = [(0.08 * math.sin(i * 0.4), -1.0 + i * 0.16) for i in range(11)]
     s.lines(trunk)
-    tx, ty = trunk[-1]
+    s.lines([(x + 0.07, y) for x, y in trunk])
+    tx, ty = trunk[-1][0] + 0.035, trunk[-1][1]
+    tips = []
     for f in range(fronds):
-        a = 180.0 * f / (fronds - 1)
-        s.arc(tx + 0.45 * math.cos(math.radians(a)), ty, 0.45, a - 10 if a < 90 else a,
-              a + 150 if a < 90 else a + 160)
-    for i in range(n_leaflets):
-        a = math.radians(180.0 * (i % fronds) / (fronds - 1))
-        t = 0.2 + 0.6 * (i // fronds) / max(1, n_leaflets // fronds)
-        x, y = tx + 0.7 * t * math.cos(a), ty + 0.5 * t * math.sin(a) * (1.2 - t)
-        s.line(x, y, x + 0.08 * math.cos(a - 0.8), y - 0.12)
+        side = 1 if f % 2 == 0 else -1
+        k = 0.35 + 0.12 * (f // 2)
+        cx, cy = tx + side * k, ty - 0.25 + 0.05 * (f // 2)
+        r = math.hypot(cx - tx, cy - ty)
+        top = math.degrees(math.atan2(ty - cy, tx - cx))
+        if side > 0:
+            s.arc(cx, cy, r, 5, top)
+            tips.append((cx, cy, r, 5, top))
+        else:
+            s.arc(cx, cy, r, top, 175)
+            tips.append((cx, cy, r, top, 175))
+    for i in range(n_leaflets):  # leaflets hanging from the fronds
+        cx, cy, r, a0, a1 = tips[i % fronds]
+        t = (i // fronds + 1) / (n_leaflets // fronds + 1)
+        a = math.radians(a0 + (a1 - a0) * t)
+        x, y = cx + r * math.cos(a), cy + r * math.sin(a)
+        s.line(x, y, x + 0.04 * math.cos(a), y - 0.12)
 
 
 # ---------------------------------------------------------------------------------------
@@ -924,12 +935,12 @@ def balance(symbols):
     draw_roccie(symbols[55])
     cloud_tree(symbols[17], TREES[18][1], 461 - arcs - sum(ROCKS))
     side_tree(symbols[19], TREES[20][1], 13727 - count(lambda e: e.type == 1))
-    # Persona 12: a person in polylines with a hat brim of 27 vertices (the longest
+    # Persona 12: a person in polylines with a shadow of 27 vertices (the longest
     # polyline); the head's outline takes the vertices left over.
     need = 227 - count(lambda e: len(e.vertices)) - 15 - 27
     person_poly(symbols[37], 0.2, 0.3, head_segments=need - 2)
-    ring = [polar(0.25, 90 + 360.0 * i / 26) for i in range(26)]
-    symbols[37].polyline([(x, y + 1.55) for x, y in ring] + [(0.0, 1.8)])
+    shadow = ellipse(0.0, 0.0, 0.4, 0.07, 26, 0, 360)
+    symbols[37].polyline(shadow)
 
 
 # Symbols whose boxes the table fixes, or that hang off their point (a level mark
