@@ -263,6 +263,11 @@ void ContourCutter::Cut(double level, ContourLevel& out) {
   edges_.clear();
   ContourSegment seg;
   for (std::size_t k = 0; k < spanned_.size(); ++k) {
+    // Read as point numbers, a triangle's record is asked for first and its points
+    // once the record is near.
+    if (k + 2 * kAhead < spanned_.size()) {
+      triangles_.PrefetchRecord(static_cast<std::size_t>(spanned_[k + 2 * kAhead]));
+    }
     if (k + kAhead < spanned_.size()) {
       triangles_.Prefetch(static_cast<std::size_t>(spanned_[k + kAhead]));
     }
