@@ -695,6 +695,35 @@ std::int32_t Direct3DDevice8::Draw(std::uint32_t type, std::uint32_t count, cons
     float flat[7];
   };
   std::vector<Item> items;
+  // The items are drawn over row bands of the viewport; with one band each is drawn
+  // as soon as it is made.
+  detail::RasterTarget target;
+  target.bits = bits_;
+  target.bottom_up = true;
+  target.depth = depth_.data();
+  target.width = width_;
+  target.height = height_;
+  target.x0 = static_cast<int>(viewport_.X);
+  target.x1 = static_cast<int>(viewport_.X + viewport_.Width);
+  const int y0 = static_cast<int>(viewport_.Y), y1 = static_cast<int>(viewport_.Y + viewport_.Height);
+  const int bands = std::min(threads_, std::max(1, (y1 - y0) / 16));
+  detail::RasterTarget whole = target;
+  whole.y0 = y0;
+  whole.y1 = y1;
+  auto draw_item = [&](const detail::RasterTarget& t, const Item& it) {
+    if (it.kind == 0)
+      detail::RasterTriangle(t, rs, it.v[0], it.v[1], it.v[2], it.flat);
+    else if (it.kind == 1)
+      detail::RasterLine(t, rs, it.v[0], it.v[1], it.flat);
+    else
+      detail::RasterPoint(t, rs, it.v[0]);
+  };
+  auto emit = [&](const Item& it) {
+    if (bands <= 1)
+      draw_item(whole, it);
+    else
+      items.push_back(it);
+  };
   const std::uint32_t cull = rs_[D3DRS_CULLMODE];
   const std::uint32_t fill = rs_[D3DRS_FILLMODE];
 
@@ -713,12 +742,12 @@ std::int32_t Direct3DDevice8::Draw(std::uint32_t type, std::uint32_t count, cons
     }
     Item it{1, {project(poly[0]), project(poly[1]), {}}, {}};
     std::copy(flat, flat + 7, it.flat);
-    items.push_back(it);
+    emit(it);
   };
   auto add_point = [&](const ClipVertex& a) {
     if (!Inside(a)) return;
     Item it{2, {project(a), {}, {}}, {}};
-    items.push_back(it);
+    emit(it);
   };
   auto add_triangle = [&](const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
     if (!Finite(a) || !Finite(b) || !Finite(c)) return;
@@ -755,7 +784,7 @@ std::int32_t Direct3DDevice8::Draw(std::uint32_t type, std::uint32_t count, cons
       Item it{0, {sv[0], sv[i], sv[i + 1]}, {}};
       if (!clockwise) std::swap(it.v[1], it.v[2]);
       std::copy(flat, flat + 7, it.flat);
-      items.push_back(it);
+      emit(it);
     }
   };
 
@@ -796,31 +825,14 @@ std::int32_t Direct3DDevice8::Draw(std::uint32_t type, std::uint32_t count, cons
     }
   }
 
-  // Draw the items over row bands of the viewport.
-  detail::RasterTarget target;
-  target.bits = bits_;
-  target.bottom_up = true;
-  target.depth = depth_.data();
-  target.width = width_;
-  target.height = height_;
-  target.x0 = static_cast<int>(viewport_.X);
-  target.x1 = static_cast<int>(viewport_.X + viewport_.Width);
-  const int y0 = static_cast<int>(viewport_.Y), y1 = static_cast<int>(viewport_.Y + viewport_.Height);
   auto run = [&](int band_y0, int band_y1) {
     detail::RasterTarget t = target;
     t.y0 = band_y0;
     t.y1 = band_y1;
-    for (const Item& it : items) {
-      if (it.kind == 0)
-        detail::RasterTriangle(t, rs, it.v[0], it.v[1], it.v[2], it.flat);
-      else if (it.kind == 1)
-        detail::RasterLine(t, rs, it.v[0], it.v[1], it.flat);
-      else
-        detail::RasterPoint(t, rs, it.v[0]);
-    }
+    for (const Item& it : items) draw_item(t, it);
   };
-  const int bands = std::min(threads_, std::max(1, (y1 - y0) / 16));
-  if (bands <= 1 || items.size() < 64) {
+  if (bands <= 1) return D3D_OK;
+  if (items.size() < 64) {
     run(y0, y1);
   } else {
     std::vector<std::thread> pool;

@@ -13,6 +13,12 @@ namespace {
 inline float Clamp01(float c) { return c > 0 ? (c < 1 ? c : 1) : 0; }  // NaN gives 0
 inline std::uint32_t ToByte(float c) { return static_cast<std::uint32_t>(Clamp01(c) * 255 + 0.5f); }
 
+// Floor of a / b for b > 0.
+inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
 inline int Wrap(int i, int n, std::uint32_t mode, bool& border) {
   switch (mode) {
     case D3DTADDRESS_CLAMP:
@@ -240,35 +246,66 @@ void RasterTriangle(const RasterTarget& t, const RasterState& s, const RasterVer
     for (int k = 0; k < 4; ++k) f.c[k] = flat[k];
     for (int k = 0; k < 3; ++k) f.s[k] = flat[4 + k];
   }
+  // Without texture, specular, fog or blending the colour goes straight to bytes.
+  const bool plain = !textured && !s.specular && !s.fog && !s.blend;
+  const int span_max = px1 - px0;
   for (int y = py0; y <= py1; ++y) {
-    std::int64_t w0 = row[0], w1 = row[1], w2 = row[2];
-    for (int x = px0; x <= px1; ++x) {
-      if (w0 - e[0].bias >= 0 && w1 - e[1].bias >= 0 && w2 - e[2].bias >= 0) {
-        const float b0 = static_cast<float>(w0) * inv;
+    // The covered run of this row, solved exactly from each edge function:
+    // E(k) = row - dy 16 k must stay >= bias for k = x - px0.
+    std::int64_t k_lo = 0, k_hi = span_max;
+    for (int i = 0; i < 3 && k_lo <= k_hi; ++i) {
+      const std::int64_t a_ = row[i] - e[i].bias, d = e[i].dy * kSubPixel;
+      if (d == 0) {
+        if (a_ < 0) k_hi = -1;
+      } else if (d > 0) {
+        k_hi = std::min(k_hi, FloorDiv(a_, d));
+      } else {
+        k_lo = std::max(k_lo, -FloorDiv(a_, -d));  // ceil(-a_ / -d)
+      }
+    }
+    if (k_lo <= k_hi) {
+      std::int64_t w0 = row[0] - e[0].dy * kSubPixel * k_lo;
+      std::int64_t w1 = row[1] - e[1].dy * kSubPixel * k_lo;
+      std::int64_t w2 = row[2] - e[2].dy * kSubPixel * k_lo;
+      const std::int64_t s0 = e[0].dy * kSubPixel, s1 = e[1].dy * kSubPixel, s2 = e[2].dy * kSubPixel;
+      float* zrow = t.depth + static_cast<std::size_t>(y) * t.width;
+      std::uint32_t* prow = t.Row(y);
+      const int xa = px0 + static_cast<int>(k_lo), xb = px0 + static_cast<int>(k_hi);
+      for (int x = xa; x <= xb; ++x, w0 -= s0, w1 -= s1, w2 -= s2) {
         const float b1 = static_cast<float>(w1) * inv;
         const float b2 = static_cast<float>(w2) * inv;
-        f.z = a.z + b1 * dz1 + b2 * dz2;
-        float* zp = t.depth + static_cast<std::size_t>(y) * t.width + x;
-        if (!s.z_test || DepthPasses(s.z_func, f.z, *zp)) {
-          if (!s.flat) {
-            for (int k = 0; k < 4; ++k) f.c[k] = c0[k] + b1 * dc1[k] + b2 * dc2[k];
-            for (int k = 0; k < 3; ++k) f.s[k] = c0[4 + k] + b1 * dc1[4 + k] + b2 * dc2[4 + k];
+        const float z = a.z + b1 * dz1 + b2 * dz2;
+        float* zp = zrow + x;
+        if (s.z_test && !DepthPasses(s.z_func, z, *zp)) continue;
+        if (plain) {
+          std::uint32_t rgb;
+          if (s.flat) {
+            rgb = (ToByte(f.c[0]) << 16) | (ToByte(f.c[1]) << 8) | ToByte(f.c[2]);
+          } else {
+            rgb = (ToByte(c0[0] + b1 * dc1[0] + b2 * dc2[0]) << 16) |
+                  (ToByte(c0[1] + b1 * dc1[1] + b2 * dc2[1]) << 8) |
+                  ToByte(c0[2] + b1 * dc1[2] + b2 * dc2[2]);
           }
-          f.fog = c0[7] + b1 * dc1[7] + b2 * dc2[7];
-          if (textured) {
-            const float q0 = b0 * a.rhw, q1 = b1 * b.rhw, q2 = b2 * c.rhw;
-            const float q = q0 + q1 + q2;
-            f.u = (b0 * au + b1 * bu + b2 * cu) / q;
-            f.v = (b0 * av_ + b1 * bv_ + b2 * cv_) / q;
-          }
-          std::uint32_t* p = t.Row(y) + x;
-          *p = ShadeFragment(s, f, *p);
-          if (s.z_test && s.z_write) *zp = f.z;
+          prow[x] = rgb;
+          if (s.z_test && s.z_write) *zp = z;
+          continue;
         }
+        f.z = z;
+        if (!s.flat) {
+          for (int k = 0; k < 4; ++k) f.c[k] = c0[k] + b1 * dc1[k] + b2 * dc2[k];
+          for (int k = 0; k < 3; ++k) f.s[k] = c0[4 + k] + b1 * dc1[4 + k] + b2 * dc2[4 + k];
+        }
+        f.fog = c0[7] + b1 * dc1[7] + b2 * dc2[7];
+        if (textured) {
+          const float b0 = static_cast<float>(w0) * inv;
+          const float q0 = b0 * a.rhw, q1 = b1 * b.rhw, q2 = b2 * c.rhw;
+          const float q = q0 + q1 + q2;
+          f.u = (b0 * au + b1 * bu + b2 * cu) / q;
+          f.v = (b0 * av_ + b1 * bv_ + b2 * cv_) / q;
+        }
+        prow[x] = ShadeFragment(s, f, prow[x]);
+        if (s.z_test && s.z_write) *zp = z;
       }
-      w0 -= e[0].dy * kSubPixel;
-      w1 -= e[1].dy * kSubPixel;
-      w2 -= e[2].dy * kSubPixel;
     }
     for (int i = 0; i < 3; ++i) row[i] += e[i].dx * kSubPixel;
   }

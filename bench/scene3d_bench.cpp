@@ -1,0 +1,112 @@
+// The scene device on a terrain: a TIN in 10 meshes, one directional light, Gouraud,
+// depth on, 1920 x 1080, clear and present included, on one thread. Reported beside a
+// memcpy of the frame measured in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "bench/yardstick.h"
+#include "platform/host_objects.h"
+#include "scene3d/device/device.h"
+#include "scene3d/mesh.h"
+
+namespace {
+
+using namespace mdv::scene3d;
+
+constexpr int kW = 1920, kH = 1080;
+
+// A rolling terrain of `triangles` triangles (a jittered grid) cut into `pieces` meshes.
+std::vector<D3DXMeshPtr> Terrain(int triangles, int pieces) {
+  const int cells = static_cast<int>(std::sqrt(triangles / 2.0));
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+  std::vector<D3DXMeshPtr> out;
+  const int rows_per = (cells + pieces - 1) / pieces;
+  for (int p = 0; p < pieces; ++p) {
+    const int r0 = p * rows_per, r1 = std::min(cells, r0 + rows_per);
+    if (r0 >= r1) break;
+    const int nv = (r1 - r0 + 1) * (cells + 1), nf = 2 * (r1 - r0) * cells;
+    auto m = std::make_shared<D3DXMesh>(nf, nv, D3DXMESH_MANAGED | D3DXMESH_32BIT);
+    auto v = m->Vertices();
+    for (int r = r0; r <= r1; ++r)
+      for (int c = 0; c <= cells; ++c) {
+        const float x = (c + jitter(rng) * (c > 0 && c < cells)) * 1000.0f / cells - 500;
+        const float y = r * 1000.0f / cells - 500;
+        const float z = 40 * std::sin(x / 90) * std::cos(y / 70);
+        v[(r - r0) * (cells + 1) + c] = {x, z, y, 0, 1, 0, x / 100, y / 100};
+      }
+    std::vector<std::uint32_t> idx;
+    for (int r = 0; r < r1 - r0; ++r)
+      for (int c = 0; c < cells; ++c) {
+        const std::uint32_t a = r * (cells + 1) + c, b = a + 1, d = a + cells + 1, e = d + 1;
+        idx.insert(idx.end(), {a, d, b, b, d, e});
+      }
+    m->SetIndices(idx);
+    m->ComputeNormals();
+    out.push_back(m);
+  }
+  return out;
+}
+
+void Frame(benchmark::State& state, bool effects) {
+  const int triangles = static_cast<int>(state.range(0));
+  const auto meshes = Terrain(triangles, 10);
+  mdv::platform::HeadlessPictureBox box(kW, kH);
+  D3DPRESENT_PARAMETERS pp;
+  pp.hDeviceWindow = box.hWnd();
+  SetPresentWindow(box.hWnd(), &box);
+  Direct3DDevice8 dev(pp, kW, kH);
+  dev.SetTransform(D3DTS_PROJECTION,
+                   D3DXMatrixPerspectiveFovLH(3.1415f / 4, float(kH) / kW, 1, 3000));
+  dev.SetTransform(D3DTS_VIEW, D3DXMatrixLookAtLH({0, 420, -520}, {0, 0, -40}, {0, 1, 0}));
+  dev.SetRenderState(D3DRS_AMBIENT, 0x10101010u);
+  D3DLIGHT8 sun;
+  sun.Direction = {0.3f, -1, 0.4f};
+  dev.SetLight(0, sun);
+  dev.LightEnable(0, true);
+  D3DMATERIAL8 m;
+  m.Diffuse = {0.6f, 0.7f, 0.4f, effects ? 0.7f : 1.0f};
+  m.Ambient = {1, 1, 1, 1};
+  dev.SetMaterial(m);
+  auto tex = std::make_shared<Direct3DTexture8>(64, 64);
+  if (effects) {
+    for (std::size_t i = 0; i < tex->Texels().size(); ++i)
+      tex->Texels()[i] = ((i / 8 + i / 512) % 2) ? 0xFFE0D0B0u : 0xFF806040u;
+    dev.SetTexture(0, tex);
+    dev.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    dev.SetRenderState(D3DRS_FOGENABLE, 1);
+    dev.SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    dev.SetRenderState(D3DRS_FOGSTART, FloatBits(300));
+    dev.SetRenderState(D3DRS_FOGEND, FloatBits(1400));
+    dev.SetRenderState(D3DRS_FOGCOLOR, 0xFFC0C8D0u);
+    dev.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    dev.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  }
+  for (auto _ : state) {
+    dev.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1, 0);
+    dev.BeginScene();
+    for (const auto& mesh : meshes) dev.DrawSubset(*mesh, 0);
+    dev.EndScene();
+    dev.Present();
+  }
+  SetPresentWindow(box.hWnd(), nullptr);
+  const double memcpy_s = mdv::bench::MemcpySeconds(std::size_t(kW) * kH * 4);
+  state.counters["x_memcpy"] = benchmark::Counter(
+      memcpy_s * state.iterations(), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["memcpy_ms"] = memcpy_s * 1000;
+}
+
+void BM_SceneTerrainGouraud(benchmark::State& state) { Frame(state, false); }
+void BM_SceneTerrainTexturedFoggedBlended(benchmark::State& state) { Frame(state, true); }
+
+BENCHMARK(BM_SceneTerrainGouraud)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneTerrainTexturedFoggedBlended)
+    ->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
