@@ -365,6 +365,46 @@ std::vector<base::DispatchMember<TriangleMesh>> TriangleMesh::Members() {
          return Variant();
        }},
 
+      // Volumes and areas.
+      {"Volume", kMethod, [](TriangleMesh& m, Args a) { return Variant(m.Volume(D(a, 0))); }},
+      {"Superfici3D", kMethod,
+       [](TriangleMesh& m, Args a) {
+         double area = InD(a, 0);
+         m.Superfici3D(area);
+         Out(a, 0, area);
+         return Variant();
+       }},
+      {"VolumiSterroRiporto", kMethod,
+       [](TriangleMesh& m, Args a) {
+         double pos = InD(a, 9), neg = InD(a, 10);
+         m.VolumiSterroRiporto(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5), D(a, 6), D(a, 7), D(a, 8),
+                               pos, neg);
+         Out(a, 9, pos), Out(a, 10, neg);
+         return Variant();
+       }},
+      // CutAndFillVolumes(InputMesh, BaseElevation, Retm1, Retm2, Constraints, vCut, vFill):
+      // the volumes are added to what the caller passes; the objects are written back
+      // only when the operation set them.
+      {"CutAndFillVolumes", kMethod,
+       [](TriangleMesh& m, Args a) {
+         const std::shared_ptr<TriangleMesh> input = ObjectArg<TriangleMesh>(a, 0);
+         SplitOutputs out;
+         base::CollectionPtr lines;
+         double cut = InD(a, 5), fill = InD(a, 6);
+         m.CutAndFillVolumes(input.get(), D(a, 1), out.lower, out.upper, lines, cut, fill);
+         Out(a, 5, cut), Out(a, 6, fill);
+         if (lines) {
+           if (out.lower.get() != out.lower_in && base::HasArg(a, 2)) {
+             a[2] = ObjectResult(std::shared_ptr<TriangleMesh>(std::move(out.lower)));
+           }
+           if (out.upper.get() != out.upper_in && base::HasArg(a, 3)) {
+             a[3] = ObjectResult(std::shared_ptr<TriangleMesh>(std::move(out.upper)));
+           }
+           if (base::HasArg(a, 4)) a[4] = ObjectResult(lines);
+         }
+         return Variant();
+       }},
+
       // Triangle geometry.
       {"DebugTriangle", kMethod,
        [](TriangleMesh& m, Args a) {

@@ -55,10 +55,9 @@ TEST(PointListDispatchTest, EveryMemberOfTheInterfaceIsReachableByName) {
 }
 
 TEST(TriangleMeshDispatchTest, EveryBuiltMemberOfTheInterfaceIsReachableByName) {
-  // Not built yet, so not in the table: ButterflySubdivision, GetVectorMap, Superfici3D, VolumiSterroRiporto, CutAndFillVolumes,
-  // KrigeSet, KrigeGet,
-  // Excavation, Excavation2, Extrude, ExtrudeOnMesh, GetKriging, GetSquareQuadMesh,
-  // LevellingSystem, MultiPass, BSPSurface, Volume.
+  // Not built yet, so not in the table: ButterflySubdivision, GetVectorMap, KrigeSet,
+  // KrigeGet, Excavation, Excavation2, Extrude, ExtrudeOnMesh, GetKriging,
+  // GetSquareQuadMesh, LevellingSystem, MultiPass, BSPSurface.
   TriangleMesh mesh;
   EXPECT_EQ(Missing(mesh,
                     {"Model", "GroupCount", "PointCount", "TriangleCount", "Tag", "EdgeColor",
@@ -84,7 +83,9 @@ TEST(TriangleMeshDispatchTest, EveryBuiltMemberOfTheInterfaceIsReachableByName) 
                      "VoronoiDiagram", "GetConcaveHull",
                      // labels and slope marks
                      "GenerateLabels", "GenerateLabelsOnPath", "GenerateSlopeOnPath",
-                     "GenerateSlope", "GetLabel"}),
+                     "GenerateSlope", "GetLabel",
+                     // volumes and areas
+                     "Volume", "Superfici3D", "VolumiSterroRiporto", "CutAndFillVolumes"}),
             std::vector<std::string_view>{});
 }
 

@@ -1,0 +1,276 @@
+// Volumes and areas of a TIN against closed forms, and cut and fill between two TINs.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/collection.h"
+#include "base/error.h"
+#include "platform/scripted_host.h"
+#include "terrain/analysis/volumes.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
+#include "terrain/model/triangle_mesh.h"
+#include "mesh_oracles.h"
+
+namespace mdv::terrain {
+namespace {
+
+using testing::GridMesh;
+using testing::Tri;
+using testing::TriangleOf;
+
+std::unique_ptr<TriangleMesh> Mesh(const std::vector<Tri>& tris) {
+  auto m = std::make_unique<TriangleMesh>();
+  for (const Tri& t : tris) m->AddTriangle(t.a.X, t.a.Y, t.a.Z, 0, t.b.X, t.b.Y, t.b.Z, 0, t.c.X, t.c.Y, t.c.Z, 0);
+  m->Reindex();
+  return m;
+}
+
+// A square pyramid over (-a, -a)-(a, a) at z = 0 with its apex at height h.
+std::unique_ptr<TriangleMesh> Pyramid(double a, double h) {
+  const TerrainPoint top{0, 0, h, 0};
+  const TerrainPoint c[4] = {{-a, -a, 0, 0}, {a, -a, 0, 0}, {a, a, 0, 0}, {-a, a, 0, 0}};
+  std::vector<Tri> t;
+  for (int k = 0; k < 4; ++k) t.push_back({c[k], c[(k + 1) % 4], top});
+  return Mesh(t);
+}
+
+// A frustum: square of half side a at z = 0, top square of half side b at height h.
+std::unique_ptr<TriangleMesh> Frustum(double a, double b, double h) {
+  const TerrainPoint lo[4] = {{-a, -a, 0, 0}, {a, -a, 0, 0}, {a, a, 0, 0}, {-a, a, 0, 0}};
+  const TerrainPoint hi[4] = {{-b, -b, h, 0}, {b, -b, h, 0}, {b, b, h, 0}, {-b, b, h, 0}};
+  std::vector<Tri> t;
+  for (int k = 0; k < 4; ++k) {
+    t.push_back({lo[k], lo[(k + 1) % 4], hi[(k + 1) % 4]});
+    t.push_back({lo[k], hi[(k + 1) % 4], hi[k]});
+  }
+  t.push_back({hi[0], hi[1], hi[2]});
+  t.push_back({hi[0], hi[2], hi[3]});
+  return Mesh(t);
+}
+
+// Two triangles over (x0, y0)-(x1, y1) on the plane z = z0 + sx x + sy y.
+std::unique_ptr<TriangleMesh> Plane(double x0, double y0, double x1, double y1, double z0, double sx = 0,
+                                    double sy = 0) {
+  auto z = [&](double x, double y) { return z0 + sx * x + sy * y; };
+  const TerrainPoint p[4] = {{x0, y0, z(x0, y0), 0}, {x1, y0, z(x1, y0), 0}, {x1, y1, z(x1, y1), 0}, {x0, y1, z(x0, y1), 0}};
+  return Mesh({{p[0], p[1], p[2]}, {p[0], p[2], p[3]}});
+}
+
+// A grid over (0, 0)-(size, size) with its inner points moved off the grid (so that
+// no four points lie on one circle) and z = base + 0..50.
+std::unique_ptr<TriangleMesh> Square(int n, double size, double base, unsigned seed) {
+  auto m = GridMesh(n, size / n, 0.3, seed, false);
+  auto out = std::make_unique<TriangleMesh>();
+  auto fix = [&](TerrainPoint p) {
+    if (std::abs(p.X) < 0.3 * size / n + 1e-9 || std::abs(p.X - size) < 0.3 * size / n + 1e-9) {
+      p.X = std::round(p.X / (size / n)) * (size / n);
+    }
+    if (std::abs(p.Y) < 0.3 * size / n + 1e-9 || std::abs(p.Y - size) < 0.3 * size / n + 1e-9) {
+      p.Y = std::round(p.Y / (size / n)) * (size / n);
+    }
+    p.Z += base;
+    return p;
+  };
+  for (std::int32_t t = 1; t <= m->TriangleCount(); ++t) {
+    const Tri v = TriangleOf(*m, t);
+    const TerrainPoint a = fix(v.a), b = fix(v.b), c = fix(v.c);
+    out->AddTriangle(a.X, a.Y, a.Z, 0, b.X, b.Y, b.Z, 0, c.X, c.Y, c.Z, 0);
+  }
+  out->Reindex();
+  return out;
+}
+
+double Rel(double got, double want) { return std::abs(got - want) / std::max(1.0, std::abs(want)); }
+
+TEST(VolumeTest, ClosedForms) {
+  struct Case {
+    const char* name;
+    std::unique_ptr<TriangleMesh> mesh;
+    double base, want;
+  };
+  const double frustum = 4.0 / 3 * (100 + 25 + 50);  // h/3 (A1 + A2 + sqrt(A1 A2)), h = 4
+  Case cases[] = {
+      {"pyramid", Pyramid(10, 6), 0, 400.0 * 6 / 3},
+      {"prism", Plane(0, 0, 5, 8, 3), 0, 120},
+      {"prism below its base", Plane(0, 0, 5, 8, 3), 10, -280},
+      {"frustum", Frustum(5, 2.5, 4), 0, frustum},
+      {"tilted plane", Plane(0, 0, 10, 10, 1, 0.5, 0.2), 0, 100 * (1 + 2.5 + 1)},
+      {"empty", std::make_unique<TriangleMesh>(), 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LT(Rel(c.mesh->Volume(c.base), c.want), 1e-12);
+  }
+}
+
+TEST(VolumeTest, TrueAreaOfATiltedPlane) {
+  // Slope: rise 0.75 per unit in X, so cos = 1 / 1.25.
+  auto m = Plane(0, 0, 4, 6, 2, 0.75);
+  double area = -1;
+  m->Superfici3D(area);
+  EXPECT_LT(Rel(area, 24 * 1.25), 1e-12);
+  Plane(0, 0, 4, 6, 2)->Superfici3D(area);
+  EXPECT_EQ(area, 24);
+  TriangleMesh empty;
+  area = -1;
+  empty.Superfici3D(area);
+  EXPECT_EQ(area, -1);
+}
+
+TEST(VolumeTest, BetweenTinAndPlane) {
+  auto pyr = Pyramid(10, 6);
+  double pos = -1, neg = -1;
+  // The plane z = -2 - 0.1 x lies below the whole pyramid: the exact solid between.
+  pyr->VolumiSterroRiporto(0, 0, -2, 1, 0, -2.1, 0, 1, -2, pos, neg);
+  EXPECT_LT(Rel(pos, 800 + 400 * 2), 1e-12);  // the x term cancels over the symmetric footprint
+  EXPECT_EQ(neg, 0);
+  // Above it: all negative.
+  pyr->VolumiSterroRiporto(0, 0, 7, 1, 0, 7, 0, 1, 7, pos, neg);
+  EXPECT_EQ(pos, 0);
+  EXPECT_LT(Rel(neg, 800 - 400 * 7), 1e-12);
+  // A vertical plane (and three points on a line) stands at the first point's height.
+  pyr->VolumiSterroRiporto(0, 0, 1, 0, 1, 5, 0, 2, 9, pos, neg);
+  EXPECT_LT(Rel(pos - -neg, 800 - 400), 1e-12);
+  // A triangle the plane crosses counts whole, on the side of its mean.
+  auto one = Mesh({{{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 10, 9, 0}}});
+  one->VolumiSterroRiporto(0, 0, 2, 1, 0, 2, 0, 1, 2, pos, neg);
+  EXPECT_DOUBLE_EQ(pos, 50);
+  EXPECT_EQ(neg, 0);
+}
+
+TEST(VolumeTest, HelperFormulas) {
+  double cx, cy, cz, area;
+  TriangleCentroid(0, 0, 0, 3, 0, 3, 0, 3, 6, cx, cy, cz);
+  EXPECT_EQ(cx, 1);
+  EXPECT_EQ(cz, 3);
+  TriangleArea3D(0, 0, 0, 2, 0, 0, 0, 2, 2, area);
+  EXPECT_DOUBLE_EQ(area, 2 * std::sqrt(2.0));
+  EXPECT_EQ(PlanTriangleArea(0, 0, 4, 0, 0, 3), 6);
+  EXPECT_EQ(VolumeBetweenTriangles(0, 0, 3, 1, 4, 0, 3, 1, 0, 3, 3, 1), 12);
+}
+
+// --- Cut and fill -------------------------------------------------------------------------
+
+struct CafRun {
+  double cut = 0, fill = 0;
+  std::unique_ptr<TriangleMesh> r1, r2;
+  base::CollectionPtr lines;
+};
+
+CafRun CutAndFill(TriangleMesh& a, const TriangleMesh& b, double base = 0) {
+  CafRun r;
+  a.CutAndFillVolumes(&b, base, r.r1, r.r2, r.lines, r.cut, r.fill);
+  return r;
+}
+
+TEST(CutAndFillTest, AgainstALargerPlane) {
+  struct Case {
+    const char* name;
+    std::unique_ptr<TriangleMesh> mesh;
+    double level;
+    double volume;  // of the mesh above 0 over its footprint
+    double area;
+    bool exact_each;
+  };
+  Case cases[] = {
+      {"pyramid under the plane", Pyramid(10, 6), 8, 800, 400, true},
+      {"pyramid over the plane", Pyramid(10, 6), 0, 800, 400, true},
+      {"pyramid through the plane", Pyramid(10, 6), 3, 800, 400, false},
+      {"frustum", Frustum(5, 2.5, 4), -1, 4.0 / 3 * 175, 100, true},
+      {"tilted plane", Plane(0, 0, 10, 10, 1, 0.5, 0.2), 0.5, 450, 100, true},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto plane = Plane(-50, -50, 50, 50, c.level);
+    const CafRun r = CutAndFill(*c.mesh, *plane, 2);  // the base cancels out
+    ASSERT_TRUE(r.r1 && r.r2 && r.lines);
+    const double net = c.volume - c.level * c.area;
+    EXPECT_LT(Rel(r.fill - r.cut, net), 1e-9);
+    if (c.exact_each) {
+      EXPECT_LT(Rel(r.fill, std::max(net, 0.0)), 1e-9);
+      EXPECT_LT(Rel(r.cut, std::max(-net, 0.0)), 1e-9);
+    }
+    for (const base::Variant& v : *r.lines) {
+      EXPECT_EQ(std::dynamic_pointer_cast<PointList>(v.ToObject())->Model, csPath);
+    }
+  }
+}
+
+TEST(CutAndFillTest, TwoTinsOfOneFootprint) {
+  // Both over (0, 0)-(50, 50), triangulated differently; z in 0..50 and 100..150.
+  auto low = Square(5, 50, 0, 3);
+  auto high = Square(4, 50, 100, 4);
+  CafRun r = CutAndFill(*low, *high);
+  ASSERT_TRUE(r.r1 && r.r2);
+  EXPECT_EQ(r.fill, 0);
+  EXPECT_LT(Rel(r.cut, high->Volume(0) - low->Volume(0)), 1e-9);
+  // Crossing surfaces: the difference is still exact.
+  auto mid = Square(4, 50, 5, 4);
+  r = CutAndFill(*low, *mid);
+  EXPECT_GT(r.fill, 0);
+  EXPECT_GT(r.cut, 0);
+  EXPECT_LT(Rel(r.fill - r.cut, low->Volume(0) - mid->Volume(0)), 1e-9);
+  // Calling again adds to what is passed in.
+  double cut = r.cut, fill = r.fill;
+  std::unique_ptr<TriangleMesh> r1, r2;
+  base::CollectionPtr lines;
+  low->CutAndFillVolumes(mid.get(), 0, r1, r2, lines, cut, fill);
+  EXPECT_LT(Rel(cut, 2 * r.cut), 1e-12);
+  EXPECT_LT(Rel(fill, 2 * r.fill), 1e-12);
+}
+
+TEST(CutAndFillTest, PhasesInOrderAndTheReporterLeftAsItWas) {
+  Status status;
+  std::vector<std::string> phases;
+  status.StatusPhase = [&](const std::string& code) { phases.push_back(code); };
+  status.Listen();
+  auto pyr = Pyramid(10, 6);
+  auto plane = Plane(-50, -50, 50, 50, 2);
+  CutAndFill(*pyr, *plane);
+  EXPECT_EQ(phases, (std::vector<std::string>{"OPTIMIZING_MESHES", "MESH_INTERSECTIONS", "CAF_STEP1", "CAF_STEP2",
+                                              "CAF_STEP3", "CAF_TRIANGULATING_STEP1", "CAF_STEP4",
+                                              "CAF_TRIANGULATING_STEP2", "CAF_CALC_VOLUME", "IDLE"}));
+  EXPECT_TRUE(status.Enabled());
+}
+
+// A triangulation that gave no mesh ended the operation with the reporter still
+// switched off.
+TEST(CutAndFillTest, FailedStepRestoresTheReporter) {
+  Status status;
+  status.Listen();
+  auto pyr = Pyramid(10, 6);
+  auto apart = Plane(100, 100, 200, 200, 0);
+  CafRun r;
+  EXPECT_THROW(pyr->CutAndFillVolumes(apart.get(), 0, r.r1, r.r2, r.lines, r.cut, r.fill), base::Error);
+  EXPECT_TRUE(status.Enabled());
+  EXPECT_FALSE(r.lines);
+  status.SetEnabled(false);
+  EXPECT_THROW(pyr->CutAndFillVolumes(apart.get(), 0, r.r1, r.r2, r.lines, r.cut, r.fill), base::Error);
+  EXPECT_FALSE(status.Enabled());
+}
+
+TEST(CutAndFillTest, DuplicatePointsStopWithAMessage) {
+  platform::ScriptedHost host;
+  platform::ScopedHost scope(host);
+  auto dup = Mesh({{{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 10, 0, 0}}, {{10.0005, 0, 5, 0}, {10, 10, 0, 0}, {0, 10, 0, 0}}});
+  auto plane = Plane(-50, -50, 50, 50, 2);
+  CafRun r;
+  r.cut = 3, r.fill = 4;
+  dup->CutAndFillVolumes(plane.get(), 0, r.r1, r.r2, r.lines, r.cut, r.fill);
+  plane->CutAndFillVolumes(dup.get(), 0, r.r1, r.r2, r.lines, r.cut, r.fill);
+  ASSERT_EQ(host.calls().size(), 2u);
+  EXPECT_EQ(host.calls()[0].args[0], "Punti doppi sulla 1° mesh, impossibile continuare");
+  EXPECT_EQ(host.calls()[1].args[0], "Punti doppi sulla 2° mesh, impossibile continuare");
+  EXPECT_EQ(r.cut, 3);
+  EXPECT_EQ(r.fill, 4);
+  EXPECT_FALSE(r.r1 || r.lines);
+}
+
+}  // namespace
+}  // namespace mdv::terrain
