@@ -18,6 +18,7 @@
 #include "drawing/canvas/plandrix_shared.h"
 #include "platform/gdi/gdi.h"
 #include "platform/host_objects.h"
+#include "platform/printer.h"
 
 namespace mdv::drawing {
 
@@ -125,6 +126,16 @@ void PaintTiles(CDIB& image, gdi::HDC dc, float left, float top, float W, float 
 }  // namespace
 
 // ---- Pool --------------------------------------------------------------------------------
+
+namespace {
+
+// Has the host window repaint what was painted into the back buffer; a printer page
+// has no window.
+void AskRepaint(const std::shared_ptr<platform::HostSurface>& target) {
+  if (target && dynamic_cast<platform::HostPrinter*>(target.get()) == nullptr) target->Refresh();
+}
+
+}  // namespace
 
 std::int32_t Plandrix::GetPoolImage(const std::string& FileName, std::int32_t ModifyBackColor,
                                     std::int32_t ModifyForeColor) {
@@ -272,6 +283,7 @@ void Plandrix::PaintPictureRecord(const CaptureRecord& record) {
     }
   } catch (const std::exception&) {
   }
+  AskRepaint(Target);
 }
 
 // ---- Background picture ---------------------------------------------------------------
@@ -294,6 +306,7 @@ void Plandrix::PaintBackgroundPicture() {
     BackPicture->PaintTo(dc, base::CLng(bw / 2.0 - BackPicture->Width() / 2.0),
                          base::CLng(bh / 2.0 - BackPicture->Height() / 2.0));
   }
+  AskRepaint(Target);
 }
 
 }  // namespace mdv::drawing

@@ -266,6 +266,18 @@ TEST_F(Pictures, BackgroundPictureIsPaintedByCls) {
   }
 }
 
+// The host window was not told to repaint after Cls painted the background picture or
+// after a picture was painted, so the screen kept showing the old raster.
+TEST_F(Pictures, PaintingAPictureAsksTheHostToRepaint) {
+  canvas->BackGroundPicture(png);
+  int before = box->RefreshCount();
+  canvas->Cls();
+  EXPECT_GT(box->RefreshCount(), before);
+  before = box->RefreshCount();
+  EXPECT_EQ(Draw(png, 4), 0);
+  EXPECT_GT(box->RefreshCount(), before);
+}
+
 TEST_F(Pictures, ReachedByNameWithTheSizeWrittenBack) {
   std::vector<Variant> args = {Variant(10.0), Variant(10.0), Variant(png), Variant(0.0),
                                Variant(0.0)};
