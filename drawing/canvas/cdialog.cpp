@@ -12,6 +12,7 @@ const base::DispatchTable<cDialog>& DialogTable() {
   static const base::DispatchTable<cDialog> table([] {
     DialogMembers members;
     AppendPrintDialogMembers(members);
+    AppendDxfDialogMembers(members);
     return members;
   }());
   return table;

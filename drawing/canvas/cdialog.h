@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -70,6 +71,25 @@ class cDialog : public base::Object {
   // The host's folder chooser; Folder becomes the path, CR LF and the folder's name, or
   // "" when cancelled.
   void ChooseFolder(const std::string& Title = {});
+
+  // ---- DXF import ------------------------------------------------------------------------
+  // The DXF import filter: fills DxfFilterRecord for FileName (its layers, extents,
+  // size and line count; the insertion point InsX, InsY, or the drawing's minimum
+  // corner when InsX is omitted; the scales that make the drawing fill wX x hY, 1
+  // without wX or along an axis on which the drawing has no size) and shows the
+  // filter window modally. "OK" when the user confirmed, "CANCEL" otherwise, also for
+  // a file that cannot be read, whose reason is shown in a message box.
+  std::string ShowDXFImportFilter(const std::string& FileName,
+                                  std::optional<double> InsX = std::nullopt,
+                                  std::optional<double> InsY = std::nullopt,
+                                  std::optional<double> wX = std::nullopt,
+                                  std::optional<double> hY = std::nullopt,
+                                  std::optional<float> Angle = std::nullopt);
+  // What DxfFilterRecord holds now: after a confirmation sExcludelayers is the layers
+  // to leave out, each preceded by "|" ("" for none).
+  void GetDXFFilterData(double& posx, double& posy, double& ScaX, double& ScaY, double& xmin,
+                        double& ymin, double& xmax, double& ymax, std::string& sExcludelayers,
+                        float& Angle) const;
 
   int GetMemberId(std::string_view name) const override;
   base::Variant Invoke(int id, base::InvokeKind kind, std::span<base::Variant> args) override;

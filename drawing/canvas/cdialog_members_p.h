@@ -12,5 +12,7 @@ using DialogMembers = std::vector<base::DispatchMember<cDialog>>;
 
 // Pre-print items, the print preview, printing and the choosers.
 void AppendPrintDialogMembers(DialogMembers& members);
+// The DXF import filter.
+void AppendDxfDialogMembers(DialogMembers& members);
 
 }  // namespace mdv::drawing

@@ -5,6 +5,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -62,8 +64,10 @@ std::vector<DispatchMember<P>> cDXFPooled::Members() {
          return Variant();
        }},
   };
-  for (auto [name, field] : {std::pair{"MaxX", &P::MaxX}, std::pair{"Maxy", &P::Maxy},
+  for (const auto& entry : {std::pair{"MaxX", &P::MaxX}, std::pair{"Maxy", &P::Maxy},
                              std::pair{"Minx", &P::Minx}, std::pair{"Miny", &P::Miny}}) {
+    const std::string_view name = entry.first;
+    double P::*field = entry.second;
     m.push_back({name, kGet, [field](P& p, Args) { return Variant(p.*field); }});
     m.push_back({name, kLet, [field](P& p, Args a) {
                    p.*field = NewValue(a).ToDouble();

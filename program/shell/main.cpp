@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "drawing/ui/dxf_import_view.h"
 #include "drawing/ui/print_views.h"
 #include "platform/host.h"
 #include "platform/host_objects.h"
@@ -27,6 +28,7 @@ int main(int argc, char* argv[]) {
   printers.Install();
   mdv::program::RegisterShellViews();
   mdv::drawing::ui::RegisterPrintViews();
+  mdv::drawing::ui::RegisterDxfImportViews();
 
   int result = 0;
   // Without a language file the program ends here; otherwise the main window, shown by

@@ -32,12 +32,13 @@
 namespace mdv::drawing::ui {
 namespace {
 
+// The one application of the test process, whichever test asks first.
 QApplication& App() {
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) return *app;
   static int argc = 1;
   static char name[] = "mdv_drawing_ui_tests";
   static char* argv[] = {name, nullptr};
-  static auto* app = new QApplication(argc, argv);
-  return *app;
+  return *new QApplication(argc, argv);
 }
 
 std::string PdfInfo(const std::filesystem::path& file) {

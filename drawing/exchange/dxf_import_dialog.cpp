@@ -1,0 +1,138 @@
+// The dialog facade's DXF import: the filter record is filled from two passes of the
+// group reader, then the filter window decides.
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+
+#include "base/error.h"
+#include "base/object.h"
+#include "base/variant.h"
+#include "drawing/canvas/cdialog.h"
+#include "drawing/canvas/cdialog_members_p.h"
+#include "drawing/exchange/dxf.h"
+#include "drawing/exchange/dxf_filter.h"
+#include "drawing/exchange/dxf_import_form.h"
+#include "platform/host.h"
+
+namespace mdv::drawing {
+
+namespace {
+
+// A size to fill along an axis on which the drawing has no extent cannot be reached
+// by scaling: the drawing keeps its size there.
+double FillScale(double target, double extent) { return extent > 0 ? target / extent : 1; }
+
+}  // namespace
+
+std::string cDialog::ShowDXFImportFilter(const std::string& FileName, std::optional<double> InsX,
+                                         std::optional<double> InsY, std::optional<double> wX,
+                                         std::optional<double> hY, std::optional<float> Angle) {
+  platform::HostServices& host = platform::Host();
+  host.SetCursor(platform::Cursor::kHourglass);
+  std::string layers;
+  double e[6] = {};
+  std::int32_t lines = 0;
+  std::int32_t size = 0;
+  try {
+    DXF reader;
+    reader.OpenForInput(FileName);
+    reader.dxRetreiveLayers();
+    layers = reader.GetLayers();
+    reader.CloseFile();
+    reader.OpenForInput(FileName);
+    reader.GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
+    lines = reader.CurLine;
+    reader.CloseFile();
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(FileName, ec);
+    if (!ec) {
+      size = static_cast<std::int32_t>(
+          std::min<std::uintmax_t>(bytes, std::numeric_limits<std::int32_t>::max()));
+    }
+  } catch (const base::Error& error) {
+    // The caller does not look at errors: the user hears why nothing was imported.
+    host.SetCursor(platform::Cursor::kDefault);
+    host.MessageBox(error.description(), platform::kMbOkOnly + platform::kMbCritical,
+                    "DXF Import");
+    return "CANCEL";
+  }
+  DxfFilterRecord& r = DxfFilter();
+  r = DxfFilterRecord{};
+  r.Result = "CANCEL";
+  r.FileName = FileName;
+  r.InsX = InsX ? *InsX : e[0];
+  r.InsY = InsX ? InsY.value_or(0) : e[1];
+  r.ScaleX = InsX && wX ? FillScale(*wX, e[3] - e[0]) : 1;
+  r.ScaleY = InsX && wX ? FillScale(hY.value_or(0), e[4] - e[1]) : 1;
+  r.FilterOn = 0;
+  r.XMin = e[0];
+  r.YMin = e[1];
+  r.ZMin = e[2];
+  r.XMax = e[3];
+  r.YMax = e[4];
+  r.ZMax = e[5];
+  r.LayerList = layers;
+  r.FileSize = size;
+  r.LineCount = lines;
+  r.Angle = Angle.value_or(0);
+  host.SetCursor(platform::Cursor::kDefault);
+  FImpDXF form;
+  host.ShowForm(form, true);
+  if (form.Loaded()) form.Unload();
+  return r.Result;
+}
+
+void cDialog::GetDXFFilterData(double& posx, double& posy, double& ScaX, double& ScaY,
+                               double& xmin, double& ymin, double& xmax, double& ymax,
+                               std::string& sExcludelayers, float& Angle) const {
+  const DxfFilterRecord& r = DxfFilter();
+  posx = r.InsX;
+  posy = r.InsY;
+  ScaX = r.ScaleX;
+  ScaY = r.ScaleY;
+  xmin = r.XMin;
+  ymin = r.YMin;
+  xmax = r.XMax;
+  ymax = r.YMax;
+  sExcludelayers = r.LayerList;
+  Angle = static_cast<float>(r.Angle);
+}
+
+void AppendDxfDialogMembers(DialogMembers& members) {
+  using base::HasArg;
+  using base::RequiredArg;
+  using base::Variant;
+  using Args = std::span<Variant>;
+  const auto opt = [](Args a, std::size_t i) {
+    return HasArg(a, i) ? std::optional<double>(a[i].ToDouble()) : std::nullopt;
+  };
+  const DialogMembers rows = {
+      {"ShowDXFImportFilter", base::InvokeKind::Method,
+       [opt](cDialog& d, Args a) {
+         const std::optional<float> angle =
+             HasArg(a, 5) ? std::optional<float>(a[5].ToSingle()) : std::nullopt;
+         return Variant(d.ShowDXFImportFilter(RequiredArg(a, 0).ToString(), opt(a, 1), opt(a, 2),
+                                              opt(a, 3), opt(a, 4), angle));
+       }},
+      {"GetDXFFilterData", base::InvokeKind::Method,
+       [](cDialog& d, Args a) {
+         double v[8] = {};
+         std::string layers;
+         float angle = 0;
+         d.GetDXFFilterData(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], layers, angle);
+         for (std::size_t i = 0; i < 8; ++i) RequiredArg(a, i) = Variant(v[i]);
+         RequiredArg(a, 8) = Variant(layers);
+         RequiredArg(a, 9) = Variant(angle);
+         return Variant();
+       }},
+  };
+  members.insert(members.end(), rows.begin(), rows.end());
+}
+
+}  // namespace mdv::drawing

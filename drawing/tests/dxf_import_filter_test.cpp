@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/object.h"
+#include "base/variant.h"
+#include "drawing/canvas/cdialog.h"
+#include "drawing/exchange/dxf_filter.h"
+#include "drawing/exchange/dxf_import_form.h"
+#include "platform/host.h"
+#include "platform/scripted_host.h"
+
+namespace mdv::drawing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FilterData {
+  double v[8] = {};
+  std::string layers;
+  float angle = 0;
+};
+
+FilterData Data(const cDialog& d) {
+  FilterData f;
+  d.GetDXFFilterData(f.v[0], f.v[1], f.v[2], f.v[3], f.v[4], f.v[5], f.v[6], f.v[7], f.layers,
+                     f.angle);
+  return f;
+}
+
+std::vector<double> Values(const FilterData& f) { return {f.v, f.v + 8}; }
+
+class DxfImportFilter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir_ = fs::temp_directory_path() / ("mdv_dxf_filter_" + std::to_string(rd()));
+    fs::create_directories(dir_);
+    platform::SetHost(&host_);
+    DxfFilter() = DxfFilterRecord{};
+    // Layers 0, A and B; one line 50 wide and 10 high from (1.004, 2).
+    file_ = Write("drawing.dxf",
+                  {"0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER", "0", "LAYER",
+                   "2", "A", "62", "1", "0", "LAYER", "2", "B", "0", "ENDTAB", "0", "ENDSEC",
+                   "0", "SECTION", "2", "ENTITIES", "0", "LINE", "8", "A", "10", "1.004", "20",
+                   "2", "11", "51.004", "21", "12", "0", "ENDSEC", "0", "EOF"});
+  }
+  void TearDown() override {
+    platform::SetHost(nullptr);
+    DxfFilter() = DxfFilterRecord{};
+    fs::remove_all(dir_);
+  }
+
+  std::string Write(const std::string& name, const std::vector<std::string>& lines) const {
+    const std::string path = (dir_ / name).string();
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& l : lines) out << l << "\r\n";
+    return path;
+  }
+
+  // Runs `script` on the window when the facade shows it.
+  void OnWindow(std::function<void(FImpDXF&)> script) {
+    host_.QueueFormScript("FImpDXF", [script](platform::Form& f) {
+      script(static_cast<FImpDXF&>(f));
+    });
+  }
+
+  fs::path dir_;
+  std::string file_;
+  platform::ScriptedHost host_;
+};
+
+TEST_F(DxfImportFilter, ConfirmingUnchangedGivesTheFacadesValuesBack) {
+  OnWindow([&](FImpDXF& w) {
+    EXPECT_EQ(w.Caption(), "DXF Import");
+    EXPECT_EQ(w.Label1(2).Caption(), file_);
+    EXPECT_EQ(w.Label1(12).Caption(), std::to_string(fs::file_size(file_)));
+    EXPECT_EQ(w.Label1(13).Caption(), "42");  // every line of the file
+    // No z group: the z extents keep their starting values.
+    const std::string far = "1000000000000000000000000000000.00";
+    const std::vector<std::string> texts = {"1.00", "2.00", "1.00",  "1.00",  "1.00",     "2.00",
+                                            far,    "51.00", "12.00", "-" + far, "30.00"};
+    for (int i = 0; i <= 10; ++i) EXPECT_EQ(w.Text1(i).Text(), texts[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(w.FiltroC.Value(), 0);
+    for (int i = 4; i <= 9; ++i) EXPECT_FALSE(w.Text1(i).Enabled()) << i;
+    EXPECT_FALSE(w.Text1(6).Visible());
+    // The empty entry before the first "|" comes first.
+    ASSERT_EQ(w.List1.ListCount(), 4);
+    EXPECT_EQ(w.List1.List(0), "");
+    EXPECT_EQ(w.List1.List(3), "B");
+    w.Command1.UserClick();
+  });
+  cDialog dialog;
+  EXPECT_EQ(dialog.ShowDXFImportFilter(file_, std::nullopt, std::nullopt, std::nullopt,
+                                       std::nullopt, 30.0f),
+            "OK");
+  const FilterData f = Data(dialog);
+  // Through the boxes: two decimals.
+  EXPECT_EQ(Values(f), std::vector<double>({1, 2, 1, 1, 1, 2, 51, 12}));
+  EXPECT_EQ(f.layers, "");
+  EXPECT_EQ(f.angle, 30);
+  EXPECT_EQ(host_.PendingAnswers(), 0u);
+}
+
+TEST_F(DxfImportFilter, InsertionPointAndScales) {
+  struct Case {
+    const char* name;
+    std::optional<double> ins_x, ins_y, w, h;
+    std::vector<double> expected;  // InsX, InsY, ScaleX, ScaleY
+  };
+  const std::vector<Case> cases = {
+      {"nothing: the minimum corner, scales 1", {}, {}, {}, {}, {1.004, 2, 1, 1}},
+      {"a point, no size", 7, 8, {}, {}, {7, 8, 1, 1}},
+      {"a size to fill", 7, 8, 100, 5, {7, 8, 2, 0.5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cDialog dialog;
+    EXPECT_EQ(dialog.ShowDXFImportFilter(file_, c.ins_x, c.ins_y, c.w, c.h), "CANCEL");
+    const FilterData f = Data(dialog);
+    EXPECT_EQ(std::vector<double>(f.v, f.v + 4), c.expected);
+    EXPECT_EQ(f.layers, "|0|A|B");
+  }
+}
+
+TEST_F(DxfImportFilter, TargetSizeForADrawingWithoutHeightKeepsScale1) {
+  const std::string flat = Write("flat.dxf", {"0", "SECTION", "2", "ENTITIES", "0", "LINE", "10",
+                                              "0", "20", "5", "11", "10", "21", "5", "0",
+                                              "ENDSEC", "0", "EOF"});
+  cDialog dialog;
+  dialog.ShowDXFImportFilter(flat, 0.0, 0.0, 20.0, 20.0);
+  const FilterData f = Data(dialog);
+  EXPECT_EQ(f.v[2], 2);
+  EXPECT_EQ(f.v[3], 1);
+}
+
+TEST_F(DxfImportFilter, UserChoices) {
+  struct Case {
+    const char* name;
+    std::function<void(FImpDXF&)> act;
+    std::string result;
+    std::string layers;
+    double ins_x;
+    std::int32_t filter_on;
+  };
+  const std::vector<Case> cases = {
+      {"the empty first entry alone",
+       [](FImpDXF& w) {
+         w.List1.Selected(0, true);
+         w.Command1.UserClick();
+       },
+       "OK", "|", 1, 0},
+      {"select all",
+       [](FImpDXF& w) {
+         w.Command3.UserClick();
+         w.Command1.UserClick();
+       },
+       "OK", "||0|A|B", 1, 0},
+      {"a comma and the filter",
+       [](FImpDXF& w) {
+         w.Text1(0).UserEdit("1,5", 0, 0);
+         w.FiltroC.UserClick();
+         for (int i = 4; i <= 9; ++i) EXPECT_TRUE(w.Text1(i).Enabled()) << i;
+         EXPECT_TRUE(w.Text1(10).Enabled());
+         w.FiltroC.UserClick();
+         EXPECT_FALSE(w.Text1(4).Enabled());
+         w.FiltroC.UserClick();
+         w.Command1.UserClick();
+       },
+       "OK", "", 1.5, 1},
+      {"cancel after typing",
+       [](FImpDXF& w) {
+         w.Text1(0).UserEdit("99", 0, 0);
+         w.List1.Selected(1, true);
+         w.Command2.UserClick();
+       },
+       "CANCEL", "|0|A|B", 1.004, 0},
+      {"closed by the box", [](FImpDXF&) {}, "CANCEL", "|0|A|B", 1.004, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OnWindow(c.act);
+    cDialog dialog;
+    EXPECT_EQ(dialog.ShowDXFImportFilter(file_), c.result);
+    const FilterData f = Data(dialog);
+    EXPECT_EQ(f.layers, c.layers);
+    EXPECT_EQ(f.v[0], c.ins_x);
+    EXPECT_EQ(DxfFilter().FilterOn, c.filter_on);
+  }
+}
+
+TEST_F(DxfImportFilter, ReachedByName) {
+  OnWindow([](FImpDXF& w) { w.Command1.UserClick(); });
+  auto dialog = std::make_shared<cDialog>();
+  std::vector<base::Variant> show = {base::Variant(file_), base::Variant(0.0), base::Variant(0.0)};
+  EXPECT_EQ(base::CallByName(*dialog, "showdxfimportfilter", base::InvokeKind::Method, show)
+                .ToString(),
+            "OK");
+  std::vector<base::Variant> data(10);
+  base::CallByName(*dialog, "GetDXFFilterData", base::InvokeKind::Method, data);
+  EXPECT_EQ(data[2].ToDouble(), 1);
+  EXPECT_EQ(data[6].ToDouble(), 51);
+  EXPECT_EQ(data[8].ToString(), "");
+}
+
+TEST_F(DxfImportFilter, FocusSelectsTheWholeText) {
+  FImpDXF w;
+  w.Load();
+  w.Text1(3).Text("12.50");
+  w.Text1(3).GotFocus();
+  EXPECT_EQ(w.Text1(3).SelStart(), 0);
+  EXPECT_EQ(w.Text1(3).SelLength(), 5);
+}
+
+TEST_F(DxfImportFilter, RefusedFileShowsTheReasonAndCancels) {
+  const std::string binary = (dir_ / "bin.dxf").string();
+  std::ofstream(binary, std::ios::binary) << std::string("AutoCAD Binary DXF\r\n\x1a\0", 22);
+  cDialog dialog;
+  EXPECT_EQ(dialog.ShowDXFImportFilter(binary), "CANCEL");
+  const auto boxes = host_.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text,
+            "MessageBox(\"Invalid file format: binary DXF files cannot be read\", 16, \"DXF "
+            "Import\")");
+  EXPECT_TRUE(host_.calls("ShowForm").empty());
+  EXPECT_EQ(host_.cursor(), platform::Cursor::kDefault);
+}
+
+TEST(DxfImportCounts, GroupedByThrees) {
+  const std::vector<std::pair<long long, std::string>> cases = {
+      {0, ""}, {7, "7"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}};
+  for (const auto& [n, text] : cases) EXPECT_EQ(GroupedCount(n), text) << n;
+}
+
+}  // namespace
+}  // namespace mdv::drawing
