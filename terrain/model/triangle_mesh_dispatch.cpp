@@ -405,6 +405,13 @@ std::vector<base::DispatchMember<TriangleMesh>> TriangleMesh::Members() {
          return Variant();
        }},
 
+      // Refinement: MultiPass(Constr [, Tolerance, Mode]); Constr may be Nothing.
+      {"MultiPass", kMethod,
+       [](TriangleMesh& m, Args a) {
+         return ObjectResult(
+             std::shared_ptr<TriangleMesh>(m.MultiPass(LevelsArg(a, 0).get(), OptD(a, 1, 0), OptL(a, 2, 0))));
+       }},
+
       // Triangle geometry.
       {"DebugTriangle", kMethod,
        [](TriangleMesh& m, Args a) {

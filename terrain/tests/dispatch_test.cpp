@@ -57,7 +57,7 @@ TEST(PointListDispatchTest, EveryMemberOfTheInterfaceIsReachableByName) {
 TEST(TriangleMeshDispatchTest, EveryBuiltMemberOfTheInterfaceIsReachableByName) {
   // Not built yet, so not in the table: ButterflySubdivision, GetVectorMap, KrigeSet,
   // KrigeGet, Excavation, Excavation2, Extrude, ExtrudeOnMesh, GetKriging,
-  // GetSquareQuadMesh, LevellingSystem, MultiPass, BSPSurface.
+  // GetSquareQuadMesh, LevellingSystem, BSPSurface.
   TriangleMesh mesh;
   EXPECT_EQ(Missing(mesh,
                     {"Model", "GroupCount", "PointCount", "TriangleCount", "Tag", "EdgeColor",
@@ -85,7 +85,9 @@ TEST(TriangleMeshDispatchTest, EveryBuiltMemberOfTheInterfaceIsReachableByName) 
                      "GenerateLabels", "GenerateLabelsOnPath", "GenerateSlopeOnPath",
                      "GenerateSlope", "GetLabel",
                      // volumes and areas
-                     "Volume", "Superfici3D", "VolumiSterroRiporto", "CutAndFillVolumes"}),
+                     "Volume", "Superfici3D", "VolumiSterroRiporto", "CutAndFillVolumes",
+                     // refinement
+                     "MultiPass"}),
             std::vector<std::string_view>{});
 }
 
