@@ -91,7 +91,7 @@ void dlgSelectSymb::Form_Load() {
 void dlgSelectSymb::Form_Unload(int& /*Cancel*/) {
   canvas_.reset();
   res_ = nullptr;
-  bound_surface_ = nullptr;
+  bound_surface_.reset();
   shown_ = Shown::kNothing;
 }
 
@@ -101,20 +101,21 @@ Variant dlgSelectSymb::Call(const char* member, std::initializer_list<Variant> a
 }
 
 float dlgSelectSymb::PixelWidth() const {
-  const platform::HostSurface* s = P.Surface();
+  const platform::HostSurface* s = bound_surface_ ? bound_surface_.get() : P.Surface();
   return s == nullptr ? 0 : s->ScaleX(s->ScaleWidth(), s->ScaleMode(), platform::kScalePixels);
 }
 
 float dlgSelectSymb::PixelHeight() const {
-  const platform::HostSurface* s = P.Surface();
+  const platform::HostSurface* s = bound_surface_ ? bound_surface_.get() : P.Surface();
   return s == nullptr ? 0 : s->ScaleY(s->ScaleHeight(), s->ScaleMode(), platform::kScalePixels);
 }
 
 void dlgSelectSymb::BindCanvas() {
   platform::HostSurface* surface = P.Surface();
   if (surface == nullptr) throw base::Error(base::kErrObjectNotSet);
-  Call("Init", {Variant(surface->shared_from_this())});
-  bound_surface_ = surface;
+  auto shared = std::static_pointer_cast<platform::HostSurface>(surface->shared_from_this());
+  Call("Init", {Variant(shared)});
+  bound_surface_ = std::move(shared);
   base::Variant white(kWhite);
   base::CallByName(*canvas_, "BackColor", base::InvokeKind::PropertyLet, {&white, 1});
 }
@@ -203,8 +204,13 @@ void dlgSelectSymb::Command3_Click() {
 }
 
 void dlgSelectSymb::P_Resize() {
-  if (!canvas_ || P.Surface() == nullptr || PixelWidth() < 11 || PixelHeight() < 11) return;
-  if (P.Surface() != bound_surface_) {
+  platform::HostSurface* surface = P.Surface();
+  if (!canvas_ || surface == nullptr) return;
+  // A box too small for the margins (a drawing box before it is shown) is passed over.
+  if (surface->ScaleX(surface->ScaleWidth(), surface->ScaleMode(), platform::kScalePixels) < 11 ||
+      surface->ScaleY(surface->ScaleHeight(), surface->ScaleMode(), platform::kScalePixels) < 11)
+    return;
+  if (surface != bound_surface_.get()) {
     BindCanvas();
     ApplyUnitWindow();
   }

@@ -80,7 +80,8 @@ class dlgSelectSymb : public platform::Form {
   Resource* res_ = nullptr;
   std::int32_t selected_ = 0;
   Shown shown_ = Shown::kNothing;
-  platform::HostSurface* bound_surface_ = nullptr;
+  // The surface the canvas draws on: kept, as a view that goes may take P's first.
+  std::shared_ptr<platform::HostSurface> bound_surface_;
   // P's surface while no view gives one.
   std::shared_ptr<platform::HostSurface> own_surface_;
 };

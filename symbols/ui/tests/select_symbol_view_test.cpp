@@ -8,9 +8,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 
 #include "drawing/canvas/plandrix.h"
 #include "platform/qt/host_objects_qt.h"
+#include "platform/qt/qt_host.h"
+#include "platform/scripted_host.h"
 #include "platform/qt/tests/qt_test_app.h"
 #include "symbols/resource.h"
 #include "symbols/select_symbol_form.h"
@@ -84,6 +87,44 @@ TEST(SelectSymbolView, ShowsTheControlsAndDrawsOnTheDrawingBox) {
   EXPECT_FALSE(form.Loaded());
   view.reset();
   EXPECT_EQ(form.P.Surface(), nullptr);
+}
+
+// The dialog shown by the Qt host: the user picks a symbol, then at once opens the
+// chooser again and closes it with the close box, before the first view is gone.
+TEST(SelectSymbolView, ChooseSymbolThroughTheQtHost) {
+  platform::qt::TestApp();
+  SetSymbolTableFile(MDV_SOURCE_DIR "/data/symbols/2dsymbols.bin");
+  platform::qt::QtHost host;
+  platform::ScopedHost scope(host);
+  RegisterSymbolViews(host);
+  auto res = std::make_shared<Resource>();
+  const auto shown = [] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w->windowTitle() == "Symbols") return w;
+    return static_cast<QWidget*>(nullptr);
+  };
+  QTimer::singleShot(0, [&] {
+    QWidget* view = shown();
+    ASSERT_NE(view, nullptr);
+    view->findChild<QListWidget*>()->setCurrentRow(21);
+    Button(*view, "&Ok")->click();
+  });
+  EXPECT_EQ(res->ChooseSymbol(std::make_shared<drawing::Plandrix>(), base::Variant(), 1),
+            "21|Auto 1|1|0");
+  int black = 0;
+  QTimer::singleShot(0, [&] {
+    QWidget* view = shown();
+    ASSERT_NE(view, nullptr);
+    for (QWidget* w : view->findChildren<QWidget*>())
+      if (auto* b = dynamic_cast<platform::qt::DrawingBox*>(w)) black = Count(*b->surface(), kBlack);
+    view->close();
+  });
+  // The late-bound call, as the program makes it.
+  std::vector<base::Variant> args = {base::Variant(std::make_shared<drawing::Plandrix>()),
+                                     base::Variant("Auto 1"), base::Variant(2.0)};
+  EXPECT_EQ(base::CallByName(*res, "ChooseSymbol", base::InvokeKind::Method, args).ToString(), "");
+  EXPECT_GT(black, 20);  // the preview on the second view's box
+  QApplication::processEvents();
 }
 
 }  // namespace
