@@ -15,9 +15,11 @@
 // interface.
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/object.h"
@@ -137,6 +139,10 @@ class PointList : public base::Dispatch<PointList> {
   // Binary file of the list.
   void SaveToBinary(const std::string& File) const;
   void LoadFromBinary(const std::string& File);
+  // The same bytes through memory (a project file carries them as one of its chunks).
+  // A failed read leaves the list whole and throws base::Error.
+  void SaveToStream(std::ostream& out) const;
+  void LoadFromBytes(std::string_view bytes);
 
   // Convex hull as a new csHull list, or null for an empty list.
   std::shared_ptr<PointList> GetConvexHull() const;

@@ -76,10 +76,14 @@ std::vector<TerrainPoint> ReadPointTable(base::BinaryReader& in, std::int32_t co
 }
 
 void PointList::SaveToBinary(const std::string& File) const {
+  // Written beside the target and renamed over it: the old file survives any failure,
+  // a value that cannot be saved included.
+  base::WriteFileAtomic(File, [&](std::ostream& out) { SaveToStream(out); });
+}
+
+void PointList::SaveToStream(std::ostream& out) const {
   // Everything but the point table is built in memory first, so a value that cannot be
-  // saved (a Tag or a property holding an object) fails before any file is opened. The
-  // file is then written beside the target and renamed over it: the old file survives
-  // any failure.
+  // saved (a Tag or a property holding an object) fails before a byte is written.
   base::BinaryWriter head;
   head.I32(Model);
   WriteExtents(head, bounds_);
@@ -93,15 +97,21 @@ void PointList::SaveToBinary(const std::string& File) const {
   if (props_.SetCount() > 0) WritePropertySets(tail, props_.Sets());
   if (props_.ClassCount() > 0) WritePropertyEntries(tail, props_.ClassEntries());
 
-  base::WriteFileAtomic(File, [&](std::ostream& out) {
-    WriteBytes(out, head.Buffer());
-    WritePointTable(out, points_);
-    WriteBytes(out, tail.Buffer());
-  });
+  WriteBytes(out, head.Buffer());
+  WritePointTable(out, points_);
+  WriteBytes(out, tail.Buffer());
 }
 
 void PointList::LoadFromBinary(const std::string& File) {
   const std::string bytes = base::ReadFileBytes(File);
+  try {
+    LoadFromBytes(bytes);
+  } catch (const base::Error& e) {
+    throw base::Error(e.number(), e.description() + " in " + File);
+  }
+}
+
+void PointList::LoadFromBytes(std::string_view bytes) {
   base::BinaryReader in(bytes);
   try {
     const std::int32_t model = in.I32();
@@ -131,7 +141,7 @@ void PointList::LoadFromBinary(const std::string& File) {
     props_.Assign(std::move(sets), std::move(entries));
     InvalidateIndex();
   } catch (const base::Error& e) {
-    throw FileReadError(e, File, in.Position());
+    throw FileReadError(e, "point list", in.Position());
   }
 }
 

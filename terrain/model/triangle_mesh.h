@@ -18,10 +18,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/collection.h"
@@ -344,6 +346,10 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // order. T values and Bounds are not renumbered or touched.
   void RemoveUnusedPoints();
   void SaveToBinary(const std::string& File);
+  // The same bytes through memory (a project file carries them as one of its chunks).
+  // SaveToStream writes nothing and answers false when the mesh is unindexed.
+  bool SaveToStream(std::ostream& out);
+  bool LoadFromBytes(std::string_view bytes);
   void ReadProperties(const std::string& File);
   // Planar texture coordinates of the three vertices against Bounds.
   void TextureCoord(std::int32_t Index, float& u1, float& v1, float& u2, float& v2, float& u3,
@@ -516,6 +522,8 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
                           double& xmax, double& ymax, double& zmax) const;
 
  private:
+  // False for a mesh whose first triangle names no points (nothing numbers its vertices).
+  bool Indexed() const;
   // Removes per-triangle set Index; later sets move down.
   void RemoveTriangleProps(std::int32_t Index);
   // The point-location index for a query at (X, Y), or nullptr when the plain scan

@@ -73,22 +73,34 @@ std::int32_t CheckedNumber(const std::vector<TerrainPoint>& points, std::int32_t
 }  // namespace
 
 void TriangleMesh::SaveToBinary(const std::string& File) {
+  // Written beside the target and renamed over it: the old file survives any failure,
+  // a vertex number beyond a Long included, and an unindexed mesh keeps it too.
+  if (!Indexed()) {
+    last_error_code_ = ecMissingData;
+    return;
+  }
+  base::WriteFileAtomic(File, [&](std::ostream& out) { SaveToStream(out); });
+}
+
+bool TriangleMesh::Indexed() const {
+  if (TriangleCount() == 0) return true;
+  const MeshTriangle first = triangles_.reader()[1];
+  return !(first.V1.T == 0 && first.V2.T == 0 && first.V3.T == 0);
+}
+
+bool TriangleMesh::SaveToStream(std::ostream& out) {
+  if (!Indexed()) {
+    // Nothing to number the vertices by.
+    last_error_code_ = ecMissingData;
+    return false;
+  }
   const MeshTriangleReader triangles = triangles_.reader();
   const std::int32_t t = TriangleCount();
-  if (t > 0) {
-    const MeshTriangle first = triangles[1];
-    if (first.V1.T == 0 && first.V2.T == 0 && first.V3.T == 0) {
-      // Unindexed: nothing to number the vertices by. The old file is kept.
-      last_error_code_ = ecMissingData;
-      return;
-    }
-  }
 
   // Everything but the point and triangle tables is built in memory first, so a value
-  // that cannot be saved (an object in Tag or a property) fails before any file is
-  // opened. The file is then written beside the target and renamed over it: the old
-  // file survives any failure, a vertex number beyond a Long included. The big tables
-  // are streamed: the points straight from memory, the triangles through a small buffer.
+  // that cannot be saved (an object in Tag or a property) fails before a byte is
+  // written. The big tables are streamed: the points straight from memory, the
+  // triangles through a small buffer.
   const std::int32_t labels = LabelCount();
   base::BinaryWriter head;
   head.I32(model_);
@@ -119,7 +131,7 @@ void TriangleMesh::SaveToBinary(const std::string& File) {
     }
   }
 
-  base::WriteFileAtomic(File, [&](std::ostream& out) {
+  {
     WriteBytes(out, head.Buffer());
     WritePointTable(out, points());
     std::vector<TriangleRecord> chunk(
@@ -137,7 +149,8 @@ void TriangleMesh::SaveToBinary(const std::string& File) {
     }
     WriteRecords(out, chunk.data(), filled);
     WriteBytes(out, tail.Buffer());
-  });
+  }
+  return true;
 }
 
 // On a read error the mesh keeps the parts it has read whole, in file order: nothing
@@ -147,8 +160,18 @@ void TriangleMesh::SaveToBinary(const std::string& File) {
 // all later ones are left empty, so every count matches its table and every vertex is
 // a copy of the point it names. The edge list is never touched.
 bool TriangleMesh::LoadFromBinary(const std::string& File) {
+  std::string bytes;
   try {
-    const std::string bytes = base::ReadFileBytes(File);
+    bytes = base::ReadFileBytes(File);
+  } catch (const std::exception&) {
+    last_error_code_ = ecWrongFormat;
+    return false;
+  }
+  return LoadFromBytes(bytes);
+}
+
+bool TriangleMesh::LoadFromBytes(std::string_view bytes) {
+  try {
     base::BinaryReader in(bytes);
 
     const std::int32_t model = in.I32();

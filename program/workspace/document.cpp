@@ -1,0 +1,831 @@
+#include "program/workspace/document.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <ostream>
+#include <streambuf>
+#include <system_error>
+#include <utility>
+
+#include "base/atomic_file.h"
+#include "base/binary_io.h"
+#include "base/error.h"
+#include "base/numbers.h"
+#include "base/text_case.h"
+#include "drawing/canvas/plandrix.h"
+#include "platform/flex_grid.h"
+#include "platform/host.h"
+#include "platform/host_objects.h"
+#include "platform/settings.h"
+#include "program/shell/install_folder.h"
+#include "program/shell/number_text.h"
+#include "program/shell/string_table.h"
+#include "program/shell/texts.h"
+#include "program/workspace/project_file.h"
+#include "program/workspace/settings_catalogue.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::workspace {
+
+namespace {
+
+constexpr const char* kExtentsSection = "Proprietà disegno";
+constexpr const char* kExtentKeys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
+constexpr double kExtentDefaults[6] = {-100, -100, 0, 100, 100, 20};
+
+double* ExtentField(DrawingExtentsRecord& e, int i) {
+  double* f[6] = {&e.xMin, &e.yMin, &e.zMin, &e.xMax, &e.yMax, &e.zMax};
+  return f[i];
+}
+
+// Appends whatever is streamed into it to a string (whose memory is reused).
+class StringSink : public std::streambuf {
+ public:
+  explicit StringSink(std::string& s) : s_(s) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) s_.push_back(static_cast<char>(c));
+    return c;
+  }
+  std::streamsize xsputn(const char* p, std::streamsize n) override {
+    s_.append(p, static_cast<std::size_t>(n));
+    return n;
+  }
+
+ private:
+  std::string& s_;
+};
+
+void StreamList(const terrain::PointList& list, std::string& payload) {
+  payload.clear();
+  StringSink sink(payload);
+  std::ostream out(&sink);
+  list.SaveToStream(out);
+}
+
+bool IsModelChunk(const std::string& tag) {
+  for (const char* t : {"pt", "tr", "lvl", "vor", "pt2d", "ptSez"}) {
+    if (base::EqualsNoCase(tag, t)) return true;
+  }
+  return false;
+}
+
+void Message(const std::string& text, int style, const std::string& title) {
+  platform::Host().MessageBox(text, style, title);
+}
+
+}  // namespace
+
+Document::Document(std::shared_ptr<platform::HostSurface> box, platform::FlexGrid* grid)
+    : Box(box ? std::move(box) : std::make_shared<platform::HeadlessPictureBox>(800, 600)),
+      CAD(std::make_shared<drawing::Plandrix>()) {
+  CAD->Init(Box);
+  if (grid == nullptr) {
+    own_grid_ = std::make_unique<platform::FlexGrid>();
+    grid = own_grid_.get();
+  }
+  panel_ = std::make_unique<PropHandler>(grid);
+  panel_->Wire([this](cProp& p) { ApplySetting(&p); }, nullptr);
+  // Snapshots live in a folder of this process, so two running programs keep apart.
+  undo_folder_ = platform::Host().TempFolder() + "undo-" + std::to_string(::getpid()) + "/";
+  InitAmbiente();
+  AzzeraDisegno(false);
+  panel_->Draw();
+}
+
+Document::~Document() {
+  std::error_code ec;
+  std::filesystem::remove_all(undo_folder_, ec);
+}
+
+// --- Seams ---------------------------------------------------------------------------------
+
+void Document::Redraw() {
+  if (OnRedraw) OnRedraw();
+  ProjectChanged = true;
+}
+
+void Document::Send3D() {
+  if (OnSend3D) OnSend3D();
+}
+
+void Document::Q3DClear() {
+  if (OnQ3DClear) OnQ3DClear();
+}
+
+void Document::SetTrColors(terrain::TriangleMesh& mesh) {
+  if (OnSetTrColors) OnSetTrColors(mesh);
+}
+
+void Document::SetPanel(int pane, const std::string& text) {
+  if (OnSetPanel) OnSetPanel(pane, text);
+}
+
+void Document::UpdateCaption() {
+  if (OnCaption) OnCaption();
+}
+
+// --- Models --------------------------------------------------------------------------------
+
+std::string Document::NewMeshName(const std::string& Base) const {
+  auto taken = [this](const std::string& name) {
+    for (const MeshPtr& m : MeshCollection) {
+      if (base::EqualsNoCase(m->Name, name)) return true;
+    }
+    return false;
+  };
+  std::string candidate = Base;
+  double number = 0;
+  // Each pass gives a new candidate until the numbers stop growing (a tail too large
+  // to count on); then a plain counter after the stem finds a free name.
+  for (std::size_t pass = 0; pass <= MeshCollection.size() + 1; ++pass) {
+    if (!taken(candidate)) return candidate;
+    std::size_t k = 1;
+    double value = 0;
+    while (k <= candidate.size() &&
+           base::TryParseNumber(std::string_view(candidate).substr(candidate.size() - k), &value)) {
+      ++k;
+    }
+    const std::size_t tail = k - 1;
+    if (tail > 0) {
+      base::TryParseNumber(std::string_view(candidate).substr(candidate.size() - tail), &value);
+      number = std::nearbyint(value);
+    }
+    const std::string stem = candidate.substr(0, candidate.size() - tail);
+    if (!std::isfinite(number) || number + 1 == number || std::fabs(number) >= 1e15) {
+      for (std::size_t n = 1;; ++n) {
+        const std::string name = stem + std::to_string(n);
+        if (!taken(name)) return name;
+      }
+    }
+    candidate = stem + base::Variant(number + 1).ToString();
+  }
+  for (std::size_t n = 1;; ++n) {
+    const std::string name = Base + std::to_string(n);
+    if (!taken(name)) return name;
+  }
+}
+
+void Document::RefreshMeshList() {
+  DtmCombo.items.clear();
+  for (const MeshPtr& m : MeshCollection) DtmCombo.items.push_back(m->Name);
+  if (!MeshCollection.empty() && base::FoldCase(MeshCollection.back()->Name).find("sec") != std::string::npos) {
+    DtmCombo.items.push_back("All sec");
+  }
+  DtmCombo.ListIndex = DtmCombo.items.empty() ? -1 : 0;
+  if (OnModelList) OnModelList();
+}
+
+void Document::ActivateMesh(const std::string& Name, bool RedoExtents) {
+  const bool was_section = ActiveMesh && ActiveMesh->IsSection();
+  SectionMode = false;
+  AllSectionsMode = false;
+  if (!base::EqualsNoCase(Name, "All Sec")) {
+    SectionMode = true;
+    for (std::size_t i = 0; i < MeshCollection.size(); ++i) {
+      if (base::EqualsNoCase(MeshCollection[i]->Name, Name)) {
+        ActiveMesh = MeshCollection[i];
+        DtmCombo.ListIndex = static_cast<int>(i);
+        if (OnModelList) OnModelList();
+        break;
+      }
+    }
+    if (base::EqualsNoCase(ActiveMesh->Model, "mesh")) SectionMode = false;
+  } else {
+    DtmCombo.ListIndex = static_cast<int>(DtmCombo.items.size()) - 1;
+    if (OnModelList) OnModelList();
+    AllSectionsMode = true;
+  }
+  if (was_section || RedoExtents || SectionMode || AllSectionsMode) {
+    CAD->ZoomCaptureExtents(true);
+    Redraw();
+    CAD->ZoomCaptureExtents(false);
+    CAD->Zoom(drawing::VIEW_ZOOM_EXTENTS);
+  }
+  Redraw();
+  if (!was_section) Send3D();
+}
+
+void Document::UnselDTM() {
+  for (const MeshPtr& m : MeshCollection) m->Selected = false;
+}
+
+void Document::SetupDTMExtents() {
+  const bool ignore = IgnoreScroll;
+  IgnoreScroll = true;
+  DrawingExtentsRecord& e = DrawingExtents;
+  if (std::fabs(e.xMax - e.xMin) < 0.001) {
+    e.xMin = 0;
+    e.xMax = 100;
+  }
+  if (std::fabs(e.yMax - e.yMin) < 0.001) {
+    e.yMin = 0;
+    e.yMax = 100;
+  }
+  constexpr std::int16_t kPixels = 3;
+  const float width = Box->ScaleX(Box->ScaleWidth(), Box->ScaleMode(), kPixels);
+  const float height = Box->ScaleY(Box->ScaleHeight(), Box->ScaleMode(), kPixels);
+  double m = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    const double view = program::ToDouble(panel_->Value("2DView"));
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool set = true;
+    if (view == 0) {
+      x1 = e.xMin - m, y1 = e.yMin - m, x2 = e.xMax + m, y2 = e.yMax + m;
+    } else if (view == 1) {
+      x1 = e.xMin, y1 = e.zMin - m, x2 = e.xMax, y2 = e.zMax + m;
+    } else if (view == 2) {
+      x1 = e.yMin, y1 = e.zMin - m, x2 = e.yMax, y2 = e.zMax + m;
+    } else {
+      set = false;
+    }
+    if (set) CAD->SetBoxWindow(x1, y1, x2, y2);
+    float v0 = 5, v1 = 5, v2 = width - 5, v3 = height - 5;
+    CAD->SetBoxViewPort(v0, v1, v2, v3);
+    CAD->SetViewPort();
+    if (pass == 0) {
+      const double legend = program::ToDouble(panel_->Value("HeightLegenda"));
+      m = std::fabs(CAD->yPixToPt(0) - CAD->yPixToPt(static_cast<float>(2 * legend)));
+    }
+  }
+  CAD->Zoom(drawing::VIEW_ZOOM_OUT);
+  IgnoreScroll = ignore;
+}
+
+// --- Settings ------------------------------------------------------------------------------
+
+void Document::InitAmbiente() {
+  DeclareCatalogue(*panel_);
+  Win3DChecked = panel_->Value("Win3D").ToBool();
+  AnimateChecked = panel_->Value("v3DAnimate").ToBool();
+  for (int i = 0; i < 6; ++i) *ExtentField(DrawingExtents, i) = program::ToDouble(panel_->Value(kExtentKeys[i]));
+}
+
+void Document::ApplySetting(cProp* Prop) {
+  if (Prop == nullptr) return;
+  const std::string& key = Prop->key;
+  const base::Variant& value = Prop->Value;
+  auto is = [&key](const char* k) { return base::EqualsNoCase(key, k); };
+  const bool has_tin = ActiveMesh && ActiveMesh->Tr->TriangleCount() > 0;
+  if (is("ShowRuler")) {
+    CAD->ShowRulers = value.kind() == base::VarKind::Boolean && value.ToBool();
+  } else if (is("BackColor")) {
+    CAD->BackColor(base::CLng(program::ToDouble(value)));
+    CAD->Init(Box);
+    Redraw();
+  } else if (is("v3DMode") || is("v3DAnimate")) {
+    Send3D();
+  } else if (is("2DView")) {
+    if (OnSet2DView) OnSet2DView(base::CLng(program::ToDouble(value)));
+  } else if (is("Win3D")) {
+    Win3DChecked = value.ToBool();
+  } else if (is("ColorTri")) {
+    if (has_tin) SetTrColors(*ActiveMesh->Tr);
+  } else if (is("ColorEdge")) {
+    if (ActiveMesh) ActiveMesh->Tr->SetEdgeColor(base::CLng(program::ToDouble(panel_->Value("ColorEdge"))));
+  } else if (is("lvlstart") || is("lvlstartz") || is("lvlstepz")) {
+    if (ActiveMesh && !ActiveMesh->Levels.empty()) {
+      const bool start = panel_->Value("lvlstart").ToBool();
+      ActiveMesh->InterpolateCurveLevel(program::ToDouble(panel_->Value("lvlstepz")),
+                                        start ? program::ToDouble(panel_->Value("lvlstartz")) : -999);
+    }
+  } else {
+    for (int i = 0; i < 6; ++i) {
+      if (is(kExtentKeys[i])) *ExtentField(DrawingExtents, i) = program::ToDouble(value);
+    }
+  }
+  if (panel_->PrivateProp) {
+    if (is("pntname") || is("pntx") || is("pnty") || is("pntz") || is("pntsymb") || is("TriGroup") ||
+        is("TriColor")) {
+      if (OnObjectProp) OnObjectProp(key, value);
+    }
+  }
+  const std::string prefix = base::FoldCase(key.substr(0, 3));
+  if (prefix == base::FoldCase("pnt")) {
+    Redraw();
+    return;
+  }
+  if (prefix == base::FoldCase("Sez")) {
+    for (const MeshPtr& m : MeshCollection) {
+      if (OnGenerateSection) OnGenerateSection(m->sec);
+    }
+  }
+  if (prefix == "lin" || prefix == "pol" || prefix == "bmp" || prefix == "dxf") {
+    if (panel_->PrivateProp && OnObjectProp) OnObjectProp(key, value);
+    Redraw();
+    return;
+  }
+  if (is("xMin") || is("yMin") || is("xMax") || is("yMax")) {
+    double x1 = DrawingExtents.xMin, y1 = DrawingExtents.yMin, x2 = DrawingExtents.xMax,
+           y2 = DrawingExtents.yMax;
+    CAD->SetBoxWindow(x1, y1, x2, y2);
+    CAD->SetViewPort();
+  }
+  if (Prop->Group == "app") Redraw();
+}
+
+void Document::Prop_Set(const std::string& key, const base::Variant& Value) {
+  for (std::int32_t i = 1; i <= panel_->nProps(); ++i) {
+    if (base::EqualsNoCase(panel_->key(i), key)) {
+      panel_->UpdateProp(i, Value);
+      return;
+    }
+  }
+}
+
+void Document::RestoreSettings() {
+  platform::Settings().DeleteApplication(program::kAppKey);
+  platform::FlexGrid* grid = panel_->Flex1();
+  panel_ = std::make_unique<PropHandler>(grid);
+  panel_->Wire([this](cProp& p) { ApplySetting(&p); }, nullptr);
+  DeclareCatalogue(*panel_);
+  panel_->InitList("app", false);
+  panel_->Draw();
+  Redraw();
+}
+
+void Document::WithAppGroup(const std::function<void()>& fn, bool draw_after) {
+  const std::string group = panel_->ActiveGroup();
+  const bool switched = !base::EqualsNoCase(group, "app");
+  if (switched) panel_->InitList("app", false);
+  try {
+    fn();
+  } catch (...) {
+    if (switched) panel_->InitList(group, false);
+    throw;
+  }
+  if (switched) {
+    panel_->InitList(group, false);
+    if (draw_after) panel_->Draw();
+  }
+}
+
+// --- Project file --------------------------------------------------------------------------
+
+void Document::SavePrj(const std::string& File, bool FromUndo) {
+  platform::HostServices& host = platform::Host();
+  if (!FromUndo) host.SetCursor(platform::Cursor::kHourglass);
+  try {
+    // The settings chunk holds the program settings whatever page the panel shows.
+    WithAppGroup(
+        [&] {
+          std::string file;
+          std::string payload;
+          base::BinaryWriter app;
+          app.I32(panel_->nProps());
+          for (std::int32_t i = 1; i <= panel_->nProps(); ++i) {
+            const std::string k = panel_->key(i);
+            app.PropertyEntry(k, panel_->Value(k));
+          }
+          WriteChunk(file, "app", app.Buffer());
+          for (const MeshPtr& m : MeshCollection) {
+            base::BinaryWriter record;
+            m->SaveToBinary(record);
+            WriteChunk(file, "mesh", record.Buffer());
+            if (m->pt->Count() > 0) {
+              StreamList(*m->pt, payload);
+              WriteChunk(file, "pt", payload);
+            }
+            if (m->Tr->TriangleCount() > 0) {
+              payload.clear();
+              StringSink sink(payload);
+              std::ostream out(&sink);
+              if (!m->Tr->SaveToStream(out)) {
+                throw base::Error(base::kErrInvalidCall,
+                                  "The TIN of " + m->Name + " has no point numbers: triangulate it again");
+              }
+              WriteChunk(file, "tr", payload);
+            }
+            for (const PointListPtr& l : m->Levels) {
+              StreamList(*l, payload);
+              WriteChunk(file, "lvl", payload);
+            }
+            for (const PointListPtr& l : m->Vor) {
+              StreamList(*l, payload);
+              WriteChunk(file, "vor", payload);
+            }
+            if (m->sec.PT2D->Count() > 0) {
+              StreamList(*m->sec.PT2D, payload);
+              WriteChunk(file, "pt2d", payload);
+            }
+            if (m->sec.PTSez->Count() > 0) {
+              StreamList(*m->sec.PTSez, payload);
+              WriteChunk(file, "ptSez", payload);
+            }
+          }
+          for (const DrawingObject& o : DrawingObjects) {
+            if (const auto* list = std::get_if<PointListPtr>(&o)) {
+              StreamList(**list, payload);
+              WriteChunk(file, "plobj", payload);
+            } else {
+              base::BinaryWriter record;
+              std::get<std::shared_ptr<cObj>>(o)->SaveToBinary(record);
+              WriteChunk(file, "obj", record.Buffer());
+            }
+          }
+          base::BinaryWriter volumes;
+          SaveVolumeRecord(volumes);
+          WriteChunk(file, "volumi", volumes.Buffer());
+          base::WriteFileAtomic(File, file);
+        },
+        false);
+  } catch (...) {
+    if (!FromUndo) host.SetCursor(platform::Cursor::kDefault);
+    throw;
+  }
+  if (!FromUndo) {
+    ProjectFileName = File;
+    host.SetCursor(platform::Cursor::kDefault);
+  }
+}
+
+OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
+  platform::HostServices& host = platform::Host();
+  // The whole container is checked before the project is touched: a file that is no
+  // project leaves everything as it was.
+  std::string bytes;
+  std::vector<ChunkRef> chunks;
+  try {
+    bytes = base::ReadFileBytes(File);
+    chunks = ListChunks(bytes);
+    bool model = false;
+    for (const ChunkRef& c : chunks) {
+      if (base::EqualsNoCase(c.tag, "mesh")) {
+        model = true;
+      } else if (!model && IsModelChunk(c.tag)) {
+        throw base::Error(base::kErrInvalidCall, "the chunk \"" + c.tag + "\" comes before any model");
+      }
+    }
+    if (!model) throw base::Error(base::kErrInvalidCall, "it holds no terrain model");
+  } catch (const base::Error& e) {
+    Message("The file " + File + " is not a project that can be opened: " + e.description(),
+            platform::kMbCritical, AppTitle);
+    return OpenResult::kRefused;
+  }
+
+  if (!FromUndo) {
+    host.SetCursor(platform::Cursor::kHourglass);
+    SetPanel(2, program::GetLangString(10698));
+    Undo_Init();
+  }
+  AzzeraDisegno(false);
+  MeshCollection.erase(MeshCollection.begin());
+  if (!FromUndo && OnProgressStart) OnProgressStart(static_cast<double>(bytes.size()));
+
+  OpenResult result = OpenResult::kOpened;
+  MeshPtr current;
+  std::string payload;
+  double total = 0;
+  for (const ChunkRef& c : chunks) {
+    try {
+      ChunkPayload(bytes, c, payload);
+      total += static_cast<double>(payload.size());
+      if (!FromUndo && OnProgressValue) OnProgressValue(total);
+      const std::string tag = base::FoldCase(c.tag);
+      if (!FromUndo) {
+        static const std::pair<const char*, int> kTexts[] = {
+            {"mesh", 10699}, {"pt2d", 10700}, {"ptsez", 10701}, {"pt", 10702}, {"tr", 10703},
+            {"lvl", 10704},  {"plobj", 10705}, {"obj", 10706},  {"vor", 10707}};
+        for (const auto& [t, n] : kTexts) {
+          if (tag == t) SetPanel(2, program::GetLangString(n));
+        }
+      }
+      if (tag == "app") {
+        base::BinaryReader in(payload);
+        const std::int32_t n = in.I32();
+        in.CheckCount(n, 4);
+        std::string key;
+        base::Variant value;
+        for (std::int32_t i = 0; i < n; ++i) {
+          in.PropertyEntry(key, value);
+          // A key this program does not declare (a later or earlier version's) is
+          // passed over.
+          if (panel_->Declared(key)) panel_->Value(key, value);
+        }
+      } else if (tag == "mesh") {
+        auto m = std::make_shared<Mesh>();
+        m->LoadFromBinary(payload);
+        MeshCollection.push_back(m);
+        current = m;
+      } else if (tag == "pt" || tag == "pt2d" || tag == "ptsez") {
+        PointListPtr& list = tag == "pt" ? current->pt : tag == "pt2d" ? current->sec.PT2D : current->sec.PTSez;
+        auto l = std::make_shared<terrain::PointList>();
+        l->LoadFromBytes(payload);
+        list = l;
+      } else if (tag == "tr") {
+        auto t = std::make_shared<terrain::TriangleMesh>();
+        if (!t->LoadFromBytes(payload)) throw base::Error(base::kErrTypeMismatch, "the TIN does not read");
+        t->Reindex();
+        current->Tr = t;
+      } else if (tag == "lvl" || tag == "vor") {
+        auto l = std::make_shared<terrain::PointList>();
+        l->LoadFromBytes(payload);
+        (tag == "lvl" ? current->Levels : current->Vor).push_back(l);
+      } else if (tag == "plobj") {
+        auto l = std::make_shared<terrain::PointList>();
+        l->LoadFromBytes(payload);
+        DrawingObjects.emplace_back(l);
+      } else if (tag == "obj") {
+        auto o = std::make_shared<cObj>();
+        o->LoadFromBinary(payload);
+        DrawingObjects.emplace_back(o);
+      } else if (tag == "volumi") {
+        LoadVolumeRecord(payload);
+      }
+    } catch (const std::exception& e) {
+      Message("The project " + File + " could not be read past its chunk \"" + c.tag + "\" (" + e.what() +
+                  "); what was read before it is open. Save it under another name.",
+              platform::kMbCritical, AppTitle);
+      result = OpenResult::kPartial;
+      break;
+    }
+  }
+  if (MeshCollection.empty()) {
+    // Not even a model read: an empty one, as a new project has.
+    auto m = std::make_shared<Mesh>();
+    m->Name = "DTM 1";
+    MeshCollection.push_back(m);
+  }
+  ActiveMesh = MeshCollection.front();
+  if (result == OpenResult::kOpened) {
+    for (const MeshPtr& m : MeshCollection) {
+      if (OnGenerateSection) OnGenerateSection(m->sec);
+    }
+  }
+  if (!FromUndo) {
+    SetPanel(2, "");
+    if (OnProgressValue) OnProgressValue(0);
+  }
+  if (result == OpenResult::kOpened) {
+    panel_->Refresh();
+    for (int i = 0; i < 6; ++i) {
+      *ExtentField(DrawingExtents, i) = program::ToDouble(panel_->Value(kExtentKeys[i]));
+    }
+    SetupDTMExtents();
+  }
+  if (!FromUndo) host.SetCursor(platform::Cursor::kDefault);
+  return result;
+}
+
+void Document::AzzeraDisegno(bool DoRedraw) {
+  Triangulator = std::make_unique<terrain::Triangulator>();
+  ActiveMesh = std::make_shared<Mesh>();
+  IgnoreScroll = true;
+  MeshCollection.clear();
+  DrawingObjects.clear();
+  ActiveMesh->Name = "DTM 1";
+  MeshCollection.push_back(ActiveMesh);
+  // The canvas pool of inserted DXF drawings is emptied here once the pooled loader exists.
+  panel_->InitList("app", true);
+  for (int i = 0; i < 6; ++i) {
+    const double v = program::ToDouble(base::Variant(platform::Settings().Get(
+        program::kAppKey, kExtentsSection, kExtentKeys[i], base::Variant(kExtentDefaults[i]).ToString())));
+    *ExtentField(DrawingExtents, i) = v;
+    panel_->Value(kExtentKeys[i], base::Variant(v));
+  }
+  RefreshMeshList();
+  if (DoRedraw) SetupDTMExtents();
+  Q3DClear();
+  if (DoRedraw) {
+    panel_->Refresh();
+    Redraw();
+  }
+  IgnoreScroll = false;
+}
+
+bool Document::CheckChanges() {
+  if (!ProjectChanged) return false;
+  const int answer = platform::Host().MessageBox(program::GetLangString(10257) + " " + ProjectTitle,
+                                                 platform::kMbYesNoCancel + platform::kMbInformation, AppTitle);
+  if (answer == platform::kMbResYes) return !SavePrjAs();  // a cancelled or failed save cancels
+  if (answer == platform::kMbResNo) return false;
+  return true;
+}
+
+void Document::Nuovo() {
+  if (CheckChanges()) return;
+  Undo_Init();
+  AzzeraDisegno(true);
+  ProjectChanged = false;
+  ProjectFileName.clear();
+  ProjectTitle.clear();
+  UpdateCaption();
+}
+
+void Document::ApriProgetto() {
+  if (CheckChanges()) return;
+  platform::FileDialogRequest request;
+  request.filter = "Mendrova (*.mdv)|*.mdv|Srtm file (*.txt)|*.txt|Srtm file (*.gtm)|*.gtm";
+  request.filter_index = 1;
+  const platform::FileDialogResult chosen = platform::Host().OpenFileDialog(request);
+  if (!chosen.accepted || chosen.path.empty()) return;
+  const std::string& path = chosen.path;
+  IgnoreScroll = true;
+  if (chosen.filter_index == 1) {
+    const OpenResult result = OpenPrj(path, false);
+    if (result == OpenResult::kRefused) {
+      IgnoreScroll = false;
+      return;
+    }
+    // A project read only in part keeps no path: Save must not write the part over
+    // the whole.
+    ProjectTitle = path;
+    ProjectFileName = result == OpenResult::kOpened ? path : std::string();
+    UpdateCaption();
+    if (result == OpenResult::kOpened) {
+      platform::Settings().Save(program::kAppKey, "Settings", "Recent", path);
+    }
+  } else {
+    if (OnImportSrtm) OnImportSrtm(path);
+    // The imported text is no project: Save must ask for a name.
+    ProjectFileName.clear();
+    ProjectTitle.clear();
+    UpdateCaption();
+  }
+  if (OnRecentFile) OnRecentFile(program::ShortPath(path));
+  RefreshMeshList();
+  ActiveMesh = MeshCollection.front();
+  Redraw();
+  IgnoreScroll = false;
+  ProjectChanged = false;
+}
+
+void Document::mnu_recent() {
+  if (CheckChanges()) return;
+  const std::string path = platform::Settings().Get(program::kAppKey, "Settings", "Recent", "<Vuoto>");
+  std::error_code ec;
+  if (base::EqualsNoCase(path, "<Vuoto>") || !std::filesystem::is_regular_file(path, ec)) return;
+  IgnoreScroll = true;
+  const OpenResult result = OpenPrj(path, false);
+  if (result == OpenResult::kRefused) {
+    IgnoreScroll = false;
+    return;
+  }
+  ProjectTitle = path;
+  UpdateCaption();
+  ProjectFileName = result == OpenResult::kOpened ? path : std::string();
+  RefreshMeshList();
+  ActiveMesh = MeshCollection.front();
+  IgnoreScroll = false;
+  Redraw();
+}
+
+void Document::Salva() {
+  if (ProjectFileName.empty()) {
+    SavePrjAs();
+    return;
+  }
+  try {
+    SavePrj(ProjectFileName, false);
+  } catch (const base::Error& e) {
+    Message("The project could not be saved: " + e.description(), platform::kMbCritical, AppTitle);
+  }
+}
+
+bool Document::SavePrjAs() {
+  if (OnAction) OnAction("ID_Selezione");
+  platform::HostServices& host = platform::Host();
+  host.PumpMessages();
+  platform::FileDialogRequest request;
+  request.filter =
+      "File Mendrova (*.mdv)|*.mdv|Sezioni QUORVEX (*.sec)|*.sec|Window Bitmap (*.bmp)|*.bmp|Anteprima 3D "
+      "(*.bmp)|*.bmp";
+  request.file_name = ProjectTitle;
+  const platform::FileDialogResult chosen = host.SaveFileDialog(request);
+  if (!chosen.accepted || chosen.path.empty()) return false;
+  const std::string& path = chosen.path;
+  if (chosen.filter_index != 1) {
+    if (OnSaveAsOther) OnSaveAsOther(chosen.filter_index, path);
+    return true;
+  }
+  try {
+    SavePrj(path, false);
+  } catch (const base::Error& e) {
+    Message("The project could not be saved: " + e.description(), platform::kMbCritical, AppTitle);
+    return false;
+  }
+  platform::Settings().Save(program::kAppKey, "Settings", "Recent", path);
+  ProjectTitle = path;
+  UpdateCaption();
+  if (OnRecentFile) OnRecentFile(program::ShortPath(path));
+  return true;
+}
+
+void Document::Elimina_Tutti_oggetti() {
+  DrawingObjects.clear();
+  Redraw();
+}
+
+// --- Undo ----------------------------------------------------------------------------------
+
+bool Document::UndoOn() const {
+  const base::Variant& v = panel_->Value("UndoOn");
+  try {
+    return v.ToDouble() != 0;
+  } catch (const base::Error&) {
+    return true;
+  }
+}
+
+std::string Document::UndoFile(int k) const {
+  char name[32];
+  std::snprintf(name, sizeof name, "^mvtemp.%03d", k);
+  return undo_folder_ + name;
+}
+
+void Document::Undo_Add() {
+  if (!UndoOn()) return;
+  const int n = undo_position_ + 1 > kUndoSlots ? 1 : undo_position_ + 1;
+  try {
+    ::mkdir(undo_folder_.c_str(), 0700);
+    SavePrj(UndoFile(n), true);
+  } catch (const base::Error& e) {
+    // The ring stays as it was; the command goes on without a snapshot.
+    SetPanel(2, "Undo snapshot failed: " + e.description());
+    return;
+  }
+  undo_position_ = n;
+}
+
+void Document::Undo_Restore() {
+  if (!UndoOn() || undo_position_ <= 0) return;
+  const std::string file = UndoFile(undo_position_);
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(file, ec)) {
+    const std::string group = panel_->ActiveGroup();
+    const bool switched = !base::EqualsNoCase(group, "app");
+    if (switched) panel_->InitList("app", false);
+    IgnoreScroll = true;
+    OpenPrj(file, true);
+    RefreshMeshList();
+    ActiveMesh = MeshCollection.front();
+    std::filesystem::remove(file, ec);
+    Redraw();
+    IgnoreScroll = false;
+    if (switched) {
+      panel_->InitList(group, false);
+      panel_->Draw();
+    }
+  }
+  --undo_position_;
+  if (undo_position_ == 0) {
+    for (int k = kUndoSlots; k >= 1; --k) {
+      if (std::filesystem::is_regular_file(UndoFile(k), ec)) {
+        undo_position_ = k;
+        break;
+      }
+    }
+  }
+}
+
+void Document::Undo_Init() {
+  undo_position_ = 0;
+  std::error_code ec;
+  for (int k = 1; k <= kUndoSlots; ++k) std::filesystem::remove(UndoFile(k), ec);
+}
+
+// --- Commands ------------------------------------------------------------------------------
+
+bool Document::Execute(int id) {
+  switch (id) {
+    case 1010: return DoAction("ID_Nuovo");
+    case 1020: return DoAction("ID_Apri");
+    case 1030: return DoAction("ID_Salva");
+    case 1040: return DoAction("ID_Salvaconnome");
+    case 1090: return DoAction("ID_RecentFile");
+    case 2003: return DoAction("ID_Undo");
+    case 6810: return DoAction("ID_RestoreSettings");
+    case 10862: Elimina_Tutti_oggetti(); return true;
+    default: return false;
+  }
+}
+
+bool Document::DoAction(const std::string& action) {
+  auto is = [&action](const char* a) { return base::EqualsNoCase(action, a); };
+  if (is("ID_Nuovo")) {
+    Nuovo();
+  } else if (is("ID_Apri")) {
+    ApriProgetto();
+  } else if (is("ID_RecentFile")) {
+    mnu_recent();
+  } else if (is("ID_Salva")) {
+    Salva();
+  } else if (is("ID_Salvaconnome")) {
+    SavePrjAs();
+  } else if (is("ID_Undo")) {
+    Undo_Restore();
+  } else if (is("ID_RestoreSettings")) {
+    RestoreSettings();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mdv::workspace

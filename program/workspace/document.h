@@ -1,0 +1,171 @@
+#pragma once
+// The document of the drawing window: the project's terrain models, drawing objects,
+// settings panel and drawing extents, its file, the undo ring and the project
+// commands. No window code: what the window does (drawing, the 3D preview, status
+// panes, the caption, the model list's control) comes in through the On* seams, which
+// the window and the later commands fill in; each does nothing while empty.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "program/workspace/drawing_object.h"
+#include "program/workspace/mesh.h"
+#include "program/workspace/prop_handler.h"
+
+namespace mdv::drawing {
+class Plandrix;
+}
+namespace mdv::platform {
+class FlexGrid;
+class HostSurface;
+}  // namespace mdv::platform
+namespace mdv::terrain {
+class Triangulator;
+}
+
+namespace mdv::workspace {
+
+// A point list (line, polygon, constraint outline) or a text, picture or DXF insert.
+using DrawingObject = std::variant<PointListPtr, std::shared_ptr<cObj>>;
+
+struct DrawingExtentsRecord {
+  double xMin = -100, yMin = -100, zMin = 0;
+  double xMax = 100, yMax = 100, zMax = 20;
+};
+
+// The ribbon's model list as the document fills it (clear, add, count, select).
+struct ModelList {
+  std::vector<std::string> items;
+  int ListIndex = -1;  // 0-based; -1 none
+};
+
+// How OpenPrj ended.
+enum class OpenResult {
+  kOpened,   // the whole file was read
+  kRefused,  // not a project (no chunk container, no model, unreadable): nothing changed
+  kPartial,  // a payload failed: the project holds what was read before it
+};
+
+inline constexpr int kUndoSlots = 5;
+
+class Document {
+ public:
+  // `box` is the drawing box the canvas draws on (a headless 800 x 600 one when null);
+  // `grid` the settings panel's grid (none when null).
+  explicit Document(std::shared_ptr<platform::HostSurface> box = nullptr,
+                    platform::FlexGrid* grid = nullptr);
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  // --- State ---------------------------------------------------------------------------
+  std::vector<MeshPtr> MeshCollection;  // in creation order
+  MeshPtr ActiveMesh;
+  std::vector<DrawingObject> DrawingObjects;
+  DrawingExtentsRecord DrawingExtents;
+  std::string ProjectFileName;  // where Save writes; empty for a new project
+  std::string ProjectTitle;     // the caption's path
+  bool ProjectChanged = false;
+  bool IgnoreScroll = false;
+  bool SectionMode = false;
+  bool AllSectionsMode = false;
+  ModelList DtmCombo;
+  bool Win3DChecked = false;     // ribbon toggles 7820 and 7850
+  bool AnimateChecked = false;
+  std::string AppTitle = "Mendrova";
+  std::shared_ptr<platform::HostSurface> Box;
+  std::shared_ptr<drawing::Plandrix> CAD;
+  std::unique_ptr<terrain::Triangulator> Triangulator;
+
+  PropHandler& Panel() { return *panel_; }
+  // The window caption: the title, a blank, ProjectTitle.
+  std::string Caption() const { return AppTitle + " " + ProjectTitle; }
+
+  // --- Seams -----------------------------------------------------------------------------
+  std::function<void()> OnRedraw;  // draws the view; Redraw() then marks the project changed
+  std::function<void()> OnSend3D;
+  std::function<void()> OnQ3DClear;
+  std::function<void(int plane)> OnSet2DView;
+  std::function<void(terrain::TriangleMesh&)> OnSetTrColors;
+  std::function<void(ViewSez&)> OnGenerateSection;
+  std::function<void(int pane, const std::string& text)> OnSetPanel;
+  std::function<void()> OnCaption;
+  std::function<void(double max)> OnProgressStart;
+  std::function<void(double value)> OnProgressValue;
+  std::function<void()> OnModelList;  // DtmCombo changed
+  std::function<void(const std::string& short_path)> OnRecentFile;
+  std::function<void(const std::string& path)> OnImportSrtm;
+  // Save As filters 2 (sections), 3 (2D bitmap), 4 (3D bitmap).
+  std::function<void(int filter, const std::string& path)> OnSaveAsOther;
+  // Action strings the document passes on ("ID_Selezione" before Save As).
+  std::function<void(const std::string& action)> OnAction;
+  // An object page's edit (private mode): key and value.
+  std::function<void(const std::string& key, const base::Variant& value)> OnObjectProp;
+
+  void Redraw();
+  void Send3D();
+  void Q3DClear();
+  void SetTrColors(terrain::TriangleMesh& mesh);
+
+  // --- Models -----------------------------------------------------------------------------
+  std::string NewMeshName(const std::string& Base) const;
+  void RefreshMeshList();
+  void ActivateMesh(const std::string& Name, bool RedoExtents);
+  void UnselDTM();
+  void SetupDTMExtents();
+
+  // --- Settings ---------------------------------------------------------------------------
+  void InitAmbiente();
+  void ApplySetting(cProp* Prop);
+  void Prop_Set(const std::string& key, const base::Variant& Value);
+  void RestoreSettings();
+
+  // --- Project file -----------------------------------------------------------------------
+  // Writes the whole project through a temporary file beside `File`; throws base::Error
+  // on failure, the old file untouched and ProjectFileName unchanged.
+  void SavePrj(const std::string& File, bool FromUndo);
+  // Replaces the project with the file's; see OpenResult. Shows a message unless opened.
+  OpenResult OpenPrj(const std::string& File, bool FromUndo);
+  void AzzeraDisegno(bool DoRedraw);
+  // Asks whether to save; true: cancel the operation that asked.
+  bool CheckChanges();
+  void Nuovo();
+  void ApriProgetto();
+  void mnu_recent();
+  void Salva();
+  // True when saved (or written through another filter).
+  bool SavePrjAs();
+  void Elimina_Tutti_oggetti();
+
+  // --- Undo -------------------------------------------------------------------------------
+  void Undo_Add();
+  void Undo_Restore();
+  void Undo_Init();
+  int UndoPosition() const { return undo_position_; }
+  // Snapshot k (1..5) in this process's own folder.
+  std::string UndoFile(int k) const;
+
+  // --- Commands ---------------------------------------------------------------------------
+  // Runs a command id of the ribbon; false when the id is not the document's.
+  bool Execute(int id);
+  // Runs an action string (compared without regard to case); false when unknown here.
+  bool DoAction(const std::string& action);
+
+ private:
+  void SetPanel(int pane, const std::string& text);
+  void UpdateCaption();
+  bool UndoOn() const;
+  // Runs `fn` with the group "app" listed, then lists the group that was listed before.
+  void WithAppGroup(const std::function<void()>& fn, bool draw_after);
+
+  std::unique_ptr<platform::FlexGrid> own_grid_;
+  std::unique_ptr<PropHandler> panel_;
+  int undo_position_ = 0;
+  std::string undo_folder_;
+};
+
+}  // namespace mdv::workspace

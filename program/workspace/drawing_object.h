@@ -1,0 +1,55 @@
+#pragma once
+// A drawing object that is not a point list: a text, a placed picture or an inserted
+// DXF drawing. A plain record; the project file carries it as the chunk "obj".
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace mdv::base {
+class BinaryWriter;
+}
+
+namespace mdv::workspace {
+
+class cObj {
+ public:
+  std::string ClassType;  // "txt", "bmp", "dxf"; compared without regard to case
+  std::int32_t Model = 0;
+  std::string LinkedMesh;
+  bool IsPrivate = false;
+  std::string Text;
+  double XPos = 0;
+  double YPos = 0;
+  double width = 0;
+  double Height = 0;
+  double ScaX = 0;
+  double ScaY = 0;
+  bool BMP_ShowEdge = false;
+  std::int32_t BMP_Stretch = 0;
+  std::string Layer;
+  std::int16_t LayerVisible = 1;
+  std::int16_t LayerLocked = 0;
+  std::string FontName = "Arial";
+  float FontSize = 8;
+  std::int32_t Color = 0;
+  std::int32_t FillColor = 0;
+  std::string Bitmap;
+  bool Selected = false;
+  std::int32_t DrawStyle = 0;
+  std::int32_t DrawWidth = 1;
+  std::int32_t LineMode = 0;
+  std::int32_t ArrowPos = 0;
+
+  // The object record: 19 setting records with empty keys in a fixed order, then the
+  // fields the 19 leave out (layer, privacy, frame) as keyed records, which readers
+  // that stop at 19 never see.
+  void SaveToBinary(base::BinaryWriter& out) const;
+  // Reads the 19 records (each value converted to its field's type, whatever VarType it
+  // carries) and the keyed records after them (unknown keys passed over); the fields
+  // not stored keep a new object's values. Throws base::Error for a short or junk
+  // record; the object is then unchanged.
+  void LoadFromBinary(std::string_view bytes);
+};
+
+}  // namespace mdv::workspace

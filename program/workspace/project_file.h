@@ -1,0 +1,65 @@
+#pragma once
+// The project file: chunk records one after another up to the end of the file, with no
+// header. A chunk is a tag and a payload cut into 1024-byte blocks:
+//
+//   u16 n, tag (n bytes), i32 pos (1-based offset of the record), i32 len,
+//   u16 1, i32 nblocks, i32 1 (the block array's descriptor),
+//   nblocks x (u16 1024, 1024 bytes; the last block's tail is zeros), i32 nblocks
+//
+// and the volume record, the eleven plane and volume values of the volume commands.
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mdv::base {
+class BinaryWriter;
+}
+
+namespace mdv::workspace {
+
+inline constexpr std::size_t kBlockBytes = 1024;
+
+// Appends one chunk record to the file bytes `file`. Error 6 when the payload or the
+// file passes the format's 2 GB limit; nothing is appended then.
+void WriteChunk(std::string& file, std::string_view tag, std::string_view payload);
+
+// Where a chunk's record lies in the file bytes.
+struct ChunkRef {
+  std::string tag;
+  std::size_t blocks_at = 0;  // offset of the first block
+  std::int32_t len = 0;
+  std::int32_t nblocks = 0;
+};
+
+// Splits file bytes into their chunks without copying a payload. Throws base::Error
+// (62 for a record cut short, 13 for junk: a negative length, a payload longer than its
+// blocks, a block without its 1024 mark) naming the record's offset.
+std::vector<ChunkRef> ListChunks(std::string_view file);
+
+// The payload of `chunk` into `payload` (reusing its memory).
+void ChunkPayload(std::string_view file, const ChunkRef& chunk, std::string& payload);
+
+// The volume record: three plane points and the last cut and fill volumes; one for the
+// program, kept across New and Open unless a project carries one.
+struct VolumeData {
+  double X1 = 0, Y1 = 0, Z1 = 0;
+  double X2 = 0, Y2 = 0, Z2 = 0;
+  double X3 = 0, Y3 = 0, Z3 = 0;
+  double VolPos = 0;
+  double VolNeg = 0;
+};
+extern VolumeData VolumeRecord;
+
+inline constexpr std::size_t kVolumeRecordBytes = 132;
+
+// Eleven setting records with empty keys holding Doubles: 132 bytes.
+void SaveVolumeRecord(base::BinaryWriter& out, const VolumeData& v = VolumeRecord);
+// Reads the eleven records (each value converted to a Double) into `v`; Error 62 for a
+// short payload, 13 for a value that is no number; `v` is then unchanged.
+void LoadVolumeRecord(std::string_view bytes, VolumeData& v = VolumeRecord);
+
+}  // namespace mdv::workspace

@@ -1,0 +1,72 @@
+// The undo ring.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "program/workspace/document.h"
+#include "workspace_fixture.h"
+
+namespace mdv::workspace {
+namespace {
+
+using testing::WorkspaceEnv;
+
+TEST(UndoRing, SixSnapshotsGiveBackTheNewestFiveInReverse) {
+  WorkspaceEnv env;
+  Document doc;
+  for (int state = 1; state <= 6; ++state) {
+    doc.MeshCollection.front()->Name = "state " + std::to_string(state);
+    doc.Undo_Add();
+  }
+  doc.MeshCollection.front()->Name = "now";
+  doc.Panel().PrivateProp = true;
+  doc.Panel().InitList("pnt", false);  // an object page is shown during the undos
+  for (int want : {6, 5, 4, 3, 2}) {
+    doc.DoAction("ID_Undo");
+    EXPECT_EQ(doc.ActiveMesh->Name, "state " + std::to_string(want));
+    EXPECT_EQ(doc.Panel().ActiveGroup(), "pnt");
+  }
+  doc.MeshCollection.front()->Name = "kept";
+  doc.Execute(2003);  // the sixth finds no file
+  EXPECT_EQ(doc.ActiveMesh->Name, "kept");
+  EXPECT_EQ(doc.UndoPosition(), 0);
+}
+
+TEST(UndoRing, SnapshotsLiveInAFolderOfThisProcess) {
+  WorkspaceEnv env;
+  Document doc;
+  doc.Undo_Add();
+  const std::string file = doc.UndoFile(1);
+  EXPECT_EQ(file, env.host.TempFolder() + "undo-" + std::to_string(::getpid()) + "/^mvtemp.001");
+  EXPECT_TRUE(std::filesystem::is_regular_file(file));
+  doc.Undo_Init();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_EQ(doc.UndoPosition(), 0);
+}
+
+TEST(UndoRing, OffWritesNothingAndAFailedSnapshotKeepsTheRing) {
+  WorkspaceEnv env;
+  Document doc;
+  doc.Panel().Value("UndoOn", base::Variant(false));
+  doc.Undo_Add();
+  EXPECT_EQ(doc.UndoPosition(), 0);
+  EXPECT_FALSE(std::filesystem::exists(doc.UndoFile(1)));
+
+  doc.Panel().Value("UndoOn", base::Variant(true));
+  doc.MeshCollection.front()->Name = "first";
+  doc.Undo_Add();
+  ASSERT_EQ(doc.UndoPosition(), 1);
+  // Snapshot 2 cannot be written: a folder stands where the file goes.
+  std::filesystem::create_directory(doc.UndoFile(2));
+  doc.MeshCollection.front()->Name = "second";
+  doc.Undo_Add();
+  EXPECT_EQ(doc.UndoPosition(), 1);
+  doc.Undo_Restore();
+  EXPECT_EQ(doc.ActiveMesh->Name, "first");
+}
+
+}  // namespace
+}  // namespace mdv::workspace
