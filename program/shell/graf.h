@@ -11,7 +11,8 @@
 
 namespace mdv::platform {
 class CommandControl;
-}
+class FlexGrid;
+}  // namespace mdv::platform
 
 namespace mdv::program {
 
@@ -24,6 +25,8 @@ class Graf : public platform::Form {
   virtual void Doaction_Update(platform::CommandControl& Control) = 0;
   // An action string ("ID_Language"); an unknown one does nothing.
   virtual void DoAction(const std::string& action) = 0;
+  // The settings panel's grid, shown beside the window by the frame; none by default.
+  virtual platform::FlexGrid* SettingsGrid() { return nullptr; }
 };
 
 // Records every call as "Execute 1010", "Update 1010" or "DoAction ID_Language", and

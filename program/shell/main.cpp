@@ -1,5 +1,7 @@
 #include <QApplication>
 
+#include <memory>
+
 #include "drawing/ui/dxf_import_view.h"
 #include "drawing/ui/print_views.h"
 #include "platform/host.h"
@@ -11,6 +13,7 @@
 #include "program/shell/main_form.h"
 #include "program/shell/main_window.h"
 #include "program/shell/start.h"
+#include "program/workspace/workspace_graf.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -29,6 +32,10 @@ int main(int argc, char* argv[]) {
   mdv::program::RegisterShellViews();
   mdv::drawing::ui::RegisterPrintViews();
   mdv::drawing::ui::RegisterDxfImportViews();
+  // The drawing window: the placeholder with the project document behind it.
+  mdv::program::SetGrafFactory([]() -> std::unique_ptr<mdv::program::Graf> {
+    return std::make_unique<mdv::workspace::WorkspaceGraf>();
+  });
 
   int result = 0;
   // Without a language file the program ends here; otherwise the main window, shown by

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -10,12 +11,15 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QTableView>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include "platform/host.h"
 #include "platform/qt/bindings.h"
+#include "platform/flex_grid.h"
 #include "platform/qt/command_bars_view.h"
+#include "platform/qt/flex_grid_view.h"
 #include "platform/qt/form_view.h"
 #include "platform/qt/qt_host.h"
 #include "program/shell/graf.h"
@@ -152,6 +156,17 @@ MainWindow::MainWindow(MDIForm1& model, QWidget* parent) : QMainWindow(parent), 
     }
     std::unique_ptr<QWidget> view = platform::qt::MakeFormView(graf);
     view->setWindowFlags(Qt::Widget);
+    if (platform::FlexGrid* grid = graf.SettingsGrid()) {
+      // The settings panel at the window's right, as the drawing window lays it out.
+      auto* both = new QWidget;
+      auto* row = new QHBoxLayout(both);
+      row->setContentsMargins(0, 0, 0, 0);
+      row->addWidget(view.release(), 1);
+      QTableView* table = platform::qt::MakeFlexGridView(*grid, both);
+      table->setMinimumWidth(320);
+      row->addWidget(table);
+      view.reset(both);
+    }
     QMdiSubWindow* sub = area_->addSubWindow(view.release());
     sub->setProperty("mdvForm", static_cast<qulonglong>(reinterpret_cast<quintptr>(&graf)));
     sub->setWindowTitle(QString::fromStdString(graf.Caption()));
