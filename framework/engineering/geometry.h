@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "base/object.h"
@@ -116,6 +117,40 @@ class Geometry : public base::Dispatch<Geometry> {
   // parallel lines leave R = S = -1 and P untouched.
   static void Intersezionirette(float Ax, float Ay, float bx, float By, float Cx, float Cy,
                                 float dx, float dy, float& Px, float& Py, float& R, float& S);
+
+  // --- perpendicular offsets, offset polylines, rotation of point sets ---
+  // P3 moved by Dis perpendicular to line p1p2: east of a vertical line (p1 = p2
+  // included), north of a horizontal one, else to the right of p1->p2.
+  static Coord Perpend2(const Coord& p1, const Coord& p2, const Coord& P3, double Dis);
+  // The foot of the perpendicular from P3 on line p1p2.
+  static Coord Perpend3(const Coord& p1, const Coord& p2, const Coord& P3);
+  // 1 on the side a positive Perpend2 moves to (and on the line), else -1.
+  static std::int16_t PointSide(const Coord& v1, const Coord& v2, const Coord& p1);
+  // v2(1..Nv) parallel to Vert(1..Nv) at OffDim * OffDir (OffDim keeps that product);
+  // inner vertices where neighbouring offset lines cross; false for Nv < 2.
+  static bool OffsetLine(std::span<const Coord> Vert, std::int16_t Nv, std::vector<Coord>& v2,
+                         double& OffDim, std::int16_t OffDir);
+  // v1(1..Nv), sized by the caller, parallel to Vert at Dm. Error 5 for Nv < 2.
+  static void RetriveMline(std::span<const Coord> Vert, std::int16_t Nv, double Dm,
+                           std::span<Coord> v1);
+  // pt(1..) turned a degrees counter-clockwise about pt(v); only x and Y change.
+  static void RuotaSup(std::span<Coord> pt, std::int16_t v, std::int16_t a);
+
+  // --- segment resizing, raster lines, point insertion ---
+  static Coord MidLine(const Coord& p1, const Coord& p2);
+  // Operatore 0 sets the length to rLen keeping p1, 1 lengthens by rLen at p2, 2 at
+  // p1; coincident points and other operators do nothing.
+  static void RedimLine(Coord& p1, Coord& p2, double rLen, std::int16_t Operatore);
+  // Step_ = max(|dx|, |dy|) + 1 and the steps dx / Step_, dy / Step_.
+  static void Coefficente_Angolare(double x1, double y1, double x2, double y2, double& Step_x,
+                                   double& Step_y, double& Step_);
+  // Sets the raster line's points on F through its late-bound PSet(0, x, y, 0).
+  static void Line1(base::Object& F, double x1, double y1, double x2, double y2);
+  // Inserts (x1, y1) into the profile x(1..NP), Y(1..NP) ordered by x: first, last, or
+  // after the nearest segment whose perpendicular foot lies on it (jk its index). When
+  // no segment has its foot on it, the host shows "Error in InsertPt" and nothing changes.
+  static void InsertPt(std::int16_t& NP, std::vector<float>& x, std::vector<float>& Y, float x1,
+                       float y1, std::int16_t& jk);
 
   static std::vector<base::DispatchMember<Geometry>> Members();
 };

@@ -10,6 +10,7 @@ namespace mdv::framework {
 
 namespace {
 
+using base::HasArg;
 using base::RequiredArg;
 using base::Variant;
 using Args = std::span<Variant>;
@@ -31,15 +32,89 @@ Matrix2 ReadMatrix(const Variant& v) {
   return m;
 }
 
+
+// A late-bound array of Coord records by index (missing or empty elements give an
+// empty Coord).
+std::vector<Coord> ReadCoords(const Variant& v) {
+  if (!v.IsArray()) throw base::Error(base::kErrTypeMismatch);
+  const base::VariantArray& array = v.array();
+  const int32_t lo = array.LBound(), hi = array.UBound();
+  std::vector<Coord> out(static_cast<size_t>(hi < 0 ? 0 : hi) + 1);
+  for (int32_t i = lo < 0 ? 0 : lo; i <= hi; ++i) {
+    const Variant& e = array.at(i);
+    if (e.IsObject()) out[static_cast<size_t>(i)] = ToCoord(e);
+  }
+  return out;
+}
+
+// An array 0..n of new Coord records.
+Variant CoordArray(const std::vector<Coord>& coords) {
+  base::VariantArray array = base::VariantArray::Vector(
+      base::VarKind::Variant, 0, static_cast<int32_t>(coords.size()) - 1);
+  for (size_t i = 0; i < coords.size(); ++i) array.Set(static_cast<int32_t>(i), MakeCoord(coords[i]));
+  return Variant(std::move(array));
+}
+
+std::vector<float> ReadSingles(const Variant& v) {
+  if (!v.IsArray()) throw base::Error(base::kErrTypeMismatch);
+  const base::VariantArray& array = v.array();
+  const int32_t hi = array.UBound();
+  std::vector<float> out(static_cast<size_t>(hi < 0 ? 0 : hi) + 1, 0.0f);
+  for (int32_t i = array.LBound() < 0 ? 0 : array.LBound(); i <= hi; ++i) {
+    out[static_cast<size_t>(i)] = array.at(i).ToSingle();
+  }
+  return out;
+}
+
+Variant SingleArray(const std::vector<float>& values) {
+  base::VariantArray array = base::VariantArray::Vector(
+      base::VarKind::Single, 0, static_cast<int32_t>(values.size()) - 1);
+  for (size_t i = 0; i < values.size(); ++i) array.Set(static_cast<int32_t>(i), Variant(values[i]));
+  return Variant(std::move(array));
+}
+
 }  // namespace
 
 std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
   constexpr base::InvokeKind M = base::InvokeKind::Method;
   using G = Geometry;
   return {
+      {"RuotaSup", M,
+       [](G&, Args a) {
+         Variant& arr = RequiredArg(a, 0);
+         std::vector<Coord> pts = ReadCoords(arr);
+         RuotaSup(pts, I(a, 1), I(a, 2));
+         for (int32_t i = 1; i < static_cast<int32_t>(pts.size()); ++i) {
+           const Variant& e = arr.array().at(i);
+           if (e.IsObject()) {
+             Variant copy = e;
+             StoreCoord(copy, pts[static_cast<size_t>(i)]);
+           }
+         }
+         return Variant();
+       }},
       {"CompareBoxes", M,
        [](G&, Args a) { return Variant(CompareBoxes(ToBox(RequiredArg(a, 0)), ToBox(RequiredArg(a, 1)))); }},
       {"Div", M, [](G&, Args a) { return Variant(Div(D(a, 0), D(a, 1))); }},
+      {"OffsetLine", M,
+       [](G&, Args a) {
+         const int16_t nv = I(a, 1);
+         if (nv < 2) return Variant(false);
+         const std::vector<Coord> vert = ReadCoords(RequiredArg(a, 0));
+         std::vector<Coord> out;
+         double dim = D(a, 3);
+         bool ok = false;
+         try {
+           ok = OffsetLine(vert, nv, out, dim, I(a, 4));
+         } catch (...) {
+           RequiredArg(a, 3) = Variant(dim);
+           throw;
+         }
+         RequiredArg(a, 3) = Variant(dim);
+         RequiredArg(a, 2) = CoordArray(out);
+         return Variant(ok);
+       }},
+      {"PointSide", M, [](G&, Args a) { return Variant(PointSide(C(a, 0), C(a, 1), C(a, 2))); }},
       {"cSub", M, [](G&, Args a) { return MakeCoord(cSub(C(a, 0), C(a, 1))); }},
       {"cAdd", M, [](G&, Args a) { return MakeCoord(cAdd(C(a, 0), C(a, 1))); }},
       {"cMult", M, [](G&, Args a) { return MakeCoord(cMult(C(a, 0), C(a, 1))); }},
@@ -59,6 +134,25 @@ std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
          return Variant();
        }},
       {"InvertRGB", M, [](G&, Args a) { return Variant(InvertRGB(RequiredArg(a, 0).ToLong())); }},
+      {"RetriveMline", M,
+       [](G&, Args a) {
+         const std::vector<Coord> vert = ReadCoords(RequiredArg(a, 0));
+         Variant& out = RequiredArg(a, 3);
+         std::vector<Coord> v1 = ReadCoords(out);
+         const std::vector<Coord> before = v1;
+         RetriveMline(vert, I(a, 1), D(a, 2), v1);
+         for (size_t i = 1; i < v1.size(); ++i) {
+           const Coord& c = v1[i];
+           const Coord& b = before[i];
+           if (c.x != b.x || c.Y != b.Y || c.Nome != b.Nome || c.z != b.z) {
+             out.array().Set(static_cast<int32_t>(i), MakeCoord(c));
+           }
+         }
+         return Variant();
+       }},
+      {"Perpend2", M,
+       [](G&, Args a) { return MakeCoord(Perpend2(C(a, 0), C(a, 1), C(a, 2), D(a, 3))); }},
+      {"Perpend3", M, [](G&, Args a) { return MakeCoord(Perpend3(C(a, 0), C(a, 1), C(a, 2))); }},
       {"Swap", M,
        [](G&, Args a) {
          Swap(RequiredArg(a, 0), RequiredArg(a, 1));
@@ -85,6 +179,15 @@ std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
        }},
       {"Ruota", M, [](G&, Args a) { return MakeCoord(Ruota(C(a, 0), S(a, 1))); }},
       {"Rad", M, [](G&, Args a) { return Variant(Rad(D(a, 0))); }},
+      {"MidLine", M, [](G&, Args a) { return MakeCoord(MidLine(C(a, 0), C(a, 1))); }},
+      {"RedimLine", M,
+       [](G&, Args a) {
+         Coord p1 = C(a, 0), p2 = C(a, 1);
+         RedimLine(p1, p2, D(a, 2), I(a, 3));
+         StoreCoord(RequiredArg(a, 0), p1);
+         StoreCoord(RequiredArg(a, 1), p2);
+         return Variant();
+       }},
       {"PntOnLine", M,
        [](G&, Args a) {
          return Variant(PntOnLine(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5)));
@@ -106,6 +209,15 @@ std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
       {"LINE_DISTANCE", M,
        [](G&, Args a) {
          return Variant(LINE_DISTANCE(C(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4)));
+       }},
+      {"Coefficente_Angolare", M,
+       [](G&, Args a) {
+         double sx = 0, sy = 0, st = 0;
+         Coefficente_Angolare(D(a, 0), D(a, 1), D(a, 2), D(a, 3), sx, sy, st);
+         RequiredArg(a, 4) = Variant(sx);
+         RequiredArg(a, 5) = Variant(sy);
+         RequiredArg(a, 6) = Variant(st);
+         return Variant();
        }},
       {"Coefficenti", M,
        [](G&, Args a) {
@@ -141,6 +253,13 @@ std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
          return Variant(r);
        }},
       {"Ipotenusa", M, [](G&, Args a) { return Variant(Ipotenusa(D(a, 0), D(a, 1), D(a, 2))); }},
+      {"Line1", M,
+       [](G&, Args a) {
+         const std::shared_ptr<base::Object> f = RequiredArg(a, 0).ToObject();
+         if (!f) throw base::Error(base::kErrObjectNotSet);
+         Line1(*f, D(a, 1), D(a, 2), D(a, 3), D(a, 4));
+         return Variant();
+       }},
       {"LINE_INTERSECTION", M,
        [](G&, Args a) {
          double xi = 0, yi = 0;
@@ -156,6 +275,22 @@ std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
        [](G&, Args a) {
          return Variant(SEGMENT_INTERSECT(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5),
                                           D(a, 6), D(a, 7)));
+       }},
+      {"InsertPt", M,
+       [](G&, Args a) {
+         int16_t np = I(a, 0);
+         const int16_t old_np = np;
+         std::vector<float> x = ReadSingles(RequiredArg(a, 1));
+         std::vector<float> y = ReadSingles(RequiredArg(a, 2));
+         int16_t jk = HasArg(a, 5) ? I(a, 5) : int16_t{0};
+         InsertPt(np, x, y, S(a, 3), S(a, 4), jk);
+         if (np != old_np) {
+           RequiredArg(a, 0) = Variant(np);
+           RequiredArg(a, 1) = SingleArray(x);
+           RequiredArg(a, 2) = SingleArray(y);
+           RequiredArg(a, 5) = Variant(jk);
+         }
+         return Variant();
        }},
       {"ProdMat", M,
        [](G&, Args a) {

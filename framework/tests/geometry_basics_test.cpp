@@ -112,13 +112,15 @@ TEST(GeometryBasics, CompareBoxes) {
 
 TEST(GeometryLateBound, RecordsTravelAsObjectsInInterfaceOrder) {
   auto g = std::make_shared<Geometry>();
-  const char* order[] = {"CompareBoxes", "Div", "cSub", "cAdd", "cMult", "cDiv", "max", "MinS",
-                         "MaxS", "Min", "GenHandle", "GetRGB", "InvertRGB", "Swap", "An360",
-                         "An400", "Atn2", "LineAngle", "LineAngleDistance", "Ruota", "Rad",
-                         "PntOnLine", "CalcPerpend", "Atan2", "Dist", "dist3", "Distanza_Single",
-                         "Distanza_Int", "LINE_DISTANCE", "Coefficenti", "Get_x", "GetX_Extend",
-                         "Get_y", "Intersez", "Ipotenusa", "LINE_INTERSECTION",
-                         "SEGMENT_INTERSECT", "ProdMat", "CsinCcos", "CalcolaAngolo",
+  const char* order[] = {"RuotaSup", "CompareBoxes", "Div", "OffsetLine", "PointSide", "cSub",
+                         "cAdd", "cMult", "cDiv", "max", "MinS", "MaxS", "Min", "GenHandle",
+                         "GetRGB", "InvertRGB", "RetriveMline", "Perpend2", "Perpend3", "Swap",
+                         "An360", "An400", "Atn2", "LineAngle", "LineAngleDistance", "Ruota",
+                         "Rad", "MidLine", "RedimLine", "PntOnLine", "CalcPerpend", "Atan2",
+                         "Dist", "dist3", "Distanza_Single", "Distanza_Int", "LINE_DISTANCE",
+                         "Coefficente_Angolare", "Coefficenti", "Get_x", "GetX_Extend", "Get_y",
+                         "Intersez", "Ipotenusa", "Line1", "LINE_INTERSECTION",
+                         "SEGMENT_INTERSECT", "InsertPt", "ProdMat", "CsinCcos", "CalcolaAngolo",
                          "Intersezionirette"};
   int last = -1;
   for (const char* name : order) {
@@ -139,6 +141,19 @@ TEST(GeometryLateBound, RecordsTravelAsObjectsInInterfaceOrder) {
   std::vector<Variant> boxes{Variant(std::make_shared<BoxObject>(Bx(0, 0, 10, 10))),
                              Variant(std::make_shared<BoxObject>(Bx(1, 1, 2, 2)))};
   EXPECT_EQ(base::CallByName(*g, "CompareBoxes", base::InvokeKind::Method, boxes).ToInteger(), 1);
+  // Arrays of records: a set of points turned in place, an offset line built anew.
+  base::VariantArray pts = base::VariantArray::Vector(base::VarKind::Variant, 0, 2);
+  pts.Set(1, MakeCoord(Pt(0, 0)));
+  pts.Set(2, MakeCoord(Pt(1, 0, "n", 3)));
+  std::vector<Variant> turn{Variant(pts), Variant(int16_t{1}), Variant(int16_t{90})};
+  const Variant second = turn[0].array().at(2);
+  base::CallByName(*g, "RuotaSup", base::InvokeKind::Method, turn);
+  EXPECT_NEAR(ToCoord(second).Y, 1, 1e-7);
+  EXPECT_EQ(ToCoord(second).Nome, "n");
+  std::vector<Variant> offset{turn[0], Variant(int16_t{2}), Variant(), Variant(1.0), Variant(int16_t{-1})};
+  EXPECT_TRUE(base::CallByName(*g, "OffsetLine", base::InvokeKind::Method, offset).ToBool());
+  EXPECT_EQ(offset[3].ToDouble(), -1);
+  EXPECT_EQ(offset[2].array().UBound(), 2);
   std::vector<Variant> wrong{Variant(1.0), Variant(2.0)};
   EXPECT_EQ(ErrorOf([&] { base::CallByName(*g, "cAdd", base::InvokeKind::Method, wrong); }), 13);
 }
