@@ -1,14 +1,23 @@
 #include "drawing/ui/print_views.h"
 
 #include <QColor>
+#include <QComboBox>
 #include <QCursor>
 #include <QFrame>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPalette>
+#include <QGuiApplication>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
+
+#include <functional>
+#include <vector>
 
 #include "drawing/canvas/print_preview.h"
 #include "platform/command_bars.h"
@@ -55,12 +64,88 @@ class Paper : public QWidget {
   fPrintPreview& form_;
 };
 
+bool IsLabel(int id) { return id == kPreviewOrientationLabel || id == kPreviewPrinterLabel; }
+
+// The toolbar "Standard": labels, the orientation list and buttons with icon and
+// caption, each following its control and running it when used.
+QToolBar* MakeStandardBar(platform::CommandBars& bars, QWidget* parent,
+                          std::vector<platform::Changed::Connection>& connections) {
+  auto* bar = new QToolBar(parent);
+  bar->setObjectName("Standard");
+  bar->setMovable(false);
+  bar->setIconSize(QSize(16, 16));
+  for (const auto& owned : bars.QuickAccess().All()) {
+    platform::CommandControl& c = *owned;
+    QWidget* widget = nullptr;
+    std::function<void()> sync;
+    if (c.Type() == platform::CommandType::kComboBox) {
+      auto* combo = new QComboBox(bar);
+      sync = [&c, combo] {
+        const QSignalBlocker block(combo);
+        combo->clear();
+        for (int i = 1; i <= c.ListCount(); ++i) combo->addItem(QString::fromStdString(c.List(i)));
+        combo->setCurrentIndex(c.ListIndex() - 1);
+      };
+      QObject::connect(combo, &QComboBox::activated, combo,
+                       [&c](int index) { c.UserSelect(index + 1); });
+      widget = combo;
+    } else if (IsLabel(c.Id())) {
+      auto* label = new QLabel(bar);
+      label->setContentsMargins(6, 0, 6, 0);
+      sync = [&c, label] { label->setText(platform::qt::PlainCaption(c.Caption())); };
+      widget = label;
+    } else {
+      auto* button = new QToolButton(bar);
+      button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+      button->setIcon(platform::qt::CommandIcon(c.IconId()));
+      sync = [&c, button] {
+        button->setText(platform::qt::PlainCaption(c.Caption()));
+        button->setEnabled(c.Enabled());
+      };
+      QObject::connect(button, &QToolButton::clicked, button, [&c] { c.Execute(); });
+      widget = button;
+    }
+    widget->setObjectName(QString("cmd%1").arg(c.Id()));
+    sync();
+    connections.push_back(c.OnChanged().Connect(sync));
+    bar->addWidget(widget);
+  }
+  return bar;
+}
+
+// The status bar: pane 0 takes the spare width.
+QStatusBar* MakePreviewStatusBar(platform::CommandBars& bars, QWidget* parent,
+                                 std::vector<platform::Changed::Connection>& connections) {
+  auto* bar = new QStatusBar(parent);
+  bar->setSizeGripEnabled(false);
+  for (const auto& owned : bars.Panes()) {
+    platform::StatusPane& pane = *owned;
+    auto* label = new QLabel(bar);
+    label->setObjectName(QString("pane%1").arg(pane.Id()));
+    auto sync = [&pane, label] {
+      label->setText(QString::fromStdString(pane.Text()));
+      if (pane.Width() > 0) label->setMinimumWidth(pane.Width());
+      if (pane.TextColor() >= 0) {
+        const std::int32_t c = pane.TextColor();
+        label->setStyleSheet(QString("color: rgb(%1, %2, %3)")
+                                 .arg(c & 0xFF)
+                                 .arg((c >> 8) & 0xFF)
+                                 .arg((c >> 16) & 0xFF));
+      }
+    };
+    sync();
+    connections.push_back(pane.OnChanged().Connect(sync));
+    bar->addWidget(label, pane.Id() == 0 ? 1 : 0);
+  }
+  return bar;
+}
+
 class PreviewWindow : public QMainWindow {
  public:
   explicit PreviewWindow(fPrintPreview& form) : form_(form) {
     setObjectName("fPrintPreview");
-    addToolBar(Qt::TopToolBarArea, platform::qt::MakeQuickAccessBar(form.CommandBars, this));
-    setStatusBar(platform::qt::MakeStatusBar(form.CommandBars, this));
+    addToolBar(Qt::TopToolBarArea, MakeStandardBar(form.CommandBars, this, connections_));
+    setStatusBar(MakePreviewStatusBar(form.CommandBars, this, connections_));
     auto* paper = new Paper(form, this);
     setCentralWidget(paper);
     shadow_ = new QFrame(paper);
@@ -89,7 +174,12 @@ class PreviewWindow : public QMainWindow {
     wheel_->FormLoad();
     Place();
     FromModel();
-    resize(1024, 768);
+    // Maximised needs a window manager; without one the window still fills the screen.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      resize(screen->availableGeometry().size());
+    } else {
+      resize(1024, 768);
+    }
   }
   ~PreviewWindow() override {
     form_.CommandBars.ContextMenuPresenter = nullptr;
@@ -119,6 +209,7 @@ class PreviewWindow : public QMainWindow {
   platform::Changed::Connection pic_changed_;
   platform::Changed::Connection shape_changed_;
   platform::Changed::Connection form_changed_;
+  std::vector<platform::Changed::Connection> connections_;
 };
 
 }  // namespace
