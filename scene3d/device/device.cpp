@@ -46,6 +46,11 @@ void SetPresentWindow(std::int32_t hwnd, platform::HostSurface* surface) {
     PresentWindows().erase(hwnd);
 }
 
+platform::HostSurface* PresentWindowSurface(std::int32_t hwnd) {
+  const auto it = PresentWindows().find(hwnd);
+  return it == PresentWindows().end() ? nullptr : it->second;
+}
+
 Direct3DTexture8::Direct3DTexture8(int width, int height) : width_(width), height_(height) {
   if (width < 1 || height < 1 || width > 16384 || height > 16384)
     throw base::Error(5, "Invalid texture size");

@@ -134,6 +134,8 @@ struct DeviceCall {
 // The window Present shows into, by handle. A handle with no surface is a closed
 // window: Present into it does nothing.
 void SetPresentWindow(std::int32_t hwnd, platform::HostSurface* surface);
+// The surface registered for a window, or null.
+platform::HostSurface* PresentWindowSurface(std::int32_t hwnd);
 
 class Direct3DDevice8 {
  public:
