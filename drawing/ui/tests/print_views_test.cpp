@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -25,6 +27,7 @@
 #include "platform/host.h"
 #include "platform/host_objects.h"
 #include "platform/printer.h"
+#include "platform/qt/form_view.h"
 #include "platform/qt/host_objects_qt.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/scripted_host.h"
@@ -172,6 +175,25 @@ TEST_F(PrintViewsTest, APagePrintedToThePdfPrinter) {
   ASSERT_NE(pages, std::string::npos) << info;
   EXPECT_EQ(std::stoi(info.substr(pages + 6)), 1) << info;
   EXPECT_NE(info.find("(A4)"), std::string::npos) << info;
+}
+
+TEST_F(PrintViewsTest, ScaleWindowOnTheGenericView) {
+  fScale model;
+  model.SetLang("EN", 50);
+  model.Text1[0].Text("1000");
+  auto view = platform::qt::MakeFormView(model);
+  view->show();
+  QPushButton* plus = nullptr;
+  for (QPushButton* b : view->findChildren<QPushButton*>()) {
+    if (b->text() == "+") plus = b;
+  }
+  ASSERT_NE(plus, nullptr);
+  plus->click();
+  EXPECT_EQ(model.Text1[0].Text(), "1050");
+  bool shown = false;
+  for (QLineEdit* e : view->findChildren<QLineEdit*>()) shown |= e->text() == "1050";
+  EXPECT_TRUE(shown);
+  model.Unload();
 }
 
 }  // namespace
