@@ -152,6 +152,54 @@ class Geometry : public base::Dispatch<Geometry> {
   static void InsertPt(std::int16_t& NP, std::vector<float>& x, std::vector<float>& Y, float x1,
                        float y1, std::int16_t& jk);
 
+  // --- orientation tests, angles between directions ---
+  // The cross product of u and v with u's components rounded, reported as itself within
+  // -250..250 and as +-1 beyond; positive counter-clockwise. Error 6 beyond 32 bits.
+  static std::int32_t Orientation(double u1, double U2, double v1, double v2);
+  // Orientation of v(Pnr) -> v(Qnr) and v(Pnr) -> v(Rnr); a missing point's
+  // differences count 0 and an overflow gives 0: it never raises.
+  static std::int32_t orienta(std::span<const Coord> v, std::int16_t Pnr, std::int16_t Qnr,
+                              std::int16_t Rnr);
+  // Direction of (x, Y) seen from (xOne, yOne) in degrees, in (-270, 90]: east 0, north
+  // 90, west -180, south -90.
+  static double cAngle2(double xOne, double yOne, double x, double Y);
+  // Angle at p1 counter-clockwise from p1->p2 to p1->P3, 0 up to 360; p2.Y gains 0.01
+  // in the caller's record when it equals p1.Y. 0 for coincident or collinear points.
+  static float CAngolo(const Coord& p1, Coord& p2, const Coord& P3);
+
+  // --- circles ---
+  // Centre and radius of the circle through the three points (outputs untouched when
+  // all three share a Y); true when (xp, yp) lies inside or on it. Error 11 for
+  // collinear points on an oblique line.
+  static bool CircumCircle(double xp, double yp, double x1, double y1, double x2, double y2,
+                           double X3, double Y3, double& xc, double& yc, double& R);
+  // The inscribed circle: centre into Pc.x and Pc.Y (untouched for a degenerate
+  // triangle), radius R, touching points Q1 on p1p2, Q2 on p2P3, Q3 on P3p1.
+  static void CircleInTriangle(const Coord& p1, const Coord& p2, const Coord& P3, Coord& Pc,
+                               double& R, Coord& Q1, Coord& Q2, Coord& Q3);
+  // Crossings of the circle with the line p1p2 into x and Y of Int1 and Int2: 0 none
+  // (outputs untouched), 1 touching, 2 crossing. Error 11 when p1 = p2.
+  static std::int16_t InterCerchioRetta(const Coord& Centro, double Rag, const Coord& p1,
+                                        const Coord& p2, Coord& Int1, Coord& Int2);
+  static double CircleArea(float R);                              // R^2 * pi
+  static double CircleCirconferenza(double x, double Y, float R);  // R * 2pi; x, Y unused
+
+  // --- polygons ---
+  // Signed shoelace area of Vert(0..Nv-1), positive counter-clockwise; 0 for Nv <= 0.
+  static double PoligonArea(std::span<const Coord> Vert, std::int16_t Nv);
+  // Adds the edge (x, Y) -> (x1, y1) to the area Sup, perimeter Perim and first moments
+  // Se (of y) and Sn (of x); the centroid of a closed run is (Sn / Sup, Se / Sup).
+  static void AreaEx(double x, double Y, double x1, double y1, double& Sup, double& Perim,
+                     double& Se, double& Sn);
+
+  // --- in-place quicksorts (32-bit indices; the middle-pivot partition, not stable) ---
+  static void QuickSort(std::int32_t Top, std::int32_t Bottom, std::span<std::int16_t> Ar);
+  static void QuickSortD(std::int32_t Top, std::int32_t Bottom, std::span<double> Ar);
+  // Rows Top..Bottom of a row-major table (row r, column c at r * row_length + c, at
+  // least 4 columns) by column 1, moving columns 1 to 3 only.
+  static void QuickSort3(std::int32_t Top, std::int32_t Bottom, std::span<double> Ar,
+                         std::size_t row_length);
+
   static std::vector<base::DispatchMember<Geometry>> Members();
 };
 

@@ -1,6 +1,7 @@
 // Geometry's late-bound member table, in interface order. Record arguments travel as
 // CoordObject and BoxObject; by-reference outputs are written back into the caller's
 // Variants.
+#include <cmath>
 #include <span>
 
 #include "base/error.h"
@@ -96,6 +97,29 @@ std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
       {"CompareBoxes", M,
        [](G&, Args a) { return Variant(CompareBoxes(ToBox(RequiredArg(a, 0)), ToBox(RequiredArg(a, 1)))); }},
       {"Div", M, [](G&, Args a) { return Variant(Div(D(a, 0), D(a, 1))); }},
+      {"orienta", M,
+       [](G&, Args a) {
+         const std::vector<Coord> v = ReadCoords(RequiredArg(a, 0));
+         return Variant(orienta(v, I(a, 1), I(a, 2), I(a, 3)));
+       }},
+      {"Orientation", M,
+       [](G&, Args a) { return Variant(Orientation(D(a, 0), D(a, 1), D(a, 2), D(a, 3))); }},
+      {"CircleInTriangle", M,
+       [](G&, Args a) {
+         Variant& pc_arg = RequiredArg(a, 3);
+         Coord pc = pc_arg.IsObject() ? ToCoord(pc_arg) : Coord{};
+         Coord q1, q2, q3;
+         double r = 0;
+         CircleInTriangle(C(a, 0), C(a, 1), C(a, 2), pc, r, q1, q2, q3);
+         if (pc_arg.IsObject()) StoreCoord(pc_arg, pc); else pc_arg = MakeCoord(pc);
+         RequiredArg(a, 4) = Variant(r);
+         RequiredArg(a, 5) = MakeCoord(q1);
+         RequiredArg(a, 6) = MakeCoord(q2);
+         RequiredArg(a, 7) = MakeCoord(q3);
+         return Variant();
+       }},
+      {"cAngle2", M,
+       [](G&, Args a) { return Variant(cAngle2(D(a, 0), D(a, 1), D(a, 2), D(a, 3))); }},
       {"OffsetLine", M,
        [](G&, Args a) {
          const int16_t nv = I(a, 1);
@@ -115,6 +139,34 @@ std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
          return Variant(ok);
        }},
       {"PointSide", M, [](G&, Args a) { return Variant(PointSide(C(a, 0), C(a, 1), C(a, 2))); }},
+      {"QuickSort3", M,
+       [](G&, Args a) {
+         const int32_t top = RequiredArg(a, 0).ToLong(), bottom = RequiredArg(a, 1).ToLong();
+         Variant& arr = RequiredArg(a, 2);
+         if (!arr.IsArray() || arr.array().rank() != 2) throw base::Error(base::kErrTypeMismatch);
+         base::VariantArray& t = arr.array();
+         if (bottom <= top) return Variant();
+         if (t.LBound(1) > top || t.UBound(1) < bottom || t.LBound(2) > 1 || t.UBound(2) < 3) {
+           throw base::Error(base::kErrSubscript);
+         }
+         // Rows top..bottom, columns 0..3, copied row-major and back.
+         const size_t rows = static_cast<size_t>(bottom) + 1;
+         std::vector<double> table(rows * 4, 0.0);
+         for (int32_t r = top; r <= bottom; ++r) {
+           for (int32_t c = 1; c <= 3; ++c) {
+             const int32_t sub[2] = {r, c};
+             table[static_cast<size_t>(r) * 4 + static_cast<size_t>(c)] = t.at(sub).ToDouble();
+           }
+         }
+         QuickSort3(top, bottom, table, 4);
+         for (int32_t r = top; r <= bottom; ++r) {
+           for (int32_t c = 1; c <= 3; ++c) {
+             const int32_t sub[2] = {r, c};
+             t.Set(sub, Variant(table[static_cast<size_t>(r) * 4 + static_cast<size_t>(c)]));
+           }
+         }
+         return Variant();
+       }},
       {"cSub", M, [](G&, Args a) { return MakeCoord(cSub(C(a, 0), C(a, 1))); }},
       {"cAdd", M, [](G&, Args a) { return MakeCoord(cAdd(C(a, 0), C(a, 1))); }},
       {"cMult", M, [](G&, Args a) { return MakeCoord(cMult(C(a, 0), C(a, 1))); }},
@@ -134,6 +186,43 @@ std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
          return Variant();
        }},
       {"InvertRGB", M, [](G&, Args a) { return Variant(InvertRGB(RequiredArg(a, 0).ToLong())); }},
+      {"InterCerchioRetta", M,
+       [](G&, Args a) {
+         Variant& i1 = RequiredArg(a, 4);
+         Variant& i2 = RequiredArg(a, 5);
+         Coord c1 = i1.IsObject() ? ToCoord(i1) : Coord{};
+         Coord c2 = i2.IsObject() ? ToCoord(i2) : Coord{};
+         const int16_t n = InterCerchioRetta(C(a, 0), D(a, 1), C(a, 2), C(a, 3), c1, c2);
+         if (n > 0) {
+           if (i1.IsObject()) StoreCoord(i1, c1); else i1 = MakeCoord(c1);
+           if (i2.IsObject()) StoreCoord(i2, c2); else i2 = MakeCoord(c2);
+         }
+         return Variant(n);
+       }},
+      {"CircumCircle", M,
+       [](G&, Args a) {
+         double xc = 0, yc = 0, r = 0;
+         const bool inside = CircumCircle(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5),
+                                          D(a, 6), D(a, 7), xc, yc, r);
+         const bool written = !(std::fabs(D(a, 3) - D(a, 5)) < 0.0000001 &&
+                                std::fabs(D(a, 5) - D(a, 7)) < 0.0000001);
+         if (written) {
+           RequiredArg(a, 8) = Variant(xc);
+           RequiredArg(a, 9) = Variant(yc);
+           RequiredArg(a, 10) = Variant(r);
+         }
+         return Variant(inside);
+       }},
+      {"AreaEx", M,
+       [](G&, Args a) {
+         double sup = D(a, 4), perim = D(a, 5), se = D(a, 6), sn = D(a, 7);
+         AreaEx(D(a, 0), D(a, 1), D(a, 2), D(a, 3), sup, perim, se, sn);
+         RequiredArg(a, 4) = Variant(sup);
+         RequiredArg(a, 5) = Variant(perim);
+         RequiredArg(a, 6) = Variant(se);
+         RequiredArg(a, 7) = Variant(sn);
+         return Variant();
+       }},
       {"RetriveMline", M,
        [](G&, Args a) {
          const std::vector<Coord> vert = ReadCoords(RequiredArg(a, 0));
@@ -150,9 +239,43 @@ std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
          }
          return Variant();
        }},
+      {"PoligonArea", M,
+       [](G&, Args a) {
+         const std::vector<Coord> v = ReadCoords(RequiredArg(a, 0));
+         return Variant(PoligonArea(v, I(a, 1)));
+       }},
+      {"CircleArea", M, [](G&, Args a) { return Variant(CircleArea(S(a, 0))); }},
+      {"CircleCirconferenza", M,
+       [](G&, Args a) { return Variant(CircleCirconferenza(D(a, 0), D(a, 1), S(a, 2))); }},
       {"Perpend2", M,
        [](G&, Args a) { return MakeCoord(Perpend2(C(a, 0), C(a, 1), C(a, 2), D(a, 3))); }},
       {"Perpend3", M, [](G&, Args a) { return MakeCoord(Perpend3(C(a, 0), C(a, 1), C(a, 2))); }},
+      {"QuickSort", M,
+       [](G&, Args a) {
+         const int32_t top = RequiredArg(a, 0).ToLong(), bottom = RequiredArg(a, 1).ToLong();
+         Variant& arr = RequiredArg(a, 2);
+         if (!arr.IsArray()) throw base::Error(base::kErrTypeMismatch);
+         if (bottom <= top) return Variant();
+         if (top < 0) throw base::Error(base::kErrSubscript);
+         std::vector<int16_t> v(static_cast<size_t>(bottom) + 1);
+         for (int32_t i = top; i <= bottom; ++i) v[static_cast<size_t>(i)] = arr.array().at(i).ToInteger();
+         QuickSort(top, bottom, v);
+         for (int32_t i = top; i <= bottom; ++i) arr.array().Set(i, Variant(v[static_cast<size_t>(i)]));
+         return Variant();
+       }},
+      {"QuickSortD", M,
+       [](G&, Args a) {
+         const int32_t top = RequiredArg(a, 0).ToLong(), bottom = RequiredArg(a, 1).ToLong();
+         Variant& arr = RequiredArg(a, 2);
+         if (!arr.IsArray()) throw base::Error(base::kErrTypeMismatch);
+         if (bottom <= top) return Variant();
+         if (top < 0) throw base::Error(base::kErrSubscript);
+         std::vector<double> v(static_cast<size_t>(bottom) + 1);
+         for (int32_t i = top; i <= bottom; ++i) v[static_cast<size_t>(i)] = arr.array().at(i).ToDouble();
+         QuickSortD(top, bottom, v);
+         for (int32_t i = top; i <= bottom; ++i) arr.array().Set(i, Variant(v[static_cast<size_t>(i)]));
+         return Variant();
+       }},
       {"Swap", M,
        [](G&, Args a) {
          Swap(RequiredArg(a, 0), RequiredArg(a, 1));
@@ -160,6 +283,13 @@ std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
        }},
       {"An360", M, [](G&, Args a) { return Variant(An360(S(a, 0))); }},
       {"An400", M, [](G&, Args a) { return Variant(An400(S(a, 0))); }},
+      {"CAngolo", M,
+       [](G&, Args a) {
+         Coord p2 = C(a, 1);
+         const float r = CAngolo(C(a, 0), p2, C(a, 2));
+         StoreCoord(RequiredArg(a, 1), p2);
+         return Variant(r);
+       }},
       {"Atn2", M,
        [](G&, Args a) {
          double y = D(a, 1);

@@ -112,10 +112,13 @@ TEST(GeometryBasics, CompareBoxes) {
 
 TEST(GeometryLateBound, RecordsTravelAsObjectsInInterfaceOrder) {
   auto g = std::make_shared<Geometry>();
-  const char* order[] = {"RuotaSup", "CompareBoxes", "Div", "OffsetLine", "PointSide", "cSub",
+  const char* order[] = {"RuotaSup", "CompareBoxes", "Div", "orienta", "Orientation", "CircleInTriangle",
+                         "cAngle2", "OffsetLine", "PointSide", "QuickSort3", "cSub",
                          "cAdd", "cMult", "cDiv", "max", "MinS", "MaxS", "Min", "GenHandle",
-                         "GetRGB", "InvertRGB", "RetriveMline", "Perpend2", "Perpend3", "Swap",
-                         "An360", "An400", "Atn2", "LineAngle", "LineAngleDistance", "Ruota",
+                         "GetRGB", "InvertRGB", "InterCerchioRetta", "CircumCircle", "AreaEx",
+                         "RetriveMline", "PoligonArea", "CircleArea", "CircleCirconferenza",
+                         "Perpend2", "Perpend3", "QuickSort", "QuickSortD", "Swap", "An360",
+                         "An400", "CAngolo", "Atn2", "LineAngle", "LineAngleDistance", "Ruota",
                          "Rad", "MidLine", "RedimLine", "PntOnLine", "CalcPerpend", "Atan2",
                          "Dist", "dist3", "Distanza_Single", "Distanza_Int", "LINE_DISTANCE",
                          "Coefficente_Angolare", "Coefficenti", "Get_x", "GetX_Extend", "Get_y",
@@ -154,6 +157,21 @@ TEST(GeometryLateBound, RecordsTravelAsObjectsInInterfaceOrder) {
   EXPECT_TRUE(base::CallByName(*g, "OffsetLine", base::InvokeKind::Method, offset).ToBool());
   EXPECT_EQ(offset[3].ToDouble(), -1);
   EXPECT_EQ(offset[2].array().UBound(), 2);
+  // A two-dimensional table sorted by its first column, late-bound.
+  base::VariantArray table(base::VarKind::Double, {{4, 0}, {5, 0}});
+  const double keys[] = {0, 3, 1, 2};
+  for (int32_t r = 1; r <= 3; ++r) {
+    for (int32_t c = 1; c <= 4; ++c) {
+      const int32_t sub[2] = {r, c};
+      table.Set(sub, Variant(c == 1 ? keys[r] : keys[r] * 10 + c));
+    }
+  }
+  std::vector<Variant> sort{Variant(int16_t{1}), Variant(int16_t{3}), Variant(std::move(table))};
+  base::CallByName(*g, "QuickSort3", base::InvokeKind::Method, sort);
+  const int32_t r1c1[2] = {1, 1}, r1c3[2] = {1, 3}, r1c4[2] = {1, 4};
+  EXPECT_EQ(sort[2].array().at(r1c1).ToDouble(), 1);
+  EXPECT_EQ(sort[2].array().at(r1c3).ToDouble(), 13);
+  EXPECT_EQ(sort[2].array().at(r1c4).ToDouble(), 34);  // the fourth column stays
   std::vector<Variant> wrong{Variant(1.0), Variant(2.0)};
   EXPECT_EQ(ErrorOf([&] { base::CallByName(*g, "cAdd", base::InvokeKind::Method, wrong); }), 13);
 }
