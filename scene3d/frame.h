@@ -1,0 +1,143 @@
+#pragma once
+// The scene graph: frames (a named transform with child frames and meshes) and the mesh
+// node as frames draw it.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/object.h"
+#include "scene3d/device/device.h"
+#include "scene3d/mesh.h"
+
+namespace mdv::scene3d {
+
+class CD3DMesh;
+class CD3DFrame;
+using CD3DMeshPtr = std::shared_ptr<CD3DMesh>;
+using CD3DFramePtr = std::shared_ptr<CD3DFrame>;
+
+// The mesh node: a mesh with the materials and textures of its subsets, an override
+// material and a texture-coordinate mode.
+class CD3DMesh {
+ public:
+  CD3DMesh();
+
+  std::string ObjectName;
+  D3DXMeshPtr Mesh;
+  bool bUseMaterials = false, bUseMaterialOverride = false;
+  std::int32_t MaterialCount = 0;
+  std::vector<D3DMATERIAL8> Materials;
+  std::vector<Direct3DTexturePtr> Textures;
+  std::vector<std::string> TextureNames;
+  D3DMATERIAL8 MaterialOverride{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+  std::int32_t TextureMapMode = 0;
+
+  // Adopts a mesh built elsewhere: one empty material slot, materials off.
+  void InitFromD3DXMesh(D3DXMeshPtr mesh);
+  void ComputeNormals();
+  // The corners of the mesh's box in its own coordinates.
+  void GetLocalBox(D3DVECTOR& min_ext, D3DVECTOR& max_ext) const;
+  void SetMaterial(std::int32_t n, const D3DMATERIAL8& m);
+  D3DMATERIAL8 GetMaterial(std::int32_t n) const;
+  void SetMaterialTexture(std::int32_t n, Direct3DTexturePtr texture, const std::string& file);
+  void SetMaterialOverride(const D3DMATERIAL8& m);
+  D3DMATERIAL8 GetMaterialOverride() const { return MaterialOverride; }
+  // Opaque subsets (diffuse alpha exactly 1) and/or translucent ones (below 1).
+  void RenderEx(Direct3DDevice8& dev, bool opaque, bool alpha);
+  // The device states of the texture-coordinate mode (1, 2, 9; others set nothing).
+  void ApplyTextureMapMode(Direct3DDevice8& dev) const;
+
+ private:
+  void Draw(Direct3DDevice8& dev, std::int32_t i, const D3DMATERIAL8* material,
+            bool material_first);
+};
+
+class CD3DFrame : public std::enable_shared_from_this<CD3DFrame> {
+ public:
+  CD3DFrame();
+
+  std::string ObjectName;
+  bool Enabled = true, Selected = false, HasSkyBox = false, isTerrain = false;
+  std::string TreeKey, User1, User2, User3;
+  std::int32_t Korg = 0;
+  bool BoundingBoxEnabled = false;
+
+  CD3DFramePtr Clone() const;
+  void AddChild(CD3DFramePtr frame);
+  void AddMesh(CD3DMeshPtr mesh);
+  CD3DMeshPtr AddD3DXMesh(D3DXMeshPtr mesh);
+  // Removes the first frame of the subtree (depth first) named `name`; false when none.
+  bool RemoveChild(const std::string& name);
+  void Destroy();
+  std::int32_t GetChildFrameCount() const { return static_cast<std::int32_t>(children_.size()); }
+  std::int32_t GetChildMeshCount() const { return static_cast<std::int32_t>(meshes_.size()); }
+  CD3DFramePtr GetChildFrame(std::int32_t i) const { return children_.at(static_cast<std::size_t>(i)); }
+  CD3DMeshPtr GetChildMesh(std::int32_t i) const { return meshes_.at(static_cast<std::size_t>(i)); }
+  // Capacity of the lists: 0, then 5, growing by 5.
+  std::int32_t ChildCapacity() const { return child_capacity_; }
+
+  // This frame, a mesh of it, or the first match in a child's subtree (exact names).
+  struct Found {
+    CD3DFramePtr frame;
+    CD3DMeshPtr mesh;
+    explicit operator bool() const { return frame || mesh; }
+  };
+  Found FindChildObject(const std::string& name, std::int32_t flags = 0);
+  CD3DFramePtr FindChildParent(const std::string& name, std::int32_t flags = 0);
+
+  void SetPosition(const D3DVECTOR& v);
+  D3DVECTOR GetPosition() const;  // the frame matrix's translation row
+  D3DVECTOR GetRotation() const;  // its third row
+  void SetOrientation(const D3DQUATERNION& q);
+  D3DQUATERNION GetOrientation() const { return orientation_; }
+  void SetOrientationCenter(const D3DVECTOR& v);
+  D3DVECTOR GetOrientationCenter() const { return centre_; }
+  void SetScale(float s, bool rebuild);
+  float GetScale() const { return scale_; }
+  D3DMATRIX GetMatrix() const { return matrix_; }
+  void SetMatrix(const D3DMATRIX& m) { matrix_ = m; }
+  D3DMATRIX GetLocalMatrix() const { return local_; }
+  void SetLocalMatrix(const D3DMATRIX& m) { local_ = m; }
+  D3DMATRIX GetUpdatedMatrix() const { return world_; }
+
+  // World = frame matrix x parent's world, down the subtree, from the identity.
+  void UpdateFrames();
+  void UpdateWorldMatrices(const D3DMATRIX& parent);
+  D3DVECTOR TransformCoord(const D3DVECTOR& v) const;
+  D3DVECTOR TransformNormal(const D3DVECTOR& v) const;
+  D3DVECTOR InverseTransformCoord(const D3DVECTOR& v) const;
+  D3DVECTOR InverseTransformNormal(const D3DVECTOR& v) const;
+
+  void SetMaterialOverride(const D3DMATERIAL8& m);
+  D3DMATERIAL8 GetMaterialOverride() const;
+
+  // Callbacks answer "DXCallback" (id) by name.
+  void SetPreRenderCallback(std::shared_ptr<base::Object> cb, std::int32_t id);
+  void SetPostRenderCallback(std::shared_ptr<base::Object> cb, std::int32_t id);
+  // Opaque subsets of the whole subtree, then translucent ones with source-alpha
+  // blending.
+  void Render(Direct3DDevice8& dev);
+  void RenderSubtree(Direct3DDevice8& dev, bool opaque, bool alpha);
+  std::string ClassName() const { return "CD3DFrame"; }
+
+ private:
+  void RebuildMatrix();
+  void SkyPassState(Direct3DDevice8& dev, int mode);
+  template <class T>
+  static void Append(std::vector<T>& list, std::int32_t& capacity, T item);
+
+  std::vector<CD3DFramePtr> children_;
+  std::vector<CD3DMeshPtr> meshes_;
+  std::int32_t child_capacity_ = 0, mesh_capacity_ = 0;
+  D3DMATRIX local_, matrix_, world_{}, inverse_world_{};
+  D3DVECTOR position_{}, centre_{};
+  D3DQUATERNION orientation_{};
+  float scale_ = 1;
+  std::shared_ptr<base::Object> pre_cb_, post_cb_;
+  std::int32_t pre_id_ = 0, post_id_ = 0;
+  D3DMATRIX saved_view_{}, sky_view_{};
+};
+
+}  // namespace mdv::scene3d
