@@ -5,7 +5,7 @@
 // The plain reading tests every segment against every triangle, checks each offer
 // against the whole table and sorts by exchange. Here a segment is tested only against
 // the triangles whose grown plan boxes meet its box (the others can neither hold its
-// ends nor meet it), and the offers are then taken in the plain loop's order
+// ends nor meet it), taken from the cells of the mesh's point index, and the offers are then taken in the plain loop's order
 // (triangle, segment, step), since the first offer at a place fixes its elevation;
 // the table of crossings is looked up through a hash of plan cells; distances come
 // from the segments whose boxes hold the crossing, the first in polyline order that
@@ -24,8 +24,10 @@
 #include <vector>
 
 #include "terrain/analysis/box_pairs_p.h"
+#include "terrain/analysis/outline_position_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/triangle_index.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
@@ -85,20 +87,6 @@ class CrossingTable {
   std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells_;
 };
 
-// Plan box of a triangle grown by the reach of PointInPolygon's tolerances (0.001
-// around a vertex, about 0.00025 x an edge's length beside it).
-PlanBox GrownBox(const MeshTriangle& t) {
-  const double x0 = std::min({t.V1.X, t.V2.X, t.V3.X}), x1 = std::max({t.V1.X, t.V2.X, t.V3.X});
-  const double y0 = std::min({t.V1.Y, t.V2.Y, t.V3.Y}), y1 = std::max({t.V1.Y, t.V2.Y, t.V3.Y});
-  const double g = 0.002 + 0.001 * ((x1 - x0) + (y1 - y0));
-  PlanBox b{x0 - g, y0 - g, x1 + g, y1 + g};
-  // min/max pass NaN over; a corner that is not finite makes the box so.
-  for (const TerrainPoint* v : {&t.V1, &t.V2, &t.V3}) {
-    if (!std::isfinite(v->X) || !std::isfinite(v->Y)) b.xmin = NAN;
-  }
-  return b;
-}
-
 PlanBox SegmentBox(const TerrainPoint& p, const TerrainPoint& q, double grow) {
   PlanBox b{std::min(p.X, q.X) - grow, std::min(p.Y, q.Y) - grow, std::max(p.X, q.X) + grow,
             std::max(p.Y, q.Y) + grow};
@@ -120,12 +108,8 @@ void TriangleOffers(const MeshTriangle& t, std::int32_t tri, std::int32_t seg, c
   auto z_at = [&](double x, double y) { return Z1 - SafeDivide(a * (x - X1) + b * (y - Y1), c); };
   const std::array<PlanPoint, 5> outline{PlanPoint{}, PlanPoint{X1, Y1}, PlanPoint{X2, Y2},
                                          PlanPoint{X3, Y3}, PlanPoint{X1, Y1}};
-  std::int16_t code = 0;
-  PointInPolygon(outline, 4, P.X, P.Y, code);
-  if (code >= 2) out.push_back({tri, seg, 1, P.X, P.Y, z_at(P.X, P.Y)});
-  code = 0;
-  PointInPolygon(outline, 4, Q.X, Q.Y, code);
-  if (code >= 2) out.push_back({tri, seg, 2, Q.X, Q.Y, z_at(Q.X, Q.Y)});
+  if (TriangleOutlineCode(outline, P.X, P.Y) >= 2) out.push_back({tri, seg, 1, P.X, P.Y, z_at(P.X, P.Y)});
+  if (TriangleOutlineCode(outline, Q.X, Q.Y) >= 2) out.push_back({tri, seg, 2, Q.X, Q.Y, z_at(Q.X, Q.Y)});
   const double edges[3][4] = {{X1, Y1, X2, Y2}, {X2, Y2, X3, Y3}, {X1, Y1, X3, Y3}};
   for (int k = 0; k < 3; ++k) {
     const double* e = edges[k];
@@ -168,14 +152,23 @@ std::unique_ptr<PointList> TriangleMesh::GetCrossSection(const PointList* PolyLi
   }
 
   if (n >= 2 && TriangleCount() > 0) {
-    const MeshTriangleTable& tris = std::as_const(triangles_);
-    std::vector<PlanBox> boxes(At(TriangleCount()) + 1);
-    for (std::int32_t t = 1; t <= TriangleCount(); ++t) boxes[At(t)] = GrownBox(tris[At(t)]);
-    const BoxPairs grid(boxes);
+    // The plain loop would look at every triangle for every segment: worth the point
+    // index, which then serves as the grid of triangle boxes.
+    CountScan(static_cast<std::int64_t>(TriangleCount()) * (n - 1));
+    const TriangleIndex* index = Locator(0, 0);
+    const MeshTriangleReader tris = triangles_.reader();
     std::vector<Offer> offers;
     std::vector<std::int32_t> cand;
     for (std::int32_t j = 1; j < n; ++j) {
-      grid.Candidates(SegmentBox(P[At(j)], P[At(j + 1)], 0), cand);
+      const PlanBox box = SegmentBox(P[At(j)], P[At(j + 1)], 0);
+      cand.clear();
+      if (index != nullptr && box.Finite()) {
+        index->ForEachInBox(box.xmin, box.ymin, box.xmax, box.ymax, [&](std::int32_t t) { cand.push_back(t); });
+        std::sort(cand.begin(), cand.end());
+        cand.erase(std::unique(cand.begin(), cand.end()), cand.end());
+      } else {
+        for (std::int32_t t = 1; t <= TriangleCount(); ++t) cand.push_back(t);
+      }
       for (const std::int32_t t : cand) TriangleOffers(tris[At(t)], t, j, P[At(j)], P[At(j + 1)], offers);
     }
     std::sort(offers.begin(), offers.end(), [](const Offer& p, const Offer& q) {

@@ -21,6 +21,7 @@
 
 #include "base/collection.h"
 #include "terrain/analysis/box_pairs_p.h"
+#include "terrain/analysis/outline_position_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -264,10 +265,8 @@ struct Piece {
 // a touch gives none.
 bool PieceOver(const std::array<PlanPoint, 5>& outline, const TerrainPoint& E1,
                const TerrainPoint& E2, Piece& piece) {
-  std::int16_t c1 = 0, c2 = 0;
-  PointInPolygon(outline, 4, E1.X, E1.Y, c1);
-  PointInPolygon(outline, 4, E2.X, E2.Y, c2);
-  const bool in1 = c1 >= 2, in2 = c2 >= 2;
+  const bool in1 = TriangleOutlineCode(outline, E1.X, E1.Y) >= 2;
+  const bool in2 = TriangleOutlineCode(outline, E2.X, E2.Y) >= 2;
   if (in1 && in2) {
     piece = {E1, E2};
     return true;

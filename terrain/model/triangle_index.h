@@ -63,6 +63,26 @@ class TriangleIndex {
     return FindFirst(x, y, test, [](std::int32_t) {});
   }
 
+  // Calls f(t) for every triangle filed in a cell that the finite box [x0, x1] x
+  // [y0, y1] meets and for every one of the short list, so every triangle whose grown
+  // box meets the box is among them (some more than once, in no particular order).
+  template <class F>
+  void ForEachInBox(double x0, double y0, double x1, double y1, F&& f) const {
+    if (nx_ > 0) {
+      const std::int32_t c0 = CellX(x0), c1 = CellX(x1), r0 = CellY(y0), r1 = CellY(y1);
+      for (std::int32_t r = r0; r <= r1; ++r) {
+        for (std::int32_t c = c0; c <= c1; ++c) {
+          const std::size_t cell = static_cast<std::size_t>(r) * static_cast<std::size_t>(nx_) +
+                                   static_cast<std::size_t>(c);
+          for (std::int64_t k = start_[cell]; k < start_[cell + 1]; ++k) {
+            f(members_[static_cast<std::size_t>(k)]);
+          }
+        }
+      }
+    }
+    for (const std::int32_t t : wide_) f(t);
+  }
+
   // Triangles filed in the short list that every query walks.
   std::size_t WideCount() const { return wide_.size(); }
   std::int32_t CellsX() const { return nx_; }

@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "base/collection.h"
 #include "terrain/analysis/mesh_intersection.h"
+#include "terrain/analysis/outline_position_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -199,6 +201,31 @@ TEST(TriTriIntersect3DTest, CodesAndSegments) {
   // The same plane: no end points.
   EXPECT_EQ(TriTriIntersect3D(flat, {1, 1, 0, 20, 1, 0, 1, 20, 0}, q1, q2), kCoplanar);
   EXPECT_EQ(q1.X, -7);
+}
+
+// The shortcut for clear insides and outsides gives PointInPolygon's own code, near
+// the outline as far from it, on triangles of every shape and turn.
+TEST(PlaneRoutinesTest, OutlineCodeIsPointInPolygons) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-50, 50), near(-0.004, 0.004), t01(0, 1);
+  for (int k = 0; k < 300; ++k) {
+    std::array<PlanPoint, 5> o;
+    for (int i = 1; i <= 3; ++i) o[static_cast<std::size_t>(i)] = {u(rng), u(rng)};
+    if (k % 10 == 0) o[3] = {(o[1].X + o[2].X) / 2, (o[1].Y + o[2].Y) / 2};  // flat
+    o[4] = o[1];
+    for (int q = 0; q < 40; ++q) {
+      double x = u(rng), y = u(rng);
+      if (q % 2 == 0) {  // on or beside an edge or a corner
+        const int e = 1 + q % 3;
+        const double t = q % 4 == 0 ? 0 : t01(rng);
+        x = o[static_cast<std::size_t>(e)].X + t * (o[static_cast<std::size_t>(e + 1)].X - o[static_cast<std::size_t>(e)].X) + near(rng);
+        y = o[static_cast<std::size_t>(e)].Y + t * (o[static_cast<std::size_t>(e + 1)].Y - o[static_cast<std::size_t>(e)].Y) + near(rng);
+      }
+      std::int16_t want = 0;
+      PointInPolygon(o, 4, x, y, want);
+      ASSERT_EQ(TriangleOutlineCode(o, x, y), want) << k << " " << q;
+    }
+  }
 }
 
 // --- Members -------------------------------------------------------------------------------------

@@ -1,0 +1,180 @@
+// Terrain analyses on large TINs of uniform random points, each beside yardsticks
+// measured in the same run: std::sort of as many doubles as the TIN has triangles
+// ("x_sort"), and our own triangulation of the points involved ("x_tri").
+//
+//   GetCrossSection: a 10 km, 1,000-vertex zigzag polyline over a 1M-point TIN on
+//     10 x 10 km; the first call and the steady state.
+//   VoronoiDiagram(7): cells of the 1M-point TIN.
+//   MultiPass mode 0: against triangulating its own output points.
+//   CutAndFillVolumes: against a 2-triangle plane reaching beyond the TIN, and
+//     against a second TIN of as many points over the same square; peak RSS of the
+//     process after the run (ru_maxrss).
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "base/collection.h"
+#include "bench/yardstick.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::terrain {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using mdv::bench::SortSeconds;
+
+constexpr double kSide = 10000;  // metres
+
+double Seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+double PeakRssMB() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+std::unique_ptr<PointList> Points(std::int64_t n, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(0, kSide);
+  auto list = std::make_unique<PointList>();
+  for (std::int64_t k = 0; k < n; ++k) {
+    const double x = u(rng), y = u(rng);
+    list->AddVertex(x, y, 100 + 30 * std::sin(x / 700) * std::cos(y / 900));
+  }
+  return list;
+}
+
+// Seconds of Initialise + GetTriangleMesh of the list (a copy is triangulated).
+std::unique_ptr<TriangleMesh> Triangulate(const PointList& pts, double* seconds = nullptr) {
+  std::shared_ptr<PointList> copy = pts.Clone();
+  const auto t0 = Clock::now();
+  Triangulator t;
+  t.Initialise(*copy, nullptr);
+  std::unique_ptr<TriangleMesh> m = t.GetTriangleMesh();
+  if (seconds) *seconds = Seconds(t0);
+  return m;
+}
+
+struct Tin {
+  std::unique_ptr<PointList> points;
+  std::unique_ptr<TriangleMesh> mesh;
+  double seconds = 0;
+};
+
+Tin& Cached(std::int64_t n, unsigned seed) {
+  static std::map<std::pair<std::int64_t, unsigned>, Tin> cache;
+  Tin& t = cache[{n, seed}];
+  if (!t.mesh) {
+    t.points = Points(n, seed);
+    t.mesh = Triangulate(*t.points, &t.seconds);
+  }
+  return t;
+}
+
+void BM_GetCrossSection(benchmark::State& state) {
+  TriangleMesh& m = *Cached(1000000, 1).mesh;
+  auto line = std::make_shared<PointList>();
+  line->Model = tdPolyline;
+  // 1,000 vertices zigzagging across the square: about 10 km in all.
+  for (int k = 0; k < 1000; ++k) {
+    const double t = k / 999.0;
+    line->AddVertex(500 + 7000 * t, 1000 + 7000 * t + ((k % 2) ? 3 : -3), 0);
+  }
+  m.InterpolateZ(1, 1);  // the point index exists, as after any query
+  auto t0 = Clock::now();
+  std::unique_ptr<PointList> s = m.GetCrossSection(line.get());
+  const double first = Seconds(t0);
+  double total = 0;
+  for (auto _ : state) {
+    t0 = Clock::now();
+    s = m.GetCrossSection(line.get());
+    total += Seconds(t0);
+  }
+  const double per = total / static_cast<double>(state.iterations());
+  state.counters["points"] = s->Count();
+  state.counters["first_ms"] = first * 1e3;
+  state.counters["ms"] = per * 1e3;
+  state.counters["x_sort"] = per / SortSeconds(static_cast<std::size_t>(m.TriangleCount()));
+}
+BENCHMARK(BM_GetCrossSection)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_VoronoiDiagram(benchmark::State& state) {
+  Tin& tin = Cached(1000000, 1);
+  double total = 0;
+  base::CollectionPtr cells;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    cells = tin.mesh->VoronoiDiagram(tdPolygon);
+    total += Seconds(t0);
+  }
+  const double per = total / static_cast<double>(state.iterations());
+  state.counters["cells"] = cells->Count();
+  state.counters["ms"] = per * 1e3;
+  state.counters["tri_ms"] = tin.seconds * 1e3;
+  state.counters["x_sort"] = per / SortSeconds(static_cast<std::size_t>(tin.mesh->TriangleCount()));
+}
+BENCHMARK(BM_VoronoiDiagram)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_MultiPassIncircles(benchmark::State& state) {
+  Tin& tin = Cached(state.range(0), 2);
+  double total = 0;
+  std::unique_ptr<TriangleMesh> out;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    out = tin.mesh->MultiPass(nullptr, 0, 0);
+    total += Seconds(t0);
+  }
+  const double per = total / static_cast<double>(state.iterations());
+  double tri = 0;
+  Triangulate(*out->GetPointList(), &tri);
+  state.counters["ms"] = per * 1e3;
+  state.counters["x_tri"] = per / tri;
+}
+BENCHMARK(BM_MultiPassIncircles)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void CutAndFill(benchmark::State& state, bool against_tin) {
+  Tin& tin = Cached(state.range(0), 3);
+  std::unique_ptr<TriangleMesh> other;
+  if (against_tin) {
+    other = Triangulate(*Points(state.range(0), 4));
+  } else {
+    other = std::make_unique<TriangleMesh>();
+    other->AddTriangle(-10, -10, 90, 0, kSide + 10, -10, 90, 0, kSide + 10, kSide + 10, 90, 0);
+    other->AddTriangle(-10, -10, 90, 0, kSide + 10, kSide + 10, 90, 0, -10, kSide + 10, 90, 0);
+    other->Reindex();
+  }
+  double total = 0, cut = 0, fill = 0;
+  for (auto _ : state) {
+    std::unique_ptr<TriangleMesh> r1, r2;
+    base::CollectionPtr lines;
+    cut = fill = 0;
+    const auto t0 = Clock::now();
+    tin.mesh->CutAndFillVolumes(other.get(), 0, r1, r2, lines, cut, fill);
+    total += Seconds(t0);
+  }
+  const double per = total / static_cast<double>(state.iterations());
+  state.counters["ms"] = per * 1e3;
+  state.counters["x_tri"] = per / tin.seconds;
+  state.counters["peak_MB"] = PeakRssMB();
+  state.counters["net"] = fill - cut;
+}
+
+void BM_CutAndFillAgainstPlane(benchmark::State& state) { CutAndFill(state, false); }
+BENCHMARK(BM_CutAndFillAgainstPlane)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CutAndFillAgainstTin(benchmark::State& state) { CutAndFill(state, true); }
+BENCHMARK(BM_CutAndFillAgainstTin)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mdv::terrain
