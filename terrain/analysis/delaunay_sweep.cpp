@@ -48,8 +48,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -69,6 +71,11 @@ inline std::int32_t Next(std::int32_t k) { return kNextCorner[k]; }
 
 // Plan equality of the library: both coordinates closer than this.
 constexpr double kTolerance = 0.001;
+
+// The tags a circle's xc may hold instead of a centre (see Tri): NaNs with a payload
+// no arithmetic on finite coordinates makes.
+constexpr std::uint64_t kExactTag = 0x7FF80000DEAD0001ull;
+constexpr std::uint64_t kFlatTag = 0x7FF80000DEAD0002ull;
 
 }  // namespace
 
@@ -116,6 +123,7 @@ TinBuilder::~TinBuilder() = default;
 void TinBuilder::RestartAtInfinity() {
   at_infinity_ = true;
   std::vector<Tri>().swap(tri_);
+  flat_centres_.clear();
   free_.clear();
   slot_id_.clear();
   count_ = 0;
@@ -147,8 +155,21 @@ inline std::int32_t TinBuilder::NewId() {
 
 std::int32_t TinBuilder::GrowId() {
   const auto id = static_cast<std::int32_t>(tri_.size());
-  tri_.push_back(Tri{{0, 0, 0}, {-1, -1, -1}, 0, 0, 0, 0, 0, 0});
+  tri_.push_back(Tri{{0, 0, 0}, {-1, -1, -1}, 0, 0, 0, 0});
   return id;
+}
+
+inline bool TinBuilder::IsExact(const Tri& c) { return std::bit_cast<std::uint64_t>(c.xc) == kExactTag; }
+inline bool TinBuilder::IsFlat(const Tri& c) { return std::bit_cast<std::uint64_t>(c.xc) == kFlatTag; }
+
+void TinBuilder::Centre(std::int32_t id, double& xc, double& yc) const {
+  const Tri& c = tri_[static_cast<size_t>(id)];
+  if (IsFlat(c)) {
+    const auto& centre = flat_centres_.at(id);
+    xc = centre.first, yc = centre.second;
+  } else {
+    xc = c.xc, yc = c.yc;
+  }
 }
 
 inline void TinBuilder::SetCircle(std::int32_t id) {
@@ -158,36 +179,64 @@ inline void TinBuilder::SetCircle(std::int32_t id) {
   const PlanPoint& d = pt_[static_cast<size_t>(c.v[2])];
   const double bx = b.X - a.X, by = b.Y - a.Y, dx = d.X - a.X, dy = d.Y - a.Y;
   // Collinear corners leave the centre as it was, and Rr does not give their rr of 0:
-  // only the exact test, which knows them, reads it then.
+  // the centre is kept aside and the circle tagged flat (the near-tie test reads it).
+  double xc = c.xc, yc = c.yc;
+  if (IsFlat(c)) [[unlikely]] {
+    const auto it = flat_centres_.find(id);
+    xc = it->second.first, yc = it->second.second;
+    flat_centres_.erase(it);
+  }
   double rr = 0;
-  CircumCircleSquared(0, 0, bx, by, dx, dy, c.xc, c.yc, rr);
-  c.top = rr * (1 + 0x1p-20);
-  if (at_infinity_) [[unlikely]] SetCircleAtInfinity(c);
+  const bool round = CircumCircleSquared(0, 0, bx, by, dx, dy, xc, yc, rr);
+  c.yc = yc;
+  if (at_infinity_ && ExactAtInfinity(c)) [[unlikely]] {
+    c.xc = std::bit_cast<double>(kExactTag);
+  } else if (!round) [[unlikely]] {
+    flat_centres_[id] = {xc, yc};
+    c.xc = std::bit_cast<double>(kFlatTag);
+  } else {
+    c.xc = xc;
+  }
 }
 
 inline bool TinBuilder::InCircle(std::int32_t id, double px, double py) {
   ++tested_;
   const Tri& c = tri_[static_cast<size_t>(id)];
-  if (c.top < 0) return InCircleExactly(c, px, py);
   const double x1 = pt_[static_cast<size_t>(c.v[0])].X, y1 = pt_[static_cast<size_t>(c.v[0])].Y;
   const double qx = px - x1, qy = py - y1;
   const double sq = (c.xc - qx) * (c.xc - qx) + (c.yc - qy) * (c.yc - qy);
-  // Away from a tie the computed circle decides (see NearTie).
-  if (sq > c.top) return false;
-  if (sq < c.top * (1 - 0x1p-19)) return true;
+  const double top = Top(c);
+  // Away from a tie the computed circle decides (see NearTie). A tag is a NaN, which
+  // both comparisons fail.
+  if (sq > top) return false;
+  if (sq < top * (1 - 0x1p-19)) return true;
+  if (IsExact(c) || IsFlat(c)) [[unlikely]] return InTaggedCircle(id, px, py);
   return NearTie(c, sq, px, py);
 }
 
-void TinBuilder::SetCircleAtInfinity(Tri& c) const {
+bool TinBuilder::InTaggedCircle(std::int32_t id, double px, double py) {
+  const Tri& c = tri_[static_cast<size_t>(id)];
+  if (IsExact(c)) return InCircleExactly(c, px, py);
+  // Flat: the band is 0, so only a point exactly at the centre left there reaches the
+  // near-tie test.
+  Tri flat = c;
+  Centre(id, flat.xc, flat.yc);
+  const double qx = px - pt_[static_cast<size_t>(c.v[0])].X, qy = py - pt_[static_cast<size_t>(c.v[0])].Y;
+  const double sq = (flat.xc - qx) * (flat.xc - qx) + (flat.yc - qy) * (flat.yc - qy);
+  const double top = 0;
+  if (sq > top) return false;
+  if (sq < top * (1 - 0x1p-19)) return true;
+  return NearTie(flat, sq, px, py);
+}
+
+bool TinBuilder::ExactAtInfinity(const Tri& c) const {
   // With the corners at infinity, a triangle on one is tested by the rules for them,
   // and a flat one exactly: the flattest triangles imaginable line the hull then.
   const PlanPoint& a = pt_[static_cast<size_t>(c.v[0])];
   const PlanPoint& b = pt_[static_cast<size_t>(c.v[1])];
   const PlanPoint& d = pt_[static_cast<size_t>(c.v[2])];
-  if ((c.v[0] > n_) | (c.v[1] > n_) | (c.v[2] > n_) ||
-      !CircleIsSharp(b.X - a.X, b.Y - a.Y, d.X - a.X, d.Y - a.Y)) {
-    c.top = -1;
-  }
+  return (c.v[0] > n_) | (c.v[1] > n_) | (c.v[2] > n_) ||
+         !CircleIsSharp(b.X - a.X, b.Y - a.Y, d.X - a.X, d.Y - a.Y);
 }
 
 bool TinBuilder::NearTie(const Tri& c, double sq, double px, double py) const {
@@ -374,15 +423,6 @@ bool TinBuilder::IsDuplicate(std::int32_t i, std::int32_t t0) {
 bool TinBuilder::FindCavity(std::int32_t i, std::int32_t t0) {
   if (SearchCavity(i, t0, false)) return true;
   RepairCavity(i);
-  const std::int32_t inside = 2 * i + 1;
-  for (const std::int32_t id : cavity_) {
-    Tri& c = tri_[static_cast<size_t>(id)];
-    c.border = 0;
-    for (std::int32_t k = 0; k < 3; ++k) {
-      const std::int32_t nb = c.nb[k];
-      if (nb < 0 || tri_[static_cast<size_t>(nb)].mark != inside) c.border |= 1 << k;
-    }
-  }
   return !cavity_.empty();
 }
 
@@ -395,8 +435,7 @@ bool TinBuilder::SearchCavity(std::int32_t i, std::int32_t t0, bool t0_inside) {
   // looked at its neighbours, its border edges are known, and whether the vertex sees
   // each one strictly from inside. Almost always it does, and the repair is skipped.
   bool see_all = true;
-  auto visit = [&](Tri& c, bool in_cavity) {
-    std::int32_t border = 0;
+  auto visit = [&](const Tri& c, bool in_cavity) {
     for (std::int32_t k = 0; k < 3; ++k) {
       const std::int32_t nb = c.nb[k];
       if (nb >= 0) {
@@ -412,10 +451,8 @@ bool TinBuilder::SearchCavity(std::int32_t i, std::int32_t t0, bool t0_inside) {
         }
       }
       if (!in_cavity) continue;
-      border |= 1 << k;
       if (Turn(c.v[k], c.v[Next(k)], px, py) >= 0) see_all = false;
     }
-    c.border = border;
   };
   Tri& first = tri_[static_cast<size_t>(t0)];
   if (t0_inside || InCircle(t0, px, py)) {
@@ -569,19 +606,24 @@ void TinBuilder::InsertFast(std::int32_t i) {
   }
   RemoveIds(cavity_);
 
-  // Border edges in removal order, gathered without branching on the masks (each
-  // edge is written, and kept by advancing past it).
+  // Border edges in removal order, gathered without branching on them (each edge is
+  // written, and kept by advancing past it). An edge is on the border when no cavity
+  // triangle lies across it: the search's marks are final, and the records are not
+  // rewritten yet.
+  const std::int32_t inside = 2 * i + 1;
+  auto on_border = [&](std::int32_t nb) {
+    return static_cast<size_t>((nb < 0) | (tri_[static_cast<size_t>(nb < 0 ? 0 : nb)].mark != inside));
+  };
   edges_.resize(3 * order_.size());
   size_t m = 0;
   for (const std::int32_t cid : order_) {
     const Tri& c = tri_[static_cast<size_t>(cid)];
-    const std::int32_t border = c.border;
     edges_[m] = {c.v[0], c.v[1], c.nb[0]};
-    m += static_cast<size_t>(border & 1);
+    m += on_border(c.nb[0]);
     edges_[m] = {c.v[1], c.v[2], c.nb[1]};
-    m += static_cast<size_t>((border >> 1) & 1);
+    m += on_border(c.nb[1]);
     edges_[m] = {c.v[2], c.v[0], c.nb[2]};
-    m += static_cast<size_t>((border >> 2) & 1);
+    m += on_border(c.nb[2]);
   }
   // Each edge becomes the triangle (a, b, i), on the cavity's records first; a border
   // vertex must start exactly one edge.
@@ -705,7 +747,7 @@ void TinBuilder::InsertPlain(std::int32_t i) {
   for (const std::int32_t id : active_) {
     Tri& c = tri_[static_cast<size_t>(id)];
     if (c.slot == 0) continue;
-    if (c.top < 0) {  // tested exactly, never complete
+    if (IsExact(c)) {  // tested exactly, never complete
       if (InCircleExactly(c, px, py)) {
         cavity_.push_back(id);
         c.mark = 2 * i + 1;
@@ -722,8 +764,10 @@ void TinBuilder::InsertPlain(std::int32_t i) {
       continue;
     }
     // Complete with a margin: a flat triangle's computed circle is a little off.
-    const double r = std::sqrt(Rr(c));
-    if (!(r > 0) || c.xc + r * (1 + 0x1p-6) < qx) continue;
+    Tri circle = c;
+    Centre(id, circle.xc, circle.yc);
+    const double r = std::sqrt(Rr(circle));
+    if (!(r > 0) || circle.xc + r * (1 + 0x1p-6) < qx) continue;
     active_[keep++] = id;
   }
   active_.resize(keep);
@@ -1022,17 +1066,36 @@ void TinBuilder::DropSuperTriangles() {
     RemoveIds(super_ids_);
   }
   // From here on triangles change only in place or by removal: keep their corners in
-  // slot order and let the sweep's records go.
-  // Records are read in random order, so they are fetched ahead.
+  // slot order and let the sweep's records go. The sweep's vertex tables go first, and
+  // the corners are packed by id at the front of the records' own table (entry k ends
+  // before record k starts, so only records already read are overwritten), whose
+  // pages past them are handed back: the slot-order table is then built beside 12
+  // bytes per record instead of the records themselves.
+  std::vector<std::int32_t>().swap(inc_);
+  std::vector<std::int32_t>().swap(start_);
+  std::vector<std::int32_t>().swap(start_mark_);
+  const size_t ids = tri_.size();
+  auto* packed = reinterpret_cast<unsigned char*>(tri_.data());
+  for (size_t k = 0; k < ids; ++k) {
+    std::int32_t v[3];
+    std::memcpy(v, tri_[k].v, sizeof v);
+    std::memcpy(packed + k * sizeof(IndexTriangle), v, sizeof(IndexTriangle));
+  }
+  ReleasePages(packed + ids * sizeof(IndexTriangle), packed + ids * sizeof(Tri));
+  auto corners_of = [packed](std::int32_t id) {
+    IndexTriangle t;
+    std::memcpy(&t, packed + static_cast<size_t>(id) * sizeof(IndexTriangle), sizeof t);
+    return t;
+  };
   corners_.reserve(static_cast<size_t>(count_) + 1);
   corners_.emplace_back();
-  constexpr std::int32_t kAhead = 32;
+  constexpr std::int32_t kAhead = 32;  // read in random order: fetched ahead
   for (std::int32_t s = 1; s <= count_; ++s) {
     if (s + kAhead <= count_) {
-      __builtin_prefetch(&tri_[static_cast<size_t>(slot_id_[static_cast<size_t>(s + kAhead)])]);
+      __builtin_prefetch(packed + static_cast<size_t>(slot_id_[static_cast<size_t>(s + kAhead)]) *
+                                      sizeof(IndexTriangle));
     }
-    const Tri& t = tri_[static_cast<size_t>(slot_id_[static_cast<size_t>(s)])];
-    corners_.push_back(IndexTriangle{t.v[0], t.v[1], t.v[2]});
+    corners_.push_back(corners_of(slot_id_[static_cast<size_t>(s)]));
   }
   std::vector<Tri>().swap(tri_);
   std::vector<std::int32_t>().swap(slot_id_);

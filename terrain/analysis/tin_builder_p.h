@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -76,21 +77,20 @@ class TinBuilder {
   void RemoveHoleTriangles(const std::vector<PlanPoint>& polygon, std::int32_t np);
 
  private:
-  struct alignas(64) Tri {
+  // 48 bytes: the sweep touches 2n of them, and a page is paid for when first touched.
+  struct Tri {
     std::int32_t v[3];
     std::int32_t nb[3];  // id across edge k = (v[k], v[k+1]); -1 none
     std::int32_t slot;   // 0 when dead
     // Search stamps of vertex i: 2i looked at, 2i + 1 in its cavity, -i looked at by
     // the duplicate search; -(n + 4) on a super-triangle corner after the sweep.
     std::int32_t mark;
-    // Circle: centre relative to v[0], and the top of the band of near ties around the
-    // square the radius is the root of (Rr), rr (1 + 2^-20); -1 when tested exactly
-    // instead (SetCircleAtInfinity).
-    double xc, yc, top;
-    // In a cavity: bit k set when edge k is on its border (FindCavity).
-    std::int32_t border;
+    // Circle: centre relative to v[0]; the band of near ties follows from the square
+    // the radius is the root of (Top). Or xc is a tag: kExactTag, tested exactly
+    // instead (ExactAtInfinity); kFlatTag, collinear corners, whose band is 0 and
+    // whose centre, left as it was, is kept in flat_centres_.
+    double xc, yc;
   };
-
   // --- sweep (delaunay_sweep.cpp) ---
   std::int32_t NewId();
   std::int32_t GrowId();
@@ -98,10 +98,18 @@ class TinBuilder {
   void SetCircle(std::int32_t id);
   // The library's circle test: (px, py) strictly inside the circle of id.
   bool InCircle(std::int32_t id, double px, double py);
+  // The circle test of a tagged circle (see Tri).
+  bool InTaggedCircle(std::int32_t id, double px, double py);
   // The square the radius of c is the root of, as CircumCircleSquared gives it.
   static double Rr(const Tri& c) { return c.xc * c.xc + c.yc * c.yc; }
-  // The marks of SetCircle with the corners at infinity: top -1 when tested exactly.
-  void SetCircleAtInfinity(Tri& c) const;
+  // The top of the band of near ties around Rr: Rr (1 + 2^-20).
+  static double Top(const Tri& c) { return Rr(c) * (1 + 0x1p-20); }
+  static bool IsExact(const Tri& c);
+  static bool IsFlat(const Tri& c);
+  // With the corners at infinity: whether c is tested exactly.
+  bool ExactAtInfinity(const Tri& c) const;
+  // The centre of id's circle, a flat one's included.
+  void Centre(std::int32_t id, double& xc, double& yc) const;
   // The circle test where the squared distance sq is within about 2^-20 of rr: the
   // library's test for a triangle round enough, otherwise exact.
   bool NearTie(const Tri& c, double sq, double px, double py) const;
@@ -215,6 +223,7 @@ class TinBuilder {
   std::vector<BorderEdge> edges_;  // the cavity's border in removal order
   std::vector<std::int32_t> hint_;   // y band -> last vertex inserted there
   double hint_scale_ = 0;
+  std::unordered_map<std::int32_t, std::pair<double, double>> flat_centres_;  // see Tri
   std::vector<std::int32_t> active_;     // plain mode: ids not yet complete
   std::vector<std::int32_t> super_ids_;  // after the sweep: triangles on a super corner
   std::vector<std::int32_t> cleared_;    // slots cleared by the region removal

@@ -254,6 +254,15 @@ std::vector<PlanPoint> SortVertices(std::vector<TerrainPoint>& V, std::int32_t n
 
 // Hands back the whole pages inside [begin, end), a part of a live table that will not
 // be read again: their content is gone, the table's memory stays its own.
+
+// PointsEqual with Z, inline: the mesh filling asks three times per triangle.
+inline bool Coincide(const TerrainPoint& a, const TerrainPoint& b) {
+  return std::abs(a.X - b.X) < kGeomTolerance && std::abs(a.Y - b.Y) < kGeomTolerance &&
+         std::abs(a.Z - b.Z) < kGeomTolerance;
+}
+
+}  // namespace
+
 void ReleasePages(const void* begin, const void* end) {
 #if defined(MADV_DONTNEED)
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
@@ -265,14 +274,6 @@ void ReleasePages(const void* begin, const void* end) {
   (void)end;
 #endif
 }
-
-// PointsEqual with Z, inline: the mesh filling asks three times per triangle.
-inline bool Coincide(const TerrainPoint& a, const TerrainPoint& b) {
-  return std::abs(a.X - b.X) < kGeomTolerance && std::abs(a.Y - b.Y) < kGeomTolerance &&
-         std::abs(a.Z - b.Z) < kGeomTolerance;
-}
-
-}  // namespace
 
 TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, TriangulationProgress& progress,
                                         TriangulationSink& sink, TriangulationStats* stats) {
@@ -301,6 +302,13 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   for (size_t i = V.size() - 3; i < V.size(); ++i) framed.push_back({V[i].X - ox, V[i].Y - oy});
   auto builder = std::make_unique<TinBuilder>(std::move(framed), n, E.Max.Y - E.Min.Y, stats);
   TinBuilder& tin = *builder;
+#if defined(__GLIBC__)
+  // The sort's scratch and the vertex table it replaced (and Initialise's hull) lie
+  // freed in the arena, below a mapping threshold that the first big table freed has
+  // raised: hand their pages back before the sweep touches its triangle records. The
+  // builder's small tables have already taken what they could reuse.
+  malloc_trim(0);
+#endif
   progress.SendPhase("START_TRIANGULATION");
   if (!tin.Sweep(progress)) {
     out.code = ecInterruptByUser;

@@ -104,20 +104,26 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
                                         TriangulationSink& sink,
                                         TriangulationStats* stats = nullptr);
 
-// CircumCircle up to its last step: rr is what the radius is the square root of
-// (0 for collinear corners), so r == std::sqrt(rr) bit for bit.
-inline void CircumCircleSquared(double x1, double y1, double x2, double y2, double x3, double y3,
+// Hands the whole pages within [begin, end) back to the system; they read as zeros
+// when touched again.
+void ReleasePages(const void* begin, const void* end);
+
+// CircumCircle up to its last step: rr is what the radius is the square root of, so
+// r == std::sqrt(rr) bit for bit. False for collinear corners: rr 0, the centre
+// untouched.
+inline bool CircumCircleSquared(double x1, double y1, double x2, double y2, double x3, double y3,
                                 double& xc, double& yc, double& rr) {
   const double d = 2 * ((y2 - y3) * (x1 - x2) - (y1 - y2) * (x2 - x3));
   if (d == 0) {
     rr = 0;
-    return;
+    return false;
   }
   const double s12 = (x1 * x1 - x2 * x2) + (y1 * y1 - y2 * y2);
   const double s23 = (x2 * x2 - x3 * x3) + (y2 * y2 - y3 * y3);
   xc = (s12 * (y2 - y3) - s23 * (y1 - y2)) / d;
   yc = (s23 * (x1 - x2) - s12 * (x2 - x3)) / d;
   rr = (x1 - xc) * (x1 - xc) + (y1 - yc) * (y1 - yc);
+  return true;
 }
 
 // Whether the circle CircumCircleSquared computes for the corners (0, 0), (bx, by),
