@@ -168,6 +168,8 @@ class DXF : public base::Dispatch<DXF> {
   // Whether internal read loops must stop: also at "no file ever opened".
   bool InputDone() const;
   std::string_view ReadLine();
+  // dxRead without decoding the value: a view of the line as it stands in the file.
+  void ReadRaw(std::int32_t& Group, std::string_view& raw);
 
   void PutCode(std::string_view code);
   void PutValue(std::string_view value);

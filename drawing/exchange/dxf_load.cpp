@@ -412,7 +412,8 @@ void cDXFPooled::LoadDXF(const std::string& nomedxf) {
   block_vertices_.clear();
   ClearLayers();
   try {
-    const std::string bytes = base::ReadFileBytes(nomedxf);
+    const dxf_scan::MappedFile file(nomedxf);
+    const std::string_view bytes = file.bytes();
     dxf_scan::RefuseBinary(bytes);
     // The filter's window belongs to the file it was chosen for.
     DxfLoader loader(*this, bytes, DxfFilter().FileName == nomedxf);

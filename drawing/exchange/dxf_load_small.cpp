@@ -246,7 +246,8 @@ void cDXFPooled::LoadDXF_small(const std::string& nomedxf) {
   records_.clear();
   vertices_.clear();
   try {
-    const std::string bytes = base::ReadFileBytes(nomedxf);
+    const dxf_scan::MappedFile file(nomedxf);
+    const std::string_view bytes = file.bytes();
     dxf_scan::RefuseBinary(bytes);
     DxfSmallLoader loader(*this, bytes);
     loader.Run();

@@ -56,13 +56,26 @@ std::string_view DXF::ReadLine() {
   return data.substr(start, end - start);
 }
 
-void DXF::dxRead(std::int32_t& Group, std::string& Value) {
-  if (file_number_ == 0) return;
+void DXF::ReadRaw(std::int32_t& Group, std::string_view& raw) {
   if (mode_ == Mode::kNone) throw base::Error(kErrBadFile, "Bad file name or number");
   if (mode_ != Mode::kInput) throw base::Error(kErrBadFileMode, "Bad file mode");
   const std::string_view code = ReadLine();
-  const std::string_view value = ReadLine();
+  raw = ReadLine();
   CurLine += 2;
+  // Most codes are a few digits, maybe right-aligned: no need for the full number
+  // grammar.
+  std::size_t i = 0;
+  while (i < code.size() && code[i] == ' ') ++i;
+  const std::size_t first = i;
+  std::int32_t n = 0;
+  while (i < code.size() && i - first < 9 && code[i] >= '0' && code[i] <= '9') {
+    n = n * 10 + (code[i] - '0');
+    ++i;
+  }
+  if (i > first && i == code.size()) {
+    Group = n;
+    return;
+  }
   double number = 0;
   if (!base::TryParseNumber(code, &number)) {
     throw base::Error(base::kErrTypeMismatch, "Type mismatch: group code \"" +
@@ -70,7 +83,13 @@ void DXF::dxRead(std::int32_t& Group, std::string& Value) {
                                                   base::CStr(CurLine));
   }
   Group = base::CLng(number);
-  dxf_scan::AssignText(Value, value, in_utf8_);
+}
+
+void DXF::dxRead(std::int32_t& Group, std::string& Value) {
+  if (file_number_ == 0) return;
+  std::string_view raw;
+  ReadRaw(Group, raw);
+  dxf_scan::AssignText(Value, raw, in_utf8_);
 }
 
 bool DXF::dxEOF() const {
@@ -84,17 +103,21 @@ bool DXF::InputDone() const { return file_number_ == 0 || dxEOF(); }
 
 void DXF::dxSeek(std::int32_t Group, std::string_view Value) {
   std::int32_t code = 0;
+  std::string_view raw;
   std::string value;
   while (!InputDone()) {
-    dxRead(code, value);
-    if (code == Group && value == Value) return;
+    ReadRaw(code, raw);
+    if (code != Group) continue;
+    // Only a value with bytes beyond ASCII needs decoding before the comparison.
+    dxf_scan::AssignText(value, raw, in_utf8_);
+    if (value == Value) return;
   }
 }
 
 void DXF::dxJumpToLine(std::int32_t NumLine) {
   std::int32_t code = 0;
-  std::string value;
-  while (CurLine < NumLine && !InputDone()) dxRead(code, value);
+  std::string_view raw;
+  while (CurLine < NumLine && !InputDone()) ReadRaw(code, raw);
 }
 
 void DXF::dxRetreiveLayers() {
@@ -143,15 +166,17 @@ void DXF::GetExtents(double& xmin, double& ymin, double& zmin, double& xmax, dou
   dxSeek(2, "ENTITIES");
   bool in_entity = false;
   std::int32_t code = 0;
-  std::string value;
+  std::string_view value;
   while (!InputDone()) {
-    dxRead(code, value);
+    ReadRaw(code, value);
     if (code == 0) {
       in_entity = IsMeasuredEntity(value);
       continue;
     }
     if (!in_entity || code < 10 || code > 39) continue;
-    const std::optional<double> v = SafeVal(value);
+    double fast = 0;
+    const std::optional<double> v =
+        dxf_scan::FastNumber(value, &fast) ? std::optional<double>(fast) : SafeVal(value);
     if (!v || *v < -1e10 || *v > 1e10) continue;
     double& lo = code <= 19 ? xmin : code <= 29 ? ymin : zmin;
     double& hi = code <= 19 ? xmax : code <= 29 ? ymax : zmax;
