@@ -12,7 +12,9 @@
 #include "bench/yardstick.h"
 #include "platform/host_objects.h"
 #include "scene3d/device/device.h"
+#include "scene3d/frame.h"
 #include "scene3d/mesh.h"
+#include "scene3d/pick.h"
 
 namespace {
 
@@ -108,5 +110,23 @@ void BM_SceneTerrainTexturedFoggedBlended(benchmark::State& state) { Frame(state
 BENCHMARK(BM_SceneTerrainGouraud)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneTerrainTexturedFoggedBlended)
     ->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
+
+// A pixel over a 1M-face terrain in one frame.
+void BM_ScenePickMillionFaces(benchmark::State& state) {
+  auto meshes = Terrain(1000000, 1);
+  auto root = std::make_shared<CD3DFrame>();
+  root->AddD3DXMesh(meshes[0]);
+  Direct3DDevice8 dev(D3DPRESENT_PARAMETERS{}, kW, kH);
+  dev.SetTransform(D3DTS_PROJECTION,
+                   D3DXMatrixPerspectiveFovLH(3.1415f / 4, float(kH) / kW, 1, 3000));
+  dev.SetTransform(D3DTS_VIEW, D3DXMatrixLookAtLH({0, 420, -520}, {0, 0, -40}, {0, 1, 0}));
+  for (auto _ : state) {
+    CD3DPick pick;
+    pick.ViewportPick(dev, *root, kW / 2.0f, kH / 2.0f);
+    benchmark::DoNotOptimize(pick.FindNearest());
+  }
+  state.counters["faces"] = static_cast<double>(meshes[0]->GetNumFaces());
+}
+BENCHMARK(BM_ScenePickMillionFaces)->Unit(benchmark::kMillisecond);
 
 }  // namespace
