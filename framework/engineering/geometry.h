@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/object.h"
@@ -200,7 +201,50 @@ class Geometry : public base::Dispatch<Geometry> {
   static void QuickSort3(std::int32_t Top, std::int32_t Bottom, std::span<double> Ar,
                          std::size_t row_length);
 
+  // --- arcs ---
+  // The circle through p1, p2, P3: centre Pa, radius Raggio, and the directions of p1
+  // and P3 from the centre, exchanged so the arc runs counter-clockwise from AngS to
+  // AngE through p2. Steps that fail are skipped; collinear points change nothing.
+  static void CalcolaArco3P(const Coord& p1, const Coord& p2, const Coord& P3, Coord& Pa,
+                            float& Raggio, float& AngS, float& AngE);
+  // The arc about p1 from the direction of p2 to P3: radius, CAngolo (which may raise
+  // the caller's p2.Y by 0.01) and both directions measured clockwise from east.
+  static void CalcolaArco2P(const Coord& p1, Coord& p2, const Coord& P3, float& Raggio,
+                            float& Angolo, float& AngS, float& AngE);
+  // End points v1, v2 (x and Y only), chord L, chord midpoint Cb, rise h and the
+  // midpoint moved by h across the chord (CA) of the arc between |Sdeg| and |Edeg|.
+  static void GetMisureArco3P(double xc, double yc, float Radius, float Sdeg, float Edeg,
+                              Coord& v1, Coord& v2, Coord& CA, Coord& Cb, double& h, double& L);
+  // Part of the interface; draws nothing and changes nothing.
+  static void DrawArco3P(base::Object* PDraw, const Coord& p1, const Coord& p2, const Coord& P3);
+  // The arc (on the ellipse of Aspect; 0 becomes 1 in the caller's variable) from Sdeg
+  // counter-clockwise to Edeg as segments ArRet(1..nAr), two points each, in 0.1
+  // radian steps; computed in doubles.
+  static void Circle2Line(double xc, double yc, float Radius, float Sdeg, float Edeg,
+                          float& Aspect, std::vector<Coord>& ArRet, std::int16_t& nAr);
+  // Area of the circular segment of radius R and rise h; Error 11 or 5 for h >= 2R.
+  static double AreaArco(float R, float h);
+  // arctan(-x / sqrt(1 - x^2)) + pi/2; Error 11 at +-1, 5 beyond.
+  static double ArcCos(double x);
+
+  // --- point in polygon, circle against box, decimal text ---
+  // Point against the polygon apex(0..napex-1) by the sum of the angles its edges
+  // subtend: 0 undetermined (napex < 2), 1 outside, 2 on a vertex, 3 on an edge,
+  // 4 inside. apex(napex) becomes a copy of apex(0) unless the point is a vertex.
+  // The running sum lives in the object: calls on one object must not overlap.
+  std::int16_t INSIDEP(std::span<Coord> apex, std::int16_t napex, double xpt, double ypt);
+  // Whether the circle meets the box (touching is not meeting); Ret 1..9 names where
+  // the box lies around the centre (9: over it).
+  static bool CircleIntersectRect(const Box& Rx, const Coord& c, double Rag, std::int16_t& Ret);
+  // D1 as text with "." and, when nl is given, exactly nl decimals (cut, not rounded;
+  // at most 14 zeros added). Error 94 for Null, 5 for a negative nl.
+  static std::string ConvStr(const base::Variant& D1,
+                             const base::Variant& nl = base::Variant::Missing());
+
   static std::vector<base::DispatchMember<Geometry>> Members();
+
+ private:
+  double angle_sum_ = 0;  // INSIDEP's running sum
 };
 
 }  // namespace mdv::framework

@@ -21,6 +21,16 @@ float S(Args a, size_t i) { return RequiredArg(a, i).ToSingle(); }
 int16_t I(Args a, size_t i) { return RequiredArg(a, i).ToInteger(); }
 Coord C(Args a, size_t i) { return ToCoord(RequiredArg(a, i)); }
 
+// A record output: written into the caller's CoordObject, or a new one.
+void Put(Args a, size_t i, const Coord& c) {
+  Variant& v = RequiredArg(a, i);
+  if (v.IsObject()) StoreCoord(v, c); else v = MakeCoord(c);
+}
+Coord Existing(Args a, size_t i) {
+  const Variant& v = RequiredArg(a, i);
+  return v.IsObject() ? ToCoord(v) : Coord{};
+}
+
 Matrix2 ReadMatrix(const Variant& v) {
   if (!v.IsArray()) throw base::Error(base::kErrTypeMismatch);
   Matrix2 m{};
@@ -223,6 +233,19 @@ std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
          RequiredArg(a, 7) = Variant(sn);
          return Variant();
        }},
+      {"GetMisureArco3P", M,
+       [](G&, Args a) {
+         Coord v1 = Existing(a, 5), v2 = Existing(a, 6), ca, cb;
+         double h = 0, l = 0;
+         GetMisureArco3P(D(a, 0), D(a, 1), S(a, 2), S(a, 3), S(a, 4), v1, v2, ca, cb, h, l);
+         Put(a, 5, v1);
+         Put(a, 6, v2);
+         Put(a, 7, ca);
+         Put(a, 8, cb);
+         RequiredArg(a, 9) = Variant(h);
+         RequiredArg(a, 10) = Variant(l);
+         return Variant();
+       }},
       {"RetriveMline", M,
        [](G&, Args a) {
          const std::vector<Coord> vert = ReadCoords(RequiredArg(a, 0));
@@ -244,9 +267,46 @@ std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
          const std::vector<Coord> v = ReadCoords(RequiredArg(a, 0));
          return Variant(PoligonArea(v, I(a, 1)));
        }},
+      {"ArcCos", M, [](G&, Args a) { return Variant(ArcCos(D(a, 0))); }},
+      {"AreaArco", M, [](G&, Args a) { return Variant(AreaArco(S(a, 0), S(a, 1))); }},
+      {"CalcolaArco3P", M,
+       [](G&, Args a) {
+         Coord pa = Existing(a, 3);
+         float r = S(a, 4), s = S(a, 5), e = S(a, 6);
+         CalcolaArco3P(C(a, 0), C(a, 1), C(a, 2), pa, r, s, e);
+         Put(a, 3, pa);
+         RequiredArg(a, 4) = Variant(r);
+         RequiredArg(a, 5) = Variant(s);
+         RequiredArg(a, 6) = Variant(e);
+         return Variant();
+       }},
+      {"CalcolaArco2P", M,
+       [](G&, Args a) {
+         Coord p2 = C(a, 1);
+         float r = S(a, 3), ang = S(a, 4), s = S(a, 5), e = S(a, 6);
+         CalcolaArco2P(C(a, 0), p2, C(a, 2), r, ang, s, e);
+         StoreCoord(RequiredArg(a, 1), p2);
+         RequiredArg(a, 3) = Variant(r);
+         RequiredArg(a, 4) = Variant(ang);
+         RequiredArg(a, 5) = Variant(s);
+         RequiredArg(a, 6) = Variant(e);
+         return Variant();
+       }},
       {"CircleArea", M, [](G&, Args a) { return Variant(CircleArea(S(a, 0))); }},
       {"CircleCirconferenza", M,
        [](G&, Args a) { return Variant(CircleCirconferenza(D(a, 0), D(a, 1), S(a, 2))); }},
+      {"DrawArco3P", M, [](G&, Args) { return Variant(); }},
+      {"Circle2Line", M,
+       [](G&, Args a) {
+         float aspect = S(a, 5);
+         std::vector<Coord> out;
+         int16_t n = 0;
+         Circle2Line(D(a, 0), D(a, 1), S(a, 2), S(a, 3), S(a, 4), aspect, out, n);
+         RequiredArg(a, 5) = Variant(aspect);
+         RequiredArg(a, 6) = CoordArray(out);
+         RequiredArg(a, 7) = Variant(n);
+         return Variant();
+       }},
       {"Perpend2", M,
        [](G&, Args a) { return MakeCoord(Perpend2(C(a, 0), C(a, 1), C(a, 2), D(a, 3))); }},
       {"Perpend3", M, [](G&, Args a) { return MakeCoord(Perpend3(C(a, 0), C(a, 1), C(a, 2))); }},
@@ -309,6 +369,13 @@ std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
        }},
       {"Ruota", M, [](G&, Args a) { return MakeCoord(Ruota(C(a, 0), S(a, 1))); }},
       {"Rad", M, [](G&, Args a) { return Variant(Rad(D(a, 0))); }},
+      {"CircleIntersectRect", M,
+       [](G&, Args a) {
+         int16_t ret = HasArg(a, 3) ? I(a, 3) : int16_t{0};
+         const bool meets = CircleIntersectRect(ToBox(RequiredArg(a, 0)), C(a, 1), D(a, 2), ret);
+         RequiredArg(a, 3) = Variant(ret);
+         return Variant(meets);
+       }},
       {"MidLine", M, [](G&, Args a) { return MakeCoord(MidLine(C(a, 0), C(a, 1))); }},
       {"RedimLine", M,
        [](G&, Args a) {
@@ -336,6 +403,21 @@ std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
        [](G&, Args a) { return Variant(Distanza_Single(S(a, 0), S(a, 1), S(a, 2), S(a, 3))); }},
       {"Distanza_Int", M,
        [](G&, Args a) { return Variant(Distanza_Int(I(a, 0), I(a, 1), I(a, 2), I(a, 3))); }},
+      {"INSIDEP", M,
+       [](G& g, Args a) {
+         Variant& arr = RequiredArg(a, 0);
+         std::vector<Coord> apex = ReadCoords(arr);
+         const int16_t n = I(a, 1);
+         const Coord before = n >= 0 && static_cast<size_t>(n) < apex.size() ? apex[static_cast<size_t>(n)] : Coord{};
+         const int16_t r = g.INSIDEP(apex, n, D(a, 2), D(a, 3));
+         if (n >= 2) {
+           const Coord& now = apex[static_cast<size_t>(n)];
+           if (now.x != before.x || now.Y != before.Y || now.Nome != before.Nome || now.z != before.z) {
+             arr.array().Set(n, MakeCoord(now));
+           }
+         }
+         return Variant(r);
+       }},
       {"LINE_DISTANCE", M,
        [](G&, Args a) {
          return Variant(LINE_DISTANCE(C(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4)));
@@ -405,6 +487,10 @@ std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
        [](G&, Args a) {
          return Variant(SEGMENT_INTERSECT(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5),
                                           D(a, 6), D(a, 7)));
+       }},
+      {"ConvStr", M,
+       [](G&, Args a) {
+         return Variant(ConvStr(RequiredArg(a, 0), HasArg(a, 1) ? a[1] : Variant::Missing()));
        }},
       {"InsertPt", M,
        [](G&, Args a) {

@@ -115,15 +115,15 @@ TEST(GeometryLateBound, RecordsTravelAsObjectsInInterfaceOrder) {
   const char* order[] = {"RuotaSup", "CompareBoxes", "Div", "orienta", "Orientation", "CircleInTriangle",
                          "cAngle2", "OffsetLine", "PointSide", "QuickSort3", "cSub",
                          "cAdd", "cMult", "cDiv", "max", "MinS", "MaxS", "Min", "GenHandle",
-                         "GetRGB", "InvertRGB", "InterCerchioRetta", "CircumCircle", "AreaEx",
-                         "RetriveMline", "PoligonArea", "CircleArea", "CircleCirconferenza",
+                         "GetRGB", "InvertRGB", "InterCerchioRetta", "CircumCircle", "AreaEx", "GetMisureArco3P",
+                         "RetriveMline", "PoligonArea", "ArcCos", "AreaArco", "CalcolaArco3P", "CalcolaArco2P", "CircleArea", "CircleCirconferenza", "DrawArco3P", "Circle2Line",
                          "Perpend2", "Perpend3", "QuickSort", "QuickSortD", "Swap", "An360",
                          "An400", "CAngolo", "Atn2", "LineAngle", "LineAngleDistance", "Ruota",
-                         "Rad", "MidLine", "RedimLine", "PntOnLine", "CalcPerpend", "Atan2",
-                         "Dist", "dist3", "Distanza_Single", "Distanza_Int", "LINE_DISTANCE",
+                         "Rad", "CircleIntersectRect", "MidLine", "RedimLine", "PntOnLine", "CalcPerpend", "Atan2",
+                         "Dist", "dist3", "Distanza_Single", "Distanza_Int", "INSIDEP", "LINE_DISTANCE",
                          "Coefficente_Angolare", "Coefficenti", "Get_x", "GetX_Extend", "Get_y",
                          "Intersez", "Ipotenusa", "Line1", "LINE_INTERSECTION",
-                         "SEGMENT_INTERSECT", "InsertPt", "ProdMat", "CsinCcos", "CalcolaAngolo",
+                         "SEGMENT_INTERSECT", "ConvStr", "InsertPt", "ProdMat", "CsinCcos", "CalcolaAngolo",
                          "Intersezionirette"};
   int last = -1;
   for (const char* name : order) {
