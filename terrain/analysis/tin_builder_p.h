@@ -5,8 +5,8 @@
 //  - slots 1..count, exactly the plain sweep's working array: removals move the last
 //    triangle into the freed slot, new triangles are appended. Slot order is what
 //    the result shows (triangle order), so it is kept bit for bit;
-//  - ids, stable handles for the data (corners, neighbours, circle, slot), one cache
-//    line each, recycled through a free list. slot_id_ and Tri::slot map between the
+//  - ids, stable handles for the data (corners, neighbours, circle, slot), 48 bytes
+//    each, recycled through a free list. slot_id_ and Tri::slot map between the
 //    two, so moving a triangle between slots costs two writes and no neighbour
 //    fix-ups.
 // Corners keep the plain sweep's order; the sweep's triangles all run clockwise.
@@ -91,6 +91,7 @@ class TinBuilder {
     // whose centre, left as it was, is kept in flat_centres_.
     double xc, yc;
   };
+  static_assert(sizeof(Tri) == 48);
   // --- sweep (delaunay_sweep.cpp) ---
   std::int32_t NewId();
   std::int32_t GrowId();
