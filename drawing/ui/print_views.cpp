@@ -45,7 +45,8 @@ QRect PixelRect(const platform::Control& c) {
 // The area under the bars: reports its size to the model as the window's inner size.
 class Paper : public QWidget {
  public:
-  Paper(fPrintPreview& form, QWidget* parent) : QWidget(parent), form_(form) {
+  Paper(fPrintPreview& form, QWidget* parent)
+      : QWidget(parent), form_(form), alive_(form.OnChanged().Connect([] {})) {
     setAutoFillBackground(true);
     QPalette p = palette();
     const std::int32_t c = kPreviewBackColor;
@@ -56,12 +57,14 @@ class Paper : public QWidget {
  protected:
   void resizeEvent(QResizeEvent* event) override {
     QWidget::resizeEvent(event);
+    if (!alive_.Connected()) return;  // the model went first
     form_.ClientResized(static_cast<float>(event->size().width()),
                         static_cast<float>(event->size().height()));
   }
 
  private:
   fPrintPreview& form_;
+  platform::Changed::Connection alive_;
 };
 
 bool IsLabel(int id) { return id == kPreviewOrientationLabel || id == kPreviewPrinterLabel; }
@@ -169,7 +172,7 @@ class PreviewWindow : public QMainWindow {
     wheel_ = new wheel::WheelCatcher(this);
     wheel_->MouseScroll = [this](std::int32_t& keys, std::int32_t& rotation, std::int32_t& x,
                                  std::int32_t& y, std::int32_t& hwnd) {
-      form_.WheelCatcher1_MouseScroll(keys, rotation, x, y, hwnd);
+      if (form_changed_.Connected()) form_.WheelCatcher1_MouseScroll(keys, rotation, x, y, hwnd);
     };
     wheel_->FormLoad();
     Place();
@@ -182,8 +185,10 @@ class PreviewWindow : public QMainWindow {
     }
   }
   ~PreviewWindow() override {
-    form_.CommandBars.ContextMenuPresenter = nullptr;
     wheel_->FormUnload(false);
+    // The host deletes a closed view later, when the model may be gone already.
+    if (!form_changed_.Connected()) return;
+    form_.CommandBars.ContextMenuPresenter = nullptr;
     // The drawing box goes with this window: the sheet returns to a headless raster.
     form_.UseSurface(nullptr);
   }

@@ -196,5 +196,21 @@ TEST_F(PrintViewsTest, ScaleWindowOnTheGenericView) {
   model.Unload();
 }
 
+// The host deletes a closed view after the event that closed it, when the facade has
+// already released the model: the view must not reach back into it.
+TEST_F(PrintViewsTest, AViewOutlivingItsModelLeavesItAlone) {
+  auto model = std::make_unique<fPrintPreview>();
+  InitModel(*model);
+  auto view = MakePrintPreviewView(*model);
+  view->show();
+  model->Activate();
+  QApplication::processEvents();
+  model.reset();
+  view->resize(500, 400);
+  QApplication::processEvents();
+  view.reset();
+  SUCCEED();
+}
+
 }  // namespace
 }  // namespace mdv::drawing::ui
