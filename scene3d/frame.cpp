@@ -1,7 +1,9 @@
 #include "scene3d/frame.h"
 
+#include "base/error.h"
 #include "base/variant.h"
 #include "scene3d/d3d_util.h"
+#include "scene3d/pub_dx.h"
 
 namespace mdv::scene3d {
 
@@ -219,7 +221,9 @@ CD3DFramePtr CD3DFrame::Clone() const {
   c->SetLocalMatrix(local_);
   for (const auto& f : children_) c->AddChild(f);
   for (const auto& m : meshes_) c->AddMesh(m);
+  c->SetExtents(min_ext_, max_ext_);
   c->UpdateFrames();
+  c->UpdateKnots();
   return c;
 }
 
@@ -313,6 +317,7 @@ void CD3DFrame::RenderSubtree(Direct3DDevice8& dev, bool opaque, bool alpha) {
   if (pre_cb_) call(pre_cb_, pre_id_);
   for (const auto& m : meshes_)
     if (m) m->RenderEx(dev, opaque, alpha);
+  if (BoundingBoxEnabled) DrawBoundingBox();
   for (const auto& c : children_)
     if (c) c->RenderSubtree(dev, opaque, alpha);
   dev.SetTransform(D3DTS_WORLD, saved);
@@ -337,6 +342,160 @@ void CD3DFrame::SkyPassState(Direct3DDevice8& dev, int mode) {
     dev.SetRenderState(D3DRS_ZWRITEENABLE, 1);
     dev.SetRenderState(D3DRS_LIGHTING, 1);
   }
+}
+
+// ---- manipulation and bounds ----------------------------------------------------------
+
+D3DVECTOR CD3DFrame::KGetKnot(std::int32_t index) const {
+  if (index < 0 || index > 26) throw base::Error(9, "Subscript out of range");
+  return knots_[index];
+}
+
+void CD3DFrame::KGetOrigine(float& x, float& y, float& z) const {
+  const D3DVECTOR o = KGetKnot(Korg);
+  x = o.x;
+  y = o.y;
+  z = o.z;
+}
+
+void CD3DFrame::KMove(float x, float y, float z) { AddTranslation(0, x, y, z); }
+
+void CD3DFrame::KRotate(float ax, float ay, float az) {
+  D3DVECTOR o;
+  KGetOrigine(o.x, o.y, o.z);
+  // Each combination goes in front (acts first), so the move to the origin knot is
+  // added last: T(-o) x Rz x Ry x Rx x T(o) turns about o itself.
+  AddTranslation(0, o.x, o.y, o.z);
+  if (ax != 0) AddRotation(0, 1, 0, 0, ax);
+  if (ay != 0) AddRotation(0, 0, 1, 0, ay);
+  if (az != 0) AddRotation(0, 0, 0, 1, az);
+  AddTranslation(0, -o.x, -o.y, -o.z);
+  UpdateFrames();
+}
+
+void CD3DFrame::KScale(float sx, float sy, float sz) {
+  if (sx == 0) sx = 1;
+  if (sy == 0) sy = 1;
+  if (sz == 0) sz = 1;
+  D3DVECTOR o;
+  KGetOrigine(o.x, o.y, o.z);
+  AddTranslation(0, o.x, o.y, o.z);  // T(-o) x S x T(o): about o itself
+  AddScale(0, sx, sy, sz);
+  AddTranslation(0, -o.x, -o.y, -o.z);
+  UpdateFrames();
+}
+
+void CD3DFrame::UpdateKnots() {
+  D3DVECTOR lo{0, 0, 0}, hi{0, 0, 0};
+  GetLocalBox(lo, hi, D3DXMatrixIdentity());
+  SetExtents(lo, hi);
+  const float xs[3] = {lo.x, lo.x + (hi.x - lo.x) * 0.5f, hi.x};
+  const float ys[3] = {lo.y, lo.y + (hi.y - lo.y) * 0.5f, hi.y};
+  const float zs[3] = {lo.z, lo.z + (hi.z - lo.z) * 0.5f, hi.z};
+  for (int iy = 0; iy < 3; ++iy)
+    for (int iz = 0; iz < 3; ++iz)
+      for (int ix = 0; ix < 3; ++ix) knots_[ix + 3 * iz + 9 * iy] = {xs[ix], ys[iy], zs[iz]};
+}
+
+void CD3DFrame::SetExtents(const D3DVECTOR& min_ext, const D3DVECTOR& max_ext) {
+  min_ext_ = min_ext;
+  max_ext_ = max_ext;
+}
+
+void CD3DFrame::GetExtents(D3DVECTOR& min_ext, D3DVECTOR& max_ext) const {
+  min_ext = min_ext_;
+  max_ext = max_ext_;
+}
+
+void CD3DFrame::GetLocalBox(D3DVECTOR& min_ext, D3DVECTOR& max_ext, const D3DMATRIX& prev) const {
+  const D3DMATRIX m = D3DXMatrixMultiply(local_, prev);
+  for (const auto& mesh : meshes_) {
+    if (!mesh) continue;
+    D3DVECTOR a = MinStartVector(), b = MaxStartVector();
+    mesh->GetLocalBox(a, b);
+    if (a.x > b.x) continue;  // no vertex: nothing to widen with
+    // All eight corners: two opposite corners alone lose the box under a rotation.
+    for (int k = 0; k < 8; ++k) {
+      const D3DVECTOR c{k & 1 ? b.x : a.x, k & 2 ? b.y : a.y, k & 4 ? b.z : a.z};
+      const D3DVECTOR t = D3DXVec3TransformCoord(c, m);
+      min_ext = D3DXVec3Minimize(min_ext, t);
+      max_ext = D3DXVec3Maximize(max_ext, t);
+    }
+  }
+  for (const auto& child : children_) {
+    if (!child) continue;
+    D3DVECTOR a = MinStartVector(), b = MaxStartVector();
+    child->GetLocalBox(a, b, m);
+    min_ext = D3DXVec3Minimize(min_ext, a);
+    max_ext = D3DXVec3Maximize(max_ext, b);
+  }
+}
+
+void CD3DFrame::DrawBoxLine(const D3DVECTOR& a, const D3DVECTOR& b, std::int32_t colour) {
+  const auto& dev = Globals().g_dev;
+  if (!dev) return;
+  D3DMATERIAL8 m{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+  m.Diffuse = m.Ambient = LongToColorValue(colour);
+  dev->SetMaterial(m);
+  const MeshVertex v[3] = {{a.x, a.y, a.z}, {b.x, b.y, b.z}, {}};
+  dev->DrawPrimitiveUP(D3DPT_LINELIST, 1, v, sizeof(MeshVertex));
+}
+
+void CD3DFrame::DrawBoundingBox() {
+  const std::int32_t colour = SwapRedBlue(0x00FFFF);  // yellow in the host's order
+  const float x0 = min_ext_.x, y0 = min_ext_.y, z0 = min_ext_.z;
+  const float x1 = max_ext_.x, y1 = max_ext_.y, z1 = max_ext_.z;
+  const D3DVECTOR seg[12][2] = {
+      {{x0, y0, z0}, {x1, y0, z0}}, {{x1, y0, z0}, {x1, y1, z0}}, {{x1, y1, z0}, {x0, y1, z0}},
+      {{x0, y1, z0}, {x0, y0, z0}}, {{x0, y0, z0}, {x0, y0, z1}}, {{x0, y0, z1}, {x1, y0, z1}},
+      {{x1, y0, z1}, {x1, y0, z0}}, {{x1, y1, z0}, {x1, y1, z1}}, {{x1, y1, z1}, {x1, y0, z1}},
+      {{x1, y1, z1}, {x0, y1, z1}}, {{x0, y1, z1}, {x0, y0, z1}}, {{x0, y1, z1}, {x0, y1, z0}}};
+  for (const auto& s : seg) DrawBoxLine(s[0], s[1], colour);
+}
+
+void CD3DFrame::Combine(std::int32_t combinetype, const D3DMATRIX& t) {
+  if (combinetype == 0)
+    matrix_ = D3DXMatrixMultiply(t, matrix_);
+  else if (combinetype == 1)
+    matrix_ = D3DXMatrixMultiply(matrix_, t);
+  else if (combinetype == 2)
+    matrix_ = t;
+}
+
+void CD3DFrame::AddRotation(std::int32_t combinetype, float x, float y, float z, float rot) {
+  Combine(combinetype, D3DXMatrixRotationAxis({x, y, z}, rot));
+}
+void CD3DFrame::AddScale(std::int32_t combinetype, float x, float y, float z) {
+  Combine(combinetype, D3DXMatrixScaling(x, y, z));
+}
+void CD3DFrame::AddTranslation(std::int32_t combinetype, float x, float y, float z) {
+  Combine(combinetype, D3DXMatrixTranslation(x, y, z));
+}
+
+void CD3DFrame::FlipNormals() {
+  for (const auto& m : meshes_)
+    if (m && m->Mesh)
+      for (MeshVertex& v : m->Mesh->Vertices()) {
+        v.nx = -v.nx;
+        v.ny = -v.ny;
+        v.nz = -v.nz;
+      }
+  for (const auto& c : children_)
+    if (c) c->FlipNormals();
+}
+
+void CD3DFrame::ComputeNormals() {
+  for (const auto& m : meshes_)
+    if (m) m->ComputeNormals();
+  for (const auto& c : children_)
+    if (c) c->ComputeNormals();
+}
+
+void CD3DFrame::Optimize() {
+  for (const auto& m : meshes_)
+    if (m && m->Mesh) m->Mesh->OptimizeInplace(D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE);
+  for (const auto& c : children_)
+    if (c) c->Optimize();
 }
 
 }  // namespace mdv::scene3d

@@ -122,8 +122,40 @@ class CD3DFrame : public std::enable_shared_from_this<CD3DFrame> {
   void RenderSubtree(Direct3DDevice8& dev, bool opaque, bool alpha);
   std::string ClassName() const { return "CD3DFrame"; }
 
+  // ---- manipulation and bounds --------------------------------------------------------
+  // Knot ix + 3 iz + 9 iy of the extents box (0 min, 1 centre, 2 max per axis). Error 9
+  // outside 0..26 (also for an origin knot set out of range).
+  void KSetOrg(std::int32_t index) { Korg = index; }
+  D3DVECTOR KGetKnot(std::int32_t index) const;
+  void KGetOrigine(float& x, float& y, float& z) const;
+  void KMove(float x, float y, float z);
+  // About the origin knot o: T(-o) x Rz x Ry x Rx x T(o) x frame matrix (zero angles
+  // left out; with row vectors the left factor acts first), then UpdateFrames.
+  void KRotate(float ax, float ay, float az);
+  // T(-o) x S x T(o) x frame matrix; zero factors count as 1.
+  void KScale(float sx, float sy, float sz);
+  // Extents from the box about (0, 0, 0) widened by the subtree's meshes, then knots.
+  void UpdateKnots();
+  void SetExtents(const D3DVECTOR& min_ext, const D3DVECTOR& max_ext);
+  void GetExtents(D3DVECTOR& min_ext, D3DVECTOR& max_ext) const;
+  // Widens the box with every mesh of the subtree under local matrix x prev (all eight
+  // corners of each mesh box).
+  void GetLocalBox(D3DVECTOR& min_ext, D3DVECTOR& max_ext, const D3DMATRIX& prev) const;
+  // Twelve yellow segments of the extents box, on the engine's device.
+  void DrawBoundingBox();
+  // combinetype 0: T x frame matrix; 1: frame matrix x T; 2: T; other: nothing.
+  void AddRotation(std::int32_t combinetype, float x, float y, float z, float rot);
+  void AddScale(std::int32_t combinetype, float x, float y, float z);
+  void AddTranslation(std::int32_t combinetype, float x, float y, float z);
+  // Handed down to every mesh of the subtree.
+  void FlipNormals();
+  void ComputeNormals();
+  void Optimize();
+
  private:
   void RebuildMatrix();
+  void Combine(std::int32_t combinetype, const D3DMATRIX& t);
+  void DrawBoxLine(const D3DVECTOR& a, const D3DVECTOR& b, std::int32_t colour);
   void SkyPassState(Direct3DDevice8& dev, int mode);
   template <class T>
   static void Append(std::vector<T>& list, std::int32_t& capacity, T item);
@@ -138,6 +170,8 @@ class CD3DFrame : public std::enable_shared_from_this<CD3DFrame> {
   std::shared_ptr<base::Object> pre_cb_, post_cb_;
   std::int32_t pre_id_ = 0, post_id_ = 0;
   D3DMATRIX saved_view_{}, sky_view_{};
+  D3DVECTOR min_ext_{}, max_ext_{};
+  D3DVECTOR knots_[27] = {};
 };
 
 }  // namespace mdv::scene3d

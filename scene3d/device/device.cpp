@@ -587,14 +587,11 @@ std::int32_t Direct3DDevice8::DrawSubset(const D3DXMesh& mesh, std::uint32_t att
   std::vector<std::uint32_t> sel;
   for (std::size_t f = 0; f < attr.size(); ++f)
     if (attr[f] == attribute) sel.insert(sel.end(), idx.begin() + 3 * f, idx.begin() + 3 * f + 3);
-  if (sel.empty()) return D3D_OK;
-  const std::uint32_t old_fvf = fvf_;
+  // The mesh's format stays set afterwards, as line drawing after a mesh relies on.
   fvf_ = kMeshFVF;
-  const std::int32_t r = Draw(D3DPT_TRIANGLELIST, static_cast<std::uint32_t>(sel.size() / 3),
-                              mesh.Vertices().data(), sizeof(MeshVertex), 0, mesh.GetNumVertices(),
-                              sel.data(), D3DFMT_INDEX32);
-  fvf_ = old_fvf;
-  return r;
+  return Draw(D3DPT_TRIANGLELIST, static_cast<std::uint32_t>(sel.size() / 3),
+              mesh.Vertices().data(), sizeof(MeshVertex), 0, mesh.GetNumVertices(), sel.data(),
+              D3DFMT_INDEX32);
 }
 
 std::int32_t Direct3DDevice8::Draw(std::uint32_t type, std::uint32_t count, const void* vertices,

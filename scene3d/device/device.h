@@ -194,7 +194,7 @@ class Direct3DDevice8 {
                                       std::uint32_t vertex_count, std::uint32_t primitive_count,
                                       const void* indices, std::int32_t index_format,
                                       const void* vertices, std::uint32_t stride);
-  // The faces of one subset of a mesh, in face order.
+  // The faces of one subset of a mesh, in face order; leaves the mesh's vertex format set.
   std::int32_t DrawSubset(const D3DXMesh& mesh, std::uint32_t attribute);
 
   // ---- surfaces -----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/error.h"
 #include "base/variant.h"
 #include "scene3d/d3d_util.h"
 
@@ -180,6 +181,103 @@ TEST(FrameRendering, TwoPassesCallbacksDisabledFramesAndSky) {
   EXPECT_EQ(dev.GetRenderState(D3DRS_LIGHTING), 1u);
   EXPECT_EQ(dev.GetRenderState(D3DRS_ZENABLE), 1u);
   EXPECT_EQ(dev.GetTransform(D3DTS_VIEW).m[3][0], 3);
+}
+
+}  // namespace
+}  // namespace mdv::scene3d
+
+namespace mdv::scene3d {
+namespace {
+
+CD3DFramePtr BoxFrame() {
+  auto f = std::make_shared<CD3DFrame>();
+  auto m = D3DXCreateBox(2, 2, 2);
+  for (MeshVertex& v : m->Vertices()) { v.x += 2; v.y += 2; v.z += 2; }  // (1,1,1)-(3,3,3)
+  f->AddD3DXMesh(m);
+  return f;
+}
+
+TEST(FrameBounds, KnotsAndLocalBoxes) {
+  auto f = BoxFrame();
+  f->UpdateKnots();
+  D3DVECTOR lo, hi;
+  f->GetExtents(lo, hi);
+  EXPECT_TRUE(Near(lo, {0, 0, 0}));
+  EXPECT_TRUE(Near(hi, {3, 3, 3}));
+  EXPECT_TRUE(Near(f->KGetKnot(13), {1.5f, 1.5f, 1.5f}));
+  EXPECT_TRUE(Near(f->KGetKnot(26), {3, 3, 3}));
+  EXPECT_TRUE(Near(f->KGetKnot(4), {1.5f, 0, 1.5f}));
+  EXPECT_THROW(f->KGetKnot(27), base::Error);
+  f->KSetOrg(-1);
+  float x, y, z;
+  EXPECT_THROW(f->KGetOrigine(x, y, z), base::Error);
+
+  D3DVECTOR a{32000, 32000, 32000}, b{-32000, -32000, -32000};
+  f->GetLocalBox(a, b, D3DXMatrixIdentity());
+  EXPECT_TRUE(Near(a, {1, 1, 1}));
+  EXPECT_TRUE(Near(b, {3, 3, 3}));
+  f->SetLocalMatrix(D3DXMatrixTranslation(10, 0, 0));
+  a = {32000, 32000, 32000};
+  b = {-32000, -32000, -32000};
+  f->GetLocalBox(a, b, D3DXMatrixIdentity());
+  EXPECT_TRUE(Near(a, {11, 1, 1}));
+  EXPECT_TRUE(Near(b, {13, 3, 3}));
+}
+
+// Transforming two opposite corners of a box under a rotation gives a box that misses
+// most of the mesh; all eight corners give the true bounds.
+TEST(FrameBounds, LocalBoxUnderRotationTransformsAllEightCorners) {
+  auto f = BoxFrame();
+  f->SetLocalMatrix(D3DXMatrixRotationZ(3.14159265f / 2));  // (x, y) -> (-y, x)
+  D3DVECTOR a{32000, 32000, 32000}, b{-32000, -32000, -32000};
+  f->GetLocalBox(a, b, D3DXMatrixIdentity());
+  EXPECT_TRUE(Near(a, {-3, 1, 1}));
+  EXPECT_TRUE(Near(b, {-1, 3, 3}));
+}
+
+TEST(FrameManipulation, KnotOperationsAndCombinators) {
+  auto f = BoxFrame();
+  f->UpdateKnots();
+  f->KMove(1, 0, 0);
+  EXPECT_TRUE(Near(f->GetPosition(), {1, 0, 0}));
+  EXPECT_EQ(f->GetUpdatedMatrix().m[3][0], 0);  // the world follows at UpdateFrames
+  f->UpdateFrames();
+  EXPECT_EQ(f->GetUpdatedMatrix().m[3][0], 1);
+  f->SetMatrix(D3DXMatrixIdentity());
+  f->KSetOrg(13);
+  // (1, 2, 1) about the centre (1.5, 1.5, 1.5), which stays put: the knot is the
+  // fixed point, not its mirror image -o.
+  f->KScale(0, 2, 0);
+  EXPECT_TRUE(Near(f->TransformCoord({1.5f, 2.5f, 1.5f}), {1.5f, 3.5f, 1.5f}));
+  EXPECT_TRUE(Near(f->TransformCoord({3, 1.5f, 3}), {3, 1.5f, 3}));
+  const D3DMATRIX before = f->GetMatrix();
+  f->KRotate(0, 0, 0);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(f->GetMatrix().m[i][j], before.m[i][j], 1e-6f);
+  f->KRotate(0, 0, 3.14159265f);  // half a turn about z through the centre
+  EXPECT_TRUE(Near(f->TransformCoord({1.5f, 1.5f, 0}), {1.5f, 1.5f, 0}));
+  const D3DMATRIX same = f->GetMatrix();
+  f->AddTranslation(5, 9, 9, 9);
+  EXPECT_EQ(f->GetMatrix().m[3][0], same.m[3][0]);
+  f->AddScale(2, 3, 3, 3);
+  EXPECT_EQ(f->GetMatrix().m[0][0], 3);
+  f->SetPosition({0, 0, 0});  // a rebuild forgets what the combinators did
+  EXPECT_EQ(f->GetMatrix().m[0][0], 1);
+}
+
+TEST(FrameManipulation, BoundingBoxDrawsYellowLinesInTheRenderPass) {
+  Globals().g_dev = std::make_shared<Direct3DDevice8>(D3DPRESENT_PARAMETERS{}, 16, 16);
+  Direct3DDevice8& dev = *Globals().g_dev;
+  dev.SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFFu);
+  dev.SetVertexShader(kMeshFVF);  // as the meshes drawn before leave it
+  dev.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1, 0);
+  auto f = std::make_shared<CD3DFrame>();
+  f->SetExtents({-0.5f, -0.5f, 0.5f}, {0.5f, 0.5f, 0.5f});
+  f->BoundingBoxEnabled = true;
+  f->Render(dev);
+  EXPECT_EQ(dev.Pixel(4, 4), 0xFFFF00u);  // the top-left corner of the square outline
+  EXPECT_EQ(dev.Pixel(8, 8), 0u);
+  Globals().g_dev.reset();
 }
 
 }  // namespace
