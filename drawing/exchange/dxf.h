@@ -3,10 +3,10 @@
 // types and the declared layers, ENTITIES) and reads DXF text back one group at a
 // time. One object holds one file at a time, for output, appending or input.
 //
-// Output goes to memory while the file is open and reaches the disk on CloseFile
-// (or when the object is released with the file still open), through a temporary
-// file beside the target that is renamed over it: a failed export never leaves a
-// half-written drawing, and the old file stays until the new one is complete.
+// Output streams through a fixed buffer into a temporary file beside the target, which
+// is renamed over it on CloseFile (or when the object is released with the file still
+// open): a failed export never leaves a half-written drawing, and the old file stays
+// until the new one is complete.
 //
 // On disk: every code and every value is one line ended by CR LF; texts are
 // Windows-1252 (UTF-8 in memory); numbers are written with "." as the decimal
@@ -25,6 +25,7 @@
 // arguments alone.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,8 @@
 #include "base/object.h"
 
 namespace mdv::drawing {
+
+class StreamingFile;
 
 // A declared layer. Color is a DXF colour index for layers declared by a writing
 // client, an RGB colour for layers collected from a file by dxRetreiveLayers.
@@ -171,6 +174,8 @@ class DXF : public base::Dispatch<DXF> {
   // dxRead without decoding the value: a view of the line as it stands in the file.
   void ReadRaw(std::int32_t& Group, std::string_view& raw);
 
+  // Sends the buffered output to the file once it holds a chunk's worth.
+  void Drain(bool all);
   void PutCode(std::string_view code);
   void PutValue(std::string_view value);
   void PutPair(std::string_view code, std::string_view value);
@@ -186,7 +191,8 @@ class DXF : public base::Dispatch<DXF> {
   bool polyline_is_3d_ = false;
 
   std::string path_;       // target of the output file
-  std::string out_;        // Windows-1252 bytes waiting for CloseFile
+  std::string out_;        // Windows-1252 bytes waiting for the file, up to a chunk
+  std::unique_ptr<StreamingFile> sink_;  // the output file while it is being written
   std::string in_;         // the input file's bytes
   std::size_t in_pos_ = 0;
   bool in_utf8_ = false;   // texts of AC1021 and later files are UTF-8

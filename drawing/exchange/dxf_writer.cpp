@@ -15,11 +15,16 @@
 #include "base/text_case.h"
 #include "drawing/exchange/colour_index.h"
 #include "drawing/exchange/dxf.h"
+#include "drawing/exchange/dxf_output_p.h"
 #include "drawing/exchange/dxf_scan_p.h"
 
 namespace mdv::drawing {
 
 namespace {
+
+// Output reaches the file in chunks of this size: a first export in a fresh process
+// touches no more fresh memory than this.
+constexpr std::size_t kOutChunk = std::size_t{1} << 16;
 
 constexpr int kErrBadFile = 52;
 constexpr int kErrBadFileMode = 54;
@@ -241,13 +246,18 @@ void DXF::Open(const std::string& FileName, Mode mode, bool append) {
         throw base::Error(base::kErrInvalidCall, "Cannot write " + FileName);
       }
       out_.clear();
-      if (append && fs::exists(target)) out_ = base::ReadFileBytes(FileName);
+      out_.reserve(kOutChunk + 4096);
+      std::string before;
+      if (append && fs::exists(target)) before = base::ReadFileBytes(FileName);
+      sink_ = std::make_unique<StreamingFile>(FileName);
+      sink_->Write(before);
       path_ = FileName;
     }
   } catch (...) {
     ReleaseHandle(file_number_);
     in_.clear();
     out_.clear();
+    sink_.reset();
     throw;
   }
   mode_ = mode;
@@ -271,9 +281,14 @@ void DXF::CloseFile() {
   in_.shrink_to_fit();
   in_pos_ = 0;
   if (mode == Mode::kOutput) {
-    const std::string bytes = std::move(out_);
-    out_.clear();
-    base::WriteFileAtomic(path_, bytes);
+    // The file goes whatever happens: a failed commit leaves the old file as it was.
+    const std::unique_ptr<StreamingFile> sink = std::move(sink_);
+    std::string rest;
+    rest.swap(out_);
+    if (sink) {
+      sink->Write(rest);
+      sink->Commit();
+    }
   }
 }
 
@@ -304,6 +319,12 @@ bool DXF::CanWrite() const {
   return true;
 }
 
+void DXF::Drain(bool all) {
+  if (!all && out_.size() < kOutChunk) return;
+  if (sink_) sink_->Write(out_);
+  out_.clear();  // the buffer's room stays
+}
+
 void DXF::PutCode(std::string_view code) {
   out_ += code;
   out_ += "\r\n";
@@ -312,6 +333,8 @@ void DXF::PutCode(std::string_view code) {
 void DXF::PutValue(std::string_view value) {
   out_ += value;
   out_ += "\r\n";
+  // A group is whole here: the file never ends between a code and its value.
+  Drain(false);
 }
 
 void DXF::PutPair(std::string_view code, std::string_view value) {
