@@ -239,4 +239,32 @@ void BM_DxfGetExtents(benchmark::State& state) {
 }
 BENCHMARK(BM_DxfGetExtents)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The writer as the program runs it: one export per fresh process (the figures of
+// mdv_dxf_writer_cold), beside a copy of the same bytes in that process. "MB_s" is the
+// file over the writing time up to CloseFile; the commit (flush to disk, rename) is
+// the disk's speed and reported apart.
+void BM_DxfWriterCold(benchmark::State& state) {
+  const std::string path =
+      (fs::temp_directory_path() / ("mdv_dxf_cold_" + std::to_string(::getpid()) + ".dxf")).string();
+  double best_write = 1e30, best_commit = 0, best_copy = 0, bytes = 0;
+  for (auto _ : state) {
+    std::FILE* p = ::popen((std::string(MDV_DXF_WRITER_COLD) + " '" + path + "'").c_str(), "r");
+    double w = 0, c = 0, k = 0;
+    unsigned long long b = 0;
+    const int got = p != nullptr ? std::fscanf(p, "%lf %lf %lf %llu", &w, &c, &k, &b) : 0;
+    if (p != nullptr) ::pclose(p);
+    if (got != 4) {
+      state.SkipWithError("the cold writer gave no figures");
+      return;
+    }
+    if (w < best_write) best_write = w, best_commit = c, best_copy = k, bytes = static_cast<double>(b);
+  }
+  state.counters["MB_s"] = bytes / (1 << 20) / best_write;
+  state.counters["x_copy"] = best_write / best_copy;
+  state.counters["copy_MB_s"] = bytes / (1 << 20) / best_copy;
+  state.counters["commit_ms"] = best_commit * 1e3;
+  state.counters["file_MB"] = bytes / (1 << 20);
+}
+BENCHMARK(BM_DxfWriterCold)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 }  // namespace
