@@ -241,6 +241,79 @@ class Geometry : public base::Dispatch<Geometry> {
   static std::string ConvStr(const base::Variant& D1,
                              const base::Variant& nl = base::Variant::Missing());
 
+  // --- vectors, triangles, segments and planes in space ---
+  static void cross_3d(double x1, double y1, double Z1, double x2, double y2, double Z2,
+                       double& X3, double& Y3, double& Z3);
+  // (P1 - P0) x (P2 - P0).
+  static void cross0_3d(double X0, double y0, double Z0, double x1, double y1, double Z1,
+                        double x2, double y2, double Z2, double& X3, double& Y3, double& Z3);
+  static double enorm_3d(double x1, double y1, double Z1);
+  static double enorm0_3d(double X0, double y0, double Z0, double x1, double y1, double Z1);
+  static void triangle_area_3d(double x1, double y1, double Z1, double x2, double y2, double Z2,
+                               double X3, double Y3, double Z3, double& area);
+  // Area-weighted centroid of the fan from vertex n over x, Y, z (1..n); the outputs
+  // are 0 and Error 6 follows when the fan has no area.
+  static void polygon_centroid_3d(double n, std::span<const double> x, std::span<const double> Y,
+                                  std::span<const double> z, double& Cx, double& Cy, double& CZ);
+  // u: P3's parameter along P1P2; v: its distance from the line per segment length
+  // (u 0.5 and v 0 or 1e38 for P1 = P2).
+  static void line_seg_contains_point_3D(double x1, double y1, double Z1, double x2, double y2,
+                                         double Z2, double X3, double Y3, double Z3, double& u,
+                                         double& v);
+  static void line_seg_contains_point_2d(double x1, double y1, double x2, double y2, double X3,
+                                         double Y3, double& u, double& v);
+  // Distance from (x, Y, z) to the closed segment P1P2.
+  static void line_seg_point_dist_3d(double x1, double y1, double Z1, double x2, double y2,
+                                     double Z2, double x, double Y, double z, double& Dist);
+  // a x + B y + c z + D = 0 through the three points (all 0 for collinear points).
+  static void plane_exp2imp_3d(double x1, double y1, double Z1, double x2, double y2, double Z2,
+                               double X3, double Y3, double Z3, double& a, double& B, double& c,
+                               double& D);
+  // P1 and the unit normal; false (zero normal) for collinear points.
+  static bool plane_exp2norm_3d(double x1, double y1, double Z1, double x2, double y2, double Z2,
+                                double X3, double Y3, double Z3, double& xp, double& yp,
+                                double& zp, double& xn, double& yn, double& zn);
+  static bool plane_exp_normal_3d(double x1, double y1, double Z1, double x2, double y2,
+                                  double Z2, double X3, double Y3, double Z3, double& xn,
+                                  double& yn, double& zn);
+  // Dist untouched for collinear points.
+  static void plane_exp_point_dist_3d(double x1, double y1, double Z1, double x2, double y2,
+                                      double Z2, double X3, double Y3, double Z3, double x,
+                                      double Y, double z, double& Dist);
+  // False (Dist untouched) for a = B = c = 0.
+  static bool plane_imp_point_dist_3d(double a, double B, double c, double D, double x, double Y,
+                                      double z, double& Dist);
+  // The 0 to 3 points where the plane meets the triangle's edges, appended to x, Y, z
+  // (1..num_int); the arrays are resized only when a point is appended.
+  static void plane_imp_triangle_int_3d(double x1, double y1, double Z1, double x2, double y2,
+                                        double Z2, double X3, double Y3, double Z3, double a,
+                                        double B, double c, double D, std::int32_t& num_int,
+                                        std::vector<double>& x, std::vector<double>& Y,
+                                        std::vector<double>& z);
+  // The edges' points nearest the plane and their feet (1..num_near, at most 6; the
+  // caller's arrays need that room: Error 9).
+  static void plane_imp_triangle_near_3d(double x1, double y1, double Z1, double x2, double y2,
+                                         double Z2, double X3, double Y3, double Z3, double a,
+                                         double B, double c, double D, double& Dist,
+                                         std::int32_t& num_near, std::span<double> x,
+                                         std::span<double> Y, std::span<double> z);
+  // The segment's point nearest the plane (xls...) and its foot (xp...); false for a
+  // degenerate plane (Dist untouched).
+  static bool plane_imp_line_seg_near_3d(double x1, double y1, double Z1, double x2, double y2,
+                                         double Z2, double a, double B, double c, double D,
+                                         double& Dist, double& xp, double& yp, double& zp,
+                                         double& xls, double& yls, double& zls);
+
+  // --- Bezier samples, dimension figures ---
+  // Appends 22 samples of the cubic from (x1, y1) to (x2, y2) to Ret after its Nr
+  // records (the start twice); Error 6 past 32767 records.
+  static void BezierG(double x1, double y1, double x2, double y2, double c1x, double c1y,
+                      double c2x, double c2y, std::vector<Coord>& Ret, std::int16_t& Nr);
+  // The lines of a linear (1), aligned (2) or angular (3) dimension of Vert(0..2) (and
+  // Vert(3) for the angular one's radius) as pairs v(1..n); other tipo give none.
+  static void Quota2Linee(std::int16_t tipo, std::span<const Coord> Vert, std::int16_t Nv,
+                          float Ds, std::vector<Coord>& v, std::int16_t& n);
+
   static std::vector<base::DispatchMember<Geometry>> Members();
 
  private:

@@ -66,6 +66,22 @@ Variant CoordArray(const std::vector<Coord>& coords) {
   return Variant(std::move(array));
 }
 
+std::vector<double> ReadDoubles(const Variant& v) {
+  if (!v.IsArray()) throw base::Error(base::kErrTypeMismatch);
+  const base::VariantArray& array = v.array();
+  const int32_t hi = array.UBound();
+  std::vector<double> out(static_cast<size_t>(hi < 0 ? 0 : hi) + 1, 0.0);
+  for (int32_t i = array.LBound() < 0 ? 0 : array.LBound(); i <= hi; ++i) {
+    out[static_cast<size_t>(i)] = array.at(i).ToDouble();
+  }
+  return out;
+}
+
+// Writes several double outputs starting at argument `first`.
+void Out(Args a, size_t first, std::initializer_list<double> values) {
+  for (double v : values) RequiredArg(a, first++) = Variant(v);
+}
+
 std::vector<float> ReadSingles(const Variant& v) {
   if (!v.IsArray()) throw base::Error(base::kErrTypeMismatch);
   const base::VariantArray& array = v.array();
@@ -175,6 +191,32 @@ std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
              t.Set(sub, Variant(table[static_cast<size_t>(r) * 4 + static_cast<size_t>(c)]));
            }
          }
+         return Variant();
+       }},
+      {"BezierG", M,
+       [](G&, Args a) {
+         std::vector<Coord> ret = RequiredArg(a, 8).IsArray() ? ReadCoords(RequiredArg(a, 8)) : std::vector<Coord>(1);
+         int16_t nr = I(a, 9);
+         if (nr >= 0 && ret.size() > static_cast<size_t>(nr) + 1) ret.resize(static_cast<size_t>(nr) + 1);
+         BezierG(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5), D(a, 6), D(a, 7), ret, nr);
+         RequiredArg(a, 8) = CoordArray(ret);
+         RequiredArg(a, 9) = Variant(nr);
+         return Variant();
+       }},
+      {"Quota2Linee", M,
+       [](G&, Args a) {
+         const std::vector<Coord> vert = ReadCoords(RequiredArg(a, 1));
+         std::vector<Coord> out;
+         int16_t n = 0;
+         try {
+           Quota2Linee(I(a, 0), vert, I(a, 2), S(a, 3), out, n);
+         } catch (...) {
+           RequiredArg(a, 4) = CoordArray(std::vector<Coord>(1));
+           RequiredArg(a, 5) = Variant(int16_t{0});
+           throw;
+         }
+         RequiredArg(a, 4) = CoordArray(out);
+         RequiredArg(a, 5) = Variant(n);
          return Variant();
        }},
       {"cSub", M, [](G&, Args a) { return MakeCoord(cSub(C(a, 0), C(a, 1))); }},
@@ -540,6 +582,140 @@ std::vector<base::DispatchMember<Geometry>> Geometry::Members() {
          RequiredArg(a, 10) = Variant(r);
          RequiredArg(a, 11) = Variant(s);
          return Variant();
+       }},
+      {"polygon_centroid_3d", M,
+       [](G&, Args a) {
+         const std::vector<double> x = ReadDoubles(RequiredArg(a, 1));
+         const std::vector<double> y = ReadDoubles(RequiredArg(a, 2));
+         const std::vector<double> z = ReadDoubles(RequiredArg(a, 3));
+         double cx = 0, cy = 0, cz = 0;
+         try {
+           polygon_centroid_3d(D(a, 0), x, y, z, cx, cy, cz);
+         } catch (...) {
+           Out(a, 4, {0.0, 0.0, 0.0});
+           throw;
+         }
+         Out(a, 4, {cx, cy, cz});
+         return Variant();
+       }},
+      {"triangle_area_3d", M,
+       [](G&, Args a) {
+         double area = 0;
+         triangle_area_3d(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5), D(a, 6), D(a, 7), D(a, 8), area);
+         Out(a, 9, {area});
+         return Variant();
+       }},
+      {"cross_3d", M,
+       [](G&, Args a) {
+         double x = 0, y = 0, z = 0;
+         cross_3d(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5), x, y, z);
+         Out(a, 6, {x, y, z});
+         return Variant();
+       }},
+      {"enorm_3d", M, [](G&, Args a) { return Variant(enorm_3d(D(a, 0), D(a, 1), D(a, 2))); }},
+      {"line_seg_contains_point_3D", M,
+       [](G&, Args a) {
+         double u = 0, v = 0;
+         line_seg_contains_point_3D(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5), D(a, 6), D(a, 7), D(a, 8), u, v);
+         Out(a, 9, {u, v});
+         return Variant();
+       }},
+      {"line_seg_point_dist_3d", M,
+       [](G&, Args a) {
+         double d = 0;
+         line_seg_point_dist_3d(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5), D(a, 6), D(a, 7), D(a, 8), d);
+         Out(a, 9, {d});
+         return Variant();
+       }},
+      {"enorm0_3d", M,
+       [](G&, Args a) { return Variant(enorm0_3d(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5))); }},
+      {"line_seg_contains_point_2d", M,
+       [](G&, Args a) {
+         double u = 0, v = 0;
+         line_seg_contains_point_2d(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5), u, v);
+         Out(a, 6, {u, v});
+         return Variant();
+       }},
+      {"plane_exp2imp_3d", M,
+       [](G&, Args a) {
+         double pa = 0, pb = 0, pc = 0, pd = 0;
+         plane_exp2imp_3d(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5), D(a, 6), D(a, 7), D(a, 8), pa, pb, pc, pd);
+         Out(a, 9, {pa, pb, pc, pd});
+         return Variant();
+       }},
+      {"plane_exp2norm_3d", M,
+       [](G&, Args a) {
+         double xp = 0, yp = 0, zp = 0, xn = 0, yn = 0, zn = 0;
+         const bool ok = plane_exp2norm_3d(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5), D(a, 6), D(a, 7), D(a, 8), xp, yp, zp, xn, yn, zn);
+         Out(a, 9, {xp, yp, zp, xn, yn, zn});
+         return Variant(ok);
+       }},
+      {"plane_exp_normal_3d", M,
+       [](G&, Args a) {
+         double xn = 0, yn = 0, zn = 0;
+         const bool ok = plane_exp_normal_3d(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5), D(a, 6), D(a, 7), D(a, 8), xn, yn, zn);
+         Out(a, 9, {xn, yn, zn});
+         return Variant(ok);
+       }},
+      {"cross0_3d", M,
+       [](G&, Args a) {
+         double x = 0, y = 0, z = 0;
+         cross0_3d(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5), D(a, 6), D(a, 7), D(a, 8), x, y, z);
+         Out(a, 9, {x, y, z});
+         return Variant();
+       }},
+      {"plane_exp_point_dist_3d", M,
+       [](G&, Args a) {
+         double d = HasArg(a, 12) ? D(a, 12) : 0.0;
+         plane_exp_point_dist_3d(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5), D(a, 6), D(a, 7), D(a, 8), D(a, 9), D(a, 10), D(a, 11), d);
+         Out(a, 12, {d});
+         return Variant();
+       }},
+      {"plane_imp_point_dist_3d", M,
+       [](G&, Args a) {
+         double d = 0;
+         const bool ok = plane_imp_point_dist_3d(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5), D(a, 6), d);
+         if (ok) Out(a, 7, {d});
+         return Variant(ok);
+       }},
+      {"plane_imp_triangle_int_3d", M,
+       [](G&, Args a) {
+         std::vector<double> x, y, z;
+         int32_t n = 0;
+         plane_imp_triangle_int_3d(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5), D(a, 6), D(a, 7), D(a, 8), D(a, 9), D(a, 10), D(a, 11), D(a, 12), n, x, y, z);
+         RequiredArg(a, 13) = Variant(n);
+         if (n > 0) {
+           Variant* outs[3] = {&RequiredArg(a, 14), &RequiredArg(a, 15), &RequiredArg(a, 16)};
+           const std::vector<double>* vals[3] = {&x, &y, &z};
+           for (int k = 0; k < 3; ++k) {
+             base::VariantArray arr = base::VariantArray::Vector(base::VarKind::Double, 1, n);
+             for (int32_t i = 1; i <= n; ++i) arr.Set(i, Variant((*vals[k])[static_cast<size_t>(i)]));
+             *outs[k] = Variant(std::move(arr));
+           }
+         }
+         return Variant();
+       }},
+      {"plane_imp_triangle_near_3d", M,
+       [](G&, Args a) {
+         std::vector<double> x(7), y(7), z(7);
+         double d = 0;
+         int32_t n = 0;
+         plane_imp_triangle_near_3d(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5), D(a, 6), D(a, 7), D(a, 8), D(a, 9), D(a, 10), D(a, 11), D(a, 12), d, n, x, y, z);
+         Out(a, 13, {d});
+         RequiredArg(a, 14) = Variant(n);
+         for (int32_t i = 1; i <= n; ++i) {
+           RequiredArg(a, 15).array().Set(i, Variant(x[static_cast<size_t>(i)]));
+           RequiredArg(a, 16).array().Set(i, Variant(y[static_cast<size_t>(i)]));
+           RequiredArg(a, 17).array().Set(i, Variant(z[static_cast<size_t>(i)]));
+         }
+         return Variant();
+       }},
+      {"plane_imp_line_seg_near_3d", M,
+       [](G&, Args a) {
+         double d = HasArg(a, 10) ? D(a, 10) : 0.0, xp = 0, yp = 0, zp = 0, xs = 0, ys = 0, zs = 0;
+         const bool ok = plane_imp_line_seg_near_3d(D(a, 0), D(a, 1), D(a, 2), D(a, 3), D(a, 4), D(a, 5), D(a, 6), D(a, 7), D(a, 8), D(a, 9), d, xp, yp, zp, xs, ys, zs);
+         Out(a, 10, {d, xp, yp, zp, xs, ys, zs});
+         return Variant(ok);
        }},
   };
 }

@@ -113,7 +113,7 @@ TEST(GeometryBasics, CompareBoxes) {
 TEST(GeometryLateBound, RecordsTravelAsObjectsInInterfaceOrder) {
   auto g = std::make_shared<Geometry>();
   const char* order[] = {"RuotaSup", "CompareBoxes", "Div", "orienta", "Orientation", "CircleInTriangle",
-                         "cAngle2", "OffsetLine", "PointSide", "QuickSort3", "cSub",
+                         "cAngle2", "OffsetLine", "PointSide", "QuickSort3", "BezierG", "Quota2Linee", "cSub",
                          "cAdd", "cMult", "cDiv", "max", "MinS", "MaxS", "Min", "GenHandle",
                          "GetRGB", "InvertRGB", "InterCerchioRetta", "CircumCircle", "AreaEx", "GetMisureArco3P",
                          "RetriveMline", "PoligonArea", "ArcCos", "AreaArco", "CalcolaArco3P", "CalcolaArco2P", "CircleArea", "CircleCirconferenza", "DrawArco3P", "Circle2Line",
@@ -124,7 +124,13 @@ TEST(GeometryLateBound, RecordsTravelAsObjectsInInterfaceOrder) {
                          "Coefficente_Angolare", "Coefficenti", "Get_x", "GetX_Extend", "Get_y",
                          "Intersez", "Ipotenusa", "Line1", "LINE_INTERSECTION",
                          "SEGMENT_INTERSECT", "ConvStr", "InsertPt", "ProdMat", "CsinCcos", "CalcolaAngolo",
-                         "Intersezionirette"};
+                         "Intersezionirette", "polygon_centroid_3d", "triangle_area_3d",
+                         "cross_3d", "enorm_3d", "line_seg_contains_point_3D",
+                         "line_seg_point_dist_3d", "enorm0_3d", "line_seg_contains_point_2d",
+                         "plane_exp2imp_3d", "plane_exp2norm_3d", "plane_exp_normal_3d",
+                         "cross0_3d", "plane_exp_point_dist_3d", "plane_imp_point_dist_3d",
+                         "plane_imp_triangle_int_3d", "plane_imp_triangle_near_3d",
+                         "plane_imp_line_seg_near_3d"};
   int last = -1;
   for (const char* name : order) {
     const int id = g->GetMemberId(name);
