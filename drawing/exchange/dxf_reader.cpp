@@ -46,8 +46,10 @@ std::string_view DXF::ReadLine() {
   if (in_pos_ >= in_.size()) throw base::Error(base::kErrInputPastEnd);
   const std::string_view data(in_);
   const std::size_t start = in_pos_;
-  std::size_t end = data.find_first_of("\r\n", start);
-  if (end == std::string_view::npos) end = data.size();
+  // A plain loop: lines are short, and a search for either of two characters costs
+  // more per byte than it saves.
+  std::size_t end = start;
+  while (end < data.size() && data[end] != '\r' && data[end] != '\n') ++end;
   in_pos_ = end;
   if (end < data.size()) {
     in_pos_ = end + 1;
