@@ -52,6 +52,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -1066,38 +1068,42 @@ void TinBuilder::DropSuperTriangles() {
     RemoveIds(super_ids_);
   }
   // From here on triangles change only in place or by removal: keep their corners in
-  // slot order and let the sweep's records go. The sweep's vertex tables go first, and
-  // the corners are packed by id at the front of the records' own table (entry k ends
-  // before record k starts, so only records already read are overwritten), whose
-  // pages past them are handed back: the slot-order table is then built beside 12
-  // bytes per record instead of the records themselves.
+  // slot order and let the sweep's records go. The sweep's vertex tables go first.
+  // The corners are packed by id at the front of the records' own table (entry k
+  // ends before record k starts, so only records already read are overwritten), and
+  // the slot-order table follows them there, on pages the records have paid for; the
+  // records' other pages, and the packed corners once read, are handed back.
   std::vector<std::int32_t>().swap(inc_);
   std::vector<std::int32_t>().swap(start_);
   std::vector<std::int32_t>().swap(start_mark_);
   const size_t ids = tri_.size();
+  const auto slots = static_cast<size_t>(count_) + 1;
   auto* packed = reinterpret_cast<unsigned char*>(tri_.data());
   for (size_t k = 0; k < ids; ++k) {
     std::int32_t v[3];
     std::memcpy(v, tri_[k].v, sizeof v);
     std::memcpy(packed + k * sizeof(IndexTriangle), v, sizeof(IndexTriangle));
   }
-  ReleasePages(packed + ids * sizeof(IndexTriangle), packed + ids * sizeof(Tri));
-  auto corners_of = [packed](std::int32_t id) {
-    IndexTriangle t;
-    std::memcpy(&t, packed + static_cast<size_t>(id) * sizeof(IndexTriangle), sizeof t);
-    return t;
-  };
-  corners_.reserve(static_cast<size_t>(count_) + 1);
-  corners_.emplace_back();
+  // count_ live triangles hold count_ distinct ids, so the two tables fit in 24 of
+  // the records' 48 bytes each.
+  unsigned char* table = packed + ids * sizeof(IndexTriangle);
+  ReleasePages(table + slots * sizeof(IndexTriangle), packed + ids * sizeof(Tri));
+  std::uninitialized_value_construct_n(reinterpret_cast<IndexTriangle*>(table), slots);
+  IndexTriangle* corners = std::launder(reinterpret_cast<IndexTriangle*>(table));
   constexpr std::int32_t kAhead = 32;  // read in random order: fetched ahead
   for (std::int32_t s = 1; s <= count_; ++s) {
     if (s + kAhead <= count_) {
       __builtin_prefetch(packed + static_cast<size_t>(slot_id_[static_cast<size_t>(s + kAhead)]) *
                                       sizeof(IndexTriangle));
     }
-    corners_.push_back(corners_of(slot_id_[static_cast<size_t>(s)]));
+    std::memcpy(&corners[s], packed + static_cast<size_t>(slot_id_[static_cast<size_t>(s)]) * sizeof(IndexTriangle),
+                sizeof(IndexTriangle));
   }
-  std::vector<Tri>().swap(tri_);
+  ReleasePages(packed, table);
+  corners_.data_ = corners;
+  corners_.size_ = slots;
+  corners_.storage_ = std::move(tri_);
+  tri_ = {};
   std::vector<std::int32_t>().swap(slot_id_);
   std::vector<std::int32_t>().swap(super_ids_);
   std::vector<std::int32_t>().swap(stack_);

@@ -28,7 +28,38 @@ class TriangleGrid;
 struct TriangleGridEntry;
 
 class TinBuilder {
+  struct Tri;
+
  public:
+  // The corners by slot (slot 0 unused), kept in the sweep's record table, whose
+  // pages are already paid for: a table of their own would touch as many again.
+  class Corners {
+   public:
+    Corners() = default;
+    Corners(Corners&& o) noexcept
+        : storage_(std::move(o.storage_)), data_(std::exchange(o.data_, nullptr)),
+          size_(std::exchange(o.size_, 0)) {}
+    Corners& operator=(Corners&& o) noexcept {
+      storage_ = std::move(o.storage_);
+      data_ = std::exchange(o.data_, nullptr);
+      size_ = std::exchange(o.size_, 0);
+      return *this;
+    }
+    IndexTriangle& operator[](size_t k) { return data_[k]; }
+    const IndexTriangle& operator[](size_t k) const { return data_[k]; }
+    const IndexTriangle* data() const { return data_; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    // Shorter only.
+    void resize(size_t n) { size_ = n < size_ ? n : size_; }
+
+   private:
+    friend class TinBuilder;
+    std::vector<Tri> storage_;
+    IndexTriangle* data_ = nullptr;
+    size_t size_ = 0;
+  };
+
   // Plan coordinates of vertices 1..n (sorted by X), in the working frame, and three
   // entries n+1..n+3 for the super-triangle's corners, which stand at infinity (see
   // exact_predicates_p.h) and whose coordinates are never read; slot 0 unused. The
@@ -59,7 +90,7 @@ class TinBuilder {
   // After DropClearedTriangles: the corners by slot (slot 0 unused), taken out so that
   // the builder and its tables can go before the result is filled. Nothing else is
   // asked of the builder afterwards.
-  std::vector<IndexTriangle> TakeCorners() { return std::move(corners_); }
+  Corners TakeCorners() { return std::move(corners_); }
 
   // Drops the triangles with a super-triangle corner as the plain move-last loop
   // does. Afterwards only the corners are kept, in slot order: the constraint phase
@@ -229,7 +260,7 @@ class TinBuilder {
   std::vector<std::int32_t> super_ids_;  // after the sweep: triangles on a super corner
   std::vector<std::int32_t> cleared_;    // slots cleared by the region removal
   // After DropSuperTriangles: corners by slot; the records above are gone.
-  std::vector<IndexTriangle> corners_;
+  Corners corners_;
   std::vector<std::int32_t> uses_;  // plain mode: live triangles per vertex
   bool plain_ = false;              // adjacency given up (see Degrade)
   std::int64_t tested_ = 0, walk_steps_ = 0;  // for stats_, summed at the end

@@ -384,7 +384,7 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   // pages: glibc keeps tables below its mapping threshold (raised to 32 MB by the
   // first big table freed) in its arena, and the mesh's big tables could not reuse
   // them, so the pages are handed back (about 55 MB at a million points).
-  const std::vector<IndexTriangle> corners = tin.TakeCorners();
+  const TinBuilder::Corners corners = tin.TakeCorners();
   builder.reset();
 #if defined(__GLIBC__)
   malloc_trim(0);
