@@ -2,7 +2,7 @@
 // circumcentres of the triangles around it, chained from the first edge of its fan.
 //
 // The plain reading pairs every edge record with every other; here records are grouped
-// by their two vertices (sorted by the pair, then by record number), and each record
+// by their two vertices (a counting sort by the lower one), and each record
 // still takes the first unpaired record of another triangle in its group, in record
 // order, as its partner. Cells are chained through a hash of segment starts when long.
 //
@@ -56,35 +56,76 @@ std::int32_t VertexOf(double t) {
   return base::CLng(t);
 }
 
-// Pairs the records as the plain loop does: each unpaired record, in order, with the
-// first unpaired record of another triangle with the same two vertices.
-void PairEdges(std::vector<EdgeRecord>& e) {
-  const std::size_t n = e.size();
-  std::vector<std::uint32_t> order(n);
-  for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(k);
-  auto key = [&](std::uint32_t k) {
-    const std::int32_t lo = std::min(e[k].v1, e[k].v2), hi = std::max(e[k].v1, e[k].v2);
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(lo)) << 32) | static_cast<std::uint32_t>(hi);
-  };
-  std::sort(order.begin(), order.end(), [&](std::uint32_t p, std::uint32_t q) {
-    const std::uint64_t kp = key(p), kq = key(q);
-    return kp != kq ? kp < kq : p < q;
-  });
-  for (std::size_t g = 0; g < n;) {
-    std::size_t h = g + 1;
-    while (h < n && key(order[h]) == key(order[g])) ++h;
-    // Records g..h-1 share their two vertices, in record order.
-    for (std::size_t i = g; i < h; ++i) {
-      EdgeRecord& r = e[order[i]];
-      if (r.paired) continue;
-      for (std::size_t j = g; j < h; ++j) {
-        EdgeRecord& m = e[order[j]];
-        if (m.paired || m.owner == r.owner) continue;
-        r.neighbour = m.owner, m.neighbour = r.owner;
-        r.paired = m.paired = true;
-        break;
-      }
+// Pairs the records of one group (same two vertices, ascending record numbers) as the
+// plain loop does: each unpaired record, in order, with the first unpaired record of
+// another triangle.
+void PairGroup(std::vector<EdgeRecord>& e, const std::uint32_t* g, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    EdgeRecord& r = e[g[i]];
+    if (r.paired) continue;
+    for (std::size_t j = 0; j < n; ++j) {
+      EdgeRecord& m = e[g[j]];
+      if (m.paired || m.owner == r.owner) continue;
+      r.neighbour = m.owner, m.neighbour = r.owner;
+      r.paired = m.paired = true;
+      break;
     }
+  }
+}
+
+// Groups the records by their two vertices: a counting sort by the lower vertex
+// (stable, so record order holds within a bucket), then each small bucket ordered by
+// the higher one; vertex numbers outside 0..np go through a plain sort.
+void PairEdges(std::vector<EdgeRecord>& e, std::int32_t np) {
+  const std::size_t n = e.size();
+  auto lo = [&](std::size_t k) { return std::min(e[k].v1, e[k].v2); };
+  auto hi = [&](std::size_t k) { return std::max(e[k].v1, e[k].v2); };
+  std::vector<std::uint32_t> start(static_cast<std::size_t>(np) + 2, 0);
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> odd;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::int32_t a = lo(k), b = hi(k);
+    if (a >= 0 && b <= np) {
+      ++start[static_cast<std::size_t>(a) + 1];
+    } else {
+      const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
+                                static_cast<std::uint32_t>(b);
+      odd.emplace_back(key, static_cast<std::uint32_t>(k));
+    }
+  }
+  for (std::size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
+  std::vector<std::uint32_t> order(start.back());
+  {
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::int32_t a = lo(k), b = hi(k);
+      if (a >= 0 && b <= np) order[fill[static_cast<std::size_t>(a)]++] = static_cast<std::uint32_t>(k);
+    }
+  }
+  for (std::size_t v = 0; v + 1 < start.size(); ++v) {
+    std::uint32_t* b = order.data() + start[v];
+    std::uint32_t* end = order.data() + start[v + 1];
+    // Insertion sort by the higher vertex keeps record order among equals.
+    for (std::uint32_t* p = b + 1; p < end; ++p) {
+      const std::uint32_t x = *p;
+      std::uint32_t* q = p;
+      while (q > b && hi(q[-1]) > hi(x)) *q = q[-1], --q;
+      *q = x;
+    }
+    for (std::uint32_t* g = b; g < end;) {
+      std::uint32_t* h = g + 1;
+      while (h < end && hi(*h) == hi(*g)) ++h;
+      PairGroup(e, g, static_cast<std::size_t>(h - g));
+      g = h;
+    }
+  }
+  std::sort(odd.begin(), odd.end());
+  std::vector<std::uint32_t> group;
+  for (std::size_t g = 0; g < odd.size();) {
+    std::size_t h = g + 1;
+    while (h < odd.size() && odd[h].first == odd[g].first) ++h;
+    group.clear();
+    for (std::size_t k = g; k < h; ++k) group.push_back(odd[k].second);
+    PairGroup(e, group.data(), group.size());
     g = h;
   }
 }
@@ -126,7 +167,7 @@ base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs) {
     edges.push_back({b, c, i, false, 0});
     edges.push_back({c, a, i, false, 0});
   }
-  PairEdges(edges);
+  PairEdges(edges, np);
 
   // Fans: the records starting at each vertex 1..PointCount, in record order.
   std::vector<std::int64_t> fan_start(At(np) + 2, 0);
