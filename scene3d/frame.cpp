@@ -1,5 +1,7 @@
 #include "scene3d/frame.h"
 
+#include <cstdio>
+
 #include "base/error.h"
 #include "base/variant.h"
 #include "scene3d/d3d_util.h"
@@ -133,6 +135,36 @@ void CD3DMesh::RenderEx(Direct3DDevice8& dev, bool opaque, bool alpha) {
     }
 }
 
+namespace {
+
+// "K" and the tree's node count + 1 in at least three digits, after adding that node
+// under `key` with relationship 4 (child).
+std::string AddTreeNode(base::Object& tree, const std::string& key, const std::string& text) {
+  const base::Variant nodes = base::CallByName(tree, "Nodes", base::InvokeKind::PropertyGet);
+  const std::int32_t count =
+      base::CallByName(nodes, "Count", base::InvokeKind::PropertyGet).ToLong();
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "K%03d", count + 1);
+  base::Variant args[4] = {base::Variant(key), base::Variant(std::int32_t{4}), base::Variant(std::string(buf)),
+                           base::Variant(text)};
+  base::CallByName(nodes, "Add", base::InvokeKind::Method, args);
+  return buf;
+}
+
+void AddListItem(base::Object& list, const std::string& text) {
+  base::Variant args[1] = {base::Variant(text)};
+  base::CallByName(list, "AddItem", base::InvokeKind::Method, args);
+}
+
+}  // namespace
+
+void CD3DMesh::ResolveTree(base::Object& tree, const std::string& key, std::int16_t control_type) {
+  if (control_type == 1)
+    TreeKey = AddTreeNode(tree, key, ObjectName);
+  else if (control_type == 3)
+    AddListItem(tree, key + "    M-" + ObjectName);
+}
+
 // ---- frames ---------------------------------------------------------------------------
 
 CD3DFrame::CD3DFrame() : local_(D3DXMatrixIdentity()), matrix_(D3DXMatrixIdentity()) {
@@ -225,6 +257,23 @@ CD3DFramePtr CD3DFrame::Clone() const {
   c->UpdateFrames();
   c->UpdateKnots();
   return c;
+}
+
+void CD3DFrame::ResolveTree(base::Object& tree, const std::string& key, std::int16_t control_type) {
+  std::string k;
+  if (control_type == 1) {
+    k = ObjectName != "Root" ? AddTreeNode(tree, key, ObjectName) : key;
+    TreeKey = k;
+  } else if (control_type == 3) {
+    AddListItem(tree, key + " F-" + ObjectName);
+    k = "    " + key;
+  } else {
+    return;
+  }
+  for (const auto& c : children_)
+    if (c) c->ResolveTree(tree, k, control_type);
+  for (const auto& m : meshes_)
+    if (m) m->ResolveTree(tree, k, control_type);
 }
 
 void CD3DFrame::RebuildMatrix() {

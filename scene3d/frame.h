@@ -33,6 +33,7 @@ class CD3DMesh {
   std::vector<std::string> TextureNames;
   D3DMATERIAL8 MaterialOverride{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
   std::int32_t TextureMapMode = 0;
+  std::string TreeKey;
 
   // Adopts a mesh built elsewhere: one empty material slot, materials off.
   void InitFromD3DXMesh(D3DXMeshPtr mesh);
@@ -46,6 +47,9 @@ class CD3DMesh {
   D3DMATERIAL8 GetMaterialOverride() const { return MaterialOverride; }
   // Opaque subsets (diffuse alpha exactly 1) and/or translucent ones (below 1).
   void RenderEx(Direct3DDevice8& dev, bool opaque, bool alpha);
+  // Adds the mesh to a tree view (control type 1: a node "Knnn" under `key`) or a list
+  // box (3: "key    M-name"), both called by member name.
+  void ResolveTree(base::Object& tree, const std::string& key, std::int16_t control_type);
   // The device states of the texture-coordinate mode (1, 2, 9; others set nothing).
   void ApplyTextureMapMode(Direct3DDevice8& dev) const;
 
@@ -121,6 +125,10 @@ class CD3DFrame : public std::enable_shared_from_this<CD3DFrame> {
   void Render(Direct3DDevice8& dev);
   void RenderSubtree(Direct3DDevice8& dev, bool opaque, bool alpha);
   std::string ClassName() const { return "CD3DFrame"; }
+  // Lists the subtree in a tree view (1: a node per frame except one named "Root",
+  // keys "K001", "K002", ...) or a list box (3: "key F-name", children indented by four
+  // blanks), calling the control's members by name; frames first, then meshes.
+  void ResolveTree(base::Object& tree, const std::string& key, std::int16_t control_type);
 
   // ---- manipulation and bounds --------------------------------------------------------
   // Knot ix + 3 iz + 9 iy of the extents box (0 min, 1 centre, 2 max per axis). Error 9

@@ -282,3 +282,52 @@ TEST(FrameManipulation, BoundingBoxDrawsYellowLinesInTheRenderPass) {
 
 }  // namespace
 }  // namespace mdv::scene3d
+
+namespace mdv::scene3d {
+namespace {
+
+// A tree view's Nodes collection and a list box, as models called by name.
+class FakeNodes : public base::Object {
+ public:
+  int GetMemberId(std::string_view n) const override { return n == "Count" || n == "count" ? 0 : n == "Add" ? 1 : -1; }
+  base::Variant Invoke(int id, base::InvokeKind, std::span<base::Variant> a) override {
+    if (id == 0) return base::Variant(static_cast<std::int32_t>(added.size()));
+    added.push_back(a[0].ToString() + ">" + a[2].ToString() + ":" + a[3].ToString());
+    return {};
+  }
+  std::vector<std::string> added;
+};
+class FakeTree : public base::Object {
+ public:
+  std::shared_ptr<FakeNodes> nodes = std::make_shared<FakeNodes>();
+  std::vector<std::string> items;
+  int GetMemberId(std::string_view n) const override { return n == "Nodes" ? 0 : n == "AddItem" ? 1 : -1; }
+  base::Variant Invoke(int id, base::InvokeKind, std::span<base::Variant> a) override {
+    if (id == 0) return base::Variant(std::shared_ptr<base::Object>(nodes));
+    items.push_back(a[0].ToString());
+    return {};
+  }
+};
+
+TEST(FrameTree, TreeKeysAndListIndentation) {
+  auto root = std::make_shared<CD3DFrame>();
+  root->ObjectName = "Root";
+  auto a = std::make_shared<CD3DFrame>();
+  a->ObjectName = "A";
+  root->AddChild(a);
+  auto mesh = a->AddD3DXMesh(D3DXCreateBox(1, 1, 1));
+  mesh->ObjectName = "box";
+  FakeTree tree;
+  root->ResolveTree(tree, "Root", 1);
+  EXPECT_EQ(tree.nodes->added, (std::vector<std::string>{"Root>K001:A", "K001>K002:box"}));
+  EXPECT_EQ(root->TreeKey, "Root");
+  EXPECT_EQ(a->TreeKey, "K001");
+  EXPECT_EQ(mesh->TreeKey, "K002");
+  root->ResolveTree(tree, "", 3);
+  EXPECT_EQ(tree.items, (std::vector<std::string>{" F-Root", "     F-A", "            M-box"}));
+  root->ResolveTree(tree, "", 2);  // other controls: nothing
+  EXPECT_EQ(tree.items.size(), 3u);
+}
+
+}  // namespace
+}  // namespace mdv::scene3d
