@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <utility>
 #include <vector>
@@ -46,7 +47,7 @@ struct SortKey {
 // keys the scans have not yet passed, so they are found a block at a time, without a
 // branch per key; the last stretch, where the blocks would overlap, runs the loop
 // itself.
-void Partition(std::vector<SortKey>& A, std::int32_t lo, std::int32_t hi, double p,
+void Partition(std::span<SortKey> A, std::int32_t lo, std::int32_t hi, double p,
                std::int32_t& i_out, std::int32_t& j_out) {
   constexpr std::int32_t kBlock = 64;
   std::int32_t i = lo, j = hi;    // next keys to look at
@@ -97,7 +98,7 @@ void Partition(std::vector<SortKey>& A, std::int32_t lo, std::int32_t hi, double
 // swaps as on whole records, with a quarter of the data to move. The two halves of a
 // partition are disjoint: sorting them in any order gives the recursive sort's
 // result, so the larger one waits on a stack (depth O(log n)).
-void QuickSortKeys(std::int32_t lo, std::int32_t hi, std::vector<SortKey>& A) {
+void QuickSortKeys(std::int32_t lo, std::int32_t hi, std::span<SortKey> A) {
   struct Range {
     std::int32_t lo, hi;
   };
@@ -153,8 +154,9 @@ namespace {
 //
 // [lo, hi] is the vertices' X range as the caller knows it (their bounds). The image
 // is clamped, so a range that is off only costs longer runs, never the order.
+// `scratch` holds 16 bytes a vertex, suitably aligned for doubles.
 bool RadixSortDistinct(const std::vector<TerrainPoint>& V, std::int32_t n, double lo, double hi,
-                       std::vector<std::int32_t>& order) {
+                       std::vector<std::int32_t>& order, void* scratch) {
   const double scale = 4294967295.0 / (hi - lo);
   if (!(std::isfinite(lo) && std::isfinite(hi) && hi > lo && std::isfinite(scale))) return false;
   struct Item {
@@ -165,7 +167,10 @@ bool RadixSortDistinct(const std::vector<TerrainPoint>& V, std::int32_t n, doubl
   constexpr size_t kBuckets = size_t{1} << kDigitBits;
   // Left unfilled: every item is written before it is read.
   const auto items = static_cast<size_t>(n);
-  std::unique_ptr<Item[]> a(new Item[items]), b(new Item[items]);
+  static_assert(alignof(Item) <= alignof(PlanPoint) && 2 * sizeof(Item) == sizeof(PlanPoint));
+  std::uninitialized_default_construct_n(static_cast<Item*>(scratch), 2 * items);
+  Item* a = std::launder(static_cast<Item*>(scratch));
+  Item* b = a + items;
   std::vector<std::uint32_t> count(kBuckets * kPasses, 0);
   for (std::int32_t i = 1; i <= n; ++i) {
     const double x = V[static_cast<size_t>(i)].X;
@@ -187,7 +192,7 @@ bool RadixSortDistinct(const std::vector<TerrainPoint>& V, std::int32_t n, doubl
       const Item& it = a[k];
       b[c[(it.image >> (p * kDigitBits)) & (kBuckets - 1)]++] = it;
     }
-    a.swap(b);
+    std::swap(a, b);
   }
   order.resize(static_cast<size_t>(n) + 1);
   order[0] = 0;
@@ -224,9 +229,17 @@ bool RadixSortDistinct(const std::vector<TerrainPoint>& V, std::int32_t n, doubl
 std::vector<PlanPoint> SortVertices(std::vector<TerrainPoint>& V, std::int32_t n,
                                     const Extents& bounds) {
   const double ox = bounds.Min.X, oy = bounds.Min.Y;
+  // The sort's tables (the radix sort's two item tables, or the quicksort's keys)
+  // take the plan points' room, 16 bytes a vertex not yet written: pages touched
+  // once for both.
+  std::vector<PlanPoint> framed;
+  framed.reserve(static_cast<size_t>(n) + 4);
   std::vector<std::int32_t> order;
-  if (n < 256 || !RadixSortDistinct(V, n, bounds.Min.X, bounds.Max.X, order)) {
-    std::vector<SortKey> keys(static_cast<size_t>(n) + 1);
+  if (n < 256 || !RadixSortDistinct(V, n, bounds.Min.X, bounds.Max.X, order, framed.data())) {
+    static_assert(alignof(SortKey) <= alignof(PlanPoint) && sizeof(SortKey) == sizeof(PlanPoint));
+    std::uninitialized_default_construct_n(reinterpret_cast<SortKey*>(framed.data()), static_cast<size_t>(n) + 1);
+    const std::span<SortKey> keys(std::launder(reinterpret_cast<SortKey*>(framed.data())),
+                                  static_cast<size_t>(n) + 1);
     for (std::int32_t i = 1; i <= n; ++i)
       keys[static_cast<size_t>(i)] = {V[static_cast<size_t>(i)].X, i};
     QuickSortKeys(1, n, keys);
@@ -238,8 +251,6 @@ std::vector<PlanPoint> SortVertices(std::vector<TerrainPoint>& V, std::int32_t n
   std::vector<TerrainPoint> sorted;
   sorted.reserve(static_cast<size_t>(n) + 4);
   sorted.emplace_back();
-  std::vector<PlanPoint> framed;
-  framed.reserve(static_cast<size_t>(n) + 4);
   framed.emplace_back();
   constexpr std::int32_t kAhead = 16;
   for (std::int32_t i = 1; i <= n; ++i) {
