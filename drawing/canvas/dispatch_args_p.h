@@ -21,6 +21,17 @@ inline float S(Args a, std::size_t i) { return base::RequiredArg(a, i).ToSingle(
 inline std::int32_t L(Args a, std::size_t i) { return base::RequiredArg(a, i).ToLong(); }
 inline std::string Str(Args a, std::size_t i) { return base::RequiredArg(a, i).ToString(); }
 
+// D and L for the members called once per line or point: an argument that is passed
+// (of any kind but Error, which a missing one is) converts without the missing check.
+inline double FastD(Args a, std::size_t i) {
+  if (i < a.size() && a[i].kind() != base::VarKind::Error) return a[i].ToDouble();
+  return D(a, i);
+}
+inline std::int32_t FastL(Args a, std::size_t i) {
+  if (i < a.size() && a[i].kind() != base::VarKind::Error) return a[i].ToLong();
+  return L(a, i);
+}
+
 // Optional argument i as a Long, `missing` when left out.
 inline std::int32_t OptionalLong(Args a, std::size_t i, std::int32_t missing) {
   return base::HasArg(a, i) ? base::RequiredArg(a, i).ToLong() : missing;

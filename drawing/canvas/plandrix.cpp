@@ -31,8 +31,13 @@ float SaturateToFloat(double v) {
   return static_cast<float>(v);
 }
 
-// World-to-pixel arithmetic raises rather than carrying an infinity into pixels.
-float ToPixel(double v) { return base::CSng(detail::Finite(v)); }
+// World-to-pixel arithmetic raises rather than carrying an infinity into pixels; a finite
+// value beyond Single raises as CSng does. Written out here: every line drawn passes
+// four times.
+float ToPixel(double v) {
+  if (!(std::fabs(v) <= static_cast<double>(FLT_MAX))) throw base::Error(base::kErrOverflow);
+  return static_cast<float>(v);
+}
 
 }  // namespace
 

@@ -131,7 +131,7 @@ void AppendLineMembers(PlandrixMembers& members) {
        [](P& c, Args a) { return Variant(c.dwCircle(D(a, 0), D(a, 1), D(a, 2), L(a, 3))); }},
       {"dwLine", kMethod,
        [](P& c, Args a) {
-         return Variant(c.dwLine(D(a, 0), D(a, 1), D(a, 2), D(a, 3), L(a, 4)));
+         return Variant(c.dwLine(FastD(a, 0), FastD(a, 1), FastD(a, 2), FastD(a, 3), FastL(a, 4)));
        }},
       {"PixLine", kMethod,
        [](P& c, Args a) {
@@ -139,7 +139,7 @@ void AppendLineMembers(PlandrixMembers& members) {
          return Variant();
        }},
       {"dwPoint", kMethod,
-       [](P& c, Args a) { return Variant(c.dwPoint(D(a, 0), D(a, 1), L(a, 2))); }},
+       [](P& c, Args a) { return Variant(c.dwPoint(FastD(a, 0), FastD(a, 1), FastL(a, 2))); }},
       {"PixPoint", kMethod,
        [](P& c, Args a) {
          c.PixPoint(S(a, 0), S(a, 1), L(a, 2));

@@ -155,7 +155,9 @@ void SURFACE::SetBrush(gdi::HDC DC) {
   saved_brush_ = gdi::SelectObject(DC, e.brush);
 }
 
-void SURFACE::SetPen(gdi::HDC DC) {
+void SURFACE::SetPen(gdi::HDC DC) { saved_pen_ = gdi::SelectObject(DC, KeptPen()); }
+
+gdi::HPEN SURFACE::KeptPen() {
   gdi::LOGPEN pen;
   pen.lopnStyle = static_cast<std::uint32_t>(draw_style_);
   pen.lopnWidth = gdi::POINT{draw_width_, 1};
@@ -168,7 +170,7 @@ void SURFACE::SetPen(gdi::HDC DC) {
     e.pen = gdi::CreatePenIndirect(pen);
     e.made = pen;
   }
-  saved_pen_ = gdi::SelectObject(DC, e.pen);
+  return e.pen;
 }
 
 void SURFACE::RestoreBrush(gdi::HDC DC) { gdi::SelectObject(DC, saved_brush_); }

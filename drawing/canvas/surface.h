@@ -119,6 +119,8 @@ class SURFACE {
       vertices_.resize(static_cast<std::size_t>(vertex_count_) + 6);
     }
   }
+  // The kept pen {DrawStyle, DrawWidth, ForeColor or its inverse}, made when missing.
+  platform::gdi::HPEN KeptPen();
   void DeletePenAndBrush();
   void RestoreBrush(platform::gdi::HDC DC);
   void RestorePen(platform::gdi::HDC DC);

@@ -97,12 +97,9 @@ void SURFACE::xLine(float x1, float y1, float x2, float y2) {
     LineB_ = static_cast<std::int16_t>(b);
     xLineAA(x1, y1, x2, y2);
   } else {
-    // SetPen's pen is {DrawStyle, DrawWidth, LineColor}: a kept one, not one per line.
-    const gdi::HDC dc = hDC();
-    SetPen(dc);
-    gdi::MoveToEx(dc, ends[0].x, ends[0].y, nullptr);
-    gdi::LineTo(dc, ends[1].x, ends[1].y);
-    RestorePen(dc);
+    // The pen is {DrawStyle, DrawWidth, LineColor}: a kept one, not one per line, and
+    // selected for this line alone.
+    gdi::LineWithPen(hDC(), KeptPen(), ends[0].x, ends[0].y, ends[1].x, ends[1].y);
   }
   KnotRule(*this, ends, 2);
 }

@@ -197,6 +197,44 @@ TEST_F(CanvasLines, PenProperties) {
   }
 }
 
+TEST_F(CanvasLines, PenChangeBetweenTwoLinesIsHonoured) {
+  // A line, a change of one pen property, and a second line: the second is drawn with
+  // the changed pen, never with the one the first line left behind.
+  constexpr std::int32_t kBlue = 0xFF0000;
+  struct Case {
+    const char* name;
+    std::int32_t first_colour, first_width, first_style;
+    std::int32_t colour, width, style;
+    int row;
+    int x0, x1;
+    const char* pixels;  // '#' red, '.' white, '?' other
+    std::int32_t at_10;  // the colour of pixel (10, 20)
+  };
+  const Case cases[] = {
+      {"colour", kRed, 1, 0, kBlue, 1, 0, 20, 4, 16, ".???????????.", kBlue},
+      {"colour as the back colour: its inverse", kRed, 1, 0, kWhite, 1, 0, 20, 4, 16,
+       ".???????????.", 0},
+      {"wider", kRed, 1, 0, kRed, 3, 0, 21, 9, 11, "###", kRed},
+      {"narrower", kRed, 3, 0, kRed, 1, 0, 21, 9, 11, "...", kRed},
+      {"dotted", kRed, 1, 0, kRed, 1, 2, 20, 4, 16, ".###...###...", kWhite},
+      {"solid again", kRed, 1, 2, kRed, 1, 0, 20, 4, 16, ".###########.", kRed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    canvas->Cls();
+    canvas->DrawWidth(c.first_width);
+    canvas->DrawStyle(c.first_style);
+    canvas->dwLine(5, 20, 16, 20, c.first_colour);  // row 10
+    canvas->DrawWidth(c.width);
+    canvas->DrawStyle(c.style);
+    canvas->dwLine(5, 10, 16, 10, c.colour);  // row 20
+    EXPECT_EQ(Row(c.row, c.x0, c.x1), c.pixels);
+    EXPECT_EQ(gdi::GetPixel(canvas->hDC(), 10, 20), static_cast<gdi::COLORREF>(c.at_10));
+  }
+  canvas->DrawWidth(1);
+  canvas->DrawStyle(0);
+}
+
 TEST_F(CanvasLines, LateBoundCallsInAnyCase) {
   std::vector<Variant> line = {Variant(5.0), Variant(10.0), Variant(int16_t{15}), Variant(10.0),
                                Variant(kRed)};

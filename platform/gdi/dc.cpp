@@ -37,7 +37,10 @@ void InvalidateClip(DcObj& dc) { dc.clip_dirty = true; }
 
 bool GetTarget(HDC dc, Target* target) {
   DcObj* d = LookupDc(dc);
-  if (!d) return false;
+  return d && GetTarget(d, target);
+}
+
+bool GetTarget(DcObj* d, Target* target) {
   const auto* bitmap = LookupAs<BitmapObj>(d->bitmap, Kind::kBitmap);
   if (!bitmap) return false;  // cannot happen: a selected bitmap is never freed
   target->dc = d;

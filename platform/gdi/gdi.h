@@ -413,6 +413,10 @@ int SetStretchBltMode(HDC dc, int mode);
 bool MoveToEx(HDC dc, int x, int y, POINT* previous);
 bool LineTo(HDC dc, int x, int y);                      // moves the current position to (x, y)
 bool Polyline(HDC dc, const POINT* points, int count);  // count >= 2
+// MoveToEx(x0, y0) and LineTo(x1, y1) drawn with `pen` selected for the line alone: the
+// same pixels, position and records as selecting the pen, drawing and selecting the old
+// pen back, without the selection traffic when nothing records the DC.
+bool LineWithPen(HDC dc, HPEN pen, int x0, int y0, int x1, int y1);
 // count = 3n + 1 (start point, then two control points and an end point per curve);
 // false otherwise.
 bool PolyBezier(HDC dc, const POINT* points, int count);

@@ -334,6 +334,8 @@ struct Target {
 };
 // False for an invalid DC.
 bool GetTarget(HDC dc, Target* target);
+// The same for a DC already looked up (d not null).
+bool GetTarget(DcObj* d, Target* target);
 void InvalidateClip(DcObj& dc);
 
 // A fresh bitmap object of the format and size (zeroed), or null when the memory cannot

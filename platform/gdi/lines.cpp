@@ -46,9 +46,8 @@ struct PenPaint {
   const StylePattern* style = nullptr;  // null: solid
 };
 
-PenPaint ResolvePen(const Target& t) {
+PenPaint ResolvePen(const Target& t, const PenObj* pen) {
   PenPaint pp;
-  const auto* pen = LookupAs<PenObj>(t.dc->pen, Kind::kPen);
   if (!pen || pen->pen.lopnStyle == static_cast<std::uint32_t>(PS_NULL)) return pp;
   pp.null = false;
   const int width = pen->pen.lopnWidth.x;
@@ -77,6 +76,10 @@ PenPaint ResolvePen(const Target& t) {
     }
   }
   return pp;
+}
+
+PenPaint ResolvePen(const Target& t) {
+  return ResolvePen(t, LookupAs<PenObj>(t.dc->pen, Kind::kPen));
 }
 
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {  // b > 0
@@ -316,8 +319,10 @@ void StrokePathPlain(const Target& t, const POINT* points, int count, bool close
   PlainPath(t, ResolvePen(t), points, count, closed, style_position);
 }
 
-void StrokePath(const Target& t, const POINT* points, int count, bool closed, int* style_position) {
-  const PenPaint pp = ResolvePen(t);
+namespace {
+
+void StrokeWith(const Target& t, const PenPaint& pp, const POINT* points, int count, bool closed,
+                int* style_position) {
   if (!pp.null && !pp.wide && !pp.style && !t.clip.region && count >= 1 &&
       AllInside(t.clip.box, points, count)) {
     switch (t.surface.format) {
@@ -335,6 +340,12 @@ void StrokePath(const Target& t, const POINT* points, int count, bool closed, in
   PlainPath(t, pp, points, count, closed, style_position);
 }
 
+}  // namespace
+
+void StrokePath(const Target& t, const POINT* points, int count, bool closed, int* style_position) {
+  StrokeWith(t, ResolvePen(t), points, count, closed, style_position);
+}
+
 }  // namespace detail
 
 using namespace detail;
@@ -348,6 +359,31 @@ bool LineTo(HDC dc, int x, int y) {
   if (d.recorder) d.recorder->LineTo(x, y);
   StrokePath(t, pts, 2, false, &d.style_position);
   d.position = POINT{x, y};
+  return true;
+}
+
+bool LineWithPen(HDC dc, HPEN pen, int x0, int y0, int x1, int y1) {
+  DcObj* d = LookupDc(dc);
+  const auto* p = LookupAs<PenObj>(pen, Kind::kPen);
+  const Object* selected = d ? Lookup(d->pen) : nullptr;
+  // The selection is skipped only where it would leave no trace: nothing records it,
+  // and neither pen is waiting to be freed by it.
+  if (!d || d->recorder || !p || p->delete_pending || !selected || selected->delete_pending) {
+    const HGDIOBJ previous = SelectObject(dc, pen);
+    MoveToEx(dc, x0, y0, nullptr);
+    const bool drawn = LineTo(dc, x1, y1);
+    SelectObject(dc, previous);
+    return drawn;
+  }
+  d->position = POINT{x0, y0};
+  d->style_position = 0;
+  Target t;
+  if (!GetTarget(d, &t)) return false;
+  const POINT pts[2] = {d->position, POINT{x1, y1}};
+  const auto in_range = [](int v) { return v >= -kMaxCoordinate && v <= kMaxCoordinate; };
+  if (!in_range(x0) || !in_range(y0) || !in_range(x1) || !in_range(y1)) return false;
+  StrokeWith(t, ResolvePen(t, p), pts, 2, false, &d->style_position);
+  d->position = POINT{x1, y1};
   return true;
 }
 

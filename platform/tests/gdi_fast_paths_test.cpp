@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -176,6 +178,124 @@ TEST(GdiFastPaths, PenPathsDrawAsTheClippedLines) {
     ASSERT_EQ(style_fast, style_plain);
     for (Canvas* c : {&fast, &plain}) SelectObject(c->dc, GetStockObject(BLACK_PEN));
     DeleteObject(pen);
+  }
+}
+
+// Logs what a recorder is told, in order.
+struct LogRecorder : Recorder {
+  std::vector<std::string> log;
+  void Add(const std::string& s) { log.push_back(s); }
+  void MoveTo(int x, int y) override { Add("MoveTo " + std::to_string(x) + " " + std::to_string(y)); }
+  void LineTo(int x, int y) override { Add("LineTo " + std::to_string(x) + " " + std::to_string(y)); }
+  void Polyline(const POINT*, int) override { Add("Polyline"); }
+  void PolyBezier(const POINT*, int) override { Add("PolyBezier"); }
+  void Polygon(const POINT*, int) override { Add("Polygon"); }
+  void Rectangle(int, int, int, int) override { Add("Rectangle"); }
+  void FillRect(const RECT&, HBRUSH) override { Add("FillRect"); }
+  void SetPixel(int, int, COLORREF) override { Add("SetPixel"); }
+  void TextOut(int, int, std::string_view) override { Add("TextOut"); }
+  void TextLine(int, int, std::u32string_view, const RECT*) override { Add("TextLine"); }
+  // Handles differ between two DCs that are otherwise alike: a pen is logged by what
+  // it draws.
+  void SelectObject(HGDIOBJ object) override {
+    LOGPEN p{};
+    GetObject(object, sizeof p, &p);
+    Add("Select " + std::to_string(GetObjectType(object)) + " " + std::to_string(p.lopnStyle) +
+        " " + std::to_string(p.lopnWidth.x) + " " + std::to_string(p.lopnColor));
+  }
+  void SetBkColor(COLORREF) override { Add("SetBkColor"); }
+  void SetBkMode(int) override { Add("SetBkMode"); }
+  void SetTextColor(COLORREF) override { Add("SetTextColor"); }
+  void SetTextAlign(std::uint32_t) override { Add("SetTextAlign"); }
+  void SetROP2(int) override { Add("SetROP2"); }
+  void SetPolyFillMode(int) override { Add("SetPolyFillMode"); }
+};
+
+TEST(GdiFastPaths, LineWithPenDrawsAsSelectingThePenForTheLine) {
+  // The same line on two DCs: LineWithPen on one, select / MoveToEx / LineTo / select
+  // back on the other. Lines inside, across the edges and far off, every pen kind, the
+  // line's pen already selected or another one, a recorder attached or not, a selected
+  // pen waiting to be freed, and invalid pens: pixels, position, selection, records and
+  // the result agree.
+  std::mt19937 rng(17);
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const int bits = round % 3 == 0 ? 24 : 32;
+    Canvas fast(29, 19, bits), plain(29, 19, bits);
+    std::uniform_int_distribution<int> inside_x(0, 28), inside_y(0, 18), near(-4, 33);
+    std::uniform_int_distribution<int> far(-kMaxCoordinate - 2, kMaxCoordinate + 2);
+    POINT a, b;
+    if (round % 9 == 0) {
+      a = POINT{far(rng), far(rng)};
+      b = POINT{near(rng), near(rng)};
+    } else if (round % 4 == 0) {
+      a = POINT{near(rng), near(rng)};
+      b = POINT{near(rng), near(rng)};
+    } else {
+      a = POINT{inside_x(rng), inside_y(rng)};
+      b = POINT{inside_x(rng), inside_y(rng)};
+    }
+    const int styles[] = {PS_SOLID, PS_SOLID, PS_DASH, PS_DOT, PS_NULL, PS_INSIDEFRAME};
+    const int setup = round % 10;
+    LogRecorder log_fast, log_plain;
+    HPEN pens[2] = {};
+    HPEN line_pen[2] = {};
+    int c = 0;
+    for (Canvas* cv : {&fast, &plain}) {
+      for (int y = 0; y < cv->height; ++y) {
+        for (int x = 0; x < cv->width; ++x) SetPixel(cv->dc, x, y, RGB(x * 7, y * 11, 99));
+      }
+      if (round % 6 == 1) IntersectClipRect(cv->dc, 2, 3, 25, 17);
+      SetROP2(cv->dc, round % 8 == 0 ? R2_NOTXORPEN : R2_COPYPEN);
+      // Each DC gets pens of its own, made alike, so that a freed pen on one side
+      // cannot be reused on the other.
+      std::mt19937 same(static_cast<unsigned>(round));
+      pens[c] = CreatePen(styles[same() % 6], round % 7 == 0 ? 2 : static_cast<int>(same() % 2),
+                          RGB(200, 10, round % 256));
+      const HPEN other = CreatePen(PS_SOLID, 0, RGB(1, 2, 3));
+      line_pen[c] = pens[c];
+      if (setup == 1) SelectObject(cv->dc, pens[c]);  // already selected
+      if (setup == 2 || setup == 3) {
+        SelectObject(cv->dc, other);
+        if (setup == 3) DeleteObject(other);  // freed when deselected
+      } else {
+        DeleteObject(other);
+      }
+      if (setup == 4) line_pen[c] = 0;                                   // no pen
+      if (setup == 5) line_pen[c] = GetStockObject(WHITE_BRUSH);         // not a pen
+      if (setup == 6) DeleteObject(pens[c]);                             // a freed pen
+      if (setup >= 7) SetRecorder(cv->dc, c == 0 ? &log_fast : &log_plain);
+      ++c;
+    }
+    const bool drawn_fast = LineWithPen(fast.dc, line_pen[0], a.x, a.y, b.x, b.y);
+    const HGDIOBJ previous = SelectObject(plain.dc, line_pen[1]);
+    MoveToEx(plain.dc, a.x, a.y, nullptr);
+    const bool drawn_plain = LineTo(plain.dc, b.x, b.y);
+    SelectObject(plain.dc, previous);
+    ASSERT_EQ(drawn_fast, drawn_plain);
+    ASSERT_EQ(fast.Pixels(), plain.Pixels());
+    ASSERT_EQ(log_fast.log, log_plain.log);
+    POINT at_fast{}, at_plain{};
+    MoveToEx(fast.dc, 0, 0, &at_fast);
+    MoveToEx(plain.dc, 0, 0, &at_plain);
+    ASSERT_EQ(at_fast.x, at_plain.x);
+    ASSERT_EQ(at_fast.y, at_plain.y);
+    // Selection and pending deletes alike: the selected pens describe the same pen, and
+    // the line's pen is as alive on both sides.
+    LOGPEN sel_fast{}, sel_plain{};
+    const int got_fast = GetObject(GetCurrentObject(fast.dc, OBJ_PEN), sizeof(LOGPEN), &sel_fast);
+    const int got_plain = GetObject(GetCurrentObject(plain.dc, OBJ_PEN), sizeof(LOGPEN), &sel_plain);
+    ASSERT_EQ(got_fast, got_plain);
+    ASSERT_EQ(sel_fast.lopnStyle, sel_plain.lopnStyle);
+    ASSERT_EQ(sel_fast.lopnWidth.x, sel_plain.lopnWidth.x);
+    ASSERT_EQ(sel_fast.lopnColor, sel_plain.lopnColor);
+    ASSERT_EQ(GetObjectType(pens[0]), GetObjectType(pens[1]));
+    for (Canvas* cv : {&fast, &plain}) {
+      SetRecorder(cv->dc, nullptr);
+      SelectObject(cv->dc, GetStockObject(BLACK_PEN));
+    }
+    DeleteObject(pens[0]);
+    DeleteObject(pens[1]);
   }
 }
 
