@@ -195,11 +195,13 @@ TEST_F(PrintingTest, SendToPrinterReplaysTheDisplayListOnce) {
   Plandrix canvas;
   BindToPrinter(canvas);
   canvas.DrawKnotStyle(cwLight);
+  canvas.BufferState("Stop");  // the display list is shared: start it empty
   canvas.BufferState("StartCapture");
   canvas.dwLine(5, 26, 30, 26, static_cast<std::int32_t>(kRed));
   ASSERT_EQ(canvas.KnotCount(), 0);
   canvas.SendToPrinter();
   EXPECT_EQ(canvas.KnotCount(), 2);  // the two ends of one drawn line
+  canvas.BufferState("Stop");
   canvas.DrawKnotStyle(cwTransparent);
 }
 
