@@ -17,7 +17,7 @@ std::int16_t Geometry::PntOnLine(double Px, double Py, double qx, double qy, dou
                                  double Ty) {
   // Infinity-norm closeness: |cross| is the distance from the line times |PQ|.
   const double cross = std::fabs((tx - Px) * (qy - Py) - (qx - Px) * (Ty - Py));
-  if (std::isnan(cross)) throw base::Error(base::kErrInvalidCall);
+  if (!std::isfinite(cross)) throw base::Error(base::kErrInvalidCall);
   if (cross >= std::max(std::fabs(qx - Px), std::fabs(qy - Py))) return 0;
   if ((qx < Px && Px < tx) || (qy < Py && Py < Ty) || (tx < Px && Px < qx) ||
       (Ty < Py && Py < qy)) {

@@ -19,7 +19,7 @@ double Math::Log10(const base::Variant& x) {
 double Math::Angle(float x1, float y1, float x2, float y2) const {
   const float dx = base::CSng(static_cast<double>(x2) - x1);
   const float dy = base::CSng(static_cast<double>(y2) - y1);
-  if (std::isnan(dx) || std::isnan(dy)) throw base::Error(base::kErrInvalidCall);
+  if (!std::isfinite(dx) || !std::isfinite(dy)) throw base::Error(base::kErrInvalidCall);
   // pi * 0.5 and pi * 1.5 are double products; the quadrant sums stay in single.
   if (dx == 0 && dy > 0) return static_cast<double>(pi) * 0.5;
   if (dx == 0 && dy < 0) return static_cast<double>(pi) * 1.5;
