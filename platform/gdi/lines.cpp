@@ -379,7 +379,8 @@ bool LineWithPen(HDC dc, HPEN pen, int x0, int y0, int x1, int y1) {
   d->style_position = 0;
   Target t;
   if (!GetTarget(d, &t)) return false;
-  const POINT pts[2] = {d->position, POINT{x1, y1}};
+  // From the arguments, not read back from the DC just written (a stalled load).
+  const POINT pts[2] = {POINT{x0, y0}, POINT{x1, y1}};
   const auto in_range = [](int v) { return v >= -kMaxCoordinate && v <= kMaxCoordinate; };
   if (!in_range(x0) || !in_range(y0) || !in_range(x1) || !in_range(y1)) return false;
   StrokeWith(t, ResolvePen(t, p), pts, 2, false, &d->style_position);
