@@ -43,25 +43,6 @@ double* ExtentField(DrawingExtentsRecord& e, int i) {
   return f[i];
 }
 
-// Appends whatever is streamed into it to a string (whose memory is reused).
-class StringSink : public std::streambuf {
- public:
-  explicit StringSink(std::string& s) : s_(s) {}
-
- protected:
-  int_type overflow(int_type c) override {
-    if (c != traits_type::eof()) s_.push_back(static_cast<char>(c));
-    return c;
-  }
-  std::streamsize xsputn(const char* p, std::streamsize n) override {
-    s_.append(p, static_cast<std::size_t>(n));
-    return n;
-  }
-
- private:
-  std::string& s_;
-};
-
 void StreamList(const terrain::PointList& list, std::string& payload) {
   payload.clear();
   StringSink sink(payload);
@@ -175,7 +156,8 @@ std::string Document::NewMeshName(const std::string& Base) const {
 void Document::RefreshMeshList() {
   DtmCombo.items.clear();
   for (const MeshPtr& m : MeshCollection) DtmCombo.items.push_back(m->Name);
-  if (!MeshCollection.empty() && base::FoldCase(MeshCollection.back()->Name).find("sec") != std::string::npos) {
+  if (!MeshCollection.empty() &&
+      base::FoldCase(MeshCollection.back()->Name).find("sec") != std::string::npos) {
     DtmCombo.items.push_back("All sec");
   }
   DtmCombo.ListIndex = DtmCombo.items.empty() ? -1 : 0;
@@ -264,7 +246,8 @@ void Document::InitAmbiente() {
   DeclareCatalogue(*panel_);
   Win3DChecked = panel_->Value("Win3D").ToBool();
   AnimateChecked = panel_->Value("v3DAnimate").ToBool();
-  for (int i = 0; i < 6; ++i) *ExtentField(DrawingExtents, i) = program::ToDouble(panel_->Value(kExtentKeys[i]));
+  for (int i = 0; i < 6; ++i)
+    *ExtentField(DrawingExtents, i) = program::ToDouble(panel_->Value(kExtentKeys[i]));
 }
 
 void Document::ApplySetting(cProp* Prop) {
@@ -288,12 +271,14 @@ void Document::ApplySetting(cProp* Prop) {
   } else if (is("ColorTri")) {
     if (has_tin) SetTrColors(*ActiveMesh->Tr);
   } else if (is("ColorEdge")) {
-    if (ActiveMesh) ActiveMesh->Tr->SetEdgeColor(base::CLng(program::ToDouble(panel_->Value("ColorEdge"))));
+    if (ActiveMesh)
+      ActiveMesh->Tr->SetEdgeColor(base::CLng(program::ToDouble(panel_->Value("ColorEdge"))));
   } else if (is("lvlstart") || is("lvlstartz") || is("lvlstepz")) {
     if (ActiveMesh && !ActiveMesh->Levels.empty()) {
       const bool start = panel_->Value("lvlstart").ToBool();
-      ActiveMesh->InterpolateCurveLevel(program::ToDouble(panel_->Value("lvlstepz")),
-                                        start ? program::ToDouble(panel_->Value("lvlstartz")) : -999);
+      ActiveMesh->InterpolateCurveLevel(
+          program::ToDouble(panel_->Value("lvlstepz")),
+          start ? program::ToDouble(panel_->Value("lvlstartz")) : -999);
     }
   } else {
     for (int i = 0; i < 6; ++i) {
@@ -301,8 +286,8 @@ void Document::ApplySetting(cProp* Prop) {
     }
   }
   if (panel_->PrivateProp) {
-    if (is("pntname") || is("pntx") || is("pnty") || is("pntz") || is("pntsymb") || is("TriGroup") ||
-        is("TriColor")) {
+    if (is("pntname") || is("pntx") || is("pnty") || is("pntz") || is("pntsymb") ||
+        is("TriGroup") || is("TriColor")) {
       if (OnObjectProp) OnObjectProp(key, value);
     }
   }
@@ -375,64 +360,71 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
     // The settings chunk holds the program settings whatever page the panel shows.
     WithAppGroup(
         [&] {
-          std::string file;
-          std::string payload;
-          base::BinaryWriter app;
-          app.I32(panel_->nProps());
-          for (std::int32_t i = 1; i <= panel_->nProps(); ++i) {
-            const std::string k = panel_->key(i);
-            app.PropertyEntry(k, panel_->Value(k));
-          }
-          WriteChunk(file, "app", app.Buffer());
-          for (const MeshPtr& m : MeshCollection) {
-            base::BinaryWriter record;
-            m->SaveToBinary(record);
-            WriteChunk(file, "mesh", record.Buffer());
-            if (m->pt->Count() > 0) {
-              StreamList(*m->pt, payload);
-              WriteChunk(file, "pt", payload);
+          // Each payload goes through one buffer kept between saves (a snapshot is taken
+          // before every change), then straight into the file in its blocks.
+          base::WriteFileAtomic(File, [&](std::ostream& file_out) {
+            std::int64_t length = 0;
+            std::string& payload = save_buffer_;
+            auto chunk = [&](std::string_view tag, std::string_view bytes) {
+              WriteChunk(file_out, tag, bytes, length);
+            };
+            base::BinaryWriter app;
+            app.I32(panel_->nProps());
+            for (std::int32_t i = 1; i <= panel_->nProps(); ++i) {
+              const std::string k = panel_->key(i);
+              app.PropertyEntry(k, panel_->Value(k));
             }
-            if (m->Tr->TriangleCount() > 0) {
-              payload.clear();
-              StringSink sink(payload);
-              std::ostream out(&sink);
-              if (!m->Tr->SaveToStream(out)) {
-                throw base::Error(base::kErrInvalidCall,
-                                  "The TIN of " + m->Name + " has no point numbers: triangulate it again");
-              }
-              WriteChunk(file, "tr", payload);
-            }
-            for (const PointListPtr& l : m->Levels) {
-              StreamList(*l, payload);
-              WriteChunk(file, "lvl", payload);
-            }
-            for (const PointListPtr& l : m->Vor) {
-              StreamList(*l, payload);
-              WriteChunk(file, "vor", payload);
-            }
-            if (m->sec.PT2D->Count() > 0) {
-              StreamList(*m->sec.PT2D, payload);
-              WriteChunk(file, "pt2d", payload);
-            }
-            if (m->sec.PTSez->Count() > 0) {
-              StreamList(*m->sec.PTSez, payload);
-              WriteChunk(file, "ptSez", payload);
-            }
-          }
-          for (const DrawingObject& o : DrawingObjects) {
-            if (const auto* list = std::get_if<PointListPtr>(&o)) {
-              StreamList(**list, payload);
-              WriteChunk(file, "plobj", payload);
-            } else {
+            chunk("app", app.Buffer());
+            for (const MeshPtr& m : MeshCollection) {
               base::BinaryWriter record;
-              std::get<std::shared_ptr<cObj>>(o)->SaveToBinary(record);
-              WriteChunk(file, "obj", record.Buffer());
+              m->SaveToBinary(record);
+              chunk("mesh", record.Buffer());
+              if (m->pt->Count() > 0) {
+                StreamList(*m->pt, payload);
+                chunk("pt", payload);
+              }
+              if (m->Tr->TriangleCount() > 0) {
+                payload.clear();
+                StringSink sink(payload);
+                std::ostream out(&sink);
+                if (!m->Tr->SaveToStream(out)) {
+                  throw base::Error(
+                      base::kErrInvalidCall,
+                      "The TIN of " + m->Name + " has no point numbers: triangulate it again");
+                }
+                chunk("tr", payload);
+              }
+              for (const PointListPtr& l : m->Levels) {
+                StreamList(*l, payload);
+                chunk("lvl", payload);
+              }
+              for (const PointListPtr& l : m->Vor) {
+                StreamList(*l, payload);
+                chunk("vor", payload);
+              }
+              if (m->sec.PT2D->Count() > 0) {
+                StreamList(*m->sec.PT2D, payload);
+                chunk("pt2d", payload);
+              }
+              if (m->sec.PTSez->Count() > 0) {
+                StreamList(*m->sec.PTSez, payload);
+                chunk("ptSez", payload);
+              }
             }
-          }
-          base::BinaryWriter volumes;
-          SaveVolumeRecord(volumes);
-          WriteChunk(file, "volumi", volumes.Buffer());
-          base::WriteFileAtomic(File, file);
+            for (const DrawingObject& o : DrawingObjects) {
+              if (const auto* list = std::get_if<PointListPtr>(&o)) {
+                StreamList(**list, payload);
+                chunk("plobj", payload);
+              } else {
+                base::BinaryWriter record;
+                std::get<std::shared_ptr<cObj>>(o)->SaveToBinary(record);
+                chunk("obj", record.Buffer());
+              }
+            }
+            base::BinaryWriter volumes;
+            SaveVolumeRecord(volumes);
+            chunk("volumi", volumes.Buffer());
+          });
         },
         false);
   } catch (...) {
@@ -459,7 +451,8 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
       if (base::EqualsNoCase(c.tag, "mesh")) {
         model = true;
       } else if (!model && IsModelChunk(c.tag)) {
-        throw base::Error(base::kErrInvalidCall, "the chunk \"" + c.tag + "\" comes before any model");
+        throw base::Error(base::kErrInvalidCall,
+                          "the chunk \"" + c.tag + "\" comes before any model");
       }
     }
     if (!model) throw base::Error(base::kErrInvalidCall, "it holds no terrain model");
@@ -490,8 +483,8 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
       const std::string tag = base::FoldCase(c.tag);
       if (!FromUndo) {
         static const std::pair<const char*, int> kTexts[] = {
-            {"mesh", 10699}, {"pt2d", 10700}, {"ptsez", 10701}, {"pt", 10702}, {"tr", 10703},
-            {"lvl", 10704},  {"plobj", 10705}, {"obj", 10706},  {"vor", 10707}};
+            {"mesh", 10699}, {"pt2d", 10700},  {"ptsez", 10701}, {"pt", 10702}, {"tr", 10703},
+            {"lvl", 10704},  {"plobj", 10705}, {"obj", 10706},   {"vor", 10707}};
         for (const auto& [t, n] : kTexts) {
           if (tag == t) SetPanel(2, program::GetLangString(n));
         }
@@ -514,13 +507,16 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         MeshCollection.push_back(m);
         current = m;
       } else if (tag == "pt" || tag == "pt2d" || tag == "ptsez") {
-        PointListPtr& list = tag == "pt" ? current->pt : tag == "pt2d" ? current->sec.PT2D : current->sec.PTSez;
+        PointListPtr& list = tag == "pt"     ? current->pt
+                             : tag == "pt2d" ? current->sec.PT2D
+                                             : current->sec.PTSez;
         auto l = std::make_shared<terrain::PointList>();
         l->LoadFromBytes(payload);
         list = l;
       } else if (tag == "tr") {
         auto t = std::make_shared<terrain::TriangleMesh>();
-        if (!t->LoadFromBytes(payload)) throw base::Error(base::kErrTypeMismatch, "the TIN does not read");
+        if (!t->LoadFromBytes(payload))
+          throw base::Error(base::kErrTypeMismatch, "the TIN does not read");
         t->Reindex();
         current->Tr = t;
       } else if (tag == "lvl" || tag == "vor") {
@@ -539,8 +535,8 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         LoadVolumeRecord(payload);
       }
     } catch (const std::exception& e) {
-      Message("The project " + File + " could not be read past its chunk \"" + c.tag + "\" (" + e.what() +
-                  "); what was read before it is open. Save it under another name.",
+      Message("The project " + File + " could not be read past its chunk \"" + c.tag + "\" (" +
+                  e.what() + "); what was read before it is open. Save it under another name.",
               platform::kMbCritical, AppTitle);
       result = OpenResult::kPartial;
       break;
@@ -584,8 +580,9 @@ void Document::AzzeraDisegno(bool DoRedraw) {
   // The canvas pool of inserted DXF drawings is emptied here once the pooled loader exists.
   panel_->InitList("app", true);
   for (int i = 0; i < 6; ++i) {
-    const double v = program::ToDouble(base::Variant(platform::Settings().Get(
-        program::kAppKey, kExtentsSection, kExtentKeys[i], base::Variant(kExtentDefaults[i]).ToString())));
+    const double v = program::ToDouble(
+        base::Variant(platform::Settings().Get(program::kAppKey, kExtentsSection, kExtentKeys[i],
+                                               base::Variant(kExtentDefaults[i]).ToString())));
     *ExtentField(DrawingExtents, i) = v;
     panel_->Value(kExtentKeys[i], base::Variant(v));
   }
@@ -601,8 +598,9 @@ void Document::AzzeraDisegno(bool DoRedraw) {
 
 bool Document::CheckChanges() {
   if (!ProjectChanged) return false;
-  const int answer = platform::Host().MessageBox(program::GetLangString(10257) + " " + ProjectTitle,
-                                                 platform::kMbYesNoCancel + platform::kMbInformation, AppTitle);
+  const int answer =
+      platform::Host().MessageBox(program::GetLangString(10257) + " " + ProjectTitle,
+                                  platform::kMbYesNoCancel + platform::kMbInformation, AppTitle);
   if (answer == platform::kMbResYes) return !SavePrjAs();  // a cancelled or failed save cancels
   if (answer == platform::kMbResNo) return false;
   return true;
@@ -658,7 +656,8 @@ void Document::ApriProgetto() {
 
 void Document::mnu_recent() {
   if (CheckChanges()) return;
-  const std::string path = platform::Settings().Get(program::kAppKey, "Settings", "Recent", "<Vuoto>");
+  const std::string path =
+      platform::Settings().Get(program::kAppKey, "Settings", "Recent", "<Vuoto>");
   std::error_code ec;
   if (base::EqualsNoCase(path, "<Vuoto>") || !std::filesystem::is_regular_file(path, ec)) return;
   IgnoreScroll = true;
@@ -694,7 +693,8 @@ bool Document::SavePrjAs() {
   host.PumpMessages();
   platform::FileDialogRequest request;
   request.filter =
-      "File Mendrova (*.mdv)|*.mdv|Sezioni QUORVEX (*.sec)|*.sec|Window Bitmap (*.bmp)|*.bmp|Anteprima 3D "
+      "File Mendrova (*.mdv)|*.mdv|Sezioni QUORVEX (*.sec)|*.sec|Window Bitmap "
+      "(*.bmp)|*.bmp|Anteprima 3D "
       "(*.bmp)|*.bmp";
   request.file_name = ProjectTitle;
   const platform::FileDialogResult chosen = host.SaveFileDialog(request);
@@ -794,15 +794,25 @@ void Document::Undo_Init() {
 
 bool Document::Execute(int id) {
   switch (id) {
-    case 1010: return DoAction("ID_Nuovo");
-    case 1020: return DoAction("ID_Apri");
-    case 1030: return DoAction("ID_Salva");
-    case 1040: return DoAction("ID_Salvaconnome");
-    case 1090: return DoAction("ID_RecentFile");
-    case 2003: return DoAction("ID_Undo");
-    case 6810: return DoAction("ID_RestoreSettings");
-    case 10862: Elimina_Tutti_oggetti(); return true;
-    default: return false;
+    case 1010:
+      return DoAction("ID_Nuovo");
+    case 1020:
+      return DoAction("ID_Apri");
+    case 1030:
+      return DoAction("ID_Salva");
+    case 1040:
+      return DoAction("ID_Salvaconnome");
+    case 1090:
+      return DoAction("ID_RecentFile");
+    case 2003:
+      return DoAction("ID_Undo");
+    case 6810:
+      return DoAction("ID_RestoreSettings");
+    case 10862:
+      Elimina_Tutti_oggetti();
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -74,7 +74,7 @@ class Document {
   bool SectionMode = false;
   bool AllSectionsMode = false;
   ModelList DtmCombo;
-  bool Win3DChecked = false;     // ribbon toggles 7820 and 7850
+  bool Win3DChecked = false;  // ribbon toggles 7820 and 7850
   bool AnimateChecked = false;
   std::string AppTitle = "Mendrova";
   std::shared_ptr<platform::HostSurface> Box;
@@ -166,6 +166,7 @@ class Document {
   std::unique_ptr<PropHandler> panel_;
   int undo_position_ = 0;
   std::string undo_folder_;
+  std::string save_buffer_;  // the payload being written, kept between saves
 };
 
 }  // namespace mdv::workspace

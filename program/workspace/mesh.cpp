@@ -21,7 +21,8 @@ constexpr std::size_t kFieldBytes = 100;
 void WriteField(base::BinaryWriter& out, const std::string& text) {
   const std::string bytes = base::Utf8ToCp1252(text);
   out.FixedText(text, kFieldBytes);
-  const std::size_t n = std::min<std::size_t>(bytes.size(), std::numeric_limits<std::int32_t>::max());
+  const std::size_t n =
+      std::min<std::size_t>(bytes.size(), std::numeric_limits<std::int32_t>::max());
   out.I32(static_cast<std::int32_t>(n));
 }
 
@@ -30,7 +31,8 @@ std::string ReadField(base::BinaryReader& in, const std::string& keep) {
   const std::string field = in.Bytes(kFieldBytes);
   const std::int32_t length = in.I32();
   if (length <= 0) return keep;
-  return base::Cp1252ToUtf8(field.substr(0, std::min<std::size_t>(static_cast<std::size_t>(length), kFieldBytes)));
+  return base::Cp1252ToUtf8(
+      field.substr(0, std::min<std::size_t>(static_cast<std::size_t>(length), kFieldBytes)));
 }
 
 }  // namespace
@@ -53,7 +55,7 @@ void Mesh::LoadFromBinary(std::string_view bytes) {
   base::BinaryReader in(bytes);
   if (bytes.size() < kMeshRecordBytes) {
     throw base::Error(base::kErrInputPastEnd, "A model record of " + std::to_string(bytes.size()) +
-                                             " bytes (312 expected)");
+                                                  " bytes (312 expected)");
   }
   std::string name = ReadField(in, Name);
   std::string id = ReadField(in, Id);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <ostream>
 
 #include "base/binary_io.h"
 #include "base/cp1252.h"
@@ -26,38 +27,63 @@ void Put(std::string& out, T v) {
 }
 
 double* Fields(VolumeData& v, std::size_t i) {
-  std::array<double*, 11> f = {&v.X1, &v.Y1, &v.Z1, &v.X2, &v.Y2, &v.Z2,
+  std::array<double*, 11> f = {&v.X1, &v.Y1, &v.Z1, &v.X2,     &v.Y2,    &v.Z2,
                                &v.X3, &v.Y3, &v.Z3, &v.VolPos, &v.VolNeg};
   return f[i];
 }
 
 }  // namespace
 
-void WriteChunk(std::string& file, std::string_view tag, std::string_view payload) {
+StringSink::int_type StringSink::overflow(int_type c) {
+  if (c != traits_type::eof()) s_.push_back(static_cast<char>(c));
+  return c;
+}
+
+std::streamsize StringSink::xsputn(const char* p, std::streamsize n) {
+  s_.append(p, static_cast<std::size_t>(n));
+  return n;
+}
+
+void WriteChunk(std::ostream& out, std::string_view tag, std::string_view payload,
+                std::int64_t& file_length) {
   const std::string tag_bytes = base::Utf8ToCp1252(tag);
   const std::size_t nblocks = (payload.size() + kBlockBytes - 1) / kBlockBytes;
-  if (payload.size() > static_cast<std::size_t>(kMaxLong) ||
-      file.size() + 1 > static_cast<std::size_t>(kMaxLong) || tag_bytes.size() > 0xFFFF) {
+  if (payload.size() > static_cast<std::size_t>(kMaxLong) || file_length + 1 > kMaxLong ||
+      tag_bytes.size() > 0xFFFF) {
     throw base::Error(base::kErrOverflow, "The chunk \"" + std::string(tag) +
                                               "\" passes the project file's 2 GB limit");
   }
-  const std::int32_t pos = static_cast<std::int32_t>(file.size() + 1);
-  file.reserve(file.size() + 24 + tag_bytes.size() + nblocks * (kBlockBytes + 2));
-  Put<std::uint16_t>(file, static_cast<std::uint16_t>(tag_bytes.size()));
-  file.append(tag_bytes);
-  Put<std::int32_t>(file, pos);
-  Put<std::int32_t>(file, static_cast<std::int32_t>(payload.size()));
-  Put<std::uint16_t>(file, 1);
-  Put<std::int32_t>(file, static_cast<std::int32_t>(nblocks));
-  Put<std::int32_t>(file, 1);
+  std::string head;
+  Put<std::uint16_t>(head, static_cast<std::uint16_t>(tag_bytes.size()));
+  head.append(tag_bytes);
+  Put<std::int32_t>(head, static_cast<std::int32_t>(file_length + 1));
+  Put<std::int32_t>(head, static_cast<std::int32_t>(payload.size()));
+  Put<std::uint16_t>(head, 1);
+  Put<std::int32_t>(head, static_cast<std::int32_t>(nblocks));
+  Put<std::int32_t>(head, 1);
+  out.write(head.data(), static_cast<std::streamsize>(head.size()));
+  static constexpr char kMark[2] = {static_cast<char>(kBlockBytes & 0xFF),
+                                    static_cast<char>(kBlockBytes >> 8)};
+  static constexpr char kZeros[kBlockBytes] = {};
   for (std::size_t k = 0; k < nblocks; ++k) {
-    Put<std::uint16_t>(file, static_cast<std::uint16_t>(kBlockBytes));
+    out.write(kMark, 2);
     const std::size_t from = k * kBlockBytes;
     const std::size_t n = std::min(kBlockBytes, payload.size() - from);
-    file.append(payload.data() + from, n);
-    file.append(kBlockBytes - n, '\0');  // filler
+    out.write(payload.data() + from, static_cast<std::streamsize>(n));
+    if (n < kBlockBytes)
+      out.write(kZeros, static_cast<std::streamsize>(kBlockBytes - n));  // filler
   }
-  Put<std::int32_t>(file, static_cast<std::int32_t>(nblocks));
+  std::string tail;
+  Put<std::int32_t>(tail, static_cast<std::int32_t>(nblocks));
+  out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+  file_length += static_cast<std::int64_t>(head.size() + nblocks * (kBlockBytes + 2) + tail.size());
+}
+
+void WriteChunk(std::string& file, std::string_view tag, std::string_view payload) {
+  StringSink sink(file);
+  std::ostream out(&sink);
+  std::int64_t length = static_cast<std::int64_t>(file.size());
+  WriteChunk(out, tag, payload, length);
 }
 
 std::vector<ChunkRef> ListChunks(std::string_view file) {
@@ -81,13 +107,15 @@ std::vector<ChunkRef> ListChunks(std::string_view file) {
       in.CheckCount(c.nblocks, kBlockBytes + 2);
       c.blocks_at = in.Position();
       for (std::int32_t k = 0; k < c.nblocks; ++k) {
-        if (in.U16() != kBlockBytes) throw base::Error(base::kErrTypeMismatch, "a block without its length");
+        if (in.U16() != kBlockBytes)
+          throw base::Error(base::kErrTypeMismatch, "a block without its length");
         in.Skip(kBlockBytes);
       }
       in.I32();
       chunks.push_back(std::move(c));
     } catch (const base::Error& e) {
-      throw base::Error(e.number(), "Bad chunk record at byte " + std::to_string(at) + ": " + e.description());
+      throw base::Error(e.number(),
+                        "Bad chunk record at byte " + std::to_string(at) + ": " + e.description());
     }
   }
   return chunks;

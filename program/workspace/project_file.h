@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,26 @@ namespace mdv::workspace {
 
 inline constexpr std::size_t kBlockBytes = 1024;
 
-// Appends one chunk record to the file bytes `file`. Error 6 when the payload or the
-// file passes the format's 2 GB limit; nothing is appended then.
+// Writes one chunk record to `out`, whose length so far is `file_length` (updated).
+// Error 6 when the payload or the file passes the format's 2 GB limit; nothing is
+// written then.
+void WriteChunk(std::ostream& out, std::string_view tag, std::string_view payload,
+                std::int64_t& file_length);
+// The same, appended to the file bytes `file`.
 void WriteChunk(std::string& file, std::string_view tag, std::string_view payload);
+
+// A stream buffer that appends to a string, whose memory a caller may reuse.
+class StringSink : public std::streambuf {
+ public:
+  explicit StringSink(std::string& s) : s_(s) {}
+
+ protected:
+  int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* p, std::streamsize n) override;
+
+ private:
+  std::string& s_;
+};
 
 // Where a chunk's record lies in the file bytes.
 struct ChunkRef {

@@ -43,11 +43,15 @@ std::string StoredText(const base::Variant& v) {
 base::Variant FromStore(const std::string& text, int DataType) {
   switch (DataType) {
     case 2:
-    case 3: return base::Variant(base::Val(text));
+    case 3:
+      return base::Variant(base::Val(text));
     case 4:
-    case 5: return base::Variant(program::ToDouble(base::Variant(text)));
-    case 11: return base::Variant(base::Val(text) == 1);
-    default: return base::Variant(text);
+    case 5:
+      return base::Variant(program::ToDouble(base::Variant(text)));
+    case 11:
+      return base::Variant(base::Val(text) == 1);
+    default:
+      return base::Variant(text);
   }
 }
 
@@ -93,7 +97,9 @@ const base::Variant& PropHandler::Value(std::string_view key) const {
   return const_cast<PropHandler*>(this)->Prop(key).Value;
 }
 
-void PropHandler::Value(std::string_view key, base::Variant value) { Prop(key).Value = std::move(value); }
+void PropHandler::Value(std::string_view key, base::Variant value) {
+  Prop(key).Value = std::move(value);
+}
 
 void PropHandler::Additem(const std::string& Group, std::int32_t cat_id, const std::string& cat,
                           const std::string& key, int DataType, const base::Variant& Value,
@@ -126,7 +132,8 @@ void PropHandler::AddComboItem(std::string text) {
 std::string PropHandler::key(std::int32_t i) const { return props_[Row(i).prop].key; }
 
 const PropHandler::PanelRow& PropHandler::Row(std::int32_t i) const {
-  if (i < 1 || i > nProps()) throw base::Error(base::kErrSubscript, "No listed row " + std::to_string(i));
+  if (i < 1 || i > nProps())
+    throw base::Error(base::kErrSubscript, "No listed row " + std::to_string(i));
   return rows_[static_cast<std::size_t>(i - 1)];
 }
 
@@ -151,8 +158,9 @@ void PropHandler::InitList(const std::string& Group, bool LoadDefault) {
     }
     PanelRow row;
     row.prop = i;
-    row.display = p.ptype == kPropColor ? base::Variant(FormatColor(base::CLng(program::ToDouble(p.Value))))
-                                        : p.Value;
+    row.display = p.ptype == kPropColor
+                      ? base::Variant(FormatColor(base::CLng(program::ToDouble(p.Value))))
+                      : p.Value;
     rows_.push_back(std::move(row));
   }
 }
@@ -236,10 +244,13 @@ void PropHandler::Refresh() {
 }
 
 void PropHandler::UpdateProp(std::int32_t i, const base::Variant& value) {
-  if (i < 1 || i > nProps()) throw base::Error(base::kErrSubscript, "No listed row " + std::to_string(i));
+  if (i < 1 || i > nProps())
+    throw base::Error(base::kErrSubscript, "No listed row " + std::to_string(i));
   PanelRow& row = rows_[static_cast<std::size_t>(i - 1)];
   const cProp& p = props_[row.prop];
-  row.display = p.ptype == kPropColor ? base::Variant(FormatColor(base::CLng(program::ToDouble(value)))) : value;
+  row.display = p.ptype == kPropColor
+                    ? base::Variant(FormatColor(base::CLng(program::ToDouble(value))))
+                    : value;
 }
 
 void PropHandler::SaveSettings(std::string_view k) {
@@ -248,7 +259,8 @@ void PropHandler::SaveSettings(std::string_view k) {
 }
 
 cProp* PropHandler::RowProp(int Row) {
-  if (grid_ == nullptr || Row < grid_->FixedRows() || Row >= grid_->Rows() || !grid_->HasRowData(Row)) {
+  if (grid_ == nullptr || Row < grid_->FixedRows() || Row >= grid_->Rows() ||
+      !grid_->HasRowData(Row)) {
     return nullptr;
   }
   const std::int32_t i = grid_->RowData(Row);
@@ -256,7 +268,9 @@ cProp* PropHandler::RowProp(int Row) {
   return &props_[rows_[static_cast<std::size_t>(i - 1)].prop];
 }
 
-const cProp* PropHandler::RowProp(int Row) const { return const_cast<PropHandler*>(this)->RowProp(Row); }
+const cProp* PropHandler::RowProp(int Row) const {
+  return const_cast<PropHandler*>(this)->RowProp(Row);
+}
 
 cProp* PropHandler::ValidaEdit(int Row, int Col, bool& Cancel) {
   cProp* p = RowProp(Row);
@@ -287,17 +301,25 @@ cProp* PropHandler::ValidaEdit(int Row, int Col, bool& Cancel) {
   switch (p->DataType) {
     case 2:
     case 3:
-      p->Value = p->ptype == kPropColor ? base::Variant(TranslateColor(text)) : base::Variant(base::Val(text));
+      p->Value = p->ptype == kPropColor ? base::Variant(TranslateColor(text))
+                                        : base::Variant(base::Val(text));
       break;
     case 4:
-    case 5: p->Value = base::Variant(program::ToDouble(base::Variant(text))); break;
-    case 11: p->Value = base::Variant(YesNo(text)); break;
-    default: p->Value = base::Variant(text); break;
+    case 5:
+      p->Value = base::Variant(program::ToDouble(base::Variant(text)));
+      break;
+    case 11:
+      p->Value = base::Variant(YesNo(text));
+      break;
+    default:
+      p->Value = base::Variant(text);
+      break;
   }
   if (!PrivateProp && !DontSave) SaveSettings(p->key);
   const std::int32_t i = grid_->RowData(Row);
   rows_[static_cast<std::size_t>(i - 1)].display =
-      p->ptype == kPropColor ? base::Variant(FormatColor(base::CLng(program::ToDouble(p->Value)))) : p->Value;
+      p->ptype == kPropColor ? base::Variant(FormatColor(base::CLng(program::ToDouble(p->Value))))
+                             : p->Value;
   return p;
 }
 
@@ -320,7 +342,8 @@ bool PropHandler::ComboNext(int Row, int Col) {
   std::size_t start = list.find('|', at + text.size());
   start = start == std::string::npos ? 0 : start + 1;
   const std::size_t end = list.find('|', start);
-  grid_->TextMatrix(Row, Col, list.substr(start, end == std::string::npos ? std::string::npos : end - start));
+  grid_->TextMatrix(Row, Col,
+                    list.substr(start, end == std::string::npos ? std::string::npos : end - start));
   return true;
 }
 
@@ -337,7 +360,8 @@ std::int32_t PropHandler::TranslateColor(std::string_view text) {
   // "&H80000005&": the trailing type mark is not part of the number.
   if (!text.empty() && text.back() == '&') text.remove_suffix(1);
   double v = base::Val(text);
-  if (text.size() >= 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h') && v < 0 && v >= -32768) {
+  if (text.size() >= 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h') && v < 0 &&
+      v >= -32768) {
     // A short hexadecimal reads as 16 bits; a colour is 32.
     v += 65536;
   }
@@ -391,12 +415,17 @@ void PropHandler::Event_BeforeEdit(int Row, int Col, bool& Cancel) {
   switch (p->ptype) {
     case kPropColor:
     case kPropFont:
-    case kPropFile: list = "..."; break;
-    case kPropYesNo: list = "Vero|Falso"; break;
+    case kPropFile:
+      list = "...";
+      break;
+    case kPropYesNo:
+      list = "Vero|Falso";
+      break;
     case kPropList:
       for (const std::string& item : p->items) list += (list.empty() ? "" : "|") + item;
       break;
-    default: break;
+    default:
+      break;
   }
   grid_->ComboList(list);
   grid_->Editable(list.empty() ? 2 : 1);
@@ -472,21 +501,24 @@ void PropHandler::Event_CellButtonClick(int Row, int Col) {
 
 void PropHandler::Event_AfterCollapse(int Row, int State) {
   if (grid_ == nullptr) return;
-  platform::Settings().Save(program::kAppKey, kGridStateSection, std::string(grid_->TextMatrix(Row, 1)),
-                            std::to_string(State));
+  platform::Settings().Save(program::kAppKey, kGridStateSection,
+                            std::string(grid_->TextMatrix(Row, 1)), std::to_string(State));
 }
 
 void PropHandler::Apply(cProp& p) {
   if (apply_) apply_(p);
 }
 
-void PropHandler::Wire(std::function<void(cProp&)> apply, std::function<void(const std::string&)> describe) {
+void PropHandler::Wire(std::function<void(cProp&)> apply,
+                       std::function<void(const std::string&)> describe) {
   apply_ = std::move(apply);
   describe_ = std::move(describe);
   if (grid_ == nullptr) return;
   platform::FlexGrid& g = *grid_;
   g.KeyDown = [this](int& KeyCode, int Shift) { Event_KeyDown(KeyCode, Shift); };
-  g.BeforeUserResize = [this](int Row, int Col, bool& Cancel) { Event_BeforeUserResize(Row, Col, Cancel); };
+  g.BeforeUserResize = [this](int Row, int Col, bool& Cancel) {
+    Event_BeforeUserResize(Row, Col, Cancel);
+  };
   g.BeforeRowColChange = [this](int OldRow, int OldCol, int NewRow, int NewCol, bool& Cancel) {
     Event_BeforeRowColChange(OldRow, OldCol, NewRow, NewCol, Cancel);
   };

@@ -23,19 +23,27 @@ class FlexGrid;
 namespace mdv::workspace {
 
 // Editor kinds.
-enum PropType : int { kPropColor = 1, kPropYesNo = 2, kPropFont = 3, kPropText = 5, kPropList = 6, kPropFile = 7 };
+enum PropType : int {
+  kPropColor = 1,
+  kPropYesNo = 2,
+  kPropFont = 3,
+  kPropText = 5,
+  kPropList = 6,
+  kPropFile = 7
+};
 
 class cProp {
  public:
-  std::string Group;   // "app" or an object page: "pnt", "lin", "pol", "bmp", "dxf", "txt", "eff", "tri"
+  std::string
+      Group;  // "app" or an object page: "pnt", "lin", "pol", "bmp", "dxf", "txt", "eff", "tri"
   std::int32_t CatId = 0;  // string-table number of the category
-  std::string cat;     // the category's text as shown
+  std::string cat;         // the category's text as shown
   std::string key;
   std::string dex;     // caption; the key when declared empty
   std::string ExtDex;  // description under the grid
   base::Variant Value;
   int ptype = kPropText;
-  int DataType = 5;    // 2 Integer, 3 Long, 4 Single, 5 Double, 8 String, 11 Boolean
+  int DataType = 5;  // 2 Integer, 3 Long, 4 Single, 5 Double, 8 String, 11 Boolean
   bool IsPrivate = false;
   bool Visible = true;
   std::vector<std::string> items;  // list choices, "0 - ..." first

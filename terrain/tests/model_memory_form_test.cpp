@@ -11,8 +11,8 @@
 
 #include "base/error.h"
 #include "terrain/model/point_list.h"
-#include "terrain/model/triangle_mesh.h"
 #include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
 namespace {

@@ -1,6 +1,8 @@
 // The project file: the writer against files built by tools/build_project_file.py, the
 // reader on them and on bad input, and the project commands' faults.
 
+#include "program/workspace/project_file.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +13,6 @@
 #include "platform/settings.h"
 #include "program/shell/install_folder.h"
 #include "program/workspace/document.h"
-#include "program/workspace/project_file.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 #include "workspace_fixture.h"
@@ -29,7 +30,8 @@ std::string FirstDifference(const std::string& a, const std::string& b) {
   std::size_t i = 0;
   while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
   if (i == a.size() && i == b.size()) return "none";
-  return "at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + " / " + std::to_string(b.size());
+  return "at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + " / " +
+         std::to_string(b.size());
 }
 
 TEST(ProjectFile, ChunkRecordsCutPayloadsIntoBlocks) {
@@ -48,7 +50,8 @@ TEST(ProjectFile, ChunkRecordsCutPayloadsIntoBlocks) {
     EXPECT_EQ(chunks[i].len, sizes[i].first);
     EXPECT_EQ(chunks[i].nblocks, sizes[i].second);
     ChunkPayload(golden, chunks[i], payload);
-    EXPECT_EQ(payload, std::string(static_cast<std::size_t>(sizes[i].first), static_cast<char>('A' + i)));
+    EXPECT_EQ(payload,
+              std::string(static_cast<std::size_t>(sizes[i].first), static_cast<char>('A' + i)));
   }
 }
 
@@ -129,7 +132,8 @@ TEST(ProjectFile, BadFilesLeaveTheProjectOrKeepWhatWasRead) {
   };
   // A "pt" chunk whose point count claims more points than its bytes hold.
   std::string short_points = good;
-  short_points.replace(at_chunk("pt").blocks_at + 2 + 4 + 64 + 2 + 4 + 8, 4, std::string("\xFF\xFF\x00\x00", 4));
+  short_points.replace(at_chunk("pt").blocks_at + 2 + 4 + 64 + 2 + 4 + 8, 4,
+                       std::string("\xFF\xFF\x00\x00", 4));
   // A chunk count beyond the bytes left.
   std::string huge_blocks = good;
   huge_blocks.replace(at_chunk("mesh").blocks_at - 8, 4, std::string("\xFF\xFF\xFF\x7F", 4));
@@ -219,7 +223,8 @@ TEST(ProjectFile, AFailedSaveKeepsTheOldFileThePathAndRecent) {
   EXPECT_EQ(doc.ProjectFileName, "elsewhere.mdv");
   EXPECT_EQ(ReadAll(path), before);
   int files = 0;
-  for (const auto& e : std::filesystem::directory_iterator(env.dir.path())) files += e.is_regular_file();
+  for (const auto& e : std::filesystem::directory_iterator(env.dir.path()))
+    files += e.is_regular_file();
   EXPECT_EQ(files, 1);  // no scratch or temporary file left
 
   // Save As into a folder that is not there: a message, Recent and the title

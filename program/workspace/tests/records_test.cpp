@@ -38,7 +38,8 @@ TEST(MeshRecord, FieldsArePaddedAndCountedAndAZeroLengthKeepsTheField) {
 
   // Lengths of 0 (and junk below): the new model's random key and empty name stay.
   std::string blank = bytes;
-  for (int at : {100, 204}) blank.replace(static_cast<std::size_t>(at), 4, std::string("\0\0\0\0", 4));
+  for (int at : {100, 204})
+    blank.replace(static_cast<std::size_t>(at), 4, std::string("\0\0\0\0", 4));
   blank.replace(308, 4, std::string("\xFF\xFF\xFF\xFF", 4));
   Mesh kept;
   const std::string id = kept.Id;
@@ -75,11 +76,11 @@ TEST(NewMeshName, CountsOnFromTheNumericTail) {
     const char* base;
     const char* want;
   } cases[] = {
-      {"Nuovo", "Nuovo"},    // free: unchanged
-      {"DTM 1", "DTM3"},     // DTM2 is taken in another case
-      {"Sec 3", "Sec4"},     // the blank belongs to the tail
-      {"12", "13"},          //
-      {"DTM", "DTM"},        //
+      {"Nuovo", "Nuovo"},                // free: unchanged
+      {"DTM 1", "DTM3"},                 // DTM2 is taken in another case
+      {"Sec 3", "Sec4"},                 // the blank belongs to the tail
+      {"12", "13"},                      //
+      {"DTM", "DTM"},                    //
       {"A 99999999999999999999", "A1"},  // a tail too large to count on
   };
   for (const auto& c : cases) EXPECT_EQ(doc.NewMeshName(c.base), c.want) << c.base;
@@ -122,14 +123,14 @@ TEST(DrawingObjectRecord, KeepsTheNineteenFieldsAndTheKeyedOnesAfterThem) {
   // The first 19 records alone (as older files hold them) read with the other fields
   // as a new object has them, whatever numeric VarType each value carries.
   base::BinaryWriter old;
-  old.PropertyEntry({}, base::Variant(1500.0));   // Model as a Double
+  old.PropertyEntry({}, base::Variant(1500.0));  // Model as a Double
   old.PropertyEntry({}, base::Variant("TXT"));
   old.PropertyEntry({}, base::Variant("x"));
   old.PropertyEntry({}, base::Variant(std::int16_t{3}));  // XPos as an Integer
   for (int i = 0; i < 3; ++i) old.PropertyEntry({}, base::Variant(0.0));
   old.PropertyEntry({}, base::Variant("Arial"));
   old.PropertyEntry({}, base::Variant(8.25));  // FontSize as a Double
-  old.PropertyEntry({}, base::Variant(true));   // Color as a Boolean: -1
+  old.PropertyEntry({}, base::Variant(true));  // Color as a Boolean: -1
   for (int i = 0; i < 9; ++i) old.PropertyEntry({}, base::Variant(std::int32_t{0}));
   cObj plain;
   plain.LoadFromBinary(old.Buffer());

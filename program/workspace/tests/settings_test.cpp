@@ -1,12 +1,13 @@
 // The settings catalogue, the property grid engine and the reactions to a setting.
 
+#include "platform/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "base/error.h"
 #include "platform/flex_grid.h"
-#include "platform/settings.h"
 #include "program/shell/install_folder.h"
 #include "program/workspace/document.h"
 #include "program/workspace/settings_catalogue.h"
@@ -40,7 +41,9 @@ TEST(SettingsCatalogue, AFreshStoreGivesTheDefaults) {
   EXPECT_EQ(p.Value("xmin").ToDouble(), -100);
   EXPECT_EQ(p.Value("SezSCaleX").ToDouble(), 100);
   EXPECT_THROW(p.Value("NoSuchKey"), base::Error);
-  EXPECT_THROW(p.Additem("app", 10457, "", "backcolor", 3, base::Variant(0), 1, "", false, "", true), base::Error);
+  EXPECT_THROW(
+      p.Additem("app", 10457, "", "backcolor", 3, base::Variant(0), 1, "", false, "", true),
+      base::Error);
   // The "app" page lists the visible program settings only.
   EXPECT_EQ(p.ActiveGroup(), "app");
   EXPECT_EQ(p.nProps(), 67);
@@ -92,17 +95,19 @@ TEST(PropertyGrid, EditsAreReadByTypeAndWrittenOnlyWhenChanged) {
     const char* typed;
     double want;
   } cases[] = {
-      {"LegTacche", "12,5", 12},     // a Long stops at the comma
-      {"lvlstepz", "12,5", 12.5},    // a Double takes it as the decimal separator
+      {"LegTacche", "12,5", 12},   // a Long stops at the comma
+      {"lvlstepz", "12,5", 12.5},  // a Double takes it as the decimal separator
       {"ScalaColor", "     &H000000FF&", 255},
-      {"GridMode", "2 - ...", 2},    // a list keeps the number in front of the choice
+      {"GridMode", "2 - ...", 2},  // a list keeps the number in front of the choice
   };
   for (const auto& c : cases) {
     const int row = GridRow(g, doc.Panel(), c.key);
     ASSERT_GT(row, 0) << c.key;
     g.UserEndEdit(row, 3, c.typed);
     EXPECT_EQ(doc.Panel().Value(c.key).ToDouble(), c.want) << c.key;
-    EXPECT_NE(env.store.Get(program::kAppKey, SettingsSection(doc.Panel().Prop(c.key).CatId), c.key, "-"), "-")
+    EXPECT_NE(
+        env.store.Get(program::kAppKey, SettingsSection(doc.Panel().Prop(c.key).CatId), c.key, "-"),
+        "-")
         << c.key;
   }
   // The same choice again: nothing changes, nothing is written.

@@ -42,7 +42,9 @@ inline void WriteAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-inline std::string Golden(const std::string& name) { return ReadAll(std::string(MDV_TEST_DATA) + "/" + name); }
+inline std::string Golden(const std::string& name) {
+  return ReadAll(std::string(MDV_TEST_DATA) + "/" + name);
+}
 
 struct WorkspaceEnv {
   ScratchDir dir;

@@ -79,7 +79,8 @@ TEST(WorkspaceRoad, SaveNewOpenGivesTheSameProject) {
   EXPECT_GT(m.Tr->TriangleCount(), 400);
   EXPECT_FALSE(m.Levels.empty());
   ASSERT_EQ(doc.DrawingObjects.size(), 2u);
-  EXPECT_EQ(std::get<PointListPtr>(doc.DrawingObjects[0])->ClassProperty("layer").ToString(), "Strade");
+  EXPECT_EQ(std::get<PointListPtr>(doc.DrawingObjects[0])->ClassProperty("layer").ToString(),
+            "Strade");
   EXPECT_EQ(std::get<std::shared_ptr<cObj>>(doc.DrawingObjects[1])->Layer, "Testi");
   // Opened, the TIN is reindexed (its points in order of first use); from then on
   // open and save give the same bytes.
@@ -95,7 +96,7 @@ TEST(WorkspaceRoad, SaveNewOpenGivesTheSameProject) {
 TEST(WorkspaceRoad, UndoGoesBackThroughTheSteps) {
   WorkspaceEnv env;
   Document doc;
-  Survey(doc);  // snapshots 1 points, 2 TIN, 3 contours; then two objects
+  Survey(doc);     // snapshots 1 points, 2 TIN, 3 contours; then two objects
   doc.Undo_Add();  // 4: two objects
   doc.DrawingObjects.pop_back();
   doc.Undo_Add();  // 5: one

@@ -1,0 +1,167 @@
+// The project file of a large project: 1M survey points with a TIN of 2M triangles,
+// 100 contour lines of 2,000 points, 1,000 drawing objects (500 polylines, 500 texts).
+// SavePrj and Undo_Add are reported beside writing the same bytes as one buffer through
+// the same atomic replacement ("x_one_buffer"); OpenPrj beside reading the bytes plus
+// reindexing the TIN alone, which every open does ("x_read_reindex").
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "base/atomic_file.h"
+#include "program/workspace/document.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using mdv::workspace::Document;
+
+constexpr int kSide = 1001;
+
+double Seconds(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+std::string Folder() {
+  static const std::string dir = [] {
+    const fs::path p =
+        fs::temp_directory_path() / ("mdv_workspace_bench_" + std::to_string(::getpid()));
+    fs::create_directories(p);
+    return p.string();
+  }();
+  return dir;
+}
+
+struct Cleanup {
+  ~Cleanup() {
+    std::error_code ignored;
+    fs::remove_all(Folder(), ignored);
+  }
+} cleanup;
+
+Document& BigProject() {
+  static const std::unique_ptr<Document> doc = [] {
+    auto d = std::make_unique<Document>();
+    mdv::workspace::Mesh& m = *d->ActiveMesh;
+    auto& tr = *m.Tr;
+    for (int j = 0; j < kSide; ++j) {
+      for (int i = 0; i < kSide; ++i) {
+        const double z = 100 + 10 * std::sin(i / 50.0) * std::cos(j / 70.0);
+        tr.AddPoint(500000 + i, 5000000 + j, z);
+        m.pt->AddVertex(500000 + i, 5000000 + j, z, 0);
+      }
+    }
+    double x[3], y[3], z[3];
+    auto corner = [&](int k, int i, int j) {
+      const std::int32_t n = j * kSide + i + 1;
+      tr.GetPoint(n, x[k], y[k], z[k]);
+      return n;
+    };
+    for (int j = 0; j + 1 < kSide; ++j) {
+      for (int i = 0; i + 1 < kSide; ++i) {
+        std::int32_t a = corner(0, i, j), b = corner(1, i + 1, j), c = corner(2, i + 1, j + 1);
+        tr.AddTriangle(x[0], y[0], z[0], a, x[1], y[1], z[1], b, x[2], y[2], z[2], c);
+        b = corner(1, i + 1, j + 1), c = corner(2, i, j + 1);
+        tr.AddTriangle(x[0], y[0], z[0], a, x[1], y[1], z[1], b, x[2], y[2], z[2], c);
+      }
+    }
+    for (int k = 0; k < 100; ++k) {
+      auto line = std::make_shared<mdv::terrain::PointList>();
+      for (int p = 0; p < 2000; ++p)
+        line->AddVertex(500000 + p * 0.5, 5000000 + k * 10 + std::sin(p), 90 + k * 0.2, 0);
+      m.Levels.push_back(line);
+    }
+    for (int k = 0; k < 500; ++k) {
+      auto line = std::make_shared<mdv::terrain::PointList>();
+      line->Model = mdv::terrain::tdPolyline;
+      for (int p = 0; p < 10; ++p) line->AddVertex(500000 + k + p, 5000000 + p, 0, 0);
+      d->DrawingObjects.emplace_back(line);
+      auto text = std::make_shared<mdv::workspace::cObj>();
+      text->ClassType = "txt";
+      text->Text = "Quota " + std::to_string(k);
+      text->XPos = 500000 + k;
+      text->YPos = 5000000;
+      d->DrawingObjects.emplace_back(text);
+    }
+    return d;
+  }();
+  return *doc;
+}
+
+// Seconds to write the bytes of `path` again as one buffer (best of three).
+double OneBufferSeconds(const std::string& path) {
+  const std::string bytes = mdv::base::ReadFileBytes(path);
+  const std::string copy = Folder() + "/yardstick.mdv";
+  double best = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    const auto t0 = Clock::now();
+    mdv::base::WriteFileAtomic(copy, bytes);
+    best = std::min(best, Seconds(t0));
+  }
+  return best;
+}
+
+void BM_SavePrj(benchmark::State& state) {
+  Document& doc = BigProject();
+  const std::string path = Folder() + "/big.mdv";
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    doc.SavePrj(path, false);
+    seconds = Seconds(t0);
+  }
+  state.counters["MB"] = static_cast<double>(fs::file_size(path)) / 1e6;
+  state.counters["x_one_buffer"] = seconds / OneBufferSeconds(path);
+}
+BENCHMARK(BM_SavePrj)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Undo_Add(benchmark::State& state) {
+  Document& doc = BigProject();
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    doc.Undo_Add();
+    seconds = Seconds(t0);
+  }
+  state.counters["x_one_buffer"] = seconds / OneBufferSeconds(doc.UndoFile(doc.UndoPosition()));
+  doc.Undo_Init();
+}
+BENCHMARK(BM_Undo_Add)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OpenPrj(benchmark::State& state) {
+  Document& doc = BigProject();
+  const std::string path = Folder() + "/open.mdv";
+  doc.SavePrj(path, true);
+  Document reader;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    reader.OpenPrj(path, true);
+    seconds = Seconds(t0);
+  }
+  // The yardstick: the bytes read, and the TIN reindexed alone.
+  double read = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    const auto t0 = Clock::now();
+    benchmark::DoNotOptimize(mdv::base::ReadFileBytes(path));
+    read = std::min(read, Seconds(t0));
+  }
+  mdv::terrain::TriangleMesh& tin = *reader.ActiveMesh->Tr;
+  const auto t0 = Clock::now();
+  tin.Reindex();
+  const double reindex = Seconds(t0);
+  state.counters["triangles"] = tin.TriangleCount();
+  state.counters["x_read_reindex"] = seconds / (read + reindex);
+  state.counters["reindex_share"] = reindex / seconds;
+}
+BENCHMARK(BM_OpenPrj)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
