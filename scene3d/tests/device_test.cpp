@@ -251,6 +251,13 @@ TEST_F(DeviceTest, ClippingKeepsTheVisiblePartOfBadTriangles) {
                                {0, -1e7f, 0.5f, 0xFFFFFFFFu}};
   dev.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, huge, sizeof(ColorVertex));
   EXPECT_EQ(Count(0xFFFFFFu), 256);
+  // Beyond float range after the transform: clipped or dropped, never undefined.
+  for (float big : {1e30f, 3e38f}) {
+    const ColorVertex vast[3] = {{-big, big, 0.5f, 0xFFFFFFFFu}, {big, big, 0.5f, 0xFFFFFFFFu},
+                                 {0, -big, 0.5f, 0xFFFFFFFFu}};
+    dev.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, vast, sizeof(ColorVertex));
+    dev.DrawPrimitiveUP(D3DPT_LINELIST, 1, vast, sizeof(ColorVertex));
+  }
   dev.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1, 0);
   const ColorVertex bad[3] = {{nan, 1, 0.5f, 0xFFFFFFFFu}, {1, 1, 0.5f, 0xFFFFFFFFu}, {-1, -1, 0.5f, 0xFFFFFFFFu}};
   dev.DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, bad, sizeof(ColorVertex));
