@@ -10,18 +10,12 @@
 
 #include "base/error.h"
 #include "base/text_case.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::base {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 std::vector<std::string> Texts(const Collection& c) {
   std::vector<std::string> out;

@@ -7,18 +7,12 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::base {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 // A tiny late-bound class: a property, a method writing back into a by-reference
 // argument, a method with an optional argument, and two spellings of one member.

@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/object.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::base {
 namespace {
@@ -20,14 +21,7 @@ class Dummy : public Object {
   Variant Invoke(int, InvokeKind, std::span<Variant>) override { return {}; }
 };
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 Variant DoubleArray(std::vector<double> values, int32_t lower = 1) {
   VariantArray a(VarKind::Double, {ArrayBound{static_cast<int32_t>(values.size()), lower}});

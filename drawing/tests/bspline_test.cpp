@@ -9,18 +9,12 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::drawing {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 // The plain sampler: every basis value of every control point for every sample,
 // O(m n K). The library's sampler must match it bit for bit.

@@ -11,6 +11,7 @@
 #include "base/error.h"
 #include "base/object.h"
 #include "base/variant.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::drawing {
 namespace {
@@ -18,14 +19,7 @@ namespace {
 using base::InvokeKind;
 using base::Variant;
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 constexpr int32_t Rgb(int32_t r, int32_t g, int32_t b) { return r + 256 * g + 65536 * b; }
 

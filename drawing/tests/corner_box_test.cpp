@@ -5,18 +5,12 @@
 #include <functional>
 
 #include "base/error.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::drawing {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 CornerBox Box(double x0, double y0, double x1, double y1) {
   CornerBox b;

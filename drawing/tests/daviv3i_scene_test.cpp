@@ -13,18 +13,12 @@
 #include "drawing/canvas/plandrix_shared.h"
 #include "drawing/canvas/shaded_triangles.h"
 #include "platform/host_objects.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::drawing {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 // Every polygon's corners are vertices of its object; texture pairs never outnumber
 // what AddPolyVert added.

@@ -22,6 +22,7 @@
 #include "drawing/exchange/dxf_scan_p.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::drawing {
 namespace {
@@ -33,14 +34,7 @@ using base::Variant;
 constexpr std::int32_t kByLayer = cDXFPooled::kByLayer;
 const std::string kFixtures = std::string(MDV_TEST_DATA) + "/dxf_fixtures/";
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 // The RGB colour a DXF colour index is stored as.
 std::int32_t Rgb(std::int32_t aci) { return QBColor(AutoCADToQBColor(aci)); }

@@ -15,6 +15,7 @@
 #include "base/variant.h"
 #include "drawing/exchange/colour_index.h"
 #include "drawing/exchange/dxf.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::drawing {
 namespace {
@@ -24,14 +25,7 @@ using base::CallByName;
 using base::InvokeKind;
 using base::Variant;
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 // Lines joined with CR LF, each one ended.
 std::string Lines(const std::vector<std::string>& lines) {

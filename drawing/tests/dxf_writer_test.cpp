@@ -18,6 +18,7 @@
 #include "base/error.h"
 #include "base/object.h"
 #include "base/variant.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::drawing {
 namespace {
@@ -31,14 +32,7 @@ std::string Golden(const std::string& name) {
   return base::ReadFileBytes(std::string(MDV_TEST_DATA) + "/" + name);
 }
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 class DxfWriter : public ::testing::Test {
  protected:

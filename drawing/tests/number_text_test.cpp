@@ -10,18 +10,12 @@
 #include "base/collection.h"
 #include "base/error.h"
 #include "base/variant.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::drawing {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 TEST(NumberText, SafeValReadsCommaAsPoint) {
   struct Case {

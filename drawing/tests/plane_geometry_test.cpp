@@ -10,20 +10,14 @@
 
 #include "base/error.h"
 #include "drawing/canvas/random_handle.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::drawing {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 Point4D P(double x, double y, double z = 0, double w = 0) { return {x, y, z, w}; }
 

@@ -13,6 +13,7 @@
 #include "framework/tests/loopback_server.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::framework {
 namespace {
@@ -20,14 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using base::Variant;
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 TEST(BaseTexts, ZipNameKeepsThirtyAndCutsLonger) {
   const std::string thirty(30, 'a');

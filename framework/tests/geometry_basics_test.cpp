@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "framework/engineering/geometry.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::framework {
 namespace {
@@ -12,14 +13,7 @@ namespace {
 using base::Variant;
 using G = Geometry;
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 Coord Pt(double x, double y, std::string name = {}, double z = 0) { return {std::move(name), x, y, z}; }
 Box Bx(double x0, double y0, double x1, double y1) { return {Pt(x0, y0), Pt(x1, y1)}; }

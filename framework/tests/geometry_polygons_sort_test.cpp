@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "framework/engineering/geometry.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::framework {
 namespace {
@@ -15,14 +16,7 @@ using G = Geometry;
 
 Coord Pt(double x, double y) { return {"", x, y, 0}; }
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 TEST(GeometryPolygons, PoligonArea) {
   const std::vector<Coord> rect{Pt(0, 0), Pt(4, 0), Pt(4, 3), Pt(0, 3)};

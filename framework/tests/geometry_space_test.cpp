@@ -6,20 +6,14 @@
 
 #include "base/error.h"
 #include "framework/engineering/geometry.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::framework {
 namespace {
 
 using G = Geometry;
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 TEST(GeometrySpace, CrossNormsAreas) {
   double x = 0, y = 0, z = 0;

@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "framework/engineering/geometry.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::framework {
 namespace {
@@ -13,14 +14,7 @@ using G = Geometry;
 
 Coord Pt(double x, double y) { return {"", x, y, 0}; }
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 TEST(GeometryTurns, Orientation) {
   struct Case {

@@ -6,20 +6,14 @@
 #include <functional>
 
 #include "base/error.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::framework {
 namespace {
 
 using base::Variant;
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 TEST(MathHelpers, PiIsSettableAndUsed) {
   Math m;

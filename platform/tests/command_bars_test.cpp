@@ -6,18 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::platform {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 // A small ribbon: two tabs, a command in two places, a popup, a combo, the
 // quick-access bar and a context menu, with a log of the events.

@@ -7,18 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::platform {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 TEST(GridText, ShortAndLongTextsRoundTripAndMove) {
   for (std::size_t n : {0u, 1u, 14u, 15u, 16u, 300u}) {

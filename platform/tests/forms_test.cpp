@@ -10,18 +10,12 @@
 
 #include "base/error.h"
 #include "platform/scripted_host.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::platform {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 class Sample : public Form {
  public:

@@ -7,18 +7,12 @@
 
 #include "base/error.h"
 #include "platform/printer.h"
+#include "base/tests/error_of.h"
 
 namespace mdv::platform {
 namespace {
 
-int ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const base::Error& e) {
-    return e.number();
-  }
-  return 0;
-}
+using mdv::test::ErrorOf;
 
 // Tries a code the way a set-up window does: write it, note a refusal, write the kept
 // value back.
