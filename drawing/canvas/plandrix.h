@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -311,6 +312,9 @@ class Plandrix : public base::Dispatch<Plandrix> {
 
   // The late-bound member table.
   static std::vector<base::DispatchMember<Plandrix>> Members();
+  // A call by id: dwLine, one call per symbol stroke, goes straight to its member, the
+  // rest through the table.
+  base::Variant Invoke(int id, base::InvokeKind kind, std::span<base::Variant> args) override;
 
  private:
   friend struct PlandrixTestPeer;

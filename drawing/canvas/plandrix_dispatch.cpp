@@ -94,6 +94,12 @@ base::DispatchMember<Plandrix> LetLong(std::string_view name, std::int32_t Pland
 
 }  // namespace
 
+Variant Plandrix::Invoke(int id, InvokeKind kind, std::span<Variant> args) {
+  static const int dw_line = Table().Find("dwLine");
+  if (id == dw_line && kind == kMethod) return InvokeDwLine(*this, args);
+  return Dispatch<Plandrix>::Invoke(id, kind, args);
+}
+
 std::vector<base::DispatchMember<Plandrix>> Plandrix::Members() {
   using P = Plandrix;
   PlandrixMembers members = {

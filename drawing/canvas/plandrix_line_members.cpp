@@ -63,6 +63,10 @@ void WriteBackArray(Args a, std::size_t i, const std::vector<double>& before,
 
 }  // namespace
 
+Variant InvokeDwLine(Plandrix& c, Args a) {
+  return Variant(c.dwLine(FastD(a, 0), FastD(a, 1), FastD(a, 2), FastD(a, 3), FastL(a, 4)));
+}
+
 void AppendLineMembers(PlandrixMembers& members) {
   const PlandrixMembers rows = {
       {"dwArrow", kMethod,
@@ -129,10 +133,7 @@ void AppendLineMembers(PlandrixMembers& members) {
        }},
       {"dwCircle", kMethod,
        [](P& c, Args a) { return Variant(c.dwCircle(D(a, 0), D(a, 1), D(a, 2), L(a, 3))); }},
-      {"dwLine", kMethod,
-       [](P& c, Args a) {
-         return Variant(c.dwLine(FastD(a, 0), FastD(a, 1), FastD(a, 2), FastD(a, 3), FastL(a, 4)));
-       }},
+      {"dwLine", kMethod, InvokeDwLine},
       {"PixLine", kMethod,
        [](P& c, Args a) {
          c.PixLine(S(a, 0), S(a, 1), S(a, 2), S(a, 3), L(a, 4));

@@ -250,5 +250,33 @@ TEST_F(CanvasLines, LateBoundCallsInAnyCase) {
   EXPECT_LE(handle.ToLong(), 0);
 }
 
+TEST_F(CanvasLines, DwLineCalledByIdActsAsItsTableRow) {
+  // dwLine's call by id skips the table; a property read of it, a missing argument,
+  // one of the wrong kind and a string number behave as through the table.
+  const int id = canvas->GetMemberId("DwLine");
+  auto call = [&](base::InvokeKind kind, std::vector<Variant> args) {
+    return canvas_test::ErrorNumber([&] { canvas->Invoke(id, kind, args); });
+  };
+  EXPECT_EQ(call(base::InvokeKind::PropertyGet,
+                 {Variant(5.0), Variant(10.0), Variant(15.0), Variant(10.0), Variant(kRed)}),
+            0);
+  EXPECT_EQ(Row(20), ".....##########.........................");
+  EXPECT_EQ(call(base::InvokeKind::Method, {Variant(5.0), Variant(10.0), Variant(15.0), Variant(10.0),
+                                            Variant::Missing()}),
+            450);
+  EXPECT_EQ(call(base::InvokeKind::Method, {Variant(5.0), Variant(10.0), Variant(15.0)}), 450);
+  EXPECT_EQ(call(base::InvokeKind::Method,
+                 {Variant("x"), Variant(10.0), Variant(15.0), Variant(10.0), Variant(kRed)}),
+            13);
+  canvas->Cls();
+  EXPECT_EQ(call(base::InvokeKind::Method,
+                 {Variant("5"), Variant(5.0), Variant(15.0), Variant(5.0), Variant(kRed)}),
+            0);
+  EXPECT_EQ(Row(25), ".....##########.........................");
+  EXPECT_EQ(call(base::InvokeKind::PropertyLet,
+                 {Variant(5.0), Variant(10.0), Variant(15.0), Variant(10.0), Variant(kRed)}),
+            438);
+}
+
 }  // namespace
 }  // namespace mdv::drawing
