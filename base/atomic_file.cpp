@@ -119,8 +119,9 @@ int CreateTemporary(const fs::path& target, const std::string& path, std::string
 
 }  // namespace
 
-void WriteFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& write) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
   const fs::path target = FinalTarget(path);
+  target_ = target.string();
   const fs::path dir = target.parent_path();
   if (!dir.empty() && !fs::is_directory(dir)) {
     throw Error(kErrFileNotFound, "Folder not found: " + dir.string());
@@ -128,7 +129,7 @@ void WriteFileAtomic(const std::string& path, const std::function<void(std::ostr
   // The new file takes the old one's permissions; a file nobody may write is refused
   // rather than replaced (the mode bits decide even where access() would let root in).
   struct stat old {};
-  const bool replacing = ::stat(target.c_str(), &old) == 0;
+  const bool replacing = ::stat(target_.c_str(), &old) == 0;
   if (replacing) {
     if (!S_ISREG(old.st_mode)) {
       throw Error(kErrInvalidCall, "Cannot replace " + path + ": not a regular file");
@@ -136,46 +137,58 @@ void WriteFileAtomic(const std::string& path, const std::function<void(std::ostr
     if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
       throw Error(kErrInvalidCall, "Cannot replace " + path + ": the file is read-only");
     }
-    if (::access(target.c_str(), W_OK) != 0) {
+    if (::access(target_.c_str(), W_OK) != 0) {
       throw Error(kErrInvalidCall, "Cannot replace " + path + ": " + Reason(errno));
     }
   } else if (errno != ENOENT) {
     throw Error(kErrInvalidCall, "Cannot write " + path + ": " + Reason(errno));
   }
+  fd_ = CreateTemporary(target, path, temp_);
+  if (replacing && ::fchmod(fd_, old.st_mode & 07777) != 0) Fail(errno);
+}
 
-  std::string temp;
-  int fd = CreateTemporary(target, path, temp);
-  const auto fail = [&](int err) {
-    throw Error(kErrInvalidCall, "Cannot write " + path + ": " + Reason(err));
-  };
-  try {
-    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0) fail(errno);
-    {
-      DescriptorBuffer buffer(fd);
-      std::ostream out(&buffer);
-      write(out);
-      out.flush();
-      if (!out) {
-        if (buffer.error() != 0) fail(buffer.error());
-        throw Error(kErrInvalidCall, "Cannot write " + path);
-      }
-    }
-    // Errors of delayed writes (a full disk, a network folder) surface here at the
-    // latest: the old file must not be replaced by a damaged one.
-    if (::fsync(fd) != 0) fail(errno);
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0 && errno != EINTR) fail(errno);
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-      throw Error(kErrInvalidCall, "Cannot replace " + path + ": " + Reason(errno));
-    }
-  } catch (...) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    throw;
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+  }
+}
+
+void AtomicFileWriter::Fail(int err) {
+  spoilt_ = true;
+  throw Error(kErrInvalidCall, "Cannot write " + path_ + ": " + Reason(err));
+}
+
+void AtomicFileWriter::Write(std::string_view bytes) {
+  if (spoilt_ || fd_ < 0) Fail(EIO);
+  while (!bytes.empty()) {
+    const ssize_t done = ::write(fd_, bytes.data(), bytes.size());
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) Fail(done < 0 ? errno : EIO);
+    bytes.remove_prefix(static_cast<std::size_t>(done));
+  }
+}
+
+void AtomicFileWriter::Commit() {
+  if (spoilt_ || fd_ < 0) Fail(EIO);
+  // Errors of delayed writes (a full disk, a network folder) surface here at the
+  // latest: the old file must not be replaced by a damaged one.
+  if (::fsync(fd_) != 0) Fail(errno);
+  const int closed = ::close(fd_);
+  fd_ = -1;
+  if (closed != 0 && errno != EINTR) {
+    const int err = errno;
+    ::unlink(temp_.c_str());
+    Fail(err);
+  }
+  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(temp_.c_str());
+    throw Error(kErrInvalidCall, "Cannot replace " + path_ + ": " + Reason(err));
   }
   // The rename itself lasts only once the folder is on disk. A file system that cannot
   // sync folders (EINVAL, ENOTSUP) is taken at its word.
+  const fs::path dir = fs::path(target_).parent_path();
   const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     const int synced = ::fsync(dfd);
@@ -183,9 +196,24 @@ void WriteFileAtomic(const std::string& path, const std::function<void(std::ostr
     ::close(dfd);
     if (synced != 0 && err != EINVAL && err != ENOTSUP) {
       throw Error(kErrInvalidCall,
-                  "Saved " + path + " but its folder could not be flushed: " + Reason(err));
+                  "Saved " + path_ + " but its folder could not be flushed: " + Reason(err));
     }
   }
+}
+
+void WriteFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& write) {
+  AtomicFileWriter file(path);
+  {
+    DescriptorBuffer buffer(file.descriptor());
+    std::ostream out(&buffer);
+    write(out);
+    out.flush();
+    if (!out) {
+      if (buffer.error() != 0) file.Fail(buffer.error());
+      file.Fail(EIO);
+    }
+  }
+  file.Commit();
 }
 
 void WriteFileAtomic(const std::string& path, std::string_view bytes) {

@@ -23,6 +23,34 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes);
 // file stays as it was, and the error propagates (stream failures as Error 5).
 void WriteFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& write);
 
+// The same replacement for content written piece by piece over many calls (an export
+// made as the drawing is walked). The constructor checks the target and creates the
+// temporary file (errors as above); Write appends; Commit flushes to disk, renames over
+// the target and flushes the folder. Destroyed uncommitted, the temporary file goes and
+// the old file stays as it was. After a failed Write the file is spoilt: Commit refuses.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::string& path);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+  void Write(std::string_view bytes);
+  void Commit();
+  // The temporary file's descriptor, for writers with their own buffering; -1 once
+  // committed.
+  int descriptor() const { return fd_; }
+  // Raises the writer's Error 5 for the system error `err` and spoils the file.
+  [[noreturn]] void Fail(int err);
+
+ private:
+  std::string path_;    // as given, for messages
+  std::string target_;  // a symbolic link followed to the file it names
+  std::string temp_;
+  int fd_ = -1;
+  bool spoilt_ = false;
+};
+
 // Reads a whole regular file into `bytes`. Returns 0, or the error number with the
 // reason in `why`: 53 when the file cannot be opened or is not a regular file (a folder,
 // a device, a pipe), 5 when reading fails. For callers that report in their own words.

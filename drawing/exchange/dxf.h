@@ -33,9 +33,11 @@
 
 #include "base/object.h"
 
-namespace mdv::drawing {
+namespace mdv::base {
+class AtomicFileWriter;
+}
 
-class StreamingFile;
+namespace mdv::drawing {
 
 // A declared layer. Color is a DXF colour index for layers declared by a writing
 // client, an RGB colour for layers collected from a file by dxRetreiveLayers.
@@ -192,7 +194,7 @@ class DXF : public base::Dispatch<DXF> {
 
   std::string path_;       // target of the output file
   std::string out_;        // Windows-1252 bytes waiting for the file, up to a chunk
-  std::unique_ptr<StreamingFile> sink_;  // the output file while it is being written
+  std::unique_ptr<base::AtomicFileWriter> sink_;  // the output file while it is being written
   std::string in_;         // the input file's bytes
   std::size_t in_pos_ = 0;
   bool in_utf8_ = false;   // texts of AC1021 and later files are UTF-8

@@ -15,7 +15,6 @@
 #include "base/text_case.h"
 #include "drawing/exchange/colour_index.h"
 #include "drawing/exchange/dxf.h"
-#include "drawing/exchange/dxf_output_p.h"
 #include "drawing/exchange/dxf_scan_p.h"
 
 namespace mdv::drawing {
@@ -249,7 +248,7 @@ void DXF::Open(const std::string& FileName, Mode mode, bool append) {
       out_.reserve(kOutChunk + 4096);
       std::string before;
       if (append && fs::exists(target)) before = base::ReadFileBytes(FileName);
-      sink_ = std::make_unique<StreamingFile>(FileName);
+      sink_ = std::make_unique<base::AtomicFileWriter>(FileName);
       sink_->Write(before);
       path_ = FileName;
     }
@@ -282,7 +281,7 @@ void DXF::CloseFile() {
   in_pos_ = 0;
   if (mode == Mode::kOutput) {
     // The file goes whatever happens: a failed commit leaves the old file as it was.
-    const std::unique_ptr<StreamingFile> sink = std::move(sink_);
+    const std::unique_ptr<base::AtomicFileWriter> sink = std::move(sink_);
     std::string rest;
     rest.swap(out_);
     if (sink) {
