@@ -125,6 +125,8 @@ class Variant {
   // Error 13 for Empty, Null or Error as target kinds, and for arrays.
   Variant ConvertTo(VarKind kind) const;
 
+  // The stored Double; only for kind() == VarKind::Double and !IsArray().
+  double DoubleValue() const noexcept { return u_.f64; }
   // Raw access to the stored value without conversion; Error 13 for another kind.
   const std::string& StringValue() const;
   int64_t CurrencyScaledValue() const;

@@ -24,7 +24,11 @@ inline std::string Str(Args a, std::size_t i) { return base::RequiredArg(a, i).T
 // D and L for the members called once per line or point: an argument that is passed
 // (of any kind but Error, which a missing one is) converts without the missing check.
 inline double FastD(Args a, std::size_t i) {
-  if (i < a.size() && a[i].kind() != base::VarKind::Error) return a[i].ToDouble();
+  if (i < a.size()) {
+    const base::Variant& v = a[i];
+    if (v.kind() == base::VarKind::Double && !v.IsArray()) return v.DoubleValue();
+    if (v.kind() != base::VarKind::Error) return v.ToDouble();
+  }
   return D(a, i);
 }
 inline std::int32_t FastL(Args a, std::size_t i) {
