@@ -484,7 +484,7 @@ struct Direct3DDevice8::Pipeline {
       const float ms[3] = {m.Specular.r, m.Specular.g, m.Specular.b};
       float col[3] = {m.Emissive.r + ambient[0] * ma[0], m.Emissive.g + ambient[1] * ma[1],
                       m.Emissive.b + ambient[2] * ma[2]};
-      float spec[3] = {0, 0, 0};
+      float highlight[3] = {0, 0, 0};
       const D3DVECTOR eye =
           dev.rs_[D3DRS_LOCALVIEWER] ? D3DXVec3Normalize(D3DXVec3Scale(cam, -1)) : D3DVECTOR{0, 0, -1};
       for (const Light& l : lights) {
@@ -522,12 +522,12 @@ struct Direct3DDevice8::Pipeline {
           const float ndh = D3DXVec3Dot(n, h);
           const float sp = ndh > 0 ? std::pow(ndh, m.Power) : 0;
           const float ls[3] = {l.src.Specular.r, l.src.Specular.g, l.src.Specular.b};
-          for (int c = 0; c < 3; ++c) spec[c] += k * sp * ls[c] * ms[c];
+          for (int c = 0; c < 3; ++c) highlight[c] += k * sp * ls[c] * ms[c];
         }
       }
       for (int c = 0; c < 3; ++c) {
         out.c[c] = Clamp01(col[c]);
-        out.s[c] = Clamp01(spec[c]);
+        out.s[c] = Clamp01(highlight[c]);
       }
       out.c[3] = Clamp01(md[3]);
     } else {

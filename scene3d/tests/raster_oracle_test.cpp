@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
     States, RasterOracle,
     ::testing::Values(Config{"gouraud_depth", false, true, false, false, false, false, 1, 1},
                       Config{"flat_nodepth", true, false, false, false, false, false, 1, 1},
-                      Config{"blend_fog_spec", false, true, true, false, true, true, 1, 1},
+                      Config{"blend_fog_specular", false, true, true, false, true, true, 1, 1},
                       Config{"texture_point_wrap", false, true, false, true, false, false, 1, 1},
                       Config{"texture_linear_mirror", false, true, true, true, true, false, 2, 2},
                       Config{"texture_linear_clamp", false, false, false, true, false, false, 2, 3},
