@@ -103,15 +103,7 @@ class DxfLoader {
   }
 
  private:
-  bool Next(std::int32_t& code, std::string_view& v) {
-    if (held_) {
-      held_ = false;
-      code = held_code_;
-      v = held_value_;
-      return true;
-    }
-    return scan_.Next(code, v);
-  }
+  bool Next(std::int32_t& code, std::string_view& v) { return scan_.Next(code, v); }
   // Reads a group inside a multi-group read: the file must not end there.
   void Must(std::int32_t& code, std::string_view& v) {
     if (!Next(code, v)) throw base::Error(base::kErrInputPastEnd);
@@ -244,9 +236,7 @@ class DxfLoader {
     count_ = 0;
     from_polyline_ = true;
     if (v != "VERTEX") {
-      held_ = true;
-      held_code_ = code;
-      held_value_ = v;
+      scan_.Hold(code, v);
     }
   }
 
@@ -380,9 +370,6 @@ class DxfLoader {
   dxf_scan::Scanner scan_;
   bool utf8_;
   bool stop_ = false;
-  bool held_ = false;
-  std::int32_t held_code_ = 0;
-  std::string_view held_value_;
 
   bool filter_ = false;
   double fx0_ = 0, fy0_ = 0, fx1_ = 0, fy1_ = 0;

@@ -57,15 +57,7 @@ class DxfSmallLoader {
   }
 
  private:
-  bool Next(std::int32_t& code, std::string_view& v) {
-    if (held_) {
-      held_ = false;
-      code = held_code_;
-      v = held_value_;
-      return true;
-    }
-    return scan_.Next(code, v);
-  }
+  bool Next(std::int32_t& code, std::string_view& v) { return scan_.Next(code, v); }
 
   void Reset() {
     kind_ = kNone;
@@ -147,9 +139,7 @@ class DxfSmallLoader {
     kind_ = kDxfPolyline;
     verts_.clear();
     if (v != "VERTEX") {
-      held_ = true;
-      held_code_ = code;
-      held_value_ = v;
+      scan_.Hold(code, v);
     }
   }
 
@@ -222,9 +212,6 @@ class DxfSmallLoader {
   cDXFPooled& obj_;
   dxf_scan::Scanner scan_;
   bool utf8_;
-  bool held_ = false;
-  std::int32_t held_code_ = 0;
-  std::string_view held_value_;
 
   int kind_ = kNone;
   std::vector<DxfVertex> verts_;

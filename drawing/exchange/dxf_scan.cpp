@@ -153,6 +153,12 @@ std::string_view Scanner::Line() {
 }
 
 bool Scanner::Next(std::int32_t& code, std::string_view& value) {
+  if (held_) {
+    held_ = false;
+    code = held_code_;
+    value = held_value_;
+    return true;
+  }
   // Line ends and blanks after the last group are no group.
   const char* q = p_;
   while (q < end_ && (*q == '\r' || *q == '\n' || IsBlank(*q))) ++q;

@@ -47,7 +47,7 @@ class Scanner {
  public:
   explicit Scanner(std::string_view bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
 
-  bool AtEnd() const { return p_ >= end_; }
+  bool AtEnd() const { return !held_ && p_ >= end_; }
   std::size_t Offset(const char* base) const { return static_cast<std::size_t>(p_ - base); }
 
   // One line: CR LF, LF and CR each end it. Error 62 at the end of the data.
@@ -57,11 +57,23 @@ class Scanner {
   // ties to even, blanks before it skipped, 0 when the line does not start with a
   // number; Error 6 when it does not fit). False at the end of the data, also when
   // only line ends are left. Error 62 when the data ends after the code line.
+  // A group held by Hold comes first.
   bool Next(std::int32_t& code, std::string_view& value);
+
+  // Gives a group back, so the next Next returns it again (a loader that read one
+  // group too far: the entity after a POLYLINE header without vertices).
+  void Hold(std::int32_t code, std::string_view value) {
+    held_ = true;
+    held_code_ = code;
+    held_value_ = value;
+  }
 
  private:
   const char* p_;
   const char* end_;
+  bool held_ = false;
+  std::int32_t held_code_ = 0;
+  std::string_view held_value_;
 };
 
 // The code line as a number: see Scanner::Next.
