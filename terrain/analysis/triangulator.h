@@ -70,6 +70,9 @@ class Triangulator {
   // reach the caller as base::Error.
   void Initialise(PointList& Points, const base::Collection* cCon);
 
+  // Colors := BuildColorTable(nColors) (color_table.h); the prepared state is untouched.
+  void GetColorTable(std::vector<std::int32_t>& Colors, std::int32_t nColors) const;
+
   // Does nothing and returns nullptr.
   std::unique_ptr<TriangleMesh> GetTriangleMes_ASC();
 

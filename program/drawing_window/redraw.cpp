@@ -1,0 +1,776 @@
+#include "program/drawing_window/redraw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "base/error.h"
+#include "base/numbers.h"
+#include "base/text_case.h"
+#include "base/variant.h"
+#include "drawing/canvas/cmath_facade.h"
+#include "drawing/canvas/plandrix.h"
+#include "drawing/exchange/colour_index.h"
+#include "drawing/exchange/dxf.h"
+#include "platform/host_objects.h"
+#include "program/shell/file_tests.h"
+#include "program/shell/layers.h"
+#include "program/shell/main_form.h"
+#include "program/shell/number_text.h"
+#include "program/shell/string_table.h"
+#include "program/workspace/document.h"
+#include "symbols/resource.h"
+#include "terrain/analysis/color_table.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::drawing_window {
+
+namespace {
+
+using base::Variant;
+using workspace::cObj;
+using workspace::Document;
+
+// The classic `v = n` of a stored property: Empty counts as 0, a text reading as a
+// number compares as one; Null, objects and other texts are not equal.
+bool Is(const Variant& v, std::int32_t n) {
+  if (v.IsEmpty()) return n == 0;
+  if (v.kind() == base::VarKind::Long && !v.IsArray()) return v.ToLong() == n;
+  try {
+    return base::Compare(v, Variant(n)) == 0;
+  } catch (const base::Error&) {
+    return false;
+  }
+}
+
+// A stored property as a whole number; `fallback` when it cannot be one.
+std::int32_t LongOf(const Variant& v, std::int32_t fallback = 0) {
+  try {
+    return v.ToLong();
+  } catch (const base::Error&) {
+    return fallback;
+  }
+}
+
+double DoubleOf(const Variant& v, double fallback = 0) {
+  try {
+    return v.ToDouble();
+  } catch (const base::Error&) {
+    return fallback;
+  }
+}
+
+std::string TextOf(const Variant& v) {
+  try {
+    return v.ToString();
+  } catch (const base::Error&) {
+    return {};
+  }
+}
+
+// Runs one drawing step whose errors are passed over.
+template <class F>
+void IgnoringErrors(F&& step) {
+  try {
+    step();
+  } catch (const base::Error&) {
+  }
+}
+
+// v with `decimals` decimals ("#0.00" style: at least one integer digit).
+std::string FormatFixed(double v, std::int32_t decimals) {
+  char buf[64];
+  const int d = std::clamp(decimals, 0, 15);
+  std::snprintf(buf, sizeof buf, "%.*f", d, v);
+  std::string s = buf;
+  if (s == "-0" || (s.size() > 2 && s.compare(0, 3, "-0.") == 0 &&
+                    s.find_first_not_of("0.", 1) == std::string::npos)) {
+    s.erase(0, 1);  // no negative zero on a scale
+  }
+  return s;
+}
+
+// The extents can be drawn along: finite, in order and not the empty box's 1E30.
+bool ExtentsUsable(double lo, double hi) {
+  return std::isfinite(lo) && std::isfinite(hi) && lo <= hi && std::fabs(lo) < 1e30 &&
+         std::fabs(hi) < 1e30;
+}
+
+constexpr std::int32_t kBlack = 0;
+
+}  // namespace
+
+GrafRedraw::GrafRedraw(Document& doc) : doc_(doc) {}
+
+void GrafRedraw::Attach() {
+  doc_.OnRedraw = [this] { Redraw(); };
+  doc_.OnSetTrColors = [this](terrain::TriangleMesh& tr) { SetTrColors(tr); };
+}
+
+void GrafRedraw::Detach() {
+  doc_.OnRedraw = nullptr;
+  doc_.OnSetTrColors = nullptr;
+}
+
+void GrafRedraw::ReadSettings() {
+  workspace::PropHandler& p = doc_.Panel();
+  auto value = [&p](const char* key) -> const Variant& {
+    static const Variant empty;
+    return p.Declared(key) ? p.Value(key) : empty;
+  };
+  auto lng = [&](const char* key, std::int32_t fallback) {
+    const Variant& v = value(key);
+    return v.IsEmpty() ? fallback : LongOf(v, fallback);
+  };
+  auto dbl = [&](const char* key, double fallback) {
+    const Variant& v = value(key);
+    return v.IsEmpty() ? fallback : DoubleOf(v, fallback);
+  };
+  auto yes = [&](const char* key) {
+    try {
+      return value(key).ToBool();
+    } catch (const base::Error&) {
+      return false;
+    }
+  };
+  RedrawSettings s;
+  s.pntcolor = lng("pntcolor", 0);
+  s.pntsymb = lng("pntsymb", 0);
+  s.pntds = std::max(lng("pntds", 1), 1);
+  s.pntDecimal = lng("pntDecimal", 2);
+  s.Grip = dbl("Grip", 3);
+  s.View = lng("2DView", 0);
+  s.ShowLegenda = yes("ShowLegenda");
+  s.TriPaint = lng("TriPaint", 0);
+  s.lvlArr = yes("lvlArr");
+  s.lvlclr = lng("lvlclr", 0);
+  s.ScalaEnabled = yes("ScalaEnabled");
+  s.ScalaFont = TextOf(value("ScalaFont"));
+  s.ScalaFontSize = dbl("ScalaFontSize", 8);
+  s.ScalaColor = lng("ScalaColor", 0);
+  s.ScalaDecimali = lng("ScalaDecimali", 0);
+  s.ScalaPasso = dbl("ScalaPasso", 20);
+  s.ScalaPassoY = dbl("ScalaPassoY", 20);
+  s.GridMode = lng("GridMode", 0);
+  s.HeightLegenda = dbl("HeightLegenda", 20);
+  s.LegTacche = lng("LegTacche", 20);
+  s.ColorTri = lng("ColorTri", 0);
+  s.ColorEdge = lng("ColorEdge", 0);
+  s_ = std::move(s);
+}
+
+double GrafRedraw::PixToWorld(double pixels) const {
+  try {
+    const float px = static_cast<float>(pixels);
+    return std::fabs(doc_.CAD->yPixToPt(px) - doc_.CAD->yPixToPt(0));
+  } catch (const base::Error&) {
+    return 0;
+  }
+}
+
+// --- Redraw ------------------------------------------------------------------------------
+
+void GrafRedraw::Redraw() {
+  drawing::Plandrix& cad = *doc_.CAD;
+  ReadSettings();
+  program::DecimalCount = s_.pntDecimal;
+  GripDistance = PixToWorld(s_.Grip);
+
+  if (doc_.Box) doc_.Box->AutoRedraw(true);
+  if (cad.DXF_CaptureOutput() && cad.mDXF) cad.mDXF->CurrentLayer = "0";
+  if (!cad.PrinterOn()) cad.Cls();
+
+  if (!base::EqualsNoCase(cad.BufferState(), "OPEN")) {
+    cad.DrawStyle(0);
+    bool done = false;
+    if (doc_.AllSectionsMode) {
+      double x0 = 0;
+      bool drawn = false;
+      for (const workspace::MeshPtr& m : doc_.MeshCollection) {
+        if (!m->IsSection()) continue;
+        doc_.ActiveMesh = m;
+        if (OnDrawSection) x0 += OnDrawSection(*m, x0);
+        drawn = true;
+      }
+      done = drawn;
+    }
+    if (!done && doc_.SectionMode && doc_.ActiveMesh) {
+      if (OnDrawSection) OnDrawSection(*doc_.ActiveMesh, 0);
+      for (const workspace::DrawingObject& o : doc_.DrawingObjects) {
+        const auto* list = std::get_if<workspace::PointListPtr>(&o);
+        if (list == nullptr || !*list) continue;
+        if (base::EqualsNoCase(TextOf((*list)->Tag), doc_.ActiveMesh->Name)) DrawLine(**list);
+      }
+      done = true;
+    }
+    if (!done) DrawPlan();
+  }
+
+  cad.Refresh();
+  if (OnDrawSelections) OnDrawSelections();
+}
+
+void GrafRedraw::DrawPlan() {
+  drawing::Plandrix& cad = *doc_.CAD;
+  const workspace::MeshPtr mesh = doc_.ActiveMesh;
+  const workspace::DrawingExtentsRecord& e = doc_.DrawingExtents;
+
+  if (!cad.ZoomCaptureExtents() && s_.ShowLegenda && e.zMax - e.zMin != 0) DrawLegendaQuote();
+
+  if (LayerOn("BMP", 0) != 0) {
+    for (const workspace::DrawingObject& o : doc_.DrawingObjects) {
+      const auto* obj = std::get_if<std::shared_ptr<cObj>>(&o);
+      if (obj == nullptr || !*obj) continue;
+      if (base::EqualsNoCase((*obj)->ClassType, "bmp")) {
+        DrawObj(**obj);
+      } else if (base::EqualsNoCase((*obj)->ClassType, "dxf")) {
+        DrawDxfInsert(**obj);
+      }
+    }
+  }
+
+  if (mesh && mesh->Tr && mesh->Tr->TriangleCount() > 0 &&
+      !Is(mesh->Tr->ClassProperty("LayerVisible"), 0)) {
+    mesh->Tr->Draw(&cad, s_.TriPaint, s_.View);
+  }
+
+  if (mesh && mesh->pt) DrawSurveyPoints();
+
+  for (const workspace::DrawingObject& o : doc_.DrawingObjects) {
+    if (const auto* list = std::get_if<workspace::PointListPtr>(&o)) {
+      if (!*list) continue;
+      if (base::FoldCase(TextOf((*list)->Tag)).find("sec") == std::string::npos) DrawLine(**list);
+    } else if (const auto* obj = std::get_if<std::shared_ptr<cObj>>(&o)) {
+      if (!*obj || base::EqualsNoCase((*obj)->ClassType, "bmp")) continue;
+      const bool own = !(*obj)->IsPrivate || (mesh && (*obj)->LinkedMesh == mesh->Id);
+      if (own) DrawObj(**obj);
+    }
+  }
+
+  if (mesh && LayerOn("ISOL", 0) != 0 && !mesh->Levels.empty()) {
+    const std::int32_t flag = s_.lvlArr ? 0 : 1;
+    for (const workspace::PointListPtr& level : mesh->Levels) {
+      if (!level) continue;
+      level->Color = s_.lvlclr;
+      level->Draw(cad, flag);
+    }
+  }
+
+  if (mesh) {
+    for (const workspace::PointListPtr& v : mesh->Vor) {
+      if (v) v->Draw(cad);
+    }
+  }
+
+  if (!cad.ZoomCaptureExtents() && s_.ScalaEnabled) DrawScale();
+
+  ShowExtents();
+  doc_.ProjectChanged = true;
+}
+
+void GrafRedraw::DrawSurveyPoints() {
+  const terrain::PointList& pt = *doc_.ActiveMesh->pt;
+  const std::int32_t n = pt.Count();
+  const std::int32_t size_ex = 2 * s_.pntds;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    if (!Is(pt.PointProperty(i, "LayerVisible"), 1)) continue;
+    double x = 0, y = 0, z = 0;
+    pt.GetPoint(i, x, y, z);
+    double dx = x, dy = y;
+    if (s_.View == 1) {
+      dy = z;
+    } else if (s_.View == 2) {
+      dx = y;
+      dy = z;
+    }
+    // A point the canvas cannot place (beyond the pixel range) is passed over.
+    IgnoringErrors([&] {
+      if (!Is(pt.PointProperty(i, "Type"), 0)) {
+        DrawPointEx(pt, i, dx, dy, size_ex);
+      } else {
+        DrawPoint(dx, dy, s_.pntcolor, s_.pntsymb, s_.pntds);
+      }
+    });
+  }
+}
+
+void GrafRedraw::DrawDxfInsert(cObj& o) {
+  if (!program::FileFound(o.Bitmap)) return;
+  // A file that does not read as a drawing is passed over like a missing one.
+  IgnoringErrors([&] {
+    double x = o.XPos, y = o.YPos, w = o.width, h = o.Height, sx = o.ScaX, sy = o.ScaY;
+    doc_.CAD->dwDXF(o.Bitmap, x, y, w, h, sx, sy, false, o.FontSize);
+    o.width = w;
+    o.Height = h;
+  });
+}
+
+// --- One thing each ----------------------------------------------------------------------
+
+void GrafRedraw::DrawObj(cObj& o) {
+  if (o.LayerVisible == 0) return;
+  drawing::Plandrix& cad = *doc_.CAD;
+  if (base::EqualsNoCase(o.ClassType, "txt")) {
+    cad.FontName(o.FontName);
+    const float angle = static_cast<float>(o.FillColor);  // a text keeps its rotation there
+    if (!base::EqualsNoCase(o.Bitmap, "levels")) {
+      cad.dwPrintToRect(o.Text, o.XPos, o.YPos, o.XPos + o.width, o.YPos + o.Height, o.FontSize,
+                        angle, o.Color, 0);
+    } else {
+      cad.dwPrint(o.Text, o.XPos, o.YPos, o.FontSize, angle, kBlack);
+    }
+    if (o.Selected) {
+      cad.DrawStyle(2);
+      cad.DrawKnotStyle(2);
+      cad.dwRect(o.XPos, o.YPos, o.XPos + o.width, o.YPos + o.Height, kBlack, angle);
+      cad.DrawKnotStyle(0);
+      cad.DrawStyle(0);
+    }
+  } else if (base::EqualsNoCase(o.ClassType, "bmp")) {
+    std::int32_t mode = 0;
+    if (o.BMP_Stretch == 1) mode = 3;
+    if (o.BMP_Stretch == 2) mode = 4;
+    // A missing or unreadable picture draws nothing and stops nothing.
+    IgnoringErrors([&] {
+      double w = o.width, h = o.Height;
+      cad.dwPicture(o.XPos, o.YPos, o.Bitmap, w, h, Variant(mode), 0, -1, -1);
+      o.width = w;
+      o.Height = h;
+    });
+    if (o.BMP_ShowEdge) cad.dwRect(o.XPos, o.YPos, o.XPos + o.width, o.YPos + o.Height, kBlack, 0);
+  }
+}
+
+void GrafRedraw::DrawLine(terrain::PointList& lin) {
+  if (Is(lin.ClassProperty("LayerVisible"), 0)) return;
+  if (Is(lin.ClassProperty("Private"), 1)) {
+    const std::string id = doc_.ActiveMesh ? doc_.ActiveMesh->Id : std::string();
+    if (!base::EqualsNoCase(TextOf(lin.ClassProperty("TIN-ID")), id)) return;
+  }
+  drawing::Plandrix& cad = *doc_.CAD;
+  const std::int32_t style = cad.DrawStyle();
+  const std::int32_t width = cad.DrawWidth();
+  const std::int32_t model = lin.Model;
+  if (model == terrain::tdSection || model == terrain::tdPolyline || model == terrain::csPath) {
+    IgnoringErrors([&] { cad.DrawStyle(lin.ClassProperty("style").ToLong()); });
+    IgnoringErrors([&] { cad.DrawWidth(lin.ClassProperty("Width").ToLong()); });
+    const std::int32_t flag =
+        model == terrain::tdPolyline ? LongOf(lin.ClassProperty("geo")) : 0;
+    IgnoringErrors([&] { lin.Draw(cad, flag, 0, {}); });
+    const std::int32_t arr = model == terrain::tdPolyline ? LongOf(lin.ClassProperty("arr")) : 0;
+    const std::int32_t n = lin.Count();
+    if (arr > 0 && n >= 2) {
+      const std::int32_t arrs = LongOf(lin.ClassProperty("arrs"));
+      const double arrds = DoubleOf(lin.ClassProperty("arrds"));
+      auto arrow = [&](std::int32_t from, std::int32_t to) {
+        IgnoringErrors([&] {
+          double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
+          lin.GetPoint(from, x1, y1, z1);
+          lin.GetPoint(to, x2, y2, z2);
+          cad.dwArrow(x1, y1, x2, y2, arrs, arrds, kBlack);
+        });
+      };
+      if (arr == 1 || arr == 3) arrow(2, 1);
+      if (arr == 2 || arr == 3) arrow(n - 1, n);
+    }
+  } else if (model == terrain::tdPolygon || model == terrain::csHull || model == terrain::csHole) {
+    const Variant style_v = lin.ClassProperty("style");
+    IgnoringErrors([&] {
+      const std::int32_t w = lin.ClassProperty("Width").ToLong();
+      cad.DrawWidth(w > 0 ? w : 1);
+    });
+    IgnoringErrors([&] {
+      const std::int32_t st = style_v.ToLong();
+      if (st - 1 > 0) cad.DrawStyle(st - 1);
+    });
+    std::int32_t fill = 0;
+    std::int32_t fill_color = 0;
+    std::string bitmap;
+    if (model == terrain::tdPolygon) {
+      fill = LongOf(lin.ClassProperty("Fill"));
+      fill_color = LongOf(lin.ClassProperty("FillColor"));
+      bitmap = TextOf(lin.ClassProperty("Bitmap"));
+    }
+    const std::int32_t outline = !style_v.IsEmpty() && LongOf(style_v, 1) <= 0 ? 1 : 0;
+    IgnoringErrors([&] {
+      if (fill == 1) {
+        lin.Draw(cad, outline, fill_color, {});
+      } else if (fill == 2) {
+        lin.Draw(cad, outline, 0, bitmap);
+      } else {
+        lin.Draw(cad, outline, 0, {});
+      }
+    });
+  }
+  cad.DrawStyle(style);
+  cad.DrawWidth(width);
+}
+
+void GrafRedraw::DrawPoint(double x, double y, std::int32_t c, std::int32_t simb,
+                           std::int32_t size) {
+  drawing::Plandrix& cad = *doc_.CAD;
+  auto cross = [&](std::int32_t colour) {
+    const float px = cad.xToPix(x), py = cad.yToPix(y);
+    const float s = static_cast<float>(size);
+    cad.PixLine(px - s, py, px + s, py, colour);
+    cad.PixLine(px, py - s, px, py + s, colour);
+  };
+  switch (simb) {
+    case 0:
+      cad.DrawWidth(size);
+      cad.dwPoint(x, y, c);
+      cad.DrawWidth(1);
+      break;
+    case 1:
+      cross(c);
+      break;
+    case 2:
+      cad.DrawWidth(2 * size);
+      cad.dwPoint(x, y, kBlack);
+      if (size > 2) {
+        cad.DrawWidth(2 * size - 2);
+        cad.dwPoint(x, y, c);
+      }
+      cad.DrawWidth(1);
+      cross(kBlack);
+      break;
+    case 3: {
+      const double a = std::fabs(cad.xPixToPt(static_cast<float>(size)) - cad.xPixToPt(0));
+      cad.dwRect(x - a, y - a, x + a, y + a, c, 0);
+      cross(kBlack);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void GrafRedraw::DrawPointEx(const terrain::PointList& pl, std::int32_t i, double x, double y,
+                             std::int32_t size) {
+  const std::int32_t colour = LongOf(pl.PointProperty(i, "Color"));
+  Variant symbol = pl.PointProperty(i, "simb");
+  const double scale = program::ToDouble(pl.PointProperty(i, "simbScale"));
+  if (Is(pl.PointProperty(i, "SimbLayVis"), 0)) symbol = Variant();
+  const bool empty = symbol.IsEmpty() || TextOf(symbol).empty();
+  if (empty || !program::SymbolLibrary) {
+    DrawPoint(x, y, colour, 0, size);
+    return;
+  }
+  // A symbol the library does not have (a number out of its range) is passed over.
+  IgnoringErrors(
+      [&] { program::SymbolLibrary->DrawSymbol(*doc_.CAD, symbol, x, y, scale, 0, colour); });
+}
+
+// --- Legend and scales -----------------------------------------------------------------
+
+void GrafRedraw::DrawLegendaQuote() {
+  const workspace::DrawingExtentsRecord& e = doc_.DrawingExtents;
+  const std::int32_t parts = s_.LegTacche;
+  // Fewer than one division cannot be drawn; unset extents leave nothing to draw under.
+  if (parts < 1 || !ExtentsUsable(e.xMin, e.xMax) || !ExtentsUsable(e.yMin, e.yMax) ||
+      !ExtentsUsable(e.zMin, e.zMax)) {
+    return;
+  }
+  drawing::Plandrix& cad = *doc_.CAD;
+  const double h = PixToWorld(s_.ScalaFontSize);
+  std::vector<std::int32_t> cols;
+  std::int32_t nc = 0;
+  GetRampColor(cols, nc);
+
+  const double top = e.yMin - 6 * h;
+  const double bottom = top - PixToWorld(s_.HeightLegenda);
+  cad.dwRect(e.xMin, top, e.xMax, bottom, s_.ScalaColor, 0);
+
+  const double d = (e.xMax - e.xMin) / parts;
+  const double dz = (e.zMax - e.zMin) / parts;
+  std::vector<double> xs(6), ys(6);
+  // Counted, not stepped: a zero width or a step lost in the coordinates' precision
+  // still ends after the divisions.
+  for (std::int32_t k = 0; k < parts; ++k) {
+    const double left = e.xMin + k * d;
+    if (left > e.xMax - d) break;
+    const double z = e.zMin + k * dz;
+    if (nc > 0) {
+      const double band = (e.zMax - e.zMin) / nc;
+      const double idx = std::floor((z - e.zMin) / band);
+      const std::int32_t c =
+          cols[static_cast<std::size_t>(std::clamp(idx, 0.0, static_cast<double>(nc - 1)))];
+      const double right = left + d;
+      xs = {0, left, right, right, left, left};
+      ys = {0, top, top, bottom, bottom, top};
+      cad.dwPolyGon(xs, ys, 5, c);
+    }
+    const std::string label = program::CommaToPoint(Variant(FormatFixed(z, s_.ScalaDecimali)));
+    cad.dwPrint(label, left + h, bottom - 1.5 * h, h, 0, s_.ScalaColor);
+  }
+}
+
+void GrafRedraw::DrawScale() {
+  const workspace::DrawingExtentsRecord& e = doc_.DrawingExtents;
+  if (!ExtentsUsable(e.xMin, e.xMax) || !ExtentsUsable(e.yMin, e.yMax)) return;
+  drawing::Plandrix& cad = *doc_.CAD;
+  IgnoringErrors([&] { cad.FontName(s_.ScalaFont); });
+  const double h = PixToWorld(s_.ScalaFontSize);
+  const std::int32_t colour = s_.ScalaColor;
+  const double t = PixToWorld(2);
+  auto format = [this](double v) { return FormatFixed(v, s_.ScalaDecimali); };
+
+  // The step of one scale, limited to 20 divisions; 0 when the step cannot be used
+  // (zero, negative or not a number), and that scale is left out.
+  auto limited = [](double step, double range) {
+    if (!(step > 0) || !std::isfinite(step)) return 0.0;
+    if (range / step > 20) step = range / 20;
+    return step > 0 ? step : 0.0;
+  };
+  // The positions lo, lo + step ... up to hi, counted so that a step below the
+  // coordinates' precision still ends.
+  auto count = [](double lo, double hi, double step) {
+    return static_cast<std::int32_t>(std::floor((hi - lo) / step + 1e-9)) + 1;
+  };
+
+  const double ystep = limited(s_.ScalaPasso, e.yMax - e.yMin);
+  const double xstep = limited(s_.ScalaPassoY, e.xMax - e.xMin);
+
+  if (ystep > 0) {
+    IgnoringErrors([&] { cad.dwLine(e.xMin, e.yMin, e.xMin, e.yMax, colour); });
+    double since = 0;
+    const std::int32_t n = count(e.yMin, e.yMax, ystep);
+    for (std::int32_t k = 0; k < n; ++k) {
+      const double y = e.yMin + k * ystep;
+      IgnoringErrors([&] { cad.dwLine(e.xMin, y, e.xMin - t, y, colour); });
+      since += ystep;
+      if (since >= h) {
+        since = 0;
+        IgnoringErrors([&] {
+          const std::string label = format(y);
+          cad.dwPrint(label, e.xMin - cad.TextWidth(label, h) - h, y + h / 2, h, 0, colour);
+        });
+      }
+      if (s_.GridMode == 1 || s_.GridMode == 3) {
+        IgnoringErrors([&] { cad.dwLine(e.xMin, y, e.xMax, y, colour); });
+      }
+    }
+  }
+
+  if (xstep > 0) {
+    IgnoringErrors([&] { cad.dwLine(e.xMin, e.yMin, e.xMax, e.yMin, colour); });
+    double since = 0;
+    const std::int32_t n = count(e.xMin, e.xMax, xstep);
+    for (std::int32_t k = 0; k < n; ++k) {
+      const double x = e.xMin + k * xstep;
+      const double tick = k % 2 == 0 ? 2 * t : t;
+      IgnoringErrors([&] { cad.dwLine(x, e.yMin, x, e.yMin - tick, colour); });
+      since += xstep;
+      if (since >= h) {
+        since = 0;
+        IgnoringErrors([&] {
+          const std::string label = program::CommaToPoint(Variant(format(x)));
+          cad.dwPrint(label, x - t, e.yMin - 5 * h, h, 90, colour);
+        });
+      }
+      if (s_.GridMode == 2 || s_.GridMode == 3) {
+        IgnoringErrors([&] { cad.dwLine(x, e.yMin, x, e.yMax, colour); });
+      }
+    }
+  }
+
+  if (s_.GridMode == 4 && xstep > 0 && ystep > 0) {
+    const std::int32_t nx = count(e.xMin, e.xMax, xstep);
+    const std::int32_t ny = count(e.yMin, e.yMax, ystep);
+    for (std::int32_t i = 0; i < nx; ++i) {
+      for (std::int32_t j = 0; j < ny; ++j) {
+        const double x = e.xMin + i * xstep, y = e.yMin + j * ystep;
+        IgnoringErrors([&] { cad.dwPoint(x, y, colour); });
+      }
+    }
+  }
+}
+
+// --- TIN colours ---------------------------------------------------------------------------
+
+void GrafRedraw::GetRampColor(std::vector<std::int32_t>& cols, std::int32_t& nc) {
+  auto table = [this, &cols](std::int32_t n) {
+    if (doc_.Triangulator) {
+      doc_.Triangulator->GetColorTable(cols, n);
+    } else {
+      cols = terrain::BuildColorTable(n);
+    }
+  };
+  auto graded = [&cols](std::int32_t from, std::int32_t to) {
+    drawing::cMath m;
+    m.CreateGradateColors(drawing::QBColor(from), drawing::QBColor(to));
+    cols.assign(257, 0);
+    for (std::int16_t i = 0; i <= 256; ++i) cols[static_cast<std::size_t>(i)] = m.GetGradateColor(i);
+  };
+  switch (s_.ColorTri) {
+    case 0:
+      nc = 1280;
+      table(nc);
+      break;
+    case 1:
+      nc = 256;
+      table(nc);
+      break;
+    case 2:
+      nc = 16;
+      table(nc);
+      break;
+    case 3:
+      nc = 256;
+      graded(9, 10);
+      break;
+    case 4:
+      nc = 256;
+      graded(0, 15);
+      break;
+    case 5:
+      nc = 1;
+      cols.assign(1, 230 | (255 << 8) | (200 << 16));
+      break;
+    default:
+      nc = 0;
+      cols.clear();
+      break;
+  }
+}
+
+void GrafRedraw::SetTrColors(terrain::TriangleMesh& tr) {
+  ReadSettings();
+  tr.SetEdgeColor(s_.ColorEdge);
+  program::SelectLayer("TRI");
+  tr.SetClassProperty("Layer", Variant(program::CurrentLayer.Caption));
+  tr.SetClassProperty("LayerVisible",
+                      Variant(static_cast<std::int16_t>(program::CurrentLayer.Visible ? 1 : 0)));
+
+  std::vector<std::int32_t> cols;
+  std::int32_t nc = 0;
+  GetRampColor(cols, nc);
+  const std::int32_t n = tr.TriangleCount();
+  if (nc == 1) {
+    for (std::int32_t i = 1; i <= n; ++i) tr.SetColor(i, cols[0]);
+  } else if (nc > 1) {
+    double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
+    tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
+    const double dz = zmax - zmin;
+    if (dz < 0.001) {
+      const std::int32_t mid = std::clamp(base::CLng(nc / 2.0), 0, nc - 1);
+      for (std::int32_t i = 1; i <= n; ++i) tr.SetColor(i, cols[static_cast<std::size_t>(mid)]);
+    } else {
+      const double band = dz / nc;
+      for (std::int32_t i = 1; i <= n; ++i) {
+        double x1, y1, z1, x2, y2, z2, x3, y3, z3;
+        tr.GetTriangle(i, x1, y1, z1, x2, y2, z2, x3, y3, z3);
+        const double idx = std::floor(((z1 + z2 + z3) / 3 - zmin) / band);
+        const auto k = static_cast<std::size_t>(std::clamp(idx, 0.0, static_cast<double>(nc - 1)));
+        tr.SetColor(i, cols[k]);
+      }
+    }
+  } else {
+    // By group: one look-up per run of triangles of the same group.
+    std::int32_t last_group = 0;
+    std::int32_t last_colour = 0;
+    bool known = false;
+    for (std::int32_t i = 1; i <= n; ++i) {
+      const std::int32_t g = tr.Group(i);
+      if (g == 0) continue;
+      if (!known || g != last_group) {
+        const Variant v = tr.ClassProperty("K" + std::to_string(g) + "-Color");
+        last_colour = LongOf(v, tr.Color(i));
+        last_group = g;
+        known = true;
+      }
+      tr.SetColor(i, last_colour);
+    }
+  }
+}
+
+// --- Status, layers, conversions ---------------------------------------------------------
+
+void GrafRedraw::ShowExtents() {
+  const workspace::DrawingExtentsRecord& e = doc_.DrawingExtents;
+  auto num = [](double v) { return program::FormatNum(Variant(v)); };
+  std::int32_t points = 0, triangles = 0, levels = 0;
+  if (const workspace::MeshPtr& m = doc_.ActiveMesh) {
+    if (m->pt) points = m->pt->Count();
+    if (m->Tr) triangles = m->Tr->TriangleCount();
+    levels = static_cast<std::int32_t>(m->Levels.size());
+  }
+  const std::string text =
+      "Xo " + num(e.xMin) + " Yo " + num(e.yMin) + " Zo " + num(e.zMin) + " X(" +
+      num(e.xMax - e.xMin) + ") Y(" + num(e.yMax - e.yMin) + ") Z(" + num(e.zMax - e.zMin) +
+      ")  " + std::to_string(points) + " " + program::GetLangString(10882, Variant("punti")) +
+      " " + std::to_string(triangles) + " tri, " + std::to_string(levels) + " " +
+      program::GetLangString(10883, Variant("Curve")) + " " +
+      std::to_string(doc_.DrawingObjects.size()) + " elem";
+  if (doc_.OnSetPanel) doc_.OnSetPanel(3, text);
+}
+
+program::Point3D GrafRedraw::WorldToPix(const program::Point3D& p) const {
+  program::Point3D r = p;
+  r.X = doc_.CAD->xToPix(p.X);
+  r.Y = doc_.CAD->yToPix(p.Y);
+  return r;
+}
+
+std::int32_t GrafRedraw::LayerOn(const std::string& Name, std::int32_t VerifyMode) {
+  for (const program::LayerRecord& l : program::LayerTable) {
+    if (!base::EqualsNoCase(l.Key, Name)) continue;
+    bool on = false;
+    switch (VerifyMode) {
+      case 0:
+        on = l.Visible;
+        break;
+      case 1:
+        on = !l.Locked;
+        break;
+      case 2:
+        on = l.Visible && !l.Locked;
+        break;
+      default:
+        return 0;
+    }
+    return on ? -1 : 0;
+  }
+  return 0;
+}
+
+bool GrafRedraw::IsLayerLocked(const terrain::PointList& o) {
+  const char* key = nullptr;
+  switch (o.Model) {
+    case terrain::tdPoint:
+      key = "PT";
+      break;
+    case terrain::csPath:
+    case terrain::csHull:
+    case terrain::csHole:
+      key = "VINC";
+      break;
+    case terrain::tdPolygon:
+    case terrain::tdPolyline:
+      key = "LINES";
+      break;
+    default:
+      return false;
+  }
+  return LayerOn(key, 2) == 0;
+}
+
+bool GrafRedraw::IsLayerLocked(const cObj& o) {
+  if (base::EqualsNoCase(o.ClassType, "txt")) {
+    if (LayerOn("TEXT", 2) == 0) return true;
+    if (base::EqualsNoCase(o.Bitmap, "pntname")) return LayerOn("ETI-NOME", 2) == 0;
+    if (base::EqualsNoCase(o.Bitmap, "ptelev")) return LayerOn("ETI-QT", 2) == 0;
+    return false;
+  }
+  if (base::EqualsNoCase(o.ClassType, "bmp") || base::EqualsNoCase(o.ClassType, "dxf")) {
+    return LayerOn("BMP", 2) == 0;
+  }
+  return false;
+}
+
+}  // namespace mdv::drawing_window
