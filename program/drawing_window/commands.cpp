@@ -1,0 +1,705 @@
+// The command dispatcher: the table of every command id and action string, the tools'
+// settings, and the actions the drawing window runs itself.
+
+#include "program/drawing_window/commands.h"
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <variant>
+
+#include "base/error.h"
+#include "base/numbers.h"
+#include "base/text_case.h"
+#include "drawing/canvas/cdialog.h"
+#include "drawing/canvas/plandrix.h"
+#include "platform/command_bars.h"
+#include "platform/host.h"
+#include "platform/settings.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/geometry3d.h"
+#include "program/shell/install_folder.h"
+#include "program/shell/layers.h"
+#include "program/shell/main_form.h"
+#include "program/shell/start.h"
+#include "program/shell/string_table.h"
+#include "program/shell/web_addresses.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::drawing_window {
+
+namespace {
+
+constexpr const char* kWebMap = "https://www.mendrova.example/map/";
+constexpr double kPasteStep = 12;
+
+// --- Views ---------------------------------------------------------------------------------
+
+void ZoomSteps(GrafWindow& g, std::initializer_list<std::int32_t> steps) {
+  {
+    IgnoreScrollScope ignore(g.doc());
+    for (std::int32_t step : steps) g.doc().CAD->Zoom(step);
+  }
+  g.Redraw();
+}
+
+void ZoomExt(GrafWindow& g) {
+  drawing::Plandrix& cad = *g.doc().CAD;
+  IgnoreScrollScope ignore(g.doc());
+  cad.ZoomCaptureExtents(true);
+  try {
+    g.Redraw();
+  } catch (...) {
+    cad.ZoomCaptureExtents(false);
+    throw;
+  }
+  cad.ZoomCaptureExtents(false);
+  cad.Zoom(drawing::VIEW_ZOOM_EXTENTS);
+  g.Redraw();
+}
+
+// --- Settings pages and tools ----------------------------------------------------------------
+
+void Page(GrafWindow& g, const char* page) {
+  workspace::PropHandler& panel = g.doc().Panel();
+  if (!base::EqualsNoCase(page, "app")) panel.DontSave = false;
+  panel.PrivateProp = false;
+  panel.InitList(page, false);
+  panel.Draw();
+}
+
+void SelectTool(GrafWindow& g) {
+  g.Shape = 0;
+  workspace::PropHandler& panel = g.doc().Panel();
+  panel.PrivateProp = false;
+  panel.InitList("app", false);
+  panel.Draw();
+  g.SetCursor(2);
+}
+
+constexpr ToolRow kTools[] = {
+    {"ID_linea", 12, "lin", "linuse", 0, 10},
+    {"ID_BreakLine", 2, "lin", "linuse", 1, 10},
+    {"ID_Poligono", 14, "pol", nullptr, 0, 5},
+    {"ID_Rettangolo", 15, "pol", nullptr, 0, 8},
+    {"ID_Perimetro", 1, "pol", "poluse", 1, 5},
+    {"ID_Areadiesclusione", 3, "pol", "poluse", 2, 5},
+};
+
+template <std::size_t N>
+void Tool(GrafWindow& g) {
+  const ToolRow& t = kTools[N];
+  g.Shape = t.Shape;
+  workspace::PropHandler& panel = g.doc().Panel();
+  panel.DontSave = true;
+  panel.PrivateProp = false;
+  panel.InitList(t.Page, true);
+  if (t.UseKey != nullptr) g.doc().Prop_Set(t.UseKey, base::Variant(static_cast<double>(t.UseValue)));
+  panel.Draw();
+  g.SetCursor(t.Cursor);
+}
+
+template <std::int32_t S, std::int32_t C>
+void ShapeCursor(GrafWindow& g) {
+  g.Shape = S;
+  g.SetCursor(C);
+}
+
+// --- Project -------------------------------------------------------------------------------
+
+void Nuovo(GrafWindow& g) { g.doc().Nuovo(); }
+
+void Apri(GrafWindow& g) {
+  g.doc().ApriProgetto();
+  g.doc().ProjectChanged = false;
+}
+
+// Ends the program; the save question comes first, and Cancel keeps it running.
+void Chiudi(GrafWindow& g) {
+  if (g.doc().CheckChanges()) return;
+  g.doc().ProjectChanged = false;
+  if (g.OnQuit) g.OnQuit();
+}
+
+// --- Objects -------------------------------------------------------------------------------
+
+// The selected drawing object's 0-based position; -1 when none.
+std::ptrdiff_t SelectedObject(const GrafWindow& g, const Document& d) {
+  const SelectionRef& s = g.CurrentSelection;
+  const std::int32_t index = base::EqualsNoCase(s.Kind, "txt") ? s.ItemIndex : s.ObjectIndex;
+  if (index <= 0 || static_cast<std::size_t>(index) > d.DrawingObjects.size()) return -1;
+  return index - 1;
+}
+
+// A copy of the object moved by (12, 12): lines through Clone and Translate, texts,
+// pictures and DXF inserts as a copy of the record with XPos and YPos moved.
+DrawingObject SteppedCopy(const DrawingObject& object) {
+  if (const auto* list = std::get_if<workspace::PointListPtr>(&object)) {
+    std::shared_ptr<terrain::PointList> copy = (*list)->Clone();
+    copy->Translate(kPasteStep, kPasteStep, 0);
+    return copy;
+  }
+  auto copy = std::make_shared<workspace::cObj>(*std::get<std::shared_ptr<workspace::cObj>>(object));
+  copy->XPos += kPasteStep;
+  copy->YPos += kPasteStep;
+  return copy;
+}
+
+void Prop(GrafWindow& g) {
+  const std::string& kind = g.CurrentSelection.Kind;
+  if (base::EqualsNoCase(kind, "pnt")) {
+    g.RunSeam("InputPoint(Edit)");
+  } else if (base::EqualsNoCase(kind, "txt")) {
+    g.RunSeam("FText");
+    g.Redraw();
+  }
+}
+
+// --- Layers --------------------------------------------------------------------------------
+
+program::LayerRecord* CurrentLayerRow() {
+  const std::int32_t i = program::CurrentLayerIndex;
+  if (i < 1 || static_cast<std::size_t>(i) > program::LayerTable.size()) return nullptr;
+  return &program::LayerTable[static_cast<std::size_t>(i - 1)];
+}
+
+void FlipLayerVisible(GrafWindow&, platform::CommandControl&) {
+  program::LayerRecord* layer = CurrentLayerRow();
+  if (layer == nullptr) return;
+  layer->Visible = !layer->Visible;
+  if (base::EqualsNoCase(program::CurrentLayer.Key, layer->Key)) program::CurrentLayer.Visible = layer->Visible;
+  platform::Settings().Save(program::kAppKey, "StatoLayers", layer->Key,
+                            layer->Visible ? "True" : "False");
+}
+
+void FlipLayerLock(GrafWindow&, platform::CommandControl& control) {
+  control.Checked(!control.Checked());
+  program::LayerRecord* layer = CurrentLayerRow();
+  if (layer == nullptr) return;
+  layer->Locked = control.Checked();
+  if (base::EqualsNoCase(program::CurrentLayer.Key, layer->Key)) program::CurrentLayer.Locked = layer->Locked;
+  platform::Settings().Save(program::kAppKey, "LockLayers", layer->Key,
+                            layer->Locked ? "True" : "False");
+}
+
+void UpdateLayers(GrafWindow& g) {
+  g.RunSeam("Graf.UpdateLayerObjects");
+  g.Redraw();
+}
+
+void LayerListChanged(GrafWindow&, platform::CommandControl& control) {
+  program::CurrentLayerIndex = control.ListIndex();
+}
+
+void ModelListChanged(GrafWindow& g, platform::CommandControl& control) {
+  const int i = control.ListIndex();
+  if (i < 1 || i > control.ListCount()) return;
+  g.doc().ActivateMesh(control.List(i), false);
+}
+
+// --- Models --------------------------------------------------------------------------------
+
+void NewModel(GrafWindow& g) {
+  const std::string name = platform::Host().InputBox(program::GetLangString(10849, ""), "", "");
+  if (name.empty()) return;
+  auto mesh = std::make_shared<workspace::Mesh>();
+  mesh->Name = name;
+  g.doc().MeshCollection.push_back(std::move(mesh));
+  // The list shows the models again; the active one stays.
+  workspace::MeshPtr active = g.doc().ActiveMesh;
+  g.doc().RefreshMeshList();
+  g.doc().ActiveMesh = active;
+}
+
+void CaptureExtents(GrafWindow& g) {
+  Document& d = g.doc();
+  d.Undo_Add();
+  if (!d.ActiveMesh) return;
+  workspace::DrawingExtentsRecord& e = d.DrawingExtents;
+  if (d.ActiveMesh->Tr && d.ActiveMesh->Tr->TriangleCount() > 0) {
+    d.ActiveMesh->Tr->GetExtents(e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax);
+  } else if (d.ActiveMesh->pt && d.ActiveMesh->pt->Count() > 0) {
+    d.ActiveMesh->pt->GetExtents(e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax);
+  } else {
+    return;
+  }
+  const char* keys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
+  const double values[6] = {e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax};
+  for (int i = 0; i < 6; ++i) d.Panel().Value(keys[i], base::Variant(values[i]));
+  d.Panel().Refresh();
+  ZoomExt(g);
+}
+
+void PointsOfTin(GrafWindow& g) {
+  Document& d = g.doc();
+  d.Undo_Add();
+  if (!d.ActiveMesh || !d.ActiveMesh->Tr) return;
+  d.ActiveMesh->Tr->RemoveUnusedPoints();
+  d.ActiveMesh->Tr->Reindex();
+  d.ActiveMesh->pt = std::shared_ptr<terrain::PointList>(d.ActiveMesh->Tr->GetPointList());
+  g.Redraw();
+}
+
+// An undo snapshot, the dialog, then the drawing again.
+template <const char* Seam>
+void DialogWithUndo(GrafWindow& g) {
+  g.doc().Undo_Add();
+  g.RunSeam(Seam);
+  g.Redraw();
+}
+
+constexpr char kGroups[] = "frmGroups.Load";
+constexpr char kTrasla[] = "FTrasla.LoadDati";
+
+void Gruppi(GrafWindow& g) {
+  g.doc().Undo_Add();
+  g.RunSeam(kGroups);
+  g.doc().RefreshMeshList();
+  g.Redraw();
+}
+
+// --- Panel and preview ---------------------------------------------------------------------
+
+void PropWin(GrafWindow& g) {
+  g.PInfo.Visible(!g.PInfo.Visible());
+  if (program::MainFormExists()) {
+    if (platform::CommandControl* c = program::MainForm().CommandBars1.FindControl(7810))
+      c->Checked(g.PInfo.Visible());
+  }
+  g.Layout();
+}
+
+void Finestra3D(GrafWindow& g) {
+  Document& d = g.doc();
+  const bool on = !d.Panel().Value("Win3D").ToBool();
+  d.Panel().Value("Win3D", base::Variant(on));
+  d.Win3DChecked = on;
+  d.Panel().SaveSettings("Win3D");
+  g.Layout();
+}
+
+void Animazione(GrafWindow& g) {
+  Document& d = g.doc();
+  const bool on = !d.Panel().Value("v3DAnimate").ToBool();
+  d.Panel().Value("v3DAnimate", base::Variant(on));
+  d.AnimateChecked = on;
+  d.Panel().SaveSettings("v3DAnimate");
+  g.Timer2.Enabled(on);
+}
+
+// --- Help, web, language -------------------------------------------------------------------
+
+void Guida(GrafWindow&) { platform::Host().ShowHelp(program::HelpFile, ""); }
+
+void WebSite(GrafWindow&) { platform::Host().OpenUrl(program::kWebSite); }
+
+void Language(GrafWindow& g) {
+  program::FRM_Language language;
+  platform::Host().ShowForm(language, true);
+  if (g.OnQuit) g.OnQuit();
+}
+
+void Maps(GrafWindow& g) {
+  g.SetPanel(2, program::GetLangString(10981, "") + " " + kWebMap, 0, 0);
+  if (!platform::Host().OpenUrl(kWebMap)) return;
+  ImportFormatRecord& f = g.ImportFormat;
+  f = ImportFormatRecord{};
+  f.FormatName = "txt file";
+  f.Extension = "TXT";
+  f.Kind = 0;
+  f.Columns = {"EST", "NORD", "QUOTA"};
+  f.Separator = ";";
+  f.ColumnCount = 3;
+  f.SkipLines = 0;
+  f.CR = true;
+  platform::FileDialogRequest request;
+  request.filter = "TXT FILE(*.txt)|*.txt";
+  const platform::FileDialogResult chosen = platform::Host().OpenFileDialog(request);
+  std::error_code ec;
+  if (!chosen.accepted || chosen.path.empty() || !std::filesystem::is_regular_file(chosen.path, ec))
+    return;
+  f.FileName = chosen.path;
+  g.RunSeam("Graf.ImportaFromASCII");
+}
+
+void Esc(GrafWindow& g) {
+  int key = 27;
+  if (g.P.KeyPress) g.P.KeyPress(key);
+}
+
+void Nothing(GrafWindow&) {}
+
+void Redraw(GrafWindow& g) { g.Redraw(); }
+
+template <std::int32_t... Steps>
+void Zoom(GrafWindow& g) {
+  ZoomSteps(g, {Steps...});
+}
+
+// Every command id. Rows without a function run the seam their target names.
+const CommandRow kCommands[] = {
+    {1010, "ID_Nuovo", "new project", Nuovo},
+    {1020, "ID_Apri", "ApriProgetto", Apri},
+    {1030, "ID_Salva", "SavePrj / SavePrjAs", [](GrafWindow& g) { g.doc().Salva(); }},
+    {1040, "ID_Salvaconnome", "SavePrjAs", [](GrafWindow& g) { g.doc().SavePrjAs(); }},
+    {1047, "ID_EsportaDXF", "Graf.mnu_export_dxf", nullptr},
+    {1080, "ID_Anteprimadistampa", "PreviewDrawing", nullptr},
+    {1090, "ID_RecentFile", "mnu_recent", [](GrafWindow& g) { g.doc().mnu_recent(); }},
+    {1100, "ID_Chiudi", "CheckChanges, then the program ends", Chiudi},
+    {1110, "ID_Stampa", "Stampa", nullptr},
+    {1120, "ID_Stampa3D", "Preview3D.PrintPreview", nullptr},
+    {2003, "ID_Undo", "Undo_Restore", [](GrafWindow& g) { g.doc().Undo_Restore(); }},
+    {2010, "ID_Copia", "copy", [](GrafWindow& g) { g.Copia(); }},
+    {2020, "ID_Incolla", "paste", [](GrafWindow& g) { g.Incolla(); }},
+    {2030, "ID_Elimina", "DeleteSelection", nullptr},
+    {2050, "ID_Taglia", "nothing", Nothing},
+    {2080, "ID_Prop", "properties of the selection", Prop},
+    {2120, "ID_Livelli", "Graf.UpdateLayerObjects, redraw", UpdateLayers, FlipLayerVisible},
+    {2130, "ID_Bloccalivello", "Graf.UpdateLayerObjects, redraw", UpdateLayers, FlipLayerLock},
+    {2510, "ID_ORTO", "OrthoMode", [](GrafWindow& g) { g.OrthoMode = !g.OrthoMode; }},
+    {2520, "ID_SNAPGRID", "GridSnap", [](GrafWindow& g) { g.GridSnap = !g.GridSnap; }},
+    {2530, "ID_Distanza", "Shape 26, cursor 10", ShapeCursor<26, 10>},
+    {2540, "ID_Ancora", "AnchorMode", [](GrafWindow& g) { g.AnchorMode = !g.AnchorMode; }},
+    {3010, "ID_Ridisegna", "redraw", Redraw},
+    {3034, "ID_ZoomIn", "CAD.Zoom(1), redraw", Zoom<drawing::VIEW_ZOOM_IN>},
+    {3035, "ID_ZoomTutto", "CAD.Zoom(4), CAD.Zoom(2), redraw",
+     Zoom<drawing::VIEW_ZOOM_EXTENTS, drawing::VIEW_ZOOM_OUT>},
+    {3036, "ID_ZoomOut", "CAD.Zoom(2), redraw", Zoom<drawing::VIEW_ZOOM_OUT>},
+    {3045, "ID_ZoomExt", "zoom to the drawn extents", ZoomExt},
+    {4300, nullptr, "new empty terrain model", NewModel},
+    {4310, "ID_Importa", "Graf.Importa", nullptr},
+    {4320, "ID_Casuali", "GenerateRandomPoints", nullptr},
+    {4330, "ID_GrigliaDati", "OpenDataBrowser", nullptr},
+    {4340, "ID_Gruppi", "frmGroups.Load", Gruppi},
+    {4350, "ID_AnalizeDup", "Graf.CheckDup", nullptr},
+    {4360, "ID_Decima", "Graf.DecimaPunti", nullptr},
+    {4370, "ID_CatturaPunti", "Graf.CatturaPunti", nullptr},
+    {5400, "ID_Mediapunti", "AverageSelectedPoints", nullptr},
+    {5410, "ID_Traslazioni", "FTrasla.LoadDati", DialogWithUndo<kTrasla>},
+    {5420, "ID_InvertiCoordinate", "MirrorCoordinate", nullptr},
+    {5430, "ID_Cambiaquote", "ShiftElevations", nullptr},
+    {5440, "ID_BestFitPlane", "ShowBestFitPlane", nullptr},
+    {5450, "ID_CheckMis", "FCompare.LoadPT1", nullptr},
+    {5510, "ID_CovexHull", "Graf.GetHull", nullptr},
+    {5520, "ID_Concave", "AddConcaveHull", nullptr},
+    {5530, "ID_CollegaPunti", "FVinc", nullptr},
+    {5540, "ID_Controllavincoli", "Graf.VerificaVincoli", nullptr},
+    {5550, "ID_Triangolazione", "Graf.Triangulate", nullptr},
+    {5560, "ID_CurvediLivello", "Graf.InterpolateLevels, redraw",
+     [](GrafWindow& g) {
+       g.RunSeam("Graf.InterpolateLevels");
+       g.Redraw();
+     }},
+    {5570, "ID_ISOZONE", "Graf.IsoZonePaint", nullptr},
+    {5580, "ID_VectorMap", "MakeVectorMap", nullptr},
+    {5590, "ID_DeltevectorDraw", "DeleteVectorMap", nullptr},
+    {5602, "ID_VoronoiDiagram", "BuildVoronoi", nullptr},
+    {5604, "ID_Kriging", "Graf.KrigingSurface", nullptr},
+    {5606, "ID_Interpolazionelineare", "InterpolateLinearGrid", nullptr},
+    {5608, "ID_Interpolazionecubica", "Graf.InterpolazioneBezier", nullptr},
+    {5620, "ID_Spiana3", "FrmVolumi", nullptr},
+    {5630, "ID_Spiana2", "Graf.Spiana2", nullptr},
+    {5640, "ID_Scavo", "Graf.Scavo", nullptr},
+    {5652, "ID_Spianaedividi", "Graf.DTM_Dividi", nullptr},
+    {5656, "ID_UnisciRilievi", "Graf.DTM_Unisci", nullptr},
+    {5660, "ID_Sezione", "Graf.DoSezione", nullptr},
+    {5670, "ID_EquiSez", "Graf.SezioneSuPath", nullptr},
+    {5680, "ID_Sezione3D", "MakeSection3D", nullptr},
+    {6510, "ID_MedificaLivelli", "frmLayers, RefreshLayers",
+     [](GrafWindow& g) {
+       g.RunSeam("frmLayers");
+       if (program::MainFormExists()) program::MainForm().RefreshLayers();
+     }},
+    {6520, "ID_TrovaPunto", "TrovaPunto", nullptr},
+    {6530, "ID_Variogram", "Graf.ShowKPar", nullptr},
+    {6540, "ID_PianoH", "MakePlaneDtm", nullptr},
+    {6550, "ID_Offset", "Graf.MakeOffset", nullptr},
+    {6560, "ID_Estrusione", "Graf.ExtrudePoly, Send3D",
+     [](GrafWindow& g) {
+       g.RunSeam("Graf.ExtrudePoly");
+       g.doc().Send3D();
+     }},
+    {6570, "ID_ResizeLine", "ResizeSelectedLine", nullptr},
+    {6580, "ID_ResizePoly", "ResizeSelectedPolygon", nullptr},
+    {6590, "ID_Etichette", "ShowLabelDialog", nullptr},
+    {6600, "ID_GetISOLINE", "Graf.ConvertiISOLINE", nullptr},
+    {6610, "ID_DelExTri", "Graf.RemoveExternalTriangles", nullptr},
+    {6620, "ID_CaptureExtents", "capture the extents", CaptureExtents},
+    {6630, "ID_EliminaPunti2", "keep the points of the TIN", PointsOfTin},
+    {6640, "ID_LockObj", "VincolaSelezione", nullptr},
+    {6810, "ID_RestoreSettings", "RestoreSettings", [](GrafWindow& g) { g.doc().RestoreSettings(); }},
+    {6820, "ID_Aggiorna3D", "Send3D", [](GrafWindow& g) { g.doc().Send3D(); }},
+    {7840, "ID_Aggiorna3D", "Send3D", [](GrafWindow& g) { g.doc().Send3D(); }},
+    {6840, "ID_PropWin", "settings panel on/off", PropWin},
+    {7810, "ID_PropWin", "settings panel on/off", PropWin},
+    {6850, "ID_Ambiente", "settings page app", [](GrafWindow& g) { Page(g, "app"); }},
+    {6860, "ID_ProperitàPunto", "settings page pnt", [](GrafWindow& g) { Page(g, "pnt"); }},
+    {6870, "ID_ProprietàLinea", "settings page lin", [](GrafWindow& g) { Page(g, "lin"); }},
+    {6880, "ID_PropPoly", "settings page pol", [](GrafWindow& g) { Page(g, "pol"); }},
+    {6890, "ID_PropText", "settings page txt", [](GrafWindow& g) { Page(g, "txt"); }},
+    {7010, "ID_Guida", "help file", Guida},
+    {7034, nullptr, "the web site", WebSite},
+    {7790, nullptr, "the web site", WebSite},
+    {7820, "ID_Finestra3D", "3D preview on/off", Finestra3D},
+    {7830, "ID_Rendering", "Preview3D.RenderMode", nullptr},
+    {7850, "ID_Animazione", "preview spin on/off", Animazione},
+    {7860, "ID_Bloccarotazione", "nothing", Nothing},
+    {7870, "ID_DXRender", "mnu_render", nullptr},
+    {8005, "ID_Selezione", "select tool", SelectTool},
+    {8055, "ID_SelXTipo", "nothing", Nothing},
+    {8062, "ID_Perimetro", "drawing tool, Shape 1", Tool<4>},
+    {8064, "ID_BreakLine", "drawing tool, Shape 2", Tool<1>},
+    {8066, "ID_Areadiesclusione", "drawing tool, Shape 3", Tool<5>},
+    {8070, "ID_Punto", "InputPoint(New)", nullptr},
+    {8080, "ID_linea", "drawing tool, Shape 12", Tool<0>},
+    {8090, "ID_Rettangolo", "drawing tool, Shape 15", Tool<3>},
+    {8100, "ID_Poligono", "drawing tool, Shape 14", Tool<2>},
+    {8110, "ID_Testo", "Shape 20, cursor 11", ShapeCursor<20, 11>},
+    {8130, "ID_Etichettedinamiche", "Shape 24, cursor 10", ShapeCursor<24, 10>},
+    {8150, "ID_InserisciImmagine", "InsertPicture", [](GrafWindow& g) { g.InsertPicture(); }},
+    {8160, "ID_InsertDXF", "Shape 30 (InsertDxfDrawing)", ShapeCursor<30, 10>},
+    {8170, "ID_Symb", "ChooseSymb, Shape 27, cursor 10",
+     [](GrafWindow& g) {
+       g.RunSeam("ChooseSymb");
+       ShapeCursor<27, 10>(g);
+     }},
+    {8180, "ID_ZoomFinestra", "Shape 16, cursor 12", ShapeCursor<16, 12>},
+    {8190, "ID_ZoomDinamico", "Shape 10, cursor 4", ShapeCursor<10, 4>},
+    {8200, "ID_Pan", "Shape 28, cursor 9", ShapeCursor<28, 9>},
+    {8210, "ID_Strumenti_Trasfpunti", "PolylineToPoints", nullptr},
+    {9000, "ID_ESC", "P_KeyPress(27)", Esc},
+    {9010, "ID_Prop", "as 2080", Prop},
+    {9020, "ID_Elimina", "DeleteSelection", nullptr},
+    {10463, nullptr, "Graf.Etichette_Cambia_dimensione", nullptr},
+    {10850, "ID_Language", "language window, then the program ends", Language},
+    {10855, nullptr, "frmGroups", nullptr},
+    {10856, nullptr, "Graf.EsportaAltrisoftwarequorvex", nullptr},
+    {10859, nullptr, "Graf.ElaboraBacino", nullptr},
+    {10862, nullptr, "Elimina_Tutti_oggetti", [](GrafWindow& g) { g.doc().Elimina_Tutti_oggetti(); }},
+    {10867, nullptr, "RemoveSection", nullptr},
+    {10870, nullptr, "RemoveAllSections", nullptr},
+    {10967, nullptr, "SetSelectedZ", nullptr},
+    {10980, "ID_MAPS", "web map and point import", Maps},
+    {220, nullptr, "layer list changed", Nothing, LayerListChanged},
+    {230, nullptr, "model list changed", Nothing, ModelListChanged},
+};
+
+}  // namespace
+
+std::span<const CommandRow> CommandTable() { return kCommands; }
+
+std::span<const ToolRow> DrawingTools() { return kTools; }
+
+const CommandRow* FindCommand(std::int32_t id) {
+  for (const CommandRow& row : kCommands) {
+    if (row.Id == id) return &row;
+  }
+  return nullptr;
+}
+
+const CommandRow* FindAction(std::string_view action) {
+  for (const CommandRow& row : kCommands) {
+    if (row.Action != nullptr && base::EqualsNoCase(action, row.Action)) return &row;
+  }
+  return nullptr;
+}
+
+// --- The window's dispatcher -----------------------------------------------------------------
+
+namespace {
+
+// Runs one row; its errors are passed over, as every action's are.
+void RunRow(GrafWindow& g, const CommandRow& row) {
+  try {
+    if (row.Run != nullptr) {
+      row.Run(g);
+    } else {
+      g.RunSeam(row.Target);
+    }
+  } catch (const base::Error&) {
+  }
+}
+
+class BusyScope {
+ public:
+  explicit BusyScope(bool& flag) : flag_(flag) { flag_ = true; }
+  ~BusyScope() { flag_ = false; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool& flag_;
+};
+
+}  // namespace
+
+void GrafWindow::Doaction_Execute(platform::CommandControl& Control) {
+  if (busy_) return;  // one command at a time: the pump may bring a second
+  const CommandRow* row = FindCommand(Control.Id());
+  if (row == nullptr) return;
+  BusyScope busy(busy_);
+  if (row->Before != nullptr) {
+    try {
+      row->Before(*this, Control);
+    } catch (const base::Error&) {
+    }
+  }
+  RunRow(*this, *row);
+}
+
+void GrafWindow::DoAction(const std::string& action) {
+  if (busy_) return;
+  BusyScope busy(busy_);
+  RunAction(action);
+}
+
+bool GrafWindow::RunAction(const std::string& action) {
+  const CommandRow* row = FindAction(action);
+  if (row == nullptr) return false;
+  RunRow(*this, *row);
+  return true;
+}
+
+void GrafWindow::Doaction_Update(platform::CommandControl& Control) {
+  auto check = [&Control](bool on) { Control.Checked(on); };
+  switch (Control.Id()) {
+    case 8005: check(Shape == 0); break;
+    case 8062: check(Shape == 1); break;
+    case 8064: check(Shape == 2); break;
+    case 8066: check(Shape == 3); break;
+    case 8070: check(Shape == 13); break;
+    case 8080: check(Shape == 12); break;
+    case 8090: check(Shape == 15); break;
+    case 8100: check(Shape == 14); break;
+    case 8110: check(Shape == 20); break;
+    case 8130: check(Shape == 24); break;
+    case 8160: check(Shape == 30); break;
+    case 8180: check(Shape == 16); break;
+    case 8190: check(Shape == 10); break;
+    case 8200: check(Shape == 28); break;
+    case 2510: check(OrthoMode); break;
+    case 2520: check(GridSnap); break;
+    case 2540: check(AnchorMode); break;
+    case 2120:
+    case 2130: {
+      if (!Loaded() || !base::EqualsNoCase(Name(), "Graf") || !program::MainFormExists()) break;
+      if (platform::CommandControl* list = program::MainForm().Held.LayerCombo)
+        program::CurrentLayerIndex = list->ListIndex();
+      if (const program::LayerRecord* layer = CurrentLayerRow())
+        check(Control.Id() == 2120 ? layer->Visible : layer->Locked);
+      break;
+    }
+    case 10967:
+      Control.Enabled(doc().ActiveMesh && doc().ActiveMesh->pt && doc().ActiveMesh->pt->Count() > 0);
+      break;
+    default:
+      break;
+  }
+}
+
+// --- Actions ---------------------------------------------------------------------------------
+
+void GrafWindow::Redraw() { doc().Redraw(); }
+
+void GrafWindow::SetCursor(std::int32_t n) { MousePointer = n; }
+
+void GrafWindow::Copia() {
+  const std::ptrdiff_t i = SelectedObject(*this, doc());
+  if (i < 0) return;
+  Clipboard = SteppedCopy(doc().DrawingObjects[static_cast<std::size_t>(i)]);
+}
+
+void GrafWindow::Incolla() {
+  if (!Clipboard) return;
+  doc().Undo_Add();
+  // The pasted object is the clipboard's new copy; the next paste copies it again, so
+  // each paste lands one step further.
+  Clipboard = SteppedCopy(*Clipboard);
+  doc().DrawingObjects.push_back(*Clipboard);
+  Redraw();
+}
+
+void GrafWindow::InsertPicture() {
+  Document& d = doc();
+  const std::ptrdiff_t selected = SelectedObject(*this, d);
+  std::shared_ptr<workspace::cObj> edited;
+  if (base::EqualsNoCase(CurrentSelection.Kind, "bmp") && selected >= 0) {
+    if (auto* obj = std::get_if<std::shared_ptr<workspace::cObj>>(&d.DrawingObjects[static_cast<std::size_t>(selected)]))
+      edited = *obj;
+  }
+  PictureRecord = PictureRequest{};
+  if (edited) {
+    PictureRecord.Mode = 2;
+    PictureRecord.FileName = edited->Bitmap;
+    PictureRecord.X = edited->XPos;
+    PictureRecord.Y = edited->YPos;
+    PictureRecord.Width = edited->width;
+    PictureRecord.Height = edited->Height;
+  } else {
+    PictureRecord.Mode = 1;
+  }
+  RunSeam("ImportaRaster");
+  if (PictureRecord.FileName.empty()) return;
+  d.Undo_Add();
+  std::shared_ptr<workspace::cObj> obj = edited ? edited : std::make_shared<workspace::cObj>();
+  obj->ClassType = "bmp";
+  obj->BMP_Stretch = 2;
+  obj->Bitmap = PictureRecord.FileName;
+  obj->XPos = PictureRecord.X;
+  obj->YPos = PictureRecord.Y;
+  obj->width = PictureRecord.Width;
+  obj->Height = PictureRecord.Height;
+  if (!edited) d.DrawingObjects.push_back(obj);
+  Redraw();
+}
+
+void GrafWindow::InsertDxfDrawing() {
+  platform::HostServices& host = platform::Host();
+  const std::vector<program::Point3D>& picked = program::PickedPoints();
+  // Nothing was drawn: there is no box to place the drawing in.
+  if (picked.empty()) return;
+  platform::FileDialogRequest request;
+  request.filter = "AutoCAD DXF  (*.dxf)|*.dxf";
+  const platform::FileDialogResult chosen = host.OpenFileDialog(request);
+  if (!chosen.accepted || chosen.path.empty()) return;
+  const std::string& file = chosen.path;
+  Document& d = doc();
+  d.Undo_Add();
+  program::Box3D box = program::EmptyBox3D();
+  for (const program::Point3D& p : picked) program::ExtendBox3D(box, p);
+  const double width = box.Max.X - box.Min.X;
+  const double height = box.Max.Y - box.Min.Y;
+  drawing::cDialog dialog;
+  const std::string answer = dialog.ShowDXFImportFilter(file, box.Min.X, box.Min.Y, width, height, 0.0f);
+  if (base::EqualsNoCase(answer, "CANCEL")) return;
+  double x = 0, y = 0, sx = 1, sy = 1, xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  std::string excluded;
+  float angle = 0;
+  dialog.GetDXFFilterData(x, y, sx, sy, xmin, ymin, xmax, ymax, excluded, angle);
+  auto obj = std::make_shared<workspace::cObj>();
+  obj->ClassType = "dxf";
+  obj->Bitmap = file;
+  obj->ScaX = sx > 0 ? sx : 1;
+  obj->ScaY = sy > 0 ? sy : 1;
+  obj->XPos = x;
+  obj->YPos = y;
+  obj->FontSize = 0;
+  program::SelectLayer("BMP");
+  obj->Layer = program::CurrentLayer.Caption;
+  obj->LayerVisible = program::CurrentLayer.Visible ? 1 : 0;
+  d.DrawingObjects.push_back(obj);
+  host.PumpMessages();
+  host.SetCursor(platform::Cursor::kHourglass);
+  try {
+    Redraw();
+  } catch (...) {
+    host.SetCursor(platform::Cursor::kDefault);
+    throw;
+  }
+  host.SetCursor(platform::Cursor::kDefault);
+}
+
+}  // namespace mdv::drawing_window

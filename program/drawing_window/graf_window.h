@@ -1,0 +1,225 @@
+#pragma once
+// The drawing window: the one child window of the main window, holding the open project
+// (the document) and showing it. This is the form model without Qt: its controls as
+// plain state, its load, activation, layout and close sequences, navigation and status
+// events, and the command dispatcher. The Qt view lives in program/ui/.
+//
+// Layout numbers are pixels (the window's scale mode); control positions are stored in
+// twips like every form's, converted with the screen's twips per pixel.
+//
+// Targets that other parts of the program build later (terrain commands and dialogs, the
+// 3D views, the mouse tools and selection, printing) are named seams: SetSeam(name, fn)
+// connects one; an unconnected seam does nothing.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/flex_grid.h"
+#include "platform/forms.h"
+#include "program/shell/graf.h"
+#include "program/workspace/document.h"
+
+namespace mdv::platform {
+class HostScrollBar;
+}
+namespace mdv::terrain {
+class Status;
+}
+
+namespace mdv::drawing_window {
+
+using workspace::Document;
+using workspace::DrawingObject;
+
+// The clicked item: kind text ("pnt", "txt", "bmp", "lin"...), the owner model and the
+// 1-based object and item indexes (a text's object index is its ItemIndex).
+struct SelectionRef {
+  std::string Kind;
+  std::string Owner;
+  std::int32_t ObjectIndex = 0;
+  std::int32_t ItemIndex = 0;
+};
+
+// The picture request the picture dialog reads and writes: mode 1 new, 2 edit; an
+// empty file name on return means cancelled.
+struct PictureRequest {
+  std::string FileName;
+  std::int32_t Mode = 1;
+  double X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+// The current import request of the web-map command.
+struct ImportFormatRecord {
+  std::string FileName;
+  std::string FormatName;
+  std::string Extension;
+  std::int32_t Kind = 0;  // 0 separated, 1 fixed columns
+  std::string Separator;
+  std::vector<std::string> Columns;
+  std::int32_t ColumnCount = 0;
+  std::int32_t SkipLines = 0;
+  bool CR = false;
+};
+
+// Pixel sizes of the window's fixed parts.
+inline constexpr float kPreviewHeight = 190;
+inline constexpr float kPanelWidth = 300;
+inline constexpr float kStripHeight = 26;
+inline constexpr float kLabel1Height = 48;
+inline constexpr float kSplitterWidth = 4;
+
+class GrafWindow : public program::Graf {
+ public:
+  GrafWindow();
+  ~GrafWindow() override;
+
+  // --- Controls --------------------------------------------------------------------------
+  platform::PictureBox P{*this, "P"};
+  platform::PictureBox P3D{*this, "P3D"};
+  platform::PictureBox PX{*this, "PX"};
+  platform::Label Label2{*this, "Label2"};
+  platform::Frame PInfo{*this, "PInfo"};
+  platform::Frame pCmd{*this, "pCmd"};
+  platform::OptionButton cmds0{*this, "cmds", 0};
+  platform::OptionButton cmds1{*this, "cmds", 1};
+  platform::OptionButton cmds2{*this, "cmds", 2};
+  platform::Label Label1{*this, "Label1"};
+  platform::TreeView TV{*this, "TV"};
+  platform::Label xdrag{*this, "xdrag"};
+  platform::Timer Timer2{*this, "Timer2"};
+  platform::Timer Timer3{*this, "Timer3"};
+  // The settings grid inside PInfo; placed by the layout like a control.
+  platform::FlexGrid Flex1;
+  struct Rect {
+    float Left = 0, Top = 0, Width = 0, Height = 0;  // twips
+  };
+  Rect Flex1Rect;
+  // The canvas scroll bars: headless until a view gives its own (SetScrollBars).
+  std::shared_ptr<platform::HostScrollBar> Hs;
+  std::shared_ptr<platform::HostScrollBar> VS;
+
+  // --- State ---------------------------------------------------------------------------
+  Document& doc() { return *document_; }
+  std::int32_t Shape = 0;
+  std::int32_t MousePointer = 0;  // the cursor number the tools set
+  bool OrthoMode = false;
+  bool GridSnap = false;
+  bool AnchorMode = false;
+  SelectionRef CurrentSelection;
+  std::int32_t SelectedText = 0;
+  std::optional<DrawingObject> Clipboard;
+  bool Direct3DReady = false;
+  bool Direct3DShowing = false;
+  bool Maximized = false;
+  PictureRequest PictureRecord;
+  ImportFormatRecord ImportFormat;
+  // True while a command runs; a second one is refused.
+  bool Busy() const { return busy_; }
+
+  // --- Graf ----------------------------------------------------------------------------
+  void Doaction_Execute(platform::CommandControl& Control) override;
+  void Doaction_Update(platform::CommandControl& Control) override;
+  void DoAction(const std::string& action) override;
+  platform::FlexGrid* SettingsGrid() override { return &Flex1; }
+
+  // --- Lifecycle and layout --------------------------------------------------------------
+  void InitCanvas();
+  // Runs the layout now (after the panel or the preview was switched).
+  void Layout() { Form_Resize(); }
+  void MDIForm1_Caption();
+  // The text without its double quotes.
+  static std::string TogliApici(const std::string& Text);
+  // A drop of the dragged control `source` on `target` ("P3D", "P", "Flex1") at X in
+  // the target's units (twips for Flex1, pixels otherwise).
+  void xdrag_DragDrop(const std::string& target, const std::string& source, float X);
+  void cmds_Click(int Index);
+  void Label2_MouseMove(int Button, int Shift, float X, float Y);
+  // The view hands over its own scroll bars; the canvas is bound to them.
+  void SetScrollBars(std::shared_ptr<platform::HostScrollBar> h,
+                     std::shared_ptr<platform::HostScrollBar> v);
+  // The inner size in pixels the layout works with.
+  float InnerWidthPixels() const;
+  float InnerHeightPixels() const;
+  // A control's rectangle in pixels.
+  static Rect Pixels(const platform::Control& c);
+  static Rect Pixels(const Rect& twips);
+
+  // --- Navigation and status -------------------------------------------------------------
+  void SetPanel(std::int32_t idx, const std::string& dex, int h, int DoEventYes);
+  void Hs_Change();
+  void VS_Change();
+  void MouseScroll(std::int32_t MouseKeys, std::int32_t Rotation, float X, float Y,
+                   std::int32_t ControlHWnd);
+  void CheckZoom();
+  void SetZoomWin(float x1, float y1, float x2, float y2);
+  void Set2DView(std::int32_t axe);
+  void Status_Progress(std::int32_t PercentComplete);
+  void Status_StatusPhase(const std::string& strCode);
+  // The text number of a phase code (0: empty text).
+  static std::int32_t PhaseText(const std::string& strCode);
+
+  // --- Commands --------------------------------------------------------------------------
+  void Redraw();
+  // The tool's cursor number (the pictures are the view's).
+  void SetCursor(std::int32_t n);
+  void InsertPicture();
+  // Places a DXF drawing in the box of the picked points (the mouse tool's rectangle).
+  void InsertDxfDrawing();
+  void Copia();
+  void Incolla();
+  // Runs an action string inside a running command (no guard); false when unknown.
+  bool RunAction(const std::string& action);
+
+  // --- Seams -----------------------------------------------------------------------------
+  void SetSeam(const std::string& name, std::function<void()> fn);
+  // Runs the seam; false when nothing is connected.
+  bool RunSeam(const std::string& name);
+  // How status texts reach the main window (its Status by default).
+  std::function<void(std::int32_t idx, const std::string& text, bool h)> OnStatus;
+  // Ends the program (unloads the main window after the current event by default).
+  std::function<void()> OnQuit;
+
+ protected:
+  void Form_Load() override;
+  void Form_Activate() override;
+  void Form_Resize() override;
+  void Form_Unload(int& Cancel) override;
+
+ private:
+  void P_Resize();
+  void BindSurface();
+  void ModelListToRibbon();
+  void LayoutCanvas();
+
+  std::unique_ptr<Document> document_;
+  std::unique_ptr<terrain::Status> status_;
+  std::map<std::string, std::function<void()>> seams_;
+  bool activated_ = false;
+  bool busy_ = false;
+};
+
+// The command line of the run (the program's arguments joined by blanks).
+void SetCommandLine(std::string line);
+const std::string& CommandLine();
+
+// Holds IgnoreScroll set for its lifetime and gives back the value it found.
+class IgnoreScrollScope {
+ public:
+  explicit IgnoreScrollScope(Document& doc) : doc_(doc), was_(doc.IgnoreScroll) {
+    doc.IgnoreScroll = true;
+  }
+  ~IgnoreScrollScope() { doc_.IgnoreScroll = was_; }
+  IgnoreScrollScope(const IgnoreScrollScope&) = delete;
+  IgnoreScrollScope& operator=(const IgnoreScrollScope&) = delete;
+
+ private:
+  Document& doc_;
+  bool was_;
+};
+
+}  // namespace mdv::drawing_window

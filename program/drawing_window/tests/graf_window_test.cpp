@@ -1,0 +1,635 @@
+// The drawing window's model: load, first activation, layout and splitter, close, the
+// command table and its actions, navigation and the status events.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "drawing/canvas/plandrix.h"
+#include "platform/command_bars.h"
+#include "platform/forms.h"
+#include "platform/host_objects.h"
+#include "platform/scripted_host.h"
+#include "platform/settings.h"
+#include "program/drawing_window/commands.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/geometry3d.h"
+#include "program/shell/layers.h"
+#include "program/shell/progress.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::drawing_window {
+namespace {
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mdv-graf-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A loaded window on a scripted host with an empty settings store.
+struct Env {
+  ScratchDir dir;
+  platform::MemorySettingsStore store;
+  platform::ScopedSettings settings{store};
+  platform::ScriptedHost host{dir.path()};
+  platform::ScopedHost scoped{host};
+  platform::CommandBars bars;
+  std::unique_ptr<GrafWindow> graf;
+  std::vector<std::string> panes;
+  int quits = 0;
+
+  Env() {
+    SetCommandLine("");
+    graf = std::make_unique<GrafWindow>();
+    graf->OnStatus = [this](std::int32_t idx, const std::string& text, bool) {
+      panes.push_back(std::to_string(idx) + ":" + text);
+    };
+    graf->OnQuit = [this] { ++quits; };
+    graf->Load();
+  }
+  ~Env() { program::ResetLayers(); }
+  GrafWindow& g() { return *graf; }
+  Document& doc() { return graf->doc(); }
+  void Execute(int id) {
+    platform::CommandControl control(bars, platform::CommandType::kButton, id);
+    graf->Doaction_Execute(control);
+  }
+  bool Checked(int id) {
+    platform::CommandControl control(bars, platform::CommandType::kButton, id);
+    graf->Doaction_Update(control);
+    return control.Checked();
+  }
+  // Records every call of the seam `name`.
+  int* Count(const std::string& name) {
+    auto n = std::make_shared<int>(0);
+    counters.push_back(n);
+    graf->SetSeam(name, [n] { ++*n; });
+    return n.get();
+  }
+  std::vector<std::shared_ptr<int>> counters;
+};
+
+std::shared_ptr<terrain::PointList> Line(double x1, double y1, double x2, double y2) {
+  auto list = std::make_shared<terrain::PointList>();
+  list->Model = terrain::tdPolyline;
+  list->AddVertex(x1, y1, 0);
+  list->AddVertex(x2, y2, 0);
+  return list;
+}
+
+// --- The command table ---------------------------------------------------------------
+
+TEST(CommandTable, EveryIdOnceEveryActionFoundInAnyCaseAndEverySeamNamed) {
+  std::set<int> ids;
+  for (const CommandRow& row : CommandTable()) {
+    SCOPED_TRACE(row.Id);
+    EXPECT_TRUE(ids.insert(row.Id).second) << "id listed twice";
+    ASSERT_NE(row.Target, nullptr);
+    EXPECT_NE(std::string(row.Target), "");
+    if (row.Action == nullptr) continue;
+    EXPECT_EQ(std::string(row.Action).rfind("ID_", 0), 0u);
+    std::string upper(row.Action), lower(row.Action);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const CommandRow* found = FindAction(upper);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(FindAction(lower), found);
+  }
+  // The ids of every group of the ribbon, the direct targets and the two lists.
+  for (int id : {1010, 1047, 1100, 2120, 3045, 4300, 5680, 6640, 6860, 7034, 7870, 8210, 9020,
+                 10463, 10980, 220, 230})
+    EXPECT_TRUE(ids.count(id)) << id;
+  EXPECT_EQ(ids.size(), 127u);
+  ASSERT_NE(FindAction("ID_ProperitàPunto"), nullptr);
+  EXPECT_EQ(FindAction("ID_ProperitàPunto")->Id, 6860);
+  EXPECT_EQ(FindAction("ID_NoSuchAction"), nullptr);
+  EXPECT_EQ(FindCommand(4242), nullptr);
+}
+
+TEST(CommandTable, SeamRowsReachTheirSeamAndAnUnconnectedSeamDoesNothing) {
+  Env env;
+  struct Case {
+    int id;
+    const char* seam;
+  } cases[] = {{1047, "Graf.mnu_export_dxf"}, {1080, "PreviewDrawing"}, {1110, "Stampa"},
+               {2030, "DeleteSelection"},     {9020, "DeleteSelection"}, {5550, "Graf.Triangulate"},
+               {7870, "mnu_render"},          {10967, "SetSelectedZ"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    int* n = env.Count(c.seam);
+    env.Execute(c.id);
+    EXPECT_EQ(*n, 1);
+  }
+  Env bare;
+  for (const CommandRow& row : CommandTable()) {
+    if (row.Run != nullptr || row.Id == 1100 || row.Id == 10850) continue;
+    bare.Execute(row.Id);  // shows nothing, raises nothing
+  }
+  EXPECT_TRUE(bare.host.calls("MessageBox").empty());
+}
+
+TEST(CommandTable, UnknownIdsAndActionsDoNothing) {
+  Env env;
+  const auto before = env.host.calls().size();
+  env.Execute(4242);
+  env.g().DoAction("ID_Nothing");
+  env.g().DoAction("");
+  EXPECT_EQ(env.host.calls().size(), before);
+  EXPECT_EQ(env.g().Shape, 0);
+}
+
+// --- Tools ---------------------------------------------------------------------------------
+
+TEST(Tools, EachToolSetsShapePageUseFlagAndCursorAndTheButtonShowsIt) {
+  Env env;
+  struct Case {
+    int id;
+    int shape;
+    const char* page;
+    const char* use_key;
+    double use;
+    int cursor;
+  } cases[] = {
+      {8080, 12, "lin", "linuse", 0, 10}, {8064, 2, "lin", "linuse", 1, 10},
+      {8100, 14, "pol", nullptr, 0, 5},   {8090, 15, "pol", nullptr, 0, 8},
+      {8062, 1, "pol", "poluse", 1, 5},   {8066, 3, "pol", "poluse", 2, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    env.Execute(c.id);
+    EXPECT_EQ(env.g().Shape, c.shape);
+    EXPECT_EQ(env.g().MousePointer, c.cursor);
+    EXPECT_EQ(env.doc().Panel().ActiveGroup(), c.page);
+    EXPECT_TRUE(env.doc().Panel().DontSave);
+    // The use flag shows in its listed row; the setting itself keeps its value.
+    workspace::PropHandler& panel = env.doc().Panel();
+    for (std::int32_t i = 1; c.use_key != nullptr && i <= panel.nProps(); ++i) {
+      if (panel.key(i) == c.use_key) {
+        EXPECT_EQ(panel.Row(i).display.ToDouble(), c.use);
+      }
+    }
+    EXPECT_TRUE(env.Checked(c.id));
+    EXPECT_FALSE(env.Checked(8005));
+  }
+  struct Plain {
+    int id, shape, cursor;
+  } plain[] = {{8110, 20, 11}, {8130, 24, 10}, {8160, 30, 10}, {8180, 16, 12},
+               {8190, 10, 4},  {8200, 28, 9},  {2530, 26, 10}};
+  for (const Plain& c : plain) {
+    SCOPED_TRACE(c.id);
+    env.Execute(c.id);
+    EXPECT_EQ(env.g().Shape, c.shape);
+    EXPECT_EQ(env.g().MousePointer, c.cursor);
+  }
+  // The select tool, by its action string in any case.
+  for (const char* action : {"ID_SELEZIONE", "id_selezione"}) {
+    env.Execute(8080);
+    env.g().DoAction(action);
+    EXPECT_EQ(env.g().Shape, 0);
+    EXPECT_EQ(env.g().MousePointer, 2);
+    EXPECT_EQ(env.doc().Panel().ActiveGroup(), "app");
+    EXPECT_TRUE(env.Checked(8005));
+  }
+}
+
+TEST(Tools, DrawingAidsToggleAndShow) {
+  Env env;
+  for (int id : {2510, 2520, 2540}) {
+    EXPECT_FALSE(env.Checked(id));
+    env.Execute(id);
+    EXPECT_TRUE(env.Checked(id));
+    env.Execute(id);
+    EXPECT_FALSE(env.Checked(id));
+  }
+}
+
+// --- Actions -------------------------------------------------------------------------------
+
+TEST(Actions, TwoPastesAfterOneCopyStepTwelveUnitsEachForLinesAndTexts) {
+  Env env;
+  Document& d = env.doc();
+  d.DrawingObjects.push_back(Line(0, 0, 10, 5));
+  auto text = std::make_shared<workspace::cObj>();
+  text->ClassType = "txt";
+  text->XPos = 100;
+  text->YPos = 50;
+  d.DrawingObjects.push_back(text);
+
+  env.Execute(2020);  // an empty clipboard: nothing
+  EXPECT_EQ(d.DrawingObjects.size(), 2u);
+
+  env.g().CurrentSelection = {"lin", "", 1, 0};
+  env.Execute(2010);
+  EXPECT_EQ(d.DrawingObjects.size(), 2u);
+  env.Execute(2020);
+  env.Execute(2020);
+  ASSERT_EQ(d.DrawingObjects.size(), 4u);
+  for (std::size_t i : {2u, 3u}) {
+    const auto& list = std::get<workspace::PointListPtr>(d.DrawingObjects[i]);
+    double x, y, z, t;
+    list->GetPoint(1, x, y, z, t);
+    EXPECT_EQ(x, 12.0 * static_cast<double>(i));
+    EXPECT_EQ(y, 12.0 * static_cast<double>(i));
+  }
+  // A text is found by its item index; the copied one does not move.
+  env.g().CurrentSelection = {"txt", "", 0, 2};
+  env.Execute(2010);
+  env.Execute(2020);
+  env.Execute(2020);
+  ASSERT_EQ(d.DrawingObjects.size(), 6u);
+  const auto& pasted = std::get<std::shared_ptr<workspace::cObj>>(d.DrawingObjects[5]);
+  EXPECT_EQ(pasted->XPos, 136);
+  EXPECT_EQ(pasted->YPos, 86);
+  EXPECT_EQ(text->XPos, 100);
+  EXPECT_NE(pasted.get(), std::get<std::shared_ptr<workspace::cObj>>(d.DrawingObjects[4]).get());
+}
+
+TEST(Actions, CloseAsksToSaveFirstAndCancelKeepsTheProgram) {
+  Env env;
+  env.doc().ProjectChanged = true;
+  env.host.QueueMessageBox(platform::kMbResCancel);
+  env.Execute(1100);
+  EXPECT_EQ(env.quits, 0);
+  EXPECT_EQ(env.host.calls("MessageBox").size(), 1u);
+  env.host.QueueMessageBox(platform::kMbResNo);
+  env.g().DoAction("ID_Chiudi");
+  EXPECT_EQ(env.quits, 1);
+  // Nothing changed: no question.
+  env.Execute(1100);
+  EXPECT_EQ(env.quits, 2);
+  EXPECT_EQ(env.host.calls("MessageBox").size(), 2u);
+}
+
+TEST(Actions, ASecondCommandWhileOneRunsIsRefused) {
+  Env env;
+  int inner = 0;
+  // A command that pumps messages: a click and an action string arrive meanwhile.
+  env.g().SetSeam("Graf.Triangulate", [&] {
+    env.Execute(8080);
+    env.g().DoAction("ID_linea");
+    ++inner;
+  });
+  env.Execute(5550);
+  EXPECT_EQ(inner, 1);
+  EXPECT_EQ(env.g().Shape, 0);
+  // The close box too keeps the window while a command runs.
+  env.g().SetSeam("Graf.Triangulate", [&] { EXPECT_FALSE(env.g().Unload()); });
+  env.Execute(5550);
+  EXPECT_TRUE(env.g().Loaded());
+  env.Execute(8080);
+  EXPECT_EQ(env.g().Shape, 12);
+}
+
+TEST(Actions, NewModelWithAnEmptyAnswerAddsNothingAndANameKeepsTheActiveModel) {
+  Env env;
+  Document& d = env.doc();
+  const workspace::MeshPtr active = d.ActiveMesh;
+  env.host.QueueInputBox("");
+  env.Execute(4300);
+  EXPECT_EQ(d.MeshCollection.size(), 1u);
+  env.host.QueueInputBox("Rilievo B");
+  env.Execute(4300);
+  ASSERT_EQ(d.MeshCollection.size(), 2u);
+  EXPECT_EQ(d.MeshCollection[1]->Name, "Rilievo B");
+  EXPECT_EQ(d.ActiveMesh, active);
+  EXPECT_EQ(d.DtmCombo.items.size(), 2u);
+}
+
+TEST(Actions, CaptureExtentsOfAnEmptyModelChangesNothingAndOfPointsTakesTheirBox) {
+  Env env;
+  Document& d = env.doc();
+  const workspace::DrawingExtentsRecord before = d.DrawingExtents;
+  env.Execute(6620);
+  EXPECT_EQ(d.DrawingExtents.xMin, before.xMin);
+  EXPECT_EQ(d.DrawingExtents.zMax, before.zMax);
+  d.ActiveMesh->pt->AddVertex(10, 20, 3);
+  d.ActiveMesh->pt->AddVertex(40, 60, 9);
+  env.Execute(6620);
+  EXPECT_EQ(d.DrawingExtents.xMin, 10);
+  EXPECT_EQ(d.DrawingExtents.yMax, 60);
+  EXPECT_EQ(d.DrawingExtents.zMax, 9);
+  EXPECT_EQ(d.Panel().Value("xMax").ToDouble(), 40);
+}
+
+TEST(Actions, LayerVisibilityAndLockStoreTheNewState) {
+  Env env;
+  program::LoadDefaultLayers(nullptr);
+  ASSERT_FALSE(program::LayerTable.empty());
+  const std::string key = program::LayerTable[0].Key;
+  program::CurrentLayerIndex = 1;
+  env.Execute(2120);
+  EXPECT_FALSE(program::LayerTable[0].Visible);
+  EXPECT_EQ(env.store.Get("Quorvex Mendrova", "StatoLayers", key, ""), "False");
+  platform::CommandControl lock(env.bars, platform::CommandType::kButton, 2130);
+  env.g().Doaction_Execute(lock);
+  EXPECT_TRUE(lock.Checked());
+  EXPECT_TRUE(program::LayerTable[0].Locked);
+  EXPECT_EQ(env.store.Get("Quorvex Mendrova", "LockLayers", key, ""), "True");
+}
+
+TEST(Actions, ThePanelAndThePreviewSwitchAndTheLayoutFollows) {
+  Env env;
+  env.g().Resize(1000 * 15, 700 * 15);
+  env.g().PInfo.Visible(true);
+  env.g().doc().Panel().Value("Win3D", base::Variant(true));
+  env.g().Layout();
+  const float with_panel = GrafWindow::Pixels(env.g().P).Width;
+  env.Execute(6840);
+  EXPECT_FALSE(env.g().PInfo.Visible());
+  env.Execute(7820);  // preview off too: the drawing takes the whole width
+  EXPECT_FALSE(env.g().P3D.Visible());
+  EXPECT_EQ(GrafWindow::Pixels(env.g().P).Width, 990);
+  EXPECT_GT(GrafWindow::Pixels(env.g().P).Width, with_panel);
+  EXPECT_FALSE(env.doc().Panel().Value("Win3D").ToBool());
+}
+
+TEST(Actions, InsertDxfDrawingPlacesTheFileInThePickedBoxOnTheLayerBmp) {
+  Env env;
+  program::LoadDefaultLayers(nullptr);
+  program::ClearPoints3D();
+  const std::string dxf = env.dir.File("insert.dxf");
+  {
+    std::FILE* f = std::fopen(dxf.c_str(), "wb");
+    const char* text =
+        "0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nLINE\r\n8\r\n0\r\n10\r\n0\r\n20\r\n0\r\n30\r\n0\r\n"
+        "11\r\n10\r\n21\r\n5\r\n31\r\n0\r\n0\r\nENDSEC\r\n0\r\nEOF\r\n";
+    std::fputs(text, f);
+    std::fclose(f);
+  }
+  // Cancelled file dialog: nothing.
+  program::AddPoint3D(10, 20, 0);
+  program::AddPoint3D(30, 60, 0);
+  env.host.QueueFileDialog({false, "", 1});
+  env.g().InsertDxfDrawing();
+  EXPECT_TRUE(env.doc().DrawingObjects.empty());
+  // Confirmed by the filter window.
+  env.host.QueueFileDialog({true, dxf, 1});
+  env.host.QueueFormScript("FImpDXF", [](platform::Form& form) {
+    if (auto* ok = dynamic_cast<platform::CommandButton*>(form.FindControl("Command1"))) ok->UserClick();
+  });
+  env.g().InsertDxfDrawing();
+  program::ClearPoints3D();
+  ASSERT_EQ(env.doc().DrawingObjects.size(), 1u);
+  const auto& obj = std::get<std::shared_ptr<workspace::cObj>>(env.doc().DrawingObjects[0]);
+  EXPECT_EQ(obj->ClassType, "dxf");
+  EXPECT_EQ(obj->Bitmap, dxf);
+  EXPECT_GT(obj->ScaX, 0);
+  EXPECT_EQ(obj->FontSize, 0);
+  EXPECT_EQ(obj->Layer, program::CurrentLayer.Caption);
+}
+
+// --- Lifecycle and layout ------------------------------------------------------------------
+
+TEST(Lifecycle, TogliApiciRemovesOnlyDoubleQuotes) {
+  EXPECT_EQ(GrafWindow::TogliApici("\"/tmp/a b.mdv\""), "/tmp/a b.mdv");
+  EXPECT_EQ(GrafWindow::TogliApici("it's \"x\"\"y\""), "it's xy");
+  EXPECT_EQ(GrafWindow::TogliApici(""), "");
+}
+
+TEST(Lifecycle, TheCommandLineProjectOpensOnceAndANameOfNoFileIsIgnored) {
+  ScratchDir dir;
+  std::string path;
+  {
+    Env env;
+    path = env.dir.File("cl.mdv");
+    env.doc().ActiveMesh->pt->AddVertex(1, 2, 3);
+    env.doc().SavePrj(path, false);
+    std::filesystem::copy_file(path, dir.File("cl.mdv"));
+  }
+  path = dir.File("cl.mdv");
+  Env env;
+  SetCommandLine("\"" + path + "\"");
+  env.g().Activate();
+  EXPECT_EQ(env.doc().ProjectFileName, path);
+  EXPECT_EQ(env.doc().ProjectTitle, path);
+  EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 1);
+  EXPECT_EQ(env.store.Get("Quorvex Mendrova", "Settings", "Recent", ""), path);
+  EXPECT_FALSE(env.doc().IgnoreScroll);
+  env.doc().ProjectFileName.clear();
+  env.g().Activate();  // later activations open nothing
+  EXPECT_EQ(env.doc().ProjectFileName, "");
+
+  Env other;
+  SetCommandLine("/no/such/file.mdv");
+  other.g().Activate();
+  EXPECT_EQ(other.doc().ProjectFileName, "");
+  EXPECT_TRUE(other.host.calls("MessageBox").empty());
+  SetCommandLine("");
+}
+
+TEST(Layout, PreviewPanelAndDrawingBoxFollowThePartsNumbers) {
+  Env env;
+  GrafWindow& g = env.g();
+  g.doc().Panel().Value("Win3D", base::Variant(true));
+  g.Resize(1000 * 15, 700 * 15);
+  g.Layout();
+  const auto p3d = GrafWindow::Pixels(g.P3D);
+  const auto info = GrafWindow::Pixels(g.PInfo);
+  EXPECT_TRUE(g.P3D.Visible());
+  EXPECT_EQ(p3d.Height, 190);
+  EXPECT_EQ(p3d.Left, 1000 - kPanelWidth - 5);
+  EXPECT_EQ(info.Top, 195);
+  EXPECT_EQ(info.Left, 1000 - kPanelWidth - 5);
+  EXPECT_EQ(info.Height, 700 - 195);
+  EXPECT_EQ(GrafWindow::Pixels(g.P).Width, 1000 - (kPanelWidth + 10));
+  EXPECT_EQ(GrafWindow::Pixels(g.xdrag).Left, info.Left - kSplitterWidth);
+  EXPECT_EQ(GrafWindow::Pixels(g.Label1).Top, info.Height - kLabel1Height);
+
+  // Preview off: hidden, its spin stopped.
+  g.Timer2.Enabled(true);
+  g.doc().Panel().Value("Win3D", base::Variant(false));
+  g.Layout();
+  EXPECT_FALSE(g.P3D.Visible());
+  EXPECT_FALSE(g.Timer2.Enabled());
+  EXPECT_EQ(GrafWindow::Pixels(g.PInfo).Top, 5);
+  // Panel hidden, preview on: the preview takes the whole height.
+  g.doc().Panel().Value("Win3D", base::Variant(true));
+  g.PInfo.Visible(false);
+  g.Layout();
+  EXPECT_EQ(GrafWindow::Pixels(g.P3D).Height, 700);
+  EXPECT_EQ(GrafWindow::Pixels(g.P).Width, 1000 - (kPanelWidth + 10));
+}
+
+TEST(Layout, SplitterDropsWidenOrNarrowThePanelAndOtherSourcesAreRefused) {
+  Env env;
+  GrafWindow& g = env.g();
+  g.doc().Panel().Value("Win3D", base::Variant(true));
+  g.Resize(1000 * 15, 700 * 15);
+  g.Layout();
+  struct Case {
+    const char* target;
+    const char* source;
+    float x;
+    float want;
+  } cases[] = {
+      {"P3D", "xDrag", -50, 330},    // left of the preview
+      {"p3d", "XDRAG", 10, 300},     // any case
+      {"P", "xDrag", 600, 480},      // from the drawing box's width (800)
+      {"Flex1", "xDrag", -750, 510}, // twips
+      {"P", "Label2", 0, 510},       // not the splitter
+      {"P3D", "xDrag", 600, 510},    // to nothing: refused
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + " " + c.source);
+    g.xdrag_DragDrop(c.target, c.source, c.x);
+    EXPECT_EQ(GrafWindow::Pixels(g.PInfo).Width, c.want);
+    EXPECT_EQ(GrafWindow::Pixels(g.P3D).Width, c.want);
+  }
+  EXPECT_EQ(GrafWindow::Pixels(g.P).Width, 1000 - (510 + 10));
+}
+
+TEST(Lifecycle, CloseAsksAndCancelKeepsEverything) {
+  Env env;
+  env.doc().ProjectChanged = true;
+  env.doc().DrawingObjects.push_back(Line(0, 0, 1, 1));
+  env.host.QueueMessageBox(platform::kMbResCancel);
+  EXPECT_FALSE(env.g().Unload());
+  EXPECT_TRUE(env.g().Loaded());
+  EXPECT_EQ(env.doc().DrawingObjects.size(), 1u);
+  // With the 3D view showing, the first close only leaves it.
+  env.doc().ProjectChanged = false;
+  int* back = env.Count("ShowDirect3DView(0)");
+  env.g().Direct3DShowing = true;
+  EXPECT_FALSE(env.g().Unload());
+  EXPECT_EQ(*back, 1);
+  EXPECT_TRUE(env.g().Unload());
+}
+
+// --- Navigation and status -----------------------------------------------------------------
+
+struct View {
+  double x1, y1, x2, y2;
+};
+View ViewOf(Document& d) {
+  View v{};
+  d.CAD->GetCurrentView(v.x1, v.y1, v.x2, v.y2);
+  return v;
+}
+
+TEST(Navigation, ScrollChangesUnderIgnoreScrollLeaveTheViewAndOthersMoveIt) {
+  Env env;
+  Document& d = env.doc();
+  env.Execute(3034);  // zoomed in, so the bars have room
+  const View before = ViewOf(d);
+  d.IgnoreScroll = true;
+  env.g().Hs->Value(env.g().Hs->Max());
+  EXPECT_EQ(ViewOf(d).x1, before.x1);
+  d.IgnoreScroll = false;
+  env.g().Hs->Value(env.g().Hs->Min());
+  EXPECT_NE(ViewOf(d).x1, before.x1);
+  EXPECT_FALSE(d.IgnoreScroll);
+}
+
+TEST(Navigation, TheWheelZoomsOnlyOverTheDrawingAndTheGuardJumpsToTheExtents) {
+  Env env;
+  Document& d = env.doc();
+  const std::int32_t p = d.Box->hWnd();
+  const View start = ViewOf(d);
+  env.g().MouseScroll(0, 1, 0, 0, p + 1);  // over the preview: no zoom
+  EXPECT_EQ(ViewOf(d).x2 - ViewOf(d).x1, start.x2 - start.x1);
+  env.g().MouseScroll(0, 1, 0, 0, p);
+  EXPECT_LT(ViewOf(d).x2 - ViewOf(d).x1, start.x2 - start.x1);
+  env.g().MouseScroll(0, 0, 0, 0, p);  // no rotation: nothing
+  // Zooming out until the drawing is narrower than 100 pixels jumps to the extents.
+  for (int i = 0; i < 12; ++i) env.g().MouseScroll(0, -1, 0, 0, p);
+  const View out = ViewOf(d);
+  const double extent_width = d.DrawingExtents.xMax - d.DrawingExtents.xMin;
+  EXPECT_LT(out.x2 - out.x1, extent_width * 3);
+  // Zooming in until one unit is wider than the view jumps back too.
+  for (int i = 0; i < 40; ++i) env.g().MouseScroll(0, 1, 0, 0, p);
+  EXPECT_GT(ViewOf(d).x2 - ViewOf(d).x1, 1.0);
+}
+
+TEST(Navigation, ZoomWindowAndViewPlanes) {
+  Env env;
+  Document& d = env.doc();
+  d.DrawingExtents = {0, 10, -5, 100, 60, 45};
+  const View before = ViewOf(d);
+  const double wx1 = d.CAD->xPixToPt(100), wx2 = d.CAD->xPixToPt(300);
+  const double wy1 = d.CAD->yPixToPt(100), wy2 = d.CAD->yPixToPt(250);
+  env.g().SetZoomWin(100, 100, 300, 250);
+  const View zoomed = ViewOf(d);
+  // The window shows the rectangle, widened on one axis to the box's shape.
+  EXPECT_LE(zoomed.x1, std::min(wx1, wx2) + 1e-9);
+  EXPECT_GE(zoomed.x2, std::max(wx1, wx2) - 1e-9);
+  EXPECT_LE(zoomed.y1, std::min(wy1, wy2) + 1e-9);
+  EXPECT_GE(zoomed.y2, std::max(wy1, wy2) - 1e-9);
+  EXPECT_LT(zoomed.x2 - zoomed.x1, (before.x2 - before.x1) / 2);
+  env.g().SetZoomWin(100, 100, 100, 250);  // no size: the view stays
+  EXPECT_EQ(ViewOf(d).x1, zoomed.x1);
+  struct Plane {
+    int axe;
+    double lo, hi;  // the vertical range that must be in view
+  } planes[] = {{0, 10, 60}, {1, -5, 45}, {2, -5, 45}};
+  for (const Plane& p : planes) {
+    SCOPED_TRACE(p.axe);
+    env.g().Set2DView(p.axe);
+    const View v = ViewOf(d);
+    EXPECT_LE(v.y1, p.lo + 1e-9);
+    EXPECT_GE(v.y2, p.hi - 1e-9);
+    EXPECT_TRUE(std::isfinite(v.x1));
+  }
+  const View kept = ViewOf(d);
+  env.g().Set2DView(7);
+  EXPECT_EQ(ViewOf(d).y1, kept.y1);
+}
+
+TEST(Status, PhasesShowTheirTextNumbersAndProgressShowsTheBarWhileItRuns) {
+  EXPECT_EQ(GrafWindow::PhaseText("start_triangulation"), 10829);
+  EXPECT_EQ(GrafWindow::PhaseText("CAF_STEP4"), 10829);
+  EXPECT_EQ(GrafWindow::PhaseText("Mesh_Intersections"), 10825);
+  EXPECT_EQ(GrafWindow::PhaseText("IDLE"), 0);
+  EXPECT_EQ(GrafWindow::PhaseText("WHATEVER"), 0);
+  Env env;
+  env.g().Status_StatusPhase("IDLE");
+  ASSERT_FALSE(env.panes.empty());
+  EXPECT_EQ(env.panes.back(), "2:");
+
+  platform::Form owner("owner");
+  platform::ProgressBar bar(owner, "PB");
+  bar.Visible(false);
+  program::SetProgressBar(&bar);
+  env.g().Status_Progress(40);
+  EXPECT_TRUE(bar.Visible());
+  EXPECT_EQ(bar.Value(), 40);
+  env.g().Status_Progress(100);
+  EXPECT_FALSE(bar.Visible());
+  program::SetProgressBar(nullptr);
+  env.g().Status_Progress(50);  // no bar: nothing
+}
+
+TEST(BadInput, AnEmptyProjectRedrawsZoomsAndScrollsWithoutFailing) {
+  Env env;
+  for (int id : {3010, 3034, 3035, 3036, 3045, 6630, 2010, 2020, 2080, 8150}) env.Execute(id);
+  env.doc().DrawingExtents = {-1e30, -1e30, -1e30, 1e30, 1e30, 1e30};
+  env.g().MouseScroll(0, 1, 0, 0, env.doc().Box->hWnd());
+  env.g().CheckZoom();
+  env.doc().DrawingExtents = {5, 5, 5, 5, 5, 5};
+  env.g().MouseScroll(0, -1, 0, 0, env.doc().Box->hWnd());
+  env.g().Set2DView(1);
+  EXPECT_TRUE(env.g().Loaded());
+}
+
+}  // namespace
+}  // namespace mdv::drawing_window
