@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/numbers.h"
 #include "platform/host.h"
+#include "terrain/generators/kriging_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/quad_mesh.h"
 #include "terrain/model/triangle_mesh.h"
@@ -24,33 +25,6 @@ void NeedSize(std::size_t size, std::size_t needed) {
 }
 
 // --- Kriging parameters -------------------------------------------------------------------------
-
-// The 220-byte parameter record of the variogram files, field by field in file order.
-struct KrigingParameters {
-  std::int32_t DialogStatus = 0;
-  std::int32_t xCells = 0;
-  std::int32_t yCells = 0;
-  double MinTrimLim = 0;
-  double MaxTrimLim = 0;
-  std::int32_t NdiscX = 0;
-  std::int32_t NdiscY = 0;
-  std::int32_t MinDataNum = 0;
-  std::int32_t MaxDataNum = 0;
-  double MaxPntRadius = 0;
-  std::int32_t KrigeType = 0;
-  double zMean = 0;
-  double Nugget = 0;
-  std::int32_t TotalVariograms = 0;
-  std::array<std::int32_t, 4> VariogramType{};
-  std::array<double, 4> Scale{};
-  std::array<double, 4> Azimuth{};
-  std::array<double, 4> Coeff{};
-  std::array<double, 4> Aniso{};
-};
-
-// Both zero at load: the working record, and the copy the parameter dialog edits.
-KrigingParameters g_working;
-KrigingParameters g_dialog;
 
 // The field of a key 101..133: exactly one pointer set; none for other keys.
 struct FieldRef {
@@ -108,41 +82,12 @@ void SetKrigingDefaults(KrigingParameters& p) {
 KrigingParameters ReadKrigingRecord(const std::string& file) {
   std::string name = file;
   std::replace(name.begin(), name.end(), '\\', '/');
-  const std::string bytes = base::ReadFileBytes(name);
-  base::BinaryReader in(bytes);
-  KrigingParameters p;
-  p.DialogStatus = in.I32();
-  p.xCells = in.I32();
-  p.yCells = in.I32();
-  p.MinTrimLim = in.F64();
-  p.MaxTrimLim = in.F64();
-  p.NdiscX = in.I32();
-  p.NdiscY = in.I32();
-  p.MinDataNum = in.I32();
-  p.MaxDataNum = in.I32();
-  p.MaxPntRadius = in.F64();
-  p.KrigeType = in.I32();
-  p.zMean = in.F64();
-  p.Nugget = in.F64();
-  p.TotalVariograms = in.I32();
-  for (auto& v : p.VariogramType) v = in.I32();
-  for (auto& v : p.Scale) v = in.F64();
-  for (auto& v : p.Azimuth) v = in.F64();
-  for (auto& v : p.Coeff) v = in.F64();
-  for (auto& v : p.Aniso) v = in.F64();
-  return p;
+  return KrigingRecordFromBytes(base::ReadFileBytes(name));
 }
 
 std::size_t CharacterCount(const std::string& utf8) {
   return static_cast<std::size_t>(std::count_if(
       utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-std::unique_ptr<QuadMesh> Krige() {
-  if (g_working.TotalVariograms == 0) {
-    platform::Host().MessageBox("Missing Krige's parameters. ", platform::kMbOkOnly, "");
-  }
-  return nullptr;
 }
 
 }  // namespace
@@ -161,44 +106,38 @@ void ExtractIsoSurface(std::span<const double> descriptor, std::span<const doubl
 // --- Kriging ------------------------------------------------------------------------------------
 
 void SetKrigingParameter(cKrigingConstants key, const base::Variant& value) {
-  const FieldRef f = Field(g_working, key);
+  KrigingParameters& working = WorkingParameters();
+  KrigingParameters& dialog = DialogParameters();
+  const FieldRef f = Field(working, key);
   if (f.whole) {
     *f.whole = value.ToLong();
   } else if (f.real) {
     *f.real = value.ToDouble();
   } else if (key == KG_DEFAULT) {
-    SetKrigingDefaults(g_working);
+    SetKrigingDefaults(working);
     if (value.IsNumeric() && !value.IsEmpty()) {
       const double type = value.ToDouble();
-      if (type >= 1 && type <= 4) g_working.VariogramType[0] = base::CLng(type);
+      if (type >= 1 && type <= 4) working.VariogramType[0] = base::CLng(type);
     }
   } else if (key == KG_LoadFile) {
     const std::string name = value.ToString();
-    if (CharacterCount(name) > 2) g_working = ReadKrigingRecord(name);
+    if (CharacterCount(name) > 2) working = ReadKrigingRecord(name);
   } else if (key == KG_DialogShow) {
     // Without the dialog the user can only have cancelled it: the working record stays.
-    g_dialog.DialogStatus = KG_DialogWasCancelled;
+    dialog.DialogStatus = KG_DialogWasCancelled;
     return;
   }
-  g_dialog = g_working;
+  dialog = working;
 }
 
 base::Variant GetKrigingParameter(cKrigingConstants key) {
-  if (key == KG_DialogStatus) return base::Variant(g_dialog.DialogStatus);
-  const FieldRef f = Field(g_working, key);
+  KrigingParameters& working = WorkingParameters();
+  const KrigingParameters& dialog = DialogParameters();
+  if (key == KG_DialogStatus) return base::Variant(dialog.DialogStatus);
+  const FieldRef f = Field(working, key);
   if (f.whole) return base::Variant(*f.whole);
   if (f.real) return base::Variant(*f.real);
   return {};
-}
-
-std::unique_ptr<QuadMesh> KrigeToQuadMesh(const PointList& source) {
-  (void)source;
-  return Krige();
-}
-
-std::unique_ptr<QuadMesh> KrigeToQuadMesh(const TriangleMesh& source) {
-  (void)source;
-  return Krige();
 }
 
 // --- Grid gradient ------------------------------------------------------------------------------

@@ -9,9 +9,8 @@
 // (i, j) at i + j * (nx + 1). A span shorter than its stated size throws Error 9.
 //
 // Not available yet, each returning the outcome its callers already handle:
-// ExtractIsoSurface (no triangles), KrigeToQuadMesh once parameters are set (null),
-// ButterflySubdivide (the table as it was) and the parameter dialog of
-// SetKrigingParameter (a cancelled dialog).
+// ExtractIsoSurface (no triangles), ButterflySubdivide (the table as it was) and the
+// parameter dialog of SetKrigingParameter (a cancelled dialog).
 
 #include <cstdint>
 #include <memory>
@@ -114,10 +113,14 @@ void SetKrigingParameter(cKrigingConstants key, const base::Variant& value);
 // the outcome of the last dialog (0 before any); Empty for any other key.
 base::Variant GetKrigingParameter(cKrigingConstants key);
 
-// The kriged elevations of the source's points on the xCells x yCells grid as
-// (xCells - 1) x (yCells - 1) quads. Without a variogram (KG_TotalVariograms 0) shows
-// "Missing Krige's parameters. " and gives null. The kriging itself is not available
-// yet: null in every other case.
+// The kriged elevations of the source's points on the xCells x yCells grid over their
+// extents, as quads row by row from the south-west, corners counter-clockwise from the
+// lower left. Quads with a node that got no estimate (too few samples in reach, a
+// singular system) are left out. Null, after a message, without a variogram
+// (KG_TotalVariograms 0: "Missing Krige's parameters. "), when a capacity is exceeded
+// ("Error <code> in KTB2D") or when the estimates are all equal or none was made ("Non
+// ci sono dislivelli"); null without a message for fewer than 2 nodes a side. Points
+// without a finite position are no samples. Error 7 for a grid beyond 2^26 nodes.
 std::unique_ptr<QuadMesh> KrigeToQuadMesh(const PointList& source);
 std::unique_ptr<QuadMesh> KrigeToQuadMesh(const TriangleMesh& source);
 
