@@ -87,6 +87,10 @@ class DXF : public base::Dispatch<DXF> {
   // Closes the file, writing an output file to disk; CurLine := 0. FileNumber keeps
   // its value. Harmless when nothing is open.
   void CloseFile();
+  // Closes the file without writing it: an output file that was being written is
+  // dropped and the old file stays as it was (for an export that failed half-way).
+  // Harmless when nothing is open.
+  void Abandon();
 
   // --- Layers --------------------------------------------------------------------
   // Declares a layer for the layer table: blanks in Name become "_", dots are

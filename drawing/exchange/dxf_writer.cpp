@@ -270,6 +270,18 @@ void DXF::OpenForAppend(const std::string& FileName) { Open(FileName, Mode::kOut
 
 void DXF::OpenForInput(const std::string& FileName) { Open(FileName, Mode::kInput, false); }
 
+void DXF::Abandon() {
+  CurLine = 0;
+  if (file_number_ <= 0 || mode_ == Mode::kNone) return;
+  mode_ = Mode::kNone;
+  ReleaseHandle(file_number_);
+  in_.clear();
+  in_.shrink_to_fit();
+  in_pos_ = 0;
+  out_.clear();
+  sink_.reset();  // uncommitted: the temporary file goes
+}
+
 void DXF::CloseFile() {
   CurLine = 0;
   if (file_number_ <= 0 || mode_ == Mode::kNone) return;

@@ -1,0 +1,170 @@
+#include "program/drawing_window/printing.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "base/error.h"
+#include "drawing/canvas/cdialog.h"
+#include "drawing/canvas/plandrix.h"
+#include "platform/host.h"
+#include "platform/host_objects.h"
+#include "platform/printer.h"
+#include "platform/settings.h"
+#include "program/shell/install_folder.h"
+#include "program/workspace/document.h"
+
+namespace mdv::drawing_window {
+
+namespace {
+
+PrintDialogFunction& PrintDialogSlot() {
+  static PrintDialogFunction dialog;
+  return dialog;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+drawing::Plandrix& CanvasOf(workspace::Document& doc) {
+  if (!doc.CAD) throw base::Error(base::kErrObjectNotSet);
+  return *doc.CAD;
+}
+
+// What printing changes on the canvas, taken before and put back afterwards. The
+// canvas does not return to its box by itself once bound to the printer: it keeps
+// drawing into the page's buffer until bound again.
+struct CanvasView {
+  double view[4] = {};
+  double extents[4] = {};
+  double viewport[4] = {};
+  std::int32_t back_color = 0;
+
+  explicit CanvasView(const drawing::Plandrix& cad) {
+    cad.GetCurrentView(view[0], view[1], view[2], view[3]);
+    cad.GetExtents(extents[0], extents[1], extents[2], extents[3]);
+    cad.GetViewPort(viewport[0], viewport[1], viewport[2], viewport[3]);
+    back_color = cad.BackColor();
+  }
+
+  void Restore(workspace::Document& doc, drawing::Plandrix& cad) const {
+    cad.PrinterOn(false);
+    cad.PrintMonoChrome(false);
+    if (doc.Box) cad.Init(doc.Box);
+    cad.BackColor(back_color);
+    // SetBoxWindow brings the extents back, SetView the window shown.
+    double e[4] = {extents[0], extents[1], extents[2], extents[3]};
+    cad.SetBoxWindow(e[0], e[1], e[2], e[3]);
+    double v[4] = {view[0], view[1], view[2], view[3]};
+    cad.SetView(v[0], v[1], v[2], v[3]);
+    float p[4] = {static_cast<float>(viewport[0]), static_cast<float>(viewport[1]),
+                  static_cast<float>(viewport[2]), static_cast<float>(viewport[3])};
+    cad.SetBoxViewPort(p[0], p[1], p[2], p[3]);
+    cad.SetViewPort();
+  }
+};
+
+// The normal pointer on every way out.
+struct NormalCursorOnExit {
+  ~NormalCursorOnExit() { platform::Host().SetCursor(platform::Cursor::kDefault); }
+};
+
+// The layout of a window that gave none: the viewport takes the whole box.
+void DefaultLayout(workspace::Document& doc, drawing::Plandrix& cad) {
+  if (!doc.Box) return;
+  float x0 = 0, y0 = 0;
+  float w = doc.Box->ScaleWidth();
+  float h = doc.Box->ScaleHeight();
+  cad.SetBoxViewPort(x0, y0, w, h);
+  cad.SetViewPort();
+  doc.Redraw();
+}
+
+}  // namespace
+
+PrintDialogFunction SetPrintDialog(PrintDialogFunction dialog) {
+  return std::exchange(PrintDialogSlot(), std::move(dialog));
+}
+
+std::string ShowPrintDialog() {
+  const PrintDialogFunction& dialog = PrintDialogSlot();
+  return dialog ? dialog() : std::string("CANCEL");
+}
+
+std::string& PrintColourMode() {
+  static std::string mode;
+  return mode;
+}
+
+void Stampa(workspace::Document& doc, const std::function<void()>& layout) {
+  if (Upper(ShowPrintDialog()) != "OK") return;
+  drawing::Plandrix& cad = CanvasOf(doc);
+  NormalCursorOnExit cursor;
+  platform::Host().SetCursor(platform::Cursor::kHourglass);
+  const CanvasView before(cad);
+  platform::HostPrinter& printer = platform::Printer();
+  try {
+    printer.ScaleMode(platform::kScalePixels);
+    // The printer outlives the call; the canvas only borrows it.
+    cad.Init(std::shared_ptr<platform::HostSurface>(std::shared_ptr<void>(), &printer));
+    cad.BackColor(0xFFFFFF);
+    cad.Cls();
+    float x0 = 0, y0 = 0;
+    float w = printer.ScaleWidth();
+    float h = printer.ScaleHeight();
+    cad.SetBoxViewPort(x0, y0, w, h);
+    workspace::DrawingExtentsRecord e = doc.DrawingExtents;
+    cad.SetBoxWindow(e.xMin, e.yMin, e.xMax, e.yMax);
+    cad.SetViewPort();
+    cad.PrinterOn(true);
+    cad.PrintMonoChrome(PrintColourMode() == "MONO");
+    printer.Print(" ");
+    doc.Redraw();
+    cad.PrinterOn(false);
+    cad.PrintMonoChrome(false);
+    printer.EndDoc();
+  } catch (...) {
+    // The page is discarded and the canvas put back before the first error goes on;
+    // a second one on the way back would only hide it.
+    cad.PrinterOn(false);
+    cad.PrintMonoChrome(false);
+    try {
+      printer.KillDoc();
+    } catch (...) {
+    }
+    try {
+      before.Restore(doc, cad);
+    } catch (...) {
+    }
+    throw;
+  }
+  before.Restore(doc, cad);
+  if (layout) {
+    layout();
+  } else {
+    DefaultLayout(doc, cad);
+  }
+}
+
+void PreviewDrawing(workspace::Document& doc, const std::shared_ptr<drawing::cDialog>& dialog) {
+  drawing::Plandrix& cad = CanvasOf(doc);
+  cad.BufferState("StartCapture");
+  try {
+    doc.Redraw();
+    const std::string language =
+        Upper(platform::Settings().Get(program::kAppKey, "Settings", "language", ""));
+    const std::shared_ptr<drawing::cDialog> facade =
+        dialog ? dialog : std::make_shared<drawing::cDialog>();
+    facade->ShowPrintPreview(doc.CAD, language, false);
+  } catch (...) {
+    cad.BufferState("Stop");
+    throw;
+  }
+  cad.BufferState("Stop");
+}
+
+}  // namespace mdv::drawing_window

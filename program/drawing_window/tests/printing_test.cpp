@@ -1,0 +1,269 @@
+// Printing the drawing on the headless printer and opening its print preview, on the
+// scripted host.
+
+#include "program/drawing_window/printing.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "drawing/canvas/cdialog.h"
+#include "drawing/canvas/print_preview.h"
+#include "platform/host.h"
+#include "program/drawing_window/tests/printing_fixture.h"
+#include "program/shell/install_folder.h"
+
+namespace mdv::drawing_window {
+namespace {
+
+using printing_testing::kBlue;
+using printing_testing::kRed;
+using printing_testing::kWhite;
+
+class StampaTest : public printing_testing::PrintingFixture {
+ protected:
+  StampaTest() { PrintColourMode().clear(); }
+  ~StampaTest() override {
+    SetPrintDialog(nullptr);
+    PrintColourMode().clear();
+  }
+  void AnswerDialog(std::string answer) {
+    SetPrintDialog([this, answer] {
+      ++dialogs;
+      return answer;
+    });
+  }
+  struct View {
+    double v[4];
+    bool operator==(const View& o) const {
+      return v[0] == o.v[0] && v[1] == o.v[1] && v[2] == o.v[2] && v[3] == o.v[3];
+    }
+  };
+  View CurrentView() const {
+    View view{};
+    doc->CAD->GetCurrentView(view.v[0], view.v[1], view.v[2], view.v[3]);
+    return view;
+  }
+  // The canvas is back on the box: a fresh redraw reaches it, on the kept ground.
+  void ExpectCanvasOnTheBox() {
+    EXPECT_FALSE(doc->CAD->PrinterOn());
+    EXPECT_FALSE(doc->CAD->PrintMonoChrome());
+    EXPECT_EQ(doc->CAD->BackColor(), kBlue);
+    box->BackColor(kWhite);
+    box->Cls();
+    StandInRedraw();
+    EXPECT_GT(BoxInk(kRed), 0);
+    EXPECT_GT(BoxInk(kBlue), 150 * 100);
+    EXPECT_EQ(host.cursor(), platform::Cursor::kDefault);
+  }
+  int dialogs = 0;
+};
+
+TEST_F(StampaTest, OnlyAnOkFromThePrintDialogPrints) {
+  struct Case {
+    const char* answer;  // nullptr: no dialog installed yet
+    int pages;
+  };
+  const Case cases[] = {{nullptr, 0}, {"CANCEL", 0}, {"", 0}, {"OKAY", 0},
+                        {"OK", 1},     {"ok", 1},     {"Ok", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer ? c.answer : "(none)");
+    printer.ClearPages();
+    if (c.answer) {
+      AnswerDialog(c.answer);
+    } else {
+      SetPrintDialog(nullptr);
+    }
+    EXPECT_EQ(ShowPrintDialog(), c.answer ? c.answer : "CANCEL");
+    const View before = CurrentView();
+    redraws = 0;
+    Stampa(*doc);
+    EXPECT_EQ(printer.PageCount(), c.pages);
+    EXPECT_EQ(printer.DocumentOpen(), false);
+    EXPECT_TRUE(CurrentView() == before);
+    // A cancelled print leaves the drawing alone: no redraw, no pointer change.
+    if (c.pages == 0) {
+      EXPECT_EQ(redraws, 0);
+      EXPECT_TRUE(host.calls("SetCursor").empty());
+    }
+    host.ClearCalls();
+  }
+}
+
+TEST_F(StampaTest, ThePageHoldsTheExtentsAndTheBoxGetsItsViewBack) {
+  AnswerDialog("OK");
+  // A view zoomed into the lower-left quarter, which the page must not follow.
+  double x0 = 0, y0 = 0, x1 = 50, y1 = 37.5;
+  doc->CAD->SetView(x0, y0, x1, y1);
+  doc->CAD->SetViewPort();
+  const View before = CurrentView();
+  Stampa(*doc);
+  ASSERT_EQ(printer.PageCount(), 1);
+  // The extents fill the page's width, centred on its height: the frame's top and
+  // bottom are the only rows red from side to side, 75/100 of the width apart, and the
+  // diagonal passes through the page's centre.
+  const int w = printer.PageWidthPixels();
+  const int h = printer.PageHeightPixels();
+  const auto red = static_cast<platform::gdi::COLORREF>(kRed);
+  std::vector<int> full_rows;
+  for (int y = 0; y < h; ++y) {
+    int n = 0;
+    for (int x = 0; x < w; ++x) n += printer.PagePixel(1, x, y) == red;
+    if (n >= w - 2) full_rows.push_back(y);
+  }
+  ASSERT_EQ(full_rows.size(), 2u);
+  EXPECT_NEAR(full_rows[1] - full_rows[0], w * 0.75, 2);
+  EXPECT_NEAR((full_rows[0] + full_rows[1]) / 2.0, h / 2.0, 2);
+  EXPECT_EQ(printer.PagePixel(1, 0, h / 2), red);
+  int centre = 0;
+  for (int x = w / 2 - 2; x <= w / 2 + 2; ++x) centre += printer.PagePixel(1, x, h / 2) == red;
+  EXPECT_GT(centre, 0);
+  EXPECT_EQ(PageInk(1, kBlue), 0);  // printed on white, not on the box's ground
+  EXPECT_GT(PageInk(1, kWhite), w * h / 2);
+  EXPECT_TRUE(CurrentView() == before);
+  const auto calls = host.calls("SetCursor");
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(host.cursor(), platform::Cursor::kDefault);
+  ExpectCanvasOnTheBox();
+}
+
+TEST_F(StampaTest, MonoPrintsInBlackAndTheSwitchDoesNotOutliveThePage) {
+  AnswerDialog("OK");
+  struct Case {
+    const char* mode;
+    bool black;
+  };
+  const Case cases[] = {{"MONO", true}, {"", false}, {"mono", false}, {"MONO", true}};
+  int page = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    PrintColourMode() = c.mode;
+    Stampa(*doc);
+    ++page;
+    ASSERT_EQ(printer.PageCount(), page);
+    EXPECT_EQ(PageInk(page, kRed) == 0, c.black);
+    EXPECT_EQ(PageInk(page, 0) > 0, c.black);
+    EXPECT_FALSE(doc->CAD->PrintMonoChrome());
+    EXPECT_EQ(PrintColourMode(), c.mode);  // kept for the next print
+  }
+  // The box is drawn in colour again.
+  ExpectCanvasOnTheBox();
+  EXPECT_EQ(BoxInk(0), 0);
+}
+
+TEST_F(StampaTest, AFailedPageIsDiscardedAndTheCanvasComesBack) {
+  AnswerDialog("OK");
+  PrintColourMode() = "MONO";
+  struct Case {
+    const char* where;
+    std::function<void()> arm;
+    int error;
+    int kills;  // documents discarded: one when the page was open
+  };
+  const Case cases[] = {
+      {"printer", [this] { printer.armed = true; }, 482, 0},
+      {"redraw",
+       [this] {
+         doc->OnRedraw = [this] {
+           StandInRedraw();
+           if (doc->CAD->PrinterOn()) throw base::Error(7, "Out of memory");
+         };
+       },
+       7, 1},
+  };
+  const View before = CurrentView();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    c.arm();
+    const int kills = printer.KillDocCount();
+    try {
+      Stampa(*doc);
+      ADD_FAILURE() << "no error";
+    } catch (const base::Error& e) {
+      EXPECT_EQ(e.number(), c.error);
+    }
+    printer.armed = false;
+    doc->OnRedraw = [this] { StandInRedraw(); };
+    EXPECT_EQ(printer.PageCount(), 0);
+    EXPECT_FALSE(printer.DocumentOpen());
+    EXPECT_EQ(printer.KillDocCount(), kills + c.kills);
+    EXPECT_TRUE(CurrentView() == before);
+    ExpectCanvasOnTheBox();
+  }
+}
+
+TEST_F(StampaTest, TheWindowLayoutRunsWithTheCanvasBackOnTheBox) {
+  AnswerDialog("OK");
+  int layouts = 0;
+  Stampa(*doc, [&] {
+    ++layouts;
+    EXPECT_FALSE(doc->CAD->PrinterOn());
+    EXPECT_EQ(doc->CAD->ScaleWidth(), 200);
+    EXPECT_EQ(doc->CAD->ScaleHeight(), 150);
+  });
+  EXPECT_EQ(layouts, 1);
+  EXPECT_EQ(printer.PageCount(), 1);
+}
+
+class PreviewDrawingTest : public printing_testing::PrintingFixture {
+ protected:
+  // Opens the preview through the command; `script` runs while it shows.
+  void Preview(const std::function<void(drawing::fPrintPreview&)>& script) {
+    host.QueueFormScript("fPrintPreview", [script](platform::Form& f) {
+      script(dynamic_cast<drawing::fPrintPreview&>(f));
+    });
+    PreviewDrawing(*doc);
+  }
+};
+
+TEST_F(PreviewDrawingTest, TheRecordedDrawingShowsInTheLanguageOfTheSettings) {
+  struct Case {
+    const char* stored;  // nullptr: no setting
+    const char* language;
+    const char* caption;
+  };
+  const Case cases[] = {{nullptr, "", "Print Preview"},
+                        {"it", "IT", "Anteprima di Stampa"},
+                        {"Es", "ES", "Vista preliminar"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "(none)");
+    if (c.stored) platform::Settings().Save(program::kAppKey, "Settings", "language", c.stored);
+    bool shown = false;
+    Preview([&](drawing::fPrintPreview& p) {
+      shown = true;
+      EXPECT_EQ(p.Language(), c.language);
+      EXPECT_EQ(p.Caption(), c.caption);
+      // The sheet replays what the redraw recorded.
+      int red = 0;
+      const auto& pic = *p.PicSurface;
+      for (int y = 0; y < pic.PixelHeight(); ++y)
+        for (int x = 0; x < pic.PixelWidth(); ++x)
+          red += pic.Pixel(x, y) == static_cast<platform::gdi::COLORREF>(kRed);
+      EXPECT_GT(red, 0);
+      EXPECT_EQ(doc->CAD->BufferState(), "OPEN");
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(doc->CAD->BufferState(), "STOP");
+  }
+}
+
+TEST_F(PreviewDrawingTest, RecordingStopsWhenTheRedrawFails) {
+  doc->OnRedraw = [this] {
+    StandInRedraw();
+    throw std::runtime_error("redraw failed");
+  };
+  EXPECT_THROW(PreviewDrawing(*doc), std::runtime_error);
+  EXPECT_EQ(doc->CAD->BufferState(), "STOP");
+  // Nothing recorded lingers: a plain redraw afterwards draws once, on the box.
+  doc->OnRedraw = [this] { StandInRedraw(); };
+  doc->Redraw();
+  EXPECT_GT(BoxInk(kRed), 0);
+}
+
+}  // namespace
+}  // namespace mdv::drawing_window
