@@ -18,7 +18,9 @@
 #include "platform/command_bars.h"
 #include "platform/host.h"
 #include "platform/settings.h"
+#include "program/drawing_window/export_dxf.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/printing.h"
 #include "program/shell/geometry3d.h"
 #include "program/shell/install_folder.h"
 #include "program/shell/layers.h"
@@ -345,11 +347,14 @@ const CommandRow kCommands[] = {
     {1020, "ID_Apri", "ApriProgetto", Apri},
     {1030, "ID_Salva", "SavePrj / SavePrjAs", [](GrafWindow& g) { g.doc().Salva(); }},
     {1040, "ID_Salvaconnome", "SavePrjAs", [](GrafWindow& g) { g.doc().SavePrjAs(); }},
-    {1047, "ID_EsportaDXF", "Graf.mnu_export_dxf", nullptr},
-    {1080, "ID_Anteprimadistampa", "PreviewDrawing", nullptr},
+    {1047, "ID_EsportaDXF", "Graf.mnu_export_dxf",
+     [](GrafWindow& g) { mnu_export_dxf(g.doc()); }},
+    {1080, "ID_Anteprimadistampa", "PreviewDrawing",
+     [](GrafWindow& g) { PreviewDrawing(g.doc()); }},
     {1090, "ID_RecentFile", "mnu_recent", [](GrafWindow& g) { g.doc().mnu_recent(); }},
     {1100, "ID_Chiudi", "CheckChanges, then the program ends", Chiudi},
-    {1110, "ID_Stampa", "Stampa", nullptr},
+    {1110, "ID_Stampa", "Stampa",
+     [](GrafWindow& g) { Stampa(g.doc(), [&g] { g.Layout(); }); }},
     {1120, "ID_Stampa3D", "Preview3D.PrintPreview", nullptr},
     {2003, "ID_Undo", "Undo_Restore", [](GrafWindow& g) { g.doc().Undo_Restore(); }},
     {2010, "ID_Copia", "copy", [](GrafWindow& g) { g.Copia(); }},

@@ -132,9 +132,8 @@ TEST(CommandTable, SeamRowsReachTheirSeamAndAnUnconnectedSeamDoesNothing) {
   struct Case {
     int id;
     const char* seam;
-  } cases[] = {{1047, "Graf.mnu_export_dxf"}, {1080, "PreviewDrawing"}, {1110, "Stampa"},
-               {2030, "DeleteSelection"},     {9020, "DeleteSelection"}, {5550, "Graf.Triangulate"},
-               {7870, "mnu_render"},          {10967, "SetSelectedZ"}};
+  } cases[] = {{2030, "DeleteSelection"}, {9020, "DeleteSelection"}, {5550, "Graf.Triangulate"},
+               {7870, "mnu_render"},      {10967, "SetSelectedZ"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     int* n = env.Count(c.seam);

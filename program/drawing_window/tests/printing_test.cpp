@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -15,7 +16,11 @@
 #include "drawing/canvas/cdialog.h"
 #include "drawing/canvas/print_preview.h"
 #include "platform/host.h"
+#include "platform/command_bars.h"
+#include "program/drawing_window/export_dxf.h"
+#include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/tests/printing_fixture.h"
+#include "program/shell/layers.h"
 #include "program/shell/install_folder.h"
 
 namespace mdv::drawing_window {
@@ -263,6 +268,55 @@ TEST_F(PreviewDrawingTest, RecordingStopsWhenTheRedrawFails) {
   doc->OnRedraw = [this] { StandInRedraw(); };
   doc->Redraw();
   EXPECT_GT(BoxInk(kRed), 0);
+}
+
+// The drawing window's command table reaches printing, the preview and the export, by
+// id and by action string.
+TEST(PrintCommands, TheWindowsRowsReachPrintingThePreviewAndTheExport) {
+  printing_testing::ScratchDir dir;
+  platform::MemorySettingsStore store;
+  platform::ScopedSettings settings{store};
+  platform::ScriptedHost host{dir.path()};
+  platform::ScopedHost scoped{host};
+  platform::HeadlessPrinter printer(210, 297, 25);
+  platform::SetPrinter(&printer);
+  SetCommandLine("");
+  {
+    GrafWindow g;
+    g.Load();
+    platform::CommandBars bars;
+    auto execute = [&](int id) {
+      platform::CommandControl control(bars, platform::CommandType::kButton, id);
+      g.Doaction_Execute(control);
+    };
+    int dialogs = 0;
+    SetPrintDialog([&] {
+      ++dialogs;
+      return std::string("OK");
+    });
+    execute(1110);
+    g.DoAction("id_stampa");
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(printer.PageCount(), 2);
+    EXPECT_FALSE(g.doc().CAD->PrinterOn());
+
+    int previews = 0;
+    host.QueueFormScript("fPrintPreview", [&](platform::Form&) { ++previews; });
+    execute(1080);
+    host.QueueFormScript("fPrintPreview", [&](platform::Form&) { ++previews; });
+    g.DoAction("ID_ANTEPRIMADISTAMPA");
+    EXPECT_EQ(previews, 2);
+    EXPECT_EQ(g.doc().CAD->BufferState(), "STOP");
+
+    const std::string file = dir.File("window.dxf");
+    host.QueueFileDialog({true, file, 1});
+    execute(1047);
+    EXPECT_TRUE(std::filesystem::exists(file));
+  }
+  SetPrintDialog(nullptr);
+  platform::SetPrinter(nullptr);
+  program::ResetLayers();
+  drawing::CanvasShared() = drawing::CanvasSharedState{};
 }
 
 }  // namespace
