@@ -92,17 +92,6 @@ std::size_t CharacterCount(const std::string& utf8) {
 
 }  // namespace
 
-// --- Marching cubes --------------------------------------------------------------------------
-
-void ExtractIsoSurface(std::span<const double> descriptor, std::span<const double> field,
-                       double iso, std::vector<PointTriangle>& triangles, std::int32_t& count) {
-  (void)field;
-  (void)iso;
-  NeedSize(descriptor.size(), 12);
-  triangles.assign(1, PointTriangle{});
-  count = 0;
-}
-
 // --- Kriging ------------------------------------------------------------------------------------
 
 void SetKrigingParameter(cKrigingConstants key, const base::Variant& value) {

@@ -9,8 +9,8 @@
 // (i, j) at i + j * (nx + 1). A span shorter than its stated size throws Error 9.
 //
 // Not available yet, each returning the outcome its callers already handle:
-// ExtractIsoSurface (no triangles), ButterflySubdivide (the table as it was) and the
-// parameter dialog of SetKrigingParameter (a cancelled dialog).
+// ButterflySubdivide (the table as it was) and the parameter dialog of
+// SetKrigingParameter (a cancelled dialog).
 
 #include <cstdint>
 #include <memory>
@@ -91,8 +91,14 @@ struct PointTriangle {
 // The iso-surface at `iso` of a regular grid. descriptor[1..11]: node counts nx, ny, nz,
 // origin X, Y, Z, steps X, Y, Z, smallest and largest value; field: the values at
 // nodes (0..nx, 0..ny, 0..nz), first index fastest. A corner counts as inside when
-// its value is at or below iso. triangles receives 1..count (slot 0 unused); count
-// is 0 when no cube is cut. Not available yet: count is always 0.
+// its value is at or below iso; the triangles face the side above iso. Cubes are
+// visited i, j, k with k fastest; triangles receives 1..count (slot 0 unused), each
+// with its own three points (T 0). Fewer than 2 nodes along an axis make no cube, a
+// cube with a NaN corner is skipped. At 400,000 triangles the message "Sorry, to
+// complicated scene, Number of reguired triangles > 1 200 000" is shown once and the
+// 400,000 are kept. The case table is read from the data folder's cell_table.dat on
+// first use: Error 53 when it is missing, Error 5 naming the record when malformed.
+// Error 9 when the field is smaller than the descriptor says.
 void ExtractIsoSurface(std::span<const double> descriptor, std::span<const double> field,
                        double iso, std::vector<PointTriangle>& triangles, std::int32_t& count);
 

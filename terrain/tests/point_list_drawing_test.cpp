@@ -7,6 +7,7 @@
 #include "base/variant.h"
 #include "terrain/generators/generators.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
 #include "terrain/tests/recording_canvas.h"
 
 namespace mdv::terrain {
@@ -115,8 +116,10 @@ TEST(PointListGenerators, KrigingDefaultsTakeThePlanDiagonal) {
   EXPECT_EQ(v.ToDouble(), 50);
   pl->KrigeGet(KG_VariogramType1, v);
   EXPECT_EQ(v.ToLong(), 2);
-  // Marching cubes: the iso-surface extractor finds no triangle yet.
-  EXPECT_EQ(pl->MC(5), nullptr);
+  // Marching cubes around the points.
+  auto mc = pl->MC(5);
+  ASSERT_TRUE(mc);
+  EXPECT_GT(mc->TriangleCount(), 0);
 }
 
 }  // namespace
