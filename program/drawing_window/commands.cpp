@@ -609,7 +609,10 @@ void GrafWindow::Doaction_Update(platform::CommandControl& Control) {
 
 void GrafWindow::Redraw() { doc().Redraw(); }
 
-void GrafWindow::SetCursor(std::int32_t n) { MousePointer = n; }
+void GrafWindow::SetCursor(std::int32_t n) {
+  MousePointer = n;
+  if (OnCursor) OnCursor(n);
+}
 
 void GrafWindow::Copia() {
   const std::ptrdiff_t i = SelectedObject(*this, doc());

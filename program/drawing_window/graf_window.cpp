@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/host_objects.h"
 #include "platform/settings.h"
+#include "program/drawing_window/redraw.h"
 #include "program/shell/file_tests.h"
 #include "program/shell/install_folder.h"
 #include "program/shell/number_text.h"
@@ -123,16 +124,15 @@ GrafWindow::GrafWindow()
       recent->Enabled(true);
     }
   };
-  // Until the full redraw is joined, a redraw clears the view and shows it.
-  d.OnRedraw = [this] {
-    document_->CAD->Cls();
-    document_->CAD->Refresh();
-  };
+  // Every Redraw() of the document and the commands draws the whole view.
+  redraw_ = std::make_unique<GrafRedraw>(d);
+  redraw_->Attach();
   Caption(d.Caption());
 }
 
 GrafWindow::~GrafWindow() {
-  if (status_) status_.reset();
+  status_.reset();
+  redraw_->Detach();
 }
 
 // --- Load, activation, close -------------------------------------------------------------

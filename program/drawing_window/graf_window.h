@@ -33,6 +33,7 @@ class Status;
 
 namespace mdv::drawing_window {
 
+class GrafRedraw;
 using workspace::Document;
 using workspace::DrawingObject;
 
@@ -105,6 +106,7 @@ class GrafWindow : public program::Graf {
 
   // --- State ---------------------------------------------------------------------------
   Document& doc() { return *document_; }
+  GrafRedraw& redraw() { return *redraw_; }
   std::int32_t Shape = 0;
   std::int32_t MousePointer = 0;  // the cursor number the tools set
   bool OrthoMode = false;
@@ -183,6 +185,8 @@ class GrafWindow : public program::Graf {
   std::function<void(std::int32_t idx, const std::string& text, bool h)> OnStatus;
   // Ends the program (unloads the main window after the current event by default).
   std::function<void()> OnQuit;
+  // The cursor number changed (the view shows its picture over the drawing box).
+  std::function<void(std::int32_t n)> OnCursor;
 
  protected:
   void Form_Load() override;
@@ -197,6 +201,7 @@ class GrafWindow : public program::Graf {
   void LayoutCanvas();
 
   std::unique_ptr<Document> document_;
+  std::unique_ptr<GrafRedraw> redraw_;
   std::unique_ptr<terrain::Status> status_;
   std::map<std::string, std::function<void()>> seams_;
   bool activated_ = false;

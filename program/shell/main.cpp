@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include <memory>
+#include <string>
 
 #include "drawing/ui/dxf_import_view.h"
 #include "drawing/ui/print_views.h"
@@ -13,7 +14,7 @@
 #include "program/shell/main_form.h"
 #include "program/shell/main_window.h"
 #include "program/shell/start.h"
-#include "program/workspace/workspace_graf.h"
+#include "program/drawing_window/graf_window.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -32,9 +33,12 @@ int main(int argc, char* argv[]) {
   mdv::program::RegisterShellViews();
   mdv::drawing::ui::RegisterPrintViews();
   mdv::drawing::ui::RegisterDxfImportViews();
-  // The drawing window: the placeholder with the project document behind it.
+  // The drawing window, which opens the project the command line names.
+  std::string line;
+  for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + std::string(argv[i]);
+  mdv::drawing_window::SetCommandLine(line);
   mdv::program::SetGrafFactory([]() -> std::unique_ptr<mdv::program::Graf> {
-    return std::make_unique<mdv::workspace::WorkspaceGraf>();
+    return std::make_unique<mdv::drawing_window::GrafWindow>();
   });
 
   int result = 0;

@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QPointer>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTableView>
@@ -22,8 +23,10 @@
 #include "platform/qt/flex_grid_view.h"
 #include "platform/qt/form_view.h"
 #include "platform/qt/qt_host.h"
+#include "program/drawing_window/graf_window.h"
 #include "program/shell/graf.h"
 #include "program/shell/main_form.h"
+#include "program/ui/graf_view.h"
 #include "symbols/ui/select_symbol_view.h"
 
 namespace mdv::program {
@@ -154,9 +157,16 @@ MainWindow::MainWindow(MDIForm1& model, QWidget* parent) : QMainWindow(parent), 
         return;
       }
     }
-    std::unique_ptr<QWidget> view = platform::qt::MakeFormView(graf);
-    view->setWindowFlags(Qt::Widget);
-    if (platform::FlexGrid* grid = graf.SettingsGrid()) {
+    std::unique_ptr<QWidget> view;
+    if (auto* window = dynamic_cast<drawing_window::GrafWindow*>(&graf)) {
+      // The drawing window lays its settings panel out itself.
+      view = ui::MakeGrafView(*window);
+    } else {
+      view = platform::qt::MakeFormView(graf);
+      view->setWindowFlags(Qt::Widget);
+    }
+    if (platform::FlexGrid* grid = graf.SettingsGrid();
+        grid != nullptr && dynamic_cast<drawing_window::GrafWindow*>(&graf) == nullptr) {
       // The settings panel at the window's right, as the drawing window lays it out.
       auto* both = new QWidget;
       auto* row = new QHBoxLayout(both);
@@ -170,6 +180,10 @@ MainWindow::MainWindow(MDIForm1& model, QWidget* parent) : QMainWindow(parent), 
     QMdiSubWindow* sub = area_->addSubWindow(view.release());
     sub->setProperty("mdvForm", static_cast<qulonglong>(reinterpret_cast<quintptr>(&graf)));
     sub->setWindowTitle(QString::fromStdString(graf.Caption()));
+    // The child's title follows the project's caption.
+    graf_changed_ = graf.OnChanged().Connect([sub = QPointer<QMdiSubWindow>(sub), &graf] {
+      if (sub) sub->setWindowTitle(QString::fromStdString(graf.Caption()));
+    });
     sub->showMaximized();
   };
   if (Graf* graf = CurrentGraf(); graf != nullptr && graf->Visible()) model.ShowChild(*graf);

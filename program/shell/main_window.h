@@ -27,6 +27,7 @@ class MainWindow : public QMainWindow {
   QMdiArea* area_ = nullptr;
   QWidget* strip_ = nullptr;
   platform::Changed::Connection changed_;
+  platform::Changed::Connection graf_changed_;
 };
 
 // Registers the views of the shell's windows with the Qt host: the main window, and the

@@ -1,0 +1,229 @@
+// Writes the demonstration project demo.mdv into a folder: the terrain road's survey
+// with its TIN and contours, a polyline, a text, a picture and an inserted DXF drawing
+// (the picture and the drawing are written beside the project). The screenshot road
+// opens it.
+// Usage: mendrova_demo <folder>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/collection.h"
+#include "base/error.h"
+#include "base/variant.h"
+#include "platform/gdi/bmp.h"
+#include "platform/settings.h"
+#include "program/drawing_window/redraw.h"
+#include "program/workspace/document.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace {
+
+using mdv::terrain::PointList;
+
+// The terrain road's hill on a gentle tilt over (0, 0)-(100, 80).
+double Hill(double x, double y) {
+  const double dx = x - 50, dy = y - 40;
+  return 100 + 20 * std::exp(-(dx * dx + dy * dy) / 800) + 0.05 * x;
+}
+
+class Lcg {
+ public:
+  double Next() {
+    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state_ >> 11) / 4503599627370496.0 - 1.0;
+  }
+
+ private:
+  std::uint64_t state_ = 20261214;
+};
+
+struct XY {
+  double x, y;
+};
+
+std::shared_ptr<PointList> ListOf(mdv::terrain::cEnumModel model, const std::vector<XY>& xy) {
+  auto list = std::make_shared<PointList>();
+  list->Model = model;
+  for (const XY& p : xy) list->AddVertex(p.x, p.y, Hill(p.x, p.y));
+  return list;
+}
+
+// A small picture: a warm gradient with a dark frame.
+void WritePicture(const std::string& path) {
+  mdv::platform::gdi::BmpImage image;
+  image.width = 96;
+  image.height = 64;
+  image.bits_per_pixel = 24;
+  const int row = mdv::platform::gdi::BmpRowBytes(image.width, 24);
+  image.pixels.assign(static_cast<std::size_t>(row * image.height), 0);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      std::uint8_t* px = &image.pixels[static_cast<std::size_t>(y * row + x * 3)];
+      const bool frame = x < 3 || y < 3 || x >= image.width - 3 || y >= image.height - 3;
+      px[0] = frame ? 40 : static_cast<std::uint8_t>(60 + y * 2);    // blue
+      px[1] = frame ? 40 : static_cast<std::uint8_t>(120 + x);       // green
+      px[2] = frame ? 40 : static_cast<std::uint8_t>(250 - x);       // red
+    }
+  }
+  std::ofstream(path, std::ios::binary) << mdv::platform::gdi::EncodeBmp(image);
+}
+
+// A small plan drawing to insert: a house outline with its roof ridge and a well,
+// with the header extents the insert is placed by.
+void WriteDxf(const std::string& path) {
+  std::string t;
+  auto g = [&t](int code, const std::string& value) {
+    t += std::to_string(code) + "\r\n" + value + "\r\n";
+  };
+  auto line = [&](double x1, double y1, double x2, double y2) {
+    g(0, "LINE");
+    g(8, "0");
+    g(62, "5");
+    g(10, std::to_string(x1));
+    g(20, std::to_string(y1));
+    g(30, "0");
+    g(11, std::to_string(x2));
+    g(21, std::to_string(y2));
+    g(31, "0");
+  };
+  g(0, "SECTION");
+  g(2, "HEADER");
+  g(9, "$EXTMIN");
+  g(10, "0");
+  g(20, "0");
+  g(30, "0");
+  g(9, "$EXTMAX");
+  g(10, "100");
+  g(20, "80");
+  g(30, "0");
+  g(0, "ENDSEC");
+  g(0, "SECTION");
+  g(2, "ENTITIES");
+  line(0, 0, 100, 0);
+  line(100, 0, 100, 50);
+  line(100, 50, 0, 50);
+  line(0, 50, 0, 0);
+  line(0, 50, 50, 80);
+  line(50, 80, 100, 50);
+  line(40, 0, 40, 30);
+  line(40, 30, 60, 30);
+  line(60, 30, 60, 0);
+  g(0, "CIRCLE");
+  g(8, "0");
+  g(62, "1");
+  g(10, "80");
+  g(20, "25");
+  g(30, "0");
+  g(40, "8");
+  g(0, "ENDSEC");
+  g(0, "EOF");
+  std::ofstream(path, std::ios::binary) << t;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: mendrova_demo <folder>\n");
+    return 2;
+  }
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::absolute(argv[1]);
+  fs::create_directories(folder);
+  const std::string picture = (folder / "demo_picture.bmp").string();
+  const std::string dxf = (folder / "demo_insert.dxf").string();
+  WritePicture(picture);
+  WriteDxf(dxf);
+
+  // The defaults of a fresh settings store, nothing stored.
+  mdv::platform::MemorySettingsStore store;
+  mdv::platform::ScopedSettings settings(store);
+  try {
+    mdv::workspace::Document doc;
+    mdv::workspace::Mesh& mesh = *doc.ActiveMesh;
+
+    auto points = std::make_shared<PointList>();
+    Lcg lcg;
+    for (int j = 0; j < 17; ++j) {
+      for (int i = 0; i < 21; ++i) {
+        const double x = i * 5 + 1.5 * lcg.Next();
+        const double y = j * 5 + 1.5 * lcg.Next();
+        points->AddVertex(x, y, Hill(x, y));
+      }
+    }
+    mdv::base::Collection constraints;
+    constraints.Add(mdv::base::Variant(ListOf(mdv::terrain::csHull,
+        {{4, 4}, {60, 2}, {97, 6}, {98, 50}, {90, 77}, {40, 78}, {3, 70}, {2, 30}, {4, 4}})));
+    constraints.Add(mdv::base::Variant(
+        ListOf(mdv::terrain::csHole, {{66, 22}, {80, 24}, {82, 36}, {68, 38}, {66, 22}})));
+    mdv::terrain::Triangulator tri;
+    tri.Initialise(*points, &constraints);
+    mesh.Tr = std::shared_ptr<mdv::terrain::TriangleMesh>(tri.GetTriangleMesh());
+    mesh.pt = points;
+    for (std::int32_t i = 1; i <= points->Count(); ++i)
+      points->PointProperty(i, "LayerVisible", mdv::base::Variant(std::int32_t{1}));
+    mesh.InterpolateCurveLevel(2, 100);
+    // The TIN coloured by elevation on its layer, as after a triangulation.
+    mdv::drawing_window::GrafRedraw(doc).SetTrColors(*mesh.Tr);
+
+    // A polyline along the valley road, drawn in red.
+    std::shared_ptr<PointList> road =
+        ListOf(mdv::terrain::tdPolyline, {{10, 62}, {30, 66.3}, {55, 67.1}, {86, 61.2}});
+    road->Color = 0x0000FF;
+    road->ClassProperty("LayerVisible", mdv::base::Variant(std::int32_t{1}));
+    road->ClassProperty("Width", mdv::base::Variant(std::int32_t{3}));
+    doc.DrawingObjects.push_back(road);
+
+    auto text = std::make_shared<mdv::workspace::cObj>();
+    text->ClassType = "txt";
+    text->Text = "Mendrova demo";
+    text->XPos = 8;
+    text->YPos = 84;
+    text->FontSize = 4;
+    text->width = 40;
+    text->Height = 6;
+    text->Color = 0x800000;
+    doc.DrawingObjects.push_back(text);
+
+    auto bmp = std::make_shared<mdv::workspace::cObj>();
+    bmp->ClassType = "bmp";
+    bmp->Bitmap = picture;
+    bmp->BMP_Stretch = 2;
+    bmp->XPos = 104;
+    bmp->YPos = 60;
+    bmp->width = 24;
+    bmp->Height = 16;
+    doc.DrawingObjects.push_back(bmp);
+
+    auto insert = std::make_shared<mdv::workspace::cObj>();
+    insert->ClassType = "dxf";
+    insert->Bitmap = dxf;
+    insert->XPos = 104;
+    insert->YPos = 10;
+    insert->ScaX = 0.3;
+    insert->ScaY = 0.3;
+    insert->FontSize = 0;
+    doc.DrawingObjects.push_back(insert);
+
+    // The extents take in the survey and the objects beside it.
+    doc.DrawingExtents = {0, 0, 95, 132, 90, 125};
+    const char* keys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
+    const double values[6] = {0, 0, 95, 132, 90, 125};
+    for (int i = 0; i < 6; ++i) doc.Panel().Value(keys[i], mdv::base::Variant(values[i]));
+    doc.SavePrj((folder / "demo.mdv").string(), false);
+  } catch (const mdv::base::Error& e) {
+    std::fprintf(stderr, "mendrova_demo: %s\n", e.description().c_str());
+    return 1;
+  }
+  std::printf("%s\n", (folder / "demo.mdv").string().c_str());
+  return 0;
+}
