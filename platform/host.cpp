@@ -1,5 +1,7 @@
 #include "platform/host.h"
 
+#include "platform/help_service.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -213,6 +215,13 @@ void HeadlessHost::StopTimer(TimerId /*id*/) {}
 void HeadlessHost::Defer(std::function<void()> call) { deferred_.push_back(std::move(call)); }
 
 void HeadlessHost::WaitMessages() { RunDeferredCalls(deferred_); }
+
+std::int32_t HostServices::HtmlHelp(std::int32_t /*owner*/, const std::string& target,
+                                   int command, const HelpData& data) {
+  const HelpShow show = ResolveHelpRequest(target, command, data);
+  if (show.kind == HelpShow::kMessage) MessageBox(show.text, kMbOkOnly, show.title);
+  return 0;
+}
 
 bool HeadlessHost::ShowHelp(const std::string& /*file*/, const std::string& /*topic*/) {
   return false;

@@ -15,6 +15,7 @@
 namespace mdv::platform {
 
 class Form;  // platform/forms.h
+struct HelpData;  // platform/help_service.h
 
 // Message box buttons and icons, with the values the system's callers pass.
 enum MsgBoxStyle : int {
@@ -143,6 +144,12 @@ class HostServices {
   // Shows a topic of a help file (`topic` empty: its start page); false when nothing
   // could show it.
   virtual bool ShowHelp(const std::string& file, const std::string& topic) = 0;
+  // The HTML Help call: `command` (HelpCommand) on `target` ("file.chm::/topic>window")
+  // with its data; the id of the window that shows it, 0 when nothing shows. This
+  // default resolves the request (ResolveHelpRequest), shows a lookup's message in a
+  // message box and opens no window, so it answers 0.
+  virtual std::int32_t HtmlHelp(std::int32_t owner, const std::string& target, int command,
+                                const HelpData& data);
 };
 
 // The host used when none is installed: no windows, every question gets its default

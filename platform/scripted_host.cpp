@@ -1,5 +1,7 @@
 #include "platform/scripted_host.h"
 
+#include "platform/help_service.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -290,6 +292,19 @@ void ScriptedHost::WaitMessages() {
 bool ScriptedHost::ShowHelp(const std::string& file, const std::string& topic) {
   Record("ShowHelp", {{file, true}, {topic, true}});
   return show_help_result_;
+}
+
+std::int32_t ScriptedHost::HtmlHelp(std::int32_t owner, const std::string& target, int command,
+                                   const HelpData& data) {
+  const HelpShow show = ResolveHelpRequest(target, command, data);
+  Record("HtmlHelp", {{std::to_string(owner), false},
+                      {target, true},
+                      {std::to_string(command), false},
+                      {DescribeHelpData(command, data), true},
+                      {DescribeHelpShow(show), true}});
+  if (show.kind == HelpShow::kMessage) MessageBox(show.text, kMbOkOnly, show.title);
+  return show.kind == HelpShow::kWindow || show.kind == HelpShow::kPopup ? kScriptedHelpWindow
+                                                                          : 0;
 }
 
 ScopedHost::ScopedHost(HostServices& host) : previous_(&Host()) { SetHost(&host); }

@@ -100,6 +100,13 @@ class ScriptedHost : public HostServices {
   // jumps to the next due timer and fires it. With nothing pending it returns at once.
   void WaitMessages() override;
   bool ShowHelp(const std::string& file, const std::string& topic) override;
+  // Recorded as HtmlHelp(owner, "target", command, "data", "outcome") with the data
+  // and outcome as DescribeHelpData and DescribeHelpShow write them; answers
+  // kScriptedHelpWindow when the request resolves to a window or popup, else 0 (a
+  // lookup's message goes to MessageBox).
+  std::int32_t HtmlHelp(std::int32_t owner, const std::string& target, int command,
+                        const HelpData& data) override;
+  static constexpr std::int32_t kScriptedHelpWindow = 0x4848;
 
  private:
   struct RunningTimer {

@@ -11,6 +11,7 @@
 #include "base/numbers.h"
 #include "base/text_case.h"
 #include "framework/services/desktop.h"
+#include "platform/help_service.h"
 #include "platform/host.h"
 #include "platform/settings.h"
 
@@ -83,6 +84,10 @@ bool FileExistsOrThrow(const std::string& name) {
     if (IsPlainFile(full)) return true;
   }
   return false;
+}
+
+bool IsChm(const std::string& file) {
+  return file.size() >= 4 && base::FoldCase(file.substr(file.size() - 4)) == ".chm";
 }
 
 void ShowHelpFile(const std::string& file, const std::string& topic) {
@@ -162,7 +167,13 @@ std::string Base::WebHelp(const std::string& App_Path, const std::string& NomePr
   return g_help_file;
 }
 
-void Base::Showhelp(std::int32_t /*Me_hwnd*/) { ShowHelpFile(g_help_file, ""); }
+void Base::Showhelp(std::int32_t Me_hwnd) {
+  if (IsChm(g_help_file)) {
+    platform::Host().HtmlHelp(Me_hwnd, g_help_file, platform::kHhDisplayTopic, {});
+  } else {
+    ShowHelpFile(g_help_file, "");
+  }
+}
 
 std::string Base::HelpLocal(const std::string& App_Path, const std::string& NomeProg,
                             const std::string& ln) {
@@ -175,7 +186,12 @@ void Base::HTMLHelpContextual(std::int32_t /*hwndCaller*/, std::int32_t IDANCHOR
   const std::string& h = g_help_file;
   const std::string ending = base::FoldCase(h.size() <= 3 ? h : h.substr(h.size() - 3));
   if (ending == "chm") {
-    if (!platform::Host().ShowHelp(h, base::CStr(IDANCHOR))) ShowHelpFile(h, "");
+    // An unknown context number opens nothing: the file's start page instead.
+    platform::HelpData context;
+    context.number = IDANCHOR;
+    if (platform::Host().HtmlHelp(0, h, platform::kHhHelpContext, context) == 0) {
+      platform::Host().HtmlHelp(0, h, platform::kHhDisplayTopic, {});
+    }
   } else if (ending == "htm" || ending == "tml") {
     std::string target = h;
     if (IDANCHOR >= 1) {

@@ -12,6 +12,7 @@
 #include "framework/services/desktop.h"
 #include "framework/tests/loopback_server.h"
 #include "platform/scripted_host.h"
+#include "platform/tests/help_fixture.h"
 #include "platform/settings.h"
 #include "base/tests/error_of.h"
 
@@ -118,19 +119,33 @@ TEST_F(BaseFiles, FileExistsSeesPlainFilesAndPatterns) {
   }
 }
 
-TEST(BaseHelp, HelpFilesReachTheHostViewer) {
+TEST(BaseHelp, HelpFilesReachTheHostHelpService) {
   platform::ScriptedHost host;
   platform::ScopedHost scope(host);
   EXPECT_EQ(Base::HelpLocal("/opt/app", "Mendrova", "EN"), "/opt/app/Help/Mendrova_EN.chm");
   EXPECT_EQ(CurrentHelpFile(), "/opt/app/Help/Mendrova_EN.chm");
-  Base::Showhelp(0);
-  // Context 7 does not open: the file's start page is shown instead.
-  host.SetShowHelpResult(false);
-  Base::HTMLHelpContextual(0, 7);
+  Base::Showhelp(4);
   EXPECT_EQ(host.CallLog(),
-            "ShowHelp(\"/opt/app/Help/Mendrova_EN.chm\", \"\")\n"
-            "ShowHelp(\"/opt/app/Help/Mendrova_EN.chm\", \"7\")\n"
-            "ShowHelp(\"/opt/app/Help/Mendrova_EN.chm\", \"\")\n");
+            "HtmlHelp(4, \"/opt/app/Help/Mendrova_EN.chm\", 0, \"\", \"none\")\n");
+
+  // Context 10 opens its topic; 7 is not in the file: the start page instead.
+  const platform::testing::TempHelpFile file("HelpFilesReachTheHostHelpService");
+  const std::string folder = file.path().substr(0, file.path().rfind('/'));
+  Base::HelpLocal(folder, "Guide", std::to_string(::getpid()));
+  std::filesystem::create_directories(folder + "/Help");
+  std::filesystem::copy_file(file.path(), CurrentHelpFile(),
+                             std::filesystem::copy_options::overwrite_existing);
+  host.ClearCalls();
+  Base::HTMLHelpContextual(9, 10);
+  Base::HTMLHelpContextual(9, 7);
+  const auto calls = host.calls("HtmlHelp");
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].args, (std::vector<std::string>{"0", CurrentHelpFile(), "15", "10",
+                                                     "contents /contours.htm"}));
+  EXPECT_EQ(calls[1].args[4], "none");
+  EXPECT_EQ(calls[2].args, (std::vector<std::string>{"0", CurrentHelpFile(), "0", "",
+                                                     "contents /index.htm"}));
+  std::filesystem::remove(CurrentHelpFile());
 }
 
 TEST(BaseHelp, WebHelpPagesAndTopics) {

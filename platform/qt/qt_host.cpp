@@ -18,7 +18,11 @@
 
 #include "base/text_case.h"
 #include "platform/forms.h"
+#include "platform/help_file.h"
+#include "platform/help_service.h"
 #include "platform/qt/form_view.h"
+#include "platform/qt/help_window.h"
+#include "platform/qt/hwnd.h"
 
 namespace mdv::platform::qt {
 
@@ -167,6 +171,8 @@ struct QtHost::State {
   };
   std::map<Form*, View> views;
   std::function<bool(const std::string&, const std::string&)> help;
+  std::map<std::string, QPointer<HelpWindow>> help_windows;  // by file and window type
+  QPointer<QWidget> help_popup;
   bool cursor_set = false;
 };
 
@@ -435,7 +441,52 @@ void QtHost::WaitMessages() {
 }
 
 bool QtHost::ShowHelp(const std::string& file, const std::string& topic) {
-  return state_->help ? state_->help(file, topic) : false;
+  if (state_->help) return state_->help(file, topic);
+  // A help web site opens in the browser.
+  if (file.rfind("https://", 0) == 0 || file.rfind("http://", 0) == 0) return OpenUrl(file);
+  HelpData data;
+  if (!topic.empty() && topic.size() <= 9 &&
+      topic.find_first_not_of("0123456789") == std::string::npos) {
+    data.number = std::stoi(topic);
+    if (HtmlHelp(0, file, kHhHelpContext, data) != 0) return true;
+  } else {
+    data.topic = topic;
+  }
+  return HtmlHelp(0, file, kHhDisplayTopic, data) != 0;
+}
+
+std::int32_t QtHost::HtmlHelp(std::int32_t owner, const std::string& target, int command,
+                              const HelpData& data) {
+  const HelpShow show = ResolveHelpRequest(target, command, data);
+  QWidget* parent = WidgetOfHwnd(owner);
+  switch (show.kind) {
+    case HelpShow::kClose:
+      for (auto& [key, window] : state_->help_windows) {
+        if (window) window->close();
+      }
+      state_->help_windows.clear();
+      return 0;
+    case HelpShow::kMessage:
+      MessageBox(show.text, kMbOkOnly, show.title);
+      return 0;
+    case HelpShow::kPopup:
+      if (state_->help_popup) state_->help_popup->close();
+      state_->help_popup = ShowHelpPopup(show, parent);
+      return HwndOf(state_->help_popup);
+    case HelpShow::kWindow: {
+      const std::string key = show.file + ">" + ParseHelpTarget(target).window;
+      QPointer<HelpWindow>& window = state_->help_windows[key];
+      if (!window) {
+        std::unique_ptr<HelpFile> file = HelpFile::Open(show.file);
+        if (!file) return 0;
+        window = new HelpWindow(std::move(file), parent);
+      }
+      window->Apply(show);
+      return HwndOf(window);
+    }
+    default:
+      return 0;
+  }
 }
 
 }  // namespace mdv::platform::qt

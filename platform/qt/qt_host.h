@@ -29,7 +29,8 @@ class QtHost : public HostServices {
   // their own positions.
   using ViewFactory = std::function<std::unique_ptr<QWidget>(Form&)>;
   void RegisterView(const std::string& form_name, ViewFactory factory);
-  // What ShowHelp calls; without one ShowHelp answers false.
+  // What ShowHelp calls; without one ShowHelp opens the help window (a topic made of
+  // digits is a context number, the start page when the file does not map it).
   void SetHelpViewer(std::function<bool(const std::string&, const std::string&)> viewer);
 
   // Buttons, icon and default button from the style (bits 256 and 512 choose the
@@ -64,6 +65,10 @@ class QtHost : public HostServices {
   void Defer(std::function<void()> call) override;
   void WaitMessages() override;
   bool ShowHelp(const std::string& file, const std::string& topic) override;
+  // Opens or reuses one help window per file and window type (owned by the window
+  // `owner` when it names one) and answers its id; a text popup answers the popup's.
+  std::int32_t HtmlHelp(std::int32_t owner, const std::string& target, int command,
+                        const HelpData& data) override;
 
  private:
   class EscFilter;

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolTip>
@@ -26,6 +27,7 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/graf.h"
 #include "program/shell/main_form.h"
+#include "program/shell/string_table.h"
 #include "program/ui/graf_view.h"
 #include "symbols/ui/select_symbol_view.h"
 
@@ -132,6 +134,8 @@ MainWindow::MainWindow(MDIForm1& model, QWidget* parent) : QMainWindow(parent), 
   resize(1024, 768);
   platform::qt::InstallCommandBars(model.CommandBars1, this);
   new SelectAllOnDoubleClick(this);
+  // F1 anywhere in the frame shows the help, as the command box's "F1" does.
+  new QShortcut(QKeySequence(Qt::Key_F1), this, [] { platform::Host().ShowHelp(HelpFile, ""); });
 
   auto* central = new QWidget(this);
   auto* layout = new QVBoxLayout(central);
