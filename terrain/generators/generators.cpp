@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/numbers.h"
 #include "platform/host.h"
+#include "terrain/generators/kriging_dialog.h"
 #include "terrain/generators/kriging_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/quad_mesh.h"
@@ -112,8 +113,15 @@ void SetKrigingParameter(cKrigingConstants key, const base::Variant& value) {
     const std::string name = value.ToString();
     if (CharacterCount(name) > 2) working = ReadKrigingRecord(name);
   } else if (key == KG_DialogShow) {
-    // Without the dialog the user can only have cancelled it: the working record stays.
+    // The window confirms by setting the status; cancelled, the working record stays.
     dialog.DialogStatus = KG_DialogWasCancelled;
+    KPar form;
+    if (value.IsNumeric() && !value.IsEmpty() && value.ToDouble() == static_cast<double>(KG_DialogLangItalian)) {
+      form.Load();
+      form.ChangeLanguage(KG_DialogLangItalian);
+    }
+    platform::Host().ShowForm(form, true);
+    if (dialog.DialogStatus != KG_DialogWasCancelled) working = dialog;
     return;
   }
   dialog = working;

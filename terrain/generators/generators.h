@@ -8,9 +8,8 @@
 // grid dimensioned (0..nx, 0..ny) is stored with the first index fastest, element
 // (i, j) at i + j * (nx + 1). A span shorter than its stated size throws Error 9.
 //
-// Not available yet, each returning the outcome its callers already handle:
-// ButterflySubdivide (the table as it was) and the parameter dialog of
-// SetKrigingParameter (a cancelled dialog).
+// Not available yet, returning the outcome its callers already handle:
+// ButterflySubdivide (the table as it was).
 
 #include <cstdint>
 #include <memory>
@@ -109,9 +108,10 @@ void ExtractIsoSurface(std::span<const double> descriptor, std::span<const doubl
 // sets KG_VariogramType1 to it; KG_LoadFile reads the 220-byte parameter record from
 // the file named by value when the name is longer than 2 characters (Error 53 when
 // there is no such file, Error 62 when it is shorter, the parameters unchanged);
-// KG_DialogShow would show the parameter dialog: not available yet, it ends as a
-// cancelled dialog (KG_DialogStatus reads KG_DialogWasCancelled, nothing else
-// changes). Other keys change nothing. A value that does not convert throws the
+// KG_DialogShow shows the parameter window KPar modally (Italian captions when value
+// is KG_DialogLangItalian): confirmed, its edited copy becomes the working record and
+// KG_DialogStatus reads KG_DialogWasConfirmed; cancelled, nothing changes but
+// KG_DialogStatus, which reads KG_DialogWasCancelled until the next other set. Other keys change nothing. A value that does not convert throws the
 // conversion error (13, or 6 for a Long out of range) and changes nothing.
 void SetKrigingParameter(cKrigingConstants key, const base::Variant& value);
 

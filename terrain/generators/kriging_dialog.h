@@ -1,0 +1,59 @@
+#pragma once
+// KPar: the kriging parameter window's model. It shows and edits the dialog's copy of
+// the kriging parameters, opens and saves variogram files (*.var) and reports its
+// outcome in that copy's DialogStatus: OK stores the edits and confirms, Cancel or the
+// close box leave it cancelled. Positions are twips; captions English, Italian on
+// request.
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/forms.h"
+
+namespace mdv::terrain {
+
+class KPar : public platform::Form {
+ public:
+  KPar();
+
+  platform::Frame Frame2;
+  platform::Frame Frame1;
+  platform::Label Label1, Label9, Label10, Label11, Label12, Label13, Label14, Label2;
+  platform::Label Label4, Label5, Label6, Label7, Label8;
+  platform::ComboBox Combo1;
+  platform::CommandButton Command3, Command4, Command2, Command1;
+
+  platform::Label& Label3(int index);
+  platform::TextBox& Text7(int index);
+  platform::ComboBox& Combo2(int index);
+  platform::TextBox& Text3(int index);
+  platform::TextBox& Text4(int index);
+  platform::TextBox& Text5(int index);
+  platform::TextBox& Text6(int index);
+
+  // The Italian captions when value is KG_DialogLangItalian; anything else does nothing.
+  void ChangeLanguage(int value);
+  // The dialog's parameters into the controls, and back.
+  void SetParameters();
+  void StoreVar();
+  // A Double field's text: "," or "." as the decimal point in any locale, an optional
+  // exponent, blanks around allowed; empty or not such a number gives 0.
+  static double TextToDouble(std::string_view text);
+
+  void Command1_Click();  // OK
+  void Command2_Click();  // Cancel
+  void Command3_Click();  // Open
+  void Command4_Click();  // Save
+  void Text7_GotFocus(int Index);
+
+ protected:
+  void Form_Load() override;
+
+ private:
+  std::deque<platform::Label> label3_;
+  std::deque<platform::TextBox> text7_, text3_, text4_, text5_, text6_;
+  std::deque<platform::ComboBox> combo2_;
+};
+
+}  // namespace mdv::terrain
