@@ -532,12 +532,15 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   const TriangleIndex* Locator(double X, double Y) const;
   // Adds the triangles a plain scan looked at.
   void CountScan(std::int64_t looked) const;
+  // What MergeTriangleMesh(pit, true) gives, without its work on this mesh's points.
+  void MergePitAndReindex(const TriangleMesh* pit);
   // Copies content (not selection, edges, error code, contour results) into `to`.
   void CopyContentTo(TriangleMesh& to) const;
   const std::vector<TerrainPoint>& points() const { return triangles_.points(); }
 
   // Tests compare the two forms of the triangle table.
   friend struct TriangleMeshTestAccess;
+  friend struct ExcavationTestAccess;
 
   std::int32_t model_ = tdTriangleMesh;
   std::int32_t group_count_ = 0;

@@ -232,13 +232,31 @@ std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangl
   s.cell_of.reserve(expected);
   s.near.Reserve(expected);
 
+  // A finite vertex that is an exact copy of the point its T names gets the number
+  // that point's first copy got: the lookup answers the smallest matching number, and
+  // every number below it was there already then.
+  const std::vector<TerrainPoint>& pts = Triangles.points();
+  std::vector<std::int32_t> known(pts.size(), 0);
+  auto number = [&](const TerrainPoint& v) {
+    const double t = v.T;
+    if (t >= 1 && t < static_cast<double>(pts.size()) && std::isfinite(v.X) &&
+        std::isfinite(v.Y) && std::isfinite(v.Z)) {
+      const auto k = static_cast<std::size_t>(t);
+      const TerrainPoint& p = pts[k];
+      if (static_cast<double>(k) == t && p.X == v.X && p.Y == v.Y && p.Z == v.Z) {
+        if (known[k] == 0) known[k] = AddQuadVertex(E, v);
+        return known[k];
+      }
+    }
+    return AddQuadVertex(E, v);
+  };
   std::vector<std::int32_t> numbers(3 * static_cast<std::size_t>(n));
   for (std::int32_t t = 1; t <= n; ++t) {
     const MeshTriangle tri = tris[static_cast<std::size_t>(t)];
     const std::size_t at = 3 * static_cast<std::size_t>(t - 1);
-    numbers[at] = AddQuadVertex(E, tri.V1);
-    numbers[at + 1] = AddQuadVertex(E, tri.V2);
-    numbers[at + 2] = AddQuadVertex(E, tri.V3);
+    numbers[at] = number(tri.V1);
+    numbers[at + 1] = number(tri.V2);
+    numbers[at + 2] = number(tri.V3);
   }
   return numbers;
 }
