@@ -74,6 +74,9 @@ class cDEM {
   // direction. Fixes RatX, RatY, ScoX, ScoY. An Accuracy below 1 counts as 1.
   void ShowMap(platform::HostSurface& P, std::int32_t Accuracy = 1, bool Lighting = false);
 
+  // Shows the viewer (fDEM) modally, lit at step 2, and takes the region picked in it.
+  void ShowDialog();
+
   std::int32_t ProfileCount() const { return profile_count_; }
   std::int32_t MaxProfileLength() const { return max_profile_length_; }
   // The last index of profile c (0 for none).
