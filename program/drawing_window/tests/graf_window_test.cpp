@@ -158,6 +158,25 @@ TEST(CommandTable, UnknownIdsAndActionsDoNothing) {
   EXPECT_EQ(env.g().Shape, 0);
 }
 
+TEST(CommandTable, ProjectCommandsRunOnTheDocumentAndTheSettingsShowInTheGrid) {
+  Env env;
+  EXPECT_GT(env.g().SettingsGrid()->Rows(), 60);
+  Document& doc = env.doc();
+  doc.DrawingObjects.emplace_back(std::make_shared<workspace::cObj>());
+  env.Execute(10862);
+  EXPECT_TRUE(doc.DrawingObjects.empty());
+
+  const std::string path = env.dir.File("p.mdv");
+  env.host.QueueFileDialog({true, path, 1});
+  env.Execute(1040);
+  EXPECT_EQ(doc.ProjectFileName, path);
+  EXPECT_EQ(env.g().Caption(), "Mendrova " + path);
+  env.host.QueueMessageBox(platform::kMbResNo);  // changed since: do not save
+  env.g().DoAction("ID_Nuovo");
+  EXPECT_EQ(doc.ProjectFileName, "");
+  EXPECT_EQ(env.g().Caption(), "Mendrova ");
+}
+
 // --- Tools ---------------------------------------------------------------------------------
 
 TEST(Tools, EachToolSetsShapePageUseFlagAndCursorAndTheButtonShowsIt) {

@@ -8,10 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/command_bars.h"
-#include "platform/flex_grid.h"
 #include "program/workspace/document.h"
-#include "program/workspace/workspace_graf.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -116,30 +113,6 @@ TEST(WorkspaceRoad, UndoGoesBackThroughTheSteps) {
   EXPECT_GT(doc.ActiveMesh->Tr->TriangleCount(), 0);
   EXPECT_EQ(doc.ActiveMesh->pt->Count(), 225);
   EXPECT_EQ(doc.UndoPosition(), 0);
-}
-
-TEST(WorkspaceRoad, ThePlaceholderRoutesProjectCommandsAndShowsTheSettings) {
-  WorkspaceEnv env;
-  WorkspaceGraf graf;
-  ASSERT_NE(graf.SettingsGrid(), nullptr);
-  EXPECT_GT(graf.SettingsGrid()->Rows(), 60);
-  platform::CommandBars bars;
-  Document& doc = graf.document();
-  doc.DrawingObjects.emplace_back(std::make_shared<cObj>());
-  platform::CommandControl clear(bars, platform::CommandType::kButton, 10862);
-  graf.Doaction_Execute(clear);
-  EXPECT_TRUE(doc.DrawingObjects.empty());
-  EXPECT_EQ(graf.Calls().back(), "Execute 10862");
-
-  const std::string path = env.dir.File("p.mdv");
-  env.host.QueueFileDialog({true, path, 1});
-  platform::CommandControl save_as(bars, platform::CommandType::kButton, 1040);
-  graf.Doaction_Execute(save_as);
-  EXPECT_EQ(doc.ProjectFileName, path);
-  EXPECT_EQ(graf.Caption(), "Mendrova " + path);
-  env.host.QueueMessageBox(platform::kMbResNo);  // changed since: do not save
-  graf.DoAction("ID_Nuovo");
-  EXPECT_EQ(doc.ProjectFileName, "");
 }
 
 }  // namespace
