@@ -1,12 +1,155 @@
 #include "terrain/generators/anisotropic_triangulator.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "base/error.h"
+#include "base/object.h"
+#include "terrain/generators/anisotropic_mesher_p.h"
+#include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
 
-AnisotropicTriangulator::AnisotropicTriangulator() = default;
+namespace {
+
+using mesher::Mesher;
+
+bool Finite(double x, double y, double z) {
+  return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
+
+std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
+
+// Exact enough for input segments: strictly opposite sides on both lines.
+bool ProperlyCross(const mesher::MesherVertex& a, const mesher::MesherVertex& b,
+                   const mesher::MesherVertex& c, const mesher::MesherVertex& d) {
+  auto orient = [](const mesher::MesherVertex& p, const mesher::MesherVertex& q,
+                   const mesher::MesherVertex& r) {
+    return (q.X - p.X) * (r.Y - p.Y) - (q.Y - p.Y) * (r.X - p.X);
+  };
+  const double o1 = orient(a, b, c), o2 = orient(a, b, d);
+  const double o3 = orient(c, d, a), o4 = orient(c, d, b);
+  return ((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0));
+}
+
+// The input segments made ready for enforcement, which can only make a segment an
+// edge: a segment passing within 0.001 of an input vertex becomes a chain through it
+// (else its halves would be split towards that vertex until the budget is gone), and
+// a piece crossing an earlier one is left out (the two can never both be edges).
+// Returns false when a piece was left out.
+bool PrepareSegments(Mesher& m) {
+  const std::int32_t n = m.VertexCount();
+  if (m.SegmentCount() == 0 || n < 5) return true;
+  double minx = m.vertices[4].X, maxx = minx, miny = m.vertices[4].Y, maxy = miny;
+  for (std::int32_t v = 5; v <= n; ++v) {
+    minx = std::min(minx, m.vertices[At(v)].X);
+    maxx = std::max(maxx, m.vertices[At(v)].X);
+    miny = std::min(miny, m.vertices[At(v)].Y);
+    maxy = std::max(maxy, m.vertices[At(v)].Y);
+  }
+  const double side = std::max(maxx - minx, maxy - miny);
+  mesher::CellGrid points;
+  points.Reset(side > 0 ? side / std::sqrt(static_cast<double>(n)) * 2 : 1);
+  for (std::int32_t v = 4; v <= n; ++v) {
+    points.Add(points.CellOf(m.vertices[At(v)].X), points.CellOf(m.vertices[At(v)].Y), v);
+  }
+  mesher::CellGrid pieces_grid;
+  pieces_grid.Reset(points.cell());
+  std::vector<mesher::MesherSegment> pieces;
+  std::vector<std::int32_t> wide;
+  std::vector<std::uint32_t> seen;
+  std::uint32_t mark = 0;
+  bool all_kept = true;
+  auto cells = [&](const mesher::MesherVertex& a, const mesher::MesherVertex& b, double pad,
+                   std::int64_t& x0, std::int64_t& x1, std::int64_t& y0, std::int64_t& y1) {
+    x0 = points.CellOf(std::min(a.X, b.X) - pad);
+    x1 = points.CellOf(std::max(a.X, b.X) + pad);
+    y0 = points.CellOf(std::min(a.Y, b.Y) - pad);
+    y1 = points.CellOf(std::max(a.Y, b.Y) + pad);
+  };
+  auto add_piece = [&](std::int32_t a, std::int32_t b) {
+    if (a == b) return;
+    const mesher::MesherVertex& A = m.vertices[At(a)];
+    const mesher::MesherVertex& B = m.vertices[At(b)];
+    std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    cells(A, B, 0, x0, x1, y0, y1);
+    ++mark;
+    seen.resize(pieces.size() + 1, 0);
+    auto crosses = [&](std::int32_t k) {
+      if (seen[At(k)] == mark) return false;
+      seen[At(k)] = mark;
+      const mesher::MesherSegment& p = pieces[At(k)];
+      if (p.A == a || p.A == b || p.B == a || p.B == b) return false;
+      return ProperlyCross(A, B, m.vertices[At(p.A)], m.vertices[At(p.B)]);
+    };
+    const bool is_wide = (x1 - x0 + 1) * (y1 - y0 + 1) > 4096;
+    bool hit = std::any_of(wide.begin(), wide.end(), crosses);
+    if (is_wide) {
+      for (std::size_t k = 0; k < pieces.size() && !hit; ++k) hit = crosses(static_cast<std::int32_t>(k));
+    } else {
+      for (std::int64_t y = y0; y <= y1 && !hit; ++y) {
+        for (std::int64_t x = x0; x <= x1 && !hit; ++x) {
+          if (const auto* c = pieces_grid.At(x, y)) hit = std::any_of(c->begin(), c->end(), crosses);
+        }
+      }
+    }
+    if (hit) {
+      all_kept = false;
+      return;
+    }
+    const auto k = static_cast<std::int32_t>(pieces.size());
+    pieces.push_back({a, b});
+    if (is_wide) {
+      wide.push_back(k);
+    } else {
+      for (std::int64_t y = y0; y <= y1; ++y) {
+        for (std::int64_t x = x0; x <= x1; ++x) pieces_grid.Add(x, y, k);
+      }
+    }
+  };
+  for (std::int32_t s = 1; s <= m.SegmentCount(); ++s) {
+    const std::int32_t a = m.segments[At(s)].A, b = m.segments[At(s)].B;
+    const mesher::MesherVertex& A = m.vertices[At(a)];
+    const mesher::MesherVertex& B = m.vertices[At(b)];
+    const double dx = B.X - A.X, dy = B.Y - A.Y, len2 = dx * dx + dy * dy;
+    std::vector<std::pair<double, std::int32_t>> on;
+    std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    cells(A, B, 0.001, x0, x1, y0, y1);
+    if (len2 > 0 && (x1 - x0 + 1) * (y1 - y0 + 1) <= 4 * static_cast<std::int64_t>(n) + 64) {
+      for (std::int64_t y = y0; y <= y1; ++y) {
+        for (std::int64_t x = x0; x <= x1; ++x) {
+          const auto* c = points.At(x, y);
+          if (!c) continue;
+          for (std::int32_t v : *c) {
+            if (v == a || v == b) continue;
+            const mesher::MesherVertex& P = m.vertices[At(v)];
+            const double t = ((P.X - A.X) * dx + (P.Y - A.Y) * dy) / len2;
+            if (!(t > 0 && t < 1)) continue;
+            const double qx = A.X + t * dx - P.X, qy = A.Y + t * dy - P.Y;
+            if (std::abs(qx) < 0.001 && std::abs(qy) < 0.001) on.emplace_back(t, v);
+          }
+        }
+      }
+    }
+    std::sort(on.begin(), on.end());
+    std::int32_t from = a;
+    for (const auto& [t, v] : on) {
+      add_piece(from, v);
+      from = v;
+    }
+    add_piece(from, b);
+  }
+  m.segments.assign(1, {});
+  for (const mesher::MesherSegment& p : pieces) m.SetSegment(m.NewSegment(), p.A, p.B);
+  return all_kept;
+}
+
+}  // namespace
+
+AnisotropicTriangulator::AnisotropicTriangulator() : mesher_(std::make_unique<Mesher>()) {}
 AnisotropicTriangulator::~AnisotropicTriangulator() = default;
 
 base::CollectionPtr AnisotropicTriangulator::TransformationList() {
@@ -15,11 +158,211 @@ base::CollectionPtr AnisotropicTriangulator::TransformationList() {
 }
 
 std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
+    const PointList& Plist, base::CollectionPtr& cCon, bool Grading, std::int32_t MaxVert,
+    double& AngleBound, bool Is3DTriangulation) {
+  if (!cCon) cCon = std::make_shared<base::Collection>();
+  if (AngleBound > 30) AngleBound = 30;
+  return GetTriangleMesh(Plist, cCon.get(), Grading, MaxVert, AngleBound, Is3DTriangulation);
+}
+
+std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     const PointList& Plist, const base::Collection* cCon, bool Grading, std::int32_t MaxVert,
     double AngleBound, bool Is3DTriangulation) {
-  (void)Plist, (void)cCon, (void)Grading, (void)MaxVert, (void)AngleBound, (void)Is3DTriangulation;
+  // The constraints, all checked before anything is changed.
+  std::vector<std::shared_ptr<PointList>> constraints;
+  if (cCon) {
+    for (const base::Variant& item : *cCon) {
+      const std::shared_ptr<base::Object> object = item.ToObject();
+      if (!object) {
+        throw base::Error(base::kErrObjectNotSet, "Object variable or With block variable not set");
+      }
+      auto list = std::dynamic_pointer_cast<PointList>(object);
+      if (!list) throw base::Error(base::kErrTypeMismatch);
+      constraints.push_back(std::move(list));
+    }
+  }
+  const bool with_constraints = !constraints.empty();
+
+  Mesher& m = *mesher_;
+  const auto after_step = std::move(m.after_step);
+  const bool plain = m.plain_scans;
+  m.Clear();
+  m.after_step = after_step;
+  m.plain_scans = plain;
+  m.Grading = Grading;
+  m.AngleBound = AngleBound > 30 ? 30 : AngleBound;
+  m.MaxVert = MaxVert;
+  m.Is3DTriangulation = Is3DTriangulation;
+  m.keywords.clear();
+  if (transformations_) {
+    for (const base::Variant& item : *transformations_) {
+      m.keywords.push_back(item.kind() == base::VarKind::String && !item.IsArray()
+                               ? mesher::KeywordOf(item.StringValue())
+                               : mesher::Keyword::None);
+    }
+  }
+  auto step = [&](const char* name) {
+    if (m.after_step) m.after_step(name);
+  };
+  bool dropped = false;
+  bool constraints_failed = false;
+
+  // The enclosing vertices.
+  for (int k = 0; k < 3; ++k) {
+    const double angle = 0.123 + k * 2 * kPi / 3;
+    m.AppendVertex(1e20 * std::cos(angle), 1e20 * std::sin(angle), 0);
+  }
+
+  // Without a hull among the constraints, the convex hull of the points serves.
+  if (with_constraints &&
+      std::none_of(constraints.begin(), constraints.end(),
+                   [](const auto& c) { return c->Model == csHull; })) {
+    std::shared_ptr<PointList> finite = nullptr;
+    for (std::int32_t i = 1; i <= Plist.Count(); ++i) {
+      double x = 0, y = 0, z = 0;
+      Plist.GetPoint(i, x, y, z);
+      if (Finite(x, y, z)) continue;
+      finite = std::make_shared<PointList>();
+      for (std::int32_t k = 1; k <= Plist.Count(); ++k) {
+        Plist.GetPoint(k, x, y, z);
+        if (Finite(x, y, z)) finite->AddVertex(x, y, z);
+      }
+      break;
+    }
+    if (auto hull = (finite ? *finite : Plist).GetConvexHull()) constraints.push_back(std::move(hull));
+  }
+
+  for (const auto& c : constraints) {
+    if (c->Model == csHull && !c->IsCCWPoly()) c->InvertArray();
+  }
+  if (Is3DTriangulation) {
+    for (const auto& c : constraints) {
+      for (std::int32_t k = 1; k <= c->Count(); ++k) {
+        double x = 0, y = 0, z = 0;
+        c->GetPoint(k, x, y, z);
+        if (!Finite(x, y, z)) continue;
+        const std::int32_t found = Plist.FindPoint(x, y, 0.001, 0);
+        if (found == 0) continue;
+        double px = 0, py = 0, pz = 0;
+        Plist.GetPoint(found, px, py, pz);
+        c->ChangePoint(k, px, py, pz);
+      }
+    }
+  }
+
+  // Constraint vertices and segments, then the points.
+  for (const auto& c : constraints) {
+    const bool closed = c->Model == csHull || c->Model == csHole;
+    std::int32_t first = 0, previous = 0;
+    for (std::int32_t k = 1; k <= c->Count(); ++k) {
+      double x = 0, y = 0, z = 0;
+      c->GetPoint(k, x, y, z);
+      if (!Finite(x, y, z)) {
+        // No place: a line breaks there, a ring closes over it.
+        dropped = true;
+        if (!closed) previous = 0;
+        continue;
+      }
+      std::int32_t v = m.FindVertex(x, y);
+      if (v == 0) v = m.AppendVertex(x, y, z);
+      // Repeated points give no zero-length segment.
+      if (previous != 0 && previous != v) m.SetSegment(m.NewSegment(), previous, v);
+      if (first == 0) first = v;
+      previous = v;
+    }
+    if (closed && previous != 0 && previous != first) m.SetSegment(m.NewSegment(), previous, first);
+  }
+  for (std::int32_t i = 1; i <= Plist.Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    Plist.GetPoint(i, x, y, z);
+    if (!Finite(x, y, z)) {
+      dropped = true;
+      continue;
+    }
+    if (m.FindVertex(x, y) == 0) m.AppendVertex(x, y, z);
+  }
+  if (!PrepareSegments(m)) constraints_failed = true;
+  // The input vertices are known now; the first triangles' ratings count their
+  // corners between two segments too.
+  m.input_count = m.VertexCount();
+  step("input");
+
+  m.ComputeNormalisation();
+  m.BuildEnclosingTriangulation();
+  step("initial");
+
+  if (!with_constraints) {
+    m.RemoveEnclosingTriangles();
+    step("enclosing removed");
+  } else {
+    m.SaveInitialTriangulation();
+    m.EnforceSegments();
+    step("segments");
+    if (m.segments_enforced) {
+      m.CarveOutside();
+      bool any = false;
+      for (std::int32_t t = 1; t <= m.TriangleCount() && !any; ++t) any = m.triangles[At(t)].Live;
+      if (!any) {
+        m.Message("every triangle was eaten");
+      }
+      step("carved");
+    } else {
+      m.RemoveEnclosingTriangles();
+      constraints_failed = true;
+      step("enclosing removed");
+    }
+    m.MarkSegmentEdges();
+    step("segment edges");
+    m.RefineMesh();
+    step("refined");
+    std::vector<std::vector<PlanPoint>> holes;
+    for (const auto& c : constraints) {
+      if (c->Model != csHole) continue;
+      std::vector<PlanPoint> ring;
+      for (std::int32_t k = 1; k <= c->Count(); ++k) {
+        double x = 0, y = 0, z = 0;
+        c->GetPoint(k, x, y, z);
+        if (Finite(x, y, z)) ring.push_back({x, y});
+      }
+      // The polygon test wants the ring closed.
+      if (!ring.empty() && (std::abs(ring.front().X - ring.back().X) >= 0.001 ||
+                            std::abs(ring.front().Y - ring.back().Y) >= 0.001)) {
+        ring.push_back(ring.front());
+      }
+      holes.push_back(std::move(ring));
+    }
+    m.RemoveHoleTriangles(holes);
+    step("holes");
+    if (Is3DTriangulation) {
+      m.InterpolateNewElevations();
+      step("elevations");
+    }
+  }
+
   auto mesh = std::make_unique<TriangleMesh>();
-  mesh->SetLastErrorCode(ecGeneralFailure);
+  for (std::int32_t v = 4; v <= m.VertexCount(); ++v) {
+    const mesher::MesherVertex& p = m.vertices[At(v)];
+    mesh->AddPoint(p.X, p.Y, p.Z, 0);
+  }
+  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+    const mesher::MesherTriangle& r = m.triangles[At(t)];
+    if (!r.Live) continue;
+    const mesher::MesherVertex& a = m.vertices[At(r.V0)];
+    const mesher::MesherVertex& b = m.vertices[At(r.V1)];
+    const mesher::MesherVertex& c = m.vertices[At(r.V2)];
+    mesh->AddTriangle(c.X, c.Y, c.Z, 0, b.X, b.Y, b.Z, 0, a.X, a.Y, a.Z, 0);
+  }
+  if (with_constraints) mesh->Reindex();
+  if (mesh->LastErrorCode() == ecNoErrors) {
+    if (mesh->TriangleCount() == 0) {
+      mesh->SetLastErrorCode(ecMissingData);
+    } else if (constraints_failed) {
+      mesh->SetLastErrorCode(ecWrongConstraints);
+    } else if (dropped) {
+      mesh->SetLastErrorCode(ecWrongFormat);
+    }
+  }
+  if (constraints_failed && mesh->TriangleCount() == 0) mesh->SetLastErrorCode(ecWrongConstraints);
   last_error_code_ = mesh->LastErrorCode();
   return mesh;
 }

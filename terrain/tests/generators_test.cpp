@@ -316,19 +316,6 @@ TEST(UnavailableGeneratorsTest, GiveTheirEmptyOutcomes) {
   ButterflySubdivide(2, "Global");
   ASSERT_EQ(ButterflyTriangles().size(), 2u);
   EXPECT_EQ(ButterflyTriangles()[1].V2.X, 7);
-
-  AnisotropicTriangulator mesher;
-  base::CollectionPtr list = mesher.TransformationList();
-  ASSERT_TRUE(list);
-  EXPECT_EQ(list->Count(), 0);
-  list->Add(base::Variant("PERIMETER"));
-  EXPECT_EQ(mesher.TransformationList(), list);
-  PointList none;
-  auto mesh = mesher.GetTriangleMesh(none, nullptr, false, 300, 45);
-  ASSERT_TRUE(mesh);
-  EXPECT_EQ(mesh->TriangleCount(), 0);
-  EXPECT_EQ(mesh->LastErrorCode(), ecGeneralFailure);
-  EXPECT_EQ(mesher.LastErrorCode(), ecGeneralFailure);
 }
 
 }  // namespace

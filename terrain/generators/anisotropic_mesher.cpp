@@ -1,0 +1,1251 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <span>
+
+#include "platform/host.h"
+#include "terrain/generators/anisotropic_mesher_p.h"
+#include "terrain/model/geometry.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::terrain::mesher {
+
+namespace {
+
+constexpr double kEnclosingRadius = 1e20;
+constexpr double kTolerance = 0.001;
+// Beyond this many cells a segment's or triangle's reach goes to a list searched always.
+constexpr std::int64_t kWideCells = 64;
+
+std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
+
+double RoundHalfEven(double x) { return std::nearbyint(x); }
+
+// Singular values of a metric: lengths in it lie between these multiples of plan ones.
+void SingularValues(const Metric& m, double& smin, double& smax) {
+  const double f = m.m11 * m.m11 + m.m12 * m.m12 + m.m21 * m.m21 + m.m22 * m.m22;
+  const double det = std::abs(m.m11 * m.m22 - m.m12 * m.m21);
+  const double disc = std::sqrt(std::max(0.0, f * f - 4 * det * det));
+  smax = std::sqrt((f + disc) / 2);
+  smin = smax > 0 ? det / smax : 0;
+}
+
+void Apply(const Metric& m, double dx, double dy, double& ox, double& oy) {
+  ox = m.m11 * dx + m.m21 * dy;
+  oy = m.m12 * dx + m.m22 * dy;
+}
+
+double MetricLength2(const Metric& m, double dx, double dy) {
+  double ox = 0, oy = 0;
+  Apply(m, dx, dy, ox, oy);
+  return ox * ox + oy * oy;
+}
+
+Metric Compose(const Metric& t, const Metric& m) {
+  return {t.m11 * m.m11 + t.m12 * m.m21, t.m11 * m.m12 + t.m12 * m.m22,
+          t.m21 * m.m11 + t.m22 * m.m21, t.m21 * m.m12 + t.m22 * m.m22};
+}
+
+Metric Scaled(double f) { return {f, 0, 0, f}; }
+
+}  // namespace
+
+// --- Free helpers ---------------------------------------------------------------------
+
+Keyword KeywordOf(const std::string& text) {
+  std::string up = text;
+  for (char& c : up) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  static const std::pair<const char*, Keyword> table[] = {
+      {"HSTRETCH", Keyword::HStretch}, {"VSTRETCH", Keyword::VStretch},
+      {"DSTRETCH", Keyword::DStretch}, {"SINK", Keyword::Sink},
+      {"SWIRL", Keyword::Swirl},       {"HLINE", Keyword::HLine},
+      {"VLINE", Keyword::VLine},       {"DLINE", Keyword::DLine},
+      {"CENTER", Keyword::Center},     {"PERIMETER", Keyword::Perimeter},
+      {"LEFT", Keyword::Left},         {"RIGHT", Keyword::Right},
+      {"TOP", Keyword::Top},           {"BOTTOM", Keyword::Bottom},
+  };
+  for (const auto& [name, k] : table) {
+    if (up == name) return k;
+  }
+  return Keyword::None;
+}
+
+double FloorValue(double x) {
+  if (x >= 0) return std::trunc(x);
+  if (RoundHalfEven(x) == 0) return x;
+  return -std::floor(1 - x);
+}
+
+Metric DirectionalTensor(double& dx, double& dy, double s1, double s2) {
+  double c = 1, s = 0;
+  const double n2 = dx * dx + dy * dy;
+  if (n2 != 0) {
+    const double n = std::sqrt(n2);
+    c = dx / n;
+    s = dy / n;
+  }
+  dx = c;
+  dy = s;
+  const double off = (s1 - s2) * c * s;
+  return {c * c * s1 + s * s * s2, off, off, s * s * s1 + c * c * s2};
+}
+
+double AngleBetweenDirections(double alpha, double beta) {
+  double d = alpha - beta;
+  while (d > kPi) d -= 2 * kPi;
+  while (d <= -kPi) d += 2 * kPi;
+  return std::abs(d);
+}
+
+// --- CellGrid -------------------------------------------------------------------------
+
+void CellGrid::Reset(double cell) {
+  cells_.clear();
+  cell_ = cell > 0 && std::isfinite(cell) ? cell : 1;
+}
+
+std::int64_t CellGrid::CellOf(double v) const {
+  constexpr double kLimit = 4e18;
+  const double q = std::floor(v / cell_);
+  if (!(q > -kLimit)) return static_cast<std::int64_t>(-kLimit);
+  if (q > kLimit) return static_cast<std::int64_t>(kLimit);
+  return static_cast<std::int64_t>(q);
+}
+
+std::uint64_t CellGrid::Key(std::int64_t cx, std::int64_t cy) {
+  const auto ux = static_cast<std::uint64_t>(cx), uy = static_cast<std::uint64_t>(cy);
+  return ux * 0x9E3779B97F4A7C15ull ^ (uy + 0x632BE59BD9B4E019ull + (ux << 6) + (ux >> 2));
+}
+
+void CellGrid::Add(std::int64_t cx, std::int64_t cy, std::int32_t item) {
+  cells_[Key(cx, cy)].push_back(item);
+}
+
+void CellGrid::Remove(std::int64_t cx, std::int64_t cy, std::int32_t item) {
+  auto it = cells_.find(Key(cx, cy));
+  if (it == cells_.end()) return;
+  std::vector<std::int32_t>& v = it->second;
+  auto pos = std::find(v.begin(), v.end(), item);
+  if (pos != v.end()) v.erase(pos);
+}
+
+const std::vector<std::int32_t>* CellGrid::At(std::int64_t cx, std::int64_t cy) const {
+  auto it = cells_.find(Key(cx, cy));
+  return it == cells_.end() ? nullptr : &it->second;
+}
+
+// --- Mesher: tables ---------------------------------------------------------------------
+
+Mesher::Mesher() { Clear(); }
+Mesher::~Mesher() = default;
+
+void Mesher::Clear() {
+  vertices.assign(1, {});
+  edges.assign(1, {});
+  triangles.assign(1, {});
+  segments.assign(1, {});
+  saved_vertices.assign(1, {});
+  saved_triangles.assign(1, {});
+  created.assign(1, false);
+  last_located = 0;
+  input_count = 0;
+  segments_enforced = false;
+  cx = cy = 0;
+  scale = 1;
+  // Cells twice the tolerance: a vertex within it lies in the query's cell or the next.
+  find_vertex_grid_.Reset(2 * kTolerance);
+  edge_pairs_.clear();
+  segment_pairs_.clear();
+  StopRefinementIndexes();
+  saved_grid_.Clear();
+  saved_wide_.clear();
+  stamps_.assign(1, 0);
+}
+
+void Mesher::Message(const std::string& text) {
+  platform::Host().MessageBox(text, platform::kMbOkOnly, "");
+}
+
+std::uint64_t Mesher::PairKey(std::int32_t a, std::int32_t b) {
+  if (a > b) std::swap(a, b);
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32) |
+         static_cast<std::uint32_t>(b);
+}
+
+void Mesher::IndexVertex(std::int32_t v, bool add) {
+  const MesherVertex& p = vertices[At(v)];
+  const std::int64_t gx = find_vertex_grid_.CellOf(p.X), gy = find_vertex_grid_.CellOf(p.Y);
+  if (add) {
+    find_vertex_grid_.Add(gx, gy, v);
+  } else {
+    find_vertex_grid_.Remove(gx, gy, v);
+  }
+  if (refining_ && v >= 4) {
+    const std::int64_t nx = near_grid_.CellOf(p.X), ny = near_grid_.CellOf(p.Y);
+    if (add) {
+      near_grid_.Add(nx, ny, v);
+    } else {
+      near_grid_.Remove(nx, ny, v);
+    }
+  }
+}
+
+void Mesher::IndexEdge(std::int32_t e, bool add) {
+  const MesherEdge& r = edges[At(e)];
+  if (r.V1 <= 0 || r.V2 <= 0) return;  // a zeroed record joins nothing
+  const std::uint64_t key = PairKey(r.V1, r.V2);
+  if (add) {
+    PairSlot& slot = edge_pairs_[key];
+    if (slot.count == 0 || e < slot.pick) slot.pick = e;
+    ++slot.count;
+    return;
+  }
+  auto it = edge_pairs_.find(key);
+  if (it == edge_pairs_.end()) return;
+  PairSlot& slot = it->second;
+  if (--slot.count == 0) {
+    edge_pairs_.erase(it);
+  } else if (slot.pick == e) {
+    // Another edge joins the same two vertices (only in broken tables): the first
+    // of the others, as the scan would find it.
+    slot.pick = 0;
+    for (std::int32_t k = 1; k <= EdgeCount(); ++k) {
+      if (k != e && PairKey(edges[At(k)].V1, edges[At(k)].V2) == key) {
+        slot.pick = k;
+        break;
+      }
+    }
+  }
+}
+
+void Mesher::IndexSegment(std::int32_t s, bool add) {
+  const MesherSegment& r = segments[At(s)];
+  if (r.A <= 0 || r.B <= 0) return;
+  const std::uint64_t key = PairKey(r.A, r.B);
+  if (add) {
+    PairSlot& slot = segment_pairs_[key];
+    if (slot.count == 0 || s > slot.pick) slot.pick = s;
+    ++slot.count;
+    return;
+  }
+  auto it = segment_pairs_.find(key);
+  if (it == segment_pairs_.end()) return;
+  PairSlot& slot = it->second;
+  if (--slot.count == 0) {
+    segment_pairs_.erase(it);
+  } else if (slot.pick == s) {
+    // Duplicate segments (a breakline along the hull): the last of the others.
+    slot.pick = 0;
+    for (std::int32_t k = SegmentCount(); k >= 1; --k) {
+      if (k != s && PairKey(segments[At(k)].A, segments[At(k)].B) == key) {
+        slot.pick = k;
+        break;
+      }
+    }
+  }
+}
+
+std::int32_t Mesher::NewVertex() {
+  const std::int32_t v = AppendVertex(0, 0, 0);
+  return v >= MaxVert ? 0 : v;
+}
+
+std::int32_t Mesher::AppendVertex(double X, double Y, double Z) {
+  vertices.push_back({X, Y, Z});
+  created.push_back(false);
+  const std::int32_t v = VertexCount();
+  IndexVertex(v, true);
+  return v;
+}
+
+std::int32_t Mesher::NewEdge() {
+  edges.push_back({});
+  return EdgeCount();
+}
+
+std::int32_t Mesher::NewTriangle() {
+  triangles.push_back({});
+  stamps_.push_back(0);
+  return TriangleCount();
+}
+
+std::int32_t Mesher::NewSegment() {
+  segments.push_back({});
+  return SegmentCount();
+}
+
+void Mesher::SetVertex(std::int32_t v, double X, double Y, double Z) {
+  IndexVertex(v, false);
+  vertices[At(v)] = {X, Y, Z};
+  IndexVertex(v, true);
+}
+
+void Mesher::SetSegment(std::int32_t s, std::int32_t A, std::int32_t B) {
+  IndexSegment(s, false);
+  segments[At(s)] = {A, B};
+  IndexSegment(s, true);
+}
+
+void Mesher::SetEdge(std::int32_t e, std::int32_t V1, std::int32_t V2, std::int32_t T1,
+                     std::int32_t T2) {
+  IndexEdge(e, false);
+  edges[At(e)] = {V1, V2, T1, T2, false};
+  IndexEdge(e, true);
+}
+
+void Mesher::SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::int32_t V2,
+                         std::int32_t E0, std::int32_t E1, std::int32_t E2) {
+  const Quality q = TriangleQuality(V0, V1, V2);
+  triangles[At(t)] = {V0, V1, V2, E0, E1, E2, q.MinAngle, q.Quality, true};
+  PushWorst(t);
+}
+
+void Mesher::SetLive(std::int32_t t, bool live) {
+  MesherTriangle& r = triangles[At(t)];
+  if (r.Live == live) return;
+  r.Live = live;
+  PushWorst(t);
+}
+
+// --- Lookups ---------------------------------------------------------------------------
+
+std::int32_t Mesher::FindVertex(double X, double Y) const {
+  auto hit = [&](std::int32_t v) {
+    const MesherVertex& p = vertices[At(v)];
+    return std::abs(p.X - X) < kTolerance && std::abs(p.Y - Y) < kTolerance;
+  };
+  if (plain_scans) {
+    for (std::int32_t v = 1; v <= VertexCount(); ++v) {
+      if (hit(v)) return v;
+    }
+    return 0;
+  }
+  const std::int64_t gx = find_vertex_grid_.CellOf(X), gy = find_vertex_grid_.CellOf(Y);
+  std::int32_t best = 0;
+  for (std::int64_t dy = -1; dy <= 1; ++dy) {
+    for (std::int64_t dx = -1; dx <= 1; ++dx) {
+      if (const auto* cell = find_vertex_grid_.At(gx + dx, gy + dy)) {
+        for (std::int32_t v : *cell) {
+          if ((best == 0 || v < best) && hit(v)) best = v;
+        }
+      }
+    }
+  }
+  return best;
+}
+
+std::int32_t Mesher::FindEdge(std::int32_t a, std::int32_t b) const {
+  if (plain_scans || a <= 0 || b <= 0) {
+    for (std::int32_t e = 1; e <= EdgeCount(); ++e) {
+      const MesherEdge& r = edges[At(e)];
+      if ((r.V1 == a && r.V2 == b) || (r.V1 == b && r.V2 == a)) return e;
+    }
+    return 0;
+  }
+  auto it = edge_pairs_.find(PairKey(a, b));
+  return it == edge_pairs_.end() ? 0 : it->second.pick;
+}
+
+std::int32_t Mesher::FindSegment(std::int32_t a, std::int32_t b) const {
+  if (plain_scans || a <= 0 || b <= 0) {
+    for (std::int32_t s = SegmentCount(); s >= 1; --s) {
+      const MesherSegment& r = segments[At(s)];
+      if ((r.A == a && r.B == b) || (r.A == b && r.B == a)) return s;
+    }
+    return 0;
+  }
+  auto it = segment_pairs_.find(PairKey(a, b));
+  return it == segment_pairs_.end() ? 0 : it->second.pick;
+}
+
+std::int32_t Mesher::OppositeVertex(std::int32_t e, std::int32_t t) {
+  const MesherTriangle& r = triangles[At(t)];
+  if (e == r.E0) return r.V2;
+  if (e == r.E1) return r.V0;
+  if (e == r.E2) return r.V1;
+  Message("edge 'e' is not part of triangle 't'");
+  return 0;
+}
+
+bool Mesher::OtherEdges(std::int32_t e, std::int32_t t, std::int32_t& next,
+                        std::int32_t& following, std::int32_t& opposite) {
+  const MesherTriangle& r = triangles[At(t)];
+  if (e == r.E0) {
+    next = r.E1, following = r.E2, opposite = r.V2;
+  } else if (e == r.E1) {
+    next = r.E2, following = r.E0, opposite = r.V0;
+  } else if (e == r.E2) {
+    next = r.E0, following = r.E1, opposite = r.V1;
+  } else {
+    Message("edge 'e' is not part of triangle 't'");
+    return false;
+  }
+  return true;
+}
+
+void Mesher::ReplaceNeighbour(std::int32_t e, std::int32_t old_t, std::int32_t new_t) {
+  MesherEdge& r = edges[At(e)];
+  if (r.T1 == old_t) {
+    r.T1 = new_t;
+  } else if (r.T2 == old_t) {
+    r.T2 = new_t;
+  } else {
+    Message("neighboring triangle not found");
+  }
+}
+
+// --- Geometry ----------------------------------------------------------------------------
+
+double Mesher::Orientation(std::int32_t a, std::int32_t b, double px, double py) const {
+  const MesherVertex& A = vertices[At(a)];
+  const MesherVertex& B = vertices[At(b)];
+  for (std::int32_t k = 1; k <= 3 && k <= VertexCount(); ++k) {
+    const MesherVertex& E = vertices[At(k)];
+    if (std::abs(E.X - px) < kTolerance && std::abs(E.Y - py) < kTolerance) {
+      return (B.X - A.X) * (py - A.Y) - (px - A.X) * (B.Y - A.Y);
+    }
+  }
+  return (A.X - px) * (B.Y - py) - (A.Y - py) * (B.X - px);
+}
+
+bool Mesher::IsSmallInputAngle(std::int32_t p, std::int32_t a, std::int32_t q) const {
+  return a >= 4 && a <= input_count && FindSegment(p, a) != 0 && FindSegment(a, q) != 0;
+}
+
+Quality Mesher::TriangleQuality(std::int32_t a, std::int32_t b, std::int32_t c) const {
+  const MesherVertex& A = vertices[At(a)];
+  const MesherVertex& B = vertices[At(b)];
+  const MesherVertex& C = vertices[At(c)];
+  const Metric m = TouchesEnclosingVertex(a, b, c)
+                       ? Metric{}
+                       : MetricAt((A.X + B.X + C.X) / 3, (A.Y + B.Y + C.Y) / 3);
+  double u1x = 0, u1y = 0, u2x = 0, u2y = 0, u3x = 0, u3y = 0;
+  Apply(m, B.X - A.X, B.Y - A.Y, u1x, u1y);
+  Apply(m, C.X - B.X, C.Y - B.Y, u2x, u2y);
+  Apply(m, A.X - C.X, A.Y - C.Y, u3x, u3y);
+  const double t1 = ArcTan2(u1y, u1x), t2 = ArcTan2(u2y, u2x), t3 = ArcTan2(u3y, u3x);
+  double angle_a = AngleBetweenDirections(t3 + kPi, t1);
+  double angle_b = AngleBetweenDirections(t1 + kPi, t2);
+  double angle_c = AngleBetweenDirections(t2 + kPi, t3);
+  Quality q;
+  q.MinAngle = std::min({angle_a, angle_b, angle_c}) * 360 / (2 * kPi);
+  if (SegmentCount() > 0 && input_count >= 4) {
+    if (IsSmallInputAngle(c, a, b)) angle_a = kPi / 3;
+    if (IsSmallInputAngle(a, b, c)) angle_b = kPi / 3;
+    if (IsSmallInputAngle(b, c, a)) angle_c = kPi / 3;
+  }
+  const double smallest = std::min({angle_a, angle_b, angle_c});
+  if (Grading) {
+    q.Quality = smallest * 360 / (2 * kPi);
+  } else {
+    const double p = std::sqrt(u1x * u1x + u1y * u1y) + std::sqrt(u2x * u2x + u2y * u2y) +
+                     std::sqrt(u3x * u3x + u3y * u3y);
+    q.Quality = SafeDivide(smallest, p * p);
+  }
+  return q;
+}
+
+// --- Metric ------------------------------------------------------------------------------
+
+void Mesher::ComputeNormalisation() {
+  cx = cy = 0;
+  scale = 1;
+  if (VertexCount() < 4) return;
+  double minx = vertices[4].X, maxx = minx, miny = vertices[4].Y, maxy = miny;
+  for (std::int32_t v = 5; v <= VertexCount(); ++v) {
+    minx = std::min(minx, vertices[At(v)].X);
+    maxx = std::max(maxx, vertices[At(v)].X);
+    miny = std::min(miny, vertices[At(v)].Y);
+    maxy = std::max(maxy, vertices[At(v)].Y);
+  }
+  cx = (minx + maxx) / 2;
+  cy = (miny + maxy) / 2;
+  const double w = maxx - cx, h = maxy - cy;
+  const double half = w > h ? w : h;
+  // A single point has no extent to map: the scale stays 1.
+  scale = half > 0 ? 1 / half : 1;
+}
+
+Metric Mesher::MetricAt(double X, double Y) const {
+  Metric m;
+  if (keywords.empty()) return m;
+  double u = (X - cx) * scale, v = (Y - cy) * scale;
+  for (Keyword k : keywords) {
+    Metric t;
+    switch (k) {
+      case Keyword::None:
+        continue;
+      case Keyword::HStretch:
+        t = {0.5, 0, 0, 2.0};
+        break;
+      case Keyword::VStretch:
+        t = {2.0, 0, 0, 0.5};
+        break;
+      case Keyword::DStretch:
+        t = {1.25, -0.75, -0.75, 1.25};
+        break;
+      case Keyword::Sink: {
+        const double s = std::sqrt(std::sqrt(u * u + v * v)) + 1;
+        t = DirectionalTensor(u, v, 1 / s, s);
+        break;
+      }
+      case Keyword::Swirl: {
+        const double s = std::sqrt(std::sqrt(u * u + v * v)) + 1;
+        t = DirectionalTensor(u, v, s, 1 / s);
+        break;
+      }
+      case Keyword::HLine:
+        t = Scaled(1 / (std::abs(v) + 0.4));
+        break;
+      case Keyword::VLine:
+        t = Scaled(1 / (std::abs(u) + 0.4));
+        break;
+      case Keyword::DLine:
+        t = Scaled(1 / (0.707 * std::abs(u - v) + 0.4));
+        break;
+      case Keyword::Center:
+        t = Scaled(1 / (std::sqrt(u * u + v * v) + 0.4));
+        break;
+      case Keyword::Perimeter:
+        t = Scaled(std::sqrt(u * u + v * v) + 0.4);
+        break;
+      case Keyword::Left:
+        t = Scaled(std::exp(-u) + 0.6);
+        break;
+      case Keyword::Right:
+        t = Scaled(std::exp(u) + 0.6);
+        break;
+      case Keyword::Top:
+        t = Scaled(std::exp(v) + 0.6);
+        break;
+      case Keyword::Bottom:
+        t = Scaled(std::exp(-v) + 0.6);
+        break;
+    }
+    m = Compose(t, m);
+  }
+  return m;
+}
+
+// --- Triangulation -----------------------------------------------------------------------
+
+void Mesher::BuildEnclosingTriangulation() {
+  for (std::int32_t e = 1; e <= EdgeCount(); ++e) IndexEdge(e, false);
+  edges.assign(1, {});
+  triangles.assign(1, {});
+  stamps_.assign(1, 0);
+  last_located = 0;
+  for (int k = 0; k < 3; ++k) NewEdge();
+  NewTriangle();
+  NewTriangle();
+  SetTriangle(1, 1, 2, 3, 1, 2, 3);
+  SetTriangle(2, 1, 3, 2, 3, 2, 1);
+  SetEdge(1, 1, 2, 1, 2);
+  SetEdge(2, 2, 3, 1, 2);
+  SetEdge(3, 3, 1, 1, 2);
+  for (std::int32_t v = 4; v <= VertexCount(); ++v) InsertVertex(v);
+}
+
+std::int32_t Mesher::LocateTriangle(double X, double Y) {
+  std::int32_t t = last_located != 0 ? last_located : 1;
+  if (t > TriangleCount()) return 0;
+  const std::int32_t limit = TriangleCount();
+  std::int32_t steps = 0;
+  for (;;) {
+    const MesherTriangle& r = triangles[At(t)];
+    const std::int32_t v[4] = {r.V0, r.V1, r.V2, r.V0};
+    const std::int32_t e[3] = {r.E0, r.E1, r.E2};
+    int k = 0;
+    while (k < 3 && !(Orientation(v[k], v[k + 1], X, Y) < 0)) ++k;
+    if (k == 3) {
+      last_located = t;
+      return r.Live ? t : 0;
+    }
+    if (steps == limit) return 0;
+    const MesherEdge& edge = edges[At(e[k])];
+    if (edge.T1 == t) {
+      t = edge.T2;
+    } else if (edge.T2 == t) {
+      t = edge.T1;
+    } else {
+      Message("edge does not point to neighboring triangle");
+    }
+    ++steps;
+  }
+}
+
+void Mesher::InsertVertex(std::int32_t v) {
+  const double px = vertices[At(v)].X, py = vertices[At(v)].Y;
+  const std::int32_t t = LocateTriangle(px, py);
+  if (t == 0) return;
+  const MesherTriangle r = triangles[At(t)];
+  const std::int32_t vv[4] = {r.V0, r.V1, r.V2, r.V0};
+  const std::int32_t ee[3] = {r.E0, r.E1, r.E2};
+  for (int k = 0; k < 3; ++k) {
+    if (Orientation(vv[k], vv[k + 1], px, py) == 0) {
+      SplitEdge(v, ee[k]);
+      return;
+    }
+  }
+  const std::int32_t t1 = NewTriangle(), t2 = NewTriangle();
+  const std::int32_t na = NewEdge(), nb = NewEdge(), nc = NewEdge();
+  SetTriangle(t, r.V0, r.V1, v, r.E0, nb, na);
+  SetTriangle(t1, r.V1, r.V2, v, r.E1, nc, nb);
+  SetTriangle(t2, r.V2, r.V0, v, r.E2, na, nc);
+  SetEdge(na, r.V0, v, t2, t);
+  SetEdge(nb, r.V1, v, t, t1);
+  SetEdge(nc, r.V2, v, t1, t2);
+  ReplaceNeighbour(r.E1, t, t1);
+  ReplaceNeighbour(r.E2, t, t2);
+  LegalizeEdge(r.E0);
+  LegalizeEdge(r.E1);
+  LegalizeEdge(r.E2);
+}
+
+void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
+  const MesherEdge old = edges[At(e)];
+  const std::int32_t A = old.V1, B = old.V2, T1 = old.T1, T2 = old.T2;
+  std::int32_t p1 = 0, q1 = 0, c1 = 0, p2 = 0, q2 = 0, c2 = 0;
+  OtherEdges(e, T1, p1, q1, c1);
+  OtherEdges(e, T2, p2, q2, c2);
+  const bool live1 = triangles[At(T1)].Live, live2 = triangles[At(T2)].Live;
+  const std::int32_t t3 = NewTriangle(), t4 = NewTriangle();
+  const std::int32_t f1 = NewEdge(), f2 = NewEdge(), f3 = NewEdge();
+  SetTriangle(T1, c1, A, v, q1, e, f3);
+  SetTriangle(T2, A, c2, v, p2, f1, e);
+  SetTriangle(t3, c2, B, v, q2, f2, f1);
+  SetTriangle(t4, B, c1, v, p1, f3, f2);
+  SetEdge(e, A, v, T1, T2);
+  SetEdge(f1, c2, v, T2, t3);
+  SetEdge(f2, B, v, t3, t4);
+  SetEdge(f3, c1, v, t4, T1);
+  ReplaceNeighbour(q2, T2, t3);
+  ReplaceNeighbour(p1, T1, t4);
+  SetLive(T1, live1);
+  SetLive(t4, live1);
+  SetLive(T2, live2);
+  SetLive(t3, live2);
+  edges[At(e)].IsSegment = old.IsSegment;
+  edges[At(f2)].IsSegment = old.IsSegment;
+  if (live1) {
+    LegalizeEdge(p1);
+    LegalizeEdge(q1);
+  }
+  if (live2) {
+    LegalizeEdge(p2);
+    LegalizeEdge(q2);
+  }
+}
+
+bool Mesher::LegalizeEdge(std::int32_t first) {
+  // The recursion of the plain reading, with its own stack: each edge's four
+  // followers are handled, depth first, before the edges pushed before them.
+  std::vector<std::int32_t> stack{first};
+  bool first_flipped = false;
+  bool at_first = true;
+  while (!stack.empty()) {
+    const std::int32_t e = stack.back();
+    stack.pop_back();
+    const bool is_first = at_first;
+    at_first = false;
+    const MesherEdge r = edges[At(e)];
+    if (r.IsSegment) continue;
+    const std::int32_t T1 = r.T1, T2 = r.T2, V1 = r.V1, V2 = r.V2;
+    if (triangles[At(T1)].Live != triangles[At(T2)].Live) {
+      Message("inconsistency between inside and outside");
+      continue;
+    }
+    std::int32_t a1 = 0, b1 = 0, c1 = 0, a2 = 0, b2 = 0, c2 = 0;
+    OtherEdges(e, T1, a1, b1, c1);
+    OtherEdges(e, T2, a2, b2, c2);
+    const MesherVertex& P1 = vertices[At(V1)];
+    const MesherVertex& P2 = vertices[At(V2)];
+    if (!(Orientation(c2, c1, P1.X, P1.Y) > 0 && Orientation(c2, c1, P2.X, P2.Y) < 0)) continue;
+    const int k_old = (TouchesEnclosingVertex(V1, V2, c1) ? 1 : 0) +
+                      (TouchesEnclosingVertex(V2, V1, c2) ? 1 : 0);
+    const int k_new = (TouchesEnclosingVertex(c2, c1, V1) ? 1 : 0) +
+                      (TouchesEnclosingVertex(c1, c2, V2) ? 1 : 0);
+    const double old_q = std::min(triangles[At(T1)].MinAngle, triangles[At(T2)].MinAngle);
+    const double new_q =
+        std::min(TriangleQuality(c2, c1, V1).MinAngle, TriangleQuality(c1, c2, V2).MinAngle);
+    if (!(k_new < k_old || new_q > old_q)) continue;
+    SetTriangle(T1, c2, c1, V1, e, b1, a2);
+    SetTriangle(T2, c1, c2, V2, e, b2, a1);
+    SetEdge(e, c2, c1, T1, T2);
+    ReplaceNeighbour(a2, T2, T1);
+    ReplaceNeighbour(a1, T1, T2);
+    if (is_first) first_flipped = true;
+    stack.push_back(b1);
+    stack.push_back(a1);
+    stack.push_back(b2);
+    stack.push_back(a2);
+  }
+  return first_flipped;
+}
+
+// --- Segments ------------------------------------------------------------------------------
+
+bool Mesher::IsEncroached(std::int32_t a, std::int32_t b, double px, double py) const {
+  const MesherVertex& A = vertices[At(a)];
+  const MesherVertex& B = vertices[At(b)];
+  const double mx = (A.X + B.X) / 2, my = (A.Y + B.Y) / 2;
+  const Metric m = MetricAt(mx, my);
+  return MetricLength2(m, px - mx, py - my) < MetricLength2(m, B.X - mx, B.Y - my);
+}
+
+bool Mesher::IsEdgeEncroached(std::int32_t e) {
+  const MesherEdge r = edges[At(e)];
+  const std::int32_t o1 = OppositeVertex(e, r.T1);
+  const std::int32_t o2 = OppositeVertex(e, r.T2);
+  return IsEncroached(r.V1, r.V2, vertices[At(o1)].X, vertices[At(o1)].Y) ||
+         IsEncroached(r.V1, r.V2, vertices[At(o2)].X, vertices[At(o2)].Y);
+}
+
+void Mesher::SegmentSplitPoint(std::int32_t v, std::int32_t a, std::int32_t b) {
+  auto is_input = [&](std::int32_t k) { return k >= 4 && k <= input_count; };
+  if (is_input(b)) std::swap(a, b);
+  const MesherVertex A = vertices[At(a)];
+  const MesherVertex B = vertices[At(b)];
+  const double z = vertices[At(v)].Z;
+  if (is_input(a)) {
+    const Metric m = MetricAt(A.X, A.Y);
+    const double dx = B.X - A.X, dy = B.Y - A.Y;
+    const double L = std::sqrt(MetricLength2(m, dx, dy));
+    if (L == 0) {
+      SetVertex(v, A.X, A.Y, z);
+      return;
+    }
+    const double k = FloorValue(std::log2(L / 2) + 0.5);
+    const double f = std::pow(2.0, k) / L;
+    SetVertex(v, A.X + f * dx, A.Y + f * dy, z);
+    return;
+  }
+  SetVertex(v, (A.X + B.X) / 2, (A.Y + B.Y) / 2, z);
+}
+
+bool Mesher::SplitEncroachedSegment(std::int32_t s) {
+  const MesherSegment r = segments[At(s)];
+  const std::int32_t e = FindEdge(r.A, r.B);
+  if (e == 0) {
+    Message("some segment was kicked out of the triangulation");
+    return false;
+  }
+  const std::int32_t v = NewVertex();
+  if (v == 0) return true;
+  created[At(v)] = true;
+  const std::int32_t s2 = NewSegment();
+  SetSegment(s, r.A, v);
+  SetSegment(s2, v, r.B);
+  SegmentSplitPoint(v, r.A, r.B);
+  if (refining_) {
+    IndexSegmentForRefinement(s);
+    IndexSegmentForRefinement(s2);
+  }
+  SplitEdge(v, e);
+  return true;
+}
+
+void Mesher::SaveInitialTriangulation() {
+  saved_vertices = vertices;
+  saved_triangles = triangles;
+}
+
+void Mesher::EnforceSegments() {
+  segments_enforced = false;
+  for (;;) {
+    bool changed = false;
+    for (std::int32_t s = 1; s <= SegmentCount(); ++s) {
+      const MesherSegment r = segments[At(s)];
+      const std::int32_t e = FindEdge(r.A, r.B);
+      if (e != 0) {
+        if (!IsEdgeEncroached(e)) continue;
+        SplitEncroachedSegment(s);
+        changed = true;
+        continue;
+      }
+      const std::int32_t v = NewVertex();
+      if (v == 0) return;
+      created[At(v)] = true;
+      const std::int32_t s2 = NewSegment();
+      SetSegment(s, r.A, v);
+      SetSegment(s2, v, r.B);
+      SegmentSplitPoint(v, r.A, r.B);
+      InsertVertex(v);
+      changed = true;
+    }
+    if (VertexCount() >= MaxVert) {
+      Message(" Not enough vertices to make all the segments");
+      return;
+    }
+    if (!changed) {
+      segments_enforced = true;
+      return;
+    }
+  }
+}
+
+// --- Carving ---------------------------------------------------------------------------------
+
+void Mesher::EatTriangles(std::int32_t first) {
+  std::vector<std::int32_t> stack{first};
+  while (!stack.empty()) {
+    const std::int32_t t = stack.back();
+    stack.pop_back();
+    if (!triangles[At(t)].Live) continue;
+    SetLive(t, false);
+    const MesherTriangle r = triangles[At(t)];
+    const std::int32_t ee[3] = {r.E0, r.E1, r.E2};
+    // Pushed in reverse so the edges are followed in the order E0, E1, E2.
+    for (int k = 2; k >= 0; --k) {
+      const MesherEdge& edge = edges[At(ee[k])];
+      if (FindSegment(edge.V1, edge.V2) != 0) continue;
+      if (edge.T1 == t) {
+        stack.push_back(edge.T2);
+      } else if (edge.T2 == t) {
+        stack.push_back(edge.T1);
+      } else {
+        Message("edge does not point to neighboring triangle");
+      }
+    }
+  }
+}
+
+void Mesher::CarveOutside() {
+  if (TriangleCount() >= 1) EatTriangles(1);
+}
+
+void Mesher::RemoveEnclosingTriangles() {
+  for (std::int32_t t = 1; t <= TriangleCount(); ++t) {
+    const MesherTriangle& r = triangles[At(t)];
+    SetLive(t, !TouchesEnclosingVertex(r.V0, r.V1, r.V2));
+  }
+}
+
+void Mesher::MarkSegmentEdges() {
+  for (std::int32_t s = 1; s <= SegmentCount(); ++s) {
+    const std::int32_t e = FindEdge(segments[At(s)].A, segments[At(s)].B);
+    if (e != 0) edges[At(e)].IsSegment = true;
+  }
+}
+
+// --- Refinement ------------------------------------------------------------------------------
+
+void Mesher::StartRefinementIndexes() {
+  if (plain_scans) return;
+  refining_ = true;
+  // Cells from the input's extent and the budget: about one vertex a cell at the end.
+  double minx = 0, maxx = 0, miny = 0, maxy = 0;
+  if (VertexCount() >= 4) {
+    minx = maxx = vertices[4].X;
+    miny = maxy = vertices[4].Y;
+    for (std::int32_t v = 5; v <= VertexCount(); ++v) {
+      minx = std::min(minx, vertices[At(v)].X);
+      maxx = std::max(maxx, vertices[At(v)].X);
+      miny = std::min(miny, vertices[At(v)].Y);
+      maxy = std::max(maxy, vertices[At(v)].Y);
+    }
+  }
+  const double side = std::max(maxx - minx, maxy - miny);
+  const double n = std::max<double>({16.0, static_cast<double>(MaxVert), static_cast<double>(VertexCount())});
+  const double cell = side > 0 ? side / std::sqrt(n) * 1.5 : 1;
+  near_grid_.Reset(cell);
+  for (std::int32_t v = 4; v <= VertexCount(); ++v) {
+    near_grid_.Add(near_grid_.CellOf(vertices[At(v)].X), near_grid_.CellOf(vertices[At(v)].Y), v);
+  }
+  segment_grid_.Reset(cell);
+  wide_segments_.clear();
+  for (std::int32_t s = 1; s <= SegmentCount(); ++s) IndexSegmentForRefinement(s);
+  heap_.clear();
+  for (std::int32_t t = 1; t <= TriangleCount(); ++t) PushWorst(t);
+}
+
+void Mesher::StopRefinementIndexes() {
+  refining_ = false;
+  near_grid_.Clear();
+  segment_grid_.Clear();
+  wide_segments_.clear();
+  heap_.clear();
+}
+
+void Mesher::IndexSegmentForRefinement(std::int32_t s) {
+  const MesherSegment& r = segments[At(s)];
+  if (r.A <= 0 || r.B <= 0) return;
+  const MesherVertex& A = vertices[At(r.A)];
+  const MesherVertex& B = vertices[At(r.B)];
+  const double mx = (A.X + B.X) / 2, my = (A.Y + B.Y) / 2;
+  const Metric m = MetricAt(mx, my);
+  double smin = 0, smax = 0;
+  SingularValues(m, smin, smax);
+  // A point P encroaches only when |M(P - m)| < |M(B - m)|, so its plan distance from
+  // the midpoint is below |M(B - m)| / smin; widened a little against rounding.
+  const double reach = std::sqrt(MetricLength2(m, B.X - mx, B.Y - my)) / smin;
+  if (!(reach < 1e300)) {
+    wide_segments_.push_back(s);
+    return;
+  }
+  const double pad = reach * 1e-6 + 1e-9 * (std::abs(mx) + std::abs(my)) + 1e-12;
+  const std::int64_t x0 = segment_grid_.CellOf(mx - reach - pad);
+  const std::int64_t x1 = segment_grid_.CellOf(mx + reach + pad);
+  const std::int64_t y0 = segment_grid_.CellOf(my - reach - pad);
+  const std::int64_t y1 = segment_grid_.CellOf(my + reach + pad);
+  if (x1 - x0 >= kWideCells || y1 - y0 >= kWideCells || (x1 - x0 + 1) * (y1 - y0 + 1) > kWideCells) {
+    wide_segments_.push_back(s);
+    return;
+  }
+  for (std::int64_t y = y0; y <= y1; ++y) {
+    for (std::int64_t x = x0; x <= x1; ++x) segment_grid_.Add(x, y, s);
+  }
+}
+
+void Mesher::EncroachedSegments(std::int32_t count, double px, double py,
+                                std::vector<std::int32_t>& out) const {
+  out.clear();
+  if (!refining_) {
+    for (std::int32_t s = 1; s <= count; ++s) {
+      if (IsEncroached(segments[At(s)].A, segments[At(s)].B, px, py)) out.push_back(s);
+    }
+    return;
+  }
+  std::vector<std::int32_t> candidates(wide_segments_);
+  if (const auto* cell = segment_grid_.At(segment_grid_.CellOf(px), segment_grid_.CellOf(py))) {
+    candidates.insert(candidates.end(), cell->begin(), cell->end());
+  }
+  std::sort(candidates.begin(), candidates.end());
+  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  for (std::int32_t s : candidates) {
+    if (s > count) break;
+    if (IsEncroached(segments[At(s)].A, segments[At(s)].B, px, py)) out.push_back(s);
+  }
+}
+
+void Mesher::PushWorst(std::int32_t t) {
+  if (!refining_) return;
+  const std::uint32_t stamp = ++stamps_[At(t)];
+  const MesherTriangle& r = triangles[At(t)];
+  if (!r.Live || !(r.Quality < 1e30)) return;
+  heap_.push_back({r.Quality, t, stamp});
+  std::push_heap(heap_.begin(), heap_.end(), [](const HeapItem& a, const HeapItem& b) {
+    return a.quality > b.quality || (a.quality == b.quality && a.t > b.t);
+  });
+}
+
+std::int32_t Mesher::WorstTriangle() {
+  if (!refining_) {
+    double best = 1e30;
+    std::int32_t worst = 0;
+    for (std::int32_t t = 1; t <= TriangleCount(); ++t) {
+      const MesherTriangle& r = triangles[At(t)];
+      if (r.Live && r.Quality < best) {
+        best = r.Quality;
+        worst = t;
+      }
+    }
+    return worst;
+  }
+  auto later = [](const HeapItem& a, const HeapItem& b) {
+    return a.quality > b.quality || (a.quality == b.quality && a.t > b.t);
+  };
+  while (!heap_.empty()) {
+    const HeapItem top = heap_.front();
+    if (stamps_[At(top.t)] == top.stamp && triangles[At(top.t)].Live) return top.t;
+    std::pop_heap(heap_.begin(), heap_.end(), later);
+    heap_.pop_back();
+  }
+  return 0;
+}
+
+std::int32_t Mesher::NearestVertex(double X, double Y) const {
+  if (VertexCount() < 4) return 0;
+  const Metric m = MetricAt(X, Y);
+  auto distance = [&](std::int32_t v) {
+    return MetricLength2(m, vertices[At(v)].X - X, vertices[At(v)].Y - Y);
+  };
+  auto scan = [&] {
+    std::int32_t best = 0;
+    double best_d = 0;
+    for (std::int32_t v = 4; v <= VertexCount(); ++v) {
+      const double d = distance(v);
+      if (best == 0 || d < best_d) {
+        best = v;
+        best_d = d;
+      }
+    }
+    return best;
+  };
+  if (!refining_) return scan();
+  double smin = 0, smax = 0;
+  SingularValues(m, smin, smax);
+  const double cell = near_grid_.cell();
+  // Far outside the grid's useful range the cells are clamped: scan instead.
+  if (!(smin > 0) || !(std::abs(X / cell) < 1e12) || !(std::abs(Y / cell) < 1e12)) return scan();
+  const std::int64_t gx = near_grid_.CellOf(X), gy = near_grid_.CellOf(Y);
+  std::int32_t best = 0;
+  double best_d = 0;
+  auto visit = [&](std::int64_t x, std::int64_t y) {
+    if (const auto* c = near_grid_.At(x, y)) {
+      for (std::int32_t v : *c) {
+        const double d = distance(v);
+        if (best == 0 || d < best_d || (d == best_d && v < best)) {
+          best = v;
+          best_d = d;
+        }
+      }
+    }
+  };
+  constexpr std::int64_t kMaxRings = 48;
+  for (std::int64_t ring = 0; ring <= kMaxRings; ++ring) {
+    if (best != 0 && ring >= 1) {
+      // Every vertex beyond this ring lies at least (ring - 1) cells away in plan.
+      const double plan = static_cast<double>(ring - 1) * cell;
+      const double bound = smin * plan;
+      if (bound * bound * (1 - 1e-9) > best_d) return best;
+    }
+    if (ring == 0) {
+      visit(gx, gy);
+      continue;
+    }
+    for (std::int64_t x = gx - ring; x <= gx + ring; ++x) {
+      visit(x, gy - ring);
+      visit(x, gy + ring);
+    }
+    for (std::int64_t y = gy - ring + 1; y <= gy + ring - 1; ++y) {
+      visit(gx - ring, y);
+      visit(gx + ring, y);
+    }
+  }
+  // Far from every vertex: the rings are not worth it.
+  return scan();
+}
+
+void Mesher::SteinerPoint(std::int32_t t, double& px, double& py) {
+  const MesherTriangle r = triangles[At(t)];
+  const MesherVertex& A = vertices[At(r.V0)];
+  const MesherVertex& B = vertices[At(r.V1)];
+  const MesherVertex& C = vertices[At(r.V2)];
+  const double gx = (A.X + B.X + C.X) / 3, gy = (A.Y + B.Y + C.Y) / 3;
+  const Metric m = MetricAt(gx, gy);
+  double u1x = 0, u1y = 0, u2x = 0, u2y = 0;
+  Apply(m, B.X - A.X, B.Y - A.Y, u1x, u1y);
+  Apply(m, C.X - A.X, C.Y - A.Y, u2x, u2y);
+  const double d = u1y * u2x - u2y * u1x;
+  const double f = SafeDivide(0.5, d);
+  const double l1 = u1x * u1x + u1y * u1y, l2 = u2x * u2x + u2y * u2y;
+  const double ccx = (u1y * l2 - l1 * u2y) * f;
+  const double ccy = (l1 * u2x - u1x * l2) * f;
+  const double det = m.m11 * m.m22 - m.m12 * m.m21;
+  px = A.X + (m.m22 * ccx - m.m21 * ccy) / det;
+  py = A.Y + (-m.m12 * ccx + m.m11 * ccy) / det;
+  for (int attempt = 0; attempt < 21; ++attempt) {
+    if (LocateTriangle(px, py) != 0) {
+      const std::int32_t n = NearestVertex(px, py);
+      if (n == r.V0 || n == r.V1 || n == r.V2) return;
+    }
+    px = gx + 0.9 * (px - gx);
+    py = gy + 0.9 * (py - gy);
+  }
+  px = gx;
+  py = gy;
+}
+
+void Mesher::RefineMesh() {
+  StartRefinementIndexes();
+  std::vector<std::int32_t> encroached;
+  while (VertexCount() < MaxVert) {
+    const std::int32_t worst = WorstTriangle();
+    if (worst == 0) break;
+    if (Grading && triangles[At(worst)].Quality >= AngleBound) break;
+    double px = 0, py = 0;
+    SteinerPoint(worst, px, py);
+    EncroachedSegments(SegmentCount(), px, py, encroached);
+    if (!encroached.empty()) {
+      bool any_split = false;
+      for (std::int32_t s : encroached) any_split = SplitEncroachedSegment(s) || any_split;
+      // Every split refused for a missing edge: the next round would be this one again.
+      if (!any_split) break;
+      continue;
+    }
+    const std::int32_t v = NewVertex();
+    if (v == 0) break;
+    created[At(v)] = true;
+    SetVertex(v, px, py, 0);
+    InsertVertex(v);
+  }
+  StopRefinementIndexes();
+}
+
+void Mesher::RemoveHoleTriangles(const std::vector<std::vector<PlanPoint>>& holes) {
+  if (holes.empty()) return;
+  // The incentres, once for every hole.
+  std::vector<PlanPoint> centres(At(TriangleCount()) + 1);
+  for (std::int32_t t = 1; t <= TriangleCount(); ++t) {
+    const MesherTriangle& r = triangles[At(t)];
+    auto point = [&](std::int32_t v) {
+      return TerrainPoint{vertices[At(v)].X, vertices[At(v)].Y, 0, 0};
+    };
+    TerrainPoint centre, tab, tbc, tca;
+    double radius = 0;
+    InscribedCircle(point(r.V0), point(r.V1), point(r.V2), centre, radius, tab, tbc, tca, true);
+    centres[At(t)] = {centre.X, centre.Y};
+  }
+  for (const std::vector<PlanPoint>& hole : holes) {
+    std::vector<PlanPoint> poly(1);
+    poly.insert(poly.end(), hole.begin(), hole.end());
+    const auto n = static_cast<std::int32_t>(hole.size());
+    if (n < 3) continue;
+    // A point off the hole's box by more than this is outside: codes 2 and 3 need it
+    // within 0.001 of a corner or seeing an edge under an angle within 0.001 of pi.
+    double minx = hole[0].X, maxx = minx, miny = hole[0].Y, maxy = miny, longest = 0;
+    for (std::size_t i = 0; i < hole.size(); ++i) {
+      minx = std::min(minx, hole[i].X);
+      maxx = std::max(maxx, hole[i].X);
+      miny = std::min(miny, hole[i].Y);
+      maxy = std::max(maxy, hole[i].Y);
+      if (i > 0) {
+        longest = std::max(longest, std::hypot(hole[i].X - hole[i - 1].X, hole[i].Y - hole[i - 1].Y));
+      }
+    }
+    const double margin = longest * 0.01 + 0.01;
+    for (std::int32_t t = 1; t <= TriangleCount(); ++t) {
+      const PlanPoint c = centres[At(t)];
+      if (!plain_scans && !(c.X >= minx - margin && c.X <= maxx + margin &&
+                            c.Y >= miny - margin && c.Y <= maxy + margin)) {
+        continue;
+      }
+      std::int16_t code = 0;
+      PointInPolygon(poly, n, c.X, c.Y, code);
+      if (code > 1) SetLive(t, false);
+    }
+  }
+}
+
+bool Mesher::SavedTriangleHolds(std::int32_t t, double x, double y) const {
+  const MesherTriangle& r = saved_triangles[At(t)];
+  if (TouchesEnclosingVertex(r.V0, r.V1, r.V2)) return false;
+  auto point = [&](std::int32_t v) {
+    return TerrainPoint{saved_vertices[At(v)].X, saved_vertices[At(v)].Y, saved_vertices[At(v)].Z, 0};
+  };
+  const TerrainPoint a = point(r.V0), b = point(r.V1), c = point(r.V2);
+  if (!InTriangleBox(x, y, a, b, c)) return false;
+  const PlanPoint poly[5] = {{}, {a.X, a.Y}, {b.X, b.Y}, {c.X, c.Y}, {a.X, a.Y}};
+  std::int16_t code = 0;
+  PointInPolygon(poly, 4, x, y, code);
+  if (code > 1) return true;
+  // The polygon test can miss a point on a slanted edge (rounding puts it a hair
+  // beyond, where the edge is seen under -pi): split points on segments are such.
+  for (int k = 1; k <= 3; ++k) {
+    const PlanPoint p = poly[k], q = poly[k + 1];
+    const double dx = q.X - p.X, dy = q.Y - p.Y, len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? ((x - p.X) * dx + (y - p.Y) * dy) / len2 : 0;
+    if (t < 0 || t > 1) continue;
+    if (std::abs(p.X + t * dx - x) < kTolerance && std::abs(p.Y + t * dy - y) < kTolerance) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::int32_t Mesher::SavedTriangleAt(double x, double y) const {
+  const auto count = static_cast<std::int32_t>(saved_triangles.size()) - 1;
+  if (plain_scans || saved_grid_.empty()) {
+    for (std::int32_t t = 1; t <= count; ++t) {
+      if (SavedTriangleHolds(t, x, y)) return t;
+    }
+    return 0;
+  }
+  std::vector<std::int32_t> candidates(saved_wide_);
+  if (const auto* cell = saved_grid_.At(saved_grid_.CellOf(x), saved_grid_.CellOf(y))) {
+    candidates.insert(candidates.end(), cell->begin(), cell->end());
+  }
+  std::sort(candidates.begin(), candidates.end());
+  for (std::int32_t t : candidates) {
+    if (SavedTriangleHolds(t, x, y)) return t;
+  }
+  return 0;
+}
+
+void Mesher::InterpolateNewElevations() {
+  const auto saved_count = static_cast<std::int32_t>(saved_vertices.size()) - 1;
+  Extents range;
+  ResetBounds(range);
+  for (std::int32_t v = 4; v <= saved_count; ++v) {
+    ExtendBounds(range, {saved_vertices[At(v)].X, saved_vertices[At(v)].Y, saved_vertices[At(v)].Z, 0});
+  }
+  const double zmin = range.Min.Z, zmax = range.Max.Z;
+
+  // The grid of saved triangle boxes, when there are new vertices to place.
+  const auto saved_tris = static_cast<std::int32_t>(saved_triangles.size()) - 1;
+  std::int32_t new_vertices = 0;
+  for (std::int32_t v = 4; v <= VertexCount(); ++v) new_vertices += created[At(v)] ? 1 : 0;
+  saved_grid_.Clear();
+  saved_wide_.clear();
+  if (!plain_scans && new_vertices > 0 && saved_tris > 0 && saved_count >= 4) {
+    const double side = std::max(range.Max.X - range.Min.X, range.Max.Y - range.Min.Y);
+    saved_grid_.Reset(side > 0 ? side / std::sqrt(static_cast<double>(saved_tris)) * 2 : 1);
+    for (std::int32_t t = 1; t <= saved_tris; ++t) {
+      const MesherTriangle& r = saved_triangles[At(t)];
+      if (TouchesEnclosingVertex(r.V0, r.V1, r.V2)) continue;
+      const MesherVertex& a = saved_vertices[At(r.V0)];
+      const MesherVertex& b = saved_vertices[At(r.V1)];
+      const MesherVertex& c = saved_vertices[At(r.V2)];
+      const std::int64_t x0 = saved_grid_.CellOf(std::min({a.X, b.X, c.X}));
+      const std::int64_t x1 = saved_grid_.CellOf(std::max({a.X, b.X, c.X}));
+      const std::int64_t y0 = saved_grid_.CellOf(std::min({a.Y, b.Y, c.Y}));
+      const std::int64_t y1 = saved_grid_.CellOf(std::max({a.Y, b.Y, c.Y}));
+      if ((x1 - x0 + 1) * (y1 - y0 + 1) > kWideCells || x1 - x0 >= kWideCells ||
+          y1 - y0 >= kWideCells) {
+        saved_wide_.push_back(t);
+        continue;
+      }
+      for (std::int64_t y = y0; y <= y1; ++y) {
+        for (std::int64_t x = x0; x <= x1; ++x) saved_grid_.Add(x, y, t);
+      }
+    }
+  }
+
+  // Which vertices carry an elevation: the input ones, then the new ones once placed.
+  std::vector<bool> known(vertices.size(), false);
+  for (std::int32_t v = 4; v <= VertexCount(); ++v) known[At(v)] = !created[At(v)];
+  for (std::int32_t v = 4; v <= VertexCount(); ++v) {
+    if (!created[At(v)]) continue;
+    MesherVertex& p = vertices[At(v)];
+    const std::int32_t t = SavedTriangleAt(p.X, p.Y);
+    if (t == 0) continue;
+    const MesherTriangle& r = saved_triangles[At(t)];
+    const MesherVertex& a = saved_vertices[At(r.V0)];
+    const MesherVertex& b = saved_vertices[At(r.V1)];
+    const MesherVertex& c = saved_vertices[At(r.V2)];
+    // The plane z = a + (x, y) . g through the three vertices.
+    const double d = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
+    const double gx = SafeDivide((b.Z - a.Z) * (c.Y - a.Y) - (c.Z - a.Z) * (b.Y - a.Y), d);
+    const double gy = SafeDivide((c.Z - a.Z) * (b.X - a.X) - (b.Z - a.Z) * (c.X - a.X), d);
+    // A triangle flat in plan has no plane: the vertex takes its nearest neighbour's.
+    if (d == 0) continue;
+    p.Z = a.Z + gx * (p.X - a.X) + gy * (p.Y - a.Y);
+    known[At(v)] = true;
+  }
+  // The rest, and anything out of the input's range, from the nearest vertex in plan
+  // with a known elevation within the range.
+  for (std::int32_t v = 4; v <= VertexCount(); ++v) {
+    MesherVertex& p = vertices[At(v)];
+    const bool out = p.Z > zmax || p.Z < zmin;
+    if (!created[At(v)] || (known[At(v)] && !out)) continue;
+    std::int32_t best = 0;
+    double best_d = 0;
+    for (std::int32_t k = 4; k <= VertexCount(); ++k) {
+      const MesherVertex& q = vertices[At(k)];
+      if (k == v || !known[At(k)] || q.Z > zmax || q.Z < zmin) continue;
+      const double dist = Distance2D(p.X, p.Y, q.X, q.Y);
+      if (best == 0 || dist < best_d) {
+        best = k;
+        best_d = dist;
+      }
+    }
+    if (best == 0) continue;
+    p.Z = vertices[At(best)].Z;
+    known[At(v)] = true;
+  }
+}
+
+}  // namespace mdv::terrain::mesher

@@ -1,0 +1,279 @@
+#pragma once
+// The working tables and operations of the anisotropic mesher, behind
+// AnisotropicTriangulator. Kept in a header of their own so that the tests can drive
+// single operations and check the tables after every step.
+//
+// All tables are 1-based (slot 0 unused) and grow one record at a time. Vertices 1..3
+// are the enclosing vertices, 1e20 from the origin; triangle 1 is the enclosing
+// triangle (1, 2, 3) and triangle 2 the outer triangle (1, 3, 2), so every edge has
+// two triangles. Triangles are counter-clockwise; edge Ek joins Vk and Vk+1. An
+// edge's T1 runs along it from V1 to V2, T2 the other way.
+//
+// Lookups that the plain reading does by scanning (FindVertex, FindEdge, FindSegment,
+// the worst triangle, the encroachment test of a Steiner point, NearestVertex, the
+// saved triangle holding a new vertex) are served by indexes that give the scan's
+// answer, first match and ties included. With `plain_scans` set the scans run as they
+// stand: the tests keep them as the oracle.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::terrain {
+class PointList;
+}
+
+namespace mdv::terrain::mesher {
+
+struct MesherVertex {
+  double X = 0;
+  double Y = 0;
+  double Z = 0;
+};
+
+struct MesherEdge {
+  std::int32_t V1 = 0;
+  std::int32_t V2 = 0;
+  std::int32_t T1 = 0;
+  std::int32_t T2 = 0;
+  bool IsSegment = false;
+};
+
+struct MesherTriangle {
+  std::int32_t V0 = 0;
+  std::int32_t V1 = 0;
+  std::int32_t V2 = 0;
+  std::int32_t E0 = 0;
+  std::int32_t E1 = 0;
+  std::int32_t E2 = 0;
+  double MinAngle = 0;  // degrees
+  double Quality = 0;
+  bool Live = false;
+};
+
+struct MesherSegment {
+  std::int32_t A = 0;
+  std::int32_t B = 0;
+};
+
+// A 2 x 2 metric; a difference (dx, dy) maps to (m11 dx + m21 dy, m12 dx + m22 dy).
+struct Metric {
+  double m11 = 1;
+  double m12 = 0;
+  double m21 = 0;
+  double m22 = 1;
+};
+
+struct Quality {
+  double MinAngle = 0;
+  double Quality = 0;
+};
+
+// The keywords of the metric, in list order (anything else composes nothing).
+enum class Keyword : std::uint8_t {
+  None,
+  HStretch,
+  VStretch,
+  DStretch,
+  Sink,
+  Swirl,
+  HLine,
+  VLine,
+  DLine,
+  Center,
+  Perimeter,
+  Left,
+  Right,
+  Top,
+  Bottom,
+};
+// The keyword an item's text names: upper-cased, not trimmed.
+Keyword KeywordOf(const std::string& text);
+
+// x >= 0: its integer part; x < 0: x itself when it rounds (half to even) to 0,
+// otherwise -floor(1 - x).
+double FloorValue(double x);
+
+// The symmetric matrix scaling by s1 along (dx, dy) and s2 across; dx, dy become the
+// unit direction ((1, 0) for a zero vector).
+Metric DirectionalTensor(double& dx, double& dy, double s1, double s2);
+
+// |d| for d = alpha - beta brought into (-pi, pi].
+double AngleBetweenDirections(double alpha, double beta);
+
+class Mesher;
+
+// A grid of plan cells holding item numbers; a hash map of occupied cells, so it grows
+// with the items and not with the extent.
+class CellGrid {
+ public:
+  void Reset(double cell);
+  double cell() const { return cell_; }
+  std::int64_t CellOf(double v) const;
+  void Add(std::int64_t cx, std::int64_t cy, std::int32_t item);
+  void Remove(std::int64_t cx, std::int64_t cy, std::int32_t item);
+  const std::vector<std::int32_t>* At(std::int64_t cx, std::int64_t cy) const;
+  bool empty() const { return cells_.empty(); }
+  void Clear() { cells_.clear(); }
+
+ private:
+  static std::uint64_t Key(std::int64_t cx, std::int64_t cy);
+  double cell_ = 1;
+  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> cells_;
+};
+
+class Mesher {
+ public:
+  Mesher();
+  ~Mesher();
+
+  // --- Options of the current call ------------------------------------------------
+  bool Grading = false;
+  double AngleBound = 30;
+  std::int32_t MaxVert = 300;
+  bool Is3DTriangulation = true;
+  bool plain_scans = false;
+  // Called after every step of the run with the step's name (tests check the tables).
+  std::function<void(const char*)> after_step;
+
+  // --- Tables ---------------------------------------------------------------------
+  std::vector<MesherVertex> vertices{1};
+  std::vector<MesherEdge> edges{1};
+  std::vector<MesherTriangle> triangles{1};
+  std::vector<MesherSegment> segments{1};
+  std::vector<MesherVertex> saved_vertices{1};
+  std::vector<MesherTriangle> saved_triangles{1};
+  // Vertices made by segment enforcement and refinement; those get elevations.
+  std::vector<bool> created{false};
+  std::int32_t last_located = 0;
+  std::int32_t input_count = 0;
+  bool segments_enforced = false;
+  double cx = 0, cy = 0, scale = 1;
+  std::vector<Keyword> keywords;
+  std::int32_t VertexCount() const { return static_cast<std::int32_t>(vertices.size()) - 1; }
+  std::int32_t EdgeCount() const { return static_cast<std::int32_t>(edges.size()) - 1; }
+  std::int32_t TriangleCount() const { return static_cast<std::int32_t>(triangles.size()) - 1; }
+  std::int32_t SegmentCount() const { return static_cast<std::int32_t>(segments.size()) - 1; }
+
+  // Empties every table and index (step 1 of the run).
+  void Clear();
+
+  // --- Append and write -------------------------------------------------------------
+  // A zeroed vertex; its index, or 0 once the count reaches MaxVert (the record stays).
+  std::int32_t NewVertex();
+  // A vertex outside the budget: enclosing and input vertices always get one.
+  std::int32_t AppendVertex(double X, double Y, double Z);
+  std::int32_t NewEdge();
+  std::int32_t NewTriangle();
+  std::int32_t NewSegment();
+  void SetVertex(std::int32_t v, double X, double Y, double Z);
+  void SetSegment(std::int32_t s, std::int32_t A, std::int32_t B);
+  void SetEdge(std::int32_t e, std::int32_t V1, std::int32_t V2, std::int32_t T1, std::int32_t T2);
+  void SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::int32_t V2,
+                   std::int32_t E0, std::int32_t E1, std::int32_t E2);
+  void SetLive(std::int32_t t, bool live);
+
+  // --- Lookups ------------------------------------------------------------------------
+  std::int32_t FindVertex(double X, double Y) const;
+  std::int32_t FindEdge(std::int32_t a, std::int32_t b) const;
+  std::int32_t FindSegment(std::int32_t a, std::int32_t b) const;
+  std::int32_t OppositeVertex(std::int32_t e, std::int32_t t);
+  // (next edge, following edge, opposite vertex); false (and a message) when e is not
+  // an edge of t, the outputs then untouched.
+  bool OtherEdges(std::int32_t e, std::int32_t t, std::int32_t& next, std::int32_t& following,
+                  std::int32_t& opposite);
+  void ReplaceNeighbour(std::int32_t e, std::int32_t old_t, std::int32_t new_t);
+  static bool TouchesEnclosingVertex(std::int32_t a, std::int32_t b, std::int32_t c) {
+    return a < 4 || b < 4 || c < 4;
+  }
+
+  // --- Geometry -----------------------------------------------------------------------
+  double Orientation(std::int32_t a, std::int32_t b, double px, double py) const;
+  bool IsSmallInputAngle(std::int32_t p, std::int32_t a, std::int32_t q) const;
+  Quality TriangleQuality(std::int32_t a, std::int32_t b, std::int32_t c) const;
+
+  // --- Metric -------------------------------------------------------------------------
+  void ComputeNormalisation();
+  Metric MetricAt(double X, double Y) const;
+
+  // --- Triangulation ------------------------------------------------------------------
+  void BuildEnclosingTriangulation();
+  std::int32_t LocateTriangle(double X, double Y);
+  void InsertVertex(std::int32_t v);
+  void SplitEdge(std::int32_t v, std::int32_t e);
+  bool LegalizeEdge(std::int32_t e);
+
+  // --- Segments, carving, refinement ----------------------------------------------------
+  bool IsEncroached(std::int32_t a, std::int32_t b, double px, double py) const;
+  bool IsEdgeEncroached(std::int32_t e);
+  void SegmentSplitPoint(std::int32_t v, std::int32_t a, std::int32_t b);
+  // False when the segment's edge was missing ("kicked out").
+  bool SplitEncroachedSegment(std::int32_t s);
+  void SaveInitialTriangulation();
+  void EnforceSegments();
+  void CarveOutside();
+  void EatTriangles(std::int32_t t);
+  void RemoveEnclosingTriangles();
+  void MarkSegmentEdges();
+  void SteinerPoint(std::int32_t t, double& px, double& py);
+  std::int32_t NearestVertex(double X, double Y) const;
+  void RefineMesh();
+  // Each hole: its plan points, closed.
+  void RemoveHoleTriangles(const std::vector<std::vector<PlanPoint>>& holes);
+  void InterpolateNewElevations();
+
+  // Shown messages (also sent to the host).
+  void Message(const std::string& text);
+
+  // --- Indexes ------------------------------------------------------------------------
+  // Builds the grids for refinement (nearest vertex, segment encroachment, worst
+  // triangle); afterwards the writes keep them up to date.
+  void StartRefinementIndexes();
+  void StopRefinementIndexes();
+  // The worst live triangle (smallest Quality below 1e30, first on ties), 0 when none.
+  std::int32_t WorstTriangle();
+  // Segments 1..count encroached by P, ascending.
+  void EncroachedSegments(std::int32_t count, double px, double py,
+                          std::vector<std::int32_t>& out) const;
+  // The first saved triangle holding (x, y) for the 3D step, 0 when none.
+  std::int32_t SavedTriangleAt(double x, double y) const;
+
+ private:
+  struct PairSlot {
+    std::int32_t pick = 0;  // the edge (lowest) or segment (highest) a scan finds first
+    std::int32_t count = 0;
+  };
+  static std::uint64_t PairKey(std::int32_t a, std::int32_t b);
+  void IndexVertex(std::int32_t v, bool add);
+  void IndexEdge(std::int32_t e, bool add);
+  void IndexSegment(std::int32_t s, bool add);
+  void IndexSegmentForRefinement(std::int32_t s);
+  void PushWorst(std::int32_t t);
+  bool SavedTriangleHolds(std::int32_t t, double x, double y) const;
+
+  CellGrid find_vertex_grid_;  // cells of 0.001, every vertex record
+  std::unordered_map<std::uint64_t, PairSlot> edge_pairs_;
+  std::unordered_map<std::uint64_t, PairSlot> segment_pairs_;
+
+  bool refining_ = false;
+  CellGrid near_grid_;     // vertices from 4 on
+  CellGrid segment_grid_;  // segments by the plan reach of their diametral ellipse
+  std::vector<std::int32_t> wide_segments_;  // those reaching too many cells
+  struct HeapItem {
+    double quality;
+    std::int32_t t;
+    std::uint32_t stamp;
+  };
+  std::vector<HeapItem> heap_;
+  std::vector<std::uint32_t> stamps_{0};
+
+  CellGrid saved_grid_;
+  std::vector<std::int32_t> saved_wide_;
+};
+
+}  // namespace mdv::terrain::mesher

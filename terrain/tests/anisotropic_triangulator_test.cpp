@@ -1,0 +1,658 @@
+// The anisotropic mesher: its working tables checked after every step, the kernel's
+// operations, the metric, segments and refinement, the caller-visible effects, bad
+// input, and the indexed lookups against the plain scans.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/collection.h"
+#include "base/error.h"
+#include "base/variant.h"
+#include "platform/scripted_host.h"
+#include "terrain/generators/anisotropic_mesher_p.h"
+#include "terrain/generators/anisotropic_triangulator.h"
+#include "terrain/model/geometry.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+#include "terrain/tests/tin_invariants.h"
+
+namespace mdv::terrain {
+namespace {
+
+using mesher::Mesher;
+using mesher::Metric;
+using testing::InsideRegion;
+using testing::IsValidTin;
+using testing::TinOf;
+
+std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
+
+// --- The table checker ------------------------------------------------------------------
+
+// The invariants of the working tables: every edge's T1 and T2 list it, T1 running
+// from V1 to V2; every triangle's edges join its corners in order; finite triangles
+// counter-clockwise; stored MinAngle and Quality equal a recomputation; a segment edge
+// joins a segment's ends.
+::testing::AssertionResult TablesHold(const Mesher& m, const std::string& step,
+                                      bool segment_flags = true) {
+  auto fail = [&]() { return ::testing::AssertionFailure() << "after " << step << ": "; };
+  for (std::int32_t k = 1; k <= 3 && k <= m.VertexCount(); ++k) {
+    const double a = 0.123 + (k - 1) * 2 * kPi / 3;
+    if (m.vertices[At(k)].X != 1e20 * std::cos(a) || m.vertices[At(k)].Y != 1e20 * std::sin(a)) {
+      return fail() << "enclosing vertex " << k << " moved";
+    }
+  }
+  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+    const mesher::MesherTriangle& r = m.triangles[At(t)];
+    const std::int32_t v[4] = {r.V0, r.V1, r.V2, r.V0};
+    const std::int32_t e[3] = {r.E0, r.E1, r.E2};
+    for (int k = 0; k < 3; ++k) {
+      if (e[k] < 1 || e[k] > m.EdgeCount()) return fail() << "triangle " << t << " edge index";
+      const mesher::MesherEdge& edge = m.edges[At(e[k])];
+      const bool forward = edge.V1 == v[k] && edge.V2 == v[k + 1];
+      const bool backward = edge.V1 == v[k + 1] && edge.V2 == v[k];
+      if (!forward && !backward) return fail() << "edge " << e[k] << " does not join triangle " << t;
+      if ((forward ? edge.T1 : edge.T2) != t) {
+        return fail() << "edge " << e[k] << " does not name triangle " << t << " on its side";
+      }
+    }
+    if (t != 2 && !Mesher::TouchesEnclosingVertex(r.V0, r.V1, r.V2)) {
+      const mesher::MesherVertex &a = m.vertices[At(r.V0)], &b = m.vertices[At(r.V1)],
+                                 &c = m.vertices[At(r.V2)];
+      // Split points on a segment lie on it only up to rounding: a flat triangle of
+      // them may come out a hair clockwise.
+      const double area2 = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
+      const double size = std::hypot(b.X - a.X, b.Y - a.Y) * std::hypot(c.X - a.X, c.Y - a.Y);
+      if (area2 < -1e-12 * size || (area2 == 0 && size == 0)) {
+        return fail() << "triangle " << t << " is not counter-clockwise: " << r.V0 << " " << r.V1
+                      << " " << r.V2 << " (" << a.X << ", " << a.Y << ") (" << b.X << ", " << b.Y
+                      << ") (" << c.X << ", " << c.Y << ")";
+      }
+    }
+    const mesher::Quality q = m.TriangleQuality(r.V0, r.V1, r.V2);
+    if (q.MinAngle != r.MinAngle || q.Quality != r.Quality) {
+      return fail() << "triangle " << t << " rating " << r.MinAngle << "/" << r.Quality
+                    << " against " << q.MinAngle << "/" << q.Quality;
+    }
+  }
+  for (std::int32_t e = 1; e <= m.EdgeCount(); ++e) {
+    const mesher::MesherEdge& r = m.edges[At(e)];
+    for (std::int32_t t : {r.T1, r.T2}) {
+      if (t < 1 || t > m.TriangleCount()) return fail() << "edge " << e << " triangle index";
+      const mesher::MesherTriangle& tr = m.triangles[At(t)];
+      if (tr.E0 != e && tr.E1 != e && tr.E2 != e) {
+        return fail() << "edge " << e << " names triangle " << t << " that does not list it";
+      }
+    }
+    if (segment_flags && r.IsSegment && m.FindSegment(r.V1, r.V2) == 0) {
+      return fail() << "edge " << e << " flagged without a segment";
+    }
+  }
+  for (std::int32_t s = 1; s <= m.SegmentCount(); ++s) {
+    const mesher::MesherSegment& r = m.segments[At(s)];
+    if (r.A < 4 || r.B < 4 || r.A > m.VertexCount() || r.B > m.VertexCount() || r.A == r.B) {
+      return fail() << "segment " << s << " (" << r.A << ", " << r.B << ")";
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::shared_ptr<PointList> ListOf(cEnumModel model, const std::vector<TerrainPoint>& pts) {
+  auto list = std::make_shared<PointList>();
+  list->Model = model;
+  for (const TerrainPoint& p : pts) list->AddVertex(p.X, p.Y, p.Z);
+  return list;
+}
+
+std::vector<TerrainPoint> Square(double x0, double y0, double side, double z = 0) {
+  return {{x0, y0, z}, {x0 + side, y0, z}, {x0 + side, y0 + side, z}, {x0, y0 + side, z},
+          {x0, y0, z}};
+}
+
+// The ring's plan points, scaled by f about (cx, cy): the region checks use a hull a
+// hair larger and holes a hair smaller, as split points on a slanted segment lie on
+// it only up to rounding.
+std::vector<PlanPoint> Plan(const std::vector<TerrainPoint>& pts, double f = 1, double cx = 0,
+                            double cy = 0) {
+  std::vector<PlanPoint> out;
+  for (const TerrainPoint& p : pts) out.push_back({cx + (p.X - cx) * f, cy + (p.Y - cy) * f});
+  return out;
+}
+
+// One mesher call with the checker after every step and on the result.
+struct MeshRun {
+  platform::ScriptedHost host;
+  platform::ScopedHost scope{host};
+  AnisotropicTriangulator mesher;
+  std::unique_ptr<TriangleMesh> mesh;
+  std::vector<std::string> steps;
+
+  explicit MeshRun(bool plain = false) {
+    mesher.Tables().plain_scans = plain;
+    mesher.Tables().after_step = [this](const char* step) {
+      steps.push_back(step);
+      EXPECT_TRUE(TablesHold(mesher.Tables(), step));
+    };
+  }
+  void Go(const PointList& points, const base::Collection* cons, bool grading, std::int32_t max_vert,
+          double angle = 30, bool is3d = false) {
+    mesh = mesher.GetTriangleMesh(points, cons, grading, max_vert, angle, is3d);
+    ASSERT_TRUE(mesh);
+    if (cons && cons->Count() > 0 && mesh->TriangleCount() > 0) {
+      EXPECT_TRUE(IsValidTin(TinOf(*mesh)));
+    }
+  }
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> out;
+    for (const platform::HostCall& c : host.calls("MessageBox")) out.push_back(c.args.at(0));
+    return out;
+  }
+};
+
+std::unique_ptr<PointList> RandomPoints(std::int32_t n, double side, unsigned seed) {
+  auto pl = std::make_unique<PointList>();
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> u(0.5, side - 0.5);
+  for (std::int32_t i = 0; i < n; ++i) {
+    const double x = u(rng), y = u(rng);
+    pl->AddVertex(x, y, u(rng));
+  }
+  return pl;
+}
+
+// --- Kernel ----------------------------------------------------------------------------------
+
+// A mesher holding the given vertices from 4 on, triangulated, without segments.
+Mesher Triangulated(const std::vector<PlanPoint>& pts, bool grading = true) {
+  Mesher m;
+  m.Grading = grading;
+  for (int k = 0; k < 3; ++k) {
+    const double a = 0.123 + k * 2 * kPi / 3;
+    m.AppendVertex(1e20 * std::cos(a), 1e20 * std::sin(a), 0);
+  }
+  for (const PlanPoint& p : pts) m.AppendVertex(p.X, p.Y, 0);
+  m.ComputeNormalisation();
+  m.BuildEnclosingTriangulation();
+  return m;
+}
+
+TEST(MesherKernelTest, RatesTrianglesInTheMetric) {
+  Mesher m = Triangulated({{0, 0}, {2, 0}, {1, std::sqrt(3.0)}, {0, 2}, {5, 0}, {5, 5}});
+  const mesher::Quality eq = m.TriangleQuality(4, 5, 6);
+  EXPECT_NEAR(eq.MinAngle, 60, 1e-9);
+  EXPECT_NEAR(eq.Quality, 60, 1e-9);
+  m.Grading = false;
+  EXPECT_NEAR(m.TriangleQuality(4, 5, 6).Quality, (kPi / 3) / 36, 1e-12);  // side 2
+  // A right isosceles triangle rates 45 whichever corner holds the right angle.
+  for (auto [a, b, c] : {std::array{4, 8, 9}, std::array{8, 9, 4}, std::array{9, 4, 8}}) {
+    EXPECT_NEAR(m.TriangleQuality(a, b, c).MinAngle, 45, 1e-9);
+  }
+  // A corner between two segments at an input vertex counts as 60 in Quality only.
+  m.Grading = true;
+  m.input_count = m.VertexCount();
+  m.SetSegment(m.NewSegment(), 4, 5);
+  m.SetSegment(m.NewSegment(), 4, 7);
+  const mesher::Quality q = m.TriangleQuality(4, 5, 7);  // 90, 45, 45 degrees
+  EXPECT_NEAR(q.MinAngle, 45, 1e-9);
+  EXPECT_NEAR(q.Quality, 45, 1e-9);
+  // With the third side a segment too every corner counts as 60.
+  m.SetSegment(m.NewSegment(), 7, 5);
+  const mesher::Quality q2 = m.TriangleQuality(4, 5, 7);
+  EXPECT_NEAR(q2.MinAngle, 45, 1e-9);
+  EXPECT_NEAR(q2.Quality, 60, 1e-9);
+}
+
+TEST(MesherKernelTest, SplitsAnEdgeUnderAVertexAndKeepsTheSquaresFirstDiagonal) {
+  Mesher m = Triangulated({{0, 0}, {4, 0}, {4, 4}, {0, 4}});
+  ASSERT_TRUE(TablesHold(m, "square"));
+  // A perfect square: the other diagonal is no better, so no flip chose it.
+  const std::int32_t d1 = m.FindEdge(4, 6), d2 = m.FindEdge(5, 7);
+  EXPECT_NE(d1 != 0, d2 != 0);
+  const std::int32_t diagonal = d1 != 0 ? d1 : d2;
+  m.edges[At(diagonal)].IsSegment = true;
+  const std::int32_t triangles = m.TriangleCount();
+  const std::int32_t v = m.AppendVertex(2, 2, 0);
+  m.InsertVertex(v);
+  EXPECT_TRUE(TablesHold(m, "centre on the diagonal", false));
+  EXPECT_EQ(m.TriangleCount(), triangles + 2);  // two triangles split in two each
+  std::int32_t flagged = 0;
+  for (std::int32_t e = 1; e <= m.EdgeCount(); ++e) flagged += m.edges[At(e)].IsSegment ? 1 : 0;
+  EXPECT_EQ(flagged, 2);  // both halves of the segment edge
+}
+
+TEST(MesherKernelTest, FindsVerticesWithinTheTolerance) {
+  for (bool plain : {false, true}) {
+    Mesher m;
+    m.plain_scans = plain;
+    m.AppendVertex(10, 10, 0);
+    m.AppendVertex(10.0005, 10, 0);
+    EXPECT_EQ(m.FindVertex(10.0009, 10.0009), 1);
+    EXPECT_EQ(m.FindVertex(10.0011, 10), 2);
+    EXPECT_EQ(m.FindVertex(9.9989, 10), 0);
+    EXPECT_EQ(m.FindVertex(10.0016, 10), 0);
+  }
+}
+
+// --- Metric ------------------------------------------------------------------------------------
+
+TEST(MesherMetricTest, ComposesKeywordsFromTheLeft) {
+  struct Case {
+    std::vector<std::string> items;
+    double u, v;
+    Metric want;
+  };
+  const double r2 = std::sqrt(2.0) + 0.4;
+  const Case cases[] = {
+      {{}, 0.3, 0.7, {1, 0, 0, 1}},
+      {{"HSTRETCH", "VSTRETCH"}, 0.3, 0.2, {1, 0, 0, 1}},
+      {{"HSTRETCH", "hstretch"}, 0.3, 0.2, {0.25, 0, 0, 4}},
+      {{" HSTRETCH"}, 0.3, 0.2, {1, 0, 0, 1}},
+      {{"CENTER"}, 0, 0, {2.5, 0, 0, 2.5}},
+      {{"PERIMETER"}, 0, 0, {0.4, 0, 0, 0.4}},
+      {{"PERIMETER"}, 1, 1, {r2, 0, 0, r2}},
+      {{"SINK"}, 1, 0, {0.5, 0, 0, 2}},
+      {{"SINK"}, 0, 0, {1, 0, 0, 1}},
+      {{"SINK", "CENTER"}, 0.5, 0, {1 / 1.4 / (std::sqrt(0.5) + 1), 0, 0,
+                                    (std::sqrt(0.5) + 1) / 1.4}},
+      {{"NOSUCH", "HSTRETCH"}, 0.3, 0.2, {0.5, 0, 0, 2}},
+      {{"DSTRETCH"}, 0.1, 0.9, {1.25, -0.75, -0.75, 1.25}},
+      {{"LEFT"}, 0.5, 0, {std::exp(-0.5) + 0.6, 0, 0, std::exp(-0.5) + 0.6}},
+  };
+  for (const Case& c : cases) {
+    // Extent -1..1 in both directions: (u, v) is the plan point itself.
+    Mesher m = Triangulated({{-1, -1}, {1, 1}});
+    for (const std::string& item : c.items) m.keywords.push_back(mesher::KeywordOf(item));
+    const Metric got = m.MetricAt(c.u, c.v);
+    SCOPED_TRACE(c.items.empty() ? std::string("(none)") : c.items[0]);
+    EXPECT_NEAR(got.m11, c.want.m11, 1e-12);
+    EXPECT_NEAR(got.m12, c.want.m12, 1e-12);
+    EXPECT_NEAR(got.m21, c.want.m21, 1e-12);
+    EXPECT_NEAR(got.m22, c.want.m22, 1e-12);
+  }
+}
+
+TEST(MesherMetricTest, NormalisesTheLongerSideAndTakesScaleOneWithoutExtent) {
+  Mesher m = Triangulated({{10, 20}, {30, 25}});
+  EXPECT_EQ(m.cx, 20);
+  EXPECT_EQ(m.cy, 22.5);
+  EXPECT_EQ(m.scale, 0.1);
+  Mesher flat = Triangulated({{5, 5}, {5, 5}});
+  EXPECT_EQ(flat.scale, 1);
+}
+
+TEST(MesherMetricTest, FloorValueAndDirectionalTensor) {
+  const std::pair<double, double> cases[] = {{2.82, 2}, {0, 0},    {-0.3, -0.3}, {-0.5, -0.5},
+                                             {-1.4, -2}, {-1, -2}, {-2.5, -3}};
+  for (auto [x, want] : cases) EXPECT_EQ(mesher::FloorValue(x), want) << x;
+  double dx = 0, dy = 0;
+  const Metric id = mesher::DirectionalTensor(dx, dy, 3, 5);
+  EXPECT_EQ(dx, 1);
+  EXPECT_EQ(dy, 0);
+  EXPECT_EQ(id.m11, 3);
+  EXPECT_EQ(id.m22, 5);
+  EXPECT_NEAR(mesher::AngleBetweenDirections(3, -3), 2 * kPi - 6, 1e-12);
+}
+
+// --- Segments -----------------------------------------------------------------------------
+
+TEST(MesherSegmentTest, SplitPointsLieOnPowerOfTwoShellsAroundInputVertices) {
+  Mesher m = Triangulated({{0, 0}, {10, 0}, {20, 3}});
+  m.input_count = 4;  // only vertex 4 is an input vertex
+  const std::int32_t v = m.AppendVertex(0, 0, 0);
+  m.SegmentSplitPoint(v, 5, 4);  // length 10 from the input vertex: at 4
+  EXPECT_DOUBLE_EQ(m.vertices[At(v)].X, 4);
+  EXPECT_DOUBLE_EQ(m.vertices[At(v)].Y, 0);
+  m.SegmentSplitPoint(v, 5, 6);  // between two other vertices: the midpoint
+  EXPECT_DOUBLE_EQ(m.vertices[At(v)].X, 15);
+  EXPECT_DOUBLE_EQ(m.vertices[At(v)].Y, 1.5);
+}
+
+TEST(MesherSegmentTest, AClosedHullGetsNoZeroLengthSegment) {
+  MeshRun run;
+  base::Collection cons;
+  cons.Add(base::Variant(ListOf(csHull, Square(0, 0, 10))));
+  PointList none;
+  run.Go(none, &cons, true, 4);  // no budget: the tables are those of the input
+  EXPECT_EQ(run.mesher.Tables().SegmentCount(), 4);
+}
+
+// The mended fault: a refinement step whose encroached segments have all lost their
+// edge changed nothing and was repeated forever.
+TEST(MesherSegmentTest, RefinementEndsWhenEverySplitWasKickedOut) {
+  platform::ScriptedHost host;
+  platform::ScopedHost scope(host);
+  Mesher m = Triangulated({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, false);
+  m.MaxVert = 1000;
+  m.input_count = 7;
+  // The diagonal that is not an edge, as a segment.
+  const bool first = m.FindEdge(4, 6) != 0;
+  m.SetSegment(m.NewSegment(), first ? 5 : 4, first ? 7 : 6);
+  m.RemoveEnclosingTriangles();
+  m.RefineMesh();
+  EXPECT_EQ(m.VertexCount(), 7);
+  ASSERT_EQ(host.calls("MessageBox").size(), 1u);
+  EXPECT_EQ(host.calls("MessageBox")[0].args.at(0), "some segment was kicked out of the triangulation");
+}
+
+// --- Whole runs ------------------------------------------------------------------------------
+
+TEST(AnisotropicTriangulatorTest, GradingReachesTheAngleBoundWithinTheBudget) {
+  for (const char* keyword : {"", "PERIMETER", "HSTRETCH", "SWIRL"}) {
+    SCOPED_TRACE(keyword);
+    MeshRun run;
+    if (*keyword) run.mesher.TransformationList()->Add(base::Variant(keyword));
+    base::Collection cons;
+    // A hull with a sharp corner (small input angle) and a hole.
+    cons.Add(base::Variant(ListOf(csHull, {{0, 0}, {100, 0}, {100, 100}, {20, 8}, {0, 0}})));
+    cons.Add(base::Variant(ListOf(csHole, Square(60, 10, 20))));
+    auto points_list = RandomPoints(20, 50, 7);
+    PointList& points = *points_list;
+    run.Go(points, &cons, true, 5000);
+    const Mesher& m = run.mesher.Tables();
+    ASSERT_LT(m.VertexCount(), 5000);
+    for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+      if (m.triangles[At(t)].Live) {
+        EXPECT_GE(m.triangles[At(t)].Quality, 30) << t;
+      }
+    }
+    EXPECT_EQ(run.mesher.LastErrorCode(), 0);
+    EXPECT_TRUE(InsideRegion(TinOf(*run.mesh),
+                             Plan({{0, 0}, {100, 0}, {100, 100}, {20, 8}, {0, 0}}, 1 + 1e-9, 60, 20),
+                             {Plan(Square(60, 10, 20), 1 - 1e-9, 70, 20)}));
+    EXPECT_GT(run.mesh->TriangleCount(), 40);
+    const std::vector<std::string> want_steps = {"input", "initial", "segments", "carved",
+                                                 "segment edges", "refined", "holes"};
+    EXPECT_EQ(run.steps, want_steps);
+  }
+}
+
+TEST(AnisotropicTriangulatorTest, WithoutGradingTheBudgetIsSpent) {
+  MeshRun run;
+  base::Collection cons;
+  cons.Add(base::Variant(ListOf(csHull, Square(0, 0, 10))));
+  PointList none;
+  run.Go(none, &cons, false, 100);
+  EXPECT_EQ(run.mesher.Tables().VertexCount(), 100);
+  EXPECT_LE(run.mesh->PointCount(), 96);
+  EXPECT_GT(run.mesh->PointCount(), 80);
+  EXPECT_EQ(run.mesher.LastErrorCode(), 0);
+}
+
+TEST(AnisotropicTriangulatorTest, CallerVisibleEffects) {
+  platform::ScriptedHost host;
+  platform::ScopedHost scope(host);
+  {
+    AnisotropicTriangulator mesher;
+    base::CollectionPtr list = mesher.TransformationList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(mesher.TransformationList(), list);
+  }
+  auto points_list = RandomPoints(30, 20, 3);
+    PointList& points = *points_list;
+  // AngleBound above 30 is written back; 20 stays; an unset cCon becomes empty.
+  for (auto [given, used] : {std::pair{45.0, 30.0}, std::pair{20.0, 20.0}}) {
+    AnisotropicTriangulator mesher;
+    base::CollectionPtr cons;
+    double bound = given;
+    auto mesh = mesher.GetTriangleMesh(points, cons, true, 300, bound, true);
+    EXPECT_EQ(bound, used);
+    ASSERT_TRUE(cons);
+    EXPECT_EQ(cons->Count(), 0);
+    EXPECT_EQ(mesher.Tables().AngleBound, used);
+    // No constraints: the unrefined triangulation of the points, not re-indexed.
+    EXPECT_EQ(mesher.Tables().VertexCount(), 33);
+    EXPECT_EQ(mesh->PointCount(), 30);
+    auto copy = mesh->Clone();
+    copy->Reindex();
+    EXPECT_TRUE(IsValidTin(TinOf(*copy)));
+    EXPECT_TRUE(testing::CoversHull(TinOf(*copy)));
+  }
+  // A clockwise hull comes back counter-clockwise; only a hole: the convex hull serves
+  // for the call and leaves cCon again.
+  auto hull = ListOf(csHull, {{0, 0}, {0, 20}, {20, 20}, {20, 0}, {0, 0}});
+  base::Collection cons;
+  cons.Add(base::Variant(hull));
+  AnisotropicTriangulator mesher;
+  mesher.GetTriangleMesh(points, &cons, true, 300);
+  EXPECT_TRUE(hull->IsCCWPoly());
+  double x = 0, y = 0, z = 0;
+  hull->GetPoint(2, x, y, z);
+  EXPECT_EQ(x, 20);
+  EXPECT_EQ(y, 0);
+  base::Collection only_hole;
+  only_hole.Add(base::Variant(ListOf(csHole, Square(5, 5, 4))));
+  auto mesh = mesher.GetTriangleMesh(points, &only_hole, true, 300);
+  EXPECT_EQ(only_hole.Count(), 1);
+  EXPECT_GT(mesh->TriangleCount(), 0);
+  EXPECT_TRUE(InsideRegion(TinOf(*mesh), {}, {Plan(Square(5, 5, 4))}));
+}
+
+TEST(AnisotropicTriangulatorTest, OutputIsClockwiseAndKeepsConstraintVerticesOnce) {
+  MeshRun run;
+  base::Collection cons;
+  auto hull = ListOf(csHull, Square(0, 0, 10, 5));
+  cons.Add(base::Variant(hull));
+  PointList points;
+  points.AddVertex(10.0004, 0.0004, 7);  // a corner of the hull again
+  points.AddVertex(4, 6, 2);
+  run.Go(points, &cons, true, 300, 30, true);
+  // With elevations the constraint vertex took the point's coordinates and Z first.
+  double x = 0, y = 0, z = 0;
+  hull->GetPoint(2, x, y, z);
+  EXPECT_EQ(x, 10.0004);
+  EXPECT_EQ(z, 7);
+  EXPECT_EQ(run.mesher.Tables().input_count, 8);  // 3 enclosing, 4 corners, 1 point
+  const auto tin = TinOf(*run.mesh);
+  for (const auto& tri : tin.triangles) {
+    const TerrainPoint &a = tin.points[At(tri[0])], &b = tin.points[At(tri[1])],
+                       &c = tin.points[At(tri[2])];
+    EXPECT_LT((b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y), 0);
+  }
+}
+
+TEST(AnisotropicTriangulatorTest, NewVerticesTakeTheElevationOfTheirSavedTriangle) {
+  MeshRun run;
+  base::Collection cons;
+  cons.Add(base::Variant(ListOf(csHull, {{0, 0, 10}, {30, 0, 20}, {0, 30, 30}, {0, 0, 10}})));
+  PointList none;
+  run.Go(none, &cons, false, 60, 30, true);
+  const Mesher& m = run.mesher.Tables();
+  ASSERT_GT(m.VertexCount(), 10);
+  for (std::int32_t v = 7; v <= m.VertexCount(); ++v) {
+    const mesher::MesherVertex& p = m.vertices[At(v)];
+    if (!m.created[At(v)]) continue;
+    EXPECT_NEAR(p.Z, 10 + p.X / 3 + 2 * p.Y / 3, 1e-9) << v;
+  }
+}
+
+// The mended fault: a surveyed elevation of exactly 0 counted as "no elevation" and
+// was overwritten from a neighbour.
+TEST(AnisotropicTriangulatorTest, SurveyedZeroElevationIsKept) {
+  MeshRun run;
+  base::Collection cons;
+  cons.Add(base::Variant(ListOf(csHull, Square(0, 0, 20, 5))));
+  PointList points;
+  points.AddVertex(10, 10, 0);
+  points.AddVertex(5, 12, 0);
+  run.Go(points, &cons, true, 300, 30, true);
+  EXPECT_EQ(run.mesher.Tables().vertices[8].Z, 0);
+  EXPECT_EQ(run.mesher.Tables().vertices[9].Z, 0);
+  std::int32_t zeros = 0;
+  for (std::int32_t p = 1; p <= run.mesh->PointCount(); ++p) {
+    double x = 0, y = 0, z = 0;
+    run.mesh->GetPoint(p, x, y, z);
+    zeros += z == 0 ? 1 : 0;
+    EXPECT_GE(z, 0);
+    EXPECT_LE(z, 5);
+  }
+  EXPECT_GE(zeros, 2);
+}
+
+TEST(AnisotropicTriangulatorTest, AnInputThatFillsTheBudgetLeavesTheSegmentsUnenforced) {
+  MeshRun run;
+  base::Collection cons;
+  cons.Add(base::Variant(ListOf(csHull, Square(0, 0, 10))));
+  PointList none;
+  run.Go(none, &cons, true, 7);
+  const std::vector<std::string> want = {" Not enough vertices to make all the segments"};
+  EXPECT_EQ(run.Messages(), want);
+  EXPECT_EQ(run.mesher.LastErrorCode(), ecWrongConstraints);
+  EXPECT_FALSE(run.mesher.Tables().segments_enforced);
+  EXPECT_EQ(run.mesh->TriangleCount(), 2);  // the triangles off the enclosing ones
+}
+
+// --- Bad input ---------------------------------------------------------------------------
+
+TEST(AnisotropicTriangulatorTest, BadInputEndsWithAValidMeshAndACode) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::vector<TerrainPoint> points;
+    std::vector<std::pair<cEnumModel, std::vector<TerrainPoint>>> cons;
+    std::int32_t max_vert;
+    double angle;
+    std::int32_t code;
+  };
+  const std::vector<TerrainPoint> some = {{1, 1, 1}, {5, 2, 1}, {3, 6, 1}, {7, 7, 1}};
+  const Case cases[] = {
+      {"nothing", {}, {}, 300, 30, ecMissingData},
+      {"one point", {{1, 2, 3}}, {}, 300, 30, ecMissingData},
+      {"one point with hull", {{1, 2, 3}}, {{csHole, Square(0, 0, 1)}}, 300, 30, ecMissingData},
+      {"duplicates", {{1, 1, 0}, {1, 1, 0}, {1.0005, 1, 0}, {4, 1, 0}, {2, 3, 0}}, {}, 300, 30, 0},
+      {"collinear", {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}}, {}, 300, 30, ecMissingData},
+      {"collinear with path", {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}}, {{csPath, {{0, 0}, {2, 2}}}}, 300,
+       30, ecMissingData},
+      {"budget below 4", some, {{csHull, Square(0, 0, 8)}}, 2, 30, ecWrongConstraints},
+      {"angle 0", some, {{csHull, Square(0, 0, 8)}}, 300, 0, 0},
+      {"angle negative", some, {{csHull, Square(0, 0, 8)}}, 300, -5, 0},
+      {"angle NaN", some, {{csHull, Square(0, 0, 8)}}, 300, nan, 0},
+      {"NaN point", {{1, 1, 1}, {nan, 2, 2}, {5, 2, 1}, {3, 6, 1}}, {{csHull, Square(0, 0, 8)}}, 300,
+       30, ecWrongFormat},
+      {"self-crossing hull", some, {{csHull, {{0, 0}, {8, 8}, {8, 0}, {0, 8}, {0, 0}}}}, 300, 30,
+       ecWrongConstraints},
+      {"crossing breaklines", some,
+       {{csHull, Square(0, 0, 8)}, {csPath, {{1, 4}, {7, 4}}}, {csPath, {{4, 1}, {4, 7}}}}, 2000,
+       30, ecWrongConstraints},
+      {"breakline through a point", some, {{csHull, Square(0, 0, 8)}, {csPath, {{0, 1}, {8, 1}}}},
+       2000, 30, 0},
+      {"zero extent", {{3, 3, 1}, {3, 3, 1}, {3.0001, 3, 2}}, {{csPath, {{3, 3}, {3, 3}}}}, 300, 30,
+       ecMissingData},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshRun run;
+    PointList points;
+    for (const TerrainPoint& p : c.points) points.AddVertex(p.X, p.Y, p.Z);
+    base::Collection cons;
+    for (const auto& [model, pts] : c.cons) cons.Add(base::Variant(ListOf(model, pts)));
+    run.Go(points, &cons, true, c.max_vert, c.angle);
+    EXPECT_EQ(run.mesher.LastErrorCode(), c.code);
+    EXPECT_LE(run.mesher.Tables().VertexCount(), std::max(c.max_vert, 3 + 5 * 2 + 8));
+  }
+  // Items that are no point lists raise before anything is changed.
+  auto hull = ListOf(csHull, {{0, 0}, {0, 8}, {8, 8}, {8, 0}, {0, 0}});
+  for (base::Variant bad : {base::Variant(std::shared_ptr<base::Object>()), base::Variant(3)}) {
+    base::Collection cons;
+    cons.Add(base::Variant(hull));
+    cons.Add(bad);
+    AnisotropicTriangulator mesher;
+    PointList points;
+    EXPECT_THROW(mesher.GetTriangleMesh(points, &cons), base::Error);
+    EXPECT_FALSE(hull->IsCCWPoly());
+  }
+}
+
+// --- Indexes against the plain scans -----------------------------------------------------------
+
+TEST(AnisotropicTriangulatorTest, IndexedLookupsGiveThePlainScansTables) {
+  struct Case {
+    const char* keyword;
+    bool grading;
+    std::int32_t max_vert;
+    bool is3d;
+  };
+  for (const Case& c : {Case{"", true, 400, true}, Case{"SINK", true, 600, false},
+                        Case{"PERIMETER", false, 300, true}, Case{"DSTRETCH", true, 500, true}}) {
+    SCOPED_TRACE(c.keyword);
+    std::vector<std::unique_ptr<MeshRun>> runs;
+    for (bool plain : {true, false}) {
+      auto run = std::make_unique<MeshRun>(plain);
+      if (*c.keyword) run->mesher.TransformationList()->Add(base::Variant(c.keyword));
+      base::Collection cons;
+      cons.Add(base::Variant(ListOf(csHull, {{0, 0, 1}, {60, 0, 2}, {60, 40, 3}, {30, 45, 4},
+                                             {0, 40, 5}, {0, 0, 1}})));
+      cons.Add(base::Variant(ListOf(csHole, Square(40, 10, 8, 2))));
+      cons.Add(base::Variant(ListOf(csPath, {{5, 5, 1}, {25, 30, 6}, {45, 35, 2}})));
+      auto points_list = RandomPoints(60, 40, 11);
+    PointList& points = *points_list;
+      points.AddVertex(0, 0, 9);  // a hull corner again
+      run->Go(points, &cons, c.grading, c.max_vert, 30, c.is3d);
+      runs.push_back(std::move(run));
+    }
+    const Mesher& a = runs[0]->mesher.Tables();
+    const Mesher& b = runs[1]->mesher.Tables();
+    ASSERT_EQ(a.VertexCount(), b.VertexCount());
+    ASSERT_EQ(a.EdgeCount(), b.EdgeCount());
+    ASSERT_EQ(a.TriangleCount(), b.TriangleCount());
+    ASSERT_EQ(a.SegmentCount(), b.SegmentCount());
+    for (std::int32_t v = 1; v <= a.VertexCount(); ++v) {
+      ASSERT_EQ(a.vertices[At(v)].X, b.vertices[At(v)].X) << v;
+      ASSERT_EQ(a.vertices[At(v)].Y, b.vertices[At(v)].Y) << v;
+      ASSERT_EQ(a.vertices[At(v)].Z, b.vertices[At(v)].Z) << v;
+    }
+    for (std::int32_t e = 1; e <= a.EdgeCount(); ++e) {
+      const auto &x = a.edges[At(e)], &y = b.edges[At(e)];
+      ASSERT_TRUE(x.V1 == y.V1 && x.V2 == y.V2 && x.T1 == y.T1 && x.T2 == y.T2 &&
+                  x.IsSegment == y.IsSegment)
+          << e;
+    }
+    for (std::int32_t t = 1; t <= a.TriangleCount(); ++t) {
+      const auto &x = a.triangles[At(t)], &y = b.triangles[At(t)];
+      ASSERT_TRUE(x.V0 == y.V0 && x.V1 == y.V1 && x.V2 == y.V2 && x.E0 == y.E0 && x.E1 == y.E1 &&
+                  x.E2 == y.E2 && x.Live == y.Live && x.Quality == y.Quality)
+          << t;
+    }
+    for (std::int32_t s = 1; s <= a.SegmentCount(); ++s) {
+      ASSERT_EQ(a.segments[At(s)].A, b.segments[At(s)].A);
+      ASSERT_EQ(a.segments[At(s)].B, b.segments[At(s)].B);
+    }
+    EXPECT_EQ(runs[0]->Messages(), runs[1]->Messages());
+  }
+}
+
+TEST(AnisotropicTriangulatorTest, NearestVertexAndSegmentsAgreeWithTheScansOnTies) {
+  // A lattice: many points at equal distances from the query points.
+  Mesher fast, plain;
+  plain.plain_scans = true;
+  for (Mesher* m : {&fast, &plain}) {
+    m->MaxVert = 1000;
+    for (int k = 0; k < 3; ++k) m->AppendVertex(1e20 * std::cos(k * 2.0), 1e20 * std::sin(k * 2.0), 0);
+    for (int i = 0; i < 12; ++i) {
+      for (int j = 0; j < 12; ++j) m->AppendVertex(i, j, 0);
+    }
+    for (int i = 0; i + 1 < 12; ++i) m->SetSegment(m->NewSegment(), 4 + i, 5 + i);
+    m->keywords = {mesher::Keyword::HStretch};
+    m->ComputeNormalisation();
+    m->StartRefinementIndexes();
+  }
+  std::vector<std::int32_t> a, b;
+  for (double x = -3; x <= 14; x += 0.25) {
+    for (double y = -3; y <= 14; y += 0.5) {
+      ASSERT_EQ(fast.NearestVertex(x, y), plain.NearestVertex(x, y)) << x << " " << y;
+      fast.EncroachedSegments(fast.SegmentCount(), x, y, a);
+      plain.EncroachedSegments(plain.SegmentCount(), x, y, b);
+      ASSERT_EQ(a, b) << x << " " << y;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mdv::terrain
