@@ -14,9 +14,12 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <span>
 #include <vector>
 
+#include "base/object.h"
 #include "bench/yardstick.h"
+#include "platform/gdi/gdi.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -102,6 +105,57 @@ BENCHMARK(BM_Excavation)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_Excavation2(benchmark::State& state) { Excavate(state, true); }
 BENCHMARK(BM_Excavation2)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+
+// A drawing surface reached by member name, as the canvas is: a 32-bit DIB.
+class Surface : public base::Dispatch<Surface> {
+ public:
+  static std::vector<base::DispatchMember<Surface>> Members() {
+    using Args = std::span<base::Variant>;
+    return {{"ScaleWidth", base::InvokeKind::PropertyGet, [](Surface& s, Args) { return base::Variant(s.w); }},
+            {"ScaleHeight", base::InvokeKind::PropertyGet, [](Surface& s, Args) { return base::Variant(s.h); }},
+            {"hDC", base::InvokeKind::PropertyGet,
+             [](Surface& s, Args) { return base::Variant(static_cast<std::int32_t>(s.dc)); }},
+            {"Refresh", base::InvokeKind::Method, [](Surface&, Args) { return base::Variant(); }}};
+  }
+  Surface(std::int32_t width, std::int32_t height) : w(width), h(height) {
+    namespace gdi = platform::gdi;
+    dc = gdi::CreateCompatibleDC(0);
+    bmp = gdi::CreateBitmap(w, h, 1, 32, nullptr);
+    old = gdi::SelectObject(dc, bmp);
+  }
+  ~Surface() {
+    namespace gdi = platform::gdi;
+    gdi::SelectObject(dc, old);
+    gdi::DeleteObject(bmp);
+    gdi::DeleteDC(dc);
+  }
+  std::int32_t w, h;
+  platform::gdi::HDC dc;
+  platform::gdi::HBITMAP bmp;
+  platform::gdi::HGDIOBJ old;
+};
+
+void BM_LevellingSystem(benchmark::State& state) {
+  // 50,000 points in the pixels of the surface: about 100,000 triangles.
+  static Tin tin;
+  if (!tin.mesh) {
+    tin.points = Points(50000, 3, 1920, 1080);
+    tin.mesh = Triangulate(*tin.points);
+  }
+  auto surface = std::make_shared<Surface>(1920, 1080);
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    tin.mesh->LevellingSystem(surface.get(), 100, 0, 0x0000FF, 0x00FFFF, 0xFF0000, 0x00FF00);
+    total += Seconds(t0);
+  }
+  const double per = total / static_cast<double>(state.iterations());
+  state.counters["triangles"] = tin.mesh->TriangleCount();
+  state.counters["ms"] = per * 1e3;
+  state.counters["x_sort"] = per / SortSeconds(static_cast<std::size_t>(tin.mesh->TriangleCount()));
+}
+BENCHMARK(BM_LevellingSystem)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mdv::terrain
