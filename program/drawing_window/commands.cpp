@@ -280,6 +280,9 @@ void Finestra3D(GrafWindow& g) {
   d.Panel().Value("Win3D", base::Variant(on));
   d.Win3DChecked = on;
   d.Panel().SaveSettings("Win3D");
+  if (program::MainFormExists()) {
+    if (platform::CommandControl* c = program::MainForm().Held.Window3DButton) c->Checked(on);
+  }
   g.Layout();
 }
 
@@ -289,6 +292,9 @@ void Animazione(GrafWindow& g) {
   d.Panel().Value("v3DAnimate", base::Variant(on));
   d.AnimateChecked = on;
   d.Panel().SaveSettings("v3DAnimate");
+  if (program::MainFormExists()) {
+    if (platform::CommandControl* c = program::MainForm().Held.AnimationButton) c->Checked(on);
+  }
   g.Timer2.Enabled(on);
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "drawing/canvas/plandrix.h"
 #include "platform/command_bars.h"
 #include "platform/forms.h"
@@ -419,6 +420,23 @@ TEST(Actions, InsertDxfDrawingPlacesTheFileInThePickedBoxOnTheLayerBmp) {
 
 // --- Lifecycle and layout ------------------------------------------------------------------
 
+TEST(Lifecycle, AFailingLoadStepShowsItsErrorAndTheNextStepsRun) {
+  ScratchDir dir;
+  platform::MemorySettingsStore store;
+  platform::ScopedSettings settings{store};
+  platform::ScriptedHost host{dir.path()};
+  platform::ScopedHost scoped{host};
+  GrafWindow graf;
+  graf.SetSeam("InitDirectX", [] { throw base::Error(429, "no 3D device"); });
+  graf.Shape = 12;
+  graf.Load();
+  ASSERT_EQ(host.calls("MessageBox").size(), 1u);
+  EXPECT_EQ(host.calls("MessageBox")[0].args.at(0), "no 3D device");
+  EXPECT_EQ(graf.Shape, 0);  // the last step ran
+  EXPECT_EQ(graf.doc().DtmCombo.items.size(), 1u);
+  EXPECT_EQ(graf.doc().ActiveMesh->Name, "DTM 1");
+}
+
 TEST(Lifecycle, TogliApiciRemovesOnlyDoubleQuotes) {
   EXPECT_EQ(GrafWindow::TogliApici("\"/tmp/a b.mdv\""), "/tmp/a b.mdv");
   EXPECT_EQ(GrafWindow::TogliApici("it's \"x\"\"y\""), "it's xy");
@@ -444,6 +462,7 @@ TEST(Lifecycle, TheCommandLineProjectOpensOnceAndANameOfNoFileIsIgnored) {
   EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 1);
   EXPECT_EQ(env.store.Get("Quorvex Mendrova", "Settings", "Recent", ""), path);
   EXPECT_FALSE(env.doc().IgnoreScroll);
+  EXPECT_FALSE(env.doc().ProjectChanged);  // closing right away asks nothing
   env.doc().ProjectFileName.clear();
   env.g().Activate();  // later activations open nothing
   EXPECT_EQ(env.doc().ProjectFileName, "");
