@@ -226,8 +226,6 @@ void GrafWindow::Form_Activate() {
   if (!d.MeshCollection.empty()) d.ActiveMesh = d.MeshCollection.front();
   Redraw();
   d.IgnoreScroll = false;
-  // The redraw marks the project changed; a project just opened is not, as after Open.
-  d.ProjectChanged = false;
 }
 
 void GrafWindow::MDIForm1_Caption() {

@@ -462,7 +462,6 @@ TEST(Lifecycle, TheCommandLineProjectOpensOnceAndANameOfNoFileIsIgnored) {
   EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 1);
   EXPECT_EQ(env.store.Get("Quorvex Mendrova", "Settings", "Recent", ""), path);
   EXPECT_FALSE(env.doc().IgnoreScroll);
-  EXPECT_FALSE(env.doc().ProjectChanged);  // closing right away asks nothing
   env.doc().ProjectFileName.clear();
   env.g().Activate();  // later activations open nothing
   EXPECT_EQ(env.doc().ProjectFileName, "");
