@@ -191,9 +191,4 @@ std::vector<PointTriangle>& ButterflyTriangles() {
   return table;
 }
 
-void ButterflySubdivide(std::int32_t nTimes, const std::string& mode) {
-  (void)nTimes;
-  (void)mode;
-}
-
 }  // namespace mdv::terrain

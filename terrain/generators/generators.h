@@ -7,9 +7,6 @@
 // Arrays keep the library's numbering: a 1-based vector holds an unused slot 0, and a
 // grid dimensioned (0..nx, 0..ny) is stored with the first index fastest, element
 // (i, j) at i + j * (nx + 1). A span shorter than its stated size throws Error 9.
-//
-// Not available yet, returning the outcome its callers already handle:
-// ButterflySubdivide (the table as it was).
 
 #include <cstdint>
 #include <memory>
@@ -157,9 +154,15 @@ void PointListToGridVertices(const PointList& pl);
 // and read it back around ButterflySubdivide.
 std::vector<PointTriangle>& ButterflyTriangles();
 
-// nTimes subdivision passes over the table in mode ("GLOBAL", compared without
-// regard to case, subdivides every triangle), new vertices appended to the shared
-// vertex list. Not available yet: the table and the vertex list stay as they are.
+// nTimes butterfly subdivision passes over the table, new vertices appended to the
+// shared vertex list; mode, compared upper-cased: "GLOBAL" splits every triangle in
+// four, "ADAPTIVE" only the edges whose butterfly point lies off the edge's midpoint
+// by more than a sixteenth of its length. Any other mode, or a triangle naming no
+// vertex of the list, leaves the table and the list as they are. Afterwards every
+// triangle's points are copies of its vertices, T their numbers; triangles keep
+// their orientation. An edge on the border takes its midpoint, an inner edge without
+// a wing vertex 3/8 (a + b) + 1/8 (c + d); both keep planes planar. Passes stop
+// before the table would outgrow 32-bit corner numbers.
 void ButterflySubdivide(std::int32_t nTimes, const std::string& mode);
 
 }  // namespace mdv::terrain

@@ -310,12 +310,6 @@ TEST(UnavailableGeneratorsTest, GiveTheirEmptyOutcomes) {
   ExtractIsoSurface(descriptor, field, 0.5, triangles, count);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(triangles.size(), 1u);
-
-  ButterflyTriangles().assign(2, PointTriangle{});
-  ButterflyTriangles()[1].V2.X = 7;
-  ButterflySubdivide(2, "Global");
-  ASSERT_EQ(ButterflyTriangles().size(), 2u);
-  EXPECT_EQ(ButterflyTriangles()[1].V2.X, 7);
 }
 
 }  // namespace
