@@ -1,8 +1,8 @@
 #pragma once
-// The scene graph: frames (a named transform with child frames and meshes) and the mesh
-// node as frames draw it.
+// The scene graph: frames, each a named transform with child frames and meshes.
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,53 +10,13 @@
 #include "base/object.h"
 #include "scene3d/device/device.h"
 #include "scene3d/mesh.h"
+#include "scene3d/mesh_node.h"
 
 namespace mdv::scene3d {
 
-class CD3DMesh;
 class CD3DFrame;
-using CD3DMeshPtr = std::shared_ptr<CD3DMesh>;
+class CD3DAnimation;
 using CD3DFramePtr = std::shared_ptr<CD3DFrame>;
-
-// The mesh node: a mesh with the materials and textures of its subsets, an override
-// material and a texture-coordinate mode.
-class CD3DMesh {
- public:
-  CD3DMesh();
-
-  std::string ObjectName;
-  D3DXMeshPtr Mesh;
-  bool bUseMaterials = false, bUseMaterialOverride = false;
-  std::int32_t MaterialCount = 0;
-  std::vector<D3DMATERIAL8> Materials;
-  std::vector<Direct3DTexturePtr> Textures;
-  std::vector<std::string> TextureNames;
-  D3DMATERIAL8 MaterialOverride{{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
-  std::int32_t TextureMapMode = 0;
-  std::string TreeKey;
-
-  // Adopts a mesh built elsewhere: one empty material slot, materials off.
-  void InitFromD3DXMesh(D3DXMeshPtr mesh);
-  void ComputeNormals();
-  // The corners of the mesh's box in its own coordinates.
-  void GetLocalBox(D3DVECTOR& min_ext, D3DVECTOR& max_ext) const;
-  void SetMaterial(std::int32_t n, const D3DMATERIAL8& m);
-  D3DMATERIAL8 GetMaterial(std::int32_t n) const;
-  void SetMaterialTexture(std::int32_t n, Direct3DTexturePtr texture, const std::string& file);
-  void SetMaterialOverride(const D3DMATERIAL8& m);
-  D3DMATERIAL8 GetMaterialOverride() const { return MaterialOverride; }
-  // Opaque subsets (diffuse alpha exactly 1) and/or translucent ones (below 1).
-  void RenderEx(Direct3DDevice8& dev, bool opaque, bool alpha);
-  // Adds the mesh to a tree view (control type 1: a node "Knnn" under `key`) or a list
-  // box (3: "key    M-name"), both called by member name.
-  void ResolveTree(base::Object& tree, const std::string& key, std::int16_t control_type);
-  // The device states of the texture-coordinate mode (1, 2, 9; others set nothing).
-  void ApplyTextureMapMode(Direct3DDevice8& dev) const;
-
- private:
-  void Draw(Direct3DDevice8& dev, std::int32_t i, const D3DMATERIAL8* material,
-            bool material_first);
-};
 
 class CD3DFrame : public std::enable_shared_from_this<CD3DFrame> {
  public:
@@ -160,7 +120,31 @@ class CD3DFrame : public std::enable_shared_from_this<CD3DFrame> {
   void ComputeNormals();
   void Optimize();
 
+  // ---- files ---------------------------------------------------------------------------
+  // The FRAME block at `depth` (the engine passes 1), then the child frames' blocks one
+  // level deeper, then the meshes' MESH blocks. Numbers with "." in any locale.
+  void SaveFrame(std::ostream& file, std::int32_t depth) const;
+  // The block's body after its "BEGIN FRAME" line, through "END FRAME". Names and user
+  // texts lose the blank after their keyword only; "Enabled" and "Selected" are applied;
+  // the scale reads "." or ",". Missing numbers end the load with an error; frames
+  // nested deeper than xfile::kMaxDepth are refused (error 5).
+  void LoadFrameFromSceneFile(std::istream& file);
+  // The X file's top-level frames become child frames and its meshes this frame's
+  // meshes; animation sets go to `anim` when given. The media folder is the second
+  // try; false when neither loads (nothing attached). After the first try's success a
+  // failing step is skipped; after the media folder's a failing step ends with false.
+  bool InitFromFile(const std::string& file, const CD3DFramePtr& parent = nullptr,
+                    CD3DAnimation* anim = nullptr);
+  // One X frame object into this new frame, attached to `parent` first; its name made
+  // unique; transform, meshes and nested frames. A reference among its children is
+  // error 5 (what was read stays).
+  void LoadFromXofData(const xfile::XData& data, const CD3DFramePtr& parent);
+  // The frame of the subtree (this one included) that LoadFromXofData built from `data`,
+  // while that X object lives; null otherwise.
+  CD3DFramePtr FindLoadedFrom(const xfile::XData& data);
+
  private:
+  void LoadBody(std::istream& file, int depth);
   void RebuildMatrix();
   void Combine(std::int32_t combinetype, const D3DMATRIX& t);
   void DrawBoxLine(const D3DVECTOR& a, const D3DVECTOR& b, std::int32_t colour);
@@ -180,6 +164,7 @@ class CD3DFrame : public std::enable_shared_from_this<CD3DFrame> {
   D3DMATRIX saved_view_{}, sky_view_{};
   D3DVECTOR min_ext_{}, max_ext_{};
   D3DVECTOR knots_[27] = {};
+  const xfile::XData* source_ = nullptr;  // compared only, never read
 };
 
 }  // namespace mdv::scene3d

@@ -9,6 +9,8 @@
 namespace mdv::scene3d {
 
 void MeshBuilder::Init() {
+  profile_x_.clear();
+  profile_y_.clear();
   vertices_.clear();
   indices_.clear();
   vCount = 0;

@@ -4,6 +4,7 @@
 // as the land reader fills it late-bound.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "base/object.h"
@@ -35,6 +36,28 @@ class MeshBuilder : public base::Dispatch<MeshBuilder> {
   // 5 with no vertex or no index; the builder is unchanged either way.
   D3DXMeshPtr ResolveMesh() const;
 
+  // ---- shapes ----------------------------------------------------------------------------
+  // Two vertices and the indices 0, 1 (an empty builder expected), resolved.
+  D3DXMeshPtr Line(float x1, float y1, float z1, float x2, float y2, float z2);
+  // Appends a corner of the closed outline and widens the x and y extents.
+  void AddProfileVertex(float x, float y);
+  // Appends a prism on the profile (profile x to x, profile y to z) from y = 0 to
+  // y = depth: the caps when the profile triangulates (the top one only for depth != 0),
+  // then one wall of two triangles per profile edge. Normals (0, 0, nz). Error 6 for an
+  // index past 32,767; what was appended stays.
+  void Extrude(float depth);
+  // A new box centred on the origin (28 vertex slots, 12 faces, normals inwards, corner
+  // texture coordinates); the builder is not touched. Error 91 without a device.
+  D3DXMeshPtr CreateBoxWithTextureCoords(float width, float height, float depth) const;
+  // Replaces the contents by the 3DFACE entities of a DXF file, each face two triangles
+  // (1, 2, 3) and (1, 3, 4); not resolved. A file that cannot be read, or a fault while
+  // reading, shows one critical message titled "Error in loading DXF file"; an unreadable
+  // file ends the load. Faces past 8,192 would overflow the 16-bit indices: the load
+  // stops before such a face with the same message.
+  void LoadDXF(const std::string& file);
+  std::span<const float> ProfileX() const { return profile_x_; }
+  std::span<const float> ProfileY() const { return profile_y_; }
+
   std::span<const MeshVertex> VertexList() const { return vertices_; }
   std::span<const std::int16_t> IndexList() const { return indices_; }
   D3DVECTOR ExtentMin() const { return min_; }
@@ -46,6 +69,9 @@ class MeshBuilder : public base::Dispatch<MeshBuilder> {
   std::vector<MeshVertex> vertices_;
   std::vector<std::int16_t> indices_;
   D3DVECTOR min_, max_;
+  std::vector<float> profile_x_, profile_y_;
+
+  void ProfileTexCoord(float x, float y, float& u, float& v) const;
 };
 
 }  // namespace mdv::scene3d

@@ -1,0 +1,36 @@
+#pragma once
+// Small text steps shared by the scene-file readers.
+
+#include <istream>
+#include <string>
+#include <string_view>
+
+#include "base/numbers.h"
+
+namespace mdv::scene3d {
+
+inline std::string Trim(std::string_view s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && s[a] == ' ') ++a;
+  while (b > a && s[b - 1] == ' ') --b;
+  return std::string(s.substr(a, b - a));
+}
+
+// One line without its CR LF or LF; false at the end of the stream.
+inline bool ReadLine(std::istream& in, std::string& line) {
+  if (!std::getline(in, line)) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+// A keyword's value without the one blank that separates it from the keyword, so that
+// names and user texts read back as written (their own leading blanks kept).
+inline std::string DropBlank(const std::string& value) {
+  return !value.empty() && value[0] == ' ' ? value.substr(1) : value;
+}
+
+// The leading number of a value rounded to a whole number, halves to even; error 6
+// beyond the Long range.
+inline std::int32_t WholeNumber(std::string_view value) { return base::CLng(base::Val(value)); }
+
+}  // namespace mdv::scene3d
