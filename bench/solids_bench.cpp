@@ -107,6 +107,30 @@ void BM_Excavation2(benchmark::State& state) { Excavate(state, true); }
 BENCHMARK(BM_Excavation2)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 
+void Spline(benchmark::State& state, bool in_place) {
+  Tin& tin = Cached(1000000, kSide, kSide);
+  double total = 0;
+  std::int32_t triangles = 0;
+  for (auto _ : state) {
+    std::unique_ptr<TriangleMesh> target = in_place ? tin.mesh->Clone() : nullptr;
+    TriangleMesh& m = in_place ? *target : *tin.mesh;
+    const auto t0 = Clock::now();
+    std::unique_ptr<TriangleMesh> out = m.BSPSurface(kSide / 50, 300, in_place);
+    total += Seconds(t0);
+    triangles = out ? out->TriangleCount() : m.TriangleCount();
+  }
+  const double per = total / static_cast<double>(state.iterations());
+  state.counters["triangles"] = triangles;
+  state.counters["ms"] = per * 1e3;
+  state.counters["x_sort"] = per / SortSeconds(static_cast<std::size_t>(tin.mesh->TriangleCount()));
+}
+
+void BM_BSPSurfaceReplacing(benchmark::State& state) { Spline(state, false); }
+BENCHMARK(BM_BSPSurfaceReplacing)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_BSPSurfaceInPlace(benchmark::State& state) { Spline(state, true); }
+BENCHMARK(BM_BSPSurfaceInPlace)->Iterations(2)->Unit(benchmark::kMillisecond);
+
 // A drawing surface reached by member name, as the canvas is: a 32-bit DIB.
 class Surface : public base::Dispatch<Surface> {
  public:

@@ -1,0 +1,251 @@
+// B-spline surfaces of a TIN: the knots and basis, the control grid, affine
+// invariance on a planar TIN, the sum of the non-zero terms against the full sum,
+// and the refused and cancelled calls.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/scripted_host.h"
+#include "terrain/analysis/cubic_surface_p.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::terrain {
+namespace {
+
+template <class F>
+std::unique_ptr<TriangleMesh> Tin(double w, double h, int nx, int ny, F z, bool half = false) {
+  PointList pts;
+  for (int j = 0; j <= ny; ++j) {
+    for (int i = 0; i <= nx; ++i) {
+      const double x = w * i / nx, y = h * j / ny;
+      // The half below the diagonal from (0, h) to (w, 0).
+      if (half && x / w + y / h > 1.0001) continue;
+      pts.AddVertex(x, y, z(x, y), 0);
+    }
+  }
+  Triangulator tri;
+  tri.Initialise(pts, nullptr);
+  return tri.GetTriangleMesh();
+}
+
+double Plane(double x, double y) { return 0.3 * x + 0.2 * y + 5; }
+double Bumps(double x, double y) { return 20 + 7 * std::sin(x / 9) * std::cos(y / 13); }
+
+TEST(CubicSurfaceTest, KnotsAndBasis) {
+  std::vector<std::int32_t> k;
+  cCubicSurface::FillKnotVector(k, 4, 3);
+  EXPECT_EQ(k, (std::vector<std::int32_t>{0, 0, 0, 1, 2, 3, 3, 3}));
+  // Partition of unity inside, every value 0 at the last knot.
+  for (double t : {0.0, 0.4, 1.0, 2.75}) {
+    double sum = 0;
+    for (std::int32_t i = 0; i <= 4; ++i) sum += cCubicSurface::BasisValue(i, 3, k, t);
+    EXPECT_NEAR(sum, 1, 1e-15) << t;
+  }
+  for (std::int32_t i = 0; i <= 4; ++i) EXPECT_EQ(cCubicSurface::BasisValue(i, 3, k, 3.0), 0);
+  EXPECT_EQ(cCubicSurface::BasisValue(0, 3, k, 0.5), 0.25);  // (1 - t)^2
+}
+
+TEST(CubicSurfaceTest, ControlAndNodeGrids) {
+  struct Case {
+    std::int32_t accuracy, columns, rows;
+  };
+  const Case cases[] = {{100, 10, 10}, {50, 7, 8}, {300, 17, 28}, {9, 3, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.accuracy);
+    cCubicSurface s;
+    s.CellSize = 7;
+    s.Accuracy = c.accuracy;
+    s.SetGridSize(0, 0, 0, 100, 60, 1);
+    s.Init();
+    EXPECT_EQ(s.Columns(), c.columns);
+    EXPECT_EQ(s.Rows(), c.rows);
+    EXPECT_EQ(s.KnotCount, c.columns * c.rows);
+    EXPECT_EQ(s.NodesX, 15);
+    EXPECT_EQ(s.NodesY, 9);
+    double x = 0, y = 0, z = 0;
+    s.GetKnot(s.KnotCount, x, y, z);
+    EXPECT_NEAR(x, 100, 1e-4);
+    EXPECT_NEAR(y, 60, 1e-4);
+    // Outside the table nothing is read or written.
+    x = 7;
+    s.GetKnot(0, x, y, z);
+    s.GetKnot(s.KnotCount + 1, x, y, z);
+    s.SetKnot(s.KnotCount + 1, 1, 2, 3);
+    EXPECT_EQ(x, 7);
+  }
+}
+
+TEST(CubicSurfaceTest, NonZeroTermsSumAsTheFullSum) {
+  for (std::int32_t accuracy : {9, 50, 300}) {
+    SCOPED_TRACE(accuracy);
+    cCubicSurface fast, full;
+    for (cCubicSurface* s : {&fast, &full}) {
+      s->CellSize = 3.3;
+      s->Accuracy = accuracy;
+      s->SetGridSize(-20, 10, 0, 95, 70, 9);
+      s->Init();
+      for (std::int32_t k = 1; k <= s->KnotCount; ++k) {
+        double x = 0, y = 0, z = 0;
+        s->GetKnot(k, x, y, z);
+        s->SetKnot(k, x, y, Bumps(x, y) - 40);  // negative heights too
+      }
+    }
+    fast.SPlineSurface();
+    full.SPlineSurface(0, true);
+    for (std::int32_t r = 1; r <= fast.NodesY; ++r) {
+      for (std::int32_t c = 1; c <= fast.NodesX; ++c) {
+        double a[3], b[3];
+        fast.GetNode(c, r, a[0], a[1], a[2]);
+        full.GetNode(c, r, b[0], b[1], b[2]);
+        for (int k = 0; k < 3; ++k) ASSERT_EQ(a[k], b[k]) << c << "," << r;
+      }
+    }
+  }
+}
+
+TEST(BSPSurfaceTest, PlanarTinGivesNodesOnItsPlane) {
+  // 11 x 11 control points fall on whole tenths of the box, inside the TIN.
+  auto m = Tin(100, 60, 10, 6, Plane);
+  auto s = m->BSPSurface(7, 121);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(m->LastErrorCode(), ecNoErrors);
+  EXPECT_EQ(s->TriangleCount(), 14 * 8 * 2);
+  for (std::int32_t i = 1; i <= s->PointCount(); ++i) {
+    double x, y, z;
+    s->GetPoint(i, x, y, z);
+    EXPECT_NEAR(z, Plane(x, y), 1e-9);
+  }
+  // Corners at the corner control points; every triangle clockwise in plan.
+  double e[6];
+  s->GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
+  EXPECT_NEAR(e[0], 0, 1e-9);
+  EXPECT_NEAR(e[1], 0, 1e-9);
+  EXPECT_NEAR(e[3], 100, 1e-9);
+  EXPECT_NEAR(e[4], 60, 1e-9);
+  bool first = false, last = false;
+  for (std::int32_t i = 1; i <= s->PointCount(); ++i) {
+    double x, y, z;
+    s->GetPoint(i, x, y, z);
+    first = first || (x == 0 && y == 0 && z == Plane(0, 0));
+    last = last || (x == 100 && y == 60 && z == m->InterpolateZ(100, 60));
+  }
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(last);
+  for (std::int32_t t = 1; t <= s->TriangleCount(); ++t) EXPECT_EQ(s->GetTriangleOrientation(t), -1);
+}
+
+TEST(BSPSurfaceTest, CutToBoundaryAndControlsOffTheMesh) {
+  // The TIN covers the half of its box below the diagonal.
+  auto m = Tin(100, 60, 10, 6, Bumps, true);
+  auto all = m->BSPSurface(7, 100);
+  auto cut = m->BSPSurface(7, 100, false, true);
+  ASSERT_NE(all, nullptr);
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(all->TriangleCount(), 224);
+  EXPECT_LT(cut->TriangleCount(), 224 * 3 / 4);
+  EXPECT_GT(cut->TriangleCount(), 224 / 4);
+  for (std::int32_t t = 1; t <= cut->TriangleCount(); ++t) {
+    double e[6];
+    cut->GetTriangleExtents(t, e[0], e[1], e[2], e[3], e[4], e[5]);
+    EXPECT_NE(m->InterpolateZ((e[0] + e[3]) / 2, (e[1] + e[4]) / 2, 0), 0);
+  }
+  // The far corner's control point lies off the TIN: it takes the lowest elevation,
+  // and the surface passes through it.
+  double e[6];
+  m->GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
+  bool found = false;
+  for (std::int32_t i = 1; i <= all->PointCount(); ++i) {
+    double x, y, z;
+    all->GetPoint(i, x, y, z);
+    if (std::abs(x - 100) < 1e-3 && std::abs(y - 60) < 1e-3) {
+      found = true;
+      EXPECT_EQ(z, e[2]);
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(BSPSurfaceTest, SmoothingInPlace) {
+  auto m = Tin(100, 60, 10, 6, Bumps);
+  auto reference = m->BSPSurface(5, 100);
+  ASSERT_NE(reference, nullptr);
+  for (int expanded = 0; expanded < 2; ++expanded) {
+    SCOPED_TRACE(expanded ? "expanded table" : "compact table");
+    auto s = m->Clone();
+    if (expanded) s->SetGroup(1, 0), s->AddTriangle(0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0), s->RemoveTriangle(s->TriangleCount());
+    EXPECT_EQ(s->BSPSurface(5, 100, true), nullptr);
+    EXPECT_EQ(s->LastErrorCode(), ecNoErrors);
+    std::int32_t moved = 0;
+    for (std::int32_t i = 1; i <= s->PointCount(); ++i) {
+      double x, y, z, z0;
+      s->GetPoint(i, x, y, z);
+      EXPECT_EQ(z, reference->InterpolateZ(x, y, 0));
+      m->GetPoint(i, x, y, z0);
+      moved += z != z0;
+    }
+    EXPECT_GT(moved, s->PointCount() / 2);
+    // The triangles follow their points.
+    for (std::int32_t t = 1; t <= s->TriangleCount(); ++t) {
+      double v[9];
+      s->GetTriangle(t, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+      std::int32_t idx[3];
+      s->GetTriangleIndexes(t, idx[0], idx[1], idx[2]);
+      for (int k = 0; k < 3; ++k) {
+        double x, y, z;
+        s->GetPoint(idx[k], x, y, z);
+        EXPECT_EQ(v[3 * k + 2], z);
+      }
+    }
+  }
+}
+
+TEST(BSPSurfaceTest, RefusedInput) {
+  auto m = Tin(100, 60, 4, 3, Plane);
+  TriangleMesh empty;
+  empty.AddPoint(1, 1, 1);
+  struct Case {
+    const char* name;
+    TriangleMesh* mesh;
+    double cell;
+    std::int32_t accuracy;
+  };
+  const Case cases[] = {{"accuracy 8", m.get(), 5, 8},      {"accuracy 0", m.get(), 5, 0},
+                        {"cell 0", m.get(), 0, 100},        {"negative cell", m.get(), -2, 100},
+                        {"cell NaN", m.get(), std::nan(""), 100},
+                        {"one node across", m.get(), 61, 100}, {"no triangles", &empty, 5, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool smooth : {false, true}) {
+      EXPECT_EQ(c.mesh->BSPSurface(c.cell, c.accuracy, smooth), nullptr);
+      EXPECT_EQ(c.mesh->LastErrorCode(), ecMissingData);
+    }
+  }
+}
+
+TEST(BSPSurfaceTest, CancelReturnsNothingAndLeavesTheMesh) {
+  platform::ScriptedHost host;
+  platform::ScopedHost scoped(host);
+  Status status;
+  status.SetDelay(0);
+  status.EscKeyPressed = [](bool& cancel) { cancel = true; };
+  status.Listen();
+  auto m = Tin(100, 60, 10, 6, Bumps);
+  double z0, z1, x, y;
+  m->GetPoint(5, x, y, z0);
+  host.QueueEscKey(false);
+  host.QueueEscKey(true);  // at the report of 25
+  EXPECT_EQ(m->BSPSurface(5, 100, true), nullptr);
+  EXPECT_EQ(m->LastErrorCode(), ecInterruptByUser);
+  m->GetPoint(5, x, y, z1);
+  EXPECT_EQ(z0, z1);
+}
+
+}  // namespace
+}  // namespace mdv::terrain
