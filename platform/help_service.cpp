@@ -99,6 +99,7 @@ std::string DescribeHelpShow(const HelpShow& show) {
     case HelpShow::kPopup: return "popup " + show.text;
     case HelpShow::kMessage: return "message " + show.text;
     case HelpShow::kClose: return "close";
+    case HelpShow::kWhatsThis: return "whats-this";
     default: return "none";
   }
 }
@@ -107,6 +108,10 @@ HelpShow ResolveHelpRequest(const std::string& target, int command, const HelpDa
   HelpShow show;
   if (command == kHhCloseAll) {
     show.kind = HelpShow::kClose;
+    return show;
+  }
+  if (command == kHhWhatsThisMode) {
+    show.kind = HelpShow::kWhatsThis;
     return show;
   }
   const HelpTarget t = ParseHelpTarget(target);

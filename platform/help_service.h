@@ -22,6 +22,9 @@ enum HelpCommand : int {
   kHhHelpContext = 15,
   kHhCloseAll = 18,
   kHhAlinkLookup = 19,
+  // Ours: puts the owner window into what's-this mode (the next click asks for the
+  // help of the control clicked).
+  kHhWhatsThisMode = -1,
 };
 
 // HH_FTS_QUERY.
@@ -74,7 +77,7 @@ HelpTarget ParseHelpTarget(const std::string& target);
 
 // What a request resolves to.
 struct HelpShow {
-  enum Kind { kNothing, kWindow, kPopup, kMessage, kClose } kind = kNothing;
+  enum Kind { kNothing, kWindow, kPopup, kMessage, kClose, kWhatsThis } kind = kNothing;
   std::string file;   // the help file
   std::string topic;  // the page to show, "/x.htm"
   enum Tab { kContents, kIndex, kSearch } tab = kContents;

@@ -150,6 +150,11 @@ class HostServices {
   // message box and opens no window, so it answers 0.
   virtual std::int32_t HtmlHelp(std::int32_t owner, const std::string& target, int command,
                                 const HelpData& data);
+  // The mouse pointer on the screen, in pixels; (0, 0) without a screen.
+  struct ScreenPoint {
+    std::int32_t x = 0, y = 0;
+  };
+  virtual ScreenPoint CursorPos() { return {}; }
 };
 
 // The host used when none is installed: no windows, every question gets its default

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+#include <QWhatsThis>
 
 #include "base/text_case.h"
 #include "platform/forms.h"
@@ -455,6 +457,11 @@ bool QtHost::ShowHelp(const std::string& file, const std::string& topic) {
   return HtmlHelp(0, file, kHhDisplayTopic, data) != 0;
 }
 
+HostServices::ScreenPoint QtHost::CursorPos() {
+  const QPoint p = QCursor::pos();
+  return {p.x(), p.y()};
+}
+
 std::int32_t QtHost::HtmlHelp(std::int32_t owner, const std::string& target, int command,
                               const HelpData& data) {
   const HelpShow show = ResolveHelpRequest(target, command, data);
@@ -468,6 +475,9 @@ std::int32_t QtHost::HtmlHelp(std::int32_t owner, const std::string& target, int
       return 0;
     case HelpShow::kMessage:
       MessageBox(show.text, kMbOkOnly, show.title);
+      return 0;
+    case HelpShow::kWhatsThis:
+      QWhatsThis::enterWhatsThisMode();
       return 0;
     case HelpShow::kPopup:
       if (state_->help_popup) state_->help_popup->close();

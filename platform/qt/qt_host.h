@@ -69,6 +69,7 @@ class QtHost : public HostServices {
   // `owner` when it names one) and answers its id; a text popup answers the popup's.
   std::int32_t HtmlHelp(std::int32_t owner, const std::string& target, int command,
                         const HelpData& data) override;
+  ScreenPoint CursorPos() override;
 
  private:
   class EscFilter;
