@@ -46,6 +46,12 @@ int main(int argc, char* argv[]) {
   // the splash, keeps it running.
   if (mdv::program::Main() && mdv::program::MainFormExists() &&
       mdv::program::MainForm().Loaded()) {
+    // The main window unloaded by a command (Exit, the language change, "END") takes
+    // its view away without a close event, which Qt would have ended the loop on.
+    mdv::platform::Changed::Connection ended = mdv::program::MainForm().OnChanged().Connect([] {
+      if (mdv::program::MainFormExists() && !mdv::program::MainForm().Loaded())
+        QCoreApplication::quit();
+    });
     result = QApplication::exec();
   }
   mdv::program::ResetMainForm();
