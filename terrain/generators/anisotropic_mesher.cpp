@@ -182,6 +182,10 @@ void Mesher::IndexVertex(std::int32_t v, bool add) {
   } else {
     find_vertex_grid_.Remove(gx, gy, v);
   }
+  if (refining_ && add && VertexCount() > 4 * std::max(grids_built_at_, 16)) {
+    BuildRefinementGrids();
+    return;
+  }
   if (refining_ && v >= 4) {
     const std::int64_t nx = near_grid_.CellOf(p.X), ny = near_grid_.CellOf(p.Y);
     if (add) {
@@ -552,19 +556,35 @@ std::int32_t Mesher::LocateTriangle(double X, double Y) {
   std::int32_t t = last_located != 0 ? last_located : 1;
   if (t > TriangleCount()) return 0;
   const std::int32_t limit = TriangleCount();
+  // Whether P sits on an enclosing vertex decides the formula of every test of the
+  // walk; it is asked once here instead of in each Orientation.
+  bool near_enclosing = false;
+  for (std::int32_t k = 1; k <= 3 && k <= VertexCount(); ++k) {
+    const MesherVertex& E = vertices[At(k)];
+    if (std::abs(E.X - X) < kTolerance && std::abs(E.Y - Y) < kTolerance) near_enclosing = true;
+  }
+  auto negative = [&](std::int32_t a, std::int32_t b) {
+    if (near_enclosing) return Orientation(a, b, X, Y) < 0;
+    const MesherVertex& A = vertices[At(a)];
+    const MesherVertex& B = vertices[At(b)];
+    return (A.X - X) * (B.Y - Y) - (A.Y - Y) * (B.X - X) < 0;
+  };
   std::int32_t steps = 0;
   for (;;) {
     const MesherTriangle& r = triangles[At(t)];
-    const std::int32_t v[4] = {r.V0, r.V1, r.V2, r.V0};
-    const std::int32_t e[3] = {r.E0, r.E1, r.E2};
     int k = 0;
-    while (k < 3 && !(Orientation(v[k], v[k + 1], X, Y) < 0)) ++k;
-    if (k == 3) {
+    if (negative(r.V0, r.V1)) {
+      k = 0;
+    } else if (negative(r.V1, r.V2)) {
+      k = 1;
+    } else if (negative(r.V2, r.V0)) {
+      k = 2;
+    } else {
       last_located = t;
       return r.Live ? t : 0;
     }
     if (steps == limit) return 0;
-    const MesherEdge& edge = edges[At(e[k])];
+    const MesherEdge& edge = edges[At(k == 0 ? r.E0 : k == 1 ? r.E1 : r.E2)];
     if (edge.T1 == t) {
       t = edge.T2;
     } else if (edge.T2 == t) {
@@ -835,7 +855,13 @@ void Mesher::MarkSegmentEdges() {
 void Mesher::StartRefinementIndexes() {
   if (plain_scans) return;
   refining_ = true;
-  // Cells from the input's extent and the budget: about one vertex a cell at the end.
+  BuildRefinementGrids();
+  heap_.clear();
+  for (std::int32_t t = 1; t <= TriangleCount(); ++t) PushWorst(t);
+}
+
+void Mesher::BuildRefinementGrids() {
+  // About two vertices a cell; rebuilt each time the vertex count has grown fourfold.
   double minx = 0, maxx = 0, miny = 0, maxy = 0;
   if (VertexCount() >= 4) {
     minx = maxx = vertices[4].X;
@@ -848,8 +874,9 @@ void Mesher::StartRefinementIndexes() {
     }
   }
   const double side = std::max(maxx - minx, maxy - miny);
-  const double n = std::max<double>({16.0, static_cast<double>(MaxVert), static_cast<double>(VertexCount())});
+  const double n = std::max(16.0, static_cast<double>(VertexCount()));
   const double cell = side > 0 ? side / std::sqrt(n) * 1.5 : 1;
+  grids_built_at_ = VertexCount();
   near_grid_.Reset(cell);
   for (std::int32_t v = 4; v <= VertexCount(); ++v) {
     near_grid_.Add(near_grid_.CellOf(vertices[At(v)].X), near_grid_.CellOf(vertices[At(v)].Y), v);
@@ -857,8 +884,6 @@ void Mesher::StartRefinementIndexes() {
   segment_grid_.Reset(cell);
   wide_segments_.clear();
   for (std::int32_t s = 1; s <= SegmentCount(); ++s) IndexSegmentForRefinement(s);
-  heap_.clear();
-  for (std::int32_t t = 1; t <= TriangleCount(); ++t) PushWorst(t);
 }
 
 void Mesher::StopRefinementIndexes() {

@@ -254,6 +254,7 @@ class Mesher {
   void IndexSegment(std::int32_t s, bool add);
   void IndexSegmentForRefinement(std::int32_t s);
   void PushWorst(std::int32_t t);
+  void BuildRefinementGrids();
   bool SavedTriangleHolds(std::int32_t t, double x, double y) const;
 
   CellGrid find_vertex_grid_;  // cells of 0.001, every vertex record
@@ -261,6 +262,7 @@ class Mesher {
   std::unordered_map<std::uint64_t, PairSlot> segment_pairs_;
 
   bool refining_ = false;
+  std::int32_t grids_built_at_ = 0;
   CellGrid near_grid_;     // vertices from 4 on
   CellGrid segment_grid_;  // segments by the plan reach of their diametral ellipse
   std::vector<std::int32_t> wide_segments_;  // those reaching too many cells

@@ -583,6 +583,13 @@ TEST(AnisotropicTriangulatorTest, IndexedLookupsGiveThePlainScansTables) {
                         Case{"PERIMETER", false, 300, true}, Case{"DSTRETCH", true, 500, true}}) {
     SCOPED_TRACE(c.keyword);
     std::vector<std::unique_ptr<MeshRun>> runs;
+    // Each run installs its own host: they must go in the reverse order.
+    struct Reverse {
+      std::vector<std::unique_ptr<MeshRun>>& runs;
+      ~Reverse() {
+        while (!runs.empty()) runs.pop_back();
+      }
+    } reverse{runs};
     for (bool plain : {true, false}) {
       auto run = std::make_unique<MeshRun>(plain);
       if (*c.keyword) run->mesher.TransformationList()->Add(base::Variant(c.keyword));
