@@ -15,6 +15,7 @@
 #include "program/shell/main_window.h"
 #include "program/shell/start.h"
 #include "program/drawing_window/graf_window.h"
+#include "terrain/ui/terrain_views.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -33,6 +34,7 @@ int main(int argc, char* argv[]) {
   mdv::program::RegisterShellViews();
   mdv::drawing::ui::RegisterPrintViews();
   mdv::drawing::ui::RegisterDxfImportViews();
+  mdv::terrain::ui::RegisterTerrainViews();
   // The drawing window, which opens the project the command line names.
   std::string line;
   for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + std::string(argv[i]);
