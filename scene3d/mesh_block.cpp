@@ -1,6 +1,7 @@
 // The MESH block of the scene file: flags and materials as keyword lines, the geometry
 // as a text X file copied line by line between BEGIN DATA and END DATA.
 
+#include <algorithm>
 #include <istream>
 #include <ostream>
 
@@ -98,11 +99,31 @@ void CD3DMesh::LoadFromScene(std::istream& nf) {
   double size = 0;
   if (!base::TryParseNumber(ReadKeywordValue("BEGIN DATA", nf, false), &size))
     throw base::Error(13, "Type mismatch: BEGIN DATA needs a byte count");
-  // The X text passes through memory: no shared temporary file.
-  std::string x, line;
-  while (ReadLine(nf, line)) {
-    if (Trim(line) == "END DATA") break;
-    x.append(line).push_back('\n');
+  // The X text passes through memory: no shared temporary file. The byte count is only
+  // a hint for the buffer, bounded so that a false one costs little.
+  std::string x;
+  if (size > 0) x.reserve(static_cast<std::size_t>(std::min(size, 64e6)));
+  // Straight from the stream's buffer: a line is appended, then taken back when it is
+  // the closing one.
+  std::streambuf& sb = *nf.rdbuf();
+  for (;;) {
+    const std::size_t start = x.size();
+    int c;
+    while ((c = sb.sbumpc()) != std::char_traits<char>::eof() && c != '\n') x.push_back(static_cast<char>(c));
+    if (x.size() > start && x.back() == '\r') x.pop_back();
+    if (c == std::char_traits<char>::eof() && x.size() == start) {
+      nf.setstate(std::ios::eofbit);
+      break;
+    }
+    if (TrimView(std::string_view(x).substr(start)) == "END DATA") {
+      x.resize(start);
+      break;
+    }
+    x.push_back('\n');
+    if (c == std::char_traits<char>::eof()) {
+      nf.setstate(std::ios::eofbit);
+      break;
+    }
   }
   InitFromXText(x);
   (void)use_materials;  // the load switches materials on and skinning off

@@ -9,12 +9,13 @@
 
 namespace mdv::scene3d {
 
-inline std::string Trim(std::string_view s) {
+inline std::string_view TrimView(std::string_view s) {
   std::size_t a = 0, b = s.size();
   while (a < b && s[a] == ' ') ++a;
   while (b > a && s[b - 1] == ' ') --b;
-  return std::string(s.substr(a, b - a));
+  return s.substr(a, b - a);
 }
+inline std::string Trim(std::string_view s) { return std::string(TrimView(s)); }
 
 // One line without its CR LF or LF; false at the end of the stream.
 inline bool ReadLine(std::istream& in, std::string& line) {

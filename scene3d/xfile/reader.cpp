@@ -336,14 +336,23 @@ class Parser {
   }
 
   std::uint32_t Dword() {
-    std::string_view t = NumberToken();
-    if (!t.empty() && t[0] == '+') t.remove_prefix(1);
-    if (!t.empty() && t[0] == '-') Fail("negative value \"" + std::string(t) + "\"");
-    std::uint32_t v = 0;
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (r.ec != std::errc() || r.ptr != t.data() + t.size())
+    SkipSeparators();
+    std::size_t q = p_;
+    if (q < s_.size() && s_[q] == '+') ++q;
+    std::uint64_t v = 0;
+    const std::size_t digits = q;
+    while (q < s_.size() && s_[q] >= '0' && s_[q] <= '9' && v <= 0xFFFFFFFFu)
+      v = v * 10 + static_cast<std::uint64_t>(s_[q++] - '0');
+    // A whole number ends at a separator, a blank or a brace; anything else is refused.
+    const char c = q < s_.size() ? s_[q] : ';';
+    if (q == digits || v > 0xFFFFFFFFu || !(c == ';' || c == ',' || c == ' ' || c == '\t' || c == '\r' ||
+                                            c == '\n' || c == '}' || c == '{' || c == '/' || c == '#')) {
+      const std::string_view t = NumberToken();
+      if (!t.empty() && t[0] == '-') Fail("negative value \"" + std::string(t) + "\"");
       Fail("\"" + std::string(t) + "\" is not a whole number of 32 bits");
-    return v;
+    }
+    p_ = q;
+    return static_cast<std::uint32_t>(v);
   }
 
   float Float() {

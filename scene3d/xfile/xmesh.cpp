@@ -11,6 +11,32 @@ namespace mdv::scene3d::xfile {
 namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
+constexpr std::uint32_t kUsed = 0xFFFFFFFE;
+
+// Edges (a pair of vertex numbers) to the first face corner that had them: open
+// addressing in one allocation, as a node-based map costs an allocation per edge.
+class EdgeTable {
+ public:
+  explicit EdgeTable(std::size_t n) {
+    std::size_t cap = 16;
+    while (cap < 2 * n) cap *= 2;
+    keys_.assign(cap, kEmpty);
+    values_.assign(cap, kNone);
+    mask_ = cap - 1;
+  }
+  std::uint32_t& Find(std::uint64_t key) {
+    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
+    while (keys_[i] != key && keys_[i] != kEmpty) i = (i + 1) & mask_;
+    keys_[i] = key;
+    return values_[i];
+  }
+
+ private:
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // no vertex pair is this
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint32_t> values_;
+  std::size_t mask_ = 0;
+};
 
 [[noreturn]] void Fail(const XData& x, const std::string& what) {
   throw base::Error(5, "X mesh \"" + x.GetName() + "\" (line " + std::to_string(x.Line()) +
@@ -206,29 +232,25 @@ XMesh LoadMeshFromXof(const XData& x) {
 
   // Adjacency over the file's vertices, so split copies still join their neighbours.
   out.adjacency.assign(tris * 3, kNone);
-  std::unordered_map<std::uint64_t, std::uint32_t> edges;
-  edges.reserve(tris * 3);
-  auto key = [](std::uint32_t a, std::uint32_t b) {
-    return a < b ? (std::uint64_t{a} << 32) | b : (std::uint64_t{b} << 32) | a;
-  };
+  EdgeTable edges(tris * 3);
   for (std::size_t f = 0; f < tris; ++f)
     for (int e = 0; e < 3; ++e) {
       const std::uint32_t a = orig[3 * f + e], b = orig[3 * f + (e + 1) % 3];
       if (a == b) continue;
-      auto [it, fresh] = edges.emplace(key(a, b), static_cast<std::uint32_t>(f));
-      if (fresh) continue;
-      const std::uint32_t g = it->second;
-      if (g == kNone || g == f) continue;
-      // The first two faces of an edge are neighbours; a third finds none.
-      for (int h = 0; h < 3; ++h) {
-        const std::uint32_t c0 = orig[3 * g + h], c1 = orig[3 * g + (h + 1) % 3];
-        if (key(c0, c1) == key(a, b) && out.adjacency[3 * g + h] == kNone) {
-          out.adjacency[3 * g + h] = static_cast<std::uint32_t>(f);
-          out.adjacency[3 * f + e] = g;
-          break;
-        }
+      const std::uint64_t k = a < b ? (std::uint64_t{a} << 32) | b : (std::uint64_t{b} << 32) | a;
+      std::uint32_t& slot = edges.Find(k);
+      if (slot == kNone) {
+        slot = static_cast<std::uint32_t>(3 * f + static_cast<std::size_t>(e));
+        continue;
       }
-      it->second = kNone;
+      if (slot == kUsed) continue;
+      // The first two faces of an edge are neighbours; a third finds none.
+      const std::uint32_t g = slot / 3;
+      if (g != f) {
+        out.adjacency[slot] = static_cast<std::uint32_t>(f);
+        out.adjacency[3 * f + static_cast<std::size_t>(e)] = g;
+      }
+      slot = kUsed;
     }
   return out;
 }
