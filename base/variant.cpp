@@ -189,10 +189,7 @@ Variant Variant::Missing() noexcept {
   return v;
 }
 
-Variant::Variant(const Variant& other) { CopyFrom(other); }
-Variant::Variant(Variant&& other) noexcept { MoveFrom(other); }
-
-Variant& Variant::operator=(const Variant& other) {
+Variant& Variant::AssignSlow(const Variant& other) {
   if (this != &other) {
     Variant copy(other);  // may throw; *this stays intact
     Destroy();
@@ -201,7 +198,7 @@ Variant& Variant::operator=(const Variant& other) {
   return *this;
 }
 
-Variant& Variant::operator=(Variant&& other) noexcept {
+Variant& Variant::MoveAssignSlow(Variant& other) noexcept {
   if (this != &other) {
     // `other` may live inside this Variant's array: take it out before destroying.
     Variant taken;
@@ -211,8 +208,6 @@ Variant& Variant::operator=(Variant&& other) noexcept {
   }
   return *this;
 }
-
-Variant::~Variant() { Destroy(); }
 
 void Variant::Destroy() noexcept {
   if (is_array_) {
@@ -535,8 +530,12 @@ int Compare(const Variant& a, const Variant& b, bool ignore_case) {
 VariantArray::VariantArray(VarKind element_kind, std::vector<ArrayBound> bounds)
     : element_kind_(element_kind), bounds_(std::move(bounds)) {
   const Variant init = DefaultOf(element_kind);
+  elements_.assign(ElementTotal(bounds_), init);
+}
+
+size_t VariantArray::ElementTotal(const std::vector<ArrayBound>& bounds) {
   size_t total = 1;
-  for (const ArrayBound& b : bounds_) {
+  for (const ArrayBound& b : bounds) {
     if (b.count < 0) throw Error(kErrInvalidCall);
     // Keep the last subscript representable and the product in range.
     if (static_cast<int64_t>(b.lower_bound) + b.count - 1 > std::numeric_limits<int32_t>::max()) {
@@ -548,8 +547,7 @@ VariantArray::VariantArray(VarKind element_kind, std::vector<ArrayBound> bounds)
     }
     total *= static_cast<size_t>(b.count);
   }
-  if (bounds_.empty()) total = 0;
-  elements_.assign(total, init);
+  return bounds.empty() ? 0 : total;
 }
 
 VariantArray VariantArray::Vector(VarKind element_kind, int32_t lower_bound, int32_t upper_bound) {
@@ -593,7 +591,9 @@ const Variant& VariantArray::at(int32_t subscript) const {
 
 void VariantArray::Set(size_t flat, const Variant& value) {
   if (flat >= elements_.size()) throw Error(kErrSubscript);
-  if (element_kind_ == VarKind::Variant) {
+  // A value of the element kind is stored as it is, without a converted temporary.
+  if (element_kind_ == VarKind::Variant || (value.kind() == element_kind_ && !value.IsArray() &&
+                                            element_kind_ != VarKind::Error)) {
     elements_[flat] = value;
   } else {
     elements_[flat] = value.ConvertTo(element_kind_);
@@ -610,7 +610,11 @@ void VariantArray::Set(int32_t subscript, const Variant& value) {
 
 void VariantArray::Redim(std::vector<ArrayBound> bounds, bool preserve) {
   if (!preserve) {
-    *this = VariantArray(element_kind_, std::move(bounds));
+    // Built in the storage already held, so an array redimensioned for every figure
+    // drawn allocates only when it grows.
+    const size_t total = ElementTotal(bounds);
+    elements_.assign(total, DefaultOf(element_kind_));
+    bounds_ = std::move(bounds);
     return;
   }
   if (bounds.size() != bounds_.size() || bounds.empty()) throw Error(kErrSubscript);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -77,11 +78,42 @@ class Variant {
   // The marker of an optional argument left out: kind Error (VarType 10).
   static Variant Missing() noexcept;
 
-  Variant(const Variant& other);
-  Variant(Variant&& other) noexcept;
-  Variant& operator=(const Variant& other);
-  Variant& operator=(Variant&& other) noexcept;
-  ~Variant();
+  // Copies, moves and destruction of a value that owns nothing (every kind but String,
+  // Object and arrays) are inline bit copies: a late-bound call per triangle builds and
+  // drops several argument Variants, and these must cost no call.
+  Variant(const Variant& other) {
+    if (other.OwnsNothing()) {
+      CopyScalar(other);
+    } else {
+      CopyFrom(other);
+    }
+  }
+  Variant(Variant&& other) noexcept {
+    if (other.OwnsNothing()) {
+      CopyScalar(other);
+      other.ResetScalar();
+    } else {
+      MoveFrom(other);
+    }
+  }
+  Variant& operator=(const Variant& other) {
+    if (OwnsNothing() && other.OwnsNothing()) {
+      CopyScalar(other);
+      return *this;
+    }
+    return AssignSlow(other);
+  }
+  Variant& operator=(Variant&& other) noexcept {
+    if (this != &other && OwnsNothing() && other.OwnsNothing()) {
+      CopyScalar(other);
+      other.ResetScalar();
+      return *this;
+    }
+    return MoveAssignSlow(other);
+  }
+  ~Variant() {
+    if (!OwnsNothing()) Destroy();
+  }
 
   // The kind of the value; for an array, the kind of its elements (check IsArray).
   VarKind kind() const noexcept { return type_; }
@@ -156,6 +188,21 @@ class Variant {
     VariantArray* arr;  // owned
   };
 
+  bool OwnsNothing() const noexcept {
+    return !is_array_ && type_ != VarKind::String && type_ != VarKind::Object;
+  }
+  // Every scalar lives in the first eight bytes.
+  void CopyScalar(const Variant& other) noexcept {
+    std::memcpy(static_cast<void*>(&u_), static_cast<const void*>(&other.u_), sizeof(int64_t));
+    type_ = other.type_;
+    is_array_ = false;
+  }
+  void ResetScalar() noexcept {
+    type_ = VarKind::Empty;
+    u_.i64 = 0;
+  }
+  Variant& AssignSlow(const Variant& other);
+  Variant& MoveAssignSlow(Variant& other) noexcept;
   void Destroy() noexcept;
   void CopyFrom(const Variant& other);
   void MoveFrom(Variant& other) noexcept;
@@ -216,6 +263,15 @@ class VariantArray {
   // Stores a value converted to the element kind (Variant::ConvertTo); the element is
   // unchanged when the conversion throws.
   void Set(size_t flat, const Variant& value);
+  // Set of a Double, in place and inline for an array of Doubles (vertex arrays filled
+  // once per drawn figure).
+  void SetDouble(size_t flat, double value) {
+    if (flat < elements_.size() && element_kind_ == VarKind::Double) {
+      elements_[flat] = Variant(value);
+      return;
+    }
+    Set(flat, Variant(value));
+  }
   void Set(std::span<const int32_t> subscripts, const Variant& value);
   void Set(int32_t subscript, const Variant& value);
 
@@ -227,6 +283,9 @@ class VariantArray {
   friend bool operator==(const VariantArray& a, const VariantArray& b);
 
  private:
+  // The element count of `bounds`; Error 5 for a negative count, 6 on overflow.
+  static size_t ElementTotal(const std::vector<ArrayBound>& bounds);
+
   VarKind element_kind_;
   std::vector<ArrayBound> bounds_;
   std::vector<Variant> elements_;

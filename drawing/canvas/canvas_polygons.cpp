@@ -185,12 +185,16 @@ std::int32_t Plandrix::dwPolyLine(std::vector<double>& x, std::vector<double>& y
   }
   BackBuffer.ForeColor(Color);
   BackBuffer.DrawWidth(mDrawWidth);
+  // Each vertex is converted once and shared by the two segments it ends.
+  float px = xToPix(x[1]), py = yToPix(y[1]);
   for (std::int32_t i = 1; i <= nv - 1; ++i) {
-    float px1 = xToPix(x[i]), py1 = yToPix(y[i]);
-    float px2 = xToPix(x[i + 1]), py2 = yToPix(y[i + 1]);
+    const float nx = xToPix(x[i + 1]), ny = yToPix(y[i + 1]);
+    float px1 = px, py1 = py, px2 = nx, py2 = ny;
     std::int16_t visible = 0;
     ClipLineToView(px1, py1, px2, py2, visible);
     if (visible > 0) BackBuffer.xLine(px1, py1, px2, py2);
+    px = nx;
+    py = ny;
   }
   return 0;
 }

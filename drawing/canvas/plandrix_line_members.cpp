@@ -31,22 +31,54 @@ constexpr InvokeKind kMethod = InvokeKind::Method;
 constexpr InvokeKind kGet = InvokeKind::PropertyGet;
 constexpr InvokeKind kLet = InvokeKind::PropertyLet;
 
-// A one-dimensional array argument as a vector indexed by subscript (entries below the
-// array's lower bound are 0). Error 13 for anything but an array, 9 for more than one
-// dimension.
-std::vector<double> ArrayArg(Args a, std::size_t i) {
+// A one-dimensional array argument into `out`, indexed by subscript (entries below the
+// array's lower bound are 0); `out` keeps its capacity from call to call. Error 13 for
+// anything but an array, 9 for more than one dimension.
+void ArrayArgInto(Args a, std::size_t i, std::vector<double>& out) {
   const Variant& v = RequiredArg(a, i);
   if (!v.IsArray()) throw base::Error(base::kErrTypeMismatch, "A vertex array is expected");
   const base::VariantArray& arr = v.array();
   if (arr.rank() != 1) throw base::Error(base::kErrSubscript, "A vertex array has one dimension");
   const std::int32_t lb = arr.LBound(), ub = arr.UBound();
-  if (ub < 0) return {};
-  std::vector<double> out(static_cast<std::size_t>(ub) + 1, 0.0);
+  out.clear();
+  if (ub < 0) return;
+  out.resize(static_cast<std::size_t>(ub) + 1, 0.0);
   const std::span<const Variant> elements = arr.elements();
+  const bool doubles = arr.element_kind() == base::VarKind::Double;
   for (std::int32_t s = std::max(lb, 0); s <= ub; ++s) {
-    out[static_cast<std::size_t>(s)] = elements[static_cast<std::size_t>(s - lb)].ToDouble();
+    const Variant& e = elements[static_cast<std::size_t>(s - lb)];
+    out[static_cast<std::size_t>(s)] = doubles ? e.DoubleValue() : e.ToDouble();
   }
+}
+
+std::vector<double> ArrayArg(Args a, std::size_t i) {
+  std::vector<double> out;
+  ArrayArgInto(a, i, out);
   return out;
+}
+
+// Runs `draw` on the two vertex arrays of arguments 0 and 1, read into vectors kept
+// for the thread: a polygon per triangle then allocates nothing. A call made while
+// they are in use (a member drawing through another) gets vectors of its own.
+template <class Draw>
+Variant WithVertexArrays(Args a, Draw&& draw) {
+  struct Scratch {
+    std::vector<double> x, y;
+    bool busy = false;
+  };
+  thread_local Scratch scratch;
+  if (scratch.busy) {
+    std::vector<double> x = ArrayArg(a, 0), y = ArrayArg(a, 1);
+    return draw(x, y);
+  }
+  struct Hold {
+    explicit Hold(Scratch& s) : s_(s) { s_.busy = true; }
+    ~Hold() { s_.busy = false; }
+    Scratch& s_;
+  } hold(scratch);
+  ArrayArgInto(a, 0, scratch.x);
+  ArrayArgInto(a, 1, scratch.y);
+  return draw(scratch.x, scratch.y);
 }
 
 // Replaces the caller's array by `values` (subscripts 0..size - 1) when the member
@@ -111,18 +143,28 @@ void AppendLineMembers(PlandrixMembers& members) {
       // this row too.
       {"dwPolyGon", kMethod,
        [](P& c, Args a) {
-         std::vector<double> x = ArrayArg(a, 0), y = ArrayArg(a, 1);
-         const std::string bitmap = base::HasArg(a, 4) ? RequiredArg(a, 4).ToString() : "";
-         return Variant(c.dwPolyGon(x, y, L(a, 2), L(a, 3), bitmap));
+         return WithVertexArrays(a, [&](std::vector<double>& x, std::vector<double>& y) {
+           const std::string bitmap = base::HasArg(a, 4) ? RequiredArg(a, 4).ToString() : "";
+           return Variant(c.dwPolyGon(x, y, FastL(a, 2), FastL(a, 3), bitmap));
+         });
        }},
       {"dwPolyLine", kMethod,
        [](P& c, Args a) {
-         std::vector<double> x = ArrayArg(a, 0), y = ArrayArg(a, 1);
-         const double z1 = base::HasArg(a, 4) ? D(a, 4) : 0.0;
-         return Variant(c.dwPolyLine(x, y, L(a, 2), L(a, 3), z1));
+         return WithVertexArrays(a, [&](std::vector<double>& x, std::vector<double>& y) {
+           const double z1 = base::HasArg(a, 4) ? D(a, 4) : 0.0;
+           return Variant(c.dwPolyLine(x, y, FastL(a, 2), FastL(a, 3), z1));
+         });
        }},
       {"dwBezier", kMethod,
        [](P& c, Args a) {
+         // Only the exchange output resamples the caller's points; on screen the arrays
+         // are read, not copied and compared.
+         if (!c.DXF_CaptureOutput()) {
+           return WithVertexArrays(a, [&](std::vector<double>& x, std::vector<double>& y) {
+             const double z1 = base::HasArg(a, 4) ? D(a, 4) : 0.0;
+             return Variant(c.dwBezier(x, y, FastL(a, 2), FastL(a, 3), z1));
+           });
+         }
          const std::vector<double> x0 = ArrayArg(a, 0), y0 = ArrayArg(a, 1);
          std::vector<double> x = x0, y = y0;
          const double z1 = base::HasArg(a, 4) ? D(a, 4) : 0.0;

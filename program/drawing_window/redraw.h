@@ -78,6 +78,8 @@ class GrafRedraw {
   void DrawPoint(double x, double y, std::int32_t c, std::int32_t simb, std::int32_t size);
   void DrawPointEx(const terrain::PointList& pl, std::int32_t i, double x, double y,
                    std::int32_t size);
+  // The active model's survey points shown on their layer, in the view plane.
+  void DrawSurveyPoints();
   // The elevation legend under the drawing and the coordinate scales and grid along
   // its left and bottom edges; each skips itself when the extents are unset or its
   // own numbers (divisions, steps) would not end.
@@ -116,7 +118,6 @@ class GrafRedraw {
 
  private:
   void DrawPlan();
-  void DrawSurveyPoints();
   void DrawDxfInsert(workspace::cObj& o);
   // |yPixToPt(pixels) - yPixToPt(0)|; 0 while the canvas has no view.
   double PixToWorld(double pixels) const;

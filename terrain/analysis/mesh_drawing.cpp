@@ -93,14 +93,14 @@ class TriangleArgs {
   std::span<Variant> Fill(const std::array<TerrainPoint, 3>& v, std::int32_t colour) {
     for (std::size_t a = 0; a < 2; ++a) {
       Variant& arr = args_[a];
-      if (!arr.IsArray() || arr.array().element_kind() != base::VarKind::Double ||
-          arr.array().rank() != 1 || arr.array().LBound() != 0 || arr.array().UBound() != 4) {
+      if (!arr.IsArray() || !Unchanged(arr.array())) {
         arr = Variant(base::VariantArray::Vector(base::VarKind::Double, 0, 4));
       }
+      // Written in place: no Variant is made or freed per triangle.
       base::VariantArray& e = arr.array();
-      e.Set(std::size_t{0}, Variant(0.0));
-      for (std::size_t k = 0; k < 3; ++k) e.Set(k + 1, Variant(a == 0 ? v[k].X : v[k].Y));
-      e.Set(std::size_t{4}, Variant(a == 0 ? v[0].X : v[0].Y));
+      e.SetDouble(0, 0.0);
+      for (std::size_t k = 0; k < 3; ++k) e.SetDouble(k + 1, a == 0 ? v[k].X : v[k].Y);
+      e.SetDouble(4, a == 0 ? v[0].X : v[0].Y);
     }
     args_[2] = Variant(std::int16_t{4});
     args_[3] = Variant(colour);
@@ -108,6 +108,12 @@ class TriangleArgs {
   }
 
  private:
+  static bool Unchanged(const base::VariantArray& e) {
+    const std::vector<base::ArrayBound>& b = e.bounds();
+    return e.element_kind() == base::VarKind::Double && b.size() == 1 && b[0].lower_bound == 0 &&
+           b[0].count == 5;
+  }
+
   std::array<Variant, 4> args_;
 };
 

@@ -35,10 +35,59 @@ Variant DoubleArray(std::span<const TerrainPoint> pts, std::int32_t upper, bool 
   base::VariantArray a = base::VariantArray::Vector(base::VarKind::Double, 0, upper);
   for (std::int32_t i = 1; i <= upper; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
-    if (k < pts.size()) a.Set(k, Variant(use_x ? pts[k].X : pts[k].Y));
+    if (k < pts.size()) a.SetDouble(k, use_x ? pts[k].X : pts[k].Y);
   }
   return Variant(std::move(a));
 }
+
+// DoubleArray into `slot`, reusing the array it already holds (its storage grows only).
+void FillDoubleArray(Variant& slot, std::span<const TerrainPoint> pts, std::int32_t upper,
+                     bool use_x) {
+  if (!slot.IsArray() || slot.array().element_kind() != base::VarKind::Double) {
+    slot = DoubleArray(pts, upper, use_x);
+    return;
+  }
+  base::VariantArray& a = slot.array();
+  a.Redim({base::ArrayBound{upper + 1, 0}}, false);
+  for (std::int32_t i = 1; i <= upper; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    if (k < pts.size()) a.SetDouble(k, use_x ? pts[k].X : pts[k].Y);
+  }
+}
+
+// The argument Variants of an open line's call, kept for the thread so that drawing
+// a hundred contour lines does not build and free a hundred pairs of vertex arrays.
+// A call made while they are in use gets its own.
+class OpenLineArgs {
+ public:
+  OpenLineArgs() : slots_(busy_ ? own_ : shared_), held_(!busy_) { busy_ = true; }
+  ~OpenLineArgs() {
+    if (held_) busy_ = false;
+  }
+  OpenLineArgs(const OpenLineArgs&) = delete;
+  OpenLineArgs& operator=(const OpenLineArgs&) = delete;
+
+  std::span<Variant> Fill(std::span<const TerrainPoint> pts, std::int32_t n, std::int32_t colour,
+                          const Variant* z1) {
+    FillDoubleArray(slots_[0], pts, n, true);
+    FillDoubleArray(slots_[1], pts, n, false);
+    slots_[2] = Variant(n);
+    slots_[3] = Variant(colour);
+    if (z1 == nullptr) return std::span<Variant>(slots_.data(), 4);
+    slots_[4] = *z1;
+    return std::span<Variant>(slots_.data(), 5);
+  }
+
+ private:
+  static thread_local std::array<Variant, 5> shared_;
+  static thread_local bool busy_;
+  std::array<Variant, 5> own_;
+  std::array<Variant, 5>& slots_;
+  bool held_;
+};
+
+thread_local std::array<Variant, 5> OpenLineArgs::shared_;
+thread_local bool OpenLineArgs::busy_ = false;
 
 }  // namespace
 
@@ -51,10 +100,8 @@ void PointList::Draw(base::Object& dCad, std::int32_t Flag, std::int32_t FillCol
 
   // Open kinds: arrays 0..Count with the points in 1..Count.
   const auto open_line = [&](std::size_t member, std::int32_t colour, const Variant* z1) {
-    std::vector<Variant> args{DoubleArray(points_, n, true), DoubleArray(points_, n, false),
-                              Variant(n), Variant(colour)};
-    if (z1 != nullptr) args.push_back(*z1);
-    canvas.Call(member, args);
+    OpenLineArgs args;
+    canvas.Call(member, args.Fill(points_, n, colour, z1));
   };
 
   switch (Model) {
