@@ -8,6 +8,7 @@
 #include "base/variant.h"
 #include "program/drawing_window/redraw.h"
 #include "program/drawing_window/tests/redraw_fixture.h"
+#include "drawing/exchange/dxf.h"
 #include "program/workspace/drawing_object.h"
 
 namespace mdv::drawing_window::testing {
@@ -82,6 +83,51 @@ TEST_F(RedrawFixture, BadProjectsRedrawWithoutFault) {
     doc.DrawingObjects = {dxf, bmp};
     EXPECT_NO_THROW(redraw.Redraw()) << "model without TIN";
   }
+}
+
+TEST_F(RedrawFixture, CorruptInsertsAndPicturesArePassedOver) {
+  auto m = AddModel();
+  AddShownPoint(*m->pt, 100, 75, 0);
+  Set("pntsymb", std::int32_t{1});
+  const std::string junk = env.dir.File("junk.dxf");
+  const std::string picture = env.dir.File("junk.bmp");
+  workspace::testing::WriteAll(junk, std::string("0\r\nSECTION\r\n2\r\nENTITIES\r\n0\r\nLINE\r\n10\r\nx"));
+  workspace::testing::WriteAll(picture, std::string("BM\x10\0\0\0garbage", 16));
+  auto dxf = std::make_shared<workspace::cObj>();
+  dxf->ClassType = "dxf";
+  dxf->Bitmap = junk;
+  dxf->ScaX = dxf->ScaY = 1;
+  auto bmp = std::make_shared<workspace::cObj>();
+  bmp->ClassType = "bmp";
+  bmp->Bitmap = picture;
+  bmp->width = bmp->Height = 20;
+  bmp->BMP_ShowEdge = true;
+  doc.DrawingObjects = {dxf, bmp};
+  EXPECT_NO_THROW(redraw.Redraw());
+  EXPECT_NE(At(100, 75), kWhite);  // the redraw went on after them
+}
+
+TEST_F(RedrawFixture, DxfCaptureWritesEntitiesOnLayerZero) {
+  auto m = AddModel();
+  AddShownPoint(*m->pt, 100, 75, 0);
+  auto line = std::make_shared<terrain::PointList>();
+  line->Model = terrain::tdPolyline;
+  line->ClassProperty("LayerVisible", Variant(std::int32_t{1}));
+  line->AddVertex(20, 20, 0);
+  line->AddVertex(180, 130, 0);
+  doc.DrawingObjects = {line};
+  const std::string path = env.dir.File("out.dxf");
+  doc.CAD->DXF_CaptureOutput(true);
+  doc.CAD->mDXF->OpenForOutput(path);
+  doc.CAD->mDXF->CurrentLayer = "LEFT-OVER";
+  redraw.Redraw();
+  EXPECT_EQ(doc.CAD->mDXF->CurrentLayer, "0");
+  doc.CAD->mDXF->CloseFile();
+  doc.CAD->DXF_CaptureOutput(false);
+  const std::string text = workspace::testing::ReadAll(path);
+  EXPECT_NE(text.find("POLYLINE"), std::string::npos);
+  EXPECT_NE(text.find("LINE"), std::string::npos);
+  EXPECT_EQ(text.find("LEFT-OVER"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,517 @@
+// The redraw on the headless canvas: the TIN's drawing modes and colour ramps, the legend,
+// the scales and grid, lines and texts, section views, and the faults the redraw must
+// pass over.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/variant.h"
+#include "drawing/canvas/cmath_facade.h"
+#include "drawing/exchange/colour_index.h"
+#include "program/drawing_window/redraw.h"
+#include "program/drawing_window/tests/redraw_fixture.h"
+#include "program/shell/layers.h"
+#include "program/shell/number_text.h"
+#include "program/workspace/drawing_object.h"
+#include "terrain/analysis/color_table.h"
+
+namespace mdv::drawing_window::testing {
+namespace {
+
+using base::Variant;
+
+constexpr std::int32_t kRed = 0x0000FF;
+constexpr std::int32_t kEdge = 0x00FF00;
+constexpr std::int32_t kPale = 230 | (255 << 8) | (200 << 16);  // ColorTri 5
+
+// --- TIN ------------------------------------------------------------------------------------
+
+TEST_F(RedrawFixture, TriPaintChoosesOutlinesFillsOrBoth) {
+  auto m = AddModel();
+  m->Tr = Square(20, 20, 170, 130, 0, 0, 0, 0);
+  Set("ColorTri", std::int32_t{5});
+  redraw.SetTrColors(*m->Tr);
+  const struct {
+    std::int32_t paint;
+    std::int32_t inside;  // the upper-left triangle's inner pixel
+    std::int32_t edge;    // a pixel on the left edge
+  } cases[] = {{0, kWhite, kEdge}, {1, kPale, kPale}, {2, kPale, kEdge}};
+  for (const auto& c : cases) {
+    Set("TriPaint", c.paint);
+    redraw.Redraw();
+    EXPECT_EQ(At(60, 100), c.inside) << "TriPaint " << c.paint;
+    EXPECT_EQ(At(20, 80), c.edge) << "TriPaint " << c.paint;
+  }
+  m->Tr = Square(20, 20, 170, 130, 0, 30, 30, 0);  // shading needs a slope
+  for (std::int32_t shaded : {3, 4}) {
+    Set("TriPaint", shaded);
+    redraw.Redraw();
+    EXPECT_GT(Ink(), 1000) << "TriPaint " << shaded;
+  }
+}
+
+// The upper-left triangle has mean Z 10 and the other 20 over a Z range of 30.
+TEST_F(RedrawFixture, ColorTriRampsColourTrianglesByMeanElevationOrGroup) {
+  auto graded = [](std::int32_t from, std::int32_t to, int idx) {
+    drawing::cMath g;
+    g.CreateGradateColors(drawing::QBColor(from), drawing::QBColor(to));
+    return g.GetGradateColor(static_cast<std::int16_t>(idx));
+  };
+  const std::vector<std::int32_t> t1280 = terrain::BuildColorTable(1280);
+  const std::vector<std::int32_t> t256 = terrain::BuildColorTable(256);
+  const std::vector<std::int32_t> t16 = terrain::BuildColorTable(16);
+  const struct {
+    std::int32_t ramp;
+    std::int32_t first, second;
+  } cases[] = {
+      {0, t1280[426], t1280[853]},  {1, t256[85], t256[170]},
+      {2, t16[5], t16[10]},         {3, graded(9, 10, 85), graded(9, 10, 170)},
+      {4, graded(0, 15, 85), graded(0, 15, 170)}, {5, kPale, kPale},
+      {6, 0x123456, 0x654321},  // group 1 from its colour key; group 0 keeps its colour
+  };
+  auto m = AddModel();
+  Set("TriPaint", std::int32_t{1});
+  for (const auto& c : cases) {
+    m->Tr = Square(20, 20, 170, 130, 0, 30, 30, 0);
+    m->Tr->SetGroup(1, 1);
+    m->Tr->SetColor(2, 0x654321);
+    m->Tr->SetClassProperty("K1-Color", Variant(std::int32_t{0x123456}));
+    Set("ColorTri", c.ramp);
+    redraw.SetTrColors(*m->Tr);
+    EXPECT_EQ(m->Tr->Color(1), c.first) << "ColorTri " << c.ramp;
+    EXPECT_EQ(m->Tr->Color(2), c.second) << "ColorTri " << c.ramp;
+    redraw.Redraw();
+    EXPECT_EQ(At(60, 100), c.first) << "ColorTri " << c.ramp;
+    EXPECT_EQ(At(130, 50), c.second) << "ColorTri " << c.ramp;
+  }
+  EXPECT_EQ(m->Tr->EdgeColor(), kEdge);
+  EXPECT_TRUE(m->Tr->ClassProperty("LayerVisible") == Variant(std::int16_t{1}));
+  EXPECT_EQ(m->Tr->ClassProperty("Layer").ToString(), program::CurrentLayer.Caption);
+}
+
+TEST_F(RedrawFixture, FlatTinTakesTheMiddleRampColour) {
+  auto m = AddModel();
+  m->Tr = Square(20, 20, 170, 130, 7, 7, 7.0005, 7);
+  const struct {
+    std::int32_t ramp;
+    std::int32_t colour;
+  } cases[] = {{0, terrain::BuildColorTable(1280)[640]},
+               {1, terrain::BuildColorTable(256)[128]},
+               {2, terrain::BuildColorTable(16)[8]}};
+  for (const auto& c : cases) {
+    Set("ColorTri", c.ramp);
+    redraw.SetTrColors(*m->Tr);
+    EXPECT_EQ(m->Tr->Color(1), c.colour) << "ColorTri " << c.ramp;
+    EXPECT_EQ(m->Tr->Color(2), c.colour) << "ColorTri " << c.ramp;
+  }
+}
+
+// --- Legend ---------------------------------------------------------------------------------
+
+class LegendFixture : public RedrawFixture {
+ protected:
+  LegendFixture() {
+    // The bar lies from world y 52 down to 32 (6 text heights under yMin, 20 high).
+    doc.DrawingExtents = {10, 100, 0, 190, 140, 50};
+    Set("ShowLegenda", true);
+    Set("ColorTri", std::int32_t{5});
+    Set("LegTacche", std::int32_t{4});
+    Set("ScalaColor", kRed);
+    auto m = AddModel();
+    AddShownPoint(*m->pt, 100, 120, 0);
+  }
+  bool PointDrawn() const { return At(100, 120) != kWhite; }
+};
+
+TEST_F(LegendFixture, LegendBarIsFilledWithTheRampAndFramed) {
+  redraw.Redraw();
+  EXPECT_EQ(At(30, 42), kPale);
+  EXPECT_EQ(At(150, 42), kPale);
+  EXPECT_TRUE(PointDrawn());
+  // Without a ramp ("ColorTri" 6) only the frame shows.
+  Set("ColorTri", std::int32_t{6});
+  redraw.Redraw();
+  EXPECT_EQ(At(100, 52), kRed);
+  EXPECT_EQ(At(30, 42), kWhite);
+  // A first, the 1280-colour ramp: four divisions at Z 0, 12.5, 25, 37.5.
+  Set("ColorTri", std::int32_t{0});
+  redraw.Redraw();
+  const std::vector<std::int32_t> t = terrain::BuildColorTable(1280);
+  EXPECT_EQ(At(30, 42), t[0]);
+  EXPECT_EQ(At(80, 42), t[320]);
+  EXPECT_EQ(At(170, 42), t[960]);
+}
+
+TEST_F(LegendFixture, NoLegendForAFlatDrawingOrTooFewDivisions) {
+  const struct {
+    const char* name;
+    double zMax;
+    std::int32_t parts;
+  } cases[] = {{"zero Z extent", 0, 4}, {"no division", 50, 0}, {"negative divisions", 50, -3}};
+  for (const auto& c : cases) {
+    doc.DrawingExtents.zMax = c.zMax;
+    Set("LegTacche", c.parts);
+    redraw.Redraw();
+    EXPECT_EQ(Count(kPale), 0) << c.name;
+    EXPECT_EQ(Count(kRed), 0) << c.name;
+    EXPECT_TRUE(PointDrawn()) << c.name << ": the rest of the redraw runs";
+  }
+}
+
+// --- Scales and grid --------------------------------------------------------------------------
+
+class ScaleFixture : public RedrawFixture {
+ protected:
+  ScaleFixture() {
+    doc.DrawingExtents = {20, 30, 0, 180, 130, 50};
+    Set("ScalaEnabled", true);
+    Set("ScalaColor", kRed);
+    Set("ScalaPasso", 20.0);
+    Set("ScalaPassoY", 20.0);
+    Set("GridMode", std::int32_t{0});
+  }
+};
+
+TEST_F(ScaleFixture, GridModeDrawsRowsColumnsBothOrDots) {
+  // H lies on the grid row y = 50 only, V on the column x = 60 only, D on both.
+  const struct {
+    std::int32_t mode;
+    bool h, v, d;
+  } cases[] = {{0, false, false, false}, {1, true, false, true}, {2, false, true, true},
+               {3, true, true, true},    {4, false, false, true}};
+  for (const auto& c : cases) {
+    Set("GridMode", c.mode);
+    redraw.Redraw();
+    EXPECT_EQ(At(101, 50) == kRed, c.h) << "GridMode " << c.mode;
+    EXPECT_EQ(At(60, 71) == kRed, c.v) << "GridMode " << c.mode;
+    EXPECT_EQ(At(60, 50) == kRed, c.d) << "GridMode " << c.mode;
+    // Both axes in every mode.
+    EXPECT_EQ(At(20, 111), kRed) << "GridMode " << c.mode;
+    EXPECT_EQ(At(111, 30), kRed) << "GridMode " << c.mode;
+  }
+}
+
+TEST_F(ScaleFixture, SmallStepIsLimitedToTwentyDivisions) {
+  Set("ScalaPasso", 0.001);
+  redraw.Redraw();
+  // Ticks two pixels long left of the axis every (130 - 30) / 20 = 5.
+  for (int k = 0; k <= 20; ++k) EXPECT_EQ(At(19, 30 + 5 * k), kRed) << "tick " << k;
+  EXPECT_EQ(At(19, 33), kWhite);
+  EXPECT_EQ(At(19, 137), kWhite);
+}
+
+TEST_F(ScaleFixture, StepsOfZeroOrBelowLeaveThatScaleOut) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (double bad : {0.0, -5.0, nan}) {
+    Set("ScalaPasso", bad);
+    Set("ScalaPassoY", 20.0);
+    redraw.Redraw();
+    EXPECT_EQ(At(20, 111), kWhite) << bad << ": no left scale";
+    EXPECT_EQ(At(111, 30), kRed) << bad << ": the bottom scale stays";
+    Set("ScalaPasso", 20.0);
+    Set("ScalaPassoY", bad);
+    redraw.Redraw();
+    EXPECT_EQ(At(20, 111), kRed) << bad << ": the left scale stays";
+    EXPECT_EQ(At(111, 30), kWhite) << bad << ": no bottom scale";
+  }
+}
+
+TEST_F(ScaleFixture, ExtentsBeyondTheStepsPrecisionStillEnd) {
+  // A step of 1 is lost against 1E17: stepping a coordinate would never end.
+  doc.DrawingExtents = {1e17, 1e17, 0, 1e17 + 1e3, 1e17 + 1e3, 0};
+  Set("ScalaPasso", 1.0);
+  Set("ScalaPassoY", 1.0);
+  Set("GridMode", std::int32_t{4});
+  EXPECT_NO_THROW(redraw.Redraw());
+}
+
+// --- Lines, polygons, texts ----------------------------------------------------------------------
+
+std::shared_ptr<terrain::PointList> Line(terrain::cEnumModel model,
+                                         std::vector<std::pair<double, double>> pts) {
+  auto l = std::make_shared<terrain::PointList>();
+  l->Model = model;
+  l->Color = kRed;
+  l->ClassProperty("LayerVisible", Variant(std::int16_t{1}));
+  for (auto [x, y] : pts) l->AddVertex(x, y, 0);
+  return l;
+}
+
+TEST_F(RedrawFixture, PrivateLineFollowsTheActiveModel) {
+  auto a = AddModel("a");
+  auto b = AddModel("b");
+  auto line = Line(terrain::tdPolyline, {{20, 50}, {180, 50}});
+  line->ClassProperty("Private", Variant(std::int32_t{1}));
+  line->ClassProperty("TIN-ID", Variant("ID-A"));  // ids compare without regard to case
+  doc.DrawingObjects = {line};
+  doc.ActiveMesh = b;
+  redraw.Redraw();
+  EXPECT_EQ(At(100, 50), kWhite);
+  doc.ActiveMesh = a;
+  redraw.Redraw();
+  EXPECT_EQ(At(100, 50), kRed);
+  // A hidden line, and a section trace of another view, are not drawn.
+  line->ClassProperty("LayerVisible", Variant(std::int32_t{0}));
+  auto traced = Line(terrain::tdPolyline, {{20, 80}, {180, 80}});
+  traced->Tag = Variant("SEC 1");
+  doc.DrawingObjects.push_back(traced);
+  redraw.Redraw();
+  EXPECT_EQ(Ink(), 0);
+}
+
+TEST_F(RedrawFixture, PolygonFillsAndLineStateIsRestored) {
+  auto poly = Line(terrain::tdPolygon, {{40, 40}, {160, 40}, {160, 110}, {40, 110}, {40, 40}});
+  poly->ClassProperty("Fill", Variant(std::int32_t{1}));
+  poly->ClassProperty("FillColor", Variant(std::int32_t{0x00FFFF}));
+  poly->ClassProperty("Width", Variant(std::int32_t{3}));
+  poly->ClassProperty("style", Variant(std::int32_t{3}));
+  auto hull = Line(terrain::csHull, {{10, 10}, {190, 10}, {190, 140}, {10, 140}, {10, 10}});
+  hull->ClassProperty("Fill", Variant(std::int32_t{1}));  // hulls are never filled
+  hull->ClassProperty("FillColor", Variant(std::int32_t{0x00FFFF}));
+  doc.DrawingObjects = {poly, hull};
+  doc.CAD->DrawStyle(0);
+  doc.CAD->DrawWidth(1);
+  redraw.Redraw();
+  EXPECT_EQ(At(100, 75), 0x00FFFF);
+  EXPECT_EQ(At(25, 75), kWhite);
+  EXPECT_EQ(doc.CAD->DrawWidth(), 1);
+  EXPECT_EQ(doc.CAD->DrawStyle(), 0);
+}
+
+TEST_F(RedrawFixture, PolylineArrowsAreBlack) {
+  auto line = Line(terrain::tdPolyline, {{40, 75}, {160, 75}});
+  line->ClassProperty("arr", Variant(std::int32_t{3}));
+  line->ClassProperty("arrs", Variant(std::int32_t{1}));
+  line->ClassProperty("arrds", Variant(10.0));
+  doc.DrawingObjects = {line};
+  redraw.Redraw();
+  EXPECT_GT(Count(0x000000), 4);
+  EXPECT_EQ(At(100, 75), kRed);
+}
+
+TEST_F(RedrawFixture, TextsDrawInTheirRectangleAndPrivateOnesWithTheirModel) {
+  auto m = AddModel("a");
+  auto text = std::make_shared<workspace::cObj>();
+  text->ClassType = "txt";
+  text->Text = "MMMM";
+  text->XPos = 30;
+  text->YPos = 60;
+  text->width = 100;
+  text->Height = 30;
+  text->FontSize = 20;
+  text->Color = kRed;
+  text->IsPrivate = true;
+  text->LinkedMesh = "other";
+  doc.DrawingObjects = {text};
+  redraw.Redraw();
+  EXPECT_EQ(Ink(), 0);
+  text->LinkedMesh = m->Id;
+  redraw.Redraw();
+  EXPECT_GT(Count(kRed), 20);
+  // A contour label prints in black whatever its colour.
+  text->Bitmap = "levels";
+  redraw.Redraw();
+  EXPECT_EQ(Count(kRed), 0);
+  EXPECT_GT(Ink(), 20);
+  // A text on a hidden layer draws nothing.
+  text->LayerVisible = 0;
+  redraw.Redraw();
+  EXPECT_EQ(Ink(), 0);
+}
+
+// --- Points --------------------------------------------------------------------------------------
+
+TEST_F(RedrawFixture, PointSymbolsZeroToThree) {
+  auto m = AddModel();
+  AddShownPoint(*m->pt, 100, 75, 0);
+  Set("pntcolor", kRed);
+  Set("pntds", 4.0);
+  const struct {
+    std::int32_t symbol;
+    std::int32_t centre;  // symbols 2 and 3 end with a black cross
+    bool arm_end;         // (103, 75): the cross reaches 4 pixels to each side
+    bool box_edge;        // (104, 77): the square's right side, half side 4
+  } cases[] = {{0, kRed, false, false},
+               {1, kRed, true, false},
+               {2, 0x000000, true, false},
+               {3, 0x000000, true, true}};
+  for (const auto& c : cases) {
+    Set("pntsymb", c.symbol);
+    redraw.Redraw();
+    EXPECT_EQ(At(100, 75), c.centre) << "symbol " << c.symbol;
+    EXPECT_EQ(At(103, 75) != kWhite, c.arm_end) << "symbol " << c.symbol;
+    EXPECT_EQ(At(104, 77) == kRed, c.box_edge) << "symbol " << c.symbol;
+  }
+  // Symbol 2: a coloured dot inside a black one.
+  Set("pntsymb", std::int32_t{2});
+  redraw.Redraw();
+  EXPECT_GT(Count(kRed), 4);
+  Set("pntsymb", std::int32_t{7});
+  redraw.Redraw();
+  EXPECT_EQ(Ink(), 0);
+}
+
+TEST_F(RedrawFixture, PointWithItsOwnColourAndAHiddenSymbol) {
+  auto m = AddModel();
+  AddShownPoint(*m->pt, 100, 75, 0);
+  m->pt->PointProperty(1, "Type", Variant(std::int32_t{3}));
+  m->pt->PointProperty(1, "Color", Variant(kRed));
+  m->pt->PointProperty(1, "simb", Variant(std::int32_t{99999}));  // no such symbol
+  m->pt->PointProperty(1, "SimbLayVis", Variant(std::int32_t{0}));
+  redraw.Redraw();
+  EXPECT_EQ(At(100, 75), kRed);  // drawn as a plain dot in its own colour
+  m->pt->PointProperty(1, "SimbLayVis", Variant(std::int32_t{1}));
+  EXPECT_NO_THROW(redraw.Redraw());
+}
+
+TEST_F(RedrawFixture, PointsBeyondThePixelRangeArePassedOver) {
+  auto m = AddModel();
+  AddShownPoint(*m->pt, 1e300, 75, 0);
+  AddShownPoint(*m->pt, 100, 75, 0);
+  Set("pntsymb", std::int32_t{1});
+  Set("pntcolor", kRed);
+  EXPECT_NO_THROW(redraw.Redraw());
+  EXPECT_EQ(At(100, 75), kRed);
+}
+
+// --- Sections, capture, status, layers ------------------------------------------------------------
+
+TEST_F(RedrawFixture, SectionViewsDrawThroughTheSeam) {
+  auto plan = AddModel("plan");
+  auto s1 = AddModel("Sec 1");
+  s1->Model = "Section";
+  auto s2 = AddModel("Sec 2");
+  s2->Model = "Section";
+  std::vector<std::pair<std::string, double>> drawn;
+  redraw.OnDrawSection = [&](workspace::Mesh& m, double x0) {
+    drawn.emplace_back(m.Name, x0);
+    return 50.0;
+  };
+  doc.AllSectionsMode = true;
+  redraw.Redraw();
+  EXPECT_EQ(drawn, (std::vector<std::pair<std::string, double>>{{"Sec 1", 0}, {"Sec 2", 50}}));
+  EXPECT_EQ(doc.ActiveMesh, s2);
+
+  drawn.clear();
+  doc.AllSectionsMode = false;
+  doc.SectionMode = true;
+  doc.ActiveMesh = s1;
+  auto mine = Line(terrain::tdPolyline, {{20, 50}, {180, 50}});
+  mine->Tag = Variant("sec 1");
+  auto other = Line(terrain::tdPolyline, {{20, 80}, {180, 80}});
+  other->Tag = Variant("Sec 2");
+  doc.DrawingObjects = {mine, other};
+  redraw.Redraw();
+  EXPECT_EQ(drawn, (std::vector<std::pair<std::string, double>>{{"Sec 1", 0}}));
+  EXPECT_EQ(At(100, 50), kRed);
+  EXPECT_EQ(At(100, 80), kWhite);
+  (void)plan;
+}
+
+TEST_F(RedrawFixture, OpenBufferDrawsNothingButRefreshes) {
+  auto m = AddModel();
+  AddShownPoint(*m->pt, 100, 75, 0);
+  int marks = 0;
+  redraw.OnDrawSelections = [&] { ++marks; };
+  doc.CAD->BufferState("open");
+  const int refreshed = box->RefreshCount();
+  redraw.Redraw();
+  doc.CAD->BufferState("STOP");
+  EXPECT_EQ(Ink(), 0);
+  EXPECT_GT(box->RefreshCount(), refreshed);
+  EXPECT_EQ(marks, 1);
+}
+
+TEST_F(RedrawFixture, ExtentsCaptureLeavesLegendAndScalesOut) {
+  auto m = AddModel();
+  AddShownPoint(*m->pt, 100, 75, 0);
+  Set("ShowLegenda", true);
+  Set("ScalaEnabled", true);
+  doc.CAD->ZoomCaptureExtents(true);
+  redraw.Redraw();
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  doc.CAD->GetExtents(x0, y0, x1, y1);
+  doc.CAD->ZoomCaptureExtents(false);
+  EXPECT_DOUBLE_EQ(x0, 100);
+  EXPECT_DOUBLE_EQ(y0, 75);
+  EXPECT_DOUBLE_EQ(x1, 100);
+  EXPECT_DOUBLE_EQ(y1, 75);
+}
+
+TEST_F(RedrawFixture, StatusPaneThreeShowsExtentsAndCounts) {
+  auto m = AddModel();
+  AddShownPoint(*m->pt, 1, 2, 3);
+  AddShownPoint(*m->pt, 4, 5, 6);
+  m->Tr = Square(0, 0, 1, 1, 0, 0, 0, 0);
+  m->Levels = {std::make_shared<terrain::PointList>()};
+  doc.DrawingObjects = {Line(terrain::tdPolyline, {{0, 0}, {1, 1}})};
+  doc.DrawingExtents = {10, 20.5, 0, 190, 140, 50.25};
+  Set("pntDecimal", std::int32_t{2});
+  redraw.Redraw();
+  EXPECT_EQ(program::DecimalCount, 2);
+  EXPECT_EQ(panes[3],
+            "Xo 10.00 Yo 20.50 Zo 0.00 X(180.00) Y(119.50) Z(50.25)  2 punti 2 tri, 1 Curve 1 "
+            "elem");
+}
+
+TEST_F(RedrawFixture, GripDistanceIsTheGripInWorldUnits) {
+  Set("Grip", 7.0);
+  redraw.Redraw();
+  EXPECT_NEAR(redraw.GripDistance, 7.0, 1e-6);
+}
+
+TEST(RedrawLayers, LayerOnAndIsLayerLocked) {
+  program::ResetLayers();
+  program::LayerTable = {{"PT", "Punti", true, false, true},
+                         {"VINC", "Vincoli", true, true, true},
+                         {"LINES", "Linee", false, false, true},
+                         {"TEXT", "Testi", true, false, true},
+                         {"ETI-NOME", "Nomi", true, true, true},
+                         {"ETI-QT", "Quote", true, false, true},
+                         {"BMP", "Immagini", true, false, false}};
+  EXPECT_EQ(GrafRedraw::LayerOn("pt", 0), -1);
+  EXPECT_EQ(GrafRedraw::LayerOn("VINC", 1), 0);
+  EXPECT_EQ(GrafRedraw::LayerOn("VINC", 2), 0);
+  EXPECT_EQ(GrafRedraw::LayerOn("LINES", 1), -1);
+  EXPECT_EQ(GrafRedraw::LayerOn("LINES", 2), 0);
+  EXPECT_EQ(GrafRedraw::LayerOn("PT", 3), 0);
+  EXPECT_EQ(GrafRedraw::LayerOn("nope", 0), 0);
+
+  const struct {
+    terrain::cEnumModel model;
+    bool locked;
+  } lists[] = {{terrain::tdPoint, false},   {terrain::csPath, true},    {terrain::csHull, true},
+               {terrain::csHole, true},     {terrain::tdPolygon, true}, {terrain::tdPolyline, true},
+               {terrain::tdCurveLevel, false}};
+  for (const auto& c : lists) {
+    terrain::PointList l;
+    l.Model = c.model;
+    EXPECT_EQ(GrafRedraw::IsLayerLocked(l), c.locked) << c.model;
+  }
+  const struct {
+    const char* cls;
+    const char* bitmap;
+    bool locked;
+  } objects[] = {{"txt", "", false},        {"TXT", "pntname", true}, {"txt", "ptelev", false},
+                 {"bmp", "", false},        {"dxf", "", false},       {"other", "", false}};
+  for (const auto& c : objects) {
+    workspace::cObj o;
+    o.ClassType = c.cls;
+    o.Bitmap = c.bitmap;
+    EXPECT_EQ(GrafRedraw::IsLayerLocked(o), c.locked) << c.cls << " " << c.bitmap;
+  }
+  program::LayerTable[3].Locked = true;  // TEXT locked: every text is
+  workspace::cObj t;
+  t.ClassType = "txt";
+  EXPECT_TRUE(GrafRedraw::IsLayerLocked(t));
+  program::ResetLayers();
+}
+
+}  // namespace
+}  // namespace mdv::drawing_window::testing
