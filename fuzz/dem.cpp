@@ -1,14 +1,13 @@
 // The USGS DEM reader, and the map of whatever it read.
 #include <cstdint>
+#include <string_view>
 
-#include "fuzz/fuzz_file.h"
 #include "platform/host_objects.h"
 #include "terrain/generators/dem.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string path = mdv::fuzz::WriteInput(data, size, ".dem");
   mdv::terrain::cDEM dem;
-  dem.Load(path);
+  dem.LoadBytes(std::string_view(reinterpret_cast<const char*>(data), size));
   mdv::platform::HeadlessPictureBox box(64, 48);
   box.ScaleMode(3);
   dem.CreateShade(0x204060, 0xF0E0D0);

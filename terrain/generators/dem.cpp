@@ -105,13 +105,21 @@ std::int32_t cDEM::Last(std::int32_t c) const {
 }
 
 void cDEM::Load(const std::string& FileName) {
+  std::string bytes, why;
+  if (base::ReadRegularFile(FileName, bytes, why) != 0) {
+    zmin = 100000000;
+    zmax = -1000000000;
+    return;
+  }
+  LoadBytes(bytes);
+}
+
+void cDEM::LoadBytes(std::string_view bytes) {
   zmin = 100000000;
   zmax = -1000000000;
-  std::string bytes, why;
-  if (base::ReadRegularFile(FileName, bytes, why) != 0) return;
   const std::size_t records = bytes.size() / kRecord;  // a partial last record is not read
   if (records == 0) return;
-  auto record = [&](std::size_t r) { return std::string_view(bytes).substr(r * kRecord, kRecord); };
+  auto record = [&](std::size_t r) { return bytes.substr(r * kRecord, kRecord); };
 
   // The A record.
   const std::string_view a = record(0);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mdv::platform {
@@ -41,6 +42,8 @@ class cDEM {
   // rest of the file cannot hold, or a file that ends early, ends the load with the
   // profiles read so far. A name that names no regular file reads nothing.
   void Load(const std::string& FileName);
+  // Load's reading of a file's bytes already in memory.
+  void LoadBytes(std::string_view bytes);
 
   // The profile under the horizontal map pixel y1: round((y1 - ScoX) RatX).
   std::int32_t GetY(std::int32_t y1) const;

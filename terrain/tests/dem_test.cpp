@@ -234,11 +234,11 @@ TEST_F(DemTest, EveryPrefixKeepsTheWholeProfilesReadSoFar) {
   const std::string whole = base::ReadFileBytes(kDir + "utm_voids.dem");
   cDEM full;
   full.Load(kDir + "utm_voids.dem");
-  const std::string path = (dir_ / "prefix.dem").string();
-  for (std::size_t size = 0; size <= whole.size(); size += (size % 1024 < 4 || size % 1024 > 1020) ? 1 : 97) {
-    base::WriteFileAtomic(path, std::string_view(whole).substr(0, size));
+  for (std::size_t size = 0; size <= whole.size(); ++size) {
+    // Each prefix in a buffer of its own size, so a read past it is caught.
+    const std::string prefix = whole.substr(0, size);
     cDEM dem;
-    dem.Load(path);
+    dem.LoadBytes(prefix);
     // Profile c takes records 2c - 1 and 2c after the A record 0.
     for (std::int32_t c = 1; c <= 5; ++c) {
       const bool complete = size >= (1 + 2 * static_cast<std::size_t>(c)) * 1024;
