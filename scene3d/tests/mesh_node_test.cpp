@@ -79,6 +79,29 @@ TEST(MeshNode, OpaqueAndTranslucentPassesByDiffuseAlpha) {
   }
 }
 
+// The modes set device states and never restore them: the next mesh inherits them.
+TEST(MeshNode, TextureMapModesLeakIntoTheNextMesh) {
+  Direct3DDevice8 dev(D3DPRESENT_PARAMETERS{}, 8, 8);
+  CD3DMesh sphere_mapped, plain;
+  for (CD3DMesh* n : {&sphere_mapped, &plain}) {
+    n->InitFromD3DXMesh(Square());
+    n->SetMaterial(0, Alpha(1));
+  }
+  sphere_mapped.TextureMapMode = 2;
+  sphere_mapped.RenderEx(dev, true, false);
+  plain.RenderEx(dev, true, false);
+  EXPECT_EQ(dev.GetTextureStageState(0, D3DTSS_TEXCOORDINDEX), D3DTSS_TCI_CAMERASPACENORMAL);
+  EXPECT_EQ(dev.GetTransform(D3DTS_TEXTURE0).m[1][1], -0.5f);
+  plain.TextureMapMode = 9;
+  plain.RenderEx(dev, true, false);
+  EXPECT_EQ(dev.GetTextureStageState(0, D3DTSS_ADDRESSU), D3DTADDRESS_BORDER);
+  EXPECT_EQ(dev.GetTransform(D3DTS_TEXTURE0).m[1][1], 1.0f);
+  EXPECT_EQ(dev.GetTextureStageState(0, D3DTSS_TEXCOORDINDEX), D3DTSS_TCI_CAMERASPACENORMAL);
+  plain.TextureMapMode = 1;
+  plain.RenderEx(dev, true, false);
+  EXPECT_EQ(dev.GetTextureStageState(0, D3DTSS_TEXCOORDINDEX), 0u);
+}
+
 TEST(MeshNode, SlotsGrowShrinkAndRefuseIndicesOutsideThem) {
   CD3DMesh fresh;
   EXPECT_THROW(fresh.SetMaterial(0, Alpha(1)), base::Error);  // no slot yet
