@@ -218,8 +218,12 @@ TEST(XReader, BadInputIsAnErrorNamingWhatWasWrong) {
   for (int i = 0; i < kMaxDepth + 5; ++i) deep += "}";
   EXPECT_THROW(ParseXFile(deep), base::Error);
   // A frame that refers to itself is read once; nothing follows the reference further.
-  const XFile self = ParseXFile("xof 0303txt 0032\nFrame Loop { { Loop } }\n");
+  XFile self = ParseXFile("xof 0303txt 0032\nFrame Loop { { Loop } }\n");
   EXPECT_EQ(self.objects[0]->Children()[0].object, self.objects[0]);
+  // The reference does not own its object: the file's objects are freed with it.
+  const std::weak_ptr<XData> loop = self.objects[0];
+  self.objects.clear();
+  EXPECT_TRUE(loop.expired());
 }
 
 TEST(XReader, EveryTruncatedPrefixOfTheFixturesFailsCleanly) {

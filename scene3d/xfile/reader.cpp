@@ -404,7 +404,8 @@ class Parser {
       for (XChild& c : o->children_)
         if (c.reference) {
           auto it = named.find(c.name);
-          if (it != named.end()) c.object = it->second;
+          // Not owning: a reference to an ancestor must not keep its tree alive.
+          if (it != named.end()) c.object = XDataPtr(XDataPtr(), it->second.get());
         }
   }
 

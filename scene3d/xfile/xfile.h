@@ -29,7 +29,8 @@ using XDataPtr = std::shared_ptr<XData>;
 
 // A child of a data object: a data object of its own, or a reference by name to an
 // object elsewhere in the file (resolved to the first object of that name; null when
-// no object has it).
+// no object has it). A reference does not own its object: it is valid while the file's
+// objects live.
 struct XChild {
   XDataPtr object;
   bool reference = false;
