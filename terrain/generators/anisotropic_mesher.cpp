@@ -156,12 +156,14 @@ void Mesher::Clear() {
   scale = 1;
   // Cells twice the tolerance: a vertex within it lies in the query's cell or the next.
   find_vertex_grid_.Reset(2 * kTolerance);
-  edge_pairs_.clear();
-  segment_pairs_.clear();
+  edge_pairs_.Clear();
+  segment_pairs_.Clear();
   StopRefinementIndexes();
   saved_grid_.Clear();
   saved_wide_.clear();
   stamps_.assign(1, 0);
+  hints_.clear();
+  hint_side_ = 0;
 }
 
 void Mesher::Message(const std::string& text) {
@@ -201,16 +203,16 @@ void Mesher::IndexEdge(std::int32_t e, bool add) {
   if (r.V1 <= 0 || r.V2 <= 0) return;  // a zeroed record joins nothing
   const std::uint64_t key = PairKey(r.V1, r.V2);
   if (add) {
-    PairSlot& slot = edge_pairs_[key];
+    PairSlot& slot = edge_pairs_.Insert(key);
     if (slot.count == 0 || e < slot.pick) slot.pick = e;
     ++slot.count;
     return;
   }
-  auto it = edge_pairs_.find(key);
-  if (it == edge_pairs_.end()) return;
-  PairSlot& slot = it->second;
+  PairSlot* found = edge_pairs_.Find(key);
+  if (!found) return;
+  PairSlot& slot = *found;
   if (--slot.count == 0) {
-    edge_pairs_.erase(it);
+    edge_pairs_.Erase(key);
   } else if (slot.pick == e) {
     // Another edge joins the same two vertices (only in broken tables): the first
     // of the others, as the scan would find it.
@@ -229,16 +231,16 @@ void Mesher::IndexSegment(std::int32_t s, bool add) {
   if (r.A <= 0 || r.B <= 0) return;
   const std::uint64_t key = PairKey(r.A, r.B);
   if (add) {
-    PairSlot& slot = segment_pairs_[key];
+    PairSlot& slot = segment_pairs_.Insert(key);
     if (slot.count == 0 || s > slot.pick) slot.pick = s;
     ++slot.count;
     return;
   }
-  auto it = segment_pairs_.find(key);
-  if (it == segment_pairs_.end()) return;
-  PairSlot& slot = it->second;
+  PairSlot* found = segment_pairs_.Find(key);
+  if (!found) return;
+  PairSlot& slot = *found;
   if (--slot.count == 0) {
-    segment_pairs_.erase(it);
+    segment_pairs_.Erase(key);
   } else if (slot.pick == s) {
     // Duplicate segments (a breakline along the hull): the last of the others.
     slot.pick = 0;
@@ -301,9 +303,14 @@ void Mesher::SetEdge(std::int32_t e, std::int32_t V1, std::int32_t V2, std::int3
 
 void Mesher::SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::int32_t V2,
                          std::int32_t E0, std::int32_t E1, std::int32_t E2) {
-  const Quality q = TriangleQuality(V0, V1, V2);
+  SetTriangle(t, V0, V1, V2, E0, E1, E2, TriangleQuality(V0, V1, V2));
+}
+
+void Mesher::SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::int32_t V2,
+                         std::int32_t E0, std::int32_t E1, std::int32_t E2, const Quality& q) {
   triangles[At(t)] = {V0, V1, V2, E0, E1, E2, q.MinAngle, q.Quality, true};
   PushWorst(t);
+  HintTriangle(t);
 }
 
 void Mesher::SetLive(std::int32_t t, bool live) {
@@ -348,8 +355,8 @@ std::int32_t Mesher::FindEdge(std::int32_t a, std::int32_t b) const {
     }
     return 0;
   }
-  auto it = edge_pairs_.find(PairKey(a, b));
-  return it == edge_pairs_.end() ? 0 : it->second.pick;
+  const PairSlot* found = edge_pairs_.Find(PairKey(a, b));
+  return found ? found->pick : 0;
 }
 
 std::int32_t Mesher::FindSegment(std::int32_t a, std::int32_t b) const {
@@ -360,8 +367,8 @@ std::int32_t Mesher::FindSegment(std::int32_t a, std::int32_t b) const {
     }
     return 0;
   }
-  auto it = segment_pairs_.find(PairKey(a, b));
-  return it == segment_pairs_.end() ? 0 : it->second.pick;
+  const PairSlot* found = segment_pairs_.Find(PairKey(a, b));
+  return found ? found->pick : 0;
 }
 
 std::int32_t Mesher::OppositeVertex(std::int32_t e, std::int32_t t) {
@@ -549,7 +556,89 @@ void Mesher::BuildEnclosingTriangulation() {
   SetEdge(1, 1, 2, 1, 2);
   SetEdge(2, 2, 3, 1, 2);
   SetEdge(3, 3, 1, 1, 2);
+  BuildHints();
   for (std::int32_t v = 4; v <= VertexCount(); ++v) InsertVertex(v);
+}
+
+void Mesher::BuildHints() {
+  hints_.clear();
+  hint_side_ = 0;
+  if (plain_scans || VertexCount() < 4) return;
+  double minx = vertices[4].X, maxx = minx, miny = vertices[4].Y, maxy = miny;
+  for (std::int32_t v = 5; v <= VertexCount(); ++v) {
+    minx = std::min(minx, vertices[At(v)].X);
+    maxx = std::max(maxx, vertices[At(v)].X);
+    miny = std::min(miny, vertices[At(v)].Y);
+    maxy = std::max(maxy, vertices[At(v)].Y);
+  }
+  const double side = std::max(maxx - minx, maxy - miny);
+  if (!(side > 0) || !std::isfinite(side)) return;
+  const double n = std::max(static_cast<double>(VertexCount()), TriangleCount() / 2.0);
+  hint_side_ = static_cast<std::int32_t>(std::clamp(std::sqrt(n) / 2, 1.0, 2048.0));
+  hint_cell_ = side / hint_side_;
+  hint_x0_ = minx;
+  hint_y0_ = miny;
+  hints_.assign(At(hint_side_) * At(hint_side_), 0);
+  hints_built_at_ = std::max<std::int32_t>(TriangleCount(), 16);
+  for (std::int32_t t = 1; t <= TriangleCount(); ++t) HintTriangle(t);
+}
+
+void Mesher::HintTriangle(std::int32_t t) {
+  if (hint_side_ == 0) return;
+  if (TriangleCount() > 4 * hints_built_at_) {
+    hints_built_at_ = TriangleCount();
+    BuildHints();
+    return;
+  }
+  const MesherTriangle& r = triangles[At(t)];
+  if (Mesher::TouchesEnclosingVertex(r.V0, r.V1, r.V2)) return;
+  const double gx = (vertices[At(r.V0)].X + vertices[At(r.V1)].X + vertices[At(r.V2)].X) / 3;
+  const double gy = (vertices[At(r.V0)].Y + vertices[At(r.V1)].Y + vertices[At(r.V2)].Y) / 3;
+  const double fx = (gx - hint_x0_) / hint_cell_, fy = (gy - hint_y0_) / hint_cell_;
+  if (!(fx >= 0 && fx < hint_side_ && fy >= 0 && fy < hint_side_)) return;
+  hints_[At(static_cast<std::int32_t>(fy)) * At(hint_side_) + At(static_cast<std::int32_t>(fx))] = t;
+}
+
+// The walk of LocateTriangle from t without its side effects: the triangle where no
+// edge test is negative, 0 when the steps run out; `inside` when every test there is
+// positive, so that it is the only such triangle.
+std::int32_t Mesher::WalkFrom(std::int32_t t, double X, double Y, bool& inside) const {
+  const std::int32_t limit = TriangleCount();
+  auto orient = [&](std::int32_t a, std::int32_t b) {
+    const MesherVertex& A = vertices[At(a)];
+    const MesherVertex& B = vertices[At(b)];
+    return (A.X - X) * (B.Y - Y) - (A.Y - Y) * (B.X - X);
+  };
+  for (std::int32_t steps = 0;; ++steps) {
+    const MesherTriangle& r = triangles[At(t)];
+    const double o0 = orient(r.V0, r.V1);
+    std::int32_t e = 0;
+    if (o0 < 0) {
+      e = r.E0;
+    } else {
+      const double o1 = orient(r.V1, r.V2);
+      if (o1 < 0) {
+        e = r.E1;
+      } else {
+        const double o2 = orient(r.V2, r.V0);
+        if (o2 < 0) {
+          e = r.E2;
+        } else {
+          inside = o0 > 0 && o1 > 0 && o2 > 0;
+          return t;
+        }
+      }
+    }
+    if (steps == limit) return 0;
+    const MesherEdge& edge = edges[At(e)];
+    if (edge.T1 == t) {
+      t = edge.T2;
+    } else if (edge.T2 == t) {
+      t = edge.T1;
+    } else {
+      return 0;
+    }
+  }
 }
 
 std::int32_t Mesher::LocateTriangle(double X, double Y) {
@@ -562,6 +651,23 @@ std::int32_t Mesher::LocateTriangle(double X, double Y) {
   for (std::int32_t k = 1; k <= 3 && k <= VertexCount(); ++k) {
     const MesherVertex& E = vertices[At(k)];
     if (std::abs(E.X - X) < kTolerance && std::abs(E.Y - Y) < kTolerance) near_enclosing = true;
+  }
+  // A walk from a triangle near P that ends strictly inside a triangle has found the
+  // one triangle any walk ends in; on an edge or a vertex the end depends on the way
+  // there, so the walk from the last located triangle decides.
+  if (hint_side_ > 0 && !near_enclosing) {
+    const double fx = std::clamp((X - hint_x0_) / hint_cell_, 0.0, hint_side_ - 1.0);
+    const double fy = std::clamp((Y - hint_y0_) / hint_cell_, 0.0, hint_side_ - 1.0);
+    if (fx == fx && fy == fy) {
+      const std::int32_t hint =
+          hints_[At(static_cast<std::int32_t>(fy)) * At(hint_side_) + At(static_cast<std::int32_t>(fx))];
+      bool inside = false;
+      const std::int32_t found = WalkFrom(hint != 0 && hint <= TriangleCount() ? hint : t, X, Y, inside);
+      if (found != 0 && inside) {
+        last_located = found;
+        return triangles[At(found)].Live ? found : 0;
+      }
+    }
   }
   auto negative = [&](std::int32_t a, std::int32_t b) {
     if (near_enclosing) return Orientation(a, b, X, Y) < 0;
@@ -688,11 +794,11 @@ bool Mesher::LegalizeEdge(std::int32_t first) {
     const int k_new = (TouchesEnclosingVertex(c2, c1, V1) ? 1 : 0) +
                       (TouchesEnclosingVertex(c1, c2, V2) ? 1 : 0);
     const double old_q = std::min(triangles[At(T1)].MinAngle, triangles[At(T2)].MinAngle);
-    const double new_q =
-        std::min(TriangleQuality(c2, c1, V1).MinAngle, TriangleQuality(c1, c2, V2).MinAngle);
+    const Quality q1 = TriangleQuality(c2, c1, V1), q2 = TriangleQuality(c1, c2, V2);
+    const double new_q = std::min(q1.MinAngle, q2.MinAngle);
     if (!(k_new < k_old || new_q > old_q)) continue;
-    SetTriangle(T1, c2, c1, V1, e, b1, a2);
-    SetTriangle(T2, c1, c2, V2, e, b2, a1);
+    SetTriangle(T1, c2, c1, V1, e, b1, a2, q1);
+    SetTriangle(T2, c1, c2, V2, e, b2, a1, q2);
     SetEdge(e, c2, c1, T1, T2);
     ReplaceNeighbour(a2, T2, T1);
     ReplaceNeighbour(a1, T1, T2);

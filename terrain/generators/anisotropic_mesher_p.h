@@ -108,6 +108,70 @@ double AngleBetweenDirections(double alpha, double beta);
 
 class Mesher;
 
+// An open-addressing hash from a vertex pair key (never 0) to a small record; the
+// edge index is rewritten on every flip, where a node-based map spent its time.
+template <class Value>
+class PairMap {
+ public:
+  Value* Find(std::uint64_t key) {
+    if (keys_.empty()) return nullptr;
+    for (std::size_t i = Slot(key);; i = (i + 1) & mask_) {
+      if (keys_[i] == key) return &values_[i];
+      if (keys_[i] == kEmpty) return nullptr;
+    }
+  }
+  const Value* Find(std::uint64_t key) const { return const_cast<PairMap*>(this)->Find(key); }
+  Value& Insert(std::uint64_t key) {
+    if (Value* v = Find(key)) return *v;
+    if ((used_ + 1) * 2 > keys_.size()) Grow();
+    std::size_t i = Slot(key);
+    while (keys_[i] != kEmpty && keys_[i] != kGone) i = (i + 1) & mask_;
+    if (keys_[i] == kEmpty) ++used_;
+    keys_[i] = key;
+    values_[i] = Value{};
+    return values_[i];
+  }
+  void Erase(std::uint64_t key) {
+    if (Value* v = Find(key)) keys_[static_cast<std::size_t>(v - values_.data())] = kGone;
+  }
+  void Clear() {
+    keys_.clear();
+    values_.clear();
+    used_ = 0;
+    mask_ = 0;
+  }
+
+ private:
+  static constexpr std::uint64_t kEmpty = 0, kGone = ~std::uint64_t{0};
+  std::size_t Slot(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
+  }
+  void Grow() {
+    std::vector<std::uint64_t> keys = std::move(keys_);
+    std::vector<Value> values = std::move(values_);
+    std::size_t live = 0;
+    for (std::uint64_t k : keys) live += (k != kEmpty && k != kGone) ? 1 : 0;
+    std::size_t size = 64;
+    while (size < (live + 1) * 4) size *= 2;
+    keys_.assign(size, kEmpty);
+    values_.assign(size, Value{});
+    mask_ = size - 1;
+    used_ = 0;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == kEmpty || keys[i] == kGone) continue;
+      std::size_t j = Slot(keys[i]);
+      while (keys_[j] != kEmpty) j = (j + 1) & mask_;
+      keys_[j] = keys[i];
+      values_[j] = values[i];
+      ++used_;
+    }
+  }
+  std::vector<std::uint64_t> keys_;
+  std::vector<Value> values_;
+  std::size_t used_ = 0;  // slots not empty (tombstones included)
+  std::size_t mask_ = 0;
+};
+
 // A grid of plan cells holding item numbers; a hash map of occupied cells, so it grows
 // with the items and not with the extent.
 class CellGrid {
@@ -176,6 +240,9 @@ class Mesher {
   void SetEdge(std::int32_t e, std::int32_t V1, std::int32_t V2, std::int32_t T1, std::int32_t T2);
   void SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::int32_t V2,
                    std::int32_t E0, std::int32_t E1, std::int32_t E2);
+  // The same with the rating TriangleQuality(V0, V1, V2) gave just before.
+  void SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::int32_t V2,
+                   std::int32_t E0, std::int32_t E1, std::int32_t E2, const Quality& q);
   void SetLive(std::int32_t t, bool live);
 
   // --- Lookups ------------------------------------------------------------------------
@@ -255,11 +322,14 @@ class Mesher {
   void IndexSegmentForRefinement(std::int32_t s);
   void PushWorst(std::int32_t t);
   void BuildRefinementGrids();
+  void HintTriangle(std::int32_t t);
+  void BuildHints();
+  std::int32_t WalkFrom(std::int32_t t, double X, double Y, bool& inside) const;
   bool SavedTriangleHolds(std::int32_t t, double x, double y) const;
 
   CellGrid find_vertex_grid_;  // cells of 0.001, every vertex record
-  std::unordered_map<std::uint64_t, PairSlot> edge_pairs_;
-  std::unordered_map<std::uint64_t, PairSlot> segment_pairs_;
+  PairMap<PairSlot> edge_pairs_;
+  PairMap<PairSlot> segment_pairs_;
 
   bool refining_ = false;
   std::int32_t grids_built_at_ = 0;
@@ -273,6 +343,13 @@ class Mesher {
   };
   std::vector<HeapItem> heap_;
   std::vector<std::uint32_t> stamps_{0};
+
+  // Where to start a walk: for each cell of a grid over the input, the last triangle
+  // written with its centroid there.
+  std::vector<std::int32_t> hints_;
+  std::int32_t hint_side_ = 0;
+  std::int32_t hints_built_at_ = 0;
+  double hint_x0_ = 0, hint_y0_ = 0, hint_cell_ = 1;
 
   CellGrid saved_grid_;
   std::vector<std::int32_t> saved_wide_;
