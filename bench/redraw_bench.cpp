@@ -2,7 +2,8 @@
 // a grid TIN of 2M triangles, 100 contour levels, 1,000 drawing objects (500 polylines,
 // 500 texts), legend and scales on. Arg: "TriPaint" (0 outlines, 1 fills).
 //
-// Counters: "cold_ms" is the first redraw of the process (run one benchmark per process,
+// Every figure is processor time of the drawing thread (one core), so the machine's other
+// load does not count. Counters: "cold_ms" is the first redraw of the process (run one benchmark per process,
 // --benchmark_filter=BM_Redraw/0, for the fresh-process figure), "ms" the mean of the
 // later ones. The split, each part timed alone on the same canvas: "tin_ms" (the TIN's
 // own Draw), "points_ms" (the survey points, of which "point_props_ms" is reading each
@@ -17,7 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -37,7 +38,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using mdv::base::Variant;
 using mdv::drawing_window::GrafRedraw;
 using mdv::workspace::Document;
@@ -46,10 +46,6 @@ constexpr int kSide = 1001;  // 1,002,001 points, 2,000,000 triangles
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr double kX0 = 500000, kY0 = 5000000;
-
-double Seconds(Clock::time_point t0) {
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 double Height(int i, int j) {
   return 150 + 40 * std::sin(i / 97.0) * std::cos(j / 131.0) + 8 * std::sin((i + j) / 23.0);
@@ -122,11 +118,19 @@ Project& Big() {
   return p;
 }
 
+// The calling thread's processor time (user and system) in seconds: the machine's
+// other load does not count, and one thread is one core.
+double CpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 template <class F>
 double Time(F&& f) {
-  const auto t0 = Clock::now();
+  const double t0 = CpuNow();
   f();
-  return Seconds(t0);
+  return CpuNow() - t0;
 }
 
 void Split(benchmark::State& state, Project& p) {
