@@ -239,7 +239,7 @@ void GrafRedraw::DrawPlan() {
     mesh->Tr->Draw(&cad, s_.TriPaint, s_.View);
   }
 
-  if (mesh && mesh->pt) DrawSurveyPoints();
+  DrawSurveyPoints();
 
   for (const workspace::DrawingObject& o : doc_.DrawingObjects) {
     if (const auto* list = std::get_if<workspace::PointListPtr>(&o)) {
@@ -274,6 +274,7 @@ void GrafRedraw::DrawPlan() {
 }
 
 void GrafRedraw::DrawSurveyPoints() {
+  if (!doc_.ActiveMesh || !doc_.ActiveMesh->pt) return;
   const terrain::PointList& pt = *doc_.ActiveMesh->pt;
   const std::int32_t n = pt.Count();
   const std::int32_t size_ex = 2 * s_.pntds;
