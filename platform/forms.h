@@ -171,6 +171,9 @@ class TextBox : public Control {
   void Locked(bool on);
   bool MultiLine() const { return multi_line_; }
   void MultiLine(bool on);
+  // A masked field (a password): views show a mask character for every character.
+  bool PasswordChar() const { return password_; }
+  void PasswordChar(bool on) { password_ = on; }
 
   std::function<void()> Change;
   // KeyAscii by reference: the handler may change the key or cancel it with 0.
@@ -188,6 +191,7 @@ class TextBox : public Control {
   int sel_length_ = 0;
   bool locked_ = false;
   bool multi_line_ = false;
+  bool password_ = false;
 };
 
 class CheckBox : public Control {

@@ -549,6 +549,7 @@ QWidget* CreateControlWidget(Control& model, QWidget* parent) {
       return w;
     }
     auto* w = new QLineEdit(parent);
+    if (m->PasswordChar()) w->setEchoMode(QLineEdit::Password);
     Bind(*m, w);
     return w;
   }
