@@ -715,6 +715,19 @@ void Mesher::InsertVertex(std::int32_t v) {
       return;
     }
   }
+  // A point on an edge up to rounding (a split point on a segment's line) would
+  // leave a flat sliver beside the edge: it splits the edge instead.
+  if (!TouchesEnclosingVertex(r.V0, r.V1, r.V2)) {
+    for (int k = 0; k < 3; ++k) {
+      const MesherVertex& a = vertices[At(vv[k])];
+      const MesherVertex& b = vertices[At(vv[k + 1])];
+      const double o = (b.X - a.X) * (py - a.Y) - (px - a.X) * (b.Y - a.Y);
+      if (std::abs(o) <= 1e-12 * std::hypot(b.X - a.X, b.Y - a.Y) * std::hypot(px - a.X, py - a.Y)) {
+        SplitEdge(v, ee[k]);
+        return;
+      }
+    }
+  }
   const std::int32_t t1 = NewTriangle(), t2 = NewTriangle();
   const std::int32_t na = NewEdge(), nb = NewEdge(), nc = NewEdge();
   SetTriangle(t, r.V0, r.V1, v, r.E0, nb, na);
@@ -851,6 +864,15 @@ void Mesher::SegmentSplitPoint(std::int32_t v, std::int32_t a, std::int32_t b) {
   SetVertex(v, (A.X + B.X) / 2, (A.Y + B.Y) / 2, z);
 }
 
+bool Mesher::TooShortToSplit(std::int32_t a, std::int32_t b) const {
+  // Split points lie at least a third of the way from either end: below this length
+  // they would come within the library's 0.001 of a vertex, where the re-index merges
+  // them and rounding folds their triangles.
+  const MesherVertex& A = vertices[At(a)];
+  const MesherVertex& B = vertices[At(b)];
+  return std::hypot(B.X - A.X, B.Y - A.Y) < 4 * kTolerance;
+}
+
 bool Mesher::SplitEncroachedSegment(std::int32_t s) {
   const MesherSegment r = segments[At(s)];
   const std::int32_t e = FindEdge(r.A, r.B);
@@ -858,6 +880,7 @@ bool Mesher::SplitEncroachedSegment(std::int32_t s) {
     Message("some segment was kicked out of the triangulation");
     return false;
   }
+  if (TooShortToSplit(r.A, r.B)) return false;
   const std::int32_t v = NewVertex();
   if (v == 0) return true;
   created[At(v)] = true;
@@ -886,11 +909,13 @@ void Mesher::EnforceSegments() {
       const MesherSegment r = segments[At(s)];
       const std::int32_t e = FindEdge(r.A, r.B);
       if (e != 0) {
-        if (!IsEdgeEncroached(e)) continue;
+        if (!IsEdgeEncroached(e) || TooShortToSplit(r.A, r.B)) continue;
         SplitEncroachedSegment(s);
         changed = true;
         continue;
       }
+      // A missing piece too short to split cannot be made an edge.
+      if (TooShortToSplit(r.A, r.B)) return;
       const std::int32_t v = NewVertex();
       if (v == 0) return;
       created[At(v)] = true;
@@ -1166,6 +1191,13 @@ void Mesher::SteinerPoint(std::int32_t t, double& px, double& py) {
   const double ccx = (u1y * l2 - l1 * u2y) * f;
   const double ccy = (l1 * u2x - u1x * l2) * f;
   const double det = m.m11 * m.m22 - m.m12 * m.m21;
+  if (d == 0 || det == 0) {
+    // A flat triangle has no circumcentre; its first corner (where a zero factor
+    // would put the point) is a vertex already: the centroid is taken.
+    px = gx;
+    py = gy;
+    return;
+  }
   px = A.X + (m.m22 * ccx - m.m21 * ccy) / det;
   py = A.Y + (-m.m12 * ccx + m.m11 * ccy) / det;
   for (int attempt = 0; attempt < 21; ++attempt) {

@@ -279,8 +279,10 @@ class Mesher {
   bool IsEncroached(std::int32_t a, std::int32_t b, double px, double py) const;
   bool IsEdgeEncroached(std::int32_t e);
   void SegmentSplitPoint(std::int32_t v, std::int32_t a, std::int32_t b);
-  // False when the segment's edge was missing ("kicked out").
+  // False when the segment's edge was missing ("kicked out") or the segment is too
+  // short to split (TooShortToSplit).
   bool SplitEncroachedSegment(std::int32_t s);
+  bool TooShortToSplit(std::int32_t a, std::int32_t b) const;
   void SaveInitialTriangulation();
   void EnforceSegments();
   void CarveOutside();

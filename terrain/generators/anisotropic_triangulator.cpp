@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "base/error.h"
 #include "base/object.h"
@@ -70,8 +71,12 @@ bool PrepareSegments(Mesher& m) {
     y0 = points.CellOf(std::min(a.Y, b.Y) - pad);
     y1 = points.CellOf(std::max(a.Y, b.Y) + pad);
   };
+  std::set<std::pair<std::int32_t, std::int32_t>> kept_set;
   auto add_piece = [&](std::int32_t a, std::int32_t b) {
     if (a == b) return;
+    // A piece given twice (a breakline along the hull, a repeated line) is one
+    // segment: both copies would be split at the same point, one vertex on another.
+    if (!kept_set.insert({std::min(a, b), std::max(a, b)}).second) return;
     const mesher::MesherVertex& A = m.vertices[At(a)];
     const mesher::MesherVertex& B = m.vertices[At(b)];
     std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
@@ -350,9 +355,33 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     const mesher::MesherVertex& a = m.vertices[At(r.V0)];
     const mesher::MesherVertex& b = m.vertices[At(r.V1)];
     const mesher::MesherVertex& c = m.vertices[At(r.V2)];
+    // Split points lie on their segment's line only up to rounding: a triangle of three
+    // of them (or two and an end) has no area and may come out a hair inverted.
+    const double area2 = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
+    if (with_constraints &&
+        std::abs(area2) <= 1e-12 * std::hypot(b.X - a.X, b.Y - a.Y) * std::hypot(c.X - a.X, c.Y - a.Y)) {
+      continue;
+    }
     mesh->AddTriangle(c.X, c.Y, c.Z, 0, b.X, b.Y, b.Z, 0, a.X, a.Y, a.Z, 0);
   }
-  if (with_constraints) mesh->Reindex();
+  if (with_constraints) {
+    mesh->Reindex();
+    // Vertices closer than the library's 0.001 (refinement at a sharp corner goes
+    // below it) are one point after the re-index: a triangle between them repeats a
+    // corner and is left out.
+    // A removal may re-index over new bounds, whose cells can merge another pair.
+    for (bool removed = true; removed;) {
+      removed = false;
+      for (std::int32_t t = mesh->TriangleCount(); t >= 1; --t) {
+        std::int32_t a = 0, b = 0, c = 0;
+        mesh->GetTriangleIndexes(t, a, b, c);
+        if (a == b || b == c || c == a) {
+          mesh->RemoveTriangle(t);
+          removed = true;
+        }
+      }
+    }
+  }
   if (mesh->LastErrorCode() == ecNoErrors) {
     if (mesh->TriangleCount() == 0) {
       mesh->SetLastErrorCode(ecMissingData);

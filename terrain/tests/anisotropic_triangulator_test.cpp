@@ -663,3 +663,42 @@ TEST(AnisotropicTriangulatorTest, NearestVertexAndSegmentsAgreeWithTheScansOnTie
 
 }  // namespace
 }  // namespace mdv::terrain
+
+namespace mdv::terrain {
+namespace {
+
+// Random inputs of every awkward kind (points on a coarse lattice, so duplicates and
+// collinear runs are common; breaklines through points and along the hull; random
+// budgets and keywords): the tables hold after every step and the result is a TIN.
+TEST(AnisotropicTriangulatorTest, RandomAwkwardInputsKeepTheTablesValid) {
+  const char* keywords[] = {"", "PERIMETER", "SINK", "DSTRETCH", "TOP", "DLINE"};
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> lattice(0, 12), coin(0, 3);
+    MeshRun run(seed % 5 == 0);
+    const char* keyword = keywords[seed % 6];
+    if (*keyword) run.mesher.TransformationList()->Add(base::Variant(keyword));
+    PointList points;
+    const int n = 3 + static_cast<int>(rng() % 40);
+    for (int i = 0; i < n; ++i) points.AddVertex(lattice(rng), lattice(rng), lattice(rng));
+    base::Collection cons;
+    if (coin(rng) != 0) cons.Add(base::Variant(ListOf(csHull, Square(0, 0, 12, 1))));
+    for (int k = coin(rng); k > 0; --k) {
+      std::vector<TerrainPoint> path;
+      for (int j = 0; j < 2 + coin(rng); ++j) {
+        path.push_back({static_cast<double>(lattice(rng)), static_cast<double>(lattice(rng)), 2});
+      }
+      cons.Add(base::Variant(ListOf(coin(rng) == 0 ? csHole : csPath, path)));
+    }
+    const auto max_vert = static_cast<std::int32_t>(4 + rng() % 600);
+    run.Go(points, &cons, seed % 2 == 0, max_vert, 30, seed % 3 == 0);
+    // Refused requests still count: a step splitting several segments passes the budget
+    // by at most one each.
+    EXPECT_LE(run.mesher.Tables().VertexCount(),
+              std::max(max_vert, 3 + n + 40) + run.mesher.Tables().SegmentCount());
+  }
+}
+
+}  // namespace
+}  // namespace mdv::terrain
