@@ -1,0 +1,23 @@
+#include "framework/services/framework_objects.h"
+
+#include "base/text_case.h"
+#include "framework/services/base_utilities.h"
+#include "framework/services/class_check.h"
+#include "framework/services/feedback_mail.h"
+#include "framework/services/html_help.h"
+#include "framework/services/preferences.h"
+#include "framework/services/printer_setup.h"
+
+namespace mdv::framework {
+
+std::shared_ptr<base::Object> CreateFrameworkObject(std::string_view name) {
+  if (base::EqualsNoCase(name, "Base")) return std::make_shared<Base>();
+  if (base::EqualsNoCase(name, "HTMLHelp")) return std::make_shared<HTMLHelp>();
+  if (base::EqualsNoCase(name, "ClassCheck")) return std::make_shared<ClassCheck>();
+  if (base::EqualsNoCase(name, "Preferences")) return std::make_shared<Preferences>();
+  if (base::EqualsNoCase(name, "Printer1")) return std::make_shared<Printer1>();
+  if (base::EqualsNoCase(name, "Sendemail")) return std::make_shared<Sendemail>();
+  return nullptr;
+}
+
+}  // namespace mdv::framework

@@ -1,0 +1,174 @@
+// framework-demo: opens one class of the framework library by name, as a program
+// would, against the services of tools/fake_services on 127.0.0.1. A log window at the
+// bottom of the screen shows what the calls answered and the dialogs' captions.
+//   framework-demo help <file.chm> | version | preferences <1..4> | printer <IT|EN|ES|RO> <pdf>
+//                  | mail <language>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTimer>
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/object.h"
+#include "framework/services/class_check.h"
+#include "framework/services/feedback_mail.h"
+#include "framework/services/framework_objects.h"
+#include "framework/services/preferences.h"
+#include "framework/services/printer_setup.h"
+#include "platform/forms.h"
+#include "platform/host_objects.h"
+#include "platform/printer.h"
+#include "platform/qt/host_objects_qt.h"
+#include "platform/qt/qt_host.h"
+#include "platform/settings.h"
+#include "tools/fake_services/fake_services.h"
+
+namespace {
+
+using mdv::base::CallByName;
+using mdv::base::InvokeKind;
+using mdv::base::Variant;
+
+QPlainTextEdit* g_log = nullptr;
+
+void Log(const std::string& line) {
+  std::cout << line << std::endl;
+  if (g_log != nullptr) g_log->appendPlainText(QString::fromStdString(line));
+}
+
+void Let(mdv::base::Object& o, const char* name, Variant v) {
+  std::vector<Variant> a = {std::move(v)};
+  CallByName(o, name, InvokeKind::PropertyLet, a);
+}
+
+// The dialog's caption in the log whenever it changes (there is no title bar to see it
+// on a bare display).
+mdv::platform::Changed::Connection WatchCaption(mdv::platform::Form& form) {
+  auto last = std::make_shared<std::string>();
+  return form.OnChanged().Connect([&form, last] {
+    if (form.Caption() != *last) {
+      *last = form.Caption();
+      Log(form.Name() + ": " + *last);
+    }
+  });
+}
+
+std::string SoapReply() {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><soap:Envelope "
+         "xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\"><soap:Body><GetDatiProgrammiResponse "
+         "xmlns=\"http://versions.mendrova.example/\"><GetDatiProgrammiResult><ProgramVersion><ID>7</ID>"
+         "<Nome>Mendrova</Nome><DataAgg>2026-12-01</DataAgg><V1_Major>19</V1_Major><V2_Minor>0</V2_Minor>"
+         "<V3_Build>3</V3_Build><V4_Revision>7</V4_Revision><URL>https://downloads.mendrova.example/patch-19.0.3.7"
+         "</URL><URLFullDownload>https://downloads.mendrova.example/setup-19.0.3.7</URLFullDownload>"
+         "</ProgramVersion></GetDatiProgrammiResult></GetDatiProgrammiResponse></soap:Body></soap:Envelope>";
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("framework-demo");
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::cerr << "usage: framework-demo help <file.chm> | version | preferences <1..4> | printer <language> "
+                 "<pdf> | mail <language>\n";
+    return 2;
+  }
+  mdv::platform::MemorySettingsStore settings;  // the demo leaves no trace
+  mdv::platform::SetSettings(&settings);
+  mdv::platform::qt::QtHost host;
+  mdv::platform::SetHost(&host);
+  mdv::platform::qt::QtScreen screen;
+  mdv::platform::SetScreen(&screen);
+
+  QPlainTextEdit log;
+  log.setReadOnly(true);
+  log.setWindowTitle("framework-demo log");
+  const QRect area = QApplication::primaryScreen()->availableGeometry();
+  log.setGeometry(area.left(), area.bottom() - 140, area.width(), 140);
+  log.show();
+  g_log = &log;
+
+  const std::string& what = args[0];
+  const auto services = [&] {
+    settings.Save(mdv::framework::kServicesApp, mdv::framework::kServicesSection, "TrustedCertificates",
+                  mdv::tools::FakeServicesCaFile());
+  };
+  int result = 0;
+  if (what == "help" && args.size() > 1) {
+    auto help = mdv::framework::CreateFrameworkObject("HTMLHelp");
+    Let(*help, "CHMFile", args[1]);
+    CallByName(*help, "HHDisplayContents", InvokeKind::Method);
+    Log("HHVersion " + CallByName(*help, "HHVersion", InvokeKind::PropertyGet).ToString() + ", " +
+        CallByName(*help, "HHFriendlyName", InvokeKind::PropertyGet).ToString());
+    result = QApplication::exec();
+  } else if (what == "version") {
+    mdv::tools::FakeHttpsServer server;
+    server.SetReply(200, SoapReply());
+    services();
+    settings.Save(mdv::framework::kServicesApp, mdv::framework::kServicesSection, "VersionServiceUrl", server.Url());
+    settings.Save(mdv::framework::kServicesApp, mdv::framework::kServicesSection, "VersionServiceNamespace",
+                  "http://versions.mendrova.example/");
+    auto check = mdv::framework::CreateFrameworkObject("ClassCheck");
+    std::vector<Variant> a = {Variant(std::int16_t{7}), Variant("19.0.3.5"), Variant(), Variant(), Variant(),
+                              Variant()};
+    const bool newer = CallByName(*check, "checkUpdates", InvokeKind::Method, a).ToBool();
+    Log(std::string("checkUpdates: ") + (newer ? "True" : "False") + ", version " + a[3].ToString() +
+        ", address " + a[4].ToString() + (a[5].ToString().empty() ? "" : ", error " + a[5].ToString()));
+    host.MessageBox("A newer version is available: " + a[3].ToString() + "\n" + a[4].ToString(),
+                    mdv::platform::kMbInformation, "ClassCheck");
+  } else if (what == "preferences" && args.size() > 1) {
+    auto prefs = mdv::framework::CreateFrameworkObject("Preferences");
+    Let(*prefs, "Language", static_cast<std::int32_t>(std::stoi(args[1])));
+    Let(*prefs, "UtenteRiga1", "Studio Rilievi Rossi");
+    Let(*prefs, "Relaz_MargineSuperiore", "2,5");
+    Let(*prefs, "GuideType", std::int16_t{1});
+    Let(*prefs, "MeasureUnit", std::int32_t{2});
+    const auto watch = WatchCaption(mdv::framework::PreferenceForm());
+    CallByName(*prefs, "Show", InvokeKind::Method);
+    Log("Firma1 " + CallByName(*prefs, "Firma1", InvokeKind::PropertyGet).ToString() + ", cursor size " +
+        CallByName(*prefs, "GraficCursorSize", InvokeKind::PropertyGet).ToString());
+  } else if (what == "printer" && args.size() > 2) {
+    mdv::platform::SelectPrinter(mdv::platform::kPdfPrinterName);
+    auto printer = mdv::framework::CreateFrameworkObject("Printer1");
+    std::vector<Variant> lang = {Variant(args[1])};
+    const auto watch = WatchCaption(mdv::framework::SetupPrinterForm());
+    CallByName(*printer, "Show", InvokeKind::Method, lang);
+    Log("orientation " + CallByName(*printer, "PrinterOrientation", InvokeKind::PropertyGet).ToString() +
+        ", paper " + CallByName(*printer, "PrinterPageSize", InvokeKind::PropertyGet).ToString() + ", copies " +
+        CallByName(*printer, "PrinterCopies", InvokeKind::PropertyGet).ToString());
+    if (auto* pdf = dynamic_cast<mdv::platform::HeadlessPrinter*>(&mdv::platform::Printer())) {
+      pdf->Print("Mendrova: printer setup");
+      pdf->EndDoc();
+      pdf->SavePagesPdf(args[2]);
+      Log("page written to " + args[2]);
+    }
+  } else if (what == "mail" && args.size() > 1) {
+    mdv::tools::FakeSmtpServer server(mdv::tools::FakeSmtpServer::Mode::kStartTls);
+    services();
+    const char* section = mdv::framework::kServicesSection;
+    settings.Save(mdv::framework::kServicesApp, section, "MailServer", "127.0.0.1");
+    settings.Save(mdv::framework::kServicesApp, section, "MailPort", std::to_string(server.port()));
+    settings.Save(mdv::framework::kServicesApp, section, "MailAccount", "anna@mendrova.example");
+    settings.Save(mdv::framework::kServicesApp, section, "MailSender", "anna@mendrova.example");
+    auto mail = mdv::framework::CreateFrameworkObject("Sendemail");
+    const auto watch = WatchCaption(mdv::framework::SendEmailForm());
+    mdv::base::VariantArray lines(mdv::base::VarKind::Variant, {{2, 0}});
+    lines.Set(1, Variant("Mendrova 19.0.3.5"));
+    std::vector<Variant> a = {Variant(args[1]), Variant("framework-demo"), Variant("Suggestion"),
+                              Variant("makers@mendrova.example"), Variant(std::move(lines))};
+    CallByName(*mail, "Show", InvokeKind::Method, a);
+    for (const auto& m : server.Mails()) {
+      Log("the server took a mail from " + m.from + (m.tls ? ", encrypted" : "") + ", login " + m.login);
+    }
+  } else {
+    std::cerr << "unknown demo: " << what << "\n";
+    return 2;
+  }
+  return result;
+}
