@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <random>
 #include <sstream>
@@ -58,13 +58,20 @@ std::vector<float> Floats(const std::vector<CD3DMeshPtr>& pieces) {
   return f;
 }
 
+// Thread CPU seconds: on a shared machine the wall clock counts other people's work.
+double CpuNow() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 template <class F>
-double Best(F f) {
+double Best(F f, int runs = 5) {
   double best = 1e30;
-  for (int r = 0; r < 3; ++r) {
-    const auto t0 = std::chrono::steady_clock::now();
+  for (int r = 0; r < runs; ++r) {
+    const double t0 = CpuNow();
     f();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    best = std::min(best, CpuNow() - t0);
   }
   return best;
 }
@@ -101,7 +108,6 @@ double FromCharsSeconds(const std::vector<float>& f) {
 struct Terrain {
   std::vector<CD3DMeshPtr> pieces = Pieces(500000, 48);
   std::vector<float> floats = Floats(pieces);
-  double to_chars = ToCharsSeconds(floats), from_chars = FromCharsSeconds(floats);
   std::string blocks = [this] {
     std::ostringstream out;
     for (const auto& p : pieces) p->SaveMesh(out, 2);
@@ -113,40 +119,45 @@ Terrain& TheTerrain() {
   return t;
 }
 
+// Best of five runs each, the yardstick's runs taken in the same stretch of time.
 void BM_MeshBlocksWrite500k(benchmark::State& state) {
   Terrain& t = TheTerrain();
   double seconds = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    std::ostringstream out;
-    for (const auto& p : t.pieces) p->SaveMesh(out, 2);
-    benchmark::DoNotOptimize(out.tellp());
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
-  state.counters["x_yardstick"] = seconds / t.to_chars;
-  state.counters["to_chars_ms"] = t.to_chars * 1e3;
+  for (auto _ : state)
+    seconds = Best([&] {
+      std::ostringstream out;
+      for (const auto& p : t.pieces) p->SaveMesh(out, 2);
+      benchmark::DoNotOptimize(out.tellp());
+    });
+  const double yard = ToCharsSeconds(t.floats);
+  state.counters["x_yardstick"] = seconds / yard;
+  state.counters["block_ms"] = seconds * 1e3;
+  state.counters["to_chars_ms"] = yard * 1e3;
   state.counters["MB"] = static_cast<double>(t.blocks.size()) / 1e6;
 }
-BENCHMARK(BM_MeshBlocksWrite500k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MeshBlocksWrite500k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_MeshBlocksRead500k(benchmark::State& state) {
   Terrain& t = TheTerrain();
-  double seconds = 0;
-  for (auto _ : state) {
-    std::istringstream in(t.blocks);  // the copy of the input is not part of the read
-    const auto t0 = std::chrono::steady_clock::now();
-    for (std::size_t i = 0; i < t.pieces.size(); ++i) {
-      ReadKeywordValue("BEGIN MESH", in, false);
-      CD3DMesh m;
-      m.LoadFromScene(in);
-      benchmark::DoNotOptimize(m.Mesh);
+  double seconds = 1e30;
+  for (auto _ : state)
+    for (int r = 0; r < 5; ++r) {
+      std::istringstream in(t.blocks);  // the copy of the input is not part of the read
+      const double t0 = CpuNow();
+      for (std::size_t i = 0; i < t.pieces.size(); ++i) {
+        ReadKeywordValue("BEGIN MESH", in, false);
+        CD3DMesh m;
+        m.LoadFromScene(in);
+        benchmark::DoNotOptimize(m.Mesh);
+      }
+      seconds = std::min(seconds, CpuNow() - t0);
     }
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  }
-  state.counters["x_yardstick"] = seconds / t.from_chars;
-  state.counters["from_chars_ms"] = t.from_chars * 1e3;
+  const double yard = FromCharsSeconds(t.floats);
+  state.counters["x_yardstick"] = seconds / yard;
+  state.counters["block_ms"] = seconds * 1e3;
+  state.counters["from_chars_ms"] = yard * 1e3;
 }
-BENCHMARK(BM_MeshBlocksRead500k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MeshBlocksRead500k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // One X file of n faces on a shared-vertex grid: parse and load; per-face time stays flat.
 void BM_XFileLoad(benchmark::State& state) {

@@ -103,27 +103,11 @@ void CD3DMesh::LoadFromScene(std::istream& nf) {
   // a hint for the buffer, bounded so that a false one costs little.
   std::string x;
   if (size > 0) x.reserve(static_cast<std::size_t>(std::min(size, 64e6)));
-  // Straight from the stream's buffer: a line is appended, then taken back when it is
-  // the closing one.
-  std::streambuf& sb = *nf.rdbuf();
-  for (;;) {
-    const std::size_t start = x.size();
-    int c;
-    while ((c = sb.sbumpc()) != std::char_traits<char>::eof() && c != '\n') x.push_back(static_cast<char>(c));
-    if (x.size() > start && x.back() == '\r') x.pop_back();
-    if (c == std::char_traits<char>::eof() && x.size() == start) {
-      nf.setstate(std::ios::eofbit);
-      break;
-    }
-    if (TrimView(std::string_view(x).substr(start)) == "END DATA") {
-      x.resize(start);
-      break;
-    }
-    x.push_back('\n');
-    if (c == std::char_traits<char>::eof()) {
-      nf.setstate(std::ios::eofbit);
-      break;
-    }
+  // One growing string, lines found by getline's own search; the line buffer is reused.
+  std::string line;
+  while (ReadLine(nf, line)) {
+    if (TrimView(line) == "END DATA") break;
+    x.append(line).push_back('\n');
   }
   InitFromXText(x);
   (void)use_materials;  // the load switches materials on and skinning off

@@ -194,6 +194,8 @@ TEST(XReader, BadInputIsAnErrorNamingWhatWasWrong) {
       {"face of two corners", mesh_head + " 1;\n 2;0,1;;\n}\n", "at least 3"},
       {"NaN", "xof 0303txt 0032\nMesh { 1; nan;0;0;; 0; }", "a number expected"},
       {"overflowing float", "xof 0303txt 0032\nMesh { 1; 1e999;0;0;; 0; }", "not a finite number"},
+      {"minus infinity", "xof 0303txt 0032\nMesh { 1; -inf;0;0;; 0; }", "not a finite number"},
+      {"number run into a word", "xof 0303txt 0032\nMesh { 1; 1.5abc;0;0;; 0; }", "not a finite number"},
       {"dangling material", mesh_head + " 1;\n 3;0,1,2;;\n MeshMaterialList { 1; 1; 0;; { Gone } }\n}\n",
        "\"Gone\" is not in the file"},
       {"material index past the list", mesh_head + " 1;\n 3;0,1,2;;\n MeshMaterialList { 1; 1; 4;; }\n}\n",

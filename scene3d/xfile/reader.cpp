@@ -99,6 +99,18 @@ std::size_t FixedBytes(const Member& m) {
   return n;
 }
 
+// The number of floats of one value made of floats alone; 0 when anything else is in it.
+std::size_t FloatsOnly(const Member& m) {
+  if (m.kind == Kind::kFloat) return m.dim < 0 ? static_cast<std::size_t>(m.fixed ? m.fixed : 1) : 0;
+  if (m.kind != Kind::kTemplate) return 0;
+  std::size_t n = 0;
+  for (const Member& k : FindTemplate(m.type)->members) {
+    if (k.kind != Kind::kFloat || k.dim >= 0) return 0;
+    n += static_cast<std::size_t>(k.fixed ? k.fixed : 1);
+  }
+  return n;
+}
+
 bool NameChar(char c) {
   return !(c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '{' || c == '}' || c == ';' ||
            c == ',' || c == '"' || c == '<' || c == '>' || c == '\0');
@@ -284,6 +296,18 @@ class Parser {
       } else if (m.fixed) {
         count = static_cast<std::size_t>(m.fixed);
       }
+      // Arrays of plain floats (vectors, texture coordinates): one resize, no dispatch.
+      if (const std::size_t per = m.dim >= 0 ? FloatsOnly(m) : 0) {
+        const std::size_t n = count * per, at = obj.data_.size();
+        obj.data_.resize(at + 4 * n);
+        std::byte* out = obj.data_.data() + at;
+        for (std::size_t k = 0; k < n; ++k) {
+          const float f = Float();
+          std::memcpy(out + 4 * k, &f, 4);
+        }
+        continue;
+      }
+      const Template* sub = m.kind == Kind::kTemplate ? FindTemplate(m.type) : nullptr;
       for (std::size_t k = 0; k < count; ++k) {
         switch (m.kind) {
           case Kind::kWord: {
@@ -308,7 +332,7 @@ class Parser {
             obj.strings_.push_back(String());
             break;
           case Kind::kTemplate:
-            Members(*FindTemplate(m.type), obj);
+            Members(*sub, obj);
             break;
         }
       }
@@ -344,9 +368,7 @@ class Parser {
     while (q < s_.size() && s_[q] >= '0' && s_[q] <= '9' && v <= 0xFFFFFFFFu)
       v = v * 10 + static_cast<std::uint64_t>(s_[q++] - '0');
     // A whole number ends at a separator, a blank or a brace; anything else is refused.
-    const char c = q < s_.size() ? s_[q] : ';';
-    if (q == digits || v > 0xFFFFFFFFu || !(c == ';' || c == ',' || c == ' ' || c == '\t' || c == '\r' ||
-                                            c == '\n' || c == '}' || c == '{' || c == '/' || c == '#')) {
+    if (q == digits || v > 0xFFFFFFFFu || !Ends(q < s_.size() ? s_[q] : '\0')) {
       const std::string_view t = NumberToken();
       if (!t.empty() && t[0] == '-') Fail("negative value \"" + std::string(t) + "\"");
       Fail("\"" + std::string(t) + "\" is not a whole number of 32 bits");
@@ -355,16 +377,31 @@ class Parser {
     return static_cast<std::uint32_t>(v);
   }
 
+  static bool Ends(char c) {
+    return c == ';' || c == ',' || c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '}' ||
+           c == '{' || c == '/' || c == '#' || c == '\0';
+  }
+
   float Float() {
-    std::string_view t = NumberToken();
-    if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+    SkipSeparators();
+    std::size_t q = p_;
+    if (q < s_.size() && s_[q] == '+') ++q;
+    // Only digits, a point or a minus may start a number: "nan" and "inf" are refused.
+    const char c0 = q < s_.size() ? s_[q] : '\0';
     float v = 0;
-    // Parsed straight to single precision: one rounding, so shortest texts read back
-    // to the same bits.
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (r.ec != std::errc() || r.ptr != t.data() + t.size())
-      Fail("\"" + std::string(t) + "\" is not a finite number");
-    return v;
+    if ((c0 >= '0' && c0 <= '9') || c0 == '.' || c0 == '-') {
+      // Parsed straight to single precision: one rounding, so shortest texts read back
+      // to the same bits.
+      const auto r = std::from_chars(s_.data() + q, s_.data() + s_.size(), v);
+      const std::size_t e = static_cast<std::size_t>(r.ptr - s_.data());
+      if (r.ec == std::errc() && e > q && Ends(e < s_.size() ? s_[e] : '\0') &&
+          (s_[e - 1] != 'n' && s_[e - 1] != 'f' && s_[e - 1] != 'N' && s_[e - 1] != 'F')) {
+        p_ = e;
+        return v;
+      }
+    }
+    const std::string_view t = NumberToken();
+    Fail("\"" + std::string(t) + "\" is not a finite number");
   }
 
   std::string String() {
