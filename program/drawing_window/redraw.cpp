@@ -166,7 +166,7 @@ void GrafRedraw::ReadSettings() {
 
 double GrafRedraw::PixToWorld(double pixels) const {
   try {
-    const float px = static_cast<float>(pixels);
+    const float px = base::CSng(pixels);  // Error 6 beyond single precision
     return std::fabs(doc_.CAD->yPixToPt(px) - doc_.CAD->yPixToPt(0));
   } catch (const base::Error&) {
     return 0;

@@ -119,7 +119,8 @@ class GrafRedraw {
  private:
   void DrawPlan();
   void DrawDxfInsert(workspace::cObj& o);
-  // |yPixToPt(pixels) - yPixToPt(0)|; 0 while the canvas has no view.
+  // |yPixToPt(pixels) - yPixToPt(0)|; 0 while the canvas has no view or for a size
+  // beyond single precision.
   double PixToWorld(double pixels) const;
 
   workspace::Document& doc_;

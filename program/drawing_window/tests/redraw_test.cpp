@@ -85,6 +85,27 @@ TEST_F(RedrawFixture, BadProjectsRedrawWithoutFault) {
   }
 }
 
+TEST_F(RedrawFixture, OutlandishSettingsRedrawWithoutFault) {
+  auto m = AddModel();
+  AddShownPoint(*m->pt, 100, 75, 0);
+  m->Tr = Square(20, 20, 170, 130, 0, 30, 30, 0);
+  Set("ShowLegenda", true);
+  Set("ScalaEnabled", true);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* key;
+    Variant value;
+  } cases[] = {{"ScalaFontSize", Variant(1e300)}, {"Grip", Variant(1e300)},
+               {"HeightLegenda", Variant(nan)},   {"ScalaFontSize", Variant(-8.0)},
+               {"ScalaDecimali", Variant(std::int32_t{-3})}, {"GridMode", Variant(std::int32_t{9})},
+               {"TriPaint", Variant(std::int32_t{-1})},      {"ColorTri", Variant(std::int32_t{42})},
+               {"2DView", Variant(std::int32_t{7})},         {"pntsymb", Variant("x")}};
+  for (const auto& c : cases) {
+    doc.Panel().Value(c.key, c.value);
+    EXPECT_NO_THROW(redraw.Redraw()) << c.key;
+  }
+}
+
 TEST_F(RedrawFixture, CorruptInsertsAndPicturesArePassedOver) {
   auto m = AddModel();
   AddShownPoint(*m->pt, 100, 75, 0);
