@@ -155,7 +155,13 @@ void Prop(GrafWindow& g) {
   if (base::EqualsNoCase(kind, "pnt")) {
     g.RunSeam("InputPoint(Edit)");
   } else if (base::EqualsNoCase(kind, "txt")) {
+    const std::ptrdiff_t i = SelectedObject(g, g.doc());
+    if (i >= 0) {
+      if (auto* obj = std::get_if<std::shared_ptr<workspace::cObj>>(&g.doc().DrawingObjects[static_cast<std::size_t>(i)]))
+        g.TextDialogObject = *obj;
+    }
     g.RunSeam("FText");
+    g.TextDialogObject.reset();
     g.Redraw();
   }
 }
@@ -335,7 +341,7 @@ void Maps(GrafWindow& g) {
 
 void Esc(GrafWindow& g) {
   int key = 27;
-  if (g.P.KeyPress) g.P.KeyPress(key);
+  g.P_KeyPress(key);
 }
 
 void Nothing(GrafWindow&) {}

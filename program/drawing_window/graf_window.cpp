@@ -127,6 +127,8 @@ GrafWindow::GrafWindow()
   // Every Redraw() of the document and the commands draws the whole view.
   redraw_ = std::make_unique<GrafRedraw>(d);
   redraw_->Attach();
+  redraw_->OnDrawSelections = [this] { DrawSelections(); };
+  ConnectTools();
   Caption(d.Caption());
 }
 

@@ -28,8 +28,9 @@ namespace mdv::platform {
 class HostScrollBar;
 }
 namespace mdv::terrain {
+class PointList;
 class Status;
-}
+}  // namespace mdv::terrain
 
 namespace mdv::drawing_window {
 
@@ -65,6 +66,25 @@ struct ImportFormatRecord {
   std::int32_t ColumnCount = 0;
   std::int32_t SkipLines = 0;
   bool CR = false;
+};
+
+// The record the point dialog and the window share: mode 1 new point, 0 edited point;
+// the capture mode "SELPT" (place points by clicking) or "SELPTEDIT" (pick the edited
+// point's coordinates) when the dialog closed through a pick button.
+struct PointInputRecord {
+  std::int32_t Mode = 1;
+  std::int32_t Index = 0;
+  std::string Layer;
+  std::string SymbolLayer;
+  std::string CaptureMode;
+  std::int32_t Type = 0;
+  std::int16_t Excluded = 0;
+  double X = 0, Y = 0, Z = 0;
+  std::string Name;
+  std::string Dex;
+  std::int32_t Color = 0;
+  std::int32_t Symbol = 0;
+  double SymbolScale = 0;
 };
 
 // Pixel sizes of the window's fixed parts.
@@ -114,6 +134,15 @@ class GrafWindow : public program::Graf {
   bool AnchorMode = false;
   SelectionRef CurrentSelection;
   std::int32_t SelectedText = 0;
+  std::int32_t PreviousText = 0;  // SelectedText before the select tool's last press
+  // The line or polygon object FindLine found last (an empty list when none).
+  std::shared_ptr<terrain::PointList> SelectedLine;
+  std::int32_t TextCorner = 0;  // grabbed corner 1..4 of the selected text, 0 none
+  PointInputRecord PointInput;
+  // The text the text dialog edits in place (seam "FText").
+  std::shared_ptr<workspace::cObj> TextDialogObject;
+  // The hover label's text and place while a survey point is under the pointer.
+  std::string HoverText;
   std::optional<DrawingObject> Clipboard;
   bool Direct3DReady = false;
   bool Direct3DShowing = false;
@@ -177,6 +206,60 @@ class GrafWindow : public program::Graf {
   // Runs an action string inside a running command (no guard); false when unknown.
   bool RunAction(const std::string& action);
 
+  // --- Mouse and keys on the drawing box (Button 1 left, 2 right, 4 middle; Shift 2 Ctrl)
+  void P_MouseDown(int Button, int Shift, float x, float y);
+  void P_MouseMove(int Button, int Shift, float x, float y);
+  void P_MouseUp(int Button, int Shift, float x, float y);
+  void P_KeyDown(int& KeyCode, int Shift);
+  void P_KeyPress(int& KeyAscii);
+  // Files dropped from the shell: the first one, when it is a project, is opened.
+  void P_OLEDragDrop(const std::vector<std::string>& Files);
+
+  // --- Object pages (private mode) ---------------------------------------------------------
+  void DoPrivateProp();
+  void Prop_Change(const std::string& Kind);
+  void ChangeLineProp(const std::string& key, const base::Variant& Value);
+  void ChangePolProp(const std::string& key, const base::Variant& Value);
+  void ChangeBmpProp(const std::string& key, const base::Variant& Value);
+  void FillLocalData();
+  // Style, colour and layer of a new line or polygon object from the pages.
+  void ApplyLineStyle(terrain::PointList& Obj);
+  void ApplyPolygonStyle(terrain::PointList& Obj);
+
+  // --- Snapping and picking ----------------------------------------------------------------
+  void SnapToOrto(float& x, float& y);
+  void SnapToGrid(double& X, double& Y);
+  std::int32_t SnapToNode(double& X, double& Y, double& Z);
+  bool FindLine(double X, double Y, double grip);
+  bool FindObj(double X, double Y, double grip);
+  std::int32_t FindText(double X, double Y);
+  void TrovaPunto();
+  // |xPixToPt(pixels) - xPixToPt(0)|: a pixel distance in world units.
+  double PixelsToWorld(double pixels) const;
+
+  // --- Entity input ------------------------------------------------------------------------
+  void InputPoint(const std::string& Action);
+  void ChooseSymb();
+  void StorePolyLine();
+  void StorePol();
+  void StoreRect();
+  void EnterText(double X, double Y);
+
+  // --- Selection and editing ---------------------------------------------------------------
+  void SelectByRect(float xs1, float ys1, float xs2, float ys2);
+  void DeleteSelection();
+  void DeselectAll();
+  void DrawSelection();
+  void DrawSelections();
+  void MoveObj(float x, float y);
+  void MoveText(float x, float y, bool Store);
+  void AnimateMove(float x, float y);
+  void AnimateMoveNode(float x, float y);
+  bool CheckTextCorner(double X, double Y);
+  void ResizeText(float x, float y);
+  void DynamicPointInfo(float x, float y, double X, double Y);
+  void VincolaSelezione();
+
   // --- Seams -----------------------------------------------------------------------------
   void SetSeam(const std::string& name, std::function<void()> fn);
   // Runs the seam; false when nothing is connected.
@@ -187,6 +270,11 @@ class GrafWindow : public program::Graf {
   std::function<void()> OnQuit;
   // The cursor number changed (the view shows its picture over the drawing box).
   std::function<void(std::int32_t n)> OnCursor;
+  // Context menu 1 or 2 of the shell at the pointer.
+  std::function<void(std::int32_t menu)> OnContextMenu;
+  // The symbol chooser: "number|name|scale|..." or "" when cancelled (the symbol
+  // library's chooser by default).
+  std::function<std::string(std::int32_t symbol, double scale)> OnChooseSymbol;
 
  protected:
   void Form_Load() override;
@@ -199,12 +287,29 @@ class GrafWindow : public program::Graf {
   void BindSurface();
   void ModelListToRibbon();
   void LayoutCanvas();
+  // The drawing box's events, the tools' seams and the object pages' edits.
+  void ConnectTools();
+  // The drawing box's raster, where marks and drag outlines go; null without one.
+  platform::HostSurface* Raster() const;
+  // The selected drawing object (its 0-based position), or null.
+  workspace::cObj* SelectedObj(std::int32_t index);
+  terrain::PointList* SelectedList(std::int32_t index);
+  // The tool prologue: orthogonal and grid snapping of (x, y); world X, Y.
+  void ToolPoint(int Shift, float& x, float& y, double& X, double& Y);
+  bool PressSelect(int Button, float x, float y, double X, double Y);
+  void ObjectProp(const std::string& key, const base::Variant& value);
+  void PointTool(double X, double Y);
+  void SymbolTool(double X, double Y, double Z);
+  bool Moved(float x, float y) const;
+  void XorLine(float x1, float y1, float x2, float y2);
+  void XorBox(float x1, float y1, float x2, float y2, bool dotted);
 
   std::unique_ptr<Document> document_;
   std::unique_ptr<GrafRedraw> redraw_;
   std::unique_ptr<terrain::Status> status_;
   std::map<std::string, std::function<void()>> seams_;
   bool activated_ = false;
+  bool menu_at_press_ = false;  // the release belongs to the menu the press opened
   bool busy_ = false;
 };
 

@@ -1,22 +1,29 @@
 #include "program/ui/graf_view.h"
 
 #include <QApplication>
+#include <QCursor>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QSvgRenderer>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QWidget>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/forms.h"
 #include "platform/host_objects.h"
 #include "platform/qt/bindings.h"
+#include "platform/qt/command_bars_view.h"
 #include "platform/qt/flex_grid_view.h"
 #include "platform/qt/host_objects_qt.h"
 #include "program/drawing_window/graf_window.h"
@@ -33,7 +40,7 @@ QRect PixelRect(const GrafWindow::Rect& r) {
   return QRect(qRound(r.Left), qRound(r.Top), qRound(r.Width), qRound(r.Height));
 }
 
-Qt::CursorShape CursorOf(int n) {
+Qt::CursorShape ShapeOf(int n) {
   switch (n) {
     case 4:
       return Qt::SizeVerCursor;
@@ -49,6 +56,22 @@ Qt::CursorShape CursorOf(int n) {
     default:
       return Qt::ArrowCursor;
   }
+}
+
+// Tool cursor n from the icon folder ("cursor-n.svg"); the toolkit's nearest shape when
+// the picture is missing. The arrows point with their tip, the others with the centre.
+QCursor CursorOf(int n) {
+  const QString path =
+      QString::fromStdString((platform::qt::IconFolder() / ("cursor-" + std::to_string(n) + ".svg")).string());
+  QSvgRenderer renderer(path);
+  if (n < 1 || n > 15 || !QFile::exists(path) || !renderer.isValid()) return QCursor(ShapeOf(n));
+  QPixmap pixmap(32, 32);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  renderer.render(&painter);
+  painter.end();
+  const bool arrow = n == 2 || n == 3;
+  return QCursor(pixmap, arrow ? 4 : 16, arrow ? 4 : 16);
 }
 
 // The splitter: a drag that starts on it ends with a drop on the widget under the
@@ -119,11 +142,18 @@ class GrafView : public QWidget {
     label1_->setFrameShape(QFrame::StyledPanel);
     Bind(graf.Label1, label1_);
 
+    // The hover information over survey points, over the drawing box.
+    label2_ = new QLabel(this);
+    label2_->setObjectName("Label2");
+    label2_->setStyleSheet("background: #ffffe1; border: 1px solid #808080; padding: 2px;");
+    Bind(graf.Label2, label2_);
+
     xdrag_ = new SplitterLabel(this, [this](QPoint global) { Drop(global); });
     Bind(graf.xdrag, xdrag_);
 
     for (platform::Control* c : std::vector<platform::Control*>{
-             &graf.P, &graf.P3D, &graf.PInfo, &graf.pCmd, &graf.Label1, &graf.xdrag, &graf.TV}) {
+             &graf.P, &graf.P3D, &graf.PInfo, &graf.pCmd, &graf.Label1, &graf.xdrag, &graf.TV,
+             &graf.Label2}) {
       connections_.push_back(c->OnChanged().Connect([this] { Place(); }));
     }
     graf.OnCursor = [box = QPointer<QWidget>(p_)](std::int32_t n) {
@@ -170,6 +200,9 @@ class GrafView : public QWidget {
     }
     label1_->setGeometry(PixelRect(GrafWindow::Pixels(graf_.Label1)));
     xdrag_->setGeometry(PixelRect(GrafWindow::Pixels(graf_.xdrag)));
+    label2_->adjustSize();
+    label2_->move(PixelRect(GrafWindow::Pixels(graf_.Label2)).topLeft());
+    label2_->raise();
     xdrag_->setVisible(graf_.PInfo.Visible());
     placing_ = false;
   }
@@ -212,6 +245,7 @@ class GrafView : public QWidget {
   QWidget* strip_;
   std::vector<QRadioButton*> radios_;
   QLabel* label1_;
+  QLabel* label2_;
   SplitterLabel* xdrag_;
   std::vector<platform::Changed::Connection> connections_;
   bool placing_ = false;

@@ -570,6 +570,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
 }
 
 void Document::AzzeraDisegno(bool DoRedraw) {
+  if (OnClearDrawing) OnClearDrawing();
   Triangulator = std::make_unique<terrain::Triangulator>();
   ActiveMesh = std::make_shared<Mesh>();
   IgnoreScroll = true;

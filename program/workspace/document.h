@@ -86,6 +86,8 @@ class Document {
   std::string Caption() const { return AppTitle + " " + ProjectTitle; }
 
   // --- Seams -----------------------------------------------------------------------------
+  // The drawing is about to be emptied (New, Open, Undo): what named its items goes.
+  std::function<void()> OnClearDrawing;
   std::function<void()> OnRedraw;  // draws the view; Redraw() then marks the project changed
   std::function<void()> OnSend3D;
   std::function<void()> OnQ3DClear;

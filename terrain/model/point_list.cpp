@@ -157,6 +157,25 @@ void PointList::RemovePoint(std::int32_t Index) {
   props_.RemoveSet(Index);
 }
 
+void PointList::RemovePoints(std::span<const std::int32_t> ascending) {
+  std::size_t k = 0;
+  std::size_t kept = 1;
+  bool removed = false;
+  for (std::size_t r = 1; r < points_.size(); ++r) {
+    while (k < ascending.size() && ascending[k] < static_cast<std::int32_t>(r)) ++k;
+    if (k < ascending.size() && ascending[k] == static_cast<std::int32_t>(r)) {
+      if (PropertySet* set = props_.ElementSet(static_cast<std::int32_t>(r))) set->Deleted = 1;
+      removed = true;
+      continue;
+    }
+    points_[kept++] = points_[r];
+  }
+  if (!removed) return;
+  points_.resize(kept);
+  InvalidateIndex();
+  UpdateBounds();
+}
+
 std::int32_t PointList::FindPoint(double X, double Y, double Tolerance, double z) const {
   if (!index_) index_ = std::make_unique<PointIndex>();
   return index_->Find(std::span<const TerrainPoint>(points_), X, Y, Tolerance, z);

@@ -18,6 +18,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -161,6 +162,11 @@ class PointList : public base::Dispatch<PointList> {
   // Removes point Index (1..Count) and its property set; later points and sets move
   // down. Other indexes do nothing.
   void RemovePoint(std::int32_t Index);
+  // Removes every point whose index `ascending` lists (ascending; indexes outside
+  // 1..Count are passed over) with its property set in one pass, later points and sets
+  // moving down, then UpdateBounds: what RemovePoint and UpdateBounds for each index
+  // from the last to the first leave.
+  void RemovePoints(std::span<const std::int32_t> ascending);
 
   // NumberOfIntersection-th crossing of the plan segment (x1, y1)-(x2, y2) with the
   // list's polyline.

@@ -143,7 +143,8 @@ TEST(CommandTable, SeamRowsReachTheirSeamAndAnUnconnectedSeamDoesNothing) {
   }
   Env bare;
   for (const CommandRow& row : CommandTable()) {
-    if (row.Run != nullptr || row.Id == 1100 || row.Id == 10850) continue;
+    // 6640 binds the selection to its model, and says so when nothing is selected.
+    if (row.Run != nullptr || row.Id == 1100 || row.Id == 10850 || row.Id == 6640) continue;
     bare.Execute(row.Id);  // shows nothing, raises nothing
   }
   EXPECT_TRUE(bare.host.calls("MessageBox").empty());

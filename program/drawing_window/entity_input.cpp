@@ -1,0 +1,315 @@
+// Entity input: survey points and symbols placed with the mouse or the point dialog,
+// and the lines, polygons, rectangles and texts the drawing tools picked.
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <variant>
+
+#include "base/error.h"
+#include "base/numbers.h"
+#include "base/text_case.h"
+#include "drawing/canvas/plandrix.h"
+#include "platform/host.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/geometry3d.h"
+#include "program/shell/layers.h"
+#include "program/shell/main_form.h"
+#include "program/shell/number_text.h"
+#include "program/shell/string_table.h"
+#include "symbols/resource.h"
+#include "terrain/model/point_list.h"
+
+namespace mdv::drawing_window {
+
+namespace {
+
+base::Variant SettingOf(Document& d, const char* key) {
+  try {
+    return d.Panel().Value(key);
+  } catch (const base::Error&) {
+    return {};
+  }
+}
+
+std::string TextOf(const base::Variant& v) {
+  try {
+    return v.ToString();
+  } catch (const base::Error&) {
+    return {};
+  }
+}
+
+std::int32_t LongOf(const base::Variant& v) {
+  const double d = program::ToDouble(v);
+  return std::isfinite(d) && std::fabs(d) < 2e9 ? base::CLng(d) : 0;
+}
+
+std::string WholeText(std::int64_t n) { return std::to_string(n); }
+
+// The section model the model list shows, when its name begins with "SEC".
+std::string SectionTag(const Document& d) {
+  const workspace::ModelList& list = d.DtmCombo;
+  if (list.ListIndex < 0 || static_cast<std::size_t>(list.ListIndex) >= list.items.size()) return {};
+  const std::string& entry = list.items[static_cast<std::size_t>(list.ListIndex)];
+  return base::EqualsNoCase(entry.substr(0, std::min<std::size_t>(3, entry.size())), "SEC") ? entry : std::string();
+}
+
+void CopyLayer(terrain::PointList& pt, std::int32_t i, bool with_visible) {
+  pt.PointProperty(i, "Layer", base::Variant(program::CurrentLayer.Caption));
+  if (with_visible)
+    pt.PointProperty(i, "LayerVisible", base::Variant(std::int32_t{program::CurrentLayer.Visible ? 1 : 0}));
+}
+
+}  // namespace
+
+void GrafWindow::InputPoint(const std::string& Action) {
+  Document& d = doc();
+  d.Undo_Add();
+  PointInputRecord& r = PointInput;
+  const workspace::MeshPtr& mesh = d.ActiveMesh;
+  if (base::EqualsNoCase(Action, "New")) {
+    r.Mode = 1;
+    r.Type = 0;
+    const std::string autonum = TextOf(SettingOf(d, "pntAutoNum"));
+    const std::int32_t count = mesh && mesh->pt ? mesh->pt->Count() : 0;
+    r.Name = !autonum.empty() ? autonum : WholeText(std::int64_t{count} + 1);
+    r.X = r.Y = r.Z = 0;
+    r.Dex.clear();
+    r.Symbol = 0;
+    r.SymbolScale = 0;
+    r.SymbolLayer = program::GetLangString(10360, "");
+    r.Layer = program::GetLangString(10192, "");
+    r.Color = LongOf(SettingOf(d, "pntcolor"));
+    r.Excluded = 0;
+  } else if (base::EqualsNoCase(Action, "Edit")) {
+    const std::int32_t i = CurrentSelection.ItemIndex;
+    if (!mesh || !mesh->pt || i < 1 || i > mesh->pt->Count()) return;
+    const terrain::PointList& pt = *mesh->pt;
+    r.Mode = 0;
+    r.Type = LongOf(pt.PointProperty(i, "Type"));
+    r.Name = TextOf(pt.PointProperty(i, "Name"));
+    pt.GetPoint(i, r.X, r.Y, r.Z);
+    r.Dex = TextOf(pt.PointProperty(i, "Dex"));
+    r.Symbol = LongOf(pt.PointProperty(i, "Simb"));
+    r.SymbolScale = program::ToDouble(pt.PointProperty(i, "SimbScale"));
+    r.Excluded = static_cast<std::int16_t>(LongOf(pt.PointProperty(i, "prj")));
+    r.Color = LongOf(pt.PointProperty(i, "Color"));
+    r.SymbolLayer = TextOf(pt.PointProperty(i, "SimbLay"));
+    r.Layer = TextOf(pt.PointProperty(i, "Layer"));
+    r.Index = i;
+  }
+  r.CaptureMode.clear();
+  RunSeam("FPnt");
+  if (base::EqualsNoCase(r.CaptureMode, "SELPT")) {
+    Shape = 13;
+    workspace::PropHandler& panel = d.Panel();
+    panel.PrivateProp = false;
+    panel.InitList("pnt", false);
+    panel.Draw();
+    SetCursor(13);
+  } else if (base::EqualsNoCase(r.CaptureMode, "SELPTEDIT")) {
+    Shape = 13;
+    SetCursor(13);
+  }
+}
+
+// The point tool's press.
+void GrafWindow::PointTool(double X, double Y) {
+  Document& d = doc();
+  PointInputRecord& r = PointInput;
+  const double z = program::ToDouble(SettingOf(d, "pntz"));
+  if (base::EqualsNoCase(r.CaptureMode, "SELPTEDIT")) {
+    r.X = X;
+    r.Y = Y;
+    r.Z = z;
+    InputPoint("GetCoord");
+    return;
+  }
+  d.Undo_Add();
+  const workspace::MeshPtr& mesh = d.ActiveMesh;
+  if (!mesh || !mesh->pt) return;
+  terrain::PointList& pt = *mesh->pt;
+  pt.AddVertex(X, Y, z, 0);
+  const std::int32_t n = pt.Count();
+  if (base::EqualsNoCase(r.CaptureMode, "SELPT")) {
+    program::SelectLayer("PT");
+    pt.PointProperty(n, "simb", base::Variant(r.Symbol));
+    pt.PointProperty(n, "simbscale", base::Variant(r.SymbolScale));
+    pt.PointProperty(n, "prj", base::Variant(r.Excluded));
+    pt.PointProperty(n, "dex", base::Variant(r.Dex));
+    pt.PointProperty(n, "Color", base::Variant(r.Color));
+    pt.PointProperty(n, "Type", base::Variant(r.Type));
+    CopyLayer(pt, n, true);
+  }
+  const std::string autonum = TextOf(SettingOf(d, "pntAutoNum"));
+  if (autonum.empty()) {
+    pt.PointProperty(n, "Name", base::Variant(WholeText(n)));
+  } else {
+    pt.PointProperty(n, "Name", base::Variant(autonum));
+    const double next = base::Val(autonum) + 1;
+    d.Panel().Value("pntAutoNum", base::Variant(base::Variant(next).ToString()));
+    d.Panel().SaveSettings("pntAutoNum");
+  }
+  Redraw();
+}
+
+void GrafWindow::SymbolTool(double X, double Y, double Z) {
+  Document& d = doc();
+  d.Undo_Add();
+  const workspace::MeshPtr& mesh = d.ActiveMesh;
+  if (!mesh || !mesh->pt) return;
+  terrain::PointList& pt = *mesh->pt;
+  pt.AddVertex(X, Y, Z, 0);
+  const std::int32_t n = pt.Count();
+  program::SelectLayer("SYMB");
+  const PointInputRecord& r = PointInput;
+  pt.PointProperty(n, "simb", base::Variant(r.Symbol));
+  pt.PointProperty(n, "simbscale", base::Variant(r.SymbolScale));
+  pt.PointProperty(n, "Color", base::Variant(r.Color));
+  CopyLayer(pt, n, true);
+  pt.PointProperty(n, "simbLay", base::Variant(program::CurrentLayer.Caption));
+  pt.PointProperty(n, "SimbLayVis", base::Variant(std::int32_t{1}));
+  pt.PointProperty(n, "prj", base::Variant(std::int32_t{1}));
+  pt.PointProperty(n, "Type", base::Variant(std::int32_t{3}));
+  Redraw();
+}
+
+void GrafWindow::ChooseSymb() {
+  PointInputRecord& r = PointInput;
+  std::string answer;
+  if (OnChooseSymbol) {
+    answer = r.Symbol != 0 ? OnChooseSymbol(r.Symbol, r.SymbolScale) : OnChooseSymbol(0, 1);
+  }
+  if (answer.empty()) return;
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t bar = answer.find('|', start);
+    fields.push_back(answer.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  r.Symbol = LongOf(base::Variant(fields[0]));
+  if (fields.size() > 2) r.SymbolScale = program::ToDouble(base::Variant(fields[2]));
+}
+
+namespace {
+
+// The picked points as a new list with the names of the survey points they lie on.
+std::shared_ptr<terrain::PointList> PickedList(Document& d, double two_pixels) {
+  auto obj = std::make_shared<terrain::PointList>();
+  const std::vector<program::Point3D>& picked = program::PickedPoints();
+  const workspace::MeshPtr& mesh = d.ActiveMesh;
+  for (const program::Point3D& p : picked) {
+    base::Variant name(std::string{});
+    if (mesh && mesh->pt && mesh->pt->Count() > 0) {
+      const std::int32_t k = mesh->pt->FindPoint(p.X, p.Y, two_pixels, 0);
+      if (k > 0) name = mesh->pt->PointProperty(k, "Name");
+    }
+    obj->AddVertex(p.X, p.Y, p.Z, 0);
+    obj->PointProperty(obj->Count(), "Name", name);
+  }
+  return obj;
+}
+
+}  // namespace
+
+// A line needs two picked points and a polygon three: fewer make no figure, and the
+// pick is refused with a beep.
+void GrafWindow::StorePolyLine() {
+  Document& d = doc();
+  if (program::PickedPoints().size() < 2) {
+    platform::Host().Beep();
+    return;
+  }
+  d.Undo_Add();
+  std::shared_ptr<terrain::PointList> obj = PickedList(d, PixelsToWorld(2));
+  const std::int32_t use = LongOf(SettingOf(d, "linuse"));
+  obj->Model = use == 1 ? terrain::csPath : use == 2 ? terrain::tdSection : terrain::tdPolyline;
+  if (Shape == 2) obj->Model = terrain::csPath;
+  const std::string tag = SectionTag(d);
+  if (!tag.empty()) obj->Tag = base::Variant(tag);
+  ApplyLineStyle(*obj);
+  d.DrawingObjects.push_back(obj);
+}
+
+void GrafWindow::StorePol() {
+  Document& d = doc();
+  if (program::PickedPoints().size() < 3) {
+    platform::Host().Beep();
+    return;
+  }
+  d.Undo_Add();
+  std::shared_ptr<terrain::PointList> obj = PickedList(d, PixelsToWorld(2));
+  obj->Model = terrain::tdPolygon;
+  const program::Point3D first = program::PickedPoints().front();
+  obj->AddVertex(first.X, first.Y, first.Z, 0);
+  obj->PointProperty(obj->Count(), "Name", obj->PointProperty(1, "Name"));
+  const std::int32_t use = LongOf(SettingOf(d, "Poluse"));
+  obj->Model = use == 1 ? terrain::csHull : use == 2 ? terrain::csHole : terrain::tdPolygon;
+  if (Shape == 1) obj->Model = terrain::csHull;
+  if (Shape == 3) obj->Model = terrain::csHole;
+  const std::string tag = SectionTag(d);
+  if (!tag.empty()) obj->Tag = base::Variant(tag);
+  ApplyPolygonStyle(*obj);
+  d.DrawingObjects.push_back(obj);
+}
+
+void GrafWindow::StoreRect() {
+  Document& d = doc();
+  const std::vector<program::Point3D>& picked = program::PickedPoints();
+  if (picked.size() < 2) return;
+  const double x0 = std::min(picked[0].X, picked[1].X), x1 = std::max(picked[0].X, picked[1].X);
+  const double y0 = std::min(picked[0].Y, picked[1].Y), y1 = std::max(picked[0].Y, picked[1].Y);
+  // A rectangle of no area is no polygon.
+  if (x0 == x1 || y0 == y1) {
+    platform::Host().Beep();
+    return;
+  }
+  d.Undo_Add();
+  auto obj = std::make_shared<terrain::PointList>();
+  obj->Model = terrain::tdPolygon;
+  obj->AddVertex(x0, y0, 0);
+  obj->AddVertex(x1, y0, 0);
+  obj->AddVertex(x1, y1, 0);
+  obj->AddVertex(x0, y1, 0);
+  obj->AddVertex(x0, y0, 0);
+  const std::int32_t use = LongOf(SettingOf(d, "Poluse"));
+  obj->Model = use == 1 ? terrain::csHull : use == 2 ? terrain::csHole : terrain::tdPolygon;
+  ApplyPolygonStyle(*obj);
+  const std::string tag = SectionTag(d);
+  if (!tag.empty()) obj->Tag = base::Variant(tag);
+  d.DrawingObjects.push_back(obj);
+}
+
+void GrafWindow::EnterText(double X, double Y) {
+  Document& d = doc();
+  const std::vector<program::Point3D>& picked = program::PickedPoints();
+  if (picked.empty()) return;
+  auto obj = std::make_shared<workspace::cObj>();
+  obj->XPos = std::min(picked[0].X, X);
+  obj->YPos = std::min(picked[0].Y, Y);
+  obj->width = std::fabs(X - picked[0].X);
+  obj->Height = std::fabs(Y - picked[0].Y);
+  obj->ClassType = "txt";
+  obj->Model = 1500;
+  obj->Color = LongOf(SettingOf(d, "txtColor"));
+  obj->FontName = TextOf(SettingOf(d, "txtFont"));
+  obj->FontSize = 9;
+  TextDialogObject = obj;
+  RunSeam("FText");
+  TextDialogObject.reset();
+  if (obj->Text.empty()) return;
+  program::SelectLayer("TEXT");
+  obj->Layer = program::CurrentLayer.Caption;
+  obj->LayerVisible = program::CurrentLayer.Visible ? 1 : 0;
+  obj->LayerLocked = program::CurrentLayer.Locked ? 1 : 0;
+  obj->Selected = true;
+  d.Undo_Add();
+  d.DrawingObjects.push_back(obj);
+  SelectedText = static_cast<std::int32_t>(d.DrawingObjects.size());
+  CurrentSelection = SelectionRef{"txt", "obj", 0, SelectedText};
+}
+
+}  // namespace mdv::drawing_window

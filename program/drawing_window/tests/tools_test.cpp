@@ -1,0 +1,863 @@
+// The mouse tools on the drawing window: scripts of presses, moves and releases on the
+// scripted host, checked on the tool, the picked points, the selection, the project and
+// the undo ring; the object pages, snapping, picking, selection and entity input.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/variant.h"
+#include "drawing/canvas/plandrix.h"
+#include "platform/command_bars.h"
+#include "platform/scripted_host.h"
+#include "platform/settings.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/private_props.h"
+#include "program/drawing_window/redraw.h"
+#include "program/drawing_window/selection.h"
+#include "program/drawing_window/snapping.h"
+#include "program/shell/geometry3d.h"
+#include "program/shell/install_folder.h"
+#include "program/shell/layers.h"
+#include "program/shell/number_text.h"
+#include "program/shell/string_table.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::drawing_window {
+namespace {
+
+using terrain::PointList;
+using workspace::cObj;
+using workspace::kUndoSlots;
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mdv-tools-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+constexpr int kLeft = 1, kRight = 2, kMiddle = 4;
+
+// A loaded window whose world window is 0..800 x 0..600 on its 800 x 600 box, with the
+// program layers, an active model and recorded status panes and context menus.
+class MouseTools : public ::testing::Test {
+ protected:
+  MouseTools() {
+    SetCommandLine("");
+    graf = std::make_unique<GrafWindow>();
+    graf->OnStatus = [this](std::int32_t idx, const std::string& text, bool) {
+      panes.push_back(std::to_string(idx) + ":" + text);
+    };
+    graf->OnContextMenu = [this](std::int32_t m) { menus.push_back(m); };
+    graf->OnChooseSymbol = nullptr;
+    graf->Load();
+    program::ResetLayers();
+    program::LoadDefaultLayers(nullptr);
+    drawing::Plandrix& cad = *doc().CAD;
+    float v0 = 0, v1 = 0, v2 = 800, v3 = 600;
+    cad.SetBoxViewPort(v0, v1, v2, v3);
+    double w0 = 0, w1 = 0, w2 = 800, w3 = 600;
+    cad.SetBoxWindow(w0, w1, w2, w3);
+    cad.SetViewPort();
+    doc().DrawingExtents = {0, 0, 0, 800, 600, 10};
+    doc().ActiveMesh->pt = std::make_shared<PointList>();
+    Set("Grip", 3.0);
+    Set("ScalaPasso", 20.0);
+    Set("ScalaPassoY", 20.0);
+    program::ClearPoints3D();
+  }
+  ~MouseTools() override {
+    graf.reset();
+    program::ResetLayers();
+  }
+
+  GrafWindow& g() { return *graf; }
+  Document& doc() { return graf->doc(); }
+  drawing::Plandrix& cad() { return *doc().CAD; }
+  template <class T>
+  void Set(const char* key, T value) {
+    doc().Panel().Value(key, base::Variant(value));
+  }
+  float Px(double x) { return cad().xToPix(x); }
+  float Py(double y) { return cad().yToPix(y); }
+  // Mouse events at world points, as the drawing box sends them.
+  void Down(double x, double y, int button = kLeft, int shift = 0) { g().P.MouseDown(button, shift, Px(x), Py(y)); }
+  void Move(double x, double y, int button = kLeft, int shift = 0) { g().P.MouseMove(button, shift, Px(x), Py(y)); }
+  void Up(double x, double y, int button = kLeft, int shift = 0) { g().P.MouseUp(button, shift, Px(x), Py(y)); }
+  void Click(double x, double y, int button = kLeft, int shift = 0) {
+    Down(x, y, button, shift);
+    Up(x, y, button, shift);
+  }
+  void Drag(double x0, double y0, double x1, double y1) {
+    Down(x0, y0);
+    Move((x0 + x1) / 2, (y0 + y1) / 2);
+    Move(x1, y1);
+    Up(x1, y1);
+  }
+  void Action(const char* a) { g().DoAction(a); }
+  std::shared_ptr<PointList> AddLine(std::vector<std::pair<double, double>> pts,
+                                     terrain::cEnumModel model = terrain::tdPolyline) {
+    auto list = std::make_shared<PointList>();
+    list->Model = model;
+    for (auto [x, y] : pts) list->AddVertex(x, y, 0);
+    doc().DrawingObjects.emplace_back(list);
+    return list;
+  }
+  std::shared_ptr<cObj> AddObj(const char* type, double x, double y, double w, double h) {
+    auto o = std::make_shared<cObj>();
+    o->ClassType = type;
+    o->XPos = x;
+    o->YPos = y;
+    o->width = w;
+    o->Height = h;
+    o->ScaX = o->ScaY = 1;
+    doc().DrawingObjects.emplace_back(o);
+    return o;
+  }
+  PointList& Points() { return *doc().ActiveMesh->pt; }
+  std::int32_t AddPoint(double x, double y, double z, const char* name = "") {
+    Points().AddVertex(x, y, z);
+    Points().PointProperty(Points().Count(), "Name", base::Variant(std::string(name)));
+    return Points().Count();
+  }
+  PointList* ListAt(std::size_t i) {
+    auto* p = std::get_if<workspace::PointListPtr>(&doc().DrawingObjects.at(i));
+    return p ? p->get() : nullptr;
+  }
+  int Beeps() { return static_cast<int>(host.calls("Beep").size()); }
+
+  ScratchDir dir;
+  platform::MemorySettingsStore store;
+  platform::ScopedSettings settings{store};
+  platform::ScriptedHost host{dir.path()};
+  platform::ScopedHost scoped{host};
+  std::unique_ptr<GrafWindow> graf;
+  std::vector<std::string> panes;
+  std::vector<std::int32_t> menus;
+};
+
+std::vector<std::pair<double, double>> Vertices(const PointList& l) {
+  std::vector<std::pair<double, double>> out;
+  for (std::int32_t i = 1; i <= l.Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    l.GetPoint(i, x, y, z);
+    out.emplace_back(x, y);
+  }
+  return out;
+}
+
+// --- Figures -----------------------------------------------------------------------------
+
+TEST_F(MouseTools, FigureScriptsStoreTheirObjectWithModelLayerAndOneSnapshot) {
+  struct Case {
+    const char* action;
+    std::vector<std::pair<double, double>> clicks;
+    int end_button;
+    bool ortho, grid, ctrl;
+    bool stored;
+    terrain::cEnumModel model;
+    const char* layer;
+    std::vector<std::pair<double, double>> vertices;
+  } cases[] = {
+      {"ID_linea", {{100, 100}, {200, 150}, {300, 100}}, kRight, false, false, false, true,
+       terrain::tdPolyline, "LINES", {{100, 100}, {200, 150}, {300, 100}}},
+      {"ID_BreakLine", {{100, 100}, {200, 100}}, kRight, false, false, false, true, terrain::csPath,
+       "VINC", {{100, 100}, {200, 100}}},
+      {"ID_Poligono", {{100, 100}, {200, 100}, {150, 200}}, kRight, false, false, false, true,
+       terrain::tdPolygon, "LINES", {{100, 100}, {200, 100}, {150, 200}, {100, 100}}},
+      {"ID_Perimetro", {{100, 100}, {200, 100}, {150, 200}}, kRight, false, false, false, true,
+       terrain::csHull, "VINC", {{100, 100}, {200, 100}, {150, 200}, {100, 100}}},
+      {"ID_Areadiesclusione", {{100, 100}, {200, 100}, {150, 200}}, kRight, false, false, false, true,
+       terrain::csHole, "VINC", {{100, 100}, {200, 100}, {150, 200}, {100, 100}}},
+      // Ortho by the command or by Ctrl alone: the second vertex keeps the first's Y.
+      {"ID_linea", {{100, 100}, {200, 110}}, kRight, true, false, false, true, terrain::tdPolyline,
+       "LINES", {{100, 100}, {200, 100}}},
+      {"ID_linea", {{100, 100}, {105, 200}}, kRight, false, false, true, true, terrain::tdPolyline,
+       "LINES", {{100, 100}, {100, 200}}},
+      // Grid of 20: the nearest line on both axes.
+      {"ID_linea", {{31, 49}, {92, 108}}, kRight, false, true, false, true, terrain::tdPolyline,
+       "LINES", {{40, 40}, {100, 100}}},
+      // Too few points for the figure: nothing stored, a beep.
+      {"ID_linea", {{100, 100}}, kRight, false, false, false, false, terrain::tdPolyline, "", {}},
+      {"ID_Poligono", {{100, 100}, {200, 100}}, kRight, false, false, false, false, terrain::tdPolygon, "", {}},
+      {"ID_Rettangolo", {{100, 100}, {300, 200}}, kLeft, false, false, false, true, terrain::tdPolygon,
+       "LINES", {{100, 100}, {300, 100}, {300, 200}, {100, 200}, {100, 100}}},
+      {"ID_Rettangolo", {{100, 100}, {100, 200}}, kLeft, false, false, false, false, terrain::tdPolygon, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " " + std::to_string(c.clicks.size()));
+    doc().DrawingObjects.clear();
+    cad().tmpSx = cad().tmpSy = 0;  // ortho measures from the last press: none yet
+    g().OrthoMode = c.ortho;
+    g().GridSnap = c.grid;
+    Action(c.action);
+    const int undo = doc().UndoPosition();
+    const int beeps = Beeps();
+    for (auto [x, y] : c.clicks) Click(x, y, kLeft, c.ctrl ? 2 : 0);
+    if (std::string(c.action) != "ID_Rettangolo") Click(c.clicks.back().first, c.clicks.back().second, c.end_button);
+    EXPECT_FALSE(cad().OnDraw);
+    ASSERT_EQ(doc().DrawingObjects.size(), c.stored ? 1u : 0u);
+    if (!c.stored) {
+      EXPECT_EQ(Beeps(), beeps + 1);
+      EXPECT_EQ(doc().UndoPosition(), undo);
+      continue;
+    }
+    const PointList& l = *ListAt(0);
+    EXPECT_EQ(l.Model, c.model);
+    EXPECT_EQ(program::CurrentLayer.Key, c.layer);
+    EXPECT_EQ(l.ClassProperty("Layer").ToString(), program::CurrentLayer.Caption);
+    EXPECT_EQ(l.ClassProperty("LayerVisible").ToLong(), 1);
+    ASSERT_EQ(Vertices(l).size(), c.vertices.size());
+    for (std::size_t i = 0; i < c.vertices.size(); ++i) {
+      EXPECT_NEAR(Vertices(l)[i].first, c.vertices[i].first, 1e-3) << i;
+      EXPECT_NEAR(Vertices(l)[i].second, c.vertices[i].second, 1e-3) << i;
+    }
+    EXPECT_EQ(doc().UndoPosition(), undo % kUndoSlots + 1);
+  }
+}
+
+TEST_F(MouseTools, AnchorModeTakesVerticesFromSurveyPointsAndRefusesEmptyGround) {
+  AddPoint(100, 100, 7, "P1");
+  AddPoint(101, 101, 9, "P2");  // also within the grip: the lower index wins
+  AddPoint(300, 120, 4, "P3");
+  g().AnchorMode = true;
+  Action("ID_linea");
+  Click(101, 101);
+  EXPECT_EQ(Beeps(), 0);
+  Click(250, 250);  // no point there
+  EXPECT_EQ(Beeps(), 1);
+  EXPECT_EQ(program::PickedPoints().size(), 1u);
+  Click(299, 121);
+  Click(299, 121, kRight);
+  ASSERT_EQ(doc().DrawingObjects.size(), 1u);
+  const PointList& l = *ListAt(0);
+  ASSERT_EQ(l.Count(), 2);
+  double x = 0, y = 0, z = 0;
+  l.GetPoint(1, x, y, z);
+  EXPECT_EQ(x, 100);
+  EXPECT_EQ(z, 7);
+  EXPECT_EQ(l.PointProperty(1, "Name").ToString(), "P1");
+  l.GetPoint(2, x, y, z);
+  EXPECT_EQ(x, 300);
+  EXPECT_EQ(z, 4);
+  EXPECT_EQ(l.PointProperty(2, "Name").ToString(), "P3");
+}
+
+TEST_F(MouseTools, EscEndsAFigureAndTheMiddleButtonPansForGood) {
+  Action("ID_Poligono");
+  Click(100, 100);
+  Click(200, 100);
+  int esc = 27;
+  g().P.KeyPress(esc);
+  EXPECT_EQ(esc, 0);
+  EXPECT_EQ(g().Shape, 0);
+  EXPECT_FALSE(cad().OnDraw);
+  EXPECT_TRUE(program::PickedPoints().empty());
+  EXPECT_TRUE(doc().DrawingObjects.empty());
+
+  Action("ID_linea");
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cad().GetCurrentView(x0, y0, x1, y1);
+  Down(400, 300, kMiddle);
+  EXPECT_EQ(g().Shape, 28);
+  Move(300, 300, kMiddle);
+  Up(300, 300, kMiddle);
+  EXPECT_EQ(g().Shape, 28);
+  double a0 = 0, b0 = 0, a1 = 0, b1 = 0;
+  cad().GetCurrentView(a0, b0, a1, b1);
+  EXPECT_NEAR(a0 - x0, 100, 1e-6);  // the drawing followed the pointer left
+  EXPECT_NEAR(b0 - y0, 0, 1e-6);
+}
+
+// --- Selection and editing ------------------------------------------------------------------
+
+TEST_F(MouseTools, SelectPressesFollowThePriorityAndSetTheDragTool) {
+  auto text = AddObj("txt", 90, 90, 40, 20);
+  AddLine({{100, 300}, {300, 300}});
+  AddPoint(500, 500, 3);
+  auto pic = AddObj("bmp", 600, 50, 100, 100);
+  struct Case {
+    double x, y;
+    int button;
+    const char* kind;
+    std::int32_t item;
+    int shape;
+  } cases[] = {
+      {100, 100, kLeft, "txt", 1, 0},   // a text over nothing else
+      {100, 300, kLeft, "lin", 1, 5},   // a vertex
+      {200, 301, kLeft, "lin", -1, 11}, // the segment
+      {501, 499, kLeft, "pnt", 1, 5},   // a survey point within the grip
+      {501, 499, kRight, "pnt", 1, 0},  // ... with the right button: menu 2, tool stays
+      {650, 100, kLeft, "bmp", -1, 11}, // inside the picture
+      {700, 150, kLeft, "bmp", 3, 5},   // its corner 3
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    g().DoAction("ID_ESC");
+    Down(c.x, c.y, c.button);
+    EXPECT_EQ(g().CurrentSelection.Kind, c.kind);
+    EXPECT_EQ(g().CurrentSelection.ItemIndex, c.item);
+    EXPECT_EQ(g().Shape, c.shape);
+    Up(c.x, c.y, c.button);
+    EXPECT_EQ(g().Shape, 0);
+  }
+  EXPECT_EQ(menus, (std::vector<std::int32_t>{2}));
+  EXPECT_TRUE(pic->Selected);
+  // The selected object's page shows in private mode.
+  EXPECT_TRUE(doc().Panel().PrivateProp);
+  EXPECT_EQ(doc().Panel().ActiveGroup(), "bmp");
+  (void)text;
+}
+
+TEST_F(MouseTools, EmptyGroundRightClickOpensMenuOneAndKeepsTheSelection) {
+  AddPoint(500, 500, 3);
+  Click(250, 250, kRight);
+  EXPECT_EQ(menus, (std::vector<std::int32_t>{1}));
+  Click(500, 500);
+  ASSERT_EQ(g().CurrentSelection.Kind, "pnt");
+  // A drag on empty ground with something clicked draws and selects nothing.
+  Drag(10, 10, 700, 590);
+  EXPECT_EQ(g().CurrentSelection.Kind, "pnt");
+  // Far outside the drawing: nothing happens, nothing breaks.
+  Click(1e7, -1e7);
+  Click(-5000, 9000, kRight);
+  EXPECT_EQ(g().Shape, 0);
+}
+
+TEST_F(MouseTools, RectangleSelectsCrossedLinesAndDeleteRemovesThemInOneUndoStep) {
+  AddLine({{100, 100}, {400, 100}});   // crosses the box's left and right sides
+  AddLine({{250, 50}, {250, 400}});    // crosses bottom and top
+  AddLine({{220, 140}, {260, 160}});   // wholly inside
+  AddPoint(230, 130, 1);
+  AddPoint(600, 500, 2);
+  Drag(200, 80, 300, 200);
+  EXPECT_TRUE(ListAt(0)->Selected);
+  EXPECT_TRUE(ListAt(1)->Selected);
+  EXPECT_FALSE(ListAt(2)->Selected);
+  EXPECT_TRUE(PointSelected(Points(), 1));
+  EXPECT_FALSE(PointSelected(Points(), 2));
+
+  const int undo = doc().UndoPosition();
+  int del = 46;
+  g().P.KeyDown(del, 0);
+  EXPECT_EQ(del, 0);
+  EXPECT_EQ(doc().UndoPosition(), undo % kUndoSlots + 1);
+  ASSERT_EQ(doc().DrawingObjects.size(), 1u);
+  EXPECT_EQ(Vertices(*ListAt(0)).front().first, 220);
+  ASSERT_EQ(Points().Count(), 1);
+
+  Action("ID_Undo");
+  EXPECT_EQ(doc().DrawingObjects.size(), 3u);
+  EXPECT_EQ(doc().ActiveMesh->pt->Count(), 2);
+}
+
+TEST_F(MouseTools, ZeroSizeRectangleSelectsNothing) {
+  AddLine({{100, 100}, {400, 100}});
+  AddPoint(100, 100, 1);
+  Click(100, 100);  // a vertex: selects the line
+  int esc = 27;
+  g().P.KeyPress(esc);
+  Click(250, 100);  // on the line again (segment) then...
+  esc = 27;
+  g().P.KeyPress(esc);
+  Down(250, 300);
+  Up(250, 300);
+  EXPECT_FALSE(ListAt(0)->Selected);
+  EXPECT_FALSE(PointSelected(Points(), 1));
+}
+
+TEST_F(MouseTools, DragsMoveVerticesObjectsPointsAndPictureCorners) {
+  auto line = AddLine({{100, 100}, {200, 100}, {300, 100}});
+  AddPoint(220, 320, 6.5, "S1");
+  auto pic = AddObj("bmp", 0, 400, 10, 10);
+  auto ins = AddObj("dxf", 500, 400, 50, 20);
+
+  // The whole line by a segment.
+  Drag(150, 100, 160, 90);
+  EXPECT_NEAR(Vertices(*line)[0].first, 110, 1e-3);
+  EXPECT_NEAR(Vertices(*line)[2].second, 90, 1e-3);
+
+  // A vertex dragged with anchor lands on the survey point and takes its elevation.
+  g().AnchorMode = true;
+  int undo = doc().UndoPosition();
+  Drag(210, 90, 221, 319);
+  EXPECT_EQ(Vertices(*line)[1], std::make_pair(220.0, 320.0));
+  double x = 0, y = 0, z = 0;
+  line->GetPoint(2, x, y, z);
+  EXPECT_EQ(z, 6.5);
+  EXPECT_EQ(doc().UndoPosition(), undo % kUndoSlots + 1);
+  g().AnchorMode = false;
+
+  // Picture corner 3 from (10, 410) to (15, 412): 15 by 12 at the same place.
+  Drag(10, 410, 15, 412);
+  EXPECT_NEAR(pic->XPos, 0, 1e-3);
+  EXPECT_NEAR(pic->YPos, 400, 1e-3);
+  EXPECT_NEAR(pic->width, 15, 1e-3);
+  EXPECT_NEAR(pic->Height, 12, 1e-3);
+  // A DXF insert's corner changes nothing; its inside moves it.
+  Drag(550, 420, 560, 440);
+  EXPECT_NEAR(ins->width, 50, 1e-3);
+  EXPECT_NEAR(ins->XPos, 500, 1e-3);
+  Drag(520, 410, 530, 415);
+  EXPECT_NEAR(ins->XPos, 510, 1e-3);
+  EXPECT_NEAR(ins->YPos, 405, 1e-3);
+
+  // Two pixels sideways and no vertical change is no drag.
+  undo = doc().UndoPosition();
+  g().DoAction("ID_ESC");
+  Down(310, 90);
+  Move(312, 90.2);
+  Up(312, 90.2);
+  EXPECT_NEAR(Vertices(*line)[2].first, 310.0, 1e-3);
+  EXPECT_NEAR(Vertices(*line)[2].second, 90.0, 1e-3);
+  EXPECT_EQ(doc().UndoPosition(), undo);
+}
+
+TEST_F(MouseTools, MovingASurveyPointOfATinRunsTheTerrainCommands) {
+  AddPoint(100, 100, 1);
+  AddPoint(200, 100, 1);
+  AddPoint(150, 200, 1);
+  int triangulate = 0, levels = 0;
+  g().SetSeam("Graf.Triangulate", [&] { ++triangulate; });
+  g().SetSeam("Graf.InterpolateLevels", [&] { ++levels; });
+  Drag(150, 200, 160, 210);
+  double x = 0, y = 0, z = 0;
+  Points().GetPoint(3, x, y, z);
+  EXPECT_NEAR(x, 160, 1e-3);
+  EXPECT_NEAR(y, 210, 1e-3);
+  EXPECT_EQ(z, 1);  // the elevation stays
+  EXPECT_EQ(triangulate + levels, 0);  // no TIN, no contours: nothing to rebuild
+
+  auto tr = std::make_shared<terrain::TriangleMesh>();
+  tr->AddTriangle(100, 100, 1, 1, 200, 100, 1, 2, 160, 210, 1, 3);
+  doc().ActiveMesh->Tr = tr;
+  doc().ActiveMesh->Levels.push_back(std::make_shared<PointList>());
+  g().DoAction("ID_ESC");
+  Drag(160, 210, 150, 220);
+  EXPECT_EQ(triangulate, 1);
+  EXPECT_EQ(levels, 1);
+}
+
+TEST_F(MouseTools, TextsMoveAndResizeByTheirCornersButRotatedOnesOnlyMove) {
+  auto text = AddObj("txt", 100, 100, 60, 20);
+  Click(120, 110);
+  ASSERT_EQ(g().SelectedText, 1);
+  Drag(120, 110, 140, 130);
+  EXPECT_NEAR(text->XPos, 120, 1e-3);
+  EXPECT_NEAR(text->YPos, 120, 1e-3);
+  // The redraw drew the frame with knots; the top-right corner (3) is grabbed.
+  Down(180, 140);
+  EXPECT_EQ(g().Shape, 23);
+  EXPECT_EQ(g().TextCorner, 3);
+  Move(200, 160);
+  Up(200, 160);
+  EXPECT_EQ(g().Shape, 0);
+  EXPECT_NEAR(text->XPos, 120, 1e-3);
+  EXPECT_NEAR(text->width, 80, 1e-6);
+  EXPECT_NEAR(text->Height, 40, 1e-6);
+
+  text->FillColor = 30;  // rotated
+  g().Redraw();
+  EXPECT_FALSE(g().CheckTextCorner(200, 160));
+}
+
+TEST_F(MouseTools, PickingTieBreaksOfPicturesTextsAndLayers) {
+  auto a = AddObj("bmp", 0, 0, 100, 100);
+  auto b = AddObj("BMP", 50, 50, 100, 100);
+  // The later picture wins, with its own corner: none here.
+  ASSERT_TRUE(g().FindObj(50, 50, 3));
+  EXPECT_EQ(g().CurrentSelection.ObjectIndex, 2);
+  EXPECT_EQ(g().CurrentSelection.ItemIndex, 1);  // corner 1 of the second
+  ASSERT_TRUE(g().FindObj(100, 100, 3));
+  EXPECT_EQ(g().CurrentSelection.ObjectIndex, 2);
+  EXPECT_EQ(g().CurrentSelection.ItemIndex, -1);  // a's corner 3 is not reported
+  auto t1 = AddObj("txt", 200, 200, 50, 20);
+  auto t2 = AddObj("txt", 210, 205, 50, 20);
+  EXPECT_EQ(g().FindText(215, 210), 3);  // the earlier text
+  t1->FillColor = 90;  // turned about its top-left corner (200, 220): x 200..220, y 220..270
+  EXPECT_EQ(g().FindText(215, 210), 4);
+  EXPECT_EQ(g().FindText(210, 260), 3);
+  // A locked layer hides its objects from every pick.
+  program::SelectLayer("BMP");
+  for (program::LayerRecord& l : program::LayerTable)
+    if (l.Key == "BMP") l.Locked = true;
+  EXPECT_FALSE(g().FindObj(50, 50, 3));
+  (void)a;
+  (void)b;
+  (void)t2;
+}
+
+TEST_F(MouseTools, FindLineEdgeCases) {
+  AddLine({{100, 100}, {200, 100}, {200, 200}}, terrain::tdPolygon);
+  struct Case {
+    double x, y;
+    bool hit;
+    std::int32_t item;
+  } cases[] = {
+      {103, 97, true, 1},      // the vertex on the grip box's corner
+      {150, 103, true, -1},    // the segment touching the box's bottom side
+      {150, 150, true, -1},    // the closing segment of a polygon
+      {170, 130, false, 0},    // inside, away from the outline
+      {150, 96.9, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    EXPECT_EQ(g().FindLine(c.x, c.y, 3), c.hit);
+    if (c.hit) {
+      EXPECT_EQ(g().CurrentSelection.Kind, "pol");
+      EXPECT_EQ(g().CurrentSelection.ItemIndex, c.item);
+    }
+  }
+}
+
+TEST_F(MouseTools, FindLineAnswersAsThePlainScan) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> at(0, 800);
+  for (int i = 0; i < 60; ++i) {
+    std::vector<std::pair<double, double>> pts;
+    for (int k = 0; k < 8; ++k) pts.emplace_back(at(rng), at(rng));
+    AddLine(pts, i % 3 == 0 ? terrain::tdPolygon : terrain::tdPolyline);
+  }
+  for (int q = 0; q < 3000; ++q) {
+    const double x = at(rng), y = at(rng), d = q % 2 ? 3 : 0.5;
+    const LineHit a = PlainLineHit(doc().DrawingObjects, x, y, d);
+    const LineHit b = FindLineHit(doc().DrawingObjects, x, y, d);
+    ASSERT_EQ(a.ObjectIndex, b.ObjectIndex) << q;
+    ASSERT_EQ(a.ItemIndex, b.ItemIndex) << q;
+  }
+}
+
+TEST_F(MouseTools, SnapsToGridToRightAnglesAndToSurveyPoints) {
+  struct Grid {
+    double sx, sy, x, y, ex, ey;
+  } grid[] = {
+      {20, 20, 35, 35, 40, 40}, {20, 20, 40, 40, 40, 40}, {20, 20, -5, 29, 0, 20},
+      {20, 20, -11, -31, -20, -40}, {10, 25, 14, 13, 10, 25},
+      {0, 20, 35, 35, 35, 35},  {20, -5, 35, 35, 35, 35},  // no snap without a positive step
+  };
+  for (const Grid& c : grid) {
+    Set("ScalaPasso", c.sx);
+    Set("ScalaPassoY", c.sy);
+    double x = c.x, y = c.y;
+    g().SnapToGrid(x, y);
+    EXPECT_EQ(x, c.ex) << c.x;
+    EXPECT_EQ(y, c.ey) << c.y;
+  }
+  struct Orto {
+    float sx, sy, x, y, ex, ey;
+  } orto[] = {
+      {0, 0, 30, 40, 30, 40},        // no start: unchanged
+      {100, 100, 150, 150, 100, 150},  // 45 degrees: vertical
+      {100, 100, 150, 140, 150, 100},
+      {100, 100, 60, 170, 100, 170},
+  };
+  for (const Orto& c : orto) {
+    cad().tmpSx = c.sx;
+    cad().tmpSy = c.sy;
+    float x = c.x, y = c.y;
+    g().SnapToOrto(x, y);
+    EXPECT_EQ(x, c.ex);
+    EXPECT_EQ(y, c.ey);
+  }
+  AddPoint(100, 100, 5);
+  double x = 101, y = 99, z = 0;
+  EXPECT_EQ(g().SnapToNode(x, y, z), 1);
+  EXPECT_EQ(z, 5);
+  x = 300;
+  EXPECT_EQ(g().SnapToNode(x, y, z), 0);
+  EXPECT_EQ(panes.back(), "2:" + program::GetLangString(10725, ""));
+  for (program::LayerRecord& l : program::LayerTable)
+    if (l.Key == "PT") l.Visible = false;
+  panes.clear();
+  x = 100;
+  EXPECT_EQ(g().SnapToNode(x, y, z), 0);
+  EXPECT_TRUE(panes.empty());
+}
+
+// --- Object pages --------------------------------------------------------------------------
+
+TEST_F(MouseTools, EveryApplyRowChangesItsAttributeAndEveryFillRowShowsIt) {
+  auto line = AddLine({{0, 0}, {10, 10}, {20, 0}});
+  auto pic = AddObj("bmp", 1, 2, 3, 4);
+  auto ins = AddObj("dxf", 5, 6, 7, 8);
+  for (auto [table, kind, index] : {std::tuple{LineApplyTable(), "lin", 1},
+                                    std::tuple{PolApplyTable(), "pol", 1},
+                                    std::tuple{BmpApplyTable(), "bmp", 2}}) {
+    for (const PageKey& row : table) {
+      SCOPED_TRACE(row.Key);
+      std::string page = row.Page;
+      const int obj = page == "dxf" ? 3 : index;
+      g().CurrentSelection = SelectionRef{page, "obj", obj, 2};
+      const int undo = doc().UndoPosition();
+      base::Variant value = row.Field == PageField::kBitmap || (row.Field == PageField::kListProp)
+                                ? base::Variant(std::string("7"))
+                                : row.Field == PageField::kShowEdge ? base::Variant(true)
+                                                                      : base::Variant(1.0);
+      doc().Panel().PrivateProp = true;
+      // The document's reaction hands private edits to the window.
+      ASSERT_TRUE(doc().OnObjectProp);
+      doc().OnObjectProp(row.Key, value);
+      EXPECT_EQ(doc().UndoPosition(), undo % kUndoSlots + 1);
+      switch (row.Field) {
+        case PageField::kListProp: EXPECT_EQ(line->ClassProperty(row.ListKey).ToString(), "7"); break;
+        case PageField::kColor: EXPECT_EQ(line->Color, 1); break;
+        case PageField::kLineUse: EXPECT_EQ(line->Model, terrain::csPath); break;
+        case PageField::kPolUse: EXPECT_EQ(line->Model, terrain::csHull); break;
+        case PageField::kVertexX: EXPECT_EQ(Vertices(*line)[1].first, 1); break;
+        case PageField::kVertexY: EXPECT_EQ(Vertices(*line)[1].second, 1); break;
+        case PageField::kVertexZ: {
+          double x = 0, y = 0, z = 0;
+          line->GetPoint(2, x, y, z);
+          EXPECT_EQ(z, 1);
+          break;
+        }
+        case PageField::kBitmap: EXPECT_EQ(pic->Bitmap, "7"); break;
+        case PageField::kShowEdge: EXPECT_TRUE(pic->BMP_ShowEdge); break;
+        case PageField::kStretch: EXPECT_EQ(pic->BMP_Stretch, 1); break;
+        case PageField::kXPos: EXPECT_EQ((page == "dxf" ? ins : pic)->XPos, 1); break;
+        case PageField::kYPos: EXPECT_EQ((page == "dxf" ? ins : pic)->YPos, 1); break;
+        case PageField::kWidth: EXPECT_EQ((page == "dxf" ? ins : pic)->width, 1); break;
+        case PageField::kHeight: EXPECT_EQ((page == "dxf" ? ins : pic)->Height, 1); break;
+        case PageField::kScaX: EXPECT_EQ(ins->ScaX, 1); break;
+        case PageField::kScaY: EXPECT_EQ(ins->ScaY, 1); break;
+        case PageField::kFontSize: EXPECT_EQ(ins->FontSize, 1); break;
+        default: ADD_FAILURE() << "unexpected field";
+      }
+    }
+  }
+  // Filling: each listed row of the page shows the object's value.
+  line->Model = terrain::csPath;
+  line->Color = 255;
+  line->ClassProperty("name", base::Variant(std::string("Road")));
+  g().CurrentSelection = SelectionRef{"lin", "obj", 1, 3};
+  g().DoPrivateProp();
+  workspace::PropHandler& panel = doc().Panel();
+  int checked = 0;
+  for (std::int32_t i = 1; i <= panel.nProps(); ++i) {
+    const std::string key = panel.key(i);
+    const base::Variant& shown = panel.Row(i).display;
+    if (key == "linName") { EXPECT_EQ(shown.ToString(), "Road"); ++checked; }
+    if (key == "linuse") { EXPECT_EQ(shown.ToLong(), 1); ++checked; }
+    if (key == "linx") { EXPECT_EQ(shown.ToString(), program::FormatNum(base::Variant(20.0))); ++checked; }
+    if (key == "linColor") { EXPECT_EQ(shown.ToString(), workspace::PropHandler::FormatColor(255)); ++checked; }
+  }
+  EXPECT_EQ(checked, 4);
+  // No vertex selected: the coordinates show 0 and an edit of linx changes nothing.
+  g().CurrentSelection.ItemIndex = 0;
+  g().ChangeLineProp("linx", base::Variant(99.0));
+  EXPECT_EQ(Vertices(*line)[0].first, 0);
+}
+
+TEST_F(MouseTools, GripPointsFollowTheSelectionAndTheInsertScale) {
+  auto ins = AddObj("dxf", 10, 20, 30, 40);
+  ins->ScaX = 2;
+  g().CurrentSelection = SelectionRef{"dxf", "obj", 1, -1};
+  g().FillLocalData();
+  ASSERT_EQ(program::PickedPoints().size(), 4u);
+  EXPECT_EQ(program::PickedPoints()[1].X, 70);
+  g().ChangeBmpProp("dxfSX", base::Variant(3.0));
+  EXPECT_EQ(program::PickedPoints()[1].X, 100);
+  EXPECT_EQ(program::PickedPoints()[2].X, 100);
+  EXPECT_EQ(program::PickedPoints()[3].X, 10);
+}
+
+TEST_F(MouseTools, NewFiguresTakeThePageStyles) {
+  Set("PolFill", 1);
+  Set("PolColor", 0x123456);
+  Set("linColor", 0x654321);
+  program::SelectLayer("TEXT");
+  auto pol = std::make_shared<PointList>();
+  pol->Model = terrain::tdPolygon;
+  g().ApplyLineStyle(*pol);  // handed on to the polygon style
+  EXPECT_EQ(pol->Color, 0x123456);
+  EXPECT_EQ(pol->ClassProperty("Fill").ToLong(), 1);
+  EXPECT_EQ(pol->ClassProperty("Layer").ToString(), program::CurrentLayer.Caption);
+  EXPECT_EQ(program::CurrentLayer.Key, "LINES");
+  auto brk = std::make_shared<PointList>();
+  brk->Model = terrain::csPath;
+  g().ApplyLineStyle(*brk);
+  EXPECT_EQ(brk->Color, 0x654321);
+  EXPECT_EQ(program::CurrentLayer.Key, "VINC");
+}
+
+// --- Entity input --------------------------------------------------------------------------
+
+TEST_F(MouseTools, PointDialogPlacesNamedPointsAndTheTextToolTypesItsText) {
+  g().SetSeam("FPnt", [this] {
+    g().PointInput.CaptureMode = "SELPT";
+    g().PointInput.Type = 2;
+  });
+  struct Case {
+    const char* autonum;
+    const char* name;
+    const char* next;
+  } cases[] = {{"", "1", ""}, {"7", "7", "8"}, {"A1", "A1", "1"}};
+  for (const Case& c : cases) {
+    Set("pntAutoNum", std::string(c.autonum));
+    Action("ID_Punto");
+    EXPECT_EQ(g().Shape, 13);
+    const std::int32_t before = Points().Count();
+    Click(300, 200);
+    ASSERT_EQ(Points().Count(), before + 1);
+    EXPECT_EQ(Points().PointProperty(before + 1, "Name").ToString(), c.name);
+    EXPECT_EQ(Points().PointProperty(before + 1, "Type").ToLong(), 2);
+    EXPECT_EQ(doc().Panel().Value("pntAutoNum").ToString(), c.next);
+  }
+  // A vertex clicked within two pixels of a survey point takes its name.
+  Action("ID_linea");
+  Click(301, 201);
+  Click(400, 300);
+  Click(400, 300, kRight);
+  const PointList& l = *ListAt(0);
+  EXPECT_EQ(l.PointProperty(1, "Name").ToString(), "1");
+  EXPECT_EQ(l.PointProperty(2, "Name").ToString(), "");
+
+  g().SetSeam("FText", [this] { g().TextDialogObject->Text = "Hello"; });
+  Action("ID_Testo");
+  Click(100, 100);
+  Click(160, 130);
+  ASSERT_EQ(doc().DrawingObjects.size(), 2u);
+  const auto& text = std::get<std::shared_ptr<cObj>>(doc().DrawingObjects[1]);
+  EXPECT_EQ(text->Text, "Hello");
+  EXPECT_NEAR(text->width, 60, 1e-3);
+  EXPECT_FALSE(text->Selected);  // the tool deselects what it entered
+  EXPECT_EQ(g().CurrentSelection.Kind, "");
+  g().SetSeam("FText", [] {});  // cancelled: nothing added
+  Click(100, 100);
+  Click(160, 130);
+  EXPECT_EQ(doc().DrawingObjects.size(), 2u);
+}
+
+TEST_F(MouseTools, SymbolChoiceAndTheSymbolTool) {
+  g().OnChooseSymbol = [](std::int32_t, double) { return std::string("12|Tree|2.5|0"); };
+  Action("ID_Symb");
+  EXPECT_EQ(g().Shape, 27);
+  EXPECT_EQ(g().PointInput.Symbol, 12);
+  EXPECT_EQ(g().PointInput.SymbolScale, 2.5);
+  Click(50, 60);
+  ASSERT_EQ(Points().Count(), 1);
+  EXPECT_EQ(Points().PointProperty(1, "prj").ToLong(), 1);
+  EXPECT_EQ(Points().PointProperty(1, "Type").ToLong(), 3);
+  EXPECT_EQ(Points().PointProperty(1, "simb").ToLong(), 12);
+  g().OnChooseSymbol = [](std::int32_t, double) { return std::string(); };
+  Action("ID_Symb");
+  EXPECT_EQ(g().PointInput.Symbol, 12);
+}
+
+TEST_F(MouseTools, InsertDxfToolHandsItsRectangleToTheCommand) {
+  Action("ID_InsertDXF");
+  EXPECT_EQ(g().Shape, 30);
+  host.QueueFileDialog({false, "", 1});  // the file chooser cancelled
+  Click(100, 100);
+  Click(300, 200);
+  EXPECT_EQ(host.calls("OpenFileDialog").size(), 1u);
+  EXPECT_TRUE(program::PickedPoints().empty());
+  EXPECT_FALSE(cad().OnDraw);
+}
+
+// --- Faults mended ---------------------------------------------------------------------------
+
+TEST_F(MouseTools, DroppedProjectAsksToSaveAndBecomesTheSavePath) {
+  AddPoint(1, 1, 1);
+  const std::string other = dir.File("other.mdv");
+  doc().SavePrj(other, false);
+  const std::string mine = dir.File("mine.mdv");
+  doc().SavePrj(mine, false);
+  doc().ProjectFileName = mine;
+  doc().ProjectChanged = true;
+  host.QueueMessageBox(platform::kMbResCancel);
+  g().P.OLEDragDrop({other});
+  EXPECT_EQ(doc().ProjectFileName, mine);  // Cancel keeps the open project
+  host.QueueMessageBox(platform::kMbResNo);
+  g().P.OLEDragDrop({other});
+  EXPECT_EQ(doc().ProjectFileName, other);
+  EXPECT_EQ(doc().ProjectTitle, other);
+  EXPECT_EQ(platform::Settings().Get(program::kAppKey, "Settings", "Recent", ""), other);
+  // A folder, another kind of file, nothing: ignored without a question.
+  const auto asked = host.calls("MessageBox").size();
+  std::filesystem::create_directory(dir.File("x.mdv"));
+  g().P.OLEDragDrop({dir.File("x.mdv")});
+  g().P.OLEDragDrop({dir.File("a.txt")});
+  g().P.OLEDragDrop({});
+  EXPECT_EQ(host.calls("MessageBox").size(), asked);
+  EXPECT_EQ(doc().ProjectFileName, other);
+}
+
+TEST_F(MouseTools, SelectionLeftFromBeforeNewOpenOrUndoDeletesNothing) {
+  AddLine({{100, 100}, {200, 100}});
+  AddLine({{100, 200}, {200, 200}});
+  doc().Undo_Add();
+  doc().DrawingObjects.erase(doc().DrawingObjects.begin());
+  Click(150, 200);  // now object 1
+  ASSERT_EQ(g().CurrentSelection.ObjectIndex, 1);
+  Action("ID_Undo");
+  EXPECT_EQ(g().CurrentSelection.Kind, "");
+  Action("ID_Elimina");
+  EXPECT_EQ(doc().DrawingObjects.size(), 2u);
+}
+
+TEST_F(MouseTools, CompactionRemovesTheSelectedPointsAsOneByOneDoes) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> at(-50, 50);
+  PointList a, b;
+  for (int i = 1; i <= 400; ++i) {
+    const double x = at(rng), y = at(rng), z = at(rng);
+    for (PointList* p : {&a, &b}) {
+      p->AddVertex(x, y, z);
+      p->PointProperty(i, "Name", base::Variant(std::to_string(i)));
+      if (i % 3 == 0 || i > 390) p->PointProperty(i, "Selected", base::Variant(true));
+    }
+  }
+  EXPECT_EQ(RemoveSelectedPoints(a), RemoveSelectedPointsOneByOne(b));
+  ASSERT_EQ(a.Count(), b.Count());
+  for (std::int32_t i = 1; i <= a.Count(); ++i) {
+    double ax = 0, ay = 0, az = 0, at_ = 0, bx = 0, by = 0, bz = 0, bt = 0;
+    a.GetPoint(i, ax, ay, az, at_);
+    b.GetPoint(i, bx, by, bz, bt);
+    ASSERT_EQ(ax, bx);
+    ASSERT_EQ(at_, bt);
+    ASSERT_EQ(a.PointProperty(i, "Name").ToString(), b.PointProperty(i, "Name").ToString());
+  }
+  double e1[6], e2[6];
+  a.GetExtents(e1[0], e1[1], e1[2], e1[3], e1[4], e1[5]);
+  b.GetExtents(e2[0], e2[1], e2[2], e2[3], e2[4], e2[5]);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(e1[k], e2[k]);
+}
+
+TEST_F(MouseTools, BindingTwiceFreesTheObjectAgain) {
+  AddLine({{0, 0}, {1, 1}});
+  doc().ActiveMesh->Id = "M1";
+  g().CurrentSelection = SelectionRef{"lin", "obj", 1, -1};
+  Action("ID_LockObj");
+  EXPECT_EQ(ListAt(0)->ClassProperty("TIN-ID").ToString(), "M1");
+  EXPECT_EQ(panes.back(), "2:" + program::GetLangString(10777, ""));
+  Action("ID_LockObj");
+  EXPECT_EQ(ListAt(0)->ClassProperty("Private").ToLong(), 0);
+  EXPECT_EQ(panes.back(), "2:" + program::GetLangString(10776, ""));
+  g().CurrentSelection = SelectionRef{};
+  Action("ID_LockObj");
+  EXPECT_EQ(host.calls("MessageBox").size(), 1u);
+}
+
+}  // namespace
+}  // namespace mdv::drawing_window
