@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "terrain/model/terrain_types.h"
@@ -80,6 +81,32 @@ class Triangulator {
   // LastErrorCode ecMissingData or ecInterruptByUser (see above). A second call
   // without a new Initialise reports ecMissingData.
   std::unique_ptr<TriangleMesh> GetTriangleMesh();
+
+  // --- Services that neither use nor change the prepared data or LastErrorCode ---------
+  // Z at (xp, yp) of the plane through the three points; z1 when they have no plan
+  // area.
+  double GetZFromPlane(double x1, double y1, double z1, double x2, double y2, double z2,
+                       double x3, double y3, double z3, double xp, double yp) const;
+  // Both meshes triangulated again within the overlap of their outlines (m1's
+  // outline heights from m1, m2's from m2); each becomes null when its triangulation
+  // gives no mesh. Nothing changes when a mesh is null or has no outline, when every
+  // outline point of m1 lies on m2's outline, or when the outlines do not overlap.
+  void OptimizeMeshes(std::unique_ptr<TriangleMesh>& m1, std::unique_ptr<TriangleMesh>& m2);
+  // TriTriIntersect3D of the two triangles: 0 no crossing, 1 the segment in the six
+  // outputs, 2 coplanar.
+  std::int32_t TriangleIntersectTriangle(double t1x1, double t1y1, double t1z1, double t1x2,
+                                         double t1y2, double t1z2, double t1x3, double t1y3,
+                                         double t1z3, double t2x1, double t2y1, double t2z1,
+                                         double t2x2, double t2y2, double t2z2, double t2x3,
+                                         double t2y3, double t2z3, double& xInt1, double& yInt1,
+                                         double& zInt1, double& xInt2, double& yInt2,
+                                         double& zInt2) const;
+  // The IndexedFaceSet of a VRML 2.0 file (see wrl_reader.h); null with the message
+  // "Error reading WRL file" when it has none, or a face names a missing point.
+  // Errors of the file (53 and the like) reach the caller.
+  std::unique_ptr<TriangleMesh> LoadFromWRL(const std::string& WRLFile);
+  // The library's version, "major.minor.revision".
+  std::string Version() const;
 
  private:
   friend struct TriangulatorTestPeer;  // lets tests run the core on the prepared state
