@@ -14,6 +14,7 @@
 #include "base/variant.h"
 #include "terrain/model/dispatch_args_p.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/quad_mesh.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
@@ -410,6 +411,83 @@ std::vector<base::DispatchMember<TriangleMesh>> TriangleMesh::Members() {
        [](TriangleMesh& m, Args a) {
          return ObjectResult(
              std::shared_ptr<TriangleMesh>(m.MultiPass(LevelsArg(a, 0).get(), OptD(a, 1, 0), OptL(a, 2, 0))));
+       }},
+
+      // Excavation and extrusion. A Nothing outline or constraint collection is null.
+      {"Excavation", kMethod,
+       [](TriangleMesh& m, Args a) {
+         const std::shared_ptr<PointList> path = ObjectArg<PointList>(a, 0);
+         base::CollectionPtr con = LevelsArg(a, 2);
+         return ObjectResult(std::shared_ptr<TriangleMesh>(
+             m.Excavation(path.get(), D(a, 1), &con, OptL(a, 3, 0), OptD(a, 4, 0))));
+       }},
+      {"Excavation2", kMethod,
+       [](TriangleMesh& m, Args a) {
+         const std::shared_ptr<PointList> path = ObjectArg<PointList>(a, 0);
+         base::CollectionPtr con = LevelsArg(a, 2);
+         const base::Collection* before = con.get();
+         Variant result = ObjectResult(std::shared_ptr<TriangleMesh>(
+             m.Excavation2(path.get(), D(a, 1), &con, OptL(a, 3, 0), OptD(a, 4, 0))));
+         if (con.get() != before && base::HasArg(a, 2)) a[2] = ObjectResult(con);
+         return result;
+       }},
+      {"Extrude", kMethod,
+       [](TriangleMesh& m, Args a) {
+         const std::shared_ptr<PointList> per =
+             a.size() > 2 && !a[2].IsMissing() && !a[2].IsNothing() ? ObjectArg<PointList>(a, 2) : nullptr;
+         return ObjectResult(std::shared_ptr<TriangleMesh>(m.Extrude(L(a, 0), D(a, 1), per.get(), OptL(a, 3, 1))));
+       }},
+      {"ExtrudeOnMesh", kMethod,
+       [](TriangleMesh& m, Args a) {
+         const std::shared_ptr<TriangleMesh> down =
+             a.size() > 1 && !a[1].IsMissing() && !a[1].IsNothing() ? ObjectArg<TriangleMesh>(a, 1) : nullptr;
+         const std::shared_ptr<PointList> per =
+             a.size() > 2 && !a[2].IsMissing() && !a[2].IsNothing() ? ObjectArg<PointList>(a, 2) : nullptr;
+         return ObjectResult(std::shared_ptr<TriangleMesh>(m.ExtrudeOnMesh(D(a, 0), down.get(), per.get())));
+       }},
+
+      // Grids, levelling maps and generator calls. A quad mesh is not reachable by name
+      // yet: only "no grid" can be answered.
+      {"GetSquareQuadMesh", kMethod,
+       [](TriangleMesh& m, Args a) {
+         if (m.GetSquareQuadMesh(L(a, 0), D(a, 1))) {
+           throw base::Error(base::kErrTypeMismatch, "A quad mesh cannot be returned by name");
+         }
+         return Variant::Nothing();
+       }},
+      {"GetKriging", kMethod,
+       [](TriangleMesh& m, Args) {
+         if (m.GetKriging()) throw base::Error(base::kErrTypeMismatch, "A quad mesh cannot be returned by name");
+         return Variant::Nothing();
+       }},
+      {"LevellingSystem", kMethod,
+       [](TriangleMesh& m, Args a) {
+         m.LevellingSystem(ObjectArg<base::Object>(a, 0).get(), D(a, 1), D(a, 2), L(a, 3), L(a, 4), L(a, 5), L(a, 6));
+         return Variant();
+       }},
+      {"GetVectorMap", kMethod,
+       [](TriangleMesh& m, Args a) { return ObjectResult(m.GetVectorMap(L(a, 0), L(a, 1), D(a, 2))); }},
+      {"ButterflySubdivision", kMethod,
+       [](TriangleMesh& m, Args a) {
+         m.ButterflySubdivision(L(a, 0));
+         return Variant();
+       }},
+      {"KrigeSet", kMethod,
+       [](TriangleMesh& m, Args a) {
+         m.KrigeSet(L(a, 0), base::HasArg(a, 1) ? a[1] : Variant::Missing());
+         return Variant();
+       }},
+      {"KrigeGet", kMethod,
+       [](TriangleMesh& m, Args a) {
+         Variant value = base::HasArg(a, 1) ? a[1] : Variant();
+         m.KrigeGet(L(a, 0), value);
+         if (base::HasArg(a, 1)) a[1] = value;
+         return Variant();
+       }},
+      {"BSPSurface", kMethod,
+       [](TriangleMesh& m, Args a) {
+         return ObjectResult(std::shared_ptr<TriangleMesh>(
+             m.BSPSurface(D(a, 0), OptL(a, 1, 100), OptB(a, 2, false), OptB(a, 3, false))));
        }},
 
       // Triangle geometry.

@@ -55,9 +55,6 @@ TEST(PointListDispatchTest, EveryMemberOfTheInterfaceIsReachableByName) {
 }
 
 TEST(TriangleMeshDispatchTest, EveryBuiltMemberOfTheInterfaceIsReachableByName) {
-  // Not built yet, so not in the table: ButterflySubdivision, GetVectorMap, KrigeSet,
-  // KrigeGet, Excavation, Excavation2, Extrude, ExtrudeOnMesh, GetKriging,
-  // GetSquareQuadMesh, LevellingSystem, BSPSurface.
   TriangleMesh mesh;
   EXPECT_EQ(Missing(mesh,
                     {"Model", "GroupCount", "PointCount", "TriangleCount", "Tag", "EdgeColor",
@@ -87,7 +84,11 @@ TEST(TriangleMeshDispatchTest, EveryBuiltMemberOfTheInterfaceIsReachableByName) 
                      // volumes and areas
                      "Volume", "Superfici3D", "VolumiSterroRiporto", "CutAndFillVolumes",
                      // refinement
-                     "MultiPass"}),
+                     "MultiPass",
+                     // excavation, extrusion, grids, generator calls, B-spline surfaces
+                     "Excavation", "Excavation2", "Extrude", "ExtrudeOnMesh",
+                     "GetSquareQuadMesh", "LevellingSystem", "GetVectorMap",
+                     "ButterflySubdivision", "KrigeSet", "KrigeGet", "GetKriging", "BSPSurface"}),
             std::vector<std::string_view>{});
 }
 

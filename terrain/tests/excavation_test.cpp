@@ -342,6 +342,16 @@ TEST(ExcavationTest, ReindexOfNamedCopiesIsThePlainOne) {
   }
 }
 
+TEST(Excavation2Test, ByNameTheConstraintsComeBackInTheArgument) {
+  auto tin = Tin(8, 5, Flat);
+  std::array<Variant, 3> args{Variant(Square()), Variant(5.0), Variant::Nothing()};
+  const Variant r = base::CallByName(*tin, "Excavation2", base::InvokeKind::Method, args);
+  ASSERT_TRUE(r.IsObject());
+  auto con = std::dynamic_pointer_cast<base::Collection>(args[2].ToObject());
+  ASSERT_NE(con, nullptr);
+  EXPECT_EQ(con->Count(), 2);
+}
+
 std::set<std::int32_t> Groups(const TriangleMesh& m) {
   std::set<std::int32_t> g;
   for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) g.insert(m.Group(t));
