@@ -301,6 +301,8 @@ class GrafWindow : public program::Graf {
   void PointTool(double X, double Y);
   void SymbolTool(double X, double Y, double Z);
   bool Moved(float x, float y) const;
+  // The marks of CurrentSelection on the raster, not yet shown.
+  void DrawMarks();
   void XorLine(float x1, float y1, float x2, float y2);
   void XorBox(float x1, float y1, float x2, float y2, bool dotted);
 

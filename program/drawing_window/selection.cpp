@@ -237,6 +237,11 @@ void GrafWindow::DeselectAll() {
 }
 
 void GrafWindow::DrawSelection() {
+  DrawMarks();
+  if (platform::HostSurface* box = Raster()) box->Refresh();
+}
+
+void GrafWindow::DrawMarks() {
   platform::HostSurface* box = Raster();
   if (box == nullptr) return;
   Document& d = doc();
@@ -284,7 +289,6 @@ void GrafWindow::DrawSelection() {
       square(x3, y3, 4, true);
     }
   });
-  box->Refresh();
 }
 
 void GrafWindow::DrawSelections() {
@@ -296,7 +300,7 @@ void GrafWindow::DrawSelections() {
     for (std::int32_t i = 1; i <= pt.Count(); ++i) {
       if (!PointSelected(pt, i)) continue;
       CurrentSelection = SelectionRef{"pnt", "", i, i};
-      DrawSelection();
+      DrawMarks();
     }
   }
   for (std::size_t i = 0; i < d.DrawingObjects.size(); ++i) {
@@ -306,15 +310,16 @@ void GrafWindow::DrawSelections() {
       if (!*list || !(*list)->Selected) continue;
       SelectedLine = *list;
       CurrentSelection = SelectionRef{"lin", "obj", index, 0};
-      DrawSelection();
+      DrawMarks();
     } else if (const auto& obj = std::get<std::shared_ptr<workspace::cObj>>(o)) {
       if (!obj->Selected || base::EqualsNoCase(obj->ClassType, "txt")) continue;
       CurrentSelection = SelectionRef{obj->ClassType, "obj", index, -1};
-      DrawSelection();
+      DrawMarks();
     }
   }
   CurrentSelection = saved;
   SelectedLine = saved_line;
+  if (platform::HostSurface* box = Raster()) box->Refresh();
 }
 
 void GrafWindow::MoveObj(float x, float y) {

@@ -43,6 +43,21 @@ double SettingNumber(Document& d, const char* key) {
   }
 }
 
+// A yes/no setting: True, or a number other than 0.
+bool SettingOn(Document& d, const char* key) {
+  try {
+    const base::Variant& v = d.Panel().Value(key);
+    if (v.IsEmpty()) return false;
+    try {
+      return v.ToBool();
+    } catch (const base::Error&) {
+      return program::ToDouble(v) != 0;
+    }
+  } catch (const base::Error&) {
+    return false;
+  }
+}
+
 void AutoRedraw(Document& d, bool on) {
   if (d.Box) d.Box->AutoRedraw(on);
 }
@@ -323,13 +338,13 @@ void GrafWindow::P_MouseMove(int Button, int Shift, float x, float y) {
     y = cad.yToPix(Y);
   }
   double Z = 0;
-  if (SettingNumber(d, "TriQuoteEnabled") != 0 && d.ActiveMesh && d.ActiveMesh->Tr &&
+  if (SettingOn(d, "TriQuoteEnabled") && d.ActiveMesh && d.ActiveMesh->Tr &&
       d.ActiveMesh->Tr->TriangleCount() > 0)
     Z = d.ActiveMesh->Tr->InterpolateZ(X, Y, 0);
   SetPanel(1, "Est : " + cad.UT_Fmt(X, 2) + "   Nord: " + cad.UT_Fmt(Y, 2) + " " +
                   program::GetLangString(10817, "") + " " + cad.UT_Fmt(Z, 2),
            0, -1);
-  if (Button == 0 && SettingNumber(d, "DinInfo") != 0) DynamicPointInfo(x, y, X, Y);
+  if (Button == 0 && SettingOn(d, "DinInfo")) DynamicPointInfo(x, y, X, Y);
   if (Shape == 0 && SelectedText != 0 && Button == 0) {
     if (cad.OnKnot(x, y)) {
       const workspace::cObj* o = SelectedObj(SelectedText);

@@ -861,3 +861,26 @@ TEST_F(MouseTools, BindingTwiceFreesTheObjectAgain) {
 
 }  // namespace
 }  // namespace mdv::drawing_window
+
+namespace mdv::drawing_window {
+namespace {
+
+TEST_F(MouseTools, HoverShowsThePointUnderThePointerAndTheCoordinates) {
+  const std::int32_t i = AddPoint(300, 200, 12.5, "K7");
+  Points().PointProperty(i, "Type", base::Variant(std::int32_t{1}));
+  Set("DinInfo", true);
+  g().Redraw();  // the hover tolerance comes with the redraw
+  Move(301, 199, 0);
+  EXPECT_TRUE(g().Label2.Visible());
+  EXPECT_NE(g().HoverText.find("Stazione o PF"), std::string::npos);
+  EXPECT_NE(g().HoverText.find("Nome: K7"), std::string::npos);
+  ASSERT_FALSE(panes.empty());
+  EXPECT_EQ(panes.back().rfind("1:Est : 301.00   Nord: 199.00", 0), 0u) << panes.back();
+  Move(400, 400, 0);
+  EXPECT_FALSE(g().Label2.Visible());
+  Move(301, 199, kLeft);  // a button down: no hover information
+  EXPECT_FALSE(g().Label2.Visible());
+}
+
+}  // namespace
+}  // namespace mdv::drawing_window
