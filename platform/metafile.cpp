@@ -105,6 +105,79 @@ int StockIndex(gdi::HGDIOBJ object) {
   return -1;
 }
 
+// ---- Pixels of a block transfer's source ----------------------------------------------------
+
+// The part of the source DC's bitmap a transfer may read: its source rectangle within
+// the bitmap (pixels outside it leave the destination alone, so they need not travel).
+struct SourceCrop {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  bool mono = false;
+};
+
+bool CropSource(gdi::HDC source, std::int64_t sx, std::int64_t sy, std::int64_t sw,
+                std::int64_t sh, SourceCrop& crop) {
+  gdi::BITMAP bm;
+  if (gdi::GetObject(gdi::GetCurrentObject(source, gdi::OBJ_BITMAP), sizeof bm, &bm) == 0) {
+    return false;
+  }
+  const std::int64_t x0 = std::max<std::int64_t>(0, std::min(sx, sx + sw));
+  const std::int64_t x1 = std::min<std::int64_t>(bm.bmWidth, std::max(sx, sx + sw));
+  const std::int64_t y0 = std::max<std::int64_t>(0, std::min(sy, sy + sh));
+  const std::int64_t y1 = std::min<std::int64_t>(bm.bmHeight, std::max(sy, sy + sh));
+  if (x0 >= x1 || y0 >= y1) return false;
+  crop = SourceCrop{static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0),
+                    static_cast<int>(y1 - y0), bm.bmBitsPixel == 1};
+  return true;
+}
+
+// A DIB's header (and, for one bit per pixel, its black and white colour table) and its
+// rows bottom-up, 4-byte aligned: 1 bit per pixel for a monochrome source, so playing
+// it back converts it with the destination's colours as the transfer did; 24 otherwise.
+struct PackedDib {
+  std::string info;
+  std::string bits;
+};
+
+PackedDib ReadDib(gdi::HDC source, const SourceCrop& c) {
+  PackedDib dib;
+  const int bpp = c.mono ? 1 : 24;
+  const std::size_t stride = (static_cast<std::size_t>(c.width) * bpp + 31) / 32 * 4;
+  U32(dib.info, 40);
+  I32(dib.info, c.width);
+  I32(dib.info, c.height);
+  U16(dib.info, 1);
+  U16(dib.info, static_cast<std::uint32_t>(bpp));
+  U32(dib.info, 0);  // BI_RGB
+  U32(dib.info, static_cast<std::uint32_t>(stride * static_cast<std::size_t>(c.height)));
+  U32(dib.info, 0);
+  U32(dib.info, 0);
+  U32(dib.info, c.mono ? 2 : 0);
+  U32(dib.info, 0);
+  if (c.mono) {
+    U32(dib.info, 0x000000);
+    U32(dib.info, 0xFFFFFF);
+  }
+  dib.bits.assign(stride * static_cast<std::size_t>(c.height), '\0');
+  for (int r = 0; r < c.height; ++r) {
+    char* row = dib.bits.data() + stride * static_cast<std::size_t>(c.height - 1 - r);
+    for (int i = 0; i < c.width; ++i) {
+      gdi::COLORREF v = gdi::GetPixel(source, c.left + i, c.top + r);
+      if (v == gdi::CLR_INVALID) v = 0;
+      if (c.mono) {
+        if ((v & 0xFFFFFF) == 0xFFFFFF) row[i / 8] = static_cast<char>(row[i / 8] | (0x80 >> (i % 8)));
+      } else {
+        row[3 * i] = static_cast<char>((v >> 16) & 0xFF);
+        row[3 * i + 1] = static_cast<char>((v >> 8) & 0xFF);
+        row[3 * i + 2] = static_cast<char>(v & 0xFF);
+      }
+    }
+  }
+  return dib;
+}
+
 // ---- The part both layouts share: which pen, brush and font the records have selected --
 
 class Recording : public gdi::Recorder {
@@ -234,7 +307,13 @@ constexpr std::uint16_t META_DELETEOBJECT = 0x01F0;
 constexpr std::uint16_t META_CREATEPENINDIRECT = 0x02FA;
 constexpr std::uint16_t META_CREATEBRUSHINDIRECT = 0x02FC;
 constexpr std::uint16_t META_CREATEFONTINDIRECT = 0x02FB;
+constexpr std::uint16_t META_DIBBITBLT = 0x0940;
+constexpr std::uint16_t META_DIBSTRETCHBLT = 0x0B41;
+constexpr std::uint16_t META_CREATEREGION = 0x06FF;
+constexpr std::uint16_t META_SELECTCLIPREGION = 0x012C;
+constexpr std::uint16_t META_INTERSECTCLIPRECT = 0x0416;
 constexpr std::uint32_t kPatCopy = 0x00F00021;
+constexpr std::uint32_t kSrcCopy = 0x00CC0020;
 constexpr std::uint16_t kEtoClipped = 0x0004;
 
 class WmfRecording final : public Recording {
@@ -303,7 +382,198 @@ class WmfRecording final : public Recording {
   void SetROP2(int mode) override { Words(META_SETROP2, {Word16(mode)}); }
   void SetPolyFillMode(int mode) override { Words(META_SETPOLYFILLMODE, {Word16(mode)}); }
 
+  void BitBlt(int x, int y, int width, int height, gdi::HDC source, int src_x, int src_y,
+              std::uint32_t rop) override {
+    if (source == 0) {
+      PatBlt(x, y, width, height, rop);
+      return;
+    }
+    SourceCrop c;
+    if (!CropSource(source, src_x, src_y, width, height, c)) return;
+    const PackedDib dib = ReadDib(source, c);
+    std::string p;
+    U32(p, rop);
+    for (std::int64_t v : {std::int64_t{src_y} - c.top, std::int64_t{src_x} - c.left,
+                           std::int64_t{height}, std::int64_t{width}, std::int64_t{y},
+                           std::int64_t{x}}) {
+      U16(p, Word16(v));
+    }
+    p += dib.info;
+    p += dib.bits;
+    Record(META_DIBBITBLT, p);
+  }
+  void StretchBlt(int x, int y, int width, int height, gdi::HDC source, int src_x, int src_y,
+                  int src_width, int src_height, std::uint32_t rop) override {
+    if (source == 0) {
+      PatBlt(x, y, width, height, rop);
+      return;
+    }
+    SourceCrop c;
+    if (!CropSource(source, src_x, src_y, src_width, src_height, c)) return;
+    const PackedDib dib = ReadDib(source, c);
+    std::string p;
+    U32(p, rop);
+    for (std::int64_t v : {std::int64_t{src_height}, std::int64_t{src_width},
+                           std::int64_t{src_y} - c.top, std::int64_t{src_x} - c.left,
+                           std::int64_t{height}, std::int64_t{width}, std::int64_t{y},
+                           std::int64_t{x}}) {
+      U16(p, Word16(v));
+    }
+    p += dib.info;
+    p += dib.bits;
+    Record(META_DIBSTRETCHBLT, p);
+  }
+  // The plain layout has no gradients: the triangles are drawn here and their pixels
+  // travel as one-row pictures, one per run of covered pixels.
+  void GradientFill(const gdi::TRIVERTEX* vertices, std::uint32_t vertex_count,
+                    const gdi::GRADIENT_TRIANGLE* triangles, std::uint32_t count) override {
+    if (count == 0) return;
+    std::int64_t x0 = std::numeric_limits<std::int64_t>::max(), y0 = x0;
+    std::int64_t x1 = std::numeric_limits<std::int64_t>::min(), y1 = x1;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      for (std::uint32_t k : {triangles[i].Vertex1, triangles[i].Vertex2, triangles[i].Vertex3}) {
+        x0 = std::min<std::int64_t>(x0, vertices[k].x);
+        x1 = std::max<std::int64_t>(x1, vertices[k].x + 1);
+        y0 = std::min<std::int64_t>(y0, vertices[k].y);
+        y1 = std::max<std::int64_t>(y1, vertices[k].y + 1);
+      }
+    }
+    // What 16-bit coordinates can name.
+    x0 = std::max<std::int64_t>(x0, -32768);
+    y0 = std::max<std::int64_t>(y0, -32768);
+    x1 = std::min<std::int64_t>(x1, 32768);
+    y1 = std::min<std::int64_t>(y1, 32768);
+    if (x0 >= x1 || y0 >= y1) return;
+    const int w = static_cast<int>(x1 - x0), h = static_cast<int>(y1 - y0);
+    // Drawn twice, on black and on white: a pixel the triangles cover is the same in both.
+    std::vector<gdi::TRIVERTEX> moved(vertices, vertices + vertex_count);
+    for (gdi::TRIVERTEX& v : moved) {
+      v.x = static_cast<std::int32_t>(v.x - x0);
+      v.y = static_cast<std::int32_t>(v.y - y0);
+    }
+    Scratch black(w, h, 0x00), white(w, h, 0xFF);
+    if (!black.ok() || !white.ok()) return;
+    for (Scratch* sc : {&black, &white}) {
+      gdi::GradientFill(sc->dc, moved.data(), vertex_count, triangles, count,
+                        gdi::GRADIENT_FILL_TRIANGLE);
+    }
+    for (int r = 0; r < h; ++r) {
+      int run = -1;
+      for (int i = 0; i <= w; ++i) {
+        const bool covered = i < w && black.Pixel(i, r) == white.Pixel(i, r);
+        if (covered && run < 0) run = i;
+        if (!covered && run >= 0) {
+          SourceCrop c{run, r, i - run, 1, false};
+          const PackedDib dib = ReadDib(black.dc, c);
+          std::string p;
+          U32(p, kSrcCopy);
+          for (std::int64_t v : {std::int64_t{0}, std::int64_t{0}, std::int64_t{1},
+                                 std::int64_t{i - run}, y0 + r, x0 + run}) {
+            U16(p, Word16(v));
+          }
+          p += dib.info;
+          p += dib.bits;
+          Record(META_DIBBITBLT, p);
+          run = -1;
+        }
+      }
+    }
+  }
+  // The region travels as a region object that is selected and deleted at once; no
+  // clip at all is the region of the whole 16-bit plane.
+  void SelectClipRgn(const gdi::RECT* rects, std::size_t count, bool none) override {
+    const gdi::RECT all{-32768, -32768, 32767, 32767};
+    if (none) {
+      rects = &all;
+      count = 1;
+    }
+    std::string scans;
+    std::uint32_t scan_count = 0, max_scan = 0;
+    gdi::RECT box{0, 0, 0, 0};
+    for (std::size_t i = 0; i < count;) {
+      std::size_t j = i;
+      while (j < count && rects[j].top == rects[i].top && rects[j].bottom == rects[i].bottom) ++j;
+      const auto points = static_cast<std::uint32_t>(2 * (j - i));
+      U16(scans, points);
+      U16(scans, Word16(rects[i].top));
+      U16(scans, Word16(rects[i].bottom));
+      for (std::size_t k = i; k < j; ++k) {
+        U16(scans, Word16(rects[k].left));
+        U16(scans, Word16(rects[k].right));
+        box = scan_count == 0 && k == i
+                  ? rects[k]
+                  : gdi::RECT{std::min(box.left, rects[k].left), std::min(box.top, rects[k].top),
+                              std::max(box.right, rects[k].right),
+                              std::max(box.bottom, rects[k].bottom)};
+      }
+      U16(scans, points);
+      ++scan_count;
+      max_scan = std::max(max_scan, points);
+      i = j;
+    }
+    std::string p;
+    U16(p, 0);  // next in chain
+    U16(p, 6);  // region object
+    U32(p, 0);
+    U16(p, static_cast<std::uint32_t>(std::min<std::size_t>(22 + scans.size(), 0xFFFF)));
+    U16(p, scan_count);
+    U16(p, max_scan);
+    for (std::int32_t v : {box.left, box.top, box.right, box.bottom}) U16(p, Word16(v));
+    p += scans;
+    const std::uint32_t index = AllocSlot(0);
+    Record(META_CREATEREGION, p);
+    Words(META_SELECTCLIPREGION, {Word16(index)});
+    Words(META_DELETEOBJECT, {Word16(index)});
+    FreeSlot(index);
+  }
+  void IntersectClipRect(const gdi::RECT& r) override {
+    Words(META_INTERSECTCLIPRECT, {Word16(r.bottom), Word16(r.right), Word16(r.top), Word16(r.left)});
+  }
+
  private:
+  // A 32-bit picture to draw gradients on, filled with one byte value.
+  struct Scratch {
+    Scratch(int w, int h, int fill) : width(w), height(h) {
+      dc = gdi::CreateCompatibleDC(0);
+      gdi::BITMAPINFO info{};
+      info.bmiHeader.biSize = 40;
+      info.bmiHeader.biWidth = w;
+      info.bmiHeader.biHeight = h;  // bottom-up
+      info.bmiHeader.biPlanes = 1;
+      info.bmiHeader.biBitCount = 32;
+      void* p = nullptr;
+      bitmap = gdi::CreateDIBSection(dc, &info, gdi::DIB_RGB_COLORS, &p);
+      bits = static_cast<std::uint32_t*>(p);
+      if (bits == nullptr) return;
+      std::memset(bits, fill, static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+      old = gdi::SelectObject(dc, bitmap);
+    }
+    ~Scratch() {
+      if (old != 0) gdi::SelectObject(dc, old);
+      if (bitmap != 0) gdi::DeleteObject(bitmap);
+      gdi::DeleteDC(dc);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    bool ok() const { return bits != nullptr && old != 0; }
+    std::uint32_t Pixel(int x, int y) const {
+      const auto row = static_cast<std::size_t>(height - 1 - y);
+      return bits[row * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] & 0xFFFFFF;
+    }
+    gdi::HDC dc = 0;
+    gdi::HBITMAP bitmap = 0;
+    gdi::HGDIOBJ old = 0;
+    std::uint32_t* bits = nullptr;
+    int width = 0;
+    int height = 0;
+  };
+
+  void PatBlt(std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, std::uint32_t rop) {
+    Words(META_PATBLT, {static_cast<std::uint16_t>(rop & 0xFFFF),
+                        static_cast<std::uint16_t>(rop >> 16), Word16(h), Word16(w), Word16(y),
+                        Word16(x)});
+  }
+
   Selected Realize(gdi::HGDIOBJ object) override {
     Selected s{true, true, object, AllocSlot(0)};
     std::string p;
@@ -353,11 +623,7 @@ class WmfRecording final : public Recording {
   void EmitSelect(std::uint32_t index) override { Words(META_SELECTOBJECT, {Word16(index)}); }
   void EmitDelete(std::uint32_t index) override { Words(META_DELETEOBJECT, {Word16(index)}); }
   void EmitPatBlt(const gdi::RECT& r) override {
-    Words(META_PATBLT, {static_cast<std::uint16_t>(kPatCopy & 0xFFFF),
-                        static_cast<std::uint16_t>(kPatCopy >> 16),
-                        Word16(std::int64_t{r.bottom} - r.top),
-                        Word16(std::int64_t{r.right} - r.left),
-                        Word16(r.top), Word16(r.left)});
+    PatBlt(r.left, r.top, std::int64_t{r.right} - r.left, std::int64_t{r.bottom} - r.top, kPatCopy);
   }
   void EmitTextAlign(std::uint32_t align) override { Words(META_SETTEXTALIGN, {Word16(align)}); }
   void EmitText(int x, int y, std::u32string_view text, const gdi::RECT* clip) override {
@@ -433,7 +699,12 @@ constexpr std::uint32_t EMR_CREATEBRUSHINDIRECT = 39;
 constexpr std::uint32_t EMR_DELETEOBJECT = 40;
 constexpr std::uint32_t EMR_RECTANGLE = 43;
 constexpr std::uint32_t EMR_LINETO = 54;
+constexpr std::uint32_t EMR_INTERSECTCLIPRECT = 30;
+constexpr std::uint32_t EMR_EXTSELECTCLIPRGN = 75;
 constexpr std::uint32_t EMR_BITBLT = 76;
+constexpr std::uint32_t EMR_STRETCHBLT = 77;
+constexpr std::uint32_t EMR_GRADIENTFILL = 118;
+constexpr std::uint32_t kRgnCopy = 5;
 constexpr std::uint32_t EMR_EXTCREATEFONTINDIRECTW = 82;
 constexpr std::uint32_t EMR_EXTTEXTOUTW = 84;
 constexpr std::uint32_t EMR_POLYBEZIER16 = 85;
@@ -533,7 +804,117 @@ class EmfRecording final : public Recording {
   void SetROP2(int mode) override { Values(EMR_SETROP2, {mode}); }
   void SetPolyFillMode(int mode) override { Values(EMR_SETPOLYFILLMODE, {mode}); }
 
+  void BitBlt(int x, int y, int width, int height, gdi::HDC source, int src_x, int src_y,
+              std::uint32_t rop) override {
+    Blt(false, x, y, width, height, source, src_x, src_y, width, height, rop);
+  }
+  void StretchBlt(int x, int y, int width, int height, gdi::HDC source, int src_x, int src_y,
+                  int src_width, int src_height, std::uint32_t rop) override {
+    Blt(true, x, y, width, height, source, src_x, src_y, src_width, src_height, rop);
+  }
+  void GradientFill(const gdi::TRIVERTEX* vertices, std::uint32_t vertex_count,
+                    const gdi::GRADIENT_TRIANGLE* triangles, std::uint32_t count) override {
+    if (vertex_count == 0) return;
+    gdi::RECT box{vertices[0].x, vertices[0].y, vertices[0].x, vertices[0].y};
+    for (std::uint32_t i = 0; i < vertex_count; ++i) {
+      Add(vertices[i].x, vertices[i].y);
+      box = {std::min(box.left, vertices[i].x), std::min(box.top, vertices[i].y),
+             std::max(box.right, vertices[i].x), std::max(box.bottom, vertices[i].y)};
+    }
+    std::string p;
+    Rect(p, box);
+    U32(p, vertex_count);
+    U32(p, count);
+    U32(p, gdi::GRADIENT_FILL_TRIANGLE);
+    for (std::uint32_t i = 0; i < vertex_count; ++i) {
+      const gdi::TRIVERTEX& v = vertices[i];
+      I32(p, v.x);
+      I32(p, v.y);
+      for (std::uint16_t c : {v.Red, v.Green, v.Blue, v.Alpha}) U16(p, c);
+    }
+    for (std::uint32_t i = 0; i < count; ++i) {
+      U32(p, triangles[i].Vertex1);
+      U32(p, triangles[i].Vertex2);
+      U32(p, triangles[i].Vertex3);
+    }
+    Record(EMR_GRADIENTFILL, p);
+  }
+  void SelectClipRgn(const gdi::RECT* rects, std::size_t count, bool none) override {
+    std::string p;
+    if (none) {
+      U32(p, 0);
+      U32(p, kRgnCopy);
+      Record(EMR_EXTSELECTCLIPRGN, p);
+      return;
+    }
+    gdi::RECT box{0, 0, 0, 0};
+    for (std::size_t i = 0; i < count; ++i) {
+      const gdi::RECT& r = rects[i];
+      box = i == 0 ? r
+                   : gdi::RECT{std::min(box.left, r.left), std::min(box.top, r.top),
+                               std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
+    }
+    const auto n = static_cast<std::uint32_t>(count);
+    U32(p, 32 + 16 * n);
+    U32(p, kRgnCopy);
+    U32(p, 32);  // the region data's header
+    U32(p, 1);   // rectangles
+    U32(p, n);
+    U32(p, 16 * n);
+    Rect(p, box);
+    for (std::size_t i = 0; i < count; ++i) Rect(p, rects[i]);
+    Record(EMR_EXTSELECTCLIPRGN, p);
+  }
+  void IntersectClipRect(const gdi::RECT& r) override {
+    std::string p;
+    Rect(p, r);
+    Record(EMR_INTERSECTCLIPRECT, p);
+  }
+
  private:
+  // BITBLT and STRETCHBLT with the source's pixels after the fixed part (100 and 108
+  // bytes with the record's type and size); without a source, a BITBLT that names none.
+  void Blt(bool stretch, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
+           gdi::HDC source, std::int64_t sx, std::int64_t sy, std::int64_t sw, std::int64_t sh,
+           std::uint32_t rop) {
+    SourceCrop c;
+    if (source != 0 && !CropSource(source, sx, sy, sw, sh, c)) return;
+    const std::int64_t lx = std::min(x, x + w), ly = std::min(y, y + h);
+    const std::int64_t hx = std::max(x, x + w) - 1, hy = std::max(y, y + h) - 1;
+    auto i32 = [](std::int64_t v) {
+      return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+          v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    };
+    Add(i32(lx), i32(ly));
+    Add(i32(hx), i32(hy));
+    if (source == 0) stretch = false;
+    PackedDib dib;
+    if (source != 0) dib = ReadDib(source, c);
+    const std::uint32_t fixed = stretch ? 108 : 100;
+    std::string p;
+    Rect(p, gdi::RECT{i32(lx), i32(ly), i32(hx), i32(hy)});
+    for (std::int64_t v : {x, y, w, h}) I32(p, i32(v));
+    U32(p, rop);
+    I32(p, source ? i32(sx - c.left) : 0);
+    I32(p, source ? i32(sy - c.top) : 0);
+    for (float v : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) F32(p, v);
+    U32(p, source ? gdi::GetBkColor(source) : 0);
+    U32(p, gdi::DIB_RGB_COLORS);
+    const auto info = static_cast<std::uint32_t>(dib.info.size());
+    const auto bits = static_cast<std::uint32_t>(dib.bits.size());
+    U32(p, source ? fixed : 0);
+    U32(p, info);
+    U32(p, source ? fixed + info : 0);
+    U32(p, bits);
+    if (stretch) {
+      I32(p, i32(sw));
+      I32(p, i32(sh));
+    }
+    p += dib.info;
+    p += dib.bits;
+    Record(stretch ? EMR_STRETCHBLT : EMR_BITBLT, p);
+  }
+
   Selected Realize(gdi::HGDIOBJ object) override {
     const int stock = StockIndex(object);
     if (stock >= 0) {

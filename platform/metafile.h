@@ -2,13 +2,15 @@
 // Metafiles: vector picture files of what is drawn on a device context. A metafile DC is
 // an ordinary DC of the raster layer with a recorder attached, so every drawing call made
 // on it (lines, polylines, polygons, Bezier curves, rectangles, rectangle fills, pixels,
-// texts, pen/brush/font selection and the text and background state) becomes a record,
+// texts, block transfers with their source's pixels, gradient triangles, the clip region,
+// pen/brush/font selection and the text and background state) becomes a record,
 // in device pixels; it draws nothing anyone sees. Closing the metafile writes the file
 // (through a temporary file and a rename).
 //
 // Plain metafiles use the Windows Metafile record layout (18-byte header, records sized
 // in 16-bit words, texts in Windows-1252, Bezier curves flattened to polylines, rectangle
-// fills as pattern blits); enhanced metafiles the Enhanced Metafile layout (108-byte
+// fills as pattern blits, gradient triangles as one-row pictures of their pixels, clip
+// regions as region objects); enhanced metafiles the Enhanced Metafile layout (108-byte
 // header, texts in UTF-16 with per-character advances, stock objects referenced as
 // such). A plain metafile may get the 22-byte placeable header in front of it, which
 // gives the picture its size.
@@ -45,6 +47,18 @@ bool DeleteEnhMetaFile(HENHMETAFILE metafile);
 // The bytes the file would hold if the metafile DC were closed now (empty for any other
 // DC).
 std::string MetafileBytes(gdi::HDC dc);
+
+// ---- Playing back ------------------------------------------------------------------------
+
+// Draws a metafile onto `dc` in device pixels, as its records were recorded: a plain
+// metafile (with or without the placeable header) or an enhanced one, as a file holds
+// it. The records this recorder writes draw what the calls that made them drew (texts
+// at their reference point, without their advances or clip rectangle); records of
+// other kinds are passed over. The pen, brush and font selected before come back and
+// the objects the records made are deleted; drawing modes, colours and the clip region
+// stay as the records left them. False, with nothing drawn, for bytes that are no
+// metafile or whose records run past the end.
+bool PlayMetafile(gdi::HDC dc, std::string_view bytes);
 
 // ---- Placeable header ------------------------------------------------------------------
 

@@ -274,7 +274,11 @@ void SURFACE::xFillRegion(CDIB& Pattern) {
     // steps so that they line up as before: a polygon far larger than the raster would
     // otherwise step through billions of tiles that paint nothing.
     gdi::RECT box{};
-    if (gdi::GetClipBox(dc, &box) != gdi::REGION_ERROR) {
+    // A metafile DC has no raster of its own (its clip box is one pixel): its tiles
+    // reach as far as the buffer the recording stands for.
+    const bool metafile = UseAltDC && dc == AltDC;
+    if (metafile) box = gdi::RECT{0, 0, Width(), Height()};
+    if (metafile || gdi::GetClipBox(dc, &box) != gdi::REGION_ERROR) {
       const double skip_x = std::floor((box.left - static_cast<double>(tw) - x0) / step_x) - 1;
       const double skip_y = std::floor((box.top - static_cast<double>(th) - y0) / step_y) - 1;
       if (skip_x > 0) x0 += skip_x * step_x;

@@ -120,7 +120,8 @@ BlitScratch& Scratch() {
 }
 
 bool Blit(HDC dest, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, HDC source,
-          std::int64_t sx, std::int64_t sy, std::int64_t sw, std::int64_t sh, std::uint32_t rop) {
+          std::int64_t sx, std::int64_t sy, std::int64_t sw, std::int64_t sh, std::uint32_t rop,
+          bool stretch) {
   Target td;
   if (!GetTarget(dest, &td)) return false;
   const auto code = static_cast<std::uint8_t>((rop >> 16) & 0xFF);
@@ -129,6 +130,17 @@ bool Blit(HDC dest, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t
   if (uses_src && !GetTarget(source, &ts)) return false;
   if (w == 0 || h == 0 || (uses_src && (sw == 0 || sh == 0))) return true;
   if (std::max({w, -w, h, -h, sw, -sw, sh, -sh}) > kMaxExtent) return false;
+  if (Recorder* r = td.dc->recorder) {
+    const HDC src_dc = uses_src ? source : 0;
+    if (stretch) {
+      r->StretchBlt(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
+                    static_cast<int>(h), src_dc, static_cast<int>(sx), static_cast<int>(sy),
+                    static_cast<int>(sw), static_cast<int>(sh), rop);
+    } else {
+      r->BitBlt(static_cast<int>(x), static_cast<int>(y), static_cast<int>(w),
+                static_cast<int>(h), src_dc, static_cast<int>(sx), static_cast<int>(sy), rop);
+    }
+  }
   if (!uses_src) {
     sw = w;
     sh = h;
@@ -292,12 +304,13 @@ bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int src_x
     // Nothing to draw, but the handles are still checked.
     return LookupDc(dest) != nullptr;
   }
-  return Blit(dest, x, y, width, height, source, src_x, src_y, width, height, rop);
+  return Blit(dest, x, y, width, height, source, src_x, src_y, width, height, rop, false);
 }
 
 bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int src_x, int src_y,
                 int src_width, int src_height, std::uint32_t rop) {
-  return Blit(dest, x, y, width, height, source, src_x, src_y, src_width, src_height, rop);
+  return Blit(dest, x, y, width, height, source, src_x, src_y, src_width, src_height, rop,
+              true);
 }
 
 }  // namespace mdv::platform::gdi

@@ -567,6 +567,21 @@ class Recorder {
   virtual void SetTextAlign(std::uint32_t align) = 0;
   virtual void SetROP2(int mode) = 0;
   virtual void SetPolyFillMode(int mode) = 0;
+  // Block transfers as passed (extents as given; `source` is 0 for operations that do
+  // not read it), gradient triangles whose indices were checked, and the clip region:
+  // SelectClipRgn hands the new region as rectangles (`none` when it was removed),
+  // IntersectClipRect its rectangle in order. Recorders that keep none of these need
+  // not override them.
+  virtual void BitBlt(int /*x*/, int /*y*/, int /*width*/, int /*height*/, HDC /*source*/,
+                      int /*src_x*/, int /*src_y*/, std::uint32_t /*rop*/) {}
+  virtual void StretchBlt(int /*x*/, int /*y*/, int /*width*/, int /*height*/, HDC /*source*/,
+                          int /*src_x*/, int /*src_y*/, int /*src_width*/, int /*src_height*/,
+                          std::uint32_t /*rop*/) {}
+  virtual void GradientFill(const TRIVERTEX* /*vertices*/, std::uint32_t /*vertex_count*/,
+                            const GRADIENT_TRIANGLE* /*triangles*/,
+                            std::uint32_t /*triangle_count*/) {}
+  virtual void SelectClipRgn(const RECT* /*rects*/, std::size_t /*count*/, bool /*none*/) {}
+  virtual void IntersectClipRect(const RECT& /*rect*/) {}
 };
 
 // Attaches `recorder` (not owned; null detaches) to the DC. False for an invalid DC.

@@ -163,6 +163,7 @@ bool GradientFill(HDC dc, const TRIVERTEX* vertices, std::uint32_t vertex_count,
       return false;
     }
   }
+  if (t.dc->recorder) t.dc->recorder->GradientFill(vertices, vertex_count, tris, mesh_count);
   for (std::uint32_t i = 0; i < mesh_count; ++i) {
     const TRIVERTEX* v[3] = {&vertices[tris[i].Vertex1], &vertices[tris[i].Vertex2],
                              &vertices[tris[i].Vertex3]};

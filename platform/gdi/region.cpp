@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "platform/gdi/gdi_p.h"
 
@@ -195,6 +196,28 @@ HRGN CreatePolygonRgn(const POINT* points, int count, int fill_mode) {
   return RegisterRegion(std::move(shape));
 }
 
+namespace {
+
+// The new clip region for a recorder, as rectangles: every pixel of the shape that
+// coordinates of 16 bits can name (a polygon is scanned there only).
+void RecordClip(DcObj& d) {
+  if (!d.has_clip) {
+    d.recorder->SelectClipRgn(nullptr, 0, true);
+    return;
+  }
+  const Region region = d.clip.Resolve(RECT{-32768, -32768, 32767, 32767});
+  std::vector<RECT> rects;
+  for (const Band& b : region.bands) {
+    for (std::uint32_t i = 0; i < b.count; ++i) {
+      const Interval& v = region.intervals[b.first + i];
+      rects.push_back(RECT{v.left, b.top, v.right, b.bottom});
+    }
+  }
+  d.recorder->SelectClipRgn(rects.data(), rects.size(), false);
+}
+
+}  // namespace
+
 int SelectClipRgn(HDC dc, HRGN region) {
   DcObj* d = LookupDc(dc);
   if (!d) return REGION_ERROR;
@@ -208,6 +231,7 @@ int SelectClipRgn(HDC dc, HRGN region) {
     d->clip = r->shape;
   }
   InvalidateClip(*d);
+  if (d->recorder) RecordClip(*d);
   Target t;
   GetTarget(dc, &t);
   return d->effective.Type();
@@ -227,6 +251,7 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
     d->has_clip = true;
   }
   InvalidateClip(*d);
+  if (d->recorder) d->recorder->IntersectClipRect(r);
   Target t;
   GetTarget(dc, &t);
   return d->effective.Type();
