@@ -92,8 +92,13 @@ class SourcePicture {
     const std::int32_t h_raw = r.I32(info + 8);
     const std::uint32_t bpp = r.U16(info + 14);
     if (w <= 0 || h_raw == 0 || h_raw == INT32_MIN || r.U32(info + 16) != 0) return;
+    if (bpp != 1 && bpp != 24 && bpp != 32) return;
     const bool bottom_up = h_raw > 0;
     const std::int32_t h = bottom_up ? h_raw : -h_raw;
+    // A header may claim any size; no picture of the records is larger than this.
+    if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > (std::uint64_t{1} << 28)) {
+      return;
+    }
     const std::size_t stride = (static_cast<std::size_t>(w) * bpp + 31) / 32 * 4;
     if (stride * static_cast<std::size_t>(h) > bits_size) return;
     dc_ = gdi::CreateCompatibleDC(0);

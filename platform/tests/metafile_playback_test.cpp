@@ -163,6 +163,27 @@ TEST_F(MetafilePlaybackTest, BadBytesDrawNothing) {
   }
 }
 
+// Every cut of a recorded file and files with bytes spoilt here and there play without
+// reading outside them (run under the sanitizers) and never draw from a cut file.
+TEST_F(MetafilePlaybackTest, CutAndSpoiltFilesAreSafe) {
+  for (const bool enhanced : {false, true}) {
+    const std::string bytes = ReadAll(Record(enhanced, enhanced ? "cut.emf" : "cut.wmf"));
+    gdi_test canvas(kW, kH);
+    for (std::size_t n = 0; n < bytes.size(); n += 1 + n / 64) {
+      EXPECT_FALSE(PlayMetafile(canvas.dc, bytes.substr(0, n))) << n;
+    }
+    std::uint32_t seed = 12345;
+    for (int k = 0; k < 200; ++k) {
+      std::string spoilt = bytes;
+      for (int j = 0; j < 8; ++j) {
+        seed = seed * 1103515245u + 12345u;
+        spoilt[(seed >> 8) % spoilt.size()] = static_cast<char>(seed >> 24);
+      }
+      PlayMetafile(canvas.dc, spoilt);
+    }
+  }
+}
+
 // An independent reader: libwmf's converter turns the plain metafile into SVG with the
 // pictures as images.
 TEST_F(MetafilePlaybackTest, LibwmfReadsThePictures) {
