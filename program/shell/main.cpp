@@ -14,6 +14,8 @@
 #include "program/shell/main_form.h"
 #include "program/shell/main_window.h"
 #include "program/shell/start.h"
+#include "program/ui/command_views.h"
+#include "program/commands/install.h"
 #include "program/drawing_window/graf_window.h"
 #include "terrain/ui/terrain_views.h"
 
@@ -35,12 +37,15 @@ int main(int argc, char* argv[]) {
   mdv::drawing::ui::RegisterPrintViews();
   mdv::drawing::ui::RegisterDxfImportViews();
   mdv::terrain::ui::RegisterTerrainViews();
+  mdv::program::ui::RegisterCommandViews();
   // The drawing window, which opens the project the command line names.
   std::string line;
   for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + std::string(argv[i]);
   mdv::drawing_window::SetCommandLine(line);
   mdv::program::SetGrafFactory([]() -> std::unique_ptr<mdv::program::Graf> {
-    return std::make_unique<mdv::drawing_window::GrafWindow>();
+    auto window = std::make_unique<mdv::drawing_window::GrafWindow>();
+    mdv::commands::InstallCommands(*window);
+    return window;
   });
 
   int result = 0;

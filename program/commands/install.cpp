@@ -1,0 +1,40 @@
+#include "program/commands/install.h"
+
+#include "program/commands/import_ascii.h"
+#include "program/commands/tin_commands.h"
+#include "program/drawing_window/graf_window.h"
+
+namespace mdv::commands {
+
+namespace {
+
+// The web map's request, as the window keeps it, in the import's own record.
+ImportFormat FromWindowRecord(const drawing_window::ImportFormatRecord& r) {
+  ImportFormat f;
+  f.FileName = r.FileName;
+  f.FormatName = r.FormatName;
+  f.Extension = r.Extension;
+  f.Kind = static_cast<std::int16_t>(r.Kind);
+  f.Separator = r.Separator;
+  for (const std::string& name : r.Columns) f.Columns.push_back({name, 0, 0});
+  f.ColumnCount = r.ColumnCount;
+  f.SkipLines = r.SkipLines;
+  f.CrFlag = r.CR ? -1 : 0;
+  return f;
+}
+
+}  // namespace
+
+void InstallCommands(drawing_window::GrafWindow& Graf) {
+  drawing_window::GrafWindow* g = &Graf;
+  g->SetSeam("Graf.Importa", [g] { Importa(*g); });
+  g->SetSeam("Graf.ImportaFromASCII", [g] {
+    ImportRequest = FromWindowRecord(g->ImportFormat);
+    ImportaFromASCII(*g);
+  });
+  g->SetSeam("Graf.Triangulate", [g] { Triangulate(*g); });
+  g->SetSeam("Graf.DecimaPunti", [g] { DecimaPunti(*g); });
+  g->SetSeam("Graf.InterpolateLevels", [g] { InterpolateLevels(*g); });
+}
+
+}  // namespace mdv::commands

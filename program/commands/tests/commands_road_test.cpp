@@ -1,0 +1,264 @@
+// The commands as a user reaches them: by action string on a loaded drawing window, the
+// dialogs answered by scripts, the results checked on the project.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "base/variant.h"
+#include "platform/host.h"
+#include "platform/scripted_host.h"
+#include "platform/settings.h"
+#include "program/commands/import_ascii.h"
+#include "program/commands/import_dialogs.h"
+#include "program/commands/import_formats.h"
+#include "program/commands/install.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/layers.h"
+#include "program/shell/string_table.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::commands {
+namespace {
+
+using drawing_window::GrafWindow;
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mdv-cmd-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+ImportFormat CsvFormat() {
+  ImportFormat f;
+  f.FormatName = "Rilievo CSV";
+  f.Extension = "CSV";
+  f.Separator = ";";
+  f.Columns = {{"NAME", 0, 0}, {"EST", 0, 0}, {"NORD", 0, 0}, {"QUOTA", 0, 0}};
+  f.ColumnCount = 4;
+  f.CrFlag = -1;
+  return f;
+}
+
+struct Env {
+  ScratchDir dir;
+  platform::MemorySettingsStore store;
+  platform::ScopedSettings settings{store};
+  platform::ScriptedHost host{dir.path()};
+  platform::ScopedHost scoped{host};
+  std::unique_ptr<GrafWindow> graf;
+
+  Env() {
+    program::LanguageDebug = true;
+    SetImportFormatsPath(dir.File("MVimport.flt"));
+    ImportFormats = {CsvFormat()};
+    SaveImportFormats();
+    drawing_window::SetCommandLine("");
+    graf = std::make_unique<GrafWindow>();
+    InstallCommands(*graf);
+    graf->Load();
+  }
+  ~Env() {
+    program::ResetLayers();
+    program::LanguageDebug = false;
+    SetImportFormatsPath("");
+  }
+  workspace::Document& doc() { return graf->doc(); }
+  terrain::PointList& pt() { return *doc().ActiveMesh->pt; }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir.File(name), std::ios::binary) << text;
+    return dir.File(name);
+  }
+  // The import dialog answered with the first format (or `entry`) and `file`.
+  void Import(const std::string& file, int entry = 0) {
+    host.QueueFormScript("fImport", [file, entry](platform::Form& form) {
+      auto& d = static_cast<fImport&>(form);
+      d.Combo1.UserSelect(entry);
+      d.Text1.Text(file);
+      d.Command3_Click();
+    });
+    graf->DoAction("ID_Importa");
+  }
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> out;
+    for (const auto& c : host.calls("MessageBox")) out.push_back(c.args.at(0));
+    return out;
+  }
+  bool Said(int number) const {
+    for (const std::string& b : Boxes())
+      if (b.find(std::to_string(number) + "-") != std::string::npos) return true;
+    return false;
+  }
+};
+
+// A 20 x 20 survey on a tilted plane, one point per line, with the line ends of Windows.
+std::string Grid(bool decimal_comma) {
+  std::string text;
+  for (int j = 0; j < 20; ++j) {
+    for (int i = 0; i < 20; ++i) {
+      std::string x = std::to_string(i * 5) + (decimal_comma ? ",5" : ".5");
+      text += "G" + std::to_string(j * 20 + i) + ";" + x + ";" + std::to_string(j * 5) + ";" +
+              std::to_string(100 + i) + "\r\n";
+    }
+  }
+  return text;
+}
+
+TEST(CommandsRoad, ImportTriangulateAndContourAUserFormat) {
+  Env env;
+  const std::string file = env.Write("survey.csv", Grid(true));
+  const int undo_before = env.doc().UndoPosition();
+  env.Import(file);
+  ASSERT_EQ(env.pt().Count(), 400);
+  double x = 0, y = 0, z = 0;
+  env.pt().GetPoint(22, x, y, z);
+  EXPECT_EQ(x, 5.5);
+  EXPECT_EQ(y, 5);
+  EXPECT_EQ(z, 101);
+  EXPECT_EQ(env.pt().PointProperty(22, "Name").ToString(), "G21");
+  EXPECT_EQ(env.pt().PointProperty(22, "Layer").ToString(), program::CurrentLayerName);
+  EXPECT_NE(env.doc().UndoPosition(), undo_before);
+  EXPECT_EQ(env.doc().DrawingExtents.xMax, 95.5);
+
+  env.graf->DoAction("ID_Triangolazione");
+  ASSERT_TRUE(env.doc().ActiveMesh->Tr);
+  EXPECT_GT(env.doc().ActiveMesh->Tr->TriangleCount(), 600);
+  EXPECT_TRUE(env.Boxes().empty());
+
+  env.doc().Panel().Value("lvlstepz", base::Variant("1"));
+  env.doc().Panel().Value("lvlstart", base::Variant(false));
+  env.graf->DoAction("ID_CurvediLivello");
+  // Elevations 100 to 119: one contour per metre inside the TIN.
+  EXPECT_GE(env.doc().ActiveMesh->Levels.size(), 18u);
+  EXPECT_LE(env.doc().ActiveMesh->Levels.size(), 20u);
+}
+
+TEST(CommandsRoad, CancelledOrNamelessImportLeavesTheModelAndUndoAlone) {
+  Env env;
+  const int undo_before = env.doc().UndoPosition();
+  env.host.QueueFormScript("fImport", [](platform::Form& form) {
+    static_cast<fImport&>(form).Command4_Click();
+  });
+  env.graf->DoAction("ID_Importa");
+  env.host.QueueFormScript("fImport", [](platform::Form& form) {
+    static_cast<fImport&>(form).Command3_Click();  // no file name: a box, then the close box
+  });
+  env.graf->DoAction("ID_Importa");
+  EXPECT_TRUE(env.Said(10169));
+  EXPECT_EQ(env.pt().Count(), 0);
+  EXPECT_EQ(env.doc().UndoPosition(), undo_before);
+}
+
+TEST(CommandsRoad, AwkwardLinesEachGiveTheirPoint) {
+  Env env;
+  // A UTF-16 mark, a short line, an empty line, junk and a very long line.
+  const std::string text = std::string("\xFF\xFEP1;10,5;20;3.25\n") + "P2;7\n" + "\n" +
+                           "junk without separators\n" + "P5;1;2;3;" +
+                           std::string(1 << 20, 'x') + "\n";
+  env.Import(env.Write("awkward.csv", text));
+  ASSERT_EQ(env.pt().Count(), 5);
+  struct Want {
+    int i;
+    const char* name;
+    double x, y, z;
+  };
+  const Want want[] = {{1, "P1", 10.5, 20, 3.25}, {2, "P2", 7, 0, 0}, {3, "3", 0, 0, 0},
+                       {4, "junk without separators", 0, 0, 0}, {5, "P5", 1, 2, 3}};
+  for (const Want& w : want) {
+    double x = 0, y = 0, z = 0;
+    env.pt().GetPoint(w.i, x, y, z);
+    EXPECT_EQ(env.pt().PointProperty(w.i, "Name").ToString(), w.name) << w.i;
+    EXPECT_EQ(x, w.x) << w.i;
+    EXPECT_EQ(y, w.y) << w.i;
+    EXPECT_EQ(z, w.z) << w.i;
+  }
+  // A second import appends, its names restarting at 1.
+  env.Import(env.Write("two.csv", ";1;1;1\n"));
+  EXPECT_EQ(env.pt().PointProperty(6, "Name").ToString(), "1");
+}
+
+TEST(ReadSurveyText, SeveralRecordsPerLineAddEachCompleteRecordWithFreshValues) {
+  ImportFormat f;
+  f.Separator = " ";
+  f.Columns = {{"NAME", 0, 0}, {"EST", 0, 0}, {"NORD", 0, 0}};
+  f.ColumnCount = 3;
+  f.CrFlag = 0;
+  terrain::PointList points;
+  // Three complete records on the first line (the last one included), an incomplete
+  // fourth; the second line starts at the first column again.
+  const std::int32_t n = ReadSurveyText("A 1 2  3 4 C 5 6 D\nE 7 8", f, {}, points);
+  ASSERT_EQ(n, 4);
+  EXPECT_EQ(points.PointProperty(1, "Name").ToString(), "A");
+  EXPECT_EQ(points.PointProperty(2, "Name").ToString(), "2");  // its own empty name
+  EXPECT_EQ(points.PointProperty(3, "Name").ToString(), "C");
+  EXPECT_EQ(points.PointProperty(4, "Name").ToString(), "E");
+  EXPECT_TRUE(points.PointProperty(2, "Layer").ToString().empty());
+  double x = 0, y = 0, z = 0;
+  points.GetPoint(4, x, y, z);
+  EXPECT_EQ(x, 7);
+  EXPECT_EQ(y, 8);
+  // A fixed-column format reads nothing.
+  f.Kind = 1;
+  EXPECT_EQ(ReadSurveyText("A 1 2", f, {}, points), 0);
+}
+
+TEST(CommandsRoad, DuplicatePromptAnswersDecideWhatIsBuilt) {
+  struct Case {
+    int answer;
+    bool tin;
+    int points;
+  };
+  // No: triangulated with the duplicate; Yes: thinned, no TIN; Cancel: nothing.
+  const Case cases[] = {{platform::kMbResNo, true, 4}, {platform::kMbResYes, false, 3},
+                        {platform::kMbResCancel, false, 4}};
+  for (const Case& c : cases) {
+    Env env;
+    env.Import(env.Write("dup.csv", "A;0;0;1\nB;10;0;2\nC;0;10;3\nD;0,005;0,009;1\n"));
+    env.host.ClearCalls();
+    env.host.QueueMessageBox(c.answer);
+    env.graf->DoAction("ID_Triangolazione");
+    EXPECT_TRUE(env.Said(10741)) << c.answer;
+    const auto& tr = env.doc().ActiveMesh->Tr;
+    EXPECT_EQ(tr && tr->TriangleCount() > 0, c.tin) << c.answer;
+    EXPECT_EQ(env.pt().Count(), c.points) << c.answer;
+  }
+  // 0.02 apart in X: no prompt whatever Y is.
+  Env env;
+  env.Import(env.Write("far.csv", "A;0;0;1\nB;10;0;2\nC;0;10;3\nD;0,02;0,001;1\n"));
+  env.host.ClearCalls();
+  env.graf->DoAction("ID_Triangolazione");
+  EXPECT_FALSE(env.Said(10741));
+}
+
+TEST(CommandsRoad, TooLittleToWorkOnGivesTheMessagesAndChangesNothing) {
+  Env env;
+  env.graf->DoAction("ID_CurvediLivello");
+  EXPECT_TRUE(env.Said(10810));
+  env.Import(env.Write("two.csv", "A;0;0;1\nB;10;0;2\nC;5;5;9\n"));
+  // Points excluded from triangulation do not count.
+  env.pt().PointProperty(3, "prj", base::Variant(std::int16_t{1}));
+  env.graf->DoAction("ID_Triangolazione");
+  EXPECT_TRUE(env.Said(10738));
+  EXPECT_TRUE(!env.doc().ActiveMesh->Tr || env.doc().ActiveMesh->Tr->TriangleCount() == 0);
+}
+
+}  // namespace
+}  // namespace mdv::commands

@@ -1,0 +1,227 @@
+#include "program/commands/tin_commands.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "base/collection.h"
+#include "base/error.h"
+#include "base/variant.h"
+#include "platform/host.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/layers.h"
+#include "program/shell/number_text.h"
+#include "program/shell/progress.h"
+#include "program/shell/string_table.h"
+#include "program/shell/texts.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/generators/anisotropic_triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::commands {
+
+namespace {
+
+using program::GetLangString;
+using workspace::Document;
+
+double Setting(Document& d, const char* key) {
+  try {
+    return program::ToDouble(d.Panel().Value(key));
+  } catch (const base::Error&) {
+    return 0;
+  }
+}
+
+bool On(Document& d, const char* key) {
+  try {
+    return d.Panel().Value(key).ToBool();
+  } catch (const base::Error&) {
+    return false;
+  }
+}
+
+std::string L(std::int32_t n) { return GetLangString(n); }
+
+// The constraint outlines among the drawing objects, in their order.
+std::shared_ptr<base::Collection> Constraints(Document& d, bool* has_hull) {
+  auto out = std::make_shared<base::Collection>();
+  for (const workspace::DrawingObject& o : d.DrawingObjects) {
+    const auto* list = std::get_if<workspace::PointListPtr>(&o);
+    if (list == nullptr || !*list) continue;
+    const terrain::cEnumModel m = (*list)->Model;
+    if (m == terrain::csHull || m == terrain::csPath || m == terrain::csHole) {
+      out->Add(base::Variant(std::static_pointer_cast<base::Object>(*list)));
+      if (m == terrain::csHull && has_hull != nullptr) *has_hull = true;
+    }
+  }
+  return out;
+}
+
+// The points that take part: those whose "prj" reads as 0.
+std::shared_ptr<terrain::PointList> Input(const terrain::PointList& pt) {
+  auto input = std::make_shared<terrain::PointList>();
+  for (std::int32_t i = 1; i <= pt.Count(); ++i) {
+    double prj = 0;
+    try {
+      prj = program::ToDouble(pt.PointProperty(i, "prj"));
+    } catch (const base::Error&) {
+      prj = 1;
+    }
+    if (prj != 0) continue;
+    double x = 0, y = 0, z = 0;
+    pt.GetPoint(i, x, y, z);
+    input->AddVertex(x, y, z, 0);
+  }
+  return input;
+}
+
+class PointerScope {
+ public:
+  PointerScope() { platform::Host().SetCursor(platform::Cursor::kHourglass); }
+  ~PointerScope() { platform::Host().SetCursor(platform::Cursor::kDefault); }
+  PointerScope(const PointerScope&) = delete;
+  PointerScope& operator=(const PointerScope&) = delete;
+};
+
+}  // namespace
+
+void DecimaPunti(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
+  terrain::PointList& pt = *d.ActiveMesh->pt;
+  const std::int32_t before = pt.Count();
+  Graf.SetPanel(2, "decimazione punti in corso", 0, 0);
+  const double tol = Setting(d, "pntDecTol");
+  if (!(tol > 0)) return;
+  d.Undo_Add();
+  pt.Decimate(tol, false, Setting(d, "pntDecMode") == 1);
+  Graf.SetPanel(2, std::to_string(before - pt.Count()) + " " + L(10391), 0, 1);
+  Graf.Redraw();
+}
+
+void Triangulate(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  platform::HostServices& host = platform::Host();
+  d.Undo_Add();
+  if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
+  workspace::Mesh& m = *d.ActiveMesh;
+  bool has_hull = false;
+  std::shared_ptr<base::Collection> constraints = Constraints(d, &has_hull);
+  std::shared_ptr<terrain::PointList> input = Input(*m.pt);
+  if (input->Count() <= 2 && constraints->Count() == 0) {
+    host.MessageBox(L(10738) + " \r\n" + L(10739), platform::kMbCritical, "Mendrova");
+    Graf.SetPanel(2, L(10740), 0, 0);
+    return;
+  }
+  if (input->CheckForDuplicates(Setting(d, "pntDecTol"), false, false) == 1) {
+    const std::string text = L(10741) + "\r\n" + L(10742) + " " + L(10743) + "\r\n" + L(10744) +
+                             " \r\n\r\n" + L(10745) + "\r\n" + L(10746) + "\r\n" + L(10747) +
+                             "\r\n\r\n" + L(10748);
+    const int answer =
+        host.MessageBox(text, platform::kMbYesNoCancel + platform::kMbInformation, L(10749));
+    if (answer == platform::kMbResCancel) return;
+    if (answer == platform::kMbResYes) {
+      DecimaPunti(Graf);
+      host.MessageBox(L(10750), platform::kMbInformation, "Mendrova");
+      return;
+    }
+  }
+  std::unique_ptr<terrain::TriangleMesh> tin;
+  std::int32_t code = 0;
+  {
+    PointerScope pointer;
+    program::ProgressStart(100);
+    const double mode = Setting(d, "trimode");
+    auto delaunay = [&](bool texts) {
+      if (texts) Graf.SetPanel(2, L(10751), 0, 1);
+      terrain::Triangulator own;
+      terrain::Triangulator& t = d.Triangulator ? *d.Triangulator : own;
+      t.Initialise(*input, constraints.get());
+      tin = t.GetTriangleMesh();
+      code = static_cast<std::int32_t>(t.LastErrorCode);
+      if (texts) Graf.SetPanel(2, L(10752), 0, 1);
+    };
+    if (mode == 0) {
+      delaunay(true);
+    } else if (mode == 1) {
+      if (m.Tr && m.Tr->TriangleCount() > 0) {
+        tin = m.Tr->MultiPass(constraints.get(), 0, 0);
+      } else {
+        delaunay(false);
+      }
+    } else if (mode == 2) {
+      if (!has_hull) {
+        std::shared_ptr<terrain::PointList> hull = input->GetConvexHull();
+        if (hull) constraints->Add(base::Variant(std::static_pointer_cast<base::Object>(hull)));
+      }
+      terrain::AnisotropicTriangulator mesher;
+      // The added vertices come on top of the survey's, so any survey meshes.
+      const double extra = Setting(d, "trianimaxv");
+      const double most = std::min(2.0e9, std::max(0.0, extra) + input->Count() + 3);
+      tin = mesher.GetTriangleMesh(*input, constraints.get(), On(d, "trianisca"),
+                                   static_cast<std::int32_t>(most), 30.0, false);
+      code = mesher.LastErrorCode();
+    }
+  }
+  if (code != 0) {
+    program::ProgressValue(0);
+    host.MessageBox(program::ProcessErrorText(code), platform::kMbCritical, L(10756));
+  }
+  if (!tin) {
+    // Interrupted or without data: the model keeps the TIN it had.
+    program::ProgressValue(0);
+    Graf.SetPanel(2, "", 0, 0);
+    Graf.Redraw();
+    return;
+  }
+  m.Tr = std::shared_ptr<terrain::TriangleMesh>(std::move(tin));
+  terrain::TriangleMesh& tr = *m.Tr;
+  tr.SetEdgeColor(static_cast<std::int32_t>(Setting(d, "ColorEdge")));
+  Graf.SetPanel(2, L(10753), 0, 1);
+  d.SetTrColors(tr);
+  const double group = Setting(d, "triGRP");
+  if (group != 0) {
+    for (std::int32_t i = 1; i <= tr.TriangleCount(); ++i) tr.SetGroup(i, static_cast<std::int32_t>(group));
+  }
+  if (On(d, "exttri")) {
+    Graf.SetPanel(2, L(10754), 0, 1);
+    tr.GenerateEdgeList();
+    Graf.SetPanel(2, "", 0, 0);
+  }
+  program::SelectLayer("TRI");
+  tr.SetClassProperty("Layer", base::Variant(program::CurrentLayer.Caption));
+  tr.SetClassProperty("LayerVisible",
+                      base::Variant(static_cast<std::int16_t>(program::CurrentLayer.Visible ? 1 : 0)));
+  Graf.SetPanel(2, L(10755), 0, 1);
+  d.Send3D();
+  Graf.SetPanel(2, "", 0, 0);
+  program::ProgressValue(0);
+  Graf.Redraw();
+}
+
+void InterpolateLevels(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  if (!d.ActiveMesh || !d.ActiveMesh->Tr || d.ActiveMesh->Tr->TriangleCount() == 0) {
+    platform::Host().MessageBox(L(10810), platform::kMbCritical, "Mendrova");
+    return;
+  }
+  d.Undo_Add();
+  PointerScope pointer;
+  d.ActiveMesh->EraseLevels();
+  double step = 0;
+  try {
+    step = program::ValDot(d.Panel().Value("lvlstepz")).ToDouble();
+  } catch (const base::Error&) {
+    step = 0;
+  }
+  const double start = On(d, "lvlstart") ? Setting(d, "lvlstartz") : -999;
+  Graf.SetPanel(2, L(10811), 0, 1);
+  d.ActiveMesh->InterpolateCurveLevel(step, start);
+  Graf.SetPanel(2, "", 0, 0);
+}
+
+}  // namespace mdv::commands
