@@ -460,6 +460,19 @@ TEST_F(RedrawFixture, StatusPaneThreeShowsExtentsAndCounts) {
             "elem");
 }
 
+TEST_F(RedrawFixture, WorldToPixConvertsPlanAndKeepsZ) {
+  program::Point3D p;
+  p.X = 10;
+  p.Y = 20;
+  p.Z = 5;
+  p.Tag = Variant("kept");
+  const program::Point3D q = redraw.WorldToPix(p);
+  EXPECT_DOUBLE_EQ(q.X, 10);
+  EXPECT_DOUBLE_EQ(q.Y, kH - 20);
+  EXPECT_DOUBLE_EQ(q.Z, 5);
+  EXPECT_EQ(q.Tag, Variant("kept"));
+}
+
 TEST_F(RedrawFixture, GripDistanceIsTheGripInWorldUnits) {
   Set("Grip", 7.0);
   redraw.Redraw();
