@@ -1,0 +1,339 @@
+#include "framework/engineering/accelerogram.h"
+
+#include <cmath>
+#include <limits>
+
+#include "base/error.h"
+#include "base/numbers.h"
+#include "framework/engineering/geometry.h"
+
+namespace mdv::framework {
+namespace {
+
+// Valr on a text field: "," reads as ".".
+double ValrText(std::string_view field) {
+  if (field.find(',') == std::string_view::npos) return base::Val(field);
+  std::string copy(field);
+  for (char& c : copy) {
+    if (c == ',') c = '.';
+  }
+  return base::Val(copy);
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view TrimSpaces(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// The first two fields of a line split at every separator; a blank separator
+// treats a run of blanks as one. False when the line has fewer than two.
+bool FirstTwoFields(std::string_view line, char sep, std::string_view& f1,
+                    std::string_view& f2) {
+  const size_t a = line.find(sep);
+  if (a == std::string_view::npos) return false;
+  f1 = line.substr(0, a);
+  size_t from = a + 1;
+  if (sep == ' ') {
+    while (from < line.size() && line[from] == ' ') ++from;
+  }
+  const size_t b = line.find(sep, from);
+  f2 = line.substr(from, b == std::string_view::npos ? std::string_view::npos : b - from);
+  return true;
+}
+
+// Single narrowing that reports overflow instead of raising.
+bool ToSingle(double v, float& out) {
+  try {
+    out = base::CSng(v);
+  } catch (const base::Error&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitAccelerogramLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = start;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    lines.emplace_back(TrimSpaces(text.substr(start, end - start)));
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
+      ++end;
+    }
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool StartsWithNumber(std::string_view f) {
+  size_t i = 0;
+  while (i < f.size() && (f[i] == ' ' || f[i] == '\t')) ++i;
+  if (i < f.size() && (f[i] == '+' || f[i] == '-')) ++i;
+  if (i < f.size() && (f[i] == '.' || f[i] == ',')) ++i;
+  return i < f.size() && IsDigit(f[i]);
+}
+
+ImportExtraction ExtractAccelerogram(const std::vector<std::string>& lines, int first_line,
+                                     int separator_index, int unit_index, float scale) {
+  static constexpr char kSeparators[] = {' ', '\t', ',', '.', ';'};
+  ImportExtraction x;
+  if (separator_index < 0 || separator_index > 4) return x;
+  x.separator_known = true;
+  const char sep = kSeparators[separator_index];
+  const double unit = unit_index == 0 ? 9.81 : 1.0;
+  x.times.assign(1, 0.0f);
+  x.accelerations.assign(1, 0.0f);
+  // Reserving by the line count grows the arrays once.
+  x.times.reserve(lines.size() + 1);
+  x.accelerations.reserve(lines.size() + 1);
+  for (size_t k = first_line < 1 ? 0 : static_cast<size_t>(first_line) - 1; k < lines.size();
+       ++k) {
+    std::string_view f1, f2;
+    if (!FirstTwoFields(lines[k], sep, f1, f2)) continue;
+    if (!StartsWithNumber(f1) || !StartsWithNumber(f2)) continue;
+    float t = 0, a = 0;
+    try {
+      if (!ToSingle(ValrText(f1), t) || !ToSingle(ValrText(f2) * unit, a) ||
+          !ToSingle(static_cast<double>(a) * scale, a)) {
+        return x;
+      }
+    } catch (const base::Error&) {
+      return x;  // beyond double
+    }
+    x.times.push_back(t);
+    x.accelerations.push_back(a);
+    if (std::fabs(a) > x.pga) x.pga = std::fabs(a);
+  }
+  x.completed = true;
+  return x;
+}
+
+ResampleResult ResampleCount(const SampleArray& raw_times, double step, std::int32_t& m) {
+  if (raw_times.size() < 2) return ResampleResult::kNoData;
+  if (!std::isfinite(step) || !(step > 0)) return ResampleResult::kBadStep;
+  const size_t n = raw_times.size() - 1;
+  const double span = static_cast<double>(raw_times[n]) - raw_times[1];
+  float span_single = 0;
+  if (!ToSingle(span, span_single)) return ResampleResult::kBadStep;
+  const double count = std::nearbyint(static_cast<double>(span_single) / step + 1);
+  if (!(count >= 1 && count <= 1e7)) return ResampleResult::kBadStep;
+  m = static_cast<std::int32_t>(count);
+  return ResampleResult::kDone;
+}
+
+namespace {
+
+// Shared by the walk and the scan: `find(ft, j_from)` gives the first qualifying j.
+template <typename Find>
+ResampleResult Resample(const SampleArray& rt, const SampleArray& ra, double step,
+                        SampleArray& times, SampleArray& acc, Find find) {
+  std::int32_t m = 0;
+  const ResampleResult r = ResampleCount(rt, step, m);
+  if (r != ResampleResult::kDone) return r;
+  const size_t n = rt.size() - 1;
+  if (ra.size() < rt.size()) throw base::Error(9);
+  times.assign(static_cast<size_t>(m) + 1, 0.0f);
+  acc.assign(static_cast<size_t>(m) + 1, 0.0f);
+  double t = rt[1];
+  times[1] = rt[1];
+  acc[1] = ra[1];
+  double v = 0;
+  for (size_t i = 2; i <= static_cast<size_t>(m); ++i) {
+    t += step;
+    const float ft = static_cast<float>(t);
+    const size_t j = find(ft);
+    if (j <= n) {
+      const double t0 = rt[j - 1], dt = static_cast<double>(rt[j]) - t0;
+      const double num = t - t0;
+      if (dt == 0) throw base::Error(num == 0 ? 6 : 11);
+      v = ra[j - 1] + num / dt * (static_cast<double>(ra[j]) - ra[j - 1]);
+    }
+    times[i] = ft;
+    acc[i] = static_cast<float>(v);
+  }
+  return ResampleResult::kDone;
+}
+
+}  // namespace
+
+ResampleResult ResampleAccelerogram(const SampleArray& rt, const SampleArray& ra, double step,
+                                    SampleArray& times, SampleArray& acc) {
+  const size_t n = rt.empty() ? 0 : rt.size() - 1;
+  size_t j = 2;
+  // Every j passed over had a time below an earlier point's, so below this one's.
+  return Resample(rt, ra, step, times, acc, [&](float ft) {
+    while (j <= n && !(rt[j] >= ft)) ++j;
+    return j;
+  });
+}
+
+ResampleResult ResampleAccelerogramScan(const SampleArray& rt, const SampleArray& ra,
+                                        double step, SampleArray& times, SampleArray& acc) {
+  const size_t n = rt.empty() ? 0 : rt.size() - 1;
+  return Resample(rt, ra, step, times, acc, [&](float ft) {
+    size_t j = 2;
+    while (j <= n && !(ft <= rt[j])) ++j;
+    return j;
+  });
+}
+
+std::string RecordSeparator(std::string_view list_text) {
+  std::string upper(list_text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (upper == "SPAZIO" || upper == "SPACE") return " ";
+  if (upper == "TAB") return "\t";
+  return std::string(list_text);
+}
+
+bool ReadAccelerogramRecord(std::string_view text, std::string_view separator,
+                            float time_factor, float acc_factor, AccelerogramRecord& record) {
+  record.NP = 0;
+  record.T.assign(1, 0.0f);
+  record.A.assign(1, 0.0f);
+  bool any = false;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = start;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    const std::string_view line = TrimSpaces(text.substr(start, end - start));
+    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') {
+      ++end;
+    }
+    start = end + 1;
+    const size_t at = separator.empty() ? std::string_view::npos : line.find(separator);
+    if (at == std::string_view::npos) continue;
+    const std::string_view left = line.substr(0, at);
+    std::string_view right = line.substr(at + separator.size());
+    while (!right.empty() && right.front() == ' ') right.remove_prefix(1);
+    if (!StartsWithNumber(left) || !StartsWithNumber(right)) continue;
+    float t = 0, a = 0;
+    try {
+      if (!ToSingle(ValrText(left) * time_factor, t) ||
+          !ToSingle(ValrText(right) * acc_factor, a)) {
+        break;
+      }
+    } catch (const base::Error&) {
+      break;
+    }
+    if (record.NP == std::numeric_limits<std::int32_t>::max()) break;
+    ++record.NP;
+    record.T.push_back(t);
+    record.A.push_back(a);
+    any = true;
+  }
+  return any;
+}
+
+namespace {
+
+bool RecordFits(const AccelerogramRecord& r) {
+  return r.NP >= 0 && static_cast<size_t>(r.NP) < r.T.size() &&
+         static_cast<size_t>(r.NP) < r.A.size();
+}
+
+}  // namespace
+
+bool AriasIntensity(const AccelerogramRecord& r, float pi, float& Ia) {
+  if (!RecordFits(r)) return false;
+  float sum = 0;
+  const float* T = r.T.data();
+  const float* A = r.A.data();
+  for (std::int32_t i = 1; i < r.NP; ++i) {
+    const float dt = T[i + 1] - T[i];
+    if (dt == 0) continue;
+    const float a1 = A[i] * A[i];
+    const float a2 = A[i + 1] * A[i + 1];
+    const float s = dt * (a1 + a2) / 2.0f;
+    sum = sum + s;
+  }
+  const double v = static_cast<double>(pi) * sum / kTwiceGravity;
+  if (!std::isfinite(v)) return false;
+  Ia = static_cast<float>(v);
+  return true;
+}
+
+bool CrossingIntensity(const AccelerogramRecord& r, float& intensity) {
+  if (!RecordFits(r) || r.NP < 1) return false;
+  const float D = r.T[r.NP] - r.T[1];
+  if (!(D > 0) || !std::isfinite(D)) return false;
+  const float cx = r.T[1] - 1.0f, dx = r.T[r.NP] + 1.0f;
+  std::int64_t count = 0;
+  bool last_ended_on_axis = false;
+  try {
+    for (std::int32_t i = 1; i < r.NP; ++i) {
+      const float t0 = r.T[i], t1 = r.T[i + 1], a0 = r.A[i], a1 = r.A[i + 1];
+      float Px = 0, Py = 0, R = -1, S = -1;
+      Geometry::Intersezionirette(t0, a0, t1, a1, cx, 0, dx, 0, Px, Py, R, S);
+      bool crosses = R >= 0 && R <= 1 && S >= 0 && S <= 1 && Px >= std::fmin(t0, t1) &&
+                     Px <= std::fmax(t0, t1);
+      // The previous segment already counted the sample on the axis it ended at.
+      if (crosses && a0 == 0 && last_ended_on_axis) crosses = false;
+      if (crosses) ++count;
+      // A stretch along the axis carries the mark on to the segment leaving it.
+      if (!(a0 == 0 && a1 == 0)) last_ended_on_axis = crosses && a1 == 0;
+    }
+  } catch (const base::Error&) {
+    return false;
+  }
+  const double v = static_cast<double>(count) / D;
+  if (!std::isfinite(v)) return false;
+  intensity = static_cast<float>(v);
+  return true;
+}
+
+bool TrifunacDuration(const AccelerogramRecord& r, float pi, float Ia, float& duration) {
+  if (!RecordFits(r)) return false;
+  const float I5 = static_cast<float>(0.05 * Ia), I95 = static_cast<float>(0.95 * Ia);
+  float t5 = -1, t95 = -1, cumulative = 0;
+  for (std::int32_t i = 1; i < r.NP; ++i) {
+    const float dt = r.T[i + 1] - r.T[i];
+    if (dt == 0) continue;
+    const float a1 = r.A[i] * r.A[i];
+    const float a2 = r.A[i + 1] * r.A[i + 1];
+    const float s = dt * (a1 + a2) / 2.0f;
+    cumulative = static_cast<float>(static_cast<double>(pi) * s / kTwiceGravity + cumulative);
+    if (!std::isfinite(cumulative)) return false;
+    if (t5 == -1 && cumulative >= I5) t5 = r.T[i];
+    if (t95 == -1 && cumulative >= I95) t95 = r.T[i];
+  }
+  const float d = t95 - t5;
+  if (!std::isfinite(d)) return false;
+  duration = d;
+  return true;
+}
+
+namespace ModuleArias {
+
+void CumulativeTrapezoid(const SampleArray& y, const SampleArray& x, SampleArray& out, float y0) {
+  if (y.size() < 2 || x.size() < y.size()) throw base::Error(9);
+  const size_t n = y.size() - 1;
+  out.assign(n + 1, 0.0f);
+  out[1] = y0;
+  for (size_t i = 1; i < n; ++i) {
+    const float d = base::CSng(static_cast<double>(x[i + 1]) - x[i]);
+    const float mean = base::CSng((static_cast<double>(y[i]) + y[i + 1]) / 2);
+    const float v = base::CSng(static_cast<double>(d) * mean + out[i]);
+    if (!std::isfinite(v)) throw base::Error(6);
+    out[i + 1] = v;
+  }
+}
+
+float PeakAbsValue(const SampleArray& values) {
+  float peak = 0;
+  for (size_t i = 1; i < values.size(); ++i) {
+    if (std::fabs(values[i]) > peak) peak = std::fabs(values[i]);
+  }
+  return static_cast<float>(std::nearbyint(static_cast<double>(peak) * 1000) / 1000);
+}
+
+}  // namespace ModuleArias
+
+}  // namespace mdv::framework

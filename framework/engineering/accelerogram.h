@@ -1,0 +1,112 @@
+#pragma once
+// Accelerogram records: reading text files of (time, acceleration) lines, resampling
+// to a constant step, and the seismic parameters of a record (Arias intensity,
+// crossings of the time axis, Trifunac-Brady duration, peak velocity).
+//
+// Arrays are indexed as the samples: element 0 is present and unused, samples sit at
+// 1 .. n, all single precision. An empty vector is an array that was never allocated.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mdv::framework {
+
+using SampleArray = std::vector<float>;
+
+// The lines of a text, each trimmed of leading and trailing spaces; CR LF, LF and CR
+// all end a line.
+std::vector<std::string> SplitAccelerogramLines(std::string_view text);
+
+// True when the field, after blanks and tabs, starts with a number: an optional sign,
+// then a digit, or a "." or "," followed by a digit. Header words ("t", "time") fail.
+bool StartsWithNumber(std::string_view field);
+
+// --- import with a chosen separator, unit and scale, and resampling ---
+
+// The extraction of import lines into raw arrays.
+struct ImportExtraction {
+  bool separator_known = false;  // false: nothing was done
+  bool completed = false;        // false: an overflow ended it at a line
+  SampleArray times, accelerations;  // 0 .. n (n may be 0)
+  float pga = 0;                     // largest |acceleration|
+};
+
+// Reads lines first_line .. end (1-based; below 1 reads from the first). Separator
+// index 0 blank (a run of blanks is one separator), 1 tab, 2 ",", 3 ".", 4 ";"; any
+// other index does nothing. A line is a sample when its first two fields start with
+// a number; others are skipped. Accelerations are Valr x 9.81 for unit index 0 (g),
+// then x scale, each as single. A value beyond single range ends the extraction
+// before its line (completed = false), keeping the samples before it.
+ImportExtraction ExtractAccelerogram(const std::vector<std::string>& lines, int first_line,
+                                     int separator_index, int unit_index, float scale);
+
+// Why a resampling did nothing.
+enum class ResampleResult { kDone, kNoData, kBadStep };
+
+// The count of resampled points for raw times t1 .. tn and step: (tn - t1) / step + 1
+// rounded half to even. kBadStep (m untouched) for a step that is not finite or not
+// above 0, or an m below 1 or above 10^7.
+ResampleResult ResampleCount(const SampleArray& raw_times, double step, std::int32_t& m);
+
+// Linear interpolation of the raw record at t1, t1 + step, ... (times accumulated in
+// double): each point takes the first raw sample j >= 2 whose time is at or after the
+// point's time rounded to single, and interpolates between j - 1 and j; a point past
+// every raw time keeps the previous value. Outputs are 1 .. m (element 0 is 0). Walks
+// forward once, so O(n + m); exact also for unsorted times because the point's time
+// never decreases. kNoData when the raw times hold no samples. Throws base::Error 9
+// when the accelerations are shorter than the times, 11 (6 for 0/0) on two equal
+// first times, leaving the outputs as far as they were written.
+ResampleResult ResampleAccelerogram(const SampleArray& raw_times, const SampleArray& raw_acc,
+                                    double step, SampleArray& times, SampleArray& acc);
+// The same by a search from j = 2 for every point (O(m n)): the oracle of the above.
+ResampleResult ResampleAccelerogramScan(const SampleArray& raw_times, const SampleArray& raw_acc,
+                                        double step, SampleArray& times, SampleArray& acc);
+
+// --- records with NP samples and their parameters ---
+
+struct AccelerogramRecord {
+  std::int32_t NP = 0;
+  SampleArray T{0.0f}, A{0.0f};  // 0 .. NP
+};
+
+// The separator of a separator list text: "SPAZIO" or "SPACE" (any case) a blank,
+// "TAB" (any case) a tab, otherwise the text itself.
+std::string RecordSeparator(std::string_view list_text);
+
+// Reads a record from a text: every line split at the first occurrence of the
+// separator (the right part without leading blanks, so a run of blanks separates);
+// a line is a sample when both parts start with a number. Times are Valr x
+// time_factor, accelerations Valr x acc_factor, as single. The record is replaced at
+// once; a value beyond single range ends the reading before its line. True when at
+// least one sample was read.
+bool ReadAccelerogramRecord(std::string_view text, std::string_view separator,
+                            float time_factor, float acc_factor, AccelerogramRecord& record);
+
+// Gravity as the Arias formulas take it: 2 g = 19.612.
+inline constexpr double kTwiceGravity = 19.612;
+
+// Each returns false (result untouched) when its computation fails: an overflow, NP
+// negative or beyond the arrays, or for the crossings T(NP) <= T(1).
+//
+// Ia = pi x sum / 19.612 with sum the single-precision sum over segments with dt != 0
+// of dt x (a_i^2 + a_i+1^2) / 2, every operation in single.
+bool AriasIntensity(const AccelerogramRecord& r, float pi, float& Ia);
+// Segments crossing the time axis per second of the record; a sample on the axis ends
+// one crossing, so it counts once.
+bool CrossingIntensity(const AccelerogramRecord& r, float& intensity);
+// t95 - t5 with t5, t95 the start times of the segments where the running Arias
+// intensity first reaches 5 % and 95 % of Ia.
+bool TrifunacDuration(const AccelerogramRecord& r, float pi, float Ia, float& duration);
+
+namespace ModuleArias {
+// out(0 .. n), out(1) = y0, out(i + 1) = (x(i + 1) - x(i)) * ((y(i) + y(i + 1)) / 2) +
+// out(i) with the difference, the mean and the sum rounded to single; n = upper bound
+// of y. Throws base::Error 9 when y holds no sample or x is shorter, 6 on overflow.
+void CumulativeTrapezoid(const SampleArray& y, const SampleArray& x, SampleArray& out, float y0);
+// The largest |values(i)|, i >= 1, rounded to 3 decimals (halves to even); 0 for none.
+float PeakAbsValue(const SampleArray& values);
+}  // namespace ModuleArias
+
+}  // namespace mdv::framework

@@ -1,0 +1,316 @@
+#include "framework/engineering/accelerogram.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+
+namespace mdv::framework {
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+AccelerogramRecord Record(const std::vector<std::pair<float, float>>& samples) {
+  AccelerogramRecord r;
+  for (const auto& [t, a] : samples) {
+    r.T.push_back(t);
+    r.A.push_back(a);
+  }
+  r.NP = static_cast<std::int32_t>(samples.size());
+  return r;
+}
+
+// A record sampled from f at k * dt, k = 0 .. count - 1.
+template <typename F>
+AccelerogramRecord Sampled(int count, double dt, F f) {
+  AccelerogramRecord r;
+  for (int k = 0; k < count; ++k) {
+    r.T.push_back(static_cast<float>(k * dt));
+    r.A.push_back(static_cast<float>(f(k * dt)));
+  }
+  r.NP = count;
+  return r;
+}
+
+// --- import extraction and resampling ---
+
+TEST(AccelerogramImport, ExtractsThePartsFileInEveryLineEnding) {
+  for (const char* eol : {"\n", "\r\n", "\r"}) {
+    const std::string text = std::string("0 0") + eol + "0.01 0.1" + eol + "0.02 -0.2" + eol;
+    const auto lines = SplitAccelerogramLines(text);
+    ASSERT_EQ(lines.size(), 3u);
+    for (const auto& [unit, pga] : {std::pair{1, 0.2f}, std::pair{0, 1.962f}}) {
+      const ImportExtraction x = ExtractAccelerogram(lines, 1, 0, unit, 1);
+      ASSERT_TRUE(x.completed);
+      EXPECT_EQ(x.times, (SampleArray{0, 0, 0.01f, 0.02f}));
+      EXPECT_FLOAT_EQ(x.pga, pga);
+    }
+  }
+}
+
+TEST(AccelerogramImport, LinesWithoutTwoNumbersAreSkippedAndBlankRunsSeparate) {
+  struct Case {
+    const char* line;
+    int separator;
+    bool sample;
+    float t, a;
+  } cases[] = {
+      {"time acc", 0, false, 0, 0},        // header was a sample (0, 0)
+      {"0.5", 0, false, 0, 0},             // one field ended the extraction
+      {"0.01  0.1", 0, true, 0.01f, 0.1f},  // aligned columns read 0
+      {"0.01\t0.1", 1, true, 0.01f, 0.1f},
+      {"0,01;-0,1", 4, true, 0.01f, -0.1f},
+      {"0.5; 0.1", 4, true, 0.5f, 0.1f},
+      {"1,2,3", 2, true, 1, 2},
+      {"t;a", 4, false, 0, 0},
+      {"", 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const ImportExtraction x = ExtractAccelerogram({c.line}, 1, c.separator, 1, 1);
+    ASSERT_TRUE(x.completed);
+    ASSERT_EQ(x.times.size(), c.sample ? 2u : 1u);
+    if (c.sample) {
+      EXPECT_EQ(x.times[1], c.t);
+      EXPECT_EQ(x.accelerations[1], c.a);
+    }
+  }
+}
+
+TEST(AccelerogramImport, FirstLineScaleOverflowAndUnknownSeparator) {
+  const std::vector<std::string> lines = {"0 1", "1 -2", "2 3"};
+  EXPECT_EQ(ExtractAccelerogram(lines, 2, 0, 1, 2).times, (SampleArray{0, 1, 2}));
+  EXPECT_EQ(ExtractAccelerogram(lines, 2, 0, 1, 2).pga, 6.0f);
+  EXPECT_EQ(ExtractAccelerogram(lines, 0, 0, 1, 1).times.size(), 4u);
+  EXPECT_FALSE(ExtractAccelerogram(lines, 1, 5, 1, 1).separator_known);
+  // A value beyond single range ends the extraction before its line.
+  const ImportExtraction x = ExtractAccelerogram({"0 1", "1 1e39", "2 1"}, 1, 0, 1, 1);
+  EXPECT_FALSE(x.completed);
+  EXPECT_EQ(x.times, (SampleArray{0, 0}));
+  EXPECT_FALSE(ExtractAccelerogram({"0 1", "1 4e38"}, 1, 0, 1, 1).completed);
+  EXPECT_FALSE(ExtractAccelerogram({"0 1", "1 1e38"}, 1, 0, 0, 1).completed);  // x 9.81
+}
+
+TEST(AccelerogramResample, ThePartsFileAtHalfTheStep) {
+  const SampleArray t{0, 0, 0.01f, 0.02f}, a{0, 0, 0.1f, -0.2f};
+  SampleArray rt, ra;
+  ASSERT_EQ(ResampleAccelerogram(t, a, 0.005, rt, ra), ResampleResult::kDone);
+  ASSERT_EQ(ra.size(), 6u);
+  const float expected[] = {0, 0.05f, 0.1f, -0.05f, -0.2f};
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(ra[i + 1], expected[i], 1e-7) << i;
+  EXPECT_EQ(rt[1], 0.0f);
+  EXPECT_FLOAT_EQ(rt[5], 0.02f);
+}
+
+TEST(AccelerogramResample, BadStepsAndRecordsChangeNothing) {
+  const SampleArray t{0, 0, 1, 2}, a{0, 1, 2, 3};
+  struct Case {
+    SampleArray t;
+    double step;
+    ResampleResult result;
+  } cases[] = {
+      {t, 0, ResampleResult::kBadStep},
+      {t, -0.5, ResampleResult::kBadStep},
+      {t, std::nan(""), ResampleResult::kBadStep},
+      {t, INFINITY, ResampleResult::kBadStep},
+      {t, 1e-7, ResampleResult::kBadStep},  // m above 10^7
+      {{0, 2, 1, 0}, 0.5, ResampleResult::kBadStep},  // decreasing: m < 1
+      {{0}, 0.5, ResampleResult::kNoData},
+      {{}, 0.5, ResampleResult::kNoData},
+      {t, 1e300, ResampleResult::kDone},  // m = 1
+  };
+  for (const Case& c : cases) {
+    SampleArray rt{7}, ra{7};
+    EXPECT_EQ(ResampleAccelerogram(c.t, a, c.step, rt, ra), c.result) << c.step;
+    if (c.result != ResampleResult::kDone) {
+      EXPECT_EQ(rt, SampleArray{7});
+    }
+  }
+  SampleArray rt, ra;
+  EXPECT_THROW(ResampleAccelerogram(t, SampleArray{0, 1}, 0.5, rt, ra), base::Error);
+}
+
+TEST(AccelerogramResample, ForwardWalkMatchesTheScanBitForBit) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> acc(-3, 3), jitter(-0.02f, 0.02f);
+  for (bool sorted : {true, false}) {
+    for (int n : {2, 3, 50, 700}) {
+      SampleArray t{0}, a{0};
+      for (int k = 0; k < n; ++k) {
+        t.push_back(static_cast<float>(k * 0.01) + (sorted ? 0 : jitter(rng)));
+        a.push_back(acc(rng));
+      }
+      t[1] = 0;
+      t[n] = std::max(t[n], 0.01f);
+      for (double step : {0.0037, 0.005, 0.01, 0.013}) {
+        SampleArray wt, wa, st, sa;
+        const auto w = ResampleAccelerogram(t, a, step, wt, wa);
+        ASSERT_EQ(w, ResampleAccelerogramScan(t, a, step, st, sa));
+        EXPECT_EQ(wt, st);
+        EXPECT_EQ(wa, sa) << n << " " << step << " " << sorted;
+      }
+    }
+  }
+}
+
+// --- records ---
+
+TEST(AccelerogramRecords, SeparatorsHeadersAndFactors) {
+  struct Case {
+    const char* list_text;
+    const char* text;
+    float tf, af;
+    std::vector<float> T, A;
+  } cases[] = {
+      {"sPaZiO", "t a\n0 1\n0.5   2\n", 1, 1, {0, 0, 0.5f}, {0, 1, 2}},
+      {"SPACE", "0 1\r\n1 2\r\n", 2, 3, {0, 0, 2}, {0, 3, 6}},
+      {"Tab", "0\t1\r1\t-1\r", 1, 1, {0, 0, 1}, {0, 1, -1}},
+      {"|", "0|1|7\n1|2\n", 1, 1, {0, 0, 1}, {0, 1, 2}},
+      {";", "0.5; 0.1\nt;a\n0.6 0.2\n", 1, 1, {0, 0.5f}, {0, 0.1f}},
+      {";", "", 1, 1, {0}, {0}},
+      {";", "0;1\n1;1e39\n2;1\n", 1, 1, {0, 0}, {0, 1}},  // overflow ends the reading
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    AccelerogramRecord r = Record({{5, 5}});
+    const bool any =
+        ReadAccelerogramRecord(c.text, RecordSeparator(c.list_text), c.tf, c.af, r);
+    EXPECT_EQ(any, c.T.size() > 1);
+    EXPECT_EQ(r.NP, static_cast<int>(c.T.size()) - 1);
+    EXPECT_EQ(r.T, c.T);
+    EXPECT_EQ(r.A, c.A);
+  }
+}
+
+TEST(AccelerogramParameters, ThePartsCases) {
+  struct Case {
+    std::vector<std::pair<float, float>> samples;
+    float Ia, crossings, duration;
+  } cases[] = {
+      {{{0, 0}, {1, 1}, {2, 0}}, kPi / 19.612f, 1, 1},
+      {{{0, 1}, {1, 2}, {2, 3}}, 0, 0, 1},              // all positive: no crossing
+      {{{0, 1}, {1, 1}, {1, -1}, {2, -1}}, 0, 0.5f, 1},  // vertical crossing, skipped in Ia
+      {{{0, 1}, {1, 0}, {2, -1}}, 0, 0.5f, 1},          // a sample on the axis counts once
+      {{{0, 1}, {1, 0}, {2, 1}}, 0, 0.5f, 1},
+      {{{0, 1}, {1, 0}, {2, 0}, {3, -1}}, 0, 1 / 3.0f, 2},  // so does a run on it
+      {{{0, 1}, {1, 0}, {2, 0}, {3, 1}, {4, -1}}, 0, 0.5f, 3},
+  };
+  for (const Case& c : cases) {
+    const AccelerogramRecord r = Record(c.samples);
+    float Ia = -9, n = -9, td = -9;
+    ASSERT_TRUE(AriasIntensity(r, kPi, Ia));
+    if (c.Ia != 0) {
+      EXPECT_FLOAT_EQ(Ia, c.Ia);
+    }
+    ASSERT_TRUE(CrossingIntensity(r, n));
+    EXPECT_FLOAT_EQ(n, c.crossings) << r.A[2];
+    ASSERT_TRUE(TrifunacDuration(r, kPi, Ia, td));
+    EXPECT_EQ(td, c.duration) << r.A[2];
+  }
+  float Ia = 0;
+  ASSERT_TRUE(AriasIntensity(Record({{0, 0}, {1, 1}, {2, 0}}), kPi, Ia));
+  EXPECT_NEAR(Ia, 0.160187, 5e-7);
+}
+
+TEST(AccelerogramParameters, FailuresLeaveTheResultUntouched) {
+  AccelerogramRecord flat = Record({{1, 1}, {1, -1}});
+  AccelerogramRecord beyond = Record({{0, 1}, {1, 2}});
+  beyond.NP = 5;  // arrays shorter than NP
+  AccelerogramRecord huge = Record({{0, 3e19f}, {1, 3e19f}});
+  float v = 42;
+  EXPECT_FALSE(CrossingIntensity(flat, v));
+  EXPECT_FALSE(AriasIntensity(beyond, kPi, v));
+  EXPECT_FALSE(CrossingIntensity(beyond, v));
+  EXPECT_FALSE(TrifunacDuration(beyond, kPi, 1, v));
+  EXPECT_FALSE(AriasIntensity(huge, kPi, v));
+  EXPECT_FALSE(TrifunacDuration(huge, kPi, 1, v));
+  EXPECT_EQ(v, 42);
+  // Fewer than two samples: Ia 0, duration 0.
+  EXPECT_TRUE(AriasIntensity(Record({{0, 5}}), kPi, v));
+  EXPECT_EQ(v, 0);
+}
+
+// Every operation in single, as the intensity is defined.
+float PlainFloatArias(const AccelerogramRecord& r) {
+  float sum = 0;
+  for (int i = 1; i < r.NP; ++i) {
+    float dt = r.T[i + 1] - r.T[i];
+    if (dt != 0) sum += dt * (r.A[i] * r.A[i] + r.A[i + 1] * r.A[i + 1]) / 2.0f;
+  }
+  return static_cast<float>(static_cast<double>(kPi) * sum / 19.612);
+}
+
+TEST(AccelerogramParameters, ConstantRecordsAgainstAnalyticValues) {
+  const double c = 0.5, dt = 0.01;
+  for (const auto& [count, tolerance] : {std::pair{1001, 1e-5}, std::pair{100001, 2e-3}}) {
+    const AccelerogramRecord r = Sampled(count, dt, [&](double) { return c; });
+    const double T = (count - 1) * dt;
+    float Ia = 0, td = 0, n = 0;
+    ASSERT_TRUE(AriasIntensity(r, kPi, Ia));
+    EXPECT_EQ(Ia, PlainFloatArias(r));
+    const double exact = M_PI * c * c * T / 19.612;
+    EXPECT_NEAR(Ia / exact, 1, tolerance) << count;
+    ASSERT_TRUE(TrifunacDuration(r, kPi, Ia, td));
+    // The single-precision running sum drifts over 100k samples.
+    EXPECT_NEAR(td, 0.9 * T, count < 2000 ? dt * 1.01 : 1e-3 * T) << count;
+    ASSERT_TRUE(CrossingIntensity(r, n));
+    EXPECT_EQ(n, 0);
+    SampleArray V;
+    ModuleArias::CumulativeTrapezoid(r.A, r.T, V, 0);
+    EXPECT_NEAR(ModuleArias::PeakAbsValue(V), c * T, 1e-3 * c * T) << count;
+  }
+}
+
+TEST(AccelerogramParameters, SinesOverWholePeriods) {
+  struct Case {
+    double A, f, phi;
+  } cases[] = {{1, 2, 0.3}, {2.5, 1, 1.1}, {0.8, 5, 2.0}};
+  for (const Case& k : cases) {
+    const double T = 4, dt = 0.001;
+    const AccelerogramRecord r = Sampled(static_cast<int>(T / dt) + 1, dt, [&](double t) {
+      return k.A * std::sin(2 * M_PI * k.f * t + k.phi);
+    });
+    float Ia = 0, n = 0;
+    ASSERT_TRUE(AriasIntensity(r, kPi, Ia));
+    EXPECT_EQ(Ia, PlainFloatArias(r));
+    EXPECT_NEAR(Ia / (M_PI * k.A * k.A * T / (2 * 19.612)), 1, 1e-4);
+    ASSERT_TRUE(CrossingIntensity(r, n));
+    EXPECT_FLOAT_EQ(n, 2 * k.f);
+    SampleArray V;
+    ModuleArias::CumulativeTrapezoid(r.A, r.T, V, 0);
+    EXPECT_NEAR(ModuleArias::PeakAbsValue(V),
+                k.A * (1 + std::fabs(std::cos(k.phi))) / (2 * M_PI * k.f), 1.5e-3);
+  }
+}
+
+TEST(AccelerogramModule, TrapezoidAndPeak) {
+  SampleArray V{9};
+  ModuleArias::CumulativeTrapezoid({0, 1, 1, 1}, {0, 0, 1, 2}, V, 0);
+  EXPECT_EQ(V, (SampleArray{0, 0, 1, 2}));
+  EXPECT_EQ(ModuleArias::PeakAbsValue(V), 2.0f);
+  ModuleArias::CumulativeTrapezoid({0, 1, 3}, {0, 0, 1}, V, 5);
+  EXPECT_EQ(V, (SampleArray{0, 5, 7}));
+  EXPECT_THROW(ModuleArias::CumulativeTrapezoid({0}, {0}, V, 0), base::Error);
+  EXPECT_THROW(ModuleArias::CumulativeTrapezoid({0, 1, 2}, {0, 1}, V, 0), base::Error);
+  EXPECT_THROW(ModuleArias::CumulativeTrapezoid({0, 3e38f, 3e38f}, {0, 0, 3e38f}, V, 0),
+               base::Error);
+  struct Case {
+    SampleArray values;
+    float peak;
+  } cases[] = {
+      {{0, 2.0625f}, 2.062f},   // half to even
+      {{0, -0.0625f, 0.0625f}, 0.062f},
+      {{0, -0.0625f}, 0.062f},
+      {{99}, 0},  // element 0 is not a sample
+      {{}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ModuleArias::PeakAbsValue(c.values), c.peak);
+}
+
+}  // namespace
+}  // namespace mdv::framework
