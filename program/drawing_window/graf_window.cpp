@@ -1,4 +1,5 @@
 #include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/view3d.h"
 
 #include <cmath>
 #include <exception>
@@ -129,6 +130,7 @@ GrafWindow::GrafWindow()
   redraw_->Attach();
   redraw_->OnDrawSelections = [this] { DrawSelections(); };
   ConnectTools();
+  view3d_ = std::make_unique<View3D>(*this);
   Caption(d.Caption());
 }
 

@@ -27,6 +27,7 @@
 #include "platform/qt/flex_grid_view.h"
 #include "platform/qt/host_objects_qt.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/view3d.h"
 
 namespace mdv::program::ui {
 
@@ -121,6 +122,14 @@ class GrafView : public QWidget {
     p3d_->setObjectName("P3D");
     Bind(graf.P3D, p3d_);
 
+    // The 3D view over the whole window, with the eye's distance on its own bar.
+    px_ = new DrawingBox(this);
+    px_->setObjectName("PX");
+    Bind(graf.PX, px_);
+    vsx_ = new QScrollBar(Qt::Vertical, px_);
+    vsx_->setObjectName("Vsx");
+    graf.view3d().SetVsx(std::make_shared<QtScrollBar>(vsx_));
+
     info_ = new QWidget(this);
     info_->setObjectName("PInfo");
     grid_ = MakeFlexGridView(graf.Flex1, info_);
@@ -153,7 +162,7 @@ class GrafView : public QWidget {
 
     for (platform::Control* c : std::vector<platform::Control*>{
              &graf.P, &graf.P3D, &graf.PInfo, &graf.pCmd, &graf.Label1, &graf.xdrag, &graf.TV,
-             &graf.Label2}) {
+             &graf.Label2, &graf.PX}) {
       connections_.push_back(c->OnChanged().Connect([this] { Place(); }));
     }
     graf.OnCursor = [box = QPointer<QWidget>(p_)](std::int32_t n) {
@@ -161,6 +170,7 @@ class GrafView : public QWidget {
     };
     p_->setCursor(CursorOf(graf.MousePointer));
     Place();
+    graf.view3d().BoxReady();
   }
 
   ~GrafView() override { graf_.OnCursor = nullptr; }
@@ -204,6 +214,11 @@ class GrafView : public QWidget {
     label2_->move(PixelRect(GrafWindow::Pixels(graf_.Label2)).topLeft());
     label2_->raise();
     xdrag_->setVisible(graf_.PInfo.Visible());
+    const QRect px = PixelRect(GrafWindow::Pixels(graf_.PX));
+    px_->setGeometry(px);
+    vsx_->setGeometry(px.width() - kBarThickness, 0, kBarThickness, px.height());
+    px_->setVisible(graf_.PX.Visible());
+    if (graf_.PX.Visible()) px_->raise();
     placing_ = false;
   }
 
@@ -239,6 +254,8 @@ class GrafView : public QWidget {
   QScrollBar* hs_;
   QScrollBar* vs_;
   platform::qt::DrawingBox* p3d_;
+  platform::qt::DrawingBox* px_;
+  QScrollBar* vsx_;
   QWidget* info_;
   QTableView* grid_;
   QTreeWidget* tree_;

@@ -1,0 +1,105 @@
+// The drawing window's 3D view on a headless box: the engine's start, the switch by
+// the command 7870 and the push of the active TIN.
+
+#include "program/drawing_window/view3d.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/command_bars.h"
+#include "platform/host_objects.h"
+#include "platform/scripted_host.h"
+#include "platform/settings.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/install_folder.h"
+#include "program/shell/layers.h"
+#include "scene3d/d3d_util.h"
+#include "scene3d/engine/dx8_engine.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::drawing_window {
+namespace {
+
+struct Env {
+  platform::MemorySettingsStore store;
+  platform::ScopedSettings settings{store};
+  platform::ScriptedHost host;
+  platform::ScopedHost scoped{host};
+  platform::CommandBars bars;
+  platform::HeadlessPictureBox box{200, 150};
+  std::unique_ptr<GrafWindow> graf;
+
+  explicit Env(bool dx_enable) {
+    store.Save(program::kAppKey, "10457", "DxEnable", dx_enable ? "1" : "0");
+    SetCommandLine("");
+    graf = std::make_unique<GrafWindow>();
+    graf->PX.Surface(&box);
+    graf->Load();
+  }
+  ~Env() {
+    graf.reset();
+    scene3d::SetPresentWindow(box.hWnd(), nullptr);
+    scene3d::Globals().g_dev.reset();
+    program::ResetLayers();
+  }
+  void Execute(int id) {
+    platform::CommandControl control(bars, platform::CommandType::kButton, id);
+    graf->Doaction_Execute(control);
+  }
+  // A TIN of n triangles in a strip, colour of triangle i from `colour`.
+  template <class Colour>
+  void ActiveTin(int n, Colour colour) {
+    auto tr = std::make_shared<terrain::TriangleMesh>();
+    for (int i = 0; i < n; ++i) {
+      const double x = i;
+      tr->AddTriangle(x, 0, 1, 0, x + 1, 0, 2, 0, x, 1, 3, 0);
+      tr->SetColor(i + 1, colour(i + 1));
+    }
+    auto mesh = std::make_shared<workspace::Mesh>();
+    mesh->Tr = tr;
+    graf->doc().ActiveMesh = mesh;
+  }
+};
+
+TEST(View3DTest, WithoutDxEnableThereIsNoEngineAnd7870OnlyTellsSo) {
+  Env env(false);
+  EXPECT_EQ(env.graf->view3d().Engine3D(), nullptr);
+  EXPECT_FALSE(env.graf->Direct3DReady);
+  env.Execute(7870);
+  EXPECT_FALSE(env.graf->PX.Visible());
+}
+
+// A piece whose last index passes 31,899 is flushed and the push goes on: the whole
+// TIN arrives, one mesh per run of a colour, each with its own colour.
+TEST(View3DTest, PushOfTheActiveTinIsNotCutAtTheFirstFullPiece) {
+  Env env(true);
+  ASSERT_TRUE(env.graf->Direct3DReady);
+  constexpr int kTriangles = 12000;
+  env.ActiveTin(kTriangles, [](int i) { return i == 2 ? 0x0000FF : 0x00FF00; });
+  env.Execute(7870);
+  EXPECT_TRUE(env.graf->PX.Visible());
+  EXPECT_TRUE(env.graf->Timer3.Enabled());
+  scene3d::Dx8Engine& e = *env.graf->view3d().Engine3D();
+  ASSERT_EQ(e.Frame_Count(), 1);
+  EXPECT_EQ(e.Frame_Name(1).substr(0, 2), "F-");
+  // [1], [2], [3 … 10636] (31,902 indices), [10637 … 12000].
+  ASSERT_EQ(e.Mesh_Count(), 4);
+  const int faces[] = {1, 1, 10634, kTriangles - 10636};
+  for (int m = 1; m <= 4; ++m) {
+    const auto mesh = e.Mesh_GetObject(static_cast<std::int16_t>(m));
+    EXPECT_EQ(mesh->ObjectName.substr(0, 2), "M-");
+    EXPECT_EQ(mesh->Mesh->GetNumFaces(), static_cast<std::uint32_t>(faces[m - 1])) << m;
+  }
+  // Host red (0x0000FF) reaches the material as red.
+  EXPECT_FLOAT_EQ(e.Mesh_GetObject(2)->GetMaterial(0).Diffuse.r, 1.0f);
+  EXPECT_FLOAT_EQ(e.Mesh_GetObject(3)->GetMaterial(0).Diffuse.g, 1.0f);
+  // Off again: the preview comes back and the scene is emptied.
+  env.Execute(7870);
+  EXPECT_FALSE(env.graf->PX.Visible());
+  EXPECT_EQ(e.Frame_Count(), 0);
+}
+
+}  // namespace
+}  // namespace mdv::drawing_window

@@ -1,0 +1,702 @@
+#include "scene3d/engine/dx8_engine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/error.h"
+#include "base/object.h"
+#include "platform/host_objects.h"
+#include "scene3d/d3d_init.h"
+#include "scene3d/d3d_util.h"
+#include "scene3d/pick.h"
+#include "scene3d/pub_dx.h"
+
+namespace mdv::scene3d {
+
+namespace {
+
+constexpr float kPi = 3.1415f;
+
+// Library-wide, one per thread like the rest of the module state.
+thread_local bool g_pause = false;
+
+bool SameText(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// A whole decimal number (what a numeric variant would be); false otherwise.
+bool AsNumber(const std::string& s, long& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (end == s.c_str() || *end != '\0') return false;
+  out = v;
+  return true;
+}
+
+D3DCOLORVALUE Colour(std::int32_t c) { return LongToColorValue(c); }
+
+// Rounds halves to even, as the pointer coordinates are handed on.
+std::int32_t RoundEven(float v) { return static_cast<std::int32_t>(std::nearbyint(v)); }
+
+}  // namespace
+
+Dx8Engine::Dx8Engine() = default;
+
+Dx8Engine::~Dx8Engine() {
+  try {
+    frames_.clear();
+    meshes_.clear();
+    if (root_) root_->Destroy();
+    root_.reset();
+    ready_ = false;
+    FrameTimer(3);
+  } catch (...) {
+  }
+}
+
+// ---- device and lifecycle ------------------------------------------------------------------
+
+csInit Dx8Engine::InitDevice(base::Object* Window, std::int32_t InitMode) {
+  auto* host = dynamic_cast<platform::HostSurface*>(Window);
+  if (host == nullptr) return IM_ErrInvalidCanvas;
+  if (host->ScaleMode() != platform::kScalePixels) return IM_ErrCanvasScaleMode;
+  host->AutoRedraw(false);
+  host_ = host;
+  BackColor(host->BackColor());
+  InitNamedColors();
+  cull_ = D3DCULL_NONE;
+  Globalillumination(0);
+  RotationSpeed = 1.0f;
+  ClipDepth = 1.25f;
+  MinPositionY = 1.0f;
+  init_once = true;
+  default_light_added_ = false;
+  hwnd_ = host->hWnd();
+  SetPresentWindow(hwnd_, host);
+  ready_ = false;
+  switch (InitMode) {
+    case IM_Windowed:
+    case IM_FullScreen:
+    // Our device needs no choice: asking starts the same device the dialog would.
+    case IM_AskDevice:
+      ready_ = InitDirect3D(hwnd_, InitMode != IM_FullScreen, 0, 0, 1, nullptr);
+      break;
+    default:
+      break;
+  }
+  if (!ready_) return IM_ErrInitFailed;
+  csInit result = IM_ErrInitFailed;
+  switch (InitGlobals().g_devType) {
+    case 1: result = IM_SetupHAL; break;
+    case 2: result = IM_SetupREF; break;
+    case 3: result = IM_SetupSW; break;
+    default: ready_ = false; return IM_ErrInitFailed;
+  }
+  FrameTimer(2);
+  ClearScene();
+  return result;
+}
+
+void Dx8Engine::Deactivate() {
+  try {
+    ClearScene();
+  } catch (...) {
+  }
+  lights_.clear();
+  light_on_.clear();
+  LightsCount = 0;
+  ready_ = false;
+  FrameTimer(3);
+  SetPresentWindow(hwnd_, nullptr);
+  Globals().g_dev.reset();
+}
+
+void Dx8Engine::Window_Resize() {
+  if (!ready_) return;
+  if (!ResizeWindowedDevice(hwnd_)) throw base::Error(5, "the device could not be reset");
+  RestoreRenderStates();
+  SendLights();
+  if (init_once && !default_light_added_) {
+    default_light_added_ = true;
+    const std::int32_t i = Light_Add(ltDirectional);
+    Light_Color(i, 0, 0xFFFFFF, 0xFFFFFF);
+    Light_Range(i, 1000);
+    Light_Direction(i, -1, 1, 0);
+    Light_Update(i, true);
+  }
+}
+
+std::int32_t Dx8Engine::DeviceMode() const { return InitGlobals().g_devType; }
+
+std::string Dx8Engine::Version() const { return "19.0.12   "; }
+
+bool Dx8Engine::Pause() const { return g_pause; }
+void Dx8Engine::Pause(bool value) { g_pause = value; }
+
+void Dx8Engine::BackColor(std::int32_t value) {
+  clear_colour_ = value;
+  if (ready_) {
+    DrawScene();
+  } else if (host_ != nullptr) {
+    host_->BackColor(value);
+  }
+}
+
+void Dx8Engine::CullMode(std::int32_t value) {
+  if (value >= 0 && value <= 2) cull_ = static_cast<std::uint32_t>(value + 1);
+  RestoreRenderStates();
+}
+
+void Dx8Engine::RenderMode(std::int16_t value) {
+  auto dev = Globals().g_dev;
+  if (!dev) return;
+  const bool wire = value == 0;
+  dev->SetRenderState(D3DRS_FILLMODE, wire ? D3DFILL_WIREFRAME : D3DFILL_SOLID);
+  dev->SetRenderState(D3DRS_SHADEMODE, value <= 1 ? D3DSHADE_FLAT
+                                       : value == 2 ? D3DSHADE_GOURAUD
+                                                    : D3DSHADE_PHONG);
+}
+
+void Dx8Engine::MediaPath(const std::string& value) { Globals().g_mediaPath = value; }
+
+void Dx8Engine::DXCallback(std::int32_t) {
+  DrawAxisLine({1, 1, 1}, {0, 0, 0}, static_cast<std::int32_t>(0xFF00FF00u));
+}
+
+// ---- rendering ---------------------------------------------------------------------------
+
+void Dx8Engine::RestoreRenderStates() {
+  auto dev = Globals().g_dev;
+  if (!dev || host_ == nullptr) throw base::Error(91);
+  SceneGlobals& g = Globals();
+  g.g_windowWidth = static_cast<std::int32_t>(host_->ScaleWidth());
+  g.g_windowHeight = static_cast<std::int32_t>(host_->ScaleHeight());
+  SetupDefaultScene();
+  SetViewMatrix(eye_, {0, 0, 0}, {0, 1, 0});
+  dev->SetRenderState(D3DRS_CULLMODE, cull_);
+  dev->SetRenderState(D3DRS_FOGENABLE, 0);
+}
+
+void Dx8Engine::SendLights() {
+  auto dev = Globals().g_dev;
+  if (!dev) return;
+  for (std::size_t i = 0; i < lights_.size(); ++i) {
+    if (!light_on_[i]) continue;
+    dev->SetLight(static_cast<std::uint32_t>(i + 1), lights_[i]);
+    dev->LightEnable(static_cast<std::uint32_t>(i + 1), true);
+  }
+}
+
+void Dx8Engine::DrawScene() {
+  if (!ready_ || g_pause) return;
+  auto dev = Globals().g_dev;
+  if (!dev) return;
+  if (dev->TestCooperativeLevel() == D3DERR_DEVICENOTRESET) {
+    const D3DPRESENT_PARAMETERS pp = InitGlobals().g_d3dpp;
+    if (dev->Reset(pp, Globals().g_windowWidth, Globals().g_windowHeight) == D3D_OK) {
+      RestoreRenderStates();
+      SendLights();
+    }
+  }
+  ClearTarget(static_cast<D3DCOLOR>(clear_colour_));
+  dev->SetRenderState(D3DRS_AMBIENT, static_cast<std::uint32_t>(ambient_));
+  dev->BeginScene();
+  try {
+    if (root_) {
+      root_->UpdateFrames();
+      root_->Render(*dev);
+      DrawAxisLine({0, 0, 0}, {50, 0, 0}, 0x008080);
+      DrawAxisLine({0, 0, 0}, {0, 50, 0}, 0x008080);
+      DrawAxisLine({0, 0, 0}, {0, 0, 50}, 0x008080);
+      for (const Line3D& l : lines_) DrawAxisLine(l.From, l.To, l.Color);
+    }
+  } catch (...) {
+    dev->EndScene();
+    throw;
+  }
+  dev->EndScene();
+  PresentFrame(hwnd_);
+}
+
+void Dx8Engine::DrawAxisLine(const D3DVECTOR& from, const D3DVECTOR& to, std::int32_t colour) {
+  auto dev = Globals().g_dev;
+  if (!dev) return;
+  D3DMATERIAL8 m;
+  m.Diffuse = m.Ambient = Colour(colour);
+  m.Specular = m.Emissive = {0, 0, 0, 0};
+  m.Power = 0;
+  dev->SetMaterial(m);
+  MeshVertex v[3];
+  v[0].x = from.x, v[0].y = from.y, v[0].z = from.z;
+  v[1].x = to.x, v[1].y = to.y, v[1].z = to.z;
+  dev->SetTransform(D3DTS_WORLD, root_ ? root_->GetMatrix() : D3DXMatrixIdentity());
+  dev->SetVertexShader(kMeshFVF);
+  dev->DrawPrimitiveUP(D3DPT_LINELIST, 1, v, sizeof(MeshVertex));
+}
+
+void Dx8Engine::UpdateNormals(std::int16_t Flip) {
+  if (!root_) throw base::Error(91);
+  if (Flip != 0) {
+    root_->FlipNormals();
+  } else {
+    root_->ComputeNormals();
+  }
+}
+
+void Dx8Engine::SetupVertexFog(std::int32_t Color, std::int32_t Mode, bool UseRange, float Density) {
+  auto dev = Globals().g_dev;
+  if (!dev) throw base::Error(91);
+  auto bits = [](float f) {
+    std::uint32_t u;
+    static_assert(sizeof u == sizeof f);
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+  };
+  dev->SetRenderState(D3DRS_FOGENABLE, 1);
+  dev->SetRenderState(D3DRS_FOGCOLOR, static_cast<std::uint32_t>(Color));
+  dev->SetRenderState(D3DRS_FOGVERTEXMODE, static_cast<std::uint32_t>(Mode));
+  if (Mode == 3) {
+    dev->SetRenderState(D3DRS_FOGSTART, bits(0.5f));
+    dev->SetRenderState(D3DRS_FOGEND, bits(0.8f));
+  } else {
+    dev->SetRenderState(D3DRS_FOGDENSITY, bits(Density));
+  }
+  if (UseRange) dev->SetRenderState(D3DRS_RANGEFOGENABLE, 1);
+}
+
+void Dx8Engine::Globalillumination(std::int16_t value) {
+  static constexpr std::int32_t kPresets[] = {0xC0C0C0, 0xFFFFFF, 0x808080, 0x808000, 0};
+  if (value >= 0 && value <= 4) ambient_ = kPresets[value];
+}
+
+// ---- lights ----------------------------------------------------------------------------------
+
+D3DLIGHT8& Dx8Engine::LightAt(std::int32_t Index) {
+  if (Index < 1 || Index > static_cast<std::int32_t>(lights_.size())) throw base::Error(9);
+  return lights_[static_cast<std::size_t>(Index - 1)];
+}
+
+const D3DLIGHT8& Dx8Engine::Light(std::int32_t Index) const {
+  return const_cast<Dx8Engine*>(this)->LightAt(Index);
+}
+
+std::int32_t Dx8Engine::Light_Add(std::int32_t LightType) {
+  const std::int32_t n = std::max(0, LightsCount) + 1;
+  lights_.resize(static_cast<std::size_t>(n));
+  light_on_.resize(static_cast<std::size_t>(n));
+  D3DLIGHT8 fresh;
+  fresh.Type = static_cast<std::uint32_t>(LightType);
+  fresh.Diffuse = fresh.Specular = fresh.Ambient = {0, 0, 0, 0};
+  fresh.Position = fresh.Direction = {0, 0, 0};
+  lights_.back() = fresh;
+  light_on_.back() = false;
+  LightsCount = n;
+  return n;
+}
+
+void Dx8Engine::Light_Color(std::int32_t Index, std::int32_t Ambient, std::int32_t Diffuse,
+                            std::int32_t Specular) {
+  D3DLIGHT8& l = LightAt(Index);
+  l.Ambient = Colour(Ambient);
+  l.Diffuse = Colour(Diffuse);
+  l.Specular = Colour(Specular);
+  l.Range = 1000;
+}
+
+void Dx8Engine::Light_Direction(std::int32_t Index, float x, float y, float z) {
+  LightAt(Index).Direction = D3DXVec3Normalize({x, y, z});
+}
+void Dx8Engine::Light_Position(std::int32_t Index, float x, float y, float z) {
+  LightAt(Index).Position = {x, y, z};
+}
+void Dx8Engine::Light_Range(std::int32_t Index, float Range) { LightAt(Index).Range = Range; }
+void Dx8Engine::Light_Attenuation(std::int32_t Index, float a0, float a1, float a2) {
+  D3DLIGHT8& l = LightAt(Index);
+  l.Attenuation0 = a0, l.Attenuation1 = a1, l.Attenuation2 = a2;
+}
+void Dx8Engine::Light_SetSPOT(std::int32_t Index, float FallOff, float Theta, float Phi) {
+  D3DLIGHT8& l = LightAt(Index);
+  l.Falloff = FallOff;
+  l.Theta = Theta * kPi / 180;
+  l.Phi = Phi * kPi / 180;
+}
+
+void Dx8Engine::Light_Update(std::int32_t Index, bool OnOff) {
+  D3DLIGHT8& l = LightAt(Index);
+  auto dev = Globals().g_dev;
+  if (!dev) throw base::Error(91);
+  dev->SetLight(static_cast<std::uint32_t>(Index), l);
+  dev->LightEnable(static_cast<std::uint32_t>(Index), OnOff);
+  light_on_[static_cast<std::size_t>(Index - 1)] = OnOff;
+}
+
+// ---- camera and input ------------------------------------------------------------------------
+
+void Dx8Engine::SetCameraView(float x, float y, float z) {
+  eye_ = {x, y, z};
+  RestoreRenderStates();
+}
+
+void Dx8Engine::GetCameraView(float& x, float& y, float& z) const {
+  x = eye_.x, y = eye_.y, z = eye_.z;
+}
+
+void Dx8Engine::Window_KeyDown(std::int32_t KeyCode) {
+  if (EditState != esUseKeys) return;
+  if (KeyCode < 0 || KeyCode > 256) throw base::Error(9);
+  keys_[KeyCode] = true;
+}
+
+void Dx8Engine::Window_KeyUp(std::int32_t KeyCode) {
+  if (KeyCode < 0 || KeyCode > 256) throw base::Error(9);
+  keys_[KeyCode] = false;
+}
+
+void Dx8Engine::Window_MouseDown(std::int32_t, std::int32_t, float x, float y) {
+  last_x_ = x, last_y_ = y;
+  dragging_ = true;
+}
+
+void Dx8Engine::Window_MouseMove(const std::string& strAction, const std::string& strAxe,
+                                 std::int32_t Button, std::int32_t, float x, float y) {
+  if (Button == 0) dragging_ = false;
+  if (!dragging_ || strAction.empty()) return;
+  ManipulateFrame(RoundEven(x), RoundEven(y), strAction, strAxe);
+  DrawScene();
+}
+
+void Dx8Engine::Window_MouseUp(std::int32_t, std::int32_t, float, float) { dragging_ = false; }
+
+void Dx8Engine::ManipulateFrame(std::int32_t x, std::int32_t y, const std::string& action,
+                                const std::string& axe) {
+  const float dx = static_cast<float>(x) - last_x_, dy = static_cast<float>(y) - last_y_;
+  CD3DFramePtr target;
+  if (MoveSingleFrame.empty()) {
+    if (LockRootFrame) return;
+    target = root_;
+  } else if (root_) {
+    target = root_->FindChildObject(MoveSingleFrame).frame;
+  }
+  if (!target) return;
+  const std::string axes = Upper(axe.empty() ? "XYZ" : axe);
+  const bool X = axes.find('X') != std::string::npos, Y = axes.find('Y') != std::string::npos,
+             Z = axes.find('Z') != std::string::npos, All = X && Y && Z;
+  const std::string act = Upper(action);
+  auto dev = Globals().g_dev;
+  if (act == "ROTATE") {
+    const float d = std::sqrt(dx * dx + dy * dy);
+    const float r = std::sqrt(50.0f * 50.0f + d * d);
+    if (d == 0 || r == 0) return;
+    const float angle = d / r;
+    const D3DVECTOR v{-dy / d, -dx / d, (Z && !Y) ? -dy / d : 0.0f};
+    if (!dev) return;
+    Globals().g_viewMatrix = dev->GetTransform(D3DTS_VIEW);
+    const D3DVECTOR p1w = D3DXVec3TransformCoord(v, Globals().g_viewMatrix);
+    const D3DVECTOR p0w = D3DXVec3TransformCoord({0, 0, 0}, Globals().g_viewMatrix);
+    target->UpdateFrames();
+    const D3DVECTOR p1 = target->InverseTransformCoord(p1w), p0 = target->InverseTransformCoord(p0w);
+    const D3DVECTOR a = D3DXVec3Subtract(p1, p0);
+    if (All) {
+      target->AddRotation(0, a.x, a.y, a.z, angle);
+    } else {
+      if (X) target->AddRotation(0, a.x, 0, 0, angle);
+      if (Y) target->AddRotation(0, 0, a.y, 0, angle);
+      if (Z) target->AddRotation(0, 0, 0, a.z, angle);
+    }
+  } else if (act == "MOVE") {
+    if (!dev) return;
+    CD3DPick pick;
+    target->UpdateFrames();
+    const D3DVECTOR p1 = pick.GetXYZ(*dev, *target, last_x_, last_y_, eye_.z);
+    const D3DVECTOR p2 = pick.GetXYZ(*dev, *target, static_cast<float>(x), static_cast<float>(y), eye_.z);
+    const D3DVECTOR t{p2.x - p1.x, p2.y - p1.y, (Z && !Y) ? p2.y - p1.y : p2.z - p1.z};
+    if (!(std::isfinite(t.x) && std::isfinite(t.y) && std::isfinite(t.z))) return;
+    if (All) {
+      target->AddTranslation(0, t.x, t.y, t.z);
+    } else {
+      if (X) target->AddTranslation(0, t.x, 0, 0);
+      if (Y) target->AddTranslation(0, 0, t.y, 0);
+      if (Z) target->AddTranslation(0, 0, 0, t.z);
+    }
+  } else if (act == "SCALE") {
+    float s = target->GetScale();
+    s += last_y_ >= static_cast<float>(y) ? 0.05f : -0.05f;
+    if (s == 0) s = 0.0001f;
+    target->AddScale(0, s, s, s);
+  }
+  last_x_ = static_cast<float>(x), last_y_ = static_cast<float>(y);
+}
+
+// ---- frames ------------------------------------------------------------------------------------
+
+void Dx8Engine::ClearScene() {
+  if (!ready_) return;
+  frames_.clear();
+  meshes_.clear();
+  lines_.clear();
+  nlines = 0;
+  if (root_) root_->Destroy();
+  root_ = std::make_shared<CD3DFrame>();
+  root_->ObjectName = "Root";
+}
+
+std::int16_t Dx8Engine::newFrame(const std::string& FrameName) {
+  if (frames_.size() >= 32767) throw base::Error(6);
+  auto f = std::make_shared<CD3DFrame>();
+  if (root_) root_->AddChild(f);
+  f->ObjectName = FrameName;
+  frames_.push_back(f);
+  return Frame_Count();
+}
+
+std::int16_t Dx8Engine::NewChildFrame(const std::string& MainFrame, const std::string& FrameName) {
+  CD3DFramePtr parent = FrameByName(MainFrame);
+  if (!parent) return 0;
+  if (frames_.size() >= 32767) throw base::Error(6);
+  auto f = std::make_shared<CD3DFrame>();
+  parent->AddChild(f);
+  f->ObjectName = FrameName;
+  frames_.push_back(f);
+  return Frame_Count();
+}
+
+std::int16_t Dx8Engine::GetFrameID(const std::string& FrameName) const {
+  for (std::size_t i = 0; i < frames_.size(); ++i)
+    if (SameText(frames_[i]->ObjectName, FrameName)) return static_cast<std::int16_t>(i + 1);
+  return 0;
+}
+
+std::int16_t Dx8Engine::GetMeshID(const std::string& MeshName) const {
+  long n = 0;
+  if (AsNumber(MeshName, n) && n >= 0 && n <= Mesh_Count()) return static_cast<std::int16_t>(n);
+  for (std::size_t i = 0; i < meshes_.size(); ++i)
+    if (meshes_[i] && SameText(meshes_[i]->ObjectName, MeshName)) return static_cast<std::int16_t>(i + 1);
+  return 0;
+}
+
+CD3DFramePtr Dx8Engine::FrameByName(const std::string& name) const {
+  const std::int16_t id = GetFrameID(name);
+  return id == 0 ? nullptr : frames_[static_cast<std::size_t>(id - 1)];
+}
+
+CD3DMeshPtr Dx8Engine::MeshByName(const std::string& name) const {
+  const std::int16_t id = GetMeshID(name);
+  return id == 0 ? nullptr : meshes_[static_cast<std::size_t>(id - 1)];
+}
+
+std::string Dx8Engine::Frame_Name(std::int16_t id) const {
+  const CD3DFramePtr f = Frame_GetObject(id);
+  return f ? f->ObjectName : std::string();
+}
+
+void Dx8Engine::Frame_Name(std::int16_t id, const std::string& value) {
+  if (CD3DFramePtr f = Frame_GetObject(id)) f->ObjectName = value;
+}
+
+CD3DFramePtr Dx8Engine::Frame_GetObject(std::int16_t i) const {
+  if (i < 1 || i > Frame_Count()) return nullptr;
+  return frames_[static_cast<std::size_t>(i - 1)];
+}
+
+CD3DMeshPtr Dx8Engine::Mesh_GetObject(std::int16_t i) const {
+  if (i < 1 || i > Mesh_Count()) return nullptr;
+  return meshes_[static_cast<std::size_t>(i - 1)];
+}
+
+bool Dx8Engine::Frame_Visible(const std::string& FrameName) const {
+  const CD3DFramePtr f = FrameByName(FrameName);
+  return f && f->Enabled;
+}
+
+void Dx8Engine::Frame_Visible(const std::string& FrameName, bool value) {
+  if (CD3DFramePtr f = FrameByName(FrameName)) f->Enabled = value;
+}
+
+void Dx8Engine::Frame_Translate(const std::string& FrameName, float x, float y, float z) {
+  if (CD3DFramePtr f = FrameByName(FrameName)) f->AddTranslation(0, x, y, z);
+}
+
+void Dx8Engine::Frame_Rotate(const std::string& FrameName, float x, float y, float z, float Angle) {
+  if (CD3DFramePtr f = FrameByName(FrameName)) f->AddRotation(0, x, y, z, Angle * kPi / 180);
+}
+
+void Dx8Engine::Frame_Scale(const std::string& Name, float Scala) {
+  if (CD3DFramePtr f = FrameByName(Name)) f->SetScale(Scala, true);
+}
+
+void Dx8Engine::Frame_GetBoundingBox(const std::string& FrameName, float& xmin, float& ymin,
+                                     float& zmin, float& xmax, float& ymax, float& zmax) const {
+  const CD3DFramePtr f = FrameByName(FrameName);
+  if (!f) return;
+  D3DVECTOR mn = MinStartVector(), mx = MaxStartVector();
+  f->GetLocalBox(mn, mx, D3DXMatrixIdentity());
+  xmin = mn.x, ymin = mn.y, zmin = mn.z, xmax = mx.x, ymax = mx.y, zmax = mx.z;
+}
+
+void Dx8Engine::RegisterFrameTree(const CD3DFramePtr& frame) {
+  for (std::int32_t i = 0; i < frame->GetChildFrameCount(); ++i) {
+    frames_.push_back(frame->GetChildFrame(i));
+    RegisterFrameTree(frame->GetChildFrame(i));
+  }
+  for (std::int32_t i = 0; i < frame->GetChildMeshCount(); ++i) meshes_.push_back(frame->GetChildMesh(i));
+}
+
+void Dx8Engine::Frame_Remove(const std::string& FrameName) {
+  if (!root_ || !root_->RemoveChild(FrameName)) return;
+  frames_.clear();
+  meshes_.clear();
+  RegisterFrameTree(root_);
+}
+
+std::string Dx8Engine::GenerateHandle() const { return RandomHex(); }
+
+std::int32_t Dx8Engine::InvertRGB(std::int32_t Color) { return SwapRedBlue(Color); }
+
+// ---- meshes ------------------------------------------------------------------------------------
+
+std::int16_t Dx8Engine::NewMesh() {
+  if (meshes_.size() >= 32767) throw base::Error(6);
+  meshes_.push_back(nullptr);
+  return static_cast<std::int16_t>(meshes_.size());
+}
+
+std::int16_t Dx8Engine::AddUserMesh(const std::string& FrameName, const std::string& Name,
+                                    D3DXMeshPtr Mesh, std::int32_t FrameID) {
+  std::int16_t fid = 0;
+  if (FrameID == 0) {
+    fid = GetFrameID(FrameName);
+  } else if (FrameID > 0 && FrameID <= Frame_Count()) {
+    fid = static_cast<std::int16_t>(FrameID);
+  }
+  if (fid == 0 || !Mesh) return 0;
+  const CD3DFramePtr frame = frames_[static_cast<std::size_t>(fid - 1)];
+  const std::int16_t id = NewMesh();
+  CD3DMeshPtr m = frame->AddD3DXMesh(std::move(Mesh));
+  meshes_[static_cast<std::size_t>(id - 1)] = m;
+  m->ComputeNormals();
+  m->ObjectName = Name;
+  frame->Enabled = true;
+  std::int32_t mat = 0;
+  Mesh_AddMaterial(Name, mat, 0, 0, 0, 0.0f, -1, id);
+  return id;
+}
+
+CD3DMeshPtr Dx8Engine::AddShape(const std::string& FrameName, const std::string& Name, D3DXMeshPtr mesh) {
+  const CD3DFramePtr frame = FrameByName(FrameName);
+  if (!frame) return nullptr;
+  const std::int16_t id = NewMesh();
+  CD3DMeshPtr m = frame->AddD3DXMesh(std::move(mesh));
+  meshes_[static_cast<std::size_t>(id - 1)] = m;
+  m->ObjectName = Name;
+  frame->Enabled = true;
+  std::int32_t mat = 0;
+  Mesh_AddMaterial(Name, mat, 0, 0, 0, 0.0f, -1, 0);
+  return m;
+}
+
+void Dx8Engine::AddShapeSphere(const std::string& FrameName, const std::string& Name, float Radius,
+                               std::int32_t Slices, std::int32_t Stacks) {
+  if (!FrameByName(FrameName)) return;
+  AddShape(FrameName, Name,
+           D3DXCreateSphere(Radius, static_cast<std::uint32_t>(std::max(0, Slices)),
+                            static_cast<std::uint32_t>(std::max(0, Stacks))));
+}
+
+void Dx8Engine::AddShapeCylinder(const std::string& FrameName, const std::string& Name, float Length,
+                                 float Radius, std::int32_t Slices, std::int32_t Stacks) {
+  const CD3DFramePtr frame = FrameByName(FrameName);
+  if (!frame) return;
+  AddShape(FrameName, Name,
+           D3DXCreateCylinder(Radius, Radius, Length, static_cast<std::uint32_t>(std::max(0, Slices)),
+                              static_cast<std::uint32_t>(std::max(0, Stacks))));
+  frame->SetOrientation(MakeRotationQuaternion(1, 0, 0, 90));
+}
+
+void Dx8Engine::AddPolygon(const std::string& FrameName, const std::string& Name, std::int32_t Lenght,
+                           std::int32_t Sides) {
+  const CD3DFramePtr frame = FrameByName(FrameName);
+  if (!frame) return;
+  AddShape(FrameName, Name,
+           D3DXCreatePolygon(static_cast<float>(Lenght), static_cast<std::uint32_t>(std::max(0, Sides))));
+  frame->SetOrientation(MakeRotationQuaternion(1, 0, 0, 90));
+}
+
+void Dx8Engine::AddBox(const std::string& FrameName, const std::string& Name, double x, double y,
+                       double z) {
+  const CD3DFramePtr frame = FrameByName(FrameName);
+  if (!frame) return;
+  MeshBuilder b;
+  AddShape(FrameName, Name,
+           b.CreateBoxWithTextureCoords(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
+  frame->AddTranslation(0, static_cast<float>(x / 2), static_cast<float>(y / 2), static_cast<float>(z / 2));
+}
+
+void Dx8Engine::Mesh_AddMaterial(const std::string& IDMesh, std::int32_t& MatID, std::int32_t Ambient,
+                                 std::int32_t Diffuse, std::int32_t Specular, float Power, float Alpha,
+                                 std::int32_t MeshID) {
+  CD3DMeshPtr m;
+  if (MeshID == 0) {
+    m = MeshByName(IDMesh);
+  } else if (MeshID > 0 && MeshID <= Mesh_Count()) {
+    m = meshes_[static_cast<std::size_t>(MeshID - 1)];
+  }
+  if (!m) return;
+  if (MatID > m->GetMaterialCount()) MatID = m->NewMaterial();
+  D3DMATERIAL8 mat = m->GetMaterial(MatID);
+  mat.Ambient = Colour(Ambient);
+  mat.Diffuse = Colour(Diffuse);
+  mat.Diffuse.a = Alpha < 0 ? 1.0f : Alpha;
+  mat.Specular = Colour(Specular);
+  mat.Power = Power;
+  m->SetMaterial(MatID, mat);
+}
+
+void Dx8Engine::Mesh_AddTexture(const std::string& MeshName, std::int32_t MatID, const std::string& strFile,
+                                std::int16_t mapMode) {
+  const CD3DMeshPtr m = MeshByName(MeshName);
+  if (!m) return;
+  if (MatID > m->GetMaterialCount()) m->SetMaterialCount(MatID);
+  D3DMATERIAL8 mat = m->GetMaterial(MatID);
+  mat.Diffuse = mat.Ambient = {1, 1, 1, 1};
+  m->SetMaterial(MatID, mat);
+  auto dev = Globals().g_dev;
+  Direct3DTexturePtr tex = dev ? LoadTexture(dev.get(), strFile, 23) : nullptr;
+  m->SetMaterialTexture(MatID, tex, strFile);
+  m->TextureMapMode = mapMode;
+}
+
+void Dx8Engine::Mesh_SetColor(const std::string& IDMesh, std::int16_t ColorIdx, std::int16_t) {
+  const CD3DMeshPtr m = MeshByName(IDMesh);
+  if (!m) return;
+  const auto& table = Globals().g_namedColors;
+  if (ColorIdx < 1 || ColorIdx > static_cast<std::int32_t>(table.size())) throw base::Error(9);
+  const NamedColor& c = table[static_cast<std::size_t>(ColorIdx - 1)];
+  D3DMATERIAL8 mat = m->GetMaterial(0);
+  mat.Ambient.r = static_cast<float>(c.Red);
+  mat.Ambient.g = static_cast<float>(c.Green);
+  mat.Ambient.b = static_cast<float>(c.Blue);
+  mat.Diffuse = {192.0f / 255, 192.0f / 255, 192.0f / 255, 1.0f};
+  m->SetMaterial(0, mat);
+}
+
+void Dx8Engine::Mesh_Translate(const std::string& MeshName, float x, float y, float z) {
+  if (const CD3DMeshPtr m = MeshByName(MeshName)) m->Translate(x, y, z);
+}
+
+void Dx8Engine::Add3DLine(float x1, float y1, float z1, float x2, float y2, float z2, std::int32_t Color) {
+  lines_.push_back({{x1, y1, z1}, {x2, y2, z2}, Color});
+  nlines = static_cast<std::int32_t>(lines_.size());
+}
+
+}  // namespace mdv::scene3d

@@ -1,0 +1,205 @@
+#pragma once
+// The scene engine a host window drives: the device on the host's picture box or form,
+// a scene of frames and meshes under one root with flat 1-based frame and mesh lists
+// (an ID is a list position, 0 none; names compare without regard to case, the first
+// match wins), lights, the look-at camera, pointer drags that turn and move a frame,
+// picking and the scene file.
+//
+// Kept on purpose: Frame_Scale and the cylinder and polygon shapes rebuild the frame's
+// matrix from its components, so earlier Frame_Translate / Frame_Rotate moves are lost.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scene3d/device/device.h"
+#include "scene3d/frame.h"
+#include "scene3d/mesh_builder.h"
+#include "scene3d/mesh_node.h"
+
+namespace mdv::base {
+class Object;
+}
+namespace mdv::platform {
+class HostSurface;
+}
+
+namespace mdv::scene3d {
+
+enum csInit : std::int32_t {
+  IM_SetupHAL = -1,
+  IM_SetupREF = -2,
+  IM_SetupSW = -3,
+  IM_ErrCanvasScaleMode = 11,
+  IM_ErrInitFailed = 12,
+  IM_ErrInvalidCanvas = 13,
+  IM_Windowed = 30,
+  IM_FullScreen = 31,
+  IM_AskDevice = 32,
+};
+enum cLightType : std::int32_t { ltPoint = 1, ltSpot = 2, ltDirectional = 3 };
+enum csEditstate : std::int32_t {
+  esLeftRotateRightMove = 0,
+  esRotate = 1,
+  esMove = 2,
+  esZoom = 3,
+  esSelection = 4,
+  esUseKeys = 5,
+};
+
+struct Line3D {
+  D3DVECTOR From, To;
+  std::int32_t Color = 0;
+};
+
+class Dx8Engine {
+ public:
+  Dx8Engine();
+  ~Dx8Engine();
+  Dx8Engine(const Dx8Engine&) = delete;
+  Dx8Engine& operator=(const Dx8Engine&) = delete;
+
+  // ---- public variables ------------------------------------------------------------------
+  std::int32_t EditState = esLeftRotateRightMove;
+  float LinearSpeed = 0, RotationSpeed = 0, InertiaSpeed = 0, MinPositionY = 0, ClipDepth = 0;
+  bool LockRootFrame = false, SkyEnabled = false, init_once = false;
+  std::string MoveSingleFrame;
+  std::int32_t LightsCount = 0;
+  std::int32_t nlines = 0;
+  // The mesh builder the host fills and resolves.
+  MeshBuilder xMesh;
+
+  // ---- device and lifecycle --------------------------------------------------------------
+  // A picture box or form (a host surface) in pixels; 13 for any other object, 11 for
+  // another scale mode, 12 when no device starts; -1 / -2 / -3 for the device type.
+  csInit InitDevice(base::Object* Window, std::int32_t InitMode);
+  void Deactivate();
+  // Resets the device to the host's size, re-applies the states and sends every listed
+  // light again; the default light is added once per InitDevice.
+  void Window_Resize();
+  std::int32_t DeviceMode() const;
+  std::string Version() const;
+  bool Pause() const;
+  void Pause(bool value);
+  void BackColor(std::int32_t value);
+  std::int32_t BackColor() const { return clear_colour_; }
+  void CullMode(std::int32_t value);
+  void RenderMode(std::int16_t value);
+  void MediaPath(const std::string& value);
+  void DXCallback(std::int32_t event_id);
+  bool Ready() const { return ready_; }
+
+  // ---- rendering -----------------------------------------------------------------------
+  // One frame: nothing while paused or without a device; a device that can be reset is
+  // reset first; the scene is always ended, also when a step fails.
+  void DrawScene();
+  void UpdateNormals(std::int16_t Flip = 0);
+  void SetupVertexFog(std::int32_t Color, std::int32_t Mode, bool UseRange, float Density = 0);
+  void Globalillumination(std::int16_t value);
+  std::int32_t AmbientColor() const { return ambient_; }
+
+  // ---- lights ---------------------------------------------------------------------------
+  // Indexes 1 … LightsCount; error 9 outside.
+  std::int32_t Light_Add(std::int32_t LightType);
+  void Light_Color(std::int32_t Index, std::int32_t Ambient, std::int32_t Diffuse, std::int32_t Specular);
+  void Light_Direction(std::int32_t Index, float x, float y, float z);
+  void Light_Position(std::int32_t Index, float x, float y, float z);
+  void Light_Range(std::int32_t Index, float Range);
+  void Light_Attenuation(std::int32_t Index, float a0, float a1, float a2);
+  void Light_SetSPOT(std::int32_t Index, float FallOff, float Theta, float Phi);
+  void Light_Update(std::int32_t Index, bool OnOff);
+  const D3DLIGHT8& Light(std::int32_t Index) const;
+
+  // ---- camera and input ------------------------------------------------------------------
+  void SetCameraView(float x, float y, float z);
+  void GetCameraView(float& x, float& y, float& z) const;
+  // Error 9 for a key code outside 0 … 256.
+  void Window_KeyDown(std::int32_t KeyCode);
+  void Window_KeyUp(std::int32_t KeyCode);
+  void Window_MouseDown(std::int32_t Button, std::int32_t Shift, float x, float y);
+  void Window_MouseMove(const std::string& strAction, const std::string& strAxe, std::int32_t Button,
+                        std::int32_t Shift, float x, float y);
+  void Window_MouseUp(std::int32_t Button, std::int32_t Shift, float x, float y);
+
+  // ---- frames ---------------------------------------------------------------------------
+  // The empty scene with its root "Root"; lights and camera stay.
+  void ClearScene();
+  std::int16_t newFrame(const std::string& FrameName);
+  std::int16_t NewChildFrame(const std::string& MainFrame, const std::string& FrameName);
+  std::int16_t GetFrameID(const std::string& FrameName) const;
+  // A number 0 … Mesh_Count is taken as the ID itself.
+  std::int16_t GetMeshID(const std::string& MeshName) const;
+  std::int16_t Frame_Count() const { return static_cast<std::int16_t>(frames_.size()); }
+  std::int32_t Mesh_Count() const { return static_cast<std::int32_t>(meshes_.size()); }
+  std::string Frame_Name(std::int16_t id) const;
+  void Frame_Name(std::int16_t id, const std::string& value);
+  CD3DFramePtr Frame_GetObject(std::int16_t i) const;
+  CD3DMeshPtr Mesh_GetObject(std::int16_t i) const;
+  CD3DFramePtr Root() const { return root_; }
+  bool Frame_Visible(const std::string& FrameName) const;
+  void Frame_Visible(const std::string& FrameName, bool value);
+  void Frame_Translate(const std::string& FrameName, float x, float y, float z);
+  void Frame_Rotate(const std::string& FrameName, float x, float y, float z, float Angle);
+  void Frame_Scale(const std::string& Name, float Scala);
+  void Frame_GetBoundingBox(const std::string& FrameName, float& xmin, float& ymin, float& zmin,
+                            float& xmax, float& ymax, float& zmax) const;
+  void Frame_Remove(const std::string& FrameName);
+  std::string GenerateHandle() const;
+  static std::int32_t InvertRGB(std::int32_t Color);
+
+  // ---- meshes ---------------------------------------------------------------------------
+  std::int16_t NewMesh();
+  // The frame by FrameID when not 0 (0 when past Frame_Count), else by name; the mesh
+  // gets normals, the name and a default material. The mesh ID, or 0.
+  std::int16_t AddUserMesh(const std::string& FrameName, const std::string& Name, D3DXMeshPtr Mesh,
+                           std::int32_t FrameID = 0);
+  void AddShapeSphere(const std::string& FrameName, const std::string& Name, float Radius,
+                      std::int32_t Slices, std::int32_t Stacks);
+  void AddShapeCylinder(const std::string& FrameName, const std::string& Name, float Length,
+                        float Radius, std::int32_t Slices, std::int32_t Stacks);
+  void AddPolygon(const std::string& FrameName, const std::string& Name, std::int32_t Lenght,
+                  std::int32_t Sides);
+  void AddBox(const std::string& FrameName, const std::string& Name, double x, double y, double z);
+  // MatID past the material count appends one slot and becomes its number. Alpha < 0:
+  // omitted (1.0).
+  void Mesh_AddMaterial(const std::string& IDMesh, std::int32_t& MatID, std::int32_t Ambient,
+                        std::int32_t Diffuse, std::int32_t Specular, float Power = 1.0f,
+                        float Alpha = -1, std::int32_t MeshID = 0);
+  void Mesh_AddTexture(const std::string& MeshName, std::int32_t MatID, const std::string& strFile,
+                       std::int16_t mapMode = 1);
+  void Mesh_SetColor(const std::string& IDMesh, std::int16_t ColorIdx, std::int16_t Alpha);
+  void Mesh_Translate(const std::string& MeshName, float x, float y, float z);
+  void Add3DLine(float x1, float y1, float z1, float x2, float y2, float z2, std::int32_t Color);
+  const std::vector<Line3D>& Lines() const { return lines_; }
+
+ private:
+  void RestoreRenderStates();
+  void SendLights();
+  void DrawAxisLine(const D3DVECTOR& from, const D3DVECTOR& to, std::int32_t colour);
+  void RegisterFrameTree(const CD3DFramePtr& frame);
+  void ManipulateFrame(std::int32_t x, std::int32_t y, const std::string& action, const std::string& axe);
+  CD3DFramePtr FrameByName(const std::string& name) const;
+  CD3DMeshPtr MeshByName(const std::string& name) const;
+  CD3DMeshPtr AddShape(const std::string& FrameName, const std::string& Name, D3DXMeshPtr mesh);
+  D3DLIGHT8& LightAt(std::int32_t Index);
+
+  platform::HostSurface* host_ = nullptr;
+  std::int32_t hwnd_ = 0;
+  bool ready_ = false;
+  std::int32_t clear_colour_ = 0, ambient_ = 0;
+  std::uint32_t cull_ = D3DCULL_NONE;
+  CD3DFramePtr root_;
+  std::vector<CD3DFramePtr> frames_;
+  std::vector<CD3DMeshPtr> meshes_;
+  std::vector<D3DLIGHT8> lights_;
+  std::vector<bool> light_on_;
+  std::vector<Line3D> lines_;
+  D3DVECTOR eye_{0, 0, 0};
+  bool keys_[257] = {};
+  float last_x_ = 0, last_y_ = 0;
+  bool dragging_ = false;
+  bool default_light_added_ = false;
+};
+
+}  // namespace mdv::scene3d

@@ -1,0 +1,246 @@
+#include "scene3d/engine/dx8_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "base/error.h"
+#include "base/object.h"
+#include "platform/host_objects.h"
+#include "platform/scripted_host.h"
+#include "scene3d/d3d_init.h"
+#include "scene3d/d3d_util.h"
+
+namespace mdv::scene3d {
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+// A started engine on a 160 x 120 headless picture box, white background.
+class EngineTest : public ::testing::Test {
+ protected:
+  EngineTest() : scoped(host), box(160, 120) {
+    box.ScaleMode(3);
+    Direct3DTestSeam() = Direct3DSeam{};
+    Globals().g_dev.reset();
+    InitGlobals() = D3DInitGlobals{};
+  }
+  ~EngineTest() override {
+    engine.Deactivate();
+    SetPresentWindow(box.hWnd(), nullptr);
+    Globals().g_dev.reset();
+  }
+  void Start() {
+    ASSERT_EQ(engine.InitDevice(&box, IM_Windowed), IM_SetupHAL);
+    engine.Window_Resize();
+    engine.SetCameraView(0, 15, -30);
+    engine.BackColor(static_cast<std::int32_t>(kWhite));
+  }
+  // A square terrain patch of 2 n² triangles in the xz plane with a ridge along x,
+  // pushed as the drawing window pushes a TIN.
+  std::int16_t PushPatch(int n, float size) {
+    const std::int16_t frame = engine.newFrame("F-" + engine.GenerateHandle());
+    engine.xMesh.Init();
+    std::int16_t last = -1;
+    const float step = size / static_cast<float>(n);
+    auto h = [&](float z) { return 4.0f - std::abs(z) * 0.3f; };
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) {
+        const float x0 = -size / 2 + static_cast<float>(i) * step, z0 = -size / 2 + static_cast<float>(j) * step;
+        const float x1 = x0 + step, z1 = z0 + step;
+        const std::array<float, 6> a{x0, z0, x1, z1, x1, z0}, b{x0, z0, x0, z1, x1, z1};
+        for (const float* t : {a.data(), b.data()}) {
+          for (int k = 0; k < 3; ++k) engine.xMesh.AddVertex(t[2 * k], h(t[2 * k + 1]), t[2 * k + 1], 0, 0, 0);
+          engine.xMesh.ConnectIndexes(static_cast<std::int16_t>(last + 1), static_cast<std::int16_t>(last + 2),
+                                      static_cast<std::int16_t>(last + 3));
+          last = static_cast<std::int16_t>(last + 3);
+        }
+      }
+    }
+    const std::string name = "M-" + engine.GenerateHandle();
+    const std::int16_t id = engine.AddUserMesh("ignored", name, engine.xMesh.ResolveMesh(), frame);
+    std::int32_t mat = 0;
+    const std::int32_t c = Dx8Engine::InvertRGB(0x00C08040);
+    engine.Mesh_AddMaterial(name, mat, c, c, 0, 1.0f, -1, id);
+    return id;
+  }
+  std::uint32_t Pixel(int x, int y) const { return Globals().g_dev->Pixel(x, y) & 0xFFFFFF; }
+  int CountNot(std::uint32_t colour) const {
+    int n = 0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 160; ++x) n += Pixel(x, y) != colour;
+    return n;
+  }
+  std::vector<std::uint32_t> Picture() const {
+    std::vector<std::uint32_t> p;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 160; ++x) p.push_back(Pixel(x, y));
+    return p;
+  }
+
+  platform::ScriptedHost host;
+  platform::ScopedHost scoped;
+  platform::HeadlessPictureBox box;
+  Dx8Engine engine;
+};
+
+struct NotASurface : base::Object {
+  int GetMemberId(std::string_view) const override { return -1; }
+  base::Variant Invoke(int, base::InvokeKind, std::span<base::Variant>) override { return {}; }
+};
+
+TEST_F(EngineTest, InitDeviceCodesAndWhatEachLeavesBehind) {
+  NotASurface text_box;
+  EXPECT_EQ(engine.InitDevice(&text_box, IM_Windowed), IM_ErrInvalidCanvas);
+  EXPECT_EQ(engine.InitDevice(nullptr, IM_Windowed), IM_ErrInvalidCanvas);
+  box.ScaleMode(1);
+  box.AutoRedraw(true);
+  EXPECT_EQ(engine.InitDevice(&box, IM_Windowed), IM_ErrCanvasScaleMode);
+  EXPECT_TRUE(box.AutoRedraw());
+  box.ScaleMode(3);
+  EXPECT_EQ(engine.InitDevice(&box, 0), IM_ErrInitFailed);
+  EXPECT_FLOAT_EQ(engine.ClipDepth, 1.25f);
+  EXPECT_TRUE(engine.init_once);
+  EXPECT_FALSE(engine.Ready());
+  // Before a device the colour goes to the host window.
+  engine.BackColor(0x123456);
+  EXPECT_EQ(box.BackColor(), 0x123456);
+  // Asking for a device gives ours, not a failure.
+  EXPECT_EQ(engine.InitDevice(&box, IM_AskDevice), IM_SetupHAL);
+  Direct3DTestSeam().refuse_hardware = true;
+  EXPECT_EQ(engine.InitDevice(&box, IM_Windowed), IM_SetupREF);
+  EXPECT_EQ(engine.DeviceMode(), 2);
+  EXPECT_EQ(engine.Frame_Count(), 0);
+  ASSERT_TRUE(engine.Root());
+  EXPECT_EQ(engine.Root()->ObjectName, "Root");
+  EXPECT_EQ(engine.Version(), "19.0.12   ");
+}
+
+TEST_F(EngineTest, ResizesAddTheDefaultLightOnceAndResendEveryLight) {
+  Start();
+  engine.Window_Resize();
+  box.SetSize(100, 80);
+  engine.Window_Resize();
+  ASSERT_EQ(engine.LightsCount, 1);
+  EXPECT_NEAR(engine.Light(1).Direction.x, -0.7071f, 1e-4f);
+  const std::int32_t spot = engine.Light_Add(ltSpot);
+  engine.Light_SetSPOT(spot, 1, 90, 180);
+  EXPECT_FLOAT_EQ(engine.Light(spot).Theta, 1.570750f);
+  engine.Light_Update(spot, true);
+  box.SetSize(140, 90);
+  engine.Window_Resize();  // a reset forgets the device's lights
+  auto& dev = *Globals().g_dev;
+  EXPECT_EQ(dev.BackBufferWidth(), 140);
+  EXPECT_TRUE(dev.GetLightEnable(1));
+  EXPECT_TRUE(dev.GetLightEnable(2));
+  EXPECT_EQ(dev.GetLight(2).Type, static_cast<std::uint32_t>(ltSpot));
+  engine.Light_Update(spot, false);
+  engine.Window_Resize();
+  EXPECT_FALSE(dev.GetLightEnable(2));
+  EXPECT_EQ(engine.LightsCount, 2);
+  EXPECT_THROW(engine.Light_Range(3, 1), base::Error);
+  EXPECT_THROW(engine.Light_Color(0, 0, 0, 0), base::Error);
+}
+
+TEST_F(EngineTest, FramesAndMeshesAreFoundByNameOrIdAndRenumberedOnRemoval) {
+  Start();
+  EXPECT_EQ(engine.newFrame("Alpha"), 1);
+  EXPECT_EQ(engine.NewChildFrame("ALPHA", "Beta"), 2);
+  EXPECT_EQ(engine.NewChildFrame("nobody", "Gamma"), 0);
+  EXPECT_EQ(engine.newFrame("Delta"), 3);
+  EXPECT_EQ(engine.GetFrameID("beta"), 2);
+  EXPECT_EQ(engine.AddUserMesh("nobody", "M0", D3DXCreateBox(1, 1, 1)), 0);
+  EXPECT_EQ(engine.AddUserMesh("Alpha", "M1", D3DXCreateBox(1, 1, 1), 4), 0);
+  EXPECT_EQ(engine.Mesh_Count(), 0);
+  EXPECT_EQ(engine.AddUserMesh("ignored", "M1", D3DXCreateBox(1, 1, 1), 2), 1);
+  EXPECT_EQ(engine.AddUserMesh("Delta", "M2", D3DXCreateBox(1, 1, 1)), 2);
+  EXPECT_EQ(engine.GetMeshID("m2"), 2);
+  EXPECT_EQ(engine.GetMeshID("1"), 1);
+  std::int32_t mat = 5;
+  engine.Mesh_AddMaterial("M2", mat, 0, 0x00FF0000, 0, 1.0f, 0.5f);
+  EXPECT_EQ(mat, 2);
+  EXPECT_FLOAT_EQ(engine.Mesh_GetObject(2)->GetMaterial(2).Diffuse.a, 0.5f);
+  EXPECT_FLOAT_EQ(engine.Mesh_GetObject(2)->GetMaterial(2).Diffuse.r, 1.0f);
+  engine.Frame_Remove("Alpha");
+  EXPECT_EQ(engine.Frame_Count(), 1);
+  EXPECT_EQ(engine.Frame_Name(1), "Delta");
+  ASSERT_EQ(engine.Mesh_Count(), 1);
+  EXPECT_EQ(engine.GetMeshID("M2"), 1);
+  engine.Frame_Translate("Delta", 1, 2, 3);
+  engine.Frame_Scale("Delta", 2);  // rebuilds from the components: the move is gone
+  EXPECT_FLOAT_EQ(engine.Frame_GetObject(1)->GetMatrix().m[3][0], 0.0f);
+  engine.ClearScene();
+  EXPECT_EQ(engine.Frame_Count(), 0);
+  EXPECT_EQ(engine.Mesh_Count(), 0);
+}
+
+TEST_F(EngineTest, KeyCodesOutsideTheTableAreError9) {
+  engine.EditState = esUseKeys;
+  for (int code : {-1, 257, 1000}) {
+    EXPECT_THROW(engine.Window_KeyDown(code), base::Error);
+    EXPECT_THROW(engine.Window_KeyUp(code), base::Error);
+  }
+  engine.Window_KeyDown(256);
+  engine.Window_KeyUp(0);
+}
+
+TEST_F(EngineTest, PushedPatchIsDrawnLitAndTurnsAndMovesWithTheDrag) {
+  Start();
+  PushPatch(8, 20);
+  engine.DrawScene();
+  EXPECT_GT(CountNot(kWhite), 160 * 120 / 8);
+  const std::uint32_t centre = Pixel(80, 60);
+  EXPECT_NE(centre, kWhite);
+  EXPECT_NE(centre, 0u);  // lit, not black
+  const auto before = Picture();
+
+  // Left drag turns the root, right drag moves it; both redraw.
+  engine.Window_MouseDown(1, 0, 80, 60);
+  for (int x = 82; x <= 100; x += 2) engine.Window_MouseMove("rotate", "xyz", 1, 0, static_cast<float>(x), 60);
+  engine.Window_MouseUp(1, 0, 100, 60);
+  const D3DMATRIX turned = engine.Root()->GetMatrix();
+  EXPECT_NE(turned.m[0][0], 1.0f);
+  EXPECT_NE(Picture(), before);
+  engine.Window_MouseDown(2, 0, 80, 60);
+  engine.Window_MouseMove("move", "xyz", 2, 0, 90, 60);
+  EXPECT_NE(engine.Root()->GetMatrix().m[3][0], turned.m[3][0]);
+  // A move with no button ends the drag.
+  const D3DMATRIX moved = engine.Root()->GetMatrix();
+  engine.Window_MouseMove("move", "xyz", 0, 0, 120, 60);
+  engine.Window_MouseMove("move", "xyz", 2, 0, 130, 60);
+  const D3DMATRIX after = engine.Root()->GetMatrix();
+  EXPECT_EQ(std::memcmp(&moved, &after, sizeof moved), 0);
+}
+
+TEST_F(EngineTest, PauseKeepsTheLastPictureAndALostDeviceIsResetAndDrawnWhole) {
+  Start();
+  PushPatch(4, 20);
+  engine.DrawScene();
+  const auto drawn = Picture();
+  engine.Pause(true);
+  engine.BackColor(0x000000FF);
+  EXPECT_EQ(Picture(), drawn);
+  engine.Pause(false);
+  engine.BackColor(static_cast<std::int32_t>(kWhite));
+  Globals().g_dev->LoseDevice(true);
+  engine.DrawScene();
+  EXPECT_EQ(Globals().g_dev->TestCooperativeLevel(), D3D_OK);
+  EXPECT_EQ(Picture(), drawn);
+  EXPECT_FALSE(Globals().g_dev->InScene());
+}
+
+TEST_F(EngineTest, AddedLinesAreDrawnAfterTheAxes) {
+  Start();
+  engine.newFrame("F");
+  engine.DrawScene();
+  const int plain = CountNot(kWhite);
+  engine.Add3DLine(-10, -5, 0, 10, -5, 0, 0x00FF0000);
+  EXPECT_EQ(engine.nlines, 1);
+  engine.DrawScene();
+  EXPECT_GT(CountNot(kWhite), plain + 20);
+}
+
+}  // namespace
+}  // namespace mdv::scene3d
