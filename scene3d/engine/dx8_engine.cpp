@@ -5,9 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/object.h"
+#include "platform/host.h"
 #include "platform/host_objects.h"
 #include "scene3d/d3d_init.h"
 #include "scene3d/d3d_util.h"
@@ -697,6 +701,159 @@ void Dx8Engine::Mesh_Translate(const std::string& MeshName, float x, float y, fl
 void Dx8Engine::Add3DLine(float x1, float y1, float z1, float x2, float y2, float z2, std::int32_t Color) {
   lines_.push_back({{x1, y1, z1}, {x2, y2, z2}, Color});
   nlines = static_cast<std::int32_t>(lines_.size());
+}
+
+// ---- picking ---------------------------------------------------------------------------------
+
+std::int32_t Dx8Engine::PickSelectFace(float x, float y, std::string& FrameName, std::string& MeshName) {
+  auto dev = Globals().g_dev;
+  if (!ready_ || !dev || !root_) return 0;
+  CD3DPick pick;
+  root_->UpdateFrames();
+  pick.ViewportPick(*dev, *root_, x, y);
+  const std::int32_t i = pick.FindNearest();
+  if (i < 0) return 0;
+  MeshName = pick.GetMesh(i)->ObjectName;
+  FrameName = pick.GetFrame(i)->ObjectName;
+  return pick.GetPickedFace(i);
+}
+
+void Dx8Engine::GetObjectsFromXY(float x, float y, std::string& FrameName, std::string& MeshName) {
+  PickSelectFace(x, y, FrameName, MeshName);
+}
+
+void Dx8Engine::PickSelect(float x, float y) {
+  auto dev = Globals().g_dev;
+  if (!ready_ || !dev || !root_) return;
+  CD3DPick pick;
+  root_->UpdateFrames();
+  pick.ViewportPick(*dev, *root_, x, y);
+  const std::int32_t i = pick.FindNearest();
+  if (i < 0) return;
+  CD3DFramePtr f = pick.GetFrame(i);
+  f->Selected = !f->Selected;
+}
+
+void Dx8Engine::Get3DPointFromXY(float x, float y, float& NearX, float& NearY, float& NearZ, float& FarX,
+                                 float& FarY, float& FarZ) {
+  auto dev = Globals().g_dev;
+  if (!ready_ || !dev || !root_) return;
+  CD3DPick pick;
+  root_->UpdateFrames();
+  pick.ViewportPick(*dev, *root_, x, y);
+  NearX = pick.pt_X, NearY = pick.pt_Y, NearZ = pick.pt_Z;
+  FarX = pick.pt_L_X, FarY = pick.pt_L_Y, FarZ = pick.pt_L_Z;
+}
+
+// ---- files ------------------------------------------------------------------------------------
+
+namespace {
+
+// Clears the pause flag (and the hourglass) however the load ends.
+struct PauseScope {
+  PauseScope() {
+    g_pause = true;
+    platform::Host().SetCursor(platform::Cursor::kHourglass);
+  }
+  ~PauseScope() {
+    g_pause = false;
+    platform::Host().SetCursor(platform::Cursor::kDefault);
+  }
+  PauseScope(const PauseScope&) = delete;
+  PauseScope& operator=(const PauseScope&) = delete;
+};
+
+// The plain-number rule: sign, digits, one point, exponent; 0 when none.
+double PlainNumber(const std::string& s) {
+  std::size_t i = s.find_first_not_of(' ');
+  if (i == std::string::npos) return 0;
+  std::size_t j = i;
+  if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+  while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+  if (j < s.size() && s[j] == '.') {
+    ++j;
+    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+  }
+  if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
+    std::size_t k = j + 1;
+    if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+    if (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) {
+      while (k < s.size() && std::isdigit(static_cast<unsigned char>(s[k]))) ++k;
+      j = k;
+    }
+  }
+  const std::string text = s.substr(i, j - i);
+  if (text.empty() || text == "+" || text == "-" || text == ".") return 0;
+  return std::strtod(text.c_str(), nullptr);
+}
+
+std::string Trim(const std::string& s) {
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+}  // namespace
+
+void Dx8Engine::SaveScene(const std::string& file, bool Crypt) {
+  if (!root_) throw base::Error(91);
+  base::WriteFileAtomic(file, [&](std::ostream& out) {
+    out << "* Mendrova scene engine 2026\r\n";
+    out << "* https://mendrova.invalid/\r\n";
+    out << "VERSION 1\r\n";
+    out << "ENCODED " << (Crypt ? 1 : 0) << "\r\n";
+    out << "BEGIN SCENE\r\n";
+    out << "Camera {" << FormatSingle(eye_.x) << "," << FormatSingle(eye_.y) << "," << FormatSingle(eye_.z)
+        << "}\r\n";
+    out << "BackColor " << clear_colour_ << "\r\n";
+    out << "BackGroundImage " << background_image_ << "\r\n";
+    root_->SaveFrame(out, 1);
+    out << "END SCENE\r\n";
+  });
+}
+
+void Dx8Engine::OpenScene(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw base::Error(53, "File not found: " + file);
+  PauseScope pause;
+  const std::string version = ReadKeywordValue("VERSION", in, true);
+  if (PlainNumber(version.substr(0, 100)) != 1.0) {
+    platform::Host().MessageBox("Wrong File type. Unable to open the file " + file, platform::kMbCritical,
+                                "OpenScene Error");
+    return;
+  }
+  ClearScene();
+  if (!root_) throw base::Error(91);
+  ReadKeywordValue("ENCODED", in, false);
+  ReadKeywordValue("BEGIN SCENE", in, false);
+  const std::vector<std::string> camera = ParseBraceList(ReadKeywordValue("Camera", in, false));
+  if (camera.size() < 3) throw base::Error(13, "Type mismatch: the camera line");
+  const D3DVECTOR eye{static_cast<float>(PlainNumber(camera[0])), static_cast<float>(PlainNumber(camera[1])),
+                      static_cast<float>(PlainNumber(camera[2]))};
+  clear_colour_ = static_cast<std::int32_t>(std::lround(PlainNumber(ReadKeywordValue("BackColor", in, false))));
+  background_image_ = Trim(ReadKeywordValue("BackGroundImage", in, false));
+  ReadKeywordValue("BEGIN FRAME", in, false);
+  root_->LoadFrameFromSceneFile(in);
+  root_->ComputeNormals();
+  frames_.clear();
+  meshes_.clear();
+  RegisterFrameTree(root_);
+  if (std::isfinite(eye.x) && std::isfinite(eye.y) && std::isfinite(eye.z)) SetCameraView(eye.x, eye.y, eye.z);
+}
+
+void Dx8Engine::LoadXFile(const std::string& strFile, const std::string& FrameName,
+                          const std::string& RootFrame) {
+  PauseScope pause;
+  const std::int16_t id = RootFrame.empty() ? newFrame(FrameName) : NewChildFrame(RootFrame, FrameName);
+  if (id == 0) return;
+  const CD3DFramePtr frame = frames_[static_cast<std::size_t>(id - 1)];
+  std::string path = strFile;
+  if (path.size() < 2 || path[1] != ':') {
+    if (!(path.size() > 0 && path[0] == '/')) path = Globals().g_mediaPath + path;
+  }
+  if (!frame->InitFromFile(path, nullptr)) throw base::Error(5, "The X file could not be loaded: " + path);
+  frame->ObjectName = FrameName;
+  RegisterFrameTree(frame);
 }
 
 }  // namespace mdv::scene3d

@@ -173,6 +173,26 @@ class Dx8Engine {
   void Add3DLine(float x1, float y1, float z1, float x2, float y2, float z2, std::int32_t Color);
   const std::vector<Line3D>& Lines() const { return lines_; }
 
+  // ---- picking (nothing without a device) ------------------------------------------------
+  // The nearest hit's face (from 1) with its frame and mesh names; 0 and the names
+  // untouched when nothing is hit.
+  std::int32_t PickSelectFace(float x, float y, std::string& FrameName, std::string& MeshName);
+  void GetObjectsFromXY(float x, float y, std::string& FrameName, std::string& MeshName);
+  void PickSelect(float x, float y);
+  void Get3DPointFromXY(float x, float y, float& NearX, float& NearY, float& NearZ, float& FarX,
+                        float& FarY, float& FarZ);
+
+  // ---- files -----------------------------------------------------------------------------
+  // Written beside the file and renamed over it, so a failed save keeps the old one.
+  void SaveScene(const std::string& file, bool Crypt = false);
+  // Clears the scene first (lights and camera stay); a version other than 1 is refused
+  // with a message. Pause is cleared on every exit.
+  void OpenScene(const std::string& file);
+  // A new frame FrameName (under RootFrame when given) holding the X file's frames and
+  // meshes. Pause is cleared on every exit; a failed load raises after that.
+  void LoadXFile(const std::string& strFile, const std::string& FrameName,
+                 const std::string& RootFrame = "");
+
  private:
   void RestoreRenderStates();
   void SendLights();
@@ -195,6 +215,7 @@ class Dx8Engine {
   std::vector<D3DLIGHT8> lights_;
   std::vector<bool> light_on_;
   std::vector<Line3D> lines_;
+  std::string background_image_;
   D3DVECTOR eye_{0, 0, 0};
   bool keys_[257] = {};
   float last_x_ = 0, last_y_ = 0;

@@ -5,6 +5,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 
 #include "base/error.h"
 #include "base/object.h"
@@ -85,6 +89,20 @@ class EngineTest : public ::testing::Test {
   platform::HeadlessPictureBox box;
   Dx8Engine engine;
 };
+
+std::string TempName(const std::string& what) {
+  return (std::filesystem::temp_directory_path() /
+          ("mdv-engine-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + what))
+      .string();
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
 
 struct NotASurface : base::Object {
   int GetMemberId(std::string_view) const override { return -1; }
@@ -240,6 +258,108 @@ TEST_F(EngineTest, AddedLinesAreDrawnAfterTheAxes) {
   EXPECT_EQ(engine.nlines, 1);
   engine.DrawScene();
   EXPECT_GT(CountNot(kWhite), plain + 20);
+}
+
+TEST_F(EngineTest, PickingNamesTheNearestFaceAndLeavesTheNamesOnAMiss) {
+  Start();
+  PushPatch(4, 20);
+  engine.Frame_Name(1, "Ground");
+  engine.DrawScene();
+  std::string frame = "before", mesh = "before";
+  EXPECT_EQ(engine.PickSelectFace(2, 2, frame, mesh), 0);
+  EXPECT_EQ(frame, "before");
+  EXPECT_EQ(mesh, "before");
+  const std::int32_t face = engine.PickSelectFace(80, 60, frame, mesh);
+  EXPECT_GE(face, 1);
+  EXPECT_LE(face, 32);
+  EXPECT_EQ(frame, "Ground");
+  EXPECT_EQ(mesh, engine.Mesh_GetObject(1)->ObjectName);
+  engine.PickSelect(80, 60);
+  EXPECT_TRUE(engine.Frame_GetObject(1)->Selected);
+  engine.PickSelect(80, 60);
+  EXPECT_FALSE(engine.Frame_GetObject(1)->Selected);
+  float nx = 0, ny = 0, nz = 0, fx = 0, fy = 0, fz = 0;
+  engine.Get3DPointFromXY(80, 60, nx, ny, nz, fx, fy, fz);
+  EXPECT_LT(nz, fz);  // from the eye in front towards the far plane behind
+}
+
+// Push, draw, turn, save, clear, open: the same tree, names, matrices and picture.
+TEST_F(EngineTest, SavedSceneOpensToTheSameTreeAndPicture) {
+  Start();
+  PushPatch(6, 20);
+  engine.NewChildFrame(engine.Frame_Name(1), "F-child");
+  engine.AddBox("F-child", "M-box", 2, 4, 6);
+  engine.Window_MouseDown(1, 0, 80, 60);
+  engine.Window_MouseMove("rotate", "xyz", 1, 0, 95, 50);
+  engine.DrawScene();
+  const auto picture = Picture();
+  const std::string name1 = engine.Frame_Name(1);
+  const D3DMATRIX root = engine.Root()->GetMatrix(), child = engine.Frame_GetObject(2)->GetMatrix();
+  const std::string file = TempName("scene");
+  engine.SaveScene(file);
+  engine.ClearScene();
+  engine.DrawScene();
+  EXPECT_NE(Picture(), picture);
+
+  engine.OpenScene(file);
+  EXPECT_FALSE(engine.Pause());
+  ASSERT_EQ(engine.Frame_Count(), 2);
+  ASSERT_EQ(engine.Mesh_Count(), 2);
+  EXPECT_EQ(engine.GetFrameID(name1), 1);
+  EXPECT_EQ(engine.Frame_Name(2), "F-child");
+  EXPECT_EQ(engine.GetMeshID("M-box"), 1);  // a frame's meshes follow its children's
+  const D3DMATRIX root2 = engine.Root()->GetMatrix(), child2 = engine.Frame_GetObject(2)->GetMatrix();
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {  // seven significant digits in the file
+      EXPECT_NEAR(root.m[r][c], root2.m[r][c], 1e-6f);
+      EXPECT_NEAR(child.m[r][c], child2.m[r][c], 1e-6f);
+    }
+  engine.DrawScene();
+  EXPECT_EQ(Picture(), picture);
+  std::filesystem::remove(file);
+}
+
+TEST_F(EngineTest, SmallSceneFileIsByteForByteTheGoldenFile) {
+  Start();
+  engine.newFrame("F-1");
+  engine.AddBox("F-1", "M-1", 1, 2, 3);
+  std::int32_t mat = 0;
+  engine.Mesh_AddMaterial("M-1", mat, 0x00102030, 0x00405060, 0, 8.0f);
+  engine.SetCameraView(1.5f, 2, -40);
+  const std::string file = TempName("golden");
+  engine.SaveScene(file);
+  EXPECT_EQ(ReadAll(file), ReadAll(std::string(MDV_TEST_DATA) + "/engine_small.scene"));
+  std::filesystem::remove(file);
+}
+
+TEST_F(EngineTest, ScenesOfAnotherVersionAreRefusedAndAFailedSaveKeepsTheOldFile) {
+  Start();
+  engine.newFrame("Kept");
+  const std::string file = TempName("bad");
+  for (const char* version : {"VERSION 2", "VERSION 1.5", "NOVERSION"}) {
+    {
+      std::ofstream out(file, std::ios::binary);
+      out << "* x\r\n" << version << "\r\nENCODED 0\r\nBEGIN SCENE\r\n";
+    }
+    const std::size_t before = host.calls("MessageBox").size();
+    engine.OpenScene(file);
+    EXPECT_GT(host.calls("MessageBox").size(), before) << version;
+    EXPECT_EQ(engine.Frame_Name(1), "Kept") << version;
+    EXPECT_FALSE(engine.Pause());
+  }
+  // A mesh with a vertex that is not finite cannot be written: the old file stays.
+  engine.SaveScene(file);
+  const std::string good = ReadAll(file);
+  auto bad = D3DXCreateBox(1, 1, 1);
+  bad->Vertices()[0].x = std::nanf("");
+  engine.AddUserMesh("Kept", "M-nan", bad);
+  EXPECT_THROW(engine.SaveScene(file), base::Error);
+  EXPECT_EQ(ReadAll(file), good);
+  // A failed X load leaves neither the pause nor the hourglass on.
+  EXPECT_THROW(engine.LoadXFile(TempName("missing.x"), "X"), base::Error);
+  EXPECT_FALSE(engine.Pause());
+  EXPECT_EQ(host.calls("SetCursor").back().args[0], "kDefault");
+  std::filesystem::remove(file);
 }
 
 }  // namespace
