@@ -224,6 +224,27 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "mendrova_demo: %s\n", e.description().c_str());
     return 1;
   }
+  // The mouse tools' road: a few named survey points on open ground.
+  try {
+    mdv::workspace::Document doc;
+    auto points = std::make_shared<PointList>();
+    const XY at[] = {{20, 20}, {80, 20}, {50, 55}, {20, 60}, {85, 65}};
+    for (const XY& p : at) {
+      points->AddVertex(p.x, p.y, Hill(p.x, p.y));
+      const std::int32_t i = points->Count();
+      points->PointProperty(i, "Name", mdv::base::Variant("S" + std::to_string(i)));
+      points->PointProperty(i, "LayerVisible", mdv::base::Variant(std::int32_t{1}));
+    }
+    doc.ActiveMesh->pt = points;
+    doc.DrawingExtents = {0, 0, 95, 100, 75, 125};
+    const char* keys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
+    const double values[6] = {0, 0, 95, 100, 75, 125};
+    for (int i = 0; i < 6; ++i) doc.Panel().Value(keys[i], mdv::base::Variant(values[i]));
+    doc.SavePrj((folder / "tools.mdv").string(), false);
+  } catch (const mdv::base::Error& e) {
+    std::fprintf(stderr, "mendrova_demo: %s\n", e.description().c_str());
+    return 1;
+  }
   std::printf("%s\n", (folder / "demo.mdv").string().c_str());
   return 0;
 }

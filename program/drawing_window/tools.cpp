@@ -591,6 +591,9 @@ void GrafWindow::ConnectTools() {
   SetSeam("InputPoint(New)", [this] { InputPoint("New"); });
   SetSeam("InputPoint(Edit)", [this] { InputPoint("Edit"); });
   SetSeam("ChooseSymb", [this] { ChooseSymb(); });
+  OnContextMenu = [](std::int32_t menu) {
+    if (program::MainFormExists()) program::MainForm().CommandBars1.ShowContextMenu(menu == 1 ? 10 : 11);
+  };
   OnChooseSymbol = [](std::int32_t symbol, double scale) -> std::string {
     if (!program::SymbolLibrary) return {};
     auto preview = std::make_shared<drawing::Plandrix>();

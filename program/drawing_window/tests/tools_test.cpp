@@ -884,3 +884,19 @@ TEST_F(MouseTools, HoverShowsThePointUnderThePointerAndTheCoordinates) {
 
 }  // namespace
 }  // namespace mdv::drawing_window
+
+namespace mdv::drawing_window {
+namespace {
+
+TEST_F(MouseTools, AColourEditedOnTheSelectedLinesPageColoursTheLine) {
+  auto line = AddLine({{100, 100}, {300, 100}});
+  Click(200, 100);
+  ASSERT_EQ(doc().Panel().ActiveGroup(), "lin");
+  workspace::cProp& colour = doc().Panel().Prop("linColor");
+  colour.Value = base::Variant(std::int32_t{0x0000FF});
+  doc().ApplySetting(&colour);
+  EXPECT_EQ(line->Color, 0x0000FF);
+}
+
+}  // namespace
+}  // namespace mdv::drawing_window
