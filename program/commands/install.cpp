@@ -1,6 +1,7 @@
 #include "program/commands/install.h"
 
 #include "program/commands/import_ascii.h"
+#include "program/commands/sections.h"
 #include "program/commands/tin_commands.h"
 #include "program/drawing_window/graf_window.h"
 
@@ -35,6 +36,7 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   g->SetSeam("Graf.Triangulate", [g] { Triangulate(*g); });
   g->SetSeam("Graf.DecimaPunti", [g] { DecimaPunti(*g); });
   g->SetSeam("Graf.InterpolateLevels", [g] { InterpolateLevels(*g); });
+  InstallSectionCommands(Graf);
 }
 
 }  // namespace mdv::commands

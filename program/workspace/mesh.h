@@ -27,6 +27,26 @@ struct ViewSez {
   ViewSez();
   PointListPtr PT2D;
   PointListPtr PTSez;
+
+  // Set from the section settings before every generation.
+  double ScaX = 0, ScaY = 0;  // scale denominators; 0 is taken as 1
+  double BaseQ = 0;           // reference elevation (drawing units after generation)
+  double TextSize = 0;        // hundredths of a drawing unit
+  double DimRow = 0;          // hundredths of a drawing unit
+  bool NomePunto = false, Quota = false, DistParz = false, DistPro = false, DistIncl = false;
+  std::int32_t ColorSlope = 0, ColorTable = 0, ColorText = 0, ColorVert = 0;
+
+  // What generation builds from the fields and the profile.
+  struct Vertex {
+    std::string Name;
+    double Z = 0;
+    double DistIncl = 0;  // 3D distance from the previous vertex
+    double DistPlan = 0;  // plan distance from the previous vertex
+    double X = 0, Y = 0;  // drawing position
+  };
+  std::vector<Vertex> Vertices;
+  bool Rows[5] = {};
+  double RowHeight = 0, TextHeight = 0, CaptionWidth = 0;
 };
 
 class Mesh {

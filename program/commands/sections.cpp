@@ -1,0 +1,411 @@
+#include "program/commands/sections.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/text_case.h"
+#include "base/variant.h"
+#include "drawing/canvas/plandrix.h"
+#include "platform/host.h"
+#include "program/commands/section_view.h"
+#include "drawing/exchange/dxf.h"
+#include "program/drawing_window/export_dxf.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/redraw.h"
+#include "program/shell/layers.h"
+#include "program/shell/number_text.h"
+#include "program/shell/string_table.h"
+#include "program/workspace/document.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::commands {
+
+namespace {
+
+using program::GetLangString;
+using workspace::Document;
+
+base::Variant Value(Document& d, const char* key) {
+  try {
+    return d.Panel().Value(key);
+  } catch (const base::Error&) {
+    return {};
+  }
+}
+double Number(Document& d, const char* key) { return program::ToDouble(Value(d, key)); }
+std::int32_t Colour(Document& d, const char* key) {
+  return static_cast<std::int32_t>(std::lround(Number(d, key)));
+}
+bool Flag(Document& d, const char* key) {
+  try {
+    return Value(d, key).ToBool();
+  } catch (const base::Error&) {
+    return false;
+  }
+}
+
+std::string Text(const base::Variant& v) {
+  if (v.IsEmpty() || v.IsNull()) return {};
+  try {
+    return v.ToString();
+  } catch (const base::Error&) {
+    return {};
+  }
+}
+
+// The selected drawing object when it is a point list, else null.
+std::shared_ptr<terrain::PointList> SelectedPointList(GrafWindow& g) {
+  const std::int32_t i = g.CurrentSelection.ObjectIndex;
+  std::vector<workspace::DrawingObject>& objects = g.doc().DrawingObjects;
+  if (g.CurrentSelection.Kind.empty() || i < 1 || static_cast<std::size_t>(i) > objects.size()) {
+    return nullptr;
+  }
+  const auto* list = std::get_if<workspace::PointListPtr>(&objects[static_cast<std::size_t>(i - 1)]);
+  return list != nullptr ? *list : nullptr;
+}
+
+bool NothingSelected(GrafWindow& g) {
+  return g.CurrentSelection.Kind.empty() || g.CurrentSelection.ObjectIndex < 1;
+}
+
+// The active TIN's profile along the trace, or the trace itself without triangles; its
+// points named after the survey points they fall on.
+std::shared_ptr<terrain::PointList> Profile(Document& d, const terrain::PointList& trace) {
+  std::shared_ptr<terrain::PointList> profile;
+  workspace::Mesh& m = *d.ActiveMesh;
+  if (m.Tr && m.Tr->TriangleCount() > 0) {
+    profile = std::shared_ptr<terrain::PointList>(m.Tr->GetCrossSection(&trace, false));
+  }
+  if (!profile) profile = trace.Clone();
+  if (m.pt) {
+    for (std::int32_t i = 1; i <= profile->Count(); ++i) {
+      double x = 0, y = 0, z = 0;
+      profile->GetPoint(i, x, y, z);
+      const std::int32_t k = m.pt->FindPoint(x, y, 0.001);
+      if (k < 1) continue;
+      std::string name = Text(m.pt->PointProperty(k, "Name"));
+      if (name.empty()) name = "b" + std::to_string(k);
+      profile->PointProperty(i, "Name", base::Variant(name));
+    }
+  }
+  return profile;
+}
+
+workspace::MeshPtr NewSection(Document& d, const terrain::PointList& trace,
+                              std::shared_ptr<terrain::PointList> profile) {
+  auto s = std::make_shared<workspace::Mesh>();
+  s->Model = "Section";
+  s->Name = d.NewMeshName("Sec #1");
+  s->sec.PT2D = trace.Clone();
+  s->sec.PTSez = std::move(profile);
+  GenerateSection(d, s->sec);
+  d.MeshCollection.push_back(s);
+  return s;
+}
+
+std::shared_ptr<workspace::cObj> Label(Document& d, const std::string& text, const std::string& measure,
+                                       double x, double y) {
+  auto o = std::make_shared<workspace::cObj>();
+  o->ClassType = "txt";
+  o->Model = 1500;
+  o->Text = text;
+  o->XPos = x;
+  o->YPos = y;
+  o->FontSize = 9;
+  o->Color = Colour(d, "txtColor");
+  const std::string font = Text(Value(d, "txtFont"));
+  if (!font.empty()) o->FontName = font;
+  for (const program::LayerRecord& layer : program::LayerTable) {
+    if (base::EqualsNoCase(layer.Key, "TEXT")) {
+      o->Layer = layer.Caption;
+      o->LayerVisible = layer.Visible ? 1 : 0;
+      o->LayerLocked = layer.Locked ? 1 : 0;
+      break;
+    }
+  }
+  if (d.CAD) {
+    drawing::Plandrix& cad = *d.CAD;
+    const double h = cad.FontSizeToPixels(8);
+    o->width = std::fabs(cad.xPixToPt(static_cast<float>(cad.TextWidth(measure, h))) - cad.xPixToPt(0));
+    o->Height = std::fabs(cad.yPixToPt(static_cast<float>(cad.TextHeight("X", h))) - cad.yPixToPt(0));
+  }
+  return o;
+}
+
+void Finish(GrafWindow& g, const std::string& name) {
+  Document& d = g.doc();
+  d.RefreshMeshList();
+  g.DeselectAll();
+  d.ActivateMesh(name, true);
+}
+
+// The model shown in the ribbon's list ("" when none).
+std::string ListedModel(Document& d) {
+  const int i = d.DtmCombo.ListIndex;
+  if (i < 0 || static_cast<std::size_t>(i) >= d.DtmCombo.items.size()) return {};
+  return d.DtmCombo.items[static_cast<std::size_t>(i)];
+}
+
+template <typename Pred>
+void RemoveTexts(Document& d, Pred pred) {
+  std::erase_if(d.DrawingObjects, [&](const workspace::DrawingObject& o) {
+    const auto* obj = std::get_if<std::shared_ptr<workspace::cObj>>(&o);
+    return obj != nullptr && *obj && base::EqualsNoCase((*obj)->ClassType, "txt") && pred((*obj)->Text);
+  });
+}
+
+std::int32_t WholeNumber(const std::string& answer) {
+  return static_cast<std::int32_t>(std::nearbyint(program::ToDouble(base::Variant(answer))));
+}
+
+}  // namespace
+
+void GenerateSection(Document& d, workspace::ViewSez& sec) {
+  sec.ScaX = Number(d, "SezScaleX");
+  sec.ScaY = Number(d, "SezScaleY");
+  sec.BaseQ = Number(d, "SezBaseQ");
+  sec.NomePunto = Flag(d, "SezNome");
+  sec.Quota = Flag(d, "SezQuota");
+  sec.DistParz = Flag(d, "SezDistP");
+  sec.DistPro = Flag(d, "SezDistPr");
+  sec.DistIncl = Flag(d, "SezDistInc");
+  sec.ColorSlope = Colour(d, "SezSlopeClr");
+  sec.ColorTable = Colour(d, "SezTabClr");
+  sec.ColorText = Colour(d, "SezFontClr");
+  sec.ColorVert = Colour(d, "SezVertClr");
+  sec.TextSize = Number(d, "SezFontSize");
+  sec.DimRow = Number(d, "SezDimRow");
+  Generate(sec);
+}
+
+void DoSezione(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  platform::HostServices& host = platform::Host();
+  if (NothingSelected(Graf)) {
+    host.MessageBox(GetLangString(10392), platform::kMbCritical, GetLangString(5660));
+    return;
+  }
+  std::shared_ptr<terrain::PointList> line = SelectedPointList(Graf);
+  if (!line || (line->Model != terrain::csPath && line->Model != terrain::tdPolyline &&
+                line->Model != terrain::tdSection) || !d.ActiveMesh) {
+    host.MessageBox(GetLangString(10393), platform::kMbCritical, GetLangString(5660));
+    return;
+  }
+  std::shared_ptr<terrain::PointList> trace = line->Clone();
+  d.Undo_Add();
+  workspace::MeshPtr s = NewSection(d, *trace, Profile(d, *trace));
+  if (trace->Count() > 0) {
+    double x = 0, y = 0, z = 0;
+    trace->GetPoint(trace->Count(), x, y, z);
+    std::shared_ptr<workspace::cObj> label = Label(d, s->Name, s->Name + "xxxxxxxx", x, y);
+    label->Selected = true;
+    d.Undo_Add();
+    d.DrawingObjects.emplace_back(label);
+  }
+  Finish(Graf, s->Name);
+}
+
+void SezioneSuPath(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  platform::HostServices& host = platform::Host();
+  if (NothingSelected(Graf)) {
+    host.MessageBox(GetLangString(10869), platform::kMbInformation, GetLangString(5670));
+    return;
+  }
+  std::shared_ptr<terrain::PointList> path = SelectedPointList(Graf);
+  if (!path || (path->Model != terrain::csPath && path->Model != terrain::tdPolyline) ||
+      !d.ActiveMesh) {
+    host.MessageBox(GetLangString(10376), platform::kMbCritical, GetLangString(10714));
+    return;
+  }
+  const std::string prompt =
+      GetLangString(10708) + "\r\n\r\n" + GetLangString(10709) + "\r\n" + GetLangString(10710);
+  const std::int32_t mode = WholeNumber(host.InputBox(prompt, d.AppTitle, "1"));
+  if (mode == 0) return;
+  const std::int32_t n = path->Count();
+  double step = 0;
+  if (mode == 1) {
+    step = program::ToDouble(base::Variant(host.InputBox(GetLangString(10711), d.AppTitle, "5")));
+    if (!(step > 0)) return;
+  } else {
+    const std::int32_t count = WholeNumber(host.InputBox(GetLangString(10712), d.AppTitle, ""));
+    if (count <= 0) return;
+    double total = 0;
+    for (std::int32_t i = 1; i < n; ++i) {
+      double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
+      path->GetPoint(i, x1, y1, z1);
+      path->GetPoint(i + 1, x2, y2, z2);
+      total += std::hypot(x2 - x1, y2 - y1);
+    }
+    step = total / count;
+    if (!(step > 0)) return;
+  }
+  const double width = program::ToDouble(base::Variant(host.InputBox(GetLangString(10713), d.AppTitle, "5")));
+  if (!(width > 0)) return;
+  d.Undo_Add();
+
+  std::vector<std::shared_ptr<terrain::PointList>> perpendiculars;
+  for (std::int32_t i = 1; i < n; ++i) {
+    double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
+    path->GetPoint(i, x1, y1, z1);
+    path->GetPoint(i + 1, x2, y2, z2);
+    const double c = std::hypot(x2 - x1, y2 - y1);
+    if (!(c > 0)) continue;
+    const double ux = (x2 - x1) / c, uy = (y2 - y1) / c;
+    // Counted by index so that a long segment gathers no rounding drift in d.
+    for (std::int64_t k = 0;; ++k) {
+      const double dist = static_cast<double>(k) * step;
+      if (dist > c) break;
+      const double px = x1 + ux * dist, py = y1 + uy * dist;
+      auto perp = std::make_shared<terrain::PointList>();
+      perp->Model = terrain::tdPolyline;
+      perp->AddVertex(px - uy * width / 2, py + ux * width / 2, 0);
+      perp->AddVertex(px + uy * width / 2, py - ux * width / 2, 0);
+      Graf.ApplyLineStyle(*perp);
+      perpendiculars.push_back(perp);
+    }
+  }
+  for (const auto& perp : perpendiculars) d.DrawingObjects.emplace_back(perp);
+
+  std::string last;
+  for (const auto& perp : perpendiculars) {
+    std::shared_ptr<terrain::PointList> profile = Profile(d, *perp);
+    if (profile->Count() == 0) continue;
+    workspace::MeshPtr s = NewSection(d, *perp, profile);
+    last = s->Name;
+    std::string text = s->Name.substr(0, 1);
+    const std::size_t hash = s->Name.find('#');
+    if (hash != std::string::npos) {
+      std::string tail = s->Name.substr(hash + 1);
+      const std::size_t a = tail.find_first_not_of(' ');
+      const std::size_t b = tail.find_last_not_of(' ');
+      text += a == std::string::npos ? std::string() : tail.substr(a, b - a + 1);
+    }
+    double x = 0, y = 0, z = 0;
+    perp->GetPoint(1, x, y, z);
+    d.DrawingObjects.emplace_back(Label(d, text, s->Name + "xxxxxx", x, y));
+  }
+  if (last.empty()) {
+    d.RefreshMeshList();
+    Graf.DeselectAll();
+    Graf.Redraw();
+    return;
+  }
+  Finish(Graf, last);
+}
+
+void EliminaTesti(Document& d, const std::string& txt) {
+  RemoveTexts(d, [&](const std::string& t) { return base::EqualsNoCase(t, txt); });
+}
+
+void EliminaTuttiTestiSezioni(Document& d) {
+  RemoveTexts(d, [](const std::string& t) { return t.find('#') != std::string::npos; });
+}
+
+void RemoveSection(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  platform::HostServices& host = platform::Host();
+  d.Undo_Add();
+  const std::string name = ListedModel(d);
+  if (base::EqualsNoCase(name, "ALL SEC")) {
+    if (host.MessageBox(GetLangString(10875), platform::kMbYesNo | platform::kMbInformation,
+                        d.AppTitle) == platform::kMbResYes) {
+      std::erase_if(d.MeshCollection, [](const workspace::MeshPtr& m) {
+        return m->IsSection() && !base::FoldCase(m->Name).starts_with("dtm");
+      });
+    }
+    EliminaTuttiTestiSezioni(d);
+  } else {
+    std::size_t found = d.MeshCollection.size();
+    for (std::size_t i = 0; i < d.MeshCollection.size(); ++i) {
+      const workspace::MeshPtr& m = d.MeshCollection[i];
+      if (m->IsSection() && base::EqualsNoCase(m->Name, name)) found = i;
+    }
+    if (found < d.MeshCollection.size()) {
+      std::string text = GetLangString(10868);
+      const std::string folded = base::FoldCase(text);
+      const std::size_t at = folded.find("<sez>");
+      if (at != std::string::npos) text.replace(at, 5, name);
+      if (host.MessageBox(text, platform::kMbYesNo | platform::kMbInformation, d.AppTitle) ==
+          platform::kMbResYes) {
+        d.MeshCollection.erase(d.MeshCollection.begin() + static_cast<std::ptrdiff_t>(found));
+      }
+    }
+    EliminaTesti(d, name);
+  }
+  if (d.ActiveMesh && std::find(d.MeshCollection.begin(), d.MeshCollection.end(), d.ActiveMesh) ==
+                          d.MeshCollection.end()) {
+    d.ActiveMesh = d.MeshCollection.empty() ? nullptr : d.MeshCollection.front();
+  }
+  d.RefreshMeshList();
+  const std::string shown = ListedModel(d);
+  if (!shown.empty()) d.ActivateMesh(shown, false);
+  Graf.Redraw();
+}
+
+void RemoveAllSections(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  d.Undo_Add();
+  std::erase_if(d.MeshCollection, [](const workspace::MeshPtr& m) { return m->IsSection(); });
+  if (d.ActiveMesh && d.ActiveMesh->IsSection()) {
+    d.ActiveMesh = d.MeshCollection.empty() ? nullptr : d.MeshCollection.front();
+  }
+  d.RefreshMeshList();
+  const std::string shown = ListedModel(d);
+  if (!shown.empty()) d.ActivateMesh(shown, false);
+  Graf.Redraw();
+}
+
+void ExportSectionDxf(Document& d, const std::string& FileName) {
+  if (!d.CAD) throw base::Error(base::kErrObjectNotSet);
+  drawing::Plandrix& cad = *d.CAD;
+  // The extents of what the section draws, measured by a redraw.
+  cad.ZoomCaptureExtents(true);
+  d.Redraw();
+  cad.ZoomCaptureExtents(false);
+  cad.Zoom(drawing::VIEW_ZOOM_EXTENTS);
+  d.Redraw();
+  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+  cad.GetExtents(xmin, ymin, xmax, ymax);
+  cad.DXF_CaptureOutput(true);
+  const std::shared_ptr<drawing::DXF> dxf = cad.mDXF;
+  try {
+    dxf->OpenForOutput(FileName);
+    for (const program::LayerRecord& layer : program::LayerTable) dxf->AddLayer(layer.Caption, 7);
+    for (const char* layer : {"SPEZZATA", "QUOTE", "TABELLA"}) dxf->AddLayer(layer, 7);
+    dxf->WriteHeader(xmin, ymin, 0, xmax, ymax, 0);
+    d.Redraw();
+    dxf->WriteEOF();
+    dxf->CloseFile();
+  } catch (...) {
+    // The half-written file must not replace the old one.
+    dxf->Abandon();
+    cad.DXF_CaptureOutput(false);
+    throw;
+  }
+  cad.DXF_CaptureOutput(false);
+  d.Redraw();
+}
+
+void InstallSectionCommands(GrafWindow& Graf) {
+  drawing_window::SetSectionDxfExport(ExportSectionDxf);
+  GrafWindow* g = &Graf;
+  g->SetSeam("Graf.DoSezione", [g] { DoSezione(*g); });
+  g->SetSeam("Graf.SezioneSuPath", [g] { SezioneSuPath(*g); });
+  g->SetSeam("RemoveSection", [g] { RemoveSection(*g); });
+  g->SetSeam("RemoveAllSections", [g] { RemoveAllSections(*g); });
+  g->doc().OnGenerateSection = [g](workspace::ViewSez& sec) { GenerateSection(g->doc(), sec); };
+  g->redraw().OnDrawSection = [g](workspace::Mesh& m, double x0) {
+    double width = 0;
+    if (g->doc().CAD) Draw(m.sec, *g->doc().CAD, x0, width, m.Name);
+    return width;
+  };
+}
+
+}  // namespace mdv::commands

@@ -1,0 +1,382 @@
+// The section commands as a user reaches them (action strings on a loaded window, the
+// boxes answered by script) and the section view's table and export.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "base/atomic_file.h"
+#include "base/variant.h"
+#include "drawing/canvas/plandrix.h"
+#include "drawing/exchange/dxf.h"
+#include "platform/host.h"
+#include "platform/scripted_host.h"
+#include "platform/settings.h"
+#include "program/commands/section_view.h"
+#include "program/commands/sections.h"
+#include "program/drawing_window/export_dxf.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/layers.h"
+#include "program/shell/string_table.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::commands {
+namespace {
+
+using drawing_window::GrafWindow;
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mdv-sec-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct Env {
+  ScratchDir dir;
+  platform::MemorySettingsStore store;
+  platform::ScopedSettings settings{store};
+  platform::ScriptedHost host{dir.path()};
+  platform::ScopedHost scoped{host};
+  std::unique_ptr<GrafWindow> graf;
+
+  Env() {
+    program::LanguageDebug = true;
+    drawing_window::SetCommandLine("");
+    graf = std::make_unique<GrafWindow>();
+    InstallSectionCommands(*graf);
+    graf->Load();
+  }
+  ~Env() {
+    program::ResetLayers();
+    program::LanguageDebug = false;
+  }
+  workspace::Document& doc() { return graf->doc(); }
+  // Appends a polyline drawing object and selects it.
+  std::shared_ptr<terrain::PointList> SelectLine(std::initializer_list<std::array<double, 3>> pts,
+                                                 terrain::cEnumModel model = terrain::tdPolyline) {
+    auto line = std::make_shared<terrain::PointList>();
+    line->Model = model;
+    for (const auto& p : pts) line->AddVertex(p[0], p[1], p[2]);
+    doc().DrawingObjects.emplace_back(line);
+    graf->CurrentSelection = {"lin", "obj", static_cast<std::int32_t>(doc().DrawingObjects.size()), -1};
+    return line;
+  }
+  std::vector<workspace::MeshPtr> Sections() {
+    std::vector<workspace::MeshPtr> out;
+    for (const auto& m : doc().MeshCollection)
+      if (m->IsSection()) out.push_back(m);
+    return out;
+  }
+  std::vector<std::string> Texts() {
+    std::vector<std::string> out;
+    for (const auto& o : doc().DrawingObjects)
+      if (const auto* t = std::get_if<std::shared_ptr<workspace::cObj>>(&o)) out.push_back((*t)->Text);
+    return out;
+  }
+  bool Said(int number) const {
+    for (const auto& c : host.calls("MessageBox"))
+      if (c.args.at(0).find(std::to_string(number) + "-") != std::string::npos) return true;
+    return false;
+  }
+};
+
+std::shared_ptr<terrain::PointList> Points(std::initializer_list<std::array<double, 3>> pts) {
+  auto list = std::make_shared<terrain::PointList>();
+  for (const auto& p : pts) list->AddVertex(p[0], p[1], p[2]);
+  return list;
+}
+
+TEST(SectionView, GenerateBuildsTheScaledVertexTable) {
+  workspace::ViewSez sec;
+  sec.PTSez = Points({{0, 0, 150}, {10, 0, 152}, {20, 0, 151}});
+  sec.PTSez->PointProperty(2, "Name", base::Variant("P7"));
+  sec.ScaX = 100;
+  sec.ScaY = 100;
+  sec.BaseQ = 140;
+  sec.TextSize = 1.5;
+  sec.DimRow = 12;
+  Generate(sec);
+  ASSERT_EQ(sec.Vertices.size(), 3u);
+  EXPECT_EQ(sec.Vertices[0].Name, "a1");
+  EXPECT_EQ(sec.Vertices[1].Name, "P7");
+  EXPECT_EQ(sec.Vertices[2].Name, "a2");
+  EXPECT_DOUBLE_EQ(sec.Vertices[1].X, 0.1);
+  EXPECT_DOUBLE_EQ(sec.Vertices[2].X, 0.2);
+  EXPECT_DOUBLE_EQ(sec.Vertices[1].Y, 1.52);
+  EXPECT_DOUBLE_EQ(sec.Vertices[1].DistPlan, 10);
+  EXPECT_DOUBLE_EQ(sec.Vertices[1].DistIncl, std::sqrt(104.0));
+  EXPECT_DOUBLE_EQ(sec.BaseQ, 1.4);
+  EXPECT_DOUBLE_EQ(sec.RowHeight, 0.12);
+  EXPECT_DOUBLE_EQ(sec.CaptionWidth, 18 * 0.015);
+
+  // Zero scales are taken as 1; the width returned lets the next section sit beside it.
+  workspace::ViewSez flat;
+  flat.PTSez = Points({{0, 0, 5}, {3, 4, 5}});
+  Generate(flat);
+  EXPECT_DOUBLE_EQ(flat.Vertices[1].X, 5);
+  EXPECT_DOUBLE_EQ(flat.Vertices[1].Y, 5);
+}
+
+TEST(SectionView, ProfileExportIsLocaleFreeAndReplacesTheFile) {
+  ScratchDir dir;
+  workspace::ViewSez sec;
+  sec.PTSez = Points({{0, 0, 100.5}, {6, 8, 101}});
+  Generate(sec);
+  const std::string file = dir.File("profile.edp");
+  base::WriteFileAtomic(file, std::string("old content that is longer than the new one\r\n"));
+  Esporta_edp(sec, file);
+  EXPECT_EQ(base::ReadFileBytes(file),
+            "\"VERTEXSEC\",\"0\",\"100.5\"\r\n\"VERTEXSEC\",\"10\",\"101\"\r\n");
+  Esporta_edp(sec, "");  // an empty name writes nothing and does not fail
+}
+
+TEST(SectionView, DrawReturnsItsWidthAndSkipsAnEmptyProfile) {
+  Env env;
+  workspace::Document& d = env.doc();
+  workspace::ViewSez sec;
+  sec.PTSez = Points({{0, 0, 10}, {10, 0, 12}, {20, 0, 11}});
+  GenerateSection(d, sec);
+  double width = -1;
+  Draw(sec, *d.CAD, 5, width, "Sec #1");
+  // Caption column + last drawing X + 1 / ScaX.
+  EXPECT_DOUBLE_EQ(width, 18 * 0.015 + 0.2 + 0.01);
+
+  workspace::ViewSez empty;
+  GenerateSection(d, empty);
+  double untouched = 7;
+  Draw(empty, *d.CAD, 0, untouched, "x");
+  EXPECT_EQ(untouched, 7);
+}
+
+// The DXF's (code, value) pairs.
+std::vector<std::pair<int, std::string>> DxfPairs(const std::string& text) {
+  std::vector<std::pair<int, std::string>> out;
+  std::istringstream in(text);
+  std::string code, value;
+  while (std::getline(in, code) && std::getline(in, value)) {
+    if (!value.empty() && value.back() == '\r') value.pop_back();
+    out.emplace_back(std::stoi(code), value);
+  }
+  return out;
+}
+
+TEST(SectionCommands, SectionExportsAsTwoDimensionalDxfOnTheSectionLayers) {
+  Env env;
+  env.SelectLine({{0, 0, 100}, {30, 0, 103}, {50, 0, 101}});
+  env.graf->DoAction("ID_Sezione");
+  ASSERT_TRUE(env.doc().ActiveMesh->IsSection());
+  const std::string file = env.dir.File("section.dxf");
+  drawing_window::Export2DXF(env.doc(), file);
+  const auto pairs = DxfPairs(base::ReadFileBytes(file));
+  std::map<std::string, int> entities_on;  // layer -> entities
+  std::string kind;
+  bool has_z = false, has_name = false;
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const auto& [code, value] = pairs[i];
+    if (code == 0) kind = value;
+    if (code == 8 && (kind == "LINE" || kind == "TEXT" || kind == "LWPOLYLINE" || kind == "POLYLINE"))
+      ++entities_on[value];
+    if (code == 30 && kind == "LINE") has_z = true;
+    if (code == 1 && value.find(env.doc().ActiveMesh->Name) != std::string::npos) has_name = true;
+  }
+  // Two profile segments on SPEZZATA, the table texts on QUOTE, its grid on TABELLA.
+  EXPECT_EQ(entities_on["SPEZZATA"], 2);
+  EXPECT_GT(entities_on["QUOTE"], 0);
+  EXPECT_GT(entities_on["TABELLA"], 0);
+  EXPECT_GT(entities_on["0"], 0);
+  EXPECT_FALSE(has_z);
+  EXPECT_TRUE(has_name);
+}
+
+TEST(SectionCommands, WrongSelectionsStopBeforeAnyChange) {
+  Env env;
+  const std::size_t models = env.doc().MeshCollection.size();
+  env.graf->DoAction("ID_Sezione");
+  EXPECT_TRUE(env.Said(10392));
+  env.SelectLine({{0, 0, 0}, {1, 1, 0}}, terrain::tdPolygon);
+  env.graf->DoAction("ID_Sezione");
+  EXPECT_TRUE(env.Said(10393));
+  env.graf->DoAction("ID_EquiSez");
+  EXPECT_TRUE(env.Said(10376));
+  env.graf->CurrentSelection = {};
+  env.graf->DoAction("ID_EquiSez");
+  EXPECT_TRUE(env.Said(10869));
+  EXPECT_EQ(env.doc().MeshCollection.size(), models);
+}
+
+TEST(SectionCommands, SingleSectionAcrossATinNamesItsPointsAndIsShown) {
+  Env env;
+  workspace::Document& d = env.doc();
+  // A plane rising 1 m every 10 m eastwards.
+  terrain::PointList& pt = *d.ActiveMesh->pt;
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {40, 0}, {40, 40}, {0, 40}, {20, 20}})
+    pt.AddVertex(x, y, 100 + x / 10);
+  pt.PointProperty(5, "Name", base::Variant("S5"));
+  terrain::Triangulator t;
+  t.Initialise(pt, nullptr);
+  d.ActiveMesh->Tr = std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
+  ASSERT_GT(d.ActiveMesh->Tr->TriangleCount(), 0);
+  const std::string tin = d.ActiveMesh->Name;
+
+  env.SelectLine({{5, 20, 0}, {35, 20, 0}});
+  env.graf->DoAction("ID_Sezione");
+  auto sections = env.Sections();
+  ASSERT_EQ(sections.size(), 1u);
+  workspace::Mesh& s = *sections[0];
+  EXPECT_EQ(d.ActiveMesh.get(), &s);
+  EXPECT_TRUE(d.SectionMode);
+  const terrain::PointList& prof = *s.sec.PTSez;
+  ASSERT_GE(prof.Count(), 2);
+  double x = 0, y = 0, z = 0;
+  bool named = false;
+  for (std::int32_t i = 1; i <= prof.Count(); ++i) {
+    prof.GetPoint(i, x, y, z);
+    EXPECT_NEAR(z, 100 + x / 10, 1e-9) << i;
+    if (std::fabs(x - 20) < 1e-6) named = prof.PointProperty(i, "Name").ToString() == "S5";
+  }
+  EXPECT_TRUE(named);
+  EXPECT_EQ(s.sec.Vertices.size(), static_cast<std::size_t>(prof.Count()));
+  EXPECT_DOUBLE_EQ(s.sec.Vertices.back().X, 30.0 / 100);  // default horizontal scale 100
+  const auto texts = env.Texts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], s.Name);
+  EXPECT_NE(s.Name, tin);
+}
+
+TEST(SectionCommands, SectionWithoutTrianglesTakesTheTraceItself) {
+  Env env;
+  env.SelectLine({{0, 0, 7}, {3, 4, 9}}, terrain::csPath);
+  env.graf->DoAction("ID_Sezione");
+  auto sections = env.Sections();
+  ASSERT_EQ(sections.size(), 1u);
+  ASSERT_EQ(sections[0]->sec.PTSez->Count(), 2);
+  double x = 0, y = 0, z = 0;
+  sections[0]->sec.PTSez->GetPoint(2, x, y, z);
+  EXPECT_EQ(z, 9);
+  EXPECT_EQ(sections[0]->sec.Vertices[0].Name, "a1");
+}
+
+struct EquiCase {
+  const char* name;
+  std::vector<std::string> answers;  // mode, step or count, width
+  std::vector<std::array<double, 2>> trace;
+  std::vector<double> centres_x;  // where each perpendicular crosses the trace
+};
+
+TEST(SectionCommands, EquidistantSectionsRestartOnEverySegment) {
+  const EquiCase cases[] = {
+      {"step 10 on 25 + 12 m", {"1", "10", "4"}, {{0, 0}, {25, 0}, {37, 0}}, {0, 10, 20, 25, 35}},
+      {"4 sections on 100 m", {"2", "4", "2,5"}, {{0, 0}, {100, 0}}, {0, 25, 50, 75, 100}},
+  };
+  for (const EquiCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    auto line = std::make_shared<terrain::PointList>();
+    line->Model = terrain::tdPolyline;
+    for (const auto& p : c.trace) line->AddVertex(p[0], p[1], 0);
+    env.doc().DrawingObjects.emplace_back(line);
+    env.graf->CurrentSelection = {"lin", "obj", 1, -1};
+    for (const std::string& a : c.answers) env.host.QueueInputBox(a);
+    env.graf->DoAction("ID_EquiSez");
+    auto sections = env.Sections();
+    ASSERT_EQ(sections.size(), c.centres_x.size());
+    const double width = c.answers[2] == "4" ? 4 : 2.5;
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+      const terrain::PointList& trace = *sections[k]->sec.PT2D;
+      ASSERT_EQ(trace.Count(), 2);
+      double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
+      trace.GetPoint(1, x1, y1, z1);
+      trace.GetPoint(2, x2, y2, z2);
+      EXPECT_NEAR((x1 + x2) / 2, c.centres_x[k], 1e-9);
+      EXPECT_NEAR(y1, width / 2, 1e-9);
+      EXPECT_NEAR(y2, -width / 2, 1e-9);
+    }
+    const auto texts = env.Texts();
+    ASSERT_EQ(texts.size(), sections.size());
+    EXPECT_EQ(texts[0], "S1");
+    EXPECT_EQ(texts[1], "S2");
+    EXPECT_EQ(env.doc().ActiveMesh, sections.back());
+    EXPECT_EQ(env.host.PendingAnswers(), 0u);
+  }
+}
+
+TEST(SectionCommands, CancelledOrNonPositiveAnswersChangeNothing) {
+  const std::vector<std::vector<std::string>> answers = {
+      {""}, {"0"}, {"abc"}, {"1", "0"}, {"1", "-3"}, {"2", ""}, {"1", "5", "0"}, {"1", "5", ""}};
+  for (const auto& a : answers) {
+    Env env;
+    env.SelectLine({{0, 0, 0}, {50, 0, 0}});
+    const std::size_t objects = env.doc().DrawingObjects.size();
+    const int undo = env.doc().UndoPosition();
+    for (const std::string& s : a) env.host.QueueInputBox(s);
+    env.graf->DoAction("ID_EquiSez");
+    EXPECT_TRUE(env.Sections().empty());
+    EXPECT_EQ(env.doc().DrawingObjects.size(), objects);
+    EXPECT_EQ(env.doc().UndoPosition(), undo);
+  }
+}
+
+TEST(SectionCommands, RemovingAllSectionsAnsweredNoKeepsModelsButDropsTheirLabels) {
+  Env env;
+  env.SelectLine({{0, 0, 0}, {50, 0, 0}});
+  for (const char* a : {"1", "25", "4"}) env.host.QueueInputBox(a);
+  env.graf->DoAction("ID_EquiSez");
+  ASSERT_EQ(env.Sections().size(), 3u);
+  auto keep = std::make_shared<workspace::cObj>();
+  keep->ClassType = "txt";
+  keep->Text = "plain note";
+  auto hashed = std::make_shared<workspace::cObj>();
+  hashed->ClassType = "TXT";
+  hashed->Text = "note #2";
+  env.doc().DrawingObjects.emplace_back(keep);
+  env.doc().DrawingObjects.emplace_back(hashed);
+  env.doc().ActivateMesh("All Sec", false);
+  ASSERT_TRUE(env.doc().AllSectionsMode);
+
+  env.host.QueueMessageBox(platform::kMbResNo);
+  env.graf->RunSeam("RemoveSection");
+  EXPECT_EQ(env.Sections().size(), 3u);
+  // "S1".."S3" carry no "#": they stay; only the texts with "#" go.
+  EXPECT_EQ(env.Texts(), (std::vector<std::string>{"S1", "S2", "S3", "plain note"}));
+
+  // One section by name, answered Yes: the model and its full-name labels go.
+  const std::string name = env.Sections()[1]->Name;
+  env.doc().ActivateMesh(name, false);
+  auto label = std::make_shared<workspace::cObj>();
+  label->ClassType = "txt";
+  label->Text = name;
+  env.doc().DrawingObjects.emplace_back(label);
+  env.host.QueueMessageBox(platform::kMbResYes);
+  env.graf->RunSeam("RemoveSection");
+  EXPECT_EQ(env.Sections().size(), 2u);
+  for (const auto& s : env.Sections()) EXPECT_NE(s->Name, name);
+  for (const std::string& t : env.Texts()) EXPECT_NE(t, name);
+
+  env.graf->RunSeam("RemoveAllSections");
+  EXPECT_TRUE(env.Sections().empty());
+  ASSERT_TRUE(env.doc().ActiveMesh);
+  EXPECT_FALSE(env.doc().ActiveMesh->IsSection());
+}
+
+}  // namespace
+}  // namespace mdv::commands
