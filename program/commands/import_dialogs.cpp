@@ -205,6 +205,7 @@ fImp::fImp() : Form("fImp") {
   };
   for (platform::TextBox* t : {&Text1, &Text2, &Text3}) t->Change = [this] { Changed(); };
   for (platform::CheckBox* c : {&Check1, &cCR}) c->Click = [this] { Changed(); };
+  Flex1.Editable(2);
   Flex1.AfterEdit = [this](int, int) { Changed(); };
   Flex1.BeforeEdit = [this](int row, int col, bool& cancel) {
     // Row numbers are the grid's own.
