@@ -163,9 +163,11 @@ void ApplyToList(terrain::PointList& list, const PageKey& row, const base::Varia
     }
     case F::kVertexX:
       if (item > 0) list.ChangePoint(item, Num(value), std::nullopt, std::nullopt);
+      if (item > 0) list.UpdateBounds();
       break;
     case F::kVertexY:
       if (item > 0) list.ChangePoint(item, std::nullopt, Num(value), std::nullopt);
+      if (item > 0) list.UpdateBounds();
       break;
     case F::kVertexZ:
       if (item > 0) list.ChangePoint(item, std::nullopt, std::nullopt, Num(value));

@@ -335,6 +335,7 @@ void GrafWindow::MoveObj(float x, float y) {
     const workspace::MeshPtr mesh = d.ActiveMesh;
     if (mesh && mesh->pt) {
       mesh->pt->ChangePoint(s.ItemIndex, X, Y, std::nullopt);
+      mesh->pt->UpdateBounds();
       // The terrain follows its points.
       if (mesh->Tr && mesh->Tr->TriangleCount() > 0) RunSeam("Graf.Triangulate");
       if (!mesh->Levels.empty()) RunSeam("Graf.InterpolateLevels");
@@ -347,6 +348,8 @@ void GrafWindow::MoveObj(float x, float y) {
         double Z = 0;
         if (AnchorMode) SnapToNode(X, Y, Z);
         list->ChangePoint(s.ItemIndex, X, Y, Z);
+        // The rectangle selection trusts the extents, which ChangePoint leaves.
+        list->UpdateBounds();
       }
     }
   } else if (kind == "bmp" || kind == "dxf") {

@@ -900,3 +900,19 @@ TEST_F(MouseTools, AColourEditedOnTheSelectedLinesPageColoursTheLine) {
 
 }  // namespace
 }  // namespace mdv::drawing_window
+
+namespace mdv::drawing_window {
+namespace {
+
+TEST_F(MouseTools, ALineWhoseVertexWasDraggedFarIsSelectedByARectangleThere) {
+  auto line = AddLine({{100, 100}, {200, 100}});
+  Drag(200, 100, 500, 400);
+  int esc = 27;
+  g().P.KeyPress(esc);
+  // Only the dragged part crosses this rectangle, beyond the line's old extents.
+  Drag(420, 300, 480, 350);
+  EXPECT_TRUE(line->Selected);
+}
+
+}  // namespace
+}  // namespace mdv::drawing_window
