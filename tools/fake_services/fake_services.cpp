@@ -5,6 +5,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -19,6 +20,9 @@ constexpr auto kLifetime = std::chrono::minutes(2);
 std::string CertDir() { return std::string(MDV_FAKE_SERVICES_DIR) + "/certs/"; }
 
 int Listen(int* port) {
+  // A client that hangs up mid-reply (a refused oversize answer) must not kill the
+  // process the server runs in: writes then fail with EPIPE instead.
+  ::signal(SIGPIPE, SIG_IGN);
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
