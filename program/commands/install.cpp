@@ -2,6 +2,7 @@
 
 #include "program/commands/import_ascii.h"
 #include "program/commands/sections.h"
+#include "program/commands/volumes.h"
 #include "program/commands/tin_commands.h"
 #include "program/drawing_window/graf_window.h"
 
@@ -37,6 +38,7 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   g->SetSeam("Graf.DecimaPunti", [g] { DecimaPunti(*g); });
   g->SetSeam("Graf.InterpolateLevels", [g] { InterpolateLevels(*g); });
   InstallSectionCommands(Graf);
+  InstallVolumeCommands(Graf);
 }
 
 }  // namespace mdv::commands

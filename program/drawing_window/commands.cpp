@@ -417,6 +417,7 @@ const CommandRow kCommands[] = {
     {5604, "ID_Kriging", "Graf.KrigingSurface", nullptr},
     {5606, "ID_Interpolazionelineare", "InterpolateLinearGrid", nullptr},
     {5608, "ID_Interpolazionecubica", "Graf.InterpolazioneBezier", nullptr},
+    {5615, "ID_Spiana1", "Graf.Spiana1", nullptr},
     {5620, "ID_Spiana3", "FrmVolumi", nullptr},
     {5630, "ID_Spiana2", "Graf.Spiana2", nullptr},
     {5640, "ID_Scavo", "Graf.Scavo", nullptr},

@@ -469,6 +469,8 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
   }
   AzzeraDisegno(false);
   MeshCollection.erase(MeshCollection.begin());
+  // A project without volumes must not show the last project's.
+  VolumeRecord = VolumeData{};
   if (!FromUndo && OnProgressStart) OnProgressStart(static_cast<double>(bytes.size()));
 
   OpenResult result = OpenResult::kOpened;
@@ -611,6 +613,7 @@ void Document::Nuovo() {
   if (CheckChanges()) return;
   Undo_Init();
   AzzeraDisegno(true);
+  VolumeRecord = VolumeData{};
   ProjectChanged = false;
   ProjectFileName.clear();
   ProjectTitle.clear();

@@ -1,0 +1,209 @@
+// The volume commands by action string: cut and fill against a typed plane, three
+// picked points and a second model, and the table they show.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "base/collection.h"
+#include "platform/host.h"
+#include "platform/scripted_host.h"
+#include "platform/settings.h"
+#include "program/commands/volumes.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/geometry3d.h"
+#include "program/shell/layers.h"
+#include "program/shell/number_text.h"
+#include "program/shell/string_table.h"
+#include "program/workspace/document.h"
+#include "program/workspace/project_file.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::commands {
+namespace {
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mdv-vol-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A square pyramid 10 x 10 at its base (z = base), apex `height` above it.
+std::shared_ptr<terrain::TriangleMesh> Pyramid(double base, double height) {
+  terrain::PointList pts;
+  for (auto [x, y, z] : {std::tuple{0.0, 0.0, base}, {10, 0, base}, {10, 10, base}, {0, 10, base},
+                         {5, 5, base + height}})
+    pts.AddVertex(x, y, z);
+  terrain::Triangulator t;
+  t.Initialise(pts, nullptr);
+  return std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
+}
+
+struct Env {
+  ScratchDir dir;
+  platform::MemorySettingsStore store;
+  platform::ScopedSettings settings{store};
+  platform::ScriptedHost host{dir.path()};
+  platform::ScopedHost scoped{host};
+  std::unique_ptr<drawing_window::GrafWindow> graf;
+
+  Env() {
+    program::LanguageDebug = true;
+    drawing_window::SetCommandLine("");
+    graf = std::make_unique<drawing_window::GrafWindow>();
+    InstallVolumeCommands(*graf);
+    graf->Load();
+    doc().ActiveMesh->Tr = Pyramid(0, 10);
+    LastVolumeTable = {};
+    program::ClearPoints3D();
+  }
+  ~Env() {
+    program::ResetLayers();
+    program::LanguageDebug = false;
+    program::ClearPoints3D();
+  }
+  workspace::Document& doc() { return graf->doc(); }
+  bool Said(int number) const {
+    for (const auto& c : host.calls("MessageBox"))
+      if (c.args.at(0).find(std::to_string(number) + "-") != std::string::npos) return true;
+    return false;
+  }
+};
+
+// What the library gives for `a` against `b`: (its cut, its fill).
+std::pair<double, double> Library(terrain::TriangleMesh& a, const terrain::TriangleMesh& b, double r) {
+  auto lines = std::make_shared<base::Collection>();
+  std::unique_ptr<terrain::TriangleMesh> r1, r2;
+  double cut = 0, fill = 0;
+  a.CutAndFillVolumes(&b, r, r1, r2, lines, cut, fill);
+  return {cut, fill};
+}
+
+TEST(VolumeCommands, ShowVolFillsCutAndFillAPyramidAbovePlaneIsAllCut) {
+  Env env;
+  workspace::Document& d = env.doc();
+  const std::size_t objects = d.DrawingObjects.size();
+  const int undo = d.UndoPosition();
+  env.host.QueueInputBox("0");
+  env.host.QueueMessageBox(platform::kMbResNo);
+  env.graf->DoAction("ID_Spiana1");
+  ASSERT_EQ(LastVolumeTable.Rows.size(), 5u);
+  EXPECT_EQ(LastVolumeTable.Title.substr(0, 6), "10730-");
+  // The library on its own: the pyramid is its fill against the plane under it.
+  const auto [lib_cut, lib_fill] = Library(*d.ActiveMesh->Tr, *Pyramid(0, 0), 0);
+  EXPECT_NEAR(lib_fill, 1000.0 / 3, 1e-6);
+  EXPECT_NEAR(lib_cut, 0, 1e-9);
+  // Earthwork terms: the material above the plane is cut.
+  EXPECT_EQ(LastVolumeTable.Rows[3][1], program::FormatNum(1000.0 / 3));
+  EXPECT_EQ(LastVolumeTable.Rows[4][1], program::FormatNum(0.0));
+  EXPECT_EQ(LastVolumeTable.Rows[1][1], program::FormatNum(0.0));
+  EXPECT_EQ(LastVolumeTable.Rows[2][1], program::FormatNum(d.ActiveMesh->Tr->Volume(0)));
+  // Answered No: no snapshot, no crossing lines.
+  EXPECT_EQ(d.DrawingObjects.size(), objects);
+  EXPECT_EQ(d.UndoPosition(), undo);
+}
+
+TEST(VolumeCommands, PlaneThroughThePyramidAnsweredYesAddsItsCrossingLines) {
+  Env env;
+  workspace::Document& d = env.doc();
+  const int undo = d.UndoPosition();
+  env.host.QueueInputBox("5");
+  env.host.QueueMessageBox(platform::kMbResYes);
+  env.graf->DoAction("ID_Spiana1");
+  EXPECT_GT(d.DrawingObjects.size(), 0u);
+  EXPECT_NE(d.UndoPosition(), undo);
+  // The library's fill is the cut row, its cut the fill row.
+  const auto [lib_cut, lib_fill] = Library(*d.ActiveMesh->Tr, *Pyramid(5, 0), 0);
+  EXPECT_EQ(LastVolumeTable.Rows[3][1], program::FormatNum(lib_fill));
+  EXPECT_EQ(LastVolumeTable.Rows[4][1], program::FormatNum(lib_cut));
+  EXPECT_GT(lib_cut + lib_fill, 0);
+
+  // Cancel ends before anything is computed or shown.
+  LastVolumeTable = {};
+  env.host.QueueInputBox("5");
+  env.host.QueueMessageBox(platform::kMbResCancel);
+  env.graf->DoAction("ID_Spiana1");
+  EXPECT_TRUE(LastVolumeTable.Rows.empty());
+}
+
+TEST(VolumeCommands, ThreePointPlaneNeedsThreePickedPoints) {
+  Env env;
+  program::AddPoint3D(0, 0, 5);
+  program::AddPoint3D(10, 0, 5);
+  env.graf->RunSeam("Graf.Spiana3");
+  EXPECT_TRUE(env.Said(10734));
+  EXPECT_TRUE(LastVolumeTable.Rows.empty());
+  program::AddPoint3D(0, 10, 5);
+  env.host.QueueMessageBox(platform::kMbResNo);
+  env.graf->RunSeam("Graf.Spiana3");
+  ASSERT_EQ(LastVolumeTable.Rows.size(), 5u);
+  // The same as the horizontal plane at 5 m.
+  const auto [lib_cut, lib_fill] = Library(*env.doc().ActiveMesh->Tr, *Pyramid(5, 0), 0);
+  EXPECT_EQ(LastVolumeTable.Rows[3][1], program::FormatNum(lib_fill));
+  EXPECT_EQ(LastVolumeTable.Rows[4][1], program::FormatNum(lib_cut));
+  EXPECT_EQ(LastVolumeTable.Title.substr(0, 6), "10737-");
+}
+
+TEST(VolumeCommands, BetweenTwoModelsUsesAndShowsTheTypedReference) {
+  Env env;
+  workspace::Document& d = env.doc();
+  // Without a chooser, or with fewer than two models ticked: a message, nothing shown.
+  env.graf->DoAction("ID_Spiana2");
+  EXPECT_TRUE(LastVolumeTable.Rows.empty());
+  auto second = std::make_shared<workspace::Mesh>();
+  second->Name = "under";
+  second->Tr = Pyramid(0, 0);
+  d.MeshCollection.push_back(second);
+  env.graf->SetSeam("ChooseDTM", [&d] { d.MeshCollection.front()->Selected = true; });
+  env.graf->DoAction("ID_Spiana2");
+  EXPECT_TRUE(env.Said(10731));
+  EXPECT_TRUE(LastVolumeTable.Rows.empty());
+
+  env.graf->SetSeam("ChooseDTM", [&d] {
+    for (auto& m : d.MeshCollection) m->Selected = true;
+  });
+  d.Panel().Value("TriRifVol", base::Variant(3.0));
+  env.host.QueueInputBox("1,5");
+  env.host.QueueMessageBox(platform::kMbResYes);
+  env.graf->DoAction("ID_Spiana2");
+  ASSERT_EQ(LastVolumeTable.Rows.size(), 5u);
+  EXPECT_EQ(LastVolumeTable.Rows[1][1], program::FormatNum(1.5));
+  const auto boxes = env.host.calls("MessageBox");
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_NE(boxes.back().args.at(0).find(program::FormatNum(1.5)), std::string::npos);
+  EXPECT_EQ(LastVolumeTable.Rows[3][1], program::FormatNum(1000.0 / 3));
+
+  // A cancelled chooser ends the command.
+  LastVolumeTable = {};
+  env.graf->SetSeam("ChooseDTM", [] { DtmChooserCancelled = true; });
+  env.graf->DoAction("ID_Spiana2");
+  EXPECT_TRUE(LastVolumeTable.Rows.empty());
+}
+
+TEST(VolumeCommands, NewProjectForgetsTheLastVolumes) {
+  Env env;
+  workspace::VolumeRecord.VolPos = 12;
+  workspace::VolumeRecord.X2 = 3;
+  env.doc().ProjectChanged = false;
+  env.doc().Nuovo();
+  EXPECT_EQ(workspace::VolumeRecord.VolPos, 0);
+  EXPECT_EQ(workspace::VolumeRecord.X2, 0);
+}
+
+}  // namespace
+}  // namespace mdv::commands

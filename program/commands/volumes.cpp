@@ -1,0 +1,206 @@
+#include "program/commands/volumes.h"
+
+#include <memory>
+#include <string>
+
+#include "base/collection.h"
+#include "base/error.h"
+#include "base/text_case.h"
+#include "base/variant.h"
+#include "platform/host.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/geometry3d.h"
+#include "program/shell/number_text.h"
+#include "program/shell/progress.h"
+#include "program/shell/string_table.h"
+#include "program/workspace/document.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::commands {
+
+VolumeTable LastVolumeTable;
+bool DtmChooserCancelled = false;
+
+namespace {
+
+using program::FormatNum;
+using program::GetLangString;
+using workspace::Document;
+
+double Setting(Document& d, const char* key) {
+  try {
+    return program::ToDouble(d.Panel().Value(key));
+  } catch (const base::Error&) {
+    return 0;
+  }
+}
+
+double Typed(const std::string& answer) {
+  return program::ToDouble(base::Variant(answer));
+}
+
+class PointerScope {
+ public:
+  PointerScope() { platform::Host().SetCursor(platform::Cursor::kHourglass); }
+  ~PointerScope() { platform::Host().SetCursor(platform::Cursor::kDefault); }
+  PointerScope(const PointerScope&) = delete;
+  PointerScope& operator=(const PointerScope&) = delete;
+};
+
+// The plane over the drawing extents widened by 100, triangulated.
+template <typename ZAt>
+std::shared_ptr<terrain::TriangleMesh> Plane(Document& d, ZAt z_at) {
+  const workspace::DrawingExtentsRecord& e = d.DrawingExtents;
+  terrain::PointList corners;
+  for (auto [x, y] : {std::pair{e.xMin - 100, e.yMin - 100}, {e.xMax + 100, e.yMin - 100},
+                      {e.xMax + 100, e.yMax + 100}, {e.xMin - 100, e.yMax + 100}}) {
+    corners.AddVertex(x, y, z_at(x, y), 0);
+  }
+  terrain::Triangulator& t = *d.Triangulator;
+  t.Initialise(corners, nullptr);
+  return std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
+}
+
+struct CutFill {
+  double cut = 0, fill = 0;  // as the library names them: vCut, vFill
+  base::CollectionPtr lines;
+};
+
+CutFill Compute(terrain::TriangleMesh& a, const terrain::TriangleMesh& b, double reference) {
+  CutFill r;
+  r.lines = std::make_shared<base::Collection>();
+  std::unique_ptr<terrain::TriangleMesh> r1, r2;
+  a.CutAndFillVolumes(&b, reference, r1, r2, r.lines, r.cut, r.fill);
+  return r;
+}
+
+void AddLines(Document& d, const base::CollectionPtr& lines) {
+  if (!lines) return;
+  for (std::int32_t i = 1; i <= lines->Count(); ++i) {
+    auto list = std::dynamic_pointer_cast<terrain::PointList>(lines->Item(i).ToObject());
+    if (list) d.DrawingObjects.emplace_back(list);
+  }
+}
+
+bool HasTin(Document& d) { return d.ActiveMesh && d.ActiveMesh->Tr; }
+
+}  // namespace
+
+void ShowVol(GrafWindow& Graf, double vol, double sterro, double riporto, double qv,
+             const std::string& dex) {
+  LastVolumeTable.Title = dex;
+  LastVolumeTable.Rows = {
+      {GetLangString(2080), GetLangString(10239)},
+      {GetLangString(10723), FormatNum(qv)},
+      {GetLangString(10724), FormatNum(vol)},
+      {GetLangString(10982), FormatNum(sterro)},
+      {GetLangString(10983), FormatNum(riporto)},
+  };
+  Graf.RunSeam("fDett");
+}
+
+void Spiana1(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  platform::HostServices& host = platform::Host();
+  if (!HasTin(d)) return;
+  const double z = Typed(host.InputBox(GetLangString(10361), d.AppTitle, ""));
+  const double r = Setting(d, "TriRifVol");
+  const std::string question = GetLangString(10726) + " " + FormatNum(z) + "\r\n" +
+                               GetLangString(10727) + " " + FormatNum(r) + "\r\n" +
+                               GetLangString(10728);
+  const int answer = host.MessageBox(question, platform::kMbYesNoCancel, GetLangString(10729));
+  if (answer == platform::kMbResCancel) return;
+  CutFill v;
+  {
+    PointerScope pointer;
+    program::ProgressStart(100);
+    std::shared_ptr<terrain::TriangleMesh> plane = Plane(d, [z](double, double) { return z; });
+    v = Compute(*d.ActiveMesh->Tr, *plane, r);
+    if (answer == platform::kMbResYes) {
+      d.Undo_Add();
+      AddLines(d, v.lines);
+    }
+    Graf.Redraw();
+  }
+  // Earthwork terms: cut is where the model lies above the plane (the library's fill
+  // with the model as this mesh), fill where it lies below.
+  ShowVol(Graf, d.ActiveMesh->Tr->Volume(r), v.fill, v.cut, r, GetLangString(10730));
+}
+
+void Spiana3(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  platform::HostServices& host = platform::Host();
+  const std::vector<program::Point3D> p = program::PickedPoints();
+  if (p.size() < 3) {
+    host.MessageBox(GetLangString(10734), platform::kMbOkOnly, d.AppTitle);
+    return;
+  }
+  if (!HasTin(d)) return;
+  const double r = Setting(d, "TriRifVol");
+  const std::string question =
+      GetLangString(10735) + " " + FormatNum(r) + "\r\n" + GetLangString(10736);
+  const int answer = host.MessageBox(question, platform::kMbYesNoCancel, GetLangString(10729));
+  if (answer == platform::kMbResCancel) return;
+  d.Undo_Add();
+  CutFill v;
+  {
+    PointerScope pointer;
+    terrain::Triangulator& t = *d.Triangulator;
+    std::shared_ptr<terrain::TriangleMesh> plane = Plane(d, [&](double x, double y) {
+      return t.GetZFromPlane(p[0].X, p[0].Y, p[0].Z, p[1].X, p[1].Y, p[1].Z, p[2].X, p[2].Y,
+                             p[2].Z, x, y);
+    });
+    v = Compute(*d.ActiveMesh->Tr, *plane, r);
+    if (answer == platform::kMbResYes) AddLines(d, v.lines);
+    Graf.Redraw();
+  }
+  ShowVol(Graf, d.ActiveMesh->Tr->Volume(r), v.fill, v.cut, r, GetLangString(10737));
+}
+
+void Spiana2(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  platform::HostServices& host = platform::Host();
+  d.UnselDTM();
+  DtmChooserCancelled = false;
+  // The model chooser ticks the models' Selected flags; without one nothing is chosen.
+  if (!Graf.RunSeam("ChooseDTM") || DtmChooserCancelled) return;
+  workspace::MeshPtr a, b;
+  for (const workspace::MeshPtr& m : d.MeshCollection) {
+    if (!m->Selected) continue;
+    if (!a) {
+      a = m;
+    } else if (!b) {
+      b = m;
+    }
+  }
+  if (!a || !b || !a->Tr || !b->Tr) {
+    host.MessageBox(GetLangString(10731), platform::kMbExclamation, d.AppTitle);
+    return;
+  }
+  const double r = Typed(host.InputBox(GetLangString(10861, "Quota di riferimento volume"),
+                                       d.AppTitle, ""));
+  // The question shows the reference the computation uses: the typed one.
+  const std::string question =
+      GetLangString(10732) + " " + FormatNum(r) + "\r\n" + GetLangString(10860);
+  if (host.MessageBox(question, platform::kMbYesNoCancel, d.AppTitle) == platform::kMbResCancel) {
+    return;
+  }
+  CutFill v;
+  {
+    PointerScope pointer;
+    v = Compute(*a->Tr, *b->Tr, r);
+    Graf.Redraw();
+  }
+  ShowVol(Graf, a->Tr->Volume(r), v.fill, v.cut, r, GetLangString(10733));
+}
+
+void InstallVolumeCommands(GrafWindow& Graf) {
+  GrafWindow* g = &Graf;
+  g->SetSeam("Graf.Spiana1", [g] { Spiana1(*g); });
+  g->SetSeam("Graf.Spiana2", [g] { Spiana2(*g); });
+  g->SetSeam("Graf.Spiana3", [g] { Spiana3(*g); });
+}
+
+}  // namespace mdv::commands
