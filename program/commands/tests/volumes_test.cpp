@@ -69,6 +69,7 @@ struct Env {
     InstallVolumeCommands(*graf);
     graf->Load();
     doc().ActiveMesh->Tr = Pyramid(0, 10);
+    graf->Redraw();  // sets the decimals FormatNum writes, as the running window has
     LastVolumeTable = {};
     program::ClearPoints3D();
   }
@@ -185,7 +186,8 @@ TEST(VolumeCommands, BetweenTwoModelsUsesAndShowsTheTypedReference) {
   EXPECT_EQ(LastVolumeTable.Rows[1][1], program::FormatNum(1.5));
   const auto boxes = env.host.calls("MessageBox");
   ASSERT_FALSE(boxes.empty());
-  EXPECT_NE(boxes.back().args.at(0).find(program::FormatNum(1.5)), std::string::npos);
+  EXPECT_NE(boxes.back().args.at(0).find(program::FormatNum(1.5)), std::string::npos)
+      << boxes.back().text;
   EXPECT_EQ(LastVolumeTable.Rows[3][1], program::FormatNum(1000.0 / 3));
 
   // A cancelled chooser ends the command.
