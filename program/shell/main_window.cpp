@@ -29,6 +29,7 @@
 #include "program/shell/main_form.h"
 #include "program/shell/string_table.h"
 #include "program/ui/graf_view.h"
+#include "scene3d/ui/select_device_view.h"
 #include "symbols/ui/select_symbol_view.h"
 
 namespace mdv::program {
@@ -207,6 +208,7 @@ void RegisterShellViews() {
     return std::make_unique<MainWindow>(static_cast<MDIForm1&>(form));
   });
   symbols::RegisterSymbolViews(*host);
+  scene3d::RegisterSceneViews(*host);
   host->RegisterView("frmSplash", [](platform::Form& form) {
     std::unique_ptr<QWidget> view = platform::qt::MakeFormView(form);
     view->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);

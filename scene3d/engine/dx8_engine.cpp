@@ -15,6 +15,7 @@
 #include "platform/host_objects.h"
 #include "scene3d/d3d_init.h"
 #include "scene3d/d3d_util.h"
+#include "scene3d/engine/land.h"
 #include "scene3d/pick.h"
 #include "scene3d/pub_dx.h"
 
@@ -815,6 +816,10 @@ void Dx8Engine::SaveScene(const std::string& file, bool Crypt) {
 void Dx8Engine::OpenScene(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw base::Error(53, "File not found: " + file);
+  OpenSceneFromStream(in, file);
+}
+
+void Dx8Engine::OpenSceneFromStream(std::istream& in, const std::string& file) {
   PauseScope pause;
   const std::string version = ReadKeywordValue("VERSION", in, true);
   if (PlainNumber(version.substr(0, 100)) != 1.0) {
@@ -854,6 +859,12 @@ void Dx8Engine::LoadXFile(const std::string& strFile, const std::string& FrameNa
   if (!frame->InitFromFile(path, nullptr)) throw base::Error(5, "The X file could not be loaded: " + path);
   frame->ObjectName = FrameName;
   RegisterFrameTree(frame);
+}
+
+void Dx8Engine::LoadLand(const std::string& DelaunayFile) {
+  PauseScope pause;
+  cLand land(xMesh);
+  land.LoadLandAsMesh(DelaunayFile);
 }
 
 }  // namespace mdv::scene3d

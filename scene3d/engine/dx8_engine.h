@@ -9,6 +9,7 @@
 // matrix from its components, so earlier Frame_Translate / Frame_Rotate moves are lost.
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,10 +189,14 @@ class Dx8Engine {
   // Clears the scene first (lights and camera stay); a version other than 1 is refused
   // with a message. Pause is cleared on every exit.
   void OpenScene(const std::string& file);
+  void OpenSceneFromStream(std::istream& in, const std::string& file);
   // A new frame FrameName (under RootFrame when given) holding the X file's frames and
   // meshes. Pause is cleared on every exit; a failed load raises after that.
   void LoadXFile(const std::string& strFile, const std::string& FrameName,
                  const std::string& RootFrame = "");
+  // The text TIN file resampled into xMesh (nothing is added to the scene). Pause and
+  // the hourglass are cleared on every exit.
+  void LoadLand(const std::string& DelaunayFile);
 
  private:
   void RestoreRenderStates();

@@ -1,4 +1,5 @@
 #include "scene3d/engine/dx8_engine.h"
+#include "scene3d/engine/land.h"
 
 #include <gtest/gtest.h>
 
@@ -359,6 +360,73 @@ TEST_F(EngineTest, ScenesOfAnotherVersionAreRefusedAndAFailedSaveKeepsTheOldFile
   EXPECT_THROW(engine.LoadXFile(TempName("missing.x"), "X"), base::Error);
   EXPECT_FALSE(engine.Pause());
   EXPECT_EQ(host.calls("SetCursor").back().args[0], "kDefault");
+  std::filesystem::remove(file);
+}
+
+}  // namespace
+}  // namespace mdv::scene3d
+
+namespace mdv::scene3d {
+namespace {
+
+std::string Tin200By100() {
+  // Two triangles over a 200 x 100 plan, heights 0 … 10.
+  return "4\n\"a, b\",0,0,0\nb,200,0,10\nc,200,100,10\nd,0,100,0\n2\n1,2,3\n1,3,4\n";
+}
+
+TEST_F(EngineTest, TextTinBecomesA21By21GridOnTheGround) {
+  Start();
+  const std::string file = TempName("land");
+  std::ofstream(file, std::ios::binary) << Tin200By100();
+  engine.LoadLand(file);
+  EXPECT_FALSE(engine.Pause());
+  EXPECT_EQ(engine.xMesh.vCount, 1600);
+  EXPECT_EQ(engine.xMesh.iCount, 2400);
+  cLand land(engine.xMesh);
+  std::istringstream in(Tin200By100());
+  land.LoadLandFromStream(in);
+  EXPECT_EQ(land.nVert, 4);
+  ASSERT_EQ(land.Grid().size(), 441u);
+  // Scaled by 0.5 to 100 x 50 and squared to 100 x 100: the top left node (0, 100) lies
+  // outside the TIN.
+  const LandPoint first = land.Grid()[0];
+  EXPECT_DOUBLE_EQ(first.x, -50);
+  EXPECT_DOUBLE_EQ(first.y, 50);
+  EXPECT_NEAR(first.z, 0, 1e-12);
+  // Column 20 row 20: plan (100, 0), the corner b: height 5.
+  EXPECT_NEAR(land.Grid()[20 * 21 + 20].z, 5, 1e-9);
+  // Column 10 row 15: plan (50, 25) lies on the shared edge a-c and takes its height.
+  EXPECT_NEAR(land.Grid()[10 * 21 + 15].z, 2.5, 1e-9);
+  for (const LandPoint& g : land.Grid()) EXPECT_GE(g.z, 0);
+  std::filesystem::remove(file);
+}
+
+TEST_F(EngineTest, BadTextTinsAreClearErrorsAndLeaveNoPause) {
+  Start();
+  const struct {
+    const char* text;
+    int error;
+  } cases[] = {
+      {"3\na,0,0,0\nb,1,0,0\nc,0,1,0\n1\n1,2,4\n", 9},     // point number past n
+      {"3\na,0,0,0\nb,1,0,0\nc,0,1,0\n1\n0,2,3\n", 9},     // point number 0
+      {"3\na,1,1,1\nb,1,1,1\nc,1,1,1\n1\n1,2,3\n", 5},     // all points equal
+      {"3\na,0,0,0\nb,1,0,nan\nc,0,1,0\n1\n1,2,3\n", 5},   // NaN vertex
+      {"3\na,0,0,0\nb,1,0,0\n", 62},                      // count past the data
+      {"3\na,0,0,0\nb,x,0,0\nc,0,1,0\n1\n1,2,3\n", 13},    // junk number
+      {"", 62},
+  };
+  const std::string file = TempName("badland");
+  for (const auto& c : cases) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+    try {
+      engine.LoadLand(file);
+      ADD_FAILURE() << c.text;
+    } catch (const base::Error& e) {
+      EXPECT_EQ(e.number(), c.error) << c.text;
+    }
+    EXPECT_FALSE(engine.Pause());
+    EXPECT_EQ(host.calls("SetCursor").back().args[0], "kDefault");
+  }
   std::filesystem::remove(file);
 }
 
