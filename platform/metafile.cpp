@@ -16,6 +16,7 @@
 
 #include "base/atomic_file.h"
 #include "base/cp1252.h"
+#include "base/utf8.h"
 #include "base/error.h"
 
 namespace mdv::platform {
@@ -70,29 +71,6 @@ std::u32string DecodeUtf8(std::string_view s) {
     }
     out.push_back(cp);
     i += static_cast<std::size_t>(n) + 1;
-  }
-  return out;
-}
-
-std::string EncodeUtf8(std::u32string_view s) {
-  std::string out;
-  for (char32_t c : s) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
   }
   return out;
 }
@@ -627,7 +605,7 @@ class WmfRecording final : public Recording {
   }
   void EmitTextAlign(std::uint32_t align) override { Words(META_SETTEXTALIGN, {Word16(align)}); }
   void EmitText(int x, int y, std::u32string_view text, const gdi::RECT* clip) override {
-    std::string s = base::Utf8ToCp1252(EncodeUtf8(text));
+    std::string s = base::Utf8ToCp1252(base::EncodeUtf8(text));
     const std::size_t length = std::min<std::size_t>(s.size(), 0x7FFF);
     s.resize(length);
     if (s.size() % 2) s.push_back('\0');
@@ -996,7 +974,7 @@ class EmfRecording final : public Recording {
     std::vector<std::int32_t> dx;
     for (char32_t c : text) {
       gdi::SIZE size;
-      const std::string one = EncodeUtf8(std::u32string_view(&c, 1));
+      const std::string one = base::EncodeUtf8(std::u32string_view(&c, 1));
       dx.push_back(gdi::GetTextExtentPoint32(dc_, one, &size) ? size.cx : 0);
       if (c > 0xFFFF) dx.push_back(0);
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/cp1252.h"
+#include "base/utf8.h"
 #include "platform/gdi/gdi.h"
 #include "platform/metafile.h"
 
@@ -181,30 +182,7 @@ std::string Utf16ToUtf8(const Bytes& r, std::size_t at, std::size_t units) {
   for (std::size_t i = 0; i < units && at + 2 * i + 2 <= r.b.size(); ++i) {
     s.push_back(static_cast<char16_t>(r.U16(at + 2 * i)));
   }
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
+  return base::EncodeUtf8(s);
 }
 
 // ---- Plain metafiles ---------------------------------------------------------------------

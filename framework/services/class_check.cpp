@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "base/error.h"
+#include "framework/services/curl_transfer.h"
 #include "base/text_case.h"
 #include "base/variant.h"
 #include "platform/host.h"
@@ -81,19 +82,7 @@ std::string Exchange(const std::string& endpoint, const std::string& action,
     *error = "Error: 2 - Failed initialization";
     return {};
   }
-  int running = 1;
-  while (running) {
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK || !running) break;
-    curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
-    platform::Host().PumpMessages();
-  }
-  CURLcode result = CURLE_OK;
-  int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
-    if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) result = msg->data.result;
-  }
-  // Removing the handle ends a transfer still going: nothing is left behind.
-  curl_multi_remove_handle(multi.get(), e);
+  const CURLcode result = RunTransfer(multi.get(), e);
   if (reply.too_large) {
     *error = "Error: 23 - The reply is larger than 1 MB";
     return {};

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "base/error.h"
+#include "framework/services/curl_transfer.h"
 #include "framework/services/base_utilities.h"
 #include "framework/services/class_check.h"
 #include "platform/host.h"
@@ -158,18 +159,7 @@ std::string SendMail(const MailRequest& r) {
   }
   curl_easy_setopt(e, CURLOPT_MIMEPOST, mime.get());
   if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) return "The mail could not be prepared";
-  int running = 1;
-  while (running) {
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK || !running) break;
-    curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
-    platform::Host().PumpMessages();
-  }
-  CURLcode result = CURLE_OK;
-  int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
-    if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) result = msg->data.result;
-  }
-  curl_multi_remove_handle(multi.get(), e);
+  const CURLcode result = RunTransfer(multi.get(), e);
   if (result == CURLE_OK) return "ok";
   long code = 0;
   curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &code);
