@@ -2,7 +2,9 @@
 
 #include "base/text_case.h"
 #include "framework/services/base_utilities.h"
+#include "framework/services/arias.h"
 #include "framework/services/class_check.h"
+#include "framework/services/earthquake_import.h"
 #include "framework/services/feedback_mail.h"
 #include "framework/services/html_help.h"
 #include "framework/services/preferences.h"
@@ -17,6 +19,8 @@ std::shared_ptr<base::Object> CreateFrameworkObject(std::string_view name) {
   if (base::EqualsNoCase(name, "Preferences")) return std::make_shared<Preferences>();
   if (base::EqualsNoCase(name, "Printer1")) return std::make_shared<Printer1>();
   if (base::EqualsNoCase(name, "Sendemail")) return std::make_shared<Sendemail>();
+  if (base::EqualsNoCase(name, "EarthQuake")) return std::make_shared<EarthQuake>();
+  if (base::EqualsNoCase(name, "Arias")) return std::make_shared<Arias>();
   return nullptr;
 }
 

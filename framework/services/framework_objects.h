@@ -1,6 +1,7 @@
 #pragma once
 // The framework library's creatable classes by name, as a program created them:
-// "Base", "HTMLHelp", "ClassCheck", "Preferences", "Printer1", "Sendemail" (compared
+// "Base", "HTMLHelp", "ClassCheck", "Preferences", "Printer1", "Sendemail", "EarthQuake",
+// "Arias" (compared
 // without regard to case). Null for another name.
 
 #include <memory>

@@ -1,0 +1,269 @@
+#include "framework/services/earthquake_import.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "base/atomic_file.h"
+#include "base/error.h"
+#include "base/numbers.h"
+#include "framework/services/base_utilities.h"
+#include "framework/services/sample_arrays.h"
+#include "platform/host.h"
+
+namespace mdv::framework {
+
+using base::Variant;
+
+std::string FixedDecimals(double value, int decimals) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+  std::string text = buffer;
+  if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);
+  return text;
+}
+
+namespace {
+
+float ValrSingle(const std::string& text) { return base::CSng(Base::Valr(Variant(text))); }
+
+}  // namespace
+
+FRM_Earthquake_Import::FRM_Earthquake_Import() : platform::Form("FRM_Earthquake_Import") {
+  PusOK.Caption("OK");
+  PusAnnulla.Caption("Annulla");
+  VSFlexGrid1.Rows(1);
+  VSFlexGrid1.Cols(3);
+  VSFlexGrid1.FixedRows(1);
+  VSFlexGrid1.FixedCols(0);
+  ChartDiagram2D.series_name = "Acceleration";
+  PusOpenFile.Click = [this] { PusOpenFile_Click(); };
+  PusEstrai.Click = [this] { PusEstrai_Click(); };
+  PusOK.Click = [this] { PusOK_Click(); };
+  PusAnnulla.Click = [this] { PusAnnulla_Click(); };
+  // The chosen line is where the extraction starts.
+  List1_E.Click = [this] {
+    if (List1_E.ListIndex() >= 0) Fla.Text(std::to_string(List1_E.ListIndex() + 1));
+  };
+}
+
+void FRM_Earthquake_Import::Form_Load() {
+  const ImportState& s = EarthquakeImportState();
+  struct Texts {
+    const char *caption, *info, *first, *sep, *unit, *pga, *scale, *step, *open, *extract;
+  };
+  static constexpr Texts kIt = {
+      "Importa accelerogramma",
+      "Possono essere importati TXT file segliendo la prima riga da leggere il tipo di "
+      "separatore e l'unità di misura.Terminata l'importazione il passo di integrazione e la "
+      "scala possono essere assegnati dall'utente",
+      "Prima riga da leggere", "Campo separatore", "Unità misura", "PGA", "Fattore di scala",
+      "Passo integrazione", "Apri file...", "Estrai"};
+  static constexpr Texts kEn = {
+      "Earthquake import",
+      "TXT files can be imported by choosing the first line to read the type of separator and "
+      "the unit of measure.Once the import is complete, the integration step and the scale "
+      "can be assigned",
+      "First line", "Separator", "Unit", "PGA", "Scale factor", "Integration step", "Open file",
+      "Estract"};
+  // The window's own texts, for any other code.
+  static constexpr Texts kOwn = {"Earthquakes import", "Importazione accelerogramma",
+                                 "First line to read", "Character separator",
+                                 "Unit of misure for acceleration", "PGA factor", "Scale",
+                                 "New Step", "Open file", "Insert"};
+  const Texts* t = s.lang == "IT" ? &kIt : s.lang == "EN" ? &kEn : &kOwn;
+  {
+    Caption(t->caption);
+    Lblinfo.Caption(t->info);
+    lblFirstLine.Caption(t->first);
+    lblCharacterSeparator.Caption(t->sep);
+    lblUnitOf.Caption(t->unit);
+    lblPGAFactor.Caption(t->pga);
+    lblScale.Caption(t->scale);
+    lblNewStep.Caption(t->step);
+    PusOpenFile.Caption(t->open);
+    PusEstrai.Caption(t->extract);
+  }
+  ComboSep.Clear();
+  for (const char* item : {"<space>", "<tab>", ",", ".", ";"}) ComboSep.AddItem(item);
+  ComboSep.ListIndex(0);
+  ComboUnit.Clear();
+  for (const char* item : {"g", "m/s²"}) ComboUnit.AddItem(item);
+  ComboUnit.ListIndex(1);
+  Fla.Text("1");
+  List1_E.Clear();
+  FillGrid();
+  FlaNewStep.Text(base::CStr(s.new_step));
+  FlaPga.Text(base::CStr(s.pga));
+  FlaScale.Text(base::CStr(s.scale));
+  Chart();
+}
+
+void FRM_Earthquake_Import::FillGrid() {
+  const ImportState& s = EarthquakeImportState();
+  const int n = s.raw_a.empty() ? 0 : static_cast<int>(s.raw_a.size()) - 1;
+  VSFlexGrid1.Rows(n + 1);
+  VSFlexGrid1.TextMatrix(0, 0, "n.");
+  VSFlexGrid1.TextMatrix(0, 1, "Period\n[s]");
+  VSFlexGrid1.TextMatrix(0, 2, "Acceleration\n[m/s²]");
+  for (int i = 1; i <= n; ++i) {
+    if (static_cast<size_t>(i) >= s.res_t.size() || static_cast<size_t>(i) >= s.res_a.size()) {
+      break;
+    }
+    VSFlexGrid1.TextMatrix(i, 0, std::to_string(i));
+    VSFlexGrid1.TextMatrix(i, 1, FixedDecimals(s.res_t[i], 4));
+    VSFlexGrid1.TextMatrix(i, 2, FixedDecimals(s.res_a[i], 8));
+  }
+}
+
+void FRM_Earthquake_Import::PusOpenFile_Click() {
+  platform::FileDialogRequest request;
+  request.filter = "Text file (*.txt)|*.txt";
+  const platform::FileDialogResult answer = platform::Host().OpenFileDialog(request);
+  List1_E.Clear();
+  const std::string name = answer.accepted ? answer.path : std::string();
+  if (name.empty() || Base::FileExists(name) == 0) return;
+  try {
+    for (std::string& line : SplitAccelerogramLines(base::ReadFileBytes(name))) {
+      List1_E.AddItem(std::move(line));
+    }
+  } catch (const base::Error&) {
+  }
+  Fla.Text("1");
+}
+
+void FRM_Earthquake_Import::PusEstrai_Click() {
+  ImportState& s = EarthquakeImportState();
+  try {
+    float scale = ValrSingle(FlaScale.Text());
+    if (scale <= 0) {
+      scale = 1;
+      FlaScale.Text("1");
+    }
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(List1_E.ListCount()));
+    for (int i = 0; i < List1_E.ListCount(); ++i) lines.push_back(List1_E.List(i));
+    const int first = base::CLng(Base::Valr(Variant(Fla.Text())));
+    ImportExtraction x =
+        ExtractAccelerogram(lines, first, ComboSep.ListIndex(), ComboUnit.ListIndex(), scale);
+    if (x.separator_known) {
+      // Element 0 is never a sample: it keeps what it held.
+      if (x.times.size() > 1) {
+        if (!s.raw_t.empty()) x.times[0] = s.raw_t[0];
+        if (!s.raw_a.empty()) x.accelerations[0] = s.raw_a[0];
+        s.raw_t = std::move(x.times);
+        s.raw_a = std::move(x.accelerations);
+      }
+      if (x.completed) {
+        FlaPga.Text(base::CStr(x.pga));
+        if (s.raw_t.size() < 3 || s.raw_a.size() < 3) throw base::Error(9);
+        FlaNewStep.Text(base::CStr(base::CSng(static_cast<double>(s.raw_t[2]) - s.raw_t[1])));
+        s.res_t = s.raw_t;
+        s.res_a = s.raw_a;
+        FillGrid();
+      }
+    }
+  } catch (const base::Error&) {
+  }
+  Resample();
+  Chart();
+}
+
+void FRM_Earthquake_Import::Resample() {
+  ImportState& s = EarthquakeImportState();
+  try {
+    const double step = Base::Valr(Variant(FlaNewStep.Text()));
+    SampleArray t = s.res_t, a = s.res_a;
+    const ResampleResult r = ResampleAccelerogram(s.raw_t, s.raw_a, step, t, a);
+    if (r == ResampleResult::kNoData) return;
+    if (r == ResampleResult::kBadStep) {
+      platform::Host().MessageBox(s.lang == "IT" ? "Passo di integrazione non valido."
+                                                 : "The integration step is not valid.",
+                                  platform::kMbOkOnly, Caption());
+      return;
+    }
+    s.res_t = std::move(t);
+    s.res_a = std::move(a);
+    s.new_step = ValrSingle(FlaNewStep.Text());
+    s.pga = ValrSingle(FlaPga.Text());
+    s.scale = ValrSingle(FlaScale.Text());
+  } catch (const base::Error&) {
+  }
+}
+
+void FRM_Earthquake_Import::Chart() {
+  const ImportState& s = EarthquakeImportState();
+  ChartDiagram2D.visible = s.res_t.size() > 1 && s.res_a.size() >= s.res_t.size();
+  if (ChartDiagram2D.visible) {
+    ChartDiagram2D.x = s.res_t;
+    ChartDiagram2D.y.assign(s.res_a.begin(), s.res_a.begin() + static_cast<std::ptrdiff_t>(s.res_t.size()));
+  } else {
+    ChartDiagram2D.x.clear();
+    ChartDiagram2D.y.clear();
+  }
+}
+
+void FRM_Earthquake_Import::PusOK_Click() {
+  Resample();
+  Hide();
+}
+
+void FRM_Earthquake_Import::PusAnnulla_Click() { Hide(); }
+
+ImportState& EarthquakeImportState() {
+  thread_local ImportState state;
+  return state;
+}
+
+FRM_Earthquake_Import& EarthquakeImportForm() {
+  thread_local FRM_Earthquake_Import form;
+  return form;
+}
+
+void EarthQuake::Show(const std::string& lang, SampleArray& AccM, SampleArray& TM,
+                      SampleArray& GroundAccelerationM, SampleArray& AccelerogramTimeM,
+                      float& PgaM, float& ScalePgaM, float& NewStepM) {
+  ImportState& s = EarthquakeImportState();
+  s = ImportState{lang, TM, AccM, AccelerogramTimeM, GroundAccelerationM, PgaM, ScalePgaM,
+                  NewStepM};
+  FRM_Earthquake_Import& form = EarthquakeImportForm();
+  form.Unload();
+  platform::Host().ShowForm(form, true);
+  form.Unload();
+  AccM = s.raw_a;
+  TM = s.raw_t;
+  // Never-allocated resampled arrays come back empty.
+  const size_t n = s.res_a.size();
+  GroundAccelerationM.assign(n, 0.0f);
+  AccelerogramTimeM.assign(n, 0.0f);
+  for (size_t i = 1; i < n; ++i) {
+    GroundAccelerationM[i] = s.res_a[i];
+    AccelerogramTimeM[i] = i < s.res_t.size() ? s.res_t[i] : 0.0f;
+  }
+  PgaM = s.pga;
+  ScalePgaM = s.scale;
+  NewStepM = s.new_step;
+}
+
+std::vector<base::DispatchMember<EarthQuake>> EarthQuake::Members() {
+  using Args = std::span<Variant>;
+  return {
+      {"Show", base::InvokeKind::Method,
+       [](EarthQuake& e, Args a) {
+         for (size_t i = 0; i < 8; ++i) base::RequiredArg(a, i);
+         SampleArray acc = ToSampleArray(a[1]), t = ToSampleArray(a[2]),
+                     ground = ToSampleArray(a[3]), times = ToSampleArray(a[4]);
+         float pga = a[5].ToSingle(), scale = a[6].ToSingle(), step = a[7].ToSingle();
+         e.Show(a[0].ToString(), acc, t, ground, times, pga, scale, step);
+         a[1] = FromSampleArray(acc);
+         a[2] = FromSampleArray(t);
+         a[3] = FromSampleArray(ground);
+         a[4] = FromSampleArray(times);
+         a[5] = Variant(pga);
+         a[6] = Variant(scale);
+         a[7] = Variant(step);
+         return Variant(std::shared_ptr<base::Object>());
+       }},
+  };
+}
+
+}  // namespace mdv::framework

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <unistd.h>
+
+#include "base/error.h"
+#include "base/object.h"
+#include "base/variant.h"
+#include "framework/services/arias.h"
+#include "framework/services/earthquake_import.h"
+#include "framework/services/framework_objects.h"
+#include "framework/services/sample_arrays.h"
+#include "platform/scripted_host.h"
+
+namespace mdv::framework {
+namespace {
+
+using base::InvokeKind;
+using base::Variant;
+
+std::string WriteTemp(const std::string& name, const std::string& text) {
+  const std::string path = testing::TempDir() + name + std::to_string(getpid()) + ".txt";
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+class SeismicWindowsTest : public ::testing::Test {
+ protected:
+  ~SeismicWindowsTest() override {
+    EarthquakeImportForm().Unload();
+    AriasForm().Unload();
+  }
+  void OpenFile(const std::string& path) {
+    host_.QueueFileDialog(platform::FileDialogResult{true, path, 1});
+  }
+  platform::ScriptedHost host_;
+  platform::ScopedHost scope_{host_};
+};
+
+// Show by name with arrays 0 .. 2 of 7s and PGA 1, scale 2, step 0.5.
+std::vector<Variant> ImportArgs(const std::string& lang) {
+  const Variant sevens = FromSampleArray({7, 7, 7});
+  return {Variant(lang), sevens, sevens, sevens, sevens, Variant(1.0f), Variant(2.0f),
+          Variant(0.5f)};
+}
+
+TEST_F(SeismicWindowsTest, ImportTextsByLanguage) {
+  struct Case {
+    const char* lang;
+    const char* caption;
+    const char* extract;
+    const char* first;
+  } cases[] = {{"IT", "Importa accelerogramma", "Estrai", "Prima riga da leggere"},
+               {"EN", "Earthquake import", "Estract", "First line"},
+               {"it", "Earthquakes import", "Insert", "First line to read"}};
+  for (const Case& c : cases) {
+    std::string caption, extract, first, sep, unit;
+    host_.QueueFormScript("FRM_Earthquake_Import", [&](platform::Form& f) {
+      auto& w = static_cast<FRM_Earthquake_Import&>(f);
+      caption = w.Caption();
+      extract = w.PusEstrai.Caption();
+      first = w.lblFirstLine.Caption();
+      sep = w.ComboSep.List(w.ComboSep.ListIndex());
+      unit = w.ComboUnit.List(w.ComboUnit.ListIndex());
+    });
+    auto args = ImportArgs(c.lang);
+    base::CallByName(*CreateFrameworkObject("earthquake"), "Show", InvokeKind::Method, args);
+    EXPECT_EQ(caption, c.caption);
+    EXPECT_EQ(extract, c.extract);
+    EXPECT_EQ(first, c.first);
+    EXPECT_EQ(sep, "<space>");
+    EXPECT_EQ(unit, "m/s²");
+  }
+}
+
+TEST_F(SeismicWindowsTest, ImportExtractChartAndCancelHandBackTheExtraction) {
+  const std::string path = WriteTemp("quake", "t a\r\n0 0\r\n0.01 0.1\r\n0.02 -0.2\r\n");
+  OpenFile(path);
+  std::string grid_row, grid_head, pga, scale_box;
+  bool chart = false;
+  host_.QueueFormScript("FRM_Earthquake_Import", [&](platform::Form& f) {
+    auto& w = static_cast<FRM_Earthquake_Import&>(f);
+    w.PusOpenFile.UserClick();
+    w.FlaScale.Text("-2");
+    w.PusEstrai.UserClick();
+    pga = w.FlaPga.Text();
+    scale_box = w.FlaScale.Text();
+    grid_head = std::string(w.VSFlexGrid1.TextMatrix(0, 2));
+    grid_row = std::string(w.VSFlexGrid1.TextMatrix(3, 1)) + " " +
+               std::string(w.VSFlexGrid1.TextMatrix(3, 2));
+    chart = w.ChartDiagram2D.visible && w.ChartDiagram2D.series_name == "Acceleration";
+    w.PusAnnulla.UserClick();
+  });
+  auto args = ImportArgs("EN");
+  base::CallByName(*CreateFrameworkObject("EarthQuake"), "Show", InvokeKind::Method, args);
+  EXPECT_EQ(pga, ".2");
+  EXPECT_EQ(scale_box, "1");
+  EXPECT_EQ(grid_head, "Acceleration\n[m/s²]");
+  EXPECT_EQ(grid_row, "0.0200 -0.20000000");
+  EXPECT_TRUE(chart);
+  EXPECT_EQ(ToSampleArray(args[1]), (SampleArray{7, 0, 0.1f, -0.2f}));
+  EXPECT_EQ(ToSampleArray(args[4]), (SampleArray{0, 0, 0.01f, 0.02f}));
+  EXPECT_FLOAT_EQ(args[5].ToSingle(), 0.2f);
+  std::remove(path.c_str());
+}
+
+TEST_F(SeismicWindowsTest, ImportOkResamplesFromTheBoxes) {
+  const std::string path = WriteTemp("quake_ok", "0 0\n0.01 0.1\n0.02 -0.2\n");
+  OpenFile(path);
+  host_.QueueFormScript("FRM_Earthquake_Import", [&](platform::Form& f) {
+    auto& w = static_cast<FRM_Earthquake_Import&>(f);
+    w.PusOpenFile.UserClick();
+    w.FlaScale.Text("1");
+    w.PusEstrai.UserClick();
+    w.FlaNewStep.Text("0,005");
+    w.PusOK.UserClick();
+  });
+  auto args = ImportArgs("IT");
+  base::CallByName(*CreateFrameworkObject("EarthQuake"), "Show", InvokeKind::Method, args);
+  const SampleArray a = ToSampleArray(args[3]);
+  ASSERT_EQ(a.size(), 6u);
+  EXPECT_NEAR(a[4], -0.05f, 1e-7);
+  EXPECT_FLOAT_EQ(args[7].ToSingle(), 0.005f);
+  std::remove(path.c_str());
+}
+
+TEST_F(SeismicWindowsTest, ImportBadStepGetsAMessageAndChangesNothing) {
+  host_.QueueFormScript("FRM_Earthquake_Import", [&](platform::Form& f) {
+    auto& w = static_cast<FRM_Earthquake_Import&>(f);
+    w.FlaNewStep.Text("0");
+    w.PusOK.UserClick();
+  });
+  auto args = ImportArgs("EN");
+  base::CallByName(*CreateFrameworkObject("EarthQuake"), "Show", InvokeKind::Method, args);
+  EXPECT_EQ(host_.calls("MessageBox").size(), 1u);
+  EXPECT_EQ(ToSampleArray(args[3]), (SampleArray{0, 7, 7}));
+}
+
+TEST_F(SeismicWindowsTest, ImportNeverAllocatedArraysComeBackEmpty) {
+  std::vector<Variant> args = {Variant("EN"), Variant(), Variant(), Variant(), Variant(),
+                               Variant(0.0f), Variant(1.0f), Variant(0.0f)};
+  base::CallByName(*CreateFrameworkObject("EarthQuake"), "Show", InvokeKind::Method, args);
+  EXPECT_TRUE(args[3].IsArray());
+  EXPECT_TRUE(ToSampleArray(args[3]).empty());
+}
+
+std::vector<Variant> AriasArgs(const std::string& lang, Variant np) {
+  return {Variant(lang),      np,          FromSampleArray({0, 0, 1, 2}),
+          FromSampleArray({0, 0, 1, 0}), Variant(9.0f), Variant(9.0f),
+          Variant(9.0f),      Variant(0.0f), Variant(1.0f),
+          Variant(std::int16_t{4}), Variant(std::int16_t{3}), Variant("old")};
+}
+
+TEST_F(SeismicWindowsTest, AriasTextsByTagAndTabs) {
+  struct Case {
+    const char* lang;
+    const char* caption;
+    const char* open;
+    const char* tab;
+  } cases[] = {{"IT", "Accelerogramma", "Apri", "Parametri"},
+               {"EN", "Accelerograms", "Open", "Parameters"},
+               {"", "Accelerograms", "Open", "Parameters"}};
+  for (const Case& c : cases) {
+    std::string caption, open, tab, cancel, ia_label, unit;
+    int separator = -1;
+    host_.QueueFormScript("FRM_ARIAS", [&](platform::Form& f) {
+      auto& w = static_cast<FRM_ARIAS&>(f);
+      caption = w.Caption();
+      open = w.cmd_LetturaAccelerogramma.Caption();
+      tab = w.TabControl1.TabAt(1).caption;
+      cancel = w.PushAnnulla.Caption();
+      unit = w.Label1.Caption();
+      separator = w.cmb_SeparatoreFile.ListIndex();
+    });
+    auto args = AriasArgs(c.lang, Variant(std::int16_t{3}));
+    base::CallByName(*CreateFrameworkObject("Arias"), "Show", InvokeKind::Method, args);
+    EXPECT_EQ(caption, c.caption);
+    EXPECT_EQ(open, c.open);
+    EXPECT_EQ(tab, c.tab);
+    EXPECT_EQ(cancel, std::string(c.lang) == "IT" ? "Annulla" : "Cancel");
+    EXPECT_EQ(unit, "[m/s]");
+    EXPECT_EQ(separator, 4);  // index 4 is kept
+  }
+}
+
+TEST_F(SeismicWindowsTest, AriasReadComputeAndOk) {
+  const std::string path = WriteTemp("arias", "t a\n0 0\n1 1\n2 0\n");
+  OpenFile(path);
+  std::string ia, n, td, vmax, grid, nominal;
+  bool plot = false, view_enabled = false;
+  host_.QueueFormScript("FRM_ARIAS", [&](platform::Form& f) {
+    auto& w = static_cast<FRM_ARIAS&>(f);
+    w.cmb_SeparatoreFile.Text("sPaCe");
+    w.cmd_LetturaAccelerogramma.UserClick();
+    view_enabled = w.cmd_VisualizzaAccelerogramma.Enabled();
+    w.TabControl1.UserSelect(1);
+    ia = w.txt_IntensitaArias.Text();
+    n = w.txt_IntensitaIncrociAsseTempi.Text();
+    td = w.txt_DurataTrifunac.Text();
+    vmax = w.Text_Vmax.Text();
+    grid = std::string(w.FgImportazioneAccelerogramma.TextMatrix(2, 1)) + " " +
+           std::string(w.FgImportazioneAccelerogramma.TextMatrix(2, 2));
+    nominal = w.txt_DurataNominaleAccelerogramma.Text();
+    plot = w.Picture1.drawn && w.Picture1.amax == 1;
+    w.TbNomeAccelerogramma.Text("  quake ");
+    w.PushOk.UserClick();
+  });
+  auto args = AriasArgs("EN", Variant(std::int16_t{3}));
+  base::CallByName(*CreateFrameworkObject("Arias"), "Show", InvokeKind::Method, args);
+  EXPECT_TRUE(view_enabled);
+  EXPECT_EQ(ia, "0.160187");
+  EXPECT_EQ(n, "1.000000");
+  EXPECT_EQ(td, "1.000000");
+  EXPECT_EQ(vmax, "1.000000");
+  EXPECT_EQ(grid, "1.000 1.000");
+  EXPECT_EQ(nominal, "2.000");
+  EXPECT_TRUE(plot);
+  EXPECT_EQ(args[1].ToLong(), 3);
+  EXPECT_EQ(ToSampleArray(args[3]), (SampleArray{0, 0, 1, 0}));
+  EXPECT_FLOAT_EQ(args[4].ToSingle(), 0.160187f);
+  EXPECT_EQ(args[11].ToString(), "quake");
+  EXPECT_EQ(args[10].ToInteger(), 3);
+  std::remove(path.c_str());
+}
+
+TEST_F(SeismicWindowsTest, AriasCancelReturnsTheArgumentsAsPassed) {
+  const std::string path = WriteTemp("arias_cancel", "0;5\n1;6\n");
+  OpenFile(path);
+  host_.QueueFormScript("FRM_ARIAS", [&](platform::Form& f) {
+    auto& w = static_cast<FRM_ARIAS&>(f);
+    w.cmb_SeparatoreFile.ListIndex(1);
+    w.cmd_LetturaAccelerogramma.UserClick();
+    w.PushAnnulla.UserClick();
+  });
+  auto args = AriasArgs("EN", Variant(std::int16_t{3}));
+  base::CallByName(*CreateFrameworkObject("Arias"), "Show", InvokeKind::Method, args);
+  EXPECT_EQ(args[1].ToLong(), 3);
+  EXPECT_EQ(ToSampleArray(args[3]), (SampleArray{0, 0, 1, 0}));
+  EXPECT_EQ(args[4].ToSingle(), 9.0f);
+  std::remove(path.c_str());
+}
+
+TEST_F(SeismicWindowsTest, AriasMissingFileAndLongRecords) {
+  OpenFile("/nonexistent/quake.txt");
+  std::string vmax;
+  host_.QueueFormScript("FRM_ARIAS", [&](platform::Form& f) {
+    static_cast<FRM_ARIAS&>(f).cmd_LetturaAccelerogramma.UserClick();
+  });
+  auto args = AriasArgs("IT", Variant(std::int16_t{3}));
+  base::CallByName(*CreateFrameworkObject("Arias"), "Show", InvokeKind::Method, args);
+  ASSERT_EQ(host_.calls("MessageBox").size(), 1u);
+  EXPECT_NE(host_.calls("MessageBox")[0].text.find("File inestistente!"), std::string::npos);
+
+  // 40,000 samples: every grid row; NP back in a Long, overflow only in an Integer.
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += std::to_string(i) + " 1\n";
+  const std::string path = WriteTemp("arias_long", text);
+  for (bool sixteen : {false, true}) {
+    OpenFile(path);
+    int rows = 0;
+    host_.QueueFormScript("FRM_ARIAS", [&](platform::Form& f) {
+      auto& w = static_cast<FRM_ARIAS&>(f);
+      w.cmb_SeparatoreFile.ListIndex(0);
+      w.cmd_LetturaAccelerogramma.UserClick();
+      rows = w.FgImportazioneAccelerogramma.Rows();
+      w.PushOk.UserClick();
+    });
+    auto long_args = AriasArgs("EN", sixteen ? Variant(std::int16_t{3}) : Variant(std::int32_t{3}));
+    if (sixteen) {
+      try {
+        base::CallByName(*CreateFrameworkObject("Arias"), "Show", InvokeKind::Method, long_args);
+        ADD_FAILURE() << "no overflow";
+      } catch (const base::Error& e) {
+        EXPECT_EQ(e.number(), 6);
+      }
+    } else {
+      base::CallByName(*CreateFrameworkObject("Arias"), "Show", InvokeKind::Method, long_args);
+      EXPECT_EQ(long_args[1].ToLong(), 40000);
+      EXPECT_EQ(rows, 40001);
+    }
+  }
+  std::remove(path.c_str());
+}
+
+}  // namespace
+}  // namespace mdv::framework
