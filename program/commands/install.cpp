@@ -1,6 +1,7 @@
 #include "program/commands/install.h"
 
 #include "program/commands/import_ascii.h"
+#include "program/commands/iso_zones.h"
 #include "program/commands/sections.h"
 #include "program/commands/volumes.h"
 #include "program/commands/tin_commands.h"
@@ -37,6 +38,8 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   g->SetSeam("Graf.Triangulate", [g] { Triangulate(*g); });
   g->SetSeam("Graf.DecimaPunti", [g] { DecimaPunti(*g); });
   g->SetSeam("Graf.InterpolateLevels", [g] { InterpolateLevels(*g); });
+  g->SetSeam("Graf.IsoZonePaint", [g] { IsoZonePaint(*g); });
+  g->SetSeam("Graf.ConvertiISOLINE", [g] { ConvertiISOLINE(*g); });
   InstallSectionCommands(Graf);
   InstallVolumeCommands(Graf);
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "base/variant.h"
@@ -258,6 +259,65 @@ TEST(CommandsRoad, TooLittleToWorkOnGivesTheMessagesAndChangesNothing) {
   env.graf->DoAction("ID_Triangolazione");
   EXPECT_TRUE(env.Said(10738));
   EXPECT_TRUE(!env.doc().ActiveMesh->Tr || env.doc().ActiveMesh->Tr->TriangleCount() == 0);
+}
+
+// A plane rising from 100 to 130 over 100 m in X, triangulated.
+void TiltedTin(Env& env, double rise) {
+  std::string text;
+  for (int j = 0; j <= 5; ++j)
+    for (int i = 0; i <= 10; ++i)
+      text += "P;" + std::to_string(i * 10) + ";" + std::to_string(j * 10) + ";" +
+              std::to_string(100 + rise * i / 10) + "\n";
+  env.Import(env.Write("tilt.csv", text));
+  env.graf->DoAction("ID_Triangolazione");
+  ASSERT_GT(env.doc().ActiveMesh->Tr->TriangleCount(), 0);
+}
+
+TEST(CommandsRoad, IsoZonesKeepTheTopBandOrMakeOneModelPerBand) {
+  {
+    Env env;
+    TiltedTin(env, 30);
+    env.doc().Panel().Value("lvlstepz", base::Variant("10"));
+    env.doc().Panel().Value("lvlIsoZone", base::Variant(std::int32_t{0}));
+    env.graf->DoAction("ID_ISOZONE");
+    const auto& tr = env.doc().ActiveMesh->Tr;
+    double x0, y0, z0, x1, y1, z1;
+    tr->GetExtents(x0, y0, z0, x1, y1, z1);
+    // The sliver above the last cut (129.99) stays as the top band.
+    EXPECT_DOUBLE_EQ(z1, 130);
+    EXPECT_DOUBLE_EQ(z0, 100);
+    std::set<std::int32_t> groups;
+    for (std::int32_t i = 1; i <= tr->TriangleCount(); ++i) groups.insert(tr->Group(i));
+    EXPECT_EQ(groups, (std::set<std::int32_t>{5002, 5003, 5004, 5005}));
+  }
+  {
+    Env env;
+    TiltedTin(env, 30);
+    env.doc().Panel().Value("lvlstepz", base::Variant("10"));
+    env.doc().Panel().Value("lvlIsoZone", base::Variant(std::int32_t{1}));
+    const std::size_t models = env.doc().MeshCollection.size();
+    env.graf->DoAction("ID_ISOZONE");
+    EXPECT_EQ(env.doc().ActiveMesh->Tr->TriangleCount(), 0);
+    ASSERT_EQ(env.doc().MeshCollection.size(), models + 4);
+    for (std::size_t i = models; i < models + 4; ++i)
+      EXPECT_EQ(env.doc().MeshCollection[i]->Name.rfind("ISO-qt: ", 0), 0u);
+  }
+  struct Case {
+    double rise;
+    const char* step;
+    int text;
+  };
+  // Flat, a step of nothing, a step longer than the rise.
+  const Case refused[] = {{0.0005, "10", 10422}, {30, "0", 10423}, {30, "-5", 10423}, {30, "50", 10423}};
+  for (const Case& c : refused) {
+    Env env;
+    TiltedTin(env, c.rise);
+    env.doc().Panel().Value("lvlstepz", base::Variant(c.step));
+    const std::int32_t before = env.doc().ActiveMesh->Tr->TriangleCount();
+    env.graf->DoAction("ID_ISOZONE");
+    EXPECT_TRUE(env.Said(c.text)) << c.step;
+    EXPECT_EQ(env.doc().ActiveMesh->Tr->TriangleCount(), before);
+  }
 }
 
 }  // namespace
