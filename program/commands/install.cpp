@@ -2,6 +2,7 @@
 
 #include "program/commands/import_ascii.h"
 #include "program/commands/iso_zones.h"
+#include "program/commands/section_exports.h"
 #include "program/commands/sections.h"
 #include "program/commands/volumes.h"
 #include "program/commands/tin_commands.h"
@@ -41,6 +42,7 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   g->SetSeam("Graf.IsoZonePaint", [g] { IsoZonePaint(*g); });
   g->SetSeam("Graf.ConvertiISOLINE", [g] { ConvertiISOLINE(*g); });
   InstallSectionCommands(Graf);
+  InstallSectionExports(Graf);
   InstallVolumeCommands(Graf);
 }
 

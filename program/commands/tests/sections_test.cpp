@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
+#include "program/commands/section_exports.h"
 #include "program/commands/section_view.h"
 #include "program/commands/sections.h"
 #include "program/drawing_window/export_dxf.h"
@@ -64,6 +66,7 @@ struct Env {
     drawing_window::SetCommandLine("");
     graf = std::make_unique<GrafWindow>();
     InstallSectionCommands(*graf);
+    InstallSectionExports(*graf);
     graf->Load();
   }
   ~Env() {
@@ -376,6 +379,89 @@ TEST(SectionCommands, RemovingAllSectionsAnsweredNoKeepsModelsButDropsTheirLabel
   EXPECT_TRUE(env.Sections().empty());
   ASSERT_TRUE(env.doc().ActiveMesh);
   EXPECT_FALSE(env.doc().ActiveMesh->IsSection());
+}
+
+TEST(SectionExports, SecNamesStripTheRealExtension) {
+  const struct {
+    const char* file;
+    const char* expected;
+  } cases[] = {
+      {"/w/site.mdv", "/w/site_Sec #1.sec"},
+      {"/w/site", "/w/site_Sec #1.sec"},          // no extension: nothing cut
+      {"/w/a.b/site.sec", "/w/a.b/site_Sec #1.sec"},  // a dot in a folder stays
+      {"/w/site.markup", "/w/site_Sec #1.sec"},   // longer than three letters
+  };
+  for (const auto& c : cases) EXPECT_EQ(SectionFileName(c.file, "Sec #1"), c.expected) << c.file;
+}
+
+TEST(SectionExports, SaveAsWritesOneFilePerSectionWithItsLines) {
+  Env env;
+  env.SelectLine({{0, 0, 100}, {30, 0, 103}});
+  env.graf->DoAction("ID_Sezione");
+  env.SelectLine({{0, 10, 50}, {6, 18, 52}});
+  env.graf->DoAction("ID_Sezione");
+  auto sections = env.Sections();
+  ASSERT_EQ(sections.size(), 2u);
+  // A line drawn on the first section belongs to its file.
+  auto drawn = std::make_shared<terrain::PointList>();
+  drawn->Model = terrain::tdPolyline;
+  drawn->AddVertex(0.1, 1, 0);
+  drawn->AddVertex(0.2, 1.5, 0);
+  drawn->Tag = base::Variant(sections[0]->Name);
+  env.doc().DrawingObjects.emplace_back(drawn);
+
+  env.doc().ActivateMesh("All Sec", false);
+  const std::string target = env.dir.File("site.mdv");
+  env.host.QueueFileDialog({true, target, 2});
+  env.doc().SavePrjAs();
+  const std::string first = base::ReadFileBytes(SectionFileName(target, sections[0]->Name));
+  const std::string second = base::ReadFileBytes(SectionFileName(target, sections[1]->Name));
+  EXPECT_EQ(second, "\"" + sections[1]->Name +
+                        "\",\"0\",\"0\"\r\n\"VERTEXSEC\",\"0\",\"50\"\r\n\"VERTEXSEC\",\"10\",\"52\"\r\n");
+  EXPECT_EQ(first.rfind("\"" + sections[0]->Name + "\",\"0\",\"0\"\r\n\"VERTEXSEC\",\"0\",\"100\"\r\n", 0), 0u);
+  EXPECT_NE(first.find("\"<BEGIN OBJ>\""), std::string::npos);
+  // Drawn in section units, written back in metres (scale 100).
+  EXPECT_NE(first.find("\"VERTEXOBJ\",10,100\r\n\"VERTEXOBJ\",20,150\r\n"), std::string::npos) << first;
+  EXPECT_FALSE(std::filesystem::exists(target));  // the project itself is not written
+  // No scratch files left beside them.
+  for (const auto& e : std::filesystem::directory_iterator(env.dir.path()))
+    if (e.is_regular_file()) {
+      EXPECT_EQ(e.path().extension(), ".sec") << e.path();
+    }
+
+  // With one section shown, only its file; the TIN text through the export command.
+  std::filesystem::remove(SectionFileName(target, sections[0]->Name));
+  std::filesystem::remove(SectionFileName(target, sections[1]->Name));
+  env.doc().ActivateMesh(sections[1]->Name, false);
+  env.host.QueueFileDialog({true, target, 1});
+  env.graf->RunSeam("Graf.EsportaAltrisoftwarequorvex");
+  EXPECT_FALSE(std::filesystem::exists(SectionFileName(target, sections[0]->Name)));
+  EXPECT_TRUE(std::filesystem::exists(SectionFileName(target, sections[1]->Name)));
+}
+
+TEST(SectionExports, TinTextHoldsTrianglesAndALongEnoughPolygon) {
+  Env env;
+  workspace::Document& d = env.doc();
+  terrain::PointList& pt = *d.ActiveMesh->pt;
+  for (auto [x, y, z] : {std::tuple{0.0, 0.0, 1.0}, {10, 0, 2}, {0, 10, 3}}) pt.AddVertex(x, y, z);
+  terrain::Triangulator t;
+  t.Initialise(pt, nullptr);
+  d.ActiveMesh->Tr = std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
+  ASSERT_EQ(d.ActiveMesh->Tr->TriangleCount(), 1);
+  auto polygon = std::make_shared<terrain::PointList>();
+  polygon->Model = terrain::tdPolygon;
+  for (int i = 0; i < 4; ++i) polygon->AddVertex(i, i * 0.5, 0);
+  d.DrawingObjects.emplace_back(polygon);
+  const std::string file = env.dir.File("tin.txt");
+  ExportTin3DText(d, file);
+  const std::string four = base::ReadFileBytes(file);
+  EXPECT_EQ(std::count(four.begin(), four.end(), '\n'), 1);  // four vertices: no block
+  EXPECT_EQ(std::count(four.begin(), four.end(), ','), 8);
+  polygon->AddVertex(4, 2, 0);
+  ExportTin3DText(d, file);
+  const std::string five = base::ReadFileBytes(file);
+  EXPECT_EQ(five.substr(0, four.size()), four);
+  EXPECT_EQ(five.substr(four.size()), "\"<POLYGON>\"\r\n0,0,0\r\n1,.5,0\r\n2,1,0\r\n3,1.5,0\r\n4,2,0\r\n");
 }
 
 }  // namespace
