@@ -564,6 +564,39 @@ void Dx8Engine::Frame_Remove(const std::string& FrameName) {
   RegisterFrameTree(root_);
 }
 
+std::string Dx8Engine::Frame_GetRoot(const std::string& FrameName) const {
+  if (!root_) return FrameName;
+  for (std::int32_t i = 0; i < root_->GetChildFrameCount(); ++i) {
+    const CD3DFramePtr top = root_->GetChildFrame(i);
+    if (top->FindChildParent(FrameName)) return top->ObjectName;
+  }
+  return FrameName;
+}
+
+bool Dx8Engine::Frame_Select(const std::string& FrameName) const {
+  const CD3DFramePtr f = FrameByName(FrameName);
+  return f && f->Selected;
+}
+
+void Dx8Engine::Frame_Select(const std::string& FrameName, bool value) {
+  if (CD3DFramePtr f = FrameByName(FrameName)) f->Selected = value;
+}
+
+bool Dx8Engine::Frame_BoundingBoxEnabled(const std::string& FrameName) const {
+  const CD3DFramePtr f = FrameByName(FrameName);
+  return f && f->BoundingBoxEnabled;
+}
+
+void Dx8Engine::Frame_BoundingBoxEnabled(const std::string& FrameName, bool value) {
+  if (CD3DFramePtr f = FrameByName(FrameName)) f->BoundingBoxEnabled = value;
+}
+
+void Dx8Engine::ClearSelections() {
+  for (const CD3DFramePtr& f : frames_) f->Selected = false, f->BoundingBoxEnabled = false;
+  for (const CD3DMeshPtr& m : meshes_)
+    if (m) m->SelectedFace = 0;
+}
+
 std::string Dx8Engine::GenerateHandle() const { return RandomHex(); }
 
 std::int32_t Dx8Engine::InvertRGB(std::int32_t Color) { return SwapRedBlue(Color); }
@@ -697,6 +730,63 @@ void Dx8Engine::Mesh_SetColor(const std::string& IDMesh, std::int16_t ColorIdx, 
 
 void Dx8Engine::Mesh_Translate(const std::string& MeshName, float x, float y, float z) {
   if (const CD3DMeshPtr m = MeshByName(MeshName)) m->Translate(x, y, z);
+}
+
+void Dx8Engine::Mesh_ExposeData(const std::string& MeshID) {
+  if (const CD3DMeshPtr m = MeshByName(MeshID)) m->ExposeData();
+}
+
+std::int32_t Dx8Engine::Mesh_GetNumFaces(const std::string& MeshID) const {
+  const CD3DMeshPtr m = MeshByName(MeshID);
+  return m ? m->FaceCount : 0;
+}
+
+std::int32_t Dx8Engine::Mesh_GetIndexCount(const std::string& MeshID) const {
+  const CD3DMeshPtr m = MeshByName(MeshID);
+  return m ? m->IndexCount : 0;
+}
+
+std::int32_t Dx8Engine::Mesh_GetVertexCount(const std::string& MeshID) const {
+  const CD3DMeshPtr m = MeshByName(MeshID);
+  return m ? m->VertexCount : 0;
+}
+
+void Dx8Engine::Mesh_GetFaceT(const std::string& MeshID, std::int32_t FaceNum, std::int32_t& a, std::int32_t& b,
+                              std::int32_t& c) const {
+  if (const CD3DMeshPtr m = MeshByName(MeshID)) m->GetFacet(FaceNum - 1, a, b, c);
+}
+
+void Dx8Engine::Mesh_GetVertex(const std::string& MeshID, std::int32_t VertexIndex, float& x, float& y,
+                               float& z) const {
+  if (const CD3DMeshPtr m = MeshByName(MeshID)) m->GetVertex(VertexIndex, x, y, z);
+}
+
+std::string Dx8Engine::Mesh_GetParentFrame(const std::string& MeshID) const {
+  const CD3DMeshPtr m = MeshByName(MeshID);
+  if (!m) return {};
+  for (const CD3DFramePtr& f : frames_)
+    for (std::int32_t i = 0; i < f->GetChildMeshCount(); ++i)
+      if (SameText(f->GetChildMesh(i)->ObjectName, m->ObjectName)) return f->ObjectName;
+  return {};
+}
+
+void Dx8Engine::Mesh_SelectFace(const std::string& MeshID, std::int32_t FaceId) {
+  const CD3DMeshPtr m = MeshByName(MeshID);
+  if (!m) return;
+  m->SelectedFace = static_cast<std::int16_t>(FaceId);
+  m->SetSelectedFace();
+}
+
+void Dx8Engine::Mesh_SetMaterialOverride(const std::string& IDMesh, std::int32_t Ambient, std::int32_t Diffuse,
+                                         std::int32_t Specular, float Power) {
+  const CD3DMeshPtr m = MeshByName(IDMesh);
+  if (!m) return;
+  D3DMATERIAL8 mat = m->GetMaterialOverride();
+  mat.Ambient = Colour(Ambient);
+  mat.Diffuse = Colour(Diffuse);
+  mat.Specular = Colour(Specular);
+  mat.Power = Power;
+  m->SetMaterialOverride(mat);
 }
 
 void Dx8Engine::Add3DLine(float x1, float y1, float z1, float x2, float y2, float z2, std::int32_t Color) {

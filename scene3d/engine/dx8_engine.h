@@ -146,6 +146,14 @@ class Dx8Engine {
   void Frame_GetBoundingBox(const std::string& FrameName, float& xmin, float& ymin, float& zmin,
                             float& xmax, float& ymax, float& zmax) const;
   void Frame_Remove(const std::string& FrameName);
+  // The top-level frame holding the named frame or mesh; the name itself when it is
+  // top-level or unknown.
+  std::string Frame_GetRoot(const std::string& FrameName) const;
+  bool Frame_Select(const std::string& FrameName) const;
+  void Frame_Select(const std::string& FrameName, bool value);
+  bool Frame_BoundingBoxEnabled(const std::string& FrameName) const;
+  void Frame_BoundingBoxEnabled(const std::string& FrameName, bool value);
+  void ClearSelections();
   std::string GenerateHandle() const;
   static std::int32_t InvertRGB(std::int32_t Color);
 
@@ -171,6 +179,19 @@ class Dx8Engine {
                        std::int16_t mapMode = 1);
   void Mesh_SetColor(const std::string& IDMesh, std::int16_t ColorIdx, std::int16_t Alpha);
   void Mesh_Translate(const std::string& MeshName, float x, float y, float z);
+  // Queries read the copies of the last Mesh_ExposeData; names resolve on every call.
+  void Mesh_ExposeData(const std::string& MeshID);
+  std::int32_t Mesh_GetNumFaces(const std::string& MeshID) const;
+  std::int32_t Mesh_GetIndexCount(const std::string& MeshID) const;
+  std::int32_t Mesh_GetVertexCount(const std::string& MeshID) const;
+  // FaceNum from 1.
+  void Mesh_GetFaceT(const std::string& MeshID, std::int32_t FaceNum, std::int32_t& a, std::int32_t& b,
+                     std::int32_t& c) const;
+  void Mesh_GetVertex(const std::string& MeshID, std::int32_t VertexIndex, float& x, float& y, float& z) const;
+  std::string Mesh_GetParentFrame(const std::string& MeshID) const;
+  void Mesh_SelectFace(const std::string& MeshID, std::int32_t FaceId);
+  void Mesh_SetMaterialOverride(const std::string& IDMesh, std::int32_t Ambient, std::int32_t Diffuse,
+                                std::int32_t Specular, float Power);
   void Add3DLine(float x1, float y1, float z1, float x2, float y2, float z2, std::int32_t Color);
   const std::vector<Line3D>& Lines() const { return lines_; }
 

@@ -432,3 +432,43 @@ TEST_F(EngineTest, BadTextTinsAreClearErrorsAndLeaveNoPause) {
 
 }  // namespace
 }  // namespace mdv::scene3d
+
+namespace mdv::scene3d {
+namespace {
+
+TEST_F(EngineTest, TreeQueriesSelectionsAndMeshData) {
+  Start();
+  engine.newFrame("Top");
+  engine.NewChildFrame("Top", "Mid");
+  engine.AddUserMesh("Mid", "M-a", D3DXCreateBox(2, 2, 2));
+  EXPECT_EQ(engine.Frame_GetRoot("Mid"), "Top");
+  EXPECT_EQ(engine.Frame_GetRoot("M-a"), "Top");
+  EXPECT_EQ(engine.Frame_GetRoot("Top"), "Top");
+  EXPECT_EQ(engine.Frame_GetRoot("nobody"), "nobody");
+  EXPECT_EQ(engine.Mesh_GetParentFrame("m-A"), "Mid");
+  EXPECT_EQ(engine.Mesh_GetNumFaces("M-a"), 0);  // before the copies are made
+  engine.Mesh_ExposeData("M-a");
+  EXPECT_EQ(engine.Mesh_GetNumFaces("M-a"), 12);
+  EXPECT_EQ(engine.Mesh_GetVertexCount("1"), 24);
+  std::int32_t a = -1, b = -1, c = -1;
+  engine.Mesh_GetFaceT("M-a", 1, a, b, c);
+  EXPECT_EQ(a, static_cast<std::int32_t>(engine.Mesh_GetObject(1)->Mesh->Indices()[0]));
+  float x = 7, y = 7, z = 7;
+  engine.Mesh_GetVertex("M-a", 1000, x, y, z);
+  EXPECT_EQ(x, 7);
+  engine.Frame_Select("mid", true);
+  engine.Frame_BoundingBoxEnabled("Mid", true);
+  engine.Mesh_SelectFace("M-a", 3);
+  EXPECT_TRUE(engine.Frame_Select("Mid"));
+  engine.ClearSelections();
+  EXPECT_FALSE(engine.Frame_Select("Mid"));
+  EXPECT_FALSE(engine.Frame_BoundingBoxEnabled("Mid"));
+  EXPECT_EQ(engine.Mesh_GetObject(1)->SelectedFace, 0);
+  // Names resolve afresh after the lists change.
+  engine.Frame_Remove("Top");
+  EXPECT_EQ(engine.Mesh_GetNumFaces("M-a"), 0);
+  EXPECT_EQ(engine.Mesh_GetParentFrame("M-a"), "");
+}
+
+}  // namespace
+}  // namespace mdv::scene3d
