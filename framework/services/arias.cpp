@@ -196,6 +196,7 @@ void FRM_ARIAS::DrawPlot() {
   if (!(scale > 0)) scale = 1;
   const std::int32_t np = r.NP;
   if (np < 1 || static_cast<size_t>(np) >= r.T.size() || static_cast<size_t>(np) >= r.A.size()) {
+    PlotChanged.Notify();
     return;
   }
   RecordPlot p;
@@ -211,6 +212,7 @@ void FRM_ARIAS::DrawPlot() {
   p.t_last = r.T[np];
   p.drawn = p.amax > 0 && p.t_last != 0 && std::isfinite(p.t_last);
   if (p.drawn) Picture1 = std::move(p);
+  PlotChanged.Notify();
 }
 
 void FRM_ARIAS::cmd_LetturaAccelerogramma_Click() {

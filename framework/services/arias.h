@@ -80,6 +80,7 @@ class FRM_ARIAS : public platform::Form {
   platform::CommandButton PushHelp{*this, "PushHelp"};
   platform::FlexGrid FgImportazioneAccelerogramma;
   RecordPlot Picture1;
+  platform::Changed PlotChanged;  // after every drawing of Picture1
 
   void cmd_LetturaAccelerogramma_Click();
   void cmd_Calcolo_Click();

@@ -200,6 +200,7 @@ void FRM_Earthquake_Import::Chart() {
     ChartDiagram2D.x.clear();
     ChartDiagram2D.y.clear();
   }
+  ChartDiagram2D.changed.Notify();
 }
 
 void FRM_Earthquake_Import::PusOK_Click() {

@@ -18,6 +18,7 @@ struct LineChart {
   std::string series_name;
   SampleArray x, y;  // points 1 .. m
   bool visible = false;
+  platform::Changed changed;  // after every refill
 };
 
 // What Show shares with the window for one call.

@@ -2,12 +2,19 @@
 // would, against the services of tools/fake_services on 127.0.0.1. A log window at the
 // bottom of the screen shows what the calls answered and the dialogs' captions.
 //   framework-demo help <file.chm> | version | preferences <1..4> | printer <IT|EN|ES|RO> <pdf>
-//                  | mail <language>
+//                  | mail <language> | import <IT|EN> | arias <IT|EN>
+// import and arias open the accelerogram windows on a sample record (a header line and
+// 100,000 samples), extract or compute on their own, show the parameters page, and
+// press OK after a few seconds; the log shows what came back.
 
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 
 #include <iostream>
 #include <memory>
@@ -15,7 +22,12 @@
 #include <vector>
 
 #include "base/object.h"
+#include "framework/engineering/accelerogram.h"
+#include "framework/services/arias.h"
 #include "framework/services/class_check.h"
+#include "framework/services/earthquake_import.h"
+#include "framework/services/sample_arrays.h"
+#include "framework/ui/seismic_views.h"
 #include "framework/services/feedback_mail.h"
 #include "framework/services/framework_objects.h"
 #include "framework/services/preferences.h"
@@ -68,6 +80,25 @@ std::string SoapReply() {
          "</ProgramVersion></GetDatiProgrammiResult></GetDatiProgrammiResponse></soap:Body></soap:Envelope>";
 }
 
+// A decaying 2 Hz shaking: a header, then 100,000 samples at 0.01 s, blank-separated.
+std::string SampleRecordText() {
+  std::string text = "time [s]  acceleration [m/s2]\n";
+  char line[64];
+  for (int i = 0; i < 100000; ++i) {
+    const double t = i * 0.01, env = std::exp(-std::pow((t - 120) / 60, 2));
+    std::snprintf(line, sizeof line, "%.2f  %.6f\n", t,
+                  2.5 * env * std::sin(2 * M_PI * 2 * t) * (1 + 0.3 * std::sin(0.7 * t)));
+    text += line;
+  }
+  return text;
+}
+
+std::string Sizes(const Variant& v) {
+  const mdv::framework::SampleArray a = mdv::framework::ToSampleArray(v);
+  return std::to_string(a.empty() ? 0 : a.size() - 1) + " samples" +
+         (a.size() > 2 ? ", sample 2 = " + std::to_string(a[2]) : std::string());
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -83,6 +114,7 @@ int main(int argc, char* argv[]) {
   mdv::platform::SetSettings(&settings);
   mdv::platform::qt::QtHost host;
   mdv::platform::SetHost(&host);
+  mdv::framework::ui::RegisterSeismicViews(host);
   mdv::platform::qt::QtScreen screen;
   mdv::platform::SetScreen(&screen);
 
@@ -166,6 +198,42 @@ int main(int argc, char* argv[]) {
     for (const auto& m : server.Mails()) {
       Log("the server took a mail from " + m.from + (m.tls ? ", encrypted" : "") + ", login " + m.login);
     }
+  } else if (what == "import" && args.size() > 1) {
+    const std::string text = SampleRecordText();
+    mdv::framework::FRM_Earthquake_Import& form = mdv::framework::EarthquakeImportForm();
+    const auto watch = WatchCaption(form);
+    QTimer::singleShot(1000, [&] {
+      for (std::string& line : mdv::framework::SplitAccelerogramLines(text)) form.List1_E.AddItem(std::move(line));
+      form.List1_E.UserSelect(1);  // the first line after the header
+      form.PusEstrai.UserClick();
+      Log("extracted: PGA " + form.FlaPga.Text() + ", step " + form.FlaNewStep.Text());
+      form.FlaNewStep.Text("0.005");
+    });
+    QTimer::singleShot(6000, [&] { form.PusOK.UserClick(); });
+    const Variant empty = mdv::framework::FromSampleArray({0});
+    std::vector<Variant> a = {Variant(args[1]), empty, empty, empty, empty, Variant(0.0f), Variant(1.0f),
+                              Variant(0.0f)};
+    CallByName(*mdv::framework::CreateFrameworkObject("EarthQuake"), "Show", InvokeKind::Method, a);
+    Log("raw: " + Sizes(a[1]) + "; resampled: " + Sizes(a[3]) + "; PGA " + a[5].ToString() + ", scale " +
+        a[6].ToString() + ", step " + a[7].ToString());
+    QTimer::singleShot(3000, [] { QApplication::quit(); });
+    result = QApplication::exec();
+  } else if (what == "arias" && args.size() > 1) {
+    mdv::framework::AccelerogramRecord record;
+    mdv::framework::ReadAccelerogramRecord(SampleRecordText(), " ", 1, 1, record);
+    mdv::framework::FRM_ARIAS& form = mdv::framework::AriasForm();
+    const auto watch = WatchCaption(form);
+    QTimer::singleShot(2500, [&] { form.TabControl1.UserSelect(1); });
+    QTimer::singleShot(6000, [&] { form.PushOk.UserClick(); });
+    std::vector<Variant> a = {Variant(args[1]), Variant(record.NP), mdv::framework::FromSampleArray(record.T),
+                              mdv::framework::FromSampleArray(record.A), Variant(0.0f), Variant(0.0f),
+                              Variant(0.0f), Variant(1.0f), Variant(1.0f), Variant(std::int16_t{0}),
+                              Variant(std::int16_t{0}), Variant("Sample record")};
+    CallByName(*mdv::framework::CreateFrameworkObject("Arias"), "Show", InvokeKind::Method, a);
+    Log("Ia " + a[4].ToString() + " m/s, crossings " + a[5].ToString() + " 1/s, duration " + a[6].ToString() +
+        " s, NP " + a[1].ToString() + ", name " + a[11].ToString());
+    QTimer::singleShot(3000, [] { QApplication::quit(); });
+    result = QApplication::exec();
   } else {
     std::cerr << "unknown demo: " << what << "\n";
     return 2;
