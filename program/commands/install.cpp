@@ -1,5 +1,6 @@
 #include "program/commands/install.h"
 
+#include "program/commands/excavation.h"
 #include "program/commands/import_ascii.h"
 #include "program/commands/iso_zones.h"
 #include "program/commands/section_exports.h"
@@ -44,6 +45,7 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   InstallSectionCommands(Graf);
   InstallSectionExports(Graf);
   InstallVolumeCommands(Graf);
+  InstallExcavationCommands(Graf);
 }
 
 }  // namespace mdv::commands

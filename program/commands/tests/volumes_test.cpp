@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -12,6 +15,7 @@
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
+#include "program/commands/excavation.h"
 #include "program/commands/volumes.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/geometry3d.h"
@@ -67,6 +71,7 @@ struct Env {
     drawing_window::SetCommandLine("");
     graf = std::make_unique<drawing_window::GrafWindow>();
     InstallVolumeCommands(*graf);
+    InstallExcavationCommands(*graf);
     graf->Load();
     doc().ActiveMesh->Tr = Pyramid(0, 10);
     graf->Redraw();  // sets the decimals FormatNum writes, as the running window has
@@ -205,6 +210,77 @@ TEST(VolumeCommands, NewProjectForgetsTheLastVolumes) {
   env.doc().Nuovo();
   EXPECT_EQ(workspace::VolumeRecord.VolPos, 0);
   EXPECT_EQ(workspace::VolumeRecord.X2, 0);
+}
+
+std::shared_ptr<terrain::PointList> SelectOutline(Env& env, terrain::cEnumModel model,
+                                                  std::initializer_list<std::array<double, 2>> pts) {
+  auto list = std::make_shared<terrain::PointList>();
+  list->Model = model;
+  for (const auto& p : pts) list->AddVertex(p[0], p[1], 0);
+  env.doc().DrawingObjects.emplace_back(list);
+  env.graf->CurrentSelection = {"pol", "obj", static_cast<std::int32_t>(env.doc().DrawingObjects.size()), -1};
+  return list;
+}
+
+TEST(ShapeCommands, ExtrusionStandsOnTheLowestGroundUnderItsOutline) {
+  Env env;
+  workspace::Document& d = env.doc();
+  env.graf->DoAction("ID_Estrusione");
+  EXPECT_TRUE(env.Said(10394));
+  SelectOutline(env, terrain::tdPolyline, {{1, 1}, {2, 2}});
+  env.graf->DoAction("ID_Estrusione");
+  EXPECT_TRUE(env.Said(10376));
+
+  auto outline = SelectOutline(env, terrain::tdPolygon, {{4, 4}, {6, 4}, {6, 6}, {4, 6}, {4, 4}});
+  const std::int32_t before = d.ActiveMesh->Tr->TriangleCount();
+  env.host.QueueInputBox("0");  // no height: nothing happens
+  env.graf->DoAction("ID_Estrusione");
+  EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), before);
+  env.host.QueueInputBox("3,9");  // a comma ends the number: 3
+  env.graf->DoAction("ID_Estrusione");
+  const terrain::TriangleMesh& tin = *d.ActiveMesh->Tr;
+  ASSERT_GT(tin.TriangleCount(), before);
+  // The corners lie 8 m up the pyramid's faces; the solid stands there, 3 m high.
+  double zmin = 1e30, zmax = -1e30;
+  for (std::int32_t i = before + 1; i <= tin.TriangleCount(); ++i) {
+    double c[9] = {};
+    tin.GetTriangle(i, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+    for (int k : {2, 5, 8}) {
+      zmin = std::min(zmin, c[k]);
+      zmax = std::max(zmax, c[k]);
+    }
+  }
+  EXPECT_NEAR(zmin, 8, 1e-9);
+  EXPECT_NEAR(zmax, 11, 1e-9);
+  double x = 0, y = 0, z = 0;
+  outline->GetPoint(1, x, y, z);
+  EXPECT_EQ(z, 0);  // the selected outline itself is not changed
+}
+
+TEST(ShapeCommands, ExcavationStopsOnItsAnswersAndDigsOnlyWithADepth) {
+  Env env;
+  workspace::Document& d = env.doc();
+  const auto tin_before = d.ActiveMesh->Tr;
+  env.graf->DoAction("ID_Scavo");  // nothing selected: silent
+  EXPECT_TRUE(env.host.calls("InputBox").empty());
+  SelectOutline(env, terrain::tdPolygon, {{3, 3}, {7, 3}, {7, 7}, {3, 7}, {3, 3}});
+  for (const std::vector<std::string>& answers : std::vector<std::vector<std::string>>{{"2"}, {"1", "0"}, {"0", ""}}) {
+    for (const std::string& a : answers) env.host.QueueInputBox(a);
+    const int undo = d.UndoPosition();
+    env.graf->DoAction("ID_Scavo");
+    EXPECT_EQ(d.ActiveMesh->Tr, tin_before);
+    EXPECT_EQ(d.UndoPosition(), undo);
+  }
+  EXPECT_EQ(env.host.PendingAnswers(), 0u);
+
+  // Constant depth 2, no shrink: a new, lower TIN and no lines added.
+  const std::size_t objects = d.DrawingObjects.size();
+  for (const char* a : {"0", "2", "0"}) env.host.QueueInputBox(a);
+  env.graf->DoAction("ID_Scavo");
+  ASSERT_NE(d.ActiveMesh->Tr, tin_before);
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+  EXPECT_EQ(d.DrawingObjects.size(), objects);
+  EXPECT_LT(d.ActiveMesh->Tr->Volume(0), tin_before->Volume(0));
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+#include "program/commands/excavation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "base/collection.h"
+#include "base/error.h"
+#include "base/variant.h"
+#include "platform/host.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/layers.h"
+#include "program/shell/number_text.h"
+#include "program/shell/random_keys.h"
+#include "program/shell/string_table.h"
+#include "program/shell/texts.h"
+#include "program/workspace/document.h"
+#include "terrain/analysis/solid_mesh.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::commands {
+
+namespace {
+
+using program::GetLangString;
+using workspace::Document;
+
+// A typed number read up to the first comma, as a plain number reads.
+double Plain(const std::string& answer) {
+  return program::ToDouble(base::Variant(answer.substr(0, answer.find(','))));
+}
+
+std::shared_ptr<terrain::PointList> SelectedList(drawing_window::GrafWindow& g) {
+  const std::int32_t i = g.CurrentSelection.ObjectIndex;
+  std::vector<workspace::DrawingObject>& objects = g.doc().DrawingObjects;
+  if (g.CurrentSelection.Kind.empty() || i < 1 || static_cast<std::size_t>(i) > objects.size()) {
+    return nullptr;
+  }
+  const auto* list = std::get_if<workspace::PointListPtr>(&objects[static_cast<std::size_t>(i - 1)]);
+  return list != nullptr ? *list : nullptr;
+}
+
+bool Selected(drawing_window::GrafWindow& g) {
+  return !g.CurrentSelection.Kind.empty() && g.CurrentSelection.ObjectIndex > 0;
+}
+
+class PointerScope {
+ public:
+  PointerScope() { platform::Host().SetCursor(platform::Cursor::kHourglass); }
+  ~PointerScope() { platform::Host().SetCursor(platform::Cursor::kDefault); }
+  PointerScope(const PointerScope&) = delete;
+  PointerScope& operator=(const PointerScope&) = delete;
+};
+
+}  // namespace
+
+void Scavo(drawing_window::GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  platform::HostServices& host = platform::Host();
+  if (!Selected(Graf)) return;
+  std::shared_ptr<terrain::PointList> outline = SelectedList(Graf);
+  if (!outline || !d.ActiveMesh || !d.ActiveMesh->Tr) return;
+  const std::string prompt = GetLangString(10378) + "\r\n\r\n" + GetLangString(10379) + "\r\n" +
+                             GetLangString(10380) + "\r\n";
+  const double mode = std::nearbyint(Plain(host.InputBox(prompt, d.AppTitle, "")));
+  if (mode > 1 || mode < 0) return;
+  const double depth = program::ToDouble(base::Variant(host.InputBox(GetLangString(10381), d.AppTitle, "")));
+  if (depth == 0) return;
+  d.Undo_Add();
+  PointerScope pointer;
+  terrain::TriangleMesh& tin = *d.ActiveMesh->Tr;
+  const std::int32_t code = tin.GetPointList()->PointListRelations(*outline);
+  if (code == 3) {
+    host.MessageBox(GetLangString(10384), platform::kMbOkOnly, d.AppTitle);
+    return;
+  }
+  if (code == 1 || code == 2) {
+    host.MessageBox(GetLangString(code == 1 ? 10382 : 10383), platform::kMbExclamation, d.AppTitle);
+  }
+  const double shrink = program::ToDouble(base::Variant(host.InputBox(GetLangString(10385), d.AppTitle, "")));
+  base::CollectionPtr lines = std::make_shared<base::Collection>();
+  std::unique_ptr<terrain::TriangleMesh> dug =
+      tin.Excavation(outline.get(), depth, &lines, static_cast<std::int32_t>(mode), shrink);
+  if (tin.LastErrorCode() != 0 || !dug) {
+    host.MessageBox(program::ProcessErrorText(tin.LastErrorCode()), platform::kMbCritical,
+                    GetLangString(10386));
+    return;
+  }
+  // The crossing lines belong to a finished excavation only.
+  if (lines) {
+    for (std::int32_t i = 1; i <= lines->Count(); ++i) {
+      auto list = std::dynamic_pointer_cast<terrain::PointList>(lines->Item(i).ToObject());
+      if (!list) continue;
+      Graf.ApplyLineStyle(*list);
+      d.DrawingObjects.emplace_back(list);
+    }
+  }
+  std::shared_ptr<terrain::TriangleMesh> result(std::move(dug));
+  d.ActiveMesh->Tr = result;
+  d.SetTrColors(*result);
+  program::SelectLayer("TRI");
+  result->SetClassProperty("Layer", base::Variant(program::CurrentLayer.Caption));
+  result->SetClassProperty("LayerVisible", base::Variant(static_cast<std::int32_t>(program::CurrentLayer.Visible ? 1 : 0)));
+  d.Send3D();
+  Graf.Redraw();
+}
+
+void ExtrudePoly(drawing_window::GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  platform::HostServices& host = platform::Host();
+  if (!Selected(Graf)) {
+    host.MessageBox(GetLangString(10394), platform::kMbCritical, GetLangString(10395));
+    return;
+  }
+  std::shared_ptr<terrain::PointList> outline = SelectedList(Graf);
+  if (!outline || (outline->Model != terrain::csHull && outline->Model != terrain::csHole &&
+                   outline->Model != terrain::tdPolygon)) {
+    host.MessageBox(GetLangString(10376), platform::kMbCritical, GetLangString(10395));
+    return;
+  }
+  std::shared_ptr<terrain::PointList> copy = outline->Clone();
+  const double height = Plain(host.InputBox(GetLangString(10396), d.AppTitle, ""));
+  if (!(height > 0)) return;
+  d.Undo_Add();
+  terrain::TriangleMesh* tin = d.ActiveMesh ? d.ActiveMesh->Tr.get() : nullptr;
+  double base = 1e30;
+  for (std::int32_t i = 1; i <= copy->Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    copy->GetPoint(i, x, y, z);
+    if (z == 0 && tin != nullptr) z = tin->InterpolateZ(x, y, 0);
+    base = std::min(base, z);
+  }
+  for (std::int32_t i = 1; i <= copy->Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    copy->GetPoint(i, x, y, z);
+    copy->ChangePoint(i, x, y, base);
+  }
+  terrain::SolidMesh solid;
+  std::unique_ptr<terrain::TriangleMesh> body = solid.ExtrudePointList(copy.get(), height, 0);
+  if (!body || tin == nullptr) return;
+  d.SetTrColors(*body);
+  program::RandomGroupAll(*body);
+  tin->MergeTriangleMesh(body.get(), true);
+}
+
+void InstallExcavationCommands(drawing_window::GrafWindow& Graf) {
+  drawing_window::GrafWindow* g = &Graf;
+  g->SetSeam("Graf.Scavo", [g] { Scavo(*g); });
+  g->SetSeam("Graf.ExtrudePoly", [g] { ExtrudePoly(*g); });
+}
+
+}  // namespace mdv::commands
