@@ -182,7 +182,10 @@ std::unique_ptr<QWidget> MakeAriasView(platform::Form& form) {
   g->addWidget(Bound<QLineEdit>(f.txt_FattoreConversioneTempi, group), 2, 1);
   g->addWidget(Bound<QLabel>(f.lbl_FattoreConversioneAccelerazioni, group), 3, 0);
   g->addWidget(Bound<QLineEdit>(f.txt_FattoreConversioneAccelerazioni, group), 3, 1);
-  g->addWidget(platform::qt::MakeFlexGridView(f.FgImportazioneAccelerogramma, group), 0, 3, 5, 1);
+  QTableView* table = platform::qt::MakeFlexGridView(f.FgImportazioneAccelerogramma, group);
+  table->setMinimumWidth(340);
+  g->addWidget(table, 0, 3, 5, 1);
+  g->setColumnStretch(3, 1);
   g->addWidget(Bound<QLabel>(f.lbl_DurataNominaleAccelerogramma, group), 4, 0);
   g->addWidget(Bound<QLineEdit>(f.txt_DurataNominaleAccelerogramma, group), 4, 1);
   g->addWidget(Bound<QPushButton>(f.cmd_VisualizzaAccelerogramma, group), 4, 2);
@@ -227,7 +230,9 @@ std::unique_ptr<QWidget> MakeAriasView(platform::Form& form) {
 
   const auto show_tab = [&f, pages] { pages->setCurrentIndex(std::max(0, f.TabControl1.CurrentTab())); };
   show_tab();
-  QObject::connect(tabs, &QTabBar::currentChanged, pages, [show_tab](int) { show_tab(); });
+  // The model's tab decides the page, whoever changed it.
+  auto tab_watch = std::make_shared<platform::Changed::Connection>(f.TabControl1.OnChanged().Connect(show_tab));
+  QObject::connect(pages, &QObject::destroyed, [tab_watch] { tab_watch->Disconnect(); });
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
