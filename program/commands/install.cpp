@@ -1,5 +1,6 @@
 #include "program/commands/install.h"
 
+#include "program/commands/dxf_import.h"
 #include "program/commands/excavation.h"
 #include "program/commands/import_ascii.h"
 #include "program/commands/iso_zones.h"
@@ -46,6 +47,7 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   InstallSectionExports(Graf);
   InstallVolumeCommands(Graf);
   InstallExcavationCommands(Graf);
+  InstallDxfImport(Graf);
 }
 
 }  // namespace mdv::commands

@@ -1,0 +1,134 @@
+#include "program/commands/dxf_import.h"
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/error.h"
+#include "base/text_case.h"
+#include "base/variant.h"
+#include "drawing/exchange/dxf.h"
+#include "platform/host.h"
+#include "program/commands/import_formats.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/layers.h"
+#include "program/shell/number_text.h"
+#include "program/shell/progress.h"
+#include "program/shell/string_table.h"
+#include "program/workspace/document.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::commands {
+
+namespace {
+
+using program::GetLangString;
+
+enum class Entity { kOther, kPoint, kLine };
+
+}  // namespace
+
+void ImportFromDXF(drawing_window::GrafWindow& Graf) {
+  workspace::Document& d = Graf.doc();
+  platform::HostServices& host = platform::Host();
+  if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
+  terrain::PointList& pt = *d.ActiveMesh->pt;
+  d.Undo_Add();
+  const std::size_t objects_before = d.DrawingObjects.size();
+  host.SetCursor(platform::Cursor::kHourglass);
+  Graf.SetPanel(2, GetLangString(10403), 0, 0);
+
+  bool warned = false;
+  auto report = [&](const base::Error& e) {
+    if (warned) return;  // one message for a file full of junk, then read on
+    warned = true;
+    host.MessageBox(GetLangString(10406), platform::kMbCritical, e.description());
+  };
+
+  std::vector<std::array<double, 3>> entries;
+  Entity kind = Entity::kOther;
+  auto store = [&] {
+    if (kind == Entity::kPoint && !entries.empty()) {
+      program::SelectLayer("LINES");
+      const program::LayerRecord& layer = program::CurrentLayer;
+      for (const auto& e : entries) {
+        pt.AddVertex(e[0], e[1], e[2]);
+        const std::int32_t n = pt.Count();
+        pt.PointProperty(n, "Name", base::Variant(std::to_string(n)));
+        pt.PointProperty(n, "Layer", base::Variant(layer.Caption));
+        pt.PointProperty(n, "LayerVisible", base::Variant(static_cast<std::int16_t>(layer.Visible ? 1 : 0)));
+        pt.PointProperty(n, "LayerLocked", base::Variant(static_cast<std::int16_t>(layer.Locked ? 1 : 0)));
+      }
+    } else if (kind == Entity::kLine && entries.size() == 2) {
+      auto line = std::make_shared<terrain::PointList>();
+      line->Model = terrain::tdPolyline;
+      for (const auto& e : entries) line->AddVertex(e[0], e[1], e[2]);
+      Graf.ApplyLineStyle(*line);
+      d.DrawingObjects.emplace_back(line);
+    }
+    entries.clear();
+  };
+
+  drawing::DXF reader;
+  bool opened = false;
+  try {
+    reader.OpenForInput(ImportRequest.FileName);
+    opened = true;
+    reader.dxSeek(2, "ENTITIES");
+  } catch (const base::Error& e) {
+    report(e);
+  }
+  while (opened && !reader.dxEOF()) {
+    std::int32_t code = 0;
+    std::string value;
+    try {
+      reader.dxRead(code, value);
+    } catch (const base::Error& e) {
+      report(e);
+      continue;
+    }
+    if (code >= 10 && code <= 18) {
+      entries.push_back({program::ToDouble(base::Variant(value)), 0, 0});
+    } else if (code >= 20 && code <= 38) {
+      if (entries.empty()) continue;  // Y or Z before any X: passed over
+      entries.back()[code >= 30 ? 2 : 1] = program::ToDouble(base::Variant(value));
+    } else if (code == 0) {
+      store();
+      kind = base::EqualsNoCase(value, "POINT")  ? Entity::kPoint
+             : base::EqualsNoCase(value, "LINE") ? Entity::kLine
+                                                 : Entity::kOther;
+    }
+  }
+  store();  // a file cut short keeps its last entity
+  try {
+    reader.CloseFile();
+  } catch (const base::Error&) {
+  }
+
+  program::ProgressValue(0);
+  Graf.SetPanel(2, "", 0, 0);
+  host.SetCursor(platform::Cursor::kDefault);
+  if (pt.Count() == 0) {
+    if (d.DrawingObjects.size() == objects_before) {
+      host.MessageBox(GetLangString(10404), platform::kMbInformation, GetLangString(10405));
+    }
+    return;
+  }
+  workspace::DrawingExtentsRecord& e = d.DrawingExtents;
+  pt.GetExtents(e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax);
+  const char* keys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
+  const double values[6] = {e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax};
+  for (int i = 0; i < 6; ++i) d.Panel().Value(keys[i], base::Variant(values[i]));
+  d.Panel().Draw();
+  d.SetupDTMExtents();
+  Graf.Redraw();
+}
+
+void InstallDxfImport(drawing_window::GrafWindow& Graf) {
+  drawing_window::GrafWindow* g = &Graf;
+  g->SetSeam("Graf.ImportFromDXF", [g] { ImportFromDXF(*g); });
+}
+
+}  // namespace mdv::commands

@@ -1,0 +1,16 @@
+#pragma once
+// Reading a DXF file's POINT and LINE entities into the active model's points and
+// polyline drawing objects.
+
+namespace mdv::drawing_window {
+class GrafWindow;
+}
+
+namespace mdv::commands {
+
+// The file of the import request. Unreadable groups are reported once and passed over;
+// the entity the file ends in (with or without EOF) is kept.
+void ImportFromDXF(drawing_window::GrafWindow& Graf);
+void InstallDxfImport(drawing_window::GrafWindow& Graf);
+
+}  // namespace mdv::commands

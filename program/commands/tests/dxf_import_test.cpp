@@ -1,0 +1,131 @@
+// Reading POINT and LINE entities of a DXF file, sound and damaged.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "platform/host.h"
+#include "platform/scripted_host.h"
+#include "platform/settings.h"
+#include "program/commands/dxf_import.h"
+#include "program/commands/import_formats.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/layers.h"
+#include "program/shell/string_table.h"
+#include "program/workspace/document.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::commands {
+namespace {
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mdv-dxf-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+struct Env {
+  ScratchDir dir;
+  platform::MemorySettingsStore store;
+  platform::ScopedSettings settings{store};
+  platform::ScriptedHost host{dir.path()};
+  platform::ScopedHost scoped{host};
+  std::unique_ptr<drawing_window::GrafWindow> graf;
+
+  Env() {
+    program::LanguageDebug = true;
+    drawing_window::SetCommandLine("");
+    graf = std::make_unique<drawing_window::GrafWindow>();
+    InstallDxfImport(*graf);
+    graf->Load();
+  }
+  ~Env() {
+    program::ResetLayers();
+    program::LanguageDebug = false;
+    ImportRequest = {};
+  }
+  workspace::Document& doc() { return graf->doc(); }
+  void Import(const std::string& text) {
+    const std::string file = dir.File("in.dxf");
+    std::ofstream(file, std::ios::binary) << text;
+    ImportRequest.FileName = file;
+    graf->RunSeam("Graf.ImportFromDXF");
+  }
+  std::size_t Lines() {
+    std::size_t n = 0;
+    for (const auto& o : doc().DrawingObjects)
+      if (std::holds_alternative<workspace::PointListPtr>(o)) ++n;
+    return n;
+  }
+  std::size_t Boxes() const { return host.calls("MessageBox").size(); }
+};
+
+const char* kHead = "0\nSECTION\n2\nENTITIES\n";
+
+TEST(DxfImport, PointsAndTwoEndedLinesComeInOnePointLinesAndYBeforeXDoNot) {
+  Env env;
+  env.Import(std::string(kHead) +
+             "0\nPOINT\n8\nA\n10\n10.5\n20\n20\n30\n30\n"
+             "0\nLINE\n10\n1\n20\n2\n30\n0\n11\n3\n21\n4\n31\n5\n"
+             "0\nLINE\n10\n7\n20\n8\n"       // one point only: dropped
+             "0\npoint\n20\n99\n10\n1\n20\n1\n"  // Y before X passed over
+             "0\nENDSEC\n0\nEOF\n");
+  terrain::PointList& pt = *env.doc().ActiveMesh->pt;
+  ASSERT_EQ(pt.Count(), 2);
+  double x = 0, y = 0, z = 0;
+  pt.GetPoint(1, x, y, z);
+  EXPECT_EQ(x, 10.5);
+  EXPECT_EQ(y, 20);
+  EXPECT_EQ(z, 30);
+  EXPECT_EQ(pt.PointProperty(2, "Name").ToString(), "2");
+  ASSERT_EQ(env.Lines(), 1u);
+  const auto& line = std::get<workspace::PointListPtr>(env.doc().DrawingObjects.back());
+  EXPECT_EQ(line->Model, terrain::tdPolyline);
+  line->GetPoint(2, x, y, z);
+  EXPECT_EQ(x, 3);
+  EXPECT_EQ(z, 5);
+  EXPECT_EQ(env.Boxes(), 0u);
+  EXPECT_EQ(env.doc().DrawingExtents.xMax, 10.5);
+}
+
+TEST(DxfImport, JunkGivesOneMessageAndTheRestIsRead) {
+  Env env;
+  env.Import(std::string(kHead) + "zz\n1\nqq\n2\nxx\n3\n0\nPOINT\n10\n1\n20\n2\n30\n3\n");
+  EXPECT_EQ(env.Boxes(), 1u);
+  // The file ends without EOF: its last point is still kept.
+  EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 1);
+}
+
+TEST(DxfImport, NoEntitiesOrNoFileSaysNothingWasImported) {
+  for (const char* text : {"0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n", ""}) {
+    Env env;
+    env.Import(text);
+    EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 0);
+    ASSERT_EQ(env.Boxes(), 1u) << text;
+    EXPECT_NE(env.host.calls("MessageBox")[0].args.at(0).find("10404-"), std::string::npos);
+  }
+  Env env;
+  ImportRequest.FileName = env.dir.File("missing.dxf");
+  env.graf->RunSeam("Graf.ImportFromDXF");
+  EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 0);
+  EXPECT_GE(env.Boxes(), 1u);
+}
+
+}  // namespace
+}  // namespace mdv::commands
