@@ -4,10 +4,12 @@
 #include "program/commands/excavation.h"
 #include "program/commands/import_ascii.h"
 #include "program/commands/iso_zones.h"
+#include "program/commands/layer_commands.h"
 #include "program/commands/section_exports.h"
 #include "program/commands/sections.h"
 #include "program/commands/volumes.h"
 #include "program/commands/tin_commands.h"
+#include "platform/host.h"
 #include "program/drawing_window/graf_window.h"
 
 namespace mdv::commands {
@@ -43,6 +45,12 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   g->SetSeam("Graf.InterpolateLevels", [g] { InterpolateLevels(*g); });
   g->SetSeam("Graf.IsoZonePaint", [g] { IsoZonePaint(*g); });
   g->SetSeam("Graf.ConvertiISOLINE", [g] { ConvertiISOLINE(*g); });
+  g->SetSeam("Graf.UpdateLayerObjects", [g] { UpdateLayerObjects(*g); });
+  g->SetSeam("Graf.SelAllLayer", [g] { SelAllLayer(*g); });
+  g->SetSeam("frmLayers", [] {
+    frmLayers layers;
+    platform::Host().ShowForm(layers, true);
+  });
   InstallSectionCommands(Graf);
   InstallSectionExports(Graf);
   InstallVolumeCommands(Graf);

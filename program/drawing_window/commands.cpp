@@ -468,6 +468,7 @@ const CommandRow kCommands[] = {
     {7870, "ID_DXRender", "mnu_render", nullptr},
     {8005, "ID_Selezione", "select tool", SelectTool},
     {8055, "ID_SelXTipo", "nothing", Nothing},
+    {8057, "ID_SelXLivello", "Graf.SelAllLayer", nullptr},
     {8062, "ID_Perimetro", "drawing tool, Shape 1", Tool<4>},
     {8064, "ID_BreakLine", "drawing tool, Shape 2", Tool<1>},
     {8066, "ID_Areadiesclusione", "drawing tool, Shape 3", Tool<5>},

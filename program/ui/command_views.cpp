@@ -12,6 +12,7 @@
 #include "platform/qt/form_view.h"
 #include "platform/qt/qt_host.h"
 #include "program/commands/import_dialogs.h"
+#include "program/commands/layer_commands.h"
 
 namespace mdv::program::ui {
 
@@ -35,6 +36,16 @@ void RegisterCommandViews() {
                       Px(editor.GridHeight, ty));
     grid->setObjectName("Flex1");
     grid->raise();
+    return view;
+  });
+  host->RegisterView("frmLayers", [](platform::Form& form) -> std::unique_ptr<QWidget> {
+    auto& layers = static_cast<commands::frmLayers&>(form);
+    std::unique_ptr<QWidget> view = platform::qt::MakeFormView(form);
+    QTableView* grid = platform::qt::MakeFlexGridView(layers.Flex, view.get());
+    const float tx = platform::Screen().TwipsPerPixelX();
+    const float ty = platform::Screen().TwipsPerPixelY();
+    grid->setGeometry(Px(layers.GridLeft, tx), Px(layers.GridTop, ty), Px(layers.GridWidth, tx),
+                      Px(layers.GridHeight, ty));
     return view;
   });
 }

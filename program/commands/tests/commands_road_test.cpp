@@ -20,6 +20,9 @@
 #include "program/commands/import_dialogs.h"
 #include "program/commands/import_formats.h"
 #include "program/commands/install.h"
+#include "program/commands/layer_commands.h"
+#include "program/shell/number_text.h"
+#include "base/text_case.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/layers.h"
 #include "program/shell/string_table.h"
@@ -318,6 +321,51 @@ TEST(CommandsRoad, IsoZonesKeepTheTopBandOrMakeOneModelPerBand) {
     EXPECT_TRUE(env.Said(c.text)) << c.step;
     EXPECT_EQ(env.doc().ActiveMesh->Tr->TriangleCount(), before);
   }
+}
+
+TEST(CommandsRoad, HidingALayerReachesThePointsOfEveryModel) {
+  Env env;
+  program::LoadDefaultLayers(nullptr);
+  env.Import(env.Write("a.csv", "A;0;0;1\nB;10;0;2\n"));
+  const auto first = env.doc().ActiveMesh;
+  program::LayerRecord& layer = program::LayerTable.at(static_cast<std::size_t>(program::CurrentLayerIndex - 1));
+  ASSERT_EQ(layer.Caption, program::CurrentLayerName);
+  layer.Visible = false;
+  env.graf->DoAction("ID_Livelli");
+  EXPECT_EQ(program::ToDouble(first->pt->PointProperty(2, "LayerVisible")), 0);
+  layer.Visible = true;
+  env.graf->DoAction("ID_Livelli");
+  EXPECT_EQ(program::ToDouble(first->pt->PointProperty(2, "LayerVisible")), 1);
+  env.graf->DoAction("ID_SelXLivello");
+  EXPECT_TRUE(first->pt->PointProperty(1, "Selected").ToBool());
+}
+
+TEST(CommandsRoad, LayerEditorRefusesCancelledDuplicateAndProgramLayers) {
+  Env env;
+  program::LoadDefaultLayers(nullptr);
+  const std::size_t count = program::LayerTable.size();
+  frmLayers form;
+  form.Load();
+  EXPECT_EQ(form.Flex.Rows(), static_cast<int>(count) + 1);
+  env.host.QueueInputBox("");  // cancelled
+  form.Command1_Click();
+  env.host.QueueInputBox(base::FoldCase(program::LayerTable[0].Caption));
+  form.Command1_Click();
+  EXPECT_TRUE(env.Said(10281));
+  EXPECT_EQ(program::LayerTable.size(), count);
+  env.host.QueueInputBox("Rilievo 2026");
+  form.Command1_Click();
+  ASSERT_EQ(program::LayerTable.size(), count + 1);
+  EXPECT_EQ(form.Flex.TextMatrix(static_cast<int>(count) + 1, 0), "Rilievo 2026");
+  form.Flex.Row(1);
+  form.Flex_RowColChange();
+  form.Command2_Click();  // a program layer
+  EXPECT_TRUE(env.Said(10282));
+  form.Flex.Row(static_cast<int>(count) + 1);
+  form.Flex_RowColChange();
+  form.Command2_Click();
+  EXPECT_EQ(program::LayerTable.size(), count);
+  EXPECT_EQ(form.Flex.Rows(), static_cast<int>(count) + 1);
 }
 
 }  // namespace
