@@ -8,6 +8,7 @@
 #include "base/text_case.h"
 #include "base/variant.h"
 #include "platform/host.h"
+#include "program/commands/volume_dialog.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/geometry3d.h"
 #include "program/shell/number_text.h"
@@ -201,6 +202,8 @@ void InstallVolumeCommands(GrafWindow& Graf) {
   g->SetSeam("Graf.Spiana1", [g] { Spiana1(*g); });
   g->SetSeam("Graf.Spiana2", [g] { Spiana2(*g); });
   g->SetSeam("Graf.Spiana3", [g] { Spiana3(*g); });
+  g->SetSeam("FrmVolumi", [g] { ShowFrmVolumi(g->doc()); });
+  g->SetSeam("FrmVolumi.Unload", [] { UnloadFrmVolumi(); });
 }
 
 }  // namespace mdv::commands

@@ -16,6 +16,7 @@
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/excavation.h"
+#include "program/commands/volume_dialog.h"
 #include "program/commands/volumes.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/geometry3d.h"
@@ -210,6 +211,58 @@ TEST(VolumeCommands, NewProjectForgetsTheLastVolumes) {
   env.doc().Nuovo();
   EXPECT_EQ(workspace::VolumeRecord.VolPos, 0);
   EXPECT_EQ(workspace::VolumeRecord.X2, 0);
+}
+
+TEST(VolumeDialog, FormatsGroupThousandsAndNameTheSense) {
+  const std::pair<double, const char*> cases[] = {
+      {0, "0.000"}, {1234.5, "1,234.500"}, {-1234567.0004, "-1,234,567.000"}, {999.9996, "1,000.000"},
+      {-0.0001, "0.000"}};
+  for (const auto& [v, text] : cases) EXPECT_EQ(FormatVolume(v), text) << v;
+  EXPECT_EQ(VolumeSense(0.5), "(Sterro)");
+  EXPECT_EQ(VolumeSense(-0.5), "(Riporto)");
+  EXPECT_EQ(VolumeSense(0), "()");
+}
+
+TEST(VolumeDialog, ShowsTheRecordComputesAndKeepsThePoints) {
+  Env env;
+  workspace::VolumeRecord = {};
+  workspace::VolumeRecord.X1 = 2;
+  workspace::VolumeRecord.VolPos = 10;
+  workspace::VolumeRecord.VolNeg = -10;
+  std::string shown_x1, shown_total, shown_sense;
+  double pos = 0, neg = 0;
+  env.host.QueueFormScript("FrmVolumi", [&](platform::Form& form) {
+    auto& f = static_cast<FrmVolumi&>(form);
+    shown_x1 = f.txtX1.Text();
+    shown_total = f.lblVolumeTot.Caption();
+    shown_sense = f.lblVolTot_Op.Caption();
+    // All X and Y zero (and Z1, Z2): nothing computed, whatever Z3 holds.
+    for (platform::TextBox* b : {&f.txtX1, &f.txtY1, &f.txtZ1, &f.txtX2, &f.txtY2, &f.txtZ2, &f.txtX3, &f.txtY3})
+      b->Text("0");
+    f.txtZ3.Text("7");
+    f.cmdCalcola.UserClick();
+    EXPECT_EQ(workspace::VolumeRecord.VolPos, 10);
+    // The plane at 5 m through three points.
+    f.txtX1.Text("0");  f.txtY1.Text("0");  f.txtZ1.Text("5");
+    f.txtX2.Text("10"); f.txtY2.Text("0");  f.txtZ2.Text("5");
+    f.txtX3.Text("0");  f.txtY3.Text("10"); f.txtZ3.Text("5,0");
+    f.cmdCalcola.UserClick();
+    pos = workspace::VolumeRecord.VolPos;
+    neg = workspace::VolumeRecord.VolNeg;
+    EXPECT_EQ(f.lblVolumePos.Caption(), FormatVolume(pos));
+    EXPECT_EQ(f.lblVolTot_Op.Caption(), VolumeSense(pos + neg));
+    f.Command1.UserClick();
+  });
+  env.graf->DoAction("ID_Spiana3");
+  EXPECT_EQ(env.host.PendingAnswers(), 0u);
+  EXPECT_EQ(shown_x1, "2");
+  EXPECT_EQ(shown_total, "0.000");
+  EXPECT_EQ(shown_sense, "()");
+  EXPECT_NE(pos + neg, 0);
+  EXPECT_EQ(workspace::VolumeRecord.X2, 10);
+  EXPECT_EQ(workspace::VolumeRecord.Z3, 5);
+  env.graf->RunSeam("FrmVolumi.Unload");
+  workspace::VolumeRecord = {};
 }
 
 std::shared_ptr<terrain::PointList> SelectOutline(Env& env, terrain::cEnumModel model,

@@ -1,0 +1,159 @@
+#include "program/commands/volume_dialog.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+
+#include "base/error.h"
+#include "base/variant.h"
+#include "platform/host.h"
+#include "program/shell/number_text.h"
+#include "program/shell/string_table.h"
+#include "program/workspace/document.h"
+#include "program/workspace/project_file.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::commands {
+
+namespace {
+
+std::unique_ptr<FrmVolumi> g_dialog;
+
+double Box(const platform::TextBox& box) { return program::ToDouble(base::Variant(box.Text())); }
+
+std::string Plain(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", v);
+  return buf;
+}
+
+}  // namespace
+
+std::string FormatVolume(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.3f", std::fabs(v));
+  std::string digits(buf);
+  const std::size_t point = digits.find('.');
+  std::string whole = digits.substr(0, point);
+  for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(whole.size()) - 3; i > 0; i -= 3) {
+    whole.insert(static_cast<std::size_t>(i), ",");
+  }
+  const bool negative = v < 0 && std::strtod(buf, nullptr) != 0;
+  return (negative ? "-" : "") + whole + digits.substr(point);
+}
+
+std::string VolumeSense(double total) {
+  if (total > 0) return "(Sterro)";
+  if (total < 0) return "(Riporto)";
+  return "()";
+}
+
+FrmVolumi::FrmVolumi(workspace::Document& doc) : Form("FrmVolumi"), doc_(doc) {
+  Tag("10299");
+  Caption("Volumi");
+  Resize(5400, 5200);
+  Frame1.Tag("10288");
+  Frame1.Move(120, 120, 5100, 2700);
+  platform::Frame* groups[3] = {&Frame2, &Frame3, &Frame4};
+  platform::TextBox* boxes[3][3] = {{&txtX1, &txtY1, &txtZ1}, {&txtX2, &txtY2, &txtZ2}, {&txtX3, &txtY3, &txtZ3}};
+  for (int i = 0; i < 3; ++i) {
+    groups[i]->Tag(std::to_string(10289 + i));
+    groups[i]->Move(240, 360 + 800.0f * static_cast<float>(i), 4860, 720);
+    for (int k = 0; k < 3; ++k) {
+      boxes[i][k]->Move(360 + 1560.0f * static_cast<float>(k), 600 + 800.0f * static_cast<float>(i), 1440, 315);
+    }
+  }
+  Frame5.Tag("10292");
+  Frame5.Move(120, 2940, 5100, 1500);
+  Label1.Tag("10293");
+  Label1.Move(240, 3240, 1800, 255);
+  lblVolumePos.Move(2100, 3240, 2000, 255);
+  Label4.Tag("10296");
+  Label4.Move(4200, 3240, 900, 255);
+  Label2.Tag("10294");
+  Label2.Move(240, 3600, 1800, 255);
+  lblVolumeNeg.Move(2100, 3600, 2000, 255);
+  Label5.Tag("10297");
+  Label5.Move(4200, 3600, 900, 255);
+  Label3.Tag("10295");
+  Label3.Move(240, 3960, 1800, 255);
+  lblVolumeTot.Move(2100, 3960, 2000, 255);
+  lblVolTot_Op.Move(4200, 3960, 900, 255);
+  cmdCalcola.Tag("10298");
+  cmdCalcola.Move(2400, 4560, 1300, 375);
+  Command1.Tag("10003");
+  Command1.Move(3840, 4560, 1300, 375);
+  cmdCalcola.Click = [this] { cmdCalcola_Click(); };
+  Command1.Click = [this] { Command1_Click(); };
+}
+
+void FrmVolumi::Form_Load() {
+  program::TranslateForm(*this);
+  const workspace::VolumeData& v = workspace::VolumeRecord;
+  const double values[9] = {v.X1, v.Y1, v.Z1, v.X2, v.Y2, v.Z2, v.X3, v.Y3, v.Z3};
+  platform::TextBox* boxes[9] = {&txtX1, &txtY1, &txtZ1, &txtX2, &txtY2, &txtZ2, &txtX3, &txtY3, &txtZ3};
+  for (int i = 0; i < 9; ++i) boxes[i]->Text(Plain(values[i]));
+  ShowVolumes();
+}
+
+void FrmVolumi::ReadBoxes() {
+  workspace::VolumeData& v = workspace::VolumeRecord;
+  v.X1 = Box(txtX1);
+  v.Y1 = Box(txtY1);
+  v.Z1 = Box(txtZ1);
+  v.X2 = Box(txtX2);
+  v.Y2 = Box(txtY2);
+  v.Z2 = Box(txtZ2);
+  v.X3 = Box(txtX3);
+  v.Y3 = Box(txtY3);
+  v.Z3 = Box(txtZ3);
+}
+
+void FrmVolumi::ShowVolumes() {
+  const workspace::VolumeData& v = workspace::VolumeRecord;
+  lblVolumePos.Caption(FormatVolume(v.VolPos));
+  lblVolumeNeg.Caption(FormatVolume(v.VolNeg));
+  const double total = v.VolPos + v.VolNeg;
+  lblVolumeTot.Caption(FormatVolume(total));
+  lblVolTot_Op.Caption(VolumeSense(total));
+}
+
+void FrmVolumi::cmdCalcola_Click() {
+  ReadBoxes();
+  workspace::VolumeData& v = workspace::VolumeRecord;
+  if (v.X1 == 0 && v.Y1 == 0 && v.Z1 == 0 && v.X2 == 0 && v.Y2 == 0 && v.Z2 == 0 && v.X3 == 0 &&
+      v.Y3 == 0) {
+    return;
+  }
+  if (doc_.ActiveMesh && doc_.ActiveMesh->Tr) {
+    double pos = v.VolPos, neg = v.VolNeg;
+    try {
+      doc_.ActiveMesh->Tr->VolumiSterroRiporto(v.X1, v.Y1, v.Z1, v.X2, v.Y2, v.Z2, v.X3, v.Y3, v.Z3,
+                                               pos, neg);
+      v.VolPos = pos;
+      v.VolNeg = neg;
+    } catch (const base::Error&) {
+      // A failed computation keeps the last volumes.
+    }
+  }
+  ShowVolumes();
+}
+
+void FrmVolumi::Command1_Click() {
+  ReadBoxes();
+  Unload();
+}
+
+void ShowFrmVolumi(workspace::Document& doc) {
+  if (g_dialog && &g_dialog->doc() != &doc) UnloadFrmVolumi();
+  if (!g_dialog) g_dialog = std::make_unique<FrmVolumi>(doc);
+  platform::Host().ShowForm(*g_dialog, false);
+}
+
+void UnloadFrmVolumi() {
+  if (!g_dialog) return;
+  g_dialog->Unload();
+  g_dialog.reset();
+}
+
+}  // namespace mdv::commands
