@@ -7,6 +7,7 @@
 #include "program/commands/layer_commands.h"
 #include "program/commands/section_exports.h"
 #include "program/commands/sections.h"
+#include "program/commands/text_dialog.h"
 #include "program/commands/volumes.h"
 #include "program/commands/tin_commands.h"
 #include "platform/host.h"
@@ -56,6 +57,7 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   InstallVolumeCommands(Graf);
   InstallExcavationCommands(Graf);
   InstallDxfImport(Graf);
+  g->SetSeam("FText", [g] { ShowTextDialog(g->TextDialogObject); });
 }
 
 }  // namespace mdv::commands
