@@ -1,5 +1,6 @@
 #include "program/commands/install.h"
 
+#include "program/commands/basin.h"
 #include "program/commands/dxf_import.h"
 #include "program/commands/excavation.h"
 #include "program/commands/import_ascii.h"
@@ -57,6 +58,7 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   InstallVolumeCommands(Graf);
   InstallExcavationCommands(Graf);
   InstallDxfImport(Graf);
+  InstallBasinCommands(Graf);
   g->SetSeam("FText", [g] { ShowTextDialog(g->TextDialogObject); });
 }
 

@@ -19,6 +19,7 @@
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
+#include "program/commands/basin.h"
 #include "program/commands/section_exports.h"
 #include "program/commands/section_view.h"
 #include "program/commands/sections.h"
@@ -67,6 +68,7 @@ struct Env {
     graf = std::make_unique<GrafWindow>();
     InstallSectionCommands(*graf);
     InstallSectionExports(*graf);
+    InstallBasinCommands(*graf);
     graf->Load();
   }
   ~Env() {
@@ -462,6 +464,46 @@ TEST(SectionExports, TinTextHoldsTrianglesAndALongEnoughPolygon) {
   const std::string five = base::ReadFileBytes(file);
   EXPECT_EQ(five.substr(0, four.size()), four);
   EXPECT_EQ(five.substr(four.size()), "\"<POLYGON>\"\r\n0,0,0\r\n1,.5,0\r\n2,1,0\r\n3,1.5,0\r\n4,2,0\r\n");
+}
+
+TEST(BasinExport, PointsFirstPolygonAndWatercourseAfterTheArrowsAreGone) {
+  Env env;
+  workspace::Document& d = env.doc();
+  d.ActiveMesh->pt->AddVertex(1.5, 2, 3);
+  auto arrow = std::make_shared<terrain::PointList>();
+  arrow->Model = terrain::tdPolyline;
+  arrow->AddVertex(0, 0, 0);
+  arrow->AddVertex(1, 0, 0);
+  arrow->ClassProperty("arr", base::Variant(2));
+  d.DrawingObjects.emplace_back(arrow);
+  auto note = std::make_shared<workspace::cObj>();
+  note->ClassType = "txt";
+  d.DrawingObjects.emplace_back(note);
+  const std::string file = env.dir.File("basin.txt");
+  // Without a polygon: nothing asked, nothing written (the arrows still go).
+  env.graf->RunSeam("Graf.ElaboraBacino");
+  EXPECT_TRUE(env.host.calls("SaveFileDialog").empty());
+  ASSERT_EQ(d.DrawingObjects.size(), 1u);
+
+  auto polygon = [&](double x) {
+    auto p = std::make_shared<terrain::PointList>();
+    p->Model = terrain::tdPolygon;
+    p->AddVertex(x, 0, 0);
+    p->AddVertex(x + 1, 0, 0.25);
+    d.DrawingObjects.emplace_back(p);
+  };
+  polygon(0);
+  polygon(100);  // only the first polygon is written
+  auto river = std::make_shared<terrain::PointList>();
+  river->Model = terrain::tdPolyline;
+  river->AddVertex(5, 6, 7);
+  d.DrawingObjects.emplace_back(river);
+  env.host.QueueFileDialog({true, file, 1});
+  env.graf->RunSeam("Graf.ElaboraBacino");
+  EXPECT_EQ(base::ReadFileBytes(file),
+            "\"VQ\",\"1\",\"1.5\",\"2\",\"3\"\r\n"
+            "\"B\",\"1\",\"0\",\"0\",\"0\"\r\n\"B\",\"2\",\"1\",\"0\",\"0.25\"\r\n"
+            "\"VAP\",\"1\",\"5\",\"6\",\"7\"\r\n");
 }
 
 }  // namespace
