@@ -6,6 +6,7 @@
 #include "program/commands/import_ascii.h"
 #include "program/commands/iso_zones.h"
 #include "program/commands/layer_commands.h"
+#include "program/commands/model_split.h"
 #include "program/commands/section_exports.h"
 #include "program/commands/sections.h"
 #include "program/commands/text_dialog.h"
@@ -49,6 +50,8 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   g->SetSeam("Graf.ConvertiISOLINE", [g] { ConvertiISOLINE(*g); });
   g->SetSeam("Graf.UpdateLayerObjects", [g] { UpdateLayerObjects(*g); });
   g->SetSeam("Graf.SelAllLayer", [g] { SelAllLayer(*g); });
+  g->SetSeam("Graf.DTM_Dividi", [g] { DTM_Dividi(*g); });
+  g->SetSeam("Graf.CatturaPunti", [g] { CatturaPunti(*g); });
   g->SetSeam("frmLayers", [] {
     frmLayers layers;
     platform::Host().ShowForm(layers, true);

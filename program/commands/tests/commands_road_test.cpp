@@ -368,5 +368,36 @@ TEST(CommandsRoad, LayerEditorRefusesCancelledDuplicateAndProgramLayers) {
   EXPECT_EQ(form.Flex.Rows(), static_cast<int>(count) + 1);
 }
 
+TEST(CommandsRoad, SplitAtALevelInsideTheRangeAddsTwoModelsAndCaptureTakesTheTinVertices) {
+  Env env;
+  TiltedTin(env, 30);
+  const std::size_t models = env.doc().MeshCollection.size();
+  const std::int32_t triangles = env.doc().ActiveMesh->Tr->TriangleCount();
+  // The range's ends and beyond are refused, nothing added.
+  for (const char* level : {"100", "130", "", "abc", "1e300"}) {
+    env.host.QueueInputBox(level);
+    env.graf->DoAction("ID_Spianaedividi");
+    EXPECT_EQ(env.doc().MeshCollection.size(), models) << level;
+  }
+  EXPECT_TRUE(env.Said(10362));
+  env.host.QueueInputBox("115,5");
+  env.graf->DoAction("ID_Spianaedividi");
+  ASSERT_EQ(env.doc().MeshCollection.size(), models + 2);
+  EXPECT_TRUE(env.Said(10364));
+  const auto& below = env.doc().MeshCollection[models];
+  const auto& above = env.doc().MeshCollection[models + 1];
+  double x0, y0, z0, x1, y1, z1;
+  below->Tr->GetExtents(x0, y0, z0, x1, y1, z1);
+  EXPECT_NEAR(z1, 115.5, 1e-9);
+  above->Tr->GetExtents(x0, y0, z0, x1, y1, z1);
+  EXPECT_NEAR(z0, 115.5, 1e-9);
+  EXPECT_EQ(below->Name.rfind(env.doc().ActiveMesh->Name, 0), 0u);
+  EXPECT_EQ(env.doc().ActiveMesh->Tr->TriangleCount(), triangles);  // the active model stays
+
+  env.graf->DoAction("ID_CatturaPunti");
+  EXPECT_EQ(env.pt().Count(), 66);
+  EXPECT_EQ(env.pt().PointProperty(7, "Name").ToString(), "7");
+}
+
 }  // namespace
 }  // namespace mdv::commands

@@ -1,0 +1,105 @@
+#include "program/commands/model_split.h"
+
+#include <memory>
+#include <string>
+
+#include "base/collection.h"
+#include "base/error.h"
+#include "base/variant.h"
+#include "platform/host.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/layers.h"
+#include "program/shell/number_text.h"
+#include "program/shell/string_table.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::commands {
+
+namespace {
+
+using program::GetLangString;
+
+void OnTriLayer(terrain::TriangleMesh& tin) {
+  tin.SetClassProperty("Layer", base::Variant(program::CurrentLayer.Caption));
+  tin.SetClassProperty("LayerVisible",
+                       base::Variant(static_cast<std::int16_t>(program::CurrentLayer.Visible ? 1 : 0)));
+}
+
+}  // namespace
+
+void DTM_Dividi(drawing_window::GrafWindow& Graf) {
+  workspace::Document& d = Graf.doc();
+  platform::HostServices& host = platform::Host();
+  const std::string answer = host.InputBox(GetLangString(10361), "", "");
+  double z = 0;
+  try {
+    z = program::ToDouble(base::Variant(answer));
+  } catch (const base::Error&) {
+    z = 0;
+  }
+  const bool has_tin = d.ActiveMesh && d.ActiveMesh->Tr && d.ActiveMesh->Tr->TriangleCount() > 0;
+  // Without triangles there is nothing to split: the same refusal as a level outside.
+  if (!(z > d.DrawingExtents.zMin && z < d.DrawingExtents.zMax) || !has_tin) {
+    host.MessageBox(GetLangString(10362), platform::kMbInformation, GetLangString(10363));
+    return;
+  }
+  d.Undo_Add();
+  auto constraints = std::make_shared<base::Collection>();
+  for (const workspace::DrawingObject& o : d.DrawingObjects) {
+    const auto* list = std::get_if<workspace::PointListPtr>(&o);
+    if (list == nullptr || !*list) continue;
+    const terrain::cEnumModel m = (*list)->Model;
+    if (m == terrain::csHull || m == terrain::csPath || m == terrain::csHole)
+      constraints->Add(base::Variant(std::static_pointer_cast<base::Object>(*list)));
+  }
+  std::unique_ptr<terrain::TriangleMesh> lower, upper;
+  d.ActiveMesh->Tr->HorizontalSplit(z, lower, upper, constraints.get());
+  if (!lower) lower = std::make_unique<terrain::TriangleMesh>();
+  if (!upper) upper = std::make_unique<terrain::TriangleMesh>();
+  d.SetTrColors(*lower);
+  d.SetTrColors(*upper);
+  program::SelectLayer("TRI");
+  OnTriLayer(*lower);
+  OnTriLayer(*upper);
+  const std::string base_name = d.ActiveMesh->Name;
+  for (auto* part : {&lower, &upper}) {
+    auto model = std::make_shared<workspace::Mesh>();
+    model->Name = d.NewMeshName(base_name + GetLangString(part == &lower ? 10212 : 10213));
+    model->Tr = std::shared_ptr<terrain::TriangleMesh>(std::move(*part));
+    d.MeshCollection.push_back(model);
+  }
+  d.RefreshMeshList();
+  host.MessageBox(GetLangString(10364), platform::kMbOkOnly, "Mendrova");
+}
+
+void CatturaPunti(drawing_window::GrafWindow& Graf) {
+  workspace::Document& d = Graf.doc();
+  d.Undo_Add();
+  if (!d.ActiveMesh) return;
+  platform::Host().SetCursor(platform::Cursor::kHourglass);
+  Graf.SetPanel(2, GetLangString(10373), 0, 0);
+  std::shared_ptr<terrain::PointList> points;
+  if (d.ActiveMesh->Tr) points = std::shared_ptr<terrain::PointList>(d.ActiveMesh->Tr->GetPointList());
+  if (!points) points = std::make_shared<terrain::PointList>();
+  const std::string layer = GetLangString(10192);
+  bool visible = false, locked = false;
+  program::LayerFlags(layer, visible, locked);
+  const base::Variant v(static_cast<std::int16_t>(visible ? 1 : 0));
+  const base::Variant k(static_cast<std::int16_t>(locked ? 1 : 0));
+  const base::Variant layer_name(layer);
+  for (std::int32_t i = 1; i <= points->Count(); ++i) {
+    points->PointProperty(i, "Type", base::Variant(std::int16_t{0}));
+    points->PointProperty(i, "Name", base::Variant(std::to_string(i)));
+    points->PointProperty(i, "Layer", layer_name);
+    points->PointProperty(i, "LayerVisible", v);
+    points->PointProperty(i, "LayerLocked", k);
+  }
+  d.ActiveMesh->pt = points;
+  Graf.SetPanel(2, "", 0, 0);
+  Graf.Redraw();
+  platform::Host().SetCursor(platform::Cursor::kDefault);
+}
+
+}  // namespace mdv::commands
