@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -117,18 +122,29 @@ TEST(GeometrySort, RangesBeyondSixteenBits) {
 
 TEST(GeometrySort, SameExchangesAsTheClassicRecursion) {
   std::mt19937 gen(11);
-  for (int round = 0; round < 20; ++round) {
-    const int n = 1 + round * 37;
+  // Keys with many repeats, strictly and loosely sorted or reversed, all equal, equal
+  // up to NaN and signed zero, and sorted but for a NaN: the rows carry distinct
+  // payloads, so any change in how equal keys end up shows.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr int kKinds = 8;
+  for (int round = 0; round < 20 * kKinds; ++round) {
+    const int n = 1 + (round / kKinds) * 37;
+    const int kind = round % kKinds;
     std::vector<std::array<double, 4>> ref(static_cast<size_t>(n) + 1);
-    for (auto& r : ref) {
-      r = {0, static_cast<double>(gen() % 7), static_cast<double>(gen() % 1000), static_cast<double>(gen())};
+    for (size_t i = 0; i < ref.size(); ++i) {
+      const auto k = static_cast<double>(i);
+      const double key = std::array<double, kKinds>{
+          static_cast<double>(gen() % 7), k, n - k, 5.0, std::floor(k / 3), std::floor((n - k) / 3),
+          std::array<double, 3>{0.0, -0.0, nan}[gen() % 3], i == ref.size() / 2 ? nan : k}[static_cast<size_t>(kind)];
+      ref[i] = {static_cast<double>(gen()), key, static_cast<double>(gen() % 1000), static_cast<double>(gen())};
     }
     std::vector<double> flat;
     for (const auto& r : ref) flat.insert(flat.end(), r.begin(), r.end());
     Reference(1, n, ref);
     G::QuickSort3(1, n, flat, 4);
     for (size_t i = 0; i < ref.size(); ++i) {
-      for (size_t c = 0; c < 4; ++c) ASSERT_EQ(flat[i * 4 + c], ref[i][c]) << n << " " << i;
+      for (size_t c = 0; c < 4; ++c) ASSERT_EQ(std::bit_cast<std::uint64_t>(flat[i * 4 + c]), std::bit_cast<std::uint64_t>(ref[i][c]))
+            << kind << " " << n << " " << i;
     }
   }
 }
