@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "base/tests/scratch_dir.h"
 #include "base/variant.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
@@ -34,22 +35,7 @@ namespace {
 
 using drawing_window::GrafWindow;
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mdv-cmd-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using test::ScratchDir;
 
 ImportFormat CsvFormat() {
   ImportFormat f;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "base/tests/scratch_dir.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
@@ -23,22 +24,7 @@
 namespace mdv::commands {
 namespace {
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mdv-dxf-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using test::ScratchDir;
 
 struct Env {
   ScratchDir dir;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/tests/scratch_dir.h"
 #include "base/atomic_file.h"
 #include "base/variant.h"
 #include "drawing/canvas/plandrix.h"
@@ -37,22 +38,7 @@ namespace {
 
 using drawing_window::GrafWindow;
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mdv-sec-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using test::ScratchDir;
 
 struct Env {
   ScratchDir dir;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "base/tests/scratch_dir.h"
 #include "base/collection.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
@@ -32,21 +33,7 @@
 namespace mdv::commands {
 namespace {
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mdv-vol-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using test::ScratchDir;
 
 // A square pyramid 10 x 10 at its base (z = base), apex `height` above it.
 std::shared_ptr<terrain::TriangleMesh> Pyramid(double base, double height) {

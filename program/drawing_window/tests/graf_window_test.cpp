@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/scratch_dir.h"
 #include "base/error.h"
 #include "drawing/canvas/plandrix.h"
 #include "platform/command_bars.h"
@@ -31,22 +32,7 @@
 namespace mdv::drawing_window {
 namespace {
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mdv-graf-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using test::ScratchDir;
 
 // A loaded window on a scripted host with an empty settings store.
 struct Env {

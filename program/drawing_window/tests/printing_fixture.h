@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "base/tests/scratch_dir.h"
 #include "base/error.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_shared.h"
@@ -27,22 +28,7 @@ inline constexpr std::int32_t kRed = 0x0000FF;
 inline constexpr std::int32_t kBlue = 0xFF0000;
 inline constexpr std::int32_t kWhite = 0xFFFFFF;
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mdv-dw-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using test::ScratchDir;
 
 // A printer whose Print fails once armed (the page cannot be opened).
 class FailingPrinter : public platform::HeadlessPrinter {

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/tests/scratch_dir.h"
 #include "base/variant.h"
 #include "drawing/canvas/plandrix.h"
 #include "platform/command_bars.h"
@@ -39,22 +40,7 @@ using terrain::PointList;
 using workspace::cObj;
 using workspace::kUndoSlots;
 
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "mdv-tools-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using test::ScratchDir;
 
 constexpr int kLeft = 1, kRight = 2, kMiddle = 4;
 
