@@ -29,6 +29,12 @@ void Place(const platform::Control& control, QWidget* widget) {
   widget->setGeometry(PixelsX(control.Left()), PixelsY(control.Top()), PixelsX(control.Width()),
                       PixelsY(control.Height()));
 }
+// The window's sizes were laid out for a narrower font: a caption gets the width it
+// needs (nothing sits right of these within that width).
+void PlaceCaption(const platform::Control& control, QWidget* widget) {
+  Place(control, widget);
+  if (widget->sizeHint().width() > widget->width()) widget->resize(widget->sizeHint().width(), widget->height());
+}
 
 class SelectDeviceView : public QDialog {
  public:
@@ -48,20 +54,20 @@ class SelectDeviceView : public QDialog {
     Place(form.Frame2, mode);
     auto* l1 = new QLabel(device);
     Bind(form.Label1, l1);
-    Place(form.Label1, l1);
+    PlaceCaption(form.Label1, l1);
     auto* adapter = new QComboBox(device);
     Bind(form.cboAdapter, adapter);
     Place(form.cboAdapter, adapter);
     auto* l2 = new QLabel(device);
     Bind(form.Label2, l2);
-    Place(form.Label2, l2);
+    PlaceCaption(form.Label2, l2);
     auto* type = new QComboBox(device);
     Bind(form.cboDevice, type);
     Place(form.cboDevice, type);
     for (platform::OptionButton* o : {&form.optRenderingMode0, &form.optRenderingMode1}) {
       auto* radio = new QRadioButton(mode);
       Bind(*o, radio);
-      Place(*o, radio);
+      PlaceCaption(*o, radio);
     }
     auto* modes = new QComboBox(mode);
     Bind(form.cboFullScreenMode, modes);
