@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/variant.h"
 #include "platform/host.h"
+#include "program/commands/command_helpers.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/layers.h"
 #include "program/shell/number_text.h"
@@ -46,14 +47,6 @@ std::shared_ptr<terrain::PointList> SelectedList(drawing_window::GrafWindow& g) 
 bool Selected(drawing_window::GrafWindow& g) {
   return !g.CurrentSelection.Kind.empty() && g.CurrentSelection.ObjectIndex > 0;
 }
-
-class PointerScope {
- public:
-  PointerScope() { platform::Host().SetCursor(platform::Cursor::kHourglass); }
-  ~PointerScope() { platform::Host().SetCursor(platform::Cursor::kDefault); }
-  PointerScope(const PointerScope&) = delete;
-  PointerScope& operator=(const PointerScope&) = delete;
-};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/variant.h"
 #include "platform/host.h"
+#include "program/commands/command_helpers.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/layers.h"
 #include "program/shell/number_text.h"
@@ -27,14 +28,6 @@ namespace {
 
 using program::GetLangString;
 using workspace::Document;
-
-double Setting(Document& d, const char* key) {
-  try {
-    return program::ToDouble(d.Panel().Value(key));
-  } catch (const base::Error&) {
-    return 0;
-  }
-}
 
 bool On(Document& d, const char* key) {
   try {
@@ -78,14 +71,6 @@ std::shared_ptr<terrain::PointList> Input(const terrain::PointList& pt) {
   }
   return input;
 }
-
-class PointerScope {
- public:
-  PointerScope() { platform::Host().SetCursor(platform::Cursor::kHourglass); }
-  ~PointerScope() { platform::Host().SetCursor(platform::Cursor::kDefault); }
-  PointerScope(const PointerScope&) = delete;
-  PointerScope& operator=(const PointerScope&) = delete;
-};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "base/variant.h"
 #include "platform/host.h"
 #include "program/commands/volume_dialog.h"
+#include "program/commands/command_helpers.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/geometry3d.h"
 #include "program/shell/number_text.h"
@@ -30,25 +31,9 @@ using program::FormatNum;
 using program::GetLangString;
 using workspace::Document;
 
-double Setting(Document& d, const char* key) {
-  try {
-    return program::ToDouble(d.Panel().Value(key));
-  } catch (const base::Error&) {
-    return 0;
-  }
-}
-
 double Typed(const std::string& answer) {
   return program::ToDouble(base::Variant(answer));
 }
-
-class PointerScope {
- public:
-  PointerScope() { platform::Host().SetCursor(platform::Cursor::kHourglass); }
-  ~PointerScope() { platform::Host().SetCursor(platform::Cursor::kDefault); }
-  PointerScope(const PointerScope&) = delete;
-  PointerScope& operator=(const PointerScope&) = delete;
-};
 
 // The plane over the drawing extents widened by 100, triangulated.
 template <typename ZAt>
