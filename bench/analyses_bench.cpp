@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "base/collection.h"
+#include "bench/tin_yardstick.h"
 #include "bench/yardstick.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
@@ -33,6 +34,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using mdv::bench::SortSeconds;
+using mdv::bench::Triangulate;
 
 constexpr double kSide = 10000;  // metres
 
@@ -55,16 +57,6 @@ std::unique_ptr<PointList> Points(std::int64_t n, unsigned seed) {
   return list;
 }
 
-// Seconds of Initialise + GetTriangleMesh of the list (a copy is triangulated).
-std::unique_ptr<TriangleMesh> Triangulate(const PointList& pts, double* seconds = nullptr) {
-  std::shared_ptr<PointList> copy = pts.Clone();
-  const auto t0 = Clock::now();
-  Triangulator t;
-  t.Initialise(*copy, nullptr);
-  std::unique_ptr<TriangleMesh> m = t.GetTriangleMesh();
-  if (seconds) *seconds = Seconds(t0);
-  return m;
-}
 
 struct Tin {
   std::unique_ptr<PointList> points;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/object.h"
+#include "bench/tin_yardstick.h"
 #include "bench/yardstick.h"
 #include "platform/gdi/gdi.h"
 #include "terrain/analysis/triangulator.h"
@@ -29,6 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using mdv::bench::SortSeconds;
+using mdv::bench::Triangulate;
 
 constexpr double kSide = 10000;
 
@@ -45,15 +47,6 @@ std::unique_ptr<PointList> Points(std::int64_t n, unsigned seed, double w, doubl
   return list;
 }
 
-std::unique_ptr<TriangleMesh> Triangulate(const PointList& pts, double* seconds = nullptr) {
-  std::shared_ptr<PointList> copy = pts.Clone();
-  const auto t0 = Clock::now();
-  Triangulator t;
-  t.Initialise(*copy, nullptr);
-  std::unique_ptr<TriangleMesh> m = t.GetTriangleMesh();
-  if (seconds) *seconds = Seconds(t0);
-  return m;
-}
 
 struct Tin {
   std::unique_ptr<PointList> points;
