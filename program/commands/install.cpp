@@ -4,8 +4,10 @@
 #include "program/commands/dxf_import.h"
 #include "program/commands/excavation.h"
 #include "program/commands/import_ascii.h"
+#include "program/commands/info_table.h"
 #include "program/commands/iso_zones.h"
 #include "program/commands/layer_commands.h"
+#include "program/commands/model_chooser.h"
 #include "program/commands/model_split.h"
 #include "program/commands/section_exports.h"
 #include "program/commands/sections.h"
@@ -63,6 +65,8 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   InstallDxfImport(Graf);
   InstallBasinCommands(Graf);
   g->SetSeam("FText", [g] { ShowTextDialog(g->TextDialogObject); });
+  g->SetSeam("fDett", [] { ShowVolumeTable(LastVolumeTable); });
+  g->SetSeam("ChooseDTM", [g] { ShowModelChooser(g->doc().MeshCollection, ""); });
 }
 
 }  // namespace mdv::commands

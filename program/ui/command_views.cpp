@@ -12,6 +12,7 @@
 #include "platform/qt/form_view.h"
 #include "platform/qt/qt_host.h"
 #include "program/commands/import_dialogs.h"
+#include "program/commands/info_table.h"
 #include "program/commands/layer_commands.h"
 
 namespace mdv::program::ui {
@@ -46,6 +47,17 @@ void RegisterCommandViews() {
     const float ty = platform::Screen().TwipsPerPixelY();
     grid->setGeometry(Px(layers.GridLeft, tx), Px(layers.GridTop, ty), Px(layers.GridWidth, tx),
                       Px(layers.GridHeight, ty));
+    return view;
+  });
+  host->RegisterView("fDett", [](platform::Form& form) -> std::unique_ptr<QWidget> {
+    auto& table = static_cast<commands::fDett&>(form);
+    std::unique_ptr<QWidget> view = platform::qt::MakeFormView(form);
+    QTableView* grid = platform::qt::MakeFlexGridView(table.Flex, view.get());
+    const float tx = platform::Screen().TwipsPerPixelX();
+    const float ty = platform::Screen().TwipsPerPixelY();
+    grid->setGeometry(Px(table.GridLeft, tx), Px(table.GridTop, ty), Px(table.GridWidth, tx),
+                      Px(table.GridHeight, ty));
+    grid->setObjectName("Flex");
     return view;
   });
 }
