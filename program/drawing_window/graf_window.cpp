@@ -1,4 +1,5 @@
 #include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/preview3d.h"
 #include "program/drawing_window/view3d.h"
 
 #include <cmath>
@@ -131,6 +132,7 @@ GrafWindow::GrafWindow()
   redraw_->OnDrawSelections = [this] { DrawSelections(); };
   ConnectTools();
   view3d_ = std::make_unique<View3D>(*this);
+  preview3d_ = std::make_unique<Preview3D>(*this);
   Caption(d.Caption());
 }
 

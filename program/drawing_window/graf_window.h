@@ -36,6 +36,7 @@ namespace mdv::drawing_window {
 
 class GrafRedraw;
 class View3D;
+class Preview3D;
 using workspace::Document;
 using workspace::DrawingObject;
 
@@ -129,6 +130,7 @@ class GrafWindow : public program::Graf {
   Document& doc() { return *document_; }
   GrafRedraw& redraw() { return *redraw_; }
   View3D& view3d() { return *view3d_; }
+  Preview3D& preview3d() { return *preview3d_; }
   std::int32_t Shape = 0;
   std::int32_t MousePointer = 0;  // the cursor number the tools set
   bool OrthoMode = false;
@@ -311,6 +313,7 @@ class GrafWindow : public program::Graf {
   std::unique_ptr<Document> document_;
   std::unique_ptr<GrafRedraw> redraw_;
   std::unique_ptr<View3D> view3d_;
+  std::unique_ptr<Preview3D> preview3d_;
   std::unique_ptr<terrain::Status> status_;
   std::map<std::string, std::function<void()>> seams_;
   bool activated_ = false;

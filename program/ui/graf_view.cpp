@@ -27,6 +27,7 @@
 #include "platform/qt/flex_grid_view.h"
 #include "platform/qt/host_objects_qt.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/preview3d.h"
 #include "program/drawing_window/view3d.h"
 
 namespace mdv::program::ui {
@@ -171,6 +172,7 @@ class GrafView : public QWidget {
     p_->setCursor(CursorOf(graf.MousePointer));
     Place();
     graf.view3d().BoxReady();
+    graf.preview3d().BoxReady();
   }
 
   ~GrafView() override { graf_.OnCursor = nullptr; }

@@ -1,0 +1,123 @@
+#include "program/drawing_window/preview3d.h"
+
+#include <exception>
+
+#include "base/numbers.h"
+#include "base/variant.h"
+#include "drawing/canvas/daviv3i.h"
+#include "platform/command_bars.h"
+#include "platform/host_objects.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/main_form.h"
+#include "program/shell/number_text.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::drawing_window {
+
+namespace {
+
+constexpr float kSpinStep = 3;
+constexpr float kSpinTurn = 630;  // one turn and a little more in the viewer's units
+
+// A viewer error (a box of no size, a bad scene) leaves the window working.
+template <class F>
+void Quietly(F&& f) {
+  try {
+    f();
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace
+
+Preview3D::Preview3D(GrafWindow& graf) : g_(graf), viewer_(std::make_shared<drawing::Daviv3I>()) {
+  g_.SetSeam("Preview3D.Init", [this] { Init(); });
+  g_.SetSeam("Preview3D.Resize", [this] { Resize(); });
+  g_.SetSeam("Send3D", [this] { Send3D(); });
+  g_.SetSeam("Q3DClear", [this] { Q3DClear(); });
+  g_.SetSeam("Preview3D.RenderMode", [this] {
+    viewer_->RenderMode = viewer_->RenderMode == 0 ? 1 : 0;
+    if (program::MainFormExists()) {
+      if (platform::CommandControl* c = program::MainForm().CommandBars1.FindControl(7830))
+        c->Checked(viewer_->RenderMode != 0);
+    }
+    Draw();
+  });
+  g_.SetSeam("Preview3D.PrintPreview", [this] {
+    if (!bound_) return;
+    Quietly([&] {
+      viewer_->PrintPreview(std::static_pointer_cast<platform::HostSurface>(bound_->shared_from_this()),
+                            "ITA");
+    });
+  });
+  // The Qt box learns its size in its own resize event, after the window's layout ran.
+  g_.P3D.Resize = [this] { Resize(); };
+  g_.P3D.MouseDown = [this](int button, int, float x, float y) {
+    if (bound_) Quietly([&] { viewer_->TrackBall_Init(x, y, button == 1 ? 0 : 2); });
+  };
+  g_.P3D.MouseMove = [this](int button, int, float x, float y) {
+    if (button == 0 || !bound_) return;
+    Quietly([&] { viewer_->TrackBall_Run(x, y); });
+    Draw();
+  };
+  g_.Timer2.Interval(1);
+  g_.Timer2.TimerEvent = [this] { Timer2_Timer(); };
+}
+
+Preview3D::~Preview3D() {
+  g_.Timer2.TimerEvent = nullptr;
+  g_.P3D.Resize = nullptr;
+}
+
+void Preview3D::Bind(platform::HostSurface* surface) {
+  bound_ = nullptr;
+  Quietly([&] {
+    viewer_->Init(std::static_pointer_cast<platform::HostSurface>(surface->shared_from_this()));
+    viewer_->BackColor(base::CLng(program::ToDouble(g_.doc().Panel().Value("BackColor"))));
+    bound_ = surface;
+  });
+}
+
+void Preview3D::Init() { BoxReady(); }
+
+void Preview3D::BoxReady() {
+  platform::HostSurface* s = g_.P3D.Surface();
+  if (s == nullptr || s == bound_) return;
+  Bind(s);
+  // Without a projection the whole scene falls on one pixel.
+  Resize();
+}
+
+void Preview3D::Resize() {
+  // The view may have swapped the box's surface since the last binding.
+  if (g_.P3D.Surface() != bound_) BoxReady();
+  if (!bound_ || bound_->ScaleWidth() <= 0 || bound_->ScaleHeight() <= 0) return;
+  Quietly([&] { viewer_->Resize(); });
+  Draw();
+}
+
+void Preview3D::Draw() {
+  if (!bound_ || bound_->ScaleWidth() <= 0 || bound_->ScaleHeight() <= 0) return;
+  Quietly([&] { viewer_->DrawScene(); });
+}
+
+void Preview3D::Q3DClear() { viewer_->ClearScene(); }
+
+void Preview3D::Send3D() {
+  if (!g_.P3D.Visible()) return;
+  Q3DClear();
+  const auto& mesh = g_.doc().ActiveMesh;
+  if (mesh && mesh->Tr) Quietly([&] { mesh->Tr->InitQ3D(viewer_.get()); });
+  if (g_.P3D.Surface() != bound_) BoxReady();
+  Draw();
+  g_.Timer2.Enabled(g_.doc().Panel().Value("v3DAnimate").ToBool());
+}
+
+void Preview3D::Timer2_Timer() {
+  spin_ += kSpinStep;
+  if (spin_ >= kSpinTurn) spin_ = 0;
+  Quietly([&] { viewer_->RotAngleY(spin_); });
+  Draw();
+}
+
+}  // namespace mdv::drawing_window
