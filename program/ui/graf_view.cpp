@@ -63,10 +63,12 @@ Qt::CursorShape ShapeOf(int n) {
 // Tool cursor n from the icon folder ("cursor-n.svg"); the toolkit's nearest shape when
 // the picture is missing. The arrows point with their tip, the others with the centre.
 QCursor CursorOf(int n) {
+  if (n < 1 || n > 15) return QCursor(ShapeOf(n));
   const QString path =
       QString::fromStdString((platform::qt::IconFolder() / ("cursor-" + std::to_string(n) + ".svg")).string());
+  if (!QFile::exists(path)) return QCursor(ShapeOf(n));
   QSvgRenderer renderer(path);
-  if (n < 1 || n > 15 || !QFile::exists(path) || !renderer.isValid()) return QCursor(ShapeOf(n));
+  if (!renderer.isValid()) return QCursor(ShapeOf(n));
   QPixmap pixmap(32, 32);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
