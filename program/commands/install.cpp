@@ -6,6 +6,7 @@
 #include "program/commands/import_ascii.h"
 #include "program/commands/info_table.h"
 #include "program/commands/iso_zones.h"
+#include "program/commands/labels.h"
 #include "program/commands/layer_commands.h"
 #include "program/commands/model_chooser.h"
 #include "program/commands/model_split.h"
@@ -64,6 +65,7 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   InstallExcavationCommands(Graf);
   InstallDxfImport(Graf);
   InstallBasinCommands(Graf);
+  InstallLabelCommands(Graf);
   g->SetSeam("FText", [g] { ShowTextDialog(g->TextDialogObject); });
   g->SetSeam("fDett", [] { ShowVolumeTable(LastVolumeTable); });
   g->SetSeam("ChooseDTM", [g] { ShowModelChooser(g->doc().MeshCollection, ""); });

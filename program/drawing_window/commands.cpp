@@ -478,6 +478,7 @@ const CommandRow kCommands[] = {
     {8100, "ID_Poligono", "drawing tool, Shape 14", Tool<2>},
     {8110, "ID_Testo", "Shape 20, cursor 11", ShapeCursor<20, 11>},
     {8130, "ID_Etichettedinamiche", "Shape 24, cursor 10", ShapeCursor<24, 10>},
+    {8135, "ID_Pendenze", "Shape 29, cursor 10", ShapeCursor<29, 10>},
     {8150, "ID_InserisciImmagine", "InsertPicture", [](GrafWindow& g) { g.InsertPicture(); }},
     {8160, "ID_InsertDXF", "Shape 30 (InsertDxfDrawing)", ShapeCursor<30, 10>},
     {8170, "ID_Symb", "ChooseSymb, Shape 27, cursor 10",

@@ -190,6 +190,7 @@ void GrafWindow::P_MouseDown(int Button, int Shift, float x, float y) {
       }
       break;
     case 24:
+    case 29:  // slopes: the same two picks
       if (!cad.OnDraw) {
         program::ClearPoints3D();
         cad.OnDraw = true;

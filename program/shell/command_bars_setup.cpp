@@ -95,7 +95,7 @@ const std::vector<Tab>& Tabs() {
       {5500, nullptr,
        {{5500, "",
          {{5510, false}, {5520, false}, {5550, true}, {5560, true}, {5570, true}, {6590, true},
-          {8130, true}, {10463, true}, {5580, true}, {5590, true}, {5660, true}, {5670, false},
+          {8130, true}, {8135, false}, {10463, true}, {5580, true}, {5590, true}, {5660, true}, {5670, false},
           {5680, true}, {10867, true}, {10870, false}}},
         {10292, "",
          {{5620, true}, {5615, false}, {5630, false}, {5640, false}, {5652, false}, {5656, false},

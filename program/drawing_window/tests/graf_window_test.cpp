@@ -104,10 +104,10 @@ TEST(CommandTable, EveryIdOnceEveryActionFoundInAnyCaseAndEverySeamNamed) {
     EXPECT_EQ(FindAction(lower), found);
   }
   // The ids of every group of the ribbon, the direct targets and the two lists.
-  for (int id : {1010, 1047, 1100, 2120, 3045, 4300, 5680, 6640, 6860, 7034, 7870, 8057, 8210, 9020,
+  for (int id : {1010, 1047, 1100, 2120, 3045, 4300, 5680, 6640, 6860, 7034, 7870, 8057, 8135, 8210, 9020,
                  10463, 10980, 220, 230})
     EXPECT_TRUE(ids.count(id)) << id;
-  EXPECT_EQ(ids.size(), 129u);
+  EXPECT_EQ(ids.size(), 130u);
   ASSERT_NE(FindAction("ID_ProperitàPunto"), nullptr);
   EXPECT_EQ(FindAction("ID_ProperitàPunto")->Id, 6860);
   EXPECT_EQ(FindAction("ID_NoSuchAction"), nullptr);
