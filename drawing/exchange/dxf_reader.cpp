@@ -76,15 +76,18 @@ void DXF::ReadRaw(std::int32_t& Group, std::string_view& raw) {
   }
   if (i > first && i == code.size()) {
     Group = n;
-    return;
+  } else {
+    double number = 0;
+    if (!base::TryParseNumber(code, &number)) {
+      throw base::Error(base::kErrTypeMismatch, "Type mismatch: group code \"" +
+                                                    base::Cp1252ToUtf8(code) + "\" before line " +
+                                                    base::CStr(CurLine));
+    }
+    Group = base::CLng(number);
   }
-  double number = 0;
-  if (!base::TryParseNumber(code, &number)) {
-    throw base::Error(base::kErrTypeMismatch, "Type mismatch: group code \"" +
-                                                  base::Cp1252ToUtf8(code) + "\" before line " +
-                                                  base::CStr(CurLine));
-  }
-  Group = base::CLng(number);
+  // The drawing ends at its end marker: what writers leave behind it (an end-of-file
+  // character, padding) is no group.
+  if (Group == 0 && raw == "EOF") in_pos_ = in_.size();
 }
 
 void DXF::dxRead(std::int32_t& Group, std::string& Value) {

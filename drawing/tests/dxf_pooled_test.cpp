@@ -223,6 +223,23 @@ TEST_F(DxfPooled, FilesOfAnotherWriterLoadWhole) {
   }
 }
 
+TEST_F(DxfPooled, FileOfAThirdWriterLoadsWhole) {
+  // GDAL's writer: its own header template and block records, a HATCH for the polygon
+  // (no record), an MTEXT label in Windows-1252 (version AC1018).
+  cDXFPooled d;
+  d.LoadDXF(kFixtures + "ogr2ogr_r2004.dxf");
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  ExpectRecords(d, {{kDxfPoint, "Survey", 0, Rgb(7), "", {10.5, 20.25, 3}},
+                    {kDxfPolyline, "Roads", 2, Rgb(7), "", {0, 0, 0, 50, 10, 0, 100, 0, 0}},
+                    {kDxfText, "Labels", 0, Rgb(7), "Localit\xC3\xA0", {5, 5, 0}, 2.5f, 30}});
+  EXPECT_EQ(LayerNames(d), (std::vector<std::string>{"0", "Survey", "Roads", "Parcels", "Labels"}));
+  EXPECT_EQ(d.Minx, 0);
+  EXPECT_EQ(d.Miny, 0);
+  EXPECT_EQ(d.MaxX, 100);
+  EXPECT_EQ(d.Maxy, 30);
+  EXPECT_EQ(d.BlockRecordCount(), 0u);
+}
+
 TEST_F(DxfPooled, EveryLineEndReadsAlike) {
   const std::vector<std::string> groups = {
       "0", "SECTION", "2", "ENTITIES", "0", "LINE", "8", "A", "10", "1", "20", "2",

@@ -246,6 +246,21 @@ TEST_F(DxfReader, ReadGroups) {
   EXPECT_EQ(ErrorOf([&] { r.dxRead(code, value); }), 62);
 }
 
+TEST_F(DxfReader, JunkAfterTheEndMarkerIsNoGroup) {
+  // Old writers end files with an end-of-file character; others pad them.
+  const std::string tails[] = {"\x1A", "junk\r\nmore\r\nx", std::string(3, '\0')};
+  for (const std::string& tail : tails) {
+    SCOPED_TRACE(tail);
+    DXF r;
+    r.OpenForInput(Write("tail.dxf", Lines(kForeignFile) + tail));
+    r.dxRetreiveLayers();
+    EXPECT_EQ(r.GetLayers(), "|0|A_b|C|STYLE|Standard");
+    ExpectExtents(ExtentsOf(r), {1, 2.5, 3, 4, 5, 6});
+    EXPECT_TRUE(r.dxEOF());
+    EXPECT_EQ(r.CurLine, static_cast<std::int32_t>(kForeignFile.size()));
+  }
+}
+
 TEST_F(DxfReader, Errors) {
   DXF r;
   // No file ever opened: the reading loops end at once, dxRead changes nothing.
