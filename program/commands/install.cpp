@@ -10,6 +10,7 @@
 #include "program/commands/layer_commands.h"
 #include "program/commands/model_chooser.h"
 #include "program/commands/model_split.h"
+#include "program/commands/section3d.h"
 #include "program/commands/section_exports.h"
 #include "program/commands/sections.h"
 #include "program/commands/text_dialog.h"
@@ -66,6 +67,7 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   InstallDxfImport(Graf);
   InstallBasinCommands(Graf);
   InstallLabelCommands(Graf);
+  InstallSection3D(Graf);
   g->SetSeam("FText", [g] { ShowTextDialog(g->TextDialogObject); });
   g->SetSeam("fDett", [] { ShowVolumeTable(LastVolumeTable); });
   g->SetSeam("ChooseDTM", [g] { ShowModelChooser(g->doc().MeshCollection, ""); });

@@ -1,0 +1,178 @@
+#include "program/commands/section3d.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/collection.h"
+#include "base/error.h"
+#include "base/variant.h"
+#include "platform/host.h"
+#include "program/commands/command_helpers.h"
+#include "program/commands/volumes.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/layers.h"
+#include "program/shell/random_keys.h"
+#include "program/shell/string_table.h"
+#include "program/workspace/document.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::commands {
+
+namespace {
+
+using program::GetLangString;
+using workspace::Document;
+
+constexpr std::int32_t kPalette7 = 0xC0C0C0;  // RGB 192, 192, 192
+constexpr std::size_t kMaxChosen = 50;
+
+struct Surface {
+  std::shared_ptr<terrain::TriangleMesh> tr;
+  std::shared_ptr<terrain::PointList> pt;
+};
+
+std::shared_ptr<terrain::PointList> SelectedPointList(drawing_window::GrafWindow& g) {
+  const std::int32_t i = g.CurrentSelection.ObjectIndex;
+  std::vector<workspace::DrawingObject>& objects = g.doc().DrawingObjects;
+  if (g.CurrentSelection.Kind.empty() || i < 1 || static_cast<std::size_t>(i) > objects.size()) return nullptr;
+  const auto* list = std::get_if<workspace::PointListPtr>(&objects[static_cast<std::size_t>(i - 1)]);
+  return list != nullptr ? *list : nullptr;
+}
+
+int Ask(int first) {
+  const std::string text = GetLangString(first) + " " + "\r\n\r\n" + GetLangString(first + 1) + "\r\n" +
+                           GetLangString(first + 2);
+  return platform::Host().MessageBox(text, platform::kMbYesNoCancel, GetLangString(first + 3));
+}
+
+// The surface inside the polygon: the polygon as the hull, its vertices that meet no
+// vertex of the TIN taking the TIN's elevation, and the surface's points triangulated
+// within it. The model's own points are not touched.
+std::shared_ptr<terrain::TriangleMesh> Drape(Document& d, const Surface& s, const terrain::PointList& polygon) {
+  std::shared_ptr<terrain::PointList> hull = polygon.Clone();
+  hull->Model = terrain::csHull;
+  const std::unique_ptr<terrain::PointList> tin_points = s.tr->GetPointList();
+  for (std::int32_t i = 1; i < hull->Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    hull->GetPoint(i, x, y, z);
+    if (tin_points->FindPoint(x, y, 0.001) > 0) continue;
+    hull->ChangePoint(i, x, y, s.tr->InterpolateZ(x, y));
+  }
+  std::shared_ptr<terrain::PointList> points = s.pt ? s.pt->Clone() : std::make_shared<terrain::PointList>();
+  points->Model = terrain::tdPoint;
+  base::Collection constraints;
+  constraints.Add(base::Variant(hull));
+  terrain::Triangulator& t = *d.Triangulator;
+  t.Initialise(*points, &constraints);
+  return std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
+}
+
+void MergeAsGroup(terrain::TriangleMesh& into, const std::shared_ptr<terrain::TriangleMesh>& part) {
+  if (!part || part->TriangleCount() == 0) return;
+  program::RandomGroupAll(*part);
+  into.MergeTriangleMesh(part.get(), false);
+}
+
+}  // namespace
+
+void MakeSection3D(drawing_window::GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  platform::HostServices& host = platform::Host();
+  std::shared_ptr<terrain::PointList> polygon = SelectedPointList(Graf);
+  if (!polygon || polygon->Count() < 2) {
+    host.MessageBox(GetLangString(10789), platform::kMbCritical, GetLangString(10790));
+    return;
+  }
+
+  std::vector<workspace::MeshPtr> chosen;
+  int answer = platform::kMbResYes;
+  if (d.MeshCollection.size() <= 1) {
+    answer = Ask(10791);
+    if (answer == platform::kMbResCancel) return;
+    if (d.ActiveMesh) chosen.push_back(d.ActiveMesh);
+  } else {
+    d.UnselDTM();
+    DtmChooserCancelled = false;
+    if (!Graf.RunSeam("ChooseDTM") || DtmChooserCancelled) return;
+    for (const workspace::MeshPtr& m : d.MeshCollection) {
+      if (m->Selected && chosen.size() < kMaxChosen) chosen.push_back(m);
+    }
+    if (chosen.size() == 1) {
+      answer = Ask(10796);
+      if (answer == platform::kMbResCancel) return;
+    }
+  }
+  for (const workspace::MeshPtr& m : chosen) {
+    if (!m->Tr || m->Tr->TriangleCount() == 0) {
+      host.MessageBox(GetLangString(10810), platform::kMbCritical, GetLangString(10790));
+      return;
+    }
+  }
+  if (chosen.empty()) return;
+
+  PointerScope pointer;
+  std::vector<Surface> surfaces;
+  for (const workspace::MeshPtr& m : chosen) surfaces.push_back({m->Tr, m->pt});
+  if (surfaces.size() == 1) {
+    const double ref = Setting(d, "TriRifVol");
+    Surface lower;
+    if (answer == platform::kMbResYes) {
+      const workspace::DrawingExtentsRecord& e = d.DrawingExtents;
+      lower.pt = std::make_shared<terrain::PointList>();
+      for (auto [x, y] : {std::pair{e.xMin, e.yMin}, {e.xMax, e.yMin}, {e.xMax, e.yMax}, {e.xMin, e.yMax}}) {
+        lower.pt->AddVertex(x, y, ref);
+      }
+      std::shared_ptr<terrain::PointList> corners = lower.pt->Clone();
+      d.Triangulator->Initialise(*corners, nullptr);
+      lower.tr = std::shared_ptr<terrain::TriangleMesh>(d.Triangulator->GetTriangleMesh());
+      if (lower.tr) d.SetTrColors(*lower.tr);
+    } else {
+      lower.tr = std::shared_ptr<terrain::TriangleMesh>(surfaces[0].tr->Clone());
+      lower.tr->Translate(0, 0, -ref);
+      lower.pt = surfaces[0].pt ? surfaces[0].pt->Clone() : std::make_shared<terrain::PointList>();
+      lower.pt->Translate(0, 0, -ref);
+    }
+    if (!lower.tr) return;
+    surfaces.push_back(lower);
+  }
+
+  auto result = std::make_shared<terrain::TriangleMesh>();
+  const std::size_t pairs = surfaces.size() - 1;
+  for (std::size_t j = 1; j <= pairs; ++j) {
+    const Surface& upper = surfaces[j - 1];
+    const Surface& lower = surfaces[j];
+    std::shared_ptr<terrain::TriangleMesh> top = j == 1 ? Drape(d, upper, *polygon) : nullptr;
+    std::shared_ptr<terrain::TriangleMesh> bottom = j == pairs ? Drape(d, lower, *polygon) : nullptr;
+    std::shared_ptr<terrain::TriangleMesh> walls(upper.tr->ExtrudeOnMesh(0, lower.tr.get(), polygon.get()));
+    MergeAsGroup(*result, top);
+    MergeAsGroup(*result, walls);
+    MergeAsGroup(*result, bottom);
+  }
+
+  auto model = std::make_shared<workspace::Mesh>();
+  model->Name = d.NewMeshName("Sec 3D");
+  result->Reindex();
+  result->SetEdgeColor(kPalette7);
+  d.SetTrColors(*result);
+  program::SelectLayer("TRI");
+  result->SetClassProperty("Layer", base::Variant(program::CurrentLayer.Caption));
+  result->SetClassProperty("LayerVisible",
+                           base::Variant(static_cast<std::int16_t>(program::CurrentLayer.Visible ? 1 : 0)));
+  model->Tr = std::move(result);
+  d.Undo_Add();
+  d.MeshCollection.push_back(model);
+  d.RefreshMeshList();
+  Graf.Redraw();
+}
+
+void InstallSection3D(drawing_window::GrafWindow& Graf) {
+  drawing_window::GrafWindow* g = &Graf;
+  g->SetSeam("MakeSection3D", [g] { MakeSection3D(*g); });
+}
+
+}  // namespace mdv::commands
