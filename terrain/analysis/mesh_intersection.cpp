@@ -15,7 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -280,15 +280,17 @@ bool PieceOver(const std::array<PlanPoint, 5>& outline, const TerrainPoint& E1,
     double t, x, y;
     int edge;
   };
-  std::vector<Hit> hits;
-  hits.reserve(6);
+  // At most four per edge (two of the edge, two of the segment when collinear).
+  std::array<Hit, 12> buf;
+  std::size_t nhits = 0;
+  auto push = [&](double t, double x, double y, int edge) { buf[nhits++] = Hit{t, x, y, edge}; };
   for (int k = 1; k <= 3; ++k) {
     const PlanPoint& A = outline[At(k)];
     const PlanPoint& B = outline[At(k + 1)];
     if (!SegmentsIntersect(A.X, A.Y, B.X, B.Y, E1.X, E1.Y, E2.X, E2.Y)) continue;
     double x = 0, y = 0;
     if (!IntersectLines(A.X, A.Y, B.X, B.Y, E1.X, E1.Y, E2.X, E2.Y, x, y)) {
-      hits.push_back({param(x, y), x, y, k});
+      push(param(x, y), x, y, k);
       continue;
     }
     // Parallel: the edge's ends that lie on the segment stand for the overlap, with
@@ -298,19 +300,20 @@ bool PieceOver(const std::array<PlanPoint, 5>& outline, const TerrainPoint& E1,
                            (B.X - E1.X) * dy - (B.Y - E1.Y) * dx == 0;
     if (!collinear) continue;
     const double ta = param(A.X, A.Y), tb = param(B.X, B.Y);
-    if (ta >= 0 && ta <= 1) hits.push_back({ta, A.X, A.Y, k});
-    if (tb >= 0 && tb <= 1) hits.push_back({tb, B.X, B.Y, k});
+    if (ta >= 0 && ta <= 1) push(ta, A.X, A.Y, k);
+    if (tb >= 0 && tb <= 1) push(tb, B.X, B.Y, k);
     const double elen2 = ex * ex + ey * ey;
     if (elen2 > 0) {
       const double s1 = ((E1.X - A.X) * ex + (E1.Y - A.Y) * ey) / elen2;
       const double s2 = ((E2.X - A.X) * ex + (E2.Y - A.Y) * ey) / elen2;
-      if (s1 >= 0 && s1 <= 1) hits.push_back({0, E1.X, E1.Y, k});
-      if (s2 >= 0 && s2 <= 1) hits.push_back({1, E2.X, E2.Y, k});
+      if (s1 >= 0 && s1 <= 1) push(0, E1.X, E1.Y, k);
+      if (s2 >= 0 && s2 <= 1) push(1, E2.X, E2.Y, k);
     }
   }
-  if (hits.empty()) return false;
-  auto lo = std::min_element(hits.begin(), hits.end(), [](const Hit& p, const Hit& q) { return p.t < q.t; });
-  auto hi = std::max_element(hits.begin(), hits.end(), [](const Hit& p, const Hit& q) { return p.t < q.t; });
+  if (nhits == 0) return false;
+  const auto end = buf.begin() + static_cast<std::ptrdiff_t>(nhits);
+  auto lo = std::min_element(buf.begin(), end, [](const Hit& p, const Hit& q) { return p.t < q.t; });
+  auto hi = std::max_element(buf.begin(), end, [](const Hit& p, const Hit& q) { return p.t < q.t; });
   const TerrainPoint L{lo->x, lo->y, 0, 0}, H{hi->x, hi->y, 0, 0};
   if (in1) {
     piece = {E1, H};
@@ -338,6 +341,36 @@ bool BoxesMeet(const PlanBox& a, const PlanBox& b) {
 
 }  // namespace
 
+namespace {
+
+// The overlay pieces of triangle A (elevations from `zA`) and triangle B, in the
+// order TriangleIntersectTriangle2D hands them back: B's edges over A, then A's edges
+// over B.
+template <class ZOfA, class Emit>
+void OverlayPieces(const MeshTriangle& A, const TerrainPoint& B1, const TerrainPoint& B2,
+                   const TerrainPoint& B3, ZOfA&& zA, Emit&& emit) {
+  if (!BoxesMeet(BoxOf(A.V1, A.V2, A.V3), BoxOf(B1, B2, B3))) return;
+  const std::array<PlanPoint, 5> outlineA = ClosedOutline(A.V1, A.V2, A.V3);
+  const std::array<PlanPoint, 5> outlineB = ClosedOutline(B1, B2, B3);
+  const TerrainPoint edgesB[4] = {B1, B2, B3, B1};
+  const TerrainPoint edgesA[4] = {A.V1, A.V2, A.V3, A.V1};
+  Piece p;
+  for (int k = 0; k < 3; ++k) {
+    if (!PieceOver(outlineA, edgesB[k], edgesB[k + 1], p)) continue;
+    p.a.Z = zA(p.a.X, p.a.Y);
+    p.b.Z = zA(p.b.X, p.b.Y);
+    emit(p);
+  }
+  for (int k = 0; k < 3; ++k) {
+    if (!PieceOver(outlineB, edgesA[k], edgesA[k + 1], p)) continue;
+    p.a.Z = PlaneZAt(p.a.X, p.a.Y, B1.X, B1.Y, B1.Z, B2.X, B2.Y, B2.Z, B3.X, B3.Y, B3.Z);
+    p.b.Z = PlaneZAt(p.b.X, p.b.Y, B1.X, B1.Y, B1.Z, B2.X, B2.Y, B2.Z, B3.X, B3.Y, B3.Z);
+    emit(p);
+  }
+}
+
+}  // namespace
+
 void TriangleMesh::TriangleIntersectTriangle2D(std::int32_t TriIdx, double x1, double y1, double z1,
                                                double x2, double y2, double z2, double x3, double y3,
                                                double z3, base::CollectionPtr& RetPlist) const {
@@ -348,64 +381,93 @@ void TriangleMesh::TriangleIntersectTriangle2D(std::int32_t TriIdx, double x1, d
   // Every pair is processed, shared corners or not: leaving out pairs that share an
   // edge through A's first corner lost overlay edges.
   auto lines = std::make_shared<base::Collection>();
-  const std::array<PlanPoint, 5> outlineA = ClosedOutline(A.V1, A.V2, A.V3);
-  const std::array<PlanPoint, 5> outlineB = ClosedOutline(B1, B2, B3);
-  const TerrainPoint edgesB[4] = {B1, B2, B3, B1};
-  const TerrainPoint edgesA[4] = {A.V1, A.V2, A.V3, A.V1};
-  Piece p;
-  for (int k = 0; k < 3; ++k) {
-    if (!PieceOver(outlineA, edgesB[k], edgesB[k + 1], p)) continue;
-    p.a.Z = GetZ(TriIdx, p.a.X, p.a.Y);
-    p.b.Z = GetZ(TriIdx, p.b.X, p.b.Y);
-    lines->Add(base::Variant(PathLine(p.a, p.b)));
-  }
-  for (int k = 0; k < 3; ++k) {
-    if (!PieceOver(outlineB, edgesA[k], edgesA[k + 1], p)) continue;
-    p.a.Z = PlaneZAt(p.a.X, p.a.Y, x1, y1, z1, x2, y2, z2, x3, y3, z3);
-    p.b.Z = PlaneZAt(p.b.X, p.b.Y, x1, y1, z1, x2, y2, z2, x3, y3, z3);
-    lines->Add(base::Variant(PathLine(p.a, p.b)));
-  }
+  OverlayPieces(
+      A, B1, B2, B3, [&](double x, double y) { return GetZ(TriIdx, x, y); },
+      [&](const Piece& p) { lines->Add(base::Variant(PathLine(p.a, p.b))); });
   RetPlist = std::move(lines);
 }
 
 namespace {
 
-// Segment ends filed by plan cells of twice the matching tolerance, so that two ends
-// within 0.001 of each other lie in the same or neighbouring cells.
+// Segment ends filed by plan cells a little wider than the matching reach, so that
+// the ends within 0.001 of a point lie in at most 2 x 2 cells. The entries are sorted
+// by cell once, and an open-addressing table finds a cell's run: a flat layout where
+// a hash of small vectors spent most of the overlay's time.
 class EndGrid {
  public:
-  static constexpr double kCell = 0.002;
+  static constexpr double kCell = 0.0025;
 
+  void Reserve(std::size_t n) { entries_.reserve(n); }
   void Add(const TerrainPoint& p, std::int32_t segment) {
     std::int64_t cx = 0, cy = 0;
-    if (!CellOf(p, cx, cy)) return;  // a non-finite end matches nothing
-    cells_[Key(cx, cy)].push_back(segment);
+    if (!CellOf(p.X, cx) || !CellOf(p.Y, cy)) return;  // a non-finite end matches nothing
+    entries_.push_back({cx, cy, segment});
   }
-  // Calls f(segment) for every segment with an end filed near p.
+  void Seal() {
+    std::sort(entries_.begin(), entries_.end());
+    std::size_t size = 16;
+    while (size < 2 * entries_.size()) size *= 2;
+    table_.assign(size, kEmpty);
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+      if (k > 0 && entries_[k].cx == entries_[k - 1].cx && entries_[k].cy == entries_[k - 1].cy) continue;
+      std::size_t h = Hash(entries_[k].cx, entries_[k].cy) & (size - 1);
+      while (table_[h] != kEmpty) h = (h + 1) & (size - 1);
+      table_[h] = static_cast<std::uint32_t>(k);
+    }
+  }
+  // Calls f(segment) for every segment with an end filed where an end within 0.001
+  // of p may lie (a superset: the caller makes the exact test).
   template <class F>
   void Near(const TerrainPoint& p, F&& f) const {
-    std::int64_t cx = 0, cy = 0;
-    if (!CellOf(p, cx, cy)) return;
-    for (std::int64_t dy = -1; dy <= 1; ++dy) {
-      for (std::int64_t dx = -1; dx <= 1; ++dx) {
-        auto it = cells_.find(Key(cx + dx, cy + dy));
-        if (it == cells_.end()) continue;
-        for (const std::int32_t s : it->second) f(s);
+    std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    const double rx = kReach + std::abs(p.X) * 1e-15, ry = kReach + std::abs(p.Y) * 1e-15;
+    if (!CellOf(p.X - rx, x0) || !CellOf(p.X + rx, x1) || !CellOf(p.Y - ry, y0) || !CellOf(p.Y + ry, y1)) {
+      return;
+    }
+    for (std::int64_t cy = y0; cy <= y1; ++cy) {
+      for (std::int64_t cx = x0; cx <= x1; ++cx) {
+        for (std::size_t k = Find(cx, cy); k < entries_.size() && entries_[k].cx == cx && entries_[k].cy == cy; ++k) {
+          f(entries_[k].segment);
+        }
       }
     }
   }
 
  private:
-  static bool CellOf(const TerrainPoint& p, std::int64_t& cx, std::int64_t& cy) {
-    const double fx = std::floor(p.X / kCell), fy = std::floor(p.Y / kCell);
-    if (!(std::abs(fx) < 1e15 && std::abs(fy) < 1e15)) return false;
-    cx = static_cast<std::int64_t>(fx), cy = static_cast<std::int64_t>(fy);
+  static constexpr double kReach = 0.0011;  // the tolerance with room for rounding
+  static constexpr std::uint32_t kEmpty = UINT32_MAX;
+  struct Entry {
+    std::int64_t cx, cy;
+    std::int32_t segment;
+    bool operator<(const Entry& o) const {
+      if (cx != o.cx) return cx < o.cx;
+      if (cy != o.cy) return cy < o.cy;
+      return segment < o.segment;
+    }
+  };
+  static bool CellOf(double v, std::int64_t& c) {
+    const double f = std::floor(v / kCell);
+    if (!(std::abs(f) < 1e15)) return false;
+    c = static_cast<std::int64_t>(f);
     return true;
   }
-  static std::uint64_t Key(std::int64_t cx, std::int64_t cy) {
-    return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(cy);
+  static std::size_t Hash(std::int64_t cx, std::int64_t cy) {
+    const std::uint64_t h = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
+                            static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<std::size_t>(h ^ (h >> 29));
   }
-  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> cells_;
+  // The first entry of cell (cx, cy), or entries_.size() when it has none.
+  std::size_t Find(std::int64_t cx, std::int64_t cy) const {
+    if (entries_.empty()) return 0;
+    const std::size_t mask = table_.size() - 1;
+    for (std::size_t h = Hash(cx, cy) & mask; table_[h] != kEmpty; h = (h + 1) & mask) {
+      const Entry& e = entries_[table_[h]];
+      if (e.cx == cx && e.cy == cy) return table_[h];
+    }
+    return entries_.size();
+  }
+  std::vector<Entry> entries_;
+  std::vector<std::uint32_t> table_;
 };
 
 }  // namespace
@@ -420,12 +482,14 @@ std::vector<bool> MarkDuplicateSegments(const std::vector<TerrainPoint>& ends1,
   const std::size_t n = ends1.size();
   std::vector<bool> marked(n, false);
   EndGrid grid;
+  grid.Reserve(2 * n);
   for (std::size_t s = 0; s < n; ++s) {
     grid.Add(ends1[s], static_cast<std::int32_t>(s));
-    // A segment with both ends in one cell is filed once: its ends are within reach
-    // of the same neighbourhood.
+    // A segment with both ends in one cell is met twice there; the second visit
+    // changes nothing.
     grid.Add(ends2[s], static_cast<std::int32_t>(s));
   }
+  grid.Seal();
   for (std::size_t a = 0; a < n; ++a) {
     std::int32_t best = -1;
     grid.Near(ends1[a], [&](std::int32_t b) {
@@ -451,20 +515,19 @@ void TriangleMesh::Mesh_Intersects_Mesh_2D(const TriangleMesh* CuttingMesh,
     double c[9];
     for (std::int32_t i = 1; i <= TriangleCount(); ++i) {
       pairs.Candidates(mine[At(i)], js);
+      const MeshTriangle A = std::as_const(triangles_)[At(i)];
       for (const std::int32_t j : js) {
         CuttingMesh->GetTriangle(j, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
-        base::CollectionPtr lines;
-        TriangleIntersectTriangle2D(i, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], lines);
-        if (!lines) continue;
-        for (const base::Variant& item : *lines) {
-          const auto line = std::dynamic_pointer_cast<PointList>(item.ToObject());
-          TerrainPoint p1, p2;
-          line->GetPoint(1, p1.X, p1.Y, p1.Z);
-          line->GetPoint(2, p2.X, p2.Y, p2.Z);
-          if (PointsEqual3D(p1, p2)) continue;
-          ends1.push_back(p1);
-          ends2.push_back(p2);
-        }
+        // The pieces TriangleIntersectTriangle2D would hand back, without a line
+        // object per piece.
+        OverlayPieces(
+            A, {c[0], c[1], c[2], 0}, {c[3], c[4], c[5], 0}, {c[6], c[7], c[8], 0},
+            [&](double x, double y) { return GetZ(i, x, y); },
+            [&](const Piece& p) {
+              if (PointsEqual3D(p.a, p.b)) return;
+              ends1.push_back(p.a);
+              ends2.push_back(p.b);
+            });
       }
     }
   }

@@ -405,5 +405,42 @@ TEST(MeshOverlayTest, OverlayMatchesEveryPairLoop) {
   EXPECT_EQ(out->Count(), 0);
 }
 
+// Layouts where pieces coincide, touch or repeat within the 0.001 tolerance: the
+// de-duplication must mark exactly what the every-pair scan marks.
+TEST(MeshOverlayTest, OverlayMatchesEveryPairLoopOnSpecialLayouts) {
+  struct Case {
+    const char* name;
+    std::unique_ptr<TriangleMesh> m1, m2;
+    bool empty;
+  };
+  auto shifted = [](std::unique_ptr<TriangleMesh> m, double dx, double dy) {
+    m->Translate(dx, dy, 0);
+    return m;
+  };
+  Case cases[] = {
+      {"survey coordinates", shifted(GridMesh(6, 10, 0.25, 7), 5.1e6, 4.3e6),
+       shifted(GridMesh(5, 12, 0.25, 8), 5.1e6 + 3.3, 4.3e6 - 1.7), false},
+      {"coincident surfaces", GridMesh(5, 10, 0.25, 9), GridMesh(5, 10, 0.25, 9), false},
+      {"coincident within the tolerance", GridMesh(5, 10, 0.25, 9),
+       shifted(GridMesh(5, 10, 0.25, 9), 0.0004, -0.0007), false},
+      {"touching along a side", GridMesh(4, 10, 0, 10), shifted(GridMesh(4, 10, 0, 11), 40, 0), false},
+      {"one inside the other", GridMesh(3, 100, 0.2, 12), shifted(GridMesh(4, 5, 0.25, 13), 120, 110), false},
+      {"disjoint", GridMesh(3, 10, 0.2, 14), shifted(GridMesh(3, 10, 0.2, 15), 100, 0), true},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool swap : {false, true}) {
+      const TriangleMesh& a = swap ? *c.m2 : *c.m1;
+      const TriangleMesh& b = swap ? *c.m1 : *c.m2;
+      base::CollectionPtr out;
+      a.Mesh_Intersects_Mesh_2D(&b, out);
+      ASSERT_TRUE(out);
+      const std::vector<Line> want = PlainOverlay(a, b);
+      EXPECT_EQ(want.empty(), c.empty);
+      ExpectSameLines(LinesOf(out), want);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mdv::terrain
