@@ -57,6 +57,11 @@ bool IsModelChunk(const std::string& tag) {
   return false;
 }
 
+std::string ErrorText(const std::exception& e) {
+  if (const auto* error = dynamic_cast<const base::Error*>(&e)) return error->description();
+  return e.what();
+}
+
 void Message(const std::string& text, int style, const std::string& title) {
   platform::Host().MessageBox(text, style, title);
 }
@@ -388,9 +393,14 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
                 StringSink sink(payload);
                 std::ostream out(&sink);
                 if (!m->Tr->SaveToStream(out)) {
-                  throw base::Error(
-                      base::kErrInvalidCall,
-                      "The TIN of " + m->Name + " has no point numbers: triangulate it again");
+                  // A TIN whose vertices carry no point numbers gets them here, as
+                  // opening the file would give them, so the project still saves.
+                  m->Tr->Reindex();
+                  payload.clear();
+                  if (!m->Tr->SaveToStream(out)) {
+                    throw base::Error(base::kErrInvalidCall,
+                                      "The TIN of " + m->Name + " cannot be numbered");
+                  }
                 }
                 chunk("tr", payload);
               }
@@ -459,6 +469,11 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
   } catch (const base::Error& e) {
     Message("The file " + File + " is not a project that can be opened: " + e.description(),
             platform::kMbCritical, AppTitle);
+    return OpenResult::kRefused;
+  } catch (const std::exception& e) {
+    // A file too large for memory: the project stays as it was.
+    Message("The file " + File + " could not be read: " + e.what(), platform::kMbCritical,
+            AppTitle);
     return OpenResult::kRefused;
   }
 
@@ -604,7 +619,9 @@ bool Document::CheckChanges() {
   const int answer =
       platform::Host().MessageBox(program::GetLangString(10257) + " " + ProjectTitle,
                                   platform::kMbYesNoCancel + platform::kMbInformation, AppTitle);
-  if (answer == platform::kMbResYes) return !SavePrjAs();  // a cancelled or failed save cancels
+  // Only the project written as a project lets the asking operation go on: a cancelled
+  // or failed Save As, or one that wrote sections or a picture instead, cancels it.
+  if (answer == platform::kMbResYes) return !SavePrjAs();
   if (answer == platform::kMbResNo) return false;
   return true;
 }
@@ -686,8 +703,8 @@ void Document::Salva() {
   }
   try {
     SavePrj(ProjectFileName, false);
-  } catch (const base::Error& e) {
-    Message("The project could not be saved: " + e.description(), platform::kMbCritical, AppTitle);
+  } catch (const std::exception& e) {
+    Message("The project could not be saved: " + ErrorText(e), platform::kMbCritical, AppTitle);
   }
 }
 
@@ -706,12 +723,12 @@ bool Document::SavePrjAs() {
   const std::string& path = chosen.path;
   if (chosen.filter_index != 1) {
     if (OnSaveAsOther) OnSaveAsOther(chosen.filter_index, path);
-    return true;
+    return false;  // the project itself is not saved
   }
   try {
     SavePrj(path, false);
-  } catch (const base::Error& e) {
-    Message("The project could not be saved: " + e.description(), platform::kMbCritical, AppTitle);
+  } catch (const std::exception& e) {
+    Message("The project could not be saved: " + ErrorText(e), platform::kMbCritical, AppTitle);
     return false;
   }
   platform::Settings().Save(program::kAppKey, "Settings", "Recent", path);
@@ -749,9 +766,9 @@ void Document::Undo_Add() {
   try {
     ::mkdir(undo_folder_.c_str(), 0700);
     SavePrj(UndoFile(n), true);
-  } catch (const base::Error& e) {
+  } catch (const std::exception& e) {
     // The ring stays as it was; the command goes on without a snapshot.
-    SetPanel(2, "Undo snapshot failed: " + e.description());
+    SetPanel(2, "Undo snapshot failed: " + ErrorText(e));
     return;
   }
   undo_position_ = n;
@@ -766,7 +783,8 @@ void Document::Undo_Restore() {
     const bool switched = !base::EqualsNoCase(group, "app");
     if (switched) panel_->InitList("app", false);
     IgnoreScroll = true;
-    OpenPrj(file, true);
+    // A snapshot read only in part must not be saved over the project's file.
+    if (OpenPrj(file, true) == OpenResult::kPartial) ProjectFileName.clear();
     RefreshMeshList();
     ActiveMesh = MeshCollection.front();
     std::filesystem::remove(file, ec);

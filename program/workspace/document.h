@@ -139,7 +139,8 @@ class Document {
   void ApriProgetto();
   void mnu_recent();
   void Salva();
-  // True when saved (or written through another filter).
+  // True when the project was saved; false when cancelled, failed, or when another
+  // filter wrote sections or a picture instead.
   bool SavePrjAs();
   void Elimina_Tutti_oggetti();
 

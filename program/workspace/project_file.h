@@ -62,7 +62,7 @@ std::vector<ChunkRef> ListChunks(std::string_view file);
 void ChunkPayload(std::string_view file, const ChunkRef& chunk, std::string& payload);
 
 // The volume record: three plane points and the last cut and fill volumes; one for the
-// program, kept across New and Open unless a project carries one.
+// program, emptied by New and Open, then read from the project's "volumi" chunk.
 struct VolumeData {
   double X1 = 0, Y1 = 0, Z1 = 0;
   double X2 = 0, Y2 = 0, Z2 = 0;

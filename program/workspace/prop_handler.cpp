@@ -55,6 +55,21 @@ base::Variant FromStore(const std::string& text, int DataType) {
   }
 }
 
+// What a colour row shows: the colour's text, or for a value no colour can be (beyond
+// a Long, as a junk store or project may hold) the value's own text, so that listing
+// the group never fails.
+base::Variant ColorDisplay(const base::Variant& v) {
+  const double d = program::ToDouble(v);
+  if (d > -2147483648.5 && d < 2147483647.5) {
+    return base::Variant(PropHandler::FormatColor(base::CLng(d)));
+  }
+  try {
+    return base::Variant(v.ToString());
+  } catch (const base::Error&) {
+    return base::Variant(std::string());
+  }
+}
+
 bool SameValue(const base::Variant& a, std::string_view text) {
   try {
     return a.ToString() == text;
@@ -119,7 +134,12 @@ void PropHandler::Additem(const std::string& Group, std::int32_t cat_id, const s
   p.Visible = Visible;
   const std::string text =
       platform::Settings().Get(program::kAppKey, SettingsSection(cat_id), key, Value.ToString());
-  p.Value = FromStore(text, DataType);
+  try {
+    p.Value = FromStore(text, DataType);
+  } catch (const base::Error&) {
+    // A stored number beyond a Double: the declared default.
+    p.Value = FromStore(Value.ToString(), DataType);
+  }
   index_.emplace(base::FoldCase(key), props_.size());
   props_.push_back(std::move(p));
 }
@@ -153,14 +173,16 @@ void PropHandler::InitList(const std::string& Group, bool LoadDefault) {
         } catch (const base::Error&) {
         }
       } else {
-        p.Value = FromStore(text, p.DataType);
+        try {
+          p.Value = FromStore(text, p.DataType);
+        } catch (const base::Error&) {
+          // A stored number beyond a Double keeps the value.
+        }
       }
     }
     PanelRow row;
     row.prop = i;
-    row.display = p.ptype == kPropColor
-                      ? base::Variant(FormatColor(base::CLng(program::ToDouble(p.Value))))
-                      : p.Value;
+    row.display = p.ptype == kPropColor ? ColorDisplay(p.Value) : p.Value;
     rows_.push_back(std::move(row));
   }
 }
@@ -248,9 +270,7 @@ void PropHandler::UpdateProp(std::int32_t i, const base::Variant& value) {
     throw base::Error(base::kErrSubscript, "No listed row " + std::to_string(i));
   PanelRow& row = rows_[static_cast<std::size_t>(i - 1)];
   const cProp& p = props_[row.prop];
-  row.display = p.ptype == kPropColor
-                    ? base::Variant(FormatColor(base::CLng(program::ToDouble(value))))
-                    : value;
+  row.display = p.ptype == kPropColor ? ColorDisplay(value) : value;
 }
 
 void PropHandler::SaveSettings(std::string_view k) {
@@ -318,8 +338,7 @@ cProp* PropHandler::ValidaEdit(int Row, int Col, bool& Cancel) {
   if (!PrivateProp && !DontSave) SaveSettings(p->key);
   const std::int32_t i = grid_->RowData(Row);
   rows_[static_cast<std::size_t>(i - 1)].display =
-      p->ptype == kPropColor ? base::Variant(FormatColor(base::CLng(program::ToDouble(p->Value))))
-                             : p->Value;
+      p->ptype == kPropColor ? ColorDisplay(p->Value) : p->Value;
   return p;
 }
 

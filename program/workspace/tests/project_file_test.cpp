@@ -206,6 +206,27 @@ TEST(ProjectFile, BadFilesLeaveTheProjectOrKeepWhatWasRead) {
   EXPECT_EQ(ReadAll(env.dir.File("bad.mdv")), before);
 }
 
+// What the writer once refused made the whole project unsavable; what the panel
+// could not list made an open fail after the project was replaced.
+TEST(ProjectFile, AnUnnumberedTinAndAColourBeyondALongStillSaveAndOpen) {
+  WorkspaceEnv env;
+  Document doc;
+  doc.ActiveMesh->Tr->AddTriangle(0, 0, 1, 0, 10, 0, 2, 0, 0, 10, 3, 0);
+  doc.ActiveMesh->Tr->AddTriangle(10, 0, 2, 0, 10, 10, 4, 0, 0, 10, 3, 0);
+  doc.Panel().Value("BackColor", base::Variant(1e20));
+  const std::string path = env.dir.File("p.mdv");
+  ASSERT_NO_THROW(doc.SavePrj(path, false));
+
+  Document back;
+  env.host.ClearCalls();
+  ASSERT_EQ(back.OpenPrj(path, false), OpenResult::kOpened);
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+  EXPECT_EQ(back.ActiveMesh->Tr->TriangleCount(), 2);
+  EXPECT_EQ(back.ActiveMesh->Tr->PointCount(), 4);  // shared corners merged
+  EXPECT_EQ(back.Panel().Value("BackColor").ToDouble(), 1e20);
+  ASSERT_NO_THROW(back.SavePrj(env.dir.File("q.mdv"), false));
+}
+
 TEST(ProjectFile, AFailedSaveKeepsTheOldFileThePathAndRecent) {
   WorkspaceEnv env;
   Document doc;
@@ -248,6 +269,13 @@ TEST(ProjectFile, ACancelledSaveAsCancelsTheQuestion) {
   doc.ProjectChanged = true;
   env.host.QueueMessageBox(platform::kMbResYes);  // save? yes; then the dialog is cancelled
   EXPECT_TRUE(doc.CheckChanges());
+  // Save As wrote a picture instead of the project: the project is not saved.
+  int others = 0;
+  doc.OnSaveAsOther = [&](int, const std::string&) { ++others; };
+  env.host.QueueMessageBox(platform::kMbResYes);
+  env.host.QueueFileDialog({true, env.dir.File("view.bmp"), 3});
+  EXPECT_TRUE(doc.CheckChanges());
+  EXPECT_EQ(others, 1);
   env.host.QueueMessageBox(platform::kMbResNo);
   EXPECT_FALSE(doc.CheckChanges());
   env.host.QueueMessageBox(platform::kMbResCancel);

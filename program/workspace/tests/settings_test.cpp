@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "base/error.h"
@@ -61,6 +62,19 @@ TEST(SettingsCatalogue, ValuesLiveUnderFixedSectionNames) {
   EXPECT_EQ(doc.DrawingExtents.xMax, 250);  // New reads where the grid writes
   EXPECT_EQ(SettingsSection(10488), "Proprietà disegno");
   EXPECT_EQ(SettingsSection(10538), "10538");
+}
+
+// The store is a file anyone may edit: what it holds must not stop the program.
+TEST(SettingsCatalogue, NumbersBeyondTheirRangeInTheStoreDoNotStopTheDocument) {
+  WorkspaceEnv env;
+  env.store.Save(program::kAppKey, "10457", "BackColor", "99999999999");  // beyond a Long
+  env.store.Save(program::kAppKey, "10458", "LegTacche", "1e400");        // beyond a Double
+  std::unique_ptr<Document> doc;
+  ASSERT_NO_THROW(doc = std::make_unique<Document>());
+  EXPECT_EQ(doc->Panel().Value("LegTacche").ToDouble(), 20);  // the default
+  const platform::FlexGrid& g = *doc->Panel().Flex1();
+  EXPECT_EQ(g.TextMatrix(GridRow(g, doc->Panel(), "BackColor"), 3), "99999999999");
+  ASSERT_NO_THROW(doc->Panel().InitList("app", true));
 }
 
 TEST(PropertyGrid, ShowsCategoriesColoursAndYesNo) {

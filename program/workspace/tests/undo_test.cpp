@@ -7,6 +7,7 @@
 #include <string>
 
 #include "program/workspace/document.h"
+#include "program/workspace/project_file.h"
 #include "workspace_fixture.h"
 
 namespace mdv::workspace {
@@ -66,6 +67,18 @@ TEST(UndoRing, OffWritesNothingAndAFailedSnapshotKeepsTheRing) {
   EXPECT_EQ(doc.UndoPosition(), 1);
   doc.Undo_Restore();
   EXPECT_EQ(doc.ActiveMesh->Name, "first");
+}
+
+TEST(UndoRing, ASnapshotReadInPartLeavesNoPathToSaveOver) {
+  WorkspaceEnv env;
+  Document doc;
+  doc.ProjectFileName = env.dir.File("mine.mdv");
+  doc.Undo_Add();
+  std::string snapshot = testing::ReadAll(doc.UndoFile(1));
+  WriteChunk(snapshot, "obj", "junk");  // a payload that does not read
+  testing::WriteAll(doc.UndoFile(1), snapshot);
+  doc.Undo_Restore();
+  EXPECT_EQ(doc.ProjectFileName, "");
 }
 
 }  // namespace
