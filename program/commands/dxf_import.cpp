@@ -1,5 +1,6 @@
 #include "program/commands/dxf_import.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -9,7 +10,9 @@
 #include "base/text_case.h"
 #include "base/variant.h"
 #include "drawing/exchange/dxf.h"
+#include "drawing/exchange/dxf_pooled.h"
 #include "platform/host.h"
+#include "program/commands/dxf_layer_filter.h"
 #include "program/commands/import_formats.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/layers.h"
@@ -126,9 +129,94 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   Graf.Redraw();
 }
 
+void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
+  workspace::Document& d = Graf.doc();
+  platform::HostServices& host = platform::Host();
+  if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
+  terrain::PointList& pt = *d.ActiveMesh->pt;
+  d.Undo_Add();
+  Graf.SetPanel(2, GetLangString(10403), 0, 0);
+  drawing::cDXFPooled dxf;
+  dxf.LoadDXF(ImportRequest.FileName);
+  program::SelectLayer("LINES");
+  const program::LayerRecord layer = program::CurrentLayer;
+
+  std::vector<std::string> found;
+  for (std::int32_t i = 1; i <= dxf.DXFCount; ++i) {
+    const std::string& name = dxf.Record(i).Layer;
+    if (name.empty()) continue;
+    const bool known = std::any_of(found.begin(), found.end(),
+                                   [&](const std::string& f) { return base::EqualsNoCase(f, name); });
+    if (!known) found.push_back(name);
+  }
+  DxfFoundLayers = found;
+  DxfChosenLayers.clear();
+  DxfFilterCancelled = false;
+  if (!found.empty()) {
+    FFiltroDXF filter;
+    host.ShowForm(filter, true);
+  }
+  if (DxfFilterCancelled) {
+    Graf.SetPanel(2, "", 0, 0);
+    return;
+  }
+  auto chosen = [&](const std::string& name) {
+    if (DxfChosenLayers.empty()) return true;
+    return !name.empty() && std::any_of(DxfChosenLayers.begin(), DxfChosenLayers.end(),
+                                        [&](const std::string& c) { return base::EqualsNoCase(c, name); });
+  };
+
+  const std::size_t objects_before = d.DrawingObjects.size();
+  const std::int32_t points_before = pt.Count();
+  for (std::int32_t i = 1; i <= dxf.DXFCount; ++i) {
+    const drawing::DxfEntityRecord& r = dxf.Record(i);
+    if (!chosen(r.Layer)) continue;
+    if (r.Kind == drawing::kDxfPolyline) {
+      auto line = std::make_shared<terrain::PointList>();
+      line->Model = terrain::tdPolyline;
+      for (const drawing::DxfVertex& v : dxf.Vertices(i)) line->AddVertex(v.x, v.y, v.z);
+      Graf.ApplyLineStyle(*line);
+      d.DrawingObjects.emplace_back(line);
+    } else if (r.Kind == drawing::kDxfPoint && r.VertexCount >= 0) {
+      const drawing::DxfVertex& v = dxf.Vertices(i).front();
+      pt.AddVertex(v.x, v.y, v.z);
+      const std::int32_t n = pt.Count();
+      pt.PointProperty(n, "Name", base::Variant(std::to_string(i)));
+      pt.PointProperty(n, "Layer", base::Variant(layer.Caption));
+      pt.PointProperty(n, "LayerVisible", base::Variant(static_cast<std::int16_t>(layer.Visible ? 1 : 0)));
+      pt.PointProperty(n, "LayerLocked", base::Variant(static_cast<std::int16_t>(layer.Locked ? 1 : 0)));
+    }
+  }
+
+  program::ProgressValue(0);
+  Graf.SetPanel(2, "", 0, 0);
+  if (d.DrawingObjects.size() == objects_before && pt.Count() == points_before) {
+    host.MessageBox(GetLangString(10404), platform::kMbInformation, GetLangString(10405));
+    return;
+  }
+  double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+  dxf.GetextEstension(xmin, xmax, ymin, ymax);
+  workspace::DrawingExtentsRecord& e = d.DrawingExtents;
+  // A file whose records hold no vertex has no extents: the old ones stay.
+  if (xmin <= xmax && ymin <= ymax) {
+    e.xMin = xmin;
+    e.xMax = xmax;
+    e.yMin = ymin;
+    e.yMax = ymax;
+  }
+  const char* keys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
+  const double values[6] = {e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax};
+  for (int k = 0; k < 6; ++k) d.Panel().Value(keys[k], base::Variant(values[k]));
+  d.Panel().InitList("app", false);
+  d.Panel().Draw();
+  d.SetupDTMExtents();
+  Graf.Redraw();
+}
+
 void InstallDxfImport(drawing_window::GrafWindow& Graf) {
   drawing_window::GrafWindow* g = &Graf;
   g->SetSeam("Graf.ImportFromDXF", [g] { ImportFromDXF(*g); });
+  g->SetSeam("Graf.ImportFromDxf2", [g] { ImportFromDxf2(*g); });
 }
 
 }  // namespace mdv::commands

@@ -1,5 +1,6 @@
 #pragma once
-// Reading a DXF file's POINT and LINE entities into the active model's points and
+// Reading a DXF file's POINT and LINE entities (or, through the pooled reader, the
+// point and polyline records of chosen layers) into the active model's points and
 // polyline drawing objects.
 
 namespace mdv::drawing_window {
@@ -11,6 +12,10 @@ namespace mdv::commands {
 // The file of the import request. Unreadable groups are reported once and passed over;
 // the entity the file ends in (with or without EOF) is kept.
 void ImportFromDXF(drawing_window::GrafWindow& Graf);
+// The file read whole by the pooled reader; the layers chosen in FFiltroDXF (none:
+// all) give their polylines as polyline objects and their points as survey points
+// named after their record.
+void ImportFromDxf2(drawing_window::GrafWindow& Graf);
 void InstallDxfImport(drawing_window::GrafWindow& Graf);
 
 }  // namespace mdv::commands

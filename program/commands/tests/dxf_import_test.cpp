@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/dxf_import.h"
+#include "program/commands/dxf_layer_filter.h"
 #include "program/commands/import_formats.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/layers.h"
@@ -60,6 +63,16 @@ struct Env {
     return n;
   }
   std::size_t Boxes() const { return host.calls("MessageBox").size(); }
+  // The pooled import with the layer window answered by `script` (none: closed).
+  void Import2(const std::string& text, std::function<void(FFiltroDXF&)> script = {}) {
+    const std::string file = dir.File("in2.dxf");
+    std::ofstream(file, std::ios::binary) << text;
+    ImportRequest.FileName = file;
+    if (script) {
+      host.QueueFormScript("FFiltroDXF", [script](platform::Form& f) { script(static_cast<FFiltroDXF&>(f)); });
+    }
+    graf->RunSeam("Graf.ImportFromDxf2");
+  }
 };
 
 const char* kHead = "0\nSECTION\n2\nENTITIES\n";
@@ -111,6 +124,78 @@ TEST(DxfImport, NoEntitiesOrNoFileSaysNothingWasImported) {
   env.graf->RunSeam("Graf.ImportFromDXF");
   EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 0);
   EXPECT_GE(env.Boxes(), 1u);
+}
+
+// Layer A: a point, a line (not imported) and a point on "a"; layer B: a polyline;
+// a point without a layer.
+const char* kLayered =
+    "0\nSECTION\n2\nENTITIES\n"
+    "0\nPOINT\n8\nA\n10\n1\n20\n2\n30\n3\n"
+    "0\nLINE\n8\nA\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n1\n"
+    "0\nLWPOLYLINE\n8\nB\n90\n3\n10\n0\n20\n0\n10\n40\n20\n0\n10\n40\n20\n30\n"
+    "0\nPOINT\n8\na\n10\n5\n20\n6\n30\n7\n"
+    "0\nPOINT\n10\n9\n20\n9\n30\n9\n"
+    "0\nENDSEC\n0\nEOF\n";
+
+TEST(DxfImport2, TheWindowListsEachLayerOnceAndImportsTheChosenOnes) {
+  struct Case {
+    const char* name;
+    std::vector<int> select;  // list rows selected before OK; none: the window is closed
+    bool ok;
+    std::size_t points, lines;
+  };
+  const std::vector<Case> cases = {
+      {"closed: every layer", {}, false, 3, 1},
+      {"OK with nothing selected: every layer", {}, true, 3, 1},
+      {"A only (and a): its points, not the unnamed one", {0}, true, 2, 0},
+      {"B only", {1}, true, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    std::vector<std::string> listed;
+    env.Import2(kLayered, [&](FFiltroDXF& f) {
+      for (int i = 0; i < f.List1.ListCount(); ++i) listed.push_back(f.List1.List(i));
+      for (int i : c.select) f.List1.Selected(i, true);
+      if (c.ok) f.PushButtonOk_Click();
+    });
+    EXPECT_EQ(listed, (std::vector<std::string>{"A", "B"}));
+    terrain::PointList& pt = *env.doc().ActiveMesh->pt;
+    EXPECT_EQ(static_cast<std::size_t>(pt.Count()), c.points);
+    EXPECT_EQ(env.Lines(), c.lines);
+    if (c.points > 0) {
+      // Points are named after their record, not their position in the model.
+      EXPECT_EQ(pt.PointProperty(1, "Name").ToString(), "1");
+      double x = 0, y = 0, z = 0;
+      pt.GetPoint(1, x, y, z);
+      EXPECT_EQ(z, 3);
+    }
+    if (c.lines > 0) {
+      const auto& line = std::get<workspace::PointListPtr>(env.doc().DrawingObjects.back());
+      EXPECT_EQ(line->Model, terrain::tdPolyline);
+      EXPECT_EQ(line->Count(), 3);
+      EXPECT_EQ(env.doc().DrawingExtents.xMax, 40);
+    }
+  }
+}
+
+TEST(DxfImport2, CancelImportsNothingAndAnEmptyFileKeepsTheExtents) {
+  Env env;
+  env.Import2(kLayered, [](FFiltroDXF& f) {
+    f.List1.Selected(0, true);
+    f.PushButtonCancel_Click();
+  });
+  EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 0);
+  EXPECT_EQ(env.Lines(), 0u);
+  EXPECT_EQ(env.Boxes(), 0u);
+  const workspace::DrawingExtentsRecord before = env.doc().DrawingExtents;
+  const std::size_t forms = env.host.calls("ShowForm").size();
+  for (const char* text : {"0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n", "junk\n"}) {
+    env.Import2(text);
+    EXPECT_EQ(env.doc().DrawingExtents.xMin, before.xMin) << text;
+    EXPECT_EQ(env.doc().DrawingExtents.xMax, before.xMax) << text;
+  }
+  EXPECT_EQ(env.host.calls("ShowForm").size(), forms);  // no layer: no window
 }
 
 }  // namespace

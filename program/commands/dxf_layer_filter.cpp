@@ -1,0 +1,46 @@
+#include "program/commands/dxf_layer_filter.h"
+
+#include "program/shell/string_table.h"
+
+namespace mdv::commands {
+
+std::vector<std::string> DxfFoundLayers;
+std::vector<std::string> DxfChosenLayers;
+bool DxfFilterCancelled = false;
+
+FFiltroDXF::FFiltroDXF() : Form("FFiltroDXF") {
+  Caption("Layer");
+  Resize(4200, 4800);
+  Label1.Tag("10864");
+  Label1.Move(120, 120, 3840, 255);
+  List1.MultiSelect(1);
+  List1.Move(120, 420, 3840, 3300);
+  PushButtonOk.Tag("10007");
+  PushButtonOk.Move(1440, 3900, 1200, 375);
+  PushButtonCancel.Tag("10001");
+  PushButtonCancel.Move(2760, 3900, 1200, 375);
+  PushButtonOk.Click = [this] { PushButtonOk_Click(); };
+  PushButtonCancel.Click = [this] { PushButtonCancel_Click(); };
+}
+
+void FFiltroDXF::Form_Load() {
+  program::TranslateForm(*this);
+  List1.Clear();
+  for (const std::string& layer : DxfFoundLayers) {
+    if (!layer.empty()) List1.AddItem(layer);
+  }
+}
+
+void FFiltroDXF::PushButtonOk_Click() {
+  for (int i = 0; i < List1.ListCount(); ++i) {
+    if (List1.Selected(i)) DxfChosenLayers.push_back(List1.List(i));
+  }
+  Unload();
+}
+
+void FFiltroDXF::PushButtonCancel_Click() {
+  DxfFilterCancelled = true;
+  Unload();
+}
+
+}  // namespace mdv::commands
