@@ -595,7 +595,9 @@ void Document::AzzeraDisegno(bool DoRedraw) {
   DrawingObjects.clear();
   ActiveMesh->Name = "DTM 1";
   MeshCollection.push_back(ActiveMesh);
-  // The canvas pool of inserted DXF drawings is emptied here once the pooled loader exists.
+  // Inserted DXF drawings of the last project must not be drawn for a new one of the
+  // same file name.
+  CAD->UT_ClearPoolDXF();
   panel_->InitList("app", true);
   for (int i = 0; i < 6; ++i) {
     const double v = program::ToDouble(

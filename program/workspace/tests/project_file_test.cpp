@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
+#include <sstream>
 #include <string>
 
 #include "base/binary_io.h"
 #include "base/error.h"
+#include "drawing/canvas/plandrix.h"
 #include "platform/settings.h"
 #include "program/shell/install_folder.h"
 #include "program/workspace/document.h"
@@ -53,6 +56,12 @@ TEST(ProjectFile, ChunkRecordsCutPayloadsIntoBlocks) {
     EXPECT_EQ(payload,
               std::string(static_cast<std::size_t>(sizes[i].first), static_cast<char>('A' + i)));
   }
+
+  // A record that would begin past the format's 2 GB offsets: an error, nothing written.
+  std::ostringstream past;
+  std::int64_t length = std::numeric_limits<std::int32_t>::max();
+  EXPECT_THROW(WriteChunk(past, "pt", "x", length), base::Error);
+  EXPECT_TRUE(past.str().empty());
 }
 
 TEST(ProjectFile, ANewProjectIsWrittenAsTheHandMadeFile) {
@@ -341,6 +350,20 @@ TEST(ProjectCommands, NewOpenAndImportSetThePathAndTitle) {
   EXPECT_TRUE(doc.DrawingObjects.empty());
   EXPECT_TRUE(doc.ProjectChanged);  // it redrew
   VolumeRecord = VolumeData();
+}
+
+TEST(ProjectCommands, NewEmptiesTheCanvasPoolOfInsertedDrawings) {
+  WorkspaceEnv env;
+  Document doc;
+  const std::string dxf = env.dir.File("insert.dxf");
+  WriteAll(dxf, "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n5\n21\n5\n"
+                "0\nENDSEC\n0\nEOF\n");
+  double x = 0, y = 0, w = 0, h = 0, sx = 1, sy = 1;
+  doc.CAD->dwDXF(dxf, x, y, w, h, sx, sy);
+  const auto pooled = doc.CAD->UT_GetDXFObject(dxf);
+  ASSERT_EQ(doc.CAD->UT_GetDXFObject(dxf), pooled);
+  doc.DoAction("ID_Nuovo");
+  EXPECT_NE(doc.CAD->UT_GetDXFObject(dxf), pooled);
 }
 
 }  // namespace
