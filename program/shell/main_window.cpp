@@ -209,6 +209,14 @@ void RegisterShellViews() {
   });
   symbols::RegisterSymbolViews(*host);
   scene3d::RegisterSceneViews(*host);
+  host->RegisterView("FRM_Language", [](platform::Form& form) {
+    std::unique_ptr<QWidget> view = platform::qt::MakeFormView(form);
+    // A fixed dialog frame: neither resized nor minimised or maximised.
+    view->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint);
+    view->setFixedSize(view->size());
+    return view;
+  });
   host->RegisterView("frmSplash", [](platform::Form& form) {
     std::unique_ptr<QWidget> view = platform::qt::MakeFormView(form);
     view->setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <system_error>
 
+#include "base/error.h"
 #include "platform/host.h"
 #include "platform/settings.h"
 #include "program/shell/install_folder.h"
@@ -206,11 +207,24 @@ void frmSplash::Form_Load() {
 }
 
 void frmSplash::Timer1_Timer() {
-  platform::Host().PumpMessages();
-  ShowMainForm();
-  main_shown_ = true;
-  elapsed_ += Timer1.Interval();
-  if (elapsed_ > 2000) Close();
+  // A failing step is reported and the next one runs, so the splash still closes and
+  // the wait in Main still ends.
+  auto step = [](auto&& run) {
+    try {
+      run();
+    } catch (const base::Error& e) {
+      platform::Host().MessageBox(e.description(), platform::kMbOkOnly, kProgramTitle);
+    }
+  };
+  step([] { platform::Host().PumpMessages(); });
+  step([this] {
+    main_shown_ = true;
+    ShowMainForm();
+  });
+  step([this] { elapsed_ += Timer1.Interval(); });
+  step([this] {
+    if (elapsed_ > 2000) Close();
+  });
 }
 
 void frmSplash::Close() { Unload(); }

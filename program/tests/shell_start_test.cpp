@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/error.h"
 #include "platform/command_bars.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
@@ -290,11 +291,15 @@ TEST_F(ShellTest, RssInEnglishAndSplashAndEnd) {
 
 TEST_F(ShellTest, StoredLanguageSkipsTheWindowAndAFiveCharacterCodeAsks) {
   settings_.Save("Quorvex Mendrova", "Settings", "language", "it");
+  // A stored recent project of 39 characters: 15 + "..." + 15, and the entry enabled.
+  settings_.Save("Quorvex Mendrova", "Settings", "Recent", "/home/anna/rilievi/2026/strada_nord.mdv");
   ASSERT_TRUE(mdv::program::Main());
   EXPECT_TRUE(host_.calls("ShowForm").empty() ||
               host_.calls("ShowForm").front().args[0] != "FRM_Language");
   EXPECT_EQ(MainForm().CommandBars1.FindPane(10850)->Text(), "it");  // as stored
   EXPECT_EQ(MainForm().CommandBars1.FindControl(1010)->Caption(), "Nuovo");
+  EXPECT_EQ(MainForm().Held.RecentFileControl->Caption(), "/home/anna/rili...strada_nord.mdv");
+  EXPECT_TRUE(MainForm().Held.RecentFileControl->Enabled());
   TearDown();
   SetUp();
   host_.ClearCalls();
@@ -358,6 +363,25 @@ TEST_F(ShellTest, SplashShowsTheMainWindowAtTheFirstTickAndClosesAtTheFifth) {
   host_.AdvanceClock(1500);
   EXPECT_TRUE(mdv::program::Splash().Visible());
   host_.AdvanceClock(500);
+  EXPECT_FALSE(mdv::program::Splash().Visible());
+  EXPECT_FALSE(mdv::program::SplashBusy);
+}
+
+// An error inside the splash's tick used to leave the rest of the tick undone; it is
+// shown, the main window still comes up and the splash still closes on time.
+TEST_F(ShellTest, SplashTickErrorIsShownAndTheTickGoesOn) {
+  ASSERT_TRUE(mdv::program::LoadLanguageFile("IT", 3, "Mendrova"));
+  mdv::program::SplashBusy = true;
+  host_.ShowForm(mdv::program::Splash(), false);
+  // Runs in the tick's message pump.
+  host_.Defer([] { throw mdv::base::Error(5, "Guasto nel timer"); });
+  host_.AdvanceClock(500);
+  const auto boxes = host_.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].args[0], "Guasto nel timer");
+  EXPECT_EQ(boxes[0].args[1], "0");
+  EXPECT_TRUE(MainForm().Visible());
+  host_.AdvanceClock(2000);
   EXPECT_FALSE(mdv::program::Splash().Visible());
   EXPECT_FALSE(mdv::program::SplashBusy);
 }
