@@ -107,12 +107,45 @@ void Split(std::string_view line, std::string_view sep, bool folded, F&& part) {
   }
 }
 
+// The part of `line` from 1-based character `start` on, `length` characters long;
+// whatever of it the line holds. Characters, not bytes, where the line is UTF-8.
+std::string_view FixedField(std::string_view line, std::int32_t start, std::int32_t length) {
+  if (start < 1 || length < 1) return {};
+  bool ascii = true;
+  for (char ch : line) ascii = ascii && static_cast<unsigned char>(ch) < 0x80;
+  if (ascii || !ValidUtf8(line)) {
+    const auto from = static_cast<std::size_t>(start - 1);
+    if (from >= line.size()) return {};
+    return line.substr(from, static_cast<std::size_t>(length));
+  }
+  // Byte offset of each character boundary that matters.
+  std::size_t at = 0, begin = line.size(), end = line.size();
+  std::int32_t index = 1;
+  for (;;) {
+    if (index == start) begin = at;
+    if (index == start + length) {
+      end = at;
+      break;
+    }
+    if (at >= line.size()) break;
+    ++at;
+    while (at < line.size() && (static_cast<unsigned char>(line[at]) & 0xC0) == 0x80) ++at;
+    ++index;
+  }
+  return begin >= end ? std::string_view() : line.substr(begin, end - begin);
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
 }  // namespace
 
 std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
                             const ImportLayer& layer, terrain::PointList& points,
                             const std::function<void(double done)>& progress) {
-  if (format.Kind != 0) return 0;
   std::vector<Role> roles;
   const std::int32_t columns = std::max<std::int32_t>(0, format.ColumnCount);
   for (std::int32_t c = 0; c < columns; ++c) {
@@ -166,7 +199,16 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
       progress(done);
       next_report = done + step;
     }
-    if (one_per_line) {
+    if (format.Kind != 0) {
+      // Fixed columns: one record per line, each field cut out by its start and length.
+      Record r;
+      for (std::int32_t c = 0; c < columns; ++c) {
+        if (static_cast<std::size_t>(c) >= format.Columns.size()) break;
+        const ImportColumn& col = format.Columns[static_cast<std::size_t>(c)];
+        apply(r, roles[static_cast<std::size_t>(c)], TrimBlanks(FixedField(line, col.start, col.length)));
+      }
+      add(r, true);
+    } else if (one_per_line) {
       Record r;
       std::int32_t c = 0;
       Split(line, format.Separator, folded, [&](std::string_view part) {

@@ -27,7 +27,9 @@ void ImportaFromASCII(GrafWindow& Graf);
 
 // The reading itself: every record of `text` (the whole file) appended to `points` with
 // `format`; `progress` is called with the characters read so far, at most once per
-// hundredth of `text`. Answers the number of points added.
+// hundredth of `text`. Answers the number of points added. A fixed-column format reads
+// one record a line, each field from its 1-based start character for its length,
+// blanks around it dropped.
 struct ImportLayer {
   std::string Name;
   bool Visible = false;

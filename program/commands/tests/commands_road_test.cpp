@@ -205,9 +205,43 @@ TEST(ReadSurveyText, SeveralRecordsPerLineAddEachCompleteRecordWithFreshValues) 
   points.GetPoint(4, x, y, z);
   EXPECT_EQ(x, 7);
   EXPECT_EQ(y, 8);
-  // A fixed-column format reads nothing.
+}
+
+TEST(ReadSurveyText, FixedColumnsAreCutByStartAndLengthInCharacters) {
+  ImportFormat f;
   f.Kind = 1;
-  EXPECT_EQ(ReadSurveyText("A 1 2", f, {}, points), 0);
+  f.Columns = {{"NAME", 1, 4}, {"EST", 5, 8}, {"NORD", 13, 8}, {"QUOTA", 21, 6}, {"DESCRIPTION", 27, 40}};
+  f.ColumnCount = 5;
+  f.CrFlag = 0;  // fixed columns read one record a line whatever the flag
+  terrain::PointList points;
+  // A UTF-8 name two bytes longer than its characters, a short line, an empty one.
+  const std::string text =
+      "P1    100.50  200,25 12.5  muro\r\n"
+      "P\xC3\xA8\xC3\xA8  -3e2        7     1\n"
+      "Q3      12\n"
+      "\n";
+  ImportLayer layer{"Rilievo", true, false};
+  ASSERT_EQ(ReadSurveyText(text, f, layer, points), 4);
+  struct Want {
+    const char* name;
+    double x, y, z;
+    const char* dex;
+  };
+  const Want want[] = {{"P1", 100.5, 200.25, 12.5, "muro"},
+                       {"P\xC3\xA8\xC3\xA8", -300, 7, 1, ""},
+                       {"Q3", 12, 0, 0, ""},
+                       {"4", 0, 0, 0, ""}};
+  for (std::int32_t i = 1; i <= 4; ++i) {
+    const Want& w = want[i - 1];
+    double x = 0, y = 0, z = 0;
+    points.GetPoint(i, x, y, z);
+    EXPECT_EQ(points.PointProperty(i, "Name").ToString(), w.name) << i;
+    EXPECT_EQ(x, w.x) << i;
+    EXPECT_EQ(y, w.y) << i;
+    EXPECT_EQ(z, w.z) << i;
+    EXPECT_EQ(points.PointProperty(i, "Dex").ToString(), w.dex) << i;
+    EXPECT_EQ(points.PointProperty(i, "Layer").ToString(), "Rilievo") << i;
+  }
 }
 
 TEST(CommandsRoad, DuplicatePromptAnswersDecideWhatIsBuilt) {
