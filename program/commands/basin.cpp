@@ -1,6 +1,5 @@
 #include "program/commands/basin.h"
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -8,6 +7,7 @@
 #include "base/text_records.h"
 #include "base/variant.h"
 #include "platform/host.h"
+#include "program/commands/number_format.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
@@ -17,21 +17,15 @@ namespace mdv::commands {
 
 namespace {
 
-std::string Num(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  return buf;
-}
-
 void Records(base::TextRecordWriter& out, const char* tag, const terrain::PointList& list) {
   for (std::int32_t i = 1; i <= list.Count(); ++i) {
     double x = 0, y = 0, z = 0;
     list.GetPoint(i, x, y, z);
     out.Field(std::string_view(tag));
     out.Field(std::string_view(std::to_string(i)));
-    out.Field(std::string_view(Num(x)));
-    out.Field(std::string_view(Num(y)));
-    out.Field(std::string_view(Num(z)));
+    out.Field(std::string_view(CStr1(x)));
+    out.Field(std::string_view(CStr1(y)));
+    out.Field(std::string_view(CStr1(z)));
     out.EndRecord();
   }
 }

@@ -8,8 +8,12 @@
 #include "program/commands/iso_zones.h"
 #include "program/commands/labels.h"
 #include "program/commands/layer_commands.h"
+#include "program/commands/measurements.h"
+#include "program/commands/model_checks.h"
 #include "program/commands/model_chooser.h"
+#include "program/commands/model_merge.h"
 #include "program/commands/model_split.h"
+#include "program/commands/print_dialog.h"
 #include "program/commands/section3d.h"
 #include "program/commands/section_exports.h"
 #include "program/commands/sections.h"
@@ -18,6 +22,7 @@
 #include "program/commands/tin_commands.h"
 #include "platform/host.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/printing.h"
 
 namespace mdv::commands {
 
@@ -56,6 +61,13 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   g->SetSeam("Graf.SelAllLayer", [g] { SelAllLayer(*g); });
   g->SetSeam("Graf.DTM_Dividi", [g] { DTM_Dividi(*g); });
   g->SetSeam("Graf.CatturaPunti", [g] { CatturaPunti(*g); });
+  g->SetSeam("Graf.DTM_Unisci", [g] { DTM_Unisci(*g); });
+  g->SetSeam("Graf.CheckDup", [g] { CheckDup(*g); });
+  g->SetSeam("Graf.VerificaVincoli", [g] { VerificaVincoli(*g); });
+  g->SetSeam("Graf.RemoveExternalTriangles", [g] { RemoveExternalTriangles(*g); });
+  g->SetSeam("ShowDistance", [g] { ShowDistance(*g); });
+  g->SetSeam("ShowPolyInfo", [g] { ShowPolyInfo(*g); });
+  drawing_window::SetPrintDialog([] { return ShowPrintDialog(); });
   g->SetSeam("frmLayers", [] {
     frmLayers layers;
     platform::Host().ShowForm(layers, true);

@@ -1,5 +1,11 @@
 #include "program/ui/command_views.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QPalette>
+#include <QShortcut>
 #include <QTableView>
 #include <QWidget>
 
@@ -14,12 +20,42 @@
 #include "program/commands/import_dialogs.h"
 #include "program/commands/info_table.h"
 #include "program/commands/layer_commands.h"
+#include "program/commands/palette.h"
 
 namespace mdv::program::ui {
 
 namespace {
 
 int Px(float twips, float per_pixel) { return static_cast<int>(std::lround(twips / per_pixel)); }
+
+// The desktop's colour for a system colour index, as 0x00BBGGRR.
+std::int32_t SystemRgb(int index) {
+  static const QPalette::ColorRole kRoles[commands::frmPalette::kSystemColours] = {
+      QPalette::Button,     QPalette::Window,         QPalette::Highlight,  QPalette::Mid,
+      QPalette::Button,     QPalette::Base,           QPalette::Shadow,     QPalette::ButtonText,
+      QPalette::Text,       QPalette::HighlightedText, QPalette::Mid,       QPalette::Midlight,
+      QPalette::Dark,       QPalette::Highlight,      QPalette::HighlightedText, QPalette::Button,
+      QPalette::Mid,        QPalette::PlaceholderText, QPalette::ButtonText, QPalette::WindowText,
+      QPalette::Light,      QPalette::Shadow,         QPalette::Midlight,   QPalette::ToolTipText,
+      QPalette::ToolTipBase};
+  if (index < 0 || index >= commands::frmPalette::kSystemColours) return 0;
+  const QColor c = QApplication::palette().color(kRoles[index]);
+  return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+
+// Hides the palette when its window loses activation.
+class DeactivateFilter : public QObject {
+ public:
+  DeactivateFilter(commands::frmPalette& palette, QObject* parent)
+      : QObject(parent), palette_(palette) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowDeactivate && palette_.Visible()) palette_.Form_Deactivate();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  commands::frmPalette& palette_;
+};
 
 }  // namespace
 
@@ -47,6 +83,35 @@ void RegisterCommandViews() {
     const float ty = platform::Screen().TwipsPerPixelY();
     grid->setGeometry(Px(layers.GridLeft, tx), Px(layers.GridTop, ty), Px(layers.GridWidth, tx),
                       Px(layers.GridHeight, ty));
+    return view;
+  });
+  host->RegisterView("frmPalette", [](platform::Form& form) -> std::unique_ptr<QWidget> {
+    auto& palette = static_cast<commands::frmPalette&>(form);
+    std::unique_ptr<QWidget> view = platform::qt::MakeFormView(form);
+    const float tx = platform::Screen().TwipsPerPixelX();
+    const float ty = platform::Screen().TwipsPerPixelY();
+    QTableView* colours = platform::qt::MakeFlexGridView(palette.fgPalette, view.get());
+    colours->setGeometry(Px(palette.PaletteLeft, tx), Px(palette.PaletteTop, ty),
+                         Px(palette.PaletteWidth, tx), Px(palette.PaletteHeight, ty));
+    colours->setObjectName("fgPalette");
+    // The system rows carry colour numbers; the swatch shows what the desktop uses.
+    palette.fgSystem.DrawCell = [&palette](int row, int col, std::int32_t& swatch) {
+      if (col == 0) swatch = SystemRgb(palette.SystemSwatch(row) & 0xFF);
+    };
+    QTableView* system = platform::qt::MakeFlexGridView(palette.fgSystem, view.get());
+    system->setGeometry(Px(palette.SystemLeft, tx), Px(palette.SystemTop, ty),
+                        Px(palette.SystemWidth, tx), Px(palette.SystemHeight, ty));
+    system->setObjectName("fgSystem");
+    for (QTableView* grid : {colours, system}) {
+      grid->horizontalHeader()->hide();
+      grid->verticalHeader()->hide();
+    }
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), view.get());
+    QObject::connect(escape, &QShortcut::activated, view.get(), [&palette] {
+      int key = 27;
+      palette.Form_KeyDown(key, 0);
+    });
+    view->installEventFilter(new DeactivateFilter(palette, view.get()));
     return view;
   });
   host->RegisterView("fDett", [](platform::Form& form) -> std::unique_ptr<QWidget> {

@@ -94,6 +94,24 @@ void MeshTriangleTable::erase(std::int32_t i) {
   }
 }
 
+void MeshTriangleTable::erase_marked(const std::vector<bool>& drop) {
+  changed_ = true;
+  auto compact = [&drop](auto& table) {
+    std::size_t out = 1;
+    for (std::size_t i = 1; i < table.size(); ++i) {
+      if (i < drop.size() && drop[i]) continue;
+      if (out != i) table[out] = table[i];
+      ++out;
+    }
+    table.resize(out);
+  };
+  if (expanded_) {
+    compact(records_);
+  } else {
+    compact(compact_);
+  }
+}
+
 void MeshTriangleTable::SetColor(std::size_t i, std::int32_t v) {
   changed_ = true;
   (expanded_ ? records_[i].Color : compact_[i].Color) = v;

@@ -377,6 +377,15 @@ void TriangleMesh::RemoveTriangle(std::int32_t Index) {
   if (orphan) Reindex();
 }
 
+void TriangleMesh::RemoveTriangles(const std::vector<bool>& drop) {
+  const std::size_t n = std::min(drop.size(), static_cast<std::size_t>(TriangleCount()) + 1);
+  for (std::size_t i = 1; i < n; ++i) {
+    if (!drop[i] || static_cast<std::int32_t>(i) > props_.SetCount()) continue;
+    if (PropertySet* set = props_.ElementSet(static_cast<std::int32_t>(i))) set->Deleted = -1;
+  }
+  triangles_.erase_marked(drop);
+}
+
 void TriangleMesh::MergeTriangleMesh(const TriangleMesh* TriMesh, bool DoReindex) {
   last_error_code_ = ecNoErrors;
   if (!TriMesh) return;

@@ -183,6 +183,9 @@ class MeshTriangleTable {
   void reserve(std::size_t n);
   // Removes triangle i (1..count); later ones move down.
   void erase(std::int32_t i);
+  // Removes every triangle i with drop[i] set (slot 0 and indexes past drop ignored) in
+  // one pass; the others keep their order.
+  void erase_marked(const std::vector<bool>& drop);
   void SetColor(std::size_t i, std::int32_t v);
   void SetGroup(std::size_t i, std::int32_t v);
   void SetSelected(std::size_t i, bool v);
@@ -446,6 +449,10 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   bool PointInsideTriangle(std::int32_t idx, double X, double Y) const;
   // Removes triangle Index; re-indexes when a vertex it used is used no more.
   void RemoveTriangle(std::int32_t Index);
+  // Removes every triangle i with drop[i] set in one pass (later ones moving down) and
+  // marks their property sets deleted; the point table is left as it is, so the caller
+  // re-indexes once afterwards to drop the unused points and the marked sets.
+  void RemoveTriangles(const std::vector<bool>& drop);
   // Color: omitted writes no colour lines.
   void SaveToDXF(const std::string& FileName, std::int32_t OpenMode, std::int32_t SaveMode,
                  bool AddHeader, bool AddEOF, std::optional<std::int32_t> Color = std::nullopt);

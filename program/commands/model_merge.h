@@ -1,0 +1,14 @@
+#pragma once
+// Merging chosen models into the active one.
+
+namespace mdv::drawing_window {
+class GrafWindow;
+}
+
+namespace mdv::commands {
+
+// The chosen models' TINs and points are added to the active model's; they stay in
+// the project. The active model itself, chosen too, is passed over.
+void DTM_Unisci(drawing_window::GrafWindow& Graf);
+
+}  // namespace mdv::commands
