@@ -1,8 +1,10 @@
 #include "program/workspace/document.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <ostream>
@@ -62,6 +64,23 @@ std::string ErrorText(const std::exception& e) {
   return e.what();
 }
 
+// Snapshot folders of programs that ended without removing theirs (a crash, a kill):
+// the next start deletes them, as it deleted the shared snapshots before.
+void RemoveStaleUndoFolders(const std::string& temp_folder) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(temp_folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.rfind("undo-", 0) != 0 || name.size() == 5 || name.size() > 15) continue;
+    if (name.find_first_not_of("0123456789", 5) != std::string::npos) continue;
+    const long pid = std::stol(name.substr(5));
+    if (pid == ::getpid() || pid <= 0) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;  // still running
+    std::error_code ignored;
+    std::filesystem::remove_all(it->path(), ignored);
+  }
+}
+
 void Message(const std::string& text, int style, const std::string& title) {
   platform::Host().MessageBox(text, style, title);
 }
@@ -79,7 +98,9 @@ Document::Document(std::shared_ptr<platform::HostSurface> box, platform::FlexGri
   panel_ = std::make_unique<PropHandler>(grid);
   panel_->Wire([this](cProp& p) { ApplySetting(&p); }, nullptr);
   // Snapshots live in a folder of this process, so two running programs keep apart.
-  undo_folder_ = platform::Host().TempFolder() + "undo-" + std::to_string(::getpid()) + "/";
+  const std::string temp = platform::Host().TempFolder();
+  undo_folder_ = temp + "undo-" + std::to_string(::getpid()) + "/";
+  RemoveStaleUndoFolders(temp);
   InitAmbiente();
   AzzeraDisegno(false);
   panel_->Draw();

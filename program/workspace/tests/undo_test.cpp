@@ -48,6 +48,20 @@ TEST(UndoRing, SnapshotsLiveInAFolderOfThisProcess) {
   EXPECT_EQ(doc.UndoPosition(), 0);
 }
 
+TEST(UndoRing, TheNextStartRemovesTheFoldersOfEndedProgramsOnly) {
+  WorkspaceEnv env;
+  const std::string temp = env.host.TempFolder();
+  const std::string ended = temp + "undo-999999999";  // beyond any process number
+  const std::string running = temp + "undo-" + std::to_string(::getppid());
+  for (const std::string& folder : {ended, running}) {
+    std::filesystem::create_directory(folder);
+    testing::WriteAll(folder + "/^mvtemp.001", "snapshot");
+  }
+  Document doc;
+  EXPECT_FALSE(std::filesystem::exists(ended));
+  EXPECT_TRUE(std::filesystem::exists(running + "/^mvtemp.001"));
+}
+
 TEST(UndoRing, OffWritesNothingAndAFailedSnapshotKeepsTheRing) {
   WorkspaceEnv env;
   Document doc;
