@@ -229,6 +229,13 @@ void GrafWindow::P_MouseDown(int Button, int Shift, float x, float y) {
     case 27:
       SymbolTool(X, Y, Z);
       break;
+    case 22:
+      // The information tool: a line or outline under the click, then its table.
+      if (Button == 1 && FindLine(X, Y, SettingNumber(d, "grip"))) {
+        Redraw();
+        RunSeam("ShowPolyInfo");
+      }
+      break;
     default:
       break;
   }

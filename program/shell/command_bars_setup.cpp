@@ -87,7 +87,7 @@ const std::vector<Tab>& Tabs() {
        {{8000, "",
          {{8005, false}, {8055, false}, {8070, true}, {8080, false}, {8090, false}, {8100, false},
           {8110, false}}},
-        {2500, "", {{2510, false}, {2520, false}, {2540, false}, {2530, true}, {8210, true}}}}},
+        {2500, "", {{2510, false}, {2520, false}, {2540, false}, {2530, true}, {2535, false}, {8210, true}}}}},
       {10978, nullptr,
        {{10978, "",
          {{5400, false}, {5410, false}, {5420, false}, {5430, false}, {5440, false}, {5450, false}}},

@@ -104,10 +104,10 @@ TEST(CommandTable, EveryIdOnceEveryActionFoundInAnyCaseAndEverySeamNamed) {
     EXPECT_EQ(FindAction(lower), found);
   }
   // The ids of every group of the ribbon, the direct targets and the two lists.
-  for (int id : {1010, 1047, 1100, 2120, 3045, 4300, 5680, 6640, 6860, 7034, 7870, 8057, 8135, 8210, 9020,
+  for (int id : {1010, 1047, 1100, 2120, 3045, 4300, 5680, 6640, 6860, 7034, 7870, 8057, 8135, 8210, 9020, 2535,
                  10463, 10980, 220, 230})
     EXPECT_TRUE(ids.count(id)) << id;
-  EXPECT_EQ(ids.size(), 130u);
+  EXPECT_EQ(ids.size(), 131u);  // 2535, the information tool, is ours
   ASSERT_NE(FindAction("ID_ProperitàPunto"), nullptr);
   EXPECT_EQ(FindAction("ID_ProperitàPunto")->Id, 6860);
   EXPECT_EQ(FindAction("ID_NoSuchAction"), nullptr);
@@ -201,7 +201,7 @@ TEST(Tools, EachToolSetsShapePageUseFlagAndCursorAndTheButtonShowsIt) {
   struct Plain {
     int id, shape, cursor;
   } plain[] = {{8110, 20, 11}, {8130, 24, 10}, {8160, 30, 10}, {8180, 16, 12},
-               {8190, 10, 4},  {8200, 28, 9},  {2530, 26, 10}};
+               {8190, 10, 4},  {8200, 28, 9},  {2530, 26, 10}, {2535, 22, 10}};
   for (const Plain& c : plain) {
     SCOPED_TRACE(c.id);
     env.Execute(c.id);

@@ -493,6 +493,24 @@ TEST_F(MouseTools, PickingTieBreaksOfPicturesTextsAndLayers) {
   (void)t2;
 }
 
+TEST_F(MouseTools, InformationToolSelectsTheLineUnderTheClickAndShowsItsTable) {
+  std::vector<std::string> shown;
+  g().SetSeam("ShowPolyInfo", [&] { shown.push_back(g().CurrentSelection.Kind); });
+  AddLine({{100, 100}, {300, 100}});
+  auto outline = AddLine({{400, 400}, {500, 400}, {500, 500}}, terrain::tdPolygon);
+  Action("ID_Informazioni");
+  ASSERT_EQ(g().Shape, 22);
+  Click(200, 300);  // nothing there
+  Click(200, 101, kRight);
+  EXPECT_TRUE(shown.empty());
+  Click(200, 101);
+  Click(450, 400);
+  EXPECT_EQ(shown, (std::vector<std::string>{"lin", "pol"}));
+  EXPECT_EQ(g().CurrentSelection.ObjectIndex, 2);
+  EXPECT_TRUE(outline->Selected);
+  EXPECT_EQ(g().Shape, 22);  // the tool stays for the next click
+}
+
 TEST_F(MouseTools, FindLineEdgeCases) {
   AddLine({{100, 100}, {200, 100}, {200, 200}}, terrain::tdPolygon);
   struct Case {
