@@ -4,7 +4,8 @@
 //
 //   GetCrossSection: a 10 km, 1,000-vertex zigzag polyline over a 1M-point TIN on
 //     10 x 10 km; the first call and the steady state.
-//   VoronoiDiagram(7): cells of the 1M-point TIN.
+//   VoronoiDiagram(7): cells of the 1M-point TIN; triangulation plus cells beside
+//     qvoronoi (Debian's qhull-bin) on the same points, skipped without it.
 //   MultiPass mode 0: against triangulating its own output points.
 //   CutAndFillVolumes: against a 2-triangle plane reaching beyond the TIN, and
 //     against a second TIN of as many points over the same square; peak RSS of the
@@ -17,12 +18,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <map>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "base/collection.h"
+#include "base/tests/scratch_dir.h"
 #include "bench/tin_yardstick.h"
 #include "bench/yardstick.h"
 #include "terrain/analysis/triangulator.h"
@@ -117,6 +123,55 @@ void BM_VoronoiDiagram(benchmark::State& state) {
   state.counters["x_sort"] = per / SortSeconds(static_cast<std::size_t>(tin.mesh->TriangleCount()));
 }
 BENCHMARK(BM_VoronoiDiagram)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// Ours: triangulation plus VoronoiDiagram(7). qvoronoi: the whole run writing the
+// cells ("o", text in and out, "qv_ms") and its own hull time after reading the input
+// ("qv_hull_ms", from its summary).
+void BM_VoronoiAgainstQvoronoi(benchmark::State& state) {
+  if (std::system("command -v qvoronoi > /dev/null 2>&1") != 0) {
+    state.SkipWithError("qvoronoi (qhull-bin) is not installed");
+    return;
+  }
+  Tin& tin = Cached(1000000, 1);
+  const mdv::test::ScratchDir dir("mdv-qvoronoi-bench");
+  const std::string in = dir.File("in.txt"), summary = dir.File("summary.txt");
+  {
+    std::FILE* f = std::fopen(in.c_str(), "w");
+    std::fprintf(f, "2\n%d\n", tin.points->Count());
+    for (std::int32_t i = 1; i <= tin.points->Count(); ++i) {
+      double x = 0, y = 0, z = 0;
+      tin.points->GetPoint(i, x, y, z);
+      std::fprintf(f, "%.17g %.17g\n", x, y);
+    }
+    std::fclose(f);
+  }
+  double ours = 0, qv = 0, qv_hull = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    const base::CollectionPtr cells = tin.mesh->VoronoiDiagram(tdPolygon);
+    ours += tin.seconds + Seconds(t0);
+    t0 = Clock::now();
+    const int rc = std::system(("qvoronoi o TI '" + in + "' TO /dev/null").c_str());
+    qv += Seconds(t0);
+    if (rc != 0 || std::system(("qvoronoi s TI '" + in + "' > '" + summary + "' 2>&1").c_str()) != 0) {
+      state.SkipWithError("qvoronoi failed");
+      return;
+    }
+    std::ifstream f(summary);
+    for (std::string line; std::getline(f, line);) {
+      const std::size_t at = line.find("CPU seconds to compute hull (after input):");
+      if (at != std::string::npos) qv_hull += std::atof(line.c_str() + line.find(':', at) + 1);
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = ours / n * 1e3;
+  state.counters["tri_ms"] = tin.seconds * 1e3;
+  state.counters["qv_ms"] = qv / n * 1e3;
+  state.counters["qv_hull_ms"] = qv_hull / n * 1e3;
+  state.counters["x_qv"] = ours / qv;
+  state.counters["x_qv_hull"] = qv_hull > 0 ? ours / qv_hull : 0;
+}
+BENCHMARK(BM_VoronoiAgainstQvoronoi)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_MultiPassIncircles(benchmark::State& state) {
   Tin& tin = Cached(state.range(0), 2);

@@ -2,7 +2,8 @@
 // checker: each corner is the circumcentre of a triangle around the cell's vertex; an
 // interior cell is closed, convex and holds its vertex; each edge between interior
 // cells lies in exactly two cells. The member is compared with the plain pairing and
-// chaining loops, and (when CGAL is installed) the interior cells with CGAL's dual.
+// chaining loops, and the interior cells with CGAL's dual and with qvoronoi's cells and
+// ridges (each when installed).
 
 #if MDV_HAVE_CGAL
 #include <CGAL/Delaunay_triangulation_2.h>
@@ -15,6 +16,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -24,6 +28,7 @@
 
 #include "base/collection.h"
 #include "base/numbers.h"
+#include "base/tests/scratch_dir.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
@@ -389,6 +394,124 @@ TEST(VoronoiTest, InteriorCellsMatchCgal) {
   EXPECT_GT(compared, 300);
 }
 #endif
+
+// qvoronoi (Debian's qhull-bin) as a peer: its Voronoi vertices (0 at infinity), the
+// region of each input site, and the ridges between sites.
+struct QhullVoronoi {
+  std::vector<std::pair<double, double>> vertices;
+  std::vector<std::vector<int>> regions;
+  struct Ridge {
+    int s1, s2, va, vb;
+  };
+  std::vector<Ridge> ridges;
+};
+
+bool RunQvoronoi(const std::vector<TerrainPoint>& pts, QhullVoronoi& q) {
+  if (std::system("command -v qvoronoi > /dev/null 2>&1") != 0) return false;
+  const test::ScratchDir dir("mdv-qvoronoi");
+  const std::string in = dir.File("in.txt"), out = dir.File("out.txt");
+  {
+    std::FILE* f = std::fopen(in.c_str(), "w");
+    if (f == nullptr) return false;
+    std::fprintf(f, "2\n%zu\n", pts.size());
+    for (const TerrainPoint& p : pts) std::fprintf(f, "%.17g %.17g\n", p.X, p.Y);
+    std::fclose(f);
+  }
+  const std::string cmd = "qvoronoi o Fv TI '" + in + "' TO '" + out + "' > /dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) return false;
+  std::ifstream f(out);
+  int dim = 0, nv = 0, nr = 0, one = 0, nridges = 0;
+  f >> dim >> nv >> nr >> one;
+  q.vertices.resize(static_cast<std::size_t>(nv));
+  for (auto& v : q.vertices) f >> v.first >> v.second;
+  q.regions.resize(static_cast<std::size_t>(nr));
+  for (auto& r : q.regions) {
+    int n = 0;
+    f >> n;
+    r.resize(static_cast<std::size_t>(n));
+    for (int& k : r) f >> k;
+  }
+  f >> nridges;
+  for (int k = 0; k < nridges; ++k) {
+    int n = 0;
+    QhullVoronoi::Ridge r{};
+    f >> n >> r.s1 >> r.s2 >> r.va >> r.vb;
+    if (n != 4) return false;
+    q.ridges.push_back(r);
+  }
+  return static_cast<bool>(f) && dim == 2 && nr == static_cast<int>(pts.size());
+}
+
+// Interior cells against qvoronoi on random points: the same corners, coincident ones
+// merged, and each ridge between two interior sites an edge of both our cells.
+TEST(VoronoiTest, InteriorCellsMatchQvoronoi) {
+  for (const unsigned seed : {31u, 32u}) {
+    SCOPED_TRACE(seed);
+    const std::vector<TerrainPoint> pts = RandomPoints(2000, seed);
+    QhullVoronoi q;
+    if (!RunQvoronoi(pts, q)) GTEST_SKIP() << "qvoronoi (qhull-bin) is not installed";
+    auto m = Tin(pts);
+    std::map<std::pair<double, double>, int> site;
+    for (std::size_t k = 0; k < pts.size(); ++k) site[{pts[k].X, pts[k].Y}] = static_cast<int>(k);
+    const std::set<std::int32_t> outline = OutlineVertices(*m);
+    auto same = [](const std::pair<double, double>& a, const std::pair<double, double>& b) {
+      return Near(a.first, b.first, 1000) && Near(a.second, b.second, 1000);
+    };
+    // Our interior cells by site, as rings of distinct corners.
+    std::map<int, std::vector<std::pair<double, double>>> ours;
+    for (const auto& cell : ListsOf(m->VoronoiDiagram(tdPolygon))) {
+      const std::int32_t v = cell->Tag.ToLong();
+      if (outline.count(v) != 0) continue;
+      double x, y, z;
+      m->GetPoint(v, x, y, z);
+      const auto it = site.find({x, y});
+      ASSERT_NE(it, site.end());
+      std::vector<std::pair<double, double>> ring;
+      for (const TerrainPoint& p : PointsOf(*cell)) {
+        if (ring.empty() || !same(ring.back(), {p.X, p.Y})) ring.emplace_back(p.X, p.Y);
+      }
+      while (ring.size() > 1 && same(ring.front(), ring.back())) ring.pop_back();
+      ours[it->second] = ring;
+    }
+    ASSERT_GT(ours.size(), 1800u);
+    auto index_in = [&](const std::vector<std::pair<double, double>>& ring, const std::pair<double, double>& c) {
+      for (std::size_t k = 0; k < ring.size(); ++k) {
+        if (same(ring[k], c)) return static_cast<int>(k);
+      }
+      return -1;
+    };
+    // Corners: the region's vertices, coincident ones merged, are the cell's corners.
+    for (const auto& [s, ring] : ours) {
+      std::vector<std::pair<double, double>> peer;
+      for (const int k : q.regions[static_cast<std::size_t>(s)]) {
+        ASSERT_NE(k, 0) << "site " << s << " is unbounded for the peer";
+        const auto& c = q.vertices[static_cast<std::size_t>(k)];
+        if (index_in(peer, c) < 0) peer.push_back(c);
+      }
+      ASSERT_EQ(peer.size(), ring.size()) << "site " << s;
+      for (const auto& c : peer) EXPECT_GE(index_in(ring, c), 0) << "site " << s;
+    }
+    // Adjacency: a ridge of positive length between interior sites joins two
+    // consecutive corners of both cells.
+    int ridges = 0;
+    for (const QhullVoronoi::Ridge& r : q.ridges) {
+      if (r.va == 0 || r.vb == 0) continue;
+      const auto& a = q.vertices[static_cast<std::size_t>(r.va)];
+      const auto& b = q.vertices[static_cast<std::size_t>(r.vb)];
+      if (same(a, b)) continue;
+      for (const int s : {r.s1, r.s2}) {
+        const auto it = ours.find(s);
+        if (it == ours.end()) continue;
+        const int n = static_cast<int>(it->second.size());
+        const int ia = index_in(it->second, a), ib = index_in(it->second, b);
+        ASSERT_TRUE(ia >= 0 && ib >= 0) << "site " << s;
+        EXPECT_TRUE((ia - ib + n) % n == 1 || (ib - ia + n) % n == 1) << "site " << s;
+        ++ridges;
+      }
+    }
+    EXPECT_GT(ridges, 10000);
+  }
+}
 
 }  // namespace
 }  // namespace mdv::terrain
