@@ -188,7 +188,7 @@ std::string SlopeText(double percent) {
 fEtichi::fEtichi() : Form("fEtichi") {
   Tag("10161");
   Caption("Etichette");
-  Resize(6600, 5000);
+  Resize(6720, 5000);
   Label2.Tag("10130");
   Label2.Move(120, 120, 6240, 480);
   Label2.BackColor(0xF0E0D0);
@@ -208,12 +208,12 @@ fEtichi::fEtichi() : Form("fEtichi") {
   Label3.Container(&P);
   Label3.BackColor(0xFFFFFF);
   Command1.Tag("10007");
-  Command1.Move(1560, 4020, 1150, 375);
+  Command1.Move(120, 4020, 1150, 375);
   Command4.Tag("2030");
-  Command4.Move(2790, 4020, 1150, 375);
-  Command3.Move(4020, 4020, 1150, 375);
+  Command4.Move(1350, 4020, 1150, 375);
+  Command3.Move(2580, 4020, 2700, 375);
   Command2.Tag("10001");
-  Command2.Move(5250, 4020, 1150, 375);
+  Command2.Move(5360, 4020, 1150, 375);
 
   Combo1.Click = [this] { Combo1_Click(); };
   cmd0.Click = [this] { cmd_Click(0); };
@@ -221,6 +221,7 @@ fEtichi::fEtichi() : Form("fEtichi") {
   P.MouseDown = [this](int b, int s, float x, float y) { P_MouseDown(b, s, x, y); };
   P.MouseUp = [this](int b, int s, float x, float y) { P_MouseUp(b, s, x, y); };
   P.Paint = [this] { P_Paint(); };
+  P.Resize = [this] { P_Paint(); };
   Command1.Click = [this] { Command1_Click(); };
   Command2.Click = [this] { Command2_Click(); };
   Command3.Click = [this] { Command3_Click(); };
@@ -281,8 +282,17 @@ void fEtichi::cmd_Click(int Index) {
   }
 }
 
+// The box reports positions in its scale mode; the preview works in pixels.
+void fEtichi::FromSurface(float& X, float& Y) const {
+  const platform::HostSurface* s = P.Surface();
+  if (s == nullptr || s->ScaleMode() == platform::kScalePixels) return;
+  X = s->ScaleX(X, s->ScaleMode(), platform::kScalePixels);
+  Y = s->ScaleY(Y, s->ScaleMode(), platform::kScalePixels);
+}
+
 void fEtichi::P_MouseDown(int Button, int, float X, float Y) {
   if (Button != 1) return;
+  FromSurface(X, Y);
   const float left = SampleLeft(), top = SampleTop();
   if (X < left || Y < top || X > left + ToPixels(true, Label3.Width()) || Y > top + SampleHeight()) {
     return;
@@ -295,6 +305,7 @@ void fEtichi::P_MouseDown(int Button, int, float X, float Y) {
 
 void fEtichi::P_MouseUp(int, int, float X, float Y) {
   if (!dragging_) return;
+  FromSurface(X, Y);
   dragging_ = false;
   // Kept inside the preview, so a drop beyond its edge cannot lose the sample.
   const float w = ToPixels(true, Label3.Width()), h = SampleHeight();

@@ -88,6 +88,7 @@ class fEtichi : public platform::Form {
 
  private:
   float ToPixels(bool horizontal, float v) const;
+  void FromSurface(float& X, float& Y) const;
   void PlaceSample(float left, float top);
   float anchor_x_ = 0, anchor_y_ = 0;
   bool dragging_ = false;
