@@ -1,6 +1,7 @@
 // The flex grid's table view on a 1,000,000 x 13 grid, offscreen: "open_ms" is making
 // the view, showing it and painting its first page; "page_ms" the slowest of twenty
-// page-downs, each painted. Both should stay under 50 ms.
+// page-downs, each painted. Both should stay under 50 ms. "collapse_ms": a heading
+// over 100,000 rows collapsed and the view painted again.
 
 #include <benchmark/benchmark.h>
 
@@ -43,8 +44,11 @@ void BM_FlexGridViewOpenAndPage(benchmark::State& state) {
   for (int r = 0; r < grid.Rows(); ++r) {
     for (int c = 0; c < 13; ++c) grid.TextMatrix(r, c, std::to_string(r * 13 + c));
   }
+  grid.IsSubtotal(1, true);
+  grid.IsSubtotal(100'001, true);
   double open_ms = 0;
   double page_ms = 0;
+  double collapse_ms = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     std::unique_ptr<QTableView> view(mdv::platform::qt::MakeFlexGridView(grid, nullptr));
@@ -61,9 +65,15 @@ void BM_FlexGridViewOpenAndPage(benchmark::State& state) {
       benchmark::DoNotOptimize(view->grab().width());
       page_ms = std::max(page_ms, Ms(t1));
     }
+    const auto t2 = Clock::now();
+    grid.IsCollapsed(1, 2);
+    benchmark::DoNotOptimize(view->grab().width());
+    collapse_ms = std::max(collapse_ms, Ms(t2));
+    grid.IsCollapsed(1, 0);
   }
   state.counters["open_ms"] = open_ms;
   state.counters["page_ms"] = page_ms;
+  state.counters["collapse_ms"] = collapse_ms;
 }
 BENCHMARK(BM_FlexGridViewOpenAndPage)->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -54,10 +54,34 @@ class GridModel : public QAbstractTableModel {
   bool Alive() const { return connection.Connected(); }
   // The first row of the grid the view shows.
   int First() const { return grid_.FixedRows() > 0 ? grid_.FixedRows() : 0; }
+  // Rows hidden by the grid are left out of the model instead of hidden in the view:
+  // the view's header hides rows one at a time, each in time linear in the rows, so a
+  // heading collapsing thousands of rows would freeze the window for seconds.
+  // `shown_` lists the grid rows on show while any row is hidden.
+  int GridRow(int view_row) const {
+    return mapped_ ? shown_[static_cast<std::size_t>(view_row)] : view_row + First();
+  }
+  // The view's row of a grid row; -1 for fixed and hidden rows.
+  int ViewRow(int grid_row) const {
+    if (grid_row < First()) return -1;
+    if (!mapped_) return grid_row - First();
+    const auto it = std::lower_bound(shown_.begin(), shown_.end(), grid_row);
+    return it != shown_.end() && *it == grid_row ? static_cast<int>(it - shown_.begin()) : -1;
+  }
+  // Takes the grid's rows on show anew (inside a model reset).
+  void MapRows() {
+    shown_.clear();
+    mapped_ = grid_.HiddenRows() > 0;
+    if (!mapped_) return;
+    shown_.reserve(static_cast<std::size_t>(grid_.Rows() - grid_.HiddenRows()));
+    for (int r = First(); r < grid_.Rows(); ++r) {
+      if (!grid_.RowHidden(r)) shown_.push_back(r);
+    }
+  }
 
   int rowCount(const QModelIndex& parent) const override {
     if (parent.isValid() || !Alive()) return 0;
-    return grid_.Rows() - First();
+    return mapped_ ? static_cast<int>(shown_.size()) : grid_.Rows() - First();
   }
   int columnCount(const QModelIndex& parent) const override {
     if (parent.isValid() || !Alive()) return 0;
@@ -65,7 +89,8 @@ class GridModel : public QAbstractTableModel {
   }
   QVariant data(const QModelIndex& index, int role) const override {
     if (!Alive() || !index.isValid()) return {};
-    const int row = index.row() + First();
+    if (index.row() >= rowCount({})) return {};
+    const int row = GridRow(index.row());
     const int col = index.column();
     if (row >= grid_.Rows() || col >= grid_.Cols()) return {};
     switch (role) {
@@ -117,11 +142,12 @@ class GridModel : public QAbstractTableModel {
   }
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
     if (!Alive() || role != Qt::EditRole) return false;
-    Guarded([&] { grid_.UserEndEdit(index.row() + First(), index.column(), value.toString().toStdString()); });
+    Guarded([&] { grid_.UserEndEdit(GridRow(index.row()), index.column(), value.toString().toStdString()); });
     return true;
   }
   void Reset() {
     beginResetModel();
+    MapRows();
     endResetModel();
   }
   void CellChanged(int row, int col) {
@@ -129,7 +155,9 @@ class GridModel : public QAbstractTableModel {
       emit headerDataChanged(Qt::Horizontal, col, col);
       return;
     }
-    const QModelIndex i = index(row - First(), col);
+    const int view_row = ViewRow(row);
+    if (view_row < 0) return;  // hidden: nothing on show changed
+    const QModelIndex i = index(view_row, col);
     emit dataChanged(i, i);
   }
 
@@ -147,6 +175,8 @@ class GridModel : public QAbstractTableModel {
     return pixmap;
   }
   FlexGrid& grid_;
+  std::vector<int> shown_;
+  bool mapped_ = false;
 };
 
 // Editors by the grid's choice list: a list, a "..." button beside the text, or a line.
@@ -158,7 +188,7 @@ class GridDelegate : public QStyledItemDelegate {
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override {
     if (!model_->Alive()) return nullptr;
-    const int row = index.row() + model_->First();
+    const int row = model_->GridRow(index.row());
     const int col = index.column();
     bool go = false;
     Guarded([&] { go = grid_.UserBeginEdit(row, col); });
@@ -302,7 +332,7 @@ class GridMouse : public QObject {
       if (mouse->modifiers() & Qt::AltModifier) shift |= 4;
       const QPoint at = mouse->position().toPoint();
       const QModelIndex index = view_->indexAt(at);
-      const int row = index.isValid() ? index.row() + model_->First() : -1;
+      const int row = index.isValid() ? model_->GridRow(index.row()) : -1;
       const int col = index.isValid() ? index.column() : -1;
       const double tpp = 1440.0 / std::max(1, view_->logicalDpiX());
       const auto x = static_cast<float>((at.x() + view_->viewport()->x()) * tpp);
@@ -323,9 +353,9 @@ class GridMouse : public QObject {
   QTableView* view_;
 };
 
-// Widths, hidden columns and rows, row height, current cell: from the grid.
-void ApplyLayout(FlexGrid& grid, GridModel* model, QTableView* view, std::vector<int>& hidden_rows,
-                 bool& applying) {
+// Widths, hidden columns, row height: from the grid (its hidden rows are not in the
+// model).
+void ApplyLayout(FlexGrid& grid, GridModel* model, QTableView* view, bool& applying) {
   applying = true;
   const double twips_per_pixel = 1440.0 / std::max(1, view->logicalDpiX());
   view->horizontalHeader()->setVisible(grid.FixedRows() > 0);
@@ -339,22 +369,11 @@ void ApplyLayout(FlexGrid& grid, GridModel* model, QTableView* view, std::vector
   if (view->verticalHeader()->defaultSectionSize() != model->row_pixels) {
     view->verticalHeader()->setDefaultSectionSize(model->row_pixels);
   }
-  for (int r : hidden_rows) {
-    if (r < model->rowCount({})) view->setRowHidden(r, false);
-  }
-  hidden_rows.clear();
-  // Most grids hide nothing: no pass over a million rows then.
-  for (int r = grid.HiddenRows() == 0 ? grid.Rows() : model->First(); r < grid.Rows(); ++r) {
-    if (grid.RowHidden(r)) {
-      view->setRowHidden(r - model->First(), true);
-      hidden_rows.push_back(r - model->First());
-    }
-  }
   applying = false;
 }
 
 void ApplyCurrent(FlexGrid& grid, GridModel* model, QTableView* view, bool& applying) {
-  const int row = grid.Row() - model->First();
+  const int row = model->ViewRow(grid.Row());
   if (row < 0 || grid.Cols() == 0) return;
   applying = true;
   view->setCurrentIndex(model->index(row, grid.Col()));
@@ -378,7 +397,6 @@ QTableView* MakeFlexGridView(FlexGrid& grid, QWidget* parent) {
   view->installEventFilter(new GridInput(grid, model, view));
 
   struct State {
-    std::vector<int> hidden_rows;
     bool applying = false;
     int top_row = 0;  // the grid's TopRow the view last scrolled to
   };
@@ -391,14 +409,14 @@ QTableView* MakeFlexGridView(FlexGrid& grid, QWidget* parent) {
         break;
       case GridChange::kLayout:
         model->Reset();
-        ApplyLayout(grid, model, view, state->hidden_rows, state->applying);
+        ApplyLayout(grid, model, view, state->applying);
         ApplyCurrent(grid, model, view, state->applying);
         break;
       case GridChange::kCurrent:
         ApplyCurrent(grid, model, view, state->applying);
         // Only a new TopRow scrolls; a move of the current cell keeps the user's scroll.
-        if (grid.TopRow() != state->top_row && grid.TopRow() >= model->First() && grid.Cols() > 0) {
-          view->scrollTo(model->index(grid.TopRow() - model->First(), 0), QAbstractItemView::PositionAtTop);
+        if (grid.TopRow() != state->top_row && model->ViewRow(grid.TopRow()) >= 0 && grid.Cols() > 0) {
+          view->scrollTo(model->index(model->ViewRow(grid.TopRow()), 0), QAbstractItemView::PositionAtTop);
         }
         state->top_row = grid.TopRow();
         break;
@@ -419,7 +437,9 @@ QTableView* MakeFlexGridView(FlexGrid& grid, QWidget* parent) {
       rect = QRect(header->sectionViewportPosition(col) + view->viewport()->x(), 0,
                    header->sectionSize(col), header->height());
     } else {
-      rect = view->visualRect(model->index(row - model->First(), col));
+      const int view_row = model->ViewRow(row);
+      if (view_row < 0) return false;
+      rect = view->visualRect(model->index(view_row, col));
       if (!rect.isValid()) return false;
       rect.translate(view->viewport()->pos());
     }
@@ -434,14 +454,15 @@ QTableView* MakeFlexGridView(FlexGrid& grid, QWidget* parent) {
   // answers only once it is subscribed, so the view meets it afterwards.
   view->verticalHeader()->setDefaultSectionSize(
       std::max(1, static_cast<int>(grid.RowHeight() / twips_per_pixel + 0.5)));
+  model->MapRows();
   view->setModel(model);
-  ApplyLayout(grid, model, view, state->hidden_rows, state->applying);
+  ApplyLayout(grid, model, view, state->applying);
   ApplyCurrent(grid, model, view, state->applying);
 
   QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view,
                    [&grid, model, state](const QModelIndex& current) {
                      if (state->applying || !model->Alive() || !current.isValid()) return;
-                     Guarded([&] { grid.UserMoveTo(current.row() + model->First(), current.column()); });
+                     Guarded([&] { grid.UserMoveTo(model->GridRow(current.row()), current.column()); });
                    });
   QObject::connect(view, &QAbstractItemView::clicked, view, [&grid, model] {
     if (model->Alive()) Guarded([&] { grid.UserClick(); });

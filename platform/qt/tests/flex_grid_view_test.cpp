@@ -102,11 +102,9 @@ TEST_F(GridView, EditorsFollowBeforeEditAndItsChoiceList) {
 TEST_F(GridView, OutlineRowsHideKeysReachKeyDownWidthsInTwips) {
   grid.IsSubtotal(1, true);
   grid.IsCollapsed(1, 2);
-  EXPECT_FALSE(view->isRowHidden(0));
-  EXPECT_TRUE(view->isRowHidden(1));
-  EXPECT_TRUE(view->isRowHidden(3));
+  EXPECT_EQ(view->model()->rowCount(), 1);  // the heading alone
   grid.IsCollapsed(1, 0);
-  EXPECT_FALSE(view->isRowHidden(1));
+  EXPECT_EQ(view->model()->rowCount(), 4);
 
   grid.ColWidth(2, 1500);
   const double twips_per_pixel = 1440.0 / view->logicalDpiX();
@@ -163,6 +161,51 @@ TEST_F(GridView, CellRectanglesAndMouseButtonsComeFromTheView) {
   const QRect target = view->visualRect(view->model()->index(2, 2));
   QTest::mouseRelease(view->viewport(), Qt::RightButton, Qt::NoModifier, target.center());
   EXPECT_EQ(log, (std::vector<std::string>{"2@3,2"}));
+}
+
+// A collapsed heading used to hide its rows in the view one by one, which took seconds
+// for a heading over ten thousand rows; the hidden rows now stay out of the view's model,
+// so every view row must still lead to its own grid row.
+TEST(GridViewCollapsed, HiddenRowsLeaveTheModelAndViewRowsStillReachTheirGridRows) {
+  TestApp();
+  FlexGrid grid;
+  grid.Cols(3);
+  grid.Rows(30);
+  grid.FixedRows(1);
+  grid.Editable(2);
+  for (int r = 1; r < 30; ++r) grid.TextMatrix(r, 1, "r" + std::to_string(r));
+  for (int r : {1, 10, 20}) grid.IsSubtotal(r, true);
+  std::unique_ptr<QTableView> view(MakeFlexGridView(grid, nullptr));
+  view->resize(400, 800);
+  view->show();
+  QAbstractItemModel* model = view->model();
+  grid.IsCollapsed(10, 2);  // hides grid rows 11..19
+  ASSERT_EQ(model->rowCount(), 20);
+  EXPECT_EQ(model->data(model->index(9, 1)).toString(), "r10");
+  EXPECT_EQ(model->data(model->index(10, 1)).toString(), "r20");
+
+  QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+  grid.TextMatrix(15, 1, "hidden");
+  grid.TextMatrix(21, 1, "shown");
+  ASSERT_EQ(changed.count(), 1);
+  EXPECT_EQ(changed.at(0).at(0).value<QModelIndex>().row(), 11);
+
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(model->index(12, 2)).center());
+  EXPECT_EQ(grid.Row(), 22);
+  model->setData(model->index(13, 2), "edited");
+  EXPECT_EQ(grid.TextMatrix(23, 2), "edited");
+  grid.Row(25);
+  EXPECT_EQ(view->currentIndex().row(), 15);
+  grid.Row(15);  // a hidden row has no place in the view
+  EXPECT_EQ(view->currentIndex().row(), 15);
+
+  grid.RowHidden(2, true);  // a hidden row and a collapsed heading at once
+  EXPECT_EQ(model->rowCount(), 19);
+  EXPECT_EQ(model->data(model->index(1, 1)).toString(), "r3");
+  grid.RowHidden(2, false);
+  grid.IsCollapsed(10, 0);
+  ASSERT_EQ(model->rowCount(), 29);
+  EXPECT_EQ(model->data(model->index(14, 1)).toString(), "hidden");
 }
 
 TEST(GridViewLifetime, AGridDestroyedBeforeItsViewLeavesAnEmptyView) {
