@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "drawing/exchange/dxf_filter.h"
 #include "drawing/exchange/dxf_import_form.h"
@@ -74,6 +77,39 @@ TEST_F(DxfImportView, ControlsStandAtTheirPlaces) {
   auto* line = view_->findChild<QFrame*>("Line1");
   ASSERT_NE(line, nullptr);
   EXPECT_EQ(line->x(), Px(120));
+}
+
+TEST_F(DxfImportView, NoCaptionIsCut) {
+  // "Dimensioni in bytes", "Filtro coordinate" and "Angolo di rotazione" were cut short
+  // (wrapped onto a second line no one sees) in the display's font.
+  int checked = 0;
+  for (QLabel* l : view_->findChildren<QLabel*>()) {
+    const QFontMetrics fm(l->font());
+    if (l->text().isEmpty() || l->height() >= 2 * fm.lineSpacing()) continue;
+    EXPECT_LE(fm.horizontalAdvance(l->text()), l->contentsRect().width()) << l->text().toStdString();
+    ++checked;
+  }
+  auto* filter = view_->findChild<QCheckBox*>();
+  ASSERT_NE(filter, nullptr);
+  EXPECT_LE(filter->sizeHint().width(), filter->width());
+  EXPECT_GE(checked, 12);
+  EXPECT_GE(view_->font().pointSizeF(), 6.5);
+}
+
+TEST_F(DxfImportView, AClickIntoAnEditBoxSelectsItsWholeText) {
+  // Typing after the click replaced nothing: the press put the caret after the
+  // selection the focus had made ("1.00" became "1.007").
+  QApplication::setActiveWindow(view_.get());
+  QLineEdit* scale = nullptr;
+  for (QLineEdit* e : view_->findChildren<QLineEdit*>())
+    if (e->geometry().topLeft() == QPoint(Px(1380), Px(1740))) scale = e;
+  ASSERT_NE(scale, nullptr);
+  QTest::mouseClick(scale, Qt::LeftButton, {}, QPoint(scale->width() - 3, scale->height() / 2));
+  QApplication::processEvents();
+  ASSERT_TRUE(scale->hasFocus());
+  QTest::keyClicks(scale, "7");
+  EXPECT_EQ(scale->text(), "7");
+  EXPECT_EQ(form_.Text1(2).Text(), "7");
 }
 
 TEST_F(DxfImportView, ClicksReachTheHandlersAndChangesTheWidgets) {
