@@ -1,5 +1,6 @@
-// The labels dialog in its Qt view: the sample label sits inside the preview box, so
-// a press on it reaches the box and a release elsewhere moves it there.
+// The labels dialog in its Qt view: the sample label sits inside the preview box and
+// lets the mouse through, so the box holds a press on it and a release elsewhere
+// moves it there.
 
 #include <QApplication>
 #include <QLabel>
@@ -11,11 +12,11 @@
 #include <vector>
 
 #include "platform/host_objects.h"
-#include "platform/qt/form_view.h"
 #include "platform/qt/host_objects_qt.h"
 #include "platform/qt/qt_host.h"
 #include "platform/settings.h"
 #include "program/commands/labels.h"
+#include "program/ui/command_views.h"
 
 namespace {
 
@@ -40,11 +41,14 @@ TEST(LabelDialogView, ASampleDraggedInThePreviewLandsWhereItIsDropped) {
   mdv::platform::qt::QtHost host;
   mdv::platform::SetHost(&host);
   {
+    mdv::program::ui::RegisterCommandViews();
     mdv::commands::fEtichi form;
-    form.Load();
-    std::unique_ptr<QWidget> view = mdv::platform::qt::MakeFormView(form);
-    view->show();
+    host.ShowForm(form, false);
     QApplication::processEvents();
+    QWidget* view = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && !w->findChildren<QLabel*>().isEmpty()) view = w;
+    ASSERT_NE(view, nullptr);
     // The box class has no meta-object of its own: tell it apart by its type.
     std::vector<mdv::platform::qt::DrawingBox*> boxes;
     for (QWidget* w : view->findChildren<QWidget*>())
@@ -57,7 +61,8 @@ TEST(LabelDialogView, ASampleDraggedInThePreviewLandsWhereItIsDropped) {
     const QPoint start = sample->pos();
     EXPECT_EQ(start.x(), qRound(form.SampleLeft()));
 
-    Mouse(sample, QEvent::MouseButtonPress, QPointF(4, 3));
+    EXPECT_TRUE(sample->testAttribute(Qt::WA_TransparentForMouseEvents));
+    Mouse(box, QEvent::MouseButtonPress, QPointF(start + QPoint(4, 3)));
     EXPECT_FALSE(form.Label3.Visible());
     Mouse(box, QEvent::MouseButtonRelease, QPointF(start.x() - 30 + 4, start.y() + 20 + 3));
     EXPECT_TRUE(form.Label3.Visible());

@@ -6,6 +6,7 @@
 #include <QKeySequence>
 #include <QPalette>
 #include <QShortcut>
+#include <QLabel>
 #include <QTableView>
 #include <QWidget>
 
@@ -16,6 +17,7 @@
 #include "platform/host_objects.h"
 #include "platform/qt/flex_grid_view.h"
 #include "platform/qt/form_view.h"
+#include "platform/qt/host_objects_qt.h"
 #include "platform/qt/qt_host.h"
 #include "program/commands/import_dialogs.h"
 #include "program/commands/info_table.h"
@@ -112,6 +114,17 @@ void RegisterCommandViews() {
       palette.Form_KeyDown(key, 0);
     });
     view->installEventFilter(new DeactivateFilter(palette, view.get()));
+    return view;
+  });
+  // The labels dialog: the sample label lets the mouse through to the preview box under
+  // it, so the box holds the press and gets the release even while the sample hides.
+  host->RegisterView("fEtichi", [](platform::Form& form) -> std::unique_ptr<QWidget> {
+    std::unique_ptr<QWidget> view = platform::qt::MakeFormView(form);
+    for (QLabel* label : view->findChildren<QLabel*>()) {
+      if (dynamic_cast<platform::qt::DrawingBox*>(label->parentWidget()) != nullptr) {
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+      }
+    }
     return view;
   });
   host->RegisterView("fDett", [](platform::Form& form) -> std::unique_ptr<QWidget> {
