@@ -11,10 +11,10 @@
 //    fix-ups.
 // Corners keep the plain sweep's order; the sweep's triangles all run clockwise.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,6 +26,44 @@ namespace mdv::terrain {
 class PolygonLocator;
 class TriangleGrid;
 struct TriangleGridEntry;
+
+// Edge keys (never 0) in one flat open-addressing table: a node-based hash set spent
+// a tenth of a cut and fill's re-triangulations, which insert a key per segment.
+class EdgeKeySet {
+ public:
+  std::size_t count(std::uint64_t key) const {
+    if (slots_.empty()) return 0;
+    for (std::size_t s = Slot(key);; s = (s + 1) & (slots_.size() - 1)) {
+      if (slots_[s] == key) return 1;
+      if (slots_[s] == 0) return 0;
+    }
+  }
+  void insert(std::uint64_t key) {
+    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    std::size_t s = Slot(key);
+    for (; slots_[s] != 0; s = (s + 1) & (slots_.size() - 1)) {
+      if (slots_[s] == key) return;
+    }
+    slots_[s] = key;
+    ++used_;
+  }
+
+ private:
+  std::size_t Slot(std::uint64_t key) const {
+    const std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 32) & (slots_.size() - 1);
+  }
+  void Grow() {
+    std::vector<std::uint64_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : 2 * old.size(), 0);
+    used_ = 0;
+    for (const std::uint64_t k : old) {
+      if (k != 0) insert(k);
+    }
+  }
+  std::vector<std::uint64_t> slots_;
+  std::size_t used_ = 0;
+};
 
 class TinBuilder {
   struct Tri;
@@ -269,7 +307,7 @@ class TinBuilder {
   std::unique_ptr<TriangleGrid> grid_;   // constraint phase: triangle slots by position
   std::vector<std::int32_t> grid_seen_;  // slot -> last query that met it
   std::int32_t grid_query_ = 0;
-  std::unordered_set<std::uint64_t> constrained_;  // edges of inserted segments
+  EdgeKeySet constrained_;  // edges of inserted segments
 };
 
 }  // namespace mdv::terrain
