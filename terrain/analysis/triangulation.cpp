@@ -413,8 +413,17 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   // The corner table is read once, front to back, while the mesh's far larger table
   // fills: the pages read are handed back as it goes.
   constexpr std::int32_t kReleaseEvery = 1 << 16;
+  // The corners' points are read in slot order, scattered over the point table:
+  // fetched ahead.
+  constexpr std::int32_t kAhead = 16;
   for (std::int32_t j = 1; j <= count; ++j) {
     if (j % kReleaseEvery == 0) ReleasePages(corners.data(), corners.data() + j);
+    if (j + kAhead <= count) {
+      const IndexTriangle& ahead = corners[static_cast<size_t>(j + kAhead)];
+      __builtin_prefetch(points + ahead.A);
+      __builtin_prefetch(points + ahead.B);
+      __builtin_prefetch(points + ahead.C);
+    }
     const IndexTriangle t = corners[static_cast<size_t>(j)];
     // Clockwise in plan, by the exact turn of the points written: a rounded shoelace
     // sum turns the flattest triangles along the hull the wrong way.

@@ -1,7 +1,9 @@
 #include "terrain/analysis/triangulator.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -43,9 +45,10 @@ class MeshSink final : public TriangulationSink {
     return table;
   }
   void ReserveTriangles(std::int32_t count) override { mesh_.ReserveTriangles(count); }
-  void AddTriangle(const TerrainPoint& a, std::int32_t ia, const TerrainPoint& b, std::int32_t ib,
-                   const TerrainPoint& c, std::int32_t ic) override {
-    mesh_.AddTriangle(a.X, a.Y, a.Z, ia, b.X, b.Y, b.Z, ib, c.X, c.Y, c.Z, ic);
+  // The corners are the mesh's own points (AddPoints took them over).
+  void AddTriangle(const TerrainPoint&, std::int32_t ia, const TerrainPoint&, std::int32_t ib,
+                   const TerrainPoint&, std::int32_t ic) override {
+    mesh_.AddTriangleOfPoints(ia, ib, ic);
   }
 
  private:
@@ -131,6 +134,71 @@ void Triangulator::LoadHull(PointList& Points, const ConstraintReader& Hull) {
     }
     HullIndexes.push_back(MergeVertex(Points, x, y, z));
     ++HullIndexCount;
+  }
+}
+
+void Triangulator::MergeOutside(PointList& Points, const PointList& Hull) {
+  const std::int32_t count = Hull.Count();
+  std::vector<PlanPoint> vertex(static_cast<size_t>(count) + 1);
+  for (std::int32_t k = 1; k <= count; ++k) {
+    double z = 0, t = 0;
+    Hull.GetPoint(k, vertex[static_cast<size_t>(k)].X, vertex[static_cast<size_t>(k)].Y, z, t);
+  }
+  // The vertices by their bits in an open table (slot: vertex number, 0 free); a
+  // repeated vertex stands for its first copy.
+  size_t size = 16;
+  while (size < 4 * static_cast<size_t>(count)) size *= 2;
+  const size_t mask = size - 1;
+  std::vector<std::int32_t> slots(size, 0);
+  std::vector<std::int32_t> first(static_cast<size_t>(count) + 1, 0);
+  auto slot_of = [&](double x, double y) {
+    std::uint64_t h = std::bit_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^
+                      std::bit_cast<std::uint64_t>(y);
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    size_t s = h & mask;
+    for (;; s = (s + 1) & mask) {
+      const std::int32_t k = slots[s];
+      if (k == 0) return s;
+      const PlanPoint& v = vertex[static_cast<size_t>(k)];
+      if (std::bit_cast<std::uint64_t>(v.X) == std::bit_cast<std::uint64_t>(x) &&
+          std::bit_cast<std::uint64_t>(v.Y) == std::bit_cast<std::uint64_t>(y)) {
+        return s;
+      }
+    }
+  };
+  std::int32_t distinct = 0;
+  for (std::int32_t k = 1; k <= count; ++k) {
+    const PlanPoint& v = vertex[static_cast<size_t>(k)];
+    const size_t s = slot_of(v.X, v.Y);
+    if (slots[s] == 0) {
+      slots[s] = k;
+      ++distinct;
+    }
+    first[static_cast<size_t>(k)] = slots[s];
+  }
+  // Which vertices are points of the list, to the bit.
+  std::vector<std::uint8_t> own(static_cast<size_t>(count) + 1, 0);
+  const std::int32_t n = Points.Count();
+  for (std::int32_t i = 1; i <= n && distinct > 0; ++i) {
+    double x = 0, y = 0, z = 0;
+    Points.GetPoint(i, x, y, z);
+    const std::int32_t k = slots[slot_of(x, y)];
+    if (k != 0 && !own[static_cast<size_t>(k)]) {
+      own[static_cast<size_t>(k)] = 1;
+      --distinct;
+    }
+  }
+  for (std::int32_t k = 1; k <= count; ++k) {
+    if (own[static_cast<size_t>(first[static_cast<size_t>(k)])]) continue;
+    double x = 0, y = 0, z = 0, t = 0;
+    Hull.GetPoint(k, x, y, z, t);
+    if (!Finite(x, y, z)) {
+      dropped_ = true;
+      continue;
+    }
+    MergeVertex(Points, x, y, z);
   }
 }
 
@@ -228,7 +296,7 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
     const PointList& source = finite_points ? *finite_points : Points;
     if (source.Count() > 0) {
       if (const std::shared_ptr<PointList> hull = source.GetConvexHull()) {
-        LoadHull(Points, ConstraintReader(*hull));
+        MergeOutside(Points, *hull);
       }
     }
   }

@@ -116,11 +116,15 @@ class Triangulator {
 
   // HullIndexes from the vertices of Hull, each merged into Points.
   void LoadHull(PointList& Points, const ConstraintReader& Hull);
+  // Appends to Points, as MergeVertex would, each vertex of the convex hull Hull that
+  // is not one of Points' own points. The walk's hull is made of them; FindPoint would
+  // build its index over all of Points only to say so.
+  void MergeOutside(PointList& Points, const PointList& Hull);
   // Index in Points of the point within 0.001 of (x, y), appended when none.
   std::int32_t MergeVertex(PointList& Points, double x, double y, double z);
 
   std::int32_t AllPointCount = 0;
-  std::vector<std::int32_t> HullIndexes;  // 1-based
+  std::vector<std::int32_t> HullIndexes;  // 1-based; a given hull's only
   std::int32_t HullIndexCount = 0;
   std::vector<std::int32_t> PathIndexes;  // 1-based, segment ends in pairs
   std::int32_t PathIndexCount = 0;

@@ -177,6 +177,16 @@ class MeshTriangleTable {
   }
   // Appends t, compact when it allows.
   void push_back(const MeshTriangle& t);
+  // Appends the triangle of points i1, i2, i3 as they stand (each must name a point):
+  // push_back of their copies, numbered by them.
+  void push_back_points(std::int32_t i1, std::int32_t i2, std::int32_t i3) {
+    changed_ = true;
+    if (!expanded_) {
+      compact_.push_back(CompactTriangle{i1, i2, i3});
+      return;
+    }
+    records_.push_back(MeshTriangle{Copy(i1), Copy(i2), Copy(i3)});
+  }
   // Keeps slot 0; n triangles afterwards, new ones all zero.
   void resize(std::int32_t n);
   // Room for n triangles in the present form (slot 0 included).
@@ -226,6 +236,11 @@ class MeshTriangleTable {
   void clear_changed() const { changed_ = false; }
 
  private:
+  TerrainPoint Copy(std::int32_t i) const {
+    TerrainPoint v = points_[static_cast<std::size_t>(i)];
+    v.T = i;
+    return v;
+  }
   // The point number v stands for when it is an exact copy of that point, else -1.
   std::int32_t Named(const TerrainPoint& v) const;
   // t as a compact triangle; false when a vertex is not an exact copy of its point.
@@ -494,6 +509,11 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // takes the table over instead of copying it.
   void ReserveTriangles(std::int32_t count);
   void AddPoints(std::vector<TerrainPoint>&& points);
+  // AddTriangle with the coordinates of points i1, i2, i3 (each 1..PointCount), read
+  // from the table instead of passed in.
+  void AddTriangleOfPoints(std::int32_t i1, std::int32_t i2, std::int32_t i3) {
+    triangles_.push_back_points(i1, i2, i3);
+  }
   // Contour lines every OffSet from zStart (-999: the lowest elevation); the returned
   // collection belongs to the mesh and is refilled by the next call. A run of more
   // than 100,000 levels raises Error 6 before anything is changed; an edge lying on

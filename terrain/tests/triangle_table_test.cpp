@@ -242,6 +242,7 @@ const std::vector<Edit>& Edits() {
       {"RemoveTriangle at a corner", [](TriangleMesh& m) { m.RemoveTriangle(1); }, true},
       {"AddTriangle naming its points", [](TriangleMesh& m) { AddTriangleOf(m, 1, 9, 3); },
        true},
+      {"AddTriangleOfPoints", [](TriangleMesh& m) { m.AddTriangleOfPoints(1, 9, 3); }, true},
       {"AddTriangle off its points", [](TriangleMesh& m) { AddTriangleOf(m, 1, 9, 3, 1e-9); },
        false},
       {"AddTriangle unindexed",
@@ -328,6 +329,26 @@ TEST(TriangleTableTest, BothFormsReadTheSameThroughEveryEdit) {
       then.apply(*full);
       EXPECT_TRUE(SameReading(observe.Of(*compact), observe.Of(*full)));
     }
+  }
+}
+
+// The triangle of three points reads as AddTriangle with their coordinates, in both
+// forms (numbered from the table's points, which may carry other T values).
+TEST(TriangleTableTest, TriangleOfPointsReadsAsItsCopies) {
+  Observer observe;
+  for (const bool expand : {false, true}) {
+    SCOPED_TRACE(expand);
+    auto by_points = Tin();
+    auto by_copies = Tin();
+    for (TriangleMesh* m : {by_points.get(), by_copies.get()}) {
+      m->AddPoints({TerrainPoint{}, TerrainPoint{70, 80, 9, 41}});
+      if (expand) Access::Expand(*m);
+    }
+    const std::int32_t last = by_points->PointCount();
+    by_points->AddTriangleOfPoints(last, 2, 5);
+    AddTriangleOf(*by_copies, last, 2, 5);
+    EXPECT_EQ(Access::Compact(*by_points), !expand);
+    EXPECT_TRUE(SameReading(observe.Of(*by_points), observe.Of(*by_copies)));
   }
 }
 

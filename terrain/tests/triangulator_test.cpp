@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -34,6 +35,9 @@ namespace mdv::terrain {
 
 struct TriangulatorTestPeer {
   static TriangulationSetup& Setup(Triangulator& t) { return *t.setup_; }
+  static void MergeOutside(Triangulator& t, PointList& points, const PointList& hull) {
+    t.MergeOutside(points, hull);
+  }
 };
 
 namespace testing {
@@ -835,6 +839,33 @@ TEST_F(TriangulatorTest, InitialiseMergesConstraintVerticesIntoThePoints) {
   polyline.AddVertex(0, 0, 0);
   tri_.Initialise(polyline, cons_.get());
   EXPECT_EQ(polyline.Count(), 1);
+}
+
+// Without a given hull, the convex hull's vertices are merged into the points as a
+// given hull's are; the test that spares FindPoint must append exactly what it would.
+TEST_F(TriangulatorTest, ConvexHullVerticesOutsideThePointsAreAppendedOnce) {
+  std::vector<TerrainPoint> pts = Uniform(200, 10, 0, 0, 71);
+  pts[4] = {0, 3, 1, 0};
+  points_ = ListOf(pts);
+  PointList hull;
+  hull.Model = csHull;
+  const TerrainPoint own = pts[7];
+  hull.AddVertex(own.X, own.Y, 9, 0);                // a point of the list
+  hull.AddVertex(pts[9].X + 0.0005, pts[9].Y, 9, 0);  // within 0.001 of one
+  hull.AddVertex(-0.0, 3, 9, 0);                     // point 5 but for the sign of 0
+  hull.AddVertex(20, 20, 8, 0);                      // new
+  hull.AddVertex(own.X, own.Y, 9, 0);                // repeats
+  hull.AddVertex(20, 20, 7, 0);
+  hull.AddVertex(std::nan(""), 1, 9, 0);              // no place: never appended
+  hull.AddVertex(-5, 20, 6, 0);                      // new
+  TriangulatorTestPeer::MergeOutside(tri_, *points_, hull);
+  ASSERT_EQ(points_->Count(), 202);
+  const std::vector<std::array<double, 4>> want = {{20, 20, 8, 201}, {-5, 20, 6, 202}};
+  for (std::int32_t k = 0; k < 2; ++k) {
+    std::array<double, 4> got{};
+    points_->GetPoint(201 + k, got[0], got[1], got[2], got[3]);
+    EXPECT_EQ(got, want[static_cast<size_t>(k)]);
+  }
 }
 
 TEST_F(TriangulatorTest, GivenHullDropsOuterPointsAndTriangles) {
