@@ -596,7 +596,9 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
     SetPanel(2, "");
     if (OnProgressValue) OnProgressValue(0);
   }
-  if (result == OpenResult::kOpened) {
+  {
+    // Also after a part: the panel and the extents show the settings the project now
+    // holds, not those of the settings store it was emptied to.
     panel_->Refresh();
     for (int i = 0; i < 6; ++i) {
       *ExtentField(DrawingExtents, i) = program::ToDouble(panel_->Value(kExtentKeys[i]));

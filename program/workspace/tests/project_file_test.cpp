@@ -13,6 +13,7 @@
 #include "base/binary_io.h"
 #include "base/error.h"
 #include "drawing/canvas/plandrix.h"
+#include "platform/flex_grid.h"
 #include "platform/settings.h"
 #include "program/shell/install_folder.h"
 #include "program/workspace/document.h"
@@ -198,13 +199,24 @@ TEST(ProjectFile, BadFilesLeaveTheProjectOrKeepWhatWasRead) {
       EXPECT_EQ(doc.DrawingObjects.size(), 1u) << c.name;
     }
   }
-  // The partly read project keeps its models read before the failing chunk.
+  // The partly read project keeps its models read before the failing chunk, and its
+  // panel and extents show the settings it read, not the store's.
+  env.store.Save(program::kAppKey, "10457", "SelColor", "65280");
+  env.store.Save(program::kAppKey, "Proprietà disegno", "xMax", "250");
   Document doc;
   WriteAll(env.dir.File("bad.mdv"), short_points);
   env.host.QueueFileDialog({true, env.dir.File("bad.mdv"), 1});
   doc.ApriProgetto();
   EXPECT_EQ(doc.MeshCollection.front()->Name, "DTM 1");
   EXPECT_EQ(doc.MeshCollection.front()->pt->Count(), 0);
+  const platform::FlexGrid& g = *doc.Panel().Flex1();
+  int sel = -1;
+  for (int r = 1; r < g.Rows(); ++r) {
+    if (g.HasRowData(r) && doc.Panel().key(g.RowData(r)) == "SelColor") sel = r;
+  }
+  ASSERT_GT(sel, 0);
+  EXPECT_EQ(g.TextMatrix(sel, 3), "     &H000000FF&");
+  EXPECT_EQ(doc.DrawingExtents.xMax, 100);
   // ... and no path: Save asks for a name instead of writing the part over the whole.
   EXPECT_EQ(doc.ProjectFileName, "");
   EXPECT_EQ(platform::Settings().Get(program::kAppKey, "Settings", "Recent", "-"), "-");
