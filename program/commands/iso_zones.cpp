@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "program/shell/layers.h"
 #include "program/shell/number_text.h"
 #include "program/shell/string_table.h"
+#include "terrain/analysis/horizontal_split.h"
+#include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
@@ -42,14 +45,97 @@ void AddBandModel(workspace::Document& d, std::unique_ptr<TriangleMesh> band, do
   d.MeshCollection.push_back(model);
 }
 
-void Paint(TriangleMesh& band, std::int32_t colour, std::int32_t group) {
-  for (std::int32_t i = 1; i <= band.TriangleCount(); ++i) {
-    band.SetColor(i, colour);
-    band.SetGroup(i, group);
+
+// A triangle as the cuts see it: its three vertices.
+struct Piece {
+  terrain::TerrainPoint a, b, c;
+};
+
+enum class Side { kLower, kUpper, kSplit };
+
+// Where a piece goes at a level, as the level split decides: whole below or above, or
+// cut; one touching the level without a cut goes whole to its other vertices' side.
+Side Classify(const Piece& p, double E) {
+  const double hi = std::max({p.a.Z, p.b.Z, p.c.Z});
+  const double lo = std::min({p.a.Z, p.b.Z, p.c.Z});
+  if (hi < E) return Side::kLower;
+  if (lo > E) return Side::kUpper;
+  terrain::TerrainPoint s, e;
+  if (terrain::LevelCutSegment(p.a, p.b, p.c, E, s, e) == terrain::kLevelCuts) return Side::kSplit;
+  return hi <= E ? Side::kLower : Side::kUpper;
+}
+
+// A cut polygon as triangles, as the level split stores it: a triangle as it is, a
+// larger polygon through the triangulator.
+void Triangles(const std::vector<terrain::TerrainPoint>& poly, std::vector<Piece>& out) {
+  auto plain = [](const terrain::TerrainPoint& p) { return terrain::TerrainPoint{p.X, p.Y, p.Z, 0}; };
+  if (poly.size() == 3) {
+    out.push_back({plain(poly[0]), plain(poly[1]), plain(poly[2])});
+  } else if (poly.size() >= 4) {
+    terrain::PointList scratch;
+    for (const terrain::TerrainPoint& p : poly) scratch.AddVertex(p.X, p.Y, p.Z, 0);
+    terrain::Triangulator tri;
+    tri.Initialise(scratch, nullptr);
+    const std::unique_ptr<TriangleMesh> mesh = tri.GetTriangleMesh();
+    if (!mesh) return;
+    for (std::int32_t j = 1; j <= mesh->TriangleCount(); ++j) {
+      Piece q;
+      mesh->GetTriangle(j, q.a.X, q.a.Y, q.a.Z, q.b.X, q.b.Y, q.b.Z, q.c.X, q.c.Y, q.c.Z);
+      out.push_back(q);
+    }
+  }
+}
+
+// The TIN cut at every level in one pass over its triangles: bands[j] holds what lies
+// below levels[j] and above the level before, `rest` what lies above the last level.
+// Each triangle is cut only at the levels it spans, its pieces in turn, so every band
+// lists its pieces in the order cutting the whole surface level by level gives.
+void CutAtLevels(const TriangleMesh& tin, const std::vector<double>& levels,
+                 std::vector<std::vector<Piece>>& bands, std::vector<Piece>& rest) {
+  bands.assign(levels.size(), {});
+  std::vector<Piece> pieces, next;
+  std::vector<terrain::TerrainPoint> up, low;
+  for (std::int32_t i = 1; i <= tin.TriangleCount(); ++i) {
+    Piece t;
+    tin.GetTriangle(i, t.a.X, t.a.Y, t.a.Z, t.b.X, t.b.Y, t.b.Z, t.c.X, t.c.Y, t.c.Z);
+    const double lo = std::min({t.a.Z, t.b.Z, t.c.Z});
+    // Levels below the triangle leave it whole above them.
+    std::size_t j = static_cast<std::size_t>(std::lower_bound(levels.begin(), levels.end(), lo) - levels.begin());
+    pieces.assign(1, t);
+    for (; j < levels.size() && !pieces.empty(); ++j) {
+      next.clear();
+      for (const Piece& p : pieces) {
+        switch (Classify(p, levels[j])) {
+          case Side::kLower:
+            bands[j].push_back(p);
+            break;
+          case Side::kUpper:
+            next.push_back(p);
+            break;
+          case Side::kSplit:
+            up.clear(), low.clear();
+            terrain::SplitTriangleAtLevel(p.a, p.b, p.c, levels[j], up, low);
+            Triangles(up, next);
+            Triangles(low, bands[j]);
+            break;
+        }
+      }
+      pieces.swap(next);
+    }
+    rest.insert(rest.end(), pieces.begin(), pieces.end());
+  }
+}
+
+void Append(TriangleMesh& mesh, const std::vector<Piece>& pieces, std::int32_t colour, std::int32_t group) {
+  for (const Piece& p : pieces) {
+    mesh.AddTriangle(p.a.X, p.a.Y, p.a.Z, 0, p.b.X, p.b.Y, p.b.Z, 0, p.c.X, p.c.Y, p.c.Z, 0);
+    mesh.SetColor(mesh.TriangleCount(), colour);
+    mesh.SetGroup(mesh.TriangleCount(), group);
   }
 }
 
 }  // namespace
+
 
 void IsoZonePaint(drawing_window::GrafWindow& Graf) {
   workspace::Document& d = Graf.doc();
@@ -88,37 +174,51 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
     colours = {drawing::QBColor(7)};
     nc = 1;
   }
-  auto accumulator = std::make_unique<TriangleMesh>();
   program::SelectLayer("TRI");
   host.SetCursor(platform::Cursor::kHourglass);
   const std::int32_t h = static_cast<std::int32_t>(std::floor(nc / n));
-  std::int32_t k = 0;
-  std::int32_t g = 5000;
+  // The cut levels, added up step by step as the level loop of the command counts them.
+  std::vector<double> levels;
   double level = zmin - 0.01;
   const double limit = zmax + 0.01;
-  std::unique_ptr<TriangleMesh> current = d.ActiveMesh->Tr->Clone();
   while (level <= limit) {
-    std::unique_ptr<TriangleMesh> lower, upper;
-    current->HorizontalSplitSimple(level, lower, upper);
-    ++g;
-    if (lower) Paint(*lower, colours[static_cast<std::size_t>(std::min(k, nc - 1))], g);
-    k = std::min(k + h, nc - 1);
-    if (lower && lower->TriangleCount() > 0) {
-      if (iso == 1) {
-        AddBandModel(d, std::move(lower), level);
-      } else {
-        accumulator->MergeTriangleMesh(lower.get(), false);
-      }
-    }
-    current = upper ? std::move(upper) : std::make_unique<TriangleMesh>();
+    levels.push_back(level);
     level += step;
+  }
+  std::vector<std::vector<Piece>> bands;
+  std::vector<Piece> rest;
+  {
+    // A re-indexed copy, as cutting a copy of the TIN starts from.
+    const std::unique_ptr<TriangleMesh> copy = d.ActiveMesh->Tr->Clone();
+    CutAtLevels(*copy, levels, bands, rest);
+  }
+  auto accumulator = std::make_unique<TriangleMesh>();
+  if (iso != 1) {
+    // Room once: growing by each band would copy the table band after band.
+    std::size_t total = rest.size();
+    for (const std::vector<Piece>& band : bands) total += band.size();
+    accumulator->ReserveTriangles(static_cast<std::int32_t>(std::min<std::size_t>(total, INT32_MAX)));
+  }
+  std::int32_t k = 0;
+  std::int32_t g = 5000;
+  for (std::size_t j = 0; j < levels.size(); ++j) {
+    ++g;
+    const std::int32_t colour = colours[static_cast<std::size_t>(std::min(k, nc - 1))];
+    k = std::min(k + h, nc - 1);
+    if (bands[j].empty()) continue;
+    if (iso == 1) {
+      auto band = std::make_unique<TriangleMesh>();
+      band->ReserveTriangles(static_cast<std::int32_t>(bands[j].size()));
+      Append(*band, bands[j], colour, g);
+      AddBandModel(d, std::move(band), levels[j]);
+    } else {
+      Append(*accumulator, bands[j], colour, g);
+    }
+    std::vector<Piece>().swap(bands[j]);
   }
   if (iso != 1) {
     // What lies above the last cut is the top band, not lost.
-    if (current->TriangleCount() > 0) {
-      Paint(*current, colours[static_cast<std::size_t>(k)], g + 1);
-      accumulator->MergeTriangleMesh(current.get(), false);
-    }
+    Append(*accumulator, rest, colours[static_cast<std::size_t>(k)], g + 1);
     accumulator->SetEdgeColor(drawing::QBColor(7));
     accumulator->Reindex();
     program::SelectLayer("TRI");
@@ -126,7 +226,11 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
     d.ActiveMesh->Tr = std::shared_ptr<TriangleMesh>(std::move(accumulator));
   } else {
     d.ActiveMesh->Tr = std::make_shared<TriangleMesh>();
-    AddBandModel(d, std::move(current), level);
+    // The remainder keeps no colour of its own, as the pieces above a cut do.
+    auto top = std::make_unique<TriangleMesh>();
+    top->ReserveTriangles(static_cast<std::int32_t>(rest.size()));
+    Append(*top, rest, 0, 0);
+    AddBandModel(d, std::move(top), level);
     d.RefreshMeshList();
   }
   Graf.Redraw();

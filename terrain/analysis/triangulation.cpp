@@ -286,6 +286,9 @@ void ReleasePages(const void* begin, const void* end) {
 #endif
 }
 
+// Below this many vertices the builder's tables are too small to be worth a trim.
+constexpr std::int32_t kTrimVertices = 10000;
+
 TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, TriangulationProgress& progress,
                                         TriangulationSink& sink, TriangulationStats* stats) {
   TriangulationOutcome out;
@@ -317,8 +320,10 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   // The sort's scratch and the vertex table it replaced (and Initialise's hull) lie
   // freed in the arena, below a mapping threshold that the first big table freed has
   // raised: hand their pages back before the sweep touches its triangle records. The
-  // builder's small tables have already taken what they could reuse.
-  malloc_trim(0);
+  // builder's small tables have already taken what they could reuse. A small input
+  // frees too little to pay for the trim's walk over the whole heap (the cuts of a
+  // TIN triangulate a few points many thousands of times).
+  if (n >= kTrimVertices) malloc_trim(0);
 #endif
   progress.SendPhase("START_TRIANGULATION");
   if (!tin.Sweep(progress)) {
@@ -398,7 +403,7 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   const TinBuilder::Corners corners = tin.TakeCorners();
   builder.reset();
 #if defined(__GLIBC__)
-  malloc_trim(0);
+  if (n >= kTrimVertices) malloc_trim(0);
 #endif
   const auto count = static_cast<std::int32_t>(corners.size()) - 1;
 

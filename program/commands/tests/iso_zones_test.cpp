@@ -1,0 +1,161 @@
+// The elevation bands cut in one pass, against the cut of the whole surface level by
+// level that the command did before (each level copying everything above it).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/tests/scratch_dir.h"
+#include "base/variant.h"
+#include "platform/scripted_host.h"
+#include "platform/settings.h"
+#include "program/commands/install.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/redraw.h"
+#include "program/shell/layers.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::commands {
+namespace {
+
+using terrain::TriangleMesh;
+
+struct Env {
+  test::ScratchDir dir;
+  platform::MemorySettingsStore store;
+  platform::ScopedSettings settings{store};
+  platform::ScriptedHost host{dir.path()};
+  platform::ScopedHost scoped{host};
+  std::unique_ptr<drawing_window::GrafWindow> graf;
+  Env() {
+    drawing_window::SetCommandLine("");
+    graf = std::make_unique<drawing_window::GrafWindow>();
+    InstallCommands(*graf);
+    graf->Load();
+  }
+  ~Env() { program::ResetLayers(); }
+  workspace::Document& doc() { return graf->doc(); }
+};
+
+// Rough ground: a hill, a pit and noise, so that triangles span several levels and
+// touch levels at vertices.
+std::shared_ptr<TriangleMesh> Ground() {
+  terrain::PointList pts;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> at(0, 200), noise(-1, 1);
+  for (int i = 0; i < 1500; ++i) {
+    const double x = at(rng), y = at(rng);
+    double z = 100 + 30 * std::exp(-((x - 80) * (x - 80) + (y - 90) * (y - 90)) / 900) -
+               12 * std::exp(-((x - 150) * (x - 150) + (y - 40) * (y - 40)) / 400) + noise(rng);
+    if (i % 50 == 0) z = std::round(z);  // some vertices right on a level
+    pts.AddVertex(x, y, z);
+  }
+  terrain::Triangulator t;
+  t.Initialise(pts, nullptr);
+  return std::shared_ptr<TriangleMesh>(t.GetTriangleMesh());
+}
+
+struct Band {
+  std::unique_ptr<TriangleMesh> tin;
+  double level;
+};
+
+// The command's old loop: the remaining surface cut at each level in turn.
+std::vector<Band> LevelByLevel(const TriangleMesh& tin, double step, bool models,
+                               const std::vector<std::int32_t>& colours) {
+  double x0, y0, zmin, x1, y1, zmax;
+  tin.GetExtents(x0, y0, zmin, x1, y1, zmax);
+  const auto nc = static_cast<std::int32_t>(colours.size());
+  const std::int32_t h = static_cast<std::int32_t>(std::floor(nc / ((zmax - zmin) / step)));
+  std::int32_t k = 0, g = 5000;
+  double level = zmin - 0.01;
+  auto accumulator = std::make_unique<TriangleMesh>();
+  std::vector<Band> out;
+  std::unique_ptr<TriangleMesh> current = tin.Clone();
+  while (level <= zmax + 0.01) {
+    std::unique_ptr<TriangleMesh> lower, upper;
+    current->HorizontalSplitSimple(level, lower, upper);
+    ++g;
+    for (std::int32_t i = 1; lower && i <= lower->TriangleCount(); ++i) {
+      lower->SetColor(i, colours[static_cast<std::size_t>(std::min(k, nc - 1))]);
+      lower->SetGroup(i, g);
+    }
+    k = std::min(k + h, nc - 1);
+    if (lower && lower->TriangleCount() > 0) {
+      if (models) {
+        lower->Reindex();
+        out.push_back({std::move(lower), level});
+      } else {
+        accumulator->MergeTriangleMesh(lower.get(), false);
+      }
+    }
+    current = upper ? std::move(upper) : std::make_unique<TriangleMesh>();
+    level += step;
+  }
+  if (models) {
+    current->Reindex();
+    out.push_back({std::move(current), level});
+  } else {
+    for (std::int32_t i = 1; i <= current->TriangleCount(); ++i) {
+      current->SetColor(i, colours[static_cast<std::size_t>(k)]);
+      current->SetGroup(i, g + 1);
+    }
+    accumulator->MergeTriangleMesh(current.get(), false);
+    accumulator->Reindex();
+    out.push_back({std::move(accumulator), level});
+  }
+  return out;
+}
+
+void ExpectSame(const TriangleMesh& a, const TriangleMesh& b) {
+  ASSERT_EQ(a.TriangleCount(), b.TriangleCount());
+  ASSERT_EQ(a.PointCount(), b.PointCount());
+  for (std::int32_t i = 1; i <= a.TriangleCount(); ++i) {
+    double p[9], q[9];
+    a.GetTriangle(i, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
+    b.GetTriangle(i, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7], q[8]);
+    for (int c = 0; c < 9; ++c) ASSERT_EQ(p[c], q[c]) << "triangle " << i;
+    ASSERT_EQ(a.Color(i), b.Color(i)) << i;
+    ASSERT_EQ(a.Group(i), b.Group(i)) << i;
+  }
+}
+
+TEST(IsoZonePaint, OnePassGivesWhatCuttingLevelByLevelGave) {
+  const std::shared_ptr<TriangleMesh> ground = Ground();
+  for (const char* step : {"1", "2.5", "7"}) {
+    for (bool models : {false, true}) {
+      SCOPED_TRACE(std::string(step) + (models ? " models" : " one model"));
+      Env env;
+      env.doc().ActiveMesh->Tr = std::shared_ptr<TriangleMesh>(ground->Clone());
+      env.doc().Panel().Value("lvlstepz", base::Variant(step));
+      env.doc().Panel().Value("lvlIsoZone", base::Variant(std::int32_t{models ? 1 : 0}));
+      std::vector<std::int32_t> colours;
+      std::int32_t nc = 0;
+      env.graf->redraw().GetRampColor(colours, nc);
+      colours.resize(static_cast<std::size_t>(nc));
+      const std::size_t before = env.doc().MeshCollection.size();
+      env.graf->DoAction("ID_ISOZONE");
+      const std::vector<Band> want = LevelByLevel(*ground, std::stod(step), models, colours);
+      if (!models) {
+        ExpectSame(*env.doc().ActiveMesh->Tr, *want[0].tin);
+        continue;
+      }
+      EXPECT_EQ(env.doc().ActiveMesh->Tr->TriangleCount(), 0);
+      ASSERT_EQ(env.doc().MeshCollection.size(), before + want.size());
+      for (std::size_t i = 0; i < want.size(); ++i) {
+        const workspace::MeshPtr& m = env.doc().MeshCollection[before + i];
+        ExpectSame(*m->Tr, *want[i].tin);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mdv::commands
