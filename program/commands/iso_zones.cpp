@@ -17,6 +17,7 @@
 #include "program/shell/string_table.h"
 #include "terrain/analysis/horizontal_split.h"
 #include "terrain/analysis/triangulator.h"
+#include "terrain/model/status.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
@@ -162,6 +163,14 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
     return;
   }
   d.Undo_Add();
+  // The library's reporter is quiet for the run: every small polygon the cuts
+  // triangulate would report its phases, each report letting the window's messages run.
+  struct Quiet {
+    terrain::Status& status = terrain::CurrentStatus();
+    bool was = status.Enabled();
+    Quiet() { status.SetEnabled(false); }
+    ~Quiet() { status.SetEnabled(was); }
+  } quiet;
   double iso = 0;
   try {
     iso = program::ToDouble(d.Panel().Value("lvlIsoZone"));

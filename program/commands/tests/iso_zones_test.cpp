@@ -20,6 +20,7 @@
 #include "program/shell/layers.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
@@ -125,6 +126,24 @@ void ExpectSame(const TriangleMesh& a, const TriangleMesh& b) {
     ASSERT_EQ(a.Color(i), b.Color(i)) << i;
     ASSERT_EQ(a.Group(i), b.Group(i)) << i;
   }
+}
+
+TEST(IsoZonePaint, TheLibraryReporterIsQuietForTheRunAndComesBackAsItWas) {
+  Env env;
+  env.doc().ActiveMesh->Tr = Ground();
+  env.doc().Panel().Value("lvlstepz", base::Variant("1"));
+  int phases = 0;
+  terrain::Status& status = terrain::CurrentStatus();
+  auto before = status.StatusPhase;
+  status.StatusPhase = [&phases](const std::string&) { ++phases; };
+  for (bool enabled : {true, false}) {
+    status.SetEnabled(enabled);
+    env.graf->DoAction("ID_ISOZONE");
+    EXPECT_EQ(status.Enabled(), enabled);
+  }
+  status.StatusPhase = before;
+  status.SetEnabled(true);
+  EXPECT_EQ(phases, 0);
 }
 
 TEST(IsoZonePaint, OnePassGivesWhatCuttingLevelByLevelGave) {
