@@ -13,6 +13,8 @@
 #include "program/commands/model_chooser.h"
 #include "program/commands/model_merge.h"
 #include "program/commands/model_split.h"
+#include "program/commands/point_input.h"
+#include "program/commands/point_tools.h"
 #include "program/commands/print_dialog.h"
 #include "program/commands/section3d.h"
 #include "program/commands/section_exports.h"
@@ -80,6 +82,8 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   InstallBasinCommands(Graf);
   InstallLabelCommands(Graf);
   InstallSection3D(Graf);
+  InstallPointTools(Graf);
+  InstallPointInput(Graf);
   g->SetSeam("FText", [g] { ShowTextDialog(g->TextDialogObject); });
   g->SetSeam("fDett", [] { ShowVolumeTable(LastVolumeTable); });
   g->SetSeam("ChooseDTM", [g] { ShowModelChooser(g->doc().MeshCollection, ""); });

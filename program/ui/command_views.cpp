@@ -23,6 +23,7 @@
 #include "program/commands/info_table.h"
 #include "program/commands/layer_commands.h"
 #include "program/commands/palette.h"
+#include "program/commands/point_input.h"
 
 namespace mdv::program::ui {
 
@@ -136,6 +137,18 @@ void RegisterCommandViews() {
     grid->setGeometry(Px(table.GridLeft, tx), Px(table.GridTop, ty), Px(table.GridWidth, tx),
                       Px(table.GridHeight, ty));
     grid->setObjectName("Flex");
+    return view;
+  });
+  // The point dialog: the linked elevations' grid in its right-hand column.
+  host->RegisterView("FPnt", [](platform::Form& form) -> std::unique_ptr<QWidget> {
+    auto& dialog = static_cast<commands::FPnt&>(form);
+    std::unique_ptr<QWidget> view = platform::qt::MakeFormView(form);
+    QTableView* grid = platform::qt::MakeFlexGridView(dialog.Flex1, view.get());
+    const float tx = platform::Screen().TwipsPerPixelX();
+    const float ty = platform::Screen().TwipsPerPixelY();
+    grid->setGeometry(Px(dialog.GridLeft, tx), Px(dialog.GridTop, ty), Px(dialog.GridWidth, tx),
+                      Px(dialog.GridHeight, ty));
+    grid->setObjectName("Flex1");
     return view;
   });
 }
