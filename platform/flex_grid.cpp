@@ -33,8 +33,17 @@ GridListeners::Connection GridListeners::Connect(std::function<void(const GridCh
 
 void GridListeners::Notify(const GridChange& change) const {
   if (hub_->handlers.empty()) return;
-  const auto handlers = hub_->handlers;  // a handler may disconnect
-  for (const auto& h : handlers) h.second(change);
+  // As Changed::Notify: a copy, skipping handlers disconnected on the way.
+  const std::shared_ptr<Hub> hub = hub_;
+  const auto handlers = hub->handlers;
+  for (std::size_t i = 0; i < handlers.size(); ++i) {
+    const int id = handlers[i].first;
+    if (i > 0 && std::none_of(hub->handlers.begin(), hub->handlers.end(),
+                              [id](const auto& h) { return h.first == id; })) {
+      continue;
+    }
+    handlers[i].second(change);
+  }
 }
 
 GridListeners::Connection::Connection(Connection&& other) noexcept

@@ -52,9 +52,19 @@ Changed::Connection Changed::Connect(std::function<void()> handler) {
 }
 
 void Changed::Notify() const {
-  // A copy: a handler may connect or disconnect others while we walk.
-  const auto handlers = hub_->handlers;
-  for (const auto& [id, handler] : handlers) handler();
+  // Walks a copy: a handler connected on the way waits for the next notice. One
+  // disconnected on the way (its view destroyed by an earlier handler) is not called,
+  // as what it holds may be gone. The hub is held, as a handler may destroy the model.
+  const std::shared_ptr<Hub> hub = hub_;
+  const auto handlers = hub->handlers;
+  for (std::size_t i = 0; i < handlers.size(); ++i) {
+    const int id = handlers[i].first;
+    if (i > 0 && std::none_of(hub->handlers.begin(), hub->handlers.end(),
+                              [id](const auto& h) { return h.first == id; })) {
+      continue;
+    }
+    handlers[i].second();
+  }
 }
 
 Changed::Connection::Connection(Connection&& other) noexcept

@@ -1,6 +1,7 @@
 #include "platform/flex_grid.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,18 @@ TEST(FlexGrid, ACellChangeNamesThatCellAndRedrawOffIsQuiet) {
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].kind, GridChange::kLayout);
   EXPECT_EQ(g.TextMatrix(9, 0), "9");
+}
+
+TEST(FlexGrid, AViewDisconnectedByAnEarlierOneGetsNoNotice) {
+  FlexGrid g;
+  g.Rows(2);
+  g.Cols(2);
+  int late = 0;
+  auto second = std::make_unique<GridListeners::Connection>();
+  auto first = g.Subscribe([&](const GridChange&) { second.reset(); });
+  *second = g.Subscribe([&](const GridChange&) { ++late; });
+  g.TextMatrix(1, 1, "x");
+  EXPECT_EQ(late, 0);
 }
 
 TEST(FlexGrid, RowsAndColumnsKeepTheirCellsWhenResizedAndInserted) {

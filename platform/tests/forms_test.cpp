@@ -190,6 +190,22 @@ TEST(FormsTest, ChangeConnectionsEndWithTheViewOrTheModel) {
   EXPECT_EQ(seen, 1);
 }
 
+// Notices walked a copy of the handlers and called one whose view an earlier handler
+// had just destroyed, reaching into freed memory.
+TEST(FormsTest, AHandlerDisconnectedByAnEarlierOneIsNotCalled) {
+  Sample form;
+  std::vector<std::string> calls;
+  auto second = std::make_unique<Changed::Connection>();
+  Changed::Connection first = form.lbl.OnChanged().Connect([&] {
+    calls.push_back("first");
+    second.reset();  // the other view goes
+  });
+  *second = form.lbl.OnChanged().Connect([&] { calls.push_back("second"); });
+  Changed::Connection third = form.lbl.OnChanged().Connect([&] { calls.push_back("third"); });
+  form.lbl.Caption("x");
+  EXPECT_EQ(calls, (std::vector<std::string>{"first", "third"}));
+}
+
 TEST(FormsTest, ModelsRefuseValuesOutOfRange) {
   Sample f;
   Slider s(f, "Slider1");
