@@ -54,10 +54,11 @@ void frmPalette::Form_Load() {
   fgPalette.FixedCols(0);
   fgPalette.Rows(kRows);
   fgPalette.Cols(kCols);
-  // Equal shares of the client area, the first row and column one pixel larger.
+  // Equal shares of the client area (the area less the frame, two pixels a side), the
+  // first column one pixel larger.
   const int pixel = 15;
-  const int w = static_cast<int>(PaletteWidth) / kCols;
-  const int h = static_cast<int>(PaletteHeight) / kRows;
+  const int w = (static_cast<int>(PaletteWidth) - 4 * pixel - pixel) / kCols;
+  const int h = (static_cast<int>(PaletteHeight) - 4 * pixel) / kRows;
   fgPalette.RowHeight(h);
   for (int c = 0; c < kCols; ++c) fgPalette.ColWidth(c, c == 0 ? w + pixel : w);
   for (int r = 0; r < kRows; ++r)

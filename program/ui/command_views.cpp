@@ -108,7 +108,16 @@ void RegisterCommandViews() {
     for (QTableView* grid : {colours, system}) {
       grid->horizontalHeader()->hide();
       grid->verticalHeader()->hide();
+      // The cells share the area exactly: no least section size, no scroll bars.
+      grid->horizontalHeader()->setMinimumSectionSize(1);
+      grid->verticalHeader()->setMinimumSectionSize(1);
+      grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+      grid->setSelectionMode(QAbstractItemView::NoSelection);
     }
+    colours->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The colours share the client area equally whatever the screen's resolution.
+    colours->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    colours->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), view.get());
     QObject::connect(escape, &QShortcut::activated, view.get(), [&palette] {
       int key = 27;
