@@ -4,6 +4,8 @@
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #endif
@@ -13,6 +15,12 @@ namespace mdv::bench {
 #if MDV_HAVE_CGAL
 
 namespace {
+
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
 
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Cdt = CGAL::Constrained_Delaunay_triangulation_2<Kernel>;
@@ -25,7 +33,9 @@ std::vector<Kernel::Point_2> ToCgal(const std::vector<PeerPoint>& points) {
 }
 
 double RunOnce(const std::vector<Kernel::Point_2>& pts,
-               const std::vector<std::pair<PeerPoint, PeerPoint>>& segments) {
+               const std::vector<std::pair<PeerPoint, PeerPoint>>& segments,
+               double* cpu_seconds = nullptr) {
+  const double c0 = ProcessCpuSeconds();
   const auto t0 = std::chrono::steady_clock::now();
   Cdt cdt;
   cdt.insert(pts.begin(), pts.end());
@@ -33,7 +43,9 @@ double RunOnce(const std::vector<Kernel::Point_2>& pts,
     cdt.insert_constraint(Kernel::Point_2(a.x, a.y), Kernel::Point_2(b.x, b.y));
   }
   // The triangulation's teardown is not timed, as ours is not.
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (cpu_seconds) *cpu_seconds = ProcessCpuSeconds() - c0;
+  return wall;
 }
 
 }  // namespace
@@ -52,10 +64,11 @@ double CgalCdtSeconds(const std::vector<PeerPoint>& points,
 }
 
 double CgalCdtSecondsOnce(std::vector<PeerPoint> points,
-                          const std::vector<std::pair<PeerPoint, PeerPoint>>& segments) {
+                          const std::vector<std::pair<PeerPoint, PeerPoint>>& segments,
+                          double* cpu_seconds) {
   const std::vector<Kernel::Point_2> pts = ToCgal(points);
   std::vector<PeerPoint>().swap(points);
-  return RunOnce(pts, segments);
+  return RunOnce(pts, segments, cpu_seconds);
 }
 
 #else
@@ -67,7 +80,8 @@ double CgalCdtSeconds(const std::vector<PeerPoint>&,
   return -1;
 }
 
-double CgalCdtSecondsOnce(std::vector<PeerPoint>, const std::vector<std::pair<PeerPoint, PeerPoint>>&) {
+double CgalCdtSecondsOnce(std::vector<PeerPoint>, const std::vector<std::pair<PeerPoint, PeerPoint>>&,
+                          double*) {
   return -1;
 }
 

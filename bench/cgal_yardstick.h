@@ -23,7 +23,9 @@ double CgalCdtSeconds(const std::vector<PeerPoint>& points,
 
 // One such run for a fresh process: `points` become CGAL's points and are released
 // before the clock starts, so the process holds one copy of the input, as ours does.
+// cpu_seconds, when given, receives the process CPU time of the same span.
 double CgalCdtSecondsOnce(std::vector<PeerPoint> points,
-                          const std::vector<std::pair<PeerPoint, PeerPoint>>& segments);
+                          const std::vector<std::pair<PeerPoint, PeerPoint>>& segments,
+                          double* cpu_seconds = nullptr);
 
 }  // namespace mdv::bench

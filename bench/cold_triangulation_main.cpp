@@ -8,11 +8,17 @@
 //
 //   ms=<wall> maxrss_kb=<peak RSS (VmHWM)> rss_before_kb=<RSS with the input built>
 //   minflt=<minor page faults of the timed part> triangles=<count> code=<result>
+//   cpu_ms=<process CPU time of the timed part>
+//
+// The CPU time stands beside the wall time because the machine is shared: under
+// load the wall time counts the turns of other processes too, the CPU time only
+// this one's work (its page faults included).
 //
 // No allocator tuning: whatever the timed part touches first, it pays for.
 // triangulator_bench runs it once per case and side.
 
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -36,6 +42,12 @@ long RssKb() {
   long size = 0, resident = 0;
   statm >> size >> resident;
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+double CpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return 1e3 * static_cast<double>(ts.tv_sec) + 1e-6 * static_cast<double>(ts.tv_nsec);
 }
 
 long MinorFaults() {
@@ -71,7 +83,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  double ms = 0;
+  double ms = 0, cpu_ms = 0;
   long triangles = 0, code = 0, rss_before = 0, faults = 0;
   if (side == "ours") {
     auto points = std::make_shared<terrain::PointList>();
@@ -79,11 +91,13 @@ int main(int argc, char** argv) {
     std::vector<terrain::TerrainPoint>().swap(in.points);
     rss_before = RssKb();
     const long f0 = MinorFaults();
+    const double c0 = CpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     terrain::Triangulator tri;
     tri.Initialise(*points, in.constraints.get());
     std::unique_ptr<terrain::TriangleMesh> mesh = tri.GetTriangleMesh();
     ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    cpu_ms = CpuMs() - c0;
     faults = MinorFaults() - f0;
     triangles = mesh ? mesh->TriangleCount() : 0;
     code = tri.LastErrorCode;
@@ -98,10 +112,12 @@ int main(int argc, char** argv) {
     std::vector<terrain::TerrainPoint>().swap(in.points);
     rss_before = RssKb();
     const long f0 = MinorFaults();
-    ms = 1000 * bench::CgalCdtSecondsOnce(std::move(plan), in.segments);
+    double cpu_s = 0;
+    ms = 1000 * bench::CgalCdtSecondsOnce(std::move(plan), in.segments, &cpu_s);
+    cpu_ms = 1000 * cpu_s;
     faults = MinorFaults() - f0;
   }
-  std::printf("ms=%.3f maxrss_kb=%ld rss_before_kb=%ld minflt=%ld triangles=%ld code=%ld\n", ms,
-              MaxRssKb(), rss_before, faults, triangles, code);
+  std::printf("ms=%.3f maxrss_kb=%ld rss_before_kb=%ld minflt=%ld triangles=%ld code=%ld cpu_ms=%.3f\n",
+              ms, MaxRssKb(), rss_before, faults, triangles, code, cpu_ms);
   return 0;
 }

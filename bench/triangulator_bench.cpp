@@ -9,6 +9,8 @@
 //
 //   cold_ms, cgal_cold_ms   wall time of the timed part, mean over the iterations
 //   x_cgal                  cold_ms / cgal_cold_ms (both end to end)
+//   cold_cpu_ms, cgal_cold_cpu_ms, x_cgal_cpu   the same in process CPU time, which
+//                           other processes' load on the machine leaves alone
 //   rss_MB, cgal_rss_MB     peak RSS of the process (input included)
 //   rss_x_cgal              rss_MB / cgal_rss_MB
 //   input_MB, cgal_input_MB RSS with the input built, before the timed part
@@ -65,6 +67,7 @@ double HeapMB() {
 struct ColdRun {
   bool ok = false;
   double ms = 0, maxrss_kb = 0, rss_before_kb = 0, minflt = 0, triangles = 0, code = 0;
+  double cpu_ms = 0;
 };
 
 // Runs mdv_cold_bench once and reads its line.
@@ -93,19 +96,23 @@ ColdRun RunCold(const char* side, const char* name, std::int64_t n) {
   if (spawned != 0) return r;
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
-  r.ok = std::sscanf(out.c_str(), "ms=%lf maxrss_kb=%lf rss_before_kb=%lf minflt=%lf triangles=%lf code=%lf",
-                     &r.ms, &r.maxrss_kb, &r.rss_before_kb, &r.minflt, &r.triangles, &r.code) == 6;
+  r.ok = std::sscanf(out.c_str(),
+                     "ms=%lf maxrss_kb=%lf rss_before_kb=%lf minflt=%lf triangles=%lf code=%lf "
+                     "cpu_ms=%lf",
+                     &r.ms, &r.maxrss_kb, &r.rss_before_kb, &r.minflt, &r.triangles, &r.code,
+                     &r.cpu_ms) == 7;
   return r;
 }
 
 // Means of the cold runs of one side.
 struct ColdMeans {
   int runs = 0;
-  double ms = 0, rss_kb = 0, input_kb = 0, minflt = 0, triangles = 0, code = 0;
+  double ms = 0, cpu_ms = 0, rss_kb = 0, input_kb = 0, minflt = 0, triangles = 0, code = 0;
   void Add(const ColdRun& r) {
     if (!r.ok) return;
     ++runs;
-    ms += r.ms, rss_kb += r.maxrss_kb, input_kb += r.rss_before_kb, minflt += r.minflt;
+    ms += r.ms, cpu_ms += r.cpu_ms, rss_kb += r.maxrss_kb, input_kb += r.rss_before_kb;
+    minflt += r.minflt;
     triangles = r.triangles, code = r.code;
   }
   double Mean(double sum) const { return runs ? sum / runs : -1; }
@@ -177,6 +184,7 @@ void Run(benchmark::State& state, const char* name) {
 
   auto& c = state.counters;
   c["cold_ms"] = ours.Mean(ours.ms);
+  c["cold_cpu_ms"] = ours.Mean(ours.cpu_ms);
   c["rss_MB"] = ours.Mean(ours.rss_kb) / 1024;
   c["input_MB"] = ours.Mean(ours.input_kb) / 1024;
   c["minflt_k"] = ours.Mean(ours.minflt) / 1000;
@@ -193,6 +201,8 @@ void Run(benchmark::State& state, const char* name) {
     c["cgal_input_MB"] = cgal.Mean(cgal.input_kb) / 1024;
     c["cgal_minflt_k"] = cgal.Mean(cgal.minflt) / 1000;
     c["x_cgal"] = ours.Mean(ours.ms) / cgal.Mean(cgal.ms);
+    c["cgal_cold_cpu_ms"] = cgal.Mean(cgal.cpu_ms);
+    c["x_cgal_cpu"] = ours.Mean(ours.cpu_ms) / cgal.Mean(cgal.cpu_ms);
     c["rss_x_cgal"] = ours.Mean(ours.rss_kb) / cgal.Mean(cgal.rss_kb);
     c["cgal_warm_ms"] = cgal_warm_ms;
     c["x_cgal_warm"] = w.total_ms / cgal_warm_ms;
