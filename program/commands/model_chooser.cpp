@@ -34,7 +34,10 @@ void ChooseDTM::Form_Load() {
 }
 
 void ChooseDTM::LoadColl(const std::vector<workspace::MeshPtr>& collection,
-                         const std::string& /*heading*/) {
+                         const std::string& heading) {
+  // The caller's heading names the window (the merge's asks for the models to merge);
+  // the label above the list keeps its own text.
+  if (!heading.empty()) Caption(heading);
   List1.Clear();
   ticks_.clear();
   coll_ = collection;

@@ -21,7 +21,8 @@ class ChooseDTM : public platform::Form {
   platform::CommandButton Command1{*this, "Command1"};
   platform::CommandButton Command2{*this, "Command2"};
 
-  // Lists the models not hidden, in order, each ticked as its Selected flag.
+  // Lists the models not hidden, in order, each ticked as its Selected flag; a
+  // non-empty heading becomes the window's caption.
   void LoadColl(const std::vector<workspace::MeshPtr>& collection, const std::string& heading);
   // A 1-based model index not to list.
   void AddHIdx(std::int32_t index);

@@ -129,6 +129,7 @@ TEST(ModelMerge, ChosenModelsJoinTheActiveOneWhichIsPassedOverAndTheOthersStay) 
     // Ticks the active model and B.
     env.host.QueueFormScript("ChooseDTM", [c](platform::Form& form) {
       auto& f = static_cast<ChooseDTM&>(form);
+      EXPECT_EQ(f.Caption(), "10365-");
       for (int i = 0; i < f.List1.ListCount(); ++i) {
         if (f.List1.List(i) == "A" || f.List1.List(i) == "B") {
           f.List1.Selected(i, true);
