@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <charconv>
+#include <system_error>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +33,18 @@ namespace {
 using program::GetLangString;
 
 enum class Entity { kOther, kPoint, kLine };
+
+// A group's number: the common plain form parsed in place, anything else (a comma, a
+// sign, trailing text) by the program's reading rule.
+double Number(const std::string& value) {
+  std::size_t a = 0, b = value.size();
+  while (a < b && value[a] == ' ') ++a;
+  while (b > a && value[b - 1] == ' ') --b;
+  double v = 0;
+  const auto [end, ec] = std::from_chars(value.data() + a, value.data() + b, v);
+  if (a < b && ec == std::errc() && end == value.data() + b && std::isfinite(v)) return v;
+  return program::ToDouble(base::Variant(value));
+}
 
 }  // namespace
 
@@ -93,10 +108,10 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
       continue;
     }
     if (code >= 10 && code <= 18) {
-      entries.push_back({program::ToDouble(base::Variant(value)), 0, 0});
+      entries.push_back({Number(value), 0, 0});
     } else if (code >= 20 && code <= 38) {
       if (entries.empty()) continue;  // Y or Z before any X: passed over
-      entries.back()[code >= 30 ? 2 : 1] = program::ToDouble(base::Variant(value));
+      entries.back()[code >= 30 ? 2 : 1] = Number(value);
     } else if (code == 0) {
       store();
       kind = base::EqualsNoCase(value, "POINT")  ? Entity::kPoint

@@ -1,0 +1,275 @@
+// The section, volume and DXF import commands run as the window runs them, each beside
+// the library work it is made of, measured in the same run:
+//
+//   BM_SezioneSuPath1000: 1,000 equidistant sections along a line across a grid TIN of
+//     1,002,001 points (2M triangles): perpendiculars, profiles named from the survey,
+//     section models generated, the last one activated and redrawn. "library_ms" is the
+//     TIN's GetCrossSection of the same 1,000 perpendiculars.
+//   BM_Spiana1: cut and fill of that TIN against a typed plane (answered No: no lines),
+//     beside "library_ms", the library's CutAndFillVolumes against the same plane.
+//   BM_ImportFromDXF: a POINT file of about 100 MB into the active model, beside
+//     "reader_ms", the DXF reader's pass over the same groups; "redraw_ms" is the
+//     closing redraw of the imported points timed again alone.
+//
+// Figures are processor time of the calling thread (one core). Run one at a time in a
+// fresh process, e.g. --benchmark_filter=BM_Spiana1.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/collection.h"
+#include "base/variant.h"
+#include "drawing/exchange/dxf.h"
+#include "platform/host.h"
+#include "platform/scripted_host.h"
+#include "platform/settings.h"
+#include "program/commands/import_formats.h"
+#include "program/commands/install.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/layers.h"
+#include "program/workspace/document.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace {
+
+constexpr int kSide = 1001;
+constexpr double kX0 = 500000, kY0 = 5000000;
+
+double CpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double Height(int i, int j) {
+  return 150 + 40 * std::sin(i / 97.0) * std::cos(j / 131.0) + 8 * std::sin((i + j) / 23.0);
+}
+
+struct Window {
+  std::string dir = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mdv-cmd-bench-XXXXXX").string();
+    return std::string(::mkdtemp(pattern.data()));
+  }();
+  mdv::platform::MemorySettingsStore store;
+  mdv::platform::ScopedSettings settings{store};
+  mdv::platform::ScriptedHost host{dir};
+  mdv::platform::ScopedHost scoped{host};
+  std::unique_ptr<mdv::drawing_window::GrafWindow> graf;
+
+  explicit Window(bool with_tin) {
+    mdv::drawing_window::SetCommandLine("");
+    graf = std::make_unique<mdv::drawing_window::GrafWindow>();
+    mdv::commands::InstallCommands(*graf);
+    graf->Load();
+    if (!with_tin) return;
+    mdv::workspace::Document& d = graf->doc();
+    mdv::workspace::Mesh& m = *d.ActiveMesh;
+    mdv::terrain::TriangleMesh& tr = *m.Tr;
+    for (int j = 0; j < kSide; ++j) {
+      for (int i = 0; i < kSide; ++i) {
+        tr.AddPoint(kX0 + i, kY0 + j, Height(i, j));
+        m.pt->AddVertex(kX0 + i, kY0 + j, Height(i, j), 0);
+      }
+    }
+    double x[3], y[3], z[3];
+    auto corner = [&](int k, int i, int j) {
+      const std::int32_t n = j * kSide + i + 1;
+      tr.GetPoint(n, x[k], y[k], z[k]);
+      return n;
+    };
+    for (int j = 0; j + 1 < kSide; ++j) {
+      for (int i = 0; i + 1 < kSide; ++i) {
+        std::int32_t a = corner(0, i, j), b = corner(1, i + 1, j), c = corner(2, i + 1, j + 1);
+        tr.AddTriangle(x[0], y[0], z[0], a, x[1], y[1], z[1], b, x[2], y[2], z[2], c);
+        b = corner(1, i + 1, j + 1), c = corner(2, i, j + 1);
+        tr.AddTriangle(x[0], y[0], z[0], a, x[1], y[1], z[1], b, x[2], y[2], z[2], c);
+      }
+    }
+    d.DrawingExtents = {kX0, kY0, 100, kX0 + kSide - 1, kY0 + kSide - 1, 200};
+    d.SetupDTMExtents();
+  }
+  ~Window() {
+    graf.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+  mdv::workspace::Document& doc() { return graf->doc(); }
+};
+
+std::shared_ptr<mdv::terrain::PointList> Line(double x1, double y1, double x2, double y2) {
+  auto l = std::make_shared<mdv::terrain::PointList>();
+  l->Model = mdv::terrain::tdPolyline;
+  l->AddVertex(x1, y1, 0);
+  l->AddVertex(x2, y2, 0);
+  return l;
+}
+
+void BM_SezioneSuPath1000(benchmark::State& state) {
+  Window w(true);
+  mdv::workspace::Document& d = w.doc();
+  // A diagonal across the grid, 1,000 steps of its length; sections 50 m wide.
+  const double len = std::hypot(900.0, 900.0);
+  const double step = len / 999.5;
+  const auto path = Line(kX0 + 50, kY0 + 50, kX0 + 950, kY0 + 950);
+  const auto model = d.ActiveMesh;
+  double library = 0;
+  {
+    const double ux = 900 / len, uy = 900 / len;
+    const double t0 = CpuNow();
+    for (int k = 0; k < 1000; ++k) {
+      const double px = kX0 + 50 + ux * step * k, py = kY0 + 50 + uy * step * k;
+      const auto perp = Line(px - uy * 25, py + ux * 25, px + uy * 25, py - ux * 25);
+      std::unique_ptr<mdv::terrain::PointList> profile(model->Tr->GetCrossSection(perp.get(), false));
+      benchmark::DoNotOptimize(profile.get());
+    }
+    library = CpuNow() - t0;
+  }
+  double total = 0;
+  std::size_t sections = 0;
+  for (auto _ : state) {
+    d.DrawingObjects.clear();
+    d.MeshCollection.assign(1, model);
+    d.ActiveMesh = model;
+    d.DrawingObjects.emplace_back(path);
+    w.graf->CurrentSelection = {"lin", "obj", 1, -1};
+    w.host.QueueInputBox("1");
+    w.host.QueueInputBox(std::to_string(step));
+    w.host.QueueInputBox("50");
+    const double t0 = CpuNow();
+    w.graf->DoAction("ID_EquiSez");
+    const double t = CpuNow() - t0;
+    total += t;
+    state.SetIterationTime(t);
+    sections = d.MeshCollection.size() - 1;
+  }
+  state.counters["sections"] = static_cast<double>(sections);
+  state.counters["ms"] = 1000 * total / static_cast<double>(state.iterations());
+  state.counters["library_ms"] = 1000 * library;
+}
+BENCHMARK(BM_SezioneSuPath1000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+
+void BM_Spiana1(benchmark::State& state) {
+  Window w(true);
+  mdv::workspace::Document& d = w.doc();
+  mdv::terrain::TriangleMesh& tr = *d.ActiveMesh->Tr;
+  double library = 0;
+  {
+    // The plane the command cuts with: the extents widened by 100, at 150.
+    const auto& e = d.DrawingExtents;
+    mdv::terrain::PointList corners;
+    for (auto [x, y] : {std::pair{e.xMin - 100, e.yMin - 100}, {e.xMax + 100, e.yMin - 100},
+                        {e.xMax + 100, e.yMax + 100}, {e.xMin - 100, e.yMax + 100}}) {
+      corners.AddVertex(x, y, 150, 0);
+    }
+    mdv::terrain::Triangulator t;
+    t.Initialise(corners, nullptr);
+    const std::unique_ptr<mdv::terrain::TriangleMesh> plane = t.GetTriangleMesh();
+    auto lines = std::make_shared<mdv::base::Collection>();
+    std::unique_ptr<mdv::terrain::TriangleMesh> r1, r2;
+    double cut = 0, fill = 0;
+    const double t0 = CpuNow();
+    tr.CutAndFillVolumes(plane.get(), 0, r1, r2, lines, cut, fill);
+    library = CpuNow() - t0;
+    benchmark::DoNotOptimize(cut + fill);
+  }
+  double total = 0;
+  for (auto _ : state) {
+    w.host.QueueInputBox("150");
+    w.host.QueueMessageBox(mdv::platform::kMbResNo);
+    const double t0 = CpuNow();
+    w.graf->DoAction("ID_Spiana1");
+    const double t = CpuNow() - t0;
+    total += t;
+    state.SetIterationTime(t);
+  }
+  const double ms = 1000 * total / static_cast<double>(state.iterations());
+  state.counters["ms"] = ms;
+  state.counters["library_ms"] = 1000 * library;
+  state.counters["over_library"] = ms / (1000 * library);
+}
+BENCHMARK(BM_Spiana1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+std::string PointFile() {
+  static const std::string path = [] {
+    const std::string p = (std::filesystem::temp_directory_path() /
+                           ("mdv-dxf-points-" + std::to_string(getpid()) + ".dxf"))
+                              .string();
+    std::ofstream out(p, std::ios::binary);
+    out << "0\r\nSECTION\r\n2\r\nENTITIES\r\n";
+    char buf[160];
+    std::size_t bytes = 0;
+    for (int i = 0; bytes < 100u * 1000 * 1000; ++i) {
+      const int n = std::snprintf(buf, sizeof buf,
+                                  "0\r\nPOINT\r\n8\r\nRILIEVO\r\n10\r\n%.4f\r\n20\r\n%.4f\r\n30\r\n%.4f\r\n",
+                                  512345.0 + (i % 1000) * 1.25, 4987654.0 + (i / 1000) * 1.25,
+                                  213.0 + (i % 97) * 0.013);
+      out.write(buf, n);
+      bytes += static_cast<std::size_t>(n);
+    }
+    out << "0\r\nENDSEC\r\n0\r\nEOF\r\n";
+    return p;
+  }();
+  return path;
+}
+
+void BM_ImportFromDXF(benchmark::State& state) {
+  const std::string file = PointFile();
+  const double mb = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+  double reader = 0;
+  {
+    mdv::drawing::DXF dxf;
+    const double t0 = CpuNow();
+    dxf.OpenForInput(file);
+    dxf.dxSeek(2, "ENTITIES");
+    std::int32_t code = 0;
+    std::string value;
+    std::size_t groups = 0;
+    while (!dxf.dxEOF()) {
+      dxf.dxRead(code, value);
+      ++groups;
+    }
+    dxf.CloseFile();
+    reader = CpuNow() - t0;
+    benchmark::DoNotOptimize(groups);
+  }
+  double total = 0, redraw = 0;
+  std::int32_t points = 0;
+  for (auto _ : state) {
+    Window w(false);
+    mdv::commands::ImportRequest.FileName = file;
+    const double t0 = CpuNow();
+    w.graf->RunSeam("Graf.ImportFromDXF");
+    const double t = CpuNow() - t0;
+    total += t;
+    state.SetIterationTime(t);
+    points = w.doc().ActiveMesh->pt->Count();
+    // The command ends with a redraw of every imported point: timed again alone.
+    const double r0 = CpuNow();
+    w.graf->Redraw();
+    redraw += CpuNow() - r0;
+  }
+  const double ms = 1000 * total / static_cast<double>(state.iterations());
+  state.counters["points"] = points;
+  state.counters["MB"] = mb;
+  state.counters["ms"] = ms;
+  state.counters["reader_ms"] = 1000 * reader;
+  state.counters["redraw_ms"] = 1000 * redraw / static_cast<double>(state.iterations());
+  state.counters["over_reader"] = ms / (1000 * reader);
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_ImportFromDXF)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+
+}  // namespace
