@@ -120,10 +120,11 @@ std::string_view FixedField(std::string_view line, std::int32_t start, std::int3
   }
   // Byte offset of each character boundary that matters.
   std::size_t at = 0, begin = line.size(), end = line.size();
-  std::int32_t index = 1;
+  const std::int64_t stop = static_cast<std::int64_t>(start) + length;  // no overflow
+  std::int64_t index = 1;
   for (;;) {
     if (index == start) begin = at;
-    if (index == start + length) {
+    if (index == stop) {
       end = at;
       break;
     }

@@ -210,8 +210,11 @@ TEST(ReadSurveyText, SeveralRecordsPerLineAddEachCompleteRecordWithFreshValues) 
 TEST(ReadSurveyText, FixedColumnsAreCutByStartAndLengthInCharacters) {
   ImportFormat f;
   f.Kind = 1;
-  f.Columns = {{"NAME", 1, 4}, {"EST", 5, 8}, {"NORD", 13, 8}, {"QUOTA", 21, 6}, {"DESCRIPTION", 27, 40}};
-  f.ColumnCount = 5;
+  // Beyond the five read columns, ignored ones without a place or past any line.
+  f.Columns = {{"NAME", 1, 4},        {"EST", 5, 8},        {"NORD", 13, 8},
+               {"QUOTA", 21, 6},      {"DESCRIPTION", 27, 40}, {"<ignore>", 0, 5},
+               {"<ignore>", 3, -1},   {"<ignore>", 2147483647, 2147483647}};
+  f.ColumnCount = 8;
   f.CrFlag = 0;  // fixed columns read one record a line whatever the flag
   terrain::PointList points;
   // A UTF-8 name two bytes longer than its characters, a short line, an empty one.
