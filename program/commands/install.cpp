@@ -22,6 +22,7 @@
 #include "program/commands/text_dialog.h"
 #include "program/commands/volumes.h"
 #include "program/commands/tin_commands.h"
+#include "program/commands/translate.h"
 #include "platform/host.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/printing.h"
@@ -86,6 +87,7 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   InstallPointInput(Graf);
   g->SetSeam("FText", [g] { ShowTextDialog(g->TextDialogObject); });
   g->SetSeam("fDett", [] { ShowVolumeTable(LastVolumeTable); });
+  g->SetSeam("FTrasla.LoadDati", [g] { ShowTranslationDialog(*g); });
   g->SetSeam("ChooseDTM", [g] { ShowModelChooser(g->doc().MeshCollection, ""); });
 }
 
