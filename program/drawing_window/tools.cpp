@@ -217,7 +217,9 @@ void GrafWindow::P_MouseDown(int Button, int Shift, float x, float y) {
         DeselectAll();
         Redraw();
       } else {
-        program::AddPoint3D(X, Y, 0);
+        // Each pick keeps the ground's elevation, as the first does: with 0 the path's
+        // space lengths ran from the ground to sea level.
+        program::AddPoint3D(X, Y, Z);
         // The running plan length, summed in single precision.
         float total = 0;
         const std::vector<program::Point3D>& p = program::PickedPoints();

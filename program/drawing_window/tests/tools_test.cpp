@@ -493,6 +493,24 @@ TEST_F(MouseTools, PickingTieBreaksOfPicturesTextsAndLayers) {
   (void)t2;
 }
 
+TEST_F(MouseTools, DistanceToolPicksTheGroundsElevationAndTheRightButtonShowsThePath) {
+  auto tr = std::make_shared<terrain::TriangleMesh>();
+  tr->AddTriangle(0, 0, 10, 1, 800, 0, 10, 2, 0, 600, 70, 3);  // z = 10 + y / 10
+  doc().ActiveMesh->Tr = tr;
+  std::vector<program::Point3D> shown;
+  g().SetSeam("ShowDistance", [&] { shown = program::PickedPoints(); });
+  Action("ID_Distanza");
+  Click(100, 100);
+  Click(200, 300);
+  Click(300, 200);
+  EXPECT_TRUE(shown.empty());
+  Click(300, 200, kRight);
+  ASSERT_EQ(shown.size(), 3u);
+  const double want[] = {20, 40, 30};
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(shown[i].Z, want[i], 0.2) << i;
+  EXPECT_TRUE(program::PickedPoints().empty());
+}
+
 TEST_F(MouseTools, InformationToolSelectsTheLineUnderTheClickAndShowsItsTable) {
   std::vector<std::string> shown;
   g().SetSeam("ShowPolyInfo", [&] { shown.push_back(g().CurrentSelection.Kind); });
