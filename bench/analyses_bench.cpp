@@ -211,8 +211,17 @@ void CutAndFill(benchmark::State& state, bool against_tin) {
     total += Seconds(t0);
   }
   const double per = total / static_cast<double>(state.iterations());
+  // The yardstick: the best of three triangulations of the first TIN's points, since
+  // one run of a tenth of a second swings with the machine's load.
+  double tri = tin.seconds;
+  for (int k = 0; k < 3; ++k) {
+    double s = 0;
+    Triangulate(*tin.points, &s);
+    tri = std::min(tri, s);
+  }
   state.counters["ms"] = per * 1e3;
-  state.counters["x_tri"] = per / tin.seconds;
+  state.counters["tri_ms"] = tri * 1e3;
+  state.counters["x_tri"] = per / tri;
   state.counters["peak_MB"] = PeakRssMB();
   state.counters["net"] = fill - cut;
 }

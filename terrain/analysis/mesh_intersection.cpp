@@ -390,9 +390,11 @@ void TriangleMesh::TriangleIntersectTriangle2D(std::int32_t TriIdx, double x1, d
 namespace {
 
 // Segment ends filed by plan cells a little wider than the matching reach, so that
-// the ends within 0.001 of a point lie in at most 2 x 2 cells. The entries are sorted
-// by cell once, and an open-addressing table finds a cell's run: a flat layout where
-// a hash of small vectors spent most of the overlay's time.
+// the ends within 0.001 of a point lie in at most 2 x 2 cells. A cell is known by 32
+// bits of a hash of its numbers (cells that share them share a run: harmless, every
+// candidate is tested exactly). The entries are sorted by cell once, and an
+// open-addressing table finds a cell's run: a flat layout where a hash of small
+// vectors spent most of the overlay's time.
 class EndGrid {
  public:
   static constexpr double kCell = 0.0025;
@@ -401,16 +403,20 @@ class EndGrid {
   void Add(const TerrainPoint& p, std::int32_t segment) {
     std::int64_t cx = 0, cy = 0;
     if (!CellOf(p.X, cx) || !CellOf(p.Y, cy)) return;  // a non-finite end matches nothing
-    entries_.push_back({cx, cy, segment});
+    entries_.push_back({Key(cx, cy), segment});
   }
   void Seal() {
     std::sort(entries_.begin(), entries_.end());
+    std::size_t runs = 0;
+    for (std::size_t k = 0; k < entries_.size(); ++k) {
+      if (k == 0 || entries_[k].key != entries_[k - 1].key) ++runs;
+    }
     std::size_t size = 16;
-    while (size < 2 * entries_.size()) size *= 2;
+    while (size < 2 * runs) size *= 2;
     table_.assign(size, kEmpty);
     for (std::size_t k = 0; k < entries_.size(); ++k) {
-      if (k > 0 && entries_[k].cx == entries_[k - 1].cx && entries_[k].cy == entries_[k - 1].cy) continue;
-      std::size_t h = Hash(entries_[k].cx, entries_[k].cy) & (size - 1);
+      if (k > 0 && entries_[k].key == entries_[k - 1].key) continue;
+      std::size_t h = Slot(entries_[k].key);
       while (table_[h] != kEmpty) h = (h + 1) & (size - 1);
       table_[h] = static_cast<std::uint32_t>(k);
     }
@@ -424,9 +430,15 @@ class EndGrid {
     if (!CellOf(p.X - rx, x0) || !CellOf(p.X + rx, x1) || !CellOf(p.Y - ry, y0) || !CellOf(p.Y + ry, y1)) {
       return;
     }
+    // At most 2 x 2 cells; 4 x 4 where rounding widens the reach (|X| near 2.5e12).
+    std::uint32_t seen[16];
+    int nseen = 0;
     for (std::int64_t cy = y0; cy <= y1; ++cy) {
       for (std::int64_t cx = x0; cx <= x1; ++cx) {
-        for (std::size_t k = Find(cx, cy); k < entries_.size() && entries_[k].cx == cx && entries_[k].cy == cy; ++k) {
+        const std::uint32_t key = Key(cx, cy);
+        if (std::find(seen, seen + nseen, key) != seen + nseen) continue;  // a shared run
+        seen[nseen++] = key;
+        for (std::size_t k = Find(key); k < entries_.size() && entries_[k].key == key; ++k) {
           f(entries_[k].segment);
         }
       }
@@ -437,13 +449,9 @@ class EndGrid {
   static constexpr double kReach = 0.0011;  // the tolerance with room for rounding
   static constexpr std::uint32_t kEmpty = UINT32_MAX;
   struct Entry {
-    std::int64_t cx, cy;
+    std::uint32_t key;
     std::int32_t segment;
-    bool operator<(const Entry& o) const {
-      if (cx != o.cx) return cx < o.cx;
-      if (cy != o.cy) return cy < o.cy;
-      return segment < o.segment;
-    }
+    bool operator<(const Entry& o) const { return key != o.key ? key < o.key : segment < o.segment; }
   };
   static bool CellOf(double v, std::int64_t& c) {
     const double f = std::floor(v / kCell);
@@ -451,18 +459,21 @@ class EndGrid {
     c = static_cast<std::int64_t>(f);
     return true;
   }
-  static std::size_t Hash(std::int64_t cx, std::int64_t cy) {
-    const std::uint64_t h = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
-                            static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
-    return static_cast<std::size_t>(h ^ (h >> 29));
+  static std::uint32_t Key(std::int64_t cx, std::int64_t cy) {
+    std::uint64_t h = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
+                      static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 29;
+    return static_cast<std::uint32_t>(h >> 32);
   }
-  // The first entry of cell (cx, cy), or entries_.size() when it has none.
-  std::size_t Find(std::int64_t cx, std::int64_t cy) const {
+  std::size_t Slot(std::uint32_t key) const {
+    return static_cast<std::size_t>(key * 0x9E3779B1u) & (table_.size() - 1);
+  }
+  // The first entry with `key`, or entries_.size() when there is none.
+  std::size_t Find(std::uint32_t key) const {
     if (entries_.empty()) return 0;
     const std::size_t mask = table_.size() - 1;
-    for (std::size_t h = Hash(cx, cy) & mask; table_[h] != kEmpty; h = (h + 1) & mask) {
-      const Entry& e = entries_[table_[h]];
-      if (e.cx == cx && e.cy == cy) return table_[h];
+    for (std::size_t h = Slot(key); table_[h] != kEmpty; h = (h + 1) & mask) {
+      if (entries_[table_[h]].key == key) return table_[h];
     }
     return entries_.size();
   }
