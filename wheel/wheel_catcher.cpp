@@ -133,6 +133,8 @@ bool WheelCatcher::eventFilter(QObject* watched, QEvent* event) {
   const int dy = wheel->angleDelta().y();
   // A sideways wheel is not a wheel message; touchpads send parts of a notch.
   if (dy != 0) {
+    // A turn the other way starts a new count (a touchpad's rest must not eat a notch).
+    if ((wheel_rest_ > 0) != (dy > 0)) wheel_rest_ = 0;
     wheel_rest_ += dy;
     if (std::abs(wheel_rest_) >= 120) {
       const int delta = wheel_rest_;

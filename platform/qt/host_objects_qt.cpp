@@ -201,6 +201,9 @@ void DrawingBox::wheelEvent(QWheelEvent* event) {
   event->ignore();
   const int dy = event->angleDelta().y();
   if (dy == 0) return;  // a sideways wheel is no wheel message
+  // A turn the other way starts a new count: a touchpad's rest one way must not eat a
+  // notch the other way.
+  if ((wheel_rest_ > 0) != (dy > 0)) wheel_rest_ = 0;
   wheel_rest_ += dy;
   if (std::abs(wheel_rest_) < 120) return;  // touchpads: wait for a whole notch
   const int rotation = wheel_rest_ > 0 ? 1 : -1;

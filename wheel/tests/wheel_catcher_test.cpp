@@ -78,13 +78,16 @@ TEST_F(WheelCatcherTest, OneEventPerNotchInTheFormsUnitsAndTheWheelGoesOn) {
   Turn(form, QPoint(10, 20), 120, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier);
   Turn(form, QPoint(10, 20), 120, Qt::NoButton, Qt::NoModifier, false);  // sideways
   for (int i = 0; i < 3; ++i) Turn(form, QPoint(10, 20), 40);  // a touchpad: one notch
+  Turn(form, QPoint(10, 20), 100);   // most of a notch up, left over, does not eat...
+  Turn(form, QPoint(10, 20), -120);  // ...a whole notch down
   const std::vector<Scroll> expected = {
       {0, -1, 900, 300, box},  // twips: 15 to the pixel
       {MK_LBUTTON | MK_SHIFT | MK_CONTROL, 1, 150, 300, self},
       {0, 1, 150, 300, self},
+      {0, -1, 150, 300, self},
   };
   EXPECT_EQ(seen, expected);
-  EXPECT_EQ(form.wheels, 6);  // every event reached the form
+  EXPECT_EQ(form.wheels, 8);  // every event reached the form
   EXPECT_EQ(catcher.Information(), "Quorvex version 3.2");
   EXPECT_EQ(catcher.LocalHwnd(), self);
 }

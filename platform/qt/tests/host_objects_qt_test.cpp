@@ -102,7 +102,9 @@ TEST_F(DrawingBoxTest, WheelIsReportedAndPassedOnTouchpadsAddUp) {
   wheel(QPoint(0, 120));
   wheel(QPoint(120, 0));  // sideways: no wheel message
   for (int i = 0; i < 4; ++i) wheel(QPoint(0, 30));  // a touchpad: one notch in four
-  EXPECT_EQ(rotations, (std::vector<int>{-1, 1, 1}));
+  wheel(QPoint(0, 100));   // most of a notch up, left over...
+  wheel(QPoint(0, -120));  // ...does not eat a whole notch down
+  EXPECT_EQ(rotations, (std::vector<int>{-1, 1, 1, -1}));
   EXPECT_EQ(accepted, 0);  // never consumed
 }
 

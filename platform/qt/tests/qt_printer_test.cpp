@@ -60,6 +60,32 @@ TEST(QtPrinterTest, PagesAreWrittenToThePdfAtEndDoc) {
   if (info.empty()) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
 }
 
+// Each page keeps its sheet: a landscape A4 page, then a portrait A3 one.
+TEST(QtPrinterTest, OrientationAndPaperReachThePdfPerPage) {
+  TestApp();
+  const auto file = std::filesystem::temp_directory_path() /
+                    ("mdv-print-sheets-" + std::to_string(::getpid()) + ".pdf");
+  QtPrinter printer(PrinterInfo{kPdfPrinterName, "PDF", "PDF:"}, QtCapabilities(kPdfPrinterName));
+  printer.OutputFileName(file.string());
+  printer.PrintQuality(-1);
+  printer.Orientation(PageOrientation::kLandscape);
+  printer.Print("landscape");
+  printer.EndDoc();
+  printer.Orientation(PageOrientation::kPortrait);
+  printer.PaperSize(8);  // A3
+  printer.Print("portrait A3");
+  const auto file2 = std::filesystem::path(file.string() + "2.pdf");
+  printer.OutputFileName(file2.string());
+  printer.EndDoc();
+  const std::string landscape = PdfInfo(file);
+  const std::string a3 = PdfInfo(file2);
+  std::filesystem::remove(file);
+  std::filesystem::remove(file2);
+  if (landscape.empty()) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+  EXPECT_NE(landscape.find("842 x 595 pts (A4)"), std::string::npos) << landscape;
+  EXPECT_NE(a3.find("842 x 1191 pts (A3)"), std::string::npos) << a3;
+}
+
 TEST(QtPrinterTest, NoFileChosenPrintsNothing) {
   TestApp();
   // The headless host answers every save dialog with Cancel.
