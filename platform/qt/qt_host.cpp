@@ -1,5 +1,6 @@
 #include "platform/qt/qt_host.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -180,6 +181,14 @@ struct QtHost::State {
 
 QtHost::QtHost() : state_(std::make_unique<State>()) {
   QCoreApplication::instance()->installEventFilter(&state_->esc);
+  // A tap counts for an operation that polls: once the program waits idle for events,
+  // a tap seen before (closing a dialog, dropping a tool) is forgotten, or the next
+  // long command would stop at its first poll.
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+    EscFilter* esc = &state_->esc;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &state_->context,
+                     [esc] { esc->latched = false; });
+  }
 }
 
 QtHost::~QtHost() {

@@ -47,7 +47,8 @@ class QtHost : public HostServices {
   std::string ChooseFolder(const std::string& title) override;
   void PumpMessages() override;
   // Down while Esc is held, and once after a press that came and went between two
-  // calls, so a quick tap still cancels.
+  // calls, so a quick tap still cancels; a tap before the event loop last waited idle
+  // no longer counts.
   bool EscKeyDown() override;
   std::uint64_t MonotonicMs() override;
   std::string TempFolder() override;

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QEventLoop>
 #include <QTimer>
 #include <QUrl>
 
@@ -224,6 +225,27 @@ TEST_F(QtHostTest, EscTappedBetweenTwoPollsStillCounts) {
   EXPECT_TRUE(host_.EscKeyDown());  // held
   QTest::keyRelease(&target, Qt::Key_Escape);
   EXPECT_FALSE(host_.EscKeyDown());
+}
+
+// Esc closing a dialog or dropping a tool stayed latched and stopped the next long
+// command at its first poll.
+TEST_F(QtHostTest, AnEscTappedBeforeTheProgramWaitedIdleIsForgotten) {
+  QWidget target;
+  target.show();
+  QTest::keyClick(&target, Qt::Key_Escape);
+  QEventLoop idle;
+  QTimer::singleShot(5, &idle, &QEventLoop::quit);
+  idle.exec();
+  EXPECT_FALSE(host_.EscKeyDown());
+  QTest::keyPress(&target, Qt::Key_Escape);  // held over the wait: still down
+  QTimer::singleShot(5, &idle, &QEventLoop::quit);
+  idle.exec();
+  EXPECT_TRUE(host_.EscKeyDown());
+  QTest::keyRelease(&target, Qt::Key_Escape);
+  host_.PumpMessages();  // an operation's pump does not wait: a tap in it still counts
+  QTest::keyClick(&target, Qt::Key_Escape);
+  host_.PumpMessages();
+  EXPECT_TRUE(host_.EscKeyDown());
 }
 
 TEST_F(QtHostTest, TimersDeferredCallsAndTheWaitingPump) {
