@@ -11,12 +11,16 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "base/error.h"
 #include "platform/gdi/gdi.h"
 #include "platform/host.h"
 
 namespace mdv::platform::qt {
 
 namespace {
+
+// The toolkit's "Printer error".
+constexpr int kErrPrinter = 482;
 
 bool IsPdf(const std::string& name) { return name == kPdfPrinterName; }
 
@@ -77,12 +81,12 @@ void QtPrinter::EndDoc() {
                          QPageSize::Millimeter);
     const QPageLayout layout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
                              QMarginsF());
-    if (!painter.isActive()) {
-      printer.setPageLayout(layout);
-      if (!painter.begin(&printer)) return;  // the printer would not start
-    } else {
-      printer.setPageLayout(layout);
-      printer.newPage();
+    printer.setPageLayout(layout);
+    // A printer that will not start or take a page (a PDF file that cannot be written, a
+    // printer gone) is an error, not a document silently lost.
+    if (!painter.isActive() ? !painter.begin(&printer) : !printer.newPage()) {
+      if (painter.isActive()) painter.end();
+      throw base::Error(kErrPrinter, "Printer error: " + DeviceName() + " did not take the document");
     }
     painter.drawImage(printer.paperRect(QPrinter::DevicePixel), image);
     ++pages_sent_;

@@ -3,7 +3,8 @@
 // DIB sections of the GDI, at the quality's resolution); EndDoc paints them onto the
 // QPrinter, page by page, with the paper, orientation, copies and colour mode set up.
 // The "Print to PDF" entry writes a PDF file: the one set by OutputFileName, else the
-// one the user picks in a save dialog (no file, no output).
+// one the user picks in a save dialog (no file, no output). A printer that will not take
+// the document (a file that cannot be written) raises 482 and the pages are dropped.
 
 #include <map>
 #include <memory>

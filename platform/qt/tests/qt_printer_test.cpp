@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "base/error.h"
 #include "platform/qt/tests/qt_test_app.h"
 
 namespace mdv::platform::qt {
@@ -93,6 +94,26 @@ TEST(QtPrinterTest, NoFileChosenPrintsNothing) {
   printer.PrintQuality(-1);
   printer.Print("lost");
   printer.EndDoc();
+  EXPECT_EQ(printer.PagesSent(), 0);
+  EXPECT_EQ(printer.PageCount(), 0);
+  EXPECT_FALSE(printer.DocumentOpen());
+}
+
+// A PDF that could not be written was lost without a word.
+TEST(QtPrinterTest, AFileThatCannotBeWrittenIsAPrinterError) {
+  TestApp();
+  QtPrinter printer(PrinterInfo{kPdfPrinterName, "PDF", "PDF:"}, QtCapabilities(kPdfPrinterName));
+  printer.OutputFileName((std::filesystem::temp_directory_path() / "mdv-no-such-folder" /
+                          std::to_string(::getpid()) / "out.pdf").string());
+  printer.PrintQuality(-1);
+  printer.Print("lost");
+  int error = 0;
+  try {
+    printer.EndDoc();
+  } catch (const base::Error& e) {
+    error = e.number();
+  }
+  EXPECT_EQ(error, 482);
   EXPECT_EQ(printer.PagesSent(), 0);
   EXPECT_EQ(printer.PageCount(), 0);
   EXPECT_FALSE(printer.DocumentOpen());
