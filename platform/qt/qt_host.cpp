@@ -376,7 +376,11 @@ void QtHost::ShowForm(Form& form, bool modal) {
     it = state_->views.emplace(&form, std::move(view)).first;
   }
   QWidget* widget = it->second.widget.get();
-  widget->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+  const Qt::WindowModality modality = modal ? Qt::ApplicationModal : Qt::NonModal;
+  // A window takes a new modality only when shown again: a modeless form shown modally
+  // would otherwise leave every other window open to the user during the modal loop.
+  if (widget->isVisible() && widget->windowModality() != modality) widget->hide();
+  widget->setWindowModality(modality);
   widget->show();
   widget->raise();
   widget->activateWindow();

@@ -374,6 +374,26 @@ TEST_F(QtHostTest, AModelessFormReturnsAtOnceAndItsViewFollowsTheModel) {
   EXPECT_FALSE(found->isVisible());
 }
 
+// The view of a form already shown modeless stayed modeless when shown modally.
+TEST_F(QtHostTest, AModelessFormShownModallyBlocksTheOtherWindows) {
+  Dialog form;
+  host_.ShowForm(form, false);
+  bool modal = false;
+  int tries = 0;
+  std::function<void()> probe = [&] {
+    modal = QApplication::activeModalWidget() != nullptr;
+    if (modal || ++tries > 20) {
+      form.Hide();
+      return;
+    }
+    QTimer::singleShot(0, probe);
+  };
+  QTimer::singleShot(0, probe);
+  host_.ShowForm(form, true);
+  EXPECT_TRUE(modal);
+  EXPECT_FALSE(form.Visible());
+}
+
 TEST_F(QtHostTest, AModelessFormDestroyedWhileShownTakesItsViewAlong) {
   auto form = std::make_unique<Dialog>();
   host_.ShowForm(*form, false);
