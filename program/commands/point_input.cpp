@@ -86,7 +86,7 @@ float PointDialogWidth(std::int32_t type) {
 FPnt::FPnt(drawing_window::GrafWindow& Graf) : Form("FPnt"), graf_(Graf) {
   Tag("10159");
   Caption("Nuovo punto");
-  Resize(PointDialogWidth(0), 3900);
+  Resize(PointDialogWidth(0), 4300);
   cmd4.Tag("10174");
   cmd4.Move(120, 150, 1140, 255);
   Combo1.Style(2);
@@ -106,13 +106,13 @@ FPnt::FPnt(drawing_window::GrafWindow& Graf) : Form("FPnt"), graf_(Graf) {
   cmd5.Move(120, 2010, 1140, 255);
   Combo2.Move(1320, 1980, 1680, 315);
   Command3.Tag("10915");
-  Command3.Move(120, 2460, 1380, 375);
+  Command3.Move(120, 2460, 2880, 375);
   Command5.Tag("10914");
-  Command5.Move(1560, 2460, 1440, 375);
+  Command5.Move(120, 2880, 2880, 375);
   Command1.Tag("10008");
-  Command1.Move(120, 2940, 1380, 375);
+  Command1.Move(120, 3360, 1380, 375);
   Command2.Tag("10003");
-  Command2.Move(1560, 2940, 1440, 375);
+  Command2.Move(1560, 3360, 1440, 375);
 
   cmd1.Tag("10133");
   cmd1.Move(3300, 150, 1200, 255);

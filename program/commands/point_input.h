@@ -53,7 +53,7 @@ class FPnt : public platform::Form {
   platform::CheckBox Triangolabile{*this, "Triangolabile"};
   platform::Label cmd0{*this, "cmd", 0};
   platform::FlexGrid Flex1;
-  float GridLeft = 6660, GridTop = 420, GridWidth = 1920, GridHeight = 2880;
+  float GridLeft = 6660, GridTop = 420, GridWidth = 1920, GridHeight = 3300;
   platform::CommandButton Command1{*this, "Command1"};
   platform::CommandButton Command2{*this, "Command2"};
   platform::CommandButton Command3{*this, "Command3"};

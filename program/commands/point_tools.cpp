@@ -149,9 +149,18 @@ void Finish(Document& d, const std::shared_ptr<terrain::PointList>& obj) {
     obj->Color = base::CLng(program::ToDouble(panel.Value("linColor")));
   } catch (const base::Error&) {
   }
-  obj->ClassProperty("style", panel.Value("linstyle"));
-  obj->ClassProperty("Width", panel.Value("linThick"));
   const terrain::cEnumModel m = obj->Model;
+  const bool closed = m == terrain::tdPolygon || m == terrain::csHull || m == terrain::csHole;
+  if (closed) {
+    // Outlines count their styles from 1 (0 draws no outline): the line style's 0, a
+    // solid line, would leave the object invisible.
+    const double style = program::ToDouble(panel.Value("linstyle"));
+    obj->ClassProperty("style", base::Variant(std::int32_t{std::isfinite(style) && std::fabs(style) < 1e6
+                                                               ? base::CLng(style) + 1 : 1}));
+  } else {
+    obj->ClassProperty("style", panel.Value("linstyle"));
+  }
+  obj->ClassProperty("Width", panel.Value("linThick"));
   if (m == terrain::tdPolyline || m == terrain::tdPolygon) program::SelectLayer("LINES");
   if (m == terrain::csHull || m == terrain::csHole || m == terrain::csPath) program::SelectLayer("VINC");
   CopyCurrentLayer(*obj);
@@ -501,26 +510,26 @@ void CreaLinks(GrafWindow& Graf) {
 FVinc::FVinc(GrafWindow& Graf) : Form("FVinc"), graf_(Graf) {
   Tag("10338");
   Caption("Collega punti");
-  Resize(7200, 6600);
+  Resize(8700, 6600);
   platform::CommandButton* buttons[8] = {&cmd0, &cmd1, &cmd2, &cmd3, &cmd4, &cmd5, &cmd6, &cmd7};
-  const char* tips[8] = {"10005", "10012", "8062", "10333", "10334", "5660", "10236", "10337"};
+  // Words stand in for the icons: save and open, then the keyword each button writes.
+  const char* captions[8] = {"1030", "1020", "10332", "10333", "10334", "10335", "10336", "10337"};
   for (int i = 0; i < 8; ++i) {
-    // The buttons carry their tool tip as caption too: a short word in place of an icon.
-    buttons[i]->Tag(tips[i]);
-    buttons[i]->Move(120 + 840.0f * static_cast<float>(i), 120, 800, 375);
+    buttons[i]->Tag(captions[i]);
+    buttons[i]->Move(120 + 1060.0f * static_cast<float>(i), 120, 1040, 375);
     buttons[i]->Click = [this, i] { cmd_Click(i); };
   }
   Label1.Tag("10331");
-  Label1.Move(120, 600, 6840, 375);
+  Label1.Move(120, 600, 8340, 375);
   Text1.MultiLine(true);
-  Text1.Move(120, 1020, 6840, 4380);
+  Text1.Move(120, 1020, 8340, 4380);
   Text1.Change = [this] { changed_ = true; };
   Command2.Tag("10008");
-  Command2.Move(2280, 5580, 1500, 420);
+  Command2.Move(3780, 5580, 1500, 420);
   Command1.Tag("10000");
-  Command1.Move(3900, 5580, 1500, 420);
+  Command1.Move(5400, 5580, 1500, 420);
   Command3.Tag("10001");
-  Command3.Move(5460, 5580, 1500, 420);
+  Command3.Move(6960, 5580, 1500, 420);
   Command1.Click = [this] { Command1_Click(); };
   Command2.Click = [this] { Command2_Click(); };
   Command3.Click = [this] { Command3_Click(); };
@@ -529,7 +538,8 @@ FVinc::FVinc(GrafWindow& Graf) : Form("FVinc"), graf_(Graf) {
 void FVinc::Form_Load() {
   program::TranslateForm(*this);
   platform::CommandButton* buttons[8] = {&cmd0, &cmd1, &cmd2, &cmd3, &cmd4, &cmd5, &cmd6, &cmd7};
-  for (platform::CommandButton* b : buttons) b->ToolTipText(b->Caption());
+  const std::int32_t tips[8] = {10005, 10012, 8062, 10333, 10334, 5660, 10236, 10337};
+  for (int i = 0; i < 8; ++i) buttons[i]->ToolTipText(L(tips[i]));
   Text1.Text("");
   changed_ = false;
 }

@@ -18,6 +18,7 @@
 #include "program/commands/point_tools.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/selection.h"
+#include "program/shell/install_folder.h"
 #include "program/shell/layers.h"
 #include "program/shell/string_table.h"
 #include "program/workspace/document.h"
@@ -443,6 +444,9 @@ TEST(Links, NameIndexFindsWhatAScanFinds) {
 
 TEST(Links, DialogReplacesTheLineObjectsAndKeepsPointsAndTexts) {
   Env env;
+  // The shipped texts: the keyword buttons must write words the links understand.
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  ASSERT_TRUE(program::LoadLanguageFile("EN", 3, "Mendrova"));
   LinkSurvey(env.pt());
   env.pt().PointProperty(1, "Selected", base::Variant(true));
   env.doc().Panel().Value("linColor", base::Variant(255.0));
@@ -453,7 +457,9 @@ TEST(Links, DialogReplacesTheLineObjectsAndKeepsPointsAndTexts) {
   env.host.QueueFormScript("FVinc", [](platform::Form& form) {
     auto& f = static_cast<FVinc&>(form);
     EXPECT_EQ(f.Text1.Text(), "");
-    f.cmd_Click(2);  // the first keyword line
+    f.cmd_Click(5);  // a section block, dropped
+    f.Text1.Text(f.Text1.Text() + "1.2\n");
+    f.cmd_Click(2);
     f.Text1.Text(f.Text1.Text() + "1.2.3\n");
     EXPECT_TRUE(f.Changed());
     f.Command1_Click();  // changed: applied, then closed
@@ -463,10 +469,12 @@ TEST(Links, DialogReplacesTheLineObjectsAndKeepsPointsAndTexts) {
   ASSERT_EQ(env.Lists().size(), 1u);
   ASSERT_EQ(env.doc().DrawingObjects.size(), 2u);
   const PointListPtr obj = env.Lists()[0];
-  EXPECT_EQ(obj->Model, terrain::tdPoint);  // 10332 is no keyword: a names line
+  EXPECT_EQ(obj->Model, terrain::csHull);
   EXPECT_EQ(obj->Count(), 3);
   EXPECT_EQ(obj->Color, 255);
-  EXPECT_EQ(LinkText.front(), program::GetLangString(10332));
+  EXPECT_EQ(LinkText.front(), "SEZIONE");
+  program::StringTable.clear();
+  program::SetInstallFolder("");
   // The same through the keyword the text names, saved and loaded again.
   ScratchDir dir;
   const std::string file = dir.File("links.txt");
@@ -487,6 +495,9 @@ TEST(Links, DialogReplacesTheLineObjectsAndKeepsPointsAndTexts) {
   ASSERT_EQ(env.Lists().size(), 1u);
   EXPECT_EQ(env.Lists()[0]->Model, terrain::csHull);
   EXPECT_EQ(env.Lists()[0]->ClassProperty("Name").ToString(), "P1 ");
+  // The solid line style (0) becomes the outlines' solid style (1), not "no outline".
+  EXPECT_EQ(env.Lists()[0]->ClassProperty("style").ToDouble(),
+            env.doc().Panel().Value("linstyle").ToDouble() + 1);
   bool found = false;
   for (const auto& l : program::LayerTable)
     if (l.Key == "VINC") found = env.Lists()[0]->ClassProperty("Layer").ToString() == l.Caption;
@@ -511,6 +522,40 @@ TEST(Links, CancelledDialogChangesNothing) {
   ASSERT_EQ(env.Lists().size(), 1u);
   EXPECT_EQ(env.Lists()[0]->Model, terrain::tdPolyline);
   EXPECT_EQ(env.doc().UndoPosition(), undo);
+}
+
+}  // namespace
+}  // namespace mdv::commands
+
+namespace mdv::commands {
+namespace {
+
+// The keyword buttons write the texts 10332..10337: in both shipped languages they must
+// be the words the links read, or the buttons build nothing.
+TEST(Links, KeywordButtonsWriteKeywordsInEveryLanguage) {
+  ScratchDir dir;
+  platform::ScriptedHost host(dir.path());
+  platform::ScopedHost scoped(host);
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  const terrain::cEnumModel models[] = {terrain::csHull, terrain::csPath, terrain::csHole,
+                                        terrain::tdPoint, terrain::tdPolyline, terrain::tdPolygon};
+  PointList pt;
+  LinkSurvey(pt);
+  for (const char* language : {"EN", "IT"}) {
+    ASSERT_TRUE(program::LoadLanguageFile(language, 3, "Mendrova"));
+    for (int k = 0; k < 6; ++k) {
+      SCOPED_TRACE(std::string(language) + " " + std::to_string(10332 + k));
+      const std::vector<std::string> lines = {program::GetLangString(10332 + k), "1.2"};
+      const auto objects = ParseLinks(pt, lines);
+      // The section keyword drops its block: nothing is built.
+      ASSERT_EQ(objects.size(), k == 3 ? 0u : 1u);
+      if (k != 3) {
+        EXPECT_EQ(objects[0]->Model, models[k]);
+      }
+    }
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
 }
 
 }  // namespace
