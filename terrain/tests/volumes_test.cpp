@@ -225,6 +225,35 @@ TEST(CutAndFillTest, TwoTinsOfOneFootprint) {
   EXPECT_LT(Rel(fill, 2 * r.fill), 1e-12);
 }
 
+// Layouts where the two surfaces coincide, touch along their outlines or lie at
+// survey coordinates: the volumes stay exact.
+TEST(CutAndFillTest, CoincidentTouchingAndSurveyLayouts) {
+  struct Case {
+    const char* name;
+    std::unique_ptr<TriangleMesh> a, b;
+    double cut, fill;
+  };
+  auto moved = [](std::unique_ptr<TriangleMesh> m, double dx, double dy) {
+    m->Translate(dx, dy, 0);
+    return m;
+  };
+  Case cases[] = {
+      // The same surface twice: nothing to move.
+      {"coincident", Square(5, 50, 0, 3), Square(5, 50, 0, 3), 0, 0},
+      // A pyramid on a plane of exactly its footprint (outlines touching all round).
+      {"same footprint", Pyramid(10, 6), Plane(-10, -10, 10, 10, 0), 0, 800},
+      {"survey coordinates", moved(Pyramid(10, 6), 5.1e6, 4.3e6),
+       moved(Plane(-50, -50, 50, 50, 2), 5.1e6, 4.3e6), 0, 800 - 2 * 400},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CafRun r = CutAndFill(*c.a, *c.b);
+    ASSERT_TRUE(r.r1 && r.r2);
+    EXPECT_LT(std::abs(r.cut - c.cut), 1e-9 * std::max(1.0, c.fill));
+    EXPECT_LT(Rel(r.fill, c.fill), 1e-9);
+  }
+}
+
 TEST(CutAndFillTest, PhasesInOrderAndTheReporterLeftAsItWas) {
   Status status;
   std::vector<std::string> phases;
