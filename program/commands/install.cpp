@@ -1,6 +1,7 @@
 #include "program/commands/install.h"
 
 #include "program/commands/basin.h"
+#include "program/commands/compare.h"
 #include "program/commands/dxf_import.h"
 #include "program/commands/excavation.h"
 #include "program/commands/import_ascii.h"
@@ -88,6 +89,7 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   g->SetSeam("FText", [g] { ShowTextDialog(g->TextDialogObject); });
   g->SetSeam("fDett", [] { ShowVolumeTable(LastVolumeTable); });
   g->SetSeam("FTrasla.LoadDati", [g] { ShowTranslationDialog(*g); });
+  InstallCompare(Graf);
   g->SetSeam("ChooseDTM", [g] { ShowModelChooser(g->doc().MeshCollection, ""); });
 }
 

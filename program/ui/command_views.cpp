@@ -19,6 +19,7 @@
 #include "platform/qt/form_view.h"
 #include "platform/qt/host_objects_qt.h"
 #include "platform/qt/qt_host.h"
+#include "program/commands/compare.h"
 #include "program/commands/import_dialogs.h"
 #include "program/commands/info_table.h"
 #include "program/commands/layer_commands.h"
@@ -135,6 +136,19 @@ void RegisterCommandViews() {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
       }
     }
+    return view;
+  });
+  // The check window: the grid under the 3D view's box, which covers it while shown.
+  host->RegisterView("FCompare", [](platform::Form& form) -> std::unique_ptr<QWidget> {
+    auto& check = static_cast<commands::FCompare&>(form);
+    std::unique_ptr<QWidget> view = platform::qt::MakeFormView(form);
+    QTableView* grid = platform::qt::MakeFlexGridView(check.Flex, view.get());
+    const float tx = platform::Screen().TwipsPerPixelX();
+    const float ty = platform::Screen().TwipsPerPixelY();
+    grid->setGeometry(Px(check.GridLeft, tx), Px(check.GridTop, ty), Px(check.GridWidth, tx),
+                      Px(check.GridHeight, ty));
+    grid->setObjectName("Flex");
+    for (auto* box : view->findChildren<platform::qt::DrawingBox*>()) box->raise();
     return view;
   });
   host->RegisterView("fDett", [](platform::Form& form) -> std::unique_ptr<QWidget> {

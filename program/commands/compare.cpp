@@ -1,0 +1,462 @@
+#include "program/commands/compare.h"
+
+#include <algorithm>
+#include <exception>
+#include <set>
+#include <string_view>
+
+#include "base/numbers.h"
+#include "base/variant.h"
+#include "drawing/canvas/daviv3i.h"
+#include "platform/host.h"
+#include "platform/host_objects.h"
+#include "program/commands/model_chooser.h"
+#include "program/commands/volumes.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/geometry3d.h"
+#include "program/shell/number_text.h"
+#include "program/shell/string_table.h"
+#include "terrain/model/point_list.h"
+
+namespace mdv::commands {
+
+namespace {
+
+constexpr std::int32_t Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
+constexpr std::int32_t kRed = Rgb(255, 0, 0), kBlue = Rgb(0, 0, 255);
+// The label font as the window has always named it.
+constexpr const char* kFont = "Thaoma";
+
+std::string L(std::int32_t n) { return program::GetLangString(n); }
+std::string Fmt(double v) { return program::FormatNum(base::Variant(v)); }
+
+std::string_view TrimSpaces(std::string_view s) {
+  const auto a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+std::string Text(const terrain::PointList& pt, std::int32_t i, const char* key) {
+  return pt.PointProperty(i, key).ToString();
+}
+
+// A viewer error (a box of no size) leaves the window working.
+template <class F>
+void Quietly(F&& f) {
+  try {
+    f();
+  } catch (const std::exception&) {
+  }
+}
+
+void Take(CheckRow& row, double x, double y, double z, std::string name) {
+  row.RefX = x;
+  row.RefY = y;
+  row.RefZ = z;
+  row.RefName = std::move(name);
+  row.HasRef = true;
+}
+
+// Names to the first row that has them: open addressing over one flat block, since a
+// node per name makes a million names cost more than the matching itself.
+class FirstRowTable {
+ public:
+  void Reserve(std::size_t n) {
+    std::size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+  }
+  // False when the name is there already (the earlier row keeps it).
+  bool Add(std::string_view name, std::int32_t row) {
+    const std::uint64_t h = Hash(name);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (s.row < 0) {
+        s = Slot{h, name, row};
+        return true;
+      }
+      if (s.hash == h && s.name == name) return false;
+    }
+  }
+  // The row, -1 when no row has the name.
+  std::int32_t Find(std::string_view name) const {
+    if (slots_.empty()) return -1;
+    const std::uint64_t h = Hash(name);
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.row < 0) return -1;
+      if (s.hash == h && s.name == name) return s.row;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::string_view name;
+    std::int32_t row = -1;
+  };
+  // FNV-1a: short survey names, no need for more.
+  static std::uint64_t Hash(std::string_view s) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return h ^ (h >> 29);
+  }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+}  // namespace
+
+std::vector<CheckRow> CheckRowsOf(const terrain::PointList& points) {
+  std::vector<CheckRow> rows(static_cast<std::size_t>(std::max(points.Count(), 0)));
+  for (std::int32_t i = 1; i <= points.Count(); ++i) {
+    CheckRow& r = rows[static_cast<std::size_t>(i - 1)];
+    points.GetPoint(i, r.X, r.Y, r.Z);
+    r.Name = Text(points, i, "name");
+  }
+  return rows;
+}
+
+void MatchReference(std::vector<CheckRow>& rows, const terrain::PointList& reference, int rule) {
+  if (rule < 1 || rule > 3) return;
+  const auto n = static_cast<std::int32_t>(rows.size());
+  const std::int32_t m = std::min(reference.Count(), n);
+  // Each name's first row, as the scan from the top finds it. The keys view the rows'
+  // own names, which stay put while matching.
+  FirstRowTable first;
+  std::set<std::size_t> lengths;  // of the names, for the description's pieces
+  std::int32_t first_empty = -1;
+  if (rule == 2) {
+    first.Reserve(rows.size());
+    for (std::int32_t r = 0; r < n; ++r) first.Add(TrimSpaces(rows[static_cast<std::size_t>(r)].Name), r);
+  } else if (rule == 3) {
+    first.Reserve(rows.size());
+    for (std::int32_t r = 0; r < n; ++r) {
+      const std::string& name = rows[static_cast<std::size_t>(r)].Name;
+      if (name.empty()) {
+        if (first_empty < 0) first_empty = r;
+      } else if (first.Add(name, r)) {
+        lengths.insert(name.size());
+      }
+    }
+  }
+  for (std::int32_t i = 1; i <= m; ++i) {
+    double x = 0, y = 0, z = 0;
+    reference.GetPoint(i, x, y, z);
+    std::string name = Text(reference, i, "name");
+    std::int32_t row = -1;
+    if (rule == 1) {
+      row = i - 1;
+    } else if (rule == 2) {
+      row = first.Find(TrimSpaces(name));
+    } else {
+      // The first row whose name lies anywhere in the description: every piece of the
+      // description as long as some name is looked up, the lowest row wins.
+      const std::string description = Text(reference, i, "description");
+      if (!description.empty()) {
+        row = first_empty;
+        const std::string_view d(description);
+        for (const std::size_t len : lengths) {
+          if (len > d.size()) break;
+          for (std::size_t s = 0; s + len <= d.size(); ++s) {
+            const std::int32_t hit = first.Find(d.substr(s, len));
+            if (hit >= 0 && (row < 0 || hit < row)) row = hit;
+          }
+        }
+      }
+    }
+    if (row >= 0) Take(rows[static_cast<std::size_t>(row)], x, y, z, std::move(name));
+  }
+}
+
+FCompare::FCompare(drawing_window::GrafWindow& graf) : Form("FCompare"), graf_(graf) {
+  Tag("10163");
+  Caption("Verifica misure");
+  Resize(11520, 6480);
+  Command1.Move(120, 60, 420, 420);
+  Command1.Caption("...");
+  Command1.ToolTipText(program::GetLangString(10916, base::Variant(std::string("Apri rilievo da verificare"))));
+  Command2.Move(600, 60, 420, 420);
+  Command2.Caption("R");
+  Command2.ToolTipText(program::GetLangString(10917, base::Variant(std::string("Aggiorna griglia dati"))));
+  Command3.Move(1080, 60, 420, 420);
+  Command3.Caption("<>");
+  Command3.ToolTipText(program::GetLangString(10918, base::Variant(std::string("Inverti selezioni"))));
+  Check1.Caption("3D");
+  Check1.Move(1680, 120, 720, 300);
+  Label2.Tag("10117");
+  Label2.Caption("   Opzioni 3D");
+  Label2.Move(2400, 150, 1200, 255);
+  Check2.Tag("10118");
+  Check2.Caption("Disegna nome punto");
+  Check2.Move(3600, 120, 1920, 300);
+  Check3.Tag("10119");
+  Check3.Caption("Disegna Delta XYZ");
+  Check3.Move(5520, 120, 1920, 300);
+  Label1_0.Tag("10115");
+  Label1_0.Caption("Toll. +");
+  Label1_0.Move(7560, 150, 600, 255);
+  Text1_0.Move(8160, 120, 600, 315);
+  Label1_1.Tag("10116");
+  Label1_1.Caption("Toll. -");
+  Label1_1.Move(8820, 150, 600, 255);
+  Text1_1.Move(9420, 120, 600, 315);
+  Label1_2.Caption("Amplifica");
+  Label1_2.Move(10080, 0, 900, 255);
+  Text1_2.Move(10080, 240, 900, 315);
+  P.Move(GridLeft, GridTop, GridWidth, GridHeight);
+  P.Visible(false);
+
+  Command1.Click = [this] { Command1_Click(); };
+  Command2.Click = [this] { Command2_Click(); };
+  Command3.Click = [this] { Command3_Click(); };
+  Check1.Click = [this] { Check1_Click(); };
+  for (platform::TextBox* box : {&Text1_0, &Text1_1, &Text1_2}) box->Change = [this] { ReadSettings(); };
+  Flex.Click = [this] { Flex_Click(); };
+  P.Resize = [this] {
+    BindViewer();
+    if (bound_ != nullptr && bound_->ScaleWidth() > 0 && bound_->ScaleHeight() > 0) {
+      Quietly([&] { viewer_->Resize(); });
+      DrawScene();
+    }
+  };
+  P.MouseDown = [this](int button, int, float x, float y) {
+    BindViewer();
+    if (bound_ != nullptr) Quietly([&] { viewer_->TrackBall_Init(x, y, button == 1 ? 0 : 2); });
+  };
+  P.MouseMove = [this](int button, int, float x, float y) {
+    if (button == 0 || bound_ == nullptr) return;
+    Quietly([&] { viewer_->TrackBall_Run(x, y); });
+    DrawScene();
+  };
+}
+
+FCompare::~FCompare() = default;
+
+void FCompare::Form_Load() {
+  program::TranslateForm(*this);
+  Text1_0.Text("1");
+  Text1_1.Text("-1");
+  Text1_2.Text("1");
+  ReadSettings();
+  Flex.Cols(11);
+  Flex.Rows(1);
+  Flex.FixedRows(1);
+  Flex.ColWidth(0, 270);
+  Flex.ColWidth(1, 1155);
+  for (int c = 2; c <= 10; ++c) Flex.ColWidth(c, 960);
+  const char* heads[] = {"",           nullptr,      "Est P (X)", "Nord P  (Y)", nullptr, "Est R (X)",
+                         "Nord R (Y)", nullptr,      "Dif X",     "Dif Y",       "Dif Z"};
+  for (int c = 0; c <= 10; ++c) {
+    if (heads[c] != nullptr) Flex.TextMatrix(0, c, heads[c]);
+  }
+  Flex.TextMatrix(0, 1, program::GetLangString(10175, base::Variant(std::string("Nome"))) + " P");
+  Flex.TextMatrix(0, 4, program::GetLangString(10968, base::Variant(std::string("Quota P (Z)"))));
+  Flex.TextMatrix(0, 7, program::GetLangString(10919, base::Variant(std::string("Quota R (Z)"))));
+  viewer_ = std::make_shared<drawing::Daviv3I>();
+  BindViewer();
+}
+
+void FCompare::Form_Unload(int& /*Cancel*/) {
+  bound_ = nullptr;
+  viewer_.reset();
+}
+
+void FCompare::BindViewer() {
+  if (!viewer_) return;
+  platform::HostSurface* s = P.Surface();
+  if (s == nullptr || s == bound_) return;
+  bound_ = nullptr;
+  Quietly([&] {
+    viewer_->Init(std::static_pointer_cast<platform::HostSurface>(s->shared_from_this()));
+    viewer_->BackColor(Rgb(255, 255, 255));
+    bound_ = s;
+    // Without a projection the whole scene falls on one pixel.
+    if (s->ScaleWidth() > 0 && s->ScaleHeight() > 0) viewer_->Resize();
+  });
+}
+
+void FCompare::DrawScene() {
+  if (bound_ == nullptr || bound_->ScaleWidth() <= 0 || bound_->ScaleHeight() <= 0) return;
+  Quietly([&] { viewer_->DrawScene(); });
+}
+
+void FCompare::ReadSettings() {
+  upper_ = base::Val(Text1_0.Text());
+  lower_ = base::Val(Text1_1.Text());
+  factor_ = base::Val(Text1_2.Text());
+}
+
+void FCompare::LoadPT1(const terrain::PointList& points, const std::string& /*name*/) {
+  rows_ = CheckRowsOf(points);
+  Refresh();
+}
+
+void FCompare::SetDiff(int row, int col, double value) {
+  const std::string text = Fmt(value);
+  Flex.TextMatrix(row, col, text);
+  // The colour follows the number the cell shows.
+  const double c = program::ToDouble(base::Variant(text));
+  if (c == 0) return;
+  const double d = c / factor_;
+  Flex.CellForeColor(row, col, (d < lower_ || d > upper_) ? kRed : kBlue);
+  Flex.CellFontBold(row, col, true);
+}
+
+void FCompare::Refresh() {
+  Flex.Redraw(false);
+  Flex.Rows(1);
+  Flex.Rows(static_cast<int>(rows_.size()) + 1);
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const CheckRow& r = rows_[i];
+    const int row = static_cast<int>(i) + 1;
+    Flex.TextMatrix(row, 1, r.Name);
+    Flex.TextMatrix(row, 2, Fmt(r.X));
+    Flex.TextMatrix(row, 3, Fmt(r.Y));
+    Flex.TextMatrix(row, 4, Fmt(r.Z));
+    if (!r.HasRef) continue;
+    Flex.TextMatrix(row, 5, Fmt(r.RefX));
+    Flex.TextMatrix(row, 6, Fmt(r.RefY));
+    Flex.TextMatrix(row, 7, Fmt(r.RefZ));
+    SetDiff(row, 8, (r.X - r.RefX) * factor_);
+    SetDiff(row, 9, (r.Y - r.RefY) * factor_);
+    SetDiff(row, 10, (r.Z - r.RefZ) * factor_);
+  }
+  Flex.Redraw(true);
+}
+
+void FCompare::Command1_Click() {
+  workspace::Document& d = graf_.doc();
+  platform::HostServices& host = platform::Host();
+  d.UnselDTM();
+  graf_.Tag("");
+  ShowModelChooser(d.MeshCollection, L(10121));
+  if (DtmChooserCancelled) return;
+  workspace::MeshPtr reference;
+  for (const workspace::MeshPtr& m : d.MeshCollection) {
+    if (m && m->Selected) {
+      reference = m;
+      break;
+    }
+  }
+  // OK with nothing ticked: there is nothing to pair with.
+  if (!reference || !reference->pt) return;
+  const std::string prompt = L(10122) + " \r\n" + L(10123) + " \r\n \r\n" + L(10124) + "\r\n" +
+                             L(10125) + "\r\n" + L(10126) + "\r\n" + L(10127) + "\r\n";
+  const std::string answer = host.InputBox(prompt, "", "1");
+  if (answer.empty()) return;
+  const std::int32_t m = reference->pt->Count();
+  const auto n = static_cast<std::int32_t>(rows_.size());
+  bool go = true;
+  if (m != n) {
+    go = host.MessageBox(L(m > n ? 10129 : 10128), platform::kMbYesNo, "Attenzione") ==
+         platform::kMbResYes;
+  }
+  if (go) {
+    const double rule = program::ToDouble(base::Variant(answer));
+    MatchReference(rows_, *reference->pt, rule == 1 ? 1 : rule == 2 ? 2 : rule == 3 ? 3 : 0);
+  }
+  Refresh();
+}
+
+void FCompare::Command2_Click() { Refresh(); }
+
+void FCompare::Command3_Click() {
+  for (int r = 1; r < Flex.Rows(); ++r)
+    Flex.TextMatrix(r, 0, program::ToDouble(base::Variant(std::string(Flex.TextMatrix(r, 0)))) == 0 ? "1" : "0");
+}
+
+void FCompare::Flex_Click() {
+  const int r = Flex.Row();
+  if (Flex.Col() != 0 || r < Flex.FixedRows()) return;
+  const bool on = program::ToDouble(base::Variant(std::string(Flex.TextMatrix(r, 0)))) != 0;
+  Flex.TextMatrix(r, 0, on ? "0" : "1");
+}
+
+void FCompare::Check1_Click() {
+  const bool on = Check1.Value() == 1;
+  P.Visible(on);
+  if (!viewer_) return;
+  if (!on) {
+    viewer_->ClearScene();
+    return;
+  }
+  Draw3D();
+}
+
+void FCompare::Draw3D() {
+  BindViewer();
+  viewer_->ClearScene();
+  std::vector<int> ticked;
+  for (int r = 1; r < Flex.Rows(); ++r) {
+    if (program::ToDouble(base::Variant(std::string(Flex.TextMatrix(r, 0)))) != 0) ticked.push_back(r);
+  }
+  if (ticked.empty()) {
+    platform::Host().MessageBox(L(10120), platform::kMbOkOnly, "Mendrova");
+    return;
+  }
+  program::Box3D box = program::EmptyBox3D();
+  for (int r : ticked) {
+    const CheckRow& c = rows_[static_cast<std::size_t>(r - 1)];
+    program::Point3D ref;
+    ref.X = c.RefX;
+    ref.Y = c.RefY;
+    ref.Z = c.RefZ;
+    program::ExtendBox3D(box, ref);
+  }
+  const double cx = (box.Min.X + box.Max.X) / 2, cy = (box.Min.Y + box.Max.Y) / 2,
+               cz = (box.Min.Z + box.Max.Z) / 2;
+  Quietly([&] {
+    drawing::Daviv3I& v = *viewer_;
+    const std::int32_t A = v.NewObject();
+    const std::int32_t B = v.NewObject();
+    const std::int32_t white = Rgb(255, 255, 255);
+    v.Add3DLine(A, 0, 0, 0, 0, 0, 0.1, white);
+    v.Add3DLine(B, 0, 0, 0, 0, 0, 0.1, white);
+    for (int r : ticked) {
+      const CheckRow& c = rows_[static_cast<std::size_t>(r - 1)];
+      program::Point3D p, q;
+      p.X = c.X - cx;
+      p.Y = c.Y - cy;
+      p.Z = c.Z - cz;
+      const double dx = program::ToDouble(base::Variant(std::string(Flex.TextMatrix(r, 8))));
+      const double dy = program::ToDouble(base::Variant(std::string(Flex.TextMatrix(r, 9))));
+      const double dz = program::ToDouble(base::Variant(std::string(Flex.TextMatrix(r, 10))));
+      q.X = p.X + dx;
+      q.Y = p.Y + dy;
+      q.Z = p.Z + dz;
+      std::string label;
+      if (dx != 0 || dy != 0 || dz != 0) label = "(" + Fmt(dx) + ";" + Fmt(dy) + ";" + Fmt(dz) + ")";
+      v.Add3Dpoint(A, p.X, p.Y, p.Z, kRed);
+      if (Check2.Value() == 1) v.Set3DText(A, v.GetVertexCount(A), c.Name, kFont, 7, 0);
+      if (program::SamePoint3D(p, q)) continue;
+      v.Add3Dpoint(B, q.X, q.Y, q.Z, kBlue);
+      if (Check2.Value() == 1) v.Set3DText(B, v.GetVertexCount(B), c.Name, kFont, 7, 0);
+      if (Check3.Value() == 1 && !label.empty()) v.Add3DText(B, q.X, q.Y, q.Z - 2, label, kFont, 7, kBlue);
+      if (dx != 0) v.Add3DLine(B, q.X, q.Y, q.Z, p.X, q.Y, q.Z, Rgb(0, 255, 0));
+      if (dy != 0) v.Add3DLine(B, q.X, q.Y, q.Z, q.X, p.Y, q.Z, Rgb(0, 255, 255));
+      if (dz != 0) v.Add3DLine(B, q.X, q.Y, q.Z, q.X, q.Y, p.Z, Rgb(255, 0, 255));
+    }
+    v.NormalizeScene();
+    v.AutoCenter();
+  });
+  DrawScene();
+}
+
+void InstallCompare(drawing_window::GrafWindow& Graf) {
+  // The window lives with the drawing window's seams, so it never outlives the window.
+  auto holder = std::make_shared<std::unique_ptr<FCompare>>();
+  drawing_window::GrafWindow* g = &Graf;
+  Graf.SetSeam("FCompare.LoadPT1", [g, holder] {
+    const auto& mesh = g->doc().ActiveMesh;
+    if (!mesh || !mesh->pt) return;
+    if (!*holder) *holder = std::make_unique<FCompare>(*g);
+    FCompare& f = **holder;
+    f.Load();
+    f.LoadPT1(*mesh->pt, mesh->Name);
+    platform::Host().ShowForm(f, false);
+  });
+}
+
+}  // namespace mdv::commands
