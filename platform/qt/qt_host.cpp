@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QWhatsThis>
 
+#include "base/error.h"
 #include "base/text_case.h"
 #include "platform/forms.h"
 #include "platform/help_file.h"
@@ -99,6 +100,19 @@ class NoEscape : public QObject {
     return QObject::eventFilter(watched, event);
   }
 };
+
+// A timer's or deferred call's error must not cross Qt's event loop (which ends the
+// program): it is shown, as the bindings show a handler's error, and the loop goes on.
+void ShownNotThrown(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const base::Error& e) {
+    Host().MessageBox("Run-time error '" + std::to_string(e.number()) + "':\n\n" + e.what(),
+                      kMbCritical, "Mendrova");
+  } catch (const std::exception& e) {
+    Host().MessageBox(e.what(), kMbCritical, "Mendrova");
+  }
+}
 
 }  // namespace
 
@@ -418,7 +432,8 @@ TimerId QtHost::StartTimer(int interval_ms, std::function<void()> callback) {
   if (interval_ms <= 0 || !callback) return 0;
   auto* timer = new QTimer(&state_->context);
   timer->setInterval(interval_ms);
-  QObject::connect(timer, &QTimer::timeout, timer, [callback = std::move(callback)] { callback(); });
+  QObject::connect(timer, &QTimer::timeout, timer,
+                   [callback = std::move(callback)] { ShownNotThrown(callback); });
   timer->start();
   const TimerId id = state_->next_timer++;
   state_->timers[id] = timer;
@@ -443,7 +458,7 @@ void QtHost::Defer(std::function<void()> call) {
       &state_->context,
       [state, call = std::move(call)] {
         --state->deferred_pending;
-        if (call) call();
+        if (call) ShownNotThrown(call);
       },
       Qt::QueuedConnection);
 }

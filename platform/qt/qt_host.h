@@ -61,6 +61,8 @@ class QtHost : public HostServices {
   bool OpenUrl(const std::string& url) override;
   void ShowForm(Form& form, bool modal) override;
   FontDialogResult ChooseFont(const FontChoice& initial) override;
+  // An error out of a timer's callback or a deferred call is shown in a message box
+  // and the event loop goes on.
   TimerId StartTimer(int interval_ms, std::function<void()> callback) override;
   void StopTimer(TimerId id) override;
   void Defer(std::function<void()> call) override;

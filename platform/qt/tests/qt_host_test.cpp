@@ -19,14 +19,16 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QTest>
 #include <QEventLoop>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include "base/error.h"
 #include "platform/forms.h"
+#include "platform/scripted_host.h"
 #include "platform/qt/tests/qt_test_app.h"
 
 namespace mdv::platform::qt {
@@ -267,6 +269,29 @@ TEST_F(QtHostTest, TimersDeferredCallsAndTheWaitingPump) {
   EXPECT_EQ(ticks, 3);
   // Nothing can happen: returns at once.
   host_.WaitMessages();
+}
+
+// An error out of a timer or a deferred call went through Qt's event loop and ended
+// the program.
+TEST_F(QtHostTest, AnErrorInATimerOrADeferredCallIsShownAndTheLoopGoesOn) {
+  ScriptedHost messages;  // the installed host, where the message boxes go
+  ScopedHost installed(messages);
+  int ticks = 0;
+  TimerId timer = 0;
+  timer = host_.StartTimer(1, [&] {
+    if (++ticks == 2) host_.StopTimer(timer);
+    throw base::Error(9);
+  });
+  host_.Defer([] { throw std::runtime_error("deferred"); });
+  QEventLoop loop;
+  QTimer::singleShot(50, &loop, &QEventLoop::quit);
+  loop.exec();
+  EXPECT_EQ(ticks, 2);
+  const std::vector<HostCall> shown = messages.calls("MessageBox");
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].args[0], "deferred");
+  EXPECT_EQ(shown[1].args[0], "Run-time error '9':\n\nSubscript out of range");
+  EXPECT_EQ(shown[1].args[1], std::to_string(kMbCritical));
 }
 
 TEST_F(QtHostTest, OpenUrlGoesToTheDesktopUnchangedNeverThroughAShell) {
