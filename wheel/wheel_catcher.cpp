@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/numbers.h"
+#include "platform/host.h"
 #include "platform/host_objects.h"
 #include "platform/qt/hwnd.h"
 
@@ -140,8 +142,18 @@ bool WheelCatcher::eventFilter(QObject* watched, QEvent* event) {
       const int delta = wheel_rest_;
       wheel_rest_ = 0;
       const QPoint global = wheel->globalPosition().toPoint();
-      MouseWheel(MouseKeysOf(wheel->buttons(), wheel->modifiers()), delta, global.x(),
-                 global.y());
+      // The host's handler may fail; its error is shown, not thrown through Qt's event
+      // loop (which would end the program), and the wheel still goes on to the form.
+      try {
+        MouseWheel(MouseKeysOf(wheel->buttons(), wheel->modifiers()), delta, global.x(),
+                   global.y());
+      } catch (const base::Error& e) {
+        platform::Host().MessageBox(
+            "Run-time error '" + std::to_string(e.number()) + "':\n\n" + e.what(),
+            platform::kMbCritical, "Mendrova");
+      } catch (const std::exception& e) {
+        platform::Host().MessageBox(e.what(), platform::kMbCritical, "Mendrova");
+      }
     }
   }
   // Never consumed: the form gets its wheel as before.

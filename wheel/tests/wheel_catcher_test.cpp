@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/error.h"
 #include "platform/qt/host_objects_qt.h"
 #include "platform/qt/hwnd.h"
+#include "platform/scripted_host.h"
 
 namespace mdv::wheel {
 namespace {
@@ -90,6 +92,21 @@ TEST_F(WheelCatcherTest, OneEventPerNotchInTheFormsUnitsAndTheWheelGoesOn) {
   EXPECT_EQ(form.wheels, 8);  // every event reached the form
   EXPECT_EQ(catcher.Information(), "Quorvex version 3.2");
   EXPECT_EQ(catcher.LocalHwnd(), self);
+}
+
+// An error in the host's handler went through Qt's event loop and ended the program.
+TEST_F(WheelCatcherTest, AHandlerErrorIsShownAndTheWheelStillReachesTheForm) {
+  platform::ScriptedHost host;
+  platform::ScopedHost installed(host);
+  HostForm form;
+  WheelCatcher catcher(&form);
+  catcher.MouseScroll = [](std::int32_t&, std::int32_t&, std::int32_t&, std::int32_t&,
+                           std::int32_t&) { throw base::Error(6); };
+  catcher.FormLoad();
+  Turn(form, QPoint(10, 20), 120);
+  EXPECT_EQ(form.wheels, 1);
+  ASSERT_EQ(host.calls("MessageBox").size(), 1u);
+  EXPECT_EQ(host.calls("MessageBox")[0].args[0], "Run-time error '6':\n\nOverflow");
 }
 
 TEST_F(WheelCatcherTest, PixelsWhenTheFormScalesInPixelsAndANegativeScreenX) {
