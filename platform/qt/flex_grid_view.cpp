@@ -24,6 +24,7 @@
 #include "base/error.h"
 #include "platform/flex_grid.h"
 #include "platform/host.h"
+#include "platform/qt/host_objects_qt.h"
 
 namespace mdv::platform::qt {
 
@@ -260,31 +261,6 @@ class GridDelegate : public QStyledItemDelegate {
   GridModel* model_;
 };
 
-int VirtualKey(const QKeyEvent* e) {
-  const int k = e->key();
-  if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return k;
-  switch (k) {
-    case Qt::Key_Left: return 0x25;
-    case Qt::Key_Up: return 0x26;
-    case Qt::Key_Right: return 0x27;
-    case Qt::Key_Down: return 0x28;
-    case Qt::Key_Home: return 0x24;
-    case Qt::Key_End: return 0x23;
-    case Qt::Key_Delete: return 0x2E;
-    case Qt::Key_Insert: return 0x2D;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Tab: return 0x09;
-    case Qt::Key_Space: return 0x20;
-    case Qt::Key_PageUp: return 0x21;
-    case Qt::Key_PageDown: return 0x22;
-    default:
-      if (k >= Qt::Key_F1 && k <= Qt::Key_F24) return 0x70 + (k - Qt::Key_F1);
-      return 0;
-  }
-}
-
 // Keys as KeyDown (a handler may consume them), double clicks as DblClick.
 class GridInput : public QObject {
  public:
@@ -293,12 +269,10 @@ class GridInput : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::KeyPress && model_->Alive()) {
       auto* key = static_cast<QKeyEvent*>(event);
-      const int vk = VirtualKey(key);
+      // The same codes as the drawing box's (Backspace, the keypad, Shift...).
+      const int vk = VirtualKeyOf(key->key(), key->modifiers().testFlag(Qt::KeypadModifier));
       if (vk != 0) {
-        int shift = 0;
-        if (key->modifiers() & Qt::ShiftModifier) shift |= 1;
-        if (key->modifiers() & Qt::ControlModifier) shift |= 2;
-        if (key->modifiers() & Qt::AltModifier) shift |= 4;
+        const int shift = ShiftOf(key->modifiers());
         bool pass = true;
         Guarded([&] { pass = grid_.UserKeyDown(vk, shift); });
         if (!pass) return true;

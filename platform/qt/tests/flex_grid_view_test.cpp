@@ -117,7 +117,10 @@ TEST_F(GridView, OutlineRowsHideKeysReachKeyDownWidthsInTwips) {
   };
   QTest::keyClick(view.get(), Qt::Key_B, Qt::ControlModifier);
   QTest::keyClick(view.get(), Qt::Key_Right);
-  EXPECT_EQ(keys, (std::vector<int>{'B' * 10 + 2, 0x27 * 10}));
+  QTest::keyClick(view.get(), Qt::Key_Backspace);
+  QTest::keyClick(view.get(), Qt::Key_1, Qt::KeypadModifier);
+  // Ctrl is a key of its own (17) before Ctrl+B, as the toolkit reported it.
+  EXPECT_EQ(keys, (std::vector<int>{17 * 10 + 2, 'B' * 10 + 2, 0x27 * 10, 8 * 10, 97 * 10}));
 
   grid.Row(3);
   grid.Col(3);
