@@ -12,6 +12,7 @@
 #include "program/commands/measurements.h"
 #include "program/commands/model_checks.h"
 #include "program/commands/model_chooser.h"
+#include "program/commands/model_groups.h"
 #include "program/commands/model_merge.h"
 #include "program/commands/model_split.h"
 #include "program/commands/point_input.h"
@@ -90,6 +91,7 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   g->SetSeam("fDett", [] { ShowVolumeTable(LastVolumeTable); });
   g->SetSeam("FTrasla.LoadDati", [g] { ShowTranslationDialog(*g); });
   InstallCompare(Graf);
+  g->SetSeam("frmGroups.Load", [g] { ShowModelManager(g->doc()); });
   g->SetSeam("ChooseDTM", [g] { ShowModelChooser(g->doc().MeshCollection, ""); });
 }
 

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "platform/host.h"
 #include "platform/host_objects.h"
@@ -23,6 +24,7 @@
 #include "program/commands/import_dialogs.h"
 #include "program/commands/info_table.h"
 #include "program/commands/layer_commands.h"
+#include "program/commands/model_groups.h"
 #include "program/commands/palette.h"
 #include "program/commands/point_input.h"
 
@@ -59,6 +61,16 @@ class DeactivateFilter : public QObject {
 
  private:
   commands::frmPalette& palette_;
+};
+
+// Keeps a model subscription for as long as the view lives.
+class Subscription : public QObject {
+ public:
+  Subscription(platform::Changed::Connection connection, QObject* parent)
+      : QObject(parent), connection_(std::move(connection)) {}
+
+ private:
+  platform::Changed::Connection connection_;
 };
 
 }  // namespace
@@ -149,6 +161,23 @@ void RegisterCommandViews() {
                       Px(check.GridHeight, ty));
     grid->setObjectName("Flex");
     for (auto* box : view->findChildren<platform::qt::DrawingBox*>()) box->raise();
+    return view;
+  });
+  // The model manager: the extents grid belongs to the first tab's frame and hides with it.
+  host->RegisterView("frmGroups", [](platform::Form& form) -> std::unique_ptr<QWidget> {
+    auto& groups = static_cast<commands::frmGroups&>(form);
+    std::unique_ptr<QWidget> view = platform::qt::MakeFormView(form);
+    QTableView* grid = platform::qt::MakeFlexGridView(groups.Flex, view.get());
+    const float tx = platform::Screen().TwipsPerPixelX();
+    const float ty = platform::Screen().TwipsPerPixelY();
+    grid->setGeometry(Px(groups.GridLeft, tx), Px(groups.GridTop, ty), Px(groups.GridWidth, tx),
+                      Px(groups.GridHeight, ty));
+    grid->setObjectName("Flex");
+    grid->setVisible(groups.Frame1.Visible());
+    new Subscription(groups.Frame1.OnChanged().Connect([grid, &groups] {
+                       grid->setVisible(groups.Frame1.Visible());
+                     }),
+                     grid);
     return view;
   });
   host->RegisterView("fDett", [](platform::Form& form) -> std::unique_ptr<QWidget> {

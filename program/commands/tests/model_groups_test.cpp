@@ -1,0 +1,249 @@
+// The model manager, run by its action string with its window driven by scripts: the
+// group list and its class properties, the preview, and the model list's edits.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/tests/scratch_dir.h"
+#include "base/variant.h"
+#include "drawing/canvas/daviv3i.h"
+#include "platform/host.h"
+#include "platform/host_objects.h"
+#include "platform/scripted_host.h"
+#include "platform/settings.h"
+#include "program/commands/install.h"
+#include "program/commands/model_groups.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/number_text.h"
+#include "program/shell/string_table.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::commands {
+namespace {
+
+// A 3 x 3 grid of points 10 apart (8 triangles); triangles 1-3 in group 5001, 4-6 in
+// 5002, the rest in group 0.
+std::shared_ptr<terrain::TriangleMesh> GroupedTin() {
+  terrain::PointList pts;
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) pts.AddVertex(i * 10, j * 10, 100 + i);
+  terrain::Triangulator t;
+  t.Initialise(pts, nullptr);
+  auto tin = std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
+  for (std::int32_t i = 1; i <= tin->TriangleCount(); ++i) tin->SetGroup(i, i <= 3 ? 5001 : i <= 6 ? 5002 : 0);
+  return tin;
+}
+
+struct Env {
+  test::ScratchDir dir;
+  platform::MemorySettingsStore store;
+  platform::ScopedSettings settings{store};
+  platform::ScriptedHost host{dir.path()};
+  platform::ScopedHost scoped{host};
+  std::unique_ptr<drawing_window::GrafWindow> graf;
+  std::shared_ptr<platform::HeadlessPictureBox> box = std::make_shared<platform::HeadlessPictureBox>(160, 120);
+
+  Env() {
+    program::LanguageDebug = true;
+    drawing_window::SetCommandLine("");
+    graf = std::make_unique<drawing_window::GrafWindow>();
+    InstallCommands(*graf);
+    graf->Load();
+    auto& d = graf->doc();
+    d.MeshCollection.clear();
+    auto m = std::make_shared<workspace::Mesh>();
+    m->Name = "alpha";
+    m->Tr = GroupedTin();
+    m->pt = std::make_shared<terrain::PointList>();
+    m->pt->AddVertex(1, 2, 3);
+    m->pt->AddVertex(4, 5, 6);
+    m->Levels.push_back(std::make_shared<terrain::PointList>());
+    d.MeshCollection.push_back(m);
+    d.ActiveMesh = m;
+  }
+  ~Env() { program::LanguageDebug = false; }
+  workspace::Document& doc() { return graf->doc(); }
+  terrain::TriangleMesh& tin() { return *doc().MeshCollection[0]->Tr; }
+  void Run(const std::function<void(frmGroups&)>& script) {
+    host.QueueFormScript("frmGroups", [&](platform::Form& form) {
+      auto& f = static_cast<frmGroups&>(form);
+      f.P3.Surface(box.get());
+      script(f);
+      f.P3.Surface(nullptr);
+    });
+    graf->DoAction("ID_Gruppi");
+  }
+  bool Said(int number) const {
+    for (const auto& c : host.calls("MessageBox"))
+      if (c.args.at(0).find(std::to_string(number) + "-") != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST(ReadGroups, GroupsInOrderOfFirstAppearanceWithTheirStoredLook) {
+  auto tin = GroupedTin();
+  tin->SetGroup(1, 5002);  // 5002 now comes first
+  tin->SetClassProperty("K5001-Color", base::Variant(std::int32_t{255}));
+  tin->SetClassProperty("K5001-Alpha", base::Variant(std::int32_t{40}));
+  tin->SetClassProperty("K5001-Texture", base::Variant(std::string("/x/rock.jpg")));
+  tin->SetClassProperty("K5001-Hidden", base::Variant(std::int32_t{1}));
+  tin->SetClassProperty("K5002-Color", base::Variant(std::string("not a number")));
+  tin->SetClassProperty("K5002-Hidden", base::Variant(std::int32_t{0}));
+  const std::vector<c3DProp> g = ReadGroups(*tin);
+  ASSERT_EQ(g.size(), 3u);
+  EXPECT_EQ(g[0].Id, 5002);
+  EXPECT_EQ(g[1].Id, 5001);
+  EXPECT_EQ(g[2].Id, 0);
+  EXPECT_EQ(g[1].Color, 255);
+  EXPECT_EQ(g[1].Alpha, 40);
+  EXPECT_EQ(g[1].Texture, "/x/rock.jpg");
+  EXPECT_TRUE(g[1].Hidden);
+  // An unreadable colour is passed over.
+  EXPECT_EQ(g[0].Color, 0);
+  EXPECT_FALSE(g[0].Hidden);
+}
+
+TEST(FrmGroups, ShowsCountsExtentsAndTheFirstGroupsPreview) {
+  Env env;
+  env.Run([&](frmGroups& f) {
+    EXPECT_EQ(f.Combo2.List(0), "alpha");
+    EXPECT_EQ(f.SelectedModel(), 1);
+    EXPECT_EQ(f.Label7_0.Caption(), "2");
+    EXPECT_EQ(f.Label7_1.Caption(), "8");
+    EXPECT_EQ(f.Label7_2.Caption(), "9");
+    EXPECT_EQ(f.Label7_3.Caption(), "1");
+    EXPECT_EQ(f.Label7_4.Caption(), "0");
+    EXPECT_EQ(f.Label7_1.ForeColor(), 0x0000FF);
+    EXPECT_EQ(f.Label7_4.ForeColor(), -1);
+    EXPECT_EQ(f.Flex.TextMatrix(1, 2), program::FormatNum(base::Variant(20.0)));
+    EXPECT_EQ(f.Flex.TextMatrix(3, 3), program::FormatNum(base::Variant(2.0)));
+    ASSERT_EQ(f.Combo1.ListCount(), 3);
+    EXPECT_EQ(f.Combo1.List(0), "5001");
+    EXPECT_EQ(f.Combo1.List(2), "0");
+    EXPECT_FALSE(f.Command3.Enabled());
+    ASSERT_NE(f.Preview(), nullptr);
+    EXPECT_EQ(f.Preview()->TriangleCount(), 3);
+    EXPECT_EQ(f.Viewer().Count, 1);
+    f.Combo1.UserSelect(1);
+    EXPECT_EQ(f.Preview()->TriangleCount(), 3);
+    f.Check1.UserClick();
+    EXPECT_EQ(f.Viewer().RenderMode, drawing::kRenderFlat);
+  });
+}
+
+TEST(FrmGroups, GroupLooksReachTheTinOnlyThroughApply) {
+  for (const bool apply : {false, true}) {
+    SCOPED_TRACE(apply ? "applied" : "closed without applying");
+    Env env;
+    env.host.QueueColor(0x00FF00);
+    env.Run([&](frmGroups& f) {
+      f.Combo1.UserSelect(1);  // group 5002
+      f.Command2.UserClick();
+      EXPECT_EQ(f.Label3.BackColor(), 0x00FF00);
+      EXPECT_TRUE(f.Command3.Enabled());
+      for (std::int32_t t = 1; t <= f.Preview()->TriangleCount(); ++t) EXPECT_EQ(f.Preview()->Color(t), 0x00FF00);
+      f.Check2.UserClick();
+      f.Alpha.UserScroll(35);
+      EXPECT_EQ(f.Label5.Caption(), "35%");
+      if (apply) {
+        f.Command3.UserClick();
+        EXPECT_FALSE(f.Command3.Enabled());
+      }
+      f.Command4.UserClick();
+    });
+    const terrain::TriangleMesh& tin = env.tin();
+    if (!apply) {
+      EXPECT_TRUE(tin.ClassProperty("K5002-Color").IsEmpty());
+      continue;
+    }
+    EXPECT_EQ(tin.ClassProperty("K5002-Color").ToDouble(), 0x00FF00);
+    EXPECT_EQ(tin.ClassProperty("K5002-Alpha").ToDouble(), 35);
+    EXPECT_EQ(tin.ClassProperty("K5002-Hidden").ToDouble(), 1);
+    EXPECT_EQ(tin.ClassProperty("K5001-Hidden").ToDouble(), 0);
+    EXPECT_EQ(tin.ClassProperty("K5001-Texture").ToString(), "");
+  }
+}
+
+TEST(FrmGroups, CancelledColourAndRandomColoursAndTextures) {
+  Env env;
+  env.host.QueueColor(-1);
+  env.host.QueueFileDialog({true, env.dir.path() + "/missing.jpg", 1});
+  env.Run([&](frmGroups& f) {
+    f.Command2.UserClick();
+    EXPECT_EQ(f.Groups()[0].Color, 0);
+    EXPECT_FALSE(f.Command3.Enabled());
+    f.Command1.UserClick();  // a file that is not there is not taken
+    EXPECT_EQ(f.Groups()[0].Texture, "");
+    f.Command6.UserClick();
+    for (const c3DProp& g : f.Groups()) {
+      for (int shift : {0, 8, 16}) {
+        const int channel = (g.Color >> shift) & 0xFF;
+        EXPECT_GE(channel, 1);
+        EXPECT_LE(channel, 255);
+      }
+    }
+    EXPECT_EQ(f.Label3.BackColor(), f.Groups()[0].Color);
+  });
+}
+
+TEST(FrmGroups, ModelsAreMadeDuplicatedDeletedAndEmptiedInPart) {
+  Env env;
+  env.host.QueueInputBox("alpha");   // new: the same name again
+  env.host.QueueInputBox("");        // new: cancelled
+  env.host.QueueInputBox("beta");    // duplicate
+  env.Run([&](frmGroups& f) {
+    f.cNew.UserClick();
+    f.cNew.UserClick();
+    f.cDup.UserClick();
+    ASSERT_EQ(f.Combo2.ListCount(), 3);
+    EXPECT_EQ(f.Combo2.List(1), "alpha");
+    EXPECT_EQ(f.Combo2.List(2), "beta");
+    // Emptying the selected model's TIN leaves its points and contour lines.
+    f.Command5_1.UserClick();
+    EXPECT_EQ(f.Label7_1.Caption(), "0");
+    EXPECT_EQ(f.Label7_1.ForeColor(), 0x808080);
+    f.Combo2.UserEdit("renamed");
+  });
+  auto& coll = env.doc().MeshCollection;
+  ASSERT_EQ(coll.size(), 3u);
+  EXPECT_EQ(coll[0]->Name, "renamed");
+  EXPECT_EQ(coll[0]->Tr->TriangleCount(), 0);
+  EXPECT_EQ(coll[0]->pt->Count(), 2);
+  EXPECT_EQ(coll[0]->Levels.size(), 1u);
+  EXPECT_EQ(coll[1]->Tr->TriangleCount(), 0);
+  // The duplicate has its own copies.
+  EXPECT_EQ(coll[2]->Tr->TriangleCount(), 8);
+  EXPECT_EQ(coll[2]->pt->Count(), 2);
+  EXPECT_NE(coll[2]->pt, coll[0]->pt);
+  EXPECT_EQ(env.doc().DtmCombo.items.size(), 3u);
+}
+
+TEST(FrmGroups, DeletingRefusesTheLastModelAndMovesTheActiveOne) {
+  Env env;
+  env.Run([&](frmGroups& f) { f.cDel.UserClick(); });
+  EXPECT_TRUE(env.Said(10224));
+  EXPECT_EQ(env.doc().MeshCollection.size(), 1u);
+  auto other = std::make_shared<workspace::Mesh>();
+  other->Name = "other";
+  env.doc().MeshCollection.push_back(other);
+  env.host.QueueMessageBox(platform::kMbResNo);
+  env.host.QueueMessageBox(platform::kMbResYes);
+  env.Run([&](frmGroups& f) {
+    f.cDel.UserClick();
+    EXPECT_EQ(f.Combo2.ListCount(), 2);
+    f.cDel.UserClick();
+    EXPECT_EQ(f.Combo2.ListCount(), 1);
+  });
+  ASSERT_EQ(env.doc().MeshCollection.size(), 1u);
+  EXPECT_EQ(env.doc().MeshCollection[0], other);
+  EXPECT_EQ(env.doc().ActiveMesh, other);
+}
+
+}  // namespace
+}  // namespace mdv::commands
