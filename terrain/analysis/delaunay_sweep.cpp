@@ -122,9 +122,20 @@ void TinBuilder::Init() {
 
 TinBuilder::~TinBuilder() = default;
 
+void TinBuilder::TriTable::reserve(size_t n) {
+  if (n <= cap_) return;
+  std::vector<CompactTriangle> room;
+  room.reserve(2 * n);
+  Tri* moved = reinterpret_cast<Tri*>(room.data());
+  std::uninitialized_copy_n(data_, size_, moved);
+  room_.swap(room);
+  data_ = std::launder(moved);
+  cap_ = n;
+}
+
 void TinBuilder::RestartAtInfinity() {
   at_infinity_ = true;
-  std::vector<Tri>().swap(tri_);
+  tri_.Release();
   flat_centres_.clear();
   free_.clear();
   slot_id_.clear();
@@ -1072,7 +1083,7 @@ void TinBuilder::DropSuperTriangles() {
   // The corners are packed by id at the front of the records' own table (entry k
   // ends before record k starts, so only records already read are overwritten), and
   // the slot-order table follows them there, on pages the records have paid for; the
-  // records' other pages, and the packed corners once read, are handed back.
+  // records' other pages are handed back.
   std::vector<std::int32_t>().swap(inc_);
   std::vector<std::int32_t>().swap(start_);
   std::vector<std::int32_t>().swap(start_mark_);
@@ -1099,11 +1110,10 @@ void TinBuilder::DropSuperTriangles() {
     std::memcpy(&corners[s], packed + static_cast<size_t>(slot_id_[static_cast<size_t>(s)]) * sizeof(IndexTriangle),
                 sizeof(IndexTriangle));
   }
-  ReleasePages(packed, table);
+  // The packed corners' pages are kept: the result is written over them.
   corners_.data_ = corners;
   corners_.size_ = slots;
-  corners_.storage_ = std::move(tri_);
-  tri_ = {};
+  corners_.storage_ = tri_.TakeRoom();
   std::vector<std::int32_t>().swap(slot_id_);
   std::vector<std::int32_t>().swap(super_ids_);
   std::vector<std::int32_t>().swap(stack_);

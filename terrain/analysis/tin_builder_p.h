@@ -70,7 +70,9 @@ class TinBuilder {
 
  public:
   // The corners by slot (slot 0 unused), kept in the sweep's record table, whose
-  // pages are already paid for: a table of their own would touch as many again.
+  // pages are already paid for: a table of their own would touch as many again. The
+  // record table's buffer is a mesh triangle table's, so that the result can be
+  // written over it and handed on (TakeRoom).
   class Corners {
    public:
     Corners() = default;
@@ -90,10 +92,22 @@ class TinBuilder {
     bool empty() const { return size_ == 0; }
     // Shorter only.
     void resize(size_t n) { size_ = n < size_ ? n : size_; }
+    // Whether `count` triangles after a slot 0 can be written over the buffer from its
+    // start while the corners are read in order, each entry ending before the next
+    // corner to read.
+    bool CanWriteOver(size_t count) const {
+      if (storage_.capacity() < count + 1) return false;
+      const auto* base = reinterpret_cast<const unsigned char*>(storage_.data());
+      const auto offset = static_cast<size_t>(reinterpret_cast<const unsigned char*>(data_) - base);
+      return (sizeof(CompactTriangle) - sizeof(IndexTriangle)) * (count + 1) <= offset;
+    }
+    // The buffer, empty: its room holds the corners, which stay readable where they
+    // are until written over.
+    std::vector<CompactTriangle> TakeRoom() { return std::move(storage_); }
 
    private:
     friend class TinBuilder;
-    std::vector<Tri> storage_;
+    std::vector<CompactTriangle> storage_;
     IndexTriangle* data_ = nullptr;
     size_t size_ = 0;
   };
@@ -161,6 +175,35 @@ class TinBuilder {
     double xc, yc;
   };
   static_assert(sizeof(Tri) == 48);
+  // The records, in the room of a mesh triangle table (two entries a record), which
+  // the corners and then the result take over (see Corners).
+  class TriTable {
+   public:
+    static_assert(sizeof(Tri) == 2 * sizeof(CompactTriangle) &&
+                  alignof(Tri) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    Tri& operator[](size_t i) { return data_[i]; }
+    const Tri& operator[](size_t i) const { return data_[i]; }
+    Tri* data() { return data_; }
+    size_t size() const { return size_; }
+    void reserve(size_t n);
+    void push_back(const Tri& t) {
+      if (size_ == cap_) reserve(cap_ < 8 ? 16 : 2 * cap_);
+      ::new (static_cast<void*>(data_ + size_)) Tri(t);
+      ++size_;
+    }
+    // The room, the records gone.
+    std::vector<CompactTriangle> TakeRoom() {
+      data_ = nullptr;
+      size_ = cap_ = 0;
+      return std::move(room_);
+    }
+    void Release() { std::vector<CompactTriangle>().swap(room_), data_ = nullptr, size_ = cap_ = 0; }
+
+   private:
+    std::vector<CompactTriangle> room_;  // size 0: only its capacity is used
+    Tri* data_ = nullptr;
+    size_t size_ = 0, cap_ = 0;
+  };
   // --- sweep (delaunay_sweep.cpp) ---
   std::int32_t NewId();
   std::int32_t GrowId();
@@ -274,7 +317,7 @@ class TinBuilder {
   std::vector<PlanPoint> pt_;
   TriangulationStats* stats_;
 
-  std::vector<Tri> tri_;
+  TriTable tri_;
   std::vector<std::int32_t> free_;
   std::vector<std::int32_t> slot_id_;  // slot -> id, slot 0 unused
   std::int32_t count_ = 0;

@@ -400,7 +400,7 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   // pages: glibc keeps tables below its mapping threshold (raised to 32 MB by the
   // first big table freed) in its arena, and the mesh's big tables could not reuse
   // them, so the pages are handed back (about 55 MB at a million points).
-  const TinBuilder::Corners corners = tin.TakeCorners();
+  TinBuilder::Corners corners = tin.TakeCorners();
   builder.reset();
 #if defined(__GLIBC__)
   if (n >= kTrimVertices) malloc_trim(0);
@@ -414,15 +414,21 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
     out.code = ecWrongConstraints;
     return finish();
   }
-  sink.ReserveTriangles(count);
-  // The corner table is read once, front to back, while the mesh's far larger table
-  // fills: the pages read are handed back as it goes.
-  constexpr std::int32_t kReleaseEvery = 1 << 16;
+  // The result table is written over the corner table's own buffer from its start,
+  // each entry ending before the next corner to read, so that the mesh's triangles
+  // touch no new page; the buffer's pages past the result are handed back.
+  std::vector<CompactTriangle> table;
+  const bool over = corners.CanWriteOver(static_cast<size_t>(count));
+  if (over) {
+    table = corners.TakeRoom();
+  } else {
+    table.reserve(static_cast<size_t>(count) + 1);
+  }
+  table.emplace_back();
   // The corners' points are read in slot order, scattered over the point table:
   // fetched ahead.
   constexpr std::int32_t kAhead = 16;
   for (std::int32_t j = 1; j <= count; ++j) {
-    if (j % kReleaseEvery == 0) ReleasePages(corners.data(), corners.data() + j);
     if (j + kAhead <= count) {
       const IndexTriangle& ahead = corners[static_cast<size_t>(j + kAhead)];
       __builtin_prefetch(points + ahead.A);
@@ -440,8 +446,10 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
     const TerrainPoint& p2 = points[i2];
     const TerrainPoint& p3 = points[i3];
     if (Coincide(p1, p2) || Coincide(p2, p3) || Coincide(p1, p3)) continue;
-    sink.AddTriangle(p1, i1, p2, i2, p3, i3);
+    table.push_back(CompactTriangle{i1, i2, i3});
   }
+  if (over) ReleasePages(table.data() + table.size(), table.data() + table.capacity());
+  sink.AddTriangles(table, points);
   return finish();
 }
 

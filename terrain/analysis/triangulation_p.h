@@ -73,11 +73,18 @@ class TriangulationSink {
     for (std::int32_t i = 1; i <= n; ++i) AddPoint(V[static_cast<size_t>(i)]);
     return V.data();
   }
-  // At most `count` triangles are coming (a hint).
-  virtual void ReserveTriangles(std::int32_t count) { (void)count; }
   // Corners in the order written, each with its index (1..n) in the point table.
   virtual void AddTriangle(const TerrainPoint& v1, std::int32_t i1, const TerrainPoint& v2,
                            std::int32_t i2, const TerrainPoint& v3, std::int32_t i3) = 0;
+  // The triangles table[1..] in order (Color, Group and selection 0), as AddTriangle
+  // with the points they name in the table AddPoints returned. A sink may take the
+  // table over.
+  virtual void AddTriangles(std::vector<CompactTriangle>& table, const TerrainPoint* points) {
+    for (size_t k = 1; k < table.size(); ++k) {
+      const CompactTriangle& c = table[k];
+      AddTriangle(points[c.I1], c.I1, points[c.I2], c.I2, points[c.I3], c.I3);
+    }
+  }
 };
 
 struct TriangulationOutcome {

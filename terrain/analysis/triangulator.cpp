@@ -44,11 +44,13 @@ class MeshSink final : public TriangulationSink {
     mesh_.AddPoints(std::move(V));
     return table;
   }
-  void ReserveTriangles(std::int32_t count) override { mesh_.ReserveTriangles(count); }
   // The corners are the mesh's own points (AddPoints took them over).
   void AddTriangle(const TerrainPoint&, std::int32_t ia, const TerrainPoint&, std::int32_t ib,
                    const TerrainPoint&, std::int32_t ic) override {
     mesh_.AddTriangleOfPoints(ia, ib, ic);
+  }
+  void AddTriangles(std::vector<CompactTriangle>& table, const TerrainPoint*) override {
+    mesh_.AddTriangles(std::move(table));
   }
 
  private:

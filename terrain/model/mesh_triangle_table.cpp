@@ -57,6 +57,28 @@ void MeshTriangleTable::push_back(const MeshTriangle& t) {
   records_.push_back(t);
 }
 
+void MeshTriangleTable::Append(std::vector<CompactTriangle>&& triangles) {
+  changed_ = true;
+  if (triangles.size() <= 1) return;
+  if (count() == 0) {
+    // No triangles yet: nothing stands in the way of the compact form.
+    std::vector<MeshTriangle>().swap(records_);
+    expanded_ = false;
+    compact_ = std::move(triangles);
+    compact_[0] = CompactTriangle{};
+    return;
+  }
+  if (!expanded_) {
+    compact_.insert(compact_.end(), triangles.begin() + 1, triangles.end());
+    return;
+  }
+  for (std::size_t k = 1; k < triangles.size(); ++k) {
+    const CompactTriangle& c = triangles[k];
+    records_.push_back(
+        MeshTriangle{Copy(c.I1), Copy(c.I2), Copy(c.I3), c.Color, c.Selected, c.Group});
+  }
+}
+
 void MeshTriangleTable::resize(std::int32_t n) {
   changed_ = true;
   const std::size_t size = static_cast<std::size_t>(std::max(n, 0)) + 1;

@@ -82,16 +82,6 @@ struct ContourPolyline {
   bool Closed = false;
 };
 
-// A triangle of the compact table: the numbers of its three points, and its own fields.
-struct CompactTriangle {
-  std::int32_t I1 = 0;
-  std::int32_t I2 = 0;
-  std::int32_t I3 = 0;
-  std::int32_t Color = 0;
-  std::int32_t Group = 0;
-  bool Selected = false;
-};
-
 // Reads triangles, by value, out of either form of the table. Cheap to copy; valid
 // until the table or its points change.
 class MeshTriangleReader {
@@ -177,6 +167,9 @@ class MeshTriangleTable {
   }
   // Appends t, compact when it allows.
   void push_back(const MeshTriangle& t);
+  // Appends the triangles[1..] (each number must name a point); a table without
+  // triangles takes `triangles` over as it is.
+  void Append(std::vector<CompactTriangle>&& triangles);
   // Appends the triangle of points i1, i2, i3 as they stand (each must name a point):
   // push_back of their copies, numbered by them.
   void push_back_points(std::int32_t i1, std::int32_t i2, std::int32_t i3) {
@@ -509,6 +502,12 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // takes the table over instead of copying it.
   void ReserveTriangles(std::int32_t count);
   void AddPoints(std::vector<TerrainPoint>&& points);
+  // The triangles[1..] (slot 0 ignored) appended with their Color, Group and
+  // selection, each vertex the point its number names (1..PointCount). A mesh without
+  // triangles takes the table over instead of copying it.
+  void AddTriangles(std::vector<CompactTriangle>&& triangles) {
+    triangles_.Append(std::move(triangles));
+  }
   // AddTriangle with the coordinates of points i1, i2, i3 (each 1..PointCount), read
   // from the table instead of passed in.
   void AddTriangleOfPoints(std::int32_t i1, std::int32_t i2, std::int32_t i3) {
