@@ -197,7 +197,11 @@ class TinBuilder {
       size_ = cap_ = 0;
       return std::move(room_);
     }
-    void Release() { std::vector<CompactTriangle>().swap(room_), data_ = nullptr, size_ = cap_ = 0; }
+    void Release() {
+      std::vector<CompactTriangle>().swap(room_);
+      data_ = nullptr;
+      size_ = cap_ = 0;
+    }
 
    private:
     std::vector<CompactTriangle> room_;  // size 0: only its capacity is used

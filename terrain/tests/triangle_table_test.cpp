@@ -352,6 +352,36 @@ TEST(TriangleTableTest, TriangleOfPointsReadsAsItsCopies) {
   }
 }
 
+// A table of point numbers added at once reads as its triangles added one by one with
+// their fields; a mesh without triangles takes it over in the compact form.
+TEST(TriangleTableTest, AddedTableReadsAsItsTrianglesAddedOneByOne) {
+  Observer observe;
+  const std::vector<CompactTriangle> table = {
+      {}, {1, 9, 3, 0x55, 2, true}, {2, 5, 7, 0, 0, false}, {4, 4, 8, 0, 3, false}};
+  for (const bool empty : {true, false}) {
+    for (const bool expand : {false, true}) {
+      SCOPED_TRACE(std::string(empty ? "empty" : "with triangles") + (expand ? ", records" : ""));
+      auto by_table = Tin();
+      auto one_by_one = Tin();
+      for (TriangleMesh* m : {by_table.get(), one_by_one.get()}) {
+        if (empty) m->SetTriangleCount(0);
+        if (expand) Access::Expand(*m);
+      }
+      by_table->AddTriangles(std::vector<CompactTriangle>(table));
+      for (std::size_t k = 1; k < table.size(); ++k) {
+        const CompactTriangle& c = table[k];
+        AddTriangleOf(*one_by_one, c.I1, c.I2, c.I3);
+        const std::int32_t t = one_by_one->TriangleCount();
+        one_by_one->SetColor(t, c.Color);
+        one_by_one->SetGroup(t, c.Group);
+        one_by_one->SetSelected(t, c.Selected);
+      }
+      EXPECT_EQ(Access::Compact(*by_table), empty || !expand);
+      EXPECT_TRUE(SameReading(observe.Of(*by_table), observe.Of(*one_by_one)));
+    }
+  }
+}
+
 // Expanding keeps every value, and the records go on following the copy rules: a point
 // edit after expansion leaves the vertices as they were.
 TEST(TriangleTableTest, AWriteTheNumbersCannotHoldExpandsKeepingTheValues) {
