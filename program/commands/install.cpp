@@ -21,6 +21,7 @@
 #include "program/commands/section3d.h"
 #include "program/commands/section_exports.h"
 #include "program/commands/sections.h"
+#include "program/commands/surfaces.h"
 #include "program/commands/text_dialog.h"
 #include "program/commands/volumes.h"
 #include "program/commands/tin_commands.h"
@@ -87,6 +88,7 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   InstallSection3D(Graf);
   InstallPointTools(Graf);
   InstallPointInput(Graf);
+  InstallSurfaceCommands(Graf);
   g->SetSeam("FText", [g] { ShowTextDialog(g->TextDialogObject); });
   g->SetSeam("fDett", [] { ShowVolumeTable(LastVolumeTable); });
   g->SetSeam("FTrasla.LoadDati", [g] { ShowTranslationDialog(*g); });

@@ -417,6 +417,8 @@ const CommandRow kCommands[] = {
     {5590, "ID_DeltevectorDraw", "DeleteVectorMap", nullptr},
     {5602, "ID_VoronoiDiagram", "BuildVoronoi", nullptr},
     {5604, "ID_Kriging", "Graf.KrigingSurface", nullptr},
+    // Ours: no control of the ribbon reaches the image map.
+    {0, "ID_ImageMap", "ShowImageMap", nullptr},
     {5606, "ID_Interpolazionelineare", "InterpolateLinearGrid", nullptr},
     {5608, "ID_Interpolazionecubica", "Graf.InterpolazioneBezier", nullptr},
     {5615, "ID_Spiana1", "Graf.Spiana1", nullptr},
@@ -516,6 +518,8 @@ std::span<const CommandRow> CommandTable() { return kCommands; }
 std::span<const ToolRow> DrawingTools() { return kTools; }
 
 const CommandRow* FindCommand(std::int32_t id) {
+  // Rows of id 0 are reached by their action string only.
+  if (id == 0) return nullptr;
   for (const CommandRow& row : kCommands) {
     if (row.Id == id) return &row;
   }

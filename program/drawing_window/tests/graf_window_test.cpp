@@ -91,7 +91,10 @@ TEST(CommandTable, EveryIdOnceEveryActionFoundInAnyCaseAndEverySeamNamed) {
   std::set<int> ids;
   for (const CommandRow& row : CommandTable()) {
     SCOPED_TRACE(row.Id);
-    EXPECT_TRUE(ids.insert(row.Id).second) << "id listed twice";
+    // Id 0 marks rows reached by their action string only ("ID_ImageMap").
+    if (row.Id != 0) {
+      EXPECT_TRUE(ids.insert(row.Id).second) << "id listed twice";
+    }
     ASSERT_NE(row.Target, nullptr);
     EXPECT_NE(std::string(row.Target), "");
     if (row.Action == nullptr) continue;
@@ -112,6 +115,8 @@ TEST(CommandTable, EveryIdOnceEveryActionFoundInAnyCaseAndEverySeamNamed) {
   EXPECT_EQ(FindAction("ID_ProperitàPunto")->Id, 6860);
   EXPECT_EQ(FindAction("ID_NoSuchAction"), nullptr);
   EXPECT_EQ(FindCommand(4242), nullptr);
+  EXPECT_EQ(FindCommand(0), nullptr);
+  ASSERT_NE(FindAction("ID_ImageMap"), nullptr);
 }
 
 TEST(CommandTable, SeamRowsReachTheirSeamAndAnUnconnectedSeamDoesNothing) {

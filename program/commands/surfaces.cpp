@@ -1,0 +1,452 @@
+#include "program/commands/surfaces.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/collection.h"
+#include "base/error.h"
+#include "base/numbers.h"
+#include "base/text_case.h"
+#include "base/variant.h"
+#include "drawing/canvas/daviv3i.h"
+#include "drawing/canvas/plandrix.h"
+#include "platform/host.h"
+#include "program/commands/command_helpers.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/preview3d.h"
+#include "program/shell/layers.h"
+#include "program/shell/number_text.h"
+#include "program/shell/string_table.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/generators/generators.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/quad_mesh.h"
+#include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::commands {
+
+namespace {
+
+using program::GetLangString;
+using workspace::Document;
+
+constexpr std::int32_t kPalette0 = 0x000000;
+constexpr std::int32_t kPalette1 = 0x800000;  // (0, 0, 128)
+constexpr std::int32_t kPalette7 = 0xC0C0C0;
+constexpr std::int32_t kRed = 255;
+constexpr std::int32_t kBlue = 0xFF0000;
+
+std::optional<std::uint32_t> random_seed;
+
+std::string L(std::int32_t n) { return GetLangString(n); }
+
+terrain::PointList* Survey(Document& d) {
+  return d.ActiveMesh && d.ActiveMesh->pt ? d.ActiveMesh->pt.get() : nullptr;
+}
+
+terrain::TriangleMesh* Tin(Document& d) {
+  return d.ActiveMesh && d.ActiveMesh->Tr ? d.ActiveMesh->Tr.get() : nullptr;
+}
+
+std::string Ask(const std::string& prompt, const std::string& title, const std::string& answer) {
+  return platform::Host().InputBox(prompt, title, answer);
+}
+
+double Number(const std::string& text) { return program::ToDouble(base::Variant(text)); }
+
+// The answer as a whole number (half to even); 0 for none or one beyond a Long.
+std::int32_t Whole(const std::string& text) {
+  try {
+    return base::CLng(Number(text));
+  } catch (const base::Error&) {
+    return 0;
+  }
+}
+
+double KrigeValue(terrain::PointList& pt, terrain::cKrigingConstants key) {
+  base::Variant v;
+  pt.KrigeGet(key, v);
+  try {
+    return v.IsEmpty() ? 0 : v.ToDouble();
+  } catch (const base::Error&) {
+    return 0;
+  }
+}
+
+// Defaults with a spherical first variogram when none is set.
+void KrigeDefaults(terrain::PointList& pt) {
+  if (KrigeValue(pt, terrain::KG_TotalVariograms) == 0)
+    pt.KrigeSet(terrain::KG_DEFAULT, base::Variant(std::int32_t{terrain::KG_Spherical}));
+}
+
+std::int32_t Colour(Document& d, const char* key) {
+  try {
+    return base::CLng(Setting(d, key));
+  } catch (const base::Error&) {
+    return 0;
+  }
+}
+
+void SetLayerProperties(terrain::PointList& pt, std::int32_t i, const std::string& layer, bool visible,
+                        bool locked) {
+  pt.PointProperty(i, "Layer", base::Variant(layer));
+  pt.PointProperty(i, "LayerVisible", base::Variant(static_cast<std::int16_t>(visible ? 1 : 0)));
+  pt.PointProperty(i, "LayerLocked", base::Variant(static_cast<std::int16_t>(locked ? 1 : 0)));
+}
+
+}  // namespace
+
+void SeedRandomPoints(std::optional<std::uint32_t> seed) { random_seed = seed; }
+
+// --- Kriging ------------------------------------------------------------------------------
+
+void ShowKPar(GrafWindow& Graf) {
+  terrain::PointList* pt = Survey(Graf.doc());
+  if (pt == nullptr) return;
+  KrigeDefaults(*pt);
+  pt->KrigeSet(terrain::KG_DialogShow, base::Variant(std::int32_t{terrain::KG_DialogLangEnglish}));
+}
+
+void KrigingSurface(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  terrain::PointList* pt = Survey(d);
+  if (pt == nullptr) return;
+  ShowKPar(Graf);
+  if (KrigeValue(*pt, terrain::KG_DialogStatus) == static_cast<double>(terrain::KG_DialogWasCancelled)) return;
+  d.Undo_Add();
+  KrigeDefaults(*pt);
+  PointerScope pointer;
+  terrain::TriangleMesh* tr = Tin(d);
+  std::shared_ptr<terrain::QuadMesh> grid;
+  if (tr != nullptr && tr->TriangleCount() > 0) {
+    grid = tr->GetKriging();
+  } else if (pt->Count() > 0) {
+    grid = pt->GetKriging();
+  } else {
+    grid = std::make_shared<terrain::QuadMesh>();
+  }
+  // Kriging that made no grid (the library said why) keeps the model's TIN.
+  if (!grid) return;
+  d.ActiveMesh->Tr = std::shared_ptr<terrain::TriangleMesh>(grid->GetTriangleMesh());
+  d.SetTrColors(*d.ActiveMesh->Tr);
+  d.ActiveMesh->Tr->SetEdgeColor(kPalette7);
+  Graf.Redraw();
+}
+
+// --- Grids and B-splines -----------------------------------------------------------------
+
+void InterpolateLinearGrid(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  const int answer = platform::Host().MessageBox(
+      GetLangString(10878, "Interpolazione lineare. Viene prodotta un maglia di triangoli regolari "
+                           "interpolati sul modello corrente. (il nuovo set di triangoli sostituirà gli "
+                           "attuali)"),
+      platform::kMbYesNo, GetLangString(10876, "Interpolazione lineare"));
+  if (answer != platform::kMbResYes) return;
+  terrain::TriangleMesh* tr = Tin(d);
+  if (tr == nullptr) return;
+  d.Undo_Add();
+  std::unique_ptr<terrain::QuadMesh> grid = tr->GetSquareQuadMesh(25, d.DrawingExtents.zMin);
+  // No grid (a TIN without extents) leaves the TIN as it was.
+  if (!grid || grid->QuadCount() == 0) {
+    Graf.Redraw();
+    return;
+  }
+  d.ActiveMesh->Tr = std::shared_ptr<terrain::TriangleMesh>(grid->GetTriangleMesh());
+  d.ActiveMesh->Tr->SetEdgeColor(kPalette7);
+  d.SetTrColors(*d.ActiveMesh->Tr);
+  Graf.Redraw();
+}
+
+void InterpolazioneBezier(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  const std::string modes =
+      Ask(L(10412) + "\r\n\r\n" + L(10413) + "\r\n" + L(10414) + "\r\n" + L(10415), "", "");
+  const std::int32_t mode = Whole(modes);
+  if (mode < 1 || mode > 3) return;
+  const double accuracy =
+      Number(Ask(L(10416) + "\r\n\r\n" + L(10417) + "\r\n" + L(10418) + "\r\n" + L(10419), "", ""));
+  if (!(accuracy >= 1 && accuracy <= 3)) return;
+  terrain::TriangleMesh* tr = Tin(d);
+  if (tr == nullptr) return;
+  double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
+  tr->GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
+  double cell = std::max(xmax - xmin, ymax - ymin);
+  if (accuracy == 1) cell /= 15;
+  if (accuracy == 2) cell /= 25;
+  if (accuracy == 3) cell /= 50;
+  PointerScope pointer;
+  Graf.SetPanel(2, L(10420), 0, 1);
+  d.Undo_Add();
+  workspace::Mesh& m = *d.ActiveMesh;
+  if (mode == 1) {
+    tr->BSPSurface(cell, 300, true, false);
+    d.SetTrColors(*tr);
+  } else if (mode == 2) {
+    std::unique_ptr<terrain::TriangleMesh> surface = tr->BSPSurface(cell, 300, false, false);
+    // A TIN too small for a surface stays as it is.
+    if (surface) {
+      m.Tr = std::shared_ptr<terrain::TriangleMesh>(std::move(surface));
+      d.SetTrColors(*m.Tr);
+    }
+  } else {
+    std::unique_ptr<terrain::TriangleMesh> copy = tr->Clone();
+    std::unique_ptr<terrain::TriangleMesh> surface = copy->BSPSurface(cell, 300, false, false);
+    if (surface) {
+      auto model = std::make_shared<workspace::Mesh>();
+      model->Name = d.NewMeshName("Cubic interpolation #1");
+      model->Tr = std::shared_ptr<terrain::TriangleMesh>(std::move(surface));
+      d.SetTrColors(*model->Tr);
+      d.MeshCollection.push_back(model);
+      d.RefreshMeshList();
+    }
+  }
+  Graf.SetPanel(2, "", 0, 0);
+  Graf.Redraw();
+}
+
+// --- Voronoi, image map, slope arrows ---------------------------------------------------
+
+void BuildVoronoi(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  terrain::TriangleMesh* tr = Tin(d);
+  if (tr == nullptr) return;
+  d.Undo_Add();
+  workspace::Mesh& m = *d.ActiveMesh;
+  m.EraseVoronoi();
+  const double how = Setting(d, "triVor");
+  const std::int32_t kind = how == 0 ? 7 : how == 1 ? 1 : how == 2 ? 6 : 0;
+  const std::int32_t colour = Colour(d, "triVorCol");
+  if (const base::CollectionPtr cells = tr->VoronoiDiagram(kind)) {
+    for (const base::Variant& item : *cells) {
+      if (auto list = std::dynamic_pointer_cast<terrain::PointList>(item.ToObject())) {
+        list->Color = colour;
+        m.Vor.push_back(std::move(list));
+      }
+    }
+  }
+  Graf.Redraw();
+}
+
+void ShowImageMap(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  terrain::TriangleMesh* tr = Tin(d);
+  if (tr == nullptr || !d.CAD) return;
+  tr->DrawImageMap(d.CAD.get(), 0);
+  d.CAD->Refresh();
+}
+
+void MakeVectorMap(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  terrain::TriangleMesh* tr = Tin(d);
+  if (tr == nullptr || !d.CAD) return;
+  const double unit = d.CAD->xPixToPt(5) - d.CAD->xPixToPt(0);
+  const base::CollectionPtr arrows = tr->GetVectorMap(15, 15, 2 * std::abs(unit));
+  d.Undo_Add();
+  program::SelectLayer("LINES");
+  const program::LayerRecord layer = program::CurrentLayer;
+  workspace::PropHandler& panel = d.Panel();
+  const std::int32_t colour = Colour(d, "linColor");
+  if (arrows) {
+    for (const base::Variant& item : *arrows) {
+      auto arrow = std::dynamic_pointer_cast<terrain::PointList>(item.ToObject());
+      if (!arrow) continue;
+      arrow->ClassProperty("style", panel.Value("linstyle"));
+      arrow->ClassProperty("Width", panel.Value("linThick"));
+      arrow->ClassProperty("geo", base::Variant(std::int32_t{0}));
+      arrow->ClassProperty("arr", base::Variant(std::int32_t{2}));
+      arrow->ClassProperty("arrs", base::Variant(std::int32_t{1}));
+      arrow->ClassProperty("arrds", base::Variant(unit));
+      arrow->ClassProperty("Layer", base::Variant(layer.Caption));
+      arrow->ClassProperty("LayerVisible", base::Variant(std::int32_t{layer.Visible ? 1 : 0}));
+      arrow->ClassProperty("LayerLocked", base::Variant(std::int32_t{layer.Locked ? 1 : 0}));
+      arrow->Color = colour;
+      d.DrawingObjects.emplace_back(std::move(arrow));
+    }
+  }
+  Graf.Redraw();
+}
+
+// --- Planes and generated points ------------------------------------------------------------
+
+void MakePlaneDtm(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  const double z = Number(Ask("Quota", "", ""));
+  const workspace::DrawingExtentsRecord& e = d.DrawingExtents;
+  auto corners = std::make_shared<terrain::PointList>();
+  corners->AddVertex(e.xMin, e.yMin, z);
+  corners->AddVertex(e.xMin, e.yMax, z);
+  corners->AddVertex(e.xMax, e.yMax, z);
+  corners->AddVertex(e.xMax, e.yMin, z);
+  terrain::Triangulator own;
+  terrain::Triangulator& t = d.Triangulator ? *d.Triangulator : own;
+  t.Initialise(*corners, nullptr);
+  std::shared_ptr<terrain::TriangleMesh> plane(t.GetTriangleMesh());
+  if (!plane) plane = std::make_shared<terrain::TriangleMesh>();
+  d.SetTrColors(*plane);
+  const int answer = platform::Host().MessageBox(L(10778), platform::kMbYesNo, L(10779));
+  d.Undo_Add();
+  if (answer != platform::kMbResYes) {
+    d.ActiveMesh->Tr = plane;
+    d.ActiveMesh->pt = corners;
+    Graf.Redraw();
+    return;
+  }
+  auto model = std::make_shared<workspace::Mesh>();
+  model->Name = d.NewMeshName(L(10779));
+  model->Tr = plane;
+  model->pt = corners;
+  d.MeshCollection.push_back(model);
+  d.RefreshMeshList();
+  d.ActivateMesh(model->Name, false);
+}
+
+void GenerateRandomPoints(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  terrain::PointList* pt = Survey(d);
+  if (pt == nullptr) return;
+  const std::int32_t n = Whole(Ask(L(10757), d.AppTitle, "30"));
+  // Beyond the Integer the count was typed into nothing is made; below 1 neither (a
+  // negative step never reached the far edge of the grid).
+  if (n < 1 || n > 32767) return;
+  const std::int32_t mode =
+      Whole(Ask(GetLangString(10871, "Modello a maglia regolare") + ":1", d.AppTitle, "0"));
+  std::mt19937 engine(random_seed ? *random_seed : std::random_device{}());
+  std::uniform_real_distribution<double> rnd(0.0, 1.0);
+  d.Triangulator = std::make_unique<terrain::Triangulator>();
+  d.Undo_Add();
+  d.ActiveMesh->EraseLevels();
+  pt->Color = kPalette1;
+  const std::string layer = L(10192);
+  bool visible = true, locked = false;
+  program::LayerFlags(layer, visible, locked);
+  const workspace::DrawingExtentsRecord& e = d.DrawingExtents;
+  const double dx = (e.xMax - e.xMin) / n, dy = (e.yMax - e.yMin) / n;
+  std::int32_t made = 0;
+  auto add = [&](double x, double y, double z) {
+    pt->AddVertex(x, y, z);
+    const std::int32_t i = pt->Count();
+    ++made;
+    pt->PointProperty(i, "Type", base::Variant(std::int32_t{0}));
+    pt->PointProperty(i, "Name", base::Variant(made));
+    SetLayerProperties(*pt, i, layer, visible, locked);
+  };
+  if (mode == 1) {
+    const std::string answer = Ask(GetLangString(10877, "Quota massima|Quota minima"), d.AppTitle, "100|S");
+    double za = 0, zb = 0, dz = 0;
+    char shape = 0;
+    const std::size_t bar = answer.find('|');
+    if (bar != std::string::npos) {
+      za = Number(answer.substr(0, bar));
+      std::string second = answer.substr(bar + 1);
+      for (char& c : second) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (second == "S" || second == "C") {
+        shape = second[0];
+        zb = za;
+      } else {
+        zb = Number(second);
+      }
+      dz = std::abs(zb - za) / n;
+    } else {
+      za = zb = Number(answer);
+    }
+    // Rows and columns counted by index, so long runs gather no drift; at most n + 1
+    // each way, so flat extents end too.
+    for (std::int32_t m = 1; m <= n + 1; ++m) {
+      const double y = e.yMin + (m - 1) * dy;
+      if (!(y <= e.yMax)) break;
+      const double row = zb + m * dz;
+      double a = 0;
+      for (std::int32_t k = 0; k <= n; ++k) {
+        const double x = e.xMin + k * dx;
+        if (!(x <= e.xMax)) break;
+        a += 15;
+        double z = row;
+        if (shape == 'S') z = row + 25 * std::sin(a / 57.35);
+        if (shape == 'C') z = row + 25 * std::cos(a / 57.35);
+        add(x, y, z);
+      }
+    }
+  } else {
+    for (std::int32_t i = 0; i < n; ++i) {
+      const double r1 = rnd(engine), r2 = rnd(engine), r3 = rnd(engine);
+      add(e.xMin + r1 * (e.xMax - e.xMin), e.yMin + r2 * (e.yMax - e.yMin), e.zMin + r3 * (e.zMax - e.zMin));
+    }
+  }
+  Graf.Redraw();
+}
+
+void ShowBestFitPlane(GrafWindow& Graf) {
+  Document& d = Graf.doc();
+  terrain::PointList* pt = Survey(d);
+  if (pt == nullptr || pt->Count() == 0) return;
+  std::vector<double> dist;
+  double cx = 0, cy = 0, cz = 0, vx = 0, vy = 0, vz = 0;
+  pt->GetBestFitPlane(dist, cx, cy, cz, vx, vy, vz);
+  d.Q3DClear();
+  const std::int32_t count = pt->Count();
+  if (dist.size() < static_cast<std::size_t>(count) + 1) dist.resize(static_cast<std::size_t>(count) + 1, 0);
+  double lo = 0, hi = 0;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const double v = dist[static_cast<std::size_t>(i)];
+    if (i == 1 || v < lo) lo = v;
+    if (i == 1 || v > hi) hi = v;
+  }
+  const std::string prompt =
+      L(10785) + " " + program::FormatNum(base::Variant(hi - lo)) + "\r\n" + L(10786);
+  const double t = Number(Ask(prompt, "", "1"));
+  if (t == 0) return;
+  if (drawing::Daviv3I* view = Graf.preview3d().Viewer()) {
+    double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
+    pt->GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
+    const double xc = (xmin + xmax) / 2, yc = (ymin + ymax) / 2;
+    const double sx = (xmax - xmin) / 10, sy = (ymax - ymin) / 10;
+    const std::int32_t grid = view->NewObject();
+    for (int k = 0; k <= 10; ++k) {
+      const double x = xmin + k * sx - xc, y = ymin + k * sy - yc;
+      view->Add3DLine(grid, x, ymin - yc, 0, x, ymax - yc, 0, kPalette0);
+      view->Add3DLine(grid, xmin - xc, y, 0, xmax - xc, y, 0, kPalette0);
+    }
+    const std::int32_t bars = view->NewObject();
+    for (std::int32_t i = 1; i <= count; ++i) {
+      double x = 0, y = 0, z = 0;
+      pt->GetPoint(i, x, y, z);
+      const double di = dist[static_cast<std::size_t>(i)];
+      view->Add3DLine(bars, x - xc, y - yc, 0, x - xc, y - yc, di * t, di < 0 ? kRed : kBlue);
+    }
+    view->NormalizeScene();
+    view->AutoCenter();
+    view->DrawScene();
+  }
+  if (platform::Host().MessageBox(L(10787), platform::kMbYesNo, L(10788)) != platform::kMbResYes) return;
+  d.Undo_Add();
+  for (std::int32_t i = 1; i <= count; ++i) {
+    double x = 0, y = 0, z = 0;
+    pt->GetPoint(i, x, y, z);
+    pt->ChangePoint(i, std::nullopt, std::nullopt, z - dist[static_cast<std::size_t>(i)] * vz);
+  }
+  pt->UpdateBounds();
+  Graf.Redraw();
+}
+
+void InstallSurfaceCommands(GrafWindow& Graf) {
+  GrafWindow* g = &Graf;
+  g->SetSeam("Graf.ShowKPar", [g] { ShowKPar(*g); });
+  g->SetSeam("Graf.KrigingSurface", [g] { KrigingSurface(*g); });
+  g->SetSeam("InterpolateLinearGrid", [g] { InterpolateLinearGrid(*g); });
+  g->SetSeam("Graf.InterpolazioneBezier", [g] { InterpolazioneBezier(*g); });
+  g->SetSeam("BuildVoronoi", [g] { BuildVoronoi(*g); });
+  g->SetSeam("ShowImageMap", [g] { ShowImageMap(*g); });
+  g->SetSeam("MakeVectorMap", [g] { MakeVectorMap(*g); });
+  g->SetSeam("MakePlaneDtm", [g] { MakePlaneDtm(*g); });
+  g->SetSeam("GenerateRandomPoints", [g] { GenerateRandomPoints(*g); });
+  g->SetSeam("ShowBestFitPlane", [g] { ShowBestFitPlane(*g); });
+}
+
+}  // namespace mdv::commands
