@@ -3,6 +3,7 @@
 #include "program/commands/basin.h"
 #include "program/commands/compare.h"
 #include "program/commands/dxf_import.h"
+#include "program/commands/elevation_text.h"
 #include "program/commands/excavation.h"
 #include "program/commands/import_ascii.h"
 #include "program/commands/info_table.h"
@@ -89,6 +90,7 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   InstallPointTools(Graf);
   InstallPointInput(Graf);
   InstallSurfaceCommands(Graf);
+  InstallElevationText(Graf);
   g->SetSeam("FText", [g] { ShowTextDialog(g->TextDialogObject); });
   g->SetSeam("fDett", [] { ShowVolumeTable(LastVolumeTable); });
   g->SetSeam("FTrasla.LoadDati", [g] { ShowTranslationDialog(*g); });

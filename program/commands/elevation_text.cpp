@@ -1,0 +1,106 @@
+#include "program/commands/elevation_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "base/error.h"
+#include "base/variant.h"
+#include "program/commands/command_helpers.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/layers.h"
+#include "program/shell/number_text.h"
+#include "program/shell/progress.h"
+#include "program/shell/string_table.h"
+#include "terrain/model/point_list.h"
+
+namespace mdv::commands {
+
+namespace {
+
+constexpr std::int32_t kPalette1 = 0x800000;  // (0, 0, 128)
+
+// Plain numbers are read in place; anything else ("10,5", blanks, "12abc") by the
+// program's rule for typed numbers.
+double Field(std::string_view text) {
+  if (!text.empty()) {
+    const char c = text.front();
+    if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+      double v = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+      if (ec == std::errc() && end == text.data() + text.size() && std::isfinite(v)) return v;
+    }
+  }
+  return program::ToDouble(base::Variant(text));
+}
+
+}  // namespace
+
+std::int32_t ReadElevationText(std::string_view text, const ImportLayer& layer, terrain::PointList& points) {
+  const base::Variant layer_name(layer.Name);
+  const base::Variant visible(static_cast<std::int16_t>(layer.Visible ? 1 : 0));
+  const base::Variant locked(static_cast<std::int16_t>(layer.Locked ? 1 : 0));
+  std::int32_t n = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t a = line.find(';');
+    if (a == std::string_view::npos) continue;
+    const std::size_t b = line.find(';', a + 1);
+    if (b == std::string_view::npos || line.find(';', b + 1) != std::string_view::npos) continue;
+    const double x = Field(line.substr(0, a));
+    const double y = Field(line.substr(a + 1, b - a - 1));
+    const double z = Field(line.substr(b + 1));
+    ++n;
+    points.AddVertex(x, y, z);
+    const std::int32_t i = points.Count();
+    points.PointProperty(i, "Name", base::Variant(n));
+    points.PointProperty(i, "Layer", layer_name);
+    points.PointProperty(i, "LayerVisible", visible);
+    points.PointProperty(i, "LayerLocked", locked);
+  }
+  return n;
+}
+
+void importa_srtm(drawing_window::GrafWindow& Graf, const std::string& FileName) {
+  workspace::Document& d = Graf.doc();
+  PointerScope pointer;
+  d.Undo_Init();
+  d.AzzeraDisegno(false);
+  Graf.SetPanel(2, program::GetLangString(10372), 0, 0);
+  std::string text;
+  {
+    std::ifstream file(FileName, std::ios::binary);
+    if (file) text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  auto points = std::make_shared<terrain::PointList>();
+  points->Color = kPalette1;
+  d.ActiveMesh->pt = points;
+  ImportLayer layer;
+  layer.Name = program::CurrentLayerName;
+  program::LayerFlags(layer.Name, layer.Visible, layer.Locked);
+  if (ReadElevationText(text, layer, *points) < 3) return;
+  workspace::DrawingExtentsRecord& e = d.DrawingExtents;
+  points->GetExtents(e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax);
+  const char* keys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
+  const double values[6] = {e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax};
+  for (int i = 0; i < 6; ++i) d.Panel().Value(keys[i], base::Variant(values[i]));
+  program::ProgressValue(0);
+  Graf.SetPanel(2, "", 0, 0);
+  d.Panel().Draw();
+  d.SetupDTMExtents();
+  Graf.Redraw();
+}
+
+void InstallElevationText(drawing_window::GrafWindow& Graf) {
+  drawing_window::GrafWindow* g = &Graf;
+  g->doc().OnImportSrtm = [g](const std::string& path) { importa_srtm(*g, path); };
+}
+
+}  // namespace mdv::commands

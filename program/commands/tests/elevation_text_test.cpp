@@ -1,0 +1,122 @@
+// The elevation text import: x;y;z lines into a new, empty drawing.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/tests/scratch_dir.h"
+#include "base/variant.h"
+#include "platform/host.h"
+#include "platform/scripted_host.h"
+#include "platform/settings.h"
+#include "program/commands/elevation_text.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/layers.h"
+#include "program/shell/number_text.h"
+#include "program/shell/string_table.h"
+#include "program/workspace/document.h"
+#include "terrain/model/point_list.h"
+
+namespace mdv::commands {
+namespace {
+
+using test::ScratchDir;
+
+std::vector<std::vector<double>> Points(const terrain::PointList& pt) {
+  std::vector<std::vector<double>> out;
+  for (int i = 1; i <= pt.Count(); ++i) {
+    double x, y, z;
+    pt.GetPoint(i, x, y, z);
+    out.push_back({x, y, z});
+  }
+  return out;
+}
+
+TEST(ElevationText, OnlyLinesOfThreeSemicolonFieldsArePoints) {
+  const struct {
+    const char* text;
+    std::vector<std::vector<double>> points;
+  } cases[] = {
+      {"10,5;20;3", {{10.5, 20, 3}}},
+      {"1;2;3\r\n4;5;6\r\n", {{1, 2, 3}, {4, 5, 6}}},
+      {"1;2;3;4\n1,2,3\n\n;\n7;8", {}},
+      {"1;2;3\n1;2;3;\n-4.5;1e2;  7\n", {{1, 2, 3}, {-4.5, 100, 7}}},
+      {"a;b;c\n12abc;;0.5", {{0, 0, 0}, {12, 0, 0.5}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    terrain::PointList pt;
+    ImportLayer layer{"Rilievo", true, false};
+    EXPECT_EQ(ReadElevationText(c.text, layer, pt), static_cast<std::int32_t>(c.points.size()));
+    EXPECT_EQ(Points(pt), c.points);
+    for (int i = 1; i <= pt.Count(); ++i) {
+      EXPECT_EQ(pt.PointProperty(i, "Name").ToDouble(), i);
+      EXPECT_EQ(pt.PointProperty(i, "Layer").ToString(), "Rilievo");
+      EXPECT_EQ(pt.PointProperty(i, "LayerVisible").ToDouble(), 1);
+      EXPECT_EQ(pt.PointProperty(i, "LayerLocked").ToDouble(), 0);
+    }
+  }
+}
+
+struct Env {
+  ScratchDir dir;
+  platform::MemorySettingsStore store;
+  platform::ScopedSettings settings{store};
+  platform::ScriptedHost host{dir.path()};
+  platform::ScopedHost scoped{host};
+  std::unique_ptr<drawing_window::GrafWindow> graf;
+
+  Env() {
+    drawing_window::SetCommandLine("");
+    graf = std::make_unique<drawing_window::GrafWindow>();
+    InstallElevationText(*graf);
+    graf->Load();
+  }
+  ~Env() { program::ResetLayers(); }
+  workspace::Document& doc() { return graf->doc(); }
+  // Opens `text` as the open dialog's elevation-text type.
+  void Open(const std::string& text) {
+    const std::string path = dir.File("srtm.txt");
+    std::ofstream(path, std::ios::binary) << text;
+    host.QueueFileDialog({true, path, 2});
+    doc().ApriProgetto();
+  }
+};
+
+TEST(ElevationText, OpeningClearsTheDrawingAndUndoEvenWithFewerThanThreePoints) {
+  Env env;
+  workspace::Document& d = env.doc();
+  d.ActiveMesh->pt->AddVertex(1, 1, 1);
+  d.DrawingObjects.emplace_back(std::make_shared<terrain::PointList>());
+  d.Undo_Add();
+  d.ProjectChanged = false;
+  env.Open("1;2;3\n4;5;6\nnot a point\n");
+  EXPECT_EQ(d.UndoPosition(), 0);
+  EXPECT_TRUE(d.DrawingObjects.empty());
+  ASSERT_EQ(d.MeshCollection.size(), 1u);
+  EXPECT_EQ(d.ActiveMesh->pt->Count(), 2);  // read, but no extents and no redraw
+  EXPECT_EQ(d.DrawingExtents.xMax, workspace::DrawingExtentsRecord{}.xMax);
+
+  env.Open("100;200;3\n150;260;7\n120,5;230;5\n");
+  ASSERT_EQ(d.ActiveMesh->pt->Count(), 3);
+  EXPECT_EQ(d.ActiveMesh->pt->Color, 0x800000);
+  const workspace::DrawingExtentsRecord& e = d.DrawingExtents;
+  EXPECT_EQ(std::vector<double>({e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax}),
+            std::vector<double>({100, 200, 3, 150, 260, 7}));
+  EXPECT_EQ(program::ToDouble(d.Panel().Value("xMax")), 150);
+  EXPECT_TRUE(d.ProjectFileName.empty());
+}
+
+TEST(ElevationText, AFileThatCannotBeReadLeavesAnEmptyDrawing) {
+  Env env;
+  env.doc().ActiveMesh->pt->AddVertex(1, 1, 1);
+  env.host.QueueFileDialog({true, env.dir.File("missing.txt"), 3});
+  env.doc().ApriProgetto();
+  EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 0);
+}
+
+}  // namespace
+}  // namespace mdv::commands
