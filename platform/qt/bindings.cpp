@@ -324,6 +324,9 @@ void Bind(ListBox& model, QListWidget* widget) {
     for (int i = 0; i < widget->count(); ++i) widget->item(i)->setSelected(model.Selected(i));
   });
   QObject::connect(widget, &QListWidget::currentRowChanged, keeper, [&model, keeper](int row) {
+    // In a list of ticks the selection carries them: the focus row moving (a click, the
+    // focus arriving) must not tick a row the click is about to turn back.
+    if (model.MultiSelect() != 0) return;
     Guarded(keeper, [&] { model.UserSelect(row); });
   });
   QObject::connect(widget, &QListWidget::itemSelectionChanged, keeper, [&model, widget, keeper] {

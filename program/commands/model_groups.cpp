@@ -79,18 +79,18 @@ std::vector<c3DProp> ReadGroups(const terrain::TriangleMesh& tin) {
 frmGroups::frmGroups(workspace::Document& doc) : Form("frmGroups"), doc_(doc) {
   Tag("10848");
   Caption("Gestione Rilievi/DTM");
-  Resize(9120, 6960);
-  Combo2.Move(120, 120, 3600, 315);
+  Resize(10320, 6960);
+  Combo2.Move(120, 120, 2700, 315);
   cNew.Tag("10941");
-  cNew.Move(3840, 90, 1560, 375);
+  cNew.Move(2940, 90, 1800, 375);
   cDup.Tag("10943");
-  cDup.Move(5460, 90, 1620, 375);
+  cDup.Move(4800, 90, 2580, 375);
   cDel.Tag("10942");
-  cDel.Move(7140, 90, 1800, 375);
-  SSTab1.Move(120, 600, 8820, 375);
+  cDel.Move(7440, 90, 2700, 375);
+  SSTab1.Move(120, 600, 10020, 375);
 
   Frame1.Tag("10205");
-  Frame1.Move(120, 1020, 8820, 4920);
+  Frame1.Move(120, 1020, 10020, 4920);
   platform::Label* names[] = {&Label6_0, &Label6_1, &Label6_2, &Label6_3, &Label6_4};
   platform::Label* counts[] = {&Label7_0, &Label7_1, &Label7_2, &Label7_3, &Label7_4};
   for (int k = 0; k < 5; ++k) {
@@ -113,7 +113,7 @@ frmGroups::frmGroups(workspace::Document& doc) : Form("frmGroups"), doc_(doc) {
   }
 
   Frame2.Tag("10218");
-  Frame2.Move(120, 1020, 8820, 4920);
+  Frame2.Move(120, 1020, 10020, 4920);
   Combo1.Container(&Frame2);
   Combo1.Style(2);
   Combo1.Move(240, 300, 1800, 315);
@@ -162,7 +162,7 @@ frmGroups::frmGroups(workspace::Document& doc) : Form("frmGroups"), doc_(doc) {
   Command3.Tag("10008");
   Command3.Move(7260, 4380, 1440, 375);
   Command4.Tag("10003");
-  Command4.Move(7500, 6060, 1440, 375);
+  Command4.Move(8700, 6060, 1440, 375);
 
   Combo2.Click = [this] { Combo2_Click(); };
   Combo2.Change = [this] { Combo2_Change(); };
@@ -211,6 +211,9 @@ void frmGroups::Form_Load() {
   SSTab1.AddTab(L(10205));
   SSTab1.AddTab(L(10218));
   SSTab1.CurrentTab(0);
+  // The tab may have been the first already, which raises no click.
+  Frame1.Visible(true);
+  Frame2.Visible(false);
   viewer_ = std::make_shared<drawing::Daviv3I>();
   BindViewer();
   Flex.Rows(4);

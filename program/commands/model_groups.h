@@ -70,7 +70,7 @@ class frmGroups : public platform::Form {
   platform::CommandButton Command5_2{*this, "Command5", 2};
   platform::CommandButton Command5_3{*this, "Command5", 3};
   platform::FlexGrid Flex;
-  float GridLeft = 240, GridTop = 3480, GridWidth = 5400, GridHeight = 1320;
+  float GridLeft = 240, GridTop = 3480, GridWidth = 6000, GridHeight = 1320;
   // Second tab.
   platform::Frame Frame2{*this, "Frame2"};
   platform::ComboBox Combo1{*this, "Combo1"};

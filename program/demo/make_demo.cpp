@@ -1,7 +1,7 @@
 // Writes the demonstration project demo.mdv into a folder: the terrain road's survey
 // with its TIN and contours, a polyline, a text, a picture and an inserted DXF drawing
 // (the picture and the drawing are written beside the project). The screenshot road
-// opens it.
+// opens it; tools.mdv and check.mdv serve the tools' and the check's roads.
 // Usage: mendrova_demo <folder>
 
 #include <cmath>
@@ -241,6 +241,52 @@ int main(int argc, char* argv[]) {
     const double values[6] = {0, 0, 95, 100, 75, 125};
     for (int i = 0; i < 6; ++i) doc.Panel().Value(keys[i], mdv::base::Variant(values[i]));
     doc.SavePrj((folder / "tools.mdv").string(), false);
+  } catch (const mdv::base::Error& e) {
+    std::fprintf(stderr, "mendrova_demo: %s\n", e.description().c_str());
+    return 1;
+  }
+  // The check road: a named survey triangulated in two triangle groups (west and east
+  // of x = 50), and a reference model of the same points a few centimetres off.
+  try {
+    mdv::workspace::Document doc;
+    auto points = std::make_shared<PointList>();
+    auto reference = std::make_shared<PointList>();
+    Lcg lcg;
+    for (int j = 0; j < 5; ++j) {
+      for (int i = 0; i < 6; ++i) {
+        const double x = 5 + i * 18, y = 5 + j * 18;
+        points->AddVertex(x, y, Hill(x, y));
+        const std::int32_t k = points->Count();
+        const std::string name = "S" + std::to_string(k);
+        points->PointProperty(k, "Name", mdv::base::Variant(name));
+        points->PointProperty(k, "LayerVisible", mdv::base::Variant(std::int32_t{1}));
+        reference->AddVertex(x + 0.05 * (lcg.Next() - 0.5), y + 0.05 * (lcg.Next() - 0.5),
+                             Hill(x, y) + 0.08 * (lcg.Next() - 0.5));
+        reference->PointProperty(k, "Name", mdv::base::Variant(name));
+      }
+    }
+    mdv::terrain::Triangulator tri;
+    tri.Initialise(*points, nullptr);
+    mdv::workspace::Mesh& mesh = *doc.ActiveMesh;
+    mesh.Name = "survey";
+    mesh.Tr = std::shared_ptr<mdv::terrain::TriangleMesh>(tri.GetTriangleMesh());
+    mesh.pt = points;
+    mdv::terrain::TriangleMesh& tin = *mesh.Tr;
+    for (std::int32_t t = 1; t <= tin.TriangleCount(); ++t) {
+      double x1, y1, z1, x2, y2, z2, x3, y3, z3;
+      tin.GetTriangle(t, x1, y1, z1, x2, y2, z2, x3, y3, z3);
+      tin.SetGroup(t, (x1 + x2 + x3) / 3 < 50 ? 5001 : 5002);
+    }
+    mdv::drawing_window::GrafRedraw(doc).SetTrColors(tin);
+    auto ref = std::make_shared<mdv::workspace::Mesh>();
+    ref->Name = "reference";
+    ref->pt = reference;
+    doc.MeshCollection.push_back(ref);
+    doc.DrawingExtents = {0, 0, 95, 110, 90, 125};
+    const char* keys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
+    const double values[6] = {0, 0, 95, 110, 90, 125};
+    for (int i = 0; i < 6; ++i) doc.Panel().Value(keys[i], mdv::base::Variant(values[i]));
+    doc.SavePrj((folder / "check.mdv").string(), false);
   } catch (const mdv::base::Error& e) {
     std::fprintf(stderr, "mendrova_demo: %s\n", e.description().c_str());
     return 1;

@@ -150,7 +150,7 @@ void RegisterCommandViews() {
     }
     return view;
   });
-  // The check window: the grid under the 3D view's box, which covers it while shown.
+  // The check window: the 3D view's box takes the grid's place while it is shown.
   host->RegisterView("FCompare", [](platform::Form& form) -> std::unique_ptr<QWidget> {
     auto& check = static_cast<commands::FCompare&>(form);
     std::unique_ptr<QWidget> view = platform::qt::MakeFormView(form);
@@ -160,7 +160,11 @@ void RegisterCommandViews() {
     grid->setGeometry(Px(check.GridLeft, tx), Px(check.GridTop, ty), Px(check.GridWidth, tx),
                       Px(check.GridHeight, ty));
     grid->setObjectName("Flex");
-    for (auto* box : view->findChildren<platform::qt::DrawingBox*>()) box->raise();
+    grid->setVisible(!check.P.Visible());
+    new Subscription(check.P.OnChanged().Connect([grid, &check] {
+                       grid->setVisible(!check.P.Visible());
+                     }),
+                     grid);
     return view;
   });
   // The model manager: the extents grid belongs to the first tab's frame and hides with it.

@@ -146,6 +146,20 @@ TEST_F(BindingsTest, ListsAndButtons) {
   EXPECT_EQ(form_.lst.ListIndex(), 2);
   form_.lst.ListIndex(0);
   EXPECT_EQ(lst->currentRow(), 0);
+  // A list of ticks: a click turns the clicked row alone, a second click turns it back.
+  auto logged = std::move(form_.lst.Click);
+  form_.lst.ListIndex(-1);
+  form_.lst.MultiSelect(1);
+  for (int i = 0; i < 3; ++i) form_.lst.Selected(i, false);
+  lst->resize(120, 90);
+  for (const bool want : {true, false}) {
+    QTest::mouseClick(lst->viewport(), Qt::LeftButton, {}, lst->visualItemRect(lst->item(1)).center());
+    EXPECT_EQ(form_.lst.Selected(1), want);
+    EXPECT_FALSE(form_.lst.Selected(0));
+    EXPECT_FALSE(form_.lst.Selected(2));
+  }
+  form_.lst.MultiSelect(0);
+  form_.lst.Click = std::move(logged);
 
   auto* cmd = Make<QPushButton>(form_.cmd, &parent_);
   form_.cmd.Caption("&OK");
