@@ -393,8 +393,8 @@ namespace {
 // the ends within 0.001 of a point lie in at most 2 x 2 cells. A cell is known by 32
 // bits of a hash of its numbers (cells that share them share a run: harmless, every
 // candidate is tested exactly). The entries are sorted by cell once, and an
-// open-addressing table finds a cell's run: a flat layout where a hash of small
-// vectors spent most of the overlay's time.
+// open-addressing table of the cells' runs finds one: a flat layout where a hash of
+// small vectors spent most of the overlay's time.
 class EndGrid {
  public:
   static constexpr double kCell = 0.0025;
@@ -405,20 +405,29 @@ class EndGrid {
     if (!CellOf(p.X, cx) || !CellOf(p.Y, cy)) return;  // a non-finite end matches nothing
     entries_.push_back({Key(cx, cy), segment});
   }
+  // Orders the entries by cell, segments ascending within a cell: entries come in
+  // segment order, so a stable radix sort on the key is enough.
   void Seal() {
-    std::sort(entries_.begin(), entries_.end());
+    std::vector<Entry> tmp(entries_.size());
+    for (const int shift : {0, 16}) {
+      std::vector<std::size_t> start(65537, 0);
+      for (const Entry& e : entries_) ++start[((e.key >> shift) & 0xFFFF) + 1];
+      for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+      for (const Entry& e : entries_) tmp[start[(e.key >> shift) & 0xFFFF]++] = e;
+      entries_.swap(tmp);
+    }
     std::size_t runs = 0;
     for (std::size_t k = 0; k < entries_.size(); ++k) {
       if (k == 0 || entries_[k].key != entries_[k - 1].key) ++runs;
     }
     std::size_t size = 16;
     while (size < 2 * runs) size *= 2;
-    table_.assign(size, kEmpty);
+    table_.assign(size, Run{0, kEmpty});
     for (std::size_t k = 0; k < entries_.size(); ++k) {
       if (k > 0 && entries_[k].key == entries_[k - 1].key) continue;
       std::size_t h = Slot(entries_[k].key);
-      while (table_[h] != kEmpty) h = (h + 1) & (size - 1);
-      table_[h] = static_cast<std::uint32_t>(k);
+      while (table_[h].first != kEmpty) h = (h + 1) & (size - 1);
+      table_[h] = Run{entries_[k].key, static_cast<std::uint32_t>(k)};
     }
   }
   // Calls f(segment) for every segment with an end filed where an end within 0.001
@@ -451,7 +460,6 @@ class EndGrid {
   struct Entry {
     std::uint32_t key;
     std::int32_t segment;
-    bool operator<(const Entry& o) const { return key != o.key ? key < o.key : segment < o.segment; }
   };
   static bool CellOf(double v, std::int64_t& c) {
     const double f = std::floor(v / kCell);
@@ -472,13 +480,18 @@ class EndGrid {
   std::size_t Find(std::uint32_t key) const {
     if (entries_.empty()) return 0;
     const std::size_t mask = table_.size() - 1;
-    for (std::size_t h = Slot(key); table_[h] != kEmpty; h = (h + 1) & mask) {
-      if (entries_[table_[h]].key == key) return table_[h];
+    for (std::size_t h = Slot(key); table_[h].first != kEmpty; h = (h + 1) & mask) {
+      if (table_[h].key == key) return table_[h].first;
     }
     return entries_.size();
   }
+  // A cell's run: its key beside its first entry, so that a probe reads one slot.
+  struct Run {
+    std::uint32_t key;
+    std::uint32_t first;
+  };
   std::vector<Entry> entries_;
-  std::vector<std::uint32_t> table_;
+  std::vector<Run> table_;
 };
 
 }  // namespace
