@@ -189,11 +189,13 @@ void FlexGrid::FixedCols(int n) {
 
 std::string_view FlexGrid::TextMatrix(int row, int col) const {
   CheckCell(row, col);
+  FillPending(row);
   return cells_[Index(row, col)].View();
 }
 
 void FlexGrid::TextMatrix(int row, int col, std::string_view text) {
   CheckCell(row, col);
+  FillPending(row);
   cells_[Index(row, col)].Assign(text);
   SendCell(row, col);
 }
@@ -254,6 +256,7 @@ void FlexGrid::RemoveItem(int row) {
 
 void FlexGrid::Clear() {
   for (GridText& t : cells_) t.Assign({});
+  for (RowInfo& info : row_info_) info.flags &= static_cast<std::uint8_t>(~kPending);
   formats_.clear();
   SendLayout();
 }
@@ -508,7 +511,7 @@ void FlexGrid::AutoSize(int col, int extra_twips) {
   CheckCol(col);
   int widest = 0;
   for (int r = 0; r < rows_; ++r) {
-    const std::string_view text = cells_[Index(r, col)].View();
+    const std::string_view text = TextMatrix(r, col);
     if (text.empty()) continue;
     int w = 0;
     if (measure_) {
@@ -679,7 +682,33 @@ int FlexGrid::CellHeight() const {
 
 // --- Notices ------------------------------------------------------------------------
 
+void FlexGrid::FillRowsOnDemand(int first, int last, RowFill fill) {
+  if (first > last) return;
+  CheckRow(first);
+  CheckRow(last);
+  fill_ = std::move(fill);
+  for (int r = first; r <= last; ++r) row_info_[static_cast<std::size_t>(r)].flags |= kPending;
+}
+
+bool FlexGrid::RowPending(int row) const {
+  CheckRow(row);
+  return (row_info_[static_cast<std::size_t>(row)].flags & kPending) != 0;
+}
+
+void FlexGrid::FillPending(int row) const {
+  std::uint8_t& flags = const_cast<FlexGrid*>(this)->row_info_[static_cast<std::size_t>(row)].flags;
+  if ((flags & kPending) == 0) return;
+  flags &= static_cast<std::uint8_t>(~kPending);
+  if (!fill_) return;
+  auto* self = const_cast<FlexGrid*>(this);
+  const bool was = self->filling_;
+  self->filling_ = true;
+  fill_(*self, row);
+  self->filling_ = was;
+}
+
 void FlexGrid::SendCell(int row, int col) {
+  if (filling_) return;
   if (!redraw_ || listeners_.Empty()) return;
   listeners_.Notify({GridChange::kCells, row, col, row, col});
 }

@@ -216,6 +216,14 @@ class FlexGrid {
   // a colour (0x00BBGGRR); -1 (the default, and any negative value) paints none.
   std::int32_t CellSwatch(int row, int col) const;
 
+  // Rows whose texts are made when first needed, so a huge grid opens at once: rows
+  // first..last are marked and `fill` writes a marked row's cells (through TextMatrix)
+  // the first time any cell of that row is read or written. A row keeps its mark as it
+  // moves (AddItem, RemoveItem); Clear drops every mark.
+  using RowFill = std::function<void(FlexGrid& grid, int row)>;
+  void FillRowsOnDemand(int first, int last, RowFill fill);
+  bool RowPending(int row) const;
+
   // Off: changes are kept quiet; on: views redraw once.
   bool Redraw() const { return redraw_; }
   void Redraw(bool on);
@@ -279,9 +287,11 @@ class FlexGrid {
     bool bold = false;
   };
   static constexpr std::uint8_t kHasData = 1, kHidden = 2, kSubtotal = 4, kCollapsed = 8,
-                                kHiddenByOutline = 16;
+                                kHiddenByOutline = 16, kPending = 32;
 
   void CheckCell(int row, int col) const;
+  // Makes a pending row's texts (quietly: views are reading them already).
+  void FillPending(int row) const;
   void CheckRow(int row) const;
   void CheckCol(int col) const;
   std::size_t Index(int row, int col) const {
@@ -323,6 +333,8 @@ class FlexGrid {
   std::string combo_list_;
   bool redraw_ = true;
   std::function<int(std::string_view)> measure_;
+  RowFill fill_;
+  bool filling_ = false;
   CellGeometry geometry_;
   int mouse_row_ = -1;
   int mouse_col_ = -1;

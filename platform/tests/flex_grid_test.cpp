@@ -251,5 +251,35 @@ TEST(FlexGrid, CellRectangleAndMouseCellWithoutAView) {
   EXPECT_EQ(log, (std::vector<std::string>{"2@4,3", "1@-1,-1"}));
 }
 
+TEST(FlexGrid, RowsFilledOnDemandQuietlyOnceAndFollowTheirRowsWhenMoved) {
+  FlexGrid g;
+  Sized(g, 5, 2);
+  int fills = 0;
+  g.FillRowsOnDemand(1, 4, [&fills](FlexGrid& grid, int row) {
+    ++fills;
+    grid.TextMatrix(row, 0, "r" + std::to_string(row));
+    grid.TextMatrix(row, 1, "x");
+  });
+  std::vector<GridChange> seen;
+  auto c = g.Subscribe([&](const GridChange& ch) { seen.push_back(ch); });
+  EXPECT_EQ(g.TextMatrix(2, 0), "r2");
+  EXPECT_EQ(g.TextMatrix(2, 1), "x");
+  EXPECT_EQ(fills, 1);
+  EXPECT_TRUE(seen.empty());  // a view reading the row is not told it changed
+  g.TextMatrix(3, 1, "typed");  // a write makes the row first, then wins
+  EXPECT_EQ(g.TextMatrix(3, 0), "r3");
+  EXPECT_EQ(g.TextMatrix(3, 1), "typed");
+  g.AddItem("new", 1);  // pending row 1 moves to 2, still pending, filled by its new row
+  EXPECT_FALSE(g.RowPending(1));
+  EXPECT_TRUE(g.RowPending(2));
+  EXPECT_EQ(g.TextMatrix(1, 0), "new");
+  EXPECT_EQ(g.TextMatrix(2, 0), "r2");
+  g.RemoveItem(2);
+  EXPECT_TRUE(g.RowPending(4));
+  g.Clear();
+  EXPECT_FALSE(g.RowPending(4));
+  EXPECT_EQ(g.TextMatrix(4, 0), "");
+}
+
 }  // namespace
 }  // namespace mdv::platform

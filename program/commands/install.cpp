@@ -2,6 +2,7 @@
 
 #include "program/commands/basin.h"
 #include "program/commands/compare.h"
+#include "program/commands/data_browser.h"
 #include "program/commands/dxf_import.h"
 #include "program/commands/elevation_text.h"
 #include "program/commands/excavation.h"
@@ -72,6 +73,7 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   g->SetSeam("Graf.CheckDup", [g] { CheckDup(*g); });
   g->SetSeam("Graf.VerificaVincoli", [g] { VerificaVincoli(*g); });
   g->SetSeam("Graf.RemoveExternalTriangles", [g] { RemoveExternalTriangles(*g); });
+  g->SetSeam("OpenDataBrowser", [g] { OpenDataBrowser(*g); });
   g->SetSeam("ShowDistance", [g] { ShowDistance(*g); });
   g->SetSeam("ShowPolyInfo", [g] { ShowPolyInfo(*g); });
   drawing_window::SetPrintDialog([] { return ShowPrintDialog(); });

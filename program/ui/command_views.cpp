@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QPalette>
@@ -10,6 +11,7 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -21,6 +23,7 @@
 #include "platform/qt/host_objects_qt.h"
 #include "platform/qt/qt_host.h"
 #include "program/commands/compare.h"
+#include "program/commands/data_browser.h"
 #include "program/commands/import_dialogs.h"
 #include "program/commands/info_table.h"
 #include "program/commands/layer_commands.h"
@@ -71,6 +74,23 @@ class Subscription : public QObject {
 
  private:
   platform::Changed::Connection connection_;
+};
+
+// Keeps a grid filling its panel below the panel's heading line.
+class FillPanel : public QObject {
+ public:
+  FillPanel(QWidget* grid, int top, QObject* parent) : QObject(parent), grid_(grid), top_(top) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+      auto* panel = static_cast<QWidget*>(watched);
+      grid_->setGeometry(0, top_, panel->width(), std::max(0, panel->height() - top_));
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* grid_;
+  int top_;
 };
 
 }  // namespace
@@ -193,6 +213,23 @@ void RegisterCommandViews() {
     grid->setGeometry(Px(table.GridLeft, tx), Px(table.GridTop, ty), Px(table.GridWidth, tx),
                       Px(table.GridHeight, ty));
     grid->setObjectName("Flex");
+    return view;
+  });
+  // The data browser: each panel (a frame, in the order of the form's panels) holds its
+  // grid below its labels and buttons.
+  host->RegisterView("frmGrid", [](platform::Form& form) -> std::unique_ptr<QWidget> {
+    auto& browser = static_cast<commands::frmGrid&>(form);
+    std::unique_ptr<QWidget> view = platform::qt::MakeFormView(form);
+    const QList<QGroupBox*> panels = view->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
+    const float ty = platform::Screen().TwipsPerPixelY();
+    static const char* const kNames[] = {"", "Flex", "FlexT", "FlexLvL", "FlexS", "FlexC", "FlexL"};
+    for (int i = 1; i <= 6 && i < panels.size(); ++i) {
+      platform::FlexGrid* grid = browser.PanelGrid(i);
+      if (grid == nullptr || i == 3) continue;  // the contour grid is never shown
+      QTableView* table = platform::qt::MakeFlexGridView(*grid, panels[i]);
+      table->setObjectName(kNames[i]);
+      panels[i]->installEventFilter(new FillPanel(table, Px(browser.GridTop, ty), panels[i]));
+    }
     return view;
   });
   // The point dialog: the linked elevations' grid in its right-hand column.

@@ -98,6 +98,10 @@ class PointList : public base::Dispatch<PointList> {
   // or below stores nothing).
   void PointProperty(std::int32_t Index, const std::string& key, const base::Variant& value);
   void ClassProperty(const std::string& key, const base::Variant& value);
+  // Every property of point Index as stored (null when it has none), and the list-wide
+  // ones: what an editor that rebuilds a list carries over.
+  const PropertySet* PointProperties(std::int32_t Index) const { return props_.ElementSet(Index); }
+  const std::vector<PropertyEntry>& ClassProperties() const { return props_.ClassEntries(); }
 
   // Counts (and lists in DupIndexes as "3|7|") points within Radius of an earlier one.
   std::int32_t CheckForDuplicates(double Radius, bool VerifyZ = false, bool CheckAll = false,

@@ -1,0 +1,1080 @@
+#include "program/commands/data_browser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <variant>
+
+#include "base/cp1252.h"
+#include "base/error.h"
+#include "base/numbers.h"
+#include "base/text_case.h"
+#include "base/variant.h"
+#include "platform/host.h"
+#include "platform/printer.h"
+#include "program/commands/palette.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/printing.h"
+#include "program/shell/layers.h"
+#include "program/shell/main_form.h"
+#include "program/shell/number_text.h"
+#include "program/shell/string_table.h"
+#include "program/workspace/document.h"
+#include "program/workspace/drawing_object.h"
+#include "program/workspace/mesh.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::commands {
+
+namespace {
+
+using program::GetLangString;
+using terrain::PointList;
+
+std::string L(std::int32_t n) { return GetLangString(n); }
+
+const char* const kTrueText = "True";
+constexpr std::int32_t kBlue = 0xFF0000;  // RGB 0, 0, 255 as 0x00BBGGRR
+
+std::string TextOf(const base::Variant& v) {
+  if (v.IsEmpty()) return {};
+  try {
+    return v.ToString();
+  } catch (const base::Error&) {
+    return {};
+  }
+}
+
+double NumberOf(const base::Variant& v) {
+  if (v.IsEmpty()) return 0;
+  try {
+    return v.ToDouble();
+  } catch (const base::Error&) {
+    return program::ToDouble(v);
+  }
+}
+
+std::int32_t WholeOf(double v) {
+  return std::isfinite(v) && std::fabs(v) < 2e9 ? base::CLng(v) : 0;
+}
+
+std::string Num(double v) { return program::FormatNum(base::Variant(v)); }
+
+// "00": at least two digits.
+std::string Two(int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d", n);
+  return buf;
+}
+
+std::string RowLabel(int row, std::string_view name) {
+  return std::to_string(row) + ") " + std::string(name);
+}
+
+constexpr std::int32_t kTypeTexts[4] = {10255, 10260, 10261, 10180};
+
+std::string TypeText(const base::Variant& type, const TypeNames& names) {
+  if (type.IsEmpty()) return {};
+  const double t = NumberOf(type);
+  if (t != std::floor(t) || t < 0 || t > 3) return {};
+  return names[static_cast<std::size_t>(t)];
+}
+
+// The code of a type text; -1 for another text.
+int TypeCode(std::string_view text, const TypeNames& names) {
+  for (int i = 0; i < 4; ++i) {
+    if (text == names[static_cast<std::size_t>(i)]) return i;
+  }
+  return -1;
+}
+
+std::int16_t Flag(bool on) { return on ? 1 : 0; }
+
+// A whole grid's ";" lines.
+void WriteCsv(platform::FlexGrid& grid, std::ofstream& out) {
+  for (int r = 0; r < grid.Rows(); ++r) {
+    std::string line;
+    for (int c = 0; c < grid.Cols(); ++c) {
+      if (c > 0) line += ';';
+      line += grid.TextMatrix(r, c);
+    }
+    line += "\r\n";
+    const std::string ansi = base::Utf8ToCp1252(line);
+    out.write(ansi.data(), static_cast<std::streamsize>(ansi.size()));
+  }
+}
+
+std::unique_ptr<frmGrid>& Current() {
+  static std::unique_ptr<frmGrid> current;
+  return current;
+}
+
+}  // namespace
+
+TypeNames PointTypeNames() {
+  TypeNames names;
+  for (int i = 0; i < 4; ++i) names[static_cast<std::size_t>(i)] = L(kTypeTexts[i]);
+  return names;
+}
+
+std::string FormatColor(std::int32_t clr) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "     &H%08X&", static_cast<unsigned>(clr));
+  return buf;
+}
+
+std::int32_t ReadColor(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  std::int64_t v = 0;
+  if (text.size() >= 2 && text[0] == '&' && (text[1] == 'H' || text[1] == 'h')) {
+    std::uint32_t u = 0;
+    int digits = 0;
+    for (std::size_t i = 2; i < text.size() && digits < 8; ++i, ++digits) {
+      const char ch = text[i];
+      int d = -1;
+      if (ch >= '0' && ch <= '9') d = ch - '0';
+      else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
+      else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
+      if (d < 0) break;
+      u = (u << 4) | static_cast<std::uint32_t>(d);
+    }
+    v = static_cast<std::int32_t>(u);
+  } else {
+    v = WholeOf(base::Val(text));
+  }
+  if (v < 0) return static_cast<std::int32_t>(0x80000000u | static_cast<std::uint32_t>(v & 0xFF));
+  return static_cast<std::int32_t>(v);
+}
+
+int KeyNumber(std::string_view first_part) {
+  if (first_part.size() < 2) return -1;
+  int n = 0;
+  for (std::size_t i = 1; i < first_part.size(); ++i) {
+    const char ch = first_part[i];
+    if (ch < '0' || ch > '9') return -1;
+    if (n > 100000000) return -1;
+    n = n * 10 + (ch - '0');
+  }
+  return n;
+}
+
+std::string SectionPointName(std::string_view cell) {
+  if (cell.size() >= 2 && cell.substr(cell.size() - 2) == "-b") cell.remove_suffix(2);
+  return std::string(cell);
+}
+
+// --- Points grid -----------------------------------------------------------------------
+
+void PointRowTexts(const PointList& pt, std::int32_t index, int row, const TypeNames& types,
+                   std::vector<std::string>& cells) {
+  cells.assign(kPointColumns, std::string());
+  double x = 0, y = 0, z = 0;
+  pt.GetPoint(index, x, y, z);
+  const std::string name = TextOf(pt.PointProperty(index, "Name"));
+  cells[kPcRow] = RowLabel(row, name);
+  cells[kPcName] = name;
+  cells[kPcX] = Num(x);
+  cells[kPcY] = Num(y);
+  cells[kPcZ] = Num(z);
+  cells[kPcType] = TypeText(pt.PointProperty(index, "Type"), types);
+  cells[kPcDex] = TextOf(pt.PointProperty(index, "Dex"));
+  cells[kPcColor] = FormatColor(ReadColor(TextOf(pt.PointProperty(index, "Color"))));
+  const std::int32_t simb = WholeOf(NumberOf(pt.PointProperty(index, "Simb")));
+  const std::vector<std::string>& symbols = program::MainForm().SymbolNames;
+  if (simb > 0 && static_cast<std::size_t>(simb) <= symbols.size())
+    cells[kPcSymbol] = symbols[static_cast<std::size_t>(simb) - 1];
+  const double scale = NumberOf(pt.PointProperty(index, "SimbScale"));
+  if (scale > 0) cells[kPcSymbolScale] = Num(scale);
+  if (NumberOf(pt.PointProperty(index, "prj")) == 1) cells[kPcExcluded] = kTrueText;
+  cells[kPcLayer] = TextOf(pt.PointProperty(index, "Layer"));
+  cells[kPcSymbolLayer] = TextOf(pt.PointProperty(index, "SimbLay"));
+}
+
+void FillPointsGrid(platform::FlexGrid& grid, const std::shared_ptr<PointList>& pt) {
+  const bool redraw = grid.Redraw();
+  grid.Redraw(false);
+  grid.Rows(1);
+  grid.Clear();
+  grid.Cols(kPointColumns);
+  const std::int32_t n = pt ? pt->Count() : 0;
+  grid.Rows(n + 1);
+  for (int r = 1; r <= n; ++r) grid.RowData(r, r);
+  std::weak_ptr<PointList> weak = pt;
+  grid.FillRowsOnDemand(1, n, [weak, types = PointTypeNames()](platform::FlexGrid& g, int row) {
+    const std::shared_ptr<PointList> list = weak.lock();
+    if (!list || !g.HasRowData(row)) return;
+    const std::int32_t index = g.RowData(row);
+    if (index < 1 || index > list->Count()) return;
+    std::vector<std::string> cells;
+    PointRowTexts(*list, index, row, types, cells);
+    for (int c = 0; c < kPointColumns && c < g.Cols(); ++c) g.TextMatrix(row, c, cells[static_cast<std::size_t>(c)]);
+  });
+  grid.Redraw(redraw);
+}
+
+std::string CheckPointsGrid(platform::FlexGrid& grid, const PointList& old) {
+  std::string type_lines, layer_lines;
+  const TypeNames types = PointTypeNames();
+  for (int r = 1; r < grid.Rows(); ++r) {
+    bool type_empty = false, layer_empty = false;
+    if (grid.RowPending(r) && grid.HasRowData(r) && grid.RowData(r) >= 1 &&
+        grid.RowData(r) <= old.Count()) {
+      // An untouched row: its texts would come from the point itself.
+      const std::int32_t i = grid.RowData(r);
+      type_empty = TypeText(old.PointProperty(i, "Type"), types).empty();
+      layer_empty = TextOf(old.PointProperty(i, "Layer")).empty();
+    } else {
+      type_empty = grid.TextMatrix(r, kPcType).empty();
+      layer_empty = grid.TextMatrix(r, kPcLayer).empty();
+    }
+    if (type_empty) type_lines += L(10252) + std::to_string(r) + L(10251);
+    if (layer_empty) layer_lines += L(10250) + std::to_string(r) + L(10251);
+  }
+  if (type_lines.empty() && layer_lines.empty()) return {};
+  return L(10253) + " \r\n" + layer_lines + "\r\n" + type_lines;
+}
+
+std::shared_ptr<PointList> PointsFromGrid(platform::FlexGrid& grid, const PointList& old) {
+  auto list = std::make_shared<PointList>();
+  list->Model = old.Model;
+  list->Elevation = old.Elevation;
+  for (const terrain::PropertyEntry& e : old.ClassProperties()) list->ClassProperty(e.Key, e.Value);
+  const std::vector<std::string>& symbols = program::MainForm().SymbolNames;
+  const TypeNames types = PointTypeNames();
+  for (int r = 1; r < grid.Rows(); ++r) {
+    std::int32_t from = grid.HasRowData(r) ? grid.RowData(r) : 0;
+    if (from < 1 || from > old.Count()) from = 0;
+    double ox = 0, oy = 0, oz = 0;
+    if (from > 0) old.GetPoint(from, ox, oy, oz);
+    if (from > 0 && grid.RowPending(r)) {
+      // Never shown, so never edited: the point as it was.
+      list->AddVertex(ox, oy, oz, 0);
+      if (const terrain::PropertySet* set = old.PointProperties(from)) {
+        for (const terrain::PropertyEntry& e : set->Entries) list->PointProperty(r, e.Key, e.Value);
+      }
+      continue;
+    }
+    // A coordinate cell that still shows the point's value keeps every digit of it.
+    auto coord = [&](int col, double original) {
+      const std::string_view text = grid.TextMatrix(r, col);
+      if (from > 0 && text == Num(original)) return original;
+      return program::ToDouble(base::Variant(text));
+    };
+    const double x = coord(kPcX, ox), y = coord(kPcY, oy), z = coord(kPcZ, oz);
+    list->AddVertex(x, y, z, 0);
+    const std::int32_t i = list->Count();
+    bool visible = true, locked = false, symbol_visible = true, symbol_locked = false;
+    if (from > 0) {
+      if (const terrain::PropertySet* set = old.PointProperties(from)) {
+        for (const terrain::PropertyEntry& e : set->Entries) list->PointProperty(i, e.Key, e.Value);
+      }
+      const base::Variant v = old.PointProperty(from, "LayerVisible");
+      if (!v.IsEmpty()) visible = NumberOf(v) != 0;
+      locked = NumberOf(old.PointProperty(from, "LayerLocked")) != 0;
+      const base::Variant sv = old.PointProperty(from, "SimbLayVis");
+      if (!sv.IsEmpty()) symbol_visible = NumberOf(sv) != 0;
+    }
+    list->PointProperty(i, "Name", base::Variant(std::string(grid.TextMatrix(r, kPcName))));
+    const int type = TypeCode(grid.TextMatrix(r, kPcType), types);
+    if (type >= 0) list->PointProperty(i, "Type", base::Variant(static_cast<std::int16_t>(type)));
+    list->PointProperty(i, "Dex", base::Variant(std::string(grid.TextMatrix(r, kPcDex))));
+    const std::string_view symbol = grid.TextMatrix(r, kPcSymbol);
+    base::Variant simb;
+    for (std::size_t k = 0; !symbol.empty() && k < symbols.size(); ++k) {
+      if (symbols[k] == symbol) {
+        simb = base::Variant(static_cast<std::int32_t>(k + 1));
+        break;
+      }
+    }
+    list->PointProperty(i, "Simb", simb);
+    list->PointProperty(i, "SimbScale",
+                        base::Variant(program::ToDouble(base::Variant(grid.TextMatrix(r, kPcSymbolScale)))));
+    const std::string_view excluded = grid.TextMatrix(r, kPcExcluded);
+    const bool prj = base::EqualsNoCase(excluded, kTrueText) || base::Val(excluded) != 0;
+    list->PointProperty(i, "prj", base::Variant(Flag(prj)));
+    list->PointProperty(i, "Color", base::Variant(ReadColor(grid.TextMatrix(r, kPcColor))));
+    const std::string layer(grid.TextMatrix(r, kPcLayer));
+    const std::string symbol_layer(grid.TextMatrix(r, kPcSymbolLayer));
+    list->PointProperty(i, "Layer", base::Variant(layer));
+    list->PointProperty(i, "SimbLay", base::Variant(symbol_layer));
+    program::LayerFlags(layer, visible, locked);
+    program::LayerFlags(symbol_layer, symbol_visible, symbol_locked);
+    list->PointProperty(i, "LayerVisible", base::Variant(Flag(visible)));
+    list->PointProperty(i, "LayerLocked", base::Variant(Flag(locked)));
+    list->PointProperty(i, "SimbLayVis", base::Variant(Flag(symbol_visible)));
+  }
+  return list;
+}
+
+// --- The window ------------------------------------------------------------------------
+
+frmGrid::frmGrid(drawing_window::GrafWindow& graf) : Form("frmGrid"), graf_(graf) {
+  Tag("10276");
+  Caption("DataBase");
+  Resize(12000, 7800);
+  Label2_panel.Tag("10233");
+  Check1.Value(1);
+  Check1.Caption("");
+  Command9.Cancel(true);
+  Command1.Tag("10015");
+  Command2.Tag("10005");
+  Command3.Tag("10005");
+  Command5.Tag("10005");
+  Command6.Tag("10005");
+  Command7.Tag("10005");
+  Label1_2.Tag("10170");
+  Label1_1.Tag("10207");
+  Label1_0.Tag("10209");
+  Label1_3.Tag("5660");
+  Label1_5.Tag("10234");
+  Label1_4.Tag("10235");
+  Label3.Tag("10237");
+  // Each panel's own controls.
+  const std::pair<platform::Control*, int> owned[] = {
+      {&Label1_2, 1}, {&Command1, 1}, {&Command2, 1}, {&Label1_1, 2}, {&Command3, 2},
+      {&Label1_0, 3}, {&Label1_3, 4}, {&Command5, 4}, {&Label1_5, 5}, {&Label1_4, 5},
+      {&Command6, 5}, {&Label1_6, 6}, {&Label3, 6},   {&Text1, 6},    {&Command7, 6}};
+  for (const auto& [control, panel] : owned) control->Container(&Panel(panel));
+  Command1.Click = [this] { InsertRows(); };
+  Command2.Click = [this] { Command2_Click(); };
+  Command3.Click = [this] { Command3_Click(); };
+  Command5.Click = [this] { Command5_Click(); };
+  Command6.Click = [this] { Command6_Click(); };
+  Command7.Click = [this] { Command7_Click(); };
+  Command9.Click = [this] { Command9_Click(); };
+  Command10.Click = [this] { Command10_Click(); };
+  Command11.Click = [this] { Command11_Click(); };
+  Check1.Click = [this] {
+    TV.Visible(Check1.Value() != 0);
+    Label2_panel.Visible(Check1.Value() != 0);
+    Form_Resize();
+  };
+  TV.NodeClick = [this](int node) { TV_NodeClick(node); };
+  SetupGrids();
+  HidePanels();
+}
+
+frmGrid::~frmGrid() = default;
+
+platform::Frame& frmGrid::Panel(int i) {
+  platform::Frame* panels[] = {&Panel0, &Panel1, &Panel2, &Panel3, &Panel4, &Panel5, &Panel6};
+  return *panels[std::clamp(i, 0, 6)];
+}
+
+platform::FlexGrid* frmGrid::PanelGrid(int i) {
+  switch (i) {
+    case 1: return &Flex;
+    case 2: return &FlexT;
+    case 3: return &FlexLvL;
+    case 4: return &FlexS;
+    case 5: return &FlexC;
+    case 6: return &FlexL;
+    default: return nullptr;
+  }
+}
+
+void frmGrid::SetupGrids() {
+  for (platform::FlexGrid* g : {&Flex, &FlexT, &FlexS, &FlexC, &FlexL}) {
+    g->Editable(2);
+    g->BeforeEdit = [g](int row, int, bool& cancel) {
+      g->ComboList("");
+      if (row < g->FixedRows()) cancel = true;
+    };
+  }
+  Flex.BeforeEdit = [this](int row, int col, bool& cancel) { PointsBeforeEdit(row, col, cancel); };
+  Flex.AfterEdit = [this](int row, int col) {
+    if (loading_) return;
+    MarkChanged(row, col);
+    if (col == kPcName) Renumber(row);
+  };
+  Flex.CellButtonClick = [this](int row, int col) { ColorButton(Flex, row, col); };
+  Flex.DrawCell = [this](int row, int col, std::int32_t& swatch) {
+    if (row >= 1 && col == kPcColor) swatch = ReadColor(Flex.TextMatrix(row, col));
+  };
+  Flex.KeyDown = [this](int& key, int shift) {
+    const bool ctrl = (shift & 2) != 0;
+    if (key == 46) DeleteRows();
+    else if (ctrl && key == 'C') CopyRows();
+    else if (ctrl && key == 'X') CutRows();
+    else if (ctrl && key == 'V') PasteRows();
+    else return;
+    key = 0;
+  };
+  FlexT.BeforeEdit = [this](int row, int col, bool& cancel) {
+    FlexT.ComboList("");
+    if (row < 1 || col != 4) cancel = true;
+  };
+  FlexS.BeforeEdit = [this](int row, int col, bool& cancel) {
+    FlexS.ComboList("");
+    if (row < 1 || col != 1) cancel = true;
+    else if (row >= 6) FlexS.ComboList("...");
+  };
+  FlexS.CellButtonClick = [this](int row, int col) { ColorButton(FlexS, row, col); };
+  FlexS.DrawCell = [this](int row, int col, std::int32_t& swatch) {
+    if (row >= 6 && col == 1) swatch = ReadColor(FlexS.TextMatrix(row, col));
+  };
+  for (platform::FlexGrid* g : {&FlexT, &FlexS, &FlexC, &FlexL}) {
+    g->AfterEdit = [this, g](int row, int col) {
+      if (loading_) return;
+      g->CellForeColor(row, col, kBlue);
+      g->CellFontBold(row, col, true);
+    };
+  }
+}
+
+void frmGrid::Form_Load() {
+  program::TranslateForm(*this);
+  Check1.ToolTipText(GetLangString(10948, "Visualizza Struttura"));
+  Command11.ToolTipText(GetLangString(10947, "Esporta in Excel"));
+  Command10.ToolTipText(GetLangString(10946, "Stampa Elenco"));
+  Command9.ToolTipText(GetLangString(10949, "Chiudi"));
+  HidePanels();
+  // Headings.
+  Flex.Rows(1);
+  Flex.Cols(kPointColumns);
+  const std::int32_t heads[] = {6860, 10175, 10215, 10216, 10217, 10274, 10143, 10133, 10182};
+  for (int c = 0; c < 9; ++c) Flex.TextMatrix(0, c, L(heads[c]));
+  Flex.TextMatrix(0, kPcSymbolScale, "NdP");
+  Flex.TextMatrix(0, kPcExcluded, L(10179));
+  Flex.TextMatrix(0, kPcLayer, L(10275));
+  Flex.FixedRows(1);
+  Flex.FixedCols(1);
+  FlexT.Rows(1);
+  FlexT.Cols(5);
+  FlexT.TextMatrix(0, 0, L(10175));
+  FlexT.TextMatrix(0, 1, "A");
+  FlexT.TextMatrix(0, 2, "B");
+  FlexT.TextMatrix(0, 3, "C");
+  FlexT.TextMatrix(0, 4, L(10238));
+  FlexT.FixedRows(1);
+  FlexLvL.Rows(1);
+  FlexLvL.Cols(6);
+  FlexLvL.TextMatrix(0, 1, L(10175));
+  FlexLvL.TextMatrix(0, 2, "A");
+  FlexLvL.TextMatrix(0, 3, "B");
+  FlexLvL.TextMatrix(0, 4, "C");
+  FlexLvL.TextMatrix(0, 5, L(10238));
+  FlexS.Rows(11);
+  FlexS.Cols(2);
+  FlexS.TextMatrix(0, 0, L(9010));
+  FlexS.TextMatrix(0, 1, L(10239));
+  FlexS.FixedRows(1);
+  FlexS.FixedCols(1);
+  FlexC.Rows(1);
+  FlexC.Cols(4);
+  FlexC.TextMatrix(0, 0, L(10175));
+  FlexC.TextMatrix(0, 1, "X");
+  FlexC.TextMatrix(0, 2, "Y");
+  FlexC.TextMatrix(0, 3, "Z");
+  FlexC.FixedRows(1);
+  FlexL.Rows(1);
+  FlexL.Cols(5);
+  const std::int32_t line_heads[] = {10240, 10241, 10215, 10216, 10217};
+  for (int c = 0; c < 5; ++c) FlexL.TextMatrix(0, c, L(line_heads[c]));
+  FlexL.FixedRows(1);
+  Form_Resize();
+}
+
+void frmGrid::Form_Resize() {
+  const float gap = 10;
+  const bool tree = TV.Visible();
+  const float top = TreeTop;
+  const float height = std::max(0.0f, Height() - top - 600);
+  Check1.Move(120, 60, 300, 300);
+  Command11.Move(480, 60, 375, 375);
+  Command10.Move(900, 60, 375, 375);
+  Command9.Move(1320, 60, 375, 375);
+  Label2_panel.Move(120, top - 240, 3000, 240);
+  TV.Move(120, top, 3000, height);
+  const float left = tree ? 120 + 3000 + gap : 120;
+  const float width = std::max(0.0f, Width() - left - 240);
+  for (int i = 0; i <= 6; ++i) Panel(i).Move(left, top, width, height);
+  // Inside each panel: the labels and buttons above the grid.
+  Label1_2.Move(60, 60, 3000, 300);
+  Command1.Move(3120, 0, 1500, 375);
+  Command2.Move(4680, 0, 1200, 375);
+  Label1_1.Move(60, 60, 3000, 300);
+  Command3.Move(3120, 0, 1200, 375);
+  Label1_0.Move(60, 60, 3000, 300);
+  Label1_3.Move(60, 60, 3000, 300);
+  Command5.Move(3120, 0, 1200, 375);
+  Label1_5.Move(60, 60, 1500, 300);
+  Label1_4.Move(1620, 60, 1500, 300);
+  Command6.Move(3120, 0, 1200, 375);
+  Label1_6.Move(60, 60, 1500, 300);
+  Label3.Move(1620, 60, 800, 300);
+  Text1.Move(2460, 0, 2000, 375);
+  Command7.Move(4560, 0, 1200, 375);
+}
+
+void frmGrid::HidePanels() {
+  for (int i = 0; i <= 6; ++i) Panel(i).Visible(false);
+}
+
+void frmGrid::ShowPanel(int i) {
+  HidePanels();
+  Panel(i).Visible(true);
+}
+
+int frmGrid::ShownPanel() const {
+  const platform::Frame* panels[] = {&Panel0, &Panel1, &Panel2, &Panel3, &Panel4, &Panel5, &Panel6};
+  for (int i = 1; i <= 6; ++i) {
+    if (panels[i]->Visible()) return i;
+  }
+  return 0;
+}
+
+// --- Tree --------------------------------------------------------------------------------
+
+void frmGrid::LoadObject(std::vector<std::shared_ptr<workspace::Mesh>>& meshes) {
+  meshes_ = &meshes;
+  TV.Clear();
+  const int root = TV.AddNode(-1, "root", "DTM");
+  const int sec = TV.AddNode(-1, "Sec", L(10265));
+  for (std::size_t i = 0; i < meshes.size(); ++i) {
+    const workspace::Mesh& m = *meshes[i];
+    const std::string nn = Two(static_cast<int>(i + 1));
+    if (m.IsSection()) {
+      const int node = TV.AddNode(sec, "X" + nn, m.Name);
+      TV.AddNode(node, "X" + nn + "|C01", L(10266));
+    } else if (base::EqualsNoCase(m.Model, "mesh")) {
+      const int node = TV.AddNode(root, "D" + nn, m.Name);
+      TV.AddNode(node, "D" + nn + "|PT", L(10170));
+      TV.AddNode(node, "D" + nn + "|TRI", L(10207));
+    }
+  }
+  TV.Expanded(root, true);
+}
+
+void frmGrid::LoadObjects() {
+  const int con = TV.AddNode(-1, "rCon", L(8060));
+  const int cln = TV.AddNode(con, "CLN", L(10267));
+  const int chu = TV.AddNode(con, "CHU", L(10263));
+  const int cho = TV.AddNode(con, "CHO", L(10268));
+  const int obj = TV.AddNode(-1, "rObj", L(10269));
+  const int lin = TV.AddNode(obj, "LIN", L(10270));
+  const int pol = TV.AddNode(obj, "POL", L(10271));
+  const int txt = TV.AddNode(obj, "TXT", L(10272));
+  const int bmp = TV.AddNode(obj, "BMP", L(10273));
+  const std::vector<workspace::DrawingObject>& objects = graf_.doc().DrawingObjects;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const std::string nn = Two(static_cast<int>(i + 1));
+    if (const auto* list = std::get_if<workspace::PointListPtr>(&objects[i])) {
+      if (!*list) continue;
+      int parent = -1;
+      std::string kind;
+      switch ((*list)->Model) {
+        case terrain::tdPolyline: parent = lin, kind = "LIN"; break;
+        case terrain::tdPolygon: parent = pol, kind = "POL"; break;
+        case terrain::csPath: parent = cln, kind = "CLN"; break;
+        case terrain::csHull: parent = chu, kind = "CHU"; break;
+        case terrain::csHole: parent = cho, kind = "CHO"; break;
+        default: break;
+      }
+      if (parent < 0) continue;
+      std::string text = TextOf((*list)->ClassProperty("Name"));
+      if (text.empty()) text = nn;
+      TV.AddNode(parent, kind + "|" + nn, text);
+    } else if (const auto* o = std::get_if<std::shared_ptr<workspace::cObj>>(&objects[i])) {
+      if (!*o) continue;
+      const std::string type = base::FoldCase((*o)->ClassType);
+      if (type == "txt" || type == "text") TV.AddNode(txt, "TXT" + nn, nn);
+      else if (type == "bmp") TV.AddNode(bmp, "BMP" + nn, nn);
+    }
+  }
+}
+
+std::shared_ptr<workspace::Mesh> frmGrid::Model(int number) const {
+  if (meshes_ == nullptr || number < 1 || static_cast<std::size_t>(number) > meshes_->size()) return {};
+  return (*meshes_)[static_cast<std::size_t>(number) - 1];
+}
+
+std::shared_ptr<PointList> frmGrid::ObjectList(int number) const {
+  const std::vector<workspace::DrawingObject>& objects = graf_.doc().DrawingObjects;
+  if (number < 1 || static_cast<std::size_t>(number) > objects.size()) return {};
+  if (const auto* list = std::get_if<workspace::PointListPtr>(&objects[static_cast<std::size_t>(number) - 1]))
+    return *list;
+  return {};
+}
+
+void frmGrid::TV_NodeClick(int node) {
+  if (node < 0 || node >= TV.NodeCount()) return;
+  if (!OfferUnsaved()) return;
+  HidePanels();
+  const std::string key = TV.NodeAt(node).key;
+  const std::size_t bar = key.find('|');
+  if (bar == std::string::npos) {
+    if (!key.empty() && key[0] == 'X') {
+      const int n = KeyNumber(key);
+      if (Model(n)) LoadHeadSez(n);
+    }
+    return;
+  }
+  const std::string first = key.substr(0, bar);
+  const std::string second = key.substr(bar + 1);
+  loading_ = true;
+  if (second == "PT" || second == "TRI" || second == "C01") {
+    shown_ = KeyNumber(first);
+    const std::shared_ptr<workspace::Mesh> m = Model(shown_);
+    if (!m) {
+      loading_ = false;
+      return;
+    }
+    if (second == "PT") {
+      ClearMarks(Flex);
+      FillPointsGrid(Flex, m->pt);
+      changed_ = false;
+      ShowPanel(1);
+    } else if (second == "TRI") {
+      ClearMarks(FlexT);
+      const std::int32_t n = m->Tr ? m->Tr->TriangleCount() : 0;
+      FlexT.Rows(n + 1);
+      for (std::int32_t i = 1; i <= n; ++i) {
+        std::int32_t a = 0, b = 0, c = 0;
+        m->Tr->GetTriangleIndexes(i, a, b, c);
+        FlexT.TextMatrix(i, 0, std::to_string(i));
+        FlexT.TextMatrix(i, 1, m->pt ? TextOf(m->pt->PointProperty(a, "Name")) : std::string());
+        FlexT.TextMatrix(i, 2, m->pt ? TextOf(m->pt->PointProperty(b, "Name")) : std::string());
+        FlexT.TextMatrix(i, 3, m->pt ? TextOf(m->pt->PointProperty(c, "Name")) : std::string());
+        FlexT.TextMatrix(i, 4, std::to_string(m->Tr->Group(i)));
+      }
+      ShowPanel(2);
+    } else {
+      ClearMarks(FlexC);
+      const PointList* p = m->sec.PTSez.get();
+      const std::int32_t n = p ? p->Count() : 0;
+      FlexC.Rows(n + 1);
+      for (std::int32_t i = 1; i <= n; ++i) {
+        double x = 0, y = 0, z = 0;
+        p->GetPoint(i, x, y, z);
+        const std::string name = TextOf(p->PointProperty(i, "Name"));
+        FlexC.TextMatrix(i, 0, name.empty() ? std::to_string(i) : name + "-b");
+        FlexC.TextMatrix(i, 1, Num(x));
+        FlexC.TextMatrix(i, 2, Num(y));
+        FlexC.TextMatrix(i, 3, Num(z));
+      }
+      ShowPanel(5);
+    }
+  } else {
+    static const std::pair<const char*, std::int32_t> kinds[] = {
+        {"LIN", 10236}, {"CLN", 10262}, {"CHU", 10263}, {"CHO", 10264}, {"POL", 8100}};
+    std::int32_t label = 0;
+    for (const auto& [kind, text] : kinds) {
+      if (first == kind) label = text;
+    }
+    shown_ = KeyNumber("#" + second);
+    const std::shared_ptr<PointList> list = label != 0 ? ObjectList(shown_) : nullptr;
+    if (list) {
+      ClearMarks(FlexL);
+      Label1_6.Caption(L(label));
+      Text1.Text(TextOf(list->ClassProperty("Name")));
+      FlexL.Rows(list->Count() + 1);
+      for (std::int32_t i = 1; i <= list->Count(); ++i) {
+        double x = 0, y = 0, z = 0;
+        list->GetPoint(i, x, y, z);
+        FlexL.TextMatrix(i, 0, std::to_string(i));
+        FlexL.TextMatrix(i, 1, TextOf(list->PointProperty(i, "Name")));
+        FlexL.TextMatrix(i, 2, Num(x));
+        FlexL.TextMatrix(i, 3, Num(y));
+        FlexL.TextMatrix(i, 4, Num(z));
+      }
+      ShowPanel(6);
+    }
+  }
+  loading_ = false;
+}
+
+void frmGrid::LoadHeadSez(int model) {
+  const std::shared_ptr<workspace::Mesh> m = Model(model);
+  if (!m) return;
+  shown_ = model;
+  loading_ = true;
+  ClearMarks(FlexS);
+  ShowPanel(4);
+  FlexS.Rows(11);
+  const workspace::ViewSez& s = m->sec;
+  // Description and background colour are not kept by a section model: shown empty
+  // and black, and left alone by the apply.
+  const std::pair<std::int32_t, std::string> lines[] = {
+      {10175, m->Name},           {10242, Num(s.BaseQ)},          {10243, Num(s.ScaX)},
+      {10244, Num(s.ScaY)},       {10143, std::string()},         {10245, FormatColor(0)},
+      {10246, FormatColor(s.ColorSlope)}, {10247, FormatColor(s.ColorTable)},
+      {10248, FormatColor(s.ColorText)},  {10249, FormatColor(s.ColorVert)}};
+  for (int r = 1; r <= 10; ++r) {
+    FlexS.TextMatrix(r, 0, L(lines[r - 1].first));
+    FlexS.TextMatrix(r, 1, lines[r - 1].second);
+  }
+  loading_ = false;
+}
+
+// --- Points grid editing -------------------------------------------------------------
+
+void frmGrid::PointsBeforeEdit(int row, int col, bool& cancel) {
+  Flex.ComboList("");
+  if (row < 1) {
+    cancel = true;
+    return;
+  }
+  if (Flex.TextMatrix(row, kPcType) == L(kTypeTexts[0]) &&
+      (col == kPcSymbol || col == kPcSymbolScale || col == kPcSymbolLayer)) {
+    cancel = true;
+    return;
+  }
+  std::string list;
+  if (col == kPcColor) {
+    Flex.ComboList("...");
+  } else if (col == kPcSymbol) {
+    for (const std::string& s : program::MainForm().SymbolNames) list += "|" + s;
+    Flex.ComboList(list.empty() ? std::string("|") : list);
+  } else if (col == kPcLayer || col == kPcSymbolLayer) {
+    for (const program::LayerRecord& layer : program::LayerTable) list += "|" + layer.Caption;
+    Flex.ComboList(list.empty() ? std::string("|") : list);
+  }
+}
+
+void frmGrid::ColorButton(platform::FlexGrid& grid, int row, int col) {
+  frmPalette palette;
+  palette.Load();
+  palette.Tag("");
+  palette.Resize(palette.Width(), palette.Height());
+  platform::Host().ShowForm(palette, true);
+  if (palette.Tag().empty()) return;
+  std::int32_t colour = 0;
+  try {
+    colour = static_cast<std::int32_t>(std::stoll(palette.Tag()));
+  } catch (const std::exception&) {
+    return;
+  }
+  grid.TextMatrix(row, col, FormatColor(colour));
+  if (&grid == &Flex) MarkChanged(row, col);
+  else {
+    grid.CellForeColor(row, col, kBlue);
+    grid.CellFontBold(row, col, true);
+  }
+}
+
+void frmGrid::MarkChanged(int row, int col) {
+  if (loading_) return;
+  Flex.CellForeColor(row, col, kBlue);
+  Flex.CellFontBold(row, col, true);
+  changed_ = true;
+}
+
+void frmGrid::ClearMarks(platform::FlexGrid& grid) {
+  // Formats go with the cells when the grid shrinks to its headings.
+  const int rows = grid.Rows();
+  const bool redraw = grid.Redraw();
+  grid.Redraw(false);
+  if (rows > 1) {
+    grid.Rows(1);
+  }
+  grid.Redraw(redraw);
+}
+
+void frmGrid::Renumber(int row) {
+  Flex.TextMatrix(row, kPcRow, RowLabel(row, Flex.TextMatrix(row, kPcName)));
+}
+
+void frmGrid::DefaultRow(int row) {
+  for (int c = 0; c < Flex.Cols(); ++c) Flex.TextMatrix(row, c, "");
+  Flex.TextMatrix(row, kPcType, L(10255));
+  Flex.TextMatrix(row, kPcColor, FormatColor(0));
+  Flex.TextMatrix(row, kPcLayer, L(10256));
+  Flex.ClearRowData(row);
+}
+
+void frmGrid::InsertAtEnd() {
+  if (ShownPanel() != 1) return;
+  const int last = Flex.Rows() - 1;
+  Flex.AddItem("");
+  const int row = Flex.Rows() - 1;
+  Flex.ClearRowData(row);
+  if (last < 1) {
+    DefaultRow(row);
+  } else {
+    for (int c = 0; c < Flex.Cols(); ++c) Flex.TextMatrix(row, c, std::string(Flex.TextMatrix(last, c)));
+    const double previous = base::Val(Flex.TextMatrix(last, kPcRow));
+    const double next = previous + 1;
+    Flex.TextMatrix(row, kPcName, next == std::floor(next) && std::fabs(next) < 1e15
+                                      ? std::to_string(static_cast<long long>(next))
+                                      : Num(next));
+    Flex.TextMatrix(row, kPcX, Num(0));
+    Flex.TextMatrix(row, kPcY, Num(0));
+    Flex.TextMatrix(row, kPcZ, Num(0));
+  }
+  Renumber(row);
+  changed_ = true;
+}
+
+void frmGrid::InsertAtCurrent() {
+  if (ShownPanel() != 1) return;
+  const int row = std::max(1, Flex.Row());
+  if (row >= Flex.Rows()) {
+    InsertAtEnd();
+    return;
+  }
+  Flex.AddItem("", row);
+  DefaultRow(row);
+  for (int r = row; r < Flex.Rows(); ++r) Renumber(r);
+  changed_ = true;
+}
+
+void frmGrid::InsertRows() {
+  if (ShownPanel() != 1) return;
+  const std::string answer = platform::Host().InputBox(L(10259), Caption(), "");
+  const double n = base::Val(answer);
+  const std::int32_t count = std::isfinite(n) && n > 0 && n < 1e7 ? base::CLng(n) : 0;
+  for (std::int32_t i = 0; i < count; ++i) InsertAtEnd();
+}
+
+void frmGrid::DeleteRows() {
+  if (ShownPanel() != 1 || Flex.Rows() < 2) return;
+  const int first = std::max(1, std::min(Flex.Row(), Flex.RowSel()));
+  const int last = std::min(Flex.Rows() - 1, std::max(Flex.Row(), Flex.RowSel()));
+  if (first > last) return;
+  const int answer = platform::Host().MessageBox("Spostare le righe verso l'alto?",
+                                                 platform::kMbYesNoCancel | platform::kMbQuestion,
+                                                 "Conferma cancellazione righe");
+  if (answer == platform::kMbResYes) {
+    for (int r = last; r >= first; --r) Flex.RemoveItem(r);
+    for (int r = first; r < Flex.Rows(); ++r) Renumber(r);
+  } else if (answer == platform::kMbResNo) {
+    for (int r = first; r <= last; ++r) {
+      for (int c = 0; c < Flex.Cols(); ++c) Flex.TextMatrix(r, c, "");
+    }
+  } else {
+    return;
+  }
+  Flex.Row(std::min(first, Flex.Rows() - 1));
+  Flex.RowSel(Flex.Row());
+  changed_ = true;
+}
+
+void frmGrid::CopyRows() {
+  if (ShownPanel() != 1) return;
+  const int first = std::max(1, std::min(Flex.Row(), Flex.RowSel()));
+  const int last = std::min(Flex.Rows() - 1, std::max(Flex.Row(), Flex.RowSel()));
+  std::string text;
+  for (int r = first; r <= last; ++r) {
+    for (int c = 0; c < Flex.Cols(); ++c) {
+      text += Flex.TextMatrix(r, c);
+      text += '\t';
+    }
+    text += '\r';
+  }
+  platform::Host().SetClipboardText(text);
+}
+
+void frmGrid::CutRows() {
+  if (ShownPanel() != 1) return;
+  CopyRows();
+  const int first = std::max(1, std::min(Flex.Row(), Flex.RowSel()));
+  const int last = std::min(Flex.Rows() - 1, std::max(Flex.Row(), Flex.RowSel()));
+  for (int r = first; r <= last; ++r) {
+    for (int c = 0; c < Flex.Cols(); ++c) Flex.TextMatrix(r, c, "");
+  }
+  changed_ = true;
+}
+
+void frmGrid::PasteRows() {
+  if (ShownPanel() != 1) return;
+  const std::string text = platform::Host().ClipboardText();
+  int row = std::max(1, Flex.Row());
+  const int start = row;
+  std::size_t pos = 0;
+  while (pos < text.size() && row < Flex.Rows()) {
+    std::size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line = std::string_view(text).substr(pos, end - pos);
+    pos = end + 1;
+    if (end < text.size() && text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+    // Pieces beyond the grid's columns are dropped.
+    std::size_t from = 0;
+    for (int c = 0; c < Flex.Cols() && from <= line.size(); ++c) {
+      const std::size_t tab = line.find('\t', from);
+      const std::size_t to = tab == std::string_view::npos ? line.size() : tab;
+      Flex.TextMatrix(row, c, line.substr(from, to - from));
+      if (tab == std::string_view::npos) break;
+      from = tab + 1;
+    }
+    ++row;
+  }
+  if (row == start) return;
+  for (int r = start; r < row; ++r) Renumber(r);
+  changed_ = true;
+}
+
+// --- Applies -----------------------------------------------------------------------------
+
+bool frmGrid::Command2_Click() {
+  const std::shared_ptr<workspace::Mesh> m = Model(shown_);
+  if (!m || !m->pt) return false;
+  const std::string refusal = CheckPointsGrid(Flex, *m->pt);
+  if (!refusal.empty()) {
+    platform::Host().MessageBox(refusal, platform::kMbCritical, L(10254));
+    return false;
+  }
+  graf_.doc().Undo_Add();
+  m->pt = PointsFromGrid(Flex, *m->pt);
+  // The rows now show the new list's points, in order; marks go.
+  const bool redraw = Flex.Redraw();
+  Flex.Redraw(false);
+  for (int r = 1; r < Flex.Rows(); ++r) Flex.RowData(r, r);
+  for (int r = 1; r < Flex.Rows(); ++r) {
+    for (int c = 0; c < Flex.Cols(); ++c) {
+      if (Flex.CellFontBold(r, c)) {
+        Flex.CellForeColor(r, c, -1);
+        Flex.CellFontBold(r, c, false);
+      }
+    }
+  }
+  Flex.Redraw(redraw);
+  changed_ = false;
+  graf_.Redraw();
+  return true;
+}
+
+void frmGrid::Command3_Click() {
+  const std::shared_ptr<workspace::Mesh> m = Model(shown_);
+  if (!m || !m->Tr) return;
+  graf_.doc().Undo_Add();
+  for (int r = 1; r < FlexT.Rows() && r <= m->Tr->TriangleCount(); ++r)
+    m->Tr->SetGroup(r, WholeOf(base::Val(FlexT.TextMatrix(r, 4))));
+  graf_.Redraw();
+}
+
+void frmGrid::Command5_Click() {
+  const std::shared_ptr<workspace::Mesh> m = Model(shown_);
+  if (!m) return;
+  graf_.doc().Undo_Add();
+  m->Name = std::string(FlexS.TextMatrix(1, 1));
+  m->sec.BaseQ = program::ToDouble(base::Variant(FlexS.TextMatrix(2, 1)));
+  m->sec.ScaX = program::ToDouble(base::Variant(FlexS.TextMatrix(3, 1)));
+  m->sec.ScaY = program::ToDouble(base::Variant(FlexS.TextMatrix(4, 1)));
+  m->sec.ColorSlope = ReadColor(FlexS.TextMatrix(7, 1));
+  m->sec.ColorTable = ReadColor(FlexS.TextMatrix(8, 1));
+  m->sec.ColorText = ReadColor(FlexS.TextMatrix(9, 1));
+  m->sec.ColorVert = ReadColor(FlexS.TextMatrix(10, 1));
+  graf_.doc().RefreshMeshList();
+  graf_.Redraw();
+}
+
+void frmGrid::Command6_Click() {
+  const std::shared_ptr<workspace::Mesh> m = Model(shown_);
+  if (!m) return;
+  graf_.doc().Undo_Add();
+  auto list = std::make_shared<PointList>();
+  if (m->sec.PTSez) list->Model = m->sec.PTSez->Model;
+  for (int r = 1; r < FlexC.Rows(); ++r) {
+    list->AddVertex(program::ToDouble(base::Variant(FlexC.TextMatrix(r, 1))),
+                    program::ToDouble(base::Variant(FlexC.TextMatrix(r, 2))),
+                    program::ToDouble(base::Variant(FlexC.TextMatrix(r, 3))), 0);
+    list->PointProperty(list->Count(), "Name", base::Variant(SectionPointName(FlexC.TextMatrix(r, 0))));
+  }
+  m->sec.PTSez = list;
+  graf_.Redraw();
+}
+
+void frmGrid::Command7_Click() {
+  const std::shared_ptr<PointList> list = ObjectList(shown_);
+  if (!list) return;
+  graf_.doc().Undo_Add();
+  std::vector<std::int32_t> all(static_cast<std::size_t>(list->Count()));
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::int32_t>(i + 1);
+  list->RemovePoints(all);
+  list->ClassProperty("Name", base::Variant(Text1.Text()));
+  for (int r = 1; r < FlexL.Rows(); ++r) {
+    list->AddVertex(program::ToDouble(base::Variant(FlexL.TextMatrix(r, 2))),
+                    program::ToDouble(base::Variant(FlexL.TextMatrix(r, 3))),
+                    program::ToDouble(base::Variant(FlexL.TextMatrix(r, 4))), 0);
+    const std::string_view name = FlexL.TextMatrix(r, 1);
+    if (!name.empty()) list->PointProperty(list->Count(), "Name", base::Variant(name));
+  }
+  list->UpdateBounds();
+  graf_.Redraw();
+}
+
+// --- Print, export, close --------------------------------------------------------------
+
+void frmGrid::Command10_Click() {
+  const int panel = ShownPanel();
+  platform::FlexGrid* grid = panel == 3 ? nullptr : PanelGrid(panel);
+  if (grid == nullptr) {
+    platform::Host().MessageBox("??", platform::kMbOkOnly, Caption());
+    return;
+  }
+  // A cancelled printer dialog prints nothing.
+  if (!base::EqualsNoCase(drawing_window::ShowPrintDialog(), "OK")) return;
+  platform::HostPrinter& p = platform::Printer();
+  for (int r = 0; r < grid->Rows(); ++r) {
+    std::string line;
+    for (int c = 0; c < grid->Cols(); ++c) {
+      if (c > 0) line += "    ";
+      line += grid->TextMatrix(r, c);
+    }
+    try {
+      p.Print(line);
+    } catch (const base::Error&) {
+    }
+  }
+  p.EndDoc();
+}
+
+void frmGrid::Command11_Click() {
+  const int panel = ShownPanel();
+  platform::FlexGrid* grid = panel == 3 ? nullptr : PanelGrid(panel);
+  platform::FileDialogRequest request;
+  request.filter = "File Excel (*.csv)|*.csv";
+  const platform::FileDialogResult answer = platform::Host().SaveFileDialog(request);
+  if (!answer.accepted || answer.path.empty()) return;
+  std::ofstream out(answer.path, std::ios::binary | std::ios::trunc);
+  if (grid == nullptr) {
+    platform::Host().MessageBox("??", platform::kMbOkOnly, Caption());
+    return;
+  }
+  WriteCsv(*grid, out);
+}
+
+bool frmGrid::OfferUnsaved() {
+  if (!changed_ || ShownPanel() != 1) return true;
+  const int answer = platform::Host().MessageBox(L(10257), platform::kMbYesNoCancel | platform::kMbQuestion,
+                                                 L(10258));
+  if (answer == platform::kMbResCancel) return false;
+  if (answer == platform::kMbResYes) return Command2_Click();
+  changed_ = false;
+  return true;
+}
+
+void frmGrid::Command9_Click() { Unload(); }
+
+void frmGrid::Form_Unload(int& Cancel) {
+  if (!OfferUnsaved()) {
+    Cancel = 1;
+    return;
+  }
+  graf_.Maximized = true;
+  graf_.Layout();
+  graf_.doc().RefreshMeshList();
+}
+
+frmGrid* OpenBrowser() { return Current().get(); }
+
+void OpenDataBrowser(drawing_window::GrafWindow& Graf) {
+  std::unique_ptr<frmGrid>& current = Current();
+  if (current && current->Loaded() && current->Visible()) {
+    // One browser: the open one comes back to the front with fresh trees.
+    current->LoadObject(Graf.doc().MeshCollection);
+    current->LoadObjects();
+    platform::Host().ShowForm(*current, false);
+    return;
+  }
+  current = std::make_unique<frmGrid>(Graf);
+  current->Load();
+  current->LoadObject(Graf.doc().MeshCollection);
+  current->LoadObjects();
+  platform::Host().ShowForm(*current, false);
+}
+
+}  // namespace mdv::commands
