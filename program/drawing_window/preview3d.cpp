@@ -43,23 +43,12 @@ Preview3D::Preview3D(GrafWindow& graf) : g_(graf), viewer_(std::make_shared<draw
     }
     Draw();
   });
-  g_.SetSeam("Preview3D.PrintPreview", [this] {
-    if (!bound_) return;
-    Quietly([&] {
-      viewer_->PrintPreview(std::static_pointer_cast<platform::HostSurface>(bound_->shared_from_this()),
-                            "ITA");
-    });
-  });
+  g_.SetSeam("Preview3D.PrintPreview", [this] { mnuPrint3D_Click(); });
   // The Qt box learns its size in its own resize event, after the window's layout ran.
   g_.P3D.Resize = [this] { Resize(); };
-  g_.P3D.MouseDown = [this](int button, int, float x, float y) {
-    if (bound_) Quietly([&] { viewer_->TrackBall_Init(x, y, button == 1 ? 0 : 2); });
-  };
-  g_.P3D.MouseMove = [this](int button, int, float x, float y) {
-    if (button == 0 || !bound_) return;
-    Quietly([&] { viewer_->TrackBall_Run(x, y); });
-    Draw();
-  };
+  g_.P3D.MouseDown = [this](int b, int s, float x, float y) { P3D_MouseDown(b, s, x, y); };
+  g_.P3D.MouseMove = [this](int b, int s, float x, float y) { P3D_MouseMove(b, s, x, y); };
+  g_.P3D.MouseUp = [this](int b, int s, float x, float y) { P3D_MouseUp(b, s, x, y); };
   g_.Timer2.Interval(1);
   g_.Timer2.TimerEvent = [this] { Timer2_Timer(); };
 }
@@ -67,6 +56,9 @@ Preview3D::Preview3D(GrafWindow& graf) : g_(graf), viewer_(std::make_shared<draw
 Preview3D::~Preview3D() {
   g_.Timer2.TimerEvent = nullptr;
   g_.P3D.Resize = nullptr;
+  g_.P3D.MouseDown = nullptr;
+  g_.P3D.MouseMove = nullptr;
+  g_.P3D.MouseUp = nullptr;
 }
 
 void Preview3D::Bind(platform::HostSurface* surface) {
@@ -118,6 +110,51 @@ void Preview3D::Timer2_Timer() {
   if (spin_ >= kSpinTurn) spin_ = 0;
   Quietly([&] { viewer_->RotAngleY(spin_); });
   Draw();
+}
+
+void Preview3D::SetCursor(std::int32_t n) {
+  MousePointer = n;
+  if (OnCursor) OnCursor(n);
+}
+
+void Preview3D::P3D_MouseDown(int Button, int, float x, float y) {
+  SetCursor(Button == 1 ? 9 : 4);
+  if (bound_) Quietly([&] { viewer_->TrackBall_Init(x, y, Button == 1 ? 0 : 2); });
+}
+
+void Preview3D::P3D_MouseMove(int Button, int, float x, float y) {
+  if (Button == 0 || !bound_) return;
+  Quietly([&] { viewer_->TrackBall_Run(x, y); });
+  Draw();
+}
+
+void Preview3D::P3D_MouseUp(int Button, int, float, float) {
+  SetCursor(15);
+  if (Button == 2 && OnPopupMenu) OnPopupMenu();
+}
+
+void Preview3D::mnuMax_Click() {
+  platform::PictureBox& b = g_.P3D;
+  // A second "Max" keeps the first rectangle, so "Restore" still finds the layout's.
+  if (!saved_) saved_ = SavedRect{b.Left(), b.Top(), b.Width(), b.Height()};
+  b.Move(0, 0, g_.Width(), g_.Height());
+  Resize();
+}
+
+void Preview3D::mnuRestore_Click() {
+  if (saved_) {
+    g_.P3D.Move(saved_->Left, saved_->Top, saved_->Width, saved_->Height);
+    saved_.reset();
+  }
+  g_.Layout();
+  Resize();
+}
+
+void Preview3D::mnuPrint3D_Click() {
+  if (!bound_) return;
+  Quietly([&] {
+    viewer_->PrintPreview(std::static_pointer_cast<platform::HostSurface>(bound_->shared_from_this()), "ITA");
+  });
 }
 
 }  // namespace mdv::drawing_window

@@ -49,11 +49,15 @@ View3D::View3D(GrafWindow& graf) : g_(graf), vsx_(std::make_shared<platform::Hea
   g_.PX.MouseDown = [this](int b, int s, float x, float y) { PX_MouseDown(b, s, x, y); };
   g_.PX.MouseMove = [this](int b, int s, float x, float y) { PX_MouseMove(b, s, x, y); };
   g_.PX.MouseUp = [this](int b, int s, float x, float y) { PX_MouseUp(b, s, x, y); };
+  g_.PX.KeyDown = [this](int& k, int s) { PX_KeyDown(k, s); };
+  g_.PX.KeyUp = [this](int& k, int s) { PX_KeyUp(k, s); };
   g_.Timer3.TimerEvent = [this] { Timer3_Timer(); };
   vsx_->SetOnChange([this] { Vsx_Change(); });
 }
 
 View3D::~View3D() {
+  g_.PX.KeyDown = nullptr;
+  g_.PX.KeyUp = nullptr;
   vsx_->SetOnChange(nullptr);
   g_.Timer3.TimerEvent = nullptr;
 }
@@ -171,6 +175,14 @@ void View3D::PX_MouseMove(int Button, int Shift, float x, float y) {
 void View3D::PX_MouseUp(int Button, int Shift, float x, float y) {
   if (!engine_) return;
   Quietly([&] { engine_->Window_MouseUp(Button, Shift, x, y); });
+}
+
+void View3D::PX_KeyDown(int KeyCode, int) {
+  if (engine_) Quietly([&] { engine_->Window_KeyDown(KeyCode); });
+}
+
+void View3D::PX_KeyUp(int KeyCode, int) {
+  if (engine_) Quietly([&] { engine_->Window_KeyUp(KeyCode); });
 }
 
 void View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {

@@ -47,6 +47,9 @@ class View3D {
   void PX_MouseDown(int Button, int Shift, float x, float y);
   void PX_MouseMove(int Button, int Shift, float x, float y);
   void PX_MouseUp(int Button, int Shift, float x, float y);
+  // The keys steer the engine's fly camera while its EditState is esUseKeys.
+  void PX_KeyDown(int KeyCode, int Shift);
+  void PX_KeyUp(int KeyCode, int Shift);
 
   scene3d::Dx8Engine* Engine3D() const { return engine_.get(); }
   // The view hands over its own bar; headless until then.

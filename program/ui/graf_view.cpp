@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -128,6 +129,7 @@ class GrafView : public QWidget {
     // The 3D view over the whole window, with the eye's distance on its own bar.
     px_ = new DrawingBox(this);
     px_->setObjectName("PX");
+    px_->setFocusPolicy(Qt::StrongFocus);
     Bind(graf.PX, px_);
     vsx_ = new QScrollBar(Qt::Vertical, px_);
     vsx_->setObjectName("Vsx");
@@ -172,12 +174,29 @@ class GrafView : public QWidget {
       if (box) box->setCursor(CursorOf(n));
     };
     p_->setCursor(CursorOf(graf.MousePointer));
+    drawing_window::Preview3D& preview = graf.preview3d();
+    preview.OnCursor = [box = QPointer<QWidget>(p3d_)](std::int32_t n) {
+      if (box) box->setCursor(CursorOf(n));
+    };
+    p3d_->setCursor(CursorOf(preview.MousePointer));
+    preview.OnPopupMenu = [this, &preview] {
+      QMenu menu(this);
+      menu.setObjectName("mnuq3d");
+      menu.addAction("Max", [&preview] { preview.mnuMax_Click(); });
+      menu.addAction("Restore", [&preview] { preview.mnuRestore_Click(); });
+      menu.addAction("Print 3D", [&preview] { preview.mnuPrint3D_Click(); });
+      menu.exec(QCursor::pos());
+    };
     Place();
     graf.view3d().BoxReady();
     graf.preview3d().BoxReady();
   }
 
-  ~GrafView() override { graf_.OnCursor = nullptr; }
+  ~GrafView() override {
+    graf_.OnCursor = nullptr;
+    graf_.preview3d().OnCursor = nullptr;
+    graf_.preview3d().OnPopupMenu = nullptr;
+  }
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
@@ -214,6 +233,8 @@ class GrafView : public QWidget {
     }
     label1_->setGeometry(PixelRect(GrafWindow::Pixels(graf_.Label1)));
     xdrag_->setGeometry(PixelRect(GrafWindow::Pixels(graf_.xdrag)));
+    // A maximised preview lies over the panel and the drawing box.
+    p3d_->raise();
     label2_->adjustSize();
     label2_->move(PixelRect(GrafWindow::Pixels(graf_.Label2)).topLeft());
     label2_->raise();

@@ -109,6 +109,7 @@ csInit Dx8Engine::InitDevice(base::Object* Window, std::int32_t InitMode) {
     default: ready_ = false; return IM_ErrInitFailed;
   }
   FrameTimer(2);
+  kb_vel_ = {0, 0, 0};
   ClearScene();
   return result;
 }
@@ -184,6 +185,7 @@ void Dx8Engine::DXCallback(std::int32_t) {
 void Dx8Engine::RestoreRenderStates() {
   auto dev = Globals().g_dev;
   if (!dev || host_ == nullptr) throw base::Error(91);
+  kb_camera_ = D3DXMatrixIdentity();
   SceneGlobals& g = Globals();
   g.g_windowWidth = static_cast<std::int32_t>(host_->ScaleWidth());
   g.g_windowHeight = static_cast<std::int32_t>(host_->ScaleHeight());
@@ -216,6 +218,7 @@ void Dx8Engine::DrawScene() {
   }
   ClearTarget(static_cast<D3DCOLOR>(clear_colour_));
   dev->SetRenderState(D3DRS_AMBIENT, static_cast<std::uint32_t>(ambient_));
+  UpdateKeyboardCamera();
   dev->BeginScene();
   try {
     if (root_) {
@@ -366,6 +369,50 @@ void Dx8Engine::Window_KeyDown(std::int32_t KeyCode) {
 void Dx8Engine::Window_KeyUp(std::int32_t KeyCode) {
   if (KeyCode < 0 || KeyCode > 256) throw base::Error(9);
   keys_[KeyCode] = false;
+}
+
+void Dx8Engine::UpdateKeyboardCamera() {
+  if (EditState != esUseKeys) return;
+  auto dev = Globals().g_dev;
+  if (!dev) return;
+  float step = FrameTimer(7) * 1.3f;
+  if (step < 0) return;
+  if (InitGlobals().g_devType == 2) step = 0.05f;
+  const float m = LinearSpeed * step, r = RotationSpeed * step;
+  kb_vel_ = D3DXVec3Scale(kb_vel_, InertiaSpeed);
+  kb_yaw_rate_ *= InertiaSpeed;
+  kb_pitch_rate_ *= InertiaSpeed;
+  // Key, component (0-2 velocity, 3 yaw rate, 4 pitch rate), sign.
+  static constexpr struct {
+    int key, what;
+    float sign;
+  } kKeys[] = {{53, 0, 1},  {52, 0, -1}, {33, 1, 1},  {34, 1, -1}, {38, 2, 1},
+               {40, 2, -1}, {39, 3, 1},  {37, 3, -1}, {90, 4, 1},  {65, 4, -1}};
+  for (const auto& k : kKeys) {
+    if (!keys_[k.key]) continue;
+    float* target = k.what == 0   ? &kb_vel_.x
+                    : k.what == 1 ? &kb_vel_.y
+                    : k.what == 2 ? &kb_vel_.z
+                    : k.what == 3 ? &kb_yaw_rate_
+                                  : &kb_pitch_rate_;
+    *target += k.sign * m;
+  }
+  const D3DVECTOR d = D3DXVec3TransformNormal(D3DXVec3Scale(kb_vel_, m), kb_camera_);
+  kb_pos_ = D3DXVec3Add(kb_pos_, d);
+  if (kb_pos_.y < MinPositionY) kb_pos_.y = MinPositionY;
+  kb_yaw_ += kb_yaw_rate_ * r;
+  kb_pitch_ += kb_pitch_rate_ * r;
+  constexpr float kHalfTurn = 3.1415f / 2;
+  if (kb_pitch_ < 0) kb_pitch_ = 0;
+  if (kb_pitch_ > kHalfTurn) kb_pitch_ = kHalfTurn;
+  // Scaling about the origin, then the turn, then the move.
+  kb_camera_ = D3DXMatrixMultiply(
+      D3DXMatrixMultiply(D3DXMatrixScaling(ClipDepth, ClipDepth, ClipDepth),
+                         D3DXMatrixRotationYawPitchRoll(kb_yaw_, kb_pitch_, 0)),
+      D3DXMatrixTranslation(kb_pos_.x, kb_pos_.y, kb_pos_.z));
+  D3DMATRIX view;
+  if (!D3DXMatrixInverse(view, nullptr, kb_camera_)) return;
+  dev->SetTransform(D3DTS_VIEW, view);
 }
 
 void Dx8Engine::Window_MouseDown(std::int32_t, std::int32_t, float x, float y) {

@@ -224,6 +224,8 @@ class Dx8Engine {
   void SendLights();
   void DrawAxisLine(const D3DVECTOR& from, const D3DVECTOR& to, std::int32_t colour);
   void RegisterFrameTree(const CD3DFramePtr& frame);
+  // One step of the fly camera steered by the held keys; only while EditState is 5.
+  void UpdateKeyboardCamera();
   void ManipulateFrame(std::int32_t x, std::int32_t y, const std::string& action, const std::string& axe);
   CD3DFramePtr FrameByName(const std::string& name) const;
   CD3DMeshPtr MeshByName(const std::string& name) const;
@@ -244,6 +246,11 @@ class Dx8Engine {
   std::string background_image_;
   D3DVECTOR eye_{0, 0, 0};
   bool keys_[257] = {};
+  // The fly camera: position, yaw and pitch (radians), velocity, turn rates, and the
+  // camera matrix of the previous step.
+  D3DVECTOR kb_pos_{0, 0, 0}, kb_vel_{0, 0, 0};
+  float kb_yaw_ = 0, kb_pitch_ = 0, kb_yaw_rate_ = 0, kb_pitch_rate_ = 0;
+  D3DMATRIX kb_camera_ = D3DXMatrixIdentity();
   float last_x_ = 0, last_y_ = 0;
   bool dragging_ = false;
   bool default_light_added_ = false;

@@ -205,6 +205,54 @@ TEST_F(EngineTest, KeyCodesOutsideTheTableAreError9) {
   engine.Window_KeyUp(0);
 }
 
+// The fly camera on the scripted clock: 100 ms a frame gives a time step of 0.13 s.
+TEST_F(EngineTest, KeyboardCameraFliesDampedClampsPitchAndLeavesTheLookAtEye) {
+  Start();
+  PushPatch(4, 10);
+  auto view = [] { return Globals().g_dev->GetTransform(D3DTS_VIEW); };
+  auto frame = [&] {
+    host.AdvanceClock(100);
+    engine.DrawScene();
+  };
+  // Keys pressed outside mode 5 are not recorded.
+  engine.Window_KeyDown(38);
+  engine.EditState = esUseKeys;
+  frame();
+  // All speeds 0: only the lift to MinPositionY, seen through the clip scale 1.25.
+  EXPECT_FLOAT_EQ(view().m[0][0], 0.8f);
+  EXPECT_FLOAT_EQ(view().m[3][1], -0.8f);
+  EXPECT_FLOAT_EQ(view().m[3][2], 0.0f);
+
+  // Up arrow held: the velocity settles at m / (1 - inertia), so steps stop growing.
+  engine.LinearSpeed = 1;
+  engine.InertiaSpeed = 0.9f;
+  engine.Window_KeyDown(38);
+  for (int i = 0; i < 150; ++i) frame();
+  const float z0 = view().m[3][2];
+  frame();
+  const float m = 0.13f;
+  EXPECT_NEAR(z0 - view().m[3][2], m / 0.1f * m, 1e-3);  // world step 1.25 x, seen / 1.25
+  EXPECT_LT(view().m[3][2], -20.0f);
+  engine.Window_KeyUp(38);
+
+  // "A" keeps the pitch at 0; "Z" lifts it to a quarter turn and no further.
+  const struct {
+    int key;
+    float m11, m12;
+  } pitches[] = {{65, 0.8f, 0.0f}, {90, 0.0f, 0.8f}};
+  for (const auto& c : pitches) {
+    SCOPED_TRACE(c.key);
+    engine.Window_KeyDown(c.key);
+    for (int i = 0; i < 200; ++i) frame();
+    engine.Window_KeyUp(c.key);
+    EXPECT_NEAR(view().m[1][1], c.m11, 1e-3);
+    EXPECT_NEAR(std::abs(view().m[1][2]), c.m12, 1e-3);
+  }
+  float x = 0, y = 0, z = 0;
+  engine.GetCameraView(x, y, z);
+  EXPECT_EQ(z, -30.0f);
+}
+
 TEST_F(EngineTest, PushedPatchIsDrawnLitAndTurnsAndMovesWithTheDrag) {
   Start();
   PushPatch(8, 20);

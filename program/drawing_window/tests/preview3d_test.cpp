@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "base/variant.h"
 #include "drawing/canvas/daviv3i.h"
@@ -110,6 +111,56 @@ TEST(Preview3DTest, HiddenPreviewIsNotRebuiltAndTimer2SpinsOnlyWithAnimation) {
   env.graf->Timer2.TimerEvent();
   EXPECT_NE(env.graf->preview3d().Viewer()->AngleY(), angle);
   EXPECT_GT(env.Ink(), 0);
+}
+
+// Cursors 9 (left) and 4 (other buttons) while pressed, 15 after; only the right
+// button's release opens the pop-up menu.
+TEST(Preview3DTest, PressedButtonSetsTheCursorAndRightReleaseOpensThePopupMenu) {
+  Env env(false);
+  Preview3D& p = env.graf->preview3d();
+  std::vector<int> cursors;
+  int popups = 0;
+  p.OnCursor = [&](std::int32_t n) { cursors.push_back(n); };
+  p.OnPopupMenu = [&] { ++popups; };
+  const struct {
+    int button, pressed, popups;
+  } cases[] = {{1, 9, 0}, {2, 4, 1}, {4, 4, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    cursors.clear();
+    env.graf->P3D.MouseDown(c.button, 0, 10, 10);
+    EXPECT_EQ(p.MousePointer, c.pressed);
+    env.graf->P3D.MouseUp(c.button, 0, 10, 10);
+    EXPECT_EQ(cursors, (std::vector<int>{c.pressed, 15}));
+    EXPECT_EQ(popups, c.popups);
+  }
+}
+
+// "Max" then "Restore" brings back the layout's rectangle, also after "Max" twice
+// (the second must not keep the maximised one).
+TEST(Preview3DTest, MaxCoversTheWindowAndRestoreBringsBackTheLayoutRectangle) {
+  Env env(false);
+  env.graf->doc().Panel().Value("Win3D", base::Variant(true));
+  env.graf->Layout();
+  env.Execute(7840);
+  const GrafWindow::Rect laid = GrafWindow::Pixels(env.graf->P3D);
+  ASSERT_GT(laid.Left, 0);
+  Preview3D& p = env.graf->preview3d();
+  for (int maxes : {1, 2}) {
+    SCOPED_TRACE(maxes);
+    for (int i = 0; i < maxes; ++i) p.mnuMax_Click();
+    const GrafWindow::Rect max = GrafWindow::Pixels(env.graf->P3D);
+    EXPECT_EQ(max.Left, 0);
+    EXPECT_EQ(max.Top, 0);
+    EXPECT_FLOAT_EQ(max.Width, env.graf->InnerWidthPixels());
+    EXPECT_FLOAT_EQ(max.Height, env.graf->InnerHeightPixels());
+    EXPECT_GT(env.Ink(), 20);
+    p.mnuRestore_Click();
+    const GrafWindow::Rect back = GrafWindow::Pixels(env.graf->P3D);
+    EXPECT_FLOAT_EQ(back.Left, laid.Left);
+    EXPECT_FLOAT_EQ(back.Width, laid.Width);
+    EXPECT_FLOAT_EQ(back.Height, laid.Height);
+  }
 }
 
 }  // namespace

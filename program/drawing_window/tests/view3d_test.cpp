@@ -101,5 +101,32 @@ TEST(View3DTest, PushOfTheActiveTinIsNotCutAtTheFirstFullPiece) {
   EXPECT_EQ(e.Frame_Count(), 0);
 }
 
+// PX's keys steer the fly camera; a code the engine refuses leaves the window working.
+TEST(View3DTest, KeysOfTheBoxReachTheEnginesFlyCamera) {
+  Env env(true);
+  env.ActiveTin(4, [](int) { return 0x00FF00; });
+  env.Execute(7870);
+  scene3d::Dx8Engine& e = *env.graf->view3d().Engine3D();
+  e.EditState = scene3d::esUseKeys;
+  e.LinearSpeed = 1;
+  auto z = [] { return scene3d::Globals().g_dev->GetTransform(scene3d::D3DTS_VIEW).m[3][2]; };
+  env.graf->Timer3.TimerEvent();
+  const float before = z();
+  int key = 38, bad = -1;
+  EXPECT_NO_THROW(env.graf->PX.KeyDown(bad, 0));
+  env.graf->PX.KeyDown(key, 0);
+  env.host.AdvanceClock(100);
+  env.graf->Timer3.TimerEvent();
+  EXPECT_LT(z(), before);
+  env.graf->PX.KeyUp(key, 0);
+  e.InertiaSpeed = 0;
+  env.host.AdvanceClock(100);
+  env.graf->Timer3.TimerEvent();
+  const float stopped = z();
+  env.host.AdvanceClock(100);
+  env.graf->Timer3.TimerEvent();
+  EXPECT_FLOAT_EQ(z(), stopped);
+}
+
 }  // namespace
 }  // namespace mdv::drawing_window
