@@ -110,6 +110,9 @@ csInit Dx8Engine::InitDevice(base::Object* Window, std::int32_t InitMode) {
   }
   FrameTimer(2);
   kb_vel_ = {0, 0, 0};
+  float one = 1;
+  BuildAxesGizmo(one);
+  gizmo_->Enabled = false;
   ClearScene();
   return result;
 }
@@ -224,6 +227,15 @@ void Dx8Engine::DrawScene() {
     if (root_) {
       root_->UpdateFrames();
       root_->Render(*dev);
+      if (gizmo_) {
+        // Over everything.
+        dev->SetRenderState(D3DRS_ZENABLE, 0);
+        dev->SetRenderState(D3DRS_ZWRITEENABLE, 0);
+        gizmo_->UpdateFrames();
+        gizmo_->Render(*dev);
+        dev->SetRenderState(D3DRS_ZENABLE, 1);
+        dev->SetRenderState(D3DRS_ZWRITEENABLE, 1);
+      }
       DrawAxisLine({0, 0, 0}, {50, 0, 0}, 0x008080);
       DrawAxisLine({0, 0, 0}, {0, 50, 0}, 0x008080);
       DrawAxisLine({0, 0, 0}, {0, 0, 50}, 0x008080);
@@ -487,6 +499,10 @@ void Dx8Engine::ManipulateFrame(std::int32_t x, std::int32_t y, const std::strin
     if (s == 0) s = 0.0001f;
     target->AddScale(0, s, s, s);
   }
+  if (gizmo_ && gizmo_->Enabled) {
+    const float g = gizmo_->GetScale();
+    gizmo_->SetMatrix(D3DXMatrixMultiply(D3DXMatrixScaling(g, g, g), target->GetMatrix()));
+  }
   last_x_ = static_cast<float>(x), last_y_ = static_cast<float>(y);
 }
 
@@ -498,6 +514,7 @@ void Dx8Engine::ClearScene() {
   meshes_.clear();
   lines_.clear();
   nlines = 0;
+  if (gizmo_) gizmo_->Enabled = false;
   if (root_) root_->Destroy();
   root_ = std::make_shared<CD3DFrame>();
   root_->ObjectName = "Root";
@@ -606,6 +623,7 @@ void Dx8Engine::RegisterFrameTree(const CD3DFramePtr& frame) {
 
 void Dx8Engine::Frame_Remove(const std::string& FrameName) {
   if (!root_ || !root_->RemoveChild(FrameName)) return;
+  if (gizmo_) gizmo_->Enabled = false;
   frames_.clear();
   meshes_.clear();
   RegisterFrameTree(root_);
@@ -626,7 +644,11 @@ bool Dx8Engine::Frame_Select(const std::string& FrameName) const {
 }
 
 void Dx8Engine::Frame_Select(const std::string& FrameName, bool value) {
-  if (CD3DFramePtr f = FrameByName(FrameName)) f->Selected = value;
+  std::int16_t id = GetFrameID(FrameName);
+  if (id == 0) return;
+  frames_[static_cast<std::size_t>(id - 1)]->Selected = value;
+  if (gizmo_) gizmo_->Enabled = value;
+  if (value) ResetAxes(id);
 }
 
 bool Dx8Engine::Frame_BoundingBoxEnabled(const std::string& FrameName) const {
@@ -642,6 +664,203 @@ void Dx8Engine::ClearSelections() {
   for (const CD3DFramePtr& f : frames_) f->Selected = false, f->BoundingBoxEnabled = false;
   for (const CD3DMeshPtr& m : meshes_)
     if (m) m->SelectedFace = 0;
+  if (gizmo_) gizmo_->Enabled = false;
+}
+
+void Dx8Engine::ShowObjectTree(base::Object& Control) {
+  if (!root_) return;
+  if (Control.GetMemberId("Nodes") != base::kNoMember) {
+    const base::Variant nodes = base::CallByName(Control, "Nodes", base::InvokeKind::PropertyGet);
+    base::CallByName(nodes, "Clear", base::InvokeKind::Method);
+    base::Variant args[] = {base::Variant::Missing(), base::Variant::Missing(), base::Variant(std::string("Root")),
+                            base::Variant(std::string("Scena"))};
+    base::CallByName(nodes, "Add", base::InvokeKind::Method, args);
+    root_->ResolveTree(Control, "Root", 1);
+  } else if (Control.GetMemberId("AddItem") != base::kNoMember) {
+    base::CallByName(Control, "Clear", base::InvokeKind::Method);
+    root_->ResolveTree(Control, "", 3);
+  }
+}
+
+std::string Dx8Engine::GetObjectByKey(const std::string& Key, std::int32_t& ObjType) const {
+  if (ObjType == 0 || ObjType == 1) {
+    for (const CD3DFramePtr& f : frames_) {
+      if (f && SameText(f->TreeKey, Key)) {
+        ObjType = 1;
+        return f->ObjectName;
+      }
+    }
+  }
+  if (ObjType == 0 || ObjType == 2) {
+    for (const CD3DMeshPtr& m : meshes_) {
+      if (m && SameText(m->TreeKey, Key)) {
+        ObjType = 2;
+        return m->ObjectName;
+      }
+    }
+  }
+  return {};
+}
+
+// ---- knots, pivot and the axes gizmo ---------------------------------------------------------
+
+void Dx8Engine::Frame_SetPivot(const std::string& FrameName, float x, float y, float z) {
+  if (CD3DFramePtr f = FrameByName(FrameName)) f->SetOrientationCenter({x, y, z});
+}
+
+void Dx8Engine::Frame_UpdateKnots(const std::string& FrameName) {
+  std::int16_t id = GetFrameID(FrameName);
+  if (id == 0) return;
+  ResetAxes(id);
+  if (CD3DFramePtr f = Frame_GetObject(id)) f->UpdateKnots();
+}
+
+void Dx8Engine::Frame_KSetOrg(const std::string& FrameName, std::int32_t value) {
+  if (CD3DFramePtr f = FrameByName(FrameName)) f->KSetOrg(value);
+}
+
+void Dx8Engine::Frame_KMove(const std::string& FrameName, float x, float y, float z) {
+  std::int16_t id = GetFrameID(FrameName);
+  if (id == 0) return;
+  frames_[static_cast<std::size_t>(id - 1)]->KMove(x, y, z);
+  ResetAxes(id);
+}
+
+void Dx8Engine::Frame_KRotate(const std::string& FrameName, float x, float y, float z) {
+  std::int16_t id = GetFrameID(FrameName);
+  if (id == 0) return;
+  frames_[static_cast<std::size_t>(id - 1)]->KRotate(x, y, z);
+  ResetAxes(id);
+}
+
+std::string Dx8Engine::NextFrameName(const std::string& name) {
+  std::size_t i = name.size();
+  while (i > 0 && std::isdigit(static_cast<unsigned char>(name[i - 1]))) --i;
+  if (i == name.size()) return name + "1";
+  // Digit by digit, so a long run of digits cannot overflow.
+  std::string digits = name.substr(i);
+  std::size_t k = digits.size();
+  while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
+  if (k == 0) {
+    digits.insert(digits.begin(), '1');
+  } else {
+    ++digits[k - 1];
+  }
+  // The number's text carries no leading zeros: Tree09 gives Tree10, Tree007 Tree8.
+  const std::size_t nz = digits.find_first_not_of('0');
+  return name.substr(0, i) + (nz == std::string::npos ? "0" : digits.substr(nz));
+}
+
+void Dx8Engine::Frame_KAction(const std::string& FrameName, const std::string& Action, std::int32_t Knot,
+                              float x, float y, float z, bool Copy) {
+  std::int16_t id = GetFrameID(FrameName);
+  if (id == 0) return;
+  if (Copy) {
+    CD3DFramePtr clone = frames_[static_cast<std::size_t>(id - 1)]->Clone();
+    if (!clone) clone = std::make_shared<CD3DFrame>();
+    std::string name = clone->ObjectName;
+    do {
+      name = NextFrameName(name);
+    } while (GetFrameID(name) != 0);
+    if (frames_.size() >= 32767) throw base::Error(6);
+    clone->ObjectName = name;
+    frames_.push_back(clone);
+    if (root_) root_->AddChild(clone);
+    id = Frame_Count();
+  }
+  CD3DFrame& f = *frames_[static_cast<std::size_t>(id - 1)];
+  f.KSetOrg(Knot);
+  const std::string act = Upper(Action);
+  if (act == "MOVE") {
+    f.KMove(x, y, z);
+  } else if (act == "ROTATE") {
+    f.KRotate(x, y, z);
+  } else if (act == "SCALE") {
+    f.KScale(x, y, z);
+  }
+  ResetAxes(id);
+}
+
+void Dx8Engine::ResetAxes(std::int16_t& s) {
+  if (s < 1 || s > Frame_Count()) throw base::Error(9);
+  s = GetFrameID(Frame_GetRoot(frames_[static_cast<std::size_t>(s - 1)]->ObjectName));
+  if (s == 0) return;
+  CD3DFrame& f = *frames_[static_cast<std::size_t>(s - 1)];
+  D3DVECTOR mn{32000, 32000, 32000}, mx{-32000, -32000, -32000};
+  f.GetLocalBox(mn, mx, D3DXMatrixIdentity());
+  f.SetExtents(mn, mx);
+  float size = std::max({std::abs(mx.x - mn.x), 0.0f, std::abs(mx.z - mn.z)});
+  BuildAxesGizmo(size);
+  // On the frame, at the gizmo's scale, as a drag step places it.
+  const float g = gizmo_->GetScale();
+  gizmo_->SetMatrix(D3DXMatrixMultiply(D3DXMatrixScaling(g, g, g), f.GetMatrix()));
+}
+
+void Dx8Engine::BuildAxesGizmo(float& size) {
+  if (size == 0) size = 1;
+  if (size != 1 && gizmo_) {
+    gizmo_->SetScale(size, false);
+    return;
+  }
+  const bool enabled = gizmo_ && gizmo_->Enabled;
+  if (gizmo_) gizmo_->Destroy();
+  gizmo_ = std::make_shared<CD3DFrame>();
+  gizmo_->Enabled = enabled;
+  D3DMATERIAL8 m;
+  m.Diffuse = {0.753f, 0.753f, 0.753f, 1.0f};
+  m.Specular = {0.753f, 0.753f, 0.753f, 0.435f};
+  m.Emissive = {0, 0, 0, 0};
+  m.Power = 100;
+  constexpr float kQuarter = 3.1415f / 2;
+  const struct {
+    const char* name;
+    D3DCOLORVALUE colour;
+    D3DVECTOR axis;
+  } axes[] = {{"AX", {1, 0, 0, 0}, {1, 0, 0}}, {"AY", {0, 1, 0, 0}, {0, 1, 0}}, {"AZ", {0, 0, 1, 0}, {0, 0, 1}}};
+  const float s = 1;
+  for (const auto& a : axes) {
+    auto frame = std::make_shared<CD3DFrame>();
+    gizmo_->AddChild(frame);
+    m.Ambient = a.colour;
+    const std::string base = a.name;
+    const struct {
+      std::string name;
+      D3DXMeshPtr mesh;
+      float z;
+    } parts[] = {{base, D3DXCreateCylinder(s / 90, s / 90, s, 8, 1), 0},
+                 {base + "Arrow", D3DXCreateCylinder(s / 40, 0.001f, s / 4, 8, 1), s * 0.5f},
+                 {base + "Ball", D3DXCreateSphere(s / 40, 8, 8), -s * 0.5f}};
+    for (const auto& p : parts) {
+      CD3DMeshPtr mesh = frame->AddD3DXMesh(p.mesh);
+      mesh->ObjectName = p.name;
+      mesh->NewMaterial();
+      mesh->SetMaterial(0, m);
+      if (p.z != 0) mesh->Translate(0, 0, p.z);
+    }
+    frame->SetOrientation(D3DXQuaternionRotationAxis(a.axis, kQuarter));
+  }
+  gizmo_->SetOrientation(D3DXQuaternionRotationAxis({1, 0, 0}, kQuarter));
+  if (size != 1) gizmo_->SetScale(size, false);
+}
+
+void Dx8Engine::GetAxeFromXY(float x, float y, std::string& FrameName, std::string& MeshName) {
+  auto dev = Globals().g_dev;
+  if (!ready_ || !dev || !gizmo_ || !gizmo_->Enabled) return;
+  CD3DPick pick;
+  gizmo_->UpdateFrames();
+  pick.ViewportPick(*dev, *gizmo_, x, y);
+  const std::int32_t i = pick.FindNearest();
+  if (i < 0) return;
+  FrameName = pick.GetFrame(i)->ObjectName;
+  MeshName = pick.GetMesh(i)->ObjectName;
+}
+
+void Dx8Engine::Frame_TransformCoord(const std::string& FrameName, float& x, float& y, float& z) const {
+  // Looked up on every call: a kept index would outlive renames and removals.
+  const CD3DFramePtr f = FrameByName(FrameName);
+  if (!f) return;
+  const D3DVECTOR v = f->TransformCoord({x, y, z});
+  x = v.x, y = v.y, z = v.z;
 }
 
 std::string Dx8Engine::GenerateHandle() const { return RandomHex(); }

@@ -153,9 +153,37 @@ class Dx8Engine {
   void Frame_Select(const std::string& FrameName, bool value);
   bool Frame_BoundingBoxEnabled(const std::string& FrameName) const;
   void Frame_BoundingBoxEnabled(const std::string& FrameName, bool value);
+  // Hides the gizmo as well.
   void ClearSelections();
+  // A tree view (a control with Nodes: a top node "Root" / "Scena", then the scene) or a
+  // list box (AddItem); any other object is left alone.
+  void ShowObjectTree(base::Object& Control);
+  // The frame (ObjType 0 or 1) or mesh (0 or 2) whose TreeKey is Key; ObjType becomes 1
+  // or 2. Empty, ObjType unchanged, when none has it.
+  std::string GetObjectByKey(const std::string& Key, std::int32_t& ObjType) const;
   std::string GenerateHandle() const;
   static std::int32_t InvertRGB(std::int32_t Color);
+
+  // ---- knots, pivot and the axes gizmo (names not found: nothing) ----------------------
+  void Frame_SetPivot(const std::string& FrameName, float x, float y, float z);
+  void Frame_UpdateKnots(const std::string& FrameName);
+  void Frame_KSetOrg(const std::string& FrameName, std::int32_t value);
+  void Frame_KMove(const std::string& FrameName, float x, float y, float z);
+  void Frame_KRotate(const std::string& FrameName, float x, float y, float z);
+  // "move", "rotate" or "scale" about knot Knot; with Copy on a copy named after the
+  // frame with its trailing number raised until no frame has the name (Pier → Pier2
+  // while Pier1 exists).
+  void Frame_KAction(const std::string& FrameName, const std::string& Action, std::int32_t Knot, float x,
+                     float y, float z, bool Copy);
+  // Sizes the gizmo by the top-level frame holding frame s (s becomes its ID) and puts
+  // it on that frame's matrix. Error 9 for an s outside the frame list.
+  void ResetAxes(std::int16_t& s);
+  // The gizmo's frame and mesh names under pixel (x, y) ("AYArrow"); untouched when the
+  // gizmo is hidden or missed.
+  void GetAxeFromXY(float x, float y, std::string& FrameName, std::string& MeshName);
+  // The point through the frame's matrices as the last frame update left them.
+  void Frame_TransformCoord(const std::string& FrameName, float& x, float& y, float& z) const;
+  CD3DFramePtr Gizmo() const { return gizmo_; }
 
   // ---- meshes ---------------------------------------------------------------------------
   std::int16_t NewMesh();
@@ -226,6 +254,8 @@ class Dx8Engine {
   void RegisterFrameTree(const CD3DFramePtr& frame);
   // One step of the fly camera steered by the held keys; only while EditState is 5.
   void UpdateKeyboardCamera();
+  void BuildAxesGizmo(float& size);
+  static std::string NextFrameName(const std::string& name);
   void ManipulateFrame(std::int32_t x, std::int32_t y, const std::string& action, const std::string& axe);
   CD3DFramePtr FrameByName(const std::string& name) const;
   CD3DMeshPtr MeshByName(const std::string& name) const;
@@ -238,6 +268,7 @@ class Dx8Engine {
   std::int32_t clear_colour_ = 0, ambient_ = 0;
   std::uint32_t cull_ = D3DCULL_NONE;
   CD3DFramePtr root_;
+  CD3DFramePtr gizmo_;
   std::vector<CD3DFramePtr> frames_;
   std::vector<CD3DMeshPtr> meshes_;
   std::vector<D3DLIGHT8> lights_;

@@ -8,8 +8,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "base/error.h"
 #include "base/object.h"
@@ -483,6 +486,151 @@ TEST_F(EngineTest, BadTextTinsAreClearErrorsAndLeaveNoPause) {
 
 namespace mdv::scene3d {
 namespace {
+
+// A tree view's Nodes (Clear, Count, Add) and a list box (Clear, AddItem), by name.
+class FakeNodes : public base::Object {
+ public:
+  std::vector<std::string> added;
+  int GetMemberId(std::string_view n) const override {
+    return n == "Clear" ? 0 : n == "Count" ? 1 : n == "Add" ? 2 : -1;
+  }
+  base::Variant Invoke(int id, base::InvokeKind, std::span<base::Variant> a) override {
+    if (id == 0) added.clear();
+    if (id == 1) return base::Variant(static_cast<std::int32_t>(added.size()));
+    if (id == 2) added.push_back((a[0].IsMissing() ? "" : a[0].ToString()) + ">" + a[2].ToString() + ":" + a[3].ToString());
+    return {};
+  }
+};
+class FakeTreeView : public base::Object {
+ public:
+  std::shared_ptr<FakeNodes> nodes = std::make_shared<FakeNodes>();
+  int GetMemberId(std::string_view n) const override { return n == "Nodes" ? 0 : -1; }
+  base::Variant Invoke(int, base::InvokeKind, std::span<base::Variant>) override {
+    return base::Variant(std::shared_ptr<base::Object>(nodes));
+  }
+};
+class FakeListBox : public base::Object {
+ public:
+  std::vector<std::string> items{"stale"};
+  int GetMemberId(std::string_view n) const override { return n == "Clear" ? 0 : n == "AddItem" ? 1 : -1; }
+  base::Variant Invoke(int id, base::InvokeKind, std::span<base::Variant> a) override {
+    if (id == 0) items.clear();
+    if (id == 1) items.push_back(a[0].ToString());
+    return {};
+  }
+};
+
+TEST_F(EngineTest, ObjectTreeKeysFindTheirFramesAndMeshes) {
+  Start();
+  engine.newFrame("Pier");
+  engine.NewChildFrame("Pier", "Deck");
+  engine.AddBox("Deck", "slab", 1, 1, 1);
+  FakeTreeView tree;
+  tree.nodes->added.push_back("stale");
+  engine.ShowObjectTree(tree);
+  EXPECT_EQ(tree.nodes->added,
+            (std::vector<std::string>{">Root:Scena", "Root>K002:Pier", "K002>K003:Deck", "K003>K004:slab"}));
+  const struct {
+    const char* key;
+    std::int32_t type, type_after;
+    const char* name;
+  } cases[] = {{"k003", 0, 1, "Deck"}, {"K004", 0, 2, "slab"}, {"K004", 1, 1, ""},
+               {"K002", 2, 2, ""},     {"K009", 0, 0, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::int32_t type = c.type;
+    EXPECT_EQ(engine.GetObjectByKey(c.key, type), c.name);
+    EXPECT_EQ(type, c.type_after);
+  }
+  FakeListBox list;
+  engine.ShowObjectTree(list);
+  EXPECT_EQ(list.items, (std::vector<std::string>{" F-Root", "     F-Pier", "         F-Deck",
+                                                  "                M-slab"}));
+  NotASurface other;
+  engine.ShowObjectTree(other);  // neither kind: left alone
+}
+
+// Copies are named past every existing frame; knot moves carry the frame and the
+// gizmo follows the top-level frame.
+TEST_F(EngineTest, KnotActionsCopiesAndTheGizmoOnTheTopLevelFrame) {
+  Start();
+  const struct {
+    std::vector<std::string> frames;
+    const char* copy_of;
+    const char* copy;
+  } names[] = {{{"Pier", "Pier1"}, "Pier", "Pier2"}, {{"A9"}, "A9", "A10"},
+               {{"Tree09"}, "Tree09", "Tree10"},    {{"123"}, "123", "124"}};
+  for (const auto& c : names) {
+    engine.ClearScene();
+    for (const auto& f : c.frames) {
+      engine.newFrame(f);
+      engine.AddBox(f, "b", 1, 1, 1);
+    }
+    engine.Frame_KAction(c.copy_of, "move", 13, 0, 0, 0, true);
+    EXPECT_EQ(engine.Frame_Name(engine.Frame_Count()), c.copy);
+  }
+
+  engine.ClearScene();
+  engine.newFrame("Top");
+  engine.NewChildFrame("Top", "Child");
+  engine.AddBox("Child", "box", 4, 2, 6);
+  engine.DrawScene();
+  float x0 = 0, y0 = 0, z0 = 0;
+  engine.Frame_TransformCoord("child", x0, y0, z0);
+  engine.Frame_KSetOrg("Child", 13);
+  engine.Frame_KMove("Child", 1, 2, 3);
+  engine.DrawScene();
+  float x = 0, y = 0, z = 0;
+  engine.Frame_TransformCoord("child", x, y, z);
+  EXPECT_FLOAT_EQ(x - x0, 1.0f);
+  EXPECT_FLOAT_EQ(y - y0, 2.0f);
+  EXPECT_FLOAT_EQ(z - z0, 3.0f);
+  x = 7;
+  engine.Frame_TransformCoord("nobody", x, y, z);
+  EXPECT_EQ(x, 7.0f);
+
+  std::int16_t s = engine.GetFrameID("Child");
+  engine.ResetAxes(s);
+  EXPECT_EQ(s, engine.GetFrameID("Top"));
+  ASSERT_TRUE(engine.Gizmo());
+  EXPECT_FLOAT_EQ(engine.Gizmo()->GetScale(), 6.0f);  // the larger of the x and z spans
+  // The gizmo's matrix is the frame's at the gizmo's scale, never all zeros.
+  EXPECT_FLOAT_EQ(engine.Gizmo()->GetMatrix().m[0][0], 6.0f);
+  EXPECT_FLOAT_EQ(engine.Gizmo()->GetMatrix().m[3][3], 1.0f);
+  std::int16_t bad = 99;
+  EXPECT_THROW(engine.ResetAxes(bad), base::Error);
+}
+
+// The gizmo is drawn over the scene while a frame is selected and picked by its
+// meshes' names; hidden, it is neither drawn nor hit.
+TEST_F(EngineTest, SelectedFrameShowsAPickableGizmo) {
+  Start();
+  PushPatch(4, 10);
+  const std::string frame = engine.Frame_Name(1);
+  engine.DrawScene();
+  const auto plain = Picture();
+  engine.Frame_Select(frame, true);
+  EXPECT_TRUE(engine.Gizmo()->Enabled);
+  engine.DrawScene();
+  EXPECT_NE(Picture(), plain);
+  auto hits = [&] {
+    std::set<std::string> names;
+    for (int py = 0; py < 120; py += 2)
+      for (int px = 0; px < 160; px += 2) {
+        std::string f = "-", m = "-";
+        engine.GetAxeFromXY(static_cast<float>(px), static_cast<float>(py), f, m);
+        if (m != "-") names.insert(m);
+      }
+    return names;
+  };
+  const std::set<std::string> seen = hits();
+  ASSERT_FALSE(seen.empty());
+  for (const std::string& m : seen) EXPECT_EQ(m[0], 'A') << m;
+  engine.Frame_Select(frame, false);
+  EXPECT_TRUE(hits().empty());
+  engine.DrawScene();
+  EXPECT_EQ(Picture(), plain);
+}
 
 TEST_F(EngineTest, TreeQueriesSelectionsAndMeshData) {
   Start();
