@@ -19,6 +19,7 @@
 #include "program/commands/model_split.h"
 #include "program/commands/point_input.h"
 #include "program/commands/point_tools.h"
+#include "program/commands/raster_import.h"
 #include "program/commands/print_dialog.h"
 #include "program/commands/section3d.h"
 #include "program/commands/section_exports.h"
@@ -93,6 +94,7 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   InstallPointInput(Graf);
   InstallSurfaceCommands(Graf);
   InstallElevationText(Graf);
+  InstallRasterImport(Graf);
   g->SetSeam("FText", [g] { ShowTextDialog(g->TextDialogObject); });
   g->SetSeam("fDett", [] { ShowVolumeTable(LastVolumeTable); });
   g->SetSeam("FTrasla.LoadDati", [g] { ShowTranslationDialog(*g); });

@@ -7,6 +7,7 @@
 #include <QKeySequence>
 #include <QPalette>
 #include <QShortcut>
+#include <QSlider>
 #include <QLabel>
 #include <QTableView>
 #include <QWidget>
@@ -30,6 +31,7 @@
 #include "program/commands/model_groups.h"
 #include "program/commands/palette.h"
 #include "program/commands/point_input.h"
+#include "program/commands/raster_import.h"
 
 namespace mdv::program::ui {
 
@@ -230,6 +232,29 @@ void RegisterCommandViews() {
       table->setObjectName(kNames[i]);
       panels[i]->installEventFilter(new FillPanel(table, Px(browser.GridTop, ty), panels[i]));
     }
+    return view;
+  });
+  // The picture window: the scale grid in its frame; the preview's scroll bar beside the
+  // box runs vertically.
+  host->RegisterView("ImportaRaster", [](platform::Form& form) -> std::unique_ptr<QWidget> {
+    auto& window = static_cast<commands::ImportaRaster&>(form);
+    std::unique_ptr<QWidget> view = platform::qt::MakeFormView(form);
+    QTableView* grid = platform::qt::MakeFlexGridView(window.Flex, view.get());
+    const float tx = platform::Screen().TwipsPerPixelX();
+    const float ty = platform::Screen().TwipsPerPixelY();
+    grid->setGeometry(Px(window.GridLeft, tx), Px(window.GridTop, ty), Px(window.GridWidth, tx),
+                      Px(window.GridHeight, ty));
+    grid->setObjectName("Flex");
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->raise();
+    for (QSlider* bar : view->findChildren<QSlider*>()) {
+      if (bar->height() > bar->width()) {
+        bar->setOrientation(Qt::Vertical);
+        bar->setInvertedAppearance(true);  // 0 at the top, as a scroll bar
+      }
+    }
+    window.DrawPreview();
     return view;
   });
   // The point dialog: the linked elevations' grid in its right-hand column.
