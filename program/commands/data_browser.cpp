@@ -195,8 +195,7 @@ void PointRowTexts(const PointList& pt, std::int32_t index, int row, const TypeN
 void FillPointsGrid(platform::FlexGrid& grid, const std::shared_ptr<PointList>& pt) {
   const bool redraw = grid.Redraw();
   grid.Redraw(false);
-  grid.Rows(1);
-  grid.Clear();
+  grid.Rows(1);  // the headings stay; formats and marks of old rows go with them
   grid.Cols(kPointColumns);
   const std::int32_t n = pt ? pt->Count() : 0;
   grid.Rows(n + 1);
@@ -217,6 +216,9 @@ void FillPointsGrid(platform::FlexGrid& grid, const std::shared_ptr<PointList>& 
 std::string CheckPointsGrid(platform::FlexGrid& grid, const PointList& old) {
   std::string type_lines, layer_lines;
   const TypeNames types = PointTypeNames();
+  // A box naming a million rows could not be read or closed: the first ones and a count.
+  constexpr int kNamed = 20;
+  int type_count = 0, layer_count = 0;
   for (int r = 1; r < grid.Rows(); ++r) {
     bool type_empty = false, layer_empty = false;
     if (grid.RowPending(r) && grid.HasRowData(r) && grid.RowData(r) >= 1 &&
@@ -229,9 +231,11 @@ std::string CheckPointsGrid(platform::FlexGrid& grid, const PointList& old) {
       type_empty = grid.TextMatrix(r, kPcType).empty();
       layer_empty = grid.TextMatrix(r, kPcLayer).empty();
     }
-    if (type_empty) type_lines += L(10252) + std::to_string(r) + L(10251);
-    if (layer_empty) layer_lines += L(10250) + std::to_string(r) + L(10251);
+    if (type_empty && ++type_count <= kNamed) type_lines += L(10252) + " " + std::to_string(r) + L(10251) + " ";
+    if (layer_empty && ++layer_count <= kNamed) layer_lines += L(10250) + " " + std::to_string(r) + L(10251) + " ";
   }
+  if (type_count > kNamed) type_lines += " ... (" + std::to_string(type_count) + ")";
+  if (layer_count > kNamed) layer_lines += " ... (" + std::to_string(layer_count) + ")";
   if (type_lines.empty() && layer_lines.empty()) return {};
   return L(10253) + " \r\n" + layer_lines + "\r\n" + type_lines;
 }
@@ -430,6 +434,8 @@ void frmGrid::Form_Load() {
   Command11.ToolTipText(GetLangString(10947, "Esporta in Excel"));
   Command10.ToolTipText(GetLangString(10946, "Stampa Elenco"));
   Command9.ToolTipText(GetLangString(10949, "Chiudi"));
+  // Without the original's icons the buttons say what they do.
+  for (platform::CommandButton* b : {&Command11, &Command10, &Command9}) b->Caption(b->ToolTipText());
   HidePanels();
   // Headings.
   Flex.Rows(1);
@@ -482,11 +488,11 @@ void frmGrid::Form_Resize() {
   const bool tree = TV.Visible();
   const float top = TreeTop;
   const float height = std::max(0.0f, Height() - top - 600);
-  Check1.Move(120, 60, 300, 300);
-  Command11.Move(480, 60, 375, 375);
-  Command10.Move(900, 60, 375, 375);
-  Command9.Move(1320, 60, 375, 375);
-  Label2_panel.Move(120, top - 240, 3000, 240);
+  Check1.Move(120, 90, 300, 300);
+  Command11.Move(480, 60, 2400, 375);
+  Command10.Move(2940, 60, 1800, 375);
+  Command9.Move(4800, 60, 1200, 375);
+  Label2_panel.Move(120, top - 260, 3000, 240);
   TV.Move(120, top, 3000, height);
   const float left = tree ? 120 + 3000 + gap : 120;
   const float width = std::max(0.0f, Width() - left - 240);

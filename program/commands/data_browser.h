@@ -108,7 +108,7 @@ class frmGrid : public platform::Form {
   // The grid of a panel (null for 0); it fills the panel below GridTop twips.
   platform::FlexGrid* PanelGrid(int i);
   float GridTop = 480;
-  float TreeTop = 480;
+  float TreeTop = 760;
 
   // The project's models: a new tree with "root" and "Sec".
   void LoadObject(std::vector<std::shared_ptr<workspace::Mesh>>& meshes);

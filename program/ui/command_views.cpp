@@ -9,6 +9,7 @@
 #include <QShortcut>
 #include <QSlider>
 #include <QLabel>
+#include <QMenu>
 #include <QTableView>
 #include <QWidget>
 
@@ -32,6 +33,7 @@
 #include "program/commands/palette.h"
 #include "program/commands/point_input.h"
 #include "program/commands/raster_import.h"
+#include "program/shell/string_table.h"
 
 namespace mdv::program::ui {
 
@@ -230,6 +232,25 @@ void RegisterCommandViews() {
       if (grid == nullptr || i == 3) continue;  // the contour grid is never shown
       QTableView* table = platform::qt::MakeFlexGridView(*grid, panels[i]);
       table->setObjectName(kNames[i]);
+      if (i == 1) {
+        // The points grid's context menu: insert, copy, cut, delete, paste.
+        table->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(table, &QWidget::customContextMenuRequested, table, [&browser, table](const QPoint& at) {
+          auto text = [](int n) { return QString::fromStdString(program::GetLangString(n)); };
+          QMenu menu;
+          QMenu* insert = menu.addMenu(text(10229));
+          insert->addAction(text(10230), [&browser] { browser.InsertAtEnd(); });
+          insert->addAction(text(10231), [&browser] { browser.InsertAtCurrent(); });
+          insert->addAction(text(10232), [&browser] { browser.InsertRows(); });
+          menu.addSeparator();
+          menu.addAction(text(2010), [&browser] { browser.CopyRows(); });
+          menu.addAction(text(2050), [&browser] { browser.CutRows(); });
+          menu.addAction(text(2030), [&browser] { browser.DeleteRows(); });
+          menu.addSeparator();
+          menu.addAction(text(2020), [&browser] { browser.PasteRows(); });
+          menu.exec(table->viewport()->mapToGlobal(at));
+        });
+      }
       panels[i]->installEventFilter(new FillPanel(table, Px(browser.GridTop, ty), panels[i]));
     }
     return view;

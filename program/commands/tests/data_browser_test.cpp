@@ -172,6 +172,7 @@ TEST(DataBrowser, PointsGridMadeOnDemandShowsTheSameTexts) {
   frmGrid& b = env.Open();
   env.Click("D01|PT");
   ASSERT_EQ(b.Flex.Rows(), 5);
+  EXPECT_EQ(b.Flex.TextMatrix(0, kPcName).substr(0, 6), "10175-");  // headings kept
   EXPECT_TRUE(b.Flex.RowPending(2));
   const program::LayerRecord& layer = program::LayerTable.front();
   const std::string rows[][kPointColumns] = {
@@ -262,6 +263,13 @@ TEST(DataBrowser, EmptyTypeOrLayerCellsRefuseTheApplyAndNameTheRows) {
   env.doc().ActiveMesh->pt->GetPoint(1, x, y, z);
   EXPECT_EQ(z, 11);  // nothing applied
   EXPECT_TRUE(b.PointsChanged());
+  // Many empty rows: the first twenty are named, then the count.
+  for (int i = 0; i < 30; ++i) b.InsertAtEnd();
+  for (int r = 4; r < b.Flex.Rows(); ++r) b.Flex.TextMatrix(r, kPcLayer, "");
+  EXPECT_FALSE(b.Command2_Click());
+  const std::string text = env.host.calls("MessageBox").back().args[0];
+  EXPECT_NE(text.find("... (31)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("10250- 23"), std::string::npos) << text;
 }
 
 TEST(DataBrowser, UnsavedEditsAreOfferedOnANodeClickAndOnClosing) {
