@@ -1,0 +1,131 @@
+// Whole terrain frames through the device, pinned by a digest of their pixels and depths:
+// the vertex and pixel stages may get faster, never different.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "scene3d/device/device.h"
+#include "scene3d/mesh.h"
+
+namespace mdv::scene3d {
+namespace {
+
+// A rolling jittered-grid terrain of about `triangles` triangles in `pieces` meshes.
+std::vector<D3DXMeshPtr> Terrain(int triangles, int pieces) {
+  const int cells = static_cast<int>(std::sqrt(triangles / 2.0));
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+  std::vector<D3DXMeshPtr> out;
+  const int rows_per = (cells + pieces - 1) / pieces;
+  for (int p = 0; p < pieces; ++p) {
+    const int r0 = p * rows_per, r1 = std::min(cells, r0 + rows_per);
+    if (r0 >= r1) break;
+    const int nv = (r1 - r0 + 1) * (cells + 1), nf = 2 * (r1 - r0) * cells;
+    auto m = std::make_shared<D3DXMesh>(nf, nv, D3DXMESH_MANAGED | D3DXMESH_32BIT);
+    auto v = m->Vertices();
+    for (int r = r0; r <= r1; ++r)
+      for (int c = 0; c <= cells; ++c) {
+        const float x = (c + jitter(rng) * (c > 0 && c < cells)) * 1000.0f / cells - 500;
+        const float y = r * 1000.0f / cells - 500;
+        const float z = 40 * std::sin(x / 90) * std::cos(y / 70);
+        v[(r - r0) * (cells + 1) + c] = {x, z, y, 0, 1, 0, x / 100, y / 100};
+      }
+    std::vector<std::uint32_t> idx;
+    for (int r = 0; r < r1 - r0; ++r)
+      for (int c = 0; c < cells; ++c) {
+        const std::uint32_t a = r * (cells + 1) + c, b = a + 1, d = a + cells + 1, e = d + 1;
+        idx.insert(idx.end(), {a, d, b, b, d, e});
+      }
+    m->SetIndices(idx);
+    m->ComputeNormals();
+    out.push_back(m);
+  }
+  return out;
+}
+
+enum Look { kGouraud, kFlat, kSpecular, kTexturedFoggedBlended, kWireframe };
+
+std::uint64_t FrameDigest(int triangles, Look look, int threads, const D3DVECTOR& eye) {
+  constexpr int kW = 480, kH = 270;
+  const auto meshes = Terrain(triangles, 4);
+  Direct3DDevice8 dev(D3DPRESENT_PARAMETERS{}, kW, kH);
+  dev.SetThreadCount(threads);
+  dev.SetTransform(D3DTS_PROJECTION,
+                   D3DXMatrixPerspectiveFovLH(3.1415f / 4, float(kH) / kW, 1, 3000));
+  dev.SetTransform(D3DTS_VIEW, D3DXMatrixLookAtLH(eye, {0, 0, -40}, {0, 1, 0}));
+  dev.SetRenderState(D3DRS_AMBIENT, 0x10101010u);
+  D3DLIGHT8 sun;
+  sun.Direction = {0.3f, -1, 0.4f};
+  sun.Specular = {1, 1, 1, 1};
+  dev.SetLight(0, sun);
+  dev.LightEnable(0, true);
+  D3DMATERIAL8 m;
+  m.Diffuse = {0.6f, 0.7f, 0.4f, look == kTexturedFoggedBlended ? 0.7f : 1.0f};
+  m.Ambient = {1, 1, 1, 1};
+  m.Specular = {0.5f, 0.5f, 0.5f, 1};
+  m.Power = 12;
+  dev.SetMaterial(m);
+  if (look == kFlat) dev.SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+  if (look == kSpecular) dev.SetRenderState(D3DRS_SPECULARENABLE, 1);
+  if (look == kWireframe) dev.SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+  if (look == kTexturedFoggedBlended) {
+    auto tex = std::make_shared<Direct3DTexture8>(64, 64);
+    for (std::size_t i = 0; i < tex->Texels().size(); ++i)
+      tex->Texels()[i] = ((i / 8 + i / 512) % 2) ? 0xFFE0D0B0u : 0xFF806040u;
+    dev.SetTexture(0, tex);
+    dev.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    dev.SetRenderState(D3DRS_FOGENABLE, 1);
+    dev.SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    dev.SetRenderState(D3DRS_FOGSTART, FloatBits(300));
+    dev.SetRenderState(D3DRS_FOGEND, FloatBits(1400));
+    dev.SetRenderState(D3DRS_FOGCOLOR, 0xFFC0C8D0u);
+    dev.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    dev.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  }
+  dev.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1, 0);
+  dev.BeginScene();
+  for (const auto& mesh : meshes) dev.DrawSubset(*mesh, 0);
+  dev.EndScene();
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+  auto mix = [&h](std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) h = (h ^ ((v >> (8 * k)) & 0xFF)) * 1099511628211ull;
+  };
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      mix(dev.Pixel(x, y));
+      mix(FloatBits(dev.Depth(x, y)));
+    }
+  return h;
+}
+
+TEST(TerrainFrame, PixelsAndDepthsKeepTheirDigest) {
+  struct Case {
+    int triangles;
+    Look look;
+    D3DVECTOR eye;
+    std::uint64_t digest;
+  };
+  const Case cases[] = {
+      {10000, kGouraud, {0, 420, -520}, 0x7f8e7450881de723ull},
+      {100000, kGouraud, {0, 420, -520}, 0x5b062e5838065c05ull},
+      {100000, kGouraud, {0, 60, -300}, 0x6ff4373b381a7c90ull},  // the near plane and the sides cut triangles
+      {10000, kFlat, {0, 420, -520}, 0x994fcd14229d3759ull},
+      {10000, kSpecular, {0, 420, -520}, 0x4de3b53fe61d1274ull},
+      {10000, kTexturedFoggedBlended, {0, 420, -520}, 0x9d9a285b277ac849ull},
+      {10000, kWireframe, {0, 420, -520}, 0x955c0f4724689ff2ull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.triangles << " look " << c.look);
+    const std::uint64_t one = FrameDigest(c.triangles, c.look, 1, c.eye);
+    EXPECT_EQ(one, c.digest);
+    EXPECT_EQ(FrameDigest(c.triangles, c.look, 4, c.eye), one);  // bands draw the same frame
+  }
+}
+
+}  // namespace
+}  // namespace mdv::scene3d
