@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -584,11 +585,16 @@ std::int32_t Direct3DDevice8::DrawIndexedPrimitiveUP(std::uint32_t type, std::ui
 std::int32_t Direct3DDevice8::DrawSubset(const D3DXMesh& mesh, std::uint32_t attribute) {
   const auto attr = mesh.Attributes();
   const auto idx = mesh.Indices();
+  // The mesh's format stays set afterwards, as line drawing after a mesh relies on.
+  fvf_ = kMeshFVF;
+  // A mesh of one subset draws its own index list.
+  if (idx.size() == 3 * attr.size() &&
+      std::all_of(attr.begin(), attr.end(), [&](std::uint32_t a) { return a == attribute; }))
+    return Draw(D3DPT_TRIANGLELIST, static_cast<std::uint32_t>(attr.size()), mesh.Vertices().data(),
+                sizeof(MeshVertex), 0, mesh.GetNumVertices(), idx.data(), D3DFMT_INDEX32);
   std::vector<std::uint32_t> sel;
   for (std::size_t f = 0; f < attr.size(); ++f)
     if (attr[f] == attribute) sel.insert(sel.end(), idx.begin() + 3 * f, idx.begin() + 3 * f + 3);
-  // The mesh's format stays set afterwards, as line drawing after a mesh relies on.
-  fvf_ = kMeshFVF;
   return Draw(D3DPT_TRIANGLELIST, static_cast<std::uint32_t>(sel.size() / 3),
               mesh.Vertices().data(), sizeof(MeshVertex), 0, mesh.GetNumVertices(), sel.data(),
               D3DFMT_INDEX32);
@@ -629,16 +635,9 @@ std::int32_t Direct3DDevice8::Draw(std::uint32_t type, std::uint32_t count, cons
   if (hi <= lo) return D3D_OK;
   const Pipeline pipe(*this);
   std::vector<ClipVertex> cv(hi - lo);
-  std::vector<bool> done(hi - lo, false);
-  auto vertex = [&](std::uint64_t i) -> const ClipVertex* {
-    if (i < lo || i >= hi) return nullptr;
-    const std::size_t k = static_cast<std::size_t>(i - lo);
-    if (!done[k]) {
-      cv[k] = pipe.Process(base + i * stride, fvf_);
-      done[k] = true;
-    }
-    return &cv[k];
-  };
+  // 0 not yet transformed, 1 transformed, 2 also inside the view volume and projected.
+  std::vector<std::uint8_t> done(hi - lo, 0);
+  std::vector<RasterVertex> screen(hi - lo);
 
   // Raster state.
   detail::RasterState rs;
@@ -688,6 +687,20 @@ std::int32_t Direct3DDevice8::Draw(std::uint32_t type, std::uint32_t count, cons
     r.u = c.u;
     r.v = c.v;
     return r;
+  };
+
+  auto vertex = [&](std::uint64_t i) -> std::size_t {
+    if (i < lo || i >= hi) return SIZE_MAX;
+    const std::size_t k = static_cast<std::size_t>(i - lo);
+    if (!done[k]) {
+      cv[k] = pipe.Process(base + i * stride, fvf_);
+      done[k] = 1;
+      if (Finite(cv[k]) && Inside(cv[k])) {
+        screen[k] = project(cv[k]);
+        done[k] = 2;
+      }
+    }
+    return k;
   };
 
   // Primitives become screen-space items first; the bands then draw them in order.
@@ -751,8 +764,10 @@ std::int32_t Direct3DDevice8::Draw(std::uint32_t type, std::uint32_t count, cons
     Item it{2, {project(a), {}, {}}, {}};
     emit(it);
   };
-  auto add_triangle = [&](const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
-    if (!Finite(a) || !Finite(b) || !Finite(c)) return;
+  auto add_triangle = [&](std::size_t ka, std::size_t kb, std::size_t kc) {
+    const ClipVertex &a = cv[ka], &b = cv[kb], &c = cv[kc];
+    const bool all_inside = done[ka] == 2 && done[kb] == 2 && done[kc] == 2;
+    if (!all_inside && (!Finite(a) || !Finite(b) || !Finite(c))) return;
     // Winding from the homogeneous corners: the sign of det[x y w] is the opposite of
     // the screen's (y points down there), whatever part the view volume keeps.
     const double det =
@@ -776,9 +791,15 @@ std::int32_t Direct3DDevice8::Draw(std::uint32_t type, std::uint32_t count, cons
       add_line(c, a, flat);
       return;
     }
+    if (all_inside) {  // the corners projected once for all the triangles sharing them
+      Item it{0, {screen[ka], screen[kb], screen[kc]}, {}};
+      if (!clockwise) std::swap(it.v[1], it.v[2]);
+      std::copy(flat, flat + 7, it.flat);
+      emit(it);
+      return;
+    }
     ClipVertex poly[9] = {a, b, c}, scratch[9];
-    int n = 3;
-    if (!Inside(a) || !Inside(b) || !Inside(c)) n = ClipPolygon(poly, 3, scratch);
+    const int n = ClipPolygon(poly, 3, scratch);
     if (n < 3) return;
     RasterVertex sv[9];
     for (int i = 0; i < n; ++i) sv[i] = project(poly[i]);
@@ -807,23 +828,23 @@ std::int32_t Direct3DDevice8::Draw(std::uint32_t type, std::uint32_t count, cons
         break;
       default: nv = 3; r[0] = 0; r[1] = p + 1; r[2] = p + 2; break;
     }
-    const ClipVertex* v[3] = {};
+    std::size_t k[3] = {};
     bool ok = true;
-    for (int k = 0; k < nv; ++k) {
-      v[k] = vertex(index_at(r[k]));
-      if (!v[k]) ok = false;
+    for (int j = 0; j < nv; ++j) {
+      k[j] = vertex(index_at(r[j]));
+      if (k[j] == SIZE_MAX) ok = false;
     }
     if (!ok) continue;
     if (nv == 1) {
-      if (Finite(*v[0])) add_point(*v[0]);
+      if (Finite(cv[k[0]])) add_point(cv[k[0]]);
     } else if (nv == 2) {
-      if (Finite(*v[0]) && Finite(*v[1])) {
+      if (Finite(cv[k[0]]) && Finite(cv[k[1]])) {
         float flat[7];
-        flat_of(*v[0], flat);
-        add_line(*v[0], *v[1], flat);
+        flat_of(cv[k[0]], flat);
+        add_line(cv[k[0]], cv[k[1]], flat);
       }
     } else {
-      add_triangle(*v[0], *v[1], *v[2]);
+      add_triangle(k[0], k[1], k[2]);
     }
   }
 

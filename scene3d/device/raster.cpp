@@ -12,6 +12,12 @@ namespace {
 
 inline float Clamp01(float c) { return c > 0 ? (c < 1 ? c : 1) : 0; }  // NaN gives 0
 inline std::uint32_t ToByte(float c) { return static_cast<std::uint32_t>(Clamp01(c) * 255 + 0.5f); }
+// ToByte without branches: max then min give the same clamp (NaN still gives 0).
+inline std::uint32_t FastByte(float c) {
+  float t = c > 0 ? c : 0;
+  t = t < 1 ? t : 1;
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(t * 255 + 0.5f));
+}
 
 // Floor of a / b for b > 0.
 inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
@@ -249,18 +255,32 @@ void RasterTriangle(const RasterTarget& t, const RasterState& s, const RasterVer
   // Without texture, specular, fog or blending the colour goes straight to bytes.
   const bool plain = !textured && !s.specular && !s.fog && !s.blend;
   const int span_max = px1 - px0;
+  // Each edge's bound on the run, floor((row - bias) / |dy 16|), kept as a quotient and
+  // remainder stepped row by row: no division inside the row loop.
+  std::int64_t q[3], r[3], D[3], sq[3], sr[3];
+  for (int i = 0; i < 3; ++i) {
+    const std::int64_t d = e[i].dy * kSubPixel;
+    D[i] = d < 0 ? -d : d;
+    if (d == 0) continue;
+    const std::int64_t a0 = row[i] - e[i].bias, step = e[i].dx * kSubPixel;
+    q[i] = FloorDiv(a0, D[i]);
+    r[i] = a0 - q[i] * D[i];
+    sq[i] = FloorDiv(step, D[i]);
+    sr[i] = step - sq[i] * D[i];
+  }
+  // Plain Gouraud with the usual depth test and write: the common terrain case.
+  const bool gouraud_fast = plain && !s.flat && s.z_test && s.z_write && s.z_func == D3DCMP_LESSEQUAL;
   for (int y = py0; y <= py1; ++y) {
     // The covered run of this row, solved exactly from each edge function:
     // E(k) = row - dy 16 k must stay >= bias for k = x - px0.
     std::int64_t k_lo = 0, k_hi = span_max;
-    for (int i = 0; i < 3 && k_lo <= k_hi; ++i) {
-      const std::int64_t a_ = row[i] - e[i].bias, d = e[i].dy * kSubPixel;
-      if (d == 0) {
-        if (a_ < 0) k_hi = -1;
-      } else if (d > 0) {
-        k_hi = std::min(k_hi, FloorDiv(a_, d));
+    for (int i = 0; i < 3; ++i) {
+      if (D[i] == 0) {
+        if (row[i] - e[i].bias < 0) k_hi = -1;
+      } else if (e[i].dy > 0) {
+        k_hi = std::min(k_hi, q[i]);
       } else {
-        k_lo = std::max(k_lo, -FloorDiv(a_, -d));  // ceil(-a_ / -d)
+        k_lo = std::max(k_lo, -q[i]);  // ceil(-a / -d)
       }
     }
     if (k_lo <= k_hi) {
@@ -271,43 +291,65 @@ void RasterTriangle(const RasterTarget& t, const RasterState& s, const RasterVer
       float* zrow = t.depth + static_cast<std::size_t>(y) * t.width;
       std::uint32_t* prow = t.Row(y);
       const int xa = px0 + static_cast<int>(k_lo), xb = px0 + static_cast<int>(k_hi);
-      for (int x = xa; x <= xb; ++x, w0 -= s0, w1 -= s1, w2 -= s2) {
-        const float b1 = static_cast<float>(w1) * inv;
-        const float b2 = static_cast<float>(w2) * inv;
-        const float z = a.z + b1 * dz1 + b2 * dz2;
-        float* zp = zrow + x;
-        if (s.z_test && !DepthPasses(s.z_func, z, *zp)) continue;
-        if (plain) {
-          std::uint32_t rgb;
-          if (s.flat) {
-            rgb = (ToByte(f.c[0]) << 16) | (ToByte(f.c[1]) << 8) | ToByte(f.c[2]);
-          } else {
-            rgb = (ToByte(c0[0] + b1 * dc1[0] + b2 * dc2[0]) << 16) |
-                  (ToByte(c0[1] + b1 * dc1[1] + b2 * dc2[1]) << 8) |
-                  ToByte(c0[2] + b1 * dc1[2] + b2 * dc2[2]);
+      if (gouraud_fast) {
+        for (int x = xa; x <= xb; ++x, w1 -= s1, w2 -= s2) {
+          const float b1 = static_cast<float>(w1) * inv;
+          const float b2 = static_cast<float>(w2) * inv;
+          const float z = a.z + b1 * dz1 + b2 * dz2;
+          if (!(z <= zrow[x])) continue;
+          zrow[x] = z;
+          prow[x] = (FastByte(c0[0] + b1 * dc1[0] + b2 * dc2[0]) << 16) |
+                    (FastByte(c0[1] + b1 * dc1[1] + b2 * dc2[1]) << 8) |
+                    FastByte(c0[2] + b1 * dc1[2] + b2 * dc2[2]);
+        }
+      } else {
+        for (int x = xa; x <= xb; ++x, w0 -= s0, w1 -= s1, w2 -= s2) {
+          const float b1 = static_cast<float>(w1) * inv;
+          const float b2 = static_cast<float>(w2) * inv;
+          const float z = a.z + b1 * dz1 + b2 * dz2;
+          float* zp = zrow + x;
+          if (s.z_test && !DepthPasses(s.z_func, z, *zp)) continue;
+          if (plain) {
+            std::uint32_t rgb;
+            if (s.flat) {
+              rgb = (ToByte(f.c[0]) << 16) | (ToByte(f.c[1]) << 8) | ToByte(f.c[2]);
+            } else {
+              rgb = (ToByte(c0[0] + b1 * dc1[0] + b2 * dc2[0]) << 16) |
+                    (ToByte(c0[1] + b1 * dc1[1] + b2 * dc2[1]) << 8) |
+                    ToByte(c0[2] + b1 * dc1[2] + b2 * dc2[2]);
+            }
+            prow[x] = rgb;
+            if (s.z_test && s.z_write) *zp = z;
+            continue;
           }
-          prow[x] = rgb;
+          f.z = z;
+          if (!s.flat) {
+            for (int k = 0; k < 4; ++k) f.c[k] = c0[k] + b1 * dc1[k] + b2 * dc2[k];
+            for (int k = 0; k < 3; ++k) f.s[k] = c0[4 + k] + b1 * dc1[4 + k] + b2 * dc2[4 + k];
+          }
+          f.fog = c0[7] + b1 * dc1[7] + b2 * dc2[7];
+          if (textured) {
+            const float b0 = static_cast<float>(w0) * inv;
+            const float q0 = b0 * a.rhw, q1 = b1 * b.rhw, q2 = b2 * c.rhw;
+            const float q = q0 + q1 + q2;
+            f.u = (b0 * au + b1 * bu + b2 * cu) / q;
+            f.v = (b0 * av_ + b1 * bv_ + b2 * cv_) / q;
+          }
+          prow[x] = ShadeFragment(s, f, prow[x]);
           if (s.z_test && s.z_write) *zp = z;
-          continue;
         }
-        f.z = z;
-        if (!s.flat) {
-          for (int k = 0; k < 4; ++k) f.c[k] = c0[k] + b1 * dc1[k] + b2 * dc2[k];
-          for (int k = 0; k < 3; ++k) f.s[k] = c0[4 + k] + b1 * dc1[4 + k] + b2 * dc2[4 + k];
-        }
-        f.fog = c0[7] + b1 * dc1[7] + b2 * dc2[7];
-        if (textured) {
-          const float b0 = static_cast<float>(w0) * inv;
-          const float q0 = b0 * a.rhw, q1 = b1 * b.rhw, q2 = b2 * c.rhw;
-          const float q = q0 + q1 + q2;
-          f.u = (b0 * au + b1 * bu + b2 * cu) / q;
-          f.v = (b0 * av_ + b1 * bv_ + b2 * cv_) / q;
-        }
-        prow[x] = ShadeFragment(s, f, prow[x]);
-        if (s.z_test && s.z_write) *zp = z;
       }
     }
-    for (int i = 0; i < 3; ++i) row[i] += e[i].dx * kSubPixel;
+    for (int i = 0; i < 3; ++i) {
+      row[i] += e[i].dx * kSubPixel;
+      if (D[i] == 0) continue;
+      q[i] += sq[i];
+      r[i] += sr[i];
+      if (r[i] >= D[i]) {
+        r[i] -= D[i];
+        ++q[i];
+      }
+    }
   }
 }
 
