@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "base/text_case.h"
+#include "drawing/canvas/daviv3i.h"
 #include "platform/host.h"
 #include "platform/host_objects.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/preview3d.h"
+#include "program/shell/install_folder.h"
 #include "program/shell/main_form.h"
 #include "program/shell/progress.h"
 #include "program/shell/string_table.h"
@@ -204,6 +208,14 @@ void View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
   });
   const std::int32_t n = tr.TriangleCount();
   program::ProgressStart(n);
+  Quietly([&] {
+    if (drawing::Daviv3I* viewer = g_.preview3d().Viewer())
+      e.RenderMode(static_cast<std::int16_t>(viewer->RenderMode));
+    const std::string picture = program::FindEntryNoCase(program::InstallFolder(), "b1.bmp");
+    std::error_code ec;
+    if (!program::InstallFolder().empty() && std::filesystem::is_regular_file(picture, ec))
+      e.BackGroundImage(picture);
+  });
 
   std::int32_t piece_colour = 0;
   std::string piece_texture;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -126,6 +127,8 @@ void Dx8Engine::Deactivate() {
   light_on_.clear();
   LightsCount = 0;
   ready_ = false;
+  background_.reset();
+  background_picture_.reset();
   FrameTimer(3);
   SetPresentWindow(hwnd_, nullptr);
   Globals().g_dev.reset();
@@ -136,6 +139,8 @@ void Dx8Engine::Window_Resize() {
   if (!ResizeWindowedDevice(hwnd_)) throw base::Error(5, "the device could not be reset");
   RestoreRenderStates();
   SendLights();
+  // A picture of the old size would not fit the new back buffer.
+  StretchBackground();
   if (init_once && !default_light_added_) {
     default_light_added_ = true;
     const std::int32_t i = Light_Add(ltDirectional);
@@ -224,6 +229,11 @@ void Dx8Engine::DrawScene() {
   UpdateKeyboardCamera();
   dev->BeginScene();
   try {
+    if (sky_ && SkyEnabled) {
+      sky_->UpdateFrames();
+      sky_->Render(*dev);
+    }
+    if (background_) dev->CopyRects(*background_, 0, 0, background_->Width, background_->Height, 0, 0);
     if (root_) {
       root_->UpdateFrames();
       root_->Render(*dev);
@@ -263,6 +273,53 @@ void Dx8Engine::DrawAxisLine(const D3DVECTOR& from, const D3DVECTOR& to, std::in
   dev->SetTransform(D3DTS_WORLD, root_ ? root_->GetMatrix() : D3DXMatrixIdentity());
   dev->SetVertexShader(kMeshFVF);
   dev->DrawPrimitiveUP(D3DPT_LINELIST, 1, v, sizeof(MeshVertex));
+}
+
+void Dx8Engine::BackGroundImage(const std::string& path) {
+  background_.reset();
+  background_picture_.reset();
+  try {
+    auto dev = Globals().g_dev;
+    std::error_code ec;
+    if (path.empty() || !dev || !std::filesystem::is_regular_file(path, ec)) return;
+    background_picture_ = LoadTexture(dev.get(), path);
+    background_image_ = path;
+    StretchBackground();
+  } catch (const std::exception&) {
+  }
+}
+
+void Dx8Engine::StretchBackground() {
+  background_.reset();
+  if (!background_picture_ || host_ == nullptr) return;
+  const int w = static_cast<int>(host_->ScaleWidth()), h = static_cast<int>(host_->ScaleHeight());
+  const Direct3DTexture8& pic = *background_picture_;
+  if (w <= 0 || h <= 0 || pic.Width() <= 0 || pic.Height() <= 0) return;
+  auto surface = std::make_unique<Direct3DSurface8>();
+  surface->Width = w, surface->Height = h;
+  surface->Pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+  // Nearest texel, as point filtering does.
+  for (int y = 0; y < h; ++y) {
+    const int ty = static_cast<int>(static_cast<long long>(y) * pic.Height() / h);
+    for (int x = 0; x < w; ++x) {
+      const int tx = static_cast<int>(static_cast<long long>(x) * pic.Width() / w);
+      surface->Pixels[static_cast<std::size_t>(y) * w + x] =
+          pic.Texels()[static_cast<std::size_t>(ty) * pic.Width() + tx];
+    }
+  }
+  background_ = std::move(surface);
+}
+
+void Dx8Engine::AddSkyMap(const std::string& SkyFile, const std::string& frame) {
+  std::string path = SkyFile;
+  const bool rooted = (path.size() > 1 && path[1] == ':') || (!path.empty() && path[0] == '/');
+  if (!rooted) path = Globals().g_mediaPath + path;
+  auto sky = std::make_shared<CD3DFrame>();
+  if (!sky->InitFromFile(path, nullptr, nullptr)) throw base::Error(5, "The sky file could not be loaded: " + path);
+  sky->ObjectName = "Sky-" + frame;
+  sky->HasSkyBox = true;
+  sky_ = sky;
+  SkyEnabled = true;
 }
 
 void Dx8Engine::UpdateNormals(std::int16_t Flip) {
@@ -478,6 +535,7 @@ void Dx8Engine::ManipulateFrame(std::int32_t x, std::int32_t y, const std::strin
       if (Y) target->AddRotation(0, 0, a.y, 0, angle);
       if (Z) target->AddRotation(0, 0, 0, a.z, angle);
     }
+    if (sky_) sky_->AddRotation(0, 0, a.y, 0, angle);
   } else if (act == "MOVE") {
     if (!dev) return;
     CD3DPick pick;
@@ -515,6 +573,7 @@ void Dx8Engine::ClearScene() {
   lines_.clear();
   nlines = 0;
   if (gizmo_) gizmo_->Enabled = false;
+  sky_.reset();
   if (root_) root_->Destroy();
   root_ = std::make_shared<CD3DFrame>();
   root_->ObjectName = "Root";
@@ -1192,7 +1251,7 @@ void Dx8Engine::OpenSceneFromStream(std::istream& in, const std::string& file) {
   const D3DVECTOR eye{static_cast<float>(PlainNumber(camera[0])), static_cast<float>(PlainNumber(camera[1])),
                       static_cast<float>(PlainNumber(camera[2]))};
   clear_colour_ = static_cast<std::int32_t>(std::lround(PlainNumber(ReadKeywordValue("BackColor", in, false))));
-  background_image_ = Trim(ReadKeywordValue("BackGroundImage", in, false));
+  BackGroundImage(Trim(ReadKeywordValue("BackGroundImage", in, false)));
   ReadKeywordValue("BEGIN FRAME", in, false);
   root_->LoadFrameFromSceneFile(in);
   root_->ComputeNormals();

@@ -96,6 +96,16 @@ class Dx8Engine {
   // reset first; the scene is always ended, also when a step fails.
   void DrawScene();
   void UpdateNormals(std::int16_t Flip = 0);
+  // A picture stretched over the view behind the scene, over the sky. A missing file
+  // or an empty path removes it and keeps the stored path. The picture is stretched
+  // again to each new size of the view.
+  void BackGroundImage(const std::string& path);
+  const std::string& BackGroundImage() const { return background_image_; }
+  // An X file as the sky, turned only about the vertical by drags; a name without a
+  // folder ("x:" second or "/" first) is read in the media folder. Error 5 when it
+  // cannot be read (the previous sky stays).
+  void AddSkyMap(const std::string& SkyFile, const std::string& frame);
+  CD3DFramePtr Sky() const { return sky_; }
   void SetupVertexFog(std::int32_t Color, std::int32_t Mode, bool UseRange, float Density = 0);
   void Globalillumination(std::int16_t value);
   std::int32_t AmbientColor() const { return ambient_; }
@@ -250,6 +260,7 @@ class Dx8Engine {
  private:
   void RestoreRenderStates();
   void SendLights();
+  void StretchBackground();
   void DrawAxisLine(const D3DVECTOR& from, const D3DVECTOR& to, std::int32_t colour);
   void RegisterFrameTree(const CD3DFramePtr& frame);
   // One step of the fly camera steered by the held keys; only while EditState is 5.
@@ -275,6 +286,9 @@ class Dx8Engine {
   std::vector<bool> light_on_;
   std::vector<Line3D> lines_;
   std::string background_image_;
+  Direct3DTexturePtr background_picture_;
+  std::unique_ptr<Direct3DSurface8> background_;
+  CD3DFramePtr sky_;
   D3DVECTOR eye_{0, 0, 0};
   bool keys_[257] = {};
   // The fly camera: position, yaw and pitch (radians), velocity, turn rates, and the

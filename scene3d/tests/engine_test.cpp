@@ -16,6 +16,7 @@
 
 #include "base/error.h"
 #include "base/object.h"
+#include "platform/gdi/bmp.h"
 #include "platform/host_objects.h"
 #include "platform/scripted_host.h"
 #include "scene3d/d3d_init.h"
@@ -630,6 +631,62 @@ TEST_F(EngineTest, SelectedFrameShowsAPickableGizmo) {
   EXPECT_TRUE(hits().empty());
   engine.DrawScene();
   EXPECT_EQ(Picture(), plain);
+}
+
+// The picture is stretched over the view and again at each new size of the view; a
+// missing file or an empty path removes it and keeps the stored path.
+TEST_F(EngineTest, BackgroundPictureCoversTheSkyAndFollowsTheViewsSize) {
+  Start();
+  platform::gdi::BmpImage red;
+  red.width = red.height = 2;
+  red.pixels = {0, 0, 255, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0};
+  const std::string picture = TempName("red.bmp");
+  std::ofstream(picture, std::ios::binary) << platform::gdi::EncodeBmp(red);
+  const std::string sky = TempName("sky.x");
+  // A cube of 1000 around the eye: every pixel shows it.
+  std::ofstream(sky) << "xof 0303txt 0032\nMesh {\n 8;\n"
+                        " -500;-500;-500;, 500;-500;-500;, 500;500;-500;, -500;500;-500;,\n"
+                        " -500;-500;500;, 500;-500;500;, 500;500;500;, -500;500;500;;\n"
+                        " 12;\n 3;0,1,2;, 3;0,2,3;, 3;4,6,5;, 3;4,7,6;, 3;0,4,5;, 3;0,5,1;,\n"
+                        " 3;3,2,6;, 3;3,6,7;, 3;0,3,7;, 3;0,7,4;, 3;1,5,6;, 3;1,6,2;;\n"
+                        " MeshMaterialList { 1; 1; 0;; Material { 0.2;0.4;0.8;1.0;; 1.0; 0;0;0;; 0.2;0.4;0.8;; } }\n}\n";
+  engine.BackColor(0);  // the sky draws unlit, in white
+  engine.DrawScene();
+  const auto blank = Picture();  // black with the axis lines
+  EXPECT_THROW(engine.AddSkyMap(TempName("no-sky.x"), "none"), base::Error);
+  EXPECT_FALSE(engine.Sky());
+  engine.AddSkyMap(sky, "cube");
+  ASSERT_TRUE(engine.Sky());
+  EXPECT_EQ(engine.Sky()->ObjectName, "Sky-cube");
+  EXPECT_TRUE(engine.SkyEnabled);
+  engine.DrawScene();
+  EXPECT_NE(Pixel(5, 5), 0u);
+  EXPECT_NE(Pixel(150, 110), 0u);
+
+  engine.BackGroundImage(picture);
+  EXPECT_EQ(engine.BackGroundImage(), picture);
+  engine.DrawScene();
+  EXPECT_EQ(Pixel(5, 5), 0xFF0000u);
+  EXPECT_EQ(Pixel(150, 110), 0xFF0000u);
+  // A smaller view: the picture is stretched again instead of failing to fit.
+  box.SetSize(80, 60);
+  engine.Window_Resize();
+  engine.DrawScene();
+  EXPECT_EQ(Pixel(79, 59), 0xFF0000u);
+  box.SetSize(160, 120);  // and larger again: no strip of sky beside a small picture
+  engine.Window_Resize();
+  engine.DrawScene();
+  EXPECT_EQ(Pixel(150, 110), 0xFF0000u);
+
+  engine.BackGroundImage(TempName("missing.bmp"));
+  EXPECT_EQ(engine.BackGroundImage(), picture);
+  engine.ClearScene();  // forgets the sky, leaves it switched on
+  EXPECT_FALSE(engine.Sky());
+  EXPECT_TRUE(engine.SkyEnabled);
+  engine.DrawScene();
+  EXPECT_EQ(Picture(), blank);
+  std::filesystem::remove(picture);
+  std::filesystem::remove(sky);
 }
 
 TEST_F(EngineTest, TreeQueriesSelectionsAndMeshData) {

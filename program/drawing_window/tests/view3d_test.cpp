@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/command_bars.h"
+#include "platform/gdi/bmp.h"
 #include "platform/host_objects.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
@@ -99,6 +104,27 @@ TEST(View3DTest, PushOfTheActiveTinIsNotCutAtTheFirstFullPiece) {
   env.Execute(7870);
   EXPECT_FALSE(env.graf->PX.Visible());
   EXPECT_EQ(e.Frame_Count(), 0);
+}
+
+// "b1.bmp" of the program folder becomes the 3D view's background.
+TEST(View3DTest, PictureB1OfTheProgramFolderIsTheBackground) {
+  const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                       ("mdv-view3d-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  platform::gdi::BmpImage red;
+  red.width = red.height = 1;
+  red.pixels = {0, 0, 255, 0};
+  std::ofstream((folder / "b1.bmp").string(), std::ios::binary) << platform::gdi::EncodeBmp(red);
+  program::SetInstallFolder(folder.string());
+  {
+    Env env(true);
+    env.ActiveTin(2, [](int) { return 0x00FF00; });
+    env.Execute(7870);
+    EXPECT_EQ(env.graf->view3d().Engine3D()->BackGroundImage(), (folder / "b1.bmp").string());
+    EXPECT_EQ(scene3d::Globals().g_dev->Pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+  }
+  program::SetInstallFolder("");
+  std::filesystem::remove_all(folder);
 }
 
 // PX's keys steer the fly camera; a code the engine refuses leaves the window working.
