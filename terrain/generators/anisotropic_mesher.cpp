@@ -425,17 +425,47 @@ bool Mesher::IsSmallInputAngle(std::int32_t p, std::int32_t a, std::int32_t q) c
   return a >= 4 && a <= input_count && FindSegment(p, a) != 0 && FindSegment(a, q) != 0;
 }
 
-Quality Mesher::TriangleQuality(std::int32_t a, std::int32_t b, std::int32_t c) const {
+MetricSides Mesher::SidesOf(std::int32_t a, std::int32_t b, std::int32_t c) const {
   const MesherVertex& A = vertices[At(a)];
   const MesherVertex& B = vertices[At(b)];
   const MesherVertex& C = vertices[At(c)];
   const Metric m = TouchesEnclosingVertex(a, b, c)
                        ? Metric{}
                        : MetricAt((A.X + B.X + C.X) / 3, (A.Y + B.Y + C.Y) / 3);
-  double u1x = 0, u1y = 0, u2x = 0, u2y = 0, u3x = 0, u3y = 0;
-  Apply(m, B.X - A.X, B.Y - A.Y, u1x, u1y);
-  Apply(m, C.X - B.X, C.Y - B.Y, u2x, u2y);
-  Apply(m, A.X - C.X, A.Y - C.Y, u3x, u3y);
+  MetricSides s;
+  Apply(m, B.X - A.X, B.Y - A.Y, s.u1x, s.u1y);
+  Apply(m, C.X - B.X, C.Y - B.Y, s.u2x, s.u2y);
+  Apply(m, A.X - C.X, A.Y - C.Y, s.u3x, s.u3y);
+  return s;
+}
+
+AngleVerdict MinAngleAbove(const MetricSides& s, double bound) {
+  // The corners' cosines against the bound's: no arc tangent. The rating's angles are
+  // off the true ones by at most 1e-7 (a side along -x takes pi in single precision),
+  // so a cosine's by no more; a verdict outside a band a hundred times wider is the one
+  // the arc tangents give, inside it the caller asks them.
+  constexpr double kBand = 1e-5;
+  if (!(bound > 0 && bound < 90)) return AngleVerdict::Unsure;
+  const double c0 = std::cos(bound * (2 * kPi) / 360);
+  const double l1 = s.u1x * s.u1x + s.u1y * s.u1y;
+  const double l2 = s.u2x * s.u2x + s.u2y * s.u2y;
+  const double l3 = s.u3x * s.u3x + s.u3y * s.u3y;
+  const double d[3] = {-(s.u1x * s.u3x + s.u1y * s.u3y), -(s.u2x * s.u1x + s.u2y * s.u1y),
+                       -(s.u3x * s.u2x + s.u3y * s.u2y)};
+  const double n[3] = {l1 * l3, l2 * l1, l3 * l2};
+  bool all_above = true;
+  for (int k = 0; k < 3; ++k) {
+    if (!(n[k] > 1e-250 && n[k] < 1e250)) return AngleVerdict::Unsure;
+    const double cosine = d[k] / std::sqrt(n[k]);
+    if (cosine > c0 + kBand) return AngleVerdict::NotAbove;
+    if (!(cosine < c0 - kBand)) all_above = false;
+  }
+  return all_above ? AngleVerdict::Above : AngleVerdict::Unsure;
+}
+
+Quality Mesher::TriangleQuality(std::int32_t a, std::int32_t b, std::int32_t c) const {
+  const MetricSides s = SidesOf(a, b, c);
+  const double u1x = s.u1x, u1y = s.u1y, u2x = s.u2x, u2y = s.u2y, u3x = s.u3x, u3y = s.u3y;
   const double t1 = ArcTan2(u1y, u1x), t2 = ArcTan2(u2y, u2x), t3 = ArcTan2(u3y, u3x);
   double angle_a = AngleBetweenDirections(t3 + kPi, t1);
   double angle_b = AngleBetweenDirections(t1 + kPi, t2);
@@ -781,7 +811,8 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
 bool Mesher::LegalizeEdge(std::int32_t first) {
   // The recursion of the plain reading, with its own stack: each edge's four
   // followers are handled, depth first, before the edges pushed before them.
-  std::vector<std::int32_t> stack{first};
+  std::vector<std::int32_t>& stack = legalize_stack_;
+  stack.assign(1, first);
   bool first_flipped = false;
   bool at_first = true;
   while (!stack.empty()) {
@@ -807,6 +838,14 @@ bool Mesher::LegalizeEdge(std::int32_t first) {
     const int k_new = (TouchesEnclosingVertex(c2, c1, V1) ? 1 : 0) +
                       (TouchesEnclosingVertex(c1, c2, V2) ? 1 : 0);
     const double old_q = std::min(triangles[At(T1)].MinAngle, triangles[At(T2)].MinAngle);
+    // Most candidates keep their edge: the cosines settle that without the ratings,
+    // which are then needed only for a flip or a near tie.
+    if (!plain_scans && !(k_new < k_old)) {
+      if (MinAngleAbove(SidesOf(c2, c1, V1), old_q) == AngleVerdict::NotAbove ||
+          MinAngleAbove(SidesOf(c1, c2, V2), old_q) == AngleVerdict::NotAbove) {
+        continue;
+      }
+    }
     const Quality q1 = TriangleQuality(c2, c1, V1), q2 = TriangleQuality(c1, c2, V2);
     const double new_q = std::min(q1.MinAngle, q2.MinAngle);
     if (!(k_new < k_old || new_q > old_q)) continue;
@@ -940,7 +979,8 @@ void Mesher::EnforceSegments() {
 // --- Carving ---------------------------------------------------------------------------------
 
 void Mesher::EatTriangles(std::int32_t first) {
-  std::vector<std::int32_t> stack{first};
+  std::vector<std::int32_t>& stack = legalize_stack_;
+  stack.assign(1, first);
   while (!stack.empty()) {
     const std::int32_t t = stack.back();
     stack.pop_back();
@@ -1081,6 +1121,9 @@ void Mesher::PushWorst(std::int32_t t) {
   const std::uint32_t stamp = ++stamps_[At(t)];
   const MesherTriangle& r = triangles[At(t)];
   if (!r.Live || !(r.Quality < 1e30)) return;
+  // With grading, refinement stops at the first worst triangle at or above the bound:
+  // such triangles never get picked, so they stay out of the queue.
+  if (Grading && r.Quality >= AngleBound) return;
   heap_.push_back({r.Quality, t, stamp});
   std::push_heap(heap_.begin(), heap_.end(), [](const HeapItem& a, const HeapItem& b) {
     return a.quality > b.quality || (a.quality == b.quality && a.t > b.t);

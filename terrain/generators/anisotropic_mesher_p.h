@@ -106,6 +106,16 @@ Metric DirectionalTensor(double& dx, double& dy, double s1, double s2);
 // |d| for d = alpha - beta brought into (-pi, pi].
 double AngleBetweenDirections(double alpha, double beta);
 
+// A triangle's sides in the metric at its centroid: u1 = B - A, u2 = C - B, u3 = A - C.
+struct MetricSides {
+  double u1x = 0, u1y = 0, u2x = 0, u2y = 0, u3x = 0, u3y = 0;
+};
+
+// Whether every corner angle of the sides is above `bound` (degrees), as the
+// arc-tangent rating's MinAngle > bound decides; Unsure near a tie or on degenerate sides.
+enum class AngleVerdict : std::uint8_t { Above, NotAbove, Unsure };
+AngleVerdict MinAngleAbove(const MetricSides& s, double bound);
+
 class Mesher;
 
 // An open-addressing hash from a vertex pair key (never 0) to a small record; the
@@ -263,6 +273,7 @@ class Mesher {
   double Orientation(std::int32_t a, std::int32_t b, double px, double py) const;
   bool IsSmallInputAngle(std::int32_t p, std::int32_t a, std::int32_t q) const;
   Quality TriangleQuality(std::int32_t a, std::int32_t b, std::int32_t c) const;
+  MetricSides SidesOf(std::int32_t a, std::int32_t b, std::int32_t c) const;
 
   // --- Metric -------------------------------------------------------------------------
   void ComputeNormalisation();
@@ -344,6 +355,7 @@ class Mesher {
     std::uint32_t stamp;
   };
   std::vector<HeapItem> heap_;
+  std::vector<std::int32_t> legalize_stack_;
   std::vector<std::uint32_t> stamps_{0};
 
   // Where to start a walk: for each cell of a grid over the input, the last triangle

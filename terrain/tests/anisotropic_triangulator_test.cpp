@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -207,6 +208,54 @@ TEST(MesherKernelTest, RatesTrianglesInTheMetric) {
   const mesher::Quality q2 = m.TriangleQuality(4, 5, 7);
   EXPECT_NEAR(q2.MinAngle, 45, 1e-9);
   EXPECT_NEAR(q2.Quality, 60, 1e-9);
+}
+
+// The flip test's shortcut: its verdict on "every corner above the bound" never
+// contradicts the arc-tangent rating, at the rating itself, one step either side of it
+// and further off, on regular, sliver, huge and metric-stretched triangles.
+TEST(MesherKernelTest, AngleVerdictNeverContradictsTheRating) {
+  for (const char* keyword : {"", "SINK", "DSTRETCH"}) {
+    SCOPED_TRACE(keyword);
+    Mesher m;
+    m.AppendVertex(-1e20, -1e20, 0);
+    m.AppendVertex(1e20, -1e20, 0);
+    m.AppendVertex(0, 1e20, 0);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> u(0, 100);
+    const PlanPoint fixed[] = {{0, 0}, {2, 0}, {1, std::sqrt(3.0)}, {0, 2}, {2, 2},
+                               {50, 50}, {50, 50.000001}, {100, 50}, {1e-3, 0}, {0, 1e-3}};
+    for (const PlanPoint& p : fixed) m.AppendVertex(p.X, p.Y, 0);
+    for (int i = 0; i < 60; ++i) m.AppendVertex(u(rng), u(rng), 0);
+    if (*keyword) m.keywords = {mesher::KeywordOf(keyword)};
+    m.ComputeNormalisation();
+    std::uniform_int_distribution<std::int32_t> pick(1, m.VertexCount());
+    std::vector<std::array<std::int32_t, 3>> corners = {
+        {4, 5, 6}, {5, 4, 6}, {4, 5, 8}, {8, 5, 4}, {4, 5, 7}, {9, 10, 11}, {11, 10, 9},
+        {4, 12, 13}, {13, 12, 4}, {1, 2, 9}, {1, 4, 5}, {5, 4, 1}};
+    for (int i = 0; i < 3000; ++i) corners.push_back({pick(rng), pick(rng), pick(rng)});
+    int decided = 0, asked = 0;
+    for (const auto& [a, b, c] : corners) {
+      if (a == b || b == c || a == c) continue;
+      const double rating = m.TriangleQuality(a, b, c).MinAngle;
+      const mesher::MetricSides sides = m.SidesOf(a, b, c);
+      for (double bound : {rating, std::nextafter(rating, -1.0), std::nextafter(rating, 100.0),
+                           rating - 1e-9, rating + 1e-9, rating - 1e-4, rating + 1e-4,
+                           rating - 1, rating + 1, 0.0, 30.0, 60.0}) {
+        const mesher::AngleVerdict v = mesher::MinAngleAbove(sides, bound);
+        if (v == mesher::AngleVerdict::Above) {
+          ASSERT_GT(rating, bound) << a << " " << b << " " << c << " at " << bound;
+        } else if (v == mesher::AngleVerdict::NotAbove) {
+          ASSERT_FALSE(rating > bound) << a << " " << b << " " << c << " at " << bound;
+        }
+        if (std::abs(bound - rating) >= 1 && bound > 0) {
+          ++asked;
+          decided += v != mesher::AngleVerdict::Unsure ? 1 : 0;
+        }
+      }
+    }
+    // A degree off a tie, the shortcut settles nearly everything.
+    EXPECT_GT(decided * 100, asked * 95);
+  }
 }
 
 TEST(MesherKernelTest, SplitsAnEdgeUnderAVertexAndKeepsTheSquaresFirstDiagonal) {
@@ -580,7 +629,8 @@ TEST(AnisotropicTriangulatorTest, IndexedLookupsGiveThePlainScansTables) {
     bool is3d;
   };
   for (const Case& c : {Case{"", true, 400, true}, Case{"SINK", true, 600, false},
-                        Case{"PERIMETER", false, 300, true}, Case{"DSTRETCH", true, 500, true}}) {
+                        Case{"PERIMETER", false, 300, true}, Case{"DSTRETCH", true, 500, true},
+                        Case{"", false, 1500, false}}) {
     SCOPED_TRACE(c.keyword);
     std::vector<std::unique_ptr<MeshRun>> runs;
     // Each run installs its own host: they must go in the reverse order.
@@ -624,7 +674,8 @@ TEST(AnisotropicTriangulatorTest, IndexedLookupsGiveThePlainScansTables) {
     for (std::int32_t t = 1; t <= a.TriangleCount(); ++t) {
       const auto &x = a.triangles[At(t)], &y = b.triangles[At(t)];
       ASSERT_TRUE(x.V0 == y.V0 && x.V1 == y.V1 && x.V2 == y.V2 && x.E0 == y.E0 && x.E1 == y.E1 &&
-                  x.E2 == y.E2 && x.Live == y.Live && x.Quality == y.Quality)
+                  x.E2 == y.E2 && x.Live == y.Live && x.Quality == y.Quality &&
+                  x.MinAngle == y.MinAngle)
           << t;
     }
     for (std::int32_t s = 1; s <= a.SegmentCount(); ++s) {
