@@ -102,7 +102,7 @@ double AngleBetweenDirections(double alpha, double beta) {
 // --- CellGrid -------------------------------------------------------------------------
 
 void CellGrid::Reset(double cell) {
-  cells_.clear();
+  Clear();
   cell_ = cell > 0 && std::isfinite(cell) ? cell : 1;
 }
 
@@ -119,21 +119,51 @@ std::uint64_t CellGrid::Key(std::int64_t cx, std::int64_t cy) {
   return ux * 0x9E3779B97F4A7C15ull ^ (uy + 0x632BE59BD9B4E019ull + (ux << 6) + (ux >> 2));
 }
 
+std::int32_t CellGrid::Find(std::uint64_t key) const {
+  if (slots_.empty()) return -1;
+  for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
+    if (slots_[i].cell < 0) return -1;
+    if (slots_[i].key == key) return slots_[i].cell;
+  }
+}
+
 void CellGrid::Add(std::int64_t cx, std::int64_t cy, std::int32_t item) {
-  cells_[Key(cx, cy)].push_back(item);
+  const std::uint64_t key = Key(cx, cy);
+  std::int32_t c = Find(key);
+  if (c < 0) {
+    if ((cells_.size() + 1) * 2 > slots_.size()) {
+      std::size_t size = 64;
+      while (size < (cells_.size() + 1) * 4) size *= 2;
+      std::vector<Slot> old = std::move(slots_);
+      slots_.assign(size, Slot{});
+      mask_ = size - 1;
+      for (const Slot& o : old) {
+        if (o.cell < 0) continue;
+        std::size_t j = Home(o.key);
+        while (slots_[j].cell >= 0) j = (j + 1) & mask_;
+        slots_[j] = o;
+      }
+    }
+    c = static_cast<std::int32_t>(cells_.size());
+    cells_.emplace_back();
+    std::size_t j = Home(key);
+    while (slots_[j].cell >= 0) j = (j + 1) & mask_;
+    slots_[j] = {key, c};
+  }
+  cells_[static_cast<std::size_t>(c)].push_back(item);
 }
 
 void CellGrid::Remove(std::int64_t cx, std::int64_t cy, std::int32_t item) {
-  auto it = cells_.find(Key(cx, cy));
-  if (it == cells_.end()) return;
-  std::vector<std::int32_t>& v = it->second;
+  const std::int32_t c = Find(Key(cx, cy));
+  if (c < 0) return;
+  std::vector<std::int32_t>& v = cells_[static_cast<std::size_t>(c)];
   auto pos = std::find(v.begin(), v.end(), item);
   if (pos != v.end()) v.erase(pos);
 }
 
 const std::vector<std::int32_t>* CellGrid::At(std::int64_t cx, std::int64_t cy) const {
-  auto it = cells_.find(Key(cx, cy));
-  return it == cells_.end() ? nullptr : &it->second;
+  const std::int32_t c = Find(Key(cx, cy));
+  return c < 0 ? nullptr : &cells_[static_cast<std::size_t>(c)];
 }
 
 // --- Mesher: tables ---------------------------------------------------------------------
@@ -439,14 +469,17 @@ MetricSides Mesher::SidesOf(std::int32_t a, std::int32_t b, std::int32_t c) cons
   return s;
 }
 
-AngleVerdict MinAngleAbove(const MetricSides& s, double bound) {
+double BoundCosine(double bound) {
+  if (!(bound > 0 && bound < 90)) return std::numeric_limits<double>::quiet_NaN();
+  return std::cos(bound * (2 * kPi) / 360);
+}
+
+AngleVerdict MinAngleAbove(const MetricSides& s, double c0) {
   // The corners' cosines against the bound's: no arc tangent. The rating's angles are
   // off the true ones by at most 1e-7 (a side along -x takes pi in single precision),
   // so a cosine's by no more; a verdict outside a band a hundred times wider is the one
   // the arc tangents give, inside it the caller asks them.
   constexpr double kBand = 1e-5;
-  if (!(bound > 0 && bound < 90)) return AngleVerdict::Unsure;
-  const double c0 = std::cos(bound * (2 * kPi) / 360);
   const double l1 = s.u1x * s.u1x + s.u1y * s.u1y;
   const double l2 = s.u2x * s.u2x + s.u2y * s.u2y;
   const double l3 = s.u3x * s.u3x + s.u3y * s.u3y;
@@ -841,8 +874,9 @@ bool Mesher::LegalizeEdge(std::int32_t first) {
     // Most candidates keep their edge: the cosines settle that without the ratings,
     // which are then needed only for a flip or a near tie.
     if (!plain_scans && !(k_new < k_old)) {
-      if (MinAngleAbove(SidesOf(c2, c1, V1), old_q) == AngleVerdict::NotAbove ||
-          MinAngleAbove(SidesOf(c1, c2, V2), old_q) == AngleVerdict::NotAbove) {
+      const double c0 = BoundCosine(old_q);
+      if (MinAngleAbove(SidesOf(c2, c1, V1), c0) == AngleVerdict::NotAbove ||
+          MinAngleAbove(SidesOf(c1, c2, V2), c0) == AngleVerdict::NotAbove) {
         continue;
       }
     }

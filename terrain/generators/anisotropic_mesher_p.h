@@ -19,7 +19,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "terrain/model/terrain_types.h"
@@ -111,10 +110,12 @@ struct MetricSides {
   double u1x = 0, u1y = 0, u2x = 0, u2y = 0, u3x = 0, u3y = 0;
 };
 
-// Whether every corner angle of the sides is above `bound` (degrees), as the
-// arc-tangent rating's MinAngle > bound decides; Unsure near a tie or on degenerate sides.
+// Whether every corner angle of the sides is above a bound (degrees), as the
+// arc-tangent rating's MinAngle > bound decides; Unsure near a tie or on degenerate
+// sides. The bound comes as BoundCosine(bound): NaN, so always Unsure, outside (0, 90).
 enum class AngleVerdict : std::uint8_t { Above, NotAbove, Unsure };
-AngleVerdict MinAngleAbove(const MetricSides& s, double bound);
+double BoundCosine(double bound);
+AngleVerdict MinAngleAbove(const MetricSides& s, double bound_cosine);
 
 class Mesher;
 
@@ -193,12 +194,27 @@ class CellGrid {
   void Remove(std::int64_t cx, std::int64_t cy, std::int32_t item);
   const std::vector<std::int32_t>* At(std::int64_t cx, std::int64_t cy) const;
   bool empty() const { return cells_.empty(); }
-  void Clear() { cells_.clear(); }
+  void Clear() {
+    cells_.clear();
+    slots_.clear();
+    mask_ = 0;
+  }
 
  private:
   static std::uint64_t Key(std::int64_t cx, std::int64_t cy);
+  // Open addressing from a cell's key to its place in cells_; cells are never dropped.
+  struct Slot {
+    std::uint64_t key = 0;
+    std::int32_t cell = -1;  // -1: empty
+  };
+  std::int32_t Find(std::uint64_t key) const;
+  std::size_t Home(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
+  }
   double cell_ = 1;
-  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> cells_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  std::vector<std::vector<std::int32_t>> cells_;
 };
 
 class Mesher {

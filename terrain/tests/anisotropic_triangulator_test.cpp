@@ -241,7 +241,7 @@ TEST(MesherKernelTest, AngleVerdictNeverContradictsTheRating) {
       for (double bound : {rating, std::nextafter(rating, -1.0), std::nextafter(rating, 100.0),
                            rating - 1e-9, rating + 1e-9, rating - 1e-4, rating + 1e-4,
                            rating - 1, rating + 1, 0.0, 30.0, 60.0}) {
-        const mesher::AngleVerdict v = mesher::MinAngleAbove(sides, bound);
+        const mesher::AngleVerdict v = mesher::MinAngleAbove(sides, mesher::BoundCosine(bound));
         if (v == mesher::AngleVerdict::Above) {
           ASSERT_GT(rating, bound) << a << " " << b << " " << c << " at " << bound;
         } else if (v == mesher::AngleVerdict::NotAbove) {
