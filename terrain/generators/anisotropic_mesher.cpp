@@ -192,6 +192,7 @@ void Mesher::Clear() {
   saved_grid_.Clear();
   saved_wide_.clear();
   stamps_.assign(1, 0);
+  ++generation_;
   hints_.clear();
   hint_side_ = 0;
 }
@@ -297,11 +298,13 @@ std::int32_t Mesher::AppendVertex(double X, double Y, double Z) {
 }
 
 std::int32_t Mesher::NewEdge() {
+  ++generation_;
   edges.push_back({});
   return EdgeCount();
 }
 
 std::int32_t Mesher::NewTriangle() {
+  ++generation_;
   triangles.push_back({});
   stamps_.push_back(0);
   return TriangleCount();
@@ -314,6 +317,8 @@ std::int32_t Mesher::NewSegment() {
 
 void Mesher::SetVertex(std::int32_t v, double X, double Y, double Z) {
   IndexVertex(v, false);
+  // A vertex that no triangle held at the last walk leaves the walks as they were.
+  if (v <= locate_memo_.vertices) ++generation_;
   vertices[At(v)] = {X, Y, Z};
   IndexVertex(v, true);
 }
@@ -327,6 +332,7 @@ void Mesher::SetSegment(std::int32_t s, std::int32_t A, std::int32_t B) {
 void Mesher::SetEdge(std::int32_t e, std::int32_t V1, std::int32_t V2, std::int32_t T1,
                      std::int32_t T2) {
   IndexEdge(e, false);
+  ++generation_;
   edges[At(e)] = {V1, V2, T1, T2, false};
   IndexEdge(e, true);
 }
@@ -338,6 +344,7 @@ void Mesher::SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::
 
 void Mesher::SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::int32_t V2,
                          std::int32_t E0, std::int32_t E1, std::int32_t E2, const Quality& q) {
+  ++generation_;
   triangles[At(t)] = {V0, V1, V2, E0, E1, E2, q.MinAngle, q.Quality, true};
   PushWorst(t);
   HintTriangle(t);
@@ -346,6 +353,7 @@ void Mesher::SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::
 void Mesher::SetLive(std::int32_t t, bool live) {
   MesherTriangle& r = triangles[At(t)];
   if (r.Live == live) return;
+  ++generation_;
   r.Live = live;
   PushWorst(t);
 }
@@ -427,6 +435,7 @@ bool Mesher::OtherEdges(std::int32_t e, std::int32_t t, std::int32_t& next,
 }
 
 void Mesher::ReplaceNeighbour(std::int32_t e, std::int32_t old_t, std::int32_t new_t) {
+  ++generation_;
   MesherEdge& r = edges[At(e)];
   if (r.T1 == old_t) {
     r.T1 = new_t;
@@ -624,6 +633,7 @@ void Mesher::BuildEnclosingTriangulation() {
 }
 
 void Mesher::BuildHints() {
+  ++generation_;
   hints_.clear();
   hint_side_ = 0;
   if (plain_scans || VertexCount() < 4) return;
@@ -705,6 +715,20 @@ std::int32_t Mesher::WalkFrom(std::int32_t t, double X, double Y, bool& inside) 
 }
 
 std::int32_t Mesher::LocateTriangle(double X, double Y) {
+  // Refinement locates its Steiner point and then inserts it there: with nothing
+  // written in between the walk would repeat itself (and a walk from the triangle
+  // it found stops at once), so the answer is kept.
+  LocateMemo& k = locate_memo_;
+  if (!plain_scans && k.generation == generation_ && k.x == X && k.y == Y &&
+      k.located == last_located) {
+    return k.result;
+  }
+  const std::int32_t result = Walk(X, Y);
+  k = {X, Y, result, last_located, generation_, VertexCount()};
+  return result;
+}
+
+std::int32_t Mesher::Walk(double X, double Y) {
   std::int32_t t = last_located != 0 ? last_located : 1;
   if (t > TriangleCount()) return 0;
   const std::int32_t limit = TriangleCount();

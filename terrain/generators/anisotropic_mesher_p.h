@@ -354,6 +354,7 @@ class Mesher {
   void HintTriangle(std::int32_t t);
   void BuildHints();
   std::int32_t WalkFrom(std::int32_t t, double X, double Y, bool& inside) const;
+  std::int32_t Walk(double X, double Y);
   bool SavedTriangleHolds(std::int32_t t, double x, double y) const;
 
   CellGrid find_vertex_grid_;  // cells of 0.001, every vertex record
@@ -380,6 +381,17 @@ class Mesher {
   std::int32_t hint_side_ = 0;
   std::int32_t hints_built_at_ = 0;
   double hint_x0_ = 0, hint_y0_ = 0, hint_cell_ = 1;
+
+  // Bumped by every write a walk reads; the last walk's answer holds while it stays.
+  std::uint64_t generation_ = 0;
+  struct LocateMemo {
+    double x = 0, y = 0;
+    std::int32_t result = 0;
+    std::int32_t located = 0;  // last_located after the walk
+    std::uint64_t generation = ~std::uint64_t{0};
+    std::int32_t vertices = 0;  // the vertex count then
+  };
+  LocateMemo locate_memo_;
 
   CellGrid saved_grid_;
   std::vector<std::int32_t> saved_wide_;
