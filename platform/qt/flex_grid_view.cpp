@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -208,10 +209,11 @@ class GridDelegate : public QStyledItemDelegate {
       line->addWidget(button);
       FlexGrid* grid = &grid_;
       GridModel* model = model_;
-      QObject::connect(button, &QToolButton::clicked, box, [grid, model, row, col, edit] {
+      // The handler may open a window that takes the focus, which closes this editor.
+      QObject::connect(button, &QToolButton::clicked, box, [grid, model, row, col, edit = QPointer<QLineEdit>(edit)] {
         if (!model->Alive()) return;
         Guarded([&] { grid->UserCellButtonClick(row, col); });
-        if (model->Alive() && row < grid->Rows() && col < grid->Cols()) {
+        if (edit && model->Alive() && row < grid->Rows() && col < grid->Cols()) {
           const std::string_view t = grid->TextMatrix(row, col);
           edit->setText(QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size())));
         }

@@ -741,10 +741,12 @@ void frmGrid::PointsBeforeEdit(int row, int col, bool& cancel) {
 }
 
 void frmGrid::ColorButton(platform::FlexGrid& grid, int row, int col) {
-  frmPalette palette;
+  // Kept for the browser's life: its view goes only after the event that hid it, and
+  // may still be told of a deactivation then.
+  if (!palette_) palette_ = std::make_unique<frmPalette>();
+  frmPalette& palette = *palette_;
   palette.Load();
   palette.Tag("");
-  palette.Resize(palette.Width(), palette.Height());
   platform::Host().ShowForm(palette, true);
   if (palette.Tag().empty()) return;
   std::int32_t colour = 0;

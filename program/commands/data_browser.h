@@ -30,6 +30,8 @@ class Mesh;
 
 namespace mdv::commands {
 
+class frmPalette;
+
 // Five spaces, "&H", eight hexadecimal digits and "&".
 std::string FormatColor(std::int32_t clr);
 // A colour cell back as a number ("&H" hexadecimal or a plain number); a negative value
@@ -165,6 +167,7 @@ class frmGrid : public platform::Form {
   int shown_ = 0;       // the model or object shown, 0 before any
   bool loading_ = false;
   bool changed_ = false;
+  std::unique_ptr<frmPalette> palette_;
 };
 
 // The command: loads the window with the project's models and objects and shows it.
