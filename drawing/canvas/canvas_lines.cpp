@@ -1,8 +1,11 @@
 // Canvas lines and points, the pen properties every primitive draws with, and the
 // outcode clipper that every segment drawn in pixels passes through.
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 
+#include "base/error.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_shared.h"
 #include "drawing/canvas/random_handle.h"
@@ -14,6 +17,12 @@ namespace mdv::drawing {
 namespace {
 
 constexpr std::int32_t kDrawModeInvert = 6;
+
+[[noreturn, gnu::cold, gnu::noinline]] void ThrowOverflow() {
+  throw base::Error(base::kErrOverflow);
+}
+
+bool InSingleRange(double v) { return std::fabs(v) <= static_cast<double>(FLT_MAX); }
 
 }  // namespace
 
@@ -98,10 +107,32 @@ std::int32_t Plandrix::dwLine(double x1, double y1, double x2, double y2, std::i
     AddRecordVertex(CurrentRecord, x2, y2);
     return CommitCaptureRecord(CurrentRecord);
   }
-  float px1 = xToPix(x1), py1 = yToPix(y1), px2 = xToPix(x2), py2 = yToPix(y2);
-  std::int16_t visible = 0;
-  ClipLineToView(px1, py1, px2, py2, visible);
-  if (visible == 0) return 0;
+  // xToPix and yToPix written out, the range tested once for the four ends: a symbol
+  // sends a line per stroke, and the four calls cost a sixth of one.
+  const double wx1 = (x1 - Window.MinCorner.X) * PixPerUnitX + Viewport.MinCorner.X;
+  const double wx2 = (x2 - Window.MinCorner.X) * PixPerUnitX + Viewport.MinCorner.X;
+  double wy1, wy2;
+  if (CanvasShared().gInvertOrigin) {
+    wy1 = (y1 - Window.MinCorner.Y) * PixPerUnitY + Viewport.MinCorner.Y;
+    wy2 = (y2 - Window.MinCorner.Y) * PixPerUnitY + Viewport.MinCorner.Y;
+  } else {
+    wy1 = (Window.MaxCorner.Y - y1) * PixPerUnitY + Viewport.MinCorner.Y;
+    wy2 = (Window.MaxCorner.Y - y2) * PixPerUnitY + Viewport.MinCorner.Y;
+  }
+  if (!(InSingleRange(wx1) && InSingleRange(wy1) && InSingleRange(wx2) && InSingleRange(wy2))) {
+    ThrowOverflow();
+  }
+  float px1 = static_cast<float>(wx1), py1 = static_cast<float>(wy1);
+  float px2 = static_cast<float>(wx2), py2 = static_cast<float>(wy2);
+  // Most strokes lie wholly inside: the clipper would leave them as they are.
+  const bool inside = px1 >= ClipRect.Left && px1 <= ClipRect.Right && px2 >= ClipRect.Left &&
+                      px2 <= ClipRect.Right && py1 >= ClipRect.Top && py1 <= ClipRect.Bottom &&
+                      py2 >= ClipRect.Top && py2 <= ClipRect.Bottom;
+  if (!inside) {
+    std::int16_t visible = 0;
+    ClipLineToView(px1, py1, px2, py2, visible);
+    if (visible == 0) return 0;
+  }
   BackBuffer.ForeColor(Color);
   BackBuffer.DrawWidth(mDrawWidth);
   BackBuffer.xLine(px1, py1, px2, py2);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <random>
 
+#include "drawing/canvas/plandrix.h"
+#include "platform/host_objects.h"
 #include "symbols/tests/symbol_fixtures.h"
 
 namespace mdv::symbols {
@@ -186,6 +190,41 @@ TEST(Resource, ABadTableFailsTheCreationAndTheNextOneTriesAgain) {
   }
   Resource res;  // the shipped file again
   EXPECT_EQ(LoadedSymbols().Count(), 89);
+}
+
+// The frame a redraw of tree symbols leaves on a real canvas, pixel for pixel: the
+// line path from the late-bound call down to the pixels is tuned for speed, and any
+// change to where a stroke starts, ends or is clipped shows here. Points reach past
+// every edge so the clipper cuts strokes on all four sides.
+TEST(Resource, TreeSymbolFrameStaysPixelForPixel) {
+  auto box = std::make_shared<platform::HeadlessPictureBox>(320, 200);
+  auto canvas = std::make_shared<drawing::Plandrix>();
+  canvas->Init(box);
+  float v0 = 0, v1 = 0, v2 = 320, v3 = 200;
+  canvas->SetBoxViewPort(v0, v1, v2, v3);
+  double x0 = 0, y0 = 0, x1 = 160, y1 = 100;
+  canvas->SetBoxWindow(x0, y0, x1, y1);
+  canvas->SetViewPort();
+  Resource res;
+  std::mt19937 rng(20);
+  std::uniform_real_distribution<double> u(-8, 168);
+  const std::int32_t colours[] = {0x008000, 0x0000FF, 0x808080};
+  for (int i = 0; i < 120; ++i) {
+    const double x = u(rng), y = u(rng) * 100 / 160;
+    res.DrawSymbol(*canvas, Variant("Albero 9"), x, y, 1 + i % 3, 0, colours[i % 3]);
+  }
+  canvas->Refresh();
+  std::uint64_t hash = 1469598103934665603ull;
+  int coloured = 0;
+  for (int y = 0; y < box->PixelHeight(); ++y) {
+    for (int x = 0; x < box->PixelWidth(); ++x) {
+      const std::uint32_t p = box->Pixel(x, y);
+      coloured += p != 0xFFFFFF;
+      hash = (hash ^ p) * 1099511628211ull;
+    }
+  }
+  EXPECT_GT(coloured, 5000);
+  EXPECT_EQ(hash, 0xc37716b4162eabe2u) << std::hex << hash;
 }
 
 }  // namespace
