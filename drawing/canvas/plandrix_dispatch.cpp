@@ -94,9 +94,20 @@ base::DispatchMember<Plandrix> LetLong(std::string_view name, std::int32_t Pland
 
 }  // namespace
 
+namespace {
+
+// Inlined into Invoke as well as being dwLine's table row: one call per symbol stroke.
+[[gnu::always_inline]] inline Variant CallDwLine(Plandrix& c, Args a) {
+  return Variant(c.dwLine(FastD(a, 0), FastD(a, 1), FastD(a, 2), FastD(a, 3), FastL(a, 4)));
+}
+
+}  // namespace
+
+Variant InvokeDwLine(Plandrix& c, Args a) { return CallDwLine(c, a); }
+
 Variant Plandrix::Invoke(int id, InvokeKind kind, std::span<Variant> args) {
   static const int dw_line = Table().Find("dwLine");
-  if (id == dw_line && kind == kMethod) return InvokeDwLine(*this, args);
+  if (id == dw_line && kind == kMethod) return CallDwLine(*this, args);
   return Dispatch<Plandrix>::Invoke(id, kind, args);
 }
 

@@ -95,9 +95,6 @@ void WriteBackArray(Args a, std::size_t i, const std::vector<double>& before,
 
 }  // namespace
 
-Variant InvokeDwLine(Plandrix& c, Args a) {
-  return Variant(c.dwLine(FastD(a, 0), FastD(a, 1), FastD(a, 2), FastD(a, 3), FastL(a, 4)));
-}
 
 void AppendLineMembers(PlandrixMembers& members) {
   const PlandrixMembers rows = {

@@ -40,21 +40,13 @@ bool GetTarget(HDC dc, Target* target) {
   return d && GetTarget(d, target);
 }
 
-bool GetTarget(DcObj* d, Target* target) {
-  const auto* bitmap = LookupAs<BitmapObj>(d->bitmap, Kind::kBitmap);
-  if (!bitmap) return false;  // cannot happen: a selected bitmap is never freed
-  target->dc = d;
-  target->surface = bitmap->surface;
-  if (d->clip_dirty) {
-    const RECT bounds{0, 0, bitmap->surface.width, bitmap->surface.height};
-    d->effective =
-        d->has_clip ? d->clip.Resolve(bounds) : Region::FromRect(0, 0, bounds.right, bounds.bottom);
-    d->cached.box = d->effective.Empty() ? RECT{0, 0, 0, 0} : d->effective.Box();
-    d->cached.region = (d->effective.Empty() || d->effective.IsRect()) ? nullptr : &d->effective;
-    d->clip_dirty = false;
-  }
-  target->clip = d->cached;
-  return true;
+void ResolveClip(DcObj& d, const Surface& surface) {
+  const RECT bounds{0, 0, surface.width, surface.height};
+  d.effective =
+      d.has_clip ? d.clip.Resolve(bounds) : Region::FromRect(0, 0, bounds.right, bounds.bottom);
+  d.cached.box = d.effective.Empty() ? RECT{0, 0, 0, 0} : d.effective.Box();
+  d.cached.region = (d.effective.Empty() || d.effective.IsRect()) ? nullptr : &d.effective;
+  d.clip_dirty = false;
 }
 
 }  // namespace detail

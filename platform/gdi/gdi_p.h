@@ -334,8 +334,18 @@ struct Target {
 };
 // False for an invalid DC.
 bool GetTarget(HDC dc, Target* target);
-// The same for a DC already looked up (d not null).
-bool GetTarget(DcObj* d, Target* target);
+// Works out the DC's drawable area again after its clip or bitmap changed.
+void ResolveClip(DcObj& d, const Surface& surface);
+// The same for a DC already looked up (d not null). Inline: every line drawn asks.
+inline bool GetTarget(DcObj* d, Target* target) {
+  const auto* bitmap = LookupAs<BitmapObj>(d->bitmap, Kind::kBitmap);
+  if (!bitmap) return false;  // cannot happen: a selected bitmap is never freed
+  target->dc = d;
+  target->surface = bitmap->surface;
+  if (d->clip_dirty) ResolveClip(*d, bitmap->surface);
+  target->clip = d->cached;
+  return true;
+}
 void InvalidateClip(DcObj& dc);
 
 // A fresh bitmap object of the format and size (zeroed), or null when the memory cannot
