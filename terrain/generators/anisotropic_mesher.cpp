@@ -119,6 +119,20 @@ std::uint64_t CellGrid::Key(std::int64_t cx, std::int64_t cy) {
   return ux * 0x9E3779B97F4A7C15ull ^ (uy + 0x632BE59BD9B4E019ull + (ux << 6) + (ux >> 2));
 }
 
+void CellGrid::Reset(double cell, double minx, double miny, double maxx, double maxy) {
+  Reset(cell);
+  constexpr std::int64_t kMaxDense = std::int64_t{1} << 22;
+  const std::int64_t x0 = CellOf(minx), y0 = CellOf(miny);
+  const std::int64_t x1 = CellOf(maxx), y1 = CellOf(maxy);
+  if (!(x1 >= x0 && y1 >= y0 && x1 - x0 < kMaxDense && y1 - y0 < kMaxDense)) return;
+  if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxDense) return;
+  dense_x0_ = x0;
+  dense_y0_ = y0;
+  dense_nx_ = x1 - x0 + 1;
+  dense_ny_ = y1 - y0 + 1;
+  dense_.assign(static_cast<std::size_t>(dense_nx_ * dense_ny_), -1);
+}
+
 std::int32_t CellGrid::Find(std::uint64_t key) const {
   if (slots_.empty()) return -1;
   for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
@@ -128,6 +142,15 @@ std::int32_t CellGrid::Find(std::uint64_t key) const {
 }
 
 void CellGrid::Add(std::int64_t cx, std::int64_t cy, std::int32_t item) {
+  if (const std::int64_t d = DenseIndex(cx, cy); d >= 0) {
+    std::int32_t& c = dense_[static_cast<std::size_t>(d)];
+    if (c < 0) {
+      c = static_cast<std::int32_t>(cells_.size());
+      cells_.emplace_back();
+    }
+    cells_[static_cast<std::size_t>(c)].push_back(item);
+    return;
+  }
   const std::uint64_t key = Key(cx, cy);
   std::int32_t c = Find(key);
   if (c < 0) {
@@ -154,7 +177,8 @@ void CellGrid::Add(std::int64_t cx, std::int64_t cy, std::int32_t item) {
 }
 
 void CellGrid::Remove(std::int64_t cx, std::int64_t cy, std::int32_t item) {
-  const std::int32_t c = Find(Key(cx, cy));
+  const std::int64_t d = DenseIndex(cx, cy);
+  const std::int32_t c = d >= 0 ? dense_[static_cast<std::size_t>(d)] : Find(Key(cx, cy));
   if (c < 0) return;
   std::vector<std::int32_t>& v = cells_[static_cast<std::size_t>(c)];
   auto pos = std::find(v.begin(), v.end(), item);
@@ -162,7 +186,8 @@ void CellGrid::Remove(std::int64_t cx, std::int64_t cy, std::int32_t item) {
 }
 
 const std::vector<std::int32_t>* CellGrid::At(std::int64_t cx, std::int64_t cy) const {
-  const std::int32_t c = Find(Key(cx, cy));
+  const std::int64_t d = DenseIndex(cx, cy);
+  const std::int32_t c = d >= 0 ? dense_[static_cast<std::size_t>(d)] : Find(Key(cx, cy));
   return c < 0 ? nullptr : &cells_[static_cast<std::size_t>(c)];
 }
 
@@ -1106,11 +1131,11 @@ void Mesher::BuildRefinementGrids() {
   const double n = std::max(16.0, static_cast<double>(VertexCount()));
   const double cell = side > 0 ? side / std::sqrt(n) * 1.5 : 1;
   grids_built_at_ = VertexCount();
-  near_grid_.Reset(cell);
+  near_grid_.Reset(cell, minx, miny, maxx, maxy);
   for (std::int32_t v = 4; v <= VertexCount(); ++v) {
     near_grid_.Add(near_grid_.CellOf(vertices[At(v)].X), near_grid_.CellOf(vertices[At(v)].Y), v);
   }
-  segment_grid_.Reset(cell);
+  segment_grid_.Reset(cell, minx, miny, maxx, maxy);
   wide_segments_.clear();
   for (std::int32_t s = 1; s <= SegmentCount(); ++s) IndexSegmentForRefinement(s);
 }

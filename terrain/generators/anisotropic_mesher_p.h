@@ -188,6 +188,8 @@ class PairMap {
 class CellGrid {
  public:
   void Reset(double cell);
+  // The same with the cells over the box in a plain array (others still hashed).
+  void Reset(double cell, double minx, double miny, double maxx, double maxy);
   double cell() const { return cell_; }
   std::int64_t CellOf(double v) const;
   void Add(std::int64_t cx, std::int64_t cy, std::int32_t item);
@@ -198,6 +200,8 @@ class CellGrid {
     cells_.clear();
     slots_.clear();
     mask_ = 0;
+    dense_.clear();
+    dense_nx_ = dense_ny_ = 0;
   }
 
  private:
@@ -208,6 +212,12 @@ class CellGrid {
     std::int32_t cell = -1;  // -1: empty
   };
   std::int32_t Find(std::uint64_t key) const;
+  // A cell's place in dense_, -1 outside the box.
+  std::int64_t DenseIndex(std::int64_t cx, std::int64_t cy) const {
+    const std::int64_t x = cx - dense_x0_, y = cy - dense_y0_;
+    if (x < 0 || y < 0 || x >= dense_nx_ || y >= dense_ny_) return -1;
+    return y * dense_nx_ + x;
+  }
   std::size_t Home(std::uint64_t key) const {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
   }
@@ -215,6 +225,8 @@ class CellGrid {
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
   std::vector<std::vector<std::int32_t>> cells_;
+  std::vector<std::int32_t> dense_;  // -1: no cell yet
+  std::int64_t dense_x0_ = 0, dense_y0_ = 0, dense_nx_ = 0, dense_ny_ = 0;
 };
 
 class Mesher {
