@@ -95,6 +95,16 @@ TEST_F(GridView, EditorsFollowBeforeEditAndItsChoiceList) {
   button->click();
   EXPECT_EQ(editor->findChild<QLineEdit*>("text")->text(), "&H000000FF&");
 
+  // A handler whose window took the focus and so closed the editor's line: nothing is
+  // written into the line that is gone.
+  grid.CellButtonClick = [&](int row, int col) {
+    delete editor->findChild<QLineEdit*>("text");
+    grid.TextMatrix(row, col, "&H0000FF00&");
+  };
+  button->click();
+  EXPECT_EQ(editor->findChild<QLineEdit*>("text"), nullptr);
+  EXPECT_EQ(grid.TextMatrix(2, 3), "&H0000FF00&");
+
   // Refused by BeforeEdit: no editor.
   EXPECT_EQ(delegate->createEditor(view->viewport(), option, view->model()->index(1, 2)), nullptr);
 }
