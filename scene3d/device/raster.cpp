@@ -1,7 +1,13 @@
 #include "scene3d/device/raster_p.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "scene3d/device/device.h"
 #include "scene3d/device/states.h"
@@ -292,7 +298,57 @@ void RasterTriangle(const RasterTarget& t, const RasterState& s, const RasterVer
       std::uint32_t* prow = t.Row(y);
       const int xa = px0 + static_cast<int>(k_lo), xb = px0 + static_cast<int>(k_hi);
       if (gouraud_fast) {
-        for (int x = xa; x <= xb; ++x, w1 -= s1, w2 -= s2) {
+        int x = xa;
+#if defined(__SSE2__)
+        // Four pixels at a time while the edge values fit 32 bits: the same operations in
+        // the same order per lane, so the same pixels.
+        const std::int64_t n = xb - xa + 1;
+        auto fits = [](std::int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; };
+        if (n >= 4 && fits(w1) && fits(w2) && fits(w1 - s1 * (n - 1)) && fits(w2 - s2 * (n - 1)) &&
+            fits(4 * s1) && fits(4 * s2)) {
+          const auto i1 = static_cast<std::int32_t>(w1), i2 = static_cast<std::int32_t>(w2);
+          const auto t1 = static_cast<std::int32_t>(s1), t2 = static_cast<std::int32_t>(s2);
+          __m128i v1 = _mm_setr_epi32(i1, i1 - t1, i1 - 2 * t1, i1 - 3 * t1);
+          __m128i v2 = _mm_setr_epi32(i2, i2 - t2, i2 - 2 * t2, i2 - 3 * t2);
+          const __m128i step1 = _mm_set1_epi32(4 * t1), step2 = _mm_set1_epi32(4 * t2);
+          const __m128 vinv = _mm_set1_ps(inv), vaz = _mm_set1_ps(a.z), vdz1 = _mm_set1_ps(dz1),
+                       vdz2 = _mm_set1_ps(dz2), zero = _mm_setzero_ps(), one = _mm_set1_ps(1),
+                       k255 = _mm_set1_ps(255), half = _mm_set1_ps(0.5f);
+          __m128 vc0[3], vd1[3], vd2[3];
+          for (int k = 0; k < 3; ++k) {
+            vc0[k] = _mm_set1_ps(c0[k]);
+            vd1[k] = _mm_set1_ps(dc1[k]);
+            vd2[k] = _mm_set1_ps(dc2[k]);
+          }
+          auto byte = [&](int k, __m128 b1, __m128 b2) {
+            __m128 c = _mm_add_ps(_mm_add_ps(vc0[k], _mm_mul_ps(b1, vd1[k])), _mm_mul_ps(b2, vd2[k]));
+            c = _mm_min_ps(_mm_max_ps(c, zero), one);
+            return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, k255), half));
+          };
+          for (; x + 3 <= xb; x += 4) {
+            const __m128 b1 = _mm_mul_ps(_mm_cvtepi32_ps(v1), vinv);
+            const __m128 b2 = _mm_mul_ps(_mm_cvtepi32_ps(v2), vinv);
+            v1 = _mm_sub_epi32(v1, step1);
+            v2 = _mm_sub_epi32(v2, step2);
+            const __m128 z = _mm_add_ps(_mm_add_ps(vaz, _mm_mul_ps(b1, vdz1)), _mm_mul_ps(b2, vdz2));
+            const __m128 stored = _mm_loadu_ps(zrow + x);
+            const __m128 pass = _mm_cmple_ps(z, stored);
+            const int bits = _mm_movemask_ps(pass);
+            if (bits == 0) continue;
+            _mm_storeu_ps(zrow + x, _mm_or_ps(_mm_and_ps(pass, z), _mm_andnot_ps(pass, stored)));
+            const __m128i rgb = _mm_or_si128(
+                _mm_or_si128(_mm_slli_epi32(byte(0, b1, b2), 16), _mm_slli_epi32(byte(1, b1, b2), 8)),
+                byte(2, b1, b2));
+            auto* pp = reinterpret_cast<__m128i*>(prow + x);
+            const __m128i m = _mm_castps_si128(pass);
+            _mm_storeu_si128(pp, _mm_or_si128(_mm_and_si128(m, rgb),
+                                              _mm_andnot_si128(m, _mm_loadu_si128(pp))));
+          }
+          w1 -= s1 * (x - xa);
+          w2 -= s2 * (x - xa);
+        }
+#endif
+        for (; x <= xb; ++x, w1 -= s1, w2 -= s2) {
           const float b1 = static_cast<float>(w1) * inv;
           const float b2 = static_cast<float>(w2) * inv;
           const float z = a.z + b1 * dz1 + b2 * dz2;
