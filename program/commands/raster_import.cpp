@@ -109,10 +109,8 @@ ImportaRaster::ImportaRaster(drawing::Plandrix* canvas) : platform::Form("Import
   Command1_0.Visible(false);
   Command1_1.Tag("10008");
   Command1_1.Move(8400, 4260, 1740, 420);
-  Command1_1.Default(true);
   Command1_2.Tag("10003");
   Command1_2.Move(8400, 4800, 1740, 420);
-  Command1_2.Cancel(true);
 
   DirList.DblClick = [this] { DirList_DblClick(); };
   FilList.Click = [this] { FilList_Click(); };
