@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/tests/scratch_dir.h"
 #include "base/variant.h"
 #include "drawing/canvas/daviv3i.h"
 #include "platform/host.h"
@@ -19,6 +18,7 @@
 #include "program/commands/compare.h"
 #include "program/commands/install.h"
 #include "program/commands/model_chooser.h"
+#include "program/commands/tests/command_env.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/number_text.h"
 #include "program/shell/string_table.h"
@@ -129,21 +129,10 @@ TEST(MatchReference, EdgeCasesOfTheThreeRules) {
   }
 }
 
-struct Env {
-  test::ScratchDir dir;
-  platform::MemorySettingsStore store;
-  platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir.path()};
-  platform::ScopedHost scoped{host};
-  std::unique_ptr<drawing_window::GrafWindow> graf;
+struct Env : test::CommandEnv {
   FCompare* form = nullptr;
 
-  Env() {
-    program::LanguageDebug = true;
-    drawing_window::SetCommandLine("");
-    graf = std::make_unique<drawing_window::GrafWindow>();
-    InstallCommands(*graf);
-    graf->Load();
+  Env() : CommandEnv(InstallCommands) {
     auto& d = graf->doc();
     if (!d.ActiveMesh) {
       d.MeshCollection.push_back(std::make_shared<workspace::Mesh>());
@@ -157,7 +146,6 @@ struct Env {
     ref->pt = Points({{9.5, 20, 30, "P1", ""}, {11, 21, 29, "P2", ""}, {12, 22, 32, "P3", ""}});
     d.MeshCollection.push_back(ref);
   }
-  ~Env() { program::LanguageDebug = false; }
 
   void Open() {
     host.QueueFormScript("FCompare", [this](platform::Form& f) { form = &static_cast<FCompare&>(f); });

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "base/tests/scratch_dir.h"
 #include "platform/host.h"
 #include "platform/printer.h"
 #include "platform/scripted_host.h"
@@ -15,6 +14,7 @@
 #include "program/commands/info_table.h"
 #include "program/commands/install.h"
 #include "program/commands/model_chooser.h"
+#include "program/commands/tests/command_env.h"
 #include "program/commands/volumes.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/layers.h"
@@ -53,31 +53,14 @@ class LinePrinter : public platform::HeadlessPrinter {
   }
 };
 
-struct Env {
-  test::ScratchDir dir;
-  platform::MemorySettingsStore store;
-  platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir.path()};
-  platform::ScopedHost scoped{host};
-  std::unique_ptr<drawing_window::GrafWindow> graf;
-
-  Env() {
-    program::LanguageDebug = true;
-    drawing_window::SetCommandLine("");
-    graf = std::make_unique<drawing_window::GrafWindow>();
-    InstallCommands(*graf);
-    graf->Load();
+struct Env : test::CommandEnv {
+  Env() : CommandEnv(InstallCommands) {
     doc().ActiveMesh->Tr = Pyramid(10);
     doc().ActiveMesh->Name = "top";
     doc().MeshCollection.push_back(Model("flat", 0));
     graf->Redraw();
     LastVolumeTable = {};
   }
-  ~Env() {
-    program::ResetLayers();
-    program::LanguageDebug = false;
-  }
-  workspace::Document& doc() { return graf->doc(); }
   // The chooser answered by ticking `entries` and pressing OK.
   void Choose(std::vector<int> entries) {
     host.QueueFormScript("ChooseDTM", [entries](platform::Form& form) {

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "base/tests/scratch_dir.h"
 #include "base/variant.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/install.h"
+#include "program/commands/tests/command_env.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/redraw.h"
 #include "program/shell/layers.h"
@@ -28,21 +28,8 @@ namespace {
 
 using terrain::TriangleMesh;
 
-struct Env {
-  test::ScratchDir dir;
-  platform::MemorySettingsStore store;
-  platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir.path()};
-  platform::ScopedHost scoped{host};
-  std::unique_ptr<drawing_window::GrafWindow> graf;
-  Env() {
-    drawing_window::SetCommandLine("");
-    graf = std::make_unique<drawing_window::GrafWindow>();
-    InstallCommands(*graf);
-    graf->Load();
-  }
-  ~Env() { program::ResetLayers(); }
-  workspace::Document& doc() { return graf->doc(); }
+struct Env : test::CommandEnv {
+  Env() : CommandEnv(InstallCommands, false) {}
 };
 
 // Rough ground: a hill, a pit and noise, so that triangles span several levels and

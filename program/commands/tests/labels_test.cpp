@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "base/tests/scratch_dir.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/labels.h"
+#include "program/commands/tests/command_env.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/geometry3d.h"
 #include "program/shell/install_folder.h"
@@ -31,20 +31,8 @@ namespace {
 using test::ScratchDir;
 using workspace::cObj;
 
-struct Env {
-  ScratchDir dir;
-  platform::MemorySettingsStore store;
-  platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir.path()};
-  platform::ScopedHost scoped{host};
-  std::unique_ptr<drawing_window::GrafWindow> graf;
-
-  Env() {
-    program::LanguageDebug = true;
-    drawing_window::SetCommandLine("");
-    graf = std::make_unique<drawing_window::GrafWindow>();
-    InstallLabelCommands(*graf);
-    graf->Load();
+struct Env : test::CommandEnv {
+  Env() : CommandEnv(InstallLabelCommands) {
     graf->Redraw();  // sets the decimals FormatNum writes
     LabelRequest = {};
     program::ClearPoints3D();
@@ -58,11 +46,8 @@ struct Env {
     pt.PointProperty(3, "Name", base::Variant(std::string("P3")));
   }
   ~Env() {
-    program::ResetLayers();
-    program::LanguageDebug = false;
     program::ClearPoints3D();
   }
-  workspace::Document& doc() { return graf->doc(); }
 
   // Text objects with that Bitmap, in drawing order.
   std::vector<std::shared_ptr<cObj>> Labels(const std::string& kind) {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/tests/scratch_dir.h"
 #include "base/variant.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
@@ -19,6 +18,7 @@
 #include "program/commands/measurements.h"
 #include "program/commands/model_chooser.h"
 #include "program/commands/number_format.h"
+#include "program/commands/tests/command_env.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/geometry3d.h"
 #include "program/shell/layers.h"
@@ -34,30 +34,16 @@ namespace {
 
 using Table = std::vector<std::vector<std::string>>;
 
-struct Env {
-  test::ScratchDir dir;
-  platform::MemorySettingsStore store;
-  platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir.path()};
-  platform::ScopedHost scoped{host};
-  std::unique_ptr<drawing_window::GrafWindow> graf;
+struct Env : test::CommandEnv {
   std::vector<Table> tables;  // every information window shown, as its cells
   std::vector<std::string> titles;
 
-  Env() {
-    program::LanguageDebug = true;
-    drawing_window::SetCommandLine("");
-    graf = std::make_unique<drawing_window::GrafWindow>();
-    InstallCommands(*graf);
-    graf->Load();
+  Env() : CommandEnv(InstallCommands) {
     program::ClearPoints3D();
   }
   ~Env() {
     program::ClearPoints3D();
-    program::ResetLayers();
-    program::LanguageDebug = false;
   }
-  workspace::Document& doc() { return graf->doc(); }
   // The next information window is read into `tables`.
   void ReadTable() {
     host.QueueFormScript("fDett", [this](platform::Form& form) {

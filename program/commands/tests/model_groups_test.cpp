@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "base/tests/scratch_dir.h"
 #include "base/variant.h"
 #include "drawing/canvas/daviv3i.h"
 #include "platform/host.h"
@@ -17,6 +16,7 @@
 #include "platform/settings.h"
 #include "program/commands/install.h"
 #include "program/commands/model_groups.h"
+#include "program/commands/tests/command_env.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/number_text.h"
 #include "program/shell/string_table.h"
@@ -40,21 +40,10 @@ std::shared_ptr<terrain::TriangleMesh> GroupedTin() {
   return tin;
 }
 
-struct Env {
-  test::ScratchDir dir;
-  platform::MemorySettingsStore store;
-  platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir.path()};
-  platform::ScopedHost scoped{host};
-  std::unique_ptr<drawing_window::GrafWindow> graf;
+struct Env : test::CommandEnv {
   std::shared_ptr<platform::HeadlessPictureBox> box = std::make_shared<platform::HeadlessPictureBox>(160, 120);
 
-  Env() {
-    program::LanguageDebug = true;
-    drawing_window::SetCommandLine("");
-    graf = std::make_unique<drawing_window::GrafWindow>();
-    InstallCommands(*graf);
-    graf->Load();
+  Env() : CommandEnv(InstallCommands) {
     auto& d = graf->doc();
     d.MeshCollection.clear();
     auto m = std::make_shared<workspace::Mesh>();
@@ -67,8 +56,6 @@ struct Env {
     d.MeshCollection.push_back(m);
     d.ActiveMesh = m;
   }
-  ~Env() { program::LanguageDebug = false; }
-  workspace::Document& doc() { return graf->doc(); }
   terrain::TriangleMesh& tin() { return *doc().MeshCollection[0]->Tr; }
   void Run(const std::function<void(frmGroups&)>& script) {
     host.QueueFormScript("frmGroups", [&](platform::Form& form) {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "base/tests/scratch_dir.h"
 #include "base/variant.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/install.h"
+#include "program/commands/tests/command_env.h"
 #include "program/commands/translate.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/number_text.h"
@@ -31,20 +31,8 @@ namespace {
 using P3 = std::array<double, 3>;
 
 // Four named points (the last unnamed) and their TIN: a square 10 wide, z = 100 + x.
-struct Env {
-  test::ScratchDir dir;
-  platform::MemorySettingsStore store;
-  platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir.path()};
-  platform::ScopedHost scoped{host};
-  std::unique_ptr<drawing_window::GrafWindow> graf;
-
-  Env() {
-    program::LanguageDebug = true;
-    drawing_window::SetCommandLine("");
-    graf = std::make_unique<drawing_window::GrafWindow>();
-    InstallCommands(*graf);
-    graf->Load();
+struct Env : test::CommandEnv {
+  Env() : CommandEnv(InstallCommands) {
     auto pt = std::make_shared<terrain::PointList>();
     const P3 corners[] = {{0, 0, 100}, {10, 0, 110}, {10, 10, 110}, {0, 10, 100}};
     for (const P3& p : corners) pt->AddVertex(p[0], p[1], p[2]);
@@ -61,7 +49,6 @@ struct Env {
     d.ActiveMesh->pt = pt;
     d.ActiveMesh->Tr = std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
   }
-  ~Env() { program::LanguageDebug = false; }
 
   terrain::PointList& pt() { return *graf->doc().ActiveMesh->pt; }
   terrain::TriangleMesh& tin() { return *graf->doc().ActiveMesh->Tr; }

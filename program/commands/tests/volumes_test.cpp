@@ -11,12 +11,12 @@
 #include <memory>
 #include <string>
 
-#include "base/tests/scratch_dir.h"
 #include "base/collection.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/excavation.h"
+#include "program/commands/tests/command_env.h"
 #include "program/commands/volume_dialog.h"
 #include "program/commands/volumes.h"
 #include "program/drawing_window/graf_window.h"
@@ -46,32 +46,19 @@ std::shared_ptr<terrain::TriangleMesh> Pyramid(double base, double height) {
   return std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
 }
 
-struct Env {
-  ScratchDir dir;
-  platform::MemorySettingsStore store;
-  platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir.path()};
-  platform::ScopedHost scoped{host};
-  std::unique_ptr<drawing_window::GrafWindow> graf;
-
-  Env() {
-    program::LanguageDebug = true;
-    drawing_window::SetCommandLine("");
-    graf = std::make_unique<drawing_window::GrafWindow>();
-    InstallVolumeCommands(*graf);
-    InstallExcavationCommands(*graf);
-    graf->Load();
+struct Env : test::CommandEnv {
+  Env() : CommandEnv([](drawing_window::GrafWindow& g) {
+              InstallVolumeCommands(g);
+              InstallExcavationCommands(g);
+            }) {
     doc().ActiveMesh->Tr = Pyramid(0, 10);
     graf->Redraw();  // sets the decimals FormatNum writes, as the running window has
     LastVolumeTable = {};
     program::ClearPoints3D();
   }
   ~Env() {
-    program::ResetLayers();
-    program::LanguageDebug = false;
     program::ClearPoints3D();
   }
-  workspace::Document& doc() { return graf->doc(); }
   bool Said(int number) const {
     for (const auto& c : host.calls("MessageBox"))
       if (c.args.at(0).find(std::to_string(number) + "-") != std::string::npos) return true;

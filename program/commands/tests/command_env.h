@@ -1,0 +1,43 @@
+#pragma once
+// The drawing window a command test runs on: its own settings, scripted host and scratch
+// folder, the commands under test put in before the window loads.
+
+#include <memory>
+
+#include "base/tests/scratch_dir.h"
+#include "platform/scripted_host.h"
+#include "platform/settings.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/shell/layers.h"
+#include "program/shell/string_table.h"
+#include "program/workspace/document.h"
+
+namespace mdv::test {
+
+struct CommandEnv {
+  ScratchDir dir;
+  platform::MemorySettingsStore store;
+  platform::ScopedSettings settings{store};
+  platform::ScriptedHost host{dir.path()};
+  platform::ScopedHost scoped{host};
+  std::unique_ptr<drawing_window::GrafWindow> graf;
+
+  // language_debug: texts show their numbers, so tests can tell which one was said.
+  explicit CommandEnv(void (*install)(drawing_window::GrafWindow&), bool language_debug = true) {
+    program::LanguageDebug = language_debug;
+    drawing_window::SetCommandLine("");
+    graf = std::make_unique<drawing_window::GrafWindow>();
+    install(*graf);
+    graf->Load();
+  }
+  ~CommandEnv() {
+    program::ResetLayers();
+    program::LanguageDebug = false;
+  }
+  CommandEnv(const CommandEnv&) = delete;
+  CommandEnv& operator=(const CommandEnv&) = delete;
+
+  workspace::Document& doc() { return graf->doc(); }
+};
+
+}  // namespace mdv::test
