@@ -638,6 +638,7 @@ std::int32_t Direct3DDevice8::Draw(std::uint32_t type, std::uint32_t count, cons
   // 0 not yet transformed, 1 transformed, 2 also inside the view volume and projected.
   std::vector<std::uint8_t> done(hi - lo, 0);
   std::vector<RasterVertex> screen(hi - lo);
+  std::vector<std::uint8_t> outside(hi - lo, 0);  // bit k: outside plane k of the view volume
 
   // Raster state.
   detail::RasterState rs;
@@ -695,7 +696,11 @@ std::int32_t Direct3DDevice8::Draw(std::uint32_t type, std::uint32_t count, cons
     if (!done[k]) {
       cv[k] = pipe.Process(base + i * stride, fvf_);
       done[k] = 1;
-      if (Finite(cv[k]) && Inside(cv[k])) {
+      std::uint8_t out = 0;
+      for (int plane = 0; plane < 6; ++plane)
+        if (!(PlaneDistance(cv[k], plane) >= 0)) out |= std::uint8_t(1u << plane);
+      outside[k] = out;
+      if (out == 0 && Finite(cv[k])) {
         screen[k] = project(cv[k]);
         done[k] = 2;
       }
@@ -798,7 +803,15 @@ std::int32_t Direct3DDevice8::Draw(std::uint32_t type, std::uint32_t count, cons
       emit(it);
       return;
     }
-    ClipVertex poly[9] = {a, b, c}, scratch[9];
+    // All corners outside the first plane any of them is outside of: the clipper would
+    // keep the triangle whole up to that plane and drop it there.
+    const unsigned any = outside[ka] | outside[kb] | outside[kc];
+    const unsigned all = outside[ka] & outside[kb] & outside[kc];
+    if (all & any & (~any + 1)) return;
+    ClipVertex poly[9], scratch[9];
+    poly[0] = a;
+    poly[1] = b;
+    poly[2] = c;
     const int n = ClipPolygon(poly, 3, scratch);
     if (n < 3) return;
     RasterVertex sv[9];
