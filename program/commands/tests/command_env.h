@@ -1,6 +1,7 @@
 #pragma once
-// The drawing window a command test runs on: its own settings, scripted host and scratch
-// folder, the commands under test put in before the window loads.
+// The drawing window a command test runs on, as the program starts it: its own settings,
+// scripted host and scratch folder, the program's layers, the commands under test put in
+// before the window loads.
 
 #include <memory>
 
@@ -25,6 +26,7 @@ struct CommandEnv {
   // language_debug: texts show their numbers, so tests can tell which one was said.
   explicit CommandEnv(void (*install)(drawing_window::GrafWindow&), bool language_debug = true) {
     program::LanguageDebug = language_debug;
+    program::LoadDefaultLayers(nullptr);
     drawing_window::SetCommandLine("");
     graf = std::make_unique<drawing_window::GrafWindow>();
     install(*graf);

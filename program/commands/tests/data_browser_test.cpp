@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "base/tests/scratch_dir.h"
 #include "platform/host.h"
 #include "platform/printer.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/data_browser.h"
 #include "program/commands/install.h"
+#include "program/commands/tests/command_env.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/printing.h"
 #include "program/shell/layers.h"
@@ -41,22 +41,10 @@ class LinePrinter : public platform::HeadlessPrinter {
   void Print(std::string_view text) override { lines.emplace_back(text); }
 };
 
-struct Env {
-  test::ScratchDir dir;
-  platform::MemorySettingsStore store;
-  platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir.path()};
-  platform::ScopedHost scoped{host};
-  std::unique_ptr<drawing_window::GrafWindow> graf;
+struct Env : test::CommandEnv {
   std::unique_ptr<frmGrid> browser;
 
-  Env() {
-    program::LanguageDebug = true;
-    program::LoadDefaultLayers(nullptr);
-    drawing_window::SetCommandLine("");
-    graf = std::make_unique<drawing_window::GrafWindow>();
-    InstallCommands(*graf);
-    graf->Load();
+  Env() : CommandEnv(InstallCommands) {
     graf->Redraw();
     doc().ActiveMesh->Name = "A";
     PointList& pt = *doc().ActiveMesh->pt;
@@ -71,10 +59,7 @@ struct Env {
   }
   ~Env() {
     browser.reset();
-    program::ResetLayers();
-    program::LanguageDebug = false;
   }
-  workspace::Document& doc() { return graf->doc(); }
   frmGrid& Open() {
     browser = std::make_unique<frmGrid>(*graf);
     browser->Load();

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "base/tests/scratch_dir.h"
 #include "base/variant.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/elevation_text.h"
+#include "program/commands/tests/command_env.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/layers.h"
 #include "program/shell/number_text.h"
@@ -61,22 +61,8 @@ TEST(ElevationText, OnlyLinesOfThreeSemicolonFieldsArePoints) {
   }
 }
 
-struct Env {
-  ScratchDir dir;
-  platform::MemorySettingsStore store;
-  platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir.path()};
-  platform::ScopedHost scoped{host};
-  std::unique_ptr<drawing_window::GrafWindow> graf;
-
-  Env() {
-    drawing_window::SetCommandLine("");
-    graf = std::make_unique<drawing_window::GrafWindow>();
-    InstallElevationText(*graf);
-    graf->Load();
-  }
-  ~Env() { program::ResetLayers(); }
-  workspace::Document& doc() { return graf->doc(); }
+struct Env : test::CommandEnv {
+  Env() : CommandEnv(InstallElevationText, false) {}
   // Opens `text` as the open dialog's elevation-text type.
   void Open(const std::string& text) {
     const std::string path = dir.File("srtm.txt");

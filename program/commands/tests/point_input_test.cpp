@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "base/tests/scratch_dir.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/point_input.h"
+#include "program/commands/tests/command_env.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/layers.h"
 #include "program/shell/number_text.h"
@@ -24,29 +24,11 @@ namespace {
 
 using terrain::PointList;
 
-struct Env {
-  test::ScratchDir dir;
-  platform::MemorySettingsStore store;
-  platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir.path()};
-  platform::ScopedHost scoped{host};
-  std::unique_ptr<drawing_window::GrafWindow> graf;
-
-  Env() {
-    program::LanguageDebug = true;
-    program::LoadDefaultLayers(nullptr);
-    drawing_window::SetCommandLine("");
-    graf = std::make_unique<drawing_window::GrafWindow>();
-    InstallPointInput(*graf);
-    graf->Load();
+struct Env : test::CommandEnv {
+  Env() : CommandEnv(InstallPointInput) {
     graf->Redraw();
     doc().ActiveMesh->Name = "A";
   }
-  ~Env() {
-    program::ResetLayers();
-    program::LanguageDebug = false;
-  }
-  workspace::Document& doc() { return graf->doc(); }
   PointList& pt() { return *doc().ActiveMesh->pt; }
   workspace::Mesh& AddModel(const std::string& name) {
     auto m = std::make_shared<workspace::Mesh>();

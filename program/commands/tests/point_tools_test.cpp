@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "base/tests/scratch_dir.h"
 #include "base/text_case.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/point_tools.h"
+#include "program/commands/tests/command_env.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/selection.h"
 #include "program/shell/install_folder.h"
@@ -33,30 +33,14 @@ using test::ScratchDir;
 using terrain::PointList;
 using workspace::PointListPtr;
 
-struct Env {
-  ScratchDir dir;
-  platform::MemorySettingsStore store;
-  platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir.path()};
-  platform::ScopedHost scoped{host};
-  std::unique_ptr<drawing_window::GrafWindow> graf;
-
-  Env() {
-    program::LanguageDebug = true;
-    drawing_window::SetCommandLine("");
-    program::LoadDefaultLayers(nullptr);
-    graf = std::make_unique<drawing_window::GrafWindow>();
-    InstallPointTools(*graf);
-    graf->Load();
+struct Env : test::CommandEnv {
+  Env() : CommandEnv(InstallPointTools) {
     graf->Redraw();
     LinkText.clear();
   }
   ~Env() {
-    program::ResetLayers();
-    program::LanguageDebug = false;
     LinkText.clear();
   }
-  workspace::Document& doc() { return graf->doc(); }
   PointList& pt() { return *doc().ActiveMesh->pt; }
   void Add(double x, double y, double z, const char* name = nullptr, bool selected = false) {
     pt().AddVertex(x, y, z, 0);

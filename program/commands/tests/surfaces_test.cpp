@@ -10,7 +10,6 @@
 #include <variant>
 #include <vector>
 
-#include "base/tests/scratch_dir.h"
 #include "base/variant.h"
 #include "drawing/canvas/plandrix.h"
 #include "platform/host.h"
@@ -18,6 +17,7 @@
 #include "platform/settings.h"
 #include "program/commands/basin.h"
 #include "program/commands/surfaces.h"
+#include "program/commands/tests/command_env.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/layers.h"
 #include "program/shell/string_table.h"
@@ -51,30 +51,17 @@ std::shared_ptr<terrain::TriangleMesh> Triangulated(terrain::PointList& pts) {
   return std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
 }
 
-struct Env {
-  ScratchDir dir;
-  platform::MemorySettingsStore store;
-  platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir.path()};
-  platform::ScopedHost scoped{host};
-  std::unique_ptr<drawing_window::GrafWindow> graf;
-
-  Env() {
-    program::LanguageDebug = true;
-    drawing_window::SetCommandLine("");
-    graf = std::make_unique<drawing_window::GrafWindow>();
-    InstallSurfaceCommands(*graf);
-    InstallBasinCommands(*graf);
-    graf->Load();
+struct Env : test::CommandEnv {
+  Env() : CommandEnv([](drawing_window::GrafWindow& g) {
+              InstallSurfaceCommands(g);
+              InstallBasinCommands(g);
+            }) {
     // No variogram yet, as at start: the commands set the defaults themselves.
     terrain::SetKrigingParameter(terrain::KG_TotalVariograms, base::Variant(std::int32_t{0}));
   }
   ~Env() {
-    program::ResetLayers();
-    program::LanguageDebug = false;
     SeedRandomPoints(std::nullopt);
   }
-  workspace::Document& doc() { return graf->doc(); }
   workspace::Mesh& model() { return *doc().ActiveMesh; }
   void SetHill(double w, double h, int n) {
     model().pt = Hill(w, h, n);
