@@ -6,7 +6,9 @@
 #include <charconv>
 #include <system_error>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -46,6 +48,30 @@ double Number(const std::string& value) {
   return program::ToDouble(base::Variant(value));
 }
 
+// Appends the points to pt on layer LINES, each named by `first_name` counting up.
+void AddSurveyPoints(terrain::PointList& pt, std::span<const std::array<double, 3>> points,
+                     std::int32_t first_name) {
+  program::SelectLayer("LINES");
+  const program::LayerRecord& layer = program::CurrentLayer;
+  static constexpr std::array<std::string_view, 4> kKeys = {"Name", "Layer", "LayerVisible",
+                                                             "LayerLocked"};
+  const base::Variant caption(layer.Caption);
+  const base::Variant visible(static_cast<std::int16_t>(layer.Visible ? 1 : 0));
+  const base::Variant locked(static_cast<std::int16_t>(layer.Locked ? 1 : 0));
+  pt.AddVertices(points, kKeys, [&](std::int32_t row, std::size_t column) {
+    switch (column) {
+      case 0:
+        return base::Variant(std::to_string(first_name + row));
+      case 1:
+        return caption;
+      case 2:
+        return visible;
+      default:
+        return locked;
+    }
+  });
+}
+
 }  // namespace
 
 void ImportFromDXF(drawing_window::GrafWindow& Graf) {
@@ -66,19 +92,12 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   };
 
   std::vector<std::array<double, 3>> entries;
+  // Every point of the file, added to the list in one go after reading.
+  std::vector<std::array<double, 3>> points;
   Entity kind = Entity::kOther;
   auto store = [&] {
-    if (kind == Entity::kPoint && !entries.empty()) {
-      program::SelectLayer("LINES");
-      const program::LayerRecord& layer = program::CurrentLayer;
-      for (const auto& e : entries) {
-        pt.AddVertex(e[0], e[1], e[2]);
-        const std::int32_t n = pt.Count();
-        pt.PointProperty(n, "Name", base::Variant(std::to_string(n)));
-        pt.PointProperty(n, "Layer", base::Variant(layer.Caption));
-        pt.PointProperty(n, "LayerVisible", base::Variant(static_cast<std::int16_t>(layer.Visible ? 1 : 0)));
-        pt.PointProperty(n, "LayerLocked", base::Variant(static_cast<std::int16_t>(layer.Locked ? 1 : 0)));
-      }
+    if (kind == Entity::kPoint) {
+      points.insert(points.end(), entries.begin(), entries.end());
     } else if (kind == Entity::kLine && entries.size() == 2) {
       auto line = std::make_shared<terrain::PointList>();
       line->Model = terrain::tdPolyline;
@@ -120,6 +139,7 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
     }
   }
   store();  // a file cut short keeps its last entity
+  if (!points.empty()) AddSurveyPoints(pt, points, pt.Count() + 1);
   try {
     reader.CloseFile();
   } catch (const base::Error&) {

@@ -189,6 +189,20 @@ void PointList::AddVertex(double X, double Y, double z, double t) {
   ExtendBounds(bounds_, p);
 }
 
+void PointList::AppendPoints(std::span<const std::array<double, 3>> xyz) {
+  const auto room = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() - Count());
+  if (xyz.size() > room) throw base::Error(base::kErrOverflow);
+  // Doubling keeps a run of small batches linear.
+  if (points_.capacity() - points_.size() < xyz.size()) {
+    points_.reserve(std::max(points_.size() + xyz.size(), 2 * points_.capacity()));
+  }
+  for (const auto& e : xyz) {
+    const TerrainPoint p{e[0], e[1], e[2], static_cast<double>(points_.size())};
+    points_.push_back(p);
+    ExtendBounds(bounds_, p);
+  }
+}
+
 void PointList::ChangePoint(std::int32_t idx, std::optional<double> X, std::optional<double> Y,
                             std::optional<double> z, std::optional<double> t) {
   const std::int32_t n = Count();

@@ -14,6 +14,7 @@
 // it to 0. Public members are listed in the order of the class's automation
 // interface.
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -102,6 +103,27 @@ class PointList : public base::Dispatch<PointList> {
   // ones: what an editor that rebuilds a list carries over.
   const PropertySet* PointProperties(std::int32_t Index) const { return props_.ElementSet(Index); }
   const std::vector<PropertyEntry>& ClassProperties() const { return props_.ClassEntries(); }
+  // Appends the points (T = their new index), each with a property set holding `keys`
+  // in order valued fill(row, column), row from 0: what AddVertex and then PointProperty
+  // key by key would store, with the tables grown once and no key lookups. The keys
+  // must be distinct without regard to case.
+  template <class Fill>
+  void AddVertices(std::span<const std::array<double, 3>> xyz,
+                   std::span<const std::string_view> keys, Fill&& fill) {
+    const std::int32_t first = Count() + 1;
+    AppendPoints(xyz);
+    const auto rows = static_cast<std::int32_t>(xyz.size());
+    if (keys.empty()) return;
+    std::int32_t r = 0;
+    // Sets a removal left past the old count take the keys one by one.
+    for (; r < rows && first + r <= props_.SetCount(); ++r) {
+      for (std::size_t c = 0; c < keys.size(); ++c) {
+        props_.SetElementProperty(first + r, keys[c], fill(r, c));
+      }
+    }
+    props_.AppendSets(first + r, rows - r, keys,
+                      [&](std::int32_t row, std::size_t c) { return fill(r + row, c); });
+  }
 
   // Counts (and lists in DupIndexes as "3|7|") points within Radius of an earlier one.
   std::int32_t CheckForDuplicates(double Radius, bool VerifyZ = false, bool CheckAll = false,
@@ -222,6 +244,8 @@ class PointList : public base::Dispatch<PointList> {
   // Every member that moves, removes or reorders stored points calls this, so the
   // FindPoint index never answers from stale cells. Appending needs no call.
   void InvalidateIndex();
+  // AddVertex of each point with T = 0, the table grown once.
+  void AppendPoints(std::span<const std::array<double, 3>> xyz);
 
   std::vector<TerrainPoint> points_;  // slot 0 unused, then points 1..Count
   Extents bounds_;

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,27 @@ class PropertyBag {
   // Set `index`, or nullptr outside 1..SetCount().
   PropertySet* ElementSet(std::int32_t index);
   const PropertySet* ElementSet(std::int32_t index) const;
+  // Appends sets first..first+rows-1 (first above SetCount(); empty sets fill any gap),
+  // each holding `keys` in order with the values fill(row, column), row from 0: what
+  // SetElementProperty key by key would store there, without the key lookups and with
+  // one allocation per set. The keys must be distinct under the bag's comparison.
+  template <class Fill>
+  void AppendSets(std::int32_t first, std::int32_t rows, std::span<const std::string_view> keys,
+                  Fill&& fill) {
+    if (first <= SetCount() || rows <= 0 || keys.empty()) return;
+    const std::size_t total = static_cast<std::size_t>(first - 1) + static_cast<std::size_t>(rows);
+    if (sets_.capacity() < total) {
+      sets_.reserve(total > 2 * sets_.capacity() ? total : 2 * sets_.capacity());
+    }
+    sets_.resize(static_cast<std::size_t>(first - 1));
+    for (std::int32_t r = 0; r < rows; ++r) {
+      std::vector<PropertyEntry>& entries = sets_.emplace_back().Entries;
+      entries.reserve(keys.size());
+      for (std::size_t c = 0; c < keys.size(); ++c) {
+        entries.push_back(PropertyEntry{std::string(keys[c]), fill(r, c)});
+      }
+    }
+  }
   // Removes set `index`; later sets move down by one. Outside 1..SetCount(): nothing.
   void RemoveSet(std::int32_t index);
   // Removes every set whose Deleted flag is set, later sets moving down.

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "terrain/model/geometry.h"
@@ -417,6 +420,62 @@ TEST(PointList, PropertiesThroughTheList) {
   list.ClassProperty("Settings", Variant(true));
   EXPECT_EQ(list.ClassProperty("SETTINGS"), Variant(true));
   EXPECT_TRUE(list.ClassProperty("Other").IsEmpty());
+}
+
+// The bulk append of an import against AddVertex and PointProperty key by key, from
+// lists whose property table is empty, shorter than the points, or runs past them.
+TEST(PointList, AddVerticesStoresWhatTheOneByOnePathStores) {
+  const std::array<std::string_view, 3> keys = {"Name", "Layer", "Visible"};
+  const std::vector<std::array<double, 3>> xyz = {{5, -1, 2}, {-3, 7, 0.5}, {1e6, 2, -4}};
+  auto value = [](std::int32_t row, std::size_t column) {
+    if (column == 0) return Variant(Label(row));
+    return column == 1 ? Variant("LINES") : Variant(std::int16_t{1});
+  };
+  struct Start {
+    const char* name;
+    std::int32_t points;
+    std::int32_t set_at;  // a PointProperty written there first; 0: none
+  };
+  const Start starts[] = {{"empty", 0, 0}, {"table shorter", 3, 1}, {"no table", 2, 0},
+                          {"table past the points", 1, 3}, {"table far past", 1, 9}};
+  for (const Start& start : starts) {
+    SCOPED_TRACE(start.name);
+    PointList one, bulk;
+    for (PointList* list : {&one, &bulk}) {
+      for (std::int32_t i = 1; i <= start.points; ++i) list->AddVertex(i, i, i);
+      if (start.set_at > 0) list->PointProperty(start.set_at, "layer", Variant("old"));
+    }
+    for (std::size_t r = 0; r < xyz.size(); ++r) {
+      one.AddVertex(xyz[r][0], xyz[r][1], xyz[r][2]);
+      for (std::size_t c = 0; c < keys.size(); ++c) {
+        one.PointProperty(one.Count(), std::string(keys[c]),
+                          value(static_cast<std::int32_t>(r), c));
+      }
+    }
+    bulk.AddVertices(xyz, keys, value);
+
+    ASSERT_EQ(bulk.Count(), one.Count());
+    for (std::int32_t i = 1; i <= one.Count(); ++i) {
+      const TerrainPoint p = Get(one, i);
+      ExpectPoint(bulk, i, p.X, p.Y, p.Z, p.T);
+    }
+    const Extents a = ExtentsOf(one), b = ExtentsOf(bulk);
+    EXPECT_EQ(a.Min.X, b.Min.X);
+    EXPECT_EQ(a.Max.Y, b.Max.Y);
+    EXPECT_EQ(a.Min.Z, b.Min.Z);
+    const std::vector<PropertySet>& want = PointListTestPeer::Props(one).Sets();
+    const std::vector<PropertySet>& got = PointListTestPeer::Props(bulk).Sets();
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "set " << i + 1);
+      ASSERT_EQ(got[i].Count(), want[i].Count());
+      for (std::size_t k = 0; k < want[i].Entries.size(); ++k) {
+        EXPECT_EQ(got[i].Entries[k].Key, want[i].Entries[k].Key);
+        EXPECT_EQ(got[i].Entries[k].Value.VarType(), want[i].Entries[k].Value.VarType());
+        EXPECT_EQ(got[i].Entries[k].Value, want[i].Entries[k].Value);
+      }
+    }
+  }
 }
 
 // --- The FindPoint index against the plain scan ---------------------------------------
