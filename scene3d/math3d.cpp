@@ -3,6 +3,10 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 namespace mdv::scene3d {
 
 D3DVECTOR D3DXVec3Add(const D3DVECTOR& a, const D3DVECTOR& b) {
@@ -22,7 +26,14 @@ float D3DXVec3Length(const D3DVECTOR& v) { return std::sqrt(D3DXVec3Dot(v, v)); 
 D3DVECTOR D3DXVec3Normalize(const D3DVECTOR& v) {
   const float len = D3DXVec3Length(v);
   if (!(len > 0)) return v;
+#if defined(__SSE2__)
+  // One division for the three: each lane rounds as the scalar one does.
+  float q[4];
+  _mm_storeu_ps(q, _mm_div_ps(_mm_setr_ps(v.x, v.y, v.z, 0), _mm_set1_ps(len)));
+  return {q[0], q[1], q[2]};
+#else
   return {v.x / len, v.y / len, v.z / len};
+#endif
 }
 D3DVECTOR D3DXVec3Lerp(const D3DVECTOR& a, const D3DVECTOR& b, float s) {
   return {a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.z + s * (b.z - a.z)};

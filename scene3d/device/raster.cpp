@@ -137,7 +137,11 @@ std::int64_t Snap(float v) {
   const float s = v * kSubPixel;
   if (!(s > -1e9f)) return -1000000000;
   if (s > 1e9f) return 1000000000;
+#if defined(__SSE2__) && defined(__x86_64__)
+  return _mm_cvtss_si64(_mm_set_ss(s));  // rounds to nearest even, as nearbyint does, inline
+#else
   return static_cast<std::int64_t>(std::nearbyint(s));
+#endif
 }
 
 bool DepthPasses(std::uint32_t func, float z, float stored) {
