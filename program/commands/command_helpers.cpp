@@ -15,4 +15,13 @@ double Setting(workspace::Document& d, const char* key) {
   }
 }
 
+std::string VariantText(const base::Variant& v) {
+  if (v.IsEmpty() || v.IsNull()) return {};
+  try {
+    return v.ToString();
+  } catch (const base::Error&) {
+    return {};
+  }
+}
+
 }  // namespace mdv::commands

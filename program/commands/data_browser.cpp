@@ -23,6 +23,7 @@
 #include "program/workspace/document.h"
 #include "program/workspace/drawing_object.h"
 #include "program/workspace/mesh.h"
+#include "program/commands/command_helpers.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -37,15 +38,6 @@ std::string L(std::int32_t n) { return GetLangString(n); }
 
 const char* const kTrueText = "True";
 constexpr std::int32_t kBlue = 0xFF0000;  // RGB 0, 0, 255 as 0x00BBGGRR
-
-std::string TextOf(const base::Variant& v) {
-  if (v.IsEmpty()) return {};
-  try {
-    return v.ToString();
-  } catch (const base::Error&) {
-    return {};
-  }
-}
 
 double NumberOf(const base::Variant& v) {
   if (v.IsEmpty()) return 0;
@@ -172,15 +164,15 @@ void PointRowTexts(const PointList& pt, std::int32_t index, int row, const TypeN
   cells.assign(kPointColumns, std::string());
   double x = 0, y = 0, z = 0;
   pt.GetPoint(index, x, y, z);
-  const std::string name = TextOf(pt.PointProperty(index, "Name"));
+  const std::string name = VariantText(pt.PointProperty(index, "Name"));
   cells[kPcRow] = RowLabel(row, name);
   cells[kPcName] = name;
   cells[kPcX] = Num(x);
   cells[kPcY] = Num(y);
   cells[kPcZ] = Num(z);
   cells[kPcType] = TypeText(pt.PointProperty(index, "Type"), types);
-  cells[kPcDex] = TextOf(pt.PointProperty(index, "Dex"));
-  cells[kPcColor] = FormatColor(ReadColor(TextOf(pt.PointProperty(index, "Color"))));
+  cells[kPcDex] = VariantText(pt.PointProperty(index, "Dex"));
+  cells[kPcColor] = FormatColor(ReadColor(VariantText(pt.PointProperty(index, "Color"))));
   const std::int32_t simb = WholeOf(NumberOf(pt.PointProperty(index, "Simb")));
   const std::vector<std::string>& symbols = program::MainForm().SymbolNames;
   if (simb > 0 && static_cast<std::size_t>(simb) <= symbols.size())
@@ -188,8 +180,8 @@ void PointRowTexts(const PointList& pt, std::int32_t index, int row, const TypeN
   const double scale = NumberOf(pt.PointProperty(index, "SimbScale"));
   if (scale > 0) cells[kPcSymbolScale] = Num(scale);
   if (NumberOf(pt.PointProperty(index, "prj")) == 1) cells[kPcExcluded] = kTrueText;
-  cells[kPcLayer] = TextOf(pt.PointProperty(index, "Layer"));
-  cells[kPcSymbolLayer] = TextOf(pt.PointProperty(index, "SimbLay"));
+  cells[kPcLayer] = VariantText(pt.PointProperty(index, "Layer"));
+  cells[kPcSymbolLayer] = VariantText(pt.PointProperty(index, "SimbLay"));
 }
 
 void FillPointsGrid(platform::FlexGrid& grid, const std::shared_ptr<PointList>& pt) {
@@ -226,7 +218,7 @@ std::string CheckPointsGrid(platform::FlexGrid& grid, const PointList& old) {
       // An untouched row: its texts would come from the point itself.
       const std::int32_t i = grid.RowData(r);
       type_empty = TypeText(old.PointProperty(i, "Type"), types).empty();
-      layer_empty = TextOf(old.PointProperty(i, "Layer")).empty();
+      layer_empty = VariantText(old.PointProperty(i, "Layer")).empty();
     } else {
       type_empty = grid.TextMatrix(r, kPcType).empty();
       layer_empty = grid.TextMatrix(r, kPcLayer).empty();
@@ -580,7 +572,7 @@ void frmGrid::LoadObjects() {
         default: break;
       }
       if (parent < 0) continue;
-      std::string text = TextOf((*list)->ClassProperty("Name"));
+      std::string text = VariantText((*list)->ClassProperty("Name"));
       if (text.empty()) text = nn;
       TV.AddNode(parent, kind + "|" + nn, text);
     } else if (const auto* o = std::get_if<std::shared_ptr<workspace::cObj>>(&objects[i])) {
@@ -641,9 +633,9 @@ void frmGrid::TV_NodeClick(int node) {
         std::int32_t a = 0, b = 0, c = 0;
         m->Tr->GetTriangleIndexes(i, a, b, c);
         FlexT.TextMatrix(i, 0, std::to_string(i));
-        FlexT.TextMatrix(i, 1, m->pt ? TextOf(m->pt->PointProperty(a, "Name")) : std::string());
-        FlexT.TextMatrix(i, 2, m->pt ? TextOf(m->pt->PointProperty(b, "Name")) : std::string());
-        FlexT.TextMatrix(i, 3, m->pt ? TextOf(m->pt->PointProperty(c, "Name")) : std::string());
+        FlexT.TextMatrix(i, 1, m->pt ? VariantText(m->pt->PointProperty(a, "Name")) : std::string());
+        FlexT.TextMatrix(i, 2, m->pt ? VariantText(m->pt->PointProperty(b, "Name")) : std::string());
+        FlexT.TextMatrix(i, 3, m->pt ? VariantText(m->pt->PointProperty(c, "Name")) : std::string());
         FlexT.TextMatrix(i, 4, std::to_string(m->Tr->Group(i)));
       }
       ShowPanel(2);
@@ -655,7 +647,7 @@ void frmGrid::TV_NodeClick(int node) {
       for (std::int32_t i = 1; i <= n; ++i) {
         double x = 0, y = 0, z = 0;
         p->GetPoint(i, x, y, z);
-        const std::string name = TextOf(p->PointProperty(i, "Name"));
+        const std::string name = VariantText(p->PointProperty(i, "Name"));
         FlexC.TextMatrix(i, 0, name.empty() ? std::to_string(i) : name + "-b");
         FlexC.TextMatrix(i, 1, Num(x));
         FlexC.TextMatrix(i, 2, Num(y));
@@ -675,13 +667,13 @@ void frmGrid::TV_NodeClick(int node) {
     if (list) {
       ClearMarks(FlexL);
       Label1_6.Caption(L(label));
-      Text1.Text(TextOf(list->ClassProperty("Name")));
+      Text1.Text(VariantText(list->ClassProperty("Name")));
       FlexL.Rows(list->Count() + 1);
       for (std::int32_t i = 1; i <= list->Count(); ++i) {
         double x = 0, y = 0, z = 0;
         list->GetPoint(i, x, y, z);
         FlexL.TextMatrix(i, 0, std::to_string(i));
-        FlexL.TextMatrix(i, 1, TextOf(list->PointProperty(i, "Name")));
+        FlexL.TextMatrix(i, 1, VariantText(list->PointProperty(i, "Name")));
         FlexL.TextMatrix(i, 2, Num(x));
         FlexL.TextMatrix(i, 3, Num(y));
         FlexL.TextMatrix(i, 4, Num(z));

@@ -76,15 +76,6 @@ std::string OneDecimal(double v) {
   return buf;
 }
 
-std::string Text(const base::Variant& v) {
-  if (v.IsEmpty() || v.IsNull()) return {};
-  try {
-    return v.ToString();
-  } catch (const base::Error&) {
-    return {};
-  }
-}
-
 bool Flag(Document& d, const char* key) {
   try {
     return d.Panel().Value(key).ToBool();
@@ -141,11 +132,11 @@ std::string PointLabelText(terrain::PointList& pt, std::int32_t k, std::int32_t 
   pt.GetPoint(i, x, y, z);
   switch (k) {
     case 0:
-      return Text(pt.PointProperty(i, "name"));
+      return VariantText(pt.PointProperty(i, "name"));
     case 1:
       return program::FormatNum(z);
     case 2:
-      return Text(pt.PointProperty(i, "dex"));
+      return VariantText(pt.PointProperty(i, "dex"));
     case 3:
       return program::FormatNum(x) + "," + program::FormatNum(y);
     default:

@@ -16,6 +16,7 @@
 #include "program/shell/random_keys.h"
 #include "program/shell/string_table.h"
 #include "program/shell/texts.h"
+#include "program/commands/command_helpers.h"
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {
@@ -32,15 +33,6 @@ void Step(F&& f) {
   try {
     f();
   } catch (const base::Error&) {
-  }
-}
-
-std::string TextOf(const base::Variant& v) {
-  if (v.IsEmpty()) return {};
-  try {
-    return v.ToString();
-  } catch (const base::Error&) {
-    return {};
   }
 }
 
@@ -221,14 +213,14 @@ void FPnt::SetDati(const std::vector<workspace::MeshPtr>& cm1, const std::string
   if (r.Mode != 0 || r.Type != 2) return;
   const workspace::Mesh* current = Current();
   if (current == nullptr || !current->pt || r.Index < 1 || r.Index > current->pt->Count()) return;
-  const std::string handle = TextOf(current->pt->PointProperty(r.Index, "Handle"));
+  const std::string handle = VariantText(current->pt->PointProperty(r.Index, "Handle"));
   if (handle.empty()) return;
   int row = 1;
   for (const workspace::MeshPtr& m : meshes_) {
     if (!m || m->Id == current_id_ || !m->pt) continue;
     const terrain::PointList& pt = *m->pt;
     for (std::int32_t i = 1; i <= pt.Count(); ++i) {
-      if (TextOf(pt.PointProperty(i, "Handle")) != handle) continue;
+      if (VariantText(pt.PointProperty(i, "Handle")) != handle) continue;
       double x = 0, y = 0, z = 0;
       pt.GetPoint(i, x, y, z);
       if (row >= Flex1.Rows()) Flex1.Rows(row + 1);
@@ -334,12 +326,12 @@ void FPnt::Command1_Click() {
   if (type == 2) {
     Step([&] {
       // The copies made last time go before the new ones come.
-      const std::string old = TextOf(pt.PointProperty(index, "Handle"));
+      const std::string old = VariantText(pt.PointProperty(index, "Handle"));
       if (!old.empty()) {
         for (const workspace::MeshPtr& m : meshes_) {
           if (!m || m.get() == current || !m->pt) continue;
           for (std::int32_t i = 1; i <= m->pt->Count(); ++i) {
-            if (TextOf(m->pt->PointProperty(i, "Handle")) != old) continue;
+            if (VariantText(m->pt->PointProperty(i, "Handle")) != old) continue;
             m->pt->RemovePoint(i);
             m->pt->UpdateBounds();
             break;

@@ -20,6 +20,7 @@
 #include "program/shell/layers.h"
 #include "program/shell/number_text.h"
 #include "program/shell/string_table.h"
+#include "program/commands/command_helpers.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
@@ -90,15 +91,6 @@ std::vector<std::string> Split(std::string_view text, char sep) {
     out.emplace_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
     if (at == std::string_view::npos) return out;
     start = at + 1;
-  }
-}
-
-std::string TextOf(const base::Variant& v) {
-  if (v.IsEmpty()) return {};
-  try {
-    return v.ToString();
-  } catch (const base::Error&) {
-    return {};
   }
 }
 
@@ -406,7 +398,7 @@ PointNameIndex::PointNameIndex(const terrain::PointList& pt) {
   mask_ = size - 1;
   const std::hash<std::string> hash;
   for (std::int32_t i = 1; i <= n; ++i) {
-    std::string name = Trim(TextOf(pt.PointProperty(i, "Name")));
+    std::string name = Trim(VariantText(pt.PointProperty(i, "Name")));
     if (name.empty()) name = std::to_string(i);
     const std::string& key = names_.emplace_back(base::FoldCase(name));
     // The table keeps the first point of a name, as a scan from the start finds it.

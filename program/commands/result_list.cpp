@@ -2,19 +2,11 @@
 
 #include "base/error.h"
 #include "program/shell/string_table.h"
+#include "program/commands/command_helpers.h"
 
 namespace mdv::commands {
 
 namespace {
-
-std::string Text(const base::Variant& v) {
-  if (v.IsEmpty() || v.IsNull()) return {};
-  try {
-    return v.ToString();
-  } catch (const base::Error&) {
-    return {};
-  }
-}
 
 }  // namespace
 
@@ -41,11 +33,11 @@ void fResult::AddColumn(const std::string& head, std::int32_t size, std::int32_t
   ColumnAlign.push_back(align);
 }
 
-void fResult::Additem(const base::Variant& value) { row_ = LV.AddItem(Text(value)); }
+void fResult::Additem(const base::Variant& value) { row_ = LV.AddItem(VariantText(value)); }
 
 void fResult::AddSubItem(std::int32_t idx, const base::Variant& value) {
   if (row_ < 0 || idx < 1) return;
-  LV.ItemText(row_, idx, Text(value));
+  LV.ItemText(row_, idx, VariantText(value));
 }
 
 void fResult::Command1_Click() { Unload(); }

@@ -15,6 +15,7 @@
 #include "platform/host.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/workspace/document.h"
+#include "program/commands/command_helpers.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
@@ -22,15 +23,6 @@
 namespace mdv::commands {
 
 namespace {
-
-std::string Text(const base::Variant& v) {
-  if (v.IsEmpty() || v.IsNull()) return {};
-  try {
-    return v.ToString();
-  } catch (const base::Error&) {
-    return {};
-  }
-}
 
 // A list's block as the library writes it, through a private scratch file.
 std::string ObjectBlock(const terrain::PointList& list, double sx, double sy) {
@@ -93,7 +85,7 @@ void SalvaSezione(workspace::Document& d, std::size_t index, const std::string& 
   for (const workspace::DrawingObject& o : d.DrawingObjects) {
     const auto* list = std::get_if<workspace::PointListPtr>(&o);
     if (list == nullptr || !*list) continue;
-    if (!base::EqualsNoCase(Text((*list)->Tag), m.Name)) continue;
+    if (!base::EqualsNoCase(VariantText((*list)->Tag), m.Name)) continue;
     bytes += ObjectBlock(**list, m.sec.ScaX, m.sec.ScaY);
   }
   base::WriteFileAtomic(SectionFileName(FileName, m.Name), bytes);

@@ -20,6 +20,7 @@
 #include "program/shell/number_text.h"
 #include "program/shell/string_table.h"
 #include "program/workspace/document.h"
+#include "program/commands/command_helpers.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
@@ -47,15 +48,6 @@ bool Flag(Document& d, const char* key) {
     return Value(d, key).ToBool();
   } catch (const base::Error&) {
     return false;
-  }
-}
-
-std::string Text(const base::Variant& v) {
-  if (v.IsEmpty() || v.IsNull()) return {};
-  try {
-    return v.ToString();
-  } catch (const base::Error&) {
-    return {};
   }
 }
 
@@ -89,7 +81,7 @@ std::shared_ptr<terrain::PointList> Profile(Document& d, const terrain::PointLis
       profile->GetPoint(i, x, y, z);
       const std::int32_t k = m.pt->FindPoint(x, y, 0.001);
       if (k < 1) continue;
-      std::string name = Text(m.pt->PointProperty(k, "Name"));
+      std::string name = VariantText(m.pt->PointProperty(k, "Name"));
       if (name.empty()) name = "b" + std::to_string(k);
       profile->PointProperty(i, "Name", base::Variant(name));
     }
@@ -119,7 +111,7 @@ std::shared_ptr<workspace::cObj> Label(Document& d, const std::string& text, con
   o->YPos = y;
   o->FontSize = 9;
   o->Color = Colour(d, "txtColor");
-  const std::string font = Text(Value(d, "txtFont"));
+  const std::string font = VariantText(Value(d, "txtFont"));
   if (!font.empty()) o->FontName = font;
   for (const program::LayerRecord& layer : program::LayerTable) {
     if (base::EqualsNoCase(layer.Key, "TEXT")) {
