@@ -273,31 +273,35 @@ void PlainPath(const Target& t, const PenPaint& pp, const POINT* points, int cou
 // A solid cosmetic path whose points all lie in a rectangular clip: every segment is
 // whole inside, so each is CosmeticLine's unclipped run started at its first pixel
 // (step 0, minor offset 0, error M - b), without the clipping arithmetic.
+// One such segment; returns its major extent (the style units it covers).
+template <PixelFormat F>
+int InsideSegment(const Surface& s, std::uint32_t value, int rop2, POINT a, POINT e) {
+  const std::ptrdiff_t step_x = BytesPerPixel(F), step_y = s.pitch;
+  const int dx = e.x - a.x, dy = e.y - a.y;
+  const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  const bool xmajor = adx >= ady;
+  const int M = xmajor ? adx : ady;
+  if (M == 0) return 0;
+  const int m = xmajor ? ady : adx;
+  const int smaj = (xmajor ? dx : dy) > 0 ? 1 : -1;
+  const int smin = (xmajor ? dy : dx) >= 0 ? 1 : -1;
+  const std::ptrdiff_t major_step = xmajor ? smaj * step_x : smaj * step_y;
+  const std::ptrdiff_t minor_step = xmajor ? smin * step_y : smin * step_x;
+  std::uint8_t* p = s.Row(a.y) + static_cast<std::ptrdiff_t>(a.x) * step_x;
+  RunLineFormat<F>(p, major_step, minor_step, M, M - (smin > 0 ? 1 : 0), 2 * std::int64_t{m},
+                   2 * std::int64_t{M}, value, rop2);
+  return M;
+}
+
 template <PixelFormat F>
 void InsidePath(const Target& t, const PenPaint& pp, const POINT* points, int count, bool closed,
                 int* style_position) {
-  const Surface& s = t.surface;
-  const std::ptrdiff_t step_x = BytesPerPixel(F), step_y = s.pitch;
   const int segments = closed ? count : count - 1;
   int style = *style_position;
   for (int i = 0; i < segments; ++i) {
-    const POINT& a = points[i];
-    const POINT& e = points[i + 1 == count ? 0 : i + 1];
-    const int dx = e.x - a.x, dy = e.y - a.y;
-    const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
-    const bool xmajor = adx >= ady;
-    const int M = xmajor ? adx : ady;
-    style += M;
+    style += InsideSegment<F>(t.surface, pp.value, pp.rop2, points[i],
+                              points[i + 1 == count ? 0 : i + 1]);
     if (style >= 24) style %= 24;
-    if (M == 0) continue;
-    const int m = xmajor ? ady : adx;
-    const int smaj = (xmajor ? dx : dy) > 0 ? 1 : -1;
-    const int smin = (xmajor ? dy : dx) >= 0 ? 1 : -1;
-    const std::ptrdiff_t major_step = xmajor ? smaj * step_x : smaj * step_y;
-    const std::ptrdiff_t minor_step = xmajor ? smin * step_y : smin * step_x;
-    std::uint8_t* p = s.Row(a.y) + static_cast<std::ptrdiff_t>(a.x) * step_x;
-    RunLineFormat<F>(p, major_step, minor_step, M, M - (smin > 0 ? 1 : 0), 2 * std::int64_t{m},
-                     2 * std::int64_t{M}, pp.value, pp.rop2);
   }
   *style_position = style;
 }
@@ -377,12 +381,35 @@ bool LineWithPen(HDC dc, HPEN pen, int x0, int y0, int x1, int y1) {
   }
   d->position = POINT{x0, y0};
   d->style_position = 0;
-  Target t;
-  if (!GetTarget(d, &t)) return false;
+  const auto* bitmap = LookupAs<BitmapObj>(d->bitmap, Kind::kBitmap);
+  if (!bitmap) return false;  // cannot happen: a selected bitmap is never freed
   // From the arguments, not read back from the DC just written (a stalled load).
   const POINT pts[2] = {POINT{x0, y0}, POINT{x1, y1}};
   const auto in_range = [](int v) { return v >= -kMaxCoordinate && v <= kMaxCoordinate; };
   if (!in_range(x0) || !in_range(y0) || !in_range(x1) || !in_range(y1)) return false;
+  if (d->clip_dirty) ResolveClip(*d, bitmap->surface);
+  // The common case, a solid one-pixel line whole inside a rectangular clip, is drawn
+  // without building a Target or resolving the full pen state: a symbol sends a line
+  // per stroke.
+  const std::uint32_t style = p->pen.lopnStyle;
+  const RECT& box = d->cached.box;
+  if (p->pen.lopnWidth.x <= 1 && style != static_cast<std::uint32_t>(PS_NULL) &&
+      style != static_cast<std::uint32_t>(PS_DASH) && style != static_cast<std::uint32_t>(PS_DOT) &&
+      style != static_cast<std::uint32_t>(PS_DASHDOT) &&
+      style != static_cast<std::uint32_t>(PS_DASHDOTDOT) && !d->cached.region &&
+      bitmap->surface.format == PixelFormat::kBgrx32 && x0 >= box.left && x0 < box.right &&
+      x1 >= box.left && x1 < box.right && y0 >= box.top && y0 < box.bottom && y1 >= box.top &&
+      y1 < box.bottom) {
+    const int units = InsideSegment<PixelFormat::kBgrx32>(
+        bitmap->surface, ToDevice(p->pen.lopnColor, PixelFormat::kBgrx32), d->rop2, pts[0], pts[1]);
+    d->style_position = units % 24;
+    d->position = POINT{x1, y1};
+    return true;
+  }
+  Target t;
+  t.dc = d;
+  t.surface = bitmap->surface;
+  t.clip = d->cached;
   StrokeWith(t, ResolvePen(t, p), pts, 2, false, &d->style_position);
   d->position = POINT{x1, y1};
   return true;
