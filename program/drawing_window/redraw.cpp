@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "base/error.h"
@@ -26,6 +27,7 @@
 #include "terrain/analysis/color_table.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/property_bag.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::drawing_window {
@@ -40,7 +42,10 @@ using workspace::Document;
 // number compares as one; Null, objects and other texts are not equal.
 bool Is(const Variant& v, std::int32_t n) {
   if (v.IsEmpty()) return n == 0;
-  if (v.kind() == base::VarKind::Long && !v.IsArray()) return v.ToLong() == n;
+  // Whole numbers, as layers and imports store them, compare without a conversion.
+  if ((v.kind() == base::VarKind::Long || v.kind() == base::VarKind::Integer) && !v.IsArray()) {
+    return v.ToLong() == n;
+  }
   try {
     return base::Compare(v, Variant(n)) == 0;
   } catch (const base::Error&) {
@@ -63,6 +68,18 @@ double DoubleOf(const Variant& v, double fallback = 0) {
   } catch (const base::Error&) {
     return fallback;
   }
+}
+
+// The value of `key` in a point's property set, read in place: the first match without
+// regard to case, as PointProperty answers, without a key string or a value copy per point.
+const Variant& PointValue(const terrain::PropertySet* set, std::string_view key) {
+  static const Variant kNone;
+  if (set != nullptr) {
+    for (const terrain::PropertyEntry& e : set->Entries) {
+      if (base::EqualsNoCase(e.Key, key)) return e.Value;
+    }
+  }
+  return kNone;
 }
 
 std::string TextOf(const Variant& v) {
@@ -279,7 +296,8 @@ void GrafRedraw::DrawSurveyPoints() {
   const std::int32_t n = pt.Count();
   const std::int32_t size_ex = 2 * s_.pntds;
   for (std::int32_t i = 1; i <= n; ++i) {
-    if (!Is(pt.PointProperty(i, "LayerVisible"), 1)) continue;
+    const terrain::PropertySet* set = pt.PointProperties(i);
+    if (!Is(PointValue(set, "LayerVisible"), 1)) continue;
     double x = 0, y = 0, z = 0;
     pt.GetPoint(i, x, y, z);
     double dx = x, dy = y;
@@ -291,7 +309,7 @@ void GrafRedraw::DrawSurveyPoints() {
     }
     // A point the canvas cannot place (beyond the pixel range) is passed over.
     IgnoringErrors([&] {
-      if (!Is(pt.PointProperty(i, "Type"), 0)) {
+      if (!Is(PointValue(set, "Type"), 0)) {
         DrawPointEx(pt, i, dx, dy, size_ex);
       } else {
         DrawPoint(dx, dy, s_.pntcolor, s_.pntsymb, s_.pntds);
@@ -453,10 +471,11 @@ void GrafRedraw::DrawPoint(double x, double y, std::int32_t c, std::int32_t simb
 
 void GrafRedraw::DrawPointEx(const terrain::PointList& pl, std::int32_t i, double x, double y,
                              std::int32_t size) {
-  const std::int32_t colour = LongOf(pl.PointProperty(i, "Color"));
-  Variant symbol = pl.PointProperty(i, "simb");
-  const double scale = program::ToDouble(pl.PointProperty(i, "simbScale"));
-  if (Is(pl.PointProperty(i, "SimbLayVis"), 0)) symbol = Variant();
+  const terrain::PropertySet* set = pl.PointProperties(i);
+  const std::int32_t colour = LongOf(PointValue(set, "Color"));
+  Variant symbol = PointValue(set, "simb");
+  const double scale = program::ToDouble(PointValue(set, "simbScale"));
+  if (Is(PointValue(set, "SimbLayVis"), 0)) symbol = Variant();
   const bool empty = symbol.IsEmpty() || TextOf(symbol).empty();
   if (empty || !program::SymbolLibrary) {
     DrawPoint(x, y, colour, 0, size);

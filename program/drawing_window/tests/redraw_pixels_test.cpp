@@ -380,6 +380,75 @@ TEST_F(RedrawFixture, PointsBeyondThePixelRangeArePassedOver) {
   EXPECT_EQ(At(100, 75), kRed);
 }
 
+// The whole frame of points whose property sets differ in key order, case, value kinds and
+// presence, digested: a faster way of reading the sets must draw the same pixels.
+TEST_F(RedrawFixture, PointsFrameWithMixedPropertySetsKeepsItsPixels) {
+  auto m = AddModel();
+  terrain::PointList& pt = *m->pt;
+  Set("pntcolor", kRed);
+  Set("pntds", 2.0);
+  // Recorded from the by-name lookups, one frame per settings' symbol.
+  const std::uint64_t kDigests[] = {8854832945517559911ULL, 12304646912978552939ULL,
+                                    3766649508702019363ULL, 16967605895379021403ULL};
+  for (std::int32_t symbol = 0; symbol <= 3; ++symbol) {
+    for (std::int32_t k = 0; k < 40; ++k) {
+      const double x = 12 + (k % 10) * 17 + symbol * 3, y = 14 + (k / 10) * 30 + symbol * 7;
+      pt.AddVertex(x, y, k);
+      const std::int32_t i = pt.Count();
+      switch (k % 8) {
+        case 0:  // as the DXF import stores them
+          pt.PointProperty(i, "Name", Variant(std::to_string(k)));
+          pt.PointProperty(i, "Layer", Variant(std::string("LINES")));
+          pt.PointProperty(i, "LayerVisible", Variant(std::int16_t{1}));
+          pt.PointProperty(i, "LayerLocked", Variant(std::int16_t{0}));
+          break;
+        case 1:  // other order and case, its own colour
+          pt.PointProperty(i, "type", Variant(std::int32_t{2}));
+          pt.PointProperty(i, "COLOR", Variant(std::int32_t{0x0000FF}));
+          pt.PointProperty(i, "layervisible", Variant(std::int32_t{1}));
+          break;
+        case 2:  // hidden
+          pt.PointProperty(i, "LayerVisible", Variant(std::int32_t{0}));
+          break;
+        case 3:  // no properties at all: hidden
+          break;
+        case 4:  // visible as text, a hidden symbol, its own colour
+          pt.PointProperty(i, "LayerVisible", Variant(std::string("1")));
+          pt.PointProperty(i, "Type", Variant(std::int32_t{1}));
+          pt.PointProperty(i, "Color", Variant(std::int32_t{0x00AA00}));
+          pt.PointProperty(i, "simb", Variant(std::int32_t{5}));
+          pt.PointProperty(i, "SimbLayVis", Variant(std::int32_t{0}));
+          break;
+        case 5:  // type 0 as text: the settings' symbol
+          pt.PointProperty(i, "Type", Variant(std::string("0")));
+          pt.PointProperty(i, "LayerVisible", Variant(std::int32_t{1}));
+          break;
+        case 6:  // a type with no colour: black
+          pt.PointProperty(i, "LayerVisible", Variant(std::int16_t{1}));
+          pt.PointProperty(i, "Type", Variant(std::int32_t{4}));
+          pt.PointProperty(i, "simb", Variant(std::string()));
+          break;
+        default:  // a colour that is no number
+          pt.PointProperty(i, "Color", Variant(std::string("x")));
+          pt.PointProperty(i, "Type", Variant(std::int32_t{3}));
+          pt.PointProperty(i, "LayerVisible", Variant(std::int32_t{1}));
+          break;
+      }
+    }
+    Set("pntsymb", symbol);
+    redraw.Redraw();
+    std::uint64_t digest = 1469598103934665603ULL;
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        digest = (digest ^ static_cast<std::uint32_t>(box->Pixel(x, y))) * 1099511628211ULL;
+      }
+    }
+    EXPECT_EQ(digest, kDigests[symbol]) << "symbol " << symbol;
+    EXPECT_GT(Count(0x0000FF), 0);  // the points' own colours are there
+    EXPECT_GT(Count(0x00AA00), 0);
+  }
+}
+
 // --- Sections, capture, status, layers ------------------------------------------------------------
 
 TEST_F(RedrawFixture, SectionViewsDrawThroughTheSeam) {
