@@ -35,6 +35,9 @@ function(mdv_tests lib)
   set(exe ${lib}_tests)
   add_executable(${exe} ${srcs})
   target_link_libraries(${exe} PRIVATE ${lib} ${A_DEPS} GTest::gmock GTest::gtest_main)
+  # Test code itself is built for compile speed (it is most of the build); the libraries
+  # it exercises keep their full optimisation.
+  target_compile_options(${exe} PRIVATE -O1)
   target_compile_definitions(${exe} PRIVATE
     MDV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/data"
     MDV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
