@@ -1,7 +1,11 @@
 #pragma once
 // Small pieces every terrain command shares.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/host.h"
 
@@ -20,6 +24,27 @@ double Setting(workspace::Document& d, const char* key);
 
 // A property's text; empty for Empty, Null or a value that has none.
 std::string VariantText(const base::Variant& v);
+
+// Names to the first position that holds them, as a scan from the start finds it: open
+// addressing over one flat block, since a node per name makes a million names cost more
+// than the matching itself. The names are the caller's and must outlive the table.
+class FirstNameTable {
+ public:
+  explicit FirstNameTable(std::size_t names = 0);
+  // False when the name is there already (the earlier position keeps it).
+  bool Add(std::string_view name, std::int32_t position);
+  // The position, -1 when no position holds the name.
+  std::int32_t Find(std::string_view name) const;
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::string_view name;
+    std::int32_t position = -1;
+  };
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
 
 // The hourglass for as long as a command works, back to the arrow however it ends.
 class PointerScope {

@@ -16,6 +16,7 @@
 #include "program/shell/geometry3d.h"
 #include "program/shell/number_text.h"
 #include "program/shell/string_table.h"
+#include "program/commands/command_helpers.h"
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {
@@ -57,55 +58,6 @@ void Take(CheckRow& row, double x, double y, double z, std::string name) {
   row.HasRef = true;
 }
 
-// Names to the first row that has them: open addressing over one flat block, since a
-// node per name makes a million names cost more than the matching itself.
-class FirstRowTable {
- public:
-  void Reserve(std::size_t n) {
-    std::size_t size = 16;
-    while (size < 2 * n) size *= 2;
-    slots_.assign(size, Slot{});
-    mask_ = size - 1;
-  }
-  // False when the name is there already (the earlier row keeps it).
-  bool Add(std::string_view name, std::int32_t row) {
-    const std::uint64_t h = Hash(name);
-    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-      Slot& s = slots_[i];
-      if (s.row < 0) {
-        s = Slot{h, name, row};
-        return true;
-      }
-      if (s.hash == h && s.name == name) return false;
-    }
-  }
-  // The row, -1 when no row has the name.
-  std::int32_t Find(std::string_view name) const {
-    if (slots_.empty()) return -1;
-    const std::uint64_t h = Hash(name);
-    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
-      const Slot& s = slots_[i];
-      if (s.row < 0) return -1;
-      if (s.hash == h && s.name == name) return s.row;
-    }
-  }
-
- private:
-  struct Slot {
-    std::uint64_t hash = 0;
-    std::string_view name;
-    std::int32_t row = -1;
-  };
-  // FNV-1a: short survey names, no need for more.
-  static std::uint64_t Hash(std::string_view s) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-    return h ^ (h >> 29);
-  }
-  std::vector<Slot> slots_;
-  std::size_t mask_ = 0;
-};
-
 }  // namespace
 
 std::vector<CheckRow> CheckRowsOf(const terrain::PointList& points) {
@@ -124,14 +76,12 @@ void MatchReference(std::vector<CheckRow>& rows, const terrain::PointList& refer
   const std::int32_t m = std::min(reference.Count(), n);
   // Each name's first row, as the scan from the top finds it. The keys view the rows'
   // own names, which stay put while matching.
-  FirstRowTable first;
+  FirstNameTable first(rule == 1 ? 0 : rows.size());
   std::set<std::size_t> lengths;  // of the names, for the description's pieces
   std::int32_t first_empty = -1;
   if (rule == 2) {
-    first.Reserve(rows.size());
     for (std::int32_t r = 0; r < n; ++r) first.Add(TrimSpaces(rows[static_cast<std::size_t>(r)].Name), r);
   } else if (rule == 3) {
-    first.Reserve(rows.size());
     for (std::int32_t r = 0; r < n; ++r) {
       const std::string& name = rows[static_cast<std::size_t>(r)].Name;
       if (name.empty()) {

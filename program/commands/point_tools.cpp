@@ -1,5 +1,6 @@
 #include "program/commands/point_tools.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -389,37 +390,20 @@ void MakeOffset(GrafWindow& Graf) {
 
 // --- Links ---------------------------------------------------------------------------------------
 
-PointNameIndex::PointNameIndex(const terrain::PointList& pt) {
+PointNameIndex::PointNameIndex(const terrain::PointList& pt)
+    : table_(static_cast<std::size_t>(std::max(pt.Count(), 0))) {
   const std::int32_t n = pt.Count();
-  names_.reserve(static_cast<std::size_t>(n));
-  std::size_t size = 16;
-  while (size < 2 * static_cast<std::size_t>(n)) size *= 2;
-  slots_.assign(size, 0);
-  mask_ = size - 1;
-  const std::hash<std::string> hash;
+  // Reserved, so the table's views of the names never move.
+  names_.reserve(static_cast<std::size_t>(std::max(n, 0)));
   for (std::int32_t i = 1; i <= n; ++i) {
     std::string name = Trim(VariantText(pt.PointProperty(i, "Name")));
     if (name.empty()) name = std::to_string(i);
-    const std::string& key = names_.emplace_back(base::FoldCase(name));
-    // The table keeps the first point of a name, as a scan from the start finds it.
-    for (std::size_t at = hash(key) & mask_;; at = (at + 1) & mask_) {
-      std::int32_t& slot = slots_[at];
-      if (slot == 0) {
-        slot = i;
-        break;
-      }
-      if (names_[static_cast<std::size_t>(slot - 1)] == key) break;
-    }
+    table_.Add(names_.emplace_back(base::FoldCase(name)), i);
   }
 }
 
 std::int32_t PointNameIndex::Find(std::string_view name) const {
-  const std::string key = base::FoldCase(name);
-  for (std::size_t at = std::hash<std::string>()(key) & mask_;; at = (at + 1) & mask_) {
-    const std::int32_t slot = slots_[at];
-    if (slot == 0) return 0;
-    if (names_[static_cast<std::size_t>(slot - 1)] == key) return slot;
-  }
+  return std::max(table_.Find(base::FoldCase(name)), 0);
 }
 
 std::vector<std::shared_ptr<terrain::PointList>> ParseLinks(const terrain::PointList& pt,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "program/commands/command_helpers.h"
 
 namespace mdv::drawing_window {
 class GrafWindow;
@@ -50,11 +51,8 @@ class PointNameIndex {
   std::int32_t Find(std::string_view name) const;
 
  private:
-  // An open-addressing table of point indexes over the folded names: one flat block
-  // instead of a node per name, as a million names make the nodes the cost.
   std::vector<std::string> names_;  // folded, by point index - 1
-  std::vector<std::int32_t> slots_;  // 0 empty, else a point index
-  std::size_t mask_ = 0;
+  FirstNameTable table_;             // over names_
 };
 
 // The objects a link text describes, in order, with model, "Name" and vertices (each
