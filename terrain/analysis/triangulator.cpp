@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/collection.h"
 #include "base/error.h"
@@ -58,6 +59,9 @@ class MeshSink final : public TriangulationSink {
 };
 
 cEnumModel ModelOf(base::Object& item) {
+  // A point list answers typed: the by-name call cost a look-up per line of a cut
+  // and fill's hundreds of thousands.
+  if (const auto* list = dynamic_cast<const PointList*>(&item)) return list->Model;
   return static_cast<cEnumModel>(
       base::CallByName(item, "Model", base::InvokeKind::PropertyGet).ToLong());
 }
@@ -70,6 +74,7 @@ class Triangulator::ConstraintReader {
  public:
   explicit ConstraintReader(const PointList& list) : list_(&list) {}
   explicit ConstraintReader(base::Object& object) : object_(&object) {
+    if ((list_ = dynamic_cast<const PointList*>(&object)) != nullptr) return;
     count_id_ = object.GetMemberId("Count");
     get_point_id_ = object.GetMemberId("GetPoint");
     if (count_id_ == base::kNoMember || get_point_id_ == base::kNoMember) {
@@ -115,11 +120,77 @@ bool Finite(double x, double y, double z) {
 
 }  // namespace
 
+// FindPoint's answer for an exact (x, y) stays MergeVertex's answer while Points
+// only grows at the end: a later point never comes first, and a point appended
+// because none was found is the first from then on. Constraint lines share their
+// ends, so most merges are answered here.
+class Triangulator::MergeMemo {
+ public:
+  // The answer remembered for (x, y), 0 when none.
+  std::int32_t Find(double x, double y) const {
+    if (keys_.empty()) return 0;
+    const Key k = KeyOf(x, y);
+    for (size_t s = Slot(k);; s = (s + 1) & (keys_.size() - 1)) {
+      if (values_[s] == 0) return 0;
+      if (keys_[s] == k) return values_[s];
+    }
+  }
+  void Add(double x, double y, std::int32_t index) {
+    if ((used_ + 1) * 2 > keys_.size()) Grow();
+    Put(KeyOf(x, y), index);
+  }
+
+ private:
+  struct Key {
+    std::uint64_t x, y;
+    bool operator==(const Key&) const = default;
+  };
+  static Key KeyOf(double x, double y) {
+    return {std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(y)};
+  }
+  size_t Slot(const Key& k) const {
+    std::uint64_t h = k.x * 0x9E3779B97F4A7C15ull ^ k.y;
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    return static_cast<size_t>(h) & (keys_.size() - 1);
+  }
+  void Put(const Key& k, std::int32_t index) {
+    size_t s = Slot(k);
+    for (; values_[s] != 0; s = (s + 1) & (keys_.size() - 1)) {
+      if (keys_[s] == k) return;
+    }
+    keys_[s] = k;
+    values_[s] = index;
+    ++used_;
+  }
+  void Grow() {
+    std::vector<Key> keys = std::move(keys_);
+    std::vector<std::int32_t> values = std::move(values_);
+    const size_t size = keys.empty() ? 1024 : 2 * keys.size();
+    keys_.assign(size, Key{});
+    values_.assign(size, 0);
+    used_ = 0;
+    for (size_t s = 0; s < keys.size(); ++s) {
+      if (values[s] != 0) Put(keys[s], values[s]);
+    }
+  }
+  std::vector<Key> keys_;
+  std::vector<std::int32_t> values_;  // 0: free
+  size_t used_ = 0;
+};
+
 std::int32_t Triangulator::MergeVertex(PointList& Points, double x, double y, double z) {
-  const std::int32_t found = Points.FindPoint(x, y, 0.001, 0);
-  if (found != 0) return found;
-  Points.AddVertex(x, y, z, 0);
-  return Points.Count();
+  if (memo_) {
+    if (const std::int32_t known = memo_->Find(x, y)) return known;
+  }
+  std::int32_t found = Points.FindPoint(x, y, 0.001, 0);
+  if (found == 0) {
+    Points.AddVertex(x, y, z, 0);
+    found = Points.Count();
+  }
+  if (memo_) memo_->Add(x, y, found);
+  return found;
 }
 
 void Triangulator::LoadHull(PointList& Points, const ConstraintReader& Hull) {
@@ -206,6 +277,12 @@ void Triangulator::MergeOutside(PointList& Points, const PointList& Hull) {
 
 void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   if (Points.Model != tdPoint) return;
+  MergeMemo memo;
+  memo_ = &memo;
+  struct Forget {
+    MergeMemo*& memo;
+    ~Forget() { memo = nullptr; }
+  } forget{memo_};
   consumed_ = false;
   dropped_ = false;
   TriangulationSetup& s = *setup_;

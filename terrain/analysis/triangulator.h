@@ -122,6 +122,9 @@ class Triangulator {
   void MergeOutside(PointList& Points, const PointList& Hull);
   // Index in Points of the point within 0.001 of (x, y), appended when none.
   std::int32_t MergeVertex(PointList& Points, double x, double y, double z);
+  // MergeVertex's answers by exact (x, y) during one Initialise.
+  class MergeMemo;
+  MergeMemo* memo_ = nullptr;
 
   std::int32_t AllPointCount = 0;
   std::vector<std::int32_t> HullIndexes;  // 1-based; a given hull's only
