@@ -1301,6 +1301,60 @@ std::int32_t Mesher::NearestVertex(double X, double Y) const {
   return scan();
 }
 
+bool Mesher::NearestIsCorner(double X, double Y, std::int32_t a, std::int32_t b,
+                             std::int32_t c) const {
+  if (!refining_) {
+    const std::int32_t n = NearestVertex(X, Y);
+    return n == a || n == b || n == c;
+  }
+  // NearestVertex's answer is the least (distance, number); it is a corner when no
+  // other vertex comes before the best corner, so only the disk out to that corner
+  // is searched, and the first vertex found there settles it.
+  const Metric m = MetricAt(X, Y);
+  auto distance = [&](std::int32_t v) {
+    return MetricLength2(m, vertices[At(v)].X - X, vertices[At(v)].Y - Y);
+  };
+  std::int32_t best = 0;
+  double best_d = 0;
+  for (const std::int32_t v : {a, b, c}) {
+    if (v < 4 || v > VertexCount()) continue;
+    const double d = distance(v);
+    if (best == 0 || d < best_d || (d == best_d && v < best)) {
+      best = v;
+      best_d = d;
+    }
+  }
+  if (best == 0) return false;
+  double smin = 0, smax = 0;
+  SingularValues(m, smin, smax);
+  const double reach = std::sqrt(best_d) / smin;
+  const double pad = reach * 1e-6 + 1e-9 * (std::abs(X) + std::abs(Y)) + 1e-12;
+  const double cell = near_grid_.cell();
+  if (!(smin > 0) || !(reach < 1e300) || !((std::abs(X) + reach) / cell < 1e12) ||
+      !((std::abs(Y) + reach) / cell < 1e12)) {
+    const std::int32_t n = NearestVertex(X, Y);
+    return n == a || n == b || n == c;
+  }
+  const std::int64_t x0 = near_grid_.CellOf(X - reach - pad), x1 = near_grid_.CellOf(X + reach + pad);
+  const std::int64_t y0 = near_grid_.CellOf(Y - reach - pad), y1 = near_grid_.CellOf(Y + reach + pad);
+  if ((x1 - x0 + 1) * (y1 - y0 + 1) > kWideCells) {
+    const std::int32_t n = NearestVertex(X, Y);
+    return n == a || n == b || n == c;
+  }
+  for (std::int64_t y = y0; y <= y1; ++y) {
+    for (std::int64_t x = x0; x <= x1; ++x) {
+      const auto* cell_items = near_grid_.At(x, y);
+      if (!cell_items) continue;
+      for (const std::int32_t v : *cell_items) {
+        if (v == a || v == b || v == c) continue;
+        const double d = distance(v);
+        if (d < best_d || (d == best_d && v < best)) return false;
+      }
+    }
+  }
+  return true;
+}
+
 void Mesher::SteinerPoint(std::int32_t t, double& px, double& py) {
   const MesherTriangle r = triangles[At(t)];
   const MesherVertex& A = vertices[At(r.V0)];
@@ -1327,10 +1381,7 @@ void Mesher::SteinerPoint(std::int32_t t, double& px, double& py) {
   px = A.X + (m.m22 * ccx - m.m21 * ccy) / det;
   py = A.Y + (-m.m12 * ccx + m.m11 * ccy) / det;
   for (int attempt = 0; attempt < 21; ++attempt) {
-    if (LocateTriangle(px, py) != 0) {
-      const std::int32_t n = NearestVertex(px, py);
-      if (n == r.V0 || n == r.V1 || n == r.V2) return;
-    }
+    if (LocateTriangle(px, py) != 0 && NearestIsCorner(px, py, r.V0, r.V1, r.V2)) return;
     px = gx + 0.9 * (px - gx);
     py = gy + 0.9 * (py - gy);
   }

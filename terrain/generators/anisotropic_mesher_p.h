@@ -330,6 +330,8 @@ class Mesher {
   void MarkSegmentEdges();
   void SteinerPoint(std::int32_t t, double& px, double& py);
   std::int32_t NearestVertex(double X, double Y) const;
+  // Whether NearestVertex(X, Y) is a, b or c.
+  bool NearestIsCorner(double X, double Y, std::int32_t a, std::int32_t b, std::int32_t c) const;
   void RefineMesh();
   // Each hole: its plan points, closed.
   void RemoveHoleTriangles(const std::vector<std::vector<PlanPoint>>& holes);

@@ -362,7 +362,11 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
         std::abs(area2) <= 1e-12 * std::hypot(b.X - a.X, b.Y - a.Y) * std::hypot(c.X - a.X, c.Y - a.Y)) {
       continue;
     }
-    mesh->AddTriangle(c.X, c.Y, c.Z, 0, b.X, b.Y, b.Z, 0, a.X, a.Y, a.Z, 0);
+    // With a re-index to follow, each corner names its point: the re-index then looks
+    // a point up once, not once for every triangle around it. Its numbers replace these.
+    const std::int32_t ia = with_constraints ? r.V0 - 3 : 0, ib = with_constraints ? r.V1 - 3 : 0,
+                       ic = with_constraints ? r.V2 - 3 : 0;
+    mesh->AddTriangle(c.X, c.Y, c.Z, ic, b.X, b.Y, b.Z, ib, a.X, a.Y, a.Z, ia);
   }
   if (with_constraints) {
     mesh->Reindex();

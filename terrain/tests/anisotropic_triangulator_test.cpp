@@ -704,7 +704,16 @@ TEST(AnisotropicTriangulatorTest, NearestVertexAndSegmentsAgreeWithTheScansOnTie
   std::vector<std::int32_t> a, b;
   for (double x = -3; x <= 14; x += 0.25) {
     for (double y = -3; y <= 14; y += 0.5) {
-      ASSERT_EQ(fast.NearestVertex(x, y), plain.NearestVertex(x, y)) << x << " " << y;
+      const std::int32_t n = plain.NearestVertex(x, y);
+      ASSERT_EQ(fast.NearestVertex(x, y), n) << x << " " << y;
+      // The corner test of a Steiner point: the nearest among the corners, beside
+      // others as near with a lower or higher number, or none of them.
+      for (const std::array<std::int32_t, 3>& c : {std::array<std::int32_t, 3>{n + 13, n, 2},
+                                                   {n + 1, n + 12, n + 13}, {n - 1, n - 12, n + 1},
+                                                   {n + 24, n + 25, n - 24}}) {
+        ASSERT_EQ(fast.NearestIsCorner(x, y, c[0], c[1], c[2]), n == c[0] || n == c[1] || n == c[2])
+            << x << " " << y << " " << c[0];
+      }
       fast.EncroachedSegments(fast.SegmentCount(), x, y, a);
       plain.EncroachedSegments(plain.SegmentCount(), x, y, b);
       ASSERT_EQ(a, b) << x << " " << y;
