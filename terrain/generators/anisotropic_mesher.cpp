@@ -204,6 +204,7 @@ void Mesher::Clear() {
   saved_vertices.assign(1, {});
   saved_triangles.assign(1, {});
   created.assign(1, false);
+  vertex_triangle_.assign(1, 0);
   last_located = 0;
   input_count = 0;
   segments_enforced = false;
@@ -211,7 +212,7 @@ void Mesher::Clear() {
   scale = 1;
   // Cells twice the tolerance: a vertex within it lies in the query's cell or the next.
   find_vertex_grid_.Reset(2 * kTolerance);
-  edge_pairs_.Clear();
+  find_vertex_filed_ = 0;
   segment_pairs_.Clear();
   StopRefinementIndexes();
   saved_grid_.Clear();
@@ -234,11 +235,13 @@ std::uint64_t Mesher::PairKey(std::int32_t a, std::int32_t b) {
 
 void Mesher::IndexVertex(std::int32_t v, bool add) {
   const MesherVertex& p = vertices[At(v)];
-  const std::int64_t gx = find_vertex_grid_.CellOf(p.X), gy = find_vertex_grid_.CellOf(p.Y);
-  if (add) {
-    find_vertex_grid_.Add(gx, gy, v);
-  } else {
-    find_vertex_grid_.Remove(gx, gy, v);
+  if (v <= find_vertex_filed_) {
+    const std::int64_t gx = find_vertex_grid_.CellOf(p.X), gy = find_vertex_grid_.CellOf(p.Y);
+    if (add) {
+      find_vertex_grid_.Add(gx, gy, v);
+    } else {
+      find_vertex_grid_.Remove(gx, gy, v);
+    }
   }
   if (refining_ && add && VertexCount() > 4 * std::max(grids_built_at_, 16)) {
     BuildRefinementGrids();
@@ -250,34 +253,6 @@ void Mesher::IndexVertex(std::int32_t v, bool add) {
       near_grid_.Add(nx, ny, v);
     } else {
       near_grid_.Remove(nx, ny, v);
-    }
-  }
-}
-
-void Mesher::IndexEdge(std::int32_t e, bool add) {
-  const MesherEdge& r = edges[At(e)];
-  if (r.V1 <= 0 || r.V2 <= 0) return;  // a zeroed record joins nothing
-  const std::uint64_t key = PairKey(r.V1, r.V2);
-  if (add) {
-    PairSlot& slot = edge_pairs_.Insert(key);
-    if (slot.count == 0 || e < slot.pick) slot.pick = e;
-    ++slot.count;
-    return;
-  }
-  PairSlot* found = edge_pairs_.Find(key);
-  if (!found) return;
-  PairSlot& slot = *found;
-  if (--slot.count == 0) {
-    edge_pairs_.Erase(key);
-  } else if (slot.pick == e) {
-    // Another edge joins the same two vertices (only in broken tables): the first
-    // of the others, as the scan would find it.
-    slot.pick = 0;
-    for (std::int32_t k = 1; k <= EdgeCount(); ++k) {
-      if (k != e && PairKey(edges[At(k)].V1, edges[At(k)].V2) == key) {
-        slot.pick = k;
-        break;
-      }
     }
   }
 }
@@ -317,6 +292,7 @@ std::int32_t Mesher::NewVertex() {
 std::int32_t Mesher::AppendVertex(double X, double Y, double Z) {
   vertices.push_back({X, Y, Z});
   created.push_back(false);
+  vertex_triangle_.push_back(0);
   const std::int32_t v = VertexCount();
   IndexVertex(v, true);
   return v;
@@ -356,10 +332,8 @@ void Mesher::SetSegment(std::int32_t s, std::int32_t A, std::int32_t B) {
 
 void Mesher::SetEdge(std::int32_t e, std::int32_t V1, std::int32_t V2, std::int32_t T1,
                      std::int32_t T2) {
-  IndexEdge(e, false);
   ++generation_;
   edges[At(e)] = {V1, V2, T1, T2, false};
-  IndexEdge(e, true);
 }
 
 void Mesher::SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::int32_t V2,
@@ -371,6 +345,9 @@ void Mesher::SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::
                          std::int32_t E0, std::int32_t E1, std::int32_t E2, const Quality& q) {
   ++generation_;
   triangles[At(t)] = {V0, V1, V2, E0, E1, E2, q.MinAngle, q.Quality, true};
+  for (const std::int32_t v : {V0, V1, V2}) {
+    if (v > 0 && At(v) < vertex_triangle_.size()) vertex_triangle_[At(v)] = t;
+  }
   PushWorst(t);
   HintTriangle(t);
 }
@@ -396,6 +373,12 @@ std::int32_t Mesher::FindVertex(double X, double Y) const {
     }
     return 0;
   }
+  // Only the input stage asks: vertices are filed when a lookup comes, not as made.
+  for (; find_vertex_filed_ < VertexCount(); ++find_vertex_filed_) {
+    const MesherVertex& p = vertices[At(find_vertex_filed_ + 1)];
+    find_vertex_grid_.Add(find_vertex_grid_.CellOf(p.X), find_vertex_grid_.CellOf(p.Y),
+                          find_vertex_filed_ + 1);
+  }
   const std::int64_t gx = find_vertex_grid_.CellOf(X), gy = find_vertex_grid_.CellOf(Y);
   std::int32_t best = 0;
   for (std::int64_t dy = -1; dy <= 1; ++dy) {
@@ -418,8 +401,55 @@ std::int32_t Mesher::FindEdge(std::int32_t a, std::int32_t b) const {
     }
     return 0;
   }
-  const PairSlot* found = edge_pairs_.Find(PairKey(a, b));
-  return found ? found->pick : 0;
+  return EdgeAround(a, b);
+}
+
+std::int32_t Mesher::EdgeAround(std::int32_t a, std::int32_t b) const {
+  auto scan = [&] {
+    for (std::int32_t e = 1; e <= EdgeCount(); ++e) {
+      const MesherEdge& r = edges[At(e)];
+      if ((r.V1 == a && r.V2 == b) || (r.V1 == b && r.V2 == a)) return e;
+    }
+    return 0;
+  };
+  // Around the vertex with the smaller fan: enclosing vertices have the large ones.
+  if (a < 4 && b >= 4) std::swap(a, b);
+  if (a == b || a > VertexCount() || b > VertexCount()) return scan();
+  const std::int32_t first = vertex_triangle_[At(a)];
+  if (first <= 0 || first > TriangleCount()) return scan();
+  // A triangulation of the sphere: the triangles around a form one fan, and in valid
+  // tables one edge joins two vertices. Anything else takes the scan.
+  std::int32_t t = first;
+  for (std::int32_t steps = 0; steps <= TriangleCount(); ++steps) {
+    const MesherTriangle& r = triangles[At(t)];
+    std::int32_t next = 0, prev = 0, out = 0, in = 0;
+    if (r.V0 == a) {
+      next = r.V1, prev = r.V2, out = r.E0, in = r.E2;
+    } else if (r.V1 == a) {
+      next = r.V2, prev = r.V0, out = r.E1, in = r.E0;
+    } else if (r.V2 == a) {
+      next = r.V0, prev = r.V1, out = r.E2, in = r.E1;
+    } else {
+      return scan();
+    }
+    if (next == b || prev == b) {
+      const std::int32_t e = next == b ? out : in;
+      const MesherEdge& found = edges[At(e)];
+      if ((found.V1 == a && found.V2 == b) || (found.V1 == b && found.V2 == a)) return e;
+      return scan();
+    }
+    const MesherEdge& cross = edges[At(in)];
+    if (cross.T1 == t) {
+      t = cross.T2;
+    } else if (cross.T2 == t) {
+      t = cross.T1;
+    } else {
+      return scan();
+    }
+    if (t == first) return 0;
+    if (t <= 0 || t > TriangleCount()) return scan();
+  }
+  return scan();
 }
 
 std::int32_t Mesher::FindSegment(std::int32_t a, std::int32_t b) const {
@@ -640,10 +670,10 @@ Metric Mesher::MetricAt(double X, double Y) const {
 // --- Triangulation -----------------------------------------------------------------------
 
 void Mesher::BuildEnclosingTriangulation() {
-  for (std::int32_t e = 1; e <= EdgeCount(); ++e) IndexEdge(e, false);
   edges.assign(1, {});
   triangles.assign(1, {});
   stamps_.assign(1, 0);
+  vertex_triangle_.assign(vertices.size(), 0);
   last_located = 0;
   for (int k = 0; k < 3; ++k) NewEdge();
   NewTriangle();

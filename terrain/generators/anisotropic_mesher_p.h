@@ -12,7 +12,7 @@
 // Lookups that the plain reading does by scanning (FindVertex, FindEdge, FindSegment,
 // the worst triangle, the encroachment test of a Steiner point, NearestVertex, the
 // saved triangle holding a new vertex) are served by indexes that give the scan's
-// answer, first match and ties included. With `plain_scans` set the scans run as they
+// answer, first match and ties included (FindEdge turns around a vertex). With `plain_scans` set the scans run as they
 // stand: the tests keep them as the oracle.
 
 #include <cstdint>
@@ -119,8 +119,7 @@ AngleVerdict MinAngleAbove(const MetricSides& s, double bound_cosine);
 
 class Mesher;
 
-// An open-addressing hash from a vertex pair key (never 0) to a small record; the
-// edge index is rewritten on every flip, where a node-based map spent its time.
+// An open-addressing hash from a vertex pair key (never 0) to a small record.
 template <class Value>
 class PairMap {
  public:
@@ -355,12 +354,13 @@ class Mesher {
 
  private:
   struct PairSlot {
-    std::int32_t pick = 0;  // the edge (lowest) or segment (highest) a scan finds first
+    std::int32_t pick = 0;  // the segment (highest) a scan finds first
     std::int32_t count = 0;
   };
   static std::uint64_t PairKey(std::int32_t a, std::int32_t b);
   void IndexVertex(std::int32_t v, bool add);
-  void IndexEdge(std::int32_t e, bool add);
+  // The edge joining a and b found by turning around a, as the scan finds it.
+  std::int32_t EdgeAround(std::int32_t a, std::int32_t b) const;
   void IndexSegment(std::int32_t s, bool add);
   void IndexSegmentForRefinement(std::int32_t s);
   void PushWorst(std::int32_t t);
@@ -371,8 +371,10 @@ class Mesher {
   std::int32_t Walk(double X, double Y);
   bool SavedTriangleHolds(std::int32_t t, double x, double y) const;
 
-  CellGrid find_vertex_grid_;  // cells of 0.001, every vertex record
-  PairMap<PairSlot> edge_pairs_;
+  mutable CellGrid find_vertex_grid_;  // cells of 0.002, vertex records 1..filed
+  mutable std::int32_t find_vertex_filed_ = 0;
+  // For each vertex the last triangle written with it as a corner (0: none yet).
+  std::vector<std::int32_t> vertex_triangle_{0};
   PairMap<PairSlot> segment_pairs_;
 
   bool refining_ = false;

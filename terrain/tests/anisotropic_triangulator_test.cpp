@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -683,6 +684,18 @@ TEST(AnisotropicTriangulatorTest, IndexedLookupsGiveThePlainScansTables) {
       ASSERT_EQ(a.segments[At(s)].B, b.segments[At(s)].B);
     }
     EXPECT_EQ(runs[0]->Messages(), runs[1]->Messages());
+    // Every pair, joined or not (enclosing vertices with their large fans included).
+    Mesher& fast = runs[1]->mesher.Tables();
+    const std::int32_t n = std::min(fast.VertexCount(), 90);
+    std::vector<std::int32_t> found;
+    for (bool plain : {false, true}) {
+      fast.plain_scans = plain;
+      for (std::int32_t p = 1; p <= n; ++p) {
+        for (std::int32_t q = 1; q <= n; ++q) found.push_back(fast.FindEdge(p, q));
+      }
+    }
+    fast.plain_scans = false;
+    ASSERT_TRUE(std::equal(found.begin(), found.begin() + n * n, found.begin() + n * n));
   }
 }
 
