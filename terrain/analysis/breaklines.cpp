@@ -32,6 +32,7 @@
 // would otherwise have both diagonals of a square accepted.
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -305,6 +306,27 @@ bool FlipIn(const std::vector<PlanPoint>& pt, std::int32_t u, std::int32_t w,
     if (has(t, u) && has(t, w)) return true;
   }
   return false;
+}
+
+// Slot of a position in an open table of mask + 1 entries (-0 and 0 alike).
+size_t PositionSlot(double x, double y, size_t mask) {
+  std::uint64_t h = std::bit_cast<std::uint64_t>(x + 0.0) * 0x9E3779B97F4A7C15ull ^
+                    std::bit_cast<std::uint64_t>(y + 0.0);
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 29;
+  return static_cast<size_t>(h) & mask;
+}
+
+// Squared distance from p to the segment u-w.
+double PointSegment2(const PlanPoint& p, const PlanPoint& u, const PlanPoint& w) {
+  const double dx = w.X - u.X, dy = w.Y - u.Y;
+  const double px = p.X - u.X, py = p.Y - u.Y;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? (px * dx + py * dy) / len2 : 0;
+  t = t < 0 ? 0 : (t > 1 ? 1 : t);
+  const double ex = px - t * dx, ey = py - t * dy;
+  return ex * ex + ey * ey;
 }
 
 }  // namespace
@@ -591,10 +613,7 @@ std::int32_t TinBuilder::InsertByRefill(const PlanPoint& P1, const PlanPoint& P2
   // The new triangles must tile the cavity bounded by the (simple) chain.
   if (!TilesRing(pt_, accepted, chain)) return -1;
 
-  for (const auto& [slot, tri] : placed) {
-    corners_[static_cast<size_t>(slot)] = tri;
-    grid_->Add(BoxOf(slot));
-  }
+  for (const auto& [slot, tri] : placed) Place(slot, tri);
   return 0;
 }
 
@@ -602,6 +621,7 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
   // The plain refill first, so that its triangles stay wherever it manages; the exact
   // insertion then finds nothing left to do, or takes over.
   // Both look at the same triangles: the refill changes only triangles it crossed.
+  if (InsertAsEdge(P1, P2)) return 0;
   std::vector<std::int32_t> slots;
   Candidates(P1, P2, PlanSlope(P1.X, P1.Y, P2.X, P2.Y), slots);
   const std::int32_t plain = InsertByRefill(P1, P2, slots);
@@ -687,10 +707,7 @@ std::int32_t TinBuilder::InsertExact(const PlanPoint& P1, const PlanPoint& P2,
   }
 
   EnsureGrid();
-  for (const auto& [slot, tri] : placed) {
-    corners_[static_cast<size_t>(slot)] = tri;
-    grid_->Add(BoxOf(slot));
-  }
+  for (const auto& [slot, tri] : placed) Place(slot, tri);
   for (size_t i = 0; i + 1 < stops.size(); ++i)
     constrained_.insert(EdgeKey(stops[i].second, stops[i + 1].second));
   return 0;
@@ -703,6 +720,221 @@ bool TinBuilder::RefillPiece(std::int32_t u, std::int32_t w,
   for (const std::int32_t j : crossed) tri.push_back(corners_[static_cast<size_t>(j)]);
   if (!FlipIn(pt_, u, w, tri, constrained_)) return false;
   for (size_t k = 0; k < tri.size(); ++k) placed.emplace_back(crossed[k], tri[k]);
+  return true;
+}
+
+// The edge path. The edge test accepts an edge only for a point (xi, yi) in both
+// boxes widened by 0.001 and outside the open 0.001-boxes of the ends. That point
+// lies within rounding of both lines: within delta together (bounded below from the
+// magnitudes of the coordinates and of the segment's slope, with a wide margin), so
+// an accepted edge comes within 2 sqrt(2) 0.001 + 2.5 delta of the segment, and one
+// from an end v of the segment makes an angle with it whose sine is at most
+// delta / 0.001 (the point is 0.001 or more from v). When a and b share an edge,
+// every edge that close to a-b is an edge of a triangle around a or b, as long as
+// the far sides of those triangles (other than the ones at a or b) keep farther away
+// and both fans close; the remaining edges from a and b are then the only ones the
+// test could accept: each is cleared by its angle, or else by the test itself. The
+// plain steps would then cross nothing and find the edge, as this does.
+void TinBuilder::EnsureStars() {
+  if (!star_start_.empty()) return;
+  const auto n = static_cast<size_t>(n_);
+  star_start_.assign(n + 2, 0);
+  star_size_.assign(n + 1, 0);
+  auto corner = [&](std::int32_t v) { return v >= 1 && v <= n_; };
+  for (std::int32_t s = 1; s <= count_; ++s) {
+    const IndexTriangle& t = corners_[static_cast<size_t>(s)];
+    for (const std::int32_t v : {t.A, t.B, t.C}) {
+      if (corner(v)) ++star_size_[static_cast<size_t>(v)];
+    }
+  }
+  // Room for four more triangles a vertex: an insertion adds one or two at a vertex.
+  for (size_t v = 1; v <= n; ++v)
+    star_start_[v + 1] = star_start_[v] + star_size_[v] + 4;
+  star_.assign(static_cast<size_t>(star_start_[n + 1]), 0);
+  std::vector<std::int32_t> fill(star_start_.begin(), star_start_.end() - 1);
+  for (std::int32_t s = 1; s <= count_; ++s) {
+    const IndexTriangle& t = corners_[static_cast<size_t>(s)];
+    for (const std::int32_t v : {t.A, t.B, t.C}) {
+      if (corner(v)) star_[static_cast<size_t>(fill[static_cast<size_t>(v)]++)] = s;
+    }
+  }
+  size_t size = 16;
+  while (size < 2 * n + 2) size *= 2;
+  at_.assign(size, 0);
+  double most = 0;
+  for (std::int32_t v = 1; v <= n_; ++v) {
+    const PlanPoint& p = pt_[static_cast<size_t>(v)];
+    most = std::max({most, std::fabs(p.X), std::fabs(p.Y)});
+    if (star_size_[static_cast<size_t>(v)] == 0) continue;
+    // A second corner at the same place makes the place ambiguous: entry -v.
+    for (size_t k = PositionSlot(p.X, p.Y, size - 1);; k = (k + 1) & (size - 1)) {
+      const std::int32_t e = at_[k];
+      if (e == 0) {
+        at_[k] = v;
+        break;
+      }
+      const PlanPoint& q = pt_[static_cast<size_t>(e < 0 ? -e : e)];
+      if (q.X == p.X && q.Y == p.Y) {
+        at_[k] = -std::abs(e);
+        break;
+      }
+    }
+  }
+  reach_ = 1 + most;
+}
+
+std::int32_t TinBuilder::VertexAt(const PlanPoint& P) const {
+  if (at_.empty() || !std::isfinite(P.X) || !std::isfinite(P.Y)) return 0;
+  const size_t mask = at_.size() - 1;
+  for (size_t k = PositionSlot(P.X, P.Y, mask);; k = (k + 1) & mask) {
+    const std::int32_t e = at_[k];
+    if (e == 0) return 0;
+    const PlanPoint& q = pt_[static_cast<size_t>(e < 0 ? -e : e)];
+    if (q.X == P.X && q.Y == P.Y) return e < 0 ? -1 : e;
+  }
+}
+
+std::span<const std::int32_t> TinBuilder::Star(std::int32_t v) const {
+  if (star_start_.empty() || v < 1 || v > n_) return {};
+  const std::int32_t size = star_size_[static_cast<size_t>(v)];
+  if (size <= 0) return {};
+  return {star_.data() + star_start_[static_cast<size_t>(v)], static_cast<size_t>(size)};
+}
+
+void TinBuilder::Place(std::int32_t slot, const IndexTriangle& tri) {
+  IndexTriangle& at = corners_[static_cast<size_t>(slot)];
+  const IndexTriangle old = at;
+  at = tri;
+  grid_->Add(BoxOf(slot));
+  if (star_start_.empty()) return;
+  for (const std::int32_t v : {old.A, old.B, old.C}) {
+    if (v < 1 || v > n_) continue;
+    std::int32_t& size = star_size_[static_cast<size_t>(v)];
+    if (size < 0) continue;
+    std::int32_t* first = star_.data() + star_start_[static_cast<size_t>(v)];
+    std::int32_t* last = first + size;
+    std::int32_t* it = std::find(first, last, slot);
+    if (it == last) {
+      size = -1;
+      continue;
+    }
+    *it = *(last - 1);
+    --size;
+  }
+  for (const std::int32_t v : {tri.A, tri.B, tri.C}) {
+    if (v < 1 || v > n_) continue;
+    std::int32_t& size = star_size_[static_cast<size_t>(v)];
+    if (size < 0) continue;
+    const std::int32_t k = star_start_[static_cast<size_t>(v)] + size;
+    if (k == star_start_[static_cast<size_t>(v) + 1]) {
+      size = -1;
+      continue;
+    }
+    star_[static_cast<size_t>(k)] = slot;
+    ++size;
+  }
+}
+
+bool TinBuilder::InsertAsEdge(const PlanPoint& P1, const PlanPoint& P2) {
+  EnsureStars();
+  const std::int32_t a = VertexAt(P1), b = VertexAt(P2);
+  if (a <= 0 || b <= 0 || a == b) return false;
+  const double mSeg = PlanSlope(P1.X, P1.Y, P2.X, P2.Y);
+  if (!std::isfinite(mSeg)) return false;
+  const Box seg{std::min(P1.X, P2.X), std::max(P1.X, P2.X), std::min(P1.Y, P2.Y),
+                std::max(P1.Y, P2.Y)};
+  // See above: delta, the reach of an accepted edge, and the sine of the angle. The
+  // slack of 1e-12 * reach_ covers the rounding of the checks below.
+  const double delta = reach_ * (1e-8 + 1e-12 * (std::fabs(mSeg) + 1));
+  const double reach = 2.9 * kTol + 2.5 * delta + 1e-12 * reach_;
+  const double reach2 = reach * reach;
+  const double sine = 2 * delta / kTol + 1e-12;
+  const double sine2 = sine * sine;
+  const double dx = P2.X - P1.X, dy = P2.Y - P1.Y;
+  const double len2 = dx * dx + dy * dy;
+  const double lim = reach * std::sqrt(len2);
+
+  // The edge from end v to x is never accepted: its angle with the segment, or the
+  // test itself in both directions.
+  auto fan_clear = [&](const PlanPoint& v, const PlanPoint& px) {
+    const double wx = px.X - v.X, wy = px.Y - v.Y;
+    const double cross = dx * wy - dy * wx;
+    if (cross * cross > sine2 * len2 * (wx * wx + wy * wy)) return true;
+    double xi = 0, yi = 0;
+    return !EdgeCrossed(P1, P2, mSeg, seg, v.X, v.Y, px.X, px.Y, xi, yi) &&
+           !EdgeCrossed(P1, P2, mSeg, seg, px.X, px.Y, v.X, v.Y, xi, yi);
+  };
+  // Whether an end v lies farther than `reach` from the line through p and q.
+  auto off_line = [&](const PlanPoint& v, const PlanPoint& pp, const PlanPoint& pq) {
+    const double ex = pq.X - pp.X, ey = pq.Y - pp.Y;
+    const double c = ex * (v.Y - pp.Y) - ey * (v.X - pp.X);
+    return c * c > reach2 * (ex * ex + ey * ey);
+  };
+  // The edge p-q keeps farther than `reach` from the segment.
+  auto far = [&](const PlanPoint& pp, const PlanPoint& pq) {
+    // Both on one side of the segment's line, away from it.
+    const double cp = dx * (pp.Y - P1.Y) - dy * (pp.X - P1.X);
+    const double cq = dx * (pq.Y - P1.Y) - dy * (pq.X - P1.X);
+    if ((cp > lim && cq > lim) || (cp < -lim && cq < -lim)) return true;
+    // Both behind an end: the end is the nearest point of the segment.
+    const double tp = dx * (pp.X - P1.X) + dy * (pp.Y - P1.Y);
+    const double tq = dx * (pq.X - P1.X) + dy * (pq.Y - P1.Y);
+    if (tp <= 0 && tq <= 0) return off_line(P1, pp, pq);
+    if (tp >= len2 && tq >= len2) return off_line(P2, pp, pq);
+    const int o1 = Orient2d(P1.X, P1.Y, P2.X, P2.Y, pp.X, pp.Y);
+    const int o2 = Orient2d(P1.X, P1.Y, P2.X, P2.Y, pq.X, pq.Y);
+    const int o3 = Orient2d(pp.X, pp.Y, pq.X, pq.Y, P1.X, P1.Y);
+    const int o4 = Orient2d(pp.X, pp.Y, pq.X, pq.Y, P2.X, P2.Y);
+    if (o1 * o2 <= 0 && o3 * o4 <= 0) return false;
+    const double d2 = std::min({PointSegment2(pp, P1, P2), PointSegment2(pq, P1, P2),
+                                PointSegment2(P1, pp, pq), PointSegment2(P2, pp, pq)});
+    return d2 > reach2;
+  };
+  bool edge = false;
+  // The fan around end v (the other end w): every triangle turned, its far side
+  // away unless it ends at w, closed (each far vertex ends two far sides), and its
+  // edges from v cleared.
+  auto fan = [&](std::int32_t v, std::int32_t w) {
+    const std::span<const std::int32_t> star = Star(v);
+    constexpr size_t kMost = 24;
+    if (star.empty() || star.size() > kMost) return false;
+    const PlanPoint& pv = pt_[static_cast<size_t>(v)];
+    std::int32_t link[2 * kMost];
+    size_t links = 0;
+    for (const std::int32_t slot : star) {
+      const IndexTriangle& t = corners_[static_cast<size_t>(slot)];
+      std::int32_t p, q;
+      if (t.A == v) {
+        p = t.B, q = t.C;
+      } else if (t.B == v) {
+        p = t.C, q = t.A;
+      } else if (t.C == v) {
+        p = t.A, q = t.B;
+      } else {
+        return false;
+      }
+      if (p < 1 || p > n_ || q < 1 || q > n_) return false;
+      const PlanPoint& pp = pt_[static_cast<size_t>(p)];
+      const PlanPoint& pq = pt_[static_cast<size_t>(q)];
+      if (Orient2d(pv.X, pv.Y, pp.X, pp.Y, pq.X, pq.Y) == 0) return false;
+      if (p == w || q == w) {
+        edge = true;
+      } else if (!far(pp, pq)) {
+        return false;
+      }
+      link[links++] = p;
+      link[links++] = q;
+    }
+    std::sort(link, link + links);
+    for (size_t i = 0; i < links; i += 2) {
+      if (link[i] != link[i + 1] || (i + 2 < links && link[i + 2] == link[i])) return false;
+      if (link[i] != w && !fan_clear(pv, pt_[static_cast<size_t>(link[i])])) return false;
+    }
+    return true;
+  };
+  if (!fan(a, b) || !edge || !fan(b, a)) return false;
+  constrained_.insert(EdgeKey(a, b));
+  if (stats_) ++stats_->constraint_edges;
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -309,6 +310,17 @@ class TinBuilder {
   bool FillBreaklineSide(const std::vector<std::int32_t>& L, Refill& refill) const;
   void EnsureGrid();
   TriangleGridEntry BoxOf(std::int32_t slot) const;
+  // A segment between two vertices that already share an edge, shown to leave the
+  // triangles as they are: its edge is marked and true. False when that cannot be
+  // shown from the stars of its ends; the plain steps then decide.
+  bool InsertAsEdge(const PlanPoint& P1, const PlanPoint& P2);
+  void EnsureStars();
+  // The vertex exactly at P, a corner of some triangle; 0 none, -1 more than one.
+  std::int32_t VertexAt(const PlanPoint& P) const;
+  // The triangles with corner v, or an empty span when not known (see star_size_).
+  std::span<const std::int32_t> Star(std::int32_t v) const;
+  // Puts tri in slot, keeping the grid and the stars up to date.
+  void Place(std::int32_t slot, const IndexTriangle& tri);
 
   void Init();
   // The mend's flip of the edge across corner k of id t (MendHull).
@@ -355,6 +367,12 @@ class TinBuilder {
   std::vector<std::int32_t> grid_seen_;  // slot -> last query that met it
   std::int32_t grid_query_ = 0;
   EdgeKeySet constrained_;  // edges of inserted segments
+  // The slots of the triangles around each vertex, with room for a few more: vertex
+  // v's lie at star_[star_start_[v] ..] , star_size_[v] of them, -1 when the room ran
+  // out (then not known any more).
+  std::vector<std::int32_t> star_start_, star_size_, star_;
+  std::vector<std::int32_t> at_;  // open table of the corners by position; 0 free
+  double reach_ = 0;              // 1 + the largest coordinate's magnitude
 };
 
 }  // namespace mdv::terrain

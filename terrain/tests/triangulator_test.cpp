@@ -607,6 +607,63 @@ TEST(TriangulationCore, MatchesTheReferenceOnRandomDegenerateInputs) {
   }
 }
 
+// Lines along the edges of the TIN of the same points (as a cut and fill hands over)
+// go in through their ends' fans, and the result is still the reference's: on grids
+// (vertical and horizontal lines, collinear rows, co-circular squares), near-grids,
+// survey coordinates and points on a line. A line across the whole set goes in first,
+// so that later lines meet triangles it changed, or cross it.
+TEST(TriangulationCore, LinesAlongEdgesMatchTheReference) {
+  std::vector<TerrainPoint> near_grid = Grid(18, 18, 1, 0, 0, 41);
+  std::mt19937_64 rng(42);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (TerrainPoint& p : near_grid) p.X += 1e-12 * u(rng), p.Y += 1e-12 * u(rng);
+  std::vector<TerrainPoint> on_line = Uniform(400, 20, 0, 0, 43);
+  for (size_t i = 0; i < on_line.size(); i += 3) on_line[i].Y = on_line[i].X * 0.5 + 1;
+  const struct {
+    const char* name;
+    std::vector<TerrainPoint> pts;
+  } cases[] = {
+      {"uniform", Uniform(600, 100, 0, 0, 44)},
+      {"grid", Grid(20, 20, 1, 0, 0, 45)},
+      {"near grid", near_grid},
+      {"survey coordinates", Uniform(500, 100, 487123, 4512345, 46)},
+      {"points on a line", on_line},
+      {"clustered", Clustered(500, 5, 100, 47)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepared plain;
+    Prepare(plain, c.pts, {});
+    const Result tin = RunFast(TriangulatorTestPeer::Setup(plain.tri));
+    Constraints lines;
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (const TerrainPoint& p : c.pts) {
+      x0 = std::min(x0, p.X), y0 = std::min(y0, p.Y);
+      x1 = std::max(x1, p.X), y1 = std::max(y1, p.Y);
+    }
+    lines.paths.push_back({{x0 + 0.3 * (x1 - x0), y0}, {x0 + 0.7 * (x1 - x0), y1}});
+    std::set<std::pair<std::int32_t, std::int32_t>> seen;
+    for (const auto& t : tin.tin.triangles) {
+      for (int k = 0; k < 3; ++k) {
+        const std::int32_t i = t[static_cast<size_t>(k)], j = t[static_cast<size_t>((k + 1) % 3)];
+        if (!seen.insert({std::min(i, j), std::max(i, j)}).second) continue;
+        const TerrainPoint& p = tin.tin.points[static_cast<size_t>(i)];
+        const TerrainPoint& q = tin.tin.points[static_cast<size_t>(j)];
+        lines.paths.push_back({{p.X, p.Y}, {q.X, q.Y}});
+      }
+    }
+    Prepared p;
+    Prepare(p, c.pts, lines);
+    const TriangulationSetup& setup = TriangulatorTestPeer::Setup(p.tri);
+    const Result fast = RunFast(setup);
+    EXPECT_TRUE(Same(fast, RunReference(setup)));
+    EXPECT_TRUE(IsValidTin(fast.tin));
+    // Lines at the border, across the first line or beside flat triangles go the
+    // plain way; at least a third take the fans' way.
+    EXPECT_GT(fast.stats.constraint_edges, static_cast<std::int64_t>(seen.size() / 3));
+  }
+}
+
 // --- The class ---------------------------------------------------------------------------
 
 class TriangulatorTest : public ::testing::Test {
