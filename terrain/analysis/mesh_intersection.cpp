@@ -5,8 +5,8 @@
 // The mesh-level members test only the pairs whose plan boxes meet, found through a
 // grid of the cutting mesh's boxes and visited in the plain double loop's order; the
 // other pairs cannot give anything. The overlay's de-duplication finds "the first later
-// unmarked segment with the same ends" through a hash of segment ends instead of a
-// scan of every later segment.
+// unmarked segment with the same ends" among the segments filed under the cells of
+// both ends instead of a scan of every later segment.
 
 #include "terrain/analysis/mesh_intersection.h"
 
@@ -389,24 +389,188 @@ void TriangleMesh::TriangleIntersectTriangle2D(std::int32_t TriIdx, double x1, d
 
 namespace {
 
-// Segment ends filed by plan cells a little wider than the matching reach, so that
-// the ends within 0.001 of a point lie in at most 2 x 2 cells. A cell is known by 32
-// bits of a hash of its numbers (cells that share them share a run: harmless, every
-// candidate is tested exactly). The entries are sorted by cell once, and an
-// open-addressing table of the cells' runs finds one: a flat layout where a hash of
-// small vectors spent most of the overlay's time.
-class EndGrid {
+// Segments filed by the plan cells of both their ends (an unordered pair, so that a
+// segment and its reverse share a key). A segment matching another within 0.001 at
+// both ends, end for end or crosswise, has its ends in the cells that the other's ends
+// reach, so a query reads the few keys of those cell pairs: usually one run holding
+// little more than the segment's own copies. Cells are sized from the segments'
+// lengths (ends of one segment rarely share a cell with a third end) but never below
+// 0.0025, so that an end's reach meets at most 4 cells a side. A key is 32 bits of a
+// hash of its cells: keys that share them share a run, harmless, every candidate is
+// tested exactly.
+class SegmentGrid {
  public:
-  static constexpr double kCell = 0.0025;
-
-  void Reserve(std::size_t n) { entries_.reserve(n); }
-  void Add(const TerrainPoint& p, std::int32_t segment) {
-    std::int64_t cx = 0, cy = 0;
-    if (!CellOf(p.X, cx) || !CellOf(p.Y, cy)) return;  // a non-finite end matches nothing
-    entries_.push_back({Key(cx, cy), segment});
+  SegmentGrid(const std::vector<TerrainPoint>& ends1, const std::vector<TerrainPoint>& ends2)
+      : ends1_(ends1), ends2_(ends2) {
+    inv_ = 1 / CellSize();
+    const std::size_t n = ends1.size();
+    entries_.reserve(n);
+    for (std::size_t s = 0; s < n; ++s) {
+      std::uint64_t h1 = 0, h2 = 0;
+      // A non-finite end matches nothing: the segment is not filed.
+      if (!CellHash(ends1[s], h1) || !CellHash(ends2[s], h2)) continue;
+      entries_.push_back({PairKey(h1, h2), static_cast<std::int32_t>(s)});
+    }
+    Seal();
   }
-  // Orders the entries by cell, segments ascending within a cell: entries come in
-  // segment order, so a stable radix sort on the key is enough.
+
+  // Marks, for each segment a in order, the first later unmarked segment whose ends
+  // match a's. A segment whose ends' reaches each lie in one cell looks only at its
+  // own run, and a run that no wider reach meets is looked at only by its members: such
+  // runs are worked through on their own, members in order, reading the entries in
+  // sequence. The other segments query the table in order, as the plain loop would;
+  // the two groups never touch each other's marks.
+  void Mark(std::vector<bool>& marked) const {
+    const std::size_t n = entries_.size();
+    // Runs met by a reach of more than one cell.
+    std::vector<char> mixed(n, 0);
+    std::uint32_t keys[kMaxReach * kMaxReach];
+    for (std::size_t s = 0; s < ends1_.size(); ++s) {
+      // One key is the segment's own: its run holds every candidate.
+      const int nk = QueryKeys(s, keys);
+      if (nk <= 1) continue;
+      for (int k = 0; k < nk; ++k) {
+        const std::size_t first = Find(keys[k]);
+        if (first < n) mixed[first] = 1;
+      }
+    }
+    std::vector<std::int32_t> queries;
+    for (std::size_t r = 0; r < n;) {
+      std::size_t end = r + 1;
+      while (end < n && entries_[end].key == entries_[r].key) ++end;
+      if (mixed[r]) {
+        for (std::size_t k = r; k < end; ++k) queries.push_back(entries_[k].segment);
+      } else {
+        for (std::size_t p = r; p + 1 < end; ++p) {
+          const std::size_t a = static_cast<std::size_t>(entries_[p].segment);
+          for (std::size_t q = p + 1; q < end; ++q) {
+            const std::size_t b = static_cast<std::size_t>(entries_[q].segment);
+            if (!marked[b] && Match(a, b)) {
+              marked[b] = true;
+              break;
+            }
+          }
+        }
+      }
+      r = end;
+    }
+    std::sort(queries.begin(), queries.end());
+    for (const std::int32_t a : queries) {
+      const std::int32_t b = FirstDuplicate(static_cast<std::size_t>(a), marked);
+      if (b >= 0) marked[static_cast<std::size_t>(b)] = true;
+    }
+  }
+
+ private:
+  bool Match(std::size_t a, std::size_t b) const {
+    const bool same = PointsEqual2D(ends1_[a], ends1_[b]) && PointsEqual2D(ends2_[a], ends2_[b]);
+    return same || (PointsEqual2D(ends1_[a], ends2_[b]) && PointsEqual2D(ends2_[a], ends1_[b]));
+  }
+  // The distinct keys of the cell pairs that segment a's ends reach.
+  int QueryKeys(std::size_t a, std::uint32_t* keys) const {
+    std::uint64_t c1[kMaxReach], c2[kMaxReach];
+    const int n1 = ReachCells(ends1_[a], c1), n2 = ReachCells(ends2_[a], c2);
+    int nk = 0;
+    for (int i = 0; i < n1; ++i) {
+      for (int j = 0; j < n2; ++j) {
+        const std::uint32_t key = PairKey(c1[i], c2[j]);
+        if (std::find(keys, keys + nk, key) == keys + nk) keys[nk++] = key;  // a shared run
+      }
+    }
+    return nk;
+  }
+  // The first segment after a, not marked, whose ends match a's; -1 when none.
+  std::int32_t FirstDuplicate(std::size_t a, const std::vector<bool>& marked) const {
+    std::uint32_t keys[kMaxReach * kMaxReach];
+    const int nk = QueryKeys(a, keys);
+    std::int32_t best = -1;
+    for (int i = 0; i < nk; ++i) {
+      {
+        const std::uint32_t key = keys[i];
+        for (std::size_t k = Find(key); k < entries_.size() && entries_[k].key == key; ++k) {
+          const std::int32_t b = entries_[k].segment;
+          const std::size_t ub = static_cast<std::size_t>(b);
+          if (ub <= a) continue;
+          if (best >= 0 && b >= best) break;  // ascending within a run
+          if (marked[ub]) continue;
+          if (Match(a, ub)) {
+            best = b;
+            break;
+          }
+        }
+      }
+    }
+    return best;
+  }
+
+  static constexpr double kMinCell = 0.0025;
+  static constexpr double kReach = 0.0011;  // the tolerance with room for rounding
+  static constexpr int kMaxSide = 4;        // cells an end's reach meets along one axis
+  static constexpr int kMaxReach = kMaxSide * kMaxSide;
+  static constexpr std::uint32_t kEmpty = UINT32_MAX;
+  struct Entry {
+    std::uint32_t key;
+    std::int32_t segment;
+  };
+  // A cell's run: its key beside its first entry, so that a probe reads one slot.
+  struct Run {
+    std::uint32_t key;
+    std::uint32_t first;
+  };
+
+  // A quarter of a short segment's length (the tenth shortest of a sample).
+  double CellSize() const {
+    std::vector<double> len;
+    const std::size_t n = ends1_.size();
+    const std::size_t step = n / 4096 + 1;
+    for (std::size_t s = 0; s < n; s += step) {
+      const double dx = ends2_[s].X - ends1_[s].X, dy = ends2_[s].Y - ends1_[s].Y;
+      const double l = std::sqrt(dx * dx + dy * dy);
+      if (std::isfinite(l)) len.push_back(l);
+    }
+    if (len.empty()) return kMinCell;
+    const auto q = len.begin() + static_cast<std::ptrdiff_t>(len.size() / 10);
+    std::nth_element(len.begin(), q, len.end());
+    const double cell = *q / 4;
+    return cell > kMinCell && std::isfinite(1 / cell) ? cell : kMinCell;
+  }
+  // A monotone map to cell numbers (clamped far out, where cells merge), so that every
+  // point of a reach lies in a cell of its range.
+  std::int64_t Cell(double v) const {
+    const double f = std::floor(v * inv_);
+    return static_cast<std::int64_t>(std::clamp(f, -1e15, 1e15));
+  }
+  static std::uint64_t Hash(std::int64_t cx, std::int64_t cy) {
+    std::uint64_t h = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
+                      static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
+    return h ^ (h >> 29);
+  }
+  bool CellHash(const TerrainPoint& p, std::uint64_t& h) const {
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return false;
+    h = Hash(Cell(p.X), Cell(p.Y));
+    return true;
+  }
+  static std::uint32_t PairKey(std::uint64_t h1, std::uint64_t h2) {
+    const std::uint64_t lo = std::min(h1, h2), hi = std::max(h1, h2);
+    std::uint64_t h = lo * 0xD6E8FEB86659FD93ull ^ (hi + 0x9E3779B97F4A7C15ull) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 31;
+    return static_cast<std::uint32_t>(h >> 32);
+  }
+  // The cells where an end within 0.001 of p may lie; none for a non-finite p.
+  int ReachCells(const TerrainPoint& p, std::uint64_t* out) const {
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return 0;
+    const double rx = kReach + std::abs(p.X) * 1e-15, ry = kReach + std::abs(p.Y) * 1e-15;
+    const std::int64_t x0 = Cell(p.X - rx), y0 = Cell(p.Y - ry);
+    const std::int64_t x1 = std::min(Cell(p.X + rx), x0 + kMaxSide - 1);
+    const std::int64_t y1 = std::min(Cell(p.Y + ry), y0 + kMaxSide - 1);
+    int n = 0;
+    for (std::int64_t cy = y0; cy <= y1; ++cy) {
+      for (std::int64_t cx = x0; cx <= x1; ++cx) out[n++] = Hash(cx, cy);
+    }
+    return n;
+  }
+  // Orders the entries by key, segments ascending within a key (they come in segment
+  // order and the radix sort is stable), and indexes the runs.
   void Seal() {
     std::vector<Entry> tmp(entries_.size());
     for (const int shift : {0, 16}) {
@@ -430,49 +594,6 @@ class EndGrid {
       table_[h] = Run{entries_[k].key, static_cast<std::uint32_t>(k)};
     }
   }
-  // Calls f(segment) for every segment with an end filed where an end within 0.001
-  // of p may lie (a superset: the caller makes the exact test).
-  template <class F>
-  void Near(const TerrainPoint& p, F&& f) const {
-    std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    const double rx = kReach + std::abs(p.X) * 1e-15, ry = kReach + std::abs(p.Y) * 1e-15;
-    if (!CellOf(p.X - rx, x0) || !CellOf(p.X + rx, x1) || !CellOf(p.Y - ry, y0) || !CellOf(p.Y + ry, y1)) {
-      return;
-    }
-    // At most 2 x 2 cells; 4 x 4 where rounding widens the reach (|X| near 2.5e12).
-    std::uint32_t seen[16];
-    int nseen = 0;
-    for (std::int64_t cy = y0; cy <= y1; ++cy) {
-      for (std::int64_t cx = x0; cx <= x1; ++cx) {
-        const std::uint32_t key = Key(cx, cy);
-        if (std::find(seen, seen + nseen, key) != seen + nseen) continue;  // a shared run
-        seen[nseen++] = key;
-        for (std::size_t k = Find(key); k < entries_.size() && entries_[k].key == key; ++k) {
-          f(entries_[k].segment);
-        }
-      }
-    }
-  }
-
- private:
-  static constexpr double kReach = 0.0011;  // the tolerance with room for rounding
-  static constexpr std::uint32_t kEmpty = UINT32_MAX;
-  struct Entry {
-    std::uint32_t key;
-    std::int32_t segment;
-  };
-  static bool CellOf(double v, std::int64_t& c) {
-    const double f = std::floor(v / kCell);
-    if (!(std::abs(f) < 1e15)) return false;
-    c = static_cast<std::int64_t>(f);
-    return true;
-  }
-  static std::uint32_t Key(std::int64_t cx, std::int64_t cy) {
-    std::uint64_t h = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
-                      static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
-    h ^= h >> 29;
-    return static_cast<std::uint32_t>(h >> 32);
-  }
   std::size_t Slot(std::uint32_t key) const {
     return static_cast<std::size_t>(key * 0x9E3779B1u) & (table_.size() - 1);
   }
@@ -485,11 +606,10 @@ class EndGrid {
     }
     return entries_.size();
   }
-  // A cell's run: its key beside its first entry, so that a probe reads one slot.
-  struct Run {
-    std::uint32_t key;
-    std::uint32_t first;
-  };
+
+  const std::vector<TerrainPoint>& ends1_;
+  const std::vector<TerrainPoint>& ends2_;
+  double inv_ = 0;
   std::vector<Entry> entries_;
   std::vector<Run> table_;
 };
@@ -498,33 +618,13 @@ class EndGrid {
 
 // De-duplicates the overlay segments as the plain loop does: for each segment a in
 // order, the first later segment not yet marked whose ends match a's (end for end or
-// crosswise, within 0.001 in plan) is marked. A matching segment has an end within
-// 0.001 of a's first end, so the candidates come from the cells around that end.
+// crosswise, within 0.001 in plan) is marked.
 namespace {
 std::vector<bool> MarkDuplicateSegments(const std::vector<TerrainPoint>& ends1,
                                         const std::vector<TerrainPoint>& ends2) {
   const std::size_t n = ends1.size();
   std::vector<bool> marked(n, false);
-  EndGrid grid;
-  grid.Reserve(2 * n);
-  for (std::size_t s = 0; s < n; ++s) {
-    grid.Add(ends1[s], static_cast<std::int32_t>(s));
-    // A segment with both ends in one cell is met twice there; the second visit
-    // changes nothing.
-    grid.Add(ends2[s], static_cast<std::int32_t>(s));
-  }
-  grid.Seal();
-  for (std::size_t a = 0; a < n; ++a) {
-    std::int32_t best = -1;
-    grid.Near(ends1[a], [&](std::int32_t b) {
-      const std::size_t ub = static_cast<std::size_t>(b);
-      if (ub <= a || marked[ub] || (best >= 0 && b >= best)) return;
-      const bool same = PointsEqual2D(ends1[a], ends1[ub]) && PointsEqual2D(ends2[a], ends2[ub]);
-      const bool cross = PointsEqual2D(ends1[a], ends2[ub]) && PointsEqual2D(ends2[a], ends1[ub]);
-      if (same || cross) best = b;
-    });
-    if (best >= 0) marked[static_cast<std::size_t>(best)] = true;
-  }
+  SegmentGrid(ends1, ends2).Mark(marked);
   return marked;
 }
 }  // namespace

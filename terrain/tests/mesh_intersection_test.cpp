@@ -426,6 +426,11 @@ TEST(MeshOverlayTest, OverlayMatchesEveryPairLoopOnSpecialLayouts) {
       {"touching along a side", GridMesh(4, 10, 0, 10), shifted(GridMesh(4, 10, 0, 11), 40, 0), false},
       {"one inside the other", GridMesh(3, 100, 0.2, 12), shifted(GridMesh(4, 5, 0.25, 13), 120, 110), false},
       {"disjoint", GridMesh(3, 10, 0.2, 14), shifted(GridMesh(3, 10, 0.2, 15), 100, 0), true},
+      // Millimetre pieces: ends within the tolerance of each other lie in different
+      // cells of the de-duplication's grid.
+      {"millimetre mesh within the tolerance", GridMesh(6, 0.004, 0.25, 16),
+       shifted(GridMesh(6, 0.004, 0.25, 16), 0.0006, 0.0009), false},
+      {"millimetre mesh on a coarse one", GridMesh(4, 0.003, 0.2, 17), GridMesh(3, 0.005, 0.2, 18), false},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
