@@ -232,6 +232,14 @@ std::string CheckPointsGrid(platform::FlexGrid& grid, const PointList& old) {
   return L(10253) + " \r\n" + layer_lines + "\r\n" + type_lines;
 }
 
+void CopyPointProperties(const PointList& from, std::int32_t i, PointList& to, std::int32_t j) {
+  const terrain::PropertySet* set = from.PointProperties(i);
+  if (set == nullptr) return;
+  for (std::size_t k = 0; k < static_cast<std::size_t>(set->Count()); ++k) {
+    to.PointProperty(j, set->Key(k), set->Value(k));
+  }
+}
+
 std::shared_ptr<PointList> PointsFromGrid(platform::FlexGrid& grid, const PointList& old) {
   auto list = std::make_shared<PointList>();
   list->Model = old.Model;
@@ -247,9 +255,7 @@ std::shared_ptr<PointList> PointsFromGrid(platform::FlexGrid& grid, const PointL
     if (from > 0 && grid.RowPending(r)) {
       // Never shown, so never edited: the point as it was.
       list->AddVertex(ox, oy, oz, 0);
-      if (const terrain::PropertySet* set = old.PointProperties(from)) {
-        for (const terrain::PropertyEntry& e : set->Entries) list->PointProperty(r, e.Key, e.Value);
-      }
+      CopyPointProperties(old, from, *list, r);
       continue;
     }
     // A coordinate cell that still shows the point's value keeps every digit of it.
@@ -263,9 +269,7 @@ std::shared_ptr<PointList> PointsFromGrid(platform::FlexGrid& grid, const PointL
     const std::int32_t i = list->Count();
     bool visible = true, locked = false, symbol_visible = true, symbol_locked = false;
     if (from > 0) {
-      if (const terrain::PropertySet* set = old.PointProperties(from)) {
-        for (const terrain::PropertyEntry& e : set->Entries) list->PointProperty(i, e.Key, e.Value);
-      }
+      CopyPointProperties(old, from, *list, i);
       const base::Variant v = old.PointProperty(from, "LayerVisible");
       if (!v.IsEmpty()) visible = NumberOf(v) != 0;
       locked = NumberOf(old.PointProperty(from, "LayerLocked")) != 0;

@@ -75,8 +75,9 @@ double DoubleOf(const Variant& v, double fallback = 0) {
 const Variant& PointValue(const terrain::PropertySet* set, std::string_view key) {
   static const Variant kNone;
   if (set != nullptr) {
-    for (const terrain::PropertyEntry& e : set->Entries) {
-      if (base::EqualsNoCase(e.Key, key)) return e.Value;
+    const auto n = static_cast<std::size_t>(set->Count());
+    for (std::size_t k = 0; k < n; ++k) {
+      if (base::EqualsNoCase(set->Key(k), key)) return set->Value(k);
     }
   }
   return kNone;

@@ -7,11 +7,52 @@
 
 namespace mdv::terrain {
 
+namespace {
+
+// Values that may stand for a whole column: == is their exact identity. Floating
+// kinds are left out (0 and -0 compare equal but are stored apart), and so are
+// objects and arrays.
+bool Shareable(const base::Variant& v) {
+  if (v.IsArray()) return false;
+  switch (v.kind()) {
+    case base::VarKind::Empty:
+    case base::VarKind::Null:
+    case base::VarKind::Integer:
+    case base::VarKind::Long:
+    case base::VarKind::Currency:
+    case base::VarKind::String:
+    case base::VarKind::Boolean:
+    case base::VarKind::Byte:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void SharedEntries::Column::Add(std::size_t row, base::Variant value, std::size_t rows) {
+  if (row == 0) {
+    Same = Shareable(value);
+    if (!Same) Values.reserve(rows);
+    Values.push_back(std::move(value));
+    return;
+  }
+  if (Same) {
+    if (Shareable(value) && value == Values.front()) return;
+    Same = false;
+    const base::Variant first = Values.front();
+    Values.reserve(rows);
+    Values.assign(row, first);
+  }
+  Values.push_back(std::move(value));
+}
+
 base::Variant PropertyBag::ElementProperty(std::int32_t index, std::string_view key) const {
   const PropertySet* set = ElementSet(index);
   if (set == nullptr) return {};
-  const PropertyEntry* entry = Find(set->Entries, key);
-  return entry != nullptr ? entry->Value : base::Variant();
+  const base::Variant* value = Find(*set, key);
+  return value != nullptr ? *value : base::Variant();
 }
 
 void PropertyBag::SetElementProperty(std::int32_t index, std::string_view key,
@@ -20,7 +61,29 @@ void PropertyBag::SetElementProperty(std::int32_t index, std::string_view key,
   // New sets start empty, also where a removal left the table longer than its count
   // (a stale copy there would resurrect the entries of a removed set).
   if (SetCount() < index) sets_.resize(static_cast<std::size_t>(index));
-  Store(sets_[static_cast<std::size_t>(index) - 1].Entries, key, value);
+  PropertySet& set = sets_[static_cast<std::size_t>(index) - 1];
+  if (set.shared_) {
+    const std::size_t n = set.shared_->Keys.size();
+    set.entries_.reserve(n + 1);
+    for (std::size_t k = 0; k < n; ++k) {
+      set.entries_.push_back(PropertyEntry{set.Key(k), set.Value(k)});
+    }
+    set.shared_.reset();
+  }
+  Store(set.entries_, key, value);
+}
+
+std::shared_ptr<SharedEntries> PropertyBag::StartShared(std::int32_t first, std::int32_t rows,
+                                                        std::span<const std::string_view> keys) {
+  auto shared = std::make_shared<SharedEntries>();
+  shared->Keys.assign(keys.begin(), keys.end());
+  shared->Columns.resize(keys.size());
+  const std::size_t total = static_cast<std::size_t>(first - 1) + static_cast<std::size_t>(rows);
+  if (sets_.capacity() < total) {
+    sets_.reserve(total > 2 * sets_.capacity() ? total : 2 * sets_.capacity());
+  }
+  sets_.resize(static_cast<std::size_t>(first - 1));
+  return shared;
 }
 
 PropertySet* PropertyBag::ElementSet(std::int32_t index) {
@@ -43,8 +106,8 @@ void PropertyBag::RemoveDeletedSets() {
 }
 
 base::Variant PropertyBag::ClassProperty(std::string_view key) const {
-  const PropertyEntry* entry = Find(class_entries_, key);
-  return entry != nullptr ? entry->Value : base::Variant();
+  const std::ptrdiff_t i = FindIndex(class_entries_, key);
+  return i >= 0 ? class_entries_[static_cast<std::size_t>(i)].Value : base::Variant();
 }
 
 void PropertyBag::SetClassProperty(std::string_view key, const base::Variant& value) {
@@ -70,21 +133,24 @@ void PropertyBag::Clear() {
   class_entries_.clear();
 }
 
+bool PropertyBag::Matches(const std::string& stored, std::string_view key) const {
+  return compare_ == KeyCompare::kExact ? stored == key : base::EqualsNoCase(stored, key);
+}
+
 std::ptrdiff_t PropertyBag::FindIndex(const std::vector<PropertyEntry>& entries,
                                       std::string_view key) const {
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::string& k = entries[i].Key;
-    if (compare_ == KeyCompare::kExact ? k == key : base::EqualsNoCase(k, key)) {
-      return static_cast<std::ptrdiff_t>(i);
-    }
+    if (Matches(entries[i].Key, key)) return static_cast<std::ptrdiff_t>(i);
   }
   return -1;
 }
 
-const PropertyEntry* PropertyBag::Find(const std::vector<PropertyEntry>& entries,
-                                       std::string_view key) const {
-  const std::ptrdiff_t i = FindIndex(entries, key);
-  return i < 0 ? nullptr : &entries[static_cast<std::size_t>(i)];
+const base::Variant* PropertyBag::Find(const PropertySet& set, std::string_view key) const {
+  const auto n = static_cast<std::size_t>(set.Count());
+  for (std::size_t k = 0; k < n; ++k) {
+    if (Matches(set.Key(k), key)) return &set.Value(k);
+  }
+  return nullptr;
 }
 
 void PropertyBag::Store(std::vector<PropertyEntry>& entries, std::string_view key,

@@ -13,9 +13,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/variant.h"
@@ -27,12 +29,50 @@ struct PropertyEntry {
   base::Variant Value;  // an object value is shared, not copied
 };
 
-struct PropertySet {
-  std::vector<PropertyEntry> Entries;  // entry i (1-based) is Entries[i - 1]
+// The keys of a run of sets appended together, stored once, and their values by
+// column: a column whose rows all hold one value keeps it once. Complete when the
+// append returns and never changed after: a set written to takes its own copy of its
+// entries first.
+struct SharedEntries {
+  struct Column {
+    bool Same = true;  // Values holds the one value of every row
+    std::vector<base::Variant> Values;
+    // Appends row `row`'s value (rows arrive in order from 0).
+    void Add(std::size_t row, base::Variant value, std::size_t rows);
+  };
+  std::vector<std::string> Keys;
+  std::vector<Column> Columns;
+};
+
+class PropertySet {
+ public:
+  PropertySet() = default;
+  explicit PropertySet(std::vector<PropertyEntry> entries) : entries_(std::move(entries)) {}
+
+  std::int32_t Count() const {
+    return static_cast<std::int32_t>(shared_ ? shared_->Keys.size() : entries_.size());
+  }
+  // Entry k, from 0 (entry k + 1 of the interface), in the order its key came.
+  const std::string& Key(std::size_t k) const {
+    return shared_ ? shared_->Keys[k] : entries_[k].Key;
+  }
+  const base::Variant& Value(std::size_t k) const {
+    if (!shared_) return entries_[k].Value;
+    const SharedEntries::Column& c = shared_->Columns[k];
+    return c.Values[c.Same ? 0 : static_cast<std::size_t>(row_)];
+  }
+
   // Non-zero marks the set for removal by the next compaction (RemoveDeletedSets).
   std::int16_t Deleted = 0;
 
-  std::int32_t Count() const { return static_cast<std::int32_t>(Entries.size()); }
+ private:
+  friend class PropertyBag;
+  PropertySet(std::shared_ptr<const SharedEntries> shared, std::int32_t row)
+      : shared_(std::move(shared)), row_(row) {}
+
+  std::vector<PropertyEntry> entries_;  // the set's own entries, when shared_ is null
+  std::shared_ptr<const SharedEntries> shared_;
+  std::int32_t row_ = 0;  // the set's row in shared_
 };
 
 enum class KeyCompare { kIgnoreCase, kExact };
@@ -58,23 +98,20 @@ class PropertyBag {
   const PropertySet* ElementSet(std::int32_t index) const;
   // Appends sets first..first+rows-1 (first above SetCount(); empty sets fill any gap),
   // each holding `keys` in order with the values fill(row, column), row from 0: what
-  // SetElementProperty key by key would store there, without the key lookups and with
-  // one allocation per set. The keys must be distinct under the bag's comparison.
+  // SetElementProperty key by key would store there, without the key lookups, the keys
+  // stored once and values repeated down a column stored once. The keys must be
+  // distinct under the bag's comparison.
   template <class Fill>
   void AppendSets(std::int32_t first, std::int32_t rows, std::span<const std::string_view> keys,
                   Fill&& fill) {
     if (first <= SetCount() || rows <= 0 || keys.empty()) return;
-    const std::size_t total = static_cast<std::size_t>(first - 1) + static_cast<std::size_t>(rows);
-    if (sets_.capacity() < total) {
-      sets_.reserve(total > 2 * sets_.capacity() ? total : 2 * sets_.capacity());
-    }
-    sets_.resize(static_cast<std::size_t>(first - 1));
-    for (std::int32_t r = 0; r < rows; ++r) {
-      std::vector<PropertyEntry>& entries = sets_.emplace_back().Entries;
-      entries.reserve(keys.size());
+    std::shared_ptr<SharedEntries> shared = StartShared(first, rows, keys);
+    const auto n = static_cast<std::size_t>(rows);
+    for (std::size_t r = 0; r < n; ++r) {
       for (std::size_t c = 0; c < keys.size(); ++c) {
-        entries.push_back(PropertyEntry{std::string(keys[c]), fill(r, c)});
+        shared->Columns[c].Add(r, fill(static_cast<std::int32_t>(r), c), n);
       }
+      sets_.push_back(PropertySet(shared, static_cast<std::int32_t>(r)));
     }
   }
   // Removes set `index`; later sets move down by one. Outside 1..SetCount(): nothing.
@@ -99,10 +136,14 @@ class PropertyBag {
   void Clear();
 
  private:
+  bool Matches(const std::string& stored, std::string_view key) const;
   // The position of the first entry whose key matches, or -1.
   std::ptrdiff_t FindIndex(const std::vector<PropertyEntry>& entries, std::string_view key) const;
-  const PropertyEntry* Find(const std::vector<PropertyEntry>& entries, std::string_view key) const;
+  const base::Variant* Find(const PropertySet& set, std::string_view key) const;
   void Store(std::vector<PropertyEntry>& entries, std::string_view key, const base::Variant& value);
+  // The shared entries of sets first..first+rows-1 with the table grown to hold them.
+  std::shared_ptr<SharedEntries> StartShared(std::int32_t first, std::int32_t rows,
+                                             std::span<const std::string_view> keys);
 
   KeyCompare compare_;
   std::vector<PropertySet> sets_;

@@ -25,7 +25,9 @@ void WriteSet(base::BinaryWriter& out, const PropertySet& set) {
   out.TableDescriptor(count);
   if (count > 0) {
     out.EmptyPropertyEntry();
-    for (const PropertyEntry& e : set.Entries) out.PropertyEntry(e.Key, e.Value);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(count); ++k) {
+      out.PropertyEntry(set.Key(k), set.Value(k));
+    }
   }
   out.I32(count);
   out.I16(set.Deleted);
@@ -38,8 +40,7 @@ PropertySet ReadSet(base::BinaryReader& in) {
   std::vector<PropertyEntry> records(static_cast<std::size_t>(table.count));
   for (PropertyEntry& e : records) in.PropertyEntry(e.Key, e.Value);
   const std::int32_t count = in.I32();
-  PropertySet set;
-  set.Deleted = in.I16();
+  const std::int16_t deleted = in.I16();
 
   // The set's entries are 1..Count, taken from the table's subscripts lower_bound
   // onwards; a Count the table cannot serve would fail at the first lookup, so it
@@ -52,10 +53,13 @@ PropertySet ReadSet(base::BinaryReader& in) {
                           std::to_string(count) + " entries, its table holds subscripts " +
                           std::to_string(lower) + " to " + std::to_string(upper));
   }
+  std::vector<PropertyEntry> entries;
   if (count > 0) {
     const auto first = records.begin() + (1 - lower);
-    set.Entries.assign(std::make_move_iterator(first), std::make_move_iterator(first + count));
+    entries.assign(std::make_move_iterator(first), std::make_move_iterator(first + count));
   }
+  PropertySet set(std::move(entries));
+  set.Deleted = deleted;
   return set;
 }
 

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -469,13 +470,69 @@ TEST(PointList, AddVerticesStoresWhatTheOneByOnePathStores) {
     for (std::size_t i = 0; i < want.size(); ++i) {
       SCOPED_TRACE(testing::Message() << "set " << i + 1);
       ASSERT_EQ(got[i].Count(), want[i].Count());
-      for (std::size_t k = 0; k < want[i].Entries.size(); ++k) {
-        EXPECT_EQ(got[i].Entries[k].Key, want[i].Entries[k].Key);
-        EXPECT_EQ(got[i].Entries[k].Value.VarType(), want[i].Entries[k].Value.VarType());
-        EXPECT_EQ(got[i].Entries[k].Value, want[i].Entries[k].Value);
+      for (std::size_t k = 0; k < static_cast<std::size_t>(want[i].Count()); ++k) {
+        EXPECT_EQ(got[i].Key(k), want[i].Key(k));
+        EXPECT_EQ(got[i].Value(k).VarType(), want[i].Value(k).VarType());
+        EXPECT_EQ(got[i].Value(k), want[i].Value(k));
       }
     }
   }
+}
+
+// Values repeated down a column are stored once by the bulk append: what the lists
+// answer and save must not show it, before and after a set is written to, and a copy
+// taken before the write keeps the old values.
+TEST(PointList, AddVerticesSharingRepeatedValuesAnswersAndSavesAsTheOneByOnePath) {
+  const std::array<std::string_view, 6> keys = {"Name", "Layer", "Mixed", "Zero", "Kind", "Unset"};
+  const std::vector<std::array<double, 3>> xyz = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}};
+  auto value = [](std::int32_t row, std::size_t column) {
+    switch (column) {
+      case 0:
+        return Variant(Label(row));
+      case 1:
+        return Variant("LINES");
+      case 2:  // one value, then another from the third row on
+        return Variant(row < 2 ? "A" : "B");
+      case 3:  // equal as numbers, stored apart
+        return Variant(row % 2 == 0 ? 0.0 : -0.0);
+      case 4:  // equal as numbers, of two kinds
+        return row % 2 == 0 ? Variant(std::int16_t{1}) : Variant(std::int32_t{1});
+      default:
+        return Variant();
+    }
+  };
+  PointList one, bulk;
+  for (std::size_t r = 0; r < xyz.size(); ++r) {
+    one.AddVertex(xyz[r][0], xyz[r][1], xyz[r][2]);
+    for (std::size_t c = 0; c < keys.size(); ++c) {
+      one.PointProperty(one.Count(), std::string(keys[c]), value(static_cast<std::int32_t>(r), c));
+    }
+  }
+  bulk.AddVertices(xyz, keys, value);
+  auto expect_same = [&](const PointList& want, const PointList& got) {
+    for (std::int32_t i = 1; i <= want.Count(); ++i) {
+      for (const char* key : {"NAME", "layer", "Mixed", "zero", "Kind", "Unset", "New"}) {
+        SCOPED_TRACE(testing::Message() << "point " << i << " " << key);
+        EXPECT_EQ(got.PointProperty(i, key).VarType(), want.PointProperty(i, key).VarType());
+        EXPECT_EQ(got.PointProperty(i, key), want.PointProperty(i, key));
+      }
+    }
+    std::ostringstream a, b;
+    want.SaveToStream(a);
+    got.SaveToStream(b);
+    EXPECT_EQ(b.str(), a.str());
+  };
+  expect_same(one, bulk);
+
+  const std::shared_ptr<PointList> before = bulk.Clone();
+  for (PointList* list : {&one, &bulk}) {
+    list->PointProperty(2, "LAYER", Variant("Other"));
+    list->PointProperty(3, "New", Variant(7));
+  }
+  expect_same(one, bulk);
+  EXPECT_EQ(bulk.PointProperty(1, "Layer"), Variant("LINES"));
+  EXPECT_EQ(before->PointProperty(2, "Layer"), Variant("LINES"));
+  EXPECT_TRUE(before->PointProperty(3, "New").IsEmpty());
 }
 
 // --- The FindPoint index against the plain scan ---------------------------------------

@@ -85,9 +85,9 @@ TEST(PropertyBag, RewritingAKeyKeepsOneEntryInFirstWrittenOrder) {
   bag.SetElementProperty(1, "NAME", Variant("second"));
   const PropertySet* set = bag.ElementSet(1);
   ASSERT_EQ(set->Count(), 2);
-  EXPECT_EQ(set->Entries[0].Key, "Name");  // the key keeps its first spelling
-  EXPECT_EQ(set->Entries[0].Value, Variant("second"));
-  EXPECT_EQ(set->Entries[1].Key, "Layer");
+  EXPECT_EQ(set->Key(0), "Name");  // the key keeps its first spelling
+  EXPECT_EQ(set->Value(0), Variant("second"));
+  EXPECT_EQ(set->Key(1), "Layer");
 
   bag.SetClassProperty("b", Variant(1));
   bag.SetClassProperty("a", Variant(2));
