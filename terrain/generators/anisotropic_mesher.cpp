@@ -802,7 +802,9 @@ std::int32_t Mesher::Walk(double X, double Y) {
     const double fy = std::clamp((Y - hint_y0_) / hint_cell_, 0.0, hint_side_ - 1.0);
     if (fx == fx && fy == fy) {
       const std::int32_t hint =
-          hints_[At(static_cast<std::int32_t>(fy)) * At(hint_side_) + At(static_cast<std::int32_t>(fx))];
+          walk_start_ > 0 ? walk_start_
+                          : hints_[At(static_cast<std::int32_t>(fy)) * At(hint_side_) +
+                                   At(static_cast<std::int32_t>(fx))];
       bool inside = false;
       const std::int32_t found = WalkFrom(hint != 0 && hint <= TriangleCount() ? hint : t, X, Y, inside);
       if (found != 0 && inside) {
@@ -864,6 +866,12 @@ void Mesher::InsertVertex(std::int32_t v) {
       const MesherVertex& a = vertices[At(vv[k])];
       const MesherVertex& b = vertices[At(vv[k + 1])];
       const double o = (b.X - a.X) * (py - a.Y) - (px - a.X) * (b.Y - a.Y);
+      // Squares settle the clear cases without the two hypotenuses (their roundings
+      // lie far inside the margin; near underflow or overflow the test runs as is).
+      const double l1 = (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y);
+      const double l2 = (px - a.X) * (px - a.X) + (py - a.Y) * (py - a.Y);
+      const double s = 1e-24 * l1 * l2;
+      if (s > 1e-250 && s < 1e250 && o * o > 1.0001 * s) continue;
       if (std::abs(o) <= 1e-12 * std::hypot(b.X - a.X, b.Y - a.Y) * std::hypot(px - a.X, py - a.Y)) {
         SplitEdge(v, ee[k]);
         return;
@@ -1141,7 +1149,7 @@ void Mesher::StartRefinementIndexes() {
   refining_ = true;
   BuildRefinementGrids();
   heap_.clear();
-  for (std::int32_t t = 1; t <= TriangleCount(); ++t) PushWorst(t);
+  for (std::int32_t t = 1; t <= TriangleCount(); ++t) PushWorstNow(t);
 }
 
 void Mesher::BuildRefinementGrids() {
@@ -1176,6 +1184,8 @@ void Mesher::StopRefinementIndexes() {
   segment_grid_.Clear();
   wide_segments_.clear();
   heap_.clear();
+  pending_.clear();
+  queued_.clear();
 }
 
 void Mesher::IndexSegmentForRefinement(std::int32_t s) {
@@ -1231,6 +1241,23 @@ void Mesher::EncroachedSegments(std::int32_t count, double px, double py,
 
 void Mesher::PushWorst(std::int32_t t) {
   if (!refining_) return;
+  // Queued once until the next pick: a triangle is often written several times in
+  // one insertion, and only its last state counts.
+  if (At(t) >= queued_.size()) queued_.resize(At(t) + 1, false);
+  if (queued_[At(t)]) return;
+  queued_[At(t)] = true;
+  pending_.push_back(t);
+}
+
+void Mesher::FlushWorst() {
+  for (const std::int32_t t : pending_) {
+    queued_[At(t)] = false;
+    PushWorstNow(t);
+  }
+  pending_.clear();
+}
+
+void Mesher::PushWorstNow(std::int32_t t) {
   const std::uint32_t stamp = ++stamps_[At(t)];
   const MesherTriangle& r = triangles[At(t)];
   if (!r.Live || !(r.Quality < 1e30)) return;
@@ -1256,6 +1283,7 @@ std::int32_t Mesher::WorstTriangle() {
     }
     return worst;
   }
+  FlushWorst();
   auto later = [](const HeapItem& a, const HeapItem& b) {
     return a.quality > b.quality || (a.quality == b.quality && a.t > b.t);
   };
@@ -1410,11 +1438,17 @@ void Mesher::SteinerPoint(std::int32_t t, double& px, double& py) {
   }
   px = A.X + (m.m22 * ccx - m.m21 * ccy) / det;
   py = A.Y + (-m.m12 * ccx + m.m11 * ccy) / det;
+  // The circumcentre lies near its triangle: the walks start there.
+  walk_start_ = t;
   for (int attempt = 0; attempt < 21; ++attempt) {
-    if (LocateTriangle(px, py) != 0 && NearestIsCorner(px, py, r.V0, r.V1, r.V2)) return;
+    if (LocateTriangle(px, py) != 0 && NearestIsCorner(px, py, r.V0, r.V1, r.V2)) {
+      walk_start_ = 0;
+      return;
+    }
     px = gx + 0.9 * (px - gx);
     py = gy + 0.9 * (py - gy);
   }
+  walk_start_ = 0;
   px = gx;
   py = gy;
 }

@@ -364,6 +364,8 @@ class Mesher {
   void IndexSegment(std::int32_t s, bool add);
   void IndexSegmentForRefinement(std::int32_t s);
   void PushWorst(std::int32_t t);
+  void PushWorstNow(std::int32_t t);
+  void FlushWorst();
   void BuildRefinementGrids();
   void HintTriangle(std::int32_t t);
   void BuildHints();
@@ -388,6 +390,8 @@ class Mesher {
     std::uint32_t stamp;
   };
   std::vector<HeapItem> heap_;
+  std::vector<std::int32_t> pending_;  // written since the last pick, each once
+  std::vector<bool> queued_;
   std::vector<std::int32_t> legalize_stack_;
   std::vector<std::uint32_t> stamps_{0};
 
@@ -397,6 +401,7 @@ class Mesher {
   std::int32_t hint_side_ = 0;
   std::int32_t hints_built_at_ = 0;
   double hint_x0_ = 0, hint_y0_ = 0, hint_cell_ = 1;
+  std::int32_t walk_start_ = 0;  // instead of the grid's hint when set
 
   // Bumped by every write a walk reads; the last walk's answer holds while it stays.
   std::uint64_t generation_ = 0;
