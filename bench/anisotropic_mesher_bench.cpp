@@ -4,6 +4,8 @@
 //   Mesher_Grading: Grading on, AngleBound 30, identity metric, budget large enough
 //   that the angle bound ends refinement; beside CGAL's Delaunay mesher on the same
 //   domain and bound (sin^2 30 as its shape bound, no size bound), when installed.
+//   The machine is shared: five rounds alternate ours and the peer, each side's
+//   best process CPU time counts (ns_per_tri and cgal_ns_per_tri are CPU time here).
 //   Mesher_Budget: Grading off, the budget MaxVert spent. Mesher_Plain: the same with
 //   the plain scans, to show what the indexes save.
 //     added            vertices added by enforcement and refinement
@@ -17,6 +19,7 @@
 //     x_sort           wall time / std::sort of as many doubles as output triangles
 
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <chrono>
 #include <cmath>
@@ -52,8 +55,15 @@ std::vector<bench::PeerPoint> RandomInside(std::int32_t n) {
 
 const std::vector<bench::PeerPoint> kHull = {{0, 0}, {kSide, 0}, {kSide, kSide}, {0, kSide}, {0, 0}};
 
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
 struct MeshFigures {
   double seconds = 0;
+  double cpu_seconds = 0;
   std::int64_t added = 0, vertices = 0, triangles = 0;
   double share[4] = {0, 0, 0, 0};
 };
@@ -69,10 +79,12 @@ MeshFigures RunMesher(std::int32_t n, bool grading, std::int32_t max_vert, bool 
   cons.Add(base::Variant(hull));
   AnisotropicTriangulator mesher;
   mesher.Tables().plain_scans = plain;
+  const double c0 = ProcessCpuSeconds();
   const auto t0 = Clock::now();
   auto mesh = mesher.GetTriangleMesh(points, &cons, grading, max_vert, 30, false);
   MeshFigures f;
   f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  f.cpu_seconds = ProcessCpuSeconds() - c0;
   const mesher::Mesher& m = mesher.Tables();
   f.vertices = m.VertexCount() - 3;
   f.added = m.VertexCount() - m.input_count;
@@ -102,15 +114,23 @@ void Report(benchmark::State& state, const MeshFigures& f) {
 void Mesher_Grading(benchmark::State& state) {
   const auto n = static_cast<std::int32_t>(state.range(0));
   MeshFigures f;
+  bench::PeerMesh peer;
   for (auto _ : state) {
-    f = RunMesher(n, true, 2'000'000, false);
+    for (int round = 0; round < 5; ++round) {
+      const MeshFigures run = RunMesher(n, true, 2'000'000, false);
+      if (round == 0 || run.cpu_seconds < f.cpu_seconds) f = run;
+      if (!bench::HaveCgal()) continue;
+      const bench::PeerMesh p = bench::CgalMesh(RandomInside(n), kHull, 30);
+      if (round == 0 || p.cpu_seconds < peer.cpu_seconds) peer = p;
+    }
+    f.seconds = f.cpu_seconds;
     state.SetIterationTime(f.seconds);
   }
   Report(state, f);
   if (bench::HaveCgal()) {
-    const bench::PeerMesh peer = bench::CgalMesh(RandomInside(n), kHull, 30);
     const double ours = f.seconds * 1e9 / static_cast<double>(std::max<std::int64_t>(1, f.triangles));
-    const double theirs = peer.seconds * 1e9 / static_cast<double>(std::max<std::int64_t>(1, peer.triangles));
+    const double theirs =
+        peer.cpu_seconds * 1e9 / static_cast<double>(std::max<std::int64_t>(1, peer.triangles));
     state.counters["cgal_ns_per_tri"] = theirs;
     state.counters["cgal_tris"] = static_cast<double>(peer.triangles);
     state.counters["x_cgal"] = ours / theirs;

@@ -7,6 +7,8 @@
 #include <CGAL/Delaunay_mesher_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #endif
@@ -14,6 +16,14 @@
 namespace mdv::bench {
 
 #if MDV_HAVE_CGAL
+
+namespace {
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+}  // namespace
 
 PeerMesh CgalMesh(const std::vector<PeerPoint>& points, const std::vector<PeerPoint>& hull,
                   double min_angle_degrees) {
@@ -27,6 +37,7 @@ PeerMesh CgalMesh(const std::vector<PeerPoint>& points, const std::vector<PeerPo
   pts.reserve(points.size());
   for (const PeerPoint& p : points) pts.emplace_back(p.x, p.y);
   const double s = std::sin(min_angle_degrees * 3.14159265358979 / 180);
+  const double c0 = ProcessCpuSeconds();
   const auto t0 = std::chrono::steady_clock::now();
   Cdt cdt;
   cdt.insert(pts.begin(), pts.end());
@@ -36,6 +47,7 @@ PeerMesh CgalMesh(const std::vector<PeerPoint>& points, const std::vector<PeerPo
   CGAL::refine_Delaunay_mesh_2(cdt, Criteria(s * s, 0));
   PeerMesh out;
   out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  out.cpu_seconds = ProcessCpuSeconds() - c0;
   out.vertices = static_cast<std::int64_t>(cdt.number_of_vertices());
   for (auto f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f) {
     if (f->is_in_domain()) ++out.triangles;

@@ -12,6 +12,7 @@ namespace mdv::bench {
 
 struct PeerMesh {
   double seconds = -1;  // negative without CGAL
+  double cpu_seconds = -1;  // process CPU time of the same span
   std::int64_t vertices = 0;
   std::int64_t triangles = 0;  // inside the hull
 };

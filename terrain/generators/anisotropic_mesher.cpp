@@ -344,7 +344,7 @@ void Mesher::SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::
 void Mesher::SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::int32_t V2,
                          std::int32_t E0, std::int32_t E1, std::int32_t E2, const Quality& q) {
   ++generation_;
-  triangles[At(t)] = {V0, V1, V2, E0, E1, E2, q.MinAngle, q.Quality, true};
+  triangles[At(t)] = {V0, V1, V2, E0, E1, E2, true, q.MinAngle, q.Quality};
   for (const std::int32_t v : {V0, V1, V2}) {
     if (v > 0 && At(v) < vertex_triangle_.size()) vertex_triangle_[At(v)] = t;
   }
@@ -938,6 +938,8 @@ bool Mesher::LegalizeEdge(std::int32_t first) {
   while (!stack.empty()) {
     const std::int32_t e = stack.back();
     stack.pop_back();
+    // The next edge's record is wanted soon; fetch it while this one is settled.
+    if (!stack.empty()) __builtin_prefetch(&edges[At(stack.back())]);
     const bool is_first = at_first;
     at_first = false;
     const MesherEdge r = edges[At(e)];

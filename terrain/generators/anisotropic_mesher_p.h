@@ -50,9 +50,10 @@ struct MesherTriangle {
   std::int32_t E0 = 0;
   std::int32_t E1 = 0;
   std::int32_t E2 = 0;
+  // Beside the indexes: walks and flips read them together from one cache line.
+  bool Live = false;
   double MinAngle = 0;  // degrees
   double Quality = 0;
-  bool Live = false;
 };
 
 struct MesherSegment {
