@@ -1,6 +1,6 @@
 // mdv_cold_bench: one triangulation in a fresh process, as a program meets it.
 //
-//   mdv_cold_bench ours|cgal uniform|grid|survey N
+//   mdv_cold_bench ours|cgal uniform|grid|survey N [mesh file]
 //
 // Builds the case's input (ours: a PointList and the constraint collection; cgal:
 // its point vector and segments), then times Initialise + GetTriangleMesh (or
@@ -13,6 +13,10 @@
 // The CPU time stands beside the wall time because the machine is shared: under
 // load the wall time counts the turns of other processes too, the CPU time only
 // this one's work (its page faults included).
+//
+// Ours saves the mesh to the file when one is named (after the timed part), so that
+// a change meant only for speed can be checked byte for byte against the result
+// before it.
 //
 // No allocator tuning: whatever the timed part touches first, it pays for.
 // triangulator_bench runs it once per case and side.
@@ -71,8 +75,8 @@ long MaxRssKb() {
 
 int main(int argc, char** argv) {
   using namespace mdv;
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s ours|cgal uniform|grid|survey N\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s ours|cgal uniform|grid|survey N [mesh file]\n", argv[0]);
     return 2;
   }
   const std::string side = argv[1];
@@ -101,6 +105,7 @@ int main(int argc, char** argv) {
     faults = MinorFaults() - f0;
     triangles = mesh ? mesh->TriangleCount() : 0;
     code = tri.LastErrorCode;
+    if (argc == 5 && mesh) mesh->SaveToBinary(argv[4]);
   } else {
     if (!bench::HaveCgal()) {
       std::fprintf(stderr, "built without CGAL\n");
