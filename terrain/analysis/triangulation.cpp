@@ -142,20 +142,29 @@ void QuickSortByX(std::int32_t lo, std::int32_t hi, std::span<TerrainPoint> A) {
 
 namespace {
 
-// Fills order[1..n] with the vertices sorted by X when all X differ, and says so;
-// false on a tie or a non-finite X. With distinct keys the sorted order is unique,
-// so it is the quicksort's; where X repeats, the quicksort's placement of equal keys
-// is part of the result and only the quicksort gives it.
+// The points to sort: the k-th (k = 1..n) is points[ids[k]], or points[k] without
+// ids. Sorting hands on positions in `points`, so the sort reads the points where
+// they are (a list, or a table of its own) and the gather copies each once.
+struct SortSource {
+  const TerrainPoint* points;
+  const std::int32_t* ids;
+  std::int32_t At(std::int32_t k) const { return ids ? ids[k] : k; }
+};
+
+// Fills order[1..n] with the positions of the points sorted by X when all X differ,
+// and says so; false on a tie or a non-finite X. With distinct keys the sorted order
+// is unique, so it is the quicksort's; where X repeats, the quicksort's placement of
+// equal keys is part of the result and only the quicksort gives it.
 //
 // An LSD radix sort on a 32-bit fixed-point image of X, then insertion sorts by X
 // itself inside the runs that share an image: the image never decreases as X grows,
 // so that is the order by X, in three linear passes instead of n log n unpredictable
 // comparisons.
 //
-// [lo, hi] is the vertices' X range as the caller knows it (their bounds). The image
+// [lo, hi] is the points' X range as the caller knows it (their bounds). The image
 // is clamped, so a range that is off only costs longer runs, never the order.
-// `scratch` holds 16 bytes a vertex, suitably aligned for doubles.
-bool RadixSortDistinct(const std::vector<TerrainPoint>& V, std::int32_t n, double lo, double hi,
+// `scratch` holds 16 bytes a point, suitably aligned for doubles.
+bool RadixSortDistinct(const SortSource& src, std::int32_t n, double lo, double hi,
                        std::vector<std::int32_t>& order, void* scratch) {
   const double scale = 4294967295.0 / (hi - lo);
   if (!(std::isfinite(lo) && std::isfinite(hi) && hi > lo && std::isfinite(scale))) return false;
@@ -172,12 +181,14 @@ bool RadixSortDistinct(const std::vector<TerrainPoint>& V, std::int32_t n, doubl
   Item* a = std::launder(static_cast<Item*>(scratch));
   Item* b = a + items;
   std::vector<std::uint32_t> count(kBuckets * kPasses, 0);
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const double x = V[static_cast<size_t>(i)].X;
+  const TerrainPoint* P = src.points;
+  for (std::int32_t k = 1; k <= n; ++k) {
+    const std::int32_t i = src.At(k);
+    const double x = P[i].X;
     if (!std::isfinite(x)) return false;
     const auto image =
         static_cast<std::uint32_t>(std::min(std::max((x - lo) * scale, 0.0), 4294967295.0));
-    a[static_cast<size_t>(i - 1)] = {image, i};
+    a[static_cast<size_t>(k - 1)] = {image, i};
     for (int p = 0; p < kPasses; ++p) ++count[p * kBuckets + ((image >> (p * kDigitBits)) & (kBuckets - 1))];
   }
   for (int p = 0; p < kPasses; ++p) {
@@ -198,7 +209,7 @@ bool RadixSortDistinct(const std::vector<TerrainPoint>& V, std::int32_t n, doubl
   order[0] = 0;
   for (size_t k = 0; k < items; ++k) order[k + 1] = a[k].index;
   // Runs of one image: sort by X, and refuse a tie (-0 and +0 tie too).
-  auto x_of = [&](std::int32_t index) { return V[static_cast<size_t>(index)].X; };
+  auto x_of = [&](std::int32_t index) { return P[index].X; };
   for (size_t r = 0; r < items;) {
     size_t e = r + 1;
     while (e < items && a[e].image == a[r].image) ++e;
@@ -223,43 +234,48 @@ bool RadixSortDistinct(const std::vector<TerrainPoint>& V, std::int32_t n, doubl
   return true;
 }
 
-// QuickSortByX on Vertices[1..n], gathering into a new table instead of copying back
-// (with room for the super-triangle's corners). The same pass gives the vertices'
-// plan points relative to the bounds' lower left corner, the sweep's working frame.
-std::vector<PlanPoint> SortVertices(std::vector<TerrainPoint>& V, std::int32_t n,
-                                    const Extents& bounds) {
+// QuickSortByX on the source's points 1..n, gathered into `sorted` (slot 0 empty,
+// room for the super-triangle's corners). The same pass gives their plan points
+// relative to the bounds' lower left corner, the sweep's working frame, which it
+// returns. `order` receives the sorted points' positions in the source.
+std::vector<PlanPoint> SortPoints(const SortSource& src, std::int32_t n, const Extents& bounds,
+                                  std::vector<TerrainPoint>& sorted,
+                                  std::vector<std::int32_t>& order) {
   const double ox = bounds.Min.X, oy = bounds.Min.Y;
+  const TerrainPoint* P = src.points;
   // The sort's tables (the radix sort's two item tables, or the quicksort's keys)
   // take the plan points' room, 16 bytes a vertex not yet written: pages touched
   // once for both.
   std::vector<PlanPoint> framed;
   framed.reserve(static_cast<size_t>(n) + 4);
-  std::vector<std::int32_t> order;
-  if (n < 256 || !RadixSortDistinct(V, n, bounds.Min.X, bounds.Max.X, order, framed.data())) {
+  if (n < 256 || !RadixSortDistinct(src, n, bounds.Min.X, bounds.Max.X, order, framed.data())) {
     static_assert(alignof(SortKey) <= alignof(PlanPoint) && sizeof(SortKey) == sizeof(PlanPoint));
     std::uninitialized_default_construct_n(reinterpret_cast<SortKey*>(framed.data()), static_cast<size_t>(n) + 1);
     const std::span<SortKey> keys(std::launder(reinterpret_cast<SortKey*>(framed.data())),
                                   static_cast<size_t>(n) + 1);
-    for (std::int32_t i = 1; i <= n; ++i)
-      keys[static_cast<size_t>(i)] = {V[static_cast<size_t>(i)].X, i};
+    // The quicksort's decisions read X only: the positions ride along.
+    for (std::int32_t k = 1; k <= n; ++k) {
+      const std::int32_t i = src.At(k);
+      keys[static_cast<size_t>(k)] = {P[i].X, i};
+    }
     QuickSortKeys(1, n, keys);
     order.resize(static_cast<size_t>(n) + 1);
-    for (std::int32_t i = 1; i <= n; ++i) order[static_cast<size_t>(i)] = keys[static_cast<size_t>(i)].index;
+    order[0] = 0;
+    for (std::int32_t k = 1; k <= n; ++k) order[static_cast<size_t>(k)] = keys[static_cast<size_t>(k)].index;
   }
   // Appended, not resized and overwritten: at a million points the zero fill alone
   // is a noticeable part of the sort. The reads are random: fetched ahead.
-  std::vector<TerrainPoint> sorted;
+  std::vector<TerrainPoint>().swap(sorted);
   sorted.reserve(static_cast<size_t>(n) + 4);
   sorted.emplace_back();
   framed.emplace_back();
   constexpr std::int32_t kAhead = 16;
-  for (std::int32_t i = 1; i <= n; ++i) {
-    if (i + kAhead <= n) __builtin_prefetch(&V[static_cast<size_t>(order[static_cast<size_t>(i + kAhead)])]);
-    const TerrainPoint& p = V[static_cast<size_t>(order[static_cast<size_t>(i)])];
+  for (std::int32_t k = 1; k <= n; ++k) {
+    if (k + kAhead <= n) __builtin_prefetch(&P[order[static_cast<size_t>(k + kAhead)]]);
+    const TerrainPoint& p = P[order[static_cast<size_t>(k)]];
     sorted.push_back(p);
     framed.push_back({p.X - ox, p.Y - oy});
   }
-  V.swap(sorted);
   return framed;
 }
 
@@ -273,6 +289,16 @@ inline bool Coincide(const TerrainPoint& a, const TerrainPoint& b) {
 }
 
 }  // namespace
+
+void SortSetupVertices(TriangulationSetup& setup, const TerrainPoint* points,
+                       std::vector<std::int32_t>& ids) {
+  const auto n = static_cast<std::int32_t>(ids.size()) - 1;
+  setup.VertexCount = n;
+  setup.Framed = SortPoints(SortSource{points, ids.data()}, n, setup.VertexBounds,
+                            setup.Vertices, setup.SourceIndex);
+  std::vector<std::int32_t>().swap(ids);
+  setup.Sorted = true;
+}
 
 void ReleasePages(const void* begin, const void* end) {
 #if defined(MADV_DONTNEED)
@@ -302,7 +328,17 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   V.resize(static_cast<size_t>(n) + 1);
   const Extents& E = setup.VertexBounds;
   const double ox = E.Min.X, oy = E.Min.Y;
-  std::vector<PlanPoint> framed = SortVertices(V, n, E);
+  std::vector<PlanPoint> framed;
+  if (setup.Sorted) {
+    framed = std::move(setup.Framed);
+    std::vector<std::int32_t>().swap(setup.SourceIndex);
+    setup.Sorted = false;
+  } else {
+    std::vector<TerrainPoint> sorted;
+    std::vector<std::int32_t> order;
+    framed = SortPoints(SortSource{V.data(), nullptr}, n, E, sorted, order);
+    V.swap(sorted);
+  }
 
   // The super-triangle around the bounds. Its corners move to infinity afterwards
   // (MendHull).

@@ -41,6 +41,14 @@ struct TriangulationSetup {
   // appends the three super-triangle corners.
   std::vector<TerrainPoint> Vertices = std::vector<TerrainPoint>(1);
   std::int32_t VertexCount = 0;
+  // Set by SortSetupVertices: Vertices are already in the core's X order, Framed holds
+  // their plan points relative to VertexBounds.Min (room for three more), and
+  // SourceIndex[k] is where vertex k came from (a position in the list the kept
+  // vertices were read from, in ascending order before the sort). The core takes
+  // Framed over and drops SourceIndex.
+  bool Sorted = false;
+  std::vector<PlanPoint> Framed;
+  std::vector<std::int32_t> SourceIndex;
   // Constraint segment ends in pairs (2s - 1, 2s) after an empty slot 0: hull
   // segments, then breaklines, then each hole.
   std::vector<PlanPoint> SegmentEnds = std::vector<PlanPoint>(1);
@@ -111,6 +119,13 @@ struct TriangulationStats {
 TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, TriangulationProgress& progress,
                                         TriangulationSink& sink,
                                         TriangulationStats* stats = nullptr);
+
+// Fills setup.Vertices[1..n] with points[ids[1..n]] sorted as the core sorts the
+// vertices ids names in that order (ids ascending; slot 0 unused), so that a caller
+// reading the points from a list copies each once; sets VertexCount, Framed,
+// SourceIndex and Sorted. VertexBounds must be set. Releases ids.
+void SortSetupVertices(TriangulationSetup& setup, const TerrainPoint* points,
+                       std::vector<std::int32_t>& ids);
 
 // Hands the whole pages within [begin, end) back to the system; they read as zeros
 // when touched again.

@@ -385,6 +385,9 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   // What a previous call prepared does not survive a call that stops here.
   s.Vertices.assign(1, TerrainPoint{});
   s.VertexCount = 0;
+  s.Sorted = false;
+  std::vector<PlanPoint>().swap(s.Framed);
+  std::vector<std::int32_t>().swap(s.SourceIndex);
   s.SegmentEnds.assign(1, PlanPoint{});
   s.SegmentEndCount = 0;
   s.HullSegmentEnd = 0;
@@ -453,13 +456,21 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   }
 
   // Kept vertices: inside or on a given hull (the code carries over when undecided).
-  // The points that are no place are passed over before the hull test.
+  // The points that are no place are passed over before the hull test. They are
+  // noted by number and sorted straight from the list into the core's order: a copy
+  // in list order first would be 32 MB of fresh pages at a million points, sorted
+  // into another table and dropped.
+  const TerrainPoint* stored = Points.StoredPoints();
   const PolygonLocator locator(hull, HullIndexCount);
   std::int16_t code = 0;
-  // Sized once: grown point by point, the table would be copied and touched twice over.
-  s.Vertices.reserve(static_cast<size_t>(AllPointCount) + 1);
+  std::vector<std::int32_t> kept;
+  kept.reserve(static_cast<size_t>(AllPointCount) + 1);
+  kept.push_back(0);
+  const bool own_bounds = HullKind == 2 || finite_points;
+  // The list's own bounds count the points left out too.
+  if (own_bounds) ResetBounds(bounds);
   for (std::int32_t i = 1; i <= AllPointCount; ++i) {
-    const TerrainPoint p = point(i);
+    const TerrainPoint& p = stored[i];
     if (!Finite(p.X, p.Y, p.Z)) continue;
     if (HullKind == 2) {
       const std::int16_t found = locator.Locate(p.X, p.Y);
@@ -468,16 +479,10 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
       code = 2;
     }
     if (code <= 1) continue;
-    s.Vertices.push_back(p);
-    if (HullKind == 2) ExtendBounds(bounds, p);
+    kept.push_back(i);
+    if (own_bounds) ExtendBounds(bounds, p);
   }
-  s.VertexCount = static_cast<std::int32_t>(s.Vertices.size()) - 1;
-  // The list's own bounds count the points left out too.
-  if (finite_points && HullKind == 1) {
-    ResetBounds(bounds);
-    for (std::int32_t i = 1; i <= s.VertexCount; ++i)
-      ExtendBounds(bounds, s.Vertices[static_cast<size_t>(i)]);
-  }
+  SortSetupVertices(s, stored, kept);
 }
 
 std::unique_ptr<TriangleMesh> Triangulator::GetTriangleMes_ASC() { return nullptr; }

@@ -58,6 +58,9 @@ class PointList : public base::Dispatch<PointList> {
   double Elevation = 0;        // level of a contour line, free use otherwise
   // Number of points. Read-only: the table and the count cannot disagree.
   std::int32_t Count() const { return static_cast<std::int32_t>(points_.size()) - 1; }
+  // The points 1..Count where they are stored (entry 0 unused): for readers that go
+  // through a whole list in an order of their own. Valid until the list changes.
+  const TerrainPoint* StoredPoints() const { return points_.data(); }
   cExitCodes LastErrorCode = ecNoErrors;  // code of the last failing member
   bool Selected = false;                  // kept for the caller
   std::int32_t Color = 0;                 // RGB drawing colour

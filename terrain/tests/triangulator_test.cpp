@@ -15,6 +15,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/collection.h"
@@ -89,7 +90,25 @@ Result RunFast(TriangulationSetup setup, std::int32_t cancel_at = -1) {
   return run;
 }
 
+// The setup as the reference takes it: Initialise hands over its vertices already in
+// the core's order, the reference sorts the kept vertices from list order itself.
+TriangulationSetup InListOrder(TriangulationSetup setup) {
+  if (!setup.Sorted) return setup;
+  std::vector<std::pair<std::int32_t, std::int32_t>> from;  // list position, sorted slot
+  for (std::int32_t k = 1; k <= setup.VertexCount; ++k)
+    from.push_back({setup.SourceIndex[static_cast<size_t>(k)], k});
+  std::sort(from.begin(), from.end());
+  std::vector<TerrainPoint> listed(1);
+  for (const auto& [position, k] : from) listed.push_back(setup.Vertices[static_cast<size_t>(k)]);
+  setup.Vertices = std::move(listed);
+  setup.Sorted = false;
+  setup.Framed.clear();
+  setup.SourceIndex.clear();
+  return setup;
+}
+
 Result RunReference(TriangulationSetup setup, std::int32_t cancel_at = -1) {
+  setup = InListOrder(std::move(setup));
   Result run;
   Recorder rec;
   rec.cancel_at = cancel_at;
