@@ -118,14 +118,23 @@ std::vector<std::int32_t> BoundaryBand(const std::vector<TerrainPoint>& pts, dou
   const std::size_t n = pts.size() - 1;
   const double margin = 2 * delta;
 
-  // Extreme points in the directions 0, 45, ..., 315 degrees: counterclockwise.
-  constexpr double kDir[8][2] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
-                                 {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+  // Extreme points in the directions 0, 45, ..., 315 degrees: counterclockwise. The
+  // projections on the unit axes are the coordinates themselves (a zero term adds
+  // nothing a comparison sees), and each best one is kept, not measured again.
+  auto project = [](const TerrainPoint& p, double v[8]) {
+    v[0] = p.X, v[1] = p.X + p.Y, v[2] = p.Y, v[3] = -p.X + p.Y;
+    v[4] = -p.X, v[5] = -p.X + -p.Y, v[6] = -p.Y, v[7] = p.X + -p.Y;
+  };
   std::size_t ext[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  double best[8];
+  project(pts[1], best);
   for (std::size_t i = 2; i <= n; ++i) {
+    double v[8];
+    project(pts[i], v);
     for (int d = 0; d < 8; ++d) {
-      const double v = kDir[d][0] * pts[i].X + kDir[d][1] * pts[i].Y;
-      if (v > kDir[d][0] * pts[ext[d]].X + kDir[d][1] * pts[ext[d]].Y) ext[d] = i;
+      const bool further = v[d] > best[d];
+      best[d] = further ? v[d] : best[d];
+      ext[d] = further ? i : ext[d];
     }
   }
   struct Edge {
@@ -185,11 +194,15 @@ std::shared_ptr<PointList> PointList::GetConvexHull() const {
   double ymin = points_[1].Y;
   double ymax = ymin;
   bool finite = true;
+  double xs = points_[1].X, xe = xs;  // X of s and e
   for (std::int32_t i = 1; i <= count; ++i) {
     const TerrainPoint& p = points_[static_cast<std::size_t>(i)];
-    if (p.X < points_[static_cast<std::size_t>(s)].X) s = i;
-    if (p.X > points_[static_cast<std::size_t>(e)].X) e = i;
-    finite = finite && std::isfinite(p.X) && std::isfinite(p.Y);
+    const bool west = p.X < xs, east = p.X > xe;
+    s = west ? i : s;
+    xs = west ? p.X : xs;
+    e = east ? i : e;
+    xe = east ? p.X : xe;
+    finite &= std::isfinite(p.X) & std::isfinite(p.Y);
     max_abs = std::max({max_abs, std::abs(p.X), std::abs(p.Y)});
     ymin = std::min(ymin, p.Y);
     ymax = std::max(ymax, p.Y);
