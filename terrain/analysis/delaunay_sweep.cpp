@@ -561,6 +561,28 @@ void TinBuilder::RemoveIds(const std::vector<std::int32_t>& ids) {
       for (size_t j = 0; j < n; ++j) rank += slots[j] < slots[k];
       sorted[static_cast<size_t>(rank)] = key(slots[k], ids[k]);
     }
+  } else if (count_ < (1 << 24)) {
+    // Large cavities (a column of a grid, whose points arrive in no order along it):
+    // a radix sort on the slot, a byte at a time, instead of a comparison sort whose
+    // branches go either way.
+    sorted_aside_.resize(n);
+    std::uint64_t* a = sorted.data();
+    std::uint64_t* b = sorted_aside_.data();
+    for (size_t k = 0; k < n; ++k) a[k] = key(tri_[static_cast<size_t>(ids[k])].slot, ids[k]);
+    for (int shift = 32; shift < 56; shift += 8) {
+      std::uint32_t count[256] = {};
+      for (size_t k = 0; k < n; ++k) ++count[(a[k] >> shift) & 0xFF];
+      std::uint32_t sum = 0;
+      for (std::uint32_t& c : count) {
+        const std::uint32_t here = c;
+        c = sum;
+        sum += here;
+      }
+      for (size_t k = 0; k < n; ++k) b[count[(a[k] >> shift) & 0xFF]++] = a[k];
+      std::swap(a, b);
+    }
+    // Three passes: the result is in the aside table.
+    sorted.swap(sorted_aside_);
   } else {
     for (size_t k = 0; k < n; ++k) sorted[k] = key(tri_[static_cast<size_t>(ids[k])].slot, ids[k]);
     std::sort(sorted.begin(), sorted.end());

@@ -344,6 +344,7 @@ class TinBuilder {
   std::vector<std::int32_t> start_mark_;
   std::vector<std::int32_t> cavity_;                           // ids of the current cavity
   std::vector<std::uint64_t> sorted_;  // slot << 32 | id of the cavity
+  std::vector<std::uint64_t> sorted_aside_;  // the radix sort's other table
   std::vector<std::int32_t> stack_;
   std::vector<std::int32_t> order_;  // cavity ids in the sweep's removal order
   struct BorderEdge {
