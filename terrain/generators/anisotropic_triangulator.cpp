@@ -147,6 +147,8 @@ bool PrepareSegments(Mesher& m) {
     }
     add_piece(from, b);
   }
+  // Through SetSegment, so that the pair index forgets the pieces left out or split.
+  for (std::int32_t s = 1; s <= m.SegmentCount(); ++s) m.SetSegment(s, 0, 0);
   m.segments.assign(1, {});
   for (const mesher::MesherSegment& p : pieces) m.SetSegment(m.NewSegment(), p.A, p.B);
   return all_kept;

@@ -699,6 +699,33 @@ TEST(AnisotropicTriangulatorTest, IndexedLookupsGiveThePlainScansTables) {
   }
 }
 
+// Breaklines the input stage rewrites (one through an input point becomes a chain, one
+// crossing an earlier one is left out, one given twice is kept once): the segment
+// index must forget the pieces that are gone.
+TEST(AnisotropicTriangulatorTest, SegmentLookupsForgetPiecesTheInputStageDropped) {
+  MeshRun run;
+  base::Collection cons;
+  cons.Add(base::Variant(ListOf(csHull, Square(0, 0, 20))));
+  cons.Add(base::Variant(ListOf(csPath, {{2, 10, 0}, {18, 10, 0}})));   // through (10, 10)
+  cons.Add(base::Variant(ListOf(csPath, {{10, 2, 0}, {12, 18, 0}})));   // crosses it
+  cons.Add(base::Variant(ListOf(csPath, {{3, 3, 0}, {6, 15, 0}, {3, 3, 0}})));  // twice
+  PointList points;
+  points.AddVertex(10, 10.0004, 1);
+  points.AddVertex(15, 5, 1);
+  run.Go(points, &cons, true, 200);
+  Mesher& m = run.mesher.Tables();
+  std::vector<std::int32_t> found;
+  for (bool plain : {false, true}) {
+    m.plain_scans = plain;
+    for (std::int32_t p = 1; p <= m.VertexCount(); ++p) {
+      for (std::int32_t q = 1; q <= m.VertexCount(); ++q) found.push_back(m.FindSegment(p, q));
+    }
+  }
+  const auto half = found.size() / 2;
+  EXPECT_TRUE(std::equal(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(half),
+                         found.begin() + static_cast<std::ptrdiff_t>(half)));
+}
+
 TEST(AnisotropicTriangulatorTest, NearestVertexAndSegmentsAgreeWithTheScansOnTies) {
   // A lattice: many points at equal distances from the query points.
   Mesher fast, plain;
