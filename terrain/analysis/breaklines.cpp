@@ -738,24 +738,25 @@ bool TinBuilder::RefillPiece(std::int32_t u, std::int32_t w,
 void TinBuilder::EnsureStars() {
   if (!star_start_.empty()) return;
   const auto n = static_cast<size_t>(n_);
-  star_start_.assign(n + 2, 0);
-  star_size_.assign(n + 1, 0);
+  std::vector<std::int32_t> count(n + 1, 0);
   auto corner = [&](std::int32_t v) { return v >= 1 && v <= n_; };
   for (std::int32_t s = 1; s <= count_; ++s) {
     const IndexTriangle& t = corners_[static_cast<size_t>(s)];
     for (const std::int32_t v : {t.A, t.B, t.C}) {
-      if (corner(v)) ++star_size_[static_cast<size_t>(v)];
+      if (corner(v)) ++count[static_cast<size_t>(v)];
     }
   }
-  // Room for four more triangles a vertex: an insertion adds one or two at a vertex.
-  for (size_t v = 1; v <= n; ++v)
-    star_start_[v + 1] = star_start_[v] + star_size_[v] + 4;
+  // The count first, then the slots with room for four more: an insertion adds one
+  // or two triangles at a vertex.
+  star_start_.assign(n + 2, 0);
+  for (size_t v = 1; v <= n; ++v) star_start_[v + 1] = star_start_[v] + count[v] + 5;
   star_.assign(static_cast<size_t>(star_start_[n + 1]), 0);
-  std::vector<std::int32_t> fill(star_start_.begin(), star_start_.end() - 1);
   for (std::int32_t s = 1; s <= count_; ++s) {
     const IndexTriangle& t = corners_[static_cast<size_t>(s)];
     for (const std::int32_t v : {t.A, t.B, t.C}) {
-      if (corner(v)) star_[static_cast<size_t>(fill[static_cast<size_t>(v)]++)] = s;
+      if (!corner(v)) continue;
+      std::int32_t* list = star_.data() + star_start_[static_cast<size_t>(v)];
+      list[1 + list[0]++] = s;
     }
   }
   size_t size = 16;
@@ -765,7 +766,7 @@ void TinBuilder::EnsureStars() {
   for (std::int32_t v = 1; v <= n_; ++v) {
     const PlanPoint& p = pt_[static_cast<size_t>(v)];
     most = std::max({most, std::fabs(p.X), std::fabs(p.Y)});
-    if (star_size_[static_cast<size_t>(v)] == 0) continue;
+    if (count[static_cast<size_t>(v)] == 0) continue;
     // A second corner at the same place makes the place ambiguous: entry -v.
     for (size_t k = PositionSlot(p.X, p.Y, size - 1);; k = (k + 1) & (size - 1)) {
       const std::int32_t e = at_[k];
@@ -781,6 +782,7 @@ void TinBuilder::EnsureStars() {
     }
   }
   reach_ = 1 + most;
+  constrained_.SetVertices(n_);
 }
 
 std::int32_t TinBuilder::VertexAt(const PlanPoint& P) const {
@@ -796,9 +798,9 @@ std::int32_t TinBuilder::VertexAt(const PlanPoint& P) const {
 
 std::span<const std::int32_t> TinBuilder::Star(std::int32_t v) const {
   if (star_start_.empty() || v < 1 || v > n_) return {};
-  const std::int32_t size = star_size_[static_cast<size_t>(v)];
-  if (size <= 0) return {};
-  return {star_.data() + star_start_[static_cast<size_t>(v)], static_cast<size_t>(size)};
+  const std::int32_t* list = star_.data() + star_start_[static_cast<size_t>(v)];
+  if (list[0] <= 0) return {};
+  return {list + 1, static_cast<size_t>(list[0])};
 }
 
 void TinBuilder::Place(std::int32_t slot, const IndexTriangle& tri) {
@@ -809,29 +811,26 @@ void TinBuilder::Place(std::int32_t slot, const IndexTriangle& tri) {
   if (star_start_.empty()) return;
   for (const std::int32_t v : {old.A, old.B, old.C}) {
     if (v < 1 || v > n_) continue;
-    std::int32_t& size = star_size_[static_cast<size_t>(v)];
-    if (size < 0) continue;
-    std::int32_t* first = star_.data() + star_start_[static_cast<size_t>(v)];
-    std::int32_t* last = first + size;
-    std::int32_t* it = std::find(first, last, slot);
+    std::int32_t* list = star_.data() + star_start_[static_cast<size_t>(v)];
+    if (list[0] < 0) continue;
+    std::int32_t* last = list + 1 + list[0];
+    std::int32_t* it = std::find(list + 1, last, slot);
     if (it == last) {
-      size = -1;
+      list[0] = -1;
       continue;
     }
     *it = *(last - 1);
-    --size;
+    --list[0];
   }
   for (const std::int32_t v : {tri.A, tri.B, tri.C}) {
     if (v < 1 || v > n_) continue;
-    std::int32_t& size = star_size_[static_cast<size_t>(v)];
-    if (size < 0) continue;
-    const std::int32_t k = star_start_[static_cast<size_t>(v)] + size;
-    if (k == star_start_[static_cast<size_t>(v) + 1]) {
-      size = -1;
+    std::int32_t* list = star_.data() + star_start_[static_cast<size_t>(v)];
+    if (list[0] < 0) continue;
+    if (star_start_[static_cast<size_t>(v)] + 1 + list[0] == star_start_[static_cast<size_t>(v) + 1]) {
+      list[0] = -1;
       continue;
     }
-    star_[static_cast<size_t>(k)] = slot;
-    ++size;
+    list[1 + list[0]++] = slot;
   }
 }
 
@@ -890,12 +889,12 @@ bool TinBuilder::InsertAsEdge(const PlanPoint& P1, const PlanPoint& P2) {
                                 PointSegment2(P1, pp, pq), PointSegment2(P2, pp, pq)});
     return d2 > reach2;
   };
+  const std::span<const std::int32_t> star_a = Star(a), star_b = Star(b);
   bool edge = false;
   // The fan around end v (the other end w): every triangle turned, its far side
   // away unless it ends at w, closed (each far vertex ends two far sides), and its
   // edges from v cleared.
-  auto fan = [&](std::int32_t v, std::int32_t w) {
-    const std::span<const std::int32_t> star = Star(v);
+  auto fan = [&](std::int32_t v, std::int32_t w, std::span<const std::int32_t> star) {
     constexpr size_t kMost = 24;
     if (star.empty() || star.size() > kMost) return false;
     const PlanPoint& pv = pt_[static_cast<size_t>(v)];
@@ -932,7 +931,7 @@ bool TinBuilder::InsertAsEdge(const PlanPoint& P1, const PlanPoint& P2) {
     }
     return true;
   };
-  if (!fan(a, b) || !edge || !fan(b, a)) return false;
+  if (!fan(a, b, star_a) || !edge || !fan(b, a, star_b)) return false;
   constrained_.insert(EdgeKey(a, b));
   if (stats_) ++stats_->constraint_edges;
   return true;

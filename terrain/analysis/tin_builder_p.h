@@ -30,8 +30,16 @@ struct TriangleGridEntry;
 
 // Edge keys (never 0) in one flat open-addressing table: a node-based hash set spent
 // a tenth of a cut and fill's re-triangulations, which insert a key per segment.
+// Keys are (smaller vertex) << 32 | larger vertex. Told the number of vertices, the
+// table files a key by its smaller vertex, in order: the segments of a line, and the
+// lines of a cut and fill, come in along the vertices' order (sorted by X), so their
+// keys land near each other instead of one cache miss each.
 class EdgeKeySet {
  public:
+  void SetVertices(std::int32_t n) {
+    vertices_ = n;
+    Rehash(slots_.size());
+  }
   std::size_t count(std::uint64_t key) const {
     if (slots_.empty()) return 0;
     for (std::size_t s = Slot(key);; s = (s + 1) & (slots_.size() - 1)) {
@@ -40,7 +48,7 @@ class EdgeKeySet {
     }
   }
   void insert(std::uint64_t key) {
-    if ((used_ + 1) * 2 > slots_.size()) Grow();
+    if ((used_ + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 64 : 2 * slots_.size());
     std::size_t s = Slot(key);
     for (; slots_[s] != 0; s = (s + 1) & (slots_.size() - 1)) {
       if (slots_[s] == key) return;
@@ -51,12 +59,20 @@ class EdgeKeySet {
 
  private:
   std::size_t Slot(std::uint64_t key) const {
+    if (scale_ > 0) {
+      const auto by_vertex = static_cast<std::size_t>(static_cast<double>(key >> 32) * scale_);
+      return (by_vertex + (key & 7)) & (slots_.size() - 1);
+    }
     const std::uint64_t h = key * 0x9E3779B97F4A7C15ull;
     return static_cast<std::size_t>(h >> 32) & (slots_.size() - 1);
   }
-  void Grow() {
+  // Filed by vertex once there are four slots a vertex or more (fewer would crowd
+  // the keys of a busy stretch of vertices), hashed before.
+  void Rehash(std::size_t size) {
     std::vector<std::uint64_t> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : 2 * old.size(), 0);
+    slots_.assign(size, 0);
+    const double per_vertex = static_cast<double>(size) / (vertices_ + 1.0);
+    scale_ = vertices_ > 0 && per_vertex >= 4 ? per_vertex : 0;
     used_ = 0;
     for (const std::uint64_t k : old) {
       if (k != 0) insert(k);
@@ -64,6 +80,8 @@ class EdgeKeySet {
   }
   std::vector<std::uint64_t> slots_;
   std::size_t used_ = 0;
+  std::int32_t vertices_ = 0;
+  double scale_ = 0;  // slots per vertex, 0 for hashed keys
 };
 
 class TinBuilder {
@@ -317,7 +335,7 @@ class TinBuilder {
   void EnsureStars();
   // The vertex exactly at P, a corner of some triangle; 0 none, -1 more than one.
   std::int32_t VertexAt(const PlanPoint& P) const;
-  // The triangles with corner v, or an empty span when not known (see star_size_).
+  // The triangles with corner v, or an empty span when not known (see star_).
   std::span<const std::int32_t> Star(std::int32_t v) const;
   // Puts tri in slot, keeping the grid and the stars up to date.
   void Place(std::int32_t slot, const IndexTriangle& tri);
@@ -368,10 +386,10 @@ class TinBuilder {
   std::vector<std::int32_t> grid_seen_;  // slot -> last query that met it
   std::int32_t grid_query_ = 0;
   EdgeKeySet constrained_;  // edges of inserted segments
-  // The slots of the triangles around each vertex, with room for a few more: vertex
-  // v's lie at star_[star_start_[v] ..] , star_size_[v] of them, -1 when the room ran
-  // out (then not known any more).
-  std::vector<std::int32_t> star_start_, star_size_, star_;
+  // The slots of the triangles around each vertex, with room for a few more: from
+  // star_[star_start_[v]], their count (-1 once the room ran out: not known any
+  // more), then the slots.
+  std::vector<std::int32_t> star_start_, star_;
   std::vector<std::int32_t> at_;  // open table of the corners by position; 0 free
   double reach_ = 0;              // 1 + the largest coordinate's magnitude
 };
