@@ -214,6 +214,7 @@ void Mesher::Clear() {
   find_vertex_grid_.Reset(2 * kTolerance);
   find_vertex_filed_ = 0;
   segment_pairs_.Clear();
+  segment_ends_.clear();
   StopRefinementIndexes();
   saved_grid_.Clear();
   saved_wide_.clear();
@@ -223,7 +224,7 @@ void Mesher::Clear() {
   hint_side_ = 0;
 }
 
-void Mesher::Message(const std::string& text) {
+[[gnu::cold, gnu::noinline]] void Mesher::Message(const std::string& text) {
   platform::Host().MessageBox(text, platform::kMbOkOnly, "");
 }
 
@@ -261,7 +262,14 @@ void Mesher::IndexSegment(std::int32_t s, bool add) {
   const MesherSegment& r = segments[At(s)];
   if (r.A <= 0 || r.B <= 0) return;
   const std::uint64_t key = PairKey(r.A, r.B);
+  auto count_ends = [&](std::int32_t step) {
+    for (const std::int32_t v : {r.A, r.B}) {
+      if (At(v) >= segment_ends_.size()) segment_ends_.resize(At(v) + 1, 0);
+      segment_ends_[At(v)] += step;
+    }
+  };
   if (add) {
+    count_ends(1);
     PairSlot& slot = segment_pairs_.Insert(key);
     if (slot.count == 0 || s > slot.pick) slot.pick = s;
     ++slot.count;
@@ -269,6 +277,7 @@ void Mesher::IndexSegment(std::int32_t s, bool add) {
   }
   PairSlot* found = segment_pairs_.Find(key);
   if (!found) return;
+  count_ends(-1);
   PairSlot& slot = *found;
   if (--slot.count == 0) {
     segment_pairs_.Erase(key);
@@ -516,6 +525,10 @@ double Mesher::Orientation(std::int32_t a, std::int32_t b, double px, double py)
 }
 
 bool Mesher::IsSmallInputAngle(std::int32_t p, std::int32_t a, std::int32_t q) const {
+  // Two segments at a need two segment records ending there: most vertices have none.
+  if (!plain_scans && p != q && (At(a) >= segment_ends_.size() || segment_ends_[At(a)] < 2)) {
+    return false;
+  }
   return a >= 4 && a <= input_count && FindSegment(p, a) != 0 && FindSegment(a, q) != 0;
 }
 
@@ -523,7 +536,8 @@ MetricSides Mesher::SidesOf(std::int32_t a, std::int32_t b, std::int32_t c) cons
   const MesherVertex& A = vertices[At(a)];
   const MesherVertex& B = vertices[At(b)];
   const MesherVertex& C = vertices[At(c)];
-  const Metric m = TouchesEnclosingVertex(a, b, c)
+  // Without keywords MetricAt is the identity wherever it is asked.
+  const Metric m = keywords.empty() || TouchesEnclosingVertex(a, b, c)
                        ? Metric{}
                        : MetricAt((A.X + B.X + C.X) / 3, (A.Y + B.Y + C.Y) / 3);
   MetricSides s;
@@ -712,7 +726,9 @@ void Mesher::BuildHints() {
 }
 
 void Mesher::HintTriangle(std::int32_t t) {
-  if (hint_side_ == 0) return;
+  // Refinement walks start at the triangle of their Steiner point; a stale hint only
+  // lengthens a walk, never changes where it ends.
+  if (hint_side_ == 0 || refining_) return;
   if (TriangleCount() > 4 * hints_built_at_) {
     hints_built_at_ = TriangleCount();
     BuildHints();
@@ -928,7 +944,8 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
   }
 }
 
-bool Mesher::LegalizeEdge(std::int32_t first) {
+// Flattened: its small helpers (orientation, ratings, neighbours) run inline in the loop.
+[[gnu::flatten]] bool Mesher::LegalizeEdge(std::int32_t first) {
   // The recursion of the plain reading, with its own stack: each edge's four
   // followers are handled, depth first, before the edges pushed before them.
   std::vector<std::int32_t>& stack = legalize_stack_;
@@ -1245,7 +1262,7 @@ void Mesher::PushWorst(std::int32_t t) {
   if (!refining_) return;
   // Queued once until the next pick: a triangle is often written several times in
   // one insertion, and only its last state counts.
-  if (At(t) >= queued_.size()) queued_.resize(At(t) + 1, false);
+  if (At(t) >= queued_.size()) queued_.resize(std::max(At(t) + 1, 2 * queued_.size()), 0);
   if (queued_[At(t)]) return;
   queued_[At(t)] = true;
   pending_.push_back(t);

@@ -379,6 +379,7 @@ class Mesher {
   // For each vertex the last triangle written with it as a corner (0: none yet).
   std::vector<std::int32_t> vertex_triangle_{0};
   PairMap<PairSlot> segment_pairs_;
+  std::vector<std::int32_t> segment_ends_;  // by vertex: indexed segment records ending there
 
   bool refining_ = false;
   std::int32_t grids_built_at_ = 0;
@@ -392,7 +393,7 @@ class Mesher {
   };
   std::vector<HeapItem> heap_;
   std::vector<std::int32_t> pending_;  // written since the last pick, each once
-  std::vector<bool> queued_;
+  std::vector<std::uint8_t> queued_;
   std::vector<std::int32_t> legalize_stack_;
   std::vector<std::uint32_t> stamps_{0};
 
