@@ -205,6 +205,7 @@ void Mesher::Clear() {
   saved_triangles.assign(1, {});
   created.assign(1, false);
   vertex_triangle_.assign(1, 0);
+  near_enclosing_.assign(1, 0);
   last_located = 0;
   input_count = 0;
   segments_enforced = false;
@@ -302,9 +303,35 @@ std::int32_t Mesher::AppendVertex(double X, double Y, double Z) {
   vertices.push_back({X, Y, Z});
   created.push_back(false);
   vertex_triangle_.push_back(0);
+  near_enclosing_.push_back(0);
   const std::int32_t v = VertexCount();
+  MarkNearEnclosing(v);
   IndexVertex(v, true);
   return v;
+}
+
+bool Mesher::NearEnclosing(double px, double py) const {
+  for (std::int32_t k = 1; k <= 3 && k <= VertexCount(); ++k) {
+    const MesherVertex& E = vertices[At(k)];
+    if (std::abs(E.X - px) < kTolerance && std::abs(E.Y - py) < kTolerance) return true;
+  }
+  return false;
+}
+
+void Mesher::MarkNearEnclosing(std::int32_t v) {
+  // An enclosing vertex made or moved changes the answer for every vertex.
+  const std::int32_t first = v <= 3 ? 1 : v, last = v <= 3 ? VertexCount() : v;
+  for (std::int32_t k = first; k <= last; ++k) {
+    near_enclosing_[At(k)] = NearEnclosing(vertices[At(k)].X, vertices[At(k)].Y) ? 1 : 0;
+  }
+}
+
+double Mesher::OrientationOf(std::int32_t a, std::int32_t b, std::int32_t p) const {
+  const MesherVertex& P = vertices[At(p)];
+  if (near_enclosing_[At(p)]) return Orientation(a, b, P.X, P.Y);
+  const MesherVertex& A = vertices[At(a)];
+  const MesherVertex& B = vertices[At(b)];
+  return (A.X - P.X) * (B.Y - P.Y) - (A.Y - P.Y) * (B.X - P.X);
 }
 
 std::int32_t Mesher::NewEdge() {
@@ -330,6 +357,7 @@ void Mesher::SetVertex(std::int32_t v, double X, double Y, double Z) {
   // A vertex that no triangle held at the last walk leaves the walks as they were.
   if (v <= locate_memo_.vertices) ++generation_;
   vertices[At(v)] = {X, Y, Z};
+  MarkNearEnclosing(v);
   IndexVertex(v, true);
 }
 
@@ -969,9 +997,7 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
     std::int32_t a1 = 0, b1 = 0, c1 = 0, a2 = 0, b2 = 0, c2 = 0;
     OtherEdges(e, T1, a1, b1, c1);
     OtherEdges(e, T2, a2, b2, c2);
-    const MesherVertex& P1 = vertices[At(V1)];
-    const MesherVertex& P2 = vertices[At(V2)];
-    if (!(Orientation(c2, c1, P1.X, P1.Y) > 0 && Orientation(c2, c1, P2.X, P2.Y) < 0)) continue;
+    if (!(OrientationOf(c2, c1, V1) > 0 && OrientationOf(c2, c1, V2) < 0)) continue;
     const int k_old = (TouchesEnclosingVertex(V1, V2, c1) ? 1 : 0) +
                       (TouchesEnclosingVertex(V2, V1, c2) ? 1 : 0);
     const int k_new = (TouchesEnclosingVertex(c2, c1, V1) ? 1 : 0) +

@@ -299,6 +299,9 @@ class Mesher {
 
   // --- Geometry -----------------------------------------------------------------------
   double Orientation(std::int32_t a, std::int32_t b, double px, double py) const;
+  // The same at vertex p.
+  double OrientationOf(std::int32_t a, std::int32_t b, std::int32_t p) const;
+  bool NearEnclosing(double px, double py) const;
   bool IsSmallInputAngle(std::int32_t p, std::int32_t a, std::int32_t q) const;
   Quality TriangleQuality(std::int32_t a, std::int32_t b, std::int32_t c) const;
   MetricSides SidesOf(std::int32_t a, std::int32_t b, std::int32_t c) const;
@@ -378,6 +381,9 @@ class Mesher {
   mutable std::int32_t find_vertex_filed_ = 0;
   // For each vertex the last triangle written with it as a corner (0: none yet).
   std::vector<std::int32_t> vertex_triangle_{0};
+  // For each vertex whether it lies within the tolerance of an enclosing vertex.
+  std::vector<std::uint8_t> near_enclosing_{0};
+  void MarkNearEnclosing(std::int32_t v);
   PairMap<PairSlot> segment_pairs_;
   std::vector<std::int32_t> segment_ends_;  // by vertex: indexed segment records ending there
 
