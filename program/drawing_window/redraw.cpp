@@ -70,10 +70,11 @@ double DoubleOf(const Variant& v, double fallback = 0) {
   }
 }
 
+const Variant kNone;  // what a missing key reads as
+
 // The value of `key` in a point's property set, read in place: the first match without
 // regard to case, as PointProperty answers, without a key string or a value copy per point.
 const Variant& PointValue(const terrain::PropertySet* set, std::string_view key) {
-  static const Variant kNone;
   if (set != nullptr) {
     const auto n = static_cast<std::size_t>(set->Count());
     for (std::size_t k = 0; k < n; ++k) {
@@ -296,9 +297,13 @@ void GrafRedraw::DrawSurveyPoints() {
   const terrain::PointList& pt = *doc_.ActiveMesh->pt;
   const std::int32_t n = pt.Count();
   const std::int32_t size_ex = 2 * s_.pntds;
+  // Imported points share their keys: each key is searched once per run of them.
+  terrain::PropertyLookup visible("LayerVisible", terrain::KeyCompare::kIgnoreCase);
+  terrain::PropertyLookup type("Type", terrain::KeyCompare::kIgnoreCase);
+  auto value = [](const Variant* v) -> const Variant& { return v != nullptr ? *v : kNone; };
   for (std::int32_t i = 1; i <= n; ++i) {
     const terrain::PropertySet* set = pt.PointProperties(i);
-    if (!Is(PointValue(set, "LayerVisible"), 1)) continue;
+    if (!Is(value(visible.In(set)), 1)) continue;
     double x = 0, y = 0, z = 0;
     pt.GetPoint(i, x, y, z);
     double dx = x, dy = y;
@@ -310,7 +315,7 @@ void GrafRedraw::DrawSurveyPoints() {
     }
     // A point the canvas cannot place (beyond the pixel range) is passed over.
     IgnoringErrors([&] {
-      if (!Is(PointValue(set, "Type"), 0)) {
+      if (!Is(value(type.In(set)), 0)) {
         DrawPointEx(pt, i, dx, dy, size_ex);
       } else {
         DrawPoint(dx, dy, s_.pntcolor, s_.pntsymb, s_.pntds);

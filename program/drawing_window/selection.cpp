@@ -297,8 +297,11 @@ void GrafWindow::DrawSelections() {
   const std::shared_ptr<terrain::PointList> saved_line = SelectedLine;
   if (d.ActiveMesh && d.ActiveMesh->pt) {
     const terrain::PointList& pt = *d.ActiveMesh->pt;
+    // Read in place, the key searched once per run of points sharing their keys.
+    terrain::PropertyLookup selected("Selected", terrain::KeyCompare::kIgnoreCase);
     for (std::int32_t i = 1; i <= pt.Count(); ++i) {
-      if (!PointSelected(pt, i)) continue;
+      const base::Variant* v = selected.In(pt.PointProperties(i));
+      if (v == nullptr || !Truthy(*v)) continue;
       CurrentSelection = SelectionRef{"pnt", "", i, i};
       DrawMarks();
     }

@@ -48,6 +48,24 @@ void SharedEntries::Column::Add(std::size_t row, base::Variant value, std::size_
   Values.push_back(std::move(value));
 }
 
+const base::Variant* PropertyLookup::In(const PropertySet* set) {
+  if (set == nullptr) return nullptr;
+  const SharedEntries* shared = set->shared_.get();
+  if (shared == nullptr || shared != shared_) {
+    at_ = -1;
+    const auto n = static_cast<std::size_t>(set->Count());
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::string& stored = set->Key(k);
+      if (compare_ == KeyCompare::kExact ? stored == key_ : base::EqualsNoCase(stored, key_)) {
+        at_ = static_cast<std::ptrdiff_t>(k);
+        break;
+      }
+    }
+    shared_ = shared;
+  }
+  return at_ < 0 ? nullptr : &set->Value(static_cast<std::size_t>(at_));
+}
+
 base::Variant PropertyBag::ElementProperty(std::int32_t index, std::string_view key) const {
   const PropertySet* set = ElementSet(index);
   if (set == nullptr) return {};

@@ -67,6 +67,7 @@ class PropertySet {
 
  private:
   friend class PropertyBag;
+  friend class PropertyLookup;
   PropertySet(std::shared_ptr<const SharedEntries> shared, std::int32_t row)
       : shared_(std::move(shared)), row_(row) {}
 
@@ -76,6 +77,22 @@ class PropertySet {
 };
 
 enum class KeyCompare { kIgnoreCase, kExact };
+
+// One key looked up in set after set (a redraw's pass over the points): the first
+// match, as the bag's lookups find it, searched once per run of sets that share their
+// keys. Valid while the sets it reads are not written to.
+class PropertyLookup {
+ public:
+  PropertyLookup(std::string_view key, KeyCompare compare) : key_(key), compare_(compare) {}
+  // The value of the key in `set`, or nullptr (also for a null set).
+  const base::Variant* In(const PropertySet* set);
+
+ private:
+  std::string key_;
+  KeyCompare compare_;
+  const SharedEntries* shared_ = nullptr;  // the keys last searched, when shared
+  std::ptrdiff_t at_ = -1;                 // the key's position there
+};
 
 class PropertyBag {
  public:

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/collection.h"
 
@@ -175,6 +177,37 @@ TEST(PropertyBag, ValuesAreCopiedObjectsShared) {
   copy.SetElementProperty(1, "Name", Variant("B"));
   EXPECT_EQ(bag.ElementProperty(1, "Name"), Variant("A"));
   EXPECT_EQ(copy.ClassProperty("OWNER").ToObject().get(), object.get());
+}
+
+// A lookup carried from set to set answers what the bag answers for each: own sets,
+// two runs sharing keys in different orders, a shared set since written to, a gap.
+TEST(PropertyBag, LookupAcrossSetsAnswersAsTheBag) {
+  for (const KeyCompare compare : {KeyCompare::kIgnoreCase, KeyCompare::kExact}) {
+    PropertyBag bag(compare);
+    bag.SetElementProperty(1, "Type", Variant(1));
+    bag.SetElementProperty(2, "Name", Variant("own"));
+    const std::array<std::string_view, 2> first = {"Type", "Name"};
+    const std::array<std::string_view, 2> second = {"Name", "TYPE"};
+    auto fill = [](std::int32_t row, std::size_t column) {
+      return Variant(Label(row) + std::to_string(column));
+    };
+    bag.AppendSets(3, 3, first, fill);   // sets 3..5
+    bag.AppendSets(7, 2, second, fill);  // set 6 empty, sets 7..8
+    bag.SetElementProperty(4, "type", Variant(9));
+    for (const char* key : {"Type", "TYPE", "type", "Name", "Other"}) {
+      PropertyLookup lookup(key, compare);
+      for (std::int32_t i = 0; i <= bag.SetCount() + 1; ++i) {
+        SCOPED_TRACE(testing::Message() << key << " in set " << i);
+        const Variant* got = lookup.In(bag.ElementSet(i));
+        const Variant want = bag.ElementProperty(i, key);
+        if (got == nullptr) {
+          EXPECT_TRUE(want.IsEmpty());
+        } else {
+          EXPECT_EQ(*got, want);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -101,6 +104,31 @@ TEST(DxfImport, PointsAndTwoEndedLinesComeInOnePointLinesAndYBeforeXDoNot) {
   EXPECT_EQ(z, 5);
   EXPECT_EQ(env.Boxes(), 0u);
   EXPECT_EQ(env.doc().DrawingExtents.xMax, 10.5);
+}
+
+// Coordinates keep every bit from_chars gives them, -0 and the last rounding included,
+// on both sides of the short-decimal limit.
+TEST(DxfImport, PlainNumbersReadAsFromCharsReadsThem) {
+  const std::vector<std::string> texts = {
+      "512345.1250", "0.1",  "0.3", "2.675", "123.456", "-0",   "-0.000",  "4987654.0000", "-213.013", " 7.25 ",
+      "123456789012345", "1234567890123456", "0.000000000000001", "0.30000000000000004",
+      "9007199254740993", "99999999999999.9", "1e3", "2.5E-3", "5."};
+  std::string text = kHead;
+  for (const std::string& t : texts) text += "0\nPOINT\n10\n" + t + "\n20\n0\n30\n0\n";
+  Env env;
+  env.Import(text + "0\nEOF\n");
+  const terrain::PointList& pt = *env.doc().ActiveMesh->pt;
+  ASSERT_EQ(pt.Count(), static_cast<std::int32_t>(texts.size()));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::string t = texts[i];
+    t.erase(0, t.find_first_not_of(' '));
+    t.erase(t.find_last_not_of(' ') + 1);
+    double want = 0;
+    std::from_chars(t.data(), t.data() + t.size(), want);
+    double x = 0, y = 0, z = 0;
+    pt.GetPoint(static_cast<std::int32_t>(i + 1), x, y, z);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(want)) << texts[i];
+  }
 }
 
 TEST(DxfImport, JunkGivesOneMessageAndTheRestIsRead) {
