@@ -1428,8 +1428,9 @@ bool Mesher::NearestIsCorner(double X, double Y, std::int32_t a, std::int32_t b,
     }
   }
   if (best == 0) return false;
-  double smin = 0, smax = 0;
-  SingularValues(m, smin, smax);
+  // Without keywords the metric is the identity everywhere: both singular values 1.
+  double smin = 1, smax = 1;
+  if (!keywords.empty()) SingularValues(m, smin, smax);
   const double reach = std::sqrt(best_d) / smin;
   const double pad = reach * 1e-6 + 1e-9 * (std::abs(X) + std::abs(Y)) + 1e-12;
   const double cell = near_grid_.cell();

@@ -351,7 +351,22 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     const mesher::MesherVertex& p = m.vertices[At(v)];
     mesh->AddPoint(p.X, p.Y, p.Z, 0);
   }
+  std::int32_t live = 0;
+  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) live += m.triangles[At(t)].Live ? 1 : 0;
+  mesh->ReserveTriangles(live);
+  // Which vertices the triangles use: when the re-index keeps as many points, it
+  // merged none, and no triangle can repeat a corner.
+  std::vector<std::uint8_t> used(m.vertices.size(), 0);
+  std::int32_t used_count = 0;
+  bool repeated_corner = false;
   for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+    // The triangles are read in order, their vertices anywhere: fetched a few ahead.
+    if (t + 8 <= m.TriangleCount()) {
+      const mesher::MesherTriangle& ahead = m.triangles[At(t + 8)];
+      __builtin_prefetch(&m.vertices[At(ahead.V0)]);
+      __builtin_prefetch(&m.vertices[At(ahead.V1)]);
+      __builtin_prefetch(&m.vertices[At(ahead.V2)]);
+    }
     const mesher::MesherTriangle& r = m.triangles[At(t)];
     if (!r.Live) continue;
     const mesher::MesherVertex& a = m.vertices[At(r.V0)];
@@ -360,9 +375,24 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     // Split points lie on their segment's line only up to rounding: a triangle of three
     // of them (or two and an end) has no area and may come out a hair inverted.
     const double area2 = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
-    if (with_constraints &&
-        std::abs(area2) <= 1e-12 * std::hypot(b.X - a.X, b.Y - a.Y) * std::hypot(c.X - a.X, c.Y - a.Y)) {
-      continue;
+    if (with_constraints) {
+      // Squares settle the clear cases without the hypotenuses (their roundings lie
+      // far inside the margin; near underflow or overflow the test runs as is).
+      const double l1 = (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y);
+      const double l2 = (c.X - a.X) * (c.X - a.X) + (c.Y - a.Y) * (c.Y - a.Y);
+      const double sq = 1e-24 * l1 * l2;
+      const bool clear = sq > 1e-250 && sq < 1e250 && area2 * area2 > 1.0001 * sq;
+      if (!clear && std::abs(area2) <= 1e-12 * std::hypot(b.X - a.X, b.Y - a.Y) *
+                                           std::hypot(c.X - a.X, c.Y - a.Y)) {
+        continue;
+      }
+      repeated_corner = repeated_corner || r.V0 == r.V1 || r.V1 == r.V2 || r.V2 == r.V0;
+      for (const std::int32_t v : {r.V0, r.V1, r.V2}) {
+        if (used[At(v)] == 0) {
+          used[At(v)] = 1;
+          ++used_count;
+        }
+      }
     }
     // With a re-index to follow, each corner names its point: the re-index then looks
     // a point up once, not once for every triangle around it. Its numbers replace these.
@@ -376,7 +406,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     // below it) are one point after the re-index: a triangle between them repeats a
     // corner and is left out.
     // A removal may re-index over new bounds, whose cells can merge another pair.
-    for (bool removed = true; removed;) {
+    for (bool removed = repeated_corner || mesh->PointCount() != used_count; removed;) {
       removed = false;
       for (std::int32_t t = mesh->TriangleCount(); t >= 1; --t) {
         std::int32_t a = 0, b = 0, c = 0;
