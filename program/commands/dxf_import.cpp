@@ -5,6 +5,7 @@
 #include <cmath>
 #include <charconv>
 #include <cstdint>
+#include <filesystem>
 #include <system_error>
 #include <memory>
 #include <span>
@@ -123,8 +124,13 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   };
 
   std::vector<std::array<double, 3>> entries;
-  // Every point of the file, added to the list in one go after reading.
+  // Every point of the file, added to the list in one go after reading. A POINT with
+  // its layer and three coordinates takes some 60 to 80 bytes of the file: room for one
+  // per 64 bytes saves the copies of growing (and is at most 3/8 of the file's size).
   std::vector<std::array<double, 3>> points;
+  std::error_code size_error;
+  const std::uintmax_t file_bytes = std::filesystem::file_size(ImportRequest.FileName, size_error);
+  if (!size_error) points.reserve(static_cast<std::size_t>(file_bytes / 64));
   Entity kind = Entity::kOther;
   auto store = [&] {
     if (kind == Entity::kPoint) {
@@ -148,9 +154,9 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   } catch (const base::Error& e) {
     report(e);
   }
+  std::int32_t code = 0;
+  std::string value;
   while (opened && !reader.dxEOF()) {
-    std::int32_t code = 0;
-    std::string value;
     try {
       reader.dxRead(code, value);
     } catch (const base::Error& e) {
