@@ -104,39 +104,56 @@ double ChainAt(const Chain& chain, double a, bool want_max) {
   return p.b + (q.b - p.b) * ((a - p.a) / (q.a - p.a));
 }
 
-// Indexes (ascending) of the points that may lie within `delta` of the hull boundary.
-//
-// First the cheap cut: the eight points extreme in the directions of the axes and
-// diagonals span a convex polygon inside the hull, and whatever lies more than
-// 2 * delta inside that polygon lies at least as deep inside the hull. On scattered
-// points this drops nearly all of them before anything is sorted.
-//
-// The rest are measured along the four axis directions against the hull chains: a
-// point whose perpendicular distance to the boundary is d reaches it within
-// d * sqrt(2) along one axis, so every point within delta of the boundary is kept.
-std::vector<std::int32_t> BoundaryBand(const std::vector<TerrainPoint>& pts, double delta) {
-  const std::size_t n = pts.size() - 1;
-  const double margin = 2 * delta;
+// The points extreme in the directions 0, 45, ..., 315 degrees (counterclockwise),
+// the first in list order where several are, with their projections; and whether
+// every coordinate is finite. One pass: it also gives the westernmost and easternmost
+// points and the ranges of the coordinates.
+struct Extremes {
+  std::size_t ext[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  double best[8] = {};
+  bool finite = true;
+};
 
-  // Extreme points in the directions 0, 45, ..., 315 degrees: counterclockwise. The
-  // projections on the unit axes are the coordinates themselves (a zero term adds
+Extremes FindExtremes(const std::vector<TerrainPoint>& pts) {
+  const std::size_t n = pts.size() - 1;
+  // The projections on the unit axes are the coordinates themselves (a zero term adds
   // nothing a comparison sees), and each best one is kept, not measured again.
   auto project = [](const TerrainPoint& p, double v[8]) {
     v[0] = p.X, v[1] = p.X + p.Y, v[2] = p.Y, v[3] = -p.X + p.Y;
     v[4] = -p.X, v[5] = -p.X + -p.Y, v[6] = -p.Y, v[7] = p.X + -p.Y;
   };
-  std::size_t ext[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-  double best[8];
-  project(pts[1], best);
+  Extremes x;
+  project(pts[1], x.best);
+  bool finite = std::isfinite(pts[1].X) & std::isfinite(pts[1].Y);
   for (std::size_t i = 2; i <= n; ++i) {
     double v[8];
     project(pts[i], v);
+    finite &= std::isfinite(pts[i].X) & std::isfinite(pts[i].Y);
     for (int d = 0; d < 8; ++d) {
-      const bool further = v[d] > best[d];
-      best[d] = further ? v[d] : best[d];
-      ext[d] = further ? i : ext[d];
+      const bool further = v[d] > x.best[d];
+      x.best[d] = further ? v[d] : x.best[d];
+      x.ext[d] = further ? i : x.ext[d];
     }
   }
+  x.finite = finite;
+  return x;
+}
+
+// Indexes (ascending) of the points that may lie within `delta` of the hull boundary.
+//
+// First the cheap cut: the eight extreme points span a convex polygon inside the
+// hull, and whatever lies more than 2 * delta inside that polygon lies at least as
+// deep inside the hull. On scattered points this drops nearly all of them before
+// anything is sorted.
+//
+// The rest are measured along the four axis directions against the hull chains: a
+// point whose perpendicular distance to the boundary is d reaches it within
+// d * sqrt(2) along one axis, so every point within delta of the boundary is kept.
+std::vector<std::int32_t> BoundaryBand(const std::vector<TerrainPoint>& pts, const Extremes& x,
+                                       double delta) {
+  const std::size_t n = pts.size() - 1;
+  const double margin = 2 * delta;
+  const std::size_t* ext = x.ext;
   struct Edge {
     double ax, ay, ux, uy;  // start and unit direction
   };
@@ -187,35 +204,20 @@ std::shared_ptr<PointList> PointList::GetConvexHull() const {
   const std::int32_t count = Count();
   if (count == 0) return nullptr;
 
-  // Start at the first westernmost point; the bearings turn at the first easternmost.
-  std::int32_t s = 1;
-  std::int32_t e = 1;
-  double max_abs = 0;
-  double ymin = points_[1].Y;
-  double ymax = ymin;
-  bool finite = true;
-  double xs = points_[1].X, xe = xs;  // X of s and e
-  for (std::int32_t i = 1; i <= count; ++i) {
-    const TerrainPoint& p = points_[static_cast<std::size_t>(i)];
-    const bool west = p.X < xs, east = p.X > xe;
-    s = west ? i : s;
-    xs = west ? p.X : xs;
-    e = east ? i : e;
-    xe = east ? p.X : xe;
-    finite &= std::isfinite(p.X) & std::isfinite(p.Y);
-    max_abs = std::max({max_abs, std::abs(p.X), std::abs(p.Y)});
-    ymin = std::min(ymin, p.Y);
-    ymax = std::max(ymax, p.Y);
-  }
+  // Start at the first westernmost point; the bearings turn at the first easternmost
+  // (the extremes in the directions 180 and 0 degrees, NaNs passed over alike).
+  const Extremes x = FindExtremes(points_);
+  const auto s = static_cast<std::int32_t>(x.ext[4]);
+  const auto e = static_cast<std::int32_t>(x.ext[0]);
 
   std::vector<std::int32_t> band;
-  if (finite) {
+  if (x.finite) {
     // The band is a million times wider than the bearings' rounding, relative to the
     // extent of the points and to the size of their coordinates.
-    const double diameter =
-        std::max(points_[static_cast<std::size_t>(e)].X - points_[static_cast<std::size_t>(s)].X,
-                 ymax - ymin);
-    band = BoundaryBand(points_, 1e-6 * diameter + 1e-10 * max_abs);
+    const double xmax = x.best[0], xmin = -x.best[4], ymax = x.best[2], ymin = -x.best[6];
+    const double max_abs = std::max({0.0, xmax, -xmin, ymax, -ymin});
+    const double diameter = std::max(xmax - xmin, ymax - ymin);
+    band = BoundaryBand(points_, x, 1e-6 * diameter + 1e-10 * max_abs);
   } else {
     // Without an order on the coordinates there is no band: walk over every point.
     band.resize(static_cast<std::size_t>(count));

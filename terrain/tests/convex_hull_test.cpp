@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -325,6 +326,38 @@ TEST(ConvexHullTest, SameHullAsTheFullWalk) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(ExpectSameAsOracle(c.in)) << "every one of these walks closes";
+  }
+}
+
+// Coordinates that are no number or infinite leave no band to walk in: the walk reads
+// every point, from the same first westernmost point and turning at the same first
+// easternmost one as the full walk (a NaN is never further than anything).
+TEST(ConvexHullTest, NonFiniteCoordinatesStartAndTurnAsTheFullWalk) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    Points in;
+  };
+  const Case cases[] = {
+      {"two points at minus infinity", {{0, 0}, {-kInf, 1}, {2, 3}, {-kInf, 5}, {3, 1}}},
+      {"east at infinity", {{0, 0}, {kInf, 1}, {1, 3}, {kInf, -2}, {-1, 1}}},
+      {"an infinite Y", {{0, 0}, {2, -kInf}, {4, 1}, {1, 2}}},
+      {"a NaN first", {{nan, 0}, {1, 1}, {2, 0}, {1, -1}}},
+      {"a NaN among them", {{1, 1}, {0, 0}, {nan, 3}, {2, 0}, {1, -1}}},
+  };
+  auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::shared_ptr<PointList> hull = MakeList(c.in)->GetConvexHull();
+    ASSERT_NE(hull, nullptr);
+    const Points got = Read(*hull);
+    const Points want = OracleHull(c.in).hull;
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_TRUE(same(got[i].X, want[i].X) && same(got[i].Y, want[i].Y) && got[i].T == want[i].T)
+          << "hull vertex " << i + 1;
+    }
   }
 }
 
