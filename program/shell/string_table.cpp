@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 #include "base/cp1252.h"
 #include "base/error.h"
@@ -17,7 +18,7 @@
 
 namespace mdv::program {
 
-std::vector<StringEntry> StringTable;
+LangTable StringTable;
 bool LanguageDebug = false;
 std::string LanguageCode;
 std::string HelpFile;
@@ -97,6 +98,21 @@ std::string NoAmpersands(std::string text) {
 
 }  // namespace
 
+void LangTable::clear() {
+  entries_.clear();
+  first_.clear();
+}
+
+void LangTable::push_back(StringEntry entry) {
+  first_.try_emplace(entry.Id, entries_.size());  // a later duplicate keeps the first
+  entries_.push_back(std::move(entry));
+}
+
+const StringEntry* LangTable::Find(std::int32_t id) const {
+  const auto it = first_.find(id);
+  return it == first_.end() ? nullptr : &entries_[it->second];
+}
+
 bool LoadLanguageFile(const std::string& language, int text_column, const std::string& stem) {
   const std::string base = stem.empty() ? ExeBaseName(StoredProgramPath()) : stem;
   const std::string folder = LanguageFolder();
@@ -115,19 +131,21 @@ bool LoadLanguageFile(const std::string& language, int text_column, const std::s
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string& line = lines[n];
     if (line.find(';') == std::string::npos) continue;
-    StringTable.emplace_back();
+    // The entry takes its slot whatever its fields hold; each field read fills it.
+    StringEntry entry;
     const std::vector<std::string> fields = Split(line, ';');
     double id = 0;
     try {
-      if (!base::TryParseNumber(fields[0], &id)) continue;
-      StringEntry& entry = StringTable.back();
-      entry.Id = base::Variant(id).ToLong();
-      if (text_column >= 0 && static_cast<std::size_t>(text_column) < fields.size())
-        entry.Text = base::Cp1252ToUtf8(fields[static_cast<std::size_t>(text_column)]);
-      if (n == 0 && fields.size() > 1 && base::Val(fields[1]) == 100) LanguageDebug = true;
+      if (base::TryParseNumber(fields[0], &id)) {
+        entry.Id = base::Variant(id).ToLong();
+        if (text_column >= 0 && static_cast<std::size_t>(text_column) < fields.size())
+          entry.Text = base::Cp1252ToUtf8(fields[static_cast<std::size_t>(text_column)]);
+        if (n == 0 && fields.size() > 1 && base::Val(fields[1]) == 100) LanguageDebug = true;
+      }
     } catch (const base::Error&) {
       // An unreadable number skips the rest of its line only.
     }
+    StringTable.push_back(std::move(entry));
   }
   return true;
 }
@@ -139,12 +157,7 @@ std::string GetLangString(std::int32_t number, const base::Variant& default_text
   } catch (const base::Error&) {
   }
   if (number <= 0) return result;
-  for (const StringEntry& entry : StringTable) {
-    if (entry.Id == number) {
-      result = TrimBlanks(entry.Text);
-      break;
-    }
-  }
+  if (const StringEntry* entry = StringTable.Find(number)) result = TrimBlanks(entry->Text);
   if (LanguageDebug) result = std::to_string(number) + "-" + result;
   return result;
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/variant.h"
@@ -27,8 +28,27 @@ struct StringEntry {
   std::string Spare;
 };
 
-// The table in file order, and the debug flag.
-extern std::vector<StringEntry> StringTable;
+// The entries in file order, with the position of each number's first entry, so a
+// lookup costs one hash probe however long the table.
+class LangTable {
+ public:
+  void clear();
+  void push_back(StringEntry entry);
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  const StringEntry& operator[](std::size_t i) const { return entries_[i]; }
+  std::vector<StringEntry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<StringEntry>::const_iterator end() const { return entries_.end(); }
+  // The first entry numbered `id` in file order; nullptr when there is none.
+  const StringEntry* Find(std::int32_t id) const;
+
+ private:
+  std::vector<StringEntry> entries_;
+  std::unordered_map<std::int32_t, std::size_t> first_;
+};
+
+// The table, and the debug flag.
+extern LangTable StringTable;
 extern bool LanguageDebug;
 // The current language code ("IT", "EN"...).
 extern std::string LanguageCode;
@@ -42,8 +62,7 @@ extern std::string HelpFile;
 bool LoadLanguageFile(const std::string& language, int text_column, const std::string& stem);
 // The trimmed text of the first entry numbered `number` (an empty text included);
 // `default_text` as text when there is none, or when number <= 0 (then unmarked). In
-// debug mode the result is "<number>-<text>". The table is searched with a 32-bit
-// counter, so a table of any size is searched whole.
+// debug mode the result is "<number>-<text>". A table of any size is searched whole.
 std::string GetLangString(std::int32_t number, const base::Variant& default_text = base::Variant());
 // The last "/"- or "\"-separated part of a path, less its extension when it has one;
 // "" for an empty path.

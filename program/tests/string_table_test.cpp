@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -5,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +178,45 @@ TEST_F(StringTableTest, SixteenBitSearchCounterRegression) {
   ASSERT_TRUE(LoadLanguageFile("IT", 3, "Mendrova"));
   EXPECT_EQ(GetLangString(5, "d"), "t5");
   EXPECT_EQ(GetLangString(40000, "d"), "t40000");
+}
+
+// The index answers what a plain first-match scan of the entries answers, for every
+// number: present, missing, duplicated, taken by a line without a number.
+TEST_F(StringTableTest, IndexedLookupGivesThePlainScansAnswer) {
+  auto scan = [](std::int32_t number) {
+    if (number <= 0) return std::string("def");
+    for (const mdv::program::StringEntry& e : StringTable) {
+      if (e.Id != number) continue;
+      const auto first = e.Text.find_first_not_of(' ');
+      if (first == std::string::npos) return std::string();
+      return e.Text.substr(first, e.Text.find_last_not_of(' ') - first + 1);
+    }
+    return std::string("def");
+  };
+  Write("Mendrova_XX.csv", "x;;;nessuno\r\n9;;;nove\r\n-3;;;meno\r\n9;;;doppio\r\n4;;; quattro \r\n"
+                           "4;;;altro\r\n2147483647;;;massimo\r\n7;;;\r\n");
+  for (const auto& [folder, code] : {std::pair<std::string, std::string>{MDV_SOURCE_DIR "/data", "EN"},
+                                     {MDV_SOURCE_DIR "/data", "IT"},
+                                     {root_.string(), "XX"}}) {
+    SCOPED_TRACE(code);
+    mdv::program::SetInstallFolder(folder);
+    ASSERT_TRUE(LoadLanguageFile(code, 3, "Mendrova"));
+    std::set<std::int32_t> numbers = {-3, 0, 1, 3, 2147483647};
+    for (const mdv::program::StringEntry& e : StringTable) {
+      numbers.insert(e.Id);
+      if (e.Id < 2147483647) numbers.insert(e.Id + 1);
+    }
+    for (std::int32_t n : numbers) ASSERT_EQ(GetLangString(n, "def"), scan(n)) << n;
+  }
+  EXPECT_EQ(GetLangString(9, "def"), "nove");
+  EXPECT_EQ(GetLangString(4, "def"), "quattro");
+  EXPECT_EQ(GetLangString(7, "def"), "");
+  // Entries added by hand are found too.
+  StringTable.push_back({12345, "a mano", ""});
+  StringTable.push_back({12345, "seconda", ""});
+  EXPECT_EQ(GetLangString(12345, "def"), "a mano");
+  StringTable.clear();
+  EXPECT_EQ(GetLangString(9, "def"), "def");
 }
 
 TEST(StringTables, ExeBaseName) {
