@@ -34,6 +34,7 @@ int main(int argc, char* argv[]) {
   mdv::platform::qt::QtPrinterProvider printers;
   printers.Install();
   mdv::program::RegisterShellViews();
+  mdv::program::SetLanguageHook([](const std::string& code) { mdv::program::LoadQtTranslation(code); });
   mdv::drawing::ui::RegisterPrintViews();
   mdv::drawing::ui::RegisterDxfImportViews();
   mdv::terrain::ui::RegisterTerrainViews();

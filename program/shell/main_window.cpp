@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -15,7 +16,10 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QToolTip>
+#include <QTranslator>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #include "platform/host.h"
 #include "platform/qt/bindings.h"
@@ -200,6 +204,22 @@ MainWindow::MainWindow(MDIForm1& model, QWidget* parent) : QMainWindow(parent), 
 MainWindow::~MainWindow() { model_.ShowChild = nullptr; }
 
 void MainWindow::FromModel() { setWindowTitle(QString::fromStdString(model_.Caption())); }
+
+bool LoadQtTranslation(const std::string& code) {
+  static QTranslator* current = nullptr;
+  if (current != nullptr) {
+    QCoreApplication::removeTranslator(current);
+    delete current;
+    current = nullptr;
+  }
+  auto translator = std::make_unique<QTranslator>();
+  const QString name = "qtbase_" + QString::fromStdString(code).toLower();
+  if (code.empty() || !translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return false;
+  current = translator.release();
+  QCoreApplication::installTranslator(current);
+  return true;
+}
 
 void RegisterShellViews() {
   auto* host = dynamic_cast<platform::qt::QtHost*>(&platform::Host());

@@ -5,6 +5,8 @@
 
 #include <QMainWindow>
 
+#include <string>
+
 #include "platform/forms.h"
 
 class QMdiArea;
@@ -29,6 +31,12 @@ class MainWindow : public QMainWindow {
   platform::Changed::Connection changed_;
   platform::Changed::Connection graf_changed_;
 };
+
+// Puts Qt's own translation of the language (qtbase_<code>.qm from Qt's translations
+// folder) in force, in place of one loaded before: the standard buttons of message boxes
+// and dialogs then read as the program's texts do. False when Qt has none for the code
+// (the buttons stay English).
+bool LoadQtTranslation(const std::string& code);
 
 // Registers the views of the shell's windows with the Qt host: the main window, and the
 // splash drawn without a frame. The language window uses the generic view.

@@ -42,6 +42,8 @@ std::size_t Length(const std::string& text) {
 
 constexpr const char* kProgramFileName = "Mendrova.exe";
 
+void (*language_hook)(const std::string& code) = nullptr;
+
 }  // namespace
 
 std::string ExecutablePath() {
@@ -49,6 +51,8 @@ std::string ExecutablePath() {
   const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : path.generic_string();
 }
+
+void SetLanguageHook(void (*hook)(const std::string& code)) { language_hook = hook; }
 
 bool Main() {
   ProductCode = "1001";
@@ -67,6 +71,7 @@ bool Main() {
   }
   if (LanguageCode.empty()) LanguageCode = "IT";
   if (!LoadLanguageFile(LanguageCode, 3, "Mendrova")) return false;
+  if (language_hook) language_hook(LanguageCode);
   SelectHelpFile(LanguageCode);
 
   SplashBusy = true;
@@ -253,6 +258,7 @@ void ResetStart() {
   SplashBusy = false;
   ProductCode.clear();
   LanguageCode.clear();
+  language_hook = nullptr;
 }
 
 }  // namespace mdv::program

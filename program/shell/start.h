@@ -25,6 +25,12 @@ std::string ExecutablePath();
 // False when no language file exists: the program then ends at once.
 bool Main();
 
+// Called by Main with the language code as soon as the string table is loaded, before
+// any window shows: the program gives the code to the toolkit there, so the toolkit's
+// own texts (the buttons of message boxes and dialogs) speak the language too. None by
+// default.
+void SetLanguageHook(void (*hook)(const std::string& code));
+
 // The language window: the codes of the language files, a note in the chosen language.
 // Closing it in any way stores the code in "Settings"\"language".
 class FRM_Language : public platform::Form {

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -85,6 +87,28 @@ TEST(MainWindow, ShowsCommandBarsChildAndProgressStrip) {
   mdv::platform::SetHost(nullptr);
   mdv::program::SetInstallFolder("");
   mdv::program::StringTable.clear();
+}
+
+// Message boxes and dialogs showed Yes, No and Cancel in English in an Italian run:
+// Qt's own translation of the chosen language is loaded with the string table.
+TEST(MainWindow, QtStandardButtonsStayEnglishInItalianRegression) {
+  App();
+  auto buttons = [] {
+    QMessageBox box(QMessageBox::Question, "t", "?", QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QStringList texts;
+    for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+      texts << box.button(b)->text().remove('&');
+    return texts.join(" ");
+  };
+  ASSERT_TRUE(mdv::program::LoadQtTranslation("IT"));
+  EXPECT_EQ(buttons(), QString::fromUtf8("S\xC3\xAC No Annulla"));
+  // Another language replaces it; one Qt does not know leaves Qt's English.
+  EXPECT_TRUE(mdv::program::LoadQtTranslation("en"));
+  EXPECT_EQ(buttons(), "Yes No Cancel");
+  ASSERT_TRUE(mdv::program::LoadQtTranslation("it"));
+  EXPECT_FALSE(mdv::program::LoadQtTranslation("XX"));
+  EXPECT_EQ(buttons(), "Yes No Cancel");
+  EXPECT_FALSE(mdv::program::LoadQtTranslation(""));
 }
 
 }  // namespace

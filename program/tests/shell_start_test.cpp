@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,26 @@ TEST_F(ShellTest, FirstStartAsksTheLanguageThenShowsTheMainWindow) {
   EXPECT_EQ(MainForm().SymbolNames[88], "Stemma Repubblica Italiana");
   EXPECT_EQ(MainForm().SymbolNames[89], "");
   EXPECT_NE(mdv::program::SymbolLibrary, nullptr);
+}
+
+// The toolkit hears the language once the table is loaded and before the splash, so
+// its own buttons speak the program's language from the first window on.
+TEST_F(ShellTest, LanguageReachesTheToolkitBeforeAnyWindowShows) {
+  static std::vector<std::string> heard;
+  static std::size_t table_size = 0, forms_shown = 0;
+  static mdv::platform::ScriptedHost* host = nullptr;
+  heard.clear();
+  host = &host_;
+  mdv::program::SetLanguageHook([](const std::string& code) {
+    heard.push_back(code);
+    table_size = mdv::program::StringTable.size();
+    forms_shown = host->calls("ShowForm").size();
+  });
+  ASSERT_TRUE(StartChoosing("IT"));
+  ASSERT_EQ(heard, std::vector<std::string>{mdv::program::LanguageCode});
+  EXPECT_TRUE(heard[0] == "it" || heard[0] == "IT") << heard[0];
+  EXPECT_GT(table_size, 800u);
+  EXPECT_EQ(forms_shown, 1u);  // the language window only
 }
 
 TEST_F(ShellTest, StatusTextsAndStripTips) {
