@@ -181,11 +181,14 @@ std::string Document::NewMeshName(const std::string& Base) const {
 
 void Document::RefreshMeshList() {
   DtmCombo.items.clear();
-  for (const MeshPtr& m : MeshCollection) DtmCombo.items.push_back(m->Name);
-  if (!MeshCollection.empty() &&
-      base::FoldCase(MeshCollection.back()->Name).find("sec") != std::string::npos) {
-    DtmCombo.items.push_back("All sec");
+  bool sections = false;
+  for (const MeshPtr& m : MeshCollection) {
+    DtmCombo.items.push_back(m->Name);
+    sections = sections || m->IsSection();
   }
+  // The entry draws the section models side by side: offered when there are some,
+  // not by a name (a 3D section, "Sec 3D", is a terrain model).
+  if (sections) DtmCombo.items.push_back("All sec");
   DtmCombo.ListIndex = DtmCombo.items.empty() ? -1 : 0;
   if (OnModelList) OnModelList();
 }

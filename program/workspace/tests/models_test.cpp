@@ -4,6 +4,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "drawing/canvas/plandrix.h"
 #include "program/workspace/document.h"
@@ -50,6 +52,37 @@ TEST(ModelCollection, ActivationByNameIgnoresCaseAndKeepsTheModelForAnUnknownNam
   doc.UnselDTM();
   EXPECT_FALSE(sec->Selected);
   EXPECT_FALSE(doc.MeshCollection.front()->Selected);
+}
+
+// A 3D section is a terrain model named "Sec 3D": the list offered "All sec" for it, which
+// showed no section at all.
+TEST(ModelCollection, AllSectionsEntryOnlyWithSectionModelsNotForA3DSectionsName) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> models;  // after "DTM 1": name, model
+    bool entry;
+  } cases[] = {
+      {"3D section alone", {{"Sec 3D", "mesh"}}, false},
+      {"a terrain model named Sec...", {{"Secchia", "mesh"}}, false},
+      {"one section", {{"Sec 1", "Section"}}, true},
+      {"sections, then a 3D section", {{"Sec 1", "Section"}, {"Sec 3D", "mesh"}}, true},
+      {"sections, then a terrain model", {{"Sec #1", "Section"}, {"DTM 2", "mesh"}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkspaceEnv env;
+    Document doc;
+    for (const auto& [name, model] : c.models) {
+      auto m = std::make_shared<Mesh>();
+      m->Name = name;
+      m->Model = model;
+      doc.MeshCollection.push_back(m);
+    }
+    doc.RefreshMeshList();
+    const std::vector<std::string>& items = doc.DtmCombo.items;
+    ASSERT_EQ(items.size(), c.models.size() + 1 + (c.entry ? 1 : 0));
+    EXPECT_EQ(items.back() == "All sec", c.entry);
+  }
 }
 
 TEST(ModelCollection, EqualExtentsAreWidenedBeforeTheWindowIsSet) {
