@@ -21,6 +21,7 @@
 #include "program/drawing_window/export_dxf.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/printing.h"
+#include "program/drawing_window/redraw.h"
 #include "program/shell/geometry3d.h"
 #include "program/shell/install_folder.h"
 #include "program/shell/layers.h"
@@ -574,12 +575,14 @@ void GrafWindow::Doaction_Execute(platform::CommandControl& Control) {
     }
   }
   RunRow(*this, *row);
+  redraw_->RefreshCounts();
 }
 
 void GrafWindow::DoAction(const std::string& action) {
   if (busy_) return;
   BusyScope busy(busy_);
   RunAction(action);
+  redraw_->RefreshCounts();
 }
 
 bool GrafWindow::RunAction(const std::string& action) {

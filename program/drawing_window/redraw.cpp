@@ -718,6 +718,16 @@ void GrafRedraw::SetTrColors(terrain::TriangleMesh& tr) {
 // --- Status, layers, conversions ---------------------------------------------------------
 
 void GrafRedraw::ShowExtents() {
+  shown_extents_ = ExtentsText();
+  if (doc_.OnSetPanel) doc_.OnSetPanel(3, shown_extents_);
+}
+
+void GrafRedraw::RefreshCounts() {
+  if (shown_extents_.empty() || doc_.SectionMode || doc_.AllSectionsMode) return;
+  if (ExtentsText() != shown_extents_) ShowExtents();
+}
+
+std::string GrafRedraw::ExtentsText() const {
   const workspace::DrawingExtentsRecord& e = doc_.DrawingExtents;
   auto num = [](double v) { return program::FormatNum(Variant(v)); };
   std::int32_t points = 0, triangles = 0, levels = 0;
@@ -726,14 +736,12 @@ void GrafRedraw::ShowExtents() {
     if (m->Tr) triangles = m->Tr->TriangleCount();
     levels = static_cast<std::int32_t>(m->Levels.size());
   }
-  const std::string text =
-      "Xo " + num(e.xMin) + " Yo " + num(e.yMin) + " Zo " + num(e.zMin) + " X(" +
-      num(e.xMax - e.xMin) + ") Y(" + num(e.yMax - e.yMin) + ") Z(" + num(e.zMax - e.zMin) +
-      ")  " + std::to_string(points) + " " + program::GetLangString(10882, Variant("punti")) +
-      " " + std::to_string(triangles) + " tri, " + std::to_string(levels) + " " +
-      program::GetLangString(10883, Variant("Curve")) + " " +
-      std::to_string(doc_.DrawingObjects.size()) + " elem";
-  if (doc_.OnSetPanel) doc_.OnSetPanel(3, text);
+  return "Xo " + num(e.xMin) + " Yo " + num(e.yMin) + " Zo " + num(e.zMin) + " X(" +
+         num(e.xMax - e.xMin) + ") Y(" + num(e.yMax - e.yMin) + ") Z(" + num(e.zMax - e.zMin) +
+         ")  " + std::to_string(points) + " " + program::GetLangString(10882, Variant("punti")) +
+         " " + std::to_string(triangles) + " tri, " + std::to_string(levels) + " " +
+         program::GetLangString(10883, Variant("Curve")) + " " +
+         std::to_string(doc_.DrawingObjects.size()) + " elem";
 }
 
 program::Point3D GrafRedraw::WorldToPix(const program::Point3D& p) const {

@@ -92,6 +92,10 @@ class GrafRedraw {
   void GetRampColor(std::vector<std::int32_t>& cols, std::int32_t& nc);
   // The extents, counts and sizes of the project in status pane 3.
   void ShowExtents();
+  // After a command: shows them again when the project changed since the plan view last
+  // showed them (a command that changes a model without redrawing left them stale).
+  // Nothing while a section view is shown, which shows none.
+  void RefreshCounts();
   // World X and Y to canvas pixels; Z unchanged.
   program::Point3D WorldToPix(const program::Point3D& p) const;
 
@@ -123,8 +127,11 @@ class GrafRedraw {
   // beyond single precision.
   double PixToWorld(double pixels) const;
 
+  std::string ExtentsText() const;
+
   workspace::Document& doc_;
   RedrawSettings s_;
+  std::string shown_extents_;  // the text ShowExtents last showed
 };
 
 }  // namespace mdv::drawing_window

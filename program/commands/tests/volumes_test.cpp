@@ -284,6 +284,38 @@ TEST(ShapeCommands, ExtrusionStandsOnTheLowestGroundUnderItsOutline) {
   EXPECT_EQ(z, 0);  // the selected outline itself is not changed
 }
 
+// The extrusion changes the active TIN without a redraw; the triangle count in the status
+// bar stayed the old one until the view was zoomed.
+TEST(ShapeCommands, StatusCountsStaleAfterAnExtrusionRegression) {
+  Env env;
+  workspace::Document& d = env.doc();
+  std::vector<std::string> shown;  // status pane 3
+  env.graf->OnStatus = [&](std::int32_t pane, const std::string& text, bool) {
+    if (pane == 3) shown.push_back(text);
+  };
+  auto count_shown = [&] {
+    return shown.back().find(" " + std::to_string(d.ActiveMesh->Tr->TriangleCount()) + " tri, ") !=
+           std::string::npos;
+  };
+  SelectOutline(env, terrain::tdPolygon, {{4, 4}, {6, 4}, {6, 6}, {4, 6}, {4, 4}});
+  env.graf->Redraw();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(count_shown());
+  env.host.QueueInputBox("0");  // nothing changes: the pane keeps what it shows
+  env.graf->DoAction("ID_Estrusione");
+  EXPECT_EQ(shown.size(), 1u);
+  env.host.QueueInputBox("3");
+  env.graf->DoAction("ID_Estrusione");
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_TRUE(count_shown()) << shown.back();
+  // A section view shows no counts, so a change under it shows none either.
+  d.SectionMode = true;
+  env.host.QueueInputBox("2");
+  env.graf->DoAction("ID_Estrusione");
+  EXPECT_EQ(shown.size(), 2u);
+  d.SectionMode = false;
+}
+
 TEST(ShapeCommands, ExcavationStopsOnItsAnswersAndDigsOnlyWithADepth) {
   Env env;
   workspace::Document& d = env.doc();
