@@ -109,10 +109,16 @@ void CD3DMesh::LoadFromScene(std::istream& nf) {
     if (TrimView(line) == "END DATA") break;
     x.append(line).push_back('\n');
   }
-  InitFromXText(x);
+  bool default_material = false;
+  InitFromXText(x, &default_material);
   (void)use_materials;  // the load switches materials on and skinning off
   (void)skinned;
   bUseMaterialOverride = use_override;
+  // A mesh saved without materials keeps the default one its load gave it.
+  if (default_material && entries.empty()) {
+    ReadKeywordValue("END MESH", nf, true);
+    return;
+  }
   for (std::int32_t i = 0; i < MaterialCount; ++i) {
     if (static_cast<std::size_t>(i) >= entries.size())
       throw base::Error(9, "Subscript out of range: the X data has more materials than the block");

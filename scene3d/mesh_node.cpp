@@ -301,8 +301,13 @@ bool CD3DMesh::InitFromFile(const std::string& name) {
   });
 }
 
-bool CD3DMesh::InitFromXText(std::string_view text) {
-  return LoadFrom([&] { return xfile::LoadMeshFromX(xfile::ParseXFile(text)); });
+bool CD3DMesh::InitFromXText(std::string_view text, bool* default_material) {
+  if (default_material) *default_material = false;
+  return LoadFrom([&] {
+    xfile::XMesh x = xfile::LoadMeshFromX(xfile::ParseXFile(text));
+    if (default_material) *default_material = x.default_material;
+    return x;
+  });
 }
 
 bool CD3DMesh::InitFromXOF(const xfile::XData& meshdata) {

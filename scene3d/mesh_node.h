@@ -87,8 +87,9 @@ class CD3DMesh {
   // The X file, else the media folder's; false (and an empty node) when neither loads.
   // The node is named by a random handle.
   bool InitFromFile(const std::string& name);
-  // The same from the text of an X file in memory.
-  bool InitFromXText(std::string_view text);
+  // The same from the text of an X file in memory; `default_material`, when given, tells
+  // whether the text had no material (the mesh then has the default one).
+  bool InitFromXText(std::string_view text, bool* default_material = nullptr);
   // A mesh object of an X file, named uniquely after it. Errors reach the caller.
   bool InitFromXOF(const xfile::XData& meshdata);
   // Only vertex format 274 exists here: SetFVF and ConvertMeshToFVF copy the mesh; another

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 #include "base/error.h"
 #include "platform/scripted_host.h"
 #include "scene3d/d3d_util.h"
 #include "scene3d/frame.h"
+#include "scene3d/pub_dx.h"
 #include "scene3d/xfile/xmesh.h"
 
 namespace mdv::scene3d {
@@ -224,6 +226,41 @@ TEST(MeshNode, LoadsFromAFileFoundOnlyInTheMediaFolder) {
   EXPECT_FALSE(node.InitFromFile(name));  // not there without the media folder
   EXPECT_FALSE(node.Mesh);
   std::remove((dir + name).c_str());
+}
+
+// A mesh whose X file gives it no material used to load with none, so nothing of it
+// was drawn. It draws opaque in the default material now, and a scene block saved from
+// a mesh without materials (no material lines, no list in its X data) reads back so.
+TEST(MeshNode, MeshWithoutMaterialInItsFileIsInvisibleRegression) {
+  platform::ScriptedHost host;
+  platform::ScopedHost scoped(host);
+  auto expect_default = [](CD3DMesh& node) {
+    ASSERT_EQ(node.GetMaterialCount(), 1);
+    const D3DMATERIAL8 m = node.GetMaterial(0);
+    EXPECT_EQ(m.Diffuse.a, 1.0f);
+    EXPECT_EQ(m.Diffuse.r + m.Diffuse.g + m.Diffuse.b, 0.0f);
+    EXPECT_EQ(m.Ambient.a, 1.0f);  // ambient follows diffuse
+    EXPECT_EQ(Passes(node), (std::vector<std::string>{"MTD", ""}));
+  };
+  CD3DMesh node;
+  ASSERT_TRUE(node.InitFromXText(xfile::SaveMeshToX(*Square(), {})));
+  expect_default(node);
+
+  CD3DMesh bare;
+  bare.InitFromD3DXMesh(Square());
+  bare.SetMaterialCount(0);
+  std::ostringstream out;
+  bare.SaveMesh(out, 1);
+  ASSERT_NE(out.str().find("Materials 0"), std::string::npos);
+  std::istringstream in(out.str());
+  ReadKeywordValue("BEGIN MESH", in, false);
+  CD3DMesh back;
+  back.LoadFromScene(in);
+  EXPECT_TRUE(host.calls("MessageBox").empty());
+  expect_default(back);
+  std::string rest;
+  std::getline(in, rest);
+  EXPECT_TRUE(rest.empty() && in.eof());  // read to its END MESH line
 }
 
 }  // namespace

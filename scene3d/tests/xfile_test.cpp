@@ -11,6 +11,8 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "base/error.h"
@@ -117,6 +119,42 @@ TEST(XMeshLoad, OtherExporterPolygonWithoutNormalsAndUnknownChildren) {
   EXPECT_EQ(x.materials[0].Diffuse.g, 0.4f);
 }
 
+// Meshes without materials got none: nothing of them was drawn, and merged into one
+// mesh their faces took the next mesh's first material.
+TEST(XMeshLoad, MeshWithoutMaterialGetsTheDefaultOneRegression) {
+  const std::string bare = "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }";
+  const std::string red =
+      "Mesh { 3; 0;0;1;, 1;0;1;, 0;1;1;; 1; 3;0,1,2;;\n"
+      " MeshMaterialList { 1; 1; 0;; Material { 1;0;0;1;; 5; 0;0;0;; 0;0;0;; } } }";
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<float> reds;  // diffuse red of each material
+    std::vector<std::uint32_t> subsets;
+    bool default_material;
+  } cases[] = {
+      {"no list", bare, {0}, {0}, true},
+      {"empty list", "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshMaterialList { 0; 0; } }",
+       {0}, {0}, true},
+      {"bare then red, merged", "Frame A { " + bare + " }\nFrame B { " + red + " }", {0, 1}, {0, 1}, false},
+      {"red then bare, merged", "Frame B { " + red + " }\nFrame A { " + bare + " }", {1, 0}, {0, 1}, false},
+      {"two bare, merged", "Frame A { " + bare + " }\nFrame B { " + bare + " }", {0, 0}, {0, 1}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const XMesh x = LoadMeshFromX(ParseXFile("xof 0303txt 0032\n" + c.text + "\n"));
+    ASSERT_EQ(x.materials.size(), c.reds.size());
+    ASSERT_EQ(x.texture_names.size(), c.reds.size());
+    for (std::size_t i = 0; i < c.reds.size(); ++i) {
+      EXPECT_EQ(x.materials[i].Diffuse.r, c.reds[i]);
+      EXPECT_EQ(x.materials[i].Diffuse.a, 1.0f);  // opaque: drawn in the first pass
+    }
+    EXPECT_EQ(std::vector<std::uint32_t>(x.mesh->Attributes().begin(), x.mesh->Attributes().end()),
+              c.subsets);
+    EXPECT_EQ(x.default_material, c.default_material);
+  }
+}
+
 D3DXMeshPtr RandomMesh(std::uint32_t faces, std::uint32_t vertices, std::uint32_t seed) {
   auto m = std::make_shared<D3DXMesh>(faces, vertices,
                                       D3DXMESH_MANAGED | (vertices > 0xFFFF ? D3DXMESH_32BIT : 0));
@@ -169,7 +207,8 @@ TEST(XWriter, ShortestNumbersReadBackBitForBitAndTheTextIsDeterministic) {
   const XMesh back = LoadMeshFromX(ParseXFile(SaveMeshToX(*big, {})));
   EXPECT_TRUE(back.mesh->Is32Bit());
   EXPECT_TRUE(std::equal(back.mesh->Indices().begin(), back.mesh->Indices().end(), big->Indices().begin()));
-  EXPECT_TRUE(back.materials.empty());
+  ASSERT_EQ(back.materials.size(), 1u);  // no material list: the default one
+  EXPECT_TRUE(back.default_material);
 
   auto nan = RandomMesh(1, 3, 4);
   nan->Vertices()[1].y = std::numeric_limits<float>::quiet_NaN();

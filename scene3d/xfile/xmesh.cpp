@@ -1,5 +1,6 @@
 #include "scene3d/xfile/xmesh.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
@@ -158,6 +159,12 @@ XMesh LoadMeshFromXof(const XData& x) {
     if (out.materials.size() != nm)
       Fail(x, std::to_string(out.materials.size()) + " materials for a list of " + std::to_string(nm));
   }
+  if (out.materials.empty()) {
+    // Every face is subset 0 already.
+    out.materials.push_back(kDefaultMaterial);
+    out.texture_names.emplace_back();
+    out.default_material = true;
+  }
 
   // Vertices: the file's, then the copies that a second normal asks for.
   std::vector<std::uint32_t> first_normal(nv, kNone);
@@ -301,6 +308,8 @@ XMesh LoadMeshFromX(const XFile& file) {
   }
   if (nv > 0xFFFFFFFFu || nf > 0xFFFFFFFFu / 3) throw base::Error(5, "X file: too many vertices");
   XMesh out;
+  out.default_material = std::all_of(parts.begin(), parts.end(),
+                                     [](const auto& p) { return p.first.default_material; });
   out.mesh = std::make_shared<D3DXMesh>(static_cast<std::uint32_t>(nf), static_cast<std::uint32_t>(nv),
                                         D3DXMESH_MANAGED | (nv > 0xFFFF ? D3DXMESH_32BIT : 0u));
   std::vector<std::uint32_t> idx;

@@ -6,8 +6,8 @@
 // vertices, which keep their order); texture coordinates go with the vertex; the face
 // materials become subset numbers. A mesh of more than 65,535 vertices gets 32-bit
 // indices. The adjacency holds three faces per face (across edges 0-1, 1-2, 2-0 of the
-// file's vertices; 0xFFFFFFFF for none). A mesh without a material list has no
-// materials. Errors (base::Error 5) for faces of under 3 corners, indices past the
+// file's vertices; 0xFFFFFFFF for none). A mesh without materials in its file gets
+// one, kDefaultMaterial, for all its faces (`default_material`). Errors (base::Error 5) for faces of under 3 corners, indices past the
 // vertices, normals or material indices past their lists and counts that disagree.
 //
 // Saving writes the vertices, triangles, one normal and one texture coordinate per
@@ -26,11 +26,16 @@
 
 namespace mdv::scene3d::xfile {
 
+// The material of a mesh whose file gives it none: the engine's default, black and
+// opaque, so the mesh is drawn (an empty list would draw nothing).
+inline constexpr D3DMATERIAL8 kDefaultMaterial{{0, 0, 0, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, 0};
+
 struct XMesh {
   D3DXMeshPtr mesh;
   std::vector<std::uint32_t> adjacency;
   std::vector<D3DMATERIAL8> materials;  // Ambient 0, as the file has none
   std::vector<std::string> texture_names;
+  bool default_material = false;  // no mesh of the file had a material
 };
 
 // One "TID_D3DRMMesh" object.
