@@ -420,6 +420,9 @@ void TriangleMesh::MergeTriangleMesh(const TriangleMesh* TriMesh, bool DoReindex
       near.Add(PointCount(), p.X, p.Y);
     }
   }
+  // The loop's last report may fall inside the delay and be dropped: the progress bar
+  // then stayed shown after the merge.
+  if (np > 0) CurrentStatus().SendEvents(100, false);
   triangles_.reserve(triangles_.size() + At(nt));
   for (std::int32_t j = 1; j <= nt; ++j) {
     const MeshTriangle src = TriMesh->triangles_[At(j)];

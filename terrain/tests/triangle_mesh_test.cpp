@@ -504,6 +504,25 @@ TEST(TriangleMeshTest, MergeStopsOnCancel) {
   EXPECT_FALSE(CancelPending());
 }
 
+// Every report of the loop but the first fell inside the delay, the 100 % one too: the
+// program's progress bar stayed shown after an extrusion merged its solid.
+TEST(TriangleMeshTest, MergeLastProgressDroppedByTheDelayRegression) {
+  platform::ScriptedHost host;
+  platform::ScopedHost scoped(host);
+  Status status;
+  std::vector<std::int32_t> shown;
+  status.Progress = [&](std::int32_t p) { shown.push_back(p); };
+  status.SetDelay(3600);
+  status.Listen();
+  auto a = Square();
+  TriangleMesh b;
+  AddTri(b, {5, 5, 0}, {6, 5, 0}, {5, 6, 0});
+  b.Reindex();
+  a->MergeTriangleMesh(&b);
+  EXPECT_EQ(a->LastErrorCode(), 0);
+  EXPECT_EQ(shown, (std::vector<std::int32_t>{33, 100}));
+}
+
 TEST(TriangleMeshTest, TranslateMovesPointsAndVerticesButNotExtents) {
   auto m = Square();
   m->Translate(10, 0, 0);
