@@ -577,7 +577,15 @@ MetricSides Mesher::SidesOf(std::int32_t a, std::int32_t b, std::int32_t c) cons
 
 double BoundCosine(double bound) {
   if (!(bound > 0 && bound < 90)) return std::numeric_limits<double>::quiet_NaN();
-  return std::cos(bound * (2 * kPi) / 360);
+  // The series to x^16 on (0, pi/2): within 1e-12 of the cosine, far inside the
+  // verdict's band, at a fraction of the library call asked once per flip candidate.
+  const double x = bound * (2 * kPi) / 360, y = x * x;
+  double c = 1.0 / 20922789888000.0;  // 1 / 16!
+  for (const double f : {-1.0 / 87178291200.0, 1.0 / 479001600.0, -1.0 / 3628800.0,
+                         1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0, -1.0 / 2.0, 1.0}) {
+    c = c * y + f;
+  }
+  return c;
 }
 
 AngleVerdict MinAngleAbove(const MetricSides& s, double c0) {
@@ -592,12 +600,17 @@ AngleVerdict MinAngleAbove(const MetricSides& s, double c0) {
   const double d[3] = {-(s.u1x * s.u3x + s.u1y * s.u3y), -(s.u2x * s.u1x + s.u2y * s.u1y),
                        -(s.u3x * s.u2x + s.u3y * s.u2y)};
   const double n[3] = {l1 * l3, l2 * l1, l3 * l2};
+  // d / sqrt(n) against the band's ends by squares (hi is positive; lo may not be):
+  // their roundings are far inside the band.
+  const double hi = c0 + kBand, lo = c0 - kBand;
+  const double hi2 = hi * hi, lo2 = lo * lo;
   bool all_above = true;
   for (int k = 0; k < 3; ++k) {
     if (!(n[k] > 1e-250 && n[k] < 1e250)) return AngleVerdict::Unsure;
-    const double cosine = d[k] / std::sqrt(n[k]);
-    if (cosine > c0 + kBand) return AngleVerdict::NotAbove;
-    if (!(cosine < c0 - kBand)) all_above = false;
+    const double d2 = d[k] * d[k];
+    if (d[k] > 0 && d2 > hi2 * n[k]) return AngleVerdict::NotAbove;
+    const bool below = lo > 0 ? d[k] < 0 || d2 < lo2 * n[k] : d[k] / std::sqrt(n[k]) < lo;
+    if (!below) all_above = false;
   }
   return all_above ? AngleVerdict::Above : AngleVerdict::Unsure;
 }

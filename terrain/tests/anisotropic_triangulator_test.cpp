@@ -257,6 +257,10 @@ TEST(MesherKernelTest, AngleVerdictNeverContradictsTheRating) {
     // A degree off a tie, the shortcut settles nearly everything.
     EXPECT_GT(decided * 100, asked * 95);
   }
+  for (double bound = 1e-6; bound < 90; bound += 0.0137) {
+    ASSERT_NEAR(mesher::BoundCosine(bound), std::cos(bound * kPi / 180), 1e-12) << bound;
+  }
+  EXPECT_TRUE(std::isnan(mesher::BoundCosine(90)) && std::isnan(mesher::BoundCosine(0)));
 }
 
 TEST(MesherKernelTest, SplitsAnEdgeUnderAVertexAndKeepsTheSquaresFirstDiagonal) {
