@@ -725,16 +725,18 @@ bool TinBuilder::RefillPiece(std::int32_t u, std::int32_t w,
 
 // The edge path. The edge test accepts an edge only for a point (xi, yi) in both
 // boxes widened by 0.001 and outside the open 0.001-boxes of the ends. That point
-// lies within rounding of both lines: within delta together (bounded below from the
-// magnitudes of the coordinates and of the segment's slope, with a wide margin), so
-// an accepted edge comes within 2 sqrt(2) 0.001 + 2.5 delta of the segment, and one
-// from an end v of the segment makes an angle with it whose sine is at most
-// delta / 0.001 (the point is 0.001 or more from v). When a and b share an edge,
-// every edge that close to a-b is an edge of a triangle around a or b, as long as
-// the far sides of those triangles (other than the ones at a or b) keep farther away
-// and both fans close; the remaining edges from a and b are then the only ones the
-// test could accept: each is cleared by its angle, or else by the test itself. The
-// plain steps would then cross nothing and find the edge, as this does.
+// lies within rounding of both lines, within delta of them together: about
+// S (1.1e-15 |m| + 6.4e-10) for the largest coordinate S and the segment's slope m
+// (the second term from the slope 9e9 of an upright line); delta takes about ten
+// times that. So an accepted edge comes within 2 sqrt(2) 0.001 + 2.5 delta of the
+// segment, and one from an end v of the segment makes an angle with it whose sine
+// is at most delta / 0.001 (the point is 0.001 or more from v). When a and b share
+// an edge, every edge that close to a-b is an edge of a triangle around a or b, as
+// long as the far sides of those triangles (other than the ones at a or b) keep
+// farther away and both fans close; the remaining edges from a and b are then the
+// only ones the test could accept: each is cleared by its angle, or else by the
+// test itself. The plain steps would then cross nothing and find the edge, as this
+// does.
 void TinBuilder::EnsureStars() {
   if (!star_start_.empty()) return;
   const auto n = static_cast<size_t>(n_);
@@ -844,7 +846,7 @@ bool TinBuilder::InsertAsEdge(const PlanPoint& P1, const PlanPoint& P2) {
                 std::max(P1.Y, P2.Y)};
   // See above: delta, the reach of an accepted edge, and the sine of the angle. The
   // slack of 1e-12 * reach_ covers the rounding of the checks below.
-  const double delta = reach_ * (1e-8 + 1e-12 * (std::fabs(mSeg) + 1));
+  const double delta = reach_ * (1e-8 + 1e-14 * (std::fabs(mSeg) + 1));
   const double reach = 2.9 * kTol + 2.5 * delta + 1e-12 * reach_;
   const double reach2 = reach * reach;
   const double sine = 2 * delta / kTol + 1e-12;

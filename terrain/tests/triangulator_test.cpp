@@ -628,7 +628,7 @@ TEST(TriangulationCore, MatchesTheReferenceOnRandomDegenerateInputs) {
 
 // Lines along the edges of the TIN of the same points (as a cut and fill hands over)
 // go in through their ends' fans, and the result is still the reference's: on grids
-// (vertical and horizontal lines, collinear rows, co-circular squares), near-grids,
+// (upright and level lines, collinear rows, co-circular squares), near-grids,
 // survey coordinates and points on a line. A line across the whole set goes in first,
 // so that later lines meet triangles it changed, or cross it.
 TEST(TriangulationCore, LinesAlongEdgesMatchTheReference) {
@@ -644,6 +644,8 @@ TEST(TriangulationCore, LinesAlongEdgesMatchTheReference) {
   } cases[] = {
       {"uniform", Uniform(600, 100, 0, 0, 44)},
       {"grid", Grid(20, 20, 1, 0, 0, 45)},
+      // Upright lines here meet the rounding of their slope 9e9 at millimetres.
+      {"wide grid", Grid(24, 24, 40, 500000, 5000000, 48)},
       {"near grid", near_grid},
       {"survey coordinates", Uniform(500, 100, 487123, 4512345, 46)},
       {"points on a line", on_line},
