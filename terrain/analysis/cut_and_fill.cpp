@@ -5,14 +5,26 @@
 // The reporter's Enabled setting is switched off around the two triangulations; it is
 // put back on every way out, a failing step included (it stayed off when a
 // triangulation gave no mesh).
+//
+// The steps give what the plain walks give, faster: the overlay lines are read from
+// arrays of their ends (the line objects are made once, for the triangulations and the
+// caller), an end met again with the very same coordinates is passed over (its second
+// visit cannot change a list), the points that leave a list go in one pass, and the
+// triangles of the second result under the first's inscribed centres are looked up in
+// plan order, the volumes still added in triangle order.
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "base/collection.h"
 #include "base/error.h"
 #include "platform/host.h"
+#include "terrain/analysis/mesh_intersection_p.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
@@ -38,18 +50,81 @@ class EnabledGuard {
   bool enabled_;
 };
 
-// The ends of the overlay lines, in order.
-template <class F>
-void ForEachLineEnd(const base::Collection& lines, F&& f) {
-  for (const base::Variant& item : lines) {
-    const auto line = std::dynamic_pointer_cast<PointList>(item.ToObject());
-    if (!line) throw base::Error(base::kErrTypeMismatch);
-    for (const std::int32_t k : {1, 2}) {
-      double x = 0, y = 0, z = 0;
-      line->GetPoint(k, x, y, z);
-      f(x, y);
-    }
+// Remembers recent plan positions by their bits. Seen() is true only for a position
+// met before (a finite one, bit for bit); a position pushed out of the small table just
+// counts as new.
+class RecentEnds {
+ public:
+  RecentEnds() : slots_(kSize, Slot{kEmpty, kEmpty}) {}
+  bool Seen(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    const std::uint64_t bx = std::bit_cast<std::uint64_t>(x), by = std::bit_cast<std::uint64_t>(y);
+    std::uint64_t h = bx * 0x9E3779B97F4A7C15ull ^ by * 0xC2B2AE3D27D4EB4Full;
+    Slot& s = slots_[static_cast<std::size_t>((h ^ (h >> 29)) >> 50)];
+    if (s.x == bx && s.y == by) return true;
+    s = Slot{bx, by};
+    return false;
   }
+
+ private:
+  static constexpr std::size_t kSize = std::size_t{1} << 14;
+  static constexpr std::uint64_t kEmpty = 0x7FF8DEADBEEF0001ull;  // a NaN: never finite
+  struct Slot {
+    std::uint64_t x, y;
+  };
+  std::vector<Slot> slots_;
+};
+
+// The line ends in order, each position once as far as RecentEnds tells. A second
+// visit of a position finds the point that the first one found or added, or, when the
+// first added nothing, finds a point or adds nothing again: the callers' lists come
+// out the same.
+template <class F>
+void ForEachLineEnd(const std::vector<PlanPoint>& ends, F&& f) {
+  RecentEnds recent;
+  for (const PlanPoint& p : ends) {
+    if (!recent.Seen(p.X, p.Y)) f(p.X, p.Y);
+  }
+}
+
+// For each query point, the triangle of `mesh` that TriangleAt gives there. The
+// queries go in plan order (cells of about one point each, row by row), so that
+// neighbouring queries read neighbouring parts of the mesh's index.
+std::vector<std::int32_t> TrianglesAt(const TriangleMesh& mesh, const std::vector<PlanPoint>& q) {
+  const std::size_t n = q.size();
+  std::vector<std::int32_t> found(n, 0);
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool any = false;
+  for (const PlanPoint& p : q) {
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) continue;
+    if (!any) {
+      x0 = x1 = p.X, y0 = y1 = p.Y, any = true;
+    }
+    x0 = std::min(x0, p.X), x1 = std::max(x1, p.X);
+    y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y);
+  }
+  std::vector<std::uint32_t> order(n);
+  const double side = std::max(1.0, std::floor(std::sqrt(static_cast<double>(n))));
+  const double sx = side / (x1 - x0), sy = side / (y1 - y0);
+  if (any && std::isfinite(sx) && std::isfinite(sy)) {
+    // A counting sort by cell, queries in their order within a cell.
+    const auto ncells = static_cast<std::size_t>(side * side);
+    std::vector<std::uint32_t> cell(n);
+    std::vector<std::uint32_t> start(ncells + 1, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+      double cx = std::floor((q[k].X - x0) * sx), cy = std::floor((q[k].Y - y0) * sy);
+      cx = cx >= 0 ? std::min(cx, side - 1) : 0;  // NaN goes to 0 too
+      cy = cy >= 0 ? std::min(cy, side - 1) : 0;
+      cell[k] = static_cast<std::uint32_t>(cy * side + cx);
+      ++start[cell[k] + 1];
+    }
+    for (std::size_t c = 1; c <= ncells; ++c) start[c] += start[c - 1];
+    for (std::size_t k = 0; k < n; ++k) order[start[cell[k]]++] = static_cast<std::uint32_t>(k);
+  } else {
+    for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(k);
+  }
+  for (const std::uint32_t k : order) found[k] = mesh.TriangleAt(q[k].X, q[k].Y);
+  return found;
 }
 
 // A triangulation of the working points with the overlay lines as breaklines; the
@@ -93,14 +168,24 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
 
   status.SendPhase("MESH_INTERSECTIONS");
   base::CollectionPtr lines;
-  m1->Mesh_Intersects_Mesh_2D(m2.get(), lines);
+  std::vector<PlanPoint> line_ends;  // end 1 and end 2 of each line, in line order
+  {
+    std::vector<TerrainPoint> ends1, ends2;
+    OverlaySegments(*m1, m2.get(), ends1, ends2);
+    lines = PathLines(ends1, ends2);
+    line_ends.reserve(2 * ends1.size());
+    for (std::size_t s = 0; s < ends1.size(); ++s) {
+      line_ends.push_back({ends1[s].X, ends1[s].Y});
+      line_ends.push_back({ends2[s].X, ends2[s].Y});
+    }
+  }
   P1 = m1->GetPointList();
   P2 = m2->GetPointList();
-  std::int32_t limit = P2->Count();
+  const std::int32_t limit = P2->Count();
 
   // Line ends inside mesh 1 join its points.
   status.SendPhase("CAF_STEP1");
-  ForEachLineEnd(*lines, [&](double x, double y) {
+  ForEachLineEnd(line_ends, [&](double x, double y) {
     if (P1->FindPoint(x, y, 0.001) != 0) return;
     const double z = m1->InterpolateZ(x, y, kOutside);
     if (z != kOutside) P1->AddVertex(x, y, z);
@@ -108,38 +193,40 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
 
   // Points of mesh 1 outside mesh 2 go; the others get a counterpart in P2.
   status.SendPhase("CAF_STEP2");
-  for (std::int32_t i = 1; i <= P1->Count(); ++i) {
+  std::vector<std::int32_t> gone;
+  const std::int32_t n1 = P1->Count();
+  for (std::int32_t i = 1; i <= n1; ++i) {
     double x = 0, y = 0, z = 0;
     P1->GetPoint(i, x, y, z);
     if (P2->FindPoint(x, y, 0.001) != 0) continue;
     if (m2->TriangleAt(x, y) == 0) {
-      P1->RemovePoint(i);
-      --i;
+      gone.push_back(i);
     } else {
       P2->AddVertex(x, y, m2->InterpolateZ(x, y, 0));
     }
   }
+  P1->ErasePoints(gone);
 
   // Mesh 2's own points, the other way round.
   status.SendPhase("CAF_STEP3");
+  gone.clear();
   for (std::int32_t i = 1; i <= limit; ++i) {
     double x = 0, y = 0, z = 0;
     P2->GetPoint(i, x, y, z);
     if (P1->FindPoint(x, y, 0.001) != 0) continue;
     if (m1->TriangleAt(x, y) == 0) {
-      P2->RemovePoint(i);
-      --i;
-      --limit;
+      gone.push_back(i);
     } else {
       P1->AddVertex(x, y, m1->InterpolateZ(x, y, 0));
     }
   }
+  P2->ErasePoints(gone);
 
   status.SendPhase("CAF_TRIANGULATING_STEP1");
   std::unique_ptr<TriangleMesh> r1 = Retriangulate(*P1, *lines, status, enabled);
 
   status.SendPhase("CAF_STEP4");
-  ForEachLineEnd(*lines, [&](double x, double y) {
+  ForEachLineEnd(line_ends, [&](double x, double y) {
     if (P2->FindPoint(x, y, 0.001) == 0) P2->AddVertex(x, y, m2->InterpolateZ(x, y, 0));
   });
 
@@ -150,11 +237,22 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   // result 1. A triangulation that gave no mesh ends the operation here.
   status.SendPhase("CAF_CALC_VOLUME");
   if (!r1) throw base::Error(base::kErrObjectNotSet);
-  double cx = 0, cy = 0, radius = 0;
-  for (std::int32_t i = 1; i <= r1->TriangleCount(); ++i) {
-    r1->GetBestFitInscribedCircle(i, cx, cy, radius);
-    if (!r2) throw base::Error(base::kErrObjectNotSet);
-    const std::int32_t j = r2->TriangleAt(cx, cy);
+  const std::int32_t nt = r1->TriangleCount();
+  if (nt >= 1 && !r2) throw base::Error(base::kErrObjectNotSet);
+  // The centre of a triangle whose bisectors give no crossing stays the previous one.
+  std::vector<PlanPoint> centres(static_cast<std::size_t>(nt));
+  TerrainPoint centre{0, 0, 0, 0}, tangent;
+  double radius = 0;
+  double c[9];
+  for (std::int32_t i = 1; i <= nt; ++i) {
+    r1->GetTriangle(i, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+    InscribedCircle({c[0], c[1], c[2], 0}, {c[3], c[4], c[5], 0}, {c[6], c[7], c[8], 0}, centre, radius,
+                    tangent, tangent, tangent, true);
+    centres[static_cast<std::size_t>(i - 1)] = PlanPoint{centre.X, centre.Y};
+  }
+  const std::vector<std::int32_t> under = nt >= 1 ? TrianglesAt(*r2, centres) : std::vector<std::int32_t>{};
+  for (std::int32_t i = 1; i <= nt; ++i) {
+    const std::int32_t j = under[static_cast<std::size_t>(i - 1)];
     if (j == 0) continue;
     double v1 = 0, v2 = 0;
     r1->TriangleInfo(i, nullptr, nullptr, &v1, BaseElevation);

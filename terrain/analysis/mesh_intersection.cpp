@@ -16,11 +16,13 @@
 #include <cstdint>
 #include <memory>
 #include <climits>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "base/collection.h"
 #include "terrain/analysis/box_pairs_p.h"
+#include "terrain/analysis/mesh_intersection_p.h"
 #include "terrain/analysis/outline_position_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
@@ -198,8 +200,10 @@ std::vector<PlanBox> MeshBoxes(const TriangleMesh& m, bool grow) {
 std::shared_ptr<PointList> PathLine(const TerrainPoint& a, const TerrainPoint& b) {
   auto line = std::make_shared<PointList>();
   line->Model = csPath;
-  line->AddVertex(a.X, a.Y, a.Z);
-  line->AddVertex(b.X, b.Y, b.Z);
+  // AddVertex twice, the table grown once.
+  const std::array<double, 3> ends[2] = {{a.X, a.Y, a.Z}, {b.X, b.Y, b.Z}};
+  line->AddVertices(std::span<const std::array<double, 3>>(ends), {},
+                    [](std::int32_t, std::size_t) { return base::Variant(); });
   return line;
 }
 
@@ -629,24 +633,27 @@ std::vector<bool> MarkDuplicateSegments(const std::vector<TerrainPoint>& ends1,
 }
 }  // namespace
 
-void TriangleMesh::Mesh_Intersects_Mesh_2D(const TriangleMesh* CuttingMesh,
-                                           base::CollectionPtr& RetLines) const {
-  std::vector<TerrainPoint> ends1, ends2;
-  if (CuttingMesh != nullptr && TriangleCount() > 0 && CuttingMesh->TriangleCount() > 0) {
-    const BoxPairs pairs(MeshBoxes(*CuttingMesh, false));
-    const std::vector<PlanBox> mine = MeshBoxes(*this, false);
+void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
+                     std::vector<TerrainPoint>& ends1, std::vector<TerrainPoint>& ends2) {
+  ends1.clear();
+  ends2.clear();
+  if (cutting != nullptr && mesh.TriangleCount() > 0 && cutting->TriangleCount() > 0) {
+    const BoxPairs pairs(MeshBoxes(*cutting, false));
+    const std::vector<PlanBox> mine = MeshBoxes(mesh, false);
     std::vector<std::int32_t> js;
-    double c[9];
-    for (std::int32_t i = 1; i <= TriangleCount(); ++i) {
+    double a[9], c[9];
+    for (std::int32_t i = 1; i <= mesh.TriangleCount(); ++i) {
       pairs.Candidates(mine[At(i)], js);
-      const MeshTriangle A = std::as_const(triangles_)[At(i)];
+      if (js.empty()) continue;
+      mesh.GetTriangle(i, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
+      const MeshTriangle A{{a[0], a[1], a[2], 0}, {a[3], a[4], a[5], 0}, {a[6], a[7], a[8], 0}};
       for (const std::int32_t j : js) {
-        CuttingMesh->GetTriangle(j, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+        cutting->GetTriangle(j, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
         // The pieces TriangleIntersectTriangle2D would hand back, without a line
         // object per piece.
         OverlayPieces(
             A, {c[0], c[1], c[2], 0}, {c[3], c[4], c[5], 0}, {c[6], c[7], c[8], 0},
-            [&](double x, double y) { return GetZ(i, x, y); },
+            [&](double x, double y) { return mesh.GetZ(i, x, y); },
             [&](const Piece& p) {
               if (PointsEqual3D(p.a, p.b)) return;
               ends1.push_back(p.a);
@@ -656,11 +663,31 @@ void TriangleMesh::Mesh_Intersects_Mesh_2D(const TriangleMesh* CuttingMesh,
     }
   }
   const std::vector<bool> marked = MarkDuplicateSegments(ends1, ends2);
-  auto result = std::make_shared<base::Collection>();
+  std::size_t kept = 0;
   for (std::size_t s = 0; s < ends1.size(); ++s) {
-    if (!marked[s]) result->Add(base::Variant(PathLine(ends1[s], ends2[s])));
+    if (marked[s]) continue;
+    ends1[kept] = ends1[s];
+    ends2[kept] = ends2[s];
+    ++kept;
   }
-  RetLines = std::move(result);
+  ends1.resize(kept);
+  ends2.resize(kept);
+  ends1.shrink_to_fit();
+  ends2.shrink_to_fit();
+}
+
+base::CollectionPtr PathLines(const std::vector<TerrainPoint>& ends1,
+                              const std::vector<TerrainPoint>& ends2) {
+  auto result = std::make_shared<base::Collection>();
+  for (std::size_t s = 0; s < ends1.size(); ++s) result->Add(base::Variant(PathLine(ends1[s], ends2[s])));
+  return result;
+}
+
+void TriangleMesh::Mesh_Intersects_Mesh_2D(const TriangleMesh* CuttingMesh,
+                                           base::CollectionPtr& RetLines) const {
+  std::vector<TerrainPoint> ends1, ends2;
+  OverlaySegments(*this, CuttingMesh, ends1, ends2);
+  RetLines = PathLines(ends1, ends2);
 }
 
 }  // namespace mdv::terrain

@@ -176,6 +176,27 @@ void PointList::RemovePoints(std::span<const std::int32_t> ascending) {
   UpdateBounds();
 }
 
+void PointList::ErasePoints(std::span<const std::int32_t> ascending) {
+  std::vector<std::int32_t> removed;
+  std::size_t k = 0;
+  std::size_t kept = 1;
+  for (std::size_t r = 1; r < points_.size(); ++r) {
+    const auto index = static_cast<std::int32_t>(r);
+    while (k < ascending.size() && ascending[k] < index) ++k;
+    if (k < ascending.size() && ascending[k] == index) {
+      removed.push_back(index);
+      continue;
+    }
+    points_[kept++] = points_[r];
+  }
+  if (removed.empty()) return;
+  points_.resize(kept);
+  InvalidateIndex();
+  // Property sets are rare on these lists: they go one by one, the last first.
+  if (props_.SetCount() == 0) return;
+  for (std::size_t j = removed.size(); j-- > 0;) props_.RemoveSet(removed[j]);
+}
+
 std::int32_t PointList::FindPoint(double X, double Y, double Tolerance, double z) const {
   if (!index_) index_ = std::make_unique<PointIndex>();
   return index_->Find(std::span<const TerrainPoint>(points_), X, Y, Tolerance, z);

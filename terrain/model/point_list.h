@@ -196,6 +196,10 @@ class PointList : public base::Dispatch<PointList> {
   // moving down, then UpdateBounds: what RemovePoint and UpdateBounds for each index
   // from the last to the first leave.
   void RemovePoints(std::span<const std::int32_t> ascending);
+  // What RemovePoint leaves for each index that `ascending` lists (ascending, within
+  // 1..Count), taken from the last to the first: the bounds as they were. The points
+  // move once.
+  void ErasePoints(std::span<const std::int32_t> ascending);
 
   // NumberOfIntersection-th crossing of the plan segment (x1, y1)-(x2, y2) with the
   // list's polyline.

@@ -202,6 +202,45 @@ TEST(PointList, RemovePointMovesPointsAndPropertySetsDown) {
   EXPECT_EQ(PointListTestPeer::Props(*list).SetCount(), 2);
 }
 
+// One pass over the list must leave what removing the points one by one, the last
+// first, leaves: points, tags, property sets, the bounds untouched, and a FindPoint
+// index that knows the points moved.
+TEST(PointList, ErasePointsLeavesWhatRemovingEachLeaves) {
+  std::mt19937 rng(7);
+  for (int trial = 0; trial < 20; ++trial) {
+    const auto plain = std::make_shared<PointList>();
+    const auto fast = std::make_shared<PointList>();
+    const int n = 1 + static_cast<int>(rng() % 200);
+    for (int i = 1; i <= n; ++i) {
+      const double x = static_cast<double>(rng() % 1000), y = static_cast<double>(rng() % 1000);
+      for (PointList* l : {plain.get(), fast.get()}) {
+        l->AddVertex(x, y, i);
+        if (i % 3 == 0) l->PointProperty(i, "Name", Variant(Label(i)));
+      }
+    }
+    EXPECT_EQ(fast->FindPoint(1000, 1000, 2000), 1);  // the index is built
+    std::vector<std::int32_t> drop;
+    for (int i = -1; i <= n + 2; ++i) {
+      if (rng() % 3 == 0) drop.push_back(i);
+    }
+    for (std::size_t j = drop.size(); j-- > 0;) plain->RemovePoint(drop[j]);
+    fast->ErasePoints(drop);
+    ASSERT_EQ(fast->Count(), plain->Count());
+    for (std::int32_t i = 1; i <= plain->Count(); ++i) {
+      double x = 0, y = 0, z = 0, t = 0;
+      plain->GetPoint(i, x, y, z, t);
+      ExpectPoint(*fast, i, x, y, z, t);
+      EXPECT_EQ(fast->PointProperty(i, "Name"), plain->PointProperty(i, "Name"));
+      EXPECT_EQ(fast->FindPoint(x, y, 0), plain->FindPoint(x, y, 0));
+    }
+    EXPECT_EQ(PointListTestPeer::Props(*fast).SetCount(), PointListTestPeer::Props(*plain).SetCount());
+    const Extents a = ExtentsOf(*plain), b = ExtentsOf(*fast);
+    EXPECT_EQ(a.Min.X, b.Min.X);
+    EXPECT_EQ(a.Max.Y, b.Max.Y);
+    EXPECT_EQ(a.Max.Z, b.Max.Z);
+  }
+}
+
 TEST(PointList, FindPointBoxEdgesAndZRule) {
   const auto list = MakeList({{5, 5, 0, 0}, {0.001, -0.001, 500, 0}, {0, 0, 5, 0}}, tdPoint);
   struct Case {

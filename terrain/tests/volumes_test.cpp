@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/collection.h"
 #include "base/error.h"
 #include "platform/scripted_host.h"
+#include "terrain/analysis/triangulator.h"
 #include "terrain/analysis/volumes.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
@@ -251,6 +253,128 @@ TEST(CutAndFillTest, CoincidentTouchingAndSurveyLayouts) {
     ASSERT_TRUE(r.r1 && r.r2);
     EXPECT_LT(std::abs(r.cut - c.cut), 1e-9 * std::max(1.0, c.fill));
     EXPECT_LT(Rel(r.fill, c.fill), 1e-9);
+  }
+}
+
+// The procedure as plain walks: line objects read one by one, points removed one at a
+// time, every end looked up, centres and triangles taken in triangle order.
+CafRun PlainCutAndFill(const TriangleMesh& a, const TriangleMesh& b, double base) {
+  CafRun r;
+  const std::unique_ptr<TriangleMesh> m1 = a.Clone(), m2 = b.Clone();
+  m1->Mesh_Intersects_Mesh_2D(m2.get(), r.lines);
+  std::unique_ptr<PointList> P1 = m1->GetPointList(), P2 = m2->GetPointList();
+  std::int32_t limit = P2->Count();
+  auto each_end = [&](auto&& f) {
+    for (const base::Variant& v : *r.lines) {
+      const auto line = std::dynamic_pointer_cast<PointList>(v.ToObject());
+      for (const std::int32_t k : {1, 2}) {
+        double x = 0, y = 0, z = 0;
+        line->GetPoint(k, x, y, z);
+        f(x, y);
+      }
+    }
+  };
+  each_end([&](double x, double y) {
+    if (P1->FindPoint(x, y, 0.001) != 0) return;
+    const double z = m1->InterpolateZ(x, y, 1e30);
+    if (z != 1e30) P1->AddVertex(x, y, z);
+  });
+  for (std::int32_t i = 1; i <= P1->Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    P1->GetPoint(i, x, y, z);
+    if (P2->FindPoint(x, y, 0.001) != 0) continue;
+    if (m2->TriangleAt(x, y) == 0) {
+      P1->RemovePoint(i--);
+    } else {
+      P2->AddVertex(x, y, m2->InterpolateZ(x, y, 0));
+    }
+  }
+  for (std::int32_t i = 1; i <= limit; ++i) {
+    double x = 0, y = 0, z = 0;
+    P2->GetPoint(i, x, y, z);
+    if (P1->FindPoint(x, y, 0.001) != 0) continue;
+    if (m1->TriangleAt(x, y) == 0) {
+      P2->RemovePoint(i--);
+      --limit;
+    } else {
+      P1->AddVertex(x, y, m1->InterpolateZ(x, y, 0));
+    }
+  }
+  Triangulator t1;
+  t1.Initialise(*P1, r.lines.get());
+  r.r1 = t1.GetTriangleMesh();
+  each_end([&](double x, double y) {
+    if (P2->FindPoint(x, y, 0.001) == 0) P2->AddVertex(x, y, m2->InterpolateZ(x, y, 0));
+  });
+  Triangulator t2;
+  t2.Initialise(*P2, r.lines.get());
+  r.r2 = t2.GetTriangleMesh();
+  double cx = 0, cy = 0, radius = 0;
+  for (std::int32_t i = 1; i <= r.r1->TriangleCount(); ++i) {
+    r.r1->GetBestFitInscribedCircle(i, cx, cy, radius);
+    const std::int32_t j = r.r2->TriangleAt(cx, cy);
+    if (j == 0) continue;
+    double v1 = 0, v2 = 0;
+    r.r1->TriangleInfo(i, nullptr, nullptr, &v1, base);
+    r.r2->TriangleInfo(j, nullptr, nullptr, &v2, base);
+    if (v1 > v2) r.fill += v1 - v2;
+    if (v2 > v1) r.cut += v2 - v1;
+  }
+  return r;
+}
+
+void ExpectSameMesh(const TriangleMesh& got, const TriangleMesh& want) {
+  ASSERT_EQ(got.TriangleCount(), want.TriangleCount());
+  for (std::int32_t t = 1; t <= want.TriangleCount(); ++t) {
+    const Tri g = TriangleOf(got, t), w = TriangleOf(want, t);
+    for (const auto& [p, q] : {std::pair{g.a, w.a}, std::pair{g.b, w.b}, std::pair{g.c, w.c}}) {
+      ASSERT_TRUE(p.X == q.X && p.Y == q.Y && p.Z == q.Z) << "triangle " << t;
+    }
+  }
+}
+
+// Results, lines and volumes bit for bit those of the plain walks, also where the
+// surfaces overlap in part (points leave both working lists) and at survey coordinates.
+TEST(CutAndFillTest, MatchesThePlainWalks) {
+  struct Case {
+    const char* name;
+    std::unique_ptr<TriangleMesh> a, b;
+  };
+  auto moved = [](std::unique_ptr<TriangleMesh> m, double dx, double dy) {
+    m->Translate(dx, dy, 0);
+    return m;
+  };
+  Case cases[] = {
+      {"pyramid on a larger plane", Pyramid(10, 6), Plane(-50, -50, 50, 50, 3)},
+      {"two tins of one footprint", Square(6, 50, 0, 3), Square(5, 50, 20, 4)},
+      {"overlapping in part", Square(6, 50, 0, 5), moved(Square(5, 50, 20, 6), 17.3, -11.9)},
+      {"plane over part of a tin", Square(7, 50, 0, 7), Plane(10.5, -5, 80, 31.25, 25)},
+      {"survey coordinates", moved(Square(6, 50, 0, 8), 5.1e6, 4.3e6),
+       moved(Square(4, 60, 10, 9), 5.1e6 - 3.7, 4.3e6 + 2.9)},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CafRun want = PlainCutAndFill(*c.a, *c.b, 7);
+    const CafRun got = CutAndFill(*c.a, *c.b, 7);
+    ASSERT_TRUE(got.r1 && got.r2 && got.lines && want.r1 && want.r2);
+    EXPECT_EQ(got.cut, want.cut);
+    EXPECT_EQ(got.fill, want.fill);
+    ExpectSameMesh(*got.r1, *want.r1);
+    ExpectSameMesh(*got.r2, *want.r2);
+    ASSERT_EQ(got.lines->Count(), want.lines->Count());
+    for (std::int32_t k = 1; k <= want.lines->Count(); ++k) {
+      const auto g = std::dynamic_pointer_cast<PointList>(got.lines->Item(k).ToObject());
+      const auto w = std::dynamic_pointer_cast<PointList>(want.lines->Item(k).ToObject());
+      ASSERT_TRUE(g && w);
+      EXPECT_EQ(g->Model, csPath);
+      ASSERT_EQ(g->Count(), 2);
+      for (const std::int32_t i : {1, 2}) {
+        double gx = 0, gy = 0, gz = 0, gt = 0, wx = 0, wy = 0, wz = 0, wt = 0;
+        g->GetPoint(i, gx, gy, gz, gt);
+        w->GetPoint(i, wx, wy, wz, wt);
+        EXPECT_TRUE(gx == wx && gy == wy && gz == wz && gt == wt) << "line " << k;
+      }
+    }
   }
 }
 

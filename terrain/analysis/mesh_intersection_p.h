@@ -1,0 +1,23 @@
+#pragma once
+// Private to the terrain library: the plan overlay of two meshes as plain segment
+// ends, for callers that read the pieces before (or instead of) handing them back as
+// line objects.
+
+#include <vector>
+
+#include "base/collection.h"
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::terrain {
+
+class TriangleMesh;
+
+// The overlay segments that Mesh_Intersects_Mesh_2D of `mesh` with `cutting` hands
+// back, in the same order: segment s runs from ends1[s] to ends2[s] (T is 0).
+void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
+                     std::vector<TerrainPoint>& ends1, std::vector<TerrainPoint>& ends2);
+// The segments as a new collection of two-point csPath lists.
+base::CollectionPtr PathLines(const std::vector<TerrainPoint>& ends1,
+                              const std::vector<TerrainPoint>& ends2);
+
+}  // namespace mdv::terrain
