@@ -1285,7 +1285,8 @@ void Mesher::EncroachedSegments(std::int32_t count, double px, double py,
     }
     return;
   }
-  std::vector<std::int32_t> candidates(wide_segments_);
+  std::vector<std::int32_t>& candidates = candidates_;
+  candidates.assign(wide_segments_.begin(), wide_segments_.end());
   if (const auto* cell = segment_grid_.At(segment_grid_.CellOf(px), segment_grid_.CellOf(py))) {
     candidates.insert(candidates.end(), cell->begin(), cell->end());
   }
@@ -1617,7 +1618,8 @@ std::int32_t Mesher::SavedTriangleAt(double x, double y) const {
     }
     return 0;
   }
-  std::vector<std::int32_t> candidates(saved_wide_);
+  std::vector<std::int32_t>& candidates = candidates_;
+  candidates.assign(saved_wide_.begin(), saved_wide_.end());
   if (const auto* cell = saved_grid_.At(saved_grid_.CellOf(x), saved_grid_.CellOf(y))) {
     candidates.insert(candidates.end(), cell->begin(), cell->end());
   }

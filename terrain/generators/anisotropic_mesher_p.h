@@ -401,6 +401,7 @@ class Mesher {
   std::vector<std::int32_t> pending_;  // written since the last pick, each once
   std::vector<std::uint8_t> queued_;
   std::vector<std::int32_t> legalize_stack_;
+  mutable std::vector<std::int32_t> candidates_;  // a lookup's grid candidates, reused
   std::vector<std::uint32_t> stamps_{0};
 
   // Where to start a walk: for each cell of a grid over the input, the last triangle

@@ -347,13 +347,31 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
   }
 
   auto mesh = std::make_unique<TriangleMesh>();
+  std::vector<TerrainPoint> output_points(1);
+  output_points.reserve(m.vertices.size());
   for (std::int32_t v = 4; v <= m.VertexCount(); ++v) {
     const mesher::MesherVertex& p = m.vertices[At(v)];
-    mesh->AddPoint(p.X, p.Y, p.Z, 0);
+    output_points.push_back({p.X, p.Y, p.Z, 0});  // numbered as AddPoint would
   }
+  mesh->AddPoints(std::move(output_points));
   std::int32_t live = 0;
-  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) live += m.triangles[At(t)].Live ? 1 : 0;
-  mesh->ReserveTriangles(live);
+  bool touches_enclosing = false;
+  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+    const mesher::MesherTriangle& r = m.triangles[At(t)];
+    live += r.Live ? 1 : 0;
+    touches_enclosing = touches_enclosing || (r.Live && Mesher::TouchesEnclosingVertex(r.V0, r.V1, r.V2));
+  }
+  // With a re-index to follow, each corner names its point, so the triangles go in as
+  // point numbers (the re-index then looks a point up once, not once for every
+  // triangle around it, and its numbers replace these). An enclosing corner names no
+  // point: such a mesh goes in by coordinates.
+  const bool by_number = with_constraints && !touches_enclosing;
+  std::vector<CompactTriangle> numbered(1);
+  if (by_number) {
+    numbered.reserve(At(live) + 1);
+  } else {
+    mesh->ReserveTriangles(live);
+  }
   // Which vertices the triangles use: when the re-index keeps as many points, it
   // merged none, and no triangle can repeat a corner.
   std::vector<std::uint8_t> used(m.vertices.size(), 0);
@@ -394,12 +412,13 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
         }
       }
     }
-    // With a re-index to follow, each corner names its point: the re-index then looks
-    // a point up once, not once for every triangle around it. Its numbers replace these.
-    const std::int32_t ia = with_constraints ? r.V0 - 3 : 0, ib = with_constraints ? r.V1 - 3 : 0,
-                       ic = with_constraints ? r.V2 - 3 : 0;
-    mesh->AddTriangle(c.X, c.Y, c.Z, ic, b.X, b.Y, b.Z, ib, a.X, a.Y, a.Z, ia);
+    if (by_number) {
+      numbered.push_back(CompactTriangle{r.V2 - 3, r.V1 - 3, r.V0 - 3});
+    } else {
+      mesh->AddTriangle(c.X, c.Y, c.Z, 0, b.X, b.Y, b.Z, 0, a.X, a.Y, a.Z, 0);
+    }
   }
+  if (by_number) mesh->AddTriangles(std::move(numbered));
   if (with_constraints) {
     mesh->Reindex();
     // Vertices closer than the library's 0.001 (refinement at a sharp corner goes
