@@ -290,13 +290,11 @@ inline bool Coincide(const TerrainPoint& a, const TerrainPoint& b) {
 
 }  // namespace
 
-void SortSetupVertices(TriangulationSetup& setup, const TerrainPoint* points,
-                       std::vector<std::int32_t>& ids) {
-  const auto n = static_cast<std::int32_t>(ids.size()) - 1;
+void SortSetupVertices(TriangulationSetup& setup, const TerrainPoint* points, std::int32_t n,
+                       const std::int32_t* ids) {
   setup.VertexCount = n;
-  setup.Framed = SortPoints(SortSource{points, ids.data()}, n, setup.VertexBounds,
-                            setup.Vertices, setup.SourceIndex);
-  std::vector<std::int32_t>().swap(ids);
+  setup.Framed = SortPoints(SortSource{points, ids}, n, setup.VertexBounds, setup.Vertices,
+                            setup.SourceIndex);
   setup.Sorted = true;
 }
 

@@ -120,12 +120,12 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
                                         TriangulationSink& sink,
                                         TriangulationStats* stats = nullptr);
 
-// Fills setup.Vertices[1..n] with points[ids[1..n]] sorted as the core sorts the
-// vertices ids names in that order (ids ascending; slot 0 unused), so that a caller
-// reading the points from a list copies each once; sets VertexCount, Framed,
-// SourceIndex and Sorted. VertexBounds must be set. Releases ids.
-void SortSetupVertices(TriangulationSetup& setup, const TerrainPoint* points,
-                       std::vector<std::int32_t>& ids);
+// Fills setup.Vertices[1..n] with points[ids[1..n]] (ids null: points[1..n]) sorted
+// as the core sorts those vertices in that order (ids ascending; slot 0 unused), so
+// that a caller reading the points from a list copies each once; sets VertexCount,
+// Framed, SourceIndex and Sorted. VertexBounds must be set.
+void SortSetupVertices(TriangulationSetup& setup, const TerrainPoint* points, std::int32_t n,
+                       const std::int32_t* ids);
 
 // Hands the whole pages within [begin, end) back to the system; they read as zeros
 // when touched again.

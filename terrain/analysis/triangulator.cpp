@@ -461,6 +461,12 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   // in list order first would be 32 MB of fresh pages at a million points, sorted
   // into another table and dropped.
   const TerrainPoint* stored = Points.StoredPoints();
+  if (HullKind == 1 && !finite_points) {
+    // Every point is a place and none lies outside: all are kept, the list's bounds
+    // are theirs.
+    SortSetupVertices(s, stored, AllPointCount, nullptr);
+    return;
+  }
   const PolygonLocator locator(hull, HullIndexCount);
   std::int16_t code = 0;
   std::vector<std::int32_t> kept;
@@ -482,7 +488,7 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
     kept.push_back(i);
     if (own_bounds) ExtendBounds(bounds, p);
   }
-  SortSetupVertices(s, stored, kept);
+  SortSetupVertices(s, stored, static_cast<std::int32_t>(kept.size()) - 1, kept.data());
 }
 
 std::unique_ptr<TriangleMesh> Triangulator::GetTriangleMes_ASC() { return nullptr; }
