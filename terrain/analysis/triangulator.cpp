@@ -254,10 +254,9 @@ void Triangulator::MergeOutside(PointList& Points, const PointList& Hull) {
   // Which vertices are points of the list, to the bit.
   std::vector<std::uint8_t> own(static_cast<size_t>(count) + 1, 0);
   const std::int32_t n = Points.Count();
+  const TerrainPoint* stored = Points.StoredPoints();
   for (std::int32_t i = 1; i <= n && distinct > 0; ++i) {
-    double x = 0, y = 0, z = 0;
-    Points.GetPoint(i, x, y, z);
-    const std::int32_t k = slots[slot_of(x, y)];
+    const std::int32_t k = slots[slot_of(stored[i].X, stored[i].Y)];
     if (k != 0 && !own[static_cast<size_t>(k)]) {
       own[static_cast<size_t>(k)] = 1;
       --distinct;
@@ -358,12 +357,15 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   // the caller's list but take no part: the convex hull is that of the others.
   const std::int32_t survey_count = Points.Count();
   std::shared_ptr<PointList> finite_points;
-  for (std::int32_t i = 1; i <= survey_count && !finite_points; ++i) {
-    double x = 0, y = 0, z = 0, t = 0;
-    Points.GetPoint(i, x, y, z, t);
-    if (Finite(x, y, z)) continue;
+  bool all_finite = true;
+  const TerrainPoint* listed = Points.StoredPoints();
+  for (std::int32_t i = 1; i <= survey_count; ++i) {
+    all_finite &= Finite(listed[i].X, listed[i].Y, listed[i].Z);
+  }
+  if (!all_finite) {
     finite_points = std::make_shared<PointList>();
     for (std::int32_t k = 1; k <= survey_count; ++k) {
+      double x = 0, y = 0, z = 0, t = 0;
       Points.GetPoint(k, x, y, z, t);
       if (Finite(x, y, z)) finite_points->AddVertex(x, y, z, t);
     }
