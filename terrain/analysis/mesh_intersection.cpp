@@ -257,8 +257,66 @@ struct Piece {
   TerrainPoint a, b;
 };
 
-// The piece of segment E1-E2 that lies over the closed triangle `outline` (1..4, slot 0
-// unused; corners C[0..2]), or false when none.
+// A triangle's closed outline (o[1..4], slot 0 unused) with what TriangleOutlineCode
+// works out for it on every call, worked out once: Code gives the same codes.
+struct Outline {
+  Outline() = default;
+  Outline(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c)
+      : o{PlanPoint{}, PlanPoint{a.X, a.Y}, PlanPoint{b.X, b.Y}, PlanPoint{c.X, c.Y},
+          PlanPoint{a.X, a.Y}},
+        box(BoxOf(a, b, c)) {
+    k = (o[2].X - o[1].X) * (o[3].Y - o[1].Y) - (o[3].X - o[1].X) * (o[2].Y - o[1].Y);
+    clear = k != 0;
+    double lo_x = o[1].X, hi_x = o[1].X, lo_y = o[1].Y, hi_y = o[1].Y;
+    for (int i = 1; i <= 3; ++i) {
+      clear = clear && std::abs(o[At(i)].X) < kLimit && std::abs(o[At(i)].Y) < kLimit;
+      lo_x = std::min(lo_x, o[At(i)].X), hi_x = std::max(hi_x, o[At(i)].X);
+      lo_y = std::min(lo_y, o[At(i)].Y), hi_y = std::max(hi_y, o[At(i)].Y);
+      const double x = o[At(i + 1)].X - o[At(i)].X, y = o[At(i + 1)].Y - o[At(i)].Y;
+      ex[i - 1] = x, ey[i - 1] = y, len[i - 1] = std::sqrt(x * x + y * y);
+    }
+    r = 0.002 + 0.001 * ((hi_x - lo_x) + (hi_y - lo_y));
+  }
+  // TriangleOutlineCode(o, x, y).
+  std::int16_t Code(double x, double y) const {
+    if (clear && std::abs(x) < kLimit && std::abs(y) < kLimit) {
+      bool inside = true;
+      for (int i = 0; i < 3; ++i) {
+        const PlanPoint& v = o[At(i + 1)];
+        double d = (ex[i] * (y - v.Y) - ey[i] * (x - v.X)) / len[i];
+        if (k < 0) d = -d;
+        if (d < -r) return 1;
+        if (d <= r) inside = false;
+      }
+      if (inside) return 4;
+    }
+    std::int16_t code = 0;
+    PointInPolygon(o, 4, x, y, code);
+    return code;
+  }
+
+  static constexpr double kLimit = 1e8;
+  std::array<PlanPoint, 5> o{};
+  PlanBox box;
+  double k = 0, r = 0;
+  bool clear = false;
+  double ex[3] = {}, ey[3] = {}, len[3] = {};
+};
+
+// The same outline asking TriangleOutlineCode each time: the member that hands back
+// one pair's lines uses it, so that it stays a plain check of the mesh-wide overlay.
+struct PlainOutline {
+  PlainOutline(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c)
+      : o{PlanPoint{}, PlanPoint{a.X, a.Y}, PlanPoint{b.X, b.Y}, PlanPoint{c.X, c.Y},
+          PlanPoint{a.X, a.Y}},
+        box(BoxOf(a, b, c)) {}
+  std::int16_t Code(double x, double y) const { return TriangleOutlineCode(o, x, y); }
+  std::array<PlanPoint, 5> o;
+  PlanBox box;
+};
+
+// The piece of segment E1-E2 that lies over the closed triangle `outline`, or false
+// when none.
 //
 // The segment's inside part is the stretch between the crossings of the triangle's
 // outline farthest along it, bounded by an end that lies inside. This is what taking
@@ -267,10 +325,11 @@ struct Piece {
 // along an edge (parallel lines give no crossing point: the overlap's ends stand in),
 // or only touches the outline at one point, the stretch still gives the true piece and
 // a touch gives none.
-bool PieceOver(const std::array<PlanPoint, 5>& outline, const TerrainPoint& E1,
-               const TerrainPoint& E2, Piece& piece) {
-  const bool in1 = TriangleOutlineCode(outline, E1.X, E1.Y) >= 2;
-  const bool in2 = TriangleOutlineCode(outline, E2.X, E2.Y) >= 2;
+template <class Outline>
+bool PieceOver(const Outline& outline, const TerrainPoint& E1, const TerrainPoint& E2,
+               Piece& piece) {
+  const bool in1 = outline.Code(E1.X, E1.Y) >= 2;
+  const bool in2 = outline.Code(E2.X, E2.Y) >= 2;
   if (in1 && in2) {
     piece = {E1, E2};
     return true;
@@ -289,8 +348,8 @@ bool PieceOver(const std::array<PlanPoint, 5>& outline, const TerrainPoint& E1,
   std::size_t nhits = 0;
   auto push = [&](double t, double x, double y, int edge) { buf[nhits++] = Hit{t, x, y, edge}; };
   for (int k = 1; k <= 3; ++k) {
-    const PlanPoint& A = outline[At(k)];
-    const PlanPoint& B = outline[At(k + 1)];
+    const PlanPoint& A = outline.o[At(k)];
+    const PlanPoint& B = outline.o[At(k + 1)];
     if (!SegmentsIntersect(A.X, A.Y, B.X, B.Y, E1.X, E1.Y, E2.X, E2.Y)) continue;
     double x = 0, y = 0;
     if (!IntersectLines(A.X, A.Y, B.X, B.Y, E1.X, E1.Y, E2.X, E2.Y, x, y)) {
@@ -331,12 +390,6 @@ bool PieceOver(const std::array<PlanPoint, 5>& outline, const TerrainPoint& E1,
   return true;
 }
 
-std::array<PlanPoint, 5> ClosedOutline(const TerrainPoint& a, const TerrainPoint& b,
-                                       const TerrainPoint& c) {
-  return {PlanPoint{}, PlanPoint{a.X, a.Y}, PlanPoint{b.X, b.Y}, PlanPoint{c.X, c.Y},
-          PlanPoint{a.X, a.Y}};
-}
-
 bool BoxesMeet(const PlanBox& a, const PlanBox& b) {
   const bool apart_x = b.xmin > a.xmax || b.xmax < a.xmin;
   const bool apart_y = b.ymin > a.ymax || b.ymax < a.ymin;
@@ -350,12 +403,11 @@ namespace {
 // The overlay pieces of triangle A (elevations from `zA`) and triangle B, in the
 // order TriangleIntersectTriangle2D hands them back: B's edges over A, then A's edges
 // over B.
-template <class ZOfA, class Emit>
-void OverlayPieces(const MeshTriangle& A, const TerrainPoint& B1, const TerrainPoint& B2,
-                   const TerrainPoint& B3, ZOfA&& zA, Emit&& emit) {
-  if (!BoxesMeet(BoxOf(A.V1, A.V2, A.V3), BoxOf(B1, B2, B3))) return;
-  const std::array<PlanPoint, 5> outlineA = ClosedOutline(A.V1, A.V2, A.V3);
-  const std::array<PlanPoint, 5> outlineB = ClosedOutline(B1, B2, B3);
+template <class Outline, class ZOfA, class Emit>
+void OverlayPieces(const MeshTriangle& A, const Outline& outlineA, const TerrainPoint& B1,
+                   const TerrainPoint& B2, const TerrainPoint& B3, const Outline& outlineB, ZOfA&& zA,
+                   Emit&& emit) {
+  if (!BoxesMeet(outlineA.box, outlineB.box)) return;
   const TerrainPoint edgesB[4] = {B1, B2, B3, B1};
   const TerrainPoint edgesA[4] = {A.V1, A.V2, A.V3, A.V1};
   Piece p;
@@ -386,7 +438,8 @@ void TriangleMesh::TriangleIntersectTriangle2D(std::int32_t TriIdx, double x1, d
   // edge through A's first corner lost overlay edges.
   auto lines = std::make_shared<base::Collection>();
   OverlayPieces(
-      A, B1, B2, B3, [&](double x, double y) { return GetZ(TriIdx, x, y); },
+      A, PlainOutline(A.V1, A.V2, A.V3), B1, B2, B3, PlainOutline(B1, B2, B3),
+      [&](double x, double y) { return GetZ(TriIdx, x, y); },
       [&](const Piece& p) { lines->Add(base::Variant(PathLine(p.a, p.b))); });
   RetPlist = std::move(lines);
 }
@@ -641,18 +694,33 @@ void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
     const BoxPairs pairs(MeshBoxes(*cutting, false));
     const std::vector<PlanBox> mine = MeshBoxes(mesh, false);
     std::vector<std::int32_t> js;
+    // The cutting triangles' outlines, kept for the next triangles of `mesh`, which
+    // mostly meet the same ones.
+    struct Cached {
+      std::int32_t j = 0;
+      TerrainPoint B1, B2, B3;
+      Outline outline;
+    };
+    std::vector<Cached> cache(1024);
     double a[9], c[9];
     for (std::int32_t i = 1; i <= mesh.TriangleCount(); ++i) {
       pairs.Candidates(mine[At(i)], js);
       if (js.empty()) continue;
       mesh.GetTriangle(i, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
       const MeshTriangle A{{a[0], a[1], a[2], 0}, {a[3], a[4], a[5], 0}, {a[6], a[7], a[8], 0}};
+      const Outline outlineA(A.V1, A.V2, A.V3);
       for (const std::int32_t j : js) {
-        cutting->GetTriangle(j, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+        Cached& b = cache[static_cast<std::size_t>(j) & (cache.size() - 1)];
+        if (b.j != j) {
+          cutting->GetTriangle(j, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+          b.j = j;
+          b.B1 = {c[0], c[1], c[2], 0}, b.B2 = {c[3], c[4], c[5], 0}, b.B3 = {c[6], c[7], c[8], 0};
+          b.outline = Outline(b.B1, b.B2, b.B3);
+        }
         // The pieces TriangleIntersectTriangle2D would hand back, without a line
         // object per piece.
         OverlayPieces(
-            A, {c[0], c[1], c[2], 0}, {c[3], c[4], c[5], 0}, {c[6], c[7], c[8], 0},
+            A, outlineA, b.B1, b.B2, b.B3, b.outline,
             [&](double x, double y) { return mesh.GetZ(i, x, y); },
             [&](const Piece& p) {
               if (PointsEqual3D(p.a, p.b)) return;
