@@ -418,8 +418,8 @@ const CommandRow kCommands[] = {
     {5590, "ID_DeltevectorDraw", "DeleteVectorMap", nullptr},
     {5602, "ID_VoronoiDiagram", "BuildVoronoi", nullptr},
     {5604, "ID_Kriging", "Graf.KrigingSurface", nullptr},
-    // Ours: no control of the ribbon reaches the image map.
-    {0, "ID_ImageMap", "ShowImageMap", nullptr},
+    // Ours: the image map had no row with a number and no control of the ribbon.
+    {5610, "ID_ImageMap", "ShowImageMap", nullptr},
     {5606, "ID_Interpolazionelineare", "InterpolateLinearGrid", nullptr},
     {5608, "ID_Interpolazionecubica", "Graf.InterpolazioneBezier", nullptr},
     {5615, "ID_Spiana1", "Graf.Spiana1", nullptr},

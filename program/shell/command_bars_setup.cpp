@@ -67,7 +67,8 @@ struct Tab {
 };
 
 // The tabs in order (Home 1 ... Help 11, no 6), their groups and controls. 10967 (selection
-// elevation) and 5530 (link points) are ours: nothing else reaches those commands.
+// elevation), 5530 (link points), 4350/4360/4370 (duplicates, thinning, capture) and 5610 (image
+// map) are ours: nothing else reaches those commands.
 const std::vector<Tab>& Tabs() {
   static const std::vector<Tab> tabs = {
       {1000, "HOME",
@@ -91,8 +92,9 @@ const std::vector<Tab>& Tabs() {
         {2500, "", {{2510, false}, {2520, false}, {2540, false}, {2530, true}, {2535, false}, {8210, true}}}}},
       {10978, nullptr,
        {{10978, "",
-         {{5400, false}, {5410, false}, {5420, false}, {5430, false}, {10967, false}, {5440, false}, {5450, false}}},
-        {5600, "", {{5602, false}, {6530, false}, {5604, true}, {5606, true}, {5608, false}}}}},
+         {{5400, false}, {5410, false}, {5420, false}, {5430, false}, {10967, false}, {5440, false}, {5450, false},
+          {4350, true}, {4360, false}, {4370, false}}},
+        {5600, "", {{5602, false}, {6530, false}, {5604, true}, {5606, true}, {5608, false}, {5610, true}}}}},
       {5500, nullptr,
        {{5500, "",
          {{5510, false}, {5520, false}, {5530, false}, {5550, true}, {5560, true}, {5570, true}, {6590, true},

@@ -91,10 +91,8 @@ TEST(CommandTable, EveryIdOnceEveryActionFoundInAnyCaseAndEverySeamNamed) {
   std::set<int> ids;
   for (const CommandRow& row : CommandTable()) {
     SCOPED_TRACE(row.Id);
-    // Id 0 marks rows reached by their action string only ("ID_ImageMap").
-    if (row.Id != 0) {
-      EXPECT_TRUE(ids.insert(row.Id).second) << "id listed twice";
-    }
+    EXPECT_NE(row.Id, 0);
+    EXPECT_TRUE(ids.insert(row.Id).second) << "id listed twice";
     ASSERT_NE(row.Target, nullptr);
     EXPECT_NE(std::string(row.Target), "");
     if (row.Action == nullptr) continue;
@@ -110,13 +108,14 @@ TEST(CommandTable, EveryIdOnceEveryActionFoundInAnyCaseAndEverySeamNamed) {
   for (int id : {1010, 1047, 1100, 2120, 3045, 4300, 5680, 6640, 6860, 7034, 7870, 8057, 8135, 8210, 9020, 2535,
                  10463, 10980, 220, 230})
     EXPECT_TRUE(ids.count(id)) << id;
-  EXPECT_EQ(ids.size(), 131u);  // 2535, the information tool, is ours
+  EXPECT_EQ(ids.size(), 132u);  // 2535 (information) and 5610 (image map) are ours
   ASSERT_NE(FindAction("ID_ProperitàPunto"), nullptr);
   EXPECT_EQ(FindAction("ID_ProperitàPunto")->Id, 6860);
   EXPECT_EQ(FindAction("ID_NoSuchAction"), nullptr);
   EXPECT_EQ(FindCommand(4242), nullptr);
   EXPECT_EQ(FindCommand(0), nullptr);
   ASSERT_NE(FindAction("ID_ImageMap"), nullptr);
+  EXPECT_EQ(FindAction("ID_ImageMap"), FindCommand(5610));
 }
 
 TEST(CommandTable, SeamRowsReachTheirSeamAndAnUnconnectedSeamDoesNothing) {
