@@ -87,21 +87,15 @@ void AddSurveyPoints(terrain::PointList& pt, std::span<const std::array<double, 
   const program::LayerRecord& layer = program::CurrentLayer;
   static constexpr std::array<std::string_view, 4> kKeys = {"Name", "Layer", "LayerVisible",
                                                              "LayerLocked"};
-  const base::Variant caption(layer.Caption);
-  const base::Variant visible(static_cast<std::int16_t>(layer.Visible ? 1 : 0));
-  const base::Variant locked(static_cast<std::int16_t>(layer.Locked ? 1 : 0));
-  pt.AddVertices(points, kKeys, [&](std::int32_t row, std::size_t column) {
-    switch (column) {
-      case 0:
-        return base::Variant(std::to_string(first_name + row));
-      case 1:
-        return caption;
-      case 2:
-        return visible;
-      default:
-        return locked;
-    }
-  });
+  // The layer's name and flags are one value for every point; the names count up.
+  const std::array<base::Variant, 3> same = {
+      base::Variant(layer.Caption),
+      base::Variant(static_cast<std::int16_t>(layer.Visible ? 1 : 0)),
+      base::Variant(static_cast<std::int16_t>(layer.Locked ? 1 : 0))};
+  auto name = [&](std::int32_t row, std::size_t) {
+    return base::Variant(std::to_string(first_name + row));
+  };
+  pt.AddVertices(points, kKeys, name, same);
 }
 
 }  // namespace

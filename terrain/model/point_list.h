@@ -108,24 +108,27 @@ class PointList : public base::Dispatch<PointList> {
   const std::vector<PropertyEntry>& ClassProperties() const { return props_.ClassEntries(); }
   // Appends the points (T = their new index), each with a property set holding `keys`
   // in order valued fill(row, column), row from 0: what AddVertex and then PointProperty
-  // key by key would store, with the tables grown once and no key lookups. The keys
-  // must be distinct without regard to case.
+  // key by key would store, with the tables grown once and no key lookups. The last
+  // same.size() keys take same's values in every row (fill is not asked for them). The
+  // keys must be distinct without regard to case.
   template <class Fill>
   void AddVertices(std::span<const std::array<double, 3>> xyz,
-                   std::span<const std::string_view> keys, Fill&& fill) {
+                   std::span<const std::string_view> keys, Fill&& fill,
+                   std::span<const base::Variant> same = {}) {
     const std::int32_t first = Count() + 1;
     AppendPoints(xyz);
     const auto rows = static_cast<std::int32_t>(xyz.size());
-    if (keys.empty()) return;
+    if (keys.empty() || same.size() > keys.size()) return;
+    const std::size_t filled = keys.size() - same.size();
     std::int32_t r = 0;
     // Sets a removal left past the old count take the keys one by one.
     for (; r < rows && first + r <= props_.SetCount(); ++r) {
       for (std::size_t c = 0; c < keys.size(); ++c) {
-        props_.SetElementProperty(first + r, keys[c], fill(r, c));
+        props_.SetElementProperty(first + r, keys[c], c < filled ? fill(r, c) : same[c - filled]);
       }
     }
-    props_.AppendSets(first + r, rows - r, keys,
-                      [&](std::int32_t row, std::size_t c) { return fill(r + row, c); });
+    auto rest = [&](std::int32_t row, std::size_t c) { return fill(r + row, c); };
+    props_.AppendSets(first + r, rows - r, keys, rest, same);
   }
 
   // Counts (and lists in DupIndexes as "3|7|") points within Radius of an earlier one.

@@ -92,10 +92,15 @@ void PropertyBag::SetElementProperty(std::int32_t index, std::string_view key,
 }
 
 std::shared_ptr<SharedEntries> PropertyBag::StartShared(std::int32_t first, std::int32_t rows,
-                                                        std::span<const std::string_view> keys) {
+                                                        std::span<const std::string_view> keys,
+                                                        std::span<const base::Variant> same) {
   auto shared = std::make_shared<SharedEntries>();
   shared->Keys.assign(keys.begin(), keys.end());
   shared->Columns.resize(keys.size());
+  // Every row holds a copy of the one value: kept once whatever its kind.
+  for (std::size_t j = 0; j < same.size(); ++j) {
+    shared->Columns[keys.size() - same.size() + j].Values.push_back(same[j]);
+  }
   const std::size_t total = static_cast<std::size_t>(first - 1) + static_cast<std::size_t>(rows);
   if (sets_.capacity() < total) {
     sets_.reserve(total > 2 * sets_.capacity() ? total : 2 * sets_.capacity());

@@ -117,15 +117,17 @@ class PropertyBag {
   // each holding `keys` in order with the values fill(row, column), row from 0: what
   // SetElementProperty key by key would store there, without the key lookups, the keys
   // stored once and values repeated down a column stored once. The keys must be
-  // distinct under the bag's comparison.
+  // distinct under the bag's comparison. The last same.size() columns hold same's
+  // values in every row; fill is asked for the others only.
   template <class Fill>
   void AppendSets(std::int32_t first, std::int32_t rows, std::span<const std::string_view> keys,
-                  Fill&& fill) {
-    if (first <= SetCount() || rows <= 0 || keys.empty()) return;
-    std::shared_ptr<SharedEntries> shared = StartShared(first, rows, keys);
+                  Fill&& fill, std::span<const base::Variant> same = {}) {
+    if (first <= SetCount() || rows <= 0 || keys.empty() || same.size() > keys.size()) return;
+    std::shared_ptr<SharedEntries> shared = StartShared(first, rows, keys, same);
     const auto n = static_cast<std::size_t>(rows);
+    const std::size_t filled = keys.size() - same.size();
     for (std::size_t r = 0; r < n; ++r) {
-      for (std::size_t c = 0; c < keys.size(); ++c) {
+      for (std::size_t c = 0; c < filled; ++c) {
         shared->Columns[c].Add(r, fill(static_cast<std::int32_t>(r), c), n);
       }
       sets_.push_back(PropertySet(shared, static_cast<std::int32_t>(r)));
@@ -160,7 +162,8 @@ class PropertyBag {
   void Store(std::vector<PropertyEntry>& entries, std::string_view key, const base::Variant& value);
   // The shared entries of sets first..first+rows-1 with the table grown to hold them.
   std::shared_ptr<SharedEntries> StartShared(std::int32_t first, std::int32_t rows,
-                                             std::span<const std::string_view> keys);
+                                             std::span<const std::string_view> keys,
+                                             std::span<const base::Variant> same);
 
   KeyCompare compare_;
   std::vector<PropertySet> sets_;

@@ -480,8 +480,8 @@ TEST(PointList, AddVerticesStoresWhatTheOneByOnePathStores) {
                           {"table past the points", 1, 3}, {"table far past", 1, 9}};
   for (const Start& start : starts) {
     SCOPED_TRACE(start.name);
-    PointList one, bulk;
-    for (PointList* list : {&one, &bulk}) {
+    PointList one, bulk, declared;
+    for (PointList* list : {&one, &bulk, &declared}) {
       for (std::int32_t i = 1; i <= start.points; ++i) list->AddVertex(i, i, i);
       if (start.set_at > 0) list->PointProperty(start.set_at, "layer", Variant("old"));
     }
@@ -493,6 +493,18 @@ TEST(PointList, AddVerticesStoresWhatTheOneByOnePathStores) {
       }
     }
     bulk.AddVertices(xyz, keys, value);
+    // The last two columns given as one value each.
+    const std::array<Variant, 2> same = {value(0, 1), value(0, 2)};
+    declared.AddVertices(xyz, keys, value, same);
+    EXPECT_EQ(PointListTestPeer::Props(declared).Sets().size(),
+              PointListTestPeer::Props(one).Sets().size());
+    for (std::int32_t i = 1; i <= PointListTestPeer::Props(one).SetCount(); ++i) {
+      for (const std::string_view key : keys) {
+        const Variant want = one.PointProperty(i, std::string(key));
+        EXPECT_EQ(declared.PointProperty(i, std::string(key)).VarType(), want.VarType());
+        EXPECT_EQ(declared.PointProperty(i, std::string(key)), want) << i << " " << key;
+      }
+    }
 
     ASSERT_EQ(bulk.Count(), one.Count());
     for (std::int32_t i = 1; i <= one.Count(); ++i) {
