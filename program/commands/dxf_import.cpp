@@ -126,10 +126,11 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   const std::uintmax_t file_bytes = std::filesystem::file_size(ImportRequest.FileName, size_error);
   if (!size_error) points.reserve(static_cast<std::size_t>(file_bytes / 64));
   Entity kind = Entity::kOther;
+  // A POINT's coordinates go straight to `points`, from this position on; a LINE's
+  // to `entries`; other entities' nowhere.
+  std::size_t point_start = 0;
   auto store = [&] {
-    if (kind == Entity::kPoint) {
-      points.insert(points.end(), entries.begin(), entries.end());
-    } else if (kind == Entity::kLine && entries.size() == 2) {
+    if (kind == Entity::kLine && entries.size() == 2) {
       auto line = std::make_shared<terrain::PointList>();
       line->Model = terrain::tdPolyline;
       for (const auto& e : entries) line->AddVertex(e[0], e[1], e[2]);
@@ -157,16 +158,21 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
       report(e);
       continue;
     }
-    if (code >= 10 && code <= 18) {
-      entries.push_back({Number(value), 0, 0});
-    } else if (code >= 20 && code <= 38) {
-      if (entries.empty()) continue;  // Y or Z before any X: passed over
-      entries.back()[code >= 30 ? 2 : 1] = Number(value);
+    const bool x = code >= 10 && code <= 18, y_or_z = code >= 20 && code <= 38;
+    if ((x || y_or_z) && kind != Entity::kOther) {
+      std::vector<std::array<double, 3>>& to = kind == Entity::kPoint ? points : entries;
+      const std::size_t start = kind == Entity::kPoint ? point_start : 0;
+      if (x) {
+        to.push_back({Number(value), 0, 0});
+      } else if (to.size() > start) {  // Y or Z before any X: passed over
+        to.back()[code >= 30 ? 2 : 1] = Number(value);
+      }
     } else if (code == 0) {
       store();
       kind = base::EqualsNoCase(value, "POINT")  ? Entity::kPoint
              : base::EqualsNoCase(value, "LINE") ? Entity::kLine
                                                  : Entity::kOther;
+      point_start = points.size();
     }
   }
   store();  // a file cut short keeps its last entity

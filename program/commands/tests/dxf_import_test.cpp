@@ -83,7 +83,8 @@ const char* kHead = "0\nSECTION\n2\nENTITIES\n";
 TEST(DxfImport, PointsAndTwoEndedLinesComeInOnePointLinesAndYBeforeXDoNot) {
   Env env;
   env.Import(std::string(kHead) +
-             "0\nPOINT\n8\nA\n10\n10.5\n20\n20\n30\n30\n"
+             "0\nPOINT\n8\nA\n10\n10.5\n20\n20\n19\n77\n30\n30\n"  // 19: no coordinate
+             "0\nCIRCLE\n10\n50\n20\n50\n30\n0\n40\n2\n"          // not imported
              "0\nLINE\n10\n1\n20\n2\n30\n0\n11\n3\n21\n4\n31\n5\n"
              "0\nLINE\n10\n7\n20\n8\n"       // one point only: dropped
              "0\npoint\n20\n99\n10\n1\n20\n1\n"  // Y before X passed over
