@@ -38,35 +38,6 @@ using program::GetLangString;
 
 enum class Entity { kOther, kPoint, kLine };
 
-// Digits with at most one point inside them, 15 digits at most: the mantissa and the
-// power of ten are exact doubles, so their quotient is the correctly rounded value
-// from_chars gives. False for anything else.
-bool ShortDecimal(std::string_view s, double& out) {
-  std::size_t i = 0;
-  const bool negative = !s.empty() && s[0] == '-';
-  if (negative) ++i;
-  std::uint64_t mantissa = 0;
-  int digits = 0, decimals = -1;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c >= '0' && c <= '9') {
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-      if (++digits > 15) return false;
-      if (decimals >= 0) ++decimals;
-    } else if (c == '.' && decimals < 0 && digits > 0) {
-      decimals = 0;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0 || decimals == 0) return false;
-  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const double v = static_cast<double>(mantissa) / kTens[decimals < 0 ? 0 : decimals];
-  out = negative ? -v : v;
-  return true;
-}
-
 // A group's number: the common plain form parsed in place, anything else (a comma, a
 // sign, trailing text) by the program's reading rule.
 double Number(const std::string& value) {
@@ -74,7 +45,6 @@ double Number(const std::string& value) {
   while (a < b && value[a] == ' ') ++a;
   while (b > a && value[b - 1] == ' ') --b;
   double v = 0;
-  if (ShortDecimal(std::string_view(value).substr(a, b - a), v)) return v;
   const auto [end, ec] = std::from_chars(value.data() + a, value.data() + b, v);
   if (a < b && ec == std::errc() && end == value.data() + b && std::isfinite(v)) return v;
   return program::ToDouble(base::Variant(value));
