@@ -9,7 +9,8 @@
 // The steps give what the plain walks give, faster: the overlay lines are read from
 // arrays of their ends (the line objects are made once, for the triangulations and the
 // caller), an end met again with the very same coordinates is passed over (its second
-// visit cannot change a list), the points that leave a list go in one pass, and the
+// visit cannot change a list), a point's triangle and elevation come from one walk of
+// the other mesh's index, the points that leave a list go in one pass, and the
 // triangles of the second result under the first's inscribed centres are looked up in
 // plan order, the volumes still added in triangle order.
 
@@ -199,10 +200,11 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
     double x = 0, y = 0, z = 0;
     P1->GetPoint(i, x, y, z);
     if (P2->FindPoint(x, y, 0.001) != 0) continue;
-    if (m2->TriangleAt(x, y) == 0) {
+    double z2 = 0;
+    if (m2->TriangleAtAndZ(x, y, 0, z2) == 0) {
       gone.push_back(i);
     } else {
-      P2->AddVertex(x, y, m2->InterpolateZ(x, y, 0));
+      P2->AddVertex(x, y, z2);
     }
   }
   P1->ErasePoints(gone);
@@ -214,10 +216,11 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
     double x = 0, y = 0, z = 0;
     P2->GetPoint(i, x, y, z);
     if (P1->FindPoint(x, y, 0.001) != 0) continue;
-    if (m1->TriangleAt(x, y) == 0) {
+    double z1 = 0;
+    if (m1->TriangleAtAndZ(x, y, 0, z1) == 0) {
       gone.push_back(i);
     } else {
-      P1->AddVertex(x, y, m1->InterpolateZ(x, y, 0));
+      P1->AddVertex(x, y, z1);
     }
   }
   P2->ErasePoints(gone);

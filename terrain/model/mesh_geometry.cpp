@@ -205,6 +205,49 @@ std::int32_t TriangleMesh::TriangleAt(double X, double Y) const {
   return t <= TriangleCount() ? t : 0;
 }
 
+std::int32_t TriangleMesh::TriangleAtAndZ(double X, double Y, double DefaultValue,
+                                          double& z) const {
+  const MeshTriangleReader tris = triangles_.reader();
+  std::int32_t at = 0, hit = 0;
+  // The elevation takes the first triangle passing the box and the outline test: none
+  // before `at` passes the outline test.
+  auto boxed = [&](std::int32_t t) {
+    const MeshTriangle& tri = tris[At(t)];
+    return InTriangleBox(X, Y, tri.V1, tri.V2, tri.V3);
+  };
+  if (const TriangleIndex* index = Locator(X, Y)) {
+    auto ahead = [&](std::int32_t t) { tris.PrefetchRecord(At(t)); };
+    at = index->FindFirst(X, Y, [&](std::int32_t t) { return InOutline(tris[At(t)], X, Y); }, ahead);
+    if (at != 0) {
+      hit = boxed(at) ? at
+                      : index->FindFirst(
+                            X, Y, [&](std::int32_t t) { return t > at && InterpolateHit(tris[At(t)], X, Y); },
+                            ahead);
+    }
+  } else {
+    std::int32_t t = 1;
+    for (; t <= TriangleCount() && at == 0; ++t) {
+      if (InOutline(tris[At(t)], X, Y)) at = t;
+    }
+    if (at != 0) {
+      if (boxed(at)) {
+        hit = at;
+      } else {
+        for (; t <= TriangleCount() && hit == 0; ++t) {
+          if (InterpolateHit(tris[At(t)], X, Y)) hit = t;
+        }
+      }
+    }
+    CountScan(t);
+  }
+  z = DefaultValue;
+  if (hit != 0) {
+    double e = 0;
+    z = PlaneElevation(tris[At(hit)], X, Y, e) ? e : 0;
+  }
+  return at;
+}
+
 const TriangleIndex* TriangleMesh::Locator(double X, double Y) const {
   if (triangles_.changed()) {
     locator_.reset();

@@ -558,6 +558,10 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   const TriangleIndex* Locator(double X, double Y) const;
   // Adds the triangles a plain scan looked at.
   void CountScan(std::int64_t looked) const;
+  // TriangleAt(X, Y), with z set to InterpolateZ(X, Y, DefaultValue): the elevation's
+  // triangle is the first one found at or after the located one, so the outline tests
+  // before it are not made twice.
+  std::int32_t TriangleAtAndZ(double X, double Y, double DefaultValue, double& z) const;
   // What MergeTriangleMesh(pit, true) gives, without its work on this mesh's points.
   void MergePitAndReindex(const TriangleMesh* pit);
   // Copies content (not selection, edges, error code, contour results) into `to`.
@@ -566,6 +570,7 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
 
   // Tests compare the two forms of the triangle table.
   friend struct TriangleMeshTestAccess;
+  friend struct MeshQueryTestAccess;
   friend struct ExcavationTestAccess;
 
   std::int32_t model_ = tdTriangleMesh;

@@ -12,6 +12,13 @@
 #include "terrain/tests/mesh_oracles.h"
 
 namespace mdv::terrain {
+
+struct MeshQueryTestAccess {
+  static std::int32_t TriangleAtAndZ(const TriangleMesh& m, double x, double y, double dflt, double& z) {
+    return m.TriangleAtAndZ(x, y, dflt, z);
+  }
+};
+
 namespace {
 
 struct P3 {
@@ -71,6 +78,9 @@ TEST(MeshGeometryTest, NearACornerButOutsideTheBox) {
   auto m = OneTriangle({0, 0, 3}, {10, 0, 3}, {0, 10, 3});
   EXPECT_EQ(m->InterpolateZ(-0.0005, 0, -1), -1);
   EXPECT_EQ(m->TriangleAt(-0.0005, 0), 1);
+  double z = 0;
+  EXPECT_EQ(MeshQueryTestAccess::TriangleAtAndZ(*m, -0.0005, 0, -1, z), 1);
+  EXPECT_EQ(z, -1);
   EXPECT_TRUE(m->PointInsideTriangle(1, -0.0005, 0));
 }
 
@@ -413,6 +423,10 @@ void ExpectQueriesMatch(const TriangleMesh& m, unsigned seed) {
     const double want = testing::PlainInterpolateZ(m, x, y, -999);
     ASSERT_TRUE(got == want || (std::isnan(got) && std::isnan(want)))
         << x << ", " << y << ": " << got << " vs " << want;
+    // Both answers from one walk.
+    double z = 0;
+    ASSERT_EQ(MeshQueryTestAccess::TriangleAtAndZ(m, x, y, -999, z), testing::PlainTriangleAt(m, x, y));
+    ASSERT_TRUE(z == want || (std::isnan(z) && std::isnan(want))) << x << ", " << y;
   }
 }
 
