@@ -43,4 +43,84 @@ function(mdv_tests lib)
     MDV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "${A_ENV}")
+  # Decided once the directory has added the rest of the links (Qt, CGAL), where their
+  # imported targets are visible. (A deferred call reads its arguments when it runs.)
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _mdv_test_pch [[${exe}]])")
+endfunction()
+
+# Every test file starts with GoogleTest and the same standard headers: parsing them was
+# most of each test file's compile time. They are precompiled once per set of compile
+# flags and the test executables with that set reuse the result. GCC refuses a header
+# precompiled with other flags (-fPIC, -frounding-math...), so the set is read from the
+# libraries a test links: Qt brings -fPIC, CGAL its own flags.
+set(MDV_TEST_PCH_HEADERS
+  <gtest/gtest.h> <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+  <filesystem> <fstream> <functional> <limits> <map> <memory> <optional> <random> <set>
+  <sstream> <string> <utility> <vector> <unistd.h>)
+
+# Appends to <out> the libraries in <target>'s link closure that change compile flags.
+function(_mdv_flag_libraries target out)
+  set(seen ${${out}})
+  set(todo ${target})
+  list(LENGTH todo n)
+  while(n GREATER 0)
+    list(POP_FRONT todo t)
+    list(LENGTH todo n)
+    # Imported targets are seen only in the directories that found them: go by name.
+    if(t MATCHES "^Qt6::")
+      list(APPEND seen Qt6::Widgets)
+      continue()
+    elseif(t MATCHES "^CGAL::")
+      list(APPEND seen ${t})
+      continue()
+    elseif(NOT TARGET ${t} OR t IN_LIST visited)
+      continue()
+    endif()
+    list(APPEND visited ${t})
+    get_target_property(imported ${t} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(links ${t} LINK_LIBRARIES)
+    get_target_property(ilinks ${t} INTERFACE_LINK_LIBRARIES)
+    foreach(l IN LISTS links ilinks)
+      # $<LINK_ONLY:x> carries no compile flags.
+      if(l AND NOT l MATCHES "^\\$<")
+        list(APPEND todo ${l})
+      endif()
+    endforeach()
+    list(LENGTH todo n)
+  endwhile()
+  list(REMOVE_DUPLICATES seen)
+  list(SORT seen)
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+function(_mdv_test_pch exe)
+  if(CMAKE_DISABLE_PRECOMPILE_HEADERS)
+    return()
+  endif()
+  set(flag_libs)
+  _mdv_flag_libraries(${exe} flag_libs)
+  string(MAKE_C_IDENTIFIER "mdv_test_pch_${flag_libs}" donor)
+  if(NOT TARGET ${donor})
+    # A do-nothing test executable whose only job is to hold the precompiled header; it
+    # compiles with exactly the flags of the tests that share it.
+    set(main ${PROJECT_BINARY_DIR}/mdv_test_pch_main.cpp)
+    if(NOT EXISTS ${main})
+      file(WRITE ${main} "int main() { return 0; }\n")
+    endif()
+    add_executable(${donor} EXCLUDE_FROM_ALL ${main})
+    target_link_libraries(${donor} PRIVATE ${flag_libs} GTest::gmock GTest::gtest)
+    target_compile_options(${donor} PRIVATE -O1)
+    target_precompile_headers(${donor} PRIVATE ${MDV_TEST_PCH_HEADERS})
+  endif()
+  set_target_properties(${exe} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${donor})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    # Through a precompiled <string>, GCC 12 reports -Warray-bounds and -Wstringop-*
+    # on std::string concatenation inside libstdc++: the false positive CMakeLists.txt
+    # silences for -Wrestrict, fixed in GCC 13.
+    target_compile_options(${exe} PRIVATE -Wno-array-bounds -Wno-stringop-overflow
+                           -Wno-stringop-overread)
+  endif()
 endfunction()
