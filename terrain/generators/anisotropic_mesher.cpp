@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <span>
@@ -615,10 +616,21 @@ AngleVerdict MinAngleAbove(const MetricSides& s, double c0) {
   return all_above ? AngleVerdict::Above : AngleVerdict::Unsure;
 }
 
+double Mesher::SideAngle(double y, double x) const {
+  if (plain_scans || x == 0 || y == 0) return ArcTan2(y, x);
+  const double r = y / x;
+  const auto bits = std::bit_cast<std::uint64_t>(r);
+  AtanSlot& slot = atan_cache_[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 56)];
+  if (slot.key != bits) slot = {bits, std::atan(r)};
+  // The rest of ArcTan2 from the ratio's arc tangent.
+  if (x > 0) return slot.value;
+  return y > 0 ? slot.value + kPi : slot.value - kPi;
+}
+
 Quality Mesher::TriangleQuality(std::int32_t a, std::int32_t b, std::int32_t c) const {
   const MetricSides s = SidesOf(a, b, c);
   const double u1x = s.u1x, u1y = s.u1y, u2x = s.u2x, u2y = s.u2y, u3x = s.u3x, u3y = s.u3y;
-  const double t1 = ArcTan2(u1y, u1x), t2 = ArcTan2(u2y, u2x), t3 = ArcTan2(u3y, u3x);
+  const double t1 = SideAngle(u1y, u1x), t2 = SideAngle(u2y, u2x), t3 = SideAngle(u3y, u3x);
   double angle_a = AngleBetweenDirections(t3 + kPi, t1);
   double angle_b = AngleBetweenDirections(t1 + kPi, t2);
   double angle_c = AngleBetweenDirections(t2 + kPi, t3);

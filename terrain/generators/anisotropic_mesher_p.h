@@ -376,6 +376,15 @@ class Mesher {
   std::int32_t WalkFrom(std::int32_t t, double X, double Y, bool& inside) const;
   std::int32_t Walk(double X, double Y);
   bool SavedTriangleHolds(std::int32_t t, double x, double y) const;
+  // ArcTan2(y, x) through a small cache of the ratio's arc tangent: a side's ratio
+  // recurs in the ratings of the triangles around it (both ways round give one ratio),
+  // and the library call is most of a rating's cost.
+  double SideAngle(double y, double x) const;
+  struct AtanSlot {
+    std::uint64_t key = 0;  // the ratio's bits; 0 is +0, whose arc tangent is +0
+    double value = 0;
+  };
+  mutable std::vector<AtanSlot> atan_cache_ = std::vector<AtanSlot>(256);
 
   mutable CellGrid find_vertex_grid_;  // cells of 0.002, vertex records 1..filed
   mutable std::int32_t find_vertex_filed_ = 0;
