@@ -57,6 +57,9 @@ set(MDV_TEST_PCH_HEADERS
   <gtest/gtest.h> <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
   <filesystem> <fstream> <functional> <limits> <map> <memory> <optional> <random> <set>
   <sstream> <string> <utility> <vector> <unistd.h>)
+# Tests on Qt also share its widgets' headers.
+set(MDV_QT_TEST_PCH_HEADERS
+  <QApplication> <QComboBox> <QLabel> <QLineEdit> <QPushButton> <QTableView> <QWidget>)
 
 # Appends to <out> the libraries in <target>'s link closure that change compile flags.
 function(_mdv_flag_libraries target out)
@@ -113,7 +116,11 @@ function(_mdv_test_pch exe)
     add_executable(${donor} EXCLUDE_FROM_ALL ${main})
     target_link_libraries(${donor} PRIVATE ${flag_libs} GTest::gmock GTest::gtest)
     target_compile_options(${donor} PRIVATE -O1)
-    target_precompile_headers(${donor} PRIVATE ${MDV_TEST_PCH_HEADERS})
+    set(headers ${MDV_TEST_PCH_HEADERS})
+    if("Qt6::Widgets" IN_LIST flag_libs)
+      list(APPEND headers ${MDV_QT_TEST_PCH_HEADERS})
+    endif()
+    target_precompile_headers(${donor} PRIVATE ${headers})
   endif()
   set_target_properties(${exe} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${donor})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
