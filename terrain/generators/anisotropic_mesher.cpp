@@ -580,13 +580,15 @@ double BoundCosine(double bound) {
   if (!(bound > 0 && bound < 90)) return std::numeric_limits<double>::quiet_NaN();
   // The series to x^16 on (0, pi/2): within 1e-12 of the cosine, far inside the
   // verdict's band, at a fraction of the library call asked once per flip candidate.
-  const double x = bound * (2 * kPi) / 360, y = x * x;
-  double c = 1.0 / 20922789888000.0;  // 1 / 16!
-  for (const double f : {-1.0 / 87178291200.0, 1.0 / 479001600.0, -1.0 / 3628800.0,
-                         1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0, -1.0 / 2.0, 1.0}) {
-    c = c * y + f;
-  }
-  return c;
+  // Summed in pairs by powers of x^2 (not term after term): the flip loop waits for
+  // it, and the pairs' products run side by side.
+  constexpr double kRadians = 2 * kPi / 360;
+  const double x = bound * kRadians, y = x * x, y2 = y * y, y4 = y2 * y2;
+  const double p01 = 1.0 - y * 0.5, p23 = 1.0 / 24.0 - y * (1.0 / 720.0);
+  const double p45 = 1.0 / 40320.0 - y * (1.0 / 3628800.0);
+  const double p67 = 1.0 / 479001600.0 - y * (1.0 / 87178291200.0);
+  const double p8 = 1.0 / 20922789888000.0;  // 1 / 16!
+  return (p01 + p23 * y2) + (p45 + p67 * y2 + p8 * y4) * y4;
 }
 
 AngleVerdict MinAngleAbove(const MetricSides& s, double c0) {
