@@ -837,6 +837,7 @@ void TinBuilder::Place(std::int32_t slot, const IndexTriangle& tri) {
 }
 
 bool TinBuilder::InsertAsEdge(const PlanPoint& P1, const PlanPoint& P2) {
+  if (!edge_path_) return false;
   EnsureStars();
   const std::int32_t a = VertexAt(P1), b = VertexAt(P2);
   if (a <= 0 || b <= 0 || a == b) return false;

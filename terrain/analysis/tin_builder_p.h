@@ -173,6 +173,9 @@ class TinBuilder {
   // Makes P1-P2 a chain of edges (see breaklines.cpp): 0 done or nothing to do, -1
   // not possible (it crosses an earlier segment, or an end is no vertex).
   std::int32_t InsertBreakline(const PlanPoint& P1, const PlanPoint& P2);
+  // The edge path pays for its per-vertex tables only when lines are many: a few
+  // breaklines on a large survey would spend more memory and time building them.
+  void PlanLines(std::int32_t lines) { edge_path_ = lines >= n_ / 16; }
   // Clears the triangles whose centroid is not inside (outer) or inside (hole) the
   // closed ring polygon[1..np].
   void RemoveOuterTriangles(const std::vector<PlanPoint>& polygon, std::int32_t np);
@@ -392,6 +395,7 @@ class TinBuilder {
   std::vector<std::int32_t> star_start_, star_;
   std::vector<std::int32_t> at_;  // open table of the corners by position; 0 free
   double reach_ = 0;              // 1 + the largest coordinate's magnitude
+  bool edge_path_ = true;
 };
 
 }  // namespace mdv::terrain

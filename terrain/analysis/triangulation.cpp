@@ -391,6 +391,7 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
     progress.SendPhase("SET_CONSTRAINTS");
     const std::vector<PlanPoint>& S = setup.SegmentEnds;
     auto framed = [&](size_t k) { return PlanPoint{S[k].X - ox, S[k].Y - oy}; };
+    tin.PlanLines(setup.SegmentEndCount / 2);
     for (std::int32_t s = 1; s <= setup.SegmentEndCount / 2; ++s) {
       if (tin.InsertBreakline(framed(static_cast<size_t>(2 * s - 1)),
                               framed(static_cast<size_t>(2 * s))) == -1) {
