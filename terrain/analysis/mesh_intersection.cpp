@@ -593,8 +593,10 @@ class SegmentGrid {
   }
   // A monotone map to cell numbers (clamped far out, where cells merge), so that every
   // point of a reach lies in a cell of its range.
+  // Cell borders sit off round numbers: ends on a regular grid (whole metres, say)
+  // would otherwise all lie on borders, their reaches meeting four cells.
   std::int64_t Cell(double v) const {
-    const double f = std::floor(v * inv_);
+    const double f = std::floor(v * inv_ + 0.381966011250105);
     return static_cast<std::int64_t>(std::clamp(f, -1e15, 1e15));
   }
   static std::uint64_t Hash(std::int64_t cx, std::int64_t cy) {

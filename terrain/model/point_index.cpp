@@ -69,8 +69,10 @@ struct PointIndex::Grid {
   explicit Grid(int e) : exponent(e), scale(std::ldexp(1.0, -e)) {}
 
   // Monotone in v: multiplying by a power of two, flooring and clamping all keep order.
+  // The borders are shifted off the multiples of the cell side, where points on a
+  // regular grid lie: there every query box would straddle four cells.
   std::int64_t Cell(double v) const {
-    double q = std::floor(v * scale);
+    double q = std::floor(v * scale + 0.381966011250105);
     if (!(q >= -kCellLimit)) q = -kCellLimit;  // NaN too; NaN points are never stored
     if (q > kCellLimit) q = kCellLimit;
     return static_cast<std::int64_t>(q);
