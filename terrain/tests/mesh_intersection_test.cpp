@@ -431,6 +431,9 @@ TEST(MeshOverlayTest, OverlayMatchesEveryPairLoopOnSpecialLayouts) {
       {"millimetre mesh within the tolerance", GridMesh(6, 0.004, 0.25, 16),
        shifted(GridMesh(6, 0.004, 0.25, 16), 0.0006, 0.0009), false},
       {"millimetre mesh on a coarse one", GridMesh(4, 0.003, 0.2, 17), GridMesh(3, 0.005, 0.2, 18), false},
+      // Beyond 2.5e12 the ends were filed nowhere and repeated pieces came back twice.
+      {"far out", shifted(GridMesh(4, 10, 0, 20), 3e12, -3e12), shifted(GridMesh(3, 10, 0, 21), 3e12 + 5, -3e12 + 5),
+       false},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
