@@ -20,6 +20,11 @@ constexpr std::int64_t kWideCells = 64;
 
 std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
+// The triangle across edge e from t; -1 when e does not border t.
+std::int32_t Across(const MesherEdge& e, std::int32_t t) {
+  return e.T1 == t ? e.T2 : e.T2 == t ? e.T1 : -1;
+}
+
 double RoundHalfEven(double x) { return std::nearbyint(x); }
 
 // Singular values of a metric: lengths in it lie between these multiples of plan ones.
@@ -476,14 +481,9 @@ std::int32_t Mesher::EdgeAround(std::int32_t a, std::int32_t b) const {
       if ((found.V1 == a && found.V2 == b) || (found.V1 == b && found.V2 == a)) return e;
       return scan();
     }
-    const MesherEdge& cross = edges[At(in)];
-    if (cross.T1 == t) {
-      t = cross.T2;
-    } else if (cross.T2 == t) {
-      t = cross.T1;
-    } else {
-      return scan();
-    }
+    const std::int32_t across = Across(edges[At(in)], t);
+    if (across < 0) return scan();
+    t = across;
     if (t == first) return 0;
     if (t <= 0 || t > TriangleCount()) return scan();
   }
@@ -829,14 +829,9 @@ std::int32_t Mesher::WalkFrom(std::int32_t t, double X, double Y, bool& inside) 
       }
     }
     if (steps == limit) return 0;
-    const MesherEdge& edge = edges[At(e)];
-    if (edge.T1 == t) {
-      t = edge.T2;
-    } else if (edge.T2 == t) {
-      t = edge.T1;
-    } else {
-      return 0;
-    }
+    const std::int32_t across = Across(edges[At(e)], t);
+    if (across < 0) return 0;
+    t = across;
   }
 }
 
@@ -905,13 +900,11 @@ std::int32_t Mesher::Walk(double X, double Y) {
       return r.Live ? t : 0;
     }
     if (steps == limit) return 0;
-    const MesherEdge& edge = edges[At(k == 0 ? r.E0 : k == 1 ? r.E1 : r.E2)];
-    if (edge.T1 == t) {
-      t = edge.T2;
-    } else if (edge.T2 == t) {
-      t = edge.T1;
-    } else {
+    const std::int32_t across = Across(edges[At(k == 0 ? r.E0 : k == 1 ? r.E1 : r.E2)], t);
+    if (across < 0) {
       Message("edge does not point to neighboring triangle");
+    } else {
+      t = across;
     }
     ++steps;
   }
@@ -1185,12 +1178,11 @@ void Mesher::EatTriangles(std::int32_t first) {
     for (int k = 2; k >= 0; --k) {
       const MesherEdge& edge = edges[At(ee[k])];
       if (FindSegment(edge.V1, edge.V2) != 0) continue;
-      if (edge.T1 == t) {
-        stack.push_back(edge.T2);
-      } else if (edge.T2 == t) {
-        stack.push_back(edge.T1);
-      } else {
+      const std::int32_t across = Across(edge, t);
+      if (across < 0) {
         Message("edge does not point to neighboring triangle");
+      } else {
+        stack.push_back(across);
       }
     }
   }
