@@ -257,50 +257,17 @@ struct Piece {
   TerrainPoint a, b;
 };
 
-// A triangle's closed outline (o[1..4], slot 0 unused) with what TriangleOutlineCode
-// works out for it on every call, worked out once: Code gives the same codes.
+// A triangle's outline worked out once, with its plan box.
 struct Outline {
   Outline() = default;
   Outline(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c)
-      : o{PlanPoint{}, PlanPoint{a.X, a.Y}, PlanPoint{b.X, b.Y}, PlanPoint{c.X, c.Y},
-          PlanPoint{a.X, a.Y}},
-        box(BoxOf(a, b, c)) {
-    k = (o[2].X - o[1].X) * (o[3].Y - o[1].Y) - (o[3].X - o[1].X) * (o[2].Y - o[1].Y);
-    clear = k != 0;
-    double lo_x = o[1].X, hi_x = o[1].X, lo_y = o[1].Y, hi_y = o[1].Y;
-    for (int i = 1; i <= 3; ++i) {
-      clear = clear && std::abs(o[At(i)].X) < kLimit && std::abs(o[At(i)].Y) < kLimit;
-      lo_x = std::min(lo_x, o[At(i)].X), hi_x = std::max(hi_x, o[At(i)].X);
-      lo_y = std::min(lo_y, o[At(i)].Y), hi_y = std::max(hi_y, o[At(i)].Y);
-      const double x = o[At(i + 1)].X - o[At(i)].X, y = o[At(i + 1)].Y - o[At(i)].Y;
-      ex[i - 1] = x, ey[i - 1] = y, len[i - 1] = std::sqrt(x * x + y * y);
-    }
-    r = 0.002 + 0.001 * ((hi_x - lo_x) + (hi_y - lo_y));
-  }
-  // TriangleOutlineCode(o, x, y).
-  std::int16_t Code(double x, double y) const {
-    if (clear && std::abs(x) < kLimit && std::abs(y) < kLimit) {
-      bool inside = true;
-      for (int i = 0; i < 3; ++i) {
-        const PlanPoint& v = o[At(i + 1)];
-        double d = (ex[i] * (y - v.Y) - ey[i] * (x - v.X)) / len[i];
-        if (k < 0) d = -d;
-        if (d < -r) return 1;
-        if (d <= r) inside = false;
-      }
-      if (inside) return 4;
-    }
-    std::int16_t code = 0;
-    PointInPolygon(o, 4, x, y, code);
-    return code;
-  }
-
-  static constexpr double kLimit = 1e8;
-  std::array<PlanPoint, 5> o{};
+      : shape({PlanPoint{}, PlanPoint{a.X, a.Y}, PlanPoint{b.X, b.Y}, PlanPoint{c.X, c.Y},
+               PlanPoint{a.X, a.Y}}),
+        box(BoxOf(a, b, c)) {}
+  const std::array<PlanPoint, 5>& Points() const { return shape.Points(); }
+  std::int16_t Code(double x, double y) const { return shape.Code(x, y); }
+  PreparedOutline shape;
   PlanBox box;
-  double k = 0, r = 0;
-  bool clear = false;
-  double ex[3] = {}, ey[3] = {}, len[3] = {};
 };
 
 // The same outline asking TriangleOutlineCode each time: the member that hands back
@@ -310,6 +277,7 @@ struct PlainOutline {
       : o{PlanPoint{}, PlanPoint{a.X, a.Y}, PlanPoint{b.X, b.Y}, PlanPoint{c.X, c.Y},
           PlanPoint{a.X, a.Y}},
         box(BoxOf(a, b, c)) {}
+  const std::array<PlanPoint, 5>& Points() const { return o; }
   std::int16_t Code(double x, double y) const { return TriangleOutlineCode(o, x, y); }
   std::array<PlanPoint, 5> o;
   PlanBox box;
@@ -348,8 +316,8 @@ bool PieceOver(const Outline& outline, const TerrainPoint& E1, const TerrainPoin
   std::size_t nhits = 0;
   auto push = [&](double t, double x, double y, int edge) { buf[nhits++] = Hit{t, x, y, edge}; };
   for (int k = 1; k <= 3; ++k) {
-    const PlanPoint& A = outline.o[At(k)];
-    const PlanPoint& B = outline.o[At(k + 1)];
+    const PlanPoint& A = outline.Points()[At(k)];
+    const PlanPoint& B = outline.Points()[At(k + 1)];
     if (!SegmentsIntersect(A.X, A.Y, B.X, B.Y, E1.X, E1.Y, E2.X, E2.Y)) continue;
     double x = 0, y = 0;
     if (!IntersectLines(A.X, A.Y, B.X, B.Y, E1.X, E1.Y, E2.X, E2.Y, x, y)) {

@@ -13,37 +13,25 @@
 #include <algorithm>
 #include <cmath>
 
-#include "terrain/model/geometry.h"
 
 namespace mdv::terrain {
 
-std::int16_t TriangleOutlineCode(const std::array<PlanPoint, 5>& o, double x, double y) {
-  constexpr double kLimit = 1e8;
-  const double k = (o[2].X - o[1].X) * (o[3].Y - o[1].Y) - (o[3].X - o[1].X) * (o[2].Y - o[1].Y);
-  bool clear = k != 0 && std::abs(x) < kLimit && std::abs(y) < kLimit;
+PreparedOutline::PreparedOutline(const std::array<PlanPoint, 5>& o) : o_(o) {
+  k_ = (o[2].X - o[1].X) * (o[3].Y - o[1].Y) - (o[3].X - o[1].X) * (o[2].Y - o[1].Y);
+  clear_ = k_ != 0;
   double lo_x = o[1].X, hi_x = o[1].X, lo_y = o[1].Y, hi_y = o[1].Y;
-  for (int i = 1; i <= 3 && clear; ++i) {
-    clear = std::abs(o[i].X) < kLimit && std::abs(o[i].Y) < kLimit;
+  for (std::size_t i = 1; i <= 3; ++i) {
+    clear_ = clear_ && std::abs(o[i].X) < kLimit && std::abs(o[i].Y) < kLimit;
     lo_x = std::min(lo_x, o[i].X), hi_x = std::max(hi_x, o[i].X);
     lo_y = std::min(lo_y, o[i].Y), hi_y = std::max(hi_y, o[i].Y);
+    const double ex = o[i + 1].X - o[i].X, ey = o[i + 1].Y - o[i].Y;
+    ex_[i - 1] = ex, ey_[i - 1] = ey, len_[i - 1] = std::sqrt(ex * ex + ey * ey);
   }
-  if (clear) {
-    const double r = 0.002 + 0.001 * ((hi_x - lo_x) + (hi_y - lo_y));
-    bool inside = true;
-    for (int i = 1; i <= 3; ++i) {
-      const double ex = o[i + 1].X - o[i].X, ey = o[i + 1].Y - o[i].Y;
-      const double len = std::sqrt(ex * ex + ey * ey);
-      // Positive towards the inside, whichever way the triangle turns.
-      double d = (ex * (y - o[i].Y) - ey * (x - o[i].X)) / len;
-      if (k < 0) d = -d;
-      if (d < -r) return 1;
-      if (d <= r) inside = false;
-    }
-    if (inside) return 4;
-  }
-  std::int16_t code = 0;
-  PointInPolygon(o, 4, x, y, code);
-  return code;
+  r_ = 0.002 + 0.001 * ((hi_x - lo_x) + (hi_y - lo_y));
+}
+
+std::int16_t TriangleOutlineCode(const std::array<PlanPoint, 5>& o, double x, double y) {
+  return PreparedOutline(o).Code(x, y);
 }
 
 }  // namespace mdv::terrain
