@@ -43,21 +43,7 @@ void Frame(benchmark::State& state, bool effects) {
   m.Diffuse = {0.6f, 0.7f, 0.4f, effects ? 0.7f : 1.0f};
   m.Ambient = {1, 1, 1, 1};
   dev.SetMaterial(m);
-  auto tex = std::make_shared<Direct3DTexture8>(64, 64);
-  if (effects) {
-    for (std::size_t i = 0; i < tex->Texels().size(); ++i)
-      tex->Texels()[i] = ((i / 8 + i / 512) % 2) ? 0xFFE0D0B0u : 0xFF806040u;
-    dev.SetTexture(0, tex);
-    dev.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    dev.SetRenderState(D3DRS_FOGENABLE, 1);
-    dev.SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
-    dev.SetRenderState(D3DRS_FOGSTART, FloatBits(300));
-    dev.SetRenderState(D3DRS_FOGEND, FloatBits(1400));
-    dev.SetRenderState(D3DRS_FOGCOLOR, 0xFFC0C8D0u);
-    dev.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    dev.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    dev.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  }
+  if (effects) test::TextureFogAndBlend(dev);
   for (auto _ : state) {
     dev.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1, 0);
     dev.BeginScene();

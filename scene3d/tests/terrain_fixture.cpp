@@ -6,6 +6,8 @@
 #include <memory>
 #include <random>
 
+#include "scene3d/device/device.h"
+
 namespace mdv::scene3d::test {
 
 std::vector<D3DXMeshPtr> Terrain(int triangles, int pieces) {
@@ -38,6 +40,22 @@ std::vector<D3DXMeshPtr> Terrain(int triangles, int pieces) {
     out.push_back(m);
   }
   return out;
+}
+
+void TextureFogAndBlend(Direct3DDevice8& dev) {
+  auto tex = std::make_shared<Direct3DTexture8>(64, 64);
+  for (std::size_t i = 0; i < tex->Texels().size(); ++i)
+    tex->Texels()[i] = ((i / 8 + i / 512) % 2) ? 0xFFE0D0B0u : 0xFF806040u;
+  dev.SetTexture(0, tex);
+  dev.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  dev.SetRenderState(D3DRS_FOGENABLE, 1);
+  dev.SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+  dev.SetRenderState(D3DRS_FOGSTART, FloatBits(300));
+  dev.SetRenderState(D3DRS_FOGEND, FloatBits(1400));
+  dev.SetRenderState(D3DRS_FOGCOLOR, 0xFFC0C8D0u);
+  dev.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+  dev.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  dev.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
 }
 
 }  // namespace mdv::scene3d::test

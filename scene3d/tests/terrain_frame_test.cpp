@@ -40,21 +40,7 @@ std::uint64_t FrameDigest(int triangles, Look look, int threads, const D3DVECTOR
   if (look == kFlat) dev.SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
   if (look == kSpecular) dev.SetRenderState(D3DRS_SPECULARENABLE, 1);
   if (look == kWireframe) dev.SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
-  if (look == kTexturedFoggedBlended) {
-    auto tex = std::make_shared<Direct3DTexture8>(64, 64);
-    for (std::size_t i = 0; i < tex->Texels().size(); ++i)
-      tex->Texels()[i] = ((i / 8 + i / 512) % 2) ? 0xFFE0D0B0u : 0xFF806040u;
-    dev.SetTexture(0, tex);
-    dev.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-    dev.SetRenderState(D3DRS_FOGENABLE, 1);
-    dev.SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
-    dev.SetRenderState(D3DRS_FOGSTART, FloatBits(300));
-    dev.SetRenderState(D3DRS_FOGEND, FloatBits(1400));
-    dev.SetRenderState(D3DRS_FOGCOLOR, 0xFFC0C8D0u);
-    dev.SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
-    dev.SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    dev.SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  }
+  if (look == kTexturedFoggedBlended) test::TextureFogAndBlend(dev);
   dev.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040u, 1, 0);
   dev.BeginScene();
   for (const auto& mesh : meshes) dev.DrawSubset(*mesh, 0);
