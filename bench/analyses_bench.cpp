@@ -190,17 +190,19 @@ void BM_MultiPassIncircles(benchmark::State& state) {
 }
 BENCHMARK(BM_MultiPassIncircles)->Arg(100000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
+// A second TIN of as many points, or a plane reaching past the first one.
+std::unique_ptr<TriangleMesh> OtherSurface(std::int64_t n, bool tin) {
+  if (tin) return Triangulate(*Points(n, 4));
+  auto plane = std::make_unique<TriangleMesh>();
+  plane->AddTriangle(-10, -10, 90, 0, kSide + 10, -10, 90, 0, kSide + 10, kSide + 10, 90, 0);
+  plane->AddTriangle(-10, -10, 90, 0, kSide + 10, kSide + 10, 90, 0, -10, kSide + 10, 90, 0);
+  plane->Reindex();
+  return plane;
+}
+
 void CutAndFill(benchmark::State& state, bool against_tin) {
   Tin& tin = Cached(state.range(0), 3);
-  std::unique_ptr<TriangleMesh> other;
-  if (against_tin) {
-    other = Triangulate(*Points(state.range(0), 4));
-  } else {
-    other = std::make_unique<TriangleMesh>();
-    other->AddTriangle(-10, -10, 90, 0, kSide + 10, -10, 90, 0, kSide + 10, kSide + 10, 90, 0);
-    other->AddTriangle(-10, -10, 90, 0, kSide + 10, kSide + 10, 90, 0, -10, kSide + 10, 90, 0);
-    other->Reindex();
-  }
+  std::unique_ptr<TriangleMesh> other = OtherSurface(state.range(0), against_tin);
   double total = 0, cut = 0, fill = 0;
   for (auto _ : state) {
     std::unique_ptr<TriangleMesh> r1, r2;
@@ -231,6 +233,40 @@ BENCHMARK(BM_CutAndFillAgainstPlane)->Arg(100000)->Iterations(1)->Unit(benchmark
 
 void BM_CutAndFillAgainstTin(benchmark::State& state) { CutAndFill(state, true); }
 BENCHMARK(BM_CutAndFillAgainstTin)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+
+// What steps 8 and 10 cannot go below: triangulating the two results' point sets
+// without any line, against the same yardstick as the cut and fill itself.
+void CutAndFillBound(benchmark::State& state, bool against_tin) {
+  Tin& tin = Cached(state.range(0), 3);
+  std::unique_ptr<TriangleMesh> other = OtherSurface(state.range(0), against_tin);
+  std::unique_ptr<TriangleMesh> r1, r2;
+  base::CollectionPtr lines;
+  double cut = 0, fill = 0;
+  for (auto _ : state) tin.mesh->CutAndFillVolumes(other.get(), 0, r1, r2, lines, cut, fill);
+  double tri = tin.seconds, t1 = 1e9, t2 = 1e9;
+  for (int k = 0; k < 3; ++k) {
+    double s = 0;
+    Triangulate(*tin.points, &s);
+    tri = std::min(tri, s);
+    Triangulate(*r1->GetPointList(), &s);
+    t1 = std::min(t1, s);
+    Triangulate(*r2->GetPointList(), &s);
+    t2 = std::min(t2, s);
+  }
+  state.counters["tri_ms"] = tri * 1e3;
+  state.counters["n1"] = r1->GetPointList()->Count();
+  state.counters["n2"] = r2->GetPointList()->Count();
+  state.counters["lines"] = lines->Count();
+  state.counters["t1_ms"] = t1 * 1e3;
+  state.counters["t2_ms"] = t2 * 1e3;
+  state.counters["x_bound"] = (t1 + t2) / tri;
+}
+void BM_CutAndFillBoundAgainstPlane(benchmark::State& state) { CutAndFillBound(state, false); }
+BENCHMARK(BM_CutAndFillBoundAgainstPlane)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_CutAndFillBoundAgainstTin(benchmark::State& state) { CutAndFillBound(state, true); }
+BENCHMARK(BM_CutAndFillBoundAgainstTin)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mdv::terrain
