@@ -97,6 +97,20 @@ void DXF::dxRead(std::int32_t& Group, std::string& Value) {
   dxf_scan::AssignText(Value, raw, in_utf8_);
 }
 
+void DXF::dxReadView(std::int32_t& Group, std::string_view& Value, std::string& decoded) {
+  if (file_number_ == 0) return;
+  std::string_view raw;
+  ReadRaw(Group, raw);
+  for (const char c : raw) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      dxf_scan::AssignText(decoded, raw, in_utf8_);
+      Value = decoded;
+      return;
+    }
+  }
+  Value = raw;
+}
+
 bool DXF::dxEOF() const {
   if (file_number_ == 0) return false;
   if (mode_ == Mode::kNone) throw base::Error(kErrBadFile, "Bad file name or number");

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -244,6 +245,39 @@ TEST_F(DxfReader, ReadGroups) {
   EXPECT_TRUE(r.dxEOF());
   EXPECT_EQ(r.CurLine, 4);
   EXPECT_EQ(ErrorOf([&] { r.dxRead(code, value); }), 62);
+}
+
+// The view without the copy reads the groups, values and errors dxRead reads: ASCII,
+// Windows-1252 and UTF-8 texts, bad codes, a file ending after a code line, the end
+// marker with junk after it.
+TEST_F(DxfReader, ReadViewGivesWhatReadGives) {
+  const std::vector<std::string> files = {
+      Lines(kForeignFile) + "\x1A",
+      " 62 \r\n  Citt\xE0 \r\n\t7\nLF\r\n0\rCR\r8\r",
+      Lines({"0", "SECTION", "9", "$ACADVER", "1", "AC1021", "1", "Citt\xC3\xA0", "1", "Citt\xE0"}),
+      Lines({"x", "LINE", "10", "1.5", "2147483648", "2", "0", "EOF", "0", "more"}),
+  };
+  for (const std::string& bytes : files) {
+    SCOPED_TRACE(bytes);
+    const std::string path = Write("view.dxf", bytes);
+    DXF a, b;
+    a.OpenForInput(path);
+    b.OpenForInput(path);
+    std::string value, decoded;
+    std::string_view view;
+    while (!a.dxEOF()) {
+      std::int32_t code_a = -1, code_b = -1;
+      const int error_a = ErrorOf([&] { a.dxRead(code_a, value); });
+      const int error_b = ErrorOf([&] { b.dxReadView(code_b, view, decoded); });
+      ASSERT_EQ(error_b, error_a);
+      EXPECT_EQ(code_b, code_a);
+      if (error_a == 0) {
+        EXPECT_EQ(std::string(view), value);
+      }
+      EXPECT_EQ(b.CurLine, a.CurLine);
+      ASSERT_EQ(b.dxEOF(), a.dxEOF());
+    }
+  }
 }
 
 TEST_F(DxfReader, JunkAfterTheEndMarkerIsNoGroup) {

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <system_error>
 #include <memory>
 #include <span>
@@ -40,7 +42,7 @@ enum class Entity { kOther, kPoint, kLine };
 
 // A group's number: the common plain form parsed in place, anything else (a comma, a
 // sign, trailing text) by the program's reading rule.
-double Number(const std::string& value) {
+double Number(std::string_view value) {
   std::size_t a = 0, b = value.size();
   while (a < b && value[a] == ' ') ++a;
   while (b > a && value[b - 1] == ' ') --b;
@@ -50,23 +52,109 @@ double Number(const std::string& value) {
   return program::ToDouble(base::Variant(value));
 }
 
-// Appends the points to pt on layer LINES, each named by `first_name` counting up.
-void AddSurveyPoints(terrain::PointList& pt, std::span<const std::array<double, 3>> points,
-                     std::int32_t first_name) {
-  program::SelectLayer("LINES");
-  const program::LayerRecord& layer = program::CurrentLayer;
-  static constexpr std::array<std::string_view, 4> kKeys = {"Name", "Layer", "LayerVisible",
-                                                             "LayerLocked"};
-  // The layer's name and flags are one value for every point; the names count up.
-  const std::array<base::Variant, 3> same = {
-      base::Variant(layer.Caption),
-      base::Variant(static_cast<std::int16_t>(layer.Visible ? 1 : 0)),
-      base::Variant(static_cast<std::int16_t>(layer.Locked ? 1 : 0))};
-  auto name = [&](std::int32_t row, std::size_t) {
-    return base::Variant(std::to_string(first_name + row));
-  };
-  pt.AddVertices(points, kKeys, name, same);
+// The entities of the ENTITIES section read group by group: LINEs with two points
+// become polyline objects as they end, POINTs give their points one at a time (a point
+// is complete once the next X, entity or the end of the file comes).
+class EntityReader {
+ public:
+  EntityReader(drawing_window::GrafWindow& graf, std::function<void(const base::Error&)> report)
+      : graf_(graf), report_(std::move(report)) {}
+
+  // False when the file cannot be read at all (reported).
+  bool Open(const std::string& file) {
+    try {
+      reader_.OpenForInput(file);
+      opened_ = true;
+      reader_.dxSeek(2, "ENTITIES");
+    } catch (const base::Error& e) {
+      report_(e);
+    }
+    return opened_;
+  }
+
+  // The next point of the file, or false at its end.
+  bool Next(std::array<double, 3>& out) {
+    std::int32_t code = 0;
+    std::string_view value;
+    while (opened_ && !reader_.dxEOF()) {
+      try {
+        reader_.dxReadView(code, value, decoded_);
+      } catch (const base::Error& e) {
+        report_(e);
+        continue;
+      }
+      const bool x = code >= 10 && code <= 18, y_or_z = code >= 20 && code <= 38;
+      if ((x || y_or_z) && kind_ == Entity::kPoint) {
+        if (x) {
+          const bool complete = pending_;
+          if (complete) out = point_;
+          point_ = {Number(value), 0, 0};
+          pending_ = in_entity_ = true;
+          if (complete) return true;
+        } else if (in_entity_) {  // Y or Z before any X: passed over
+          point_[code >= 30 ? 2 : 1] = Number(value);
+        }
+      } else if ((x || y_or_z) && kind_ == Entity::kLine) {
+        if (x) {
+          entries_.push_back({Number(value), 0, 0});
+        } else if (!entries_.empty()) {
+          entries_.back()[code >= 30 ? 2 : 1] = Number(value);
+        }
+      } else if (code == 0) {
+        StoreLine();
+        kind_ = base::EqualsNoCase(value, "POINT")  ? Entity::kPoint
+                : base::EqualsNoCase(value, "LINE") ? Entity::kLine
+                                                    : Entity::kOther;
+        in_entity_ = false;
+      }
+    }
+    StoreLine();  // a file cut short keeps its last entity
+    if (!pending_) return false;
+    out = point_;
+    pending_ = false;
+    return true;
+  }
+
+  void Close() {
+    try {
+      reader_.CloseFile();
+    } catch (const base::Error&) {
+    }
+  }
+
+ private:
+  void StoreLine() {
+    if (kind_ == Entity::kLine && entries_.size() == 2) {
+      auto line = std::make_shared<terrain::PointList>();
+      line->Model = terrain::tdPolyline;
+      for (const auto& e : entries_) line->AddVertex(e[0], e[1], e[2]);
+      graf_.ApplyLineStyle(*line);
+      graf_.doc().DrawingObjects.emplace_back(line);
+    }
+    entries_.clear();
+  }
+
+  drawing_window::GrafWindow& graf_;
+  std::function<void(const base::Error&)> report_;
+  drawing::DXF reader_;
+  bool opened_ = false;
+  std::string decoded_;
+  Entity kind_ = Entity::kOther;
+  std::vector<std::array<double, 3>> entries_;  // the LINE's points
+  std::array<double, 3> point_{};               // the last point, open to Y and Z
+  bool pending_ = false;                        // point_ is not given yet
+  bool in_entity_ = false;                      // the POINT being read has an X
+};
+
+// The layer's name and flags, one value for every point.
+std::array<base::Variant, 3> LayerValues(const program::LayerRecord& layer) {
+  return {base::Variant(layer.Caption),
+          base::Variant(static_cast<std::int16_t>(layer.Visible ? 1 : 0)),
+          base::Variant(static_cast<std::int16_t>(layer.Locked ? 1 : 0))};
 }
+
+constexpr std::array<std::string_view, 4> kPointKeys = {"Name", "Layer", "LayerVisible",
+                                                        "LayerLocked"};
 
 }  // namespace
 
@@ -87,70 +175,32 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
     host.MessageBox(GetLangString(10406), platform::kMbCritical, e.description());
   };
 
-  std::vector<std::array<double, 3>> entries;
-  // Every point of the file, added to the list in one go after reading. A POINT with
-  // its layer and three coordinates takes some 60 to 80 bytes of the file: room for one
-  // per 64 bytes saves the copies of growing (and is at most 3/8 of the file's size).
-  std::vector<std::array<double, 3>> points;
-  std::error_code size_error;
-  const std::uintmax_t file_bytes = std::filesystem::file_size(ImportRequest.FileName, size_error);
-  if (!size_error) points.reserve(static_cast<std::size_t>(file_bytes / 64));
-  Entity kind = Entity::kOther;
-  // A POINT's coordinates go straight to `points`, from this position on; a LINE's
-  // to `entries`; other entities' nowhere.
-  std::size_t point_start = 0;
-  auto store = [&] {
-    if (kind == Entity::kLine && entries.size() == 2) {
-      auto line = std::make_shared<terrain::PointList>();
-      line->Model = terrain::tdPolyline;
-      for (const auto& e : entries) line->AddVertex(e[0], e[1], e[2]);
-      Graf.ApplyLineStyle(*line);
-      d.DrawingObjects.emplace_back(line);
+  EntityReader entities(Graf, report);
+  std::array<double, 3> first{};
+  if (entities.Open(ImportRequest.FileName) && entities.Next(first)) {
+    // The points go straight into the model, named from its count on, on layer LINES.
+    // A POINT with its layer and three coordinates takes some 60 to 80 bytes of the
+    // file: room for one per 64 bytes moves no point while reading.
+    std::error_code size_error;
+    const std::uintmax_t file_bytes = std::filesystem::file_size(ImportRequest.FileName, size_error);
+    if (!size_error) {
+      pt.Reserve(static_cast<std::int32_t>(
+          std::min<std::uintmax_t>(file_bytes / 64, std::numeric_limits<std::int32_t>::max())));
     }
-    entries.clear();
-  };
-
-  drawing::DXF reader;
-  bool opened = false;
-  try {
-    reader.OpenForInput(ImportRequest.FileName);
-    opened = true;
-    reader.dxSeek(2, "ENTITIES");
-  } catch (const base::Error& e) {
-    report(e);
+    program::SelectLayer("LINES");
+    const std::array<base::Variant, 3> same = LayerValues(program::CurrentLayer);
+    const std::int64_t first_name = pt.Count() + 1;
+    auto name = [&](std::int32_t row, std::size_t) { return terrain::DecimalText{first_name + row}; };
+    bool given = false;
+    auto next = [&](std::array<double, 3>& p) {
+      if (given) return entities.Next(p);
+      given = true;
+      p = first;
+      return true;
+    };
+    pt.AddVertices(next, kPointKeys, name, same);
   }
-  std::int32_t code = 0;
-  std::string value;
-  while (opened && !reader.dxEOF()) {
-    try {
-      reader.dxRead(code, value);
-    } catch (const base::Error& e) {
-      report(e);
-      continue;
-    }
-    const bool x = code >= 10 && code <= 18, y_or_z = code >= 20 && code <= 38;
-    if ((x || y_or_z) && kind != Entity::kOther) {
-      std::vector<std::array<double, 3>>& to = kind == Entity::kPoint ? points : entries;
-      const std::size_t start = kind == Entity::kPoint ? point_start : 0;
-      if (x) {
-        to.push_back({Number(value), 0, 0});
-      } else if (to.size() > start) {  // Y or Z before any X: passed over
-        to.back()[code >= 30 ? 2 : 1] = Number(value);
-      }
-    } else if (code == 0) {
-      store();
-      kind = base::EqualsNoCase(value, "POINT")  ? Entity::kPoint
-             : base::EqualsNoCase(value, "LINE") ? Entity::kLine
-                                                 : Entity::kOther;
-      point_start = points.size();
-    }
-  }
-  store();  // a file cut short keeps its last entity
-  if (!points.empty()) AddSurveyPoints(pt, points, pt.Count() + 1);
-  try {
-    reader.CloseFile();
-  } catch (const base::Error&) {
-  }
+  entities.Close();
 
   program::ProgressValue(0);
   Graf.SetPanel(2, "", 0, 0);
@@ -210,25 +260,34 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
 
   const std::size_t objects_before = d.DrawingObjects.size();
   const std::int32_t points_before = pt.Count();
-  for (std::int32_t i = 1; i <= dxf.DXFCount; ++i) {
-    const drawing::DxfEntityRecord& r = dxf.Record(i);
-    if (!chosen(r.Layer)) continue;
-    if (r.Kind == drawing::kDxfPolyline) {
-      auto line = std::make_shared<terrain::PointList>();
-      line->Model = terrain::tdPolyline;
-      for (const drawing::DxfVertex& v : dxf.Vertices(i)) line->AddVertex(v.x, v.y, v.z);
-      Graf.ApplyLineStyle(*line);
-      d.DrawingObjects.emplace_back(line);
-    } else if (r.Kind == drawing::kDxfPoint && r.VertexCount >= 0) {
-      const drawing::DxfVertex& v = dxf.Vertices(i).front();
-      pt.AddVertex(v.x, v.y, v.z);
-      const std::int32_t n = pt.Count();
-      pt.PointProperty(n, "Name", base::Variant(std::to_string(i)));
-      pt.PointProperty(n, "Layer", base::Variant(layer.Caption));
-      pt.PointProperty(n, "LayerVisible", base::Variant(static_cast<std::int16_t>(layer.Visible ? 1 : 0)));
-      pt.PointProperty(n, "LayerLocked", base::Variant(static_cast<std::int16_t>(layer.Locked ? 1 : 0)));
+  // Polylines become objects as their records come; points go into the model in one
+  // append, each named after its record.
+  std::vector<std::int32_t> names;
+  std::int32_t i = 0;
+  auto next = [&](std::array<double, 3>& p) {
+    while (++i <= dxf.DXFCount) {
+      const drawing::DxfEntityRecord& r = dxf.Record(i);
+      if (!chosen(r.Layer)) continue;
+      if (r.Kind == drawing::kDxfPolyline) {
+        auto line = std::make_shared<terrain::PointList>();
+        line->Model = terrain::tdPolyline;
+        for (const drawing::DxfVertex& v : dxf.Vertices(i)) line->AddVertex(v.x, v.y, v.z);
+        Graf.ApplyLineStyle(*line);
+        d.DrawingObjects.emplace_back(line);
+      } else if (r.Kind == drawing::kDxfPoint && r.VertexCount >= 0) {
+        const drawing::DxfVertex& v = dxf.Vertices(i).front();
+        p = {v.x, v.y, v.z};
+        names.push_back(i);
+        return true;
+      }
     }
-  }
+    return false;
+  };
+  auto name = [&](std::int32_t row, std::size_t) {
+    return terrain::DecimalText{names[static_cast<std::size_t>(row)]};
+  };
+  const std::array<base::Variant, 3> same = LayerValues(layer);
+  pt.AddVertices(next, kPointKeys, name, same);
 
   program::ProgressValue(0);
   Graf.SetPanel(2, "", 0, 0);

@@ -224,6 +224,10 @@ void PointList::AppendPoints(std::span<const std::array<double, 3>> xyz) {
   }
 }
 
+void PointList::Reserve(std::int32_t more) {
+  if (more > 0) points_.reserve(points_.size() + static_cast<std::size_t>(more));
+}
+
 void PointList::ChangePoint(std::int32_t idx, std::optional<double> X, std::optional<double> Y,
                             std::optional<double> z, std::optional<double> t) {
   const std::int32_t n = Count();

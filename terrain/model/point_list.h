@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/object.h"
@@ -110,26 +111,44 @@ class PointList : public base::Dispatch<PointList> {
   // in order valued fill(row, column), row from 0: what AddVertex and then PointProperty
   // key by key would store, with the tables grown once and no key lookups. The last
   // same.size() keys take same's values in every row (fill is not asked for them). The
-  // keys must be distinct without regard to case.
+  // keys must be distinct without regard to case. fill gives base::Variant or
+  // DecimalText values (a run of names counting up is then written only when read).
   template <class Fill>
   void AddVertices(std::span<const std::array<double, 3>> xyz,
                    std::span<const std::string_view> keys, Fill&& fill,
                    std::span<const base::Variant> same = {}) {
     const std::int32_t first = Count() + 1;
     AppendPoints(xyz);
-    const auto rows = static_cast<std::int32_t>(xyz.size());
-    if (keys.empty() || same.size() > keys.size()) return;
-    const std::size_t filled = keys.size() - same.size();
-    std::int32_t r = 0;
-    // Sets a removal left past the old count take the keys one by one.
-    for (; r < rows && first + r <= props_.SetCount(); ++r) {
-      for (std::size_t c = 0; c < keys.size(); ++c) {
-        props_.SetElementProperty(first + r, keys[c], c < filled ? fill(r, c) : same[c - filled]);
-      }
-    }
-    auto rest = [&](std::int32_t row, std::size_t c) { return fill(r + row, c); };
-    props_.AppendSets(first + r, rows - r, keys, rest, same);
+    AddSets(first, keys, fill, same);
   }
+  // The same for the points next(p) gives, one per call until it returns false: for a
+  // reader that finds its points as it goes, with no table of them first. A throw from
+  // next leaves the list as it was.
+  template <class Next, class Fill>
+    requires std::is_invocable_r_v<bool, Next&, std::array<double, 3>&>
+  void AddVertices(Next&& next, std::span<const std::string_view> keys, Fill&& fill,
+                   std::span<const base::Variant> same = {}) {
+    const std::int32_t first = Count() + 1;
+    const Extents bounds = bounds_;
+    std::array<std::array<double, 3>, 256> batch;
+    std::size_t n = 0;
+    try {
+      while (next(batch[n])) {
+        if (++n < batch.size()) continue;
+        AppendPoints(batch);
+        n = 0;
+      }
+      AppendPoints(std::span<const std::array<double, 3>>(batch.data(), n));
+    } catch (...) {
+      points_.resize(static_cast<std::size_t>(first));
+      bounds_ = bounds;
+      InvalidateIndex();
+      throw;
+    }
+    AddSets(first, keys, fill, same);
+  }
+  // Room for `more` points beyond Count, so that appending them moves no points.
+  void Reserve(std::int32_t more);
 
   // Counts (and lists in DupIndexes as "3|7|") points within Radius of an earlier one.
   std::int32_t CheckForDuplicates(double Radius, bool VerifyZ = false, bool CheckAll = false,
@@ -256,6 +275,24 @@ class PointList : public base::Dispatch<PointList> {
   void InvalidateIndex();
   // AddVertex of each point with T = 0, the table grown once.
   void AppendPoints(std::span<const std::array<double, 3>> xyz);
+  // AddVertices' property sets, for points first..Count.
+  template <class Fill>
+  void AddSets(std::int32_t first, std::span<const std::string_view> keys, Fill& fill,
+               std::span<const base::Variant> same) {
+    const std::int32_t rows = Count() + 1 - first;
+    if (rows <= 0 || keys.empty() || same.size() > keys.size()) return;
+    const std::size_t filled = keys.size() - same.size();
+    std::int32_t r = 0;
+    // Sets a removal left past the old count take the keys one by one.
+    for (; r < rows && first + r <= props_.SetCount(); ++r) {
+      for (std::size_t c = 0; c < keys.size(); ++c) {
+        props_.SetElementProperty(first + r, keys[c],
+                                  c < filled ? AsValue(fill(r, c)) : same[c - filled]);
+      }
+    }
+    auto rest = [&](std::int32_t row, std::size_t c) { return fill(r + row, c); };
+    props_.AppendSets(first + r, rows - r, keys, rest, same);
+  }
 
   std::vector<TerrainPoint> points_;  // slot 0 unused, then points 1..Count
   Extents bounds_;

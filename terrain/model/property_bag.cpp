@@ -1,6 +1,9 @@
 #include "terrain/model/property_bag.h"
 
 #include <algorithm>
+#include <limits>
+#include <mutex>
+#include <string>
 #include <utility>
 
 #include "base/text_case.h"
@@ -30,6 +33,55 @@ bool Shareable(const base::Variant& v) {
 }
 
 }  // namespace
+
+struct SharedEntries::Column::Counting {
+  std::int64_t First = 0;
+  std::size_t Rows = 0;
+  std::once_flag Built;  // a column read from several threads is written out once
+};
+
+SharedEntries::Column::Column() = default;
+SharedEntries::Column::Column(Column&&) noexcept = default;
+SharedEntries::Column& SharedEntries::Column::operator=(Column&&) noexcept = default;
+SharedEntries::Column::~Column() = default;
+
+void SharedEntries::Column::Add(std::size_t row, DecimalText value, std::size_t rows) {
+  if (row == 0 && rows > 0 &&
+      value.Number <= std::numeric_limits<std::int64_t>::max() - static_cast<std::int64_t>(rows - 1)) {
+    Same = false;
+    counting_ = std::make_unique<Counting>();
+    counting_->First = value.Number;
+    counting_->Rows = rows;
+    return;
+  }
+  if (counting_) {
+    if (value.Number == counting_->First + static_cast<std::int64_t>(row)) return;
+    Spell(row, rows);
+  }
+  Add(row, AsValue(value), rows);
+}
+
+void SharedEntries::Column::Spell(std::size_t upto, std::size_t rows) {
+  Values.reserve(rows);
+  for (std::size_t r = 0; r < upto; ++r) {
+    Values.emplace_back(std::to_string(counting_->First + static_cast<std::int64_t>(r)));
+  }
+  counting_.reset();
+}
+
+void SharedEntries::Column::Build() const {
+  std::call_once(counting_->Built, [this] {
+    Values.reserve(counting_->Rows);
+    for (std::size_t r = 0; r < counting_->Rows; ++r) {
+      Values.emplace_back(std::to_string(counting_->First + static_cast<std::int64_t>(r)));
+    }
+  });
+}
+
+base::Variant SharedEntries::Column::Copy(std::size_t row) const {
+  if (counting_) return AsValue(DecimalText{counting_->First + static_cast<std::int64_t>(row)});
+  return Values[Same ? 0 : row];
+}
 
 void SharedEntries::Column::Add(std::size_t row, base::Variant value, std::size_t rows) {
   if (row == 0) {
@@ -84,7 +136,9 @@ void PropertyBag::SetElementProperty(std::int32_t index, std::string_view key,
     const std::size_t n = set.shared_->Keys.size();
     set.entries_.reserve(n + 1);
     for (std::size_t k = 0; k < n; ++k) {
-      set.entries_.push_back(PropertyEntry{set.Key(k), set.Value(k)});
+      // A counting column stays unwritten for the one row taken out of it.
+      set.entries_.push_back(PropertyEntry{
+          set.Key(k), set.shared_->Columns[k].Copy(static_cast<std::size_t>(set.row_))});
     }
     set.shared_.reset();
   }

@@ -29,16 +29,51 @@ struct PropertyEntry {
   base::Variant Value;  // an object value is shared, not copied
 };
 
+// A whole number as the String value of its decimal text ("17", "-3"), as
+// std::to_string writes it. A bulk append keeps a column of them that counts up by one
+// from row to row as its first number, and writes the texts only when one is read.
+struct DecimalText {
+  std::int64_t Number = 0;
+};
+
+// The value a bulk append's fill stands for.
+inline base::Variant AsValue(base::Variant v) { return v; }
+inline base::Variant AsValue(DecimalText t) { return base::Variant(std::to_string(t.Number)); }
+
 // The keys of a run of sets appended together, stored once, and their values by
 // column: a column whose rows all hold one value keeps it once. Complete when the
 // append returns and never changed after: a set written to takes its own copy of its
 // entries first.
 struct SharedEntries {
   struct Column {
+    struct Counting;
+
+    Column();
+    Column(Column&&) noexcept;
+    Column& operator=(Column&&) noexcept;
+    ~Column();
+
     bool Same = true;  // Values holds the one value of every row
-    std::vector<base::Variant> Values;
     // Appends row `row`'s value (rows arrive in order from 0).
     void Add(std::size_t row, base::Variant value, std::size_t rows);
+    void Add(std::size_t row, DecimalText value, std::size_t rows);
+    // Row `row`'s value; a counting column writes out its texts at the first call.
+    const base::Variant& At(std::size_t row) const {
+      if (counting_) Build();
+      return Values[Same ? 0 : row];
+    }
+    // A copy of row `row`'s value, written out alone.
+    base::Variant Copy(std::size_t row) const;
+
+    // Filled by Add; a counting column's texts only once read (At).
+    mutable std::vector<base::Variant> Values;
+
+   private:
+    void Build() const;
+    // Rows 0..upto-1 as their texts (room for `rows`), and the column no longer counting.
+    void Spell(std::size_t upto, std::size_t rows);
+    // Set while the column counts: row r holds the text of its first number + r.
+    std::unique_ptr<Counting> counting_;
   };
   std::vector<std::string> Keys;
   std::vector<Column> Columns;
@@ -58,8 +93,7 @@ class PropertySet {
   }
   const base::Variant& Value(std::size_t k) const {
     if (!shared_) return entries_[k].Value;
-    const SharedEntries::Column& c = shared_->Columns[k];
-    return c.Values[c.Same ? 0 : static_cast<std::size_t>(row_)];
+    return shared_->Columns[k].At(static_cast<std::size_t>(row_));
   }
 
   // Non-zero marks the set for removal by the next compaction (RemoveDeletedSets).
@@ -118,7 +152,8 @@ class PropertyBag {
   // SetElementProperty key by key would store there, without the key lookups, the keys
   // stored once and values repeated down a column stored once. The keys must be
   // distinct under the bag's comparison. The last same.size() columns hold same's
-  // values in every row; fill is asked for the others only.
+  // values in every row; fill is asked for the others only. fill gives base::Variant
+  // or DecimalText values.
   template <class Fill>
   void AppendSets(std::int32_t first, std::int32_t rows, std::span<const std::string_view> keys,
                   Fill&& fill, std::span<const base::Variant> same = {}) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -584,6 +585,109 @@ TEST(PointList, AddVerticesSharingRepeatedValuesAnswersAndSavesAsTheOneByOnePath
   EXPECT_EQ(bulk.PointProperty(1, "Layer"), Variant("LINES"));
   EXPECT_EQ(before->PointProperty(2, "Layer"), Variant("LINES"));
   EXPECT_TRUE(before->PointProperty(3, "New").IsEmpty());
+}
+
+// Names given as numbers counting up are kept as their first number by the bulk
+// append: runs that count, break, start near the largest number or run backwards must
+// answer, copy and save as the texts stored one by one, before and after a set is
+// written to, and whether the points come from a table or one at a time from a reader.
+TEST(PointList, AddVerticesOfNumberNamesAnswersAndSavesAsTheOneByOnePath) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  struct Case {
+    const char* name;
+    std::vector<std::int64_t> numbers;
+  };
+  const std::vector<Case> cases = {
+      {"counting", {7, 8, 9, 10, 11}},
+      {"a gap", {1, 2, 3, 5, 6}},
+      {"broken at once", {4, 4, 5}},
+      {"negative", {-2, -1, 0, 1}},
+      {"up to the largest", {kMax - 2, kMax - 1, kMax}},
+      {"one", {42}},
+  };
+  const std::array<std::string_view, 2> keys = {"Name", "Layer"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::array<double, 3>> xyz;
+    for (std::size_t r = 0; r < c.numbers.size(); ++r) {
+      xyz.push_back({static_cast<double>(r), -static_cast<double>(r), 0.5});
+    }
+    auto fill = [&](std::int32_t row, std::size_t) {
+      return DecimalText{c.numbers[static_cast<std::size_t>(row)]};
+    };
+    const std::array<Variant, 1> same = {Variant("LINES")};
+    PointList one, table, reader;
+    for (PointList* list : {&one, &table, &reader}) list->AddVertex(-5, -5, -5);
+    for (std::size_t r = 0; r < xyz.size(); ++r) {
+      one.AddVertex(xyz[r][0], xyz[r][1], xyz[r][2]);
+      one.PointProperty(one.Count(), "Name", Variant(std::to_string(c.numbers[r])));
+      one.PointProperty(one.Count(), "Layer", Variant("LINES"));
+    }
+    table.AddVertices(xyz, keys, fill, same);
+    std::size_t at = 0;
+    reader.AddVertices([&](std::array<double, 3>& p) {
+      if (at == xyz.size()) return false;
+      p = xyz[at++];
+      return true;
+    }, keys, fill, same);
+
+    const std::shared_ptr<PointList> copy = table.Clone();
+    auto expect_same = [&](const PointList& got) {
+      for (std::int32_t i = 0; i <= one.Count() + 1; ++i) {
+        SCOPED_TRACE(testing::Message() << "point " << i);
+        EXPECT_EQ(got.PointProperty(i, "NAME").VarType(), one.PointProperty(i, "NAME").VarType());
+        EXPECT_EQ(got.PointProperty(i, "name"), one.PointProperty(i, "name"));
+        if (i >= 1 && i <= one.Count()) {
+          const TerrainPoint p = Get(one, i);
+          ExpectPoint(got, i, p.X, p.Y, p.Z, p.T);
+        }
+      }
+      std::ostringstream a, b;
+      one.SaveToStream(a);
+      got.SaveToStream(b);
+      EXPECT_EQ(b.str(), a.str());
+    };
+    // A set written to before any text was read, then the rest read.
+    for (PointList* list : {&one, &table, &reader}) list->PointProperty(2, "Layer", Variant("X"));
+    expect_same(table);
+    expect_same(reader);
+    EXPECT_EQ(copy->PointProperty(2, "Layer"), Variant("LINES"));
+    EXPECT_EQ(copy->PointProperty(2, "Name"), Variant(std::to_string(c.numbers[0])));
+  }
+}
+
+// A reader that fails half-way leaves the list as it was, points and bounds; one that
+// gives more points than a batch holds has them all.
+TEST(PointList, AddVerticesFromAReaderThatThrowsLeavesTheListAsItWas) {
+  PointList list;
+  list.AddVertex(1, 2, 3);
+  const std::array<std::string_view, 1> keys = {"Name"};
+  auto fill = [](std::int32_t row, std::size_t) { return Variant(Label(row)); };
+  for (const int fail_at : {3, 700}) {
+    SCOPED_TRACE(fail_at);
+    int given = 0;
+    EXPECT_THROW(list.AddVertices([&](std::array<double, 3>& p) {
+      if (given == fail_at) throw std::runtime_error("read error");
+      p = {100.0 + given, 0, 0};
+      ++given;
+      return true;
+    }, keys, fill), std::runtime_error);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(ExtentsOf(list).Max.X, 1);
+    EXPECT_EQ(list.FindPoint(100, 0), 0);
+    EXPECT_EQ(PointListTestPeer::Props(list).SetCount(), 0);
+  }
+  int given = 0;
+  list.AddVertices([&](std::array<double, 3>& p) {
+    if (given == 700) return false;
+    p = {100.0 + given, 0, 0};
+    ++given;
+    return true;
+  }, keys, fill);
+  ASSERT_EQ(list.Count(), 701);
+  ExpectPoint(list, 701, 799, 0, 0, 701);
+  EXPECT_EQ(list.PointProperty(701, "Name"), Variant("P699"));
+  EXPECT_EQ(ExtentsOf(list).Max.X, 799);
 }
 
 // --- The FindPoint index against the plain scan ---------------------------------------

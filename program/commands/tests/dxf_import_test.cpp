@@ -11,12 +11,14 @@
 #include <functional>
 #include <vector>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "base/tests/scratch_dir.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
+#include "base/variant.h"
 #include "program/commands/dxf_import.h"
 #include "program/commands/dxf_layer_filter.h"
 #include "program/commands/import_formats.h"
@@ -153,6 +155,72 @@ TEST(DxfImport, NoEntitiesOrNoFileSaysNothingWasImported) {
   env.graf->RunSeam("Graf.ImportFromDXF");
   EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 0);
   EXPECT_GE(env.Boxes(), 1u);
+}
+
+// What the imports store for their points, written one by one: the point, then its
+// name, layer and the layer's flags.
+void AddOneByOne(terrain::PointList& pt, double x, double y, double z, const std::string& name) {
+  program::SelectLayer("LINES");
+  const program::LayerRecord& layer = program::CurrentLayer;
+  pt.AddVertex(x, y, z);
+  const std::int32_t n = pt.Count();
+  pt.PointProperty(n, "Name", base::Variant(name));
+  pt.PointProperty(n, "Layer", base::Variant(layer.Caption));
+  pt.PointProperty(n, "LayerVisible", base::Variant(static_cast<std::int16_t>(layer.Visible ? 1 : 0)));
+  pt.PointProperty(n, "LayerLocked", base::Variant(static_cast<std::int16_t>(layer.Locked ? 1 : 0)));
+}
+
+std::string Saved(const terrain::PointList& pt) {
+  std::ostringstream out;
+  pt.SaveToStream(out);
+  return out.str();
+}
+
+// Both imports against the one-by-one path, saved bytes and answers, into an empty
+// model and one holding points (with a property set past them); more points than one
+// batch of the append, LINEs and polylines between them.
+TEST(DxfImport, ImportedPointsAnswerAndSaveAsTheOneByOnePath) {
+  for (const bool pooled : {false, true}) {
+    for (const int before : {0, 2}) {
+      SCOPED_TRACE(testing::Message() << (pooled ? "pooled" : "plain") << ", " << before);
+      Env env;
+      terrain::PointList& pt = *env.doc().ActiveMesh->pt;
+      terrain::PointList want;
+      for (terrain::PointList* list : {&pt, &want}) {
+        for (int i = 1; i <= before; ++i) list->AddVertex(-i, -i, -i);
+        if (before > 0) list->PointProperty(before + 1, "Name", base::Variant("old"));
+      }
+      std::string text = kHead;
+      std::int32_t record = 0;
+      for (int i = 0; i < 600; ++i) {
+        const double x = 1000 + i * 0.25, y = 2000 - i * 0.5, z = 100 + (i % 7) * 0.125;
+        text += "0\nPOINT\n8\nP\n10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) +
+                "\n30\n" + std::to_string(z) + "\n";
+        ++record;
+        AddOneByOne(want, x, y, z, std::to_string(pooled ? record : want.Count() + 1));
+        if (i % 97 == 5) {
+          text += pooled ? "0\nLWPOLYLINE\n8\nL\n10\n0\n20\n0\n10\n5\n20\n5\n"
+                         : "0\nLINE\n8\nL\n10\n0\n20\n0\n30\n0\n11\n5\n21\n5\n31\n0\n";
+          ++record;
+        }
+      }
+      text += "0\nENDSEC\n0\nEOF\n";
+      if (pooled) {
+        env.Import2(text, [](FFiltroDXF& f) { f.PushButtonOk_Click(); });
+      } else {
+        env.Import(text);
+      }
+      EXPECT_EQ(env.Boxes(), 0u);
+      EXPECT_EQ(env.Lines(), 7u);
+      ASSERT_EQ(pt.Count(), want.Count());
+      for (std::int32_t i = 1; i <= want.Count() + 1; i += 37) {
+        for (const char* key : {"NAME", "layer", "LayerVisible", "LayerLocked"}) {
+          EXPECT_EQ(pt.PointProperty(i, key), want.PointProperty(i, key)) << i << " " << key;
+        }
+      }
+      EXPECT_EQ(Saved(pt), Saved(want));
+    }
+  }
 }
 
 // Layer A: a point, a line (not imported) and a point on "a"; layer B: a polyline;
