@@ -146,10 +146,12 @@ class DXF : public base::Dispatch<DXF> {
   // read. CurLine += 2. Lines end at CR LF, LF or CR. The group "0" "EOF" is the
   // last: after it the input is at its end, whatever bytes follow.
   void dxRead(std::int32_t& Group, std::string& Value);
-  // dxRead without the copy, for readers of large files: Value is the value line where
-  // it stands in the file when it is plain ASCII (dxRead's value then), otherwise
-  // `decoded`, which then holds dxRead's value. Valid until the next read, open or close.
-  void dxReadView(std::int32_t& Group, std::string_view& Value, std::string& decoded);
+  // dxEOF and dxRead in one call without the copy, for readers of large files: false,
+  // reading nothing, at the end of the input (or with no file ever opened); otherwise
+  // the next group, Value being the value line where it stands in the file when it is
+  // plain ASCII (dxRead's value then), else `decoded`, which then holds dxRead's value.
+  // Valid until the next read, open or close. Errors as dxEOF's and dxRead's.
+  bool dxReadView(std::int32_t& Group, std::string_view& Value, std::string& decoded);
   // True at the end of the input; False when no file was ever opened.
   bool dxEOF() const;
   // Reads groups up to and including the first whose code is Group and whose value

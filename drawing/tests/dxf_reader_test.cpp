@@ -265,19 +265,33 @@ TEST_F(DxfReader, ReadViewGivesWhatReadGives) {
     b.OpenForInput(path);
     std::string value, decoded;
     std::string_view view;
-    while (!a.dxEOF()) {
+    for (;;) {
       std::int32_t code_a = -1, code_b = -1;
+      bool read = false;
+      const int error_b = ErrorOf([&] { read = b.dxReadView(code_b, view, decoded); });
+      ASSERT_EQ(read || error_b != 0, !a.dxEOF());
+      if (!read && error_b == 0) break;
       const int error_a = ErrorOf([&] { a.dxRead(code_a, value); });
-      const int error_b = ErrorOf([&] { b.dxReadView(code_b, view, decoded); });
       ASSERT_EQ(error_b, error_a);
       EXPECT_EQ(code_b, code_a);
       if (error_a == 0) {
         EXPECT_EQ(std::string(view), value);
       }
       EXPECT_EQ(b.CurLine, a.CurLine);
-      ASSERT_EQ(b.dxEOF(), a.dxEOF());
     }
   }
+  // No file, a closed file, a file open for output: as dxEOF and dxRead.
+  DXF r;
+  std::int32_t code = 5;
+  std::string_view view;
+  std::string decoded;
+  EXPECT_FALSE(r.dxReadView(code, view, decoded));
+  EXPECT_EQ(code, 5);
+  r.OpenForInput(Write("closed.dxf", Lines({"0", "EOF"})));
+  r.CloseFile();
+  EXPECT_EQ(ErrorOf([&] { r.dxReadView(code, view, decoded); }), 52);
+  r.OpenForOutput((dir_ / "out.dxf").string());
+  EXPECT_EQ(ErrorOf([&] { r.dxReadView(code, view, decoded); }), 54);
 }
 
 TEST_F(DxfReader, JunkAfterTheEndMarkerIsNoGroup) {

@@ -40,13 +40,48 @@ using program::GetLangString;
 
 enum class Entity { kOther, kPoint, kLine };
 
+// The powers of ten a double holds exactly.
+constexpr std::array<double, 23> kExactTens = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A short plain decimal ("-512345.1250": a sign, digits, one point) whose digits make a
+// whole number below 2^53 with at most 22 after the point: that number and the power of
+// ten are exact doubles, so one division rounds as from_chars does. False for anything
+// else.
+bool ShortDecimal(std::string_view text, double& out) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  std::uint64_t digits = 0;
+  int count = 0, after = -1;
+  for (; p < end; ++p) {
+    const unsigned d = static_cast<unsigned char>(*p) - '0';
+    if (d < 10) {
+      if (++count > 15) return false;  // 15 digits stay below 2^53
+      digits = digits * 10 + d;
+      if (after >= 0) ++after;
+    } else if (*p == '.' && after < 0) {
+      after = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0) return false;
+  const double v = static_cast<double>(digits) / kExactTens[static_cast<std::size_t>(after > 0 ? after : 0)];
+  out = negative ? -v : v;
+  return true;
+}
+
 // A group's number: the common plain form parsed in place, anything else (a comma, a
 // sign, trailing text) by the program's reading rule.
 double Number(std::string_view value) {
+  double v = 0;
+  if (ShortDecimal(value, v)) return v;
   std::size_t a = 0, b = value.size();
   while (a < b && value[a] == ' ') ++a;
   while (b > a && value[b - 1] == ' ') --b;
-  double v = 0;
   const auto [end, ec] = std::from_chars(value.data() + a, value.data() + b, v);
   if (a < b && ec == std::errc() && end == value.data() + b && std::isfinite(v)) return v;
   return program::ToDouble(base::Variant(value));
@@ -76,9 +111,9 @@ class EntityReader {
   bool Next(std::array<double, 3>& out) {
     std::int32_t code = 0;
     std::string_view value;
-    while (opened_ && !reader_.dxEOF()) {
+    while (opened_) {
       try {
-        reader_.dxReadView(code, value, decoded_);
+        if (!reader_.dxReadView(code, value, decoded_)) break;
       } catch (const base::Error& e) {
         report_(e);
         continue;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -112,10 +113,23 @@ TEST(DxfImport, PointsAndTwoEndedLinesComeInOnePointLinesAndYBeforeXDoNot) {
 // Coordinates keep every bit from_chars gives them, -0 and the last rounding included,
 // on both sides of the short-decimal limit.
 TEST(DxfImport, PlainNumbersReadAsFromCharsReadsThem) {
-  const std::vector<std::string> texts = {
+  std::vector<std::string> texts = {
       "512345.1250", "0.1",  "0.3", "2.675", "123.456", "-0",   "-0.000",  "4987654.0000", "-213.013", " 7.25 ",
       "123456789012345", "1234567890123456", "0.000000000000001", "0.30000000000000004",
       "9007199254740993", "99999999999999.9", "1e3", "2.5E-3", "5."};
+  // And decimals of 1 to 17 digits with the point anywhere, either sign: around the
+  // digit count and the powers of ten a short parse can take exactly.
+  std::mt19937_64 random(30);
+  for (int i = 0; i < 3000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 17);
+    std::string t = random() % 3 == 0 ? "-" : "";
+    const int point = static_cast<int>(random() % static_cast<std::uint64_t>(digits + 1));
+    for (int k = 0; k < digits; ++k) {
+      if (k == point && k > 0) t += '.';
+      t += static_cast<char>('0' + random() % 10);
+    }
+    texts.push_back(t);
+  }
   std::string text = kHead;
   for (const std::string& t : texts) text += "0\nPOINT\n10\n" + t + "\n20\n0\n30\n0\n";
   Env env;
