@@ -43,8 +43,8 @@ bool IsMeasuredEntity(std::string_view kind) {
 }  // namespace
 
 std::string_view DXF::ReadLine() {
-  if (in_pos_ >= in_.size()) throw base::Error(base::kErrInputPastEnd);
-  const std::string_view data(in_);
+  if (in_pos_ >= input_.size()) throw base::Error(base::kErrInputPastEnd);
+  const std::string_view data = input_;
   const std::size_t start = in_pos_;
   // A plain loop: lines are short, and a search for either of two characters costs
   // more per byte than it saves.
@@ -87,7 +87,7 @@ void DXF::ReadRaw(std::int32_t& Group, std::string_view& raw) {
   }
   // The drawing ends at its end marker: what writers leave behind it (an end-of-file
   // character, padding) is no group.
-  if (Group == 0 && raw == "EOF") in_pos_ = in_.size();
+  if (Group == 0 && raw == "EOF") in_pos_ = input_.size();
 }
 
 void DXF::dxRead(std::int32_t& Group, std::string& Value) {
@@ -99,7 +99,7 @@ void DXF::dxRead(std::int32_t& Group, std::string& Value) {
 
 bool DXF::dxReadView(std::int32_t& Group, std::string_view& Value, std::string& decoded) {
   if (file_number_ == 0) return false;
-  if (mode_ == Mode::kInput && in_pos_ >= in_.size()) return false;
+  if (mode_ == Mode::kInput && in_pos_ >= input_.size()) return false;
   std::string_view raw;
   ReadRaw(Group, raw);  // the errors of a closed file or one open for output
   unsigned char high = 0;
@@ -117,7 +117,7 @@ bool DXF::dxEOF() const {
   if (file_number_ == 0) return false;
   if (mode_ == Mode::kNone) throw base::Error(kErrBadFile, "Bad file name or number");
   if (mode_ != Mode::kInput) throw base::Error(kErrBadFileMode, "Bad file mode");
-  return in_pos_ >= in_.size();
+  return in_pos_ >= input_.size();
 }
 
 bool DXF::InputDone() const { return file_number_ == 0 || dxEOF(); }

@@ -224,15 +224,21 @@ DXF::~DXF() {
   }
 }
 
-void DXF::Open(const std::string& FileName, Mode mode, bool append) {
+void DXF::Open(const std::string& FileName, Mode mode, bool append, bool mapped) {
   if (file_number_ > 0) CloseFile();
   file_number_ = TakeHandle();
   try {
     if (mode == Mode::kInput) {
-      in_ = base::ReadFileBytes(FileName);
+      if (mapped) {
+        mapped_ = std::make_unique<dxf_scan::MappedFile>(FileName);
+        input_ = mapped_->bytes();
+      } else {
+        in_ = base::ReadFileBytes(FileName);
+        input_ = in_;
+      }
       in_pos_ = 0;
-      dxf_scan::RefuseBinary(in_);
-      in_utf8_ = dxf_scan::TextsAreUtf8(in_);
+      dxf_scan::RefuseBinary(input_);
+      in_utf8_ = dxf_scan::TextsAreUtf8(input_);
     } else {
       namespace fs = std::filesystem;
       const fs::path target(FileName);
@@ -254,7 +260,7 @@ void DXF::Open(const std::string& FileName, Mode mode, bool append) {
     }
   } catch (...) {
     ReleaseHandle(file_number_);
-    in_.clear();
+    DropInput();
     out_.clear();
     sink_.reset();
     throw;
@@ -270,14 +276,24 @@ void DXF::OpenForAppend(const std::string& FileName) { Open(FileName, Mode::kOut
 
 void DXF::OpenForInput(const std::string& FileName) { Open(FileName, Mode::kInput, false); }
 
+void DXF::OpenForInputMapped(const std::string& FileName) {
+  Open(FileName, Mode::kInput, false, true);
+}
+
+void DXF::DropInput() {
+  input_ = {};
+  mapped_.reset();
+  in_.clear();
+  in_.shrink_to_fit();
+  in_pos_ = 0;
+}
+
 void DXF::Abandon() {
   CurLine = 0;
   if (file_number_ <= 0 || mode_ == Mode::kNone) return;
   mode_ = Mode::kNone;
   ReleaseHandle(file_number_);
-  in_.clear();
-  in_.shrink_to_fit();
-  in_pos_ = 0;
+  DropInput();
   out_.clear();
   sink_.reset();  // uncommitted: the temporary file goes
 }
@@ -288,9 +304,7 @@ void DXF::CloseFile() {
   const Mode mode = mode_;
   mode_ = Mode::kNone;
   ReleaseHandle(file_number_);
-  in_.clear();
-  in_.shrink_to_fit();
-  in_pos_ = 0;
+  DropInput();
   if (mode == Mode::kOutput) {
     // The file goes whatever happens: a failed commit leaves the old file as it was.
     const std::unique_ptr<base::AtomicFileWriter> sink = std::move(sink_);

@@ -247,22 +247,23 @@ TEST_F(DxfReader, ReadGroups) {
   EXPECT_EQ(ErrorOf([&] { r.dxRead(code, value); }), 62);
 }
 
-// The view without the copy reads the groups, values and errors dxRead reads: ASCII,
-// Windows-1252 and UTF-8 texts, bad codes, a file ending after a code line, the end
-// marker with junk after it.
+// The view without the copy, of a mapped file, reads the groups, values and errors
+// dxRead reads of the file read whole: ASCII, Windows-1252 and UTF-8 texts, bad codes,
+// a file ending after a code line, the end marker with junk after it, an empty file.
 TEST_F(DxfReader, ReadViewGivesWhatReadGives) {
   const std::vector<std::string> files = {
       Lines(kForeignFile) + "\x1A",
       " 62 \r\n  Citt\xE0 \r\n\t7\nLF\r\n0\rCR\r8\r",
       Lines({"0", "SECTION", "9", "$ACADVER", "1", "AC1021", "1", "Citt\xC3\xA0", "1", "Citt\xE0"}),
       Lines({"x", "LINE", "10", "1.5", "2147483648", "2", "0", "EOF", "0", "more"}),
+      "",
   };
   for (const std::string& bytes : files) {
     SCOPED_TRACE(bytes);
     const std::string path = Write("view.dxf", bytes);
     DXF a, b;
     a.OpenForInput(path);
-    b.OpenForInput(path);
+    b.OpenForInputMapped(path);
     std::string value, decoded;
     std::string_view view;
     for (;;) {
@@ -279,6 +280,13 @@ TEST_F(DxfReader, ReadViewGivesWhatReadGives) {
       }
       EXPECT_EQ(b.CurLine, a.CurLine);
     }
+  }
+  // Opening a missing or binary file fails as OpenForInput does; after one, the other
+  // opens as usual.
+  for (const std::string& path :
+       {(dir_ / "missing.dxf").string(), Write("binary.dxf", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22))}) {
+    DXF a, b;
+    EXPECT_EQ(ErrorOf([&] { b.OpenForInputMapped(path); }), ErrorOf([&] { a.OpenForInput(path); }));
   }
   // No file, a closed file, a file open for output: as dxEOF and dxRead.
   DXF r;

@@ -98,7 +98,7 @@ class EntityReader {
   // False when the file cannot be read at all (reported).
   bool Open(const std::string& file) {
     try {
-      reader_.OpenForInput(file);
+      reader_.OpenForInputMapped(file);
       opened_ = true;
       reader_.dxSeek(2, "ENTITIES");
     } catch (const base::Error& e) {
