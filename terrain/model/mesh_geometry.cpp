@@ -178,12 +178,13 @@ double TriangleMesh::InterpolateZ(double X, double Y, double DefaultValue) const
     hit = index->FindFirst(
         X, Y, [&](std::int32_t t) { return InterpolateHit(tris[At(t)], X, Y); },
         [&](std::int32_t t) { tris.PrefetchRecord(At(t)); });
-  } else {
+  } else if (!BeyondReach(X, Y)) {
     std::int32_t t = 1;
     for (; t <= TriangleCount() && hit == 0; ++t) {
       if (InterpolateHit(tris[At(t)], X, Y)) hit = t;
     }
     CountScan(t);
+    if (hit == 0) NoteMiss();
   }
   if (hit == 0) return DefaultValue;
   double z = 0;
@@ -197,12 +198,17 @@ std::int32_t TriangleMesh::TriangleAt(double X, double Y) const {
         X, Y, [&](std::int32_t t) { return InOutline(tris[At(t)], X, Y); },
         [&](std::int32_t t) { tris.PrefetchRecord(At(t)); });
   }
+  if (BeyondReach(X, Y)) return 0;
   std::int32_t t = 1;
   for (; t <= TriangleCount(); ++t) {
     if (InOutline(tris[At(t)], X, Y)) break;
   }
   CountScan(t);
-  return t <= TriangleCount() ? t : 0;
+  if (t > TriangleCount()) {
+    NoteMiss();
+    return 0;
+  }
+  return t;
 }
 
 std::int32_t TriangleMesh::TriangleAtAndZ(double X, double Y, double DefaultValue,
@@ -224,11 +230,12 @@ std::int32_t TriangleMesh::TriangleAtAndZ(double X, double Y, double DefaultValu
                             X, Y, [&](std::int32_t t) { return t > at && InterpolateHit(tris[At(t)], X, Y); },
                             ahead);
     }
-  } else {
+  } else if (!BeyondReach(X, Y)) {
     std::int32_t t = 1;
     for (; t <= TriangleCount() && at == 0; ++t) {
       if (InOutline(tris[At(t)], X, Y)) at = t;
     }
+    if (at == 0) NoteMiss();
     if (at != 0) {
       if (boxed(at)) {
         hit = at;
@@ -252,6 +259,7 @@ const TriangleIndex* TriangleMesh::Locator(double X, double Y) const {
   if (triangles_.changed()) {
     locator_.reset();
     scan_work_ = 0;
+    reach_state_ = Reach::kUnknown;
     triangles_.clear_changed();
   }
   // Positions the grid cannot place are answered by the plain scan.
@@ -266,6 +274,21 @@ const TriangleIndex* TriangleMesh::Locator(double X, double Y) const {
 }
 
 void TriangleMesh::CountScan(std::int64_t looked) const { scan_work_ += looked; }
+
+bool TriangleMesh::BeyondReach(double X, double Y) const {
+  // Non-finite positions keep the scan, whatever it makes of them.
+  if (reach_state_ != Reach::kBounded || !std::isfinite(X) || !std::isfinite(Y)) return false;
+  return X < reach_[0] || Y < reach_[1] || X > reach_[2] || Y > reach_[3];
+}
+
+void TriangleMesh::NoteMiss() const {
+  if (reach_state_ != Reach::kUnknown) return;
+  // A pass like the scan that just ran; the few misses that follow (points around a
+  // large mesh) then cost nothing and leave the index unbuilt.
+  reach_state_ = TriangleIndex::Reach(triangles_.reader(), reach_[0], reach_[1], reach_[2], reach_[3])
+                     ? Reach::kBounded
+                     : Reach::kUnbounded;
+}
 
 bool TriangleMesh::PointInsideTriangle(std::int32_t idx, double X, double Y) const {
   if (idx < 1 || idx > TriangleCount()) return false;

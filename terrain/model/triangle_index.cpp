@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "terrain/model/triangle_mesh.h"
 
@@ -32,6 +35,20 @@ bool GrownBox(const MeshTriangle& t, double& lo_x, double& lo_y, double& hi_x, d
 }
 
 }  // namespace
+
+bool TriangleIndex::Reach(const MeshTriangleReader& tris, double& x0, double& y0, double& x1,
+                          double& y1) {
+  // An empty extent when there are no triangles: every position lies outside it.
+  x0 = y0 = std::numeric_limits<double>::infinity();
+  x1 = y1 = -std::numeric_limits<double>::infinity();
+  for (std::size_t t = 1; t < tris.size(); ++t) {
+    double lx, ly, hx, hy;
+    if (!GrownBox(tris[t], lx, ly, hx, hy)) return false;
+    x0 = std::min(x0, lx), y0 = std::min(y0, ly);
+    x1 = std::max(x1, hx), y1 = std::max(y1, hy);
+  }
+  return true;
+}
 
 TriangleIndex::TriangleIndex(const MeshTriangleReader& tris) {
   const std::size_t n = tris.size() > 0 ? tris.size() - 1 : 0;
@@ -75,20 +92,26 @@ TriangleIndex::TriangleIndex(const MeshTriangleReader& tris) {
   start_.assign(ncells + 1, 0);
 
   // Pass 1: count per cell; the short list is filled in ascending order on the way.
-  auto cover = [&](const MeshTriangle& tri, std::int32_t& cx0, std::int32_t& cx1,
-                   std::int32_t& cy0, std::int32_t& cy1) {
-    double x0, y0, x1, y1;
-    if (nx_ == 0 || !GrownBox(tri, x0, y0, x1, y1)) return false;
-    cx0 = CellX(x0), cx1 = CellX(x1), cy0 = CellY(y0), cy1 = CellY(y1);
-    const std::int64_t covered = static_cast<std::int64_t>(cx1 - cx0 + 1) * (cy1 - cy0 + 1);
-    return covered <= kMaxCellsPerTriangle;
-  };
+  // Each filed triangle's cell range is kept packed (first column and row, then the
+  // extra columns and rows, 16 bits each), so that pass 2 need not work its box out
+  // again; kWide marks the short list's.
+  constexpr std::uint64_t kWide = ~std::uint64_t{0};
+  std::vector<std::uint64_t> cover(n + 1, kWide);
   for (std::size_t t = 1; t <= n; ++t) {
-    std::int32_t cx0, cx1, cy0, cy1;
-    if (!cover(tris[t], cx0, cx1, cy0, cy1)) {
+    double x0, y0, x1, y1;
+    if (nx_ == 0 || !GrownBox(tris[t], x0, y0, x1, y1)) {
       wide_.push_back(static_cast<std::int32_t>(t));
       continue;
     }
+    const std::int32_t cx0 = CellX(x0), cx1 = CellX(x1), cy0 = CellY(y0), cy1 = CellY(y1);
+    const std::int64_t covered = static_cast<std::int64_t>(cx1 - cx0 + 1) * (cy1 - cy0 + 1);
+    if (covered > kMaxCellsPerTriangle) {
+      wide_.push_back(static_cast<std::int32_t>(t));
+      continue;
+    }
+    // Columns and rows below 65536, and at most kMaxCellsPerTriangle of them a side.
+    cover[t] = static_cast<std::uint64_t>(cx0) | static_cast<std::uint64_t>(cy0) << 16 |
+               static_cast<std::uint64_t>(cx1 - cx0) << 32 | static_cast<std::uint64_t>(cy1 - cy0) << 48;
     for (std::int32_t cy = cy0; cy <= cy1; ++cy) {
       for (std::int32_t cx = cx0; cx <= cx1; ++cx) {
         ++start_[static_cast<std::size_t>(cy) * static_cast<std::size_t>(nx_) +
@@ -102,13 +125,15 @@ TriangleIndex::TriangleIndex(const MeshTriangleReader& tris) {
   // Pass 2: fill in ascending triangle order.
   std::vector<std::int64_t> fill(start_.begin(), start_.end() - 1);
   for (std::size_t t = 1; t <= n; ++t) {
-    std::int32_t cx0, cx1, cy0, cy1;
-    if (!cover(tris[t], cx0, cx1, cy0, cy1)) continue;
-    for (std::int32_t cy = cy0; cy <= cy1; ++cy) {
-      for (std::int32_t cx = cx0; cx <= cx1; ++cx) {
-        const std::size_t c =
-            static_cast<std::size_t>(cy) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(cx);
-        members_[static_cast<std::size_t>(fill[c]++)] = static_cast<std::int32_t>(t);
+    const std::uint64_t k = cover[t];
+    if (k == kWide) continue;
+    const auto cx0 = static_cast<std::size_t>(k & 0xFFFF), cy0 = static_cast<std::size_t>((k >> 16) & 0xFFFF);
+    const auto cx1 = cx0 + static_cast<std::size_t>((k >> 32) & 0xFFFF);
+    const auto cy1 = cy0 + static_cast<std::size_t>(k >> 48);
+    for (std::size_t cy = cy0; cy <= cy1; ++cy) {
+      for (std::size_t cx = cx0; cx <= cx1; ++cx) {
+        members_[static_cast<std::size_t>(fill[cy * static_cast<std::size_t>(nx_) + cx]++)] =
+            static_cast<std::int32_t>(t);
       }
     }
   }

@@ -83,6 +83,10 @@ class TriangleIndex {
     for (const std::int32_t t : wide_) f(t);
   }
 
+  // The extent of every triangle's grown box: no point test can pass outside it. False
+  // when some triangle has a corner that is not finite (nothing bounds its test).
+  static bool Reach(const MeshTriangleReader& tris, double& x0, double& y0, double& x1, double& y1);
+
   // Triangles filed in the short list that every query walks.
   std::size_t WideCount() const { return wide_.size(); }
   std::int32_t CellsX() const { return nx_; }

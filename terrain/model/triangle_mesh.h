@@ -558,6 +558,12 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   const TriangleIndex* Locator(double X, double Y) const;
   // Adds the triangles a plain scan looked at.
   void CountScan(std::int64_t looked) const;
+  // True when (X, Y) lies beyond every triangle's reach (see TriangleIndex::Reach), as
+  // known since a plain scan found nothing: later misses then need no scan. Called
+  // after Locator, which forgets the reach when the triangles change.
+  bool BeyondReach(double X, double Y) const;
+  // After a plain scan that found nothing: works the reach out once.
+  void NoteMiss() const;
   // TriangleAt(X, Y), with z set to InterpolateZ(X, Y, DefaultValue): the elevation's
   // triangle is the first one found at or after the located one, so the outline tests
   // before it are not made twice.
@@ -598,6 +604,11 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
 
   mutable std::unique_ptr<TriangleIndex> locator_;
   mutable std::int64_t scan_work_ = 0;
+  // The extent of the triangles' reach, once a scan missed: unknown, known but
+  // unbounded (a corner not finite), or bounded by reach_[0..3] (x0, y0, x1, y1).
+  enum class Reach : std::uint8_t { kUnknown, kUnbounded, kBounded };
+  mutable Reach reach_state_ = Reach::kUnknown;
+  mutable double reach_[4] = {};
 };
 
 }  // namespace mdv::terrain

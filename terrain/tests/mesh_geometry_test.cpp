@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -460,6 +461,69 @@ TEST(MeshGeometryTest, PointQueriesMatchTheLinearScan) {
     }
     big.Reindex();
     ExpectQueriesMatch(big, 5);
+  }
+}
+
+// After a miss on a fresh mesh, positions around it are answered without a scan or an
+// index; those still within a triangle's tolerance (near a corner, in an edge's lens)
+// must keep their triangle.
+TEST(MeshGeometryTest, PointQueriesAroundAMeshAfterAMiss) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<TriangleMesh>()> make;
+  };
+  const Case cases[] = {
+      {"grid", [] { return testing::GridMesh(12, 1.5, 0.3, 5, false); }},
+      {"a long sliver on the border",
+       [] {
+         auto m = testing::GridMesh(8, 1.0, 0.2, 6, false);
+         AddTri(*m, {0, 8, 1}, {8, 8.0004, 2}, {0, 8.0002, 3});
+         m->Reindex();
+         return m;
+       }},
+      {"survey coordinates",
+       [] {
+         auto m = std::make_unique<TriangleMesh>();
+         AddTri(*m, {512345.5, 4987654.25, 1}, {512355.5, 4987654.25, 2}, {512345.5, 4987664.25, 3});
+         m->Reindex();
+         return m;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::pair<double, double>> probes;
+    {
+      const auto m = c.make();
+      std::mt19937 rng(11);
+      std::uniform_real_distribution<double> f(0, 1);
+      const double near[] = {0.0009, 0.00099, 0.0011, 0.002, 0.5};
+      for (std::int32_t t = 1; t <= m->TriangleCount(); ++t) {
+        const testing::Tri tri = testing::TriangleOf(*m, t);
+        const TerrainPoint v[4] = {tri.a, tri.b, tri.c, tri.a};
+        for (int k = 0; k < 3; ++k) {
+          for (const double d : near) {
+            probes.push_back({v[k].X - d, v[k].Y - d});
+            probes.push_back({v[k].X + d, v[k].Y});
+            probes.push_back({v[k].X, v[k].Y + d});
+          }
+          // Across the edge's line, a little either side.
+          const double s = f(rng), dx = v[k + 1].X - v[k].X, dy = v[k + 1].Y - v[k].Y;
+          for (const double d : {-0.0003, -0.0002, 0.0002, 0.0003}) {
+            probes.push_back({v[k].X + s * dx - d * dy, v[k].Y + s * dy + d * dx});
+          }
+        }
+      }
+    }
+    for (const auto& [x, y] : probes) {
+      const auto m = c.make();
+      ASSERT_EQ(m->TriangleAt(-1e7, 3e7), 0);  // the miss
+      ASSERT_EQ(m->TriangleAt(x, y), testing::PlainTriangleAt(*m, x, y)) << x << ", " << y;
+      const double want = testing::PlainInterpolateZ(*m, x, y, -999);
+      ASSERT_EQ(m->InterpolateZ(x, y, -999), want) << x << ", " << y;
+      double z = 0;
+      ASSERT_EQ(MeshQueryTestAccess::TriangleAtAndZ(*m, x, y, -999, z), testing::PlainTriangleAt(*m, x, y));
+      ASSERT_EQ(z, want) << x << ", " << y;
+    }
   }
 }
 
