@@ -20,6 +20,9 @@ constexpr std::int64_t kWideCells = 64;
 
 std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
+// The place of edge e among a triangle's E0, E1, E2 (2 when it is neither of the first two).
+int SlotOf(const MesherTriangle& r, std::int32_t e) { return e == r.E0 ? 0 : e == r.E1 ? 1 : 2; }
+
 // The triangle across edge e from t; -1 when e does not border t.
 std::int32_t Across(const MesherEdge& e, std::int32_t t) {
   return e.T1 == t ? e.T2 : e.T2 == t ? e.T1 : -1;
@@ -212,6 +215,7 @@ void Mesher::Clear() {
   created.assign(1, false);
   vertex_triangle_.assign(1, 0);
   near_enclosing_.assign(1, 0);
+  across_.assign(1, {});
   last_located = 0;
   input_count = 0;
   segments_enforced = false;
@@ -349,6 +353,7 @@ std::int32_t Mesher::NewEdge() {
 std::int32_t Mesher::NewTriangle() {
   ++generation_;
   triangles.push_back({});
+  across_.push_back({});
   stamps_.push_back(0);
   return TriangleCount();
 }
@@ -393,6 +398,12 @@ void Mesher::SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::
   }
   PushWorst(t);
   HintTriangle(t);
+}
+
+void Mesher::FetchTriangle(std::int32_t t) const {
+  if (static_cast<std::size_t>(t) >= triangles.size()) return;
+  __builtin_prefetch(triangles.data() + t);
+  __builtin_prefetch(across_.data() + t);
 }
 
 void Mesher::SetLive(std::int32_t t, bool live) {
@@ -742,6 +753,7 @@ void Mesher::BuildEnclosingTriangulation() {
   edges.assign(1, {});
   triangles.assign(1, {});
   stamps_.assign(1, 0);
+  across_.assign(1, {});
   vertex_triangle_.assign(vertices.size(), 0);
   last_located = 0;
   for (int k = 0; k < 3; ++k) NewEdge();
@@ -749,6 +761,8 @@ void Mesher::BuildEnclosingTriangulation() {
   NewTriangle();
   SetTriangle(1, 1, 2, 3, 1, 2, 3);
   SetTriangle(2, 1, 3, 2, 3, 2, 1);
+  across_[1] = {{2, 2, 2, 0}};
+  across_[2] = {{1, 1, 1, 0}};
   SetEdge(1, 1, 2, 1, 2);
   SetEdge(2, 2, 3, 1, 2);
   SetEdge(3, 3, 1, 1, 2);
@@ -812,16 +826,19 @@ std::int32_t Mesher::WalkFrom(std::int32_t t, double X, double Y, bool& inside) 
     const MesherTriangle& r = triangles[At(t)];
     const double o0 = orient(r.V0, r.V1);
     std::int32_t e = 0;
+    int k = 0;
     if (o0 < 0) {
       e = r.E0;
     } else {
       const double o1 = orient(r.V1, r.V2);
       if (o1 < 0) {
         e = r.E1;
+        k = 1;
       } else {
         const double o2 = orient(r.V2, r.V0);
         if (o2 < 0) {
           e = r.E2;
+          k = 2;
         } else {
           inside = o0 > 0 && o1 > 0 && o2 > 0;
           return t;
@@ -829,6 +846,7 @@ std::int32_t Mesher::WalkFrom(std::int32_t t, double X, double Y, bool& inside) 
       }
     }
     if (steps == limit) return 0;
+    FetchTriangle(across_[At(t)].t[k]);
     const std::int32_t across = Across(edges[At(e)], t);
     if (across < 0) return 0;
     t = across;
@@ -942,11 +960,16 @@ void Mesher::InsertVertex(std::int32_t v) {
       }
     }
   }
+  const Neighbours out = across_[At(t)];
+  for (int k = 0; k < 3; ++k) FetchTriangle(out.t[k]);
   const std::int32_t t1 = NewTriangle(), t2 = NewTriangle();
   const std::int32_t na = NewEdge(), nb = NewEdge(), nc = NewEdge();
   SetTriangle(t, r.V0, r.V1, v, r.E0, nb, na);
   SetTriangle(t1, r.V1, r.V2, v, r.E1, nc, nb);
   SetTriangle(t2, r.V2, r.V0, v, r.E2, na, nc);
+  across_[At(t)] = {{out.t[0], t1, t2, 0}};
+  across_[At(t1)] = {{out.t[1], t2, t, 0}};
+  across_[At(t2)] = {{out.t[2], t, t1, 0}};
   SetEdge(na, r.V0, v, t2, t);
   SetEdge(nb, r.V1, v, t, t1);
   SetEdge(nc, r.V2, v, t1, t2);
@@ -964,12 +987,21 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
   OtherEdges(e, T1, p1, q1, c1);
   OtherEdges(e, T2, p2, q2, c2);
   const bool live1 = triangles[At(T1)].Live, live2 = triangles[At(T2)].Live;
+  // The neighbours across the four outer edges, from the hints at their slots.
+  const int k1 = SlotOf(triangles[At(T1)], e), k2 = SlotOf(triangles[At(T2)], e);
+  const Neighbours n1 = across_[At(T1)], n2 = across_[At(T2)];
+  const std::int32_t h1p = n1.t[(k1 + 1) % 3], h1q = n1.t[(k1 + 2) % 3];
+  const std::int32_t h2p = n2.t[(k2 + 1) % 3], h2q = n2.t[(k2 + 2) % 3];
   const std::int32_t t3 = NewTriangle(), t4 = NewTriangle();
   const std::int32_t f1 = NewEdge(), f2 = NewEdge(), f3 = NewEdge();
   SetTriangle(T1, c1, A, v, q1, e, f3);
   SetTriangle(T2, A, c2, v, p2, f1, e);
   SetTriangle(t3, c2, B, v, q2, f2, f1);
   SetTriangle(t4, B, c1, v, p1, f3, f2);
+  across_[At(T1)] = {{h1q, T2, t4, 0}};
+  across_[At(T2)] = {{h2p, t3, T1, 0}};
+  across_[At(t3)] = {{h2q, t4, T2, 0}};
+  across_[At(t4)] = {{h1p, T1, t3, 0}};
   SetEdge(e, A, v, T1, T2);
   SetEdge(f1, c2, v, T2, t3);
   SetEdge(f2, B, v, t3, t4);
@@ -1017,6 +1049,11 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
     std::int32_t a1 = 0, b1 = 0, c1 = 0, a2 = 0, b2 = 0, c2 = 0;
     OtherEdges(e, T1, a1, b1, c1);
     OtherEdges(e, T2, a2, b2, c2);
+    const int k1 = SlotOf(triangles[At(T1)], e), k2 = SlotOf(triangles[At(T2)], e);
+    Neighbours& n1 = across_[At(T1)];
+    Neighbours& n2 = across_[At(T2)];
+    n1.t[k1] = T2;
+    n2.t[k2] = T1;
     if (!(OrientationOf(c2, c1, V1) > 0 && OrientationOf(c2, c1, V2) < 0)) continue;
     const int k_old = (TouchesEnclosingVertex(V1, V2, c1) ? 1 : 0) +
                       (TouchesEnclosingVertex(V2, V1, c2) ? 1 : 0);
@@ -1032,6 +1069,11 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
         continue;
       }
     }
+    // A likely flip: what it writes and the four edges it hands on are wanted next.
+    const std::int32_t h1a = n1.t[(k1 + 1) % 3], h1b = n1.t[(k1 + 2) % 3];
+    const std::int32_t h2a = n2.t[(k2 + 1) % 3], h2b = n2.t[(k2 + 2) % 3];
+    for (const std::int32_t x : {a1, b1, a2, b2}) __builtin_prefetch(&edges[At(x)]);
+    for (const std::int32_t x : {h1a, h1b, h2a, h2b}) FetchTriangle(x);
     const Quality q1 = TriangleQuality(c2, c1, V1), q2 = TriangleQuality(c1, c2, V2);
     const double new_q = std::min(q1.MinAngle, q2.MinAngle);
     if (!(k_new < k_old || new_q > old_q)) continue;
@@ -1040,6 +1082,8 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
     SetEdge(e, c2, c1, T1, T2);
     ReplaceNeighbour(a2, T2, T1);
     ReplaceNeighbour(a1, T1, T2);
+    n1 = {{T2, h1b, h2a, 0}};
+    n2 = {{T1, h2b, h1a, 0}};
     if (is_first) first_flipped = true;
     stack.push_back(b1);
     stack.push_back(a1);

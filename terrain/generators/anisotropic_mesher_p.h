@@ -390,6 +390,16 @@ class Mesher {
   mutable std::int32_t find_vertex_filed_ = 0;
   // For each vertex the last triangle written with it as a corner (0: none yet).
   std::vector<std::int32_t> vertex_triangle_{0};
+  // For each triangle the triangles last known across E0, E1, E2: a hint only (the
+  // edge records decide), so the flip loop and walks fetch a neighbour's record
+  // while its edge's record is still on the way. Kept by the inserts, splits and
+  // flips; the flip loop mends a stale one when it reads the edge.
+  struct Neighbours {
+    std::int32_t t[4] = {0, 0, 0, 0};
+  };
+  std::vector<Neighbours> across_{1};
+  // Starts fetching triangle t's record (and its hints) when t is a triangle.
+  void FetchTriangle(std::int32_t t) const;
   // For each vertex whether it lies within the tolerance of an enclosing vertex.
   std::vector<std::uint8_t> near_enclosing_{0};
   void MarkNearEnclosing(std::int32_t v);
