@@ -83,12 +83,13 @@ class GridText {
   static constexpr unsigned char kHeap = 0xFF;
   bool OnHeap() const { return static_cast<unsigned char>(small_[kTag]) == kHeap; }
   void Free();
+  struct Heap {
+    char* data;
+    std::uint32_t size;
+  };
   union {
     char small_[16];
-    struct {
-      char* data;
-      std::uint32_t size;
-    } heap_;
+    Heap heap_;
   };
 };
 static_assert(sizeof(GridText) == 16);

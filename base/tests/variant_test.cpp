@@ -264,7 +264,8 @@ TEST(Variant, CopiesArraysAndSharesObjects) {
   EXPECT_EQ(nested, DoubleArray({7}));
 
   // Self-assignment and assignment across kinds release the old payload.
-  o1 = o1;
+  const Variant& same = o1;  // through a reference, as self-assignment reaches it in real code
+  o1 = same;
   EXPECT_EQ(obj.use_count(), 3);
   o1 = Variant("text");
   o2 = DoubleArray({4});

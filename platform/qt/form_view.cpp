@@ -37,7 +37,7 @@ class FormView : public QDialog {
       if (frame != widgets.end()) widget->setParent(frame->second);
     }
     for (auto& [control, widget] : placements_) {
-      connections_.push_back(control->OnChanged().Connect([this, c = control, w = widget] {
+      connections_.push_back(control->OnChanged().Connect([c = control, w = widget] {
         Place(*c, w);
       }));
       Place(*control, widget);

@@ -207,7 +207,7 @@ fImp::fImp() : Form("fImp") {
   for (platform::CheckBox* c : {&Check1, &cCR}) c->Click = [this] { Changed(); };
   Flex1.Editable(2);
   Flex1.AfterEdit = [this](int, int) { Changed(); };
-  Flex1.BeforeEdit = [this](int row, int col, bool& cancel) {
+  Flex1.BeforeEdit = [](int row, int col, bool& cancel) {
     // Row numbers are the grid's own.
     if (row < 1 || col < 2) cancel = true;
   };

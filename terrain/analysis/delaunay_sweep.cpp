@@ -690,7 +690,7 @@ void TinBuilder::InsertFast(std::int32_t i) {
     t.slot = ++count_;
     start_[static_cast<size_t>(a)] = id;
     inc_[static_cast<size_t>(a)] = id;
-    ahead = (a > n_) | (b > n_) ? id : ahead;
+    ahead = ((a > n_) | (b > n_)) ? id : ahead;
   }
   for (size_t k = reuse; k < cavity_.size(); ++k) free_.push_back(cavity_[k]);
   // The circles in one loop of independent work: the divisions overlap.

@@ -13,7 +13,6 @@ namespace mdv::terrain::mesher {
 
 namespace {
 
-constexpr double kEnclosingRadius = 1e20;
 constexpr double kTolerance = 0.001;
 // Beyond this many cells a segment's or triangle's reach goes to a list searched always.
 constexpr std::int64_t kWideCells = 64;

@@ -77,7 +77,7 @@ KPar::KPar()
   Frame2.Move(60, 60, 5895, 2655);
   Frame1.Move(60, 2700, 5895, 1995);
 
-  auto label = [this](platform::Label& l, const char* caption, float left, float top, float width,
+  auto label = [](platform::Label& l, const char* caption, float left, float top, float width,
                        platform::Frame& in) {
     l.Caption(caption);
     l.Move(left, top, width, 195);

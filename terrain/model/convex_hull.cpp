@@ -124,11 +124,11 @@ Extremes FindExtremes(const std::vector<TerrainPoint>& pts) {
   };
   Extremes x;
   project(pts[1], x.best);
-  bool finite = std::isfinite(pts[1].X) & std::isfinite(pts[1].Y);
+  bool finite = std::isfinite(pts[1].X) && std::isfinite(pts[1].Y);
   for (std::size_t i = 2; i <= n; ++i) {
     double v[8];
     project(pts[i], v);
-    finite &= std::isfinite(pts[i].X) & std::isfinite(pts[i].Y);
+    finite = finite && std::isfinite(pts[i].X) && std::isfinite(pts[i].Y);
     for (int d = 0; d < 8; ++d) {
       const bool further = v[d] > x.best[d];
       x.best[d] = further ? v[d] : x.best[d];

@@ -374,7 +374,10 @@ int main(int argc, char** argv) {
     layout->addLayout(box);
     return std::pair{title, picture};
   };
-  auto [left_title, left] = pane("");
+  // Named pointers, not a structured binding: the timer's lambda captures them.
+  const auto left_pane = pane("");
+  QLabel* const left_title = left_pane.first;
+  QLabel* const left = left_pane.second;
   auto [right_title, right] = pane(QString::fromStdString("Reopened from the scene file (" + counts + ")" + status));
   right->setPixmap(QPixmap::fromImage(Draw(dev, *reopened)));
 
