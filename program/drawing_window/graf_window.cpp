@@ -17,6 +17,7 @@
 #include "program/shell/file_tests.h"
 #include "program/shell/install_folder.h"
 #include "program/shell/number_text.h"
+#include "program/shell/string_table.h"
 #include "program/shell/main_form.h"
 #include "program/shell/texts.h"
 #include "terrain/model/status.h"
@@ -79,8 +80,9 @@ GrafWindow::GrafWindow()
   Label2.Visible(false);
   cmds2.Visible(false);
   TV.Visible(false);
-  cmds0.Caption("Categorie");
-  cmds1.Caption("Alfabetico");
+  // The grid's two orders, in the chosen language.
+  cmds0.Caption(program::GetLangString(10984, base::Variant("Categorie")));
+  cmds1.Caption(program::GetLangString(10985, base::Variant("Alfabetico")));
   Timer2.Interval(1);
   Timer2.Enabled(false);
   Timer3.Interval(10);

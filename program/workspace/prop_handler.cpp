@@ -78,6 +78,12 @@ bool SameValue(const base::Variant& a, std::string_view text) {
   }
 }
 
+// The yes/no choices in the chosen language; both spellings of True read back (YesNo).
+const char* YesNoText(bool value) {
+  if (base::EqualsNoCase(program::LanguageCode, "EN")) return value ? "True" : "False";
+  return value ? "Vero" : "Falso";
+}
+
 }  // namespace
 
 std::string cProp::GetComboValue(std::int32_t index) const {
@@ -197,7 +203,7 @@ std::string PropHandler::DisplayText(const PanelRow& row, const cProp& p) const 
   }
   if (p.ptype == kPropYesNo || row.display.kind() == base::VarKind::Boolean) {
     try {
-      return row.display.ToBool() ? "Vero" : "Falso";
+      return YesNoText(row.display.ToBool());
     } catch (const base::Error&) {
     }
   }
@@ -438,7 +444,7 @@ void PropHandler::Event_BeforeEdit(int Row, int Col, bool& Cancel) {
       list = "...";
       break;
     case kPropYesNo:
-      list = "Vero|Falso";
+      list = std::string(YesNoText(true)) + "|" + YesNoText(false);
       break;
     case kPropList:
       for (const std::string& item : p->items) list += (list.empty() ? "" : "|") + item;

@@ -23,8 +23,10 @@
 #include "program/drawing_window/commands.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/geometry3d.h"
+#include "program/shell/install_folder.h"
 #include "program/shell/layers.h"
 #include "program/shell/progress.h"
+#include "program/shell/string_table.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
@@ -496,6 +498,25 @@ TEST(Layout, PreviewPanelAndDrawingBoxFollowThePartsNumbers) {
   g.Layout();
   EXPECT_EQ(GrafWindow::Pixels(g.P3D).Height, 700);
   EXPECT_EQ(GrafWindow::Pixels(g.P).Width, 1000 - (kPanelWidth + 10));
+}
+
+// The settings panel's two order buttons were captioned in Italian whatever the language.
+TEST(Layout, PanelOrderButtonsSpokeItalianInAnEnglishRunRegression) {
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  const struct {
+    const char* language;
+    const char* categories;
+    const char* alphabetical;
+  } cases[] = {{"EN", "Categories", "Alphabetical"}, {"IT", "Categorie", "Alfabetico"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ASSERT_TRUE(program::LoadLanguageFile(c.language, 3, "Mendrova"));
+    Env env;
+    EXPECT_EQ(env.g().cmds0.Caption(), c.categories);
+    EXPECT_EQ(env.g().cmds1.Caption(), c.alphabetical);
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
 }
 
 TEST(Layout, SplitterDropsWidenOrNarrowThePanelAndOtherSourcesAreRefused) {
