@@ -122,10 +122,15 @@ std::shared_ptr<workspace::cObj> Label(Document& d, const std::string& text, con
     }
   }
   if (d.CAD) {
+    // Font and box from one world height, an 8-point text at the view's scale: a text
+    // is clipped to its box, and a fixed size of 9 units in a box measured in pixels
+    // left a black fragment of a letter on a small site.
     drawing::Plandrix& cad = *d.CAD;
-    const double h = cad.FontSizeToPixels(8);
-    o->width = std::fabs(cad.xPixToPt(static_cast<float>(cad.TextWidth(measure, h))) - cad.xPixToPt(0));
-    o->Height = std::fabs(cad.yPixToPt(static_cast<float>(cad.TextHeight("X", h))) - cad.yPixToPt(0));
+    const float px = static_cast<float>(cad.FontSizeToPixels(8));
+    const double h = std::fabs(cad.yPixToPt(px) - cad.yPixToPt(0));
+    o->FontSize = static_cast<float>(h);
+    o->width = cad.TextWidth(measure, h);
+    o->Height = cad.TextHeight("X", h);
   }
   return o;
 }

@@ -254,6 +254,36 @@ TEST(SectionCommands, SingleSectionAcrossATinNamesItsPointsAndIsShown) {
   EXPECT_NE(s.Name, tin);
 }
 
+// A section's label was given a font of 9 units in a box measured at 8 points on the
+// screen: on a site tens of metres wide only a black fragment of one letter showed.
+TEST(SectionCommands, SectionLabelWasAFragmentOfAHugeLetterRegression) {
+  Env env;
+  workspace::Document& d = env.doc();
+  for (const double across : {40.0, 4000.0}) {  // a small site and a large one
+    SCOPED_TRACE(across);
+    auto fit = [&] {  // the site fills the view, as after opening it
+      double x0 = 0, y0 = 0, x1 = across, y1 = across * 0.7;
+      d.CAD->SetBoxWindow(x0, y0, x1, y1);
+      d.CAD->SetViewPort();
+    };
+    fit();
+    env.SelectLine({{0, across / 2, 0}, {across, across / 2, 0}}, terrain::csPath);
+    env.graf->DoAction("ID_Sezione");
+    std::shared_ptr<workspace::cObj> label;
+    for (const auto& o : d.DrawingObjects)
+      if (const auto* t = std::get_if<std::shared_ptr<workspace::cObj>>(&o)) label = *t;
+    ASSERT_TRUE(label);
+    d.ActivateMesh(d.MeshCollection.front()->Name, false);
+    fit();
+    drawing::Plandrix& cad = *d.CAD;
+    const double pixels = std::fabs(cad.yToPix(label->FontSize) - cad.yToPix(0));
+    EXPECT_GT(pixels, 6);  // readable
+    EXPECT_LT(pixels, 30);
+    EXPECT_LE(label->FontSize, label->Height);
+    EXPECT_LE(cad.TextWidth(label->Text, label->FontSize), label->width);
+  }
+}
+
 TEST(SectionCommands, SectionWithoutTrianglesTakesTheTraceItself) {
   Env env;
   env.SelectLine({{0, 0, 7}, {3, 4, 9}}, terrain::csPath);
