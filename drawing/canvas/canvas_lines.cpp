@@ -1,9 +1,12 @@
 // Canvas lines and points, the pen properties every primitive draws with, and the
 // outcode clipper that every segment drawn in pixels passes through.
 
+#include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "base/error.h"
 #include "drawing/canvas/plandrix.h"
@@ -13,6 +16,8 @@
 #include "platform/host_objects.h"
 
 namespace mdv::drawing {
+
+namespace gdi = platform::gdi;
 
 namespace {
 
@@ -224,6 +229,82 @@ void Plandrix::PixPoint(float x, float y, std::int32_t Color) {
   BackBuffer.ForeColor(Color);
   BackBuffer.DrawWidth(mDrawWidth);
   BackBuffer.xLine(x, y, x2, y2);
+}
+
+// ---- Many points marked alike --------------------------------------------------------
+
+std::size_t Plandrix::dwPointMarks(std::span<const double> x, std::span<const double> y,
+                                   std::span<const PointMark> marks) {
+  constexpr std::size_t kMaxMarks = 8;
+  const std::size_t count = std::min(x.size(), y.size());
+  if (!Enabled || !Initialised || CanvasShared().gDXFCapture || mZoomCaptureExtents ||
+      Capturing || mDrawMode == kDrawModeInvert || marks.empty() || marks.size() > kMaxMarks) {
+    return 0;
+  }
+  std::array<std::int32_t, kMaxMarks> colours{};
+  for (std::size_t k = 0; k < marks.size(); ++k) {
+    colours[k] = BackBuffer.LineColorOf(marks[k].color);
+  }
+  const bool inverted = CanvasShared().gInvertOrigin;
+  const auto in = [this](float px, float py) {
+    return px >= ClipRect.Left && px <= ClipRect.Right && py >= ClipRect.Top &&
+           py <= ClipRect.Bottom;
+  };
+  const auto end = [](float px, float py) {
+    return gdi::POINT{SURFACE::LineEnd(px), SURFACE::LineEnd(py)};
+  };
+  std::size_t per_point = 0;
+  for (const PointMark& m : marks) per_point += m.cross ? 2 : 1;
+  // Strokes go to the raster a block of points at a time.
+  constexpr std::size_t kBlock = 1024;
+  std::vector<gdi::PenStroke>& strokes = stroke_scratch_;
+  std::size_t done = 0;
+  bool stopped = false;
+  while (done < count && !stopped) {
+    strokes.clear();
+    std::size_t i = done;
+    for (; i < count && i - done < kBlock; ++i) {
+      // xToPix and yToPix written out; a point they would raise on is the caller's.
+      const double wx = (x[i] - Window.MinCorner.X) * PixPerUnitX + Viewport.MinCorner.X;
+      const double wy = inverted ? (y[i] - Window.MinCorner.Y) * PixPerUnitY + Viewport.MinCorner.Y
+                                 : (Window.MaxCorner.Y - y[i]) * PixPerUnitY + Viewport.MinCorner.Y;
+      if (!(InSingleRange(wx) && InSingleRange(wy))) {
+        stopped = true;
+        break;
+      }
+      const float px = static_cast<float>(wx), py = static_cast<float>(wy);
+      const std::size_t first = strokes.size();
+      bool inside = true;
+      for (std::size_t k = 0; k < marks.size() && inside; ++k) {
+        const PointMark& m = marks[k];
+        const auto colour = static_cast<gdi::COLORREF>(colours[k]);
+        if (!m.cross) {
+          const float px2 = px + 1;
+          inside = in(px, py) && in(px2, py);
+          strokes.push_back({end(px, py), end(px2, py), m.width, colour});
+        } else {
+          const float s = static_cast<float>(m.arm);
+          inside = in(px - s, py) && in(px + s, py) && in(px, py - s) && in(px, py + s);
+          strokes.push_back({end(px - s, py), end(px + s, py), m.width, colour});
+          strokes.push_back({end(px, py - s), end(px, py + s), m.width, colour});
+        }
+      }
+      if (!inside) {
+        strokes.resize(first);
+        stopped = true;
+        break;
+      }
+    }
+    if (!strokes.empty() && !BackBuffer.xStrokes(strokes.data(), strokes.size(), per_point)) {
+      break;
+    }
+    done = i;
+  }
+  if (done > 0) {
+    BackBuffer.ForeColor(marks.back().color);
+    BackBuffer.DrawWidth(marks.back().width);
+  }
+  return done;
 }
 
 // ---- Pen properties ------------------------------------------------------------------

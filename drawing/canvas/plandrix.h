@@ -289,6 +289,24 @@ class Plandrix : public base::Dispatch<Plandrix> {
   void PixLine(float x1, float y1, float x2, float y2, std::int32_t Color);
   std::int32_t dwPoint(double x, double y, std::int32_t Color);
   void PixPoint(float x, float y, std::int32_t Color);
+  // One mark of dwPointMarks: a dot as dwPoint draws it with DrawWidth `width`, or a
+  // cross of the two PixLine strokes reaching `arm` pixels to each side of the point
+  // (across, then down), drawn with DrawWidth `width`.
+  struct PointMark {
+    bool cross = false;
+    std::int32_t arm = 0;
+    std::int32_t width = 1;
+    std::int32_t color = 0;
+  };
+  // The marks at the world points x[i], y[i], in order, with the pixels those dwPoint and
+  // PixLine calls give, drawn in one pass while every mark of a point lies wholly inside
+  // the view; returns how many points from the first it drew. The caller draws the next
+  // point its own way and goes on after it. 0 when the canvas does not draw plainly on its
+  // raster (captures, DXF output, the inverting mode, knots, anti-aliasing, a pen style).
+  // DrawWidth stays; the raster's colour and pen width are the last mark's, as after the
+  // calls.
+  std::size_t dwPointMarks(std::span<const double> x, std::span<const double> y,
+                           std::span<const PointMark> marks);
   // The bound setters: nothing before Init; a pair of bounds given in reverse is
   // swapped, in the caller's variables too. SetBoxWindow sets the window and the
   // extents; SetView only the window, saving the previous one as the last window.
@@ -450,6 +468,7 @@ class Plandrix : public base::Dispatch<Plandrix> {
   std::int32_t BackPictureMode = 0;
   std::shared_ptr<CDIB> BackPicture;
   bool Initialised = false;
+  std::vector<platform::gdi::PenStroke> stroke_scratch_;  // dwPointMarks' block of lines
   rect_type CtlRect;
   rect_type CtlRectOrigin;
   CaptureRecord CurrentRecord;  // the record a capturing primitive is building

@@ -89,6 +89,24 @@ class SURFACE {
   void xBezier();
   void xFillRegion(CDIB& Pattern);
   void xLine(float x1, float y1, float x2, float y2);
+  // A line's end in pixels as xLine rounds it: halves to even (adding and subtracting
+  // 1.5 x 2^52 rounds so in the default rounding mode); beyond the usual range, and the
+  // overflow error, by the slow way.
+  static std::int32_t LineEnd(float v) {
+    constexpr double kMagic = 6755399441055744.0;
+    if (v > -4194304.0f && v < 4194304.0f) {
+      return static_cast<std::int32_t>((static_cast<double>(v) + kMagic) - kMagic);
+    }
+    return FarLineEnd(v);
+  }
+  // The colour xLine draws a line of `color` in, set as ForeColor, with this BackColor.
+  std::int32_t LineColorOf(std::int32_t color) const;
+  // Lines with rounded ends (LineEnd) and line colours (LineColorOf), each drawn as xLine
+  // draws it with that colour and pen width and a solid style, in one pass. False, drawing
+  // nothing, where xLine would take another way: anti-aliasing, knots, another style, a
+  // line not parallel to an axis or a device that records.
+  // Lines come in groups of `group` (one mark's lines), as gdi::DrawPenStrokes takes them.
+  bool xStrokes(const platform::gdi::PenStroke* lines, std::size_t count, std::size_t group);
   void xPolyGon();
   void xTextRect(double x1, double y1, double x2, double y2, const std::string& Text,
                  float Angle, const std::string& FontName, double FontSize,
@@ -112,6 +130,7 @@ class SURFACE {
   platform::gdi::HDC hDC() const;
 
  private:
+  static std::int32_t FarLineEnd(float v);
   void ResetVertices();
   // Room for one more vertex.
   void GrowVertices() {

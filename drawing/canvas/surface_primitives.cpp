@@ -104,6 +104,20 @@ void SURFACE::xLine(float x1, float y1, float x2, float y2) {
   KnotRule(*this, ends, 2);
 }
 
+std::int32_t SURFACE::FarLineEnd(float v) { return RoundLong(v); }
+
+std::int32_t SURFACE::LineColorOf(std::int32_t color) const {
+  return LineColor(CanvasShared().gPrintMonoChrome ? 0 : color, back_color_);
+}
+
+bool SURFACE::xStrokes(const gdi::PenStroke* lines, std::size_t count, std::size_t group) {
+  if (CanvasShared().gAntialiasing || CanvasShared().gKnotStyle != cwTransparent ||
+      draw_style_ != gdi::PS_SOLID) {
+    return false;
+  }
+  return gdi::DrawPenStrokes(hDC(), lines, count, group);
+}
+
 void SURFACE::xPolyGon() {
   if (vertex_count_ < 2) return;
   const gdi::HDC dc = hDC();

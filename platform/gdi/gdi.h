@@ -87,6 +87,7 @@
 // a degree. lfWidth, lfOrientation, lfCharSet, precision and quality are ignored.
 // Strings are UTF-8; a character missing from the face draws the face's missing glyph.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -417,6 +418,21 @@ bool Polyline(HDC dc, const POINT* points, int count);  // count >= 2
 // same pixels, position and records as selecting the pen, drawing and selecting the old
 // pen back, without the selection traffic when nothing records the DC.
 bool LineWithPen(HDC dc, HPEN pen, int x0, int y0, int x1, int y1);
+// One line of a batch: from `a` to `b` with a solid pen of `width` and `color`.
+struct PenStroke {
+  POINT a;
+  POINT b;
+  int width;
+  COLORREF color;
+};
+// The strokes in order, each with the pixels, position and style position LineWithPen gives
+// with a solid pen of its width and colour, without a pen or a DC look-up per stroke: a
+// thousand survey marks share a handful of shapes. The strokes come in groups of `group`
+// (a mark's lines; 0: no groups), and a group equal to the one before it is passed over
+// where drawing it again would change no pixel (a raster operation that does not read the
+// destination). Only lines parallel to an axis (a.x == b.x or a.y == b.y); false, drawing
+// nothing, for any other, an invalid DC or one that records a metafile.
+bool DrawPenStrokes(HDC dc, const PenStroke* strokes, std::size_t count, std::size_t group = 0);
 // count = 3n + 1 (start point, then two control points and an end point per curve);
 // false otherwise.
 bool PolyBezier(HDC dc, const POINT* points, int count);

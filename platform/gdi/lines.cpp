@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/gdi/gdi_p.h"
@@ -412,6 +413,165 @@ bool LineWithPen(HDC dc, HPEN pen, int x0, int y0, int x1, int y1) {
   t.clip = d->cached;
   StrokeWith(t, ResolvePen(t, p), pts, 2, false, &d->style_position);
   d->position = POINT{x1, y1};
+  return true;
+}
+
+namespace detail {
+namespace {
+
+// The pixels of one axis-parallel stroke, as rows of [x0, x1) relative to its first point.
+// Integer ends and, for wide pens, an axis-parallel body whose corners are the ends plus
+// or minus half the width make every shape the same wherever it is drawn.
+struct StrokeShape {
+  int dx, dy, width;
+  std::uint32_t first, count;  // into the span store
+  RECT bounds;                 // of the spans, right and bottom exclusive
+};
+struct RowSpan {
+  int y, x0, x1;
+};
+
+class ShapeCache {
+ public:
+  const StrokeShape& Get(int dx, int dy, int width) {
+    if (width <= 1) width = 1;  // every cosmetic pen draws alike
+    if (last_ < shapes_.size()) {
+      const StrokeShape& s = shapes_[last_];
+      if (s.dx == dx && s.dy == dy && s.width == width) return s;
+    }
+    for (std::size_t k = 0; k < shapes_.size(); ++k) {
+      const StrokeShape& s = shapes_[k];
+      if (s.dx == dx && s.dy == dy && s.width == width) {
+        last_ = k;
+        return s;
+      }
+    }
+    if (shapes_.size() >= 256) {  // a bound on odd batches; a few shapes are the rule
+      shapes_.clear();
+      spans_.clear();
+    }
+    Make(dx, dy, width);
+    last_ = shapes_.size() - 1;
+    return shapes_.back();
+  }
+  const RowSpan* Spans(const StrokeShape& s) const { return spans_.data() + s.first; }
+
+ private:
+  static void Collect(void* cache, int y, int x0, int x1) {
+    static_cast<ShapeCache*>(cache)->spans_.push_back(RowSpan{y, x0, x1});
+  }
+  void Make(int dx, int dy, int width) {
+    StrokeShape s{dx, dy, width, static_cast<std::uint32_t>(spans_.size()), 0, RECT{}};
+    if (width > 1) {
+      const PointF ends[2] = {PointF{0, 0}, PointF{double(dx), double(dy)}};
+      ScanWideStroke(ends, 2, false, width, -kMaxCoordinate, kMaxCoordinate, Collect, this);
+    } else if (dy == 0 && dx != 0) {  // the cosmetic run stops short of its last point
+      spans_.push_back(dx > 0 ? RowSpan{0, 0, dx} : RowSpan{0, dx + 1, 1});
+    } else if (dx == 0 && dy != 0) {
+      for (int k = 0; k < (dy > 0 ? dy : -dy); ++k) {
+        spans_.push_back(RowSpan{dy > 0 ? k : -k, 0, 1});
+      }
+    }
+    s.count = static_cast<std::uint32_t>(spans_.size()) - s.first;
+    if (s.count > 0) {
+      s.bounds = RECT{kMaxCoordinate, kMaxCoordinate, -kMaxCoordinate, -kMaxCoordinate};
+      for (std::uint32_t k = s.first; k < s.first + s.count; ++k) {
+        const RowSpan& r = spans_[k];
+        s.bounds.left = std::min(s.bounds.left, r.x0);
+        s.bounds.right = std::max(s.bounds.right, r.x1);
+        s.bounds.top = std::min(s.bounds.top, r.y);
+        s.bounds.bottom = std::max(s.bounds.bottom, r.y + 1);
+      }
+    }
+    shapes_.push_back(s);
+  }
+
+  std::vector<StrokeShape> shapes_;
+  std::vector<RowSpan> spans_;
+  std::size_t last_ = 0;
+};
+
+ShapeCache& Shapes() {
+  static ShapeCache cache;
+  return cache;
+}
+
+}  // namespace
+}  // namespace detail
+
+bool DrawPenStrokes(HDC dc, const PenStroke* strokes, std::size_t count, std::size_t group) {
+  DcObj* d = LookupDc(dc);
+  Target t;
+  if (!d || d->recorder || !GetTarget(d, &t)) return false;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (strokes[k].a.x != strokes[k].b.x && strokes[k].a.y != strokes[k].b.y) return false;
+  }
+  ShapeCache& shapes = Shapes();
+  const Surface& s = t.surface;
+  const RECT& box = t.clip.box;
+  const int rop2 = d->rop2;
+  // Where the result does not read the destination, a group drawn again over itself
+  // changes nothing, and a solid 32-bit pixel is one store.
+  const bool overwrites =
+      rop2 == R2_BLACK || rop2 == R2_WHITE || rop2 == R2_COPYPEN || rop2 == R2_NOTCOPYPEN;
+  const bool stores = overwrites && s.format == PixelFormat::kBgrx32;
+  const auto same = [](const PenStroke& p, const PenStroke& q) {
+    return p.a.x == q.a.x && p.a.y == q.a.y && p.b.x == q.b.x && p.b.y == q.b.y &&
+           p.width == q.width && p.color == q.color;
+  };
+  const auto repeats = [&](std::size_t k) {
+    if (!overwrites || group == 0 || k < group || k % group != 0 || k + group > count) return false;
+    for (std::size_t j = 0; j < group; ++j) {
+      if (!same(strokes[k + j], strokes[k + j - group])) return false;
+    }
+    return true;
+  };
+  COLORREF last_color = 0;
+  std::uint32_t value = ToDevice(last_color, s.format);
+  std::uint32_t stored = Rop2(rop2, value, 0) & ValueMask(s.format);
+  const auto in_range = [](int v) { return v >= -kMaxCoordinate && v <= kMaxCoordinate; };
+  for (std::size_t k = 0; k < count; ++k) {
+    if (repeats(k)) {
+      k += group - 1;
+      continue;
+    }
+    const PenStroke& p = strokes[k];
+    d->position = p.a;
+    d->style_position = 0;
+    if (!in_range(p.a.x) || !in_range(p.a.y) || !in_range(p.b.x) || !in_range(p.b.y)) continue;
+    d->position = p.b;
+    const int dx = p.b.x - p.a.x, dy = p.b.y - p.a.y;
+    if (p.width <= 1) d->style_position = std::max(std::abs(dx), std::abs(dy)) % 24;
+    const StrokeShape& shape = shapes.Get(dx, dy, p.width);
+    if (shape.count == 0) continue;
+    if (p.color != last_color) {
+      last_color = p.color;
+      value = ToDevice(last_color, s.format);
+      stored = Rop2(rop2, value, 0) & ValueMask(s.format);
+    }
+    const RowSpan* spans = shapes.Spans(shape);
+    const int ox = p.a.x, oy = p.a.y;
+    const bool inside = !t.clip.region && ox + shape.bounds.left >= box.left &&
+                        ox + shape.bounds.right <= box.right && oy + shape.bounds.top >= box.top &&
+                        oy + shape.bounds.bottom <= box.bottom;
+    if (inside && stores) {
+      std::uint8_t* origin = s.Row(oy) + static_cast<std::ptrdiff_t>(ox) * 4;
+      for (std::uint32_t j = 0; j < shape.count; ++j) {
+        std::uint8_t* q = origin + static_cast<std::ptrdiff_t>(spans[j].y) * s.pitch +
+                          static_cast<std::ptrdiff_t>(spans[j].x0) * 4;
+        for (int n = spans[j].x1 - spans[j].x0; n > 0; --n, q += 4) std::memcpy(q, &stored, 4);
+      }
+    } else if (inside) {
+      for (std::uint32_t j = 0; j < shape.count; ++j) {
+        FillSpan(s, oy + spans[j].y, ox + spans[j].x0, ox + spans[j].x1, value, rop2);
+      }
+    } else {
+      SpanPaint sp{&t, value, rop2};
+      for (std::uint32_t j = 0; j < shape.count; ++j) {
+        PaintSpan(&sp, oy + spans[j].y, ox + spans[j].x0, ox + spans[j].x1);
+      }
+    }
+  }
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/gdi.h"
 #include "platform/tests/gdi_test_canvas.h"
@@ -282,6 +283,70 @@ TEST(GdiLines, PolyBezierNeedsThreePointsPerCurveAndEndsAtTheLastPoint) {
   PolyBezier(d.dc, straight, 4);
   Line(e.dc, 0, 0, 9, 0);
   EXPECT_EQ(d.Art(), e.Art());
+}
+
+// A batch of strokes must give what LineWithPen gives stroke by stroke: every width, both
+// directions, shapes cut by the bitmap's edges and by a region, repeated marks under a
+// raster operation that reads the screen, three pixel formats.
+TEST(GdiLines, PenStrokeBatchesDrawAsLineWithPenDoes) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> coord(-6, 30), pick(0, 9);
+  const int lengths[] = {0, 1, 2, -1, -2, 8, -8, 5};
+  const int widths[] = {0, 1, 2, 3, 4, 5, 6, 8, 10, 11};
+  const COLORREF colours[] = {RGB(200, 10, 10), RGB(10, 10, 200)};
+  const struct {
+    int bits;
+    int rop2;
+    bool region;
+  } modes[] = {{32, R2_COPYPEN, false}, {32, R2_XORPEN, false}, {32, R2_COPYPEN, true},
+               {24, R2_COPYPEN, false}, {1, R2_NOTXORPEN, false}, {32, R2_NOTCOPYPEN, false}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(testing::Message() << mode.bits << " bits, rop " << mode.rop2);
+    Canvas batch(24, 20, mode.bits), single(24, 20, mode.bits);
+    std::vector<PenStroke> strokes;
+    for (int i = 0; i < 300; ++i) {
+      // Marks of two strokes, a third of them repeating the mark before.
+      if (i % 2 == 0 && i > 0 && pick(rng) < 3) {
+        strokes.push_back(strokes[strokes.size() - 2]);
+        strokes.push_back(strokes[strokes.size() - 2]);
+        ++i;
+        continue;
+      }
+      const int x = coord(rng), y = coord(rng), d = lengths[pick(rng) % 8];
+      const bool across = pick(rng) < 5;
+      strokes.push_back(PenStroke{POINT{x, y}, across ? POINT{x + d, y} : POINT{x, y + d},
+                                  widths[pick(rng)], colours[pick(rng) % 2]});
+    }
+    if (strokes.size() % 2 != 0) strokes.pop_back();
+    for (Canvas* c : {&batch, &single}) {
+      SetROP2(c->dc, mode.rop2);
+      if (mode.region) {
+        const POINT l_shape[] = {{0, 0}, {10, 0}, {10, 12}, {24, 12}, {24, 20}, {0, 20}};
+        const HRGN rgn = CreatePolygonRgn(l_shape, 6, ALTERNATE);
+        SelectClipRgn(c->dc, rgn);
+        DeleteObject(rgn);
+      }
+    }
+    ASSERT_TRUE(DrawPenStrokes(batch.dc, strokes.data(), strokes.size(), 2));
+    for (const PenStroke& p : strokes) {
+      const HPEN pen = CreatePen(PS_SOLID, p.width, p.color);
+      LineWithPen(single.dc, pen, p.a.x, p.a.y, p.b.x, p.b.y);
+      DeleteObject(pen);
+    }
+    EXPECT_EQ(batch.Pixels(), single.Pixels());
+    POINT at_batch{}, at_single{};
+    MoveToEx(batch.dc, 0, 0, &at_batch);
+    MoveToEx(single.dc, 0, 0, &at_single);
+    EXPECT_EQ(at_batch.x, at_single.x);
+    EXPECT_EQ(at_batch.y, at_single.y);
+  }
+  // A slanted stroke is not drawn by the batch: nothing of it is.
+  Canvas c(8, 8);
+  const PenStroke slanted[] = {{POINT{1, 1}, POINT{5, 1}, 1, kBlack},
+                               {POINT{1, 1}, POINT{5, 3}, 1, kBlack}};
+  EXPECT_FALSE(DrawPenStrokes(c.dc, slanted, 2));
+  EXPECT_EQ(c.Art(), Join({"........", "........", "........", "........", "........",
+                           "........", "........", "........"}));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "program/drawing_window/redraw.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -121,6 +123,33 @@ bool ExtentsUsable(double lo, double hi) {
 }
 
 constexpr std::int32_t kBlack = 0;
+
+// DrawPoint's symbol as the canvas's point marks (`width`: the canvas's pen width, which
+// the plain cross keeps); none for a symbol drawn otherwise.
+struct SymbolMarks {
+  using Mark = drawing::Plandrix::PointMark;
+  SymbolMarks(std::int32_t c, std::int32_t simb, std::int32_t size, std::int32_t width) {
+    switch (simb) {
+      case 0:
+        Add({false, 0, size, c});
+        break;
+      case 1:
+        Add({true, size, width, c});
+        break;
+      case 2:
+        Add({false, 0, 2 * size, kBlack});
+        if (size > 2) Add({false, 0, 2 * size - 2, c});
+        Add({true, size, 1, kBlack});
+        break;
+      default:  // the square is laid out in world units: drawn point by point
+        break;
+    }
+  }
+  void Add(const Mark& m) { marks[count++] = m; }
+  std::span<const Mark> Marks() const { return {marks.data(), count}; }
+  std::array<Mark, 3> marks{};
+  std::size_t count = 0;
+};
 
 }  // namespace
 
@@ -295,12 +324,41 @@ void GrafRedraw::DrawPlan() {
 void GrafRedraw::DrawSurveyPoints() {
   if (!doc_.ActiveMesh || !doc_.ActiveMesh->pt) return;
   const terrain::PointList& pt = *doc_.ActiveMesh->pt;
+  drawing::Plandrix& cad = *doc_.CAD;
   const std::int32_t n = pt.Count();
   const std::int32_t size_ex = 2 * s_.pntds;
   // Imported points share their keys: each key is searched once per run of them.
   terrain::PropertyLookup visible("LayerVisible", terrain::KeyCompare::kIgnoreCase);
   terrain::PropertyLookup type("Type", terrain::KeyCompare::kIgnoreCase);
   auto value = [](const Variant* v) -> const Variant& { return v != nullptr ? *v : kNone; };
+  // Points drawn with the settings' symbol wait here and go to the canvas together, which
+  // marks them in one pass; a point it leaves (at the edge, beyond the pixel range) is
+  // drawn alone, and the order stays.
+  constexpr std::size_t kRun = 4096;
+  std::vector<double> xs, ys;
+  xs.reserve(kRun);
+  ys.reserve(kRun);
+  auto flush = [&] {
+    std::size_t from = 0;
+    while (from < xs.size()) {
+      const SymbolMarks marks(s_.pntcolor, s_.pntsymb, s_.pntds, cad.DrawWidth());
+      const std::size_t drawn =
+          marks.count == 0 ? 0
+                           : cad.dwPointMarks(std::span(xs).subspan(from),
+                                              std::span(ys).subspan(from), marks.Marks());
+      // Each of those DrawPoint calls would have left the width at 1.
+      if (drawn > 0 && (s_.pntsymb == 0 || s_.pntsymb == 2)) cad.DrawWidth(1);
+      from += drawn;
+      if (from < xs.size()) {
+        // A point the canvas cannot place (beyond the pixel range) is passed over.
+        IgnoringErrors(
+            [&] { DrawPoint(xs[from], ys[from], s_.pntcolor, s_.pntsymb, s_.pntds); });
+        ++from;
+      }
+    }
+    xs.clear();
+    ys.clear();
+  };
   for (std::int32_t i = 1; i <= n; ++i) {
     const terrain::PropertySet* set = pt.PointProperties(i);
     if (!Is(value(visible.In(set)), 1)) continue;
@@ -313,15 +371,16 @@ void GrafRedraw::DrawSurveyPoints() {
       dx = y;
       dy = z;
     }
-    // A point the canvas cannot place (beyond the pixel range) is passed over.
-    IgnoringErrors([&] {
-      if (!Is(value(type.In(set)), 0)) {
-        DrawPointEx(pt, i, dx, dy, size_ex);
-      } else {
-        DrawPoint(dx, dy, s_.pntcolor, s_.pntsymb, s_.pntds);
-      }
-    });
+    if (!Is(value(type.In(set)), 0)) {
+      flush();
+      IgnoringErrors([&] { DrawPointEx(pt, i, dx, dy, size_ex); });
+    } else {
+      xs.push_back(dx);
+      ys.push_back(dy);
+      if (xs.size() == kRun) flush();
+    }
   }
+  flush();
 }
 
 void GrafRedraw::DrawDxfInsert(cObj& o) {

@@ -8,12 +8,16 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/variant.h"
 #include "drawing/canvas/cmath_facade.h"
+#include "drawing/canvas/plandrix.h"
 #include "drawing/exchange/colour_index.h"
+#include "platform/gdi/gdi.h"
 #include "program/drawing_window/redraw.h"
 #include "program/drawing_window/tests/redraw_fixture.h"
 #include "program/shell/layers.h"
@@ -447,6 +451,88 @@ TEST_F(RedrawFixture, PointsFrameWithMixedPropertySetsKeepsItsPixels) {
     EXPECT_GT(Count(0x0000FF), 0);  // the points' own colours are there
     EXPECT_GT(Count(0x00AA00), 0);
   }
+}
+
+// Survey points go to the canvas in one pass: that must keep the pixels of drawing them
+// one by one. Marks cut by the edges, points on pixel halves (the rounding ties), repeated
+// and overlapping points, points with their own colour among them, one beyond the pixel
+// range; every symbol and size, a wide pen left on the canvas, an XOR raster and the
+// canvas's inverting mode.
+TEST_F(RedrawFixture, PointsInOnePassKeepThePixelsOfDrawingThemOneByOne) {
+  auto m = AddModel();
+  terrain::PointList& pt = *m->pt;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> ux(-6, kW + 6), uy(-6, kH + 6);
+  double x = 100, y = 75;
+  for (int k = 0; k < 400; ++k) {
+    if (k % 7 != 3) {  // else the point before again
+      x = k % 9 == 0 ? x + 0.4 : ux(rng);
+      y = k % 9 == 0 ? y : uy(rng);
+    }
+    if (k % 5 == 0) x = std::floor(x) + 0.5, y = std::floor(y) + 0.5;
+    AddShownPoint(pt, k == 200 ? 1e300 : x, y, k);
+    if (k % 11 == 0) {
+      pt.PointProperty(pt.Count(), "Type", Variant(std::int32_t{1}));
+      pt.PointProperty(pt.Count(), "Color", Variant(std::int32_t{0x00AA00}));
+    }
+  }
+  Set("pntcolor", kRed);
+  drawing::Plandrix& cad = *doc.CAD;
+  auto pixels = [this] {
+    std::vector<std::uint32_t> v;
+    for (int py = 0; py < kH; ++py) {
+      for (int px = 0; px < kW; ++px) v.push_back(static_cast<std::uint32_t>(box->Pixel(px, py)));
+    }
+    return v;
+  };
+  // The points as the redraw used to draw them, each with its own calls.
+  auto one_by_one = [&](std::int32_t symbol, std::int32_t size) {
+    cad.Cls();
+    for (std::int32_t i = 1; i <= pt.Count(); ++i) {
+      double px = 0, py = 0, pz = 0;
+      pt.GetPoint(i, px, py, pz);
+      try {
+        if (pt.PointProperty(i, "Type").IsEmpty()) {
+          redraw.DrawPoint(px, py, kRed, symbol, size);
+        } else {
+          redraw.DrawPointEx(pt, i, px, py, 2 * size);
+        }
+      } catch (const base::Error&) {
+      }
+    }
+    cad.Refresh();
+  };
+  enum class Mode { kPlain, kWidePen, kXorRaster, kInverting };
+  for (const Mode mode : {Mode::kPlain, Mode::kWidePen, Mode::kXorRaster, Mode::kInverting}) {
+    for (std::int32_t symbol = 0; symbol <= 3; ++symbol) {
+      for (std::int32_t size = 1; size <= 5; ++size) {
+        SCOPED_TRACE(::testing::Message() << "mode " << static_cast<int>(mode) << " symbol "
+                                        << symbol << " size " << size);
+        Set("pntsymb", symbol);
+        Set("pntds", static_cast<double>(size));
+        auto set_up = [&] {
+          cad.DrawWidth(mode == Mode::kWidePen ? 3 : 1);
+          platform::gdi::SetROP2(cad.hDC(), mode == Mode::kXorRaster ? platform::gdi::R2_XORPEN
+                                                                   : platform::gdi::R2_COPYPEN);
+          cad.DrawMode(mode == Mode::kInverting ? 6 : 13);
+        };
+        set_up();
+        redraw.Redraw();
+        const auto together = pixels();
+        const std::int32_t width = cad.DrawWidth();
+        set_up();
+        one_by_one(symbol, size);
+        EXPECT_EQ(together, pixels());
+        EXPECT_EQ(width, cad.DrawWidth());
+      }
+    }
+  }
+  platform::gdi::SetROP2(cad.hDC(), platform::gdi::R2_COPYPEN);
+  cad.DrawMode(13);
+  // The pass draws on a plain canvas, and stops at a mark the view cuts.
+  const double xs[] = {50, 60, 199.6, 70}, ys[] = {50, 60, 70, 80};
+  const drawing::Plandrix::PointMark cross[] = {{true, 4, 1, kRed}};
+  EXPECT_EQ(cad.dwPointMarks(xs, ys, cross), 2u);
 }
 
 // --- Sections, capture, status, layers ------------------------------------------------------------
