@@ -9,7 +9,9 @@
 // The steps give what the plain walks give, faster: the overlay lines are read from
 // arrays of their ends (the line objects are made once, for the triangulations and the
 // caller), an end met again with the very same coordinates is passed over (its second
-// visit cannot change a list), a point's triangle and elevation come from one walk of
+// visit cannot change a list), an end lying exactly on a point of the first list (a
+// corner of its mesh) or on that point's copy in the second is known to be found there
+// without a look-up, a point's triangle and elevation come from one walk of
 // the other mesh's index, the points that leave a list go in one pass, and the
 // triangles of the second result under the first's inscribed centres are looked up in
 // plan order, the volumes still added in triangle order.
@@ -83,8 +85,8 @@ class RecentEnds {
 template <class F>
 void ForEachLineEnd(const std::vector<PlanPoint>& ends, F&& f) {
   RecentEnds recent;
-  for (const PlanPoint& p : ends) {
-    if (!recent.Seen(p.X, p.Y)) f(p.X, p.Y);
+  for (std::size_t e = 0; e < ends.size(); ++e) {
+    if (!recent.Seen(ends[e].X, ends[e].Y)) f(e, ends[e].X, ends[e].Y);
   }
 }
 
@@ -170,9 +172,10 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   status.SendPhase("MESH_INTERSECTIONS");
   base::CollectionPtr lines;
   std::vector<PlanPoint> line_ends;  // end 1 and end 2 of each line, in line order
+  std::vector<std::int64_t> corners;  // the corner of mesh 1 each end lies on, if any
   {
     std::vector<TerrainPoint> ends1, ends2;
-    OverlaySegments(*m1, m2.get(), ends1, ends2);
+    OverlaySegments(*m1, m2.get(), ends1, ends2, &corners);
     lines = PathLines(ends1, ends2);
     line_ends.reserve(2 * ends1.size());
     for (std::size_t s = 0; s < ends1.size(); ++s) {
@@ -184,10 +187,31 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   P2 = m2->GetPointList();
   const std::int32_t limit = P2->Count();
 
+  // The point of P1 that a line end lies on exactly: the end is a corner of a triangle
+  // of mesh 1 and the corner's vertex number names a point at that very position (0
+  // when not known so). FindPoint would find that point or an earlier one; only
+  // whether it finds one matters below.
+  const std::int32_t n1_start = P1->Count();
+  std::vector<std::int32_t> on_p1(line_ends.size(), 0);
+  {
+    const MeshTriangleReader tris = m1->triangles_.reader();
+    for (std::size_t e = 0; e < line_ends.size(); ++e) {
+      const std::int64_t c = corners[e];
+      if (c == 0) continue;
+      const TerrainPoint v = tris.Vertex(static_cast<std::size_t>(c / 4), static_cast<int>(c % 4) - 1);
+      if (!(v.T >= 1 && v.T <= n1_start) || v.T != std::floor(v.T)) continue;
+      const auto k = static_cast<std::int32_t>(v.T);
+      double x = 0, y = 0, z = 0;
+      P1->GetPoint(k, x, y, z);
+      if (x == line_ends[e].X && y == line_ends[e].Y) on_p1[e] = k;
+    }
+  }
+
   // Line ends inside mesh 1 join its points.
   status.SendPhase("CAF_STEP1");
-  ForEachLineEnd(line_ends, [&](double x, double y) {
-    if (P1->FindPoint(x, y, 0.001) != 0) return;
+  ForEachLineEnd(line_ends, [&](std::size_t e, double x, double y) {
+    // P1 only grows in this step: an end on one of its points is found there.
+    if (on_p1[e] != 0 || P1->FindPoint(x, y, 0.001) != 0) return;
     const double z = m1->InterpolateZ(x, y, kOutside);
     if (z != kOutside) P1->AddVertex(x, y, z);
   });
@@ -195,6 +219,9 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   // Points of mesh 1 outside mesh 2 go; the others get a counterpart in P2.
   status.SendPhase("CAF_STEP2");
   std::vector<std::int32_t> gone;
+  // The first points of P1 whose exact copy joined P2: step 3 removes only P2's own
+  // points, so the copy is still there in step 4.
+  std::vector<char> copied(static_cast<std::size_t>(n1_start) + 1, 0);
   const std::int32_t n1 = P1->Count();
   for (std::int32_t i = 1; i <= n1; ++i) {
     double x = 0, y = 0, z = 0;
@@ -205,6 +232,7 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
       gone.push_back(i);
     } else {
       P2->AddVertex(x, y, z2);
+      if (i <= n1_start) copied[static_cast<std::size_t>(i)] = 1;
     }
   }
   P1->ErasePoints(gone);
@@ -229,7 +257,8 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   std::unique_ptr<TriangleMesh> r1 = Retriangulate(*P1, *lines, status, enabled);
 
   status.SendPhase("CAF_STEP4");
-  ForEachLineEnd(line_ends, [&](double x, double y) {
+  ForEachLineEnd(line_ends, [&](std::size_t e, double x, double y) {
+    if (on_p1[e] != 0 && copied[static_cast<std::size_t>(on_p1[e])] != 0) return;  // found at the copy
     if (P2->FindPoint(x, y, 0.001) == 0) P2->AddVertex(x, y, m2->InterpolateZ(x, y, 0));
   });
 

@@ -657,9 +657,11 @@ std::vector<bool> MarkDuplicateSegments(const std::vector<TerrainPoint>& ends1,
 }  // namespace
 
 void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
-                     std::vector<TerrainPoint>& ends1, std::vector<TerrainPoint>& ends2) {
+                     std::vector<TerrainPoint>& ends1, std::vector<TerrainPoint>& ends2,
+                     std::vector<std::int64_t>* corners) {
   ends1.clear();
   ends2.clear();
+  if (corners != nullptr) corners->clear();
   if (cutting != nullptr && mesh.TriangleCount() > 0 && cutting->TriangleCount() > 0) {
     const BoxPairs pairs(MeshBoxes(*cutting, false));
     const std::vector<PlanBox> mine = MeshBoxes(mesh, false);
@@ -696,6 +698,16 @@ void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
               if (PointsEqual3D(p.a, p.b)) return;
               ends1.push_back(p.a);
               ends2.push_back(p.b);
+              if (corners == nullptr) return;
+              auto corner = [&](const TerrainPoint& e) -> std::int64_t {
+                const TerrainPoint* v[3] = {&A.V1, &A.V2, &A.V3};
+                for (int k = 0; k < 3; ++k) {
+                  if (e.X == v[k]->X && e.Y == v[k]->Y) return 4 * static_cast<std::int64_t>(i) + k + 1;
+                }
+                return 0;
+              };
+              corners->push_back(corner(p.a));
+              corners->push_back(corner(p.b));
             });
       }
     }
@@ -706,10 +718,18 @@ void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
     if (marked[s]) continue;
     ends1[kept] = ends1[s];
     ends2[kept] = ends2[s];
+    if (corners != nullptr) {
+      (*corners)[2 * kept] = (*corners)[2 * s];
+      (*corners)[2 * kept + 1] = (*corners)[2 * s + 1];
+    }
     ++kept;
   }
   ends1.resize(kept);
   ends2.resize(kept);
+  if (corners != nullptr) {
+    corners->resize(2 * kept);
+    corners->shrink_to_fit();
+  }
   ends1.shrink_to_fit();
   ends2.shrink_to_fit();
 }

@@ -3,6 +3,7 @@
 // ends, for callers that read the pieces before (or instead of) handing them back as
 // line objects.
 
+#include <cstdint>
 #include <vector>
 
 #include "base/collection.h"
@@ -14,8 +15,12 @@ class TriangleMesh;
 
 // The overlay segments that Mesh_Intersects_Mesh_2D of `mesh` with `cutting` hands
 // back, in the same order: segment s runs from ends1[s] to ends2[s] (T is 0).
+// With `corners`, also where each end came from: corners[2 s] for end 1 and
+// corners[2 s + 1] for end 2 is 4 i + k when the end's plan position is that of corner
+// k (1, 2, 3) of triangle i of `mesh`, bit for bit, and 0 otherwise.
 void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
-                     std::vector<TerrainPoint>& ends1, std::vector<TerrainPoint>& ends2);
+                     std::vector<TerrainPoint>& ends1, std::vector<TerrainPoint>& ends2,
+                     std::vector<std::int64_t>* corners = nullptr);
 // The segments as a new collection of two-point csPath lists.
 base::CollectionPtr PathLines(const std::vector<TerrainPoint>& ends1,
                               const std::vector<TerrainPoint>& ends2);
