@@ -30,6 +30,11 @@ void Collection::Add(Variant item, std::string_view key, std::optional<int32_t> 
   if (pos + 1 < items_.size()) Renumber(pos + 1);
 }
 
+void Collection::Reserve(size_t n) {
+  items_.reserve(n);
+  keys_.reserve(n);
+}
+
 Variant& Collection::Item(int32_t index) { return items_[Position(index)]; }
 const Variant& Collection::Item(int32_t index) const { return items_[Position(index)]; }
 Variant& Collection::Item(std::string_view key) { return items_[Position(key)]; }

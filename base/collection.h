@@ -54,6 +54,8 @@ class Collection : public Dispatch<Collection> {
   }
 
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+  // Room for `n` items in all, for a caller about to add many.
+  void Reserve(size_t n);
   bool Exists(std::string_view key) const;
   // The number of the item with `key`, 0 when none.
   int32_t IndexOf(std::string_view key) const;

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <map>
@@ -227,6 +228,35 @@ void CutAndFill(benchmark::State& state, bool against_tin) {
   state.counters["peak_MB"] = PeakRssMB();
   state.counters["net"] = fill - cut;
 }
+
+// The overlay of the 100k-point TIN with the plane of BM_CutAndFillAgainstPlane as
+// line objects, made and released (processor time of the thread).
+void BM_OverlayLinesAgainstPlane(benchmark::State& state) {
+  Tin& tin = Cached(100000, 3);
+  TriangleMesh plane;
+  plane.AddTriangle(-10, -10, 90, 0, kSide + 10, -10, 90, 0, kSide + 10, kSide + 10, 90, 0);
+  plane.AddTriangle(-10, -10, 90, 0, kSide + 10, kSide + 10, 90, 0, -10, kSide + 10, 90, 0);
+  plane.Reindex();
+  auto cpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  double total = 0;
+  std::int32_t count = 0;
+  for (auto _ : state) {
+    const double t0 = cpu();
+    {
+      base::CollectionPtr lines;
+      tin.mesh->Mesh_Intersects_Mesh_2D(&plane, lines);
+      count = lines->Count();
+    }
+    total += cpu() - t0;
+  }
+  state.counters["lines"] = count;
+  state.counters["cpu_ms"] = total / static_cast<double>(state.iterations()) * 1e3;
+}
+BENCHMARK(BM_OverlayLinesAgainstPlane)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_CutAndFillAgainstPlane(benchmark::State& state) { CutAndFill(state, false); }
 BENCHMARK(BM_CutAndFillAgainstPlane)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -405,6 +405,34 @@ TEST(MeshOverlayTest, OverlayMatchesEveryPairLoop) {
   EXPECT_EQ(out->Count(), 0);
 }
 
+// The line objects are the caller's: some kept after the collection is gone stay
+// whole, and each grows on its own.
+TEST(MeshOverlayTest, LinesKeptAfterTheirCollectionStayWhole) {
+  auto m1 = GridMesh(12, 10, 0.25, 3);
+  auto m2 = GridMesh(9, 120.0 / 9, 0.25, 4);
+  base::CollectionPtr out;
+  m1->Mesh_Intersects_Mesh_2D(m2.get(), out);
+  const std::vector<Line> want = LinesOf(out);
+  ASSERT_GT(want.size(), 500u);
+  std::vector<std::shared_ptr<PointList>> kept;
+  for (std::int32_t k = 1; k <= out->Count(); k += 7) {
+    kept.push_back(std::dynamic_pointer_cast<PointList>(out->Item(k).ToObject()));
+  }
+  out.reset();
+  for (std::size_t j = 0; j < kept.size(); ++j) {
+    PointList& l = *kept[j];
+    l.AddVertex(-1, -2, -3);
+    ASSERT_EQ(l.Count(), 3);
+    Line got;
+    l.GetPoint(1, got.a.X, got.a.Y, got.a.Z);
+    l.GetPoint(2, got.b.X, got.b.Y, got.b.Z);
+    const Line& w = want[7 * j];
+    EXPECT_TRUE(got.a.X == w.a.X && got.a.Y == w.a.Y && got.a.Z == w.a.Z && got.b.X == w.b.X &&
+                got.b.Y == w.b.Y && got.b.Z == w.b.Z)
+        << "line " << 7 * j + 1;
+  }
+}
+
 // Layouts where pieces coincide, touch or repeat within the 0.001 tolerance: the
 // de-duplication must mark exactly what the every-pair scan marks.
 TEST(MeshOverlayTest, OverlayMatchesEveryPairLoopOnSpecialLayouts) {
