@@ -217,7 +217,10 @@ void Document::ActivateMesh(const std::string& Name, bool RedoExtents) {
     CAD->ZoomCaptureExtents(true);
     Redraw();
     CAD->ZoomCaptureExtents(false);
+    // Then out once, as "zoom all" does: the extents' own margin of a fortieth left the
+    // top of a section's profile under the ruler and its table's last row under the bar.
     CAD->Zoom(drawing::VIEW_ZOOM_EXTENTS);
+    CAD->Zoom(drawing::VIEW_ZOOM_OUT);
   }
   Redraw();
   if (!was_section) Send3D();

@@ -18,6 +18,7 @@
 #include "drawing/canvas/plandrix.h"
 #include "drawing/exchange/dxf.h"
 #include "platform/host.h"
+#include "platform/host_objects.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/basin.h"
@@ -282,6 +283,32 @@ TEST(SectionCommands, SectionLabelWasAFragmentOfAHugeLetterRegression) {
     EXPECT_LE(label->FontSize, label->Height);
     EXPECT_LE(cad.TextWidth(label->Text, label->FontSize), label->width);
   }
+}
+
+// A new section was zoomed to its extents with a margin of a fortieth: the ruler (20
+// pixels) and the scroll bar (16) lie over the canvas, and hid the top of the profile and
+// the last row of the table.
+TEST(SectionCommands, SectionViewHidUnderTheRulersAndBarsRegression) {
+  Env env;
+  workspace::Document& d = env.doc();
+  terrain::PointList& pt = *d.ActiveMesh->pt;
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {60, 0}, {60, 60}, {0, 60}, {30, 30}})
+    pt.AddVertex(x, y, 100 + x / 3);
+  terrain::Triangulator t;
+  t.Initialise(pt, nullptr);
+  d.ActiveMesh->Tr = std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
+  env.SelectLine({{5, 30, 0}, {55, 30, 0}});
+  env.graf->DoAction("ID_Sezione");
+  ASSERT_TRUE(d.SectionMode);
+  drawing::Plandrix& cad = *d.CAD;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cad.GetExtents(x0, y0, x1, y1);
+  const double width = d.Box->ScaleWidth(), height = d.Box->ScaleHeight();
+  constexpr double kRuler = 20, kBar = 16;
+  EXPECT_GT(std::min(cad.xToPix(x0), cad.xToPix(x1)), kRuler);
+  EXPECT_LT(std::max(cad.xToPix(x0), cad.xToPix(x1)), width - kBar);
+  EXPECT_GT(std::min(cad.yToPix(y0), cad.yToPix(y1)), kRuler);
+  EXPECT_LT(std::max(cad.yToPix(y0), cad.yToPix(y1)), height - kBar);
 }
 
 TEST(SectionCommands, SectionWithoutTrianglesTakesTheTraceItself) {
