@@ -10,6 +10,8 @@
 //   BM_ImportFromDXF: a POINT file of about 100 MB into the active model, beside
 //     "reader_ms", the DXF reader's pass over the same groups; "redraw_ms" is the
 //     closing redraw of the imported points timed again alone.
+//   BM_ImportedPointsRedraw: that redraw alone, repeated on the imported project: "ms"
+//     the median and "min_ms" the least of the repeats.
 //
 // Figures are processor time of the calling thread (one core). Run one at a time in a
 // fresh process, e.g. --benchmark_filter=BM_Spiana1.
@@ -17,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -202,11 +205,12 @@ void BM_Spiana1(benchmark::State& state) {
 }
 BENCHMARK(BM_Spiana1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
+// Written again when a benchmark before removed it.
 std::string PointFile() {
-  static const std::string path = [] {
-    const std::string p = (std::filesystem::temp_directory_path() /
-                           ("mdv-dxf-points-" + std::to_string(getpid()) + ".dxf"))
-                              .string();
+  const std::string p = (std::filesystem::temp_directory_path() /
+                         ("mdv-dxf-points-" + std::to_string(getpid()) + ".dxf"))
+                            .string();
+  if (!std::filesystem::exists(p)) {
     std::ofstream out(p, std::ios::binary);
     out << "0\r\nSECTION\r\n2\r\nENTITIES\r\n";
     char buf[160];
@@ -220,9 +224,8 @@ std::string PointFile() {
       bytes += static_cast<std::size_t>(n);
     }
     out << "0\r\nENDSEC\r\n0\r\nEOF\r\n";
-    return p;
-  }();
-  return path;
+  }
+  return p;
 }
 
 void BM_ImportFromDXF(benchmark::State& state) {
@@ -271,5 +274,26 @@ void BM_ImportFromDXF(benchmark::State& state) {
   std::filesystem::remove(file);
 }
 BENCHMARK(BM_ImportFromDXF)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+
+void BM_ImportedPointsRedraw(benchmark::State& state) {
+  const std::string file = PointFile();
+  Window w(false);
+  mdv::commands::ImportRequest.FileName = file;
+  w.graf->RunSeam("Graf.ImportFromDXF");
+  std::vector<double> times;
+  for (auto _ : state) {
+    const double t0 = CpuNow();
+    w.graf->Redraw();
+    const double t = CpuNow() - t0;
+    state.SetIterationTime(t);
+    times.push_back(t);
+  }
+  std::sort(times.begin(), times.end());
+  state.counters["points"] = w.doc().ActiveMesh->pt->Count();
+  state.counters["ms"] = 1000 * times[times.size() / 2];
+  state.counters["min_ms"] = 1000 * times.front();
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_ImportedPointsRedraw)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 
 }  // namespace

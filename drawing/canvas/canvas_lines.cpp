@@ -242,26 +242,26 @@ std::size_t Plandrix::dwPointMarks(std::span<const double> x, std::span<const do
     return 0;
   }
   std::array<std::int32_t, kMaxMarks> colours{};
+  std::size_t per_point = 0;
   for (std::size_t k = 0; k < marks.size(); ++k) {
+    if (marks[k].cross && marks[k].arm < 0) return 0;
     colours[k] = BackBuffer.LineColorOf(marks[k].color);
+    per_point += marks[k].cross ? 2 : 1;
   }
   const bool inverted = CanvasShared().gInvertOrigin;
-  const auto in = [this](float px, float py) {
-    return px >= ClipRect.Left && px <= ClipRect.Right && py >= ClipRect.Top &&
-           py <= ClipRect.Bottom;
-  };
+  const float left = ClipRect.Left, right = ClipRect.Right;
+  const float top = ClipRect.Top, bottom = ClipRect.Bottom;
   const auto end = [](float px, float py) {
     return gdi::POINT{SURFACE::LineEnd(px), SURFACE::LineEnd(py)};
   };
-  std::size_t per_point = 0;
-  for (const PointMark& m : marks) per_point += m.cross ? 2 : 1;
   // Strokes go to the raster a block of points at a time.
   constexpr std::size_t kBlock = 1024;
   std::vector<gdi::PenStroke>& strokes = stroke_scratch_;
+  strokes.resize(kBlock * per_point);
   std::size_t done = 0;
   bool stopped = false;
   while (done < count && !stopped) {
-    strokes.clear();
+    gdi::PenStroke* out = strokes.data();
     std::size_t i = done;
     for (; i < count && i - done < kBlock; ++i) {
       // xToPix and yToPix written out; a point they would raise on is the caller's.
@@ -273,31 +273,38 @@ std::size_t Plandrix::dwPointMarks(std::span<const double> x, std::span<const do
         break;
       }
       const float px = static_cast<float>(wx), py = static_cast<float>(wy);
-      const std::size_t first = strokes.size();
+      gdi::PenStroke* const first = out;
       bool inside = true;
-      for (std::size_t k = 0; k < marks.size() && inside; ++k) {
+      for (std::size_t k = 0; k < marks.size(); ++k) {
         const PointMark& m = marks[k];
         const auto colour = static_cast<gdi::COLORREF>(colours[k]);
+        // Both ends of each stroke inside the clip rectangle, where the clipper would leave
+        // them as they are. Rounding keeps order, so px - s <= px <= px + s and the
+        // outer ends decide.
         if (!m.cross) {
           const float px2 = px + 1;
-          inside = in(px, py) && in(px2, py);
-          strokes.push_back({end(px, py), end(px2, py), m.width, colour});
+          inside = px >= left && px2 <= right && py >= top && py <= bottom;
+          *out++ = {end(px, py), end(px2, py), m.width, colour};
         } else {
           const float s = static_cast<float>(m.arm);
-          inside = in(px - s, py) && in(px + s, py) && in(px, py - s) && in(px, py + s);
-          strokes.push_back({end(px - s, py), end(px + s, py), m.width, colour});
-          strokes.push_back({end(px, py - s), end(px, py + s), m.width, colour});
+          const float x1 = px - s, x2 = px + s, y1 = py - s, y2 = py + s;
+          inside = x1 >= left && x2 <= right && y1 >= top && y2 <= bottom;
+          const std::int32_t cx = SURFACE::LineEnd(px), cy = SURFACE::LineEnd(py);
+          *out++ = {gdi::POINT{SURFACE::LineEnd(x1), cy}, gdi::POINT{SURFACE::LineEnd(x2), cy},
+                    m.width, colour};
+          *out++ = {gdi::POINT{cx, SURFACE::LineEnd(y1)}, gdi::POINT{cx, SURFACE::LineEnd(y2)},
+                    m.width, colour};
         }
+        if (!inside) break;
       }
       if (!inside) {
-        strokes.resize(first);
+        out = first;
         stopped = true;
         break;
       }
     }
-    if (!strokes.empty() && !BackBuffer.xStrokes(strokes.data(), strokes.size(), per_point)) {
-      break;
-    }
+    const auto n = static_cast<std::size_t>(out - strokes.data());
+    if (n > 0 && !BackBuffer.xStrokes(strokes.data(), n, per_point)) break;
     done = i;
   }
   if (done > 0) {

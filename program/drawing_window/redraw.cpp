@@ -330,7 +330,6 @@ void GrafRedraw::DrawSurveyPoints() {
   // Imported points share their keys: each key is searched once per run of them.
   terrain::PropertyLookup visible("LayerVisible", terrain::KeyCompare::kIgnoreCase);
   terrain::PropertyLookup type("Type", terrain::KeyCompare::kIgnoreCase);
-  auto value = [](const Variant* v) -> const Variant& { return v != nullptr ? *v : kNone; };
   // Points drawn with the settings' symbol wait here and go to the canvas together, which
   // marks them in one pass; a point it leaves (at the edge, beyond the pixel range) is
   // drawn alone, and the order stays.
@@ -359,9 +358,24 @@ void GrafRedraw::DrawSurveyPoints() {
     xs.clear();
     ys.clear();
   };
+  // A value kept once for a whole run of sets (an imported layer's flag) is one object:
+  // its test is worked out once.
+  struct Test {
+    const Variant* last = &kNone;
+    bool result;
+    bool Of(const Variant* v, std::int32_t n) {
+      if (v == nullptr) v = &kNone;
+      if (v != last) {
+        last = v;
+        result = Is(*v, n);
+      }
+      return result;
+    }
+  };
+  Test shown{&kNone, Is(kNone, 1)}, plain{&kNone, Is(kNone, 0)};
   for (std::int32_t i = 1; i <= n; ++i) {
     const terrain::PropertySet* set = pt.PointProperties(i);
-    if (!Is(value(visible.In(set)), 1)) continue;
+    if (!shown.Of(visible.In(set), 1)) continue;
     double x = 0, y = 0, z = 0;
     pt.GetPoint(i, x, y, z);
     double dx = x, dy = y;
@@ -371,7 +385,7 @@ void GrafRedraw::DrawSurveyPoints() {
       dx = y;
       dy = z;
     }
-    if (!Is(value(type.In(set)), 0)) {
+    if (!plain.Of(type.In(set), 0)) {
       flush();
       IgnoringErrors([&] { DrawPointEx(pt, i, dx, dy, size_ex); });
     } else {
