@@ -78,12 +78,6 @@ bool SameValue(const base::Variant& a, std::string_view text) {
   }
 }
 
-// The yes/no choices in the chosen language; both spellings of True read back (YesNo).
-const char* YesNoText(bool value) {
-  if (base::EqualsNoCase(program::LanguageCode, "EN")) return value ? "True" : "False";
-  return value ? "Vero" : "Falso";
-}
-
 }  // namespace
 
 std::string cProp::GetComboValue(std::int32_t index) const {
@@ -203,7 +197,7 @@ std::string PropHandler::DisplayText(const PanelRow& row, const cProp& p) const 
   }
   if (p.ptype == kPropYesNo || row.display.kind() == base::VarKind::Boolean) {
     try {
-      return YesNoText(row.display.ToBool());
+      return row.display.ToBool() ? "Vero" : "Falso";
     } catch (const base::Error&) {
     }
   }
@@ -444,7 +438,7 @@ void PropHandler::Event_BeforeEdit(int Row, int Col, bool& Cancel) {
       list = "...";
       break;
     case kPropYesNo:
-      list = std::string(YesNoText(true)) + "|" + YesNoText(false);
+      list = "Vero|Falso";
       break;
     case kPropList:
       for (const std::string& item : p->items) list += (list.empty() ? "" : "|") + item;

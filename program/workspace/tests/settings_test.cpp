@@ -10,7 +10,6 @@
 #include "base/error.h"
 #include "platform/flex_grid.h"
 #include "program/shell/install_folder.h"
-#include "program/shell/string_table.h"
 #include "program/workspace/document.h"
 #include "program/workspace/settings_catalogue.h"
 #include "workspace_fixture.h"
@@ -174,37 +173,6 @@ TEST(PropertyGrid, DoubleClickStepsThroughChoicesAndKeysFindRows) {
   EXPECT_FALSE(g.UserKeyDown(37, 0));
   EXPECT_EQ(g.IsCollapsed(1), 2);
   EXPECT_EQ(env.store.Get(program::kAppKey, kGridStateSection, "10457", "-"), "2");
-}
-
-// An English run showed and offered "Vero"/"Falso"; each language shows its own texts,
-// and stepping to the other one and back reads and stores the value it shows.
-TEST(PropertyGrid, YesNoSpokeItalianInAnEnglishRunRegression) {
-  const struct {
-    const char* language;
-    const char* yes;
-    const char* no;
-  } cases[] = {{"EN", "True", "False"}, {"IT", "Vero", "Falso"}, {"", "Vero", "Falso"}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.language);
-    WorkspaceEnv env;
-    program::LanguageCode = c.language;
-    Document doc;
-    platform::FlexGrid& g = *doc.Panel().Flex1();
-    const int ruler = GridRow(g, doc.Panel(), "ShowRuler");
-    EXPECT_EQ(g.TextMatrix(ruler, 3), c.yes);
-    g.Row(ruler);
-    g.UserDblClick();
-    EXPECT_EQ(g.TextMatrix(ruler, 3), c.no);
-    EXPECT_FALSE(doc.Panel().Value("ShowRuler").ToBool());
-    EXPECT_EQ(env.store.Get(program::kAppKey, "10457", "ShowRuler", "-"), "0");
-    g.UserDblClick();
-    EXPECT_EQ(g.TextMatrix(ruler, 3), c.yes);
-    EXPECT_TRUE(doc.Panel().Value("ShowRuler").ToBool());
-    EXPECT_EQ(env.store.Get(program::kAppKey, "10457", "ShowRuler", "-"), "1");
-    bool cancel = false;
-    EXPECT_EQ(doc.Panel().ValidaEdit(ruler, 3, cancel), nullptr);  // the same text: no change
-  }
-  program::LanguageCode.clear();
 }
 
 TEST(SettingReactions, ExtentsBackColourPointPagesAndRestore) {
