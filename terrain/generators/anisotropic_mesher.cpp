@@ -199,6 +199,52 @@ const std::vector<std::int32_t>* CellGrid::At(std::int64_t cx, std::int64_t cy) 
   return c < 0 ? nullptr : &cells_[static_cast<std::size_t>(c)];
 }
 
+// --- PointCells -----------------------------------------------------------------------
+
+void PointCells::Reset(double cell, double minx, double miny, double maxx, double maxy) {
+  Clear();
+  rest_.Reset(cell);
+  constexpr std::int64_t kMaxDense = std::int64_t{1} << 22;
+  const std::int64_t x0 = CellOf(minx), y0 = CellOf(miny);
+  const std::int64_t x1 = CellOf(maxx), y1 = CellOf(maxy);
+  if (!(x1 >= x0 && y1 >= y0 && x1 - x0 < kMaxDense && y1 - y0 < kMaxDense)) return;
+  if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxDense) return;
+  x0_ = x0;
+  y0_ = y0;
+  nx_ = x1 - x0 + 1;
+  ny_ = y1 - y0 + 1;
+  cells_.assign(static_cast<std::size_t>(nx_ * ny_), Cell{});
+}
+
+void PointCells::Clear() {
+  rest_.Clear();
+  cells_.clear();
+  x0_ = y0_ = nx_ = ny_ = 0;
+}
+
+void PointCells::Add(std::int64_t cx, std::int64_t cy, std::int32_t item) {
+  if (Cell* c = Dense(cx, cy)) {
+    if (c->count < static_cast<std::int32_t>(std::size(c->items))) {
+      c->items[c->count++] = item;
+      return;
+    }
+    c->spilled = 1;
+  }
+  rest_.Add(cx, cy, item);
+}
+
+void PointCells::Remove(std::int64_t cx, std::int64_t cy, std::int32_t item) {
+  if (Cell* c = Dense(cx, cy)) {
+    for (std::int32_t k = 0; k < c->count; ++k) {
+      if (c->items[k] == item) {
+        c->items[k] = c->items[--c->count];
+        return;
+      }
+    }
+  }
+  rest_.Remove(cx, cy, item);
+}
+
 // --- Mesher: tables ---------------------------------------------------------------------
 
 Mesher::Mesher() { Clear(); }
@@ -1291,8 +1337,8 @@ void Mesher::StopRefinementIndexes() {
   segment_grid_.Clear();
   wide_segments_.clear();
   heap_.clear();
+  for (const std::int32_t t : pending_) stamps_[At(t)] &= ~kQueued;
   pending_.clear();
-  queued_.clear();
 }
 
 void Mesher::IndexSegmentForRefinement(std::int32_t s) {
@@ -1350,23 +1396,28 @@ void Mesher::EncroachedSegments(std::int32_t count, double px, double py,
 void Mesher::PushWorst(std::int32_t t) {
   if (!refining_) return;
   // Queued once until the next pick: a triangle is often written several times in
-  // one insertion, and only its last state counts.
-  if (At(t) >= queued_.size()) queued_.resize(std::max(At(t) + 1, 2 * queued_.size()), 0);
-  if (queued_[At(t)]) return;
-  queued_[At(t)] = true;
+  // one insertion, and only its last state counts. The mark is the stamp's top bit,
+  // and the stamp moves on here: one record, touched while the triangle is written.
+  std::uint32_t& stamp = stamps_[At(t)];
+  if (stamp & kQueued) return;
+  stamp = ((stamp + 1) & ~kQueued) | kQueued;
   pending_.push_back(t);
 }
 
 void Mesher::FlushWorst() {
   for (const std::int32_t t : pending_) {
-    queued_[At(t)] = false;
-    PushWorstNow(t);
+    stamps_[At(t)] &= ~kQueued;
+    Enqueue(t, stamps_[At(t)]);
   }
   pending_.clear();
 }
 
 void Mesher::PushWorstNow(std::int32_t t) {
-  const std::uint32_t stamp = ++stamps_[At(t)];
+  stamps_[At(t)] = (stamps_[At(t)] + 1) & ~kQueued;
+  Enqueue(t, stamps_[At(t)]);
+}
+
+void Mesher::Enqueue(std::int32_t t, std::uint32_t stamp) {
   const MesherTriangle& r = triangles[At(t)];
   if (!r.Live || !(r.Quality < 1e30)) return;
   // With grading, refinement stops at the first worst triangle at or above the bound:
@@ -1432,15 +1483,14 @@ std::int32_t Mesher::NearestVertex(double X, double Y) const {
   std::int32_t best = 0;
   double best_d = 0;
   auto visit = [&](std::int64_t x, std::int64_t y) {
-    if (const auto* c = near_grid_.At(x, y)) {
-      for (std::int32_t v : *c) {
-        const double d = distance(v);
-        if (best == 0 || d < best_d || (d == best_d && v < best)) {
-          best = v;
-          best_d = d;
-        }
+    near_grid_.Visit(x, y, [&](std::int32_t v) {
+      const double d = distance(v);
+      if (best == 0 || d < best_d || (d == best_d && v < best)) {
+        best = v;
+        best_d = d;
       }
-    }
+      return false;
+    });
   };
   constexpr std::int64_t kMaxRings = 48;
   for (std::int64_t ring = 0; ring <= kMaxRings; ++ring) {
@@ -1510,13 +1560,12 @@ bool Mesher::NearestIsCorner(double X, double Y, std::int32_t a, std::int32_t b,
   }
   for (std::int64_t y = y0; y <= y1; ++y) {
     for (std::int64_t x = x0; x <= x1; ++x) {
-      const auto* cell_items = near_grid_.At(x, y);
-      if (!cell_items) continue;
-      for (const std::int32_t v : *cell_items) {
-        if (v == a || v == b || v == c) continue;
+      const bool closer = near_grid_.Visit(x, y, [&](std::int32_t v) {
+        if (v == a || v == b || v == c) return false;
         const double d = distance(v);
-        if (d < best_d || (d == best_d && v < best)) return false;
-      }
+        return d < best_d || (d == best_d && v < best);
+      });
+      if (closer) return false;
     }
   }
   return true;

@@ -229,6 +229,55 @@ class CellGrid {
   std::int64_t dense_x0_ = 0, dense_y0_ = 0, dense_nx_ = 0, dense_ny_ = 0;
 };
 
+// Vertex numbers by plan cell for the nearest-vertex searches. Over the box given to
+// Reset a cell holds its first numbers in place, so a search fetches one record per
+// cell instead of an index, a list and the list's items; the rest, and the cells
+// outside the box, go to a CellGrid. The order within a cell is arbitrary.
+class PointCells {
+ public:
+  void Reset(double cell, double minx, double miny, double maxx, double maxy);
+  void Clear();
+  double cell() const { return rest_.cell(); }
+  std::int64_t CellOf(double v) const { return rest_.CellOf(v); }
+  void Add(std::int64_t cx, std::int64_t cy, std::int32_t item);
+  void Remove(std::int64_t cx, std::int64_t cy, std::int32_t item);
+  // Calls stop(item) for the cell's items until it answers true; whether it did.
+  template <class F>
+  bool Visit(std::int64_t cx, std::int64_t cy, F&& stop) const {
+    const Cell* c = Dense(cx, cy);
+    if (c) {
+      for (std::int32_t k = 0; k < c->count; ++k) {
+        if (stop(c->items[k])) return true;
+      }
+      if (!c->spilled) return false;
+    }
+    if (const auto* rest = rest_.At(cx, cy)) {
+      for (const std::int32_t v : *rest) {
+        if (stop(v)) return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct Cell {
+    std::int32_t count = 0;
+    std::int32_t spilled = 0;  // some of its items went to rest_
+    std::int32_t items[14] = {};
+  };
+  const Cell* Dense(std::int64_t cx, std::int64_t cy) const {
+    const std::int64_t x = cx - x0_, y = cy - y0_;
+    if (x < 0 || y < 0 || x >= nx_ || y >= ny_) return nullptr;
+    return &cells_[static_cast<std::size_t>(y * nx_ + x)];
+  }
+  Cell* Dense(std::int64_t cx, std::int64_t cy) {
+    return const_cast<Cell*>(static_cast<const PointCells*>(this)->Dense(cx, cy));
+  }
+  CellGrid rest_;
+  std::vector<Cell> cells_;
+  std::int64_t x0_ = 0, y0_ = 0, nx_ = 0, ny_ = 0;
+};
+
 class Mesher {
  public:
   Mesher();
@@ -369,6 +418,8 @@ class Mesher {
   void IndexSegmentForRefinement(std::int32_t s);
   void PushWorst(std::int32_t t);
   void PushWorstNow(std::int32_t t);
+  // Into the heap with its current stamp, when refinement may pick it.
+  void Enqueue(std::int32_t t, std::uint32_t stamp);
   void FlushWorst();
   void BuildRefinementGrids();
   void HintTriangle(std::int32_t t);
@@ -408,7 +459,7 @@ class Mesher {
 
   bool refining_ = false;
   std::int32_t grids_built_at_ = 0;
-  CellGrid near_grid_;     // vertices from 4 on
+  PointCells near_grid_;   // vertices from 4 on
   CellGrid segment_grid_;  // segments by the plan reach of their diametral ellipse
   std::vector<std::int32_t> wide_segments_;  // those reaching too many cells
   struct HeapItem {
@@ -418,7 +469,7 @@ class Mesher {
   };
   std::vector<HeapItem> heap_;
   std::vector<std::int32_t> pending_;  // written since the last pick, each once
-  std::vector<std::uint8_t> queued_;
+  static constexpr std::uint32_t kQueued = 0x80000000u;  // in stamps_: in pending_
   std::vector<std::int32_t> legalize_stack_;
   mutable std::vector<std::int32_t> candidates_;  // a lookup's grid candidates, reused
   std::vector<std::uint32_t> stamps_{0};

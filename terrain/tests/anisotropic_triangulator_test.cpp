@@ -765,6 +765,42 @@ TEST(AnisotropicTriangulatorTest, NearestVertexAndSegmentsAgreeWithTheScansOnTie
   }
 }
 
+TEST(AnisotropicTriangulatorTest, NearestVertexAgreesWithTheScansWhereGridCellsOverflow) {
+  // A tight cluster fills one cell past what it holds in place; vertices then appear
+  // outside the grid's box and move out of and into the cluster.
+  Mesher fast, plain;
+  plain.plain_scans = true;
+  for (Mesher* m : {&fast, &plain}) {
+    m->MaxVert = 1000;
+    for (int k = 0; k < 3; ++k) m->AppendVertex(1e20 * std::cos(k * 2.0), 1e20 * std::sin(k * 2.0), 0);
+    for (const PlanPoint p : {PlanPoint{0, 0}, {100, 0}, {100, 100}, {0, 100}}) m->AppendVertex(p.X, p.Y, 0);
+    for (int k = 0; k < 40; ++k) m->AppendVertex(50 + 0.01 * (k % 7), 50 + 0.013 * (k / 7), 0);
+    m->StartRefinementIndexes();
+    m->AppendVertex(130, 40, 0);
+    m->AppendVertex(-25, 60, 0);
+    m->SetVertex(10, 120, 120, 0);  // out of the cluster and the box
+    m->SetVertex(12, 20, 80, 0);
+    m->SetVertex(8, 50.02, 50.005, 0);  // a corner into the cluster
+  }
+  for (double x = -30; x <= 135; x += 7.5) {
+    for (double y = -5; y <= 125; y += 6.5) {
+      const std::int32_t n = plain.NearestVertex(x, y);
+      ASSERT_EQ(fast.NearestVertex(x, y), n) << x << " " << y;
+    }
+  }
+  for (double x = 49.9; x <= 50.2; x += 0.0125) {
+    for (double y = 49.9; y <= 50.2; y += 0.015) {
+      const std::int32_t n = plain.NearestVertex(x, y);
+      ASSERT_EQ(fast.NearestVertex(x, y), n) << x << " " << y;
+      for (const std::array<std::int32_t, 3>& c :
+           {std::array<std::int32_t, 3>{n, 4, 5}, {n + 1, n + 7, 6}, {n - 1, n - 7, 9}}) {
+        ASSERT_EQ(fast.NearestIsCorner(x, y, c[0], c[1], c[2]), n == c[0] || n == c[1] || n == c[2])
+            << x << " " << y << " " << c[0];
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mdv::terrain
 
