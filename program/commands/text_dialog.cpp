@@ -78,6 +78,8 @@ FText::FText() : Form("FText") {
   };
   Command1.Click = [this] { Command1_Click(); };
   Command2.Click = [this] { Command2_Click(); };
+  // SetObj comes before the box exists on screen: draw again when it gets its size.
+  P.Resize = [this] { ShowPreview(); };
 }
 
 void FText::Form_Load() {
@@ -107,6 +109,7 @@ void FText::SetObj(std::shared_ptr<workspace::cObj> o) {
 void FText::ShowPreview() {
   platform::HostSurface* s = P.Surface();
   if (s == nullptr) return;
+  s->ScaleMode(platform::kScalePixels);
   s->Cls();
   const PreviewArrow a = PreviewLine(s->ScaleWidth(), s->ScaleHeight(), Plain(Text2.Text()));
   s->Circle(a.cx, a.cy, 1.5f, 0x0000FF, 0, 0);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/host_objects.h"
 #include "platform/scripted_host.h"
 #include "program/commands/text_dialog.h"
 #include "program/shell/number_text.h"
@@ -91,6 +92,28 @@ TEST(TextDialog, BracesAreRefusedAndCancelStoresNothing) {
   EXPECT_TRUE(still_open);
   EXPECT_EQ(o->Text, "Sec #1");
   ASSERT_EQ(env.host.calls("MessageBox").size(), 1u);
+}
+
+// The preview was drawn only when the angle changed, before the box was on screen, so
+// the dialog opened with an empty preview (and a dot of 1.5 twips).
+TEST(TextDialog, AnglePreviewBlankWhenTheDialogOpensRegression) {
+  Env env;
+  auto o = Label();
+  o->FillColor = 0;
+  platform::HeadlessPictureBox box(100, 60);
+  env.host.QueueFormScript("FText", [&](platform::Form& form) {
+    auto& f = static_cast<FText&>(form);
+    f.P.Surface(&box);  // as the view binds it when the dialog shows
+    ASSERT_TRUE(f.P.Resize);
+    f.P.Resize();
+    f.P.Surface(nullptr);
+    f.Command2.UserClick();
+  });
+  ShowTextDialog(o);
+  EXPECT_EQ(box.Pixel(51, 30), 0xFF0000u);  // the blue line to the right at angle 0
+  EXPECT_EQ(box.Pixel(85, 30), 0xFF0000u);
+  EXPECT_EQ(box.Pixel(49, 30), 0x0000FFu);  // the red dot round the centre
+  EXPECT_EQ(box.Pixel(50, 10), 0xFFFFFFu);
 }
 
 TEST(TextDialog, PreviewPointsRightAtZeroAndUpAtNinety) {
