@@ -100,14 +100,11 @@ void DXF::dxRead(std::int32_t& Group, std::string& Value) {
 bool DXF::dxReadView(std::int32_t& Group, std::string_view& Value, std::string& decoded) {
   if (file_number_ == 0) return false;
   if (mode_ == Mode::kInput && in_pos_ >= input_.size()) return false;
-  std::string_view raw;
-  ReadRaw(Group, raw);  // the errors of a closed file or one open for output
+  ReadRaw(Group, Value);  // the errors of a closed file or one open for output
   unsigned char high = 0;
-  for (const char c : raw) high |= static_cast<unsigned char>(c);
-  if (high < 0x80) {
-    Value = raw;
-  } else {
-    dxf_scan::AssignText(decoded, raw, in_utf8_);
+  for (const char c : Value) high |= static_cast<unsigned char>(c);
+  if (high >= 0x80) {
+    dxf_scan::AssignText(decoded, Value, in_utf8_);
     Value = decoded;
   }
   return true;

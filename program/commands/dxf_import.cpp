@@ -53,23 +53,20 @@ bool ShortDecimal(std::string_view text, double& out) {
   const char* p = text.data();
   const char* const end = p + text.size();
   const bool negative = p < end && *p == '-';
-  if (negative) ++p;
-  std::uint64_t digits = 0;
-  int count = 0, after = -1;
-  for (; p < end; ++p) {
-    const unsigned d = static_cast<unsigned char>(*p) - '0';
-    if (d < 10) {
-      if (++count > 15) return false;  // 15 digits stay below 2^53
-      digits = digits * 10 + d;
-      if (after >= 0) ++after;
-    } else if (*p == '.' && after < 0) {
-      after = 0;
-    } else {
-      return false;
-    }
+  p += negative ? 1 : 0;
+  const char* const first = p;
+  std::uint64_t digits = 0;  // wraps past 19 digits, which are refused anyway
+  for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - '0') < 10; ++p) digits = digits * 10 + d;
+  std::ptrdiff_t count = p - first, after = 0;
+  if (p < end && *p == '.') {
+    const char* const point = ++p;
+    for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - '0') < 10; ++p) digits = digits * 10 + d;
+    after = p - point;
+    count += after;
   }
-  if (count == 0) return false;
-  const double v = static_cast<double>(digits) / kExactTens[static_cast<std::size_t>(after > 0 ? after : 0)];
+  if (p != end || count == 0 || count > 15) return false;  // 15 digits stay below 2^53
+  const double v = static_cast<double>(static_cast<std::int64_t>(digits)) /
+                   kExactTens[static_cast<std::size_t>(after)];
   out = negative ? -v : v;
   return true;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -100,9 +101,73 @@ void SharedEntries::Column::Add(std::size_t row, base::Variant value, std::size_
   Values.push_back(std::move(value));
 }
 
+static_assert(sizeof(PropertySet) <= 32);
+
+PropertySet::PropertySet(const PropertySet& other) : Deleted(other.Deleted) {
+  if (other.shared_) {
+    run_ = other.run_;
+    shared_ = true;
+    run_.entries->Users.fetch_add(1, std::memory_order_relaxed);
+  } else {
+    new (&own_) std::vector<PropertyEntry>(other.own_);
+  }
+}
+
+PropertySet::PropertySet(PropertySet&& other) noexcept : Deleted(other.Deleted) {
+  if (other.shared_) {
+    run_ = other.run_;
+    shared_ = true;
+    other.shared_ = false;
+    new (&other.own_) std::vector<PropertyEntry>();
+  } else {
+    new (&own_) std::vector<PropertyEntry>(std::move(other.own_));
+  }
+}
+
+PropertySet& PropertySet::operator=(const PropertySet& other) {
+  if (this != &other) *this = PropertySet(other);
+  return *this;
+}
+
+PropertySet& PropertySet::operator=(PropertySet&& other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  Deleted = other.Deleted;
+  if (other.shared_) {
+    run_ = other.run_;
+    shared_ = true;
+    other.shared_ = false;
+    new (&other.own_) std::vector<PropertyEntry>();
+  } else {
+    new (&own_) std::vector<PropertyEntry>(std::move(other.own_));
+  }
+  return *this;
+}
+
+void PropertySet::Leave() noexcept {
+  const SharedEntries* entries = run_.entries;
+  shared_ = false;
+  if (entries->Users.fetch_sub(1, std::memory_order_acq_rel) == 1) delete entries;
+}
+
+std::vector<PropertyEntry>& PropertySet::Own() {
+  if (!shared_) return own_;
+  const std::size_t n = run_.entries->Keys.size();
+  std::vector<PropertyEntry> entries;
+  entries.reserve(n + 1);
+  for (std::size_t k = 0; k < n; ++k) {
+    // A counting column stays unwritten for the one row taken out of it.
+    entries.push_back(PropertyEntry{run_.entries->Keys[k],
+                                    run_.entries->Columns[k].Copy(static_cast<std::size_t>(run_.row))});
+  }
+  Release();
+  new (&own_) std::vector<PropertyEntry>(std::move(entries));
+  return own_;
+}
+
 const base::Variant* PropertyLookup::In(const PropertySet* set) {
   if (set == nullptr) return nullptr;
-  const SharedEntries* shared = set->shared_.get();
+  const SharedEntries* shared = set->shared_ ? set->run_.entries : nullptr;
   if (shared == nullptr || shared != shared_) {
     at_ = -1;
     const auto n = static_cast<std::size_t>(set->Count());
@@ -131,24 +196,13 @@ void PropertyBag::SetElementProperty(std::int32_t index, std::string_view key,
   // New sets start empty, also where a removal left the table longer than its count
   // (a stale copy there would resurrect the entries of a removed set).
   if (SetCount() < index) sets_.resize(static_cast<std::size_t>(index));
-  PropertySet& set = sets_[static_cast<std::size_t>(index) - 1];
-  if (set.shared_) {
-    const std::size_t n = set.shared_->Keys.size();
-    set.entries_.reserve(n + 1);
-    for (std::size_t k = 0; k < n; ++k) {
-      // A counting column stays unwritten for the one row taken out of it.
-      set.entries_.push_back(PropertyEntry{
-          set.Key(k), set.shared_->Columns[k].Copy(static_cast<std::size_t>(set.row_))});
-    }
-    set.shared_.reset();
-  }
-  Store(set.entries_, key, value);
+  Store(sets_[static_cast<std::size_t>(index) - 1].Own(), key, value);
 }
 
-std::shared_ptr<SharedEntries> PropertyBag::StartShared(std::int32_t first, std::int32_t rows,
-                                                        std::span<const std::string_view> keys,
-                                                        std::span<const base::Variant> same) {
-  auto shared = std::make_shared<SharedEntries>();
+SharedEntries* PropertyBag::StartShared(std::int32_t first, std::int32_t rows,
+                                        std::span<const std::string_view> keys,
+                                        std::span<const base::Variant> same) {
+  auto shared = std::make_unique<SharedEntries>();
   shared->Keys.assign(keys.begin(), keys.end());
   shared->Columns.resize(keys.size());
   // Every row holds a copy of the one value: kept once whatever its kind.
@@ -160,7 +214,7 @@ std::shared_ptr<SharedEntries> PropertyBag::StartShared(std::int32_t first, std:
     sets_.reserve(total > 2 * sets_.capacity() ? total : 2 * sets_.capacity());
   }
   sets_.resize(static_cast<std::size_t>(first - 1));
-  return shared;
+  return shared.release();
 }
 
 PropertySet* PropertyBag::ElementSet(std::int32_t index) {

@@ -11,6 +11,7 @@
 // Tables are numbered from 1 in the interface; in memory they hold no slot 0 (the
 // files write one ahead of each table).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -77,37 +78,70 @@ struct SharedEntries {
   };
   std::vector<std::string> Keys;
   std::vector<Column> Columns;
+  // The sets that share these entries; the last one to go deletes them.
+  mutable std::atomic<std::int64_t> Users{0};
 };
 
 class PropertySet {
  public:
-  PropertySet() = default;
-  explicit PropertySet(std::vector<PropertyEntry> entries) : entries_(std::move(entries)) {}
+  PropertySet() noexcept : own_() {}
+  explicit PropertySet(std::vector<PropertyEntry> entries) noexcept : own_(std::move(entries)) {}
+  PropertySet(const PropertySet& other);
+  PropertySet(PropertySet&& other) noexcept;
+  PropertySet& operator=(const PropertySet& other);
+  PropertySet& operator=(PropertySet&& other) noexcept;
+  ~PropertySet() { Release(); }
 
   std::int32_t Count() const {
-    return static_cast<std::int32_t>(shared_ ? shared_->Keys.size() : entries_.size());
+    return static_cast<std::int32_t>(shared_ ? run_.entries->Keys.size() : own_.size());
   }
   // Entry k, from 0 (entry k + 1 of the interface), in the order its key came.
   const std::string& Key(std::size_t k) const {
-    return shared_ ? shared_->Keys[k] : entries_[k].Key;
+    return shared_ ? run_.entries->Keys[k] : own_[k].Key;
   }
   const base::Variant& Value(std::size_t k) const {
-    if (!shared_) return entries_[k].Value;
-    return shared_->Columns[k].At(static_cast<std::size_t>(row_));
+    if (!shared_) return own_[k].Value;
+    return run_.entries->Columns[k].At(static_cast<std::size_t>(run_.row));
   }
-
-  // Non-zero marks the set for removal by the next compaction (RemoveDeletedSets).
-  std::int16_t Deleted = 0;
 
  private:
   friend class PropertyBag;
   friend class PropertyLookup;
-  PropertySet(std::shared_ptr<const SharedEntries> shared, std::int32_t row)
-      : shared_(std::move(shared)), row_(row) {}
+  // An empty set becomes row `row` of `entries`, taking over one of its Users.
+  void Adopt(const SharedEntries* entries, std::int32_t row) noexcept {
+    own_.~vector();
+    run_ = Row{entries, row};
+    shared_ = true;
+  }
+  // The set's own entries, a shared run's turned into own ones first.
+  std::vector<PropertyEntry>& Own();
+  void Release() noexcept {
+    if (shared_) {
+      Leave();
+    } else {
+      own_.~vector();
+    }
+  }
+  // Gives up the set's row; the run's last user deletes it.
+  void Leave() noexcept;
 
-  std::vector<PropertyEntry> entries_;  // the set's own entries, when shared_ is null
-  std::shared_ptr<const SharedEntries> shared_;
-  std::int32_t row_ = 0;  // the set's row in shared_
+  // A set's own entries, or its row of a run of sets appended together: a set costs
+  // 32 bytes either way.
+  struct Row {
+    const SharedEntries* entries;
+    std::int32_t row;
+  };
+  union {
+    std::vector<PropertyEntry> own_;
+    Row run_;
+  };
+
+ public:
+  // Non-zero marks the set for removal by the next compaction (RemoveDeletedSets).
+  std::int16_t Deleted = 0;
+
+ private:
+  bool shared_ = false;
 };
 
 enum class KeyCompare { kIgnoreCase, kExact };
@@ -158,14 +192,27 @@ class PropertyBag {
   void AppendSets(std::int32_t first, std::int32_t rows, std::span<const std::string_view> keys,
                   Fill&& fill, std::span<const base::Variant> same = {}) {
     if (first <= SetCount() || rows <= 0 || keys.empty() || same.size() > keys.size()) return;
-    std::shared_ptr<SharedEntries> shared = StartShared(first, rows, keys, same);
+    SharedEntries* shared = StartShared(first, rows, keys, same);
+    // The sets made so far are its users, counted once at the end (or at a throw).
+    struct Users {
+      SharedEntries* shared;
+      std::int64_t made = 0;
+      ~Users() {
+        if (made == 0) {
+          delete shared;
+        } else {
+          shared->Users.store(made, std::memory_order_release);
+        }
+      }
+    } users{shared};
     const auto n = static_cast<std::size_t>(rows);
     const std::size_t filled = keys.size() - same.size();
     for (std::size_t r = 0; r < n; ++r) {
       for (std::size_t c = 0; c < filled; ++c) {
         shared->Columns[c].Add(r, fill(static_cast<std::int32_t>(r), c), n);
       }
-      sets_.push_back(PropertySet(shared, static_cast<std::int32_t>(r)));
+      sets_.emplace_back().Adopt(shared, static_cast<std::int32_t>(r));
+      ++users.made;
     }
   }
   // Removes set `index`; later sets move down by one. Outside 1..SetCount(): nothing.
@@ -196,9 +243,9 @@ class PropertyBag {
   const base::Variant* Find(const PropertySet& set, std::string_view key) const;
   void Store(std::vector<PropertyEntry>& entries, std::string_view key, const base::Variant& value);
   // The shared entries of sets first..first+rows-1 with the table grown to hold them.
-  std::shared_ptr<SharedEntries> StartShared(std::int32_t first, std::int32_t rows,
-                                             std::span<const std::string_view> keys,
-                                             std::span<const base::Variant> same);
+  SharedEntries* StartShared(std::int32_t first, std::int32_t rows,
+                             std::span<const std::string_view> keys,
+                             std::span<const base::Variant> same);
 
   KeyCompare compare_;
   std::vector<PropertySet> sets_;

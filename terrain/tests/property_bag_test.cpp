@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/collection.h"
 
@@ -177,6 +179,47 @@ TEST(PropertyBag, ValuesAreCopiedObjectsShared) {
   copy.SetElementProperty(1, "Name", Variant("B"));
   EXPECT_EQ(bag.ElementProperty(1, "Name"), Variant("A"));
   EXPECT_EQ(copy.ClassProperty("OWNER").ToObject().get(), object.get());
+}
+
+// The sets of one append share its entries: copies, moves, assignments and removals
+// keep each set's values, and a copy outlives the bags it came from.
+TEST(PropertyBag, SetsOfARunKeepTheirValuesThroughCopiesMovesAndRemovals) {
+  std::vector<PropertySet> kept;
+  {
+    PropertyBag bag(KeyCompare::kIgnoreCase);
+    const std::array<std::string_view, 2> keys = {"Name", "Layer"};
+    bag.AppendSets(1, 5, keys, [](std::int32_t row, std::size_t column) {
+      return column == 0 ? Variant(Label(row)) : Variant("L");
+    });
+    PropertyBag copy = bag;
+    kept.push_back(*bag.ElementSet(2));
+    PropertySet moved = std::move(*copy.ElementSet(3));
+    kept.push_back(std::move(moved));
+    bag.RemoveSet(1);
+    bag.ElementSet(2)->Deleted = 1;
+    bag.RemoveDeletedSets();
+    copy.SetElementProperty(4, "Name", Variant("own"));
+    *copy.ElementSet(1) = *bag.ElementSet(3);
+    *copy.ElementSet(2) = *copy.ElementSet(4);
+    struct Want {
+      const PropertyBag& bag;
+      std::int32_t index;
+      Variant name;
+    };
+    const Want wants[] = {{bag, 1, Variant("P1")},  {bag, 2, Variant("P3")},
+                          {bag, 3, Variant("P4")},  {copy, 1, Variant("P4")},
+                          {copy, 2, Variant("own")}, {copy, 3, Variant()},
+                          {copy, 4, Variant("own")}, {copy, 5, Variant("P4")}};
+    for (const Want& w : wants) {
+      SCOPED_TRACE(testing::Message() << (&w.bag == &bag ? "bag " : "copy ") << w.index);
+      EXPECT_EQ(w.bag.ElementProperty(w.index, "NAME"), w.name);
+    }
+    EXPECT_EQ(bag.SetCount(), 3);
+  }
+  ASSERT_EQ(kept[0].Count(), 2);
+  EXPECT_EQ(kept[0].Value(0), Variant("P1"));
+  EXPECT_EQ(kept[1].Value(0), Variant("P2"));
+  EXPECT_EQ(kept[1].Value(1), Variant("L"));
 }
 
 // A lookup carried from set to set answers what the bag answers for each: own sets,

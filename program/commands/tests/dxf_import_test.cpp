@@ -25,6 +25,7 @@
 #include "program/commands/import_formats.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/layers.h"
+#include "program/shell/number_text.h"
 #include "program/shell/string_table.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
@@ -116,7 +117,9 @@ TEST(DxfImport, PlainNumbersReadAsFromCharsReadsThem) {
   std::vector<std::string> texts = {
       "512345.1250", "0.1",  "0.3", "2.675", "123.456", "-0",   "-0.000",  "4987654.0000", "-213.013", " 7.25 ",
       "123456789012345", "1234567890123456", "0.000000000000001", "0.30000000000000004",
-      "9007199254740993", "99999999999999.9", "1e3", "2.5E-3", "5."};
+      "9007199254740993", "99999999999999.9", "1e3", "2.5E-3", "5.",
+      "1234567.", "12345678.", ".12345678", "-.5", "00000000.00000001", "1234567.12345678",
+      "12345678.1234567", "12345678.12345678", "123456789.5", "0.123456789"};
   // And decimals of 1 to 17 digits with the point anywhere, either sign: around the
   // digit count and the powers of ten a short parse can take exactly.
   std::mt19937_64 random(30);
@@ -145,6 +148,26 @@ TEST(DxfImport, PlainNumbersReadAsFromCharsReadsThem) {
     double x = 0, y = 0, z = 0;
     pt.GetPoint(static_cast<std::int32_t>(i + 1), x, y, z);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(want)) << texts[i];
+  }
+}
+
+// Texts that are no plain number as a whole (a second point, a comma, a sign inside,
+// a blank between digits, a plus) are read by the program's rule, also when as long as
+// the plain decimals read eight characters at a time.
+TEST(DxfImport, OtherNumberFormsReadByTheProgramRule) {
+  const std::vector<std::string> texts = {"1.2.3.4.5",  "12345.6-7",    "1234 5678.9", "12345678,5",
+                                          "+1234567.5", "--1234567.5", "12345678.9e", "1234567.\t",
+                                          "1,234567.5", "1234.5678.9",  "12345678x.5", "-"};
+  std::string text = kHead;
+  for (const std::string& t : texts) text += "0\nPOINT\n10\n" + t + "\n20\n0\n30\n0\n";
+  Env env;
+  env.Import(text + "0\nEOF\n");
+  const terrain::PointList& pt = *env.doc().ActiveMesh->pt;
+  ASSERT_EQ(pt.Count(), static_cast<std::int32_t>(texts.size()));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    double x = 0, y = 0, z = 0;
+    pt.GetPoint(static_cast<std::int32_t>(i + 1), x, y, z);
+    EXPECT_EQ(x, program::ToDouble(base::Variant(texts[i]))) << texts[i];
   }
 }
 
