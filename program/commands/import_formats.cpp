@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "platform/host.h"
 #include "platform/settings.h"
+#include "program/shell/string_table.h"
 
 namespace mdv::commands {
 
@@ -111,10 +112,11 @@ void LoadImportFormats() {
   std::string problem;
   ImportFormats = ParseImportFormats(bytes, &problem);
   if (!problem.empty()) {
-    platform::Host().MessageBox("The import formats file " + path +
-                                    " is damaged; the formats before the damage were read (" +
-                                    problem + ").",
-                                platform::kMbExclamation, "Mendrova");
+    platform::Host().MessageBox(
+        program::GetLangString(10986, base::Variant(std::string(
+                                          "The import formats file is damaged, the formats before the damage were read:"))) +
+            " " + path + " (" + problem + ").",
+        platform::kMbExclamation, "Mendrova");
   }
 }
 
@@ -127,8 +129,10 @@ bool SaveImportFormats() {
     base::WriteFileAtomic(path, ImportFormatsBytes(ImportFormats));
     return true;
   } catch (const base::Error& e) {
-    platform::Host().MessageBox("The import formats could not be saved to " + path + ": " + e.what(),
-                                platform::kMbCritical, "Mendrova");
+    platform::Host().MessageBox(
+        program::GetLangString(10987, base::Variant(std::string("The import formats could not be saved to"))) + " " +
+            path + ": " + e.what(),
+        platform::kMbCritical, "Mendrova");
     return false;
   }
 }

@@ -799,7 +799,8 @@ void Document::Undo_Add() {
     SavePrj(UndoFile(n), true);
   } catch (const std::exception& e) {
     // The ring stays as it was; the command goes on without a snapshot.
-    SetPanel(2, "Undo snapshot failed: " + ErrorText(e));
+    SetPanel(2, program::GetLangString(10988, base::Variant(std::string("Undo snapshot failed:"))) + " " +
+                    ErrorText(e));
     return;
   }
   undo_position_ = n;

@@ -233,5 +233,20 @@ TEST_F(EditorTest, DamagedFileShowsAMessageAndKeepsWholeFormats) {
   EXPECT_NE(Boxes()[0].find(path_), std::string::npos);
 }
 
+// Both of the formats file's own messages were English whatever the language.
+TEST_F(EditorTest, FormatsFileMessagesSpokeOnlyEnglishRegression) {
+  {
+    std::ofstream out(path_, std::ios::binary);
+    const std::string bytes = ImportFormatsBytes({TabFormat()});
+    out << bytes.substr(0, bytes.size() - 3);
+  }
+  LoadImportFormats();
+  SetImportFormatsPath(path_ + "/under-a-file.flt");  // its folder is a file: no save
+  EXPECT_FALSE(SaveImportFormats());
+  ASSERT_EQ(Boxes().size(), 2u);
+  EXPECT_EQ(Boxes()[0].rfind("10986-", 0), 0u) << Boxes()[0];
+  EXPECT_EQ(Boxes()[1].rfind("10987-", 0), 0u) << Boxes()[1];
+}
+
 }  // namespace
 }  // namespace mdv::commands

@@ -8,6 +8,7 @@
 
 #include "program/workspace/document.h"
 #include "program/workspace/project_file.h"
+#include "program/shell/string_table.h"
 #include "workspace_fixture.h"
 
 namespace mdv::workspace {
@@ -81,6 +82,20 @@ TEST(UndoRing, OffWritesNothingAndAFailedSnapshotKeepsTheRing) {
   EXPECT_EQ(doc.UndoPosition(), 1);
   doc.Undo_Restore();
   EXPECT_EQ(doc.ActiveMesh->Name, "first");
+}
+
+// The status text of a failed snapshot was English whatever the language.
+TEST(UndoRing, FailedSnapshotSpokeOnlyEnglishRegression) {
+  WorkspaceEnv env;
+  program::LanguageDebug = true;  // a text from the table carries its number
+  Document doc;
+  std::string said;
+  doc.OnSetPanel = [&](int, const std::string& text) { said = text; };
+  std::filesystem::create_directories(doc.UndoFile(1));  // a folder where the file goes
+  doc.Undo_Add();
+  program::LanguageDebug = false;
+  EXPECT_EQ(doc.UndoPosition(), 0);
+  EXPECT_EQ(said.rfind("10988-", 0), 0u) << said;
 }
 
 TEST(UndoRing, ASnapshotReadInPartLeavesNoPathToSaveOver) {
