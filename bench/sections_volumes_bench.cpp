@@ -10,6 +10,8 @@
 //   BM_ImportFromDXF: a POINT file of about 100 MB into the active model, beside
 //     "reader_ms", the DXF reader's pass over the same groups; "redraw_ms" is the
 //     closing redraw of the imported points timed again alone.
+//   BM_ImportFromDxf2: the same file through the pooled reader, every layer, beside
+//     "loader_ms", the pooled reader's load of it alone; "redraw_ms" as above.
 //   BM_ImportedPointsRedraw: that redraw alone, repeated on the imported project: "ms"
 //     the median and "min_ms" the least of the repeats.
 //
@@ -33,6 +35,7 @@
 #include "base/collection.h"
 #include "base/variant.h"
 #include "drawing/exchange/dxf.h"
+#include "drawing/exchange/dxf_pooled.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
@@ -274,6 +277,41 @@ void BM_ImportFromDXF(benchmark::State& state) {
   std::filesystem::remove(file);
 }
 BENCHMARK(BM_ImportFromDXF)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+
+void BM_ImportFromDxf2(benchmark::State& state) {
+  const std::string file = PointFile();
+  double loader = 0;
+  {
+    mdv::drawing::cDXFPooled dxf;
+    const double t0 = CpuNow();
+    dxf.LoadDXF(file);
+    loader = CpuNow() - t0;
+    benchmark::DoNotOptimize(dxf.DXFCount);
+  }
+  double total = 0, redraw = 0;
+  std::int32_t points = 0;
+  for (auto _ : state) {
+    Window w(false);
+    mdv::commands::ImportRequest.FileName = file;
+    const double t0 = CpuNow();
+    w.graf->RunSeam("Graf.ImportFromDxf2");  // the layer window is closed: every layer
+    const double t = CpuNow() - t0;
+    total += t;
+    state.SetIterationTime(t);
+    points = w.doc().ActiveMesh->pt->Count();
+    const double r0 = CpuNow();
+    w.graf->Redraw();
+    redraw += CpuNow() - r0;
+  }
+  const double ms = 1000 * total / static_cast<double>(state.iterations());
+  state.counters["points"] = points;
+  state.counters["ms"] = ms;
+  state.counters["loader_ms"] = 1000 * loader;
+  state.counters["redraw_ms"] = 1000 * redraw / static_cast<double>(state.iterations());
+  state.counters["over_loader"] = ms / (1000 * loader);
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_ImportFromDxf2)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
 void BM_ImportedPointsRedraw(benchmark::State& state) {
   const std::string file = PointFile();
