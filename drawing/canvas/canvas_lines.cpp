@@ -251,8 +251,11 @@ std::size_t Plandrix::dwPointMarks(std::span<const double> x, std::span<const do
   const bool inverted = CanvasShared().gInvertOrigin;
   const float left = ClipRect.Left, right = ClipRect.Right;
   const float top = ClipRect.Top, bottom = ClipRect.Bottom;
+  // Every end inside the clip rectangle then rounds the short way.
+  constexpr float kNear = SURFACE::kNearLineEnd;
+  if (!(left > -kNear && right < kNear && top > -kNear && bottom < kNear)) return 0;
   const auto end = [](float px, float py) {
-    return gdi::POINT{SURFACE::LineEnd(px), SURFACE::LineEnd(py)};
+    return gdi::POINT{SURFACE::NearLineEnd(px), SURFACE::NearLineEnd(py)};
   };
   // Strokes go to the raster a block of points at a time.
   constexpr std::size_t kBlock = 1024;
@@ -284,18 +287,19 @@ std::size_t Plandrix::dwPointMarks(std::span<const double> x, std::span<const do
         if (!m.cross) {
           const float px2 = px + 1;
           inside = px >= left && px2 <= right && py >= top && py <= bottom;
+          if (!inside) break;
           *out++ = {end(px, py), end(px2, py), m.width, colour};
         } else {
           const float s = static_cast<float>(m.arm);
           const float x1 = px - s, x2 = px + s, y1 = py - s, y2 = py + s;
           inside = x1 >= left && x2 <= right && y1 >= top && y2 <= bottom;
-          const std::int32_t cx = SURFACE::LineEnd(px), cy = SURFACE::LineEnd(py);
-          *out++ = {gdi::POINT{SURFACE::LineEnd(x1), cy}, gdi::POINT{SURFACE::LineEnd(x2), cy},
-                    m.width, colour};
-          *out++ = {gdi::POINT{cx, SURFACE::LineEnd(y1)}, gdi::POINT{cx, SURFACE::LineEnd(y2)},
-                    m.width, colour};
+          if (!inside) break;
+          const gdi::POINT c = end(px, py);
+          *out++ = {gdi::POINT{SURFACE::NearLineEnd(x1), c.y},
+                    gdi::POINT{SURFACE::NearLineEnd(x2), c.y}, m.width, colour};
+          *out++ = {gdi::POINT{c.x, SURFACE::NearLineEnd(y1)},
+                    gdi::POINT{c.x, SURFACE::NearLineEnd(y2)}, m.width, colour};
         }
-        if (!inside) break;
       }
       if (!inside) {
         out = first;

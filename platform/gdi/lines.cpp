@@ -11,6 +11,7 @@
 // of walking the invisible part, so a line far outside the bitmap costs nothing.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -433,25 +434,21 @@ struct RowSpan {
 
 class ShapeCache {
  public:
-  const StrokeShape& Get(int dx, int dy, int width) {
-    if (width <= 1) width = 1;  // every cosmetic pen draws alike
-    if (last_ < shapes_.size()) {
-      const StrokeShape& s = shapes_[last_];
-      if (s.dx == dx && s.dy == dy && s.width == width) return s;
-    }
-    for (std::size_t k = 0; k < shapes_.size(); ++k) {
-      const StrokeShape& s = shapes_[k];
-      if (s.dx == dx && s.dy == dy && s.width == width) {
-        last_ = k;
-        return s;
-      }
-    }
-    if (shapes_.size() >= 256) {  // a bound on odd batches; a few shapes are the rule
+  // Called before a batch: a bound on odd batches, a few shapes being the rule. Within a
+  // batch shapes and their span positions stay.
+  void Trim() {
+    if (shapes_.size() >= 256) {
       shapes_.clear();
       spans_.clear();
     }
+  }
+  // A copy: the store may grow while the shape is in use.
+  StrokeShape Get(int dx, int dy, int width) {
+    if (width <= 1) width = 1;  // every cosmetic pen draws alike
+    for (const StrokeShape& s : shapes_) {
+      if (s.dx == dx && s.dy == dy && s.width == width) return s;
+    }
     Make(dx, dy, width);
-    last_ = shapes_.size() - 1;
     return shapes_.back();
   }
   const RowSpan* Spans(const StrokeShape& s) const { return spans_.data() + s.first; }
@@ -488,7 +485,6 @@ class ShapeCache {
 
   std::vector<StrokeShape> shapes_;
   std::vector<RowSpan> spans_;
-  std::size_t last_ = 0;
 };
 
 ShapeCache& Shapes() {
@@ -507,6 +503,10 @@ bool DrawPenStrokes(HDC dc, const PenStroke* strokes, std::size_t count, std::si
     if (strokes[k].a.x != strokes[k].b.x && strokes[k].a.y != strokes[k].b.y) return false;
   }
   ShapeCache& shapes = Shapes();
+  shapes.Trim();
+  // The shape last drawn at each place of a group: a mark's strokes keep their shapes.
+  constexpr std::size_t kRecent = 8;
+  std::array<StrokeShape, kRecent> recent{};
   const Surface& s = t.surface;
   const RECT& box = t.clip.box;
   const int rop2 = d->rop2;
@@ -542,7 +542,11 @@ bool DrawPenStrokes(HDC dc, const PenStroke* strokes, std::size_t count, std::si
     d->position = p.b;
     const int dx = p.b.x - p.a.x, dy = p.b.y - p.a.y;
     if (p.width <= 1) d->style_position = std::max(std::abs(dx), std::abs(dy)) % 24;
-    const StrokeShape& shape = shapes.Get(dx, dy, p.width);
+    StrokeShape& shape = recent[group > 0 && group <= kRecent ? k % group : 0];
+    if (shape.width == 0 || shape.dx != dx || shape.dy != dy ||
+        shape.width != (p.width <= 1 ? 1 : p.width)) {
+      shape = shapes.Get(dx, dy, p.width);
+    }
     if (shape.count == 0) continue;
     if (p.color != last_color) {
       last_color = p.color;
