@@ -216,9 +216,13 @@ std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangl
   const std::int32_t n = std::max(std::min(TriangleCount, Triangles.count()), 0);
   const MeshTriangleReader tris = Triangles.reader();
 
+  // Triangles are read in order, the points they name from anywhere: those of a
+  // triangle a few ahead are fetched meanwhile.
+  constexpr std::int32_t kAhead = 8;
   Extents E;
   ResetBounds(E);
   for (std::int32_t t = 1; t <= n; ++t) {
+    if (t + kAhead <= n) tris.Prefetch(static_cast<std::size_t>(t + kAhead));
     const MeshTriangle tri = tris[static_cast<std::size_t>(t)];
     ExtendBounds(E, tri.V1);
     ExtendBounds(E, tri.V2);
@@ -252,6 +256,7 @@ std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangl
   };
   std::vector<std::int32_t> numbers(3 * static_cast<std::size_t>(n));
   for (std::int32_t t = 1; t <= n; ++t) {
+    if (t + kAhead <= n) tris.Prefetch(static_cast<std::size_t>(t + kAhead));
     const MeshTriangle tri = tris[static_cast<std::size_t>(t)];
     const std::size_t at = 3 * static_cast<std::size_t>(t - 1);
     numbers[at] = number(tri.V1);
