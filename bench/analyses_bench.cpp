@@ -258,6 +258,15 @@ void BM_OverlayLinesAgainstPlane(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlayLinesAgainstPlane)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// Volume of the 1M-point TIN above a base: one TriangleInfo per triangle.
+void BM_Volume(benchmark::State& state) {
+  TriangleMesh& m = *Cached(1000000, 1).mesh;
+  double v = 0;
+  for (auto _ : state) v += m.Volume(50);
+  benchmark::DoNotOptimize(v);
+}
+BENCHMARK(BM_Volume)->Iterations(10)->Unit(benchmark::kMillisecond);
+
 void BM_CutAndFillAgainstPlane(benchmark::State& state) { CutAndFill(state, false); }
 BENCHMARK(BM_CutAndFillAgainstPlane)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -390,9 +390,10 @@ void TriangleMesh::TriangleInfo(std::int32_t idx, double* Surface, double* Perim
   const TerrainPoint* v[4] = {&t.V1, &t.V2, &t.V3, &t.V1};
   double area = 0;
   double perimeter = 0;
-  for (int k = 0; k < 3; ++k) {
-    area += (v[k]->Y + v[k + 1]->Y) * (v[k]->X - v[k + 1]->X);
-    perimeter += Distance2D(v[k]->X, v[k]->Y, v[k + 1]->X, v[k + 1]->Y);
+  for (int k = 0; k < 3; ++k) area += (v[k]->Y + v[k + 1]->Y) * (v[k]->X - v[k + 1]->X);
+  // The side lengths only for a caller that asks (volume sums call this per triangle).
+  if (Perimeter) {
+    for (int k = 0; k < 3; ++k) perimeter += Distance2D(v[k]->X, v[k]->Y, v[k + 1]->X, v[k + 1]->Y);
   }
   area /= 2;
   const double B = BaseVolumeLevel;
