@@ -507,7 +507,16 @@ class SegmentGrid {
       }
     }
     std::vector<std::int32_t> queries;
+    // The entries come in key order, their segments' ends from all over the arrays:
+    // their memory is asked for a few runs ahead.
+    constexpr std::size_t kAhead = 24;
+    std::size_t ahead = 0;
     for (std::size_t r = 0; r < n;) {
+      for (; ahead < n && ahead < r + kAhead; ++ahead) {
+        const auto s = static_cast<std::size_t>(entries_[ahead].segment);
+        __builtin_prefetch(&ends1_[s]);
+        __builtin_prefetch(&ends2_[s]);
+      }
       std::size_t end = r + 1;
       while (end < n && entries_[end].key == entries_[r].key) ++end;
       if (mixed[r]) {
