@@ -165,7 +165,7 @@ std::vector<PropertyEntry>& PropertySet::Own() {
   return own_;
 }
 
-const base::Variant* PropertyLookup::In(const PropertySet* set) {
+const base::Variant* PropertyLookup::Search(const PropertySet* set) {
   if (set == nullptr) return nullptr;
   const SharedEntries* shared = set->shared_ ? set->run_.entries : nullptr;
   if (shared == nullptr || shared != shared_) {

@@ -152,10 +152,19 @@ enum class KeyCompare { kIgnoreCase, kExact };
 class PropertyLookup {
  public:
   PropertyLookup(std::string_view key, KeyCompare compare) : key_(key), compare_(compare) {}
-  // The value of the key in `set`, or nullptr (also for a null set).
-  const base::Variant* In(const PropertySet* set);
+  // The value of the key in `set`, or nullptr (also for a null set). Inline for the run's
+  // sets after its first: a redraw asks once or twice per point.
+  const base::Variant* In(const PropertySet* set) {
+    if (set != nullptr && set->shared_ && set->run_.entries == shared_) {
+      return at_ < 0 ? nullptr : &set->Value(static_cast<std::size_t>(at_));
+    }
+    return Search(set);
+  }
 
  private:
+  // In for a set of another run, or one with entries of its own.
+  const base::Variant* Search(const PropertySet* set);
+
   std::string key_;
   KeyCompare compare_;
   const SharedEntries* shared_ = nullptr;  // the keys last searched, when shared
