@@ -558,7 +558,20 @@ bool DrawPenStrokes(HDC dc, const PenStroke* strokes, std::size_t count, std::si
     const bool inside = !t.clip.region && ox + shape.bounds.left >= box.left &&
                         ox + shape.bounds.right <= box.right && oy + shape.bounds.top >= box.top &&
                         oy + shape.bounds.bottom <= box.bottom;
-    if (inside && stores) {
+    if (inside && stores && shape.width == 1) {
+      // A cosmetic stroke is its bounds: one row or one column.
+      std::uint8_t* q = s.Row(oy + shape.bounds.top) +
+                        static_cast<std::ptrdiff_t>(ox + shape.bounds.left) * 4;
+      if (dy == 0) {
+        for (int n = shape.bounds.right - shape.bounds.left; n > 0; --n, q += 4) {
+          std::memcpy(q, &stored, 4);
+        }
+      } else {
+        for (int n = shape.bounds.bottom - shape.bounds.top; n > 0; --n, q += s.pitch) {
+          std::memcpy(q, &stored, 4);
+        }
+      }
+    } else if (inside && stores) {
       std::uint8_t* origin = s.Row(oy) + static_cast<std::ptrdiff_t>(ox) * 4;
       for (std::uint32_t j = 0; j < shape.count; ++j) {
         std::uint8_t* q = origin + static_cast<std::ptrdiff_t>(spans[j].y) * s.pitch +
