@@ -893,35 +893,42 @@ bool TinBuilder::InsertAsEdge(const PlanPoint& P1, const PlanPoint& P2) {
     return d2 > reach2;
   };
   const std::span<const std::int32_t> star_a = Star(a), star_b = Star(b);
+  constexpr size_t kMost = 24;
+  // The side of the triangle in `slot` facing its corner v; false when v is no corner
+  // or the side ends at no vertex.
+  auto far_side = [&](std::int32_t slot, std::int32_t v, std::int32_t& p, std::int32_t& q) {
+    const IndexTriangle& t = corners_[static_cast<size_t>(slot)];
+    if (t.A == v) {
+      p = t.B, q = t.C;
+    } else if (t.B == v) {
+      p = t.C, q = t.A;
+    } else if (t.C == v) {
+      p = t.A, q = t.B;
+    } else {
+      return false;
+    }
+    return p >= 1 && p <= n_ && q >= 1 && q <= n_;
+  };
   bool edge = false;
   // The fan around end v (the other end w): every triangle turned, its far side
-  // away unless it ends at w, closed (each far vertex ends two far sides), and its
-  // edges from v cleared.
-  auto fan = [&](std::int32_t v, std::int32_t w, std::span<const std::int32_t> star) {
-    constexpr size_t kMost = 24;
+  // away unless it ends at w (or is the side `across`, when given), closed (each far
+  // vertex ends two far sides), and its edges from v cleared.
+  auto fan = [&](std::int32_t v, std::int32_t w, std::span<const std::int32_t> star,
+                 std::uint64_t across) {
     if (star.empty() || star.size() > kMost) return false;
     const PlanPoint& pv = pt_[static_cast<size_t>(v)];
     std::int32_t link[2 * kMost];
     size_t links = 0;
     for (const std::int32_t slot : star) {
-      const IndexTriangle& t = corners_[static_cast<size_t>(slot)];
       std::int32_t p, q;
-      if (t.A == v) {
-        p = t.B, q = t.C;
-      } else if (t.B == v) {
-        p = t.C, q = t.A;
-      } else if (t.C == v) {
-        p = t.A, q = t.B;
-      } else {
-        return false;
-      }
-      if (p < 1 || p > n_ || q < 1 || q > n_) return false;
+      if (!far_side(slot, v, p, q)) return false;
       const PlanPoint& pp = pt_[static_cast<size_t>(p)];
       const PlanPoint& pq = pt_[static_cast<size_t>(q)];
       if (Orient2d(pv.X, pv.Y, pp.X, pp.Y, pq.X, pq.Y) == 0) return false;
       if (p == w || q == w) {
+        if (across != 0) return false;
         edge = true;
-      } else if (!far(pp, pq)) {
+      } else if ((across == 0 || EdgeKey(p, q) != across) && !far(pp, pq)) {
         return false;
       }
       link[links++] = p;
@@ -934,9 +941,42 @@ bool TinBuilder::InsertAsEdge(const PlanPoint& P1, const PlanPoint& P2) {
     }
     return true;
   };
-  if (!fan(a, b, star_a) || !edge || !fan(b, a, star_b)) return false;
+  if (fan(a, b, star_a, 0) && edge) {
+    if (!fan(b, a, star_b, 0)) return false;
+    constrained_.insert(EdgeKey(a, b));
+    if (stats_) ++stats_->constraint_edges;
+    return true;
+  }
+  // A fan that fails early may not have met b: the one-flip fans refuse it.
+  if (edge) return false;
+
+  // One flip: a and b face each other across the side p-q of two triangles, and the
+  // two fans show (as above, with p-q the one side allowed near) that no edge but
+  // p-q could pass the crossing test. The plain scan over all candidates then finds
+  // exactly what it finds over these two, so the plain refill of the two decides:
+  // on success it is the plain steps' result, and the exact insertion afterwards
+  // only finds the edge there. Otherwise nothing changed and the plain steps run.
+  std::int32_t s1 = 0, s2 = 0;
+  std::uint64_t across = 0;
+  for (const std::int32_t ta : star_a) {
+    std::int32_t p, q;
+    if (!far_side(ta, a, p, q)) return false;
+    for (const std::int32_t tb : star_b) {
+      std::int32_t r, s;
+      if (far_side(tb, b, r, s) && r == q && s == p) {
+        s1 = ta, s2 = tb, across = EdgeKey(p, q);
+      }
+    }
+  }
+  if (across == 0 || constrained_.count(across)) return false;
+  if (!fan(a, b, star_a, across) || !fan(b, a, star_b, across)) return false;
+  EnsureGrid();
+  const std::vector<std::int32_t> pair = {std::min(s1, s2), std::max(s1, s2)};
+  if (InsertByRefill(P1, P2, pair) != 0) return false;
+  const IndexTriangle& t = corners_[static_cast<size_t>(s1)];
+  if (!((t.A == a || t.B == a || t.C == a) && (t.A == b || t.B == b || t.C == b))) return false;
   constrained_.insert(EdgeKey(a, b));
-  if (stats_) ++stats_->constraint_edges;
+  if (stats_) ++stats_->constraint_flips;
   return true;
 }
 

@@ -332,8 +332,10 @@ class TinBuilder {
   void EnsureGrid();
   TriangleGridEntry BoxOf(std::int32_t slot) const;
   // A segment between two vertices that already share an edge, shown to leave the
-  // triangles as they are: its edge is marked and true. False when that cannot be
-  // shown from the stars of its ends; the plain steps then decide.
+  // triangles as they are, or that face each other across one edge, shown to need
+  // the plain refill of those two triangles alone: put in, its edge marked, and true.
+  // False, nothing changed, when that cannot be shown from the stars of its ends;
+  // the plain steps then decide.
   bool InsertAsEdge(const PlanPoint& P1, const PlanPoint& P2);
   void EnsureStars();
   // The vertex exactly at P, a corner of some triangle; 0 none, -1 more than one.

@@ -112,6 +112,7 @@ struct TriangulationStats {
   bool sweep_degraded = false;        // the sweep left the adjacency path (see sweep)
   std::int64_t constraint_scans = 0;  // segments searched by a full scan
   std::int64_t constraint_edges = 0;  // segments shown to be edges already by their ends
+  std::int64_t constraint_flips = 0;  // segments put in by one flip, shown by their ends
 };
 
 // GetTriangleMesh from step 1 on: sorts setup.Vertices by X, sweeps, inserts the

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <numbers>
 #include <random>
@@ -682,6 +683,90 @@ TEST(TriangulationCore, LinesAlongEdgesMatchTheReference) {
     // Lines at the border, across the first line or beside flat triangles go the
     // plain way; at least a third take the fans' way.
     EXPECT_GT(fast.stats.constraint_edges, static_cast<std::int64_t>(seen.size() / 3));
+  }
+}
+
+// Lines joining the far corners of two triangles on one edge (the other diagonal of
+// their quadrilateral, as a cut and fill hands over where the re-triangulation of a
+// grid picked the other diagonal) go in by one flip, and the result is still the
+// reference's: once across quadrilaterals that share no triangle, once across every
+// inner edge, where lines cross and later lines meet flipped triangles.
+TEST(TriangulationCore, LinesAcrossOneEdgeMatchTheReference) {
+  std::vector<TerrainPoint> near_grid = Grid(16, 16, 1, 0, 0, 51);
+  std::mt19937_64 rng(52);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (TerrainPoint& p : near_grid) p.X += 1e-12 * u(rng), p.Y += 1e-12 * u(rng);
+  std::vector<TerrainPoint> on_line = Uniform(400, 20, 0, 0, 59);
+  for (size_t i = 0; i < on_line.size(); i += 3) on_line[i].Y = on_line[i].X * 0.5 + 1;
+  // Twins under a millimetre apart: lines pass within the crossing test's reach of
+  // corners outside their two triangles.
+  std::vector<TerrainPoint> twins = Uniform(200, 10, 0, 0, 60);
+  for (size_t i = 0, m = twins.size(); i < m; ++i) {
+    const double angle = 3.2 * u(rng), d = 0.0006 + 0.0004 * u(rng);
+    twins.push_back({twins[i].X + d * std::cos(angle), twins[i].Y + d * std::sin(angle), 0, 0});
+  }
+  const struct {
+    const char* name;
+    std::vector<TerrainPoint> pts;
+  } cases[] = {
+      {"uniform", Uniform(400, 100, 0, 0, 53)},
+      {"points on a line", on_line},
+      {"twins", twins},
+      {"grid", Grid(18, 18, 1, 0, 0, 54)},
+      {"wide grid", Grid(20, 20, 40, 500000, 5000000, 55)},
+      {"millimetre grid", Grid(16, 16, 0.004, 0, 0, 56)},
+      {"near grid", near_grid},
+      {"survey coordinates", Uniform(400, 100, 487123, 4512345, 57)},
+      {"clustered", Clustered(400, 5, 100, 58)},
+  };
+  for (const auto& c : cases) {
+    Prepared plain;
+    Prepare(plain, c.pts, {});
+    const Result tin = RunFast(TriangulatorTestPeer::Setup(plain.tri));
+    // Each inner edge with the far corners of its two triangles.
+    std::map<std::pair<std::int32_t, std::int32_t>, std::vector<size_t>> sides;
+    for (size_t k = 0; k < tin.tin.triangles.size(); ++k) {
+      const auto& t = tin.tin.triangles[k];
+      for (size_t e = 0; e < 3; ++e) {
+        const std::int32_t i = t[e], j = t[(e + 1) % 3];
+        sides[{std::min(i, j), std::max(i, j)}].push_back(k);
+      }
+    }
+    auto far_corner = [&](size_t k, std::pair<std::int32_t, std::int32_t> edge) {
+      for (const std::int32_t v : tin.tin.triangles[k]) {
+        if (v != edge.first && v != edge.second) return v;
+      }
+      return std::int32_t{0};
+    };
+    Constraints disjoint, every;
+    std::vector<bool> used(tin.tin.triangles.size(), false);
+    for (const auto& [edge, ks] : sides) {
+      if (ks.size() != 2) continue;
+      const TerrainPoint& p = tin.tin.points[static_cast<size_t>(far_corner(ks[0], edge))];
+      const TerrainPoint& q = tin.tin.points[static_cast<size_t>(far_corner(ks[1], edge))];
+      const Ring line = {{p.X, p.Y}, {q.X, q.Y}};
+      every.paths.push_back(line);
+      if (used[ks[0]] || used[ks[1]]) continue;
+      used[ks[0]] = used[ks[1]] = true;
+      disjoint.paths.push_back(line);
+    }
+    for (const auto& [set, lines] : {std::pair{"disjoint", &disjoint}, {"every", &every}}) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", " << set);
+      Prepared p;
+      Prepare(p, c.pts, *lines);
+      const TriangulationSetup& setup = TriangulatorTestPeer::Setup(p.tri);
+      const Result fast = RunFast(setup);
+      EXPECT_TRUE(Same(fast, RunReference(setup)));
+      EXPECT_TRUE(IsValidTin(fast.tin));
+      // Lines at the border, through a corner (the row lines of a grid) or past
+      // millimetre-close corners go the plain way; across disjoint quadrilaterals at
+      // least a third take the flip.
+      if (lines == &disjoint && std::string(c.name) != "millimetre grid" &&
+          std::string(c.name) != "twins") {
+        EXPECT_GT(fast.stats.constraint_flips,
+                  static_cast<std::int64_t>(disjoint.paths.size() / 3));
+      }
+    }
   }
 }
 
