@@ -53,6 +53,8 @@ namespace mdv::terrain {
 namespace {
 
 constexpr double kTol = 0.001;
+// The most triangles around a vertex that the edge path looks at.
+constexpr size_t kMostFan = 24;
 
 struct Box {
   double xmin, xmax, ymin, ymax;
@@ -785,6 +787,62 @@ void TinBuilder::EnsureStars() {
   }
   reach_ = 1 + most;
   constrained_.SetVertices(n_);
+  fan_.assign(n + 1, {std::nan(""), 0, 0});
+}
+
+const TinBuilder::FanBound& TinBuilder::FanOf(std::int32_t v) {
+  FanBound& f = fan_[static_cast<size_t>(v)];
+  if (!std::isnan(f.r)) return f;
+  f = {-1, 0, 0};
+  const std::span<const std::int32_t> star = Star(v);
+  if (star.empty() || star.size() > kMostFan) return f;
+  const PlanPoint& pv = pt_[static_cast<size_t>(v)];
+  std::int32_t link[2 * kMostFan];
+  size_t links = 0;
+  double r2 = HUGE_VAL;
+  for (const std::int32_t slot : star) {
+    const IndexTriangle& t = corners_[static_cast<size_t>(slot)];
+    std::int32_t p, q;
+    if (t.A == v) {
+      p = t.B, q = t.C;
+    } else if (t.B == v) {
+      p = t.C, q = t.A;
+    } else if (t.C == v) {
+      p = t.A, q = t.B;
+    } else {
+      return f;
+    }
+    if (p < 1 || p > n_ || q < 1 || q > n_) return f;
+    const PlanPoint& pp = pt_[static_cast<size_t>(p)];
+    const PlanPoint& pq = pt_[static_cast<size_t>(q)];
+    if (Orient2d(pv.X, pv.Y, pp.X, pp.Y, pq.X, pq.Y) == 0) return f;
+    r2 = std::min(r2, PointSegment2(pv, pp, pq));
+    link[links++] = p;
+    link[links++] = q;
+  }
+  std::sort(link, link + links);
+  // Each link vertex ends two far sides: the fan closes. The edges to them, with their
+  // lengths: at least a millionth of the coordinates' reach, the sines below are good
+  // to about 1e-9.
+  double ex[kMostFan], ey[kMostFan], el[kMostFan];
+  size_t k = 0;
+  for (size_t i = 0; i < links; i += 2, ++k) {
+    if (link[i] != link[i + 1] || (i + 2 < links && link[i + 2] == link[i])) return f;
+    const PlanPoint& px = pt_[static_cast<size_t>(link[i])];
+    ex[k] = px.X - pv.X, ey[k] = px.Y - pv.Y;
+    el[k] = std::sqrt(ex[k] * ex[k] + ey[k] * ey[k]);
+    if (!(el[k] >= 1e-6 * reach_)) return f;
+  }
+  double s = 1, acute = 1;
+  for (size_t i = 0; i < k; ++i) {
+    for (size_t j = i + 1; j < k; ++j) {
+      const double sine = std::fabs(ex[i] * ey[j] - ey[i] * ex[j]) / (el[i] * el[j]);
+      s = std::min(s, sine);
+      if (ex[i] * ex[j] + ey[i] * ey[j] > 0) acute = std::min(acute, sine);
+    }
+  }
+  f = {std::sqrt(r2), s, acute};
+  return f;
 }
 
 std::int32_t TinBuilder::VertexAt(const PlanPoint& P) const {
@@ -811,6 +869,9 @@ void TinBuilder::Place(std::int32_t slot, const IndexTriangle& tri) {
   at = tri;
   grid_->Add(BoxOf(slot));
   if (star_start_.empty()) return;
+  for (const std::int32_t v : {old.A, old.B, old.C, tri.A, tri.B, tri.C}) {
+    if (v >= 1 && v <= n_) fan_[static_cast<size_t>(v)].r = std::nan("");
+  }
   for (const std::int32_t v : {old.A, old.B, old.C}) {
     if (v < 1 || v > n_) continue;
     std::int32_t* list = star_.data() + star_start_[static_cast<size_t>(v)];
@@ -893,7 +954,46 @@ bool TinBuilder::InsertAsEdge(const PlanPoint& P1, const PlanPoint& P2) {
     return d2 > reach2;
   };
   const std::span<const std::int32_t> star_a = Star(a), star_b = Star(b);
-  constexpr size_t kMost = 24;
+
+  // The quick form for a line along an edge, from what is kept of the two fans. A
+  // point x on a far side around a, of a triangle without b, sees a-b under an angle
+  // no smaller than the nearer of that side's ends does (the triangles' angles at a
+  // do not overlap), which is an angle between two edges from a: so x lies at least
+  // r `acute` from the segment (r, past a right angle). Likewise around b. Those far
+  // sides bound the two fans, which hold the segment: nothing else comes within
+  // `reach`. The edges from a and b are cleared by their angle when s allows, else
+  // one by one. The slack covers the rounding of r and the sines.
+  bool shared = false;
+  for (const std::int32_t slot : star_a) {
+    const IndexTriangle& t = corners_[static_cast<size_t>(slot)];
+    shared = shared || t.A == b || t.B == b || t.C == b;
+  }
+  if (shared) {
+    const FanBound fa = FanOf(a);
+    const FanBound fb = FanOf(b);
+    auto away = [&](const FanBound& f) {
+      return f.r >= 0 && (f.r - 1e-14 * reach_) * (f.acute - 1e-9) > reach;
+    };
+    // The edges from v other than v-w, by angle or one by one.
+    auto cleared = [&](std::int32_t v, std::int32_t w, std::span<const std::int32_t> star,
+                       const FanBound& f) {
+      if (f.s - 1e-9 > sine) return true;
+      const PlanPoint& pv = pt_[static_cast<size_t>(v)];
+      for (const std::int32_t slot : star) {
+        const IndexTriangle& t = corners_[static_cast<size_t>(slot)];
+        for (const std::int32_t x : {t.A, t.B, t.C}) {
+          if (x != w && x != v && !fan_clear(pv, pt_[static_cast<size_t>(x)])) return false;
+        }
+      }
+      return true;
+    };
+    if (away(fa) && away(fb) && cleared(a, b, star_a, fa) && cleared(b, a, star_b, fb)) {
+      constrained_.insert(EdgeKey(a, b));
+      if (stats_) ++stats_->constraint_edges;
+      return true;
+    }
+  }
+  constexpr size_t kMost = kMostFan;
   // The side of the triangle in `slot` facing its corner v; false when v is no corner
   // or the side ends at no vertex.
   auto far_side = [&](std::int32_t slot, std::int32_t v, std::int32_t& p, std::int32_t& q) {

@@ -342,6 +342,17 @@ class TinBuilder {
   std::int32_t VertexAt(const PlanPoint& P) const;
   // The triangles with corner v, or an empty span when not known (see star_).
   std::span<const std::int32_t> Star(std::int32_t v) const;
+  // What the edge path keeps of the fan around a vertex, worked out when first asked
+  // and again after a triangle at the vertex changed: r, the least distance from the
+  // vertex to the far side of a triangle around it; the least sine of the angle
+  // between two of its edges, over all pairs (s) and over the pairs less than a right
+  // angle apart (acute, 1 without such a pair). r < 0: the fan is not closed, not
+  // known to the stars, or has an edge too short for the sines to be trusted; NaN:
+  // not worked out.
+  struct FanBound {
+    double r, s, acute;
+  };
+  const FanBound& FanOf(std::int32_t v);
   // Puts tri in slot, keeping the grid and the stars up to date.
   void Place(std::int32_t slot, const IndexTriangle& tri);
 
@@ -395,6 +406,7 @@ class TinBuilder {
   // star_[star_start_[v]], their count (-1 once the room ran out: not known any
   // more), then the slots.
   std::vector<std::int32_t> star_start_, star_;
+  std::vector<FanBound> fan_;     // by vertex
   std::vector<std::int32_t> at_;  // open table of the corners by position; 0 free
   double reach_ = 0;              // 1 + the largest coordinate's magnitude
   bool edge_path_ = true;
