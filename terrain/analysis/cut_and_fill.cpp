@@ -12,9 +12,7 @@
 // visit cannot change a list), an end lying exactly on a point of the first list (a
 // corner of its mesh) or on that point's copy in the second is known to be found there
 // without a look-up, a point's triangle and elevation come from one walk of
-// the other mesh's index, the points that leave a list go in one pass, and the
-// triangles of the second result under the first's inscribed centres are looked up in
-// plan order, the volumes still added in triangle order.
+// the other mesh's index, and the points that leave a list go in one pass.
 
 #include <algorithm>
 #include <bit>
@@ -88,46 +86,6 @@ void ForEachLineEnd(const std::vector<PlanPoint>& ends, F&& f) {
   for (std::size_t e = 0; e < ends.size(); ++e) {
     if (!recent.Seen(ends[e].X, ends[e].Y)) f(e, ends[e].X, ends[e].Y);
   }
-}
-
-// For each query point, the triangle of `mesh` that TriangleAt gives there. The
-// queries go in plan order (cells of about one point each, row by row), so that
-// neighbouring queries read neighbouring parts of the mesh's index.
-std::vector<std::int32_t> TrianglesAt(const TriangleMesh& mesh, const std::vector<PlanPoint>& q) {
-  const std::size_t n = q.size();
-  std::vector<std::int32_t> found(n, 0);
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool any = false;
-  for (const PlanPoint& p : q) {
-    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) continue;
-    if (!any) {
-      x0 = x1 = p.X, y0 = y1 = p.Y, any = true;
-    }
-    x0 = std::min(x0, p.X), x1 = std::max(x1, p.X);
-    y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y);
-  }
-  std::vector<std::uint32_t> order(n);
-  const double side = std::max(1.0, std::floor(std::sqrt(static_cast<double>(n))));
-  const double sx = side / (x1 - x0), sy = side / (y1 - y0);
-  if (any && std::isfinite(sx) && std::isfinite(sy)) {
-    // A counting sort by cell, queries in their order within a cell.
-    const auto ncells = static_cast<std::size_t>(side * side);
-    std::vector<std::uint32_t> cell(n);
-    std::vector<std::uint32_t> start(ncells + 1, 0);
-    for (std::size_t k = 0; k < n; ++k) {
-      double cx = std::floor((q[k].X - x0) * sx), cy = std::floor((q[k].Y - y0) * sy);
-      cx = cx >= 0 ? std::min(cx, side - 1) : 0;  // NaN goes to 0 too
-      cy = cy >= 0 ? std::min(cy, side - 1) : 0;
-      cell[k] = static_cast<std::uint32_t>(cy * side + cx);
-      ++start[cell[k] + 1];
-    }
-    for (std::size_t c = 1; c <= ncells; ++c) start[c] += start[c - 1];
-    for (std::size_t k = 0; k < n; ++k) order[start[cell[k]]++] = static_cast<std::uint32_t>(k);
-  } else {
-    for (std::size_t k = 0; k < n; ++k) order[k] = static_cast<std::uint32_t>(k);
-  }
-  for (const std::uint32_t k : order) found[k] = mesh.TriangleAt(q[k].X, q[k].Y);
-  return found;
 }
 
 // A triangulation of the working points with the overlay lines as breaklines; the
@@ -272,7 +230,9 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   const std::int32_t nt = r1->TriangleCount();
   if (nt >= 1 && !r2) throw base::Error(base::kErrObjectNotSet);
   // The centre of a triangle whose bisectors give no crossing stays the previous one.
-  std::vector<PlanPoint> centres(static_cast<std::size_t>(nt));
+  // Triangle order suits the look-ups: the triangulation hands its triangles back with
+  // neighbours close, so they read neighbouring parts of the index (a sort into plan
+  // order cost more than it saved).
   TerrainPoint centre{0, 0, 0, 0}, tangent;
   double radius = 0;
   double c[9];
@@ -280,11 +240,7 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
     r1->GetTriangle(i, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
     InscribedCircle({c[0], c[1], c[2], 0}, {c[3], c[4], c[5], 0}, {c[6], c[7], c[8], 0}, centre, radius,
                     tangent, tangent, tangent, true);
-    centres[static_cast<std::size_t>(i - 1)] = PlanPoint{centre.X, centre.Y};
-  }
-  const std::vector<std::int32_t> under = nt >= 1 ? TrianglesAt(*r2, centres) : std::vector<std::int32_t>{};
-  for (std::int32_t i = 1; i <= nt; ++i) {
-    const std::int32_t j = under[static_cast<std::size_t>(i - 1)];
+    const std::int32_t j = r2->TriangleAt(centre.X, centre.Y);
     if (j == 0) continue;
     double v1 = 0, v2 = 0;
     r1->TriangleInfo(i, nullptr, nullptr, &v1, BaseElevation);
