@@ -518,8 +518,18 @@ void GrafRedraw::DrawPoint(double x, double y, std::int32_t c, std::int32_t simb
     cad.PixLine(px - s, py, px + s, py, colour);
     cad.PixLine(px, py - s, px, py + s, colour);
   };
+  // A point the canvas cannot place throws part-way: the pen must not stay wide for the
+  // points after it.
+  struct ThinPenAtExit {
+    drawing::Plandrix& cad;
+    bool armed = false;
+    ~ThinPenAtExit() {
+      if (armed) cad.DrawWidth(1);
+    }
+  } thin{cad};
   switch (simb) {
     case 0:
+      thin.armed = true;
       cad.DrawWidth(size);
       cad.dwPoint(x, y, c);
       cad.DrawWidth(1);
@@ -528,6 +538,7 @@ void GrafRedraw::DrawPoint(double x, double y, std::int32_t c, std::int32_t simb
       cross(c);
       break;
     case 2:
+      thin.armed = true;
       cad.DrawWidth(2 * size);
       cad.dwPoint(x, y, kBlack);
       if (size > 2) {

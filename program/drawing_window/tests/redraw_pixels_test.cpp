@@ -535,6 +535,18 @@ TEST_F(RedrawFixture, PointsInOnePassKeepThePixelsOfDrawingThemOneByOne) {
   EXPECT_EQ(cad.dwPointMarks(xs, ys, cross), 2u);
 }
 
+// A point beyond the pixel range threw with the pen still wide, so the crosses and lines
+// drawn after it came out thick.
+TEST_F(RedrawFixture, PointBeyondThePixelRangeLeftThePenWideRegression) {
+  drawing::Plandrix& cad = *doc.CAD;
+  for (const std::int32_t symbol : {0, 2}) {
+    SCOPED_TRACE(symbol);
+    cad.DrawWidth(1);
+    EXPECT_THROW(redraw.DrawPoint(1e300, 75, kRed, symbol, 5), base::Error);
+    EXPECT_EQ(cad.DrawWidth(), 1);
+  }
+}
+
 // --- Sections, capture, status, layers ------------------------------------------------------------
 
 TEST_F(RedrawFixture, SectionViewsDrawThroughTheSeam) {
