@@ -740,7 +740,7 @@ bool TinBuilder::RefillPiece(std::int32_t u, std::int32_t w,
 // test itself. The plain steps would then cross nothing and find the edge, as this
 // does.
 void TinBuilder::EnsureStars() {
-  if (!star_start_.empty()) return;
+  if (!star_.empty()) return;
   const auto n = static_cast<size_t>(n_);
   std::vector<std::int32_t> count(n + 1, 0);
   auto corner = [&](std::int32_t v) { return v >= 1 && v <= n_; };
@@ -750,17 +750,18 @@ void TinBuilder::EnsureStars() {
       if (corner(v)) ++count[static_cast<size_t>(v)];
     }
   }
-  // The count first, then the slots with room for four more: an insertion adds one
-  // or two triangles at a vertex.
-  star_start_.assign(n + 2, 0);
-  for (size_t v = 1; v <= n; ++v) star_start_[v + 1] = star_start_[v] + count[v] + 5;
-  star_.assign(static_cast<size_t>(star_start_[n + 1]), 0);
+  star_.assign(n + 1, StarLine{});
   for (std::int32_t s = 1; s <= count_; ++s) {
     const IndexTriangle& t = corners_[static_cast<size_t>(s)];
     for (const std::int32_t v : {t.A, t.B, t.C}) {
       if (!corner(v)) continue;
-      std::int32_t* list = star_.data() + star_start_[static_cast<size_t>(v)];
-      list[1 + list[0]++] = s;
+      StarLine& line = star_[static_cast<size_t>(v)];
+      if (line.count < 0) continue;
+      if (line.count == std::ssize(line.slot)) {
+        line.count = -1;
+        continue;
+      }
+      line.slot[line.count++] = s;
     }
   }
   size_t size = 16;
@@ -857,10 +858,10 @@ std::int32_t TinBuilder::VertexAt(const PlanPoint& P) const {
 }
 
 std::span<const std::int32_t> TinBuilder::Star(std::int32_t v) const {
-  if (star_start_.empty() || v < 1 || v > n_) return {};
-  const std::int32_t* list = star_.data() + star_start_[static_cast<size_t>(v)];
-  if (list[0] <= 0) return {};
-  return {list + 1, static_cast<size_t>(list[0])};
+  if (star_.empty() || v < 1 || v > n_) return {};
+  const StarLine& line = star_[static_cast<size_t>(v)];
+  if (line.count <= 0) return {};
+  return {line.slot, static_cast<size_t>(line.count)};
 }
 
 void TinBuilder::Place(std::int32_t slot, const IndexTriangle& tri) {
@@ -868,32 +869,32 @@ void TinBuilder::Place(std::int32_t slot, const IndexTriangle& tri) {
   const IndexTriangle old = at;
   at = tri;
   grid_->Add(BoxOf(slot));
-  if (star_start_.empty()) return;
+  if (star_.empty()) return;
   for (const std::int32_t v : {old.A, old.B, old.C, tri.A, tri.B, tri.C}) {
     if (v >= 1 && v <= n_) fan_[static_cast<size_t>(v)].r = std::nan("");
   }
   for (const std::int32_t v : {old.A, old.B, old.C}) {
     if (v < 1 || v > n_) continue;
-    std::int32_t* list = star_.data() + star_start_[static_cast<size_t>(v)];
-    if (list[0] < 0) continue;
-    std::int32_t* last = list + 1 + list[0];
-    std::int32_t* it = std::find(list + 1, last, slot);
+    StarLine& line = star_[static_cast<size_t>(v)];
+    if (line.count < 0) continue;
+    std::int32_t* last = line.slot + line.count;
+    std::int32_t* it = std::find(line.slot, last, slot);
     if (it == last) {
-      list[0] = -1;
+      line.count = -1;
       continue;
     }
     *it = *(last - 1);
-    --list[0];
+    --line.count;
   }
   for (const std::int32_t v : {tri.A, tri.B, tri.C}) {
     if (v < 1 || v > n_) continue;
-    std::int32_t* list = star_.data() + star_start_[static_cast<size_t>(v)];
-    if (list[0] < 0) continue;
-    if (star_start_[static_cast<size_t>(v)] + 1 + list[0] == star_start_[static_cast<size_t>(v) + 1]) {
-      list[0] = -1;
+    StarLine& line = star_[static_cast<size_t>(v)];
+    if (line.count < 0) continue;
+    if (line.count == std::ssize(line.slot)) {
+      line.count = -1;
       continue;
     }
-    list[1 + list[0]++] = slot;
+    line.slot[line.count++] = slot;
   }
 }
 

@@ -402,10 +402,14 @@ class TinBuilder {
   std::vector<std::int32_t> grid_seen_;  // slot -> last query that met it
   std::int32_t grid_query_ = 0;
   EdgeKeySet constrained_;  // edges of inserted segments
-  // The slots of the triangles around each vertex, with room for a few more: from
-  // star_[star_start_[v]], their count (-1 once the room ran out: not known any
-  // more), then the slots.
-  std::vector<std::int32_t> star_start_, star_;
+  // The slots of the triangles around a vertex, in one cache line: a line's two
+  // ends cost a miss each instead of two. The count is -1 once there were more than
+  // fit (not known any more).
+  struct alignas(64) StarLine {
+    std::int32_t count;
+    std::int32_t slot[15];
+  };
+  std::vector<StarLine> star_;  // by vertex
   std::vector<FanBound> fan_;     // by vertex
   std::vector<std::int32_t> at_;  // open table of the corners by position; 0 free
   double reach_ = 0;              // 1 + the largest coordinate's magnitude
