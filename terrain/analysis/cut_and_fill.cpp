@@ -130,7 +130,7 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   status.SendPhase("MESH_INTERSECTIONS");
   base::CollectionPtr lines;
   std::vector<PlanPoint> line_ends;  // end 1 and end 2 of each line, in line order
-  std::vector<std::int64_t> corners;  // the corner of mesh 1 each end lies on, if any
+  std::vector<std::int32_t> corners;  // the corner of mesh 1 each end lies on, if any
   {
     std::vector<TerrainPoint> ends1, ends2;
     OverlaySegments(*m1, m2.get(), ends1, ends2, &corners);
@@ -154,7 +154,7 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   {
     const MeshTriangleReader tris = m1->triangles_.reader();
     for (std::size_t e = 0; e < line_ends.size(); ++e) {
-      const std::int64_t c = corners[e];
+      const std::int32_t c = corners[e];
       if (c == 0) continue;
       const TerrainPoint v = tris.Vertex(static_cast<std::size_t>(c / 4), static_cast<int>(c % 4) - 1);
       if (!(v.T >= 1 && v.T <= n1_start) || v.T != std::floor(v.T)) continue;
@@ -163,6 +163,7 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
       P1->GetPoint(k, x, y, z);
       if (x == line_ends[e].X && y == line_ends[e].Y) on_p1[e] = k;
     }
+    std::vector<std::int32_t>().swap(corners);  // not needed again
   }
 
   // Line ends inside mesh 1 join its points.

@@ -712,9 +712,12 @@ std::vector<bool> MarkDuplicateSegments(const std::vector<TerrainPoint>& ends1,
 }
 }  // namespace
 
+// The last triangle whose corners 4 i + k can name in 32 bits.
+constexpr std::int32_t kMaxCornerTriangle = (INT32_MAX >> 2) - 1;
+
 void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
                      std::vector<TerrainPoint>& ends1, std::vector<TerrainPoint>& ends2,
-                     std::vector<std::int64_t>* corners) {
+                     std::vector<std::int32_t>* corners) {
   ends1.clear();
   ends2.clear();
   if (corners != nullptr) corners->clear();
@@ -755,10 +758,11 @@ void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
               ends1.push_back(p.a);
               ends2.push_back(p.b);
               if (corners == nullptr) return;
-              auto corner = [&](const TerrainPoint& e) -> std::int64_t {
+              auto corner = [&](const TerrainPoint& e) -> std::int32_t {
+                if (i > kMaxCornerTriangle) return 0;
                 const TerrainPoint* v[3] = {&A.V1, &A.V2, &A.V3};
                 for (int k = 0; k < 3; ++k) {
-                  if (e.X == v[k]->X && e.Y == v[k]->Y) return 4 * static_cast<std::int64_t>(i) + k + 1;
+                  if (e.X == v[k]->X && e.Y == v[k]->Y) return 4 * i + k + 1;
                 }
                 return 0;
               };

@@ -17,10 +17,11 @@ class TriangleMesh;
 // back, in the same order: segment s runs from ends1[s] to ends2[s] (T is 0).
 // With `corners`, also where each end came from: corners[2 s] for end 1 and
 // corners[2 s + 1] for end 2 is 4 i + k when the end's plan position is that of corner
-// k (1, 2, 3) of triangle i of `mesh`, bit for bit, and 0 otherwise.
+// k (1, 2, 3) of triangle i of `mesh`, bit for bit, and 0 otherwise (always 0 in a
+// mesh of more than 2^29 - 1 triangles).
 void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
                      std::vector<TerrainPoint>& ends1, std::vector<TerrainPoint>& ends2,
-                     std::vector<std::int64_t>* corners = nullptr);
+                     std::vector<std::int32_t>* corners = nullptr);
 // The segments as a new collection of two-point csPath lists.
 base::CollectionPtr PathLines(const std::vector<TerrainPoint>& ends1,
                               const std::vector<TerrainPoint>& ends2);
