@@ -231,9 +231,37 @@ std::string PointFile() {
   return p;
 }
 
+// Times one import command of `file` into a fresh window per iteration, and the redraw
+// it ends with again alone; the figures beside `yard` seconds of the yardstick.
+void TimeImport(benchmark::State& state, const std::string& file, const char* seam,
+                const char* yard_name, double yard) {
+  double total = 0, redraw = 0;
+  std::int32_t points = 0;
+  for (auto _ : state) {
+    Window w(false);
+    mdv::commands::ImportRequest.FileName = file;
+    const double t0 = CpuNow();
+    w.graf->RunSeam(seam);
+    const double t = CpuNow() - t0;
+    total += t;
+    state.SetIterationTime(t);
+    points = w.doc().ActiveMesh->pt->Count();
+    const double r0 = CpuNow();
+    w.graf->Redraw();
+    redraw += CpuNow() - r0;
+  }
+  const double ms = 1000 * total / static_cast<double>(state.iterations());
+  state.counters["points"] = points;
+  state.counters["MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+  state.counters["ms"] = ms;
+  state.counters[std::string(yard_name) + "_ms"] = 1000 * yard;
+  state.counters["redraw_ms"] = 1000 * redraw / static_cast<double>(state.iterations());
+  state.counters[std::string("over_") + yard_name] = ms / (1000 * yard);
+  std::filesystem::remove(file);
+}
+
 void BM_ImportFromDXF(benchmark::State& state) {
   const std::string file = PointFile();
-  const double mb = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
   double reader = 0;
   {
     mdv::drawing::DXF dxf;
@@ -251,30 +279,8 @@ void BM_ImportFromDXF(benchmark::State& state) {
     reader = CpuNow() - t0;
     benchmark::DoNotOptimize(groups);
   }
-  double total = 0, redraw = 0;
-  std::int32_t points = 0;
-  for (auto _ : state) {
-    Window w(false);
-    mdv::commands::ImportRequest.FileName = file;
-    const double t0 = CpuNow();
-    w.graf->RunSeam("Graf.ImportFromDXF");
-    const double t = CpuNow() - t0;
-    total += t;
-    state.SetIterationTime(t);
-    points = w.doc().ActiveMesh->pt->Count();
-    // The command ends with a redraw of every imported point: timed again alone.
-    const double r0 = CpuNow();
-    w.graf->Redraw();
-    redraw += CpuNow() - r0;
-  }
-  const double ms = 1000 * total / static_cast<double>(state.iterations());
-  state.counters["points"] = points;
-  state.counters["MB"] = mb;
-  state.counters["ms"] = ms;
-  state.counters["reader_ms"] = 1000 * reader;
-  state.counters["redraw_ms"] = 1000 * redraw / static_cast<double>(state.iterations());
-  state.counters["over_reader"] = ms / (1000 * reader);
-  std::filesystem::remove(file);
+  // The command ends with a redraw of every imported point: timed again alone.
+  TimeImport(state, file, "Graf.ImportFromDXF", "reader", reader);
 }
 BENCHMARK(BM_ImportFromDXF)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 
@@ -288,28 +294,8 @@ void BM_ImportFromDxf2(benchmark::State& state) {
     loader = CpuNow() - t0;
     benchmark::DoNotOptimize(dxf.DXFCount);
   }
-  double total = 0, redraw = 0;
-  std::int32_t points = 0;
-  for (auto _ : state) {
-    Window w(false);
-    mdv::commands::ImportRequest.FileName = file;
-    const double t0 = CpuNow();
-    w.graf->RunSeam("Graf.ImportFromDxf2");  // the layer window is closed: every layer
-    const double t = CpuNow() - t0;
-    total += t;
-    state.SetIterationTime(t);
-    points = w.doc().ActiveMesh->pt->Count();
-    const double r0 = CpuNow();
-    w.graf->Redraw();
-    redraw += CpuNow() - r0;
-  }
-  const double ms = 1000 * total / static_cast<double>(state.iterations());
-  state.counters["points"] = points;
-  state.counters["ms"] = ms;
-  state.counters["loader_ms"] = 1000 * loader;
-  state.counters["redraw_ms"] = 1000 * redraw / static_cast<double>(state.iterations());
-  state.counters["over_loader"] = ms / (1000 * loader);
-  std::filesystem::remove(file);
+  // The layer window is closed: every layer.
+  TimeImport(state, file, "Graf.ImportFromDxf2", "loader", loader);
 }
 BENCHMARK(BM_ImportFromDxf2)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 

@@ -791,6 +791,21 @@ void TinBuilder::EnsureStars() {
   fan_.assign(n + 1, {std::nan(""), 0, 0});
 }
 
+bool TinBuilder::FarSide(std::int32_t slot, std::int32_t v, std::int32_t& p,
+                         std::int32_t& q) const {
+  const IndexTriangle& t = corners_[static_cast<size_t>(slot)];
+  if (t.A == v) {
+    p = t.B, q = t.C;
+  } else if (t.B == v) {
+    p = t.C, q = t.A;
+  } else if (t.C == v) {
+    p = t.A, q = t.B;
+  } else {
+    return false;
+  }
+  return p >= 1 && p <= n_ && q >= 1 && q <= n_;
+}
+
 const TinBuilder::FanBound& TinBuilder::FanOf(std::int32_t v) {
   FanBound& f = fan_[static_cast<size_t>(v)];
   if (!std::isnan(f.r)) return f;
@@ -802,18 +817,8 @@ const TinBuilder::FanBound& TinBuilder::FanOf(std::int32_t v) {
   size_t links = 0;
   double r2 = HUGE_VAL;
   for (const std::int32_t slot : star) {
-    const IndexTriangle& t = corners_[static_cast<size_t>(slot)];
     std::int32_t p, q;
-    if (t.A == v) {
-      p = t.B, q = t.C;
-    } else if (t.B == v) {
-      p = t.C, q = t.A;
-    } else if (t.C == v) {
-      p = t.A, q = t.B;
-    } else {
-      return f;
-    }
-    if (p < 1 || p > n_ || q < 1 || q > n_) return f;
+    if (!FarSide(slot, v, p, q)) return f;
     const PlanPoint& pp = pt_[static_cast<size_t>(p)];
     const PlanPoint& pq = pt_[static_cast<size_t>(q)];
     if (Orient2d(pv.X, pv.Y, pp.X, pp.Y, pq.X, pq.Y) == 0) return f;
@@ -995,21 +1000,6 @@ bool TinBuilder::InsertAsEdge(const PlanPoint& P1, const PlanPoint& P2) {
     }
   }
   constexpr size_t kMost = kMostFan;
-  // The side of the triangle in `slot` facing its corner v; false when v is no corner
-  // or the side ends at no vertex.
-  auto far_side = [&](std::int32_t slot, std::int32_t v, std::int32_t& p, std::int32_t& q) {
-    const IndexTriangle& t = corners_[static_cast<size_t>(slot)];
-    if (t.A == v) {
-      p = t.B, q = t.C;
-    } else if (t.B == v) {
-      p = t.C, q = t.A;
-    } else if (t.C == v) {
-      p = t.A, q = t.B;
-    } else {
-      return false;
-    }
-    return p >= 1 && p <= n_ && q >= 1 && q <= n_;
-  };
   bool edge = false;
   // The fan around end v (the other end w): every triangle turned, its far side
   // away unless it ends at w (or is the side `across`, when given), closed (each far
@@ -1022,7 +1012,7 @@ bool TinBuilder::InsertAsEdge(const PlanPoint& P1, const PlanPoint& P2) {
     size_t links = 0;
     for (const std::int32_t slot : star) {
       std::int32_t p, q;
-      if (!far_side(slot, v, p, q)) return false;
+      if (!FarSide(slot, v, p, q)) return false;
       const PlanPoint& pp = pt_[static_cast<size_t>(p)];
       const PlanPoint& pq = pt_[static_cast<size_t>(q)];
       if (Orient2d(pv.X, pv.Y, pp.X, pp.Y, pq.X, pq.Y) == 0) return false;
@@ -1061,10 +1051,10 @@ bool TinBuilder::InsertAsEdge(const PlanPoint& P1, const PlanPoint& P2) {
   std::uint64_t across = 0;
   for (const std::int32_t ta : star_a) {
     std::int32_t p, q;
-    if (!far_side(ta, a, p, q)) return false;
+    if (!FarSide(ta, a, p, q)) return false;
     for (const std::int32_t tb : star_b) {
       std::int32_t r, s;
-      if (far_side(tb, b, r, s) && r == q && s == p) {
+      if (FarSide(tb, b, r, s) && r == q && s == p) {
         s1 = ta, s2 = tb, across = EdgeKey(p, q);
       }
     }

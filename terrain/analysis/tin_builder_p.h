@@ -353,6 +353,9 @@ class TinBuilder {
     double r, s, acute;
   };
   const FanBound& FanOf(std::int32_t v);
+  // The side of the triangle in `slot` facing its corner v; false when v is no corner
+  // or the side ends at no vertex.
+  bool FarSide(std::int32_t slot, std::int32_t v, std::int32_t& p, std::int32_t& q) const;
   // Puts tri in slot, keeping the grid and the stars up to date.
   void Place(std::int32_t slot, const IndexTriangle& tri);
 

@@ -114,12 +114,17 @@ PropertySet::PropertySet(const PropertySet& other) : Deleted(other.Deleted) {
 }
 
 PropertySet::PropertySet(PropertySet&& other) noexcept : Deleted(other.Deleted) {
+  TakeFrom(other);
+}
+
+void PropertySet::TakeFrom(PropertySet& other) noexcept {
   if (other.shared_) {
     run_ = other.run_;
     shared_ = true;
     other.shared_ = false;
     new (&other.own_) std::vector<PropertyEntry>();
   } else {
+    shared_ = false;
     new (&own_) std::vector<PropertyEntry>(std::move(other.own_));
   }
 }
@@ -133,14 +138,7 @@ PropertySet& PropertySet::operator=(PropertySet&& other) noexcept {
   if (this == &other) return *this;
   Release();
   Deleted = other.Deleted;
-  if (other.shared_) {
-    run_ = other.run_;
-    shared_ = true;
-    other.shared_ = false;
-    new (&other.own_) std::vector<PropertyEntry>();
-  } else {
-    new (&own_) std::vector<PropertyEntry>(std::move(other.own_));
-  }
+  TakeFrom(other);
   return *this;
 }
 

@@ -124,6 +124,9 @@ class PropertySet {
   }
   // Gives up the set's row; the run's last user deletes it.
   void Leave() noexcept;
+  // Over storage released (or never built): takes other's entries or row, leaving it
+  // an empty set of its own.
+  void TakeFrom(PropertySet& other) noexcept;
 
   // A set's own entries, or its row of a run of sets appended together: a set costs
   // 32 bytes either way.

@@ -227,6 +227,22 @@ std::vector<TerrainPoint> Grid(int nx, int ny, double step, double ox, double oy
   return pts;
 }
 
+// A grid with every point moved by up to 1e-12 (rng goes on for the caller): squares
+// nearly, not exactly, co-circular.
+std::vector<TerrainPoint> NearGrid(int n, std::uint64_t seed, std::mt19937_64& rng) {
+  std::vector<TerrainPoint> pts = Grid(n, n, 1, 0, 0, seed);
+  std::uniform_real_distribution<double> u(-1, 1);
+  for (TerrainPoint& p : pts) p.X += 1e-12 * u(rng), p.Y += 1e-12 * u(rng);
+  return pts;
+}
+
+// Uniform points with every third one put on the line y = x / 2 + 1.
+std::vector<TerrainPoint> ThirdOnALine(std::uint64_t seed) {
+  std::vector<TerrainPoint> pts = Uniform(400, 20, 0, 0, seed);
+  for (size_t i = 0; i < pts.size(); i += 3) pts[i].Y = pts[i].X * 0.5 + 1;
+  return pts;
+}
+
 std::vector<TerrainPoint> Clustered(int n, int clusters, double side, std::uint64_t seed) {
   std::mt19937_64 rng(seed);
   std::uniform_real_distribution<double> u(0, side);
@@ -633,12 +649,9 @@ TEST(TriangulationCore, MatchesTheReferenceOnRandomDegenerateInputs) {
 // survey coordinates and points on a line. A line across the whole set goes in first,
 // so that later lines meet triangles it changed, or cross it.
 TEST(TriangulationCore, LinesAlongEdgesMatchTheReference) {
-  std::vector<TerrainPoint> near_grid = Grid(18, 18, 1, 0, 0, 41);
   std::mt19937_64 rng(42);
-  std::uniform_real_distribution<double> u(-1, 1);
-  for (TerrainPoint& p : near_grid) p.X += 1e-12 * u(rng), p.Y += 1e-12 * u(rng);
-  std::vector<TerrainPoint> on_line = Uniform(400, 20, 0, 0, 43);
-  for (size_t i = 0; i < on_line.size(); i += 3) on_line[i].Y = on_line[i].X * 0.5 + 1;
+  const std::vector<TerrainPoint> near_grid = NearGrid(18, 41, rng);
+  const std::vector<TerrainPoint> on_line = ThirdOnALine(43);
   const struct {
     const char* name;
     std::vector<TerrainPoint> pts;
@@ -692,12 +705,10 @@ TEST(TriangulationCore, LinesAlongEdgesMatchTheReference) {
 // reference's: once across quadrilaterals that share no triangle, once across every
 // inner edge, where lines cross and later lines meet flipped triangles.
 TEST(TriangulationCore, LinesAcrossOneEdgeMatchTheReference) {
-  std::vector<TerrainPoint> near_grid = Grid(16, 16, 1, 0, 0, 51);
   std::mt19937_64 rng(52);
+  const std::vector<TerrainPoint> near_grid = NearGrid(16, 51, rng);
+  const std::vector<TerrainPoint> on_line = ThirdOnALine(59);
   std::uniform_real_distribution<double> u(-1, 1);
-  for (TerrainPoint& p : near_grid) p.X += 1e-12 * u(rng), p.Y += 1e-12 * u(rng);
-  std::vector<TerrainPoint> on_line = Uniform(400, 20, 0, 0, 59);
-  for (size_t i = 0; i < on_line.size(); i += 3) on_line[i].Y = on_line[i].X * 0.5 + 1;
   // Twins under a millimetre apart: lines pass within the crossing test's reach of
   // corners outside their two triangles.
   std::vector<TerrainPoint> twins = Uniform(200, 10, 0, 0, 60);
