@@ -324,6 +324,49 @@ TEST(SectionCommands, SectionWithoutTrianglesTakesTheTraceItself) {
   EXPECT_EQ(sections[0]->sec.Vertices[0].Name, "a1");
 }
 
+// A user once read a triangle count in the status bar that was not the active TIN's after
+// sections and a return to the plan. Section views leave the plan's counts in place; back
+// on the plan they are the TIN's again, with the sections' new drawing objects.
+TEST(SectionCommands, StatusCountsAreTheTinsAfterSectionViews) {
+  Env env;
+  workspace::Document& d = env.doc();
+  std::vector<std::string> shown;  // status pane 3
+  env.graf->OnStatus = [&](std::int32_t pane, const std::string& text, bool) {
+    if (pane == 3) shown.push_back(text);
+  };
+  terrain::PointList& pt = *d.ActiveMesh->pt;
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {40, 0}, {40, 40}, {0, 40}, {20, 20}, {10, 30}})
+    pt.AddVertex(x, y, 100 + x / 10);
+  terrain::Triangulator t;
+  t.Initialise(pt, nullptr);
+  const workspace::MeshPtr tin = d.ActiveMesh;
+  tin->Tr = std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
+  const std::string counts = "6 10882-punti " + std::to_string(tin->Tr->TriangleCount()) + " tri, ";
+  auto shows_tin = [&] {
+    return !shown.empty() && shown.back().find(counts) != std::string::npos &&
+           shown.back().ends_with(" " + std::to_string(d.DrawingObjects.size()) + " elem");
+  };
+  env.graf->Redraw();
+  ASSERT_TRUE(shows_tin()) << shown.back();
+
+  env.SelectLine({{5, 20, 0}, {35, 20, 0}});
+  env.graf->DoAction("ID_Sezione");
+  ASSERT_TRUE(d.SectionMode);
+  EXPECT_NE(shown.back().find(counts), std::string::npos) << shown.back();  // not the section's
+  d.ActivateMesh(tin->Name, false);
+  EXPECT_TRUE(shows_tin()) << shown.back();
+
+  env.graf->CurrentSelection = {"lin", "obj", 1, -1};
+  for (const char* a : {"1", "10", "4"}) env.host.QueueInputBox(a);
+  env.graf->DoAction("ID_EquiSez");
+  d.ActivateMesh("All Sec", false);
+  ASSERT_TRUE(d.ActiveMesh->IsSection());  // the all-sections view leaves the last one active
+  EXPECT_NE(shown.back().find(counts), std::string::npos) << shown.back();
+  d.ActivateMesh(tin->Name, false);
+  EXPECT_EQ(d.ActiveMesh, tin);
+  EXPECT_TRUE(shows_tin()) << shown.back();
+}
+
 struct EquiCase {
   const char* name;
   std::vector<std::string> answers;  // mode, step or count, width
@@ -551,3 +594,4 @@ TEST(BasinExport, PointsFirstPolygonAndWatercourseAfterTheArrowsAreGone) {
 
 }  // namespace
 }  // namespace mdv::commands
+
