@@ -632,6 +632,17 @@ MetricSides Mesher::SidesOf(std::int32_t a, std::int32_t b, std::int32_t c) cons
   return s;
 }
 
+MetricSides Mesher::CosineSidesOf(std::int32_t a, std::int32_t b, std::int32_t c) const {
+  if (!keywords.empty()) return SidesOf(a, b, c);
+  // The identity's products change a side only in the sign of a zero part or where a
+  // difference overflows: MinAngleAbove's verdict is the same for both (squares, and
+  // Unsure at the first corner such a side reaches), at a third of the work.
+  const MesherVertex& A = vertices[At(a)];
+  const MesherVertex& B = vertices[At(b)];
+  const MesherVertex& C = vertices[At(c)];
+  return {B.X - A.X, B.Y - A.Y, C.X - B.X, C.Y - B.Y, A.X - C.X, A.Y - C.Y};
+}
+
 double BoundCosine(double bound) {
   if (!(bound > 0 && bound < 90)) return std::numeric_limits<double>::quiet_NaN();
   // The series to x^16 on (0, pi/2): within 1e-12 of the cosine, far inside the
@@ -653,24 +664,30 @@ AngleVerdict MinAngleAbove(const MetricSides& s, double c0) {
   // so a cosine's by no more; a verdict outside a band a hundred times wider is the one
   // the arc tangents give, inside it the caller asks them.
   constexpr double kBand = 1e-5;
-  const double l1 = s.u1x * s.u1x + s.u1y * s.u1y;
-  const double l2 = s.u2x * s.u2x + s.u2y * s.u2y;
-  const double l3 = s.u3x * s.u3x + s.u3y * s.u3y;
-  const double d[3] = {-(s.u1x * s.u3x + s.u1y * s.u3y), -(s.u2x * s.u1x + s.u2y * s.u1y),
-                       -(s.u3x * s.u2x + s.u3y * s.u2y)};
-  const double n[3] = {l1 * l3, l2 * l1, l3 * l2};
   // d / sqrt(n) against the band's ends by squares (hi is positive; lo may not be):
-  // their roundings are far inside the band.
+  // their roundings are far inside the band. Corner by corner: most candidates are
+  // settled at the first, and the rest of the sides are not needed then.
   const double hi = c0 + kBand, lo = c0 - kBand;
   const double hi2 = hi * hi, lo2 = lo * lo;
   bool all_above = true;
-  for (int k = 0; k < 3; ++k) {
-    if (!(n[k] > 1e-250 && n[k] < 1e250)) return AngleVerdict::Unsure;
-    const double d2 = d[k] * d[k];
-    if (d[k] > 0 && d2 > hi2 * n[k]) return AngleVerdict::NotAbove;
-    const bool below = lo > 0 ? d[k] < 0 || d2 < lo2 * n[k] : d[k] / std::sqrt(n[k]) < lo;
+  // A corner answers Above when it settles nothing by itself.
+  const auto corner = [&](double d, double n) {
+    if (!(n > 1e-250 && n < 1e250)) return AngleVerdict::Unsure;
+    const double d2 = d * d;
+    if (d > 0 && d2 > hi2 * n) return AngleVerdict::NotAbove;
+    const bool below = lo > 0 ? d < 0 || d2 < lo2 * n : d / std::sqrt(n) < lo;
     if (!below) all_above = false;
-  }
+    return AngleVerdict::Above;
+  };
+  const double l1 = s.u1x * s.u1x + s.u1y * s.u1y;
+  const double l3 = s.u3x * s.u3x + s.u3y * s.u3y;
+  AngleVerdict v = corner(-(s.u1x * s.u3x + s.u1y * s.u3y), l1 * l3);
+  if (v != AngleVerdict::Above) return v;
+  const double l2 = s.u2x * s.u2x + s.u2y * s.u2y;
+  v = corner(-(s.u2x * s.u1x + s.u2y * s.u1y), l2 * l1);
+  if (v != AngleVerdict::Above) return v;
+  v = corner(-(s.u3x * s.u2x + s.u3y * s.u2y), l3 * l2);
+  if (v != AngleVerdict::Above) return v;
   return all_above ? AngleVerdict::Above : AngleVerdict::Unsure;
 }
 
@@ -1109,8 +1126,8 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
     // which are then needed only for a flip or a near tie.
     if (!plain_scans && !(k_new < k_old)) {
       const double c0 = BoundCosine(old_q);
-      if (MinAngleAbove(SidesOf(c2, c1, V1), c0) == AngleVerdict::NotAbove ||
-          MinAngleAbove(SidesOf(c1, c2, V2), c0) == AngleVerdict::NotAbove) {
+      if (MinAngleAbove(CosineSidesOf(c2, c1, V1), c0) == AngleVerdict::NotAbove ||
+          MinAngleAbove(CosineSidesOf(c1, c2, V2), c0) == AngleVerdict::NotAbove) {
         continue;
       }
     }

@@ -354,6 +354,8 @@ class Mesher {
   bool IsSmallInputAngle(std::int32_t p, std::int32_t a, std::int32_t q) const;
   Quality TriangleQuality(std::int32_t a, std::int32_t b, std::int32_t c) const;
   MetricSides SidesOf(std::int32_t a, std::int32_t b, std::int32_t c) const;
+  // The same for MinAngleAbove only (a zero part's sign may differ).
+  MetricSides CosineSidesOf(std::int32_t a, std::int32_t b, std::int32_t c) const;
 
   // --- Metric -------------------------------------------------------------------------
   void ComputeNormalisation();

@@ -263,6 +263,37 @@ TEST(MesherKernelTest, AngleVerdictNeverContradictsTheRating) {
   EXPECT_TRUE(std::isnan(mesher::BoundCosine(90)) && std::isnan(mesher::BoundCosine(0)));
 }
 
+// The flip test's plain differences for the identity metric: the same verdict as the
+// metric's products, also where they differ in a zero's sign or overflow to infinity.
+TEST(MesherKernelTest, PlainSidesGiveTheMetricSidesVerdict) {
+  for (const char* keyword : {"", "SINK"}) {
+    SCOPED_TRACE(keyword);
+    Mesher m;
+    m.AppendVertex(-1e20, -1e20, 0);
+    m.AppendVertex(1e20, -1e20, 0);
+    m.AppendVertex(0, 1e20, 0);
+    const PlanPoint points[] = {{0, 0}, {-0.0, 3}, {-0.0, -0.0}, {2, -0.0}, {-2, 0},
+                                {1, std::sqrt(3.0)}, {1e-3, 0}, {1.7e308, 0}, {-1.7e308, 1},
+                                {0, 1.7e308}, {-1, -1.7e308}, {50, 50.000001}};
+    for (const PlanPoint& p : points) m.AppendVertex(p.X, p.Y, 0);
+    if (*keyword) m.keywords = {mesher::KeywordOf(keyword)};
+    m.ComputeNormalisation();
+    for (std::int32_t a = 1; a <= m.VertexCount(); ++a) {
+      for (std::int32_t b = 1; b <= m.VertexCount(); ++b) {
+        for (std::int32_t c = 1; c <= m.VertexCount(); ++c) {
+          if (a == b || b == c || a == c) continue;
+          const mesher::MetricSides plain = m.CosineSidesOf(a, b, c), full = m.SidesOf(a, b, c);
+          for (double bound : {1.0, 30.0, 45.0, 59.9, 60.0, 89.0}) {
+            const double c0 = mesher::BoundCosine(bound);
+            ASSERT_EQ(mesher::MinAngleAbove(plain, c0), mesher::MinAngleAbove(full, c0))
+                << a << " " << b << " " << c << " at " << bound;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(MesherKernelTest, SplitsAnEdgeUnderAVertexAndKeepsTheSquaresFirstDiagonal) {
   Mesher m = Triangulated({{0, 0}, {4, 0}, {4, 4}, {0, 4}});
   ASSERT_TRUE(TablesHold(m, "square"));
