@@ -354,6 +354,13 @@ std::int32_t Mesher::NewVertex() {
   return v >= MaxVert ? 0 : v;
 }
 
+std::int32_t Mesher::NewVertex(double X, double Y) {
+  if (VertexCount() + 1 >= MaxVert) return NewVertex();
+  const std::int32_t v = AppendVertex(X, Y, 0);
+  created[At(v)] = true;
+  return v;
+}
+
 std::int32_t Mesher::AppendVertex(double X, double Y, double Z) {
   vertices.push_back({X, Y, Z});
   created.push_back(false);
@@ -1645,10 +1652,8 @@ void Mesher::RefineMesh() {
       if (!any_split) break;
       continue;
     }
-    const std::int32_t v = NewVertex();
+    const std::int32_t v = NewVertex(px, py);
     if (v == 0) break;
-    created[At(v)] = true;
-    SetVertex(v, px, py, 0);
     InsertVertex(v);
   }
   StopRefinementIndexes();

@@ -317,6 +317,8 @@ class Mesher {
   // --- Append and write -------------------------------------------------------------
   // A zeroed vertex; its index, or 0 once the count reaches MaxVert (the record stays).
   std::int32_t NewVertex();
+  // The same made (flagged created) at (X, Y): filed in the grids once, where it stays.
+  std::int32_t NewVertex(double X, double Y);
   // A vertex outside the budget: enclosing and input vertices always get one.
   std::int32_t AppendVertex(double X, double Y, double Z);
   std::int32_t NewEdge();

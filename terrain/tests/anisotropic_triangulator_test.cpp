@@ -798,7 +798,7 @@ TEST(AnisotropicTriangulatorTest, NearestVertexAndSegmentsAgreeWithTheScansOnTie
 
 TEST(AnisotropicTriangulatorTest, NearestVertexAgreesWithTheScansWhereGridCellsOverflow) {
   // A tight cluster fills one cell past what it holds in place; vertices then appear
-  // outside the grid's box and move out of and into the cluster.
+  // outside the grid's box, move out of and into the cluster, and are made in it.
   Mesher fast, plain;
   plain.plain_scans = true;
   for (Mesher* m : {&fast, &plain}) {
@@ -812,6 +812,15 @@ TEST(AnisotropicTriangulatorTest, NearestVertexAgreesWithTheScansWhereGridCellsO
     m->SetVertex(10, 120, 120, 0);  // out of the cluster and the box
     m->SetVertex(12, 20, 80, 0);
     m->SetVertex(8, 50.02, 50.005, 0);  // a corner into the cluster
+    // Refinement's vertices are filed where they are made; past the budget the record
+    // stays zeroed and unflagged.
+    m->MaxVert = 52;
+    ASSERT_EQ(m->NewVertex(75, 30), 50);
+    ASSERT_EQ(m->NewVertex(49.995, 50.03), 51);
+    ASSERT_EQ(m->NewVertex(10, 10), 0);
+    ASSERT_EQ(m->VertexCount(), 52);
+    EXPECT_TRUE(m->created[50] && m->created[51] && !m->created[52]);
+    EXPECT_TRUE(m->vertices[52].X == 0 && m->vertices[52].Y == 0 && m->vertices[52].Z == 0);
   }
   for (double x = -30; x <= 135; x += 7.5) {
     for (double y = -5; y <= 125; y += 6.5) {
