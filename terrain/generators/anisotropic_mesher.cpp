@@ -260,7 +260,6 @@ void Mesher::Clear() {
   created.assign(1, false);
   vertex_triangle_.assign(1, 0);
   near_enclosing_.assign(1, 0);
-  across_.assign(1, {});
   last_located = 0;
   input_count = 0;
   segments_enforced = false;
@@ -274,7 +273,6 @@ void Mesher::Clear() {
   StopRefinementIndexes();
   saved_grid_.Clear();
   saved_wide_.clear();
-  stamps_.assign(1, 0);
   ++generation_;
   hints_.clear();
   hint_side_ = 0;
@@ -405,8 +403,6 @@ std::int32_t Mesher::NewEdge() {
 std::int32_t Mesher::NewTriangle() {
   ++generation_;
   triangles.push_back({});
-  across_.push_back({});
-  stamps_.push_back(0);
   return TriangleCount();
 }
 
@@ -444,7 +440,11 @@ void Mesher::SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::
 void Mesher::SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::int32_t V2,
                          std::int32_t E0, std::int32_t E1, std::int32_t E2, const Quality& q) {
   ++generation_;
-  triangles[At(t)] = {V0, V1, V2, E0, E1, E2, true, q.MinAngle, q.Quality};
+  MesherTriangle& r = triangles[At(t)];
+  r.V0 = V0, r.V1 = V1, r.V2 = V2;
+  r.E0 = E0, r.E1 = E1, r.E2 = E2;
+  r.Live = true;
+  r.MinAngle = q.MinAngle, r.Quality = q.Quality;
   for (const std::int32_t v : {V0, V1, V2}) {
     if (v > 0 && At(v) < vertex_triangle_.size()) vertex_triangle_[At(v)] = t;
   }
@@ -452,10 +452,14 @@ void Mesher::SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::
   HintTriangle(t);
 }
 
+void Mesher::SetAcross(std::int32_t t, std::int32_t a0, std::int32_t a1, std::int32_t a2) {
+  std::int32_t* h = triangles[At(t)].Across;
+  h[0] = a0, h[1] = a1, h[2] = a2;
+}
+
 void Mesher::FetchTriangle(std::int32_t t) const {
   if (static_cast<std::size_t>(t) >= triangles.size()) return;
   __builtin_prefetch(triangles.data() + t);
-  __builtin_prefetch(across_.data() + t);
 }
 
 void Mesher::SetLive(std::int32_t t, bool live) {
@@ -821,8 +825,6 @@ Metric Mesher::MetricAt(double X, double Y) const {
 void Mesher::BuildEnclosingTriangulation() {
   edges.assign(1, {});
   triangles.assign(1, {});
-  stamps_.assign(1, 0);
-  across_.assign(1, {});
   vertex_triangle_.assign(vertices.size(), 0);
   last_located = 0;
   for (int k = 0; k < 3; ++k) NewEdge();
@@ -830,8 +832,8 @@ void Mesher::BuildEnclosingTriangulation() {
   NewTriangle();
   SetTriangle(1, 1, 2, 3, 1, 2, 3);
   SetTriangle(2, 1, 3, 2, 3, 2, 1);
-  across_[1] = {{2, 2, 2, 0}};
-  across_[2] = {{1, 1, 1, 0}};
+  SetAcross(1, 2, 2, 2);
+  SetAcross(2, 1, 1, 1);
   SetEdge(1, 1, 2, 1, 2);
   SetEdge(2, 2, 3, 1, 2);
   SetEdge(3, 3, 1, 1, 2);
@@ -915,7 +917,7 @@ std::int32_t Mesher::WalkFrom(std::int32_t t, double X, double Y, bool& inside) 
       }
     }
     if (steps == limit) return 0;
-    FetchTriangle(across_[At(t)].t[k]);
+    FetchTriangle(r.Across[k]);
     const std::int32_t across = Across(edges[At(e)], t);
     if (across < 0) return 0;
     t = across;
@@ -1029,16 +1031,15 @@ void Mesher::InsertVertex(std::int32_t v) {
       }
     }
   }
-  const Neighbours out = across_[At(t)];
-  for (int k = 0; k < 3; ++k) FetchTriangle(out.t[k]);
+  for (int k = 0; k < 3; ++k) FetchTriangle(r.Across[k]);
   const std::int32_t t1 = NewTriangle(), t2 = NewTriangle();
   const std::int32_t na = NewEdge(), nb = NewEdge(), nc = NewEdge();
   SetTriangle(t, r.V0, r.V1, v, r.E0, nb, na);
   SetTriangle(t1, r.V1, r.V2, v, r.E1, nc, nb);
   SetTriangle(t2, r.V2, r.V0, v, r.E2, na, nc);
-  across_[At(t)] = {{out.t[0], t1, t2, 0}};
-  across_[At(t1)] = {{out.t[1], t2, t, 0}};
-  across_[At(t2)] = {{out.t[2], t, t1, 0}};
+  SetAcross(t, r.Across[0], t1, t2);
+  SetAcross(t1, r.Across[1], t2, t);
+  SetAcross(t2, r.Across[2], t, t1);
   SetEdge(na, r.V0, v, t2, t);
   SetEdge(nb, r.V1, v, t, t1);
   SetEdge(nc, r.V2, v, t1, t2);
@@ -1058,19 +1059,20 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
   const bool live1 = triangles[At(T1)].Live, live2 = triangles[At(T2)].Live;
   // The neighbours across the four outer edges, from the hints at their slots.
   const int k1 = SlotOf(triangles[At(T1)], e), k2 = SlotOf(triangles[At(T2)], e);
-  const Neighbours n1 = across_[At(T1)], n2 = across_[At(T2)];
-  const std::int32_t h1p = n1.t[(k1 + 1) % 3], h1q = n1.t[(k1 + 2) % 3];
-  const std::int32_t h2p = n2.t[(k2 + 1) % 3], h2q = n2.t[(k2 + 2) % 3];
+  const std::int32_t* n1 = triangles[At(T1)].Across;
+  const std::int32_t* n2 = triangles[At(T2)].Across;
+  const std::int32_t h1p = n1[(k1 + 1) % 3], h1q = n1[(k1 + 2) % 3];
+  const std::int32_t h2p = n2[(k2 + 1) % 3], h2q = n2[(k2 + 2) % 3];
   const std::int32_t t3 = NewTriangle(), t4 = NewTriangle();
   const std::int32_t f1 = NewEdge(), f2 = NewEdge(), f3 = NewEdge();
   SetTriangle(T1, c1, A, v, q1, e, f3);
   SetTriangle(T2, A, c2, v, p2, f1, e);
   SetTriangle(t3, c2, B, v, q2, f2, f1);
   SetTriangle(t4, B, c1, v, p1, f3, f2);
-  across_[At(T1)] = {{h1q, T2, t4, 0}};
-  across_[At(T2)] = {{h2p, t3, T1, 0}};
-  across_[At(t3)] = {{h2q, t4, T2, 0}};
-  across_[At(t4)] = {{h1p, T1, t3, 0}};
+  SetAcross(T1, h1q, T2, t4);
+  SetAcross(T2, h2p, t3, T1);
+  SetAcross(t3, h2q, t4, T2);
+  SetAcross(t4, h1p, T1, t3);
   SetEdge(e, A, v, T1, T2);
   SetEdge(f1, c2, v, T2, t3);
   SetEdge(f2, B, v, t3, t4);
@@ -1119,10 +1121,10 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
     OtherEdges(e, T1, a1, b1, c1);
     OtherEdges(e, T2, a2, b2, c2);
     const int k1 = SlotOf(triangles[At(T1)], e), k2 = SlotOf(triangles[At(T2)], e);
-    Neighbours& n1 = across_[At(T1)];
-    Neighbours& n2 = across_[At(T2)];
-    n1.t[k1] = T2;
-    n2.t[k2] = T1;
+    std::int32_t* n1 = triangles[At(T1)].Across;
+    std::int32_t* n2 = triangles[At(T2)].Across;
+    n1[k1] = T2;
+    n2[k2] = T1;
     if (!(OrientationOf(c2, c1, V1) > 0 && OrientationOf(c2, c1, V2) < 0)) continue;
     const int k_old = (TouchesEnclosingVertex(V1, V2, c1) ? 1 : 0) +
                       (TouchesEnclosingVertex(V2, V1, c2) ? 1 : 0);
@@ -1139,8 +1141,8 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
       }
     }
     // A likely flip: what it writes and the four edges it hands on are wanted next.
-    const std::int32_t h1a = n1.t[(k1 + 1) % 3], h1b = n1.t[(k1 + 2) % 3];
-    const std::int32_t h2a = n2.t[(k2 + 1) % 3], h2b = n2.t[(k2 + 2) % 3];
+    const std::int32_t h1a = n1[(k1 + 1) % 3], h1b = n1[(k1 + 2) % 3];
+    const std::int32_t h2a = n2[(k2 + 1) % 3], h2b = n2[(k2 + 2) % 3];
     for (const std::int32_t x : {a1, b1, a2, b2}) __builtin_prefetch(&edges[At(x)]);
     for (const std::int32_t x : {h1a, h1b, h2a, h2b}) FetchTriangle(x);
     const Quality q1 = TriangleQuality(c2, c1, V1), q2 = TriangleQuality(c1, c2, V2);
@@ -1151,8 +1153,8 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
     SetEdge(e, c2, c1, T1, T2);
     ReplaceNeighbour(a2, T2, T1);
     ReplaceNeighbour(a1, T1, T2);
-    n1 = {{T2, h1b, h2a, 0}};
-    n2 = {{T1, h2b, h1a, 0}};
+    SetAcross(T1, T2, h1b, h2a);
+    SetAcross(T2, T1, h2b, h1a);
     if (is_first) first_flipped = true;
     stack.push_back(b1);
     stack.push_back(a1);
@@ -1361,7 +1363,10 @@ void Mesher::StopRefinementIndexes() {
   segment_grid_.Clear();
   wide_segments_.clear();
   heap_.clear();
-  for (const std::int32_t t : pending_) stamps_[At(t)] &= ~kQueued;
+  // Clear empties the triangles first.
+  for (const std::int32_t t : pending_) {
+    if (At(t) < triangles.size()) triangles[At(t)].Stamp &= ~kQueued;
+  }
   pending_.clear();
 }
 
@@ -1422,7 +1427,7 @@ void Mesher::PushWorst(std::int32_t t) {
   // Queued once until the next pick: a triangle is often written several times in
   // one insertion, and only its last state counts. The mark is the stamp's top bit,
   // and the stamp moves on here: one record, touched while the triangle is written.
-  std::uint32_t& stamp = stamps_[At(t)];
+  std::uint32_t& stamp = triangles[At(t)].Stamp;
   if (stamp & kQueued) return;
   stamp = ((stamp + 1) & ~kQueued) | kQueued;
   pending_.push_back(t);
@@ -1430,15 +1435,16 @@ void Mesher::PushWorst(std::int32_t t) {
 
 void Mesher::FlushWorst() {
   for (const std::int32_t t : pending_) {
-    stamps_[At(t)] &= ~kQueued;
-    Enqueue(t, stamps_[At(t)]);
+    triangles[At(t)].Stamp &= ~kQueued;
+    Enqueue(t, triangles[At(t)].Stamp);
   }
   pending_.clear();
 }
 
 void Mesher::PushWorstNow(std::int32_t t) {
-  stamps_[At(t)] = (stamps_[At(t)] + 1) & ~kQueued;
-  Enqueue(t, stamps_[At(t)]);
+  std::uint32_t& stamp = triangles[At(t)].Stamp;
+  stamp = (stamp + 1) & ~kQueued;
+  Enqueue(t, stamp);
 }
 
 void Mesher::Enqueue(std::int32_t t, std::uint32_t stamp) {
@@ -1472,7 +1478,8 @@ std::int32_t Mesher::WorstTriangle() {
   };
   while (!heap_.empty()) {
     const HeapItem top = heap_.front();
-    if (stamps_[At(top.t)] == top.stamp && triangles[At(top.t)].Live) return top.t;
+    const MesherTriangle& r = triangles[At(top.t)];
+    if (r.Stamp == top.stamp && r.Live) return top.t;
     std::pop_heap(heap_.begin(), heap_.end(), later);
     heap_.pop_back();
   }

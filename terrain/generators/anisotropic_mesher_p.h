@@ -43,7 +43,9 @@ struct MesherEdge {
   bool IsSegment = false;
 };
 
-struct MesherTriangle {
+// One cache line each: the flip loop and the walks read a triangle's record, its hints
+// and its stamp together.
+struct alignas(64) MesherTriangle {
   std::int32_t V0 = 0;
   std::int32_t V1 = 0;
   std::int32_t V2 = 0;
@@ -54,6 +56,11 @@ struct MesherTriangle {
   bool Live = false;
   double MinAngle = 0;  // degrees
   double Quality = 0;
+  // Working state beside the tables (the operations keep them; SetTriangle leaves
+  // them): the triangles last known across E0, E1, E2, a hint only (the edge records
+  // decide), and the stamp of the refinement heap's entries.
+  std::int32_t Across[3] = {0, 0, 0};
+  std::uint32_t Stamp = 0;
 };
 
 struct MesherSegment {
@@ -445,15 +452,11 @@ class Mesher {
   mutable std::int32_t find_vertex_filed_ = 0;
   // For each vertex the last triangle written with it as a corner (0: none yet).
   std::vector<std::int32_t> vertex_triangle_{0};
-  // For each triangle the triangles last known across E0, E1, E2: a hint only (the
-  // edge records decide), so the flip loop and walks fetch a neighbour's record
+  // A triangle's Across hints let the flip loop and walks fetch a neighbour's record
   // while its edge's record is still on the way. Kept by the inserts, splits and
   // flips; the flip loop mends a stale one when it reads the edge.
-  struct Neighbours {
-    std::int32_t t[4] = {0, 0, 0, 0};
-  };
-  std::vector<Neighbours> across_{1};
-  // Starts fetching triangle t's record (and its hints) when t is a triangle.
+  void SetAcross(std::int32_t t, std::int32_t a0, std::int32_t a1, std::int32_t a2);
+  // Starts fetching triangle t's record (with its hints) when t is a triangle.
   void FetchTriangle(std::int32_t t) const;
   // For each vertex whether it lies within the tolerance of an enclosing vertex.
   std::vector<std::uint8_t> near_enclosing_{0};
@@ -473,10 +476,9 @@ class Mesher {
   };
   std::vector<HeapItem> heap_;
   std::vector<std::int32_t> pending_;  // written since the last pick, each once
-  static constexpr std::uint32_t kQueued = 0x80000000u;  // in stamps_: in pending_
+  static constexpr std::uint32_t kQueued = 0x80000000u;  // in a Stamp: in pending_
   std::vector<std::int32_t> legalize_stack_;
   mutable std::vector<std::int32_t> candidates_;  // a lookup's grid candidates, reused
-  std::vector<std::uint32_t> stamps_{0};
 
   // Where to start a walk: for each cell of a grid over the input, the last triangle
   // written with its centroid there.
