@@ -1098,42 +1098,67 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
 // Flattened: its small helpers (orientation, ratings, neighbours) run inline in the loop.
 [[gnu::flatten]] bool Mesher::LegalizeEdge(std::int32_t first) {
   // The recursion of the plain reading, with its own stack: each edge's four
-  // followers are handled, depth first, before the edges pushed before them.
+  // followers are handled, depth first, before the edges pushed before them. The
+  // stack's storage is kept whole and its top counted here (a flip pushes four).
   std::vector<std::int32_t>& stack = legalize_stack_;
-  stack.assign(1, first);
+  if (stack.size() < 64) stack.resize(64);
+  std::size_t top = 0;
+  stack[top++] = first;
+  const bool shortcut = !plain_scans;
   bool first_flipped = false;
   bool at_first = true;
-  while (!stack.empty()) {
-    const std::int32_t e = stack.back();
-    stack.pop_back();
+  // Edge e's slot in a triangle and the edges and corner after it, found once: the
+  // slot picks the hints too. Outside the triangle the outputs stay 0 (slot 2).
+  const auto around = [this](const MesherTriangle& t, std::int32_t e, int& k,
+                             std::int32_t& next, std::int32_t& following,
+                             std::int32_t& opposite) {
+    if (e == t.E0) {
+      k = 0, next = t.E1, following = t.E2, opposite = t.V2;
+    } else if (e == t.E1) {
+      k = 1, next = t.E2, following = t.E0, opposite = t.V0;
+    } else if (e == t.E2) {
+      k = 2, next = t.E0, following = t.E1, opposite = t.V1;
+    } else {
+      k = 2;
+      Message("edge 'e' is not part of triangle 't'");
+    }
+  };
+  while (top > 0) {
+    const std::int32_t e = stack[--top];
     // The next edge's record is wanted soon; fetch it while this one is settled.
-    if (!stack.empty()) __builtin_prefetch(&edges[At(stack.back())]);
+    if (top > 0) __builtin_prefetch(&edges[At(stack[top - 1])]);
     const bool is_first = at_first;
     at_first = false;
     const MesherEdge r = edges[At(e)];
     if (r.IsSegment) continue;
     const std::int32_t T1 = r.T1, T2 = r.T2, V1 = r.V1, V2 = r.V2;
-    if (triangles[At(T1)].Live != triangles[At(T2)].Live) {
+    MesherTriangle& t1 = triangles[At(T1)];
+    MesherTriangle& t2 = triangles[At(T2)];
+    if (t1.Live != t2.Live) {
       Message("inconsistency between inside and outside");
       continue;
     }
     std::int32_t a1 = 0, b1 = 0, c1 = 0, a2 = 0, b2 = 0, c2 = 0;
-    OtherEdges(e, T1, a1, b1, c1);
-    OtherEdges(e, T2, a2, b2, c2);
-    const int k1 = SlotOf(triangles[At(T1)], e), k2 = SlotOf(triangles[At(T2)], e);
-    std::int32_t* n1 = triangles[At(T1)].Across;
-    std::int32_t* n2 = triangles[At(T2)].Across;
+    int k1 = 0, k2 = 0;
+    around(t1, e, k1, a1, b1, c1);
+    around(t2, e, k2, a2, b2, c2);
+    std::int32_t* n1 = t1.Across;
+    std::int32_t* n2 = t2.Across;
     n1[k1] = T2;
     n2[k2] = T1;
     if (!(OrientationOf(c2, c1, V1) > 0 && OrientationOf(c2, c1, V2) < 0)) continue;
-    const int k_old = (TouchesEnclosingVertex(V1, V2, c1) ? 1 : 0) +
-                      (TouchesEnclosingVertex(V2, V1, c2) ? 1 : 0);
-    const int k_new = (TouchesEnclosingVertex(c2, c1, V1) ? 1 : 0) +
-                      (TouchesEnclosingVertex(c1, c2, V2) ? 1 : 0);
-    const double old_q = std::min(triangles[At(T1)].MinAngle, triangles[At(T2)].MinAngle);
+    // Enclosing corners are rare: one test for the four vertices first.
+    int k_old = 0, k_new = 0;
+    if (std::min(std::min(V1, V2), std::min(c1, c2)) < 4) {
+      k_old = (TouchesEnclosingVertex(V1, V2, c1) ? 1 : 0) +
+              (TouchesEnclosingVertex(V2, V1, c2) ? 1 : 0);
+      k_new = (TouchesEnclosingVertex(c2, c1, V1) ? 1 : 0) +
+              (TouchesEnclosingVertex(c1, c2, V2) ? 1 : 0);
+    }
+    const double old_q = std::min(t1.MinAngle, t2.MinAngle);
     // Most candidates keep their edge: the cosines settle that without the ratings,
     // which are then needed only for a flip or a near tie.
-    if (!plain_scans && !(k_new < k_old)) {
+    if (shortcut && !(k_new < k_old)) {
       const double c0 = BoundCosine(old_q);
       if (MinAngleAbove(CosineSidesOf(c2, c1, V1), c0) == AngleVerdict::NotAbove ||
           MinAngleAbove(CosineSidesOf(c1, c2, V2), c0) == AngleVerdict::NotAbove) {
@@ -1156,10 +1181,10 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
     SetAcross(T1, T2, h1b, h2a);
     SetAcross(T2, T1, h2b, h1a);
     if (is_first) first_flipped = true;
-    stack.push_back(b1);
-    stack.push_back(a1);
-    stack.push_back(b2);
-    stack.push_back(a2);
+    if (stack.size() < top + 4) stack.resize(2 * stack.size());
+    std::int32_t* const pushed = stack.data() + top;
+    pushed[0] = b1, pushed[1] = a1, pushed[2] = b2, pushed[3] = a2;
+    top += 4;
   }
   return first_flipped;
 }
