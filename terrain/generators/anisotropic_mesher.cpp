@@ -1357,7 +1357,10 @@ void Mesher::StartRefinementIndexes() {
 }
 
 void Mesher::BuildRefinementGrids() {
-  // About two vertices a cell; rebuilt each time the vertex count has grown fourfold.
+  // Rebuilt each time the vertex count has grown fourfold. The vertex cells hold about
+  // one vertex each when built (the corner test's disk then takes in few beyond it),
+  // the segment cells are half as wide again (a segment is filed in every cell its
+  // reach covers).
   double minx = 0, maxx = 0, miny = 0, maxy = 0;
   if (VertexCount() >= 4) {
     minx = maxx = vertices[4].X;
@@ -1371,9 +1374,10 @@ void Mesher::BuildRefinementGrids() {
   }
   const double side = std::max(maxx - minx, maxy - miny);
   const double n = std::max(16.0, static_cast<double>(VertexCount()));
-  const double cell = side > 0 ? side / std::sqrt(n) * 1.5 : 1;
+  const double spacing = side > 0 ? side / std::sqrt(n) : 0;
+  const double cell = spacing > 0 ? spacing * 1.5 : 1;
   grids_built_at_ = VertexCount();
-  near_grid_.Reset(cell, minx, miny, maxx, maxy);
+  near_grid_.Reset(spacing > 0 ? spacing : 1, minx, miny, maxx, maxy);
   for (std::int32_t v = 4; v <= VertexCount(); ++v) {
     near_grid_.Add(near_grid_.CellOf(vertices[At(v)].X), near_grid_.CellOf(vertices[At(v)].Y), v);
   }
@@ -1614,17 +1618,50 @@ bool Mesher::NearestIsCorner(double X, double Y, std::int32_t a, std::int32_t b,
     const std::int32_t n = NearestVertex(X, Y);
     return n == a || n == b || n == c;
   }
-  for (std::int64_t y = y0; y <= y1; ++y) {
-    for (std::int64_t x = x0; x <= x1; ++x) {
-      const bool closer = near_grid_.Visit(x, y, [&](std::int32_t v) {
-        if (v == a || v == b || v == c) return false;
-        const double d = distance(v);
-        return d < best_d || (d == best_d && v < best);
-      });
-      if (closer) return false;
+  // Cells wholly beyond the disk are skipped: their plan gap from P (squared, a row's
+  // plus a column's) passes the reach; the slack covers the roundings of the cell bounds.
+  const double r = reach + pad + 1e-9 * (std::abs(X) + std::abs(Y) + reach + cell);
+  const double r2 = r * r;
+  auto gap2 = [cell](std::int64_t k, double p) {
+    const double lo = static_cast<double>(k) * cell, hi = static_cast<double>(k + 1) * cell;
+    const double g = p < lo ? lo - p : p > hi ? p - hi : 0;
+    return g * g;
+  };
+  double column_gap2[kWideCells];
+  for (std::int64_t x = x0; x <= x1; ++x) column_gap2[x - x0] = gap2(x, X);
+  // A corner is never closer than the best corner, and a vertex whose distance
+  // overflows is not closer either, so no test of the corners is needed here; without
+  // keywords the metric's distance is the plain one (the same for finite differences).
+  auto search = [&](auto distance_to) {
+    auto closer = [&](std::int32_t v) {
+      const double d = distance_to(vertices[At(v)]);
+      if (!(d <= best_d)) return false;
+      return d < best_d || v < best;
+    };
+    for (std::int64_t y = y0; y <= y1; ++y) {
+      const double row_gap2 = gap2(y, Y);
+      const PointCells::Cell* row = near_grid_.Row(y, x0, x1);
+      for (std::int64_t x = x0; x <= x1; ++x) {
+        if (row_gap2 + column_gap2[x - x0] > r2) continue;
+        if (row) {
+          const PointCells::Cell& c = row[x - x0];
+          for (std::int32_t k = 0; k < c.count; ++k) {
+            if (closer(c.items[k])) return false;
+          }
+          if (!c.spilled) continue;  // else Visit, which repeats these, reads the rest
+        }
+        if (near_grid_.Visit(x, y, closer)) return false;
+      }
     }
+    return true;
+  };
+  if (keywords.empty()) {
+    return search([X, Y](const MesherVertex& p) {
+      const double dx = p.X - X, dy = p.Y - Y;
+      return dx * dx + dy * dy;
+    });
   }
-  return true;
+  return search([&m, X, Y](const MesherVertex& p) { return MetricLength2(m, p.X - X, p.Y - Y); });
 }
 
 void Mesher::SteinerPoint(std::int32_t t, double& px, double& py) {

@@ -248,6 +248,16 @@ class PointCells {
   std::int64_t CellOf(double v) const { return rest_.CellOf(v); }
   void Add(std::int64_t cx, std::int64_t cy, std::int32_t item);
   void Remove(std::int64_t cx, std::int64_t cy, std::int32_t item);
+  struct Cell {
+    std::int32_t count = 0;
+    std::int32_t spilled = 0;  // some of its items went to rest_
+    std::int32_t items[14] = {};
+  };
+  // Cells x0..x1 of row y held in place, or null when some lie outside the box.
+  const Cell* Row(std::int64_t y, std::int64_t x0, std::int64_t x1) const {
+    if (y < y0_ || y >= y0_ + ny_ || x0 < x0_ || x1 >= x0_ + nx_) return nullptr;
+    return &cells_[static_cast<std::size_t>((y - y0_) * nx_ + (x0 - x0_))];
+  }
   // Calls stop(item) for the cell's items until it answers true; whether it did.
   template <class F>
   bool Visit(std::int64_t cx, std::int64_t cy, F&& stop) const {
@@ -267,11 +277,6 @@ class PointCells {
   }
 
  private:
-  struct Cell {
-    std::int32_t count = 0;
-    std::int32_t spilled = 0;  // some of its items went to rest_
-    std::int32_t items[14] = {};
-  };
   const Cell* Dense(std::int64_t cx, std::int64_t cy) const {
     const std::int64_t x = cx - x0_, y = cy - y0_;
     if (x < 0 || y < 0 || x >= nx_ || y >= ny_) return nullptr;

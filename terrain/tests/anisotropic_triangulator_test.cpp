@@ -762,36 +762,41 @@ TEST(AnisotropicTriangulatorTest, SegmentLookupsForgetPiecesTheInputStageDropped
 }
 
 TEST(AnisotropicTriangulatorTest, NearestVertexAndSegmentsAgreeWithTheScansOnTies) {
-  // A lattice: many points at equal distances from the query points.
-  Mesher fast, plain;
-  plain.plain_scans = true;
-  for (Mesher* m : {&fast, &plain}) {
-    m->MaxVert = 1000;
-    for (int k = 0; k < 3; ++k) m->AppendVertex(1e20 * std::cos(k * 2.0), 1e20 * std::sin(k * 2.0), 0);
-    for (int i = 0; i < 12; ++i) {
-      for (int j = 0; j < 12; ++j) m->AppendVertex(i, j, 0);
-    }
-    for (int i = 0; i + 1 < 12; ++i) m->SetSegment(m->NewSegment(), 4 + i, 5 + i);
-    m->keywords = {mesher::Keyword::HStretch};
-    m->ComputeNormalisation();
-    m->StartRefinementIndexes();
-  }
-  std::vector<std::int32_t> a, b;
-  for (double x = -3; x <= 14; x += 0.25) {
-    for (double y = -3; y <= 14; y += 0.5) {
-      const std::int32_t n = plain.NearestVertex(x, y);
-      ASSERT_EQ(fast.NearestVertex(x, y), n) << x << " " << y;
-      // The corner test of a Steiner point: the nearest among the corners, beside
-      // others as near with a lower or higher number, or none of them.
-      for (const std::array<std::int32_t, 3>& c : {std::array<std::int32_t, 3>{n + 13, n, 2},
-                                                   {n + 1, n + 12, n + 13}, {n - 1, n - 12, n + 1},
-                                                   {n + 24, n + 25, n - 24}}) {
-        ASSERT_EQ(fast.NearestIsCorner(x, y, c[0], c[1], c[2]), n == c[0] || n == c[1] || n == c[2])
-            << x << " " << y << " " << c[0];
+  // A lattice: many points at equal distances from the query points, in the plain
+  // metric (ties on the corner test's disk) and a stretched one.
+  for (const std::vector<mesher::Keyword>& keywords :
+       {std::vector<mesher::Keyword>{}, std::vector<mesher::Keyword>{mesher::Keyword::HStretch}}) {
+    SCOPED_TRACE(keywords.size());
+    Mesher fast, plain;
+    plain.plain_scans = true;
+    for (Mesher* m : {&fast, &plain}) {
+      m->MaxVert = 1000;
+      for (int k = 0; k < 3; ++k) m->AppendVertex(1e20 * std::cos(k * 2.0), 1e20 * std::sin(k * 2.0), 0);
+      for (int i = 0; i < 12; ++i) {
+        for (int j = 0; j < 12; ++j) m->AppendVertex(i, j, 0);
       }
-      fast.EncroachedSegments(fast.SegmentCount(), x, y, a);
-      plain.EncroachedSegments(plain.SegmentCount(), x, y, b);
-      ASSERT_EQ(a, b) << x << " " << y;
+      for (int i = 0; i + 1 < 12; ++i) m->SetSegment(m->NewSegment(), 4 + i, 5 + i);
+      m->keywords = keywords;
+      m->ComputeNormalisation();
+      m->StartRefinementIndexes();
+    }
+    std::vector<std::int32_t> a, b;
+    for (double x = -3; x <= 14; x += 0.25) {
+      for (double y = -3; y <= 14; y += 0.5) {
+        const std::int32_t n = plain.NearestVertex(x, y);
+        ASSERT_EQ(fast.NearestVertex(x, y), n) << x << " " << y;
+        // The corner test of a Steiner point: the nearest among the corners, beside
+        // others as near with a lower or higher number, or none of them.
+        for (const std::array<std::int32_t, 3>& c : {std::array<std::int32_t, 3>{n + 13, n, 2},
+                                                     {n + 1, n + 12, n + 13}, {n - 1, n - 12, n + 1},
+                                                     {n + 24, n + 25, n - 24}}) {
+          ASSERT_EQ(fast.NearestIsCorner(x, y, c[0], c[1], c[2]), n == c[0] || n == c[1] || n == c[2])
+              << x << " " << y << " " << c[0];
+        }
+        fast.EncroachedSegments(fast.SegmentCount(), x, y, a);
+        plain.EncroachedSegments(plain.SegmentCount(), x, y, b);
+        ASSERT_EQ(a, b) << x << " " << y;
+      }
     }
   }
 }
