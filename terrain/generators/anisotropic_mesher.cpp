@@ -439,17 +439,24 @@ void Mesher::SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::
 
 void Mesher::SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::int32_t V2,
                          std::int32_t E0, std::int32_t E1, std::int32_t E2, const Quality& q) {
+  WriteTriangle(t, V0, V1, V2, E0, E1, E2, q);
+  for (const std::int32_t v : {V0, V1, V2}) SetVertexTriangle(v, t);
+}
+
+void Mesher::WriteTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::int32_t V2,
+                           std::int32_t E0, std::int32_t E1, std::int32_t E2, const Quality& q) {
   ++generation_;
   MesherTriangle& r = triangles[At(t)];
   r.V0 = V0, r.V1 = V1, r.V2 = V2;
   r.E0 = E0, r.E1 = E1, r.E2 = E2;
   r.Live = true;
   r.MinAngle = q.MinAngle, r.Quality = q.Quality;
-  for (const std::int32_t v : {V0, V1, V2}) {
-    if (v > 0 && At(v) < vertex_triangle_.size()) vertex_triangle_[At(v)] = t;
-  }
   PushWorst(t);
   HintTriangle(t);
+}
+
+void Mesher::SetVertexTriangle(std::int32_t v, std::int32_t t) {
+  if (v > 0 && At(v) < vertex_triangle_.size()) vertex_triangle_[At(v)] = t;
 }
 
 void Mesher::SetAcross(std::int32_t t, std::int32_t a0, std::int32_t a1, std::int32_t a2) {
@@ -1173,8 +1180,12 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
     const Quality q1 = TriangleQuality(c2, c1, V1), q2 = TriangleQuality(c1, c2, V2);
     const double new_q = std::min(q1.MinAngle, q2.MinAngle);
     if (!(k_new < k_old || new_q > old_q)) continue;
-    SetTriangle(T1, c2, c1, V1, e, b1, a2, q1);
-    SetTriangle(T2, c1, c2, V2, e, b2, a1, q2);
+    WriteTriangle(T1, c2, c1, V1, e, b1, a2, q1);
+    WriteTriangle(T2, c1, c2, V2, e, b2, a1, q2);
+    // A vertex's triangle only has to hold it (FindEdge turns around it from there):
+    // c1 and c2 are corners of both, V1 and V2 of one each.
+    SetVertexTriangle(V1, T1);
+    SetVertexTriangle(V2, T2);
     SetEdge(e, c2, c1, T1, T2);
     ReplaceNeighbour(a2, T2, T1);
     ReplaceNeighbour(a1, T1, T2);

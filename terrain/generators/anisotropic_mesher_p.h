@@ -455,8 +455,13 @@ class Mesher {
 
   mutable CellGrid find_vertex_grid_;  // cells of 0.002, vertex records 1..filed
   mutable std::int32_t find_vertex_filed_ = 0;
-  // For each vertex the last triangle written with it as a corner (0: none yet).
+  // For each vertex a triangle holding it as a corner (0: none yet), where FindEdge
+  // starts turning.
   std::vector<std::int32_t> vertex_triangle_{0};
+  void SetVertexTriangle(std::int32_t v, std::int32_t t);
+  // SetTriangle without the corners' vertex_triangle_.
+  void WriteTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::int32_t V2,
+                     std::int32_t E0, std::int32_t E1, std::int32_t E2, const Quality& q);
   // A triangle's Across hints let the flip loop and walks fetch a neighbour's record
   // while its edge's record is still on the way. Kept by the inserts, splits and
   // flips; the flip loop mends a stale one when it reads the edge.
