@@ -260,6 +260,7 @@ void Mesher::Clear() {
   created.assign(1, false);
   vertex_triangle_.assign(1, 0);
   near_enclosing_.assign(1, 0);
+  near_enclosing_later_ = 0;
   last_located = 0;
   input_count = 0;
   segments_enforced = false;
@@ -382,13 +383,19 @@ void Mesher::MarkNearEnclosing(std::int32_t v) {
   // An enclosing vertex made or moved changes the answer for every vertex.
   const std::int32_t first = v <= 3 ? 1 : v, last = v <= 3 ? VertexCount() : v;
   for (std::int32_t k = first; k <= last; ++k) {
-    near_enclosing_[At(k)] = NearEnclosing(vertices[At(k)].X, vertices[At(k)].Y) ? 1 : 0;
+    const std::uint8_t near = NearEnclosing(vertices[At(k)].X, vertices[At(k)].Y) ? 1 : 0;
+    if (k >= 4) near_enclosing_later_ += near - near_enclosing_[At(k)];
+    near_enclosing_[At(k)] = near;
   }
 }
 
 double Mesher::OrientationOf(std::int32_t a, std::int32_t b, std::int32_t p) const {
   const MesherVertex& P = vertices[At(p)];
-  if (near_enclosing_[At(p)]) return Orientation(a, b, P.X, P.Y);
+  // Beyond the enclosing vertices the flags are read only when one is set: the flip
+  // loop saves a fetch per test.
+  if ((p < 4 || near_enclosing_later_ > 0) && near_enclosing_[At(p)]) {
+    return Orientation(a, b, P.X, P.Y);
+  }
   const MesherVertex& A = vertices[At(a)];
   const MesherVertex& B = vertices[At(b)];
   return (A.X - P.X) * (B.Y - P.Y) - (A.Y - P.Y) * (B.X - P.X);

@@ -470,6 +470,7 @@ class Mesher {
   void FetchTriangle(std::int32_t t) const;
   // For each vertex whether it lies within the tolerance of an enclosing vertex.
   std::vector<std::uint8_t> near_enclosing_{0};
+  std::int32_t near_enclosing_later_ = 0;  // how many of vertices 4 on are flagged
   void MarkNearEnclosing(std::int32_t v);
   PairMap<PairSlot> segment_pairs_;
   std::vector<std::int32_t> segment_ends_;  // by vertex: indexed segment records ending there

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -322,6 +323,52 @@ TEST(MesherKernelTest, FindsVerticesWithinTheTolerance) {
     EXPECT_EQ(m.FindVertex(10.0011, 10), 2);
     EXPECT_EQ(m.FindVertex(9.9989, 10), 0);
     EXPECT_EQ(m.FindVertex(10.0016, 10), 0);
+  }
+}
+
+// The flip test's orientation at a vertex reads the vertex's flag: it must take the
+// formula Orientation picks from the position, also for vertices moved onto or off
+// an enclosing vertex (the formulas round differently there).
+TEST(MesherKernelTest, OrientationAtAVertexFollowsItsMovesOntoAndOffEnclosingVertices) {
+  Mesher m;
+  for (int k = 0; k < 3; ++k) {
+    const double a = 0.123 + k * 2 * kPi / 3;
+    m.AppendVertex(1e20 * std::cos(a), 1e20 * std::sin(a), 0);
+  }
+  const mesher::MesherVertex e1 = m.vertices[1], e2 = m.vertices[2];
+  for (const PlanPoint& p : std::vector<PlanPoint>{{3, 1}, {-2, 5}, {7, -4}, {1, 1}}) {
+    m.AppendVertex(p.X, p.Y, 0);
+  }
+  auto agree = [&](const std::string& step) {
+    for (std::int32_t p = 1; p <= m.VertexCount(); ++p) {
+      for (std::int32_t a = 1; a <= m.VertexCount(); ++a) {
+        for (std::int32_t b = 1; b <= m.VertexCount(); ++b) {
+          const mesher::MesherVertex& P = m.vertices[At(p)];
+          const double want = m.Orientation(a, b, P.X, P.Y), got = m.OrientationOf(a, b, p);
+          if (std::bit_cast<std::uint64_t>(want) != std::bit_cast<std::uint64_t>(got)) {
+            ADD_FAILURE() << step << ": " << a << " " << b << " " << p << ": " << got << " for "
+                          << want;
+            return;
+          }
+        }
+      }
+    }
+  };
+  agree("inputs apart");
+  struct Move {
+    const char* step;
+    std::int32_t v;
+    double x, y;
+  };
+  const Move moves[] = {
+      {"4 onto 1", 4, e1.X, e1.Y + 0.0005},     {"5 onto 2", 5, e2.X - 0.0004, e2.Y},
+      {"4 off again", 4, 3, 1},                 {"6 onto 1", 6, e1.X, e1.Y},
+      {"5 off again", 5, -2, 5},                {"6 off again", 6, 7, -4},
+      {"7 onto 2 after all left", 7, e2.X, e2.Y},
+  };
+  for (const Move& move : moves) {
+    m.SetVertex(move.v, move.x, move.y, 0);
+    agree(move.step);
   }
 }
 
