@@ -635,11 +635,12 @@ double Mesher::Orientation(std::int32_t a, std::int32_t b, double px, double py)
 }
 
 bool Mesher::IsSmallInputAngle(std::int32_t p, std::int32_t a, std::int32_t q) const {
+  if (a < 4 || a > input_count) return false;
   // Two segments at a need two segment records ending there: most vertices have none.
   if (!plain_scans && p != q && (At(a) >= segment_ends_.size() || segment_ends_[At(a)] < 2)) {
     return false;
   }
-  return a >= 4 && a <= input_count && FindSegment(p, a) != 0 && FindSegment(a, q) != 0;
+  return FindSegment(p, a) != 0 && FindSegment(a, q) != 0;
 }
 
 MetricSides Mesher::SidesOf(std::int32_t a, std::int32_t b, std::int32_t c) const {
@@ -716,8 +717,10 @@ AngleVerdict MinAngleAbove(const MetricSides& s, double c0) {
   return all_above ? AngleVerdict::Above : AngleVerdict::Unsure;
 }
 
-double Mesher::SideAngle(double y, double x) const {
-  if (plain_scans || x == 0 || y == 0) return ArcTan2(y, x);
+[[gnu::always_inline]] inline double Mesher::SideAngle(double y, double x) const {
+  // A zero or NaN product (a zero or NaN part, or an underflow, which ArcTan2 rates as
+  // below) takes ArcTan2's own rules.
+  if (!(std::abs(x * y) > 0)) return ArcTan2(y, x);
   const double r = y / x;
   const auto bits = std::bit_cast<std::uint64_t>(r);
   AtanSlot& slot = atan_cache_[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 56)];
@@ -728,14 +731,31 @@ double Mesher::SideAngle(double y, double x) const {
 }
 
 Quality Mesher::TriangleQuality(std::int32_t a, std::int32_t b, std::int32_t c) const {
-  const MetricSides s = SidesOf(a, b, c);
+  MetricSides s;
+  if (keywords.empty() && !plain_scans) {
+    // The identity's products but for a zero's sign (which ArcTan2 and the lengths
+    // ignore) and where a difference overflows (then the products as they are).
+    const MesherVertex& A = vertices[At(a)];
+    const MesherVertex& B = vertices[At(b)];
+    const MesherVertex& C = vertices[At(c)];
+    s = {B.X - A.X, B.Y - A.Y, C.X - B.X, C.Y - B.Y, A.X - C.X, A.Y - C.Y};
+    if (!std::isfinite(s.u1x + s.u1y + s.u2x + s.u2y + s.u3x + s.u3y)) s = SidesOf(a, b, c);
+  } else {
+    s = SidesOf(a, b, c);
+  }
   const double u1x = s.u1x, u1y = s.u1y, u2x = s.u2x, u2y = s.u2y, u3x = s.u3x, u3y = s.u3y;
-  const double t1 = SideAngle(u1y, u1x), t2 = SideAngle(u2y, u2x), t3 = SideAngle(u3y, u3x);
+  double t1 = 0, t2 = 0, t3 = 0;
+  if (plain_scans) {
+    t1 = ArcTan2(u1y, u1x), t2 = ArcTan2(u2y, u2x), t3 = ArcTan2(u3y, u3x);
+  } else {
+    t1 = SideAngle(u1y, u1x), t2 = SideAngle(u2y, u2x), t3 = SideAngle(u3y, u3x);
+  }
   double angle_a = AngleBetweenDirections(t3 + kPi, t1);
   double angle_b = AngleBetweenDirections(t1 + kPi, t2);
   double angle_c = AngleBetweenDirections(t2 + kPi, t3);
   Quality q;
-  q.MinAngle = std::min({angle_a, angle_b, angle_c}) * 360 / (2 * kPi);
+  const double least = std::min({angle_a, angle_b, angle_c});
+  q.MinAngle = least * 360 / (2 * kPi);
   if (SegmentCount() > 0 && input_count >= 4) {
     if (IsSmallInputAngle(c, a, b)) angle_a = kPi / 3;
     if (IsSmallInputAngle(a, b, c)) angle_b = kPi / 3;
@@ -743,7 +763,8 @@ Quality Mesher::TriangleQuality(std::int32_t a, std::int32_t b, std::int32_t c) 
   }
   const double smallest = std::min({angle_a, angle_b, angle_c});
   if (Grading) {
-    q.Quality = smallest * 360 / (2 * kPi);
+    // Mostly no corner counted as 60 degrees: the same product and quotient.
+    q.Quality = smallest == least ? q.MinAngle : smallest * 360 / (2 * kPi);
   } else {
     const double p = std::sqrt(u1x * u1x + u1y * u1y) + std::sqrt(u2x * u2x + u2y * u2y) +
                      std::sqrt(u3x * u3x + u3y * u3y);

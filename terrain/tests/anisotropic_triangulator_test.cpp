@@ -295,6 +295,56 @@ TEST(MesherKernelTest, PlainSidesGiveTheMetricSidesVerdict) {
   }
 }
 
+// The ratings' shortcuts (plain differences for the identity, cached arc tangents)
+// give the plain rating's bits, also on sides with a signed zero part, a product of
+// parts that underflows, a difference that overflows, in either order of corners, and
+// after the vertices moved by a rounding (a cache must not answer for the old sides).
+TEST(MesherKernelTest, CachedRatingsEqualThePlainRatings) {
+  const PlanPoint points[] = {{0, 0}, {-0.0, 3}, {-0.0, -0.0}, {2, -0.0}, {-2, 0},
+                              {1, std::sqrt(3.0)}, {1e-3, 0}, {1e-200, 1e-200}, {-1e-170, 2e-170},
+                              {1.7e308, 0}, {-1.7e308, 1}, {0, 1.7e308}, {-1, -1.7e308},
+                              {50, 50.000001}, {-3, -4}};
+  for (const char* keyword : {"", "SINK"}) {
+    for (const bool grading : {true, false}) {
+      SCOPED_TRACE(std::string(keyword) + (grading ? " graded" : " plain quality"));
+      Mesher fast, plain;
+      plain.plain_scans = true;
+      for (Mesher* m : {&fast, &plain}) {
+        m->Grading = grading;
+        m->AppendVertex(-1e20, -1e20, 0);
+        m->AppendVertex(1e20, -1e20, 0);
+        m->AppendVertex(0, 1e20, 0);
+        for (const PlanPoint& p : points) m->AppendVertex(p.X, p.Y, 0);
+        if (*keyword) m->keywords = {mesher::KeywordOf(keyword)};
+        m->ComputeNormalisation();
+      }
+      const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+      // Three times over, so later passes read what the earlier left in the caches.
+      for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 2) {
+          for (Mesher* m : {&fast, &plain}) {
+            for (std::int32_t v = 4; v <= m->VertexCount(); ++v) {
+              const mesher::MesherVertex& p = m->vertices[At(v)];
+              m->SetVertex(v, p.X, std::nextafter(p.Y, 1e300), 0);
+            }
+          }
+        }
+        for (std::int32_t a = 1; a <= fast.VertexCount(); ++a) {
+          for (std::int32_t b = 1; b <= fast.VertexCount(); ++b) {
+            for (std::int32_t c = 1; c <= fast.VertexCount(); ++c) {
+              if (a == b || b == c || a == c) continue;
+              const mesher::Quality f = fast.TriangleQuality(a, b, c);
+              const mesher::Quality p = plain.TriangleQuality(a, b, c);
+              ASSERT_EQ(bits(f.MinAngle), bits(p.MinAngle)) << a << " " << b << " " << c;
+              ASSERT_EQ(bits(f.Quality), bits(p.Quality)) << a << " " << b << " " << c;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(MesherKernelTest, SplitsAnEdgeUnderAVertexAndKeepsTheSquaresFirstDiagonal) {
   Mesher m = Triangulated({{0, 0}, {4, 0}, {4, 4}, {0, 4}});
   ASSERT_TRUE(TablesHold(m, "square"));
