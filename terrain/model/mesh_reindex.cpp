@@ -13,7 +13,9 @@ void TriangleMesh::Reindex() {
   last_error_code_ = ecNoErrors;
   props_.RemoveDeletedSets();
 
-  const std::vector<std::int32_t> numbers = IndexTriangleVertices(triangles_, TriangleCount());
+  bool copies = false;
+  const std::vector<std::int32_t> numbers =
+      IndexTriangleVertices(triangles_, TriangleCount(), &copies);
 
   // The point table is the vertex list, numbered in order of first use (copied
   // directly rather than through a point list).
@@ -24,7 +26,7 @@ void TriangleMesh::Reindex() {
     points[i] = TerrainPoint{grid[i].X, grid[i].Y, grid[i].Z, static_cast<double>(i)};
     ExtendBounds(bounds_, points[i]);
   }
-  triangles_.Renumber(numbers, std::move(points));
+  triangles_.Renumber(numbers, std::move(points), copies);
 }
 
 }  // namespace mdv::terrain

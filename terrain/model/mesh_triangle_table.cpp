@@ -235,9 +235,19 @@ void MeshTriangleTable::Translate(double x, double y, double z) {
 }
 
 void MeshTriangleTable::Renumber(const std::vector<std::int32_t>& numbers,
-                                 std::vector<TerrainPoint>&& points) {
+                                 std::vector<TerrainPoint>&& points, bool copies) {
   changed_ = true;
   const std::size_t n = size() - 1;
+  if (copies && !expanded_) {
+    for (std::size_t t = 1; t <= n; ++t) {
+      const std::int32_t* m = numbers.data() + 3 * (t - 1);
+      compact_[t].I1 = m[0];
+      compact_[t].I2 = m[1];
+      compact_[t].I3 = m[2];
+    }
+    points_ = std::move(points);
+    return;
+  }
   // The table stays (or becomes) compact when every vertex is an exact copy of the
   // point it now names.
   auto names = [&](const TerrainPoint& v, std::int32_t m) {

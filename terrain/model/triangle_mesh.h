@@ -214,14 +214,20 @@ class MeshTriangleTable {
   // them becomes that point with T the number.
   void Translate(double x, double y, double z);
   // Reindex: vertex k (3 per triangle, in order) takes T = numbers[k], and the point
-  // table becomes `points`.
-  void Renumber(const std::vector<std::int32_t>& numbers, std::vector<TerrainPoint>&& points);
+  // table becomes `points`. `copies`: the caller knows every vertex to be an exact copy
+  // of the point its new number names (the table then stays compact unchecked).
+  void Renumber(const std::vector<std::int32_t>& numbers, std::vector<TerrainPoint>&& points,
+                bool copies = false);
   // Replaces both tables; every number must name a point of `points` (checked by the
   // caller). Triangles read as copies of the points they name, numbered by them.
   void Assign(std::vector<TerrainPoint>&& points, std::vector<CompactTriangle>&& triangles);
 
   // --- Form ----------------------------------------------------------------------------
   bool compact() const { return !expanded_; }
+  // The triangles as point numbers (slot 0 included) while compact, else empty.
+  std::span<const CompactTriangle> compact_triangles() const {
+    return expanded_ ? std::span<const CompactTriangle>() : std::span<const CompactTriangle>(compact_);
+  }
   // Turns the table into full records (values unchanged).
   void expand();
 

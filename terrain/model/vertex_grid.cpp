@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -43,15 +44,6 @@ std::int32_t CellNumber(double v, double min, double size) {
   return static_cast<std::int32_t>(std::nearbyint(q));
 }
 
-std::uint64_t Mix(std::int64_t bx, std::int64_t by) {
-  std::uint64_t h = static_cast<std::uint64_t>(bx) * 0x9E3779B97F4A7C15ull;
-  h ^= static_cast<std::uint64_t>(by) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-  h ^= h >> 29;
-  h *= 0xBF58476D1CE4E5B9ull;
-  h ^= h >> 32;
-  return h;
-}
-
 }  // namespace
 
 // --- CoincidenceHash -------------------------------------------------------------------
@@ -61,6 +53,7 @@ CoincidenceHash::~CoincidenceHash() = default;
 
 void CoincidenceHash::Clear(double bucket) {
   bucket_ = std::isfinite(bucket) && bucket > kMinBucket ? bucket : kMinBucket;
+  inverse_ = 1 / bucket_;
   slots_.assign(16, Slot{0, 0, 0, 0});
   used_ = 0;
   next_.assign(1, 0);
@@ -88,59 +81,14 @@ void CoincidenceHash::Reserve(std::size_t items) {
   }
 }
 
-std::size_t CoincidenceHash::SlotOf(std::int64_t bx, std::int64_t by) const {
-  // Buckets of one 4 x 4 block share neighbouring slots: lookups of nearby points,
-  // which follow each other in a mesh, stay in the same few cache lines.
-  const std::size_t mask = slots_.size() - 1;
-  const std::uint64_t block = Mix(bx >> 2, by >> 2);
-  std::size_t k = static_cast<std::size_t>((block << 4) | static_cast<std::uint64_t>(((bx & 3) << 2) | (by & 3))) & mask;
-  while (slots_[k].head != 0 && (slots_[k].bx != bx || slots_[k].by != by)) k = (k + 1) & mask;
-  return k;
-}
-
 void CoincidenceHash::Grow() { Reserve(slots_.size()); }
 
 void CoincidenceHash::Add(std::int32_t id, double x, double y) {
   if (!std::isfinite(x) || !std::isfinite(y) || id <= 0) return;
-  if (next_.size() <= static_cast<std::size_t>(id)) next_.resize(static_cast<std::size_t>(id) + 1, 0);
   if ((used_ + 1) * 2 > slots_.size()) Grow();
   const std::int64_t bx = Bucket(x);
   const std::int64_t by = Bucket(y);
-  Slot& s = slots_[SlotOf(bx, by)];
-  if (s.head == 0) {
-    s = Slot{bx, by, id, id};
-    ++used_;
-  } else {
-    next_[static_cast<std::size_t>(s.tail)] = id;
-    s.tail = id;
-  }
-  next_[static_cast<std::size_t>(id)] = 0;
-}
-
-// Bucket of a coordinate, clamped so that it fits and stays monotone.
-std::int64_t CoincidenceHash::Bucket(double v) const {
-  constexpr double kLimit = 4.0e18;
-  double q = std::floor(v / bucket_);
-  if (q > kLimit) q = kLimit;
-  if (!(q >= -kLimit)) q = -kLimit;  // NaN too
-  return static_cast<std::int64_t>(q);
-}
-
-bool CoincidenceHash::Range(double x, double y, std::int64_t& bx0, std::int64_t& bx1,
-                            std::int64_t& by0, std::int64_t& by1) const {
-  if (!std::isfinite(x) || !std::isfinite(y)) return false;
-  // A position within the tolerance lies between x - kReach and x + kReach as
-  // computed here, also where rounding swallows part of kReach (there the only such
-  // position is x itself); floor(v / kBucket) keeps that order.
-  bx0 = Bucket(x - kReach);
-  bx1 = Bucket(x + kReach);
-  by0 = Bucket(y - kReach);
-  by1 = Bucket(y + kReach);
-  return true;
-}
-
-std::int32_t CoincidenceHash::Head(std::int64_t bx, std::int64_t by) const {
-  return slots_[SlotOf(bx, by)].head;
+  File(SlotOf(bx, by), bx, by, id);
 }
 
 // --- Module routines ------------------------------------------------------------------
@@ -176,31 +124,42 @@ bool GridPointsEqual(const TerrainPoint& A, const TerrainPoint& B) {
          std::abs(A.Z - B.Z) <= 0.001;
 }
 
-std::int32_t AddQuadVertex(const Extents& E, const TerrainPoint& P) {
-  std::int32_t i = 0, j = 0;
-  if (!VertexGridCell(E, P, i, j)) {
+namespace {
+
+// AddQuadVertex on the module state s.
+std::int32_t AddVertex(GridState& s, const Extents& E, const TerrainPoint& P) {
+  const std::int32_t i = CellNumber(P.X, E.Min.X, s.cell_width);
+  const std::int32_t j = CellNumber(P.Y, E.Min.Y, s.cell_height);
+  if (i < 0 || j < 0) {
     platform::Host().MessageBox(
         "Errore AddQuadVertex. Impossibile aggiungere il vertice fuori dai limiti specificati",
         platform::kMbOkOnly, "");
     return 0;
   }
-  GridState& s = State();
   const std::int32_t cell = i * (kGridLast + 1) + j;
-  const std::int32_t found = s.near.FindFirst(P.X, P.Y, [&](std::int32_t k) {
-    const auto at = static_cast<std::size_t>(k);
-    // The list may have been cut since k was filed (the subdivision fills it itself).
+  // Filed under the number it gets when nothing coincides.
+  const auto k = static_cast<std::int32_t>(s.vertices.size());
+  const std::int32_t found = s.near.FindFirstOrAdd(k, P.X, P.Y, [&](std::int32_t m) {
+    const auto at = static_cast<std::size_t>(m);
+    // The list may have been cut since m was filed (the subdivision fills it itself).
     return at < s.vertices.size() && at < s.cell_of.size() && s.cell_of[at] == cell &&
            GridPointsEqual(s.vertices[at], P);
   });
   if (found != 0) return found;
 
   s.vertices.push_back(P);
-  const std::int32_t k = static_cast<std::int32_t>(s.vertices.size()) - 1;
-  s.cell_of.resize(s.vertices.size(), -1);
-  s.cell_of[static_cast<std::size_t>(k)] = cell;
-  s.near.Add(k, P.X, P.Y);
+  if (s.cell_of.size() == static_cast<std::size_t>(k)) {
+    s.cell_of.push_back(cell);
+  } else {
+    s.cell_of.resize(s.vertices.size(), -1);
+    s.cell_of[static_cast<std::size_t>(k)] = cell;
+  }
   return k;
 }
+
+}  // namespace
+
+std::int32_t AddQuadVertex(const Extents& E, const TerrainPoint& P) { return AddVertex(State(), E, P); }
 
 std::int32_t AppendGridVertex(const TerrainPoint& P) {
   GridState& s = State();
@@ -209,11 +168,82 @@ std::int32_t AppendGridVertex(const TerrainPoint& P) {
   return static_cast<std::int32_t>(s.vertices.size()) - 1;
 }
 
+namespace {
+
+// IndexTriangleVertices of a compact table: its corners are point numbers, so each
+// point's coordinates are read and looked up once, not once per triangle around it.
+// The bounds take every point at its first use (a repeat cannot move them), and the
+// lookups come in the general path's order; a point's later uses take its first
+// answer, which a repeated lookup would give too (vertices filed since have greater
+// numbers).
+std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triangles,
+                                                 std::int32_t n, bool* copies) {
+  GridState& s = State();
+  const std::span<const CompactTriangle> tris = Triangles.compact_triangles();
+  const std::vector<TerrainPoint>& pts = Triangles.points();
+  // By point: -1 once named (first pass), then the number its lookup gave.
+  std::vector<std::int32_t> known(pts.size(), 0);
+  constexpr std::int32_t kAhead = 8;
+  Extents E;
+  ResetBounds(E);
+  std::size_t distinct = 0;
+  for (std::int32_t t = 1; t <= n; ++t) {
+    if (t + kAhead <= n) {
+      const CompactTriangle& ahead = tris[static_cast<std::size_t>(t + kAhead)];
+      __builtin_prefetch(&pts[static_cast<std::size_t>(ahead.I1)]);
+      __builtin_prefetch(&pts[static_cast<std::size_t>(ahead.I2)]);
+      __builtin_prefetch(&pts[static_cast<std::size_t>(ahead.I3)]);
+    }
+    const CompactTriangle& c = tris[static_cast<std::size_t>(t)];
+    for (const std::int32_t k : {c.I1, c.I2, c.I3}) {
+      std::int32_t& seen = known[static_cast<std::size_t>(k)];
+      if (seen == 0) {
+        seen = -1;
+        ++distinct;
+        ExtendBounds(E, pts[static_cast<std::size_t>(k)]);
+      }
+    }
+  }
+  InitVertexGrid(E);
+  s.near.Clear(CoincidenceHash::BucketFor(E, n / 2.0));
+  // No more vertices than points named.
+  s.vertices.reserve(distinct + 1);
+  s.cell_of.reserve(distinct + 1);
+  s.near.Reserve(distinct + 1);
+
+  bool fresh = true;  // every lookup so far filed its own point
+  std::vector<std::int32_t> numbers(3 * static_cast<std::size_t>(n));
+  std::int32_t* out = numbers.data();
+  for (std::int32_t t = 1; t <= n; ++t) {
+    const CompactTriangle& c = tris[static_cast<std::size_t>(t)];
+    for (const std::int32_t k : {c.I1, c.I2, c.I3}) {
+      std::int32_t& number = known[static_cast<std::size_t>(k)];
+      if (number > 0) {
+        *out++ = number;
+        continue;
+      }
+      const TerrainPoint& p = pts[static_cast<std::size_t>(k)];
+      const std::size_t before = s.vertices.size();
+      const std::int32_t got = AddVertex(s, E, TerrainPoint{p.X, p.Y, p.Z, static_cast<double>(k)});
+      fresh = fresh && s.vertices.size() > before;
+      // A failed lookup (0) is made again at the next use, as in the general path.
+      number = got;
+      *out++ = got;
+    }
+  }
+  if (copies != nullptr) *copies = fresh;
+  return numbers;
+}
+
+}  // namespace
+
 std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangles,
-                                                std::int32_t TriangleCount) {
+                                                std::int32_t TriangleCount, bool* copies) {
   GridState& s = State();
   s.vertices.assign(1, TerrainPoint{});
   const std::int32_t n = std::max(std::min(TriangleCount, Triangles.count()), 0);
+  if (copies != nullptr) *copies = false;
+  if (Triangles.compact()) return IndexNumberedTriangles(Triangles, n, copies);
   const MeshTriangleReader tris = Triangles.reader();
 
   // Triangles are read in order, the points they name from anywhere: those of a
@@ -248,11 +278,11 @@ std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangl
       const auto k = static_cast<std::size_t>(t);
       const TerrainPoint& p = pts[k];
       if (static_cast<double>(k) == t && p.X == v.X && p.Y == v.Y && p.Z == v.Z) {
-        if (known[k] == 0) known[k] = AddQuadVertex(E, v);
+        if (known[k] == 0) known[k] = AddVertex(s, E, v);
         return known[k];
       }
     }
-    return AddQuadVertex(E, v);
+    return AddVertex(s, E, v);
   };
   std::vector<std::int32_t> numbers(3 * static_cast<std::size_t>(n));
   for (std::int32_t t = 1; t <= n; ++t) {

@@ -56,9 +56,12 @@ std::int32_t AppendGridVertex(const TerrainPoint& P);
 
 // Empties the vertex list, sets up the grid over the bounds of all vertices of
 // triangles 1..TriangleCount and returns, for every vertex (V1, V2, V3 of each
-// triangle in order), the number AddQuadVertex gives it.
+// triangle in order), the number AddQuadVertex gives it. `copies`, when given, is set
+// when every vertex's number names the vertex list entry filed from that vertex's own
+// point (so X, Y and Z are exact copies).
 std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangles,
-                                                std::int32_t TriangleCount);
+                                                std::int32_t TriangleCount,
+                                                bool* copies = nullptr);
 
 // A new point list holding vertices 1..GridVertexCount in order (AddVertex X, Y, Z, T).
 std::unique_ptr<PointList> GridVerticesToPointList();
@@ -67,9 +70,10 @@ std::unique_ptr<PointList> GridVerticesToPointList();
 // Items are filed with increasing ids; FindFirst visits, bucket by bucket, the ids of
 // every bucket that a position within 0.002 of (x, y) could fall in, and returns the
 // smallest id the caller's exact test accepts (0 when none). Bucket of a coordinate:
-// floor(v / bucket size), a monotone map, so no item within the tolerance is missed
-// whatever the rounding, also for huge coordinates. Non-finite queries find nothing.
-// The bucket size (at least kMinBucket) is best near the typical point spacing.
+// floor(v times the inverse of the bucket size), a monotone map, so no item within the
+// tolerance is missed whatever the rounding, also for huge coordinates. Non-finite
+// queries find nothing. The bucket size (at least kMinBucket) is best near the typical
+// point spacing.
 class CoincidenceHash {
  public:
   CoincidenceHash();
@@ -90,7 +94,7 @@ class CoincidenceHash {
     std::int32_t best = 0;
     for (std::int64_t bx = bx0; bx <= bx1; ++bx) {
       for (std::int64_t by = by0; by <= by1; ++by) {
-        for (std::int32_t id = Head(bx, by); id != 0 && (best == 0 || id < best);
+        for (std::int32_t id = slots_[SlotOf(bx, by)].head; id != 0 && (best == 0 || id < best);
              id = next_[static_cast<std::size_t>(id)]) {
           if (match(id)) {
             best = id;
@@ -100,6 +104,31 @@ class CoincidenceHash {
       }
     }
     return best;
+  }
+
+  // FindFirst(x, y, match), and when that finds nothing, Add(id, x, y).
+  template <class Match>
+  std::int32_t FindFirstOrAdd(std::int32_t id, double x, double y, Match&& match) {
+    std::int64_t bx0, bx1, by0, by1;
+    if (!Range(x, y, bx0, bx1, by0, by1)) return 0;
+    if (bx0 != bx1 || by0 != by1) {
+      const std::int32_t found = FindFirst(x, y, match);
+      if (found == 0) Add(id, x, y);
+      return found;
+    }
+    // The reach lies in one bucket, so (x, y) does too: the slot searched is the one
+    // to file in.
+    std::size_t k = SlotOf(bx0, by0);
+    for (std::int32_t i = slots_[k].head; i != 0; i = next_[static_cast<std::size_t>(i)]) {
+      if (match(i)) return i;
+    }
+    if (id <= 0) return 0;
+    if ((used_ + 1) * 2 > slots_.size()) {
+      Grow();
+      k = SlotOf(bx0, by0);
+    }
+    File(k, bx0, by0, id);
+    return 0;
   }
 
   // A bucket size for `items` points spread over E: about their typical spacing.
@@ -118,13 +147,68 @@ class CoincidenceHash {
 
   // Bucket ranges covering (x, y) +- kReach; false for a non-finite position.
   bool Range(double x, double y, std::int64_t& bx0, std::int64_t& bx1, std::int64_t& by0,
-             std::int64_t& by1) const;
-  std::int64_t Bucket(double v) const;
-  std::int32_t Head(std::int64_t bx, std::int64_t by) const;
-  std::size_t SlotOf(std::int64_t bx, std::int64_t by) const;
+             std::int64_t& by1) const {
+    if (!(x - x == 0) || !(y - y == 0)) return false;  // infinite or NaN
+    // A position within the tolerance lies between x - kReach and x + kReach as
+    // computed here, also where rounding swallows part of kReach (there the only such
+    // position is x itself); the monotone bucket map keeps that order.
+    bx0 = Bucket(x - kReach);
+    bx1 = Bucket(x + kReach);
+    by0 = Bucket(y - kReach);
+    by1 = Bucket(y + kReach);
+    return true;
+  }
+  // Bucket of a coordinate, clamped so that it fits and stays monotone.
+  std::int64_t Bucket(double v) const {
+    constexpr double kLimit = 4.0e18;
+    double q = v * inverse_;
+    if (!(q >= -kLimit)) q = -kLimit;  // NaN too
+    if (q > kLimit) q = kLimit;
+    // floor: truncation, one down for a negative non-whole value.
+    const auto t = static_cast<std::int64_t>(q);
+    return static_cast<double>(t) > q ? t - 1 : t;
+  }
+  std::size_t SlotOf(std::int64_t bx, std::int64_t by) const {
+    // Buckets of one 4 x 4 block share neighbouring slots: lookups of nearby points,
+    // which follow each other in a mesh, stay in the same few cache lines.
+    const std::size_t mask = slots_.size() - 1;
+    const std::uint64_t block = Mix(bx >> 2, by >> 2);
+    std::size_t k =
+        static_cast<std::size_t>((block << 4) | static_cast<std::uint64_t>(((bx & 3) << 2) | (by & 3))) &
+        mask;
+    while (slots_[k].head != 0 && (slots_[k].bx != bx || slots_[k].by != by)) k = (k + 1) & mask;
+    return k;
+  }
+  static std::uint64_t Mix(std::int64_t bx, std::int64_t by) {
+    std::uint64_t h = static_cast<std::uint64_t>(bx) * 0x9E3779B97F4A7C15ull;
+    h ^= static_cast<std::uint64_t>(by) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
+    return h;
+  }
+  // Files id in slot k, which holds bucket (bx, by) or is the empty slot for it.
+  void File(std::size_t k, std::int64_t bx, std::int64_t by, std::int32_t id) {
+    const auto at = static_cast<std::size_t>(id);
+    if (next_.size() == at) {
+      next_.push_back(0);
+    } else if (next_.size() < at) {
+      next_.resize(at + 1, 0);
+    }
+    Slot& s = slots_[k];
+    if (s.head == 0) {
+      s = Slot{bx, by, id, id};
+      ++used_;
+    } else {
+      next_[static_cast<std::size_t>(s.tail)] = id;
+      s.tail = id;
+    }
+    next_[at] = 0;
+  }
   void Grow();
 
   double bucket_ = kMinBucket;
+  double inverse_ = 1 / kMinBucket;
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
   std::vector<std::int32_t> next_;  // by id: the next id of the same bucket, 0 at the end

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "base/collection.h"
+#include "platform/scripted_host.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 #include "terrain/tests/mesh_oracles.h"
@@ -402,6 +404,65 @@ TEST(TriangleTableTest, AWriteTheNumbersCannotHoldExpandsKeepingTheValues) {
   m->GetTriangle(7, after[0], after[1], after[2], after[3], after[4], after[5], after[6],
                  after[7], after[8]);
   EXPECT_EQ(after, vertex);
+}
+
+// Reindex of a table of point numbers reads each point once; it must give what the
+// same triangles held as records give: numbers, points, form and messages, with
+// merged points, exact twins and points no cell can take.
+TEST(TriangleTableTest, ReindexOfNumbersGivesWhatRecordsGive) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* name;
+    std::vector<TerrainPoint> points;  // 1..
+    std::vector<std::array<std::int32_t, 3>> triangles;
+  };
+  const Case cases[] = {
+      {"distinct points, one unused",
+       {{0, 0, 0, 0}, {4, 0, 1, 0}, {0, 4, 2, 0}, {4, 4, 3, 0}, {9, 9, 9, 0}},
+       {{1, 2, 3}, {3, 2, 4}, {4, 3, 2}}},
+      {"a point 0.0005 off another",
+       {{0, 0, 0, 0}, {4, 0, 1, 0}, {0, 4, 2, 0}, {4.0005, 0, 1, 0}, {4, 4, 3, 0}},
+       {{1, 2, 3}, {3, 4, 5}, {5, 4, 2}}},
+      {"a chain of near points, the first filed wins",
+       {{4.0008, 0, 0, 0}, {4, 0, 0, 0}, {4.0016, 0, 0, 0}, {0, 4, 0, 0}, {8, 4, 0, 0}},
+       {{2, 4, 5}, {1, 4, 5}, {3, 5, 4}}},
+      {"exact twins", {{0, 0, 0, 0}, {4, 0, 1, 0}, {0, 4, 2, 0}, {4, 0, 1, 0}}, {{1, 2, 3}, {4, 3, 1}}},
+      {"a NaN point", {{0, 0, 0, 0}, {nan, 0, 1, 0}, {0, 4, 2, 0}, {4, 4, 0, 0}}, {{1, 2, 3}, {2, 4, 3}}},
+      {"an infinite point", {{0, 0, 0, 0}, {4, 0, 1, 0}, {inf, 4, 2, 0}}, {{1, 2, 3}, {3, 2, 1}}},
+      {"one X", {{3, 0, 0, 0}, {3, 1, 5, 0}, {3, 1.0004, 5.0003, 0}, {3, 2, 0, 0}}, {{1, 2, 4}, {4, 3, 1}}},
+  };
+  Observer observe;
+  platform::ScriptedHost host;
+  platform::ScopedHost scoped(host);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto build = [&] {
+      auto m = std::make_unique<TriangleMesh>();
+      std::vector<TerrainPoint> points(1);
+      points.insert(points.end(), c.points.begin(), c.points.end());
+      m->AddPoints(std::move(points));
+      std::vector<CompactTriangle> triangles(1);
+      for (const auto& t : c.triangles) {
+        const auto n = static_cast<std::int32_t>(triangles.size());
+        triangles.push_back(CompactTriangle{t[0], t[1], t[2], 0x10 * n, n % 2, n == 2});
+      }
+      m->AddTriangles(std::move(triangles));
+      return m;
+    };
+    auto numbers = build();
+    auto records = build();
+    Access::Expand(*records);
+    ASSERT_TRUE(Access::Compact(*numbers));
+    host.ClearCalls();
+    numbers->Reindex();
+    const std::size_t boxes = host.calls("MessageBox").size();
+    host.ClearCalls();
+    records->Reindex();
+    EXPECT_EQ(boxes, host.calls("MessageBox").size());
+    EXPECT_EQ(Access::Compact(*numbers), Access::Compact(*records));
+    EXPECT_TRUE(SameReading(observe.Of(*numbers), observe.Of(*records)));
+  }
 }
 
 // A vertex stays a number only when it is its point bit for bit: a copy that differs
