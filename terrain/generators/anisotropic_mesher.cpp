@@ -1391,8 +1391,40 @@ void Mesher::StartRefinementIndexes() {
   if (plain_scans) return;
   refining_ = true;
   BuildRefinementGrids();
-  heap_.clear();
+  ClearQueue();
+  // The buckets' window: with grading it ends at the bound (nothing at or above it is
+  // queued); without, where the ratings grow as the triangles shrink, it is centred on
+  // the largest rating at the start.
+  std::uint64_t top = QueueKey(AngleBound);
+  if (!Grading) {
+    top = 0;
+    for (std::int32_t t = 1; t <= TriangleCount(); ++t) {
+      if (Queueable(triangles[At(t)])) top = std::max(top, QueueKey(triangles[At(t)].Quality));
+    }
+  }
+  const auto lead = static_cast<std::int64_t>(top >> kBucketShift);
+  bucket_base_ = Grading ? lead - (kBuckets - 1) : lead - kBuckets / 2;
   for (std::int32_t t = 1; t <= TriangleCount(); ++t) PushWorstNow(t);
+}
+
+std::uint64_t Mesher::QueueKey(double quality) {
+  // Sign and magnitude to an unsigned order (ratings are not NaN here; -0 becomes +0).
+  const auto bits = std::bit_cast<std::uint64_t>(quality + 0.0);
+  return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+std::int32_t Mesher::BucketOf(std::uint64_t key) const {
+  const std::int64_t b = static_cast<std::int64_t>(key >> kBucketShift) - bucket_base_;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(b, 0, kBuckets - 1));
+}
+
+void Mesher::ClearQueue() {
+  if (bucket_words_ != 0 || buckets_.empty()) {
+    buckets_.resize(kBuckets);
+    for (std::vector<HeapItem>& b : buckets_) b.clear();
+  }
+  std::fill(std::begin(bucket_bits_), std::end(bucket_bits_), 0);
+  bucket_words_ = 0;
 }
 
 void Mesher::BuildRefinementGrids() {
@@ -1430,7 +1462,7 @@ void Mesher::StopRefinementIndexes() {
   near_grid_.Clear();
   segment_grid_.Clear();
   wide_segments_.clear();
-  heap_.clear();
+  ClearQueue();
   // Clear empties the triangles first.
   for (const std::int32_t t : pending_) {
     if (At(t) < triangles.size()) triangles[At(t)].Stamp &= ~kQueued;
@@ -1503,8 +1535,9 @@ void Mesher::PushWorst(std::int32_t t) {
 
 void Mesher::FlushWorst() {
   for (const std::int32_t t : pending_) {
-    triangles[At(t)].Stamp &= ~kQueued;
-    Enqueue(t, triangles[At(t)].Stamp);
+    MesherTriangle& r = triangles[At(t)];
+    r.Stamp &= ~kQueued;
+    if (Queueable(r)) Enqueue(t, r.Stamp);
   }
   pending_.clear();
 }
@@ -1512,19 +1545,24 @@ void Mesher::FlushWorst() {
 void Mesher::PushWorstNow(std::int32_t t) {
   std::uint32_t& stamp = triangles[At(t)].Stamp;
   stamp = (stamp + 1) & ~kQueued;
-  Enqueue(t, stamp);
+  if (Queueable(triangles[At(t)])) Enqueue(t, stamp);
+}
+
+bool Mesher::Queueable(const MesherTriangle& r) const {
+  if (!r.Live || !(r.Quality < 1e30)) return false;
+  // With grading, refinement stops at the first worst triangle at or above the bound:
+  // such triangles never get picked, so they stay out of the queue.
+  return !(Grading && r.Quality >= AngleBound);
 }
 
 void Mesher::Enqueue(std::int32_t t, std::uint32_t stamp) {
-  const MesherTriangle& r = triangles[At(t)];
-  if (!r.Live || !(r.Quality < 1e30)) return;
-  // With grading, refinement stops at the first worst triangle at or above the bound:
-  // such triangles never get picked, so they stay out of the queue.
-  if (Grading && r.Quality >= AngleBound) return;
-  heap_.push_back({r.Quality, t, stamp});
-  std::push_heap(heap_.begin(), heap_.end(), [](const HeapItem& a, const HeapItem& b) {
-    return a.quality > b.quality || (a.quality == b.quality && a.t > b.t);
-  });
+  const std::uint64_t key = QueueKey(triangles[At(t)].Quality);
+  const std::int32_t b = BucketOf(key);
+  std::vector<HeapItem>& heap = buckets_[At(b)];
+  heap.push_back({key, static_cast<std::uint32_t>(t), stamp});
+  std::push_heap(heap.begin(), heap.end(), Later{});
+  bucket_bits_[b / 64] |= std::uint64_t{1} << (b % 64);
+  bucket_words_ |= std::uint32_t{1} << (b / 64);
 }
 
 std::int32_t Mesher::WorstTriangle() {
@@ -1541,15 +1579,19 @@ std::int32_t Mesher::WorstTriangle() {
     return worst;
   }
   FlushWorst();
-  auto later = [](const HeapItem& a, const HeapItem& b) {
-    return a.quality > b.quality || (a.quality == b.quality && a.t > b.t);
-  };
-  while (!heap_.empty()) {
-    const HeapItem top = heap_.front();
-    const MesherTriangle& r = triangles[At(top.t)];
-    if (r.Stamp == top.stamp && r.Live) return top.t;
-    std::pop_heap(heap_.begin(), heap_.end(), later);
-    heap_.pop_back();
+  while (bucket_words_ != 0) {
+    const int w = std::countr_zero(bucket_words_);
+    const int b = w * 64 + std::countr_zero(bucket_bits_[w]);
+    std::vector<HeapItem>& heap = buckets_[At(b)];
+    const HeapItem top = heap.front();
+    const MesherTriangle& r = triangles[At(static_cast<std::int32_t>(top.t))];
+    if (r.Stamp == top.stamp && r.Live) return static_cast<std::int32_t>(top.t);
+    std::pop_heap(heap.begin(), heap.end(), Later{});
+    heap.pop_back();
+    if (heap.empty()) {
+      bucket_bits_[w] &= ~(std::uint64_t{1} << (b % 64));
+      if (bucket_bits_[w] == 0) bucket_words_ &= ~(std::uint32_t{1} << w);
+    }
   }
   return 0;
 }

@@ -434,7 +434,7 @@ class Mesher {
   void IndexSegmentForRefinement(std::int32_t s);
   void PushWorst(std::int32_t t);
   void PushWorstNow(std::int32_t t);
-  // Into the heap with its current stamp, when refinement may pick it.
+  // Into the heap with its current stamp.
   void Enqueue(std::int32_t t, std::uint32_t stamp);
   void FlushWorst();
   void BuildRefinementGrids();
@@ -480,12 +480,33 @@ class Mesher {
   PointCells near_grid_;   // vertices from 4 on
   CellGrid segment_grid_;  // segments by the plan reach of their diametral ellipse
   std::vector<std::int32_t> wide_segments_;  // those reaching too many cells
+  // Ordered by (Quality, t) as integers: the Quality's bits mapped so that they order
+  // as the doubles do (-0 taken as +0).
   struct HeapItem {
-    double quality;
-    std::int32_t t;
+    std::uint64_t quality;
+    std::uint32_t t;
     std::uint32_t stamp;
   };
-  std::vector<HeapItem> heap_;
+  // Heap order: whether a comes after b.
+  struct Later {
+    bool operator()(const HeapItem& a, const HeapItem& b) const {
+      return a.quality > b.quality || (a.quality == b.quality && a.t > b.t);
+    }
+  };
+  // Whether refinement may pick the triangle: live, rated, and below the bound when grading.
+  bool Queueable(const MesherTriangle& r) const;
+  // The queue: buckets by the key's leading bits (64 a factor of two of the rating, a
+  // window of 32 factors of two, ratings beyond it in the end buckets), each a heap,
+  // and bitmaps of the buckets holding entries; the least entry heads the first of them.
+  static constexpr std::int32_t kBuckets = 2048;
+  static constexpr int kBucketShift = 46;  // sign, exponent and 6 fraction bits
+  std::vector<std::vector<HeapItem>> buckets_;
+  std::uint64_t bucket_bits_[kBuckets / 64] = {};
+  std::uint32_t bucket_words_ = 0;  // bit w set: bucket_bits_[w] is not zero
+  std::int64_t bucket_base_ = 0;     // the leading bits of bucket 0
+  static std::uint64_t QueueKey(double quality);
+  std::int32_t BucketOf(std::uint64_t key) const;
+  void ClearQueue();
   std::vector<std::int32_t> pending_;  // written since the last pick, each once
   static constexpr std::uint32_t kQueued = 0x80000000u;  // in a Stamp: in pending_
   std::vector<std::int32_t> legalize_stack_;

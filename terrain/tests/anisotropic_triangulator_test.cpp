@@ -363,6 +363,42 @@ TEST(MesherKernelTest, SplitsAnEdgeUnderAVertexAndKeepsTheSquaresFirstDiagonal) 
   EXPECT_EQ(flagged, 2);  // both halves of the segment edge
 }
 
+TEST(MesherKernelTest, WorstTriangleFollowsTheScanAcrossTheQueuesRange) {
+  // Ratings at and beyond the ends of the queue's buckets, signed zeros, ties, and
+  // rewrites below, at and above the current worst, with and without grading.
+  const double ratings[] = {29.5,  0.0,   -0.0,  5e-324, 1e-300, 1e-12, 0.5,     7,     7,
+                            7,     29.999, 30,   30.001, 45,     1e29,  1e30,    1e300, kPi,
+                            1e-7,  3e-5,  12.25, 12.25,  0.75,   1e20,  std::nan(""), 2.5e-3};
+  for (const bool grading : {true, false}) {
+    SCOPED_TRACE(grading);
+    Mesher fast, plain;
+    plain.plain_scans = true;
+    for (Mesher* m : {&fast, &plain}) {
+      m->Grading = grading;
+      for (int k = 0; k < 3; ++k) m->AppendVertex(1e20 * std::cos(k * 2.0), 1e20 * std::sin(k * 2.0), 0);
+      for (int k = 0; k < 3; ++k) m->AppendVertex(k, k * k, 0);
+      for (const double q : ratings) m->SetTriangle(m->NewTriangle(), 4, 5, 6, 0, 0, 0, {q, q});
+      m->StartRefinementIndexes();
+    }
+    std::size_t next = 0;
+    for (int step = 0; step < 120; ++step) {
+      const std::int32_t p = plain.WorstTriangle();
+      const bool picked = p != 0 && !(grading && plain.triangles[static_cast<std::size_t>(p)].Quality >= 30);
+      ASSERT_EQ(fast.WorstTriangle(), picked ? p : 0) << step;
+      if (p == 0) break;
+      // The pick is rewritten (or dropped, every fifth step) as an insertion would.
+      const double q = ratings[next++ % std::size(ratings)] * (step % 3 == 0 ? 0.25 : 1.5);
+      for (Mesher* m : {&fast, &plain}) {
+        if (step % 5 == 4) {
+          m->SetLive(p, false);
+        } else {
+          m->SetTriangle(p, 4, 5, 6, 0, 0, 0, {q, q});
+        }
+      }
+    }
+  }
+}
+
 TEST(MesherKernelTest, FindsVerticesWithinTheTolerance) {
   for (bool plain : {false, true}) {
     Mesher m;
