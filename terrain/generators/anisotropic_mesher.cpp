@@ -403,13 +403,13 @@ double Mesher::OrientationOf(std::int32_t a, std::int32_t b, std::int32_t p) con
 
 std::int32_t Mesher::NewEdge() {
   ++generation_;
-  edges.push_back({});
+  edges.emplace_back();
   return EdgeCount();
 }
 
 std::int32_t Mesher::NewTriangle() {
   ++generation_;
-  triangles.push_back({});
+  triangles.emplace_back();
   return TriangleCount();
 }
 
@@ -463,7 +463,8 @@ void Mesher::WriteTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std
 }
 
 void Mesher::SetVertexTriangle(std::int32_t v, std::int32_t t) {
-  if (v > 0 && At(v) < vertex_triangle_.size()) vertex_triangle_[At(v)] = t;
+  // v in 1 .. size - 1 by one unsigned test.
+  if (At(v) - 1 < vertex_triangle_.size() - 1) vertex_triangle_[At(v)] = t;
 }
 
 void Mesher::SetAcross(std::int32_t t, std::int32_t a0, std::int32_t a1, std::int32_t a2) {
