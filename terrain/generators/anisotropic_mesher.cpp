@@ -16,6 +16,7 @@ namespace {
 constexpr double kTolerance = 0.001;
 // Beyond this many cells a segment's or triangle's reach goes to a list searched always.
 constexpr std::int64_t kWideCells = 64;
+constexpr double kHuge = std::numeric_limits<double>::infinity();
 
 std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
@@ -1235,6 +1236,13 @@ bool Mesher::IsEncroached(std::int32_t a, std::int32_t b, double px, double py) 
   const MesherVertex& A = vertices[At(a)];
   const MesherVertex& B = vertices[At(b)];
   const double mx = (A.X + B.X) / 2, my = (A.Y + B.Y) / 2;
+  if (keywords.empty()) {
+    // The identity's lengths are the plain ones for finite differences (an infinite
+    // one gives NaN there: left to the metric).
+    const double dp = (px - mx) * (px - mx) + (py - my) * (py - my);
+    const double db = (B.X - mx) * (B.X - mx) + (B.Y - my) * (B.Y - my);
+    if (dp < kHuge && db < kHuge) return dp < db;
+  }
   const Metric m = MetricAt(mx, my);
   return MetricLength2(m, px - mx, py - my) < MetricLength2(m, B.X - mx, B.Y - my);
 }
@@ -1510,16 +1518,18 @@ void Mesher::EncroachedSegments(std::int32_t count, double px, double py,
     }
     return;
   }
-  std::vector<std::int32_t>& candidates = candidates_;
-  candidates.assign(wide_segments_.begin(), wide_segments_.end());
+  // The candidates are tested as filed (a segment filed again after a split may come
+  // twice); the few it finds, usually none, are put in order.
+  auto test = [&](std::int32_t s) {
+    if (s <= count && IsEncroached(segments[At(s)].A, segments[At(s)].B, px, py)) out.push_back(s);
+  };
+  for (const std::int32_t s : wide_segments_) test(s);
   if (const auto* cell = segment_grid_.At(segment_grid_.CellOf(px), segment_grid_.CellOf(py))) {
-    candidates.insert(candidates.end(), cell->begin(), cell->end());
+    for (const std::int32_t s : *cell) test(s);
   }
-  std::sort(candidates.begin(), candidates.end());
-  candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-  for (std::int32_t s : candidates) {
-    if (s > count) break;
-    if (IsEncroached(segments[At(s)].A, segments[At(s)].B, px, py)) out.push_back(s);
+  if (out.size() > 1) {
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
   }
 }
 

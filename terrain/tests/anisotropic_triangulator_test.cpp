@@ -399,6 +399,38 @@ TEST(MesherKernelTest, WorstTriangleFollowsTheScanAcrossTheQueuesRange) {
   }
 }
 
+TEST(MesherKernelTest, PlainDistancesGiveTheIdentityMetricsAnswers) {
+  // Without keywords the encroachment and corner tests take plain squared distances; a
+  // keyword that composes nothing keeps the identity but takes the metric's formula.
+  // Differences that overflow, and coordinates far beyond the grids, included.
+  Mesher plain, metric;
+  metric.keywords = {mesher::Keyword::None};
+  const PlanPoint points[] = {{0, 0},        {-0.0, 3},     {2, -0.0},    {1, std::sqrt(3.0)},
+                              {1e-3, 0},     {1.7e308, 0},  {-1.7e308, 1}, {0, 1.7e308},
+                              {-1, -1.7e308}, {1e154, 1e154}, {50, 50.000001}, {4, 4}};
+  for (Mesher* m : {&plain, &metric}) {
+    m->MaxVert = 1000;
+    for (int k = 0; k < 3; ++k) m->AppendVertex(1e20 * std::cos(k * 2.0), 1e20 * std::sin(k * 2.0), 0);
+    for (const PlanPoint& p : points) m->AppendVertex(p.X, p.Y, 0);
+    m->ComputeNormalisation();
+    m->StartRefinementIndexes();
+  }
+  const std::int32_t n = plain.VertexCount();
+  for (const PlanPoint& q : {PlanPoint{1, 1}, {-0.0, 1.5}, {1.7e308, 1.7e308}, {-1e300, 0},
+                             {3, 3}, {1e154, -1e154}, {0.5, 0.8}, {50, 50}}) {
+    for (std::int32_t a = 1; a <= n; ++a) {
+      for (std::int32_t b = 1; b <= n; ++b) {
+        ASSERT_EQ(plain.IsEncroached(a, b, q.X, q.Y), metric.IsEncroached(a, b, q.X, q.Y))
+            << a << " " << b << " at " << q.X << " " << q.Y;
+        for (std::int32_t c = 4; c <= n; c += 3) {
+          ASSERT_EQ(plain.NearestIsCorner(q.X, q.Y, a, b, c), metric.NearestIsCorner(q.X, q.Y, a, b, c))
+              << a << " " << b << " " << c << " at " << q.X << " " << q.Y;
+        }
+      }
+    }
+  }
+}
+
 TEST(MesherKernelTest, FindsVerticesWithinTheTolerance) {
   for (bool plain : {false, true}) {
     Mesher m;
