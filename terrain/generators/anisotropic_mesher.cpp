@@ -719,10 +719,27 @@ AngleVerdict MinAngleAbove(const MetricSides& s, double c0) {
   return all_above ? AngleVerdict::Above : AngleVerdict::Unsure;
 }
 
-[[gnu::always_inline]] inline double Mesher::SideAngle(double y, double x) const {
+[[gnu::always_inline]] inline void Mesher::SideAngles(double y, double x, double& forward,
+                                                      double& backward) const {
   // A zero or NaN product (a zero or NaN part, or an underflow, which ArcTan2 rates as
   // below) takes ArcTan2's own rules.
-  if (!(std::abs(x * y) > 0)) return ArcTan2(y, x);
+  if (plain_scans || !(std::abs(x * y) > 0)) {
+    forward = ArcTan2(y, x);
+    backward = ArcTan2(-y, -x);
+    return;
+  }
+  const double r = y / x;  // also (-y) / (-x)
+  const auto bits = std::bit_cast<std::uint64_t>(r);
+  AtanSlot& slot = atan_cache_[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 56)];
+  if (slot.key != bits) slot = {bits, std::atan(r)};
+  // The rest of ArcTan2 from the ratio's arc tangent, both ways round.
+  const double v = slot.value;
+  forward = x > 0 ? v : y > 0 ? v + kPi : v - kPi;
+  backward = x < 0 ? v : y < 0 ? v + kPi : v - kPi;
+}
+
+[[gnu::always_inline]] inline double Mesher::SideAngle(double y, double x) const {
+  if (plain_scans || !(std::abs(x * y) > 0)) return ArcTan2(y, x);
   const double r = y / x;
   const auto bits = std::bit_cast<std::uint64_t>(r);
   AtanSlot& slot = atan_cache_[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 56)];
@@ -732,26 +749,75 @@ AngleVerdict MinAngleAbove(const MetricSides& s, double c0) {
   return y > 0 ? slot.value + kPi : slot.value - kPi;
 }
 
+bool Mesher::PlainSides(std::int32_t a, std::int32_t b, std::int32_t c, MetricSides& s) const {
+  if (!keywords.empty() || plain_scans) return false;
+  // The identity's products but for a zero's sign (which ArcTan2 and the lengths
+  // ignore) and where a difference overflows (then the products as they are).
+  const MesherVertex& A = vertices[At(a)];
+  const MesherVertex& B = vertices[At(b)];
+  const MesherVertex& C = vertices[At(c)];
+  s = {B.X - A.X, B.Y - A.Y, C.X - B.X, C.Y - B.Y, A.X - C.X, A.Y - C.Y};
+  return std::isfinite(s.u1x + s.u1y + s.u2x + s.u2y + s.u3x + s.u3y);
+}
+
 Quality Mesher::TriangleQuality(std::int32_t a, std::int32_t b, std::int32_t c) const {
   MetricSides s;
-  if (keywords.empty() && !plain_scans) {
-    // The identity's products but for a zero's sign (which ArcTan2 and the lengths
-    // ignore) and where a difference overflows (then the products as they are).
-    const MesherVertex& A = vertices[At(a)];
-    const MesherVertex& B = vertices[At(b)];
-    const MesherVertex& C = vertices[At(c)];
-    s = {B.X - A.X, B.Y - A.Y, C.X - B.X, C.Y - B.Y, A.X - C.X, A.Y - C.Y};
-    if (!std::isfinite(s.u1x + s.u1y + s.u2x + s.u2y + s.u3x + s.u3y)) s = SidesOf(a, b, c);
+  if (!PlainSides(a, b, c, s)) s = SidesOf(a, b, c);
+  return RateSides(a, b, c, s, SideAngle(s.u1y, s.u1x), SideAngle(s.u2y, s.u2x),
+                   SideAngle(s.u3y, s.u3x));
+}
+
+void Mesher::FanQualities(const std::int32_t* ring, int n, std::int32_t v, Quality* out) const {
+  // Triangle k is (ring[k], ring[k + 1], v): its second side is spoke k + 1 from the
+  // ring to v, its third spoke k the other way round (a difference negated is the
+  // difference taken the other way, bit for bit).
+  constexpr int kMost = 4;
+  MetricSides s[kMost];
+  double sum = 0;
+  const MesherVertex& V = vertices[At(v)];
+  if (n > kMost || !keywords.empty() || plain_scans) {
+    sum = std::numeric_limits<double>::quiet_NaN();
   } else {
-    s = SidesOf(a, b, c);
+    for (int k = 0; k < n; ++k) {
+      const MesherVertex& P = vertices[At(ring[k])];
+      const MesherVertex& Q = vertices[At(ring[(k + 1) % n])];
+      s[k] = {Q.X - P.X, Q.Y - P.Y, V.X - Q.X, V.Y - Q.Y, P.X - V.X, P.Y - V.Y};
+      sum += s[k].u1x + s[k].u1y + s[k].u2x + s[k].u2y;
+    }
   }
-  const double u1x = s.u1x, u1y = s.u1y, u2x = s.u2x, u2y = s.u2y, u3x = s.u3x, u3y = s.u3y;
-  double t1 = 0, t2 = 0, t3 = 0;
-  if (plain_scans) {
-    t1 = ArcTan2(u1y, u1x), t2 = ArcTan2(u2y, u2x), t3 = ArcTan2(u3y, u3x);
-  } else {
-    t1 = SideAngle(u1y, u1x), t2 = SideAngle(u2y, u2x), t3 = SideAngle(u3y, u3x);
+  if (!std::isfinite(sum)) {
+    for (int k = 0; k < n; ++k) out[k] = TriangleQuality(ring[k], ring[(k + 1) % n], v);
+    return;
   }
+  double to_v[kMost], from_v[kMost];  // spoke k's angles: ring[k] to v, v to ring[k]
+  for (int k = 0; k < n; ++k) {
+    const MetricSides& prev = s[(k + n - 1) % n];
+    SideAngles(prev.u2y, prev.u2x, to_v[k], from_v[k]);
+  }
+  for (int k = 0; k < n; ++k) {
+    out[k] = RateSides(ring[k], ring[(k + 1) % n], v, s[k], SideAngle(s[k].u1y, s[k].u1x),
+                       to_v[(k + 1) % n], from_v[k]);
+  }
+}
+
+void Mesher::FlipQualities(std::int32_t c2, std::int32_t c1, std::int32_t V1, std::int32_t V2,
+                           Quality& q1, Quality& q2) const {
+  // (c2, c1, V1) and (c1, c2, V2): the shared side's angle both ways round from one
+  // lookup.
+  MetricSides s1, s2;
+  if (!PlainSides(c2, c1, V1, s1) || !PlainSides(c1, c2, V2, s2)) {
+    q1 = TriangleQuality(c2, c1, V1);
+    q2 = TriangleQuality(c1, c2, V2);
+    return;
+  }
+  double forward = 0, backward = 0;
+  SideAngles(s1.u1y, s1.u1x, forward, backward);
+  q1 = RateSides(c2, c1, V1, s1, forward, SideAngle(s1.u2y, s1.u2x), SideAngle(s1.u3y, s1.u3x));
+  q2 = RateSides(c1, c2, V2, s2, backward, SideAngle(s2.u2y, s2.u2x), SideAngle(s2.u3y, s2.u3x));
+}
+
+Quality Mesher::RateSides(std::int32_t a, std::int32_t b, std::int32_t c, const MetricSides& s,
+                          double t1, double t2, double t3) const {
   double angle_a = AngleBetweenDirections(t3 + kPi, t1);
   double angle_b = AngleBetweenDirections(t1 + kPi, t2);
   double angle_c = AngleBetweenDirections(t2 + kPi, t3);
@@ -768,8 +834,9 @@ Quality Mesher::TriangleQuality(std::int32_t a, std::int32_t b, std::int32_t c) 
     // Mostly no corner counted as 60 degrees: the same product and quotient.
     q.Quality = smallest == least ? q.MinAngle : smallest * 360 / (2 * kPi);
   } else {
-    const double p = std::sqrt(u1x * u1x + u1y * u1y) + std::sqrt(u2x * u2x + u2y * u2y) +
-                     std::sqrt(u3x * u3x + u3y * u3y);
+    const double p = std::sqrt(s.u1x * s.u1x + s.u1y * s.u1y) +
+                     std::sqrt(s.u2x * s.u2x + s.u2y * s.u2y) +
+                     std::sqrt(s.u3x * s.u3x + s.u3y * s.u3y);
     q.Quality = SafeDivide(smallest, p * p);
   }
   return q;
@@ -1071,9 +1138,12 @@ void Mesher::InsertVertex(std::int32_t v) {
   for (int k = 0; k < 3; ++k) FetchTriangle(r.Across[k]);
   const std::int32_t t1 = NewTriangle(), t2 = NewTriangle();
   const std::int32_t na = NewEdge(), nb = NewEdge(), nc = NewEdge();
-  SetTriangle(t, r.V0, r.V1, v, r.E0, nb, na);
-  SetTriangle(t1, r.V1, r.V2, v, r.E1, nc, nb);
-  SetTriangle(t2, r.V2, r.V0, v, r.E2, na, nc);
+  const std::int32_t ring[3] = {r.V0, r.V1, r.V2};
+  Quality q[3];
+  FanQualities(ring, 3, v, q);
+  SetTriangle(t, r.V0, r.V1, v, r.E0, nb, na, q[0]);
+  SetTriangle(t1, r.V1, r.V2, v, r.E1, nc, nb, q[1]);
+  SetTriangle(t2, r.V2, r.V0, v, r.E2, na, nc, q[2]);
   SetAcross(t, r.Across[0], t1, t2);
   SetAcross(t1, r.Across[1], t2, t);
   SetAcross(t2, r.Across[2], t, t1);
@@ -1102,10 +1172,13 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
   const std::int32_t h2p = n2[(k2 + 1) % 3], h2q = n2[(k2 + 2) % 3];
   const std::int32_t t3 = NewTriangle(), t4 = NewTriangle();
   const std::int32_t f1 = NewEdge(), f2 = NewEdge(), f3 = NewEdge();
-  SetTriangle(T1, c1, A, v, q1, e, f3);
-  SetTriangle(T2, A, c2, v, p2, f1, e);
-  SetTriangle(t3, c2, B, v, q2, f2, f1);
-  SetTriangle(t4, B, c1, v, p1, f3, f2);
+  const std::int32_t ring[4] = {c1, A, c2, B};
+  Quality q[4];
+  FanQualities(ring, 4, v, q);
+  SetTriangle(T1, c1, A, v, q1, e, f3, q[0]);
+  SetTriangle(T2, A, c2, v, p2, f1, e, q[1]);
+  SetTriangle(t3, c2, B, v, q2, f2, f1, q[2]);
+  SetTriangle(t4, B, c1, v, p1, f3, f2, q[3]);
   SetAcross(T1, h1q, T2, t4);
   SetAcross(T2, h2p, t3, T1);
   SetAcross(t3, h2q, t4, T2);
@@ -1207,7 +1280,8 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
     const std::int32_t h2a = n2[(k2 + 1) % 3], h2b = n2[(k2 + 2) % 3];
     for (const std::int32_t x : {a1, b1, a2, b2}) __builtin_prefetch(&edges[At(x)]);
     for (const std::int32_t x : {h1a, h1b, h2a, h2b}) FetchTriangle(x);
-    const Quality q1 = TriangleQuality(c2, c1, V1), q2 = TriangleQuality(c1, c2, V2);
+    Quality q1, q2;
+    FlipQualities(c2, c1, V1, V2, q1, q2);
     const double new_q = std::min(q1.MinAngle, q2.MinAngle);
     if (!(k_new < k_old || new_q > old_q)) continue;
     WriteTriangle(T1, c2, c1, V1, e, b1, a2, q1);

@@ -367,6 +367,12 @@ class Mesher {
   bool NearEnclosing(double px, double py) const;
   bool IsSmallInputAngle(std::int32_t p, std::int32_t a, std::int32_t q) const;
   Quality TriangleQuality(std::int32_t a, std::int32_t b, std::int32_t c) const;
+  // The ratings of the fan (ring[k], ring[k + 1], v), k < n <= 4, the ring closed, and
+  // of the pair (c2, c1, V1), (c1, c2, V2): TriangleQuality's, each shared side's arc
+  // tangent looked up once for both its triangles.
+  void FanQualities(const std::int32_t* ring, int n, std::int32_t v, Quality* out) const;
+  void FlipQualities(std::int32_t c2, std::int32_t c1, std::int32_t V1, std::int32_t V2,
+                     Quality& q1, Quality& q2) const;
   MetricSides SidesOf(std::int32_t a, std::int32_t b, std::int32_t c) const;
   // The same for MinAngleAbove only (a zero part's sign may differ).
   MetricSides CosineSidesOf(std::int32_t a, std::int32_t b, std::int32_t c) const;
@@ -447,6 +453,14 @@ class Mesher {
   // recurs in the ratings of the triangles around it (both ways round give one ratio),
   // and the library call is most of a rating's cost.
   double SideAngle(double y, double x) const;
+  // ArcTan2(y, x) and ArcTan2(-y, -x) from one lookup.
+  void SideAngles(double y, double x, double& forward, double& backward) const;
+  // Sides as the identity's without its products, when no keyword sets a metric and
+  // no difference overflows.
+  bool PlainSides(std::int32_t a, std::int32_t b, std::int32_t c, MetricSides& s) const;
+  // The rating from the sides and their ArcTan2 angles.
+  Quality RateSides(std::int32_t a, std::int32_t b, std::int32_t c, const MetricSides& s,
+                    double t1, double t2, double t3) const;
   struct AtanSlot {
     std::uint64_t key = 0;  // the ratio's bits; 0 is +0, whose arc tangent is +0
     double value = 0;

@@ -295,10 +295,11 @@ TEST(MesherKernelTest, PlainSidesGiveTheMetricSidesVerdict) {
   }
 }
 
-// The ratings' shortcuts (plain differences for the identity, cached arc tangents)
-// give the plain rating's bits, also on sides with a signed zero part, a product of
-// parts that underflows, a difference that overflows, in either order of corners, and
-// after the vertices moved by a rounding (a cache must not answer for the old sides).
+// The ratings' shortcuts (plain differences for the identity, cached arc tangents, a
+// shared side's angle taken both ways round from one lookup) give the plain rating's
+// bits, also on sides with a signed zero part, a product of parts that underflows, a
+// difference that overflows, in either order of corners, and after the vertices moved
+// by a rounding (a cache must not answer for the old sides).
 TEST(MesherKernelTest, CachedRatingsEqualThePlainRatings) {
   const PlanPoint points[] = {{0, 0}, {-0.0, 3}, {-0.0, -0.0}, {2, -0.0}, {-2, 0},
                               {1, std::sqrt(3.0)}, {1e-3, 0}, {1e-200, 1e-200}, {-1e-170, 2e-170},
@@ -339,6 +340,33 @@ TEST(MesherKernelTest, CachedRatingsEqualThePlainRatings) {
               ASSERT_EQ(bits(f.Quality), bits(p.Quality)) << a << " " << b << " " << c;
             }
           }
+        }
+        // The fans of an insertion (three) and a split (four), and a flip's pair.
+        std::mt19937 rng(pass);
+        std::uniform_int_distribution<std::int32_t> pick(1, fast.VertexCount());
+        for (int i = 0; i < 6000; ++i) {
+          const std::int32_t v[5] = {pick(rng), pick(rng), pick(rng), pick(rng), pick(rng)};
+          const int n = i % 2 == 0 ? 3 : 4;
+          bool distinct = true;
+          for (int j = 0; j <= n; ++j) {
+            for (int k = 0; k < j; ++k) distinct = distinct && v[j] != v[k];
+          }
+          if (!distinct) continue;
+          mesher::Quality fan[4];
+          fast.FanQualities(v, n, v[n], fan);
+          for (int k = 0; k < n; ++k) {
+            const mesher::Quality p = plain.TriangleQuality(v[k], v[(k + 1) % n], v[n]);
+            ASSERT_EQ(bits(fan[k].MinAngle), bits(p.MinAngle)) << i << " fan " << k;
+            ASSERT_EQ(bits(fan[k].Quality), bits(p.Quality)) << i << " fan " << k;
+          }
+          mesher::Quality q1, q2;
+          fast.FlipQualities(v[0], v[1], v[2], v[3], q1, q2);
+          const mesher::Quality p1 = plain.TriangleQuality(v[0], v[1], v[2]);
+          const mesher::Quality p2 = plain.TriangleQuality(v[1], v[0], v[3]);
+          ASSERT_EQ(bits(q1.MinAngle), bits(p1.MinAngle)) << i << " flip";
+          ASSERT_EQ(bits(q1.Quality), bits(p1.Quality)) << i << " flip";
+          ASSERT_EQ(bits(q2.MinAngle), bits(p2.MinAngle)) << i << " flip";
+          ASSERT_EQ(bits(q2.Quality), bits(p2.Quality)) << i << " flip";
         }
       }
     }
