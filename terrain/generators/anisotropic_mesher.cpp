@@ -637,7 +637,10 @@ double Mesher::Orientation(std::int32_t a, std::int32_t b, double px, double py)
 }
 
 bool Mesher::IsSmallInputAngle(std::int32_t p, std::int32_t a, std::int32_t q) const {
-  if (a < 4 || a > input_count) return false;
+  // Input vertices only: a - 4 in [0, input_count - 4], one unsigned test.
+  if (input_count < 4 || static_cast<std::uint32_t>(a - 4) > static_cast<std::uint32_t>(input_count - 4)) {
+    return false;
+  }
   // Two segments at a need two segment records ending there: most vertices have none.
   if (!plain_scans && p != q && (At(a) >= segment_ends_.size() || segment_ends_[At(a)] < 2)) {
     return false;
@@ -760,6 +763,33 @@ bool Mesher::PlainSides(std::int32_t a, std::int32_t b, std::int32_t c, MetricSi
   return std::isfinite(s.u1x + s.u1y + s.u2x + s.u2y + s.u3x + s.u3y);
 }
 
+[[gnu::always_inline]] inline Quality Mesher::RateSides(std::int32_t a, std::int32_t b,
+                                                       std::int32_t c, const MetricSides& s,
+                                                       double t1, double t2, double t3) const {
+  double angle_a = AngleBetweenDirections(t3 + kPi, t1);
+  double angle_b = AngleBetweenDirections(t1 + kPi, t2);
+  double angle_c = AngleBetweenDirections(t2 + kPi, t3);
+  Quality q;
+  const double least = std::min({angle_a, angle_b, angle_c});
+  q.MinAngle = least * 360 / (2 * kPi);
+  if (SegmentCount() > 0 && input_count >= 4) {
+    if (IsSmallInputAngle(c, a, b)) angle_a = kPi / 3;
+    if (IsSmallInputAngle(a, b, c)) angle_b = kPi / 3;
+    if (IsSmallInputAngle(b, c, a)) angle_c = kPi / 3;
+  }
+  const double smallest = std::min({angle_a, angle_b, angle_c});
+  if (Grading) {
+    // Mostly no corner counted as 60 degrees: the same product and quotient.
+    q.Quality = smallest == least ? q.MinAngle : smallest * 360 / (2 * kPi);
+  } else {
+    const double p = std::sqrt(s.u1x * s.u1x + s.u1y * s.u1y) +
+                     std::sqrt(s.u2x * s.u2x + s.u2y * s.u2y) +
+                     std::sqrt(s.u3x * s.u3x + s.u3y * s.u3y);
+    q.Quality = SafeDivide(smallest, p * p);
+  }
+  return q;
+}
+
 Quality Mesher::TriangleQuality(std::int32_t a, std::int32_t b, std::int32_t c) const {
   MetricSides s;
   if (!PlainSides(a, b, c, s)) s = SidesOf(a, b, c);
@@ -814,32 +844,6 @@ void Mesher::FlipQualities(std::int32_t c2, std::int32_t c1, std::int32_t V1, st
   SideAngles(s1.u1y, s1.u1x, forward, backward);
   q1 = RateSides(c2, c1, V1, s1, forward, SideAngle(s1.u2y, s1.u2x), SideAngle(s1.u3y, s1.u3x));
   q2 = RateSides(c1, c2, V2, s2, backward, SideAngle(s2.u2y, s2.u2x), SideAngle(s2.u3y, s2.u3x));
-}
-
-Quality Mesher::RateSides(std::int32_t a, std::int32_t b, std::int32_t c, const MetricSides& s,
-                          double t1, double t2, double t3) const {
-  double angle_a = AngleBetweenDirections(t3 + kPi, t1);
-  double angle_b = AngleBetweenDirections(t1 + kPi, t2);
-  double angle_c = AngleBetweenDirections(t2 + kPi, t3);
-  Quality q;
-  const double least = std::min({angle_a, angle_b, angle_c});
-  q.MinAngle = least * 360 / (2 * kPi);
-  if (SegmentCount() > 0 && input_count >= 4) {
-    if (IsSmallInputAngle(c, a, b)) angle_a = kPi / 3;
-    if (IsSmallInputAngle(a, b, c)) angle_b = kPi / 3;
-    if (IsSmallInputAngle(b, c, a)) angle_c = kPi / 3;
-  }
-  const double smallest = std::min({angle_a, angle_b, angle_c});
-  if (Grading) {
-    // Mostly no corner counted as 60 degrees: the same product and quotient.
-    q.Quality = smallest == least ? q.MinAngle : smallest * 360 / (2 * kPi);
-  } else {
-    const double p = std::sqrt(s.u1x * s.u1x + s.u1y * s.u1y) +
-                     std::sqrt(s.u2x * s.u2x + s.u2y * s.u2y) +
-                     std::sqrt(s.u3x * s.u3x + s.u3y * s.u3y);
-    q.Quality = SafeDivide(smallest, p * p);
-  }
-  return q;
 }
 
 // --- Metric ------------------------------------------------------------------------------
