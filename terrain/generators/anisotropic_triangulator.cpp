@@ -347,78 +347,102 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
   }
 
   auto mesh = std::make_unique<TriangleMesh>();
-  std::vector<TerrainPoint> output_points(1);
-  output_points.reserve(m.vertices.size());
-  for (std::int32_t v = 4; v <= m.VertexCount(); ++v) {
-    const mesher::MesherVertex& p = m.vertices[At(v)];
-    output_points.push_back({p.X, p.Y, p.Z, 0});  // numbered as AddPoint would
-  }
-  mesh->AddPoints(std::move(output_points));
-  std::int32_t live = 0;
-  bool touches_enclosing = false;
-  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
-    const mesher::MesherTriangle& r = m.triangles[At(t)];
-    live += r.Live ? 1 : 0;
-    touches_enclosing = touches_enclosing || (r.Live && Mesher::TouchesEnclosingVertex(r.V0, r.V1, r.V2));
-  }
   // With a re-index to follow, each corner names its point, so the triangles go in as
   // point numbers (the re-index then looks a point up once, not once for every
-  // triangle around it, and its numbers replace these). An enclosing corner names no
-  // point: such a mesh goes in by coordinates.
-  const bool by_number = with_constraints && !touches_enclosing;
+  // triangle around it, and its numbers replace these). The points then go in as the
+  // kept triangles first name them, the order the re-index numbers them in (so it
+  // reads them in order and renumbers none); points no kept triangle names, which it
+  // would drop, stay out. An enclosing corner names no point: such a mesh goes in by
+  // coordinates, all points first.
+  bool by_number = with_constraints;
+  std::vector<TerrainPoint> output_points(1);
   std::vector<CompactTriangle> numbered(1);
-  if (by_number) {
-    numbered.reserve(At(live) + 1);
-  } else {
-    mesh->ReserveTriangles(live);
-  }
-  // Which vertices the triangles use: when the re-index keeps as many points, it
-  // merged none, and no triangle can repeat a corner.
-  std::vector<std::uint8_t> used(m.vertices.size(), 0);
+  // By vertex, its number in the order of first use by a kept triangle (0 before).
+  // When the re-index keeps as many points as were used, it merged none, and no
+  // triangle can repeat a corner.
+  std::vector<std::int32_t> used(m.vertices.size(), 0);
   std::int32_t used_count = 0;
   bool repeated_corner = false;
-  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
-    // The triangles are read in order, their vertices anywhere: fetched a few ahead.
-    if (t + 8 <= m.TriangleCount()) {
-      const mesher::MesherTriangle& ahead = m.triangles[At(t + 8)];
-      __builtin_prefetch(&m.vertices[At(ahead.V0)]);
-      __builtin_prefetch(&m.vertices[At(ahead.V1)]);
-      __builtin_prefetch(&m.vertices[At(ahead.V2)]);
-    }
-    const mesher::MesherTriangle& r = m.triangles[At(t)];
-    if (!r.Live) continue;
-    const mesher::MesherVertex& a = m.vertices[At(r.V0)];
-    const mesher::MesherVertex& b = m.vertices[At(r.V1)];
-    const mesher::MesherVertex& c = m.vertices[At(r.V2)];
-    // Split points lie on their segment's line only up to rounding: a triangle of three
-    // of them (or two and an end) has no area and may come out a hair inverted.
-    const double area2 = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
-    if (with_constraints) {
-      // Squares settle the clear cases without the hypotenuses (their roundings lie
-      // far inside the margin; near underflow or overflow the test runs as is).
-      const double l1 = (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y);
-      const double l2 = (c.X - a.X) * (c.X - a.X) + (c.Y - a.Y) * (c.Y - a.Y);
-      const double sq = 1e-24 * l1 * l2;
-      const bool clear = sq > 1e-250 && sq < 1e250 && area2 * area2 > 1.0001 * sq;
-      if (!clear && std::abs(area2) <= 1e-12 * std::hypot(b.X - a.X, b.Y - a.Y) *
-                                           std::hypot(c.X - a.X, c.Y - a.Y)) {
-        continue;
+  auto use = [&](std::int32_t v) {
+    std::int32_t& number = used[At(v)];
+    if (number == 0) {
+      number = ++used_count;
+      if (by_number) {
+        const mesher::MesherVertex& p = m.vertices[At(v)];
+        output_points.push_back({p.X, p.Y, p.Z, 0});  // numbered as AddPoint would
       }
-      repeated_corner = repeated_corner || r.V0 == r.V1 || r.V1 == r.V2 || r.V2 == r.V0;
-      for (const std::int32_t v : {r.V0, r.V1, r.V2}) {
-        if (used[At(v)] == 0) {
-          used[At(v)] = 1;
-          ++used_count;
+    }
+    return number;
+  };
+  // The kept triangles; false when by number and a live triangle has an enclosing corner.
+  auto emit = [&] {
+    for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+      // The triangles are read in order, their vertices anywhere: fetched a few ahead.
+      if (t + 8 <= m.TriangleCount()) {
+        const mesher::MesherTriangle& ahead = m.triangles[At(t + 8)];
+        __builtin_prefetch(&m.vertices[At(ahead.V0)]);
+        __builtin_prefetch(&m.vertices[At(ahead.V1)]);
+        __builtin_prefetch(&m.vertices[At(ahead.V2)]);
+      }
+      const mesher::MesherTriangle& r = m.triangles[At(t)];
+      if (!r.Live) continue;
+      if (by_number && Mesher::TouchesEnclosingVertex(r.V0, r.V1, r.V2)) return false;
+      const mesher::MesherVertex& a = m.vertices[At(r.V0)];
+      const mesher::MesherVertex& b = m.vertices[At(r.V1)];
+      const mesher::MesherVertex& c = m.vertices[At(r.V2)];
+      // Split points lie on their segment's line only up to rounding: a triangle of
+      // three of them (or two and an end) has no area and may come out a hair inverted.
+      const double area2 = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
+      if (with_constraints) {
+        // Squares settle the clear cases without the hypotenuses (their roundings lie
+        // far inside the margin; near underflow or overflow the test runs as is).
+        const double l1 = (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y);
+        const double l2 = (c.X - a.X) * (c.X - a.X) + (c.Y - a.Y) * (c.Y - a.Y);
+        const double sq = 1e-24 * l1 * l2;
+        const bool clear = sq > 1e-250 && sq < 1e250 && area2 * area2 > 1.0001 * sq;
+        if (!clear && std::abs(area2) <= 1e-12 * std::hypot(b.X - a.X, b.Y - a.Y) *
+                                             std::hypot(c.X - a.X, c.Y - a.Y)) {
+          continue;
+        }
+        repeated_corner = repeated_corner || r.V0 == r.V1 || r.V1 == r.V2 || r.V2 == r.V0;
+        // Corners in the output's order: V2, V1, V0.
+        const std::int32_t n2 = use(r.V2);
+        const std::int32_t n1 = use(r.V1);
+        const std::int32_t n0 = use(r.V0);
+        if (by_number) {
+          numbered.push_back(CompactTriangle{n2, n1, n0});
+          continue;
         }
       }
-    }
-    if (by_number) {
-      numbered.push_back(CompactTriangle{r.V2 - 3, r.V1 - 3, r.V0 - 3});
-    } else {
       mesh->AddTriangle(c.X, c.Y, c.Z, 0, b.X, b.Y, b.Z, 0, a.X, a.Y, a.Z, 0);
     }
+    return true;
+  };
+  if (by_number) {
+    output_points.reserve(m.vertices.size());
+    numbered.reserve(At(m.TriangleCount()) + 1);
   }
-  if (by_number) mesh->AddTriangles(std::move(numbered));
+  if (by_number && emit()) {
+    mesh->AddPoints(std::move(output_points));
+    mesh->AddTriangles(std::move(numbered));
+  } else {
+    by_number = false;
+    std::vector<CompactTriangle>().swap(numbered);
+    std::fill(used.begin(), used.end(), 0);
+    used_count = 0;
+    repeated_corner = false;
+    output_points.assign(1, TerrainPoint{});
+    output_points.reserve(m.vertices.size());
+    for (std::int32_t v = 4; v <= m.VertexCount(); ++v) {
+      const mesher::MesherVertex& p = m.vertices[At(v)];
+      output_points.push_back({p.X, p.Y, p.Z, 0});  // numbered as AddPoint would
+    }
+    mesh->AddPoints(std::move(output_points));
+    std::int32_t live = 0;
+    for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) live += m.triangles[At(t)].Live ? 1 : 0;
+    mesh->ReserveTriangles(live);
+    emit();
+  }
   if (with_constraints) {
     mesh->Reindex();
     // Vertices closer than the library's 0.001 (refinement at a sharp corner goes
