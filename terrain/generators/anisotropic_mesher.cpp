@@ -150,14 +150,29 @@ std::int32_t CellGrid::Find(std::uint64_t key) const {
   }
 }
 
+std::int32_t CellGrid::NewCell() {
+  cells_.emplace_back();
+  return static_cast<std::int32_t>(cells_.size() - 1);
+}
+
+void CellGrid::Append(std::int32_t c, std::int32_t item) {
+  Cell& cell = cells_[static_cast<std::size_t>(c)];
+  if (cell.count == cell.room) {
+    const auto offset = static_cast<std::int32_t>(pool_.size());
+    const std::int32_t room = std::max(2, 2 * cell.room);
+    pool_.resize(pool_.size() + static_cast<std::size_t>(room));
+    std::copy_n(pool_.begin() + cell.offset, cell.count, pool_.begin() + offset);
+    cell.offset = offset;
+    cell.room = room;
+  }
+  pool_[static_cast<std::size_t>(cell.offset + cell.count++)] = item;
+}
+
 void CellGrid::Add(std::int64_t cx, std::int64_t cy, std::int32_t item) {
   if (const std::int64_t d = DenseIndex(cx, cy); d >= 0) {
     std::int32_t& c = dense_[static_cast<std::size_t>(d)];
-    if (c < 0) {
-      c = static_cast<std::int32_t>(cells_.size());
-      cells_.emplace_back();
-    }
-    cells_[static_cast<std::size_t>(c)].push_back(item);
+    if (c < 0) c = NewCell();
+    Append(c, item);
     return;
   }
   const std::uint64_t key = Key(cx, cy);
@@ -176,28 +191,32 @@ void CellGrid::Add(std::int64_t cx, std::int64_t cy, std::int32_t item) {
         slots_[j] = o;
       }
     }
-    c = static_cast<std::int32_t>(cells_.size());
-    cells_.emplace_back();
+    c = NewCell();
     std::size_t j = Home(key);
     while (slots_[j].cell >= 0) j = (j + 1) & mask_;
     slots_[j] = {key, c};
   }
-  cells_[static_cast<std::size_t>(c)].push_back(item);
+  Append(c, item);
 }
 
 void CellGrid::Remove(std::int64_t cx, std::int64_t cy, std::int32_t item) {
   const std::int64_t d = DenseIndex(cx, cy);
   const std::int32_t c = d >= 0 ? dense_[static_cast<std::size_t>(d)] : Find(Key(cx, cy));
   if (c < 0) return;
-  std::vector<std::int32_t>& v = cells_[static_cast<std::size_t>(c)];
-  auto pos = std::find(v.begin(), v.end(), item);
-  if (pos != v.end()) v.erase(pos);
+  Cell& cell = cells_[static_cast<std::size_t>(c)];
+  const auto first = pool_.begin() + cell.offset, last = first + cell.count;
+  const auto pos = std::find(first, last, item);
+  if (pos == last) return;
+  std::copy(pos + 1, last, pos);
+  --cell.count;
 }
 
-const std::vector<std::int32_t>* CellGrid::At(std::int64_t cx, std::int64_t cy) const {
+std::span<const std::int32_t> CellGrid::At(std::int64_t cx, std::int64_t cy) const {
   const std::int64_t d = DenseIndex(cx, cy);
   const std::int32_t c = d >= 0 ? dense_[static_cast<std::size_t>(d)] : Find(Key(cx, cy));
-  return c < 0 ? nullptr : &cells_[static_cast<std::size_t>(c)];
+  if (c < 0) return {};
+  const Cell& cell = cells_[static_cast<std::size_t>(c)];
+  return {pool_.data() + cell.offset, static_cast<std::size_t>(cell.count)};
 }
 
 // --- PointCells -----------------------------------------------------------------------
@@ -505,14 +524,17 @@ std::int32_t Mesher::FindVertex(double X, double Y) const {
     find_vertex_grid_.Add(find_vertex_grid_.CellOf(p.X), find_vertex_grid_.CellOf(p.Y),
                           find_vertex_filed_ + 1);
   }
-  const std::int64_t gx = find_vertex_grid_.CellOf(X), gy = find_vertex_grid_.CellOf(Y);
+  // A hit lies strictly within the tolerance (a rounded difference below it has an
+  // exact one below it), so between the roundings of X - tolerance and X + tolerance,
+  // and its cell between theirs: one or two cells a side instead of three.
+  const CellGrid& grid = find_vertex_grid_;
+  const std::int64_t x0 = grid.CellOf(X - kTolerance), x1 = grid.CellOf(X + kTolerance);
+  const std::int64_t y0 = grid.CellOf(Y - kTolerance), y1 = grid.CellOf(Y + kTolerance);
   std::int32_t best = 0;
-  for (std::int64_t dy = -1; dy <= 1; ++dy) {
-    for (std::int64_t dx = -1; dx <= 1; ++dx) {
-      if (const auto* cell = find_vertex_grid_.At(gx + dx, gy + dy)) {
-        for (std::int32_t v : *cell) {
-          if ((best == 0 || v < best) && hit(v)) best = v;
-        }
+  for (std::int64_t y = y0; y <= y1; ++y) {
+    for (std::int64_t x = x0; x <= x1; ++x) {
+      for (const std::int32_t v : grid.At(x, y)) {
+        if ((best == 0 || v < best) && hit(v)) best = v;
       }
     }
   }
@@ -1602,8 +1624,8 @@ void Mesher::EncroachedSegments(std::int32_t count, double px, double py,
     if (s <= count && IsEncroached(segments[At(s)].A, segments[At(s)].B, px, py)) out.push_back(s);
   };
   for (const std::int32_t s : wide_segments_) test(s);
-  if (const auto* cell = segment_grid_.At(segment_grid_.CellOf(px), segment_grid_.CellOf(py))) {
-    for (const std::int32_t s : *cell) test(s);
+  for (const std::int32_t s : segment_grid_.At(segment_grid_.CellOf(px), segment_grid_.CellOf(py))) {
+    test(s);
   }
   if (out.size() > 1) {
     std::sort(out.begin(), out.end());
@@ -1979,9 +2001,8 @@ std::int32_t Mesher::SavedTriangleAt(double x, double y) const {
   }
   std::vector<std::int32_t>& candidates = candidates_;
   candidates.assign(saved_wide_.begin(), saved_wide_.end());
-  if (const auto* cell = saved_grid_.At(saved_grid_.CellOf(x), saved_grid_.CellOf(y))) {
-    candidates.insert(candidates.end(), cell->begin(), cell->end());
-  }
+  const auto cell = saved_grid_.At(saved_grid_.CellOf(x), saved_grid_.CellOf(y));
+  candidates.insert(candidates.end(), cell.begin(), cell.end());
   std::sort(candidates.begin(), candidates.end());
   for (std::int32_t t : candidates) {
     if (SavedTriangleHolds(t, x, y)) return t;

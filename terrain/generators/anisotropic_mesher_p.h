@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -201,10 +202,13 @@ class CellGrid {
   std::int64_t CellOf(double v) const;
   void Add(std::int64_t cx, std::int64_t cy, std::int32_t item);
   void Remove(std::int64_t cx, std::int64_t cy, std::int32_t item);
-  const std::vector<std::int32_t>* At(std::int64_t cx, std::int64_t cy) const;
+  // The cell's items in the order added (empty for a cell never used); valid until the
+  // next Add or Remove.
+  std::span<const std::int32_t> At(std::int64_t cx, std::int64_t cy) const;
   bool empty() const { return cells_.empty(); }
   void Clear() {
     cells_.clear();
+    pool_.clear();
     slots_.clear();
     mask_ = 0;
     dense_.clear();
@@ -231,7 +235,17 @@ class CellGrid {
   double cell_ = 1;
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
-  std::vector<std::vector<std::int32_t>> cells_;
+  // A cell's items lie together in one pool (no allocation per cell); a full cell
+  // moves to the pool's end with twice the room.
+  struct Cell {
+    std::int32_t offset = 0;
+    std::int32_t count = 0;
+    std::int32_t room = 0;
+  };
+  std::vector<Cell> cells_;
+  std::vector<std::int32_t> pool_;
+  std::int32_t NewCell();
+  void Append(std::int32_t c, std::int32_t item);
   std::vector<std::int32_t> dense_;  // -1: no cell yet
   std::int64_t dense_x0_ = 0, dense_y0_ = 0, dense_nx_ = 0, dense_ny_ = 0;
 };
@@ -268,10 +282,8 @@ class PointCells {
       }
       if (!c->spilled) return false;
     }
-    if (const auto* rest = rest_.At(cx, cy)) {
-      for (const std::int32_t v : *rest) {
-        if (stop(v)) return true;
-      }
+    for (const std::int32_t v : rest_.At(cx, cy)) {
+      if (stop(v)) return true;
     }
     return false;
   }

@@ -97,7 +97,8 @@ bool PrepareSegments(Mesher& m) {
     } else {
       for (std::int64_t y = y0; y <= y1 && !hit; ++y) {
         for (std::int64_t x = x0; x <= x1 && !hit; ++x) {
-          if (const auto* c = pieces_grid.At(x, y)) hit = std::any_of(c->begin(), c->end(), crosses);
+          const auto c = pieces_grid.At(x, y);
+          hit = std::any_of(c.begin(), c.end(), crosses);
         }
       }
     }
@@ -126,9 +127,7 @@ bool PrepareSegments(Mesher& m) {
     if (len2 > 0 && (x1 - x0 + 1) * (y1 - y0 + 1) <= 4 * static_cast<std::int64_t>(n) + 64) {
       for (std::int64_t y = y0; y <= y1; ++y) {
         for (std::int64_t x = x0; x <= x1; ++x) {
-          const auto* c = points.At(x, y);
-          if (!c) continue;
-          for (std::int32_t v : *c) {
+          for (std::int32_t v : points.At(x, y)) {
             if (v == a || v == b) continue;
             const mesher::MesherVertex& P = m.vertices[At(v)];
             const double t = ((P.X - A.X) * dx + (P.Y - A.Y) * dy) / len2;

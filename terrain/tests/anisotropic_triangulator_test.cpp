@@ -470,6 +470,21 @@ TEST(MesherKernelTest, FindsVerticesWithinTheTolerance) {
     EXPECT_EQ(m.FindVertex(9.9989, 10), 0);
     EXPECT_EQ(m.FindVertex(10.0016, 10), 0);
   }
+  // Around the lookup grid's cell bounds, both signs, at and near the tolerance.
+  Mesher fast, plain;
+  plain.plain_scans = true;
+  for (Mesher* m : {&fast, &plain}) {
+    for (int i = -6; i <= 6; ++i) m->AppendVertex(0.0005 * i + 0.0000001 * (i % 3), -0.0005 * i, 0);
+    for (int i = -6; i <= 6; ++i) m->AppendVertex(1e6 + 0.0007 * i, 1e6 - 0.0011 * i, 0);
+  }
+  for (int i = -16; i <= 16; ++i) {
+    for (int j = -16; j <= 16; ++j) {
+      for (const double base : {0.0, 1e6}) {
+        const double x = base + 0.00025 * i, y = base + 0.00025 * j;
+        ASSERT_EQ(fast.FindVertex(x, y), plain.FindVertex(x, y)) << x << " " << y;
+      }
+    }
+  }
 }
 
 // The flip test's orientation at a vertex reads the vertex's flag: it must take the
