@@ -1282,7 +1282,6 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
     std::int32_t* n2 = t2.Across;
     n1[k1] = T2;
     n2[k2] = T1;
-    if (!(OrientationOf(c2, c1, V1) > 0 && OrientationOf(c2, c1, V2) < 0)) continue;
     // Enclosing corners are rare: one test for the four vertices first.
     int k_old = 0, k_new = 0;
     if (std::min(std::min(V1, V2), std::min(c1, c2)) < 4) {
@@ -1293,7 +1292,8 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
     }
     const double old_q = std::min(t1.MinAngle, t2.MinAngle);
     // Most candidates keep their edge: the cosines settle that without the ratings,
-    // which are then needed only for a flip or a near tie.
+    // which are then needed only for a flip or a near tie. Both this and the shape
+    // test only reject, so the one that rejects more goes first.
     if (shortcut && !(k_new < k_old)) {
       const double c0 = BoundCosine(old_q);
       if (MinAngleAbove(CosineSidesOf(c2, c1, V1), c0) == AngleVerdict::NotAbove ||
@@ -1301,6 +1301,7 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
         continue;
       }
     }
+    if (!(OrientationOf(c2, c1, V1) > 0 && OrientationOf(c2, c1, V2) < 0)) continue;
     // A likely flip: what it writes and the four edges it hands on are wanted next.
     const std::int32_t h1a = n1[(k1 + 1) % 3], h1b = n1[(k1 + 2) % 3];
     const std::int32_t h2a = n2[(k2 + 1) % 3], h2b = n2[(k2 + 2) % 3];
