@@ -181,26 +181,58 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
   GridState& s = State();
   const std::span<const CompactTriangle> tris = Triangles.compact_triangles();
   const std::vector<TerrainPoint>& pts = Triangles.points();
-  // By point: -1 once named (first pass), then the number its lookup gave.
-  std::vector<std::int32_t> known(pts.size(), 0);
+  auto corner = [&](std::int32_t t, int j) {
+    const CompactTriangle& c = tris[static_cast<std::size_t>(t)];
+    return j == 0 ? c.I1 : j == 1 ? c.I2 : c.I3;
+  };
+  // While the triangles name points 1, 2, 3 ... first in that order (as a re-index
+  // leaves them), no record of the points seen is needed, nor, while every lookup
+  // gives point k the number k, of their numbers: on a large mesh the random reads of
+  // such a record are much of the cost. Where that order breaks, `known` takes over:
+  // by point, -1 once named (first pass), then the number its lookup gave.
+  std::vector<std::int32_t> known;
   constexpr std::int32_t kAhead = 8;
   Extents E;
   ResetBounds(E);
-  std::size_t distinct = 0;
-  for (std::int32_t t = 1; t <= n; ++t) {
+  std::int32_t in_order = 0;  // points 1..in_order named so far, in that order
+  std::int32_t t = 1;
+  int j = 0;
+  for (; t <= n; ++t) {
     if (t + kAhead <= n) {
       const CompactTriangle& ahead = tris[static_cast<std::size_t>(t + kAhead)];
       __builtin_prefetch(&pts[static_cast<std::size_t>(ahead.I1)]);
       __builtin_prefetch(&pts[static_cast<std::size_t>(ahead.I2)]);
       __builtin_prefetch(&pts[static_cast<std::size_t>(ahead.I3)]);
     }
-    const CompactTriangle& c = tris[static_cast<std::size_t>(t)];
-    for (const std::int32_t k : {c.I1, c.I2, c.I3}) {
-      std::int32_t& seen = known[static_cast<std::size_t>(k)];
-      if (seen == 0) {
-        seen = -1;
-        ++distinct;
-        ExtendBounds(E, pts[static_cast<std::size_t>(k)]);
+    for (j = 0; j < 3; ++j) {
+      const std::int32_t k = corner(t, j);
+      if (static_cast<std::uint32_t>(k - 1) < static_cast<std::uint32_t>(in_order)) continue;
+      if (k != in_order + 1) break;
+      in_order = k;
+      ExtendBounds(E, pts[static_cast<std::size_t>(k)]);
+    }
+    if (j < 3) break;
+  }
+  const bool ordered = t > n;
+  std::size_t distinct = static_cast<std::size_t>(in_order);
+  if (!ordered) {
+    known.assign(pts.size(), 0);
+    std::fill_n(known.begin() + 1, in_order, -1);
+    for (; t <= n; ++t, j = 0) {
+      if (t + kAhead <= n) {
+        const CompactTriangle& ahead = tris[static_cast<std::size_t>(t + kAhead)];
+        __builtin_prefetch(&pts[static_cast<std::size_t>(ahead.I1)]);
+        __builtin_prefetch(&pts[static_cast<std::size_t>(ahead.I2)]);
+        __builtin_prefetch(&pts[static_cast<std::size_t>(ahead.I3)]);
+      }
+      for (; j < 3; ++j) {
+        const std::int32_t k = corner(t, j);
+        std::int32_t& seen = known[static_cast<std::size_t>(k)];
+        if (seen == 0) {
+          seen = -1;
+          ++distinct;
+          ExtendBounds(E, pts[static_cast<std::size_t>(k)]);
+        }
       }
     }
   }
@@ -212,23 +244,53 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
   s.near.Reserve(distinct + 1);
 
   bool fresh = true;  // every lookup so far filed its own point
+  auto look_up = [&](std::int32_t k) {
+    const TerrainPoint& p = pts[static_cast<std::size_t>(k)];
+    const std::size_t before = s.vertices.size();
+    const std::int32_t got = AddVertex(s, E, TerrainPoint{p.X, p.Y, p.Z, static_cast<double>(k)});
+    fresh = fresh && s.vertices.size() > before;
+    return got;
+  };
   std::vector<std::int32_t> numbers(3 * static_cast<std::size_t>(n));
   std::int32_t* out = numbers.data();
-  for (std::int32_t t = 1; t <= n; ++t) {
-    const CompactTriangle& c = tris[static_cast<std::size_t>(t)];
-    for (const std::int32_t k : {c.I1, c.I2, c.I3}) {
+  t = 1;
+  j = 0;
+  if (ordered) {
+    // Points below `next` have their own numbers.
+    std::int32_t next = 1;
+    for (; t <= n; ++t) {
+      for (j = 0; j < 3; ++j) {
+        const std::int32_t k = corner(t, j);
+        if (k < next) {
+          *out++ = k;
+          continue;
+        }
+        const std::int32_t got = look_up(k);
+        *out++ = got;
+        if (got != k) break;  // a vertex numbered k is k's own: k - 1 were there
+        ++next;
+      }
+      if (j < 3) break;
+    }
+    if (t <= n) {
+      // A merged or refused point: the rest by the record.
+      known.assign(pts.size(), 0);
+      for (std::int32_t k = 1; k < next; ++k) known[static_cast<std::size_t>(k)] = k;
+      known[static_cast<std::size_t>(corner(t, j))] = out[-1];
+      ++j;
+    }
+  }
+  for (; t <= n; ++t, j = 0) {
+    for (; j < 3; ++j) {
+      const std::int32_t k = corner(t, j);
       std::int32_t& number = known[static_cast<std::size_t>(k)];
       if (number > 0) {
         *out++ = number;
         continue;
       }
-      const TerrainPoint& p = pts[static_cast<std::size_t>(k)];
-      const std::size_t before = s.vertices.size();
-      const std::int32_t got = AddVertex(s, E, TerrainPoint{p.X, p.Y, p.Z, static_cast<double>(k)});
-      fresh = fresh && s.vertices.size() > before;
       // A failed lookup (0) is made again at the next use, as in the general path.
-      number = got;
-      *out++ = got;
+      number = look_up(k);
+      *out++ = number;
     }
   }
   if (copies != nullptr) *copies = fresh;
