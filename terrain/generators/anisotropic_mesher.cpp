@@ -319,7 +319,7 @@ void Mesher::IndexVertex(std::int32_t v, bool add) {
       find_vertex_grid_.Remove(gx, gy, v);
     }
   }
-  if (refining_ && add && VertexCount() > 4 * std::max(grids_built_at_, 16)) {
+  if (refining_ && add && VertexCount() > 3 * std::max(grids_built_at_, 16)) {
     BuildRefinementGrids();
     return;
   }
@@ -1538,7 +1538,7 @@ void Mesher::ClearQueue() {
 }
 
 void Mesher::BuildRefinementGrids() {
-  // Rebuilt each time the vertex count has grown fourfold. The vertex cells hold about
+  // Rebuilt each time the vertex count has grown threefold. The vertex cells hold about
   // one vertex each when built (the corner test's disk then takes in few beyond it),
   // the segment cells are half as wide again (a segment is filed in every cell its
   // reach covers).
