@@ -188,7 +188,7 @@ class CoincidenceHash {
     return h;
   }
   // Files id in slot k, which holds bucket (bx, by) or is the empty slot for it.
-  void File(std::size_t k, std::int64_t bx, std::int64_t by, std::int32_t id) {
+  [[gnu::always_inline]] void File(std::size_t k, std::int64_t bx, std::int64_t by, std::int32_t id) {
     const auto at = static_cast<std::size_t>(id);
     if (next_.size() == at) {
       next_.push_back(0);
