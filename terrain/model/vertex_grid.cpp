@@ -197,13 +197,8 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
   std::int32_t in_order = 0;  // points 1..in_order named so far, in that order
   std::int32_t t = 1;
   int j = 0;
+  // In order, the points are read in order too: nothing to fetch ahead.
   for (; t <= n; ++t) {
-    if (t + kAhead <= n) {
-      const CompactTriangle& ahead = tris[static_cast<std::size_t>(t + kAhead)];
-      __builtin_prefetch(&pts[static_cast<std::size_t>(ahead.I1)]);
-      __builtin_prefetch(&pts[static_cast<std::size_t>(ahead.I2)]);
-      __builtin_prefetch(&pts[static_cast<std::size_t>(ahead.I3)]);
-    }
     for (j = 0; j < 3; ++j) {
       const std::int32_t k = corner(t, j);
       if (static_cast<std::uint32_t>(k - 1) < static_cast<std::uint32_t>(in_order)) continue;
