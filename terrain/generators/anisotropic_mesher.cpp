@@ -1244,20 +1244,18 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
   bool first_flipped = false;
   bool at_first = true;
   // Edge e's slot in a triangle and the edges and corner after it, found once: the
-  // slot picks the hints too. Outside the triangle the outputs stay 0 (slot 2).
-  const auto around = [this](const MesherTriangle& t, std::int32_t e, int& k,
-                             std::int32_t& next, std::int32_t& following,
-                             std::int32_t& opposite) {
-    if (e == t.E0) {
-      k = 0, next = t.E1, following = t.E2, opposite = t.V2;
-    } else if (e == t.E1) {
-      k = 1, next = t.E2, following = t.E0, opposite = t.V0;
-    } else if (e == t.E2) {
-      k = 2, next = t.E0, following = t.E1, opposite = t.V1;
-    } else {
-      k = 2;
-      Message("edge 'e' is not part of triangle 't'");
-    }
+  // slot picks the hints too. Outside the triangle all but the slot (2) are 0.
+  // Returned by value (not through references), so they stay in registers.
+  struct Around {
+    int k;
+    std::int32_t next, following, opposite;
+  };
+  const auto around = [this](const MesherTriangle& t, std::int32_t e) -> Around {
+    if (e == t.E0) return {0, t.E1, t.E2, t.V2};
+    if (e == t.E1) return {1, t.E2, t.E0, t.V0};
+    if (e == t.E2) return {2, t.E0, t.E1, t.V1};
+    Message("edge 'e' is not part of triangle 't'");
+    return {2, 0, 0, 0};
   };
   while (top > 0) {
     const std::int32_t e = stack[--top];
@@ -1265,7 +1263,8 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
     if (top > 0) __builtin_prefetch(&edges[At(stack[top - 1])]);
     const bool is_first = at_first;
     at_first = false;
-    const MesherEdge r = edges[At(e)];
+    // Its fields, not a copy of the record: the copy went through the stack.
+    const MesherEdge& r = edges[At(e)];
     if (r.IsSegment) continue;
     const std::int32_t T1 = r.T1, T2 = r.T2, V1 = r.V1, V2 = r.V2;
     MesherTriangle& t1 = triangles[At(T1)];
@@ -1274,10 +1273,10 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
       Message("inconsistency between inside and outside");
       continue;
     }
-    std::int32_t a1 = 0, b1 = 0, c1 = 0, a2 = 0, b2 = 0, c2 = 0;
-    int k1 = 0, k2 = 0;
-    around(t1, e, k1, a1, b1, c1);
-    around(t2, e, k2, a2, b2, c2);
+    const Around s1 = around(t1, e), s2 = around(t2, e);
+    const int k1 = s1.k, k2 = s2.k;
+    const std::int32_t a1 = s1.next, b1 = s1.following, c1 = s1.opposite;
+    const std::int32_t a2 = s2.next, b2 = s2.following, c2 = s2.opposite;
     std::int32_t* n1 = t1.Across;
     std::int32_t* n2 = t2.Across;
     n1[k1] = T2;
