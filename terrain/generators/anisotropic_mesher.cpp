@@ -115,14 +115,6 @@ void CellGrid::Reset(double cell) {
   cell_ = cell > 0 && std::isfinite(cell) ? cell : 1;
 }
 
-std::int64_t CellGrid::CellOf(double v) const {
-  constexpr double kLimit = 4e18;
-  const double q = std::floor(v / cell_);
-  if (!(q > -kLimit)) return static_cast<std::int64_t>(-kLimit);
-  if (q > kLimit) return static_cast<std::int64_t>(kLimit);
-  return static_cast<std::int64_t>(q);
-}
-
 std::uint64_t CellGrid::Key(std::int64_t cx, std::int64_t cy) {
   const auto ux = static_cast<std::uint64_t>(cx), uy = static_cast<std::uint64_t>(cy);
   return ux * 0x9E3779B97F4A7C15ull ^ (uy + 0x632BE59BD9B4E019ull + (ux << 6) + (ux >> 2));
@@ -1778,14 +1770,22 @@ bool Mesher::NearestIsCorner(double X, double Y, std::int32_t a, std::int32_t b,
   // NearestVertex's answer is the least (distance, number); it is a corner when no
   // other vertex comes before the best corner, so only the disk out to that corner
   // is searched, and the first vertex found there settles it.
-  const Metric m = MetricAt(X, Y);
+  // Without keywords the metric is the identity: its lengths are the plain ones for
+  // finite differences (an infinite one is left to the metric's formula).
+  const bool plain = keywords.empty();
+  const Metric m = plain ? Metric{} : MetricAt(X, Y);
   auto distance = [&](std::int32_t v) {
-    return MetricLength2(m, vertices[At(v)].X - X, vertices[At(v)].Y - Y);
+    const double dx = vertices[At(v)].X - X, dy = vertices[At(v)].Y - Y;
+    if (plain) {
+      if (const double d = dx * dx + dy * dy; d < kHuge) return d;
+    }
+    return MetricLength2(m, dx, dy);
   };
   std::int32_t best = 0;
   double best_d = 0;
+  const std::int32_t count = VertexCount();
   for (const std::int32_t v : {a, b, c}) {
-    if (v < 4 || v > VertexCount()) continue;
+    if (v < 4 || v > count) continue;
     const double d = distance(v);
     if (best == 0 || d < best_d || (d == best_d && v < best)) {
       best = v;
@@ -1793,9 +1793,9 @@ bool Mesher::NearestIsCorner(double X, double Y, std::int32_t a, std::int32_t b,
     }
   }
   if (best == 0) return false;
-  // Without keywords the metric is the identity everywhere: both singular values 1.
+  // The identity's singular values are both 1.
   double smin = 1, smax = 1;
-  if (!keywords.empty()) SingularValues(m, smin, smax);
+  if (!plain) SingularValues(m, smin, smax);
   const double reach = std::sqrt(best_d) / smin;
   const double pad = reach * 1e-6 + 1e-9 * (std::abs(X) + std::abs(Y)) + 1e-12;
   const double cell = near_grid_.cell();

@@ -15,6 +15,7 @@
 // answer, first match and ties included (FindEdge turns around a vertex). With `plain_scans` set the scans run as they
 // stand: the tests keep them as the oracle.
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -199,7 +200,13 @@ class CellGrid {
   // The same with the cells over the box in a plain array (others still hashed).
   void Reset(double cell, double minx, double miny, double maxx, double maxy);
   double cell() const { return cell_; }
-  std::int64_t CellOf(double v) const;
+  std::int64_t CellOf(double v) const {
+    constexpr double kLimit = 4e18;
+    const double q = std::floor(v / cell_);
+    if (!(q > -kLimit)) return static_cast<std::int64_t>(-kLimit);
+    if (q > kLimit) return static_cast<std::int64_t>(kLimit);
+    return static_cast<std::int64_t>(q);
+  }
   void Add(std::int64_t cx, std::int64_t cy, std::int32_t item);
   void Remove(std::int64_t cx, std::int64_t cy, std::int32_t item);
   // The cell's items in the order added (empty for a cell never used); valid until the
