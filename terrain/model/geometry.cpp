@@ -101,15 +101,6 @@ void ResetBounds(Extents& E) {
   E.Max = {-1e30, -1e30, -1e30, 0};
 }
 
-void ExtendBounds(Extents& E, const TerrainPoint& P) {
-  if (P.X < E.Min.X) E.Min.X = P.X;
-  if (P.Y < E.Min.Y) E.Min.Y = P.Y;
-  if (P.Z < E.Min.Z) E.Min.Z = P.Z;
-  if (P.X > E.Max.X) E.Max.X = P.X;
-  if (P.Y > E.Max.Y) E.Max.Y = P.Y;
-  if (P.Z > E.Max.Z) E.Max.Z = P.Z;
-}
-
 // --- Angles and vectors ---------------------------------------------------------
 
 double DegreesToRadians(float a) { return static_cast<double>(a) * kPi / 180; }

@@ -61,7 +61,14 @@ bool InTriangleBox(double x, double y, const TerrainPoint& P1, const TerrainPoin
 // Empties E: minimums 1e30, maximums -1e30, both T 0.
 void ResetBounds(Extents& E);
 // Grows E by P, testing X, Y and Z independently; T is never touched.
-void ExtendBounds(Extents& E, const TerrainPoint& P);
+inline void ExtendBounds(Extents& E, const TerrainPoint& P) {
+  if (P.X < E.Min.X) E.Min.X = P.X;
+  if (P.Y < E.Min.Y) E.Min.Y = P.Y;
+  if (P.Z < E.Min.Z) E.Min.Z = P.Z;
+  if (P.X > E.Max.X) E.Max.X = P.X;
+  if (P.Y > E.Max.Y) E.Max.Y = P.Y;
+  if (P.Z > E.Max.Z) E.Max.Z = P.Z;
+}
 
 // --- Angles and vectors ---------------------------------------------------------
 
