@@ -1159,9 +1159,12 @@ void Mesher::InsertVertex(std::int32_t v) {
   const std::int32_t ring[3] = {r.V0, r.V1, r.V2};
   Quality q[3];
   FanQualities(ring, 3, v, q);
-  SetTriangle(t, r.V0, r.V1, v, r.E0, nb, na, q[0]);
-  SetTriangle(t1, r.V1, r.V2, v, r.E1, nc, nb, q[1]);
-  SetTriangle(t2, r.V2, r.V0, v, r.E2, na, nc, q[2]);
+  WriteTriangle(t, r.V0, r.V1, v, r.E0, nb, na, q[0]);
+  WriteTriangle(t1, r.V1, r.V2, v, r.E1, nc, nb, q[1]);
+  WriteTriangle(t2, r.V2, r.V0, v, r.E2, na, nc, q[2]);
+  // For the edge lookup a vertex's triangle only has to hold it: t keeps V0 and V1.
+  SetVertexTriangle(v, t);
+  SetVertexTriangle(r.V2, t1);
   SetAcross(t, r.Across[0], t1, t2);
   SetAcross(t1, r.Across[1], t2, t);
   SetAcross(t2, r.Across[2], t, t1);
@@ -1193,10 +1196,14 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
   const std::int32_t ring[4] = {c1, A, c2, B};
   Quality q[4];
   FanQualities(ring, 4, v, q);
-  SetTriangle(T1, c1, A, v, q1, e, f3, q[0]);
-  SetTriangle(T2, A, c2, v, p2, f1, e, q[1]);
-  SetTriangle(t3, c2, B, v, q2, f2, f1, q[2]);
-  SetTriangle(t4, B, c1, v, p1, f3, f2, q[3]);
+  WriteTriangle(T1, c1, A, v, q1, e, f3, q[0]);
+  WriteTriangle(T2, A, c2, v, p2, f1, e, q[1]);
+  WriteTriangle(t3, c2, B, v, q2, f2, f1, q[2]);
+  WriteTriangle(t4, B, c1, v, p1, f3, f2, q[3]);
+  // For the edge lookup a vertex's triangle only has to hold it: T1 and T2 keep A,
+  // c1 and c2.
+  SetVertexTriangle(v, T1);
+  SetVertexTriangle(B, t3);
   SetAcross(T1, h1q, T2, t4);
   SetAcross(T2, h2p, t3, T1);
   SetAcross(t3, h2q, t4, T2);
