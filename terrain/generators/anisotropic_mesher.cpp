@@ -1637,9 +1637,13 @@ void Mesher::PushWorst(std::int32_t t) {
   // Queued once until the next pick: a triangle is often written several times in
   // one insertion, and only its last state counts. The mark is the stamp's top bit,
   // and the stamp moves on here: one record, touched while the triangle is written.
-  std::uint32_t& stamp = triangles[At(t)].Stamp;
-  if (stamp & kQueued) return;
-  stamp = ((stamp + 1) & ~kQueued) | kQueued;
+  // A write that leaves the triangle out of the queue only makes its entries stale; a
+  // later write in the same round may still queue it.
+  MesherTriangle& r = triangles[At(t)];
+  if (r.Stamp & kQueued) return;
+  r.Stamp = (r.Stamp + 1) & ~kQueued;
+  if (!Queueable(r)) return;
+  r.Stamp |= kQueued;
   pending_.push_back(t);
 }
 

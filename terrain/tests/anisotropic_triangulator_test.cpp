@@ -414,13 +414,20 @@ TEST(MesherKernelTest, WorstTriangleFollowsTheScanAcrossTheQueuesRange) {
       const bool picked = p != 0 && !(grading && plain.triangles[static_cast<std::size_t>(p)].Quality >= 30);
       ASSERT_EQ(fast.WorstTriangle(), picked ? p : 0) << step;
       if (p == 0) break;
-      // The pick is rewritten (or dropped, every fifth step) as an insertion would.
+      // The pick is rewritten (or dropped, every fifth step) as an insertion would, and
+      // so is another triangle, written twice: only the last state of a round counts.
       const double q = ratings[next++ % std::size(ratings)] * (step % 3 == 0 ? 0.25 : 1.5);
+      const double q1 = ratings[next % std::size(ratings)], q2 = ratings[(next + 7) % std::size(ratings)];
+      const auto other = static_cast<std::int32_t>(1 + (step * 7) % std::size(ratings));
       for (Mesher* m : {&fast, &plain}) {
         if (step % 5 == 4) {
           m->SetLive(p, false);
         } else {
           m->SetTriangle(p, 4, 5, 6, 0, 0, 0, {q, q});
+        }
+        if (other != p) {
+          m->SetTriangle(other, 4, 5, 6, 0, 0, 0, {q1, q1});
+          m->SetTriangle(other, 4, 5, 6, 0, 0, 0, {q2, q2});
         }
       }
     }
