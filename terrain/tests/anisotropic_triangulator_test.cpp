@@ -344,14 +344,9 @@ TEST(MesherKernelTest, CachedRatingsEqualThePlainRatings) {
         // The fans of an insertion (three) and a split (four), and a flip's pair.
         std::mt19937 rng(pass);
         std::uniform_int_distribution<std::int32_t> pick(1, fast.VertexCount());
-        for (int i = 0; i < 6000; ++i) {
+        for (int i = 0; i < 4000; ++i) {
           const std::int32_t v[5] = {pick(rng), pick(rng), pick(rng), pick(rng), pick(rng)};
-          const int n = i % 2 == 0 ? 3 : 4;
-          bool distinct = true;
-          for (int j = 0; j <= n; ++j) {
-            for (int k = 0; k < j; ++k) distinct = distinct && v[j] != v[k];
-          }
-          if (!distinct) continue;
+          const int n = i % 2 == 0 ? 3 : 4;  // repeated corners too
           mesher::Quality fan[4];
           fast.FanQualities(v, n, v[n], fan);
           for (int k = 0; k < n; ++k) {
