@@ -1129,7 +1129,8 @@ void Mesher::InsertVertex(std::int32_t v) {
   const std::int32_t vv[4] = {r.V0, r.V1, r.V2, r.V0};
   const std::int32_t ee[3] = {r.E0, r.E1, r.E2};
   for (int k = 0; k < 3; ++k) {
-    if (Orientation(vv[k], vv[k + 1], px, py) == 0) {
+    // Orientation at v's point, with v's flag standing for its near-enclosing test.
+    if (OrientationOf(vv[k], vv[k + 1], v) == 0) {
       SplitEdge(v, ee[k]);
       return;
     }
