@@ -652,9 +652,8 @@ double Mesher::Orientation(std::int32_t a, std::int32_t b, double px, double py)
 
 bool Mesher::IsSmallInputAngle(std::int32_t p, std::int32_t a, std::int32_t q) const {
   // Input vertices only: a - 4 in [0, input_count - 4], one unsigned test.
-  if (input_count < 4 || static_cast<std::uint32_t>(a - 4) > static_cast<std::uint32_t>(input_count - 4)) {
-    return false;
-  }
+  const auto last = static_cast<std::uint32_t>(input_count - 4);
+  if (input_count < 4 || static_cast<std::uint32_t>(a - 4) > last) return false;
   // Two segments at a need two segment records ending there: most vertices have none.
   if (!plain_scans && p != q && (At(a) >= segment_ends_.size() || segment_ends_[At(a)] < 2)) {
     return false;
@@ -856,8 +855,10 @@ void Mesher::FlipQualities(std::int32_t c2, std::int32_t c1, std::int32_t V1, st
   }
   double forward = 0, backward = 0;
   SideAngles(s1.u1y, s1.u1x, forward, backward);
-  q1 = RateSides(c2, c1, V1, s1, forward, SideAngle(s1.u2y, s1.u2x), SideAngle(s1.u3y, s1.u3x));
-  q2 = RateSides(c1, c2, V2, s2, backward, SideAngle(s2.u2y, s2.u2x), SideAngle(s2.u3y, s2.u3x));
+  q1 = RateSides(c2, c1, V1, s1, forward, SideAngle(s1.u2y, s1.u2x),
+                 SideAngle(s1.u3y, s1.u3x));
+  q2 = RateSides(c1, c2, V2, s2, backward, SideAngle(s2.u2y, s2.u2x),
+                 SideAngle(s2.u3y, s2.u3x));
 }
 
 // --- Metric ------------------------------------------------------------------------------
