@@ -13,20 +13,27 @@ void TriangleMesh::Reindex() {
   last_error_code_ = ecNoErrors;
   props_.RemoveDeletedSets();
 
-  bool copies = false;
+  VertexNumbering numbering = VertexNumbering::kOther;
   const std::vector<std::int32_t> numbers =
-      IndexTriangleVertices(triangles_, TriangleCount(), &copies);
+      IndexTriangleVertices(triangles_, TriangleCount(), &numbering);
 
+  ResetBounds(bounds_);
+  if (numbering == VertexNumbering::kSame && TriangleCount() == triangles_.count()) {
+    // The vertex list is the point table as it stands: only its numbers are written.
+    triangles_.NumberPoints();
+    const std::vector<TerrainPoint>& points = triangles_.points();
+    for (std::size_t i = 1; i < points.size(); ++i) ExtendBounds(bounds_, points[i]);
+    return;
+  }
   // The point table is the vertex list, numbered in order of first use (copied
   // directly rather than through a point list).
   const std::vector<TerrainPoint>& grid = GridVertices();
-  ResetBounds(bounds_);
   std::vector<TerrainPoint> points(grid.size());
   for (std::size_t i = 1; i < grid.size(); ++i) {
     points[i] = TerrainPoint{grid[i].X, grid[i].Y, grid[i].Z, static_cast<double>(i)};
     ExtendBounds(bounds_, points[i]);
   }
-  triangles_.Renumber(numbers, std::move(points), copies);
+  triangles_.Renumber(numbers, std::move(points), numbering != VertexNumbering::kOther);
 }
 
 }  // namespace mdv::terrain

@@ -287,6 +287,12 @@ void MeshTriangleTable::Renumber(const std::vector<std::int32_t>& numbers,
   points_ = std::move(points);
 }
 
+void MeshTriangleTable::NumberPoints() {
+  changed_ = true;
+  points_[0] = TerrainPoint{};
+  for (std::size_t i = 1; i < points_.size(); ++i) points_[i].T = static_cast<double>(i);
+}
+
 void MeshTriangleTable::Assign(std::vector<TerrainPoint>&& points,
                                std::vector<CompactTriangle>&& triangles) {
   changed_ = true;

@@ -218,6 +218,9 @@ class MeshTriangleTable {
   // of the point its new number names (the table then stays compact unchecked).
   void Renumber(const std::vector<std::int32_t>& numbers, std::vector<TerrainPoint>&& points,
                 bool copies = false);
+  // Point 0 cleared and every other point's T its number; a compact table's vertices
+  // keep their values (Reindex of a table that keeps its numbers and points).
+  void NumberPoints();
   // Replaces both tables; every number must name a point of `points` (checked by the
   // caller). Triangles read as copies of the points they name, numbered by them.
   void Assign(std::vector<TerrainPoint>&& points, std::vector<CompactTriangle>&& triangles);

@@ -177,7 +177,7 @@ namespace {
 // answer, which a repeated lookup would give too (vertices filed since have greater
 // numbers).
 std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triangles,
-                                                 std::int32_t n, bool* copies) {
+                                                 std::int32_t n, VertexNumbering* numbering) {
   GridState& s = State();
   const std::span<const CompactTriangle> tris = Triangles.compact_triangles();
   const std::vector<TerrainPoint>& pts = Triangles.points();
@@ -250,6 +250,7 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
   std::int32_t* out = numbers.data();
   t = 1;
   j = 0;
+  bool same = false;
   if (ordered) {
     // Points below `next` have their own numbers.
     std::int32_t next = 1;
@@ -267,6 +268,7 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
       }
       if (j < 3) break;
     }
+    same = t > n && static_cast<std::size_t>(in_order) + 1 == pts.size();
     if (t <= n) {
       // A merged or refused point: the rest by the record.
       known.assign(pts.size(), 0);
@@ -288,19 +290,22 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
       *out++ = number;
     }
   }
-  if (copies != nullptr) *copies = fresh;
+  if (numbering != nullptr) {
+    *numbering = same ? VertexNumbering::kSame : fresh ? VertexNumbering::kCopies : VertexNumbering::kOther;
+  }
   return numbers;
 }
 
 }  // namespace
 
 std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangles,
-                                                std::int32_t TriangleCount, bool* copies) {
+                                                std::int32_t TriangleCount,
+                                                VertexNumbering* numbering) {
   GridState& s = State();
   s.vertices.assign(1, TerrainPoint{});
   const std::int32_t n = std::max(std::min(TriangleCount, Triangles.count()), 0);
-  if (copies != nullptr) *copies = false;
-  if (Triangles.compact()) return IndexNumberedTriangles(Triangles, n, copies);
+  if (numbering != nullptr) *numbering = VertexNumbering::kOther;
+  if (Triangles.compact()) return IndexNumberedTriangles(Triangles, n, numbering);
   const MeshTriangleReader tris = Triangles.reader();
 
   // Triangles are read in order, the points they name from anywhere: those of a

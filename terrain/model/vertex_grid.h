@@ -54,14 +54,24 @@ bool GridPointsEqual(const TerrainPoint& A, const TerrainPoint& B);
 // returns its number.
 std::int32_t AppendGridVertex(const TerrainPoint& P);
 
+// What IndexTriangleVertices found out about the numbers it gives.
+enum class VertexNumbering {
+  kOther,
+  // Every vertex's number names the vertex list entry filed from that vertex's own
+  // point (so X, Y and Z are exact copies).
+  kCopies,
+  // kCopies, every number is the point number the vertex had, and every point of the
+  // table is named: the vertex list is the point table itself.
+  kSame,
+};
+
 // Empties the vertex list, sets up the grid over the bounds of all vertices of
 // triangles 1..TriangleCount and returns, for every vertex (V1, V2, V3 of each
-// triangle in order), the number AddQuadVertex gives it. `copies`, when given, is set
-// when every vertex's number names the vertex list entry filed from that vertex's own
-// point (so X, Y and Z are exact copies).
+// triangle in order), the number AddQuadVertex gives it; `numbering`, when given,
+// tells how those numbers stand.
 std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangles,
                                                 std::int32_t TriangleCount,
-                                                bool* copies = nullptr);
+                                                VertexNumbering* numbering = nullptr);
 
 // A new point list holding vertices 1..GridVertexCount in order (AddVertex X, Y, Z, T).
 std::unique_ptr<PointList> GridVerticesToPointList();

@@ -418,6 +418,9 @@ TEST(TriangleTableTest, ReindexOfNumbersGivesWhatRecordsGive) {
     std::vector<std::array<std::int32_t, 3>> triangles;
   };
   const Case cases[] = {
+      {"every point named in order, numbered otherwise",
+       {{0, 0, 0, 7}, {4, 0, 1, 9}, {0, 4, 2, 8}, {4, 4, 3, 0}},
+       {{1, 2, 3}, {3, 2, 4}, {4, 3, 2}}},
       {"distinct points, one unused",
        {{0, 0, 0, 0}, {4, 0, 1, 0}, {0, 4, 2, 0}, {4, 4, 3, 0}, {9, 9, 9, 0}},
        {{1, 2, 3}, {3, 2, 4}, {4, 3, 2}}},
