@@ -948,6 +948,12 @@ Metric Mesher::MetricAt(double X, double Y) const {
 void Mesher::BuildEnclosingTriangulation() {
   edges.assign(1, {});
   triangles.assign(1, {});
+  // Room for the usual run, so that the tables seldom move while they grow: n vertices
+  // make about 2n triangles and 3n edges, and refinement adds vertices up to the
+  // budget, mostly a few times the input. Room never written costs address space only.
+  const std::size_t room = At(std::max(std::min(MaxVert, 8 * VertexCount() + 64), 0));
+  triangles.reserve(2 * room);
+  edges.reserve(3 * room);
   vertex_triangle_.assign(vertices.size(), 0);
   last_located = 0;
   for (int k = 0; k < 3; ++k) NewEdge();
