@@ -412,7 +412,8 @@ TEST(MesherKernelTest, WorstTriangleFollowsTheScanAcrossTheQueuesRange) {
       // The pick is rewritten (or dropped, every fifth step) as an insertion would, and
       // so is another triangle, written twice: only the last state of a round counts.
       const double q = ratings[next++ % std::size(ratings)] * (step % 3 == 0 ? 0.25 : 1.5);
-      const double q1 = ratings[next % std::size(ratings)], q2 = ratings[(next + 7) % std::size(ratings)];
+      const double q1 = ratings[next % std::size(ratings)];
+      const double q2 = ratings[(next + 7) % std::size(ratings)];
       const auto other = static_cast<std::int32_t>(1 + (step * 7) % std::size(ratings));
       for (Mesher* m : {&fast, &plain}) {
         if (step % 5 == 4) {
