@@ -810,37 +810,44 @@ Quality Mesher::TriangleQuality(std::int32_t a, std::int32_t b, std::int32_t c) 
                    SideAngle(s.u3y, s.u3x));
 }
 
-void Mesher::FanQualities(const std::int32_t* ring, int n, std::int32_t v, Quality* out) const {
+template <int N>
+void Mesher::FanOf(const std::int32_t* ring, std::int32_t v, Quality* out) const {
   // Triangle k is (ring[k], ring[k + 1], v): its second side is spoke k + 1 from the
   // ring to v, its third spoke k the other way round (a difference negated is the
-  // difference taken the other way, bit for bit).
-  constexpr int kMost = 4;
-  MetricSides s[kMost];
+  // difference taken the other way, bit for bit). N is a constant, so the ring's
+  // wrap-around costs no division.
+  MetricSides s[N];
   double sum = 0;
   const MesherVertex& V = vertices[At(v)];
-  if (n > kMost || !keywords.empty() || plain_scans) {
-    sum = std::numeric_limits<double>::quiet_NaN();
-  } else {
-    for (int k = 0; k < n; ++k) {
+  if (keywords.empty() && !plain_scans) {
+    for (int k = 0; k < N; ++k) {
       const MesherVertex& P = vertices[At(ring[k])];
-      const MesherVertex& Q = vertices[At(ring[(k + 1) % n])];
+      const MesherVertex& Q = vertices[At(ring[(k + 1) % N])];
       s[k] = {Q.X - P.X, Q.Y - P.Y, V.X - Q.X, V.Y - Q.Y, P.X - V.X, P.Y - V.Y};
       sum += s[k].u1x + s[k].u1y + s[k].u2x + s[k].u2y;
     }
+  } else {
+    sum = std::numeric_limits<double>::quiet_NaN();
   }
   if (!std::isfinite(sum)) {
-    for (int k = 0; k < n; ++k) out[k] = TriangleQuality(ring[k], ring[(k + 1) % n], v);
+    for (int k = 0; k < N; ++k) out[k] = TriangleQuality(ring[k], ring[(k + 1) % N], v);
     return;
   }
-  double to_v[kMost], from_v[kMost];  // spoke k's angles: ring[k] to v, v to ring[k]
-  for (int k = 0; k < n; ++k) {
-    const MetricSides& prev = s[(k + n - 1) % n];
+  double to_v[N], from_v[N];  // spoke k's angles: ring[k] to v, v to ring[k]
+  for (int k = 0; k < N; ++k) {
+    const MetricSides& prev = s[(k + N - 1) % N];
     SideAngles(prev.u2y, prev.u2x, to_v[k], from_v[k]);
   }
-  for (int k = 0; k < n; ++k) {
-    out[k] = RateSides(ring[k], ring[(k + 1) % n], v, s[k], SideAngle(s[k].u1y, s[k].u1x),
-                       to_v[(k + 1) % n], from_v[k]);
+  for (int k = 0; k < N; ++k) {
+    out[k] = RateSides(ring[k], ring[(k + 1) % N], v, s[k], SideAngle(s[k].u1y, s[k].u1x),
+                       to_v[(k + 1) % N], from_v[k]);
   }
+}
+
+void Mesher::FanQualities(const std::int32_t* ring, int n, std::int32_t v, Quality* out) const {
+  if (n == 3) return FanOf<3>(ring, v, out);
+  if (n == 4) return FanOf<4>(ring, v, out);
+  for (int k = 0; k < n; ++k) out[k] = TriangleQuality(ring[k], ring[(k + 1) % n], v);
 }
 
 void Mesher::FlipQualities(std::int32_t c2, std::int32_t c1, std::int32_t V1, std::int32_t V2,

@@ -477,6 +477,9 @@ class Mesher {
   // Sides as the identity's without its products, when no keyword sets a metric and
   // no difference overflows.
   bool PlainSides(std::int32_t a, std::int32_t b, std::int32_t c, MetricSides& s) const;
+  // FanQualities for a ring of N.
+  template <int N>
+  void FanOf(const std::int32_t* ring, std::int32_t v, Quality* out) const;
   // The rating from the sides and their ArcTan2 angles.
   Quality RateSides(std::int32_t a, std::int32_t b, std::int32_t c, const MetricSides& s,
                     double t1, double t2, double t3) const;
