@@ -239,7 +239,8 @@ void MeshTriangleTable::Renumber(const std::vector<std::int32_t>& numbers,
   changed_ = true;
   const std::size_t n = size() - 1;
   if (copies && !expanded_) {
-    for (std::size_t t = 1; t <= n; ++t) {
+    // No numbers: every corner keeps its own.
+    for (std::size_t t = 1; t <= n && !numbers.empty(); ++t) {
       const std::int32_t* m = numbers.data() + 3 * (t - 1);
       compact_[t].I1 = m[0];
       compact_[t].I2 = m[1];

@@ -215,7 +215,8 @@ class MeshTriangleTable {
   void Translate(double x, double y, double z);
   // Reindex: vertex k (3 per triangle, in order) takes T = numbers[k], and the point
   // table becomes `points`. `copies`: the caller knows every vertex to be an exact copy
-  // of the point its new number names (the table then stays compact unchecked).
+  // of the point its new number names (the table then stays compact unchecked); with
+  // `copies`, no numbers mean every corner of a compact table keeps its number.
   void Renumber(const std::vector<std::int32_t>& numbers, std::vector<TerrainPoint>&& points,
                 bool copies = false);
   // Point 0 cleared and every other point's T its number; a compact table's vertices

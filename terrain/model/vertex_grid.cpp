@@ -246,23 +246,21 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
     fresh = fresh && s.vertices.size() > before;
     return got;
   };
-  std::vector<std::int32_t> numbers(3 * static_cast<std::size_t>(n));
-  std::int32_t* out = numbers.data();
+  std::vector<std::int32_t> numbers;
+  std::int32_t* out = nullptr;
   t = 1;
   j = 0;
   bool same = false;
   if (ordered) {
-    // Points below `next` have their own numbers.
+    // Points below `next` have their own numbers, so while every lookup gives k its
+    // own, the numbers are the corners themselves and are not written out.
     std::int32_t next = 1;
+    std::int32_t got = 0;
     for (; t <= n; ++t) {
       for (j = 0; j < 3; ++j) {
         const std::int32_t k = corner(t, j);
-        if (k < next) {
-          *out++ = k;
-          continue;
-        }
-        const std::int32_t got = look_up(k);
-        *out++ = got;
+        if (k < next) continue;
+        got = look_up(k);
         if (got != k) break;  // a vertex numbered k is k's own: k - 1 were there
         ++next;
       }
@@ -270,12 +268,35 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
     }
     same = t > n && static_cast<std::size_t>(in_order) + 1 == pts.size();
     if (t <= n) {
-      // A merged or refused point: the rest by the record.
+      // A merged or refused point: the numbers so far are the corners, the rest by
+      // the record.
+      numbers.resize(3 * static_cast<std::size_t>(n));
+      out = numbers.data();
+      for (std::int32_t u = 1; u < t; ++u) {
+        const CompactTriangle& c = tris[static_cast<std::size_t>(u)];
+        *out++ = c.I1;
+        *out++ = c.I2;
+        *out++ = c.I3;
+      }
+      for (int i = 0; i < j; ++i) *out++ = corner(t, i);
+      *out++ = got;
       known.assign(pts.size(), 0);
       for (std::int32_t k = 1; k < next; ++k) known[static_cast<std::size_t>(k)] = k;
-      known[static_cast<std::size_t>(corner(t, j))] = out[-1];
+      known[static_cast<std::size_t>(corner(t, j))] = got;
       ++j;
+    } else if (numbering == nullptr) {
+      numbers.assign(3 * static_cast<std::size_t>(n), 0);
+      for (std::int32_t u = 1; u <= n; ++u) {
+        const CompactTriangle& c = tris[static_cast<std::size_t>(u)];
+        const std::size_t at = 3 * static_cast<std::size_t>(u - 1);
+        numbers[at] = c.I1;
+        numbers[at + 1] = c.I2;
+        numbers[at + 2] = c.I3;
+      }
     }
+  } else {
+    numbers.resize(3 * static_cast<std::size_t>(n));
+    out = numbers.data();
   }
   for (; t <= n; ++t, j = 0) {
     for (; j < 3; ++j) {

@@ -68,7 +68,9 @@ enum class VertexNumbering {
 // Empties the vertex list, sets up the grid over the bounds of all vertices of
 // triangles 1..TriangleCount and returns, for every vertex (V1, V2, V3 of each
 // triangle in order), the number AddQuadVertex gives it; `numbering`, when given,
-// tells how those numbers stand.
+// tells how those numbers stand. With `numbering` given, a compact table whose
+// triangles name their points first in the order 1, 2, 3 ... and keep every one (each
+// number is then the corner itself) gives no numbers: an empty vector.
 std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangles,
                                                 std::int32_t TriangleCount,
                                                 VertexNumbering* numbering = nullptr);
