@@ -76,7 +76,7 @@ void CoincidenceHash::Reserve(std::size_t items) {
     old.swap(slots_);
     slots_.assign(want, Slot{0, 0, 0, 0});
     for (const Slot& s : old) {
-      if (s.head != 0) slots_[SlotOf(s.bx, s.by)] = s;
+      if (s.head != 0) slots_[SlotOfKey(s.bx, s.by)] = s;
     }
   }
 }

@@ -150,12 +150,15 @@ class CoincidenceHash {
   static constexpr double kReach = 0.002;
 
  private:
+  // A bucket's key is its numbers' low 32 bits: buckets 2^32 apart share a chain,
+  // which the caller's exact test sorts out, and a slot takes 16 bytes, not 24.
   struct Slot {
-    std::int64_t bx;
-    std::int64_t by;
+    std::uint32_t bx;
+    std::uint32_t by;
     std::int32_t head;  // 0: empty slot
     std::int32_t tail;
   };
+  static std::uint32_t Key(std::int64_t b) { return static_cast<std::uint32_t>(b); }
 
   // Bucket ranges covering (x, y) +- kReach; false for a non-finite position.
   bool Range(double x, double y, std::int64_t& bx0, std::int64_t& bx1, std::int64_t& by0,
@@ -183,15 +186,16 @@ class CoincidenceHash {
   std::size_t SlotOf(std::int64_t bx, std::int64_t by) const {
     // Buckets of one 4 x 4 block share neighbouring slots: lookups of nearby points,
     // which follow each other in a mesh, stay in the same few cache lines.
+    return SlotOfKey(Key(bx), Key(by));
+  }
+  std::size_t SlotOfKey(std::uint32_t bx, std::uint32_t by) const {
     const std::size_t mask = slots_.size() - 1;
     const std::uint64_t block = Mix(bx >> 2, by >> 2);
-    std::size_t k =
-        static_cast<std::size_t>((block << 4) | static_cast<std::uint64_t>(((bx & 3) << 2) | (by & 3))) &
-        mask;
+    std::size_t k = static_cast<std::size_t>((block << 4) | ((bx & 3u) << 2) | (by & 3u)) & mask;
     while (slots_[k].head != 0 && (slots_[k].bx != bx || slots_[k].by != by)) k = (k + 1) & mask;
     return k;
   }
-  static std::uint64_t Mix(std::int64_t bx, std::int64_t by) {
+  static std::uint64_t Mix(std::uint32_t bx, std::uint32_t by) {
     std::uint64_t h = static_cast<std::uint64_t>(bx) * 0x9E3779B97F4A7C15ull;
     h ^= static_cast<std::uint64_t>(by) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
     h ^= h >> 29;
@@ -209,7 +213,7 @@ class CoincidenceHash {
     }
     Slot& s = slots_[k];
     if (s.head == 0) {
-      s = Slot{bx, by, id, id};
+      s = Slot{Key(bx), Key(by), id, id};
       ++used_;
     } else {
       next_[static_cast<std::size_t>(s.tail)] = id;

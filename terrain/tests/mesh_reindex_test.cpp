@@ -236,6 +236,32 @@ TEST(VertexGridTest, AddQuadVertexOutsideTheGridShowsTheMessage) {
   EXPECT_EQ(GridVertexCount(), 2);
 }
 
+TEST(VertexGridTest, CoincidenceHashTellsApartItemsOfBucketsThatShareAKey) {
+  // Buckets 2^32 apart share a slot's chain; the caller's exact test must still see
+  // every item near a position, and only those.
+  const double far = 4294967296.0 * CoincidenceHash::kMinBucket;
+  const PlanPoint items[] = {{0.005, 0.005}, {far + 0.005, 0.005}, {0.005, far + 0.005},
+                             {far + 0.005, far + 0.005}};
+  auto near = [&items](double x, double y) {
+    return [&items, x, y](std::int32_t id) {
+      const PlanPoint& p = items[static_cast<std::size_t>(id - 1)];
+      return std::abs(p.X - x) <= 0.001 && std::abs(p.Y - y) <= 0.001;
+    };
+  };
+  CoincidenceHash hash;
+  hash.Clear(CoincidenceHash::kMinBucket);
+  for (std::int32_t id = 1; id <= 4; ++id) {
+    const PlanPoint& p = items[static_cast<std::size_t>(id - 1)];
+    EXPECT_EQ(hash.FindFirstOrAdd(id, p.X, p.Y, near(p.X, p.Y)), 0) << "item " << id;
+  }
+  for (std::int32_t id = 1; id <= 4; ++id) {
+    const PlanPoint& p = items[static_cast<std::size_t>(id - 1)];
+    EXPECT_EQ(hash.FindFirst(p.X + 0.0005, p.Y - 0.0005, near(p.X + 0.0005, p.Y - 0.0005)), id)
+        << "item " << id;
+    EXPECT_EQ(hash.FindFirstOrAdd(9, p.X, p.Y, near(p.X, p.Y)), id) << "item " << id;
+  }
+}
+
 TEST(VertexGridTest, AppendAndListVertices) {
   MeshTriangleTable none;
   IndexTriangleVertices(none, 0);
