@@ -961,6 +961,12 @@ void Mesher::BuildEnclosingTriangulation() {
   const std::size_t room = At(std::max(std::min(MaxVert, 8 * VertexCount() + 64), 0));
   triangles.reserve(2 * room);
   edges.reserve(3 * room);
+  // The vertex table and its side tables likewise: grown by doubling, each move would
+  // copy into fresh pages.
+  vertices.reserve(room);
+  created.reserve(room);
+  near_enclosing_.reserve(room);
+  vertex_triangle_.reserve(room);
   vertex_triangle_.assign(vertices.size(), 0);
   last_located = 0;
   for (int k = 0; k < 3; ++k) NewEdge();
@@ -1425,7 +1431,9 @@ bool Mesher::SplitEncroachedSegment(std::int32_t s) {
 
 void Mesher::SaveInitialTriangulation() {
   saved_vertices = vertices;
-  saved_triangles = triangles;
+  saved_triangles.clear();
+  saved_triangles.reserve(triangles.size());
+  for (const MesherTriangle& r : triangles) saved_triangles.push_back({r.V0, r.V1, r.V2});
 }
 
 void Mesher::EnforceSegments() {
@@ -1513,6 +1521,10 @@ void Mesher::MarkSegmentEdges() {
 void Mesher::StartRefinementIndexes() {
   if (plain_scans) return;
   refining_ = true;
+  // The vertex grid is rebuilt as the count grows threefold, at about a cell a vertex
+  // over the vertices' box (two rows and two columns more at most).
+  const double most = static_cast<double>(std::max<std::size_t>(vertices.capacity(), 16));
+  near_grid_.Reserve(static_cast<std::size_t>(std::min(most + 4 * std::sqrt(most) + 4, 4194304.0)));
   BuildRefinementGrids();
   ClearQueue();
   // The buckets' window: with grading it ends at the bound (nothing at or above it is
@@ -1992,7 +2004,7 @@ void Mesher::RemoveHoleTriangles(const std::vector<std::vector<PlanPoint>>& hole
 }
 
 bool Mesher::SavedTriangleHolds(std::int32_t t, double x, double y) const {
-  const MesherTriangle& r = saved_triangles[At(t)];
+  const SavedTriangle& r = saved_triangles[At(t)];
   if (TouchesEnclosingVertex(r.V0, r.V1, r.V2)) return false;
   auto point = [&](std::int32_t v) {
     return TerrainPoint{saved_vertices[At(v)].X, saved_vertices[At(v)].Y, saved_vertices[At(v)].Z, 0};
@@ -2055,7 +2067,7 @@ void Mesher::InterpolateNewElevations() {
     const double side = std::max(range.Max.X - range.Min.X, range.Max.Y - range.Min.Y);
     saved_grid_.Reset(side > 0 ? side / std::sqrt(static_cast<double>(saved_tris)) * 2 : 1);
     for (std::int32_t t = 1; t <= saved_tris; ++t) {
-      const MesherTriangle& r = saved_triangles[At(t)];
+      const SavedTriangle& r = saved_triangles[At(t)];
       if (TouchesEnclosingVertex(r.V0, r.V1, r.V2)) continue;
       const MesherVertex& a = saved_vertices[At(r.V0)];
       const MesherVertex& b = saved_vertices[At(r.V1)];
@@ -2083,7 +2095,7 @@ void Mesher::InterpolateNewElevations() {
     MesherVertex& p = vertices[At(v)];
     const std::int32_t t = SavedTriangleAt(p.X, p.Y);
     if (t == 0) continue;
-    const MesherTriangle& r = saved_triangles[At(t)];
+    const SavedTriangle& r = saved_triangles[At(t)];
     const MesherVertex& a = saved_vertices[At(r.V0)];
     const MesherVertex& b = saved_vertices[At(r.V1)];
     const MesherVertex& c = saved_vertices[At(r.V2)];

@@ -65,6 +65,13 @@ struct alignas(64) MesherTriangle {
   std::uint32_t Stamp = 0;
 };
 
+// A saved triangle: its corners only, all the 3D step reads.
+struct SavedTriangle {
+  std::int32_t V0 = 0;
+  std::int32_t V1 = 0;
+  std::int32_t V2 = 0;
+};
+
 struct MesherSegment {
   std::int32_t A = 0;
   std::int32_t B = 0;
@@ -265,6 +272,9 @@ class PointCells {
  public:
   void Reset(double cell, double minx, double miny, double maxx, double maxy);
   void Clear();
+  // Room for grids of up to `cells` cells, so that a rebuild reuses the pages one
+  // before it touched.
+  void Reserve(std::size_t cells) { cells_.reserve(cells); }
   double cell() const { return rest_.cell(); }
   std::int64_t CellOf(double v) const { return rest_.CellOf(v); }
   void Add(std::int64_t cx, std::int64_t cy, std::int32_t item);
@@ -329,7 +339,7 @@ class Mesher {
   std::vector<MesherTriangle> triangles{1};
   std::vector<MesherSegment> segments{1};
   std::vector<MesherVertex> saved_vertices{1};
-  std::vector<MesherTriangle> saved_triangles{1};
+  std::vector<SavedTriangle> saved_triangles{1};
   // Vertices made by segment enforcement and refinement; those get elevations.
   std::vector<bool> created{false};
   std::int32_t last_located = 0;
