@@ -170,25 +170,34 @@ void CellGrid::Add(std::int64_t cx, std::int64_t cy, std::int32_t item) {
   const std::uint64_t key = Key(cx, cy);
   std::int32_t c = Find(key);
   if (c < 0) {
-    if ((cells_.size() + 1) * 2 > slots_.size()) {
-      std::size_t size = 64;
-      while (size < (cells_.size() + 1) * 4) size *= 2;
-      std::vector<Slot> old = std::move(slots_);
-      slots_.assign(size, Slot{});
-      mask_ = size - 1;
-      for (const Slot& o : old) {
-        if (o.cell < 0) continue;
-        std::size_t j = Home(o.key);
-        while (slots_[j].cell >= 0) j = (j + 1) & mask_;
-        slots_[j] = o;
-      }
-    }
+    if ((cells_.size() + 1) * 2 > slots_.size()) Rehash(cells_.size() + 1);
     c = NewCell();
     std::size_t j = Home(key);
     while (slots_[j].cell >= 0) j = (j + 1) & mask_;
     slots_[j] = {key, c};
   }
   Append(c, item);
+}
+
+void CellGrid::Rehash(std::size_t cells) {
+  std::size_t size = 64;
+  while (size < cells * 4) size *= 2;
+  if (size <= slots_.size()) return;
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(size, Slot{});
+  mask_ = size - 1;
+  for (const Slot& o : old) {
+    if (o.cell < 0) continue;
+    std::size_t j = Home(o.key);
+    while (slots_[j].cell >= 0) j = (j + 1) & mask_;
+    slots_[j] = o;
+  }
+}
+
+void CellGrid::Reserve(std::size_t items) {
+  cells_.reserve(items);
+  pool_.reserve(2 * items);  // a new cell's first room
+  Rehash(items + 1);
 }
 
 void CellGrid::Remove(std::int64_t cx, std::int64_t cy, std::int32_t item) {
@@ -289,6 +298,21 @@ void Mesher::Clear() {
   ++generation_;
   hints_.clear();
   hint_side_ = 0;
+}
+
+std::size_t Mesher::RoomFor(std::int64_t count) const {
+  return static_cast<std::size_t>(std::max<std::int64_t>(std::min<std::int64_t>(MaxVert, 8 * count + 64), 0));
+}
+
+void Mesher::ReserveVertices(std::int64_t input) {
+  const std::int64_t count = VertexCount() + std::max<std::int64_t>(input, 0);
+  const std::size_t room = std::max(RoomFor(count), static_cast<std::size_t>(count) + 1);
+  vertices.reserve(room);
+  created.reserve(room);
+  near_enclosing_.reserve(room);
+  vertex_triangle_.reserve(room);
+  segment_ends_.reserve(room);
+  if (!plain_scans) find_vertex_grid_.Reserve(static_cast<std::size_t>(count));
 }
 
 [[gnu::cold, gnu::noinline]] void Mesher::Message(const std::string& text) {
@@ -958,7 +982,7 @@ void Mesher::BuildEnclosingTriangulation() {
   // Room for the usual run, so that the tables seldom move while they grow: n vertices
   // make about 2n triangles and 3n edges, and refinement adds vertices up to the
   // budget, mostly a few times the input. Room never written costs address space only.
-  const std::size_t room = At(std::max(std::min(MaxVert, 8 * VertexCount() + 64), 0));
+  const std::size_t room = RoomFor(VertexCount());
   triangles.reserve(2 * room);
   edges.reserve(3 * room);
   // The vertex table and its side tables likewise: grown by doubling, each move would
@@ -967,6 +991,7 @@ void Mesher::BuildEnclosingTriangulation() {
   created.reserve(room);
   near_enclosing_.reserve(room);
   vertex_triangle_.reserve(room);
+  segment_ends_.reserve(room);
   vertex_triangle_.assign(vertices.size(), 0);
   last_located = 0;
   for (int k = 0; k < 3; ++k) NewEdge();

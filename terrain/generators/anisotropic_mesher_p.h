@@ -216,6 +216,8 @@ class CellGrid {
   }
   void Add(std::int64_t cx, std::int64_t cy, std::int32_t item);
   void Remove(std::int64_t cx, std::int64_t cy, std::int32_t item);
+  // Room for `items` items in cells of their own, so that filing them moves nothing.
+  void Reserve(std::size_t items);
   // The cell's items in the order added (empty for a cell never used); valid until the
   // next Add or Remove.
   std::span<const std::int32_t> At(std::int64_t cx, std::int64_t cy) const;
@@ -237,6 +239,8 @@ class CellGrid {
     std::int32_t cell = -1;  // -1: empty
   };
   std::int32_t Find(std::uint64_t key) const;
+  // Slots for `cells` cells at most half full.
+  void Rehash(std::size_t cells);
   // A cell's place in dense_, -1 outside the box.
   std::int64_t DenseIndex(std::int64_t cx, std::int64_t cy) const {
     const std::int64_t x = cx - dense_x0_, y = cy - dense_y0_;
@@ -354,6 +358,9 @@ class Mesher {
 
   // Empties every table and index (step 1 of the run).
   void Clear();
+  // Room for `input` input points and the vertices the run may add, taken before the
+  // first is appended: tables grown by doubling would copy into fresh pages each time.
+  void ReserveVertices(std::int64_t input);
 
   // --- Append and write -------------------------------------------------------------
   // A zeroed vertex; its index, or 0 once the count reaches MaxVert (the record stays).
@@ -518,6 +525,8 @@ class Mesher {
   std::vector<std::uint8_t> near_enclosing_{0};
   std::int32_t near_enclosing_later_ = 0;  // how many of vertices 4 on are flagged
   void MarkNearEnclosing(std::int32_t v);
+  // The room the tables take for a run that starts with `count` vertices.
+  std::size_t RoomFor(std::int64_t count) const;
   PairMap<PairSlot> segment_pairs_;
   std::vector<std::int32_t> segment_ends_;  // by vertex: indexed segment records ending there
 

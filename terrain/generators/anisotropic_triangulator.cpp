@@ -213,6 +213,10 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
   bool dropped = false;
   bool constraints_failed = false;
 
+  std::int64_t input_points = 3 + std::int64_t{Plist.Count()};
+  for (const auto& c : constraints) input_points += c->Count();
+  m.ReserveVertices(input_points);
+
   // The enclosing vertices.
   for (int k = 0; k < 3; ++k) {
     const double angle = 0.123 + k * 2 * kPi / 3;
