@@ -170,7 +170,7 @@ void CellGrid::Add(std::int64_t cx, std::int64_t cy, std::int32_t item) {
   const std::uint64_t key = Key(cx, cy);
   std::int32_t c = Find(key);
   if (c < 0) {
-    if ((cells_.size() + 1) * 2 > slots_.size()) Rehash(cells_.size() + 1);
+    if ((cells_.size() + 1) * 2 > slots_.size()) Rehash((cells_.size() + 1) * 4);
     c = NewCell();
     std::size_t j = Home(key);
     while (slots_[j].cell >= 0) j = (j + 1) & mask_;
@@ -179,9 +179,9 @@ void CellGrid::Add(std::int64_t cx, std::int64_t cy, std::int32_t item) {
   Append(c, item);
 }
 
-void CellGrid::Rehash(std::size_t cells) {
+void CellGrid::Rehash(std::size_t slots) {
   std::size_t size = 64;
-  while (size < cells * 4) size *= 2;
+  while (size < slots) size *= 2;
   if (size <= slots_.size()) return;
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(size, Slot{});
@@ -197,7 +197,9 @@ void CellGrid::Rehash(std::size_t cells) {
 void CellGrid::Reserve(std::size_t items) {
   cells_.reserve(items);
   pool_.reserve(2 * items);  // a new cell's first room
-  Rehash(items + 1);
+  // A third full at most once all are filed; growing takes four slots a cell, up to
+  // twice the pages.
+  Rehash((items + 1) * 3);
 }
 
 void CellGrid::Remove(std::int64_t cx, std::int64_t cy, std::int32_t item) {

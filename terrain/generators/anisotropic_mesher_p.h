@@ -239,8 +239,8 @@ class CellGrid {
     std::int32_t cell = -1;  // -1: empty
   };
   std::int32_t Find(std::uint64_t key) const;
-  // Slots for `cells` cells at most half full.
-  void Rehash(std::size_t cells);
+  // At least `slots` slots (a power of two, 64 or more).
+  void Rehash(std::size_t slots);
   // A cell's place in dense_, -1 outside the box.
   std::int64_t DenseIndex(std::int64_t cx, std::int64_t cy) const {
     const std::int64_t x = cx - dense_x0_, y = cy - dense_y0_;
