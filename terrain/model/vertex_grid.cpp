@@ -54,7 +54,7 @@ CoincidenceHash::~CoincidenceHash() = default;
 void CoincidenceHash::Clear(double bucket) {
   bucket_ = std::isfinite(bucket) && bucket > kMinBucket ? bucket : kMinBucket;
   inverse_ = 1 / bucket_;
-  slots_.assign(16, Slot{0, 0, 0, 0});
+  slots_.assign(16, Slot{0, 0, 0});
   used_ = 0;
   next_.assign(1, 0);
 }
@@ -74,9 +74,9 @@ void CoincidenceHash::Reserve(std::size_t items) {
   if (want > slots_.size()) {
     std::vector<Slot> old;
     old.swap(slots_);
-    slots_.assign(want, Slot{0, 0, 0, 0});
+    slots_.assign(want, Slot{0, 0, 0});
     for (const Slot& s : old) {
-      if (s.head != 0) slots_[SlotOfKey(s.bx, s.by)] = s;
+      if (s.tail != 0) slots_[SlotOfKey(s.bx, s.by)] = s;
     }
   }
 }
@@ -239,10 +239,13 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
   s.near.Reserve(distinct + 1);
 
   bool fresh = true;  // every lookup so far filed its own point
-  auto look_up = [&](std::int32_t k) {
+  auto file = [&](std::int32_t k) {
     const TerrainPoint& p = pts[static_cast<std::size_t>(k)];
+    return AddVertex(s, E, TerrainPoint{p.X, p.Y, p.Z, static_cast<double>(k)});
+  };
+  auto look_up = [&](std::int32_t k) {
     const std::size_t before = s.vertices.size();
-    const std::int32_t got = AddVertex(s, E, TerrainPoint{p.X, p.Y, p.Z, static_cast<double>(k)});
+    const std::int32_t got = file(k);
     fresh = fresh && s.vertices.size() > before;
     return got;
   };
@@ -260,8 +263,13 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
       for (j = 0; j < 3; ++j) {
         const std::int32_t k = corner(t, j);
         if (k < next) continue;
-        got = look_up(k);
-        if (got != k) break;  // a vertex numbered k is k's own: k - 1 were there
+        // A vertex numbered k is k's own (k - 1 were there); any other answer filed
+        // nothing.
+        got = file(k);
+        if (got != k) {
+          fresh = false;
+          break;
+        }
         ++next;
       }
       if (j < 3) break;

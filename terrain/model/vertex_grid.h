@@ -106,12 +106,15 @@ class CoincidenceHash {
     std::int32_t best = 0;
     for (std::int64_t bx = bx0; bx <= bx1; ++bx) {
       for (std::int64_t by = by0; by <= by1; ++by) {
-        for (std::int32_t id = slots_[SlotOf(bx, by)].head; id != 0 && (best == 0 || id < best);
+        const std::int32_t tail = slots_[SlotOf(bx, by)].tail;
+        if (tail == 0) continue;
+        for (std::int32_t id = next_[static_cast<std::size_t>(tail)]; best == 0 || id < best;
              id = next_[static_cast<std::size_t>(id)]) {
           if (match(id)) {
             best = id;
             break;
           }
+          if (id == tail) break;
         }
       }
     }
@@ -131,8 +134,12 @@ class CoincidenceHash {
     // The reach lies in one bucket, so (x, y) does too: the slot searched is the one
     // to file in.
     std::size_t k = SlotOf(bx0, by0);
-    for (std::int32_t i = slots_[k].head; i != 0; i = next_[static_cast<std::size_t>(i)]) {
-      if (match(i)) return i;
+    if (const std::int32_t tail = slots_[k].tail; tail != 0) {
+      for (std::int32_t i = next_[static_cast<std::size_t>(tail)];;
+           i = next_[static_cast<std::size_t>(i)]) {
+        if (match(i)) return i;
+        if (i == tail) break;
+      }
     }
     if (id <= 0) return 0;
     if ((used_ + 1) * 2 > slots_.size()) {
@@ -151,12 +158,12 @@ class CoincidenceHash {
 
  private:
   // A bucket's key is its numbers' low 32 bits: buckets 2^32 apart share a chain,
-  // which the caller's exact test sorts out, and a slot takes 16 bytes, not 24.
+  // which the caller's exact test sorts out. A bucket's ids form a ring through next_
+  // from its last (the first follows the last), so a slot takes 12 bytes.
   struct Slot {
     std::uint32_t bx;
     std::uint32_t by;
-    std::int32_t head;  // 0: empty slot
-    std::int32_t tail;
+    std::int32_t tail;  // 0: empty slot
   };
   static std::uint32_t Key(std::int64_t b) { return static_cast<std::uint32_t>(b); }
 
@@ -192,7 +199,7 @@ class CoincidenceHash {
     const std::size_t mask = slots_.size() - 1;
     const std::uint64_t block = Mix(bx >> 2, by >> 2);
     std::size_t k = static_cast<std::size_t>((block << 4) | ((bx & 3u) << 2) | (by & 3u)) & mask;
-    while (slots_[k].head != 0 && (slots_[k].bx != bx || slots_[k].by != by)) k = (k + 1) & mask;
+    while (slots_[k].tail != 0 && (slots_[k].bx != bx || slots_[k].by != by)) k = (k + 1) & mask;
     return k;
   }
   static std::uint64_t Mix(std::uint32_t bx, std::uint32_t by) {
@@ -212,14 +219,16 @@ class CoincidenceHash {
       next_.resize(at + 1, 0);
     }
     Slot& s = slots_[k];
-    if (s.head == 0) {
-      s = Slot{Key(bx), Key(by), id, id};
+    if (s.tail == 0) {
+      s = Slot{Key(bx), Key(by), id};
+      next_[at] = id;
       ++used_;
     } else {
-      next_[static_cast<std::size_t>(s.tail)] = id;
+      const auto last = static_cast<std::size_t>(s.tail);
+      next_[at] = next_[last];
+      next_[last] = id;
       s.tail = id;
     }
-    next_[at] = 0;
   }
   void Grow();
 
@@ -227,7 +236,8 @@ class CoincidenceHash {
   double inverse_ = 1 / kMinBucket;
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
-  std::vector<std::int32_t> next_;  // by id: the next id of the same bucket, 0 at the end
+  // By id: the next id of the same bucket, its first after its last.
+  std::vector<std::int32_t> next_;
 };
 
 }  // namespace mdv::terrain
