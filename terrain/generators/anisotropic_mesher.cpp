@@ -278,7 +278,7 @@ void Mesher::Clear() {
   edges.assign(1, {});
   triangles.assign(1, {});
   segments.assign(1, {});
-  saved_vertices.assign(1, {});
+  saved_vertex_count = 0;
   saved_triangles.assign(1, {});
   created.assign(1, false);
   vertex_triangle_.assign(1, 0);
@@ -1457,7 +1457,7 @@ bool Mesher::SplitEncroachedSegment(std::int32_t s) {
 }
 
 void Mesher::SaveInitialTriangulation() {
-  saved_vertices = vertices;
+  saved_vertex_count = VertexCount();
   saved_triangles.clear();
   saved_triangles.reserve(triangles.size());
   for (const MesherTriangle& r : triangles) saved_triangles.push_back({r.V0, r.V1, r.V2});
@@ -2034,7 +2034,7 @@ bool Mesher::SavedTriangleHolds(std::int32_t t, double x, double y) const {
   const SavedTriangle& r = saved_triangles[At(t)];
   if (TouchesEnclosingVertex(r.V0, r.V1, r.V2)) return false;
   auto point = [&](std::int32_t v) {
-    return TerrainPoint{saved_vertices[At(v)].X, saved_vertices[At(v)].Y, saved_vertices[At(v)].Z, 0};
+    return TerrainPoint{vertices[At(v)].X, vertices[At(v)].Y, vertices[At(v)].Z, 0};
   };
   const TerrainPoint a = point(r.V0), b = point(r.V1), c = point(r.V2);
   if (!InTriangleBox(x, y, a, b, c)) return false;
@@ -2076,11 +2076,11 @@ std::int32_t Mesher::SavedTriangleAt(double x, double y) const {
 }
 
 void Mesher::InterpolateNewElevations() {
-  const auto saved_count = static_cast<std::int32_t>(saved_vertices.size()) - 1;
+  const std::int32_t saved_count = saved_vertex_count;
   Extents range;
   ResetBounds(range);
   for (std::int32_t v = 4; v <= saved_count; ++v) {
-    ExtendBounds(range, {saved_vertices[At(v)].X, saved_vertices[At(v)].Y, saved_vertices[At(v)].Z, 0});
+    ExtendBounds(range, {vertices[At(v)].X, vertices[At(v)].Y, vertices[At(v)].Z, 0});
   }
   const double zmin = range.Min.Z, zmax = range.Max.Z;
 
@@ -2096,9 +2096,9 @@ void Mesher::InterpolateNewElevations() {
     for (std::int32_t t = 1; t <= saved_tris; ++t) {
       const SavedTriangle& r = saved_triangles[At(t)];
       if (TouchesEnclosingVertex(r.V0, r.V1, r.V2)) continue;
-      const MesherVertex& a = saved_vertices[At(r.V0)];
-      const MesherVertex& b = saved_vertices[At(r.V1)];
-      const MesherVertex& c = saved_vertices[At(r.V2)];
+      const MesherVertex& a = vertices[At(r.V0)];
+      const MesherVertex& b = vertices[At(r.V1)];
+      const MesherVertex& c = vertices[At(r.V2)];
       const std::int64_t x0 = saved_grid_.CellOf(std::min({a.X, b.X, c.X}));
       const std::int64_t x1 = saved_grid_.CellOf(std::max({a.X, b.X, c.X}));
       const std::int64_t y0 = saved_grid_.CellOf(std::min({a.Y, b.Y, c.Y}));
@@ -2123,9 +2123,9 @@ void Mesher::InterpolateNewElevations() {
     const std::int32_t t = SavedTriangleAt(p.X, p.Y);
     if (t == 0) continue;
     const SavedTriangle& r = saved_triangles[At(t)];
-    const MesherVertex& a = saved_vertices[At(r.V0)];
-    const MesherVertex& b = saved_vertices[At(r.V1)];
-    const MesherVertex& c = saved_vertices[At(r.V2)];
+    const MesherVertex& a = vertices[At(r.V0)];
+    const MesherVertex& b = vertices[At(r.V1)];
+    const MesherVertex& c = vertices[At(r.V2)];
     // The plane z = a + (x, y) . g through the three vertices.
     const double d = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
     const double gx = SafeDivide((b.Z - a.Z) * (c.Y - a.Y) - (c.Z - a.Z) * (b.Y - a.Y), d);

@@ -342,7 +342,9 @@ class Mesher {
   std::vector<MesherEdge> edges{1};
   std::vector<MesherTriangle> triangles{1};
   std::vector<MesherSegment> segments{1};
-  std::vector<MesherVertex> saved_vertices{1};
+  // The saved triangulation's vertices are records 1..saved_vertex_count, which no
+  // later step moves (the new vertices come after them), so they are not copied.
+  std::int32_t saved_vertex_count = 0;
   std::vector<SavedTriangle> saved_triangles{1};
   // Vertices made by segment enforcement and refinement; those get elevations.
   std::vector<bool> created{false};
