@@ -57,6 +57,22 @@ Metric Compose(const Metric& t, const Metric& m) {
 
 Metric Scaled(double f) { return {f, 0, 0, f}; }
 
+// The cells a box spans in a grid, when an array of them all stays small enough to
+// keep in full; false (the outputs untouched) otherwise.
+bool DenseSpan(const CellGrid& grid, double minx, double miny, double maxx, double maxy,
+               std::int64_t& x0, std::int64_t& y0, std::int64_t& nx, std::int64_t& ny) {
+  constexpr std::int64_t kMaxDense = std::int64_t{1} << 22;
+  const std::int64_t bx0 = grid.CellOf(minx), by0 = grid.CellOf(miny);
+  const std::int64_t bx1 = grid.CellOf(maxx), by1 = grid.CellOf(maxy);
+  if (!(bx1 >= bx0 && by1 >= by0 && bx1 - bx0 < kMaxDense && by1 - by0 < kMaxDense)) return false;
+  if ((bx1 - bx0 + 1) * (by1 - by0 + 1) > kMaxDense) return false;
+  x0 = bx0;
+  y0 = by0;
+  nx = bx1 - bx0 + 1;
+  ny = by1 - by0 + 1;
+  return true;
+}
+
 }  // namespace
 
 // --- Free helpers ---------------------------------------------------------------------
@@ -122,15 +138,7 @@ std::uint64_t CellGrid::Key(std::int64_t cx, std::int64_t cy) {
 
 void CellGrid::Reset(double cell, double minx, double miny, double maxx, double maxy) {
   Reset(cell);
-  constexpr std::int64_t kMaxDense = std::int64_t{1} << 22;
-  const std::int64_t x0 = CellOf(minx), y0 = CellOf(miny);
-  const std::int64_t x1 = CellOf(maxx), y1 = CellOf(maxy);
-  if (!(x1 >= x0 && y1 >= y0 && x1 - x0 < kMaxDense && y1 - y0 < kMaxDense)) return;
-  if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxDense) return;
-  dense_x0_ = x0;
-  dense_y0_ = y0;
-  dense_nx_ = x1 - x0 + 1;
-  dense_ny_ = y1 - y0 + 1;
+  if (!DenseSpan(*this, minx, miny, maxx, maxy, dense_x0_, dense_y0_, dense_nx_, dense_ny_)) return;
   dense_.assign(static_cast<std::size_t>(dense_nx_ * dense_ny_), -1);
 }
 
@@ -227,15 +235,7 @@ std::span<const std::int32_t> CellGrid::At(std::int64_t cx, std::int64_t cy) con
 void PointCells::Reset(double cell, double minx, double miny, double maxx, double maxy) {
   Clear();
   rest_.Reset(cell);
-  constexpr std::int64_t kMaxDense = std::int64_t{1} << 22;
-  const std::int64_t x0 = CellOf(minx), y0 = CellOf(miny);
-  const std::int64_t x1 = CellOf(maxx), y1 = CellOf(maxy);
-  if (!(x1 >= x0 && y1 >= y0 && x1 - x0 < kMaxDense && y1 - y0 < kMaxDense)) return;
-  if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMaxDense) return;
-  x0_ = x0;
-  y0_ = y0;
-  nx_ = x1 - x0 + 1;
-  ny_ = y1 - y0 + 1;
+  if (!DenseSpan(rest_, minx, miny, maxx, maxy, x0_, y0_, nx_, ny_)) return;
   cells_.assign(static_cast<std::size_t>(nx_ * ny_), Cell{});
 }
 

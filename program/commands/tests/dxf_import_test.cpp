@@ -84,6 +84,14 @@ struct Env {
 
 const char* kHead = "0\nSECTION\n2\nENTITIES\n";
 
+// A file of one POINT a text, the text as its X; the imported survey points.
+const terrain::PointList& ImportPointsAtX(Env& env, const std::vector<std::string>& texts) {
+  std::string text = kHead;
+  for (const std::string& t : texts) text += "0\nPOINT\n10\n" + t + "\n20\n0\n30\n0\n";
+  env.Import(text + "0\nEOF\n");
+  return *env.doc().ActiveMesh->pt;
+}
+
 TEST(DxfImport, PointsAndTwoEndedLinesComeInOnePointLinesAndYBeforeXDoNot) {
   Env env;
   env.Import(std::string(kHead) +
@@ -133,11 +141,8 @@ TEST(DxfImport, PlainNumbersReadAsFromCharsReadsThem) {
     }
     texts.push_back(t);
   }
-  std::string text = kHead;
-  for (const std::string& t : texts) text += "0\nPOINT\n10\n" + t + "\n20\n0\n30\n0\n";
   Env env;
-  env.Import(text + "0\nEOF\n");
-  const terrain::PointList& pt = *env.doc().ActiveMesh->pt;
+  const terrain::PointList& pt = ImportPointsAtX(env, texts);
   ASSERT_EQ(pt.Count(), static_cast<std::int32_t>(texts.size()));
   for (std::size_t i = 0; i < texts.size(); ++i) {
     std::string t = texts[i];
@@ -158,11 +163,8 @@ TEST(DxfImport, OtherNumberFormsReadByTheProgramRule) {
   const std::vector<std::string> texts = {"1.2.3.4.5",  "12345.6-7",    "1234 5678.9", "12345678,5",
                                           "+1234567.5", "--1234567.5", "12345678.9e", "1234567.\t",
                                           "1,234567.5", "1234.5678.9",  "12345678x.5", "-"};
-  std::string text = kHead;
-  for (const std::string& t : texts) text += "0\nPOINT\n10\n" + t + "\n20\n0\n30\n0\n";
   Env env;
-  env.Import(text + "0\nEOF\n");
-  const terrain::PointList& pt = *env.doc().ActiveMesh->pt;
+  const terrain::PointList& pt = ImportPointsAtX(env, texts);
   ASSERT_EQ(pt.Count(), static_cast<std::int32_t>(texts.size()));
   for (std::size_t i = 0; i < texts.size(); ++i) {
     double x = 0, y = 0, z = 0;
