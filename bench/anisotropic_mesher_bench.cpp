@@ -6,6 +6,10 @@
 //   domain and bound (sin^2 30 as its shape bound, no size bound), when installed.
 //   The machine is shared: five rounds alternate ours and the peer, each side's
 //   best process CPU time counts (ns_per_tri and cgal_ns_per_tri are CPU time here).
+//   Mesher_GradingCold: the same call once per fresh process (mdv_cold_mesher), as the
+//   program meets it, alternating with CGAL's in its own fresh process; medians of
+//   process CPU time per triangle (cold_ns_per_tri, cgal_cold_ns_per_tri, x_cgal_cold)
+//   and of the call's minor page faults (minflt, cgal_minflt).
 //   Mesher_Budget: Grading off, the budget MaxVert spent. Mesher_Plain: the same with
 //   the plain scans, to show what the indexes save.
 //     added            vertices added by enforcement and refinement
@@ -21,15 +25,18 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
-#include <random>
+#include <string>
 #include <vector>
 
 #include "base/collection.h"
 #include "bench/cgal_mesher_yardstick.h"
+#include "bench/mesher_cases.h"
 #include "bench/yardstick.h"
 #include "terrain/generators/anisotropic_mesher_p.h"
 #include "terrain/generators/anisotropic_triangulator.h"
@@ -42,18 +49,6 @@ namespace mdv::terrain {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-constexpr double kSide = 1000;
-
-std::vector<bench::PeerPoint> RandomInside(std::int32_t n) {
-  std::mt19937 rng(42);
-  std::uniform_real_distribution<double> u(1, kSide - 1);
-  std::vector<bench::PeerPoint> pts(static_cast<std::size_t>(n));
-  for (auto& p : pts) p = {u(rng), u(rng)};
-  return pts;
-}
-
-const std::vector<bench::PeerPoint> kHull = {{0, 0}, {kSide, 0}, {kSide, kSide}, {0, kSide}, {0, 0}};
 
 double ProcessCpuSeconds() {
   timespec ts{};
@@ -69,12 +64,12 @@ struct MeshFigures {
 };
 
 MeshFigures RunMesher(std::int32_t n, bool grading, std::int32_t max_vert, bool plain) {
-  const auto pts = RandomInside(n);
+  const auto pts = bench::MesherPoints(n);
   PointList points;
   for (const auto& p : pts) points.AddVertex(p.x, p.y, 0);
   auto hull = std::make_shared<PointList>();
   hull->Model = csHull;
-  for (const auto& p : kHull) hull->AddVertex(p.x, p.y, 0);
+  for (const auto& p : bench::MesherHull()) hull->AddVertex(p.x, p.y, 0);
   base::Collection cons;
   cons.Add(base::Variant(hull));
   AnisotropicTriangulator mesher;
@@ -120,7 +115,7 @@ void Mesher_Grading(benchmark::State& state) {
       const MeshFigures run = RunMesher(n, true, 2'000'000, false);
       if (round == 0 || run.cpu_seconds < f.cpu_seconds) f = run;
       if (!bench::HaveCgal()) continue;
-      const bench::PeerMesh p = bench::CgalMesh(RandomInside(n), kHull, 30);
+      const bench::PeerMesh p = bench::CgalMesh(bench::MesherPoints(n), bench::MesherHull(), 30);
       if (round == 0 || p.cpu_seconds < peer.cpu_seconds) peer = p;
     }
     f.seconds = f.cpu_seconds;
@@ -137,6 +132,63 @@ void Mesher_Grading(benchmark::State& state) {
   }
 }
 BENCHMARK(Mesher_Grading)->Arg(1000)->Arg(5000)->Arg(20000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One call per fresh process (mdv_cold_mesher), ours and CGAL's alternating; medians
+// of the process CPU time per triangle, as a program's first mesh meets fresh memory.
+struct ColdMesh {
+  double cpu_ms = 0, minflt = 0, triangles = 0;
+};
+
+bool RunColdMesher(const char* side, std::int32_t n, ColdMesh& out) {
+  const std::string text = bench::RunFresh(MDV_COLD_MESHER, {side, std::to_string(n)});
+  return std::sscanf(text.c_str(), "cpu_ms=%lf minflt=%lf triangles=%lf", &out.cpu_ms, &out.minflt,
+                     &out.triangles) == 3 &&
+         out.triangles > 0;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  const std::size_t h = v.size() / 2;
+  return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
+}
+
+void Mesher_GradingCold(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  const int runs = static_cast<int>(state.range(1));
+  std::vector<double> ours, theirs, faults, peer_faults, call_ms;
+  for (auto _ : state) {
+    for (int r = 0; r < runs; ++r) {
+      ColdMesh m;
+      if (!RunColdMesher("ours", n, m)) {
+        state.SkipWithError("mdv_cold_mesher failed");
+        return;
+      }
+      ours.push_back(m.cpu_ms * 1e6 / m.triangles);
+      faults.push_back(m.minflt);
+      call_ms.push_back(m.cpu_ms);
+      if (bench::HaveCgal() && RunColdMesher("cgal", n, m)) {
+        theirs.push_back(m.cpu_ms * 1e6 / m.triangles);
+        peer_faults.push_back(m.minflt);
+      }
+    }
+    state.SetIterationTime(Median(call_ms) / 1000);
+  }
+  state.counters["cold_ns_per_tri"] = Median(ours);
+  state.counters["minflt"] = Median(faults);
+  if (!theirs.empty()) {
+    state.counters["cgal_cold_ns_per_tri"] = Median(theirs);
+    state.counters["cgal_minflt"] = Median(peer_faults);
+    state.counters["x_cgal_cold"] = Median(ours) / Median(theirs);
+  }
+}
+BENCHMARK(Mesher_GradingCold)
+    ->Args({1000, 15})
+    ->Args({5000, 9})
+    ->Args({20000, 5})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 void Mesher_Budget(benchmark::State& state) {
   MeshFigures f;

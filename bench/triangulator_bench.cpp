@@ -26,11 +26,7 @@
 //   heap_MB: the largest live heap seen at a phase change (mallinfo2)
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -48,8 +44,6 @@
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
-
-extern char** environ;
 
 namespace mdv::terrain {
 namespace {
@@ -73,29 +67,7 @@ struct ColdRun {
 // Runs mdv_cold_bench once and reads its line.
 ColdRun RunCold(const char* side, const char* name, std::int64_t n) {
   ColdRun r;
-  int fds[2];
-  if (pipe(fds) != 0) return r;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  const std::string count = std::to_string(n);
-  std::string path = MDV_COLD_BENCH;
-  std::vector<char*> argv = {path.data(), const_cast<char*>(side), const_cast<char*>(name),
-                             const_cast<char*>(count.c_str()), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string out;
-  char buf[256];
-  for (ssize_t got; spawned == 0 && (got = read(fds[0], buf, sizeof buf)) > 0;) {
-    out.append(buf, static_cast<size_t>(got));
-  }
-  close(fds[0]);
-  if (spawned != 0) return r;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
+  const std::string out = bench::RunFresh(MDV_COLD_BENCH, {side, name, std::to_string(n)});
   r.ok = std::sscanf(out.c_str(),
                      "ms=%lf maxrss_kb=%lf rss_before_kb=%lf minflt=%lf triangles=%lf code=%lf "
                      "cpu_ms=%lf",

@@ -3,6 +3,8 @@
 // reports "x times a sort" instead of machine-dependent seconds.
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace mdv::bench {
 
@@ -11,5 +13,9 @@ double SortSeconds(std::size_t n);
 
 // Seconds for a memcpy of `bytes` between two touched buffers: the best of five runs.
 double MemcpySeconds(std::size_t bytes);
+
+// Runs the program at `path` with `args` in a fresh process and returns what it wrote
+// to its standard output; empty when it could not run or did not exit with 0.
+std::string RunFresh(const std::string& path, const std::vector<std::string>& args);
 
 }  // namespace mdv::bench

@@ -1,0 +1,86 @@
+// mdv_cold_mesher: one graded mesher call in a fresh process, as a program meets it.
+//
+//   mdv_cold_mesher ours|cgal N
+//
+// Builds N random points inside a square with the square as the hull constraint, then
+// times AnisotropicTriangulator::GetTriangleMesh (grading on, angle bound 30, a budget
+// the bound stops first, identity metric), or CGAL's Delaunay mesher on the same
+// domain and bound, and prints one line:
+//
+//   cpu_ms=<process CPU time of the call> minflt=<its minor page faults> triangles=<count>
+//
+// No allocator tuning: whatever the call touches first, it pays for. anisotropic_
+// mesher_bench runs it, alternating the sides.
+
+#include <sys/resource.h>
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "base/collection.h"
+#include "bench/cgal_mesher_yardstick.h"
+#include "bench/mesher_cases.h"
+#include "terrain/generators/anisotropic_triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace {
+
+double CpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return 1e3 * static_cast<double>(ts.tv_sec) + 1e-6 * static_cast<double>(ts.tv_nsec);
+}
+
+long MinorFaults() {
+  rusage ru{};
+  getrusage(RUSAGE_SELF, &ru);
+  return ru.ru_minflt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace mdv;
+  const std::string side = argc == 3 ? argv[1] : "";
+  const long n = argc == 3 ? std::atol(argv[2]) : 0;
+  if ((side != "ours" && side != "cgal") || n < 1 || n > 10'000'000) {
+    std::fprintf(stderr, "usage: %s ours|cgal N\n", argv[0]);
+    return 2;
+  }
+  const auto pts = bench::MesherPoints(static_cast<std::int32_t>(n));
+  const auto hull = bench::MesherHull();
+  double cpu_ms = 0;
+  long faults = 0, triangles = 0;
+  if (side == "ours") {
+    terrain::PointList points;
+    for (const auto& p : pts) points.AddVertex(p.x, p.y, 0);
+    auto ring = std::make_shared<terrain::PointList>();
+    ring->Model = terrain::csHull;
+    for (const auto& p : hull) ring->AddVertex(p.x, p.y, 0);
+    base::Collection cons;
+    cons.Add(base::Variant(ring));
+    terrain::AnisotropicTriangulator mesher;
+    const long f0 = MinorFaults();
+    const double c0 = CpuMs();
+    const auto mesh = mesher.GetTriangleMesh(points, &cons, true, 2'000'000, 30, false);
+    cpu_ms = CpuMs() - c0;
+    faults = MinorFaults() - f0;
+    triangles = mesh ? mesh->TriangleCount() : 0;
+  } else {
+    if (!bench::HaveCgal()) {
+      std::fprintf(stderr, "built without CGAL\n");
+      return 3;
+    }
+    const long f0 = MinorFaults();
+    const bench::PeerMesh m = bench::CgalMesh(pts, hull, 30);
+    faults = MinorFaults() - f0;
+    cpu_ms = 1000 * m.cpu_seconds;
+    triangles = static_cast<long>(m.triangles);
+  }
+  std::printf("cpu_ms=%.3f minflt=%ld triangles=%ld\n", cpu_ms, faults, triangles);
+  return 0;
+}
