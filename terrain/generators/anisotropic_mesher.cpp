@@ -1727,6 +1727,8 @@ void Mesher::Enqueue(std::int32_t t, std::uint32_t stamp) {
   const std::uint64_t key = QueueKey(triangles[At(t)].Quality);
   const std::int32_t b = BucketOf(key);
   std::vector<HeapItem>& heap = buckets_[At(b)];
+  // Most buckets hold a few entries: their first room skips the smallest growth steps.
+  if (heap.capacity() == 0) heap.reserve(8);
   heap.push_back({key, static_cast<std::uint32_t>(t), stamp});
   std::push_heap(heap.begin(), heap.end(), Later{});
   bucket_bits_[b / 64] |= std::uint64_t{1} << (b % 64);
@@ -1757,6 +1759,10 @@ std::int32_t Mesher::WorstTriangle() {
     std::pop_heap(heap.begin(), heap.end(), Later{});
     heap.pop_back();
     if (heap.empty()) {
+      // The window's low buckets seldom fill again as the ratings rise: a large one's
+      // room goes back for the others to reuse instead of fresh pages (small ones stay,
+      // the current bucket empties and fills again all the time).
+      if (heap.capacity() > 32) std::vector<HeapItem>().swap(heap);
       bucket_bits_[w] &= ~(std::uint64_t{1} << (b % 64));
       if (bucket_bits_[w] == 0) bucket_words_ &= ~(std::uint32_t{1} << w);
     }
