@@ -23,6 +23,10 @@ std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 // The place of edge e among a triangle's E0, E1, E2 (2 when it is neither of the first two).
 int SlotOf(const MesherTriangle& r, std::int32_t e) { return e == r.E0 ? 0 : e == r.E1 ? 1 : 2; }
 
+// The slots after and before a slot: by table, not by a division.
+constexpr int kNextSlot[3] = {1, 2, 0};
+constexpr int kPrevSlot[3] = {2, 0, 1};
+
 // The triangle across edge e from t; -1 when e does not border t.
 std::int32_t Across(const MesherEdge& e, std::int32_t t) {
   return e.T1 == t ? e.T2 : e.T2 == t ? e.T1 : -1;
@@ -511,8 +515,11 @@ void Mesher::SetAcross(std::int32_t t, std::int32_t a0, std::int32_t a1, std::in
 }
 
 void Mesher::FetchTriangle(std::int32_t t) const {
-  if (static_cast<std::size_t>(t) >= triangles.size()) return;
-  __builtin_prefetch(triangles.data() + t);
+  // A prefetch never faults: the address is only a hint, so a stale number needs no
+  // bounds test (the address is formed as an integer, not as a pointer past the table).
+  const auto at = reinterpret_cast<std::uintptr_t>(triangles.data()) +
+                  static_cast<std::uintptr_t>(static_cast<std::uint32_t>(t)) * sizeof(MesherTriangle);
+  __builtin_prefetch(reinterpret_cast<const void*>(at));
 }
 
 void Mesher::SetLive(std::int32_t t, bool live) {
@@ -1100,10 +1107,12 @@ std::int32_t Mesher::LocateTriangle(double X, double Y) {
   LocateMemo& k = locate_memo_;
   if (!plain_scans && k.generation == generation_ && k.x == X && k.y == Y &&
       k.located == last_located) {
+    located_inside_ = k.inside;
     return k.result;
   }
+  located_inside_ = false;
   const std::int32_t result = Walk(X, Y);
-  k = {X, Y, result, last_located, generation_, VertexCount()};
+  k = {X, Y, result, last_located, generation_, VertexCount(), located_inside_};
   return result;
 }
 
@@ -1133,6 +1142,7 @@ std::int32_t Mesher::Walk(double X, double Y) {
       const std::int32_t found = WalkFrom(hint != 0 && hint <= TriangleCount() ? hint : t, X, Y, inside);
       if (found != 0 && inside) {
         last_located = found;
+        located_inside_ = true;
         return triangles[At(found)].Live ? found : 0;
       }
     }
@@ -1175,9 +1185,15 @@ void Mesher::InsertVertex(std::int32_t v) {
   const MesherTriangle r = triangles[At(t)];
   const std::int32_t vv[4] = {r.V0, r.V1, r.V2, r.V0};
   const std::int32_t ee[3] = {r.E0, r.E1, r.E2};
-  for (int k = 0; k < 3; ++k) {
-    // Orientation at v's point, with v's flag standing for its near-enclosing test.
-    if (OrientationOf(vv[k], vv[k + 1], v) == 0) {
+  // OrientationOf at v's point, its flag read once for the three tests. A walk that
+  // ended strictly inside by the same plain formula has found them all nonzero.
+  const bool v_near = (v < 4 || near_enclosing_later_ > 0) && near_enclosing_[At(v)];
+  for (int k = 0; k < 3 && (v_near || !located_inside_); ++k) {
+    const MesherVertex& a = vertices[At(vv[k])];
+    const MesherVertex& b = vertices[At(vv[k + 1])];
+    const double o = v_near ? Orientation(vv[k], vv[k + 1], px, py)
+                            : (a.X - px) * (b.Y - py) - (a.Y - py) * (b.X - px);
+    if (o == 0) {
       SplitEdge(v, ee[k]);
       return;
     }
@@ -1237,8 +1253,8 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
   const int k1 = SlotOf(triangles[At(T1)], e), k2 = SlotOf(triangles[At(T2)], e);
   const std::int32_t* n1 = triangles[At(T1)].Across;
   const std::int32_t* n2 = triangles[At(T2)].Across;
-  const std::int32_t h1p = n1[(k1 + 1) % 3], h1q = n1[(k1 + 2) % 3];
-  const std::int32_t h2p = n2[(k2 + 1) % 3], h2q = n2[(k2 + 2) % 3];
+  const std::int32_t h1p = n1[kNextSlot[k1]], h1q = n1[kPrevSlot[k1]];
+  const std::int32_t h2p = n2[kNextSlot[k2]], h2q = n2[kPrevSlot[k2]];
   const std::int32_t t3 = NewTriangle(), t4 = NewTriangle();
   const std::int32_t f1 = NewEdge(), f2 = NewEdge(), f3 = NewEdge();
   const std::int32_t ring[4] = {c1, A, c2, B};
@@ -1349,8 +1365,8 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
     }
     if (!(OrientationOf(c2, c1, V1) > 0 && OrientationOf(c2, c1, V2) < 0)) continue;
     // A likely flip: what it writes and the four edges it hands on are wanted next.
-    const std::int32_t h1a = n1[(k1 + 1) % 3], h1b = n1[(k1 + 2) % 3];
-    const std::int32_t h2a = n2[(k2 + 1) % 3], h2b = n2[(k2 + 2) % 3];
+    const std::int32_t h1a = n1[kNextSlot[k1]], h1b = n1[kPrevSlot[k1]];
+    const std::int32_t h2a = n2[kNextSlot[k2]], h2b = n2[kPrevSlot[k2]];
     for (const std::int32_t x : {a1, b1, a2, b2}) __builtin_prefetch(&edges[At(x)]);
     for (const std::int32_t x : {h1a, h1b, h2a, h2b}) FetchTriangle(x);
     Quality q1, q2;

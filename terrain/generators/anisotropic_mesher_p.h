@@ -585,8 +585,12 @@ class Mesher {
     std::int32_t located = 0;  // last_located after the walk
     std::uint64_t generation = ~std::uint64_t{0};
     std::int32_t vertices = 0;  // the vertex count then
+    bool inside = false;
   };
   LocateMemo locate_memo_;
+  // Whether the last located triangle holds the point strictly inside by the plain
+  // orientations (then the insertion's own on-edge tests are all nonzero).
+  bool located_inside_ = false;
 
   CellGrid saved_grid_;
   std::vector<std::int32_t> saved_wide_;
