@@ -500,6 +500,7 @@ void Mesher::WriteTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std
   r.E0 = E0, r.E1 = E1, r.E2 = E2;
   r.Live = true;
   r.MinAngle = q.MinAngle, r.Quality = q.Quality;
+  r.LeastCosine = q.LeastCosine;
   PushWorst(t);
   HintTriangle(t);
 }
@@ -712,60 +713,34 @@ MetricSides Mesher::SidesOf(std::int32_t a, std::int32_t b, std::int32_t c) cons
 MetricSides Mesher::CosineSidesOf(std::int32_t a, std::int32_t b, std::int32_t c) const {
   if (!keywords.empty()) return SidesOf(a, b, c);
   // The identity's products change a side only in the sign of a zero part or where a
-  // difference overflows: MinAngleAbove's verdict is the same for both (squares, and
-  // Unsure at the first corner such a side reaches), at a third of the work.
+  // difference overflows: MinAngleBelow's verdict is the same for both (squares, and
+  // no corner such a side reaches settles anything), at a third of the work.
   const MesherVertex& A = vertices[At(a)];
   const MesherVertex& B = vertices[At(b)];
   const MesherVertex& C = vertices[At(c)];
   return {B.X - A.X, B.Y - A.Y, C.X - B.X, C.Y - B.Y, A.X - C.X, A.Y - C.Y};
 }
 
-double BoundCosine(double bound) {
-  if (!(bound > 0 && bound < 90)) return std::numeric_limits<double>::quiet_NaN();
-  // The series to x^16 on (0, pi/2): within 1e-12 of the cosine, far inside the
-  // verdict's band, at a fraction of the library call asked once per flip candidate.
-  // Summed in pairs by powers of x^2 (not term after term): the flip loop waits for
-  // it, and the pairs' products run side by side.
-  constexpr double kRadians = 2 * kPi / 360;
-  const double x = bound * kRadians, y = x * x, y2 = y * y, y4 = y2 * y2;
-  const double p01 = 1.0 - y * 0.5, p23 = 1.0 / 24.0 - y * (1.0 / 720.0);
-  const double p45 = 1.0 / 40320.0 - y * (1.0 / 3628800.0);
-  const double p67 = 1.0 / 479001600.0 - y * (1.0 / 87178291200.0);
-  const double p8 = 1.0 / 20922789888000.0;  // 1 / 16!
-  return (p01 + p23 * y2) + (p45 + p67 * y2 + p8 * y4) * y4;
-}
-
-AngleVerdict MinAngleAbove(const MetricSides& s, double c0) {
+bool MinAngleBelow(const MetricSides& s, double c0) {
   // The corners' cosines against the bound's: no arc tangent. The rating's angles are
   // off the true ones by at most 1e-7 (a side along -x takes pi in single precision),
-  // so a cosine's by no more; a verdict outside a band a hundred times wider is the one
-  // the arc tangents give, inside it the caller asks them.
+  // so a cosine's by no more; a corner whose cosine passes the bound's by a band a
+  // hundred times wider is below the bound in the arc tangents' rating too.
   constexpr double kBand = 1e-5;
-  // d / sqrt(n) against the band's ends by squares (hi is positive; lo may not be):
-  // their roundings are far inside the band. Corner by corner: most candidates are
-  // settled at the first, and the rest of the sides are not needed then.
-  const double hi = c0 + kBand, lo = c0 - kBand;
-  const double hi2 = hi * hi, lo2 = lo * lo;
-  bool all_above = true;
-  // A corner answers Above when it settles nothing by itself.
-  const auto corner = [&](double d, double n) {
-    if (!(n > 1e-250 && n < 1e250)) return AngleVerdict::Unsure;
-    const double d2 = d * d;
-    if (d > 0 && d2 > hi2 * n) return AngleVerdict::NotAbove;
-    const bool below = lo > 0 ? d < 0 || d2 < lo2 * n : d / std::sqrt(n) < lo;
-    if (!below) all_above = false;
-    return AngleVerdict::Above;
+  // d / sqrt(n) against the band's end by squares (hi is positive): their roundings
+  // are far inside the band while n is an ordinary number, which is asked only of
+  // the corner that settles. Corner by corner: most candidates are settled at the
+  // first, and the rest of the sides are not needed then.
+  const double hi = c0 + kBand, hi2 = hi * hi;
+  const auto below = [hi2](double d, double n) {
+    return d > 0 && d * d > hi2 * n && n > 1e-250 && n < 1e250;
   };
   const double l1 = s.u1x * s.u1x + s.u1y * s.u1y;
   const double l3 = s.u3x * s.u3x + s.u3y * s.u3y;
-  AngleVerdict v = corner(-(s.u1x * s.u3x + s.u1y * s.u3y), l1 * l3);
-  if (v != AngleVerdict::Above) return v;
+  if (below(-(s.u1x * s.u3x + s.u1y * s.u3y), l1 * l3)) return true;
   const double l2 = s.u2x * s.u2x + s.u2y * s.u2y;
-  v = corner(-(s.u2x * s.u1x + s.u2y * s.u1y), l2 * l1);
-  if (v != AngleVerdict::Above) return v;
-  v = corner(-(s.u3x * s.u2x + s.u3y * s.u2y), l3 * l2);
-  if (v != AngleVerdict::Above) return v;
-  return all_above ? AngleVerdict::Above : AngleVerdict::Unsure;
+  return below(-(s.u2x * s.u1x + s.u2y * s.u1y), l2 * l1) ||
+         below(-(s.u3x * s.u2x + s.u3y * s.u2y), l3 * l2);
 }
 
 [[gnu::always_inline]] inline void Mesher::SideAngles(double y, double x, double& forward,
@@ -818,6 +793,16 @@ bool Mesher::PlainSides(std::int32_t a, std::int32_t b, std::int32_t c, MetricSi
   Quality q;
   const double least = std::min({angle_a, angle_b, angle_c});
   q.MinAngle = least * 360 / (2 * kPi);
+  if (least > 0 && least < kPi / 2) {
+    // The least corner's cosine for the flip test's bound (MinAngleBelow), as BoundCosine
+    // had it there, from the series to x^10: within 5e-7 on (0, pi/2) (4e-9 to 60
+    // degrees), the float's 3e-8 beside it, all far inside the test's band. Summed in
+    // pairs by powers of x^2.
+    const double y = least * least, y2 = y * y;
+    const double c = (1.0 - y * 0.5) + (1.0 / 24.0 - y * (1.0 / 720.0)) * y2 +
+                     (1.0 / 40320.0 - y * (1.0 / 3628800.0)) * (y2 * y2);
+    q.LeastCosine = static_cast<float>(c);
+  }
   if (SegmentCount() > 0 && input_count >= 4) {
     if (IsSmallInputAngle(c, a, b)) angle_a = kPi / 3;
     if (IsSmallInputAngle(a, b, c)) angle_b = kPi / 3;
@@ -1357,9 +1342,12 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
     // which are then needed only for a flip or a near tie. Both this and the shape
     // test only reject, so the one that rejects more goes first.
     if (shortcut && !(k_new < k_old)) {
-      const double c0 = BoundCosine(old_q);
-      if (MinAngleAbove(CosineSidesOf(c2, c1, V1), c0) == AngleVerdict::NotAbove ||
-          MinAngleAbove(CosineSidesOf(c1, c2, V2), c0) == AngleVerdict::NotAbove) {
+      // The cosine of old_q: the larger of the two ratings' (an infinite one, where a
+      // rating has none, settles nothing), within 6e-7, far inside MinAngleBelow's band:
+      // a rejection still means new_q <= old_q.
+      const double c0 = std::max(t1.LeastCosine, t2.LeastCosine);
+      if (MinAngleBelow(CosineSidesOf(c2, c1, V1), c0) ||
+          MinAngleBelow(CosineSidesOf(c1, c2, V2), c0)) {
         continue;
       }
     }

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -56,6 +57,9 @@ struct alignas(64) MesherTriangle {
   std::int32_t E2 = 0;
   // Beside the indexes: walks and flips read them together from one cache line.
   bool Live = false;
+  // The cosine of the rating's least corner (in the padding after Live), the flip
+  // test's bound; infinite where none holds.
+  float LeastCosine = std::numeric_limits<float>::infinity();
   double MinAngle = 0;  // degrees
   double Quality = 0;
   // Working state beside the tables (the operations keep them; SetTriangle leaves
@@ -64,6 +68,7 @@ struct alignas(64) MesherTriangle {
   std::int32_t Across[3] = {0, 0, 0};
   std::uint32_t Stamp = 0;
 };
+static_assert(sizeof(MesherTriangle) == 64);
 
 // A saved triangle: its corners only, all the 3D step reads.
 struct SavedTriangle {
@@ -88,6 +93,8 @@ struct Metric {
 struct Quality {
   double MinAngle = 0;
   double Quality = 0;
+  // The cosine of MinAngle (within 6e-7), infinite outside (0, 90).
+  float LeastCosine = std::numeric_limits<float>::infinity();
 };
 
 // The keywords of the metric, in list order (anything else composes nothing).
@@ -127,12 +134,11 @@ struct MetricSides {
   double u1x = 0, u1y = 0, u2x = 0, u2y = 0, u3x = 0, u3y = 0;
 };
 
-// Whether every corner angle of the sides is above a bound (degrees), as the
-// arc-tangent rating's MinAngle > bound decides; Unsure near a tie or on degenerate
-// sides. The bound comes as BoundCosine(bound): NaN, so always Unsure, outside (0, 90).
-enum class AngleVerdict : std::uint8_t { Above, NotAbove, Unsure };
-double BoundCosine(double bound);
-AngleVerdict MinAngleAbove(const MetricSides& s, double bound_cosine);
+// Whether some corner angle of the sides lies clearly below a bound (degrees), so that
+// the arc-tangent rating's MinAngle > bound is false; false near a tie, on degenerate
+// sides and for an infinite or NaN cosine. The bound comes as its cosine (a rating's
+// LeastCosine for the flip test).
+bool MinAngleBelow(const MetricSides& s, double bound_cosine);
 
 class Mesher;
 
@@ -412,7 +418,7 @@ class Mesher {
   void FlipQualities(std::int32_t c2, std::int32_t c1, std::int32_t V1, std::int32_t V2,
                      Quality& q1, Quality& q2) const;
   MetricSides SidesOf(std::int32_t a, std::int32_t b, std::int32_t c) const;
-  // The same for MinAngleAbove only (a zero part's sign may differ).
+  // The same for MinAngleBelow only (a zero part's sign may differ).
   MetricSides CosineSidesOf(std::int32_t a, std::int32_t b, std::int32_t c) const;
 
   // --- Metric -------------------------------------------------------------------------

@@ -41,7 +41,7 @@ std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 // The invariants of the working tables: every edge's T1 and T2 list it, T1 running
 // from V1 to V2; every triangle's edges join its corners in order; finite triangles
-// counter-clockwise; stored MinAngle and Quality equal a recomputation; a segment edge
+// counter-clockwise; stored ratings equal a recomputation; a segment edge
 // joins a segment's ends.
 ::testing::AssertionResult TablesHold(const Mesher& m, const std::string& step,
                                       bool segment_flags = true) {
@@ -80,9 +80,10 @@ std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
       }
     }
     const mesher::Quality q = m.TriangleQuality(r.V0, r.V1, r.V2);
-    if (q.MinAngle != r.MinAngle || q.Quality != r.Quality) {
-      return fail() << "triangle " << t << " rating " << r.MinAngle << "/" << r.Quality
-                    << " against " << q.MinAngle << "/" << q.Quality;
+    if (q.MinAngle != r.MinAngle || q.Quality != r.Quality || q.LeastCosine != r.LeastCosine) {
+      return fail() << "triangle " << t << " rating " << r.MinAngle << "/" << r.Quality << "/"
+                    << r.LeastCosine << " against " << q.MinAngle << "/" << q.Quality << "/"
+                    << q.LeastCosine;
     }
   }
   for (std::int32_t e = 1; e <= m.EdgeCount(); ++e) {
@@ -212,9 +213,15 @@ TEST(MesherKernelTest, RatesTrianglesInTheMetric) {
   EXPECT_NEAR(q2.Quality, 60, 1e-9);
 }
 
-// The flip test's shortcut: its verdict on "every corner above the bound" never
-// contradicts the arc-tangent rating, at the rating itself, one step either side of it
-// and further off, on regular, sliver, huge and metric-stretched triangles.
+// The cosine of a bound in degrees, NaN outside (0, 90) as the flip test's bounds.
+double CosineOf(double bound) {
+  return bound > 0 && bound < 90 ? std::cos(bound * kPi / 180)
+                                 : std::numeric_limits<double>::quiet_NaN();
+}
+
+// The flip test's shortcut: "some corner clearly below the bound" never contradicts the
+// arc-tangent rating, at the rating itself, one step either side of it and further
+// off, on regular, sliver, huge and metric-stretched triangles.
 TEST(MesherKernelTest, AngleVerdictNeverContradictsTheRating) {
   for (const char* keyword : {"", "SINK", "DSTRETCH"}) {
     SCOPED_TRACE(keyword);
@@ -238,30 +245,27 @@ TEST(MesherKernelTest, AngleVerdictNeverContradictsTheRating) {
     int decided = 0, asked = 0;
     for (const auto& [a, b, c] : corners) {
       if (a == b || b == c || a == c) continue;
-      const double rating = m.TriangleQuality(a, b, c).MinAngle;
+      const mesher::Quality q = m.TriangleQuality(a, b, c);
+      const double rating = q.MinAngle;
       const mesher::MetricSides sides = m.SidesOf(a, b, c);
+      // The rating's own cosine stands for its MinAngle: never clearly below itself.
+      ASSERT_FALSE(mesher::MinAngleBelow(sides, q.LeastCosine)) << a << " " << b << " " << c;
       for (double bound : {rating, std::nextafter(rating, -1.0), std::nextafter(rating, 100.0),
                            rating - 1e-9, rating + 1e-9, rating - 1e-4, rating + 1e-4,
-                           rating - 1, rating + 1, 0.0, 30.0, 60.0}) {
-        const mesher::AngleVerdict v = mesher::MinAngleAbove(sides, mesher::BoundCosine(bound));
-        if (v == mesher::AngleVerdict::Above) {
-          ASSERT_GT(rating, bound) << a << " " << b << " " << c << " at " << bound;
-        } else if (v == mesher::AngleVerdict::NotAbove) {
+                           rating - 1, rating + 1, 0.0, 30.0, 60.0, 90.0}) {
+        const bool below = mesher::MinAngleBelow(sides, CosineOf(bound));
+        if (below) {
           ASSERT_FALSE(rating > bound) << a << " " << b << " " << c << " at " << bound;
         }
-        if (std::abs(bound - rating) >= 1 && bound > 0) {
+        if (bound - rating >= 1 && bound < 90) {
           ++asked;
-          decided += v != mesher::AngleVerdict::Unsure ? 1 : 0;
+          decided += below ? 1 : 0;
         }
       }
     }
-    // A degree off a tie, the shortcut settles nearly everything.
+    // A degree below the bound, the shortcut settles nearly everything.
     EXPECT_GT(decided * 100, asked * 95);
   }
-  for (double bound = 1e-6; bound < 90; bound += 0.0137) {
-    ASSERT_NEAR(mesher::BoundCosine(bound), std::cos(bound * kPi / 180), 1e-12) << bound;
-  }
-  EXPECT_TRUE(std::isnan(mesher::BoundCosine(90)) && std::isnan(mesher::BoundCosine(0)));
 }
 
 // The flip test's plain differences for the identity metric: the same verdict as the
@@ -285,13 +289,83 @@ TEST(MesherKernelTest, PlainSidesGiveTheMetricSidesVerdict) {
           if (a == b || b == c || a == c) continue;
           const mesher::MetricSides plain = m.CosineSidesOf(a, b, c), full = m.SidesOf(a, b, c);
           for (double bound : {1.0, 30.0, 45.0, 59.9, 60.0, 89.0}) {
-            const double c0 = mesher::BoundCosine(bound);
-            ASSERT_EQ(mesher::MinAngleAbove(plain, c0), mesher::MinAngleAbove(full, c0))
+            const double c0 = CosineOf(bound);
+            ASSERT_EQ(mesher::MinAngleBelow(plain, c0), mesher::MinAngleBelow(full, c0))
                 << a << " " << b << " " << c << " at " << bound;
           }
         }
       }
     }
+  }
+}
+
+// The flip test's rejection with the old pair's least cosines for the bound: wherever
+// it rejects, the ratings keep the edge too (the new pair's least angle is not above
+// the old pair's), on random quads and on rotated rectangles and cocircular quads
+// nudged by a few roundings, where the two pairs' least angles tie.
+TEST(MesherKernelTest, FlipRejectionsAgreeWithTheRatings) {
+  for (const char* keyword : {"", "SINK"}) {
+    SCOPED_TRACE(keyword);
+    Mesher m;
+    m.AppendVertex(-1e20, -1e20, 0);
+    m.AppendVertex(1e20, -1e20, 0);
+    m.AppendVertex(0, 1e20, 0);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(0, 1);
+    // Each quad: the edge (V1, V2) between (V1, V2, c1) and (V2, V1, c2).
+    std::vector<std::array<std::int32_t, 4>> quads;
+    const auto add = [&](const PlanPoint (&p)[4]) {
+      const std::int32_t first = m.VertexCount() + 1;
+      for (const PlanPoint& q : p) m.AppendVertex(q.X, q.Y, 0);
+      quads.push_back({first, first + 2, first + 1, first + 3});
+      quads.push_back({first + 1, first + 3, first + 2, first});
+    };
+    for (int i = 0; i < 3000; ++i) {
+      const double cx = 100 * u(rng), cy = 100 * u(rng), r = std::pow(10.0, 4 * u(rng) - 2);
+      const double turn = 2 * kPi * u(rng), nudge = std::pow(10.0, -16 + 12 * u(rng));
+      PlanPoint p[4];
+      if (i % 3 == 0) {
+        for (PlanPoint& q : p) q = {cx + r * u(rng), cy + r * u(rng)};
+      } else {
+        // A rectangle or, from four sorted angles, a cocircular quad.
+        double a[4] = {0, kPi / 2 * (0.2 + u(rng)), kPi, 0};
+        a[3] = a[1] + kPi;
+        if (i % 3 == 2) {
+          for (double& x : a) x = 2 * kPi * u(rng);
+          std::sort(a, a + 4);
+        }
+        for (int k = 0; k < 4; ++k) {
+          p[k] = {cx + r * std::cos(a[k] + turn) * (1 + nudge * (u(rng) - 0.5)),
+                  cy + r * std::sin(a[k] + turn)};
+        }
+      }
+      add(p);
+    }
+    if (*keyword) m.keywords = {mesher::KeywordOf(keyword)};
+    m.ComputeNormalisation();
+    int clear = 0, rejected = 0, ties = 0;
+    for (const auto& [V1, V2, c1, c2] : quads) {
+      const mesher::Quality o1 = m.TriangleQuality(V1, V2, c1), o2 = m.TriangleQuality(V2, V1, c2);
+      const double c0 = std::max(o1.LeastCosine, o2.LeastCosine);
+      const bool reject = mesher::MinAngleBelow(m.CosineSidesOf(c2, c1, V1), c0) ||
+                          mesher::MinAngleBelow(m.CosineSidesOf(c1, c2, V2), c0);
+      mesher::Quality n1, n2;
+      m.FlipQualities(c2, c1, V1, V2, n1, n2);
+      const double old_q = std::min(o1.MinAngle, o2.MinAngle);
+      const double new_q = std::min(n1.MinAngle, n2.MinAngle);
+      if (reject) {
+        ASSERT_FALSE(new_q > old_q) << V1 << " " << V2 << " " << c1 << " " << c2;
+      }
+      if (new_q < old_q - 1) {
+        ++clear;
+        rejected += reject ? 1 : 0;
+      }
+      ties += std::abs(new_q - old_q) < 1e-6 ? 1 : 0;
+    }
+    // Ties were met (the metric stretches them apart), and a degree off one the
+    // rejection settles nearly everything.
+    EXPECT_TRUE(*keyword || ties > 1000) << ties;
+    EXPECT_GT(rejected * 100, clear * 95);
   }
 }
 
@@ -922,7 +996,7 @@ TEST(AnisotropicTriangulatorTest, IndexedLookupsGiveThePlainScansTables) {
       const auto &x = a.triangles[At(t)], &y = b.triangles[At(t)];
       ASSERT_TRUE(x.V0 == y.V0 && x.V1 == y.V1 && x.V2 == y.V2 && x.E0 == y.E0 && x.E1 == y.E1 &&
                   x.E2 == y.E2 && x.Live == y.Live && x.Quality == y.Quality &&
-                  x.MinAngle == y.MinAngle)
+                  x.MinAngle == y.MinAngle && x.LeastCosine == y.LeastCosine)
           << t;
     }
     for (std::int32_t s = 1; s <= a.SegmentCount(); ++s) {
