@@ -1222,9 +1222,7 @@ void Mesher::InsertVertex(std::int32_t v) {
   SetEdge(nc, r.V2, v, t1, t2);
   ReplaceNeighbour(r.E1, t, t1);
   ReplaceNeighbour(r.E2, t, t2);
-  LegalizeEdge(r.E0);
-  LegalizeEdge(r.E1);
-  LegalizeEdge(r.E2);
+  LegalizeEdges(ee, 3);
 }
 
 void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
@@ -1269,25 +1267,23 @@ void Mesher::SplitEdge(std::int32_t v, std::int32_t e) {
   SetLive(t3, live2);
   edges[At(e)].IsSegment = old.IsSegment;
   edges[At(f2)].IsSegment = old.IsSegment;
-  if (live1) {
-    LegalizeEdge(p1);
-    LegalizeEdge(q1);
-  }
-  if (live2) {
-    LegalizeEdge(p2);
-    LegalizeEdge(q2);
-  }
+  const std::int32_t outer[4] = {p1, q1, p2, q2};
+  LegalizeEdges(live1 ? outer : outer + 2, (live1 ? 2 : 0) + (live2 ? 2 : 0));
 }
 
+bool Mesher::LegalizeEdge(std::int32_t e) { return LegalizeEdges(&e, 1); }
+
 // Flattened: its small helpers (orientation, ratings, neighbours) run inline in the loop.
-[[gnu::flatten]] bool Mesher::LegalizeEdge(std::int32_t first) {
+[[gnu::flatten]] bool Mesher::LegalizeEdges(const std::int32_t* first, int n) {
   // The recursion of the plain reading, with its own stack: each edge's four
   // followers are handled, depth first, before the edges pushed before them. The
   // stack's storage is kept whole and its top counted here (a flip pushes four).
+  // Edges given together lie on it in reverse, so each one's followers come before
+  // the next, as in calls one after another.
   std::vector<std::int32_t>& stack = legalize_stack_;
   if (stack.size() < 64) stack.resize(64);
   std::size_t top = 0;
-  stack[top++] = first;
+  for (int k = n; k-- > 0;) stack[top++] = first[k];
   const bool shortcut = !plain_scans;
   bool first_flipped = false;
   bool at_first = true;

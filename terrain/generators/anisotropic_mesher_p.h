@@ -431,6 +431,9 @@ class Mesher {
   void InsertVertex(std::int32_t v);
   void SplitEdge(std::int32_t v, std::int32_t e);
   bool LegalizeEdge(std::int32_t e);
+  // LegalizeEdge of edges[0], ..., edges[n - 1] in turn, from one stack; whether the
+  // first flipped.
+  bool LegalizeEdges(const std::int32_t* edges, int n);
 
   // --- Segments, carving, refinement ----------------------------------------------------
   bool IsEncroached(std::int32_t a, std::int32_t b, double px, double py) const;
