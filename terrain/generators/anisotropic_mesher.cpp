@@ -1078,7 +1078,16 @@ std::int32_t Mesher::WalkFrom(std::int32_t t, double X, double Y, bool& inside) 
       }
     }
     if (steps == limit) return 0;
-    FetchTriangle(r.Across[k]);
+    // Another triangle with edge e is the one across it (an edge has two): the hint's
+    // record, wanted next anyway, spares the edge's when it holds.
+    const std::int32_t hint = r.Across[k];
+    if (hint != t && static_cast<std::uint32_t>(hint) < triangles.size()) {
+      const MesherTriangle& h = triangles[At(hint)];
+      if (h.E0 == e || h.E1 == e || h.E2 == e) {
+        t = hint;
+        continue;
+      }
+    }
     const std::int32_t across = Across(edges[At(e)], t);
     if (across < 0) return 0;
     t = across;
