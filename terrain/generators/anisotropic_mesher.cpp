@@ -713,7 +713,7 @@ MetricSides Mesher::SidesOf(std::int32_t a, std::int32_t b, std::int32_t c) cons
 MetricSides Mesher::CosineSidesOf(std::int32_t a, std::int32_t b, std::int32_t c) const {
   if (!keywords.empty()) return SidesOf(a, b, c);
   // The identity's products change a side only in the sign of a zero part or where a
-  // difference overflows: MinAngleBelow's verdict is the same for both (squares, and
+  // difference overflows: EdgeAngleBelow's verdict is the same for both (squares, and
   // no corner such a side reaches settles anything), at a third of the work.
   const MesherVertex& A = vertices[At(a)];
   const MesherVertex& B = vertices[At(b)];
@@ -721,7 +721,7 @@ MetricSides Mesher::CosineSidesOf(std::int32_t a, std::int32_t b, std::int32_t c
   return {B.X - A.X, B.Y - A.Y, C.X - B.X, C.Y - B.Y, A.X - C.X, A.Y - C.Y};
 }
 
-bool MinAngleBelow(const MetricSides& s, double c0) {
+bool EdgeAngleBelow(const MetricSides& s, double c0) {
   // The corners' cosines against the bound's: no arc tangent. The rating's angles are
   // off the true ones by at most 1e-7 (a side along -x takes pi in single precision),
   // so a cosine's by no more; a corner whose cosine passes the bound's by a band a
@@ -729,8 +729,7 @@ bool MinAngleBelow(const MetricSides& s, double c0) {
   constexpr double kBand = 1e-5;
   // d / sqrt(n) against the band's end by squares (hi is positive): their roundings
   // are far inside the band while n is an ordinary number, which is asked only of
-  // the corner that settles. Corner by corner: most candidates are settled at the
-  // first, and the rest of the sides are not needed then.
+  // the corner that settles.
   const double hi = c0 + kBand, hi2 = hi * hi;
   const auto below = [hi2](double d, double n) {
     return d > 0 && d * d > hi2 * n && n > 1e-250 && n < 1e250;
@@ -739,8 +738,7 @@ bool MinAngleBelow(const MetricSides& s, double c0) {
   const double l3 = s.u3x * s.u3x + s.u3y * s.u3y;
   if (below(-(s.u1x * s.u3x + s.u1y * s.u3y), l1 * l3)) return true;
   const double l2 = s.u2x * s.u2x + s.u2y * s.u2y;
-  return below(-(s.u2x * s.u1x + s.u2y * s.u1y), l2 * l1) ||
-         below(-(s.u3x * s.u2x + s.u3y * s.u2y), l3 * l2);
+  return below(-(s.u2x * s.u1x + s.u2y * s.u1y), l2 * l1);
 }
 
 [[gnu::always_inline]] inline void Mesher::SideAngles(double y, double x, double& forward,
@@ -794,7 +792,7 @@ bool Mesher::PlainSides(std::int32_t a, std::int32_t b, std::int32_t c, MetricSi
   const double least = std::min({angle_a, angle_b, angle_c});
   q.MinAngle = least * 360 / (2 * kPi);
   if (least > 0 && least < kPi / 2) {
-    // The least corner's cosine for the flip test's bound (MinAngleBelow), as BoundCosine
+    // The least corner's cosine for the flip test's bound (EdgeAngleBelow), as BoundCosine
     // had it there, from the series to x^10: within 5e-7 on (0, pi/2) (4e-9 to 60
     // degrees), the float's 3e-8 beside it, all far inside the test's band. Summed in
     // pairs by powers of x^2.
@@ -1348,11 +1346,13 @@ bool Mesher::LegalizeEdge(std::int32_t e) { return LegalizeEdges(&e, 1); }
     // test only reject, so the one that rejects more goes first.
     if (shortcut && !(k_new < k_old)) {
       // The cosine of old_q: the larger of the two ratings' (an infinite one, where a
-      // rating has none, settles nothing), within 6e-7, far inside MinAngleBelow's band:
-      // a rejection still means new_q <= old_q.
+      // rating has none, settles nothing), within 6e-7, far inside EdgeAngleBelow's
+      // band: a rejection still means new_q <= old_q. Only the corners at c1 and c2
+      // are asked: a new triangle's corner at V1 or V2 of a convex quad holds an old
+      // corner of each triangle (and a quad not convex fails the shape test below).
       const double c0 = std::max(t1.LeastCosine, t2.LeastCosine);
-      if (MinAngleBelow(CosineSidesOf(c2, c1, V1), c0) ||
-          MinAngleBelow(CosineSidesOf(c1, c2, V2), c0)) {
+      if (EdgeAngleBelow(CosineSidesOf(c2, c1, V1), c0) ||
+          EdgeAngleBelow(CosineSidesOf(c1, c2, V2), c0)) {
         continue;
       }
     }

@@ -134,11 +134,11 @@ struct MetricSides {
   double u1x = 0, u1y = 0, u2x = 0, u2y = 0, u3x = 0, u3y = 0;
 };
 
-// Whether some corner angle of the sides lies clearly below a bound (degrees), so that
-// the arc-tangent rating's MinAngle > bound is false; false near a tie, on degenerate
-// sides and for an infinite or NaN cosine. The bound comes as its cosine (a rating's
-// LeastCosine for the flip test).
-bool MinAngleBelow(const MetricSides& s, double bound_cosine);
+// Whether the angle at A or at B (the ends of side u1) lies clearly below a bound
+// (degrees), so that the arc-tangent rating's MinAngle > bound is false; false near a
+// tie, on degenerate sides and for an infinite or NaN cosine. The bound comes as its
+// cosine (a rating's LeastCosine for the flip test).
+bool EdgeAngleBelow(const MetricSides& s, double bound_cosine);
 
 class Mesher;
 
@@ -418,7 +418,7 @@ class Mesher {
   void FlipQualities(std::int32_t c2, std::int32_t c1, std::int32_t V1, std::int32_t V2,
                      Quality& q1, Quality& q2) const;
   MetricSides SidesOf(std::int32_t a, std::int32_t b, std::int32_t c) const;
-  // The same for MinAngleBelow only (a zero part's sign may differ).
+  // The same for EdgeAngleBelow only (a zero part's sign may differ).
   MetricSides CosineSidesOf(std::int32_t a, std::int32_t b, std::int32_t c) const;
 
   // --- Metric -------------------------------------------------------------------------

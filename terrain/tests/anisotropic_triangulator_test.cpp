@@ -219,9 +219,9 @@ double CosineOf(double bound) {
                                  : std::numeric_limits<double>::quiet_NaN();
 }
 
-// The flip test's shortcut: "some corner clearly below the bound" never contradicts the
-// arc-tangent rating, at the rating itself, one step either side of it and further
-// off, on regular, sliver, huge and metric-stretched triangles.
+// The flip test's shortcut: "the angle at A or B clearly below the bound" never
+// contradicts the arc-tangent rating, at the rating itself, one step either side of it
+// and further off, on regular, sliver, huge and metric-stretched triangles.
 TEST(MesherKernelTest, AngleVerdictNeverContradictsTheRating) {
   for (const char* keyword : {"", "SINK", "DSTRETCH"}) {
     SCOPED_TRACE(keyword);
@@ -245,22 +245,35 @@ TEST(MesherKernelTest, AngleVerdictNeverContradictsTheRating) {
     int decided = 0, asked = 0;
     for (const auto& [a, b, c] : corners) {
       if (a == b || b == c || a == c) continue;
-      const mesher::Quality q = m.TriangleQuality(a, b, c);
-      const double rating = q.MinAngle;
-      const mesher::MetricSides sides = m.SidesOf(a, b, c);
-      // The rating's own cosine stands for its MinAngle: never clearly below itself.
-      ASSERT_FALSE(mesher::MinAngleBelow(sides, q.LeastCosine)) << a << " " << b << " " << c;
+      // The triangle and its turn (b, c, a): together they ask all three corners.
+      bool either[13] = {};
+      for (const auto& [p, q, r] : {std::array{a, b, c}, std::array{b, c, a}}) {
+        const mesher::Quality rated = m.TriangleQuality(p, q, r);
+        const double rating = rated.MinAngle;
+        const mesher::MetricSides sides = m.SidesOf(p, q, r);
+        // The rating's own cosine stands for its MinAngle: never clearly below itself.
+        ASSERT_FALSE(mesher::EdgeAngleBelow(sides, rated.LeastCosine)) << p << " " << q << " " << r;
+        int k = 0;
+        for (double bound : {rating, std::nextafter(rating, -1.0), std::nextafter(rating, 100.0),
+                             rating - 1e-9, rating + 1e-9, rating - 1e-4, rating + 1e-4,
+                             rating - 1, rating + 1, 0.0, 30.0, 60.0, 90.0}) {
+          const bool below = mesher::EdgeAngleBelow(sides, CosineOf(bound));
+          if (below) {
+            ASSERT_FALSE(rating > bound) << p << " " << q << " " << r << " at " << bound;
+          }
+          either[k++] |= below;
+        }
+      }
+      const double rating = m.TriangleQuality(a, b, c).MinAngle;
+      int k = 0;
       for (double bound : {rating, std::nextafter(rating, -1.0), std::nextafter(rating, 100.0),
                            rating - 1e-9, rating + 1e-9, rating - 1e-4, rating + 1e-4,
                            rating - 1, rating + 1, 0.0, 30.0, 60.0, 90.0}) {
-        const bool below = mesher::MinAngleBelow(sides, CosineOf(bound));
-        if (below) {
-          ASSERT_FALSE(rating > bound) << a << " " << b << " " << c << " at " << bound;
-        }
         if (bound - rating >= 1 && bound < 90) {
           ++asked;
-          decided += below ? 1 : 0;
+          decided += either[k] ? 1 : 0;
         }
+        ++k;
       }
     }
     // A degree below the bound, the shortcut settles nearly everything.
@@ -290,7 +303,7 @@ TEST(MesherKernelTest, PlainSidesGiveTheMetricSidesVerdict) {
           const mesher::MetricSides plain = m.CosineSidesOf(a, b, c), full = m.SidesOf(a, b, c);
           for (double bound : {1.0, 30.0, 45.0, 59.9, 60.0, 89.0}) {
             const double c0 = CosineOf(bound);
-            ASSERT_EQ(mesher::MinAngleBelow(plain, c0), mesher::MinAngleBelow(full, c0))
+            ASSERT_EQ(mesher::EdgeAngleBelow(plain, c0), mesher::EdgeAngleBelow(full, c0))
                 << a << " " << b << " " << c << " at " << bound;
           }
         }
@@ -312,13 +325,14 @@ TEST(MesherKernelTest, FlipRejectionsAgreeWithTheRatings) {
     m.AppendVertex(0, 1e20, 0);
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> u(0, 1);
-    // Each quad: the edge (V1, V2) between (V1, V2, c1) and (V2, V1, c2).
+    // Each quad: the edge (V1, V2) between (V1, V2, c1) and (V2, V1, c2), both
+    // diagonals of four points (counter-clockwise when they are).
     std::vector<std::array<std::int32_t, 4>> quads;
     const auto add = [&](const PlanPoint (&p)[4]) {
       const std::int32_t first = m.VertexCount() + 1;
       for (const PlanPoint& q : p) m.AppendVertex(q.X, q.Y, 0);
-      quads.push_back({first, first + 2, first + 1, first + 3});
-      quads.push_back({first + 1, first + 3, first + 2, first});
+      quads.push_back({first, first + 2, first + 3, first + 1});
+      quads.push_back({first + 1, first + 3, first, first + 2});
     };
     for (int i = 0; i < 3000; ++i) {
       const double cx = 100 * u(rng), cy = 100 * u(rng), r = std::pow(10.0, 4 * u(rng) - 2);
@@ -347,8 +361,8 @@ TEST(MesherKernelTest, FlipRejectionsAgreeWithTheRatings) {
     for (const auto& [V1, V2, c1, c2] : quads) {
       const mesher::Quality o1 = m.TriangleQuality(V1, V2, c1), o2 = m.TriangleQuality(V2, V1, c2);
       const double c0 = std::max(o1.LeastCosine, o2.LeastCosine);
-      const bool reject = mesher::MinAngleBelow(m.CosineSidesOf(c2, c1, V1), c0) ||
-                          mesher::MinAngleBelow(m.CosineSidesOf(c1, c2, V2), c0);
+      const bool reject = mesher::EdgeAngleBelow(m.CosineSidesOf(c2, c1, V1), c0) ||
+                          mesher::EdgeAngleBelow(m.CosineSidesOf(c1, c2, V2), c0);
       mesher::Quality n1, n2;
       m.FlipQualities(c2, c1, V1, V2, n1, n2);
       const double old_q = std::min(o1.MinAngle, o2.MinAngle);
@@ -356,14 +370,18 @@ TEST(MesherKernelTest, FlipRejectionsAgreeWithTheRatings) {
       if (reject) {
         ASSERT_FALSE(new_q > old_q) << V1 << " " << V2 << " " << c1 << " " << c2;
       }
-      if (new_q < old_q - 1) {
+      // Counter-clockwise pairs the shape test passes: convex quads, where the flip test
+      // asks all the corners that may settle.
+      const bool convex = m.OrientationOf(V1, V2, c1) > 0 && m.OrientationOf(V1, V2, c2) < 0 &&
+                          m.OrientationOf(c2, c1, V1) > 0 && m.OrientationOf(c2, c1, V2) < 0;
+      if (convex && new_q < old_q - 1) {
         ++clear;
         rejected += reject ? 1 : 0;
       }
       ties += std::abs(new_q - old_q) < 1e-6 ? 1 : 0;
     }
     // Ties were met (the metric stretches them apart), and a degree off one the
-    // rejection settles nearly everything.
+    // rejection settles nearly every quad the shape test passes.
     EXPECT_TRUE(*keyword || ties > 1000) << ties;
     EXPECT_GT(rejected * 100, clear * 95);
   }
