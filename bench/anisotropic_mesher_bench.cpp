@@ -9,7 +9,9 @@
 //   Mesher_GradingCold: the same call once per fresh process (mdv_cold_mesher), as the
 //   program meets it, alternating with CGAL's in its own fresh process; medians of
 //   process CPU time per triangle (cold_ns_per_tri, cgal_cold_ns_per_tri, x_cgal_cold)
-//   and of the call's minor page faults (minflt, cgal_minflt).
+//   and of the call's minor page faults (minflt, cgal_minflt). Ours returns its mesh;
+//   cgal_written_cold_ns_per_tri and x_cgal_written_cold time the peer with its mesh
+//   written out as arrays too (like for like), beside the bare peer.
 //   Mesher_Budget: Grading off, the budget MaxVert spent. Mesher_Plain: the same with
 //   the plain scans, to show what the indexes save.
 //     added            vertices added by enforcement and refinement
@@ -156,7 +158,7 @@ double Median(std::vector<double> v) {
 void Mesher_GradingCold(benchmark::State& state) {
   const auto n = static_cast<std::int32_t>(state.range(0));
   const int runs = static_cast<int>(state.range(1));
-  std::vector<double> ours, theirs, faults, peer_faults, call_ms;
+  std::vector<double> ours, theirs, written, faults, peer_faults, call_ms;
   for (auto _ : state) {
     for (int r = 0; r < runs; ++r) {
       ColdMesh m;
@@ -171,6 +173,9 @@ void Mesher_GradingCold(benchmark::State& state) {
         theirs.push_back(m.cpu_ms * 1e6 / m.triangles);
         peer_faults.push_back(m.minflt);
       }
+      if (bench::HaveCgal() && RunColdMesher("cgal-written", n, m)) {
+        written.push_back(m.cpu_ms * 1e6 / m.triangles);
+      }
     }
     state.SetIterationTime(Median(call_ms) / 1000);
   }
@@ -180,6 +185,10 @@ void Mesher_GradingCold(benchmark::State& state) {
     state.counters["cgal_cold_ns_per_tri"] = Median(theirs);
     state.counters["cgal_minflt"] = Median(peer_faults);
     state.counters["x_cgal_cold"] = Median(ours) / Median(theirs);
+  }
+  if (!written.empty()) {
+    state.counters["cgal_written_cold_ns_per_tri"] = Median(written);
+    state.counters["x_cgal_written_cold"] = Median(ours) / Median(written);
   }
 }
 BENCHMARK(Mesher_GradingCold)

@@ -22,4 +22,10 @@ struct PeerMesh {
 PeerMesh CgalMesh(const std::vector<PeerPoint>& points, const std::vector<PeerPoint>& hull,
                   double min_angle_degrees);
 
+// The same, and in the timed span the mesh written out as arrays (vertex coordinates,
+// the domain's triangles as vertex numbers): like for like with our call, which
+// returns its mesh.
+PeerMesh CgalMeshWritten(const std::vector<PeerPoint>& points, const std::vector<PeerPoint>& hull,
+                         double min_angle_degrees);
+
 }  // namespace mdv::bench

@@ -1,11 +1,12 @@
 // mdv_cold_mesher: one graded mesher call in a fresh process, as a program meets it.
 //
-//   mdv_cold_mesher ours|cgal N
+//   mdv_cold_mesher ours|cgal|cgal-written N
 //
 // Builds N random points inside a square with the square as the hull constraint, then
 // times AnisotropicTriangulator::GetTriangleMesh (grading on, angle bound 30, a budget
 // the bound stops first, identity metric), or CGAL's Delaunay mesher on the same
-// domain and bound, and prints one line:
+// domain and bound (cgal-written: and its mesh written out as arrays in the timed
+// span, as our call returns its mesh), and prints one line:
 //
 //   cpu_ms=<process CPU time of the call> minflt=<its minor page faults> triangles=<count>
 //
@@ -47,8 +48,8 @@ int main(int argc, char** argv) {
   using namespace mdv;
   const std::string side = argc == 3 ? argv[1] : "";
   const long n = argc == 3 ? std::atol(argv[2]) : 0;
-  if ((side != "ours" && side != "cgal") || n < 1 || n > 10'000'000) {
-    std::fprintf(stderr, "usage: %s ours|cgal N\n", argv[0]);
+  if ((side != "ours" && side != "cgal" && side != "cgal-written") || n < 1 || n > 10'000'000) {
+    std::fprintf(stderr, "usage: %s ours|cgal|cgal-written N\n", argv[0]);
     return 2;
   }
   const auto pts = bench::MesherPoints(static_cast<std::int32_t>(n));
@@ -76,7 +77,8 @@ int main(int argc, char** argv) {
       return 3;
     }
     const long f0 = MinorFaults();
-    const bench::PeerMesh m = bench::CgalMesh(pts, hull, 30);
+    const bench::PeerMesh m = side == "cgal" ? bench::CgalMesh(pts, hull, 30)
+                                             : bench::CgalMeshWritten(pts, hull, 30);
     faults = MinorFaults() - f0;
     cpu_ms = 1000 * m.cpu_seconds;
     triangles = static_cast<long>(m.triangles);
