@@ -238,7 +238,7 @@ std::span<const std::int32_t> CellGrid::At(std::int64_t cx, std::int64_t cy) con
 
 void PointCells::Reset(double cell, double minx, double miny, double maxx, double maxy) {
   Clear();
-  rest_.Reset(cell);
+  rest_.Reset(cell, minx, miny, maxx, maxy);
   if (!DenseSpan(rest_, minx, miny, maxx, maxy, x0_, y0_, nx_, ny_)) return;
   cells_.assign(static_cast<std::size_t>(nx_ * ny_), Cell{});
 }
@@ -1920,7 +1920,11 @@ bool Mesher::NearestIsCorner(double X, double Y, std::int32_t a, std::int32_t b,
           for (std::int32_t k = 0; k < c.count; ++k) {
             if (closer(c.items[k])) return false;
           }
-          if (!c.spilled) continue;  // else Visit, which repeats these, reads the rest
+          if (!c.spilled) continue;
+          for (const std::int32_t v : near_grid_.Rest(x, y)) {
+            if (closer(v)) return false;
+          }
+          continue;
         }
         if (near_grid_.Visit(x, y, closer)) return false;
       }

@@ -277,7 +277,8 @@ class CellGrid {
 // Vertex numbers by plan cell for the nearest-vertex searches. Over the box given to
 // Reset a cell holds its first numbers in place, so a search fetches one record per
 // cell instead of an index, a list and the list's items; the rest, and the cells
-// outside the box, go to a CellGrid. The order within a cell is arbitrary.
+// outside the box, go to a CellGrid (itself dense over the box, so that a crowded
+// cell's rest is found without hashing). The order within a cell is arbitrary.
 class PointCells {
  public:
   void Reset(double cell, double minx, double miny, double maxx, double maxy);
@@ -289,16 +290,20 @@ class PointCells {
   std::int64_t CellOf(double v) const { return rest_.CellOf(v); }
   void Add(std::int64_t cx, std::int64_t cy, std::int32_t item);
   void Remove(std::int64_t cx, std::int64_t cy, std::int32_t item);
+  // Half a cache line: a row's cells come two to a line, and a grid touches half the
+  // pages.
   struct Cell {
-    std::int32_t count = 0;
-    std::int32_t spilled = 0;  // some of its items went to rest_
-    std::int32_t items[14] = {};
+    std::int16_t count = 0;
+    std::int16_t spilled = 0;  // some of its items went to rest_
+    std::int32_t items[7] = {};
   };
   // Cells x0..x1 of row y held in place, or null when some lie outside the box.
   const Cell* Row(std::int64_t y, std::int64_t x0, std::int64_t x1) const {
     if (y < y0_ || y >= y0_ + ny_ || x0 < x0_ || x1 >= x0_ + nx_) return nullptr;
     return &cells_[static_cast<std::size_t>((y - y0_) * nx_ + (x0 - x0_))];
   }
+  // A cell's items beyond those held in place (all of them for a cell outside the box).
+  std::span<const std::int32_t> Rest(std::int64_t cx, std::int64_t cy) const { return rest_.At(cx, cy); }
   // Calls stop(item) for the cell's items until it answers true; whether it did.
   template <class F>
   bool Visit(std::int64_t cx, std::int64_t cy, F&& stop) const {
