@@ -288,6 +288,7 @@ void Mesher::Clear() {
   vertex_triangle_.assign(1, 0);
   near_enclosing_.assign(1, 0);
   near_enclosing_later_ = 0;
+  enclosing_clear_ = -1;
   last_located = 0;
   input_count = 0;
   segments_enforced = false;
@@ -414,6 +415,7 @@ std::int32_t Mesher::AppendVertex(double X, double Y, double Z) {
 }
 
 bool Mesher::NearEnclosing(double px, double py) const {
+  if (std::abs(px) <= enclosing_clear_ && std::abs(py) <= enclosing_clear_) return false;
   for (std::int32_t k = 1; k <= 3 && k <= VertexCount(); ++k) {
     const MesherVertex& E = vertices[At(k)];
     if (std::abs(E.X - px) < kTolerance && std::abs(E.Y - py) < kTolerance) return true;
@@ -422,6 +424,18 @@ bool Mesher::NearEnclosing(double px, double py) const {
 }
 
 void Mesher::MarkNearEnclosing(std::int32_t v) {
+  if (v <= 3) {
+    // A coordinate of each enclosing vertex is at least 2 b: a point within b of the
+    // origin in both lies at least b from it (the difference rounds no lower), so
+    // with b at least twice the tolerance it is near none of them. A NaN coordinate
+    // is near nothing, so min may pass it over.
+    double b = kHuge;
+    for (std::int32_t k = 1; k <= 3 && k <= VertexCount(); ++k) {
+      const double x = std::abs(vertices[At(k)].X), y = std::abs(vertices[At(k)].Y);
+      b = std::min(b, (x >= y ? x : y) / 2);
+    }
+    enclosing_clear_ = b >= 2 * kTolerance ? b : -1;
+  }
   // An enclosing vertex made or moved changes the answer for every vertex.
   const std::int32_t first = v <= 3 ? 1 : v, last = v <= 3 ? VertexCount() : v;
   for (std::int32_t k = first; k <= last; ++k) {

@@ -540,6 +540,9 @@ class Mesher {
   // For each vertex whether it lies within the tolerance of an enclosing vertex.
   std::vector<std::uint8_t> near_enclosing_{0};
   std::int32_t near_enclosing_later_ = 0;  // how many of vertices 4 on are flagged
+  // Points within this of the origin in X and Y are near no enclosing vertex (-1: none
+  // known to be).
+  double enclosing_clear_ = -1;
   void MarkNearEnclosing(std::int32_t v);
   // The room the tables take for a run that starts with `count` vertices.
   std::size_t RoomFor(std::int64_t count) const;

@@ -621,6 +621,9 @@ TEST(MesherKernelTest, OrientationAtAVertexFollowsItsMovesOntoAndOffEnclosingVer
       {"4 off again", 4, 3, 1},                 {"6 onto 1", 6, e1.X, e1.Y},
       {"5 off again", 5, -2, 5},                {"6 off again", 6, 7, -4},
       {"7 onto 2 after all left", 7, e2.X, e2.Y},
+      // Enclosing vertices brought near the others and the origin, then back.
+      {"7 near the origin", 7, 0.0004, 0.0004}, {"1 next to 7", 1, 0.001, 0.0005},
+      {"1 next to 4", 1, 3.0007, 1},            {"1 back", 1, e1.X, e1.Y},
   };
   for (const Move& move : moves) {
     m.SetVertex(move.v, move.x, move.y, 0);
