@@ -506,8 +506,11 @@ void Mesher::SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::
   for (const std::int32_t v : {V0, V1, V2}) SetVertexTriangle(v, t);
 }
 
-void Mesher::WriteTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::int32_t V2,
-                           std::int32_t E0, std::int32_t E1, std::int32_t E2, const Quality& q) {
+// Inline in the inserts and splits (a call each for a few stores).
+[[gnu::always_inline]] inline void Mesher::WriteTriangle(std::int32_t t, std::int32_t V0,
+                                                         std::int32_t V1, std::int32_t V2,
+                                                         std::int32_t E0, std::int32_t E1,
+                                                         std::int32_t E2, const Quality& q) {
   ++generation_;
   MesherTriangle& r = triangles[At(t)];
   r.V0 = V0, r.V1 = V1, r.V2 = V2;
