@@ -808,14 +808,14 @@ bool Mesher::PlainSides(std::int32_t a, std::int32_t b, std::int32_t c, MetricSi
   Quality q;
   const double least = std::min({angle_a, angle_b, angle_c});
   q.MinAngle = least * 360 / (2 * kPi);
-  if (least > 0 && least < kPi / 2) {
-    // The least corner's cosine for the flip test's bound (EdgeAngleBelow), as BoundCosine
-    // had it there, from the series to x^10: within 5e-7 on (0, pi/2) (4e-9 to 60
-    // degrees), the float's 3e-8 beside it, all far inside the test's band. Summed in
-    // pairs by powers of x^2.
+  if (least < 1.1) {
+    // The least corner's cosine for the flip test's bound (EdgeAngleBelow), from the
+    // series to x^8: above the cosine by at most 8e-7 below 1.1 (63 degrees; a least
+    // angle is at most 60), the float's 3e-8 beside it, all far inside the test's band,
+    // and a cosine too large only settles less. Summed in pairs by powers of x^2.
     const double y = least * least, y2 = y * y;
     const double c = (1.0 - y * 0.5) + (1.0 / 24.0 - y * (1.0 / 720.0)) * y2 +
-                     (1.0 / 40320.0 - y * (1.0 / 3628800.0)) * (y2 * y2);
+                     (1.0 / 40320.0) * (y2 * y2);
     q.LeastCosine = static_cast<float>(c);
   }
   if (SegmentCount() > 0 && input_count >= 4) {
@@ -1363,7 +1363,7 @@ bool Mesher::LegalizeEdge(std::int32_t e) { return LegalizeEdges(&e, 1); }
     // test only reject, so the one that rejects more goes first.
     if (shortcut && !(k_new < k_old)) {
       // The cosine of old_q: the larger of the two ratings' (an infinite one, where a
-      // rating has none, settles nothing), within 6e-7, far inside EdgeAngleBelow's
+      // rating has none, settles nothing), within 8e-7, far inside EdgeAngleBelow's
       // band: a rejection still means new_q <= old_q. Only the corners at c1 and c2
       // are asked: a new triangle's corner at V1 or V2 of a convex quad holds an old
       // corner of each triangle (and a quad not convex fails the shape test below).

@@ -93,7 +93,8 @@ struct Metric {
 struct Quality {
   double MinAngle = 0;
   double Quality = 0;
-  // The cosine of MinAngle (within 6e-7), infinite outside (0, 90).
+  // The cosine of MinAngle (at most 8e-7 above it, and below it by no more than the
+  // float's rounding), infinite from 63 degrees.
   float LeastCosine = std::numeric_limits<float>::infinity();
 };
 
