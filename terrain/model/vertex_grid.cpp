@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -26,6 +27,15 @@ struct GridState {
   double cell_height = 0;
   std::vector<std::int32_t> cell_of;  // by vertex number: i * 101 + j, -1 when not filed
   CoincidenceHash near;
+  // A re-index of a point table files its vertices in a grid of its own (DenseIndex);
+  // vertices unfiled_from..unfiled_to - 1 go into `near` and `cell_of`, against the
+  // bounds it used, only when a later lookup asks.
+  std::size_t unfiled_from = 1;
+  std::size_t unfiled_to = 1;
+  Extents unfiled_bounds{};
+  // The dense grid's buckets (their newest vertex) and by vertex the next older one.
+  std::vector<std::int32_t> heads;
+  std::vector<std::int32_t> links;
 };
 
 GridState& State() {
@@ -107,6 +117,7 @@ void InitVertexGrid(const Extents& E) {
   // Vertices already in the list belong to no cell of the new grid.
   s.cell_of.assign(s.vertices.size(), -1);
   s.near.Clear();
+  s.unfiled_from = s.unfiled_to = 1;
 }
 
 bool VertexGridCell(const Extents& E, const TerrainPoint& P, std::int32_t& i, std::int32_t& j) {
@@ -126,8 +137,25 @@ bool GridPointsEqual(const TerrainPoint& A, const TerrainPoint& B) {
 
 namespace {
 
+// Files the vertices a re-index left out of `near` and `cell_of`, as it would have.
+[[gnu::noinline]] void FileUnfiled(GridState& s) {
+  const Extents& E = s.unfiled_bounds;
+  const std::size_t to = std::min(s.unfiled_to, s.vertices.size());
+  s.cell_of.resize(s.vertices.size(), -1);
+  s.near.Clear(CoincidenceHash::BucketFor(E, static_cast<double>(to)));
+  s.near.Reserve(to);
+  for (std::size_t k = s.unfiled_from; k < to; ++k) {
+    const TerrainPoint& p = s.vertices[k];
+    s.cell_of[k] = CellNumber(p.X, E.Min.X, s.cell_width) * (kGridLast + 1) +
+                   CellNumber(p.Y, E.Min.Y, s.cell_height);
+    s.near.Add(static_cast<std::int32_t>(k), p.X, p.Y);
+  }
+  s.unfiled_from = s.unfiled_to = 1;
+}
+
 // AddQuadVertex on the module state s.
 std::int32_t AddVertex(GridState& s, const Extents& E, const TerrainPoint& P) {
+  if (s.unfiled_to > s.unfiled_from) FileUnfiled(s);
   const std::int32_t i = CellNumber(P.X, E.Min.X, s.cell_width);
   const std::int32_t j = CellNumber(P.Y, E.Min.Y, s.cell_height);
   if (i < 0 || j < 0) {
@@ -170,6 +198,91 @@ std::int32_t AppendGridVertex(const TerrainPoint& P) {
 
 namespace {
 
+// AddVertex for a re-index whose named points all have finite plan positions, over
+// bounds whose extent is 0 or of a normal size on each axis: a dense grid of buckets of
+// about one point each over the bounds (no hash to probe, nor its table of two slots a
+// point), and a vertex's 101 x 101 cell worked out only for one within the tolerance.
+// Such points never fall outside the cells, and the answer is still the smallest
+// number of a coinciding vertex in the point's cell.
+class DenseIndex {
+ public:
+  static bool Fits(const Extents& E) {
+    auto fits = [](double w) { return w == 0 || (w >= 1e-300 && w <= 1e15); };
+    return fits(E.Max.X - E.Min.X) && fits(E.Max.Y - E.Min.Y);
+  }
+
+  DenseIndex(GridState& s, const Extents& E, std::size_t points) : s_(s), E_(E) {
+    const double w = E.Max.X - E.Min.X, h = E.Max.Y - E.Min.Y;
+    const double n = static_cast<double>(std::max<std::size_t>(points, 1));
+    const double b = std::max(CoincidenceHash::BucketFor(E, n), CoincidenceHash::kMinBucket);
+    auto count = [&](double extent) {
+      return extent > 0 ? static_cast<std::int32_t>(std::clamp(std::ceil(extent / b), 1.0, n + 1)) : 1;
+    };
+    nx_ = count(w);
+    ny_ = count(h);
+    last_x_ = nx_ - 1;
+    last_y_ = ny_ - 1;
+    inv_x_ = w > 0 ? nx_ / w : 0;
+    inv_y_ = h > 0 ? ny_ / h : 0;
+    s.heads.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_), 0);
+    s.links.resize(points + 1);
+  }
+
+  std::int32_t FindFirstOrAdd(const TerrainPoint& P) {
+    constexpr double kReach = CoincidenceHash::kReach;
+    const std::int32_t x0 = Bin(P.X - kReach, E_.Min.X, inv_x_, last_x_);
+    const std::int32_t x1 = Bin(P.X + kReach, E_.Min.X, inv_x_, last_x_);
+    const std::int32_t y0 = Bin(P.Y - kReach, E_.Min.Y, inv_y_, last_y_);
+    const std::int32_t y1 = Bin(P.Y + kReach, E_.Min.Y, inv_y_, last_y_);
+    std::int32_t best = 0;
+    std::int32_t cell = -1;
+    for (std::int32_t x = x0; x <= x1; ++x) {
+      for (std::int32_t y = y0; y <= y1; ++y) {
+        for (std::int32_t m = s_.heads[Slot(x, y)]; m != 0; m = s_.links[static_cast<std::size_t>(m)]) {
+          const TerrainPoint& v = s_.vertices[static_cast<std::size_t>(m)];
+          if (!GridPointsEqual(v, P) || (best != 0 && m > best)) continue;
+          if (cell < 0) cell = CellOf(P);
+          if (CellOf(v) == cell) best = m;
+        }
+      }
+    }
+    if (best != 0) return best;
+    const auto k = static_cast<std::int32_t>(s_.vertices.size());
+    s_.vertices.push_back(P);
+    // Within the reach's buckets: the same one when the reach lies in one.
+    std::int32_t& head = s_.heads[x0 == x1 && y0 == y1
+                                      ? Slot(x0, y0)
+                                      : Slot(Bin(P.X, E_.Min.X, inv_x_, last_x_), Bin(P.Y, E_.Min.Y, inv_y_, last_y_))];
+    s_.links[static_cast<std::size_t>(k)] = head;
+    head = k;
+    return k;
+  }
+
+ private:
+  // Monotone in v, so a point within the tolerance lies in the reach's buckets.
+  static std::int32_t Bin(double v, double min, double inverse, double last) {
+    const double q = (v - min) * inverse;
+    if (!(q > 0)) return 0;
+    return static_cast<std::int32_t>(q < last ? q : last);
+  }
+  std::size_t Slot(std::int32_t x, std::int32_t y) const {
+    return static_cast<std::size_t>(x) * static_cast<std::size_t>(ny_) + static_cast<std::size_t>(y);
+  }
+  std::int32_t CellOf(const TerrainPoint& p) const {
+    return CellNumber(p.X, E_.Min.X, s_.cell_width) * (kGridLast + 1) +
+           CellNumber(p.Y, E_.Min.Y, s_.cell_height);
+  }
+
+  GridState& s_;
+  const Extents E_;
+  std::int32_t nx_ = 1;
+  std::int32_t ny_ = 1;
+  double inv_x_ = 0;
+  double inv_y_ = 0;
+  double last_x_ = 0;
+  double last_y_ = 0;
+};
+
 // IndexTriangleVertices of a compact table: its corners are point numbers, so each
 // point's coordinates are read and looked up once, not once per triangle around it.
 // The bounds take every point at its first use (a repeat cannot move them), and the
@@ -195,6 +308,8 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
   Extents E;
   ResetBounds(E);
   std::int32_t in_order = 0;  // points 1..in_order named so far, in that order
+  // 0 while every named point has a finite X and Y (NaN from an infinite or NaN one).
+  double spread = 0;
   std::int32_t t = 1;
   int j = 0;
   // In order, the points are read in order too: nothing to fetch ahead.
@@ -204,7 +319,9 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
       if (static_cast<std::uint32_t>(k - 1) < static_cast<std::uint32_t>(in_order)) continue;
       if (k != in_order + 1) break;
       in_order = k;
-      ExtendBounds(E, pts[static_cast<std::size_t>(k)]);
+      const TerrainPoint& p = pts[static_cast<std::size_t>(k)];
+      spread += (p.X - p.X) + (p.Y - p.Y);
+      ExtendBounds(E, p);
     }
     if (j < 3) break;
   }
@@ -226,22 +343,30 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
         if (seen == 0) {
           seen = -1;
           ++distinct;
-          ExtendBounds(E, pts[static_cast<std::size_t>(k)]);
+          const TerrainPoint& p = pts[static_cast<std::size_t>(k)];
+          spread += (p.X - p.X) + (p.Y - p.Y);
+          ExtendBounds(E, p);
         }
       }
     }
   }
   InitVertexGrid(E);
-  s.near.Clear(CoincidenceHash::BucketFor(E, n / 2.0));
   // No more vertices than points named.
   s.vertices.reserve(distinct + 1);
-  s.cell_of.reserve(distinct + 1);
-  s.near.Reserve(distinct + 1);
+  std::optional<DenseIndex> dense;
+  if (spread == 0 && DenseIndex::Fits(E)) {
+    dense.emplace(s, E, distinct);
+  } else {
+    s.near.Clear(CoincidenceHash::BucketFor(E, n / 2.0));
+    s.cell_of.reserve(distinct + 1);
+    s.near.Reserve(distinct + 1);
+  }
 
   bool fresh = true;  // every lookup so far filed its own point
   auto file = [&](std::int32_t k) {
     const TerrainPoint& p = pts[static_cast<std::size_t>(k)];
-    return AddVertex(s, E, TerrainPoint{p.X, p.Y, p.Z, static_cast<double>(k)});
+    const TerrainPoint v{p.X, p.Y, p.Z, static_cast<double>(k)};
+    return dense ? dense->FindFirstOrAdd(v) : AddVertex(s, E, v);
   };
   auto look_up = [&](std::int32_t k) {
     const std::size_t before = s.vertices.size();
@@ -318,6 +443,11 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
       number = look_up(k);
       *out++ = number;
     }
+  }
+  if (dense) {
+    s.unfiled_from = 1;
+    s.unfiled_to = s.vertices.size();
+    s.unfiled_bounds = E;
   }
   if (numbering != nullptr) {
     *numbering = same ? VertexNumbering::kSame : fresh ? VertexNumbering::kCopies : VertexNumbering::kOther;

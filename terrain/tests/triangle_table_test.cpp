@@ -16,6 +16,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -412,6 +413,7 @@ TEST(TriangleTableTest, AWriteTheNumbersCannotHoldExpandsKeepingTheValues) {
 TEST(TriangleTableTest, ReindexOfNumbersGivesWhatRecordsGive) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
+  const double tiny = std::numeric_limits<double>::denorm_min();
   struct Case {
     const char* name;
     std::vector<TerrainPoint> points;  // 1..
@@ -440,11 +442,44 @@ TEST(TriangleTableTest, ReindexOfNumbersGivesWhatRecordsGive) {
       {"a NaN point", {{0, 0, 0, 0}, {nan, 0, 1, 0}, {0, 4, 2, 0}, {4, 4, 0, 0}}, {{1, 2, 3}, {2, 4, 3}}},
       {"an infinite point", {{0, 0, 0, 0}, {4, 0, 1, 0}, {inf, 4, 2, 0}}, {{1, 2, 3}, {3, 2, 1}}},
       {"one X", {{3, 0, 0, 0}, {3, 1, 5, 0}, {3, 1.0004, 5.0003, 0}, {3, 2, 0, 0}}, {{1, 2, 4}, {4, 3, 1}}},
+      // Extent 0..100: cells centred on whole numbers, 0.4996 and 0.5004 in cells 0 and 1.
+      {"near points on either side of a cell border",
+       {{0, 0, 0, 0}, {100, 0, 0, 0}, {0, 100, 0, 0}, {0.4996, 50, 0, 0}, {0.5004, 50, 0, 0}, {0.4996, 60, 0, 0}},
+       {{1, 2, 3}, {4, 5, 6}}},
+      {"a near pair in a vast extent",
+       {{0, 0, 0, 0}, {1e16, 0, 0, 0}, {0, 4, 0, 0}, {0.0005, 0, 0, 0}}, {{1, 2, 3}, {4, 3, 2}}},
+      // A subnormal cell size rounds: the last point lands beyond cell 100.
+      {"an extent of subnormal cells",
+       {{0, 0, 0, 0}, {250 * tiny, 0, 0, 0}, {0, 4, 0, 0}, {tiny, 4, 0, 0}}, {{1, 2, 3}, {4, 3, 2}}},
   };
+  // Clusters of points a few thousandths apart (chains of near points, where the first
+  // filed wins), named in order and out of it, and such chains straddling the lookup's
+  // buckets.
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  for (const int kind : {0, 1, 2}) {
+    std::mt19937 rng(static_cast<unsigned>(4 + kind));
+    std::uniform_real_distribution<double> off(-0.0025, 0.0025);
+    std::uniform_real_distribution<double> jitter(-0.001, 0.001);
+    const TerrainPoint centres[] = {{1, 1, 0, 0}, {1.5, 1.01, 0, 0}, {50, 50, 0, 0}, {100, 100, 0, 0}};
+    const bool shuffled = kind == 1;
+    Case c{kind == 0 ? "clusters, named in order" : shuffled ? "clusters, named out of order" : "lattice", {}, {}};
+    for (int k = 0; k < 1210; ++k) {
+      const TerrainPoint& o = centres[k % 4];
+      // Ten points about each node of a 0.02 lattice, buckets about 0.01 wide.
+      const double lx = (k / 10) % 11 * 0.02, ly = (k / 110) * 0.02;
+      c.points.push_back(kind == 2 ? TerrainPoint{lx + jitter(rng), ly + jitter(rng), jitter(rng) * 0.5, 0}
+                                   : TerrainPoint{o.X + off(rng), o.Y + off(rng), o.Z + off(rng) * 0.3, 0});
+    }
+    std::vector<std::int32_t> order(c.points.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<std::int32_t>(k + 1);
+    if (shuffled) std::shuffle(order.begin(), order.end(), rng);
+    for (std::size_t k = 0; k + 2 < order.size(); k += 3) c.triangles.push_back({order[k], order[k + 1], order[k + 2]});
+    all.push_back(std::move(c));
+  }
   Observer observe;
   platform::ScriptedHost host;
   platform::ScopedHost scoped(host);
-  for (const Case& c : cases) {
+  for (const Case& c : all) {
     SCOPED_TRACE(c.name);
     auto build = [&] {
       auto m = std::make_unique<TriangleMesh>();
