@@ -236,6 +236,21 @@ TEST(VertexGridTest, AddQuadVertexOutsideTheGridShowsTheMessage) {
   EXPECT_EQ(GridVertexCount(), 2);
 }
 
+// A re-index of a point table files its vertices in a grid of its own; a lookup after
+// it must still find them in their cells.
+TEST(VertexGridTest, AddQuadVertexAfterAReindexOfNumbersFindsItsVertices) {
+  TriangleMesh m;
+  m.AddPoints({{}, {0, 0, 0, 0}, {100, 0, 1, 0}, {0, 100, 2, 0}, {100, 100, 3, 0}});
+  m.AddTriangles({{}, {1, 2, 3}, {3, 2, 4}});
+  m.Reindex();
+  ASSERT_EQ(GridVertexCount(), 4);
+  const Extents E{{0, 0, 0, 0}, {100, 100, 3, 0}};
+  EXPECT_EQ(AddQuadVertex(E, {100.0005, 0, 1, 0}), 2);
+  EXPECT_EQ(AddQuadVertex(E, {99.9995, 99.9995, 3.001, 0}), 4);
+  EXPECT_EQ(AddQuadVertex(E, {50, 50, 0, 0}), 5);
+  EXPECT_EQ(AddQuadVertex(E, {50.001, 50, 0, 0}), 5);
+}
+
 TEST(VertexGridTest, CoincidenceHashTellsApartItemsOfBucketsThatShareAKey) {
   // Buckets 2^32 apart share a slot's chain; the caller's exact test must still see
   // every item near a position, and only those.
