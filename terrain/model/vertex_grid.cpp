@@ -314,6 +314,10 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
   int j = 0;
   // In order, the points are read in order too: nothing to fetch ahead.
   for (; t <= n; ++t) {
+    // Most triangles name no new point.
+    const CompactTriangle& c = tris[static_cast<std::size_t>(t)];
+    const auto seen = [&](std::int32_t k) { return static_cast<std::uint32_t>(k) - 1u; };
+    if (std::max({seen(c.I1), seen(c.I2), seen(c.I3)}) < static_cast<std::uint32_t>(in_order)) continue;
     for (j = 0; j < 3; ++j) {
       const std::int32_t k = corner(t, j);
       if (static_cast<std::uint32_t>(k - 1) < static_cast<std::uint32_t>(in_order)) continue;
@@ -382,22 +386,26 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
   if (ordered) {
     // Points below `next` have their own numbers, so while every lookup gives k its
     // own, the numbers are the corners themselves and are not written out.
+    // The lookups come in the order 1, 2, 3 ..., without the triangles.
     std::int32_t next = 1;
     std::int32_t got = 0;
-    for (; t <= n; ++t) {
-      for (j = 0; j < 3; ++j) {
-        const std::int32_t k = corner(t, j);
-        if (k < next) continue;
-        // A vertex numbered k is k's own (k - 1 were there); any other answer filed
-        // nothing.
-        got = file(k);
-        if (got != k) {
-          fresh = false;
-          break;
-        }
-        ++next;
+    for (; next <= in_order; ++next) {
+      // A vertex numbered k is k's own (k - 1 were there); any other answer filed
+      // nothing.
+      got = file(next);
+      if (got != next) {
+        fresh = false;
+        break;
       }
-      if (j < 3) break;
+    }
+    t = n + 1;
+    if (next <= in_order) {
+      // Where `next` is first named.
+      for (t = 1; t <= n; ++t) {
+        for (j = 0; j < 3 && corner(t, j) != next; ++j) {
+        }
+        if (j < 3) break;
+      }
     }
     same = t > n && static_cast<std::size_t>(in_order) + 1 == pts.size();
     if (t <= n) {
