@@ -1601,9 +1601,9 @@ std::uint64_t Mesher::QueueKey(double quality) {
   return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
-std::int32_t Mesher::BucketOf(std::uint64_t key) const {
+std::uint32_t Mesher::BucketOf(std::uint64_t key) const {
   const std::int64_t b = static_cast<std::int64_t>(key >> kBucketShift) - bucket_base_;
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(b, 0, kBuckets - 1));
+  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(b, 0, kBuckets - 1));
 }
 
 void Mesher::ClearQueue() {
@@ -1664,12 +1664,20 @@ void Mesher::IndexSegmentForRefinement(std::int32_t s) {
   const MesherVertex& A = vertices[At(r.A)];
   const MesherVertex& B = vertices[At(r.B)];
   const double mx = (A.X + B.X) / 2, my = (A.Y + B.Y) / 2;
-  const Metric m = MetricAt(mx, my);
-  double smin = 0, smax = 0;
-  SingularValues(m, smin, smax);
   // A point P encroaches only when |M(P - m)| < |M(B - m)|, so its plan distance from
-  // the midpoint is below |M(B - m)| / smin; widened a little against rounding.
-  const double reach = std::sqrt(MetricLength2(m, B.X - mx, B.Y - my)) / smin;
+  // the midpoint is below |M(B - m)| / smin; widened a little against rounding. The
+  // identity's smin is 1 and its lengths the plain ones (an infinite difference, NaN
+  // there, makes the segment wide either way).
+  double reach = 0;
+  if (keywords.empty()) {
+    const double dx = B.X - mx, dy = B.Y - my;
+    reach = std::sqrt(dx * dx + dy * dy);
+  } else {
+    const Metric m = MetricAt(mx, my);
+    double smin = 0, smax = 0;
+    SingularValues(m, smin, smax);
+    reach = std::sqrt(MetricLength2(m, B.X - mx, B.Y - my)) / smin;
+  }
   if (!(reach < 1e300)) {
     wide_segments_.push_back(s);
     return;
@@ -1751,8 +1759,8 @@ bool Mesher::Queueable(const MesherTriangle& r) const {
 
 void Mesher::Enqueue(std::int32_t t, std::uint32_t stamp) {
   const std::uint64_t key = QueueKey(triangles[At(t)].Quality);
-  const std::int32_t b = BucketOf(key);
-  std::vector<HeapItem>& heap = buckets_[At(b)];
+  const std::uint32_t b = BucketOf(key);  // unsigned: the word and bit by shift and mask
+  std::vector<HeapItem>& heap = buckets_[b];
   // Most buckets hold a few entries: their first room skips the smallest growth steps.
   if (heap.capacity() == 0) heap.reserve(8);
   heap.push_back({key, static_cast<std::uint32_t>(t), stamp});
@@ -1777,8 +1785,7 @@ std::int32_t Mesher::WorstTriangle() {
   FlushWorst();
   while (bucket_words_ != 0) {
     const int w = std::countr_zero(bucket_words_);
-    const int b = w * 64 + std::countr_zero(bucket_bits_[w]);
-    std::vector<HeapItem>& heap = buckets_[At(b)];
+    std::vector<HeapItem>& heap = buckets_[static_cast<std::size_t>(w * 64 + std::countr_zero(bucket_bits_[w]))];
     const HeapItem top = heap.front();
     const MesherTriangle& r = triangles[At(static_cast<std::int32_t>(top.t))];
     if (r.Stamp == top.stamp && r.Live) return static_cast<std::int32_t>(top.t);
@@ -1789,7 +1796,7 @@ std::int32_t Mesher::WorstTriangle() {
       // room goes back for the others to reuse instead of fresh pages (small ones stay,
       // the current bucket empties and fills again all the time).
       if (heap.capacity() > 32) std::vector<HeapItem>().swap(heap);
-      bucket_bits_[w] &= ~(std::uint64_t{1} << (b % 64));
+      bucket_bits_[w] &= bucket_bits_[w] - 1;  // its bit is the word's lowest
       if (bucket_bits_[w] == 0) bucket_words_ &= ~(std::uint32_t{1} << w);
     }
   }
@@ -1963,7 +1970,7 @@ void Mesher::SteinerPoint(std::int32_t t, double& px, double& py) {
   const MesherVertex& B = vertices[At(r.V1)];
   const MesherVertex& C = vertices[At(r.V2)];
   const double gx = (A.X + B.X + C.X) / 3, gy = (A.Y + B.Y + C.Y) / 3;
-  const Metric m = MetricAt(gx, gy);
+  const Metric m = keywords.empty() ? Metric{} : MetricAt(gx, gy);  // no call for the identity
   double u1x = 0, u1y = 0, u2x = 0, u2y = 0;
   Apply(m, B.X - A.X, B.Y - A.Y, u1x, u1y);
   Apply(m, C.X - A.X, C.Y - A.Y, u2x, u2y);

@@ -580,7 +580,7 @@ class Mesher {
   std::uint32_t bucket_words_ = 0;  // bit w set: bucket_bits_[w] is not zero
   std::int64_t bucket_base_ = 0;     // the leading bits of bucket 0
   static std::uint64_t QueueKey(double quality);
-  std::int32_t BucketOf(std::uint64_t key) const;
+  std::uint32_t BucketOf(std::uint64_t key) const;
   void ClearQueue();
   std::vector<std::int32_t> pending_;  // written since the last pick, each once
   static constexpr std::uint32_t kQueued = 0x80000000u;  // in a Stamp: in pending_
