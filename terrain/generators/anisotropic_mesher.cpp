@@ -744,18 +744,20 @@ bool EdgeAngleBelow(const MetricSides& s, double c0) {
   // so a cosine's by no more; a corner whose cosine passes the bound's by a band a
   // hundred times wider is below the bound in the arc tangents' rating too.
   constexpr double kBand = 1e-5;
-  // d / sqrt(n) against the band's end by squares (hi is positive): their roundings
-  // are far inside the band while n is an ordinary number, which is asked only of
-  // the corner that settles.
+  // d / sqrt(l l') against the band's end by squares (hi is positive): their roundings
+  // are far inside the band while both squared lengths keep their precision (a
+  // subnormal one is off by up to half) and their product is an ordinary number,
+  // which is asked only of the corner that settles.
   const double hi = c0 + kBand, hi2 = hi * hi;
-  const auto below = [hi2](double d, double n) {
-    return d > 0 && d * d > hi2 * n && n > 1e-250 && n < 1e250;
+  const auto below = [hi2](double d, double l, double l_other) {
+    const double n = l * l_other;
+    return d > 0 && d * d > hi2 * n && std::min(l, l_other) > 1e-150 && n < 1e250;
   };
   const double l1 = s.u1x * s.u1x + s.u1y * s.u1y;
   const double l3 = s.u3x * s.u3x + s.u3y * s.u3y;
-  if (below(-(s.u1x * s.u3x + s.u1y * s.u3y), l1 * l3)) return true;
+  if (below(-(s.u1x * s.u3x + s.u1y * s.u3y), l1, l3)) return true;
   const double l2 = s.u2x * s.u2x + s.u2y * s.u2y;
-  return below(-(s.u2x * s.u1x + s.u2y * s.u1y), l2 * l1);
+  return below(-(s.u2x * s.u1x + s.u2y * s.u1y), l2, l1);
 }
 
 [[gnu::always_inline]] inline void Mesher::SideAngles(double y, double x, double& forward,

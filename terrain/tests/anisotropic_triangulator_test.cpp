@@ -281,6 +281,27 @@ TEST(MesherKernelTest, AngleVerdictNeverContradictsTheRating) {
   }
 }
 
+// A side of 1e-161 beside one of 1e47: its squared length is subnormal, rounded far
+// short, and taken as it stands made the corner beside it look clearly below a bound
+// that the rating's MinAngle lies above.
+TEST(MesherKernelTest, ASubnormalSquaredSideSettlesNoCorner) {
+  Mesher m;
+  m.AppendVertex(-1e20, -1e20, 0);
+  m.AppendVertex(1e20, -1e20, 0);
+  m.AppendVertex(0, 1e20, 0);
+  m.AppendVertex(0, 0, 0);
+  m.AppendVertex(5.9089742924271142e-162, 7.42540880764511e-162, 0);
+  m.AppendVertex(4.8127830366835438e+46, 6.0479021494141929e+46, 0);
+  for (const auto& [a, b, c] : {std::array{5, 4, 6}, std::array{4, 6, 5}}) {
+    const double rating = m.TriangleQuality(a, b, c).MinAngle;
+    ASSERT_GT(rating, 0);
+    for (const double bound : {rating / 2, rating * 0.9}) {
+      EXPECT_FALSE(mesher::EdgeAngleBelow(m.SidesOf(a, b, c), CosineOf(bound)))
+          << a << " " << b << " " << c << " at " << bound;
+    }
+  }
+}
+
 // The flip test's plain differences for the identity metric: the same verdict as the
 // metric's products, also where they differ in a zero's sign or overflow to infinity.
 TEST(MesherKernelTest, PlainSidesGiveTheMetricSidesVerdict) {
