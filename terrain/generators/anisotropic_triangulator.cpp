@@ -153,6 +153,21 @@ bool PrepareSegments(Mesher& m) {
   return all_kept;
 }
 
+// Split points lie on their segment's line only up to rounding: a triangle of three of
+// them (or two and an end) has no area and may come out a hair inverted.
+[[gnu::always_inline]] inline bool WithoutArea(const mesher::MesherVertex& a, const mesher::MesherVertex& b,
+                 const mesher::MesherVertex& c) {
+  const double area2 = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
+  // Squares settle the clear cases without the hypotenuses (their roundings lie far
+  // inside the margin; near underflow or overflow the test runs as is).
+  const double l1 = (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y);
+  const double l2 = (c.X - a.X) * (c.X - a.X) + (c.Y - a.Y) * (c.Y - a.Y);
+  const double sq = 1e-24 * l1 * l2;
+  const bool clear = sq > 1e-250 && sq < 1e250 && area2 * area2 > 1.0001 * sq;
+  return !clear &&
+         std::abs(area2) <= 1e-12 * std::hypot(b.X - a.X, b.Y - a.Y) * std::hypot(c.X - a.X, c.Y - a.Y);
+}
+
 }  // namespace
 
 AnisotropicTriangulator::AnisotropicTriangulator() : mesher_(std::make_unique<Mesher>()) {}
@@ -366,18 +381,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
   std::vector<std::int32_t> used(m.vertices.size(), 0);
   std::int32_t used_count = 0;
   bool repeated_corner = false;
-  auto use = [&](std::int32_t v) {
-    std::int32_t& number = used[At(v)];
-    if (number == 0) {
-      number = ++used_count;
-      if (by_number) {
-        const mesher::MesherVertex& p = m.vertices[At(v)];
-        output_points.push_back({p.X, p.Y, p.Z, 0});  // numbered as AddPoint would
-      }
-    }
-    return number;
-  };
-  // The kept triangles; false when by number and a live triangle has an enclosing corner.
+  // The kept triangles by coordinates.
   auto emit = [&] {
     for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
       // The triangles are read in order, their vertices anywhere: fetched a few ahead.
@@ -389,43 +393,67 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
       }
       const mesher::MesherTriangle& r = m.triangles[At(t)];
       if (!r.Live) continue;
-      if (by_number && Mesher::TouchesEnclosingVertex(r.V0, r.V1, r.V2)) return false;
       const mesher::MesherVertex& a = m.vertices[At(r.V0)];
       const mesher::MesherVertex& b = m.vertices[At(r.V1)];
       const mesher::MesherVertex& c = m.vertices[At(r.V2)];
-      // Split points lie on their segment's line only up to rounding: a triangle of
-      // three of them (or two and an end) has no area and may come out a hair inverted.
-      const double area2 = (b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y);
       if (with_constraints) {
-        // Squares settle the clear cases without the hypotenuses (their roundings lie
-        // far inside the margin; near underflow or overflow the test runs as is).
-        const double l1 = (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y);
-        const double l2 = (c.X - a.X) * (c.X - a.X) + (c.Y - a.Y) * (c.Y - a.Y);
-        const double sq = 1e-24 * l1 * l2;
-        const bool clear = sq > 1e-250 && sq < 1e250 && area2 * area2 > 1.0001 * sq;
-        if (!clear && std::abs(area2) <= 1e-12 * std::hypot(b.X - a.X, b.Y - a.Y) *
-                                             std::hypot(c.X - a.X, c.Y - a.Y)) {
-          continue;
-        }
+        if (WithoutArea(a, b, c)) continue;
         repeated_corner = repeated_corner || r.V0 == r.V1 || r.V1 == r.V2 || r.V2 == r.V0;
-        // Corners in the output's order: V2, V1, V0.
-        const std::int32_t n2 = use(r.V2);
-        const std::int32_t n1 = use(r.V1);
-        const std::int32_t n0 = use(r.V0);
-        if (by_number) {
-          numbered.push_back(CompactTriangle{n2, n1, n0});
-          continue;
+        for (const std::int32_t v : {r.V2, r.V1, r.V0}) {
+          if (used[At(v)] == 0) used[At(v)] = ++used_count;
         }
       }
+      // Corners in the output's order: V2, V1, V0.
       mesh->AddTriangle(c.X, c.Y, c.Z, 0, b.X, b.Y, b.Z, 0, a.X, a.Y, a.Z, 0);
     }
+  };
+  // The kept triangles as point numbers, written in place into the final arrays (sized
+  // once, cut to what was kept); false when a live triangle has an enclosing corner.
+  auto emit_numbered = [&] {
+    output_points.resize(m.vertices.size());
+    numbered.resize(At(m.TriangleCount()) + 1);
+    const mesher::MesherVertex* vertices = m.vertices.data();
+    std::int32_t* number_of = used.data();
+    TerrainPoint* point = output_points.data() + 1;
+    CompactTriangle* kept = numbered.data() + 1;
+    std::int32_t count = 0;
+    bool repeated = false;
+    auto use = [&](std::int32_t v) {
+      std::int32_t& number = number_of[At(v)];
+      if (number == 0) {
+        number = ++count;
+        const mesher::MesherVertex& p = vertices[At(v)];
+        *point++ = TerrainPoint{p.X, p.Y, p.Z, 0};  // numbered as AddPoint would
+      }
+      return number;
+    };
+    const std::int32_t n = m.TriangleCount();
+    for (std::int32_t t = 1; t <= n; ++t) {
+      // The triangles are read in order, their vertices anywhere: fetched a few ahead.
+      if (t + 8 <= n) {
+        const mesher::MesherTriangle& ahead = m.triangles[At(t + 8)];
+        __builtin_prefetch(&vertices[At(ahead.V0)]);
+        __builtin_prefetch(&vertices[At(ahead.V1)]);
+        __builtin_prefetch(&vertices[At(ahead.V2)]);
+      }
+      const mesher::MesherTriangle& r = m.triangles[At(t)];
+      if (!r.Live) continue;
+      if (Mesher::TouchesEnclosingVertex(r.V0, r.V1, r.V2)) return false;
+      if (WithoutArea(vertices[At(r.V0)], vertices[At(r.V1)], vertices[At(r.V2)])) continue;
+      repeated |= (r.V0 == r.V1) | (r.V1 == r.V2) | (r.V2 == r.V0);
+      // Corners in the output's order: V2, V1, V0.
+      const std::int32_t n2 = use(r.V2);
+      const std::int32_t n1 = use(r.V1);
+      const std::int32_t n0 = use(r.V0);
+      *kept++ = CompactTriangle{n2, n1, n0};
+    }
+    output_points.resize(At(count) + 1);
+    numbered.resize(static_cast<std::size_t>(kept - numbered.data()));
+    used_count = count;
+    repeated_corner = repeated;
     return true;
   };
-  if (by_number) {
-    output_points.reserve(m.vertices.size());
-    numbered.reserve(At(m.TriangleCount()) + 1);
-  }
-  if (by_number && emit()) {
+  if (by_number && emit_numbered()) {
     mesh->AddPoints(std::move(output_points));
     mesh->AddTriangles(std::move(numbered));
   } else {
