@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 #include "base/error.h"
@@ -23,6 +24,10 @@ bool Finite(double x, double y, double z) {
 }
 
 std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
+
+// Input points closer than this in X and in Y are one vertex (the mesher's FindVertex).
+constexpr double kInputTolerance = 0.001;
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // Exact enough for input segments: strictly opposite sides on both lines.
 bool ProperlyCross(const mesher::MesherVertex& a, const mesher::MesherVertex& b,
@@ -53,12 +58,13 @@ bool PrepareSegments(Mesher& m) {
   }
   const double side = std::max(maxx - minx, maxy - miny);
   mesher::CellGrid points;
-  points.Reset(side > 0 ? side / std::sqrt(static_cast<double>(n)) * 2 : 1);
+  // Cells in a plain array over the vertices' box (every lookup lies in it).
+  points.Reset(side > 0 ? side / std::sqrt(static_cast<double>(n)) * 2 : 1, minx, miny, maxx, maxy);
   for (std::int32_t v = 4; v <= n; ++v) {
     points.Add(points.CellOf(m.vertices[At(v)].X), points.CellOf(m.vertices[At(v)].Y), v);
   }
   mesher::CellGrid pieces_grid;
-  pieces_grid.Reset(points.cell());
+  pieces_grid.Reset(points.cell(), minx, miny, maxx, maxy);
   std::vector<mesher::MesherSegment> pieces;
   std::vector<std::int32_t> wide;
   std::vector<std::uint32_t> seen;
@@ -275,6 +281,60 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     }
   }
 
+  // The input stage's vertex lookups through plan cells over the input points' box,
+  // about one point each, filed as the vertices are made; the answers are FindVertex's
+  // (the enclosing vertices lie far beyond any finite point).
+  mesher::CellGrid input_cells;
+  bool own_lookup = !m.plain_scans;
+  if (own_lookup) {
+    double minx = kInf, miny = kInf, maxx = -kInf, maxy = -kInf;
+    double count = 0;
+    auto extend = [&](const PointList& list) {
+      for (std::int32_t k = 1; k <= list.Count(); ++k) {
+        double x = 0, y = 0, z = 0;
+        list.GetPoint(k, x, y, z);
+        if (!Finite(x, y, z)) continue;
+        minx = std::min(minx, x);
+        maxx = std::max(maxx, x);
+        miny = std::min(miny, y);
+        maxy = std::max(maxy, y);
+        ++count;
+      }
+    };
+    for (const auto& c : constraints) extend(*c);
+    extend(Plist);
+    const double side = std::max(maxx - minx, maxy - miny);
+    own_lookup = count > 0 && std::isfinite(side);
+    if (own_lookup) {
+      input_cells.Reset(std::max(side / std::sqrt(count), 2 * kInputTolerance), minx, miny, maxx, maxy);
+    }
+  }
+  auto find_vertex = [&](double x, double y) {
+    if (!own_lookup) return m.FindVertex(x, y);
+    const std::int64_t x0 = input_cells.CellOf(x - kInputTolerance);
+    const std::int64_t x1 = input_cells.CellOf(x + kInputTolerance);
+    const std::int64_t y0 = input_cells.CellOf(y - kInputTolerance);
+    const std::int64_t y1 = input_cells.CellOf(y + kInputTolerance);
+    std::int32_t best = 0;
+    for (std::int64_t cy = y0; cy <= y1; ++cy) {
+      for (std::int64_t cx = x0; cx <= x1; ++cx) {
+        for (const std::int32_t v : input_cells.At(cx, cy)) {
+          const mesher::MesherVertex& p = m.vertices[At(v)];
+          if ((best == 0 || v < best) && std::abs(p.X - x) < kInputTolerance &&
+              std::abs(p.Y - y) < kInputTolerance) {
+            best = v;
+          }
+        }
+      }
+    }
+    return best;
+  };
+  auto append_vertex = [&](double x, double y, double z) {
+    const std::int32_t v = m.AppendVertex(x, y, z);
+    if (own_lookup && v > 0) input_cells.Add(input_cells.CellOf(x), input_cells.CellOf(y), v);
+    return v;
+  };
+
   // Constraint vertices and segments, then the points.
   for (const auto& c : constraints) {
     const bool closed = c->Model == csHull || c->Model == csHole;
@@ -288,8 +348,8 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
         if (!closed) previous = 0;
         continue;
       }
-      std::int32_t v = m.FindVertex(x, y);
-      if (v == 0) v = m.AppendVertex(x, y, z);
+      std::int32_t v = find_vertex(x, y);
+      if (v == 0) v = append_vertex(x, y, z);
       // Repeated points give no zero-length segment.
       if (previous != 0 && previous != v) m.SetSegment(m.NewSegment(), previous, v);
       if (first == 0) first = v;
@@ -304,7 +364,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
       dropped = true;
       continue;
     }
-    if (m.FindVertex(x, y) == 0) m.AppendVertex(x, y, z);
+    if (find_vertex(x, y) == 0) append_vertex(x, y, z);
   }
   if (!PrepareSegments(m)) constraints_failed = true;
   // The input vertices are known now; the first triangles' ratings count their
