@@ -499,6 +499,40 @@ TEST(MesherKernelTest, SplitsAnEdgeUnderAVertexAndKeepsTheSquaresFirstDiagonal) 
   EXPECT_EQ(flagged, 2);  // both halves of the segment edge
 }
 
+// A walk that ends strictly inside lets the insertion skip its own orientations: a
+// point exactly on an edge (beside an enclosing corner, where no near-edge test follows)
+// must still split that edge, as in the plain run, which never takes the walk's word.
+TEST(MesherKernelTest, APointExactlyOnAnEdgeSplitsItAsThePlainRunDoes) {
+  const std::vector<std::vector<PlanPoint>> cases = {
+      {{0, 0}, {8, 0}, {4, 0}},
+      {{0, 0}, {8, 0}, {0, 8}, {4, 0}, {0, 4}, {4, 4}},
+      {{1, 1}, {3, 3}, {2, 2}, {5, 5}, {4, 4}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    Mesher tables[2];
+    for (int plain = 0; plain < 2; ++plain) {
+      Mesher& m = tables[plain];
+      m.plain_scans = plain == 1;
+      for (int k = 0; k < 3; ++k) {
+        const double a = 0.123 + k * 2 * kPi / 3;
+        m.AppendVertex(1e20 * std::cos(a), 1e20 * std::sin(a), 0);
+      }
+      for (const PlanPoint& p : cases[c]) m.AppendVertex(p.X, p.Y, 0);
+      m.ComputeNormalisation();
+      m.BuildEnclosingTriangulation();
+      ASSERT_TRUE(TablesHold(m, "case " + std::to_string(c)));
+    }
+    const Mesher &fast = tables[0], &plain = tables[1];
+    ASSERT_EQ(fast.TriangleCount(), plain.TriangleCount()) << c;
+    for (std::int32_t t = 1; t <= fast.TriangleCount(); ++t) {
+      const auto &x = fast.triangles[At(t)], &y = plain.triangles[At(t)];
+      ASSERT_TRUE(x.V0 == y.V0 && x.V1 == y.V1 && x.V2 == y.V2 && x.E0 == y.E0 &&
+                  x.E1 == y.E1 && x.E2 == y.E2)
+          << c << " triangle " << t;
+    }
+  }
+}
+
 TEST(MesherKernelTest, WorstTriangleFollowsTheScanAcrossTheQueuesRange) {
   // Ratings at and beyond the ends of the queue's buckets, signed zeros, ties, and
   // rewrites below, at and above the current worst, with and without grading.
