@@ -803,7 +803,8 @@ bool Mesher::PlainSides(std::int32_t a, std::int32_t b, std::int32_t c, MetricSi
 
 [[gnu::always_inline]] inline Quality Mesher::RateSides(std::int32_t a, std::int32_t b,
                                                        std::int32_t c, const MetricSides& s,
-                                                       double t1, double t2, double t3) const {
+                                                       double t1, double t2, double t3,
+                                                       bool input_angles) const {
   double angle_a = AngleBetweenDirections(t3 + kPi, t1);
   double angle_b = AngleBetweenDirections(t1 + kPi, t2);
   double angle_c = AngleBetweenDirections(t2 + kPi, t3);
@@ -820,7 +821,7 @@ bool Mesher::PlainSides(std::int32_t a, std::int32_t b, std::int32_t c, MetricSi
                      (1.0 / 40320.0) * (y2 * y2);
     q.LeastCosine = static_cast<float>(c);
   }
-  if (SegmentCount() > 0 && input_count >= 4) {
+  if (input_angles) {
     if (IsSmallInputAngle(c, a, b)) angle_a = kPi / 3;
     if (IsSmallInputAngle(a, b, c)) angle_b = kPi / 3;
     if (IsSmallInputAngle(b, c, a)) angle_c = kPi / 3;
@@ -842,7 +843,7 @@ Quality Mesher::TriangleQuality(std::int32_t a, std::int32_t b, std::int32_t c) 
   MetricSides s;
   if (!PlainSides(a, b, c, s)) s = SidesOf(a, b, c);
   return RateSides(a, b, c, s, SideAngle(s.u1y, s.u1x), SideAngle(s.u2y, s.u2x),
-                   SideAngle(s.u3y, s.u3x));
+                   SideAngle(s.u3y, s.u3x), InputAngles());
 }
 
 template <int N>
@@ -873,9 +874,10 @@ void Mesher::FanOf(const std::int32_t* ring, std::int32_t v, Quality* out) const
     const MetricSides& prev = s[(k + N - 1) % N];
     SideAngles(prev.u2y, prev.u2x, to_v[k], from_v[k]);
   }
+  const bool input_angles = InputAngles();
   for (int k = 0; k < N; ++k) {
     out[k] = RateSides(ring[k], ring[(k + 1) % N], v, s[k], SideAngle(s[k].u1y, s[k].u1x),
-                       to_v[(k + 1) % N], from_v[k]);
+                       to_v[(k + 1) % N], from_v[k], input_angles);
   }
 }
 
@@ -897,10 +899,11 @@ void Mesher::FlipQualities(std::int32_t c2, std::int32_t c1, std::int32_t V1, st
   }
   double forward = 0, backward = 0;
   SideAngles(s1.u1y, s1.u1x, forward, backward);
+  const bool input_angles = InputAngles();
   q1 = RateSides(c2, c1, V1, s1, forward, SideAngle(s1.u2y, s1.u2x),
-                 SideAngle(s1.u3y, s1.u3x));
+                 SideAngle(s1.u3y, s1.u3x), input_angles);
   q2 = RateSides(c1, c2, V2, s2, backward, SideAngle(s2.u2y, s2.u2x),
-                 SideAngle(s2.u3y, s2.u3x));
+                 SideAngle(s2.u3y, s2.u3x), input_angles);
 }
 
 // --- Metric ------------------------------------------------------------------------------

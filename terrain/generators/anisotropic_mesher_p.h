@@ -514,9 +514,13 @@ class Mesher {
   // FanQualities for a ring of N.
   template <int N>
   void FanOf(const std::int32_t* ring, std::int32_t v, Quality* out) const;
+  // Whether Quality's rule for corners between two segments at an input vertex can
+  // apply at all: asked once per fan or pair (the library calls between the ratings
+  // keep the compiler from reading it once).
+  bool InputAngles() const { return SegmentCount() > 0 && input_count >= 4; }
   // The rating from the sides and their ArcTan2 angles.
   Quality RateSides(std::int32_t a, std::int32_t b, std::int32_t c, const MetricSides& s,
-                    double t1, double t2, double t3) const;
+                    double t1, double t2, double t3, bool input_angles) const;
   struct AtanSlot {
     std::uint64_t key = 0;  // the ratio's bits; 0 is +0, whose arc tangent is +0
     double value = 0;
