@@ -675,7 +675,9 @@ bool Mesher::OtherEdges(std::int32_t e, std::int32_t t, std::int32_t& next,
   return true;
 }
 
-void Mesher::ReplaceNeighbour(std::int32_t e, std::int32_t old_t, std::int32_t new_t) {
+// Inline in the inserts and splits too (a call for a load and a store).
+[[gnu::always_inline]] inline void Mesher::ReplaceNeighbour(std::int32_t e, std::int32_t old_t,
+                                                            std::int32_t new_t) {
   ++generation_;
   MesherEdge& r = edges[At(e)];
   if (r.T1 == old_t) {
@@ -1145,13 +1147,16 @@ std::int32_t Mesher::Walk(double X, double Y) {
   // one triangle any walk ends in; on an edge or a vertex the end depends on the way
   // there, so the walk from the last located triangle decides.
   if (hint_side_ > 0 && !near_enclosing) {
-    const double fx = std::clamp((X - hint_x0_) / hint_cell_, 0.0, hint_side_ - 1.0);
-    const double fy = std::clamp((Y - hint_y0_) / hint_cell_, 0.0, hint_side_ - 1.0);
-    if (fx == fx && fy == fy) {
-      const std::int32_t hint =
-          walk_start_ > 0 ? walk_start_
-                          : hints_[At(static_cast<std::int32_t>(fy)) * At(hint_side_) +
-                                   At(static_cast<std::int32_t>(fx))];
+    // The cell's place is NaN just when the point is (the grid's origin and cell are
+    // finite); a refinement walk starts at its own triangle without it.
+    if (X == X && Y == Y) {
+      std::int32_t hint = walk_start_;
+      if (hint <= 0) {
+        const double fx = std::clamp((X - hint_x0_) / hint_cell_, 0.0, hint_side_ - 1.0);
+        const double fy = std::clamp((Y - hint_y0_) / hint_cell_, 0.0, hint_side_ - 1.0);
+        hint = hints_[At(static_cast<std::int32_t>(fy)) * At(hint_side_) +
+                      At(static_cast<std::int32_t>(fx))];
+      }
       bool inside = false;
       const std::int32_t found = WalkFrom(hint != 0 && hint <= TriangleCount() ? hint : t, X, Y, inside);
       if (found != 0 && inside) {
