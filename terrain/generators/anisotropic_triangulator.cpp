@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 
 #include "base/error.h"
@@ -174,6 +175,61 @@ bool PrepareSegments(Mesher& m) {
          std::abs(area2) <= 1e-12 * std::hypot(b.X - a.X, b.Y - a.Y) * std::hypot(c.X - a.X, c.Y - a.Y);
 }
 
+// Vertex numbers by plan position over a box: buckets in a plain array, each a list
+// from its newest vertex. A position outside the box counts in the nearest bucket, a
+// monotone map, so a box query covers every vertex inside it.
+class PlanBuckets {
+ public:
+  PlanBuckets(double minx, double miny, double maxx, double maxy, double bucket, std::size_t vertices)
+      : minx_(minx), miny_(miny) {
+    auto count = [&](double extent) {
+      return extent > 0 ? std::min(std::ceil(extent / bucket), static_cast<double>(vertices) + 1) : 1.0;
+    };
+    const double nx = count(maxx - minx), ny = count(maxy - miny);
+    inv_x_ = maxx > minx ? nx / (maxx - minx) : 0;
+    inv_y_ = maxy > miny ? ny / (maxy - miny) : 0;
+    last_x_ = nx - 1;
+    last_y_ = ny - 1;
+    ny_ = static_cast<std::size_t>(ny);
+    heads_.assign(static_cast<std::size_t>(nx) * ny_, 0);
+    links_.assign(vertices + 1, 0);
+  }
+
+  void Add(std::int32_t v, double x, double y) {
+    if (At(v) >= links_.size()) links_.resize(At(v) + 1, 0);
+    std::int32_t& head = heads_[Slot(Bin(x, minx_, inv_x_, last_x_), Bin(y, miny_, inv_y_, last_y_))];
+    links_[At(v)] = head;
+    head = v;
+  }
+
+  // Calls f(v) for every vertex whose bucket meets [x0, x1] x [y0, y1].
+  template <class F>
+  void Visit(double x0, double x1, double y0, double y1, F&& f) const {
+    const std::size_t bx1 = Bin(x1, minx_, inv_x_, last_x_), by0 = Bin(y0, miny_, inv_y_, last_y_);
+    const std::size_t by1 = Bin(y1, miny_, inv_y_, last_y_);
+    for (std::size_t bx = Bin(x0, minx_, inv_x_, last_x_); bx <= bx1; ++bx) {
+      for (std::size_t by = by0; by <= by1; ++by) {
+        for (std::int32_t v = heads_[Slot(bx, by)]; v != 0; v = links_[At(v)]) f(v);
+      }
+    }
+  }
+
+ private:
+  static std::size_t Bin(double v, double min, double inverse, double last) {
+    const double q = (v - min) * inverse;
+    if (!(q > 0)) return 0;
+    return static_cast<std::size_t>(q < last ? q : last);
+  }
+  std::size_t Slot(std::size_t bx, std::size_t by) const { return bx * ny_ + by; }
+
+  double minx_, miny_;
+  double inv_x_ = 0, inv_y_ = 0;
+  double last_x_ = 0, last_y_ = 0;
+  std::size_t ny_ = 1;
+  std::vector<std::int32_t> heads_;
+  std::vector<std::int32_t> links_;
+};
+
 }  // namespace
 
 AnisotropicTriangulator::AnisotropicTriangulator() : mesher_(std::make_unique<Mesher>()) {}
@@ -284,11 +340,10 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
   // The input stage's vertex lookups through plan cells over the input points' box,
   // about one point each, filed as the vertices are made; the answers are FindVertex's
   // (the enclosing vertices lie far beyond any finite point).
-  mesher::CellGrid input_cells;
-  bool own_lookup = !m.plain_scans;
-  if (own_lookup) {
+  std::optional<PlanBuckets> input_cells;
+  if (!m.plain_scans) {
     double minx = kInf, miny = kInf, maxx = -kInf, maxy = -kInf;
-    double count = 0;
+    std::size_t count = 0;
     auto extend = [&](const PointList& list) {
       for (std::int32_t k = 1; k <= list.Count(); ++k) {
         double x = 0, y = 0, z = 0;
@@ -304,34 +359,29 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     for (const auto& c : constraints) extend(*c);
     extend(Plist);
     const double side = std::max(maxx - minx, maxy - miny);
-    own_lookup = count > 0 && std::isfinite(side);
-    if (own_lookup) {
-      input_cells.Reset(std::max(side / std::sqrt(count), 2 * kInputTolerance), minx, miny, maxx, maxy);
+    if (count > 0 && side < 1e15) {
+      const double bucket = std::max(side / std::sqrt(static_cast<double>(count)), 2 * kInputTolerance);
+      input_cells.emplace(minx, miny, maxx, maxy, bucket, count + 3);
     }
   }
   auto find_vertex = [&](double x, double y) {
-    if (!own_lookup) return m.FindVertex(x, y);
-    const std::int64_t x0 = input_cells.CellOf(x - kInputTolerance);
-    const std::int64_t x1 = input_cells.CellOf(x + kInputTolerance);
-    const std::int64_t y0 = input_cells.CellOf(y - kInputTolerance);
-    const std::int64_t y1 = input_cells.CellOf(y + kInputTolerance);
+    if (!input_cells) return m.FindVertex(x, y);
+    // A hit lies strictly within the tolerance, so between x - tolerance and
+    // x + tolerance as rounded.
     std::int32_t best = 0;
-    for (std::int64_t cy = y0; cy <= y1; ++cy) {
-      for (std::int64_t cx = x0; cx <= x1; ++cx) {
-        for (const std::int32_t v : input_cells.At(cx, cy)) {
-          const mesher::MesherVertex& p = m.vertices[At(v)];
-          if ((best == 0 || v < best) && std::abs(p.X - x) < kInputTolerance &&
-              std::abs(p.Y - y) < kInputTolerance) {
-            best = v;
-          }
-        }
-      }
-    }
+    input_cells->Visit(x - kInputTolerance, x + kInputTolerance, y - kInputTolerance, y + kInputTolerance,
+                       [&](std::int32_t v) {
+                         const mesher::MesherVertex& p = m.vertices[At(v)];
+                         if ((best == 0 || v < best) && std::abs(p.X - x) < kInputTolerance &&
+                             std::abs(p.Y - y) < kInputTolerance) {
+                           best = v;
+                         }
+                       });
     return best;
   };
   auto append_vertex = [&](double x, double y, double z) {
     const std::int32_t v = m.AppendVertex(x, y, z);
-    if (own_lookup && v > 0) input_cells.Add(input_cells.CellOf(x), input_cells.CellOf(y), v);
+    if (input_cells && v > 0) input_cells->Add(v, x, y);
     return v;
   };
 
