@@ -30,6 +30,61 @@ std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 constexpr double kInputTolerance = 0.001;
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// Vertex numbers by plan position over a box: buckets in a plain array, each a list
+// from its newest vertex. A position outside the box counts in the nearest bucket, a
+// monotone map, so a box query covers every vertex inside it.
+class PlanBuckets {
+ public:
+  PlanBuckets(double minx, double miny, double maxx, double maxy, double bucket, std::size_t vertices)
+      : minx_(minx), miny_(miny) {
+    auto count = [&](double extent) {
+      return extent > 0 ? std::min(std::ceil(extent / bucket), static_cast<double>(vertices) + 1) : 1.0;
+    };
+    const double nx = count(maxx - minx), ny = count(maxy - miny);
+    inv_x_ = maxx > minx ? nx / (maxx - minx) : 0;
+    inv_y_ = maxy > miny ? ny / (maxy - miny) : 0;
+    last_x_ = nx - 1;
+    last_y_ = ny - 1;
+    ny_ = static_cast<std::size_t>(ny);
+    heads_.assign(static_cast<std::size_t>(nx) * ny_, 0);
+    links_.assign(vertices + 1, 0);
+  }
+
+  void Add(std::int32_t v, double x, double y) {
+    if (At(v) >= links_.size()) links_.resize(At(v) + 1, 0);
+    std::int32_t& head = heads_[Slot(Bin(x, minx_, inv_x_, last_x_), Bin(y, miny_, inv_y_, last_y_))];
+    links_[At(v)] = head;
+    head = v;
+  }
+
+  // Calls f(v) for every vertex whose bucket meets [x0, x1] x [y0, y1].
+  template <class F>
+  void Visit(double x0, double x1, double y0, double y1, F&& f) const {
+    const std::size_t bx1 = Bin(x1, minx_, inv_x_, last_x_), by0 = Bin(y0, miny_, inv_y_, last_y_);
+    const std::size_t by1 = Bin(y1, miny_, inv_y_, last_y_);
+    for (std::size_t bx = Bin(x0, minx_, inv_x_, last_x_); bx <= bx1; ++bx) {
+      for (std::size_t by = by0; by <= by1; ++by) {
+        for (std::int32_t v = heads_[Slot(bx, by)]; v != 0; v = links_[At(v)]) f(v);
+      }
+    }
+  }
+
+ private:
+  static std::size_t Bin(double v, double min, double inverse, double last) {
+    const double q = (v - min) * inverse;
+    if (!(q > 0)) return 0;
+    return static_cast<std::size_t>(q < last ? q : last);
+  }
+  std::size_t Slot(std::size_t bx, std::size_t by) const { return bx * ny_ + by; }
+
+  double minx_, miny_;
+  double inv_x_ = 0, inv_y_ = 0;
+  double last_x_ = 0, last_y_ = 0;
+  std::size_t ny_ = 1;
+  std::vector<std::int32_t> heads_;
+  std::vector<std::int32_t> links_;
+};
+
 // Exact enough for input segments: strictly opposite sides on both lines.
 bool ProperlyCross(const mesher::MesherVertex& a, const mesher::MesherVertex& b,
                    const mesher::MesherVertex& c, const mesher::MesherVertex& d) {
@@ -47,7 +102,8 @@ bool ProperlyCross(const mesher::MesherVertex& a, const mesher::MesherVertex& b,
 // (else its halves would be split towards that vertex until the budget is gone), and
 // a piece crossing an earlier one is left out (the two can never both be edges).
 // Returns false when a piece was left out.
-bool PrepareSegments(Mesher& m) {
+// `filed`, when given, holds vertices 4 on by position.
+bool PrepareSegments(Mesher& m, const PlanBuckets* filed) {
   const std::int32_t n = m.VertexCount();
   if (m.SegmentCount() == 0 || n < 5) return true;
   double minx = m.vertices[4].X, maxx = minx, miny = m.vertices[4].Y, maxy = miny;
@@ -61,7 +117,7 @@ bool PrepareSegments(Mesher& m) {
   mesher::CellGrid points;
   // Cells in a plain array over the vertices' box (every lookup lies in it).
   points.Reset(side > 0 ? side / std::sqrt(static_cast<double>(n)) * 2 : 1, minx, miny, maxx, maxy);
-  for (std::int32_t v = 4; v <= n; ++v) {
+  for (std::int32_t v = 4; v <= n && !filed; ++v) {
     points.Add(points.CellOf(m.vertices[At(v)].X), points.CellOf(m.vertices[At(v)].Y), v);
   }
   mesher::CellGrid pieces_grid;
@@ -132,15 +188,28 @@ bool PrepareSegments(Mesher& m) {
     std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
     cells(A, B, 0.001, x0, x1, y0, y1);
     if (len2 > 0 && (x1 - x0 + 1) * (y1 - y0 + 1) <= 4 * static_cast<std::int64_t>(n) + 64) {
-      for (std::int64_t y = y0; y <= y1; ++y) {
-        for (std::int64_t x = x0; x <= x1; ++x) {
-          for (std::int32_t v : points.At(x, y)) {
-            if (v == a || v == b) continue;
-            const mesher::MesherVertex& P = m.vertices[At(v)];
-            const double t = ((P.X - A.X) * dx + (P.Y - A.Y) * dy) / len2;
-            if (!(t > 0 && t < 1)) continue;
-            const double qx = A.X + t * dx - P.X, qy = A.Y + t * dy - P.Y;
-            if (std::abs(qx) < 0.001 && std::abs(qy) < 0.001) on.emplace_back(t, v);
+      auto consider = [&](std::int32_t v) {
+        if (v == a || v == b) return;
+        const mesher::MesherVertex& P = m.vertices[At(v)];
+        const double t = ((P.X - A.X) * dx + (P.Y - A.Y) * dy) / len2;
+        if (!(t > 0 && t < 1)) return;
+        const double qx = A.X + t * dx - P.X, qy = A.Y + t * dy - P.Y;
+        if (std::abs(qx) < 0.001 && std::abs(qy) < 0.001) on.emplace_back(t, v);
+      };
+      if (filed) {
+        // The vertices of the same cells: the buckets over a margin of two cells around
+        // them, kept by their cells.
+        const double margin = 0.001 + 2 * points.cell();
+        filed->Visit(std::min(A.X, B.X) - margin, std::max(A.X, B.X) + margin, std::min(A.Y, B.Y) - margin,
+                     std::max(A.Y, B.Y) + margin, [&](std::int32_t v) {
+                       const std::int64_t x = points.CellOf(m.vertices[At(v)].X);
+                       const std::int64_t y = points.CellOf(m.vertices[At(v)].Y);
+                       if (x >= x0 && x <= x1 && y >= y0 && y <= y1) consider(v);
+                     });
+      } else {
+        for (std::int64_t y = y0; y <= y1; ++y) {
+          for (std::int64_t x = x0; x <= x1; ++x) {
+            for (std::int32_t v : points.At(x, y)) consider(v);
           }
         }
       }
@@ -174,61 +243,6 @@ bool PrepareSegments(Mesher& m) {
   return !clear &&
          std::abs(area2) <= 1e-12 * std::hypot(b.X - a.X, b.Y - a.Y) * std::hypot(c.X - a.X, c.Y - a.Y);
 }
-
-// Vertex numbers by plan position over a box: buckets in a plain array, each a list
-// from its newest vertex. A position outside the box counts in the nearest bucket, a
-// monotone map, so a box query covers every vertex inside it.
-class PlanBuckets {
- public:
-  PlanBuckets(double minx, double miny, double maxx, double maxy, double bucket, std::size_t vertices)
-      : minx_(minx), miny_(miny) {
-    auto count = [&](double extent) {
-      return extent > 0 ? std::min(std::ceil(extent / bucket), static_cast<double>(vertices) + 1) : 1.0;
-    };
-    const double nx = count(maxx - minx), ny = count(maxy - miny);
-    inv_x_ = maxx > minx ? nx / (maxx - minx) : 0;
-    inv_y_ = maxy > miny ? ny / (maxy - miny) : 0;
-    last_x_ = nx - 1;
-    last_y_ = ny - 1;
-    ny_ = static_cast<std::size_t>(ny);
-    heads_.assign(static_cast<std::size_t>(nx) * ny_, 0);
-    links_.assign(vertices + 1, 0);
-  }
-
-  void Add(std::int32_t v, double x, double y) {
-    if (At(v) >= links_.size()) links_.resize(At(v) + 1, 0);
-    std::int32_t& head = heads_[Slot(Bin(x, minx_, inv_x_, last_x_), Bin(y, miny_, inv_y_, last_y_))];
-    links_[At(v)] = head;
-    head = v;
-  }
-
-  // Calls f(v) for every vertex whose bucket meets [x0, x1] x [y0, y1].
-  template <class F>
-  void Visit(double x0, double x1, double y0, double y1, F&& f) const {
-    const std::size_t bx1 = Bin(x1, minx_, inv_x_, last_x_), by0 = Bin(y0, miny_, inv_y_, last_y_);
-    const std::size_t by1 = Bin(y1, miny_, inv_y_, last_y_);
-    for (std::size_t bx = Bin(x0, minx_, inv_x_, last_x_); bx <= bx1; ++bx) {
-      for (std::size_t by = by0; by <= by1; ++by) {
-        for (std::int32_t v = heads_[Slot(bx, by)]; v != 0; v = links_[At(v)]) f(v);
-      }
-    }
-  }
-
- private:
-  static std::size_t Bin(double v, double min, double inverse, double last) {
-    const double q = (v - min) * inverse;
-    if (!(q > 0)) return 0;
-    return static_cast<std::size_t>(q < last ? q : last);
-  }
-  std::size_t Slot(std::size_t bx, std::size_t by) const { return bx * ny_ + by; }
-
-  double minx_, miny_;
-  double inv_x_ = 0, inv_y_ = 0;
-  double last_x_ = 0, last_y_ = 0;
-  std::size_t ny_ = 1;
-  std::vector<std::int32_t> heads_;
-  std::vector<std::int32_t> links_;
-};
 
 }  // namespace
 
@@ -416,7 +430,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     }
     if (find_vertex(x, y) == 0) append_vertex(x, y, z);
   }
-  if (!PrepareSegments(m)) constraints_failed = true;
+  if (!PrepareSegments(m, input_cells ? &*input_cells : nullptr)) constraints_failed = true;
   // The input vertices are known now; the first triangles' ratings count their
   // corners between two segments too.
   m.input_count = m.VertexCount();
