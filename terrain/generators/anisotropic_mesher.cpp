@@ -342,7 +342,7 @@ void Mesher::IndexVertex(std::int32_t v, bool add) {
       find_vertex_grid_.Remove(gx, gy, v);
     }
   }
-  if (refining_ && add && VertexCount() > 3 * std::max(grids_built_at_, 16)) {
+  if (refining_ && add && VertexCount() > grids_rebuild_at_) {
     BuildRefinementGrids();
     return;
   }
@@ -1584,8 +1584,8 @@ void Mesher::MarkSegmentEdges() {
 void Mesher::StartRefinementIndexes() {
   if (plain_scans) return;
   refining_ = true;
-  // The vertex grid is rebuilt as the count grows threefold, at about a cell a vertex
-  // over the vertices' box (two rows and two columns more at most).
+  // The vertex grid is rebuilt as the count grows, at one or two cells a vertex over
+  // the vertices' box (two rows and two columns more at most).
   const double most = static_cast<double>(std::max<std::size_t>(vertices.capacity(), 16));
   near_grid_.Reserve(static_cast<std::size_t>(std::min(most + 4 * std::sqrt(most) + 4, 4194304.0)));
   BuildRefinementGrids();
@@ -1626,10 +1626,11 @@ void Mesher::ClearQueue() {
 }
 
 void Mesher::BuildRefinementGrids() {
-  // Rebuilt each time the vertex count has grown threefold. The vertex cells hold about
-  // one vertex each when built (the corner test's disk then takes in few beyond it),
-  // the segment cells are half as wide again (a segment is filed in every cell its
-  // reach covers).
+  // Rebuilt each time the vertex count has grown threefold, at about a vertex a cell
+  // (the corner test's disk then takes in few beyond it). The first grid has cells
+  // for twice the count and lasts to sixfold: a graded run ends near fivefold, which
+  // then needs no rebuild. The segment cells are half as wide again as the spacing (a
+  // segment is filed in every cell its reach covers).
   double minx = 0, maxx = 0, miny = 0, maxy = 0;
   if (VertexCount() >= 4) {
     minx = maxx = vertices[4].X;
@@ -1645,8 +1646,10 @@ void Mesher::BuildRefinementGrids() {
   const double n = std::max(16.0, static_cast<double>(VertexCount()));
   const double spacing = side > 0 ? side / std::sqrt(n) : 0;
   const double cell = spacing > 0 ? spacing * 1.5 : 1;
-  grids_built_at_ = VertexCount();
-  near_grid_.Reset(spacing > 0 ? spacing : 1, minx, miny, maxx, maxy);
+  const bool first = grids_rebuild_at_ == 0;
+  grids_rebuild_at_ = (first ? 6 : 3) * std::max<std::int64_t>(VertexCount(), 16);
+  const double near_cell = first ? spacing / std::sqrt(2.0) : spacing;
+  near_grid_.Reset(spacing > 0 ? near_cell : 1, minx, miny, maxx, maxy);
   for (std::int32_t v = 4; v <= VertexCount(); ++v) {
     near_grid_.Add(near_grid_.CellOf(vertices[At(v)].X), near_grid_.CellOf(vertices[At(v)].Y), v);
   }
@@ -1657,6 +1660,7 @@ void Mesher::BuildRefinementGrids() {
 
 void Mesher::StopRefinementIndexes() {
   refining_ = false;
+  grids_rebuild_at_ = 0;
   near_grid_.Clear();
   segment_grid_.Clear();
   wide_segments_.clear();

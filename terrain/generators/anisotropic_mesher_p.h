@@ -304,7 +304,9 @@ class PointCells {
     return &cells_[static_cast<std::size_t>((y - y0_) * nx_ + (x0 - x0_))];
   }
   // A cell's items beyond those held in place (all of them for a cell outside the box).
-  std::span<const std::int32_t> Rest(std::int64_t cx, std::int64_t cy) const { return rest_.At(cx, cy); }
+  std::span<const std::int32_t> Rest(std::int64_t cx, std::int64_t cy) const {
+    return rest_.At(cx, cy);
+  }
   // Calls stop(item) for the cell's items until it answers true; whether it did.
   template <class F>
   bool Visit(std::int64_t cx, std::int64_t cy, F&& stop) const {
@@ -555,7 +557,8 @@ class Mesher {
   std::vector<std::int32_t> segment_ends_;  // by vertex: indexed segment records ending there
 
   bool refining_ = false;
-  std::int32_t grids_built_at_ = 0;
+  // The vertex count past which the grids are rebuilt (0: none built yet).
+  std::int64_t grids_rebuild_at_ = 0;
   PointCells near_grid_;   // vertices from 4 on
   CellGrid segment_grid_;  // segments by the plan reach of their diametral ellipse
   std::vector<std::int32_t> wide_segments_;  // those reaching too many cells

@@ -1162,6 +1162,42 @@ TEST(AnisotropicTriangulatorTest, NearestVertexAndSegmentsAgreeWithTheScansOnTie
   }
 }
 
+TEST(AnisotropicTriangulatorTest, GridsRebuiltAsTheCountGrowsKeepTheScansAnswers) {
+  // Refinement's vertices made one by one, from 20 to 20 times as many: the grids are
+  // rebuilt on the way and must still hold every vertex and segment.
+  Mesher fast, plain;
+  plain.plain_scans = true;
+  for (Mesher* m : {&fast, &plain}) {
+    m->MaxVert = 1000;
+    for (int k = 0; k < 3; ++k) m->AppendVertex(1e20 * std::cos(k * 2.0), 1e20 * std::sin(k * 2.0), 0);
+    for (int k = 0; k < 20; ++k) m->AppendVertex(k % 5 * 3, k / 5 * 4, 0);
+    for (int k = 4; k < 8; ++k) m->SetSegment(m->NewSegment(), k, k + 1);
+    m->StartRefinementIndexes();
+  }
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(-1, 13);
+  std::vector<std::int32_t> a, b;
+  while (fast.VertexCount() < 480) {
+    const double x = u(rng), y = u(rng);
+    ASSERT_EQ(fast.NewVertex(x, y), plain.NewVertex(x, y));
+    if (fast.VertexCount() % 40 != 0) continue;
+    for (double qx = -1; qx <= 13; qx += 0.7) {
+      for (double qy = -1; qy <= 13; qy += 0.9) {
+        const std::int32_t n = plain.NearestVertex(qx, qy);
+        ASSERT_EQ(fast.NearestVertex(qx, qy), n) << fast.VertexCount() << ": " << qx << " " << qy;
+        for (const std::array<std::int32_t, 3>& c :
+             {std::array<std::int32_t, 3>{n, n + 1, 4}, {n - 1, n + 2, n + 3}}) {
+          ASSERT_EQ(fast.NearestIsCorner(qx, qy, c[0], c[1], c[2]), n == c[0] || n == c[1] || n == c[2])
+              << fast.VertexCount() << ": " << qx << " " << qy;
+        }
+        fast.EncroachedSegments(fast.SegmentCount(), qx, qy, a);
+        plain.EncroachedSegments(plain.SegmentCount(), qx, qy, b);
+        ASSERT_EQ(a, b) << fast.VertexCount() << ": " << qx << " " << qy;
+      }
+    }
+  }
+}
+
 TEST(AnisotropicTriangulatorTest, NearestVertexAgreesWithTheScansWhereGridCellsOverflow) {
   // A tight cluster fills one cell past what it holds in place; vertices then appear
   // outside the grid's box, move out of and into the cluster, and are made in it.
