@@ -519,7 +519,8 @@ void Mesher::SetTriangle(std::int32_t t, std::int32_t V0, std::int32_t V1, std::
   r.MinAngle = q.MinAngle, r.Quality = q.Quality;
   r.LeastCosine = q.LeastCosine;
   PushWorst(t);
-  HintTriangle(t);
+  // Tested here: refinement writes most triangles and keeps no hints.
+  if (hint_side_ != 0 && !refining_) HintTriangle(t);
 }
 
 void Mesher::SetVertexTriangle(std::int32_t v, std::int32_t t) {
