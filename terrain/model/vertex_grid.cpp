@@ -236,6 +236,23 @@ class DenseIndex {
     const std::int32_t y1 = Bin(P.Y + kReach, E_.Min.Y, inv_y_, last_y_);
     std::int32_t best = 0;
     std::int32_t cell = -1;
+    if (x0 == x1 && y0 == y1) {
+      // The reach lies in one bucket, so P does too: the bucket searched is the one to
+      // file in.
+      std::int32_t& head = s_.heads[Slot(x0, y0)];
+      for (std::int32_t m = head; m != 0; m = s_.links[static_cast<std::size_t>(m)]) {
+        const TerrainPoint& v = s_.vertices[static_cast<std::size_t>(m)];
+        if (!GridPointsEqual(v, P)) continue;
+        if (cell < 0) cell = CellOf(P);
+        if (CellOf(v) == cell) best = m;
+      }
+      if (best != 0) return best;
+      const auto k = static_cast<std::int32_t>(s_.vertices.size());
+      s_.vertices.push_back(P);
+      s_.links[static_cast<std::size_t>(k)] = head;
+      head = k;
+      return k;
+    }
     for (std::int32_t x = x0; x <= x1; ++x) {
       for (std::int32_t y = y0; y <= y1; ++y) {
         for (std::int32_t m = s_.heads[Slot(x, y)]; m != 0; m = s_.links[static_cast<std::size_t>(m)]) {
@@ -249,10 +266,7 @@ class DenseIndex {
     if (best != 0) return best;
     const auto k = static_cast<std::int32_t>(s_.vertices.size());
     s_.vertices.push_back(P);
-    // Within the reach's buckets: the same one when the reach lies in one.
-    std::int32_t& head = s_.heads[x0 == x1 && y0 == y1
-                                      ? Slot(x0, y0)
-                                      : Slot(Bin(P.X, E_.Min.X, inv_x_, last_x_), Bin(P.Y, E_.Min.Y, inv_y_, last_y_))];
+    std::int32_t& head = s_.heads[Slot(Bin(P.X, E_.Min.X, inv_x_, last_x_), Bin(P.Y, E_.Min.Y, inv_y_, last_y_))];
     s_.links[static_cast<std::size_t>(k)] = head;
     head = k;
     return k;
