@@ -1628,10 +1628,10 @@ void Mesher::ClearQueue() {
 
 void Mesher::BuildRefinementGrids() {
   // Rebuilt each time the vertex count has grown threefold, at about a vertex a cell
-  // (the corner test's disk then takes in few beyond it). The first grid has cells
-  // for twice the count and lasts to sixfold: a graded run ends near fivefold, which
-  // then needs no rebuild. The segment cells are half as wide again as the spacing (a
-  // segment is filed in every cell its reach covers).
+  // (the corner test's disk then takes in few beyond it). The first grids are made
+  // for twice the count and last to sixfold: a graded run ends near fivefold, which
+  // then needs no rebuild. The segment cells are half as wide again as the vertex
+  // cells (a segment is filed in every cell its reach covers).
   double minx = 0, maxx = 0, miny = 0, maxy = 0;
   if (VertexCount() >= 4) {
     minx = maxx = vertices[4].X;
@@ -1645,12 +1645,11 @@ void Mesher::BuildRefinementGrids() {
   }
   const double side = std::max(maxx - minx, maxy - miny);
   const double n = std::max(16.0, static_cast<double>(VertexCount()));
-  const double spacing = side > 0 ? side / std::sqrt(n) : 0;
-  const double cell = spacing > 0 ? spacing * 1.5 : 1;
   const bool first = grids_rebuild_at_ == 0;
   grids_rebuild_at_ = (first ? 6 : 3) * std::max<std::int64_t>(VertexCount(), 16);
-  const double near_cell = first ? spacing / std::sqrt(2.0) : spacing;
-  near_grid_.Reset(spacing > 0 ? near_cell : 1, minx, miny, maxx, maxy);
+  const double spacing = side > 0 ? side / std::sqrt(first ? 2 * n : n) : 0;
+  const double cell = spacing > 0 ? spacing * 1.5 : 1;
+  near_grid_.Reset(spacing > 0 ? spacing : 1, minx, miny, maxx, maxy);
   for (std::int32_t v = 4; v <= VertexCount(); ++v) {
     near_grid_.Add(near_grid_.CellOf(vertices[At(v)].X), near_grid_.CellOf(vertices[At(v)].Y), v);
   }

@@ -496,7 +496,7 @@ class Mesher {
   void PushWorst(std::int32_t t);
   void PushWorstNow(std::int32_t t);
   // Into the heap with its current stamp.
-  void Enqueue(std::int32_t t, std::uint32_t stamp);
+  [[gnu::always_inline]] inline void Enqueue(std::int32_t t, std::uint32_t stamp);
   void FlushWorst();
   void BuildRefinementGrids();
   void HintTriangle(std::int32_t t);
