@@ -407,9 +407,16 @@ std::int32_t Mesher::AppendVertex(double X, double Y, double Z) {
   vertices.push_back({X, Y, Z});
   created.push_back(false);
   vertex_triangle_.push_back(0);
-  near_enclosing_.push_back(0);
   const std::int32_t v = VertexCount();
-  MarkNearEnclosing(v);
+  if (v >= 4) {
+    // MarkNearEnclosing's answer for a vertex beside the enclosing ones, inline.
+    const std::uint8_t near = NearEnclosing(X, Y) ? 1 : 0;
+    near_enclosing_.push_back(near);
+    near_enclosing_later_ += near;
+  } else {
+    near_enclosing_.push_back(0);
+    MarkNearEnclosing(v);
+  }
   IndexVertex(v, true);
   return v;
 }

@@ -684,6 +684,8 @@ TEST(MesherKernelTest, OrientationAtAVertexFollowsItsMovesOntoAndOffEnclosingVer
     m.SetVertex(move.v, move.x, move.y, 0);
     agree(move.step);
   }
+  m.AppendVertex(e2.X, e2.Y - 0.0006, 0);
+  agree("appended next to 2");
 }
 
 // --- Metric ------------------------------------------------------------------------------------
