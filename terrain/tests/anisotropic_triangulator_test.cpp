@@ -1097,6 +1097,42 @@ TEST(AnisotropicTriangulatorTest, IndexedLookupsGiveThePlainScansTables) {
   }
 }
 
+// The input stage's own lookup must merge input points as the scan does: near pairs
+// just within and just beyond the tolerance, chains of them, a hull corner and a
+// breakline vertex given again a hair off, a point a hair off a breakline.
+TEST(AnisotropicTriangulatorTest, InputPointsMergeAsTheScanMerges) {
+  auto points = RandomPoints(40, 20, 5);
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<double> off(-0.0015, 0.0015);
+  const std::int32_t n = points->Count();
+  for (std::int32_t k = 1; k <= n; ++k) {
+    double x = 0, y = 0, z = 0;
+    points->GetPoint(k, x, y, z);
+    for (int j = 0; j < 3; ++j) points->AddVertex(x + off(rng), y + off(rng), z);
+  }
+  points->AddVertex(19.9995, 0.0009, 1);
+  points->AddVertex(10.0009, 9.9991, 1);
+  points->AddVertex(6, 6.0005, 1);
+  std::vector<double> tables[2];
+  for (const bool plain : {true, false}) {
+    MeshRun run(plain);
+    base::Collection cons;
+    cons.Add(base::Variant(ListOf(csHull, Square(0, 0, 20))));
+    cons.Add(base::Variant(ListOf(csPath, {{2, 2, 0}, {10, 10, 0}, {18, 3, 0}})));
+    run.Go(*points, &cons, true, 3000);
+    const Mesher& m = run.mesher.Tables();
+    std::vector<double>& t = tables[plain ? 0 : 1];
+    for (std::int32_t v = 1; v <= m.VertexCount(); ++v) {
+      t.insert(t.end(), {m.vertices[At(v)].X, m.vertices[At(v)].Y, m.vertices[At(v)].Z});
+    }
+    for (std::int32_t k = 1; k <= m.SegmentCount(); ++k) {
+      t.insert(t.end(), {static_cast<double>(m.segments[At(k)].A), static_cast<double>(m.segments[At(k)].B)});
+    }
+    t.push_back(static_cast<double>(run.mesh->TriangleCount()));
+  }
+  EXPECT_EQ(tables[0], tables[1]);
+}
+
 // Breaklines the input stage rewrites (one through an input point becomes a chain, one
 // crossing an earlier one is left out, one given twice is kept once): the segment
 // index must forget the pieces that are gone.
