@@ -1327,8 +1327,8 @@ bool Mesher::LegalizeEdge(std::int32_t e) { return LegalizeEdges(&e, 1); }
   std::size_t top = 0;
   for (int k = n; k-- > 0;) stack[top++] = first[k];
   const bool shortcut = !plain_scans;
-  bool first_flipped = false;
-  bool at_first = true;
+  // The first edge is the only one popped with n - 1 left before any flip.
+  bool first_flipped = false, flipped = false;
   // Edge e's slot in a triangle and the edges and corner after it, found once: the
   // slot picks the hints too. Outside the triangle all but the slot (2) are 0.
   // Returned by value (not through references), so they stay in registers.
@@ -1347,8 +1347,6 @@ bool Mesher::LegalizeEdge(std::int32_t e) { return LegalizeEdges(&e, 1); }
     const std::int32_t e = stack[--top];
     // The next edge's record is wanted soon; fetch it while this one is settled.
     if (top > 0) __builtin_prefetch(&edges[At(stack[top - 1])]);
-    const bool is_first = at_first;
-    at_first = false;
     // Its fields, not a copy of the record: the copy went through the stack.
     const MesherEdge& r = edges[At(e)];
     if (r.IsSegment) continue;
@@ -1412,7 +1410,8 @@ bool Mesher::LegalizeEdge(std::int32_t e) { return LegalizeEdges(&e, 1); }
     ReplaceNeighbour(a1, T1, T2);
     SetAcross(T1, T2, h1b, h2a);
     SetAcross(T2, T1, h2b, h1a);
-    if (is_first) first_flipped = true;
+    if (!flipped) first_flipped = top + 1 == static_cast<std::size_t>(n);
+    flipped = true;
     if (stack.size() < top + 4) stack.resize(2 * stack.size());
     std::int32_t* const pushed = stack.data() + top;
     pushed[0] = b1, pushed[1] = a1, pushed[2] = b2, pushed[3] = a2;
