@@ -1938,13 +1938,19 @@ bool Mesher::NearestIsCorner(double X, double Y, std::int32_t a, std::int32_t b,
   // plus a column's) passes the reach; the slack covers the roundings of the cell bounds.
   const double r = reach + pad + 1e-9 * (std::abs(X) + std::abs(Y) + reach + cell);
   const double r2 = r * r;
-  auto gap2 = [cell](std::int64_t k, double p) {
-    const double lo = static_cast<double>(k) * cell, hi = static_cast<double>(k + 1) * cell;
+  // Cell k spans k * cell to (k + 1) * cell; walking the cells, one's upper bound is
+  // taken over as the next one's lower.
+  auto gap2 = [](double lo, double hi, double p) {
     const double g = p < lo ? lo - p : p > hi ? p - hi : 0;
     return g * g;
   };
   double column_gap2[kWideCells];
-  for (std::int64_t x = x0; x <= x1; ++x) column_gap2[x - x0] = gap2(x, X);
+  double column_lo = static_cast<double>(x0) * cell;
+  for (std::int64_t x = x0; x <= x1; ++x) {
+    const double hi = static_cast<double>(x + 1) * cell;
+    column_gap2[x - x0] = gap2(column_lo, hi, X);
+    column_lo = hi;
+  }
   // A corner is never closer than the best corner, and a vertex whose distance
   // overflows is not closer either, so no test of the corners is needed here; without
   // keywords the metric's distance is the plain one (the same for finite differences).
@@ -1954,8 +1960,11 @@ bool Mesher::NearestIsCorner(double X, double Y, std::int32_t a, std::int32_t b,
       if (!(d <= best_d)) return false;
       return d < best_d || v < best;
     };
+    double row_lo = static_cast<double>(y0) * cell;
     for (std::int64_t y = y0; y <= y1; ++y) {
-      const double row_gap2 = gap2(y, Y);
+      const double row_hi = static_cast<double>(y + 1) * cell;
+      const double row_gap2 = gap2(row_lo, row_hi, Y);
+      row_lo = row_hi;
       const PointCells::Cell* row = near_grid_.Row(y, x0, x1);
       for (std::int64_t x = x0; x <= x1; ++x) {
         if (row_gap2 + column_gap2[x - x0] > r2) continue;
@@ -1985,10 +1994,11 @@ bool Mesher::NearestIsCorner(double X, double Y, std::int32_t a, std::int32_t b,
 }
 
 void Mesher::SteinerPoint(std::int32_t t, double& px, double& py) {
-  const MesherTriangle r = triangles[At(t)];
-  const MesherVertex& A = vertices[At(r.V0)];
-  const MesherVertex& B = vertices[At(r.V1)];
-  const MesherVertex& C = vertices[At(r.V2)];
+  // The corners only, not the whole record.
+  const std::int32_t v0 = triangles[At(t)].V0, v1 = triangles[At(t)].V1, v2 = triangles[At(t)].V2;
+  const MesherVertex& A = vertices[At(v0)];
+  const MesherVertex& B = vertices[At(v1)];
+  const MesherVertex& C = vertices[At(v2)];
   const double gx = (A.X + B.X + C.X) / 3, gy = (A.Y + B.Y + C.Y) / 3;
   const Metric m = keywords.empty() ? Metric{} : MetricAt(gx, gy);  // no call for the identity
   double u1x = 0, u1y = 0, u2x = 0, u2y = 0;
@@ -2012,7 +2022,7 @@ void Mesher::SteinerPoint(std::int32_t t, double& px, double& py) {
   // The circumcentre lies near its triangle: the walks start there.
   walk_start_ = t;
   for (int attempt = 0; attempt < 21; ++attempt) {
-    if (LocateTriangle(px, py) != 0 && NearestIsCorner(px, py, r.V0, r.V1, r.V2)) {
+    if (LocateTriangle(px, py) != 0 && NearestIsCorner(px, py, v0, v1, v2)) {
       walk_start_ = 0;
       return;
     }
