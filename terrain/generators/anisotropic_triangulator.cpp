@@ -542,7 +542,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     CompactTriangle* kept = numbered.data() + 1;
     std::int32_t count = 0;
     bool repeated = false;
-    auto use = [&](std::int32_t v) {
+    auto use = [&](std::int32_t v) __attribute__((always_inline)) {
       std::int32_t& number = number_of[At(v)];
       if (number == 0) {
         number = ++count;

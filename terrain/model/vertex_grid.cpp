@@ -275,9 +275,8 @@ class DenseIndex {
  private:
   // Monotone in v, so a point within the tolerance lies in the reach's buckets.
   static std::int32_t Bin(double v, double min, double inverse, double last) {
-    const double q = (v - min) * inverse;
-    if (!(q > 0)) return 0;
-    return static_cast<std::int32_t>(q < last ? q : last);
+    // Finite here: clamped without branches.
+    return static_cast<std::int32_t>(std::min(std::max((v - min) * inverse, 0.0), last));
   }
   std::size_t Slot(std::int32_t x, std::int32_t y) const {
     return static_cast<std::size_t>(x) * static_cast<std::size_t>(ny_) + static_cast<std::size_t>(y);
