@@ -1591,6 +1591,10 @@ void Mesher::MarkSegmentEdges() {
 void Mesher::StartRefinementIndexes() {
   if (plain_scans) return;
   refining_ = true;
+  // With grading, refinement stops at the first worst triangle at or above the bound:
+  // such triangles never get picked, so they stay out of the queue. (A NaN bound
+  // limits nothing: min keeps 1e30.)
+  queue_limit_ = Grading ? std::min(1e30, AngleBound) : 1e30;
   // The vertex grid is rebuilt as the count grows, at one or two cells a vertex over
   // the vertices' box (two rows and two columns more at most).
   const double most = static_cast<double>(std::max<std::size_t>(vertices.capacity(), 16));
@@ -1770,12 +1774,7 @@ void Mesher::PushWorstNow(std::int32_t t) {
   if (Queueable(triangles[At(t)])) Enqueue(t, stamp);
 }
 
-bool Mesher::Queueable(const MesherTriangle& r) const {
-  if (!r.Live || !(r.Quality < 1e30)) return false;
-  // With grading, refinement stops at the first worst triangle at or above the bound:
-  // such triangles never get picked, so they stay out of the queue.
-  return !(Grading && r.Quality >= AngleBound);
-}
+bool Mesher::Queueable(const MesherTriangle& r) const { return r.Live && r.Quality < queue_limit_; }
 
 void Mesher::Enqueue(std::int32_t t, std::uint32_t stamp) {
   const std::uint64_t key = QueueKey(triangles[At(t)].Quality);

@@ -577,6 +577,7 @@ class Mesher {
   };
   // Whether refinement may pick the triangle: live, rated, and below the bound when grading.
   bool Queueable(const MesherTriangle& r) const;
+  double queue_limit_ = 1e30;  // ratings from here on are not queued (set as refinement starts)
   // The queue: buckets by the key's leading bits (64 a factor of two of the rating, a
   // window of 32 factors of two, ratings beyond it in the end buckets), each a heap,
   // and bitmaps of the buckets holding entries; the least entry heads the first of them.

@@ -575,6 +575,17 @@ TEST(MesherKernelTest, WorstTriangleFollowsTheScanAcrossTheQueuesRange) {
       }
     }
   }
+  // With grading, a worst rating exactly at the bound is never picked.
+  for (const double q : {30.0, std::nextafter(30.0, 0.0)}) {
+    Mesher fast;
+    fast.Grading = true;
+    for (int k = 0; k < 3; ++k) fast.AppendVertex(1e20 * std::cos(k * 2.0), 1e20 * std::sin(k * 2.0), 0);
+    for (int k = 0; k < 3; ++k) fast.AppendVertex(k, k * k, 0);
+    fast.SetTriangle(fast.NewTriangle(), 4, 5, 6, 0, 0, 0, {45, 45});
+    fast.SetTriangle(fast.NewTriangle(), 4, 5, 6, 0, 0, 0, {q, q});
+    fast.StartRefinementIndexes();
+    EXPECT_EQ(fast.WorstTriangle(), q < 30 ? 2 : 0) << q;
+  }
 }
 
 TEST(MesherKernelTest, PlainDistancesGiveTheIdentityMetricsAnswers) {
