@@ -22,17 +22,21 @@ void TriangleMesh::Reindex() {
     // The vertex list is the point table as it stands: only its numbers are written.
     triangles_.NumberPoints();
     const std::vector<TerrainPoint>& points = triangles_.points();
-    for (std::size_t i = 1; i < points.size(); ++i) ExtendBounds(bounds_, points[i]);
+    Extents bounds = bounds_;
+    for (std::size_t i = 1; i < points.size(); ++i) ExtendBounds(bounds, points[i]);
+    bounds_ = bounds;
     return;
   }
   // The point table is the vertex list, numbered in order of first use (copied
   // directly rather than through a point list).
   const std::vector<TerrainPoint>& grid = GridVertices();
   std::vector<TerrainPoint> points(grid.size());
+  Extents bounds = bounds_;
   for (std::size_t i = 1; i < grid.size(); ++i) {
     points[i] = TerrainPoint{grid[i].X, grid[i].Y, grid[i].Z, static_cast<double>(i)};
-    ExtendBounds(bounds_, points[i]);
+    ExtendBounds(bounds, points[i]);
   }
+  bounds_ = bounds;
   triangles_.Renumber(numbers, std::move(points), numbering != VertexNumbering::kOther);
 }
 

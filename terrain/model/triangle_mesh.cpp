@@ -71,11 +71,14 @@ void TriangleMesh::AddPoints(std::vector<TerrainPoint>&& points) {
   std::vector<TerrainPoint>& table = triangles_.EditPoints();
   table = std::move(points);
   table[0] = TerrainPoint{};
+  // Bounds kept in registers (a point's store could otherwise change them).
+  Extents bounds = bounds_;
   for (std::size_t i = 1; i < table.size(); ++i) {
     TerrainPoint& p = table[i];
     if (p.T == 0) p.T = static_cast<double>(i);
-    ExtendBounds(bounds_, p);
+    ExtendBounds(bounds, p);
   }
+  bounds_ = bounds;
 }
 
 void TriangleMesh::ReserveTriangles(std::int32_t count) {
