@@ -493,7 +493,8 @@ class Mesher {
   std::int32_t EdgeAround(std::int32_t a, std::int32_t b) const;
   void IndexSegment(std::int32_t s, bool add);
   void IndexSegmentForRefinement(std::int32_t s);
-  void PushWorst(std::int32_t t);
+  // Inline in every triangle write (a call each for a test or two).
+  [[gnu::always_inline]] inline void PushWorst(std::int32_t t);
   void PushWorstNow(std::int32_t t);
   // Into the heap with its current stamp.
   [[gnu::always_inline]] inline void Enqueue(std::int32_t t, std::uint32_t stamp);
