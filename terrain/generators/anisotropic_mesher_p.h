@@ -488,7 +488,8 @@ class Mesher {
     std::int32_t count = 0;
   };
   static std::uint64_t PairKey(std::int32_t a, std::int32_t b);
-  void IndexVertex(std::int32_t v, bool add);
+  // Inline in the vertex writes: most take one grid's add.
+  [[gnu::always_inline]] inline void IndexVertex(std::int32_t v, bool add);
   // The edge joining a and b found by turning around a, as the scan finds it.
   std::int32_t EdgeAround(std::int32_t a, std::int32_t b) const;
   void IndexSegment(std::int32_t s, bool add);
