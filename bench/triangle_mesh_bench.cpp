@@ -30,32 +30,38 @@ constexpr int kQueries = 100'000;
 constexpr double kX0 = 500000, kY0 = 5000000;  // survey-like map coordinates
 
 
-// A jittered grid split into triangles as the triangulation writes them (clockwise),
-// re-indexed.
+// A jittered grid of side x side points split into triangles as the triangulation
+// writes them (clockwise), by coordinates (not indexed yet).
+std::unique_ptr<TriangleMesh> GridTin(int side) {
+  std::mt19937_64 rng(2024);
+  std::uniform_real_distribution<double> jitter(-0.3, 0.3), z(100, 200);
+  std::vector<double> x(side * side), y(side * side), h(side * side);
+  for (int j = 0; j < side; ++j) {
+    for (int i = 0; i < side; ++i) {
+      const int k = j * side + i;
+      x[k] = kX0 + i + jitter(rng);
+      y[k] = kY0 + j + jitter(rng);
+      h[k] = z(rng);
+    }
+  }
+  auto m = std::make_unique<TriangleMesh>();
+  auto add = [&](int a, int b, int c) {
+    m->AddTriangle(x[a], y[a], h[a], 0, x[b], y[b], h[b], 0, x[c], y[c], h[c], 0);
+  };
+  for (int j = 0; j + 1 < side; ++j) {
+    for (int i = 0; i + 1 < side; ++i) {
+      const int k = j * side + i;
+      add(k, k + side, k + 1);
+      add(k + 1, k + side, k + side + 1);
+    }
+  }
+  return m;
+}
+
+// The same, re-indexed.
 TriangleMesh& Mesh() {
   static TriangleMesh* mesh = [] {
-    std::mt19937_64 rng(2024);
-    std::uniform_real_distribution<double> jitter(-0.3, 0.3), z(100, 200);
-    std::vector<double> x(kSide * kSide), y(kSide * kSide), h(kSide * kSide);
-    for (int j = 0; j < kSide; ++j) {
-      for (int i = 0; i < kSide; ++i) {
-        const int k = j * kSide + i;
-        x[k] = kX0 + i + jitter(rng);
-        y[k] = kY0 + j + jitter(rng);
-        h[k] = z(rng);
-      }
-    }
-    auto* m = new TriangleMesh();
-    auto add = [&](int a, int b, int c) {
-      m->AddTriangle(x[a], y[a], h[a], 0, x[b], y[b], h[b], 0, x[c], y[c], h[c], 0);
-    };
-    for (int j = 0; j + 1 < kSide; ++j) {
-      for (int i = 0; i + 1 < kSide; ++i) {
-        const int k = j * kSide + i;
-        add(k, k + kSide, k + 1);
-        add(k + 1, k + kSide, k + kSide + 1);
-      }
-    }
+    TriangleMesh* m = GridTin(kSide).release();
     m->Reindex();
     return m;
   }();
@@ -107,6 +113,28 @@ void BM_Reindex(benchmark::State& state) {
   Report(state, seconds, kSide * kSide);
 }
 BENCHMARK(BM_Reindex)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The first re-index of a mesh built by coordinates (500 x 500 points, ~0.5M triangles).
+void BM_ReindexByCoordinates(benchmark::State& state) {
+  constexpr int kSmall = 500;
+  double seconds = 0;
+  std::int32_t triangles = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::unique_ptr<TriangleMesh> m = GridTin(kSmall);
+    state.ResumeTiming();
+    const auto t0 = Clock::now();
+    m->Reindex();
+    seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    triangles = m->TriangleCount();
+    state.PauseTiming();
+    m.reset();
+    state.ResumeTiming();
+  }
+  state.counters["triangles"] = triangles;
+  Report(state, seconds, kSmall * kSmall);
+}
+BENCHMARK(BM_ReindexByCoordinates)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_GenerateEdgeList(benchmark::State& state) {
   TriangleMesh& m = Mesh();

@@ -249,7 +249,7 @@ class DenseIndex {
       if (best != 0) return best;
       const auto k = static_cast<std::int32_t>(s_.vertices.size());
       s_.vertices.push_back(P);
-      s_.links[static_cast<std::size_t>(k)] = head;
+      Link(k) = head;
       head = k;
       return k;
     }
@@ -267,7 +267,7 @@ class DenseIndex {
     const auto k = static_cast<std::int32_t>(s_.vertices.size());
     s_.vertices.push_back(P);
     std::int32_t& head = s_.heads[Slot(Bin(P.X, E_.Min.X, inv_x_, last_x_), Bin(P.Y, E_.Min.Y, inv_y_, last_y_))];
-    s_.links[static_cast<std::size_t>(k)] = head;
+    Link(k) = head;
     head = k;
     return k;
   }
@@ -277,6 +277,12 @@ class DenseIndex {
   static std::int32_t Bin(double v, double min, double inverse, double last) {
     // Finite here: clamped without branches.
     return static_cast<std::int32_t>(std::min(std::max((v - min) * inverse, 0.0), last));
+  }
+  // Vertex k's link; the list grows when more vertices come than were expected.
+  std::int32_t& Link(std::int32_t k) {
+    const auto at = static_cast<std::size_t>(k);
+    if (at >= s_.links.size()) s_.links.resize(2 * at);
+    return s_.links[at];
   }
   std::size_t Slot(std::int32_t x, std::int32_t y) const {
     return static_cast<std::size_t>(x) * static_cast<std::size_t>(ny_) + static_cast<std::size_t>(y);
@@ -493,20 +499,29 @@ std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangl
   constexpr std::int32_t kAhead = 8;
   Extents E;
   ResetBounds(E);
+  double spread = 0;  // 0 while every vertex has a finite X and Y
   for (std::int32_t t = 1; t <= n; ++t) {
     if (t + kAhead <= n) tris.Prefetch(static_cast<std::size_t>(t + kAhead));
     const MeshTriangle tri = tris[static_cast<std::size_t>(t)];
     ExtendBounds(E, tri.V1);
     ExtendBounds(E, tri.V2);
     ExtendBounds(E, tri.V3);
+    spread += (tri.V1.X - tri.V1.X) + (tri.V1.Y - tri.V1.Y) + (tri.V2.X - tri.V2.X) +
+              (tri.V2.Y - tri.V2.Y) + (tri.V3.X - tri.V3.X) + (tri.V3.Y - tri.V3.Y);
   }
   InitVertexGrid(E);
   // A TIN has about half as many points as triangles.
-  s.near.Clear(CoincidenceHash::BucketFor(E, n / 2.0));
   const std::size_t expected = static_cast<std::size_t>(n) / 2 + 16;
   s.vertices.reserve(expected);
-  s.cell_of.reserve(expected);
-  s.near.Reserve(expected);
+  std::optional<DenseIndex> dense;
+  if (spread == 0 && DenseIndex::Fits(E)) {
+    dense.emplace(s, E, expected);
+  } else {
+    s.near.Clear(CoincidenceHash::BucketFor(E, n / 2.0));
+    s.cell_of.reserve(expected);
+    s.near.Reserve(expected);
+  }
+  auto file = [&](const TerrainPoint& v) { return dense ? dense->FindFirstOrAdd(v) : AddVertex(s, E, v); };
 
   // A finite vertex that is an exact copy of the point its T names gets the number
   // that point's first copy got: the lookup answers the smallest matching number, and
@@ -520,11 +535,11 @@ std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangl
       const auto k = static_cast<std::size_t>(t);
       const TerrainPoint& p = pts[k];
       if (static_cast<double>(k) == t && p.X == v.X && p.Y == v.Y && p.Z == v.Z) {
-        if (known[k] == 0) known[k] = AddVertex(s, E, v);
+        if (known[k] == 0) known[k] = file(v);
         return known[k];
       }
     }
-    return AddVertex(s, E, v);
+    return file(v);
   };
   std::vector<std::int32_t> numbers(3 * static_cast<std::size_t>(n));
   for (std::int32_t t = 1; t <= n; ++t) {
@@ -534,6 +549,11 @@ std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangl
     numbers[at] = number(tri.V1);
     numbers[at + 1] = number(tri.V2);
     numbers[at + 2] = number(tri.V3);
+  }
+  if (dense) {
+    s.unfiled_from = 1;
+    s.unfiled_to = s.vertices.size();
+    s.unfiled_bounds = E;
   }
   return numbers;
 }
