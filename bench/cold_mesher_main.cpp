@@ -13,9 +13,6 @@
 // No allocator tuning: whatever the call touches first, it pays for. anisotropic_
 // mesher_bench runs it, alternating the sides.
 
-#include <sys/resource.h>
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,25 +21,10 @@
 #include "base/collection.h"
 #include "bench/cgal_mesher_yardstick.h"
 #include "bench/mesher_cases.h"
+#include "bench/process_figures.h"
 #include "terrain/generators/anisotropic_triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
-
-namespace {
-
-double CpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return 1e3 * static_cast<double>(ts.tv_sec) + 1e-6 * static_cast<double>(ts.tv_nsec);
-}
-
-long MinorFaults() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_minflt;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace mdv;
@@ -65,21 +47,21 @@ int main(int argc, char** argv) {
     base::Collection cons;
     cons.Add(base::Variant(ring));
     terrain::AnisotropicTriangulator mesher;
-    const long f0 = MinorFaults();
-    const double c0 = CpuMs();
+    const long f0 = bench::MinorFaults();
+    const double c0 = bench::CpuMs();
     const auto mesh = mesher.GetTriangleMesh(points, &cons, true, 2'000'000, 30, false);
-    cpu_ms = CpuMs() - c0;
-    faults = MinorFaults() - f0;
+    cpu_ms = bench::CpuMs() - c0;
+    faults = bench::MinorFaults() - f0;
     triangles = mesh ? mesh->TriangleCount() : 0;
   } else {
     if (!bench::HaveCgal()) {
       std::fprintf(stderr, "built without CGAL\n");
       return 3;
     }
-    const long f0 = MinorFaults();
+    const long f0 = bench::MinorFaults();
     const bench::PeerMesh m = side == "cgal" ? bench::CgalMesh(pts, hull, 30)
                                              : bench::CgalMeshWritten(pts, hull, 30);
-    faults = MinorFaults() - f0;
+    faults = bench::MinorFaults() - f0;
     cpu_ms = 1000 * m.cpu_seconds;
     triangles = static_cast<long>(m.triangles);
   }

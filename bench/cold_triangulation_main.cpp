@@ -21,8 +21,6 @@
 // No allocator tuning: whatever the timed part touches first, it pays for.
 // triangulator_bench runs it once per case and side.
 
-#include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -34,6 +32,7 @@
 #include <vector>
 
 #include "bench/cgal_yardstick.h"
+#include "bench/process_figures.h"
 #include "bench/triangulation_cases.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
@@ -48,17 +47,6 @@ long RssKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-double CpuMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return 1e3 * static_cast<double>(ts.tv_sec) + 1e-6 * static_cast<double>(ts.tv_nsec);
-}
-
-long MinorFaults() {
-  rusage ru{};
-  getrusage(RUSAGE_SELF, &ru);
-  return ru.ru_minflt;
-}
 
 // The peak RSS of this process image. Not getrusage's ru_maxrss: across exec it keeps
 // the peak of the image it replaced, which after a vfork-style spawn is the parent's.
@@ -94,15 +82,15 @@ int main(int argc, char** argv) {
     for (const terrain::TerrainPoint& p : in.points) points->AddVertex(p.X, p.Y, p.Z);
     std::vector<terrain::TerrainPoint>().swap(in.points);
     rss_before = RssKb();
-    const long f0 = MinorFaults();
-    const double c0 = CpuMs();
+    const long f0 = bench::MinorFaults();
+    const double c0 = bench::CpuMs();
     const auto t0 = std::chrono::steady_clock::now();
     terrain::Triangulator tri;
     tri.Initialise(*points, in.constraints.get());
     std::unique_ptr<terrain::TriangleMesh> mesh = tri.GetTriangleMesh();
     ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    cpu_ms = CpuMs() - c0;
-    faults = MinorFaults() - f0;
+    cpu_ms = bench::CpuMs() - c0;
+    faults = bench::MinorFaults() - f0;
     triangles = mesh ? mesh->TriangleCount() : 0;
     code = tri.LastErrorCode;
     if (argc == 5 && mesh) mesh->SaveToBinary(argv[4]);
@@ -116,11 +104,11 @@ int main(int argc, char** argv) {
     for (const terrain::TerrainPoint& p : in.points) plan.push_back({p.X, p.Y});
     std::vector<terrain::TerrainPoint>().swap(in.points);
     rss_before = RssKb();
-    const long f0 = MinorFaults();
+    const long f0 = bench::MinorFaults();
     double cpu_s = 0;
     ms = 1000 * bench::CgalCdtSecondsOnce(std::move(plan), in.segments, &cpu_s);
     cpu_ms = 1000 * cpu_s;
-    faults = MinorFaults() - f0;
+    faults = bench::MinorFaults() - f0;
   }
   std::printf("ms=%.3f maxrss_kb=%ld rss_before_kb=%ld minflt=%ld triangles=%ld code=%ld cpu_ms=%.3f\n",
               ms, MaxRssKb(), rss_before, faults, triangles, code, cpu_ms);

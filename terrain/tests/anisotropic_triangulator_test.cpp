@@ -37,6 +37,50 @@ using testing::TinOf;
 
 std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
+// The three enclosing vertices, far out on a circle, as records 1..3.
+void AppendEnclosing(Mesher& m) {
+  for (int k = 0; k < 3; ++k) m.AppendVertex(1e20 * std::cos(k * 2.0), 1e20 * std::sin(k * 2.0), 0);
+}
+
+// Enclosing vertices as a plain triangle around everything, as records 1..3.
+void AppendEnclosingTriangle(Mesher& m) {
+  m.AppendVertex(-1e20, -1e20, 0);
+  m.AppendVertex(1e20, -1e20, 0);
+  m.AppendVertex(0, 1e20, 0);
+}
+
+// A fast mesher and one with the plain scans, each built by `build` after its
+// enclosing vertices, with room for 1000 vertices.
+template <class Build>
+void BuildPair(Mesher& fast, Mesher& plain, Build build) {
+  plain.plain_scans = true;
+  for (Mesher* m : {&fast, &plain}) {
+    m->MaxVert = 1000;
+    AppendEnclosing(*m);
+    build(*m);
+  }
+}
+
+// The fast lookups at (x, y) give what the plain scans give: the nearest vertex, the
+// corner test of each triple `corners` makes of the nearest's number, the encroached
+// segments.
+template <class Corners>
+::testing::AssertionResult LookupsAsScans(const Mesher& fast, const Mesher& plain, double x, double y,
+                                          Corners corners) {
+  const std::int32_t n = plain.NearestVertex(x, y);
+  if (fast.NearestVertex(x, y) != n) return ::testing::AssertionFailure() << "nearest at " << x << " " << y;
+  for (const std::array<std::int32_t, 3>& c : corners(n)) {
+    if (fast.NearestIsCorner(x, y, c[0], c[1], c[2]) != (n == c[0] || n == c[1] || n == c[2])) {
+      return ::testing::AssertionFailure() << "corner test at " << x << " " << y << " of " << c[0];
+    }
+  }
+  std::vector<std::int32_t> a, b;
+  fast.EncroachedSegments(fast.SegmentCount(), x, y, a);
+  plain.EncroachedSegments(plain.SegmentCount(), x, y, b);
+  if (a != b) return ::testing::AssertionFailure() << "encroached segments at " << x << " " << y;
+  return ::testing::AssertionSuccess();
+}
+
 // --- The table checker ------------------------------------------------------------------
 
 // The invariants of the working tables: every edge's T1 and T2 list it, T1 running
@@ -226,9 +270,7 @@ TEST(MesherKernelTest, AngleVerdictNeverContradictsTheRating) {
   for (const char* keyword : {"", "SINK", "DSTRETCH"}) {
     SCOPED_TRACE(keyword);
     Mesher m;
-    m.AppendVertex(-1e20, -1e20, 0);
-    m.AppendVertex(1e20, -1e20, 0);
-    m.AppendVertex(0, 1e20, 0);
+    AppendEnclosingTriangle(m);
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> u(0, 100);
     const PlanPoint fixed[] = {{0, 0}, {2, 0}, {1, std::sqrt(3.0)}, {0, 2}, {2, 2},
@@ -286,9 +328,7 @@ TEST(MesherKernelTest, AngleVerdictNeverContradictsTheRating) {
 // that the rating's MinAngle lies above.
 TEST(MesherKernelTest, ASubnormalSquaredSideSettlesNoCorner) {
   Mesher m;
-  m.AppendVertex(-1e20, -1e20, 0);
-  m.AppendVertex(1e20, -1e20, 0);
-  m.AppendVertex(0, 1e20, 0);
+  AppendEnclosingTriangle(m);
   m.AppendVertex(0, 0, 0);
   m.AppendVertex(5.9089742924271142e-162, 7.42540880764511e-162, 0);
   m.AppendVertex(4.8127830366835438e+46, 6.0479021494141929e+46, 0);
@@ -308,9 +348,7 @@ TEST(MesherKernelTest, PlainSidesGiveTheMetricSidesVerdict) {
   for (const char* keyword : {"", "SINK"}) {
     SCOPED_TRACE(keyword);
     Mesher m;
-    m.AppendVertex(-1e20, -1e20, 0);
-    m.AppendVertex(1e20, -1e20, 0);
-    m.AppendVertex(0, 1e20, 0);
+    AppendEnclosingTriangle(m);
     const PlanPoint points[] = {{0, 0}, {-0.0, 3}, {-0.0, -0.0}, {2, -0.0}, {-2, 0},
                                 {1, std::sqrt(3.0)}, {1e-3, 0}, {1.7e308, 0}, {-1.7e308, 1},
                                 {0, 1.7e308}, {-1, -1.7e308}, {50, 50.000001}};
@@ -341,9 +379,7 @@ TEST(MesherKernelTest, FlipRejectionsAgreeWithTheRatings) {
   for (const char* keyword : {"", "SINK"}) {
     SCOPED_TRACE(keyword);
     Mesher m;
-    m.AppendVertex(-1e20, -1e20, 0);
-    m.AppendVertex(1e20, -1e20, 0);
-    m.AppendVertex(0, 1e20, 0);
+    AppendEnclosingTriangle(m);
     std::mt19937 rng(11);
     std::uniform_real_distribution<double> u(0, 1);
     // Each quad: the edge (V1, V2) between (V1, V2, c1) and (V2, V1, c2), both
@@ -425,9 +461,7 @@ TEST(MesherKernelTest, CachedRatingsEqualThePlainRatings) {
       plain.plain_scans = true;
       for (Mesher* m : {&fast, &plain}) {
         m->Grading = grading;
-        m->AppendVertex(-1e20, -1e20, 0);
-        m->AppendVertex(1e20, -1e20, 0);
-        m->AppendVertex(0, 1e20, 0);
+        AppendEnclosingTriangle(*m);
         for (const PlanPoint& p : points) m->AppendVertex(p.X, p.Y, 0);
         if (*keyword) m->keywords = {mesher::KeywordOf(keyword)};
         m->ComputeNormalisation();
@@ -545,7 +579,7 @@ TEST(MesherKernelTest, WorstTriangleFollowsTheScanAcrossTheQueuesRange) {
     plain.plain_scans = true;
     for (Mesher* m : {&fast, &plain}) {
       m->Grading = grading;
-      for (int k = 0; k < 3; ++k) m->AppendVertex(1e20 * std::cos(k * 2.0), 1e20 * std::sin(k * 2.0), 0);
+      AppendEnclosing(*m);
       for (int k = 0; k < 3; ++k) m->AppendVertex(k, k * k, 0);
       for (const double q : ratings) m->SetTriangle(m->NewTriangle(), 4, 5, 6, 0, 0, 0, {q, q});
       m->StartRefinementIndexes();
@@ -579,7 +613,7 @@ TEST(MesherKernelTest, WorstTriangleFollowsTheScanAcrossTheQueuesRange) {
   for (const double q : {30.0, std::nextafter(30.0, 0.0)}) {
     Mesher fast;
     fast.Grading = true;
-    for (int k = 0; k < 3; ++k) fast.AppendVertex(1e20 * std::cos(k * 2.0), 1e20 * std::sin(k * 2.0), 0);
+    AppendEnclosing(fast);
     for (int k = 0; k < 3; ++k) fast.AppendVertex(k, k * k, 0);
     fast.SetTriangle(fast.NewTriangle(), 4, 5, 6, 0, 0, 0, {45, 45});
     fast.SetTriangle(fast.NewTriangle(), 4, 5, 6, 0, 0, 0, {q, q});
@@ -599,7 +633,7 @@ TEST(MesherKernelTest, PlainDistancesGiveTheIdentityMetricsAnswers) {
                               {-1, -1.7e308}, {1e154, 1e154}, {50, 50.000001}, {4, 4}};
   for (Mesher* m : {&plain, &metric}) {
     m->MaxVert = 1000;
-    for (int k = 0; k < 3; ++k) m->AppendVertex(1e20 * std::cos(k * 2.0), 1e20 * std::sin(k * 2.0), 0);
+    AppendEnclosing(*m);
     for (const PlanPoint& p : points) m->AppendVertex(p.X, p.Y, 0);
     m->ComputeNormalisation();
     m->StartRefinementIndexes();
@@ -1178,35 +1212,23 @@ TEST(AnisotropicTriangulatorTest, NearestVertexAndSegmentsAgreeWithTheScansOnTie
        {std::vector<mesher::Keyword>{}, std::vector<mesher::Keyword>{mesher::Keyword::HStretch}}) {
     SCOPED_TRACE(keywords.size());
     Mesher fast, plain;
-    plain.plain_scans = true;
-    for (Mesher* m : {&fast, &plain}) {
-      m->MaxVert = 1000;
-      for (int k = 0; k < 3; ++k) m->AppendVertex(1e20 * std::cos(k * 2.0), 1e20 * std::sin(k * 2.0), 0);
+    BuildPair(fast, plain, [&](Mesher& m) {
       for (int i = 0; i < 12; ++i) {
-        for (int j = 0; j < 12; ++j) m->AppendVertex(i, j, 0);
+        for (int j = 0; j < 12; ++j) m.AppendVertex(i, j, 0);
       }
-      for (int i = 0; i + 1 < 12; ++i) m->SetSegment(m->NewSegment(), 4 + i, 5 + i);
-      m->keywords = keywords;
-      m->ComputeNormalisation();
-      m->StartRefinementIndexes();
-    }
-    std::vector<std::int32_t> a, b;
+      for (int i = 0; i + 1 < 12; ++i) m.SetSegment(m.NewSegment(), 4 + i, 5 + i);
+      m.keywords = keywords;
+      m.ComputeNormalisation();
+      m.StartRefinementIndexes();
+    });
+    // The corner test of a Steiner point: the nearest among the corners, beside others
+    // as near with a lower or higher number, or none of them.
+    const auto corners = [](std::int32_t n) {
+      return std::vector<std::array<std::int32_t, 3>>{
+          {n + 13, n, 2}, {n + 1, n + 12, n + 13}, {n - 1, n - 12, n + 1}, {n + 24, n + 25, n - 24}};
+    };
     for (double x = -3; x <= 14; x += 0.25) {
-      for (double y = -3; y <= 14; y += 0.5) {
-        const std::int32_t n = plain.NearestVertex(x, y);
-        ASSERT_EQ(fast.NearestVertex(x, y), n) << x << " " << y;
-        // The corner test of a Steiner point: the nearest among the corners, beside
-        // others as near with a lower or higher number, or none of them.
-        for (const std::array<std::int32_t, 3>& c : {std::array<std::int32_t, 3>{n + 13, n, 2},
-                                                     {n + 1, n + 12, n + 13}, {n - 1, n - 12, n + 1},
-                                                     {n + 24, n + 25, n - 24}}) {
-          ASSERT_EQ(fast.NearestIsCorner(x, y, c[0], c[1], c[2]), n == c[0] || n == c[1] || n == c[2])
-              << x << " " << y << " " << c[0];
-        }
-        fast.EncroachedSegments(fast.SegmentCount(), x, y, a);
-        plain.EncroachedSegments(plain.SegmentCount(), x, y, b);
-        ASSERT_EQ(a, b) << x << " " << y;
-      }
+      for (double y = -3; y <= 14; y += 0.5) ASSERT_TRUE(LookupsAsScans(fast, plain, x, y, corners));
     }
   }
 }
@@ -1215,33 +1237,23 @@ TEST(AnisotropicTriangulatorTest, GridsRebuiltAsTheCountGrowsKeepTheScansAnswers
   // Refinement's vertices made one by one, from 20 to 20 times as many: the grids are
   // rebuilt on the way and must still hold every vertex and segment.
   Mesher fast, plain;
-  plain.plain_scans = true;
-  for (Mesher* m : {&fast, &plain}) {
-    m->MaxVert = 1000;
-    for (int k = 0; k < 3; ++k) m->AppendVertex(1e20 * std::cos(k * 2.0), 1e20 * std::sin(k * 2.0), 0);
-    for (int k = 0; k < 20; ++k) m->AppendVertex(k % 5 * 3, k / 5 * 4, 0);
-    for (int k = 4; k < 8; ++k) m->SetSegment(m->NewSegment(), k, k + 1);
-    m->StartRefinementIndexes();
-  }
+  BuildPair(fast, plain, [](Mesher& m) {
+    for (int k = 0; k < 20; ++k) m.AppendVertex(k % 5 * 3, k / 5 * 4, 0);
+    for (int k = 4; k < 8; ++k) m.SetSegment(m.NewSegment(), k, k + 1);
+    m.StartRefinementIndexes();
+  });
   std::mt19937 rng(5);
   std::uniform_real_distribution<double> u(-1, 13);
-  std::vector<std::int32_t> a, b;
+  const auto corners = [](std::int32_t n) {
+    return std::vector<std::array<std::int32_t, 3>>{{n, n + 1, 4}, {n - 1, n + 2, n + 3}};
+  };
   while (fast.VertexCount() < 480) {
     const double x = u(rng), y = u(rng);
     ASSERT_EQ(fast.NewVertex(x, y), plain.NewVertex(x, y));
     if (fast.VertexCount() % 40 != 0) continue;
     for (double qx = -1; qx <= 13; qx += 0.7) {
       for (double qy = -1; qy <= 13; qy += 0.9) {
-        const std::int32_t n = plain.NearestVertex(qx, qy);
-        ASSERT_EQ(fast.NearestVertex(qx, qy), n) << fast.VertexCount() << ": " << qx << " " << qy;
-        for (const std::array<std::int32_t, 3>& c :
-             {std::array<std::int32_t, 3>{n, n + 1, 4}, {n - 1, n + 2, n + 3}}) {
-          ASSERT_EQ(fast.NearestIsCorner(qx, qy, c[0], c[1], c[2]), n == c[0] || n == c[1] || n == c[2])
-              << fast.VertexCount() << ": " << qx << " " << qy;
-        }
-        fast.EncroachedSegments(fast.SegmentCount(), qx, qy, a);
-        plain.EncroachedSegments(plain.SegmentCount(), qx, qy, b);
-        ASSERT_EQ(a, b) << fast.VertexCount() << ": " << qx << " " << qy;
+        ASSERT_TRUE(LookupsAsScans(fast, plain, qx, qy, corners)) << fast.VertexCount() << " vertices";
       }
     }
   }
@@ -1254,7 +1266,7 @@ TEST(AnisotropicTriangulatorTest, NearestVertexAgreesWithTheScansWhereGridCellsO
   plain.plain_scans = true;
   for (Mesher* m : {&fast, &plain}) {
     m->MaxVert = 1000;
-    for (int k = 0; k < 3; ++k) m->AppendVertex(1e20 * std::cos(k * 2.0), 1e20 * std::sin(k * 2.0), 0);
+    AppendEnclosing(*m);
     for (const PlanPoint p : {PlanPoint{0, 0}, {100, 0}, {100, 100}, {0, 100}}) m->AppendVertex(p.X, p.Y, 0);
     for (int k = 0; k < 40; ++k) m->AppendVertex(50 + 0.01 * (k % 7), 50 + 0.013 * (k / 7), 0);
     m->StartRefinementIndexes();
