@@ -770,6 +770,13 @@ bool EdgeAngleBelow(const MetricSides& s, double c0) {
   return below(-(s.u2x * s.u1x + s.u2y * s.u1y), l2, l1);
 }
 
+[[gnu::always_inline]] inline double Mesher::RatioAtan(double r) const {
+  const auto bits = std::bit_cast<std::uint64_t>(r);
+  AtanSlot& slot = atan_cache_[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 56)];
+  if (slot.key != bits) slot = {bits, std::atan(r)};
+  return slot.value;
+}
+
 [[gnu::always_inline]] inline void Mesher::SideAngles(double y, double x, double& forward,
                                                       double& backward) const {
   // A zero or NaN product (a zero or NaN part, or an underflow, which ArcTan2 rates as
@@ -779,25 +786,19 @@ bool EdgeAngleBelow(const MetricSides& s, double c0) {
     backward = ArcTan2(-y, -x);
     return;
   }
-  const double r = y / x;  // also (-y) / (-x)
-  const auto bits = std::bit_cast<std::uint64_t>(r);
-  AtanSlot& slot = atan_cache_[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 56)];
-  if (slot.key != bits) slot = {bits, std::atan(r)};
-  // The rest of ArcTan2 from the ratio's arc tangent, both ways round.
-  const double v = slot.value;
+  // The rest of ArcTan2 from the ratio's arc tangent, both ways round (the ratio is
+  // also (-y) / (-x)).
+  const double v = RatioAtan(y / x);
   forward = x > 0 ? v : y > 0 ? v + kPi : v - kPi;
   backward = x < 0 ? v : y < 0 ? v + kPi : v - kPi;
 }
 
 [[gnu::always_inline]] inline double Mesher::SideAngle(double y, double x) const {
   if (plain_scans || !(std::abs(x * y) > 0)) return ArcTan2(y, x);
-  const double r = y / x;
-  const auto bits = std::bit_cast<std::uint64_t>(r);
-  AtanSlot& slot = atan_cache_[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 56)];
-  if (slot.key != bits) slot = {bits, std::atan(r)};
   // The rest of ArcTan2 from the ratio's arc tangent.
-  if (x > 0) return slot.value;
-  return y > 0 ? slot.value + kPi : slot.value - kPi;
+  const double v = RatioAtan(y / x);
+  if (x > 0) return v;
+  return y > 0 ? v + kPi : v - kPi;
 }
 
 bool Mesher::PlainSides(std::int32_t a, std::int32_t b, std::int32_t c, MetricSides& s) const {

@@ -510,6 +510,8 @@ class Mesher {
   // recurs in the ratings of the triangles around it (both ways round give one ratio),
   // and the library call is most of a rating's cost.
   double SideAngle(double y, double x) const;
+  // The arc tangent of a ratio through the cache, keyed by the ratio's bits.
+  double RatioAtan(double r) const;
   // ArcTan2(y, x) and ArcTan2(-y, -x) from one lookup.
   void SideAngles(double y, double x, double& forward, double& backward) const;
   // Sides as the identity's without its products, when no keyword sets a metric and
