@@ -206,14 +206,6 @@ void CellGrid::Rehash(std::size_t slots) {
   }
 }
 
-void CellGrid::Reserve(std::size_t items) {
-  cells_.reserve(items);
-  pool_.reserve(2 * items);  // a new cell's first room
-  // A third full at most once all are filed; growing takes four slots a cell, up to
-  // twice the pages.
-  Rehash((items + 1) * 3);
-}
-
 void CellGrid::Remove(std::int64_t cx, std::int64_t cy, std::int32_t item) {
   const std::int64_t d = DenseIndex(cx, cy);
   const std::int32_t c = d >= 0 ? dense_[static_cast<std::size_t>(d)] : Find(Key(cx, cy));
@@ -319,7 +311,6 @@ void Mesher::ReserveVertices(std::int64_t input) {
   near_enclosing_.reserve(room);
   vertex_triangle_.reserve(room);
   segment_ends_.reserve(room);
-  if (!plain_scans) find_vertex_grid_.Reserve(static_cast<std::size_t>(count));
 }
 
 [[gnu::cold, gnu::noinline]] void Mesher::Message(const std::string& text) {

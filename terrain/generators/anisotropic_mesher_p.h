@@ -223,8 +223,6 @@ class CellGrid {
   }
   void Add(std::int64_t cx, std::int64_t cy, std::int32_t item);
   void Remove(std::int64_t cx, std::int64_t cy, std::int32_t item);
-  // Room for `items` items in cells of their own, so that filing them moves nothing.
-  void Reserve(std::size_t items);
   // The cell's items in the order added (empty for a cell never used); valid until the
   // next Add or Remove.
   std::span<const std::int32_t> At(std::int64_t cx, std::int64_t cy) const;
