@@ -28,9 +28,8 @@ struct GridState {
   std::vector<std::int32_t> cell_of;  // by vertex number: i * 101 + j, -1 when not filed
   CoincidenceHash near;
   // A re-index of a point table files its vertices in a grid of its own (DenseIndex);
-  // vertices unfiled_from..unfiled_to - 1 go into `near` and `cell_of`, against the
-  // bounds it used, only when a later lookup asks.
-  std::size_t unfiled_from = 1;
+  // vertices 1..unfiled_to - 1 go into `near` and `cell_of`, against the bounds it
+  // used, only when a later lookup asks.
   std::size_t unfiled_to = 1;
   Extents unfiled_bounds{};
   // The dense grid's buckets (their newest vertex) and by vertex the next older one.
@@ -52,6 +51,20 @@ std::int32_t CellNumber(double v, double min, double size) {
   if (!(q >= -0.5 && q <= kGridLast + 0.5)) return -1;
   // In range, so CLng cannot overflow: round half to even as it does.
   return static_cast<std::int32_t>(std::nearbyint(q));
+}
+
+// P's cell against E as i * 101 + j, or -1 when it lies outside the grid.
+std::int32_t CellIndex(const GridState& s, const Extents& E, const TerrainPoint& P) {
+  const std::int32_t i = CellNumber(P.X, E.Min.X, s.cell_width);
+  const std::int32_t j = CellNumber(P.Y, E.Min.Y, s.cell_height);
+  return i < 0 || j < 0 ? -1 : i * (kGridLast + 1) + j;
+}
+
+// Leaves the vertex list's filing in `near` and `cell_of` to the first lookup after a
+// re-index through its own grid over E.
+void LeaveUnfiled(GridState& s, const Extents& E) {
+  s.unfiled_to = s.vertices.size();
+  s.unfiled_bounds = E;
 }
 
 }  // namespace
@@ -117,17 +130,7 @@ void InitVertexGrid(const Extents& E) {
   // Vertices already in the list belong to no cell of the new grid.
   s.cell_of.assign(s.vertices.size(), -1);
   s.near.Clear();
-  s.unfiled_from = s.unfiled_to = 1;
-}
-
-bool VertexGridCell(const Extents& E, const TerrainPoint& P, std::int32_t& i, std::int32_t& j) {
-  const GridState& s = State();
-  const std::int32_t ci = CellNumber(P.X, E.Min.X, s.cell_width);
-  const std::int32_t cj = CellNumber(P.Y, E.Min.Y, s.cell_height);
-  if (ci < 0 || cj < 0) return false;
-  i = ci;
-  j = cj;
-  return true;
+  s.unfiled_to = 1;
 }
 
 bool GridPointsEqual(const TerrainPoint& A, const TerrainPoint& B) {
@@ -144,27 +147,24 @@ namespace {
   s.cell_of.resize(s.vertices.size(), -1);
   s.near.Clear(CoincidenceHash::BucketFor(E, static_cast<double>(to)));
   s.near.Reserve(to);
-  for (std::size_t k = s.unfiled_from; k < to; ++k) {
+  for (std::size_t k = 1; k < to; ++k) {
     const TerrainPoint& p = s.vertices[k];
-    s.cell_of[k] = CellNumber(p.X, E.Min.X, s.cell_width) * (kGridLast + 1) +
-                   CellNumber(p.Y, E.Min.Y, s.cell_height);
+    s.cell_of[k] = CellIndex(s, E, p);
     s.near.Add(static_cast<std::int32_t>(k), p.X, p.Y);
   }
-  s.unfiled_from = s.unfiled_to = 1;
+  s.unfiled_to = 1;
 }
 
 // AddQuadVertex on the module state s.
 std::int32_t AddVertex(GridState& s, const Extents& E, const TerrainPoint& P) {
-  if (s.unfiled_to > s.unfiled_from) FileUnfiled(s);
-  const std::int32_t i = CellNumber(P.X, E.Min.X, s.cell_width);
-  const std::int32_t j = CellNumber(P.Y, E.Min.Y, s.cell_height);
-  if (i < 0 || j < 0) {
+  if (s.unfiled_to > 1) FileUnfiled(s);
+  const std::int32_t cell = CellIndex(s, E, P);
+  if (cell < 0) {
     platform::Host().MessageBox(
         "Errore AddQuadVertex. Impossibile aggiungere il vertice fuori dai limiti specificati",
         platform::kMbOkOnly, "");
     return 0;
   }
-  const std::int32_t cell = i * (kGridLast + 1) + j;
   // Filed under the number it gets when nothing coincides.
   const auto k = static_cast<std::int32_t>(s.vertices.size());
   const std::int32_t found = s.near.FindFirstOrAdd(k, P.X, P.Y, [&](std::int32_t m) {
@@ -287,10 +287,7 @@ class DenseIndex {
   std::size_t Slot(std::int32_t x, std::int32_t y) const {
     return static_cast<std::size_t>(x) * static_cast<std::size_t>(ny_) + static_cast<std::size_t>(y);
   }
-  std::int32_t CellOf(const TerrainPoint& p) const {
-    return CellNumber(p.X, E_.Min.X, s_.cell_width) * (kGridLast + 1) +
-           CellNumber(p.Y, E_.Min.Y, s_.cell_height);
-  }
+  std::int32_t CellOf(const TerrainPoint& p) const { return CellIndex(s_, E_, p); }
 
   GridState& s_;
   const Extents E_;
@@ -471,11 +468,7 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
       *out++ = number;
     }
   }
-  if (dense) {
-    s.unfiled_from = 1;
-    s.unfiled_to = s.vertices.size();
-    s.unfiled_bounds = E;
-  }
+  if (dense) LeaveUnfiled(s, E);
   if (numbering != nullptr) {
     *numbering = same ? VertexNumbering::kSame : fresh ? VertexNumbering::kCopies : VertexNumbering::kOther;
   }
@@ -550,11 +543,7 @@ std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangl
     numbers[at + 1] = number(tri.V2);
     numbers[at + 2] = number(tri.V3);
   }
-  if (dense) {
-    s.unfiled_from = 1;
-    s.unfiled_to = s.vertices.size();
-    s.unfiled_bounds = E;
-  }
+  if (dense) LeaveUnfiled(s, E);
   return numbers;
 }
 

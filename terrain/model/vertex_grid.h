@@ -37,10 +37,6 @@ double GridCellHeight();
 // Sets the cell size from E and empties every cell.
 void InitVertexGrid(const Extents& E);
 
-// The cell (i, j) that P is filed in against E; false when either number lies
-// outside 0..100 (or P is not a finite position).
-bool VertexGridCell(const Extents& E, const TerrainPoint& P, std::int32_t& i, std::int32_t& j);
-
 // The number of the vertex that coincides with P in P's cell (the first filed one),
 // adding P to the list and the cell when there is none. A cell outside the grid shows
 // "Errore AddQuadVertex. Impossibile aggiungere il vertice fuori dai limiti
