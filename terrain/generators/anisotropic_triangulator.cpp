@@ -496,7 +496,6 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
   // reads them in order and renumbers none); points no kept triangle names, which it
   // would drop, stay out. An enclosing corner names no point: such a mesh goes in by
   // coordinates, all points first.
-  bool by_number = with_constraints;
   std::vector<TerrainPoint> output_points(1);
   std::vector<CompactTriangle> numbered(1);
   // By vertex, its number in the order of first use by a kept triangle (0 before).
@@ -577,15 +576,13 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     repeated_corner = repeated;
     return true;
   };
-  if (by_number && emit_numbered()) {
+  if (with_constraints && emit_numbered()) {
     mesh->AddPoints(std::move(output_points));
     mesh->AddTriangles(std::move(numbered));
   } else {
-    by_number = false;
+    // emit_numbered leaves the counts alone when it gives up, but not the uses.
     std::vector<CompactTriangle>().swap(numbered);
     std::fill(used.begin(), used.end(), 0);
-    used_count = 0;
-    repeated_corner = false;
     output_points.assign(1, TerrainPoint{});
     output_points.reserve(m.vertices.size());
     for (std::int32_t v = 4; v <= m.VertexCount(); ++v) {
