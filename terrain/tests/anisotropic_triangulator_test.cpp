@@ -42,6 +42,14 @@ void AppendEnclosing(Mesher& m) {
   for (int k = 0; k < 3; ++k) m.AppendVertex(1e20 * std::cos(k * 2.0), 1e20 * std::sin(k * 2.0), 0);
 }
 
+// The enclosing vertices where a run places them, as records 1..3.
+void AppendRunEnclosing(Mesher& m) {
+  for (int k = 0; k < 3; ++k) {
+    const double a = 0.123 + k * 2 * kPi / 3;
+    m.AppendVertex(1e20 * std::cos(a), 1e20 * std::sin(a), 0);
+  }
+}
+
 // Enclosing vertices as a plain triangle around everything, as records 1..3.
 void AppendEnclosingTriangle(Mesher& m) {
   m.AppendVertex(-1e20, -1e20, 0);
@@ -221,10 +229,7 @@ std::unique_ptr<PointList> RandomPoints(std::int32_t n, double side, unsigned se
 Mesher Triangulated(const std::vector<PlanPoint>& pts, bool grading = true) {
   Mesher m;
   m.Grading = grading;
-  for (int k = 0; k < 3; ++k) {
-    const double a = 0.123 + k * 2 * kPi / 3;
-    m.AppendVertex(1e20 * std::cos(a), 1e20 * std::sin(a), 0);
-  }
+  AppendRunEnclosing(m);
   for (const PlanPoint& p : pts) m.AppendVertex(p.X, p.Y, 0);
   m.ComputeNormalisation();
   m.BuildEnclosingTriangulation();
@@ -285,10 +290,17 @@ TEST(MesherKernelTest, AngleVerdictNeverContradictsTheRating) {
         {4, 12, 13}, {13, 12, 4}, {1, 2, 9}, {1, 4, 5}, {5, 4, 1}};
     for (int i = 0; i < 3000; ++i) corners.push_back({pick(rng), pick(rng), pick(rng)});
     int decided = 0, asked = 0;
+    // Bounds at, beside and away from a rating; the verdicts are kept by place.
+    const auto bounds = [](double rating) {
+      return std::array{rating,         std::nextafter(rating, -1.0), std::nextafter(rating, 100.0),
+                        rating - 1e-9,  rating + 1e-9, rating - 1e-4, rating + 1e-4,
+                        rating - 1,     rating + 1,    0.0,           30.0,
+                        60.0,           90.0};
+    };
     for (const auto& [a, b, c] : corners) {
       if (a == b || b == c || a == c) continue;
       // The triangle and its turn (b, c, a): together they ask all three corners.
-      bool either[13] = {};
+      std::array<bool, std::tuple_size_v<decltype(bounds(0.0))>> either{};
       for (const auto& [p, q, r] : {std::array{a, b, c}, std::array{b, c, a}}) {
         const mesher::Quality rated = m.TriangleQuality(p, q, r);
         const double rating = rated.MinAngle;
@@ -296,9 +308,7 @@ TEST(MesherKernelTest, AngleVerdictNeverContradictsTheRating) {
         // The rating's own cosine stands for its MinAngle: never clearly below itself.
         ASSERT_FALSE(mesher::EdgeAngleBelow(sides, rated.LeastCosine)) << p << " " << q << " " << r;
         int k = 0;
-        for (double bound : {rating, std::nextafter(rating, -1.0), std::nextafter(rating, 100.0),
-                             rating - 1e-9, rating + 1e-9, rating - 1e-4, rating + 1e-4,
-                             rating - 1, rating + 1, 0.0, 30.0, 60.0, 90.0}) {
+        for (const double bound : bounds(rating)) {
           const bool below = mesher::EdgeAngleBelow(sides, CosineOf(bound));
           if (below) {
             ASSERT_FALSE(rating > bound) << p << " " << q << " " << r << " at " << bound;
@@ -308,9 +318,7 @@ TEST(MesherKernelTest, AngleVerdictNeverContradictsTheRating) {
       }
       const double rating = m.TriangleQuality(a, b, c).MinAngle;
       int k = 0;
-      for (double bound : {rating, std::nextafter(rating, -1.0), std::nextafter(rating, 100.0),
-                           rating - 1e-9, rating + 1e-9, rating - 1e-4, rating + 1e-4,
-                           rating - 1, rating + 1, 0.0, 30.0, 60.0, 90.0}) {
+      for (const double bound : bounds(rating)) {
         if (bound - rating >= 1 && bound < 90) {
           ++asked;
           decided += either[k] ? 1 : 0;
@@ -466,7 +474,11 @@ TEST(MesherKernelTest, CachedRatingsEqualThePlainRatings) {
         if (*keyword) m->keywords = {mesher::KeywordOf(keyword)};
         m->ComputeNormalisation();
       }
-      const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+      // Both ratings bit for bit (a signed zero or a NaN's payload included).
+      const auto same = [](const mesher::Quality& x, const mesher::Quality& y) {
+        const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+        return bits(x.MinAngle) == bits(y.MinAngle) && bits(x.Quality) == bits(y.Quality);
+      };
       // Three times over, so later passes read what the earlier left in the caches.
       for (int pass = 0; pass < 3; ++pass) {
         if (pass == 2) {
@@ -483,8 +495,7 @@ TEST(MesherKernelTest, CachedRatingsEqualThePlainRatings) {
               if (a == b || b == c || a == c) continue;
               const mesher::Quality f = fast.TriangleQuality(a, b, c);
               const mesher::Quality p = plain.TriangleQuality(a, b, c);
-              ASSERT_EQ(bits(f.MinAngle), bits(p.MinAngle)) << a << " " << b << " " << c;
-              ASSERT_EQ(bits(f.Quality), bits(p.Quality)) << a << " " << b << " " << c;
+              ASSERT_TRUE(same(f, p)) << a << " " << b << " " << c;
             }
           }
         }
@@ -498,17 +509,14 @@ TEST(MesherKernelTest, CachedRatingsEqualThePlainRatings) {
           fast.FanQualities(v, n, v[n], fan);
           for (int k = 0; k < n; ++k) {
             const mesher::Quality p = plain.TriangleQuality(v[k], v[(k + 1) % n], v[n]);
-            ASSERT_EQ(bits(fan[k].MinAngle), bits(p.MinAngle)) << i << " fan " << k;
-            ASSERT_EQ(bits(fan[k].Quality), bits(p.Quality)) << i << " fan " << k;
+            ASSERT_TRUE(same(fan[k], p)) << i << " fan " << k;
           }
           mesher::Quality q1, q2;
           fast.FlipQualities(v[0], v[1], v[2], v[3], q1, q2);
           const mesher::Quality p1 = plain.TriangleQuality(v[0], v[1], v[2]);
           const mesher::Quality p2 = plain.TriangleQuality(v[1], v[0], v[3]);
-          ASSERT_EQ(bits(q1.MinAngle), bits(p1.MinAngle)) << i << " flip";
-          ASSERT_EQ(bits(q1.Quality), bits(p1.Quality)) << i << " flip";
-          ASSERT_EQ(bits(q2.MinAngle), bits(p2.MinAngle)) << i << " flip";
-          ASSERT_EQ(bits(q2.Quality), bits(p2.Quality)) << i << " flip";
+          ASSERT_TRUE(same(q1, p1)) << i << " flip";
+          ASSERT_TRUE(same(q2, p2)) << i << " flip";
         }
       }
     }
@@ -547,10 +555,7 @@ TEST(MesherKernelTest, APointExactlyOnAnEdgeSplitsItAsThePlainRunDoes) {
     for (int plain = 0; plain < 2; ++plain) {
       Mesher& m = tables[plain];
       m.plain_scans = plain == 1;
-      for (int k = 0; k < 3; ++k) {
-        const double a = 0.123 + k * 2 * kPi / 3;
-        m.AppendVertex(1e20 * std::cos(a), 1e20 * std::sin(a), 0);
-      }
+      AppendRunEnclosing(m);
       for (const PlanPoint& p : cases[c]) m.AppendVertex(p.X, p.Y, 0);
       m.ComputeNormalisation();
       m.BuildEnclosingTriangulation();
@@ -687,10 +692,7 @@ TEST(MesherKernelTest, FindsVerticesWithinTheTolerance) {
 // an enclosing vertex (the formulas round differently there).
 TEST(MesherKernelTest, OrientationAtAVertexFollowsItsMovesOntoAndOffEnclosingVertices) {
   Mesher m;
-  for (int k = 0; k < 3; ++k) {
-    const double a = 0.123 + k * 2 * kPi / 3;
-    m.AppendVertex(1e20 * std::cos(a), 1e20 * std::sin(a), 0);
-  }
+  AppendRunEnclosing(m);
   const mesher::MesherVertex e1 = m.vertices[1], e2 = m.vertices[2];
   for (const PlanPoint& p : std::vector<PlanPoint>{{3, 1}, {-2, 5}, {7, -4}, {1, 1}}) {
     m.AppendVertex(p.X, p.Y, 0);
