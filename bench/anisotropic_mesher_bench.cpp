@@ -25,7 +25,6 @@
 //     x_sort           wall time / std::sort of as many doubles as output triangles
 
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -39,6 +38,7 @@
 #include "base/collection.h"
 #include "bench/cgal_mesher_yardstick.h"
 #include "bench/mesher_cases.h"
+#include "bench/process_figures.h"
 #include "bench/yardstick.h"
 #include "terrain/generators/anisotropic_mesher_p.h"
 #include "terrain/generators/anisotropic_triangulator.h"
@@ -52,12 +52,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double ProcessCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
-
 struct MeshFigures {
   double seconds = 0;
   double cpu_seconds = 0;
@@ -66,22 +60,17 @@ struct MeshFigures {
 };
 
 MeshFigures RunMesher(std::int32_t n, bool grading, std::int32_t max_vert, bool plain) {
-  const auto pts = bench::MesherPoints(n);
   PointList points;
-  for (const auto& p : pts) points.AddVertex(p.x, p.y, 0);
-  auto hull = std::make_shared<PointList>();
-  hull->Model = csHull;
-  for (const auto& p : bench::MesherHull()) hull->AddVertex(p.x, p.y, 0);
   base::Collection cons;
-  cons.Add(base::Variant(hull));
+  bench::MesherInput(n, points, cons);
   AnisotropicTriangulator mesher;
   mesher.Tables().plain_scans = plain;
-  const double c0 = ProcessCpuSeconds();
+  const double c0 = bench::CpuSeconds();
   const auto t0 = Clock::now();
   auto mesh = mesher.GetTriangleMesh(points, &cons, grading, max_vert, 30, false);
   MeshFigures f;
   f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-  f.cpu_seconds = ProcessCpuSeconds() - c0;
+  f.cpu_seconds = bench::CpuSeconds() - c0;
   const mesher::Mesher& m = mesher.Tables();
   f.vertices = m.VertexCount() - 3;
   f.added = m.VertexCount() - m.input_count;

@@ -4,10 +4,10 @@
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
+
+#include "bench/process_figures.h"
 #endif
 
 namespace mdv::bench {
@@ -15,12 +15,6 @@ namespace mdv::bench {
 #if MDV_HAVE_CGAL
 
 namespace {
-
-double ProcessCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
 
 using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
 using Cdt = CGAL::Constrained_Delaunay_triangulation_2<Kernel>;
@@ -35,7 +29,7 @@ std::vector<Kernel::Point_2> ToCgal(const std::vector<PeerPoint>& points) {
 double RunOnce(const std::vector<Kernel::Point_2>& pts,
                const std::vector<std::pair<PeerPoint, PeerPoint>>& segments,
                double* cpu_seconds = nullptr) {
-  const double c0 = ProcessCpuSeconds();
+  const double c0 = CpuSeconds();
   const auto t0 = std::chrono::steady_clock::now();
   Cdt cdt;
   cdt.insert(pts.begin(), pts.end());
@@ -44,7 +38,7 @@ double RunOnce(const std::vector<Kernel::Point_2>& pts,
   }
   // The triangulation's teardown is not timed, as ours is not.
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  if (cpu_seconds) *cpu_seconds = ProcessCpuSeconds() - c0;
+  if (cpu_seconds) *cpu_seconds = CpuSeconds() - c0;
   return wall;
 }
 

@@ -15,7 +15,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "base/collection.h"
@@ -34,18 +33,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s ours|cgal|cgal-written N\n", argv[0]);
     return 2;
   }
-  const auto pts = bench::MesherPoints(static_cast<std::int32_t>(n));
-  const auto hull = bench::MesherHull();
   double cpu_ms = 0;
   long faults = 0, triangles = 0;
   if (side == "ours") {
     terrain::PointList points;
-    for (const auto& p : pts) points.AddVertex(p.x, p.y, 0);
-    auto ring = std::make_shared<terrain::PointList>();
-    ring->Model = terrain::csHull;
-    for (const auto& p : hull) ring->AddVertex(p.x, p.y, 0);
     base::Collection cons;
-    cons.Add(base::Variant(ring));
+    bench::MesherInput(static_cast<std::int32_t>(n), points, cons);
     terrain::AnisotropicTriangulator mesher;
     const long f0 = bench::MinorFaults();
     const double c0 = bench::CpuMs();
@@ -58,6 +51,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "built without CGAL\n");
       return 3;
     }
+    const auto pts = bench::MesherPoints(static_cast<std::int32_t>(n));
+    const auto hull = bench::MesherHull();
     const long f0 = bench::MinorFaults();
     const bench::PeerMesh m = side == "cgal" ? bench::CgalMesh(pts, hull, 30)
                                              : bench::CgalMeshWritten(pts, hull, 30);

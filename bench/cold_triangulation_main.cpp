@@ -47,7 +47,6 @@ long RssKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-
 // The peak RSS of this process image. Not getrusage's ru_maxrss: across exec it keeps
 // the peak of the image it replaced, which after a vfork-style spawn is the parent's.
 long MaxRssKb() {

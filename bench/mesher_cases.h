@@ -3,10 +3,14 @@
 // and the peer, in this process and in a fresh one.
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "base/collection.h"
+#include "base/variant.h"
 #include "bench/cgal_yardstick.h"
+#include "terrain/model/point_list.h"
 
 namespace mdv::bench {
 
@@ -23,6 +27,16 @@ inline std::vector<PeerPoint> MesherPoints(std::int32_t n) {
 // Closed: the first corner again at the end.
 inline std::vector<PeerPoint> MesherHull() {
   return {{0, 0}, {kMesherSide, 0}, {kMesherSide, kMesherSide}, {0, kMesherSide}, {0, 0}};
+}
+
+// The same points as our mesher's input: the point list, and the hull as its one
+// constraint.
+inline void MesherInput(std::int32_t n, terrain::PointList& points, base::Collection& constraints) {
+  for (const PeerPoint& p : MesherPoints(n)) points.AddVertex(p.x, p.y, 0);
+  auto hull = std::make_shared<terrain::PointList>();
+  hull->Model = terrain::csHull;
+  for (const PeerPoint& p : MesherHull()) hull->AddVertex(p.x, p.y, 0);
+  constraints.Add(base::Variant(hull));
 }
 
 }  // namespace mdv::bench

@@ -6,12 +6,15 @@
 
 namespace mdv::bench {
 
-// Process CPU time in milliseconds.
-inline double CpuMs() {
+// Process CPU time in seconds.
+inline double CpuSeconds() {
   timespec ts{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return 1e3 * static_cast<double>(ts.tv_sec) + 1e-6 * static_cast<double>(ts.tv_nsec);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
+
+// The same in milliseconds.
+inline double CpuMs() { return 1e3 * CpuSeconds(); }
 
 inline long MinorFaults() {
   rusage ru{};

@@ -4,8 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -14,6 +12,8 @@ extern char** environ;
 #include <vector>
 
 #include <benchmark/benchmark.h>
+
+extern char** environ;
 
 namespace mdv::bench {
 
