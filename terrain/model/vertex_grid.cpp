@@ -246,12 +246,7 @@ class DenseIndex {
         if (cell < 0) cell = CellOf(P);
         if (CellOf(v) == cell) best = m;
       }
-      if (best != 0) return best;
-      const auto k = static_cast<std::int32_t>(s_.vertices.size());
-      s_.vertices.push_back(P);
-      Link(k) = head;
-      head = k;
-      return k;
+      return best != 0 ? best : Append(P, head);
     }
     for (std::int32_t x = x0; x <= x1; ++x) {
       for (std::int32_t y = y0; y <= y1; ++y) {
@@ -264,15 +259,18 @@ class DenseIndex {
       }
     }
     if (best != 0) return best;
+    return Append(P, s_.heads[Slot(Bin(P.X, E_.Min.X, inv_x_, last_x_), Bin(P.Y, E_.Min.Y, inv_y_, last_y_))]);
+  }
+
+ private:
+  // P as a new vertex at the front of its bucket's list; its number.
+  std::int32_t Append(const TerrainPoint& P, std::int32_t& head) {
     const auto k = static_cast<std::int32_t>(s_.vertices.size());
     s_.vertices.push_back(P);
-    std::int32_t& head = s_.heads[Slot(Bin(P.X, E_.Min.X, inv_x_, last_x_), Bin(P.Y, E_.Min.Y, inv_y_, last_y_))];
     Link(k) = head;
     head = k;
     return k;
   }
-
- private:
   // Monotone in v, so a point within the tolerance lies in the reach's buckets.
   static std::int32_t Bin(double v, double min, double inverse, double last) {
     // Finite here: clamped without branches.
@@ -298,6 +296,21 @@ class DenseIndex {
   double last_x_ = 0;
   double last_y_ = 0;
 };
+
+// Starts a re-index's filing over E (the module's grid set up, room taken for `room`
+// vertices): through a dense index of its own, sized for `points`, when every position
+// is finite (`spread` 0) and E fits one; otherwise through the hash, with buckets for
+// half of `n`.
+std::optional<DenseIndex> StartFiling(GridState& s, const Extents& E, double spread,
+                                      std::size_t points, std::size_t room, double n) {
+  InitVertexGrid(E);
+  s.vertices.reserve(room);
+  if (spread == 0 && DenseIndex::Fits(E)) return std::optional<DenseIndex>(std::in_place, s, E, points);
+  s.near.Clear(CoincidenceHash::BucketFor(E, n / 2.0));
+  s.cell_of.reserve(room);
+  s.near.Reserve(room);
+  return std::nullopt;
+}
 
 // IndexTriangleVertices of a compact table: its corners are point numbers, so each
 // point's coordinates are read and looked up once, not once per triangle around it.
@@ -370,17 +383,8 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
       }
     }
   }
-  InitVertexGrid(E);
   // No more vertices than points named.
-  s.vertices.reserve(distinct + 1);
-  std::optional<DenseIndex> dense;
-  if (spread == 0 && DenseIndex::Fits(E)) {
-    dense.emplace(s, E, distinct);
-  } else {
-    s.near.Clear(CoincidenceHash::BucketFor(E, n / 2.0));
-    s.cell_of.reserve(distinct + 1);
-    s.near.Reserve(distinct + 1);
-  }
+  std::optional<DenseIndex> dense = StartFiling(s, E, spread, distinct, distinct + 1, n);
 
   bool fresh = true;  // every lookup so far filed its own point
   auto file = [&](std::int32_t k) {
@@ -502,18 +506,9 @@ std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangl
     spread += (tri.V1.X - tri.V1.X) + (tri.V1.Y - tri.V1.Y) + (tri.V2.X - tri.V2.X) +
               (tri.V2.Y - tri.V2.Y) + (tri.V3.X - tri.V3.X) + (tri.V3.Y - tri.V3.Y);
   }
-  InitVertexGrid(E);
   // A TIN has about half as many points as triangles.
   const std::size_t expected = static_cast<std::size_t>(n) / 2 + 16;
-  s.vertices.reserve(expected);
-  std::optional<DenseIndex> dense;
-  if (spread == 0 && DenseIndex::Fits(E)) {
-    dense.emplace(s, E, expected);
-  } else {
-    s.near.Clear(CoincidenceHash::BucketFor(E, n / 2.0));
-    s.cell_of.reserve(expected);
-    s.near.Reserve(expected);
-  }
+  std::optional<DenseIndex> dense = StartFiling(s, E, spread, expected, expected, n);
   auto file = [&](const TerrainPoint& v) { return dense ? dense->FindFirstOrAdd(v) : AddVertex(s, E, v); };
 
   // A finite vertex that is an exact copy of the point its T names gets the number
