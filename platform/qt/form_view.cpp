@@ -22,10 +22,13 @@ class FormView : public QDialog {
  public:
   explicit FormView(Form& form) : form_(form) {
     HwndOf(this);
+    setObjectName(QString::fromStdString(form.Name()));
     std::map<const Control*, QWidget*> widgets;
     for (Control* control : form.Controls()) {
       QWidget* widget = CreateControlWidget(*control, this);
       if (widget == nullptr) continue;
+      // The control's own name, so scripts and tools find it as the form model names it.
+      if (widget->objectName().isEmpty()) widget->setObjectName(QString::fromStdString(control->Name()));
       HwndOf(widget);
       widgets[control] = widget;
       placements_.emplace_back(control, widget);

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -23,6 +24,7 @@
 #include "platform/host.h"
 #include "program/commands/dxf_layer_filter.h"
 #include "program/commands/import_formats.h"
+#include "program/drawing_window/export_dxf.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/layers.h"
 #include "program/shell/number_text.h"
@@ -84,6 +86,18 @@ double Number(std::string_view value) {
   return program::ToDouble(base::Variant(value));
 }
 
+// The program's layer a file's layer names: its caption, or the caption as the export
+// writes it (blanks as "_", no dots); null for any other name.
+const program::LayerRecord* KnownLayer(std::string_view name) {
+  if (name.empty()) return nullptr;
+  for (const program::LayerRecord& l : program::LayerTable) {
+    if (base::EqualsNoCase(l.Caption, name) ||
+        base::EqualsNoCase(drawing_window::DxfLayerName(l.Caption), name))
+      return &l;
+  }
+  return nullptr;
+}
+
 // The entities of the ENTITIES section read group by group: LINEs with two points
 // become polyline objects as they end, POINTs give their points one at a time (a point
 // is complete once the next X, entity or the end of the file comes).
@@ -104,8 +118,8 @@ class EntityReader {
     return opened_;
   }
 
-  // The next point of the file, or false at its end.
-  bool Next(std::array<double, 3>& out) {
+  // The next point of the file and the layer it lies on, or false at its end.
+  bool Next(std::array<double, 3>& out, std::string& out_layer) {
     std::int32_t code = 0;
     std::string_view value;
     while (opened_) {
@@ -116,11 +130,20 @@ class EntityReader {
         continue;
       }
       const bool x = code >= 10 && code <= 18, y_or_z = code >= 20 && code <= 38;
+      if (code == 8) {
+        layer_.assign(value);
+        if (kind_ == Entity::kLine) line_layer_ = layer_;
+        continue;
+      }
       if ((x || y_or_z) && kind_ == Entity::kPoint) {
         if (x) {
           const bool complete = pending_;
-          if (complete) out = point_;
+          if (complete) {
+            out = point_;
+            out_layer = point_layer_;
+          }
           point_ = {Number(value), 0, 0};
+          point_layer_ = layer_;
           pending_ = in_entity_ = true;
           if (complete) return true;
         } else if (in_entity_) {  // Y or Z before any X: passed over
@@ -137,15 +160,23 @@ class EntityReader {
         kind_ = base::EqualsNoCase(value, "POINT")  ? Entity::kPoint
                 : base::EqualsNoCase(value, "LINE") ? Entity::kLine
                                                     : Entity::kOther;
+        if (kind_ == Entity::kOther) LeftOut(value);
         in_entity_ = false;
+        layer_.clear();
+        line_layer_.clear();
       }
     }
     StoreLine();  // a file cut short keeps its last entity
     if (!pending_) return false;
     out = point_;
+    out_layer = point_layer_;
     pending_ = false;
     return true;
   }
+
+  // Kinds of entity passed over, with their counts, in order of first appearance.
+  const std::vector<std::pair<std::string, std::int64_t>>& LeftOutKinds() const { return left_out_; }
+  std::int64_t LinesAdded() const { return lines_added_; }
 
   void Close() {
     try {
@@ -161,9 +192,32 @@ class EntityReader {
       line->Model = terrain::tdPolyline;
       for (const auto& e : entries_) line->AddVertex(e[0], e[1], e[2]);
       graf_.ApplyLineStyle(*line);
+      // A layer of the program's table (an exported plan's) is taken back.
+      if (const program::LayerRecord* known = KnownLayer(line_layer_)) {
+        line->ClassProperty("Layer", base::Variant(known->Caption));
+        line->ClassProperty("LayerVisible", base::Variant(static_cast<std::int16_t>(known->Visible ? 1 : 0)));
+      }
       graf_.doc().DrawingObjects.emplace_back(line);
+      ++lines_added_;
     }
     entries_.clear();
+  }
+
+  // The entities of a polyline, the section's end and the file's are no kinds of their own.
+  void LeftOut(std::string_view kind) {
+    if (!in_entities_) return;
+    if (base::EqualsNoCase(kind, "ENDSEC") || base::EqualsNoCase(kind, "EOF")) {
+      in_entities_ = false;
+      return;
+    }
+    if (base::EqualsNoCase(kind, "VERTEX") || base::EqualsNoCase(kind, "SEQEND")) return;
+    for (auto& k : left_out_) {
+      if (base::EqualsNoCase(k.first, kind)) {
+        ++k.second;
+        return;
+      }
+    }
+    left_out_.emplace_back(std::string(kind), 1);
   }
 
   drawing_window::GrafWindow& graf_;
@@ -176,6 +230,10 @@ class EntityReader {
   std::array<double, 3> point_{};               // the last point, open to Y and Z
   bool pending_ = false;                        // point_ is not given yet
   bool in_entity_ = false;                      // the POINT being read has an X
+  std::string layer_, point_layer_, line_layer_;  // group 8 of the entity, point and LINE
+  bool in_entities_ = true;
+  std::vector<std::pair<std::string, std::int64_t>> left_out_;
+  std::int64_t lines_added_ = 0;
 };
 
 // The layer's name and flags, one value for every point.
@@ -187,6 +245,33 @@ std::array<base::Variant, 3> LayerValues(const program::LayerRecord& layer) {
 
 constexpr std::array<std::string_view, 4> kPointKeys = {"Name", "Layer", "LayerVisible",
                                                         "LayerLocked"};
+
+std::string KindName(std::int32_t kind) {
+  switch (kind) {
+    case drawing::kDxfLine: return "LINE";
+    case drawing::kDxfSolid: return "SOLID";
+    case drawing::kDxfText: return "TEXT";
+    case drawing::kDxfCircle: return "CIRCLE";
+    case drawing::kDxfInsert: return "INSERT";
+    case drawing::kDxfArc: return "ARC";
+    default: return "#" + std::to_string(kind);
+  }
+}
+
+// What came in and which kinds of entity stayed out; nothing when every entity was read.
+void TellLeftOut(std::int64_t points, std::int64_t lines,
+                 const std::vector<std::pair<std::string, std::int64_t>>& left_out, bool plain) {
+  if (left_out.empty()) return;
+  std::string text = GetLangString(11411) + " " + std::to_string(points) + " " + GetLangString(11412) +
+                     ", " + std::to_string(lines) + " " + GetLangString(11413) + ".\r\n" +
+                     GetLangString(11414);
+  for (std::size_t i = 0; i < left_out.size(); ++i) {
+    text += (i == 0 ? " " : ", ") + std::to_string(left_out[i].second) + " " + left_out[i].first;
+  }
+  text += ".";
+  if (plain) text += "\r\n" + GetLangString(11415);
+  platform::Host().MessageBox(text, platform::kMbInformation, GetLangString(10405));
+}
 
 }  // namespace
 
@@ -209,7 +294,12 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
 
   EntityReader entities(Graf, report);
   std::array<double, 3> first{};
-  if (entities.Open(ImportRequest.FileName) && entities.Next(first)) {
+  std::string first_layer, layer_name;
+  const std::int32_t points_before = pt.Count();
+  // Points on a layer of the program's table other than the first point's, by the
+  // table's position; set once all are in (most files hold one layer of points).
+  std::vector<std::pair<std::int32_t, const program::LayerRecord*>> own_layers;
+  if (entities.Open(ImportRequest.FileName) && entities.Next(first, first_layer)) {
     // The points go straight into the model, named from its count on, on layer LINES.
     // A POINT with its layer and three coordinates takes some 60 to 80 bytes of the
     // file: room for one per 64 bytes moves no point while reading.
@@ -220,26 +310,49 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
           std::min<std::uintmax_t>(file_bytes / 64, std::numeric_limits<std::int32_t>::max())));
     }
     program::SelectLayer("LINES");
-    const std::array<base::Variant, 3> same = LayerValues(program::CurrentLayer);
+    const program::LayerRecord* common = KnownLayer(first_layer);
+    const std::array<base::Variant, 3> same = LayerValues(common != nullptr ? *common : program::CurrentLayer);
     const std::int64_t first_name = pt.Count() + 1;
     auto name = [&](std::int32_t row, std::size_t) { return terrain::DecimalText{first_name + row}; };
     bool given = false;
+    std::string last_layer = first_layer;
+    const program::LayerRecord* last_known = common;
+    std::int32_t row = 0;
     auto next = [&](std::array<double, 3>& p) {
-      if (given) return entities.Next(p);
-      given = true;
-      p = first;
+      ++row;
+      if (!given) {
+        given = true;
+        p = first;
+        return true;
+      }
+      if (!entities.Next(p, layer_name)) return false;
+      if (layer_name != last_layer) {
+        last_layer = layer_name;
+        last_known = KnownLayer(layer_name);
+      }
+      if (last_known != common) own_layers.emplace_back(points_before + row, last_known);
       return true;
     };
     pt.AddVertices(next, kPointKeys, name, same);
+    // A point on no layer of the table lies on LINES, as every imported point did.
+    program::SelectLayer("LINES");
+    const program::LayerRecord lines = program::CurrentLayer;
+    for (const auto& [i, layer] : own_layers) {
+      const std::array<base::Variant, 3> v = LayerValues(layer != nullptr ? *layer : lines);
+      for (std::size_t k = 0; k < 3; ++k) pt.PointProperty(i, std::string(kPointKeys[k + 1]), v[k]);
+    }
   }
   entities.Close();
+  const std::int32_t points_added = pt.Count() - points_before;
 
   program::ProgressValue(0);
   Graf.SetPanel(2, "", 0, 0);
   host.SetCursor(platform::Cursor::kDefault);
   if (pt.Count() == 0) {
-    if (d.DrawingObjects.size() == objects_before) {
+    if (d.DrawingObjects.size() == objects_before && entities.LeftOutKinds().empty()) {
       host.MessageBox(GetLangString(10404), platform::kMbInformation, GetLangString(10405));
+    } else {
+      TellLeftOut(points_added, entities.LinesAdded(), entities.LeftOutKinds(), true);
     }
     return;
   }
@@ -251,6 +364,7 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   d.Panel().Draw();
   d.SetupDTMExtents();
   Graf.Redraw();
+  TellLeftOut(points_added, entities.LinesAdded(), entities.LeftOutKinds(), true);
 }
 
 void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
@@ -295,6 +409,7 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   // Polylines become objects as their records come; points go into the model in one
   // append, each named after its record.
   std::vector<std::int32_t> names;
+  std::vector<std::pair<std::string, std::int64_t>> left_out;
   std::int32_t i = 0;
   auto next = [&](std::array<double, 3>& p) {
     while (++i <= dxf.DXFCount) {
@@ -311,6 +426,14 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
         p = {v.x, v.y, v.z};
         names.push_back(i);
         return true;
+      } else {
+        const std::string kind = KindName(r.Kind);
+        auto at = std::find_if(left_out.begin(), left_out.end(), [&](const auto& k) { return k.first == kind; });
+        if (at == left_out.end()) {
+          left_out.emplace_back(kind, 1);
+        } else {
+          ++at->second;
+        }
       }
     }
     return false;
@@ -323,8 +446,13 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
 
   program::ProgressValue(0);
   Graf.SetPanel(2, "", 0, 0);
+  const std::int64_t lines_added = static_cast<std::int64_t>(d.DrawingObjects.size() - objects_before);
   if (d.DrawingObjects.size() == objects_before && pt.Count() == points_before) {
-    host.MessageBox(GetLangString(10404), platform::kMbInformation, GetLangString(10405));
+    if (left_out.empty()) {
+      host.MessageBox(GetLangString(10404), platform::kMbInformation, GetLangString(10405));
+    } else {
+      TellLeftOut(0, 0, left_out, false);
+    }
     return;
   }
   double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
@@ -344,6 +472,7 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   d.Panel().Draw();
   d.SetupDTMExtents();
   Graf.Redraw();
+  TellLeftOut(pt.Count() - points_before, lines_added, left_out, false);
 }
 
 void InstallDxfImport(drawing_window::GrafWindow& Graf) {

@@ -1,9 +1,12 @@
 #include "program/commands/import_ascii.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <variant>
+#include <vector>
 
 #include "base/cp1252.h"
 #include "base/error.h"
@@ -16,7 +19,10 @@
 #include "program/shell/number_text.h"
 #include "program/shell/progress.h"
 #include "program/shell/string_table.h"
+#include "program/workspace/document.h"
+#include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
 
 namespace mdv::commands {
 
@@ -76,7 +82,29 @@ std::string Text(std::string_view s) {
 struct Record {
   double X = 0, Y = 0, Z = 0;
   std::string_view Name, Description;
+  bool BadNumber = false;  // a coordinate field that does not read as a number
 };
+
+// A coordinate field: blanks around it allowed, "," or "." as decimal separator, nothing
+// else beside the number. An empty field is no number either.
+bool CoordinateNumber(std::string_view text, double& out) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.size() > 64) return false;
+  char buffer[64];
+  const bool has_point = text.find('.') != std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) buffer[i] = !has_point && text[i] == ',' ? '.' : text[i];
+  const auto [end, ec] = std::from_chars(buffer, buffer + text.size(), out);
+  return ec == std::errc() && end == buffer + text.size() && std::isfinite(out);
+}
+
+bool Blank(std::string_view line) {
+  for (char c : line) {
+    if (c != ' ' && c != '\t') return false;
+  }
+  return true;
+}
 
 // Splits `line` at every occurrence of `sep` (letters compared without regard to case).
 template <class F>
@@ -144,9 +172,32 @@ std::string_view TrimBlanks(std::string_view s) {
 
 }  // namespace
 
+void ImportReport::Add(std::int64_t line, RefusedLine why) {
+  (why == RefusedLine::kNotANumber    ? NotANumber
+   : why == RefusedLine::kTooFewFields ? TooFewFields
+                                       : OutOfExtent) += 1;
+  if (First.size() < kReportedLines) First.push_back({line, why});
+}
+
+std::string RefusedLinesText(const ImportReport& report) {
+  if (report.Refused() == 0) return {};
+  auto why = [](RefusedLine w) {
+    return program::GetLangString(w == RefusedLine::kNotANumber    ? 11402
+                                  : w == RefusedLine::kTooFewFields ? 11403
+                                                                    : 11404);
+  };
+  std::string text = std::to_string(report.Refused()) + " " + program::GetLangString(11401);
+  for (const ImportReport::Line& l : report.First) {
+    text += "\r\n" + program::GetLangString(11405) + " " + std::to_string(l.Number) + ": " + why(l.Why);
+  }
+  if (report.Refused() > static_cast<std::int64_t>(report.First.size())) text += "\r\n...";
+  return text;
+}
+
 std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
                             const ImportLayer& layer, terrain::PointList& points,
-                            const std::function<void(double done)>& progress) {
+                            const std::function<void(double done)>& progress,
+                            ImportReport* report) {
   std::vector<Role> roles;
   const std::int32_t columns = std::max<std::int32_t>(0, format.ColumnCount);
   for (std::int32_t c = 0; c < columns; ++c) {
@@ -172,14 +223,40 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
     points.PointProperty(i, "LayerLocked", locked);
     if (!r.Description.empty()) points.PointProperty(i, "Dex", base::Variant(Text(r.Description)));
   };
-  auto apply = [](Record& r, Role role, std::string_view value) {
+  auto coordinate = [](Record& r, double& v, std::string_view value) {
+    if (!CoordinateNumber(value, v)) {
+      v = Number(value);
+      r.BadNumber = true;
+    }
+  };
+  auto apply = [&](Record& r, Role role, std::string_view value) {
     switch (role) {
       case Role::kName: r.Name = value; break;
-      case Role::kEast: r.X = Number(value); break;
-      case Role::kNorth: r.Y = Number(value); break;
-      case Role::kElevation: r.Z = Number(value); break;
+      case Role::kEast: coordinate(r, r.X, value); break;
+      case Role::kNorth: coordinate(r, r.Y, value); break;
+      case Role::kElevation: coordinate(r, r.Z, value); break;
       case Role::kDescription: r.Description = value; break;
       case Role::kIgnore: break;
+    }
+  };
+  // The fields a line needs: up to its last coordinate column.
+  std::int32_t needed = 0;
+  for (std::int32_t c = 0; c < columns; ++c) {
+    const Role role = roles[static_cast<std::size_t>(c)];
+    if (role == Role::kEast || role == Role::kNorth || role == Role::kElevation) needed = c + 1;
+  }
+  ImportReport ignored;
+  ImportReport& refused = report != nullptr ? *report : ignored;
+  std::int64_t line_number = 0;
+  // A record that reads is added; one that does not is counted against its line.
+  auto take = [&](const Record& r, bool with_layer) {
+    if (r.BadNumber) {
+      refused.Add(line_number, RefusedLine::kNotANumber);
+    } else if (!(std::fabs(r.X) <= kMostCoordinate && std::fabs(r.Y) <= kMostCoordinate &&
+                 std::fabs(r.Z) <= kMostElevation)) {
+      refused.Add(line_number, RefusedLine::kOutOfExtent);
+    } else {
+      add(r, with_layer);
     }
   };
 
@@ -200,15 +277,25 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
       progress(done);
       next_report = done + step;
     }
+    ++line_number;
+    if (Blank(line)) continue;
     if (format.Kind != 0) {
       // Fixed columns: one record per line, each field cut out by its start and length.
       Record r;
+      bool short_line = false;
       for (std::int32_t c = 0; c < columns; ++c) {
         if (static_cast<std::size_t>(c) >= format.Columns.size()) break;
         const ImportColumn& col = format.Columns[static_cast<std::size_t>(c)];
-        apply(r, roles[static_cast<std::size_t>(c)], TrimBlanks(FixedField(line, col.start, col.length)));
+        const std::string_view field = FixedField(line, col.start, col.length);
+        if (c < needed && roles[static_cast<std::size_t>(c)] != Role::kIgnore && field.empty())
+          short_line = true;
+        apply(r, roles[static_cast<std::size_t>(c)], TrimBlanks(field));
       }
-      add(r, true);
+      if (short_line) {
+        refused.Add(line_number, RefusedLine::kTooFewFields);
+      } else {
+        take(r, true);
+      }
     } else if (one_per_line) {
       Record r;
       std::int32_t c = 0;
@@ -216,24 +303,34 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
         if (c < columns) apply(r, roles[static_cast<std::size_t>(c)], part);
         ++c;
       });
-      add(r, true);
+      if (c < needed) {
+        refused.Add(line_number, RefusedLine::kTooFewFields);
+      } else {
+        take(r, true);
+      }
     } else if (columns > 0) {
       // Each complete record is added, the line's last one included; values start
       // afresh for every record.
       Record r;
       std::int32_t c = 0;
+      bool partial = false;  // the record being filled holds some text
       Split(line, format.Separator, folded, [&](std::string_view part) {
+        if (c < needed && !Blank(part)) partial = true;
         apply(r, roles[static_cast<std::size_t>(c)], part);
         if (++c == columns) {
-          add(r, false);
+          take(r, false);
           r = Record{};
           c = 0;
+          partial = false;
         }
       });
+      if (c > 0 && partial) refused.Add(line_number, RefusedLine::kTooFewFields);
     }
   }
   return added;
 }
+
+ImportOption ImportTarget = ImportOption::kAdd;
 
 void ImportaFromASCII(GrafWindow& Graf) {
   workspace::Document& d = Graf.doc();
@@ -258,8 +355,9 @@ void ImportaFromASCII(GrafWindow& Graf) {
   ImportLayer layer;
   layer.Name = program::CurrentLayerName;
   program::LayerFlags(layer.Name, layer.Visible, layer.Locked);
+  ImportReport report;
   ReadSurveyText(text, f, layer, *d.ActiveMesh->pt,
-                 [](double done) { program::ProgressValue(done); });
+                 [](double done) { program::ProgressValue(done); }, &report);
   workspace::DrawingExtentsRecord& e = d.DrawingExtents;
   if (d.ActiveMesh->pt->Count() > 0) {
     d.ActiveMesh->pt->GetExtents(e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax);
@@ -273,12 +371,116 @@ void ImportaFromASCII(GrafWindow& Graf) {
   d.Panel().Draw();
   d.SetupDTMExtents();
   Graf.Redraw();
+  // After the picture, so the user sees what did come in beside what did not.
+  if (report.Refused() > 0) {
+    host.MessageBox(RefusedLinesText(report), platform::kMbExclamation, program::GetLangString(10160));
+  }
 }
+
+namespace {
+
+// The survey an import goes into: a section shown gives way to the first terrain model
+// (its points would land in the section's profile), a new survey is made and shown.
+void ChooseTarget(GrafWindow& Graf, ImportOption option) {
+  workspace::Document& d = Graf.doc();
+  workspace::MeshPtr target = d.ActiveMesh;
+  if (option == ImportOption::kNewSurvey) {
+    target = std::make_shared<workspace::Mesh>();
+    target->Name = d.NewMeshName("DTM 1");
+    d.MeshCollection.push_back(target);
+  } else if (!target || target->IsSection()) {
+    target = nullptr;
+    for (const workspace::MeshPtr& m : d.MeshCollection) {
+      if (!m->IsSection()) {
+        target = m;
+        break;
+      }
+    }
+    if (!target) {
+      target = std::make_shared<workspace::Mesh>();
+      target->Name = d.NewMeshName("DTM 1");
+      d.MeshCollection.push_back(target);
+    }
+  }
+  if (target == d.ActiveMesh && !d.SectionMode && !d.AllSectionsMode) return;
+  d.ActiveMesh = target;
+  d.SectionMode = false;
+  d.AllSectionsMode = false;
+  d.RefreshMeshList();
+}
+
+// The points the import appended after the first `before` become what the option asks:
+// the only points of the survey, or one breakline (the survey keeps its own).
+void ApplyOption(GrafWindow& Graf, ImportOption option, std::int32_t before,
+                 std::size_t objects_before) {
+  workspace::Document& d = Graf.doc();
+  terrain::PointList& pt = *d.ActiveMesh->pt;
+  bool converted = false;
+  if (option == ImportOption::kConstraintsOnly) {
+    // The lines a drawing brought become breaklines too.
+    for (std::size_t i = objects_before; i < d.DrawingObjects.size(); ++i) {
+      const auto* list = std::get_if<workspace::PointListPtr>(&d.DrawingObjects[i]);
+      if (list == nullptr || !*list || (*list)->Model != terrain::tdPolyline) continue;
+      (*list)->Model = terrain::csPath;
+      Graf.ApplyLineStyle(**list);
+      converted = true;
+    }
+  }
+  const std::int32_t added = pt.Count() - before;
+  if (added <= 0 || before < 0) {
+    if (converted) Graf.Redraw();
+    return;
+  }
+  if (option == ImportOption::kReplacePoints && before > 0) {
+    std::vector<std::int32_t> old(static_cast<std::size_t>(before));
+    for (std::int32_t i = 0; i < before; ++i) old[static_cast<std::size_t>(i)] = i + 1;
+    pt.RemovePoints(old);
+  } else if (option == ImportOption::kConstraintsOnly) {
+    std::vector<std::int32_t> taken;
+    taken.reserve(static_cast<std::size_t>(added));
+    if (added >= 2) {
+      auto line = std::make_shared<terrain::PointList>();
+      line->Model = terrain::csPath;
+      for (std::int32_t i = before + 1; i <= pt.Count(); ++i) {
+        double x = 0, y = 0, z = 0;
+        pt.GetPoint(i, x, y, z);
+        line->AddVertex(x, y, z, 0);
+        line->PointProperty(line->Count(), "Name", pt.PointProperty(i, "Name"));
+      }
+      Graf.ApplyLineStyle(*line);
+      d.DrawingObjects.emplace_back(line);
+    }
+    for (std::int32_t i = before + 1; i <= pt.Count(); ++i) taken.push_back(i);
+    pt.RemovePoints(taken);
+    if (added < 2) {
+      platform::Host().MessageBox(program::GetLangString(11406), platform::kMbExclamation,
+                                  program::GetLangString(10160));
+    }
+  } else {
+    return;
+  }
+  if (pt.Count() > 0) {
+    workspace::DrawingExtentsRecord& e = d.DrawingExtents;
+    pt.GetExtents(e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax);
+    const char* keys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
+    const double values[6] = {e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax};
+    for (int i = 0; i < 6; ++i) d.Panel().Value(keys[i], base::Variant(values[i]));
+    d.SetupDTMExtents();
+  }
+  Graf.Redraw();
+}
+
+}  // namespace
 
 void Importa(GrafWindow& Graf) {
   fImport dialog;
   platform::Host().ShowForm(dialog, true);
   if (ImportRequest.Extension.empty() || ImportRequest.FileName.empty()) return;
+  const ImportOption option = ImportTarget;
+  ChooseTarget(Graf, option);
+  workspace::Document& d = Graf.doc();
+  const std::int32_t before = d.ActiveMesh && d.ActiveMesh->pt ? d.ActiveMesh->pt->Count() : -1;
+  const std::size_t objects_before = d.DrawingObjects.size();
   if (!base::EqualsNoCase(ImportRequest.Extension, "DXF")) {
     ImportaFromASCII(Graf);
   } else if (ImportRequest.CrFlag == -1) {
@@ -286,6 +488,7 @@ void Importa(GrafWindow& Graf) {
   } else {
     Graf.RunSeam("Graf.ImportFromDXF");
   }
+  if (d.ActiveMesh && d.ActiveMesh->pt) ApplyOption(Graf, option, before, objects_before);
 }
 
 }  // namespace mdv::commands

@@ -25,6 +25,10 @@ void Importa(GrafWindow& Graf);
 // Reads ImportRequest's file into the active model's points (undo snapshot first).
 void ImportaFromASCII(GrafWindow& Graf);
 
+// What the import dialog's second list asks for (its 0-based position).
+enum class ImportOption { kAdd = 0, kNewSurvey = 1, kReplacePoints = 2, kConstraintsOnly = 3 };
+extern ImportOption ImportTarget;
+
 // The reading itself: every record of `text` (the whole file) appended to `points` with
 // `format`; `progress` is called with the characters read so far, at most once per
 // hundredth of `text`. Answers the number of points added. A fixed-column format reads
@@ -35,8 +39,30 @@ struct ImportLayer {
   bool Visible = false;
   bool Locked = false;
 };
+// Lines that give no point: a coordinate field that is not a number (an empty one
+// included), fewer fields than the last coordinate column needs, or a coordinate beyond
+// any survey's extent. Blank lines are passed over without a word.
+enum class RefusedLine { kNotANumber, kTooFewFields, kOutOfExtent };
+struct ImportReport {
+  std::int64_t NotANumber = 0, TooFewFields = 0, OutOfExtent = 0;
+  struct Line {
+    std::int64_t Number;  // 1-based line of the file
+    RefusedLine Why;
+  };
+  std::vector<Line> First;  // the first kReportedLines refused lines
+  static constexpr std::size_t kReportedLines = 5;
+  std::int64_t Refused() const { return NotANumber + TooFewFields + OutOfExtent; }
+  void Add(std::int64_t line, RefusedLine why);
+};
+// Plan coordinates beyond this, or elevations beyond kMostElevation, are no survey's.
+inline constexpr double kMostCoordinate = 1e9;
+inline constexpr double kMostElevation = 1e6;
+
 std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
                             const ImportLayer& layer, terrain::PointList& points,
-                            const std::function<void(double done)>& progress = {});
+                            const std::function<void(double done)>& progress = {},
+                            ImportReport* report = nullptr);
+// The message for the refused lines of an import; empty when none was refused.
+std::string RefusedLinesText(const ImportReport& report);
 
 }  // namespace mdv::commands

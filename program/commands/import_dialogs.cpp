@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/numbers.h"
 #include "platform/host.h"
+#include "program/commands/import_ascii.h"
 #include "program/commands/import_formats.h"
 #include "program/shell/string_table.h"
 
@@ -144,6 +145,7 @@ void fImport::Command3_Click() {
     ImportRequest = ImportFormats[static_cast<std::size_t>(selected_ - 1)];
   }
   ImportRequest.FileName = Text1.Text();
+  ImportTarget = static_cast<ImportOption>(std::clamp(Combo2.ListIndex(), 0, 3));
   Unload();
 }
 

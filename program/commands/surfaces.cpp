@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/collection.h"
@@ -275,18 +276,63 @@ void MakeVectorMap(GrafWindow& Graf) {
 
 // --- Planes and generated points ------------------------------------------------------------
 
+namespace {
+
+// The polygon the user selected (a platform's outline), or null.
+std::shared_ptr<terrain::PointList> SelectedPolygon(GrafWindow& Graf) {
+  const drawing_window::SelectionRef& s = Graf.CurrentSelection;
+  Document& d = Graf.doc();
+  if (!base::EqualsNoCase(s.Kind, "pol") || s.ObjectIndex < 1 ||
+      static_cast<std::size_t>(s.ObjectIndex) > d.DrawingObjects.size())
+    return nullptr;
+  const auto* list = std::get_if<workspace::PointListPtr>(&d.DrawingObjects[static_cast<std::size_t>(s.ObjectIndex - 1)]);
+  if (list == nullptr || !*list) return nullptr;
+  const terrain::cEnumModel m = (*list)->Model;
+  if (m != terrain::tdPolygon && m != terrain::csHull && m != terrain::csHole) return nullptr;
+  return *list;
+}
+
+}  // namespace
+
 void MakePlaneDtm(GrafWindow& Graf) {
   Document& d = Graf.doc();
   const double z = Number(Ask("Quota", "", ""));
   const workspace::DrawingExtentsRecord& e = d.DrawingExtents;
   auto corners = std::make_shared<terrain::PointList>();
-  corners->AddVertex(e.xMin, e.yMin, z);
-  corners->AddVertex(e.xMin, e.yMax, z);
-  corners->AddVertex(e.xMax, e.yMax, z);
-  corners->AddVertex(e.xMax, e.yMin, z);
+  std::shared_ptr<base::Collection> outline;
+  if (const std::shared_ptr<terrain::PointList> polygon = SelectedPolygon(Graf)) {
+    // Over the selected polygon only, its outline kept (a concave platform too).
+    for (std::int32_t i = 1; i <= polygon->Count(); ++i) {
+      double x = 0, y = 0, pz = 0;
+      polygon->GetPoint(i, x, y, pz);
+      double x1 = 0, y1 = 0, z1 = 0;
+      if (i == polygon->Count() && i > 1) {
+        polygon->GetPoint(1, x1, y1, z1);
+        if (x1 == x && y1 == y) break;  // the ring's closing vertex
+      }
+      corners->AddVertex(x, y, z);
+    }
+    if (corners->Count() >= 3) {
+      auto hull = corners->Clone();
+      hull->Model = terrain::csHull;
+      double x1 = 0, y1 = 0, z1 = 0;
+      corners->GetPoint(1, x1, y1, z1);
+      hull->AddVertex(x1, y1, z1);  // outlines are closed rings
+      outline = std::make_shared<base::Collection>();
+      outline->Add(base::Variant(std::static_pointer_cast<base::Object>(hull)));
+    } else {
+      corners = std::make_shared<terrain::PointList>();
+    }
+  }
+  if (corners->Count() == 0) {
+    corners->AddVertex(e.xMin, e.yMin, z);
+    corners->AddVertex(e.xMin, e.yMax, z);
+    corners->AddVertex(e.xMax, e.yMax, z);
+    corners->AddVertex(e.xMax, e.yMin, z);
+  }
   terrain::Triangulator own;
   terrain::Triangulator& t = d.Triangulator ? *d.Triangulator : own;
-  t.Initialise(*corners, nullptr);
+  t.Initialise(*corners, outline.get());
   std::shared_ptr<terrain::TriangleMesh> plane(t.GetTriangleMesh());
   if (!plane) plane = std::make_shared<terrain::TriangleMesh>();
   d.SetTrColors(*plane);

@@ -153,13 +153,20 @@ void Spiana2(GrafWindow& Graf) {
   // The model chooser ticks the models' Selected flags; without one nothing is chosen.
   if (!Graf.RunSeam("ChooseDTM") || DtmChooserCancelled) return;
   workspace::MeshPtr a, b;
+  int ticked = 0;
   for (const workspace::MeshPtr& m : d.MeshCollection) {
     if (!m->Selected) continue;
+    ++ticked;
     if (!a) {
       a = m;
     } else if (!b) {
       b = m;
     }
+  }
+  // One other survey ticked: it goes against the active one, the survey on screen.
+  if (ticked == 1 && d.ActiveMesh && a != d.ActiveMesh && !d.ActiveMesh->IsSection()) {
+    b = a;
+    a = d.ActiveMesh;
   }
   if (!a || !b || !a->Tr || !b->Tr) {
     host.MessageBox(GetLangString(10731), platform::kMbExclamation, d.AppTitle);

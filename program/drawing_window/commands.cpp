@@ -216,11 +216,16 @@ void NewModel(GrafWindow& g) {
   if (name.empty()) return;
   auto mesh = std::make_shared<workspace::Mesh>();
   mesh->Name = name;
-  g.doc().MeshCollection.push_back(std::move(mesh));
-  // The list shows the models again; the active one stays.
-  workspace::MeshPtr active = g.doc().ActiveMesh;
+  g.doc().MeshCollection.push_back(mesh);
+  // The new survey is the one shown and worked on, as the list says.
   g.doc().RefreshMeshList();
-  g.doc().ActiveMesh = active;
+  g.doc().ActivateMesh(mesh->Name, false);
+}
+
+// The tool waits for two corners: the status bar says so, else nothing seems to happen.
+void InsertDxfTool(GrafWindow& g) {
+  ShapeCursor<30, 10>(g);
+  g.SetPanel(2, program::GetLangString(11410), 0, 0);
 }
 
 void CaptureExtents(GrafWindow& g) {
@@ -485,7 +490,7 @@ const CommandRow kCommands[] = {
     {8130, "ID_Etichettedinamiche", "Shape 24, cursor 10", ShapeCursor<24, 10>},
     {8135, "ID_Pendenze", "Shape 29, cursor 10", ShapeCursor<29, 10>},
     {8150, "ID_InserisciImmagine", "InsertPicture", [](GrafWindow& g) { g.InsertPicture(); }},
-    {8160, "ID_InsertDXF", "Shape 30 (InsertDxfDrawing)", ShapeCursor<30, 10>},
+    {8160, "ID_InsertDXF", "Shape 30 (InsertDxfDrawing)", InsertDxfTool},
     {8170, "ID_Symb", "ChooseSymb, Shape 27, cursor 10",
      [](GrafWindow& g) {
        g.RunSeam("ChooseSymb");

@@ -1,6 +1,7 @@
 #include "program/drawing_window/export_dxf.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -12,6 +13,9 @@
 #include "program/shell/layers.h"
 #include "program/workspace/document.h"
 #include "program/workspace/mesh.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
 
 namespace mdv::drawing_window {
 
@@ -70,6 +74,49 @@ void Export2DXF(workspace::Document& doc, const std::string& FileName) {
   }
   cad.DXF_CaptureOutput(false);
   doc.Redraw();
+}
+
+std::string DxfLayerName(std::string_view caption) {
+  std::string name;
+  name.reserve(caption.size());
+  for (const char c : caption) {
+    if (c == ' ') {
+      name += '_';
+    } else if (c != '.') {
+      name += c;
+    }
+  }
+  return name.empty() ? std::string("0") : name;
+}
+
+void WriteTinToDxf(drawing::DXF& dxf, const terrain::TriangleMesh& tin, std::int32_t color) {
+  const std::int32_t n = tin.TriangleCount();
+  for (std::int32_t i = 1; i <= n; ++i) {
+    double x[3], y[3], z[3];
+    tin.GetTriangle(i, x[0], y[0], z[0], x[1], y[1], z[1], x[2], y[2], z[2]);
+    dxf.WritePolyLine_BEGIN(4, true, std::nullopt, color);
+    for (int k = 0; k <= 3; ++k) dxf.WritePolyLine_VERTEX(x[k % 3], y[k % 3], z[k % 3]);
+    dxf.WritePolyLine_END();
+  }
+}
+
+void WriteLineToDxf(drawing::DXF& dxf, const terrain::PointList& line, std::int32_t color) {
+  const std::int32_t n = line.Count();
+  if (n < 2) return;
+  double x1 = 0, y1 = 0, z1 = 0, xn = 0, yn = 0, zn = 0;
+  line.GetPoint(1, x1, y1, z1);
+  line.GetPoint(n, xn, yn, zn);
+  // A ring whose data already ends where it began is written as it is.
+  const bool closed = (line.Model == terrain::tdPolygon || line.Model == terrain::csHull ||
+                       line.Model == terrain::csHole) &&
+                      !(x1 == xn && y1 == yn && z1 == zn);
+  dxf.WritePolyLine_BEGIN(closed ? n + 1 : n, true, std::nullopt, color);
+  for (std::int32_t i = 1; i <= n + (closed ? 1 : 0); ++i) {
+    double x = 0, y = 0, z = 0;
+    line.GetPoint(i <= n ? i : 1, x, y, z);
+    dxf.WritePolyLine_VERTEX(x, y, z);
+  }
+  dxf.WritePolyLine_END();
 }
 
 }  // namespace mdv::drawing_window

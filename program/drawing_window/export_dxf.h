@@ -2,9 +2,18 @@
 // Exporting the drawing as DXF: the canvas captures a redraw, each drawing call of it
 // becoming an entity of the file, on the layer the redraw names before each item.
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
+namespace mdv::drawing {
+class DXF;
+}
+namespace mdv::terrain {
+class PointList;
+class TriangleMesh;
+}  // namespace mdv::terrain
 namespace mdv::workspace {
 class Document;
 }
@@ -28,5 +37,16 @@ void mnu_export_dxf(workspace::Document& doc);
 // section export. When anything fails the file is left as it was, the capture is off
 // and the error raised.
 void Export2DXF(workspace::Document& doc, const std::string& FileName);
+
+// What the redraw writes itself under the capture, so that every entity keeps its
+// elevation (the canvas's drawing calls carry one z per call, or none).
+// The layer name a caption is written as: blanks become "_", dots go (as the layer table
+// is declared).
+std::string DxfLayerName(std::string_view caption);
+// Each triangle as a closed 3D polyline through its three vertices, on the current layer.
+void WriteTinToDxf(drawing::DXF& dxf, const terrain::TriangleMesh& tin, std::int32_t color);
+// A line or polygon object as one 3D polyline through its vertices (a polygon or
+// outline repeats its first vertex at the end), on the current layer.
+void WriteLineToDxf(drawing::DXF& dxf, const terrain::PointList& line, std::int32_t color);
 
 }  // namespace mdv::drawing_window

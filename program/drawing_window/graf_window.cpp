@@ -8,7 +8,9 @@
 
 #include "base/error.h"
 #include "base/numbers.h"
+#include "base/object.h"
 #include "base/text_case.h"
+#include "drawing/canvas/daviv3i.h"
 #include "drawing/canvas/plandrix.h"
 #include "platform/host.h"
 #include "platform/host_objects.h"
@@ -135,6 +137,19 @@ GrafWindow::GrafWindow()
   ConnectTools();
   view3d_ = std::make_unique<View3D>(*this);
   preview3d_ = std::make_unique<Preview3D>(*this);
+  // Save As a picture: the plan as drawn (type 3) or the 3D preview's frame (type 4).
+  // A failure throws, and Save As says so.
+  d.OnSaveAsOther = [this](int filter, const std::string& path) {
+    if (filter == 3) {
+      document_->CAD->SaveImageToDisk(path, 0, 0);
+    } else if (filter == 4) {
+      drawing::Daviv3I* viewer = preview3d_->Viewer();
+      if (viewer == nullptr) throw base::Error(base::kErrObjectNotSet, program::GetLangString(11409));
+      viewer->SaveToDisk(path, 0, 0);
+    } else {
+      throw base::Error(base::kErrTypeMismatch, "no writer for this file type");
+    }
+  };
   Caption(d.Caption());
 }
 

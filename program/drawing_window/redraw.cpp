@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@
 #include "drawing/exchange/colour_index.h"
 #include "drawing/exchange/dxf.h"
 #include "platform/host_objects.h"
+#include "program/drawing_window/export_dxf.h"
 #include "program/shell/file_tests.h"
 #include "program/shell/layers.h"
 #include "program/shell/main_form.h"
@@ -42,6 +44,24 @@ using workspace::Document;
 
 // The classic `v = n` of a stored property: Empty counts as 0, a text reading as a
 // number compares as one; Null, objects and other texts are not equal.
+// The DXF writer while the canvas captures an export; null while it draws.
+drawing::DXF* DxfOut(drawing::Plandrix& cad) {
+  return cad.DXF_CaptureOutput() && cad.mDXF ? cad.mDXF.get() : nullptr;
+}
+
+// The caption of the program layer `key`; the key itself when the table lacks it.
+std::string LayerCaption(const char* key) {
+  for (const program::LayerRecord& l : program::LayerTable) {
+    if (base::EqualsNoCase(l.Key, key)) return l.Caption;
+  }
+  return key;
+}
+
+// The export writes each item on its own layer: its recorded layer, else its kind's.
+void SetDxfLayer(drawing::DXF* dxf, const std::string& layer, const char* key) {
+  if (dxf != nullptr) dxf->CurrentLayer = DxfLayerName(layer.empty() ? LayerCaption(key) : layer);
+}
+
 bool Is(const Variant& v, std::int32_t n) {
   if (v.IsEmpty()) return n == 0;
   // Whole numbers, as layers and imports store them, compare without a conversion.
@@ -282,9 +302,15 @@ void GrafRedraw::DrawPlan() {
     }
   }
 
+  drawing::DXF* dxf = DxfOut(cad);
   if (mesh && mesh->Tr && mesh->Tr->TriangleCount() > 0 &&
       !Is(mesh->Tr->ClassProperty("LayerVisible"), 0)) {
-    mesh->Tr->Draw(&cad, s_.TriPaint, s_.View);
+    if (dxf != nullptr && s_.View == 0) {
+      SetDxfLayer(dxf, TextOf(mesh->Tr->ClassProperty("Layer")), "TRI");
+      WriteTinToDxf(*dxf, *mesh->Tr, dxf->QBColorToAutoCADColor(s_.ColorEdge));
+    } else {
+      mesh->Tr->Draw(&cad, s_.TriPaint, s_.View);
+    }
   }
 
   DrawSurveyPoints();
@@ -301,6 +327,7 @@ void GrafRedraw::DrawPlan() {
   }
 
   if (mesh && LayerOn("ISOL", 0) != 0 && !mesh->Levels.empty()) {
+    SetDxfLayer(dxf, {}, "ISOL");
     const std::int32_t flag = s_.lvlArr ? 0 : 1;
     for (const workspace::PointListPtr& level : mesh->Levels) {
       if (!level) continue;
@@ -315,10 +342,10 @@ void GrafRedraw::DrawPlan() {
     }
   }
 
+  if (dxf != nullptr) dxf->CurrentLayer = "0";
   if (!cad.ZoomCaptureExtents() && s_.ScalaEnabled) DrawScale();
 
   ShowExtents();
-  doc_.ProjectChanged = true;
 }
 
 void GrafRedraw::DrawSurveyPoints() {
@@ -373,6 +400,25 @@ void GrafRedraw::DrawSurveyPoints() {
     }
   };
   Test shown{&kNone, Is(kNone, 1)}, plain{&kNone, Is(kNone, 0)};
+  if (drawing::DXF* dxf = DxfOut(cad); dxf != nullptr && s_.View == 0) {
+    // Exported as POINT entities with their elevations, each on its own layer.
+    terrain::PropertyLookup layer("Layer", terrain::KeyCompare::kIgnoreCase);
+    const Variant* last = nullptr;
+    const std::int32_t colour = dxf->QBColorToAutoCADColor(s_.pntcolor);
+    for (std::int32_t i = 1; i <= n; ++i) {
+      const terrain::PropertySet* set = pt.PointProperties(i);
+      if (!shown.Of(visible.In(set), 1)) continue;
+      const Variant* name = layer.In(set);
+      if (name != last || i == 1) {
+        last = name;
+        SetDxfLayer(dxf, name != nullptr ? TextOf(*name) : std::string(), "PT");
+      }
+      double x = 0, y = 0, z = 0;
+      pt.GetPoint(i, x, y, z);
+      dxf->WritePoint(x, y, z, std::nullopt, colour);
+    }
+    return;
+  }
   for (std::int32_t i = 1; i <= n; ++i) {
     const terrain::PropertySet* set = pt.PointProperties(i);
     if (!shown.Of(visible.In(set), 1)) continue;
@@ -413,6 +459,7 @@ void GrafRedraw::DrawDxfInsert(cObj& o) {
 void GrafRedraw::DrawObj(cObj& o) {
   if (o.LayerVisible == 0) return;
   drawing::Plandrix& cad = *doc_.CAD;
+  SetDxfLayer(DxfOut(cad), o.Layer, base::EqualsNoCase(o.ClassType, "txt") ? "TEXT" : "BMP");
   if (base::EqualsNoCase(o.ClassType, "txt")) {
     cad.FontName(o.FontName);
     const float angle = static_cast<float>(o.FillColor);  // a text keeps its rotation there
@@ -454,6 +501,16 @@ void GrafRedraw::DrawLine(terrain::PointList& lin) {
   const std::int32_t style = cad.DrawStyle();
   const std::int32_t width = cad.DrawWidth();
   const std::int32_t model = lin.Model;
+  if (drawing::DXF* dxf = DxfOut(cad)) {
+    const bool outline = model == terrain::csHull || model == terrain::csHole || model == terrain::csPath;
+    SetDxfLayer(dxf, TextOf(lin.ClassProperty("Layer")), outline ? "VINC" : "LINES");
+    const bool plain = model == terrain::tdPolygon || outline ||
+                       (model == terrain::tdPolyline && LongOf(lin.ClassProperty("geo")) == 0);
+    if (plain && s_.View == 0) {
+      IgnoringErrors([&] { WriteLineToDxf(*dxf, lin, dxf->QBColorToAutoCADColor(lin.Color)); });
+      return;
+    }
+  }
   if (model == terrain::tdSection || model == terrain::tdPolyline || model == terrain::csPath) {
     IgnoringErrors([&] { cad.DrawStyle(lin.ClassProperty("style").ToLong()); });
     IgnoringErrors([&] { cad.DrawWidth(lin.ClassProperty("Width").ToLong()); });

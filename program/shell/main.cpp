@@ -15,6 +15,7 @@
 #include "program/shell/main_window.h"
 #include "program/shell/start.h"
 #include "program/ui/command_views.h"
+#include "program/ui/control_map.h"
 #include "program/commands/install.h"
 #include "program/drawing_window/graf_window.h"
 #include "terrain/ui/terrain_views.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[]) {
   mdv::drawing::ui::RegisterDxfImportViews();
   mdv::terrain::ui::RegisterTerrainViews();
   mdv::program::ui::RegisterCommandViews();
+  mdv::program::ui::StartControlMapFromEnvironment();
   // The drawing window, which opens the project the command line names.
   std::string line;
   for (int i = 1; i < argc; ++i) line += (i > 1 ? " " : "") + std::string(argv[i]);

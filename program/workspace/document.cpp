@@ -81,6 +81,17 @@ void RemoveStaleUndoFolders(const std::string& temp_folder) {
   }
 }
 
+// The type's suffix when the chosen name has none, as the platform's file dialogs add it
+// (a project saved as "valley" is valley.mdv).
+std::string WithSuffix(const std::string& path, int filter) {
+  if (filter == 2) return path;  // the section files name themselves
+  const char* suffix = filter == 1 ? ".mdv" : ".bmp";
+  const std::size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name.find('.') != std::string::npos) return path;
+  return path + suffix;
+}
+
 void Message(const std::string& text, int style, const std::string& title) {
   platform::Host().MessageBox(text, style, title);
 }
@@ -113,9 +124,10 @@ Document::~Document() {
 
 // --- Seams ---------------------------------------------------------------------------------
 
+// A redraw changes no data (zooms and resizes redraw too): the commands that change the
+// project mark it, through their undo snapshot, a settings edit or MarkChanged().
 void Document::Redraw() {
   if (OnRedraw) OnRedraw();
-  ProjectChanged = true;
 }
 
 void Document::Send3D() {
@@ -189,7 +201,12 @@ void Document::RefreshMeshList() {
   // The entry draws the section models side by side: offered when there are some,
   // not by a name (a 3D section, "Sec 3D", is a terrain model).
   if (sections) DtmCombo.items.push_back("All sec");
+  // The list shows the model the commands work on (the first when none is active).
   DtmCombo.ListIndex = DtmCombo.items.empty() ? -1 : 0;
+  for (std::size_t i = 0; i < MeshCollection.size(); ++i) {
+    if (MeshCollection[i] == ActiveMesh) DtmCombo.ListIndex = static_cast<int>(i);
+  }
+  if (AllSectionsMode && sections) DtmCombo.ListIndex = static_cast<int>(DtmCombo.items.size()) - 1;
   if (OnModelList) OnModelList();
 }
 
@@ -284,6 +301,7 @@ void Document::InitAmbiente() {
 
 void Document::ApplySetting(cProp* Prop) {
   if (Prop == nullptr) return;
+  ProjectChanged = true;  // the settings are saved with the project
   const std::string& key = Prop->key;
   const base::Variant& value = Prop->Value;
   auto is = [&key](const char* k) { return base::EqualsNoCase(key, k); };
@@ -647,8 +665,10 @@ void Document::AzzeraDisegno(bool DoRedraw) {
 
 bool Document::CheckChanges() {
   if (!ProjectChanged) return false;
+  // The question names the file, or says the project has none yet.
+  const std::string name = ProjectTitle.empty() ? program::GetLangString(11407) : ProjectTitle;
   const int answer =
-      platform::Host().MessageBox(program::GetLangString(10257) + " " + ProjectTitle,
+      platform::Host().MessageBox(program::GetLangString(10257) + " " + name + "?",
                                   platform::kMbYesNoCancel + platform::kMbInformation, AppTitle);
   // Only the project written as a project lets the asking operation go on: a cancelled
   // or failed Save As, or one that wrote sections or a picture instead, cancels it.
@@ -725,6 +745,7 @@ void Document::mnu_recent() {
   ActiveMesh = MeshCollection.front();
   IgnoreScroll = false;
   Redraw();
+  ProjectChanged = false;
 }
 
 void Document::Salva() {
@@ -734,6 +755,7 @@ void Document::Salva() {
   }
   try {
     SavePrj(ProjectFileName, false);
+    ProjectChanged = false;
   } catch (const std::exception& e) {
     Message("The project could not be saved: " + ErrorText(e), platform::kMbCritical, AppTitle);
   }
@@ -751,9 +773,15 @@ bool Document::SavePrjAs() {
   request.file_name = ProjectTitle;
   const platform::FileDialogResult chosen = host.SaveFileDialog(request);
   if (!chosen.accepted || chosen.path.empty()) return false;
-  const std::string& path = chosen.path;
+  const std::string path = WithSuffix(chosen.path, chosen.filter_index);
   if (chosen.filter_index != 1) {
-    if (OnSaveAsOther) OnSaveAsOther(chosen.filter_index, path);
+    try {
+      if (!OnSaveAsOther) throw base::Error(base::kErrTypeMismatch, "no writer for this file type");
+      OnSaveAsOther(chosen.filter_index, path);
+    } catch (const std::exception& e) {
+      Message(program::GetLangString(11408) + " " + path + ": " + ErrorText(e),
+              platform::kMbCritical, AppTitle);
+    }
     return false;  // the project itself is not saved
   }
   try {
@@ -762,6 +790,7 @@ bool Document::SavePrjAs() {
     Message("The project could not be saved: " + ErrorText(e), platform::kMbCritical, AppTitle);
     return false;
   }
+  ProjectChanged = false;
   platform::Settings().Save(program::kAppKey, "Settings", "Recent", path);
   ProjectTitle = path;
   UpdateCaption();
@@ -771,6 +800,7 @@ bool Document::SavePrjAs() {
 
 void Document::Elimina_Tutti_oggetti() {
   DrawingObjects.clear();
+  ProjectChanged = true;
   Redraw();
 }
 
@@ -792,6 +822,8 @@ std::string Document::UndoFile(int k) const {
 }
 
 void Document::Undo_Add() {
+  // Every changing command takes its snapshot first, with undo on or off.
+  ProjectChanged = true;
   if (!UndoOn()) return;
   const int n = undo_position_ + 1 > kUndoSlots ? 1 : undo_position_ + 1;
   try {
@@ -817,6 +849,7 @@ void Document::Undo_Restore() {
     IgnoreScroll = true;
     // A snapshot read only in part must not be saved over the project's file.
     if (OpenPrj(file, true) == OpenResult::kPartial) ProjectFileName.clear();
+    ProjectChanged = true;
     RefreshMeshList();
     ActiveMesh = MeshCollection.front();
     std::filesystem::remove(file, ec);

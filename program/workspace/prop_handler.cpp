@@ -197,7 +197,7 @@ std::string PropHandler::DisplayText(const PanelRow& row, const cProp& p) const 
   }
   if (p.ptype == kPropYesNo || row.display.kind() == base::VarKind::Boolean) {
     try {
-      return row.display.ToBool() ? "Vero" : "Falso";
+      return row.display.ToBool() ? YesText() : NoText();
     } catch (const base::Error&) {
     }
   }
@@ -388,7 +388,13 @@ std::int32_t PropHandler::TranslateColor(std::string_view text) {
   return color < 0 ? SystemColor(color) : color;
 }
 
-bool PropHandler::YesNo(std::string_view text) { return text == "Vero" || text == "True"; }
+// The words of the interface's language; the stored value stays a Boolean.
+std::string PropHandler::YesText() { return program::GetLangString(11416, "Vero"); }
+std::string PropHandler::NoText() { return program::GetLangString(11417, "Falso"); }
+
+bool PropHandler::YesNo(std::string_view text) {
+  return text == "Vero" || text == "True" || (!text.empty() && text == YesText());
+}
 
 void PropHandler::Event_BeforeRowColChange(int /*OldRow*/, int /*OldCol*/, int NewRow, int NewCol,
                                            bool& Cancel) {
@@ -438,7 +444,7 @@ void PropHandler::Event_BeforeEdit(int Row, int Col, bool& Cancel) {
       list = "...";
       break;
     case kPropYesNo:
-      list = "Vero|Falso";
+      list = YesText() + "|" + NoText();
       break;
     case kPropList:
       for (const std::string& item : p->items) list += (list.empty() ? "" : "|") + item;

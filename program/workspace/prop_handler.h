@@ -108,8 +108,11 @@ class PropHandler {
 
   static std::string FormatColor(std::int32_t color);
   static std::int32_t TranslateColor(std::string_view text);
-  // A yes/no text: "Vero" and "True" (exact case) are True.
+  // A yes/no text: "Vero", "True" and the language's word for yes (exact case) are True.
   static bool YesNo(std::string_view text);
+  // The words a yes/no row shows and offers, in the interface's language.
+  static std::string YesText();
+  static std::string NoText();
 
   // Grid events.
   void Event_BeforeRowColChange(int OldRow, int OldCol, int NewRow, int NewCol, bool& Cancel);

@@ -157,21 +157,25 @@ TEST(CommandsRoad, CancelledOrNamelessImportLeavesTheModelAndUndoAlone) {
   EXPECT_EQ(env.doc().UndoPosition(), undo_before);
 }
 
-TEST(CommandsRoad, AwkwardLinesEachGiveTheirPoint) {
+// A line that gives no point is counted and named in one message after the import: a
+// short line, junk or letters in a coordinate, a point far beyond any survey (which
+// would have made the extents and the view useless). Blank lines pass without a word.
+TEST(CommandsRoad, AwkwardLinesGiveTheirPointOrAreReportedByLine) {
   Env env;
-  // A UTF-16 mark, a short line, an empty line, junk and a very long line.
+  // A UTF-16 mark, a short line, an empty line, junk, a very long line, letters in a
+  // number, a point at 1.5e15 and a good one with a decimal comma.
   const std::string text = std::string("\xFF\xFEP1;10,5;20;3.25\n") + "P2;7\n" + "\n" +
                            "junk without separators\n" + "P5;1;2;3;" +
-                           std::string(1 << 20, 'x') + "\n";
+                           std::string(1 << 20, 'x') + "\n" + "P6;12a;5;5\n" +
+                           "P7;1.5e15;5;5\n" + "P8; 4,25 ;5;6\n";
   env.Import(env.Write("awkward.csv", text));
-  ASSERT_EQ(env.pt().Count(), 5);
+  ASSERT_EQ(env.pt().Count(), 3);
   struct Want {
     int i;
     const char* name;
     double x, y, z;
   };
-  const Want want[] = {{1, "P1", 10.5, 20, 3.25}, {2, "P2", 7, 0, 0}, {3, "3", 0, 0, 0},
-                       {4, "junk without separators", 0, 0, 0}, {5, "P5", 1, 2, 3}};
+  const Want want[] = {{1, "P1", 10.5, 20, 3.25}, {2, "P5", 1, 2, 3}, {3, "P8", 4.25, 5, 6}};
   for (const Want& w : want) {
     double x = 0, y = 0, z = 0;
     env.pt().GetPoint(w.i, x, y, z);
@@ -180,9 +184,19 @@ TEST(CommandsRoad, AwkwardLinesEachGiveTheirPoint) {
     EXPECT_EQ(y, w.y) << w.i;
     EXPECT_EQ(z, w.z) << w.i;
   }
-  // A second import appends, its names restarting at 1.
+  EXPECT_LT(env.doc().DrawingExtents.xMax, 100);  // the far point did not stretch them
+  const std::vector<std::string> boxes = env.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string& box = boxes.front();
+  EXPECT_EQ(box.rfind("4 ", 0), 0u) << box;  // four lines gave no point
+  for (const char* line : {"11405- 2: 11403-", "11405- 4: 11403-", "11405- 6: 11402-",
+                           "11405- 7: 11404-"}) {
+    EXPECT_NE(box.find(line), std::string::npos) << line << " in " << box;
+  }
+  // A second import appends, its names restarting at 1; no box when every line read.
   env.Import(env.Write("two.csv", ";1;1;1\n"));
-  EXPECT_EQ(env.pt().PointProperty(6, "Name").ToString(), "1");
+  EXPECT_EQ(env.pt().PointProperty(4, "Name").ToString(), "1");
+  EXPECT_EQ(env.Boxes().size(), 1u);
 }
 
 TEST(ReadSurveyText, SeveralRecordsPerLineAddEachCompleteRecordWithFreshValues) {
@@ -224,17 +238,20 @@ TEST(ReadSurveyText, FixedColumnsAreCutByStartAndLengthInCharacters) {
       "Q3      12\n"
       "\n";
   ImportLayer layer{"Rilievo", true, false};
-  ASSERT_EQ(ReadSurveyText(text, f, layer, points), 4);
+  ImportReport report;
+  // The short line lacks its north and elevation fields; the empty one is passed over.
+  ASSERT_EQ(ReadSurveyText(text, f, layer, points, {}, &report), 2);
+  EXPECT_EQ(report.TooFewFields, 1);
+  ASSERT_EQ(report.First.size(), 1u);
+  EXPECT_EQ(report.First[0].Number, 3);
   struct Want {
     const char* name;
     double x, y, z;
     const char* dex;
   };
   const Want want[] = {{"P1", 100.5, 200.25, 12.5, "muro"},
-                       {"P\xC3\xA8\xC3\xA8", -300, 7, 1, ""},
-                       {"Q3", 12, 0, 0, ""},
-                       {"4", 0, 0, 0, ""}};
-  for (std::int32_t i = 1; i <= 4; ++i) {
+                       {"P\xC3\xA8\xC3\xA8", -300, 7, 1, ""}};
+  for (std::int32_t i = 1; i <= 2; ++i) {
     const Want& w = want[i - 1];
     double x = 0, y = 0, z = 0;
     points.GetPoint(i, x, y, z);

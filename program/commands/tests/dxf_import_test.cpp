@@ -115,7 +115,12 @@ TEST(DxfImport, PointsAndTwoEndedLinesComeInOnePointLinesAndYBeforeXDoNot) {
   line->GetPoint(2, x, y, z);
   EXPECT_EQ(x, 3);
   EXPECT_EQ(z, 5);
-  EXPECT_EQ(env.Boxes(), 0u);
+  // The circle is named as left out, beside what came in.
+  ASSERT_EQ(env.Boxes(), 1u);
+  const std::string said = env.host.calls("MessageBox").front().args.at(0);
+  EXPECT_NE(said.find("2 11412-"), std::string::npos) << said;
+  EXPECT_NE(said.find("1 11413-"), std::string::npos) << said;
+  EXPECT_NE(said.find("1 CIRCLE"), std::string::npos) << said;
   EXPECT_EQ(env.doc().DrawingExtents.xMax, 10.5);
 }
 

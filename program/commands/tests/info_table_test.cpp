@@ -150,14 +150,26 @@ TEST(ModelChooser, CloseBoxCancelActOrTooFewTicksShowNoTable) {
   env.graf->DoAction("ID_Spiana2");
   EXPECT_TRUE(LastVolumeTable.Rows.empty());
   EXPECT_TRUE(env.host.calls("MessageBox").empty());
-  // OK with one: the command says two are needed.
-  env.Choose({1});
+  // OK with the active model alone: the command says a second one is needed.
+  env.Choose({0});
   env.graf->DoAction("ID_Spiana2");
   EXPECT_FALSE(DtmChooserCancelled);
   EXPECT_TRUE(LastVolumeTable.Rows.empty());
   EXPECT_EQ(env.host.calls("MessageBox").size(), 1u);
-  EXPECT_FALSE(env.doc().MeshCollection[0]->Selected);
-  EXPECT_TRUE(env.doc().MeshCollection[1]->Selected);
+  EXPECT_TRUE(env.doc().MeshCollection[0]->Selected);
+  EXPECT_FALSE(env.doc().MeshCollection[1]->Selected);
+}
+
+// One other model ticked: it is measured against the active one, the survey on screen
+// (asking for "the second survey" until the user ticked the one shown misled).
+TEST(ModelChooser, OneOtherModelTickedGoesAgainstTheActiveOne) {
+  Env env;
+  env.Choose({1});
+  env.host.QueueInputBox("0");
+  env.host.QueueMessageBox(platform::kMbResYes);
+  env.graf->DoAction("ID_Spiana2");
+  EXPECT_FALSE(DtmChooserCancelled);
+  EXPECT_FALSE(LastVolumeTable.Rows.empty());
 }
 
 TEST(ModelChooser, ListsFlagsTickedAndATickReachesOnlyTheFirstModelOfItsName) {

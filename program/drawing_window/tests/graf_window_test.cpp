@@ -313,7 +313,9 @@ TEST(Actions, ASecondCommandWhileOneRunsIsRefused) {
   EXPECT_EQ(env.g().Shape, 12);
 }
 
-TEST(Actions, NewModelWithAnEmptyAnswerAddsNothingAndANameKeepsTheActiveModel) {
+// A named model becomes the active one and the list shows it: the list and the
+// commands never part ways.
+TEST(Actions, NewModelWithAnEmptyAnswerAddsNothingAndANameBecomesTheActiveModel) {
   Env env;
   Document& d = env.doc();
   const workspace::MeshPtr active = d.ActiveMesh;
@@ -324,8 +326,10 @@ TEST(Actions, NewModelWithAnEmptyAnswerAddsNothingAndANameKeepsTheActiveModel) {
   env.Execute(4300);
   ASSERT_EQ(d.MeshCollection.size(), 2u);
   EXPECT_EQ(d.MeshCollection[1]->Name, "Rilievo B");
-  EXPECT_EQ(d.ActiveMesh, active);
+  EXPECT_NE(d.ActiveMesh, active);
+  EXPECT_EQ(d.ActiveMesh, d.MeshCollection[1]);
   EXPECT_EQ(d.DtmCombo.items.size(), 2u);
+  EXPECT_EQ(d.DtmCombo.ListIndex, 1);
 }
 
 TEST(Actions, CaptureExtentsOfAnEmptyModelChangesNothingAndOfPointsTakesTheirBox) {

@@ -22,7 +22,8 @@ TEST_F(RedrawFixture, DocumentRedrawPaintsThroughTheAttachedRedraw) {
   doc.ProjectChanged = false;
   doc.Redraw();
   EXPECT_NE(At(50, 60), kWhite);
-  EXPECT_TRUE(doc.ProjectChanged);
+  // Drawing changes no data: a zoom or a resize must not make New ask to save.
+  EXPECT_FALSE(doc.ProjectChanged);
   EXPECT_EQ(box->RefreshCount() > 0, true);
   EXPECT_NE(panes[3].find("Xo 10"), std::string::npos) << panes[3];
   EXPECT_NE(panes[3].find(" 1 "), std::string::npos) << panes[3];

@@ -1,0 +1,93 @@
+#include "program/ui/control_map.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabBar>
+#include <QTextStream>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace mdv::program::ui {
+
+namespace {
+
+QString Clean(QString s) {
+  s.replace('\t', ' ');
+  s.replace('\n', ' ');
+  s.replace('\r', ' ');
+  s.remove('&');
+  return s;
+}
+
+void Line(QTextStream& out, const QWidget* w, const QString& name, const QString& text, QRect r) {
+  out << Clean(w->window()->windowTitle()) << '\t' << name << '\t' << Clean(text) << '\t' << r.x() << '\t'
+      << r.y() << '\t' << r.width() << '\t' << r.height() << '\n';
+}
+
+void Write(const QString& path) {
+  QString text;
+  QTextStream out(&text);
+  for (QWidget* w : QApplication::allWidgets()) {
+    if (!w->isVisible() || !w->window()->isVisible()) continue;
+    const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+    QString caption;
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) caption = b->text();
+    else if (auto* l = qobject_cast<QLabel*>(w)) caption = l->text();
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) caption = e->text();
+    else if (auto* c = qobject_cast<QComboBox*>(w)) caption = c->currentText();
+    else if (w->isWindow()) caption = w->windowTitle();
+    Line(out, w, w->objectName(), caption, r);
+    if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+      for (int i = 0; i < tabs->count(); ++i) {
+        const QRect t = tabs->tabRect(i);
+        Line(out, w, "tab", tabs->tabText(i), QRect(w->mapToGlobal(t.topLeft()), t.size()));
+      }
+    }
+    if (auto* menu = qobject_cast<QMenu*>(w)) {
+      for (QAction* a : menu->actions()) {
+        const QRect t = menu->actionGeometry(a);
+        if (!a->isSeparator() && a->isVisible())
+          Line(out, w, "menu", a->text(), QRect(w->mapToGlobal(t.topLeft()), t.size()));
+      }
+    }
+    if (auto* view = qobject_cast<QAbstractItemView*>(w); view != nullptr && view->model() != nullptr) {
+      const QAbstractItemModel* m = view->model();
+      for (int row = 0; row < m->rowCount() && row < 200; ++row) {
+        const QModelIndex index = m->index(row, 0, view->rootIndex());
+        const QRect t = view->visualRect(index);
+        if (!t.isValid() || !view->viewport()->rect().intersects(t)) continue;
+        Line(out, w, "item", m->data(index).toString(),
+             QRect(view->viewport()->mapToGlobal(t.topLeft()), t.size()));
+      }
+    }
+  }
+  // Replaced whole, so a reader never sees half a map.
+  QFile file(path + ".tmp");
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+  file.write(text.toUtf8());
+  file.close();
+  QFile::remove(path);
+  QFile::rename(path + ".tmp", path);
+}
+
+}  // namespace
+
+void StartControlMapFromEnvironment() {
+  const char* env = std::getenv("MDV_CONTROL_MAP");
+  if (env == nullptr || *env == '\0') return;
+  const QString path = QString::fromLocal8Bit(env);
+  auto* timer = new QTimer(qApp);
+  QObject::connect(timer, &QTimer::timeout, qApp, [path] { Write(path); });
+  timer->start(250);
+}
+
+}  // namespace mdv::program::ui

@@ -1,0 +1,12 @@
+#pragma once
+// For scripts that drive the program under a display: with MDV_CONTROL_MAP naming a
+// file, the visible widgets are written there a few times a second, one a line:
+// window title, object name, text, x, y, width, height (screen pixels), tab-separated.
+// Ribbon tabs, menu entries and list entries that show get a line each. Without the
+// variable nothing runs.
+
+namespace mdv::program::ui {
+
+void StartControlMapFromEnvironment();
+
+}  // namespace mdv::program::ui
