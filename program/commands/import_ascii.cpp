@@ -407,6 +407,7 @@ void ChooseTarget(GrafWindow& Graf, ImportOption option) {
   d.SectionMode = false;
   d.AllSectionsMode = false;
   d.RefreshMeshList();
+  d.Send3D();  // the preview shows the survey the points go into
 }
 
 // The points the import appended after the first `before` become what the option asks:

@@ -746,7 +746,9 @@ void GrafRedraw::DrawScale() {
     }
   }
 
-  if (s_.GridMode == 4 && xstep > 0 && ystep > 0) {
+  // Grid dots are a screen aid: in an exported plan they would read back as survey
+  // points at elevation 0.
+  if (s_.GridMode == 4 && xstep > 0 && ystep > 0 && DxfOut(cad) == nullptr) {
     const std::int32_t nx = count(e.xMin, e.xMax, xstep);
     const std::int32_t ny = count(e.yMin, e.yMax, ystep);
     for (std::int32_t i = 0; i < nx; ++i) {

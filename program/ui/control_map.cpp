@@ -38,6 +38,8 @@ void Write(const QString& path) {
   QTextStream out(&text);
   for (QWidget* w : QApplication::allWidgets()) {
     if (!w->isVisible() || !w->window()->isVisible()) continue;
+    // A widget scrolled or clipped out of sight cannot be clicked.
+    if (!w->isWindow() && w->visibleRegion().isEmpty()) continue;
     const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
     QString caption;
     if (auto* b = qobject_cast<QAbstractButton*>(w)) caption = b->text();

@@ -313,13 +313,15 @@ TEST(DxfRoundTrip, ThePlanKeepsItsLayersAndElevationsAndComesBackOnThem) {
   const LayerRead& contours = r[caption("ISOL")];
   EXPECT_GT(contours.polylines, 0);
   EXPECT_TRUE(contours.keep_z);
-  // Layer "0" keeps only what belongs to no layer (the scale's marks), no survey data.
+  // Layer "0" keeps only what belongs to no layer (the scale's texts and ticks), no
+  // survey data: no polyline and no point that would read back as a survey point.
   EXPECT_EQ(r["0"].polylines, 0);
+  EXPECT_EQ(r["0"].points, 0);
 
   // Our own import reads the points back onto their layer and says what it left out.
   Env back;
   back.Import(file, 0, 1);
-  ASSERT_GE(back.doc().ActiveMesh->pt->Count(), 100);
+  ASSERT_EQ(back.doc().ActiveMesh->pt->Count(), 100);
   std::string pt_caption;
   for (const program::LayerRecord& l : program::LayerTable)
     if (l.Key == "PT") pt_caption = l.Caption;
@@ -327,7 +329,7 @@ TEST(DxfRoundTrip, ThePlanKeepsItsLayersAndElevationsAndComesBackOnThem) {
   EXPECT_EQ(back.doc().ActiveMesh->pt->PointProperty(100, "Layer").ToString(), pt_caption);
   ASSERT_EQ(back.Boxes().size(), 1u);
   const std::string box = back.Boxes()[0];
-  EXPECT_NE(box.find(std::to_string(back.doc().ActiveMesh->pt->Count()) + " 11412-"), std::string::npos) << box;
+  EXPECT_NE(box.find("100 11412-"), std::string::npos) << box;
   EXPECT_NE(box.find("POLYLINE"), std::string::npos) << box;
   EXPECT_NE(box.find("11415-"), std::string::npos) << box;
 }
