@@ -39,7 +39,9 @@ void Write(const QString& path) {
   for (QWidget* w : QApplication::allWidgets()) {
     if (!w->isVisible() || !w->window()->isVisible()) continue;
     // A widget scrolled or clipped out of sight cannot be clicked.
-    if (!w->isWindow() && w->visibleRegion().isEmpty()) continue;
+    // (A drop-down's list lives in a popup window, which reports no region of its own.)
+    if (!w->isWindow() && w->window()->windowType() != Qt::Popup && w->visibleRegion().isEmpty())
+      continue;
     const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
     QString caption;
     if (auto* b = qobject_cast<QAbstractButton*>(w)) caption = b->text();
