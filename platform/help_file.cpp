@@ -1,11 +1,9 @@
 #include "platform/help_file.h"
 
 #include <chm_lib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string_view>
@@ -44,25 +42,28 @@ bool ReadEncInt(const unsigned char*& p, const unsigned char* end, std::uint64_t
   return false;
 }
 
+// A chunk number as the directory stores it: -1 for none.
+std::int32_t Chunk(const unsigned char* p) { return static_cast<std::int32_t>(U32(p)); }
+
 // The header checks chmlib leaves out: every header, the directory and its listing
-// chunks must lie inside the file and every entry inside its chunk.
+// chunks must lie inside the file and every entry inside its chunk. chmlib follows the
+// listing chain and the index tree without counting its steps, so both must lead only
+// to chunks of the directory and never come back to a chunk they passed.
 bool CheckLayout(const std::string& path, std::uint64_t* size, std::string* problem) {
-  std::ifstream in(path, std::ios::binary);
-  struct stat st {};
-  if (!in || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-    *problem = "cannot open " + path;
+  std::string bytes, why;
+  if (base::ReadRegularFile(path, bytes, why) != 0) {
+    *problem = "cannot open " + path + " (" + why + ")";
     return false;
   }
-  *size = static_cast<std::uint64_t>(st.st_size);
-  unsigned char h[0x60] = {};
-  in.read(reinterpret_cast<char*>(h), sizeof h);
-  if (in.gcount() < 0x58 || std::memcmp(h, "ITSF", 4) != 0) {
+  *size = bytes.size();
+  const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
+  if (bytes.size() < 0x58 || std::memcmp(h, "ITSF", 4) != 0) {
     *problem = "not a compiled help file";
     return false;
   }
   const std::uint32_t version = U32(h + 4), header_len = U32(h + 8);
   if (!((version == 2 && header_len == 0x58) || (version == 3 && header_len == 0x60)) ||
-      in.gcount() < static_cast<std::streamsize>(header_len)) {
+      bytes.size() < header_len) {
     *problem = "unknown help file header";
     return false;
   }
@@ -73,14 +74,7 @@ bool CheckLayout(const std::string& path, std::uint64_t* size, std::string* prob
     *problem = "truncated help file";
     return false;
   }
-  std::string dir(dir_len, '\0');
-  in.seekg(static_cast<std::streamoff>(dir_offset));
-  in.read(dir.data(), static_cast<std::streamsize>(dir_len));
-  if (in.gcount() != static_cast<std::streamsize>(dir_len)) {
-    *problem = "truncated help file";
-    return false;
-  }
-  const auto* d = reinterpret_cast<const unsigned char*>(dir.data());
+  const unsigned char* d = h + dir_offset;
   const std::uint32_t chunk = U32(d + 0x10), chunks = U32(d + 0x2c);
   if (std::memcmp(d, "ITSP", 4) != 0 || U32(d + 4) != 1 || U32(d + 8) != 0x54 ||
       chunk < 0x20 || chunk > (1u << 20) || chunks == 0 ||
@@ -88,38 +82,90 @@ bool CheckLayout(const std::string& path, std::uint64_t* size, std::string* prob
     *problem = "damaged help file directory";
     return false;
   }
+  const auto damaged = [problem] {
+    *problem = "damaged help file directory";
+    return false;
+  };
+  const auto page_of = [&](std::uint32_t c) { return d + 0x54 + std::uint64_t{chunk} * c; };
+  const auto is = [&](std::uint32_t c, const char* kind) {
+    return std::memcmp(page_of(c), kind, 4) == 0;
+  };
+  // The index chunks' children, for the walk of the tree below.
+  std::vector<std::vector<std::uint32_t>> children(chunks);
   for (std::uint32_t c = 0; c < chunks; ++c) {
-    const unsigned char* page = d + 0x54 + std::uint64_t{chunk} * c;
+    const unsigned char* page = page_of(c);
     const unsigned char* end = page + chunk;
-    if (std::memcmp(page, "PMGL", 4) == 0) {
+    if (is(c, "PMGL")) {
       const std::uint32_t free_space = U32(page + 4);
-      if (free_space > chunk - 0x14) {
-        *problem = "damaged help file directory";
-        return false;
-      }
+      if (free_space > chunk - 0x14) return damaged();
       const unsigned char* p = page + 0x14;
       end -= free_space;
       while (p < end) {
         std::uint64_t name_len = 0, space = 0, start = 0, length = 0;
         if (!ReadEncInt(p, end, &name_len) || name_len > CHM_MAX_PATHLEN ||
             name_len > static_cast<std::uint64_t>(end - p)) {
-          *problem = "damaged help file directory";
-          return false;
+          return damaged();
         }
         p += name_len;
         if (!ReadEncInt(p, end, &space) || !ReadEncInt(p, end, &start) ||
             !ReadEncInt(p, end, &length) || space > 1) {
-          *problem = "damaged help file directory";
-          return false;
+          return damaged();
         }
         if (space == 0 && (start > *size - data_offset || length > *size - data_offset - start)) {
           *problem = "truncated help file";
           return false;
         }
       }
-    } else if (std::memcmp(page, "PMGI", 4) != 0) {
-      *problem = "damaged help file directory";
-      return false;
+    } else if (is(c, "PMGI")) {
+      const std::uint32_t free_space = U32(page + 4);
+      if (free_space > chunk - 8) return damaged();
+      const unsigned char* p = page + 8;
+      end -= free_space;
+      while (p < end) {
+        std::uint64_t name_len = 0, child = 0;
+        if (!ReadEncInt(p, end, &name_len) || name_len > CHM_MAX_PATHLEN ||
+            name_len > static_cast<std::uint64_t>(end - p)) {
+          return damaged();
+        }
+        p += name_len;
+        if (!ReadEncInt(p, end, &child) || child >= chunks) return damaged();
+        children[c].push_back(static_cast<std::uint32_t>(child));
+      }
+    } else {
+      return damaged();
+    }
+  }
+  // The listing chain from its head: listing chunks only, each once.
+  std::vector<bool> seen(chunks, false);
+  const std::int32_t head = Chunk(d + 0x20);
+  if (head < 0 || static_cast<std::uint32_t>(head) >= chunks) return damaged();
+  for (std::int32_t c = head; c != -1; c = Chunk(page_of(static_cast<std::uint32_t>(c)) + 0x10)) {
+    if (c < 0 || static_cast<std::uint32_t>(c) >= chunks) return damaged();
+    const auto at = static_cast<std::uint32_t>(c);
+    if (seen[at] || !is(at, "PMGL")) return damaged();
+    seen[at] = true;
+  }
+  // The index tree from its root (none: the listing head): every path ends at a listing
+  // chunk, no index chunk being met twice on one path.
+  std::int32_t root = Chunk(d + 0x1c);
+  if (root <= -1) root = head;
+  if (static_cast<std::uint32_t>(root) >= chunks) return damaged();
+  enum : char { kNew, kOnPath, kDone };
+  std::vector<char> state(chunks, kNew);
+  std::vector<std::pair<std::uint32_t, std::size_t>> walk{{static_cast<std::uint32_t>(root), 0}};
+  state[static_cast<std::uint32_t>(root)] = kOnPath;
+  while (!walk.empty()) {
+    auto& [c, next] = walk.back();
+    if (next == children[c].size()) {
+      state[c] = kDone;
+      walk.pop_back();
+      continue;
+    }
+    const std::uint32_t child = children[c][next++];
+    if (state[child] == kOnPath) return damaged();
+    if (state[child] == kNew) {
+      state[child] = kOnPath;
+      walk.emplace_back(child, 0);
     }
   }
   return true;

@@ -113,6 +113,94 @@ TEST(HelpFile, JunkAndTruncatedFilesAreRefused) {
   std::remove(bad.c_str());
 }
 
+// chmlib follows a listing chunk's "next" link and an index chunk's children without
+// counting: a chunk linking back to itself hung every help request, memory growing.
+TEST(HelpFile, DirectoryLinksThatLoopOrLeaveTheDirectoryAreRefused) {
+  TempHelpFile temp("HelpFileLinks");
+  const std::string good = Slurp(temp.path());
+  const std::string bad = temp.path() + ".bad";
+  constexpr size_t kDir = 0x78, kListing = kDir + 0x54;
+  const std::string none("\xff\xff\xff\xff", 4), zero(4, '\0'), one("\x01\0\0\0", 4);
+  struct Damage {
+    const char* what;
+    size_t at;
+    std::string bytes;
+  } damages[] = {
+      {"listing chunk linked to itself", kListing + 0x10, zero},
+      {"listing chunk linked past the directory", kListing + 0x10, one},
+      {"no first listing chunk", kDir + 0x20, none},
+      {"first listing chunk past the directory", kDir + 0x20, one},
+      {"index root past the directory", kDir + 0x1c, one},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    std::string bytes = good;
+    bytes.replace(d.at, d.bytes.size(), d.bytes);
+    Spit(bad, bytes);
+    std::string problem;
+    EXPECT_FALSE(HelpFile::Open(bad, &problem));
+    EXPECT_EQ(problem, "damaged help file directory");
+  }
+
+  // An index chunk added behind the listing chunk as the root: pointing at the listing
+  // chunk it serves, pointing at itself it is refused.
+  const auto with_index = [&](std::uint8_t child) {
+    const std::uint32_t chunk = static_cast<unsigned char>(good[kDir + 0x10]) |
+                                (static_cast<unsigned char>(good[kDir + 0x11]) << 8);
+    const std::string entry = std::string("\x01/", 2) + static_cast<char>(child);
+    std::string pmgi = "PMGI";
+    const std::uint32_t free_space = chunk - 8 - static_cast<std::uint32_t>(entry.size());
+    for (int i = 0; i < 4; ++i) pmgi += static_cast<char>((free_space >> (8 * i)) & 0xff);
+    pmgi += entry;
+    pmgi.resize(chunk, '\0');
+    std::string bytes = good;
+    const size_t dir_end = kListing + chunk;
+    bytes.insert(dir_end, pmgi);
+    const auto put64 = [&](size_t at, std::uint64_t v) {
+      for (int i = 0; i < 8; ++i) bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    put64(0x50, dir_end + chunk - kDir);  // directory length
+    put64(0x58, dir_end + chunk);         // content offset
+    put64(0x68, bytes.size());
+    bytes.replace(kDir + 0x1c, 4, one);                            // root: the index chunk
+    bytes.replace(kDir + 0x2c, 4, std::string("\x02\0\0\0", 4));  // two chunks
+    return bytes;
+  };
+  Spit(bad, with_index(0));
+  std::string problem;
+  const auto indexed = HelpFile::Open(bad, &problem);
+  ASSERT_TRUE(indexed) << problem;
+  EXPECT_NE(indexed->TopicText("/contours.htm").find("equal elevation"), std::string::npos);
+  Spit(bad, with_index(1));
+  EXPECT_FALSE(HelpFile::Open(bad, &problem));
+  EXPECT_EQ(problem, "damaged help file directory");
+  Spit(bad, with_index(2));
+  EXPECT_FALSE(HelpFile::Open(bad));
+  std::remove(bad.c_str());
+}
+
+// Files compiled elsewhere keep their objects in the LZX-compressed section.
+TEST(HelpFile, CompressedSectionReadsThroughChmlib) {
+  const std::string bytes = testing::CompressedHelpFileBytes();
+  ASSERT_FALSE(bytes.empty());
+  const std::string path = std::string(::testing::TempDir()) + "HelpFileLzx-" +
+                           std::to_string(::getpid()) + ".chm";
+  Spit(path, bytes);
+  std::string problem;
+  const auto file = HelpFile::Open(path, &problem);
+  ASSERT_TRUE(file) << problem;
+  EXPECT_EQ(file->Title(), "Guida di prova");
+  EXPECT_EQ(file->DefaultTopic(), "/index.htm");
+  EXPECT_EQ(file->Contents().size(), 3u);
+  EXPECT_EQ(file->Index().size(), 2u);
+  EXPECT_EQ(file->ContextTopic(20), "/sub/tin.htm");
+  EXPECT_EQ(file->Topics(),
+            (std::vector<std::string>{"/contours.htm", "/index.htm", "/sub/tin.htm"}));
+  EXPECT_NE(file->TopicText("/sub/tin.htm").find("Citt\xc3\xa0"), std::string::npos);
+  EXPECT_EQ(file->Search("elevation").size(), 1u);
+  std::remove(path.c_str());
+}
+
 TEST(HelpFile, SitemapParsingToleratesLooseMarkup) {
   const auto entries = ParseSitemap(
       "<ul><li><object TYPE='text/sitemap'><PARAM value=\"a.htm\" name=local>"
