@@ -11,7 +11,9 @@ CURLcode RunTransfer(CURLM* multi, CURL* easy) {
     curl_multi_poll(multi, nullptr, 0, 50, nullptr);
     platform::Host().PumpMessages();
   }
-  CURLcode result = CURLE_OK;
+  // Only the transfer's own end says it went well: a multi interface that fails before
+  // then, or a transfer that never ends, is a failed one.
+  CURLcode result = CURLE_SEND_ERROR;
   int left = 0;
   while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
     if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy) result = msg->data.result;

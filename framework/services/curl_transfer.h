@@ -6,7 +6,8 @@
 namespace mdv::framework {
 
 // Runs `easy`, already added to `multi`, pumping the host's messages between polls, then
-// removes it (which ends a transfer still going) and gives its result.
+// removes it (which ends a transfer still going) and gives its result: CURLE_OK only when
+// the transfer reported its successful end, CURLE_SEND_ERROR when it reported none.
 CURLcode RunTransfer(CURLM* multi, CURL* easy);
 
 }  // namespace mdv::framework

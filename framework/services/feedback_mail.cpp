@@ -3,10 +3,12 @@
 #include <curl/curl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 #include "base/error.h"
 #include "framework/services/curl_transfer.h"
@@ -30,30 +32,6 @@ std::string Setting(const char* key, const char* fallback = "") {
 }
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
-
-// RFC 2047 for a subject that is not plain ASCII.
-std::string EncodedWord(const std::string& text) {
-  bool ascii = true;
-  for (const char c : text) ascii &= static_cast<unsigned char>(c) < 0x80;
-  if (ascii) return text;
-  static const char* kChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  size_t i = 0;
-  for (; i + 2 < text.size(); i += 3) {
-    const unsigned v = (static_cast<unsigned char>(text[i]) << 16) | (static_cast<unsigned char>(text[i + 1]) << 8) |
-                       static_cast<unsigned char>(text[i + 2]);
-    for (int k = 18; k >= 0; k -= 6) out += kChars[(v >> k) & 63];
-  }
-  if (i < text.size()) {
-    unsigned v = static_cast<unsigned char>(text[i]) << 16;
-    if (i + 1 < text.size()) v |= static_cast<unsigned char>(text[i + 1]) << 8;
-    out += kChars[(v >> 18) & 63];
-    out += kChars[(v >> 12) & 63];
-    out += i + 1 < text.size() ? kChars[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return "=?UTF-8?B?" + out + "?=";
-}
 
 struct LanguageTexts {
   const char* codes[2];
@@ -143,7 +121,7 @@ std::string SendMail(const MailRequest& r) {
   std::strftime(date, sizeof date, "Date: %a, %d %b %Y %H:%M:%S +0000", &tm);
   std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, curl_slist_free_all);
   for (const std::string& h : {std::string(date), "From: " + r.from, "To: " + r.to,
-                               "Subject: " + EncodedWord(r.subject), std::string("X-MC-Tags: NOLC833")}) {
+                               "Subject: " + EncodeHeaderText(r.subject), std::string("X-MC-Tags: NOLC833")}) {
     headers.reset(curl_slist_append(headers.release(), h.c_str()));
   }
   curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
@@ -166,6 +144,49 @@ std::string SendMail(const MailRequest& r) {
   std::string reason = curl_easy_strerror(result);
   if (code > 0) reason += " (" + std::to_string(code) + ")";
   return reason;
+}
+
+std::string EncodeHeaderText(const std::string& text) {
+  bool ascii = true;
+  for (const char c : text) ascii &= static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return text;
+  static const char* kChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const auto base64 = [](std::string_view bytes) {
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < bytes.size(); i += 3) {
+      const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                         (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                         static_cast<unsigned char>(bytes[i + 2]);
+      for (int k = 18; k >= 0; k -= 6) out += kChars[(v >> k) & 63];
+    }
+    if (i < bytes.size()) {
+      unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+      if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+      out += kChars[(v >> 18) & 63];
+      out += kChars[(v >> 12) & 63];
+      out += i + 1 < bytes.size() ? kChars[(v >> 6) & 63] : '=';
+      out += '=';
+    }
+    return out;
+  };
+  // "=?UTF-8?B?" and "?=" take 12 of a word's 75 characters; 63 leave room for 15
+  // groups of base64, 45 bytes. A word ends before a character that would not fit whole.
+  constexpr size_t kWordBytes = 45;
+  const std::string_view all(text);
+  std::string out;
+  size_t at = 0;
+  while (at < all.size()) {
+    size_t end = std::min(all.size(), at + kWordBytes);
+    if (end < all.size()) {
+      while (end > at && (static_cast<unsigned char>(all[end]) & 0xC0) == 0x80) --end;
+      if (end == at) end = std::min(all.size(), at + kWordBytes);  // not UTF-8: cut anywhere
+    }
+    if (!out.empty()) out += "\r\n ";
+    out += "=?UTF-8?B?" + base64(all.substr(at, end - at)) + "?=";
+    at = end;
+  }
+  return out;
 }
 
 FRM_SendEmail& SendEmailForm() {

@@ -34,6 +34,11 @@ struct MailRequest {
 // line break are refused before anything is sent.
 std::string SendMail(const MailRequest& request);
 
+// A header text as it goes into the mail: plain ASCII as it is, anything else as
+// RFC 2047 encoded words ("=?UTF-8?B?...?=") of at most 75 characters, each holding
+// whole UTF-8 characters, folded onto continuation lines ("\r\n ").
+std::string EncodeHeaderText(const std::string& text);
+
 class FRM_SendEmail : public platform::Form {
  public:
   FRM_SendEmail();

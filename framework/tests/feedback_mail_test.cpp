@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 
 #include "framework/services/class_check.h"
+#include "framework/services/curl_transfer.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "tools/fake_services/fake_services.h"
@@ -172,6 +174,93 @@ TEST_F(FeedbackMailTest, FailuresBecomeTheCaptionAndNothingLeaksWithoutTls) {
   EXPECT_EQ(plain.Mails()[0].login, "");
   EXPECT_FALSE(plain.Mails()[0].tls);
   EXPECT_NE(plain.Mails()[0].data.find("c3VydmV5IG5vdGVz"), std::string::npos);  // the file, base64
+}
+
+std::string FromBase64(std::string_view text) {
+  const std::string chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned bits = 0;
+  int have = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    bits = (bits << 6) | static_cast<unsigned>(chars.find(c));
+    have += 6;
+    if (have >= 8) {
+      have -= 8;
+      out += static_cast<char>((bits >> have) & 0xff);
+    }
+  }
+  return out;
+}
+
+// A subject that is not plain ASCII: encoded words of at most 75 characters, each of
+// whole UTF-8 characters, that decode to the subject (it was one word of any length).
+TEST(MailHeader, NonAsciiTextBecomesShortEncodedWordsOfWholeCharacters) {
+  const std::string euro = "\xe2\x82\xac", a_grave = "\xc3\xa0", clef = "\xf0\x9d\x84\x9e";
+  std::string many_euros, many_graves, mixed;
+  for (int i = 0; i < 40; ++i) many_euros += euro;
+  for (int i = 0; i < 100; ++i) many_graves += a_grave;
+  for (int i = 0; i < 30; ++i) mixed += "ab" + clef + a_grave;
+  const std::string cases[] = {"Citt" + a_grave, many_euros, many_graves, mixed,
+                               "x" + many_euros, std::string(200, 'e') + a_grave};
+  for (const std::string& subject : cases) {
+    SCOPED_TRACE(subject);
+    const std::string encoded = EncodeHeaderText(subject);
+    std::string decoded;
+    size_t at = 0;
+    while (at < encoded.size()) {
+      size_t end = encoded.find("\r\n ", at);
+      if (end == std::string::npos) end = encoded.size();
+      const std::string word = encoded.substr(at, end - at);
+      EXPECT_LE(word.size(), 75u);
+      ASSERT_EQ(word.rfind("=?UTF-8?B?", 0), 0u) << word;
+      ASSERT_EQ(word.substr(word.size() - 2), "?=");
+      const std::string bytes = FromBase64(std::string_view(word).substr(10, word.size() - 12));
+      ASSERT_FALSE(bytes.empty());
+      EXPECT_NE(static_cast<unsigned char>(bytes.front()) & 0xC0, 0x80u);  // starts a character
+      size_t lead = bytes.size() - 1;
+      while (lead > 0 && (static_cast<unsigned char>(bytes[lead]) & 0xC0) == 0x80) --lead;
+      const auto c = static_cast<unsigned char>(bytes[lead]);
+      const size_t tail = bytes.size() - lead;
+      const size_t need = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+      EXPECT_EQ(tail, need);  // the word ends with a whole character
+      decoded += bytes;
+      at = end == encoded.size() ? end : end + 3;
+    }
+    EXPECT_EQ(decoded, subject);
+  }
+  EXPECT_EQ(EncodeHeaderText("Suggestion"), "Suggestion");
+  EXPECT_EQ(EncodeHeaderText(""), "");
+}
+
+TEST_F(FeedbackMailTest, LongNonAsciiSubjectArrivesFolded) {
+  std::string subject;
+  for (int i = 0; i < 30; ++i) subject += (i > 0 ? " Citt\xc3\xa0" : "Citt\xc3\xa0");
+  host_.QueueMessageBox(platform::kMbResYes);
+  EXPECT_EQ(Run("EN",
+                [&](FRM_SendEmail& f) {
+                  Write(f, "A long enough message");
+                  f.FlatEdit2.UserEdit(subject, 0, 0);
+                  f.PushButtonInvia.UserClick();
+                }),
+            "Message sent!");
+  const auto mails = server_.Mails();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_NE(mails[0].data.find("Subject: " + EncodeHeaderText(subject) + "\r\n"), std::string::npos);
+  EXPECT_NE(mails[0].data.find("?=\r\n =?UTF-8?B?"), std::string::npos);
+}
+
+// The multi interface ending without the transfer's own report of its end (a failure of
+// the interface, a handle it never ran) is no success: it was "Message sent!".
+TEST(CurlTransfer, ATransferThatNeverReportsItsEndFails) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+  CURL* easy = curl_easy_init();
+  CURLM* multi = curl_multi_init();
+  ASSERT_TRUE(easy && multi);
+  curl_easy_setopt(easy, CURLOPT_URL, "smtp://127.0.0.1:1");
+  EXPECT_NE(RunTransfer(multi, easy), CURLE_OK);  // never added: it never runs
+  curl_multi_cleanup(multi);
+  curl_easy_cleanup(easy);
 }
 
 }  // namespace
