@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,10 +107,10 @@ std::int32_t Resources::Fail(std::int32_t code) {
   return code;
 }
 
-std::int32_t Resources::FileLength() {
+std::int64_t Resources::FileLength() {
   file_.clear();
   file_.seekg(0, std::ios::end);
-  return static_cast<std::int32_t>(file_.tellg());
+  return static_cast<std::int64_t>(file_.tellg());
 }
 
 void Resources::WriteHeaderAndTable() {
@@ -136,21 +138,26 @@ void Resources::WriteHeaderAndTable() {
   if (!file_) throw base::Error(base::kErrInvalidCall, "Cannot write the resource file");
 }
 
-std::string Resources::ReadBlock(std::int32_t start, std::int32_t length) {
-  const std::int32_t end = FileLength();
+std::string Resources::ReadBlock(std::int64_t start, std::int64_t length) {
+  const std::int64_t end = FileLength();
   if (start < 1 || length < 0 || start - 1 > end || length > end - (start - 1)) {
     throw base::Error(base::kErrInputPastEnd, "The entry's data lies beyond the file's end");
   }
   std::string bytes(static_cast<std::size_t>(length), '\0');
   file_.clear();
-  file_.seekg(start - 1);
-  file_.read(bytes.data(), length);
+  file_.seekg(static_cast<std::streamoff>(start - 1));
+  file_.read(bytes.data(), static_cast<std::streamsize>(length));
   if (!file_) throw base::Error(base::kErrInputPastEnd, "The entry's data cannot be read");
   return bytes;
 }
 
 std::int32_t Resources::Append(Entry entry, const std::string& block) {
-  entry.start = FileLength() + 1;
+  const std::int64_t length = FileLength();
+  if (length < 0 || length >= std::numeric_limits<std::int32_t>::max() ||
+      block.size() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max() - length)) {
+    throw base::Error(base::kErrInvalidCall, "The resource file cannot grow beyond 2 GB");
+  }
+  entry.start = static_cast<std::int32_t>(length + 1);
   // The table must stay clear of the blocks: a container made elsewhere may have no
   // room reserved for it.
   std::size_t table_end = kTableAt;
@@ -188,6 +195,7 @@ std::int32_t Resources::CreateResourceFile(const std::string& File, std::int32_t
   }
   file_.open(File, std::ios::in | std::ios::out | std::ios::binary);
   if (!file_) throw base::Error(base::kErrInvalidCall, "Cannot open " + File);
+  path_ = File;
   max_files_ = MaxFiles;
   fat_.assign(static_cast<std::size_t>(MaxFiles) + 1, EmptyEntry());
   used_count_ = -1;
@@ -214,6 +222,7 @@ std::int32_t Resources::OpenResourceFile(const std::string& ResFile) {
     return Fail(dcResInvalidFormat);
   }
   initialised_ = true;
+  path_ = ResFile;
   const std::int32_t r = ReadTable();
   if (r == dcResSuccess) {
     FileName = ResFile;
@@ -225,11 +234,12 @@ std::int32_t Resources::OpenResourceFile(const std::string& ResFile) {
 
 std::int32_t Resources::ReadTable() {
   if (!initialised_) return Fail(dcResFileNotInitialized);
-  const std::int32_t length = FileLength();
+  const std::int64_t length = FileLength();
+  if (length < 0) return Fail(dcResInvalidFormat);
   std::string bytes(static_cast<std::size_t>(length), '\0');
   file_.clear();
   file_.seekg(0);
-  file_.read(bytes.data(), length);
+  file_.read(bytes.data(), static_cast<std::streamsize>(length));
   const std::string_view b(bytes);
   if (!file_ || b.size() < 12) return Fail(dcResInvalidFormat);
   const std::int32_t used = GetI32(b, 4);
@@ -390,7 +400,7 @@ std::int32_t Resources::ExtractResource(const base::Variant& ID, std::string& Ou
   if (n == 0) return Fail(dcResInvalidID);
   const Entry& e = fat_[static_cast<std::size_t>(n)];
   try {
-    const std::string bytes = ReadBlock(e.start, e.size + 1);
+    const std::string bytes = ReadBlock(e.start, std::int64_t{e.size} + 1);
     if (UseTempAndReturnOutputFile) OutputFile = RandomTempFileName();
     std::error_code ec;
     if (fs::exists(OutputFile, ec) && !OverWrite) return Fail(dcResFileAlreadyExists);
@@ -512,14 +522,20 @@ void Resources::DeleteResource(const base::Variant& ID) {
 
 void Resources::Rebuild(std::int32_t k, const std::string* new_data_file) {
   // The new container is made beside the old one and renamed over it once complete,
-  // so a failure leaves the old container as it was.
-  const std::string target = FileName;
+  // so a failure leaves the old container as it was, and open again.
+  const std::string target = path_;
   const std::string fresh = target + "." + FileNameOfPath(RandomTempFileName());
   const std::string data_file = RandomTempFileName();
   std::error_code ec;
   const auto cleanup = [&] {
     fs::remove(fresh, ec);
     fs::remove(data_file, ec);
+  };
+  const auto reopen = [&] {
+    if (!file_.is_open()) {
+      CloseResourceFile();
+      OpenResourceFile(target);
+    }
   };
   try {
     Resources copy;
@@ -549,7 +565,7 @@ void Resources::Rebuild(std::int32_t k, const std::string* new_data_file) {
           bytes += std::to_string(GetI16(block, at)) + ";" + block.substr(at + 2, len) + "\r\n";
         }
       } else {
-        bytes = ReadBlock(e.start, e.size + 1);
+        bytes = ReadBlock(e.start, std::int64_t{e.size} + 1);
       }
       base::WriteFileAtomic(data_file, bytes);
       add(data_file, e);
@@ -560,11 +576,17 @@ void Resources::Rebuild(std::int32_t k, const std::string* new_data_file) {
     }
     copy.CloseResourceFile();
     CloseResourceFile();
-    fs::rename(fresh, target);
-  } catch (...) {
+    fs::rename(fresh, target, ec);
+    if (ec) throw base::Error(base::kErrInvalidCall, "Cannot replace " + target + ": " + ec.message());
+  } catch (const base::Error&) {
     cleanup();
-    if (!file_.is_open()) OpenResourceFile(target);
+    reopen();
     throw;
+  } catch (const std::exception& e) {
+    // Whatever the standard library raised reaches the client as the runtime's error.
+    cleanup();
+    reopen();
+    throw base::Error(base::kErrInvalidCall, std::string("Cannot rebuild ") + target + ": " + e.what());
   }
   cleanup();
   OpenResourceFile(target);

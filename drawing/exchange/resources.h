@@ -87,7 +87,8 @@ class Resources {
   std::int32_t ExtractResource(const base::Variant& ID, std::string& OutputFile,
                                bool UseTempAndReturnOutputFile = false, bool OverWrite = false);
   // Rebuild the container with the entry's data replaced, or without the entry. The
-  // old container is replaced only once the new one is complete; failures raise.
+  // old container is replaced only once the new one is complete; failures raise
+  // base::Error and leave the old container open and usable.
   void UpdateResource(const std::string& File, const base::Variant& ID);
   void DeleteResource(const base::Variant& ID);
   void ChangeDataFilename(const base::Variant& ID, const std::string& File_Name,
@@ -124,9 +125,11 @@ class Resources {
   std::int32_t Fail(std::int32_t code);
   std::int32_t ReadTable();
   void WriteHeaderAndTable();
-  std::int32_t FileLength();
+  std::int64_t FileLength();
   std::int32_t Append(Entry entry, const std::string& block);
-  std::string ReadBlock(std::int32_t start, std::int32_t length);
+  // Sizes read from the file go in as 64-bit numbers: Size + 1 of an entry whose Size
+  // is 2^31 - 1 must not wrap.
+  std::string ReadBlock(std::int64_t start, std::int64_t length);
   // Reads "number;text" lines into the buffer; the last item index.
   std::int32_t ReadStringTableCsv(const std::string& bytes);
   std::string StringTableBlock() const;
@@ -134,6 +137,7 @@ class Resources {
   static Entry EmptyEntry();
 
   std::fstream file_;
+  std::string path_;  // the open container, however it was opened: what a rebuild replaces
   bool initialised_ = false;
   std::int32_t used_count_ = 0;
   std::int32_t max_files_ = 0;

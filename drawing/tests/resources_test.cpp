@@ -202,6 +202,41 @@ TEST_F(ResourcesTest, RebuildsReplaceTheContainerWhole) {
   EXPECT_EQ(base::ReadFileBytes(out), "gamma!");
 }
 
+// A container just created had no name for the rebuild (only opening set one): deleting
+// or updating threw the standard library's exception and left the object closed.
+TEST_F(ResourcesTest, RebuildRightAfterCreatingTheContainer) {
+  Resources r;
+  ASSERT_EQ(r.CreateResourceFile(path_, 4), dcResSuccess);
+  ASSERT_EQ(r.AddResource(Write("a.txt", "alpha"), "A"), dcResSuccess);
+  ASSERT_EQ(r.AddResource(Write("b.txt", "beta"), "B"), dcResSuccess);
+  r.DeleteResource(Variant("A"));
+  EXPECT_EQ(r.Count(), 1);
+  r.UpdateResource(Write("c.txt", "gamma"), Variant("B"));
+  std::string out = (dir_ / "b.out").string();
+  EXPECT_EQ(r.ExtractResource(Variant("B"), out), dcResSuccess);
+  EXPECT_EQ(base::ReadFileBytes(out), "gamma");
+  Resources reread;
+  ASSERT_EQ(reread.OpenResourceFile(path_), dcResSuccess);
+  EXPECT_EQ(reread.Count(), 1);
+}
+
+// A size of 2^31 - 1 read from the file: its block (Size + 1 bytes) lies past the end,
+// computed without wrapping.
+TEST_F(ResourcesTest, LargestSizeIsPastTheEndWithoutOverflow) {
+  Resources r;
+  ASSERT_EQ(r.CreateResourceFile(path_, 2), dcResSuccess);
+  ASSERT_EQ(r.AddResource(Write("a.txt", "alpha"), "A"), dcResSuccess);
+  ASSERT_EQ(r.AddResource(Write("b.txt", "beta"), "B"), dcResSuccess);
+  r.SetDataDescriptor(Variant("A"), dcResSize, Variant(std::int32_t{2147483647}));
+  std::string out = (dir_ / "a.out").string();
+  EXPECT_EQ(r.ExtractResource(Variant("A"), out), base::kErrInputPastEnd);
+  // The rebuild cannot copy A: it fails, the container stays open as it was.
+  EXPECT_THROW(r.DeleteResource(Variant("B")), base::Error);
+  EXPECT_EQ(r.Count(), 2);
+  EXPECT_EQ(r.ExtractResource(Variant("B"), out), dcResSuccess);
+  EXPECT_EQ(base::ReadFileBytes(out), "beta");
+}
+
 TEST_F(ResourcesTest, MessageTexts) {
   Resources r;
   const std::vector<std::pair<int, std::string>> cases = {
