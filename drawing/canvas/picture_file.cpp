@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,30 +38,36 @@ constexpr int kErrInvalidPicture = 481;
   throw base::Error(kErrInvalidPicture, text);
 }
 
-// "image too large: W x H pixels, at most N" into `out` (a buffer, so that the JPEG
-// decoder can report it without making a C++ object).
+// Decoded pictures are held as 24-bit rows and then copied into a bitmap of the same
+// size, while a file of a few hundred kilobytes can claim any size: the rows may take at
+// most this much (some 89 million pixels, 9,400 x 9,400, beyond any map scan shown).
+constexpr std::uint64_t kMaxPictureBytes = std::uint64_t{256} << 20;
+
+std::uint64_t DecodedBytes(std::uint64_t width, std::uint64_t height) {
+  return ((width * 3 + 3) & ~std::uint64_t{3}) * height;
+}
+
+// "image too large: W x H pixels, at most N pixels and M MB decoded" into `out` (a
+// buffer, so that the JPEG decoder can report it without making a C++ object).
 void TooLargeText(std::uint64_t width, std::uint64_t height, char* out, std::size_t size) {
-  std::snprintf(out, size, "image too large: %llu x %llu pixels, at most %llu",
+  std::snprintf(out, size, "image too large: %llu x %llu pixels, at most %llu pixels and %llu MB decoded",
                 static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
-                static_cast<unsigned long long>(gdi::kMaxPicturePixels));
+                static_cast<unsigned long long>(gdi::kMaxPicturePixels),
+                static_cast<unsigned long long>(kMaxPictureBytes >> 20));
 }
 
+// Widths and heights of the formats fit 32 bits, so the products fit 64.
 bool TooLarge(std::uint64_t width, std::uint64_t height) {
-  return width * height > gdi::kMaxPicturePixels;
+  return width * height > gdi::kMaxPicturePixels || DecodedBytes(width, height) > kMaxPictureBytes;
 }
 
-// Sizes are checked from the header, before any memory is taken for the pixels. Beside
-// the pixel limit, a DIB holds at most 2^31 - 1 bytes of pixels.
+// Sizes are checked from the header, before any memory is taken for the pixels.
 void CheckSize(std::uint64_t width, std::uint64_t height) {
   if (width == 0 || height == 0) Invalid("empty image");
   if (width > 0x7FFFFFFF || height > 0x7FFFFFFF || TooLarge(width, height)) {
     char text[128];
     TooLargeText(width, height, text, sizeof text);
     Invalid(text);
-  }
-  const std::uint64_t row = (width * 3 + 3) & ~std::uint64_t{3};
-  if (row * height > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-    Invalid("image too large");
   }
 }
 

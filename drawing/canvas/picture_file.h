@@ -38,8 +38,9 @@ class PictureObject : public TexturePicture,
 // Reads an image file. An empty path gives the empty picture. Error 53 "File not
 // found" when the file cannot be read; error 481 "Invalid picture" (with the reason)
 // for a file that is not a PNG, JPEG or bitmap file, is truncated or corrupt, or whose
-// header claims more than gdi::kMaxPicturePixels pixels (2^28; refused before
-// decoding); 7 when the bitmap cannot be made. PNG transparency is dropped: the colour channels are kept.
+// header claims more than gdi::kMaxPicturePixels pixels (2^28) or more than 256 MB of
+// decoded 24-bit rows (PNG and JPEG refused from the header, before any pixel memory
+// is taken); 7 when the bitmap cannot be made. PNG transparency is dropped: the colour channels are kept.
 std::shared_ptr<PictureObject> LoadPicture(const std::string& path);
 // The same for the bytes of a file (also the entry point for fuzzing the readers).
 std::shared_ptr<PictureObject> DecodePicture(std::string_view bytes);

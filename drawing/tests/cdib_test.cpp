@@ -360,5 +360,25 @@ TEST(PictureFile, APictureClaimingTooManyPixelsIsRefusedFromItsHeader) {
   }
 }
 
+// A PNG of 16384 x 16384 pixels (within the pixel limit) in 261 KB took 1.5 GB and 12 s:
+// the decoded rows are held to 256 MB, checked from the header.
+TEST(PictureFile, APictureBeyondTheDecodedBudgetIsRefusedFromItsHeader) {
+  struct Case {
+    const char* file;
+    std::uint32_t w, h;
+  } cases[] = {{"img_3x2.png", 16384, 16384}, {"img_3x2.png", 10000, 9000},
+               {"img_3x2.png", 4000, 23000},  {"img_8x8.jpg", 16384, 16384},
+               {"img_8x8.jpg", 9500, 9500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " as " + std::to_string(c.w) + " x " + std::to_string(c.h));
+    const base::Error e = CaughtError([&] { DecodePicture(ClaimSize(c.file, c.w, c.h)); });
+    EXPECT_EQ(e.number(), 481);
+    EXPECT_NE(e.description().find("image too large: " + std::to_string(c.w) + " x " +
+                                   std::to_string(c.h) + " pixels, at most 268435456 pixels and 256 MB decoded"),
+              std::string::npos)
+        << e.description();
+  }
+}
+
 }  // namespace
 }  // namespace mdv::drawing
