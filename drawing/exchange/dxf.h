@@ -39,10 +39,6 @@ class AtomicFileWriter;
 
 namespace mdv::drawing {
 
-namespace dxf_scan {
-class MappedFile;
-}
-
 // A declared layer. Color is a DXF colour index for layers declared by a writing
 // client, an RGB colour for layers collected from a file by dxRetreiveLayers.
 struct LayerEntry {
@@ -88,8 +84,8 @@ class DXF : public base::Dispatch<DXF> {
   // Texts of files of version AC1021 and later are read as UTF-8, older ones as
   // Windows-1252.
   void OpenForInput(const std::string& FileName);
-  // OpenForInput with the file mapped into memory instead of copied: for one pass over a
-  // large file that nothing writes to while it is open.
+  // The same as OpenForInput, kept for its callers. (The file was mapped once: a file
+  // that shrank under the mapping killed the process.)
   void OpenForInputMapped(const std::string& FileName);
   // Closes the file, writing an output file to disk; CurLine := 0. FileNumber keeps
   // its value. Harmless when nothing is open.
@@ -185,7 +181,7 @@ class DXF : public base::Dispatch<DXF> {
  private:
   enum class Mode { kNone, kOutput, kInput };
 
-  void Open(const std::string& FileName, Mode mode, bool append, bool mapped = false);
+  void Open(const std::string& FileName, Mode mode, bool append);
   void DropInput();
   // False when no file was ever opened; throws when the file cannot be written.
   bool CanWrite() const;
@@ -214,9 +210,8 @@ class DXF : public base::Dispatch<DXF> {
   std::string path_;       // target of the output file
   std::string out_;        // Windows-1252 bytes waiting for the file, up to a chunk
   std::unique_ptr<base::AtomicFileWriter> sink_;  // the output file while it is being written
-  std::string in_;         // the input file's bytes, when copied
-  std::unique_ptr<dxf_scan::MappedFile> mapped_;  // or mapped
-  std::string_view input_;  // the input file's bytes, in in_ or mapped_
+  std::string in_;         // the input file's bytes
+  std::string_view input_;  // in_
   std::size_t in_pos_ = 0;
   bool in_utf8_ = false;   // texts of AC1021 and later files are UTF-8
 };

@@ -95,10 +95,18 @@ class DxfLoader {
   void Run() {
     std::int32_t code = 0;
     std::string_view v;
+    bool any = false;
     while (!stop_ && Next(code, v)) {
+      any = true;
       // Whatever follows the end marker is no part of the drawing.
       if (code == 0 && v == "EOF") stop_ = true;
       Group(code, v);
+    }
+    // An entity is complete only at the next code-0 group: one still open at the end of
+    // the data is dropped, and the file is said to be cut short.
+    if (!any) throw base::Error(base::kErrInputPastEnd, "Input past end of file: the file is empty");
+    if (!stop_ && IsRecordKind(kind_)) {
+      throw base::Error(base::kErrInputPastEnd, "Input past end of file: the file ends inside an entity");
     }
   }
 
@@ -399,8 +407,10 @@ void cDXFPooled::LoadDXF(const std::string& nomedxf) {
   block_vertices_.clear();
   ClearLayers();
   try {
-    const dxf_scan::MappedFile file(nomedxf);
-    const std::string_view bytes = file.bytes();
+    // Read, not mapped: a file that shrinks under a mapping (a program rewriting it in
+    // place) kills the process with SIGBUS.
+    const std::string file = base::ReadFileBytes(nomedxf);
+    const std::string_view bytes = file;
     dxf_scan::RefuseBinary(bytes);
     // The filter's window belongs to the file it was chosen for.
     DxfLoader loader(*this, bytes, DxfFilter().FileName == nomedxf);

@@ -233,8 +233,10 @@ void cDXFPooled::LoadDXF_small(const std::string& nomedxf) {
   records_.clear();
   vertices_.clear();
   try {
-    const dxf_scan::MappedFile file(nomedxf);
-    const std::string_view bytes = file.bytes();
+    // Read, not mapped: a file that shrinks under a mapping (a program rewriting it in
+    // place) kills the process with SIGBUS.
+    const std::string file = base::ReadFileBytes(nomedxf);
+    const std::string_view bytes = file;
     dxf_scan::RefuseBinary(bytes);
     DxfSmallLoader loader(*this, bytes);
     loader.Run();

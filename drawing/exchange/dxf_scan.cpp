@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cstdint>
@@ -60,31 +56,6 @@ bool ValidUtf8(std::string_view s) {
 }
 
 }  // namespace
-
-MappedFile::MappedFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat st {};
-  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    void* p = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (p != MAP_FAILED) {
-      ::madvise(p, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
-      data_ = static_cast<const char*>(p);
-      size_ = static_cast<std::size_t>(st.st_size);
-      mapped_ = true;
-    }
-  }
-  if (fd >= 0) ::close(fd);
-  if (data_ == nullptr) {
-    // Missing, empty or not mappable: the plain read gives the bytes or the error.
-    fallback_ = base::ReadFileBytes(path);
-    data_ = fallback_.data();
-    size_ = fallback_.size();
-  }
-}
-
-MappedFile::~MappedFile() {
-  if (mapped_) ::munmap(const_cast<char*>(data_), size_);
-}
 
 bool IsBinaryDxf(std::string_view bytes) {
   static constexpr std::string_view kSentinel("Binary DXF\r\n\x1a\0", 14);

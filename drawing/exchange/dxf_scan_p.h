@@ -26,23 +26,6 @@ bool TextsAreUtf8(std::string_view bytes);
 // `utf8`, converted from Windows-1252 otherwise. Reuses out's room.
 void AssignText(std::string& out, std::string_view bytes, bool utf8);
 
-// A file's bytes mapped read-only for one pass: the pooled loaders read large drawings
-// without first copying them into fresh memory. Error 53 as ReadFileBytes gives it.
-class MappedFile {
- public:
-  explicit MappedFile(const std::string& path);
-  ~MappedFile();
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  std::string_view bytes() const { return {data_, size_}; }
-
- private:
-  const char* data_ = nullptr;
-  std::size_t size_ = 0;
-  bool mapped_ = false;
-  std::string fallback_;  // files that cannot be mapped are read instead
-};
-
 class Scanner {
  public:
   explicit Scanner(std::string_view bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}

@@ -224,18 +224,13 @@ DXF::~DXF() {
   }
 }
 
-void DXF::Open(const std::string& FileName, Mode mode, bool append, bool mapped) {
+void DXF::Open(const std::string& FileName, Mode mode, bool append) {
   if (file_number_ > 0) CloseFile();
   file_number_ = TakeHandle();
   try {
     if (mode == Mode::kInput) {
-      if (mapped) {
-        mapped_ = std::make_unique<dxf_scan::MappedFile>(FileName);
-        input_ = mapped_->bytes();
-      } else {
-        in_ = base::ReadFileBytes(FileName);
-        input_ = in_;
-      }
+      in_ = base::ReadFileBytes(FileName);
+      input_ = in_;
       in_pos_ = 0;
       dxf_scan::RefuseBinary(input_);
       in_utf8_ = dxf_scan::TextsAreUtf8(input_);
@@ -243,17 +238,22 @@ void DXF::Open(const std::string& FileName, Mode mode, bool append, bool mapped)
       namespace fs = std::filesystem;
       const fs::path target(FileName);
       const fs::path dir = target.parent_path();
-      // The disk is written only on CloseFile: refuse now what would fail then.
-      if (!dir.empty() && !fs::is_directory(dir)) {
-        throw base::Error(base::kErrFileNotFound, "Folder not found: " + dir.string());
+      // The disk is written only on CloseFile: refuse now what would fail then. The
+      // checks report through their error codes (a loop of symbolic links, a folder
+      // that cannot be searched) instead of throwing the library's own exceptions.
+      std::error_code ec;
+      if (!dir.empty() && !fs::is_directory(dir, ec)) {
+        throw base::Error(base::kErrFileNotFound,
+                          "Folder not found: " + dir.string() + (ec ? " (" + ec.message() + ")" : ""));
       }
-      if (FileName.empty() || fs::is_directory(target)) {
+      if (FileName.empty() || fs::is_directory(target, ec)) {
         throw base::Error(base::kErrInvalidCall, "Cannot write " + FileName);
       }
       out_.clear();
       out_.reserve(kOutChunk + 4096);
       std::string before;
-      if (append && fs::exists(target)) before = base::ReadFileBytes(FileName);
+      // A file that cannot even be looked at is read, so that its error is the one reported.
+      if (append && (fs::exists(target, ec) || ec)) before = base::ReadFileBytes(FileName);
       sink_ = std::make_unique<base::AtomicFileWriter>(FileName);
       sink_->Write(before);
       path_ = FileName;
@@ -276,13 +276,10 @@ void DXF::OpenForAppend(const std::string& FileName) { Open(FileName, Mode::kOut
 
 void DXF::OpenForInput(const std::string& FileName) { Open(FileName, Mode::kInput, false); }
 
-void DXF::OpenForInputMapped(const std::string& FileName) {
-  Open(FileName, Mode::kInput, false, true);
-}
+void DXF::OpenForInputMapped(const std::string& FileName) { OpenForInput(FileName); }
 
 void DXF::DropInput() {
   input_ = {};
-  mapped_.reset();
   in_.clear();
   in_.shrink_to_fit();
   in_pos_ = 0;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -463,6 +464,38 @@ TEST_F(DxfPooled, FilterWindowAppliesOnlyToItsOwnFile) {
   EXPECT_EQ(d.DXFCount, 3);
 }
 
+// The window keeps what lies on its border: a vertex on any of its four sides, or on a
+// corner, is inside; the smallest step beyond a side is outside.
+TEST_F(DxfPooled, FilterWindowKeepsVerticesOnItsBorder) {
+  const double below = std::nextafter(0.0, -1.0), beyond = std::nextafter(3.0, 4.0);
+  struct Case {
+    double x, y;
+    bool kept;
+  } cases[] = {{0, 1, true},      {3, 1, true},       {1, 0, true},      {1, 3, true},
+               {0, 0, true},      {3, 3, true},       {below, 1, false}, {beyond, 1, false},
+               {1, below, false}, {1, beyond, false}, {1.5, 1.5, true}};
+  DxfFilterRecord& f = DxfFilter();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+    std::ostringstream x, y;
+    x.precision(17);
+    y.precision(17);
+    x << c.x;
+    y << c.y;
+    const std::string path = Write("border.dxf", Entities({"0", "POINT", "10", x.str(), "20", y.str()}));
+    f.FileName = path;
+    f.FilterOn = 1;
+    f.XMin = 0;
+    f.YMin = 0;
+    f.XMax = 3;
+    f.YMax = 3;
+    cDXFPooled d;
+    d.LoadDXF(path);
+    EXPECT_EQ(d.DXFCount, c.kept ? 1 : 0);
+  }
+  f.FilterOn = 0;
+}
+
 // --- Faults ---------------------------------------------------------------------------
 
 TEST_F(DxfPooled, FaultsShowOneMessageAndKeepTheRecordsRead) {
@@ -486,6 +519,12 @@ TEST_F(DxfPooled, FaultsShowOneMessageAndKeepTheRecordsRead) {
        "$EXTMAX without $EXTMIN", 0},
       {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0\x01\x02", 24),
        "Invalid file format: binary DXF files cannot be read", 0},
+      // An entity cut short is dropped, and said to be (it came in, or went silently).
+      {"inside a vertex", start + "0\r\nPOLYLINE\r\n66\r\n1\r\n0\r\nVERTEX\r\n10\r\n1\r\n",
+       "Input past end of file: the file ends inside an entity", 1},
+      {"after a point's X", start + "0\r\nPOINT\r\n10\r\n5\r\n",
+       "Input past end of file: the file ends inside an entity", 1},
+      {"empty", "", "Input past end of file: the file is empty", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -302,6 +302,37 @@ TEST_F(DxfReader, ReadViewGivesWhatReadGives) {
   EXPECT_EQ(ErrorOf([&] { r.dxReadView(code, view, decoded); }), 54);
 }
 
+// A drawing rewritten in place while it is imported (a CAD program saving, a sync client)
+// shrank under the mapped reader, whose next read then died of SIGBUS with the user's
+// unsaved work. The input is read when it is opened; what happens to the file later
+// changes nothing.
+TEST_F(DxfReader, AFileThatShrinksWhileOpenIsReadAsItWasOpened) {
+  std::vector<std::string> lines = {"0", "SECTION", "2", "ENTITIES"};
+  for (int i = 0; i < 20000; ++i) {
+    lines.insert(lines.end(), {"0", "POINT", "10", std::to_string(i), "20", "2", "30", "3"});
+  }
+  lines.insert(lines.end(), {"0", "ENDSEC", "0", "EOF"});
+  const std::string path = Write("shrinking.dxf", Lines(lines));
+  for (const bool view : {false, true}) {
+    SCOPED_TRACE(view);
+    DXF r;
+    r.OpenForInputMapped(path);
+    std::filesystem::resize_file(path, 0);
+    std::size_t groups = 0;
+    std::int32_t code = 0;
+    std::string value, decoded;
+    std::string_view seen;
+    if (view) {
+      while (r.dxReadView(code, seen, decoded)) ++groups;
+    } else {
+      for (; !r.dxEOF(); ++groups) r.dxRead(code, value);
+    }
+    EXPECT_EQ(groups, lines.size() / 2);
+    r.CloseFile();
+    std::ofstream(path, std::ios::binary) << Lines(lines);
+  }
+}
+
 TEST_F(DxfReader, JunkAfterTheEndMarkerIsNoGroup) {
   // Old writers end files with an end-of-file character; others pad them.
   const std::string tails[] = {"\x1A", "junk\r\nmore\r\nx", std::string(3, '\0')};

@@ -336,6 +336,13 @@ TEST_F(DxfWriter, FileErrors) {
   EXPECT_EQ(ErrorOf([&] { d.OpenForOutput(PathOf("missing/x.dxf")); }), 53);
   EXPECT_EQ(ErrorOf([&] { d.OpenForOutput(dir_.string()); }), 5);
   EXPECT_EQ(ErrorOf([&] { d.OpenForInput(PathOf("missing.dxf")); }), 53);
+  // A loop of symbolic links as the folder or as the file: the library's errors (the
+  // folder check threw the standard library's own exception).
+  std::filesystem::create_symlink(PathOf("loop_b"), PathOf("loop_a"));
+  std::filesystem::create_symlink(PathOf("loop_a"), PathOf("loop_b"));
+  EXPECT_EQ(ErrorOf([&] { d.OpenForOutput(PathOf("loop_a/x.dxf")); }), 53);
+  EXPECT_NE(ErrorOf([&] { d.OpenForOutput(PathOf("loop_a")); }), 0);
+  EXPECT_NE(ErrorOf([&] { d.OpenForAppend(PathOf("loop_a")); }), 0);
   EXPECT_EQ(d.CurFileOpen(), "");
 
   const std::string path = PathOf("closed.dxf");

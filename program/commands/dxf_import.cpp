@@ -98,9 +98,10 @@ const program::LayerRecord* KnownLayer(std::string_view name) {
   return nullptr;
 }
 
-// The entities of the ENTITIES section read group by group: LINEs with two points
-// become polyline objects as they end, POINTs give their points one at a time (a point
-// is complete once the next X, entity or the end of the file comes).
+// The entities of the ENTITIES section read group by group. An entity is complete only
+// when the next code-0 group comes: then a POINT gives its points and a LINE with two
+// points becomes a polyline object. A file that ends inside an entity keeps nothing of
+// it and is reported as truncated, an empty file as empty.
 class EntityReader {
  public:
   EntityReader(drawing_window::GrafWindow& graf, std::function<void(const base::Error&)> report)
@@ -109,74 +110,45 @@ class EntityReader {
   // False when the file cannot be read at all (reported).
   bool Open(const std::string& file) {
     try {
-      reader_.OpenForInputMapped(file);
+      reader_.OpenForInput(file);
       opened_ = true;
-      reader_.dxSeek(2, "ENTITIES");
     } catch (const base::Error& e) {
       report_(e);
+      return false;
     }
-    return opened_;
+    // The seek read here, so that the groups before the section count for the end.
+    std::int32_t code = 0;
+    std::string_view value;
+    while (Read(code, value)) {
+      if (code == 2 && value == "ENTITIES") break;
+    }
+    return true;
   }
 
   // The next point of the file and the layer it lies on, or false at its end.
   bool Next(std::array<double, 3>& out, std::string& out_layer) {
     std::int32_t code = 0;
     std::string_view value;
-    while (opened_) {
-      try {
-        if (!reader_.dxReadView(code, value, decoded_)) break;
-      } catch (const base::Error& e) {
-        report_(e);
-        continue;
+    while (given_ == ready_.size()) {
+      ready_.clear();
+      given_ = 0;
+      if (!Read(code, value)) {
+        Finish();
+        return false;
       }
-      const bool x = code >= 10 && code <= 18, y_or_z = code >= 20 && code <= 38;
-      if (code == 8) {
-        layer_.assign(value);
-        if (kind_ == Entity::kLine) line_layer_ = layer_;
-        continue;
-      }
-      if ((x || y_or_z) && kind_ == Entity::kPoint) {
-        if (x) {
-          const bool complete = pending_;
-          if (complete) {
-            out = point_;
-            out_layer = point_layer_;
-          }
-          point_ = {Number(value), 0, 0};
-          point_layer_ = layer_;
-          pending_ = in_entity_ = true;
-          if (complete) return true;
-        } else if (in_entity_) {  // Y or Z before any X: passed over
-          point_[code >= 30 ? 2 : 1] = Number(value);
-        }
-      } else if ((x || y_or_z) && kind_ == Entity::kLine) {
-        if (x) {
-          entries_.push_back({Number(value), 0, 0});
-        } else if (!entries_.empty()) {
-          entries_.back()[code >= 30 ? 2 : 1] = Number(value);
-        }
-      } else if (code == 0) {
-        StoreLine();
-        kind_ = base::EqualsNoCase(value, "POINT")  ? Entity::kPoint
-                : base::EqualsNoCase(value, "LINE") ? Entity::kLine
-                                                    : Entity::kOther;
-        if (kind_ == Entity::kOther) LeftOut(value);
-        in_entity_ = false;
-        layer_.clear();
-        line_layer_.clear();
-      }
+      Group(code, value);
     }
-    StoreLine();  // a file cut short keeps its last entity
-    if (!pending_) return false;
-    out = point_;
-    out_layer = point_layer_;
-    pending_ = false;
+    out = ready_[given_].first;
+    out_layer = ready_[given_].second;
+    ++given_;
     return true;
   }
 
   // Kinds of entity passed over, with their counts, in order of first appearance.
   const std::vector<std::pair<std::string, std::int64_t>>& LeftOutKinds() const { return left_out_; }
   std::int64_t LinesAdded() const { return lines_added_; }
+  // Whether the end of the file was reported (empty or truncated).
+  bool CutShort() const { return cut_short_; }
 
   void Close() {
     try {
@@ -186,6 +158,52 @@ class EntityReader {
   }
 
  private:
+  // A group, or false at the end of the file; a group that cannot be read is reported and
+  // passed over.
+  bool Read(std::int32_t& code, std::string_view& value) {
+    while (opened_ && !ended_) {
+      try {
+        if (!reader_.dxReadView(code, value, decoded_)) {
+          ended_ = true;
+          break;
+        }
+      } catch (const base::Error& e) {
+        report_(e);
+        ++groups_;
+        complete_ = false;
+        continue;
+      }
+      ++groups_;
+      complete_ = code == 0 && (value == "EOF" || value == "ENDSEC");
+      return true;
+    }
+    return false;
+  }
+
+  void Group(std::int32_t code, std::string_view value) {
+    const bool x = code >= 10 && code <= 18, y_or_z = code >= 20 && code <= 38;
+    if (code == 0) {
+      // The entity read so far is complete.
+      if (kind_ == Entity::kPoint) {
+        for (const auto& e : entries_) ready_.emplace_back(e, layer_);
+      } else {
+        StoreLine();
+      }
+      entries_.clear();
+      kind_ = base::EqualsNoCase(value, "POINT")  ? Entity::kPoint
+              : base::EqualsNoCase(value, "LINE") ? Entity::kLine
+                                                  : Entity::kOther;
+      if (kind_ == Entity::kOther) LeftOut(value);
+      layer_.clear();
+    } else if (code == 8) {
+      layer_.assign(value);
+    } else if (kind_ != Entity::kOther && x) {
+      entries_.push_back({Number(value), 0, 0});
+    } else if (kind_ != Entity::kOther && y_or_z && !entries_.empty()) {  // Y or Z before any X: passed over
+      entries_.back()[code >= 30 ? 2 : 1] = Number(value);
+    }
+  }
+
   void StoreLine() {
     if (kind_ == Entity::kLine && entries_.size() == 2) {
       auto line = std::make_shared<terrain::PointList>();
@@ -193,14 +211,13 @@ class EntityReader {
       for (const auto& e : entries_) line->AddVertex(e[0], e[1], e[2]);
       graf_.ApplyLineStyle(*line);
       // A layer of the program's table (an exported plan's) is taken back.
-      if (const program::LayerRecord* known = KnownLayer(line_layer_)) {
+      if (const program::LayerRecord* known = KnownLayer(layer_)) {
         line->ClassProperty("Layer", base::Variant(known->Caption));
         line->ClassProperty("LayerVisible", base::Variant(static_cast<std::int16_t>(known->Visible ? 1 : 0)));
       }
       graf_.doc().DrawingObjects.emplace_back(line);
       ++lines_added_;
     }
-    entries_.clear();
   }
 
   // The entities of a polyline, the section's end and the file's are no kinds of their own.
@@ -220,17 +237,37 @@ class EntityReader {
     left_out_.emplace_back(std::string(kind), 1);
   }
 
+  // The end of the file: what is still open is dropped, and a file without groups or
+  // ending before its section or file does is reported.
+  void Finish() {
+    entries_.clear();
+    if (!opened_ || reported_end_) return;
+    reported_end_ = true;
+    if (groups_ == 0) {
+      cut_short_ = true;
+      report_(base::Error(base::kErrInputPastEnd, "The file is empty"));
+    } else if (!complete_) {
+      cut_short_ = true;
+      report_(base::Error(base::kErrInputPastEnd, "The file is truncated: it ends inside an entity"));
+    }
+  }
+
   drawing_window::GrafWindow& graf_;
   std::function<void(const base::Error&)> report_;
   drawing::DXF reader_;
   bool opened_ = false;
+  bool ended_ = false;
   std::string decoded_;
+  std::size_t groups_ = 0;  // groups read, the unreadable ones included
+  bool complete_ = false;   // the last group ends the section or the file
+  bool reported_end_ = false;
+  bool cut_short_ = false;
   Entity kind_ = Entity::kOther;
-  std::vector<std::array<double, 3>> entries_;  // the LINE's points
-  std::array<double, 3> point_{};               // the last point, open to Y and Z
-  bool pending_ = false;                        // point_ is not given yet
-  bool in_entity_ = false;                      // the POINT being read has an X
-  std::string layer_, point_layer_, line_layer_;  // group 8 of the entity, point and LINE
+  std::string layer_;                           // group 8 of the entity being read
+  std::vector<std::array<double, 3>> entries_;  // the points of the entity being read
+  // Points of complete entities with their layers, not given yet.
+  std::vector<std::pair<std::array<double, 3>, std::string>> ready_;
+  std::size_t given_ = 0;
   bool in_entities_ = true;
   std::vector<std::pair<std::string, std::int64_t>> left_out_;
   std::int64_t lines_added_ = 0;
@@ -350,7 +387,10 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   host.SetCursor(platform::Cursor::kDefault);
   if (pt.Count() == 0) {
     if (d.DrawingObjects.size() == objects_before && entities.LeftOutKinds().empty()) {
-      host.MessageBox(GetLangString(10404), platform::kMbInformation, GetLangString(10405));
+      // An empty or truncated file has said why nothing came.
+      if (!entities.CutShort()) {
+        host.MessageBox(GetLangString(10404), platform::kMbInformation, GetLangString(10405));
+      }
     } else {
       TellLeftOut(points_added, entities.LinesAdded(), entities.LeftOutKinds(), true);
     }

@@ -180,14 +180,59 @@ TEST(DxfImport, OtherNumberFormsReadByTheProgramRule) {
 
 TEST(DxfImport, JunkGivesOneMessageAndTheRestIsRead) {
   Env env;
-  env.Import(std::string(kHead) + "zz\n1\nqq\n2\nxx\n3\n0\nPOINT\n10\n1\n20\n2\n30\n3\n");
+  env.Import(std::string(kHead) + "zz\n1\nqq\n2\nxx\n3\n0\nPOINT\n10\n1\n20\n2\n30\n3\n0\nEOF\n");
   EXPECT_EQ(env.Boxes(), 1u);
-  // The file ends without EOF: its last point is still kept.
   EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 1);
 }
 
+// A file cut inside an entity imported the part read (a POINT cut after its X became a
+// point at (X, 0, 0)) and said nothing; an empty file said nothing either. An entity is
+// complete at the next code-0 group only.
+TEST(DxfImport, AFileCutShortKeepsNothingOfItsLastEntityAndSaysSo) {
+  const std::string head = kHead, point = "0\nPOINT\n10\n1\n20\n2\n30\n3\n";
+  const std::string line = "0\nLINE\n10\n1\n20\n2\n11\n3\n21\n4\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::int32_t points;
+    std::size_t lines;
+    const char* says;  // "" for no message
+  } cases[] = {
+      {"empty", "", 0, 0, "The file is empty"},
+      {"cut after a POINT's X", head + point + "0\nPOINT\n10\n5\n", 1, 0, "truncated"},
+      {"cut after a POINT's Z", head + point + point, 1, 0, "truncated"},
+      {"cut inside a LINE", head + point + line, 1, 0, "truncated"},
+      {"cut inside a VERTEX", head + line + "0\nPOLYLINE\n66\n1\n0\nVERTEX\n10\n1\n", 0, 1, "truncated"},
+      {"cut inside the header", "0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n", 0, 0, "truncated"},
+      {"ending with its section", head + point + line + "0\nENDSEC\n", 1, 1, ""},
+      {"ending with its end mark", head + point + line + "0\nENDSEC\n0\nEOF\n", 1, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    env.Import(c.text);
+    EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), c.points);
+    EXPECT_EQ(env.Lines(), c.lines);
+    if (c.points > 0) {
+      double x = 0, y = 0, z = 0;
+      env.doc().ActiveMesh->pt->GetPoint(1, x, y, z);
+      EXPECT_EQ(std::vector<double>({x, y, z}), std::vector<double>({1, 2, 3}));
+    }
+    if (std::string(c.says).empty()) {
+      EXPECT_EQ(env.Boxes(), 0u);
+      continue;
+    }
+    ASSERT_EQ(env.Boxes(), 1u);  // the reason, not also "nothing imported"
+    const auto boxes = env.host.calls("MessageBox");
+    std::string box;
+    for (const std::string& a : boxes[0].args) box += a + "|";
+    EXPECT_NE(box.find("10406-"), std::string::npos) << box;
+    EXPECT_NE(box.find(c.says), std::string::npos) << box;
+  }
+}
+
 TEST(DxfImport, NoEntitiesOrNoFileSaysNothingWasImported) {
-  for (const char* text : {"0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n", ""}) {
+  for (const char* text : {"0\nSECTION\n2\nHEADER\n0\nENDSEC\n0\nEOF\n", "0\nEOF\n"}) {
     Env env;
     env.Import(text);
     EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 0);
