@@ -222,12 +222,14 @@ TEST(DxfImport, AFileCutShortKeepsNothingOfItsLastEntityAndSaysSo) {
       EXPECT_EQ(env.Boxes(), 0u);
       continue;
     }
-    ASSERT_EQ(env.Boxes(), 1u);  // the reason, not also "nothing imported"
+    // The reason first (the kinds left out may follow), not also "nothing imported".
     const auto boxes = env.host.calls("MessageBox");
+    ASSERT_GE(boxes.size(), 1u);
     std::string box;
     for (const std::string& a : boxes[0].args) box += a + "|";
     EXPECT_NE(box.find("10406-"), std::string::npos) << box;
     EXPECT_NE(box.find(c.says), std::string::npos) << box;
+    for (const auto& b : boxes) EXPECT_EQ(b.args.at(0).find("10404-"), std::string::npos);
   }
 }
 
