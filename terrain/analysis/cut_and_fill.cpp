@@ -1,6 +1,7 @@
 // Cut and fill between this TIN and a second one: both are cut along the plan overlay
 // of their triangles, re-triangulated on a common vertex set with the overlay lines as
-// breaklines, and matching triangles are compared.
+// breaklines, and matching triangles are compared: paired by their corners, split
+// where the two surfaces cross, and counted only where both surfaces exist.
 //
 // The reporter's Enabled setting is switched off around the two triangulations; it is
 // put back on every way out, a failing step included (it stayed off when a
@@ -27,6 +28,7 @@
 #include "platform/host.h"
 #include "terrain/analysis/mesh_intersection_p.h"
 #include "terrain/analysis/triangulator.h"
+#include "terrain/analysis/volume_split_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
@@ -36,6 +38,9 @@ namespace mdv::terrain {
 namespace {
 
 constexpr double kOutside = 1e30;  // the elevation asked for outside a mesh
+// Overlay ends are crossings worked out on the meshes' sides, which rounding may put
+// just outside them: within this reach a side's triangle still takes them.
+constexpr double kNear = 1e-6;
 
 // Puts the reporter's Enabled setting back when the operation ends, however it ends.
 class EnabledGuard {
@@ -100,6 +105,91 @@ std::unique_ptr<TriangleMesh> Retriangulate(PointList& points, const base::Colle
   return mesh;
 }
 
+
+// Corners of a triangle in plan order (by X, then Y), each with its elevation.
+struct Corners {
+  double x[3], y[3], z[3];
+};
+
+Corners SortedCorners(const MeshTriangle& t) {
+  Corners c{{t.V1.X, t.V2.X, t.V3.X}, {t.V1.Y, t.V2.Y, t.V3.Y}, {t.V1.Z, t.V2.Z, t.V3.Z}};
+  auto before = [&](int i, int j) { return c.x[i] < c.x[j] || (c.x[i] == c.x[j] && c.y[i] < c.y[j]); };
+  auto swap = [&](int i, int j) {
+    std::swap(c.x[i], c.x[j]);
+    std::swap(c.y[i], c.y[j]);
+    std::swap(c.z[i], c.z[j]);
+  };
+  if (before(1, 0)) swap(0, 1);
+  if (before(2, 1)) swap(1, 2);
+  if (before(1, 0)) swap(0, 1);
+  return c;
+}
+
+std::uint64_t PlanKey(const Corners& c) {
+  std::uint64_t h = 0x243F6A8885A308D3ull;
+  for (int k = 0; k < 3; ++k) {
+    // + 0.0 makes -0 and +0 one key, as they are one position.
+    h = (h ^ std::bit_cast<std::uint64_t>(c.x[k] + 0.0)) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ std::bit_cast<std::uint64_t>(c.y[k] + 0.0)) * 0xC2B2AE3D27D4EB4Full;
+    h ^= h >> 31;
+  }
+  return h;
+}
+
+bool SamePlan(const Corners& a, const Corners& b) {
+  for (int k = 0; k < 3; ++k) {
+    if (!(a.x[k] == b.x[k] && a.y[k] == b.y[k])) return false;
+  }
+  return true;
+}
+
+// Cut and fill over the matched triangles of the two results. Each triangle of result
+// 1 is paired with the triangle of result 2 on the same three plan corners (looked up
+// by those corners, so no point location can hand it a neighbour); where the
+// re-triangulations chose differently, the triangle of result 2 under the centroid
+// stands in, its plane taken at the three corners. Over a matched pair the difference
+// of the two surfaces is linear, so the pair is split exactly along its zero line.
+// Only where both given surfaces exist (the centroid lies in a triangle of each) does
+// a pair count: the results also cover the bays of either outline.
+void PairedVolumes(const MeshTriangleReader& tris1, const TriangleMesh& r2,
+                   const MeshTriangleReader& tris2, const TriangleMesh& m1, const TriangleMesh& m2,
+                   double& cut, double& fill) {
+  const std::size_t n2 = tris2.size() > 0 ? tris2.size() - 1 : 0;
+  std::size_t cap = 16;
+  while (cap < 2 * n2) cap *= 2;
+  const std::size_t mask = cap - 1;
+  std::vector<std::int32_t> slots(cap, 0);
+  for (std::size_t j = 1; j <= n2; ++j) {
+    std::size_t at = static_cast<std::size_t>(PlanKey(SortedCorners(tris2[j]))) & mask;
+    while (slots[at] != 0) at = (at + 1) & mask;
+    slots[at] = static_cast<std::int32_t>(j);
+  }
+  for (std::size_t i = 1; i < tris1.size(); ++i) {
+    const MeshTriangle t = tris1[i];
+    const double area = PlanAreaRelative(t.V1.X, t.V1.Y, t.V2.X, t.V2.Y, t.V3.X, t.V3.Y);
+    if (!(area > 0)) continue;
+    const double cx = t.V1.X + ((t.V2.X - t.V1.X) + (t.V3.X - t.V1.X)) / 3;
+    const double cy = t.V1.Y + ((t.V2.Y - t.V1.Y) + (t.V3.Y - t.V1.Y)) / 3;
+    if (m1.TriangleAt(cx, cy) == 0 || m2.TriangleAt(cx, cy) == 0) continue;
+    const Corners a = SortedCorners(t);
+    double other[3];
+    bool paired = false;
+    for (std::size_t at = static_cast<std::size_t>(PlanKey(a)) & mask; slots[at] != 0; at = (at + 1) & mask) {
+      const Corners b = SortedCorners(tris2[static_cast<std::size_t>(slots[at])]);
+      if (!SamePlan(a, b)) continue;
+      for (int k = 0; k < 3; ++k) other[k] = b.z[k];
+      paired = true;
+      break;
+    }
+    if (!paired) {
+      const std::int32_t j = r2.TriangleAt(cx, cy);
+      if (j == 0) continue;
+      for (int k = 0; k < 3; ++k) other[k] = r2.GetZ(j, a.x[k], a.y[k]);
+    }
+    SplitLinearVolume(area, a.z[0] - other[0], a.z[1] - other[1], a.z[2] - other[2], fill, cut);
+  }
+}
+
 }  // namespace
 
 void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseElevation,
@@ -107,6 +197,8 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
                                      std::unique_ptr<TriangleMesh>& Retm2,
                                      base::CollectionPtr& Constraints, double& vCut, double& vFill) {
   if (InputMesh == nullptr) throw base::Error(base::kErrObjectNotSet);
+  // Matched prisms stand on the same plan triangle, so their base level cancels.
+  static_cast<void>(BaseElevation);
   const std::unique_ptr<TriangleMesh> m1 = Clone();
   const std::unique_ptr<TriangleMesh> m2 = InputMesh->Clone();
   std::unique_ptr<PointList> P1 = m1->GetPointList();
@@ -171,8 +263,8 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   ForEachLineEnd(line_ends, [&](std::size_t e, double x, double y) {
     // P1 only grows in this step: an end on one of its points is found there.
     if (on_p1[e] != 0 || P1->FindPoint(x, y, 0.001) != 0) return;
-    const double z = m1->InterpolateZ(x, y, kOutside);
-    if (z != kOutside) P1->AddVertex(x, y, z);
+    double z = kOutside;
+    if (m1->TriangleAtAndZ(x, y, kOutside, z, kNear) != 0) P1->AddVertex(x, y, z);
   });
 
   // Points of mesh 1 outside mesh 2 go; the others get a counterpart in P2.
@@ -187,7 +279,7 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
     P1->GetPoint(i, x, y, z);
     if (P2->FindPoint(x, y, 0.001) != 0) continue;
     double z2 = 0;
-    if (m2->TriangleAtAndZ(x, y, 0, z2) == 0) {
+    if (m2->TriangleAtAndZ(x, y, 0, z2, kNear) == 0) {
       gone.push_back(i);
     } else {
       P2->AddVertex(x, y, z2);
@@ -204,7 +296,7 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
     P2->GetPoint(i, x, y, z);
     if (P1->FindPoint(x, y, 0.001) != 0) continue;
     double z1 = 0;
-    if (m1->TriangleAtAndZ(x, y, 0, z1) == 0) {
+    if (m1->TriangleAtAndZ(x, y, 0, z1, kNear) == 0) {
       gone.push_back(i);
     } else {
       P1->AddVertex(x, y, z1);
@@ -218,36 +310,25 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   status.SendPhase("CAF_STEP4");
   ForEachLineEnd(line_ends, [&](std::size_t e, double x, double y) {
     if (on_p1[e] != 0 && copied[static_cast<std::size_t>(on_p1[e])] != 0) return;  // found at the copy
-    if (P2->FindPoint(x, y, 0.001) == 0) P2->AddVertex(x, y, m2->InterpolateZ(x, y, 0));
+    if (P2->FindPoint(x, y, 0.001) != 0) return;
+    double z = 0;
+    m2->TriangleAtAndZ(x, y, 0, z, kNear);
+    P2->AddVertex(x, y, z);
   });
 
   status.SendPhase("CAF_TRIANGULATING_STEP2");
   std::unique_ptr<TriangleMesh> r2 = Retriangulate(*P2, *lines, status, enabled);
 
-  // Matching triangles: the one of result 2 under the inscribed centre of each of
-  // result 1. A triangulation that gave no mesh ends the operation here.
+  // Matching triangles: each triangle of result 1 with the one of result 2 on the same
+  // three corners. A triangulation that gave no mesh ends the operation here.
   status.SendPhase("CAF_CALC_VOLUME");
   if (!r1) throw base::Error(base::kErrObjectNotSet);
-  const std::int32_t nt = r1->TriangleCount();
-  if (nt >= 1 && !r2) throw base::Error(base::kErrObjectNotSet);
-  // The centre of a triangle whose bisectors give no crossing stays the previous one.
-  // Triangle order suits the look-ups: the triangulation hands its triangles back with
-  // neighbours close, so they read neighbouring parts of the index (a sort into plan
-  // order cost more than it saved).
-  TerrainPoint centre{0, 0, 0, 0}, tangent;
-  double radius = 0;
-  double c[9];
-  for (std::int32_t i = 1; i <= nt; ++i) {
-    r1->GetTriangle(i, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
-    InscribedCircle({c[0], c[1], c[2], 0}, {c[3], c[4], c[5], 0}, {c[6], c[7], c[8], 0}, centre, radius,
-                    tangent, tangent, tangent, true);
-    const std::int32_t j = r2->TriangleAt(centre.X, centre.Y);
-    if (j == 0) continue;
-    double v1 = 0, v2 = 0;
-    r1->TriangleInfo(i, nullptr, nullptr, &v1, BaseElevation);
-    r2->TriangleInfo(j, nullptr, nullptr, &v2, BaseElevation);
-    if (v1 > v2) vFill += v1 - v2;
-    if (v2 > v1) vCut += v2 - v1;
+  if (r1->TriangleCount() >= 1 && !r2) throw base::Error(base::kErrObjectNotSet);
+  if (r1->TriangleCount() >= 1) {
+    double cut = 0, fill = 0;
+    PairedVolumes(r1->triangles_.reader(), *r2, r2->triangles_.reader(), *m1, *m2, cut, fill);
+    vCut += cut;
+    vFill += fill;
   }
 
   status.SendPhase("IDLE");

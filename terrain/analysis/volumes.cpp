@@ -1,5 +1,5 @@
 // Volumes and areas of a TIN: net volume above a base level, true area, and the
-// volume between the TIN and a plane split by sign.
+// volume between the TIN and a plane split by side.
 
 #include "terrain/analysis/volumes.h"
 
@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "terrain/analysis/mesh_intersection.h"
+#include "terrain/analysis/volume_split_p.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
@@ -73,16 +74,22 @@ void TriangleMesh::VolumiSterroRiporto(double xT1, double yT1, double zT1, doubl
   VolNeg = 0;
   if (TriangleCount() == 0) return;
   const Plane p = PlaneFromPoints(xT1, yT1, zT1, xT2, yT2, zT2, xT3, yT3, zT3);
-  const MeshTriangleTable& tris = triangles_;
+  const MeshTriangleReader tris = triangles_.reader();
+  // A vertical plane (or three points on a line) has no elevation: the first point's
+  // stands in. -(a x + b y + d) / c, with d taken from the second point, worked out
+  // relative to that point so that survey coordinates keep their precision.
+  auto w = [&](const TerrainPoint& v) {
+    return p.c == 0 ? zT1 : zT2 - (p.a * (v.X - xT2) + p.b * (v.Y - yT2)) / p.c;
+  };
   for (std::int32_t i = 1; i <= TriangleCount(); ++i) {
     const MeshTriangle t = tris[static_cast<std::size_t>(i)];
-    // A vertical plane (or three points on a line) has no elevation: the first
-    // point's stands in.
-    auto w = [&](const TerrainPoint& v) { return p.c == 0 ? zT1 : -(p.a * v.X + p.b * v.Y + p.d) / p.c; };
-    const double v = VolumeBetweenTriangles(t.V1.X, t.V1.Y, t.V1.Z, w(t.V1), t.V2.X, t.V2.Y, t.V2.Z,
-                                            w(t.V2), t.V3.X, t.V3.Y, t.V3.Z, w(t.V3));
-    if (v > 0) VolPos += v;
-    if (v < 0) VolNeg += v;
+    // A triangle the plane crosses is split along the crossing, each part booked to
+    // its own side (whole by its mean difference, it moved volume between the two).
+    const double area = PlanAreaRelative(t.V1.X, t.V1.Y, t.V2.X, t.V2.Y, t.V3.X, t.V3.Y);
+    double above = 0, below = 0;
+    SplitLinearVolume(area, t.V1.Z - w(t.V1), t.V2.Z - w(t.V2), t.V3.Z - w(t.V3), above, below);
+    VolPos += above;
+    VolNeg -= below;
   }
 }
 

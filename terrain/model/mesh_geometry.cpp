@@ -2,11 +2,10 @@
 // circle is built from. Nothing here changes the mesh or reports an error.
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
-#include <span>
 
+#include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/triangle_index.h"
 #include "terrain/model/triangle_mesh.h"
@@ -30,65 +29,26 @@ bool PlaneElevation(const MeshTriangle& t, double X, double Y, double& z) {
   return true;
 }
 
-// What PointInPolygon will say, when it is clear without it: 1 inside, -1 outside,
-// 0 unsure. PointInPolygon answers "on a vertex" only within 0.001 of a vertex and "on
-// an edge" only where the edge subtends nearly 180 degrees, at most 0.00025 x its
-// length from it; elsewhere its angle sum is 0 outside and +-2 pi inside. So a point
-// farther than r = 0.002 + 0.001 x (width + height) outside one edge line is outside,
-// and one farther than r inside all three is inside. Coordinates are limited so that
-// rounding stays far below r; flat triangles are left to PointInPolygon.
-int ClearSide(const MeshTriangle& t, double k, double X, double Y) {
-  constexpr double kLimit = 1e8;
-  if (k == 0 || !(std::abs(X) < kLimit && std::abs(Y) < kLimit)) return 0;
-  const TerrainPoint* v[4] = {&t.V1, &t.V2, &t.V3, &t.V1};
-  double lo_x = t.V1.X, hi_x = t.V1.X, lo_y = t.V1.Y, hi_y = t.V1.Y;
-  for (int i = 0; i < 3; ++i) {
-    if (!(std::abs(v[i]->X) < kLimit && std::abs(v[i]->Y) < kLimit)) return 0;
-    lo_x = std::min(lo_x, v[i]->X), hi_x = std::max(hi_x, v[i]->X);
-    lo_y = std::min(lo_y, v[i]->Y), hi_y = std::max(hi_y, v[i]->Y);
-  }
-  const double r = 0.002 + 0.001 * ((hi_x - lo_x) + (hi_y - lo_y));
-  bool inside = true;
-  for (int i = 0; i < 3; ++i) {
-    const double ex = v[i + 1]->X - v[i]->X, ey = v[i + 1]->Y - v[i]->Y;
-    const double len = std::sqrt(ex * ex + ey * ey);
-    // Positive towards the inside, whichever way the triangle turns.
-    double d = (ex * (Y - v[i]->Y) - ey * (X - v[i]->X)) / len;
-    if (k < 0) d = -d;
-    if (d < -r) return -1;
-    if (d <= r) inside = false;
-  }
-  return inside ? 1 : 0;
-}
-
-// The position code of PointInPolygon on the closed outline says inside, on an edge
-// or on a vertex.
-//
-// The outline is always walked clockwise. PointInPolygon finds "on an edge" from the
-// angle an edge subtends being +pi; for a point exactly on an edge that angle comes
-// out as +pi or -pi by rounding. Walked clockwise, a -pi still makes the summed angle
-// -2 pi (inside), so every point of every edge is found; walked counter-clockwise it
-// made the sum 0, and points on the edges of counter-clockwise triangles were lost at
-// random. Triangles as the triangulation writes them (clockwise) are walked as stored.
-//
-// Most points lie clearly inside or clearly outside; those are told apart from the
-// distances to the three edge lines, without the angle sums (see ClearSide).
+// Whether the triangle's closed outline holds (X, Y), decided exactly: the point lies
+// on no side's far side. The summed angles of PointInPolygon called a point "on an
+// edge" wherever the edge subtends nearly 180 degrees, so a point just outside a
+// sliver went to the sliver and took its steep plane. A triangle without plan area
+// holds the points of its segment; one with a corner or a position that is not finite
+// holds nothing.
 bool InOutline(const MeshTriangle& t, double X, double Y) {
-  const double k = (t.V2.X - t.V1.X) * (t.V3.Y - t.V1.Y) - (t.V3.X - t.V1.X) * (t.V2.Y - t.V1.Y);
-  const int side = ClearSide(t, k, X, Y);
-  if (side != 0) return side > 0;
-  const TerrainPoint& b = k > 0 ? t.V3 : t.V2;
-  const TerrainPoint& c = k > 0 ? t.V2 : t.V3;
-  const std::array<PlanPoint, 5> ring = {PlanPoint{}, PlanPoint{t.V1.X, t.V1.Y},
-                                         PlanPoint{b.X, b.Y}, PlanPoint{c.X, c.Y},
-                                         PlanPoint{t.V1.X, t.V1.Y}};
-  std::int16_t code = 0;
-  PointInPolygon(std::span<const PlanPoint>(ring), 4, X, Y, code);
-  return code == 2 || code == 3 || code == 4;
-}
-
-bool InterpolateHit(const MeshTriangle& t, double X, double Y) {
-  return InTriangleBox(X, Y, t.V1, t.V2, t.V3) && InOutline(t, X, Y);
+  if (!std::isfinite(X) || !std::isfinite(Y)) return false;
+  const double x1 = t.V1.X, y1 = t.V1.Y, x2 = t.V2.X, y2 = t.V2.Y, x3 = t.V3.X, y3 = t.V3.Y;
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) ||
+      !std::isfinite(x3) || !std::isfinite(y3)) {
+    return false;
+  }
+  const int s1 = Orient2d(x1, y1, x2, y2, X, Y);
+  const int s2 = Orient2d(x2, y2, x3, y3, X, Y);
+  const int s3 = Orient2d(x3, y3, x1, y1, X, Y);
+  if ((s1 > 0 || s2 > 0 || s3 > 0) && (s1 < 0 || s2 < 0 || s3 < 0)) return false;
+  if (s1 != 0 || s2 != 0 || s3 != 0) return true;
+  // On the line of every side: only a flat triangle, holding its segment.
+  return InTriangleBox(X, Y, t.V1, t.V2, t.V3);
 }
 
 }  // namespace
@@ -172,23 +132,9 @@ void InscribedCircle(const TerrainPoint& A, const TerrainPoint& B, const Terrain
 // --- Point queries ----------------------------------------------------------------------
 
 double TriangleMesh::InterpolateZ(double X, double Y, double DefaultValue) const {
-  const MeshTriangleReader tris = triangles_.reader();
-  std::int32_t hit = 0;
-  if (const TriangleIndex* index = Locator(X, Y)) {
-    hit = index->FindFirst(
-        X, Y, [&](std::int32_t t) { return InterpolateHit(tris[At(t)], X, Y); },
-        [&](std::int32_t t) { tris.PrefetchRecord(At(t)); });
-  } else if (!BeyondReach(X, Y)) {
-    std::int32_t t = 1;
-    for (; t <= TriangleCount() && hit == 0; ++t) {
-      if (InterpolateHit(tris[At(t)], X, Y)) hit = t;
-    }
-    CountScan(t);
-    if (hit == 0) NoteMiss();
-  }
-  if (hit == 0) return DefaultValue;
-  double z = 0;
-  return PlaneElevation(tris[At(hit)], X, Y, z) ? z : 0;
+  double z = DefaultValue;
+  TriangleAtAndZ(X, Y, DefaultValue, z);
+  return z;
 }
 
 std::int32_t TriangleMesh::TriangleAt(double X, double Y) const {
@@ -211,46 +157,49 @@ std::int32_t TriangleMesh::TriangleAt(double X, double Y) const {
   return t;
 }
 
-std::int32_t TriangleMesh::TriangleAtAndZ(double X, double Y, double DefaultValue,
-                                          double& z) const {
-  const MeshTriangleReader tris = triangles_.reader();
-  std::int32_t at = 0, hit = 0;
-  // The elevation takes the first triangle passing the box and the outline test: none
-  // before `at` passes the outline test.
-  auto boxed = [&](std::int32_t t) {
-    const MeshTriangle& tri = tris[At(t)];
-    return InTriangleBox(X, Y, tri.V1, tri.V2, tri.V3);
-  };
-  if (const TriangleIndex* index = Locator(X, Y)) {
-    auto ahead = [&](std::int32_t t) { tris.PrefetchRecord(At(t)); };
-    at = index->FindFirst(X, Y, [&](std::int32_t t) { return InOutline(tris[At(t)], X, Y); }, ahead);
-    if (at != 0) {
-      hit = boxed(at) ? at
-                      : index->FindFirst(
-                            X, Y, [&](std::int32_t t) { return t > at && InterpolateHit(tris[At(t)], X, Y); },
-                            ahead);
-    }
-  } else if (!BeyondReach(X, Y)) {
-    std::int32_t t = 1;
-    for (; t <= TriangleCount() && at == 0; ++t) {
-      if (InOutline(tris[At(t)], X, Y)) at = t;
-    }
-    if (at == 0) NoteMiss();
-    if (at != 0) {
-      if (boxed(at)) {
-        hit = at;
-      } else {
-        for (; t <= TriangleCount() && hit == 0; ++t) {
-          if (InterpolateHit(tris[At(t)], X, Y)) hit = t;
-        }
+namespace {
+
+// Whether (X, Y) lies within `reach` of the triangle's closed outline (its sides as
+// segments, worked out relative to the point).
+bool WithinReach(const MeshTriangle& t, double X, double Y, double reach) {
+  if (InOutline(t, X, Y)) return true;
+  const double px[3] = {t.V1.X - X, t.V2.X - X, t.V3.X - X};
+  const double py[3] = {t.V1.Y - Y, t.V2.Y - Y, t.V3.Y - Y};
+  for (int k = 0; k < 3; ++k) {
+    const double ax = px[k], ay = py[k], bx = px[(k + 1) % 3], by = py[(k + 1) % 3];
+    const double dx = bx - ax, dy = by - ay;
+    const double len2 = dx * dx + dy * dy;
+    double s = len2 > 0 ? -(ax * dx + ay * dy) / len2 : 0;
+    s = std::clamp(s, 0.0, 1.0);
+    const double cx = ax + s * dx, cy = ay + s * dy;
+    if (cx * cx + cy * cy <= reach * reach) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::int32_t TriangleMesh::TriangleAtAndZ(double X, double Y, double DefaultValue, double& z,
+                                          double reach) const {
+  std::int32_t at = TriangleAt(X, Y);
+  if (at == 0 && reach > 0 && std::isfinite(X) && std::isfinite(Y)) {
+    // Within the index's filing margin, so its candidates still hold every answer.
+    reach = std::min(reach, 0.001);
+    const MeshTriangleReader tris = triangles_.reader();
+    auto near = [&](std::int32_t t) { return WithinReach(tris[At(t)], X, Y, reach); };
+    if (const TriangleIndex* index = Locator(X, Y)) {
+      at = index->FindFirst(X, Y, near);
+    } else if (!BeyondReach(X, Y)) {
+      for (std::int32_t t = 1; t <= TriangleCount() && at == 0; ++t) {
+        if (near(t)) at = t;
       }
+      CountScan(TriangleCount());
     }
-    CountScan(t);
   }
   z = DefaultValue;
-  if (hit != 0) {
+  if (at != 0) {
     double e = 0;
-    z = PlaneElevation(tris[At(hit)], X, Y, e) ? e : 0;
+    z = PlaneElevation(triangles_[At(at)], X, Y, e) ? e : 0;
   }
   return at;
 }

@@ -3,12 +3,11 @@
 // queries of TriangleMesh (InterpolateZ, TriangleAt).
 //
 // Those queries answer "the first triangle, in index order, that passes a test at
-// (x, y)", where the test (the inclusive plan box, then the position code of
-// PointInPolygon) can pass only near the triangle: within 0.001 of a vertex, in the
-// thin lens around an edge where the edge subtends nearly 180 degrees (at most about
-// 0.00025 x the edge length from it), or inside. So each triangle is filed in every
-// cell its plan box, grown by 0.002 + 0.001 x (width + height), touches; a query walks
-// the list of its cell in index order and stops at the first triangle that passes.
+// (x, y)", where the test (the exact containment, or nearness within at most 0.001
+// for the cut and fill's steps) can pass only near the triangle. Each triangle is
+// filed in every cell its plan box, grown by 0.002 + 0.001 x (width + height),
+// touches; a query walks the list of its cell in index order and stops at the first
+// triangle that passes.
 // Triangles with a non-finite corner, or whose grown box covers too many cells, sit
 // in a short list that every query also walks. The result is exactly the linear
 // scan's, without looking at the other triangles.

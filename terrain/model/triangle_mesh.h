@@ -346,8 +346,13 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   double GetTriangleSlope(std::int32_t Index) const;
   base::CollectionPtr GetVectorMap(std::int32_t xCells, std::int32_t yCells, double ArrowSize);
   void Superfici3D(double& area3d) const;
+  // VolPos (>= 0) and VolNeg (<= 0): the volume where this TIN lies above and below the
+  // plane through the three points; a triangle the plane crosses is split along it.
   void VolumiSterroRiporto(double xT1, double yT1, double zT1, double xT2, double yT2, double zT2,
                            double xT3, double yT3, double zT3, double& VolPos, double& VolNeg);
+  // Adds to vFill the volume where this TIN lies above InputMesh and to vCut where it
+  // lies below, over the part of the plan both cover; each matched pair of the two
+  // re-triangulations is split along the line where the surfaces cross.
   void CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseElevation,
                          std::unique_ptr<TriangleMesh>& Retm1, std::unique_ptr<TriangleMesh>& Retm2,
                          base::CollectionPtr& Constraints, double& vCut, double& vFill);
@@ -463,7 +468,8 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // Reports progress; a cancel stops with LastErrorCode = ecInterruptByUser.
   // LastErrorCode = 0 on entry. TriMesh may be this mesh.
   void MergeTriangleMesh(const TriangleMesh* TriMesh, bool DoReindex = true);
-  // (X, Y) inside, on an edge or on a vertex of triangle idx; false outside the table.
+  // (X, Y) inside, on an edge or on a vertex of triangle idx, decided exactly; false
+  // outside the table and for positions or corners that are not finite.
   bool PointInsideTriangle(std::int32_t idx, double X, double Y) const;
   // Removes triangle Index; re-indexes when a vertex it used is used no more.
   void RemoveTriangle(std::int32_t Index);
@@ -482,9 +488,8 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
                                           std::int32_t Mode = 0);
   std::unique_ptr<PointList> GetCrossSection(const PointList* PolyLine,
                                              bool OutsideSectionVertexAsElevation0 = true);
-  // Elevation at (X, Y) on the plane of the first triangle (index order) whose plan
-  // box and outline hold the point; DefaultValue when none does; 0 when that
-  // triangle has no plan area.
+  // Elevation at (X, Y) on the plane of TriangleAt(X, Y); DefaultValue when no
+  // triangle holds the point; 0 when that triangle has no plan area.
   double InterpolateZ(double X, double Y, double DefaultValue = 0) const;
   // Elevation of the plane of triangle TriIndex at (X, Y), extrapolated outside it;
   // Z of V1 without plan area; 0 for an index outside the table.
@@ -537,6 +542,7 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // its rounded T names. Bounds are not touched.
   void Translate(double X, double Y, double z);
   // The first triangle (index order) for which PointInsideTriangle holds; 0 when none.
+  // So a point exactly on a shared side or corner takes the lowest-numbered triangle.
   std::int32_t TriangleAt(double X, double Y) const;
   // Adds the plan area to *Surface and the perimeter to *Perimeter; sets *Volume (prism
   // above BaseVolumeLevel, negative below it), *Quote (mean height above it) and the
@@ -574,10 +580,13 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   bool BeyondReach(double X, double Y) const;
   // After a plain scan that found nothing: works the reach out once.
   void NoteMiss() const;
-  // TriangleAt(X, Y), with z set to InterpolateZ(X, Y, DefaultValue): the elevation's
-  // triangle is the first one found at or after the located one, so the outline tests
-  // before it are not made twice.
-  std::int32_t TriangleAtAndZ(double X, double Y, double DefaultValue, double& z) const;
+  // TriangleAt(X, Y), with z set to InterpolateZ(X, Y, DefaultValue) from one walk.
+  // With a reach (at most 0.001), a position no triangle holds takes the first
+  // triangle, in index order, whose outline lies within that reach, and z is that
+  // triangle's plane there: for positions computed on a side, which rounding may put
+  // just outside it.
+  std::int32_t TriangleAtAndZ(double X, double Y, double DefaultValue, double& z,
+                              double reach = 0) const;
   // What MergeTriangleMesh(pit, true) gives, without its work on this mesh's points.
   void MergePitAndReindex(const TriangleMesh* pit);
   // Copies content (not selection, edges, error code, contour results) into `to`.

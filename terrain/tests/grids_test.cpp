@@ -48,20 +48,7 @@ std::unique_ptr<TriangleMesh> Tin(int nx, int ny, double cell, F z, double x0 = 
 
 // The plain reading: every node against every triangle, first hit in triangle order.
 double PlainNodeZ(const TriangleMesh& m, double x, double y, double base) {
-  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
-    TerrainPoint A, B, C;
-    m.GetTriangle(t, A.X, A.Y, A.Z, B.X, B.Y, B.Z, C.X, C.Y, C.Z);
-    if (!InTriangleBox(x, y, A, B, C)) continue;
-    const std::array<PlanPoint, 5> ring{PlanPoint{}, {A.X, A.Y}, {B.X, B.Y}, {C.X, C.Y}, {A.X, A.Y}};
-    std::int16_t code = 0;
-    PointInPolygon(ring, 4, x, y, code);
-    if (code <= 1) continue;
-    const double a = (B.Y - C.Y) * (A.Z - C.Z) - (B.Z - C.Z) * (A.Y - C.Y);
-    const double b = (B.Z - C.Z) * (A.X - C.X) - (B.X - C.X) * (A.Z - C.Z);
-    const double c = (B.X - C.X) * (A.Y - C.Y) - (B.Y - C.Y) * (A.X - C.X);
-    return A.Z - ((x - A.X) * a + (y - A.Y) * b) / c;
-  }
-  return base;
+  return testing::PlainInterpolateZ(m, x, y, base);
 }
 
 TEST(SquareQuadMeshTest, GridOverTheSquaredBox) {

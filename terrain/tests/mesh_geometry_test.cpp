@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -15,8 +16,9 @@
 namespace mdv::terrain {
 
 struct MeshQueryTestAccess {
-  static std::int32_t TriangleAtAndZ(const TriangleMesh& m, double x, double y, double dflt, double& z) {
-    return m.TriangleAtAndZ(x, y, dflt, z);
+  static std::int32_t TriangleAtAndZ(const TriangleMesh& m, double x, double y, double dflt, double& z,
+                                     double reach = 0) {
+    return m.TriangleAtAndZ(x, y, dflt, z, reach);
   }
 };
 
@@ -73,16 +75,24 @@ TEST(MeshGeometryTest, InterpolateZTakesTheFirstTriangleInIndexOrder) {
   EXPECT_EQ(m.TriangleAt(50, 50), 0);
 }
 
-TEST(MeshGeometryTest, NearACornerButOutsideTheBox) {
-  // (-0.0005, 0) lies within the vertex tolerance of (0, 0) but outside the plan box:
-  // InterpolateZ tests the box first and misses it; TriangleAt has no box test.
+// Containment is exact: a point a hair outside a corner or a side is outside, whatever
+// tolerance the summed angles of PointInPolygon would give it; the cut and fill's
+// steps ask for a reach of their own.
+TEST(MeshGeometryTest, NearACornerOrASideIsOutside) {
   auto m = OneTriangle({0, 0, 3}, {10, 0, 3}, {0, 10, 3});
-  EXPECT_EQ(m->InterpolateZ(-0.0005, 0, -1), -1);
-  EXPECT_EQ(m->TriangleAt(-0.0005, 0), 1);
+  for (const auto& [x, y] : {std::pair{-0.0005, 0.0}, {5.0, -1e-12}, {5 + 1e-12, 5.0}, {-1e-300, 5.0}}) {
+    SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+    EXPECT_EQ(m->InterpolateZ(x, y, -1), -1);
+    EXPECT_EQ(m->TriangleAt(x, y), 0);
+    EXPECT_FALSE(m->PointInsideTriangle(1, x, y));
+    double z = 0;
+    EXPECT_EQ(MeshQueryTestAccess::TriangleAtAndZ(*m, x, y, -1, z), 0);
+    EXPECT_EQ(z, -1);
+    EXPECT_EQ(MeshQueryTestAccess::TriangleAtAndZ(*m, x, y, -1, z, 0.001), 1);
+    EXPECT_EQ(z, 3);
+  }
   double z = 0;
-  EXPECT_EQ(MeshQueryTestAccess::TriangleAtAndZ(*m, -0.0005, 0, -1, z), 1);
-  EXPECT_EQ(z, -1);
-  EXPECT_TRUE(m->PointInsideTriangle(1, -0.0005, 0));
+  EXPECT_EQ(MeshQueryTestAccess::TriangleAtAndZ(*m, -0.0015, 0, -1, z, 0.001), 0);
 }
 
 TEST(MeshGeometryTest, TriangleWithoutPlanArea) {
@@ -122,18 +132,18 @@ TEST(MeshGeometryTest, PointInsideTriangleOnEdgesAndVertices) {
   EXPECT_FALSE(m->PointInsideTriangle(2, 2, 2));
 }
 
-// Walking a counter-clockwise outline, PointInPolygon saw a point exactly on an edge as
-// outside whenever rounding made the edge's angle -pi instead of +pi.
-TEST(MeshGeometryTest, EdgesOfCounterClockwiseTrianglesAreInside) {
+// Points exactly on a side (dyadic corners and fractions, so the positions are exact)
+// are inside, whichever way the triangle turns.
+TEST(MeshGeometryTest, EdgesOfBothTurnsAreInside) {
   const P3 corners[][3] = {{{0, 0, 0}, {10, 0, 0}, {0, 10, 0}},
                            {{1, 1, 0}, {7, 3, 0}, {2, 9, 0}},
-                           {{-3.7, 2.2, 0}, {5.1, -4.9, 0}, {8.3, 6.6, 0}}};
+                           {{-3.75, 2.25, 0}, {5.125, -4.875, 0}, {8.25, 6.5, 0}}};
   for (const auto& c : corners) {
     for (bool clockwise : {false, true}) {
       auto m = clockwise ? OneTriangle(c[0], c[2], c[1]) : OneTriangle(c[0], c[1], c[2]);
       for (int e = 0; e < 3; ++e) {
         const P3 a = c[e], b = c[(e + 1) % 3];
-        for (double s : {0.1, 0.25, 0.5, 0.75, 0.9}) {
+        for (double s : {0.0, 0.125, 0.25, 0.5, 0.75, 0.875}) {
           const double x = a.x + s * (b.x - a.x), y = a.y + s * (b.y - a.y);
           SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y) +
                        (clockwise ? " clockwise" : " counter-clockwise"));
@@ -143,6 +153,79 @@ TEST(MeshGeometryTest, EdgesOfCounterClockwiseTrianglesAreInside) {
         }
       }
     }
+  }
+}
+
+// The summed angles took a point just outside a sliver for the sliver, which then
+// extrapolated its steep plane. Random points on a survey TIN with slivers along its
+// hull, at the origin and at survey coordinates: the elevation is that of the
+// triangle holding the point, found by brute force in extended precision (points too
+// near a side to tell are left out), and outside the hull it is the default.
+TEST(MeshGeometryTest, ElevationsAreThoseOfTheHoldingTriangle) {
+  for (const double off : {0.0, 1.5e6}) {
+    SCOPED_TRACE(off);
+    const double ox = off, oy = off * 10 / 3;
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> u(0, 2000), dz(0, 40);
+    auto m = std::make_unique<TriangleMesh>();
+    // A jittered grid of 40 x 40 cells, triangulated by hand, plus a row of slivers
+    // along the lower side: each from a side vertex to a point 1 mm below the side.
+    auto grid = testing::GridMesh(40, 2000.0 / 40, 0.3, 5, false);
+    for (std::int32_t t = 1; t <= grid->TriangleCount(); ++t) {
+      const testing::Tri v = testing::TriangleOf(*grid, t);
+      AddTri(*m, {v.a.X + ox, v.a.Y + oy, v.a.Z}, {v.b.X + ox, v.b.Y + oy, v.b.Z}, {v.c.X + ox, v.c.Y + oy, v.c.Z});
+    }
+    for (std::int32_t t = 1; t <= grid->TriangleCount(); ++t) {
+      const testing::Tri v = testing::TriangleOf(*grid, t);
+      // A lower side of the grid: both ends among the bottom row of points.
+      const TerrainPoint* p[3] = {&v.a, &v.b, &v.c};
+      for (int k = 0; k < 3; ++k) {
+        const TerrainPoint& a = *p[k];
+        const TerrainPoint& b = *p[(k + 1) % 3];
+        if (a.Y > 2000.0 / 40 * 0.31 || b.Y > 2000.0 / 40 * 0.31) continue;
+        const double mx = (a.X + b.X) / 2, my = (a.Y + b.Y) / 2 - 0.001;
+        AddTri(*m, {a.X + ox, a.Y + oy, a.Z}, {mx + ox, my + oy, 500 + dz(rng)}, {b.X + ox, b.Y + oy, b.Z});
+      }
+    }
+    m->Reindex();
+    std::vector<testing::Tri> tris;
+    for (std::int32_t t = 1; t <= m->TriangleCount(); ++t) tris.push_back(testing::TriangleOf(*m, t));
+    int checked = 0, outside = 0;
+    for (int k = 0; k < 6000; ++k) {
+      // Half the points near the lower side, where the slivers are.
+      const double x = ox + u(rng), y = oy + (k % 2 == 0 ? u(rng) : u(rng) / 200 - 2);
+      long double best = -1;
+      std::size_t holder = 0;
+      bool clear = true;
+      for (std::size_t t = 0; t < tris.size(); ++t) {
+        const testing::Tri& v = tris[t];
+        const long double ax = v.a.X - ox, ay = v.a.Y - oy, bx = v.b.X - ox, by = v.b.Y - oy, cx = v.c.X - ox,
+                          cy = v.c.Y - oy, px = x - ox, py = y - oy;
+        const long double det = (bx - ax) * (cy - ay) - (cx - ax) * (by - ay);
+        if (det == 0) continue;
+        const long double l1 = ((bx - px) * (cy - py) - (cx - px) * (by - py)) / det;
+        const long double l2 = ((cx - px) * (ay - py) - (ax - px) * (cy - py)) / det;
+        const long double l3 = 1 - l1 - l2;
+        const long double lo = std::min({l1, l2, l3});
+        if (std::fabs(lo) < 1e-9L) clear = false;
+        if (lo > best) best = lo, holder = t + 1;
+      }
+      if (!clear) continue;
+      ++checked;
+      const double got = m->InterpolateZ(x, y, -999);
+      if (best < 0) {
+        ++outside;
+        EXPECT_EQ(got, -999) << x << ", " << y;
+        EXPECT_EQ(m->TriangleAt(x, y), 0);
+        continue;
+      }
+      const auto h = static_cast<std::int32_t>(holder);
+      EXPECT_EQ(m->TriangleAt(x, y), h) << x << ", " << y;
+      EXPECT_EQ(got, m->GetZ(h, x, y)) << x << ", " << y;
+      EXPECT_TRUE(m->PointInsideTriangle(h, x, y));
+    }
+    EXPECT_GT(checked, 5700);
+    EXPECT_GT(outside, 300);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/numbers.h"
+#include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -53,24 +54,25 @@ inline std::vector<MeshEdge> PlainEdgeList(const TriangleMesh& m) {
   return e;
 }
 
-// The outline walked clockwise (counter-clockwise triangles reversed).
+// Exact containment in the closed outline: no side has the point strictly on its far
+// side (a flat triangle holds its segment).
 inline bool PlainInOutline(const Tri& t, double x, double y) {
-  const bool ccw = (t.b.X - t.a.X) * (t.c.Y - t.a.Y) - (t.c.X - t.a.X) * (t.b.Y - t.a.Y) > 0;
-  const TerrainPoint& b = ccw ? t.c : t.b;
-  const TerrainPoint& c = ccw ? t.b : t.c;
-  const std::array<PlanPoint, 5> ring = {PlanPoint{}, PlanPoint{t.a.X, t.a.Y},
-                                         PlanPoint{b.X, b.Y}, PlanPoint{c.X, c.Y},
-                                         PlanPoint{t.a.X, t.a.Y}};
-  std::int16_t code = 0;
-  PointInPolygon(std::span<const PlanPoint>(ring), 4, x, y, code);
-  return code == 2 || code == 3 || code == 4;
+  for (double v : {x, y, t.a.X, t.a.Y, t.b.X, t.b.Y, t.c.X, t.c.Y}) {
+    if (!std::isfinite(v)) return false;
+  }
+  const int s1 = Orient2d(t.a.X, t.a.Y, t.b.X, t.b.Y, x, y);
+  const int s2 = Orient2d(t.b.X, t.b.Y, t.c.X, t.c.Y, x, y);
+  const int s3 = Orient2d(t.c.X, t.c.Y, t.a.X, t.a.Y, x, y);
+  const bool pos = s1 > 0 || s2 > 0 || s3 > 0, neg = s1 < 0 || s2 < 0 || s3 < 0;
+  if (pos && neg) return false;
+  return pos || neg || InTriangleBox(x, y, t.a, t.b, t.c);
 }
 
-// Linear scan: the first triangle whose box and outline hold the point.
+// Linear scan: the plane of the first triangle whose outline holds the point.
 inline double PlainInterpolateZ(const TriangleMesh& m, double x, double y, double dflt) {
   for (std::int32_t i = 1; i <= m.TriangleCount(); ++i) {
     const Tri t = TriangleOf(m, i);
-    if (!InTriangleBox(x, y, t.a, t.b, t.c) || !PlainInOutline(t, x, y)) continue;
+    if (!PlainInOutline(t, x, y)) continue;
     const double a = (t.b.Y - t.c.Y) * (t.a.Z - t.c.Z) - (t.b.Z - t.c.Z) * (t.a.Y - t.c.Y);
     const double b = (t.b.Z - t.c.Z) * (t.a.X - t.c.X) - (t.b.X - t.c.X) * (t.a.Z - t.c.Z);
     const double c = (t.b.X - t.c.X) * (t.a.Y - t.c.Y) - (t.b.Y - t.c.Y) * (t.a.X - t.c.X);

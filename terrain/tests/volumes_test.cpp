@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <random>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +16,7 @@
 #include "base/error.h"
 #include "platform/scripted_host.h"
 #include "terrain/analysis/triangulator.h"
+#include "terrain/analysis/volume_split_p.h"
 #include "terrain/analysis/volumes.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
@@ -88,6 +92,130 @@ std::unique_ptr<TriangleMesh> Square(int n, double size, double base, unsigned s
   return out;
 }
 
+
+double Valley(double x, double y) { return 100 + 30 * std::sin(x / 70) * std::cos(y / 90); }
+
+// A Delaunay TIN of the corners of (x0, y0)-(x0 + w, y0 + h) and n random points
+// inside, with elevations f(x - x0, y - y0); with `bay`, the triangles whose centroid
+// lies in a notch cut into the lower side are removed (an outline that is not convex).
+template <class F>
+std::unique_ptr<TriangleMesh> Survey(int n, double x0, double y0, double w, double h, unsigned seed, F f,
+                                     bool bay) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> ux(0, w), uy(0, h);
+  PointList pts;
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {w, 0.0}, {w, h}, {0.0, h}}) pts.AddVertex(x0 + x, y0 + y, f(x, y));
+  for (int k = 0; k < n; ++k) {
+    const double x = ux(rng), y = uy(rng);
+    pts.AddVertex(x0 + x, y0 + y, f(x, y));
+  }
+  Triangulator t;
+  t.Initialise(pts, nullptr);
+  std::unique_ptr<TriangleMesh> m = t.GetTriangleMesh();
+  if (bay) {
+    std::vector<bool> drop(static_cast<std::size_t>(m->TriangleCount()) + 1, false);
+    for (std::int32_t i = 1; i <= m->TriangleCount(); ++i) {
+      const Tri v = TriangleOf(*m, i);
+      const double cx = (v.a.X + v.b.X + v.c.X) / 3 - x0, cy = (v.a.Y + v.b.Y + v.c.Y) / 3 - y0;
+      drop[static_cast<std::size_t>(i)] = cx > 0.3 * w && cx < 0.6 * w && cy < 0.4 * h;
+    }
+    m->RemoveTriangles(drop);
+    m->Reindex();
+  }
+  return m;
+}
+
+struct OracleVolumes {
+  double cut = 0, fill = 0;
+};
+
+// The independent oracle: every pair of triangles of a and b clipped against each
+// other in plan (relative to a local origin), and over each piece the difference of
+// the two triangles' planes, linear there, clipped at zero: fill where a lies above
+// b, cut where below. Quadratic; small inputs only.
+OracleVolumes OverlayOracle(const TriangleMesh& a, const TriangleMesh& b) {
+  struct Pt {
+    double x, y;
+  };
+  struct Face {
+    Pt p[3];
+    double z0, gx, gy;  // z = z0 + gx x + gy y (local)
+    bool ok;
+  };
+  double e[6];
+  a.GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
+  const double ox = e[0], oy = e[1];
+  auto faces = [&](const TriangleMesh& m) {
+    std::vector<Face> f;
+    for (std::int32_t i = 1; i <= m.TriangleCount(); ++i) {
+      const Tri t = TriangleOf(m, i);
+      Face g{{{t.a.X - ox, t.a.Y - oy}, {t.b.X - ox, t.b.Y - oy}, {t.c.X - ox, t.c.Y - oy}}, 0, 0, 0, true};
+      const double ux = g.p[1].x - g.p[0].x, uy = g.p[1].y - g.p[0].y, vx = g.p[2].x - g.p[0].x,
+                   vy = g.p[2].y - g.p[0].y;
+      const double det = ux * vy - vx * uy;
+      if (det == 0) {
+        g.ok = false;
+      } else {
+        if (det < 0) std::swap(g.p[1], g.p[2]);
+        const double du = t.b.Z - t.a.Z, dv = t.c.Z - t.a.Z;
+        g.gx = (du * vy - dv * uy) / det;
+        g.gy = (dv * ux - du * vx) / det;
+        g.z0 = t.a.Z - g.gx * (t.a.X - ox) - g.gy * (t.a.Y - oy);
+      }
+      f.push_back(g);
+    }
+    return f;
+  };
+  // Keeps the part of poly where value(p) >= 0 (value linear).
+  auto clip = [](const std::vector<Pt>& poly, auto value) {
+    std::vector<Pt> out;
+    for (std::size_t k = 0; k < poly.size(); ++k) {
+      const Pt p = poly[k], q = poly[(k + 1) % poly.size()];
+      const double vp = value(p), vq = value(q);
+      if (vp >= 0) out.push_back(p);
+      if ((vp > 0 && vq < 0) || (vp < 0 && vq > 0)) {
+        const double t = vp / (vp - vq);
+        out.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
+      }
+    }
+    return out;
+  };
+  // Integral of a linear function over a polygon: its area times the value at the
+  // polygon's centroid.
+  auto integral = [](const std::vector<Pt>& poly, auto value) {
+    if (poly.size() < 3) return 0.0;
+    double area = 0, cx = 0, cy = 0;
+    for (std::size_t k = 0; k < poly.size(); ++k) {
+      const Pt p = poly[k], q = poly[(k + 1) % poly.size()];
+      const double c = p.x * q.y - q.x * p.y;
+      area += c;
+      cx += (p.x + q.x) * c;
+      cy += (p.y + q.y) * c;
+    }
+    if (area == 0) return 0.0;
+    return std::abs(area / 2) * value(Pt{cx / (3 * area), cy / (3 * area)});
+  };
+  OracleVolumes r;
+  const std::vector<Face> fa = faces(a), fb = faces(b);
+  for (const Face& f : fa) {
+    if (!f.ok) continue;
+    for (const Face& g : fb) {
+      if (!g.ok) continue;
+      std::vector<Pt> poly(f.p, f.p + 3);
+      for (int k = 0; k < 3 && poly.size() >= 3; ++k) {
+        const Pt u = g.p[k], w = g.p[(k + 1) % 3];
+        poly = clip(poly, [&](Pt p) { return (w.x - u.x) * (p.y - u.y) - (w.y - u.y) * (p.x - u.x); });
+      }
+      if (poly.size() < 3) continue;
+      auto d = [&](Pt p) { return (f.z0 - g.z0) + (f.gx - g.gx) * p.x + (f.gy - g.gy) * p.y; };
+      auto nd = [&](Pt p) { return -d(p); };
+      r.fill += integral(clip(poly, d), d);
+      r.cut += integral(clip(poly, nd), nd);
+    }
+  }
+  return r;
+}
+
 double Rel(double got, double want) { return std::abs(got - want) / std::max(1.0, std::abs(want)); }
 
 TEST(VolumeTest, ClosedForms) {
@@ -139,11 +267,67 @@ TEST(VolumeTest, BetweenTinAndPlane) {
   // A vertical plane (and three points on a line) stands at the first point's height.
   pyr->VolumiSterroRiporto(0, 0, 1, 0, 1, 5, 0, 2, 9, pos, neg);
   EXPECT_LT(Rel(pos - -neg, 800 - 400), 1e-12);
-  // A triangle the plane crosses counts whole, on the side of its mean.
-  auto one = Mesh({{{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 10, 9, 0}}});
-  one->VolumiSterroRiporto(0, 0, 2, 1, 0, 2, 0, 1, 2, pos, neg);
-  EXPECT_DOUBLE_EQ(pos, 50);
-  EXPECT_EQ(neg, 0);
+}
+
+// A triangle the plane crosses is split along the crossing: each part goes to its own
+// side (booked whole by its mean difference, the volume moved between the sides).
+TEST(VolumeTest, BetweenTinAndPlaneSplitsCrossingTriangles) {
+  struct Case {
+    const char* name;
+    std::unique_ptr<TriangleMesh> mesh;
+    double p[9];
+    double pos, neg;
+  };
+  auto moved = [](std::unique_ptr<TriangleMesh> m, double dx, double dy) {
+    m->Translate(dx, dy, 0);
+    return m;
+  };
+  const double X = 1.5e6, Y = 5e6;
+  Case cases[] = {
+      // d = -2, -2, 7: the corner of 7 is cut off at 7/9 along both sides.
+      {"one triangle", Mesh({{{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 10, 9, 0}}}), {0, 0, 2, 1, 0, 2, 0, 1, 2},
+       50.0 * 343 / 243, -50.0 * 100 / 243},
+      // Above z = 3 a pyramid of half the height (1/8 of 800); below, 3 x 400 - 700.
+      {"pyramid through a level", Pyramid(10, 6), {0, 0, 3, 1, 0, 3, 0, 1, 3}, 100, -500},
+      {"pyramid at survey coordinates", moved(Pyramid(10, 6), X, Y), {X, Y, 3, X + 1, Y, 3, X, Y + 1, 3}, 100,
+       -500},
+      // A frustum against the level of its top: all below, the top touching.
+      {"the level of a frustum's top", Frustum(5, 2.5, 4), {0, 0, 4, 1, 0, 4, 0, 1, 4}, 0,
+       -(4 * 100 - 4.0 / 3 * 175)},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double pos = -1, neg = 1;
+    c.mesh->VolumiSterroRiporto(c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5], c.p[6], c.p[7], c.p[8], pos, neg);
+    EXPECT_LT(std::abs(pos - c.pos), 1e-9 * std::max(1.0, c.pos));
+    EXPECT_LT(std::abs(neg - c.neg), 1e-9 * std::max(1.0, -c.neg));
+  }
+}
+
+// A survey against a tilted plane: each side equals the independent overlay oracle
+// (the plane as a two-triangle TIN over a larger square).
+TEST(VolumeTest, BetweenTinAndPlaneMatchesTheOverlayOracle) {
+  for (const double X : {0.0, 1.5e6}) {
+    SCOPED_TRACE(X);
+    auto tin = Survey(300, X, 5e6 * (X != 0), 400, 300, 21, Valley, false);
+    const double ox = X - 100, oy = 5e6 * (X != 0) - 100;
+    // z = 110 + 0.02 (x - ox) - 0.03 (y - oy) through three points of that plane.
+    auto z = [&](double x, double y) { return 110 + 0.02 * (x - ox) - 0.03 * (y - oy); };
+    double pos = 0, neg = 0;
+    tin->VolumiSterroRiporto(ox, oy, z(ox, oy), ox + 600, oy, z(ox + 600, oy), ox, oy + 500, z(ox, oy + 500), pos,
+                             neg);
+    auto plane = std::make_unique<TriangleMesh>();
+    const TerrainPoint c[4] = {{ox, oy, z(ox, oy), 0}, {ox + 600, oy, z(ox + 600, oy), 0},
+                               {ox + 600, oy + 500, z(ox + 600, oy + 500), 0}, {ox, oy + 500, z(ox, oy + 500), 0}};
+    for (const auto& t : {std::array{c[0], c[1], c[2]}, std::array{c[0], c[2], c[3]}}) {
+      plane->AddTriangle(t[0].X, t[0].Y, t[0].Z, 0, t[1].X, t[1].Y, t[1].Z, 0, t[2].X, t[2].Y, t[2].Z, 0);
+    }
+    const OracleVolumes want = OverlayOracle(*tin, *plane);
+    ASSERT_GT(want.fill, 1000);
+    ASSERT_GT(want.cut, 1000);
+    EXPECT_LT(Rel(pos, want.fill), 1e-9);
+    EXPECT_LT(Rel(-neg, want.cut), 1e-9);
+  }
 }
 
 TEST(VolumeTest, HelperFormulas) {
@@ -197,6 +381,11 @@ TEST(CutAndFillTest, AgainstALargerPlane) {
     if (c.exact_each) {
       EXPECT_LT(Rel(r.fill, std::max(net, 0.0)), 1e-9);
       EXPECT_LT(Rel(r.cut, std::max(-net, 0.0)), 1e-9);
+    } else {
+      // The level crosses the triangles: above it a pyramid of half the height (1/8 of
+      // 800); below it, level x area minus the 700 under the pyramid.
+      EXPECT_LT(Rel(r.fill, 100), 1e-9);
+      EXPECT_LT(Rel(r.cut, 500), 1e-9);
     }
     for (const base::Variant& v : *r.lines) {
       EXPECT_EQ(std::dynamic_pointer_cast<PointList>(v.ToObject())->Model, csPath);
@@ -227,6 +416,51 @@ TEST(CutAndFillTest, TwoTinsOfOneFootprint) {
   EXPECT_LT(Rel(fill, 2 * r.fill), 1e-12);
 }
 
+// Two surveys, each against the independent overlay oracle: samplings of one surface,
+// crossing surfaces, different outlines (bays, partial overlap: only the common part
+// counts), a level through a valley, and all of it at survey coordinates.
+TEST(CutAndFillTest, MatchesTheOverlayOracle) {
+  auto lifted = [](double x, double y) { return Valley(x, y) + 0.5 + 8 * std::sin(x / 45 + y / 80); };
+  auto level = [](double, double) { return 104.0; };
+  struct Case {
+    const char* name;
+    std::unique_ptr<TriangleMesh> a, b;
+  };
+  for (const auto& [X, Y] : {std::pair{0.0, 0.0}, std::pair{1.5e6, 5e6}}) {
+    SCOPED_TRACE(X);
+    Case cases[] = {
+        {"two samplings of one surface", Survey(150, X, Y, 400, 300, 1, Valley, false),
+         Survey(130, X, Y, 400, 300, 2, Valley, false)},
+        {"crossing surfaces", Survey(150, X, Y, 400, 300, 3, Valley, false),
+         Survey(110, X, Y, 400, 300, 4, lifted, false)},
+        {"different outlines", Survey(150, X, Y, 400, 300, 5, Valley, true),
+         Survey(120, X + 37.25, Y - 21.5, 380, 310, 6,
+                [](double x, double y) { return Valley(x + 37.25, y - 21.5) + 1; }, true)},
+        {"a level through the valley", Survey(200, X, Y, 400, 300, 7, Valley, true),
+         Survey(0, X - 100, Y - 100, 600, 500, 8, level, false)},
+    };
+    for (Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      const OracleVolumes want = OverlayOracle(*c.a, *c.b);
+      ASSERT_GT(want.cut + want.fill, 1000);
+      const CafRun r = CutAndFill(*c.a, *c.b, 55);
+      ASSERT_TRUE(r.r1 && r.r2);
+      EXPECT_LT(Rel(r.fill, want.fill), 1e-9) << r.fill << " vs " << want.fill;
+      EXPECT_LT(Rel(r.cut, want.cut), 1e-9) << r.cut << " vs " << want.cut;
+    }
+  }
+}
+
+// Against a level, the net is the TIN's own volume above that level.
+TEST(CutAndFillTest, NetAgainstALevelIsTheVolume) {
+  auto tin = Survey(400, 1.5e6, 5e6, 400, 300, 9, Valley, true);
+  auto plane = Plane(1.5e6 - 100, 5e6 - 100, 1.5e6 + 500, 5e6 + 400, 101.5);
+  const CafRun r = CutAndFill(*tin, *plane);
+  ASSERT_GT(r.cut, 1000);
+  ASSERT_GT(r.fill, 1000);
+  EXPECT_LT(Rel(r.fill - r.cut, tin->Volume(101.5)), 1e-9);
+}
+
 // Layouts where the two surfaces coincide, touch along their outlines or lie at
 // survey coordinates: the volumes stay exact.
 TEST(CutAndFillTest, CoincidentTouchingAndSurveyLayouts) {
@@ -244,21 +478,47 @@ TEST(CutAndFillTest, CoincidentTouchingAndSurveyLayouts) {
       {"coincident", Square(5, 50, 0, 3), Square(5, 50, 0, 3), 0, 0},
       // A pyramid on a plane of exactly its footprint (outlines touching all round).
       {"same footprint", Pyramid(10, 6), Plane(-10, -10, 10, 10, 0), 0, 800},
+      // The level 2 crosses the pyramid: above it a pyramid of 4/6 the height, below it
+      // 2 x 400 less the rest; the two are equal (they cancelled when each triangle went
+      // whole to one side).
       {"survey coordinates", moved(Pyramid(10, 6), 5.1e6, 4.3e6),
-       moved(Plane(-50, -50, 50, 50, 2), 5.1e6, 4.3e6), 0, 800 - 2 * 400},
+       moved(Plane(-50, -50, 50, 50, 2), 5.1e6, 4.3e6), 800.0 * 8 / 27, 800.0 * 8 / 27},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     const CafRun r = CutAndFill(*c.a, *c.b);
     ASSERT_TRUE(r.r1 && r.r2);
-    EXPECT_LT(std::abs(r.cut - c.cut), 1e-9 * std::max(1.0, c.fill));
+    EXPECT_LT(std::abs(r.cut - c.cut), 1e-9 * std::max(1.0, c.cut));
     EXPECT_LT(Rel(r.fill, c.fill), 1e-9);
   }
 }
 
+// The first triangle holding (x, y), else the first whose outline lies within 1e-6
+// of it (overlay ends rounded just off a side); the elevation on its plane.
+std::int32_t PlainNear(const TriangleMesh& m, double x, double y, double dflt, double& z) {
+  std::int32_t at = testing::PlainTriangleAt(m, x, y);
+  for (std::int32_t i = 1; i <= m.TriangleCount() && at == 0; ++i) {
+    const Tri t = TriangleOf(m, i);
+    const TerrainPoint v[4] = {t.a, t.b, t.c, t.a};
+    for (int k = 0; k < 3 && at == 0; ++k) {
+      const double ax = v[k].X - x, ay = v[k].Y - y, dx = v[k + 1].X - v[k].X, dy = v[k + 1].Y - v[k].Y;
+      const double len2 = dx * dx + dy * dy;
+      const double f = std::clamp(len2 > 0 ? -(ax * dx + ay * dy) / len2 : 0.0, 0.0, 1.0);
+      if (std::hypot(ax + f * dx, ay + f * dy) <= 1e-6) at = i;
+    }
+  }
+  z = dflt;
+  if (at != 0) {
+    const Tri t = TriangleOf(m, at);
+    const double c = (t.b.X - t.c.X) * (t.a.Y - t.c.Y) - (t.b.Y - t.c.Y) * (t.a.X - t.c.X);
+    z = c == 0 ? 0 : m.GetZ(at, x, y);
+  }
+  return at;
+}
+
 // The procedure as plain walks: line objects read one by one, points removed one at a
-// time, every end looked up, centres and triangles taken in triangle order.
-CafRun PlainCutAndFill(const TriangleMesh& a, const TriangleMesh& b, double base) {
+// time, every end looked up, every triangle of result 1 paired by a scan of result 2.
+CafRun PlainCutAndFill(const TriangleMesh& a, const TriangleMesh& b) {
   CafRun r;
   const std::unique_ptr<TriangleMesh> m1 = a.Clone(), m2 = b.Clone();
   m1->Mesh_Intersects_Mesh_2D(m2.get(), r.lines);
@@ -276,49 +536,75 @@ CafRun PlainCutAndFill(const TriangleMesh& a, const TriangleMesh& b, double base
   };
   each_end([&](double x, double y) {
     if (P1->FindPoint(x, y, 0.001) != 0) return;
-    const double z = m1->InterpolateZ(x, y, 1e30);
-    if (z != 1e30) P1->AddVertex(x, y, z);
+    double z = 0;
+    if (PlainNear(*m1, x, y, 1e30, z) != 0) P1->AddVertex(x, y, z);
   });
   for (std::int32_t i = 1; i <= P1->Count(); ++i) {
     double x = 0, y = 0, z = 0;
     P1->GetPoint(i, x, y, z);
     if (P2->FindPoint(x, y, 0.001) != 0) continue;
-    if (m2->TriangleAt(x, y) == 0) {
+    if (PlainNear(*m2, x, y, 0, z) == 0) {
       P1->RemovePoint(i--);
     } else {
-      P2->AddVertex(x, y, m2->InterpolateZ(x, y, 0));
+      P2->AddVertex(x, y, z);
     }
   }
   for (std::int32_t i = 1; i <= limit; ++i) {
     double x = 0, y = 0, z = 0;
     P2->GetPoint(i, x, y, z);
     if (P1->FindPoint(x, y, 0.001) != 0) continue;
-    if (m1->TriangleAt(x, y) == 0) {
+    if (PlainNear(*m1, x, y, 0, z) == 0) {
       P2->RemovePoint(i--);
       --limit;
     } else {
-      P1->AddVertex(x, y, m1->InterpolateZ(x, y, 0));
+      P1->AddVertex(x, y, z);
     }
   }
   Triangulator t1;
   t1.Initialise(*P1, r.lines.get());
   r.r1 = t1.GetTriangleMesh();
   each_end([&](double x, double y) {
-    if (P2->FindPoint(x, y, 0.001) == 0) P2->AddVertex(x, y, m2->InterpolateZ(x, y, 0));
+    double z = 0;
+    if (P2->FindPoint(x, y, 0.001) == 0) {
+      PlainNear(*m2, x, y, 0, z);
+      P2->AddVertex(x, y, z);
+    }
   });
   Triangulator t2;
   t2.Initialise(*P2, r.lines.get());
   r.r2 = t2.GetTriangleMesh();
-  double cx = 0, cy = 0, radius = 0;
   for (std::int32_t i = 1; i <= r.r1->TriangleCount(); ++i) {
-    r.r1->GetBestFitInscribedCircle(i, cx, cy, radius);
-    const std::int32_t j = r.r2->TriangleAt(cx, cy);
-    if (j == 0) continue;
-    double v1 = 0, v2 = 0;
-    r.r1->TriangleInfo(i, nullptr, nullptr, &v1, base);
-    r.r2->TriangleInfo(j, nullptr, nullptr, &v2, base);
-    if (v1 > v2) r.fill += v1 - v2;
-    if (v2 > v1) r.cut += v2 - v1;
+    const Tri t = TriangleOf(*r.r1, i);
+    const double area = PlanAreaRelative(t.a.X, t.a.Y, t.b.X, t.b.Y, t.c.X, t.c.Y);
+    if (!(area > 0)) continue;
+    const double cx = t.a.X + ((t.b.X - t.a.X) + (t.c.X - t.a.X)) / 3;
+    const double cy = t.a.Y + ((t.b.Y - t.a.Y) + (t.c.Y - t.a.Y)) / 3;
+    if (testing::PlainTriangleAt(*m1, cx, cy) == 0 || testing::PlainTriangleAt(*m2, cx, cy) == 0) continue;
+    // Corners in plan order, each with both elevations.
+    std::array<TerrainPoint, 3> c = {t.a, t.b, t.c};
+    std::sort(c.begin(), c.end(), [](const TerrainPoint& p, const TerrainPoint& q) {
+      return p.X < q.X || (p.X == q.X && p.Y < q.Y);
+    });
+    std::array<double, 3> other{};
+    std::int32_t partner = 0;
+    for (std::int32_t j = 1; j <= r.r2->TriangleCount() && partner == 0; ++j) {
+      const Tri u = TriangleOf(*r.r2, j);
+      std::array<TerrainPoint, 3> d = {u.a, u.b, u.c};
+      std::sort(d.begin(), d.end(), [](const TerrainPoint& p, const TerrainPoint& q) {
+        return p.X < q.X || (p.X == q.X && p.Y < q.Y);
+      });
+      bool same = true;
+      for (int k = 0; k < 3; ++k) same = same && c[k].X == d[k].X && c[k].Y == d[k].Y;
+      if (!same) continue;
+      partner = j;
+      for (int k = 0; k < 3; ++k) other[static_cast<std::size_t>(k)] = d[k].Z;
+    }
+    if (partner == 0) {
+      const std::int32_t j = testing::PlainTriangleAt(*r.r2, cx, cy);
+      if (j == 0) continue;
+      for (int k = 0; k < 3; ++k) other[static_cast<std::size_t>(k)] = r.r2->GetZ(j, c[k].X, c[k].Y);
+    }
+    SplitLinearVolume(area, c[0].Z - other[0], c[1].Z - other[1], c[2].Z - other[2], r.fill, r.cut);
   }
   return r;
 }
@@ -354,7 +640,7 @@ TEST(CutAndFillTest, MatchesThePlainWalks) {
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const CafRun want = PlainCutAndFill(*c.a, *c.b, 7);
+    const CafRun want = PlainCutAndFill(*c.a, *c.b);
     const CafRun got = CutAndFill(*c.a, *c.b, 7);
     ASSERT_TRUE(got.r1 && got.r2 && got.lines && want.r1 && want.r2);
     EXPECT_EQ(got.cut, want.cut);
