@@ -1,7 +1,8 @@
 // Writes the demonstration project demo.mdv into a folder: the terrain road's survey
 // with its TIN and contours, a polyline, a text, a picture and an inserted DXF drawing
 // (the picture and the drawing are written beside the project). The screenshot road
-// opens it; tools.mdv and check.mdv serve the tools' and the check's roads.
+// opens it; tools.mdv and check.mdv serve the tools' and the check's roads; valley.mdv
+// holds two surveys of one valley at survey coordinates, for the volume commands.
 // Usage: mendrova_demo <folder>
 
 #include <cmath>
@@ -49,6 +50,34 @@ class Lcg {
 struct XY {
   double x, y;
 };
+
+// A valley across a gentle slope, over (0, 0)-(300, 240) from the survey origin.
+double Valley(double x, double y) {
+  const double dx = (x - 150) / 55;
+  return 110 + 0.02 * y - 18 * std::exp(-dx * dx) + 4 * std::sin(y / 40);
+}
+
+// Two surveys of the valley at survey coordinates: a 26 x 21 grid 12 m apart and a
+// 21 x 17 grid 15 m apart, both jittered, the second without its south-east corner.
+void ValleySurveys(PointList& first, PointList& second) {
+  const double x0 = 1500000, y0 = 5000000;
+  Lcg lcg;
+  for (int j = 0; j <= 20; ++j) {
+    for (int i = 0; i <= 25; ++i) {
+      const double x = i * 12 + (i > 0 && i < 25 ? 4 * lcg.Next() : 0);
+      const double y = j * 12 + (j > 0 && j < 20 ? 4 * lcg.Next() : 0);
+      first.AddVertex(x0 + x, y0 + y, Valley(x, y));
+    }
+  }
+  for (int j = 0; j <= 16; ++j) {
+    for (int i = 0; i <= 20; ++i) {
+      const double x = i * 15 + (i > 0 && i < 20 ? 5 * lcg.Next() : 0);
+      const double y = j * 15 + (j > 0 && j < 16 ? 5 * lcg.Next() : 0);
+      if (x > 240 && y < 60) continue;
+      second.AddVertex(x0 + x, y0 + y, Valley(x, y));
+    }
+  }
+}
 
 std::shared_ptr<PointList> ListOf(mdv::terrain::cEnumModel model, const std::vector<XY>& xy) {
   auto list = std::make_shared<PointList>();
@@ -287,6 +316,38 @@ int main(int argc, char* argv[]) {
     const double values[6] = {0, 0, 95, 110, 90, 125};
     for (int i = 0; i < 6; ++i) doc.Panel().Value(keys[i], mdv::base::Variant(values[i]));
     doc.SavePrj((folder / "check.mdv").string(), false);
+  } catch (const mdv::base::Error& e) {
+    std::fprintf(stderr, "mendrova_demo: %s\n", e.description().c_str());
+    return 1;
+  }
+  // The volume road: two surveys of one valley, each with its TIN.
+  try {
+    mdv::workspace::Document doc;
+    auto first = std::make_shared<PointList>();
+    auto second = std::make_shared<PointList>();
+    ValleySurveys(*first, *second);
+    auto tin = [](PointList& points) {
+      for (std::int32_t i = 1; i <= points.Count(); ++i)
+        points.PointProperty(i, "LayerVisible", mdv::base::Variant(std::int32_t{1}));
+      mdv::terrain::Triangulator tri;
+      tri.Initialise(points, nullptr);
+      return std::shared_ptr<mdv::terrain::TriangleMesh>(tri.GetTriangleMesh());
+    };
+    mdv::workspace::Mesh& mesh = *doc.ActiveMesh;
+    mesh.Name = "valley";
+    mesh.Tr = tin(*first);
+    mesh.pt = first;
+    mdv::drawing_window::GrafRedraw(doc).SetTrColors(*mesh.Tr);
+    auto design = std::make_shared<mdv::workspace::Mesh>();
+    design->Name = "second survey";
+    design->Tr = tin(*second);
+    design->pt = second;
+    doc.MeshCollection.push_back(design);
+    const double values[6] = {1500000, 5000000, 90, 1500300, 5000240, 125};
+    doc.DrawingExtents = {values[0], values[1], values[2], values[3], values[4], values[5]};
+    const char* keys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
+    for (int i = 0; i < 6; ++i) doc.Panel().Value(keys[i], mdv::base::Variant(values[i]));
+    doc.SavePrj((folder / "valley.mdv").string(), false);
   } catch (const mdv::base::Error& e) {
     std::fprintf(stderr, "mendrova_demo: %s\n", e.description().c_str());
     return 1;
