@@ -24,15 +24,19 @@ void Collection::Add(Variant item, std::string_view key, std::optional<int32_t> 
   if (before) pos = Position(*before);
   if (after) pos = Position(*after) + 1;
 
+  // Until the first key, keys_ stays empty: a collection of a million unkeyed items
+  // (a Voronoi diagram's cells) would hold a million empty strings.
+  const bool keyed = !keys_.empty() || !folded.empty();
+  if (keyed && keys_.empty()) keys_.resize(items_.size());
   items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(item));
-  keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(pos), folded);
+  if (keyed) keys_.insert(keys_.begin() + static_cast<std::ptrdiff_t>(pos), folded);
   if (!folded.empty()) index_.emplace(std::move(folded), pos);
   if (pos + 1 < items_.size()) Renumber(pos + 1);
 }
 
 void Collection::Reserve(size_t n) {
   items_.reserve(n);
-  keys_.reserve(n);
+  if (!keys_.empty()) keys_.reserve(n);
 }
 
 Variant& Collection::Item(int32_t index) { return items_[Position(index)]; }
@@ -42,8 +46,9 @@ const Variant& Collection::Item(std::string_view key) const { return items_[Posi
 
 void Collection::Remove(int32_t index) {
   const size_t pos = Position(index);
-  if (!keys_[pos].empty()) index_.erase(keys_[pos]);
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(pos));
+  if (keys_.empty()) return;
+  if (!keys_[pos].empty()) index_.erase(keys_[pos]);
   keys_.erase(keys_.begin() + static_cast<std::ptrdiff_t>(pos));
   Renumber(pos);
 }

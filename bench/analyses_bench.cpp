@@ -5,7 +5,8 @@
 //   GetCrossSection: a 10 km, 1,000-vertex zigzag polyline over a 1M-point TIN on
 //     10 x 10 km; the first call and the steady state.
 //   VoronoiDiagram(7): cells of the 1M-point TIN; triangulation plus cells beside
-//     qvoronoi (Debian's qhull-bin) on the same points, skipped without it.
+//     qvoronoi (Debian's qhull-bin) on the same points, skipped without it; and the
+//     same in fresh processes, with both peak RSS figures.
 //   MultiPass mode 0: against triangulating its own output points.
 //   CutAndFillVolumes: against a 2-triangle plane reaching beyond the TIN, and
 //     against a second TIN of as many points over the same square; peak RSS of the
@@ -173,6 +174,46 @@ void BM_VoronoiAgainstQvoronoi(benchmark::State& state) {
   state.counters["x_qv_hull"] = qv_hull > 0 ? ours / qv_hull : 0;
 }
 BENCHMARK(BM_VoronoiAgainstQvoronoi)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Fresh processes, as the program runs it: mdv_cold_voronoi triangulates 1M points and
+// takes their cells (ours), and runs qvoronoi on the same points (peer), in the same
+// run. Targets: peak RSS at most qvoronoi's (rss_x_qv <= 1), the cell step no slower
+// than the triangulation of the same points (cells_x_tri <= 1, in CPU time). The
+// cells' hash is printed, for comparing outputs before and after a change.
+void BM_VoronoiColdAgainstQvoronoi(benchmark::State& state) {
+  if (std::system("command -v qvoronoi > /dev/null 2>&1") != 0) {
+    state.SkipWithError("qvoronoi (qhull-bin) is not installed");
+    return;
+  }
+  const std::string n = std::to_string(state.range(0));
+  double tri = 0, cells = 0, rss = 0, qv_ms = 0, qv_rss = 0, ours_ms = 0;
+  unsigned long long hash = 0;
+  for (auto _ : state) {
+    double t = 0, tc = 0, c = 0, cc = 0, r = 0, q = 0, qr = 0;
+    int count = 0;
+    const std::string o = bench::RunFresh(MDV_COLD_VORONOI, {"ours", n});
+    const std::string p = bench::RunFresh(MDV_COLD_VORONOI, {"qvoronoi", n});
+    if (std::sscanf(o.c_str(), "tri_ms=%lf tri_cpu_ms=%lf cells_ms=%lf cells_cpu_ms=%lf maxrss_kb=%lf cells=%d hash=%llx",
+                    &t, &tc, &c, &cc, &r, &count, &hash) != 7 ||
+        std::sscanf(p.c_str(), "qv_ms=%lf qv_maxrss_kb=%lf", &q, &qr) != 2) {
+      state.SkipWithError("a fresh run failed");
+      return;
+    }
+    tri += tc, cells += cc, rss = std::max(rss, r), qv_ms += q, qv_rss = std::max(qv_rss, qr);
+    ours_ms += t + c;
+  }
+  const double k = static_cast<double>(state.iterations());
+  state.counters["tri_cpu_ms"] = tri / k;
+  state.counters["cells_cpu_ms"] = cells / k;
+  state.counters["cells_x_tri"] = cells / tri;
+  state.counters["rss_MB"] = rss / 1024;
+  state.counters["qv_rss_MB"] = qv_rss / 1024;
+  state.counters["rss_x_qv"] = rss / qv_rss;
+  state.counters["ours_ms"] = ours_ms / k;
+  state.counters["qv_ms"] = qv_ms / k;
+  std::printf("cells hash %016llx\n", hash);
+}
+BENCHMARK(BM_VoronoiColdAgainstQvoronoi)->Arg(1000000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_MultiPassIncircles(benchmark::State& state) {
   Tin& tin = Cached(state.range(0), 2);

@@ -14,8 +14,14 @@ For each case:
   The rule reads that face's corners only, so the two cubes that share a face agree;
 - the region's boundary on the cube's surface, walked with the region on the left as
   seen from outside, gives closed loops through the cut edges; each loop, started at
-  its lowest edge number, is split into a fan of triangles from its first edge. The
-  triangles then face the above side.
+  its lowest edge number, is split into triangles that keep its order, so that they
+  face the above side;
+- no side of a triangle other than a loop's own segments joins two edges of one face:
+  such a side (or a whole triangle) would lie in the face, and the cube across it could
+  lay the same one there, giving doubled triangles and edges of four triangles. The
+  split is the fan from the loop's first edge where that holds, else the first split
+  that keeps it, searched from the first edge on. Then every piece of surface on a face
+  is a loop segment, which the face's corners alone decide.
 
 A record: the case number and the 8 corner flags; the cut-edge count and the cut edges
 (12 slots); the triangle count and three edges a triangle (30 slots); -99. Unused
@@ -65,6 +71,43 @@ def edge_of(a, b):
     raise ValueError((a, b))
 
 
+def faces_of_edges(fs):
+    """The faces (indices into fs) each edge lies on."""
+    out = {}
+    for i, f in enumerate(fs):
+        for k in range(4):
+            out.setdefault(edge_of(f[k], f[(k + 1) % 4]), set()).add(i)
+    return out
+
+
+def split_loop(loop, on_faces):
+    """Triangles of the loop, in its order, none with a side across one face."""
+    def crosses_face(a, b):
+        return bool(on_faces[loop[a]] & on_faces[loop[b]])
+
+    n = len(loop)
+    fan = [(0, m, m + 1) for m in range(1, n - 1)]
+    if not any(crosses_face(0, m) for m in range(2, n - 1)):
+        return [(loop[a], loop[b], loop[c]) for a, b, c in fan]
+
+    def split(i, j):
+        # The polygon loop[i..j], its side (i, j) given.
+        if j - i < 2:
+            return []
+        for m in range(i + 1, j):
+            if (m - i > 1 and crosses_face(i, m)) or (j - m > 1 and crosses_face(m, j)):
+                continue
+            left, right = split(i, m), split(m, j)
+            if left is None or right is None:
+                continue
+            return left + [(loop[i], loop[m], loop[j])] + right
+        return None
+
+    triangles = split(0, n - 1)
+    assert triangles is not None, loop
+    return triangles
+
+
 def record(case, fs):
     above = [(case >> (n - 1)) & 1 for n in range(1, 9)]
     cut = [e for e, (p, q) in enumerate(EDGES, start=1) if above[p - 1] != above[q - 1]]
@@ -100,8 +143,7 @@ def record(case, fs):
             loop.append(e)
             seen.add(e)
             e = following[e]
-        for m in range(1, len(loop) - 1):
-            triangles.append((loop[0], loop[m], loop[m + 1]))
+        triangles += split_loop(loop, faces_of_edges(fs))
     assert len(triangles) <= 10
     numbers = [case] + above
     numbers += [len(cut)] + cut + [0] * (12 - len(cut))

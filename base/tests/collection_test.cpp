@@ -93,6 +93,29 @@ TEST(Collection, InsertAndRemoveKeepKeysRight) {
   EXPECT_FALSE(c.Exists("ka"));
 }
 
+// Keys are kept only once some item has one: items added, inserted and removed without
+// keys, then keyed items among them, keep their places and keys.
+TEST(Collection, KeysComingAfterUnkeyedItems) {
+  Collection c;
+  c.Reserve(8);
+  for (int i = 1; i <= 5; ++i) c.Add(Variant(i));
+  c.Remove(2);
+  c.Add(Variant(9), "", 1);
+  EXPECT_EQ(c.IndexOf("x"), 0);
+  c.Add(Variant(7), "Seven", 3);
+  c.Add(Variant(8), "eight", std::nullopt, 1);
+  c.Add(Variant(6));
+  EXPECT_EQ(Texts(c), (std::vector<std::string>{"9", "8", "1", "7", "3", "4", "5", "6"}));
+  EXPECT_EQ(c.IndexOf("seven"), 4);
+  EXPECT_EQ(c.IndexOf("EIGHT"), 2);
+  c.Remove(1);
+  c.Remove("eight");
+  EXPECT_EQ(c.IndexOf("seven"), 2);
+  EXPECT_EQ(c.Item("SEVEN"), Variant(7));
+  EXPECT_EQ(ErrorOf([&] { c.Add(Variant(0), "seven"); }), kErrInvalidCall);
+  EXPECT_EQ(Texts(c), (std::vector<std::string>{"1", "7", "3", "4", "5", "6"}));
+}
+
 // The hashed key index against a plain list searched by folded key, over a random
 // mix of adds (at the end, before and after), removals and lookups.
 TEST(Collection, MatchesALinearModel) {

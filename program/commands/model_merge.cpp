@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "base/text_case.h"
 #include "platform/host.h"
 #include "program/commands/model_chooser.h"
 #include "program/commands/volumes.h"
@@ -28,7 +29,8 @@ void DTM_Unisci(drawing_window::GrafWindow& Graf) {
   if (!active.Tr) active.Tr = std::make_shared<terrain::TriangleMesh>();
   if (!active.pt) active.pt = std::make_shared<terrain::PointList>();
   for (const workspace::MeshPtr& m : d.MeshCollection) {
-    if (!m || !m->Selected || m->Name == active.Name) continue;
+    // Names compare as text, without regard to case: "Rilievo" is the active "RILIEVO".
+    if (!m || !m->Selected || base::EqualsNoCase(m->Name, active.Name)) continue;
     if (m->Tr) active.Tr->MergeTriangleMesh(m->Tr.get(), true);
     if (m->pt) active.pt->MergePointList(*m->pt);
   }

@@ -577,13 +577,20 @@ base::CollectionPtr TriangleMesh::InterpolateCurveLevel(double OffSet, double zS
       list->AddVertex(p.Points[2].X, p.Points[2].Y, p.Level, 0);
     } else {
       CornerCutSequence(p, smooth_divisor_, expanded);
-      const std::vector<PlanPoint>* points = &expanded;
       if (ResultFormat != kPlainFormat) {
         smooth.resize(At(SmoothPointCount(expanded, bounds_)));
         BSplineCurve(expanded, kSplineOrder, smooth);
-        points = &smooth;
+        for (const PlanPoint& q : smooth) list->AddVertex(q.X, q.Y, p.Level, 0);
+      } else {
+        // The corner cut lists a point twice where both cuts of a segment meet (at its
+        // midpoint when Smooth is 2) and the last point three times: each repeat would
+        // be a zero-length piece in drawings and DXF, so the line keeps one of each.
+        list->Reserve(static_cast<std::int32_t>(expanded.size()));
+        for (std::size_t i = 0; i < expanded.size(); ++i) {
+          if (i > 0 && Same(expanded[i], expanded[i - 1])) continue;
+          list->AddVertex(expanded[i].X, expanded[i].Y, p.Level, 0);
+        }
       }
-      for (const PlanPoint& q : *points) list->AddVertex(q.X, q.Y, p.Level, 0);
     }
     contour_results_->Add(ContourListItem(std::move(list)));
     p.Points = {};

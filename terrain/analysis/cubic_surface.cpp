@@ -3,6 +3,7 @@
 
 #include "terrain/analysis/cubic_surface_p.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -88,7 +89,11 @@ void cCubicSurface::Init() {
   knots_.assign(1, TerrainPoint{});
   for (std::int32_t j = 1; j <= b; ++j) {
     for (std::int32_t i = 1; i <= a; ++i) {
-      knots_.push_back(TerrainPoint{(i - 1) * static_cast<double>(dx) + minX_, (j - 1) * static_cast<double>(dy) + minY_, 0, 0});
+      // The single-precision spacing may round up: the last row and column would then
+      // fall just off the box, where the mesh has no elevation.
+      const double x = std::min((i - 1) * static_cast<double>(dx) + minX_, maxX_);
+      const double y = std::min((j - 1) * static_cast<double>(dy) + minY_, maxY_);
+      knots_.push_back(TerrainPoint{x, y, 0, 0});
       ++KnotCount;
     }
   }

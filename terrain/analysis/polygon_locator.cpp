@@ -200,4 +200,29 @@ std::int16_t PolygonLocator::Locate(double x, double y) const {
   return Decide(x, y, Winding(x, y));
 }
 
+std::int16_t PolygonLocator::LocateExact(double x, double y) const {
+  if (n_ < 3) return 0;
+  if (full_only_ || !std::isfinite(x) || !std::isfinite(y)) return Full(x, y);
+  if (!(x >= xmin && x <= xmax && y >= ymin && y <= ymax)) return 1;
+  // The crossing count of Winding, with every edge of the slab first asked whether
+  // the point lies on it.
+  const std::int32_t s = Bin((y - ymin) / sh_, slabs_);
+  std::int32_t w = 0;
+  for (std::int32_t k = slab_start_[static_cast<size_t>(s)];
+       k < slab_start_[static_cast<size_t>(s) + 1]; ++k) {
+    const Edge& e = edges_[static_cast<size_t>(slab_edges_[static_cast<size_t>(k)])];
+    const int turn = Orient2d(e.x0, e.y0, e.x1, e.y1, x, y);
+    if (turn == 0 && x >= std::min(e.x0, e.x1) && x <= std::max(e.x0, e.x1) &&
+        y >= std::min(e.y0, e.y1) && y <= std::max(e.y0, e.y1)) {
+      return 3;
+    }
+    if (e.y0 <= y) {
+      if (e.y1 > y && turn > 0) ++w;
+    } else if (e.y1 <= y && turn < 0) {
+      --w;
+    }
+  }
+  return w == 0 ? 1 : 4;
+}
+
 }  // namespace mdv::terrain

@@ -27,6 +27,11 @@ class PolygonLocator {
 
   // PointInPolygon's code for (x, y), or kUndecided.
   std::int16_t Locate(double x, double y) const;
+  // Where (x, y) lies against the ring, decided exactly (no 0.001 reach): 1 outside,
+  // 3 on an edge or a vertex, 4 inside (a winding number other than 0); 0 for fewer
+  // than 3 vertices. An unclosed ring counts its closing edge. A vertex or a point
+  // that is not finite gets PointInPolygon's code.
+  std::int16_t LocateExact(double x, double y) const;
 
   // Every point outside this box gets the answer of a point far away.
   double xmin = 0, ymin = 0, xmax = 0, ymax = 0;

@@ -1,7 +1,10 @@
-// RemoveOuterTriangles and RemoveHoleTriangles: a triangle goes by the position code
-// of its centroid, PointInPolygon's, which the polygon locator gives without the
-// per-edge trigonometry. The code variable carries over from one tested triangle to
-// the next when an answer is undecided, so triangles are visited in slot order.
+// RemoveOuterTriangles and RemoveHoleTriangles: a triangle goes by the position of its
+// centroid. Outside a given hull that position is decided exactly: PointInPolygon's
+// 0.001-radian "on the edge" answer cleared thin triangles lying inside along a hull
+// edge the user gave, and the area with them. Holes keep PointInPolygon's code, which
+// the polygon locator gives without the per-edge trigonometry; that code carries over
+// from one tested triangle to the next when an answer is undecided, so triangles are
+// visited in slot order.
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +24,8 @@ void TinBuilder::RemoveOuterTriangles(const std::vector<PlanPoint>& polygon, std
     if (t.A == 0 || t.B == 0 || t.C == 0) continue;
     const auto a = static_cast<size_t>(t.A), b = static_cast<size_t>(t.B),
                c = static_cast<size_t>(t.C);
-    const std::int16_t found =
-        locator.Locate((pt_[a].X + pt_[b].X + pt_[c].X) / 3, (pt_[a].Y + pt_[b].Y + pt_[c].Y) / 3);
+    const std::int16_t found = locator.LocateExact((pt_[a].X + pt_[b].X + pt_[c].X) / 3,
+                                                   (pt_[a].Y + pt_[b].Y + pt_[c].Y) / 3);
     if (found != PolygonLocator::kUndecided) code = found;
     if (code != 4) {
       t = IndexTriangle{};

@@ -31,9 +31,17 @@ std::uint64_t Key(std::int64_t cx, std::int64_t cy) {
 
 std::vector<TerrainPoint> ChainFromFirst(const std::vector<ChainSegment>& segments) {
   std::vector<TerrainPoint> out;
+  std::vector<std::uint8_t> used;
+  ChainFromFirst(segments, out, used);
+  return out;
+}
+
+void ChainFromFirst(const std::vector<ChainSegment>& segments, std::vector<TerrainPoint>& out,
+                    std::vector<std::uint8_t>& used) {
+  out.clear();
   const std::size_t n = segments.size();
-  if (n == 0) return out;
-  std::vector<bool> used(n, false);
+  if (n == 0) return;
+  used.assign(n, 0);
   // Starts by plan cell of 0.002 (ascending segment numbers per cell); a start that
   // is not finite equals nothing and is left out.
   std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells;
@@ -48,7 +56,7 @@ std::vector<TerrainPoint> ChainFromFirst(const std::vector<ChainSegment>& segmen
   for (;;) {
     const TerrainPoint& A = segments[cur].start;
     const TerrainPoint& B = segments[cur].end;
-    used[cur] = true;
+    used[cur] = 1;
     out.push_back(A);
     std::size_t next = n;
     if (!hashed) {
@@ -78,7 +86,7 @@ std::vector<TerrainPoint> ChainFromFirst(const std::vector<ChainSegment>& segmen
     }
     if (next == n) {
       out.push_back(B);
-      return out;
+      return;
     }
     cur = next;
   }

@@ -71,8 +71,9 @@ class SolidMesh {
   // Prism of the outline Pt, Height high: ExtendModel 0 a flat top, 1 the first half
   // of the outline rising half as high (top triangulated in plan). A closed outline
   // (last point within 0.001 of the first in X, Y and Z) gets base and top (groups
-  // 1001, 1002), every outline walls (1003). Pt null, empty, Height 0 or an
-  // ExtendModel other than 0 or 1: ecMissingData and null.
+  // 1001, 1002), every outline walls (1003). Pt null, empty or Height 0: ecMissingData
+  // and null; an ExtendModel other than 0 or 1: ecWrongPolygon (4) and null, the code
+  // such a solid's GetTriangleMesh would end with.
   std::unique_ptr<TriangleMesh> ExtrudePointList(const PointList* Pt, double Height,
                                                  std::int32_t ExtendModel = 0);
   // Triangulates every face (see above). The solid is not changed.

@@ -30,22 +30,17 @@ namespace {
 
 std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
 
-struct EdgeRecord {
-  std::int32_t v1, v2, owner;
-  bool paired;
-  std::int32_t neighbour;
-};
-
-// Circumcentre of the plan triangle; false when it has no plan area.
+// Circumcentre of the plan triangle; false when it has no plan area. Worked relative
+// to the first vertex: squaring survey coordinates (x near 5e6) would cancel away
+// centimetres, while the differences of nearby coordinates are exact.
 bool Circumcentre(const MeshTriangle& t, double& cx, double& cy) {
-  const double x1 = t.V1.X, y1 = t.V1.Y, x2 = t.V2.X, y2 = t.V2.Y, x3 = t.V3.X, y3 = t.V3.Y;
-  const double a = x1 - x2, b = y1 - y2, c = x2 - x3, e = y2 - y3;
-  const double D = 2 * (a * e - b * c);
+  const double bx = t.V2.X - t.V1.X, by = t.V2.Y - t.V1.Y;
+  const double qx = t.V3.X - t.V1.X, qy = t.V3.Y - t.V1.Y;
+  const double D = 2 * (bx * qy - by * qx);
   if (D == 0 || !std::isfinite(D)) return false;
-  const double s12 = x1 * x1 - x2 * x2 + y1 * y1 - y2 * y2;
-  const double s23 = x2 * x2 - x3 * x3 + y2 * y2 - y3 * y3;
-  cx = (s12 * e - s23 * b) / D;
-  cy = (s23 * a - s12 * c) / D;
+  const double b2 = bx * bx + by * by, q2 = qx * qx + qy * qy;
+  cx = t.V1.X + (qy * b2 - by * q2) / D;
+  cy = t.V1.Y + (bx * q2 - qx * b2) / D;
   return true;
 }
 
@@ -56,18 +51,32 @@ std::int32_t VertexOf(double t) {
   return base::CLng(t);
 }
 
+// The edge records: record r = 3 (i - 1) + k is edge k of triangle i, from corner k to
+// corner k + 1 (V1-V2, V2-V3, V3-V1). They live as the corners' vertex numbers alone;
+// a record's partner is the owner of the record it pairs with, 0 while unpaired (a
+// triangle number is never 0).
+struct EdgeRecords {
+  std::vector<std::int32_t> corner;  // 3 per triangle
+  std::vector<std::int32_t> partner;  // 3 per triangle
+  std::int32_t First(std::size_t r) const { return corner[r]; }
+  std::int32_t Second(std::size_t r) const { return corner[r % 3 == 2 ? r - 2 : r + 1]; }
+  static std::int32_t Owner(std::size_t r) { return static_cast<std::int32_t>(r / 3) + 1; }
+  std::int32_t Lo(std::size_t r) const { return std::min(First(r), Second(r)); }
+  std::int32_t Hi(std::size_t r) const { return std::max(First(r), Second(r)); }
+};
+
 // Pairs the records of one group (same two vertices, ascending record numbers) as the
 // plain loop does: each unpaired record, in order, with the first unpaired record of
 // another triangle.
-void PairGroup(std::vector<EdgeRecord>& e, const std::uint32_t* g, std::size_t n) {
+void PairGroup(EdgeRecords& e, const std::uint32_t* g, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
-    EdgeRecord& r = e[g[i]];
-    if (r.paired) continue;
+    const std::uint32_t r = g[i];
+    if (e.partner[r] != 0) continue;
     for (std::size_t j = 0; j < n; ++j) {
-      EdgeRecord& m = e[g[j]];
-      if (m.paired || m.owner == r.owner) continue;
-      r.neighbour = m.owner, m.neighbour = r.owner;
-      r.paired = m.paired = true;
+      const std::uint32_t m = g[j];
+      if (e.partner[m] != 0 || EdgeRecords::Owner(m) == EdgeRecords::Owner(r)) continue;
+      e.partner[r] = EdgeRecords::Owner(m);
+      e.partner[m] = EdgeRecords::Owner(r);
       break;
     }
   }
@@ -76,14 +85,12 @@ void PairGroup(std::vector<EdgeRecord>& e, const std::uint32_t* g, std::size_t n
 // Groups the records by their two vertices: a counting sort by the lower vertex
 // (stable, so record order holds within a bucket), then each small bucket ordered by
 // the higher one; vertex numbers outside 0..np go through a plain sort.
-void PairEdges(std::vector<EdgeRecord>& e, std::int32_t np) {
-  const std::size_t n = e.size();
-  auto lo = [&](std::size_t k) { return std::min(e[k].v1, e[k].v2); };
-  auto hi = [&](std::size_t k) { return std::max(e[k].v1, e[k].v2); };
+void PairEdges(EdgeRecords& e, std::int32_t np) {
+  const std::size_t n = e.corner.size();
   std::vector<std::uint32_t> start(static_cast<std::size_t>(np) + 2, 0);
   std::vector<std::pair<std::uint64_t, std::uint32_t>> odd;
   for (std::size_t k = 0; k < n; ++k) {
-    const std::int32_t a = lo(k), b = hi(k);
+    const std::int32_t a = e.Lo(k), b = e.Hi(k);
     if (a >= 0 && b <= np) {
       ++start[static_cast<std::size_t>(a) + 1];
     } else {
@@ -97,7 +104,7 @@ void PairEdges(std::vector<EdgeRecord>& e, std::int32_t np) {
   {
     std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
     for (std::size_t k = 0; k < n; ++k) {
-      const std::int32_t a = lo(k), b = hi(k);
+      const std::int32_t a = e.Lo(k), b = e.Hi(k);
       if (a >= 0 && b <= np) order[fill[static_cast<std::size_t>(a)]++] = static_cast<std::uint32_t>(k);
     }
   }
@@ -107,13 +114,15 @@ void PairEdges(std::vector<EdgeRecord>& e, std::int32_t np) {
     // Insertion sort by the higher vertex keeps record order among equals.
     for (std::uint32_t* p = b + 1; p < end; ++p) {
       const std::uint32_t x = *p;
+      const std::int32_t hx = e.Hi(x);
       std::uint32_t* q = p;
-      while (q > b && hi(q[-1]) > hi(x)) *q = q[-1], --q;
+      while (q > b && e.Hi(q[-1]) > hx) *q = q[-1], --q;
       *q = x;
     }
     for (std::uint32_t* g = b; g < end;) {
       std::uint32_t* h = g + 1;
-      while (h < end && hi(*h) == hi(*g)) ++h;
+      const std::int32_t hg = e.Hi(*g);
+      while (h < end && e.Hi(*h) == hg) ++h;
       PairGroup(e, g, static_cast<std::size_t>(h - g));
       g = h;
     }
@@ -132,25 +141,32 @@ void PairEdges(std::vector<EdgeRecord>& e, std::int32_t np) {
 
 }  // namespace
 
+// A million cells are a million lists: the working tables are kept small (the records
+// as vertex numbers, the centres in plan) and what only pairing needs goes before the
+// cells are made; each cell's list and the collection are sized once, and the chain
+// of a cell is built in buffers kept from cell to cell.
 base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs) {
   auto result = std::make_shared<base::Collection>();
   const std::int32_t nt = TriangleCount();
   const std::int32_t np = PointCount();
-  const MeshTriangleTable& tris = std::as_const(triangles_);
+  const MeshTriangleReader tris = std::as_const(triangles_).reader();
 
-  std::vector<TerrainPoint> centres(At(nt) + 1);
+  std::vector<PlanPoint> centres(At(nt) + 1);
   std::vector<bool> has_centre(At(nt) + 1, false);
+  std::int32_t centre_count = 0;
   for (std::int32_t i = 1; i <= nt; ++i) {
     double cx = 0, cy = 0;
     if (Circumcentre(tris[At(i)], cx, cy)) {
-      centres[At(i)] = {cx, cy, 0, static_cast<double>(i)};
+      centres[At(i)] = {cx, cy};
       has_centre[At(i)] = true;
+      ++centre_count;
     }
   }
 
   if (ReturnAs == tdPoint) {
     auto list = std::make_shared<PointList>();
     list->Model = tdPoint;
+    list->Reserve(centre_count);
     for (std::int32_t i = 1; i <= nt; ++i) {
       if (has_centre[At(i)]) list->AddVertex(centres[At(i)].X, centres[At(i)].Y, 0, i);
     }
@@ -158,45 +174,63 @@ base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs) {
     return result;
   }
 
-  std::vector<EdgeRecord> edges;
-  edges.reserve(3 * At(nt));
+  EdgeRecords edges;
+  edges.corner.resize(3 * At(nt));
   for (std::int32_t i = 1; i <= nt; ++i) {
-    const MeshTriangle t = tris[At(i)];
-    const std::int32_t a = VertexOf(t.V1.T), b = VertexOf(t.V2.T), c = VertexOf(t.V3.T);
-    edges.push_back({a, b, i, false, 0});
-    edges.push_back({b, c, i, false, 0});
-    edges.push_back({c, a, i, false, 0});
+    const std::size_t r = 3 * At(i - 1);
+    edges.corner[r] = VertexOf(tris.Vertex(At(i), 0).T);
+    edges.corner[r + 1] = VertexOf(tris.Vertex(At(i), 1).T);
+    edges.corner[r + 2] = VertexOf(tris.Vertex(At(i), 2).T);
   }
+  edges.partner.assign(edges.corner.size(), 0);
   PairEdges(edges, np);
 
   // Fans: the records starting at each vertex 1..PointCount, in record order.
   std::vector<std::int64_t> fan_start(At(np) + 2, 0);
-  for (const EdgeRecord& r : edges) {
-    if (r.v1 >= 1 && r.v1 <= np) ++fan_start[At(r.v1) + 1];
+  for (const std::int32_t v : edges.corner) {
+    if (v >= 1 && v <= np) ++fan_start[At(v) + 1];
   }
   for (std::int32_t v = 1; v <= np + 1; ++v) fan_start[At(v)] += fan_start[At(v) - 1];
   std::vector<std::uint32_t> fan(At(fan_start[At(np) + 1]));
   {
     std::vector<std::int64_t> fill(fan_start.begin(), fan_start.end() - 1);
-    for (std::size_t k = 0; k < edges.size(); ++k) {
-      const std::int32_t v = edges[k].v1;
+    for (std::size_t k = 0; k < edges.corner.size(); ++k) {
+      const std::int32_t v = edges.corner[k];
       if (v >= 1 && v <= np) fan[At(fill[At(v)]++)] = static_cast<std::uint32_t>(k);
     }
   }
+  std::vector<std::int32_t>().swap(edges.corner);
+
+  // A record gives its vertex a segment when both triangles of its edge have a centre.
+  auto gives_segment = [&](std::uint32_t r) {
+    const std::int32_t other = edges.partner[r];
+    return other != 0 && has_centre[At(EdgeRecords::Owner(r))] && has_centre[At(other)];
+  };
+  std::int32_t cells = 0;
+  for (std::int32_t v = 1; v <= np; ++v) {
+    std::int32_t n = 0;
+    for (std::int64_t k = fan_start[At(v)]; k < fan_start[At(v) + 1] && n < 2; ++k) n += gives_segment(fan[At(k)]);
+    cells += n >= 2;
+  }
+  result->Reserve(At(cells));
 
   std::vector<ChainSegment> segs;
+  std::vector<TerrainPoint> chain;
+  std::vector<std::uint8_t> used;
+  auto at = [&](std::int32_t t) { return TerrainPoint{centres[At(t)].X, centres[At(t)].Y, 0, 0}; };
   for (std::int32_t v = 1; v <= np; ++v) {
     segs.clear();
     for (std::int64_t k = fan_start[At(v)]; k < fan_start[At(v) + 1]; ++k) {
-      const EdgeRecord& r = edges[fan[At(k)]];
-      if (r.neighbour == 0 || !has_centre[At(r.owner)] || !has_centre[At(r.neighbour)]) continue;
-      segs.push_back({centres[At(r.owner)], centres[At(r.neighbour)]});
+      const std::uint32_t r = fan[At(k)];
+      if (gives_segment(r)) segs.push_back({at(EdgeRecords::Owner(r)), at(edges.partner[r])});
     }
     if (segs.size() < 2) continue;
+    ChainFromFirst(segs, chain, used);
     auto list = std::make_shared<PointList>();
     list->Model = static_cast<cEnumModel>(ReturnAs);
     list->Tag = base::Variant(v);
-    for (const TerrainPoint& p : ChainFromFirst(segs)) list->AddVertex(p.X, p.Y, p.Z);
+    list->Reserve(static_cast<std::int32_t>(chain.size()));
+    for (const TerrainPoint& p : chain) list->AddVertex(p.X, p.Y, p.Z);
     result->Add(base::Variant(std::move(list)));
   }
   return result;

@@ -206,8 +206,12 @@ void cDEM::Save2ASCII(const std::string& File, std::int32_t& MinX, std::int32_t&
   MaxX = std::min(MaxX, profile_count_);
   MinY = std::max(MinY, 0);
   MaxY = std::min(MaxY, max_profile_length_);
-  const std::int64_t points = std::max<std::int64_t>(std::int64_t{MaxX} - MinX + 1, 0) *
-                              std::max<std::int64_t>(std::int64_t{MaxY} - MinY + 1, 0);
+  // The question names the points the loop below writes: cells off the grid (column
+  // 0, rows beyond a profile's end) are skipped there, so they are not counted here.
+  std::int64_t points = 0;
+  for (std::int32_t c = std::max(MinX, 1); c <= MaxX; ++c) {
+    points += std::max<std::int64_t>(std::int64_t{std::min(MaxY, Last(c) - 1)} - MinY + 1, 0);
+  }
   if (platform::Host().MessageBox("Il rilievo conterrà " + std::to_string(points) + " punti. Continuare?",
                                   platform::kMbYesNo + platform::kMbQuestion, "") != platform::kMbResYes) {
     return;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -139,6 +140,42 @@ TEST(BSPSurfaceTest, PlanarTinGivesNodesOnItsPlane) {
   EXPECT_TRUE(first);
   EXPECT_TRUE(last);
   for (std::int32_t t = 1; t <= s->TriangleCount(); ++t) EXPECT_EQ(s->GetTriangleOrientation(t), -1);
+}
+
+// The control spacing is held in single precision; where it rounded up, the last row
+// and column of control points fell just off the mesh and took its lowest elevation.
+TEST(BSPSurfaceTest, PlanarTinAtSurveyCoordinatesWithWidthsInexactInSingle) {
+  struct Case {
+    double x0, y0, w, h;
+    std::int32_t accuracy;
+  };
+  const Case cases[] = {{1500000, 5000000, 137.3, 93.7, 300},
+                        {500000.25, 4999000.5, 93.7, 137.3, 300},
+                        {0, 0, 137.3, 93.7, 300},
+                        {1500000, 5000000, 211.9, 77.1, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    auto plane = [&](double x, double y) { return 100 + 0.03 * (x - c.x0) - 0.02 * (y - c.y0); };
+    PointList pts;
+    for (int j = 0; j <= 6; ++j) {
+      for (int i = 0; i <= 9; ++i) {
+        const double x = c.x0 + c.w * i / 9, y = c.y0 + c.h * j / 6;
+        pts.AddVertex(x, y, plane(x, y), 0);
+      }
+    }
+    Triangulator tri;
+    tri.Initialise(pts, nullptr);
+    auto m = tri.GetTriangleMesh();
+    ASSERT_NE(m, nullptr);
+    auto s = m->BSPSurface(std::max(c.w, c.h) / 25, c.accuracy);
+    ASSERT_NE(s, nullptr);
+    ASSERT_GT(s->PointCount(), 100);
+    for (std::int32_t i = 1; i <= s->PointCount(); ++i) {
+      double x, y, z;
+      s->GetPoint(i, x, y, z);
+      ASSERT_NEAR(z, plane(x, y), 1e-6) << i;
+    }
+  }
 }
 
 TEST(BSPSurfaceTest, CutToBoundaryAndControlsOffTheMesh) {

@@ -163,7 +163,11 @@ std::vector<std::shared_ptr<PointList>> ContourLists(const base::Collection& lin
     for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
       const PlanPoint& p = pts[i];
       const PlanPoint& q = pts[i + 1];
-      if (p.X == q.X && p.Y == q.Y) continue;
+      if (p.X == q.X && p.Y == q.Y) {
+        if (smoothed) continue;
+        return ::testing::AssertionFailure() << "line " << li + 1 << " at " << level << " repeats point "
+                                             << i + 1 << " (a piece of no length)";
+      }
       segments.push_back({p, q, level, li, std::min(p.X, q.X), std::max(p.X, q.X),
                           std::min(p.Y, q.Y), std::max(p.Y, q.Y)});
     }

@@ -7,7 +7,8 @@
 //  - a line is closed (first point equals last) unless each of its ends lies on the
 //    border of the mesh or on a mesh vertex at the level (where several lines meet);
 //  - lines of different levels neither cross nor touch;
-//  - unsmoothed, no piece between two points is drawn twice at a level.
+//  - unsmoothed, no piece between two points is drawn twice at a level, and no point
+//    repeats the one before it.
 
 #include <gtest/gtest.h>
 

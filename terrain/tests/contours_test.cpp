@@ -240,7 +240,10 @@ std::vector<Line> PlainTrace(const TriangleMesh& m, double offset, double zStart
     } else {
       CornerCutSequence(p, smooth, seq);
       if (format == kPlain) {
-        line.points = seq;
+        // Each point once where the corner cut lists it again right after itself.
+        for (const PlanPoint& q : seq) {
+          if (line.points.empty() || !Eq(q, line.points.back())) line.points.push_back(q);
+        }
       } else {
         line.points.resize(static_cast<std::size_t>(SmoothPointCount(seq, e)));
         PlainBSplineCurve(seq, 3, line.points);
@@ -362,7 +365,9 @@ class ContoursTest : public ::testing::Test {
   void TearDown() override { TakeCancel(); }
 };
 
-TEST_F(ContoursTest, PyramidRingsAreClosedAndListMidpointsTwice) {
+// The corner cut with Smooth 2 puts both cuts of a segment on its midpoint, and a third
+// of the points repeated the one before: each is listed once.
+TEST_F(ContoursTest, PyramidRingsAreClosedAndListEachMidpointOnce) {
   auto m = Pyramid();
   base::CollectionPtr c = m->InterpolateCurveLevel(1, -999);
   ASSERT_TRUE(c);
@@ -374,13 +379,11 @@ TEST_F(ContoursTest, PyramidRingsAreClosedAndListMidpointsTwice) {
   for (int k = 0; k < 4; ++k) EXPECT_EQ(lines[k].level, k);
   // Level 2 chains to (1,3) (1,1) (3,1) (3,3) (1,3): the west face's segment ends at
   // the first point and goes in front.
-  EXPECT_TRUE(SamePoints(lines[2].points, Pts({{1, 2}, {1, 2}, {1, 1}, {2, 1}, {2, 1}, {3, 1},
-                                               {3, 2}, {3, 2}, {3, 3}, {2, 3}, {2, 3}, {1, 3},
-                                               {1, 2}, {1, 2}})));
+  EXPECT_TRUE(SamePoints(lines[2].points, Pts({{1, 2}, {1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 3},
+                                               {2, 3}, {1, 3}, {1, 2}})));
   // The base outline comes from faces with two vertices on the level (case 3).
-  EXPECT_TRUE(SamePoints(lines[0].points, Pts({{0, 2}, {0, 2}, {0, 4}, {2, 4}, {2, 4}, {4, 4},
-                                               {4, 2}, {4, 2}, {4, 0}, {2, 0}, {2, 0}, {0, 0},
-                                               {0, 2}, {0, 2}})));
+  EXPECT_TRUE(SamePoints(lines[0].points, Pts({{0, 2}, {0, 4}, {2, 4}, {4, 4}, {4, 2}, {4, 0},
+                                               {2, 0}, {0, 0}, {0, 2}})));
 }
 
 TEST_F(ContoursTest, LevelsThroughVerticesEndSegmentsAtThem) {
@@ -394,7 +397,7 @@ TEST_F(ContoursTest, LevelsThroughVerticesEndSegmentsAtThem) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0].level, 1);
   EXPECT_TRUE(SamePoints(lines[0].points, Pts({{1, 0}, {0.75, 0.25}, {0.5, 0.5}, {0.25, 0.75},
-                                               {0.25, 0.75}, {0, 1}, {0, 1}, {0, 1}})));
+                                               {0, 1}})));
   for (const Line& l : lines) EXPECT_NE(l.level, 4);  // the top corner only touches
 }
 
@@ -412,10 +415,9 @@ TEST_F(ContoursTest, SaddleGivesTwoLinesThroughItsVertex) {
   }
   ASSERT_EQ(at0.size(), 2u);
   EXPECT_TRUE(SamePoints(at0[0].points, Pts({{-0.5, 0.5}, {-0.25, 0.25}, {0, 0}, {0.25, 0.25},
-                                             {0.25, 0.25}, {0.5, 0.5}, {0.5, 0.5}, {0.5, 0.5}})));
+                                             {0.5, 0.5}})));
   EXPECT_TRUE(SamePoints(at0[1].points,
-                         Pts({{0.5, -0.5}, {0.25, -0.25}, {0, 0}, {-0.25, -0.25}, {-0.25, -0.25},
-                              {-0.5, -0.5}, {-0.5, -0.5}, {-0.5, -0.5}})));
+                         Pts({{0.5, -0.5}, {0.25, -0.25}, {0, 0}, {-0.25, -0.25}, {-0.5, -0.5}})));
 }
 
 // Regression: a level running along an edge returned it from both triangles of the
@@ -427,19 +429,16 @@ TEST_F(ContoursTest, EdgeOnALevelIsReturnedOnce) {
     double level;
     std::vector<PlanPoint> want;  // the one line at the level
   };
-  const std::vector<PlanPoint> west = Pts({{3, 1}, {2.5, 1}, {2, 1}, {1.5, 1}, {1.5, 1}, {1, 1},
-                                           {0.5, 1}, {0.5, 1}, {0, 1}, {0, 1}, {0, 1}});
+  const std::vector<PlanPoint> west = Pts({{3, 1}, {2.5, 1}, {2, 1}, {1.5, 1}, {1, 1}, {0.5, 1}, {0, 1}});
   const Case cases[] = {
       // The row y = 1 between a rising row below and one above.
       {"slope", [](double, double y) { return y; }, 1, west},
       // The floor of a valley: both triangles of each edge lie above the level.
       {"valley floor", [](double, double y) { return std::abs(y - 1); }, 0,
-       Pts({{0, 1}, {0.5, 1}, {1, 1}, {1.5, 1}, {1.5, 1}, {2, 1}, {2.5, 1}, {2.5, 1}, {3, 1},
-            {3, 1}, {3, 1}})},
+       Pts({{0, 1}, {0.5, 1}, {1, 1}, {1.5, 1}, {2, 1}, {2.5, 1}, {3, 1}})},
       // The mesh's top border: one triangle per edge, kept.
       {"border", [](double, double y) { return y + 2; }, 5,
-       Pts({{3, 3}, {2.5, 3}, {2, 3}, {1.5, 3}, {1.5, 3}, {1, 3}, {0.5, 3}, {0.5, 3}, {0, 3}, {0, 3},
-            {0, 3}})},
+       Pts({{3, 3}, {2.5, 3}, {2, 3}, {1.5, 3}, {1, 3}, {0.5, 3}, {0, 3}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

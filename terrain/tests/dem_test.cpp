@@ -329,7 +329,8 @@ TEST_F(DemTest, Save2AsciiWritesTheRegionInGridTerms) {
   dem.Save2ASCII(out, minx, miny, maxx, maxy);
   EXPECT_EQ(minx, 0);  // held to the grid, in place
   EXPECT_EQ(maxx, 2);
-  ASSERT_EQ(Messages(), std::vector<std::string>{"Il rilievo conterrà 6 punti. Continuare?"});
+  // The question counts the points written, not the cells of the corrected bounds.
+  ASSERT_EQ(Messages(), std::vector<std::string>{"Il rilievo conterrà 4 punti. Continuare?"});
   EXPECT_EQ(host_.calls("MessageBox")[0].args[1], "36");
   // Profiles 1 and 2, rows 1 and 2 from the north: elevations 3 and 2; X by the X
   // resolution 30, Y by the Y resolution 25; the void as zmin.
@@ -346,6 +347,14 @@ TEST_F(DemTest, Save2AsciiWritesTheRegionInGridTerms) {
   EXPECT_EQ(maxx, 3);
   EXPECT_EQ(maxy, 4);
   EXPECT_FALSE(fs::exists(out));
+  // Bounds past the grid both ways: rows 0..3 of profiles 1..3 are written, column 0
+  // and the row past each profile's end are not, and the question says so.
+  host_.QueueMessageBox(platform::kMbResYes);
+  minx = -1, miny = 0;
+  dem.Save2ASCII(out, minx, miny, maxx, maxy);
+  EXPECT_EQ(Messages().back(), "Il rilievo conterrà 12 punti. Continuare?");
+  const std::string all = base::ReadFileBytes(out);
+  EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 12);
 }
 
 }  // namespace

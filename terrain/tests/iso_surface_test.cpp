@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -256,6 +257,90 @@ TEST(IsoSurfaceTest, SpheresAreClosedOrientedAndOfTheirArea) {
     const double vx = a.V3.X - a.V1.X, vy = a.V3.Y - a.V1.Y, vz = a.V3.Z - a.V1.Z;
     const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
     EXPECT_GT(nx * (a.V1.X - centre) + ny * (a.V1.Y - centre - 0.21) + nz * (a.V1.Z - centre + 0.13), 0);
+  }
+}
+
+// The table fanned each loop from its first edge, so in 20 cases a triangle lay flat in
+// a cube face and the cube across it laid the same one the other way round: doubled
+// triangles and edges of four. Random fields (the spheres never met those cases) give
+// a surface whose every edge has two triangles, in opposite directions, or one on the
+// box's boundary where the field is open there; closed, its Euler characteristic is
+// that of closed surfaces (even, at most 2 a piece), and no triangle lies in a face.
+TEST(IsoSurfaceTest, RandomFieldsGiveManifoldOrientedSurfaces) {
+  std::mt19937 rng(46);
+  std::uniform_real_distribution<double> u(-1, 1);
+  constexpr std::int64_t kNodes = 8;
+  for (const bool closed : {true, false}) {
+    for (int run = 0; run < 200; ++run) {
+      SCOPED_TRACE(::testing::Message() << (closed ? "closed" : "open") << " field " << run);
+      Field f(kNodes, 1, 1, Zero);
+      for (std::int64_t k = 1; k <= kNodes; ++k) {
+        for (std::int64_t j = 1; j <= kNodes; ++j) {
+          for (std::int64_t i = 1; i <= kNodes; ++i) {
+            const bool rim = closed && (i == 1 || j == 1 || k == 1 || i == kNodes || j == kNodes || k == kNodes);
+            f.at(i, j, k) = rim ? -1 : u(rng);
+          }
+        }
+      }
+      std::int32_t count = 0;
+      const auto t = Extract(f, 0, count);
+      ASSERT_GT(count, 0);
+      // Corners welded by their exact coordinates (whole-number grid: both cubes of a
+      // grid edge compute the same point).
+      // Pieces counted by union-find over the triangles' corners.
+      std::map<std::tuple<double, double, double>, std::int64_t> id;
+      std::vector<TerrainPoint> at;
+      std::vector<std::int64_t> parent;
+      auto vertex = [&](const TerrainPoint& p) {
+        auto [it, fresh] = id.try_emplace({p.X, p.Y, p.Z}, static_cast<std::int64_t>(id.size()));
+        if (fresh) at.push_back(p), parent.push_back(it->second);
+        return it->second;
+      };
+      auto root = [&](std::int64_t v) {
+        while (parent[static_cast<std::size_t>(v)] != v) v = parent[static_cast<std::size_t>(v)];
+        return v;
+      };
+      std::map<std::pair<std::int64_t, std::int64_t>, int> directed;
+      for (std::int32_t i = 1; i <= count; ++i) {
+        const PointTriangle& tri = t[static_cast<std::size_t>(i)];
+        const std::int64_t v[3] = {vertex(tri.V1), vertex(tri.V2), vertex(tri.V3)};
+        for (int k = 0; k < 3; ++k) {
+          ++directed[{v[k], v[(k + 1) % 3]}];
+          parent[static_cast<std::size_t>(root(v[k]))] = root(v[(k + 1) % 3]);
+        }
+        // Flat in a face: the three corners share a whole-number coordinate.
+        for (int a = 0; a < 3; ++a) {
+          const double c[3] = {a == 0 ? tri.V1.X : a == 1 ? tri.V1.Y : tri.V1.Z,
+                               a == 0 ? tri.V2.X : a == 1 ? tri.V2.Y : tri.V2.Z,
+                               a == 0 ? tri.V3.X : a == 1 ? tri.V3.Y : tri.V3.Z};
+          ASSERT_FALSE(c[0] == c[1] && c[1] == c[2] && c[0] == std::floor(c[0])) << "triangle " << i;
+        }
+      }
+      auto on_box_face = [&](const TerrainPoint& p, const TerrainPoint& q) {
+        for (const double side : {1.0, static_cast<double>(kNodes)}) {
+          if ((p.X == side && q.X == side) || (p.Y == side && q.Y == side) || (p.Z == side && q.Z == side)) return true;
+        }
+        return false;
+      };
+      std::int64_t edges = 0;
+      for (const auto& [e, n] : directed) {
+        ASSERT_EQ(n, 1) << "an edge run twice the same way";
+        if (directed.contains({e.second, e.first})) {
+          ++edges;  // counted from each direction: halved below
+          continue;
+        }
+        ASSERT_FALSE(closed) << "an edge of one triangle";
+        ASSERT_TRUE(on_box_face(at[static_cast<std::size_t>(e.first)], at[static_cast<std::size_t>(e.second)]))
+            << "an edge of one triangle inside the box";
+        edges += 2;
+      }
+      if (!closed) continue;
+      std::int64_t pieces = 0;
+      for (std::size_t v = 0; v < parent.size(); ++v) pieces += root(static_cast<std::int64_t>(v)) == static_cast<std::int64_t>(v);
+      const std::int64_t chi = static_cast<std::int64_t>(id.size()) - edges / 2 + count;
+      EXPECT_EQ(chi % 2, 0);
+      EXPECT_LE(chi, 2 * pieces);
+    }
   }
 }
 

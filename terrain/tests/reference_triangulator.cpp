@@ -13,6 +13,26 @@
 #include "terrain/model/geometry.h"
 
 namespace mdv::terrain::testing {
+
+// The hull test, exact: 3 on an edge, else 4 when the ring winds around the point
+// (its closing edge counted when it is open), 1 when not; 0 below 3 vertices.
+std::int16_t ReferenceRingCode(const std::vector<PlanPoint>& poly, std::int32_t np, double x, double y) {
+  if (np < 3) return 0;
+  std::int32_t w = 0;
+  for (std::int32_t i = 1; i <= np; ++i) {
+    const PlanPoint& a = poly[static_cast<size_t>(i)];
+    const PlanPoint& b = poly[static_cast<size_t>(i == np ? 1 : i + 1)];
+    const int turn = Orient2d(a.X, a.Y, b.X, b.Y, x, y);
+    if (turn == 0 && x >= std::min(a.X, b.X) && x <= std::max(a.X, b.X) && y >= std::min(a.Y, b.Y) &&
+        y <= std::max(a.Y, b.Y)) {
+      return 3;
+    }
+    if (a.Y <= y && b.Y > y && turn > 0) ++w;
+    if (a.Y > y && b.Y <= y && turn < 0) --w;
+  }
+  return w == 0 ? 1 : 4;
+}
+
 namespace {
 
 constexpr double kTol = 0.001;
@@ -320,7 +340,16 @@ void RemoveRegion(std::vector<IndexTriangle>& T, std::int32_t count,
     if (t.A == 0 || t.B == 0 || t.C == 0) continue;
     const double gx = (V[t.A].X + V[t.B].X + V[t.C].X) / 3;
     const double gy = (V[t.A].Y + V[t.B].Y + V[t.C].Y) / 3;
-    PointInPolygon(polygon, np, gx, gy, code);
+    bool finite = std::isfinite(gx) && std::isfinite(gy);
+    for (std::int32_t i = 1; i <= np; ++i) {
+      finite = finite && std::isfinite(polygon[static_cast<size_t>(i)].X) &&
+               std::isfinite(polygon[static_cast<size_t>(i)].Y);
+    }
+    if (outer && finite) {
+      code = ReferenceRingCode(polygon, np, gx, gy);
+    } else {
+      PointInPolygon(polygon, np, gx, gy, code);
+    }
     if (outer ? code != 4 : code == 4) t = IndexTriangle{};
   }
 }

@@ -45,6 +45,10 @@ std::int32_t ReferenceInsertBreakline(const PlanPoint& P1, const PlanPoint& P2,
                                       std::vector<IndexTriangle>& triangles, std::int32_t count,
                                       const std::vector<TerrainPoint>& Vertices,
                                       ConstrainedEdges& constrained);
+// Where (x, y) lies against the ring poly[1..np], exact, edge by edge: 3 on an edge
+// or vertex, 4 inside (a winding number other than 0), 1 outside, 0 below 3 vertices.
+std::int16_t ReferenceRingCode(const std::vector<PlanPoint>& poly, std::int32_t np, double x, double y);
+
 void ReferenceRemoveOuterTriangles(std::vector<IndexTriangle>& triangles, std::int32_t count,
                                    const std::vector<PlanPoint>& polygon, std::int32_t np,
                                    const std::vector<TerrainPoint>& Vertices);

@@ -10,6 +10,7 @@
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/triangle_mesh.h"
+#include "terrain/tests/reference_triangulator.h"
 
 namespace mdv::terrain::testing {
 namespace {
@@ -48,6 +49,12 @@ std::int16_t Code(const std::vector<PlanPoint>& ring, double x, double y) {
   std::int16_t code = 0;
   PointInPolygon(poly, static_cast<std::int32_t>(ring.size()), x, y, code);
   return code;
+}
+
+std::int16_t ExactCode(const std::vector<PlanPoint>& ring, double x, double y) {
+  std::vector<PlanPoint> poly(1);
+  poly.insert(poly.end(), ring.begin(), ring.end());
+  return ReferenceRingCode(poly, static_cast<std::int32_t>(ring.size()), x, y);
 }
 
 // Andrew's monotone chain over the points `idx` of the table: the corners of their
@@ -214,7 +221,8 @@ Tin TinOf(const TriangleMesh& mesh) {
         }
       }
     }
-    if (hull.size() >= 3 && Code(hull, gx, gy) != 4) {
+    // The centroid decided exactly against the hull: thin triangles along it stay.
+    if (hull.size() >= 3 && ExactCode(hull, gx, gy) != 4) {
       return ::testing::AssertionFailure() << "triangle " << k + 1 << " is not inside the hull";
     }
     for (const auto& hole : holes) {

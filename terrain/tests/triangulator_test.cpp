@@ -16,6 +16,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -1060,6 +1061,45 @@ TEST_F(TriangulatorTest, GivenHullDropsOuterPointsAndTriangles) {
   EXPECT_TRUE(InsideRegion(tin, c.hull, {}));
 }
 
+// A thin triangle between a given hull edge and a point 0.07 inside it was cleared as
+// outside (its centroid within the 0.001-radian "on the edge" reach): the hull edge
+// went missing and the area came out short, with no message. Every triangle inside
+// the ring stays, at local and at survey coordinates, along each side.
+TEST_F(TriangulatorTest, ThinTriangleAlongAGivenHullEdgeStays) {
+  for (const double ox : {0.0, 1500000.0}) {
+    for (int side = 0; side < 4; ++side) {
+      SCOPED_TRACE(ox + side);
+      const double oy = ox == 0 ? 0 : 5000000;
+      // Quarter turns of the square about its centre.
+      auto turn = [&](double x, double y) {
+        for (int k = 0; k < side; ++k) std::tie(x, y) = std::pair(100 - y, x);
+        return PlanPoint{ox + x, oy + y};
+      };
+      std::vector<TerrainPoint> pts;
+      for (const auto& [x, y] : {std::pair(50.0, 0.07), {50.0, 50.0}, {20.0, 80.0}, {80.0, 80.0}}) {
+        const PlanPoint p = turn(x, y);
+        pts.push_back({p.X, p.Y, 1, 0});
+      }
+      Constraints c;
+      c.hull = {turn(0, 0), turn(100, 0), turn(100, 100), turn(0, 100), turn(0, 0)};
+      const auto mesh = Triangulate(pts, &c);
+      ASSERT_TRUE(mesh);
+      EXPECT_EQ(tri_.LastErrorCode, ecNoErrors);
+      EXPECT_EQ(mesh->TriangleCount(), 10);  // 8 vertices, 4 on the hull
+      double area = 0;
+      for (std::int32_t t = 1; t <= mesh->TriangleCount(); ++t) {
+        double x[3], y[3], z[3];
+        mesh->GetTriangle(t, x[0], y[0], z[0], x[1], y[1], z[1], x[2], y[2], z[2]);
+        area += std::abs((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0])) / 2;
+      }
+      EXPECT_NEAR(area, 10000, 1e-6);
+      const Tin tin = TinOf(*mesh);
+      EXPECT_TRUE(IsValidTin(tin));
+      EXPECT_TRUE(InsideRegion(tin, c.hull, {}));
+    }
+  }
+}
+
 TEST_F(TriangulatorTest, BreaklineAlongTheOtherDiagonalReplacesBothTriangles) {
   // A convex quadrilateral whose Delaunay diagonal is A-C; the breakline B-D flips it.
   const std::vector<TerrainPoint> quad = {
@@ -1215,7 +1255,10 @@ TEST(PolygonLocator, AgreesWithPointInPolygon) {
       std::int16_t want = PolygonLocator::kUndecided;
       PointInPolygon(poly, n, q.X, q.Y, want);
       ASSERT_EQ(locator.Locate(q.X, q.Y), want) << q.X << ", " << q.Y;
+      // The exact answer against the ring walked edge by edge.
+      ASSERT_EQ(locator.LocateExact(q.X, q.Y), ReferenceRingCode(poly, n, q.X, q.Y)) << q.X << ", " << q.Y;
     }
+    for (const PlanPoint& v : ring) ASSERT_EQ(locator.LocateExact(v.X, v.Y), 3);
   }
 }
 

@@ -95,12 +95,12 @@ std::vector<PlainCell> PlainVoronoi(const TriangleMesh& m) {
   std::vector<std::vector<std::size_t>> fan(static_cast<std::size_t>(m.PointCount()) + 1);
   for (std::int32_t i = 1; i <= nt; ++i) {
     const Tri t = TriangleOf(m, i);
-    const double a = t.a.X - t.b.X, b = t.a.Y - t.b.Y, c = t.b.X - t.c.X, d = t.b.Y - t.c.Y;
-    const double D = 2 * (a * d - b * c);
+    // The circumcentre relative to the first vertex.
+    const double bx = t.b.X - t.a.X, by = t.b.Y - t.a.Y, qx = t.c.X - t.a.X, qy = t.c.Y - t.a.Y;
+    const double D = 2 * (bx * qy - by * qx);
     if (D != 0) {
-      const double s12 = t.a.X * t.a.X - t.b.X * t.b.X + t.a.Y * t.a.Y - t.b.Y * t.b.Y;
-      const double s23 = t.b.X * t.b.X - t.c.X * t.c.X + t.b.Y * t.b.Y - t.c.Y * t.c.Y;
-      centre[static_cast<std::size_t>(i)] = {(s12 * d - s23 * b) / D, (s23 * a - s12 * c) / D, 0, 0};
+      const double b2 = bx * bx + by * by, q2 = qx * qx + qy * qy;
+      centre[static_cast<std::size_t>(i)] = {t.a.X + (qy * b2 - by * q2) / D, t.a.Y + (bx * q2 - qx * b2) / D, 0, 0};
       has[static_cast<std::size_t>(i)] = true;
     }
     std::int32_t v[3];
@@ -305,6 +305,47 @@ TEST(VoronoiTest, RandomTinsPassTheCheckerAndMatchThePlainLoops) {
   // Overlapping, flat and non-manifold triangles.
   auto soup = SoupMesh(80, 12);
   ExpectSameAsPlain(*soup);
+}
+
+// Squaring survey coordinates cancelled centimetres away: the same points moved by a
+// survey offset give the same cells moved, to 1e-9 m, and every corner stays
+// equidistant from its triangle's vertices.
+TEST(VoronoiTest, SurveyCoordinatesGiveTheSameCellsMoved) {
+  // Coordinates on a 1/1024 grid, so that the moved points are exactly the points moved.
+  std::vector<TerrainPoint> local = RandomPoints(400, 7);
+  for (TerrainPoint& p : local) p.X = std::round(p.X * 1024) / 1024, p.Y = std::round(p.Y * 1024) / 1024;
+  auto near = Tin(local);
+  ASSERT_TRUE(near);
+  const auto want = ListsOf(near->VoronoiDiagram(tdPolygon));
+  ASSERT_GT(want.size(), 300u);
+  const std::array<double, 2> offsets[] = {{500000, 5000000}, {1500000, 5000000}, {-2000000, 7500000}};
+  for (const auto& [ox, oy] : offsets) {
+    SCOPED_TRACE(ox);
+    std::vector<TerrainPoint> moved = local;
+    for (TerrainPoint& p : moved) p.X += ox, p.Y += oy;
+    auto far = Tin(moved);
+    ASSERT_TRUE(far);
+    ASSERT_EQ(far->TriangleCount(), near->TriangleCount());
+    const auto got = ListsOf(far->VoronoiDiagram(tdPolygon));
+    ASSERT_EQ(got.size(), want.size());
+    double worst = 0;
+    for (std::size_t c = 0; c < got.size(); ++c) {
+      ASSERT_EQ(got[c]->Tag, want[c]->Tag);
+      const std::vector<TerrainPoint> g = PointsOf(*got[c]), w = PointsOf(*want[c]);
+      ASSERT_EQ(g.size(), w.size());
+      for (std::size_t k = 0; k < g.size(); ++k) {
+        worst = std::max({worst, std::abs(g[k].X - ox - w[k].X), std::abs(g[k].Y - oy - w[k].Y)});
+      }
+    }
+    EXPECT_LE(worst, 1e-9);
+    const auto centres = PointsOf(*ListsOf(far->VoronoiDiagram(tdPoint))[0]);
+    for (const TerrainPoint& c : centres) {
+      const Tri t = TriangleOf(*far, static_cast<std::int32_t>(c.T));
+      const double ra = std::hypot(c.X - t.a.X, c.Y - t.a.Y);
+      ASSERT_NEAR(std::hypot(c.X - t.b.X, c.Y - t.b.Y), ra, 1e-9 * (1 + ra));
+      ASSERT_NEAR(std::hypot(c.X - t.c.X, c.Y - t.c.Y), ra, 1e-9 * (1 + ra));
+    }
+  }
 }
 
 // A triangle without plan area has no circumcentre; the previous triangle's centre

@@ -144,6 +144,34 @@ TEST(ModelMerge, ChosenModelsJoinTheActiveOneWhichIsPassedOverAndTheOthersStay) 
   }
 }
 
+// Names are compared as text: a chosen model whose name differs from the active one's
+// only in case is the active model and is not merged into itself.
+TEST(ModelMerge, ANameDifferingOnlyInCaseIsPassedOver) {
+  Env env;
+  auto& d = env.doc();
+  d.ActiveMesh->Name = "Rilievo";
+  d.ActiveMesh->Tr = Grid(3);
+  d.ActiveMesh->pt = List(terrain::tdPoint, {{0, 0, 0}});
+  d.MeshCollection.push_back(Model("RILIEVO", 100));
+  d.MeshCollection.push_back(Model("B", 200));
+  const std::int32_t before = d.ActiveMesh->Tr->TriangleCount();
+  env.host.QueueFormScript("ChooseDTM", [](platform::Form& form) {
+    auto& f = static_cast<ChooseDTM&>(form);
+    for (int i = 0; i < f.List1.ListCount(); ++i) {
+      if (f.List1.List(i) == "RILIEVO" || f.List1.List(i) == "B") {
+        f.List1.Selected(i, true);
+        f.List1_Click();
+      }
+    }
+    f.Command1_Click();
+  });
+  env.host.QueueMessageBox(platform::kMbResYes);
+  env.graf->DoAction("ID_UnisciRilievi");
+  // B's triangles and points joined; "RILIEVO"'s did not.
+  EXPECT_EQ(d.ActiveMesh->Tr->TriangleCount(), 2 * before);
+  EXPECT_EQ(d.ActiveMesh->pt->Count(), 3);
+}
+
 TEST(CheckDup, ListsEachDuplicateOnceWithItsCoordinatesOrSaysThereAreNone) {
   Env env;
   auto& pt = env.doc().ActiveMesh->pt;
