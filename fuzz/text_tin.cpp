@@ -5,6 +5,7 @@
 
 #include "base/error.h"
 #include "scene3d/engine/land.h"
+#include "scene3d/mesh_builder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));

@@ -5,6 +5,7 @@
 #include "platform/host.h"
 #include "scene3d/d3d_util.h"
 #include "scene3d/pub_dx.h"
+#include "scene3d/scene_objects.h"
 
 namespace mdv::scene3d {
 
@@ -96,6 +97,9 @@ std::vector<base::DispatchMember<MeshBuilder>> MeshBuilder::Members() {
          b.ConnectIndexes(arg(a, 0).ToInteger(), arg(a, 1).ToInteger(), arg(a, 2).ToInteger());
          return Variant();
        }},
+      // The mesh as an object for the engine's AddUserMesh.
+      {"ResolveMesh", InvokeKind::Method,
+       [](MeshBuilder& b, Args) { return Variant(std::make_shared<D3DXMeshObject>(b.ResolveMesh())); }},
   };
 }
 

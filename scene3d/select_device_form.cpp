@@ -57,6 +57,8 @@ void frmSelectDevice::Callback(const char* member) {
 
 void frmSelectDevice::SelectDevice(std::shared_ptr<base::Object> callback) {
   callback_ = std::move(callback);
+  // Only this showing's OK tells that a device is ready.
+  device_created_ = false;
   if (callback_ && !InitGlobals().g_d3dpp.Windowed && Globals().g_dev) {
     Callback("InvalidateDeviceObjects");
     RestoreWindowedMode();

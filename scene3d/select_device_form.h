@@ -34,8 +34,8 @@ class frmSelectDevice : public platform::Form {
   void cboAdapter_Click();
   void cboDevice_Click();
   void optRenderingMode_Click(int index);
-  // OK with no device at all creates one; DeviceCreated() tells whether the dialog left
-  // a usable device.
+  // OK with no device at all creates one; DeviceCreated() tells whether the dialog's
+  // last showing left a usable device (false after Cancel).
   void cmdOk_Click();
   void cmdCancel_Click();
   bool DeviceCreated() const { return device_created_; }

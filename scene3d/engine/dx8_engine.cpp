@@ -19,6 +19,7 @@
 #include "scene3d/engine/land.h"
 #include "scene3d/pick.h"
 #include "scene3d/pub_dx.h"
+#include "scene3d/select_device_form.h"
 
 namespace mdv::scene3d {
 
@@ -28,6 +29,7 @@ constexpr float kPi = 3.1415f;
 
 // Library-wide, one per thread like the rest of the module state.
 thread_local bool g_pause = false;
+thread_local Dx8Engine* g_current = nullptr;
 
 bool SameText(const std::string& a, const std::string& b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -57,9 +59,12 @@ std::int32_t RoundEven(float v) { return static_cast<std::int32_t>(std::nearbyin
 
 }  // namespace
 
+Dx8Engine* CurrentEngine() { return g_current; }
+
 Dx8Engine::Dx8Engine() = default;
 
 Dx8Engine::~Dx8Engine() {
+  if (g_current == this) g_current = nullptr;
   try {
     frames_.clear();
     meshes_.clear();
@@ -80,6 +85,7 @@ csInit Dx8Engine::InitDevice(base::Object* Window, std::int32_t InitMode) {
   host->AutoRedraw(false);
   host_ = host;
   BackColor(host->BackColor());
+  g_current = this;
   InitNamedColors();
   cull_ = D3DCULL_NONE;
   Globalillumination(0);
@@ -94,10 +100,17 @@ csInit Dx8Engine::InitDevice(base::Object* Window, std::int32_t InitMode) {
   switch (InitMode) {
     case IM_Windowed:
     case IM_FullScreen:
-    // Our device needs no choice: asking starts the same device the dialog would.
-    case IM_AskDevice:
       ready_ = InitDirect3D(hwnd_, InitMode != IM_FullScreen, 0, 0, 1, nullptr);
       break;
+    case IM_AskDevice: {
+      // The library's one dialog; its OK starts the device on this host's window.
+      static thread_local std::unique_ptr<frmSelectDevice> dialog;
+      if (!dialog) dialog = std::make_unique<frmSelectDevice>();
+      InitGlobals().g_focusHwnd = hwnd_;
+      dialog->SelectDevice(nullptr);
+      ready_ = dialog->DeviceCreated();
+      break;
+    }
     default:
       break;
   }
@@ -116,6 +129,16 @@ csInit Dx8Engine::InitDevice(base::Object* Window, std::int32_t InitMode) {
   gizmo_->Enabled = false;
   ClearScene();
   return result;
+}
+
+std::shared_ptr<cLand> Dx8Engine::xLand() {
+  if (!xland_) xland_ = std::make_shared<cLand>(MeshBuilderObject());
+  return xland_;
+}
+
+std::shared_ptr<base::Object> Dx8Engine::MeshBuilderObject() {
+  // Aliasing: owns the engine when something shares it, else a plain pointer.
+  return std::shared_ptr<base::Object>(weak_from_this().lock(), &xMesh);
 }
 
 void Dx8Engine::Deactivate() {
@@ -427,6 +450,24 @@ void Dx8Engine::SetCameraView(float x, float y, float z) {
 
 void Dx8Engine::GetCameraView(float& x, float& y, float& z) const {
   x = eye_.x, y = eye_.y, z = eye_.z;
+}
+
+void Dx8Engine::SetCamera(float x1, float y1, float z1, float, float, float, float, float, float) {
+  auto dev = Globals().g_dev;
+  if (!dev) return;
+  const D3DMATRIX turn = D3DXMatrixRotationYawPitchRoll(x1 * kPi / 180, y1 * kPi / 180, z1 * kPi / 180);
+  dev->SetTransform(D3DTS_VIEW, D3DXMatrixMultiply(Globals().g_viewMatrix, turn));
+}
+
+void Dx8Engine::MouseHandle(std::int16_t, std::int16_t, std::int16_t, float, float) {}
+
+void Dx8Engine::MousePan(float x, float y) {
+  const float dx = x - last_x_, dy = y - last_y_;
+  last_x_ = x, last_y_ = y;
+  const float height = host_ != nullptr ? static_cast<float>(host_->ScaleHeight()) : 0.0f;
+  const float scale = height > 0 ? std::abs(eye_.z) / height : 0.0f;
+  // The scene follows the pointer: the eye moves the other way.
+  SetCameraView(eye_.x - dx * scale, eye_.y + dy * scale, eye_.z);
 }
 
 void Dx8Engine::Window_KeyDown(std::int32_t KeyCode) {
@@ -1003,6 +1044,8 @@ void Dx8Engine::AddBox(const std::string& FrameName, const std::string& Name, do
   AddShape(FrameName, Name,
            b.CreateBoxWithTextureCoords(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)));
   frame->AddTranslation(0, static_cast<float>(x / 2), static_cast<float>(y / 2), static_cast<float>(z / 2));
+  std::int16_t id = GetFrameID(FrameName);
+  if (id != 0) ResetAxes(id);
 }
 
 void Dx8Engine::Mesh_AddMaterial(const std::string& IDMesh, std::int32_t& MatID, std::int32_t Ambient,
@@ -1278,8 +1321,9 @@ void Dx8Engine::LoadXFile(const std::string& strFile, const std::string& FrameNa
 
 void Dx8Engine::LoadLand(const std::string& DelaunayFile) {
   PauseScope pause;
-  cLand land(xMesh);
-  land.LoadLandAsMesh(DelaunayFile);
+  xland_ = std::make_shared<cLand>(MeshBuilderObject());
+  xland_->LoadLandAsMesh(DelaunayFile);
+  xland_.reset();
 }
 
 }  // namespace mdv::scene3d

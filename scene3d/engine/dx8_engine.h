@@ -3,7 +3,8 @@
 // a scene of frames and meshes under one root with flat 1-based frame and mesh lists
 // (an ID is a list position, 0 none; names compare without regard to case, the first
 // match wins), lights, the look-at camera, pointer drags that turn and move a frame,
-// picking and the scene file.
+// picking and the scene file. Typed, and late-bound by name with the members in
+// interface order (Members()).
 //
 // Kept on purpose: Frame_Scale and the cylinder and polygon shapes rebuild the frame's
 // matrix from its components, so earlier Frame_Translate / Frame_Rotate moves are lost.
@@ -14,14 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "base/object.h"
 #include "scene3d/device/device.h"
 #include "scene3d/frame.h"
 #include "scene3d/mesh_builder.h"
 #include "scene3d/mesh_node.h"
 
-namespace mdv::base {
-class Object;
-}
 namespace mdv::platform {
 class HostSurface;
 }
@@ -49,12 +48,14 @@ enum csEditstate : std::int32_t {
   esUseKeys = 5,
 };
 
+class cLand;
+
 struct Line3D {
   D3DVECTOR From, To;
   std::int32_t Color = 0;
 };
 
-class Dx8Engine {
+class Dx8Engine : public base::Dispatch<Dx8Engine> {
  public:
   Dx8Engine();
   ~Dx8Engine();
@@ -68,8 +69,17 @@ class Dx8Engine {
   std::string MoveSingleFrame;
   std::int32_t LightsCount = 0;
   std::int32_t nlines = 0;
+  // Stored only: InitDevice takes its mode as an argument.
+  std::int16_t InitMode = 0;
   // The mesh builder the host fills and resolves.
   MeshBuilder xMesh;
+  // The text TIN loader on this engine's builder, made on first read; LoadLand uses a
+  // fresh one and lets it go when the load succeeds.
+  std::shared_ptr<cLand> xLand();
+  void xLand(std::shared_ptr<cLand> value) { xland_ = std::move(value); }
+  // xMesh as an object: shares the engine's ownership when the engine is held by a
+  // shared pointer (always so when it is reached by name).
+  std::shared_ptr<base::Object> MeshBuilderObject();
 
   // ---- device and lifecycle --------------------------------------------------------------
   // A picture box or form (a host surface) in pixels; 13 for any other object, 11 for
@@ -125,6 +135,18 @@ class Dx8Engine {
   // ---- camera and input ------------------------------------------------------------------
   void SetCameraView(float x, float y, float z);
   void GetCameraView(float& x, float& y, float& z) const;
+  // The eye of the look-at camera (not the fly camera's position).
+  D3DVECTOR GetCameraPosition() const { return eye_; }
+  // The device's view turned by yaw x1, pitch y1 and roll z1 (degrees) after the
+  // look-at view; the other arguments are not used. Lasts until the next camera change,
+  // resize or fly-camera step. Nothing without a device.
+  void SetCamera(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3);
+  // A window message for the engine: none is handled.
+  void MouseHandle(std::int16_t uiMsg, std::int16_t Button, std::int16_t Shift, float x, float y);
+  // Moves the eye with the pointer since the last pointer position (a drag of the view's
+  // height moves it by the eye's distance from the origin's plane), still looking at the
+  // origin; (x, y) becomes the last position.
+  void MousePan(float x, float y);
   // Error 9 for a key code outside 0 … 256.
   void Window_KeyDown(std::int32_t KeyCode);
   void Window_KeyUp(std::int32_t KeyCode);
@@ -207,6 +229,7 @@ class Dx8Engine {
                         float Radius, std::int32_t Slices, std::int32_t Stacks);
   void AddPolygon(const std::string& FrameName, const std::string& Name, std::int32_t Lenght,
                   std::int32_t Sides);
+  // Moves the frame by half the box and places the gizmo on it.
   void AddBox(const std::string& FrameName, const std::string& Name, double x, double y, double z);
   // MatID past the material count appends one slot and becomes its number. Alpha < 0:
   // omitted (1.0).
@@ -257,6 +280,8 @@ class Dx8Engine {
   // the hourglass are cleared on every exit.
   void LoadLand(const std::string& DelaunayFile);
 
+  static std::vector<base::DispatchMember<Dx8Engine>> Members();
+
  private:
   void RestoreRenderStates();
   void SendLights();
@@ -274,6 +299,8 @@ class Dx8Engine {
   D3DLIGHT8& LightAt(std::int32_t Index);
 
   platform::HostSurface* host_ = nullptr;
+  // The host bound by a late-bound InitDevice, kept alive with the engine.
+  std::shared_ptr<base::Object> host_ref_;
   std::int32_t hwnd_ = 0;
   bool ready_ = false;
   std::int32_t clear_colour_ = 0, ambient_ = 0;
@@ -299,6 +326,11 @@ class Dx8Engine {
   float last_x_ = 0, last_y_ = 0;
   bool dragging_ = false;
   bool default_light_added_ = false;
+  std::shared_ptr<cLand> xland_;
 };
+
+// The engine whose InitDevice ran last on this thread; null when none or when it is
+// gone. A cLand made without a builder fills this engine's xMesh.
+Dx8Engine* CurrentEngine();
 
 }  // namespace mdv::scene3d

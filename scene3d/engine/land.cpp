@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/error.h"
+#include "scene3d/engine/dx8_engine.h"
 
 namespace mdv::scene3d {
 
@@ -121,6 +122,39 @@ std::int32_t LandPointInPolygon(const LandPoint* p, std::int32_t n, double x, do
   return std::abs(sum) < 0.001 ? 1 : 4;
 }
 
+cLand::cLand(base::Object& builder) : builder_(std::shared_ptr<base::Object>(), &builder) {}
+
+namespace {
+
+// The builder's members by name, looked up once per load.
+class BuilderCalls {
+ public:
+  explicit BuilderCalls(base::Object& b)
+      : b_(b), init_(Id("Init")), add_(Id("AddVertex")), count_(Id("vCount")), connect_(Id("ConnectIndexes")) {}
+  void Init() { b_.Invoke(init_, base::InvokeKind::Method, {}); }
+  void AddVertex(float x, float y, float z, float nz, float tu, float tv) {
+    base::Variant a[] = {x, y, z, nz, tu, tv};
+    b_.Invoke(add_, base::InvokeKind::Method, a);
+  }
+  std::int32_t vCount() { return b_.Invoke(count_, base::InvokeKind::PropertyGet, {}).ToLong(); }
+  void ConnectIndexes(std::int16_t i1, std::int16_t i2, std::int16_t i3) {
+    base::Variant a[] = {i1, i2, i3};
+    b_.Invoke(connect_, base::InvokeKind::Method, a);
+  }
+
+ private:
+  int Id(std::string_view name) const {
+    const int id = b_.GetMemberId(name);
+    if (id == base::kNoMember)
+      throw base::Error(base::kErrNoSuchMember, "The mesh builder has no member " + std::string(name));
+    return id;
+  }
+  base::Object& b_;
+  int init_, add_, count_, connect_;
+};
+
+}  // namespace
+
 void cLand::LoadLandAsMesh(const std::string& DelaunayFile) {
   std::ifstream in(DelaunayFile, std::ios::binary);
   if (!in) throw base::Error(53, "File not found: " + DelaunayFile);
@@ -128,7 +162,14 @@ void cLand::LoadLandAsMesh(const std::string& DelaunayFile) {
 }
 
 void cLand::LoadLandFromStream(std::istream& in) {
-  builder_.Init();
+  base::Object* object = builder_.get();
+  if (object == nullptr) {
+    Dx8Engine* engine = CurrentEngine();
+    if (engine == nullptr) throw base::Error(91, "No scene engine has been started");
+    object = &engine->xMesh;
+  }
+  BuilderCalls builder(*object);
+  builder.Init();
   ItemReader r(in);
   const std::int32_t n = r.Integer();
   if (n < 0) throw base::Error(5, "A negative point count");
@@ -231,14 +272,32 @@ void cLand::LoadLandFromStream(std::istream& in) {
         const LandPoint& p = grid_[static_cast<std::size_t>(k)];
         float tu = 0, tv = 0;
         tex(p, tu, tv);
-        builder_.AddVertex(static_cast<float>(p.x), static_cast<float>(p.z), static_cast<float>(p.y), 0, tu, tv);
+        builder.AddVertex(static_cast<float>(p.x), static_cast<float>(p.z), static_cast<float>(p.y), 0, tu, tv);
       }
-      const auto v = static_cast<std::int16_t>(builder_.vCount);
-      builder_.ConnectIndexes(static_cast<std::int16_t>(v - 4), static_cast<std::int16_t>(v - 3),
+      const auto v = static_cast<std::int16_t>(builder.vCount());
+      builder.ConnectIndexes(static_cast<std::int16_t>(v - 4), static_cast<std::int16_t>(v - 3),
                               static_cast<std::int16_t>(v - 2));
-      builder_.ConnectIndexes(static_cast<std::int16_t>(v - 4), static_cast<std::int16_t>(v - 2),
+      builder.ConnectIndexes(static_cast<std::int16_t>(v - 4), static_cast<std::int16_t>(v - 2),
                               static_cast<std::int16_t>(v - 1));
     }
+}
+
+std::vector<base::DispatchMember<cLand>> cLand::Members() {
+  using base::Variant;
+  using Args = std::span<Variant>;
+  return {
+      {"nVert", base::InvokeKind::PropertyGet, [](cLand& l, Args) { return Variant(l.nVert); }},
+      {"nVert", base::InvokeKind::PropertyLet,
+       [](cLand& l, Args a) {
+         l.nVert = base::RequiredArg(a, a.empty() ? 0 : a.size() - 1).ToLong();
+         return Variant();
+       }},
+      {"LoadLandAsMesh", base::InvokeKind::Method,
+       [](cLand& l, Args a) {
+         l.LoadLandAsMesh(base::RequiredArg(a, 0).ToString());
+         return Variant();
+       }},
+  };
 }
 
 }  // namespace mdv::scene3d

@@ -6,13 +6,18 @@
 // The file holds n, then per point a label and x, y, z, then nT and per triangle three
 // 1-based point numbers; items end at commas or line ends, numbers also at blanks, a
 // label may stand in double quotes.
+//
+// The builder is reached by member name (Init, AddVertex, vCount, ConnectIndexes), as
+// any object with those members; a loader made without one fills the xMesh of the
+// current engine. Late-bound as "cLand" (nVert, LoadLandAsMesh).
 
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "scene3d/mesh_builder.h"
+#include "base/object.h"
 
 namespace mdv::scene3d {
 
@@ -20,9 +25,14 @@ struct LandPoint {
   double x = 0, y = 0, z = 0;
 };
 
-class cLand {
+class cLand : public base::Dispatch<cLand> {
  public:
-  explicit cLand(MeshBuilder& builder) : builder_(builder) {}
+  // Fills the current engine's builder (Error 91 at the load when there is none).
+  cLand() = default;
+  // Fills `builder`, which must outlive the loads.
+  explicit cLand(base::Object& builder);
+  // Fills `builder`, kept alive by the loader.
+  explicit cLand(std::shared_ptr<base::Object> builder) : builder_(std::move(builder)) {}
 
   std::int32_t nVert = 0;
 
@@ -35,8 +45,10 @@ class cLand {
 
   const std::vector<LandPoint>& Grid() const { return grid_; }  // nodes 1 … total at 0 …
 
+  static std::vector<base::DispatchMember<cLand>> Members();
+
  private:
-  MeshBuilder& builder_;
+  std::shared_ptr<base::Object> builder_;
   std::vector<LandPoint> points_;
   std::vector<LandPoint> grid_;
 };

@@ -21,6 +21,7 @@
 #include "platform/scripted_host.h"
 #include "scene3d/d3d_init.h"
 #include "scene3d/d3d_util.h"
+#include "scene3d/select_device_form.h"
 
 namespace mdv::scene3d {
 namespace {
@@ -130,7 +131,9 @@ TEST_F(EngineTest, InitDeviceCodesAndWhatEachLeavesBehind) {
   // Before a device the colour goes to the host window.
   engine.BackColor(0x123456);
   EXPECT_EQ(box.BackColor(), 0x123456);
-  // Asking for a device gives ours, not a failure.
+  // Asking for a device gives ours once Select Device is confirmed.
+  host.QueueFormScript("frmSelectDevice",
+                       [](platform::Form& f) { static_cast<frmSelectDevice&>(f).cmdOk.UserClick(); });
   EXPECT_EQ(engine.InitDevice(&box, IM_AskDevice), IM_SetupHAL);
   Direct3DTestSeam().refuse_hardware = true;
   EXPECT_EQ(engine.InitDevice(&box, IM_Windowed), IM_SetupREF);

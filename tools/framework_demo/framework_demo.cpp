@@ -3,9 +3,12 @@
 // bottom of the screen shows what the calls answered and the dialogs' captions.
 //   framework-demo help <file.chm> | version | preferences <1..4> | printer <IT|EN|ES|RO> <pdf>
 //                  | mail <language> | import <IT|EN> | arias <IT|EN>
+//                  | geometry | math | convert | recent
 // import and arias open the accelerogram windows on a sample record (a header line and
 // 100,000 samples), extract or compute on their own, show the parameters page, and
-// press OK after a few seconds; the log shows what came back.
+// press OK after a few seconds; the log shows what came back. geometry, math, convert
+// and recent call a few members of the engineering classes and of the recent-file list
+// by name and show the answers in a message box.
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -93,6 +96,20 @@ std::string SampleRecordText() {
   return text;
 }
 
+Variant Call(mdv::base::Object& o, const char* name, std::vector<Variant> a = {}) {
+  return CallByName(o, name, InvokeKind::Method, a);
+}
+
+// The answers in the log and in one message box titled after the class.
+void Report(const char* title, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    Log(std::string(title) + ": " + line);
+    text += line + "\n";
+  }
+  mdv::platform::Host().MessageBox(text, mdv::platform::kMbInformation, title);
+}
+
 std::string Sizes(const Variant& v) {
   const mdv::framework::SampleArray a = mdv::framework::ToSampleArray(v);
   return std::to_string(a.empty() ? 0 : a.size() - 1) + " samples" +
@@ -107,7 +124,7 @@ int main(int argc, char* argv[]) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) {
     std::cerr << "usage: framework-demo help <file.chm> | version | preferences <1..4> | printer <language> "
-                 "<pdf> | mail <language>\n";
+                 "<pdf> | mail <language> | import <IT|EN> | arias <IT|EN> | geometry | math | convert | recent\n";
     return 2;
   }
   mdv::platform::MemorySettingsStore settings;  // the demo leaves no trace
@@ -234,6 +251,54 @@ int main(int argc, char* argv[]) {
         " s, NP " + a[1].ToString() + ", name " + a[11].ToString());
     QTimer::singleShot(3000, [] { QApplication::quit(); });
     result = QApplication::exec();
+  } else if (what == "geometry") {
+    auto g = mdv::framework::CreateFrameworkObject("Geometry");
+    std::vector<Variant> cross = {Variant(0.0f), Variant(0.0f), Variant(4.0f), Variant(4.0f), Variant(0.0f),
+                                  Variant(4.0f), Variant(4.0f), Variant(0.0f), Variant(0.0f), Variant(0.0f),
+                                  Variant(0.0f), Variant(0.0f)};
+    CallByName(*g, "Intersezionirette", InvokeKind::Method, cross);
+    Report("Geometry",
+           {"Distanza_Single (0, 0)-(3, 4) = " +
+                Call(*g, "Distanza_Single", {Variant(0.0f), Variant(0.0f), Variant(3.0f), Variant(4.0f)}).ToString(),
+            "Intersezionirette (0, 0)-(4, 4) with (0, 4)-(4, 0): (" + cross[8].ToString() + ", " +
+                cross[9].ToString() + ")",
+            "An360 (100 grads) = " + Call(*g, "An360", {Variant(100.0f)}).ToString() + " degrees",
+            "InvertRGB (&HFF) = " + Call(*g, "InvertRGB", {Variant(std::int32_t{0xFF})}).ToString()});
+  } else if (what == "math") {
+    auto m = mdv::framework::CreateFrameworkObject("Math");
+    Report("Math", {"pi = " + CallByName(*m, "pi", InvokeKind::PropertyGet).ToString(),
+                    "Rad (90) = " + Call(*m, "Rad", {Variant(90.0)}).ToString(),
+                    "ArcCos (0.5) = " + Call(*m, "ArcCos", {Variant(0.5f)}).ToString() + " degrees",
+                    "Log10 (1000) = " + Call(*m, "Log10", {Variant(1000.0)}).ToString(),
+                    "Angle (0, 0)-(-1, 0) = " +
+                        Call(*m, "Angle", {Variant(0.0f), Variant(0.0f), Variant(-1.0f), Variant(0.0f)}).ToString()});
+  } else if (what == "convert") {
+    auto c = mdv::framework::CreateFrameworkObject("MetricConvert");
+    // The pairs' values: from-unit index times the unit count plus the to-unit index.
+    Report("MetricConvert",
+           {"2.5 m = " + Call(*c, "SdMetricConvert_Distance", {Variant(2.5), Variant(std::int32_t{11})}).ToString() +
+                " cm",
+            "1500 g = " + Call(*c, "SdMetricConvert_Force", {Variant(1500.0), Variant(std::int32_t{1})}).ToString() +
+                " kg",
+            "180 degrees = " + Call(*c, "SdMetricConvert_Angoli", {Variant(180.0), Variant(std::int32_t{1})}).ToString() +
+                " grads = " +
+                Call(*c, "SdMetricConvert_Angoli", {Variant(180.0), Variant(std::int32_t{2})}).ToString() + " radians",
+            "version " + CallByName(*c, "Version", InvokeKind::PropertyGet).ToString() + ", " +
+                CallByName(*c, "CompanyName", InvokeKind::PropertyGet).ToString()});
+  } else if (what == "recent") {
+    auto r = mdv::framework::CreateFrameworkObject("RecentFile");
+    settings.Save("framework-demo", "Settings", "Recent1", "/home/anna/surveys/an old road.prj");
+    Let(*r, "Assignkey", "framework-demo");
+    for (const char* file : {"/home/anna/surveys/quarry north, second survey of the slope.prj",
+                             "/home/anna/surveys/bridge.prj"})
+      Call(*r, "Aggiorna", {Variant(file)});
+    std::vector<Variant> names = {Variant(mdv::base::VariantArray::Vector(mdv::base::VarKind::String, 1, 4))};
+    CallByName(*r, "Carica", InvokeKind::Method, names);
+    std::vector<std::string> lines;
+    for (std::int32_t i = 1; i <= 4; ++i)
+      lines.push_back("Recent" + std::to_string(i) + ": " +
+                      Call(*r, "ZipName", {names[0].array().at(i)}).ToString());
+    Report("RecentFile", lines);
   } else {
     std::cerr << "unknown demo: " << what << "\n";
     return 2;
