@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
+#include <sstream>
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 
 namespace mdv::scene3d {
@@ -122,8 +123,7 @@ std::int32_t LandPointInPolygon(const LandPoint* p, std::int32_t n, double x, do
 }
 
 void cLand::LoadLandAsMesh(const std::string& DelaunayFile) {
-  std::ifstream in(DelaunayFile, std::ios::binary);
-  if (!in) throw base::Error(53, "File not found: " + DelaunayFile);
+  std::istringstream in(base::ReadFileBytes(DelaunayFile));  // regular files only
   LoadLandFromStream(in);
 }
 
