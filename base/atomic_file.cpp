@@ -9,18 +9,34 @@
 #include <ostream>
 #include <random>
 #include <streambuf>
+#include <string_view>
+#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/atomic_file_p.h"
 #include "base/error.h"
 
 namespace mdv::base {
 
 namespace fs = std::filesystem;
 
+namespace detail {
+
+AtomicFileCalls& FileCalls() {
+  static AtomicFileCalls calls{::write, ::fsync, ::close, ::rename};
+  return calls;
+}
+
+}  // namespace detail
+
 namespace {
+
+using detail::FileCalls;
 
 std::string Reason(int err) { return std::strerror(err); }
 
@@ -75,7 +91,7 @@ class DescriptorBuffer final : public std::streambuf {
   bool WriteAll(const char* p, std::size_t n) {
     if (error_ != 0) return false;
     while (n > 0) {
-      const ssize_t done = ::write(fd_, p, n);
+      const ssize_t done = FileCalls().write(fd_, p, n);
       if (done < 0) {
         if (errno == EINTR) continue;
         error_ = errno;
@@ -96,11 +112,63 @@ class DescriptorBuffer final : public std::streambuf {
   int error_ = 0;
 };
 
-// Creates the temporary file beside `target`: "<name>.saving", or, when that name is
-// taken (a save in progress, or the remains of one that was killed),
-// "<name>.<random>.saving". Sets `temp` to its name.
-int CreateTemporary(const fs::path& target, const std::string& path, std::string& temp) {
+// A temporary of `name`'s saves: "<name>.saving" or "<name>.<8 hex digits>.saving".
+bool IsTemporaryOf(std::string_view entry, std::string_view name) {
+  constexpr std::string_view kSuffix = ".saving";
+  if (entry.size() < name.size() + kSuffix.size() || entry.substr(0, name.size()) != name ||
+      entry.substr(entry.size() - kSuffix.size()) != kSuffix) {
+    return false;
+  }
+  const std::string_view tag = entry.substr(name.size(), entry.size() - name.size() - kSuffix.size());
+  if (tag.empty()) return true;
+  if (tag.size() != 9 || tag[0] != '.') return false;
+  for (const char c : tag.substr(1)) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// A running save holds a lock on its temporary file until the file is renamed or
+// removed, so one whose lock can be taken is the remains of a killed save. The name is
+// checked to still be that file once the lock is held: the save may have just renamed it
+// away and another begun under the same name.
+void RemoveIfStale(const std::string& temp) {
+  int fd = ::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) fd = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat held {};
+  struct stat named {};
+  if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::lstat(temp.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+      named.st_ino == held.st_ino) {
+    ::unlink(temp.c_str());
+  }
+  ::close(fd);
+}
+
+// Removes what killed saves of `target` left beside it. Errors are passed over: the
+// save itself does not depend on it.
+void RemoveStaleTemporaries(const fs::path& target) {
+  const fs::path dir = target.parent_path();
+  const std::string name = target.filename().string();
+  DIR* listing = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (listing == nullptr) return;
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (IsTemporaryOf(entry->d_name, name)) stale.push_back((dir / entry->d_name).string());
+  }
+  ::closedir(listing);
+  for (const std::string& temp : stale) RemoveIfStale(temp);
+}
+
+// Creates the temporary file beside `target`, locked for as long as the save runs:
+// "<name>.saving", or, when that name is taken by a running save,
+// "<name>.<random>.saving". Sets `temp` to its name and `lock` to a descriptor that
+// holds the lock (the file's own descriptor is closed before the rename).
+int CreateTemporary(const fs::path& target, const std::string& path, std::string& temp,
+                    int& lock) {
   static std::mt19937_64 rng{std::random_device{}()};
+  RemoveStaleTemporaries(target);
   const std::string stem = target.string();
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = stem;
@@ -111,8 +179,30 @@ int CreateTemporary(const fs::path& target, const std::string& path, std::string
     }
     temp += ".saving";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST) throw Error(kErrInvalidCall, "Cannot write " + path + ": " + Reason(errno));
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      throw Error(kErrInvalidCall, "Cannot write " + path + ": " + Reason(errno));
+    }
+    // Between the creation and the lock another save may have taken the new file for
+    // stale and removed it: then try again under another name. A file system without
+    // locks leaves the file unlocked, and nobody can take it for stale either.
+    struct stat held {};
+    struct stat named {};
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if ((!locked && errno == EWOULDBLOCK) ||
+        (locked && (::fstat(fd, &held) != 0 || ::lstat(temp.c_str(), &named) != 0 ||
+                    named.st_dev != held.st_dev || named.st_ino != held.st_ino))) {
+      ::close(fd);
+      continue;
+    }
+    lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (lock < 0) {
+      const int err = errno;
+      ::close(fd);
+      ::unlink(temp.c_str());
+      throw Error(kErrInvalidCall, "Cannot write " + path + ": " + Reason(err));
+    }
+    return fd;
   }
   throw Error(kErrInvalidCall, "Cannot write " + path + ": " + Reason(EEXIST));
 }
@@ -143,7 +233,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
   } else if (errno != ENOENT) {
     throw Error(kErrInvalidCall, "Cannot write " + path + ": " + Reason(errno));
   }
-  fd_ = CreateTemporary(target, path, temp_);
+  fd_ = CreateTemporary(target, path, temp_, lock_fd_);
   if (replacing && ::fchmod(fd_, old.st_mode & 07777) != 0) Fail(errno);
 }
 
@@ -152,6 +242,12 @@ AtomicFileWriter::~AtomicFileWriter() {
     ::close(fd_);
     ::unlink(temp_.c_str());
   }
+  ReleaseLock();
+}
+
+void AtomicFileWriter::ReleaseLock() {
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
 }
 
 void AtomicFileWriter::Fail(int err) {
@@ -162,7 +258,7 @@ void AtomicFileWriter::Fail(int err) {
 void AtomicFileWriter::Write(std::string_view bytes) {
   if (spoilt_ || fd_ < 0) Fail(EIO);
   while (!bytes.empty()) {
-    const ssize_t done = ::write(fd_, bytes.data(), bytes.size());
+    const ssize_t done = FileCalls().write(fd_, bytes.data(), bytes.size());
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) Fail(done < 0 ? errno : EIO);
     bytes.remove_prefix(static_cast<std::size_t>(done));
@@ -172,20 +268,31 @@ void AtomicFileWriter::Write(std::string_view bytes) {
 void AtomicFileWriter::Commit() {
   if (spoilt_ || fd_ < 0) Fail(EIO);
   // Errors of delayed writes (a full disk, a network folder) surface here at the
-  // latest: the old file must not be replaced by a damaged one.
-  if (::fsync(fd_) != 0) Fail(errno);
-  const int closed = ::close(fd_);
-  fd_ = -1;
-  if (closed != 0 && errno != EINTR) {
-    const int err = errno;
+  // latest: the old file must not be replaced by a damaged one. Every failure removes
+  // the temporary file while its lock is still held.
+  const auto give_up = [this](int err) {
     ::unlink(temp_.c_str());
+    ReleaseLock();
     Fail(err);
+  };
+  if (FileCalls().fsync(fd_) != 0) {
+    const int err = errno;
+    FileCalls().close(fd_);
+    fd_ = -1;
+    give_up(err);
   }
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+  const int closed = FileCalls().close(fd_);
+  const int close_err = errno;
+  fd_ = -1;
+  if (closed != 0 && close_err != EINTR) give_up(close_err);
+  if (FileCalls().rename(temp_.c_str(), target_.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp_.c_str());
+    ReleaseLock();
+    spoilt_ = true;
     throw Error(kErrInvalidCall, "Cannot replace " + path_ + ": " + Reason(err));
   }
+  ReleaseLock();
   // The rename itself lasts only once the folder is on disk. A file system that cannot
   // sync folders (EINVAL, ENOTSUP) is taken at its word.
   const fs::path dir = fs::path(target_).parent_path();
@@ -280,6 +387,16 @@ int ReadRegularFile(const std::string& path, std::string& bytes, std::string& wh
   const ReadFailure failure = ReadWhole(path, bytes);
   why = failure.number != 0 ? failure.Why() : std::string();
   return failure.number;
+}
+
+bool ReadFileIfExists(const std::string& path, std::string& bytes) {
+  const ReadFailure failure = ReadWhole(path, bytes);
+  if (failure.number == 0) return true;
+  if (failure.number == kErrFileNotFound && failure.err == ENOENT) return false;
+  if (failure.number == kErrFileNotFound) {
+    throw Error(kErrFileNotFound, "Cannot read " + path + ": " + failure.Why());
+  }
+  throw Error(kErrInvalidCall, "Cannot read " + path + ": " + failure.Why());
 }
 
 std::string ReadFileBytes(const std::string& path) {

@@ -1,7 +1,9 @@
 #pragma once
 // Replacing a file without ever losing the old one: the new content goes to a
 // temporary file beside the target ("<name>.saving"), which is flushed to disk and
-// renamed over it only when complete; then the folder is flushed too.
+// renamed over it only when complete; then the folder is flushed too. A save holds a
+// lock on its temporary file while it runs; temporaries beside the target that nobody
+// holds (the remains of a killed save) are removed by the next save of that file.
 
 #include <functional>
 #include <iosfwd>
@@ -47,7 +49,10 @@ class AtomicFileWriter {
   std::string path_;    // as given, for messages
   std::string target_;  // a symbolic link followed to the file it names
   std::string temp_;
+  void ReleaseLock();
+
   int fd_ = -1;
+  int lock_fd_ = -1;  // holds the temporary file's lock until it is renamed or removed
   bool spoilt_ = false;
 };
 
@@ -55,6 +60,12 @@ class AtomicFileWriter {
 // reason in `why`: 53 when the file cannot be opened or is not a regular file (a folder,
 // a device, a pipe), 5 when reading fails. For callers that report in their own words.
 int ReadRegularFile(const std::string& path, std::string& bytes, std::string& why);
+
+// Reads a whole regular file into `bytes` as ReadFileBytes does, for writers that append:
+// false (and `bytes` empty) only when nothing by that name exists. A file that exists
+// but cannot be read, or is not a regular file, throws (53, the reason in the text)
+// rather than passing for a fresh start.
+bool ReadFileIfExists(const std::string& path, std::string& bytes);
 
 // Reads a whole regular file. Throws Error 53 ("File not found: <path>", the reason
 // added unless the file is simply missing) when it cannot be opened or is not a regular

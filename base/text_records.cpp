@@ -115,14 +115,10 @@ std::string TextRecordWriter::Take() {
 void TextRecordWriter::SaveToFile(const std::string& path) const { WriteFileAtomic(path, buf_); }
 
 void TextRecordWriter::AppendToFile(const std::string& path) const {
+  // Only a missing file starts empty: one that cannot be read must not be replaced by
+  // the new records alone. A folder that does not exist is reported by the write below.
   std::string content;
-  try {
-    content = ReadFileBytes(path);
-  } catch (const Error& e) {
-    // A missing file starts empty; a folder that does not exist is reported by the
-    // write below.
-    if (e.number() != kErrFileNotFound) throw;
-  }
+  ReadFileIfExists(path, content);
   content += buf_;
   WriteFileAtomic(path, content);
 }

@@ -1,10 +1,10 @@
 #include "scene3d/d3d_util.h"
 
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "platform/gdi/bmp.h"
 #include "platform/host.h"
@@ -44,10 +44,8 @@ TextureDecoder& Decoder() {
 }
 
 bool ReadFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), {});
-  return static_cast<bool>(in) || in.eof();
+  std::string why;
+  return base::ReadRegularFile(path, bytes, why) == 0;  // regular files only
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The builder's shapes: a line, a textured box, a prism extruded from a profile and the
 // 3DFACE entities of a DXF file.
 
-#include <fstream>
+#include <sstream>
+#include <string>
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/numbers.h"
 #include "platform/host.h"
@@ -122,12 +124,13 @@ void MeshBuilder::LoadDXF(const std::string& file) {
   auto report = [](const std::string& text) {
     platform::Host().MessageBox(text, kCritical, "Error in loading DXF file");
   };
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    // Reading on from a file that is not open would repeat the message without end.
-    report("File not found: " + file);
+  // Regular files only: a folder or a device would be read without end.
+  std::string bytes, why;
+  if (base::ReadRegularFile(file, bytes, why) != 0) {
+    report("File not found: " + file + " (" + why + ")");
     return;
   }
+  std::istringstream in(bytes);
   struct Corner {
     float x = 0, y = 0, z = 0;
   };

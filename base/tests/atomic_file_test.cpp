@@ -1,7 +1,9 @@
 #include "base/atomic_file.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/atomic_file_p.h"
 #include "base/error.h"
 #include "base/tests/file_size_limit.h"
 #include "base/text_records.h"
@@ -173,7 +176,7 @@ TEST_F(AtomicFileTest, SaveReplacedASymbolicLinkByAFile) {
 }
 
 // A killed save left a temporary file with a random hidden name. It is now the target's
-// name and ".saving"; one left behind is not touched by the next save.
+// name and ".saving", and one that no running save holds is removed by the next save.
 TEST_F(AtomicFileTest, KilledSaveLeftAnAnonymousTemporary) {
   std::vector<std::string> during;
   WriteFileAtomic(Path("model.ttt"), [&](std::ostream& out) {
@@ -183,17 +186,260 @@ TEST_F(AtomicFileTest, KilledSaveLeftAnAnonymousTemporary) {
   EXPECT_EQ(during, std::vector<std::string>{"model.ttt.saving"});
 
   WriteFileAtomic(Path("model.ttt.saving"), std::string_view("remains"));
+  WriteFileAtomic(Path("model.ttt.0badf00d.saving"), std::string_view("remains"));
   WriteFileAtomic(Path("model.ttt"), [&](std::ostream& out) {
     during = Names();
     out << "second";
   });
-  ASSERT_EQ(during.size(), 3u);
-  EXPECT_EQ(during[0], "model.ttt");
-  EXPECT_EQ(during[1].substr(0, 10), "model.ttt.");
-  EXPECT_EQ(during[1].substr(during[1].size() - 7), ".saving");
-  EXPECT_EQ(during[2], "model.ttt.saving");
+  EXPECT_EQ(during, (std::vector<std::string>{"model.ttt", "model.ttt.saving"}));
   EXPECT_EQ(ReadFileBytes(Path("model.ttt")), "second");
-  EXPECT_EQ(ReadFileBytes(Path("model.ttt.saving")), "remains");
+  EXPECT_EQ(Names(), std::vector<std::string>{"model.ttt"});
+}
+
+// Each killed save left "<name>.saving" (up to the file's size) that nothing removed.
+// A save running in another process keeps its temporary; once that process is killed,
+// the next save removes it, and files of other names stay.
+TEST_F(AtomicFileTest, KilledSaveLeftItsTemporaryForever) {
+  WriteFileAtomic(Path("p.mdv"), std::string_view("old"));
+  WriteFileAtomic(Path("p.mdv.notes.saving"), std::string_view("another file's"));
+  WriteFileAtomic(Path("p.mdv.1234.saving"), std::string_view("not a temporary's name"));
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    try {
+      mdv::base::AtomicFileWriter w(Path("p.mdv"));
+      w.Write(std::string(100'000, 'h'));
+      const char go = 1;
+      if (::write(ready[1], &go, 1) != 1) ::_exit(2);
+      for (;;) ::pause();
+    } catch (...) {
+    }
+    ::_exit(1);
+  }
+  ::close(ready[1]);
+  char go = 0;
+  ASSERT_EQ(::read(ready[0], &go, 1), 1);
+  ::close(ready[0]);
+  const std::vector<std::string> others{"p.mdv", "p.mdv.1234.saving", "p.mdv.notes.saving"};
+
+  WriteFileAtomic(Path("p.mdv"), std::string_view("while the other saves"));
+  EXPECT_EQ(ReadFileBytes(Path("p.mdv")), "while the other saves");
+  std::vector<std::string> expected = others;
+  expected.push_back("p.mdv.saving");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(), expected);  // the running save's file is untouched
+  EXPECT_EQ(fs::file_size(dir_ / "p.mdv.saving"), 100'000u);
+
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(Names(), expected);  // killed mid-save: the temporary stays behind
+  WriteFileAtomic(Path("p.mdv"), std::string_view("after"));
+  EXPECT_EQ(ReadFileBytes(Path("p.mdv")), "after");
+  EXPECT_EQ(Names(), others);
+}
+
+// Which system call of a save fails, with which error; `at` counts that call's uses
+// from 1. A write failing with error 0 writes nothing and reports no error.
+struct Failure {
+  const char* call = "";
+  int at = 0;
+  int err = 0;
+};
+
+// The system calls of a save, replaced for one test by fakes that fail or write short.
+class FakeFileCalls {
+ public:
+  FakeFileCalls() : saved_(mdv::base::detail::FileCalls()) {
+    fail_ = {};
+    writes_ = 0;
+  }
+  ~FakeFileCalls() { mdv::base::detail::FileCalls() = saved_; }
+  FakeFileCalls(const FakeFileCalls&) = delete;
+  FakeFileCalls& operator=(const FakeFileCalls&) = delete;
+
+  void Fail(const Failure& f) {
+    fail_ = f;
+    auto& calls = mdv::base::detail::FileCalls();
+    calls.write = [](int fd, const void* p, std::size_t n) -> ssize_t {
+      ++writes_;
+      if (std::strcmp(fail_.call, "write") == 0 && writes_ >= fail_.at) {
+        if (fail_.err == 0) return 0;
+        errno = fail_.err;
+        return -1;
+      }
+      return ::write(fd, p, std::min<std::size_t>(n, 4096));  // short, so a block takes many
+    };
+    calls.fsync = [](int fd) {
+      if (std::strcmp(fail_.call, "fsync") != 0) return ::fsync(fd);
+      errno = fail_.err;
+      return -1;
+    };
+    calls.close = [](int fd) {
+      const int closed = ::close(fd);
+      if (std::strcmp(fail_.call, "close") != 0) return closed;
+      errno = fail_.err;
+      return -1;
+    };
+    calls.rename = [](const char* from, const char* to) {
+      if (std::strcmp(fail_.call, "rename") != 0) return ::rename(from, to);
+      errno = fail_.err;
+      return -1;
+    };
+  }
+  // Every write takes at most `most` bytes.
+  static void WriteShort(std::size_t most) {
+    most_ = most;
+    mdv::base::detail::FileCalls().write = [](int fd, const void* p, std::size_t n) -> ssize_t {
+      return ::write(fd, p, std::min(n, most_));
+    };
+  }
+
+ private:
+  mdv::base::detail::AtomicFileCalls saved_;
+  static inline Failure fail_;
+  static inline int writes_ = 0;
+  static inline std::size_t most_ = 1;
+};
+
+// The three ways content reaches a save: one block, a stream (small pieces around a
+// block larger than the stream's buffer), and the piece-by-piece writer.
+enum class Road { kBytes, kStream, kPieces };
+constexpr Road kRoads[] = {Road::kBytes, Road::kStream, Road::kPieces};
+
+std::string Content() {
+  std::string s = "head;";
+  for (int i = 0; i < 100'000; ++i) s += static_cast<char>('a' + i % 26);
+  return s + ";tail";
+}
+
+void Save(Road road, const std::string& path, const std::string& content) {
+  switch (road) {
+    case Road::kBytes:
+      WriteFileAtomic(path, content);
+      break;
+    case Road::kStream:
+      WriteFileAtomic(path, [&](std::ostream& out) {
+        out << content.substr(0, 5);
+        out.write(content.data() + 5, static_cast<std::streamsize>(content.size() - 10));
+        out << content.substr(content.size() - 5);
+      });
+      break;
+    case Road::kPieces: {
+      mdv::base::AtomicFileWriter w(path);
+      w.Write(std::string_view(content).substr(0, 5));
+      w.Write(std::string_view(content).substr(5));
+      w.Commit();
+      break;
+    }
+  }
+}
+
+// fsync's result was ignored, a failed rename neither reported nor cleaned up: a save
+// that failed in the last steps said nothing, or left its temporary behind.
+TEST_F(AtomicFileTest, FailingSystemCallsKeepTheOldFileAndSayWhy) {
+  const std::string content = Content();
+  const Failure cases[] = {
+      {"write", 1, ENOSPC}, {"write", 2, EDQUOT}, {"write", 1, 0},
+      {"fsync", 1, EIO},    {"close", 1, EIO},    {"rename", 1, EXDEV},
+  };
+  for (const Road road : kRoads) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.call) + " #" + std::to_string(c.at) + " road " +
+                   std::to_string(static_cast<int>(road)));
+      WriteFileAtomic(Path("keep.bin"), std::string_view("precious"));
+      try {
+        FakeFileCalls fake;
+        fake.Fail(c);
+        Save(road, Path("keep.bin"), content);
+        ADD_FAILURE() << "a failed save was reported as done";
+      } catch (const Error& e) {
+        EXPECT_EQ(e.number(), mdv::base::kErrInvalidCall);
+        const std::string why = std::strerror(c.err != 0 ? c.err : EIO);
+        const std::string verb = std::strcmp(c.call, "rename") == 0 ? "Cannot replace " : "Cannot write ";
+        EXPECT_EQ(e.description(), verb + Path("keep.bin") + ": " + why);
+      }
+      EXPECT_EQ(ReadFileBytes(Path("keep.bin")), "precious");
+      EXPECT_EQ(Names(), std::vector<std::string>{"keep.bin"});
+    }
+  }
+}
+
+// Writes that take only part of their bytes are carried on; a large block goes to the
+// file only after what the stream's buffer held before it.
+TEST_F(AtomicFileTest, ShortWritesStillSaveEveryByteInOrder) {
+  const std::string content = Content();
+  for (const std::size_t most : {std::size_t{1}, std::size_t{4093}, std::size_t{70'000}}) {
+    for (const Road road : kRoads) {
+      SCOPED_TRACE(std::to_string(most) + " road " + std::to_string(static_cast<int>(road)));
+      {
+        FakeFileCalls fake;
+        FakeFileCalls::WriteShort(most);
+        Save(road, Path("f.bin"), content);
+      }
+      EXPECT_EQ(ReadFileBytes(Path("f.bin")), content);
+      EXPECT_EQ(Names(), std::vector<std::string>{"f.bin"});
+    }
+  }
+}
+
+// What an append to `path` did: "appended", or the error's number and text. Run as
+// `uid` in a child process when given (root reads every file, whatever its mode).
+std::string TryAppend(const std::string& path, uid_t uid) {
+  const auto attempt = [&path] {
+    mdv::base::TextRecordWriter w;
+    w.Field(std::string_view("sixteen chars.."));
+    w.EndRecord();
+    try {
+      w.AppendToFile(path);
+      return std::string("appended");
+    } catch (const Error& e) {
+      return std::to_string(e.number()) + " " + e.description();
+    }
+  };
+  if (uid == ::geteuid()) return attempt();
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    std::string said = "no such user";
+    if (::setgid(uid) == 0 && ::setuid(uid) == 0) said = attempt();
+    const ssize_t ignored = ::write(pipe_fds[1], said.data(), said.size());
+    (void)ignored;
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string said;
+  char buf[512];
+  for (ssize_t got; (got = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(got));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return said;
+}
+
+// Appending to a file that exists but cannot be read replaced it by the new records
+// alone (a write-only file of 30 bytes became 16).
+TEST_F(AtomicFileTest, AppendToAnUnreadableFileReplacedIt) {
+  const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();  // root reads any file: "nobody"
+  fs::permissions(dir_, static_cast<fs::perms>(0777));
+  const std::string old(30, 'o');
+  WriteFileAtomic(Path("log.txt"), old);
+  ASSERT_EQ(::chown(Path("log.txt").c_str(), user, static_cast<gid_t>(-1)), 0);
+  fs::permissions(Path("log.txt"), static_cast<fs::perms>(0200));
+  EXPECT_EQ(TryAppend(Path("log.txt"), user),
+            "53 Cannot read " + Path("log.txt") + ": " + std::strerror(EACCES));
+  fs::permissions(Path("log.txt"), static_cast<fs::perms>(0600));
+  EXPECT_EQ(ReadFileBytes(Path("log.txt")), old);
+  // A missing file still starts empty.
+  EXPECT_EQ(TryAppend(Path("new.txt"), ::geteuid()), "appended");
+  EXPECT_EQ(ReadFileBytes(Path("new.txt")), "\"sixteen chars..\"\r\n");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"log.txt", "new.txt"}));
 }
 
 TEST_F(AtomicFileTest, TargetThatIsNoRegularFileIsRefused) {

@@ -12,9 +12,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
+#include <sstream>
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/text_case.h"
 #include "framework/services/desktop.h"
@@ -178,7 +179,10 @@ std::vector<std::string> SplitColons(const std::string& s) {
 
 // The value of `key` in group `group` of a desktop-style file, "" when absent.
 std::string IniValue(const std::string& path, const std::string& group, const std::string& key) {
-  std::ifstream in(path);
+  // Regular files only; one that cannot be read holds no value.
+  std::string bytes, why;
+  if (base::ReadRegularFile(path, bytes, why) != 0) return {};
+  std::istringstream in(bytes);
   std::string line, current;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

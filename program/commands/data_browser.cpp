@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <variant>
 
+#include "base/atomic_file.h"
 #include "base/cp1252.h"
 #include "base/error.h"
 #include "base/numbers.h"
@@ -85,7 +85,8 @@ int TypeCode(std::string_view text, const TypeNames& names) {
 std::int16_t Flag(bool on) { return on ? 1 : 0; }
 
 // A whole grid's ";" lines.
-void WriteCsv(platform::FlexGrid& grid, std::ofstream& out) {
+std::string CsvText(platform::FlexGrid& grid) {
+  std::string text;
   for (int r = 0; r < grid.Rows(); ++r) {
     std::string line;
     for (int c = 0; c < grid.Cols(); ++c) {
@@ -93,9 +94,9 @@ void WriteCsv(platform::FlexGrid& grid, std::ofstream& out) {
       line += grid.TextMatrix(r, c);
     }
     line += "\r\n";
-    const std::string ansi = base::Utf8ToCp1252(line);
-    out.write(ansi.data(), static_cast<std::streamsize>(ansi.size()));
+    text += base::Utf8ToCp1252(line);
   }
+  return text;
 }
 
 std::unique_ptr<frmGrid>& Current() {
@@ -1029,16 +1030,22 @@ void frmGrid::Command10_Click() {
 void frmGrid::Command11_Click() {
   const int panel = ShownPanel();
   platform::FlexGrid* grid = panel == 3 ? nullptr : PanelGrid(panel);
-  platform::FileDialogRequest request;
-  request.filter = "File Excel (*.csv)|*.csv";
-  const platform::FileDialogResult answer = platform::Host().SaveFileDialog(request);
-  if (!answer.accepted || answer.path.empty()) return;
-  std::ofstream out(answer.path, std::ios::binary | std::ios::trunc);
+  // Without a grid there is nothing to export: asked before a file is chosen, so no
+  // existing file is touched.
   if (grid == nullptr) {
     platform::Host().MessageBox("??", platform::kMbOkOnly, Caption());
     return;
   }
-  WriteCsv(*grid, out);
+  platform::FileDialogRequest request;
+  request.filter = "File Excel (*.csv)|*.csv";
+  const platform::FileDialogResult answer = platform::Host().SaveFileDialog(request);
+  if (!answer.accepted || answer.path.empty()) return;
+  // Replaced whole or not at all: a full disk keeps the old file and says so.
+  try {
+    base::WriteFileAtomic(answer.path, CsvText(*grid));
+  } catch (const base::Error& e) {
+    platform::Host().MessageBox(e.description(), platform::kMbOkOnly | platform::kMbCritical, Caption());
+  }
 }
 
 bool frmGrid::OfferUnsaved() {

@@ -2,10 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/variant.h"
 #include "program/commands/command_helpers.h"
@@ -74,11 +73,10 @@ void importa_srtm(drawing_window::GrafWindow& Graf, const std::string& FileName)
   d.Undo_Init();
   d.AzzeraDisegno(false);
   Graf.SetPanel(2, program::GetLangString(10372), 0, 0);
-  std::string text;
-  {
-    std::ifstream file(FileName, std::ios::binary);
-    if (file) text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  }
+  // Errors are passed over: a file that cannot be read gives an empty drawing. Regular
+  // files only, so a device such as /dev/zero or a pipe is not read without end.
+  std::string text, why;
+  if (base::ReadRegularFile(FileName, text, why) != 0) text.clear();
   auto points = std::make_shared<terrain::PointList>();
   points->Color = kPalette1;
   d.ActiveMesh->pt = points;

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <variant>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/cp1252.h"
 #include "base/error.h"
 #include "base/text_case.h"
@@ -339,16 +338,15 @@ void ImportaFromASCII(GrafWindow& Graf) {
   const ImportFormat& f = ImportRequest;
   host.SetCursor(platform::Cursor::kHourglass);
   Graf.SetPanel(2, program::GetLangString(10372), 0, 0);
-  std::string text;
-  {
-    std::ifstream file(f.FileName, std::ios::binary);
-    if (!file) {
-      host.SetCursor(platform::Cursor::kDefault);
-      Graf.SetPanel(2, "", 0, 0);
-      host.MessageBox(f.FileName + ": " + base::Error(53).what(), platform::kMbCritical, "Mendrova");
-      return;
-    }
-    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  // Regular files only: a folder, a device such as /dev/zero or a pipe is refused
+  // rather than read without end or waited on.
+  std::string text, why;
+  if (const int failed = base::ReadRegularFile(f.FileName, text, why); failed != 0) {
+    host.SetCursor(platform::Cursor::kDefault);
+    Graf.SetPanel(2, "", 0, 0);
+    host.MessageBox(f.FileName + ": " + base::Error(failed).what() + " (" + why + ")", platform::kMbCritical,
+                    "Mendrova");
+    return;
   }
   d.Undo_Add();
   program::ProgressStart(static_cast<double>(text.size()));

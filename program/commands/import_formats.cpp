@@ -1,8 +1,6 @@
 #include "program/commands/import_formats.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "base/atomic_file.h"
 #include "base/binary_io.h"
@@ -106,9 +104,13 @@ void LoadImportFormats() {
   ImportFormats.clear();
   const std::string path = ImportFormatsPath();
   if (path.empty()) return;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return;  // no file yet: no formats
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string bytes;
+  try {
+    if (!base::ReadFileIfExists(path, bytes)) return;  // no file yet: no formats
+  } catch (const base::Error& e) {
+    platform::Host().MessageBox(e.description(), platform::kMbExclamation, "Mendrova");
+    return;
+  }
   std::string problem;
   ImportFormats = ParseImportFormats(bytes, &problem);
   if (!problem.empty()) {

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <variant>
@@ -535,9 +533,13 @@ void FVinc::cmd_Click(int Index) {
   } else if (Index == 1) {
     const platform::FileDialogResult chosen = host.OpenFileDialog(request);
     if (!chosen.accepted || chosen.path.empty()) return;
-    std::ifstream in(chosen.path, std::ios::binary);
-    if (!in) return;
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string bytes;
+    try {
+      bytes = base::ReadFileBytes(chosen.path);  // regular files only
+    } catch (const base::Error& e) {
+      host.MessageBox(e.what(), platform::kMbCritical, "");
+      return;
+    }
     std::string text;
     for (std::string line : Split(bytes, '\n')) {
       if (!line.empty() && line.back() == '\r') line.pop_back();

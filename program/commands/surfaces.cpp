@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -27,6 +29,7 @@
 #include "terrain/generators/generators.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/quad_mesh.h"
+#include "terrain/model/status.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -101,6 +104,36 @@ void SetLayerProperties(terrain::PointList& pt, std::int32_t i, const std::strin
   pt.PointProperty(i, "LayerLocked", base::Variant(static_cast<std::int16_t>(locked ? 1 : 0)));
 }
 
+// Beyond this many points or grid nodes a command asks before it builds: a count typed
+// by mistake must not take minutes and all the memory, and end the program with the
+// user's unsaved project.
+constexpr std::int64_t kAskAbove = 1'000'000;
+
+// True when `count` `what` may be built: few enough, or the user said so.
+bool CountAccepted(std::int64_t count, const std::string& what, const std::string& title) {
+  if (count <= kAskAbove) return true;
+  const std::string text = "This makes " + std::to_string(count) + " " + what +
+                           ": it may take a long time and much memory (Esc stops it). Go on?";
+  return platform::Host().MessageBox(text, platform::kMbYesNo | platform::kMbQuestion, title) ==
+         platform::kMbResYes;
+}
+
+// While alive, the Esc key stops the library's running operation (the drawing window
+// itself confirms no cancel): for the commands whose size the user chose.
+class EscStops {
+ public:
+  EscStops() : status_(terrain::CurrentStatus()), saved_(status_.EscKeyPressed) {
+    status_.EscKeyPressed = [](bool& cancel) { cancel = true; };
+  }
+  ~EscStops() { status_.EscKeyPressed = saved_; }
+  EscStops(const EscStops&) = delete;
+  EscStops& operator=(const EscStops&) = delete;
+
+ private:
+  terrain::Status& status_;
+  std::function<void(bool&)> saved_;
+};
+
 }  // namespace
 
 void SeedRandomPoints(std::optional<std::uint32_t> seed) { random_seed = seed; }
@@ -120,9 +153,13 @@ void KrigingSurface(GrafWindow& Graf) {
   if (pt == nullptr) return;
   ShowKPar(Graf);
   if (KrigeValue(*pt, terrain::KG_DialogStatus) == static_cast<double>(terrain::KG_DialogWasCancelled)) return;
+  const auto nodes = static_cast<std::int64_t>(KrigeValue(*pt, terrain::KG_xCells)) *
+                     static_cast<std::int64_t>(KrigeValue(*pt, terrain::KG_yCells));
+  if (!CountAccepted(nodes, "grid nodes", d.AppTitle)) return;
   d.Undo_Add();
   KrigeDefaults(*pt);
   PointerScope pointer;
+  EscStops esc;
   terrain::TriangleMesh* tr = Tin(d);
   std::shared_ptr<terrain::QuadMesh> grid;
   if (tr != nullptr && tr->TriangleCount() > 0) {
@@ -363,6 +400,10 @@ void GenerateRandomPoints(GrafWindow& Graf) {
   if (n < 1 || n > 32767) return;
   const std::int32_t mode =
       Whole(Ask(GetLangString(10871, "Modello a maglia regolare") + ":1", d.AppTitle, "0"));
+  const std::int64_t count = mode == 1 ? (std::int64_t{n} + 1) * (std::int64_t{n} + 1) : n;
+  if (!CountAccepted(count, "points", d.AppTitle)) return;
+  EscStops esc;
+  terrain::Status& status = terrain::CurrentStatus();
   std::mt19937 engine(random_seed ? *random_seed : std::random_device{}());
   std::uniform_real_distribution<double> rnd(0.0, 1.0);
   d.Triangulator = std::make_unique<terrain::Triangulator>();
@@ -375,7 +416,15 @@ void GenerateRandomPoints(GrafWindow& Graf) {
   const workspace::DrawingExtentsRecord& e = d.DrawingExtents;
   const double dx = (e.xMax - e.xMin) / n, dy = (e.yMax - e.yMin) / n;
   std::int32_t made = 0;
+  // Progress now and then, and Esc keeps the points made so far.
+  bool stopped = false;
   auto add = [&](double x, double y, double z) {
+    if ((made & 0xFFF) == 0) {
+      status.SendEvents(static_cast<std::int32_t>(100.0 * static_cast<double>(made) / static_cast<double>(count)),
+                        true);
+      stopped = terrain::TakeCancel();
+      if (stopped) return;
+    }
     pt->AddVertex(x, y, z);
     const std::int32_t i = pt->Count();
     ++made;
@@ -404,12 +453,12 @@ void GenerateRandomPoints(GrafWindow& Graf) {
     }
     // Rows and columns counted by index, so long runs gather no drift; at most n + 1
     // each way, so flat extents end too.
-    for (std::int32_t m = 1; m <= n + 1; ++m) {
+    for (std::int32_t m = 1; m <= n + 1 && !stopped; ++m) {
       const double y = e.yMin + (m - 1) * dy;
       if (!(y <= e.yMax)) break;
       const double row = zb + m * dz;
       double a = 0;
-      for (std::int32_t k = 0; k <= n; ++k) {
+      for (std::int32_t k = 0; k <= n && !stopped; ++k) {
         const double x = e.xMin + k * dx;
         if (!(x <= e.xMax)) break;
         a += 15;
@@ -420,11 +469,12 @@ void GenerateRandomPoints(GrafWindow& Graf) {
       }
     }
   } else {
-    for (std::int32_t i = 0; i < n; ++i) {
+    for (std::int32_t i = 0; i < n && !stopped; ++i) {
       const double r1 = rnd(engine), r2 = rnd(engine), r3 = rnd(engine);
       add(e.xMin + r1 * (e.xMax - e.xMin), e.yMin + r2 * (e.yMax - e.yMin), e.zMin + r3 * (e.zMax - e.zMin));
     }
   }
+  status.SendEvents(100);
   Graf.Redraw();
 }
 

@@ -190,22 +190,48 @@ void Triangulate(GrafWindow& Graf) {
 
 void InterpolateLevels(GrafWindow& Graf) {
   Document& d = Graf.doc();
+  platform::HostServices& host = platform::Host();
   if (!d.ActiveMesh || !d.ActiveMesh->Tr || d.ActiveMesh->Tr->TriangleCount() == 0) {
-    platform::Host().MessageBox(L(10810), platform::kMbCritical, "Mendrova");
+    host.MessageBox(L(10810), platform::kMbCritical, "Mendrova");
+    return;
+  }
+  // The step is checked before the model's contours are erased: a step that gives no
+  // levels, or more than the library cuts in one run, would leave the model without
+  // contours and draw none.
+  const base::Variant text = d.Panel().Value("lvlstepz");
+  double step = std::nan("");
+  try {
+    step = program::ValDot(text).ToDouble();
+  } catch (const base::Error&) {
+  }
+  if (!(step > 0) || !std::isfinite(step)) {
+    host.MessageBox("The contour step must be a number greater than 0, not \"" + text.ToString() + "\".",
+                    platform::kMbCritical, "Mendrova");
+    return;
+  }
+  const double start = On(d, "lvlstart") ? Setting(d, "lvlstartz") : -999;
+  double x0, y0, z0, x1, y1, z1;
+  d.ActiveMesh->Tr->GetExtents(x0, y0, z0, x1, y1, z1);
+  constexpr double kMostLevels = 100000;
+  const double from = start == -999 ? z0 : start;
+  if ((z1 - from) / step >= kMostLevels) {
+    host.MessageBox("A contour step of " + text.ToString() + " gives more than " +
+                        "100000 levels from " + program::FormatNum(base::Variant(from)) + " to " +
+                        program::FormatNum(base::Variant(z1)) + ": choose a larger step.",
+                    platform::kMbCritical, "Mendrova");
     return;
   }
   d.Undo_Add();
   PointerScope pointer;
   d.ActiveMesh->EraseLevels();
-  double step = 0;
-  try {
-    step = program::ValDot(d.Panel().Value("lvlstepz")).ToDouble();
-  } catch (const base::Error&) {
-    step = 0;
-  }
-  const double start = On(d, "lvlstart") ? Setting(d, "lvlstartz") : -999;
   Graf.SetPanel(2, L(10811), 0, 1);
-  d.ActiveMesh->InterpolateCurveLevel(step, start);
+  try {
+    d.ActiveMesh->InterpolateCurveLevel(step, start);
+  } catch (const base::Error& e) {
+    Graf.SetPanel(2, "", 0, 0);
+    host.MessageBox(e.description(), platform::kMbCritical, "Mendrova");
+    return;
+  }
   Graf.SetPanel(2, "", 0, 0);
 }
 

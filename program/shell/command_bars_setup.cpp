@@ -1,8 +1,8 @@
 #include "program/shell/command_bars_setup.h"
 
-#include <fstream>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "platform/settings.h"
 #include "program/shell/file_tests.h"
@@ -206,9 +206,10 @@ namespace {
 // The first item of the file by the standard input rule: up to the first comma or
 // line end, blanks around and surrounding quotes removed.
 std::string FirstItem(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  std::getline(in, line);
+  // Regular files only; one that cannot be read has no item.
+  std::string bytes, why;
+  if (base::ReadRegularFile(path, bytes, why) != 0) bytes.clear();
+  std::string line = bytes.substr(0, bytes.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
   std::string item;
   const auto first = line.find_first_not_of(" \t");

@@ -1,11 +1,10 @@
 #include "program/shell/string_table.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <utility>
 
+#include "base/atomic_file.h"
 #include "base/cp1252.h"
 #include "base/error.h"
 #include "base/numbers.h"
@@ -118,13 +117,12 @@ bool LoadLanguageFile(const std::string& language, int text_column, const std::s
   const std::string folder = LanguageFolder();
   std::string path = FindEntryNoCase(folder, base + "_" + Upper(language) + ".csv");
   if (!FileFound(path)) path = FindEntryNoCase(folder, base + "_IT.csv");
-  std::ifstream in;
-  if (FileFound(path)) in.open(path, std::ios::binary);
-  if (!in.is_open() || !in) {
+  // Regular files only: a folder or a device by that name is no table.
+  std::string bytes, why;
+  if (!FileFound(path) || base::ReadRegularFile(path, bytes, why) != 0) {
     platform::Host().MessageBox("Language file not found.", platform::kMbCritical, kProgramTitle);
     return false;
   }
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   StringTable.clear();
   LanguageDebug = false;
   const std::vector<std::string> lines = Lines(bytes);

@@ -324,11 +324,16 @@ void Document::ApplySetting(cProp* Prop) {
     if (ActiveMesh)
       ActiveMesh->Tr->SetEdgeColor(base::CLng(program::ToDouble(panel_->Value("ColorEdge"))));
   } else if (is("lvlstart") || is("lvlstartz") || is("lvlstepz")) {
-    if (ActiveMesh && !ActiveMesh->Levels.empty()) {
+    const double step = program::ToDouble(panel_->Value("lvlstepz"));
+    // A step that gives no levels keeps the contours drawn; one that gives too many is
+    // refused by the library before it erases them.
+    if (ActiveMesh && !ActiveMesh->Levels.empty() && step > 0 && std::isfinite(step)) {
       const bool start = panel_->Value("lvlstart").ToBool();
-      ActiveMesh->InterpolateCurveLevel(
-          program::ToDouble(panel_->Value("lvlstepz")),
-          start ? program::ToDouble(panel_->Value("lvlstartz")) : -999);
+      try {
+        ActiveMesh->InterpolateCurveLevel(step, start ? program::ToDouble(panel_->Value("lvlstartz")) : -999);
+      } catch (const base::Error& e) {
+        Message(e.description(), platform::kMbCritical, AppTitle);
+      }
     }
   } else {
     for (int i = 0; i < 6; ++i) {

@@ -66,8 +66,10 @@ void Mesh::LoadFromBinary(std::string_view bytes) {
 }
 
 void Mesh::InterpolateCurveLevel(double vHeight, double zStart) {
-  Levels.clear();
+  // The library refuses a run of too many levels before it starts: the contours the
+  // model has then stay.
   const base::CollectionPtr lines = Tr->InterpolateCurveLevel(vHeight, zStart, 2, 1);
+  Levels.clear();
   if (!lines) return;
   for (const base::Variant& item : *lines) {
     if (auto list = std::dynamic_pointer_cast<terrain::PointList>(item.ToObject())) {

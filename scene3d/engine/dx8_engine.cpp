@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "base/atomic_file.h"
@@ -1272,8 +1271,7 @@ void Dx8Engine::SaveScene(const std::string& file, bool Crypt) {
 }
 
 void Dx8Engine::OpenScene(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw base::Error(53, "File not found: " + file);
+  std::istringstream in(base::ReadFileBytes(file));  // regular files only
   OpenSceneFromStream(in, file);
 }
 

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
+#include <sstream>
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "scene3d/engine/dx8_engine.h"
 
@@ -156,8 +157,7 @@ class BuilderCalls {
 }  // namespace
 
 void cLand::LoadLandAsMesh(const std::string& DelaunayFile) {
-  std::ifstream in(DelaunayFile, std::ios::binary);
-  if (!in) throw base::Error(53, "File not found: " + DelaunayFile);
+  std::istringstream in(base::ReadFileBytes(DelaunayFile));  // regular files only
   LoadLandFromStream(in);
 }
 

@@ -1,9 +1,9 @@
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <unordered_map>
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "scene3d/xfile/xfile.h"
 
@@ -478,11 +478,7 @@ float DataCursor::Float() {
 XFile ParseXFile(std::string_view text) { return Parser(text).Run(); }
 
 XFile ReadXFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw base::Error(53, "File not found: " + path);
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  const std::string text = buf.str();
+  const std::string text = base::ReadFileBytes(path);  // regular files only
   return ParseXFile(text);
 }
 

@@ -17,6 +17,7 @@
 #include "terrain/generators/kriging_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/quad_mesh.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
@@ -421,7 +422,11 @@ int KTB2D(std::span<const double> X, std::span<const double> Y, std::span<const 
 
   grid.z.assign(At(grid.nx) * At(grid.ny), kUnestimated);
   grid.estimated.assign(grid.z.size(), 0);
+  Status& status = CurrentStatus();
   for (std::int32_t iy = 1; iy <= grid.ny; ++iy) {
+    // A large grid takes minutes: the user sees it advance and may stop it.
+    status.SendEvents(static_cast<std::int32_t>(100.0 * (iy - 1) / grid.ny), true);
+    if (TakeCancel()) return kKrigingInterrupted;
     const double yloc = grid.ymin + (iy - 1) * grid.ysiz;
     for (std::int32_t ix = 1; ix <= grid.nx; ++ix) {
       const double xloc = grid.xmin + (ix - 1) * grid.xsiz;
@@ -482,6 +487,7 @@ int KTB2D(std::span<const double> X, std::span<const double> Y, std::span<const 
       grid.estimated[node] = 1;
     }
   }
+  status.SendEvents(100);
   return 0;
 }
 
@@ -509,6 +515,7 @@ std::unique_ptr<QuadMesh> KrigeOntoGrid(std::span<const double> X, std::span<con
   grid.xsiz = (xmax - xmin) / (grid.nx - 1);
   grid.ysiz = (ymax - ymin) / (grid.ny - 1);
   if (const int code = KTB2D(X, Y, Z, p, grid); code != 0) {
+    if (code == kKrigingInterrupted) return nullptr;
     platform::Host().MessageBox("Error " + std::to_string(code) + " in KTB2D",
                                 platform::kMbOkOnly + platform::kMbCritical, "");
     return nullptr;

@@ -63,7 +63,10 @@ struct KrigingGrid {
 // Block kriging of the data (X, Y, Z, 0-based) onto grid, whose geometry the caller
 // set. Returns 0, or the capacity exceeded: 1 more than 10,000 data, 2 more than 120
 // samples, 3 more than 4 structures, 5 more than 64 discretisation points (grid
-// untouched). May change MinDataNum and TotalVariograms of p as the estimator does.
+// untouched); or kKrigingInterrupted when the user cancelled (Esc, through the library's
+// reporter, which hears of every row of nodes). May change MinDataNum and
+// TotalVariograms of p as the estimator does.
+inline constexpr int kKrigingInterrupted = -1;
 int KTB2D(std::span<const double> X, std::span<const double> Y, std::span<const double> Z,
           KrigingParameters& p, KrigingGrid& grid, SampleSearch search = SampleSearch::kIndexed);
 

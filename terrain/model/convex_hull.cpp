@@ -203,6 +203,19 @@ std::vector<std::int32_t> BoundaryBand(const std::vector<TerrainPoint>& pts, con
 std::shared_ptr<PointList> PointList::GetConvexHull() const {
   const std::int32_t count = Count();
   if (count == 0) return nullptr;
+  const auto has_position = [](const TerrainPoint& p) {
+    return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z);
+  };
+  if (!std::all_of(points_.begin() + 1, points_.end(), has_position)) {
+    // A point without a position has no place on a hull (nor in a triangulation, which
+    // drops it too): the hull of the others, or none when no other is left.
+    PointList finite;
+    for (std::size_t i = 1; i < points_.size(); ++i) {
+      const TerrainPoint& p = points_[i];
+      if (has_position(p)) finite.AddVertex(p.X, p.Y, p.Z, p.T);
+    }
+    return finite.Count() == 0 ? nullptr : finite.GetConvexHull();
+  }
 
   // Start at the first westernmost point; the bearings turn at the first easternmost
   // (the extremes in the directions 180 and 0 degrees, NaNs passed over alike).

@@ -64,12 +64,9 @@ void CheckOpenMode(std::int32_t OpenMode) {
 // OpenMode 1 replaces the file; 0 appends to it, creating it when missing.
 void Store(const std::string& FileName, std::int32_t OpenMode, const std::string& text) {
   if (OpenMode == 0) {
+    // Only a missing file starts empty; an unreadable one is reported, not replaced.
     std::string whole;
-    try {
-      whole = base::ReadFileBytes(FileName);
-    } catch (const base::Error& e) {
-      if (e.number() != base::kErrFileNotFound) throw;
-    }
+    base::ReadFileIfExists(FileName, whole);
     whole += text;
     base::WriteFileAtomic(FileName, whole);
   } else {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -14,8 +15,20 @@ void TriangleMesh::Reindex() {
   props_.RemoveDeletedSets();
 
   VertexNumbering numbering = VertexNumbering::kOther;
-  const std::vector<std::int32_t> numbers =
-      IndexTriangleVertices(triangles_, TriangleCount(), &numbering);
+  std::vector<std::int32_t> numbers = IndexTriangleVertices(triangles_, TriangleCount(), &numbering);
+  // The grid files no vertex without a position (a NaN or infinite coordinate) and
+  // answers 0 for it; left so, the vertex would become the zero point at the next save
+  // and open. It keeps a point of its own instead, so the mesh keeps its shape.
+  if (std::find(numbers.begin(), numbers.end(), 0) != numbers.end()) {
+    const MeshTriangleReader triangles = triangles_.reader();
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      if (numbers[i] != 0) continue;
+      const MeshTriangle tri = triangles[i / 3 + 1];
+      const TerrainPoint& v = i % 3 == 0 ? tri.V1 : i % 3 == 1 ? tri.V2 : tri.V3;
+      numbers[i] = AppendGridVertex(v);
+    }
+    numbering = VertexNumbering::kOther;
+  }
 
   ResetBounds(bounds_);
   if (numbering == VertexNumbering::kSame && TriangleCount() == triangles_.count()) {

@@ -1,6 +1,7 @@
 // The triangle-mesh binary file and the property file of a mesh.
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -61,8 +62,9 @@ void WriteRecords(std::ostream& out, const TriangleRecord* records, std::size_t 
 // the mesh at the next save.
 std::int32_t CheckedNumber(const std::vector<TerrainPoint>& points, std::int32_t number,
                            std::size_t triangle) {
-  // Number 0 is slot 0, the zero point.
-  if (number < 0 || static_cast<std::size_t>(number) >= points.size()) {
+  // Number 0 is slot 0, the zero point: no vertex of a saved mesh names it, and taking
+  // it for one would put a corner at (0, 0, 0).
+  if (number < 1 || static_cast<std::size_t>(number) >= points.size()) {
     throw base::Error(base::kErrSubscript, "Triangle " + std::to_string(triangle) +
                                                " names point " + std::to_string(number) + " of " +
                                                std::to_string(points.size() - 1));
@@ -199,7 +201,16 @@ bool TriangleMesh::LoadFromBytes(std::string_view bytes) {
     props_.Clear();
     labels_ = std::vector<ContourLabel>(1);
 
-    triangles_.Assign(ReadPointTable(in, n), {});
+    std::vector<TerrainPoint> table = ReadPointTable(in, n);
+    // A vertex without a position cannot be filed by a re-index: it would lose its
+    // triangles or be moved. Such a mesh is refused whole.
+    for (std::size_t i = 1; i < table.size(); ++i) {
+      const TerrainPoint& p = table[i];
+      if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z)) {
+        throw base::Error(base::kErrTypeMismatch, "Point " + std::to_string(i) + " is not a number");
+      }
+    }
+    triangles_.Assign(std::move(table), {});
     const std::vector<TerrainPoint>& points = this->points();
 
     std::vector<CompactTriangle> tris;

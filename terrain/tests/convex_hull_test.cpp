@@ -329,10 +329,10 @@ TEST(ConvexHullTest, SameHullAsTheFullWalk) {
   }
 }
 
-// Coordinates that are no number or infinite leave no band to walk in: the walk reads
-// every point, from the same first westernmost point and turning at the same first
-// easternmost one as the full walk (a NaN is never further than anything).
-TEST(ConvexHullTest, NonFiniteCoordinatesStartAndTurnAsTheFullWalk) {
+// A list whose points were all NaN gave a square of +-1e30 (the extents of nothing),
+// and a point at infinity became a hull vertex. Points without a position are dropped,
+// as the triangulator drops them: the hull is that of the others, their numbers kept.
+TEST(ConvexHullTest, NonFinitePointsGaveASquareOfTheEmptyExtents) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
@@ -345,20 +345,33 @@ TEST(ConvexHullTest, NonFiniteCoordinatesStartAndTurnAsTheFullWalk) {
       {"an infinite Y", {{0, 0}, {2, -kInf}, {4, 1}, {1, 2}}},
       {"a NaN first", {{nan, 0}, {1, 1}, {2, 0}, {1, -1}}},
       {"a NaN among them", {{1, 1}, {0, 0}, {nan, 3}, {2, 0}, {1, -1}}},
+      {"a NaN height", {{1, 1, nan}, {0, 0}, {1, 3}, {2, 0}, {1, -1}}},
   };
-  auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    Points finite;
+    std::vector<double> number;  // the original list's number of each finite point
+    for (std::size_t i = 0; i < c.in.size(); ++i) {
+      const TerrainPoint& p = c.in[i];
+      if (std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z)) {
+        finite.push_back(p);
+        number.push_back(static_cast<double>(i + 1));
+      }
+    }
     const std::shared_ptr<PointList> hull = MakeList(c.in)->GetConvexHull();
     ASSERT_NE(hull, nullptr);
     const Points got = Read(*hull);
-    const Points want = OracleHull(c.in).hull;
-    ASSERT_EQ(got.size(), want.size());
+    const OracleResult want = OracleHull(finite);
+    ASSERT_TRUE(want.closed);
+    ASSERT_EQ(got.size(), want.hull.size());
     for (std::size_t i = 0; i < got.size(); ++i) {
-      EXPECT_TRUE(same(got[i].X, want[i].X) && same(got[i].Y, want[i].Y) && got[i].T == want[i].T)
+      const TerrainPoint& w = want.hull[i];
+      EXPECT_TRUE(got[i].X == w.X && got[i].Y == w.Y && got[i].Z == w.Z &&
+                  got[i].T == number[static_cast<std::size_t>(w.T) - 1])
           << "hull vertex " << i + 1;
     }
   }
+  EXPECT_EQ(MakeList({{nan, 0}, {1, nan}, {kInf, 2}})->GetConvexHull(), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,53 @@ TEST(MeshReindexTest, ReindexKeepsATinValid) {
   auto m = testing::GridMesh(30, 2.0, 0.3, 4);
   EXPECT_EQ(m->PointCount(), 31 * 31);
   EXPECT_TRUE(IsIndexedTin(*m));
+}
+
+// A vertex with a NaN coordinate was left unnumbered by the re-index; the save wrote
+// point number 0, the reader took slot 0 for a point, and the next re-index put the
+// corner at (0, 0, 0). Now the vertex keeps a point of its own, and a file holding such
+// a point is refused (a triangle naming point 0 too: see the model file tests).
+TEST(MeshReindexTest, NonFiniteVertexBecameTheZeroPointAfterTwoSaves) {
+  platform::ScriptedHost host;
+  platform::ScopedHost scoped(host);
+  const double nan = std::nan("");
+  const double inf = HUGE_VAL;
+  for (const bool compact : {true, false}) {
+    for (const TerrainPoint bad : {TerrainPoint{1, nan, 5, 0}, TerrainPoint{inf, 1, 5, 0}}) {
+      SCOPED_TRACE(std::string(compact ? "numbered" : "by coordinates") + " " +
+                   std::to_string(bad.X));
+      TriangleMesh m;
+      if (compact) {
+        m.AddPoints({{}, {0, 0, 1, 0}, {10, 0, 2, 0}, {0, 10, 3, 0}, bad});
+        m.AddTriangles({{}, {1, 2, 3}, {3, 2, 4}});
+      } else {
+        AddTri(m, {0, 0, 1, 0}, {10, 0, 2, 0}, {0, 10, 3, 0});
+        AddTri(m, {0, 10, 3, 0}, {10, 0, 2, 0}, bad);
+      }
+      m.Reindex();
+      ASSERT_EQ(m.PointCount(), 4);
+      const auto second = Indexes(m, 2);
+      EXPECT_EQ(second[0], 3);
+      EXPECT_EQ(second[1], 2);
+      ASSERT_EQ(second[2], 4);
+      TerrainPoint p;
+      m.GetPoint(4, p.X, p.Y, p.Z, &p.T);
+      EXPECT_EQ(std::isnan(p.Y), std::isnan(bad.Y));
+      EXPECT_EQ(p.X, bad.X);
+      EXPECT_EQ(p.Z, 5);
+      double x0, y0, z0, x1, y1, z1;
+      m.GetExtents(x0, y0, z0, x1, y1, z1);
+      EXPECT_EQ(z0, 1);  // the extents did not take in (0, 0, 0)
+      EXPECT_EQ(y0, 0);
+      EXPECT_FALSE(std::isnan(y1));
+
+      std::ostringstream saved;
+      ASSERT_TRUE(m.SaveToStream(saved));
+      TriangleMesh back;
+      EXPECT_FALSE(back.LoadFromBytes(saved.str()));
+      EXPECT_EQ(back.LastErrorCode(), ecWrongFormat);
+    }
+  }
 }
 
 // --- The module routines ------------------------------------------------------------------

@@ -649,7 +649,8 @@ TEST_F(ModelFilesTest, PointNumbersOutsideThePointTableAreReadErrors) {
   const Case cases[] = {{"above PointCount", 5, false},
                         {"negative", -1, false},
                         {"PointCount itself", 4, true},
-                        {"0, the zero point", 0, true}};
+                        // Slot 0 is no point: a corner there would stand at (0, 0, 0).
+                        {"0, the zero point", 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string bytes = Golden("mesh_small.bin");

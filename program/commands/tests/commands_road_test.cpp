@@ -2,6 +2,8 @@
 // dialogs answered by scripts, the results checked on the project.
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -360,6 +362,64 @@ TEST(CommandsRoad, IsoZonesKeepTheTopBandOrMakeOneModelPerBand) {
     env.graf->DoAction("ID_ISOZONE");
     EXPECT_TRUE(env.Said(c.text)) << c.step;
     EXPECT_EQ(env.doc().ActiveMesh->Tr->TriangleCount(), before);
+  }
+}
+
+// A contour step of 0, a negative or NaN step, or text erased the model's contours and
+// drew none without a word; a step giving more than 100000 levels erased them too, and
+// the library's error escaped the command.
+TEST(CommandsRoad, BadContourStepErasedTheContoursWithoutAWord) {
+  Env env;
+  TiltedTin(env, 30);
+  env.doc().Panel().Value("lvlstart", base::Variant(false));
+  env.doc().Panel().Value("lvlstepz", base::Variant("10"));
+  env.graf->DoAction("ID_CurvediLivello");
+  const std::size_t levels = env.doc().ActiveMesh->Levels.size();
+  ASSERT_GE(levels, 3u);
+  const int undo = env.doc().UndoPosition();
+  struct Case {
+    const char* step;
+    const char* said;
+  };
+  const Case cases[] = {{"0", "must be a number greater than 0"},
+                        {"-5", "must be a number greater than 0"},
+                        {"abc", "must be a number greater than 0"},
+                        {"nan", "must be a number greater than 0"},
+                        {"0.0001", "more than 100000 levels"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    env.host.ClearCalls();
+    env.doc().Panel().Value("lvlstepz", base::Variant(c.step));
+    EXPECT_NO_THROW(env.graf->DoAction("ID_CurvediLivello"));
+    ASSERT_EQ(env.Boxes().size(), 1u);
+    EXPECT_NE(env.Boxes()[0].find(c.said), std::string::npos) << env.Boxes()[0];
+    EXPECT_NE(env.Boxes()[0].find(c.step), std::string::npos) << env.Boxes()[0];
+    EXPECT_EQ(env.doc().ActiveMesh->Levels.size(), levels);
+    EXPECT_EQ(env.doc().UndoPosition(), undo);
+  }
+}
+
+// The readers opened files with a plain stream: the ASCII import of /dev/zero grew past
+// 840 MB, of a pipe waited in the open for a writer, and of a folder let a library
+// exception escape with the hourglass left on. Only regular files are read; anything
+// else is "file not found" with the reason.
+TEST(CommandsRoad, ImportOfADeviceAPipeOrAFolderRanAwayOrHung) {
+  Env env;
+  ASSERT_EQ(::mkfifo(env.dir.File("pipe").c_str(), 0600), 0);
+  std::filesystem::create_directories(env.dir.File("folder"));
+  for (const std::string& file : {std::string("/dev/zero"), env.dir.File("pipe"), env.dir.File("folder")}) {
+    SCOPED_TRACE(file);
+    env.host.ClearCalls();
+    EXPECT_NO_THROW(env.Import(file));
+    EXPECT_EQ(env.pt().Count(), 0);
+    bool said = false;
+    for (const std::string& box : env.Boxes()) {
+      said = said || (box.find(file) != std::string::npos && box.find("not a regular file") != std::string::npos);
+    }
+    EXPECT_TRUE(said);
+    const auto cursors = env.host.calls("SetCursor");
+    ASSERT_FALSE(cursors.empty());
+    EXPECT_EQ(cursors.back().args[0], "kDefault");
   }
 }
 

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "platform/host.h"
 #include "platform/printer.h"
 #include "platform/scripted_host.h"
@@ -340,6 +343,39 @@ TEST(DataBrowser, PrintOnlyAfterOkAndExportSectionHeaderAsElevenLines) {
   b.Command5_Click();
   EXPECT_EQ(section->Name, "S2");
   EXPECT_EQ(section->sec.ColorSlope, 0xFF00);
+}
+
+// The export emptied an existing file before it found no grid to write (and showed
+// "??"), and never checked its stream: a failed write lost the old file without a word.
+TEST(DataBrowser, ExportEmptiedTheOldFileOrFailedWithoutAWord) {
+  Env env;
+  frmGrid& b = env.Open();
+  const std::string file = env.dir.path() + "/old.csv";
+  base::WriteFileAtomic(file, std::string_view("keep;me\r\n"));
+  env.host.ClearCalls();
+  b.Command11_Click();  // no node chosen yet: no grid
+  ASSERT_EQ(env.host.calls("MessageBox").size(), 1u);
+  EXPECT_EQ(env.host.calls("MessageBox")[0].args[0], "??");
+  EXPECT_TRUE(env.host.calls("SaveFileDialog").empty());
+  EXPECT_EQ(base::ReadFileBytes(file), "keep;me\r\n");
+
+  env.Click("D01|PT");
+  ::chmod(file.c_str(), 0444);
+  env.host.ClearCalls();
+  env.host.QueueFileDialog({true, file, 1});
+  b.Command11_Click();
+  ASSERT_EQ(env.host.calls("MessageBox").size(), 1u);
+  EXPECT_EQ(env.host.calls("MessageBox")[0].args[0], "Cannot replace " + file + ": the file is read-only");
+  ::chmod(file.c_str(), 0644);
+  EXPECT_EQ(base::ReadFileBytes(file), "keep;me\r\n");
+
+  env.host.ClearCalls();
+  env.host.QueueFileDialog({true, file, 1});
+  b.Command11_Click();
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+  const std::string text = base::ReadFileBytes(file);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  EXPECT_NE(text.find(";P3;"), std::string::npos) << text;
 }
 
 TEST(DataBrowser, SectionPointsAndLinesApply) {

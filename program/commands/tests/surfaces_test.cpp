@@ -329,6 +329,66 @@ TEST(SurfaceCommands, RandomPointsStayInsideTheExtentsRepeatWithASeedAndZeroStop
   EXPECT_NEAR(sx / 500, 5, 2);  // spread over the extents, not bunched
 }
 
+// "Random points" laid out (n + 1)^2 points for a regular grid (n = 32767: 7 GB within a
+// minute, then the system ended the program with its unsaved project), and kriging
+// filled up to 2^26 nodes frozen, with no way to stop it. Beyond a million the command
+// asks, naming the count; Esc stops the work and keeps what was made.
+TEST(SurfaceCommands, HugeCountsRanWithoutAskingAndCouldNotBeStopped) {
+  Env env;
+  env.doc().DrawingExtents = {0, 0, 0, 100, 100, 10};
+  const int undo = env.doc().UndoPosition();
+  env.host.QueueInputBox("32767");
+  env.host.QueueInputBox("1");
+  env.host.QueueMessageBox(platform::kMbResNo);
+  env.graf->DoAction("ID_Casuali");
+  ASSERT_FALSE(env.host.calls("MessageBox").empty());
+  EXPECT_NE(env.host.calls("MessageBox").back().args[0].find("1073741824 points"), std::string::npos)
+      << env.host.calls("MessageBox").back().args[0];
+  EXPECT_EQ(env.model().pt->Count(), 0);
+  EXPECT_EQ(env.doc().UndoPosition(), undo);
+
+  // 999 a side: (999 + 1)^2 is a million, made without a question; Esc at the first
+  // report stops it with what was made.
+  env.host.ClearCalls();
+  env.host.QueueInputBox("999");
+  env.host.QueueInputBox("1");
+  env.host.QueueInputBox("100|S");
+  env.host.QueueEscKey(true);
+  env.graf->DoAction("ID_Casuali");
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+  EXPECT_LT(env.model().pt->Count(), 1'000'000);
+
+  env.SetHill(20, 20, 6);
+  const auto before = env.model().Tr;
+  const int undo_before = env.doc().UndoPosition();
+  env.host.ClearCalls();
+  env.host.QueueFormScript("KPar", [](platform::Form& f) {
+    auto& k = static_cast<terrain::KPar&>(f);
+    k.Text7(8).Text("2000");
+    k.Text7(9).Text("2001");
+    k.Command1_Click();
+  });
+  env.host.QueueMessageBox(platform::kMbResNo);
+  env.graf->DoAction("ID_Kriging");
+  ASSERT_FALSE(env.host.calls("MessageBox").empty());
+  EXPECT_NE(env.host.calls("MessageBox").back().args[0].find("4002000 grid nodes"), std::string::npos)
+      << env.host.calls("MessageBox").back().args[0];
+  EXPECT_EQ(env.model().Tr, before);
+  EXPECT_EQ(env.doc().UndoPosition(), undo_before);
+
+  // A grid within the bound: Esc during the estimate keeps the TIN.
+  env.host.QueueFormScript("KPar", [](platform::Form& f) {
+    auto& k = static_cast<terrain::KPar&>(f);
+    k.Text7(8).Text("50");
+    k.Text7(9).Text("50");
+    k.Command1_Click();
+  });
+  env.host.AdvanceClock(1000);  // the last report is long past: the next one is made
+  env.host.QueueEscKey(true);
+  env.graf->DoAction("ID_Kriging");
+  EXPECT_EQ(env.model().Tr, before);
+}
+
 TEST(SurfaceCommands, BestFitPlaneCorrectsOnlyOnYesAndLeavesPlanarPointsAlone) {
   Env env;
   auto planar = std::make_shared<terrain::PointList>();

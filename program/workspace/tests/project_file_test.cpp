@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/binary_io.h"
 #include "base/error.h"
@@ -225,6 +229,116 @@ TEST(ProjectFile, BadFilesLeaveTheProjectOrKeepWhatWasRead) {
   doc.Salva();
   EXPECT_EQ(env.host.calls("SaveFileDialog").size(), 1u);
   EXPECT_EQ(ReadAll(env.dir.File("bad.mdv")), before);
+}
+
+// The file `golden` with each chunk's payload passed through `change` (by tag), and
+// the chunks `change` answers false for left out.
+template <class Change>
+std::string Rechunked(const std::string& golden, Change change) {
+  std::string out, payload;
+  for (const ChunkRef& c : ListChunks(golden)) {
+    ChunkPayload(golden, c, payload);
+    if (change(c.tag, payload)) WriteChunk(out, c.tag, payload);
+  }
+  return out;
+}
+
+// Opening a project without a volume chunk kept the last project's plane and volumes;
+// a file refused whole keeps everything, the record included.
+TEST(ProjectFile, OpenKeptTheLastProjectsVolumes) {
+  WorkspaceEnv env;
+  const std::string golden = Golden("two_models.mdv");
+  WriteAll(env.dir.File("with.mdv"), golden);
+  WriteAll(env.dir.File("without.mdv"),
+           Rechunked(golden, [](const std::string& tag, std::string&) { return tag != "volumi"; }));
+  WriteAll(env.dir.File("junk.mdv"), "not a project");
+  Document doc;
+  ASSERT_EQ(doc.OpenPrj(env.dir.File("with.mdv"), false), OpenResult::kOpened);
+  ASSERT_EQ(VolumeRecord.VolNeg, -20.25);
+  ASSERT_EQ(doc.OpenPrj(env.dir.File("without.mdv"), false), OpenResult::kOpened);
+  const VolumeData none;
+  const VolumeData& v = VolumeRecord;
+  EXPECT_EQ(std::vector<double>({v.X1, v.Y1, v.Z1, v.X2, v.Y2, v.Z2, v.X3, v.Y3, v.Z3, v.VolPos, v.VolNeg}),
+            std::vector<double>({none.X1, none.Y1, none.Z1, none.X2, none.Y2, none.Z2, none.X3, none.Y3,
+                                 none.Z3, none.VolPos, none.VolNeg}));
+  VolumeRecord.VolPos = 7;
+  EXPECT_EQ(doc.OpenPrj(env.dir.File("junk.mdv"), false), OpenResult::kRefused);
+  EXPECT_EQ(VolumeRecord.VolPos, 7);
+  VolumeRecord = VolumeData();
+}
+
+// A TIN vertex whose Y was NaN was opened without a word; the re-index left it
+// unnumbered, the save wrote point 0 into a triangle, and after the next open and save
+// the vertex stood at (0, 0, 0). Now the TIN is refused and the open says so.
+TEST(ProjectFile, NonFiniteTinVertexMovedToTheOriginAfterTwoSaves) {
+  WorkspaceEnv env;
+  const std::string golden = Golden("two_models.mdv");
+  bool changed = false;
+  const std::string bad = Rechunked(golden, [&](const std::string& tag, std::string& payload) {
+    if (tag != "tr") return true;
+    terrain::TriangleMesh tin;
+    EXPECT_TRUE(tin.LoadFromBytes(payload));
+    double x = 0, y = 0, z = 0, t = 0;
+    tin.GetPoint(2, x, y, z, &t);
+    // Point 2's record: X, Y, Z, T as doubles; its Y becomes NaN.
+    std::string record(32, '\0');
+    for (int i = 0; i < 4; ++i) {
+      const double v[] = {x, y, z, t};
+      std::memcpy(record.data() + 8 * i, &v[i], 8);
+    }
+    const std::size_t at = payload.find(record);
+    EXPECT_NE(at, std::string::npos);
+    if (at == std::string::npos) return true;
+    const double nan = std::nan("");
+    std::memcpy(payload.data() + at + 8, &nan, 8);
+    changed = true;
+    return true;
+  });
+  ASSERT_TRUE(changed);
+  WriteAll(env.dir.File("bad.mdv"), bad);
+  Document doc;
+  env.host.ClearCalls();
+  EXPECT_EQ(doc.OpenPrj(env.dir.File("bad.mdv"), false), OpenResult::kPartial);
+  ASSERT_EQ(env.host.calls("MessageBox").size(), 1u);
+  EXPECT_NE(env.host.calls("MessageBox")[0].args[0].find("\"tr\""), std::string::npos);
+  for (const MeshPtr& m : doc.MeshCollection) {
+    for (std::int32_t i = 1; i <= m->Tr->PointCount(); ++i) {
+      double x = 1, y = 1, z = 1;
+      m->Tr->GetPoint(i, x, y, z);
+      EXPECT_FALSE(x == 0 && y == 0 && z == 0) << m->Name << " point " << i;
+    }
+  }
+}
+
+// Open -> save -> open -> save gives the same bytes (what the fuzz entry asks of any
+// input that opens), here on the hand-made files and on prefixes cut at every chunk.
+TEST(ProjectFile, ASavedProjectOpensAndSavesToTheSameBytes) {
+  WorkspaceEnv env;
+  std::vector<std::pair<std::string, std::string>> inputs;
+  for (const char* name : {"two_models.mdv", "reader_only.mdv", "new_project.mdv"}) {
+    inputs.emplace_back(name, Golden(name));
+  }
+  const std::string golden = Golden("two_models.mdv");
+  std::size_t kept = 0;
+  for (const ChunkRef& c : ListChunks(golden)) {
+    ++kept;
+    std::size_t n = 0;
+    inputs.emplace_back("first " + std::to_string(kept) + " chunks",
+                        Rechunked(golden, [&](const std::string&, std::string&) { return ++n <= kept; }));
+    (void)c;
+  }
+  for (const auto& [name, bytes] : inputs) {
+    SCOPED_TRACE(name);
+    WriteAll(env.dir.File("in.mdv"), bytes);
+    Document doc;
+    if (doc.OpenPrj(env.dir.File("in.mdv"), true) == OpenResult::kRefused) continue;
+    doc.SavePrj(env.dir.File("a.mdv"), true);
+    Document again;
+    ASSERT_EQ(again.OpenPrj(env.dir.File("a.mdv"), true), OpenResult::kOpened);
+    again.SavePrj(env.dir.File("b.mdv"), true);
+    EXPECT_EQ(FirstDifference(ReadAll(env.dir.File("a.mdv")), ReadAll(env.dir.File("b.mdv"))), "none");
+  }
+  VolumeRecord = VolumeData();
 }
 
 // What the writer once refused made the whole project unsavable; what the panel
