@@ -13,7 +13,11 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -24,9 +28,11 @@
 #include "platform/forms.h"
 #include "platform/help_file.h"
 #include "platform/help_service.h"
+#include "platform/host_objects.h"
 #include "platform/qt/form_view.h"
 #include "platform/qt/help_window.h"
 #include "platform/qt/hwnd.h"
+#include "platform/qt/qt_printer.h"
 
 namespace mdv::platform::qt {
 
@@ -395,6 +401,11 @@ void QtHost::ShowForm(Form& form, bool modal) {
   // would otherwise leave every other window open to the user during the modal loop.
   if (widget->isVisible() && widget->windowModality() != modality) widget->hide();
   widget->setWindowModality(modality);
+  if (form.Placed()) {
+    const float tx = Screen().TwipsPerPixelX();
+    const float ty = Screen().TwipsPerPixelY();
+    widget->move(qRound(form.Left() / tx), qRound(form.Top() / ty));
+  }
   widget->show();
   widget->raise();
   widget->activateWindow();
@@ -425,6 +436,47 @@ FontDialogResult QtHost::ChooseFont(const FontChoice& initial) {
   result.font.italic = chosen.italic();
   result.font.underline = chosen.underline();
   result.font.strikethrough = chosen.strikeOut();
+  return result;
+}
+
+PrinterSetupResult QtHost::PrinterSetupDialog(const PrinterSetup& current) {
+  QPrinter printer(QPrinter::HighResolution);
+  const bool pdf = current.printer == kPdfPrinterName;
+  if (pdf) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const std::string file =
+        current.output_file.empty() ? QDir::current().filePath("print.pdf").toStdString()
+                                    : current.output_file;
+    printer.setOutputFileName(Q(file));
+  } else {
+    printer.setPrinterName(Q(current.printer));
+  }
+  double w = 0, h = 0;
+  if (PaperSizeMillimetres(current.paper, w, h)) {
+    printer.setPageSize(QPageSize(QSizeF(w, h), QPageSize::Millimeter));
+  }
+  printer.setPageOrientation(current.orientation == 2 ? QPageLayout::Landscape
+                                                      : QPageLayout::Portrait);
+  printer.setPaperSource(static_cast<QPrinter::PaperSource>(qt::QtPaperSource(current.bin)));
+  QPrintDialog dialog(&printer, DialogParent());
+  dialog.setWindowTitle(QStringLiteral("Printer setup"));
+  // Set-up only: which printer and how its paper goes, not what to print.
+  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+  if (dialog.exec() != QDialog::Accepted) return {false, current};
+  PrinterSetupResult result{true, current};
+  PrinterSetup& s = result.setup;
+  if (printer.outputFormat() == QPrinter::PdfFormat) {
+    s.printer = kPdfPrinterName;
+    s.output_file = printer.outputFileName().toStdString();
+  } else {
+    s.printer = printer.printerName().toStdString();
+    s.output_file.clear();
+  }
+  const QPageLayout layout = printer.pageLayout();
+  const QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);
+  s.paper = qt::PaperCodeOfMillimetres(mm.width(), mm.height());
+  s.orientation = layout.orientation() == QPageLayout::Landscape ? 2 : 1;
+  s.bin = qt::BinOfQtPaperSource(printer.paperSource());
   return result;
 }
 

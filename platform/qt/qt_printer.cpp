@@ -67,6 +67,8 @@ void QtPrinter::EndDoc() {
     printer.setPrinterName(QString::fromStdString(DeviceName()));
   }
   printer.setFullPage(true);
+  // The bin chosen in the set-up reaches the printer with the job.
+  printer.setPaperSource(static_cast<QPrinter::PaperSource>(QtPaperSource(PaperBin())));
   printer.setCopyCount(Copies());
   printer.setColorMode(ColorMode() == 2 ? QPrinter::Color : QPrinter::GrayScale);
   QPainter painter;
@@ -92,6 +94,30 @@ void QtPrinter::EndDoc() {
     ++pages_sent_;
   }
   if (painter.isActive()) painter.end();
+}
+
+int QtPaperSource(int bin) {
+  if (bin >= 1 && bin <= 11) return bin - 1;  // upper (only one) ... large capacity
+  if (bin == 14) return QPrinter::Cassette;
+  if (bin == 15) return QPrinter::FormSource;
+  return QPrinter::Auto;
+}
+
+int BinOfQtPaperSource(int source) {
+  if (source >= QPrinter::OnlyOne && source <= QPrinter::LargeCapacity) return source + 1;
+  if (source == QPrinter::Cassette) return 14;
+  if (source == QPrinter::FormSource) return 15;
+  return kBinAuto;
+}
+
+int PaperCodeOfMillimetres(double width_mm, double height_mm) {
+  const double w = std::min(width_mm, height_mm), h = std::max(width_mm, height_mm);
+  for (int code = 1; code <= 41; ++code) {
+    double cw = 0, ch = 0;
+    if (!PaperSizeMillimetres(code, cw, ch)) continue;
+    if (std::abs(std::min(cw, ch) - w) < 1 && std::abs(std::max(cw, ch) - h) < 1) return code;
+  }
+  return kPaperUser;
 }
 
 PrinterCapabilities QtCapabilities(const std::string& device_name) {

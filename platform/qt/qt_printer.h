@@ -19,8 +19,8 @@ class QtPrinter : public HeadlessPrinter {
  public:
   QtPrinter(PrinterInfo info, PrinterCapabilities capabilities);
   // For the PDF entry: the file written at EndDoc; empty to ask the user.
-  void OutputFileName(std::string path) { output_ = std::move(path); }
-  const std::string& OutputFileName() const { return output_; }
+  void OutputFileName(std::string path) override { output_ = std::move(path); }
+  const std::string& OutputFileName() const override { return output_; }
   // Pages handed to Qt so far, over all documents.
   int PagesSent() const { return pages_sent_; }
 
@@ -48,5 +48,13 @@ class QtPrinterProvider : public PrinterProvider {
 
 // The codes a Qt printer of that name takes (all of them for "Print to PDF").
 PrinterCapabilities QtCapabilities(const std::string& device_name);
+
+// The toolkit's paper source (QPrinter::PaperSource) of a DMBIN code, and the code of a
+// source; the automatic feed for what has no counterpart.
+int QtPaperSource(int bin);
+int BinOfQtPaperSource(int source);
+// The DMPAPER code of a sheet in millimetres, either way up; 256 when none is within a
+// millimetre.
+int PaperCodeOfMillimetres(double width_mm, double height_mm);
 
 }  // namespace mdv::platform::qt

@@ -45,4 +45,9 @@ class frmPalette : public platform::Form {
   void Choose(std::int32_t colour);
 };
 
+// The palette shown modally with its top right corner at (right, top), screen twips
+// (kept on the screen); the chosen colour, or -1 when the window closed without one.
+// The window is unloaded afterwards and kept for the next time.
+std::int32_t ShowPaletteAt(float right, float top);
+
 }  // namespace mdv::commands
