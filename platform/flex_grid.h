@@ -148,14 +148,6 @@ class FlexGrid {
   using CellGeometry = std::function<bool(int row, int col, int& left, int& top, int& width,
                                           int& height)>;
   void CellGeometrySource(CellGeometry source) { geometry_ = std::move(source); }
-  // The grid's top left corner on the screen, in twips, as its view reports it; (0, 0)
-  // without a view.
-  using ScreenOrigin = std::function<bool(int& left, int& top)>;
-  void ScreenOriginSource(ScreenOrigin source) { origin_ = std::move(source); }
-  void ScreenPosition(int& left, int& top) const {
-    left = top = 0;
-    if (origin_ && !origin_(left, top)) left = top = 0;
-  }
 
   // The cell under the pointer at the last mouse event; -1 outside the cells.
   int MouseRow() const { return mouse_row_; }
@@ -345,7 +337,6 @@ class FlexGrid {
   RowFill fill_;
   bool filling_ = false;
   CellGeometry geometry_;
-  ScreenOrigin origin_;
   int mouse_row_ = -1;
   int mouse_col_ = -1;
   void CellRect(int& left, int& top, int& width, int& height) const;

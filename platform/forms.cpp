@@ -620,14 +620,6 @@ void Form::Resize(float width, float height) {
   if (loaded_) Form_Resize();
 }
 
-void Form::PlaceAt(float left, float top) {
-  bool changed = Assign(left_, left);
-  changed |= Assign(top_, top);
-  changed |= !placed_;
-  placed_ = true;
-  if (changed) changed_.Notify();
-}
-
 Control* Form::FindControl(std::string_view name, int index) const {
   for (Control* c : controls_) {
     if (c->Index() == index && base::EqualsNoCase(c->Name(), name)) return c;

@@ -545,12 +545,6 @@ class Form {
   float Height() const { return height_; }
   // The outer size in twips; raises Form_Resize when loaded and the size changed.
   void Resize(float width, float height);
-  // Where the window's top left corner goes on the screen, in twips; a form never
-  // placed (Placed false) lets the host place it.
-  float Left() const { return left_; }
-  float Top() const { return top_; }
-  bool Placed() const { return placed_; }
-  void PlaceAt(float left, float top);
   bool Visible() const { return visible_; }
   bool Loaded() const { return loaded_; }
 
@@ -588,9 +582,6 @@ class Form {
   std::string tag_;
   float width_ = 4800;
   float height_ = 3600;
-  float left_ = 0;
-  float top_ = 0;
-  bool placed_ = false;
   bool visible_ = false;
   bool loaded_ = false;
   std::vector<Control*> controls_;

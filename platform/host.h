@@ -87,22 +87,6 @@ struct FontDialogResult {
   FontChoice font;
 };
 
-// What the standard printer set-up dialog edits: the printer by device name (the PDF
-// entry for a file), the paper (a DMPAPER code, 256 a user size), the orientation (1
-// portrait, 2 landscape), the paper bin (a DMBIN code) and the PDF entry's file.
-struct PrinterSetup {
-  std::string printer;
-  int paper = 9;
-  int orientation = 1;
-  int bin = 7;
-  std::string output_file;
-};
-
-struct PrinterSetupResult {
-  bool accepted = false;  // false when the user cancelled; `setup` is then the initial one
-  PrinterSetup setup;
-};
-
 // A running timer; 0 is never a timer.
 using TimerId = std::int32_t;
 
@@ -145,11 +129,6 @@ class HostServices {
   virtual void ShowForm(Form& form, bool modal) = 0;
   // The font chooser, starting from `initial`.
   virtual FontDialogResult ChooseFont(const FontChoice& initial) = 0;
-  // The standard printer set-up dialog, starting from `current`. This default shows
-  // nothing and answers cancelled.
-  virtual PrinterSetupResult PrinterSetupDialog(const PrinterSetup& current) {
-    return {false, current};
-  }
   // Calls `callback` from the event loop every `interval_ms` until StopTimer. An
   // interval of 0 or less starts nothing and answers 0, as a timer whose Interval is 0
   // never fires.

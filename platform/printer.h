@@ -58,13 +58,6 @@ class HostPrinter : public HostSurface {
   virtual void Copies(int copies) = 0;  // 1..9999
   virtual int ColorMode() const = 0;
   virtual void ColorMode(int mode) = 0;  // 1 or 2
-  // The file a printer that writes files (the PDF entry) writes at EndDoc; empty: it
-  // asks for one then. Printers that write no file keep nothing.
-  virtual const std::string& OutputFileName() const {
-    static const std::string kNone;
-    return kNone;
-  }
-  virtual void OutputFileName(std::string /*path*/) {}
 
   // The print position, in ScaleMode units.
   virtual float CurrentX() const = 0;

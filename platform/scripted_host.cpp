@@ -69,9 +69,6 @@ void ScriptedHost::QueueColor(std::int32_t colour) { colours_.push_back(colour);
 void ScriptedHost::QueueFolder(std::string folder) { folders_.push_back(std::move(folder)); }
 void ScriptedHost::QueueEscKey(bool down) { esc_keys_.push_back(down); }
 void ScriptedHost::QueueFont(FontDialogResult result) { fonts_.push_back(std::move(result)); }
-void ScriptedHost::QueuePrinterSetup(PrinterSetupResult result) {
-  printer_setups_.push_back(std::move(result));
-}
 void ScriptedHost::QueueFormScript(std::string form_name,
                                    std::function<void(Form&)> script) {
   form_scripts_.emplace_back(std::move(form_name), std::move(script));
@@ -80,7 +77,7 @@ void ScriptedHost::QueueFormScript(std::string form_name,
 std::size_t ScriptedHost::PendingAnswers() const {
   return message_boxes_.size() + input_boxes_.size() + file_dialogs_.size() +
          colours_.size() + folders_.size() + esc_keys_.size() + fonts_.size() +
-         printer_setups_.size() + form_scripts_.size();
+         form_scripts_.size();
 }
 
 std::vector<HostCall> ScriptedHost::calls(std::string_view kind) const {
@@ -234,14 +231,6 @@ FontDialogResult ScriptedHost::ChooseFont(const FontChoice& initial) {
   Record("ChooseFont", {{initial.name, true}, {size, false}});
   FontDialogResult result;
   return Pop(fonts_, result) ? result : FontDialogResult{false, initial};
-}
-
-PrinterSetupResult ScriptedHost::PrinterSetupDialog(const PrinterSetup& current) {
-  Record("PrinterSetupDialog",
-         {{current.printer, true}, {std::to_string(current.paper), false},
-          {std::to_string(current.orientation), false}, {std::to_string(current.bin), false}});
-  PrinterSetupResult result;
-  return Pop(printer_setups_, result) ? result : PrinterSetupResult{false, current};
 }
 
 TimerId ScriptedHost::StartTimer(int interval_ms, std::function<void()> callback) {

@@ -39,7 +39,6 @@ class ScriptedHost : public HostServices {
   void QueueFolder(std::string folder);
   void QueueEscKey(bool down);
   void QueueFont(FontDialogResult result);
-  void QueuePrinterSetup(PrinterSetupResult result);
   // What the user does with a form that ShowForm shows: the next script queued for the
   // form's name (compared without regard to case; "" stands for any form) runs once the
   // form is loaded, visible and activated. A modal form still visible after its script,
@@ -94,7 +93,6 @@ class ScriptedHost : public HostServices {
   bool OpenUrl(const std::string& url) override;
   void ShowForm(Form& form, bool modal) override;
   FontDialogResult ChooseFont(const FontChoice& initial) override;
-  PrinterSetupResult PrinterSetupDialog(const PrinterSetup& current) override;
   TimerId StartTimer(int interval_ms, std::function<void()> callback) override;
   void StopTimer(TimerId id) override;
   void Defer(std::function<void()> call) override;
@@ -133,7 +131,6 @@ class ScriptedHost : public HostServices {
   std::deque<std::string> folders_;
   std::deque<bool> esc_keys_;
   std::deque<FontDialogResult> fonts_;
-  std::deque<PrinterSetupResult> printer_setups_;
   std::deque<std::pair<std::string, std::function<void(Form&)>>> form_scripts_;
   std::deque<std::function<void()>> deferred_;
   std::map<TimerId, RunningTimer> timers_;

@@ -425,13 +425,6 @@ QTableView* MakeFlexGridView(FlexGrid& grid, QWidget* parent) {
     height = static_cast<int>(rect.height() * twips_per_pixel + 0.5);
     return true;
   });
-  grid.ScreenOriginSource([view = QPointer<QTableView>(view), twips_per_pixel](int& left, int& top) {
-    if (view == nullptr) return false;
-    const QPoint corner = view->mapToGlobal(QPoint(0, 0));
-    left = static_cast<int>(corner.x() * twips_per_pixel + 0.5);
-    top = static_cast<int>(corner.y() * twips_per_pixel + 0.5);
-    return true;
-  });
   view->viewport()->installEventFilter(new GridMouse(grid, model, view));
   // The row height first, while the view has no rows to resize one by one; the model
   // answers only once it is subscribed, so the view meets it afterwards.

@@ -28,7 +28,7 @@
 #include "platform/forms.h"
 #include "platform/help_file.h"
 #include "platform/help_service.h"
-#include "platform/host_objects.h"
+#include "platform/printer_setup.h"
 #include "platform/qt/form_view.h"
 #include "platform/qt/help_window.h"
 #include "platform/qt/hwnd.h"
@@ -199,8 +199,13 @@ struct QtHost::State {
   bool cursor_set = false;
 };
 
+namespace {
+PrinterSetupResult PrintDialogSetup(const PrinterSetup& current);
+}  // namespace
+
 QtHost::QtHost() : state_(std::make_unique<State>()) {
   QCoreApplication::instance()->installEventFilter(&state_->esc);
+  SetPrinterSetupDialog(PrintDialogSetup);
   // A tap counts for an operation that polls: once the program waits idle for events,
   // a tap seen before (closing a dialog, dropping a tool) is forgotten, or the next
   // long command would stop at its first poll.
@@ -212,6 +217,7 @@ QtHost::QtHost() : state_(std::make_unique<State>()) {
 }
 
 QtHost::~QtHost() {
+  SetPrinterSetupDialog(nullptr);
   if (QCoreApplication::instance() != nullptr) {
     QCoreApplication::instance()->removeEventFilter(&state_->esc);
   }
@@ -401,11 +407,6 @@ void QtHost::ShowForm(Form& form, bool modal) {
   // would otherwise leave every other window open to the user during the modal loop.
   if (widget->isVisible() && widget->windowModality() != modality) widget->hide();
   widget->setWindowModality(modality);
-  if (form.Placed()) {
-    const float tx = Screen().TwipsPerPixelX();
-    const float ty = Screen().TwipsPerPixelY();
-    widget->move(qRound(form.Left() / tx), qRound(form.Top() / ty));
-  }
   widget->show();
   widget->raise();
   widget->activateWindow();
@@ -439,7 +440,11 @@ FontDialogResult QtHost::ChooseFont(const FontChoice& initial) {
   return result;
 }
 
-PrinterSetupResult QtHost::PrinterSetupDialog(const PrinterSetup& current) {
+namespace {
+
+// The toolkit's print dialog as the printer set-up: printer or PDF file, paper,
+// orientation and source.
+PrinterSetupResult PrintDialogSetup(const PrinterSetup& current) {
   QPrinter printer(QPrinter::HighResolution);
   const bool pdf = current.printer == kPdfPrinterName;
   if (pdf) {
@@ -479,6 +484,8 @@ PrinterSetupResult QtHost::PrinterSetupDialog(const PrinterSetup& current) {
   s.bin = qt::BinOfQtPaperSource(printer.paperSource());
   return result;
 }
+
+}  // namespace
 
 TimerId QtHost::StartTimer(int interval_ms, std::function<void()> callback) {
   if (interval_ms <= 0 || !callback) return 0;

@@ -61,7 +61,6 @@ class QtHost : public HostServices {
   bool OpenUrl(const std::string& url) override;
   void ShowForm(Form& form, bool modal) override;
   FontDialogResult ChooseFont(const FontChoice& initial) override;
-  PrinterSetupResult PrinterSetupDialog(const PrinterSetup& current) override;
   // An error out of a timer's callback or a deferred call is shown in a message box
   // and the event loop goes on.
   TimerId StartTimer(int interval_ms, std::function<void()> callback) override;

@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "platform/gdi/gdi.h"
 #include "platform/host.h"
+#include "platform/printer_setup.h"
 
 namespace mdv::platform::qt {
 
@@ -23,6 +24,8 @@ namespace {
 constexpr int kErrPrinter = 482;
 
 bool IsPdf(const std::string& name) { return name == kPdfPrinterName; }
+
+std::vector<int> AllBins() { return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15}; }
 
 // A printed page as an image on the DIB's own bits (bottom-up rows, so mirrored).
 QImage PageImage(gdi::HBITMAP page) {
@@ -52,7 +55,7 @@ void QtPrinter::EndDoc() {
 
   QPrinter printer(QPrinter::HighResolution);
   if (IsPdf(DeviceName())) {
-    std::string file = output_;
+    std::string file = output_.empty() ? PdfOutputFile() : output_;
     if (file.empty()) {
       FileDialogRequest request;
       request.title = kPdfPrinterName;
@@ -121,7 +124,12 @@ int PaperCodeOfMillimetres(double width_mm, double height_mm) {
 }
 
 PrinterCapabilities QtCapabilities(const std::string& device_name) {
-  if (IsPdf(device_name)) return PrinterCapabilities::All();
+  if (IsPdf(device_name)) {
+    // A file has no bins; any the set-up names is kept and goes nowhere.
+    PrinterCapabilities all = PrinterCapabilities::All();
+    all.bins = AllBins();
+    return all;
+  }
   const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(device_name));
   if (info.isNull()) return PrinterCapabilities::None();
   PrinterCapabilities caps = PrinterCapabilities::All();
@@ -137,6 +145,9 @@ PrinterCapabilities QtCapabilities(const std::string& device_name) {
     if (found) caps.papers.push_back(code);
   }
   if (info.supportsCustomPageSizes()) caps.papers.push_back(kPaperUser);
+  // The toolkit does not list a printer's bins: every code is taken, and the driver
+  // feeds from the automatic bin when it has not the one asked for.
+  caps.bins = AllBins();
   caps.color = info.supportedColorModes().contains(QPrinter::Color);
   return caps;
 }

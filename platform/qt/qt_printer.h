@@ -3,7 +3,8 @@
 // DIB sections of the GDI, at the quality's resolution); EndDoc paints them onto the
 // QPrinter, page by page, with the paper, orientation, copies and colour mode set up.
 // The "Print to PDF" entry writes a PDF file: the one set by OutputFileName, else the
-// one the user picks in a save dialog (no file, no output). A printer that will not take
+// one the printer set-up chose (PdfOutputFile), else the one the user picks in a save
+// dialog (no file, no output). A printer that will not take
 // the document (a file that cannot be written) raises 482 and the pages are dropped.
 
 #include <map>
@@ -19,8 +20,8 @@ class QtPrinter : public HeadlessPrinter {
  public:
   QtPrinter(PrinterInfo info, PrinterCapabilities capabilities);
   // For the PDF entry: the file written at EndDoc; empty to ask the user.
-  void OutputFileName(std::string path) override { output_ = std::move(path); }
-  const std::string& OutputFileName() const override { return output_; }
+  void OutputFileName(std::string path) { output_ = std::move(path); }
+  const std::string& OutputFileName() const { return output_; }
   // Pages handed to Qt so far, over all documents.
   int PagesSent() const { return pages_sent_; }
 

@@ -110,7 +110,8 @@ std::int32_t ShowPaletteAt(float right, float top) {
   frmPalette& p = *palette;
   p.Load();
   p.Tag("");
-  p.PlaceAt(std::max(0.0f, right - p.Width()), std::max(0.0f, top));
+  p.PlaceLeft = std::max(0.0f, right - p.Width());
+  p.PlaceTop = std::max(0.0f, top);
   platform::Host().ShowForm(p, true);
   std::int32_t colour = -1;
   if (!p.Tag().empty()) {

@@ -28,6 +28,9 @@ class frmPalette : public platform::Form {
   // Client areas of the two grids, in twips.
   float PaletteLeft = 120, PaletteTop = 360, PaletteWidth = 2400, PaletteHeight = 1800;
   float SystemLeft = 2640, SystemTop = 360, SystemWidth = 2640, SystemHeight = 1800;
+  // Where the view puts the window's top left corner on the screen, in twips; -1 lets
+  // the host place it.
+  float PlaceLeft = -1, PlaceTop = -1;
   // The swatch colour of the system list's rows, as the view paints it.
   std::int32_t SystemSwatch(int row) const;
 

@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "platform/host.h"
 #include "platform/printer.h"
+#include "platform/printer_setup.h"
 #include "program/drawing_window/printing.h"
 #include "program/shell/string_table.h"
 
@@ -59,15 +60,14 @@ void fPrint::Combo1_Click() {
 // The standard printer set-up: printer, paper, orientation and bin go to the current
 // printer, which then shows in the list.
 void fPrint::Command3_Click() {
-  platform::HostServices& host = platform::Host();
   platform::HostPrinter& printer = platform::Printer();
   platform::PrinterSetup current;
   current.printer = printer.DeviceName();
   current.paper = printer.PaperSize();
   current.orientation = static_cast<int>(printer.Orientation());
   current.bin = printer.PaperBin();
-  current.output_file = printer.OutputFileName();
-  const platform::PrinterSetupResult answer = host.PrinterSetupDialog(current);
+  current.output_file = platform::PdfOutputFile();
+  const platform::PrinterSetupResult answer = platform::ShowPrinterSetupDialog(current);
   if (answer.accepted) ApplySetup(answer.setup);
   SendEcho();
 }
@@ -79,7 +79,7 @@ void fPrint::ApplySetup(const platform::PrinterSetup& setup) {
     return;
   }
   platform::HostPrinter& printer = platform::Printer();
-  printer.OutputFileName(setup.output_file);
+  if (setup.printer == platform::kPdfPrinterName) platform::PdfOutputFile(setup.output_file);
   // Each choice on its own: one the printer refuses is reported and leaves the others.
   auto apply = [&](auto&& write) {
     try {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/forms.h"
-#include "platform/host.h"
+#include "platform/printer_setup.h"
 
 namespace mdv::commands {
 

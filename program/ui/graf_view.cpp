@@ -30,6 +30,7 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/preview3d.h"
 #include "program/drawing_window/view3d.h"
+#include "program/workspace/prop_handler.h"
 #include "wheel/wheel_catcher.h"
 
 namespace mdv::program::ui {
@@ -196,6 +197,14 @@ class GrafView : public QWidget {
       graf_.MouseScroll(keys, rotation, static_cast<float>(x), static_cast<float>(y), hwnd);
     };
     wheel_->FormLoad();
+    // The settings grid's place on the screen, for the palette a colour cell opens.
+    workspace::SetGridScreenOrigin([this](const platform::FlexGrid& grid, int& left, int& top) {
+      if (&grid != &graf_.Flex1) return false;
+      const QPoint corner = grid_->mapToGlobal(QPoint(0, 0));
+      left = qRound(static_cast<float>(corner.x()) * platform::Screen().TwipsPerPixelX());
+      top = qRound(static_cast<float>(corner.y()) * platform::Screen().TwipsPerPixelY());
+      return true;
+    });
     Place();
     graf.view3d().BoxReady();
     graf.preview3d().BoxReady();
@@ -203,6 +212,7 @@ class GrafView : public QWidget {
 
   ~GrafView() override {
     wheel_->FormUnload(false);
+    workspace::SetGridScreenOrigin(nullptr);
     graf_.OnCursor = nullptr;
     graf_.preview3d().OnCursor = nullptr;
     graf_.preview3d().OnPopupMenu = nullptr;

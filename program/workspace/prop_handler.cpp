@@ -21,9 +21,14 @@ ColourPicker& Picker() {
   static ColourPicker picker;
   return picker;
 }
+GridScreenOrigin& Origin() {
+  static GridScreenOrigin origin;
+  return origin;
+}
 }  // namespace
 
 void SetColourPicker(ColourPicker picker) { Picker() = std::move(picker); }
+void SetGridScreenOrigin(GridScreenOrigin origin) { Origin() = std::move(origin); }
 
 namespace {
 
@@ -521,7 +526,7 @@ void PropHandler::Event_CellButtonClick(int Row, int Col) {
       // Beside the value cell: the window's right edge at the cell's left edge, its top
       // level with the cell's.
       int left = 0, top = 0;
-      grid_->ScreenPosition(left, top);
+      if (!Origin() || !Origin()(*grid_, left, top)) left = top = 0;
       chosen = picker(static_cast<float>(left + grid_->CellLeft()),
                       static_cast<float>(top + grid_->CellTop()));
     } else {

@@ -66,6 +66,10 @@ inline constexpr const char* kGridStateSection = "Grid State";
 // its palette window; without one the host's colour dialog answers.
 using ColourPicker = std::function<std::int32_t(float right, float top)>;
 void SetColourPicker(ColourPicker picker);
+// Where a grid's top left corner lies on the screen, in twips; false when unknown. The
+// view that shows the grid installs it.
+using GridScreenOrigin = std::function<bool(const platform::FlexGrid& grid, int& left, int& top)>;
+void SetGridScreenOrigin(GridScreenOrigin origin);
 
 class PropHandler {
  public:

@@ -31,6 +31,7 @@
 #include "base/error.h"
 #include "platform/forms.h"
 #include "platform/printer.h"
+#include "platform/printer_setup.h"
 #include "platform/scripted_host.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/qt/tests/qt_test_app.h"
@@ -179,7 +180,7 @@ TEST_F(QtHostTest, PrinterSetupIsTheStandardPrintDialogOnTheCurrentSetUp) {
     standard = qobject_cast<QPrintDialog*>(w) != nullptr;
     qobject_cast<QDialog*>(w)->accept();
   });
-  const PrinterSetupResult kept = host_.PrinterSetupDialog(a3_landscape);
+  const PrinterSetupResult kept = ShowPrinterSetupDialog(a3_landscape);
   EXPECT_TRUE(standard);
   EXPECT_TRUE(kept.accepted);
   EXPECT_EQ(kept.setup.printer, kPdfPrinterName);
@@ -187,7 +188,7 @@ TEST_F(QtHostTest, PrinterSetupIsTheStandardPrintDialogOnTheCurrentSetUp) {
   EXPECT_EQ(kept.setup.paper, 8);
   EXPECT_EQ(kept.setup.orientation, 2);
   WhenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
-  const PrinterSetupResult cancelled = host_.PrinterSetupDialog(a3_landscape);
+  const PrinterSetupResult cancelled = ShowPrinterSetupDialog(a3_landscape);
   EXPECT_FALSE(cancelled.accepted);
   EXPECT_EQ(cancelled.setup.paper, 8);
 }

@@ -11,6 +11,7 @@
 #include "base/tests/scratch_dir.h"
 #include "platform/host.h"
 #include "platform/printer.h"
+#include "platform/printer_setup.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "drawing/canvas/plandrix.h"
@@ -35,7 +36,9 @@ class TwoPrinters : public platform::PrinterProvider {
   platform::HostPrinter& Open(const platform::PrinterInfo& p) override {
     opened.push_back(p.device_name);
     auto& slot = open[p.device_name];
-    if (!slot) slot = std::make_unique<platform::HeadlessPrinter>(p, platform::PrinterCapabilities::All());
+    platform::PrinterCapabilities caps = platform::PrinterCapabilities::All();
+    caps.bins = {1, 2, platform::kBinAuto};
+    if (!slot) slot = std::make_unique<platform::HeadlessPrinter>(p, caps);
     return *slot;
   }
 };
@@ -97,9 +100,26 @@ TEST(PrintDialog, ListsThePrintersWithTheCurrentOneChosenAndAnswersCancelUnlessO
 
 // The set-up button only refreshed the printer: the standard set-up now chooses the
 // printer and gives it the paper, orientation and bin, which the printed page follows.
+// The standard set-up dialog, scripted: what it was asked with, and its answers in turn.
+struct SetupDialog {
+  std::vector<platform::PrinterSetup> asked;
+  std::vector<platform::PrinterSetupResult> answers;
+  SetupDialog() {
+    platform::SetPrinterSetupDialog([this](const platform::PrinterSetup& current) {
+      asked.push_back(current);
+      if (answers.empty()) return platform::PrinterSetupResult{false, current};
+      platform::PrinterSetupResult answer = answers.front();
+      answers.erase(answers.begin());
+      return answer;
+    });
+  }
+  ~SetupDialog() { platform::SetPrinterSetupDialog(nullptr); }
+};
+
 TEST(PrintDialog, SetUpGivesTheChosenPrinterItsPaperOrientationAndBin) {
   Env env;
-  env.host.QueuePrinterSetup({true, {"Office", 8, 2, 2, ""}});  // A3 landscape, lower bin
+  SetupDialog dialog;
+  dialog.answers.push_back({true, {"Office", 8, 2, 2, ""}});  // A3 landscape, lower bin
   env.host.QueueFormScript("fPrint", [](platform::Form& form) {
     auto& f = static_cast<fPrint&>(form);
     f.Command3_Click();
@@ -108,10 +128,14 @@ TEST(PrintDialog, SetUpGivesTheChosenPrinterItsPaperOrientationAndBin) {
     f.Command1_Click();
   });
   EXPECT_EQ(ShowPrintDialog(), "OK");
-  const auto asked = env.host.calls("PrinterSetupDialog");
-  ASSERT_EQ(asked.size(), 2u);
-  EXPECT_EQ(asked[0].args, (std::vector<std::string>{"Plotter", "9", "1", "7"}));
-  EXPECT_EQ(asked[1].args, (std::vector<std::string>{"Office", "8", "2", "2"}));
+  ASSERT_EQ(dialog.asked.size(), 2u);
+  auto fields = [](const platform::PrinterSetup& s) {
+    return std::to_string(s.paper) + " " + std::to_string(s.orientation) + " " + std::to_string(s.bin);
+  };
+  EXPECT_EQ(dialog.asked[0].printer, "Plotter");
+  EXPECT_EQ(fields(dialog.asked[0]), "9 1 7");
+  EXPECT_EQ(dialog.asked[1].printer, "Office");
+  EXPECT_EQ(fields(dialog.asked[1]), "8 2 2");
   platform::HostPrinter& printer = platform::Printer();
   EXPECT_EQ(printer.DeviceName(), "Office");
   EXPECT_EQ(printer.PaperSize(), 8);
@@ -127,7 +151,8 @@ TEST(PrintDialog, SetUpGivesTheChosenPrinterItsPaperOrientationAndBin) {
 // A printer the set-up names but the system no longer lists is said, not chosen.
 TEST(PrintDialog, SetUpOfAPrinterThatIsGoneChangesNothing) {
   Env env;
-  env.host.QueuePrinterSetup({true, {"Gone", 8, 2, 2, ""}});
+  SetupDialog dialog;
+  dialog.answers.push_back({true, {"Gone", 8, 2, 2, ""}});
   env.host.QueueFormScript("fPrint", [](platform::Form& form) {
     static_cast<fPrint&>(form).Command3_Click();
     static_cast<fPrint&>(form).Command2_Click();
@@ -185,7 +210,8 @@ TEST(Palette, AClickAnswersTheCellsColourAndEscapeOrLeavingAnswersNothing) {
 TEST(Palette, TheColourButtonOfTheSettingsGridOpensThePaletteBesideTheCell) {
   test::CommandEnv env(InstallCommands);
   platform::FlexGrid& grid = env.graf->Flex1;
-  grid.ScreenOriginSource([](int& left, int& top) {
+  workspace::SetGridScreenOrigin([&grid](const platform::FlexGrid& g, int& left, int& top) {
+    if (&g != &grid) return false;
     left = 30000;
     top = 2000;
     return true;
@@ -200,9 +226,8 @@ TEST(Palette, TheColourButtonOfTheSettingsGridOpensThePaletteBesideTheCell) {
   float left = -1, top = -1, width = 0;
   env.host.QueueFormScript("frmPalette", [&](platform::Form& form) {
     auto& p = static_cast<frmPalette&>(form);
-    EXPECT_TRUE(p.Placed());
-    left = p.Left();
-    top = p.Top();
+    left = p.PlaceLeft;
+    top = p.PlaceTop;
     width = p.Width();
     p.fgPalette.UserMouseDown(1, 0, 0, 0, 2, 1);  // red
     p.fgPalette.UserClick();
@@ -221,6 +246,8 @@ TEST(Palette, TheColourButtonOfTheSettingsGridOpensThePaletteBesideTheCell) {
   });
   grid.CellButtonClick(row, 3);
   EXPECT_EQ(base::CLng(env.doc().Panel().Value("BackColor").ToDouble()), 0x0000FF);
+  workspace::SetGridScreenOrigin(nullptr);
+  workspace::SetColourPicker(nullptr);
 }
 
 }  // namespace
