@@ -75,7 +75,9 @@ void WheelCatcher::FormUnload(bool cancelled) {
 
 void WheelCatcher::HookForm() {
   local_hwnd_ = hWndForm();
-  if (form_ != nullptr) form_->installEventFilter(this);
+  // On the application, so that a wheel a child uses itself (a grid scrolling its rows)
+  // reaches the form's catcher too, as every wheel message reached the subclassed form.
+  if (QCoreApplication* app = QCoreApplication::instance()) app->installEventFilter(this);
   g_current_form = local_hwnd_;
   g_hooked.push_back(this);
 }
@@ -83,7 +85,7 @@ void WheelCatcher::HookForm() {
 void WheelCatcher::UnhookForm() {
   // Our own form and our own entry: the one that asks is the one that goes, whichever
   // form is current (the original undid the current form's hook instead).
-  if (form_ != nullptr) form_->removeEventFilter(this);
+  if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
   const auto it = std::find(g_hooked.begin(), g_hooked.end(), this);
   if (it == g_hooked.end()) return;
   const std::size_t position = static_cast<std::size_t>(it - g_hooked.begin());
@@ -128,10 +130,24 @@ void WheelCatcher::MouseWheel(std::int32_t MouseKeys, std::int32_t Rotation, std
 }
 
 bool WheelCatcher::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() != QEvent::Wheel || watched != form_.data()) {
+  if (event->type() != QEvent::Wheel || form_ == nullptr || !watched->isWidgetType()) {
     return QObject::eventFilter(watched, event);
   }
+  auto* widget = static_cast<QWidget*>(watched);
+  if (widget != form_.data() && !form_->isAncestorOf(widget)) return false;
   auto* wheel = static_cast<QWheelEvent*>(event);
+  // A wheel a child leaves goes on to its parents: once per turn, where it arrived
+  // first. The same event, time and place at an ancestor of the last receiver is the
+  // same turn passed up.
+  const QPointF global = wheel->globalPosition();
+  if (event == last_event_ && wheel->timestamp() == last_time_ && global == last_global_ &&
+      last_receiver_ != nullptr && widget->isAncestorOf(last_receiver_)) {
+    return false;
+  }
+  last_event_ = event;
+  last_time_ = wheel->timestamp();
+  last_global_ = global;
+  last_receiver_ = widget;
   const int dy = wheel->angleDelta().y();
   // A sideways wheel is not a wheel message; touchpads send parts of a notch.
   if (dy != 0) {

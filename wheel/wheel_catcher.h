@@ -1,8 +1,9 @@
 #pragma once
-// The mouse-wheel control: an event filter on its host form that turns each notch of
-// the wheel into MouseScroll, with the direction as +1 or -1, the pointer in the form's
-// scale units and the window under the pointer. The wheel always goes on to the form
-// afterwards.
+// The mouse-wheel control: an event filter for its host form that turns each notch of a
+// wheel anywhere over the form (children included, whether they use the wheel or not)
+// into MouseScroll, with the direction as +1 or -1, the pointer in the form's
+// scale units and the window under the pointer. The wheel is never consumed: the
+// widget under the pointer and its parents get it as before.
 //
 // The host form calls FormLoad, FormActivate and FormUnload from its own events, as the
 // control saw its form's events. Every catcher of the thread is kept in hook order with
@@ -13,6 +14,7 @@
 #include <string>
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
@@ -81,6 +83,11 @@ class WheelCatcher : public QObject {
   std::int32_t local_prev_wnd_proc_ = 0;
   bool hooked_ = false;
   int wheel_rest_ = 0;  // touchpad deltas below a notch
+  // The wheel event seen last, to pass over its deliveries to the receiver's parents.
+  const QEvent* last_event_ = nullptr;
+  quint64 last_time_ = 0;
+  QPointF last_global_;
+  QPointer<QWidget> last_receiver_;
 };
 
 }  // namespace mdv::wheel

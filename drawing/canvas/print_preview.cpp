@@ -234,7 +234,7 @@ void fPrintPreview::Form_Activate() {
   activated_ = true;
   Form_Resize();  // the first showing lays the page out
   try {
-    if (canvas_ && canvas_->InvertOrigin()) Adatta();
+    if (canvas_ && canvas_->InvertOrigin()) Adatta(true);
     // The forced scale is applied once, when the window first shows.
     if (ForceScale && canvas_) {
       PageScaleState& s = SharedPageScale();
@@ -255,7 +255,7 @@ void fPrintPreview::CommandBars_Execute(platform::CommandControl& control) {
   switch (control.Id()) {
     case kPreviewOrientation: ApplyOrientation(); break;
     case kPreviewScale: ChooseScale(); break;
-    case kPreviewFixedScale: Adatta(); break;
+    case kPreviewFixedScale: Adatta(false); break;
     case kPreviewSetup: SetupPrinter(); break;
     case kPreviewPrint:
       try {
@@ -420,12 +420,32 @@ void fPrintPreview::ChooseScale() {
   }
 }
 
-void fPrintPreview::Adatta() {
+void fPrintPreview::Adatta(bool AtOrigin) {
   try {
     PageScaleState& s = SharedPageScale();
+    double ox = 0, oy = 0;
+    if (!AtOrigin) {
+      // The page keeps the middle of what the sheet shows: at survey coordinates world
+      // (0, 0) is far from any drawing, and a page there is blank. The page's size at
+      // 1:1000 is the window the scale gives, wherever it lies.
+      double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+      canvas_->GetCurrentView(xmin, ymin, xmax, ymax);
+      const double cx = (xmin + xmax) / 2, cy = (ymin + ymax) / 2;
+      canvas_->PrinterOn(true);
+      try {
+        canvas_->ZoomScale(1000, 0, 0, s.UnitToMillimetres);
+      } catch (...) {
+        canvas_->PrinterOn(false);
+        throw;
+      }
+      canvas_->PrinterOn(false);
+      canvas_->GetCurrentView(xmin, ymin, xmax, ymax);
+      ox = cx - (xmax - xmin) / 2;
+      oy = cy - (ymax - ymin) / 2;
+    }
     s.PageScale = 1000;
-    s.PageOriginX = 0;
-    s.PageOriginY = 0;
+    s.PageOriginX = ox;
+    s.PageOriginY = oy;
     ApplyScale();
     ShowScale();
     s.KeepScale();
@@ -438,6 +458,10 @@ void fPrintPreview::SetupPrinter() {
   window.Load();
   window.Init(language_);
   platform::Host().ShowForm(window, true);
+  // The orientation box shows what the set-up left on the printer.
+  if (platform::CommandControl* combo = CommandBars.FindControl(kPreviewOrientation)) {
+    combo->ListIndex(ThePrinter().Orientation() == platform::PageOrientation::kPortrait ? 1 : 2);
+  }
   Form_Resize();
 }
 

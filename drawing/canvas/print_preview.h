@@ -92,8 +92,9 @@ class fPrintPreview : public platform::Form {
   void CreateStatusbar();
   void ResizePaper();
   void ShowScale();
-  // 1:1000 at world (0, 0).
-  void Adatta();
+  // 1:1000: with the page's lower-left corner at world (0, 0) (the first showing of a
+  // canvas with InvertOrigin), else around the middle of the view the sheet shows.
+  void Adatta(bool AtOrigin = false);
   void ApplyOrientation();
   void ChooseScale();
   void SetupPrinter();

@@ -15,6 +15,16 @@ namespace {
 // A number of the information list: 3 decimals, right-aligned in 10 characters.
 std::string InfoNumber(double v) { return FixLenStr(FmtDecimals(v, 3, 1), 10); }
 
+// The scale box under the caption "Scale 1:": a ratio typed whole ("1:500") counts by
+// its denominator, not as the 1 in front of the colon.
+double ReadScale(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first != std::string::npos && text.compare(first, 2, "1:") == 0) {
+    return SafeVal(text.substr(first + 2));
+  }
+  return SafeVal(text);
+}
+
 double UnitFactor(const std::string& unit) {
   if (unit == "cm") return 10;
   if (unit == "mm") return 1;
@@ -128,7 +138,7 @@ void fScale::Combo1_Click() {
 }
 
 void fScale::spin_Click(int Index) {
-  double v = SafeVal(Text1[0].Text());
+  double v = ReadScale(Text1[0].Text());
   v += Index == 0 ? step_ : -step_;
   Text1[0].Text(FmtDecimals(v, 0, 1));
 }
@@ -139,7 +149,7 @@ void fScale::Text1_GotFocus(int Index) {
 }
 
 void fScale::Command1_Click() {
-  const double scale = SafeVal(Text1[0].Text());
+  const double scale = ReadScale(Text1[0].Text());
   // A scale of 0 or below gives the preview no page to lay out (or a mirrored one).
   if (!(scale > 0)) {
     platform::Host().MessageBox("Wrong scale", platform::kMbCritical, "Scale ");

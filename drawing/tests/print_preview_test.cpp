@@ -206,8 +206,14 @@ TEST_F(PrintPreviewTest, ScaleWindowSetsScaleAndOriginAndCancelChangesNothing) {
 
 TEST_F(PrintPreviewTest, FixedScaleInvertedOriginAndForcedScale) {
   Preview([&](fPrintPreview& p) {
+    double before[4], after[4];
+    View(p, before);
     p.CommandBars.ExecuteCommand(kPreviewFixedScale);
-    EXPECT_EQ(Pane(p, kPreviewScalePane), "Scale 1:1000 Origin: 0.000  0.000");
+    View(p, after);
+    EXPECT_EQ(Pane(p, kPreviewScalePane).substr(0, 13), "Scale 1:1000 ");
+    // The page keeps the middle of the view.
+    EXPECT_NEAR((after[0] + after[2]) / 2, (before[0] + before[2]) / 2, 1e-6);
+    EXPECT_NEAR((after[1] + after[3]) / 2, (before[1] + before[3]) / 2, 1e-6);
   });
   ResetSharedPageScale();
   Preview([&](fPrintPreview& p) {
@@ -224,6 +230,50 @@ TEST_F(PrintPreviewTest, FixedScaleInvertedOriginAndForcedScale) {
   ResetSharedPageScale();
   Preview([&](fPrintPreview& p) {
     EXPECT_NE(Pane(p, kPreviewScalePane).substr(0, 12), "Scale 1:1000");
+  });
+}
+
+// A survey at national-grid coordinates: 1:1000 moved the page to world (0, 0) and the
+// sheet went blank; a scale typed as "1:500" was read as 1:1.
+TEST_F(PrintPreviewTest, FixedAndTypedScalesKeepASurveyFarFromTheOriginOnThePage) {
+  source = std::make_shared<Plandrix>();
+  ASSERT_TRUE(canvas_test::InitWhiteCanvas(*source, box, 200, 150));
+  double x0 = 1500000, y0 = 5000000, x1 = 1500100, y1 = 5000075;
+  source->SetBoxWindow(x0, y0, x1, y1);
+  source->SetViewPort();
+  source->BufferState("StartCapture");
+  source->dwRect(1500000, 5000000, 1500100, 5000075, kRed, 0);
+  source->dwLine(1500000, 5000000, 1500100, 5000075, kRed);
+  Preview([&](fPrintPreview& p) {
+    p.CommandBars.ExecuteCommand(kPreviewFixedScale);
+    EXPECT_EQ(Pane(p, kPreviewScalePane).substr(0, 13), "Scale 1:1000 ");
+    EXPECT_GT(Ink(*p.PicSurface, kRed), 20);
+    host.QueueFormScript("fScale", [](platform::Form& f) {
+      auto& w = dynamic_cast<fScale&>(f);
+      w.Text1[0].Text("1:500");
+      w.Command1.UserClick();
+    });
+    p.CommandBars.ExecuteCommand(kPreviewScale);
+    EXPECT_EQ(Pane(p, kPreviewScalePane).substr(0, 12), "Scale 1:500 ");
+    EXPECT_EQ(SharedPageScale().KeptScale, 500);
+    EXPECT_GT(Ink(*p.PicSurface, kRed), 20);
+  });
+}
+
+// After the printer set-up turned the paper, the orientation box still said Portrait.
+TEST_F(PrintPreviewTest, TheOrientationBoxFollowsThePrinterSetUp) {
+  Preview([&](fPrintPreview& p) {
+    platform::CommandControl* combo = p.CommandBars.FindControl(kPreviewOrientation);
+    ASSERT_EQ(combo->ListIndex(), 1);
+    host.QueueFormScript("fSetupPrinter", [](platform::Form& f) {
+      auto& w = dynamic_cast<fSetupPrinter&>(f);
+      w.optOrient[1].UserClick();
+      w.Command1.UserClick();
+    });
+    p.CommandBars.ExecuteCommand(kPreviewSetup);
+    EXPECT_EQ(printer.Orientation(), platform::PageOrientation::kLandscape);
+    EXPECT_EQ(combo->ListIndex(), 2);
+    EXPECT_GT(p.PicSurface->PixelWidth(), p.PicSurface->PixelHeight());
   });
 }
 

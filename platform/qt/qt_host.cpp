@@ -13,7 +13,11 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -24,9 +28,11 @@
 #include "platform/forms.h"
 #include "platform/help_file.h"
 #include "platform/help_service.h"
+#include "platform/printer_setup.h"
 #include "platform/qt/form_view.h"
 #include "platform/qt/help_window.h"
 #include "platform/qt/hwnd.h"
+#include "platform/qt/qt_printer.h"
 
 namespace mdv::platform::qt {
 
@@ -193,8 +199,13 @@ struct QtHost::State {
   bool cursor_set = false;
 };
 
+namespace {
+PrinterSetupResult PrintDialogSetup(const PrinterSetup& current);
+}  // namespace
+
 QtHost::QtHost() : state_(std::make_unique<State>()) {
   QCoreApplication::instance()->installEventFilter(&state_->esc);
+  SetPrinterSetupDialog(PrintDialogSetup);
   // A tap counts for an operation that polls: once the program waits idle for events,
   // a tap seen before (closing a dialog, dropping a tool) is forgotten, or the next
   // long command would stop at its first poll.
@@ -206,6 +217,7 @@ QtHost::QtHost() : state_(std::make_unique<State>()) {
 }
 
 QtHost::~QtHost() {
+  SetPrinterSetupDialog(nullptr);
   if (QCoreApplication::instance() != nullptr) {
     QCoreApplication::instance()->removeEventFilter(&state_->esc);
   }
@@ -427,6 +439,53 @@ FontDialogResult QtHost::ChooseFont(const FontChoice& initial) {
   result.font.strikethrough = chosen.strikeOut();
   return result;
 }
+
+namespace {
+
+// The toolkit's print dialog as the printer set-up: printer or PDF file, paper,
+// orientation and source.
+PrinterSetupResult PrintDialogSetup(const PrinterSetup& current) {
+  QPrinter printer(QPrinter::HighResolution);
+  const bool pdf = current.printer == kPdfPrinterName;
+  if (pdf) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const std::string file =
+        current.output_file.empty() ? QDir::current().filePath("print.pdf").toStdString()
+                                    : current.output_file;
+    printer.setOutputFileName(Q(file));
+  } else {
+    printer.setPrinterName(Q(current.printer));
+  }
+  double w = 0, h = 0;
+  if (PaperSizeMillimetres(current.paper, w, h)) {
+    printer.setPageSize(QPageSize(QSizeF(w, h), QPageSize::Millimeter));
+  }
+  printer.setPageOrientation(current.orientation == 2 ? QPageLayout::Landscape
+                                                      : QPageLayout::Portrait);
+  printer.setPaperSource(static_cast<QPrinter::PaperSource>(qt::QtPaperSource(current.bin)));
+  QPrintDialog dialog(&printer, DialogParent());
+  dialog.setWindowTitle(QStringLiteral("Printer setup"));
+  // Set-up only: which printer and how its paper goes, not what to print.
+  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+  if (dialog.exec() != QDialog::Accepted) return {false, current};
+  PrinterSetupResult result{true, current};
+  PrinterSetup& s = result.setup;
+  if (printer.outputFormat() == QPrinter::PdfFormat) {
+    s.printer = kPdfPrinterName;
+    s.output_file = printer.outputFileName().toStdString();
+  } else {
+    s.printer = printer.printerName().toStdString();
+    s.output_file.clear();
+  }
+  const QPageLayout layout = printer.pageLayout();
+  const QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);
+  s.paper = qt::PaperCodeOfMillimetres(mm.width(), mm.height());
+  s.orientation = layout.orientation() == QPageLayout::Landscape ? 2 : 1;
+  s.bin = qt::BinOfQtPaperSource(printer.paperSource());
+  return result;
+}
+
+}  // namespace
 
 TimerId QtHost::StartTimer(int interval_ms, std::function<void()> callback) {
   if (interval_ms <= 0 || !callback) return 0;

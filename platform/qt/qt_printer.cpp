@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "platform/gdi/gdi.h"
 #include "platform/host.h"
+#include "platform/printer_setup.h"
 
 namespace mdv::platform::qt {
 
@@ -23,6 +24,8 @@ namespace {
 constexpr int kErrPrinter = 482;
 
 bool IsPdf(const std::string& name) { return name == kPdfPrinterName; }
+
+std::vector<int> AllBins() { return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15}; }
 
 // A printed page as an image on the DIB's own bits (bottom-up rows, so mirrored).
 QImage PageImage(gdi::HBITMAP page) {
@@ -52,7 +55,7 @@ void QtPrinter::EndDoc() {
 
   QPrinter printer(QPrinter::HighResolution);
   if (IsPdf(DeviceName())) {
-    std::string file = output_;
+    std::string file = output_.empty() ? PdfOutputFile() : output_;
     if (file.empty()) {
       FileDialogRequest request;
       request.title = kPdfPrinterName;
@@ -67,6 +70,8 @@ void QtPrinter::EndDoc() {
     printer.setPrinterName(QString::fromStdString(DeviceName()));
   }
   printer.setFullPage(true);
+  // The bin chosen in the set-up reaches the printer with the job.
+  printer.setPaperSource(static_cast<QPrinter::PaperSource>(QtPaperSource(PaperBin())));
   printer.setCopyCount(Copies());
   printer.setColorMode(ColorMode() == 2 ? QPrinter::Color : QPrinter::GrayScale);
   QPainter painter;
@@ -94,8 +99,37 @@ void QtPrinter::EndDoc() {
   if (painter.isActive()) painter.end();
 }
 
+int QtPaperSource(int bin) {
+  if (bin >= 1 && bin <= 11) return bin - 1;  // upper (only one) ... large capacity
+  if (bin == 14) return QPrinter::Cassette;
+  if (bin == 15) return QPrinter::FormSource;
+  return QPrinter::Auto;
+}
+
+int BinOfQtPaperSource(int source) {
+  if (source >= QPrinter::OnlyOne && source <= QPrinter::LargeCapacity) return source + 1;
+  if (source == QPrinter::Cassette) return 14;
+  if (source == QPrinter::FormSource) return 15;
+  return kBinAuto;
+}
+
+int PaperCodeOfMillimetres(double width_mm, double height_mm) {
+  const double w = std::min(width_mm, height_mm), h = std::max(width_mm, height_mm);
+  for (int code = 1; code <= 41; ++code) {
+    double cw = 0, ch = 0;
+    if (!PaperSizeMillimetres(code, cw, ch)) continue;
+    if (std::abs(std::min(cw, ch) - w) < 1 && std::abs(std::max(cw, ch) - h) < 1) return code;
+  }
+  return kPaperUser;
+}
+
 PrinterCapabilities QtCapabilities(const std::string& device_name) {
-  if (IsPdf(device_name)) return PrinterCapabilities::All();
+  if (IsPdf(device_name)) {
+    // A file has no bins; any the set-up names is kept and goes nowhere.
+    PrinterCapabilities all = PrinterCapabilities::All();
+    all.bins = AllBins();
+    return all;
+  }
   const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromStdString(device_name));
   if (info.isNull()) return PrinterCapabilities::None();
   PrinterCapabilities caps = PrinterCapabilities::All();
@@ -111,6 +145,9 @@ PrinterCapabilities QtCapabilities(const std::string& device_name) {
     if (found) caps.papers.push_back(code);
   }
   if (info.supportsCustomPageSizes()) caps.papers.push_back(kPaperUser);
+  // The toolkit does not list a printer's bins: every code is taken, and the driver
+  // feeds from the automatic bin when it has not the one asked for.
+  caps.bins = AllBins();
   caps.color = info.supportedColorModes().contains(QPrinter::Color);
   return caps;
 }

@@ -3,7 +3,8 @@
 // DIB sections of the GDI, at the quality's resolution); EndDoc paints them onto the
 // QPrinter, page by page, with the paper, orientation, copies and colour mode set up.
 // The "Print to PDF" entry writes a PDF file: the one set by OutputFileName, else the
-// one the user picks in a save dialog (no file, no output). A printer that will not take
+// one the printer set-up chose (PdfOutputFile), else the one the user picks in a save
+// dialog (no file, no output). A printer that will not take
 // the document (a file that cannot be written) raises 482 and the pages are dropped.
 
 #include <map>
@@ -48,5 +49,13 @@ class QtPrinterProvider : public PrinterProvider {
 
 // The codes a Qt printer of that name takes (all of them for "Print to PDF").
 PrinterCapabilities QtCapabilities(const std::string& device_name);
+
+// The toolkit's paper source (QPrinter::PaperSource) of a DMBIN code, and the code of a
+// source; the automatic feed for what has no counterpart.
+int QtPaperSource(int bin);
+int BinOfQtPaperSource(int source);
+// The DMPAPER code of a sheet in millimetres, either way up; 256 when none is within a
+// millimetre.
+int PaperCodeOfMillimetres(double width_mm, double height_mm);
 
 }  // namespace mdv::platform::qt

@@ -1,5 +1,7 @@
 #include "program/commands/install.h"
 
+#include <memory>
+
 #include "program/commands/basin.h"
 #include "program/commands/compare.h"
 #include "program/commands/data_browser.h"
@@ -18,6 +20,7 @@
 #include "program/commands/model_merge.h"
 #include "program/commands/model_split.h"
 #include "program/commands/point_input.h"
+#include "program/commands/palette.h"
 #include "program/commands/point_tools.h"
 #include "program/commands/raster_import.h"
 #include "program/commands/print_dialog.h"
@@ -100,6 +103,11 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   g->SetSeam("FTrasla.LoadDati", [g] { ShowTranslationDialog(*g); });
   InstallCompare(Graf);
   g->SetSeam("frmGroups.Load", [g] { ShowModelManager(g->doc()); });
+  // The modeless manager lives as long as the window's seams, inside the document's life.
+  g->SetSeam("frmGroups", [g, window = std::make_shared<std::unique_ptr<frmGroups>>()] {
+    ShowModelManagerModeless(g->doc(), *window);
+  });
+  workspace::SetColourPicker(ShowPaletteAt);
   g->SetSeam("ChooseDTM", [g] { ShowModelChooser(g->doc().MeshCollection, ""); });
 }
 

@@ -555,4 +555,10 @@ void ShowModelManager(workspace::Document& doc) {
   platform::Host().ShowForm(f, true);
 }
 
+void ShowModelManagerModeless(workspace::Document& doc, std::unique_ptr<frmGroups>& window) {
+  if (!window) window = std::make_unique<frmGroups>(doc);
+  window->Load(doc.MeshCollection);
+  platform::Host().ShowForm(*window, false);
+}
+
 }  // namespace mdv::commands

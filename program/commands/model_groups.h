@@ -143,5 +143,8 @@ class frmGroups : public platform::Form {
 
 // The manager on the document's models, shown modally.
 void ShowModelManager(workspace::Document& doc);
+// The manager without a modal loop and without an undo snapshot, on the project's
+// models; `window` keeps it while shown and is reused at the next call.
+void ShowModelManagerModeless(workspace::Document& doc, std::unique_ptr<frmGroups>& window);
 
 }  // namespace mdv::commands

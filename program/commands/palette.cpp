@@ -1,7 +1,10 @@
 #include "program/commands/palette.h"
 
+#include <algorithm>
+#include <exception>
 #include <string>
 
+#include "platform/host.h"
 #include "program/shell/string_table.h"
 
 namespace mdv::commands {
@@ -99,5 +102,27 @@ void frmPalette::Form_KeyDown(int& KeyCode, int /*Shift*/) {
 }
 
 void frmPalette::Form_Deactivate() { Hide(); }
+
+std::int32_t ShowPaletteAt(float right, float top) {
+  // Kept: its view goes only after the event that hid it and may still report a
+  // deactivation then.
+  static frmPalette* const palette = new frmPalette;
+  frmPalette& p = *palette;
+  p.Load();
+  p.Tag("");
+  p.PlaceLeft = std::max(0.0f, right - p.Width());
+  p.PlaceTop = std::max(0.0f, top);
+  platform::Host().ShowForm(p, true);
+  std::int32_t colour = -1;
+  if (!p.Tag().empty()) {
+    try {
+      colour = static_cast<std::int32_t>(std::stoll(p.Tag()));
+    } catch (const std::exception&) {
+      colour = -1;
+    }
+  }
+  p.Unload();
+  return colour;
+}
 
 }  // namespace mdv::commands

@@ -28,6 +28,9 @@ class frmPalette : public platform::Form {
   // Client areas of the two grids, in twips.
   float PaletteLeft = 120, PaletteTop = 360, PaletteWidth = 2400, PaletteHeight = 1800;
   float SystemLeft = 2640, SystemTop = 360, SystemWidth = 2640, SystemHeight = 1800;
+  // Where the view puts the window's top left corner on the screen, in twips; -1 lets
+  // the host place it.
+  float PlaceLeft = -1, PlaceTop = -1;
   // The swatch colour of the system list's rows, as the view paints it.
   std::int32_t SystemSwatch(int row) const;
 
@@ -44,5 +47,10 @@ class frmPalette : public platform::Form {
  private:
   void Choose(std::int32_t colour);
 };
+
+// The palette shown modally with its top right corner at (right, top), screen twips
+// (kept on the screen); the chosen colour, or -1 when the window closed without one.
+// The window is unloaded afterwards and kept for the next time.
+std::int32_t ShowPaletteAt(float right, float top);
 
 }  // namespace mdv::commands

@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "base/error.h"
 #include "platform/host.h"
 #include "platform/printer.h"
+#include "platform/printer_setup.h"
 #include "program/drawing_window/printing.h"
 #include "program/shell/string_table.h"
 
@@ -55,8 +57,49 @@ void fPrint::Combo1_Click() {
   SendEcho();
 }
 
-// No printer set-up dialog exists on this host: the button refreshes the printer.
-void fPrint::Command3_Click() { SendEcho(); }
+// The standard printer set-up: printer, paper, orientation and bin go to the current
+// printer, which then shows in the list.
+void fPrint::Command3_Click() {
+  platform::HostPrinter& printer = platform::Printer();
+  platform::PrinterSetup current;
+  current.printer = printer.DeviceName();
+  current.paper = printer.PaperSize();
+  current.orientation = static_cast<int>(printer.Orientation());
+  current.bin = printer.PaperBin();
+  current.output_file = platform::PdfOutputFile();
+  const platform::PrinterSetupResult answer = platform::ShowPrinterSetupDialog(current);
+  if (answer.accepted) ApplySetup(answer.setup);
+  SendEcho();
+}
+
+void fPrint::ApplySetup(const platform::PrinterSetup& setup) {
+  platform::HostServices& host = platform::Host();
+  if (setup.printer != platform::Printer().DeviceName() && !platform::SelectPrinter(setup.printer)) {
+    host.MessageBox("Printer not found: " + setup.printer, platform::kMbExclamation, Caption());
+    return;
+  }
+  platform::HostPrinter& printer = platform::Printer();
+  if (setup.printer == platform::kPdfPrinterName) platform::PdfOutputFile(setup.output_file);
+  // Each choice on its own: one the printer refuses is reported and leaves the others.
+  auto apply = [&](auto&& write) {
+    try {
+      write();
+    } catch (const base::Error& e) {
+      host.MessageBox(e.description(), platform::kMbInformation, Caption());
+    }
+  };
+  if (setup.paper != printer.PaperSize()) apply([&] { printer.PaperSize(setup.paper); });
+  const auto orientation = setup.orientation == 2 ? platform::PageOrientation::kLandscape
+                                                  : platform::PageOrientation::kPortrait;
+  if (orientation != printer.Orientation()) apply([&] { printer.Orientation(orientation); });
+  if (setup.bin != printer.PaperBin()) apply([&] { printer.PaperBin(setup.bin); });
+  for (int i = 0; i < Combo1.ListCount(); ++i) {
+    if (Combo1.List(i) == printer.DeviceName()) {
+      Combo1.ListIndex(i);
+      break;
+    }
+  }
+}
 
 void fPrint::Mono_Click() {
   drawing_window::PrintColourMode() = Mono.Value() == 1 ? "MONO" : "";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/forms.h"
+#include "platform/printer_setup.h"
 
 namespace mdv::commands {
 
@@ -24,6 +25,7 @@ class fPrint : public platform::Form {
   platform::CommandButton Command2{*this, "Command2"};
 
   void Combo1_Click();
+  // The standard printer set-up dialog on the current printer.
   void Command3_Click();
   void Mono_Click();
   void Command1_Click();
@@ -31,6 +33,9 @@ class fPrint : public platform::Form {
   // Refreshes the current printer's data. No job is begun: an aborted job still shows
   // in the print queue.
   void SendEcho();
+  // Makes the set-up's printer current and gives it the set-up's paper, orientation,
+  // bin and file.
+  void ApplySetup(const platform::PrinterSetup& setup);
 
  protected:
   void Form_Load() override;

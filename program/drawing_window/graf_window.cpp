@@ -91,12 +91,7 @@ GrafWindow::GrafWindow()
   Timer3.Enabled(false);
 
   P.Resize = [this] { P_Resize(); };
-  P.MouseWheel = [this](int rotation, int shift, float x, float y) {
-    MouseScroll(shift, rotation, x, y, P.Surface() ? P.Surface()->hWnd() : 0);
-  };
-  P3D.MouseWheel = [this](int rotation, int shift, float x, float y) {
-    MouseScroll(shift, rotation, x, y, P3D.Surface() ? P3D.Surface()->hWnd() : -1);
-  };
+  // The wheel comes from the window's wheel catcher (its view), over any of its parts.
   cmds0.Click = [this] { cmds_Click(0); };
   cmds1.Click = [this] { cmds_Click(1); };
   cmds2.Click = [this] { cmds_Click(2); };

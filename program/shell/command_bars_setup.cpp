@@ -67,8 +67,9 @@ struct Tab {
 };
 
 // The tabs in order (Home 1 ... Help 11, no 6), their groups and controls. 10967 (selection
-// elevation), 5530 (link points), 4350/4360/4370 (duplicates, thinning, capture) and 5610 (image
-// map) are ours: nothing else reaches those commands.
+// elevation), 5530 (link points), 4350/4360/4370 (duplicates, thinning, capture), 5610 (image
+// map) and 6520 (find a point, with the other tools of its number) are ours: nothing else
+// reaches those commands.
 const std::vector<Tab>& Tabs() {
   static const std::vector<Tab> tabs = {
       {1000, "HOME",
@@ -108,7 +109,7 @@ const std::vector<Tab>& Tabs() {
          {{7820, false}, {7830, true}, {7840, true}, {7850, true}, {7860, true}, {7870, true}}}}},
       {6500, nullptr,
        {{6500, "",
-         {{6540, true}, {6550, true}, {6560, true}, {6570, true}, {6580, true}, {6590, true},
+         {{6520, true}, {6540, true}, {6550, true}, {6560, true}, {6570, true}, {6580, true}, {6590, true},
           {6600, true}, {6610, true}, {6620, true}, {6630, true}, {6640, true}, {10862, true}}}}},
       {6800, nullptr,
        {{6800, "", {{6810, false}}},

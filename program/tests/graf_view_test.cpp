@@ -1,5 +1,5 @@
 // The drawing window's Qt view: widgets where the model's layout puts them, the
-// wheel over the drawing box reaching the zoom, the panel's buttons and the splitter.
+// window's wheel catcher (zoom over the drawing box, guard and redraw elsewhere), the panel's buttons and the splitter.
 
 #include <QApplication>
 #include <QLabel>
@@ -64,6 +64,35 @@ TEST(GrafView, WidgetsFollowTheLayoutAndTheWheelZoomsTheDrawing) {
     double z1 = 0, w1 = 0, z2 = 0, w2 = 0;
     graf.doc().CAD->GetCurrentView(z1, w1, z2, w2);
     EXPECT_LT(z2 - z1, x2 - x1);
+    // One notch, one zoom: the window's catcher alone, as the model's own wheel does.
+    graf.doc().CAD->SetView(x1, y1, x2, y2);
+    graf.doc().CAD->SetViewPort();
+    graf.MouseScroll(0, 1, 0, 0, p->surface()->hWnd());
+    double m1 = 0, n1 = 0, m2 = 0, n2 = 0;
+    graf.doc().CAD->GetCurrentView(m1, n1, m2, n2);
+    EXPECT_NEAR(m2 - m1, z2 - z1, 1e-9 * (x2 - x1));
+
+    // The wheel over the settings grid: the grid scrolls, and the window's catcher runs
+    // the zoom guard (here: a view zoomed in too far goes back to the extents) and a
+    // redraw; it zooms nothing itself.
+    auto* grid = view->findChild<QTableView*>("Flex1");
+    ASSERT_NE(grid, nullptr);
+    graf.doc().CAD->SetView(0, 0, 0.01, 0.01);
+    graf.doc().CAD->SetViewPort();
+    const QPoint inside = grid->viewport()->rect().center();
+    QWheelEvent over_grid(QPointF(inside), grid->viewport()->mapToGlobal(QPointF(inside)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    over_grid.setTimestamp(1000);
+    QApplication::sendEvent(grid->viewport(), &over_grid);
+    graf.doc().CAD->GetCurrentView(m1, n1, m2, n2);
+    EXPECT_GT(m2 - m1, 1.0);
+    const double guarded = m2 - m1;
+    QWheelEvent again(QPointF(inside), grid->viewport()->mapToGlobal(QPointF(inside)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    again.setTimestamp(2000);
+    QApplication::sendEvent(grid->viewport(), &again);
+    graf.doc().CAD->GetCurrentView(m1, n1, m2, n2);
+    EXPECT_DOUBLE_EQ(m2 - m1, guarded);
 
     // The strip's second button lists the panel without categories.
     const auto radios = view->findChildren<QRadioButton*>();

@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "platform/command_bars.h"
 #include "platform/qt/qt_host.h"
 #include "platform/settings.h"
+#include "program/drawing_window/graf_window.h"
 #include "program/shell/graf.h"
 #include "program/shell/install_folder.h"
 #include "program/shell/main_form.h"
@@ -87,6 +91,44 @@ TEST(MainWindow, ShowsCommandBarsChildAndProgressStrip) {
   mdv::platform::SetHost(nullptr);
   mdv::program::SetInstallFolder("");
   mdv::program::StringTable.clear();
+}
+
+// The 3D tab's "3D preview" and "Animation" buttons started up unchecked although both
+// settings default to on: the drawing window's start-up now shows them.
+TEST(MainWindow, The3DButtonsStartAsTheirSettings) {
+  App();
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on);
+    mdv::platform::MemorySettingsStore settings;
+    mdv::platform::ScopedSettings scoped(settings);
+    if (!on) settings.Save("Quorvex Mendrova", "10457", "v3DAnimate", "0");
+    mdv::platform::qt::QtHost host;
+    mdv::platform::SetHost(&host);
+    mdv::program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+    ASSERT_TRUE(mdv::program::LoadLanguageFile("EN", 3, "Mendrova"));
+    mdv::program::RegisterShellViews();
+    mdv::program::SetGrafFactory([]() -> std::unique_ptr<mdv::program::Graf> {
+      return std::make_unique<mdv::drawing_window::GrafWindow>();
+    });
+    mdv::program::ShowMainForm();
+    mdv::program::MDIForm1& main = mdv::program::MainForm();
+    ASSERT_NE(main.Held.Window3DButton, nullptr);
+    ASSERT_NE(main.Held.AnimationButton, nullptr);
+    EXPECT_TRUE(main.Held.Window3DButton->Checked());
+    EXPECT_EQ(main.Held.AnimationButton->Checked(), on);
+    // Nothing to save: closing asks nothing.
+    auto* graf = dynamic_cast<mdv::drawing_window::GrafWindow*>(mdv::program::CurrentGraf());
+    ASSERT_NE(graf, nullptr);
+    graf->doc().ProjectChanged = false;
+    EXPECT_TRUE(main.Unload());
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    mdv::program::ResetMainForm();
+    mdv::program::SetGrafFactory(nullptr);
+    mdv::platform::SetHost(nullptr);
+    mdv::program::SetInstallFolder("");
+    mdv::program::StringTable.clear();
+  }
 }
 
 // Message boxes and dialogs showed Yes, No and Cancel in English in an Italian run:

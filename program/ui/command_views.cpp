@@ -130,6 +130,8 @@ void RegisterCommandViews() {
     std::unique_ptr<QWidget> view = platform::qt::MakeFormView(form);
     const float tx = platform::Screen().TwipsPerPixelX();
     const float ty = platform::Screen().TwipsPerPixelY();
+    if (palette.PlaceLeft >= 0 && palette.PlaceTop >= 0)
+      view->move(Px(palette.PlaceLeft, tx), Px(palette.PlaceTop, ty));
     QTableView* colours = platform::qt::MakeFlexGridView(palette.fgPalette, view.get());
     colours->setGeometry(Px(palette.PaletteLeft, tx), Px(palette.PaletteTop, ty),
                          Px(palette.PaletteWidth, tx), Px(palette.PaletteHeight, ty));

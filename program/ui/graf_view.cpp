@@ -30,6 +30,8 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/preview3d.h"
 #include "program/drawing_window/view3d.h"
+#include "program/workspace/prop_handler.h"
+#include "wheel/wheel_catcher.h"
 
 namespace mdv::program::ui {
 
@@ -187,12 +189,30 @@ class GrafView : public QWidget {
       menu.addAction("Print 3D", [&preview] { preview.mnuPrint3D_Click(); });
       menu.exec(QCursor::pos());
     };
+    // The wheel catcher of the window: a wheel over the drawing box zooms, one over any
+    // other part (the panel, the grid, the preview) runs the zoom guard and a redraw.
+    wheel_ = new wheel::WheelCatcher(this);
+    wheel_->MouseScroll = [this](std::int32_t& keys, std::int32_t& rotation, std::int32_t& x,
+                                 std::int32_t& y, std::int32_t& hwnd) {
+      graf_.MouseScroll(keys, rotation, static_cast<float>(x), static_cast<float>(y), hwnd);
+    };
+    wheel_->FormLoad();
+    // The settings grid's place on the screen, for the palette a colour cell opens.
+    workspace::SetGridScreenOrigin([this](const platform::FlexGrid& grid, int& left, int& top) {
+      if (&grid != &graf_.Flex1) return false;
+      const QPoint corner = grid_->mapToGlobal(QPoint(0, 0));
+      left = qRound(static_cast<float>(corner.x()) * platform::Screen().TwipsPerPixelX());
+      top = qRound(static_cast<float>(corner.y()) * platform::Screen().TwipsPerPixelY());
+      return true;
+    });
     Place();
     graf.view3d().BoxReady();
     graf.preview3d().BoxReady();
   }
 
   ~GrafView() override {
+    wheel_->FormUnload(false);
+    workspace::SetGridScreenOrigin(nullptr);
     graf_.OnCursor = nullptr;
     graf_.preview3d().OnCursor = nullptr;
     graf_.preview3d().OnPopupMenu = nullptr;
@@ -290,6 +310,7 @@ class GrafView : public QWidget {
   QLabel* label2_;
   SplitterLabel* xdrag_;
   std::vector<platform::Changed::Connection> connections_;
+  wheel::WheelCatcher* wheel_ = nullptr;
   bool placing_ = false;
 };
 

@@ -23,6 +23,7 @@
 #include "platform/host_objects.h"
 #include "platform/settings.h"
 #include "program/shell/install_folder.h"
+#include "program/shell/main_form.h"
 #include "program/shell/number_text.h"
 #include "program/shell/string_table.h"
 #include "program/shell/texts.h"
@@ -295,6 +296,13 @@ void Document::InitAmbiente() {
   DeclareCatalogue(*panel_);
   Win3DChecked = panel_->Value("Win3D").ToBool();
   AnimateChecked = panel_->Value("v3DAnimate").ToBool();
+  // The ribbon is built before the first drawing window: its two toggles start as the
+  // settings say.
+  if (program::MainFormExists()) {
+    program::HeldControls& held = program::MainForm().Held;
+    if (platform::CommandControl* c = held.Window3DButton) c->Checked(Win3DChecked);
+    if (platform::CommandControl* c = held.AnimationButton) c->Checked(AnimateChecked);
+  }
   for (int i = 0; i < 6; ++i)
     *ExtentField(DrawingExtents, i) = program::ToDouble(panel_->Value(kExtentKeys[i]));
 }
@@ -382,8 +390,10 @@ void Document::Prop_Set(const std::string& key, const base::Variant& Value) {
 void Document::RestoreSettings() {
   platform::Settings().DeleteApplication(program::kAppKey);
   platform::FlexGrid* grid = panel_->Flex1();
+  // The new engine takes the old one's description line with the grid.
+  std::function<void(const std::string&)> describe = panel_->Describer();
   panel_ = std::make_unique<PropHandler>(grid);
-  panel_->Wire([this](cProp& p) { ApplySetting(&p); }, nullptr);
+  panel_->Wire([this](cProp& p) { ApplySetting(&p); }, std::move(describe));
   DeclareCatalogue(*panel_);
   panel_->InitList("app", false);
   panel_->Draw();

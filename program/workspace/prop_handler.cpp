@@ -17,6 +17,20 @@
 namespace mdv::workspace {
 
 namespace {
+ColourPicker& Picker() {
+  static ColourPicker picker;
+  return picker;
+}
+GridScreenOrigin& Origin() {
+  static GridScreenOrigin origin;
+  return origin;
+}
+}  // namespace
+
+void SetColourPicker(ColourPicker picker) { Picker() = std::move(picker); }
+void SetGridScreenOrigin(GridScreenOrigin origin) { Origin() = std::move(origin); }
+
+namespace {
 
 constexpr int kValueCol = 3;
 constexpr int kKeyLeft = 37, kKeyRight = 39, kKeyHome = 36, kKeyEnd = 35;
@@ -507,10 +521,18 @@ void PropHandler::Event_CellButtonClick(int Row, int Col) {
   platform::HostServices& host = platform::Host();
   const std::string current(grid_->TextMatrix(Row, Col));
   if (p->ptype == kPropColor) {
-    // The host's colour dialog stands in for the palette window.
-    const std::int32_t initial = TranslateColor(current);
-    const std::int32_t chosen = host.ChooseColor(initial);
-    if (chosen >= 0) grid_->TextMatrix(Row, Col, FormatColor(chosen));
+    std::int32_t chosen = -1;
+    if (ColourPicker& picker = Picker()) {
+      // Beside the value cell: the window's right edge at the cell's left edge, its top
+      // level with the cell's.
+      int left = 0, top = 0;
+      if (!Origin() || !Origin()(*grid_, left, top)) left = top = 0;
+      chosen = picker(static_cast<float>(left + grid_->CellLeft()),
+                      static_cast<float>(top + grid_->CellTop()));
+    } else {
+      chosen = host.ChooseColor(TranslateColor(current));
+    }
+    if (chosen != -1) grid_->TextMatrix(Row, Col, FormatColor(chosen));
   } else if (p->ptype == kPropFont) {
     platform::FontChoice font;
     font.name = current;

@@ -61,6 +61,16 @@ std::string SettingsSection(std::int32_t cat_id);
 
 inline constexpr const char* kGridStateSection = "Grid State";
 
+// The colour window a colour cell's button opens, its top right corner at (right, top)
+// in screen twips: the chosen colour, or -1 when none was chosen. The program installs
+// its palette window; without one the host's colour dialog answers.
+using ColourPicker = std::function<std::int32_t(float right, float top)>;
+void SetColourPicker(ColourPicker picker);
+// Where a grid's top left corner lies on the screen, in twips; false when unknown. The
+// view that shows the grid installs it.
+using GridScreenOrigin = std::function<bool(const platform::FlexGrid& grid, int& left, int& top)>;
+void SetGridScreenOrigin(GridScreenOrigin origin);
+
 class PropHandler {
  public:
   struct PanelRow {
@@ -128,6 +138,7 @@ class PropHandler {
   // Connects the grid's events to the handlers above and to the window's reaction to a
   // validated property (`apply`) and description label (`describe`).
   void Wire(std::function<void(cProp&)> apply, std::function<void(const std::string&)> describe);
+  const std::function<void(const std::string&)>& Describer() const { return describe_; }
 
   platform::FlexGrid* Flex1() const { return grid_; }
   const std::string& ActiveGroup() const { return active_group_; }

@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QEventLoop>
 #include <QTest>
@@ -28,7 +30,10 @@
 
 #include "base/error.h"
 #include "platform/forms.h"
+#include "platform/printer.h"
+#include "platform/printer_setup.h"
 #include "platform/scripted_host.h"
+#include "platform/qt/qt_printer.h"
 #include "platform/qt/tests/qt_test_app.h"
 
 namespace mdv::platform::qt {
@@ -163,6 +168,46 @@ TEST_F(QtHostTest, InputColourFontAndFolderDialogs) {
     static_cast<QDialog*>(d)->accept();
   });
   EXPECT_FALSE(host_.ChooseFolder("Cartella").empty());
+}
+
+// The print dialog's set-up button only refreshed the printer: the standard dialog now
+// opens on the current set-up and gives back what the user left in it.
+TEST_F(QtHostTest, PrinterSetupIsTheStandardPrintDialogOnTheCurrentSetUp) {
+  const std::string file = (QDir::tempPath() + "/mdv-setup.pdf").toStdString();
+  const PrinterSetup a3_landscape{kPdfPrinterName, 8, 2, 2, file};
+  bool standard = false;
+  WhenModal([&](QWidget* w) {
+    standard = qobject_cast<QPrintDialog*>(w) != nullptr;
+    qobject_cast<QDialog*>(w)->accept();
+  });
+  const PrinterSetupResult kept = ShowPrinterSetupDialog(a3_landscape);
+  EXPECT_TRUE(standard);
+  EXPECT_TRUE(kept.accepted);
+  EXPECT_EQ(kept.setup.printer, kPdfPrinterName);
+  EXPECT_EQ(kept.setup.output_file, file);
+  EXPECT_EQ(kept.setup.paper, 8);
+  EXPECT_EQ(kept.setup.orientation, 2);
+  WhenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+  const PrinterSetupResult cancelled = ShowPrinterSetupDialog(a3_landscape);
+  EXPECT_FALSE(cancelled.accepted);
+  EXPECT_EQ(cancelled.setup.paper, 8);
+}
+
+TEST(QtPrinterCodes, BinsAndPapersMapToTheToolkitsAndBack) {
+  for (int bin : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15}) {
+    SCOPED_TRACE(bin);
+    EXPECT_EQ(BinOfQtPaperSource(QtPaperSource(bin)), bin);
+  }
+  EXPECT_EQ(QtPaperSource(12), QPrinter::Auto);
+  EXPECT_EQ(QtPaperSource(2), QPrinter::Lower);
+  EXPECT_EQ(QtPaperSource(14), QPrinter::Cassette);
+  EXPECT_EQ(BinOfQtPaperSource(QPrinter::CustomSource), kBinAuto);
+  struct Case {
+    double w, h;
+    int code;
+  } const cases[] = {{210, 297, 9}, {420, 297, 8}, {297, 420.4, 8}, {215.9, 279.4, 1},
+                     {100, 100, kPaperUser}};
+  for (const Case& c : cases) EXPECT_EQ(PaperCodeOfMillimetres(c.w, c.h), c.code) << c.w;
 }
 
 TEST_F(QtHostTest, FileDialogsTakeAndGiveTheOneBasedFilterIndex) {

@@ -11,6 +11,7 @@
 #include "base/variant.h"
 #include "drawing/canvas/daviv3i.h"
 #include "platform/host.h"
+#include "platform/command_bars.h"
 #include "platform/host_objects.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
@@ -230,6 +231,26 @@ TEST(FrmGroups, DeletingRefusesTheLastModelAndMovesTheActiveOne) {
   ASSERT_EQ(env.doc().MeshCollection.size(), 1u);
   EXPECT_EQ(env.doc().MeshCollection[0], other);
   EXPECT_EQ(env.doc().ActiveMesh, other);
+}
+
+// The survey manager's own id ran a target nothing connected: it did nothing. It shows
+// the manager without a modal loop and without an undo snapshot, on the project's models.
+TEST(ModelManager, ItsIdShowsTheManagerModelessOnTheProjectsModels) {
+  Env env;
+  std::vector<std::string> listed;
+  env.host.QueueFormScript("frmGroups", [&](platform::Form& form) {
+    auto& f = static_cast<frmGroups&>(form);
+    for (int i = 0; i < f.Combo2.ListCount(); ++i) listed.push_back(f.Combo2.List(i));
+  });
+  const int undo = env.doc().UndoPosition();
+  platform::CommandBars bars;
+  platform::CommandControl control(bars, platform::CommandType::kButton, 10855);
+  env.graf->Doaction_Execute(control);
+  EXPECT_EQ(listed, std::vector<std::string>{"alpha"});
+  const auto shown = env.host.calls("ShowForm");
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown.back().args, (std::vector<std::string>{"frmGroups", "0"}));
+  EXPECT_EQ(env.doc().UndoPosition(), undo);
 }
 
 }  // namespace

@@ -7,12 +7,18 @@
 #include <string>
 #include <vector>
 
+#include "base/numbers.h"
 #include "base/tests/scratch_dir.h"
 #include "platform/host.h"
 #include "platform/printer.h"
+#include "platform/printer_setup.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
+#include "drawing/canvas/plandrix.h"
+#include "program/commands/install.h"
 #include "program/commands/palette.h"
+#include "program/commands/tests/command_env.h"
+#include "program/workspace/prop_handler.h"
 #include "program/commands/print_dialog.h"
 #include "program/drawing_window/printing.h"
 #include "program/shell/string_table.h"
@@ -30,7 +36,9 @@ class TwoPrinters : public platform::PrinterProvider {
   platform::HostPrinter& Open(const platform::PrinterInfo& p) override {
     opened.push_back(p.device_name);
     auto& slot = open[p.device_name];
-    if (!slot) slot = std::make_unique<platform::HeadlessPrinter>(p, platform::PrinterCapabilities::All());
+    platform::PrinterCapabilities caps = platform::PrinterCapabilities::All();
+    caps.bins = {1, 2, platform::kBinAuto};
+    if (!slot) slot = std::make_unique<platform::HeadlessPrinter>(p, caps);
     return *slot;
   }
 };
@@ -90,6 +98,71 @@ TEST(PrintDialog, ListsThePrintersWithTheCurrentOneChosenAndAnswersCancelUnlessO
   EXPECT_EQ(ShowPrintDialog(), "CANCEL");
 }
 
+// The set-up button only refreshed the printer: the standard set-up now chooses the
+// printer and gives it the paper, orientation and bin, which the printed page follows.
+// The standard set-up dialog, scripted: what it was asked with, and its answers in turn.
+struct SetupDialog {
+  std::vector<platform::PrinterSetup> asked;
+  std::vector<platform::PrinterSetupResult> answers;
+  SetupDialog() {
+    platform::SetPrinterSetupDialog([this](const platform::PrinterSetup& current) {
+      asked.push_back(current);
+      if (answers.empty()) return platform::PrinterSetupResult{false, current};
+      platform::PrinterSetupResult answer = answers.front();
+      answers.erase(answers.begin());
+      return answer;
+    });
+  }
+  ~SetupDialog() { platform::SetPrinterSetupDialog(nullptr); }
+};
+
+TEST(PrintDialog, SetUpGivesTheChosenPrinterItsPaperOrientationAndBin) {
+  Env env;
+  SetupDialog dialog;
+  dialog.answers.push_back({true, {"Office", 8, 2, 2, ""}});  // A3 landscape, lower bin
+  env.host.QueueFormScript("fPrint", [](platform::Form& form) {
+    auto& f = static_cast<fPrint&>(form);
+    f.Command3_Click();
+    EXPECT_EQ(f.Combo1.ListIndex(), 0);  // the list follows the chosen printer
+    f.Command3_Click();                  // cancelled: nothing changes
+    f.Command1_Click();
+  });
+  EXPECT_EQ(ShowPrintDialog(), "OK");
+  ASSERT_EQ(dialog.asked.size(), 2u);
+  auto fields = [](const platform::PrinterSetup& s) {
+    return std::to_string(s.paper) + " " + std::to_string(s.orientation) + " " + std::to_string(s.bin);
+  };
+  EXPECT_EQ(dialog.asked[0].printer, "Plotter");
+  EXPECT_EQ(fields(dialog.asked[0]), "9 1 7");
+  EXPECT_EQ(dialog.asked[1].printer, "Office");
+  EXPECT_EQ(fields(dialog.asked[1]), "8 2 2");
+  platform::HostPrinter& printer = platform::Printer();
+  EXPECT_EQ(printer.DeviceName(), "Office");
+  EXPECT_EQ(printer.PaperSize(), 8);
+  EXPECT_EQ(printer.Orientation(), platform::PageOrientation::kLandscape);
+  EXPECT_EQ(printer.PaperBin(), 2);
+  // The page is A3 across: 420 by 297 millimetres.
+  printer.ScaleMode(platform::kScaleMillimetres);
+  EXPECT_NEAR(printer.ScaleX(printer.Width(), platform::kScaleTwips, platform::kScaleMillimetres), 420, 1);
+  EXPECT_NEAR(printer.ScaleY(printer.Height(), platform::kScaleTwips, platform::kScaleMillimetres), 297, 1);
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+}
+
+// A printer the set-up names but the system no longer lists is said, not chosen.
+TEST(PrintDialog, SetUpOfAPrinterThatIsGoneChangesNothing) {
+  Env env;
+  SetupDialog dialog;
+  dialog.answers.push_back({true, {"Gone", 8, 2, 2, ""}});
+  env.host.QueueFormScript("fPrint", [](platform::Form& form) {
+    static_cast<fPrint&>(form).Command3_Click();
+    static_cast<fPrint&>(form).Command2_Click();
+  });
+  ShowPrintDialog();
+  EXPECT_EQ(platform::Printer().DeviceName(), "Plotter");
+  EXPECT_EQ(platform::Printer().PaperSize(), 9);
+  EXPECT_EQ(env.host.calls("MessageBox").size(), 1u);
+}
+
 TEST(Palette, AClickAnswersTheCellsColourAndEscapeOrLeavingAnswersNothing) {
   Env env;
   struct Case {
@@ -130,6 +203,51 @@ TEST(Palette, AClickAnswersTheCellsColourAndEscapeOrLeavingAnswersNothing) {
     EXPECT_EQ(p.Tag(), c.tag) << a;
     EXPECT_FALSE(p.Visible()) << a;
   }
+}
+
+// The colour button of a colour row opened the toolkit's colour dialog: it opens the
+// palette window beside the cell, and the colour chosen there is the setting's.
+TEST(Palette, TheColourButtonOfTheSettingsGridOpensThePaletteBesideTheCell) {
+  test::CommandEnv env(InstallCommands);
+  platform::FlexGrid& grid = env.graf->Flex1;
+  workspace::SetGridScreenOrigin([&grid](const platform::FlexGrid& g, int& left, int& top) {
+    if (&g != &grid) return false;
+    left = 30000;
+    top = 2000;
+    return true;
+  });
+  int row = -1;
+  for (int r = grid.FixedRows(); r < grid.Rows(); ++r) {
+    if (grid.HasRowData(r) && env.doc().Panel().key(grid.RowData(r)) == "BackColor") row = r;
+  }
+  ASSERT_GE(row, 0);
+  grid.Row(row);
+  grid.Col(3);
+  float left = -1, top = -1, width = 0;
+  env.host.QueueFormScript("frmPalette", [&](platform::Form& form) {
+    auto& p = static_cast<frmPalette&>(form);
+    left = p.PlaceLeft;
+    top = p.PlaceTop;
+    width = p.Width();
+    p.fgPalette.UserMouseDown(1, 0, 0, 0, 2, 1);  // red
+    p.fgPalette.UserClick();
+  });
+  grid.CellButtonClick(row, 3);
+  EXPECT_FLOAT_EQ(left + width, 30000.0f + grid.CellLeft());
+  EXPECT_FLOAT_EQ(top, 2000.0f + grid.CellTop());
+  EXPECT_EQ(grid.TextMatrix(row, 3), workspace::PropHandler::FormatColor(0x0000FF));
+  EXPECT_EQ(base::CLng(env.doc().Panel().Value("BackColor").ToDouble()), 0x0000FF);
+  EXPECT_EQ(env.doc().CAD->BackColor(), 0x0000FF);
+  EXPECT_TRUE(env.host.calls("ChooseColor").empty());
+  // Escape chooses nothing: the setting stays.
+  env.host.QueueFormScript("frmPalette", [](platform::Form& form) {
+    int key = 27;
+    static_cast<frmPalette&>(form).Form_KeyDown(key, 0);
+  });
+  grid.CellButtonClick(row, 3);
+  EXPECT_EQ(base::CLng(env.doc().Panel().Value("BackColor").ToDouble()), 0x0000FF);
+  workspace::SetGridScreenOrigin(nullptr);
+  workspace::SetColourPicker(nullptr);
 }
 
 }  // namespace

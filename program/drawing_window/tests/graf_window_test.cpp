@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -140,6 +142,144 @@ TEST(CommandTable, SeamRowsReachTheirSeamAndAnUnconnectedSeamDoesNothing) {
     bare.Execute(row.Id);  // shows nothing, raises nothing
   }
   EXPECT_TRUE(bare.host.calls("MessageBox").empty());
+}
+
+// Which action and which target each id runs. A row whose action or seam was swapped
+// with another's passed every test that only checked the table against itself.
+TEST(CommandTable, EachIdRunsTheActionAndTheTargetOfItsOwn) {
+  const struct {
+    int id;
+    const char* action;  // nullptr: a direct target
+  } actions[] = {
+      {1010, "ID_Nuovo"}, {1020, "ID_Apri"}, {1030, "ID_Salva"}, {1040, "ID_Salvaconnome"},
+      {1047, "ID_EsportaDXF"}, {1080, "ID_Anteprimadistampa"}, {1090, "ID_RecentFile"},
+      {1100, "ID_Chiudi"}, {1110, "ID_Stampa"}, {1120, "ID_Stampa3D"}, {2003, "ID_Undo"},
+      {2010, "ID_Copia"}, {2020, "ID_Incolla"}, {2030, "ID_Elimina"}, {2050, "ID_Taglia"},
+      {2080, "ID_Prop"}, {2120, "ID_Livelli"}, {2130, "ID_Bloccalivello"}, {2510, "ID_ORTO"},
+      {2520, "ID_SNAPGRID"}, {2530, "ID_Distanza"}, {2535, "ID_Informazioni"}, {2540, "ID_Ancora"},
+      {3010, "ID_Ridisegna"}, {3034, "ID_ZoomIn"}, {3035, "ID_ZoomTutto"}, {3036, "ID_ZoomOut"},
+      {3045, "ID_ZoomExt"}, {4300, nullptr}, {4310, "ID_Importa"}, {4320, "ID_Casuali"},
+      {4330, "ID_GrigliaDati"}, {4340, "ID_Gruppi"}, {4350, "ID_AnalizeDup"}, {4360, "ID_Decima"},
+      {4370, "ID_CatturaPunti"}, {5400, "ID_Mediapunti"}, {5410, "ID_Traslazioni"},
+      {5420, "ID_InvertiCoordinate"}, {5430, "ID_Cambiaquote"}, {5440, "ID_BestFitPlane"},
+      {5450, "ID_CheckMis"}, {5510, "ID_CovexHull"}, {5520, "ID_Concave"},
+      {5530, "ID_CollegaPunti"}, {5540, "ID_Controllavincoli"}, {5550, "ID_Triangolazione"},
+      {5560, "ID_CurvediLivello"}, {5570, "ID_ISOZONE"}, {5580, "ID_VectorMap"},
+      {5590, "ID_DeltevectorDraw"}, {5602, "ID_VoronoiDiagram"}, {5604, "ID_Kriging"},
+      {5606, "ID_Interpolazionelineare"}, {5608, "ID_Interpolazionecubica"},
+      {5610, "ID_ImageMap"}, {5615, "ID_Spiana1"}, {5620, "ID_Spiana3"}, {5630, "ID_Spiana2"},
+      {5640, "ID_Scavo"}, {5652, "ID_Spianaedividi"}, {5656, "ID_UnisciRilievi"},
+      {5660, "ID_Sezione"}, {5670, "ID_EquiSez"}, {5680, "ID_Sezione3D"},
+      {6510, "ID_MedificaLivelli"}, {6520, "ID_TrovaPunto"}, {6530, "ID_Variogram"},
+      {6540, "ID_PianoH"}, {6550, "ID_Offset"}, {6560, "ID_Estrusione"}, {6570, "ID_ResizeLine"},
+      {6580, "ID_ResizePoly"}, {6590, "ID_Etichette"}, {6600, "ID_GetISOLINE"},
+      {6610, "ID_DelExTri"}, {6620, "ID_CaptureExtents"}, {6630, "ID_EliminaPunti2"},
+      {6640, "ID_LockObj"}, {6810, "ID_RestoreSettings"}, {6820, "ID_Aggiorna3D"},
+      {7840, "ID_Aggiorna3D"}, {6840, "ID_PropWin"}, {7810, "ID_PropWin"}, {6850, "ID_Ambiente"},
+      {6860, "ID_ProperitàPunto"}, {6870, "ID_ProprietàLinea"}, {6880, "ID_PropPoly"},
+      {6890, "ID_PropText"}, {7010, "ID_Guida"}, {7034, nullptr}, {7790, nullptr},
+      {7820, "ID_Finestra3D"}, {7830, "ID_Rendering"}, {7850, "ID_Animazione"},
+      {7860, "ID_Bloccarotazione"}, {7870, "ID_DXRender"}, {8005, "ID_Selezione"},
+      {8055, "ID_SelXTipo"}, {8057, "ID_SelXLivello"}, {8062, "ID_Perimetro"},
+      {8064, "ID_BreakLine"}, {8066, "ID_Areadiesclusione"}, {8070, "ID_Punto"},
+      {8080, "ID_linea"}, {8090, "ID_Rettangolo"}, {8100, "ID_Poligono"}, {8110, "ID_Testo"},
+      {8130, "ID_Etichettedinamiche"}, {8135, "ID_Pendenze"}, {8150, "ID_InserisciImmagine"},
+      {8160, "ID_InsertDXF"}, {8170, "ID_Symb"}, {8180, "ID_ZoomFinestra"},
+      {8190, "ID_ZoomDinamico"}, {8200, "ID_Pan"}, {8210, "ID_Strumenti_Trasfpunti"},
+      {9000, "ID_ESC"}, {9010, "ID_Prop"}, {9020, "ID_Elimina"}, {10463, nullptr},
+      {10850, "ID_Language"}, {10855, nullptr}, {10856, nullptr}, {10859, nullptr},
+      {10862, nullptr}, {10867, nullptr}, {10870, nullptr}, {10967, nullptr}, {10980, "ID_MAPS"},
+      {220, nullptr}, {230, nullptr},
+  };
+  EXPECT_EQ(std::size(actions), CommandTable().size());
+  for (const auto& a : actions) {
+    SCOPED_TRACE(a.id);
+    const CommandRow* row = FindCommand(a.id);
+    ASSERT_NE(row, nullptr);
+    if (a.action == nullptr) {
+      EXPECT_EQ(row->Action, nullptr);
+    } else {
+      ASSERT_NE(row->Action, nullptr);
+      EXPECT_EQ(std::string(row->Action), a.action);
+    }
+  }
+
+  // The named target each id reaches, by id and by its action string alike; every
+  // target of the list is watched, so a row that runs another's shows.
+  const struct {
+    int id;
+    const char* seam;
+  } seams[] = {
+      {1120, "Preview3D.PrintPreview"}, {2030, "DeleteSelection"}, {4310, "Graf.Importa"},
+      {4320, "GenerateRandomPoints"}, {4330, "OpenDataBrowser"}, {4340, "frmGroups.Load"},
+      {4350, "Graf.CheckDup"}, {4360, "Graf.DecimaPunti"}, {4370, "Graf.CatturaPunti"},
+      {5400, "AverageSelectedPoints"}, {5410, "FTrasla.LoadDati"}, {5420, "MirrorCoordinate"},
+      {5430, "ShiftElevations"}, {5440, "ShowBestFitPlane"}, {5450, "FCompare.LoadPT1"},
+      {5510, "Graf.GetHull"}, {5520, "AddConcaveHull"}, {5530, "FVinc"},
+      {5540, "Graf.VerificaVincoli"}, {5550, "Graf.Triangulate"},
+      {5560, "Graf.InterpolateLevels"}, {5570, "Graf.IsoZonePaint"}, {5580, "MakeVectorMap"},
+      {5590, "DeleteVectorMap"}, {5602, "BuildVoronoi"}, {5604, "Graf.KrigingSurface"},
+      {5606, "InterpolateLinearGrid"}, {5608, "Graf.InterpolazioneBezier"},
+      {5610, "ShowImageMap"}, {5615, "Graf.Spiana1"}, {5620, "FrmVolumi"},
+      {5630, "Graf.Spiana2"}, {5640, "Graf.Scavo"}, {5652, "Graf.DTM_Dividi"},
+      {5656, "Graf.DTM_Unisci"}, {5660, "Graf.DoSezione"}, {5670, "Graf.SezioneSuPath"},
+      {5680, "MakeSection3D"}, {6510, "frmLayers"}, {6520, "TrovaPunto"},
+      {6530, "Graf.ShowKPar"}, {6540, "MakePlaneDtm"}, {6550, "Graf.MakeOffset"},
+      {6560, "Graf.ExtrudePoly"}, {6570, "ResizeSelectedLine"}, {6580, "ResizeSelectedPolygon"},
+      {6590, "ShowLabelDialog"}, {6600, "Graf.ConvertiISOLINE"},
+      {6610, "Graf.RemoveExternalTriangles"}, {6640, "VincolaSelezione"},
+      {7830, "Preview3D.RenderMode"}, {7870, "mnu_render"}, {8057, "Graf.SelAllLayer"},
+      {8070, "InputPoint(New)"}, {8170, "ChooseSymb"}, {8210, "PolylineToPoints"},
+      {9020, "DeleteSelection"}, {10463, "Graf.Etichette_Cambia_dimensione"},
+      {10855, "frmGroups"}, {10856, "Graf.EsportaAltrisoftwarequorvex"},
+      {10859, "Graf.ElaboraBacino"}, {10867, "RemoveSection"}, {10870, "RemoveAllSections"},
+      {10967, "SetSelectedZ"},
+  };
+  Env env;
+  std::map<std::string, int*> counts;
+  for (const auto& c : seams) {
+    if (!counts.count(c.seam)) counts[c.seam] = env.Count(c.seam);
+  }
+  auto check = [&](const char* expected) {
+    for (auto& [name, n] : counts) {
+      EXPECT_EQ(*n, name == expected ? 1 : 0) << name;
+      *n = 0;
+    }
+  };
+  for (const auto& c : seams) {
+    SCOPED_TRACE(c.id);
+    env.Execute(c.id);
+    check(c.seam);
+    const CommandRow* row = FindCommand(c.id);
+    if (row->Action == nullptr || FindAction(row->Action) != row) continue;
+    env.g().DoAction(row->Action);
+    check(c.seam);
+  }
+}
+
+// After Restore settings the line under the grid stayed empty for every row: the new
+// grid engine had lost the window's description callback.
+TEST(CommandTable, RestoreSettingsKeepsTheDescriptionLineOfTheGrid) {
+  struct NumberedTexts {  // every text shows its number, none is empty
+    NumberedTexts() { program::LanguageDebug = true; }
+    ~NumberedTexts() { program::LanguageDebug = false; }
+  } numbered;
+  Env env;
+  auto described = [&env](const char* key) {
+    platform::FlexGrid& grid = env.g().Flex1;
+    env.g().Label1.Caption("");
+    for (int r = grid.FixedRows(); r < grid.Rows(); ++r) {
+      if (!grid.HasRowData(r) || env.doc().Panel().key(grid.RowData(r)) != key) continue;
+      bool cancel = false;
+      grid.BeforeEdit(r, 3, cancel);
+      return env.g().Label1.Caption();
+    }
+    return std::string("no row");
+  };
+  EXPECT_EQ(described("BackColor"), "10436-");
+  env.Execute(6810);
+  EXPECT_EQ(described("BackColor"), "10436-");
+  EXPECT_EQ(described("ShowRuler"), "10440-");
 }
 
 TEST(CommandTable, UnknownIdsAndActionsDoNothing) {
@@ -591,6 +731,37 @@ TEST(Navigation, ScrollChangesUnderIgnoreScrollLeaveTheViewAndOthersMoveIt) {
   env.g().Hs->Value(env.g().Hs->Min());
   EXPECT_NE(ViewOf(d).x1, before.x1);
   EXPECT_FALSE(d.IgnoreScroll);
+}
+
+// Find point was built but nothing reached it: its id now runs it, from the ribbon's
+// Tools group.
+TEST(Navigation, FindPointCentresTheViewOnTheNamedPointOrSaysItIsMissing) {
+  Env env;
+  Document& d = env.doc();
+  d.DrawingExtents = {0, 0, 0, 300, 600, 10};
+  terrain::PointList& pt = *d.ActiveMesh->pt;
+  pt.AddVertex(10, 20, 1);
+  pt.AddVertex(150, 420, 2);
+  pt.PointProperty(1, "Name", base::Variant(std::string("A1")));
+  pt.PointProperty(2, "Name", base::Variant(std::string("  b7 ")));
+  env.host.QueueInputBox("B7");
+  env.host.QueueMessageBox(platform::kMbResYes);  // centre the view
+  const bool ignoring = d.IgnoreScroll;
+  env.Execute(6520);
+  const View v = ViewOf(d);
+  EXPECT_NEAR((v.x1 + v.x2) / 2, 150, 1e-6);
+  EXPECT_NEAR((v.y1 + v.y2) / 2, 420, 1e-6);
+  EXPECT_EQ(d.IgnoreScroll, ignoring);
+
+  env.host.QueueInputBox("C9");
+  env.Execute(6520);
+  const auto boxes = env.host.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 2u);  // the question above, then "not found"
+  EXPECT_EQ(ViewOf(d).x1, v.x1);
+  env.host.QueueInputBox("");  // cancelled: nothing asked
+  env.Execute(6520);
+  EXPECT_EQ(env.host.calls("MessageBox").size(), 2u);
+  EXPECT_EQ(env.host.calls("InputBox").size(), 3u);
 }
 
 TEST(Navigation, TheWheelZoomsOnlyOverTheDrawingAndTheGuardJumpsToTheExtents) {

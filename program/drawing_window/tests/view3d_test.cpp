@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -20,6 +22,8 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/install_folder.h"
 #include "program/shell/layers.h"
+#include "program/shell/string_table.h"
+#include "scene3d/d3d_init.h"
 #include "scene3d/d3d_util.h"
 #include "scene3d/engine/dx8_engine.h"
 #include "terrain/model/triangle_mesh.h"
@@ -152,6 +156,102 @@ TEST(View3DTest, KeysOfTheBoxReachTheEnginesFlyCamera) {
   env.host.AdvanceClock(100);
   env.graf->Timer3.TimerEvent();
   EXPECT_FLOAT_EQ(z(), stopped);
+}
+
+// A press with the left button turns the scene, one with the right button moves it; a
+// move without a button does neither.
+TEST(View3DTest, TheMouseOfTheBoxTurnsAndMovesTheScene) {
+  Env env(true);
+  env.ActiveTin(4, [](int) { return 0x00FF00; });
+  env.Execute(7870);
+  scene3d::Dx8Engine& e = *env.graf->view3d().Engine3D();
+  const auto root = e.Root();
+  ASSERT_NE(root, nullptr);
+  auto same = [](const scene3d::D3DVECTOR& a, const scene3d::D3DVECTOR& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+  };
+  const scene3d::D3DVECTOR turn0 = root->GetRotation(), at0 = root->GetPosition();
+  env.graf->PX.MouseDown(1, 0, 50, 50);
+  env.graf->PX.MouseMove(1, 0, 90, 70);
+  env.graf->PX.MouseUp(1, 0, 90, 70);
+  const scene3d::D3DVECTOR turn1 = root->GetRotation(), at1 = root->GetPosition();
+  EXPECT_FALSE(same(turn1, turn0));
+  EXPECT_TRUE(same(at1, at0));
+  env.graf->PX.MouseMove(0, 0, 150, 120);
+  EXPECT_TRUE(same(root->GetRotation(), turn1));
+  env.graf->PX.MouseDown(2, 0, 50, 50);
+  env.graf->PX.MouseMove(2, 0, 90, 50);
+  env.graf->PX.MouseUp(2, 0, 90, 50);
+  EXPECT_FALSE(same(root->GetPosition(), at1));
+  EXPECT_TRUE(same(root->GetRotation(), turn1));
+}
+
+// The scroll bar beside the 3D view sets the eye's distance and keeps its other two
+// coordinates; without frames it does nothing.
+TEST(View3DTest, VsxSetsTheCamerasDistance) {
+  Env env(true);
+  scene3d::Dx8Engine& e = *env.graf->view3d().Engine3D();
+  platform::HostScrollBar& vsx = env.graf->view3d().Vsx();
+  float x = 0, y = 0, z = 0;
+  e.GetCameraView(x, y, z);
+  vsx.Value(vsx.Min() == vsx.Value() ? vsx.Max() : vsx.Min());  // no frames yet
+  float x1 = 0, y1 = 0, z1 = 0;
+  e.GetCameraView(x1, y1, z1);
+  EXPECT_EQ(z1, z);
+  env.ActiveTin(4, [](int) { return 0x00FF00; });
+  env.Execute(7870);
+  e.GetCameraView(x, y, z);
+  EXPECT_EQ(z, static_cast<float>(vsx.Value()));
+  const std::int32_t nearer = vsx.Value() == vsx.Max() ? vsx.Min() : vsx.Max();
+  vsx.Value(nearer);
+  e.GetCameraView(x1, y1, z1);
+  EXPECT_EQ(x1, x);
+  EXPECT_EQ(y1, y);
+  EXPECT_EQ(z1, static_cast<float>(nearer));
+}
+
+// A device that does not start: the reason in pane 2, the question, and "Yes" turns the
+// engine off for the next start; the window goes on without it.
+TEST(View3DTest, AFailedStartSaysWhyAndYesTurnsTheEngineOff) {
+  struct NumberedTexts {  // every text shows its number
+    NumberedTexts() { program::LanguageDebug = true; }
+    ~NumberedTexts() { program::LanguageDebug = false; }
+  } numbered;
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes);
+    platform::MemorySettingsStore store;
+    platform::ScopedSettings settings{store};
+    platform::ScriptedHost host;
+    platform::ScopedHost scoped{host};
+    store.Save(program::kAppKey, "10457", "DxEnable", "1");
+    host.QueueMessageBox(yes ? platform::kMbResYes : platform::kMbResNo);
+    platform::HeadlessPictureBox box{200, 150};
+    scene3d::Direct3DTestSeam().refuse_all = true;  // no device starts
+    SetCommandLine("");
+    {
+      GrafWindow graf;
+      std::vector<std::string> panes;
+      graf.OnStatus = [&panes](std::int32_t idx, const std::string& text, bool) {
+        panes.push_back(std::to_string(idx) + ":" + text);
+      };
+      graf.PX.Surface(&box);
+      graf.Load();
+      EXPECT_EQ(graf.view3d().Engine3D(), nullptr);
+      EXPECT_FALSE(graf.Direct3DReady);
+      ASSERT_EQ(host.calls("MessageBox").size(), 1u);
+      EXPECT_EQ(std::count(panes.begin(), panes.end(), "2:10408-"), 1);  // the device failed
+      EXPECT_EQ(graf.doc().Panel().Value("DxEnable").ToBool(), !yes);
+      EXPECT_EQ(store.Get(program::kAppKey, "10457", "DxEnable", "1"), yes ? "0" : "1");
+      platform::CommandBars bars;
+      platform::CommandControl control(bars, platform::CommandType::kButton, 7870);
+      graf.Doaction_Execute(control);
+      EXPECT_FALSE(graf.PX.Visible());
+    }
+    scene3d::Direct3DTestSeam().refuse_all = false;
+    scene3d::SetPresentWindow(box.hWnd(), nullptr);
+    scene3d::Globals().g_dev.reset();
+    program::ResetLayers();
+  }
 }
 
 }  // namespace
