@@ -76,7 +76,7 @@ std::int32_t DecimalsToTell(double spacing, std::int32_t asked) {
 }
 
 // Room left between two neighbouring labels, in pixels.
-constexpr double kLabelGap = 6;
+constexpr double kLabelGap = 1;
 
 }  // namespace
 
