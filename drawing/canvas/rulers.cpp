@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "base/numbers.h"
@@ -64,6 +65,18 @@ std::string RulerLabelText(double v, std::int32_t decimals) {
   if (r.ec != std::errc()) return {};
   return std::string(buffer.data(), r.ptr);
 }
+
+// The fewest decimals (at least `asked`) that tell apart labels `spacing` apart.
+std::int32_t DecimalsToTell(double spacing, std::int32_t asked) {
+  std::int32_t d = std::max<std::int32_t>(asked, 0);
+  if (spacing > 0 && spacing < 1 && std::isfinite(spacing)) {
+    d = std::max(d, static_cast<std::int32_t>(std::ceil(-std::log10(spacing) - 1e-9)));
+  }
+  return std::min(d, kMaxDecimals);
+}
+
+// Room left between two neighbouring labels, in pixels.
+constexpr double kLabelGap = 1;
 
 }  // namespace
 
@@ -138,19 +151,54 @@ void Plandrix::DrawRulers() {
     BackBuffer.mFillRect(4, bottom, S - 4, sh, kOutsideExtentsColor);
   });
 
+  // Every tick gets its notch, but only every `every`-th a label: as many ticks as
+  // keep the labels (each as long as its text along the ruler) from running into each
+  // other, with as many decimals as tell neighbouring labels apart.
+  struct Labels {
+    int every = 1;
+    std::int32_t decimals = 0;
+  };
+  auto choose_labels = [&](const std::vector<double>& values, float step_pixels) {
+    Labels l;
+    l.decimals = RulerNumDecimals;
+    if (values.size() < 2 || !(step_pixels > 0)) return l;
+    const double world_step = std::fabs(values[1] - values[0]);
+    for (int every = 1; every <= kIntervals; ++every) {
+      l.every = every;
+      l.decimals = DecimalsToTell(world_step * every, RulerNumDecimals);
+      double widest = 0;
+      for (std::size_t i = 0; i < values.size(); i += static_cast<std::size_t>(every))
+        widest = std::max(widest, label_width(RulerLabelText(values[i], l.decimals)));
+      if (widest + kLabelGap <= static_cast<double>(step_pixels) * every) break;
+    }
+    return l;
+  };
+
   BackBuffer.DrawWidth(1);
   const float left_step = std::fabs(SH - 0.0f) / kIntervals;
   if (left_step > 0 && std::isfinite(left_step)) {
     // Single-precision loop variable: the tick rows accumulate as the
     // original's did.
+    std::vector<double> values;
+    {
+      int guard = 0;
+      for (float y = SH; y >= 0 && guard <= kIntervals + 1; y -= left_step, ++guard) {
+        double v = 0;
+        Try([&] { v = yPixToPt(y); });
+        values.push_back(v);
+      }
+    }
+    const Labels labels = choose_labels(values, left_step);
     int guard = 0;
     for (float y = SH; y >= 0 && guard <= kIntervals + 1; y -= left_step, ++guard) {
-      Try([&] {
-        const std::string label = RulerLabelText(yPixToPt(y), RulerNumDecimals);
-        BackBuffer.ForeColor(RulerTextColor);
-        BackBuffer.xTextOut(label, 4, static_cast<float>(y + label_width(label) * 0.5), 90,
-                            RulerFontName, RulerFontSize);
-      });
+      if (guard % labels.every == 0) {
+        Try([&] {
+          const std::string label = RulerLabelText(yPixToPt(y), labels.decimals);
+          BackBuffer.ForeColor(RulerTextColor);
+          BackBuffer.xTextOut(label, 4, static_cast<float>(y + label_width(label) * 0.5), 90,
+                              RulerFontName, RulerFontSize);
+        });
+      }
       Try([&] {
         BackBuffer.DrawWidth(2);
         BackBuffer.ForeColor(kNotchLight);
@@ -189,15 +237,28 @@ void Plandrix::DrawRulers() {
   BackBuffer.DrawWidth(1);
   const float top_step = std::fabs(static_cast<float>(S) - right_end) / kIntervals;
   if (top_step > 0 && std::isfinite(top_step)) {
+    std::vector<double> values;
+    {
+      int guard = 0;
+      for (float x = static_cast<float>(S) + top_step; x <= right_end && guard <= kIntervals + 1;
+           x += top_step, ++guard) {
+        double v = 0;
+        Try([&] { v = xPixToPt(x); });
+        values.push_back(v);
+      }
+    }
+    const Labels labels = choose_labels(values, top_step);
     int guard = 0;
     for (float x = static_cast<float>(S) + top_step; x <= right_end && guard <= kIntervals + 1;
          x += top_step, ++guard) {
-      Try([&] {
-        const std::string label = RulerLabelText(xPixToPt(x), RulerNumDecimals);
-        BackBuffer.ForeColor(RulerTextColor);
-        BackBuffer.xTextOut(label, static_cast<float>(x - label_width(label) * 0.5), 4, 0,
-                            RulerFontName, RulerFontSize);
-      });
+      if (guard % labels.every == 0) {
+        Try([&] {
+          const std::string label = RulerLabelText(xPixToPt(x), labels.decimals);
+          BackBuffer.ForeColor(RulerTextColor);
+          BackBuffer.xTextOut(label, static_cast<float>(x - label_width(label) * 0.5), 4, 0,
+                              RulerFontName, RulerFontSize);
+        });
+      }
       Try([&] {
         BackBuffer.DrawWidth(2);
         BackBuffer.ForeColor(kNotchLight);

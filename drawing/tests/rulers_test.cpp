@@ -263,6 +263,73 @@ TEST_F(RulersTest, LabelsCarryTheAskedDecimals) {
   }
 }
 
+// Seven-digit northings on the left ruler: its labels stand on end, each as long as its
+// text, and are left out at ticks closer than that, so no two of them touch.
+TEST_F(RulersTest, LongLabelsAreSpacedSoThatNoneOverlap) {
+  constexpr std::int32_t kText = 0x0000FF;
+  // 1 unit a pixel: left ticks every 15 pixels, labels like "5000135" about 30 long.
+  Make(400, 300, {1500000, 5000000, 1500400, 5000300}, {1500000, 5000000, 1500400, 5000300});
+  canvas->InitRulers(Variant::Missing(), Variant::Missing(), Variant::Missing(),
+                     Variant::Missing(), Variant::Missing(), Variant(kText));
+  canvas->ShowRulers = true;
+  canvas->Refresh();
+  // Rows of the left band holding label ink (anything but the band, strip and tick
+  // colours), grouped into runs across the gaps between glyphs: one run a label, as
+  // long as one text; labels that ran into each other would make one longer run.
+  std::vector<std::pair<int, int>> runs;
+  for (int y = 24; y < 300; ++y) {
+    bool ink = false;
+    for (int x = 3; x < 17 && !ink; ++x) {
+      const std::int32_t c = Px(x, y);
+      ink = c != kInside && c != kOutside && c != kBorder && c != kTick;
+    }
+    if (!ink) continue;
+    if (!runs.empty() && runs.back().second >= y - 3) runs.back().second = y;
+    else runs.emplace_back(y, y);
+  }
+  const float longest = box->TextWidth("5000300");
+  ASSERT_GE(runs.size(), 3u);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(runs[i].second - runs[i].first, longest + 2);
+  }
+}
+
+// Ticks closer than a unit get the decimals that tell their labels apart ("1.5", not
+// "2"), whatever fewer decimals were asked for.
+TEST_F(RulersTest, CloseTicksGetTheDecimalsThatTellThemApart) {
+  constexpr std::int32_t kText = 0x0000FF;
+  // 840 x 300: top ticks every 40 pixels from x = 60, 80 pixels a unit, so 0.5 apart;
+  // the tick at x = 100 lies at 0.25 + 1.25 = 1.5.
+  Make(840, 300, {0.25, 0, 10.75, 3.75}, {0.25, 0, 10.75, 3.75});
+  canvas->InitRulers(Variant::Missing(), Variant::Missing(), Variant::Missing(),
+                     Variant::Missing(), Variant::Missing(), Variant(kText), Variant::Missing(),
+                     Variant::Missing(), Variant(0));
+  canvas->ShowRulers = true;
+  canvas->Refresh();
+
+  auto reference = std::make_shared<HeadlessPictureBox>(840, 40);
+  reference->ScaleMode(platform::kScalePixels);
+  reference->FontName("Tahoma");
+  reference->FontSize(7);
+  const float w = reference->TextWidth("1.5");
+  SURFACE s;
+  s.Init(reference->hDC(), 840, 40);
+  s.ScaleWidth(840);
+  s.ScaleHeight(40);
+  s.BackColor(kInside);
+  s.Cls();
+  s.ForeColor(kText);
+  s.xTextOut("1.5", static_cast<float>(100 - w * 0.5), 4, 0, "Tahoma", 7);
+  s.Apply(reference->hDC());
+  for (int y = 4; y < 16; ++y) {
+    for (int x = 81; x < 120; ++x) {
+      SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+      ASSERT_EQ(Px(x, y), static_cast<std::int32_t>(reference->Pixel(x, y)));
+    }
+  }
+}
+
 TEST_F(RulersTest, InitRulersChangesOnlyTheGivenSettings) {
   Make(400, 300, {0, 0, 400, 300}, {0, 0, 400, 300});
   NoLabels();

@@ -105,8 +105,22 @@ class Rebuilder : public QObject {
   bool pending_ = false;
 };
 
-QString ToolTipOf(const CommandControl& c) {
-  return Q(c.ToolTipText().empty() ? c.Caption() : c.ToolTipText());
+// "Caption (Ctrl+T)": the tooltip text (the caption when it has none) and the first key
+// bound to the command, unless the text already names a key.
+QString ToolTipOf(CommandBars& bars, const CommandControl& c) {
+  QString text = PlainCaption(c.ToolTipText().empty() ? c.Caption() : c.ToolTipText());
+  if (text.isEmpty() || text.contains('(')) return text;
+  for (const KeyBinding& k : bars.KeyBindings()) {
+    if (k.command != c.Id()) continue;
+    QString key;
+    if (k.shift & 2) key += "Ctrl+";
+    if (k.shift & 4) key += "Alt+";
+    if (k.shift & 1) key += "Shift+";
+    if (k.key >= 0x70 && k.key <= 0x87) key += "F" + QString::number(k.key - 0x70 + 1);
+    else key += QChar(k.key);
+    return text + " (" + key + ")";
+  }
+  return text;
 }
 
 QAction* MakeAction(CommandBars& bars, CommandControl& control, QObject* owner, QWidget* parent);
@@ -134,10 +148,10 @@ void FillMenu(CommandBars& bars, CommandBarControls& controls, QMenu* menu) {
 // `owner` keeps the action; `parent` holds a popup's menu.
 QAction* MakeAction(CommandBars& bars, CommandControl& control, QObject* owner, QWidget* parent) {
   auto* action = new QAction(owner);
-  Link* link = Watch(control.OnChanged(), action, [&control, action] {
+  Link* link = Watch(control.OnChanged(), action, [&bars, &control, action] {
     action->setText(PlainCaption(control.Caption()));
-    action->setToolTip(ToolTipOf(control));
-    action->setStatusTip(Q(control.DescriptionText()));
+    action->setToolTip(ToolTipOf(bars, control));
+    // No status tip: the status bar's temporary message would hide every pane.
     action->setIcon(CommandIcon(control.IconId()));
     action->setEnabled(control.Enabled());
     action->setVisible(control.Visible());
@@ -160,6 +174,21 @@ QAction* MakeAction(CommandBars& bars, CommandControl& control, QObject* owner, 
   return action;
 }
 
+// A large button's caption in two lines, broken at the blank nearest its middle, as
+// ribbons do: one long line made the Model tab wider than a full-HD screen.
+QString LargeCaption(const QString& caption) {
+  if (caption.size() < 11) return caption;
+  int best = -1;
+  for (int i = 0; i < caption.size(); ++i) {
+    if (caption[i] == ' ' && (best < 0 || std::abs(i - caption.size() / 2) < std::abs(best - caption.size() / 2)))
+      best = i;
+  }
+  if (best < 0) return caption;
+  QString two = caption;
+  two[best] = '\n';
+  return two;
+}
+
 // A tool button for a button or popup, or a captioned combo box.
 QWidget* MakeControlWidget(CommandBars& bars, CommandControl& control, QWidget* parent,
                            bool large) {
@@ -174,7 +203,8 @@ QWidget* MakeControlWidget(CommandBars& bars, CommandControl& control, QWidget* 
     combo->setMinimumContentsLength(14);
     row->addWidget(label);
     row->addWidget(combo, 1);
-    Link* link = Watch(control.OnChanged(), box, [&control, box, label, combo] {
+    box->setObjectName(QStringLiteral("Command%1").arg(control.Id()));
+    Link* link = Watch(control.OnChanged(), box, [&bars, &control, box, label, combo] {
       const QSignalBlocker block(combo);
       label->setText(PlainCaption(control.Caption()));
       label->setVisible(!control.Caption().empty());
@@ -185,7 +215,7 @@ QWidget* MakeControlWidget(CommandBars& bars, CommandControl& control, QWidget* 
         for (int i = 1; i <= control.ListCount(); ++i) combo->addItem(Q(control.List(i)));
       }
       combo->setCurrentIndex(control.ListIndex() - 1);
-      box->setToolTip(ToolTipOf(control));
+      box->setToolTip(ToolTipOf(bars, control));
       box->setEnabled(control.Enabled());
       box->setVisible(control.Visible());
     });
@@ -195,12 +225,14 @@ QWidget* MakeControlWidget(CommandBars& bars, CommandControl& control, QWidget* 
     return box;
   }
   auto* button = new QToolButton(parent);
+  button->setObjectName(QStringLiteral("Command%1").arg(control.Id()));
   button->setAutoRaise(true);
   const int size = large ? 32 : 16;
   button->setIconSize(QSize(size, size));
-  Link* link = Watch(control.OnChanged(), button, [&control, button, large] {
-    button->setText(PlainCaption(control.Caption()));
-    button->setToolTip(ToolTipOf(control));
+  Link* link = Watch(control.OnChanged(), button, [&bars, &control, button, large] {
+    const QString caption = PlainCaption(control.Caption());
+    button->setText(large ? LargeCaption(caption) : caption);
+    button->setToolTip(ToolTipOf(bars, control));
     button->setIcon(CommandIcon(control.IconId()));
     if (control.IconId() == 0) button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     else button->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
@@ -263,6 +295,152 @@ QWidget* MakeGroup(CommandBars& bars, RibbonGroup& group, QWidget* parent) {
   return frame;
 }
 
+bool HasCombo(RibbonGroup& group) {
+  for (const auto& c : group.controls.All()) {
+    if (c->Type() == CommandType::kComboBox) return true;
+  }
+  return false;
+}
+
+// A group folded to one large drop-down button: its caption, the icon of its first
+// control that has one, and a menu of its controls.
+QToolButton* MakeFoldedGroup(CommandBars& bars, RibbonGroup& group, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(QStringLiteral("Group%1").arg(group.id));
+  button->setAutoRaise(true);
+  button->setIconSize(QSize(32, 32));
+  button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  button->setPopupMode(QToolButton::InstantPopup);
+  QString caption = PlainCaption(group.caption);
+  int icon = 0;
+  for (const auto& c : group.controls.All()) {
+    if (caption.isEmpty()) caption = PlainCaption(c->Caption());
+    if (icon == 0 && c->Type() != CommandType::kComboBox) icon = c->IconId();
+  }
+  button->setText(LargeCaption(caption));
+  button->setToolTip(caption);
+  if (icon != 0) button->setIcon(CommandIcon(icon));
+  button->setMenu(MakeMenu(bars, group.controls, button));
+  return button;
+}
+
+// A tab's page: its groups side by side at their natural widths. When they do not fit,
+// groups fold to one drop-down button each, from the right (groups holding a list box
+// last); when even that does not fit, two arrows scroll the page a group at a time.
+class RibbonPage : public QWidget {
+ public:
+  RibbonPage(CommandBars& bars, RibbonTab& tab, QWidget* parent) : QWidget(parent) {
+    for (const auto& group : tab.Groups()) {
+      Entry e;
+      e.full = MakeGroup(bars, *group, this);
+      e.folded = MakeFoldedGroup(bars, *group, this);
+      e.folded->hide();
+      e.combo = HasCombo(*group);
+      entries_.push_back(e);
+    }
+    left_ = MakeArrow(Qt::LeftArrow, "RibbonScrollLeft", -1);
+    right_ = MakeArrow(Qt::RightArrow, "RibbonScrollRight", 1);
+  }
+
+  int NaturalHeight() const {
+    int h = 0;
+    for (const Entry& e : entries_) h = std::max({h, e.full->sizeHint().height(), e.folded->sizeHint().height()});
+    return h + 2 * kMargin;
+  }
+
+  QSize sizeHint() const override { return {100, NaturalHeight()}; }
+  QSize minimumSizeHint() const override { return {40, NaturalHeight()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    Arrange();
+  }
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    Arrange();
+  }
+
+ private:
+  static constexpr int kMargin = 2;
+  static constexpr int kSpacing = 3;
+  struct Entry {
+    QWidget* full = nullptr;
+    QWidget* folded = nullptr;
+    bool combo = false;
+    bool fold = false;
+  };
+
+  QToolButton* MakeArrow(Qt::ArrowType type, const char* name, int step) {
+    auto* arrow = new QToolButton(this);
+    arrow->setObjectName(name);
+    arrow->setArrowType(type);
+    arrow->setAutoRaise(true);
+    arrow->hide();
+    QObject::connect(arrow, &QToolButton::clicked, this, [this, step] {
+      offset_ = std::clamp(offset_ + step, 0, std::max(0, static_cast<int>(entries_.size()) - 1));
+      Arrange();
+    });
+    return arrow;
+  }
+
+  int Width(const Entry& e) const { return (e.fold ? e.folded : e.full)->sizeHint().width(); }
+
+  int Total() const {
+    int total = 0;
+    for (const Entry& e : entries_) total += Width(e) + kSpacing;
+    return total;
+  }
+
+  void Arrange() {
+    const int avail = width() - 2 * kMargin;
+    for (Entry& e : entries_) e.fold = false;
+    // Fold from the right, the groups with a list box after the others.
+    for (int pass = 0; pass < 2; ++pass) {
+      for (auto it = entries_.rbegin(); it != entries_.rend() && Total() > avail; ++it) {
+        if (it->combo == (pass == 1)) it->fold = true;
+      }
+    }
+    const bool scroll = Total() > avail;
+    if (!scroll) offset_ = 0;
+    const int h = height() - 2 * kMargin;
+    int x = kMargin;
+    int end = width() - kMargin;
+    if (scroll) {
+      const int aw = left_->sizeHint().width();
+      left_->setGeometry(x, kMargin, aw, h);
+      x += aw + kSpacing;
+      end -= aw;
+      right_->setGeometry(end, kMargin, aw, h);
+      end -= kSpacing;
+    }
+    bool more = false;
+    for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
+      Entry& e = entries_[static_cast<std::size_t>(i)];
+      QWidget* shown = e.fold ? e.folded : e.full;
+      (e.fold ? e.full : e.folded)->hide();
+      const int w = shown->sizeHint().width();
+      if (i < offset_ || (scroll && i > offset_ && x + w > end)) {
+        if (i >= offset_) more = true;
+        shown->hide();
+        continue;
+      }
+      shown->setGeometry(x, kMargin, w, h);
+      shown->show();
+      x += w + kSpacing;
+    }
+    left_->setVisible(scroll);
+    right_->setVisible(scroll);
+    left_->setEnabled(offset_ > 0);
+    right_->setEnabled(more);
+  }
+
+  std::vector<Entry> entries_;
+  QToolButton* left_ = nullptr;
+  QToolButton* right_ = nullptr;
+  int offset_ = 0;  // the first group shown while the page scrolls
+};
+
 class RibbonWidget : public QWidget {
  public:
   RibbonWidget(CommandBars& bars, QWidget* parent) : QWidget(parent), bars_(bars) {
@@ -308,28 +486,15 @@ class RibbonWidget : public QWidget {
     column->addLayout(top);
     pages_ = new QStackedWidget(content_);
     // Groups keep their natural width (a squeezed tool button cuts its caption short);
-    // a page wider than the window scrolls sideways.
+    // a page too narrow for them folds and scrolls them (RibbonPage).
     int height = 0;
     for (const auto& tab : bars_.Tabs()) {
-      auto* scroll = new QScrollArea(pages_);
-      scroll->setFrameShape(QFrame::NoFrame);
-      scroll->setWidgetResizable(true);
-      scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-      auto* page = new QWidget(scroll);
-      auto* row = new QHBoxLayout(page);
-      row->setContentsMargins(2, 2, 2, 2);
-      row->setSpacing(3);
-      for (const auto& group : tab->Groups()) {
-        QWidget* g = MakeGroup(bars_, *group, page);
-        g->setMinimumWidth(g->sizeHint().width());
-        row->addWidget(g);
-      }
-      row->addStretch(1);
-      scroll->setWidget(page);
-      height = std::max(height, page->sizeHint().height());
-      pages_->addWidget(scroll);
+      auto* page = new RibbonPage(bars_, *tab, pages_);
+      page->setObjectName(QStringLiteral("RibbonPage%1").arg(tab->Id()));
+      height = std::max(height, page->NaturalHeight());
+      pages_->addWidget(page);
     }
-    pages_->setFixedHeight(height + pages_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    pages_->setFixedHeight(height);
     column->addWidget(pages_);
     const Link* link = rebuilder_->link();
     QObject::connect(tabs_, &QTabBar::currentChanged, content_, [this, link](int index) {
@@ -384,7 +549,12 @@ QWidget* MakePaneWidget(CommandBars& bars, StatusPane& pane, QWidget* parent) {
     button->setToolButtonStyle(pane.Text().empty() ? Qt::ToolButtonIconOnly
                                                    : Qt::ToolButtonTextBesideIcon);
     if (pane.Width() > 0) {
-      button->setFixedWidth(pane.Width());
+      // Wide enough for its text: a longer text widens the pane (never narrows it, so
+      // the bar does not jump at each move), a centred text cut at both ends read as
+      // nonsense.
+      const int room = button->fontMetrics().horizontalAdvance(button->text()) +
+                       (button->icon().isNull() ? 0 : button->iconSize().width() + 4) + 16;
+      button->setFixedWidth(std::max({pane.Width(), room, button->width() > pane.Width() ? button->width() : 0}));
     } else {
       button->setMinimumWidth(0);
       button->setMaximumWidth(QWIDGETSIZE_MAX);
@@ -516,6 +686,8 @@ void InstallKeyBindings(CommandBars& bars, QWidget* window) {
 }
 
 void InstallCommandBars(CommandBars& bars, QMainWindow* window) {
+  // Tooltips also while another window (a dialog, a tool window) has the focus.
+  window->setAttribute(Qt::WA_AlwaysShowToolTips);
   window->setMenuWidget(MakeRibbon(bars, window));
   window->addToolBar(Qt::TopToolBarArea, MakeQuickAccessBar(bars, window));
   window->setStatusBar(MakeStatusBar(bars, window));

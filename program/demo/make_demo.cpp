@@ -2,9 +2,12 @@
 // with its TIN and contours, a polyline, a text, a picture and an inserted DXF drawing
 // (the picture and the drawing are written beside the project). The screenshot road
 // opens it; tools.mdv and check.mdv serve the tools' and the check's roads; valley.mdv
-// holds two surveys of one valley at survey coordinates, for the volume commands.
-// Usage: mendrova_demo <folder>
+// holds two surveys of one valley at survey coordinates, for the volume commands. With
+// "million" it writes million.mdv instead: a survey of 1,000,000 points at national-grid
+// coordinates with its TIN and contours every metre, for measuring the program at size.
+// Usage: mendrova_demo <folder> [million]
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -158,6 +161,41 @@ void WriteDxf(const std::string& path) {
   std::ofstream(path, std::ios::binary) << t;
 }
 
+// A valley of 1,000,000 scattered survey points over 2 x 2 km at national-grid
+// coordinates (millimetres), triangulated, with contours every metre.
+void WriteMillion(const std::string& path) {
+  constexpr double kX0 = 1500000, kY0 = 5000000, kSide = 2000;
+  mdv::workspace::Document doc;
+  mdv::workspace::Mesh& mesh = *doc.ActiveMesh;
+  auto points = std::make_shared<PointList>();
+  Lcg lcg;
+  double zmin = 1e30, zmax = -1e30;
+  for (int i = 0; i < 1000000; ++i) {
+    const double u = (lcg.Next() + 1) / 2, v = (lcg.Next() + 1) / 2;
+    const double x = std::round((kX0 + u * kSide) * 1000) / 1000;
+    const double y = std::round((kY0 + v * kSide) * 1000) / 1000;
+    const double z = std::round((300 + 40 * std::sin(u * 7) * std::cos(v * 5) +
+                                 60 * (u - 0.5) * (u - 0.5)) * 1000) / 1000;
+    zmin = std::min(zmin, z);
+    zmax = std::max(zmax, z);
+    points->AddVertex(x, y, z);
+  }
+  for (std::int32_t i = 1; i <= points->Count(); ++i)
+    points->PointProperty(i, "LayerVisible", mdv::base::Variant(std::int32_t{1}));
+  mdv::terrain::Triangulator tri;
+  tri.Initialise(*points, nullptr);
+  mesh.Tr = std::shared_ptr<mdv::terrain::TriangleMesh>(tri.GetTriangleMesh());
+  mesh.pt = points;
+  mesh.InterpolateCurveLevel(1, std::floor(zmin));
+  mdv::drawing_window::GrafRedraw(doc).SetTrColors(*mesh.Tr);
+  const double values[6] = {kX0, kY0, zmin, kX0 + kSide, kY0 + kSide, zmax};
+  doc.DrawingExtents = {values[0], values[1], values[2], values[3], values[4], values[5]};
+  const char* keys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
+  for (int i = 0; i < 6; ++i) doc.Panel().Value(keys[i], mdv::base::Variant(values[i]));
+  doc.Panel().Value("pntDecimal", mdv::base::Variant(std::int32_t{3}));
+  doc.SavePrj(path, false);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -176,6 +214,16 @@ int main(int argc, char* argv[]) {
   // The defaults of a fresh settings store, nothing stored.
   mdv::platform::MemorySettingsStore store;
   mdv::platform::ScopedSettings settings(store);
+  if (argc > 2 && std::string(argv[2]) == "million") {
+    try {
+      WriteMillion((folder / "million.mdv").string());
+    } catch (const mdv::base::Error& e) {
+      std::fprintf(stderr, "mendrova_demo: %s\n", e.description().c_str());
+      return 1;
+    }
+    std::printf("%s\n", (folder / "million.mdv").string().c_str());
+    return 0;
+  }
   try {
     mdv::workspace::Document doc;
     mdv::workspace::Mesh& mesh = *doc.ActiveMesh;

@@ -2,6 +2,7 @@
 #include "program/drawing_window/preview3d.h"
 #include "program/drawing_window/view3d.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <utility>
@@ -357,10 +358,27 @@ void GrafWindow::LayoutCanvas() {
   if (x1 <= 0 || y1 <= 0) return;
   d.IgnoreScroll = true;
   Quietly([&] {
-    d.CAD->SetBoxViewPort(x0, y0, x1, y1);
-    d.CAD->Resize(0);
-    d.CAD->ShowRulers = d.Panel().Value("ShowRuler").ToBool();
-    d.CAD->SetViewPort();
+    drawing::Plandrix& cad = *d.CAD;
+    // A new size shows more or less of the drawing at the same scale about the same
+    // centre: fitting the old window to each new shape widened it a little every time
+    // (the progress strip comes and goes with every long command).
+    double v0 = 0, v1 = 0, v2 = 0, v3 = 0, w0 = 0, w1 = 0, w2 = 0, w3 = 0;
+    cad.GetViewPort(v0, v1, v2, v3);
+    cad.GetCurrentView(w0, w1, w2, w3);
+    const double per_pixel = std::max((w2 - w0) / (v2 - v0), (w3 - w1) / (v3 - v1));
+    const bool keep = laid_out_ && per_pixel > 0 && std::isfinite(per_pixel) &&
+                      std::isfinite(w0 + w1 + w2 + w3);
+    cad.SetBoxViewPort(x0, y0, x1, y1);
+    cad.Resize(0);
+    cad.ShowRulers = d.Panel().Value("ShowRuler").ToBool();
+    if (keep) {
+      const double cx = (w0 + w2) / 2, cy = (w1 + w3) / 2;
+      const double hw = per_pixel * (x1 - x0) / 2, hh = per_pixel * (y1 - y0) / 2;
+      double a = cx - hw, b = cy - hh, c = cx + hw, e = cy + hh;
+      cad.SetView(a, b, c, e);
+    }
+    cad.SetViewPort();
+    laid_out_ = true;
     Redraw();
   });
 }

@@ -305,11 +305,13 @@ class GrafWindow : public program::Graf {
   void PointTool(double X, double Y);
   void SymbolTool(double X, double Y, double Z);
   bool Moved(float x, float y) const;
+  void EndZoomWindow(int Button, float x, float y);
   // The marks of CurrentSelection on the raster, not yet shown.
   void DrawMarks();
   void XorLine(float x1, float y1, float x2, float y2);
   void XorBox(float x1, float y1, float x2, float y2, bool dotted);
 
+  bool laid_out_ = false;  // the canvas has had its first layout
   std::unique_ptr<Document> document_;
   std::unique_ptr<GrafRedraw> redraw_;
   std::unique_ptr<View3D> view3d_;

@@ -1,8 +1,19 @@
 #include "program/drawing_window/preview3d.h"
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
 #include <exception>
+#include <iterator>
+#include <span>
+#include <string_view>
+#include <vector>
 
+#include "base/error.h"
 #include "base/numbers.h"
+#include "base/object.h"
+#include "base/text_case.h"
 #include "base/variant.h"
 #include "drawing/canvas/daviv3i.h"
 #include "platform/command_bars.h"
@@ -18,6 +29,83 @@ namespace {
 
 constexpr float kSpinStep = 3;
 constexpr float kSpinTurn = 630;  // one turn and a little more in the viewer's units
+// The spin's tick: the 1 ms timer of the original fired at the system's clock tick, and
+// a timer that really fires every millisecond kept a core busy on any model.
+constexpr std::int32_t kSpinTickMs = 16;
+// The share of one core the spin may take: a frame that took longer waits longer.
+constexpr double kSpinShare = 0.03;
+// A preview box has far fewer pixels than a large TIN has triangles: beyond this many,
+// the preview shows every k-th triangle (the same coloured surface at that size), so
+// that a frame, which transforms and draws the whole scene, stays short.
+constexpr std::int32_t kPreviewTriangles = 20000;
+
+// A TIN's push into the viewer (the members its InitQ3D calls by name), passed on for
+// every `stride`-th polygon and the vertices those use, renumbered.
+class ThinnedScene : public base::Object {
+ public:
+  ThinnedScene(drawing::Daviv3I& viewer, std::int32_t stride) : viewer_(viewer), stride_(stride) {}
+
+  int GetMemberId(std::string_view name) const override {
+    for (int i = 0; i < static_cast<int>(std::size(kNames)); ++i) {
+      if (base::EqualsNoCase(name, kNames[i])) return i;
+    }
+    return base::kNoMember;
+  }
+
+  base::Variant Invoke(int id, base::InvokeKind, std::span<base::Variant> args) override {
+    switch (id) {
+      case kNewObject:
+        object_ = viewer_.NewObject();
+        return base::Variant(object_);
+      case kAddVertex:
+        points_.push_back({base::RequiredArg(args, 1).ToDouble(), base::RequiredArg(args, 2).ToDouble(),
+                           base::RequiredArg(args, 3).ToDouble()});
+        number_.push_back(0);
+        return {};
+      case kNewPoly:
+        keep_ = polygons_++ % stride_ == 0;
+        if (keep_) poly_ = viewer_.NewPoly(object_, base::RequiredArg(args, 1).ToLong());
+        return base::Variant(poly_);
+      case kAddPolyVert: {
+        if (!keep_) return {};
+        const std::int32_t idx = base::RequiredArg(args, 2).ToLong();
+        if (idx < 1 || static_cast<std::size_t>(idx) > points_.size()) return {};
+        std::int32_t& n = number_[static_cast<std::size_t>(idx - 1)];
+        if (n == 0) {
+          const auto& p = points_[static_cast<std::size_t>(idx - 1)];
+          viewer_.AddVertex(object_, p[0], p[1], p[2]);
+          n = viewer_.GetVertexCount(object_);
+        }
+        viewer_.AddPolyVert(object_, poly_, n);
+        return {};
+      }
+      case kNormalize:
+        viewer_.NormalizeScene();
+        return {};
+      case kAutoCenter:
+        viewer_.AutoCenter();
+        return {};
+      case kDrawScene:
+        viewer_.DrawScene();
+        return {};
+      default:
+        throw base::Error(base::kErrNoSuchMember);
+    }
+  }
+
+ private:
+  enum Member { kNewObject, kAddVertex, kNewPoly, kAddPolyVert, kNormalize, kAutoCenter, kDrawScene };
+  static constexpr std::string_view kNames[] = {"NewObject",      "AddVertex",  "NewPoly",  "AddPolyVert",
+                                                "NormalizeScene", "AutoCenter", "DrawScene"};
+  drawing::Daviv3I& viewer_;
+  std::int32_t stride_;
+  std::int32_t object_ = 0;
+  std::int32_t poly_ = 0;
+  std::int64_t polygons_ = 0;
+  bool keep_ = false;
+  std::vector<std::array<double, 3>> points_;
+  std::vector<std::int32_t> number_;  // the viewer's number of each vertex, 0 not added
+};
 
 // A viewer error (a box of no size, a bad scene) leaves the window working.
 template <class F>
@@ -49,7 +137,7 @@ Preview3D::Preview3D(GrafWindow& graf) : g_(graf), viewer_(std::make_shared<draw
   g_.P3D.MouseDown = [this](int b, int s, float x, float y) { P3D_MouseDown(b, s, x, y); };
   g_.P3D.MouseMove = [this](int b, int s, float x, float y) { P3D_MouseMove(b, s, x, y); };
   g_.P3D.MouseUp = [this](int b, int s, float x, float y) { P3D_MouseUp(b, s, x, y); };
-  g_.Timer2.Interval(1);
+  g_.Timer2.Interval(kSpinTickMs);
   g_.Timer2.TimerEvent = [this] { Timer2_Timer(); };
 }
 
@@ -99,9 +187,20 @@ void Preview3D::Send3D() {
   if (!g_.P3D.Visible()) return;
   Q3DClear();
   const auto& mesh = g_.doc().ActiveMesh;
-  if (mesh && mesh->Tr) Quietly([&] { mesh->Tr->InitQ3D(viewer_.get()); });
+  if (mesh && mesh->Tr) {
+    Quietly([&] {
+      const std::int32_t n = mesh->Tr->TriangleCount();
+      if (n > kPreviewTriangles) {
+        ThinnedScene thinned(*viewer_, (n + kPreviewTriangles - 1) / kPreviewTriangles);
+        mesh->Tr->InitQ3D(&thinned);
+      } else {
+        mesh->Tr->InitQ3D(viewer_.get());
+      }
+    });
+  }
   if (g_.P3D.Surface() != bound_) BoxReady();
   Draw();
+  g_.Timer2.Interval(kSpinTickMs);
   g_.Timer2.Enabled(g_.doc().Panel().Value("v3DAnimate").ToBool());
 }
 
@@ -109,7 +208,12 @@ void Preview3D::Timer2_Timer() {
   spin_ += kSpinStep;
   if (spin_ >= kSpinTurn) spin_ = 0;
   Quietly([&] { viewer_->RotAngleY(spin_); });
+  const auto start = std::chrono::steady_clock::now();
   Draw();
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  // The next frame waits until this one is a small share of the time between them.
+  const double wait = std::min(5000.0, std::max<double>(kSpinTickMs, ms / kSpinShare));
+  g_.Timer2.Interval(static_cast<std::int32_t>(wait));
 }
 
 void Preview3D::SetCursor(std::int32_t n) {

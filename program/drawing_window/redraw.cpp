@@ -350,6 +350,14 @@ void GrafRedraw::DrawPlan() {
 
 void GrafRedraw::DrawSurveyPoints() {
   if (!doc_.ActiveMesh || !doc_.ActiveMesh->pt) return;
+  // The points' layer hidden hides them all, whatever layer name each point carries
+  // (imported points carry none, so the per-point flags never followed the layer).
+  for (const program::LayerRecord& l : program::LayerTable) {
+    if (base::EqualsNoCase(l.Key, "PT")) {
+      if (!l.Visible) return;
+      break;
+    }
+  }
   const terrain::PointList& pt = *doc_.ActiveMesh->pt;
   drawing::Plandrix& cad = *doc_.CAD;
   const std::int32_t n = pt.Count();

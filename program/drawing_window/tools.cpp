@@ -1,6 +1,7 @@
 // The mouse tool machine of the drawing box: press, move and release by the active
 // tool (Shape), the keys that act on the drawing and the files dropped on it.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -61,6 +62,9 @@ bool SettingOn(Document& d, const char* key) {
 void AutoRedraw(Document& d, bool on) {
   if (d.Box) d.Box->AutoRedraw(on);
 }
+
+// A release this far from its press ends a zoom window drawn by dragging.
+constexpr float kZoomDragPixels = 3;
 
 bool Anything(const GrafWindow& g) { return !g.CurrentSelection.Kind.empty() || g.SelectedText != 0; }
 
@@ -177,16 +181,7 @@ void GrafWindow::P_MouseDown(int Button, int Shift, float x, float y) {
       if (!cad.OnDraw) {
         cad.OnDraw = true;
       } else {
-        if (Button == 1) {
-          IgnoreScrollScope ignore(d);
-          CheckZoom();
-          SetZoomWin(cad.tmpSx, cad.tmpSy, x, y);
-        } else {
-          Shape = 0;
-          SetCursor(2);
-          Redraw();
-        }
-        cad.OnDraw = false;
+        EndZoomWindow(Button, x, y);
       }
       break;
     case 24:
@@ -351,8 +346,10 @@ void GrafWindow::P_MouseMove(int Button, int Shift, float x, float y) {
   if (SettingOn(d, "TriQuoteEnabled") && d.ActiveMesh && d.ActiveMesh->Tr &&
       d.ActiveMesh->Tr->TriangleCount() > 0)
     Z = d.ActiveMesh->Tr->InterpolateZ(X, Y, 0);
-  SetPanel(1, "Est : " + cad.UT_Fmt(X, 2) + "   Nord: " + cad.UT_Fmt(Y, 2) + " " +
-                  program::GetLangString(10817, "") + " " + cad.UT_Fmt(Z, 2),
+  // The drawing's own decimals (set by each redraw): 2 cut a survey in millimetres short.
+  const std::int32_t decimals = std::clamp<std::int32_t>(program::DecimalCount, 0, 9);
+  SetPanel(1, "Est : " + cad.UT_Fmt(X, decimals) + "   Nord: " + cad.UT_Fmt(Y, decimals) + " " +
+                  program::GetLangString(10817, "") + " " + cad.UT_Fmt(Z, decimals),
            0, -1);
   if (Button == 0 && SettingOn(d, "DinInfo")) DynamicPointInfo(x, y, X, Y);
   if (Shape == 0 && SelectedText != 0 && Button == 0) {
@@ -444,6 +441,22 @@ void GrafWindow::P_MouseMove(int Button, int Shift, float x, float y) {
   cad.tmpBy = y;
 }
 
+// The second corner of the zoom window, by a second press or the release of a drag.
+void GrafWindow::EndZoomWindow(int Button, float x, float y) {
+  Document& d = doc();
+  drawing::Plandrix& cad = *d.CAD;
+  cad.OnDraw = false;
+  if (Button == 1) {
+    IgnoreScrollScope ignore(d);
+    CheckZoom();
+    SetZoomWin(cad.tmpSx, cad.tmpSy, x, y);
+  } else {
+    Shape = 0;
+    SetCursor(2);
+    Redraw();
+  }
+}
+
 // --- Release ----------------------------------------------------------------------------
 
 void GrafWindow::P_MouseUp(int Button, int Shift, float x, float y) {
@@ -467,6 +480,12 @@ void GrafWindow::P_MouseUp(int Button, int Shift, float x, float y) {
       cad.SetScrollBars();
       break;
     }
+    case 16:
+      // A drag spans the window at once; a click leaves it open for a second click.
+      if (cad.OnDraw && Button == 1 &&
+          (std::fabs(x - cad.tmpSx) > kZoomDragPixels || std::fabs(y - cad.tmpSy) > kZoomDragPixels))
+        EndZoomWindow(Button, x, y);
+      break;
     case 23:
       if (cad.OnDraw) {
         ResizeText(x, y);

@@ -644,6 +644,8 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
     }
     SetupDTMExtents();
   }
+  // The preview shows the model just read, not the last one sent before it.
+  Send3D();
   if (!FromUndo) host.SetCursor(platform::Cursor::kDefault);
   return result;
 }

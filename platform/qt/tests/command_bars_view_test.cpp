@@ -175,6 +175,73 @@ TEST_F(BarsView, TheControlsOnShowAreUpdatedWhenTheWindowFirstShows) {
   EXPECT_TRUE(log.empty());
 }
 
+// A control's tooltip names its caption and its key; no action carries a status tip,
+// which would replace every pane of the status bar while the pointer rests on it.
+TEST_F(BarsView, TooltipsShowTheCaptionAndTheKeyAndNoStatusTipHidesThePanes) {
+  QToolButton* tin = FindByText<QToolButton>(&window, "TIN");
+  ASSERT_NE(tin, nullptr);
+  EXPECT_EQ(tin->toolTip(), "TIN (Ctrl+T)");
+  EXPECT_EQ(FindByText<QToolButton>(&window, "Import")->toolTip(), "Import");
+  bars.FindControl(4310)->ToolTipText("Import points (CTRL+F12)");
+  EXPECT_EQ(FindByText<QToolButton>(&window, "Import")->toolTip(), "Import points (CTRL+F12)");
+  auto* quick = window.findChild<QToolBar*>("QuickAccess");
+  ASSERT_NE(quick, nullptr);
+  EXPECT_EQ(quick->actions().front()->toolTip(), "Undo");
+  EXPECT_TRUE(quick->actions().front()->statusTip().isEmpty());
+  EXPECT_TRUE(window.testAttribute(Qt::WA_AlwaysShowToolTips));
+}
+
+// A page too narrow for its groups folds them into one drop-down button each, from the
+// right; narrower still, two arrows scroll it a group at a time.
+TEST(RibbonPage, GroupsFoldFromTheRightAndThenScrollByAGroup) {
+  QApplication& app = TestApp();
+  (void)app;
+  CommandBars bars;
+  RibbonTab& tab = bars.AddTab(5500, "Model");
+  for (int g = 1; g <= 4; ++g) {
+    RibbonGroup& group = tab.AddGroup(100 * g, "Group " + std::to_string(g));
+    for (int c = 0; c < 4; ++c) {
+      group.controls.Add(CommandType::kButton, 100 * g + c, "Command number " + std::to_string(100 * g + c))
+          .Large(true);
+    }
+  }
+  QWidget* ribbon = MakeRibbon(bars, nullptr);
+  auto visible = [&](const QString& name) {
+    QWidget* w = ribbon->findChild<QWidget*>(name);
+    return w != nullptr && w->isVisible();
+  };
+  ribbon->resize(4000, 150);
+  ribbon->show();
+  QCoreApplication::processEvents();
+  for (int g = 1; g <= 4; ++g) EXPECT_FALSE(visible(QString("Group%1").arg(100 * g)));
+  EXPECT_TRUE(visible("Command101"));
+
+  // Room for two groups and two folded ones.
+  QWidget* group1 = ribbon->findChild<QWidget*>("Command100")->parentWidget();
+  const int room = 2 * group1->sizeHint().width() + 200;
+  ribbon->resize(room, 150);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(visible("Command101"));
+  EXPECT_TRUE(visible("Group400"));
+  EXPECT_FALSE(visible("Command401"));
+  EXPECT_FALSE(visible("RibbonScrollLeft"));
+  auto* folded = ribbon->findChild<QToolButton*>("Group400");
+  ASSERT_NE(folded->menu(), nullptr);
+  emit folded->menu()->aboutToShow();
+  EXPECT_EQ(folded->menu()->actions().size(), 4);
+
+  // Too narrow for even the folded buttons: arrows, a group at a time.
+  ribbon->resize(folded->sizeHint().width() + 60, 150);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(visible("RibbonScrollRight"));
+  EXPECT_TRUE(visible("Group100"));
+  EXPECT_FALSE(visible("Group200"));
+  QTest::mouseClick(ribbon->findChild<QToolButton*>("RibbonScrollRight"), Qt::LeftButton);
+  EXPECT_FALSE(visible("Group100"));
+  EXPECT_TRUE(visible("Group200"));
+  delete ribbon;
+}
+
 class CommandBox : public Form {
  public:
   CommandBox() : Form("MDIForm1") {}

@@ -784,6 +784,50 @@ TEST(Navigation, TheWheelZoomsOnlyOverTheDrawingAndTheGuardJumpsToTheExtents) {
   EXPECT_GT(ViewOf(d).x2 - ViewOf(d).x1, 1.0);
 }
 
+// A box that shrinks and grows back (the progress strip comes and goes with every long
+// command) shows the same view again: a new size shows more or less of the drawing at
+// the same scale about the same centre, where fitting the old window widened it.
+TEST(Navigation, ANewBoxSizeKeepsTheScaleAndTheCentre) {
+  Env env;
+  Document& d = env.doc();
+  auto* box = dynamic_cast<platform::HeadlessPictureBox*>(d.Box.get());
+  ASSERT_NE(box, nullptr);
+  env.g().Resize(1000 * 15, 700 * 15);
+  env.g().Layout();
+  env.Execute(3034);  // zoomed in: a view of the user's own
+  const View before = ViewOf(d);
+  const int w = static_cast<int>(box->ScaleWidth()), h = static_cast<int>(box->ScaleHeight());
+  box->SetSize(w, h - 26);
+  env.g().Layout();
+  const View shorter = ViewOf(d);
+  EXPECT_NEAR(shorter.x2 - shorter.x1, before.x2 - before.x1, 1e-6 * (before.x2 - before.x1));
+  EXPECT_LT(shorter.y2 - shorter.y1, before.y2 - before.y1);
+  for (int k = 0; k < 5; ++k) {
+    box->SetSize(w, h);
+    env.g().Layout();
+    box->SetSize(w, h - 26);
+    env.g().Layout();
+  }
+  box->SetSize(w, h);
+  env.g().Layout();
+  const View after = ViewOf(d);
+  const double tolerance = 1e-6 * (before.x2 - before.x1);
+  EXPECT_NEAR(after.x1, before.x1, tolerance);
+  EXPECT_NEAR(after.x2, before.x2, tolerance);
+  EXPECT_NEAR(after.y1, before.y1, tolerance);
+  EXPECT_NEAR(after.y2, before.y2, tolerance);
+}
+
+// An opened project is sent to the 3D preview at once, not at the next Refresh 3D.
+TEST(Navigation, AnOpenedProjectGoesToThePreview) {
+  Env env;
+  const std::string file = env.dir.path() + "/sent.mdv";
+  env.doc().SavePrj(file, false);
+  int* sent = env.Count("Send3D");
+  ASSERT_EQ(env.doc().OpenPrj(file, false), workspace::OpenResult::kOpened);
+  EXPECT_EQ(*sent, 1);
+}
+
 TEST(Navigation, ZoomWindowAndViewPlanes) {
   Env env;
   Document& d = env.doc();

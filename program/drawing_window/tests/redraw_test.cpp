@@ -56,6 +56,25 @@ TEST_F(RedrawFixture, HiddenPointsAndHiddenTinAreNotDrawn) {
   EXPECT_EQ(Ink(), 0);
 }
 
+// Hiding the points' layer hides the survey points, which carry no layer name of their
+// own when imported; showing it brings them back.
+TEST_F(RedrawFixture, TheHiddenPointsLayerHidesEverySurveyPoint) {
+  auto m = AddModel();
+  AddShownPoint(*m->pt, 50, 60, 0);
+  AddShownPoint(*m->pt, 70, 80, 0);
+  program::LayerRecord* points = nullptr;
+  for (program::LayerRecord& l : program::LayerTable) {
+    if (l.Key == "PT") points = &l;
+  }
+  ASSERT_NE(points, nullptr);
+  for (bool visible : {false, true}) {
+    points->Visible = visible;
+    redraw.Redraw();
+    EXPECT_EQ(At(50, 60) != kWhite, visible);
+    EXPECT_EQ(At(70, 80) != kWhite, visible);
+  }
+}
+
 TEST_F(RedrawFixture, BadProjectsRedrawWithoutFault) {
   const double unset = 1e30;
   const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -887,6 +887,44 @@ TEST_F(MouseTools, BindingTwiceFreesTheObjectAgain) {
 namespace mdv::drawing_window {
 namespace {
 
+// The zoom window spans its two corners whether they are dragged or clicked in turn: a
+// click alone leaves the window open for the second corner.
+TEST_F(MouseTools, ZoomWindowByDragOrByTwoClicks) {
+  for (bool drag : {true, false}) {
+    SCOPED_TRACE(drag ? "drag" : "two clicks");
+    double w0 = 0, w1 = 0, w2 = 800, w3 = 600;
+    cad().SetView(w0, w1, w2, w3);
+    cad().SetViewPort();
+    Action("ID_ZoomFinestra");
+    if (drag) {
+      Drag(100, 100, 300, 200);
+    } else {
+      Click(100, 100);
+      EXPECT_TRUE(cad().OnDraw);
+      Move(250, 150, 0);
+      Click(300, 200);
+    }
+    EXPECT_FALSE(cad().OnDraw);
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cad().GetCurrentView(x0, y0, x1, y1);
+    // 200 x 100 widened to the box's shape: 200 x 150 about the same centre.
+    EXPECT_NEAR(x0, 100, 1);
+    EXPECT_NEAR(x1, 300, 1);
+    EXPECT_NEAR(y0, 75, 1);
+    EXPECT_NEAR(y1, 225, 1);
+    EXPECT_EQ(g().Shape, 16);
+  }
+}
+
+// The coordinates carry the drawing's decimals: a survey in millimetres shows them.
+TEST_F(MouseTools, CoordinatesTakeTheDrawingsDecimals) {
+  Set("pntDecimal", std::int32_t{3});
+  g().Redraw();
+  Move(301.25, 199.5, 0);
+  ASSERT_FALSE(panes.empty());
+  EXPECT_EQ(panes.back().rfind("1:Est : 301.250   Nord: 199.500", 0), 0u) << panes.back();
+}
+
 TEST_F(MouseTools, HoverShowsThePointUnderThePointerAndTheCoordinates) {
   const std::int32_t i = AddPoint(300, 200, 12.5, "K7");
   Points().PointProperty(i, "Type", base::Variant(std::int32_t{1}));
