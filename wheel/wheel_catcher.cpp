@@ -141,7 +141,7 @@ bool WheelCatcher::eventFilter(QObject* watched, QEvent* event) {
   // same turn passed up.
   const QPointF global = wheel->globalPosition();
   if (event == last_event_ && wheel->timestamp() == last_time_ && global == last_global_ &&
-      last_receiver_ != nullptr && widget->isAncestorOf(last_receiver_)) {
+      last_receiver_ != nullptr && widget != last_receiver_ && widget->isAncestorOf(last_receiver_)) {
     return false;
   }
   last_event_ = event;

@@ -77,7 +77,8 @@ TEST(GrafView, WidgetsFollowTheLayoutAndTheWheelZoomsTheDrawing) {
     // redraw; it zooms nothing itself.
     auto* grid = view->findChild<QTableView*>("Flex1");
     ASSERT_NE(grid, nullptr);
-    graf.doc().CAD->SetView(0, 0, 0.01, 0.01);
+    double t1 = 0, u1 = 0, t2 = 0.01, u2 = 0.01;
+    graf.doc().CAD->SetView(t1, u1, t2, u2);
     graf.doc().CAD->SetViewPort();
     const QPoint inside = grid->viewport()->rect().center();
     QWheelEvent over_grid(QPointF(inside), grid->viewport()->mapToGlobal(QPointF(inside)), QPoint(),
