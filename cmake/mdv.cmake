@@ -38,9 +38,12 @@ function(mdv_tests lib)
   # Test code itself is built for compile speed (it is most of the build); the libraries
   # it exercises keep their full optimisation.
   target_compile_options(${exe} PRIVATE -O1)
-  target_compile_definitions(${exe} PRIVATE
-    MDV_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/data"
-    MDV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # The paths go through a generated header, not the command line, so that only the
+  # files that use them change between checkouts and the compiler cache serves the rest.
+  set(paths_dir ${CMAKE_CURRENT_BINARY_DIR}/${exe}_paths)
+  file(CONFIGURE OUTPUT ${paths_dir}/mdv_test_paths.h CONTENT
+    "#pragma once\n#define MDV_TEST_DATA \"${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/data\"\n#define MDV_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\"\n")
+  target_include_directories(${exe} PRIVATE ${paths_dir})
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "${A_ENV}")
   # Decided once the directory has added the rest of the links (Qt, CGAL), where their

@@ -23,6 +23,7 @@
 #include "drawing/exchange/dxf.h"
 #include "platform/gdi/gdi.h"
 #include "platform/host_objects.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::drawing {
 namespace {

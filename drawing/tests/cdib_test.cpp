@@ -18,6 +18,7 @@
 #include "drawing/canvas/cdib.h"
 #include "drawing/canvas/picture_file.h"
 #include "platform/gdi/gdi.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::drawing {
 namespace {

@@ -24,6 +24,7 @@
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "base/tests/error_of.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::drawing {
 namespace {

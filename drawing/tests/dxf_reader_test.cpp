@@ -17,6 +17,7 @@
 #include "drawing/exchange/colour_index.h"
 #include "drawing/exchange/dxf.h"
 #include "base/tests/error_of.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::drawing {
 namespace {

@@ -19,6 +19,7 @@
 #include "base/object.h"
 #include "base/variant.h"
 #include "base/tests/error_of.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::drawing {
 namespace {

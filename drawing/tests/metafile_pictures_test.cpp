@@ -18,6 +18,7 @@
 #include "platform/host_objects.h"
 #include "platform/metafile.h"
 #include "platform/tests/gdi_test_canvas.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::drawing {
 namespace {

@@ -20,6 +20,7 @@
 #include "drawing/tests/canvas_fixture.h"
 #include "platform/gdi/gdi.h"
 #include "platform/host_objects.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::drawing {
 namespace {

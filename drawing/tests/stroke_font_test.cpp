@@ -19,6 +19,7 @@
 #include "base/error.h"
 #include "drawing/canvas/data_folder.h"
 #include "drawing/canvas/stroke_font.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::drawing {
 namespace {

@@ -16,6 +16,7 @@
 #include "drawing/canvas/surface.h"
 #include "drawing/canvas/texture_mapper.h"
 #include "platform/gdi/gdi.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::drawing {
 namespace {

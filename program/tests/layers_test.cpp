@@ -7,6 +7,7 @@
 #include "program/shell/install_folder.h"
 #include "program/shell/layers.h"
 #include "program/shell/string_table.h"
+#include "mdv_test_paths.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include "program/shell/main_window.h"
 #include "program/shell/progress.h"
 #include "program/shell/string_table.h"
+#include "mdv_test_paths.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "program/shell/main_form.h"
 #include "program/shell/start.h"
 #include "program/shell/string_table.h"
+#include "mdv_test_paths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "platform/settings.h"
 #include "program/shell/install_folder.h"
 #include "program/shell/string_table.h"
+#include "mdv_test_paths.h"
 
 namespace {
 

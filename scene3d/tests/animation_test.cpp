@@ -9,6 +9,7 @@
 #include "scene3d/d3d_util.h"
 #include "scene3d/frame.h"
 #include "scene3d/xfile/xfile.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::scene3d {
 namespace {

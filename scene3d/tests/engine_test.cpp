@@ -22,6 +22,7 @@
 #include "scene3d/d3d_init.h"
 #include "scene3d/d3d_util.h"
 #include "scene3d/select_device_form.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::scene3d {
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/scripted_host.h"
 #include "scene3d/frame.h"
 #include "scene3d/pub_dx.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::scene3d {
 namespace {

@@ -17,6 +17,7 @@
 
 #include "base/error.h"
 #include "scene3d/xfile/xmesh.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::scene3d::xfile {
 namespace {

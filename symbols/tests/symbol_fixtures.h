@@ -19,6 +19,7 @@
 #include "base/text_case.h"
 #include "symbols/resource.h"
 #include "symbols/symbol_table.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::symbols::testing {
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "symbols/tests/symbol_fixtures.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::symbols {
 namespace {

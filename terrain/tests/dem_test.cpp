@@ -20,6 +20,7 @@
 #include "platform/scripted_host.h"
 #include "terrain/analysis/mesh_drawing_p.h"
 #include "terrain/generators/dem.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::terrain {
 namespace {

@@ -24,6 +24,7 @@
 #include "platform/scripted_host.h"
 #include "terrain/generators/generators.h"
 #include "terrain/generators/iso_surface_p.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::terrain {
 namespace {

@@ -13,6 +13,7 @@
 
 #include "base/atomic_file.h"
 #include "terrain/model/triangle_mesh.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::terrain::testing {
 

@@ -25,6 +25,7 @@
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::commands {
 namespace {

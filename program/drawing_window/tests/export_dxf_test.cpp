@@ -21,6 +21,7 @@
 #include "program/shell/install_folder.h"
 #include "program/shell/layers.h"
 #include "program/shell/string_table.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::drawing_window {
 namespace {

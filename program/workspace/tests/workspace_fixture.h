@@ -13,6 +13,7 @@
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/workspace/document.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::workspace::testing {
 

@@ -18,6 +18,7 @@
 #include "symbols/resource.h"
 #include "symbols/select_symbol_form.h"
 #include "symbols/ui/select_symbol_view.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::symbols {
 namespace {
