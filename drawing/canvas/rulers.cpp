@@ -75,9 +75,6 @@ std::int32_t DecimalsToTell(double spacing, std::int32_t asked) {
   return std::min(d, kMaxDecimals);
 }
 
-// Room left between two neighbouring labels, in pixels.
-constexpr double kLabelGap = 1;
-
 }  // namespace
 
 void Plandrix::InitRulers(const base::Variant& Size, const base::Variant& NumSteps,
@@ -152,8 +149,9 @@ void Plandrix::DrawRulers() {
   });
 
   // Every tick gets its notch, but only every `every`-th a label: as many ticks as
-  // keep the labels (each as long as its text along the ruler) from running into each
-  // other, with as many decimals as tell neighbouring labels apart.
+  // keep the labels (each as long as its text along the ruler) a character's width
+  // apart, so that they read as separate numbers, with as many decimals as tell
+  // neighbouring labels apart.
   struct Labels {
     int every = 1;
     std::int32_t decimals = 0;
@@ -163,13 +161,14 @@ void Plandrix::DrawRulers() {
     l.decimals = RulerNumDecimals;
     if (values.size() < 2 || !(step_pixels > 0)) return l;
     const double world_step = std::fabs(values[1] - values[0]);
+    const double gap = label_width("0");
     for (int every = 1; every <= kIntervals; ++every) {
       l.every = every;
       l.decimals = DecimalsToTell(world_step * every, RulerNumDecimals);
       double widest = 0;
       for (std::size_t i = 0; i < values.size(); i += static_cast<std::size_t>(every))
         widest = std::max(widest, label_width(RulerLabelText(values[i], l.decimals)));
-      if (widest + kLabelGap <= static_cast<double>(step_pixels) * every) break;
+      if (widest + gap <= static_cast<double>(step_pixels) * every) break;
     }
     return l;
   };

@@ -218,12 +218,15 @@ TEST_F(RulersTest, LeavesThePenAndTheKnotListAsItFoundThem) {
 TEST_F(RulersTest, LabelsCarryTheAskedDecimals) {
   struct Case {
     std::int32_t decimals;
-    double xmin;  // the tick at x = 100 lies at xmin + 25
+    double xmin;  // the tick at x = at lies at xmin + at / 4
     const char* label;
+    int at;       // a labelled tick
   };
+  // Labels as long as a tick's spacing less a character stand at every other tick
+  // (x = 60, 140, ...), so the last case looks at x = 140.
   const Case cases[] = {
-      {2, -12.5, "12.50"}, {1, -12.5, "12.5"},      {0, -12.75, "12"},
-      {0, -25.4, "0"},     {3, -37.125, "-12.125"},
+      {2, -12.5, "12.50", 100}, {1, -12.5, "12.5", 100},          {0, -12.75, "12", 100},
+      {0, -25.4, "0", 100},     {3, -47.125, "-12.125", 140},
   };
   constexpr std::int32_t kText = 0x0000FF;
   for (const Case& c : cases) {
@@ -248,12 +251,12 @@ TEST_F(RulersTest, LabelsCarryTheAskedDecimals) {
     s.BackColor(kInside);
     s.Cls();
     s.ForeColor(kText);
-    s.xTextOut(c.label, static_cast<float>(100 - w * 0.5), 4, 0, "Tahoma", 7);
+    s.xTextOut(c.label, static_cast<float>(c.at - w * 0.5), 4, 0, "Tahoma", 7);
     s.Apply(reference->hDC());
 
     int text_pixels = 0;
     for (int y = 4; y < 16; ++y) {
-      for (int x = 81; x < 120; ++x) {  // between the half-interval marks
+      for (int x = c.at - 19; x < c.at + 20; ++x) {  // between the half-interval marks
         SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
         ASSERT_EQ(Px(x, y), static_cast<std::int32_t>(reference->Pixel(x, y)));
         if (Px(x, y) != kInside) ++text_pixels;
@@ -264,7 +267,8 @@ TEST_F(RulersTest, LabelsCarryTheAskedDecimals) {
 }
 
 // Seven-digit northings on the left ruler: its labels stand on end, each as long as its
-// text, and are left out at ticks closer than that, so no two of them touch.
+// text, and are left out at ticks closer than that and a character, so no two of them
+// touch.
 TEST_F(RulersTest, LongLabelsAreSpacedSoThatNoneOverlap) {
   constexpr std::int32_t kText = 0x0000FF;
   // 1 unit a pixel: left ticks every 15 pixels, labels like "5000135" about 30 long.
@@ -288,10 +292,15 @@ TEST_F(RulersTest, LongLabelsAreSpacedSoThatNoneOverlap) {
     else runs.emplace_back(y, y);
   }
   const float longest = box->TextWidth("5000300");
+  const float character = box->TextWidth("0");
   ASSERT_GE(runs.size(), 3u);
   for (std::size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_LE(runs[i].second - runs[i].first, longest + 2);
+    // Neighbours stand at least a character apart, not a pixel.
+    if (i > 0) {
+      EXPECT_GE(runs[i].first - runs[i - 1].second - 1, character);
+    }
   }
 }
 
