@@ -1,12 +1,13 @@
 // The drawing window's whole Redraw of a large project at 1920 x 1080: 1M survey points,
 // a grid TIN of 2M triangles, 100 contour levels, 1,000 drawing objects (500 polylines,
-// 500 texts), legend and scales on. Arg: "TriPaint" (0 outlines, 1 fills).
+// 500 texts), legend and scales on. Arg: "TriPaint" (0 outlines, 1 fills, 2 both: the
+// program's default).
 //
 // Every figure is processor time of the drawing thread (one core), so the machine's other
 // load does not count. Counters: "cold_ms" is the first redraw of the process (run one benchmark per process,
 // --benchmark_filter=BM_Redraw/0, for the fresh-process figure), "ms" the mean of the
-// later ones. The split, each part timed alone on the same canvas: "tin_ms" (the TIN's
-// own Draw), "points_ms" (the survey points, of which "point_props_ms" is reading each
+// later ones. The split, each part timed alone on the same canvas: "tin_ms" (the TIN as
+// the redraw draws it; "tin_by_name_ms" the TIN's own Draw through the canvas's names), "points_ms" (the survey points, of which "point_props_ms" is reading each
 // point's layer and type properties), "objects_ms", "contours_ms", "legend_scale_ms" and
 // "copy_ms" (clearing the back buffer and copying it to the window); "without_tin_ms" is
 // the whole redraw with the TIN hidden. "memcpy_ms" is a
@@ -141,7 +142,9 @@ void Split(benchmark::State& state, Project& p) {
   r.ReadSettings();
   const auto& s = r.Settings();
   cad.Cls();
-  state.counters["tin_ms"] = 1e3 * Time([&] { m.Tr->Draw(&cad, s.TriPaint, s.View); });
+  state.counters["tin_ms"] = 1e3 * Time([&] { r.DrawTin(); });
+  cad.Cls();
+  state.counters["tin_by_name_ms"] = 1e3 * Time([&] { m.Tr->Draw(&cad, s.TriPaint, s.View); });
   state.counters["points_ms"] = 1e3 * Time([&] { r.DrawSurveyPoints(); });
   std::int64_t shown = 0;
   state.counters["point_props_ms"] = 1e3 * Time([&] {
@@ -189,7 +192,7 @@ void BM_Redraw(benchmark::State& state) {
   state.counters["triangles"] = p.doc->ActiveMesh->Tr->TriangleCount();
   Split(state, p);
 }
-BENCHMARK(BM_Redraw)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Redraw)->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_RedrawDxf(benchmark::State& state) {
   Project& p = Big();

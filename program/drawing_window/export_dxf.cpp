@@ -11,6 +11,7 @@
 #include "drawing/exchange/dxf.h"
 #include "platform/host.h"
 #include "program/shell/layers.h"
+#include "program/shell/string_table.h"
 #include "program/workspace/document.h"
 #include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
@@ -59,6 +60,7 @@ void Export2DXF(workspace::Document& doc, const std::string& FileName) {
   try {
     dxf->OpenForOutput(FileName);
     for (const program::LayerRecord& layer : program::LayerTable) dxf->AddLayer(layer.Caption, 7);
+    dxf->AddLayer(ScaleLayerCaption(), 7);
     dxf->Save3DCoordinate = true;
     const workspace::DrawingExtentsRecord& e = doc.DrawingExtents;
     dxf->WriteHeader(e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax);
@@ -75,6 +77,8 @@ void Export2DXF(workspace::Document& doc, const std::string& FileName) {
   cad.DXF_CaptureOutput(false);
   doc.Redraw();
 }
+
+std::string ScaleLayerCaption() { return program::GetLangString(10458, "Scale and grid"); }
 
 std::string DxfLayerName(std::string_view caption) {
   std::string name;

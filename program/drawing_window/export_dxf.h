@@ -43,6 +43,9 @@ void Export2DXF(workspace::Document& doc, const std::string& FileName);
 // The layer name a caption is written as: blanks become "_", dots go (as the layer table
 // is declared).
 std::string DxfLayerName(std::string_view caption);
+// The layer of the coordinate scales, their grid and the elevation legend: the caption of
+// the settings group that switches them ("Scale and grid"), declared with the others.
+std::string ScaleLayerCaption();
 // Each triangle as a closed 3D polyline through its three vertices, on the current layer.
 void WriteTinToDxf(drawing::DXF& dxf, const terrain::TriangleMesh& tin, std::int32_t color);
 // A line or polygon object as one 3D polyline through its vertices (a polygon or

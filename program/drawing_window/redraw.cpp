@@ -17,8 +17,10 @@
 #include "base/variant.h"
 #include "drawing/canvas/cmath_facade.h"
 #include "drawing/canvas/plandrix.h"
+#include "drawing/canvas/plandrix_shared.h"
 #include "drawing/exchange/colour_index.h"
 #include "drawing/exchange/dxf.h"
+#include "platform/gdi/gdi.h"
 #include "platform/host_objects.h"
 #include "program/drawing_window/export_dxf.h"
 #include "program/shell/file_tests.h"
@@ -60,6 +62,70 @@ std::string LayerCaption(const char* key) {
 // The export writes each item on its own layer: its recorded layer, else its kind's.
 void SetDxfLayer(drawing::DXF* dxf, const std::string& layer, const char* key) {
   if (dxf != nullptr) dxf->CurrentLayer = DxfLayerName(layer.empty() ? LayerCaption(key) : layer);
+}
+
+// Outlines and fills of a TIN as its own Draw makes them (its hidden groups left out, the
+// mesh's fill colour for triangles without one, fill before outline, in index order), but
+// through the canvas's typed calls instead of argument arrays by name. A triangle wholly
+// outside what the buffer can show is passed over while the canvas draws plainly; the
+// last one is always drawn, so the pen is left as the whole run leaves it.
+void DrawTinOnCanvas(drawing::Plandrix& cad, const terrain::TriangleMesh& tin, bool fill,
+                     bool outline, std::int32_t view) {
+  const std::string state = cad.BufferState();
+  const bool plain = !cad.DXF_CaptureOutput() && !cad.ZoomCaptureExtents() &&
+                     state != "STARTCAPTURE" && state != "OPEN" &&
+                     drawing::CanvasShared().gKnotStyle == drawing::cwTransparent;
+  platform::gdi::RECT clip{};
+  const bool cull = plain && platform::gdi::GetClipBox(cad.hDC(), &clip) != 0;
+  // The pen's reach beyond a vertex, and a pixel of rounding.
+  const float margin = static_cast<float>(std::max(cad.DrawWidth(), 1) + 2);
+  std::vector<double> x(5), y(5);
+  std::int32_t group = 0;
+  bool hidden = false, known = false;
+  const std::int32_t n = tin.TriangleCount();
+  for (std::int32_t t = 1; t <= n; ++t) {
+    const std::int32_t g = tin.Group(t);
+    if (!known || g != group) {
+      group = g;
+      known = true;
+      try {
+        hidden = base::Compare(tin.ClassProperty("K" + std::to_string(g) + "-Hidden"),
+                               Variant(std::int32_t{1})) == 0;
+      } catch (const base::Error&) {
+        hidden = false;
+      }
+    }
+    if (hidden) continue;
+    double z[3];
+    tin.GetTriangle(t, x[1], y[1], z[0], x[2], y[2], z[1], x[3], y[3], z[2]);
+    for (std::size_t k = 1; k <= 3; ++k) {
+      if (view == 2) x[k] = y[k];
+      if (view != 0) y[k] = z[k - 1];
+    }
+    x[4] = x[1];
+    y[4] = y[1];
+    if (cull && t < n) {
+      float lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
+      for (std::size_t k = 1; k <= 3; ++k) {
+        const float px = cad.xToPix(x[k]), py = cad.yToPix(y[k]);
+        lo_x = k == 1 ? px : std::min(lo_x, px);
+        hi_x = k == 1 ? px : std::max(hi_x, px);
+        lo_y = k == 1 ? py : std::min(lo_y, py);
+        hi_y = k == 1 ? py : std::max(hi_y, py);
+      }
+      if (hi_x < static_cast<float>(clip.left) - margin ||
+          hi_y < static_cast<float>(clip.top) - margin ||
+          lo_x > static_cast<float>(clip.right) + margin ||
+          lo_y > static_cast<float>(clip.bottom) + margin) {
+        continue;
+      }
+    }
+    if (fill) {
+      const std::int32_t c = tin.Color(t);
+      cad.dwPolyGon(x, y, 4, c != 0 ? c : tin.FillColor());
+    }
+    if (outline) cad.dwPolyLine(x, y, 4, tin.EdgeColor());
+  }
 }
 
 bool Is(const Variant& v, std::int32_t n) {
@@ -288,7 +354,11 @@ void GrafRedraw::DrawPlan() {
   const workspace::MeshPtr mesh = doc_.ActiveMesh;
   const workspace::DrawingExtentsRecord& e = doc_.DrawingExtents;
 
-  if (!cad.ZoomCaptureExtents() && s_.ShowLegenda && e.zMax - e.zMin != 0) DrawLegendaQuote();
+  drawing::DXF* dxf = DxfOut(cad);
+  if (!cad.ZoomCaptureExtents() && s_.ShowLegenda && e.zMax - e.zMin != 0) {
+    SetDxfLayer(dxf, ScaleLayerCaption(), "0");
+    DrawLegendaQuote();
+  }
 
   if (LayerOn("BMP", 0) != 0) {
     for (const workspace::DrawingObject& o : doc_.DrawingObjects) {
@@ -302,16 +372,7 @@ void GrafRedraw::DrawPlan() {
     }
   }
 
-  drawing::DXF* dxf = DxfOut(cad);
-  if (mesh && mesh->Tr && mesh->Tr->TriangleCount() > 0 &&
-      !Is(mesh->Tr->ClassProperty("LayerVisible"), 0)) {
-    if (dxf != nullptr && s_.View == 0) {
-      SetDxfLayer(dxf, TextOf(mesh->Tr->ClassProperty("Layer")), "TRI");
-      WriteTinToDxf(*dxf, *mesh->Tr, dxf->QBColorToAutoCADColor(s_.ColorEdge));
-    } else {
-      mesh->Tr->Draw(&cad, s_.TriPaint, s_.View);
-    }
-  }
+  DrawTin();
 
   DrawSurveyPoints();
 
@@ -342,10 +403,32 @@ void GrafRedraw::DrawPlan() {
     }
   }
 
+  if (!cad.ZoomCaptureExtents() && s_.ScalaEnabled) {
+    SetDxfLayer(dxf, ScaleLayerCaption(), "0");
+    DrawScale();
+  }
   if (dxf != nullptr) dxf->CurrentLayer = "0";
-  if (!cad.ZoomCaptureExtents() && s_.ScalaEnabled) DrawScale();
 
   ShowExtents();
+}
+
+void GrafRedraw::DrawTin() {
+  drawing::Plandrix& cad = *doc_.CAD;
+  const workspace::MeshPtr mesh = doc_.ActiveMesh;
+  if (!mesh || !mesh->Tr || mesh->Tr->TriangleCount() <= 0 ||
+      Is(mesh->Tr->ClassProperty("LayerVisible"), 0)) {
+    return;
+  }
+  if (drawing::DXF* dxf = DxfOut(cad); dxf != nullptr && s_.View == 0) {
+    SetDxfLayer(dxf, TextOf(mesh->Tr->ClassProperty("Layer")), "TRI");
+    WriteTinToDxf(*dxf, *mesh->Tr, dxf->QBColorToAutoCADColor(s_.ColorEdge));
+    return;
+  }
+  if (s_.TriPaint < 0 || s_.TriPaint > 2) {
+    mesh->Tr->Draw(&cad, s_.TriPaint, s_.View);
+    return;
+  }
+  DrawTinOnCanvas(cad, *mesh->Tr, s_.TriPaint != 0, s_.TriPaint != 1, s_.View);
 }
 
 void GrafRedraw::DrawSurveyPoints() {

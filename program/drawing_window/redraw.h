@@ -78,6 +78,8 @@ class GrafRedraw {
   void DrawPoint(double x, double y, std::int32_t c, std::int32_t simb, std::int32_t size);
   void DrawPointEx(const terrain::PointList& pl, std::int32_t i, double x, double y,
                    std::int32_t size);
+  // The active model's TIN, when it has triangles and is shown.
+  void DrawTin();
   // The active model's survey points shown on their layer, in the view plane.
   void DrawSurveyPoints();
   // The elevation legend under the drawing and the coordinate scales and grid along

@@ -313,10 +313,14 @@ TEST(DxfRoundTrip, ThePlanKeepsItsLayersAndElevationsAndComesBackOnThem) {
   const LayerRead& contours = r[caption("ISOL")];
   EXPECT_GT(contours.polylines, 0);
   EXPECT_TRUE(contours.keep_z);
-  // Layer "0" keeps only what belongs to no layer (the scale's texts and ticks), no
-  // survey data: no polyline and no point that would read back as a survey point.
+  // Layer "0" keeps nothing: the scales' ticks and texts and the legend go on the layer
+  // of the scale and grid, which can be switched off on its own.
   EXPECT_EQ(r["0"].polylines, 0);
   EXPECT_EQ(r["0"].points, 0);
+  EXPECT_EQ(r["0"].records, 0);
+  const LayerRead& scales = r[drawing_window::DxfLayerName(drawing_window::ScaleLayerCaption())];
+  EXPECT_GT(scales.records, 0);
+  EXPECT_EQ(scales.points, 0);
 
   // Our own import reads the points back onto their layer and says what it left out.
   Env back;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -57,6 +58,79 @@ TEST_F(RedrawFixture, TriPaintChoosesOutlinesFillsOrBoth) {
     Set("TriPaint", shaded);
     redraw.Redraw();
     EXPECT_GT(Ink(), 1000) << "TriPaint " << shaded;
+  }
+}
+
+// The redraw hands outlines and fills to the canvas's typed call and passes over triangles
+// wholly off the buffer: the pixels stay those of the TIN's own Draw, for every plain mode,
+// pen width, view plane and view, hidden groups and the mesh's fill colour included.
+TEST_F(RedrawFixture, TinThroughTheTypedCallKeepsThePixelsOfItsOwnDraw) {
+  auto m = AddModel();
+  auto tr = std::make_shared<terrain::TriangleMesh>();
+  // A 24 x 20 grid reaching well beyond the 200 x 150 box on every side, Z up to 140.
+  constexpr int kCols = 24, kRows = 20;
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> jitter(-4, 4);
+  for (int j = 0; j <= kRows; ++j) {
+    for (int i = 0; i <= kCols; ++i) {
+      tr->AddPoint(-120 + 19.0 * i + jitter(rng), -90 + 17.0 * j + jitter(rng), 7.0 * j);
+    }
+  }
+  auto corner = [&](int i, int j) { return j * (kCols + 1) + i + 1; };
+  for (int j = 0; j < kRows; ++j) {
+    for (int i = 0; i < kCols; ++i) {
+      for (const auto& t : {std::array{corner(i, j), corner(i + 1, j), corner(i + 1, j + 1)},
+                            std::array{corner(i, j), corner(i + 1, j + 1), corner(i, j + 1)}}) {
+        double x[3], y[3], z[3];
+        for (int k = 0; k < 3; ++k) tr->GetPoint(t[static_cast<std::size_t>(k)], x[k], y[k], z[k]);
+        tr->AddTriangle(x[0], y[0], z[0], t[0], x[1], y[1], z[1], t[1], x[2], y[2], z[2], t[2]);
+      }
+    }
+  }
+  tr->SetClassProperty("LayerVisible", Variant(std::int32_t{1}));
+  m->Tr = tr;
+  Set("ColorTri", std::int32_t{1});
+  redraw.SetTrColors(*tr);
+  for (std::int32_t t = 1; t <= tr->TriangleCount(); ++t) {
+    if (t % 7 == 0) tr->SetColor(t, 0);  // drawn in the mesh's fill colour
+    if (t % 5 == 0) tr->SetGroup(t, 1);
+  }
+  tr->SetFillColor(0x336699);
+  tr->SetClassProperty("K1-Hidden", Variant(std::int32_t{1}));
+
+  drawing::Plandrix& cad = *doc.CAD;
+  auto pixels = [this] {
+    std::vector<std::uint32_t> v;
+    for (int py = 0; py < kH; ++py) {
+      for (int px = 0; px < kW; ++px) v.push_back(static_cast<std::uint32_t>(box->Pixel(px, py)));
+    }
+    return v;
+  };
+  const struct {
+    double x0, y0, x1, y1;
+  } windows[] = {{0, 0, 200, 150}, {60, 40, 100, 70}, {-300, -200, 500, 400}};
+  for (const auto& w : windows) {
+    double w0 = w.x0, w1 = w.y0, w2 = w.x1, w3 = w.y1;
+    cad.SetBoxWindow(w0, w1, w2, w3);
+    cad.SetViewPort();
+    for (std::int32_t paint = 0; paint <= 2; ++paint) {
+      for (std::int32_t view : {0, 1}) {
+        for (std::int32_t width : {1, 3}) {
+          SCOPED_TRACE(::testing::Message() << "window " << w.x0 << " TriPaint " << paint
+                                            << " view " << view << " width " << width);
+          Set("TriPaint", paint);
+          Set("2DView", view);
+          cad.DrawWidth(width);
+          redraw.Redraw();
+          const auto typed = pixels();
+          cad.DrawWidth(width);
+          cad.Cls();
+          tr->Draw(&cad, paint, view);
+          cad.Refresh();
+          EXPECT_EQ(typed, pixels());
+        }
+      }
+    }
   }
 }
 
