@@ -4,6 +4,7 @@
 #include "base/variant.h"
 #include "program/shell/number_text.h"
 #include "program/workspace/document.h"
+#include "terrain/model/status.h"
 
 namespace mdv::commands {
 
@@ -14,6 +15,12 @@ double Setting(workspace::Document& d, const char* key) {
     return 0;
   }
 }
+
+EscStops::EscStops() : status_(terrain::CurrentStatus()), saved_(status_.EscKeyPressed) {
+  status_.EscKeyPressed = [](bool& cancel) { cancel = true; };
+}
+
+EscStops::~EscStops() { status_.EscKeyPressed = saved_; }
 
 namespace {
 

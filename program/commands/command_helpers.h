@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,9 @@ namespace mdv::base {
 class Variant;
 }
 
+namespace mdv::terrain {
+class Status;
+}
 namespace mdv::workspace {
 class Document;
 }
@@ -53,6 +57,21 @@ class PointerScope {
   ~PointerScope() { platform::Host().SetCursor(platform::Cursor::kDefault); }
   PointerScope(const PointerScope&) = delete;
   PointerScope& operator=(const PointerScope&) = delete;
+};
+
+// While alive, the Esc key stops the library's running operation where the library polls
+// it (the drawing window itself confirms no cancel): for the commands that take long on a
+// large survey.
+class EscStops {
+ public:
+  EscStops();
+  ~EscStops();
+  EscStops(const EscStops&) = delete;
+  EscStops& operator=(const EscStops&) = delete;
+
+ private:
+  terrain::Status& status_;
+  std::function<void(bool&)> saved_;
 };
 
 }  // namespace mdv::commands

@@ -118,22 +118,6 @@ bool CountAccepted(std::int64_t count, const std::string& what, const std::strin
          platform::kMbResYes;
 }
 
-// While alive, the Esc key stops the library's running operation (the drawing window
-// itself confirms no cancel): for the commands whose size the user chose.
-class EscStops {
- public:
-  EscStops() : status_(terrain::CurrentStatus()), saved_(status_.EscKeyPressed) {
-    status_.EscKeyPressed = [](bool& cancel) { cancel = true; };
-  }
-  ~EscStops() { status_.EscKeyPressed = saved_; }
-  EscStops(const EscStops&) = delete;
-  EscStops& operator=(const EscStops&) = delete;
-
- private:
-  terrain::Status& status_;
-  std::function<void(bool&)> saved_;
-};
-
 }  // namespace
 
 void SeedRandomPoints(std::optional<std::uint32_t> seed) { random_seed = seed; }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/collection.h"
 #include "base/error.h"
@@ -119,6 +121,7 @@ void Triangulate(GrafWindow& Graf) {
   std::int32_t code = 0;
   {
     PointerScope pointer;
+    EscStops esc;
     program::ProgressStart(100);
     const double mode = Setting(d, "trimode");
     auto delaunay = [&](bool texts) {
@@ -223,13 +226,21 @@ void InterpolateLevels(GrafWindow& Graf) {
   }
   d.Undo_Add();
   PointerScope pointer;
+  // Kept for an Esc: a stopped run leaves the contours the model had.
+  std::vector<std::shared_ptr<terrain::PointList>> before = d.ActiveMesh->Levels;
   d.ActiveMesh->EraseLevels();
   Graf.SetPanel(2, L(10811), 0, 1);
   try {
+    EscStops esc;
     d.ActiveMesh->InterpolateCurveLevel(step, start);
   } catch (const base::Error& e) {
     Graf.SetPanel(2, "", 0, 0);
     host.MessageBox(e.description(), platform::kMbCritical, "Mendrova");
+    return;
+  }
+  if (d.ActiveMesh->Tr->LastErrorCode() == terrain::ecInterruptByUser) {
+    d.ActiveMesh->Levels = std::move(before);
+    Graf.SetPanel(2, program::ProcessErrorText(terrain::ecInterruptByUser), 0, 0);
     return;
   }
   Graf.SetPanel(2, "", 0, 0);

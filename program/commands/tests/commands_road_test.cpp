@@ -29,6 +29,7 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/shell/layers.h"
 #include "program/shell/string_table.h"
+#include "program/shell/texts.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -397,6 +398,41 @@ TEST(CommandsRoad, BadContourStepErasedTheContoursWithoutAWord) {
     EXPECT_EQ(env.doc().ActiveMesh->Levels.size(), levels);
     EXPECT_EQ(env.doc().UndoPosition(), undo);
   }
+}
+
+// Contours and the TIN of a large survey take long: Esc, where the library polls it, stops
+// them, and the model keeps the contours or the TIN it had; the next run goes through.
+TEST(CommandsRoad, EscStopsContoursAndTriangulationKeepingWhatTheModelHad) {
+  Env env;
+  TiltedTin(env, 30);
+  env.doc().Panel().Value("lvlstart", base::Variant(false));
+  env.doc().Panel().Value("lvlstepz", base::Variant("10"));
+  env.graf->DoAction("ID_CurvediLivello");
+  const auto levels = env.doc().ActiveMesh->Levels;
+  ASSERT_GE(levels.size(), 3u);
+
+  env.doc().Panel().Value("lvlstepz", base::Variant("1"));
+  env.host.AdvanceClock(1000);  // the last report is long past: the next one is made
+  env.host.QueueEscKey(true);
+  env.graf->DoAction("ID_CurvediLivello");
+  EXPECT_EQ(env.doc().ActiveMesh->Levels, levels);
+  env.host.AdvanceClock(1000);
+  env.graf->DoAction("ID_CurvediLivello");
+  EXPECT_GT(env.doc().ActiveMesh->Levels.size(), 3 * levels.size());
+
+  const auto tin = env.doc().ActiveMesh->Tr;
+  env.host.ClearCalls();
+  env.host.AdvanceClock(1000);
+  env.host.QueueEscKey(true);
+  env.graf->DoAction("ID_Triangolazione");
+  EXPECT_EQ(env.doc().ActiveMesh->Tr, tin);
+  ASSERT_EQ(env.Boxes().size(), 1u);
+  EXPECT_EQ(env.Boxes()[0], program::ProcessErrorText(1));
+  env.host.ClearCalls();
+  env.host.AdvanceClock(1000);
+  env.graf->DoAction("ID_Triangolazione");
+  EXPECT_NE(env.doc().ActiveMesh->Tr, tin);
+  EXPECT_TRUE(env.Boxes().empty());
 }
 
 // The readers opened files with a plain stream: the ASCII import of /dev/zero grew past
