@@ -510,6 +510,17 @@ void GrafRedraw::DrawSurveyPoints() {
     }
     return;
   }
+  if (cad.ZoomCaptureExtents()) {
+    // A cross or symbol is drawn in pixels, which the extents do not take: each shown
+    // point counts by its own position, so that a survey without a TIN zooms to itself.
+    for (std::int32_t i = 1; i <= n; ++i) {
+      if (!shown.Of(visible.In(pt.PointProperties(i)), 1)) continue;
+      double x = 0, y = 0, z = 0;
+      pt.GetPoint(i, x, y, z);
+      cad.dwPoint(s_.View == 2 ? y : x, s_.View == 0 ? y : z, s_.pntcolor);
+    }
+    return;
+  }
   for (std::int32_t i = 1; i <= n; ++i) {
     const terrain::PropertySet* set = pt.PointProperties(i);
     if (!shown.Of(visible.In(set), 1)) continue;

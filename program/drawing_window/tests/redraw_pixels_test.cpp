@@ -609,6 +609,38 @@ TEST_F(RedrawFixture, PointsInOnePassKeepThePixelsOfDrawingThemOneByOne) {
   EXPECT_EQ(cad.dwPointMarks(xs, ys, cross), 2u);
 }
 
+// Zoom extents of a survey without a TIN: the crosses and symbols are drawn in pixels,
+// which the extents capture passed over, so the view stayed or zoomed to the few points
+// the view's edge cut. Every shown point counts by its position, in each view plane.
+TEST_F(RedrawFixture, ExtentsCaptureTakesEveryShownPointWhateverItsSymbol) {
+  auto m = AddModel();
+  AddShownPoint(*m->pt, 30, 40, 5);
+  AddShownPoint(*m->pt, 150, 110, 60);
+  AddShownPoint(*m->pt, 500, 500, 900);  // hidden: not counted
+  m->pt->PointProperty(3, "LayerVisible", Variant(std::int32_t{0}));
+  drawing::Plandrix& cad = *doc.CAD;
+  const struct {
+    std::int32_t view;
+    double xmin, ymin, xmax, ymax;
+  } cases[] = {{0, 30, 40, 150, 110}, {1, 30, 5, 150, 60}, {2, 40, 5, 110, 60}};
+  for (const auto& c : cases) {
+    for (std::int32_t symbol = 0; symbol <= 3; ++symbol) {
+      SCOPED_TRACE(::testing::Message() << "view " << c.view << " symbol " << symbol);
+      Set("2DView", c.view);
+      Set("pntsymb", symbol);
+      cad.ZoomCaptureExtents(true);
+      redraw.Redraw();
+      cad.ZoomCaptureExtents(false);
+      double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      cad.GetExtents(x0, y0, x1, y1);
+      EXPECT_EQ(x0, c.xmin);
+      EXPECT_EQ(y0, c.ymin);
+      EXPECT_EQ(x1, c.xmax);
+      EXPECT_EQ(y1, c.ymax);
+    }
+  }
+}
+
 // A point beyond the pixel range threw with the pen still wide, so the crosses and lines
 // drawn after it came out thick.
 TEST_F(RedrawFixture, PointBeyondThePixelRangeLeftThePenWideRegression) {
