@@ -1,6 +1,11 @@
 // mdv_cold_bench: one triangulation in a fresh process, as a program meets it.
 //
 //   mdv_cold_bench ours|cgal uniform|grid|survey N [mesh file]
+//   mdv_cold_bench ours|cgal csv=FILE 0 [mesh file]
+//
+// csv=FILE reads the points of a survey file of "name;x;y;z" lines (the file the program
+// imports on the surveyor's road), so that the program's figures stand beside ours for the
+// same points.
 //
 // Builds the case's input (ours: a PointList and the constraint collection; cgal:
 // its point vector and segments), then times Initialise + GetTriangleMesh (or
@@ -58,18 +63,43 @@ long MaxRssKb() {
   return -1;
 }
 
+// The points of "name;x;y;z" lines; false when the file cannot be read.
+bool CsvCase(const std::string& path, mdv::bench::TriangulationCase& out) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t a = line.find(';');
+    if (a == std::string::npos) continue;
+    double v[3] = {};
+    const char* at = line.c_str() + a + 1;
+    char* end = nullptr;
+    bool ok = true;
+    for (double& d : v) {
+      d = std::strtod(at, &end);
+      ok = ok && end != at;
+      at = *end == ';' ? end + 1 : end;
+    }
+    if (ok) out.points.push_back({v[0], v[1], v[2], 0});
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace mdv;
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: %s ours|cgal uniform|grid|survey N [mesh file]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s ours|cgal uniform|grid|survey|csv=FILE N [mesh file]\n", argv[0]);
     return 2;
   }
   const std::string side = argv[1];
   const std::int64_t n = std::atoll(argv[3]);
   bench::TriangulationCase in;
-  if ((side != "ours" && side != "cgal") || n < 0 || !bench::MakeCase(argv[2], n, in)) {
+  const std::string name = argv[2];
+  const bool made = name.rfind("csv=", 0) == 0 ? CsvCase(name.substr(4), in)
+                                               : bench::MakeCase(name, n, in);
+  if ((side != "ours" && side != "cgal") || n < 0 || !made) {
     std::fprintf(stderr, "unknown side or case\n");
     return 2;
   }
