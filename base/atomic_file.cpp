@@ -1,5 +1,6 @@
 #include "base/atomic_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <random>
 #include <streambuf>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -19,6 +21,7 @@
 #include <unistd.h>
 
 #include "base/atomic_file_p.h"
+#include "base/file_buffer.h"
 #include "base/error.h"
 
 namespace mdv::base {
@@ -339,7 +342,9 @@ struct ReadFailure {
   std::string Why() const { return err != 0 ? Reason(err) : "not a regular file"; }
 };
 
-ReadFailure ReadWhole(const std::string& path, std::string& bytes) {
+// Bytes is a std::string or a FileBuffer.
+template <class Bytes>
+ReadFailure ReadWhole(const std::string& path, Bytes& bytes) {
   bytes.clear();
   // Not blocking on open: a pipe would wait for a writer before it could be refused.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -399,8 +404,11 @@ bool ReadFileIfExists(const std::string& path, std::string& bytes) {
   throw Error(kErrInvalidCall, "Cannot read " + path + ": " + failure.Why());
 }
 
-std::string ReadFileBytes(const std::string& path) {
-  std::string bytes;
+namespace {
+
+template <class Bytes>
+Bytes ReadOrThrow(const std::string& path) {
+  Bytes bytes;
   const ReadFailure failure = ReadWhole(path, bytes);
   if (failure.number == 0) return bytes;
   if (failure.number == kErrFileNotFound) {
@@ -409,5 +417,32 @@ std::string ReadFileBytes(const std::string& path) {
   }
   throw Error(kErrInvalidCall, "Cannot read " + path + ": " + failure.Why());
 }
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& path) { return ReadOrThrow<std::string>(path); }
+
+void FileBuffer::resize(std::size_t n) {
+  if (n > capacity_) {
+    // Not cleared: the read fills it.
+    auto grown = std::make_unique_for_overwrite<char[]>(n);
+    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = n;
+  }
+  size_ = n;
+}
+
+void FileBuffer::append(const char* bytes, std::size_t n) {
+  const std::size_t at = size_;
+  if (at + n > capacity_) {
+    const std::size_t want = std::max(at + n, 2 * capacity_);
+    resize(want);
+  }
+  size_ = at + n;
+  std::memcpy(data_.get() + at, bytes, n);
+}
+
+FileBuffer ReadFileBuffer(const std::string& path) { return ReadOrThrow<FileBuffer>(path); }
 
 }  // namespace mdv::base

@@ -2,18 +2,23 @@
 // 100 contour lines of 2,000 points, 1,000 drawing objects (500 polylines, 500 texts).
 // SavePrj and Undo_Add are reported beside writing the same bytes as one buffer through
 // the same atomic replacement ("x_one_buffer"); OpenPrj beside reading the bytes plus
-// reindexing the TIN alone, which every open does ("x_read_reindex").
+// reindexing the TIN alone, which every open does ("x_read_reindex"). BM_ProjectCold
+// saves and opens the project in fresh processes, as the program does, one beside the
+// other ("open_x_save").
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "base/atomic_file.h"
+#include "bench/yardstick.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -163,5 +168,42 @@ void BM_OpenPrj(benchmark::State& state) {
   state.counters["reindex_share"] = reindex / seconds;
 }
 BENCHMARK(BM_OpenPrj)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+#ifdef MDV_COLD_PROJECT
+// Each run: a fresh process builds the project and saves it, another opens that file
+// and saves what it opened again, which must give the same bytes.
+void BM_ProjectCold(benchmark::State& state) {
+  const std::string path = Folder() + "/cold.mdv", again = Folder() + "/cold_again.mdv";
+  double save = 0, save_cpu = 0, open = 0, open_cpu = 0, save_rss = 0, open_rss = 0;
+  for (auto _ : state) {
+    double s = 0, sc = 0, o = 0, oc = 0, sr = 0, orss = 0;
+    long sf = 0, of = 0;
+    const std::string a = mdv::bench::RunFresh(MDV_COLD_PROJECT, {"save", path});
+    const std::string b = mdv::bench::RunFresh(MDV_COLD_PROJECT, {"open", path, again});
+    if (std::sscanf(a.c_str(), "save_ms=%lf save_cpu_ms=%lf minflt=%ld maxrss_kb=%lf", &s, &sc, &sf,
+                    &sr) != 4 ||
+        std::sscanf(b.c_str(), "open_ms=%lf open_cpu_ms=%lf minflt=%ld maxrss_kb=%lf", &o, &oc, &of,
+                    &orss) != 4) {
+      state.SkipWithError("a fresh run failed");
+      return;
+    }
+    if (mdv::base::ReadFileBytes(path) != mdv::base::ReadFileBytes(again)) {
+      state.SkipWithError("the opened project saves other bytes");
+      return;
+    }
+    save += s, save_cpu += sc, open += o, open_cpu += oc;
+    save_rss = std::max(save_rss, sr), open_rss = std::max(open_rss, orss);
+  }
+  const double k = static_cast<double>(state.iterations());
+  state.counters["save_ms"] = save / k;
+  state.counters["open_ms"] = open / k;
+  state.counters["save_cpu_ms"] = save_cpu / k;
+  state.counters["open_cpu_ms"] = open_cpu / k;
+  state.counters["open_x_save"] = open / save;
+  state.counters["open_cpu_x_save"] = open_cpu / save_cpu;
+  state.counters["open_rss_MB"] = open_rss / 1024;
+}
+BENCHMARK(BM_ProjectCold)->Unit(benchmark::kMillisecond)->Iterations(3);
+#endif
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "base/atomic_file_p.h"
 #include "base/error.h"
+#include "base/file_buffer.h"
 #include "base/tests/file_size_limit.h"
 #include "base/text_records.h"
 
@@ -453,6 +454,39 @@ TEST_F(AtomicFileTest, TargetThatIsNoRegularFileIsRefused) {
   }
   EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
   EXPECT_EQ(Names(), std::vector<std::string>{"folder"});
+}
+
+// The uncleared buffer reads what the string reads, and refuses what it refuses with
+// the same error: empty, small and multi-megabyte files, a missing file, a folder, a
+// device and a pipe.
+TEST_F(AtomicFileTest, FileBufferReadsAndRefusesAsTheString) {
+  std::string big(3 << 20, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
+  for (const std::string& bytes : {std::string(), std::string("short"), big}) {
+    WriteFileAtomic(Path("f.bin"), bytes);
+    const mdv::base::FileBuffer read = mdv::base::ReadFileBuffer(Path("f.bin"));
+    EXPECT_EQ(read.size(), bytes.size());
+    EXPECT_TRUE(read.view() == bytes);
+  }
+  fs::create_directories(dir_ / "folder");
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  for (const std::string& path :
+       {Path("absent"), Path("folder"), std::string("/dev/zero"), Path("pipe")}) {
+    SCOPED_TRACE(path);
+    std::string want;
+    try {
+      ReadFileBytes(path);
+    } catch (const Error& e) {
+      want = std::to_string(e.number()) + " " + e.description();
+    }
+    ASSERT_FALSE(want.empty());
+    try {
+      mdv::base::ReadFileBuffer(path);
+      ADD_FAILURE() << "read something that is not a regular file";
+    } catch (const Error& e) {
+      EXPECT_EQ(std::to_string(e.number()) + " " + e.description(), want);
+    }
+  }
 }
 
 // A folder given as a file read a bogus size (std::bad_alloc) and /dev/zero was read

@@ -15,6 +15,7 @@
 #include "base/atomic_file.h"
 #include "base/binary_io.h"
 #include "base/error.h"
+#include "base/file_buffer.h"
 #include "base/numbers.h"
 #include "base/text_case.h"
 #include "drawing/canvas/plandrix.h"
@@ -511,11 +512,13 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
   platform::HostServices& host = platform::Host();
   // The whole container is checked before the project is touched: a file that is no
   // project leaves everything as it was.
-  std::string bytes;
+  // Read into memory not cleared first: clearing a large project's buffer cost a
+  // fifth of the open.
+  base::FileBuffer bytes;
   std::vector<ChunkRef> chunks;
   try {
-    bytes = base::ReadFileBytes(File);
-    chunks = ListChunks(bytes);
+    bytes = base::ReadFileBuffer(File);
+    chunks = ListChunks(bytes.view());
     bool model = false;
     for (const ChunkRef& c : chunks) {
       if (base::EqualsNoCase(c.tag, "mesh")) {
@@ -550,11 +553,12 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
 
   OpenResult result = OpenResult::kOpened;
   MeshPtr current;
-  std::string payload;
   double total = 0;
   for (const ChunkRef& c : chunks) {
     try {
-      ChunkPayload(bytes, c, payload);
+      // Each chunk is joined where it lies: a copy of a large project's payloads would
+      // cost as much fresh memory again as the file.
+      const std::string_view payload = JoinChunkPayload(bytes.span(), c);
       total += static_cast<double>(payload.size());
       if (!FromUndo && OnProgressValue) OnProgressValue(total);
       const std::string tag = base::FoldCase(c.tag);

@@ -133,6 +133,20 @@ void ChunkPayload(std::string_view file, const ChunkRef& chunk, std::string& pay
   }
 }
 
+std::string_view JoinChunkPayload(std::span<char> file, const ChunkRef& chunk) {
+  char* const to = file.data() + chunk.blocks_at;
+  const auto len = static_cast<std::size_t>(chunk.len);
+  std::size_t done = 0;
+  const char* block = to + 2;
+  while (done < len) {
+    const std::size_t n = std::min(kBlockBytes, len - done);
+    std::memmove(to + done, block, n);
+    done += n;
+    block += kBlockBytes + 2;
+  }
+  return {to, len};
+}
+
 void SaveVolumeRecord(base::BinaryWriter& out, const VolumeData& v) {
   VolumeData copy = v;
   for (std::size_t i = 0; i < 11; ++i) out.PropertyEntry({}, *Fields(copy, i));

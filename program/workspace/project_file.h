@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <streambuf>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,10 @@ std::vector<ChunkRef> ListChunks(std::string_view file);
 
 // The payload of `chunk` into `payload` (reusing its memory).
 void ChunkPayload(std::string_view file, const ChunkRef& chunk, std::string& payload);
+// The payload of `chunk` made whole where its blocks lie in `file`: the blocks move
+// down over their marks, so the chunk reads once without a copy. The chunk's bytes in
+// `file` are then spent; other chunks' are untouched.
+std::string_view JoinChunkPayload(std::span<char> file, const ChunkRef& chunk);
 
 // The volume record: three plane points and the last cut and fill volumes; one for the
 // program, emptied by New and Open, then read from the project's "volumi" chunk.

@@ -65,6 +65,15 @@ struct EdgeRecords {
   std::int32_t Hi(std::size_t r) const { return std::max(First(r), Second(r)); }
 };
 
+// A segment of a cell: the centres of the triangles on the two sides of an edge at the
+// cell's vertex.
+struct FanSegment {
+  PlanPoint from;
+  PlanPoint to;
+};
+// Segments per block of the fans (1 MB).
+constexpr std::int64_t kFanBlock = std::int64_t{1} << 15;
+
 // Pairs the records of one group (same two vertices, ascending record numbers) as the
 // plain loop does: each unpaired record, in order, with the first unpaired record of
 // another triangle.
@@ -142,9 +151,10 @@ void PairEdges(EdgeRecords& e, std::int32_t np) {
 }  // namespace
 
 // A million cells are a million lists: the working tables are kept small (the records
-// as vertex numbers, the centres in plan) and what only pairing needs goes before the
-// cells are made; each cell's list and the collection are sized once, and the chain
-// of a cell is built in buffers kept from cell to cell.
+// as vertex numbers, the centres in plan), what only pairing needs goes before the
+// cells are made and the fans go block by block as the cells are made; each cell's
+// list and the collection are sized once, and the chain of a cell is built in buffers
+// kept from cell to cell.
 base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs) {
   auto result = std::make_shared<base::Collection>();
   const std::int32_t nt = TriangleCount();
@@ -185,53 +195,74 @@ base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs) {
   edges.partner.assign(edges.corner.size(), 0);
   PairEdges(edges, np);
 
-  // Fans: the records starting at each vertex 1..PointCount, in record order.
-  std::vector<std::int64_t> fan_start(At(np) + 2, 0);
-  for (const std::int32_t v : edges.corner) {
-    if (v >= 1 && v <= np) ++fan_start[At(v) + 1];
-  }
-  for (std::int32_t v = 1; v <= np + 1; ++v) fan_start[At(v)] += fan_start[At(v) - 1];
-  std::vector<std::uint32_t> fan(At(fan_start[At(np) + 1]));
-  {
-    std::vector<std::int64_t> fill(fan_start.begin(), fan_start.end() - 1);
-    for (std::size_t k = 0; k < edges.corner.size(); ++k) {
-      const std::int32_t v = edges.corner[k];
-      if (v >= 1 && v <= np) fan[At(fill[At(v)]++)] = static_cast<std::uint32_t>(k);
-    }
-  }
-  std::vector<std::int32_t>().swap(edges.corner);
-
   // A record gives its vertex a segment when both triangles of its edge have a centre.
-  auto gives_segment = [&](std::uint32_t r) {
+  auto gives_segment = [&](std::size_t r) {
     const std::int32_t other = edges.partner[r];
     return other != 0 && has_centre[At(EdgeRecords::Owner(r))] && has_centre[At(other)];
   };
-  std::int32_t cells = 0;
-  for (std::int32_t v = 1; v <= np; ++v) {
-    std::int32_t n = 0;
-    for (std::int64_t k = fan_start[At(v)]; k < fan_start[At(v) + 1] && n < 2; ++k) n += gives_segment(fan[At(k)]);
-    cells += n >= 2;
+  // Fans: the segments of each vertex 1..PointCount, in record order; start[v] is the
+  // first of vertex v.
+  std::vector<std::int64_t> start(At(np) + 2, 0);
+  for (std::size_t k = 0; k < edges.corner.size(); ++k) {
+    const std::int32_t v = edges.corner[k];
+    if (v >= 1 && v <= np && gives_segment(k)) ++start[At(v) + 1];
   }
+  std::int32_t cells = 0;
+  for (std::int32_t v = 1; v <= np + 1; ++v) {
+    if (v <= np) cells += start[At(v) + 1] >= 2;
+    start[At(v)] += start[At(v) - 1];
+  }
+  // The segments live in blocks that go as soon as the cells have passed them, so the
+  // cells take their place instead of adding to it; they carry the centres themselves,
+  // so the table of centres goes before the cells are made.
+  const std::int64_t total = start[At(np) + 1];
+  std::vector<std::unique_ptr<FanSegment[]>> blocks(At((total + kFanBlock - 1) / kFanBlock));
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const std::int64_t size = std::min(kFanBlock, total - static_cast<std::int64_t>(b) * kFanBlock);
+    blocks[b].reset(new FanSegment[At(size)]);
+  }
+  auto segment = [&](std::int64_t at) -> FanSegment& {
+    return blocks[At(at / kFanBlock)][At(at % kFanBlock)];
+  };
+  // start[v] serves as the fill position of vertex v, then takes back its value.
+  for (std::size_t k = 0; k < edges.corner.size(); ++k) {
+    const std::int32_t v = edges.corner[k];
+    if (v >= 1 && v <= np && gives_segment(k)) {
+      segment(start[At(v)]++) = {centres[At(EdgeRecords::Owner(k))], centres[At(edges.partner[k])]};
+    }
+  }
+  for (std::int32_t v = np; v >= 1; --v) start[At(v)] = start[At(v) - 1];
+  start[0] = 0;
+  std::vector<std::int32_t>().swap(edges.corner);
+  std::vector<std::int32_t>().swap(edges.partner);
+  std::vector<bool>().swap(has_centre);
+  std::vector<PlanPoint>().swap(centres);
   result->Reserve(At(cells));
 
   std::vector<ChainSegment> segs;
   std::vector<TerrainPoint> chain;
   std::vector<std::uint8_t> used;
-  auto at = [&](std::int32_t t) { return TerrainPoint{centres[At(t)].X, centres[At(t)].Y, 0, 0}; };
+  auto at = [](const PlanPoint& p) { return TerrainPoint{p.X, p.Y, 0, 0}; };
+  std::size_t released = 0;
   for (std::int32_t v = 1; v <= np; ++v) {
-    segs.clear();
-    for (std::int64_t k = fan_start[At(v)]; k < fan_start[At(v) + 1]; ++k) {
-      const std::uint32_t r = fan[At(k)];
-      if (gives_segment(r)) segs.push_back({at(EdgeRecords::Owner(r)), at(edges.partner[r])});
+    const std::int64_t first = start[At(v)], last = start[At(v) + 1];
+    if (last - first >= 2) {
+      segs.clear();
+      for (std::int64_t k = first; k < last; ++k) {
+        const FanSegment& f = segment(k);
+        segs.push_back({at(f.from), at(f.to)});
+      }
+      ChainFromFirst(segs, chain, used);
+      auto list = std::make_shared<PointList>();
+      list->Model = static_cast<cEnumModel>(ReturnAs);
+      list->Tag = base::Variant(v);
+      list->Reserve(static_cast<std::int32_t>(chain.size()));
+      for (const TerrainPoint& p : chain) list->AddVertex(p.X, p.Y, p.Z);
+      result->Add(base::Variant(std::move(list)));
     }
-    if (segs.size() < 2) continue;
-    ChainFromFirst(segs, chain, used);
-    auto list = std::make_shared<PointList>();
-    list->Model = static_cast<cEnumModel>(ReturnAs);
-    list->Tag = base::Variant(v);
-    list->Reserve(static_cast<std::int32_t>(chain.size()));
-    for (const TerrainPoint& p : chain) list->AddVertex(p.X, p.Y, p.Z);
-    result->Add(base::Variant(std::move(list)));
+    while (released < blocks.size() && static_cast<std::int64_t>(released + 1) * kFanBlock <= last) {
+      blocks[released++].reset();
+    }
   }
   return result;
 }

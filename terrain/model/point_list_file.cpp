@@ -1,8 +1,13 @@
 // The point-list binary file and the property file of a point list, and the point
 // tables and extents that the mesh file shares.
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -25,6 +30,7 @@ namespace {
 constexpr std::size_t kPointRecordBytes = 32;
 static_assert(sizeof(TerrainPoint) == kPointRecordBytes);
 static_assert(std::is_trivially_copyable_v<TerrainPoint>);
+constexpr std::size_t kPointChunk = 4096;
 
 }  // namespace
 
@@ -62,6 +68,21 @@ void WritePointTable(std::ostream& out, const std::vector<TerrainPoint>& points)
   }
 }
 
+void PopulatePages(const void* begin, std::size_t bytes) {
+#if defined(MADV_POPULATE_WRITE)
+  if (bytes < (std::size_t{1} << 20)) return;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto at = reinterpret_cast<std::uintptr_t>(begin);
+  const std::uintptr_t first = (at + page - 1) & ~(page - 1);
+  const std::uintptr_t last = (at + bytes) & ~(page - 1);
+  // An older kernel refuses the advice: the pages then come one fault at a time.
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#else
+  (void)begin;
+  (void)bytes;
+#endif
+}
+
 std::vector<TerrainPoint> ReadPointTable(base::BinaryReader& in, std::int32_t count) {
   in.CheckCount(count, 0);  // Error 9 for a negative count
   if (count == 0) {
@@ -70,7 +91,18 @@ std::vector<TerrainPoint> ReadPointTable(base::BinaryReader& in, std::int32_t co
     return std::vector<TerrainPoint>(1);
   }
   in.CheckCount(std::int64_t{count} + 1, kPointRecordBytes);
-  std::vector<TerrainPoint> points = in.PodArray<TerrainPoint>(static_cast<std::size_t>(count) + 1);
+  const std::size_t n = static_cast<std::size_t>(count) + 1;
+  std::vector<TerrainPoint> points;
+  points.reserve(n);
+  PopulatePages(points.data(), n * sizeof(TerrainPoint));
+  points.resize(n);
+  // Read in pieces small enough to reuse one another's memory.
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t k = std::min(kPointChunk, n - done);
+    const std::vector<TerrainPoint> part = in.PodArray<TerrainPoint>(k);
+    std::memcpy(points.data() + done, part.data(), k * sizeof(TerrainPoint));
+    done += k;
+  }
   points[0] = TerrainPoint{};
   return points;
 }

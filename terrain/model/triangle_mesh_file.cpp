@@ -222,6 +222,7 @@ bool TriangleMesh::LoadFromBytes(std::string_view bytes) {
       in.CheckCount(std::int64_t{t} + 1, kTriangleRecordBytes);
       in.Skip(kTriangleRecordBytes);  // slot 0
       tris.reserve(static_cast<std::size_t>(t) + 1);
+      PopulatePages(tris.data(), tris.capacity() * sizeof(CompactTriangle));
       tris.emplace_back();
       // Each vertex is a copy of the point its record names, numbered by it.
       const std::size_t total = static_cast<std::size_t>(t);

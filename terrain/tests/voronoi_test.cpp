@@ -307,6 +307,16 @@ TEST(VoronoiTest, RandomTinsPassTheCheckerAndMatchThePlainLoops) {
   ExpectSameAsPlain(*soup);
 }
 
+// The fans are held in blocks of 32,768 segments, each let go once the cells have
+// passed it: a TIN of 7,000 points has about 42,000 segments, so cells draw on two
+// blocks and one straddles their boundary.
+TEST(VoronoiTest, CellsAcrossFanBlocksMatchThePlainLoops) {
+  auto m = Tin(RandomPoints(7000, 4));
+  ASSERT_TRUE(m);
+  ASSERT_GT(6 * m->PointCount(), 32768);
+  ExpectSameAsPlain(*m);
+}
+
 // Squaring survey coordinates cancelled centimetres away: the same points moved by a
 // survey offset give the same cells moved, to 1e-9 m, and every corner stays
 // equidistant from its triangle's vertices.

@@ -69,6 +69,33 @@ TEST(ProjectFile, ChunkRecordsCutPayloadsIntoBlocks) {
   EXPECT_TRUE(past.str().empty());
 }
 
+// Joining each chunk where it lies, in file order as the reader does, gives the copied
+// payloads, whatever the lengths around the block size; a later chunk is never touched
+// by joining an earlier one.
+TEST(ProjectFile, JoiningInPlaceGivesTheCopiedPayloads) {
+  const std::size_t lengths[] = {0, 1, 1023, 1024, 1025, 2048, 3000, 5};
+  std::string file;
+  std::vector<std::string> payloads;
+  for (std::size_t i = 0; i < std::size(lengths); ++i) {
+    std::string p(lengths[i], '\0');
+    for (std::size_t k = 0; k < p.size(); ++k) p[k] = static_cast<char>('a' + (k * 7 + i) % 26);
+    WriteChunk(file, "c" + std::to_string(i), p);
+    payloads.push_back(std::move(p));
+  }
+  const std::string copy = file;
+  const std::vector<ChunkRef> chunks = ListChunks(copy);
+  ASSERT_EQ(chunks.size(), payloads.size());
+  std::string copied;
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    SCOPED_TRACE(i);
+    ChunkPayload(file, chunks[i], copied);
+    EXPECT_EQ(copied, payloads[i]);
+    EXPECT_EQ(JoinChunkPayload(file, chunks[i]), payloads[i]);
+    const std::size_t next = i + 1 < chunks.size() ? chunks[i + 1].blocks_at : copy.size();
+    EXPECT_EQ(file.substr(next), copy.substr(next));
+  }
+}
+
 TEST(ProjectFile, ANewProjectIsWrittenAsTheHandMadeFile) {
   WorkspaceEnv env;
   Document doc;
