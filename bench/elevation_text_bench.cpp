@@ -17,7 +17,7 @@
 #include "platform/settings.h"
 #include "program/commands/elevation_text.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/layers.h"
+#include "program/services/layers.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
 

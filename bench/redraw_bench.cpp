@@ -32,7 +32,7 @@
 #include "drawing/exchange/dxf.h"
 #include "platform/host_objects.h"
 #include "program/drawing_window/redraw.h"
-#include "program/shell/layers.h"
+#include "program/services/layers.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"

@@ -42,7 +42,7 @@
 #include "program/commands/import_formats.h"
 #include "program/commands/install.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/layers.h"
+#include "program/services/layers.h"
 #include "program/workspace/document.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"

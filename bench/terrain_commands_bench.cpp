@@ -24,7 +24,7 @@
 #include "program/commands/info_table.h"
 #include "program/commands/install.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/layers.h"
+#include "program/services/layers.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"

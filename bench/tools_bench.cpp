@@ -23,7 +23,7 @@
 #include "program/drawing_window/redraw.h"
 #include "program/drawing_window/selection.h"
 #include "program/drawing_window/snapping.h"
-#include "program/shell/layers.h"
+#include "program/services/layers.h"
 #include "terrain/model/point_list.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "base/atomic_file.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/string_table.h"
+#include "program/services/install_folder.h"
+#include "program/services/string_table.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "base/error.h"
 #include "base/variant.h"
-#include "program/shell/number_text.h"
+#include "program/services/number_text.h"
 #include "program/workspace/document.h"
 #include "terrain/model/status.h"
 

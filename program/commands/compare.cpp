@@ -10,13 +10,13 @@
 #include "drawing/canvas/daviv3i.h"
 #include "platform/host.h"
 #include "platform/host_objects.h"
+#include "program/commands/command_helpers.h"
 #include "program/commands/model_chooser.h"
 #include "program/commands/volumes.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/geometry3d.h"
-#include "program/shell/number_text.h"
-#include "program/shell/string_table.h"
-#include "program/commands/command_helpers.h"
+#include "program/services/geometry3d.h"
+#include "program/services/number_text.h"
+#include "program/services/string_table.h"
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {

@@ -13,17 +13,17 @@
 #include "base/variant.h"
 #include "platform/host.h"
 #include "platform/printer.h"
+#include "program/commands/command_helpers.h"
 #include "program/commands/palette.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/printing.h"
-#include "program/shell/layers.h"
-#include "program/shell/main_form.h"
-#include "program/shell/number_text.h"
-#include "program/shell/string_table.h"
+#include "program/services/frame.h"
+#include "program/services/layers.h"
+#include "program/services/number_text.h"
+#include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "program/workspace/drawing_object.h"
 #include "program/workspace/mesh.h"
-#include "program/commands/command_helpers.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -104,6 +104,13 @@ std::unique_ptr<frmGrid>& Current() {
   return current;
 }
 
+// The symbol names the main window loaded; none while there is no main window.
+const std::vector<std::string>& FrameSymbolNames() {
+  static const std::vector<std::string> none;
+  const program::Frame* frame = program::CurrentFrame();
+  return frame != nullptr ? frame->SymbolNames : none;
+}
+
 }  // namespace
 
 TypeNames PointTypeNames() {
@@ -175,7 +182,7 @@ void PointRowTexts(const PointList& pt, std::int32_t index, int row, const TypeN
   cells[kPcDex] = VariantText(pt.PointProperty(index, "Dex"));
   cells[kPcColor] = FormatColor(ReadColor(VariantText(pt.PointProperty(index, "Color"))));
   const std::int32_t simb = WholeOf(NumberOf(pt.PointProperty(index, "Simb")));
-  const std::vector<std::string>& symbols = program::MainForm().SymbolNames;
+  const std::vector<std::string>& symbols = FrameSymbolNames();
   if (simb > 0 && static_cast<std::size_t>(simb) <= symbols.size())
     cells[kPcSymbol] = symbols[static_cast<std::size_t>(simb) - 1];
   const double scale = NumberOf(pt.PointProperty(index, "SimbScale"));
@@ -246,7 +253,7 @@ std::shared_ptr<PointList> PointsFromGrid(platform::FlexGrid& grid, const PointL
   list->Model = old.Model;
   list->Elevation = old.Elevation;
   for (const terrain::PropertyEntry& e : old.ClassProperties()) list->ClassProperty(e.Key, e.Value);
-  const std::vector<std::string>& symbols = program::MainForm().SymbolNames;
+  const std::vector<std::string>& symbols = FrameSymbolNames();
   const TypeNames types = PointTypeNames();
   for (int r = 1; r < grid.Rows(); ++r) {
     std::int32_t from = grid.HasRowData(r) ? grid.RowData(r) : 0;
@@ -729,7 +736,7 @@ void frmGrid::PointsBeforeEdit(int row, int col, bool& cancel) {
   if (col == kPcColor) {
     Flex.ComboList("...");
   } else if (col == kPcSymbol) {
-    for (const std::string& s : program::MainForm().SymbolNames) list += "|" + s;
+    for (const std::string& s : FrameSymbolNames()) list += "|" + s;
     Flex.ComboList(list.empty() ? std::string("|") : list);
   } else if (col == kPcLayer || col == kPcSymbolLayer) {
     for (const program::LayerRecord& layer : program::LayerTable) list += "|" + layer.Caption;

@@ -1,6 +1,6 @@
 #include "program/commands/dxf_layer_filter.h"
 
-#include "program/shell/string_table.h"
+#include "program/services/string_table.h"
 
 namespace mdv::commands {
 

@@ -9,10 +9,10 @@
 #include "base/variant.h"
 #include "program/commands/command_helpers.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/layers.h"
-#include "program/shell/number_text.h"
-#include "program/shell/progress.h"
-#include "program/shell/string_table.h"
+#include "program/services/layers.h"
+#include "program/services/number_text.h"
+#include "program/services/progress.h"
+#include "program/services/string_table.h"
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {

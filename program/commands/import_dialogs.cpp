@@ -8,7 +8,7 @@
 #include "platform/host.h"
 #include "program/commands/import_ascii.h"
 #include "program/commands/import_formats.h"
-#include "program/shell/string_table.h"
+#include "program/services/string_table.h"
 
 namespace mdv::commands {
 

@@ -7,7 +7,7 @@
 #include "base/error.h"
 #include "platform/host.h"
 #include "platform/settings.h"
-#include "program/shell/string_table.h"
+#include "program/services/string_table.h"
 
 namespace mdv::commands {
 

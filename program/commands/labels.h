@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/forms.h"
-#include "program/shell/geometry3d.h"
+#include "program/services/geometry3d.h"
 
 namespace mdv::drawing_window {
 class GrafWindow;

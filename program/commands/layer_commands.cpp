@@ -7,8 +7,8 @@
 #include "base/variant.h"
 #include "platform/host.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/layers.h"
-#include "program/shell/string_table.h"
+#include "program/services/layers.h"
+#include "program/services/string_table.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 

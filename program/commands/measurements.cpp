@@ -9,9 +9,9 @@
 #include "platform/host.h"
 #include "program/commands/info_table.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/geometry3d.h"
-#include "program/shell/number_text.h"
-#include "program/shell/string_table.h"
+#include "program/services/geometry3d.h"
+#include "program/services/number_text.h"
+#include "program/services/string_table.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 

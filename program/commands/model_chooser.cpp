@@ -4,7 +4,7 @@
 
 #include "platform/host.h"
 #include "program/commands/volumes.h"
-#include "program/shell/string_table.h"
+#include "program/services/string_table.h"
 
 namespace mdv::commands {
 

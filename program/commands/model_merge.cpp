@@ -8,7 +8,7 @@
 #include "program/commands/model_chooser.h"
 #include "program/commands/volumes.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/string_table.h"
+#include "program/services/string_table.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/host.h"
-#include "program/shell/string_table.h"
+#include "program/services/string_table.h"
 
 namespace mdv::commands {
 

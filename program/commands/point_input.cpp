@@ -9,14 +9,14 @@
 #include "base/text_case.h"
 #include "base/variant.h"
 #include "platform/host.h"
-#include "program/drawing_window/graf_window.h"
-#include "program/shell/layers.h"
-#include "program/shell/main_form.h"
-#include "program/shell/number_text.h"
-#include "program/shell/random_keys.h"
-#include "program/shell/string_table.h"
-#include "program/shell/texts.h"
 #include "program/commands/command_helpers.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/services/frame.h"
+#include "program/services/layers.h"
+#include "program/services/number_text.h"
+#include "program/services/random_keys.h"
+#include "program/services/string_table.h"
+#include "program/services/texts.h"
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {
@@ -200,8 +200,8 @@ void FPnt::SetDati(const std::vector<workspace::MeshPtr>& cm1, const std::string
   Text5.Text(r.Dex);
   Text6.Text(program::FormatNum(base::Variant(r.SymbolScale)));
   std::string symbol;
-  if (program::MainFormExists()) {
-    const std::vector<std::string>& names = program::MainForm().SymbolNames;
+  if (program::Frame* frame = program::CurrentFrame()) {
+    const std::vector<std::string>& names = frame->SymbolNames;
     if (r.Symbol >= 1 && static_cast<std::size_t>(r.Symbol) <= names.size())
       symbol = names[static_cast<std::size_t>(r.Symbol - 1)];
   }

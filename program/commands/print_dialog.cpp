@@ -7,7 +7,7 @@
 #include "platform/printer.h"
 #include "platform/printer_setup.h"
 #include "program/drawing_window/printing.h"
-#include "program/shell/string_table.h"
+#include "program/services/string_table.h"
 
 namespace mdv::commands {
 

@@ -18,9 +18,9 @@
 #include "platform/host_objects.h"
 #include "platform/settings.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/number_text.h"
-#include "program/shell/string_table.h"
+#include "program/services/install_folder.h"
+#include "program/services/number_text.h"
+#include "program/services/string_table.h"
 
 namespace mdv::commands {
 

@@ -1,8 +1,8 @@
 #include "program/commands/result_list.h"
 
 #include "base/error.h"
-#include "program/shell/string_table.h"
 #include "program/commands/command_helpers.h"
+#include "program/services/string_table.h"
 
 namespace mdv::commands {
 

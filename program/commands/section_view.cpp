@@ -7,8 +7,8 @@
 #include "base/atomic_file.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/exchange/dxf.h"
-#include "program/shell/number_text.h"
-#include "program/shell/string_table.h"
+#include "program/services/number_text.h"
+#include "program/services/string_table.h"
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {

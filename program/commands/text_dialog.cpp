@@ -5,8 +5,8 @@
 #include "base/variant.h"
 #include "platform/host.h"
 #include "platform/host_objects.h"
-#include "program/shell/number_text.h"
-#include "program/shell/string_table.h"
+#include "program/services/number_text.h"
+#include "program/services/string_table.h"
 #include "program/workspace/drawing_object.h"
 
 namespace mdv::commands {

@@ -22,13 +22,12 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/printing.h"
 #include "program/drawing_window/redraw.h"
-#include "program/shell/geometry3d.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/layers.h"
-#include "program/shell/main_form.h"
-#include "program/shell/start.h"
-#include "program/shell/string_table.h"
-#include "program/shell/web_addresses.h"
+#include "program/services/frame.h"
+#include "program/services/geometry3d.h"
+#include "program/services/install_folder.h"
+#include "program/services/layers.h"
+#include "program/services/string_table.h"
+#include "program/services/web_addresses.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -279,8 +278,8 @@ void Gruppi(GrafWindow& g) {
 
 void PropWin(GrafWindow& g) {
   g.PInfo.Visible(!g.PInfo.Visible());
-  if (program::MainFormExists()) {
-    if (platform::CommandControl* c = program::MainForm().CommandBars1.FindControl(7810))
+  if (program::Frame* frame = program::CurrentFrame()) {
+    if (platform::CommandControl* c = frame->CommandBars1.FindControl(7810))
       c->Checked(g.PInfo.Visible());
   }
   g.Layout();
@@ -292,8 +291,8 @@ void Finestra3D(GrafWindow& g) {
   d.Panel().Value("Win3D", base::Variant(on));
   d.Win3DChecked = on;
   d.Panel().SaveSettings("Win3D");
-  if (program::MainFormExists()) {
-    if (platform::CommandControl* c = program::MainForm().Held.Window3DButton) c->Checked(on);
+  if (program::Frame* frame = program::CurrentFrame()) {
+    if (platform::CommandControl* c = frame->Held.Window3DButton) c->Checked(on);
   }
   g.Layout();
 }
@@ -304,8 +303,8 @@ void Animazione(GrafWindow& g) {
   d.Panel().Value("v3DAnimate", base::Variant(on));
   d.AnimateChecked = on;
   d.Panel().SaveSettings("v3DAnimate");
-  if (program::MainFormExists()) {
-    if (platform::CommandControl* c = program::MainForm().Held.AnimationButton) c->Checked(on);
+  if (program::Frame* frame = program::CurrentFrame()) {
+    if (platform::CommandControl* c = frame->Held.AnimationButton) c->Checked(on);
   }
   g.Timer2.Enabled(on);
 }
@@ -317,8 +316,7 @@ void Guida(GrafWindow&) { platform::Host().ShowHelp(program::HelpFile, ""); }
 void WebSite(GrafWindow&) { platform::Host().OpenUrl(program::kWebSite); }
 
 void Language(GrafWindow& g) {
-  program::FRM_Language language;
-  platform::Host().ShowForm(language, true);
+  if (program::Frame* frame = program::CurrentFrame()) frame->ShowLanguageWindow();
   if (g.OnQuit) g.OnQuit();
 }
 
@@ -439,7 +437,7 @@ const CommandRow kCommands[] = {
     {6510, "ID_MedificaLivelli", "frmLayers, RefreshLayers",
      [](GrafWindow& g) {
        g.RunSeam("frmLayers");
-       if (program::MainFormExists()) program::MainForm().RefreshLayers();
+       if (program::Frame* frame = program::CurrentFrame()) frame->RefreshLayers();
      }},
     {6520, "ID_TrovaPunto", "TrovaPunto", nullptr},
     {6530, "ID_Variogram", "Graf.ShowKPar", nullptr},
@@ -619,8 +617,9 @@ void GrafWindow::Doaction_Update(platform::CommandControl& Control) {
     case 2540: check(AnchorMode); break;
     case 2120:
     case 2130: {
-      if (!Loaded() || !base::EqualsNoCase(Name(), "Graf") || !program::MainFormExists()) break;
-      if (platform::CommandControl* list = program::MainForm().Held.LayerCombo)
+      program::Frame* frame = program::CurrentFrame();
+      if (!Loaded() || !base::EqualsNoCase(Name(), "Graf") || frame == nullptr) break;
+      if (platform::CommandControl* list = frame->Held.LayerCombo)
         program::CurrentLayerIndex = list->ListIndex();
       if (const program::LayerRecord* layer = CurrentLayerRow())
         check(Control.Id() == 2120 ? layer->Visible : layer->Locked);

@@ -17,12 +17,12 @@
 #include "platform/host_objects.h"
 #include "platform/settings.h"
 #include "program/drawing_window/redraw.h"
-#include "program/shell/file_tests.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/number_text.h"
-#include "program/shell/string_table.h"
-#include "program/shell/main_form.h"
-#include "program/shell/texts.h"
+#include "program/services/file_tests.h"
+#include "program/services/frame.h"
+#include "program/services/install_folder.h"
+#include "program/services/number_text.h"
+#include "program/services/string_table.h"
+#include "program/services/texts.h"
 #include "terrain/model/status.h"
 
 namespace mdv::drawing_window {
@@ -97,12 +97,12 @@ GrafWindow::GrafWindow()
   cmds1.Click = [this] { cmds_Click(1); };
   cmds2.Click = [this] { cmds_Click(2); };
   OnStatus = [](std::int32_t idx, const std::string& text, bool h) {
-    if (program::MainFormExists()) program::MainForm().Status(idx, text, h);
+    if (program::Frame* frame = program::CurrentFrame()) frame->Status(idx, text, h);
   };
   OnQuit = [] {
     // After the current event: the main window's unload takes this window with it.
     platform::Host().Defer([] {
-      if (program::MainFormExists()) program::MainForm().Unload();
+      if (program::Frame* frame = program::CurrentFrame()) frame->Unload();
     });
   };
 
@@ -120,8 +120,9 @@ GrafWindow::GrafWindow()
   d.OnQ3DClear = [this] { RunSeam("Q3DClear"); };
   d.OnModelList = [this] { ModelListToRibbon(); };
   d.OnRecentFile = [](const std::string& short_path) {
-    if (!program::MainFormExists()) return;
-    if (platform::CommandControl* recent = program::MainForm().Held.RecentFileControl) {
+    program::Frame* frame = program::CurrentFrame();
+    if (frame == nullptr) return;
+    if (platform::CommandControl* recent = frame->Held.RecentFileControl) {
       recent->Caption(short_path);
       recent->Enabled(true);
     }
@@ -248,10 +249,10 @@ void GrafWindow::Form_Activate() {
 }
 
 void GrafWindow::MDIForm1_Caption() {
-  if (!program::MainFormExists()) return;
-  program::MDIForm1& main = program::MainForm();
-  main.Caption(doc().AppTitle + " " + doc().ProjectTitle);
-  main.DrawStatusBar();
+  program::Frame* frame = program::CurrentFrame();
+  if (frame == nullptr) return;
+  frame->Caption(doc().AppTitle + " " + doc().ProjectTitle);
+  frame->DrawStatusBar();
 }
 
 std::string GrafWindow::TogliApici(const std::string& Text) {
@@ -440,8 +441,9 @@ bool GrafWindow::RunSeam(const std::string& name) {
 }
 
 void GrafWindow::ModelListToRibbon() {
-  if (!program::MainFormExists()) return;
-  platform::CommandControl* combo = program::MainForm().Held.DtmCombo;
+  program::Frame* frame = program::CurrentFrame();
+  if (frame == nullptr) return;
+  platform::CommandControl* combo = frame->Held.DtmCombo;
   if (combo == nullptr) return;
   const workspace::ModelList& list = doc().DtmCombo;
   combo->Clear();

@@ -21,7 +21,7 @@
 
 #include "platform/flex_grid.h"
 #include "platform/forms.h"
-#include "program/shell/graf.h"
+#include "program/services/graf.h"
 #include "program/workspace/document.h"
 
 namespace mdv::platform {

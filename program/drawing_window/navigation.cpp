@@ -11,8 +11,8 @@
 #include "platform/host.h"
 #include "platform/host_objects.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/progress.h"
-#include "program/shell/string_table.h"
+#include "program/services/progress.h"
+#include "program/services/string_table.h"
 
 namespace mdv::drawing_window {
 

@@ -19,8 +19,8 @@
 #include "platform/command_bars.h"
 #include "platform/host_objects.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/main_form.h"
-#include "program/shell/number_text.h"
+#include "program/services/frame.h"
+#include "program/services/number_text.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::drawing_window {
@@ -125,8 +125,8 @@ Preview3D::Preview3D(GrafWindow& graf) : g_(graf), viewer_(std::make_shared<draw
   g_.SetSeam("Q3DClear", [this] { Q3DClear(); });
   g_.SetSeam("Preview3D.RenderMode", [this] {
     viewer_->RenderMode = viewer_->RenderMode == 0 ? 1 : 0;
-    if (program::MainFormExists()) {
-      if (platform::CommandControl* c = program::MainForm().CommandBars1.FindControl(7830))
+    if (program::Frame* frame = program::CurrentFrame()) {
+      if (platform::CommandControl* c = frame->CommandBars1.FindControl(7830))
         c->Checked(viewer_->RenderMode != 0);
     }
     Draw();

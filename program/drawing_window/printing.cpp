@@ -12,7 +12,7 @@
 #include "platform/host_objects.h"
 #include "platform/printer.h"
 #include "platform/settings.h"
-#include "program/shell/install_folder.h"
+#include "program/services/install_folder.h"
 #include "program/workspace/document.h"
 
 namespace mdv::drawing_window {

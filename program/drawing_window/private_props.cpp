@@ -11,9 +11,9 @@
 #include "base/numbers.h"
 #include "base/text_case.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/geometry3d.h"
-#include "program/shell/layers.h"
-#include "program/shell/number_text.h"
+#include "program/services/geometry3d.h"
+#include "program/services/layers.h"
+#include "program/services/number_text.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 

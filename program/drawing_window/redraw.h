@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "program/shell/geometry3d.h"
+#include "program/services/geometry3d.h"
 
 namespace mdv::terrain {
 class PointList;

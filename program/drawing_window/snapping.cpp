@@ -16,9 +16,9 @@
 #include "platform/host_objects.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/redraw.h"
-#include "program/shell/geometry3d.h"
-#include "program/shell/number_text.h"
-#include "program/shell/string_table.h"
+#include "program/services/geometry3d.h"
+#include "program/services/number_text.h"
+#include "program/services/string_table.h"
 #include "terrain/model/point_list.h"
 
 namespace mdv::drawing_window {

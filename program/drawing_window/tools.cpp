@@ -15,11 +15,11 @@
 #include "platform/settings.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/redraw.h"
-#include "program/shell/geometry3d.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/main_form.h"
-#include "program/shell/number_text.h"
-#include "program/shell/string_table.h"
+#include "program/services/frame.h"
+#include "program/services/geometry3d.h"
+#include "program/services/install_folder.h"
+#include "program/services/number_text.h"
+#include "program/services/string_table.h"
 #include "symbols/resource.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -220,7 +220,7 @@ void GrafWindow::P_MouseDown(int Button, int Shift, float x, float y) {
         const std::vector<program::Point3D>& p = program::PickedPoints();
         for (std::size_t i = 1; i < p.size(); ++i)
           total += static_cast<float>(std::hypot(p[i].X - p[i - 1].X, p[i].Y - p[i - 1].Y));
-        if (program::MainFormExists()) program::MainForm().TXTINFO.Text(program::FormatNum(base::Variant(total)));
+        if (program::Frame* frame = program::CurrentFrame()) frame->TXTINFO.Text(program::FormatNum(base::Variant(total)));
       }
       break;
     case 27:
@@ -621,7 +621,7 @@ void GrafWindow::ConnectTools() {
   SetSeam("InputPoint(Edit)", [this] { InputPoint("Edit"); });
   SetSeam("ChooseSymb", [this] { ChooseSymb(); });
   OnContextMenu = [](std::int32_t menu) {
-    if (program::MainFormExists()) program::MainForm().CommandBars1.ShowContextMenu(menu == 1 ? 10 : 11);
+    if (program::Frame* frame = program::CurrentFrame()) frame->CommandBars1.ShowContextMenu(menu == 1 ? 10 : 11);
   };
   OnChooseSymbol = [](std::int32_t symbol, double scale) -> std::string {
     if (!program::SymbolLibrary) return {};

@@ -12,10 +12,10 @@
 #include "platform/host_objects.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/preview3d.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/main_form.h"
-#include "program/shell/progress.h"
-#include "program/shell/string_table.h"
+#include "program/services/frame.h"
+#include "program/services/install_folder.h"
+#include "program/services/progress.h"
+#include "program/services/string_table.h"
 #include "scene3d/engine/dx8_engine.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -118,8 +118,8 @@ void View3D::BoxReady() {
 
 void View3D::mnu_render() {
   checked_ = !checked_;
-  if (program::MainFormExists()) {
-    if (platform::CommandControl* c = program::MainForm().CommandBars1.FindControl(7870)) c->Checked(checked_);
+  if (program::Frame* frame = program::CurrentFrame()) {
+    if (platform::CommandControl* c = frame->CommandBars1.FindControl(7870)) c->Checked(checked_);
   }
   ShowDirect3DView(checked_ ? 1 : 0);
 }

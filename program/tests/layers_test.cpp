@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "mdv_test_paths.h"
 #include "platform/command_bars.h"
 #include "platform/settings.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/layers.h"
-#include "program/shell/string_table.h"
-#include "mdv_test_paths.h"
+#include "program/services/install_folder.h"
+#include "program/services/layers.h"
+#include "program/services/string_table.h"
 
 namespace {
 

@@ -12,17 +12,17 @@
 
 #include <memory>
 
+#include "mdv_test_paths.h"
 #include "platform/command_bars.h"
 #include "platform/qt/qt_host.h"
 #include "platform/settings.h"
+#include "program/app/main_form.h"
+#include "program/app/main_window.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/graf.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/main_form.h"
-#include "program/shell/main_window.h"
-#include "program/shell/progress.h"
-#include "program/shell/string_table.h"
-#include "mdv_test_paths.h"
+#include "program/services/graf.h"
+#include "program/services/install_folder.h"
+#include "program/services/progress.h"
+#include "program/services/string_table.h"
 
 namespace {
 

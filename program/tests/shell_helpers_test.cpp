@@ -10,12 +10,12 @@
 
 #include "platform/forms.h"
 #include "platform/scripted_host.h"
-#include "program/shell/file_tests.h"
-#include "program/shell/geometry3d.h"
-#include "program/shell/number_text.h"
-#include "program/shell/progress.h"
-#include "program/shell/random_keys.h"
-#include "program/shell/texts.h"
+#include "program/services/file_tests.h"
+#include "program/services/geometry3d.h"
+#include "program/services/number_text.h"
+#include "program/services/progress.h"
+#include "program/services/random_keys.h"
+#include "program/services/texts.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::program {

@@ -9,17 +9,19 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
+#include "mdv_test_paths.h"
 #include "platform/command_bars.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
-#include "program/shell/command_bars_setup.h"
-#include "program/shell/graf.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/layers.h"
-#include "program/shell/main_form.h"
-#include "program/shell/start.h"
-#include "program/shell/string_table.h"
-#include "mdv_test_paths.h"
+#include "program/app/command_bars_setup.h"
+#include "program/app/main_form.h"
+#include "program/app/start.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/services/frame.h"
+#include "program/services/graf.h"
+#include "program/services/install_folder.h"
+#include "program/services/layers.h"
+#include "program/services/string_table.h"
 
 namespace {
 
@@ -243,6 +245,41 @@ TEST_F(ShellTest, SentKeysActAfterTheCurrentEvent) {
   EXPECT_EQ(Executed(1010), 0);
   host_.PumpMessages();
   EXPECT_EQ(Executed(1010), 1);
+}
+
+// The drawing window reaches the main window only through its frame: status texts,
+// the window's caption, the language window and the quit all arrive; with the main
+// window gone, there is no frame to reach.
+TEST_F(ShellTest, TheDrawingWindowReachesTheMainWindowThroughItsFrame) {
+  mdv::program::SetGrafFactory([]() -> std::unique_ptr<mdv::program::Graf> {
+    return std::make_unique<mdv::drawing_window::GrafWindow>();
+  });
+  ASSERT_TRUE(StartChoosing("EN"));
+  mdv::program::SetGrafFactory(nullptr);
+  ASSERT_EQ(mdv::program::CurrentFrame(), &MainForm());
+  auto* graf = dynamic_cast<mdv::drawing_window::GrafWindow*>(mdv::program::CurrentGraf());
+  ASSERT_NE(graf, nullptr);
+
+  graf->OnStatus(1, "coordinate", true);
+  EXPECT_EQ(MainForm().StatusRecords[0].Text, "coordinate");
+  EXPECT_TRUE(MainForm().StatusRecords[0].Highlight);
+  EXPECT_EQ(MainForm().CommandBars1.FindPane(15)->Text(), "coordinate");
+  graf->OnStatus(2, "stato", false);
+  EXPECT_EQ(MainForm().TXTINFO.Text(), "stato");
+  graf->doc().OnCaption();
+  EXPECT_EQ(MainForm().Caption(), graf->doc().AppTitle + " " + graf->doc().ProjectTitle);
+
+  // The language pane: the language window, then the program ends.
+  graf->doc().ProjectChanged = false;
+  host_.QueueFormScript("FRM_Language", [](mdv::platform::Form& form) { form.Unload(); });
+  MainForm().CommandBars1.UserPaneClick(*MainForm().CommandBars1.FindPane(10850));
+  EXPECT_EQ(host_.calls("ShowForm").back().args[0], "FRM_Language");
+  EXPECT_TRUE(MainForm().Loaded());
+  host_.PumpMessages();
+  EXPECT_FALSE(MainForm().Loaded());
+
+  mdv::program::ResetMainForm();
+  EXPECT_EQ(mdv::program::CurrentFrame(), nullptr);
 }
 
 TEST_F(ShellTest, CommandBoxWords) {

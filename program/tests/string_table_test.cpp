@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "base/cp1252.h"
+#include "mdv_test_paths.h"
 #include "platform/forms.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/string_table.h"
-#include "mdv_test_paths.h"
+#include "program/services/install_folder.h"
+#include "program/services/string_table.h"
 
 namespace {
 

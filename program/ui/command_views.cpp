@@ -33,7 +33,7 @@
 #include "program/commands/palette.h"
 #include "program/commands/point_input.h"
 #include "program/commands/raster_import.h"
-#include "program/shell/string_table.h"
+#include "program/services/string_table.h"
 
 namespace mdv::program::ui {
 

@@ -23,11 +23,11 @@
 #include "platform/host.h"
 #include "platform/host_objects.h"
 #include "platform/settings.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/main_form.h"
-#include "program/shell/number_text.h"
-#include "program/shell/string_table.h"
-#include "program/shell/texts.h"
+#include "program/services/frame.h"
+#include "program/services/install_folder.h"
+#include "program/services/number_text.h"
+#include "program/services/string_table.h"
+#include "program/services/texts.h"
 #include "program/workspace/project_file.h"
 #include "program/workspace/settings_catalogue.h"
 #include "terrain/analysis/triangulator.h"
@@ -299,8 +299,8 @@ void Document::InitAmbiente() {
   AnimateChecked = panel_->Value("v3DAnimate").ToBool();
   // The ribbon is built before the first drawing window: its two toggles start as the
   // settings say.
-  if (program::MainFormExists()) {
-    program::HeldControls& held = program::MainForm().Held;
+  if (program::Frame* frame = program::CurrentFrame()) {
+    program::HeldControls& held = frame->Held;
     if (platform::CommandControl* c = held.Window3DButton) c->Checked(Win3DChecked);
     if (platform::CommandControl* c = held.AnimationButton) c->Checked(AnimateChecked);
   }

@@ -8,7 +8,7 @@
 #include "base/cp1252.h"
 #include "base/error.h"
 #include "base/text_case.h"
-#include "program/shell/random_keys.h"
+#include "program/services/random_keys.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 

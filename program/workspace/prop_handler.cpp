@@ -10,9 +10,9 @@
 #include "platform/flex_grid.h"
 #include "platform/host.h"
 #include "platform/settings.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/number_text.h"
-#include "program/shell/string_table.h"
+#include "program/services/install_folder.h"
+#include "program/services/number_text.h"
+#include "program/services/string_table.h"
 
 namespace mdv::workspace {
 

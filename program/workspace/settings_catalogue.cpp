@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/variant.h"
-#include "program/shell/string_table.h"
+#include "program/services/string_table.h"
 #include "program/workspace/prop_handler.h"
 
 namespace mdv::workspace {

@@ -9,8 +9,8 @@
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/layers.h"
-#include "program/shell/string_table.h"
+#include "program/services/layers.h"
+#include "program/services/string_table.h"
 #include "program/workspace/document.h"
 
 namespace mdv::test {

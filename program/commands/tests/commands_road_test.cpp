@@ -15,6 +15,7 @@
 #include <string>
 
 #include "base/tests/scratch_dir.h"
+#include "base/text_case.h"
 #include "base/variant.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
@@ -24,12 +25,11 @@
 #include "program/commands/import_formats.h"
 #include "program/commands/install.h"
 #include "program/commands/layer_commands.h"
-#include "program/shell/number_text.h"
-#include "base/text_case.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/layers.h"
-#include "program/shell/string_table.h"
-#include "program/shell/texts.h"
+#include "program/services/layers.h"
+#include "program/services/number_text.h"
+#include "program/services/string_table.h"
+#include "program/services/texts.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 

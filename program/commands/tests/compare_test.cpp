@@ -20,8 +20,8 @@
 #include "program/commands/model_chooser.h"
 #include "program/commands/tests/command_env.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/number_text.h"
-#include "program/shell/string_table.h"
+#include "program/services/number_text.h"
+#include "program/services/string_table.h"
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {

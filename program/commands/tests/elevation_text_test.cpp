@@ -14,9 +14,9 @@
 #include "program/commands/elevation_text.h"
 #include "program/commands/tests/command_env.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/layers.h"
-#include "program/shell/number_text.h"
-#include "program/shell/string_table.h"
+#include "program/services/layers.h"
+#include "program/services/number_text.h"
+#include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
 

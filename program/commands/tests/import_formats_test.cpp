@@ -11,7 +11,7 @@
 #include "platform/scripted_host.h"
 #include "program/commands/import_dialogs.h"
 #include "program/commands/import_formats.h"
-#include "program/shell/string_table.h"
+#include "program/services/string_table.h"
 
 namespace mdv::commands {
 namespace {

@@ -17,7 +17,7 @@
 #include "program/commands/tests/command_env.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/redraw.h"
-#include "program/shell/layers.h"
+#include "program/services/layers.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/text_case.h"
+#include "mdv_test_paths.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
@@ -18,14 +19,13 @@
 #include "program/commands/tests/command_env.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/selection.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/layers.h"
-#include "program/shell/string_table.h"
+#include "program/services/install_folder.h"
+#include "program/services/layers.h"
+#include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
-#include "mdv_test_paths.h"
 
 namespace mdv::commands {
 namespace {

@@ -9,19 +9,19 @@
 
 #include "base/numbers.h"
 #include "base/tests/scratch_dir.h"
+#include "drawing/canvas/plandrix.h"
 #include "platform/host.h"
 #include "platform/printer.h"
 #include "platform/printer_setup.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
-#include "drawing/canvas/plandrix.h"
 #include "program/commands/install.h"
 #include "program/commands/palette.h"
-#include "program/commands/tests/command_env.h"
-#include "program/workspace/prop_handler.h"
 #include "program/commands/print_dialog.h"
+#include "program/commands/tests/command_env.h"
 #include "program/drawing_window/printing.h"
-#include "program/shell/string_table.h"
+#include "program/services/string_table.h"
+#include "program/workspace/prop_handler.h"
 
 namespace mdv::commands {
 namespace {

@@ -21,10 +21,10 @@
 #include "platform/settings.h"
 #include "program/commands/raster_import.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/layers.h"
-#include "program/shell/number_text.h"
-#include "program/shell/string_table.h"
+#include "program/services/install_folder.h"
+#include "program/services/layers.h"
+#include "program/services/number_text.h"
+#include "program/services/string_table.h"
 #include "program/workspace/document.h"
 
 namespace mdv::commands {

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "base/tests/scratch_dir.h"
 #include "base/atomic_file.h"
+#include "base/tests/scratch_dir.h"
 #include "base/variant.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/exchange/dxf.h"
@@ -27,8 +27,8 @@
 #include "program/commands/sections.h"
 #include "program/drawing_window/export_dxf.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/layers.h"
-#include "program/shell/string_table.h"
+#include "program/services/layers.h"
+#include "program/services/string_table.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"

@@ -13,7 +13,7 @@
 #include "platform/host_objects.h"
 #include "platform/scripted_host.h"
 #include "program/commands/text_dialog.h"
-#include "program/shell/number_text.h"
+#include "program/services/number_text.h"
 #include "program/workspace/drawing_object.h"
 
 namespace mdv::commands {

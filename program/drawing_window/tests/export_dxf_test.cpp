@@ -17,11 +17,11 @@
 #include "drawing/canvas/plandrix.h"
 #include "drawing/exchange/dxf.h"
 #include "drawing/exchange/dxf_pooled.h"
-#include "program/drawing_window/tests/printing_fixture.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/layers.h"
-#include "program/shell/string_table.h"
 #include "mdv_test_paths.h"
+#include "program/drawing_window/tests/printing_fixture.h"
+#include "program/services/install_folder.h"
+#include "program/services/layers.h"
+#include "program/services/string_table.h"
 
 namespace mdv::drawing_window {
 namespace {

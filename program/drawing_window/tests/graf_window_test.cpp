@@ -14,9 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "base/tests/scratch_dir.h"
 #include "base/error.h"
+#include "base/tests/scratch_dir.h"
 #include "drawing/canvas/plandrix.h"
+#include "mdv_test_paths.h"
 #include "platform/command_bars.h"
 #include "platform/forms.h"
 #include "platform/host_objects.h"
@@ -24,15 +25,14 @@
 #include "platform/settings.h"
 #include "program/drawing_window/commands.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/geometry3d.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/layers.h"
-#include "program/shell/progress.h"
-#include "program/shell/string_table.h"
+#include "program/services/geometry3d.h"
+#include "program/services/install_folder.h"
+#include "program/services/layers.h"
+#include "program/services/progress.h"
+#include "program/services/string_table.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
-#include "mdv_test_paths.h"
 
 namespace mdv::drawing_window {
 namespace {

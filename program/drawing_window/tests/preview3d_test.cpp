@@ -16,7 +16,7 @@
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/layers.h"
+#include "program/services/layers.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::drawing_window {

@@ -15,13 +15,13 @@
 #include "base/error.h"
 #include "drawing/canvas/cdialog.h"
 #include "drawing/canvas/print_preview.h"
-#include "platform/host.h"
 #include "platform/command_bars.h"
+#include "platform/host.h"
 #include "program/drawing_window/export_dxf.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/tests/printing_fixture.h"
-#include "program/shell/layers.h"
-#include "program/shell/install_folder.h"
+#include "program/services/install_folder.h"
+#include "program/services/layers.h"
 
 namespace mdv::drawing_window {
 namespace {

@@ -14,7 +14,7 @@
 #include "drawing/canvas/plandrix.h"
 #include "platform/host_objects.h"
 #include "program/drawing_window/redraw.h"
-#include "program/shell/layers.h"
+#include "program/services/layers.h"
 #include "program/workspace/document.h"
 #include "program/workspace/tests/workspace_fixture.h"
 #include "terrain/model/point_list.h"

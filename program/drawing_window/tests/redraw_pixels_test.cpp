@@ -21,8 +21,8 @@
 #include "platform/gdi/gdi.h"
 #include "program/drawing_window/redraw.h"
 #include "program/drawing_window/tests/redraw_fixture.h"
-#include "program/shell/layers.h"
-#include "program/shell/number_text.h"
+#include "program/services/layers.h"
+#include "program/services/number_text.h"
 #include "program/workspace/drawing_object.h"
 #include "terrain/analysis/color_table.h"
 

@@ -19,7 +19,7 @@
 #include "drawing/canvas/plandrix.h"
 #include "platform/flex_grid.h"
 #include "platform/settings.h"
-#include "program/shell/install_folder.h"
+#include "program/services/install_folder.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"

@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 #include "platform/flex_grid.h"
-#include "program/shell/install_folder.h"
+#include "program/services/install_folder.h"
 #include "program/workspace/document.h"
 #include "program/workspace/settings_catalogue.h"
 #include "workspace_fixture.h"

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "program/workspace/project_file.h"
-#include "program/shell/string_table.h"
 #include "workspace_fixture.h"
 
 namespace mdv::workspace {

@@ -1,4 +1,4 @@
-#include "program/shell/geometry3d.h"
+#include "program/services/geometry3d.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,4 +1,4 @@
-#include "program/shell/main_window.h"
+#include "program/app/main_window.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -21,17 +21,17 @@
 
 #include <memory>
 
+#include "platform/flex_grid.h"
 #include "platform/host.h"
 #include "platform/qt/bindings.h"
-#include "platform/flex_grid.h"
 #include "platform/qt/command_bars_view.h"
 #include "platform/qt/flex_grid_view.h"
 #include "platform/qt/form_view.h"
 #include "platform/qt/qt_host.h"
+#include "program/app/main_form.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/shell/graf.h"
-#include "program/shell/main_form.h"
-#include "program/shell/string_table.h"
+#include "program/services/graf.h"
+#include "program/services/string_table.h"
 #include "program/ui/graf_view.h"
 #include "scene3d/ui/select_device_view.h"
 #include "symbols/ui/select_symbol_view.h"

@@ -1,4 +1,4 @@
-#include "program/shell/string_table.h"
+#include "program/services/string_table.h"
 
 #include <cmath>
 #include <sstream>
@@ -11,9 +11,9 @@
 #include "platform/forms.h"
 #include "platform/host.h"
 #include "platform/settings.h"
-#include "program/shell/file_tests.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/number_text.h"
+#include "program/services/file_tests.h"
+#include "program/services/install_folder.h"
+#include "program/services/number_text.h"
 
 namespace mdv::program {
 

@@ -1,4 +1,4 @@
-#include "program/shell/main_form.h"
+#include "program/app/main_form.h"
 
 #include <algorithm>
 #include <memory>
@@ -6,22 +6,20 @@
 #include "base/error.h"
 #include "platform/host.h"
 #include "platform/settings.h"
-#include "program/shell/graf.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/layers.h"
-#include "program/shell/progress.h"
-#include "program/shell/start.h"
-#include "program/shell/string_table.h"
-#include "program/shell/texts.h"
-#include "program/shell/web_addresses.h"
+#include "program/app/start.h"
+#include "program/services/graf.h"
+#include "program/services/install_folder.h"
+#include "program/services/layers.h"
+#include "program/services/progress.h"
+#include "program/services/string_table.h"
+#include "program/services/texts.h"
+#include "program/services/web_addresses.h"
 #include "symbols/resource.h"
 
 namespace mdv::program {
 
 using platform::CommandControl;
 using platform::StatusPane;
-
-std::shared_ptr<symbols::Resource> SymbolLibrary;
 
 namespace {
 
@@ -92,7 +90,7 @@ std::size_t Characters(const std::string& text) {
 
 }  // namespace
 
-MDIForm1::MDIForm1() : Form("MDIForm1") {
+MDIForm1::MDIForm1() : Frame("MDIForm1") {
   Resize(15360, 11520);
   PB.Visible(false);
   TXTINFO.KeyPress = [this](int& KeyAscii) {
@@ -214,6 +212,11 @@ int MDIForm1::ProgressLeft() const {
 }
 
 void MDIForm1::RefreshLayers() { program::RefreshLayers(Held.LayerCombo); }
+
+void MDIForm1::ShowLanguageWindow() {
+  FRM_Language language;
+  platform::Host().ShowForm(language, true);
+}
 
 void MDIForm1::Execute(CommandControl& control) {
   // One command at a time: a click that arrives while a command pumps messages is
@@ -350,7 +353,10 @@ std::string MDIForm1::RunCommandBoxText(const std::string& typed) {
 // --- The window of the run ---------------------------------------------------------
 
 MDIForm1& MainForm() {
-  if (!Slot()) Slot() = std::make_unique<MDIForm1>();
+  if (!Slot()) {
+    Slot() = std::make_unique<MDIForm1>();
+    SetCurrentFrame(Slot().get());
+  }
   return *Slot();
 }
 
@@ -360,6 +366,7 @@ bool MainFormExists() { return static_cast<bool>(Slot()); }
 
 void ResetMainForm() {
   ResetGraf();
+  SetCurrentFrame(nullptr);
   Slot().reset();
   ResetLayers();
 }

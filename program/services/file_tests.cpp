@@ -1,4 +1,4 @@
-#include "program/shell/file_tests.h"
+#include "program/services/file_tests.h"
 
 #include <algorithm>
 #include <exception>

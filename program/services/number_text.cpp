@@ -1,4 +1,4 @@
-#include "program/shell/number_text.h"
+#include "program/services/number_text.h"
 
 #include <array>
 #include <charconv>

@@ -5,25 +5,17 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/command_bars.h"
 #include "platform/forms.h"
-#include "program/shell/command_bars_setup.h"
-
-namespace mdv::symbols {
-class Resource;
-}
+#include "program/app/command_bars_setup.h"
+#include "program/services/frame.h"
 
 namespace mdv::program {
 
 class Graf;
-
-// The symbol library's one object, made when the main window loads (null while its
-// table cannot be loaded).
-extern std::shared_ptr<symbols::Resource> SymbolLibrary;
 
 struct StatusRecord {
   std::string Header;
@@ -33,21 +25,13 @@ struct StatusRecord {
   bool Highlight = false;
 };
 
-class MDIForm1 : public platform::Form {
+class MDIForm1 : public Frame {
  public:
   MDIForm1();
   ~MDIForm1() override;
 
-  platform::CommandBars CommandBars1;
-  // The command box, shown in status pane 13.
-  platform::TextBox TXTINFO{*this, "TXTINFO"};
-  // The progress bar on the status strip; the strip shows while the bar does.
-  platform::ProgressBar PB{*this, "PB"};
-
-  HeldControls Held;
   VisualStyle Style;
   std::vector<StatusRecord> StatusRecords;
-  std::vector<std::string> SymbolNames;
   bool Maximized = false;
   // How the frame's view shows the drawing window inside itself (a view made after
   // the window was shown takes it in when it opens).
@@ -57,17 +41,18 @@ class MDIForm1 : public platform::Form {
   void Nuovo();
   // Text and highlight of record `index` (1-based); index 1 also goes to pane 15, any
   // other into the command box. Then the strip is redrawn.
-  void Status(std::int32_t index, const std::string& text, bool highlight);
+  void Status(std::int32_t index, const std::string& text, bool highlight) override;
   void AddStatusPanel(const std::string& header, std::int32_t width);
   // Asks the strip's views to draw the records again.
-  void DrawStatusBar();
+  void DrawStatusBar() override;
   platform::Changed& OnStripChanged() { return strip_changed_; }
   // The strip's tooltip at pointer position x (pixels) on a strip `width` pixels wide.
   std::string StripToolTip(int x, int width) const;
   // Where the progress bar sits on the strip (pixels).
   int ProgressLeft() const;
   static constexpr int kProgressWidth = 75;
-  void RefreshLayers();
+  void RefreshLayers() override;
+  void ShowLanguageWindow() override;
 
   // The status bar and its panes (once, at load).
   void CREATESTATUSBAR();

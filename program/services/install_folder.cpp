@@ -1,4 +1,4 @@
-#include "program/shell/install_folder.h"
+#include "program/services/install_folder.h"
 
 #include <filesystem>
 #include <system_error>

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/command_bars.h"
+#include "program/services/frame.h"
 
 namespace mdv::program {
 
@@ -16,16 +17,6 @@ platform::CommandControl& AddCommandControl(platform::CommandBarControls& contro
                                             platform::CommandType type, int id,
                                             bool begin_group, const std::string& caption = {},
                                             int spare = 0, const std::string& literal = {});
-
-// Controls other windows reach later; null until BuildRibbon.
-struct HeldControls {
-  platform::CommandControl* RecentFileControl = nullptr;  // 1090
-  platform::CommandControl* DtmCombo = nullptr;           // 230
-  platform::CommandControl* LayerCombo = nullptr;         // 220
-  platform::CommandControl* Window3DButton = nullptr;     // 7820
-  platform::CommandControl* AnimationButton = nullptr;    // 7850
-  platform::CommandControl* UpdateCheckButton = nullptr;  // 7032, created disabled
-};
 
 // The system menu, the ten tabs, the options popup and the quick-access bar.
 HeldControls BuildRibbon(platform::CommandBars& bars);

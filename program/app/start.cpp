@@ -1,4 +1,4 @@
-#include "program/shell/start.h"
+#include "program/app/start.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,9 +8,9 @@
 #include "base/error.h"
 #include "platform/host.h"
 #include "platform/settings.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/main_form.h"
-#include "program/shell/string_table.h"
+#include "program/app/main_form.h"
+#include "program/services/install_folder.h"
+#include "program/services/string_table.h"
 
 namespace mdv::program {
 

@@ -1,10 +1,10 @@
-#include "program/shell/layers.h"
+#include "program/services/layers.h"
 
 #include "base/text_case.h"
 #include "platform/command_bars.h"
 #include "platform/settings.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/string_table.h"
+#include "program/services/install_folder.h"
+#include "program/services/string_table.h"
 
 namespace mdv::program {
 

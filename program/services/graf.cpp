@@ -1,4 +1,4 @@
-#include "program/shell/graf.h"
+#include "program/services/graf.h"
 
 #include <algorithm>
 

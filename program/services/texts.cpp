@@ -1,4 +1,4 @@
-#include "program/shell/texts.h"
+#include "program/services/texts.h"
 
 #include <vector>
 

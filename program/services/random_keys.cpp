@@ -1,4 +1,4 @@
-#include "program/shell/random_keys.h"
+#include "program/services/random_keys.h"
 
 #include <chrono>
 #include <cstdio>

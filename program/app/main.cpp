@@ -11,13 +11,13 @@
 #include "platform/qt/qt_host.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/settings.h"
-#include "program/shell/main_form.h"
-#include "program/shell/main_window.h"
-#include "program/shell/start.h"
-#include "program/ui/command_views.h"
-#include "program/ui/control_map.h"
+#include "program/app/main_form.h"
+#include "program/app/main_window.h"
+#include "program/app/start.h"
 #include "program/commands/install.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/ui/command_views.h"
+#include "program/ui/control_map.h"
 #include "terrain/ui/terrain_views.h"
 
 int main(int argc, char* argv[]) {

@@ -1,13 +1,13 @@
-#include "program/shell/command_bars_setup.h"
+#include "program/app/command_bars_setup.h"
 
 #include <vector>
 
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "platform/settings.h"
-#include "program/shell/file_tests.h"
-#include "program/shell/install_folder.h"
-#include "program/shell/string_table.h"
+#include "program/services/file_tests.h"
+#include "program/services/install_folder.h"
+#include "program/services/string_table.h"
 
 namespace mdv::program {
 

@@ -1,4 +1,4 @@
-#include "program/shell/progress.h"
+#include "program/services/progress.h"
 
 #include <cmath>
 
