@@ -240,7 +240,10 @@ void InterpolateLevels(GrafWindow& Graf) {
   }
   if (d.ActiveMesh->Tr->LastErrorCode() == terrain::ecInterruptByUser) {
     d.ActiveMesh->Levels = std::move(before);
-    Graf.SetPanel(2, program::ProcessErrorText(terrain::ecInterruptByUser), 0, 0);
+    // Said in a box, as the triangulation says it: the status pane goes with the strip.
+    Graf.SetPanel(2, "", 0, 0);
+    host.MessageBox(program::ProcessErrorText(terrain::ecInterruptByUser), platform::kMbInformation,
+                    "Mendrova");
     return;
   }
   Graf.SetPanel(2, "", 0, 0);

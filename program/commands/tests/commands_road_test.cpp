@@ -414,11 +414,16 @@ TEST(CommandsRoad, EscStopsContoursAndTriangulationKeepingWhatTheModelHad) {
   env.doc().Panel().Value("lvlstepz", base::Variant("1"));
   env.host.AdvanceClock(1000);  // the last report is long past: the next one is made
   env.host.QueueEscKey(true);
+  env.host.ClearCalls();
   env.graf->DoAction("ID_CurvediLivello");
   EXPECT_EQ(env.doc().ActiveMesh->Levels, levels);
+  ASSERT_EQ(env.Boxes().size(), 1u);
+  EXPECT_EQ(env.Boxes()[0], program::ProcessErrorText(1));
   env.host.AdvanceClock(1000);
+  env.host.ClearCalls();
   env.graf->DoAction("ID_CurvediLivello");
   EXPECT_GT(env.doc().ActiveMesh->Levels.size(), 3 * levels.size());
+  EXPECT_TRUE(env.Boxes().empty());
 
   const auto tin = env.doc().ActiveMesh->Tr;
   env.host.ClearCalls();
