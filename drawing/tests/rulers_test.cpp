@@ -60,6 +60,34 @@ class RulersTest : public ::testing::Test {
 
   std::int32_t Px(int x, int y) const { return static_cast<std::int32_t>(box->Pixel(x, y)); }
 
+  // The top ruler's label of the tick at x = `at`, pixel for pixel between the
+  // half-interval marks, against `label` drawn in `text` on a blank band; counts the
+  // pixels of text in `*ink`.
+  void ExpectTopLabelAt(int at, const std::string& label, std::int32_t text, int* ink) {
+    auto reference = std::make_shared<HeadlessPictureBox>(840, 40);
+    reference->ScaleMode(platform::kScalePixels);
+    reference->FontName("Tahoma");
+    reference->FontSize(7);
+    const float w = reference->TextWidth(label);
+    SURFACE s;
+    s.Init(reference->hDC(), 840, 40);
+    s.ScaleWidth(840);
+    s.ScaleHeight(40);
+    s.BackColor(kInside);
+    s.Cls();
+    s.ForeColor(text);
+    s.xTextOut(label, static_cast<float>(at - w * 0.5), 4, 0, "Tahoma", 7);
+    s.Apply(reference->hDC());
+    *ink = 0;
+    for (int y = 4; y < 16; ++y) {
+      for (int x = at - 19; x < at + 20; ++x) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        ASSERT_EQ(Px(x, y), static_cast<std::int32_t>(reference->Pixel(x, y)));
+        if (Px(x, y) != kInside) ++*ink;
+      }
+    }
+  }
+
   std::shared_ptr<HeadlessPictureBox> box;
   std::shared_ptr<Plandrix> canvas;
 };
@@ -238,30 +266,8 @@ TEST_F(RulersTest, LabelsCarryTheAskedDecimals) {
                        Variant::Missing(), Variant(c.decimals));
     canvas->ShowRulers = true;
     canvas->Refresh();
-
-    auto reference = std::make_shared<HeadlessPictureBox>(840, 40);
-    reference->ScaleMode(platform::kScalePixels);
-    reference->FontName("Tahoma");
-    reference->FontSize(7);
-    const float w = reference->TextWidth(c.label);
-    SURFACE s;
-    s.Init(reference->hDC(), 840, 40);
-    s.ScaleWidth(840);
-    s.ScaleHeight(40);
-    s.BackColor(kInside);
-    s.Cls();
-    s.ForeColor(kText);
-    s.xTextOut(c.label, static_cast<float>(c.at - w * 0.5), 4, 0, "Tahoma", 7);
-    s.Apply(reference->hDC());
-
     int text_pixels = 0;
-    for (int y = 4; y < 16; ++y) {
-      for (int x = c.at - 19; x < c.at + 20; ++x) {  // between the half-interval marks
-        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
-        ASSERT_EQ(Px(x, y), static_cast<std::int32_t>(reference->Pixel(x, y)));
-        if (Px(x, y) != kInside) ++text_pixels;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectTopLabelAt(c.at, c.label, kText, &text_pixels));
     EXPECT_GT(text_pixels, 5);
   }
 }
@@ -316,27 +322,9 @@ TEST_F(RulersTest, CloseTicksGetTheDecimalsThatTellThemApart) {
                      Variant::Missing(), Variant(0));
   canvas->ShowRulers = true;
   canvas->Refresh();
-
-  auto reference = std::make_shared<HeadlessPictureBox>(840, 40);
-  reference->ScaleMode(platform::kScalePixels);
-  reference->FontName("Tahoma");
-  reference->FontSize(7);
-  const float w = reference->TextWidth("1.5");
-  SURFACE s;
-  s.Init(reference->hDC(), 840, 40);
-  s.ScaleWidth(840);
-  s.ScaleHeight(40);
-  s.BackColor(kInside);
-  s.Cls();
-  s.ForeColor(kText);
-  s.xTextOut("1.5", static_cast<float>(100 - w * 0.5), 4, 0, "Tahoma", 7);
-  s.Apply(reference->hDC());
-  for (int y = 4; y < 16; ++y) {
-    for (int x = 81; x < 120; ++x) {
-      SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
-      ASSERT_EQ(Px(x, y), static_cast<std::int32_t>(reference->Pixel(x, y)));
-    }
-  }
+  int text_pixels = 0;
+  ASSERT_NO_FATAL_FAILURE(ExpectTopLabelAt(100, "1.5", kText, &text_pixels));
+  EXPECT_GT(text_pixels, 5);
 }
 
 TEST_F(RulersTest, InitRulersChangesOnlyTheGivenSettings) {
