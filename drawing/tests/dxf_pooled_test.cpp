@@ -138,6 +138,18 @@ class DxfPooled : public ::testing::Test {
     return out;
   }
 
+  // The filter window (0, 0)-(3, 3), on for `path` alone.
+  static DxfFilterRecord& FilterToSquare(const std::string& path) {
+    DxfFilterRecord& f = DxfFilter();
+    f.FileName = path;
+    f.FilterOn = 1;
+    f.XMin = 0;
+    f.YMin = 0;
+    f.XMax = 3;
+    f.YMax = 3;
+    return f;
+  }
+
   static std::string Fault(const std::string& description) {
     return "MessageBox(\"Alcuni errori hanno impedito il completo caricamento del file DXF. "
            "Il messaggio di errore era: " +
@@ -448,13 +460,7 @@ TEST_F(DxfPooled, FilterWindowAppliesOnlyToItsOwnFile) {
                                         "21", "2", "0", "TEXT", "1", "t", "10", "1", "20", "9"});
   const std::string path = Write("filtered.dxf", drawing);
   const std::string other = Write("other.dxf", drawing);
-  DxfFilterRecord& f = DxfFilter();
-  f.FileName = path;
-  f.FilterOn = 1;
-  f.XMin = 0;
-  f.YMin = 0;
-  f.XMax = 3;
-  f.YMax = 3;
+  DxfFilterRecord& f = FilterToSquare(path);
   cDXFPooled d;
   d.LoadDXF(path);
   ExpectRecords(d, {{kDxfLine, "", 1, kByLayer, "", {1, 1, 0, 2, 2, 0}}});
@@ -475,7 +481,6 @@ TEST_F(DxfPooled, FilterWindowKeepsVerticesOnItsBorder) {
   } cases[] = {{0, 1, true},      {3, 1, true},       {1, 0, true},      {1, 3, true},
                {0, 0, true},      {3, 3, true},       {below, 1, false}, {beyond, 1, false},
                {1, below, false}, {1, beyond, false}, {1.5, 1.5, true}};
-  DxfFilterRecord& f = DxfFilter();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
     std::ostringstream x, y;
@@ -484,17 +489,12 @@ TEST_F(DxfPooled, FilterWindowKeepsVerticesOnItsBorder) {
     x << c.x;
     y << c.y;
     const std::string path = Write("border.dxf", Entities({"0", "POINT", "10", x.str(), "20", y.str()}));
-    f.FileName = path;
-    f.FilterOn = 1;
-    f.XMin = 0;
-    f.YMin = 0;
-    f.XMax = 3;
-    f.YMax = 3;
+    FilterToSquare(path);
     cDXFPooled d;
     d.LoadDXF(path);
     EXPECT_EQ(d.DXFCount, c.kept ? 1 : 0);
   }
-  f.FilterOn = 0;
+  DxfFilter().FilterOn = 0;
 }
 
 // --- Faults ---------------------------------------------------------------------------

@@ -50,15 +50,19 @@ class PrintPreviewTest : public ::testing::Test {
     ResetSharedPageScale();
     platform::SetPrinter(&printer);
     box = std::make_shared<platform::HeadlessPictureBox>(200, 150);
+    ASSERT_NO_FATAL_FAILURE(CaptureDrawing(0, 0));
+    dialog = std::make_shared<cDialog>();
+  }
+  // A fresh canvas on the box, its window the drawing's 100 x 75 from (x0, y0).
+  void CaptureDrawing(double x0, double y0) {
     source = std::make_shared<Plandrix>();
     ASSERT_TRUE(canvas_test::InitWhiteCanvas(*source, box, 200, 150));
-    double x0 = 0, y0 = 0, x1 = 100, y1 = 75;
+    double x1 = x0 + 100, y1 = y0 + 75;
     source->SetBoxWindow(x0, y0, x1, y1);
     source->SetViewPort();
     source->BufferState("StartCapture");
-    source->dwRect(0, 0, 100, 75, kRed, 0);
-    source->dwLine(0, 0, 100, 75, kRed);
-    dialog = std::make_shared<cDialog>();
+    source->dwRect(x0, y0, x1, y1, kRed, 0);
+    source->dwLine(x0, y0, x1, y1, kRed);
   }
   void TearDown() override {
     platform::SetPrinter(nullptr);
@@ -236,14 +240,7 @@ TEST_F(PrintPreviewTest, FixedScaleInvertedOriginAndForcedScale) {
 // A survey at national-grid coordinates: 1:1000 moved the page to world (0, 0) and the
 // sheet went blank; a scale typed as "1:500" was read as 1:1.
 TEST_F(PrintPreviewTest, FixedAndTypedScalesKeepASurveyFarFromTheOriginOnThePage) {
-  source = std::make_shared<Plandrix>();
-  ASSERT_TRUE(canvas_test::InitWhiteCanvas(*source, box, 200, 150));
-  double x0 = 1500000, y0 = 5000000, x1 = 1500100, y1 = 5000075;
-  source->SetBoxWindow(x0, y0, x1, y1);
-  source->SetViewPort();
-  source->BufferState("StartCapture");
-  source->dwRect(1500000, 5000000, 1500100, 5000075, kRed, 0);
-  source->dwLine(1500000, 5000000, 1500100, 5000075, kRed);
+  ASSERT_NO_FATAL_FAILURE(CaptureDrawing(1500000, 5000000));
   Preview([&](fPrintPreview& p) {
     p.CommandBars.ExecuteCommand(kPreviewFixedScale);
     EXPECT_EQ(Pane(p, kPreviewScalePane).substr(0, 13), "Scale 1:1000 ");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -64,6 +65,23 @@ struct Env : test::CommandEnv {
     doc().DrawingObjects.emplace_back(std::move(list));
     return doc().DrawingObjects.size();
   }
+  // The merge's models: the active one (a 3 x 3 grid and one point) and two more, at
+  // x = 100 and x = 200.
+  void ThreeModels(const std::string& active, const std::string& second, const std::string& third);
+  // The model chooser ticks `ticked` and answers OK, or Cancel.
+  void QueueChooser(std::vector<std::string> ticked, bool ok) {
+    host.QueueFormScript("ChooseDTM", [ticked, ok](platform::Form& form) {
+      auto& f = static_cast<ChooseDTM&>(form);
+      EXPECT_EQ(f.Caption(), "10365-");
+      for (int i = 0; i < f.List1.ListCount(); ++i) {
+        if (std::find(ticked.begin(), ticked.end(), f.List1.List(i)) != ticked.end()) {
+          f.List1.Selected(i, true);
+          f.List1_Click();
+        }
+      }
+      if (ok) f.Command1_Click(); else f.Command2_Click();
+    });
+  }
   void Select(std::size_t index) {
     graf->CurrentSelection = drawing_window::SelectionRef{"pol", "obj", static_cast<std::int32_t>(index), 0};
   }
@@ -95,6 +113,15 @@ workspace::MeshPtr Model(const std::string& name, double x0) {
   return m;
 }
 
+void Env::ThreeModels(const std::string& active, const std::string& second, const std::string& third) {
+  workspace::Document& d = doc();
+  d.ActiveMesh->Name = active;
+  d.ActiveMesh->Tr = Grid(3);
+  d.ActiveMesh->pt = List(terrain::tdPoint, {{0, 0, 0}});
+  d.MeshCollection.push_back(Model(second, 100));
+  d.MeshCollection.push_back(Model(third, 200));
+}
+
 TEST(ModelMerge, ChosenModelsJoinTheActiveOneWhichIsPassedOverAndTheOthersStay) {
   struct Case {
     int chooser;  // 1 OK, 2 Cancel
@@ -105,25 +132,10 @@ TEST(ModelMerge, ChosenModelsJoinTheActiveOneWhichIsPassedOverAndTheOthersStay) 
   for (const Case& c : cases) {
     Env env;
     auto& d = env.doc();
-    d.ActiveMesh->Name = "A";
-    d.ActiveMesh->Tr = Grid(3);
-    d.ActiveMesh->pt = List(terrain::tdPoint, {{0, 0, 0}});
-    d.MeshCollection.push_back(Model("B", 100));
-    d.MeshCollection.push_back(Model("C", 200));
+    env.ThreeModels("A", "B", "C");
     const std::int32_t before = d.ActiveMesh->Tr->TriangleCount();
     const int undo = d.UndoPosition();
-    // Ticks the active model and B.
-    env.host.QueueFormScript("ChooseDTM", [c](platform::Form& form) {
-      auto& f = static_cast<ChooseDTM&>(form);
-      EXPECT_EQ(f.Caption(), "10365-");
-      for (int i = 0; i < f.List1.ListCount(); ++i) {
-        if (f.List1.List(i) == "A" || f.List1.List(i) == "B") {
-          f.List1.Selected(i, true);
-          f.List1_Click();
-        }
-      }
-      if (c.chooser == 1) f.Command1_Click(); else f.Command2_Click();
-    });
+    env.QueueChooser({"A", "B"}, c.chooser == 1);  // the active model and B
     if (c.answer != 0) env.host.QueueMessageBox(c.answer);
     env.graf->DoAction("ID_UnisciRilievi");
     SCOPED_TRACE(c.answer);
@@ -149,22 +161,9 @@ TEST(ModelMerge, ChosenModelsJoinTheActiveOneWhichIsPassedOverAndTheOthersStay) 
 TEST(ModelMerge, ANameDifferingOnlyInCaseIsPassedOver) {
   Env env;
   auto& d = env.doc();
-  d.ActiveMesh->Name = "Rilievo";
-  d.ActiveMesh->Tr = Grid(3);
-  d.ActiveMesh->pt = List(terrain::tdPoint, {{0, 0, 0}});
-  d.MeshCollection.push_back(Model("RILIEVO", 100));
-  d.MeshCollection.push_back(Model("B", 200));
+  env.ThreeModels("Rilievo", "RILIEVO", "B");
   const std::int32_t before = d.ActiveMesh->Tr->TriangleCount();
-  env.host.QueueFormScript("ChooseDTM", [](platform::Form& form) {
-    auto& f = static_cast<ChooseDTM&>(form);
-    for (int i = 0; i < f.List1.ListCount(); ++i) {
-      if (f.List1.List(i) == "RILIEVO" || f.List1.List(i) == "B") {
-        f.List1.Selected(i, true);
-        f.List1_Click();
-      }
-    }
-    f.Command1_Click();
-  });
+  env.QueueChooser({"RILIEVO", "B"}, true);
   env.host.QueueMessageBox(platform::kMbResYes);
   env.graf->DoAction("ID_UnisciRilievi");
   // B's triangles and points joined; "RILIEVO"'s did not.

@@ -13,22 +13,18 @@
 #include <variant>
 #include <vector>
 
-#include "base/tests/scratch_dir.h"
 #include "base/variant.h"
 #include "drawing/exchange/dxf.h"
 #include "drawing/exchange/dxf_pooled.h"
 #include "platform/command_bars.h"
 #include "platform/host.h"
-#include "platform/scripted_host.h"
-#include "platform/settings.h"
 #include "program/commands/import_ascii.h"
 #include "program/commands/import_dialogs.h"
 #include "program/commands/import_formats.h"
 #include "program/commands/install.h"
+#include "program/commands/tests/command_env.h"
 #include "program/drawing_window/export_dxf.h"
-#include "program/drawing_window/graf_window.h"
 #include "program/services/layers.h"
-#include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
@@ -37,20 +33,9 @@
 namespace mdv::commands {
 namespace {
 
-using drawing_window::GrafWindow;
-using test::ScratchDir;
-
-struct Env {
-  ScratchDir dir;
-  platform::MemorySettingsStore store;
-  platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir.path()};
-  platform::ScopedHost scoped{host};
-  std::unique_ptr<GrafWindow> graf;
-
-  Env() {
-    program::LanguageDebug = true;
-    program::LoadDefaultLayers(nullptr);
+struct Env : test::CommandEnv {
+  Env() : CommandEnv(InstallCommands) {
+    // The import dialog reads the formats when it opens, not when the window loads.
     SetImportFormatsPath(dir.File("MVimport.flt"));
     ImportFormat f;
     f.FormatName = "CSV";
@@ -61,18 +46,11 @@ struct Env {
     f.CrFlag = -1;
     ImportFormats = {f};
     SaveImportFormats();
-    drawing_window::SetCommandLine("");
-    graf = std::make_unique<GrafWindow>();
-    InstallCommands(*graf);
-    graf->Load();
   }
   ~Env() {
-    program::ResetLayers();
-    program::LanguageDebug = false;
     SetImportFormatsPath("");
     ImportTarget = ImportOption::kAdd;
   }
-  workspace::Document& doc() { return graf->doc(); }
   std::string Write(const std::string& name, const std::string& text) {
     std::ofstream(dir.File(name), std::ios::binary) << text;
     return dir.File(name);
