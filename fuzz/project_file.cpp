@@ -1,43 +1,17 @@
 // The project file through OpenPrj: whatever opens must save, and the saved file must
 // open and save again to the same bytes (open -> save -> open -> save).
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <utility>
 
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "fuzz/fuzz_file.h"
-#include "platform/scripted_host.h"
-#include "platform/settings.h"
 #include "program/workspace/document.h"
 
 namespace {
 
-struct Environment {
-  std::string folder;
-  mdv::platform::MemorySettingsStore store;
-  mdv::platform::ScopedSettings settings{store};
-  mdv::platform::ScriptedHost host{folder};
-  mdv::platform::ScopedHost scoped{host};
-  explicit Environment(std::string f) : folder(std::move(f)) {}
-  ~Environment() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-};
-
-Environment& Env() {
-  static Environment env{[] {
-    const char* dir = std::getenv("TMPDIR");
-    std::string f = (dir && *dir) ? dir : "/tmp";
-    f += "/mdv_fuzz_project_" + std::to_string(::getpid());
-    std::filesystem::create_directories(f);
-    return f;
-  }()};
+mdv::fuzz::Environment& Env() {
+  static mdv::fuzz::Environment env{"project"};
   return env;
 }
 
@@ -55,7 +29,7 @@ bool Save(mdv::workspace::Document& doc, const std::string& path, std::string& b
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Environment& env = Env();
+  mdv::fuzz::Environment& env = Env();
   env.host.ClearCalls();
   const std::string input = mdv::fuzz::WriteInput(data, size, ".mdv");
   const std::string first = env.folder + "/first.mdv";

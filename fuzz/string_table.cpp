@@ -1,46 +1,23 @@
 // The language file (string table): loaded from a language folder of its own, then
 // looked up.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "base/atomic_file.h"
-#include "platform/scripted_host.h"
-#include "platform/settings.h"
+#include "fuzz/fuzz_file.h"
 #include "program/services/install_folder.h"
 #include "program/services/string_table.h"
 
-namespace {
-
-struct Environment {
-  std::string folder;
-  mdv::platform::MemorySettingsStore store;
-  mdv::platform::ScopedSettings settings{store};
-  mdv::platform::ScriptedHost host{folder};
-  mdv::platform::ScopedHost scoped{host};
-  explicit Environment(std::string f) : folder(std::move(f)) {
-    std::filesystem::create_directories(folder + "/lang");
-    mdv::program::SetInstallFolder(folder);
-  }
-  ~Environment() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-  }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Environment env{[] {
-    const char* dir = std::getenv("TMPDIR");
-    std::string f = (dir && *dir) ? dir : "/tmp";
-    return f + "/mdv_fuzz_lang_" + std::to_string(::getpid());
-  }()};
+  static mdv::fuzz::Environment env{"lang"};
+  static const bool language_folder = [] {
+    std::filesystem::create_directories(env.folder + "/lang");
+    mdv::program::SetInstallFolder(env.folder);
+    return true;
+  }();
+  (void)language_folder;
   mdv::base::WriteFileAtomic(env.folder + "/lang/fuzz_EN.csv",
                              std::string_view(reinterpret_cast<const char*>(data), size));
   env.host.ClearCalls();
