@@ -608,6 +608,32 @@ std::string Bare(const std::string& topic) {
 
 }  // namespace
 
+void AppendHelpDirectoryEntry(std::string& listing, const std::string& name, int section,
+                              std::uint64_t start, std::uint64_t length) {
+  PutEncInt(listing, name.size());
+  listing += name;
+  PutEncInt(listing, static_cast<std::uint64_t>(section));
+  PutEncInt(listing, start);
+  PutEncInt(listing, length);
+}
+
+// One listing chunk holds everything; it grows for large sets rather than needing an
+// index tree. Two bytes at its end count the entries.
+std::string HelpListingChunk(const std::string& listing, std::size_t count) {
+  std::uint32_t chunk = 0x1000;
+  while (chunk < 0x14 + listing.size() + 2) chunk *= 2;
+  std::string pmgl = "PMGL";
+  PutU32(pmgl, static_cast<std::uint32_t>(chunk - 0x14 - listing.size()));
+  PutU32(pmgl, 0);
+  PutU32(pmgl, 0xffffffffu);
+  PutU32(pmgl, 0xffffffffu);
+  pmgl += listing;
+  pmgl.resize(chunk, '\0');
+  pmgl[chunk - 2] = static_cast<char>(count & 0xff);
+  pmgl[chunk - 1] = static_cast<char>((count >> 8) & 0xff);
+  return pmgl;
+}
+
 bool WriteHelpFile(const std::string& path, const HelpFileSource& source, std::string* problem) {
   std::map<std::string, std::string, bool (*)(const std::string&, const std::string&)> objects(
       [](const std::string& a, const std::string& b) { return base::CompareNoCase(a, b) < 0; });
@@ -639,32 +665,13 @@ bool WriteHelpFile(const std::string& path, const HelpFileSource& source, std::s
 
   // Content section 0: the objects one after the other; the directory lists them.
   std::string content, listing;
-  auto entry = [&](const std::string& name, std::uint64_t start, std::uint64_t length) {
-    PutEncInt(listing, name.size());
-    listing += name;
-    PutEncInt(listing, 0);
-    PutEncInt(listing, start);
-    PutEncInt(listing, length);
-  };
-  entry("/", 0, 0);
+  AppendHelpDirectoryEntry(listing, "/", 0, 0, 0);
   for (const auto& [name, bytes] : objects) {
-    entry(name, content.size(), bytes.size());
+    AppendHelpDirectoryEntry(listing, name, 0, content.size(), bytes.size());
     content += bytes;
   }
-  // One listing chunk holds everything; it grows for large sets rather than needing an
-  // index tree. Two bytes at its end count the entries.
-  std::uint32_t chunk = 0x1000;
-  while (chunk < 0x14 + listing.size() + 2) chunk *= 2;
-  std::string pmgl = "PMGL";
-  PutU32(pmgl, static_cast<std::uint32_t>(chunk - 0x14 - listing.size()));
-  PutU32(pmgl, 0);
-  PutU32(pmgl, 0xffffffffu);
-  PutU32(pmgl, 0xffffffffu);
-  pmgl += listing;
-  pmgl.resize(chunk, '\0');
-  const std::size_t count = objects.size() + 1;
-  pmgl[chunk - 2] = static_cast<char>(count & 0xff);
-  pmgl[chunk - 1] = static_cast<char>((count >> 8) & 0xff);
+  const std::string pmgl = HelpListingChunk(listing, objects.size() + 1);
+  const auto chunk = static_cast<std::uint32_t>(pmgl.size());
 
   std::string dir = "ITSP";
   PutU32(dir, 1);

@@ -4,6 +4,7 @@
 // ours. A file is checked against its own headers before chmlib sees it, so a junk
 // or truncated file is refused with a reason instead of being walked.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -95,6 +96,13 @@ struct HelpFileSource {
 // set when it cannot be written. The file is replaced atomically.
 bool WriteHelpFile(const std::string& path, const HelpFileSource& source,
                    std::string* problem = nullptr);
+
+// The directory as the writer lays it out, for files laid out otherwise (tests build
+// compressed ones): one entry of the listing (name, content section, offset, length),
+// and the one listing chunk holding `count` encoded entries, grown from 4 KB by doubling.
+void AppendHelpDirectoryEntry(std::string& listing, const std::string& name, int section,
+                              std::uint64_t start, std::uint64_t length);
+std::string HelpListingChunk(const std::string& listing, std::size_t count);
 
 // Parses a sitemap (.hhc/.hhk text): every <OBJECT type="text/sitemap"> with its
 // "Name" and "Local" parameters, nested by <UL>.

@@ -92,16 +92,6 @@ inline std::uint64_t GetEnc(const std::string& b, std::size_t& at) {
   } while (c & 0x80);
   return v;
 }
-inline void PutEnc(std::string& s, std::uint64_t v) {
-  char buf[10];
-  int n = 0;
-  do {
-    buf[n++] = static_cast<char>(v & 0x7f);
-    v >>= 7;
-  } while (v != 0);
-  while (n > 1) s += static_cast<char>(buf[--n] | 0x80);
-  s += buf[0];
-}
 
 }  // namespace lzx_detail
 
@@ -182,22 +172,10 @@ inline std::string CompressedHelpFileBytes(const HelpFileSource& source = Sample
   }
   std::sort(entries.begin(), entries.end());
   std::string listing;
-  for (const auto& [name, space, start, length] : entries) {
-    PutEnc(listing, name.size());
-    listing += name;
-    PutEnc(listing, static_cast<std::uint64_t>(space));
-    PutEnc(listing, start);
-    PutEnc(listing, length);
-  }
-  std::uint32_t size = 0x1000;
-  while (size < 0x14 + listing.size() + 2) size *= 2;
-  std::string pmgl = "PMGL";
-  Put32(pmgl, static_cast<std::uint32_t>(size - 0x14 - listing.size()));
-  Put32(pmgl, 0);
-  Put32(pmgl, 0xffffffffu);
-  Put32(pmgl, 0xffffffffu);
-  pmgl += listing;
-  pmgl.resize(size, '\0');
+  for (const auto& [name, space, start, length] : entries)
+    AppendHelpDirectoryEntry(listing, name, space, start, length);
+  const std::string pmgl = HelpListingChunk(listing, entries.size());
+  const auto size = static_cast<std::uint32_t>(pmgl.size());
   // The directory header of our writer with the new chunk size, then the chunk.
   std::string out = plain.substr(0, dir + 0x54);
   std::string length_field;
