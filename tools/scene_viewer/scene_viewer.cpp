@@ -287,12 +287,23 @@ int TinGallery(QApplication& app, Direct3DDevice8& dev, CD3DFramePtr model, cons
   return result;
 }
 
+// The samples: MDV_DATA_DIR, else the build tree's data beside the tools folder, so the
+// viewer finds them from any working folder; "data" of the working folder last.
+std::string DataFolder() {
+  if (const char* env = std::getenv("MDV_DATA_DIR"); env != nullptr && *env != '\0') return env;
+  const std::filesystem::path beside =
+      std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / ".." / "data";
+  std::error_code ignored;
+  if (std::filesystem::is_directory(beside / "scene", ignored)) return beside.lexically_normal().string();
+  return "data";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  const char* data_dir = std::getenv("MDV_DATA_DIR");
-  const std::string sample = std::string(data_dir ? data_dir : "data") + "/scene/gallery.x";
+  const std::string data = DataFolder();
+  const std::string sample = data + "/scene/gallery.x";
   const std::string x_file = Arg(argc, argv, "--x", sample);
   const std::string scene_file =
       Arg(argc, argv, "--scene", (std::filesystem::temp_directory_path() / "mdv_viewer.scene").string());
@@ -345,7 +356,7 @@ int main(int argc, char** argv) {
 
   if (HasFlag(argc, argv, "--tin"))
     return TinGallery(app, dev, root,
-                      Arg(argc, argv, "--land", std::string(data_dir ? data_dir : "data") + "/scene/road.tin"),
+                      Arg(argc, argv, "--land", data + "/scene/road.tin"),
                       scene_file);
 
   QWidget window;
