@@ -389,6 +389,9 @@ int main(int argc, char* argv[]) {
     auto design = std::make_shared<mdv::workspace::Mesh>();
     design->Name = "second survey";
     design->Tr = tin(*second);
+    // Coloured and on the triangles' layer, as the triangulation leaves a TIN: shown
+    // (and exported) when this survey is the active one.
+    mdv::drawing_window::GrafRedraw(doc).SetTrColors(*design->Tr);
     design->pt = second;
     doc.MeshCollection.push_back(design);
     const double values[6] = {1500000, 5000000, 90, 1500300, 5000240, 125};
