@@ -672,6 +672,12 @@ void GrafRedraw::DrawPoint(double x, double y, std::int32_t c, std::int32_t simb
                            std::int32_t size) {
   drawing::Plandrix& cad = *doc_.CAD;
   auto cross = [&](std::int32_t colour) {
+    // Measuring the drawn extents: the point's place counts, wherever the view is (the
+    // marks are pixel lines, which only draw).
+    if (cad.ZoomCaptureExtents()) {
+      cad.dwPoint(x, y, colour);
+      return;
+    }
     const float px = cad.xToPix(x), py = cad.yToPix(y);
     const float s = static_cast<float>(size);
     cad.PixLine(px - s, py, px + s, py, colour);

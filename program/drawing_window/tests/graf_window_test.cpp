@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -763,6 +764,30 @@ TEST(Navigation, FindPointCentresTheViewOnTheNamedPointOrSaysItIsMissing) {
   env.Execute(6520);
   EXPECT_EQ(env.host.calls("MessageBox").size(), 2u);
   EXPECT_EQ(env.host.calls("InputBox").size(), 3u);
+}
+
+// Zoom to the drawn extents measures the survey's points wherever the view is: a survey
+// of points alone, zoomed in, came back as a view of nothing.
+TEST(Navigation, ZoomToTheDrawnExtentsTakesInThePointsOutsideTheView) {
+  Env env;
+  Document& d = env.doc();
+  d.DrawingExtents = {1000, 2000, 0, 1300, 2600, 10};
+  terrain::PointList& pt = *d.ActiveMesh->pt;
+  for (auto [x, y] : {std::pair{1000.0, 2000.0}, {1300.0, 2600.0}, {1150.0, 2300.0}, {1010.0, 2590.0}}) {
+    pt.AddVertex(x, y, 1);
+    pt.PointProperty(pt.Count(), "LayerVisible", base::Variant(std::int32_t{1}));
+  }
+  double x1 = 1120, y1 = 2270, x2 = 1180, y2 = 2330;  // zoomed in on the middle point
+  d.CAD->SetView(x1, y1, x2, y2);
+  d.CAD->SetViewPort();
+  ASSERT_GT(ViewOf(d).x1, 1010);
+  env.Execute(3045);
+  const View v = ViewOf(d);
+  EXPECT_LE(v.x1, 1000);
+  EXPECT_GE(v.x2, 1300);
+  EXPECT_LE(v.y1, 2000);
+  EXPECT_GE(v.y2, 2600);
+  EXPECT_LT(v.y2 - v.y1, 2 * 600);  // the points' extents, not some far larger box
 }
 
 TEST(Navigation, TheWheelZoomsOnlyOverTheDrawingAndTheGuardJumpsToTheExtents) {
