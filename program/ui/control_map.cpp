@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStringList>
 #include <QTabBar>
 #include <QTextStream>
 #include <QTimer>
@@ -28,9 +29,11 @@ QString Clean(QString s) {
   return s;
 }
 
-void Line(QTextStream& out, const QWidget* w, const QString& name, const QString& text, QRect r) {
+// The eighth column, `more`: "checked" for a pressed button, a list row's other cells.
+void Line(QTextStream& out, const QWidget* w, const QString& name, const QString& text, QRect r,
+          const QString& more = QString()) {
   out << Clean(w->window()->windowTitle()) << '\t' << name << '\t' << Clean(text) << '\t' << r.x() << '\t'
-      << r.y() << '\t' << r.width() << '\t' << r.height() << '\n';
+      << r.y() << '\t' << r.width() << '\t' << r.height() << '\t' << Clean(more) << '\n';
 }
 
 void Write(const QString& path) {
@@ -49,7 +52,9 @@ void Write(const QString& path) {
     else if (auto* e = qobject_cast<QLineEdit*>(w)) caption = e->text();
     else if (auto* c = qobject_cast<QComboBox*>(w)) caption = c->currentText();
     else if (w->isWindow()) caption = w->windowTitle();
-    Line(out, w, w->objectName(), caption, r);
+    const auto* button = qobject_cast<QAbstractButton*>(w);
+    Line(out, w, w->objectName(), caption, r,
+         button != nullptr && button->isChecked() ? QStringLiteral("checked") : QString());
     if (auto* tabs = qobject_cast<QTabBar*>(w)) {
       for (int i = 0; i < tabs->count(); ++i) {
         const QRect t = tabs->tabRect(i);
@@ -69,8 +74,11 @@ void Write(const QString& path) {
         const QModelIndex index = m->index(row, 0, view->rootIndex());
         const QRect t = view->visualRect(index);
         if (!t.isValid() || !view->viewport()->rect().intersects(t)) continue;
+        QStringList others;
+        for (int col = 1; col < m->columnCount(view->rootIndex()) && col < 8; ++col)
+          others << m->data(m->index(row, col, view->rootIndex())).toString();
         Line(out, w, "item", m->data(index).toString(),
-             QRect(view->viewport()->mapToGlobal(t.topLeft()), t.size()));
+             QRect(view->viewport()->mapToGlobal(t.topLeft()), t.size()), others.join(QStringLiteral(" | ")));
       }
     }
   }

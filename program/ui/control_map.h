@@ -1,7 +1,8 @@
 #pragma once
 // For scripts that drive the program under a display: with MDV_CONTROL_MAP naming a
 // file, the visible widgets are written there a few times a second, one a line:
-// window title, object name, text, x, y, width, height (screen pixels), tab-separated.
+// window title, object name, text, x, y, width, height (screen pixels), then "checked"
+// for a pressed button or a list entry's other cells (" | " between them), tab-separated.
 // Ribbon tabs, menu entries and list entries that show get a line each. Without the
 // variable nothing runs.
 
