@@ -21,6 +21,127 @@ function(mdv_library target)
   target_link_libraries(${target} PUBLIC ${A_DEPS})
 endfunction()
 
+# Test files compiled on their own, outside the batches: each declares a helper (in an
+# anonymous or the test namespace) whose name another test file of the same executable
+# also declares, or depends on one. The rest of each executable was checked to compile
+# as one file, so any batching of them works. A new test file that clashes goes here.
+set(MDV_UNITY_SKIP
+  base/tests/text_case_test.cpp
+  base/tests/text_records_test.cpp
+  base/tests/variant_test.cpp
+  drawing/tests/canvas_arcs_test.cpp
+  drawing/tests/canvas_lines_test.cpp
+  drawing/tests/canvas_polygons_test.cpp
+  drawing/tests/canvas_text_test.cpp
+  drawing/tests/capture_test.cpp
+  drawing/tests/cdib_test.cpp
+  drawing/tests/control_rect_test.cpp
+  drawing/tests/daviv3i_render_test.cpp
+  drawing/tests/dxf_colour_test.cpp
+  drawing/tests/knots_test.cpp
+  drawing/tests/metafile_output_test.cpp
+  drawing/tests/metafile_pictures_test.cpp
+  drawing/tests/pictures_test.cpp
+  drawing/tests/plandrix_test.cpp
+  drawing/tests/print_dialogs_test.cpp
+  drawing/tests/print_preview_test.cpp
+  drawing/tests/printing_test.cpp
+  drawing/tests/shaded_triangles_test.cpp
+  drawing/tests/stroke_font_test.cpp
+  drawing/tests/surface_primitives_test.cpp
+  drawing/tests/surface_test.cpp
+  drawing/tests/texture_mapper_test.cpp
+  drawing/tests/transparent_blit_test.cpp
+  drawing/tests/vector3d_test.cpp
+  drawing/tests/viewer_bad_input_test.cpp
+  drawing/tests/zoom_pan_test.cpp
+  drawing/ui/tests/print_views_test.cpp
+  framework/tests/geometry_basics_test.cpp
+  framework/tests/geometry_offsets_test.cpp
+  framework/tests/geometry_polygons_sort_test.cpp
+  framework/tests/geometry_regions_test.cpp
+  framework/tests/geometry_segments_test.cpp
+  framework/tests/geometry_turns_circles_test.cpp
+  framework/tests/seismic_windows_test.cpp
+  platform/tests/gdi_blit_test.cpp
+  platform/tests/gdi_fast_paths_test.cpp
+  platform/tests/gdi_fill_test.cpp
+  platform/tests/gdi_handles_test.cpp
+  platform/tests/gdi_lines_test.cpp
+  platform/tests/gdi_text_test.cpp
+  platform/tests/printer_test.cpp
+  platform/tests/settings_test.cpp
+  program/commands/tests/commands_road_test.cpp
+  program/commands/tests/compare_test.cpp
+  program/commands/tests/data_browser_test.cpp
+  program/commands/tests/dxf_import_test.cpp
+  program/commands/tests/elevation_text_test.cpp
+  program/commands/tests/info_table_test.cpp
+  program/commands/tests/iso_zones_test.cpp
+  program/commands/tests/labels_test.cpp
+  program/commands/tests/model_checks_test.cpp
+  program/commands/tests/model_groups_test.cpp
+  program/commands/tests/point_input_test.cpp
+  program/commands/tests/point_tools_test.cpp
+  program/commands/tests/print_palette_test.cpp
+  program/commands/tests/raster_import_test.cpp
+  program/commands/tests/section3d_test.cpp
+  program/commands/tests/sections_test.cpp
+  program/commands/tests/surfaces_test.cpp
+  program/commands/tests/text_dialog_test.cpp
+  program/commands/tests/translate_test.cpp
+  program/commands/tests/user_road_test.cpp
+  program/commands/tests/volumes_test.cpp
+  program/drawing_window/tests/preview3d_test.cpp
+  program/drawing_window/tests/view3d_test.cpp
+  program/tests/graf_view_test.cpp
+  program/tests/label_dialog_view_test.cpp
+  program/tests/main_window_test.cpp
+  program/tests/palette_view_test.cpp
+  program/tests/raster_import_view_test.cpp
+  scene3d/tests/engine_test.cpp
+  scene3d/tests/frame_test.cpp
+  terrain/tests/anisotropic_triangulator_test.cpp
+  terrain/tests/contours_test.cpp
+  terrain/tests/cross_section_test.cpp
+  terrain/tests/dem_test.cpp
+  terrain/tests/dem_viewer_test.cpp
+  terrain/tests/dispatch_test.cpp
+  terrain/tests/excavation_test.cpp
+  terrain/tests/generators_test.cpp
+  terrain/tests/geometry_test.cpp
+  terrain/tests/grids_test.cpp
+  terrain/tests/gstat_peer.cpp
+  terrain/tests/horizontal_split_test.cpp
+  terrain/tests/iso_surface_test.cpp
+  terrain/tests/kriging_dialog_test.cpp
+  terrain/tests/kriging_gstat_test.cpp
+  terrain/tests/mesh_drawing_test.cpp
+  terrain/tests/mesh_geometry_test.cpp
+  terrain/tests/mesh_intersection_test.cpp
+  terrain/tests/mesh_reindex_test.cpp
+  terrain/tests/mesh_text_files_test.cpp
+  terrain/tests/multi_pass_test.cpp
+  terrain/tests/point_list_drawing_test.cpp
+  terrain/tests/point_list_measures_test.cpp
+  terrain/tests/point_list_output_test.cpp
+  terrain/tests/point_list_test.cpp
+  terrain/tests/polygon_ops_test.cpp
+  terrain/tests/property_bag_test.cpp
+  terrain/tests/quad_mesh_test.cpp
+  terrain/tests/reference_triangulator.cpp
+  terrain/tests/solid_mesh_test.cpp
+  terrain/tests/terrain_drawing_bad_input_test.cpp
+  terrain/tests/tin_hull_test.cpp
+  terrain/tests/tin_invariants.cpp
+  terrain/tests/triangle_mesh_test.cpp
+  terrain/tests/triangle_table_test.cpp
+  terrain/tests/triangulator_input_test.cpp
+  terrain/tests/triangulator_services_test.cpp
+  terrain/tests/triangulator_test.cpp
+  terrain/tests/volumes_test.cpp
+  terrain/tests/voronoi_test.cpp)
+
 # mdv_tests(<library> [DIR <folder>] [DEPS <target>...] [ENV <VAR=value>...])
 # One test executable per library; fixtures are found through MDV_TEST_DATA.
 function(mdv_tests lib)
@@ -38,6 +159,18 @@ function(mdv_tests lib)
   # Test code itself is built for compile speed (it is most of the build); the libraries
   # it exercises keep their full optimisation.
   target_compile_options(${exe} PRIVATE -O1)
+  if(MDV_UNITY_TESTS)
+    # Each test file pays for loading the precompiled header and instantiating the same
+    # GoogleTest templates: compiling a few files as one pays that once.
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${MDV_UNITY_TESTS_BATCH})
+    foreach(src IN LISTS srcs)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+      if(rel IN_LIST MDV_UNITY_SKIP)
+        set_source_files_properties(${src} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   # The paths go through a generated header, not the command line, so that only the
   # files that use them change between checkouts and the compiler cache serves the rest.
   set(paths_dir ${CMAKE_CURRENT_BINARY_DIR}/${exe}_paths)
