@@ -14,8 +14,21 @@ PointList::PointList() : points_(1) { ResetBounds(bounds_); }
 
 PointList::~PointList() = default;
 
+PointList::Rare::Rare() = default;
+PointList::Rare::~Rare() = default;
+
+const PropertyBag& PointList::props() const {
+  static const PropertyBag kNone{KeyCompare::kIgnoreCase};
+  return rare_ ? rare_->props : kNone;
+}
+
+PropertyBag& PointList::Props() {
+  if (!rare_) rare_ = std::make_unique<Rare>();
+  return rare_->props;
+}
+
 void PointList::InvalidateIndex() {
-  if (index_) index_->Invalidate();
+  if (rare_ && rare_->index) rare_->index->Invalidate();
 }
 
 bool PointList::InsertVertex(double X, double Y, double MinRadius, double zMean) {
@@ -81,20 +94,22 @@ bool PointList::MergePointList(const PointList& Plist) {
 }
 
 base::Variant PointList::PointProperty(std::int32_t Index, const std::string& key) const {
-  return props_.ElementProperty(Index, key);
+  return props().ElementProperty(Index, key);
 }
 
 base::Variant PointList::ClassProperty(const std::string& key) const {
-  return props_.ClassProperty(key);
+  return props().ClassProperty(key);
 }
 
 void PointList::PointProperty(std::int32_t Index, const std::string& key,
                               const base::Variant& value) {
-  props_.SetElementProperty(Index, key, value);
+  // An index that stores nothing makes no bags either.
+  if (Index <= 0 && !rare_) return;
+  Props().SetElementProperty(Index, key, value);
 }
 
 void PointList::ClassProperty(const std::string& key, const base::Variant& value) {
-  props_.SetClassProperty(key, value);
+  Props().SetClassProperty(key, value);
 }
 
 void PointList::Translate(double X, double Y, double z) {
@@ -140,12 +155,12 @@ std::shared_ptr<PointList> PointList::Clone() const {
     copy->AddVertex(p.X, p.Y, p.Z, p.T);
   }
   copy->Model = Model;
-  copy->props_ = props_;
+  if (rare_) copy->Props() = rare_->props;
   return copy;
 }
 
 void PointList::UpdateBounds() {
-  props_.RemoveDeletedSets();
+  if (rare_) rare_->props.RemoveDeletedSets();
   ResetBounds(bounds_);
   for (std::size_t i = 1; i < points_.size(); ++i) ExtendBounds(bounds_, points_[i]);
 }
@@ -154,7 +169,7 @@ void PointList::RemovePoint(std::int32_t Index) {
   if (Index < 1 || Index > Count()) return;
   points_.erase(points_.begin() + Index);
   InvalidateIndex();
-  props_.RemoveSet(Index);
+  if (rare_) rare_->props.RemoveSet(Index);
 }
 
 void PointList::RemovePoints(std::span<const std::int32_t> ascending) {
@@ -164,7 +179,8 @@ void PointList::RemovePoints(std::span<const std::int32_t> ascending) {
   for (std::size_t r = 1; r < points_.size(); ++r) {
     while (k < ascending.size() && ascending[k] < static_cast<std::int32_t>(r)) ++k;
     if (k < ascending.size() && ascending[k] == static_cast<std::int32_t>(r)) {
-      if (PropertySet* set = props_.ElementSet(static_cast<std::int32_t>(r))) set->Deleted = 1;
+      PropertySet* set = rare_ ? rare_->props.ElementSet(static_cast<std::int32_t>(r)) : nullptr;
+      if (set) set->Deleted = 1;
       removed = true;
       continue;
     }
@@ -193,13 +209,14 @@ void PointList::ErasePoints(std::span<const std::int32_t> ascending) {
   points_.resize(kept);
   InvalidateIndex();
   // Property sets are rare on these lists: they go one by one, the last first.
-  if (props_.SetCount() == 0) return;
-  for (std::size_t j = removed.size(); j-- > 0;) props_.RemoveSet(removed[j]);
+  if (props().SetCount() == 0) return;
+  for (std::size_t j = removed.size(); j-- > 0;) rare_->props.RemoveSet(removed[j]);
 }
 
 std::int32_t PointList::FindPoint(double X, double Y, double Tolerance, double z) const {
-  if (!index_) index_ = std::make_unique<PointIndex>();
-  return index_->Find(std::span<const TerrainPoint>(points_), X, Y, Tolerance, z);
+  if (!rare_) rare_ = std::make_unique<Rare>();
+  if (!rare_->index) rare_->index = std::make_unique<PointIndex>();
+  return rare_->index->Find(std::span<const TerrainPoint>(points_), X, Y, Tolerance, z);
 }
 
 void PointList::AddVertex(double X, double Y, double z, double t) {

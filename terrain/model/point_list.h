@@ -56,7 +56,6 @@ class PointList : public base::Dispatch<PointList> {
 
   // --- Fields ------------------------------------------------------------------------
   cEnumModel Model = tdPoint;  // decides which lists count as closed
-  double Elevation = 0;        // level of a contour line, free use otherwise
   // Number of points. Read-only: the table and the count cannot disagree.
   std::int32_t Count() const { return static_cast<std::int32_t>(points_.size()) - 1; }
   // The points 1..Count where they are stored (entry 0 unused): for readers that go
@@ -65,6 +64,9 @@ class PointList : public base::Dispatch<PointList> {
   cExitCodes LastErrorCode = ecNoErrors;  // code of the last failing member
   bool Selected = false;                  // kept for the caller
   std::int32_t Color = 0;                 // RGB drawing colour
+  // Declared after the 4-byte fields, where it leaves no padding: lists come by the
+  // million.
+  double Elevation = 0;  // level of a contour line, free use otherwise
   base::Variant Tag;                      // caller's value or object
 
   // Outline of the overlap of this polygon and PLPolygon as a new polyline, or null.
@@ -105,8 +107,8 @@ class PointList : public base::Dispatch<PointList> {
   void ClassProperty(const std::string& key, const base::Variant& value);
   // Every property of point Index as stored (null when it has none), and the list-wide
   // ones: what an editor that rebuilds a list carries over.
-  const PropertySet* PointProperties(std::int32_t Index) const { return props_.ElementSet(Index); }
-  const std::vector<PropertyEntry>& ClassProperties() const { return props_.ClassEntries(); }
+  const PropertySet* PointProperties(std::int32_t Index) const { return props().ElementSet(Index); }
+  const std::vector<PropertyEntry>& ClassProperties() const { return props().ClassEntries(); }
   // Appends the points (T = their new index), each with a property set holding `keys`
   // in order valued fill(row, column), row from 0: what AddVertex and then PointProperty
   // key by key would store, with the tables grown once and no key lookups. The last
@@ -282,22 +284,35 @@ class PointList : public base::Dispatch<PointList> {
     const std::int32_t rows = Count() + 1 - first;
     if (rows <= 0 || keys.empty() || same.size() > keys.size()) return;
     const std::size_t filled = keys.size() - same.size();
+    PropertyBag& props = Props();
     std::int32_t r = 0;
     // Sets a removal left past the old count take the keys one by one.
-    for (; r < rows && first + r <= props_.SetCount(); ++r) {
+    for (; r < rows && first + r <= props.SetCount(); ++r) {
       for (std::size_t c = 0; c < keys.size(); ++c) {
-        props_.SetElementProperty(first + r, keys[c],
-                                  c < filled ? AsValue(fill(r, c)) : same[c - filled]);
+        props.SetElementProperty(first + r, keys[c],
+                                 c < filled ? AsValue(fill(r, c)) : same[c - filled]);
       }
     }
     auto rest = [&](std::int32_t row, std::size_t c) { return fill(r + row, c); };
-    props_.AppendSets(first + r, rows - r, keys, rest, same);
+    props.AppendSets(first + r, rows - r, keys, rest, same);
   }
+
+  // The property bags and the FindPoint index, made at their first use: most lists
+  // (a million Voronoi cells, the lines of an overlay) need neither, and an empty bag
+  // alone would add a quarter to the list.
+  struct Rare {
+    Rare();
+    ~Rare();
+    PropertyBag props{KeyCompare::kIgnoreCase};  // PointProps and ClassProps
+    std::unique_ptr<PointIndex> index;           // built on the first FindPoint
+  };
+  // The bags as they stand (empty ones when never written), and for writing.
+  const PropertyBag& props() const;
+  PropertyBag& Props();
 
   std::vector<TerrainPoint> points_;  // slot 0 unused, then points 1..Count
   Extents bounds_;
-  PropertyBag props_{KeyCompare::kIgnoreCase};  // PointProps and ClassProps
-  mutable std::unique_ptr<PointIndex> index_;   // built on the first FindPoint
+  mutable std::unique_ptr<Rare> rare_;
 };
 
 }  // namespace mdv::terrain

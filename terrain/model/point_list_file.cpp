@@ -123,11 +123,12 @@ void PointList::SaveToStream(std::ostream& out) const {
   head.I32(Color);
   head.F64(Elevation);
   head.I32(Count());
-  head.I32(props_.SetCount());
-  head.I32(props_.ClassCount());
+  const PropertyBag& bags = props();
+  head.I32(bags.SetCount());
+  head.I32(bags.ClassCount());
   base::BinaryWriter tail;
-  if (props_.SetCount() > 0) WritePropertySets(tail, props_.Sets());
-  if (props_.ClassCount() > 0) WritePropertyEntries(tail, props_.ClassEntries());
+  if (bags.SetCount() > 0) WritePropertySets(tail, bags.Sets());
+  if (bags.ClassCount() > 0) WritePropertyEntries(tail, bags.ClassEntries());
 
   WriteBytes(out, head.Buffer());
   WritePointTable(out, points_);
@@ -170,15 +171,17 @@ void PointList::LoadFromBytes(std::string_view bytes) {
     Color = color;
     Elevation = elevation;
     points_ = std::move(points);
-    props_.Assign(std::move(sets), std::move(entries));
+    if (rare_ || !sets.empty() || !entries.empty()) {
+      Props().Assign(std::move(sets), std::move(entries));
+    }
     InvalidateIndex();
   } catch (const base::Error& e) {
     throw FileReadError(e, "point list", in.Position());
   }
 }
 
-void PointList::WriteProperties(const std::string& File) const { WritePropertyFile(File, props_); }
+void PointList::WriteProperties(const std::string& File) const { WritePropertyFile(File, props()); }
 
-void PointList::ReadProperties(const std::string& File) { ReadPropertyFile(File, props_); }
+void PointList::ReadProperties(const std::string& File) { ReadPropertyFile(File, Props()); }
 
 }  // namespace mdv::terrain

@@ -19,7 +19,7 @@ void PointList::EsportaTxt(const std::string& NomeFile, double Scx, double Scy) 
   out.Field(kEmpty);
   out.Field(kEmpty);
   out.EndRecord();
-  for (const PropertyEntry& e : props_.ClassEntries()) {
+  for (const PropertyEntry& e : props().ClassEntries()) {
     out.Field(std::string_view(e.Key));
     out.VariantField(e.Value);
     out.Field(kEmpty);

@@ -418,7 +418,7 @@ std::int32_t PointList::Reduce(std::int32_t Mode, double xTol, double yTol, doub
     }
     std::vector<std::int32_t> owner;
     GreedyOwners(points_, n, skipped, GreedyRule{xTol, yTol, 0, false, Nearness::kBox}, owner);
-    KeepUnownedPoints(points_, props_, n, skipped, owner);
+    KeepUnownedPoints(points_, Props(), n, skipped, owner);
     InvalidateIndex();
     return 0;
   }
@@ -586,7 +586,7 @@ std::int32_t PointList::Decimate(double Radius, bool VerifyZ, bool KeepsAverage)
       kept.Z = kept.Z / c;
     }
   }
-  KeepUnownedPoints(points_, props_, n, skipped, owner);
+  KeepUnownedPoints(points_, Props(), n, skipped, owner);
   InvalidateIndex();
   UpdateBounds();
   return n - Count();

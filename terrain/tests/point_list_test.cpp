@@ -20,7 +20,7 @@ namespace mdv::terrain {
 
 // Reaches the private property table, to flag sets as the thinning members do.
 struct PointListTestPeer {
-  static PropertyBag& Props(PointList& list) { return list.props_; }
+  static PropertyBag& Props(PointList& list) { return list.Props(); }
 };
 
 namespace {
@@ -461,6 +461,44 @@ TEST(PointList, PropertiesThroughTheList) {
   list.ClassProperty("Settings", Variant(true));
   EXPECT_EQ(list.ClassProperty("SETTINGS"), Variant(true));
   EXPECT_TRUE(list.ClassProperty("Other").IsEmpty());
+}
+
+// The bags are made at their first write: a list that was only read from, or given a
+// property at index 0 (stored nowhere), saves and clones as one never touched, and a
+// file without bags read over a list with bags leaves it with none.
+TEST(PointList, BagsNeverWrittenAreEmptyBags) {
+  auto bytes = [](const PointList& l) {
+    std::ostringstream out;
+    l.SaveToStream(out);
+    return out.str();
+  };
+  PointList plain;
+  PointList read;
+  for (PointList* l : {&plain, &read}) {
+    for (int i = 0; i < 4; ++i) l->AddVertex(i, 2 * i, i);
+  }
+  EXPECT_TRUE(read.PointProperty(2, "Layer").IsEmpty());
+  EXPECT_TRUE(read.ClassProperty("Name").IsEmpty());
+  EXPECT_EQ(read.PointProperties(2), nullptr);
+  EXPECT_TRUE(read.ClassProperties().empty());
+  read.PointProperty(0, "Layer", Variant("none"));
+  read.RemovePoint(4);
+  read.AddVertex(3, 6, 3);
+  read.UpdateBounds();
+  EXPECT_EQ(read.FindPoint(2, 4), 3);
+  EXPECT_EQ(bytes(read), bytes(plain));
+  EXPECT_EQ(bytes(*read.Clone()), bytes(*plain.Clone()));
+
+  PointList with;
+  with.AddVertex(1, 1, 1);
+  with.PointProperty(1, "Layer", Variant("Quote"));
+  with.ClassProperty("Name", Variant("rilievo"));
+  EXPECT_EQ(with.FindPoint(1, 1), 1);
+  with.LoadFromBytes(bytes(plain));
+  EXPECT_TRUE(with.PointProperty(1, "Layer").IsEmpty());
+  EXPECT_TRUE(with.ClassProperties().empty());
+  EXPECT_EQ(with.FindPoint(2, 4), 3);
+  EXPECT_EQ(bytes(with), bytes(plain));
 }
 
 // The bulk append of an import against AddVertex and PointProperty key by key, from
