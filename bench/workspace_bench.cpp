@@ -171,36 +171,38 @@ BENCHMARK(BM_OpenPrj)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #ifdef MDV_COLD_PROJECT
 // Each run: a fresh process builds the project and saves it, another opens that file
-// and saves what it opened again, which must give the same bytes.
+// (its TIN is renumbered on the way) and saves it again, a third opens that one and
+// saves it again, which must give the same bytes.
 void BM_ProjectCold(benchmark::State& state) {
-  const std::string path = Folder() + "/cold.mdv", again = Folder() + "/cold_again.mdv";
-  double save = 0, save_cpu = 0, open = 0, open_cpu = 0, save_rss = 0, open_rss = 0;
+  const std::string path = Folder() + "/cold.mdv", again = Folder() + "/cold_again.mdv",
+                    third = Folder() + "/cold_third.mdv";
+  double save = 0, open = 0, reopen = 0, open_rss = 0;
   for (auto _ : state) {
-    double s = 0, sc = 0, o = 0, oc = 0, sr = 0, orss = 0;
-    long sf = 0, of = 0;
+    double s = 0, o = 0, r = 0, ms = 0, rss = 0;
+    long faults = 0;
     const std::string a = mdv::bench::RunFresh(MDV_COLD_PROJECT, {"save", path});
     const std::string b = mdv::bench::RunFresh(MDV_COLD_PROJECT, {"open", path, again});
-    if (std::sscanf(a.c_str(), "save_ms=%lf save_cpu_ms=%lf minflt=%ld maxrss_kb=%lf", &s, &sc, &sf,
-                    &sr) != 4 ||
-        std::sscanf(b.c_str(), "open_ms=%lf open_cpu_ms=%lf minflt=%ld maxrss_kb=%lf", &o, &oc, &of,
-                    &orss) != 4) {
+    const std::string c = mdv::bench::RunFresh(MDV_COLD_PROJECT, {"open", again, third});
+    if (std::sscanf(a.c_str(), "save_ms=%lf save_cpu_ms=%lf", &ms, &s) != 2 ||
+        std::sscanf(b.c_str(), "open_ms=%lf open_cpu_ms=%lf minflt=%ld maxrss_kb=%lf", &ms, &o,
+                    &faults, &rss) != 4 ||
+        std::sscanf(c.c_str(), "open_ms=%lf open_cpu_ms=%lf", &ms, &r) != 2) {
       state.SkipWithError("a fresh run failed");
       return;
     }
-    if (mdv::base::ReadFileBytes(path) != mdv::base::ReadFileBytes(again)) {
-      state.SkipWithError("the opened project saves other bytes");
+    if (mdv::base::ReadFileBytes(again) != mdv::base::ReadFileBytes(third)) {
+      state.SkipWithError("a project opened and saved again saves other bytes");
       return;
     }
-    save += s, save_cpu += sc, open += o, open_cpu += oc;
-    save_rss = std::max(save_rss, sr), open_rss = std::max(open_rss, orss);
+    save += s, open += o, reopen += r, open_rss = std::max(open_rss, rss);
   }
+  // CPU times: the machine is shared.
   const double k = static_cast<double>(state.iterations());
-  state.counters["save_ms"] = save / k;
-  state.counters["open_ms"] = open / k;
-  state.counters["save_cpu_ms"] = save_cpu / k;
-  state.counters["open_cpu_ms"] = open_cpu / k;
+  state.counters["save_cpu_ms"] = save / k;
+  state.counters["open_cpu_ms"] = open / k;
+  state.counters["reopen_cpu_ms"] = reopen / k;
   state.counters["open_x_save"] = open / save;
-  state.counters["open_cpu_x_save"] = open_cpu / save_cpu;
+  state.counters["reopen_x_save"] = reopen / save;
   state.counters["open_rss_MB"] = open_rss / 1024;
 }
 BENCHMARK(BM_ProjectCold)->Unit(benchmark::kMillisecond)->Iterations(3);
