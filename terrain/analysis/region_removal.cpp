@@ -1,9 +1,9 @@
 // RemoveOuterTriangles and RemoveHoleTriangles: a triangle goes by the position of its
-// centroid. Outside a given hull that position is decided exactly: PointInPolygon's
-// 0.001-radian "on the edge" answer cleared thin triangles lying inside along a hull
-// edge the user gave, and the area with them. Holes keep PointInPolygon's code, which
-// the polygon locator gives without the per-edge trigonometry; that code carries over
-// from one tested triangle to the next when an answer is undecided, so triangles are
+// centroid against the ring, decided exactly. PointInPolygon's 0.001-radian "on the
+// edge" answer cleared thin triangles lying inside along a hull edge the user gave (and
+// the area with them), and kept thin triangles lying inside a hole along its edge.
+// Only a centroid or ring that is not finite still gets PointInPolygon's code, which
+// carries over from one tested triangle to the next when undecided, so triangles are
 // visited in slot order.
 
 #include <algorithm>
@@ -89,7 +89,7 @@ void TinBuilder::RemoveHoleTriangles(const std::vector<PlanPoint>& polygon, std:
     const auto a = static_cast<size_t>(t.A), b = static_cast<size_t>(t.B),
                c = static_cast<size_t>(t.C);
     std::int16_t code =
-        locator.Locate((pt_[a].X + pt_[b].X + pt_[c].X) / 3, (pt_[a].Y + pt_[b].Y + pt_[c].Y) / 3);
+        locator.LocateExact((pt_[a].X + pt_[b].X + pt_[c].X) / 3, (pt_[a].Y + pt_[b].Y + pt_[c].Y) / 3);
     if (code == PolygonLocator::kUndecided) code = previous(j);
     codes[k] = code;
     if (code == 4) {

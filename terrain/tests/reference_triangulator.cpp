@@ -14,7 +14,7 @@
 
 namespace mdv::terrain::testing {
 
-// The hull test, exact: 3 on an edge, else 4 when the ring winds around the point
+// The ring test, exact: 3 on an edge, else 4 when the ring winds around the point
 // (its closing edge counted when it is open), 1 when not; 0 below 3 vertices.
 std::int16_t ReferenceRingCode(const std::vector<PlanPoint>& poly, std::int32_t np, double x, double y) {
   if (np < 3) return 0;
@@ -345,7 +345,7 @@ void RemoveRegion(std::vector<IndexTriangle>& T, std::int32_t count,
       finite = finite && std::isfinite(polygon[static_cast<size_t>(i)].X) &&
                std::isfinite(polygon[static_cast<size_t>(i)].Y);
     }
-    if (outer && finite) {
+    if (finite) {
       code = ReferenceRingCode(polygon, np, gx, gy);
     } else {
       PointInPolygon(polygon, np, gx, gy, code);

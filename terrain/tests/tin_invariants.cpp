@@ -221,12 +221,13 @@ Tin TinOf(const TriangleMesh& mesh) {
         }
       }
     }
-    // The centroid decided exactly against the hull: thin triangles along it stay.
+    // The centroid decided exactly against the hull and the holes: thin triangles
+    // inside the hull along it stay, those inside a hole along it go.
     if (hull.size() >= 3 && ExactCode(hull, gx, gy) != 4) {
       return ::testing::AssertionFailure() << "triangle " << k + 1 << " is not inside the hull";
     }
     for (const auto& hole : holes) {
-      if (Code(hole, gx, gy) == 4) {
+      if (ExactCode(hole, gx, gy) == 4) {
         return ::testing::AssertionFailure() << "triangle " << k + 1 << " lies in a hole";
       }
     }

@@ -1100,6 +1100,52 @@ TEST_F(TriangulatorTest, ThinTriangleAlongAGivenHullEdgeStays) {
   }
 }
 
+// The mirror of the above inside a hole: a thin triangle between a hole edge and a
+// point 0.07 inside the hole was kept (its centroid "on the edge"), leaving a sliver of
+// surface in the hole. Inside the hole it goes; just outside it, it stays.
+TEST_F(TriangulatorTest, ThinTriangleAlongAHoleEdgeGoesOnlyInsideTheHole) {
+  struct Case {
+    const char* name;
+    double y;           // of the point near the hole's lower edge
+    std::int32_t want;  // triangles left between the outer square and the hole
+  };
+  const Case cases[] = {{"just inside the hole", 0.07, 8}, {"just outside the hole", -0.07, 10}};
+  for (const Case& k : cases) {
+    for (const double ox : {0.0, 1500000.0}) {
+      for (int side = 0; side < 4; ++side) {
+        SCOPED_TRACE(std::string(k.name) + " " + std::to_string(ox + side));
+        const double oy = ox == 0 ? 0 : 5000000;
+        auto turn = [&](double x, double y) {
+          for (int q = 0; q < side; ++q) std::tie(x, y) = std::pair(100 - y, x);
+          return PlanPoint{ox + x, oy + y};
+        };
+        std::vector<TerrainPoint> pts;
+        for (const auto& [x, y] : {std::pair(-50.0, -50.0), {150.0, -50.0}, {150.0, 150.0}, {-50.0, 150.0},
+                                   {50.0, k.y}, {50.0, 50.0}, {20.0, 80.0}, {80.0, 80.0}}) {
+          const PlanPoint p = turn(x, y);
+          pts.push_back({p.X, p.Y, 1, 0});
+        }
+        Constraints c;
+        c.holes = {{turn(0, 0), turn(100, 0), turn(100, 100), turn(0, 100), turn(0, 0)}};
+        const auto mesh = Triangulate(pts, &c);
+        ASSERT_TRUE(mesh);
+        EXPECT_EQ(tri_.LastErrorCode, ecNoErrors);
+        EXPECT_EQ(mesh->TriangleCount(), k.want);
+        double area = 0;
+        for (std::int32_t t = 1; t <= mesh->TriangleCount(); ++t) {
+          double x[3], y[3], z[3];
+          mesh->GetTriangle(t, x[0], y[0], z[0], x[1], y[1], z[1], x[2], y[2], z[2]);
+          area += std::abs((x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0])) / 2;
+        }
+        EXPECT_NEAR(area, 200.0 * 200.0 - 100.0 * 100.0, 1e-6);
+        const Tin tin = TinOf(*mesh);
+        EXPECT_TRUE(IsValidTin(tin));
+        EXPECT_TRUE(InsideRegion(tin, {}, c.holes));
+      }
+    }
+  }
+}
+
 TEST_F(TriangulatorTest, BreaklineAlongTheOtherDiagonalReplacesBothTriangles) {
   // A convex quadrilateral whose Delaunay diagonal is A-C; the breakline B-D flips it.
   const std::vector<TerrainPoint> quad = {

@@ -1,0 +1,317 @@
+// mdv_cold_cut_and_fill: one cut and fill in a fresh process, as the program meets it,
+// or one of its yardsticks beside it.
+//
+//   mdv_cold_cut_and_fill tri N
+//     triangulates N random points over 10 x 10 km on a smooth surface (the analyses
+//     benchmark's) cold: Initialise + GetTriangleMesh.
+//   mdv_cold_cut_and_fill plane N [dir]
+//     triangulates the same points (not timed), then times CutAndFillVolumes against
+//     the program's plane: two triangles 100 m beyond the TIN at the surface's mean
+//     elevation.
+//   mdv_cold_cut_and_fill tin N [dir]
+//     the same against a TIN of another N points on the same surface.
+//   mdv_cold_cut_and_fill file PATH
+//     triangulates cold the points written by plane or tin into dir (r1.pts, r2.pts):
+//     the two results' point sets, which the steps must triangulate at least.
+//   mdv_cold_cut_and_fill run plane|tin N [rounds]
+//     spawns the above in alternation, each in a fresh process, and prints every
+//     line and the ratios of the best CPU times and of the peaks.
+//
+// Each timed process prints ms=<wall> cpu_ms=<CPU> maxrss_kb=<peak RSS of the process
+// (VmHWM)> rss_before_kb=<RSS before the timed part> peak_kb=<the timed part's peak RSS
+// (VmHWM reset before it) less rss_before>; cut and fill also prints the results'
+// point counts, the cut, the fill and a hash over both results, the lines and the two
+// volumes, so that a change meant only for speed or memory can be checked to leave
+// the results as they were. No allocator tuning: whatever the timed part touches
+// first, it pays for.
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/collection.h"
+#include "bench/process_figures.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
+#include "terrain/model/triangle_mesh.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace mdv;
+
+constexpr double kSide = 10000;
+
+double Surface(double x, double y) { return 100 + 30 * std::sin(x / 700) * std::cos(y / 900); }
+
+std::unique_ptr<terrain::PointList> Points(std::int64_t n, unsigned seed) {
+  auto list = std::make_unique<terrain::PointList>();
+  list->Reserve(static_cast<std::int32_t>(n));
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> u(0, kSide);
+  for (std::int64_t k = 0; k < n; ++k) {
+    const double x = u(rng), y = u(rng);
+    list->AddVertex(x, y, Surface(x, y));
+  }
+  return list;
+}
+
+long StatusKb(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(key);
+  while (std::getline(status, line)) {
+    if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n);
+  }
+  return -1;
+}
+
+// Resets VmHWM to the present RSS, so that the next reading is the timed part's peak.
+void ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+double MsSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::uint64_t Mix(std::uint64_t h, double v) {
+  std::uint64_t b = 0;
+  std::memcpy(&b, &v, sizeof b);
+  return (h ^ b) * 0x100000001B3ull + (h >> 29);
+}
+
+struct Timed {
+  double ms = 0, cpu_ms = 0;
+  long rss_before = 0, peak = 0;
+  std::chrono::steady_clock::time_point t0;
+  double c0 = 0;
+  void Start() {
+    rss_before = StatusKb("VmRSS:");
+    ResetPeak();
+    c0 = bench::CpuMs();
+    t0 = std::chrono::steady_clock::now();
+  }
+  void Stop() {
+    ms = MsSince(t0);
+    cpu_ms = bench::CpuMs() - c0;
+    peak = StatusKb("VmHWM:");
+  }
+  void Print() const {
+    std::printf("ms=%.1f cpu_ms=%.1f maxrss_kb=%ld rss_before_kb=%ld peak_kb=%ld", ms, cpu_ms, peak, rss_before,
+                peak - rss_before);
+  }
+};
+
+std::unique_ptr<terrain::TriangleMesh> Triangulate(terrain::PointList& points) {
+  terrain::Triangulator tri;
+  tri.Initialise(points, nullptr);
+  return tri.GetTriangleMesh();
+}
+
+int ColdTriangulation(terrain::PointList& points) {
+  Timed t;
+  t.Start();
+  const std::unique_ptr<terrain::TriangleMesh> mesh = Triangulate(points);
+  t.Stop();
+  t.Print();
+  std::printf(" points=%d triangles=%d\n", points.Count(), mesh ? mesh->TriangleCount() : 0);
+  return mesh ? 0 : 1;
+}
+
+void WritePoints(const terrain::TriangleMesh& m, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  for (std::int32_t i = 1; i <= m.PointCount(); ++i) {
+    double p[3] = {0, 0, 0};
+    m.GetPoint(i, p[0], p[1], p[2]);
+    std::fwrite(p, sizeof p, 1, f);
+  }
+  std::fclose(f);
+}
+
+int CutAndFill(std::int64_t n, bool against_tin, const char* dir) {
+  std::unique_ptr<terrain::PointList> points = Points(n, 1);
+  const std::unique_ptr<terrain::TriangleMesh> tin = Triangulate(*points);
+  std::unique_ptr<terrain::TriangleMesh> other;
+  if (against_tin) {
+    std::unique_ptr<terrain::PointList> second = Points(n, 2);
+    other = Triangulate(*second);
+  } else {
+    // As the program builds it: the drawing's extents widened by 100, triangulated.
+    terrain::PointList corners;
+    for (const auto& [x, y] : {std::pair{-100.0, -100.0}, {kSide + 100, -100.0}, {kSide + 100, kSide + 100},
+                               {-100.0, kSide + 100}}) {
+      corners.AddVertex(x, y, 100, 0);
+    }
+    other = Triangulate(corners);
+  }
+  if (!tin || !other) return 1;
+
+  std::unique_ptr<terrain::TriangleMesh> r1, r2;
+  base::CollectionPtr lines;
+  double cut = 0, fill = 0;
+  // The CPU time and RSS at each phase the operation sends.
+  std::string phases;
+  double last = 0;
+  terrain::Status status;
+  status.StatusPhase = [&](const std::string& code) {
+    const double now = bench::CpuMs();
+    if (!phases.empty()) phases += ":" + std::to_string(static_cast<long>(now - last)) + "ms/" +
+                                   std::to_string(StatusKb("VmRSS:") / 1024) + "MB";
+    phases += phases.empty() ? code : "," + code;
+    last = now;
+  };
+  status.Listen();
+  Timed t;
+  t.Start();
+  last = bench::CpuMs();
+  tin->CutAndFillVolumes(other.get(), 0, r1, r2, lines, cut, fill);
+  t.Stop();
+
+  if (!r1 || !r2 || !lines) return 1;
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  for (const terrain::TriangleMesh* r : {r1.get(), r2.get()}) {
+    for (std::int32_t i = 1; i <= r->TriangleCount(); ++i) {
+      double v[9];
+      r->GetTriangle(i, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+      for (const double d : v) h = Mix(h, d);
+    }
+  }
+  for (std::int32_t i = 1; i <= lines->Count(); ++i) {
+    const auto* l = dynamic_cast<const terrain::PointList*>(lines->Item(i).ToObject().get());
+    if (!l) return 1;
+    for (std::int32_t k = 1; k <= l->Count(); ++k) {
+      double x = 0, y = 0, z = 0;
+      l->GetPoint(k, x, y, z);
+      h = Mix(Mix(Mix(h, x), y), z);
+    }
+  }
+  h = Mix(Mix(h, cut), fill);
+  t.Print();
+  std::printf(" phases=%s\n", phases.c_str());
+  std::printf(" n1=%d n2=%d lines=%d cut=%.6f fill=%.6f bytes_per_point=%.0f hash=%016llx\n", r1->PointCount(),
+              r2->PointCount(), lines->Count(), cut, fill,
+              1024.0 * static_cast<double>(t.peak - t.rss_before) / r1->PointCount(),
+              static_cast<unsigned long long>(h));
+  if (dir) {
+    WritePoints(*r1, std::string(dir) + "/r1.pts");
+    WritePoints(*r2, std::string(dir) + "/r2.pts");
+  }
+  return 0;
+}
+
+int FromFile(const char* path) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return 1;
+  terrain::PointList points;
+  double p[3];
+  while (std::fread(p, sizeof p, 1, f) == 1) points.AddVertex(p[0], p[1], p[2]);
+  std::fclose(f);
+  return ColdTriangulation(points);
+}
+
+// Runs this program with the arguments in a fresh process; its output line, parsed.
+std::map<std::string, double> Spawn(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"/proc/self/exe"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  int fds[2];
+  std::map<std::string, double> out;
+  if (pipe(fds) != 0) return out;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
+  pid_t pid = 0;
+  const bool ok = posix_spawn(&pid, "/proc/self/exe", &fa, nullptr, argv.data(), environ) == 0;
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t r; (r = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(r));
+  close(fds[0]);
+  int status = 0;
+  if (ok) waitpid(pid, &status, 0);
+  std::string label;
+  for (const std::string& a : args) label += a + " ";
+  std::printf("%s: %s", label.c_str(), text.c_str());
+  std::fflush(stdout);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t eq = text.find('=', at);
+    if (eq == std::string::npos) break;
+    std::size_t end = text.find_first_of(" \n", eq);
+    if (end == std::string::npos) end = text.size();
+    out[text.substr(at, eq - at)] = std::strtod(text.c_str() + eq + 1, nullptr);
+    at = end + 1;
+  }
+  return out;
+}
+
+int Run(const std::string& kind, const std::string& n, int rounds) {
+  char dir[] = "/tmp/mdv-cold-caf-XXXXXX";
+  if (!mkdtemp(dir)) return 1;
+  double caf = 1e300, tri = 1e300, floor = 1e300, caf_peak = 0, tri_peak = 0, caf_max = 0, tri_max = 0;
+  double bytes = 0;
+  for (int r = 0; r < rounds; ++r) {
+    auto c = Spawn({kind, n, dir});
+    caf = std::min(caf, c["cpu_ms"]);
+    caf_peak = std::max(caf_peak, c["peak_kb"]);
+    caf_max = std::max(caf_max, c["maxrss_kb"]);
+    bytes = std::max(bytes, c["bytes_per_point"]);
+    auto t = Spawn({"tri", n});
+    tri = std::min(tri, t["cpu_ms"]);
+    tri_peak = std::max(tri_peak, t["peak_kb"]);
+    tri_max = std::max(tri_max, t["maxrss_kb"]);
+    auto f1 = Spawn({"file", std::string(dir) + "/r1.pts"});
+    auto f2 = Spawn({"file", std::string(dir) + "/r2.pts"});
+    floor = std::min(floor, f1["cpu_ms"] + f2["cpu_ms"]);
+  }
+  std::printf("best cpu: caf %.0f ms, tri %.0f ms (x%.2f), two results' triangulations %.0f ms (x%.2f)\n", caf, tri,
+              caf / tri, floor, caf / floor);
+  std::printf("peak of the timed part: caf %.0f MB, tri %.0f MB (x%.2f); process peaks %.0f and %.0f MB (x%.2f); "
+              "%.0f bytes per result point\n",
+              caf_peak / 1024, tri_peak / 1024, caf_peak / tri_peak, caf_max / 1024, tri_max / 1024,
+              caf_max / tri_max, bytes);
+  std::remove((std::string(dir) + "/r1.pts").c_str());
+  std::remove((std::string(dir) + "/r2.pts").c_str());
+  rmdir(dir);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc >= 2 ? argv[1] : "";
+  if (mode == "tri" && argc == 3) {
+    std::unique_ptr<terrain::PointList> points = Points(std::atoll(argv[2]), 1);
+    return ColdTriangulation(*points);
+  }
+  if ((mode == "plane" || mode == "tin") && (argc == 3 || argc == 4)) {
+    return CutAndFill(std::atoll(argv[2]), mode == "tin", argc == 4 ? argv[3] : nullptr);
+  }
+  if (mode == "file" && argc == 3) return FromFile(argv[2]);
+  if (mode == "run" && (argc == 4 || argc == 5)) return Run(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 3);
+  std::fprintf(stderr, "usage: %s tri N | plane|tin N [dir] | file PATH | run plane|tin N [rounds]\n", argv[0]);
+  return 2;
+}
