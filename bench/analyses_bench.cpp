@@ -10,7 +10,8 @@
 //   MultiPass mode 0: against triangulating its own output points.
 //   CutAndFillVolumes: against a 2-triangle plane reaching beyond the TIN, and
 //     against a second TIN of as many points over the same square; peak RSS of the
-//     process after the run (ru_maxrss).
+//     process after the run (ru_maxrss); and the same in fresh processes beside our
+//     cold triangulations (mdv_cold_cut_and_fill).
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -347,6 +348,37 @@ BENCHMARK(BM_CutAndFillBoundAgainstPlane)->Arg(100000)->Iterations(1)->Unit(benc
 
 void BM_CutAndFillBoundAgainstTin(benchmark::State& state) { CutAndFillBound(state, true); }
 BENCHMARK(BM_CutAndFillBoundAgainstTin)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Fresh processes, as the program runs it (mdv_cold_cut_and_fill run): the cut and fill
+// against the program's plane (range 1 = 0) or a second TIN (1), beside our cold
+// triangulation of the TIN's points, of the two results' point sets (the floor the
+// steps prescribe) and PathLines making the returned lines alone, best CPU times of
+// the rounds. Targets: against a plane x_tri <= 4 and peak_x_tri <= 3; against a TIN
+// x_floor <= 2 and bytes_per_point <= 600. lines_x_tri and lines_peak_x_tri show what
+// the returned line objects alone cost.
+void BM_CutAndFillCold(benchmark::State& state) {
+  const std::string n = std::to_string(state.range(0));
+  const char* kind = state.range(1) == 0 ? "plane" : "tin";
+  double x_tri = 0, x_floor = 0, peak = 0, bytes = 0, lines = 0, lines_peak = 0;
+  for (auto _ : state) {
+    const std::string out = bench::RunFresh(MDV_COLD_CUT_AND_FILL, {"run", kind, n, "2"});
+    const std::size_t at = out.rfind("\nx_tri=");
+    if (at == std::string::npos ||
+        std::sscanf(out.c_str() + at + 1,
+                    "x_tri=%lf x_floor=%lf peak_x_tri=%lf bytes_per_point=%lf lines_x_tri=%lf lines_peak_x_tri=%lf",
+                    &x_tri, &x_floor, &peak, &bytes, &lines, &lines_peak) != 6) {
+      state.SkipWithError("a fresh run failed");
+      return;
+    }
+  }
+  state.counters["x_tri"] = x_tri;
+  state.counters["x_floor"] = x_floor;
+  state.counters["peak_x_tri"] = peak;
+  state.counters["bytes_per_point"] = bytes;
+  state.counters["lines_x_tri"] = lines;
+  state.counters["lines_peak_x_tri"] = lines_peak;
+}
+BENCHMARK(BM_CutAndFillCold)->Args({100000, 0})->Args({30000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mdv::terrain

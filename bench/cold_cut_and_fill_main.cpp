@@ -13,16 +13,23 @@
 //   mdv_cold_cut_and_fill file PATH
 //     triangulates cold the points written by plane or tin into dir (r1.pts, r2.pts):
 //     the two results' point sets, which the steps must triangulate at least.
+//   mdv_cold_cut_and_fill lines K
+//     makes K two-point csPath lists in a collection, as the overlay hands its lines
+//     back (their ends ready beforehand): what the returned lines alone cost.
 //   mdv_cold_cut_and_fill run plane|tin N [rounds]
 //     spawns the above in alternation, each in a fresh process, and prints every
-//     line and the ratios of the best CPU times and of the peaks.
+//     line, the ratios of the best CPU times and of the peaks, and last one line of
+//     them as key=value (analyses_bench reads it).
 //
 // Each timed process prints ms=<wall> cpu_ms=<CPU> maxrss_kb=<peak RSS of the process
 // (VmHWM)> rss_before_kb=<RSS before the timed part> peak_kb=<the timed part's peak RSS
-// (VmHWM reset before it) less rss_before>; cut and fill also prints the results'
+// (VmHWM reset before it) less rss_before>; cut and fill also prints, for each phase
+// it sends, the CPU time, the RSS at its end and its minor page faults (fresh pages
+// touched, which on a loaded machine cost more than the arithmetic), then the results'
 // point counts, the cut, the fill and a hash over both results, the lines and the two
 // volumes, so that a change meant only for speed or memory can be checked to leave
-// the results as they were. No allocator tuning: whatever the timed part touches
+// the results as they were, and kept_kb, the RSS the returned objects hold after the
+// call less rss_before. No allocator tuning: whatever the timed part touches
 // first, it pays for.
 
 #include <spawn.h>
@@ -45,6 +52,7 @@
 
 #include "base/collection.h"
 #include "bench/process_figures.h"
+#include "terrain/analysis/mesh_intersection_p.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
@@ -171,20 +179,27 @@ int CutAndFill(std::int64_t n, bool against_tin, const char* dir) {
   // The CPU time and RSS at each phase the operation sends.
   std::string phases;
   double last = 0;
+  long last_faults = 0;
   terrain::Status status;
   status.StatusPhase = [&](const std::string& code) {
     const double now = bench::CpuMs();
-    if (!phases.empty()) phases += ":" + std::to_string(static_cast<long>(now - last)) + "ms/" +
-                                   std::to_string(StatusKb("VmRSS:") / 1024) + "MB";
+    const long faults = bench::MinorFaults();
+    if (!phases.empty()) {
+      phases += ":" + std::to_string(static_cast<long>(now - last)) + "ms/" +
+                std::to_string(StatusKb("VmRSS:") / 1024) + "MB/" + std::to_string(faults - last_faults) + "flt";
+    }
     phases += phases.empty() ? code : "," + code;
     last = now;
+    last_faults = faults;
   };
   status.Listen();
   Timed t;
   t.Start();
   last = bench::CpuMs();
+  last_faults = bench::MinorFaults();
   tin->CutAndFillVolumes(other.get(), 0, r1, r2, lines, cut, fill);
   t.Stop();
+  const long kept = StatusKb("VmRSS:") - t.rss_before;
 
   if (!r1 || !r2 || !lines) return 1;
   std::uint64_t h = 0xCBF29CE484222325ull;
@@ -207,8 +222,8 @@ int CutAndFill(std::int64_t n, bool against_tin, const char* dir) {
   h = Mix(Mix(h, cut), fill);
   t.Print();
   std::printf(" phases=%s\n", phases.c_str());
-  std::printf(" n1=%d n2=%d lines=%d cut=%.6f fill=%.6f bytes_per_point=%.0f hash=%016llx\n", r1->PointCount(),
-              r2->PointCount(), lines->Count(), cut, fill,
+  std::printf(" kept_kb=%ld n1=%d n2=%d lines=%d cut=%.6f fill=%.6f bytes_per_point=%.0f hash=%016llx\n", kept,
+              r1->PointCount(), r2->PointCount(), lines->Count(), cut, fill,
               1024.0 * static_cast<double>(t.peak - t.rss_before) / r1->PointCount(),
               static_cast<unsigned long long>(h));
   if (dir) {
@@ -226,6 +241,21 @@ int FromFile(const char* path) {
   while (std::fread(p, sizeof p, 1, f) == 1) points.AddVertex(p[0], p[1], p[2]);
   std::fclose(f);
   return ColdTriangulation(points);
+}
+
+int Lines(std::int64_t k) {
+  std::vector<terrain::TerrainPoint> ends1, ends2;
+  for (std::int64_t i = 0; i < k; ++i) {
+    ends1.push_back({static_cast<double>(i), 1, 2, 0});
+    ends2.push_back({static_cast<double>(i), 2, 3, 0});
+  }
+  Timed t;
+  t.Start();
+  const base::CollectionPtr lines = terrain::PathLines(ends1, ends2);
+  t.Stop();
+  t.Print();
+  std::printf(" lines=%d\n", lines->Count());
+  return 0;
 }
 
 // Runs this program with the arguments in a fresh process; its output line, parsed.
@@ -272,9 +302,13 @@ int Run(const std::string& kind, const std::string& n, int rounds) {
   char dir[] = "/tmp/mdv-cold-caf-XXXXXX";
   if (!mkdtemp(dir)) return 1;
   double caf = 1e300, tri = 1e300, floor = 1e300, caf_peak = 0, tri_peak = 0, caf_max = 0, tri_max = 0;
-  double bytes = 0;
+  double bytes = 0, lines = 1e300, lines_peak = 0, kept = 0;
   for (int r = 0; r < rounds; ++r) {
     auto c = Spawn({kind, n, dir});
+    kept = std::max(kept, c["kept_kb"]);
+    auto l = Spawn({"lines", std::to_string(static_cast<long long>(c["lines"]))});
+    lines = std::min(lines, l["cpu_ms"]);
+    lines_peak = std::max(lines_peak, l["peak_kb"]);
     caf = std::min(caf, c["cpu_ms"]);
     caf_peak = std::max(caf_peak, c["peak_kb"]);
     caf_max = std::max(caf_max, c["maxrss_kb"]);
@@ -293,6 +327,10 @@ int Run(const std::string& kind, const std::string& n, int rounds) {
               "%.0f bytes per result point\n",
               caf_peak / 1024, tri_peak / 1024, caf_peak / tri_peak, caf_max / 1024, tri_max / 1024,
               caf_max / tri_max, bytes);
+  std::printf("the returned lines alone: %.0f ms, %.0f MB; the returned objects hold %.0f MB after the call\n", lines,
+              lines_peak / 1024, kept / 1024);
+  std::printf("x_tri=%.3f x_floor=%.3f peak_x_tri=%.3f bytes_per_point=%.0f lines_x_tri=%.3f lines_peak_x_tri=%.3f\n",
+              caf / tri, caf / floor, caf_peak / tri_peak, bytes, lines / tri, lines_peak / tri_peak);
   std::remove((std::string(dir) + "/r1.pts").c_str());
   std::remove((std::string(dir) + "/r2.pts").c_str());
   rmdir(dir);
@@ -311,6 +349,7 @@ int main(int argc, char** argv) {
     return CutAndFill(std::atoll(argv[2]), mode == "tin", argc == 4 ? argv[3] : nullptr);
   }
   if (mode == "file" && argc == 3) return FromFile(argv[2]);
+  if (mode == "lines" && argc == 3) return Lines(std::atoll(argv[2]));
   if (mode == "run" && (argc == 4 || argc == 5)) return Run(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 3);
   std::fprintf(stderr, "usage: %s tri N | plane|tin N [dir] | file PATH | run plane|tin N [rounds]\n", argv[0]);
   return 2;

@@ -788,6 +788,8 @@ void TinBuilder::EnsureStars() {
   }
   reach_ = 1 + most;
   constrained_.SetVertices(n_);
+  // Nearly every line is one edge.
+  constrained_.Reserve(static_cast<std::size_t>(std::max(planned_lines_, 0)));
   fan_.assign(n + 1, {std::nan(""), 0, 0});
 }
 

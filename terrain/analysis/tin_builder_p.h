@@ -40,6 +40,12 @@ class EdgeKeySet {
     vertices_ = n;
     Rehash(slots_.size());
   }
+  // Room for n keys at once: growing by doubling touches as many slots again.
+  void Reserve(std::size_t n) {
+    std::size_t size = 64;
+    while ((n + 1) * 2 > size) size *= 2;
+    if (size > slots_.size()) Rehash(size);
+  }
   std::size_t count(std::uint64_t key) const {
     if (slots_.empty()) return 0;
     for (std::size_t s = Slot(key);; s = (s + 1) & (slots_.size() - 1)) {
@@ -175,7 +181,10 @@ class TinBuilder {
   std::int32_t InsertBreakline(const PlanPoint& P1, const PlanPoint& P2);
   // The edge path pays for its per-vertex tables only when lines are many: a few
   // breaklines on a large survey would spend more memory and time building them.
-  void PlanLines(std::int32_t lines) { edge_path_ = lines >= n_ / 16; }
+  void PlanLines(std::int32_t lines) {
+    edge_path_ = lines >= n_ / 16;
+    planned_lines_ = lines;
+  }
   // Clears the triangles whose centroid is not inside (outer) or inside (hole) the
   // closed ring polygon[1..np].
   void RemoveOuterTriangles(const std::vector<PlanPoint>& polygon, std::int32_t np);
@@ -405,6 +414,7 @@ class TinBuilder {
   std::vector<std::int32_t> grid_seen_;  // slot -> last query that met it
   std::int32_t grid_query_ = 0;
   EdgeKeySet constrained_;  // edges of inserted segments
+  std::int32_t planned_lines_ = 0;
   // The slots of the triangles around a vertex, in one cache line: a line's two
   // ends cost a miss each instead of two. The count is -1 once there were more than
   // fit (not known any more).
