@@ -52,17 +52,6 @@ long RssKb() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// The peak RSS of this process image. Not getrusage's ru_maxrss: across exec it keeps
-// the peak of the image it replaced, which after a vfork-style spawn is the parent's.
-long MaxRssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
-}
-
 // The points of "name;x;y;z" lines; false when the file cannot be read.
 bool CsvCase(const std::string& path, mdv::bench::TriangulationCase& out) {
   std::ifstream in(path);
@@ -140,6 +129,6 @@ int main(int argc, char** argv) {
     faults = bench::MinorFaults() - f0;
   }
   std::printf("ms=%.3f maxrss_kb=%ld rss_before_kb=%ld minflt=%ld triangles=%ld code=%ld cpu_ms=%.3f\n",
-              ms, MaxRssKb(), rss_before, faults, triangles, code, cpu_ms);
+              ms, mdv::bench::MaxRssKb(), rss_before, faults, triangles, code, cpu_ms);
   return 0;
 }

@@ -57,15 +57,6 @@ void MakePoints(std::int64_t n, unsigned seed, Add add) {
   }
 }
 
-long MaxRssKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return -1;
-}
-
 double MsSince(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -97,13 +88,13 @@ int Ours(std::int64_t n, unsigned seed) {
   }
   const double tri_ms = MsSince(t0), tri_cpu = bench::CpuMs() - c0;
   if (!mesh) return 1;
-  const long tri_peak = MaxRssKb();
+  const long tri_peak = mdv::bench::MaxRssKb();
 
   c0 = bench::CpuMs();
   t0 = std::chrono::steady_clock::now();
   const base::CollectionPtr cells = mesh->VoronoiDiagram(terrain::tdPolygon);
   const double cells_ms = MsSince(t0), cells_cpu = bench::CpuMs() - c0;
-  const long peak = MaxRssKb();
+  const long peak = mdv::bench::MaxRssKb();
 
   std::uint64_t h = 0;
   for (const base::Variant& v : *cells) {

@@ -4,6 +4,10 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 namespace mdv::bench {
 
 // Process CPU time in seconds.
@@ -20,6 +24,17 @@ inline long MinorFaults() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   return ru.ru_minflt;
+}
+
+// The peak RSS of this process image in kB. Not getrusage's ru_maxrss: across exec it
+// keeps the peak of the image it replaced, which after a vfork-style spawn is the parent's.
+inline long MaxRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
 }
 
 }  // namespace mdv::bench
