@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/variant.h"
 #include "drawing/canvas/plandrix.h"
@@ -69,6 +70,14 @@ class RedrawFixture : public ::testing::Test {
       for (int x = 0; x < kW; ++x) n += static_cast<std::int32_t>(box->Pixel(x, y)) != kWhite;
     }
     return n;
+  }
+  // Every pixel of the window, row by row.
+  std::vector<std::uint32_t> Pixels() const {
+    std::vector<std::uint32_t> v;
+    for (int py = 0; py < kH; ++py) {
+      for (int px = 0; px < kW; ++px) v.push_back(static_cast<std::uint32_t>(box->Pixel(px, py)));
+    }
+    return v;
   }
   // How many pixels of `colour` the window shows.
   int Count(std::int32_t colour) const {

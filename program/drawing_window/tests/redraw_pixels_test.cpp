@@ -99,13 +99,6 @@ TEST_F(RedrawFixture, TinThroughTheTypedCallKeepsThePixelsOfItsOwnDraw) {
   tr->SetClassProperty("K1-Hidden", Variant(std::int32_t{1}));
 
   drawing::Plandrix& cad = *doc.CAD;
-  auto pixels = [this] {
-    std::vector<std::uint32_t> v;
-    for (int py = 0; py < kH; ++py) {
-      for (int px = 0; px < kW; ++px) v.push_back(static_cast<std::uint32_t>(box->Pixel(px, py)));
-    }
-    return v;
-  };
   const struct {
     double x0, y0, x1, y1;
   } windows[] = {{0, 0, 200, 150}, {60, 40, 100, 70}, {-300, -200, 500, 400}};
@@ -122,12 +115,12 @@ TEST_F(RedrawFixture, TinThroughTheTypedCallKeepsThePixelsOfItsOwnDraw) {
           Set("2DView", view);
           cad.DrawWidth(width);
           redraw.Redraw();
-          const auto typed = pixels();
+          const auto typed = Pixels();
           cad.DrawWidth(width);
           cad.Cls();
           tr->Draw(&cad, paint, view);
           cad.Refresh();
-          EXPECT_EQ(typed, pixels());
+          EXPECT_EQ(typed, Pixels());
         }
       }
     }
@@ -552,13 +545,6 @@ TEST_F(RedrawFixture, PointsInOnePassKeepThePixelsOfDrawingThemOneByOne) {
   }
   Set("pntcolor", kRed);
   drawing::Plandrix& cad = *doc.CAD;
-  auto pixels = [this] {
-    std::vector<std::uint32_t> v;
-    for (int py = 0; py < kH; ++py) {
-      for (int px = 0; px < kW; ++px) v.push_back(static_cast<std::uint32_t>(box->Pixel(px, py)));
-    }
-    return v;
-  };
   // The points as the redraw used to draw them, each with its own calls.
   auto one_by_one = [&](std::int32_t symbol, std::int32_t size) {
     cad.Cls();
@@ -592,11 +578,11 @@ TEST_F(RedrawFixture, PointsInOnePassKeepThePixelsOfDrawingThemOneByOne) {
         };
         set_up();
         redraw.Redraw();
-        const auto together = pixels();
+        const auto together = Pixels();
         const std::int32_t width = cad.DrawWidth();
         set_up();
         one_by_one(symbol, size);
-        EXPECT_EQ(together, pixels());
+        EXPECT_EQ(together, Pixels());
         EXPECT_EQ(width, cad.DrawWidth());
       }
     }
