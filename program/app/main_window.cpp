@@ -104,13 +104,37 @@ class StatusStrip : public QWidget {
   // The strip shows while the progress bar does.
   void Follow() {
     bar_->setGeometry(model_.ProgressLeft(), 8, MDIForm1::kProgressWidth, height() - 16);
-    setVisible(model_.PB.Visible());
+    const bool shown = model_.PB.Visible();
+    setVisible(shown);
+    if (shown) raise();
   }
 
   MDIForm1& model_;
   QProgressBar* bar_;
   platform::Changed::Connection redraw_;
   platform::Changed::Connection bar_changed_;
+};
+
+// Keeps the strip along the bottom edge of its parent, above the parent's other children.
+class StripAtFoot : public QObject {
+ public:
+  StripAtFoot(QWidget* parent, QWidget* strip) : QObject(parent), strip_(strip) {
+    parent->installEventFilter(this);
+    Place(parent);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) Place(static_cast<QWidget*>(watched));
+    return false;
+  }
+
+ private:
+  void Place(QWidget* parent) {
+    const int h = strip_->height();
+    strip_->setGeometry(0, parent->height() - h, parent->width(), h);
+    strip_->raise();
+  }
+
+  QWidget* strip_;
 };
 
 // A double click in a text field of the status bar (the command box) selects its whole
@@ -148,8 +172,11 @@ MainWindow::MainWindow(MDIForm1& model, QWidget* parent) : QMainWindow(parent), 
   layout->setSpacing(0);
   area_ = new QMdiArea(central);
   layout->addWidget(area_, 1);
+  // The strip lies over the area's foot instead of taking a row of the layout: showing
+  // it for a command's progress must not resize the drawing window, whose every resize
+  // redraws the whole plan (seconds for a million points).
   strip_ = new StatusStrip(model, central);
-  layout->addWidget(strip_);
+  new StripAtFoot(central, strip_);
   setCentralWidget(central);
 
   if (!model.Style.ResourceFile.empty()) {

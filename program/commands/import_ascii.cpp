@@ -1,8 +1,12 @@
 #include "program/commands/import_ascii.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <span>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -212,15 +216,56 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
   const base::Variant layer_name(layer.Name);
   std::int32_t added = 0;
 
+  // Points go in by runs that share their keys, so the layer's name and flags are
+  // stored once per run instead of once per point; the sets hold what setting the keys
+  // point by point would (Name, Layer, LayerVisible, LayerLocked, Dex, in that order).
+  struct Run {
+    bool with_layer = false, with_dex = false;
+    std::vector<std::array<double, 3>> xyz;
+    std::vector<base::Variant> names, dexes;
+  } run;
+  constexpr std::size_t kRunRows = 1 << 16;
+  auto flush = [&] {
+    if (run.xyz.empty()) return;
+    std::string_view keys[5];
+    base::Variant constant[5];
+    std::size_t n = 0;
+    keys[n++] = "Name";
+    if (run.with_layer) {
+      constant[n] = layer_name;
+      keys[n++] = "Layer";
+    }
+    constant[n] = visible;
+    keys[n++] = "LayerVisible";
+    constant[n] = locked;
+    keys[n++] = "LayerLocked";
+    const std::span<const std::string_view> all(keys, run.with_dex ? n + 1 : n);
+    if (run.with_dex) {
+      keys[n] = "Dex";
+      points.AddVertices(run.xyz, all, [&](std::int32_t row, std::size_t c) {
+        const auto r = static_cast<std::size_t>(row);
+        // Each cell is asked for once: the texts can move.
+        return c == 0 ? std::move(run.names[r]) : c == n ? std::move(run.dexes[r]) : constant[c];
+      });
+    } else {
+      points.AddVertices(
+          run.xyz, all, [&](std::int32_t row, std::size_t) { return std::move(run.names[static_cast<std::size_t>(row)]); },
+          std::span<const base::Variant>(constant + 1, n - 1));
+    }
+    run.xyz.clear();
+    run.names.clear();
+    run.dexes.clear();
+  };
   auto add = [&](const Record& r, bool with_layer) {
     ++added;
-    points.AddVertex(r.X, r.Y, r.Z, 0);
-    const std::int32_t i = points.Count();
-    points.PointProperty(i, "Name", base::Variant(r.Name.empty() ? std::to_string(added) : Text(r.Name)));
-    if (with_layer) points.PointProperty(i, "Layer", layer_name);
-    points.PointProperty(i, "LayerVisible", visible);
-    points.PointProperty(i, "LayerLocked", locked);
-    if (!r.Description.empty()) points.PointProperty(i, "Dex", base::Variant(Text(r.Description)));
+    const bool with_dex = !r.Description.empty();
+    if (!run.xyz.empty() && (run.with_layer != with_layer || run.with_dex != with_dex || run.xyz.size() >= kRunRows))
+      flush();
+    run.with_layer = with_layer;
+    run.with_dex = with_dex;
+    run.xyz.push_back({r.X, r.Y, r.Z});
+    run.names.emplace_back(r.Name.empty() ? std::to_string(added) : Text(r.Name));
+    if (with_dex) run.dexes.emplace_back(Text(r.Description));
   };
   auto coordinate = [](Record& r, double& v, std::string_view value) {
     if (!CoordinateNumber(value, v)) {
@@ -326,6 +371,7 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
       if (c > 0 && partial) refused.Add(line_number, RefusedLine::kTooFewFields);
     }
   }
+  flush();
   return added;
 }
 

@@ -76,8 +76,14 @@ TEST(MainWindow, ShowsCommandBarsChildAndProgressStrip) {
   ASSERT_NE(bar, nullptr);
   QWidget* strip = bar->parentWidget();
   EXPECT_FALSE(strip->isVisible());
+  // Showing the strip leaves the drawing area's size alone: each resize redraws the plan.
+  QApplication::processEvents();
+  const QSize area_size = area->size();
   mdv::program::ProgressStart(10);
   EXPECT_TRUE(strip->isVisible());
+  QApplication::processEvents();
+  EXPECT_EQ(area->size(), area_size);
+  EXPECT_EQ(strip->geometry().bottom(), strip->parentWidget()->height() - 1);
   EXPECT_EQ(bar->geometry().left(), 250 + 300 - 80);
   mdv::program::ProgressValue(5);
   EXPECT_EQ(bar->value(), 5);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "base/tests/scratch_dir.h"
@@ -222,6 +223,62 @@ TEST(ReadSurveyText, SeveralRecordsPerLineAddEachCompleteRecordWithFreshValues) 
   points.GetPoint(4, x, y, z);
   EXPECT_EQ(x, 7);
   EXPECT_EQ(y, 8);
+}
+
+// The import stores its points by runs of shared sets; the saved list must be byte for
+// byte what adding the points and setting their keys one by one gives, across runs
+// that change (descriptions that come and go, missing names) and past a run's length.
+TEST(ReadSurveyText, SharedSetsSaveAsPointByPointKeys) {
+  struct Case {
+    const char* what;
+    std::int32_t crflag;
+    bool descriptions;
+  };
+  const Case cases[] = {{"one record a line", -1, true},
+                        {"one record a line, no descriptions", -1, false},
+                        {"several records a line", 0, true}};
+  for (const Case& c : cases) {
+    ImportFormat f = CsvFormat();
+    f.CrFlag = c.crflag;
+    f.Columns.push_back({"DESCRIPTION", 0, 0});
+    f.ColumnCount = 5;
+    std::string text;
+    struct Row {
+      std::string name, dex;
+      double x, y, z;
+    };
+    std::vector<Row> rows;
+    for (int i = 0; i < 70000; ++i) {
+      Row r{i % 7 == 3 ? "" : "P" + std::to_string(i),
+            c.descriptions && (i / 5) % 3 == 0 ? "d" + std::to_string(i % 11) : "", 1000.5 + i,
+            2000.25 + i % 300, 100.0 + i % 13};
+      text += r.name + ";" + std::to_string(r.x) + ";" + std::to_string(r.y) + ";" +
+              std::to_string(r.z) + ";" + r.dex + (c.crflag != 0 || i % 3 == 2 ? "\n" : ";");
+      rows.push_back(std::move(r));
+    }
+    const ImportLayer layer{"Rilievo", true, false};
+    terrain::PointList bulk;
+    bulk.AddVertex(1, 2, 3, 0);  // an earlier point keeps its place
+    ASSERT_EQ(ReadSurveyText(text, f, layer, bulk), 70000) << c.what;
+
+    terrain::PointList oracle;
+    oracle.AddVertex(1, 2, 3, 0);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Row& r = rows[i];
+      oracle.AddVertex(r.x, r.y, r.z, 0);
+      const std::int32_t k = oracle.Count();
+      oracle.PointProperty(k, "Name", base::Variant(r.name.empty() ? std::to_string(i + 1) : r.name));
+      if (c.crflag != 0) oracle.PointProperty(k, "Layer", base::Variant(std::string("Rilievo")));
+      oracle.PointProperty(k, "LayerVisible", base::Variant(static_cast<std::int16_t>(1)));
+      oracle.PointProperty(k, "LayerLocked", base::Variant(static_cast<std::int16_t>(0)));
+      if (!r.dex.empty()) oracle.PointProperty(k, "Dex", base::Variant(r.dex));
+    }
+    std::ostringstream want, got;
+    oracle.SaveToStream(want);
+    bulk.SaveToStream(got);
+    EXPECT_TRUE(want.str() == got.str()) << c.what;
+    EXPECT_EQ(bulk.PointProperty(70001, "Name").ToString(), "P69999") << c.what;
+  }
 }
 
 TEST(ReadSurveyText, FixedColumnsAreCutByStartAndLengthInCharacters) {
