@@ -1,5 +1,6 @@
 #include "program/commands/tin_commands.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "terrain/analysis/triangulator.h"
 #include "terrain/generators/anisotropic_triangulator.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/property_bag.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -41,6 +43,14 @@ bool On(Document& d, const char* key) {
 
 std::string L(std::int32_t n) { return GetLangString(n); }
 
+// The progress strip goes however the command ends.
+struct StripHidden {
+  StripHidden() = default;
+  StripHidden(const StripHidden&) = delete;
+  StripHidden& operator=(const StripHidden&) = delete;
+  ~StripHidden() { program::ProgressValue(0); }
+};
+
 // The constraint outlines among the drawing objects, in their order.
 std::shared_ptr<base::Collection> Constraints(Document& d, bool* has_hull) {
   auto out = std::make_shared<base::Collection>();
@@ -56,21 +66,34 @@ std::shared_ptr<base::Collection> Constraints(Document& d, bool* has_hull) {
   return out;
 }
 
-// The points that take part: those whose "prj" reads as 0.
+// The points that take part: those whose "prj" reads as 0. The key is looked up once
+// per run of sets that share their keys, and a value shared by a run is read once.
 std::shared_ptr<terrain::PointList> Input(const terrain::PointList& pt) {
-  auto input = std::make_shared<terrain::PointList>();
-  for (std::int32_t i = 1; i <= pt.Count(); ++i) {
-    double prj = 0;
+  auto read = [](const base::Variant& v) {
     try {
-      prj = program::ToDouble(pt.PointProperty(i, "prj"));
+      return program::ToDouble(v);
     } catch (const base::Error&) {
-      prj = 1;
+      return 1.0;
     }
-    if (prj != 0) continue;
-    double x = 0, y = 0, z = 0;
-    pt.GetPoint(i, x, y, z);
-    input->AddVertex(x, y, z, 0);
+  };
+  const double absent = read(base::Variant());
+  terrain::PropertyLookup prj("prj", terrain::KeyCompare::kIgnoreCase);
+  const base::Variant* last = nullptr;
+  double last_value = absent;
+  std::vector<std::array<double, 3>> xyz;
+  xyz.reserve(static_cast<std::size_t>(pt.Count()));
+  for (std::int32_t i = 1; i <= pt.Count(); ++i) {
+    const base::Variant* v = prj.In(pt.PointProperties(i));
+    if (v != last) {
+      last = v;
+      last_value = v == nullptr ? absent : read(*v);
+    }
+    if (last_value != 0) continue;
+    std::array<double, 3>& p = xyz.emplace_back();
+    pt.GetPoint(i, p[0], p[1], p[2]);
   }
+  auto input = std::make_shared<terrain::PointList>();
+  input->AddVertices(xyz, {}, [](std::int32_t, std::size_t) { return base::Variant(); });
   return input;
 }
 
@@ -93,7 +116,13 @@ void DecimaPunti(GrafWindow& Graf) {
 void Triangulate(GrafWindow& Graf) {
   Document& d = Graf.doc();
   platform::HostServices& host = platform::Host();
+  // The snapshot and the duplicate check take seconds on a large survey: the strip and
+  // a status text show the command at work from the click on.
+  program::ProgressStart(100);
+  StripHidden strip_hidden;
+  Graf.SetPanel(2, L(11471), 0, 1);
   d.Undo_Add();
+  Graf.SetPanel(2, "", 0, 0);
   if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
   workspace::Mesh& m = *d.ActiveMesh;
   bool has_hull = false;
@@ -104,7 +133,10 @@ void Triangulate(GrafWindow& Graf) {
     Graf.SetPanel(2, L(10740), 0, 0);
     return;
   }
-  if (input->CheckForDuplicates(Setting(d, "pntDecTol"), false, false) == 1) {
+  Graf.SetPanel(2, L(11472), 0, 1);
+  const bool duplicates = input->CheckForDuplicates(Setting(d, "pntDecTol"), false, false) == 1;
+  Graf.SetPanel(2, "", 0, 0);
+  if (duplicates) {
     const std::string text = L(10741) + "\r\n" + L(10742) + " " + L(10743) + "\r\n" + L(10744) +
                              " \r\n\r\n" + L(10745) + "\r\n" + L(10746) + "\r\n" + L(10747) +
                              "\r\n\r\n" + L(10748);
@@ -224,6 +256,9 @@ void InterpolateLevels(GrafWindow& Graf) {
                     platform::kMbCritical, "Mendrova");
     return;
   }
+  program::ProgressStart(100);
+  StripHidden strip_hidden;
+  Graf.SetPanel(2, L(11471), 0, 1);
   d.Undo_Add();
   PointerScope pointer;
   // Kept for an Esc: a stopped run leaves the contours the model had.

@@ -564,8 +564,23 @@ base::CollectionPtr TriangleMesh::InterpolateCurveLevel(double OffSet, double zS
   }
   contour_levels_ = {};
 
+  // Building the lines takes seconds on a large TIN: reported and polled per level, as
+  // chaining is (a level's lines lie together in the table). A cancel keeps the lines
+  // of the levels built before it.
+  std::size_t built_levels = 0, line_levels = 0;
+  for (std::size_t k = 0; k < contour_polylines_.size(); ++k) {
+    if (k == 0 || !(contour_polylines_[k].Level == contour_polylines_[k - 1].Level)) ++line_levels;
+  }
   std::vector<PlanPoint> expanded, smooth;
-  for (ContourPolyline& p : contour_polylines_) {
+  for (std::size_t k = 0; k < contour_polylines_.size(); ++k) {
+    ContourPolyline& p = contour_polylines_[k];
+    if (k == 0 || !(p.Level == contour_polylines_[k - 1].Level)) {
+      status.SendEvents(Percent(static_cast<double>(++built_levels), static_cast<double>(line_levels)), false);
+      if (TakeCancel()) {
+        last_error_code_ = ecInterruptByUser;
+        break;
+      }
+    }
     FinishContourPolyline(p);
     const std::size_t count = p.Points.size() - 1;
     if (count < 2) continue;

@@ -717,8 +717,10 @@ class ContourProgressTest : public ContoursTest {
 TEST_F(ContourProgressTest, ReportsCuttingThenChaining) {
   auto m = Pyramid();
   ASSERT_TRUE(m->InterpolateCurveLevel(1, -999));
-  // Cutting levels 0..4 of k / (n + 1), n = 4; chaining the four levels with segments.
-  EXPECT_EQ(progress_, (std::vector<std::int32_t>{20, 40, 60, 80, 100, 100, 1, 25, 50, 75, 100, 100}));
+  // Cutting levels 0..4 of k / (n + 1), n = 4; chaining the four levels with segments,
+  // then building their lines level by level.
+  EXPECT_EQ(progress_, (std::vector<std::int32_t>{20, 40, 60, 80, 100, 100, 1, 25, 50, 75, 100, 25,
+                                                  50, 75, 100, 100}));
 }
 
 TEST_F(ContourProgressTest, CancelWhileCuttingGivesNothing) {
@@ -744,6 +746,19 @@ TEST_F(ContourProgressTest, CancelWhileChainingKeepsTheLevelsChained) {
   const std::vector<Line> lines = LinesOf(*c);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].level, 0);
+}
+
+// Building the lines of a large TIN takes seconds: an Esc then stopped nothing.
+TEST_F(ContourProgressTest, CancelWhileBuildingKeepsTheLinesBuilt) {
+  auto m = Pyramid();
+  CancelAt(14);  // the third level's building report
+  base::CollectionPtr c = m->InterpolateCurveLevel(1, -999);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(m->LastErrorCode(), ecInterruptByUser);
+  const std::vector<Line> lines = LinesOf(*c);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].level, 0);
+  EXPECT_EQ(lines[1].level, 1);
 }
 
 // --- Fast stages against the straightforward ones ---------------------------------------------

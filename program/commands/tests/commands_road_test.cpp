@@ -18,6 +18,7 @@
 #include "base/tests/scratch_dir.h"
 #include "base/text_case.h"
 #include "base/variant.h"
+#include "platform/forms.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
@@ -29,6 +30,7 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
+#include "program/services/progress.h"
 #include "program/services/string_table.h"
 #include "program/services/texts.h"
 #include "terrain/model/point_list.h"
@@ -495,6 +497,38 @@ TEST(CommandsRoad, EscStopsContoursAndTriangulationKeepingWhatTheModelHad) {
   env.graf->DoAction("ID_Triangolazione");
   EXPECT_NE(env.doc().ActiveMesh->Tr, tin);
   EXPECT_TRUE(env.Boxes().empty());
+}
+
+// The undo snapshot and the duplicate check took seconds on a million points with
+// nothing on screen: the strip and a status text show from the click on, and the strip
+// goes when the command ends.
+TEST(CommandsRoad, TriangulationAndContoursShowTheirWorkFromTheClick) {
+  Env env;
+  TiltedTin(env, 30);
+  platform::Form owner("MDIForm1");
+  platform::ProgressBar bar(owner, "PB");
+  bar.Visible(false);
+  program::SetProgressBar(&bar);
+  std::vector<std::string> texts;  // pane 2's texts, "+" when the strip showed
+  env.graf->OnStatus = [&](std::int32_t pane, const std::string& text, bool) {
+    if (pane == 2 && !text.empty()) texts.push_back(text.substr(0, text.find('-')) + (bar.Visible() ? "+" : ""));
+  };
+  env.graf->DoAction("ID_Triangolazione");
+  ASSERT_GE(texts.size(), 3u);
+  EXPECT_EQ(texts[0], "11471+");
+  EXPECT_EQ(texts[1], "11472+");
+  EXPECT_EQ(texts[2], "10751+");
+  EXPECT_FALSE(bar.Visible());
+
+  texts.clear();
+  env.doc().Panel().Value("lvlstepz", base::Variant("10"));
+  env.graf->DoAction("ID_CurvediLivello");
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[0], "11471+");
+  EXPECT_EQ(texts[1], "10811+");
+  EXPECT_FALSE(bar.Visible());
+  EXPECT_FALSE(env.doc().ActiveMesh->Levels.empty());
+  program::SetProgressBar(nullptr);
 }
 
 // The readers opened files with a plain stream: the ASCII import of /dev/zero grew past
