@@ -5,7 +5,7 @@
 #include <string>
 
 namespace mdv::base {
-namespace {
+namespace text_case_test {
 
 TEST(TextCase, FoldsAsciiAndWindows1252Letters) {
   struct Case {
@@ -46,12 +46,12 @@ TEST(TextCase, CompareWithoutCase) {
       {"ab", "ABC", -1},     {"x", "", 1},          {"Ÿ", "ÿ", 0},  {"é", "f", 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.a << " / " << c.b);
+    SCOPED_TRACE(::testing::Message() << c.a << " / " << c.b);
     EXPECT_EQ(CompareNoCase(c.a, c.b), c.order);
     EXPECT_EQ(CompareNoCase(c.b, c.a), -c.order);
     EXPECT_EQ(EqualsNoCase(c.a, c.b), c.order == 0);
   }
 }
 
-}  // namespace
+}  // namespace text_case_test
 }  // namespace mdv::base

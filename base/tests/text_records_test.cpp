@@ -17,7 +17,7 @@
 #include "base/variant.h"
 
 namespace mdv::base {
-namespace {
+namespace text_records_test {
 
 using namespace std::string_view_literals;
 
@@ -278,5 +278,5 @@ TEST(TextRecordsTest, SavesAndAppendsThroughTemporaryFiles) {
   std::filesystem::remove_all(dir);
 }
 
-}  // namespace
+}  // namespace text_records_test
 }  // namespace mdv::base

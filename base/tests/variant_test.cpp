@@ -13,7 +13,7 @@
 #include "base/tests/error_of.h"
 
 namespace mdv::base {
-namespace {
+namespace variant_test {
 
 class Dummy : public Object {
  public:
@@ -351,7 +351,7 @@ TEST(VariantArray, BoundsAndLayout) {
   };
   const Case cells[] = {{1, 0, 0}, {2, 0, 1}, {3, 0, 2}, {1, 1, 3}, {3, 1, 5}};
   for (const Case& c : cells) {
-    SCOPED_TRACE(testing::Message() << c.i << "," << c.j);
+    SCOPED_TRACE(::testing::Message() << c.i << "," << c.j);
     const int32_t sub[] = {c.i, c.j};
     EXPECT_EQ(a.FlatIndex(sub), c.flat);
   }
@@ -409,5 +409,5 @@ TEST(VariantArray, Redim) {
   EXPECT_EQ(a[0], Variant(0));
 }
 
-}  // namespace
+}  // namespace variant_test
 }  // namespace mdv::base

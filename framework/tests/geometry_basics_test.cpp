@@ -8,7 +8,7 @@
 #include "base/tests/error_of.h"
 
 namespace mdv::framework {
-namespace {
+namespace geometry_basics_test {
 
 using base::Variant;
 using G = Geometry;
@@ -176,5 +176,5 @@ TEST(GeometryLateBound, RecordsTravelAsObjectsInInterfaceOrder) {
   EXPECT_EQ(ErrorOf([&] { base::CallByName(*g, "cAdd", base::InvokeKind::Method, wrong); }), 13);
 }
 
-}  // namespace
+}  // namespace geometry_basics_test
 }  // namespace mdv::framework

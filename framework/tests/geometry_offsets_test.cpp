@@ -8,7 +8,7 @@
 #include "base/tests/error_of.h"
 
 namespace mdv::framework {
-namespace {
+namespace geometry_offsets_test {
 
 using G = Geometry;
 
@@ -143,5 +143,5 @@ TEST(GeometryOffsets, RuotaSup) {
   EXPECT_EQ(ErrorOf([&] { G::RuotaSup(pts, 4, 10); }), 9);
 }
 
-}  // namespace
+}  // namespace geometry_offsets_test
 }  // namespace mdv::framework

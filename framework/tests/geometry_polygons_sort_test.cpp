@@ -15,7 +15,7 @@
 #include "base/tests/error_of.h"
 
 namespace mdv::framework {
-namespace {
+namespace geometry_polygons_sort_test {
 
 using G = Geometry;
 
@@ -165,5 +165,5 @@ TEST(GeometrySort, SortedReversedAndEqualInputs) {
   EXPECT_EQ(equal, std::vector<int16_t>(n + 1, 9));
 }
 
-}  // namespace
+}  // namespace geometry_polygons_sort_test
 }  // namespace mdv::framework

@@ -7,7 +7,7 @@
 #include "base/tests/error_of.h"
 
 namespace mdv::framework {
-namespace {
+namespace geometry_regions_test {
 
 using base::Variant;
 using G = Geometry;
@@ -94,5 +94,5 @@ TEST(GeometryRegions, ConvStrWithAPointSeparator) {
   EXPECT_EQ(G::ConvStr(Variant("1.5"), Variant(int16_t{2})), "1.50");
 }
 
-}  // namespace
+}  // namespace geometry_regions_test
 }  // namespace mdv::framework

@@ -8,7 +8,7 @@
 #include "platform/scripted_host.h"
 
 namespace mdv::framework {
-namespace {
+namespace geometry_segments_test {
 
 using base::Variant;
 using G = Geometry;
@@ -139,5 +139,5 @@ TEST(GeometrySegments, InsertPt) {
   EXPECT_EQ(host.calls("MessageBox")[0].args[1], "0");
 }
 
-}  // namespace
+}  // namespace geometry_segments_test
 }  // namespace mdv::framework

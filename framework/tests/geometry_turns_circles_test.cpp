@@ -8,7 +8,7 @@
 #include "base/tests/error_of.h"
 
 namespace mdv::framework {
-namespace {
+namespace geometry_turns_circles_test {
 
 using G = Geometry;
 
@@ -171,5 +171,5 @@ TEST(GeometryCircles, Measures) {
   EXPECT_EQ(G::CircleCirconferenza(0, 0, 0.5f), 0.5 * 6.28318530717958);
 }
 
-}  // namespace
+}  // namespace geometry_turns_circles_test
 }  // namespace mdv::framework

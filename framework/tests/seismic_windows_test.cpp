@@ -15,13 +15,13 @@
 #include "platform/scripted_host.h"
 
 namespace mdv::framework {
-namespace {
+namespace seismic_windows_test {
 
 using base::InvokeKind;
 using base::Variant;
 
 std::string WriteTemp(const std::string& name, const std::string& text) {
-  const std::string path = testing::TempDir() + name + std::to_string(getpid()) + ".txt";
+  const std::string path = ::testing::TempDir() + name + std::to_string(getpid()) + ".txt";
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
@@ -284,5 +284,5 @@ TEST_F(SeismicWindowsTest, AriasMissingFileAndLongRecords) {
   std::remove(path.c_str());
 }
 
-}  // namespace
+}  // namespace seismic_windows_test
 }  // namespace mdv::framework

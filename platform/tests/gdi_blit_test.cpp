@@ -11,7 +11,7 @@
 #include "platform/tests/gdi_test_canvas.h"
 
 namespace mdv::platform::gdi {
-namespace {
+namespace gdi_blit_test {
 
 using gdi_test::kBlack;
 using gdi_test::kWhite;
@@ -49,7 +49,7 @@ TEST(GdiBlit, RasterOperationsCombineSourceDestinationAndPattern) {
   };
   for (int bits : {32, 24}) {
     for (const Case& k : cases) {
-      SCOPED_TRACE(testing::Message() << k.name << " at " << bits << " bits");
+      SCOPED_TRACE(::testing::Message() << k.name << " at " << bits << " bits");
       Canvas src(3, 1, bits, s), dst(3, 1, bits, d);
       const HBRUSH brush = CreateSolidBrush(p);
       const HGDIOBJ old = SelectObject(dst.dc, brush);
@@ -206,5 +206,5 @@ TEST(GdiStretch, StretchesBothAxesAndClipsTheDestination) {
   EXPECT_FALSE(StretchBlt(dst.dc, 0, 0, 3, 3, 0xBAD, 0, 0, 2, 2, SRCCOPY));
 }
 
-}  // namespace
+}  // namespace gdi_blit_test
 }  // namespace mdv::platform::gdi

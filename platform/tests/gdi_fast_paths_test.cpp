@@ -19,7 +19,7 @@
 #include "platform/tests/gdi_test_canvas.h"
 
 namespace mdv::platform::gdi {
-namespace {
+namespace gdi_fast_paths_test {
 
 using detail::ScanPolygon;
 using detail::ScanPolygonOrTriangle;
@@ -299,5 +299,5 @@ TEST(GdiFastPaths, LineWithPenDrawsAsSelectingThePenForTheLine) {
   }
 }
 
-}  // namespace
+}  // namespace gdi_fast_paths_test
 }  // namespace mdv::platform::gdi

@@ -13,7 +13,7 @@
 #include "platform/tests/gdi_test_canvas.h"
 
 namespace mdv::platform::gdi {
-namespace {
+namespace gdi_fill_test {
 
 using gdi_test::Canvas;
 using gdi_test::kBlack;
@@ -345,5 +345,5 @@ TEST(GdiGradient, BadMeshesAreRefused) {
   EXPECT_EQ(c.Art(), Join({"....", "....", "....", "...."}));
 }
 
-}  // namespace
+}  // namespace gdi_fill_test
 }  // namespace mdv::platform::gdi

@@ -10,7 +10,7 @@
 #include "platform/tests/gdi_test_canvas.h"
 
 namespace mdv::platform::gdi {
-namespace {
+namespace gdi_handles_test {
 
 using gdi_test::Canvas;
 
@@ -250,7 +250,7 @@ TEST(GdiBitmaps, BadSizesAndDepthsMakeNoBitmap) {
     int width, height, bits;
   } cases[] = {{0, 4, 32}, {4, 0, 32}, {-4, 4, 32}, {4, 4, 16}, {4, 4, 8}, {1 << 30, 1 << 30, 32}};
   for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << k.width << "x" << k.height << "x" << k.bits);
+    SCOPED_TRACE(::testing::Message() << k.width << "x" << k.height << "x" << k.bits);
     BITMAPINFO bi{};
     bi.bmiHeader.biWidth = k.width;
     bi.bmiHeader.biHeight = k.height;
@@ -309,5 +309,5 @@ TEST(GdiPixels, SetPixelMapsColoursToTheBitmapAndRespectsBounds) {
   DeleteDC(mdc);
 }
 
-}  // namespace
+}  // namespace gdi_handles_test
 }  // namespace mdv::platform::gdi

@@ -12,7 +12,7 @@
 #include "platform/tests/gdi_test_canvas.h"
 
 namespace mdv::platform::gdi {
-namespace {
+namespace gdi_lines_test {
 
 using gdi_test::Canvas;
 using gdi_test::kBlack;
@@ -75,7 +75,7 @@ TEST(GdiLines, TiesGoToTheUpperOrLeftPixelWhateverTheDirection) {
       {0, 0, 5, 1, Join({"###...", "...##.", "......"})},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << k.x0 << "," << k.y0 << " -> " << k.x1 << "," << k.y1);
+    SCOPED_TRACE(::testing::Message() << k.x0 << "," << k.y0 << " -> " << k.x1 << "," << k.y1);
     const int rows = static_cast<int>(std::count(k.art.begin(), k.art.end(), '\n'));
     const int cols = static_cast<int>(k.art.find('\n'));
     Canvas c(cols, rows);
@@ -91,7 +91,7 @@ TEST(GdiLines, ClippingKeepsThePixelsOfTheWholeLine) {
   std::uniform_int_distribution<int> coord(-40, 72);
   for (int trial = 0; trial < 400; ++trial) {
     const int x0 = coord(rng), y0 = coord(rng), x1 = coord(rng), y1 = coord(rng);
-    SCOPED_TRACE(testing::Message() << x0 << "," << y0 << " -> " << x1 << "," << y1);
+    SCOPED_TRACE(::testing::Message() << x0 << "," << y0 << " -> " << x1 << "," << y1);
     Canvas small(32, 32), big(160, 160);
     Line(small.dc, x0, y0, x1, y1);
     Line(big.dc, x0 + 64, y0 + 64, x1 + 64, y1 + 64);
@@ -301,7 +301,7 @@ TEST(GdiLines, PenStrokeBatchesDrawAsLineWithPenDoes) {
   } modes[] = {{32, R2_COPYPEN, false}, {32, R2_XORPEN, false}, {32, R2_COPYPEN, true},
                {24, R2_COPYPEN, false}, {1, R2_NOTXORPEN, false}, {32, R2_NOTCOPYPEN, false}};
   for (const auto& mode : modes) {
-    SCOPED_TRACE(testing::Message() << mode.bits << " bits, rop " << mode.rop2);
+    SCOPED_TRACE(::testing::Message() << mode.bits << " bits, rop " << mode.rop2);
     Canvas batch(24, 20, mode.bits), single(24, 20, mode.bits);
     std::vector<PenStroke> strokes;
     for (int i = 0; i < 300; ++i) {
@@ -349,5 +349,5 @@ TEST(GdiLines, PenStrokeBatchesDrawAsLineWithPenDoes) {
                            "........", "........", "........"}));
 }
 
-}  // namespace
+}  // namespace gdi_lines_test
 }  // namespace mdv::platform::gdi

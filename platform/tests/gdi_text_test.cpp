@@ -11,7 +11,7 @@
 #include "platform/tests/gdi_test_canvas.h"
 
 namespace mdv::platform::gdi {
-namespace {
+namespace gdi_text_test {
 
 using gdi_test::kWhite;
 
@@ -267,7 +267,7 @@ TEST(GdiDrawText, WordBreakWrapsAtSpacesAndKeepsLongWordsWhole) {
       {"a\nb c", 1000, 2},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << k.text << " in " << k.width);
+    SCOPED_TRACE(::testing::Message() << k.text << " in " << k.width);
     RECT r{0, 0, k.width, 0};
     EXPECT_EQ(DrawText(c.dc, k.text, &r, DT_WORDBREAK | DT_CALCRECT), k.lines * tm.tmHeight);
     if (k.width == 1) {
@@ -372,5 +372,5 @@ TEST(GdiDrawText, TurnedFontsTurnEachLine) {
   EXPECT_GE(ink.left, 29);
 }
 
-}  // namespace
+}  // namespace gdi_text_test
 }  // namespace mdv::platform::gdi

@@ -19,7 +19,7 @@
 #include "platform/pdf_output.h"
 
 namespace mdv::platform {
-namespace {
+namespace printer_test {
 
 constexpr gdi::COLORREF kWhite = 0xFFFFFF;
 constexpr gdi::COLORREF kBlack = 0;
@@ -47,7 +47,7 @@ TEST(PrinterTest, PageSizeFollowsPaperResolutionAndOrientation) {
       {25.4, 12.7, 72, PageOrientation::kLandscape, 36, 72},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.w_mm << "x" << c.h_mm << " @" << c.dpi);
+    SCOPED_TRACE(::testing::Message() << c.w_mm << "x" << c.h_mm << " @" << c.dpi);
     HeadlessPrinter p(c.w_mm, c.h_mm, c.dpi);
     p.Orientation(c.orientation);
     EXPECT_EQ(p.PageWidthPixels(), c.w);
@@ -148,7 +148,7 @@ TEST(PrinterTest, SavePageBmpWritesThePageAs24Bits) {
   p.Line(2, 3, 6, 3, LineShape::kSegment, 0x0000FF);
   p.EndDoc();
   const std::string path =
-      (std::filesystem::path(testing::TempDir()) / "printer_page.bmp").string();
+      (std::filesystem::path(::testing::TempDir()) / "printer_page.bmp").string();
   p.SavePageBmp(1, path);
   std::ifstream in(path, std::ios::binary);
   const std::string bytes{std::istreambuf_iterator<char>(in), {}};
@@ -224,7 +224,7 @@ TEST(PrinterTest, SavePagesPdfWritesEveryPageAtItsResolution) {
   p.EndDoc();
   ASSERT_EQ(p.PageCount(), 3);
   const std::string path =
-      (std::filesystem::path(testing::TempDir()) / "printer_pages.pdf").string();
+      (std::filesystem::path(::testing::TempDir()) / "printer_pages.pdf").string();
   p.SavePagesPdf(path);
   std::ifstream in(path, std::ios::binary);
   const std::string pdf{std::istreambuf_iterator<char>(in), {}};
@@ -285,5 +285,5 @@ TEST(PrinterTest, InstalledPrinterIsTheOneTheLibrariesUse) {
   EXPECT_NE(&Printer(), &mine);
 }
 
-}  // namespace
+}  // namespace printer_test
 }  // namespace mdv::platform

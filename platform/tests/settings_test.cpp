@@ -18,7 +18,7 @@
 #include "base/tests/file_size_limit.h"
 
 namespace mdv::platform {
-namespace {
+namespace settings_test {
 
 namespace fs = std::filesystem;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -68,7 +68,7 @@ bool IsRoot() { return ::geteuid() == 0; }
 
 enum class StoreKind { kMemory, kFile };
 
-class StoreTest : public testing::TestWithParam<StoreKind> {
+class StoreTest : public ::testing::TestWithParam<StoreKind> {
  protected:
   void SetUp() override {
     if (GetParam() == StoreKind::kMemory) {
@@ -191,8 +191,8 @@ TEST_P(StoreTest, EmptyNamesAndValuesAreStoredLikeAnyOther) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest,
-                         testing::Values(StoreKind::kMemory, StoreKind::kFile),
-                         [](const testing::TestParamInfo<StoreKind>& info) {
+                         ::testing::Values(StoreKind::kMemory, StoreKind::kFile),
+                         [](const ::testing::TestParamInfo<StoreKind>& info) {
                            return info.param == StoreKind::kMemory ? "Memory" : "File";
                          });
 
@@ -583,5 +583,5 @@ TEST(SettingsTest, InMemoryUntilInstalledAndScopedSettingsRestores) {
   EXPECT_EQ(Settings().Get("settings-test", "S", "k", ""), "default store");
 }
 
-}  // namespace
+}  // namespace settings_test
 }  // namespace mdv::platform
