@@ -21,7 +21,7 @@
 #include "platform/host_objects.h"
 
 namespace mdv::drawing {
-namespace {
+namespace canvas_arcs_test {
 
 namespace gdi = platform::gdi;
 using base::Variant;
@@ -161,7 +161,7 @@ TEST_F(CanvasArcs, ArcWithAHugeAngleEndsAsTheSameAngleWithinATurn) {
   };
   canvas->BufferState("StartCapture");
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.sAn << " to " << c.eAn);
+    SCOPED_TRACE(::testing::Message() << c.sAn << " to " << c.eAn);
     const CaptureRecord huge = Record(canvas->dwArc(20, 15, 10, c.sAn, c.eAn, kRed));
     const CaptureRecord within = Record(canvas->dwArc(20, 15, 10, c.s, c.e, kRed));
     ASSERT_EQ(huge.VertexCount, within.VertexCount);
@@ -284,5 +284,5 @@ TEST_F(CanvasArcs, LateBoundCallsInAnyCase) {
   EXPECT_EQ(SharedDisplayList().gDisplayListCount, 2);
 }
 
-}  // namespace
+}  // namespace canvas_arcs_test
 }  // namespace mdv::drawing

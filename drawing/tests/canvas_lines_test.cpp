@@ -21,7 +21,7 @@
 #include "platform/host_objects.h"
 
 namespace mdv::drawing {
-namespace {
+namespace canvas_lines_test {
 
 namespace gdi = platform::gdi;
 using base::Variant;
@@ -278,5 +278,5 @@ TEST_F(CanvasLines, DwLineCalledByIdActsAsItsTableRow) {
             438);
 }
 
-}  // namespace
+}  // namespace canvas_lines_test
 }  // namespace mdv::drawing

@@ -22,7 +22,7 @@
 #include "mdv_test_paths.h"
 
 namespace mdv::drawing {
-namespace {
+namespace canvas_polygons_test {
 
 namespace gdi = platform::gdi;
 using base::Variant;
@@ -259,5 +259,5 @@ TEST_F(CanvasPolygons, LateBoundCallsWithOneBasedVariantArrays) {
   }
 }
 
-}  // namespace
+}  // namespace canvas_polygons_test
 }  // namespace mdv::drawing

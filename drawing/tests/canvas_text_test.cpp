@@ -24,7 +24,7 @@
 #include "mdv_test_paths.h"
 
 namespace mdv::drawing {
-namespace {
+namespace canvas_text_test {
 
 namespace gdi = platform::gdi;
 using base::Variant;
@@ -459,5 +459,5 @@ TEST_F(CanvasText, MembersByName) {
   EXPECT_EQ(SharedDisplayList().gDisplayList[2].Extra.ToLong(), 0);
 }
 
-}  // namespace
+}  // namespace canvas_text_test
 }  // namespace mdv::drawing

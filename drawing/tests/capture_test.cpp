@@ -26,7 +26,7 @@
 #include "mdv_test_paths.h"
 
 namespace mdv::drawing {
-namespace {
+namespace capture_test {
 
 namespace fs = std::filesystem;
 namespace gdi = platform::gdi;
@@ -483,5 +483,5 @@ TEST_F(CaptureTest, SwitchesAndCloneAreReachedByName) {
   }
 }
 
-}  // namespace
+}  // namespace capture_test
 }  // namespace mdv::drawing

@@ -21,7 +21,7 @@
 #include "mdv_test_paths.h"
 
 namespace mdv::drawing {
-namespace {
+namespace cdib_test {
 
 namespace gdi = platform::gdi;
 
@@ -381,5 +381,5 @@ TEST(PictureFile, APictureBeyondTheDecodedBudgetIsRefusedFromItsHeader) {
   }
 }
 
-}  // namespace
+}  // namespace cdib_test
 }  // namespace mdv::drawing

@@ -17,7 +17,7 @@
 #include "platform/host_objects.h"
 
 namespace mdv::drawing {
-namespace {
+namespace control_rect_test {
 
 using base::Variant;
 using platform::HeadlessPictureBox;
@@ -361,5 +361,5 @@ TEST_F(ControlRectTest, LateBoundRowsInMixedCase) {
   }
 }
 
-}  // namespace
+}  // namespace control_rect_test
 }  // namespace mdv::drawing

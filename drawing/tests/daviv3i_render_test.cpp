@@ -39,7 +39,7 @@ struct Daviv3ITestPeer {
   static void SetPlainFrames(Daviv3I& v, bool plain) { v.plain_frames_ = plain; }
 };
 
-namespace {
+namespace daviv3i_render_test {
 
 constexpr std::int32_t kWhite = 0xFFFFFF;
 constexpr std::int32_t kRed = 0x0000FF;
@@ -674,5 +674,5 @@ TEST(Daviv3IErrors, BadPolygonsStopTheFrameWithTheirErrors) {
   }
 }
 
-}  // namespace
+}  // namespace daviv3i_render_test
 }  // namespace mdv::drawing

@@ -8,7 +8,7 @@
 #include "drawing/exchange/dxf.h"
 
 namespace mdv::drawing {
-namespace {
+namespace dxf_colour_test {
 
 constexpr std::int32_t Rgb(std::int32_t r, std::int32_t g, std::int32_t b) {
   return r + 256 * g + 65536 * b;
@@ -127,5 +127,5 @@ TEST(DxfColour, WriterConvertsCanvasColours) {
   }
 }
 
-}  // namespace
+}  // namespace dxf_colour_test
 }  // namespace mdv::drawing

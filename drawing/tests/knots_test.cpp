@@ -16,7 +16,7 @@
 #include "platform/host_objects.h"
 
 namespace mdv::drawing {
-namespace {
+namespace knots_test {
 
 namespace gdi = platform::gdi;
 using platform::HeadlessPictureBox;
@@ -165,5 +165,5 @@ TEST_F(KnotsTest, LateBoundMembersReachTheKnots) {
   EXPECT_TRUE(o.Invoke(o.GetMemberId("OnKnot"), base::InvokeKind::Method, at).ToBool());
 }
 
-}  // namespace
+}  // namespace knots_test
 }  // namespace mdv::drawing

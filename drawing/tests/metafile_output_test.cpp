@@ -22,7 +22,7 @@
 #include "platform/host_objects.h"
 
 namespace mdv::drawing {
-namespace {
+namespace metafile_output_test {
 
 namespace fs = std::filesystem;
 namespace gdi = platform::gdi;
@@ -209,5 +209,5 @@ TEST_F(MetafileOutput, LateBoundMembers) {
   EXPECT_TRUE(fs::exists(file));
 }
 
-}  // namespace
+}  // namespace metafile_output_test
 }  // namespace mdv::drawing

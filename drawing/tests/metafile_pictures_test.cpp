@@ -21,7 +21,7 @@
 #include "mdv_test_paths.h"
 
 namespace mdv::drawing {
-namespace {
+namespace metafile_pictures_test {
 
 namespace gdi = platform::gdi;
 
@@ -70,5 +70,5 @@ TEST(MetafilePictures, PicturesAndPatternFillsPlayBackAsTheBufferDrawsThem) {
   canvas_test::ResetCanvasState();
 }
 
-}  // namespace
+}  // namespace metafile_pictures_test
 }  // namespace mdv::drawing

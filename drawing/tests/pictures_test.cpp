@@ -23,7 +23,7 @@
 #include "mdv_test_paths.h"
 
 namespace mdv::drawing {
-namespace {
+namespace pictures_test {
 
 namespace gdi = platform::gdi;
 using base::Variant;
@@ -294,5 +294,5 @@ TEST_F(Pictures, ReachedByNameWithTheSizeWrittenBack) {
   EXPECT_EQ(At(39, 29), kGrey);
 }
 
-}  // namespace
+}  // namespace pictures_test
 }  // namespace mdv::drawing

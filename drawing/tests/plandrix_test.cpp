@@ -31,7 +31,7 @@ struct PlandrixTestPeer {
   static CornerBox VisibleBox(const Plandrix& c) { return c.VisibleBox; }
 };
 
-namespace {
+namespace plandrix_test {
 
 using platform::HeadlessPictureBox;
 using Peer = PlandrixTestPeer;
@@ -402,5 +402,5 @@ TEST_F(PlandrixTest, MembersAnswerByNameInAnyCase) {
   EXPECT_EQ(ErrorNumber([&] { Call(c, "Init", kMethod, nothing); }), base::kErrObjectNotSet);
 }
 
-}  // namespace
+}  // namespace plandrix_test
 }  // namespace mdv::drawing

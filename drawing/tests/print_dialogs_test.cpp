@@ -20,7 +20,7 @@
 #include "platform/scripted_host.h"
 
 namespace mdv::drawing {
-namespace {
+namespace print_dialogs_test {
 
 using canvas_test::ErrorNumber;
 
@@ -374,5 +374,5 @@ TEST_F(PrintDialogsTest, DialogByName) {
   EXPECT_EQ(d->GetMemberId("NoSuchMember"), base::kNoMember);
 }
 
-}  // namespace
+}  // namespace print_dialogs_test
 }  // namespace mdv::drawing

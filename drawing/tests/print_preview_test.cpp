@@ -23,7 +23,7 @@
 #include "platform/scripted_host.h"
 
 namespace mdv::drawing {
-namespace {
+namespace print_preview_test {
 
 constexpr std::int32_t kRed = 0x0000FF;
 
@@ -460,5 +460,5 @@ TEST_F(PrintPreviewTest, ViewerPreviewShowsItsCapturedSceneAndRedrawsAfterwards)
   EXPECT_GT(drawn, 20);
 }
 
-}  // namespace
+}  // namespace print_preview_test
 }  // namespace mdv::drawing

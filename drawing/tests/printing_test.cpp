@@ -33,7 +33,7 @@
 #include "platform/scripted_host.h"
 
 namespace mdv::drawing {
-namespace {
+namespace printing_test {
 
 namespace gdi = platform::gdi;
 
@@ -302,7 +302,7 @@ TEST(SaveImageToDiskTest, WritesA24BitBottomUpBitmapWithPaddedRows) {
     gdi::SetPixel(canvas.hDC(), x, 1, bottom[x]);
   }
   const std::string path =
-      (std::filesystem::path(testing::TempDir()) / "canvas_3x2.bmp").string();
+      (std::filesystem::path(::testing::TempDir()) / "canvas_3x2.bmp").string();
   canvas.SaveImageToDisk(path);
   std::ifstream in(path, std::ios::binary);
   const std::vector<unsigned char> b{std::istreambuf_iterator<char>(in), {}};
@@ -403,5 +403,5 @@ TEST(DisplayModeTest, EveryModeIsReportedNotSupportedAndChangesNothing) {
   platform::SetHost(nullptr);
 }
 
-}  // namespace
+}  // namespace printing_test
 }  // namespace mdv::drawing

@@ -13,7 +13,7 @@
 #include "platform/gdi/gdi.h"
 
 namespace mdv::drawing {
-namespace {
+namespace shaded_triangles_test {
 
 namespace gdi = platform::gdi;
 
@@ -118,5 +118,5 @@ TEST(ApplyTexture, PaintsCoveredPixelsAndKeepsBackgroundTexelsVisible) {
   EXPECT_EQ(b.s.ForeColor(), 0x445566);  // the last painted texel (columns outer)
 }
 
-}  // namespace
+}  // namespace shaded_triangles_test
 }  // namespace mdv::drawing

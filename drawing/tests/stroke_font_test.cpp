@@ -22,7 +22,7 @@
 #include "mdv_test_paths.h"
 
 namespace mdv::drawing {
-namespace {
+namespace stroke_font_test {
 
 const std::string kSourceDir = MDV_SOURCE_DIR;
 
@@ -298,5 +298,5 @@ TEST(StrokeFontLoad, FindsSymplexInTheDataFolder) {
   }
 }
 
-}  // namespace
+}  // namespace stroke_font_test
 }  // namespace mdv::drawing

@@ -15,7 +15,7 @@
 #include "platform/gdi/gdi.h"
 
 namespace mdv::drawing {
-namespace {
+namespace surface_primitives_test {
 
 namespace gdi = platform::gdi;
 
@@ -493,5 +493,5 @@ TEST_F(PrimitivesTest, TextRectWrapsWordsAndItsAngleCanOverflow) {
   }
 }
 
-}  // namespace
+}  // namespace surface_primitives_test
 }  // namespace mdv::drawing

@@ -18,7 +18,7 @@
 #include "platform/scripted_host.h"
 
 namespace mdv::drawing {
-namespace {
+namespace surface_test {
 
 namespace gdi = platform::gdi;
 
@@ -325,5 +325,5 @@ TEST_F(SurfaceTest, SaveToDiskWritesTheBufferAtItsOwnOrAGivenSize) {
   }
 }
 
-}  // namespace
+}  // namespace surface_test
 }  // namespace mdv::drawing

@@ -19,7 +19,7 @@
 #include "mdv_test_paths.h"
 
 namespace mdv::drawing {
-namespace {
+namespace texture_mapper_test {
 
 namespace gdi = platform::gdi;
 
@@ -265,5 +265,5 @@ TEST(TextureMapper, PictureMakesItsOwnTexture) {
   EXPECT_EQ(ErrorNumber([&] { empty->MakeTexture(); }), -1);
 }
 
-}  // namespace
+}  // namespace texture_mapper_test
 }  // namespace mdv::drawing

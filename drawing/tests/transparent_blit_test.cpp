@@ -7,7 +7,7 @@
 #include "platform/gdi/gdi.h"
 
 namespace mdv::drawing {
-namespace {
+namespace transparent_blit_test {
 
 namespace gdi = platform::gdi;
 
@@ -75,5 +75,5 @@ TEST(TransparentBlit, MaskColourLetsTheBackgroundThrough) {
   EXPECT_EQ(gdi::GetBkColor(src.dc), src_back);  // restored
 }
 
-}  // namespace
+}  // namespace transparent_blit_test
 }  // namespace mdv::drawing

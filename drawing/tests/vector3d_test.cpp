@@ -6,7 +6,7 @@
 #include <string>
 
 namespace mdv::drawing {
-namespace {
+namespace vector3d_test {
 
 Point4D P(double x, double y, double z, double w = 0) { return {x, y, z, w}; }
 
@@ -146,5 +146,5 @@ TEST(Vector3D, TrigTables) {
   EXPECT_EQ(SinTable()[157], static_cast<float>(std::sin(1.57)));
 }
 
-}  // namespace
+}  // namespace vector3d_test
 }  // namespace mdv::drawing

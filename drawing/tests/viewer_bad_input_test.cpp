@@ -22,7 +22,7 @@
 #include "platform/printer.h"
 
 namespace mdv::drawing {
-namespace {
+namespace viewer_bad_input_test {
 
 constexpr std::int32_t kWhite = 0xFFFFFF;
 constexpr std::int32_t kRed = 0x0000FF;
@@ -171,5 +171,5 @@ TEST(ViewerBadInput, PrinterRefusesPageSizes) {
   EXPECT_EQ(printer.PageCount(), 0);
 }
 
-}  // namespace
+}  // namespace viewer_bad_input_test
 }  // namespace mdv::drawing

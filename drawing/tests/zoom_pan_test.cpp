@@ -15,7 +15,7 @@
 #include "platform/host_objects.h"
 
 namespace mdv::drawing {
-namespace {
+namespace zoom_pan_test {
 
 using platform::HeadlessPictureBox;
 using platform::HeadlessScrollBar;
@@ -352,5 +352,5 @@ TEST_F(ZoomPanTest, ScrollingNeedsABoundCanvasAndBar) {
   EXPECT_EQ(ErrorNumber([&] { t.canvas->ScrollVertical(); }), base::kErrObjectNotSet);
 }
 
-}  // namespace
+}  // namespace zoom_pan_test
 }  // namespace mdv::drawing

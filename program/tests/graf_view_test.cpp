@@ -19,7 +19,7 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/ui/graf_view.h"
 
-namespace {
+namespace graf_view_test {
 
 QApplication& App() {
   static int argc = 1;
@@ -112,4 +112,4 @@ TEST(GrafView, WidgetsFollowTheLayoutAndTheWheelZoomsTheDrawing) {
   mdv::platform::SetHost(nullptr);
 }
 
-}  // namespace
+}  // namespace graf_view_test

@@ -18,7 +18,7 @@
 #include "program/commands/labels.h"
 #include "program/ui/command_views.h"
 
-namespace {
+namespace label_dialog_view_test {
 
 QApplication& App() {
   static int argc = 1;
@@ -75,4 +75,4 @@ TEST(LabelDialogView, ASampleDraggedInThePreviewLandsWhereItIsDropped) {
   mdv::platform::SetHost(nullptr);
 }
 
-}  // namespace
+}  // namespace label_dialog_view_test

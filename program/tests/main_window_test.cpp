@@ -24,7 +24,7 @@
 #include "program/services/progress.h"
 #include "program/services/string_table.h"
 
-namespace {
+namespace main_window_test {
 
 QApplication& App() {
   static int argc = 1;
@@ -160,4 +160,4 @@ TEST(MainWindow, QtStandardButtonsStayEnglishInItalianRegression) {
   EXPECT_FALSE(mdv::program::LoadQtTranslation(""));
 }
 
-}  // namespace
+}  // namespace main_window_test

@@ -14,7 +14,7 @@
 #include "program/commands/palette.h"
 #include "program/ui/command_views.h"
 
-namespace {
+namespace palette_view_test {
 
 QApplication& App() {
   static int argc = 1;
@@ -77,4 +77,4 @@ TEST(PaletteView, ClickedCellsAnswerTheirColourAndTheSystemRowsShowSwatches) {
   mdv::platform::SetHost(nullptr);
 }
 
-}  // namespace
+}  // namespace palette_view_test

@@ -21,7 +21,7 @@
 #include "program/commands/raster_import.h"
 #include "program/ui/command_views.h"
 
-namespace {
+namespace raster_import_view_test {
 
 QApplication& App() {
   static int argc = 1;
@@ -88,4 +88,4 @@ TEST(RasterImportView, TheSideBarIsVerticalAndTheBarsMoveThePicture) {
   mdv::platform::SetHost(nullptr);
 }
 
-}  // namespace
+}  // namespace raster_import_view_test

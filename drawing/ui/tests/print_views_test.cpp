@@ -33,7 +33,7 @@
 #include "platform/scripted_host.h"
 
 namespace mdv::drawing::ui {
-namespace {
+namespace print_views_test {
 
 // The one application of the test process, whichever test asks first.
 QApplication& App() {
@@ -212,5 +212,5 @@ TEST_F(PrintViewsTest, AViewOutlivingItsModelLeavesItAlone) {
   SUCCEED();
 }
 
-}  // namespace
+}  // namespace print_views_test
 }  // namespace mdv::drawing::ui

@@ -37,7 +37,7 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
-namespace {
+namespace commands_road_test {
 
 using drawing_window::GrafWindow;
 
@@ -631,5 +631,5 @@ TEST(CommandsRoad, SplitAtALevelInsideTheRangeAddsTwoModelsAndCaptureTakesTheTin
   EXPECT_EQ(env.pt().PointProperty(7, "Name").ToString(), "7");
 }
 
-}  // namespace
+}  // namespace commands_road_test
 }  // namespace mdv::commands

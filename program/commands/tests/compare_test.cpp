@@ -25,7 +25,7 @@
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {
-namespace {
+namespace compare_test {
 
 struct Pt {
   double x, y, z;
@@ -259,5 +259,5 @@ TEST(FCompare, TicksInvertAndTheViewDrawsTheTickedPairs) {
   env.form->P.Surface(nullptr);
 }
 
-}  // namespace
+}  // namespace compare_test
 }  // namespace mdv::commands

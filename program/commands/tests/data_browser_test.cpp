@@ -32,7 +32,7 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
-namespace {
+namespace data_browser_test {
 
 using terrain::PointList;
 
@@ -413,5 +413,5 @@ TEST(DataBrowser, SectionPointsAndLinesApply) {
   EXPECT_EQ(line->ClassProperty("Name").ToString(), "edge");
 }
 
-}  // namespace
+}  // namespace data_browser_test
 }  // namespace mdv::commands

@@ -32,7 +32,7 @@
 #include "terrain/model/terrain_types.h"
 
 namespace mdv::commands {
-namespace {
+namespace dxf_import_test {
 
 using test::ScratchDir;
 
@@ -273,7 +273,7 @@ std::string Saved(const terrain::PointList& pt) {
 TEST(DxfImport, ImportedPointsAnswerAndSaveAsTheOneByOnePath) {
   for (const bool pooled : {false, true}) {
     for (const int before : {0, 2}) {
-      SCOPED_TRACE(testing::Message() << (pooled ? "pooled" : "plain") << ", " << before);
+      SCOPED_TRACE(::testing::Message() << (pooled ? "pooled" : "plain") << ", " << before);
       Env env;
       terrain::PointList& pt = *env.doc().ActiveMesh->pt;
       terrain::PointList want;
@@ -386,5 +386,5 @@ TEST(DxfImport2, CancelImportsNothingAndAnEmptyFileKeepsTheExtents) {
   EXPECT_EQ(env.host.calls("ShowForm").size(), forms);  // no layer: no window
 }
 
-}  // namespace
+}  // namespace dxf_import_test
 }  // namespace mdv::commands

@@ -21,7 +21,7 @@
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {
-namespace {
+namespace elevation_text_test {
 
 using test::ScratchDir;
 
@@ -104,5 +104,5 @@ TEST(ElevationText, AFileThatCannotBeReadLeavesAnEmptyDrawing) {
   EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 0);
 }
 
-}  // namespace
+}  // namespace elevation_text_test
 }  // namespace mdv::commands

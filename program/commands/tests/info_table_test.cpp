@@ -25,7 +25,7 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
-namespace {
+namespace info_table_test {
 
 std::shared_ptr<terrain::TriangleMesh> Pyramid(double height) {
   terrain::PointList pts;
@@ -202,5 +202,5 @@ TEST(ModelChooser, ListsFlagsTickedAndATickReachesOnlyTheFirstModelOfItsName) {
   EXPECT_FALSE(models[2]->Selected);
 }
 
-}  // namespace
+}  // namespace info_table_test
 }  // namespace mdv::commands

@@ -24,7 +24,7 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
-namespace {
+namespace iso_zones_test {
 
 using terrain::TriangleMesh;
 
@@ -163,5 +163,5 @@ TEST(IsoZonePaint, OnePassGivesWhatCuttingLevelByLevelGave) {
   }
 }
 
-}  // namespace
+}  // namespace iso_zones_test
 }  // namespace mdv::commands

@@ -26,7 +26,7 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
-namespace {
+namespace labels_test {
 
 using test::ScratchDir;
 using workspace::cObj;
@@ -311,5 +311,5 @@ TEST(Labels, ChangingTheSizeTouchesOnlyContourLabels) {
   EXPECT_EQ(env.store.Get(program::kAppKey, "etichi", "FontSize", ""), "2.5");
 }
 
-}  // namespace
+}  // namespace labels_test
 }  // namespace mdv::commands

@@ -31,7 +31,7 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
-namespace {
+namespace model_checks_test {
 
 using Table = std::vector<std::vector<std::string>>;
 
@@ -402,5 +402,5 @@ TEST(CStr1, WritesAPointWhateverTheSign) {
   EXPECT_EQ(CStr1(1e20), "1E+20");
 }
 
-}  // namespace
+}  // namespace model_checks_test
 }  // namespace mdv::commands

@@ -26,7 +26,7 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
-namespace {
+namespace model_groups_test {
 
 // A 3 x 3 grid of points 10 apart (8 triangles); triangles 1-3 in group 5001, 4-6 in
 // 5002, the rest in group 0.
@@ -253,5 +253,5 @@ TEST(ModelManager, ItsIdShowsTheManagerModelessOnTheProjectsModels) {
   EXPECT_EQ(env.doc().UndoPosition(), undo);
 }
 
-}  // namespace
+}  // namespace model_groups_test
 }  // namespace mdv::commands

@@ -20,7 +20,7 @@
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {
-namespace {
+namespace point_input_test {
 
 using terrain::PointList;
 
@@ -187,5 +187,5 @@ TEST(PointDialog, MouseButtonsStoreTheRecordAndStartTheTool) {
   EXPECT_EQ(env.pt().Count(), 0);
 }
 
-}  // namespace
+}  // namespace point_input_test
 }  // namespace mdv::commands

@@ -28,7 +28,7 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
-namespace {
+namespace point_tools_test {
 
 using test::ScratchDir;
 using terrain::PointList;
@@ -509,11 +509,11 @@ TEST(Links, CancelledDialogChangesNothing) {
   EXPECT_EQ(env.doc().UndoPosition(), undo);
 }
 
-}  // namespace
+}  // namespace point_tools_test
 }  // namespace mdv::commands
 
 namespace mdv::commands {
-namespace {
+namespace point_tools_test {
 
 // The keyword buttons write the texts 10332..10337: in both shipped languages they must
 // be the words the links read, or the buttons build nothing.
@@ -543,5 +543,5 @@ TEST(Links, KeywordButtonsWriteKeywordsInEveryLanguage) {
   program::SetInstallFolder("");
 }
 
-}  // namespace
+}  // namespace point_tools_test
 }  // namespace mdv::commands

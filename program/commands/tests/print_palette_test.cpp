@@ -24,7 +24,7 @@
 #include "program/workspace/prop_handler.h"
 
 namespace mdv::commands {
-namespace {
+namespace print_palette_test {
 
 // Two printers beside the PDF entry, the second one current at first.
 class TwoPrinters : public platform::PrinterProvider {
@@ -250,5 +250,5 @@ TEST(Palette, TheColourButtonOfTheSettingsGridOpensThePaletteBesideTheCell) {
   workspace::SetColourPicker(nullptr);
 }
 
-}  // namespace
+}  // namespace print_palette_test
 }  // namespace mdv::commands

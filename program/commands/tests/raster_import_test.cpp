@@ -28,7 +28,7 @@
 #include "program/workspace/document.h"
 
 namespace mdv::commands {
-namespace {
+namespace raster_import_test {
 
 using test::ScratchDir;
 namespace fs = std::filesystem;
@@ -207,5 +207,5 @@ TEST(RasterImport, EditingAPictureKeepsItsPlaceAndSizeAndShowsItsFile) {
             std::vector<double>({100, 200, 30, 40}));
 }
 
-}  // namespace
+}  // namespace raster_import_test
 }  // namespace mdv::commands

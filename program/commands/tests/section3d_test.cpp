@@ -25,7 +25,7 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
-namespace {
+namespace section3d_test {
 
 using test::ScratchDir;
 
@@ -199,5 +199,5 @@ TEST(Section3D, StopsBeforeAnyChange) {
   }
 }
 
-}  // namespace
+}  // namespace section3d_test
 }  // namespace mdv::commands

@@ -35,7 +35,7 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
-namespace {
+namespace sections_test {
 
 using drawing_window::GrafWindow;
 
@@ -592,6 +592,6 @@ TEST(BasinExport, PointsFirstPolygonAndWatercourseAfterTheArrowsAreGone) {
             "\"VAP\",\"1\",\"5\",\"6\",\"7\"\r\n");
 }
 
-}  // namespace
+}  // namespace sections_test
 }  // namespace mdv::commands
 

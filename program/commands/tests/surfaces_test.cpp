@@ -30,7 +30,7 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
-namespace {
+namespace surfaces_test {
 
 using test::ScratchDir;
 
@@ -434,5 +434,5 @@ TEST(SurfaceCommands, BestFitPlaneCorrectsOnlyOnYesAndLeavesPlanarPointsAlone) {
   EXPECT_LT(z, 9);
 }
 
-}  // namespace
+}  // namespace surfaces_test
 }  // namespace mdv::commands

@@ -17,7 +17,7 @@
 #include "program/workspace/drawing_object.h"
 
 namespace mdv::commands {
-namespace {
+namespace text_dialog_test {
 
 struct Env {
   std::string dir = [] {
@@ -126,5 +126,5 @@ TEST(TextDialog, PreviewPointsRightAtZeroAndUpAtNinety) {
   EXPECT_NEAR(up.ey, -10, 1e-4);
 }
 
-}  // namespace
+}  // namespace text_dialog_test
 }  // namespace mdv::commands

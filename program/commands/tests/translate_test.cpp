@@ -26,7 +26,7 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
-namespace {
+namespace translate_test {
 
 using P3 = std::array<double, 3>;
 
@@ -317,5 +317,5 @@ TEST(FTrasla, CoordinatesJustBelowZeroAfterARotoTranslationAreStoredAsZero) {
   EXPECT_EQ(d[1], 0.0);
 }
 
-}  // namespace
+}  // namespace translate_test
 }  // namespace mdv::commands

@@ -31,7 +31,7 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
-namespace {
+namespace user_road_test {
 
 struct Env : test::CommandEnv {
   Env() : CommandEnv(InstallCommands) {
@@ -359,5 +359,5 @@ TEST(InsertDxf, TheToolSaysWhatItWaitsFor) {
   EXPECT_NE(pane.find("11410-"), std::string::npos) << pane;
 }
 
-}  // namespace
+}  // namespace user_road_test
 }  // namespace mdv::commands

@@ -31,7 +31,7 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
-namespace {
+namespace volumes_test {
 
 using test::ScratchDir;
 
@@ -342,5 +342,5 @@ TEST(ShapeCommands, ExcavationStopsOnItsAnswersAndDigsOnlyWithADepth) {
   EXPECT_LT(d.ActiveMesh->Tr->Volume(0), tin_before->Volume(0));
 }
 
-}  // namespace
+}  // namespace volumes_test
 }  // namespace mdv::commands

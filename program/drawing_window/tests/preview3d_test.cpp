@@ -20,7 +20,7 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::drawing_window {
-namespace {
+namespace preview3d_test {
 
 constexpr int kW = 200, kH = 150;
 
@@ -163,5 +163,5 @@ TEST(Preview3DTest, MaxCoversTheWindowAndRestoreBringsBackTheLayoutRectangle) {
   }
 }
 
-}  // namespace
+}  // namespace preview3d_test
 }  // namespace mdv::drawing_window

@@ -29,7 +29,7 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::drawing_window {
-namespace {
+namespace view3d_test {
 
 struct Env {
   platform::MemorySettingsStore store;
@@ -254,5 +254,5 @@ TEST(View3DTest, AFailedStartSaysWhyAndYesTurnsTheEngineOff) {
   }
 }
 
-}  // namespace
+}  // namespace view3d_test
 }  // namespace mdv::drawing_window
