@@ -25,7 +25,7 @@
 #include "mdv_test_paths.h"
 
 namespace mdv::scene3d {
-namespace {
+namespace engine_test {
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
@@ -419,11 +419,11 @@ TEST_F(EngineTest, ScenesOfAnotherVersionAreRefusedAndAFailedSaveKeepsTheOldFile
   std::filesystem::remove(file);
 }
 
-}  // namespace
+}  // namespace engine_test
 }  // namespace mdv::scene3d
 
 namespace mdv::scene3d {
-namespace {
+namespace engine_test {
 
 std::string Tin200By100() {
   // Two triangles over a 200 x 100 plan, heights 0 … 10.
@@ -486,11 +486,11 @@ TEST_F(EngineTest, BadTextTinsAreClearErrorsAndLeaveNoPause) {
   std::filesystem::remove(file);
 }
 
-}  // namespace
+}  // namespace engine_test
 }  // namespace mdv::scene3d
 
 namespace mdv::scene3d {
-namespace {
+namespace engine_test {
 
 // A tree view's Nodes (Clear, Count, Add) and a list box (Clear, AddItem), by name.
 class FakeNodes : public base::Object {
@@ -727,5 +727,5 @@ TEST_F(EngineTest, TreeQueriesSelectionsAndMeshData) {
   EXPECT_EQ(engine.Mesh_GetParentFrame("M-a"), "");
 }
 
-}  // namespace
+}  // namespace engine_test
 }  // namespace mdv::scene3d

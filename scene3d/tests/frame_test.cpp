@@ -9,7 +9,7 @@
 #include "scene3d/d3d_util.h"
 
 namespace mdv::scene3d {
-namespace {
+namespace frame_test {
 
 bool Near(const D3DVECTOR& a, const D3DVECTOR& b) {
   return std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f && std::fabs(a.z - b.z) < 1e-4f;
@@ -183,11 +183,11 @@ TEST(FrameRendering, TwoPassesCallbacksDisabledFramesAndSky) {
   EXPECT_EQ(dev.GetTransform(D3DTS_VIEW).m[3][0], 3);
 }
 
-}  // namespace
+}  // namespace frame_test
 }  // namespace mdv::scene3d
 
 namespace mdv::scene3d {
-namespace {
+namespace frame_test {
 
 CD3DFramePtr BoxFrame() {
   auto f = std::make_shared<CD3DFrame>();
@@ -280,11 +280,11 @@ TEST(FrameManipulation, BoundingBoxDrawsYellowLinesInTheRenderPass) {
   Globals().g_dev.reset();
 }
 
-}  // namespace
+}  // namespace frame_test
 }  // namespace mdv::scene3d
 
 namespace mdv::scene3d {
-namespace {
+namespace frame_test {
 
 // A tree view's Nodes collection and a list box, as models called by name.
 class FakeNodes : public base::Object {
@@ -329,5 +329,5 @@ TEST(FrameTree, TreeKeysAndListIndentation) {
   EXPECT_EQ(tree.items.size(), 3u);
 }
 
-}  // namespace
+}  // namespace frame_test
 }  // namespace mdv::scene3d

@@ -27,7 +27,7 @@
 #include "terrain/tests/tin_invariants.h"
 
 namespace mdv::terrain {
-namespace {
+namespace anisotropic_triangulator_test {
 
 using mesher::Mesher;
 using mesher::Metric;
@@ -1306,11 +1306,11 @@ TEST(AnisotropicTriangulatorTest, NearestVertexAgreesWithTheScansWhereGridCellsO
   }
 }
 
-}  // namespace
+}  // namespace anisotropic_triangulator_test
 }  // namespace mdv::terrain
 
 namespace mdv::terrain {
-namespace {
+namespace anisotropic_triangulator_test {
 
 // Random inputs of every awkward kind (points on a coarse lattice, so duplicates and
 // collinear runs are common; breaklines through points and along the hull; random
@@ -1345,5 +1345,5 @@ TEST(AnisotropicTriangulatorTest, RandomAwkwardInputsKeepTheTablesValid) {
   }
 }
 
-}  // namespace
+}  // namespace anisotropic_triangulator_test
 }  // namespace mdv::terrain

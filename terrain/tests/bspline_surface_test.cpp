@@ -18,7 +18,7 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
-namespace {
+namespace bspline_surface_test {
 
 template <class F>
 std::unique_ptr<TriangleMesh> Tin(double w, double h, int nx, int ny, F z, bool half = false) {
@@ -284,5 +284,5 @@ TEST(BSPSurfaceTest, CancelReturnsNothingAndLeavesTheMesh) {
   EXPECT_EQ(z0, z1);
 }
 
-}  // namespace
+}  // namespace bspline_surface_test
 }  // namespace mdv::terrain

@@ -12,7 +12,7 @@
 namespace mdv::terrain::testing {
 namespace {
 
-struct Tri {
+struct CornerTri {
   TerrainPoint a, b, c;
 };
 
@@ -27,7 +27,7 @@ using Key = std::pair<double, double>;
 
 // The plane of t at (x, y) when the point lies in t, edges included (within eps of
 // the barycentric coordinates); false outside or without plan area.
-bool ElevationIn(const Tri& t, double x, double y, double& z) {
+bool ElevationIn(const CornerTri& t, double x, double y, double& z) {
   const double d = (t.b.X - t.a.X) * (t.c.Y - t.a.Y) - (t.c.X - t.a.X) * (t.b.Y - t.a.Y);
   if (d == 0) return false;
   const double l1 = ((t.b.X - x) * (t.c.Y - y) - (t.c.X - x) * (t.b.Y - y)) / d;
@@ -74,11 +74,11 @@ std::vector<std::shared_ptr<PointList>> ContourLists(const base::Collection& lin
 
 ::testing::AssertionResult ContoursAreSound(const TriangleMesh& mesh,
                                             const base::Collection& lines, bool smoothed) {
-  std::vector<Tri> tris;
+  std::vector<CornerTri> tris;
   double zmin = 1e300, zmax = -1e300, span = 0;
   std::map<std::pair<Key, Key>, int> edge_uses;
   for (std::int32_t i = 1; i <= mesh.TriangleCount(); ++i) {
-    Tri t;
+    CornerTri t;
     mesh.GetTriangle(i, t.a.X, t.a.Y, t.a.Z, t.b.X, t.b.Y, t.b.Z, t.c.X, t.c.Y, t.c.Z);
     tris.push_back(t);
     for (const TerrainPoint* v : {&t.a, &t.b, &t.c}) {
@@ -104,7 +104,7 @@ std::vector<std::shared_ptr<PointList>> ContourLists(const base::Collection& lin
     return false;
   };
   auto at_vertex_on_level = [&](const PlanPoint& p, double level) {
-    for (const Tri& t : tris) {
+    for (const CornerTri& t : tris) {
       for (const TerrainPoint* v : {&t.a, &t.b, &t.c}) {
         if (std::abs(v->X - p.X) <= ptol && std::abs(v->Y - p.Y) <= ptol &&
             std::abs(v->Z - level) <= ztol) {
@@ -137,7 +137,7 @@ std::vector<std::shared_ptr<PointList>> ContourLists(const base::Collection& lin
       pts.push_back({x, y});
       if (smoothed) continue;
       bool on_surface = false;
-      for (const Tri& tri : tris) {
+      for (const CornerTri& tri : tris) {
         double zt = 0;
         if (ElevationIn(tri, x, y, zt) && std::abs(zt - level) <= ztol) {
           on_surface = true;

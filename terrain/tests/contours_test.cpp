@@ -28,7 +28,7 @@
 #include "terrain/tests/mesh_oracles.h"
 
 namespace mdv::terrain {
-namespace {
+namespace contours_test {
 
 using testing::ContourLists;
 using testing::ContoursAreSound;
@@ -905,5 +905,5 @@ TEST_F(ContoursTest, InterpolateCurveLevelMatchesPlainTracing) {
   }
 }
 
-}  // namespace
+}  // namespace contours_test
 }  // namespace mdv::terrain

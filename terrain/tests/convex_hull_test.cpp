@@ -13,7 +13,7 @@
 #include "terrain/model/terrain_types.h"
 
 namespace mdv::terrain {
-namespace {
+namespace convex_hull_test {
 
 constexpr double kPi = 3.14159265358979;
 
@@ -374,5 +374,5 @@ TEST(ConvexHullTest, NonFinitePointsGaveASquareOfTheEmptyExtents) {
   EXPECT_EQ(MakeList({{nan, 0}, {1, nan}, {kInf, 2}})->GetConvexHull(), nullptr);
 }
 
-}  // namespace
+}  // namespace convex_hull_test
 }  // namespace mdv::terrain

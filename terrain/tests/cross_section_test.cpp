@@ -17,7 +17,7 @@
 #include "mesh_oracles.h"
 
 namespace mdv::terrain {
-namespace {
+namespace cross_section_test {
 
 using testing::GridMesh;
 using testing::SoupMesh;
@@ -207,5 +207,5 @@ TEST(CrossSectionTest, BadInput) {
   ExpectSameSection(*m->GetCrossSection(nan.get()), PlainSection(*m, *nan, true));
 }
 
-}  // namespace
+}  // namespace cross_section_test
 }  // namespace mdv::terrain

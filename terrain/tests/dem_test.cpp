@@ -23,7 +23,7 @@
 #include "mdv_test_paths.h"
 
 namespace mdv::terrain {
-namespace {
+namespace dem_test {
 
 namespace fs = std::filesystem;
 
@@ -82,9 +82,9 @@ std::vector<long> Ramp(long n, long base) {
 class DemTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) /
+    dir_ = fs::path(::testing::TempDir()) /
            ("mdv_dem_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
     platform::SetHost(&host_);
   }
@@ -358,5 +358,5 @@ TEST_F(DemTest, Save2AsciiWritesTheRegionInGridTerms) {
   EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 12);
 }
 
-}  // namespace
+}  // namespace dem_test
 }  // namespace mdv::terrain

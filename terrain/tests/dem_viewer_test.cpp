@@ -19,7 +19,7 @@
 #include "terrain/generators/dem_viewer.h"
 
 namespace mdv::terrain {
-namespace {
+namespace dem_viewer_test {
 
 namespace fs = std::filesystem;
 
@@ -56,7 +56,7 @@ std::shared_ptr<cDEM> Grid(const fs::path& dir) {
 class DemViewerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(testing::TempDir()) / ("mdv_dem_viewer_" + std::to_string(::getpid()));
+    dir_ = fs::path(::testing::TempDir()) / ("mdv_dem_viewer_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     platform::SetHost(&host_);
     box_.ScaleMode(3);
@@ -171,5 +171,5 @@ TEST_F(DemViewerTest, MenusRedrawWithTheirState) {
   EXPECT_FALSE(v.Dem);
 }
 
-}  // namespace
+}  // namespace dem_viewer_test
 }  // namespace mdv::terrain

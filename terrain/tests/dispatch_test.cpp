@@ -18,7 +18,7 @@
 #include "text_output_support.h"
 
 namespace mdv::terrain {
-namespace {
+namespace dispatch_test {
 
 using base::CallByName;
 using base::InvokeKind;
@@ -174,5 +174,5 @@ TEST_F(PointListDispatchFileTest, EsportaTxtByNameWritesTheBlock) {
   EXPECT_EQ(lines[2], "\"VERTEXOBJ\",20,4");
 }
 
-}  // namespace
+}  // namespace dispatch_test
 }  // namespace mdv::terrain

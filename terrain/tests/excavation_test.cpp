@@ -23,7 +23,7 @@ struct ExcavationTestAccess {
   static void Expand(TriangleMesh& m) { m.triangles_.expand(); }
 };
 
-namespace {
+namespace excavation_test {
 
 using base::Variant;
 
@@ -454,5 +454,5 @@ TEST(ExtrudeOnMeshTest, CurtainBetweenTwoSurfaces) {
   EXPECT_EQ(top->ExtrudeOnMesh(7, nullptr, Path({{1, 1, 0}, {2, 2, 0}}).get()), nullptr);
 }
 
-}  // namespace
+}  // namespace excavation_test
 }  // namespace mdv::terrain

@@ -22,7 +22,7 @@
 #include "terrain/model/vertex_grid.h"
 
 namespace mdv::terrain {
-namespace {
+namespace generators_test {
 
 namespace fs = std::filesystem;
 
@@ -312,5 +312,5 @@ TEST(UnavailableGeneratorsTest, GiveTheirEmptyOutcomes) {
   EXPECT_EQ(triangles.size(), 1u);
 }
 
-}  // namespace
+}  // namespace generators_test
 }  // namespace mdv::terrain

@@ -14,7 +14,7 @@
 #include "platform/scripted_host.h"
 
 namespace mdv::terrain {
-namespace {
+namespace geometry_test {
 
 TerrainPoint P(double x, double y, double z = 0, double t = 0) { return TerrainPoint{x, y, z, t}; }
 
@@ -34,7 +34,7 @@ TEST(GeometryEquality, ToleranceIsStrictExceptFor2D) {
       {P(1, 1, 0), P(1.0011, 1, 0), false, false, false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "(" << c.a.X << "," << c.a.Y << "," << c.a.Z << ") vs ("
+    SCOPED_TRACE(::testing::Message() << "(" << c.a.X << "," << c.a.Y << "," << c.a.Z << ") vs ("
                                     << c.b.X << "," << c.b.Y << "," << c.b.Z << ")");
     EXPECT_EQ(PointsEqual(c.a, c.b, false), c.equal);
     EXPECT_EQ(PointsEqual(c.a, c.b, true), c.equal_use3d);
@@ -71,7 +71,7 @@ TEST(GeometryNumbers, SafeDivideMinMaxAndDistances) {
       {100, -3, 0, 1, 10, 1, 4},                  // beyond the ends: infinite line
   };
   for (const LineCase& c : lines) {
-    SCOPED_TRACE(testing::Message() << c.px << "," << c.py);
+    SCOPED_TRACE(::testing::Message() << c.px << "," << c.py);
     EXPECT_DOUBLE_EQ(PointToLineDistance(c.px, c.py, c.x1, c.y1, c.x2, c.y2), c.expected);
   }
 
@@ -128,7 +128,7 @@ TEST(GeometryAngles, ArcTan2Branches) {
       {-1, 2, std::atan(-0.5)},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "y=" << c.y << " x=" << c.x);
+    SCOPED_TRACE(::testing::Message() << "y=" << c.y << " x=" << c.x);
     EXPECT_EQ(ArcTan2(c.y, c.x), c.expected);
   }
   EXPECT_NE(ArcTan2(0, -1), kPi);
@@ -152,7 +152,7 @@ TEST(GeometryAngles, SegmentAngleIsClockwiseFromEast) {
       {0, 0, 0},  // equal points
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "to (" << c.x2 << "," << c.y2 << ")");
+    SCOPED_TRACE(::testing::Message() << "to (" << c.x2 << "," << c.y2 << ")");
     EXPECT_NEAR(SegmentAngle(0, 0, c.x2, c.y2), c.expected, 1e-9);
   }
   // Axis directions come out exactly; translation does not matter.
@@ -183,7 +183,7 @@ TEST(GeometryAngles, ThreePointAngleQuadrants) {
       {P(0, 0), P(1, -1), P(0, 0), 360},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "P2 (" << c.p2.X << "," << c.p2.Y << ") P3 (" << c.p3.X
+    SCOPED_TRACE(::testing::Message() << "P2 (" << c.p2.X << "," << c.p2.Y << ") P3 (" << c.p3.X
                                     << "," << c.p3.Y << ")");
     EXPECT_FLOAT_EQ(ThreePointAngle(c.p1, c.p2, c.p3), c.expected);
   }
@@ -206,7 +206,7 @@ TEST(GeometryAngles, VertexAngleIsCounterclockwiseFromP2ToP3) {
       {P(5, 5), P(5, 9), P(5, 1), 180, 1e-4f},  // straight angle
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "P2 (" << c.p2.X << "," << c.p2.Y << ") P3 (" << c.p3.X
+    SCOPED_TRACE(::testing::Message() << "P2 (" << c.p2.X << "," << c.p2.Y << ") P3 (" << c.p3.X
                                     << "," << c.p3.Y << ")");
     TerrainPoint p2 = c.p2;
     EXPECT_NEAR(VertexAngle(c.p1, p2, c.p3), c.expected, c.tolerance);
@@ -242,7 +242,7 @@ TEST(GeometryAngles, TurnDirectionRoundsHalfToEvenAndClamps) {
       {0, 100000, 100000, 0, -1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.ax << "," << c.ay << " x " << c.bx << "," << c.by);
+    SCOPED_TRACE(::testing::Message() << c.ax << "," << c.ay << " x " << c.bx << "," << c.by);
     EXPECT_EQ(TurnDirection(c.ax, c.ay, c.bx, c.by), c.expected);
   }
   try {
@@ -304,7 +304,7 @@ TEST(GeometryVectors, RotateNormalStepsMidpointAndFoot) {
       {P(1, 1), P(3, 3), P(1, 3), 2, 2},
   };
   for (const FootCase& c : feet) {
-    SCOPED_TRACE(testing::Message() << c.p.X << "," << c.p.Y);
+    SCOPED_TRACE(::testing::Message() << c.p.X << "," << c.p.Y);
     const TerrainPoint f = ProjectPointOnLine(c.a, c.b, c.p);
     EXPECT_NEAR(f.X, c.x, 1e-6);
     EXPECT_NEAR(f.Y, c.y, 1e-6);
@@ -334,7 +334,7 @@ TEST(GeometryPredicates, PointOnSegmentCodes) {
       {0, 0, 0, 0, 0, 0, 0},     // degenerate segment fails the collinearity step
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2
+    SCOPED_TRACE(::testing::Message() << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2
                                     << ") P (" << c.px << "," << c.py << ")");
     EXPECT_EQ(PointOnSegment(c.x1, c.y1, c.x2, c.y2, c.px, c.py), c.expected);
   }
@@ -357,7 +357,7 @@ TEST(GeometryPredicates, SegmentsIntersectTouchingAndCollinear) {
       {0, 1, 5, 1, 2, 0, 3, 0.5, false}, // horizontal first segment, second below
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2
+    SCOPED_TRACE(::testing::Message() << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2
                                     << ") x (" << c.x3 << "," << c.y3 << ")-(" << c.x4 << ","
                                     << c.y4 << ")");
     EXPECT_EQ(SegmentsIntersect(c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, c.x4, c.y4), c.expected);
@@ -381,7 +381,7 @@ TEST(GeometryPredicates, IntersectLines) {
       {0, 3, 4, 3, 1, 0, 2, 1, false, 4, 3},     // beyond both segments
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2
+    SCOPED_TRACE(::testing::Message() << "(" << c.x1 << "," << c.y1 << ")-(" << c.x2 << "," << c.y2
                                     << ") x (" << c.x3 << "," << c.y3 << ")-(" << c.x4 << ","
                                     << c.y4 << ")");
     double xi = -7, yi = -7;
@@ -409,7 +409,7 @@ TEST(GeometryPredicates, PointInPolygonCodes) {
       {0.999, 0.5, 4},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);
     std::int16_t code = 0;
     PointInPolygon(square, 5, c.x, c.y, code);
     EXPECT_EQ(code, c.expected);
@@ -517,5 +517,5 @@ TEST(GeometryUtilities, FileExistsOnDisk) {
   std::filesystem::remove_all(dir);
 }
 
-}  // namespace
+}  // namespace geometry_test
 }  // namespace mdv::terrain

@@ -25,7 +25,7 @@
 #include "terrain/tests/recording_canvas.h"
 
 namespace mdv::terrain {
-namespace {
+namespace grids_test {
 
 namespace gdi = platform::gdi;
 using base::Variant;
@@ -368,5 +368,5 @@ TEST(KrigingCallsTest, DefaultsTakeTheDiagonalOfTheMesh) {
   m->KrigeSet(KG_DEFAULT);
 }
 
-}  // namespace
+}  // namespace grids_test
 }  // namespace mdv::terrain

@@ -18,7 +18,7 @@
 #include "tin_invariants.h"
 
 namespace mdv::terrain {
-namespace {
+namespace horizontal_split_test {
 
 using testing::GridMesh;
 using testing::Tri;
@@ -184,5 +184,5 @@ TEST(HorizontalSplitTest, BadInput) {
   m->HorizontalSplit(NAN, lower, upper);
 }
 
-}  // namespace
+}  // namespace horizontal_split_test
 }  // namespace mdv::terrain

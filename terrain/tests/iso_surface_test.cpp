@@ -27,7 +27,7 @@
 #include "mdv_test_paths.h"
 
 namespace mdv::terrain {
-namespace {
+namespace iso_surface_test {
 
 namespace fs = std::filesystem;
 
@@ -71,7 +71,7 @@ std::vector<PointTriangle> Extract(const Field& f, double iso, std::int32_t& cou
 }
 
 TEST(CellTableTest, ToolRebuildsTheTableByteForByte) {
-  const std::string out = (fs::path(testing::TempDir()) /
+  const std::string out = (fs::path(::testing::TempDir()) /
                            ("cell_table_" + std::to_string(::getpid()) + ".dat")).string();
   const std::string command =
       "python3 \"" MDV_SOURCE_DIR "/tools/build_cell_table.py\" \"" + out + "\"";
@@ -365,5 +365,5 @@ TEST(IsoSurfaceTest, TriangleLimitKeeps400000AndSaysSoOnce) {
             "Sorry, to complicated scene, Number of reguired triangles > 1 200 000");
 }
 
-}  // namespace
+}  // namespace iso_surface_test
 }  // namespace mdv::terrain

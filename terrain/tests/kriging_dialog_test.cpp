@@ -18,7 +18,7 @@
 #include "terrain/generators/kriging_p.h"
 
 namespace mdv::terrain {
-namespace {
+namespace kriging_dialog_test {
 
 namespace fs = std::filesystem;
 
@@ -29,7 +29,7 @@ class KParTest : public ::testing::Test {
     saved_dialog_ = DialogParameters();
     WorkingParameters() = KrigingParameters{};
     SetKrigingParameter(KG_DEFAULT, base::Variant(std::int32_t{1}));
-    dir_ = fs::path(testing::TempDir()) / ("mdv_kpar_" + std::to_string(::getpid()));
+    dir_ = fs::path(::testing::TempDir()) / ("mdv_kpar_" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     platform::SetHost(&host_);
   }
@@ -191,5 +191,5 @@ TEST_F(KParTest, OpenKeepsRowsTheFileDoesNotUseAndIgnoresShortFiles) {
   EXPECT_EQ(DialogParameters().TotalVariograms, 3);
 }
 
-}  // namespace
+}  // namespace kriging_dialog_test
 }  // namespace mdv::terrain

@@ -16,7 +16,7 @@
 #include "terrain/tests/gstat_peer.h"
 
 namespace mdv::terrain {
-namespace {
+namespace kriging_gstat_test {
 
 struct Case {
   const char* name;
@@ -85,5 +85,5 @@ TEST(KrigingAgainstGstat, SameEstimatesOnEveryVariogramAndKrigingType) {
   }
 }
 
-}  // namespace
+}  // namespace kriging_gstat_test
 }  // namespace mdv::terrain

@@ -16,7 +16,7 @@
 #include "terrain/tests/recording_canvas.h"
 
 namespace mdv::terrain {
-namespace {
+namespace mesh_drawing_test {
 
 namespace gdi = platform::gdi;
 using base::Variant;
@@ -511,5 +511,5 @@ TEST(TriangleMeshInitQ3D, LoadsPointsAndTrianglesAndPassesFailuresOver) {
   EXPECT_TRUE(viewer.EachNameLookedUpOnce());
 }
 
-}  // namespace
+}  // namespace mesh_drawing_test
 }  // namespace mdv::terrain

@@ -22,7 +22,7 @@ struct MeshQueryTestAccess {
   }
 };
 
-namespace {
+namespace mesh_geometry_test {
 
 struct P3 {
   double x, y, z;
@@ -641,5 +641,5 @@ TEST(MeshGeometryTest, PointQueriesFollowChangesOfTheMesh) {
   ExpectQueriesMatch(*m, 5);
 }
 
-}  // namespace
+}  // namespace mesh_geometry_test
 }  // namespace mdv::terrain

@@ -19,7 +19,7 @@
 #include "mesh_oracles.h"
 
 namespace mdv::terrain {
-namespace {
+namespace mesh_intersection_test {
 
 using testing::GridMesh;
 using testing::SoupMesh;
@@ -478,5 +478,5 @@ TEST(MeshOverlayTest, OverlayMatchesEveryPairLoopOnSpecialLayouts) {
   }
 }
 
-}  // namespace
+}  // namespace mesh_intersection_test
 }  // namespace mdv::terrain

@@ -16,7 +16,7 @@
 #include "terrain/tests/mesh_oracles.h"
 
 namespace mdv::terrain {
-namespace {
+namespace mesh_reindex_test {
 
 using testing::IsIndexedTin;
 
@@ -340,5 +340,5 @@ TEST(VertexGridTest, AppendAndListVertices) {
   EXPECT_FALSE(GridPointsEqual({0, 0, 0, 0}, {0, 0, 0.0011, 0}));
 }
 
-}  // namespace
+}  // namespace mesh_reindex_test
 }  // namespace mdv::terrain

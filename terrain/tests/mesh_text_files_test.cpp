@@ -10,7 +10,7 @@
 #include "text_output_support.h"
 
 namespace mdv::terrain {
-namespace {
+namespace mesh_text_files_test {
 
 using MeshTextFiles = testing::TextOutputTest;
 using testing::FillTwoTriangles;
@@ -127,5 +127,5 @@ TEST_F(MeshTextFiles, MissingFolderIsAnErrorAndCreatesNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "no_such_folder"));
 }
 
-}  // namespace
+}  // namespace mesh_text_files_test
 }  // namespace mdv::terrain

@@ -15,7 +15,7 @@
 #include "tin_invariants.h"
 
 namespace mdv::terrain {
-namespace {
+namespace multi_pass_test {
 
 using testing::GridMesh;
 using testing::Tri;
@@ -128,5 +128,5 @@ TEST(MultiPassTest, MeshWithoutTrianglesIsTriangulatedAfresh) {
   EXPECT_FALSE(empty.MultiPass(nullptr, NAN, 1));
 }
 
-}  // namespace
+}  // namespace multi_pass_test
 }  // namespace mdv::terrain

@@ -11,7 +11,7 @@
 #include "terrain/tests/recording_canvas.h"
 
 namespace mdv::terrain {
-namespace {
+namespace point_list_drawing_test {
 
 using base::Variant;
 using testing::Doubles;
@@ -122,5 +122,5 @@ TEST(PointListGenerators, KrigingDefaultsTakeThePlanDiagonal) {
   EXPECT_GT(mc->TriangleCount(), 0);
 }
 
-}  // namespace
+}  // namespace point_list_drawing_test
 }  // namespace mdv::terrain

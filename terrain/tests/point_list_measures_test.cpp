@@ -13,7 +13,7 @@
 #include "terrain/model/terrain_types.h"
 
 namespace mdv::terrain {
-namespace {
+namespace point_list_measures_test {
 
 using Points = std::vector<TerrainPoint>;
 
@@ -415,7 +415,7 @@ TEST(PointListRelations, SurveyPointsAgainstAConstraintMatchThePlainScan) {
   };
   for (const Case& c : cases) {
     for (std::uint32_t seed = 1; seed <= 6; ++seed) {
-      SCOPED_TRACE(testing::Message() << c.name << " seed " << seed);
+      SCOPED_TRACE(::testing::Message() << c.name << " seed " << seed);
       std::mt19937 rng(seed);
       std::uniform_real_distribution<double> u(0, 1);
       Points con;
@@ -469,5 +469,5 @@ TEST(PointListRelations, SurveyPointsAgainstAConstraintMatchThePlainScan) {
   }
 }
 
-}  // namespace
+}  // namespace point_list_measures_test
 }  // namespace mdv::terrain

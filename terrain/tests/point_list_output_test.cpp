@@ -11,7 +11,7 @@
 #include "text_output_support.h"
 
 namespace mdv::terrain {
-namespace {
+namespace point_list_output_test {
 
 using PointListText = testing::TextOutputTest;
 
@@ -99,5 +99,5 @@ TEST_F(PointListText, FailuresLeaveNoFileAndKeepTheOldOne) {
   EXPECT_EQ(Read(path), Golden("point_list_block.txt"));
 }
 
-}  // namespace
+}  // namespace point_list_output_test
 }  // namespace mdv::terrain

@@ -23,7 +23,7 @@ struct PointListTestPeer {
   static PropertyBag& Props(PointList& list) { return list.Props(); }
 };
 
-namespace {
+namespace point_list_test {
 
 using base::Variant;
 
@@ -41,7 +41,7 @@ TerrainPoint Get(const PointList& list, std::int32_t i) {
 }
 
 void ExpectPoint(const PointList& list, std::int32_t i, double x, double y, double z, double t) {
-  SCOPED_TRACE(testing::Message() << "point " << i);
+  SCOPED_TRACE(::testing::Message() << "point " << i);
   const TerrainPoint p = Get(list, i);
   EXPECT_EQ(p.X, x);
   EXPECT_EQ(p.Y, y);
@@ -145,7 +145,7 @@ TEST(PointList, ChangePointKeepsClosedRingsClosed) {
       {tdPolyline, 1, 0, 5},  {csPath, 5, 0, 1},       {tdPoint, 1, 0, 5},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "model " << c.model << " idx " << c.idx);
+    SCOPED_TRACE(::testing::Message() << "model " << c.model << " idx " << c.idx);
     const auto list = MakeList(ring, c.model);
     list->ChangePoint(c.idx, 10);
     const std::int32_t other = c.idx == 1 ? 5 : 1;
@@ -262,7 +262,7 @@ TEST(PointList, FindPointBoxEdgesAndZRule) {
       {0, 0, 0.001, 7, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " tol " << c.tol << " z " << c.z);
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " tol " << c.tol << " z " << c.z);
     EXPECT_EQ(list->FindPoint(c.x, c.y, c.tol, c.z), c.expected);
   }
   EXPECT_EQ(list->FindPoint(0, 0), 2);  // default tolerance 0.001
@@ -283,7 +283,7 @@ TEST(PointList, InsertVertexPlacesThePointOnTheNearestSegment) {
       {5, 1, 1, false, 0, 0},       // strictly less
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " r " << c.min_radius);
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " r " << c.min_radius);
     const auto list = MakeList({{0, 0, 0, 0}, {10, 0, 0, 0}}, tdPolyline);
     EXPECT_EQ(list->InsertVertex(c.x, c.y, c.min_radius, 3.5), c.inserted);
     if (c.inserted) {
@@ -558,7 +558,7 @@ TEST(PointList, AddVerticesStoresWhatTheOneByOnePathStores) {
     const std::vector<PropertySet>& got = PointListTestPeer::Props(bulk).Sets();
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) {
-      SCOPED_TRACE(testing::Message() << "set " << i + 1);
+      SCOPED_TRACE(::testing::Message() << "set " << i + 1);
       ASSERT_EQ(got[i].Count(), want[i].Count());
       for (std::size_t k = 0; k < static_cast<std::size_t>(want[i].Count()); ++k) {
         EXPECT_EQ(got[i].Key(k), want[i].Key(k));
@@ -602,7 +602,7 @@ TEST(PointList, AddVerticesSharingRepeatedValuesAnswersAndSavesAsTheOneByOnePath
   auto expect_same = [&](const PointList& want, const PointList& got) {
     for (std::int32_t i = 1; i <= want.Count(); ++i) {
       for (const char* key : {"NAME", "layer", "Mixed", "zero", "Kind", "Unset", "New"}) {
-        SCOPED_TRACE(testing::Message() << "point " << i << " " << key);
+        SCOPED_TRACE(::testing::Message() << "point " << i << " " << key);
         EXPECT_EQ(got.PointProperty(i, key).VarType(), want.PointProperty(i, key).VarType());
         EXPECT_EQ(got.PointProperty(i, key), want.PointProperty(i, key));
       }
@@ -672,7 +672,7 @@ TEST(PointList, AddVerticesOfNumberNamesAnswersAndSavesAsTheOneByOnePath) {
     const std::shared_ptr<PointList> copy = table.Clone();
     auto expect_same = [&](const PointList& got) {
       for (std::int32_t i = 0; i <= one.Count() + 1; ++i) {
-        SCOPED_TRACE(testing::Message() << "point " << i);
+        SCOPED_TRACE(::testing::Message() << "point " << i);
         EXPECT_EQ(got.PointProperty(i, "NAME").VarType(), one.PointProperty(i, "NAME").VarType());
         EXPECT_EQ(got.PointProperty(i, "name"), one.PointProperty(i, "name"));
         if (i >= 1 && i <= one.Count()) {
@@ -763,7 +763,7 @@ TEST(PointListIndex, MatchesTheScanOnRandomData) {
   };
   std::mt19937_64 rng(12345);
   for (const Lattice& lat : lattices) {
-    SCOPED_TRACE(testing::Message() << "origin " << lat.origin << " step " << lat.step);
+    SCOPED_TRACE(::testing::Message() << "origin " << lat.origin << " step " << lat.step);
     std::uniform_int_distribution<int> cell(-lat.span, lat.span);
     std::uniform_int_distribution<int> zpick(0, 3);
     auto coord = [&] { return lat.origin + cell(rng) * lat.step; };
@@ -808,7 +808,7 @@ TEST(PointListIndex, MatchesTheScanOnRandomData) {
       added.clear();
       for (std::int32_t i = 1; i <= list.Count(); ++i) added.push_back(Get(list, i));
     }
-    if (testing::Test::HasFailure()) return;
+    if (::testing::Test::HasFailure()) return;
   }
 }
 
@@ -886,5 +886,5 @@ TEST(PointListIndex, LargeList) {
   }
 }
 
-}  // namespace
+}  // namespace point_list_test
 }  // namespace mdv::terrain

@@ -21,7 +21,7 @@
 #include "terrain/model/status.h"
 
 namespace mdv::terrain {
-namespace {
+namespace polygon_ops_test {
 
 using Points = std::vector<TerrainPoint>;  // slot 0 unused, then points 1..n
 
@@ -48,7 +48,7 @@ bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)
 void ExpectSamePoints(const Points& got, const Points& want) {
   ASSERT_EQ(got.size(), want.size());
   for (std::size_t i = 1; i < got.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "point " << i);
+    SCOPED_TRACE(::testing::Message() << "point " << i);
     EXPECT_TRUE(Same(got[i].X, want[i].X)) << got[i].X << " vs " << want[i].X;
     EXPECT_TRUE(Same(got[i].Y, want[i].Y)) << got[i].Y << " vs " << want[i].Y;
     EXPECT_TRUE(Same(got[i].Z, want[i].Z)) << got[i].Z << " vs " << want[i].Z;
@@ -60,7 +60,7 @@ void ExpectXYZ(const PointList& list, const std::vector<std::array<double, 3>>& 
   ASSERT_EQ(list.Count(), static_cast<std::int32_t>(want.size()));
   const Points got = PointsOf(list);
   for (std::size_t i = 0; i < want.size(); ++i) {
-    SCOPED_TRACE(testing::Message() << "point " << i + 1);
+    SCOPED_TRACE(::testing::Message() << "point " << i + 1);
     EXPECT_DOUBLE_EQ(got[i + 1].X, want[i][0]);
     EXPECT_DOUBLE_EQ(got[i + 1].Y, want[i][1]);
     EXPECT_DOUBLE_EQ(got[i + 1].Z, want[i][2]);
@@ -88,7 +88,7 @@ void ExpectNamesFollowPoints(const PointList& list) {
   for (std::int32_t i = 1; i <= list.Count(); ++i) {
     double x, y, z, t;
     list.GetPoint(i, x, y, z, t);
-    SCOPED_TRACE(testing::Message() << "point " << i);
+    SCOPED_TRACE(::testing::Message() << "point " << i);
     EXPECT_EQ(list.PointProperty(i, "Name").ToString(), Label(t));
   }
 }
@@ -351,7 +351,7 @@ TEST(ShrinkPolygon, MovesEachCornerAlongItsBisector) {
   const double want[4][2] = {{a, a}, {1 - a, a}, {1 - a, 1 - a}, {a, 1 - a}};
   for (double d : {0.5, -0.5}) {
     for (bool closed : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "d " << d << (closed ? " closed" : " open"));
+      SCOPED_TRACE(::testing::Message() << "d " << d << (closed ? " closed" : " open"));
       Points pts{{}, {0, 0, 1, 7}, {1, 0, 2, 8}, {1, 1, 3, 9}, {0, 1, 4, 10}};
       if (closed) pts.push_back(pts[1]);
       const auto n = static_cast<std::int32_t>(pts.size()) - 1;
@@ -610,7 +610,7 @@ TEST(PointListDecimate, MatchesThePlainScan) {
   };
   for (const Case& c : cases) {
     for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-      SCOPED_TRACE(testing::Message() << c.name << " seed " << seed);
+      SCOPED_TRACE(::testing::Message() << c.name << " seed " << seed);
       const Points pts = RandomSurvey(seed, 1500, c.tol, c.base_x, c.base_y, -1);
       auto list = MakeList(Points(pts.begin() + 1, pts.end()), tdPoint);
       NamePoints(*list);
@@ -680,7 +680,7 @@ TEST(PointListCheckForDuplicates, PointsMarkedBeforeAreListedNotCounted) {
 TEST(PointListCheckForDuplicates, MatchesThePlainScan) {
   for (bool verify_z : {false, true}) {
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
-      SCOPED_TRACE(testing::Message() << "seed " << seed << (verify_z ? " with Z" : ""));
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << (verify_z ? " with Z" : ""));
       const double tol = seed == 1 ? 0.001 : seed == 2 ? 0.01 : seed == 3 ? 0.5 : 1;
       const Points pts = RandomSurvey(seed, 1500, tol, 512345.678, 5012345.678, -1);
       auto list = MakeList(Points(pts.begin() + 1, pts.end()), tdPoint);
@@ -815,7 +815,7 @@ TEST_F(ReduceRadiusTest, MatchesThePlainScanWithProgressAndCancel) {
   for (std::int32_t mode : {2, 3}) {
     for (double radius : {2.0, 3.4}) {
       for (int cancel_at : {0, 1, 2, 77, n, n + 1, n + 40, 2 * n}) {
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << "mode " << mode << " radius " << radius << " cancel at " << cancel_at);
         auto list = MakeList(Points(pts.begin() + 1, pts.end()), tdPoint);
         NamePoints(*list);
@@ -890,5 +890,5 @@ TEST(PointListBooleanXOR, EdgeMeetingTheOtherOutlineOnceIsSkipped) {
   EXPECT_EQ(square->Count(), 5);
 }
 
-}  // namespace
+}  // namespace polygon_ops_test
 }  // namespace mdv::terrain

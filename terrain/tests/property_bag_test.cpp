@@ -12,7 +12,7 @@
 #include "base/collection.h"
 
 namespace mdv::terrain {
-namespace {
+namespace property_bag_test {
 
 using base::Variant;
 
@@ -211,7 +211,7 @@ TEST(PropertyBag, SetsOfARunKeepTheirValuesThroughCopiesMovesAndRemovals) {
                           {copy, 2, Variant("own")}, {copy, 3, Variant()},
                           {copy, 4, Variant("own")}, {copy, 5, Variant("P4")}};
     for (const Want& w : wants) {
-      SCOPED_TRACE(testing::Message() << (&w.bag == &bag ? "bag " : "copy ") << w.index);
+      SCOPED_TRACE(::testing::Message() << (&w.bag == &bag ? "bag " : "copy ") << w.index);
       EXPECT_EQ(w.bag.ElementProperty(w.index, "NAME"), w.name);
     }
     EXPECT_EQ(bag.SetCount(), 3);
@@ -240,7 +240,7 @@ TEST(PropertyBag, LookupAcrossSetsAnswersAsTheBag) {
     for (const char* key : {"Type", "TYPE", "type", "Name", "Other"}) {
       PropertyLookup lookup(key, compare);
       for (std::int32_t i = 0; i <= bag.SetCount() + 1; ++i) {
-        SCOPED_TRACE(testing::Message() << key << " in set " << i);
+        SCOPED_TRACE(::testing::Message() << key << " in set " << i);
         const Variant* got = lookup.In(bag.ElementSet(i));
         const Variant want = bag.ElementProperty(i, key);
         if (got == nullptr) {
@@ -253,5 +253,5 @@ TEST(PropertyBag, LookupAcrossSetsAnswersAsTheBag) {
   }
 }
 
-}  // namespace
+}  // namespace property_bag_test
 }  // namespace mdv::terrain

@@ -16,7 +16,7 @@
 #include "mdv_test_paths.h"
 
 namespace mdv::terrain {
-namespace {
+namespace quad_mesh_test {
 
 namespace fs = std::filesystem;
 
@@ -191,5 +191,5 @@ TEST(QuadMeshTest, TriangleMeshSplitsEachQuadAlongItsFirstDiagonal) {
   }
 }
 
-}  // namespace
+}  // namespace quad_mesh_test
 }  // namespace mdv::terrain

@@ -25,7 +25,7 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
-namespace {
+namespace solid_mesh_test {
 
 using base::Variant;
 
@@ -552,5 +552,5 @@ TEST(RotatePoint3DTest, TurnsInOrderWithSinglePrecisionSteps) {
   EXPECT_EQ(s.Z, 0.3);
 }
 
-}  // namespace
+}  // namespace solid_mesh_test
 }  // namespace mdv::terrain

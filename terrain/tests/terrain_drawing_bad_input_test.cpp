@@ -20,7 +20,7 @@
 #include "terrain/tests/recording_canvas.h"
 
 namespace mdv::terrain {
-namespace {
+namespace terrain_drawing_bad_input_test {
 
 namespace fs = std::filesystem;
 using testing::RecordingCanvas;
@@ -247,5 +247,5 @@ TEST_F(MissingFolderTest, EverySaveFailsWithAnErrorAndWritesNothing) {
   }
 }
 
-}  // namespace
+}  // namespace terrain_drawing_bad_input_test
 }  // namespace mdv::terrain

@@ -20,7 +20,7 @@
 #include "terrain/tests/tin_invariants.h"
 
 namespace mdv::terrain::testing {
-namespace {
+namespace tin_hull_test {
 
 struct Quiet final : TriangulationProgress {
   void SendPhase(const char*) override {}
@@ -307,5 +307,5 @@ TEST(InfiniteCorners, AgreeWithFarCorners) {
   }
 }
 
-}  // namespace
+}  // namespace tin_hull_test
 }  // namespace mdv::terrain::testing

@@ -16,7 +16,7 @@
 #include "terrain/tests/mesh_oracles.h"
 
 namespace mdv::terrain {
-namespace {
+namespace triangle_mesh_test {
 
 using testing::IsIndexedTin;
 
@@ -638,5 +638,5 @@ TEST(TriangleMeshTest, PropertyKeysAreCaseSensitive) {
   EXPECT_TRUE(value.IsEmpty());
 }
 
-}  // namespace
+}  // namespace triangle_mesh_test
 }  // namespace mdv::terrain

@@ -35,7 +35,7 @@ struct TriangleMeshTestAccess {
   static void Expand(TriangleMesh& m) { m.triangles_.expand(); }
 };
 
-namespace {
+namespace triangle_table_test {
 
 namespace fs = std::filesystem;
 using Access = TriangleMeshTestAccess;
@@ -550,5 +550,5 @@ TEST(TriangleTableTest, OnlyExactCopiesStayNumbers) {
   }
 }
 
-}  // namespace
+}  // namespace triangle_table_test
 }  // namespace mdv::terrain

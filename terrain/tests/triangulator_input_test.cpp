@@ -24,7 +24,7 @@
 #include "terrain/tests/tin_invariants.h"
 
 namespace mdv::terrain::testing {
-namespace {
+namespace triangulator_input_test {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -263,5 +263,5 @@ TEST(TriangulatorInput, CoordinateGridsTakeNonFiniteAndHugeValues) {
   }
 }
 
-}  // namespace
+}  // namespace triangulator_input_test
 }  // namespace mdv::terrain::testing

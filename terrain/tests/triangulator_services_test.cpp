@@ -25,7 +25,7 @@
 #include "terrain/tests/mesh_oracles.h"
 
 namespace mdv::terrain {
-namespace {
+namespace triangulator_services_test {
 
 std::string TempName(const std::string& name) {
   return (std::filesystem::temp_directory_path() /
@@ -293,5 +293,5 @@ TEST(WrlReaderTest, EveryPrefixAndJunk) {
   }
 }
 
-}  // namespace
+}  // namespace triangulator_services_test
 }  // namespace mdv::terrain

@@ -44,7 +44,7 @@ struct TriangulatorTestPeer {
 };
 
 namespace testing {
-namespace {
+namespace triangulator_test {
 
 using Ring = std::vector<PlanPoint>;
 
@@ -1308,6 +1308,6 @@ TEST(PolygonLocator, AgreesWithPointInPolygon) {
   }
 }
 
-}  // namespace
+}  // namespace triangulator_test
 }  // namespace testing
 }  // namespace mdv::terrain

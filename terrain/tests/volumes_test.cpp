@@ -24,7 +24,7 @@
 #include "mesh_oracles.h"
 
 namespace mdv::terrain {
-namespace {
+namespace volumes_test {
 
 using testing::GridMesh;
 using testing::Tri;
@@ -711,5 +711,5 @@ TEST(CutAndFillTest, DuplicatePointsStopWithAMessage) {
   EXPECT_FALSE(r.r1 || r.lines);
 }
 
-}  // namespace
+}  // namespace volumes_test
 }  // namespace mdv::terrain

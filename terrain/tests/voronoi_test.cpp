@@ -36,7 +36,7 @@
 #include "mesh_oracles.h"
 
 namespace mdv::terrain {
-namespace {
+namespace voronoi_test {
 
 using testing::SoupMesh;
 using testing::Tri;
@@ -564,5 +564,5 @@ TEST(VoronoiTest, InteriorCellsMatchQvoronoi) {
   }
 }
 
-}  // namespace
+}  // namespace voronoi_test
 }  // namespace mdv::terrain
