@@ -342,19 +342,27 @@ struct ReadFailure {
   std::string Why() const { return err != 0 ? Reason(err) : "not a regular file"; }
 };
 
+// Opens `path` for reading when it is a regular file: `fd` and its size `st` then.
+ReadFailure OpenRegular(const std::string& path, int& fd, struct stat& st) {
+  // Not blocking on open: a pipe would wait for a writer before it could be refused.
+  fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return {kErrFileNotFound, errno};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A folder reports a bogus size, a device such as /dev/zero never ends.
+    ::close(fd);
+    fd = -1;
+    return {kErrFileNotFound, 0};
+  }
+  return {};
+}
+
 // Bytes is a std::string or a FileBuffer.
 template <class Bytes>
 ReadFailure ReadWhole(const std::string& path, Bytes& bytes) {
   bytes.clear();
-  // Not blocking on open: a pipe would wait for a writer before it could be refused.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return {kErrFileNotFound, errno};
+  int fd = -1;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    // A folder reports a bogus size, a device such as /dev/zero never ends.
-    ::close(fd);
-    return {kErrFileNotFound, 0};
-  }
+  if (const ReadFailure failure = OpenRegular(path, fd, st); failure.number != 0) return failure;
   // One read sized from the file (no copy of a big mesh as the string grows); the size
   // is only a hint, whatever follows is appended.
   int err = 0;
@@ -406,16 +414,20 @@ bool ReadFileIfExists(const std::string& path, std::string& bytes) {
 
 namespace {
 
-template <class Bytes>
-Bytes ReadOrThrow(const std::string& path) {
-  Bytes bytes;
-  const ReadFailure failure = ReadWhole(path, bytes);
-  if (failure.number == 0) return bytes;
+[[noreturn]] void ThrowReadFailure(const std::string& path, const ReadFailure& failure) {
   if (failure.number == kErrFileNotFound) {
     if (failure.err == ENOENT) throw Error(kErrFileNotFound, "File not found: " + path);
     throw Error(kErrFileNotFound, "File not found: " + path + " (" + failure.Why() + ")");
   }
   throw Error(kErrInvalidCall, "Cannot read " + path + ": " + failure.Why());
+}
+
+template <class Bytes>
+Bytes ReadOrThrow(const std::string& path) {
+  Bytes bytes;
+  const ReadFailure failure = ReadWhole(path, bytes);
+  if (failure.number == 0) return bytes;
+  ThrowReadFailure(path, failure);
 }
 
 }  // namespace
@@ -444,5 +456,31 @@ void FileBuffer::append(const char* bytes, std::size_t n) {
 }
 
 FileBuffer ReadFileBuffer(const std::string& path) { return ReadOrThrow<FileBuffer>(path); }
+
+FileReader::FileReader(const std::string& path) : path_(path) {
+  struct stat st {};
+  if (const ReadFailure failure = OpenRegular(path, fd_, st); failure.number != 0) {
+    ThrowReadFailure(path, failure);
+  }
+  size_ = static_cast<std::uint64_t>(st.st_size > 0 ? st.st_size : 0);
+}
+
+FileReader::~FileReader() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::size_t FileReader::ReadAt(std::uint64_t offset, char* to, std::size_t n) const {
+  std::size_t have = 0;
+  while (have < n) {
+    const ssize_t got = ::pread(fd_, to + have, n - have, static_cast<off_t>(offset + have));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      throw Error(kErrInvalidCall, "Cannot read " + path_ + ": " + ReadFailure{kErrInvalidCall, errno}.Why());
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  return have;
+}
 
 }  // namespace mdv::base

@@ -219,15 +219,23 @@ void BinaryWriter::SaveToFile(const std::string& path) const { WriteFileAtomic(p
 // ---- BinaryReader ----
 
 void BinaryReader::ReadInto(void* out, size_t bytes) {
+  const auto copy = [&](void* to, size_t n) {
+    if (n == 0) return;
+    if (source_ != nullptr) {
+      source_->CopyOut(pos_, to, n);
+    } else {
+      std::memcpy(to, bytes_ + pos_, n);
+    }
+  };
   if (bytes > Remaining()) {
     if (!zero_fill_) ThrowPastEnd();
     const size_t have = Remaining();
-    if (have > 0) std::memcpy(out, data_.data() + pos_, have);
+    copy(out, have);
     std::memset(static_cast<char*>(out) + have, 0, bytes - have);
-    pos_ = data_.size();
+    pos_ = size_;
     return;
   }
-  if (bytes > 0) std::memcpy(out, data_.data() + pos_, bytes);
+  copy(out, bytes);
   pos_ += bytes;
 }
 
@@ -251,7 +259,7 @@ std::string BinaryReader::Bytes(size_t count) {
 void BinaryReader::Skip(size_t count) {
   if (count > Remaining()) {
     if (!zero_fill_) ThrowPastEnd();
-    pos_ = data_.size();
+    pos_ = size_;
     return;
   }
   pos_ += count;

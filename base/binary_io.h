@@ -5,7 +5,8 @@
 //
 // The writer builds the whole file in memory; SaveToFile replaces the target through
 // a temporary file, so a failed save leaves the old file as it was. The reader works
-// on bytes held by the caller (ReadFileBytes) and never reads outside them.
+// on bytes held by the caller (ReadFileBytes), or taken from a ByteSource as it reads,
+// and never reads outside them.
 
 #include <cstddef>
 #include <cstdint>
@@ -130,6 +131,16 @@ class BinaryWriter {
   size_t capacity_ = 0;
 };
 
+// Bytes a reader takes from somewhere other than one block of memory: a payload that
+// lies in pieces in a file, read as it is taken.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Copies bytes [at, at + n) of the source to `out`; the reader asks only within the
+  // size it was given. Throws base::Error when the bytes cannot be had.
+  virtual void CopyOut(size_t at, void* out, size_t n) = 0;
+};
+
 // Reads the fields a BinaryWriter writes from bytes owned by the caller. Every read
 // that would go past the end throws Error 62 ("Input past end of file") and leaves the
 // position where it was; nothing is ever read outside the bytes. Counts read from a
@@ -137,14 +148,16 @@ class BinaryWriter {
 // fails fast instead of allocating.
 class BinaryReader {
  public:
-  explicit BinaryReader(std::string_view bytes) : data_(bytes) {}
+  explicit BinaryReader(std::string_view bytes) : bytes_(bytes.data()), size_(bytes.size()) {}
   // The reader keeps a view: the bytes must outlive it.
   explicit BinaryReader(std::string&&) = delete;
+  // The first `size` bytes of `source`, which must outlive the reader.
+  BinaryReader(ByteSource& source, size_t size) : size_(size), source_(&source) {}
 
   size_t Position() const { return pos_; }
-  size_t Remaining() const { return data_.size() - pos_; }
-  bool AtEnd() const { return pos_ == data_.size(); }
-  size_t Size() const { return data_.size(); }
+  size_t Remaining() const { return size_ - pos_; }
+  bool AtEnd() const { return pos_ == size_; }
+  size_t Size() const { return size_; }
 
   // While on, a read that reaches past the end takes the missing bytes as zeros and
   // stops at the end instead of failing: files may leave out a table that never held
@@ -176,6 +189,13 @@ class BinaryReader {
     std::vector<T> out(count);
     ReadInto(out.data(), count * sizeof(T));
     return out;
+  }
+  // The same into memory the caller holds (a buffer reused piece after piece).
+  template <class T>
+  void PodsInto(T* out, size_t count) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    CheckCount(static_cast<int64_t>(count), sizeof(T));
+    ReadInto(out, count * sizeof(T));
   }
 
   // A counted text, converted to UTF-8.
@@ -211,7 +231,9 @@ class BinaryReader {
   Variant VariantAt(int depth);
   Variant ScalarVariant(VarKind kind, size_t code_at);
 
-  std::string_view data_;
+  const char* bytes_ = nullptr;
+  size_t size_ = 0;
+  ByteSource* source_ = nullptr;  // when set, the bytes come from it
   size_t pos_ = 0;
   bool zero_fill_ = false;
 };

@@ -1,9 +1,10 @@
 #pragma once
-// A whole regular file in memory that is not cleared before the read fills it: for a
-// large file read once (a project), where clearing the buffer first costs as much
-// again as the read.
+// Large regular files read once: whole into memory that is not cleared before the
+// read fills it (clearing costs as much again as the read), or by position, piece by
+// piece, so that no copy of the whole file is held at all (a project).
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -31,5 +32,26 @@ class FileBuffer {
 
 // Reads a whole regular file as ReadFileBytes does, with the same errors.
 FileBuffer ReadFileBuffer(const std::string& path);
+
+// A regular file open for reading by position. Opening checks and fails as
+// ReadFileBytes does.
+class FileReader {
+ public:
+  explicit FileReader(const std::string& path);
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  // The size when opened: the bytes a reader of the file takes as its whole.
+  std::uint64_t size() const { return size_; }
+  // Reads bytes from `offset` on into `to`, up to `n`; fewer only where the file
+  // ends. Throws Error 5 naming the path when the system fails the read.
+  std::size_t ReadAt(std::uint64_t offset, char* to, std::size_t n) const;
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::uint64_t size_ = 0;
+};
 
 }  // namespace mdv::base

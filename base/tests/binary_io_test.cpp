@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -505,6 +507,76 @@ TEST(BinaryReaderTest, ZeroFillTakesMissingBytesAsZeros) {
   EXPECT_EQ(ErrorNumberOf([&] { r.CheckCount(1, 32); }), kErrInputPastEnd);
   r.SetZeroFillPastEnd(false);
   EXPECT_EQ(ErrorNumberOf([&] { r.I16(); }), kErrInputPastEnd);
+}
+
+// Bytes served from a string in the pieces the reader asks for; every request must lie
+// within the size the reader was given.
+class StringSource : public ByteSource {
+ public:
+  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  void CopyOut(size_t at, void* out, size_t n) override {
+    ++calls;
+    if (at + n > given) {
+      ADD_FAILURE() << "asked for bytes " << at << " to " << at + n << " of " << given;
+      return;
+    }
+    std::memcpy(out, bytes_.data() + at, n);
+  }
+  size_t given = 0;
+  int calls = 0;
+
+ private:
+  std::string bytes_;
+};
+
+// A reader over a source gives what a reader over the same bytes in memory gives,
+// cut short included: past the end it fails or zero-fills without asking the source.
+TEST(BinaryReaderTest, ASourceReadsAsTheBytesInMemory) {
+  BinaryWriter w;
+  w.I16(-2);
+  w.F64(0.1);
+  w.Text("Quota \xE2\x82\xAC");
+  w.I32Array(std::vector<int32_t>{9, -1, 7});
+  w.PropertyEntry("Layer", Variant("Rilievo"));
+  w.VariantValue(Variant(2.5));
+  const std::string bytes(w.Buffer());
+
+  auto read_all = [](BinaryReader& r) {
+    // One read per statement: the operands of + come in no fixed order.
+    std::string seen = std::to_string(r.I16());
+    seen += "|" + std::to_string(r.F64());
+    seen += "|" + r.Text();
+    int32_t three[3] = {};
+    r.PodsInto(three, 3);
+    for (const int32_t v : three) seen += "|" + std::to_string(v);
+    std::string key;
+    Variant value;
+    r.PropertyEntry(key, value);
+    seen += "|" + key + "=" + value.ToString();
+    seen += "|" + r.VariantValue().ToString();
+    return seen + "|" + std::to_string(r.Position()) + (r.AtEnd() ? " end" : "");
+  };
+  BinaryReader memory(bytes);
+  StringSource source(bytes);
+  source.given = bytes.size();
+  BinaryReader from_source(source, bytes.size());
+  EXPECT_EQ(from_source.Size(), bytes.size());
+  EXPECT_EQ(read_all(from_source), read_all(memory));
+
+  // The first 3 bytes only.
+  source.given = 3;
+  BinaryReader cut(source, 3);
+  EXPECT_EQ(ErrorNumberOf([&] { cut.I32(); }), kErrInputPastEnd);
+  EXPECT_EQ(cut.Position(), 0u);
+  int32_t four[4] = {};
+  EXPECT_EQ(ErrorNumberOf([&] { cut.PodsInto(four, 1); }), kErrInputPastEnd);
+  cut.SetZeroFillPastEnd(true);
+  // -2 as an i16 (FE FF), the first byte of 0.1 (9A), then a zero for the missing one.
+  EXPECT_EQ(cut.I32(), 0x009AFFFE);
+  EXPECT_TRUE(cut.AtEnd());
+  source.calls = 0;
+  EXPECT_EQ(cut.F64(), 0.0);
+  EXPECT_EQ(source.calls, 0);
 }
 
 TEST(BinaryFileTest, SavesThroughATemporaryFileAndLoadsBack) {

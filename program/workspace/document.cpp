@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <system_error>
@@ -15,7 +16,6 @@
 #include "base/atomic_file.h"
 #include "base/binary_io.h"
 #include "base/error.h"
-#include "base/file_buffer.h"
 #include "base/numbers.h"
 #include "base/text_case.h"
 #include "drawing/canvas/plandrix.h"
@@ -512,13 +512,13 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
   platform::HostServices& host = platform::Host();
   // The whole container is checked before the project is touched: a file that is no
   // project leaves everything as it was.
-  // Read into memory not cleared first: clearing a large project's buffer cost a
-  // fifth of the open.
-  base::FileBuffer bytes;
+  // Read by position through a small window: a copy of a large project's file would
+  // be as much fresh memory again as the tables read from it.
+  std::unique_ptr<ProjectFileReader> file;
   std::vector<ChunkRef> chunks;
   try {
-    bytes = base::ReadFileBuffer(File);
-    chunks = ListChunks(bytes.view());
+    file = std::make_unique<ProjectFileReader>(File);
+    chunks = file->List();
     bool model = false;
     for (const ChunkRef& c : chunks) {
       if (base::EqualsNoCase(c.tag, "mesh")) {
@@ -549,17 +549,17 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
   MeshCollection.erase(MeshCollection.begin());
   // A project without volumes must not show the last project's.
   VolumeRecord = VolumeData{};
-  if (!FromUndo && OnProgressStart) OnProgressStart(static_cast<double>(bytes.size()));
+  if (!FromUndo && OnProgressStart) OnProgressStart(static_cast<double>(file->size()));
 
   OpenResult result = OpenResult::kOpened;
   MeshPtr current;
   double total = 0;
   for (const ChunkRef& c : chunks) {
     try {
-      // Each chunk is joined where it lies: a copy of a large project's payloads would
-      // cost as much fresh memory again as the file.
-      const std::string_view payload = JoinChunkPayload(bytes.span(), c);
-      total += static_cast<double>(payload.size());
+      // The point lists and the TIN read their tables straight from the file; the
+      // other payloads are small and read whole.
+      base::BinaryReader in = file->Payload(c);
+      total += static_cast<double>(c.len);
       if (!FromUndo && OnProgressValue) OnProgressValue(total);
       const std::string tag = base::FoldCase(c.tag);
       if (!FromUndo) {
@@ -570,8 +570,8 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
           if (tag == t) SetPanel(2, program::GetLangString(n));
         }
       }
+      const auto whole = [&in] { return in.Bytes(in.Remaining()); };
       if (tag == "app") {
-        base::BinaryReader in(payload);
         const std::int32_t n = in.I32();
         in.CheckCount(n, 4);
         std::string key;
@@ -584,7 +584,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         }
       } else if (tag == "mesh") {
         auto m = std::make_shared<Mesh>();
-        m->LoadFromBinary(payload);
+        m->LoadFromBinary(whole());
         MeshCollection.push_back(m);
         current = m;
       } else if (tag == "pt" || tag == "pt2d" || tag == "ptsez") {
@@ -592,28 +592,28 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
                              : tag == "pt2d" ? current->sec.PT2D
                                              : current->sec.PTSez;
         auto l = std::make_shared<terrain::PointList>();
-        l->LoadFromBytes(payload);
+        l->LoadFromReader(in);
         list = l;
       } else if (tag == "tr") {
         auto t = std::make_shared<terrain::TriangleMesh>();
-        if (!t->LoadFromBytes(payload))
+        if (!t->LoadFromReader(in))
           throw base::Error(base::kErrTypeMismatch, "the TIN does not read");
         t->Reindex();
         current->Tr = t;
       } else if (tag == "lvl" || tag == "vor") {
         auto l = std::make_shared<terrain::PointList>();
-        l->LoadFromBytes(payload);
+        l->LoadFromReader(in);
         (tag == "lvl" ? current->Levels : current->Vor).push_back(l);
       } else if (tag == "plobj") {
         auto l = std::make_shared<terrain::PointList>();
-        l->LoadFromBytes(payload);
+        l->LoadFromReader(in);
         DrawingObjects.emplace_back(l);
       } else if (tag == "obj") {
         auto o = std::make_shared<cObj>();
-        o->LoadFromBinary(payload);
+        o->LoadFromBinary(whole());
         DrawingObjects.emplace_back(o);
       } else if (tag == "volumi") {
-        LoadVolumeRecord(payload);
+        LoadVolumeRecord(whole());
       }
     } catch (const std::exception& e) {
       Message("The project " + File + " could not be read past its chunk \"" + c.tag + "\" (" +

@@ -4,11 +4,13 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <ostream>
 
 #include "base/binary_io.h"
 #include "base/cp1252.h"
 #include "base/error.h"
+#include "base/file_buffer.h"
 #include "base/variant.h"
 
 namespace mdv::workspace {
@@ -87,8 +89,12 @@ void WriteChunk(std::string& file, std::string_view tag, std::string_view payloa
 }
 
 std::vector<ChunkRef> ListChunks(std::string_view file) {
-  std::vector<ChunkRef> chunks;
   base::BinaryReader in(file);
+  return ListChunks(in);
+}
+
+std::vector<ChunkRef> ListChunks(base::BinaryReader& in) {
+  std::vector<ChunkRef> chunks;
   while (!in.AtEnd()) {
     const std::size_t at = in.Position();
     try {
@@ -119,6 +125,87 @@ std::vector<ChunkRef> ListChunks(std::string_view file) {
     }
   }
   return chunks;
+}
+
+// The file's bytes through a window of whole blocks, read by position: either the
+// file as it stands or, from `blocks_at` on, one chunk's payload without its marks.
+class ProjectFileReader::Source : public base::ByteSource {
+ public:
+  explicit Source(const std::string& path)
+      : file_(path), window_(std::make_unique_for_overwrite<char[]>(kWindowBytes)) {}
+
+  const base::FileReader& file() const { return file_; }
+
+  void WholeFile() { blocks_at_ = kWhole; }
+  void Chunk(std::size_t blocks_at) { blocks_at_ = blocks_at; }
+
+  void CopyOut(std::size_t at, void* out, std::size_t n) override {
+    char* to = static_cast<char*>(out);
+    if (blocks_at_ == kWhole) {
+      FileBytes(at, to, n);
+      return;
+    }
+    while (n > 0) {
+      const std::size_t block = at / kBlockBytes, in_block = at % kBlockBytes;
+      const std::size_t m = std::min(n, kBlockBytes - in_block);
+      FileBytes(blocks_at_ + block * (kBlockBytes + 2) + 2 + in_block, to, m);
+      at += m;
+      to += m;
+      n -= m;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kWhole = ~std::size_t{0};
+  // 256 blocks with their marks: small enough to stay in the cache, large enough that
+  // the reads cost little.
+  static constexpr std::size_t kWindowBytes = 256 * (kBlockBytes + 2);
+
+  void FileBytes(std::uint64_t at, char* to, std::size_t n) {
+    while (n > 0) {
+      if (at < window_at_ || at >= window_at_ + window_len_) {
+        window_at_ = at;
+        window_len_ = 0;
+        if (at < file_.size()) {
+          const std::size_t want =
+              static_cast<std::size_t>(std::min<std::uint64_t>(kWindowBytes, file_.size() - at));
+          window_len_ = file_.ReadAt(at, window_.get(), want);
+        }
+        // The file was cut short since it was opened.
+        if (window_len_ == 0) throw base::Error(base::kErrInputPastEnd);
+      }
+      const std::size_t from = static_cast<std::size_t>(at - window_at_);
+      const std::size_t m = std::min(n, window_len_ - from);
+      std::memcpy(to, window_.get() + from, m);
+      at += m;
+      to += m;
+      n -= m;
+    }
+  }
+
+  base::FileReader file_;
+  std::unique_ptr<char[]> window_;
+  std::uint64_t window_at_ = 0;
+  std::size_t window_len_ = 0;
+  std::size_t blocks_at_ = kWhole;
+};
+
+ProjectFileReader::ProjectFileReader(const std::string& path)
+    : source_(std::make_unique<Source>(path)) {}
+
+ProjectFileReader::~ProjectFileReader() = default;
+
+std::uint64_t ProjectFileReader::size() const { return source_->file().size(); }
+
+std::vector<ChunkRef> ProjectFileReader::List() {
+  source_->WholeFile();
+  base::BinaryReader in(*source_, static_cast<std::size_t>(size()));
+  return ListChunks(in);
+}
+
+base::BinaryReader ProjectFileReader::Payload(const ChunkRef& chunk) {
+  source_->Chunk(chunk.blocks_at);
+  return base::BinaryReader(*source_, static_cast<std::size_t>(chunk.len));
 }
 
 void ChunkPayload(std::string_view file, const ChunkRef& chunk, std::string& payload) {

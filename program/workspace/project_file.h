@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <streambuf>
 #include <span>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 namespace mdv::base {
+class BinaryReader;
 class BinaryWriter;
 }
 
@@ -58,6 +60,31 @@ struct ChunkRef {
 // (62 for a record cut short, 13 for junk: a negative length, a payload longer than its
 // blocks, a block without its 1024 mark) naming the record's offset.
 std::vector<ChunkRef> ListChunks(std::string_view file);
+// The same over the file's bytes as `in` gives them, from its position to its end.
+std::vector<ChunkRef> ListChunks(base::BinaryReader& in);
+
+// A project file read piece by piece through one small window: the chunks are listed
+// from it and each payload is read where its blocks lie, so that a large project is
+// never held whole in memory, nor any payload copied whole.
+class ProjectFileReader {
+ public:
+  // Opens `path`; errors as base::ReadFileBytes gives them.
+  explicit ProjectFileReader(const std::string& path);
+  ~ProjectFileReader();
+  ProjectFileReader(const ProjectFileReader&) = delete;
+  ProjectFileReader& operator=(const ProjectFileReader&) = delete;
+
+  std::uint64_t size() const;
+  // ListChunks of the whole file as it was opened.
+  std::vector<ChunkRef> List();
+  // A reader of `chunk`'s payload (a chunk List gave), valid while this object lives
+  // and until the next List or Payload. Bytes the file no longer holds throw Error 62.
+  base::BinaryReader Payload(const ChunkRef& chunk);
+
+ private:
+  class Source;
+  std::unique_ptr<Source> source_;
+};
 
 // The payload of `chunk` into `payload` (reusing its memory).
 void ChunkPayload(std::string_view file, const ChunkRef& chunk, std::string& payload);

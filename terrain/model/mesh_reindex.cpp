@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/triangle_mesh.h"
 #include "terrain/model/vertex_grid.h"
@@ -43,11 +44,13 @@ void TriangleMesh::Reindex() {
   // The point table is the vertex list, numbered in order of first use (copied
   // directly rather than through a point list).
   const std::vector<TerrainPoint>& grid = GridVertices();
-  std::vector<TerrainPoint> points(grid.size());
+  std::vector<TerrainPoint> points;
+  ReserveFresh(points, grid.size());
+  points.emplace_back();
   Extents bounds = bounds_;
   for (std::size_t i = 1; i < grid.size(); ++i) {
-    points[i] = TerrainPoint{grid[i].X, grid[i].Y, grid[i].Z, static_cast<double>(i)};
-    ExtendBounds(bounds, points[i]);
+    points.push_back(TerrainPoint{grid[i].X, grid[i].Y, grid[i].Z, static_cast<double>(i)});
+    ExtendBounds(bounds, points.back());
   }
   bounds_ = bounds;
   triangles_.Renumber(numbers, std::move(points), numbering != VertexNumbering::kOther);

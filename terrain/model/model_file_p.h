@@ -16,6 +16,7 @@
 
 #include "base/binary_io.h"
 #include "base/error.h"
+#include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/property_bag.h"
 #include "terrain/model/terrain_types.h"
 
@@ -35,10 +36,6 @@ void WritePointTable(std::ostream& out, const std::vector<TerrainPoint>& points)
 // short by the end of the bytes. Throws base::Error for a negative count and for bytes
 // that end inside the table.
 std::vector<TerrainPoint> ReadPointTable(base::BinaryReader& in, std::int32_t count);
-// Maps the fresh pages of a large table in one call before it is filled: one fault
-// per page costs twice as much on a virtual machine. Best effort; small tables are
-// left alone.
-void PopulatePages(const void* begin, std::size_t bytes);
 
 // Writes slot 0 and then every set / entry. Throws base::Error (5) for a value holding
 // an object, as the Variant writer does; the writer may then hold a partial table.

@@ -31,6 +31,7 @@
 #include "terrain/model/terrain_types.h"
 
 namespace mdv::base {
+class BinaryReader;
 class Object;
 }  // namespace mdv::base
 
@@ -197,6 +198,9 @@ class PointList : public base::Dispatch<PointList> {
   // A failed read leaves the list whole and throws base::Error.
   void SaveToStream(std::ostream& out) const;
   void LoadFromBytes(std::string_view bytes);
+  // The same bytes as `in` gives them from its position on (a project file's chunk
+  // read where it lies).
+  void LoadFromReader(base::BinaryReader& in);
 
   // Convex hull as a new csHull list, or null for an empty list.
   std::shared_ptr<PointList> GetConvexHull() const;

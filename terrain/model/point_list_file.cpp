@@ -1,9 +1,6 @@
 // The point-list binary file and the property file of a point list, and the point
 // tables and extents that the mesh file shares.
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -68,21 +65,6 @@ void WritePointTable(std::ostream& out, const std::vector<TerrainPoint>& points)
   }
 }
 
-void PopulatePages(const void* begin, std::size_t bytes) {
-#if defined(MADV_POPULATE_WRITE)
-  if (bytes < (std::size_t{1} << 20)) return;
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const auto at = reinterpret_cast<std::uintptr_t>(begin);
-  const std::uintptr_t first = (at + page - 1) & ~(page - 1);
-  const std::uintptr_t last = (at + bytes) & ~(page - 1);
-  // An older kernel refuses the advice: the pages then come one fault at a time.
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#else
-  (void)begin;
-  (void)bytes;
-#endif
-}
-
 std::vector<TerrainPoint> ReadPointTable(base::BinaryReader& in, std::int32_t count) {
   in.CheckCount(count, 0);  // Error 9 for a negative count
   if (count == 0) {
@@ -95,15 +77,17 @@ std::vector<TerrainPoint> ReadPointTable(base::BinaryReader& in, std::int32_t co
   std::vector<TerrainPoint> points;
   points.reserve(n);
   PopulatePages(points.data(), n * sizeof(TerrainPoint));
-  points.resize(n);
-  // Read in pieces small enough to reuse one another's memory.
-  for (std::size_t done = 0; done < n;) {
-    const std::size_t k = std::min(kPointChunk, n - done);
-    const std::vector<TerrainPoint> part = in.PodArray<TerrainPoint>(k);
-    std::memcpy(points.data() + done, part.data(), k * sizeof(TerrainPoint));
+  // Appended piece by piece through one small buffer: the table's memory is written
+  // once, never cleared first.
+  std::vector<TerrainPoint> part(std::min(kPointChunk, n));
+  in.Skip(kPointRecordBytes);
+  points.emplace_back();  // slot 0
+  for (std::size_t done = 1; done < n;) {
+    const std::size_t k = std::min(part.size(), n - done);
+    in.PodsInto(part.data(), k);
+    points.insert(points.end(), part.begin(), part.begin() + static_cast<std::ptrdiff_t>(k));
     done += k;
   }
-  points[0] = TerrainPoint{};
   return points;
 }
 
@@ -146,6 +130,10 @@ void PointList::LoadFromBinary(const std::string& File) {
 
 void PointList::LoadFromBytes(std::string_view bytes) {
   base::BinaryReader in(bytes);
+  LoadFromReader(in);
+}
+
+void PointList::LoadFromReader(base::BinaryReader& in) {
   try {
     const std::int32_t model = in.I32();
     const Extents bounds = ReadExtents(in);

@@ -33,6 +33,7 @@
 #include "terrain/model/terrain_types.h"
 
 namespace mdv::base {
+class BinaryReader;
 class Object;
 }
 
@@ -376,6 +377,9 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // SaveToStream writes nothing and answers false when the mesh is unindexed.
   bool SaveToStream(std::ostream& out);
   bool LoadFromBytes(std::string_view bytes);
+  // The same bytes as `in` gives them from its position on (a project file's chunk
+  // read where it lies).
+  bool LoadFromReader(base::BinaryReader& in);
   void ReadProperties(const std::string& File);
   // Planar texture coordinates of the three vertices against Bounds.
   void TextureCoord(std::int32_t Index, float& u1, float& v1, float& u2, float& v2, float& u3,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <ostream>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -173,8 +174,12 @@ bool TriangleMesh::LoadFromBinary(const std::string& File) {
 }
 
 bool TriangleMesh::LoadFromBytes(std::string_view bytes) {
+  base::BinaryReader in(bytes);
+  return LoadFromReader(in);
+}
+
+bool TriangleMesh::LoadFromReader(base::BinaryReader& in) {
   try {
-    base::BinaryReader in(bytes);
 
     const std::int32_t model = in.I32();
     base::Variant tag = in.VariantValue();
@@ -226,10 +231,11 @@ bool TriangleMesh::LoadFromBytes(std::string_view bytes) {
       tris.emplace_back();
       // Each vertex is a copy of the point its record names, numbered by it.
       const std::size_t total = static_cast<std::size_t>(t);
+      std::vector<TriangleRecord> chunk(std::min(kTriangleChunk, total));
       for (std::size_t done = 0; done < total;) {
-        const std::size_t k = std::min(kTriangleChunk, total - done);
-        const std::vector<TriangleRecord> chunk = in.PodArray<TriangleRecord>(k);
-        for (const TriangleRecord& r : chunk) {
+        const std::size_t k = std::min(chunk.size(), total - done);
+        in.PodsInto(chunk.data(), k);
+        for (const TriangleRecord& r : std::span(chunk.data(), k)) {
           const std::size_t number = tris.size();
           tris.push_back(CompactTriangle{
               CheckedNumber(points, r.I1, number), CheckedNumber(points, r.I2, number),

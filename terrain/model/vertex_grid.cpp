@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/host.h"
+#include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -224,7 +225,10 @@ class DenseIndex {
     last_y_ = ny_ - 1;
     inv_x_ = w > 0 ? nx_ / w : 0;
     inv_y_ = h > 0 ? ny_ / h : 0;
-    s.heads.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_), 0);
+    const std::size_t cells = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
+    ReserveFresh(s.heads, cells);
+    s.heads.assign(cells, 0);
+    ReserveFresh(s.links, points + 1);
     s.links.resize(points + 1);
   }
 
@@ -304,7 +308,7 @@ class DenseIndex {
 std::optional<DenseIndex> StartFiling(GridState& s, const Extents& E, double spread,
                                       std::size_t points, std::size_t room, double n) {
   InitVertexGrid(E);
-  s.vertices.reserve(room);
+  ReserveFresh(s.vertices, room);
   if (spread == 0 && DenseIndex::Fits(E)) return std::optional<DenseIndex>(std::in_place, s, E, points);
   s.near.Clear(CoincidenceHash::BucketFor(E, n / 2.0));
   s.cell_of.reserve(room);
@@ -361,6 +365,7 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
   const bool ordered = t > n;
   std::size_t distinct = static_cast<std::size_t>(in_order);
   if (!ordered) {
+    ReserveFresh(known, pts.size());
     known.assign(pts.size(), 0);
     std::fill_n(known.begin() + 1, in_order, -1);
     for (; t <= n; ++t, j = 0) {
@@ -431,6 +436,7 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
     if (t <= n) {
       // A merged or refused point: the numbers so far are the corners, the rest by
       // the record.
+      ReserveFresh(numbers, 3 * static_cast<std::size_t>(n));
       numbers.resize(3 * static_cast<std::size_t>(n));
       out = numbers.data();
       for (std::int32_t u = 1; u < t; ++u) {
@@ -441,11 +447,13 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
       }
       for (int i = 0; i < j; ++i) *out++ = corner(t, i);
       *out++ = got;
+      ReserveFresh(known, pts.size());
       known.assign(pts.size(), 0);
       for (std::int32_t k = 1; k < next; ++k) known[static_cast<std::size_t>(k)] = k;
       known[static_cast<std::size_t>(corner(t, j))] = got;
       ++j;
     } else if (numbering == nullptr) {
+      ReserveFresh(numbers, 3 * static_cast<std::size_t>(n));
       numbers.assign(3 * static_cast<std::size_t>(n), 0);
       for (std::int32_t u = 1; u <= n; ++u) {
         const CompactTriangle& c = tris[static_cast<std::size_t>(u)];
@@ -456,6 +464,7 @@ std::vector<std::int32_t> IndexNumberedTriangles(const MeshTriangleTable& Triang
       }
     }
   } else {
+    ReserveFresh(numbers, 3 * static_cast<std::size_t>(n));
     numbers.resize(3 * static_cast<std::size_t>(n));
     out = numbers.data();
   }
@@ -515,7 +524,9 @@ std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangl
   // that point's first copy got: the lookup answers the smallest matching number, and
   // every number below it was there already then.
   const std::vector<TerrainPoint>& pts = Triangles.points();
-  std::vector<std::int32_t> known(pts.size(), 0);
+  std::vector<std::int32_t> known;
+  ReserveFresh(known, pts.size());
+  known.assign(pts.size(), 0);
   auto number = [&](const TerrainPoint& v) {
     const double t = v.T;
     if (t >= 1 && t < static_cast<double>(pts.size()) && std::isfinite(v.X) &&
@@ -529,7 +540,9 @@ std::vector<std::int32_t> IndexTriangleVertices(const MeshTriangleTable& Triangl
     }
     return file(v);
   };
-  std::vector<std::int32_t> numbers(3 * static_cast<std::size_t>(n));
+  std::vector<std::int32_t> numbers;
+  ReserveFresh(numbers, 3 * static_cast<std::size_t>(n));
+  numbers.resize(3 * static_cast<std::size_t>(n));
   for (std::int32_t t = 1; t <= n; ++t) {
     if (t + kAhead <= n) tris.Prefetch(static_cast<std::size_t>(t + kAhead));
     const MeshTriangle tri = tris[static_cast<std::size_t>(t)];

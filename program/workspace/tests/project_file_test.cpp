@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -93,6 +94,136 @@ TEST(ProjectFile, JoiningInPlaceGivesTheCopiedPayloads) {
     EXPECT_EQ(JoinChunkPayload(file, chunks[i]), payloads[i]);
     const std::size_t next = i + 1 < chunks.size() ? chunks[i + 1].blocks_at : copy.size();
     EXPECT_EQ(file.substr(next), copy.substr(next));
+  }
+}
+
+// Reading the file by position gives the chunks and payloads the bytes in memory give,
+// whatever the lengths around the block and the reader's window, read whole or in odd
+// pieces; a file cut short after it was opened fails the read instead of giving junk.
+TEST(ProjectFile, ReadingByPositionGivesWhatTheBytesInMemoryGive) {
+  WorkspaceEnv env;
+  const std::size_t lengths[] = {0, 1, 1023, 1024, 1025, 300 * 1024 + 5, 3000, 5};
+  std::string file;
+  std::vector<std::string> payloads;
+  for (std::size_t i = 0; i < std::size(lengths); ++i) {
+    std::string p(lengths[i], '\0');
+    for (std::size_t k = 0; k < p.size(); ++k) p[k] = static_cast<char>('a' + (k * 7 + i) % 26);
+    WriteChunk(file, "c" + std::to_string(i), p);
+    payloads.push_back(std::move(p));
+  }
+  const std::string path = env.dir.File("blocks.mdv");
+  WriteAll(path, file);
+  ProjectFileReader reader(path);
+  EXPECT_EQ(reader.size(), file.size());
+  const std::vector<ChunkRef> want = ListChunks(file);
+  const std::vector<ChunkRef> chunks = reader.List();
+  ASSERT_EQ(chunks.size(), want.size());
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(chunks[i].tag, want[i].tag);
+    EXPECT_EQ(chunks[i].blocks_at, want[i].blocks_at);
+    EXPECT_EQ(chunks[i].len, want[i].len);
+    EXPECT_EQ(chunks[i].nblocks, want[i].nblocks);
+    base::BinaryReader in = reader.Payload(chunks[i]);
+    EXPECT_EQ(in.Bytes(in.Size()), payloads[i]);
+  }
+  for (std::size_t i = chunks.size(); i-- > 0;) {
+    SCOPED_TRACE(i);
+    base::BinaryReader in = reader.Payload(chunks[i]);
+    std::string got;
+    while (!in.AtEnd()) got += in.Bytes(std::min<std::size_t>(7, in.Remaining()));
+    EXPECT_EQ(got, payloads[i]);
+  }
+
+  base::BinaryReader big = reader.Payload(chunks[5]);
+  std::filesystem::resize_file(path, chunks[5].blocks_at + 1000);
+  try {
+    big.Bytes(big.Size());
+    ADD_FAILURE() << "read past the end of the file";
+  } catch (const base::Error& e) {
+    EXPECT_EQ(e.number(), base::kErrInputPastEnd);
+  }
+
+  for (const std::string& bad : {env.dir.File("none.mdv"), env.dir.path()}) {
+    SCOPED_TRACE(bad);
+    try {
+      ProjectFileReader refused(bad);
+      ADD_FAILURE() << "opened";
+    } catch (const base::Error& e) {
+      EXPECT_EQ(e.number(), base::kErrFileNotFound);
+    }
+  }
+}
+
+// A project whose tables pass the reader's window and take fresh memory of their own
+// opens to the tables the plain reading of its bytes gives (each payload joined in
+// memory, the TIN re-indexed), whether its TIN is numbered in order of first use or
+// not; the ordered one saves again to its own bytes.
+TEST(ProjectFile, ALargeProjectOpensAsItsBytesReadInMemory) {
+  WorkspaceEnv env;
+  Document doc;
+  Mesh& m = *doc.ActiveMesh;
+  terrain::TriangleMesh& tr = *m.Tr;
+  constexpr int kSide = 201;  // 40,401 points: tables of 1.3 MB and 1.9 MB
+  for (int j = 0; j < kSide; ++j) {
+    for (int i = 0; i < kSide; ++i) {
+      const double z = 100 + 10 * std::sin(i / 50.0) * std::cos(j / 70.0);
+      tr.AddPoint(500000 + i, 5000000 + j, z);
+      m.pt->AddVertex(500000 + i, 5000000 + j, z, 0);
+    }
+  }
+  double x[3], y[3], z[3];
+  auto corner = [&](int k, int i, int j) {
+    const std::int32_t n = j * kSide + i + 1;
+    tr.GetPoint(n, x[k], y[k], z[k]);
+    return n;
+  };
+  for (int j = 0; j + 1 < kSide; ++j) {
+    for (int i = 0; i + 1 < kSide; ++i) {
+      std::int32_t a = corner(0, i, j), b = corner(1, i + 1, j), c = corner(2, i + 1, j + 1);
+      tr.AddTriangle(x[0], y[0], z[0], a, x[1], y[1], z[1], b, x[2], y[2], z[2], c);
+      b = corner(1, i + 1, j + 1), c = corner(2, i, j + 1);
+      tr.AddTriangle(x[0], y[0], z[0], a, x[1], y[1], z[1], b, x[2], y[2], z[2], c);
+    }
+  }
+  const std::string unordered = env.dir.File("unordered.mdv");
+  const std::string ordered = env.dir.File("ordered.mdv");
+  doc.SavePrj(unordered, true);
+  tr.Reindex();
+  doc.SavePrj(ordered, true);
+
+  for (const std::string& path : {unordered, ordered}) {
+    SCOPED_TRACE(path);
+    const std::string bytes = ReadAll(path);
+    Document opened;
+    ASSERT_EQ(opened.OpenPrj(path, true), OpenResult::kOpened);
+    const Mesh& got = *opened.ActiveMesh;
+    std::string payload;
+    for (const ChunkRef& c : ListChunks(bytes)) {
+      ChunkPayload(bytes, c, payload);
+      std::ostringstream want, have;
+      if (c.tag == "pt") {
+        terrain::PointList plain;
+        plain.LoadFromBytes(payload);
+        plain.SaveToStream(want);
+        got.pt->SaveToStream(have);
+      } else if (c.tag == "tr") {
+        terrain::TriangleMesh plain;
+        ASSERT_TRUE(plain.LoadFromBytes(payload));
+        plain.Reindex();
+        ASSERT_TRUE(plain.SaveToStream(want));
+        ASSERT_TRUE(got.Tr->SaveToStream(have));
+      } else {
+        continue;
+      }
+      SCOPED_TRACE(c.tag);
+      EXPECT_GT(want.str().size(), std::size_t{1} << 20);
+      EXPECT_EQ(FirstDifference(have.str(), want.str()), "none");
+    }
+    if (path == ordered) {
+      opened.SavePrj(env.dir.File("again.mdv"), true);
+      EXPECT_EQ(FirstDifference(ReadAll(env.dir.File("again.mdv")), bytes), "none");
+    }
   }
 }
 

@@ -1,0 +1,33 @@
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "terrain/model/fresh_pages_p.h"
+
+namespace mdv::terrain {
+
+void PopulatePages(const void* begin, std::size_t bytes) {
+  if (bytes < (std::size_t{1} << 20)) return;
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto at = reinterpret_cast<std::uintptr_t>(begin);
+  const std::uintptr_t first = (at + page - 1) & ~(page - 1);
+  const std::uintptr_t last = (at + bytes) & ~(page - 1);
+  if (last <= first) return;
+#if defined(MADV_HUGEPAGE)
+  // Only whole huge pages inside the range: the advice must not reach memory the
+  // table does not own.
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const std::uintptr_t huge_first = (at + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t huge_last = (at + bytes) & ~(kHuge - 1);
+  if (huge_last > huge_first) {
+    madvise(reinterpret_cast<void*>(huge_first), huge_last - huge_first, MADV_HUGEPAGE);
+  }
+#endif
+#if defined(MADV_POPULATE_WRITE)
+  // An older kernel refuses the advice: the pages then come one fault at a time.
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+}
+
+}  // namespace mdv::terrain

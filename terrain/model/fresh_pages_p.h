@@ -1,0 +1,25 @@
+#pragma once
+// Private to the terrain library: how a large table about to be filled takes its
+// fresh memory.
+
+#include <cstddef>
+#include <vector>
+
+namespace mdv::terrain {
+
+// Maps the pages of [begin, begin + bytes) in one call before they are filled, in
+// huge pages where the system offers them. On a virtual machine the first touch of
+// each small page is what a large table mostly costs (one at a time, twice as much
+// again); huge pages take that cost once per 2 MB. Best effort, contents unchanged;
+// ranges under 1 MB are left alone.
+void PopulatePages(const void* begin, std::size_t bytes);
+
+// Room for `n` values in `v`, new memory taken as PopulatePages takes it.
+template <class T>
+void ReserveFresh(std::vector<T>& v, std::size_t n) {
+  if (n <= v.capacity()) return;
+  v.reserve(n);
+  PopulatePages(v.data(), n * sizeof(T));
+}
+
+}  // namespace mdv::terrain
