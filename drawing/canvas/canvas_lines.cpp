@@ -318,6 +318,54 @@ std::size_t Plandrix::dwPointMarks(std::span<const double> x, std::span<const do
   return done;
 }
 
+std::size_t Plandrix::dwTriangles(std::span<const PixelTriangle> triangles, bool fill,
+                                  bool outline, std::int32_t edge) {
+  if (!Enabled || !Initialised || CanvasShared().gDXFCapture || mZoomCaptureExtents ||
+      Capturing || mDrawMode == kDrawModeInvert || (!fill && !outline) || mDrawWidth > 1) {
+    return 0;
+  }
+  const float left = ClipRect.Left, right = ClipRect.Right;
+  const float top = ClipRect.Top, bottom = ClipRect.Bottom;
+  // Every corner inside the clip rectangle then rounds the short way.
+  constexpr float kNear = SURFACE::kNearLineEnd;
+  if (!(left > -kNear && right < kNear && top > -kNear && bottom < kNear)) return 0;
+  BackBuffer.DrawWidth(mDrawWidth);
+  // Where the outline follows, the polygon's own outline (the same pixels) is drawn over.
+  const auto edge_colour = static_cast<gdi::COLORREF>(BackBuffer.LineColorOf(edge));
+  const bool mono = CanvasShared().gPrintMonoChrome;
+  constexpr std::size_t kBlock = 1024;
+  std::vector<gdi::PenTriangle>& block = triangle_scratch_;
+  block.resize(kBlock);
+  std::size_t done = 0;
+  while (done < triangles.size()) {
+    std::size_t n = 0;
+    bool stopped = false;
+    for (; done + n < triangles.size() && n < kBlock; ++n) {
+      const PixelTriangle& t = triangles[done + n];
+      // Inside the clip rectangle the clipper leaves an outline's ends as they are.
+      bool inside = true;
+      for (int k = 0; k < 3; ++k) {
+        inside = inside && t.x[k] >= left && t.x[k] <= right && t.y[k] >= top && t.y[k] <= bottom;
+      }
+      if (!inside) {
+        stopped = true;
+        break;
+      }
+      gdi::PenTriangle& out = block[n];
+      for (int k = 0; k < 3; ++k) {
+        out.p[k] = gdi::POINT{SURFACE::NearLineEnd(t.x[k]), SURFACE::NearLineEnd(t.y[k])};
+      }
+      out.fill = static_cast<gdi::COLORREF>(mono ? 0 : t.fill);
+      out.stroke = outline ? edge_colour : static_cast<gdi::COLORREF>(BackBuffer.LineColorOf(t.fill));
+    }
+    const std::size_t drawn = n > 0 ? BackBuffer.xTriangles(block.data(), n, fill, outline) : 0;
+    done += drawn;
+    if (drawn < n || stopped) break;
+  }
+  if (done > 0) BackBuffer.ForeColor(outline ? edge : triangles[done - 1].fill);
+  return done;
+}
+
 // ---- Pen properties ------------------------------------------------------------------
 
 std::int32_t Plandrix::DrawWidth() const { return mDrawWidth; }

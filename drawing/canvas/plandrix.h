@@ -307,6 +307,22 @@ class Plandrix : public base::Dispatch<Plandrix> {
   // calls.
   std::size_t dwPointMarks(std::span<const double> x, std::span<const double> y,
                            std::span<const PointMark> marks);
+  // One triangle of dwTriangles: its corners in pixels, as xToPix and yToPix give them,
+  // and the colour of its inside.
+  struct PixelTriangle {
+    float x[3];
+    float y[3];
+    std::int32_t fill;
+  };
+  // The triangles in order, each drawn as dwPolyGon of its corners in its fill colour (when
+  // `fill`) and then dwPolyLine of its closed outline in `edge` (when `outline`) draw it, in
+  // one pass while each lies wholly inside the view; returns how many from the first it
+  // drew. The caller draws the next its own way and goes on after it. 0 when the canvas does
+  // not draw plainly on a 32-bit raster with a solid one-pixel pen (captures, DXF output,
+  // the inverting mode, knots, anti-aliasing, a pen style or width). The raster's colour and
+  // pen width are left as after those calls.
+  std::size_t dwTriangles(std::span<const PixelTriangle> triangles, bool fill, bool outline,
+                          std::int32_t edge);
   // The bound setters: nothing before Init; a pair of bounds given in reverse is
   // swapped, in the caller's variables too. SetBoxWindow sets the window and the
   // extents; SetView only the window, saving the previous one as the last window.
@@ -469,6 +485,7 @@ class Plandrix : public base::Dispatch<Plandrix> {
   std::shared_ptr<CDIB> BackPicture;
   bool Initialised = false;
   std::vector<platform::gdi::PenStroke> stroke_scratch_;  // dwPointMarks' block of lines
+  std::vector<platform::gdi::PenTriangle> triangle_scratch_;  // dwTriangles' block
   rect_type CtlRect;
   rect_type CtlRectOrigin;
   CaptureRecord CurrentRecord;  // the record a capturing primitive is building

@@ -109,6 +109,13 @@ class SURFACE {
   // line not parallel to an axis or a device that records.
   // Lines come in groups of `group` (one mark's lines), as gdi::DrawPenStrokes takes them.
   bool xStrokes(const platform::gdi::PenStroke* lines, std::size_t count, std::size_t group);
+  // Triangles with rounded corners, each filled (when `fill`) as xPolyGon fills it and
+  // outlined in its stroke colour as xPolyGon (`as_lines` false) or three xLine calls
+  // (`as_lines` true) outline it, with a solid one-pixel pen; how many from the first were
+  // drawn (gdi::DrawPenTriangles). 0 where xLine or xPolyGon would take another way:
+  // anti-aliased lines, knots, another style or width.
+  std::size_t xTriangles(const platform::gdi::PenTriangle* triangles, std::size_t count,
+                         bool fill, bool as_lines);
   void xPolyGon();
   void xTextRect(double x1, double y1, double x2, double y2, const std::string& Text,
                  float Angle, const std::string& FontName, double FontSize,

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -257,6 +259,115 @@ TEST_F(CanvasPolygons, LateBoundCallsWithOneBasedVariantArrays) {
   } catch (const base::Error& e) {
     EXPECT_EQ(e.number(), base::kErrTypeMismatch);
   }
+}
+
+// The one-pass triangles keep the pixels of dwPolyGon and dwPolyLine called per triangle,
+// for fills, outlines and both: sub-pixel, small and large triangles, corners on and
+// beyond the view's edge (those the pass leaves are drawn by name), a fill or edge colour
+// equal to the background, and monochrome printing.
+class CanvasTriangles : public canvas_test::CanvasFixture {
+ protected:
+  CanvasTriangles() : CanvasFixture(120, 90) {}
+};
+
+TEST_F(CanvasTriangles, OnePassKeepsThePixelsOfPolygonAndOutlineByName) {
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> anywhere(-15, 135), offset(-1, 1), size(-14, 14);
+  std::uniform_int_distribution<int> pick(0, 4);
+  const std::int32_t palette[] = {kRed, kWhite, 0x00FF00, 0x336699, 0};
+  struct World {
+    double x[3], y[3];
+    std::int32_t fill;
+  };
+  std::vector<World> tris;
+  for (int i = 0; i < 600; ++i) {
+    World w{};
+    const double cx = anywhere(rng), cy = anywhere(rng) * 0.7;
+    for (int k = 0; k < 3; ++k) {
+      const double reach = i % 3 == 0 ? 0.6 : i % 3 == 1 ? 3 : 1;
+      w.x[k] = cx + (i % 3 == 2 ? size(rng) : offset(rng) * reach);
+      w.y[k] = cy + (i % 3 == 2 ? size(rng) : offset(rng) * reach);
+    }
+    if (i % 50 == 0) w.x[0] = 120;  // on the view's right edge
+    if (i % 50 == 1) w.y[1] = 0;    // on its bottom edge
+    w.fill = palette[pick(rng)];
+    tris.push_back(w);
+  }
+  const struct {
+    bool fill, outline, mono;
+    std::int32_t edge;
+  } cases[] = {{true, true, false, 0x000080}, {true, false, false, 0},
+               {false, true, false, 0x000080}, {true, true, false, kWhite},
+               {true, true, true, 0x000080}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "fill " << c.fill << " outline " << c.outline
+                                      << " mono " << c.mono << " edge " << c.edge);
+    CanvasShared().gPrintMonoChrome = c.mono;
+    std::vector<double> x(5), y(5);
+    const auto by_name = [&](const World& w) {
+      for (int k = 0; k < 3; ++k) {
+        x[static_cast<std::size_t>(k) + 1] = w.x[k];
+        y[static_cast<std::size_t>(k) + 1] = w.y[k];
+      }
+      x[4] = x[1];
+      y[4] = y[1];
+      if (c.fill) canvas->dwPolyGon(x, y, 4, w.fill);
+      if (c.outline) canvas->dwPolyLine(x, y, 4, c.edge);
+    };
+    canvas->Cls();
+    for (const World& w : tris) by_name(w);
+    const auto expected = canvas_test::Pixels(*canvas, 120, 90);
+
+    canvas->Cls();
+    std::vector<Plandrix::PixelTriangle> pixels;
+    for (const World& w : tris) {
+      Plandrix::PixelTriangle p{};
+      for (int k = 0; k < 3; ++k) {
+        p.x[k] = canvas->xToPix(w.x[k]);
+        p.y[k] = canvas->yToPix(w.y[k]);
+      }
+      p.fill = w.fill;
+      pixels.push_back(p);
+    }
+    std::size_t done = 0, passes = 0;
+    while (done < tris.size()) {
+      const std::size_t n = canvas->dwTriangles(std::span(pixels).subspan(done), c.fill,
+                                                c.outline, c.edge);
+      passes += n;
+      done += n;
+      if (done < tris.size()) by_name(tris[done++]);
+    }
+    EXPECT_GT(passes, tris.size() / 2);
+    EXPECT_EQ(canvas_test::Pixels(*canvas, 120, 90), expected);
+  }
+  CanvasShared().gPrintMonoChrome = false;
+}
+
+TEST_F(CanvasTriangles, OnePassRefusesWhatItDoesNotDrawPlainly) {
+  const Plandrix::PixelTriangle t{{10, 20, 15}, {10, 12, 30}, kRed};
+  const std::span<const Plandrix::PixelTriangle> one(&t, 1);
+  const struct {
+    const char* what;
+    std::function<void()> set, reset;
+  } cases[] = {
+      {"wide pen", [&] { canvas->DrawWidth(2); }, [&] { canvas->DrawWidth(1); }},
+      {"dotted pen", [&] { canvas->DrawStyle(2); }, [&] { canvas->DrawStyle(0); }},
+      {"inverting mode", [&] { canvas->DrawMode(6); }, [&] { canvas->DrawMode(13); }},
+      {"extents capture", [&] { canvas->ZoomCaptureExtents(true); },
+       [&] { canvas->ZoomCaptureExtents(false); }},
+      {"DXF capture", [&] { canvas->DXF_CaptureOutput(true); },
+       [&] { canvas->DXF_CaptureOutput(false); }},
+      {"anti-aliased lines", [&] { canvas->Antialiasing(true); },
+       [&] { canvas->Antialiasing(false); }},
+  };
+  for (const auto& c : cases) {
+    c.set();
+    EXPECT_EQ(canvas->dwTriangles(one, true, true, 0), 0u) << c.what;
+    c.reset();
+    EXPECT_EQ(InkCount(), 0) << c.what;
+  }
+  EXPECT_EQ(canvas->dwTriangles(one, true, true, 0), 1u);
+  EXPECT_GT(InkCount(), 0);
 }
 
 }  // namespace canvas_polygons_test

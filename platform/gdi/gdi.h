@@ -433,6 +433,21 @@ struct PenStroke {
 // destination). Only lines parallel to an axis (a.x == b.x or a.y == b.y); false, drawing
 // nothing, for any other, an invalid DC or one that records a metafile.
 bool DrawPenStrokes(HDC dc, const PenStroke* strokes, std::size_t count, std::size_t group = 0);
+// One triangle of a batch: its corners, the colour of its inside and of its outline.
+struct PenTriangle {
+  POINT p[3];
+  COLORREF fill;
+  COLORREF stroke;
+};
+// The triangles in order, each as Polygon draws it with a solid brush of `fill` (only when
+// `fill` is true: else no inside) and a solid one-pixel pen of `stroke` selected: the inside,
+// then the closed outline p0-p1-p2-p0. With `as_lines` the outline is three LineWithPen
+// calls instead, which leave the position and style position (the same pixels). Returns how
+// many from the first it drew: it stops at a triangle with a corner outside the clip box.
+// 0 for an invalid DC, one that records, a clip region, a raster operation other than
+// copy or a bitmap other than 32 bits.
+std::size_t DrawPenTriangles(HDC dc, const PenTriangle* triangles, std::size_t count, bool fill,
+                             bool as_lines);
 // count = 3n + 1 (start point, then two control points and an end point per curve);
 // false otherwise.
 bool PolyBezier(HDC dc, const POINT* points, int count);

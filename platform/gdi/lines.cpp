@@ -592,6 +592,49 @@ bool DrawPenStrokes(HDC dc, const PenStroke* strokes, std::size_t count, std::si
   return true;
 }
 
+std::size_t DrawPenTriangles(HDC dc, const PenTriangle* triangles, std::size_t count, bool fill,
+                             bool as_lines) {
+  DcObj* d = LookupDc(dc);
+  Target t;
+  if (!d || d->recorder || !GetTarget(d, &t) || t.clip.region || d->rop2 != R2_COPYPEN ||
+      t.surface.format != PixelFormat::kBgrx32) {
+    return 0;
+  }
+  const RECT box = t.clip.box;
+  const Surface& s = t.surface;
+  COLORREF fill_colour = 0, stroke_colour = 0;
+  std::uint32_t fill_value = ToDevice(fill_colour, s.format);
+  std::uint32_t stroke_value = ToDevice(stroke_colour, s.format);
+  SpanPaint sp{&t, fill_value, R2_COPYPEN};
+  std::size_t k = 0;
+  for (; k < count; ++k) {
+    const PenTriangle& tri = triangles[k];
+    // Corners inside the box keep every span and segment inside it: no clipping.
+    if (!AllInside(box, tri.p, 3)) break;
+    if (fill) {
+      if (tri.fill != fill_colour) {
+        fill_colour = tri.fill;
+        fill_value = ToDevice(fill_colour, s.format);
+        sp.value = fill_value;
+      }
+      ScanTriangle(tri.p, box.top, box.bottom, PaintSpan, &sp);
+    }
+    if (tri.stroke != stroke_colour) {
+      stroke_colour = tri.stroke;
+      stroke_value = ToDevice(stroke_colour, s.format);
+    }
+    InsideSegment<PixelFormat::kBgrx32>(s, stroke_value, R2_COPYPEN, tri.p[0], tri.p[1]);
+    InsideSegment<PixelFormat::kBgrx32>(s, stroke_value, R2_COPYPEN, tri.p[1], tri.p[2]);
+    const int units =
+        InsideSegment<PixelFormat::kBgrx32>(s, stroke_value, R2_COPYPEN, tri.p[2], tri.p[0]);
+    if (as_lines) {
+      d->position = tri.p[0];
+      d->style_position = units % 24;
+    }
+  }
+  return k;
+}
+
 bool Polyline(HDC dc, const POINT* points, int count) {
   Target t;
   if (!GetTarget(dc, &t) || !points || count < 2 || !PointsInRange(points, count)) return false;

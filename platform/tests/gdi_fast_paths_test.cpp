@@ -299,5 +299,93 @@ TEST(GdiFastPaths, LineWithPenDrawsAsSelectingThePenForTheLine) {
   }
 }
 
+TEST(GdiFastPaths, PenTrianglesDrawAsPolygonsAndLinesOneByOne) {
+  // A batch of triangles against Polygon with the fill's brush and the stroke's pen
+  // selected per triangle, or, with lines, the fill alone (its pen's outline is the lines'
+  // pixels) and three LineWithPen calls: small, collinear and repeated corners, the batch
+  // stopped at a corner outside the clip box; pixels, count and position agree.
+  std::mt19937 rng(29);
+  std::uniform_int_distribution<int> corner(-3, 40), step(-4, 4), colour(0, 3);
+  const COLORREF colours[] = {RGB(200, 10, 10), RGB(0, 0, 128), RGB(255, 255, 255), 0};
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const bool fill = round % 3 != 0, lines = round % 2 == 0;
+    std::vector<PenTriangle> tris;
+    for (int i = 0; i < 40; ++i) {
+      PenTriangle t{};
+      t.p[0] = POINT{corner(rng) % 38, corner(rng) % 30};
+      if (t.p[0].x < 0 || t.p[0].y < 0) t.p[0] = POINT{5, 5};
+      for (int k = 1; k < 3; ++k) t.p[k] = POINT{t.p[0].x + step(rng) * (i % 4), t.p[0].y + step(rng)};
+      t.fill = colours[colour(rng)];
+      t.stroke = colours[colour(rng)];
+      tris.push_back(t);
+    }
+    if (round % 5 == 0) tris[25].p[1] = POINT{-1, 4};  // the batch stops here
+    Canvas fast(38, 30, 32), plain(38, 30, 32);
+    const std::size_t drawn = DrawPenTriangles(fast.dc, tris.data(), tris.size(), fill, lines);
+    std::size_t inside = 0;
+    while (inside < tris.size() && std::all_of(tris[inside].p, tris[inside].p + 3, [](POINT p) {
+             return p.x >= 0 && p.x < 38 && p.y >= 0 && p.y < 30;
+           })) {
+      ++inside;
+    }
+    ASSERT_EQ(drawn, inside);
+    for (std::size_t k = 0; k < drawn; ++k) {
+      const PenTriangle& t = tris[k];
+      const HPEN pen = CreatePen(PS_SOLID, 1, lines ? t.fill : t.stroke);
+      const HBRUSH brush = CreateSolidBrush(t.fill);
+      const HGDIOBJ old_pen = SelectObject(plain.dc, fill ? pen : GetStockObject(NULL_PEN));
+      const HGDIOBJ old_brush = SelectObject(plain.dc, brush);
+      if (fill) Polygon(plain.dc, t.p, 3);
+      if (!fill && !lines) {
+        SelectObject(plain.dc, pen);
+        Polyline(plain.dc, std::vector<POINT>{t.p[0], t.p[1], t.p[2], t.p[0]}.data(), 4);
+      }
+      SelectObject(plain.dc, old_pen);
+      SelectObject(plain.dc, old_brush);
+      DeleteObject(pen);
+      DeleteObject(brush);
+      if (lines) {
+        const HPEN edge = CreatePen(PS_SOLID, 1, t.stroke);
+        for (int e = 0; e < 3; ++e) {
+          LineWithPen(plain.dc, edge, t.p[e].x, t.p[e].y, t.p[(e + 1) % 3].x, t.p[(e + 1) % 3].y);
+        }
+        DeleteObject(edge);
+      }
+    }
+    ASSERT_EQ(fast.Pixels(), plain.Pixels());
+    POINT at_fast{}, at_plain{};
+    MoveToEx(fast.dc, 0, 0, &at_fast);
+    MoveToEx(plain.dc, 0, 0, &at_plain);
+    ASSERT_EQ(at_fast.x, at_plain.x);
+    ASSERT_EQ(at_fast.y, at_plain.y);
+  }
+
+  // What it does not draw plainly: nothing drawn, 0 returned.
+  const PenTriangle one{{POINT{2, 2}, POINT{12, 3}, POINT{6, 10}}, RGB(200, 10, 10), 0};
+  const struct {
+    const char* what;
+    int bits;
+    void (*set)(HDC);
+  } refused[] = {
+      {"24-bit bitmap", 24, [](HDC) {}},
+      {"raster operation", 32, [](HDC dc) { SetROP2(dc, R2_NOTXORPEN); }},
+      {"clip region", 32,
+       [](HDC dc) {
+         const POINT corners[3] = {POINT{0, 0}, POINT{19, 0}, POINT{0, 19}};
+         const HRGN r = CreatePolygonRgn(corners, 3, ALTERNATE);
+         SelectClipRgn(dc, r);
+         DeleteObject(r);
+       }},
+  };
+  for (const auto& r : refused) {
+    Canvas cv(20, 20, r.bits);
+    r.set(cv.dc);
+    const auto before = cv.Pixels();
+    EXPECT_EQ(DrawPenTriangles(cv.dc, &one, 1, true, true), 0u) << r.what;
+    EXPECT_EQ(cv.Pixels(), before) << r.what;
+  }
+}
+
 }  // namespace gdi_fast_paths_test
 }  // namespace mdv::platform::gdi

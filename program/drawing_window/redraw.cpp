@@ -80,6 +80,43 @@ void DrawTinOnCanvas(drawing::Plandrix& cad, const terrain::TriangleMesh& tin, b
   // The pen's reach beyond a vertex, and a pixel of rounding.
   const float margin = static_cast<float>(std::max(cad.DrawWidth(), 1) + 2);
   std::vector<double> x(5), y(5);
+  const auto corners = [&](std::int32_t t) {
+    double z[3];
+    tin.GetTriangle(t, x[1], y[1], z[0], x[2], y[2], z[1], x[3], y[3], z[2]);
+    for (std::size_t k = 1; k <= 3; ++k) {
+      if (view == 2) x[k] = y[k];
+      if (view != 0) y[k] = z[k - 1];
+    }
+    x[4] = x[1];
+    y[4] = y[1];
+  };
+  const auto fill_colour = [&](std::int32_t t) {
+    const std::int32_t c = tin.Color(t);
+    return c != 0 ? c : tin.FillColor();
+  };
+  // One triangle by the canvas's names, for the ones the batch leaves.
+  const auto draw_one = [&](std::int32_t t) {
+    if (fill) cad.dwPolyGon(x, y, 4, fill_colour(t));
+    if (outline) cad.dwPolyLine(x, y, 4, tin.EdgeColor());
+  };
+  // Triangles on screen wait in blocks for the canvas's one-pass drawing, which takes them
+  // while the canvas draws plainly and each lies inside the view.
+  std::vector<drawing::Plandrix::PixelTriangle> block;
+  std::vector<std::int32_t> numbers;
+  constexpr std::size_t kBlock = 4096;
+  const auto flush = [&] {
+    const std::span<const drawing::Plandrix::PixelTriangle> all(block);
+    std::size_t done = 0;
+    while (done < block.size()) {
+      done += cad.dwTriangles(all.subspan(done), fill, outline, tin.EdgeColor());
+      if (done == block.size()) break;
+      corners(numbers[done]);
+      draw_one(numbers[done]);
+      ++done;
+    }
+    block.clear();
+    numbers.clear();
+  };
   std::int32_t group = 0;
   bool hidden = false, known = false;
   const std::int32_t n = tin.TriangleCount();
@@ -96,36 +133,42 @@ void DrawTinOnCanvas(drawing::Plandrix& cad, const terrain::TriangleMesh& tin, b
       }
     }
     if (hidden) continue;
-    double z[3];
-    tin.GetTriangle(t, x[1], y[1], z[0], x[2], y[2], z[1], x[3], y[3], z[2]);
+    corners(t);
+    if (!cull) {
+      draw_one(t);
+      continue;
+    }
+    drawing::Plandrix::PixelTriangle p{};
+    float lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
     for (std::size_t k = 1; k <= 3; ++k) {
-      if (view == 2) x[k] = y[k];
-      if (view != 0) y[k] = z[k - 1];
-    }
-    x[4] = x[1];
-    y[4] = y[1];
-    if (cull && t < n) {
-      float lo_x = 0, hi_x = 0, lo_y = 0, hi_y = 0;
-      for (std::size_t k = 1; k <= 3; ++k) {
-        const float px = cad.xToPix(x[k]), py = cad.yToPix(y[k]);
-        lo_x = k == 1 ? px : std::min(lo_x, px);
-        hi_x = k == 1 ? px : std::max(hi_x, px);
-        lo_y = k == 1 ? py : std::min(lo_y, py);
-        hi_y = k == 1 ? py : std::max(hi_y, py);
+      float px = 0, py = 0;
+      try {
+        px = cad.xToPix(x[k]);
+        py = cad.yToPix(y[k]);
+      } catch (...) {
+        flush();  // the triangles before it are drawn, as one by one
+        throw;
       }
-      if (hi_x < static_cast<float>(clip.left) - margin ||
-          hi_y < static_cast<float>(clip.top) - margin ||
-          lo_x > static_cast<float>(clip.right) + margin ||
-          lo_y > static_cast<float>(clip.bottom) + margin) {
-        continue;
-      }
+      p.x[k - 1] = px;
+      p.y[k - 1] = py;
+      lo_x = k == 1 ? px : std::min(lo_x, px);
+      hi_x = k == 1 ? px : std::max(hi_x, px);
+      lo_y = k == 1 ? py : std::min(lo_y, py);
+      hi_y = k == 1 ? py : std::max(hi_y, py);
     }
-    if (fill) {
-      const std::int32_t c = tin.Color(t);
-      cad.dwPolyGon(x, y, 4, c != 0 ? c : tin.FillColor());
+    // The last triangle is always drawn, so the pen is left as the mesh's Draw leaves it.
+    if (t < n && (hi_x < static_cast<float>(clip.left) - margin ||
+                  hi_y < static_cast<float>(clip.top) - margin ||
+                  lo_x > static_cast<float>(clip.right) + margin ||
+                  lo_y > static_cast<float>(clip.bottom) + margin)) {
+      continue;
     }
-    if (outline) cad.dwPolyLine(x, y, 4, tin.EdgeColor());
+    p.fill = fill ? fill_colour(t) : 0;
+    block.push_back(p);
+    numbers.push_back(t);
+    if (block.size() == kBlock) flush();
   }
+  flush();
 }
 
 bool Is(const Variant& v, std::int32_t n) {
