@@ -98,7 +98,11 @@ void StartControlMapFromEnvironment() {
   if (env == nullptr || *env == '\0') return;
   const QString path = QString::fromLocal8Bit(env);
   auto* timer = new QTimer(qApp);
-  QObject::connect(timer, &QTimer::timeout, qApp, [path] { Write(path); });
+  // "<path>.pause" stops the walk, so that a road measuring an idle program measures the
+  // program and not its map.
+  QObject::connect(timer, &QTimer::timeout, qApp, [path] {
+    if (!QFile::exists(path + QStringLiteral(".pause"))) Write(path);
+  });
   timer->start(250);
 }
 
