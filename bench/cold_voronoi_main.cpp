@@ -7,6 +7,7 @@
 //     tri_ms=<wall> tri_cpu_ms=<CPU> cells_ms=<wall> cells_cpu_ms=<CPU>
 //     maxrss_kb=<peak RSS of the process (VmHWM)> cells=<count> hash=<of the cells>
 //     tri_maxrss_kb=<the peak when the triangulation is done>
+//     cells_faults=<page faults of the cell step: fresh memory it touched>
 //   mdv_cold_voronoi qvoronoi N [seed]
 //     writes the same points as qvoronoi's text input, then runs "qvoronoi o" on them
 //     (cells written to /dev/null); prints qv_ms=<wall> qv_maxrss_kb=<its peak RSS>
@@ -90,10 +91,12 @@ int Ours(std::int64_t n, unsigned seed) {
   if (!mesh) return 1;
   const long tri_peak = mdv::bench::MaxRssKb();
 
+  const long faults0 = bench::MinorFaults();
   c0 = bench::CpuMs();
   t0 = std::chrono::steady_clock::now();
   const base::CollectionPtr cells = mesh->VoronoiDiagram(terrain::tdPolygon);
   const double cells_ms = MsSince(t0), cells_cpu = bench::CpuMs() - c0;
+  const long cells_faults = bench::MinorFaults() - faults0;
   const long peak = mdv::bench::MaxRssKb();
 
   std::uint64_t h = 0;
@@ -109,9 +112,9 @@ int Ours(std::int64_t n, unsigned seed) {
     }
   }
   std::printf("tri_ms=%.3f tri_cpu_ms=%.3f cells_ms=%.3f cells_cpu_ms=%.3f maxrss_kb=%ld cells=%d hash=%016llx "
-              "tri_maxrss_kb=%ld\n",
+              "tri_maxrss_kb=%ld cells_faults=%ld\n",
               tri_ms, tri_cpu, cells_ms, cells_cpu, peak, cells->Count(), static_cast<unsigned long long>(h),
-              tri_peak);
+              tri_peak, cells_faults);
   return 0;
 }
 

@@ -15,12 +15,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "base/collection.h"
 #include "base/numbers.h"
 #include "terrain/analysis/segment_chain_p.h"
+#include "terrain/model/block_arena_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -56,8 +58,8 @@ std::int32_t VertexOf(double t) {
 // a record's partner is the owner of the record it pairs with, 0 while unpaired (a
 // triangle number is never 0).
 struct EdgeRecords {
-  std::vector<std::int32_t> corner;  // 3 per triangle
-  std::vector<std::int32_t> partner;  // 3 per triangle
+  std::span<std::int32_t> corner;   // 3 per triangle
+  std::span<std::int32_t> partner;  // 3 per triangle
   std::int32_t First(std::size_t r) const { return corner[r]; }
   std::int32_t Second(std::size_t r) const { return corner[r % 3 == 2 ? r - 2 : r + 1]; }
   static std::int32_t Owner(std::size_t r) { return static_cast<std::int32_t>(r / 3) + 1; }
@@ -71,8 +73,6 @@ struct FanSegment {
   PlanPoint from;
   PlanPoint to;
 };
-// Segments per block of the fans (1 MB).
-constexpr std::int64_t kFanBlock = std::int64_t{1} << 15;
 
 // Pairs the records of one group (same two vertices, ascending record numbers) as the
 // plain loop does: each unpaired record, in order, with the first unpaired record of
@@ -93,10 +93,14 @@ void PairGroup(EdgeRecords& e, const std::uint32_t* g, std::size_t n) {
 
 // Groups the records by their two vertices: a counting sort by the lower vertex
 // (stable, so record order holds within a bucket), then each small bucket ordered by
-// the higher one; vertex numbers outside 0..np go through a plain sort.
-void PairEdges(EdgeRecords& e, std::int32_t np) {
+// the higher one; vertex numbers outside 0..np go through a plain sort. `scratch` has
+// room for PairScratch(n, np) words.
+std::size_t PairScratch(std::size_t n, std::int32_t np) { return n + 2 * (static_cast<std::size_t>(np) + 2); }
+
+void PairEdges(EdgeRecords& e, std::int32_t np, std::uint32_t* scratch) {
   const std::size_t n = e.corner.size();
-  std::vector<std::uint32_t> start(static_cast<std::size_t>(np) + 2, 0);
+  const std::span<std::uint32_t> start(scratch, static_cast<std::size_t>(np) + 2);
+  std::fill(start.begin(), start.end(), 0u);
   std::vector<std::pair<std::uint64_t, std::uint32_t>> odd;
   for (std::size_t k = 0; k < n; ++k) {
     const std::int32_t a = e.Lo(k), b = e.Hi(k);
@@ -109,17 +113,18 @@ void PairEdges(EdgeRecords& e, std::int32_t np) {
     }
   }
   for (std::size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
-  std::vector<std::uint32_t> order(start.back());
+  std::uint32_t* const order = start.data() + start.size();
   {
-    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    std::uint32_t* const fill = order + start.back();
+    std::copy(start.begin(), start.end() - 1, fill);
     for (std::size_t k = 0; k < n; ++k) {
       const std::int32_t a = e.Lo(k), b = e.Hi(k);
       if (a >= 0 && b <= np) order[fill[static_cast<std::size_t>(a)]++] = static_cast<std::uint32_t>(k);
     }
   }
   for (std::size_t v = 0; v + 1 < start.size(); ++v) {
-    std::uint32_t* b = order.data() + start[v];
-    std::uint32_t* end = order.data() + start[v + 1];
+    std::uint32_t* b = order + start[v];
+    std::uint32_t* end = order + start[v + 1];
     // Insertion sort by the higher vertex keeps record order among equals.
     for (std::uint32_t* p = b + 1; p < end; ++p) {
       const std::uint32_t x = *p;
@@ -150,30 +155,30 @@ void PairEdges(EdgeRecords& e, std::int32_t np) {
 
 }  // namespace
 
-// A million cells are a million lists: the working tables are kept small (the records
-// as vertex numbers, the centres in plan), what only pairing needs goes before the
-// cells are made and the fans go block by block as the cells are made; each cell's
-// list and the collection are sized once, and the chain of a cell is built in buffers
-// kept from cell to cell.
+// A million cells are a million lists. Everything the cells need is laid out in one
+// block (BlockArena): the records and the centres at the bottom, the fans just below
+// where the cells' points will end, the fan starts at the top. The cells' objects then
+// fill the bottom over the spent records and centres, and their points fill upwards
+// over the fans they have already read, so each page is touched once, in large pages,
+// and what the step touches beyond the cells is the table of fan starts.
 base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs) {
   auto result = std::make_shared<base::Collection>();
   const std::int32_t nt = TriangleCount();
   const std::int32_t np = PointCount();
   const MeshTriangleReader tris = std::as_const(triangles_).reader();
 
-  std::vector<PlanPoint> centres(At(nt) + 1);
-  std::vector<bool> has_centre(At(nt) + 1, false);
-  std::int32_t centre_count = 0;
-  for (std::int32_t i = 1; i <= nt; ++i) {
-    double cx = 0, cy = 0;
-    if (Circumcentre(tris[At(i)], cx, cy)) {
-      centres[At(i)] = {cx, cy};
-      has_centre[At(i)] = true;
-      ++centre_count;
-    }
-  }
-
   if (ReturnAs == tdPoint) {
+    std::vector<PlanPoint> centres(At(nt) + 1);
+    std::vector<bool> has_centre(At(nt) + 1, false);
+    std::int32_t centre_count = 0;
+    for (std::int32_t i = 1; i <= nt; ++i) {
+      double cx = 0, cy = 0;
+      if (Circumcentre(tris[At(i)], cx, cy)) {
+        centres[At(i)] = {cx, cy};
+        has_centre[At(i)] = true;
+        ++centre_count;
+      }
+    }
     auto list = std::make_shared<PointList>();
     list->Model = tdPoint;
     list->Reserve(centre_count);
@@ -184,16 +189,49 @@ base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs) {
     return result;
   }
 
-  EdgeRecords edges;
-  edges.corner.resize(3 * At(nt));
+  // The layout, in bytes. A vertex of s >= 1 fan segments may take s + 2 points (a
+  // chain of at most s + 1 and slot 0); a cell's object, with its shared count, at
+  // most kObject.
+  constexpr std::size_t kObject = (sizeof(PointList) + 64 + 7) / 8 * 8;
+  auto words = [](std::size_t n) { return (4 * n + 7) / 8 * 8; };
+  const std::size_t n = 3 * At(nt);
+  const std::size_t vertex_slots = At(np) + 2;
+  const std::size_t corner_at = 0;
+  const std::size_t partner_at = corner_at + words(n);
+  const std::size_t scratch_at = partner_at + words(n);
+  const std::size_t bottom_end =
+      scratch_at + std::max(sizeof(PlanPoint) * (At(nt) + 1), 4 * PairScratch(n, np));
+  const std::size_t fans_most = sizeof(FanSegment) * n;
+  const std::size_t cells_most = kObject * At(np) + sizeof(TerrainPoint) * (n + 2 * At(np));
+  const std::size_t start_at = std::max(cells_most, bottom_end + fans_most);
+  BlockArena* const arena = BlockArena::Make(start_at + sizeof(std::int64_t) * vertex_slots);
+  struct Hold {
+    BlockArena* arena;
+    ~Hold() { arena->Release(); }
+  } hold{arena};
+  std::byte* const block = arena->data();
+
+  EdgeRecords edges{{reinterpret_cast<std::int32_t*>(block + corner_at), n},
+                    {reinterpret_cast<std::int32_t*>(block + partner_at), n}};
   for (std::int32_t i = 1; i <= nt; ++i) {
     const std::size_t r = 3 * At(i - 1);
     edges.corner[r] = VertexOf(tris.Vertex(At(i), 0).T);
     edges.corner[r + 1] = VertexOf(tris.Vertex(At(i), 1).T);
     edges.corner[r + 2] = VertexOf(tris.Vertex(At(i), 2).T);
   }
-  edges.partner.assign(edges.corner.size(), 0);
-  PairEdges(edges, np);
+  std::fill(edges.partner.begin(), edges.partner.end(), 0);
+  PairEdges(edges, np, reinterpret_cast<std::uint32_t*>(block + scratch_at));
+
+  // The centres take the place of the pairing's scratch.
+  PlanPoint* const centres = reinterpret_cast<PlanPoint*>(block + scratch_at);
+  std::vector<bool> has_centre(At(nt) + 1, false);
+  centres[0] = {};
+  for (std::int32_t i = 1; i <= nt; ++i) {
+    double cx = 0, cy = 0;
+    const bool has = Circumcentre(tris[At(i)], cx, cy);
+    centres[At(i)] = has ? PlanPoint{cx, cy} : PlanPoint{};
+    has_centre[At(i)] = has;
+  }
 
   // A record gives its vertex a segment when both triangles of its edge have a centre.
   auto gives_segment = [&](std::size_t r) {
@@ -202,68 +240,71 @@ base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs) {
   };
   // Fans: the segments of each vertex 1..PointCount, in record order; start[v] is the
   // first of vertex v.
-  std::vector<std::int64_t> start(At(np) + 2, 0);
-  for (std::size_t k = 0; k < edges.corner.size(); ++k) {
+  const std::span<std::int64_t> start(reinterpret_cast<std::int64_t*>(block + start_at), vertex_slots);
+  std::fill(start.begin(), start.end(), 0);
+  for (std::size_t k = 0; k < n; ++k) {
     const std::int32_t v = edges.corner[k];
     if (v >= 1 && v <= np && gives_segment(k)) ++start[At(v) + 1];
   }
   std::int32_t cells = 0;
+  std::size_t points_most = 0;
   for (std::int32_t v = 1; v <= np + 1; ++v) {
-    if (v <= np) cells += start[At(v) + 1] >= 2;
+    if (v <= np) {
+      const std::int64_t s = start[At(v) + 1];
+      cells += s >= 2;
+      if (s >= 1) points_most += sizeof(TerrainPoint) * (At(s) + 2);
+    }
     start[At(v)] += start[At(v) - 1];
   }
-  // The segments live in blocks that go as soon as the cells have passed them, so the
-  // cells take their place instead of adding to it; they carry the centres themselves,
-  // so the table of centres goes before the cells are made.
   const std::int64_t total = start[At(np) + 1];
-  std::vector<std::unique_ptr<FanSegment[]>> blocks(At((total + kFanBlock - 1) / kFanBlock));
-  for (std::size_t b = 0; b < blocks.size(); ++b) {
-    const std::int64_t size = std::min(kFanBlock, total - static_cast<std::int64_t>(b) * kFanBlock);
-    blocks[b].reset(new FanSegment[At(size)]);
-  }
-  auto segment = [&](std::int64_t at) -> FanSegment& {
-    return blocks[At(at / kFanBlock)][At(at % kFanBlock)];
-  };
+  const std::size_t objects_end = kObject * At(cells);
+  const std::size_t points_end = objects_end + points_most;
+  // The fans end where the cells' points may end at most: the points of the cells up to
+  // a vertex never reach the fans of the later vertices, since no vertex's fan is
+  // longer than the points it may take.
+  const std::size_t fans_at =
+      std::max(points_end - sizeof(FanSegment) * At(total), bottom_end);
+  FanSegment* const fans = reinterpret_cast<FanSegment*>(block + fans_at);
   // start[v] serves as the fill position of vertex v, then takes back its value.
-  for (std::size_t k = 0; k < edges.corner.size(); ++k) {
+  for (std::size_t k = 0; k < n; ++k) {
     const std::int32_t v = edges.corner[k];
     if (v >= 1 && v <= np && gives_segment(k)) {
-      segment(start[At(v)]++) = {centres[At(EdgeRecords::Owner(k))], centres[At(edges.partner[k])]};
+      fans[start[At(v)]++] = {centres[At(EdgeRecords::Owner(k))], centres[At(edges.partner[k])]};
     }
   }
   for (std::int32_t v = np; v >= 1; --v) start[At(v)] = start[At(v) - 1];
   start[0] = 0;
-  std::vector<std::int32_t>().swap(edges.corner);
-  std::vector<std::int32_t>().swap(edges.partner);
   std::vector<bool>().swap(has_centre);
-  std::vector<PlanPoint>().swap(centres);
-  result->Reserve(At(cells));
 
+  // The records and the centres are spent: the cells' objects go over them.
+  arena->SetLane(BlockArena::kObjects, 0, objects_end);
+  arena->SetLane(BlockArena::kPoints, objects_end, points_end);
+  result->Reserve(At(cells));
+  AdviseLargePages(std::to_address(result->begin()), sizeof(base::Variant) * At(cells));
+  const BlockAllocator<PointList> in_block(arena);
   std::vector<ChainSegment> segs;
   std::vector<TerrainPoint> chain;
   std::vector<std::uint8_t> used;
   auto at = [](const PlanPoint& p) { return TerrainPoint{p.X, p.Y, 0, 0}; };
-  std::size_t released = 0;
   for (std::int32_t v = 1; v <= np; ++v) {
     const std::int64_t first = start[At(v)], last = start[At(v) + 1];
-    if (last - first >= 2) {
-      segs.clear();
-      for (std::int64_t k = first; k < last; ++k) {
-        const FanSegment& f = segment(k);
-        segs.push_back({at(f.from), at(f.to)});
-      }
-      ChainFromFirst(segs, chain, used);
-      auto list = std::make_shared<PointList>();
-      list->Model = static_cast<cEnumModel>(ReturnAs);
-      list->Tag = base::Variant(v);
-      list->Reserve(static_cast<std::int32_t>(chain.size()));
-      for (const TerrainPoint& p : chain) list->AddVertex(p.X, p.Y, p.Z);
-      result->Add(base::Variant(std::move(list)));
-    }
-    while (released < blocks.size() && static_cast<std::int64_t>(released + 1) * kFanBlock <= last) {
-      blocks[released++].reset();
-    }
+    if (last - first < 2) continue;
+    segs.clear();
+    for (std::int64_t k = first; k < last; ++k) segs.push_back({at(fans[k].from), at(fans[k].to)});
+    ChainFromFirst(segs, chain, used);
+    auto list = std::allocate_shared<PointList>(in_block, *arena, static_cast<std::int32_t>(chain.size()));
+    list->Model = static_cast<cEnumModel>(ReturnAs);
+    list->Tag = base::Variant(v);
+    for (const TerrainPoint& p : chain) list->AddVertex(p.X, p.Y, p.Z);
+    result->Add(base::Variant(std::move(list)));
   }
+  // Later growth of a cell goes to the heap; the pages past the cells go back.
+  const std::size_t objects_fill = arena->Fill(BlockArena::kObjects);
+  const std::size_t points_fill = arena->Fill(BlockArena::kPoints);
+  arena->SetLane(BlockArena::kObjects, 0, 0);
+  arena->SetLane(BlockArena::kPoints, 0, 0);
+  arena->Discard(objects_fill, objects_end);
+  arena->Discard(points_fill, arena->size());
   return result;
 }
 

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -114,7 +115,7 @@ struct Extremes {
   bool finite = true;
 };
 
-Extremes FindExtremes(const std::vector<TerrainPoint>& pts) {
+Extremes FindExtremes(std::span<const TerrainPoint> pts) {
   const std::size_t n = pts.size() - 1;
   // The projections on the unit axes are the coordinates themselves (a zero term adds
   // nothing a comparison sees), and each best one is kept, not measured again.
@@ -149,7 +150,7 @@ Extremes FindExtremes(const std::vector<TerrainPoint>& pts) {
 // The rest are measured along the four axis directions against the hull chains: a
 // point whose perpendicular distance to the boundary is d reaches it within
 // d * sqrt(2) along one axis, so every point within delta of the boundary is kept.
-std::vector<std::int32_t> BoundaryBand(const std::vector<TerrainPoint>& pts, const Extremes& x,
+std::vector<std::int32_t> BoundaryBand(std::span<const TerrainPoint> pts, const Extremes& x,
                                        double delta) {
   const std::size_t n = pts.size() - 1;
   const double margin = 2 * delta;

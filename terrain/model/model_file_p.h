@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "base/binary_io.h"
 #include "base/error.h"
 #include "terrain/model/fresh_pages_p.h"
+#include "terrain/model/point_table.h"
 #include "terrain/model/property_bag.h"
 #include "terrain/model/terrain_types.h"
 
@@ -31,11 +33,13 @@ Extents ReadExtents(base::BinaryReader& in);
 
 // A point table in memory (slot 0, then points 1..n) as n + 1 records of 32 bytes,
 // slot 0 written as zeros, streamed straight from the table without a copy.
-void WritePointTable(std::ostream& out, const std::vector<TerrainPoint>& points);
+void WritePointTable(std::ostream& out, std::span<const TerrainPoint> points);
 // Reads `count` + 1 point records; slot 0 comes back zero. A table of count 0 may be cut
 // short by the end of the bytes. Throws base::Error for a negative count and for bytes
 // that end inside the table.
-std::vector<TerrainPoint> ReadPointTable(base::BinaryReader& in, std::int32_t count);
+// Table: std::vector<TerrainPoint> or PointTable.
+template <class Table = std::vector<TerrainPoint>>
+Table ReadPointTable(base::BinaryReader& in, std::int32_t count);
 
 // Writes slot 0 and then every set / entry. Throws base::Error (5) for a value holding
 // an object, as the Variant writer does; the writer may then hold a partial table.

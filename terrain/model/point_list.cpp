@@ -12,6 +12,13 @@ namespace mdv::terrain {
 
 PointList::PointList() : points_(1) { ResetBounds(bounds_); }
 
+PointList::PointList(BlockArena& arena, std::int32_t capacity)
+    : points_(BlockAllocator<TerrainPoint>(&arena)) {
+  points_.reserve(static_cast<std::size_t>(std::max(capacity, 0)) + 1);
+  points_.resize(1);
+  ResetBounds(bounds_);
+}
+
 PointList::~PointList() = default;
 
 PointList::Rare::Rare() = default;

@@ -27,6 +27,7 @@
 
 #include "base/object.h"
 #include "base/variant.h"
+#include "terrain/model/point_table.h"
 #include "terrain/model/property_bag.h"
 #include "terrain/model/terrain_types.h"
 
@@ -50,6 +51,10 @@ class PointList : public base::Dispatch<PointList> {
   static std::vector<base::DispatchMember<PointList>> Members();
 
   PointList();
+  // An empty list whose points live in `arena` (a block of the library's own; see
+  // terrain/model/block_arena_p.h), with room for `capacity` points: for the producers
+  // of lists by the million.
+  PointList(BlockArena& arena, std::int32_t capacity);
   ~PointList();
   // A list is an object shared by reference; Clone makes the copies.
   PointList(const PointList&) = delete;
@@ -314,7 +319,7 @@ class PointList : public base::Dispatch<PointList> {
   const PropertyBag& props() const;
   PropertyBag& Props();
 
-  std::vector<TerrainPoint> points_;  // slot 0 unused, then points 1..Count
+  PointTable points_;  // slot 0 unused, then points 1..Count
   Extents bounds_;
   mutable std::unique_ptr<Rare> rare_;
 };

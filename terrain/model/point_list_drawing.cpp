@@ -132,7 +132,7 @@ void PointList::Draw(base::Object& dCad, std::int32_t Flag, std::int32_t FillCol
     case csHole: {
       // Closed: arrays 0..Count + 1, the last entry repeating point 1 (left 0 when the
       // list is empty). Both calls get the same arrays, as working copies.
-      std::vector<TerrainPoint> ring(points_);
+      std::vector<TerrainPoint> ring(points_.begin(), points_.end());
       ring.push_back(n >= 1 ? points_[1] : TerrainPoint{});
       std::array<Variant, 5> args{DoubleArray(ring, n + 1, true), DoubleArray(ring, n + 1, false),
                                   Variant(), Variant(), Variant()};

@@ -55,7 +55,7 @@ Extents ReadExtents(base::BinaryReader& in) {
   return e;
 }
 
-void WritePointTable(std::ostream& out, const std::vector<TerrainPoint>& points) {
+void WritePointTable(std::ostream& out, std::span<const TerrainPoint> points) {
   // Slot 0 carries no data: zeros, whatever the slot in memory holds.
   static constexpr char kZeros[kPointRecordBytes] = {};
   out.write(kZeros, kPointRecordBytes);
@@ -65,16 +65,17 @@ void WritePointTable(std::ostream& out, const std::vector<TerrainPoint>& points)
   }
 }
 
-std::vector<TerrainPoint> ReadPointTable(base::BinaryReader& in, std::int32_t count) {
+template <class Table>
+Table ReadPointTable(base::BinaryReader& in, std::int32_t count) {
   in.CheckCount(count, 0);  // Error 9 for a negative count
   if (count == 0) {
     ZeroFillScope zeros(in);
     in.Skip(kPointRecordBytes);
-    return std::vector<TerrainPoint>(1);
+    return Table(1);
   }
   in.CheckCount(std::int64_t{count} + 1, kPointRecordBytes);
   const std::size_t n = static_cast<std::size_t>(count) + 1;
-  std::vector<TerrainPoint> points;
+  Table points;
   points.reserve(n);
   PopulatePages(points.data(), n * sizeof(TerrainPoint));
   // Appended piece by piece through one small buffer: the table's memory is written
@@ -90,6 +91,9 @@ std::vector<TerrainPoint> ReadPointTable(base::BinaryReader& in, std::int32_t co
   }
   return points;
 }
+
+template std::vector<TerrainPoint> ReadPointTable(base::BinaryReader&, std::int32_t);
+template PointTable ReadPointTable(base::BinaryReader&, std::int32_t);
 
 void PointList::SaveToBinary(const std::string& File) const {
   // Written beside the target and renamed over it: the old file survives any failure,
@@ -146,7 +150,7 @@ void PointList::LoadFromReader(base::BinaryReader& in) {
     // A negative count of an optional table is junk, not an absent table.
     in.CheckCount(set_count, 0);
     in.CheckCount(entry_count, 0);
-    std::vector<TerrainPoint> points = ReadPointTable(in, count);
+    PointTable points = ReadPointTable<PointTable>(in, count);
     std::vector<PropertySet> sets;
     if (set_count > 0) sets = ReadPropertySets(in, set_count);
     std::vector<PropertyEntry> entries;

@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <limits>
 #include <memory>
 #include <string>
@@ -51,7 +52,7 @@ class PointGrid {
  public:
   // Half-widths per axis; hz is used only when use_z. Half-widths must be > 0 (they
   // may be infinite: the axis then has one cell).
-  PointGrid(const std::vector<TerrainPoint>& pts, std::int32_t n, double hx, double hy, double hz,
+  PointGrid(std::span<const TerrainPoint> pts, std::int32_t n, double hx, double hy, double hz,
             bool use_z, Nearness nearness)
       : pts_(pts),
         use_z_(use_z),
@@ -183,7 +184,7 @@ class PointGrid {
     }
   }
 
-  const std::vector<TerrainPoint>& pts_;
+  std::span<const TerrainPoint> pts_;
   bool use_z_;
   Nearness nearness_;
   double hx_, hy_, hz_;             // the comparison's half-widths
@@ -207,7 +208,7 @@ struct GreedyRule {
 // none and the point is kept. With `first_only` the walk stops at the first point that
 // gets an owner, and only the owners up to it are meaningful. Returns the number of
 // points that got an owner.
-std::int32_t GreedyOwners(const std::vector<TerrainPoint>& pts, std::int32_t n,
+std::int32_t GreedyOwners(std::span<const TerrainPoint> pts, std::int32_t n,
                           const std::vector<char>& skipped, const GreedyRule& rule,
                           std::vector<std::int32_t>& owner, bool first_only = false) {
   owner.assign(static_cast<std::size_t>(n) + 1, 0);
@@ -242,7 +243,7 @@ void FlagDeleted(PropertyBag& props, std::int32_t index) {
 
 // Keeps points 1..n that are neither skipped nor owned by another point, in order;
 // the property sets of the dropped ones are flagged for the next compaction.
-void KeepUnownedPoints(std::vector<TerrainPoint>& points, PropertyBag& props, std::int32_t n,
+void KeepUnownedPoints(PointTable& points, PropertyBag& props, std::int32_t n,
                        const std::vector<char>& skipped, const std::vector<std::int32_t>& owner) {
   std::size_t w = 1;
   for (std::int32_t i = 1; i <= n; ++i) {
@@ -267,7 +268,7 @@ std::int32_t Percent(std::int32_t done, std::int32_t total) {
 // consecutive moved segments meet at their lines' intersection (left at the origin
 // when parallel), and a ring (first and last point equal in plan) closes at the
 // intersection of its first and last moved segments. False for fewer than 2 points.
-bool OffsetPolyline(const std::vector<TerrainPoint>& P, std::int32_t n,
+bool OffsetPolyline(std::span<const TerrainPoint> P, std::int32_t n,
                     std::vector<TerrainPoint>& out, double distance, std::int32_t side) {
   if (n < 2) return false;
   distance = side * distance;
@@ -517,9 +518,9 @@ std::int32_t PointList::Reduce(std::int32_t Mode, double xTol, double yTol, doub
 
 void PointList::Shrink(double size) {
   const std::int32_t n = Count();
-  std::vector<TerrainPoint> copy(points_);
+  std::vector<TerrainPoint> copy(points_.begin(), points_.end());
   if (!ShrinkPolygon(copy, n, size)) return;
-  points_ = std::move(copy);
+  points_.assign(copy.begin(), copy.end());
   InvalidateIndex();
 }
 

@@ -24,6 +24,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "base/collection.h"
@@ -307,14 +308,47 @@ TEST(VoronoiTest, RandomTinsPassTheCheckerAndMatchThePlainLoops) {
   ExpectSameAsPlain(*soup);
 }
 
-// The fans are held in blocks of 32,768 segments, each let go once the cells have
-// passed it: a TIN of 7,000 points has about 42,000 segments, so cells draw on two
-// blocks and one straddles their boundary.
-TEST(VoronoiTest, CellsAcrossFanBlocksMatchThePlainLoops) {
+// The cells' points are written over the fans of the vertices already made: a TIN of
+// 7,000 points, whose tens of thousands of segments the cells overtake one by one.
+TEST(VoronoiTest, CellsOverTheirSpentFansMatchThePlainLoops) {
   auto m = Tin(RandomPoints(7000, 4));
   ASSERT_TRUE(m);
   ASSERT_GT(6 * m->PointCount(), 32768);
   ExpectSameAsPlain(*m);
+}
+
+// The cells share one block of memory: each outlives the diagram, the mesh and the
+// other cells, and may grow, be copied and be reloaded like any list.
+TEST(VoronoiTest, CellsOutliveTheirDiagramMeshAndEachOther) {
+  auto m = Tin(RandomPoints(300, 5));
+  ASSERT_TRUE(m);
+  std::vector<std::shared_ptr<PointList>> cells = ListsOf(m->VoronoiDiagram(tdPolygon));
+  ASSERT_GT(cells.size(), 200u);
+  std::vector<std::vector<TerrainPoint>> want;
+  for (const auto& c : cells) want.push_back(PointsOf(*c));
+  m.reset();
+  for (std::size_t k = 0; k < cells.size(); k += 2) cells[k].reset();
+  std::shared_ptr<PointList>& grown = cells[1];
+  for (int k = 0; k < 20; ++k) grown->AddVertex(k, k, k);
+  want[1] = PointsOf(*grown);
+  std::ostringstream bytes;
+  cells[3]->SaveToStream(bytes);
+  cells[3]->LoadFromBytes(bytes.str());
+  const std::shared_ptr<PointList> copy = cells[5]->Clone();
+  for (std::size_t k = 7; k < cells.size(); k += 4) cells[k].reset();
+  for (std::size_t k = 0; k < cells.size(); ++k) {
+    if (!cells[k]) continue;
+    SCOPED_TRACE(k);
+    const std::vector<TerrainPoint> got = PointsOf(*cells[k]);
+    ASSERT_EQ(got.size(), want[k].size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].X, want[k][i].X);
+      EXPECT_EQ(got[i].Y, want[k][i].Y);
+      EXPECT_EQ(got[i].T, want[k][i].T);
+    }
+  }
+  cells.clear();
+  EXPECT_EQ(PointsOf(*copy).size(), want[5].size());
 }
 
 // Squaring survey coordinates cancelled centimetres away: the same points moved by a
