@@ -15,7 +15,7 @@
 #include "terrain/model/point_list.h"
 
 namespace mdv::terrain {
-namespace {
+namespace block_arena_test {
 
 std::vector<TerrainPoint> StoredOf(const PointList& l) {
   std::vector<TerrainPoint> out(static_cast<std::size_t>(l.Count()));
@@ -125,5 +125,5 @@ TEST(BlockArenaTest, PiecesPastTheLaneComeFromTheHeapAndHoldTheBlock) {
   }
 }
 
-}  // namespace
+}  // namespace block_arena_test
 }  // namespace mdv::terrain
