@@ -48,8 +48,8 @@ std::int32_t ClampedPixel(float v, std::int32_t lo, std::int32_t hi) {
       std::clamp(static_cast<double>(v), static_cast<double>(lo), static_cast<double>(hi)));
 }
 
-// With no decimals a whole number (halves away from zero, no "-0"); otherwise
-// fixed decimals with "." whatever the locale.
+// With no decimals a whole number (halves away from zero); otherwise fixed decimals
+// with "." whatever the locale. Never a negative zero.
 std::string RulerLabelText(double v, std::int32_t decimals) {
   std::array<char, 400> buffer{};
   std::to_chars_result r;
@@ -63,7 +63,12 @@ std::string RulerLabelText(double v, std::int32_t decimals) {
                       std::min(decimals, kMaxDecimals));
   }
   if (r.ec != std::errc()) return {};
-  return std::string(buffer.data(), r.ptr);
+  std::string text(buffer.data(), r.ptr);
+  // A small negative value rounded to zero reads "0.0", not "-0.0".
+  if (!text.empty() && text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) {
+    text.erase(0, 1);
+  }
+  return text;
 }
 
 // The fewest decimals (at least `asked`) that tell apart labels `spacing` apart.

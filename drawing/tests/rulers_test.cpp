@@ -255,6 +255,8 @@ TEST_F(RulersTest, LabelsCarryTheAskedDecimals) {
   const Case cases[] = {
       {2, -12.5, "12.50", 100}, {1, -12.5, "12.5", 100},          {0, -12.75, "12", 100},
       {0, -25.4, "0", 100},     {3, -47.125, "-12.125", 140},
+      // A value just below zero rounds to zero without its sign.
+      {1, -25.02, "0.0", 100},  {2, -25.004, "0.00", 100},
   };
   constexpr std::int32_t kText = 0x0000FF;
   for (const Case& c : cases) {

@@ -533,10 +533,20 @@ QWidget* MakePaneWidget(CommandBars& bars, StatusPane& pane, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setFrame(false);
     Bind(*field, edit);
-    Watch(pane.OnChanged(), edit, [&pane, edit] {
-      if (pane.Width() > 0) edit->setFixedWidth(pane.Width());
+    // Wide enough for its text: the extents and counts outgrow the set width, and a field
+    // cut at its right hid the counts. It never narrows, so the bar does not jump.
+    auto fit = [&pane, edit](bool keep) {
+      if (pane.Width() <= 0) return;
+      const QMargins m = edit->textMargins();
+      const int room = edit->fontMetrics().horizontalAdvance(edit->text()) + m.left() + m.right() + 12;
+      edit->setFixedWidth(std::max({pane.Width(), room, keep ? edit->minimumWidth() : 0}));
+    };
+    Watch(pane.OnChanged(), edit, [&pane, edit, fit] {
+      fit(false);
       edit->setVisible(pane.Visible());
     });
+    // After the binding's own refresh, which set the text with the field's signals held.
+    Watch(field->OnChanged(), edit, [fit] { fit(true); });
     return edit;
   }
   auto* button = new QToolButton(parent);

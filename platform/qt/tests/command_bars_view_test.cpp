@@ -258,6 +258,20 @@ TEST_F(BarsView, APaneHostsATextField) {
   EXPECT_EQ(edit->text(), "Pronto");
   form.TXTINFO.Text("Triangolazione");
   EXPECT_EQ(edit->text(), "Triangolazione");
+  // A text longer than the pane's width widens the field, whole; a shorter one after it
+  // keeps the width.
+  bars.FindPane(13)->Width(60);
+  QCoreApplication::processEvents();
+  edit = window.statusBar()->findChild<QLineEdit*>();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_GE(edit->width(), 60);
+  const QString counts = "Xo 1500000.07 Yo 5000000.06 Zo 409.03  1908 Points 3797 tri, 22 Contour";
+  form.TXTINFO.Text(counts.toStdString());
+  const int whole = edit->fontMetrics().horizontalAdvance(counts);
+  EXPECT_GT(edit->width(), whole);
+  const int wide = edit->width();
+  form.TXTINFO.Text("Pronto");
+  EXPECT_EQ(edit->width(), wide);
 }
 
 TEST(CommandIcons, SvgFileOrNeutralFallback) {
