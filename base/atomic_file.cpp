@@ -212,7 +212,7 @@ int CreateTemporary(const fs::path& target, const std::string& path, std::string
 
 }  // namespace
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path) {
+AtomicFileWriter::AtomicFileWriter(const std::string& path, FileSync sync) : path_(path), sync_(sync) {
   const fs::path target = FinalTarget(path);
   target_ = target.string();
   const fs::path dir = target.parent_path();
@@ -278,7 +278,7 @@ void AtomicFileWriter::Commit() {
     ReleaseLock();
     Fail(err);
   };
-  if (FileCalls().fsync(fd_) != 0) {
+  if (sync_ == FileSync::kDurable && FileCalls().fsync(fd_) != 0) {
     const int err = errno;
     FileCalls().close(fd_);
     fd_ = -1;
@@ -296,6 +296,7 @@ void AtomicFileWriter::Commit() {
     throw Error(kErrInvalidCall, "Cannot replace " + path_ + ": " + Reason(err));
   }
   ReleaseLock();
+  if (sync_ == FileSync::kScratch) return;
   // The rename itself lasts only once the folder is on disk. A file system that cannot
   // sync folders (EINVAL, ENOTSUP) is taken at its word.
   const fs::path dir = fs::path(target_).parent_path();
@@ -311,8 +312,9 @@ void AtomicFileWriter::Commit() {
   }
 }
 
-void WriteFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& write) {
-  AtomicFileWriter file(path);
+void WriteFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& write,
+                     FileSync sync) {
+  AtomicFileWriter file(path, sync);
   {
     DescriptorBuffer buffer(file.descriptor());
     std::ostream out(&buffer);

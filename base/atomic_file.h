@@ -20,10 +20,17 @@ namespace mdv::base {
 // close or rename. The old file is untouched on failure.
 void WriteFileAtomic(const std::string& path, std::string_view bytes);
 
+// Whether the new file is flushed to disk before it replaces the old one. A scratch
+// file (an undo snapshot, gone when the program ends) is replaced just as whole, but a
+// system crash may lose it: it skips the flushes, which cost seconds for a large file on
+// a busy disk.
+enum class FileSync { kDurable, kScratch };
+
 // Streams the content through `write` into the temporary file, then replaces `path` as
 // above. When `write` throws or the stream fails, the temporary file is removed, the old
 // file stays as it was, and the error propagates (stream failures as Error 5).
-void WriteFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& write);
+void WriteFileAtomic(const std::string& path, const std::function<void(std::ostream&)>& write,
+                     FileSync sync = FileSync::kDurable);
 
 // The same replacement for content written piece by piece over many calls (an export
 // made as the drawing is walked). The constructor checks the target and creates the
@@ -32,7 +39,7 @@ void WriteFileAtomic(const std::string& path, const std::function<void(std::ostr
 // the old file stays as it was. After a failed Write the file is spoilt: Commit refuses.
 class AtomicFileWriter {
  public:
-  explicit AtomicFileWriter(const std::string& path);
+  explicit AtomicFileWriter(const std::string& path, FileSync sync = FileSync::kDurable);
   ~AtomicFileWriter();
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -51,6 +58,7 @@ class AtomicFileWriter {
   std::string temp_;
   void ReleaseLock();
 
+  FileSync sync_ = FileSync::kDurable;
   int fd_ = -1;
   int lock_fd_ = -1;  // holds the temporary file's lock until it is renamed or removed
   bool spoilt_ = false;

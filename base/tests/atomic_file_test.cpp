@@ -25,6 +25,7 @@
 
 namespace fs = std::filesystem;
 using mdv::base::Error;
+using mdv::base::FileSync;
 using mdv::base::ReadFileBytes;
 using mdv::base::WriteFileAtomic;
 
@@ -368,6 +369,35 @@ TEST_F(AtomicFileTest, FailingSystemCallsKeepTheOldFileAndSayWhy) {
       EXPECT_EQ(Names(), std::vector<std::string>{"keep.bin"});
     }
   }
+}
+
+// An undo snapshot of a large project spent seconds in the flushes to disk: a scratch
+// save replaces the file just as whole, with no flush; a durable one flushes.
+TEST_F(AtomicFileTest, ScratchSavesReplaceWholeWithoutFlushing) {
+  static int fsyncs = 0;
+  mdv::base::detail::AtomicFileCalls saved = mdv::base::detail::FileCalls();
+  mdv::base::detail::FileCalls().fsync = [](int fd) {
+    ++fsyncs;
+    return ::fsync(fd);
+  };
+  const std::string content = Content();
+  for (const FileSync sync : {FileSync::kScratch, FileSync::kDurable}) {
+    fsyncs = 0;
+    WriteFileAtomic(Path("undo.bin"), std::string_view("old"));
+    fsyncs = 0;
+    WriteFileAtomic(Path("undo.bin"), [&](std::ostream& out) { out << content; }, sync);
+    EXPECT_EQ(ReadFileBytes(Path("undo.bin")), content);
+    EXPECT_EQ(Names(), std::vector<std::string>{"undo.bin"});
+    if (sync == FileSync::kScratch) {
+      EXPECT_EQ(fsyncs, 0);
+    } else {
+      EXPECT_GE(fsyncs, 1);
+    }
+    // A failing scratch save leaves the old file too.
+    EXPECT_THROW(WriteFileAtomic(Path("undo.bin"), [](std::ostream&) { throw Error(5); }, sync), Error);
+    EXPECT_EQ(ReadFileBytes(Path("undo.bin")), content);
+  }
+  mdv::base::detail::FileCalls() = saved;
 }
 
 // Writes that take only part of their bytes are carried on; a large block goes to the

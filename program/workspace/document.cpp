@@ -428,6 +428,7 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
         [&] {
           // Each payload goes through one buffer kept between saves (a snapshot is taken
           // before every change), then straight into the file in its blocks.
+          // A snapshot is scratch: it goes with the program, no flush to disk.
           base::WriteFileAtomic(File, [&](std::ostream& file_out) {
             std::int64_t length = 0;
             std::string& payload = save_buffer_;
@@ -495,7 +496,7 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
             base::BinaryWriter volumes;
             SaveVolumeRecord(volumes);
             chunk("volumi", volumes.Buffer());
-          });
+          }, FromUndo ? base::FileSync::kScratch : base::FileSync::kDurable);
         },
         false);
   } catch (...) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/numbers.h"
+#include "terrain/model/model_file_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
@@ -222,6 +223,13 @@ std::int32_t TriangleMesh::FindTriangle(double x1, double y1, double z1, double 
 void TriangleMesh::GenerateEdgeList() {
   const std::int32_t nt = TriangleCount();
   const std::size_t n = 3 * At(nt);
+  // The tables of a large TIN are hundreds of MB of fresh memory, and here a page's
+  // first touch costs more than the pairing: their pages are mapped in one call each.
+  if (edges_.capacity() < n + 1) {
+    edges_ = {};
+    edges_.reserve(n + 1);
+    PopulatePages(edges_.data(), (n + 1) * sizeof(MeshEdge));
+  }
   edges_.assign(n + 1, MeshEdge{});
   const MeshTriangleReader tris = triangles_.reader();
   for (std::int32_t t = 1; t <= nt; ++t) {
@@ -252,7 +260,14 @@ void TriangleMesh::GenerateEdgeList() {
   auto low = [&](std::size_t e) { return std::min(edges_[e].Vertex1, edges_[e].Vertex2); };
   auto high = [&](std::size_t e) { return std::max(edges_[e].Vertex1, edges_[e].Vertex2); };
 
-  std::vector<std::int32_t> order(n);  // entry numbers grouped by vertex pair, ascending within
+  auto table = [](std::size_t size) {
+    std::vector<std::int32_t> v;
+    v.reserve(size);
+    PopulatePages(v.data(), size * sizeof(std::int32_t));
+    v.resize(size);
+    return v;
+  };
+  std::vector<std::int32_t> order = table(n);  // entry numbers grouped by vertex pair, ascending within
   const std::int64_t span = static_cast<std::int64_t>(hi_v) - lo_v + 1;
   if (span <= static_cast<std::int64_t>(4 * n + 16)) {
     // Counting sort on the lower vertex (stable), then the short runs by the higher one.
@@ -264,9 +279,20 @@ void TriangleMesh::GenerateEdgeList() {
       order[At(fill[static_cast<std::size_t>(low(e) - lo_v)]++)] = static_cast<std::int32_t>(e);
     }
     for (std::size_t k = 0; k + 1 < start.size(); ++k) {
-      if (start[k + 1] - start[k] > 1) {
-        std::stable_sort(order.begin() + start[k], order.begin() + start[k + 1],
+      const std::int32_t from = start[k], to = start[k + 1];
+      if (to - from > 16) {
+        std::stable_sort(order.begin() + from, order.begin() + to,
                          [&](std::int32_t a, std::int32_t b) { return high(At(a)) < high(At(b)); });
+      } else {
+        // A vertex has a handful of edges: an insertion sort, as stable, without the
+        // merge sort's buffer for each of a million runs.
+        for (std::int32_t i = from + 1; i < to; ++i) {
+          const std::int32_t e = order[At(i)];
+          const std::int32_t key = high(At(e));
+          std::int32_t j = i;
+          for (; j > from && high(At(order[At(j - 1)])) > key; --j) order[At(j)] = order[At(j - 1)];
+          order[At(j)] = e;
+        }
       }
     }
   } else {
@@ -279,7 +305,7 @@ void TriangleMesh::GenerateEdgeList() {
   }
 
   // next_free[p]: the first position >= p whose entry is not yet taken as a partner.
-  std::vector<std::int32_t> next_free(n + 1);
+  std::vector<std::int32_t> next_free = table(n + 1);
   for (std::size_t p = 0; p <= n; ++p) next_free[p] = static_cast<std::int32_t>(p);
   auto find = [&](std::size_t p) {
     while (At(next_free[p]) != p) {
