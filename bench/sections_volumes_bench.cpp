@@ -44,6 +44,7 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/services/layers.h"
 #include "program/workspace/document.h"
+#include "program/workspace/tests/grid_tin.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
@@ -83,27 +84,7 @@ struct Window {
     if (!with_tin) return;
     mdv::workspace::Document& d = graf->doc();
     mdv::workspace::Mesh& m = *d.ActiveMesh;
-    mdv::terrain::TriangleMesh& tr = *m.Tr;
-    for (int j = 0; j < kSide; ++j) {
-      for (int i = 0; i < kSide; ++i) {
-        tr.AddPoint(kX0 + i, kY0 + j, Height(i, j));
-        m.pt->AddVertex(kX0 + i, kY0 + j, Height(i, j), 0);
-      }
-    }
-    double x[3], y[3], z[3];
-    auto corner = [&](int k, int i, int j) {
-      const std::int32_t n = j * kSide + i + 1;
-      tr.GetPoint(n, x[k], y[k], z[k]);
-      return n;
-    };
-    for (int j = 0; j + 1 < kSide; ++j) {
-      for (int i = 0; i + 1 < kSide; ++i) {
-        std::int32_t a = corner(0, i, j), b = corner(1, i + 1, j), c = corner(2, i + 1, j + 1);
-        tr.AddTriangle(x[0], y[0], z[0], a, x[1], y[1], z[1], b, x[2], y[2], z[2], c);
-        b = corner(1, i + 1, j + 1), c = corner(2, i, j + 1);
-        tr.AddTriangle(x[0], y[0], z[0], a, x[1], y[1], z[1], b, x[2], y[2], z[2], c);
-      }
-    }
+    mdv::workspace::FillGridTin(m, kSide, kX0, kY0, Height);
     d.DrawingExtents = {kX0, kY0, 100, kX0 + kSide - 1, kY0 + kSide - 1, 200};
     d.SetupDTMExtents();
   }

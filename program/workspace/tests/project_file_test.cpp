@@ -24,6 +24,7 @@
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
+#include "grid_tin.h"
 #include "workspace_fixture.h"
 
 namespace mdv::workspace {
@@ -33,6 +34,19 @@ using testing::Golden;
 using testing::ReadAll;
 using testing::WorkspaceEnv;
 using testing::WriteAll;
+
+// A file of one chunk per length, each payload a different run of letters.
+template <std::size_t N>
+std::string ChunksOfLengths(const std::size_t (&lengths)[N], std::vector<std::string>& payloads) {
+  std::string file;
+  for (std::size_t i = 0; i < N; ++i) {
+    std::string p(lengths[i], '\0');
+    for (std::size_t k = 0; k < p.size(); ++k) p[k] = static_cast<char>('a' + (k * 7 + i) % 26);
+    WriteChunk(file, "c" + std::to_string(i), p);
+    payloads.push_back(std::move(p));
+  }
+  return file;
+}
 
 // A byte-level difference in a readable form.
 std::string FirstDifference(const std::string& a, const std::string& b) {
@@ -75,14 +89,8 @@ TEST(ProjectFile, ChunkRecordsCutPayloadsIntoBlocks) {
 // by joining an earlier one.
 TEST(ProjectFile, JoiningInPlaceGivesTheCopiedPayloads) {
   const std::size_t lengths[] = {0, 1, 1023, 1024, 1025, 2048, 3000, 5};
-  std::string file;
   std::vector<std::string> payloads;
-  for (std::size_t i = 0; i < std::size(lengths); ++i) {
-    std::string p(lengths[i], '\0');
-    for (std::size_t k = 0; k < p.size(); ++k) p[k] = static_cast<char>('a' + (k * 7 + i) % 26);
-    WriteChunk(file, "c" + std::to_string(i), p);
-    payloads.push_back(std::move(p));
-  }
+  std::string file = ChunksOfLengths(lengths, payloads);
   const std::string copy = file;
   const std::vector<ChunkRef> chunks = ListChunks(copy);
   ASSERT_EQ(chunks.size(), payloads.size());
@@ -103,14 +111,8 @@ TEST(ProjectFile, JoiningInPlaceGivesTheCopiedPayloads) {
 TEST(ProjectFile, ReadingByPositionGivesWhatTheBytesInMemoryGive) {
   WorkspaceEnv env;
   const std::size_t lengths[] = {0, 1, 1023, 1024, 1025, 300 * 1024 + 5, 3000, 5};
-  std::string file;
   std::vector<std::string> payloads;
-  for (std::size_t i = 0; i < std::size(lengths); ++i) {
-    std::string p(lengths[i], '\0');
-    for (std::size_t k = 0; k < p.size(); ++k) p[k] = static_cast<char>('a' + (k * 7 + i) % 26);
-    WriteChunk(file, "c" + std::to_string(i), p);
-    payloads.push_back(std::move(p));
-  }
+  std::string file = ChunksOfLengths(lengths, payloads);
   const std::string path = env.dir.File("blocks.mdv");
   WriteAll(path, file);
   ProjectFileReader reader(path);
@@ -164,28 +166,10 @@ TEST(ProjectFile, ALargeProjectOpensAsItsBytesReadInMemory) {
   Document doc;
   Mesh& m = *doc.ActiveMesh;
   terrain::TriangleMesh& tr = *m.Tr;
-  constexpr int kSide = 201;  // 40,401 points: tables of 1.3 MB and 1.9 MB
-  for (int j = 0; j < kSide; ++j) {
-    for (int i = 0; i < kSide; ++i) {
-      const double z = 100 + 10 * std::sin(i / 50.0) * std::cos(j / 70.0);
-      tr.AddPoint(500000 + i, 5000000 + j, z);
-      m.pt->AddVertex(500000 + i, 5000000 + j, z, 0);
-    }
-  }
-  double x[3], y[3], z[3];
-  auto corner = [&](int k, int i, int j) {
-    const std::int32_t n = j * kSide + i + 1;
-    tr.GetPoint(n, x[k], y[k], z[k]);
-    return n;
-  };
-  for (int j = 0; j + 1 < kSide; ++j) {
-    for (int i = 0; i + 1 < kSide; ++i) {
-      std::int32_t a = corner(0, i, j), b = corner(1, i + 1, j), c = corner(2, i + 1, j + 1);
-      tr.AddTriangle(x[0], y[0], z[0], a, x[1], y[1], z[1], b, x[2], y[2], z[2], c);
-      b = corner(1, i + 1, j + 1), c = corner(2, i, j + 1);
-      tr.AddTriangle(x[0], y[0], z[0], a, x[1], y[1], z[1], b, x[2], y[2], z[2], c);
-    }
-  }
+  // 40,401 points: tables of 1.3 MB and 1.9 MB
+  FillGridTin(m, 201, 500000, 5000000, [](int i, int j) {
+    return 100 + 10 * std::sin(i / 50.0) * std::cos(j / 70.0);
+  });
   const std::string unordered = env.dir.File("unordered.mdv");
   const std::string ordered = env.dir.File("ordered.mdv");
   doc.SavePrj(unordered, true);
