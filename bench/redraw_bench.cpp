@@ -34,6 +34,7 @@
 #include "program/drawing_window/redraw.h"
 #include "program/services/layers.h"
 #include "program/workspace/document.h"
+#include "program/workspace/tests/grid_tin.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -59,28 +60,9 @@ struct Project {
     doc = std::make_unique<Document>(box);
     mdv::workspace::Mesh& m = *doc->ActiveMesh;
     auto& tr = *m.Tr;
-    for (int j = 0; j < kSide; ++j) {
-      for (int i = 0; i < kSide; ++i) {
-        const double z = Height(i, j);
-        tr.AddPoint(kX0 + i, kY0 + j, z);
-        m.pt->AddVertex(kX0 + i, kY0 + j, z, 0);
-        m.pt->PointProperty(m.pt->Count(), "LayerVisible", Variant(std::int16_t{1}));
-      }
-    }
-    double x[3], y[3], z[3];
-    auto corner = [&](int k, int i, int j) {
-      const std::int32_t n = j * kSide + i + 1;
-      tr.GetPoint(n, x[k], y[k], z[k]);
-      return n;
-    };
-    for (int j = 0; j + 1 < kSide; ++j) {
-      for (int i = 0; i + 1 < kSide; ++i) {
-        std::int32_t a = corner(0, i, j), b = corner(1, i + 1, j), c = corner(2, i + 1, j + 1);
-        tr.AddTriangle(x[0], y[0], z[0], a, x[1], y[1], z[1], b, x[2], y[2], z[2], c);
-        b = corner(1, i + 1, j + 1), c = corner(2, i, j + 1);
-        tr.AddTriangle(x[0], y[0], z[0], a, x[1], y[1], z[1], b, x[2], y[2], z[2], c);
-      }
-    }
+    mdv::workspace::FillGridTin(m, kSide, kX0, kY0, Height);
+    for (int n = 1; n <= m.pt->Count(); ++n)
+      m.pt->PointProperty(n, "LayerVisible", Variant(std::int16_t{1}));
     redraw = std::make_unique<GrafRedraw>(*doc);
     redraw->Attach();
     redraw->SetTrColors(tr);
