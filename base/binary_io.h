@@ -1,5 +1,5 @@
 #pragma once
-// Little-endian binary records in the layouts of the original files: fixed-width
+// Little-endian binary records in the stored file layouts: fixed-width
 // numbers, counted Windows-1252 texts, tagged Variant values, array descriptors and
 // tables that carry an empty slot 0 ahead of record 1.
 //

@@ -1,5 +1,5 @@
 #pragma once
-// Windows-1252, the code page of the original binary and text files. Strings are
+// Windows-1252, the code page of the binary and text files. Strings are
 // UTF-8 in memory and converted at the file boundary.
 
 #include <string>

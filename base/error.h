@@ -1,6 +1,6 @@
 #pragma once
 // The run-time error that reaches a caller: a number and a description, as the
-// original system raised them. Libraries throw it; they never print or exit.
+// system raises them. Libraries throw it; they never print or exit.
 
 #include <stdexcept>
 #include <string>

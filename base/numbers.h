@@ -1,5 +1,5 @@
 #pragma once
-// Number conversion, reading and writing as the original runtime did them. All of
+// Number conversion, reading and writing as the system's runtime does them. All of
 // it ignores the C++ and C locales: the decimal separator is always ".".
 
 #include <cstdint>
@@ -23,7 +23,7 @@ float CSng(double value);
 double Fix(double value);
 double Int(double value);
 
-// The original's Val: reads the longest number at the start of the text and ignores
+// Val: reads the longest number at the start of the text and ignores
 // the rest. Blanks, tabs and line feeds are skipped everywhere ("1 2" reads 12); then
 // an optional sign, digits with at most one ".", and an exponent "E" or "D" with an
 // optional sign. "&H" and "&O" start hexadecimal and octal whole numbers, which read
@@ -42,12 +42,12 @@ bool TryParseNumber(std::string_view text, double* out);
 // Whether a number is written with a zero ahead of a leading decimal point.
 enum class LeadingZero { kOmit, kKeep };
 
-// A Double as the original wrote it: rounded to 15 significant digits, no trailing
+// A Double as stored files hold it: rounded to 15 significant digits, no trailing
 // zeros, no trailing ".", "-" for negatives, -0 as "0". Fixed notation when the
 // rounded magnitude is at least 1E-5 and below 1E15; otherwise the exponent form
 // with one digit before the point and at least two exponent digits: 1E+15,
 // 1.5E-06, -2.5E+100. No zero before a leading point unless asked: .5, -.00001.
-// Infinities and NaN, which the original never produced, give "1.#INF", "-1.#INF"
+// Infinities and NaN, which earlier files never hold, give "1.#INF", "-1.#INF"
 // and "-1.#IND".
 std::string CStr(double value, LeadingZero zero = LeadingZero::kOmit);
 // A Single: the same rules with 7 significant digits and fixed notation below 1E7

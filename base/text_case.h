@@ -1,5 +1,5 @@
 #pragma once
-// Case folding for names and keys that the original compared without regard to
+// Case folding for names and keys compared without regard to
 // case (collection keys, property-bag keys, member names of late binding).
 //
 // Folds ASCII A-Z and the upper-case letters of Windows-1252 beyond ASCII (the

@@ -1,5 +1,5 @@
 #pragma once
-// Comma-separated text records as the original's sequential files held them: fields
+// Comma-separated text records as sequential files hold them: fields
 // separated by commas, texts in double quotes, numbers plain with "." as the decimal
 // separator whatever the locale, each record ended by CR LF. The bytes are
 // Windows-1252; texts are UTF-8 in memory.
@@ -15,7 +15,7 @@ class Variant;
 
 class TextRecordWriter {
  public:
-  // A number in the original's number text: up to 15 significant digits, no
+  // A number in the stored number text: up to 15 significant digits, no
   // trailing zeros, no zero before a leading point (.25, -.5), exponent form beyond
   // the fixed range (1E+15).
   void Field(double value);

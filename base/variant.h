@@ -230,7 +230,7 @@ struct ArrayBound {
 
 // The array a Variant can hold: an element kind, dimensions and elements. Elements
 // are stored as Variants of the element kind (any kind for VarKind::Variant), the
-// first subscript running fastest, as the original laid arrays out in memory and in
+// first subscript running fastest, as arrays are laid out in memory and in
 // files.
 class VariantArray {
  public:

@@ -6,7 +6,7 @@
 //
 // Events. Each control has its events as std::function slots that the form fills in
 // its constructor (cmdOK.Click = [this] { cmdOK_Click(); }). A program change raises
-// the same events a user's change does, as in the original toolkit: setting a text box's
+// the same events a user's change does, as in the form toolkit: setting a text box's
 // Text raises Change, a check box's Value or a list's ListIndex raises Click.
 //
 // Units: positions and sizes in twips, the unit the forms were designed in.
@@ -64,7 +64,7 @@ class Changed {
   std::shared_ptr<Hub> hub_;
 };
 
-// What every control has. The type name is the original one ("Label", "SSTab"...),
+// What every control has. The type name is the form toolkit's ("Label", "SSTab"...),
 // which window translation dispatches on; Index is the position in a control array,
 // -1 for a control that is not in one.
 class Control {
@@ -217,7 +217,7 @@ class OptionButton : public Control {
       : Control(form, std::move(name), "OptionButton", index) {}
   bool Value() const { return value_; }
   // True clears the group's other buttons and raises Click, also when it was already
-  // set (as the original did); false just clears.
+  // set (as forms rely on); false just clears.
   void Value(bool on);
   std::function<void()> Click;
   void UserClick() { Value(true); }
@@ -511,7 +511,7 @@ class PictureBox : public Control {
   std::function<void(int Button, int Shift, float X, float Y)> MouseUp;
   std::function<void()> Click;
   std::function<void()> DblClick;
-  // Virtual-key codes, by reference as in the original (a handler may clear them).
+  // Virtual-key codes, by reference (a handler may clear them).
   std::function<void(int& KeyCode, int Shift)> KeyDown;
   std::function<void(int& KeyCode, int Shift)> KeyUp;
   std::function<void(int& KeyAscii)> KeyPress;

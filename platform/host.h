@@ -107,7 +107,7 @@ class HostServices {
   // The folder browser; returns the chosen folder, or "" when cancelled.
   virtual std::string ChooseFolder(const std::string& title) = 0;
 
-  // Lets pending window messages run (the original's DoEvents).
+  // Lets pending window messages run (DoEvents).
   virtual void PumpMessages() = 0;
   // True while the Esc key is held down; never waits.
   virtual bool EscKeyDown() = 0;

@@ -240,7 +240,7 @@ class HeadlessPictureBox : public HostSurface {
   int cls_count_ = 0;
 };
 
-// A scroll bar with the 16-bit ranges of the original toolkit: Min, Max and Value
+// A scroll bar with the 16-bit ranges of the form toolkit: Min, Max and Value
 // outside -32768..32767 raise Error 380. Starts at Min 0, Max 32767, Value 0,
 // SmallChange 1, LargeChange 1, enabled, placed at (0, 0) with size 0.
 class HeadlessScrollBar : public HostScrollBar {

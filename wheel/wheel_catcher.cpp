@@ -18,7 +18,7 @@ namespace mdv::wheel {
 
 namespace {
 
-// Module state, one per thread as the original's: the hooked catchers in hook order
+// Module state, one per thread: the hooked catchers in hook order
 // and the current form.
 thread_local std::vector<WheelCatcher*> g_hooked;
 thread_local std::int32_t g_current_form = 0;
@@ -84,7 +84,7 @@ void WheelCatcher::HookForm() {
 
 void WheelCatcher::UnhookForm() {
   // Our own form and our own entry: the one that asks is the one that goes, whichever
-  // form is current (the original undid the current form's hook instead).
+  // form is current (undoing the current form's hook instead took the wrong one).
   if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
   const auto it = std::find(g_hooked.begin(), g_hooked.end(), this);
   if (it == g_hooked.end()) return;

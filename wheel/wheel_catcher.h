@@ -41,7 +41,7 @@ class WheelCatcher : public QObject {
   // Unhooks when still hooked.
   ~WheelCatcher() override;
 
-  // The subclassed form and the saved window procedure of the original interface.
+  // The subclassed form and the saved window procedure of the window-procedure interface.
   // Nothing is subclassed here; LocalPrevWndProc is kept for callers that read it.
   std::int32_t LocalHwnd() const { return local_hwnd_; }
   void LocalHwnd(std::int32_t hwnd) { local_hwnd_ = hwnd; }
@@ -55,7 +55,7 @@ class WheelCatcher : public QObject {
   std::int32_t hWndForm() const;
   std::string Information() const { return "Quorvex version 3.2"; }
 
-  // All by reference, as the original event passed them.
+  // All by reference, as the wheel event passes them.
   std::function<void(std::int32_t& MouseKeys, std::int32_t& Rotation, std::int32_t& X,
                      std::int32_t& Y, std::int32_t& ControlHWnd)>
       MouseScroll;

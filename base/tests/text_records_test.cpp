@@ -27,7 +27,7 @@ class NoMembers : public Object {
   Variant Invoke(int, InvokeKind, std::span<Variant>) override { return {}; }
 };
 
-TEST(TextRecordWriterTest, RecordsOfTheOriginalFiles) {
+TEST(TextRecordWriterTest, RecordsOfTheStoredFiles) {
   TextRecordWriter w;
   // Head of a quad mesh file.
   w.Field("QUAD_MESH");

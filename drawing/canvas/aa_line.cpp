@@ -7,14 +7,14 @@
 // weight through a square-root table, and the line colour is mixed into the pixel with at
 // most 250/255 of its strength. Pixels reached by several walks are blended once per walk.
 //
-// Numbers follow the original's types: the set-up and the weights are single precision,
+// Numbers keep their stored types: the set-up and the weights are single precision,
 // the walk's edge coordinate, thresholds K and M and the loop counters double precision.
-// Rounding is to nearest with halves to even, "Int" is the floor; both must match the
-// original bit for bit, since the step tests compare accumulated values.
+// Rounding is to nearest with halves to even, "Int" is the floor; both must match
+// bit for bit, since the step tests compare accumulated values.
 //
 // On the buffer's own raster the weights are blended straight into the DIB memory; on any
 // other target (the printer page, a metafile, a buffer under a complex clip region) each
-// pixel goes through BlendPixel, a GDI read and write, as the original did.
+// pixel goes through BlendPixel, a GDI read and write.
 
 #include <cmath>
 #include <cstddef>
@@ -52,8 +52,8 @@ struct Tables {
   const float* area;   // 0..128
 };
 
-// G(idx(a)): the weight of a pixel with coverage a. The original raised a subscript error
-// for a coverage outside 0..1; the walks keep within it on every line tried, and an index
+// G(idx(a)): the weight of a pixel with coverage a. A coverage outside 0..1
+// would be a subscript error; the walks keep within it on every line tried, and an index
 // that rounding pushed out would be held to the table's ends rather than stop a drawing.
 inline float Weight(const Tables& tb, float a) {
   const float scaled = 255.0f * a;
@@ -205,7 +205,7 @@ void WalkLine(const Tables& tb, float x1, float y1, float x2, float y2, Plot& pl
     w = -1.0f / m;
     m2 = m * m;
     // A slope beyond the float range (end points a hair apart in one axis, as near 0) was
-    // the original's overflow error; such a line is drawn along the axis it follows.
+    // an overflow error; such a line is drawn along the axis it follows.
     if (!std::isfinite(m) || !std::isfinite(w) || !std::isfinite(m2) || m == 0.0f) {
       vertical = !(std::fabs(m) <= 1.0f);
       horizontal = !vertical;

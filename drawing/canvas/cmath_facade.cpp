@@ -36,7 +36,7 @@ bool cMath::InsidePoly(std::span<const double> x, std::span<const double> y, int
   if (x.size() <= count || y.size() <= count) throw base::Error(base::kErrSubscript);
   std::vector<Point4D> ring(count);
   for (size_t i = 0; i < count; ++i) ring[i] = Pt(x[i + 1], y[i + 1]);
-  // The original narrowed nv - 1 to 16 bits and failed on rings of more than 32768
+  // nv - 1 narrowed to 16 bits would fail on rings of more than 32768
   // vertices; the count is kept whole here.
   const int16_t code = PointInPolygonCode(ring, nv - 1, xp, yp);
   return code == 2 || code == 3 || code == 4;

@@ -41,7 +41,7 @@ std::string RandomTempFileName() {
 }
 
 std::string FileNameOfPath(std::string_view path) {
-  // The original held the position in a byte and failed beyond character 255; paths
+  // No byte-wide position that fails beyond character 255: paths
   // here can be longer, so any position is accepted.
   const size_t sep = path.find_last_of("\\/");
   if (sep == std::string_view::npos) return std::string(path);

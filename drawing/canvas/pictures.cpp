@@ -69,7 +69,7 @@ void PaintTiles(CDIB& image, gdi::HDC dc, float left, float top, float W, float 
   float th = ih * k;
   if (tw > area_w) tw = area_w;
   if (th > area_h) th = area_h;
-  // No tile size, no tiles: the original's division by zero left the step undone.
+  // No tile size, no tiles: no division by zero.
   if (!(tw > 0) || !(k > 0)) return;
   const float cols = area_w / tw;
   const float rows = th > 0 ? area_h / th : 0;

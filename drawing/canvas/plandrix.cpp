@@ -209,7 +209,7 @@ double Plandrix::yPixToPt(float y) const {
   const double d = static_cast<double>(y) - Viewport.MinCorner.Y;
   const double ymin = Window.MinCorner.Y;
   if (CanvasShared().gInvertOrigin) return detail::Finite(detail::Divide(d, PixPerUnit) + ymin);
-  // Written as the original computed it, so the rounding is the same.
+  // Written in this order so the rounding is the stored one.
   return detail::Finite(Window.MaxCorner.Y - (detail::Divide(d, PixPerUnit) + ymin) + ymin);
 }
 

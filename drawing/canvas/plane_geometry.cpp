@@ -21,7 +21,7 @@ Point4D Minus(const Point4D& a, const Point4D& b) { return {a.X - b.X, a.Y - b.Y
 Point4D Plus(const Point4D& a, const Point4D& b) { return {a.X + b.X, a.Y + b.Y, 0, 0}; }
 
 // The angle opposite side a of the triangle with sides a, b, c (semi-perimeter s) by
-// the half-angle formula, in gradians. The original ran this under "resume next":
+// the half-angle formula, in gradians. Run as under "resume next":
 // any fault inside it (a zero divisor for a degenerate triangle) leaves the angle 0.
 float HalfAngleGradians(double a, double b, double c, double s) {
   if (s == 0 || s - a == 0) return 0;

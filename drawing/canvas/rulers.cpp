@@ -181,8 +181,8 @@ void Plandrix::DrawRulers() {
   BackBuffer.DrawWidth(1);
   const float left_step = std::fabs(SH - 0.0f) / kIntervals;
   if (left_step > 0 && std::isfinite(left_step)) {
-    // Single-precision loop variable: the tick rows accumulate as the
-    // original's did.
+    // Single-precision loop variable: the tick rows accumulate as
+    // saved drawings show them.
     std::vector<double> values;
     {
       int guard = 0;

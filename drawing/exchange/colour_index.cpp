@@ -24,7 +24,7 @@ constexpr std::array<std::int16_t, 16> kAciOfPalette = {
     250, 5, 3, 4, 1, 6, 2, 9, 8, 5, 3, 4, 1, 6, 2, 7,
 };
 
-// Truncating division, as the colour was split by the original: -1 gives red -1.
+// Truncating division, as stored colours are split: -1 gives red -1.
 XYZColour ToXYZ(std::int32_t colour) {
   const std::int32_t b = colour / 65536;
   const std::int32_t g = (colour - 65536 * b) / 256;

@@ -78,7 +78,7 @@ class AaLineTest : public ::testing::Test {
 
 // ---- The plain walk -------------------------------------------------------------------
 
-// The line exactly as the original walked it: each slope case written out, every pixel
+// The line walked step by step: each slope case written out, every pixel
 // read and written through GDI. Coverages and area indices outside their tables are
 // counted and held to the tables' ends.
 class ReferenceLine {

@@ -85,8 +85,8 @@ TEST_F(SurfaceTest, RasterTakesTheTargetsDepthAndStoresRowsBottomUp) {
   }
 }
 
-// The original deleted the DIB while it was still selected, which GDI refuses, so
-// every resize leaked the old raster.
+// Deleting the DIB while it is still selected, which GDI refuses, would make
+// every resize leak the old raster.
 TEST_F(SurfaceTest, ReInitAndDestructionReleaseTheRaster) {
   Device device;
   gdi::HBITMAP first = 0, second = 0;

@@ -266,8 +266,8 @@ TEST_F(ZoomPanTest, BarsAreLaidOutAlongTheRightAndBottomEdges) {
   EXPECT_EQ(lone->Top(), 290);
 }
 
-// Map coordinates lie far beyond the 16-bit range of the toolkit's bars; the original
-// wrote them raw, so the bars never got a range. The extents are spread over the bar's
+// Map coordinates lie far beyond the 16-bit range of the toolkit's bars; written
+// raw, the bars would never get a range. The extents are spread over the bar's
 // steps instead.
 TEST_F(ZoomPanTest, ScrollBarsReachMapCoordinates) {
   for (bool inverted : {false, true}) {

@@ -1,5 +1,5 @@
 #pragma once
-// Checked double arithmetic with the run-time errors of the original: overflow (6),
+// Checked double arithmetic with the system's run-time errors: overflow (6),
 // division by zero (11), an invalid argument (5).
 
 #include <cmath>

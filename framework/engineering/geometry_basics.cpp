@@ -95,7 +95,7 @@ std::int32_t Geometry::InvertRGB(std::int32_t Rg) {
 
 void Geometry::Swap(base::Variant& v1, base::Variant& v2) { std::swap(v1, v2); }
 
-// Fourteen ones: the factor written in the original, not 10/9.
+// Fourteen ones: the factor stored results were made with, not 10/9.
 constexpr double kGradFactor = 1.11111111111111;
 
 float Geometry::An360(float an) {

@@ -200,7 +200,7 @@ bool Geometry::LINE_INTERSECTION(double x1, double y1, double x2, double y2, dou
 bool Geometry::SEGMENT_INTERSECT(double x1, double y1, double x2, double y2, double X3,
                                  double Y3, double X4, double Y4) {
   // Which side of each segment's line the other's ends lie on, as the straddle tests
-  // of the original computed it.
+  // of stored results compute it.
   const double s3 = (Y3 - y1) * (x2 - x1) - (X3 - x1) * (y2 - y1);
   const double s4 = (Y4 - y1) * (x2 - x1) - (X4 - x1) * (y2 - y1);
   const double t1 = (y1 - Y3) * (X4 - X3) - (x1 - X3) * (Y4 - Y3);
@@ -210,8 +210,8 @@ bool Geometry::SEGMENT_INTERSECT(double x1, double y1, double x2, double y2, dou
   }
   if (s3 == 0 && s4 == 0 && t1 == 0 && t2 == 0) {
     // Collinear (or a segment of no length): they meet when their extents overlap on
-    // both axes. The original took two vertical or two horizontal segments as apart
-    // and two collinear oblique ones as meeting, overlap or not.
+    // both axes. Two vertical or two horizontal segments are not taken as apart,
+    // nor two collinear oblique ones as meeting whether they overlap or not.
     return std::max(std::min(x1, x2), std::min(X3, X4)) <= std::min(std::max(x1, x2), std::max(X3, X4)) &&
            std::max(std::min(y1, y2), std::min(Y3, Y4)) <= std::min(std::max(y1, y2), std::max(Y3, Y4));
   }

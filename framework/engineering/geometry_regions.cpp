@@ -82,8 +82,8 @@ std::string Geometry::ConvStr(const base::Variant& D1, const base::Variant& nl) 
   const int n = has_nl ? nl.ToInteger() : static_cast<int>(s.size());
   if (n < 0) throw base::Error(base::kErrInvalidCall);
   static const std::string kZeros(14, '0');
-  // The number text may carry either separator: the original looked for "," alone and
-  // wrote "1.5.00" wherever the separator was ".".
+  // The number text may carry either separator: looking for "," alone
+  // would write "1.5.00" wherever the separator was ".".
   const size_t p = s.find_first_of(",.");
   if (p == std::string::npos) {
     if (s.empty()) s = "0";

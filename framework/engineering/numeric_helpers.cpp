@@ -59,7 +59,7 @@ void Math::ordinavettore1(std::int16_t Nver, std::span<float> xx, std::span<floa
 void Math::Swap(base::Variant& a, base::Variant& B) { std::swap(a, B); }
 
 base::Variant Math::Cotan(float x) {
-  // The original gave nothing for x <= 0; the cotangent is defined there too.
+  // Also for x <= 0: the cotangent is defined there too.
   const double t = std::tan(static_cast<double>(x));
   if (std::isnan(t)) throw base::Error(base::kErrInvalidCall);
   if (t == 0) throw base::Error(base::kErrDivisionByZero);

@@ -113,8 +113,8 @@ std::string Base::Bracket(const std::string& a, const std::string& tipo) {
 }
 
 std::string Base::ExtractFileFromString(const std::string& Fn) {
-  // The original kept the position in a byte counter: a separator past character 255
-  // overflowed it.
+  // The position is not kept in a byte counter: a separator past character 255
+  // would overflow it.
   const std::vector<size_t> starts = CharStarts(Fn);
   size_t last = std::string::npos;
   for (size_t i = 0; i < starts.size(); ++i) {

@@ -39,7 +39,7 @@ AccelerogramRecord Sampled(int count, double dt, F f) {
 
 // --- import extraction and resampling ---
 
-TEST(AccelerogramImport, ExtractsThePartsFileInEveryLineEnding) {
+TEST(AccelerogramImport, ExtractsTheSampleFileInEveryLineEnding) {
   for (const char* eol : {"\n", "\r\n", "\r"}) {
     const std::string text = std::string("0 0") + eol + "0.01 0.1" + eol + "0.02 -0.2" + eol;
     const auto lines = SplitAccelerogramLines(text);
@@ -96,7 +96,7 @@ TEST(AccelerogramImport, FirstLineScaleOverflowAndUnknownSeparator) {
   EXPECT_FALSE(ExtractAccelerogram({"0 1", "1 1e38"}, 1, 0, 0, 1).completed);  // x 9.81
 }
 
-TEST(AccelerogramResample, ThePartsFileAtHalfTheStep) {
+TEST(AccelerogramResample, TheSampleFileAtHalfTheStep) {
   const SampleArray t{0, 0, 0.01f, 0.02f}, a{0, 0, 0.1f, -0.2f};
   SampleArray rt, ra;
   ASSERT_EQ(ResampleAccelerogram(t, a, 0.005, rt, ra), ResampleResult::kDone);
@@ -187,7 +187,7 @@ TEST(AccelerogramRecords, SeparatorsHeadersAndFactors) {
   }
 }
 
-TEST(AccelerogramParameters, ThePartsCases) {
+TEST(AccelerogramParameters, TheWorkedCases) {
   struct Case {
     std::vector<std::pair<float, float>> samples;
     float Ia, crossings, duration;

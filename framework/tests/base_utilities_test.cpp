@@ -191,7 +191,7 @@ TEST(BaseConnection, OnlySuccessAndRedirectCountAsReachable) {
   EXPECT_FALSE(Base::TestConnection(""));
 }
 
-// The original waited on a synchronous request, so its 5-second loop bounded
+// A synchronous request would leave the 5-second loop bounding
 // nothing: a server that accepts and stays mute held the caller.
 TEST(BaseConnection, MuteServerTimesOutWithinSeconds) {
   testing::LoopbackServer server;

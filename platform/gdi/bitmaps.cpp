@@ -12,7 +12,7 @@ namespace mdv::platform::gdi {
 namespace detail {
 namespace {
 
-// Larger bitmaps fail as the original's allocations did, instead of exhausting memory.
+// Larger bitmaps fail as a refused allocation does, instead of exhausting memory.
 constexpr std::uint64_t kMaxBitmapBytes = std::uint64_t{1} << 31;
 
 PixelFormat FormatOf(int bits_per_pixel) {

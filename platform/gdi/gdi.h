@@ -11,7 +11,7 @@
 //
 // Coordinates are device pixels, x right, y down, origin at the top-left pixel of the
 // selected bitmap (one mapping mode, MM_TEXT). Coordinates beyond +-kMaxCoordinate make
-// the drawing call fail, as on the original 27-bit device coordinates. Nothing is ever
+// the drawing call fail, as with 27-bit device coordinates. Nothing is ever
 // written outside the selected bitmap or outside the clip region.
 //
 // Colours are COLORREF 0x00BBGGRR (red in the low byte); the top byte is ignored. In a

@@ -148,7 +148,7 @@ TEST(GdiBlit, SourceOutsideItsBitmapLeavesTheDestinationAlone) {
   EXPECT_EQ(GetPixel(dst.dc, 1, 0), kBlack);
 }
 
-TEST(GdiBlit, CopyingWithinOneBitmapReadsTheOriginalPixels) {
+TEST(GdiBlit, CopyingWithinOneBitmapReadsTheSourcePixelsBeforeTheCopy) {
   Canvas c(6, 3);
   for (int x = 0; x < 6; ++x) {
     for (int y = 0; y < 3; ++y) SetPixel(c.dc, x, y, RGB(x, y, 0));

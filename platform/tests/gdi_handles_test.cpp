@@ -262,7 +262,7 @@ TEST(GdiBitmaps, BadSizesAndDepthsMakeNoBitmap) {
   EXPECT_EQ(CreateDIBSection(0, nullptr, 0, nullptr), 0u);
   EXPECT_EQ(CreateBitmap(-1, 5, 1, 32, nullptr), 0u);
   EXPECT_EQ(CreateBitmap(5, 5, 1, 8, nullptr), 0u);
-  // A zero size gives a 1 x 1 monochrome bitmap, as the original does.
+  // A zero size gives a 1 x 1 monochrome bitmap, as GDI gives.
   const HBITMAP tiny = CreateBitmap(0, 5, 1, 32, nullptr);
   BITMAP bm;
   ASSERT_GT(GetObject(tiny, sizeof bm, &bm), 0);

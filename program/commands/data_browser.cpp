@@ -438,7 +438,7 @@ void frmGrid::Form_Load() {
   Command11.ToolTipText(GetLangString(10947, "Esporta in Excel"));
   Command10.ToolTipText(GetLangString(10946, "Stampa Elenco"));
   Command9.ToolTipText(GetLangString(10949, "Chiudi"));
-  // Without the original's icons the buttons say what they do.
+  // Without icons the buttons say what they do.
   for (platform::CommandButton* b : {&Command11, &Command10, &Command9}) b->Caption(b->ToolTipText());
   HidePanels();
   // Headings.

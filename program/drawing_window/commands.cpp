@@ -383,7 +383,7 @@ const CommandRow kCommands[] = {
     {2510, "ID_ORTO", "OrthoMode", [](GrafWindow& g) { g.OrthoMode = !g.OrthoMode; }},
     {2520, "ID_SNAPGRID", "GridSnap", [](GrafWindow& g) { g.GridSnap = !g.GridSnap; }},
     {2530, "ID_Distanza", "Shape 26, cursor 10", ShapeCursor<26, 10>},
-    // Ours: no row of the original reaches the information tool.
+    // No other row reaches the information tool.
     {2535, "ID_Informazioni", "Shape 22, cursor 10", ShapeCursor<22, 10>},
     {2540, "ID_Ancora", "AnchorMode", [](GrafWindow& g) { g.AnchorMode = !g.AnchorMode; }},
     {3010, "ID_Ridisegna", "redraw", Redraw},

@@ -29,7 +29,7 @@ namespace {
 
 constexpr float kSpinStep = 3;
 constexpr float kSpinTurn = 630;  // one turn and a little more in the viewer's units
-// The spin's tick: the 1 ms timer of the original fired at the system's clock tick, and
+// The spin's tick: a 1 ms timer fires at the system's clock tick, and
 // a timer that really fires every millisecond kept a core busy on any model.
 constexpr std::int32_t kSpinTickMs = 16;
 // The share of one core the spin may take: a frame that took longer waits longer.

@@ -102,7 +102,7 @@ class GrafRedraw {
   program::Point3D WorldToPix(const program::Point3D& p) const;
 
   // The layer test: VerifyMode 0 visible, 1 not locked, 2 visible and not locked; 0 for
-  // an unknown layer or mode (else -1, as the original's True).
+  // an unknown layer or mode (else -1, the stored True).
   static std::int32_t LayerOn(const std::string& Name, std::int32_t VerifyMode);
   // True when an object may not be picked because of its layer.
   static bool IsLayerLocked(const terrain::PointList& o);

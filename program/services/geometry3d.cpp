@@ -22,7 +22,7 @@ bool SamePoint3D(const Point3D& A, const Point3D& B) {
 }
 
 Point3D MidPoint2D(const Point3D& P, const Point3D& Q) {
-  // The larger coordinate less half the difference, as the original computed it.
+  // The larger coordinate less half the difference, as saved results were computed.
   const auto mid = [](double p, double q) {
     return p == q ? q : MaxOf(p, q) - std::fabs(p - q) / 2;
   };

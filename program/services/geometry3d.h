@@ -43,7 +43,7 @@ void ExtendBox3D(Box3D& box, const Point3D& P);
 // B against A in plan: 0 apart, 1 strictly inside, 2 overlapping (touching included).
 std::int16_t BoxesOverlap(const Box3D& A, const Box3D& B);
 
-// The points picked with the mouse, for the whole run. Element i of the original's
+// The points picked with the mouse, for the whole run. Element i of the
 // 1-based list is PickedPoints()[i - 1].
 std::vector<Point3D>& PickedPoints();
 // Appends (x, y, z) with an empty Tag.

@@ -11,8 +11,8 @@ namespace mdv::program {
 
 namespace {
 
-// One generator for the process. The original reseeded from the clock at every call,
-// so two keys asked for within one clock tick came out equal.
+// One generator for the process. Reseeding from the clock at every call
+// gave two keys asked for within one clock tick the same value.
 double Draw() {
   static std::mt19937_64 generator = [] {
     std::random_device device;

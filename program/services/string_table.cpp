@@ -30,7 +30,7 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// Blanks only, as the original's Trim.
+// Blanks only, as Trim does.
 std::string TrimBlanks(const std::string& text) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};

@@ -170,7 +170,7 @@ TEST_F(StringTableTest, EmptyStemTakesTheStoredProgramPath) {
   EXPECT_EQ(GetLangString(1, ""), "One");
 }
 
-// The original counted the search in 16 bits: past 32,767 entries every lookup gave
+// A search counted in 16 bits would give every lookup past 32,767 entries
 // its default.
 TEST_F(StringTableTest, SixteenBitSearchCounterRegression) {
   std::string bytes;

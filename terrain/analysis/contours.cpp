@@ -525,7 +525,7 @@ base::CollectionPtr TriangleMesh::InterpolateCurveLevel(double OffSet, double zS
   // maxZ) still has its level.
   const double ratio = (maxZ - start) / OffSet;
   if (!std::isfinite(ratio)) return nullptr;
-  // The level count as the original reckoned it, for the progress figures only.
+  // The level count reckoned as stored, for the progress figures only.
   const double n = std::nearbyint(ratio);
 
   Status& status = CurrentStatus();

@@ -24,7 +24,7 @@ void CheckOneBased(std::size_t size, std::int32_t n) {
 }
 
 // Angle at the vertex between the sides `adjacent1` and `adjacent2`, from the
-// half-angle formula, in gon narrowed to Single as the original stored it. s - opposite
+// half-angle formula, in gon narrowed to Single as stored. s - opposite
 // is 0 only when the vertex lies between the other two: the quotient is then +inf and
 // the angle 200 gon.
 float HalfAngleGon(double s, double adjacent1, double adjacent2, double opposite) {

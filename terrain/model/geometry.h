@@ -8,7 +8,7 @@
 //    VertexAngle) give degrees counterclockwise from east, SegmentAngle degrees
 //    clockwise from east, ArcTan2 radians;
 //  - empty bounds hold 1e30 in every minimum and -1e30 in every maximum.
-// Angles computed by the half-angle formula are returned as float (the original
+// Angles computed by the half-angle formula are returned as float (the stored
 // Single). Whole-number conversions round half to even.
 //
 // Arrays are 1-based as everywhere in the library: a span handed to PointInPolygon

@@ -70,7 +70,7 @@ class QtHostTest : public ::testing::Test {
   QtHost host_;
 };
 
-TEST_F(QtHostTest, MessageBoxesHaveTheOriginalButtonsIconsDefaultsAndAnswers) {
+TEST_F(QtHostTest, MessageBoxesHaveTheirStyleButtonsIconsDefaultsAndAnswers) {
   struct Case {
     int style;
     int buttons;

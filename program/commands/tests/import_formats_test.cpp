@@ -45,7 +45,7 @@ std::string Le16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>
 std::string Le32(int v) { return Le16(v & 0xFFFF) + Le16((v >> 16) & 0xFFFF); }
 std::string Counted(const std::string& s) { return Le16(static_cast<int>(s.size())) + s; }
 
-// The file of two formats as the original writes it, byte by byte.
+// The file of two formats as saved formats files hold it, byte by byte.
 std::string GoldenTwoFormats() {
   std::string b = Le32(2);
   b += Counted("") + Counted("Rilievo") + Counted("TXT") + Le16(0) + Counted("\t");

@@ -613,7 +613,7 @@ TEST(Lifecycle, TheCommandLineProjectOpensOnceAndANameOfNoFileIsIgnored) {
   SetCommandLine("");
 }
 
-TEST(Layout, PreviewPanelAndDrawingBoxFollowThePartsNumbers) {
+TEST(Layout, PreviewPanelAndDrawingBoxFollowTheStoredLayout) {
   Env env;
   GrafWindow& g = env.g();
   g.doc().Panel().Value("Win3D", base::Variant(true));
