@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/coordinate_text.h"
 #include "base/error.h"
 #include "base/numbers.h"
 #include "drawing/canvas/plane_geometry.h"
@@ -31,6 +33,7 @@ enum Kind : int {
   kLayerEntry = 9,
   kLineType = 11,
   kDimension = 12,
+  kOtherEntity = 13,  // an entity of the ENTITIES section no record holds
   kHdrExtMin = 100,  // minimum variables: their point goes into vertex 1
   kHdrExtMax,
   kHdrPlimMax,
@@ -89,6 +92,7 @@ class DxfLoader {
       fy1_ = f.YMax;
     }
     verts_.resize(1);
+    own_z_.resize(1);
     Reset();
   }
 
@@ -100,12 +104,15 @@ class DxfLoader {
       any = true;
       // Whatever follows the end marker is no part of the drawing.
       if (code == 0 && v == "EOF") stop_ = true;
+      section_ended_ = code == 0 && v == "ENDSEC";
       Group(code, v);
     }
     // An entity is complete only at the next code-0 group: one still open at the end of
-    // the data is dropped, and the file is said to be cut short.
+    // the data is dropped, and the file is said to be cut short. So is a file cut after
+    // an entity's code-0 group or among an INSERT's ATTRIBs: only the end of a section
+    // or of the file is a whole end.
     if (!any) throw base::Error(base::kErrInputPastEnd, "Input past end of file: the file is empty");
-    if (!stop_ && IsRecordKind(kind_)) {
+    if (!stop_ && !section_ended_) {
       throw base::Error(base::kErrInputPastEnd, "Input past end of file: the file ends inside an entity");
     }
   }
@@ -128,12 +135,26 @@ class DxfLoader {
     height_ = 0;
     paper_ = false;
     from_polyline_ = false;
+    in_vertex_ = false;
+    bad_number_ = false;
+    elevation_ = 0;
   }
 
+  // A coordinate group's number. One that is no number (text, "nan", beyond a double)
+  // marks its record, which the import refuses; drawing reads it as before.
+  double Coordinate(std::string_view v) {
+    double d = 0;
+    if (dxf_scan::FastNumber(v, &d)) return d;
+    if (base::ReadCoordinate(v, &d)) return d;
+    bad_number_ = true;
+    return DecimalRead(v);
+  }
+
+  std::size_t LastIndex() const { return count_ > 0 ? static_cast<std::size_t>(count_) : 0; }
   DxfVertex& Last() {
     // A coordinate before any point (or after a dropped face record) lands in the
     // spare slot 0, which is never copied.
-    return verts_[count_ > 0 ? static_cast<std::size_t>(count_) : 0];
+    return verts_[LastIndex()];
   }
 
   void Group(std::int32_t code, std::string_view v) {
@@ -148,8 +169,10 @@ class DxfLoader {
     // 2. Section starts.
     if (code == 2 && (v == "BLOCKS" || v == "ENTITIES")) {
       Reset();
+      in_entities_ = v == "ENTITIES";
       return;
     }
+    if (code == 0 && (v == "ENDSEC" || v == "EOF")) in_entities_ = false;
     // 3. Header variables.
     if (code == 9) {
       HeaderVariable(v);
@@ -218,6 +241,13 @@ class DxfLoader {
     } else if (v == "ENDBLK") {
       block_.clear();
       kind_ = kNone;
+    } else if (v == "VERTEX") {
+      in_vertex_ = kind_ == kDxfPolyline && from_polyline_;
+    } else if (in_entities_ && block_.empty() && v != "SEQEND" && v != "ATTRIB") {
+      // 3DFACE, HATCH, DIMENSION...: counted by kind and layer, so the import can say
+      // what it left out.
+      kind_ = kOtherEntity, count_ = 0;
+      other_kind_.assign(v);
     } else if (v == "DIMENSION") {
       kind_ = kDimension;
     } else if (v == "ENTITIES") {
@@ -229,15 +259,19 @@ class DxfLoader {
 
   // The groups of a POLYLINE entity itself, up to its first VERTEX. Ending at the
   // next entity whatever it is keeps a polyline without vertices from swallowing
-  // the entities after it.
+  // the entities after it. Its flag (closed, 3D) and elevation (the Z of a 2D
+  // polyline's vertices) are the entity's; the VERTEX flags never replace them.
   void PolylineHeader() {
     std::int32_t code = 0;
     std::string_view v;
     for (;;) {
       Must(code, v);
       if (code == 0) break;
+      if (code == 8) dxf_scan::AssignText(layer_, v, utf8_);
+      if (code == 30) elevation_ = Coordinate(v);
       if (code == 40) height_ = base::CSng(PlainRead(v));
       if (code == 62) colour_ = DxfColourIndex(PlainRead(v));
+      if (code == 67) paper_ = PlainRead(v) == 1;
       if (code == 70) flag_ = base::CLng(PlainRead(v));
     }
     kind_ = kDxfPolyline;
@@ -245,6 +279,8 @@ class DxfLoader {
     from_polyline_ = true;
     if (v != "VERTEX") {
       scan_.Hold(code, v);
+    } else {
+      in_vertex_ = true;
     }
   }
 
@@ -254,6 +290,8 @@ class DxfLoader {
       verts_.resize(verts_.size() * 2 + 8);
     }
     verts_[static_cast<std::size_t>(count_)] = DxfVertex{x, 0, 0};
+    if (own_z_.size() < verts_.size()) own_z_.resize(verts_.size());
+    own_z_[static_cast<std::size_t>(count_)] = 0;
   }
 
   void Value(std::int32_t code, std::string_view v) {
@@ -266,12 +304,16 @@ class DxfLoader {
     } else if (code == 8) {
       dxf_scan::AssignText(layer_, v, utf8_);
     } else if (code >= 10 && code <= 19) {
-      NewVertex(DecimalRead(v));
+      NewVertex(Coordinate(v));
     } else if (code >= 20 && code <= 29) {
-      Last().y = DecimalRead(v);
+      Last().y = Coordinate(v);
       if (kind_ == kHdrExtMax || kind_ == kHdrPlimMax || kind_ == kHdrOtherMax) EndHeaderPoint();
     } else if (code >= 30 && code <= 37) {
-      Last().z = DecimalRead(v);
+      Last().z = Coordinate(v);
+      if (LastIndex() < own_z_.size()) own_z_[LastIndex()] = 1;
+    } else if (code == 38) {
+      // An LWPOLYLINE's elevation: the Z of its vertices, which have none of their own.
+      elevation_ = Coordinate(v);
     } else if (code == 40) {
       height_ = base::CSng(DecimalRead(v));
       if (kind_ == kHdrDim) kind_ = kNone;
@@ -286,10 +328,14 @@ class DxfLoader {
     } else if (code == 67) {
       paper_ = PlainRead(v) == 1;
     } else if (code == 70) {
-      flag_ = base::CLng(DecimalRead(v));
-      // A polyface face record names vertices by index; its own point is none. Only
-      // VERTEX records have them: an LWPOLYLINE's flag 128 is its line-type mode.
-      if (flag_ == 128 && kind_ == kDxfPolyline && from_polyline_ && count_ != -1) --count_;
+      const std::int32_t flag = base::CLng(DecimalRead(v));
+      if (!in_vertex_) {
+        flag_ = flag;
+      } else if (flag == 128 && count_ != -1) {
+        // A polyface face record names vertices by index; its own point is none. Only
+        // VERTEX records have them: an LWPOLYLINE's flag 128 is its line-type mode.
+        --count_;
+      }
     }
   }
 
@@ -326,8 +372,21 @@ class DxfLoader {
   }
 
   void Add() {
+    if (kind_ == kOtherEntity) {
+      CountOther();
+      return;
+    }
     if (!IsRecordKind(kind_)) return;
     std::int32_t n = count_ < 0 ? 0 : count_;
+    if (elevation_ != 0) {
+      // Vertices without a Z of their own lie at the entity's elevation. R12 writers
+      // give every vertex of a 2D polyline a Z of 0: its height is the header's.
+      const bool flat = from_polyline_ && (flag_ & (8 | 16 | 64)) == 0;
+      for (std::int32_t i = 1; i <= n; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        if (!own_z_[k] || (flat && verts_[k].z == 0)) verts_[k].z = elevation_;
+      }
+    }
     if (kind_ == kDxfText) {
       if (n < 1) throw base::Error(base::kErrSubscript, "TEXT without an insertion point");
       n = 1;
@@ -355,6 +414,8 @@ class DxfLoader {
     r.Angle = angle_;
     r.Height = height_;
     r.Color = DxfRecordColour(colour_);
+    r.PaperSpace = paper_ && !in_block;
+    r.BadNumber = bad_number_;
     r.first_vertex = store.size();
     for (std::int32_t i = 1; i <= n; ++i) {
       const DxfVertex& p = verts_[static_cast<std::size_t>(i)];
@@ -374,10 +435,28 @@ class DxfLoader {
     }
   }
 
+  void CountOther() {
+    std::string key = other_kind_;
+    key += '\n';
+    key += layer_;
+    key += paper_ ? '1' : '0';
+    const auto [at, fresh] = others_.try_emplace(std::move(key), obj_.other_entities_.size());
+    if (!fresh) {
+      ++obj_.other_entities_[at->second].Count;
+      return;
+    }
+    obj_.other_entities_.push_back(
+        {other_kind_, layer_, paper_, 1, static_cast<std::int32_t>(obj_.records_.size()) + 1});
+  }
+
   cDXFPooled& obj_;
   dxf_scan::Scanner scan_;
   bool utf8_;
   bool stop_ = false;
+  bool section_ended_ = false;  // the last group ends a section
+  bool in_entities_ = false;
+  std::string other_kind_;
+  std::unordered_map<std::string, std::size_t> others_;  // kind, layer, space: index
 
   bool filter_ = false;
   double fx0_ = 0, fy0_ = 0, fx1_ = 0, fy1_ = 0;
@@ -396,6 +475,10 @@ class DxfLoader {
   float height_ = 0;
   bool paper_ = false;
   bool from_polyline_ = false;
+  bool in_vertex_ = false;   // the groups of a POLYLINE's VERTEX, not its header's
+  bool bad_number_ = false;
+  double elevation_ = 0;
+  std::vector<char> own_z_;  // 1..count_: the vertex has a Z group
 };
 
 void cDXFPooled::LoadDXF(const std::string& nomedxf) {
@@ -405,6 +488,7 @@ void cDXFPooled::LoadDXF(const std::string& nomedxf) {
   vertices_.clear();
   block_records_.clear();
   block_vertices_.clear();
+  other_entities_.clear();
   ClearLayers();
   try {
     // Read, not mapped: a file that shrinks under a mapping (a program rewriting it in

@@ -55,6 +55,19 @@ struct DxfEntityRecord {
   float Height = 0;  // text height, radius, Y scale, or a polyline's width
   std::string BlockName;
   std::size_t first_vertex = 0;  // into the object's vertex store
+  bool PaperSpace = false;  // group 67 = 1: the sheet (title block), not the model
+  bool BadNumber = false;   // a coordinate group that is no number ("nan", text)
+};
+
+// Entities of the ENTITIES section that no record holds (3DFACE, HATCH, DIMENSION...),
+// counted by kind, layer and space. Before: the record that followed the first of
+// them, so the layers can be listed in order of appearance.
+struct DxfOtherEntities {
+  std::string Kind;
+  std::string Layer;
+  bool PaperSpace = false;
+  std::int64_t Count = 0;
+  std::int32_t Before = 1;
 };
 
 struct DxfLayerRecord {
@@ -106,6 +119,9 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   std::span<const DxfVertex> Vertices(std::int32_t idx) const;
   // Records read inside block definitions; no drawing uses them.
   std::size_t BlockRecordCount() const { return block_records_.size(); }
+  // What LoadDXF passed over in the ENTITIES section (block contents, ATTRIB, VERTEX
+  // and SEQEND are parts of other entities and not counted).
+  const std::vector<DxfOtherEntities>& OtherEntities() const { return other_entities_; }
 
   // --- Placing and drawing ----------------------------------------------------------
   // Moves lines, solids, polylines and texts so that (Minx, Miny) lands on
@@ -146,6 +162,7 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   std::vector<DxfEntityRecord> block_records_;
   std::vector<DxfVertex> block_vertices_;
   std::vector<DxfLayerRecord> layers_;
+  std::vector<DxfOtherEntities> other_entities_;
   std::unordered_map<std::string, std::size_t> layer_index_;  // by folded name
 };
 

@@ -175,8 +175,8 @@ std::vector<Rec> CommonRecords(const std::string& text_layer, const std::string&
       {kDxfPoint, "Walls", 0, Rgb(1), "", {1, 2, 3}},
       {kDxfText, "Text", 0, Rgb(5), "45\xC2\xB0" "30", {3, 4, 0}, 2.5f, 30},
       {kDxfText, text_layer, 0, text_colour, text, {7, 8, 0}, 1},
-      // The VERTEX records' flags 0 replace the header's 1.
-      {kDxfPolyline, "Nocolour", 2, Rgb(7), "", {0, 0, 0, 10, 0, 0, 10, 10, 0}},
+      // The header's flag 1 (closed), which the VERTEX records' flags 0 leave alone.
+      {kDxfPolyline, "Nocolour", 2, Rgb(7), "", {0, 0, 0, 10, 0, 0, 10, 10, 0}, 0, 0, 1},
       {kDxfInsert, "0", 0, Rgb(7), "", {30, 40, 0}, 3, 15},
   };
 }
@@ -276,13 +276,13 @@ TEST_F(DxfPooled, LoaderRules) {
     std::vector<Rec> records;
   };
   const std::vector<Case> cases = {
-      {"polyline flags from the header, VERTEX flags 0 reset them",
+      {"polyline flags from the header, VERTEX flags never replace them",
        Entities({"0", "POLYLINE", "8", "H", "66", "1", "70", "1", "0", "VERTEX", "8", "P", "10",
                  "1", "20", "2", "0", "VERTEX", "8", "P", "10", "3", "20", "4", "0", "SEQEND",
                  "0", "POLYLINE", "70", "1", "0", "VERTEX", "10", "5", "20", "6", "70", "0",
                  "0", "SEQEND"}),
        {{kDxfPolyline, "P", 1, kByLayer, "", {1, 2, 0, 3, 4, 0}, 0, 0, 1},
-        {kDxfPolyline, "", 0, kByLayer, "", {5, 6, 0}}}},
+        {kDxfPolyline, "", 0, kByLayer, "", {5, 6, 0}, 0, 0, 1}}},
       {"%%d becomes a degree sign, only the first",
        Entities({"0", "TEXT", "1", "45%%d30%%d", "10", "1", "20", "2"}),
        {{kDxfText, "", 0, kByLayer, "45\xC2\xB0" "30%%d", {1, 2, 0}}}},
@@ -318,13 +318,13 @@ TEST_F(DxfPooled, LoaderRules) {
       {"a POLYLINE without VERTEX ends at the next entity (regression)",
        Entities({"0", "POLYLINE", "8", "A", "70", "1", "0", "LINE", "10", "1", "20", "2", "11",
                  "3", "21", "4", "0", "SEQEND", "0", "POINT", "10", "5", "20", "6"}),
-       {{kDxfPolyline, "", -1, kByLayer, "", {}, 0, 0, 1},
+       {{kDxfPolyline, "A", -1, kByLayer, "", {}, 0, 0, 1},
         {kDxfLine, "", 1, kByLayer, "", {1, 2, 0, 3, 4, 0}},
         {kDxfPoint, "", 0, kByLayer, "", {5, 6, 0}}}},
       {"a polyface face record loses its own point",
        Entities({"0", "POLYLINE", "70", "64", "0", "VERTEX", "10", "1", "20", "1", "70", "192",
                  "0", "VERTEX", "10", "0", "20", "0", "70", "128", "71", "1", "0", "SEQEND"}),
-       {{kDxfPolyline, "", 0, kByLayer, "", {1, 1, 0}, 0, 0, 128}}},
+       {{kDxfPolyline, "", 0, kByLayer, "", {1, 1, 0}, 0, 0, 64}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -340,6 +340,81 @@ TEST_F(DxfPooled, LwpolylineFlag128KeepsItsFirstVertex) {
   d.LoadDXF(Write("lw.dxf", Entities({"0", "LWPOLYLINE", "70", "128", "10", "1", "20", "2",
                                       "10", "3", "20", "4"})));
   ExpectRecords(d, {{kDxfPolyline, "", 1, kByLayer, "", {1, 2, 0, 3, 4, 0}, 0, 0, 128}});
+}
+
+// Contours at 251 and 252 m, a closed pile toe at 250 m, a 3D breakline, a survey point,
+// two 3DFACEs and a title block in paper space, as an R12 and an R2000 writer put them.
+TEST_F(DxfPooled, ElevationsClosuresPaperSpaceAndEntitiesNoRecordHolds) {
+  const std::vector<Rec> model = {
+      {kDxfPolyline, "CONTOURS", 2, kByLayer, "", {0, 0, 251, 50, 5, 251, 100, 0, 251}},
+      {kDxfPolyline, "CONTOURS", 1, kByLayer, "", {0, 10, 252, 100, 12, 252}},
+      {kDxfPolyline, "PILE", 3, kByLayer, "", {40, 40, 250, 60, 40, 250, 60, 60, 250, 40, 60, 250}, 0, 0, 1},
+  };
+  for (const bool r12 : {true, false}) {
+    SCOPED_TRACE(r12 ? "R12" : "R2000");
+    cDXFPooled d;
+    d.LoadDXF(kFixtures + (r12 ? "contours_r12.dxf" : "contours_r2000.dxf"));
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    std::vector<Rec> want = model;
+    if (r12) {
+      // A 3D polyline's vertices keep their own heights.
+      want.push_back({kDxfPolyline, "CONTOURS", 1, kByLayer, "", {0, 20, 260.5, 100, 20, 261}, 0, 0, 8});
+    }
+    want.push_back({kDxfPoint, "SURVEY", 0, kByLayer, "", {50, 50, 270}});
+    if (r12) {
+      want.push_back({kDxfLine, "TITLE", 1, kByLayer, "", {0, 0, 0, 420, 0, 0}});
+      want.push_back({kDxfText, "TITLE", 0, kByLayer, "Pile P1", {300, 10, 0}, 5});
+    } else {
+      want.push_back({kDxfPolyline, "TITLE", 3, kByLayer, "", {0, 0, 0, 420, 0, 0, 420, 297, 0, 0, 297, 0}, 0, 0, 1});
+    }
+    want.push_back({kDxfPoint, "TITLE", 0, kByLayer, "", {410, 5, 0}});
+    // The R12 file's layer table gives colour 7; TITLE and the R2000 file have none.
+    for (Rec& r : want) r.colour = r12 && r.layer != "TITLE" ? Rgb(7) : kByLayer;
+    ExpectRecords(d, want);
+    for (std::int32_t i = 1; i <= d.DXFCount; ++i) {
+      EXPECT_EQ(d.Record(i).PaperSpace, d.Record(i).Layer == "TITLE") << i;
+    }
+    // The faces are no records, but counted on their layer, after the survey point.
+    ASSERT_EQ(d.OtherEntities().size(), 1u);
+    const DxfOtherEntities& faces = d.OtherEntities()[0];
+    EXPECT_EQ(faces.Kind, "3DFACE");
+    EXPECT_EQ(faces.Layer, "FACES");
+    EXPECT_FALSE(faces.PaperSpace);
+    EXPECT_EQ(faces.Count, 2);
+    EXPECT_EQ(faces.Before, r12 ? 6 : 5);
+  }
+}
+
+// A 2D polyline's elevation is its vertices' height unless one has its own; VERTEX flags
+// (a 3D vertex's 32, a polyface record's 128) leave the header's flag alone; other
+// entities are counted by kind, layer and space; a coordinate that is no number marks
+// its record.
+TEST_F(DxfPooled, ElevationRulesAndMarks) {
+  cDXFPooled d;
+  d.LoadDXF(Write("rules.dxf", Entities({
+      "0", "POLYLINE", "30", "100", "70", "1", "0", "VERTEX", "10", "1", "20", "1", "30", "90",
+      "0", "VERTEX", "10", "2", "20", "2", "30", "0", "0", "SEQEND",
+      "0", "LWPOLYLINE", "38", "7", "70", "129", "10", "1", "20", "1", "10", "2", "20", "2",
+      "0", "LINE", "38", "5", "10", "1", "20", "1", "11", "2", "21", "2", "31", "3",
+      "0", "HATCH", "8", "H", "0", "3DFACE", "8", "F", "67", "1", "0", "HATCH", "8", "h",
+      "0", "POINT", "10", "nan", "20", "1",
+      "0", "POINT", "10", "1e400", "20", "1",
+      "0", "POINT", "10", "1.5e15", "20", " +2,5", "30", "1e300"})));
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  ASSERT_EQ(d.DXFCount, 6);
+  ExpectRecords(d, {{kDxfPolyline, "", 1, kByLayer, "", {1, 1, 90, 2, 2, 100}, 0, 0, 1},
+                    {kDxfPolyline, "", 1, kByLayer, "", {1, 1, 7, 2, 2, 7}, 0, 0, 129},
+                    {kDxfLine, "", 1, kByLayer, "", {1, 1, 5, 2, 2, 3}},
+                    {kDxfPoint, "", 0, kByLayer, "", {0, 1, 0}},
+                    {kDxfPoint, "", 0, kByLayer, "", {0, 1, 0}},
+                    {kDxfPoint, "", 0, kByLayer, "", {1.5e15, 2.5, 1e300}}});
+  for (std::int32_t i = 1; i <= 6; ++i) EXPECT_EQ(d.Record(i).BadNumber, i == 4 || i == 5) << i;
+  ASSERT_EQ(d.OtherEntities().size(), 3u);
+  EXPECT_EQ(d.OtherEntities()[0].Layer, "H");
+  EXPECT_EQ(d.OtherEntities()[1].Kind, "3DFACE");
+  EXPECT_TRUE(d.OtherEntities()[1].PaperSpace);
+  EXPECT_EQ(d.OtherEntities()[2].Layer, "h");
+  EXPECT_EQ(d.OtherEntities()[2].Before, 4);
 }
 
 TEST_F(DxfPooled, PaperSpaceWithoutPaperLimitsKeepsItsSize) {
@@ -525,6 +600,16 @@ TEST_F(DxfPooled, FaultsShowOneMessageAndKeepTheRecordsRead) {
        "Input past end of file: the file ends inside an entity", 1},
       {"after a point's X", start + "0\r\nPOINT\r\n10\r\n5\r\n",
        "Input past end of file: the file ends inside an entity", 1},
+      {"after a point's code-0 group", start + "0\r\nPOINT\r\n",
+       "Input past end of file: the file ends inside an entity", 1},
+      {"after a 3DFACE's code-0 group", start + "0\r\n3DFACE\r\n",
+       "Input past end of file: the file ends inside an entity", 1},
+      {"among an INSERT's ATTRIBs",
+       start + "0\r\nINSERT\r\n66\r\n1\r\n2\r\nB\r\n10\r\n1\r\n20\r\n2\r\n0\r\nATTRIB\r\n1\r\nv\r\n",
+       "Input past end of file: the file ends inside an entity", 2},
+      {"after a polyline's SEQEND",
+       start + "0\r\nPOLYLINE\r\n66\r\n1\r\n0\r\nVERTEX\r\n10\r\n1\r\n20\r\n1\r\n0\r\nSEQEND\r\n",
+       "Input past end of file: the file ends inside an entity", 2},
       {"empty", "", "Input past end of file: the file is empty", 0},
   };
   for (const Case& c : cases) {

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/coordinate_text.h"
 #include "base/error.h"
 #include "base/text_case.h"
 #include "base/variant.h"
@@ -23,6 +24,7 @@
 #include "drawing/exchange/dxf_pooled.h"
 #include "platform/host.h"
 #include "program/commands/dxf_layer_filter.h"
+#include "program/commands/import_ascii.h"
 #include "program/commands/import_formats.h"
 #include "program/drawing_window/export_dxf.h"
 #include "program/drawing_window/graf_window.h"
@@ -73,18 +75,30 @@ bool ShortDecimal(std::string_view text, double& out) {
   return true;
 }
 
-// A group's number: the common plain form parsed in place, anything else (a comma, a
-// sign, trailing text) by the program's reading rule.
-double Number(std::string_view value) {
-  double v = 0;
-  if (ShortDecimal(value, v)) return v;
-  std::size_t a = 0, b = value.size();
-  while (a < b && value[a] == ' ') ++a;
-  while (b > a && value[b - 1] == ' ') --b;
-  const auto [end, ec] = std::from_chars(value.data() + a, value.data() + b, v);
-  if (a < b && ec == std::errc() && end == value.data() + b && std::isfinite(v)) return v;
-  return program::ToDouble(base::Variant(value));
+// A coordinate group's number: the common plain form parsed in place, anything else as
+// the ASCII import reads a coordinate. False for what is no number ("nan", text).
+bool Number(std::string_view value, double& v) {
+  if (ShortDecimal(value, v)) return true;
+  return base::ReadCoordinate(value, &v);
 }
+
+// What an import passed over, for its closing message.
+struct LeftOutList {
+  std::vector<std::pair<std::string, std::int64_t>> kinds;  // by kind, in order of appearance
+  std::int64_t paper = 0;          // entities of paper space (the sheet, not the survey)
+  std::int64_t not_a_number = 0;   // entities with a coordinate that is no number
+  std::int64_t out_of_extent = 0;  // entities with a coordinate beyond any survey's
+  void Kind(std::string_view kind, std::int64_t count = 1) {
+    for (auto& k : kinds) {
+      if (base::EqualsNoCase(k.first, kind)) {
+        k.second += count;
+        return;
+      }
+    }
+    kinds.emplace_back(std::string(kind), count);
+  }
+  bool Empty() const { return kinds.empty() && paper == 0 && not_a_number == 0 && out_of_extent == 0; }
+};
 
 // The program's layer a file's layer names: its caption, or the caption as the export
 // writes it (blanks as "_", no dots); null for any other name.
@@ -100,8 +114,10 @@ const program::LayerRecord* KnownLayer(std::string_view name) {
 
 // The entities of the ENTITIES section read group by group. An entity is complete only
 // when the next code-0 group comes: then a POINT gives its points and a LINE with two
-// points becomes a polyline object. A file that ends inside an entity keeps nothing of
-// it and is reported as truncated, an empty file as empty.
+// points becomes a polyline object, unless it lies in paper space or has a coordinate
+// that is no number or lies beyond any survey (counted as left out). A file that ends
+// inside an entity keeps nothing of it and is reported as truncated, an empty file as
+// empty.
 class EntityReader {
  public:
   EntityReader(drawing_window::GrafWindow& graf, std::function<void(const base::Error&)> report)
@@ -144,8 +160,8 @@ class EntityReader {
     return true;
   }
 
-  // Kinds of entity passed over, with their counts, in order of first appearance.
-  const std::vector<std::pair<std::string, std::int64_t>>& LeftOutKinds() const { return left_out_; }
+  // Kinds of entity passed over, paper space and refused coordinates.
+  const LeftOutList& LeftOut() const { return left_out_; }
   std::int64_t LinesAdded() const { return lines_added_; }
   // Whether the end of the file was reported (empty or truncated).
   bool CutShort() const { return cut_short_; }
@@ -183,58 +199,78 @@ class EntityReader {
   void Group(std::int32_t code, std::string_view value) {
     const bool x = code >= 10 && code <= 18, y_or_z = code >= 20 && code <= 38;
     if (code == 0) {
-      // The entity read so far is complete.
-      if (kind_ == Entity::kPoint) {
-        for (const auto& e : entries_) ready_.emplace_back(e, layer_);
-      } else {
-        StoreLine();
-      }
+      Complete();
       entries_.clear();
       kind_ = base::EqualsNoCase(value, "POINT")  ? Entity::kPoint
               : base::EqualsNoCase(value, "LINE") ? Entity::kLine
                                                   : Entity::kOther;
-      if (kind_ == Entity::kOther) LeftOut(value);
+      Counted(value);
       layer_.clear();
+      paper_ = false;
+      bad_number_ = false;
     } else if (code == 8) {
       layer_.assign(value);
+    } else if (code == 67) {
+      double space = 0;
+      paper_ = Number(value, space) && space == 1;
     } else if (kind_ != Entity::kOther && x) {
-      entries_.push_back({Number(value), 0, 0});
+      double v = 0;
+      bad_number_ = !Number(value, v) || bad_number_;
+      entries_.push_back({v, 0, 0});
     } else if (kind_ != Entity::kOther && y_or_z && !entries_.empty()) {  // Y or Z before any X: passed over
-      entries_.back()[code >= 30 ? 2 : 1] = Number(value);
+      double v = 0;
+      bad_number_ = !Number(value, v) || bad_number_;
+      entries_.back()[code >= 30 ? 2 : 1] = v;
+    }
+  }
+
+  // The entity read so far is complete: its points are given, its line stored, or it is
+  // counted as left out (paper space, a coordinate no survey holds, a kind not taken).
+  void Complete() {
+    if (counted_.empty()) return;
+    if (paper_) {
+      ++left_out_.paper;
+    } else if (kind_ == Entity::kOther) {
+      left_out_.Kind(counted_);
+    } else if (kind_ == Entity::kLine && entries_.size() != 2) {
+      left_out_.Kind(counted_);
+    } else if (bad_number_) {
+      ++left_out_.not_a_number;
+    } else if (!std::all_of(entries_.begin(), entries_.end(),
+                            [](const auto& e) { return PlausiblePoint(e[0], e[1], e[2]); })) {
+      ++left_out_.out_of_extent;
+    } else if (kind_ == Entity::kPoint) {
+      for (const auto& e : entries_) ready_.emplace_back(e, layer_);
+    } else {
+      StoreLine();
     }
   }
 
   void StoreLine() {
-    if (kind_ == Entity::kLine && entries_.size() == 2) {
-      auto line = std::make_shared<terrain::PointList>();
-      line->Model = terrain::tdPolyline;
-      for (const auto& e : entries_) line->AddVertex(e[0], e[1], e[2]);
-      graf_.ApplyLineStyle(*line);
-      // A layer of the program's table (an exported plan's) is taken back.
-      if (const program::LayerRecord* known = KnownLayer(layer_)) {
-        line->ClassProperty("Layer", base::Variant(known->Caption));
-        line->ClassProperty("LayerVisible", base::Variant(static_cast<std::int16_t>(known->Visible ? 1 : 0)));
-      }
-      graf_.doc().DrawingObjects.emplace_back(line);
-      ++lines_added_;
+    auto line = std::make_shared<terrain::PointList>();
+    line->Model = terrain::tdPolyline;
+    for (const auto& e : entries_) line->AddVertex(e[0], e[1], e[2]);
+    graf_.ApplyLineStyle(*line);
+    // A layer of the program's table (an exported plan's) is taken back.
+    if (const program::LayerRecord* known = KnownLayer(layer_)) {
+      line->ClassProperty("Layer", base::Variant(known->Caption));
+      line->ClassProperty("LayerVisible", base::Variant(static_cast<std::int16_t>(known->Visible ? 1 : 0)));
     }
+    graf_.doc().DrawingObjects.emplace_back(line);
+    ++lines_added_;
   }
 
-  // The entities of a polyline, the section's end and the file's are no kinds of their own.
-  void LeftOut(std::string_view kind) {
+  // The entity beginning here counts when it completes, under its kind's name; the
+  // entities of a polyline, the section's end and the file's are no kinds of their own.
+  void Counted(std::string_view kind) {
+    counted_.clear();
     if (!in_entities_) return;
     if (base::EqualsNoCase(kind, "ENDSEC") || base::EqualsNoCase(kind, "EOF")) {
       in_entities_ = false;
       return;
     }
     if (base::EqualsNoCase(kind, "VERTEX") || base::EqualsNoCase(kind, "SEQEND")) return;
-    for (auto& k : left_out_) {
-      if (base::EqualsNoCase(k.first, kind)) {
-        ++k.second;
-        return;
-      }
-    }
-    left_out_.emplace_back(std::string(kind), 1);
+    counted_.assign(kind);
   }
 
   // The end of the file: what is still open is dropped, and a file without groups or
@@ -263,13 +299,16 @@ class EntityReader {
   bool reported_end_ = false;
   bool cut_short_ = false;
   Entity kind_ = Entity::kOther;
+  std::string counted_;  // the name of the entity being read; empty: not counted
+  bool paper_ = false;   // group 67 = 1
+  bool bad_number_ = false;
   std::string layer_;                           // group 8 of the entity being read
   std::vector<std::array<double, 3>> entries_;  // the points of the entity being read
   // Points of complete entities with their layers, not given yet.
   std::vector<std::pair<std::array<double, 3>, std::string>> ready_;
   std::size_t given_ = 0;
   bool in_entities_ = true;
-  std::vector<std::pair<std::string, std::int64_t>> left_out_;
+  LeftOutList left_out_;
   std::int64_t lines_added_ = 0;
 };
 
@@ -291,22 +330,33 @@ std::string KindName(std::int32_t kind) {
     case drawing::kDxfCircle: return "CIRCLE";
     case drawing::kDxfInsert: return "INSERT";
     case drawing::kDxfArc: return "ARC";
+    case drawing::kDxfPoint: return "POINT";
     default: return "#" + std::to_string(kind);
   }
 }
 
-// What came in and which kinds of entity stayed out; nothing when every entity was read.
-void TellLeftOut(std::int64_t points, std::int64_t lines,
-                 const std::vector<std::pair<std::string, std::int64_t>>& left_out, bool plain) {
-  if (left_out.empty()) return;
+// What came in and what stayed out (kinds not taken, paper space, refused coordinates);
+// nothing when every entity was read.
+void TellLeftOut(std::int64_t points, std::int64_t lines, const LeftOutList& left_out, bool plain) {
+  if (left_out.Empty()) return;
   std::string text = GetLangString(11411) + " " + std::to_string(points) + " " + GetLangString(11412) +
-                     ", " + std::to_string(lines) + " " + GetLangString(11413) + ".\r\n" +
-                     GetLangString(11414);
-  for (std::size_t i = 0; i < left_out.size(); ++i) {
-    text += (i == 0 ? " " : ", ") + std::to_string(left_out[i].second) + " " + left_out[i].first;
+                     ", " + std::to_string(lines) + " " + GetLangString(11413) + ".";
+  std::vector<std::pair<std::string, std::int64_t>> kinds = left_out.kinds;
+  if (left_out.paper > 0) kinds.emplace_back(GetLangString(11490), left_out.paper);
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    text += (i == 0 ? "\r\n" + GetLangString(11414) + " " : ", ") + std::to_string(kinds[i].second) + " " +
+            kinds[i].first;
   }
-  text += ".";
-  if (plain) text += "\r\n" + GetLangString(11415);
+  if (!kinds.empty()) text += ".";
+  std::vector<std::pair<std::string, std::int64_t>> refused;
+  if (left_out.not_a_number > 0) refused.emplace_back(GetLangString(11402), left_out.not_a_number);
+  if (left_out.out_of_extent > 0) refused.emplace_back(GetLangString(11404), left_out.out_of_extent);
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    text += (i == 0 ? "\r\n" + GetLangString(11491) + " " : ", ") + std::to_string(refused[i].second) + " " +
+            refused[i].first;
+  }
+  if (!refused.empty()) text += ".";
+  if (plain && !left_out.kinds.empty()) text += "\r\n" + GetLangString(11415);
   platform::Host().MessageBox(text, platform::kMbInformation, GetLangString(10405));
 }
 
@@ -386,13 +436,13 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   Graf.SetPanel(2, "", 0, 0);
   host.SetCursor(platform::Cursor::kDefault);
   if (pt.Count() == 0) {
-    if (d.DrawingObjects.size() == objects_before && entities.LeftOutKinds().empty()) {
+    if (d.DrawingObjects.size() == objects_before && entities.LeftOut().Empty()) {
       // An empty or truncated file has said why nothing came.
       if (!entities.CutShort()) {
         host.MessageBox(GetLangString(10404), platform::kMbInformation, GetLangString(10405));
       }
     } else {
-      TellLeftOut(points_added, entities.LinesAdded(), entities.LeftOutKinds(), true);
+      TellLeftOut(points_added, entities.LinesAdded(), entities.LeftOut(), true);
     }
     return;
   }
@@ -404,7 +454,7 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   d.Panel().Draw();
   d.SetupDTMExtents();
   Graf.Redraw();
-  TellLeftOut(points_added, entities.LinesAdded(), entities.LeftOutKinds(), true);
+  TellLeftOut(points_added, entities.LinesAdded(), entities.LeftOut(), true);
 }
 
 void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
@@ -419,13 +469,23 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   program::SelectLayer("LINES");
   const program::LayerRecord layer = program::CurrentLayer;
 
+  // The layers of the model's entities, records and those no record holds (a layer of
+  // 3DFACEs only) alike, in order of appearance; paper space is never imported, so its
+  // layers are not offered.
+  const std::vector<drawing::DxfOtherEntities>& others = dxf.OtherEntities();
   std::vector<std::string> found;
-  for (std::int32_t i = 1; i <= dxf.DXFCount; ++i) {
-    const std::string& name = dxf.Record(i).Layer;
-    if (name.empty()) continue;
+  auto found_layer = [&](const std::string& name) {
+    if (name.empty()) return;
     const bool known = std::any_of(found.begin(), found.end(),
                                    [&](const std::string& f) { return base::EqualsNoCase(f, name); });
     if (!known) found.push_back(name);
+  };
+  std::size_t other = 0;
+  for (std::int32_t i = 1; i <= dxf.DXFCount + 1; ++i) {
+    for (; other < others.size() && (others[other].Before <= i || i > dxf.DXFCount); ++other) {
+      if (!others[other].PaperSpace) found_layer(others[other].Layer);
+    }
+    if (i <= dxf.DXFCount && !dxf.Record(i).PaperSpace) found_layer(dxf.Record(i).Layer);
   }
   DxfFoundLayers = found;
   DxfChosenLayers.clear();
@@ -446,34 +506,67 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
 
   const std::size_t objects_before = d.DrawingObjects.size();
   const std::int32_t points_before = pt.Count();
+  // The extents of what comes in: paper space and refused records stay out of them.
+  double xmin = 1e30, xmax = -1e30, ymin = 1e30, ymax = -1e30;
+  auto extend = [&](const drawing::DxfVertex& v) {
+    xmin = std::min(xmin, v.x);
+    xmax = std::max(xmax, v.x);
+    ymin = std::min(ymin, v.y);
+    ymax = std::max(ymax, v.y);
+  };
+  // A record the survey can take: in model space, its coordinates numbers a survey holds.
+  LeftOutList left_out;
+  auto taken = [&](const drawing::DxfEntityRecord& r, std::span<const drawing::DxfVertex> vertices) {
+    if (r.PaperSpace) {
+      ++left_out.paper;
+    } else if (r.BadNumber) {
+      ++left_out.not_a_number;
+    } else if (!std::all_of(vertices.begin(), vertices.end(),
+                            [](const drawing::DxfVertex& v) { return PlausiblePoint(v.x, v.y, v.z); })) {
+      ++left_out.out_of_extent;
+    } else {
+      return true;
+    }
+    return false;
+  };
   // Polylines become objects as their records come; points go into the model in one
   // append, each named after its record.
   std::vector<std::int32_t> names;
-  std::vector<std::pair<std::string, std::int64_t>> left_out;
   std::int32_t i = 0;
   auto next = [&](std::array<double, 3>& p) {
     while (++i <= dxf.DXFCount) {
       const drawing::DxfEntityRecord& r = dxf.Record(i);
       if (!chosen(r.Layer)) continue;
       if (r.Kind == drawing::kDxfPolyline) {
+        const std::span<const drawing::DxfVertex> vertices = dxf.Vertices(i);
+        if (!taken(r, vertices)) continue;
         auto line = std::make_shared<terrain::PointList>();
         line->Model = terrain::tdPolyline;
-        for (const drawing::DxfVertex& v : dxf.Vertices(i)) line->AddVertex(v.x, v.y, v.z);
+        for (const drawing::DxfVertex& v : vertices) {
+          line->AddVertex(v.x, v.y, v.z);
+          extend(v);
+        }
+        // A closed polyline (flag 1) whose last vertex is not its first gets its closing
+        // side: a pile's toe as a constraint must not miss one.
+        if ((r.Flag & 1) != 0 && vertices.size() > 2) {
+          const drawing::DxfVertex& a = vertices.front();
+          const drawing::DxfVertex& b = vertices.back();
+          if (a.x != b.x || a.y != b.y || a.z != b.z) line->AddVertex(a.x, a.y, a.z);
+        }
         Graf.ApplyLineStyle(*line);
         d.DrawingObjects.emplace_back(line);
       } else if (r.Kind == drawing::kDxfPoint && r.VertexCount >= 0) {
-        const drawing::DxfVertex& v = dxf.Vertices(i).front();
+        const std::span<const drawing::DxfVertex> vertices = dxf.Vertices(i).first(1);
+        if (!taken(r, vertices)) continue;
+        const drawing::DxfVertex& v = vertices.front();
+        extend(v);
         p = {v.x, v.y, v.z};
         names.push_back(i);
         return true;
+      } else if (r.PaperSpace) {
+        ++left_out.paper;
       } else {
-        const std::string kind = KindName(r.Kind);
-        auto at = std::find_if(left_out.begin(), left_out.end(), [&](const auto& k) { return k.first == kind; });
-        if (at == left_out.end()) {
-          left_out.emplace_back(kind, 1);
-        } else {
-          ++at->second;
-        }
+        left_out.Kind(KindName(r.Kind));
       }
     }
     return false;
@@ -483,22 +576,29 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   };
   const std::array<base::Variant, 3> same = LayerValues(layer);
   pt.AddVertices(next, kPointKeys, name, same);
+  // What no record holds, on the chosen layers.
+  for (const drawing::DxfOtherEntities& o : others) {
+    if (!chosen(o.Layer)) continue;
+    if (o.PaperSpace) {
+      left_out.paper += o.Count;
+    } else {
+      left_out.Kind(o.Kind, o.Count);
+    }
+  }
 
   program::ProgressValue(0);
   Graf.SetPanel(2, "", 0, 0);
   const std::int64_t lines_added = static_cast<std::int64_t>(d.DrawingObjects.size() - objects_before);
   if (d.DrawingObjects.size() == objects_before && pt.Count() == points_before) {
-    if (left_out.empty()) {
+    if (left_out.Empty()) {
       host.MessageBox(GetLangString(10404), platform::kMbInformation, GetLangString(10405));
     } else {
       TellLeftOut(0, 0, left_out, false);
     }
     return;
   }
-  double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
-  dxf.GetextEstension(xmin, xmax, ymin, ymax);
   workspace::DrawingExtentsRecord& e = d.DrawingExtents;
-  // A file whose records hold no vertex has no extents: the old ones stay.
+  // Records without a vertex give no extents: the old ones stay.
   if (xmin <= xmax && ymin <= ymax) {
     e.xMin = xmin;
     e.xMax = xmax;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/coordinate_text.h"
 #include "base/cp1252.h"
 #include "base/error.h"
 #include "base/text_case.h"
@@ -90,17 +91,7 @@ struct Record {
 
 // A coordinate field: blanks around it allowed, "," or "." as decimal separator, nothing
 // else beside the number. An empty field is no number either.
-bool CoordinateNumber(std::string_view text, double& out) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.size() > 64) return false;
-  char buffer[64];
-  const bool has_point = text.find('.') != std::string_view::npos;
-  for (std::size_t i = 0; i < text.size(); ++i) buffer[i] = !has_point && text[i] == ',' ? '.' : text[i];
-  const auto [end, ec] = std::from_chars(buffer, buffer + text.size(), out);
-  return ec == std::errc() && end == buffer + text.size() && std::isfinite(out);
-}
+bool CoordinateNumber(std::string_view text, double& out) { return base::ReadCoordinate(text, &out); }
 
 bool Blank(std::string_view line) {
   for (char c : line) {
@@ -296,8 +287,7 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
   auto take = [&](const Record& r, bool with_layer) {
     if (r.BadNumber) {
       refused.Add(line_number, RefusedLine::kNotANumber);
-    } else if (!(std::fabs(r.X) <= kMostCoordinate && std::fabs(r.Y) <= kMostCoordinate &&
-                 std::fabs(r.Z) <= kMostElevation)) {
+    } else if (!PlausiblePoint(r.X, r.Y, r.Z)) {
       refused.Add(line_number, RefusedLine::kOutOfExtent);
     } else {
       add(r, with_layer);

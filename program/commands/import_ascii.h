@@ -2,6 +2,7 @@
 // The point import: the import dialog, then the chosen file read into the active
 // model's points with the request's format (or handed to the DXF importers).
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -57,6 +58,9 @@ struct ImportReport {
 // Plan coordinates beyond this, or elevations beyond kMostElevation, are no survey's.
 inline constexpr double kMostCoordinate = 1e9;
 inline constexpr double kMostElevation = 1e6;
+inline bool PlausiblePoint(double x, double y, double z) {
+  return std::fabs(x) <= kMostCoordinate && std::fabs(y) <= kMostCoordinate && std::fabs(z) <= kMostElevation;
+}
 
 std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
                             const ImportLayer& layer, terrain::PointList& points,

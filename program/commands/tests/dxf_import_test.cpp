@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <bit>
+#include <cmath>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "base/coordinate_text.h"
 #include "base/tests/scratch_dir.h"
 #include "base/variant.h"
 #include "platform/host.h"
@@ -30,6 +32,7 @@
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
+#include "mdv_test_paths.h"
 
 namespace mdv::commands {
 namespace dxf_import_test {
@@ -148,34 +151,50 @@ TEST(DxfImport, PlainNumbersReadAsFromCharsReadsThem) {
   }
   Env env;
   const terrain::PointList& pt = ImportPointsAtX(env, texts);
-  ASSERT_EQ(pt.Count(), static_cast<std::int32_t>(texts.size()));
+  // Beyond 1e9 no survey lies: those are refused, the others come in in order.
+  std::int32_t n = 0;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     std::string t = texts[i];
     t.erase(0, t.find_first_not_of(' '));
     t.erase(t.find_last_not_of(' ') + 1);
     double want = 0;
     std::from_chars(t.data(), t.data() + t.size(), want);
+    if (std::abs(want) > 1e9) continue;
+    ASSERT_LT(n, pt.Count());
     double x = 0, y = 0, z = 0;
-    pt.GetPoint(static_cast<std::int32_t>(i + 1), x, y, z);
+    pt.GetPoint(++n, x, y, z);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(want)) << texts[i];
   }
+  EXPECT_EQ(n, pt.Count());
+  EXPECT_GT(n, 2000);
 }
 
-// Texts that are no plain number as a whole (a second point, a comma, a sign inside,
-// a blank between digits, a plus) are read by the program's rule, also when as long as
-// the plain decimals read eight characters at a time.
-TEST(DxfImport, OtherNumberFormsReadByTheProgramRule) {
+// Texts that are no plain number as a whole (a second point, a comma, a sign inside, a
+// blank between digits, a plus) come in when the survey text import reads them as a
+// coordinate, also when as long as the plain decimals; the others are refused.
+TEST(DxfImport, OtherNumberFormsReadAsTheSurveyTextImportReadsThem) {
   const std::vector<std::string> texts = {"1.2.3.4.5",  "12345.6-7",    "1234 5678.9", "12345678,5",
                                           "+1234567.5", "--1234567.5", "12345678.9e", "1234567.\t",
                                           "1,234567.5", "1234.5678.9",  "12345678x.5", "-"};
   Env env;
   const terrain::PointList& pt = ImportPointsAtX(env, texts);
-  ASSERT_EQ(pt.Count(), static_cast<std::int32_t>(texts.size()));
-  for (std::size_t i = 0; i < texts.size(); ++i) {
+  std::vector<double> want;
+  for (const std::string& t : texts) {
+    double v = 0;
+    if (base::ReadCoordinate(t, &v)) want.push_back(v);
+  }
+  EXPECT_EQ(want, (std::vector<double>{12345678.5, 1234567.5, 1234567}));
+  ASSERT_EQ(pt.Count(), static_cast<std::int32_t>(want.size()));
+  for (std::size_t i = 0; i < want.size(); ++i) {
     double x = 0, y = 0, z = 0;
     pt.GetPoint(static_cast<std::int32_t>(i + 1), x, y, z);
-    EXPECT_EQ(x, program::ToDouble(base::Variant(texts[i]))) << texts[i];
+    EXPECT_EQ(x, want[i]);
   }
+  ASSERT_EQ(env.Boxes(), 1u);
+  EXPECT_NE(env.host.calls("MessageBox")[0].args.at(0).find(program::GetLangString(11491) + " 9 " +
+                                                             program::GetLangString(11402) + "."),
+            std::string::npos)
+      << env.host.calls("MessageBox")[0].args.at(0);
 }
 
 TEST(DxfImport, JunkGivesOneMessageAndTheRestIsRead) {
@@ -384,6 +403,169 @@ TEST(DxfImport2, CancelImportsNothingAndAnEmptyFileKeepsTheExtents) {
     EXPECT_EQ(env.doc().DrawingExtents.xMax, before.xMax) << text;
   }
   EXPECT_EQ(env.host.calls("ShowForm").size(), forms);  // no layer: no window
+}
+
+std::string Fixture(const char* name) {
+  std::ifstream in(std::string(MDV_SOURCE_DIR) + "/drawing/tests/data/dxf_fixtures/" + name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Said(Env& env) {
+  const auto boxes = env.host.calls("MessageBox");
+  return boxes.empty() ? std::string() : boxes.back().args.at(0);
+}
+
+std::vector<double> Heights(const terrain::PointList& line) {
+  std::vector<double> z;
+  for (std::int32_t i = 1; i <= line.Count(); ++i) {
+    double px = 0, py = 0, pz = 0;
+    line.GetPoint(i, px, py, pz);
+    z.push_back(pz);
+  }
+  return z;
+}
+
+// Contours at 251 and 252 m (a 2D POLYLINE's header elevation, an LWPOLYLINE's group 38),
+// a closed pile toe at 250 m without a repeated vertex, a survey point, two 3DFACEs and
+// a title block in paper space (group 67), from an R12 and an R2000 writer. Both routes
+// leave the sheet out and say what they left out; the polylines keep their heights and
+// the toe its closing side.
+TEST(DxfImport, ContoursPileAndTitleBlockOnBothRoutes) {
+  using program::GetLangString;
+  for (const bool r12 : {true, false}) {
+    for (const bool pooled : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << (r12 ? "R12 " : "R2000 ") << (pooled ? "pooled" : "plain"));
+      Env env;
+      const std::string file = Fixture(r12 ? "contours_r12.dxf" : "contours_r2000.dxf");
+      std::vector<std::string> listed;
+      if (pooled) {
+        env.Import2(file, [&](FFiltroDXF& f) {
+          for (int i = 0; i < f.List1.ListCount(); ++i) listed.push_back(f.List1.List(i));
+        });
+      } else {
+        env.Import(file);
+      }
+      const terrain::PointList& pt = *env.doc().ActiveMesh->pt;
+      ASSERT_EQ(pt.Count(), 1);
+      double x = 0, y = 0, z = 0;
+      pt.GetPoint(1, x, y, z);
+      EXPECT_EQ(std::vector<double>({x, y, z}), std::vector<double>({50, 50, 270}));
+      const std::string paper = std::to_string(r12 ? 3 : 2) + " " + GetLangString(11490);
+      const std::string polylines = r12 ? "4 POLYLINE" : "3 LWPOLYLINE";
+      if (!pooled) {
+        // A whole POLYLINE is one entity: its VERTEX and SEQEND are no kinds of their own.
+        EXPECT_EQ(env.Lines(), 0u);
+        EXPECT_EQ(Said(env), GetLangString(11411) + " 1 " + GetLangString(11412) + ", 0 " +
+                                 GetLangString(11413) + ".\r\n" + GetLangString(11414) + " " + polylines +
+                                 ", 2 3DFACE, " + paper + ".\r\n" + GetLangString(11415));
+        continue;
+      }
+      EXPECT_EQ(listed, (std::vector<std::string>{"CONTOURS", "PILE", "SURVEY", "FACES"}));
+      ASSERT_EQ(env.Lines(), r12 ? 4u : 3u);
+      std::vector<std::shared_ptr<terrain::PointList>> lines;
+      for (const auto& o : env.doc().DrawingObjects) {
+        if (std::holds_alternative<workspace::PointListPtr>(o)) lines.push_back(std::get<workspace::PointListPtr>(o));
+      }
+      EXPECT_EQ(Heights(*lines[0]), std::vector<double>({251, 251, 251}));
+      EXPECT_EQ(Heights(*lines[1]), std::vector<double>({252, 252}));
+      const terrain::PointList& toe = *lines[2];
+      EXPECT_EQ(toe.Model, terrain::tdPolyline);
+      EXPECT_EQ(Heights(toe), std::vector<double>(5, 250));
+      double x1 = 0, y1 = 0, z1 = 0, x5 = 0, y5 = 0, z5 = 0;
+      toe.GetPoint(1, x1, y1, z1);
+      toe.GetPoint(5, x5, y5, z5);
+      EXPECT_EQ(std::vector<double>({x1, y1}), std::vector<double>({x5, y5}));
+      if (r12) {
+        EXPECT_EQ(Heights(*lines[3]), std::vector<double>({260.5, 261}));
+      }
+      // The sheet's 420 x 297 stays out of the extents.
+      EXPECT_EQ(env.doc().DrawingExtents.xMax, 100);
+      EXPECT_EQ(env.doc().DrawingExtents.yMax, 60);
+      EXPECT_EQ(Said(env), GetLangString(11411) + " 1 " + GetLangString(11412) + ", " + (r12 ? "4 " : "3 ") +
+                               GetLangString(11413) + ".\r\n" + GetLangString(11414) + " 2 3DFACE, " + paper + ".");
+    }
+  }
+}
+
+TEST(DxfImport2, ALayerOfFacesOnlyIsOfferedAndItsFacesReported) {
+  using program::GetLangString;
+  Env env;
+  env.Import2(Fixture("contours_r2000.dxf"), [](FFiltroDXF& f) {
+    ASSERT_EQ(f.List1.List(3), "FACES");
+    f.List1.Selected(3, true);
+    f.PushButtonOk_Click();
+  });
+  EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 0);
+  EXPECT_EQ(env.Lines(), 0u);
+  EXPECT_EQ(Said(env), GetLangString(11411) + " 0 " + GetLangString(11412) + ", 0 " + GetLangString(11413) +
+                           ".\r\n" + GetLangString(11414) + " 2 3DFACE.");
+}
+
+// Coordinates no survey holds: not a number ("nan" read as 0 gave a point the file does
+// not hold), beyond 1e9 in plan or 1e6 in height (a 300-digit Z in the status bar). The
+// entity is refused, counted, and left out of the extents; the limits themselves pass.
+TEST(DxfImport, NumbersNoSurveyHoldsAreRefusedOnBothRoutes) {
+  using program::GetLangString;
+  auto point = [](const std::string& x, const std::string& y, const std::string& z) {
+    return "0\nPOINT\n10\n" + x + "\n20\n" + y + "\n30\n" + z + "\n";
+  };
+  const std::string points = point("1", "2", "3") + point("nan", "2", "3") + point("1.5e15", "2", "3") +
+                             point("1", "2", "1e300") + point("1", "-inf", "3") + point("12.5abc", "2", "3") +
+                             point("1e9", "-1e9", "-1e6") + point("1e400", "2", "3");
+  for (const bool pooled : {false, true}) {
+    SCOPED_TRACE(pooled ? "pooled" : "plain");
+    Env env;
+    const std::string line = pooled ? "0\nLWPOLYLINE\n10\n0\n20\n0\n10\n2e9\n20\n0\n0\nLWPOLYLINE\n10\n0\n20\n0\n10\n5\n20\n5\n"
+                                    : "0\nLINE\n10\n0\n20\n0\n11\n2e9\n21\n0\n0\nLINE\n10\n0\n20\n0\n11\n5\n21\n5\n";
+    const std::string text = std::string(kHead) + points + line + "0\nENDSEC\n0\nEOF\n";
+    if (pooled) {
+      env.Import2(text);
+    } else {
+      env.Import(text);
+    }
+    const terrain::PointList& pt = *env.doc().ActiveMesh->pt;
+    ASSERT_EQ(pt.Count(), 2);
+    double x = 0, y = 0, z = 0;
+    pt.GetPoint(2, x, y, z);
+    EXPECT_EQ(std::vector<double>({x, y, z}), std::vector<double>({1e9, -1e9, -1e6}));
+    EXPECT_EQ(env.Lines(), 1u);
+    EXPECT_LE(env.doc().DrawingExtents.xMax, 1e9);
+    EXPECT_NE(Said(env).find(GetLangString(11491) + " 4 " + GetLangString(11402) + ", 3 " +
+                             GetLangString(11404) + "."),
+              std::string::npos)
+        << Said(env);
+  }
+}
+
+// A file cut after an entity's code-0 group, among an INSERT's ATTRIBs or after a
+// polyline's end is reported as cut on both routes, as every other cut is.
+TEST(DxfImport, EveryRouteSaysAFileWasCut) {
+  const std::string head = std::string(kHead) + "0\nPOINT\n10\n1\n20\n2\n30\n3\n";
+  const std::vector<std::pair<const char*, std::string>> cuts = {
+      {"after a code-0 group", head + "0\nPOINT\n"},
+      {"after a 3DFACE's code-0 group", head + "0\n3DFACE\n"},
+      {"among ATTRIBs", head + "0\nINSERT\n66\n1\n2\nB\n10\n1\n20\n2\n0\nATTRIB\n1\nv\n0\nATTRIB\n"},
+      {"after SEQEND", head + "0\nPOLYLINE\n66\n1\n0\nVERTEX\n10\n1\n20\n1\n0\nVERTEX\n10\n2\n20\n1\n0\nSEQEND\n"},
+  };
+  for (const auto& [name, text] : cuts) {
+    for (const bool pooled : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << name << (pooled ? ", pooled" : ", plain"));
+      Env env;
+      if (pooled) {
+        env.Import2(text);
+      } else {
+        env.Import(text);
+      }
+      EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 1);
+      bool told = false;
+      for (const auto& b : env.host.calls("MessageBox")) {
+        std::string box;
+        for (const std::string& a : b.args) box += a + "|";
+        told = told || box.find(pooled ? "the file ends inside an entity" : "truncated") != std::string::npos;
+      }
+      EXPECT_TRUE(told);
+    }
+  }
 }
 
 }  // namespace dxf_import_test
