@@ -89,10 +89,11 @@ void cCubicSurface::Init() {
   knots_.assign(1, TerrainPoint{});
   for (std::int32_t j = 1; j <= b; ++j) {
     for (std::int32_t i = 1; i <= a; ++i) {
-      // The single-precision spacing may round up: the last row and column would then
-      // fall just off the box, where the mesh has no elevation.
-      const double x = std::min((i - 1) * static_cast<double>(dx) + minX_, maxX_);
-      const double y = std::min((j - 1) * static_cast<double>(dy) + minY_, maxY_);
+      // The single-precision spacing rounds either way: the last row and column sit on
+      // the box's upper edges themselves, so the surface covers the box exactly, never
+      // stopping short of it nor reaching off it, where the mesh has no elevation.
+      const double x = i == a ? maxX_ : std::min((i - 1) * static_cast<double>(dx) + minX_, maxX_);
+      const double y = j == b ? maxY_ : std::min((j - 1) * static_cast<double>(dy) + minY_, maxY_);
       knots_.push_back(TerrainPoint{x, y, 0, 0});
       ++KnotCount;
     }
@@ -212,6 +213,17 @@ void cCubicSurface::SPlineSurface(double /*unused*/, bool fullSum) {
   }
   node(NodesY, NodesX) = TerrainPoint{P(m, n).X, P(m, n).Y, P(m, n).Z, 0};
   if (report(75)) return;
+  // The border nodes lie on the border control rows and columns, which sit on the box's
+  // edges; the sums of their weights may miss 1 by an ulp, which would put a node just
+  // inside the box and leave the mesh's border vertices off the surface.
+  for (std::int32_t r = 1; r <= NodesY; ++r) {
+    node(r, 1).X = P(0, 0).X;
+    node(r, NodesX).X = P(0, n).X;
+  }
+  for (std::int32_t c = 1; c <= NodesX; ++c) {
+    node(1, c).Y = P(0, 0).Y;
+    node(NodesY, c).Y = P(m, 0).Y;
+  }
   nodes_ = std::move(out);
   CurrentStatus().SendEvents(100, false);
 }

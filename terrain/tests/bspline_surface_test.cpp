@@ -178,6 +178,49 @@ TEST(BSPSurfaceTest, PlanarTinAtSurveyCoordinatesWithWidthsInexactInSingle) {
   }
 }
 
+// Smoothing in place reads the surface at every vertex, the box's edges and corners
+// included: a surface a few micrometres short of the upper edges gave those vertices
+// the lookup's default 0. Sizes inexact in single precision, both ways of rounding, at
+// the origin and at survey coordinates, at the command's three densities.
+TEST(BSPSurfaceTest, SmoothingInPlaceKeepsAPlaneToItsEdges) {
+  const double origins[][2] = {{0, 0}, {1500000, 5000000}, {1499999.87, 4999999.93}};
+  const double sizes[][2] = {{137.3, 93.7}, {93.7, 137.3}, {211.9, 77.1}, {0.7, 0.3},
+                             {1234.567, 987.654}, {100.1, 100.1}};
+  int checked = 0;
+  for (const auto& o : origins) {
+    for (const auto& sz : sizes) {
+      const double x0 = o[0], y0 = o[1], w = sz[0], h = sz[1];
+      auto plane = [&](double x, double y) { return 250 + 0.03 * (x - x0) - 0.02 * (y - y0); };
+      PointList pts;
+      for (int j = 0; j <= 5; ++j) {
+        for (int i = 0; i <= 7; ++i) {
+          // The last row and column exactly at the far edges.
+          const double x = i == 7 ? x0 + w : x0 + w * i / 7, y = j == 5 ? y0 + h : y0 + h * j / 5;
+          pts.AddVertex(x, y, plane(x, y), 0);
+        }
+      }
+      Triangulator tri;
+      tri.Initialise(pts, nullptr);
+      const std::unique_ptr<TriangleMesh> m = tri.GetTriangleMesh();
+      ASSERT_NE(m, nullptr);
+      for (double divisor : {15.0, 25.0, 50.0}) {
+        SCOPED_TRACE(::testing::Message() << x0 << " " << w << " x " << h << " / " << divisor);
+        auto s = m->Clone();
+        EXPECT_EQ(s->BSPSurface(std::max(w, h) / divisor, 300, true), nullptr);
+        ASSERT_EQ(s->LastErrorCode(), ecNoErrors);
+        ASSERT_EQ(s->PointCount(), 48);
+        for (std::int32_t i = 1; i <= s->PointCount(); ++i) {
+          double x, y, z;
+          s->GetPoint(i, x, y, z);
+          ASSERT_NEAR(z, plane(x, y), 1e-7) << i << ": " << x - x0 << ", " << y - y0;
+        }
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 54);
+}
+
 TEST(BSPSurfaceTest, CutToBoundaryAndControlsOffTheMesh) {
   // The TIN covers the half of its box below the diagonal.
   auto m = Tin(100, 60, 10, 6, Bumps, true);
