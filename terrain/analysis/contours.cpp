@@ -448,15 +448,17 @@ void CornerCutSequence(const ContourPolyline& p, double S, std::vector<PlanPoint
   const std::size_t n = p.Points.size() - 1;
   const std::vector<PlanPoint>& P = p.Points;
   // Per axis: the absolute difference over S, added to the smaller end and taken from
-  // the larger.
+  // the larger. With S 2 both cuts are the midpoint, which `from + d` and `to - d`
+  // miss by an ulp either way: both take the one reckoned from the smaller end, so
+  // they are the same point whichever way the segment runs.
   auto cut = [S](double from, double to, double& a, double& b) {
     const double d = std::abs(to - from) / S;
     if (from < to) {
       a = from + d;
-      b = to - d;
+      b = S == 2 ? a : to - d;
     } else {
-      a = from - d;
       b = to + d;
+      a = S == 2 ? b : from - d;
     }
   };
   auto corner = [&](std::size_t j, PlanPoint& a, PlanPoint& b) {

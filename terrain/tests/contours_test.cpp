@@ -21,6 +21,7 @@
 #include "platform/scripted_host.h"
 #include "terrain/analysis/bspline.h"
 #include "terrain/analysis/contours_p.h"
+#include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
@@ -384,6 +385,37 @@ TEST_F(ContoursTest, PyramidRingsAreClosedAndListEachMidpointOnce) {
   // The base outline comes from faces with two vertices on the level (case 3).
   EXPECT_TRUE(SamePoints(lines[0].points, Pts({{0, 2}, {0, 4}, {2, 4}, {4, 4}, {4, 2}, {4, 0},
                                                {2, 0}, {0, 0}, {0, 2}})));
+}
+
+// With Smooth 2 both corner cuts of a segment are its midpoint; reckoned from either
+// end they missed each other by 1e-17 to 1e-15 m and stayed as zero-length pieces.
+TEST_F(ContoursTest, SmoothTwoListsNoPointTwice) {
+  std::mt19937 rng(55);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (const double x0 : {0.0, 1500000.0}) {
+    SCOPED_TRACE(x0);
+    const double y0 = x0 == 0 ? 0 : 5000000.0;
+    PointList pts;
+    for (int i = 0; i < 400; ++i) {
+      const double x = 200 * u(rng), y = 200 * u(rng);
+      pts.AddVertex(x0 + x, y0 + y, 30 + 9 * std::sin(x / 23) * std::cos(y / 31) + 0.01 * x, 0);
+    }
+    Triangulator tri;
+    tri.Initialise(pts, nullptr);
+    const std::unique_ptr<TriangleMesh> m = tri.GetTriangleMesh();
+    ASSERT_NE(m, nullptr);
+    base::CollectionPtr c = m->InterpolateCurveLevel(0.37, -999, 2);
+    ASSERT_TRUE(c);
+    std::size_t points = 0;
+    for (const Line& l : LinesOf(*c)) {
+      for (std::size_t i = 1; i < l.points.size(); ++i) {
+        ASSERT_GT(std::hypot(l.points[i].X - l.points[i - 1].X, l.points[i].Y - l.points[i - 1].Y), 1e-9)
+            << "level " << l.level << ", point " << i + 1;
+      }
+      points += l.points.size();
+    }
+    EXPECT_GT(points, 3000u);
+  }
 }
 
 TEST_F(ContoursTest, LevelsThroughVerticesEndSegmentsAtThem) {
