@@ -3,7 +3,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +66,59 @@ std::shared_ptr<base::Collection> Constraints(Document& d, bool* has_hull) {
     }
   }
   return out;
+}
+
+// A constraint vertex that no survey point takes over joins the TIN with its own Z. One
+// drawn on the plan holds the elevation the TIN had under it when it was drawn, and
+// off the TIN the lookup's 0, which pulled the new surface down to sea level (and gave
+// volumes thousands of cubic metres off). So a vertex at 0 is one without an
+// elevation of its own: it takes the ground's elevation in a copy of its outline, from
+// the model's TIN or, off it (a TIN clipped to an earlier outline), from the surface
+// of the survey itself. Off both, the first such vertex is returned, 1-based, with the
+// outline's place among the drawing objects, and nothing is to be triangulated.
+struct Unplaced {
+  std::int32_t object = 0, vertex = 0;
+};
+
+Unplaced GiveConstraintsElevations(Document& d, base::Collection& constraints,
+                                   const terrain::PointList& input) {
+  const terrain::TriangleMesh* tin =
+      d.ActiveMesh && d.ActiveMesh->Tr && d.ActiveMesh->Tr->TriangleCount() > 0 ? d.ActiveMesh->Tr.get() : nullptr;
+  std::unique_ptr<terrain::TriangleMesh> survey;  // made only when needed
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  auto ground = [&](double x, double y) {
+    double z = tin != nullptr ? tin->InterpolateZ(x, y, none) : none;
+    if (!std::isnan(z)) return z;
+    if (!survey) {
+      std::shared_ptr<terrain::PointList> points = input.Clone();
+      terrain::Triangulator t;
+      t.Initialise(*points, nullptr);
+      survey = t.GetTriangleMesh();
+      if (!survey) survey = std::make_unique<terrain::TriangleMesh>();
+    }
+    return survey->TriangleCount() > 0 ? survey->InterpolateZ(x, y, none) : none;
+  };
+  std::int32_t object = 0, k = 0;
+  for (const workspace::DrawingObject& o : d.DrawingObjects) {
+    ++object;
+    const auto* list = std::get_if<workspace::PointListPtr>(&o);
+    if (list == nullptr || !*list) continue;
+    const terrain::cEnumModel m = (*list)->Model;
+    if (m != terrain::csHull && m != terrain::csPath && m != terrain::csHole) continue;
+    ++k;
+    std::shared_ptr<terrain::PointList> copy;
+    for (std::int32_t i = 1; i <= (*list)->Count(); ++i) {
+      double x = 0, y = 0, z = 0;
+      (*list)->GetPoint(i, x, y, z);
+      if (z != 0 || input.FindPoint(x, y, 0.001) > 0) continue;
+      const double at = ground(x, y);
+      if (std::isnan(at)) return {object, i};
+      if (!copy) copy = (*list)->Clone();
+      copy->ChangePoint(i, std::nullopt, std::nullopt, at);
+    }
+    if (copy) constraints.Item(k) = base::Variant(std::static_pointer_cast<base::Object>(copy));
+  }
+  return {};
 }
 
 // The points that take part: those whose "prj" reads as 0. The key is looked up once
@@ -131,6 +186,13 @@ void Triangulate(GrafWindow& Graf) {
   if (input->Count() <= 2 && constraints->Count() == 0) {
     host.MessageBox(L(10738) + " \r\n" + L(10739), platform::kMbCritical, "Mendrova");
     Graf.SetPanel(2, L(10740), 0, 0);
+    return;
+  }
+  if (const Unplaced off = GiveConstraintsElevations(d, *constraints, *input); off.object != 0) {
+    host.MessageBox(L(10768) + " " + std::to_string(off.object) + ", " + L(11418) + " " +
+                        std::to_string(off.vertex) + " " + L(11419),
+                    platform::kMbCritical, L(10756));
+    Graf.SetPanel(2, "", 0, 0);
     return;
   }
   Graf.SetPanel(2, L(11472), 0, 1);

@@ -378,6 +378,83 @@ void TiltedTin(Env& env, double rise) {
   ASSERT_GT(env.doc().ActiveMesh->Tr->TriangleCount(), 0);
 }
 
+// An outline drawn off the TIN got elevation 0 at its vertices (the lookup's default
+// where there is no ground), and the TIN made within it was pulled down to sea level:
+// thousands of cubic metres of false volume. A vertex at 0 takes the ground's
+// elevation, from the TIN or, beside a clipped one, from the survey; one off the
+// survey is named and refused; one with an elevation of its own keeps it.
+TEST(CommandsRoad, OutlineVerticesWithoutElevationTakeTheGroundOrAreRefused) {
+  Env env;
+  TiltedTin(env, 30);  // z = 100 + 0.3 x over (0, 0)-(100, 50)
+  workspace::Document& d = env.doc();
+  auto plane = [](double x) { return 100 + 0.3 * x; };
+  // As the drawing tools make an outline: each vertex takes the TIN's elevation, or 0.
+  auto drawn = [&](std::initializer_list<std::pair<double, double>> corners) {
+    auto l = std::make_shared<terrain::PointList>();
+    l->Model = terrain::csHull;
+    for (const auto& [x, y] : corners) l->AddVertex(x, y, d.ActiveMesh->Tr->InterpolateZ(x, y, 0));
+    const auto& [x0, y0] = *corners.begin();
+    l->AddVertex(x0, y0, d.ActiveMesh->Tr->InterpolateZ(x0, y0, 0));
+    d.DrawingObjects.emplace_back(l);
+    return l;
+  };
+  auto volume = [&] { return d.ActiveMesh->Tr->Volume(0); };
+  auto on_the_plane = [&]() -> ::testing::AssertionResult {
+    const terrain::TriangleMesh& tr = *d.ActiveMesh->Tr;
+    if (tr.TriangleCount() == 0) return ::testing::AssertionFailure() << "no TIN";
+    for (std::int32_t i = 1; i <= tr.PointCount(); ++i) {
+      double x, y, z;
+      tr.GetPoint(i, x, y, z);
+      if (std::abs(z - plane(x)) > 1e-9) return ::testing::AssertionFailure() << "vertex " << i << " at " << z;
+    }
+    return ::testing::AssertionSuccess();
+  };
+  // Clipped to a first outline, off the survey's grid lines.
+  const auto first = drawn({{21, 11}, {63, 11}, {63, 37}, {21, 37}});
+  env.graf->DoAction("ID_Triangolazione");
+  EXPECT_TRUE(on_the_plane());
+  EXPECT_NEAR(volume(), 42 * 26 * plane(42), 1e-6);
+
+  // A second one drawn beside the clipped TIN (its vertices at 0) becomes the outline.
+  first->Model = terrain::tdPolygon;
+  const auto second = drawn({{71, 12}, {93, 12}, {93, 44}, {71, 44}});
+  double x, y, z;
+  second->GetPoint(1, x, y, z);
+  ASSERT_EQ(z, 0);
+  env.host.ClearCalls();
+  env.graf->DoAction("ID_Triangolazione");
+  EXPECT_FALSE(env.Said(11419));
+  EXPECT_TRUE(on_the_plane());
+  EXPECT_NEAR(volume(), 22 * 32 * plane(82), 1e-6);
+  second->GetPoint(1, x, y, z);
+  EXPECT_EQ(z, 0);  // the drawing stays as drawn
+
+  // One reaching off the survey: named and refused, the model keeping its TIN.
+  second->Model = terrain::tdPolygon;
+  const auto off = drawn({{80, 10}, {120, 10}, {120, 30}, {80, 30}});
+  const std::shared_ptr<terrain::TriangleMesh> before = d.ActiveMesh->Tr;
+  env.host.ClearCalls();
+  env.graf->DoAction("ID_Triangolazione");
+  ASSERT_TRUE(env.Said(11419));
+  const std::string box = env.Boxes().back();
+  EXPECT_NE(box.find("10768- 3, 11418- 2 11419-"), std::string::npos) << box;
+  EXPECT_EQ(d.ActiveMesh->Tr, before);
+  EXPECT_NEAR(volume(), 22 * 32 * plane(82), 1e-6);
+
+  // The same vertices with elevations of their own are taken as they are.
+  for (std::int32_t i = 1; i <= off->Count(); ++i) {
+    off->GetPoint(i, x, y, z);
+    if (z == 0) off->ChangePoint(i, std::nullopt, std::nullopt, 250.0);
+  }
+  env.host.ClearCalls();
+  env.graf->DoAction("ID_Triangolazione");
+  EXPECT_FALSE(env.Said(11419));
+  double e[6];
+  d.ActiveMesh->Tr->GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
+  EXPECT_EQ(e[3], 120);
+  EXPECT_EQ(e[5], 250);
+}
+
 TEST(CommandsRoad, IsoZonesKeepTheTopBandOrMakeOneModelPerBand) {
   {
     Env env;
