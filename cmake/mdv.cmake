@@ -28,6 +28,11 @@ endfunction()
 # that cannot yet goes here.
 set(MDV_UNITY_SKIP)
 
+# Seconds any one test may run before CTest stops it: the longest takes well under a
+# minute on a busy machine, and a test that hangs would otherwise hold the suite for
+# CTest's default of 1,500 s.
+set(MDV_TEST_TIMEOUT 300)
+
 # mdv_tests(<library> [DIR <folder>] [DEPS <target>...] [ENV <VAR=value>...])
 # One test executable per library; fixtures are found through MDV_TEST_DATA.
 function(mdv_tests lib)
@@ -63,8 +68,13 @@ function(mdv_tests lib)
   file(CONFIGURE OUTPUT ${paths_dir}/mdv_test_paths.h CONTENT
     "#pragma once\n#define MDV_TEST_DATA \"${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR}/data\"\n#define MDV_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\"\n")
   target_include_directories(${exe} PRIVATE ${paths_dir})
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${A_ENV}")
+  # An empty ENVIRONMENT would take the next key as its value.
+  if(A_ENV)
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST
+      PROPERTIES TIMEOUT ${MDV_TEST_TIMEOUT} ENVIRONMENT "${A_ENV}")
+  else()
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT ${MDV_TEST_TIMEOUT})
+  endif()
   # Decided once the directory has added the rest of the links (Qt, CGAL), where their
   # imported targets are visible. (A deferred call reads its arguments when it runs.)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _mdv_test_pch [[${exe}]])")

@@ -221,10 +221,24 @@ TEST_F(AtomicFileTest, KilledSaveLeftItsTemporaryForever) {
     }
     ::_exit(1);
   }
+  // However the test ends (a failed assertion returns at once), the child, which
+  // would pause forever, is killed and reaped.
+  struct Reaper {
+    pid_t pid;
+    int fd;
+    ~Reaper() {
+      if (fd >= 0) ::close(fd);
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      int ignored = 0;
+      ::waitpid(pid, &ignored, 0);
+    }
+  } reaper{child, ready[0]};
   ::close(ready[1]);
   char go = 0;
   ASSERT_EQ(::read(ready[0], &go, 1), 1);
   ::close(ready[0]);
+  reaper.fd = -1;
   const std::vector<std::string> others{"p.mdv", "p.mdv.1234.saving", "p.mdv.notes.saving"};
 
   WriteFileAtomic(Path("p.mdv"), std::string_view("while the other saves"));
@@ -238,6 +252,7 @@ TEST_F(AtomicFileTest, KilledSaveLeftItsTemporaryForever) {
   ASSERT_EQ(::kill(child, SIGKILL), 0);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
+  reaper.pid = 0;
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(Names(), expected);  // killed mid-save: the temporary stays behind
   WriteFileAtomic(Path("p.mdv"), std::string_view("after"));

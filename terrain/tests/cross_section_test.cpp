@@ -173,6 +173,30 @@ TEST(CrossSectionTest, ThroughAMeshVertexOnePoint) {
   EXPECT_EQ(centre, 1);
 }
 
+// A section passing within a millimetre of a vertex crosses the edges around it at
+// places under 0.001 apart, which make one crossing; the lookup cells must reach
+// every such neighbour.
+TEST(CrossSectionTest, GrazingAVertexMatchesThePlainLoops) {
+  auto m = TiltedSquare();
+  int merged = 0;
+  for (const double off : {0.0, 0.0001, -0.0003, 0.00049, 0.0006, -0.0008, 0.00099, 0.0013}) {
+    for (const double slope : {0.0, 0.00003, -0.7, 1.0, 3.0, 1e4}) {
+      SCOPED_TRACE(::testing::Message() << off << " " << slope);
+      // Through (10 + off, 10 - off) towards either side of the centre vertex.
+      const double cx = 10 + off, cy = 10 - off;
+      const double dx = 1 / std::hypot(1.0, slope), dy = slope * dx;
+      auto line = Polyline({{cx - 9 * dx, cy - 9 * dy, 0}, {cx + 9 * dx, cy + 9 * dy, 0}});
+      const std::unique_ptr<PointList> got = m->GetCrossSection(line.get());
+      const std::vector<TerrainPoint> want = PlainSection(*m, *line, true);
+      ExpectSameSection(*got, want);
+      int near = 0;
+      for (const TerrainPoint& q : want) near += std::abs(q.X - 10) < 0.002 && std::abs(q.Y - 10) < 0.002;
+      merged += near == 1;
+    }
+  }
+  EXPECT_GT(merged, 30);
+}
+
 TEST(CrossSectionTest, MatchesThePlainLoops) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> u(-10, 90);

@@ -95,14 +95,32 @@ TEST(MeshGeometryTest, NearACornerOrASideIsOutside) {
   EXPECT_EQ(MeshQueryTestAccess::TriangleAtAndZ(*m, -0.0015, 0, -1, z, 0.001), 0);
 }
 
+// A triangle without plan area holds its own segment and nothing else on its line:
+// beyond the ends the point belongs to the next triangle along, or to none.
 TEST(MeshGeometryTest, TriangleWithoutPlanArea) {
   TriangleMesh m;
   AddTri(m, {0, 0, 1}, {10, 0, 2}, {5, 0, 3});  // collinear
   AddTri(m, {0, 0, 7}, {10, 0, 7}, {0, 10, 7});
+  AddTri(m, {12, 0, 4}, {20, 0, 4}, {16, 5, 4});  // its lower side on the same line
   m.Reindex();
   EXPECT_EQ(m.InterpolateZ(2, 0, -1), 0);  // the degenerate triangle matches first
   EXPECT_EQ(m.GetZ(1, 2, 0), 1);           // Z of V1
   EXPECT_EQ(m.GetZ(2, 2, 0), 7);
+  struct Case {
+    double x;
+    bool flat_holds;
+    std::int32_t at;
+    double z;
+  };
+  const Case cases[] = {{0, true, 1, 0},     {10, true, 1, 0},    {5, true, 1, 0},
+                        {-3, false, 0, -1},  {11, false, 0, -1},  {16, false, 3, 4},
+                        {-1e9, false, 0, -1}, {10.000001, false, 0, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    EXPECT_EQ(m.PointInsideTriangle(1, c.x, 0), c.flat_holds);
+    EXPECT_EQ(m.TriangleAt(c.x, 0), c.at);
+    EXPECT_EQ(m.InterpolateZ(c.x, 0, -1), c.z);
+  }
 }
 
 TEST(MeshGeometryTest, GetZExtrapolatesAndRejectsBadIndexes) {

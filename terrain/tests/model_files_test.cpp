@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <span>
@@ -663,6 +665,29 @@ TEST_F(ModelFilesTest, PointNumbersOutsideThePointTableAreReadErrors) {
     // The points were read whole; the triangle table failed and stays empty.
     EXPECT_EQ(mesh.PointCount(), 4);
     EXPECT_EQ(mesh.TriangleCount(), c.loads ? 2 : 0);
+  }
+}
+
+// A vertex whose X, Y or Z is not a finite number refuses the mesh whole: an open that
+// let it through gave NaN volumes, or moved the vertex to the origin at the next save.
+TEST_F(ModelFilesTest, NonFinitePointsRefuseTheMesh) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const char* const fields[] = {"X", "Y", "Z"};
+  for (int field = 0; field < 3; ++field) {
+    for (const double v : {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 1e300}) {
+      SCOPED_TRACE(::testing::Message() << fields[field] << " " << v);
+      const bool loads = std::isfinite(v);
+      for (const std::size_t point : {1u, 4u}) {
+        std::string bytes = Golden("mesh_small.bin");
+        std::memcpy(bytes.data() + kMeshPointsAt + 32 * point + 8 * static_cast<std::size_t>(field), &v, 8);
+        TriangleMesh mesh;
+        EXPECT_EQ(mesh.LoadFromBinary(Put("m.bin", bytes)), loads);
+        EXPECT_EQ(mesh.LastErrorCode(), loads ? ecNoErrors : ecWrongFormat);
+        EXPECT_TRUE(IsConsistent(mesh));
+        EXPECT_EQ(mesh.PointCount(), loads ? 4 : 0);
+        EXPECT_EQ(mesh.TriangleCount(), loads ? 2 : 0);
+      }
+    }
   }
 }
 
