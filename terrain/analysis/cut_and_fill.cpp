@@ -1,7 +1,8 @@
 // Cut and fill between this TIN and a second one: both are cut along the plan overlay
-// of their triangles, re-triangulated on a common vertex set with the overlay lines as
-// breaklines, and matching triangles are compared: paired by their corners, split
-// where the two surfaces cross, and counted only where both surfaces exist.
+// of their triangles and re-triangulated on a common vertex set with the overlay lines
+// as breaklines, for the caller; the volumes are integrated over the overlay pieces
+// themselves (overlay_volumes.cpp), split where the two surfaces cross, over the plan
+// area both surfaces cover.
 //
 // The reporter's Enabled setting is switched off around the two triangulations; it is
 // put back on every way out, a failing step included (it stayed off when a
@@ -28,7 +29,7 @@
 #include "platform/host.h"
 #include "terrain/analysis/mesh_intersection_p.h"
 #include "terrain/analysis/triangulator.h"
-#include "terrain/analysis/volume_split_p.h"
+#include "terrain/analysis/overlay_volumes_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
@@ -105,90 +106,6 @@ std::unique_ptr<TriangleMesh> Retriangulate(PointList& points, const base::Colle
   return mesh;
 }
 
-
-// Corners of a triangle in plan order (by X, then Y), each with its elevation.
-struct Corners {
-  double x[3], y[3], z[3];
-};
-
-Corners SortedCorners(const MeshTriangle& t) {
-  Corners c{{t.V1.X, t.V2.X, t.V3.X}, {t.V1.Y, t.V2.Y, t.V3.Y}, {t.V1.Z, t.V2.Z, t.V3.Z}};
-  auto before = [&](int i, int j) { return c.x[i] < c.x[j] || (c.x[i] == c.x[j] && c.y[i] < c.y[j]); };
-  auto swap = [&](int i, int j) {
-    std::swap(c.x[i], c.x[j]);
-    std::swap(c.y[i], c.y[j]);
-    std::swap(c.z[i], c.z[j]);
-  };
-  if (before(1, 0)) swap(0, 1);
-  if (before(2, 1)) swap(1, 2);
-  if (before(1, 0)) swap(0, 1);
-  return c;
-}
-
-std::uint64_t PlanKey(const Corners& c) {
-  std::uint64_t h = 0x243F6A8885A308D3ull;
-  for (int k = 0; k < 3; ++k) {
-    // + 0.0 makes -0 and +0 one key, as they are one position.
-    h = (h ^ std::bit_cast<std::uint64_t>(c.x[k] + 0.0)) * 0x9E3779B97F4A7C15ull;
-    h = (h ^ std::bit_cast<std::uint64_t>(c.y[k] + 0.0)) * 0xC2B2AE3D27D4EB4Full;
-    h ^= h >> 31;
-  }
-  return h;
-}
-
-bool SamePlan(const Corners& a, const Corners& b) {
-  for (int k = 0; k < 3; ++k) {
-    if (!(a.x[k] == b.x[k] && a.y[k] == b.y[k])) return false;
-  }
-  return true;
-}
-
-// Cut and fill over the matched triangles of the two results. Each triangle of result
-// 1 is paired with the triangle of result 2 on the same three plan corners (looked up
-// by those corners, so no point location can hand it a neighbour); where the
-// re-triangulations chose differently, the triangle of result 2 under the centroid
-// stands in, its plane taken at the three corners. Over a matched pair the difference
-// of the two surfaces is linear, so the pair is split exactly along its zero line.
-// Only where both given surfaces exist (the centroid lies in a triangle of each) does
-// a pair count: the results also cover the bays of either outline.
-void PairedVolumes(const MeshTriangleReader& tris1, const TriangleMesh& r2,
-                   const MeshTriangleReader& tris2, const TriangleMesh& m1, const TriangleMesh& m2,
-                   double& cut, double& fill) {
-  const std::size_t n2 = tris2.size() > 0 ? tris2.size() - 1 : 0;
-  std::size_t cap = 16;
-  while (cap < 2 * n2) cap *= 2;
-  const std::size_t mask = cap - 1;
-  std::vector<std::int32_t> slots(cap, 0);
-  for (std::size_t j = 1; j <= n2; ++j) {
-    std::size_t at = static_cast<std::size_t>(PlanKey(SortedCorners(tris2[j]))) & mask;
-    while (slots[at] != 0) at = (at + 1) & mask;
-    slots[at] = static_cast<std::int32_t>(j);
-  }
-  for (std::size_t i = 1; i < tris1.size(); ++i) {
-    const MeshTriangle t = tris1[i];
-    const double area = PlanAreaRelative(t.V1.X, t.V1.Y, t.V2.X, t.V2.Y, t.V3.X, t.V3.Y);
-    if (!(area > 0)) continue;
-    const double cx = t.V1.X + ((t.V2.X - t.V1.X) + (t.V3.X - t.V1.X)) / 3;
-    const double cy = t.V1.Y + ((t.V2.Y - t.V1.Y) + (t.V3.Y - t.V1.Y)) / 3;
-    if (m1.TriangleAt(cx, cy) == 0 || m2.TriangleAt(cx, cy) == 0) continue;
-    const Corners a = SortedCorners(t);
-    double other[3];
-    bool paired = false;
-    for (std::size_t at = static_cast<std::size_t>(PlanKey(a)) & mask; slots[at] != 0; at = (at + 1) & mask) {
-      const Corners b = SortedCorners(tris2[static_cast<std::size_t>(slots[at])]);
-      if (!SamePlan(a, b)) continue;
-      for (int k = 0; k < 3; ++k) other[k] = b.z[k];
-      paired = true;
-      break;
-    }
-    if (!paired) {
-      const std::int32_t j = r2.TriangleAt(cx, cy);
-      if (j == 0) continue;
-      for (int k = 0; k < 3; ++k) other[k] = r2.GetZ(j, a.x[k], a.y[k]);
-    }
-    SplitLinearVolume(area, a.z[0] - other[0], a.z[1] - other[1], a.z[2] - other[2], fill, cut);
-  }
-}
 
 }  // namespace
 
@@ -319,14 +236,16 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   status.SendPhase("CAF_TRIANGULATING_STEP2");
   std::unique_ptr<TriangleMesh> r2 = Retriangulate(*P2, *lines, status, enabled);
 
-  // Matching triangles: each triangle of result 1 with the one of result 2 on the same
-  // three corners. A triangulation that gave no mesh ends the operation here.
+  // The volumes come from the two surfaces themselves, over the plan overlay of their
+  // triangles: neither the snapping of the working points nor a line that a
+  // triangulation could not keep moves them. A triangulation that gave no mesh still
+  // ends the operation here.
   status.SendPhase("CAF_CALC_VOLUME");
   if (!r1) throw base::Error(base::kErrObjectNotSet);
   if (r1->TriangleCount() >= 1 && !r2) throw base::Error(base::kErrObjectNotSet);
-  if (r1->TriangleCount() >= 1) {
+  {
     double cut = 0, fill = 0;
-    PairedVolumes(r1->triangles_.reader(), *r2, r2->triangles_.reader(), *m1, *m2, cut, fill);
+    OverlayVolumes(*m1, *m2, fill, cut);
     vCut += cut;
     vFill += fill;
   }

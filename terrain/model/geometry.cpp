@@ -1,6 +1,7 @@
 #include "terrain/model/geometry.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -304,24 +305,28 @@ bool SegmentsIntersect(double x1, double y1, double x2, double y2, double x3, do
 
 bool IntersectLines(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                     double y4, double& xi, double& yi) {
+  // Worked out from differences and a parameter along one line, not from slopes and
+  // intercepts: the intercepts of lines at survey coordinates (millions of metres) lose
+  // micrometres to rounding, the differences nothing.
   if (x1 == x2) {
     if (x3 == x4) return true;
     xi = x1;
-    yi = (y4 - y3) * (x1 - x3) / (x4 - x3) + y3;
+    yi = y3 + (y4 - y3) * ((x1 - x3) / (x4 - x3));
     return false;
   }
   if (x3 == x4) {
     xi = x3;
-    yi = (y2 - y1) * (x3 - x1) / (x2 - x1) + y1;
+    yi = y1 + (y2 - y1) * ((x3 - x1) / (x2 - x1));
     return false;
   }
-  const double m1 = (y2 - y1) / (x2 - x1);
-  const double m2 = (y4 - y3) / (x4 - x3);
-  const double q1 = y1 - m1 * x1;
-  const double q2 = y3 - m2 * x3;
-  if (m1 == m2) return true;
-  xi = (q2 - q1) / (m1 - m2);
-  yi = xi * m1 + q1;
+  const double dx1 = x2 - x1, dy1 = y2 - y1, dx2 = x4 - x3, dy2 = y4 - y3;
+  const double cross = dx1 * dy2 - dy1 * dx2;
+  // Parallel within the rounding of the two directions (as equal slopes were): beyond
+  // that, a crossing would be rounding alone.
+  if (!(std::abs(cross) > 4 * DBL_EPSILON * (std::abs(dx1 * dy2) + std::abs(dy1 * dx2)))) return true;
+  const double t = ((x3 - x1) * dy2 - (y3 - y1) * dx2) / cross;
+  xi = x1 + t * dx1;
+  yi = y1 + t * dy1;
   return false;
 }
 

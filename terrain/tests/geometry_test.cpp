@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -389,6 +390,39 @@ TEST(GeometryPredicates, IntersectLines) {
     EXPECT_DOUBLE_EQ(xi, c.xi);
     EXPECT_DOUBLE_EQ(yi, c.yi);
   }
+}
+
+// Crossings of lines up to 200 m long at survey coordinates (and at the origin, and
+// lines crossing at a shallow angle or far beyond their ends) lie within 1e-9 m of the
+// crossing worked out in extended precision.
+TEST(GeometryPredicates, IntersectLinesAtSurveyCoordinates) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> u(-100, 100), turn(-1, 1);
+  int crossings = 0;
+  for (const auto& [X, Y] : {std::pair{0.0, 0.0}, std::pair{1.5e6, 5e6}}) {
+    for (int k = 0; k < 20000; ++k) {
+      const double x1 = X + u(rng), y1 = Y + u(rng), x2 = X + u(rng), y2 = Y + u(rng);
+      double x3 = X + u(rng), y3 = Y + u(rng), x4 = X + u(rng), y4 = Y + u(rng);
+      if (k % 4 == 0) {  // nearly along the first line
+        const double s = turn(rng) * 1e-3;
+        x3 = x1 + (x2 - x1) * 0.3 - (y2 - y1) * s, y3 = y1 + (y2 - y1) * 0.3 + (x2 - x1) * s;
+        x4 = x1 + (x2 - x1) * 0.8 + (y2 - y1) * s, y4 = y1 + (y2 - y1) * 0.8 - (x2 - x1) * s;
+      }
+      using R = long double;
+      const R dx1 = R(x2) - x1, dy1 = R(y2) - y1, dx2 = R(x4) - x3, dy2 = R(y4) - y3;
+      const R cross = dx1 * dy2 - dy1 * dx2;
+      if (std::abs(cross) < 1e-6L * std::abs(dx1 * dy2)) continue;
+      const R t = ((R(x3) - x1) * dy2 - (R(y3) - y1) * dx2) / cross;
+      const R wx = x1 + t * dx1, wy = y1 + t * dy1;
+      if (std::abs(t) > 50) continue;
+      double xi = 0, yi = 0;
+      ASSERT_FALSE(IntersectLines(x1, y1, x2, y2, x3, y3, x4, y4, xi, yi));
+      EXPECT_LE(std::abs(xi - wx), 1e-9L) << X << " " << k;
+      EXPECT_LE(std::abs(yi - wy), 1e-9L) << X << " " << k;
+      ++crossings;
+    }
+  }
+  EXPECT_GT(crossings, 30000);
 }
 
 TEST(GeometryPredicates, PointInPolygonCodes) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <cstdint>
 #include <memory>
@@ -22,11 +23,14 @@
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 #include "mesh_oracles.h"
+#include "overlay_oracle.h"
 
 namespace mdv::terrain {
 namespace volumes_test {
 
 using testing::GridMesh;
+using testing::OracleVolumes;
+using testing::OverlayOracle;
 using testing::Tri;
 using testing::TriangleOf;
 
@@ -123,97 +127,6 @@ std::unique_ptr<TriangleMesh> Survey(int n, double x0, double y0, double w, doub
     m->Reindex();
   }
   return m;
-}
-
-struct OracleVolumes {
-  double cut = 0, fill = 0;
-};
-
-// The independent oracle: every pair of triangles of a and b clipped against each
-// other in plan (relative to a local origin), and over each piece the difference of
-// the two triangles' planes, linear there, clipped at zero: fill where a lies above
-// b, cut where below. Quadratic; small inputs only.
-OracleVolumes OverlayOracle(const TriangleMesh& a, const TriangleMesh& b) {
-  struct Pt {
-    double x, y;
-  };
-  struct Face {
-    Pt p[3];
-    double z0, gx, gy;  // z = z0 + gx x + gy y (local)
-    bool ok;
-  };
-  double e[6];
-  a.GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
-  const double ox = e[0], oy = e[1];
-  auto faces = [&](const TriangleMesh& m) {
-    std::vector<Face> f;
-    for (std::int32_t i = 1; i <= m.TriangleCount(); ++i) {
-      const Tri t = TriangleOf(m, i);
-      Face g{{{t.a.X - ox, t.a.Y - oy}, {t.b.X - ox, t.b.Y - oy}, {t.c.X - ox, t.c.Y - oy}}, 0, 0, 0, true};
-      const double ux = g.p[1].x - g.p[0].x, uy = g.p[1].y - g.p[0].y, vx = g.p[2].x - g.p[0].x,
-                   vy = g.p[2].y - g.p[0].y;
-      const double det = ux * vy - vx * uy;
-      if (det == 0) {
-        g.ok = false;
-      } else {
-        if (det < 0) std::swap(g.p[1], g.p[2]);
-        const double du = t.b.Z - t.a.Z, dv = t.c.Z - t.a.Z;
-        g.gx = (du * vy - dv * uy) / det;
-        g.gy = (dv * ux - du * vx) / det;
-        g.z0 = t.a.Z - g.gx * (t.a.X - ox) - g.gy * (t.a.Y - oy);
-      }
-      f.push_back(g);
-    }
-    return f;
-  };
-  // Keeps the part of poly where value(p) >= 0 (value linear).
-  auto clip = [](const std::vector<Pt>& poly, auto value) {
-    std::vector<Pt> out;
-    for (std::size_t k = 0; k < poly.size(); ++k) {
-      const Pt p = poly[k], q = poly[(k + 1) % poly.size()];
-      const double vp = value(p), vq = value(q);
-      if (vp >= 0) out.push_back(p);
-      if ((vp > 0 && vq < 0) || (vp < 0 && vq > 0)) {
-        const double t = vp / (vp - vq);
-        out.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
-      }
-    }
-    return out;
-  };
-  // Integral of a linear function over a polygon: its area times the value at the
-  // polygon's centroid.
-  auto integral = [](const std::vector<Pt>& poly, auto value) {
-    if (poly.size() < 3) return 0.0;
-    double area = 0, cx = 0, cy = 0;
-    for (std::size_t k = 0; k < poly.size(); ++k) {
-      const Pt p = poly[k], q = poly[(k + 1) % poly.size()];
-      const double c = p.x * q.y - q.x * p.y;
-      area += c;
-      cx += (p.x + q.x) * c;
-      cy += (p.y + q.y) * c;
-    }
-    if (area == 0) return 0.0;
-    return std::abs(area / 2) * value(Pt{cx / (3 * area), cy / (3 * area)});
-  };
-  OracleVolumes r;
-  const std::vector<Face> fa = faces(a), fb = faces(b);
-  for (const Face& f : fa) {
-    if (!f.ok) continue;
-    for (const Face& g : fb) {
-      if (!g.ok) continue;
-      std::vector<Pt> poly(f.p, f.p + 3);
-      for (int k = 0; k < 3 && poly.size() >= 3; ++k) {
-        const Pt u = g.p[k], w = g.p[(k + 1) % 3];
-        poly = clip(poly, [&](Pt p) { return (w.x - u.x) * (p.y - u.y) - (w.y - u.y) * (p.x - u.x); });
-      }
-      if (poly.size() < 3) continue;
-      auto d = [&](Pt p) { return (f.z0 - g.z0) + (f.gx - g.gx) * p.x + (f.gy - g.gy) * p.y; };
-      auto nd = [&](Pt p) { return -d(p); };
-      r.fill += integral(clip(poly, d), d);
-      r.cut += integral(clip(poly, nd), nd);
-    }
-  }
-  return r;
 }
 
 double Rel(double got, double want) { return std::abs(got - want) / std::max(1.0, std::abs(want)); }
@@ -347,6 +260,7 @@ struct CafRun {
   double cut = 0, fill = 0;
   std::unique_ptr<TriangleMesh> r1, r2;
   base::CollectionPtr lines;
+  cExitCodes code1 = ecNoErrors, code2 = ecNoErrors;  // of the plain walks' triangulations
 };
 
 CafRun CutAndFill(TriangleMesh& a, const TriangleMesh& b, double base = 0) {
@@ -516,8 +430,8 @@ std::int32_t PlainNear(const TriangleMesh& m, double x, double y, double dflt, d
   return at;
 }
 
-// The procedure as plain walks: line objects read one by one, points removed one at a
-// time, every end looked up, every triangle of result 1 paired by a scan of result 2.
+// The procedure's working points and triangulations as plain walks: line objects read
+// one by one, points removed one at a time, every end looked up.
 CafRun PlainCutAndFill(const TriangleMesh& a, const TriangleMesh& b) {
   CafRun r;
   const std::unique_ptr<TriangleMesh> m1 = a.Clone(), m2 = b.Clone();
@@ -563,6 +477,7 @@ CafRun PlainCutAndFill(const TriangleMesh& a, const TriangleMesh& b) {
   Triangulator t1;
   t1.Initialise(*P1, r.lines.get());
   r.r1 = t1.GetTriangleMesh();
+  r.code1 = t1.LastErrorCode;
   each_end([&](double x, double y) {
     double z = 0;
     if (P2->FindPoint(x, y, 0.001) == 0) {
@@ -573,39 +488,7 @@ CafRun PlainCutAndFill(const TriangleMesh& a, const TriangleMesh& b) {
   Triangulator t2;
   t2.Initialise(*P2, r.lines.get());
   r.r2 = t2.GetTriangleMesh();
-  for (std::int32_t i = 1; i <= r.r1->TriangleCount(); ++i) {
-    const Tri t = TriangleOf(*r.r1, i);
-    const double area = PlanAreaRelative(t.a.X, t.a.Y, t.b.X, t.b.Y, t.c.X, t.c.Y);
-    if (!(area > 0)) continue;
-    const double cx = t.a.X + ((t.b.X - t.a.X) + (t.c.X - t.a.X)) / 3;
-    const double cy = t.a.Y + ((t.b.Y - t.a.Y) + (t.c.Y - t.a.Y)) / 3;
-    if (testing::PlainTriangleAt(*m1, cx, cy) == 0 || testing::PlainTriangleAt(*m2, cx, cy) == 0) continue;
-    // Corners in plan order, each with both elevations.
-    std::array<TerrainPoint, 3> c = {t.a, t.b, t.c};
-    std::sort(c.begin(), c.end(), [](const TerrainPoint& p, const TerrainPoint& q) {
-      return p.X < q.X || (p.X == q.X && p.Y < q.Y);
-    });
-    std::array<double, 3> other{};
-    std::int32_t partner = 0;
-    for (std::int32_t j = 1; j <= r.r2->TriangleCount() && partner == 0; ++j) {
-      const Tri u = TriangleOf(*r.r2, j);
-      std::array<TerrainPoint, 3> d = {u.a, u.b, u.c};
-      std::sort(d.begin(), d.end(), [](const TerrainPoint& p, const TerrainPoint& q) {
-        return p.X < q.X || (p.X == q.X && p.Y < q.Y);
-      });
-      bool same = true;
-      for (int k = 0; k < 3; ++k) same = same && c[k].X == d[k].X && c[k].Y == d[k].Y;
-      if (!same) continue;
-      partner = j;
-      for (int k = 0; k < 3; ++k) other[static_cast<std::size_t>(k)] = d[k].Z;
-    }
-    if (partner == 0) {
-      const std::int32_t j = testing::PlainTriangleAt(*r.r2, cx, cy);
-      if (j == 0) continue;
-      for (int k = 0; k < 3; ++k) other[static_cast<std::size_t>(k)] = r.r2->GetZ(j, c[k].X, c[k].Y);
-    }
-    SplitLinearVolume(area, c[0].Z - other[0], c[1].Z - other[1], c[2].Z - other[2], r.fill, r.cut);
-  }
+  r.code2 = t2.LastErrorCode;
   return r;
 }
 
@@ -619,8 +502,9 @@ void ExpectSameMesh(const TriangleMesh& got, const TriangleMesh& want) {
   }
 }
 
-// Results, lines and volumes bit for bit those of the plain walks, also where the
-// surfaces overlap in part (points leave both working lists) and at survey coordinates.
+// Results and lines bit for bit those of the plain walks, volumes those of the oracle,
+// also where the surfaces overlap in part (points leave both working lists) and at
+// survey coordinates.
 TEST(CutAndFillTest, MatchesThePlainWalks) {
   struct Case {
     const char* name;
@@ -643,8 +527,9 @@ TEST(CutAndFillTest, MatchesThePlainWalks) {
     const CafRun want = PlainCutAndFill(*c.a, *c.b);
     const CafRun got = CutAndFill(*c.a, *c.b, 7);
     ASSERT_TRUE(got.r1 && got.r2 && got.lines && want.r1 && want.r2);
-    EXPECT_EQ(got.cut, want.cut);
-    EXPECT_EQ(got.fill, want.fill);
+    const OracleVolumes exact = OverlayOracle(*c.a, *c.b);
+    EXPECT_LT(Rel(got.cut, exact.cut), 1e-9);
+    EXPECT_LT(Rel(got.fill, exact.fill), 1e-9);
     ExpectSameMesh(*got.r1, *want.r1);
     ExpectSameMesh(*got.r2, *want.r2);
     ASSERT_EQ(got.lines->Count(), want.lines->Count());
@@ -709,6 +594,83 @@ TEST(CutAndFillTest, DuplicatePointsStopWithAMessage) {
   EXPECT_EQ(r.cut, 3);
   EXPECT_EQ(r.fill, 4);
   EXPECT_FALSE(r.r1 || r.lines);
+}
+
+
+// --- Surveys of different outlines against the oracle -------------------------------------
+
+// A survey of n random points over a 200 m patch (its outline the hull of the points,
+// so two surveys' outlines differ), with elevations f of the local position, placed
+// at (x0, y0). `near` are local positions taken as they are (points placed beside
+// another survey's corners).
+template <class F>
+std::unique_ptr<TriangleMesh> RandomSurvey(int n, double x0, double y0, double dx, double dy, std::mt19937& rng,
+                                           F f, const std::vector<std::pair<double, double>>& near = {}) {
+  std::uniform_real_distribution<double> u(0, 200);
+  PointList pts;
+  for (const auto& [x, y] : near) pts.AddVertex(x0 + x, y0 + y, f(x, y));
+  for (int k = 0; k < n; ++k) {
+    const double x = dx + u(rng), y = dy + u(rng);
+    pts.AddVertex(x0 + x, y0 + y, f(x, y));
+  }
+  Triangulator t;
+  t.Initialise(pts, nullptr);
+  return t.GetTriangleMesh();
+}
+
+// Cut and fill within 1e-9 of the oracle, relative to the larger of the two and 1 m3.
+void ExpectOracleVolumes(const CafRun& r, const OracleVolumes& want) {
+  const double scale = std::max({1.0, want.cut, want.fill});
+  EXPECT_LE(std::abs(r.cut - want.cut), 1e-9 * scale) << r.cut << " vs " << want.cut;
+  EXPECT_LE(std::abs(r.fill - want.fill), 1e-9 * scale) << r.fill << " vs " << want.fill;
+}
+
+int CountFromEnvironment(const char* name, int dflt) {
+  const char* v = std::getenv(name);
+  return v != nullptr && std::atoi(v) > 0 ? std::atoi(v) : dflt;
+}
+
+// Random pairs of 20-220-point surveys over 200 m whose outlines differ, half of them
+// with points within 0.5 mm of the other survey's corners, at the origin and at survey
+// coordinates: cut and fill are the oracle's. (MDV_CAF_PAIRS=1000 for the long run.)
+TEST(CutAndFillTest, RandomSurveysOfDifferentOutlines) {
+  const int pairs = CountFromEnvironment("MDV_CAF_PAIRS", 40);
+  std::mt19937 rng(55);
+  std::uniform_int_distribution<int> count(20, 220);
+  std::uniform_real_distribution<double> shift(-60, 60), phase(0, 6.283), half_mm(-0.0005, 0.0005);
+  int compared = 0;
+  for (int k = 0; k < pairs; ++k) {
+    const double p1 = phase(rng), p2 = phase(rng), lift = shift(rng) / 20;
+    auto f1 = [=](double x, double y) { return 100 + 6 * std::sin(x / 31 + p1) * std::cos(y / 43) + 0.02 * x; };
+    auto f2 = [=](double x, double y) { return 100 + lift + 5 * std::cos(x / 47 + p2) * std::sin(y / 29 + p1); };
+    const int n1 = count(rng), n2 = count(rng);
+    const double dx = shift(rng), dy = shift(rng);
+    for (const auto& [X, Y] : {std::pair{0.0, 0.0}, std::pair{1.5e6, 5e6}}) {
+      SCOPED_TRACE(::testing::Message() << "pair " << k << " at " << X);
+      std::mt19937 local(static_cast<unsigned>(1000 + k));
+      auto a = RandomSurvey(n1, X, Y, 0, 0, local, f1);
+      std::vector<std::pair<double, double>> near;
+      if (k % 2 == 1) {
+        for (std::int32_t i = 1; i <= a->TriangleCount(); i += 3) {
+          const Tri t = TriangleOf(*a, i);
+          near.push_back({t.a.X - X + half_mm(local), t.a.Y - Y + half_mm(local)});
+        }
+        std::sort(near.begin(), near.end());
+        near.erase(std::unique(near.begin(), near.end(), [](auto p, auto q) {
+          return std::abs(p.first - q.first) < 0.01 && std::abs(p.second - q.second) < 0.01;
+        }), near.end());
+      }
+      auto b = RandomSurvey(n2, X, Y, dx, dy, local, f2, near);
+      ASSERT_TRUE(a && b);
+      const OracleVolumes want = OverlayOracle(*a, *b);
+      if (want.cut + want.fill < 1) continue;  // barely overlapping
+      const CafRun r = CutAndFill(*a, *b, 17);
+      ASSERT_TRUE(r.r1 && r.r2 && r.lines);
+      ExpectOracleVolumes(r, want);
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, pairs);
 }
 
 }  // namespace volumes_test
