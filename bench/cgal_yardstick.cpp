@@ -65,6 +65,21 @@ double CgalCdtSecondsOnce(std::vector<PeerPoint> points,
   return RunOnce(pts, segments, cpu_seconds);
 }
 
+double CgalCdtIndexedSecondsOnce(std::vector<PeerPoint> points,
+                                 const std::vector<std::pair<std::size_t, std::size_t>>& segments,
+                                 double* cpu_seconds) {
+  const std::vector<Kernel::Point_2> pts = ToCgal(points);
+  std::vector<PeerPoint>().swap(points);
+  const double c0 = CpuSeconds();
+  const auto t0 = std::chrono::steady_clock::now();
+  // Lines that cross (an overlay's ends are rounded) are split where they cross.
+  CGAL::Constrained_Delaunay_triangulation_2<Kernel, CGAL::Default, CGAL::Exact_predicates_tag> cdt;
+  cdt.insert_constraints(pts.begin(), pts.end(), segments.begin(), segments.end());
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  if (cpu_seconds) *cpu_seconds = CpuSeconds() - c0;
+  return wall;
+}
+
 #else
 
 bool HaveCgal() { return false; }
@@ -76,6 +91,11 @@ double CgalCdtSeconds(const std::vector<PeerPoint>&,
 
 double CgalCdtSecondsOnce(std::vector<PeerPoint>, const std::vector<std::pair<PeerPoint, PeerPoint>>&,
                           double*) {
+  return -1;
+}
+
+double CgalCdtIndexedSecondsOnce(std::vector<PeerPoint>,
+                                 const std::vector<std::pair<std::size_t, std::size_t>>&, double*) {
   return -1;
 }
 

@@ -3,6 +3,7 @@
 // on the same input, when the benchmarks were built with CGAL (Debian libcgal-dev,
 // optional; never needed by the build or the tests).
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -27,5 +28,13 @@ double CgalCdtSeconds(const std::vector<PeerPoint>& points,
 double CgalCdtSecondsOnce(std::vector<PeerPoint> points,
                           const std::vector<std::pair<PeerPoint, PeerPoint>>& segments,
                           double* cpu_seconds = nullptr);
+
+// The same for a fresh process, the way a caller that knows which points a segment
+// joins hands them over: `segments` are pairs of indexes into `points`, and CGAL
+// takes them by insert_constraints (spatially sorted insertion with hints, then each
+// segment between its two vertex handles).
+double CgalCdtIndexedSecondsOnce(std::vector<PeerPoint> points,
+                                 const std::vector<std::pair<std::size_t, std::size_t>>& segments,
+                                 double* cpu_seconds = nullptr);
 
 }  // namespace mdv::bench

@@ -13,13 +13,23 @@
 //   mdv_cold_cut_and_fill file PATH
 //     triangulates cold the points written by plane or tin into dir (r1.pts, r2.pts):
 //     the two results' point sets, which the steps must triangulate at least.
+//   mdv_cold_cut_and_fill cdt ours|cgal PTS SEG
+//     the constrained re-triangulation that the call performs, on its own input:
+//     the points of one result (written by plane or tin into dir as r1.pts or
+//     r2.pts) and the overlay lines (lines.seg), cold. Ours: Initialise with the
+//     lines as path constraints + GetTriangleMesh, the line objects made before the
+//     clock; it also prints the CPU time of the breaklines' insertion (the
+//     SET_CONSTRAINTS phase) and of the sweep before it. CGAL (when the benchmarks
+//     were built with it): its constrained Delaunay triangulation of the same points
+//     with the lines as constraints between their vertices.
 //   mdv_cold_cut_and_fill lines K
 //     makes K two-point csPath lists in a collection, as the overlay hands its lines
 //     back (their ends ready beforehand): what the returned lines alone cost.
 //   mdv_cold_cut_and_fill run plane|tin N [rounds]
 //     spawns the above in alternation, each in a fresh process, and prints every
-//     line, the ratios of the best CPU times and of the peaks, and last one line of
-//     them as key=value (analyses_bench reads it).
+//     line, the ratios of the best CPU times and of the peaks (the re-triangulations
+//     of both results against CGAL's when it is there), and last one line of them as
+//     key=value (analyses_bench reads it).
 //
 // Each timed process prints ms=<wall> cpu_ms=<CPU> maxrss_kb=<peak RSS of the process
 // (VmHWM)> rss_before_kb=<RSS before the timed part> peak_kb=<the timed part's peak RSS
@@ -37,9 +47,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,9 +60,12 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/collection.h"
+#include "bench/cgal_yardstick.h"
 #include "bench/process_figures.h"
 #include "terrain/analysis/mesh_intersection_p.h"
 #include "terrain/analysis/triangulator.h"
@@ -155,6 +170,132 @@ void WritePoints(const terrain::TriangleMesh& m, const std::string& path) {
   std::fclose(f);
 }
 
+// The lines' two ends, x1 y1 z1 x2 y2 z2 a line.
+void WriteLines(const base::Collection& lines, const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return;
+  for (std::int32_t i = 1; i <= lines.Count(); ++i) {
+    const auto* l = dynamic_cast<const terrain::PointList*>(lines.Item(i).ToObject().get());
+    if (!l || l->Count() != 2) continue;
+    double e[6] = {0, 0, 0, 0, 0, 0};
+    l->GetPoint(1, e[0], e[1], e[2]);
+    l->GetPoint(2, e[3], e[4], e[5]);
+    std::fwrite(e, sizeof e, 1, f);
+  }
+  std::fclose(f);
+}
+
+std::vector<std::array<double, 3>> ReadTriples(const char* path) {
+  std::vector<std::array<double, 3>> out;
+  std::FILE* f = std::fopen(path, "rb");
+  if (!f) return out;
+  std::array<double, 3> p{};
+  while (std::fread(p.data(), sizeof p, 1, f) == 1) out.push_back(p);
+  std::fclose(f);
+  return out;
+}
+
+// One constrained re-triangulation of a result's points with the overlay lines.
+int Cdt(bool cgal, const char* points_path, const char* lines_path) {
+  const std::vector<std::array<double, 3>> pts = ReadTriples(points_path);
+  const std::vector<std::array<double, 3>> ends = ReadTriples(lines_path);
+  if (pts.empty() || ends.size() % 2 != 0) return 1;
+  if (cgal) {
+    if (!bench::HaveCgal()) {
+      std::printf("cgal=0\n");
+      return 0;
+    }
+    // Each end is the point the triangulator takes for it: the first point within
+    // 0.001 in X and Y, found through cells of that size (an end near no point joins
+    // the points). What ours pays for in the timed part, CGAL is handed.
+    constexpr double kTol = 0.001;
+    std::vector<bench::PeerPoint> peer;
+    peer.reserve(pts.size());
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> cells;
+    cells.reserve(pts.size() * 2);
+    auto cell = [](double x, double y) {
+      const auto cx = static_cast<std::int64_t>(std::floor(x / kTol));
+      const auto cy = static_cast<std::int64_t>(std::floor(y / kTol));
+      return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(cy);
+    };
+    auto add = [&](double x, double y) {
+      cells[cell(x, y)].push_back(peer.size());
+      peer.push_back({x, y});
+      return peer.size() - 1;
+    };
+    auto index = [&](double x, double y) {
+      std::size_t best = SIZE_MAX;
+      for (int i = -1; i <= 1; ++i) {
+        for (int j = -1; j <= 1; ++j) {
+          const auto it = cells.find(cell(x + i * kTol, y + j * kTol));
+          if (it == cells.end()) continue;
+          for (const std::size_t k : it->second) {
+            if (std::abs(peer[k].x - x) <= kTol && std::abs(peer[k].y - y) <= kTol) best = std::min(best, k);
+          }
+        }
+      }
+      return best != SIZE_MAX ? best : add(x, y);
+    };
+    for (const auto& p : pts) add(p[0], p[1]);
+    std::vector<std::pair<std::size_t, std::size_t>> segments;
+    segments.reserve(ends.size() / 2);
+    for (std::size_t k = 0; k + 1 < ends.size(); k += 2) {
+      const std::size_t a = index(ends[k][0], ends[k][1]), b = index(ends[k + 1][0], ends[k + 1][1]);
+      if (a != b) segments.emplace_back(a, b);
+    }
+    decltype(cells)().swap(cells);
+    const std::size_t points = peer.size();
+    Timed t;
+    t.Start();
+    double cpu_s = 0;
+    bench::CgalCdtIndexedSecondsOnce(std::move(peer), segments, &cpu_s);
+    t.Stop();
+    t.cpu_ms = 1e3 * cpu_s;
+    t.Print();
+    std::printf(" points=%zu segments=%zu\n", points, segments.size());
+    return 0;
+  }
+  terrain::PointList points;
+  points.Reserve(static_cast<std::int32_t>(pts.size()));
+  for (const auto& p : pts) points.AddVertex(p[0], p[1], p[2]);
+  std::vector<terrain::TerrainPoint> ends1, ends2;
+  for (std::size_t k = 0; k + 1 < ends.size(); k += 2) {
+    ends1.push_back({ends[k][0], ends[k][1], ends[k][2], 0});
+    ends2.push_back({ends[k + 1][0], ends[k + 1][1], ends[k + 1][2], 0});
+  }
+  const base::CollectionPtr lines = terrain::PathLines(ends1, ends2);
+  std::vector<terrain::TerrainPoint>().swap(ends1);
+  std::vector<terrain::TerrainPoint>().swap(ends2);
+  // The CPU time at the constraints' phase and at the one after it, and each phase's.
+  double at_constraints = 0, after_constraints = 0, last = 0;
+  std::string phases;
+  terrain::Status status;
+  status.StatusPhase = [&](const std::string& code) {
+    const double now = bench::CpuMs();
+    if (code == "SET_CONSTRAINTS") {
+      at_constraints = now;
+    } else if (at_constraints > 0 && after_constraints == 0) {
+      after_constraints = now;
+    }
+    phases += (phases.empty() ? "" : ":" + std::to_string(static_cast<long>(now - last)) + "ms,") + code;
+    last = now;
+  };
+  status.Listen();
+  Timed t;
+  t.Start();
+  last = t.c0;
+  phases = "start";
+  terrain::Triangulator tri;
+  tri.Initialise(points, lines.get());
+  const std::unique_ptr<terrain::TriangleMesh> mesh = tri.GetTriangleMesh();
+  t.Stop();
+  t.Print();
+  std::printf(" sweep_ms=%.1f constraints_ms=%.1f points=%d segments=%d triangles=%d code=%d phases=%s\n",
+              at_constraints - t.c0, after_constraints - at_constraints, points.Count(), lines->Count(),
+              mesh ? mesh->TriangleCount() : 0, static_cast<int>(tri.LastErrorCode), phases.c_str());
+  return mesh ? 0 : 1;
+}
+
 int CutAndFill(std::int64_t n, bool against_tin, const char* dir) {
   std::unique_ptr<terrain::PointList> points = Points(n, 1);
   const std::unique_ptr<terrain::TriangleMesh> tin = Triangulate(*points);
@@ -229,6 +370,7 @@ int CutAndFill(std::int64_t n, bool against_tin, const char* dir) {
   if (dir) {
     WritePoints(*r1, std::string(dir) + "/r1.pts");
     WritePoints(*r2, std::string(dir) + "/r2.pts");
+    WriteLines(*lines, std::string(dir) + "/lines.seg");
   }
   return 0;
 }
@@ -288,6 +430,9 @@ std::map<std::string, double> Spawn(const std::vector<std::string>& args) {
   std::fflush(stdout);
   std::size_t at = 0;
   while (at < text.size()) {
+    // Keys start after the blanks that part them (a line may begin with one).
+    at = text.find_first_not_of(" \n", at);
+    if (at == std::string::npos) break;
     const std::size_t eq = text.find('=', at);
     if (eq == std::string::npos) break;
     std::size_t end = text.find_first_of(" \n", eq);
@@ -303,6 +448,7 @@ int Run(const std::string& kind, const std::string& n, int rounds) {
   if (!mkdtemp(dir)) return 1;
   double caf = 1e300, tri = 1e300, floor = 1e300, caf_peak = 0, tri_peak = 0, caf_max = 0, tri_max = 0;
   double bytes = 0, lines = 1e300, lines_peak = 0, kept = 0;
+  double ours[2] = {1e300, 1e300}, ours_lines[2] = {0, 0}, cgal[2] = {1e300, 1e300};
   for (int r = 0; r < rounds; ++r) {
     auto c = Spawn({kind, n, dir});
     kept = std::max(kept, c["kept_kb"]);
@@ -320,6 +466,17 @@ int Run(const std::string& kind, const std::string& n, int rounds) {
     auto f1 = Spawn({"file", std::string(dir) + "/r1.pts"});
     auto f2 = Spawn({"file", std::string(dir) + "/r2.pts"});
     floor = std::min(floor, f1["cpu_ms"] + f2["cpu_ms"]);
+    // The call's two constrained re-triangulations, ours and CGAL's, side by side.
+    for (int k = 0; k < 2; ++k) {
+      const std::string pts = std::string(dir) + (k == 0 ? "/r1.pts" : "/r2.pts");
+      auto o = Spawn({"cdt", "ours", pts, std::string(dir) + "/lines.seg"});
+      auto g = Spawn({"cdt", "cgal", pts, std::string(dir) + "/lines.seg"});
+      if (o["cpu_ms"] < ours[k]) {
+        ours[k] = o["cpu_ms"];
+        ours_lines[k] = o["constraints_ms"];
+      }
+      if (g.count("cpu_ms")) cgal[k] = std::min(cgal[k], g["cpu_ms"]);
+    }
   }
   std::printf("best cpu: caf %.0f ms, tri %.0f ms (x%.2f), two results' triangulations %.0f ms (x%.2f)\n", caf, tri,
               caf / tri, floor, caf / floor);
@@ -329,10 +486,21 @@ int Run(const std::string& kind, const std::string& n, int rounds) {
               caf_max / tri_max, bytes);
   std::printf("the returned lines alone: %.0f ms, %.0f MB; the returned objects hold %.0f MB after the call\n", lines,
               lines_peak / 1024, kept / 1024);
-  std::printf("x_tri=%.3f x_floor=%.3f peak_x_tri=%.3f bytes_per_point=%.0f lines_x_tri=%.3f lines_peak_x_tri=%.3f\n",
-              caf / tri, caf / floor, caf_peak / tri_peak, bytes, lines / tri, lines_peak / tri_peak);
+  const bool have_cgal = cgal[0] < 1e300 && cgal[1] < 1e300;
+  for (int k = 0; k < 2; ++k) {
+    std::printf("re-triangulation of result %d: ours %.0f ms (breaklines %.0f ms, %.0f %% of the call)", k + 1,
+                ours[k], ours_lines[k], 100 * ours_lines[k] / caf);
+    if (have_cgal) std::printf(", CGAL %.0f ms (x%.2f)", cgal[k], ours[k] / cgal[k]);
+    std::printf("\n");
+  }
+  std::printf("x_tri=%.3f x_floor=%.3f peak_x_tri=%.3f bytes_per_point=%.0f lines_x_tri=%.3f lines_peak_x_tri=%.3f "
+              "kept_mb=%.1f",
+              caf / tri, caf / floor, caf_peak / tri_peak, bytes, lines / tri, lines_peak / tri_peak, kept / 1024);
+  if (have_cgal) std::printf(" r1_x_cgal=%.3f r2_x_cgal=%.3f", ours[0] / cgal[0], ours[1] / cgal[1]);
+  std::printf("\n");
   std::remove((std::string(dir) + "/r1.pts").c_str());
   std::remove((std::string(dir) + "/r2.pts").c_str());
+  std::remove((std::string(dir) + "/lines.seg").c_str());
   rmdir(dir);
   return 0;
 }
@@ -350,7 +518,8 @@ int main(int argc, char** argv) {
   }
   if (mode == "file" && argc == 3) return FromFile(argv[2]);
   if (mode == "lines" && argc == 3) return Lines(std::atoll(argv[2]));
+  if (mode == "cdt" && argc == 5) return Cdt(std::string(argv[2]) == "cgal", argv[3], argv[4]);
   if (mode == "run" && (argc == 4 || argc == 5)) return Run(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 3);
-  std::fprintf(stderr, "usage: %s tri N | plane|tin N [dir] | file PATH | run plane|tin N [rounds]\n", argv[0]);
+  std::fprintf(stderr, "usage: %s tri N | plane|tin N [dir] | file PATH | cdt ours|cgal PTS SEG | lines K | run plane|tin N [rounds]\n", argv[0]);
   return 2;
 }

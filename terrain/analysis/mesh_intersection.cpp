@@ -24,6 +24,7 @@
 #include "terrain/analysis/box_pairs_p.h"
 #include "terrain/analysis/mesh_intersection_p.h"
 #include "terrain/analysis/outline_position_p.h"
+#include "terrain/model/block_arena_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -197,55 +198,9 @@ std::vector<PlanBox> MeshBoxes(const TriangleMesh& m, bool grow) {
   return boxes;
 }
 
-// Room for many small objects made together: the line objects of one overlay, with
-// their shared-pointer counts. Each object holds the arena through its allocator, so
-// the blocks go with the last of them. Blocks grow from 16 KB to 1 MB.
-class LineArena {
- public:
-  void* Take(std::size_t bytes, std::size_t align) {
-    if (blocks_.empty() || Aligned(align) + bytes > size_) {
-      size_ = std::max(blocks_.empty() ? kFirst : std::min(2 * size_, kLast), bytes + align);
-      blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size_]));  // not zeroed
-      used_ = 0;
-    }
-    const std::size_t at = Aligned(align);
-    used_ = at + bytes;
-    return blocks_.back().get() + at;
-  }
-
- private:
-  static constexpr std::size_t kFirst = std::size_t{16} << 10, kLast = std::size_t{1} << 20;
-  // The first offset at or after used_ in the last block whose address is a multiple
-  // of align (a power of two).
-  std::size_t Aligned(std::size_t align) const {
-    const auto base = reinterpret_cast<std::uintptr_t>(blocks_.back().get());
-    return static_cast<std::size_t>(((base + used_ + align - 1) & ~(std::uintptr_t{align} - 1)) - base);
-  }
-
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
-  std::size_t size_ = 0, used_ = 0;
-};
-
-template <class T>
-struct ArenaAllocator {
-  using value_type = T;
-  explicit ArenaAllocator(std::shared_ptr<LineArena> a) : arena(std::move(a)) {}
-  template <class U>
-  ArenaAllocator(const ArenaAllocator<U>& other) : arena(other.arena) {}  // NOLINT: rebinding
-  T* allocate(std::size_t n) { return static_cast<T*>(arena->Take(n * sizeof(T), alignof(T))); }
-  void deallocate(T*, std::size_t) noexcept {}  // the blocks go with the arena
-  template <class U>
-  bool operator==(const ArenaAllocator<U>& other) const {
-    return arena == other.arena;
-  }
-  std::shared_ptr<LineArena> arena;
-};
-
-// A two-point csPath line from a to b; in `arena` when one is given.
-std::shared_ptr<PointList> PathLine(const TerrainPoint& a, const TerrainPoint& b,
-                                    const std::shared_ptr<LineArena>& arena = nullptr) {
-  auto line = arena ? std::allocate_shared<PointList>(ArenaAllocator<PointList>(arena))
-                    : std::make_shared<PointList>();
+// A two-point csPath line from a to b.
+std::shared_ptr<PointList> PathLine(const TerrainPoint& a, const TerrainPoint& b) {
+  auto line = std::make_shared<PointList>();
   line->Model = csPath;
   // AddVertex twice, the table grown once.
   const std::array<double, 3> ends[2] = {{a.X, a.Y, a.Z}, {b.X, b.Y, b.Z}};
@@ -794,14 +749,43 @@ void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
   ends2.shrink_to_fit();
 }
 
+// An overlay hands back its lines by the million: their objects (with their shared
+// counts) and their points all lie in one block (BlockArena), filled in order, in
+// large pages where the system gives them, instead of an object and a point table
+// of its own from the heap for each.
 base::CollectionPtr PathLines(const std::vector<TerrainPoint>& ends1,
                               const std::vector<TerrainPoint>& ends2) {
   auto result = std::make_shared<base::Collection>();
-  result->Reserve(ends1.size());
-  const auto arena = std::make_shared<LineArena>();
-  for (std::size_t s = 0; s < ends1.size(); ++s) {
-    result->Add(base::Variant(PathLine(ends1[s], ends2[s], arena)));
+  const std::size_t n = std::min(ends1.size(), ends2.size());
+  if (n == 0) return result;
+  result->Reserve(n);
+  AdviseLargePages(std::to_address(result->begin()), sizeof(base::Variant) * n);
+  // A line's object and shared count take at most kObject; its points slot 0 and two.
+  constexpr std::size_t kObject = (sizeof(PointList) + 64 + 7) / 8 * 8;
+  constexpr std::size_t kPoints = 3 * sizeof(TerrainPoint);
+  const std::size_t objects_end = kObject * n;
+  BlockArena* const arena = BlockArena::Make(objects_end + kPoints * n);
+  struct Hold {
+    BlockArena* arena;
+    ~Hold() { arena->Release(); }
+  } hold{arena};
+  arena->SetLane(BlockArena::kObjects, 0, objects_end);
+  arena->SetLane(BlockArena::kPoints, objects_end, arena->size());
+  const BlockAllocator<PointList> in_block(arena);
+  for (std::size_t s = 0; s < n; ++s) {
+    auto line = std::allocate_shared<PointList>(in_block, *arena, 2);
+    line->Model = csPath;
+    line->AddVertex(ends1[s].X, ends1[s].Y, ends1[s].Z);
+    line->AddVertex(ends2[s].X, ends2[s].Y, ends2[s].Z);
+    result->Add(base::Variant(std::move(line)));
   }
+  // Later growth of a line goes to the heap; the pages past the lines go back.
+  const std::size_t objects_fill = arena->Fill(BlockArena::kObjects);
+  const std::size_t points_fill = arena->Fill(BlockArena::kPoints);
+  arena->SetLane(BlockArena::kObjects, 0, 0);
+  arena->SetLane(BlockArena::kPoints, 0, 0);
+  arena->Discard(objects_fill, objects_end);
+  arena->Discard(points_fill, arena->size());
   return result;
 }
 
