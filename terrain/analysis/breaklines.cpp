@@ -47,6 +47,7 @@
 #include "terrain/analysis/polygon_locator_p.h"
 #include "terrain/analysis/tin_builder_p.h"
 #include "terrain/analysis/triangle_grid_p.h"
+#include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
 
 namespace mdv::terrain {
@@ -343,12 +344,15 @@ void TinBuilder::EnsureGrid() {
     y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y);
   }
   grid_ = std::make_unique<TriangleGrid>(x0, y0, x1, y1, count_);
-  std::vector<std::uint64_t> cells(static_cast<size_t>(count_) + 1);
+  std::vector<std::uint64_t> cells;
+  ReserveFresh(cells, static_cast<size_t>(count_) + 1);
+  cells.resize(static_cast<size_t>(count_) + 1);
   for (std::int32_t s = 1; s <= count_; ++s) {
     const TriangleGrid::Entry e = BoxOf(s);
     cells[static_cast<size_t>(s)] = grid_->Cells(e.xmin, e.ymin, e.xmax, e.ymax);
   }
   grid_->Build(cells);
+  ReserveFresh(grid_seen_, static_cast<size_t>(count_) + 1);
   grid_seen_.assign(static_cast<size_t>(count_) + 1, 0);
 }
 
@@ -742,7 +746,11 @@ bool TinBuilder::RefillPiece(std::int32_t u, std::int32_t w,
 void TinBuilder::EnsureStars() {
   if (!star_.empty()) return;
   const auto n = static_cast<size_t>(n_);
-  std::vector<std::int32_t> count(n + 1, 0);
+  // The tables by vertex are the phase's largest fresh memory: mapped at once, in
+  // large pages where the system gives them, rather than one small page per fault.
+  std::vector<std::int32_t> count;
+  ReserveFresh(count, n + 1);
+  count.assign(n + 1, 0);
   auto corner = [&](std::int32_t v) { return v >= 1 && v <= n_; };
   for (std::int32_t s = 1; s <= count_; ++s) {
     const IndexTriangle& t = corners_[static_cast<size_t>(s)];
@@ -750,6 +758,7 @@ void TinBuilder::EnsureStars() {
       if (corner(v)) ++count[static_cast<size_t>(v)];
     }
   }
+  ReserveFresh(star_, n + 1);
   star_.assign(n + 1, StarLine{});
   for (std::int32_t s = 1; s <= count_; ++s) {
     const IndexTriangle& t = corners_[static_cast<size_t>(s)];
@@ -766,6 +775,7 @@ void TinBuilder::EnsureStars() {
   }
   size_t size = 16;
   while (size < 2 * n + 2) size *= 2;
+  ReserveFresh(at_, size);
   at_.assign(size, 0);
   double most = 0;
   for (std::int32_t v = 1; v <= n_; ++v) {
@@ -790,6 +800,7 @@ void TinBuilder::EnsureStars() {
   constrained_.SetVertices(n_);
   // Nearly every line is one edge.
   constrained_.Reserve(static_cast<std::size_t>(std::max(planned_lines_, 0)));
+  ReserveFresh(fan_, n + 1);
   fan_.assign(n + 1, {std::nan(""), 0, 0});
 }
 
@@ -861,6 +872,41 @@ std::int32_t TinBuilder::VertexAt(const PlanPoint& P) const {
     if (e == 0) return 0;
     const PlanPoint& q = pt_[static_cast<size_t>(e < 0 ? -e : e)];
     if (q.X == P.X && q.Y == P.Y) return e < 0 ? -1 : e;
+  }
+}
+
+void TinBuilder::Prefetch(const PlanPoint& P1, const PlanPoint& P2, int stage) const {
+  if (at_.empty() || !std::isfinite(P1.X) || !std::isfinite(P1.Y) || !std::isfinite(P2.X) ||
+      !std::isfinite(P2.Y)) {
+    return;
+  }
+  const size_t mask = at_.size() - 1;
+  for (const PlanPoint* P : {&P1, &P2}) {
+    const size_t k = PositionSlot(P->X, P->Y, mask);
+    if (stage == 0) {
+      __builtin_prefetch(&at_[k]);
+      continue;
+    }
+    const std::int32_t v = at_[k];
+    if (v < 1 || v > n_) continue;
+    const StarLine& line = star_[static_cast<size_t>(v)];
+    if (stage == 1) {
+      __builtin_prefetch(&line);
+      __builtin_prefetch(&pt_[static_cast<size_t>(v)]);
+      __builtin_prefetch(&fan_[static_cast<size_t>(v)]);
+      continue;
+    }
+    for (std::int32_t i = 0; i < line.count; ++i) {
+      const auto slot = static_cast<size_t>(line.slot[i]);
+      if (stage == 2) {
+        __builtin_prefetch(&corners_[slot]);
+        continue;
+      }
+      const IndexTriangle& t = corners_[slot];
+      for (const std::int32_t c : {t.A, t.B, t.C}) {
+        if (c >= 1 && c <= n_) __builtin_prefetch(&pt_[static_cast<size_t>(c)]);
+      }
+    }
   }
 }
 

@@ -21,6 +21,7 @@
 
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/triangulation_p.h"
+#include "terrain/model/fresh_pages_p.h"
 
 namespace mdv::terrain {
 
@@ -76,6 +77,7 @@ class EdgeKeySet {
   // the keys of a busy stretch of vertices), hashed before.
   void Rehash(std::size_t size) {
     std::vector<std::uint64_t> old = std::move(slots_);
+    ReserveFresh(slots_, size);
     slots_.assign(size, 0);
     const double per_vertex = static_cast<double>(size) / (vertices_ + 1.0);
     scale_ = vertices_ > 0 && per_vertex >= 4 ? per_vertex : 0;
@@ -185,6 +187,13 @@ class TinBuilder {
     edge_path_ = lines >= n_ / 16;
     planned_lines_ = lines;
   }
+  // Fetches ahead what the edge path will read for the segment P1-P2, in `stage`
+  // 0..3 (the position table's slots, then the ends' star lines and points, then
+  // their triangles, then those triangles' corners), each stage run a few lines
+  // after the one before: the lines' reads are misses one after another otherwise.
+  // Reads only; the result does not depend on it.
+  void Prefetch(const PlanPoint& P1, const PlanPoint& P2, int stage) const;
+  static constexpr int kPrefetchStages = 4;
   // Clears the triangles whose centroid is not inside (outer) or inside (hole) the
   // closed ring polygon[1..np].
   void RemoveOuterTriangles(const std::vector<PlanPoint>& polygon, std::int32_t np);

@@ -391,8 +391,16 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
     progress.SendPhase("SET_CONSTRAINTS");
     const std::vector<PlanPoint>& S = setup.SegmentEnds;
     auto framed = [&](size_t k) { return PlanPoint{S[k].X - ox, S[k].Y - oy}; };
-    tin.PlanLines(setup.SegmentEndCount / 2);
-    for (std::int32_t s = 1; s <= setup.SegmentEndCount / 2; ++s) {
+    const std::int32_t lines = setup.SegmentEndCount / 2;
+    tin.PlanLines(lines);
+    for (std::int32_t s = 1; s <= lines; ++s) {
+      for (int stage = 0; stage < TinBuilder::kPrefetchStages; ++stage) {
+        const std::int32_t ahead = s + 3 * (TinBuilder::kPrefetchStages - stage);
+        if (ahead <= lines) {
+          tin.Prefetch(framed(static_cast<size_t>(2 * ahead - 1)), framed(static_cast<size_t>(2 * ahead)),
+                       stage);
+        }
+      }
       if (tin.InsertBreakline(framed(static_cast<size_t>(2 * s - 1)),
                               framed(static_cast<size_t>(2 * s))) == -1) {
         out.code = ecWrongConstraints;

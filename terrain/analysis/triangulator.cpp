@@ -128,56 +128,34 @@ class Triangulator::MergeMemo {
  public:
   // The answer remembered for (x, y), 0 when none.
   std::int32_t Find(double x, double y) const {
-    if (keys_.empty()) return 0;
-    const Key k = KeyOf(x, y);
-    for (size_t s = Slot(k);; s = (s + 1) & (keys_.size() - 1)) {
-      if (values_[s] == 0) return 0;
-      if (keys_[s] == k) return values_[s];
-    }
+    const Entry& e = slots_[Slot(x, y)];
+    return e.index != 0 && e.x == std::bit_cast<std::uint64_t>(x) && e.y == std::bit_cast<std::uint64_t>(y)
+               ? e.index
+               : 0;
   }
   void Add(double x, double y, std::int32_t index) {
-    if ((used_ + 1) * 2 > keys_.size()) Grow();
-    Put(KeyOf(x, y), index);
+    slots_[Slot(x, y)] = {std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(y), index};
   }
 
  private:
-  struct Key {
-    std::uint64_t x, y;
-    bool operator==(const Key&) const = default;
+  // A table of the recent answers, each position in one slot, a newer one taking the
+  // slot over: a forgotten answer is FindPoint's again. Lines sharing an end come
+  // close together, so this keeps nearly every repeat in a table that stays in
+  // cache, where one of every position took 80 MB (zeroed twice over as it grew)
+  // and a miss a look-up.
+  struct Entry {
+    std::uint64_t x = 0, y = 0;
+    std::int32_t index = 0;
   };
-  static Key KeyOf(double x, double y) {
-    return {std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(y)};
-  }
-  size_t Slot(const Key& k) const {
-    std::uint64_t h = k.x * 0x9E3779B97F4A7C15ull ^ k.y;
+  static constexpr size_t kSlots = size_t{1} << 16;
+  static size_t Slot(double x, double y) {
+    std::uint64_t h = std::bit_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ std::bit_cast<std::uint64_t>(y);
     h ^= h >> 31;
     h *= 0xBF58476D1CE4E5B9ull;
     h ^= h >> 29;
-    return static_cast<size_t>(h) & (keys_.size() - 1);
+    return static_cast<size_t>(h) & (kSlots - 1);
   }
-  void Put(const Key& k, std::int32_t index) {
-    size_t s = Slot(k);
-    for (; values_[s] != 0; s = (s + 1) & (keys_.size() - 1)) {
-      if (keys_[s] == k) return;
-    }
-    keys_[s] = k;
-    values_[s] = index;
-    ++used_;
-  }
-  void Grow() {
-    std::vector<Key> keys = std::move(keys_);
-    std::vector<std::int32_t> values = std::move(values_);
-    const size_t size = keys.empty() ? 1024 : 2 * keys.size();
-    keys_.assign(size, Key{});
-    values_.assign(size, 0);
-    used_ = 0;
-    for (size_t s = 0; s < keys.size(); ++s) {
-      if (values[s] != 0) Put(keys[s], values[s]);
-    }
-  }
-  std::vector<Key> keys_;
-  std::vector<std::int32_t> values_;  // 0: free
-  size_t used_ = 0;
+  std::vector<Entry> slots_ = std::vector<Entry>(kSlots);
 };
 
 std::int32_t Triangulator::MergeVertex(PointList& Points, double x, double y, double z) {

@@ -1016,6 +1016,74 @@ TEST_F(TriangulatorTest, InitialiseMergesConstraintVerticesIntoThePoints) {
   EXPECT_EQ(polyline.Count(), 1);
 }
 
+// Many lines whose ends repeat far apart (more positions than any table of recent
+// answers holds), lie within 0.001 of survey points or of earlier ends, or meet a
+// survey point exactly: the merge must name the very point that FindPoint, and an
+// append when it finds none, name end by end.
+TEST(TriangulatorMerge, LineEndsMergeAsFindPointEndByEnd) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> u(0, 60), near(-0.0009, 0.0009);
+  std::vector<TerrainPoint> survey;
+  for (int i = 0; i < 60; ++i) {
+    for (int j = 0; j < 60; ++j) survey.push_back({i + 0.5, j + 0.5, 1, 0});
+  }
+  std::vector<PlanPoint> pool;
+  while (pool.size() < 200000) {
+    const std::size_t kind = pool.size() % 4;
+    if (kind <= 1 || pool.empty()) {
+      pool.push_back({u(rng), u(rng)});
+    } else if (kind == 2) {
+      const TerrainPoint& p = survey[rng() % survey.size()];
+      pool.push_back(rng() % 2 ? PlanPoint{p.X, p.Y} : PlanPoint{p.X + near(rng), p.Y + near(rng)});
+    } else {
+      const PlanPoint& p = pool[rng() % pool.size()];
+      pool.push_back({p.X + near(rng), p.Y + near(rng)});
+    }
+  }
+  auto lines = std::make_shared<base::Collection>();
+  std::vector<PlanPoint> ends;
+  for (int k = 0; k < 200000; ++k) {
+    auto line = std::make_shared<PointList>();
+    line->Model = csPath;
+    for (int e = 0; e < 2; ++e) {
+      const PlanPoint& p = pool[rng() % pool.size()];
+      line->AddVertex(p.X, p.Y, 2);
+      ends.push_back(p);
+    }
+    lines->Add(base::Variant(line));
+  }
+  // The oracle: FindPoint, else an append, end by end.
+  const std::shared_ptr<PointList> plain = ListOf(survey);
+  std::vector<PlanPoint> want;
+  for (const PlanPoint& e : ends) {
+    std::int32_t k = plain->FindPoint(e.X, e.Y, 0.001);
+    if (k == 0) {
+      plain->AddVertex(e.X, e.Y, 2);
+      k = plain->Count();
+    }
+    double x, y, z;
+    plain->GetPoint(k, x, y, z);
+    want.push_back({x, y});
+  }
+  const std::shared_ptr<PointList> points = ListOf(survey);
+  Triangulator tri;
+  tri.Initialise(*points, lines.get());
+  ASSERT_GT(plain->Count(), 80000);
+  ASSERT_EQ(points->Count(), plain->Count());
+  for (std::int32_t k = 1; k <= plain->Count(); ++k) {
+    double x1, y1, z1, x2, y2, z2;
+    points->GetPoint(k, x1, y1, z1);
+    plain->GetPoint(k, x2, y2, z2);
+    ASSERT_TRUE(x1 == x2 && y1 == y2 && z1 == z2) << "point " << k;
+  }
+  const TriangulationSetup& setup = TriangulatorTestPeer::Setup(tri);
+  ASSERT_EQ(setup.SegmentEndCount, static_cast<std::int32_t>(want.size()));
+  for (std::size_t e = 0; e < want.size(); ++e) {
+    const PlanPoint& got = setup.SegmentEnds[e + 1];
+    ASSERT_TRUE(got.X == want[e].X && got.Y == want[e].Y) << "end " << e;
+  }
+}
+
 // Without a given hull, the convex hull's vertices are merged into the points as a
 // given hull's are; the test that spares FindPoint must append exactly what it would.
 TEST_F(TriangulatorTest, ConvexHullVerticesOutsideThePointsAreAppendedOnce) {
