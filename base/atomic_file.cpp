@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <random>
 #include <streambuf>
@@ -17,6 +19,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -278,7 +281,15 @@ void AtomicFileWriter::Commit() {
     ReleaseLock();
     Fail(err);
   };
-  if (sync_ == FileSync::kDurable && FileCalls().fsync(fd_) != 0) {
+  // A signal during the flush (a slow network folder) interrupts it without failing it.
+  const auto flush = [this] {
+    int done = 0;
+    do {
+      done = FileCalls().fsync(fd_);
+    } while (done != 0 && errno == EINTR);
+    return done;
+  };
+  if (sync_ == FileSync::kDurable && flush() != 0) {
     const int err = errno;
     FileCalls().close(fd_);
     fd_ = -1;
@@ -341,8 +352,60 @@ namespace {
 struct ReadFailure {
   int number = 0;
   int err = 0;
-  std::string Why() const { return err != 0 ? Reason(err) : "not a regular file"; }
+  std::string why = {};  // when set, said instead of the system's reason
+  std::string Why() const {
+    if (!why.empty()) return why;
+    return err != 0 ? Reason(err) : "not a regular file";
+  }
 };
+
+// Bytes as a person reads them: "10.0 GB".
+std::string SizeText(std::uint64_t bytes) {
+  const char* units[] = {"bytes", "kB", "MB", "GB", "TB"};
+  double v = static_cast<double>(bytes);
+  std::size_t u = 0;
+  while (v >= 1024 && u + 1 < std::size(units)) v /= 1024, ++u;
+  char text[40];
+  std::snprintf(text, sizeof text, u == 0 ? "%.0f %s" : "%.1f %s", v, units[u]);
+  return text;
+}
+
+// The memory a whole-file read may take: half of what the system has free (a reader
+// builds its tables beside the bytes), within the process's own limits.
+std::uint64_t ReadBudget() {
+  std::uint64_t free_bytes = 0;
+  if (std::FILE* info = std::fopen("/proc/meminfo", "re")) {
+    char line[128];
+    unsigned long long kb = 0;
+    while (std::fgets(line, sizeof line, info) != nullptr) {
+      if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) {
+        free_bytes = static_cast<std::uint64_t>(kb) * 1024;
+        break;
+      }
+    }
+    std::fclose(info);
+  }
+  if (free_bytes == 0) {
+    const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGE_SIZE);
+    free_bytes = pages > 0 && page > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page)
+                                       : std::uint64_t{1} << 40;
+  }
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      free_bytes = std::min<std::uint64_t>(free_bytes, limit.rlim_cur);
+    }
+  }
+  return free_bytes / 2;
+}
+
+// Refused before a byte is read: a file too large for memory ended in a bare
+// "std::bad_alloc", or in the system ending the program.
+ReadFailure TooLarge(std::uint64_t size, std::uint64_t budget) {
+  return {kErrInvalidCall, ENOMEM,
+          "the file holds " + SizeText(size) + ", more than the memory free for reading it (" +
+              SizeText(budget) + ")"};
+}
 
 // Opens `path` for reading when it is a regular file: `fd` and its size `st` then.
 ReadFailure OpenRegular(const std::string& path, int& fd, struct stat& st) {
@@ -367,6 +430,12 @@ ReadFailure ReadWhole(const std::string& path, Bytes& bytes) {
   if (const ReadFailure failure = OpenRegular(path, fd, st); failure.number != 0) return failure;
   // One read sized from the file (no copy of a big mesh as the string grows); the size
   // is only a hint, whatever follows is appended.
+  const std::uint64_t budget = ReadBudget();
+  const auto size = static_cast<std::uint64_t>(st.st_size > 0 ? st.st_size : 0);
+  if (size > budget) {
+    ::close(fd);
+    return TooLarge(size, budget);
+  }
   int err = 0;
   const auto read_some = [fd, &err](char* to, std::size_t n) {
     ssize_t got = 0;
@@ -376,21 +445,35 @@ ReadFailure ReadWhole(const std::string& path, Bytes& bytes) {
     if (got < 0) err = errno;
     return got;
   };
-  bytes.resize(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0));
-  std::size_t have = 0;
-  ssize_t got = 1;
-  while (have < bytes.size() && (got = read_some(bytes.data() + have, bytes.size() - have)) > 0) {
-    have += static_cast<std::size_t>(got);
-  }
-  bytes.resize(have);
-  char more[16384];
-  while (got > 0 && (got = read_some(more, sizeof more)) > 0) {
-    bytes.append(more, static_cast<std::size_t>(got));
-  }
-  if (got < 0) {
+  try {
+    bytes.resize(static_cast<std::size_t>(size));
+    std::size_t have = 0;
+    ssize_t got = 1;
+    while (have < bytes.size() && (got = read_some(bytes.data() + have, bytes.size() - have)) > 0) {
+      have += static_cast<std::size_t>(got);
+    }
+    bytes.resize(have);
+    // A file that grows as it is read (or says it is empty, as the kernel's own do)
+    // stays within the same budget.
+    char more[16384];
+    while (got > 0 && (got = read_some(more, sizeof more)) > 0) {
+      if (bytes.size() + static_cast<std::size_t>(got) > budget) {
+        const std::uint64_t read = bytes.size() + static_cast<std::size_t>(got);
+        ::close(fd);
+        bytes.clear();
+        return TooLarge(read, budget);
+      }
+      bytes.append(more, static_cast<std::size_t>(got));
+    }
+    if (got < 0) {
+      ::close(fd);
+      bytes.clear();
+      return {kErrInvalidCall, err};
+    }
+  } catch (const std::bad_alloc&) {
     ::close(fd);
     bytes.clear();
-    return {kErrInvalidCall, err};
+    return TooLarge(size, budget);
   }
   ::close(fd);
   return {};

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -356,6 +357,37 @@ void Save(Road road, const std::string& path, const std::string& content) {
   }
 }
 
+// A file larger than memory ended in a bare "std::bad_alloc" (or the system ending the
+// program): every whole-file reader refuses it before reading, naming its size. The
+// file is sparse, so it costs no disk.
+TEST_F(AtomicFileTest, AFileTooLargeForMemoryIsRefusedBeforeItIsRead) {
+  const std::string path = Path("huge.txt");
+  WriteFileAtomic(path, std::string_view("x"));
+  std::error_code ec;
+  std::filesystem::resize_file(path, std::uintmax_t{8} << 40, ec);
+  if (ec) GTEST_SKIP() << "no sparse file of 8 TB here: " << ec.message();
+  const std::string said = "Cannot read " + path + ": the file holds 8.0 TB, more than the memory free";
+  const auto refused = [&](const std::function<void()>& read) {
+    try {
+      read();
+      ADD_FAILURE() << "read";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), mdv::base::kErrInvalidCall);
+      EXPECT_EQ(e.description().substr(0, said.size()), said) << e.description();
+    }
+  };
+  refused([&] { ReadFileBytes(path); });
+  refused([&] { mdv::base::ReadFileBuffer(path); });
+  std::string bytes;
+  refused([&] { mdv::base::ReadFileIfExists(path, bytes); });
+  std::string why;
+  EXPECT_EQ(mdv::base::ReadRegularFile(path, bytes, why), mdv::base::kErrInvalidCall);
+  EXPECT_EQ(why.substr(0, 22), "the file holds 8.0 TB,");
+  EXPECT_TRUE(bytes.empty());
+  // A kernel file says it is empty and still reads.
+  EXPECT_NE(ReadFileBytes("/proc/self/status").find("Name:"), std::string::npos);
+}
+
 // fsync's result was ignored, a failed rename neither reported nor cleaned up: a save
 // that failed in the last steps said nothing, or left its temporary behind.
 TEST_F(AtomicFileTest, FailingSystemCallsKeepTheOldFileAndSayWhy) {
@@ -431,6 +463,40 @@ TEST_F(AtomicFileTest, ShortWritesStillSaveEveryByteInOrder) {
       EXPECT_EQ(Names(), std::vector<std::string>{"f.bin"});
     }
   }
+}
+
+// On a slow network folder a signal interrupts writes and flushes (EINTR) before they
+// move a byte; the save goes on and the DXF export, written piece by piece, with it.
+TEST_F(AtomicFileTest, InterruptedWritesAndFlushesAreTriedAgain) {
+  static int writes = 0, fsyncs = 0;
+  mdv::base::detail::AtomicFileCalls saved = mdv::base::detail::FileCalls();
+  mdv::base::detail::FileCalls().write = [](int fd, const void* p, std::size_t n) -> ssize_t {
+    if (++writes % 2 == 1) {
+      errno = EINTR;
+      return -1;
+    }
+    return ::write(fd, p, std::min<std::size_t>(n, 777));
+  };
+  mdv::base::detail::FileCalls().fsync = [](int fd) {
+    if (++fsyncs <= 2) {
+      errno = EINTR;
+      return -1;
+    }
+    return ::fsync(fd);
+  };
+  const std::string content = Content();
+  for (const Road road : kRoads) {
+    SCOPED_TRACE(static_cast<int>(road));
+    writes = fsyncs = 0;
+    WriteFileAtomic(Path("slow.dxf"), std::string_view("old"));
+    writes = fsyncs = 0;
+    Save(road, Path("slow.dxf"), content);
+    EXPECT_EQ(ReadFileBytes(Path("slow.dxf")), content);
+    EXPECT_EQ(Names(), std::vector<std::string>{"slow.dxf"});
+    EXPECT_GT(writes, 2 * static_cast<int>(content.size() / 777));
+    EXPECT_EQ(fsyncs, 3);
+  }
+  mdv::base::detail::FileCalls() = saved;
 }
 
 // What an append to `path` did: "appended", or the error's number and text. Run as
