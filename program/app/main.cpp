@@ -21,6 +21,7 @@
 #include "terrain/ui/terrain_views.h"
 
 int main(int argc, char* argv[]) {
+  mdv::program::PrepareProcess();
   QApplication app(argc, argv);
   QApplication::setApplicationName("Mendrova");
 

@@ -1,6 +1,7 @@
 #include "program/app/start.h"
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -53,6 +54,8 @@ std::string ExecutablePath() {
 }
 
 void SetLanguageHook(void (*hook)(const std::string& code)) { language_hook = hook; }
+
+void PrepareProcess() { std::signal(SIGXFSZ, SIG_IGN); }
 
 bool Main() {
   ProductCode = "1001";

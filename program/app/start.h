@@ -19,6 +19,11 @@ inline constexpr int kVersionRevision = 0;
 // The executable's full path, "/"-separated ("" when it cannot be found).
 std::string ExecutablePath();
 
+// Sets the process up before anything else runs: a write past the file-size limit
+// (`ulimit -f`) fails with EFBIG, and the save says so as it says a full disk does,
+// instead of the signal ending the program with the user's unsaved work.
+void PrepareProcess();
+
 // The start procedure: stores the program path, makes sure a language is chosen (the
 // language window on a first start), loads the string table and the help file, and
 // shows the splash, waiting until it has closed (its timer shows the main window).

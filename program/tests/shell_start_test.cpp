@@ -1,4 +1,12 @@
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -22,6 +30,7 @@
 #include "program/services/install_folder.h"
 #include "program/services/layers.h"
 #include "program/services/string_table.h"
+#include "program/workspace/document.h"
 
 namespace {
 
@@ -554,6 +563,49 @@ TEST(CommandBarsSetup, VisualStyleFromTheStyleFile) {
     EXPECT_EQ(style.FrameIcon.empty(), !c.applied);  // theme 12 with the icon present
   }
   mdv::program::SetInstallFolder("");
+  fs::remove_all(root);
+}
+
+// A save past the file-size limit (`ulimit -f`) ended the program by its signal, with
+// the work unsaved. Prepared as the program prepares itself, a child process under a
+// small limit is told the save failed, keeps the old file and lives on.
+TEST(ProcessStart, ASavePastTheFileSizeLimitIsReportedNotFatal) {
+  const fs::path root = fs::temp_directory_path() / ("mdv_xfsz_" + std::to_string(::getpid()));
+  fs::create_directories(root);
+  const std::string path = (root / "big.mdv").string();
+  std::ofstream(path, std::ios::binary) << "precious";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(60);
+    mdv::program::PrepareProcess();
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 64 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    mdv::platform::MemorySettingsStore store;
+    mdv::platform::ScopedSettings settings(store);
+    mdv::platform::ScriptedHost host(root.string());
+    mdv::platform::ScopedHost scoped(host);
+    mdv::workspace::Document doc;
+    for (int i = 0; i < 20000; ++i) doc.ActiveMesh->pt->AddVertex(i, 2.0 * i, 0.5 * i);
+    doc.ProjectFileName = path;
+    doc.Salva();
+    const std::vector<mdv::platform::HostCall> boxes = host.calls("MessageBox");
+    std::ifstream in(path, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), {});
+    const bool told = boxes.size() == 1 && boxes[0].args[0].find(std::strerror(EFBIG)) != std::string::npos;
+    std::_Exit(told && kept == "precious" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "precious");
+  for (const auto& e : fs::directory_iterator(root)) {
+    EXPECT_FALSE(e.path().filename().string().ends_with(".saving")) << e.path();  // no leftover
+  }
   fs::remove_all(root);
 }
 
