@@ -3,6 +3,7 @@
 #include "base/error.h"
 #include "base/variant.h"
 #include "program/services/number_text.h"
+#include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "terrain/model/status.h"
 
@@ -21,6 +22,16 @@ EscStops::EscStops() : status_(terrain::CurrentStatus()), saved_(status_.EscKeyP
 }
 
 EscStops::~EscStops() { status_.EscKeyPressed = saved_; }
+
+bool CountAccepted(std::int64_t count, std::int64_t ask_above, const std::string& what,
+                   const std::string& title) {
+  if (count <= ask_above) return true;
+  const std::string text =
+      program::GetLangString(11544, "This makes") + " " + std::to_string(count) + " " + what + ": " +
+      program::GetLangString(11545, "it may take a long time and much memory (Esc stops it). Go on?");
+  return platform::Host().MessageBox(text, platform::kMbYesNo | platform::kMbQuestion, title) ==
+         platform::kMbResYes;
+}
 
 namespace {
 

@@ -59,6 +59,13 @@ class PointerScope {
   PointerScope& operator=(const PointerScope&) = delete;
 };
 
+// True when making `count` `what` ("points", "sections"...) may go on: `count` is at
+// most `ask_above`, or the user said Yes to a question naming the count. A count typed
+// by mistake must not take minutes and all the memory, and end the program with the
+// user's unsaved project.
+bool CountAccepted(std::int64_t count, std::int64_t ask_above, const std::string& what,
+                   const std::string& title);
+
 // While alive, the Esc key stops the library's running operation where the library polls
 // it (the drawing window itself confirms no cancel): for the commands that take long on a
 // large survey.

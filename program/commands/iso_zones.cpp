@@ -4,12 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/error.h"
 #include "base/variant.h"
 #include "drawing/exchange/colour_index.h"
 #include "platform/host.h"
+#include "program/commands/command_helpers.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/redraw.h"
 #include "program/services/layers.h"
@@ -28,6 +30,9 @@ namespace {
 
 using program::GetLangString;
 using terrain::TriangleMesh;
+
+// The most elevation bands one run cuts: more cannot be told apart on the map.
+constexpr std::int32_t kMostBands = 10'000;
 
 void LayerProperties(TriangleMesh& tin) {
   tin.SetClassProperty("Layer", base::Variant(program::CurrentLayer.Caption));
@@ -91,12 +96,15 @@ void Triangles(const std::vector<terrain::TerrainPoint>& poly, std::vector<Piece
 // below levels[j] and above the level before, `rest` what lies above the last level.
 // Each triangle is cut only at the levels it spans, its pieces in turn, so every band
 // lists its pieces in the order cutting the whole surface level by level gives.
+// `going_on(i)` is asked before triangle i; false stops the cutting.
+template <class GoingOn>
 void CutAtLevels(const TriangleMesh& tin, const std::vector<double>& levels,
-                 std::vector<std::vector<Piece>>& bands, std::vector<Piece>& rest) {
+                 std::vector<std::vector<Piece>>& bands, std::vector<Piece>& rest, GoingOn going_on) {
   bands.assign(levels.size(), {});
   std::vector<Piece> pieces, next;
   std::vector<terrain::TerrainPoint> up, low;
   for (std::int32_t i = 1; i <= tin.TriangleCount(); ++i) {
+    if (!going_on(i)) return;
     Piece t;
     tin.GetTriangle(i, t.a.X, t.a.Y, t.a.Z, t.b.X, t.b.Y, t.b.Z, t.c.X, t.c.Y, t.c.Z);
     const double lo = std::min({t.a.Z, t.b.Z, t.c.Z});
@@ -162,6 +170,16 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
     host.MessageBox(GetLangString(10423), platform::kMbCritical, "Mendrova");
     return;
   }
+  // A tiny step asked for more bands than memory holds, and thousands of them cut a
+  // small TIN for minutes: refused beyond a bound, before anything changes.
+  if (n > kMostBands) {
+    host.MessageBox(GetLangString(11551, "The elevation step gives too many bands:") + " " +
+                        program::FormatNum(base::Variant(std::floor(n) + 1)) + " (" +
+                        GetLangString(11552, "at most") + " " + std::to_string(kMostBands) + "). " +
+                        GetLangString(11553, "Choose a larger step."),
+                    platform::kMbCritical, "Mendrova");
+    return;
+  }
   d.Undo_Add();
   // The library's reporter is quiet for the run: every small polygon the cuts
   // triangulate would report its phases, each report letting the window's messages run.
@@ -196,10 +214,30 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
   }
   std::vector<std::vector<Piece>> bands;
   std::vector<Piece> rest;
+  bool stopped = false;
   {
     // A re-indexed copy, as cutting a copy of the TIN starts from.
     const std::unique_ptr<TriangleMesh> copy = d.ActiveMesh->Tr->Clone();
-    CutAtLevels(*copy, levels, bands, rest);
+    // Progress and Esc between triangles, the reporter woken for just that.
+    EscStops esc;
+    const double total = copy->TriangleCount();
+    CutAtLevels(*copy, levels, bands, rest, [&](std::int32_t i) {
+      if ((i & 0x3F) != 1) return true;
+      quiet.status.SetEnabled(quiet.was);
+      quiet.status.SendEvents(static_cast<std::int32_t>(100.0 * (i - 1) / total), true);
+      stopped = terrain::TakeCancel();
+      quiet.status.SetEnabled(false);
+      return !stopped;
+    });
+  }
+  quiet.status.SetEnabled(quiet.was);
+  quiet.status.SendEvents(100);
+  quiet.status.SetEnabled(false);
+  if (stopped) {
+    // Stopped: the TIN stays as it was.
+    host.SetCursor(platform::Cursor::kDefault);
+    Graf.Redraw();
+    return;
   }
   auto accumulator = std::make_unique<TriangleMesh>();
   if (iso != 1) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -31,6 +33,10 @@ namespace {
 
 using program::GetLangString;
 using workspace::Document;
+
+// Beyond this many equidistant sections the command asks first: each is a model of its
+// own with a profile, a perpendicular and a label.
+constexpr std::int64_t kSectionsAskAbove = 10'000;
 
 base::Variant Value(Document& d, const char* key) {
   try {
@@ -245,10 +251,37 @@ void SezioneSuPath(GrafWindow& Graf) {
   }
   const double width = program::ToDouble(base::Variant(host.InputBox(GetLangString(10713), d.AppTitle, "5")));
   if (!(width > 0)) return;
+  // The sections the step gives, counted before anything is made: a step typed too
+  // small (or a count too large) made millions of them until memory ran out.
+  double sections = 0;
+  for (std::int32_t i = 1; i < n; ++i) {
+    double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
+    path->GetPoint(i, x1, y1, z1);
+    path->GetPoint(i + 1, x2, y2, z2);
+    const double c = std::hypot(x2 - x1, y2 - y1);
+    if (c > 0) sections += std::floor(c / step) + 1;
+  }
+  const std::int64_t count = sections < 9.0e18 ? static_cast<std::int64_t>(sections) : INT64_MAX;
+  if (!CountAccepted(count, kSectionsAskAbove, GetLangString(11549), d.AppTitle)) return;
   d.Undo_Add();
 
+  // Progress over both passes, and Esc: the sections made so far stay, each with its
+  // perpendicular and label; perpendiculars without a section yet go.
+  PointerScope pointer;
+  EscStops esc;
+  terrain::Status& status = terrain::CurrentStatus();
+  std::int64_t done = 0;
+  bool stopped = false;
+  const auto step_done = [&] {
+    if ((++done & 0xFF) == 0) {
+      status.SendEvents(static_cast<std::int32_t>(50.0 * static_cast<double>(done) / static_cast<double>(count)),
+                        true);
+      stopped = terrain::TakeCancel();
+    }
+    return !stopped;
+  };
   std::vector<std::shared_ptr<terrain::PointList>> perpendiculars;
-  for (std::int32_t i = 1; i < n; ++i) {
+  for (std::int32_t i = 1; i < n && !stopped; ++i) {
     double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
     path->GetPoint(i, x1, y1, z1);
     path->GetPoint(i + 1, x2, y2, z2);
@@ -256,7 +289,7 @@ void SezioneSuPath(GrafWindow& Graf) {
     if (!(c > 0)) continue;
     const double ux = (x2 - x1) / c, uy = (y2 - y1) / c;
     // Counted by index so that a long segment gathers no rounding drift in d.
-    for (std::int64_t k = 0;; ++k) {
+    for (std::int64_t k = 0; step_done(); ++k) {
       const double dist = static_cast<double>(k) * step;
       if (dist > c) break;
       const double px = x1 + ux * dist, py = y1 + uy * dist;
@@ -268,10 +301,14 @@ void SezioneSuPath(GrafWindow& Graf) {
       perpendiculars.push_back(perp);
     }
   }
-  for (const auto& perp : perpendiculars) d.DrawingObjects.emplace_back(perp);
+  if (stopped) perpendiculars.clear();
 
+  std::vector<std::shared_ptr<workspace::cObj>> labels;
+  std::size_t kept = 0;
   std::string last;
   for (const auto& perp : perpendiculars) {
+    if (!step_done()) break;
+    ++kept;
     std::shared_ptr<terrain::PointList> profile = Profile(d, *perp);
     if (profile->Count() == 0) continue;
     workspace::MeshPtr s = NewSection(d, *perp, profile);
@@ -286,8 +323,12 @@ void SezioneSuPath(GrafWindow& Graf) {
     }
     double x = 0, y = 0, z = 0;
     perp->GetPoint(1, x, y, z);
-    d.DrawingObjects.emplace_back(Label(d, text, s->Name + "xxxxxx", x, y));
+    labels.push_back(Label(d, text, s->Name + "xxxxxx", x, y));
   }
+  status.SendEvents(100);
+  // All the perpendiculars first, then the labels, in order.
+  for (std::size_t i = 0; i < kept; ++i) d.DrawingObjects.emplace_back(perpendiculars[i]);
+  for (auto& label : labels) d.DrawingObjects.emplace_back(std::move(label));
   if (last.empty()) {
     d.RefreshMeshList();
     Graf.DeselectAll();

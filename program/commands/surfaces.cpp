@@ -104,19 +104,8 @@ void SetLayerProperties(terrain::PointList& pt, std::int32_t i, const std::strin
   pt.PointProperty(i, "LayerLocked", base::Variant(static_cast<std::int16_t>(locked ? 1 : 0)));
 }
 
-// Beyond this many points or grid nodes a command asks before it builds: a count typed
-// by mistake must not take minutes and all the memory, and end the program with the
-// user's unsaved project.
+// Beyond this many points or grid nodes a command asks before it builds.
 constexpr std::int64_t kAskAbove = 1'000'000;
-
-// True when `count` `what` may be built: few enough, or the user said so.
-bool CountAccepted(std::int64_t count, const std::string& what, const std::string& title) {
-  if (count <= kAskAbove) return true;
-  const std::string text = "This makes " + std::to_string(count) + " " + what +
-                           ": it may take a long time and much memory (Esc stops it). Go on?";
-  return platform::Host().MessageBox(text, platform::kMbYesNo | platform::kMbQuestion, title) ==
-         platform::kMbResYes;
-}
 
 }  // namespace
 
@@ -139,7 +128,15 @@ void KrigingSurface(GrafWindow& Graf) {
   if (KrigeValue(*pt, terrain::KG_DialogStatus) == static_cast<double>(terrain::KG_DialogWasCancelled)) return;
   const auto nodes = static_cast<std::int64_t>(KrigeValue(*pt, terrain::KG_xCells)) *
                      static_cast<std::int64_t>(KrigeValue(*pt, terrain::KG_yCells));
-  if (!CountAccepted(nodes, "grid nodes", d.AppTitle)) return;
+  // Beyond the library's limit kriging would fail after the question: refused first,
+  // naming the limit.
+  if (nodes > terrain::kKrigingMostNodes) {
+    platform::Host().MessageBox(L(11546) + " " + std::to_string(nodes) + " " + L(11547) + " " +
+                                    std::to_string(terrain::kKrigingMostNodes) + ".",
+                                platform::kMbCritical, d.AppTitle);
+    return;
+  }
+  if (!CountAccepted(nodes, kAskAbove, L(11548), d.AppTitle)) return;
   d.Undo_Add();
   KrigeDefaults(*pt);
   PointerScope pointer;
@@ -385,7 +382,7 @@ void GenerateRandomPoints(GrafWindow& Graf) {
   const std::int32_t mode =
       Whole(Ask(GetLangString(10871, "Modello a maglia regolare") + ":1", d.AppTitle, "0"));
   const std::int64_t count = mode == 1 ? (std::int64_t{n} + 1) * (std::int64_t{n} + 1) : n;
-  if (!CountAccepted(count, "points", d.AppTitle)) return;
+  if (!CountAccepted(count, kAskAbove, L(11412), d.AppTitle)) return;
   EscStops esc;
   terrain::Status& status = terrain::CurrentStatus();
   std::mt19937 engine(random_seed ? *random_seed : std::random_device{}());

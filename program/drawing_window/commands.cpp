@@ -6,6 +6,8 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <variant>
@@ -541,16 +543,24 @@ const CommandRow* FindAction(std::string_view action) {
 
 namespace {
 
-// Runs one row; its errors are passed over, as every action's are.
+// Runs one row. A failure the command did not report itself is said in a box and the
+// window goes on: passed over in silence, it looked like a command that did nothing.
 void RunRow(GrafWindow& g, const CommandRow& row) {
+  std::string why;
   try {
     if (row.Run != nullptr) {
       row.Run(g);
     } else {
       g.RunSeam(row.Target);
     }
-  } catch (const base::Error&) {
+  } catch (const base::Error& e) {
+    why = e.description();
+  } catch (const std::bad_alloc&) {
+    why = program::GetLangString(11543, "There is not enough memory for this command.");
+  } catch (const std::exception& e) {
+    why = e.what();
   }
+  if (!why.empty()) platform::Host().MessageBox(why, platform::kMbCritical, g.doc().AppTitle);
 }
 
 class BusyScope {

@@ -264,27 +264,42 @@ void Document::SetupDTMExtents() {
   constexpr std::int16_t kPixels = 3;
   const float width = Box->ScaleX(Box->ScaleWidth(), Box->ScaleMode(), kPixels);
   const float height = Box->ScaleY(Box->ScaleHeight(), Box->ScaleMode(), kPixels);
+  // Extents no window can show (beyond any number, or wider than one) show the
+  // usual square, as a flat one does.
+  const auto wild = [](double lo, double hi) { return !std::isfinite(hi - lo); };
+  if (wild(e.xMin, e.xMax)) e.xMin = 0, e.xMax = 100;
+  if (wild(e.yMin, e.yMax)) e.yMin = 0, e.yMax = 100;
+  if (wild(e.zMin, e.zMax)) e.zMin = 0, e.zMax = 20;
+  // The view as the redraw reads it: a whole number, anything but XZ and ZY being XY.
+  // A window left unset had no scale for the rulers to divide by.
+  std::int32_t view = 0;
+  try {
+    view = base::CLng(program::ToDouble(panel_->Value("2DView")));
+  } catch (const base::Error&) {
+  }
   double m = 0;
   for (int pass = 0; pass < 2; ++pass) {
-    const double view = program::ToDouble(panel_->Value("2DView"));
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    bool set = true;
-    if (view == 0) {
-      x1 = e.xMin - m, y1 = e.yMin - m, x2 = e.xMax + m, y2 = e.yMax + m;
-    } else if (view == 1) {
+    if (view == 1) {
       x1 = e.xMin, y1 = e.zMin - m, x2 = e.xMax, y2 = e.zMax + m;
     } else if (view == 2) {
       x1 = e.yMin, y1 = e.zMin - m, x2 = e.yMax, y2 = e.zMax + m;
     } else {
-      set = false;
+      x1 = e.xMin - m, y1 = e.yMin - m, x2 = e.xMax + m, y2 = e.yMax + m;
     }
-    if (set) CAD->SetBoxWindow(x1, y1, x2, y2);
+    CAD->SetBoxWindow(x1, y1, x2, y2);
     float v0 = 5, v1 = 5, v2 = width - 5, v3 = height - 5;
     CAD->SetBoxViewPort(v0, v1, v2, v3);
-    CAD->SetViewPort();
-    if (pass == 0) {
-      const double legend = program::ToDouble(panel_->Value("HeightLegenda"));
-      m = std::fabs(CAD->yPixToPt(0) - CAD->yPixToPt(static_cast<float>(2 * legend)));
+    // A box too small for a viewport has no scale, a legend beyond any pixel count no
+    // height: no margin then.
+    if (CAD->SetViewPort() && pass == 0) {
+      try {
+        const double legend = program::ToDouble(panel_->Value("HeightLegenda"));
+        m = std::fabs(CAD->yPixToPt(0) - CAD->yPixToPt(static_cast<float>(2 * legend)));
+      } catch (const base::Error&) {
+        m = 0;
+      }
+      if (!std::isfinite(m)) m = 0;
     }
   }
   CAD->Zoom(drawing::VIEW_ZOOM_OUT);
@@ -517,9 +532,14 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
   // be as much fresh memory again as the tables read from it.
   std::unique_ptr<ProjectFileReader> file;
   std::vector<ChunkRef> chunks;
+  // A record cut short or damaged: the whole chunks before it are read, then the
+  // reading stops as it does at a payload that fails.
+  std::optional<base::Error> damage;
   try {
     file = std::make_unique<ProjectFileReader>(File);
-    chunks = file->List();
+    ChunkListing listing = file->ListWhole();
+    chunks = std::move(listing.chunks);
+    damage = std::move(listing.damage);
     bool model = false;
     for (const ChunkRef& c : chunks) {
       if (base::EqualsNoCase(c.tag, "mesh")) {
@@ -529,6 +549,8 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
                           "the chunk \"" + c.tag + "\" comes before any model");
       }
     }
+    // Damage before the first model leaves nothing to open: the damage says why.
+    if (!model && damage) throw *damage;
     if (!model) throw base::Error(base::kErrInvalidCall, "it holds no terrain model");
   } catch (const base::Error& e) {
     Message("The file " + File + " is not a project that can be opened: " + e.description(),
@@ -554,6 +576,8 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
 
   OpenResult result = OpenResult::kOpened;
   MeshPtr current;
+  // Per model, the triangles its TIN left out for naming point 0.
+  std::string dropped;
   double total = 0;
   for (const ChunkRef& c : chunks) {
     try {
@@ -580,8 +604,9 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         for (std::int32_t i = 0; i < n; ++i) {
           in.PropertyEntry(key, value);
           // A key this program does not declare (a later or earlier version's) is
-          // passed over.
-          if (panel_->Declared(key)) panel_->Value(key, value);
+          // passed over, and so is a value the setting cannot hold (a choice beyond
+          // its list, a number that is none): the setting keeps its usual value.
+          if (panel_->Acceptable(key, value)) panel_->Value(key, value);
         }
       } else if (tag == "mesh") {
         auto m = std::make_shared<Mesh>();
@@ -599,6 +624,9 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         auto t = std::make_shared<terrain::TriangleMesh>();
         if (!t->LoadFromReader(in))
           throw base::Error(base::kErrTypeMismatch, "the TIN does not read");
+        if (t->DroppedTriangles() > 0) {
+          dropped += "\r\n" + current->Name + ": " + std::to_string(t->DroppedTriangles());
+        }
         t->Reindex();
         current->Tr = t;
       } else if (tag == "lvl" || tag == "vor") {
@@ -624,6 +652,19 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
       break;
     }
   }
+  if (!dropped.empty()) {
+    Message(program::GetLangString(11542, "Triangles left out because they name point 0, which is no point:") +
+                dropped,
+            platform::kMbExclamation, AppTitle);
+  }
+  const bool payload_read = result == OpenResult::kOpened;
+  if (payload_read && damage) {
+    Message(program::GetLangString(11540, "Only part of the project could be read:") + " " + File +
+                "\r\n" + damage->description() + "\r\n" +
+                program::GetLangString(11541, "What lies before the damage is open. Save it under another name."),
+            platform::kMbCritical, AppTitle);
+    result = OpenResult::kPartial;
+  }
   if (MeshCollection.empty()) {
     // Not even a model read: an empty one, as a new project has.
     auto m = std::make_shared<Mesh>();
@@ -631,7 +672,8 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
     MeshCollection.push_back(m);
   }
   ActiveMesh = MeshCollection.front();
-  if (result == OpenResult::kOpened) {
+  // Every chunk read whole before damage: its section models are drawn as usual.
+  if (result == OpenResult::kOpened || (damage && payload_read)) {
     for (const MeshPtr& m : MeshCollection) {
       if (OnGenerateSection) OnGenerateSection(m->sec);
     }

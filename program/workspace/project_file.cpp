@@ -94,7 +94,13 @@ std::vector<ChunkRef> ListChunks(std::string_view file) {
 }
 
 std::vector<ChunkRef> ListChunks(base::BinaryReader& in) {
-  std::vector<ChunkRef> chunks;
+  ChunkListing listing = ListWholeChunks(in);
+  if (listing.damage) throw *listing.damage;
+  return std::move(listing.chunks);
+}
+
+ChunkListing ListWholeChunks(base::BinaryReader& in) {
+  ChunkListing listing;
   while (!in.AtEnd()) {
     const std::size_t at = in.Position();
     try {
@@ -118,13 +124,15 @@ std::vector<ChunkRef> ListChunks(base::BinaryReader& in) {
         in.Skip(kBlockBytes);
       }
       in.I32();
-      chunks.push_back(std::move(c));
+      listing.chunks.push_back(std::move(c));
     } catch (const base::Error& e) {
-      throw base::Error(e.number(),
-                        "Bad chunk record at byte " + std::to_string(at) + ": " + e.description());
+      // Nothing after a damaged record can be trusted to start where a record starts.
+      listing.damage = base::Error(
+          e.number(), "Bad chunk record at byte " + std::to_string(at) + ": " + e.description());
+      break;
     }
   }
-  return chunks;
+  return listing;
 }
 
 // The file's bytes through a window of whole blocks, read by position: either the
@@ -201,6 +209,12 @@ std::vector<ChunkRef> ProjectFileReader::List() {
   source_->WholeFile();
   base::BinaryReader in(*source_, static_cast<std::size_t>(size()));
   return ListChunks(in);
+}
+
+ChunkListing ProjectFileReader::ListWhole() {
+  source_->WholeFile();
+  base::BinaryReader in(*source_, static_cast<std::size_t>(size()));
+  return ListWholeChunks(in);
 }
 
 base::BinaryReader ProjectFileReader::Payload(const ChunkRef& chunk) {

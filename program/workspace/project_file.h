@@ -12,11 +12,14 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <streambuf>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/error.h"
 
 namespace mdv::base {
 class BinaryReader;
@@ -63,6 +66,15 @@ std::vector<ChunkRef> ListChunks(std::string_view file);
 // The same over the file's bytes as `in` gives them, from its position to its end.
 std::vector<ChunkRef> ListChunks(base::BinaryReader& in);
 
+// The whole chunks from the start of the file and, when a record after them is cut
+// short or damaged, the error ListChunks would throw for it: a file cut short still
+// gives what lies before the cut.
+struct ChunkListing {
+  std::vector<ChunkRef> chunks;
+  std::optional<base::Error> damage;
+};
+ChunkListing ListWholeChunks(base::BinaryReader& in);
+
 // A project file read piece by piece through one small window: the chunks are listed
 // from it and each payload is read where its blocks lie, so that a large project is
 // never held whole in memory, nor any payload copied whole.
@@ -77,6 +89,8 @@ class ProjectFileReader {
   std::uint64_t size() const;
   // ListChunks of the whole file as it was opened.
   std::vector<ChunkRef> List();
+  // ListWholeChunks of the whole file as it was opened.
+  ChunkListing ListWhole();
   // A reader of `chunk`'s payload (a chunk List gave), valid while this object lives
   // and until the next List or Payload. Bytes the file no longer holds throw Error 62.
   base::BinaryReader Payload(const ChunkRef& chunk);

@@ -1,6 +1,7 @@
 #include "program/workspace/prop_handler.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -113,6 +114,27 @@ std::size_t PropHandler::Find(std::string_view key) const {
 }
 
 bool PropHandler::Declared(std::string_view key) const { return Find(key) != std::string::npos; }
+
+bool PropHandler::Acceptable(std::string_view key, const base::Variant& value) const {
+  const std::size_t i = Find(key);
+  if (i == std::string::npos) return false;
+  const cProp& p = props_[i];
+  try {
+    if (p.DataType == 11) {
+      value.ToBool();
+      return true;
+    }
+    if (p.ptype != kPropList && p.DataType != 2 && p.DataType != 3 && p.DataType != 4 &&
+        p.DataType != 5) {
+      return true;
+    }
+    const double v = value.ToDouble();
+    if (!std::isfinite(v)) return false;
+    return p.ptype != kPropList || (v == std::floor(v) && v >= 0 && v < p.ListCount());
+  } catch (const base::Error&) {
+    return false;
+  }
+}
 
 cProp& PropHandler::Prop(std::string_view key) {
   const std::size_t i = Find(key);

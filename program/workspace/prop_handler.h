@@ -94,6 +94,10 @@ class PropHandler {
   const base::Variant& Value(std::string_view key) const;
   void Value(std::string_view key, base::Variant value);
   bool Declared(std::string_view key) const;
+  // Whether `value` is one the setting `key` can hold: a listed choice's number, a
+  // yes/no, a finite number, any text. For values read from a file, which may hold
+  // anything.
+  bool Acceptable(std::string_view key, const base::Variant& value) const;
   cProp& Prop(std::string_view key);
   const std::vector<cProp>& Props() const { return props_; }
 

@@ -25,6 +25,10 @@ class TriangleMesh;
 
 // Keys of the kriging parameters, with the commands and answers of
 // SetKrigingParameter and GetKrigingParameter.
+// The most grid nodes (xCells x yCells) kriging builds: beyond them the grid and its
+// quads would not fit in memory, and GetKriging raises Error 7.
+inline constexpr std::int64_t kKrigingMostNodes = std::int64_t{1} << 26;
+
 enum cKrigingConstants : std::int32_t {
   KG_DEFAULT = 0,
   KG_DialogShow = -1,

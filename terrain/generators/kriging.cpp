@@ -30,8 +30,6 @@ constexpr std::size_t kMaxData = 10000;
 constexpr std::int32_t kMaxSamples = 120;
 constexpr std::int32_t kMaxStructures = 4;
 constexpr std::int64_t kMaxDiscretisation = 64;
-// Beyond this many nodes the grid and its quads would not fit in memory.
-constexpr std::int64_t kMaxNodes = std::int64_t{1} << 26;
 
 std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
 
@@ -502,7 +500,7 @@ std::unique_ptr<QuadMesh> KrigeOntoGrid(std::span<const double> X, std::span<con
   grid.nx = p.xCells, grid.ny = p.yCells;
   // No quad fits a grid of fewer than two nodes a side.
   if (grid.nx < 2 || grid.ny < 2) return nullptr;
-  if (std::int64_t{grid.nx} * grid.ny > kMaxNodes) throw base::Error(7, "Out of memory");
+  if (std::int64_t{grid.nx} * grid.ny > kKrigingMostNodes) throw base::Error(7, "Out of memory");
   double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   bool any = false;
   for (std::size_t i = 0; i < X.size(); ++i) {

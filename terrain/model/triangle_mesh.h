@@ -380,6 +380,10 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // The same bytes as `in` gives them from its position on (a project file's chunk
   // read where it lies).
   bool LoadFromReader(base::BinaryReader& in);
+  // Triangles the last load left out because they name point 0, which is no point
+  // (files saved with a vertex the numbering missed hold such triangles): the rest of
+  // the mesh reads, with the property sets of the triangles it keeps.
+  std::int32_t DroppedTriangles() const { return dropped_triangles_; }
   void ReadProperties(const std::string& File);
   // Planar texture coordinates of the three vertices against Bounds.
   void TextureCoord(std::int32_t Index, float& u1, float& v1, float& u2, float& v2, float& u3,
@@ -608,6 +612,7 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   std::int32_t edge_color_ = 0;
   std::int32_t fill_color_ = 0;
   std::int32_t last_error_code_ = 0;
+  std::int32_t dropped_triangles_ = 0;
 
   Extents bounds_;
   MeshTriangleTable triangles_;  // and the point table; slot 0 unused in both

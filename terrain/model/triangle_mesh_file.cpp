@@ -63,8 +63,8 @@ void WriteRecords(std::ostream& out, const TriangleRecord* records, std::size_t 
 // the mesh at the next save.
 std::int32_t CheckedNumber(const std::vector<TerrainPoint>& points, std::int32_t number,
                            std::size_t triangle) {
-  // Number 0 is slot 0, the zero point: no vertex of a saved mesh names it, and taking
-  // it for one would put a corner at (0, 0, 0).
+  // Number 0 is slot 0, the zero point, no vertex: the reader leaves such triangles
+  // out before they come here (taking it for one would put a corner at (0, 0, 0)).
   if (number < 1 || static_cast<std::size_t>(number) >= points.size()) {
     throw base::Error(base::kErrSubscript, "Triangle " + std::to_string(triangle) +
                                                " names point " + std::to_string(number) + " of " +
@@ -179,6 +179,7 @@ bool TriangleMesh::LoadFromBytes(std::string_view bytes) {
 }
 
 bool TriangleMesh::LoadFromReader(base::BinaryReader& in) {
+  dropped_triangles_ = 0;
   try {
 
     const std::int32_t model = in.I32();
@@ -219,6 +220,9 @@ bool TriangleMesh::LoadFromReader(base::BinaryReader& in) {
     const std::vector<TerrainPoint>& points = this->points();
 
     std::vector<CompactTriangle> tris;
+    // By stored number, the triangles left out for naming point 0 (sized at the first).
+    std::vector<bool> dropped;
+    std::int32_t dropped_count = 0;
     if (t == 0) {
       ZeroFillScope zeros(in);
       in.Skip(kTriangleRecordBytes);
@@ -235,8 +239,15 @@ bool TriangleMesh::LoadFromReader(base::BinaryReader& in) {
       for (std::size_t done = 0; done < total;) {
         const std::size_t k = std::min(chunk.size(), total - done);
         in.PodsInto(chunk.data(), k);
-        for (const TriangleRecord& r : std::span(chunk.data(), k)) {
-          const std::size_t number = tris.size();
+        for (std::size_t j = 0; j < k; ++j) {
+          const TriangleRecord& r = chunk[j];
+          const std::size_t number = done + j + 1;
+          if (r.I1 == 0 || r.I2 == 0 || r.I3 == 0) {
+            if (dropped.empty()) dropped.assign(total + 1, false);
+            dropped[number] = true;
+            ++dropped_count;
+            continue;
+          }
           tris.push_back(CompactTriangle{
               CheckedNumber(points, r.I1, number), CheckedNumber(points, r.I2, number),
               CheckedNumber(points, r.I3, number), r.Color, r.Group, false});
@@ -250,6 +261,16 @@ bool TriangleMesh::LoadFromReader(base::BinaryReader& in) {
 
     std::vector<PropertySet> sets;
     if (set_count > 0) sets = ReadPropertySets(in, set_count);
+    if (dropped_count > 0) {
+      // Set i belongs to stored triangle i: the sets of the triangles left out go too.
+      std::size_t kept_sets = 0;
+      for (std::size_t i = 0; i < sets.size(); ++i) {
+        if (i + 1 < dropped.size() && dropped[i + 1]) continue;
+        if (kept_sets != i) sets[kept_sets] = std::move(sets[i]);
+        ++kept_sets;
+      }
+      sets.resize(kept_sets);
+    }
     std::vector<PropertyEntry> entries;
     if (entry_count > 0) entries = ReadPropertyEntries(in, entry_count);
     props_.Assign(std::move(sets), std::move(entries));
@@ -269,6 +290,7 @@ bool TriangleMesh::LoadFromReader(base::BinaryReader& in) {
       }
       labels_ = std::move(labels);
     }
+    dropped_triangles_ = dropped_count;
     return true;
   } catch (const std::exception&) {
     // Every failure is one code: a missing file, bytes ending early, junk, memory.

@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -643,17 +644,20 @@ TEST_F(ModelFilesTest, WritePropertiesLeavesNoTailOfALongerFile) {
   EXPECT_EQ(base::ReadFileBytes(path), std::string(20, '\0'));
 }
 
-TEST_F(ModelFilesTest, PointNumbersOutsideThePointTableAreReadErrors) {
+// A number beyond the table is junk and fails the triangle table. Point 0 is no point
+// (a corner there would stand at (0, 0, 0)), but files saved with a vertex the
+// numbering missed hold it: only those triangles are left out, and counted.
+TEST_F(ModelFilesTest, PointNumbersOutsideThePointTable) {
   struct Case {
     const char* name;
     std::int32_t number;
     bool loads;
+    std::int32_t triangles;
   };
-  const Case cases[] = {{"above PointCount", 5, false},
-                        {"negative", -1, false},
-                        {"PointCount itself", 4, true},
-                        // Slot 0 is no point: a corner there would stand at (0, 0, 0).
-                        {"0, the zero point", 0, false}};
+  const Case cases[] = {{"above PointCount", 5, false, 0},
+                        {"negative", -1, false, 0},
+                        {"PointCount itself", 4, true, 2},
+                        {"0, the zero point", 0, true, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string bytes = Golden("mesh_small.bin");
@@ -662,9 +666,44 @@ TEST_F(ModelFilesTest, PointNumbersOutsideThePointTableAreReadErrors) {
     EXPECT_EQ(mesh.LoadFromBinary(Put("m.bin", bytes)), c.loads);
     EXPECT_EQ(mesh.LastErrorCode(), c.loads ? ecNoErrors : ecWrongFormat);
     EXPECT_TRUE(IsConsistent(mesh));
-    // The points were read whole; the triangle table failed and stays empty.
+    // The points were read whole; a failed triangle table stays empty.
     EXPECT_EQ(mesh.PointCount(), 4);
-    EXPECT_EQ(mesh.TriangleCount(), c.loads ? 2 : 0);
+    EXPECT_EQ(mesh.TriangleCount(), c.triangles);
+    EXPECT_EQ(mesh.DroppedTriangles(), c.number == 0 ? 1 : 0);
+  }
+
+  // The triangles kept keep their own property sets, colours and groups.
+  TriangleMesh five;
+  for (int i = 0; i < 5; ++i) {
+    const double x = 10.0 * i;
+    five.AddTriangle(x, 0, 1, 0, x + 10, 0, 2, 0, x, 10, 3, 0);
+    five.SetColor(i + 1, 100 + i);
+    five.SetGroup(i + 1, 200 + i);
+    five.SetTriProperty(i + 1, "n", base::Variant(std::int32_t{i + 1}));
+  }
+  five.Reindex();
+  std::ostringstream out;
+  ASSERT_TRUE(five.SaveToStream(out));
+  std::string bytes = out.str();
+  // Triangle 1's record: I1, I2, I3, then its colour 100 and group 200.
+  const std::int32_t tail[2] = {100, 200};
+  const std::size_t found = bytes.find(std::string(reinterpret_cast<const char*>(tail), 8));
+  ASSERT_NE(found, std::string::npos);
+  const std::size_t at = found - 12;
+  const std::int32_t zero = 0;
+  std::memcpy(bytes.data() + at + 20 * 1 + 8, &zero, 4);  // triangle 2, I3
+  std::memcpy(bytes.data() + at + 20 * 3 + 0, &zero, 4);  // triangle 4, I1
+  TriangleMesh back;
+  ASSERT_TRUE(back.LoadFromBytes(bytes));
+  EXPECT_EQ(back.DroppedTriangles(), 2);
+  ASSERT_EQ(back.TriangleCount(), 3);
+  EXPECT_TRUE(IsConsistent(back));
+  const std::int32_t kept[] = {1, 3, 5};
+  for (std::int32_t i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(back.TriProperty(i, "n").ToDouble(), kept[i - 1]);
+    EXPECT_EQ(back.Color(i), 99 + kept[i - 1]);
+    EXPECT_EQ(back.Group(i), 199 + kept[i - 1]);
   }
 }
 

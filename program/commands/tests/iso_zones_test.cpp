@@ -133,6 +133,41 @@ TEST(IsoZonePaint, TheLibraryReporterIsQuietForTheRunAndComesBackAsItWas) {
   EXPECT_EQ(phases, 0);
 }
 
+// Any number of levels was taken: 7,500 on a 50-triangle TIN froze the program past a
+// minute, a tiny step ended in std::bad_alloc. Beyond 10,000 bands the step is refused
+// with nothing changed; below, progress shows and Esc leaves the TIN as it was.
+TEST(IsoZonePaint, TooManyBandsAreRefusedAndEscStops) {
+  Env env;
+  env.doc().ActiveMesh->Tr = Ground();
+  const auto before = env.doc().ActiveMesh->Tr;
+  const int undo = env.doc().UndoPosition();
+  for (const char* step : {"0.004", "1e-300"}) {
+    SCOPED_TRACE(step);
+    env.host.ClearCalls();
+    env.doc().Panel().Value("lvlstepz", base::Variant(step));
+    env.graf->DoAction("ID_ISOZONE");
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].args[0].find("10000"), std::string::npos) << boxes[0].args[0];
+    EXPECT_EQ(env.doc().ActiveMesh->Tr, before);
+    EXPECT_EQ(env.doc().UndoPosition(), undo);
+  }
+
+  int reports = 0;
+  terrain::Status& status = terrain::CurrentStatus();
+  auto progress = status.Progress;
+  status.Progress = [&reports](std::int32_t) { ++reports; };
+  env.host.ClearCalls();
+  env.doc().Panel().Value("lvlstepz", base::Variant("1"));
+  env.host.AdvanceClock(1000);  // the last report is long past: the next one is made
+  env.host.QueueEscKey(true);
+  env.graf->DoAction("ID_ISOZONE");
+  status.Progress = progress;
+  EXPECT_GT(reports, 0);
+  EXPECT_EQ(env.doc().ActiveMesh->Tr, before);
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+}
+
 TEST(IsoZonePaint, OnePassGivesWhatCuttingLevelByLevelGave) {
   const std::shared_ptr<TriangleMesh> ground = Ground();
   for (const char* step : {"1", "2.5", "7"}) {

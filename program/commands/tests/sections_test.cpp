@@ -427,6 +427,65 @@ TEST(SectionCommands, CancelledOrNonPositiveAnswersChangeNothing) {
   }
 }
 
+// Equidistant sections took any step or count: 100,000,000 sections filled 17 GB, a
+// step of 0.001 on 90 m froze the program for over a minute. Beyond 10,000 the command
+// asks, naming the count; Esc stops it, keeping each section made with its
+// perpendicular and label.
+TEST(SectionCommands, HugeSectionCountsAskFirstAndEscStops) {
+  const struct {
+    const char* name;
+    std::vector<std::string> answers;
+    double sections;
+  } asks[] = {
+      {"step 0.001 on 90 m", {"1", "0.001", "4"}, 90001},
+      {"100,000,000 sections", {"2", "100000000", "4"}, 1e8},
+  };
+  for (const auto& a : asks) {
+    SCOPED_TRACE(a.name);
+    Env env;
+    env.SelectLine({{0, 0, 0}, {90, 0, 0}});
+    const std::size_t objects = env.doc().DrawingObjects.size();
+    const int undo = env.doc().UndoPosition();
+    for (const std::string& s : a.answers) env.host.QueueInputBox(s);
+    env.host.QueueMessageBox(platform::kMbResNo);
+    env.graf->DoAction("ID_EquiSez");
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string& text = boxes[0].args[0];
+    EXPECT_NE(text.find("11549-"), std::string::npos) << text;
+    const std::size_t at = text.find_first_of("0123456789", text.find("11544-") + 6);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NEAR(std::stod(text.substr(at)), a.sections, 1) << text;
+    EXPECT_TRUE(env.Sections().empty());
+    EXPECT_EQ(env.doc().DrawingObjects.size(), objects);
+    EXPECT_EQ(env.doc().UndoPosition(), undo);
+
+    // Go on, then Esc at the first report: nothing is made.
+    for (const std::string& s : a.answers) env.host.QueueInputBox(s);
+    env.host.QueueMessageBox(platform::kMbResYes);
+    env.host.AdvanceClock(1000);  // the last report is long past: the next one is made
+    env.host.QueueEscKey(true);
+    env.graf->DoAction("ID_EquiSez");
+    EXPECT_TRUE(env.Sections().empty());
+    EXPECT_EQ(env.doc().DrawingObjects.size(), objects);
+  }
+
+  // Esc while the sections are made: those made stay whole.
+  Env env;
+  env.SelectLine({{0, 0, 0}, {90, 0, 0}});
+  // 181 sections: the first report comes after 256 steps of the two passes.
+  for (const char* a : {"1", "0.5", "4"}) env.host.QueueInputBox(a);
+  env.host.AdvanceClock(1000);
+  env.host.QueueEscKey(true);
+  env.graf->DoAction("ID_EquiSez");
+  const std::size_t made = env.Sections().size();
+  EXPECT_GT(made, 0u);
+  EXPECT_LT(made, 181u);
+  EXPECT_EQ(env.Texts().size(), made);
+  EXPECT_EQ(env.doc().DrawingObjects.size(), 1 + 2 * made);
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+}
+
 TEST(SectionCommands, RemovingAllSectionsAnsweredNoKeepsModelsButDropsTheirLabels) {
   Env env;
   env.SelectLine({{0, 0, 0}, {50, 0, 0}});

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <variant>
 #include <vector>
 
+#include "base/error.h"
 #include "base/variant.h"
 #include "drawing/canvas/plandrix.h"
 #include "platform/host.h"
@@ -342,7 +346,7 @@ TEST(SurfaceCommands, HugeCountsRanWithoutAskingAndCouldNotBeStopped) {
   env.host.QueueMessageBox(platform::kMbResNo);
   env.graf->DoAction("ID_Casuali");
   ASSERT_FALSE(env.host.calls("MessageBox").empty());
-  EXPECT_NE(env.host.calls("MessageBox").back().args[0].find("1073741824 points"), std::string::npos)
+  EXPECT_NE(env.host.calls("MessageBox").back().args[0].find("1073741824 11412-"), std::string::npos)
       << env.host.calls("MessageBox").back().args[0];
   EXPECT_EQ(env.model().pt->Count(), 0);
   EXPECT_EQ(env.doc().UndoPosition(), undo);
@@ -371,7 +375,7 @@ TEST(SurfaceCommands, HugeCountsRanWithoutAskingAndCouldNotBeStopped) {
   env.host.QueueMessageBox(platform::kMbResNo);
   env.graf->DoAction("ID_Kriging");
   ASSERT_FALSE(env.host.calls("MessageBox").empty());
-  EXPECT_NE(env.host.calls("MessageBox").back().args[0].find("4002000 grid nodes"), std::string::npos)
+  EXPECT_NE(env.host.calls("MessageBox").back().args[0].find("4002000 11548-"), std::string::npos)
       << env.host.calls("MessageBox").back().args[0];
   EXPECT_EQ(env.model().Tr, before);
   EXPECT_EQ(env.doc().UndoPosition(), undo_before);
@@ -387,6 +391,50 @@ TEST(SurfaceCommands, HugeCountsRanWithoutAskingAndCouldNotBeStopped) {
   env.host.QueueEscKey(true);
   env.graf->DoAction("ID_Kriging");
   EXPECT_EQ(env.model().Tr, before);
+}
+
+// Kriging above the library's node limit asked "Go on?", then the library's "Out of
+// memory" was passed over by the dispatcher: nothing happened, silently, after an undo
+// step. Now it is refused before the question, naming the limit; and an error a
+// command leaves to the dispatcher is said in a box.
+TEST(SurfaceCommands, KrigingAboveItsNodeLimitIsRefusedAndNoErrorVanishes) {
+  Env env;
+  env.SetHill(20, 20, 6);
+  const auto before = env.model().Tr;
+  const int undo = env.doc().UndoPosition();
+  env.host.QueueFormScript("KPar", [](platform::Form& f) {
+    auto& k = static_cast<terrain::KPar&>(f);
+    k.Text7(8).Text("10000");
+    k.Text7(9).Text("10000");
+    k.Command1_Click();
+  });
+  env.graf->DoAction("ID_Kriging");
+  const std::vector<platform::HostCall> boxes = env.host.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].args[0].find("100000000"), std::string::npos) << boxes[0].args[0];
+  EXPECT_NE(boxes[0].args[0].find(std::to_string(terrain::kKrigingMostNodes)), std::string::npos);
+  EXPECT_EQ(std::stoi(boxes[0].args[1]) & platform::kMbCritical, platform::kMbCritical);
+  EXPECT_EQ(env.model().Tr, before);
+  EXPECT_EQ(env.doc().UndoPosition(), undo);
+
+  const struct {
+    const char* name;
+    std::function<void()> fail;
+    std::string said;
+  } failures[] = {
+      {"library error", [] { throw base::Error(7, "Out of memory"); }, "Out of memory"},
+      {"no memory", [] { throw std::bad_alloc(); }, "11543-"},
+      {"other", [] { throw std::length_error("vector too long"); }, "vector too long"},
+  };
+  for (const auto& f : failures) {
+    SCOPED_TRACE(f.name);
+    env.graf->SetSeam("Graf.KrigingSurface", f.fail);
+    env.host.ClearCalls();
+    env.graf->DoAction("ID_Kriging");
+    ASSERT_EQ(env.host.calls("MessageBox").size(), 1u);
+    EXPECT_TRUE(env.host.calls("MessageBox")[0].args[0].starts_with(f.said))
+        << env.host.calls("MessageBox")[0].args[0];
+  }
 }
 
 TEST(SurfaceCommands, BestFitPlaneCorrectsOnlyOnYesAndLeavesPlanarPointsAlone) {

@@ -21,6 +21,7 @@
 #include "platform/flex_grid.h"
 #include "platform/settings.h"
 #include "program/services/install_folder.h"
+#include "program/services/number_text.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -320,7 +321,7 @@ TEST(ProjectFile, BadFilesLeaveTheProjectOrKeepWhatWasRead) {
   } cases[] = {
       {"empty", "", OpenResult::kRefused},
       {"junk", "Questo non è un progetto", OpenResult::kRefused},
-      {"truncated", good.substr(0, good.size() - 700), OpenResult::kRefused},
+      {"cut in the first model", good.substr(0, at_chunk("mesh").blocks_at + 3), OpenResult::kRefused},
       {"count beyond the bytes", huge_blocks, OpenResult::kRefused},
       {"length past 2 GB", negative_len, OpenResult::kRefused},
       {"no model", no_mesh, OpenResult::kRefused},
@@ -373,6 +374,120 @@ TEST(ProjectFile, BadFilesLeaveTheProjectOrKeepWhatWasRead) {
   EXPECT_EQ(ReadAll(env.dir.File("bad.mdv")), before);
 }
 
+// A project cut short, even by one byte, was refused whole ("Bad chunk record"): it
+// opens with the models and objects of its whole chunks, says where the damage lies,
+// and keeps no path, so Save asks for a name.
+TEST(ProjectFile, AProjectCutShortOpensWhatIsWhole) {
+  WorkspaceEnv env;
+  const std::string good = Golden("two_models.mdv");
+  const std::vector<ChunkRef> chunks = ListChunks(good);
+  ASSERT_GE(chunks.size(), 4u);
+  // Where each record begins: the end of the one before it.
+  std::vector<std::size_t> starts = {0};
+  for (const ChunkRef& c : chunks) {
+    starts.push_back(c.blocks_at + static_cast<std::size_t>(c.nblocks) * 1026 + 4);
+  }
+  ASSERT_EQ(starts.back(), good.size());
+  std::size_t second_mesh = 0;
+  for (std::size_t i = 1; i < chunks.size(); ++i) {
+    if (chunks[i].tag == "mesh") second_mesh = i;
+  }
+  ASSERT_GT(second_mesh, 0u);
+  Document whole;
+  WriteAll(env.dir.File("whole.mdv"), good);
+  ASSERT_EQ(whole.OpenPrj(env.dir.File("whole.mdv"), false), OpenResult::kOpened);
+  const struct {
+    const char* name;
+    std::size_t length;
+    std::size_t damaged;  // the chunk whose record is cut
+  } cases[] = {
+      {"one byte short", good.size() - 1, chunks.size() - 1},
+      {"in a block", good.size() - 700, chunks.size() - 1},
+      {"in the second model's header", starts[second_mesh] + 5, second_mesh},
+      {"right after the first model's chunks", starts[second_mesh] + 1, second_mesh},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = env.dir.File("cut.mdv");
+    WriteAll(path, good.substr(0, c.length));
+    Document doc;
+    env.host.ClearCalls();
+    env.host.QueueFileDialog({true, path, 1});
+    doc.ApriProgetto();
+    const std::vector<platform::HostCall> boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].args[0].find("Bad chunk record at byte " + std::to_string(starts[c.damaged])),
+              std::string::npos)
+        << boxes[0].args[0];
+    EXPECT_NE(boxes[0].args[0].find(path), std::string::npos);
+    const std::size_t models = c.damaged > second_mesh ? 2 : 1;
+    ASSERT_EQ(doc.MeshCollection.size(), models);
+    for (std::size_t m = 0; m < models; ++m) {
+      EXPECT_EQ(doc.MeshCollection[m]->Name, whole.MeshCollection[m]->Name);
+      EXPECT_EQ(doc.MeshCollection[m]->pt->Count(), whole.MeshCollection[m]->pt->Count());
+      EXPECT_EQ(doc.MeshCollection[m]->Tr->TriangleCount(), whole.MeshCollection[m]->Tr->TriangleCount());
+    }
+    if (c.damaged == chunks.size() - 1) {
+      EXPECT_EQ(doc.DrawingObjects.size(), whole.DrawingObjects.size());
+    }
+    EXPECT_EQ(doc.ProjectFileName, "");
+    EXPECT_EQ(doc.ProjectTitle, path);
+  }
+}
+
+// A fuzzed project's "2DView" of 3.1e-320 left the canvas without a window, and the
+// rulers' scale ended the open in "Division by zero" after the models were read:
+// settings read from a file are checked, and wild values keep the usual ones.
+TEST(ProjectFile, SettingsNoSettingCanHoldKeepTheirUsualValues) {
+  WorkspaceEnv env;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    const char* key;
+    base::Variant value;
+    double kept;  // what the setting holds after the open
+  } cases[] = {
+      {"2DView", base::Variant(3.1e-320), 0},
+      {"2DView", base::Variant(7.0), 0},
+      {"2DView", base::Variant(-1.0), 0},
+      {"2DView", base::Variant(2.0), 2},
+      {"2DView", base::Variant(std::string("XY")), 0},
+      {"xMax", base::Variant(nan), 100},
+      {"xMax", base::Variant(1e308), 1e308},
+      {"HeightLegenda", base::Variant(1e300), 1e300},
+      {"HeightLegenda", base::Variant(-std::numeric_limits<double>::infinity()), 20},
+  };
+  const std::string good = Golden("two_models.mdv");
+  std::string model;
+  ChunkPayload(good, ListChunks(good)[1], model);
+  for (const bool damaged : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.key) + (damaged ? " before damage" : ""));
+      base::BinaryWriter app;
+      app.I32(2);
+      app.PropertyEntry(c.key, c.value);
+      app.PropertyEntry("xMin", base::Variant(c.kept == 1e308 ? -1e308 : 0.0));
+      std::string file;
+      WriteChunk(file, "app", app.Buffer());
+      WriteChunk(file, "mesh", model);
+      if (damaged) file += std::string("\x05\x00obj", 5);
+      const std::string path = env.dir.File("wild.mdv");
+      WriteAll(path, file);
+      Document doc;
+      env.host.ClearCalls();
+      OpenResult result = OpenResult::kRefused;
+      ASSERT_NO_THROW(result = doc.OpenPrj(path, false));
+      EXPECT_EQ(result, damaged ? OpenResult::kPartial : OpenResult::kOpened);
+      EXPECT_EQ(env.host.calls("MessageBox").size(), damaged ? 1u : 0u);
+      EXPECT_EQ(program::ToDouble(doc.Panel().Value(c.key)), c.kept);
+      double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+      doc.CAD->GetCurrentView(x0, y0, x1, y1);
+      EXPECT_LT(x0, x1);
+      EXPECT_LT(y0, y1);
+      EXPECT_NO_THROW(doc.CAD->yPixToPt(0));
+    }
+  }
+}
+
 // The file `golden` with each chunk's payload passed through `change` (by tag), and
 // the chunks `change` answers false for left out.
 template <class Change>
@@ -383,6 +498,40 @@ std::string Rechunked(const std::string& golden, Change change) {
     if (change(c.tag, payload)) WriteChunk(out, c.tag, payload);
   }
   return out;
+}
+
+// A triangle naming point 0 made the whole TIN fail, and the model opened without
+// one: only such triangles are left out, and the open says how many, per model.
+TEST(ProjectFile, TrianglesNamingPointZeroAloneAreLeftOut) {
+  WorkspaceEnv env;
+  Document doc;
+  for (int i = 0; i < 4; ++i) {
+    const double x = 10.0 * i;
+    doc.ActiveMesh->Tr->AddTriangle(x, 0, 1, 0, x + 10, 0, 2, 0, x, 10, 3, 0);
+    doc.ActiveMesh->Tr->SetColor(i + 1, 0x5A5A0000 + i);
+  }
+  doc.ActiveMesh->Tr->Reindex();
+  doc.ActiveMesh->Name = "Quarry";
+  doc.SavePrj(env.dir.File("p.mdv"), false);
+  const std::string bad = Rechunked(ReadAll(env.dir.File("p.mdv")), [](const std::string& tag, std::string& payload) {
+    if (tag != "tr") return true;
+    for (const std::int32_t colour : {0x5A5A0001, 0x5A5A0003}) {
+      const std::size_t at = payload.find(std::string(reinterpret_cast<const char*>(&colour), 4));
+      EXPECT_NE(at, std::string::npos);
+      if (at != std::string::npos) std::memset(payload.data() + at - 12 + 4, 0, 4);  // its I2
+    }
+    return true;
+  });
+  WriteAll(env.dir.File("bad.mdv"), bad);
+  Document back;
+  env.host.ClearCalls();
+  ASSERT_EQ(back.OpenPrj(env.dir.File("bad.mdv"), false), OpenResult::kOpened);
+  ASSERT_EQ(back.ActiveMesh->Tr->TriangleCount(), 2);
+  EXPECT_EQ(back.ActiveMesh->Tr->Color(1), 0x5A5A0000);
+  EXPECT_EQ(back.ActiveMesh->Tr->Color(2), 0x5A5A0002);
+  const std::vector<platform::HostCall> boxes = env.host.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].args[0].find("Quarry: 2"), std::string::npos) << boxes[0].args[0];
 }
 
 // Opening a project without a volume chunk kept the last project's plane and volumes;
