@@ -1,7 +1,19 @@
 #pragma once
-// DXF: writes a minimal DXF drawing (HEADER with the extents, TABLES with nine line
-// types and the declared layers, ENTITIES) and reads DXF text back one group at a
-// time. One object holds one file at a time, for output, appending or input.
+// DXF: writes a minimal DXF drawing (HEADER with the version, release 12, and the
+// extents, TABLES with nine line types and the declared layers, ENTITIES) and reads
+// DXF text back one group at a time. One object holds one file at a time, for output,
+// appending or input.
+//
+// Layer names are written as a DXF name may stand: each of < > / \ " : ; ? * | , = `
+// and any other control character becomes "_", an empty name is layer "0", and two
+// declared layers that would then share a name (without regard to case) are told
+// apart by a number ("A_B", "A_B_2"). An entity on a declared layer is written with
+// that layer's name in the table.
+//
+// The header's extents are those of the entities written (a text counts by its
+// insertion point, a circle or arc by its square; z only from entities written with
+// their Z group, else 0): WriteHeader's values stand only when no entity follows.
+// CloseFile puts them in place, each written to a fixed width with blanks before it.
 //
 // Output streams through a fixed buffer into a temporary file beside the target, which
 // is renamed over it on CloseFile (or when the object is released with the file still
@@ -29,6 +41,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/object.h"
@@ -98,15 +112,17 @@ class DXF : public base::Dispatch<DXF> {
   // --- Layers --------------------------------------------------------------------
   // Declares a layer for the layer table: blanks in Name become "_", dots are
   // dropped, case is kept. A name already declared (without regard to case) is left
-  // as it was, colour included.
+  // as it was, colour included. DeclaredLayers keeps that name; the table gets it
+  // made legal (above).
   void AddLayer(std::string_view Name, std::int32_t Color);
   // The DXF colour index of an RGB colour (nearest QB colour, then its index); -2
   // for -2.
   std::int32_t QBColorToAutoCADColor(std::int32_t Color) const;
 
   // --- Writing (nothing happens while no file was ever opened) ---------------------
-  // HEADER, TABLES (line types and every layer declared so far), and the start of
-  // ENTITIES. The Z extents are written whatever Save3DCoordinate says.
+  // HEADER, TABLES (line types and every layer declared so far, each table's count
+  // that of its entries), and the start of ENTITIES. The extents given stand until
+  // entities are written (above).
   void WriteHeader(double xmin, double ymin, double zmin, double xmax, double ymax,
                    double zmax);
   // Entities. Layer: when omitted, CurrentLayer. Color: a DXF colour index; omitted or
@@ -200,6 +216,13 @@ class DXF : public base::Dispatch<DXF> {
   void PutText(std::string_view code, std::string_view utf8);
   void EntityStart(std::string_view kind, std::optional<std::string_view> layer,
                    std::optional<std::int32_t> color);
+  // The name an entity's layer is written as: the table's name for a declared layer.
+  const std::string& WrittenLayer(std::string_view layer);
+  // Grow the extents of what was written: z only when the Z group is written.
+  void Reach(double x, double y, double z);
+  void ReachPlan(double x, double y);
+  // Puts the extents of the written entities in the header's place.
+  void PatchExtents(base::AtomicFileWriter& sink, std::string& rest);
 
   std::int32_t file_number_ = 0;
   Mode mode_ = Mode::kNone;  // kNone: no file open (never, or closed)
@@ -214,6 +237,22 @@ class DXF : public base::Dispatch<DXF> {
   std::string_view input_;  // in_
   std::size_t in_pos_ = 0;
   bool in_utf8_ = false;   // texts of AC1021 and later files are UTF-8
+
+  // Output bookkeeping for the header's extents.
+  struct Extents {
+    double min[3] = {0, 0, 0};
+    double max[3] = {0, 0, 0};
+    bool plan = false;    // x and y hold something
+    bool height = false;  // z holds something
+  };
+  std::size_t sent_ = 0;          // bytes handed to sink_
+  bool header_written_ = false;
+  std::pair<std::size_t, std::size_t> extent_slot_[6] = {};  // file offset and width
+  Extents extents_;
+  // Declared layers by folded AddLayer name, and the names they are written as.
+  std::unordered_map<std::string, std::string> written_names_;
+  std::string last_layer_in_;
+  std::string last_layer_out_;
 };
 
 }  // namespace mdv::drawing

@@ -9,9 +9,11 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 
 #include "base/error.h"
 #include "base/object.h"
+#include "base/text_case.h"
 #include "base/variant.h"
 #include "drawing/canvas/cdialog.h"
 #include "drawing/canvas/cdialog_members_p.h"
@@ -28,6 +30,43 @@ namespace {
 // by scaling: the drawing keeps its size there.
 double FillScale(double target, double extent) { return extent > 0 ? target / extent : 1; }
 
+// "|" before each layer of the file: "0", the entries of its LAYER table, then the
+// layers its entities name that the table lacks; each once, without regard to case.
+// The names of the tables after the layer table (STYLE, VIEW, UCS ...) are no layers.
+std::string FileLayers(DXF& reader) {
+  std::string out = "|0";
+  std::unordered_set<std::string> seen = {"0"};
+  auto add = [&](const std::string& name) {
+    if (name.empty() || !seen.insert(base::FoldCase(name)).second) return;
+    out += '|';
+    out += name;
+  };
+  std::string section, entity, value;
+  bool naming_section = false, naming_table = false, layer_table = false;
+  std::int32_t code = 0;
+  while (!reader.dxEOF()) {
+    reader.dxRead(code, value);
+    if (code == 0) {
+      entity = value;
+      naming_section = value == "SECTION";
+      naming_table = value == "TABLE";
+      if (value == "ENDTAB" || value == "ENDSEC") layer_table = false;
+      if (value == "ENDSEC") section.clear();
+    } else if (code == 2 && naming_section) {
+      section = value;
+      naming_section = false;
+    } else if (code == 2 && naming_table) {
+      layer_table = value == "LAYER";
+      naming_table = false;
+    } else if (code == 2 && layer_table && entity == "LAYER") {
+      add(value);
+    } else if (code == 8 && section == "ENTITIES") {
+      add(value);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string cDialog::ShowDXFImportFilter(const std::string& FileName, std::optional<double> InsX,
@@ -42,8 +81,7 @@ std::string cDialog::ShowDXFImportFilter(const std::string& FileName, std::optio
   try {
     DXF reader;
     reader.OpenForInput(FileName);
-    reader.dxRetreiveLayers();
-    layers = reader.GetLayers();
+    layers = FileLayers(reader);
     reader.CloseFile();
     reader.OpenForInput(FileName);
     reader.GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);

@@ -1,6 +1,8 @@
 #include "drawing/exchange/dxf_import_form.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -59,6 +61,22 @@ double* Field(DxfFilterRecord& r, int index) {
                                           &r.XMin, &r.YMin, &r.ZMin,   &r.XMax,
                                           &r.YMax, &r.ZMax, &r.Angle};
   return fields[static_cast<std::size_t>(index)];
+}
+
+// A box's text: two decimals. A scale two decimals cannot show (a drawing far larger
+// than its box showed 0.00, which came back as a scale of 0) is shown with six
+// significant digits instead.
+std::string BoxText(double v, bool scale) {
+  if (!std::isfinite(v)) return "0.00";
+  const std::string text = FmtDecimals(v, 2, 1);
+  if (!scale || std::fabs(SafeVal(text) - v) <= std::fabs(v) * 1e-6) return text;
+  char buf[32];
+  const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6).ptr;
+  std::string general(buf, end);
+  for (char& c : general) {
+    if (c == 'e') c = 'E';
+  }
+  return general;
 }
 
 }  // namespace
@@ -127,7 +145,7 @@ void FImpDXF::Form_Load() {
   Label1(2).Caption(r.FileName);
   Label1(12).Caption(GroupedCount(r.FileSize));
   Label1(13).Caption(GroupedCount(r.LineCount));
-  for (int i = 0; i <= 10; ++i) Text1(i).Text(FmtDecimals(*Field(r, i), 2, 1));
+  for (int i = 0; i <= 10; ++i) Text1(i).Text(BoxText(*Field(r, i), i == 2 || i == 3));
   FiltroC.Value(r.FilterOn == 1 ? 1 : 0);
   if (!r.LayerList.empty()) {
     // Split at every "|": the empty part before the first one is an entry too.

@@ -1,10 +1,13 @@
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -16,6 +19,8 @@
 #include "drawing/exchange/colour_index.h"
 #include "drawing/exchange/dxf.h"
 #include "drawing/exchange/dxf_scan_p.h"
+
+#include <unistd.h>
 
 namespace mdv::drawing {
 
@@ -80,6 +85,54 @@ bool IsPlainLine(std::string_view text) {
     if (static_cast<unsigned char>(c) >= 0x80 || c == '\r' || c == '\n') return false;
   }
   return true;
+}
+
+// AddLayer's rule for a name: blanks become "_", dots go.
+std::string BlankAndDotRule(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (const char c : name) {
+    if (c == ' ') {
+      out += '_';
+    } else if (c != '.') {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// What a table name may not carry (readers refuse the whole file over one of these,
+// or over a control character); each becomes "_". Line breaks become blanks as in any
+// written text.
+bool IllegalInName(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if (c == '\r' || c == '\n') return false;
+  if (u < 0x20 || u == 0x7F) return true;
+  for (const char bad : std::string_view("<>/\\\":;?*|,=`")) {
+    if (c == bad) return true;
+  }
+  return false;
+}
+
+// A layer name as it may be written: every illegal character as "_", and "0" for an
+// empty name.
+std::string LegalLayerName(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (IllegalInName(c)) c = '_';
+  }
+  if (out.empty()) out = "0";
+  return out;
+}
+
+// Header values rewritten once the entities are written are padded to this width,
+// blanks before the number, so that the final values fit where the first ones stood.
+constexpr std::size_t kHeaderNumberWidth = 30;
+
+std::string HeaderNumber(double v) {
+  const std::string text = base::CStr(v, base::LeadingZero::kKeep);
+  const std::size_t pad = text.size() + 7 < kHeaderNumberWidth ? kHeaderNumberWidth - text.size() : 7;
+  return std::string(pad, ' ') + text;
 }
 
 // GCC and Clang's 128-bit integer; __extension__ keeps -Wpedantic quiet about it.
@@ -256,6 +309,7 @@ void DXF::Open(const std::string& FileName, Mode mode, bool append) {
       if (append && (fs::exists(target, ec) || ec)) before = base::ReadFileBytes(FileName);
       sink_ = std::make_unique<base::AtomicFileWriter>(FileName);
       sink_->Write(before);
+      sent_ = before.size();
       path_ = FileName;
     }
   } catch (...) {
@@ -267,6 +321,13 @@ void DXF::Open(const std::string& FileName, Mode mode, bool append) {
   }
   mode_ = mode;
   open_file_name_ = FileName;
+  if (mode == Mode::kOutput) {
+    header_written_ = false;
+    extents_ = {};
+    written_names_.clear();
+    last_layer_in_.clear();
+    last_layer_out_.clear();
+  }
   if (mode == Mode::kInput) CurLine = 0;
 }
 
@@ -308,6 +369,7 @@ void DXF::CloseFile() {
     std::string rest;
     rest.swap(out_);
     if (sink) {
+      PatchExtents(*sink, rest);
       sink->Write(rest);
       sink->Commit();
     }
@@ -315,15 +377,7 @@ void DXF::CloseFile() {
 }
 
 void DXF::AddLayer(std::string_view Name, std::int32_t Color) {
-  std::string name;
-  name.reserve(Name.size());
-  for (const char c : Name) {
-    if (c == ' ') {
-      name += '_';
-    } else if (c != '.') {
-      name += c;
-    }
-  }
+  std::string name = BlankAndDotRule(Name);
   for (const LayerEntry& layer : layers_) {
     if (base::EqualsNoCase(layer.Name, name)) return;
   }
@@ -344,6 +398,7 @@ bool DXF::CanWrite() const {
 void DXF::Drain(bool all) {
   if (!all && out_.size() < kOutChunk) return;
   if (sink_) sink_->Write(out_);
+  sent_ += out_.size();
   out_.clear();  // the buffer's room stays
 }
 
@@ -386,7 +441,7 @@ void DXF::PutText(std::string_view code, std::string_view utf8) {
 void DXF::EntityStart(std::string_view kind, std::optional<std::string_view> layer,
                       std::optional<std::int32_t> color) {
   PutPair("0", kind);
-  PutText("8", layer ? *layer : std::string_view(CurrentLayer));
+  PutText("8", WrittenLayer(layer ? *layer : std::string_view(CurrentLayer)));
   const std::int32_t c = color.value_or(-2);
   if (c != -2) {
     char text[16] = {' ', ' ', ' '};
@@ -395,22 +450,83 @@ void DXF::EntityStart(std::string_view kind, std::optional<std::string_view> lay
   }
 }
 
+const std::string& DXF::WrittenLayer(std::string_view layer) {
+  if (!last_layer_out_.empty() && layer == last_layer_in_) return last_layer_out_;
+  last_layer_in_.assign(layer);
+  const auto found = written_names_.find(base::FoldCase(BlankAndDotRule(layer)));
+  last_layer_out_ = found != written_names_.end() ? found->second : LegalLayerName(layer);
+  return last_layer_out_;
+}
+
+void DXF::ReachPlan(double x, double y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  Extents& e = extents_;
+  if (!e.plan) {
+    e.min[0] = e.max[0] = x;
+    e.min[1] = e.max[1] = y;
+    e.plan = true;
+    return;
+  }
+  if (x < e.min[0]) e.min[0] = x;
+  if (x > e.max[0]) e.max[0] = x;
+  if (y < e.min[1]) e.min[1] = y;
+  if (y > e.max[1]) e.max[1] = y;
+}
+
+void DXF::Reach(double x, double y, double z) {
+  ReachPlan(x, y);
+  // Without its Z group an entity lies at 0 for a reader, whatever z was handed in.
+  if (!Save3DCoordinate || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
+  Extents& e = extents_;
+  if (!e.height) {
+    e.min[2] = e.max[2] = z;
+    e.height = true;
+    return;
+  }
+  if (z < e.min[2]) e.min[2] = z;
+  if (z > e.max[2]) e.max[2] = z;
+}
+
+void DXF::PatchExtents(base::AtomicFileWriter& sink, std::string& rest) {
+  if (!header_written_ || !extents_.plan) return;
+  const Extents& e = extents_;
+  // Entities written without a Z group lie at 0.
+  const double final_values[6] = {e.min[0], e.min[1], e.height ? e.min[2] : 0,
+                                  e.max[0], e.max[1], e.height ? e.max[2] : 0};
+  for (int i = 0; i < 6; ++i) {
+    const std::string text = HeaderNumber(final_values[i]);
+    const auto [at, width] = extent_slot_[i];
+    if (text.size() != width) continue;  // cannot happen for finite numbers
+    if (at >= sent_) {
+      rest.replace(at - sent_, width, text);
+    } else if (::pwrite(sink.descriptor(), text.data(), width, static_cast<off_t>(at)) !=
+               static_cast<ssize_t>(width)) {
+      sink.Fail(errno);
+    }
+  }
+}
+
 void DXF::WriteHeader(double xmin, double ymin, double zmin, double xmax, double ymax,
                       double zmax) {
   if (!CanWrite()) return;
-  auto header = [this](std::string_view code, double v) {
-    PutPair(code, "       " + base::CStr(v, base::LeadingZero::kKeep));
-  };
   PutPair("0", "SECTION");
   PutPair("2", "HEADER");
-  PutPair("9", "$EXTMIN");
-  header("10", xmin);
-  header("20", ymin);
-  header("30", zmin);
-  PutPair("9", "$EXTMAX");
-  header("10", xmax);
-  header("20", ymax);
-  header("30", zmax);
+  // The drawing is written as a release 12 file: no handles, POLYLINE and VERTEX
+  // entities, texts in the Windows code page.
+  PutPair("9", "$ACADVER");
+  PutPair("1", "AC1009");
+  PutPair("9", "$DWGCODEPAGE");
+  PutPair("3", "ANSI_1252");
+  const double given[6] = {xmin, ymin, zmin, xmax, ymax, zmax};
+  static constexpr std::string_view kCodes[3] = {"10", "20", "30"};
+  for (int i = 0; i < 6; ++i) {
+    if (i % 3 == 0) PutPair("9", i == 0 ? "$EXTMIN" : "$EXTMAX");
+    PutCode(kCodes[i % 3]);
+    const std::string text = HeaderNumber(given[i]);
+    extent_slot_[i] = {sent_ + out_.size(), text.size()};
+    PutValue(text);
+  }
+  header_written_ = true;
   PutPair("9", "$WORLDVIEW");
   PutPair("70", "1");
   PutPair("0", "ENDSEC");
@@ -432,15 +548,35 @@ void DXF::WriteHeader(double xmin, double ymin, double zmin, double xmax, double
   }
   PutPair("0", "ENDTAB");
 
-  // The layer count group is a fixed 4 whatever the number of layers.
+  // Names a reader would refuse are mapped, and two layers never share a name once
+  // mapped: the second gets a number. Entities are written with the same names.
+  written_names_.clear();
+  last_layer_in_.clear();
+  last_layer_out_.clear();
+  std::vector<std::pair<std::string, std::int32_t>> table;
+  std::unordered_set<std::string> taken;
+  for (const LayerEntry& layer : layers_) {
+    std::string key = base::FoldCase(layer.Name);
+    if (written_names_.count(key) != 0) continue;
+    const std::string legal = LegalLayerName(layer.Name);
+    if (layer.Name.empty() && taken.count("0") != 0) {
+      written_names_.emplace(std::move(key), legal);  // an empty name is layer 0
+      continue;
+    }
+    std::string name = legal;
+    for (int n = 2; taken.count(base::FoldCase(name)) != 0; ++n) name = legal + "_" + std::to_string(n);
+    taken.insert(base::FoldCase(name));
+    written_names_.emplace(std::move(key), name);
+    table.emplace_back(std::move(name), layer.Color);
+  }
   PutPair("0", "TABLE");
   PutPair("2", "LAYER");
-  PutPair("70", "4");
-  for (const LayerEntry& layer : layers_) {
+  PutPair("70", std::to_string(table.size()));
+  for (const auto& [name, colour] : table) {
     PutPair("0", "LAYER");
-    PutText("2", layer.Name);
+    PutText("2", name);
     PutPair("70", "0");
-    PutPair("62", "    " + base::CStr(layer.Color));
+    PutPair("62", "    " + base::CStr(colour));
     PutPair("6", "CONTINUOUS");
   }
   PutPair("0", "ENDTAB");
@@ -455,6 +591,8 @@ void DXF::WriteLine(double x1, double y1, double z1, double x2, double y2, doubl
   if (!CanWrite()) return;
   EntityStart("LINE", Layer, Color);
   PrintThickness();
+  Reach(x1, y1, z1);
+  Reach(x2, y2, z2);
   PutNumber("10", x1);
   PutNumber("20", y1);
   if (Save3DCoordinate) PutNumber("30", z1);
@@ -469,6 +607,7 @@ void DXF::WritePoint(double x, double y, double& z, std::optional<std::string_vi
   if (Save3DCoordinate && z == 0) z = ZPoint;
   EntityStart("POINT", Layer, Color);
   PrintThickness();
+  Reach(x, y, z);
   PutNumber("10", x);
   PutNumber("20", y);
   if (Save3DCoordinate) PutNumber("30", z);
@@ -478,6 +617,8 @@ void DXF::WriteCircle(double x, double y, double z, double Radius,
                       std::optional<std::string_view> Layer, std::optional<std::int32_t> Color) {
   if (!CanWrite()) return;
   EntityStart("CIRCLE", Layer, Color);
+  Reach(x - std::fabs(Radius), y - std::fabs(Radius), z);
+  Reach(x + std::fabs(Radius), y + std::fabs(Radius), z);
   PutNumber("10", x);
   PutNumber("20", y);
   if (Save3DCoordinate) PutNumber("30", z);
@@ -490,6 +631,8 @@ void DXF::WriteArc(double x, double y, double z, double Radius, double StartAngl
   if (!CanWrite()) return;
   EntityStart("ARC", Layer, Color);
   PrintThickness();
+  Reach(x - std::fabs(Radius), y - std::fabs(Radius), z);
+  Reach(x + std::fabs(Radius), y + std::fabs(Radius), z);
   PutNumber("10", x);
   PutNumber("20", y);
   if (Save3DCoordinate) PutNumber("30", z);
@@ -512,7 +655,8 @@ void DXF::WritePolyLine_BEGIN(std::int32_t /*nVert*/, bool IsBSpLine,
 void DXF::WritePolyLine_VERTEX(double x1, double y1, double z1) {
   if (!CanWrite()) return;
   PutPair("0", "VERTEX");
-  PutText("8", CurrentLayer);
+  PutText("8", WrittenLayer(CurrentLayer));
+  Reach(x1, y1, z1);
   PutNumber("10", x1);
   PutNumber("20", y1);
   if (Save3DCoordinate) PutNumber("30", z1);
@@ -528,6 +672,7 @@ void DXF::WriteText(double x, double y, std::string_view Text, double TextHeight
                     std::optional<std::string_view> Layer, std::optional<std::int32_t> Color) {
   if (!CanWrite()) return;
   EntityStart("TEXT", Layer, Color);
+  ReachPlan(x, y);
   PutText("1", Text);
   PutNumber("10", x);
   PutNumber("20", y);

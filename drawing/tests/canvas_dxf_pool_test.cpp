@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -90,6 +91,45 @@ TEST_F(CanvasDxfPool, FirstUseTakesTheDrawingsOwnPlaceAndPoolsIt) {
   EXPECT_EQ(InkCount(), 0);
   EXPECT_EQ(pooled->Angolo, 30);
   EXPECT_EQ(host_.calls("MessageBox").size(), 0u);
+}
+
+// A header without extents, or with a writer's "nothing yet" (1E+20, -1E+20), left the
+// drawing far away or undrawn after the first call: the lines' own extents place it.
+TEST_F(CanvasDxfPool, AHeaderOfNoUseGivesWayToTheDrawingsOwnExtents) {
+  const std::vector<std::string> entities = {
+      "0", "SECTION", "2", "ENTITIES", "0", "LINE", "10", "500005", "20", "4000010",
+      "11", "500025", "21", "4000015", "0", "ENDSEC", "0", "EOF"};
+  const std::vector<std::string> unset = {"0", "SECTION", "2", "HEADER", "9", "$EXTMIN", "10",
+                                          "1E+20", "20", "1E+20", "9", "$EXTMAX", "10", "-1E+20",
+                                          "20", "-1E+20", "0", "ENDSEC"};
+  std::vector<std::string> with_unset = unset;
+  with_unset.insert(with_unset.end(), entities.begin(), entities.end());
+  for (const auto& lines : {entities, with_unset}) {
+    const std::string file = Write("grid", lines);
+    double x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0;
+    canvas->dwDXF(file, x, y, w, h, sx, sy);
+    EXPECT_EQ(std::vector<double>({x, y, w, h}), std::vector<double>({500005, 4000010, 20, 5}));
+    // Placed at (10, 5) at half size: the line runs from (10, 5) to (20, 7.5), rows 25
+    // to 22 (y up), on every later call too.
+    for (int call = 0; call < 2; ++call) {
+      canvas->Cls();
+      double px = 10, py = 5, half = 0.5;
+      canvas->dwDXF(file, px, py, w, h, half, half);
+      int left = 40, right = -1, top = 30, bottom = -1;
+      for (int row = 0; row < 30; ++row) {
+        const std::string ink = Row(row);
+        const std::size_t first = ink.find('?');
+        if (first == std::string::npos) continue;
+        left = std::min(left, static_cast<int>(first));
+        right = std::max(right, static_cast<int>(ink.rfind('?')));
+        top = std::min(top, row);
+        bottom = std::max(bottom, row);
+      }
+      EXPECT_EQ(std::vector<int>({left, right, top, bottom}), std::vector<int>({10, 19, 22, 25}));
+    }
+    canvas->UT_ClearPoolDXF();
+    std::remove(file.c_str());
+  }
 }
 
 TEST_F(CanvasDxfPool, HighlightBoxKeepsTheLineStyle) {

@@ -129,6 +129,38 @@ TEST_F(DxfImportFilter, InsertionPointAndScales) {
   }
 }
 
+// A CAD program's file: the tables after the layer table (STYLE, VIEW, UCS) are no
+// layers, and a layer only the entities name is one.
+TEST_F(DxfImportFilter, TheListOffersTheFilesLayers) {
+  const std::string cad = Write(
+      "cad.dxf", {"0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER", "70", "2",
+                  "0", "LAYER", "2", "0", "70", "0", "0", "LAYER", "2", "Contours", "70", "0",
+                  "0", "ENDTAB", "0", "TABLE", "2", "STYLE", "70", "1", "0", "STYLE", "2",
+                  "Standard", "70", "0", "0", "ENDTAB", "0", "TABLE", "2", "VIEW", "70", "0",
+                  "0", "ENDTAB", "0", "TABLE", "2", "UCS", "70", "0", "0", "ENDTAB", "0",
+                  "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "LINE", "8", "Roads", "10",
+                  "0", "20", "0", "11", "1", "21", "1", "0", "LINE", "8", "contours", "10",
+                  "0", "20", "0", "11", "1", "21", "1", "0", "ENDSEC", "0", "EOF"});
+  cDialog dialog;
+  dialog.ShowDXFImportFilter(cad);
+  EXPECT_EQ(Data(dialog).layers, "|0|Contours|Roads");
+}
+
+// A drawing far larger than its box: two decimals showed its scale as 0.00, which
+// came back as 0.
+TEST_F(DxfImportFilter, ASmallScaleSurvivesTheBoxes) {
+  OnWindow([](FImpDXF& w) {
+    EXPECT_EQ(w.Text1(2).Text(), "0.0012");
+    EXPECT_EQ(w.Text1(3).Text(), "0.00034");
+    w.Command1.UserClick();
+  });
+  cDialog dialog;
+  EXPECT_EQ(dialog.ShowDXFImportFilter(file_, 0.0, 0.0, 0.06, 0.0034), "OK");
+  const FilterData f = Data(dialog);
+  EXPECT_DOUBLE_EQ(f.v[2], 0.0012);
+  EXPECT_DOUBLE_EQ(f.v[3], 0.00034);
+}
+
 TEST_F(DxfImportFilter, TargetSizeForADrawingWithoutHeightKeepsScale1) {
   const std::string flat = Write("flat.dxf", {"0", "SECTION", "2", "ENTITIES", "0", "LINE", "10",
                                               "0", "20", "5", "11", "10", "21", "5", "0",

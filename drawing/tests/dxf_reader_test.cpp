@@ -123,8 +123,8 @@ TEST_F(DxfReader, LayersAndExtentsOfOwnFile) {
 
   ExpectExtents(ExtentsOf(r), {1, 2, 3, 4, 5, 6});
   EXPECT_TRUE(r.dxEOF());
-  // Every line: header and tables 276, LINE 16, CIRCLE 12, end 4.
-  EXPECT_EQ(r.CurLine, 308);
+  // Every line: header and tables 284, LINE 16, CIRCLE 12, end 4.
+  EXPECT_EQ(r.CurLine, 316);
   r.CloseFile();
   EXPECT_EQ(r.CurLine, 0);
 }

@@ -8,9 +8,11 @@
 #include <fstream>
 #include <functional>
 #include <locale>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -239,6 +241,131 @@ TEST_F(DxfWriter, AddLayerNormalisesAndIgnoresCase) {
   EXPECT_EQ(d.DeclaredLayers()[0].Color, 7);
   EXPECT_EQ(d.DeclaredLayers()[2].Name, "a_b_c");
   EXPECT_EQ(d.GetLayers(), "|0|my_layer1|a_b_c");
+}
+
+// The file as group pairs, code and value.
+std::vector<std::pair<std::string, std::string>> Groups(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::size_t at = 0;
+  std::vector<std::string> lines;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  for (std::size_t i = 0; i + 1 < lines.size(); i += 2) out.emplace_back(lines[i], lines[i + 1]);
+  return out;
+}
+
+// A strict reader refuses a whole file over one layer named "Polylines/Polygons".
+TEST_F(DxfWriter, LayerNamesAreWrittenLegalNonEmptyAndUnique) {
+  const std::string path = PathOf("names.dxf");
+  DXF d;
+  d.OpenForOutput(path);
+  for (const char* name : {"Polylines/Polygons", "Polylines:Polygons", "a<b>c\\d\"e;f?g*h|i,j=k`l",
+                           "", "tab\tname", "Polylines_Polygons"}) {
+    d.AddLayer(name, 7);
+  }
+  d.WriteHeader(0, 0, 0, 1, 1, 0);
+  const struct {
+    const char* given;
+    const char* written;
+  } cases[] = {
+      {"Polylines/Polygons", "Polylines_Polygons"},
+      {"Polylines:Polygons", "Polylines_Polygons_2"},  // not merged with the first
+      {"POLYLINES/polygons", "Polylines_Polygons"},    // the declared layer, any case
+      {"Polylines_Polygons", "Polylines_Polygons_3"},
+      {"a<b>c\\d\"e;f?g*h|i,j=k`l", "a_b_c_d_e_f_g_h_i_j_k_l"},
+      {"", "0"},
+      {"tab\tname", "tab_name"},
+      {"not declared/x", "not declared_x"},
+  };
+  for (const auto& c : cases) {
+    double z = 0;
+    d.WritePoint(0, 0, z, c.given);
+  }
+  d.CurrentLayer = "Polylines/Polygons";
+  d.WritePolyLine_BEGIN(1);
+  d.WritePolyLine_VERTEX(0, 0, 0);
+  d.WritePolyLine_END();
+  d.WriteEOF();
+  d.CloseFile();
+
+  std::vector<std::string> table, entities;
+  std::string count;
+  bool layer_table = false;
+  const auto groups = Groups(base::ReadFileBytes(path));
+  for (std::size_t i = 0; i + 1 < groups.size(); ++i) {
+    const auto& [code, value] = groups[i];
+    if (code == "2" && value == "LAYER" && groups[i - 1].second == "TABLE") {
+      layer_table = true;
+      count = groups[i + 1].second;
+    }
+    if (code == "0" && value == "ENDTAB") layer_table = false;
+    if (layer_table && code == "0" && value == "LAYER") table.push_back(groups[i + 1].second);
+    if (code == "8") entities.push_back(value);
+  }
+  EXPECT_EQ(table, (std::vector<std::string>{"0", "Polylines_Polygons", "Polylines_Polygons_2",
+                                             "a_b_c_d_e_f_g_h_i_j_k_l", "tab_name",
+                                             "Polylines_Polygons_3"}));
+  EXPECT_EQ(count, "6");
+  std::vector<std::string> expected;
+  for (const auto& c : cases) expected.push_back(c.written);
+  expected.insert(expected.end(), {"Polylines_Polygons", "Polylines_Polygons"});
+  EXPECT_EQ(entities, expected);
+  // The writer's own list keeps the names as declared.
+  EXPECT_EQ(d.DeclaredLayers()[1].Name, "Polylines/Polygons");
+}
+
+// The header names the version written and the extents of what follows it, not the
+// values handed to WriteHeader (a survey at 253-300 m said z 20).
+TEST_F(DxfWriter, HeaderHoldsTheVersionAndTheExtentsOfWhatWasWritten) {
+  const struct {
+    const char* name;
+    bool three_d;
+    int points;  // on a line from (1000, 2000, 253) to (1100, 2050, 300)
+    std::vector<double> extents;
+  } cases[] = {
+      {"survey", true, 48, {995, 1995, 253, 1100, 2050, 300}},
+      {"plan", false, 48, {995, 1995, 0, 1100, 2050, 0}},
+      {"empty", true, 0, {-1, -2, -3, 4, 5, 20}},
+      // Far beyond one chunk: the header is already on disk when the file ends.
+      {"large", true, 5000, {995, 1995, 253, 1100, 2050, 300}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = PathOf(std::string(c.name) + ".dxf");
+    DXF d;
+    d.OpenForOutput(path);
+    d.Save3DCoordinate = c.three_d;
+    d.WriteHeader(-1, -2, -3, 4, 5, 20);
+    for (int i = 0; i < c.points; ++i) {
+      const double t = static_cast<double>(i) / (c.points - 1);
+      double z = 253 + 47 * t;
+      d.WritePoint(1000 + 100 * t, 2000 + 50 * t, z);
+    }
+    if (c.points > 0) {
+      d.WriteCircle(1000, 2000, 270, 5);
+      d.WriteText(1050, 2025, "label", 1, 0);  // no elevation of its own
+    }
+    d.WriteEOF();
+    d.CloseFile();
+    std::map<std::string, std::string> header;
+    std::vector<double> extents;
+    std::string variable;
+    for (const auto& [code, value] : Groups(base::ReadFileBytes(path))) {
+      if (code == "2" && value == "TABLES") break;
+      if (code == "9") {
+        variable = value;
+        continue;
+      }
+      if (!variable.empty()) header[variable] = value;
+      if (variable == "$EXTMIN" || variable == "$EXTMAX") extents.push_back(std::stod(value));
+    }
+    EXPECT_EQ(header["$ACADVER"], "AC1009");
+    EXPECT_EQ(header["$DWGCODEPAGE"], "ANSI_1252");
+    EXPECT_EQ(extents, c.extents);
+  }
 }
 
 // Entity layers are written as given: only AddLayer normalises.

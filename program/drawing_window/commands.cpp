@@ -725,11 +725,20 @@ void GrafWindow::InsertDxfDrawing() {
   std::string excluded;
   float angle = 0;
   dialog.GetDXFFilterData(x, y, sx, sy, xmin, ymin, xmax, ymax, excluded, angle);
+  // A scale of 0 or less (a box too small for the window's two decimals, or cleared)
+  // fills the picked box along that axis, as the window proposed.
+  auto fill = [](double scale, double target, double extent) {
+    if (scale > 0) return scale;
+    return target > 0 && extent > 0 ? target / extent : 1.0;
+  };
   auto obj = std::make_shared<workspace::cObj>();
   obj->ClassType = "dxf";
   obj->Bitmap = file;
-  obj->ScaX = sx > 0 ? sx : 1;
-  obj->ScaY = sy > 0 ? sy : 1;
+  obj->ScaX = fill(sx, width, xmax - xmin);
+  obj->ScaY = fill(sy, height, ymax - ymin);
+  // Read afresh: the first drawing of the file settles the object's size and, for a
+  // position of 0 / 0, its own corner (a copy already pooled would settle nothing).
+  if (d.CAD) d.CAD->UT_RemoveDXFInPool(file);
   obj->XPos = x;
   obj->YPos = y;
   obj->FontSize = 0;

@@ -64,6 +64,18 @@ void SetDxfLayer(drawing::DXF* dxf, const std::string& layer, const char* key) {
   if (dxf != nullptr) dxf->CurrentLayer = DxfLayerName(layer.empty() ? LayerCaption(key) : layer);
 }
 
+// A survey point recorded on a program layer of another kind of item (the DXF import
+// puts its points on the lines' layer) goes out on the points' layer; a layer of the
+// user's own is kept.
+std::string PointDxfLayer(const std::string& recorded) {
+  for (const program::LayerRecord& l : program::LayerTable) {
+    if (!base::EqualsNoCase(l.Caption, recorded)) continue;
+    if (l.IsProgramLayer && !base::EqualsNoCase(l.Key, "PT")) return LayerCaption("PT");
+    break;
+  }
+  return recorded;
+}
+
 // Outlines and fills of a TIN as its own Draw makes them (its hidden groups left out, the
 // mesh's fill colour for triangles without one, fill before outline, in index order), but
 // through the canvas's typed calls instead of argument arrays by name. A triangle wholly
@@ -545,7 +557,7 @@ void GrafRedraw::DrawSurveyPoints() {
       const Variant* name = layer.In(set);
       if (name != last || i == 1) {
         last = name;
-        SetDxfLayer(dxf, name != nullptr ? TextOf(*name) : std::string(), "PT");
+        SetDxfLayer(dxf, name != nullptr ? PointDxfLayer(TextOf(*name)) : std::string(), "PT");
       }
       double x = 0, y = 0, z = 0;
       pt.GetPoint(i, x, y, z);
@@ -590,10 +602,15 @@ void GrafRedraw::DrawSurveyPoints() {
 
 void GrafRedraw::DrawDxfInsert(cObj& o) {
   if (!program::FileFound(o.Bitmap)) return;
+  SetDxfLayer(DxfOut(*doc_.CAD), o.Layer, "BMP");
   // A file that does not read as a drawing is passed over like a missing one.
   IgnoringErrors([&] {
     double x = o.XPos, y = o.YPos, w = o.width, h = o.Height, sx = o.ScaX, sy = o.ScaY;
     doc_.CAD->dwDXF(o.Bitmap, x, y, w, h, sx, sy, false, o.FontSize);
+    // The first drawing settles the size, and for a position of 0 / 0 the drawing's own
+    // corner: kept, so that later redraws put it in the same place.
+    o.XPos = x;
+    o.YPos = y;
     o.width = w;
     o.Height = h;
   });

@@ -25,6 +25,7 @@
 #include "program/commands/section_exports.h"
 #include "program/commands/section_view.h"
 #include "program/commands/sections.h"
+#include "program/commands/tests/strict_dxf.h"
 #include "program/drawing_window/export_dxf.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/layers.h"
@@ -179,6 +180,10 @@ TEST(SectionCommands, SectionExportsAsTwoDimensionalDxfOnTheSectionLayers) {
   ASSERT_TRUE(env.doc().ActiveMesh->IsSection());
   const std::string file = env.dir.File("section.dxf");
   drawing_window::Export2DXF(env.doc(), file);
+  const test::StrictDxfRead strict = test::ReadDxfStrictly(file);
+  if (strict.available) {
+    EXPECT_TRUE(strict.clean) << strict.report;
+  }
   const auto pairs = DxfPairs(base::ReadFileBytes(file));
   std::map<std::string, int> entities_on;  // layer -> entities
   std::string kind;

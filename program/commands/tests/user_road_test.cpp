@@ -23,6 +23,7 @@
 #include "program/commands/import_formats.h"
 #include "program/commands/install.h"
 #include "program/commands/tests/command_env.h"
+#include "program/commands/tests/strict_dxf.h"
 #include "program/drawing_window/export_dxf.h"
 #include "program/services/layers.h"
 #include "program/workspace/document.h"
@@ -273,14 +274,48 @@ TEST(DxfRoundTrip, ThePlanKeepsItsLayersAndElevationsAndComesBackOnThem) {
   env.doc().Panel().Value("lvlstepz", base::Variant("2"));
   env.graf->DoAction("ID_CurvediLivello");
   ASSERT_FALSE(env.doc().ActiveMesh->Levels.empty());
-  const std::string file = env.dir.File("plan.dxf");
-  drawing_window::Export2DXF(env.doc(), file);
-
   auto caption = [](const char* key) {
     for (const program::LayerRecord& l : program::LayerTable)
       if (l.Key == key) return drawing_window::DxfLayerName(l.Caption);
     return std::string();
   };
+  // The lines' layer under its English caption, which a DXF name cannot carry; points
+  // recorded on it, as the DXF import records them, still go out on the points' layer.
+  for (program::LayerRecord& l : program::LayerTable)
+    if (l.Key == "LINES") l.Caption = "Polylines/Polygons";
+  for (std::int32_t i = 1; i <= 10; ++i) {
+    env.doc().ActiveMesh->pt->PointProperty(i, "Layer", base::Variant("Polylines/Polygons"));
+  }
+  // A breakline on the lines' layer, whose caption holds a "/".
+  auto breakline = std::make_shared<terrain::PointList>();
+  breakline->Model = terrain::csPath;
+  breakline->AddVertex(1500005, 5000005, 101);
+  breakline->AddVertex(1500085, 5000085, 117);
+  env.doc().DrawingObjects.emplace_back(breakline);
+  const std::string file = env.dir.File("plan.dxf");
+  drawing_window::Export2DXF(env.doc(), file);
+  const test::StrictDxfRead strict = test::ReadDxfStrictly(file);
+  if (strict.available) {
+    EXPECT_TRUE(strict.clean) << strict.report;
+    EXPECT_NE(strict.report.find("version AC1009"), std::string::npos) << strict.report;
+  }
+  // The header: the version, and the extents of the survey (elevations 100 to 118).
+  {
+    drawing::DXF reader;
+    reader.OpenForInput(file);
+    std::map<std::string, std::vector<std::string>> header;
+    std::string variable, value;
+    std::int32_t code = 0;
+    while (!reader.dxEOF()) {
+      reader.dxRead(code, value);
+      if (code == 0 && value == "ENDSEC") break;
+      if (code == 9) variable = value;
+      else if (!variable.empty()) header[variable].push_back(value);
+    }
+    EXPECT_EQ(header["$ACADVER"], std::vector<std::string>{"AC1009"});
+    ASSERT_EQ(header["$EXTMAX"].size(), 3u);
+    EXPECT_EQ(std::stod(header["$EXTMAX"][2]), 118);
+  }
   std::map<std::string, LayerRead> r = ReadBack(file);
   const LayerRead& points = r[caption("PT")];
   EXPECT_EQ(points.points, 100);
@@ -288,6 +323,8 @@ TEST(DxfRoundTrip, ThePlanKeepsItsLayersAndElevationsAndComesBackOnThem) {
   const LayerRead& tin = r[caption("TRI")];
   EXPECT_EQ(tin.polylines, triangles);
   EXPECT_TRUE(tin.keep_z);  // no triangle flattened to z = 0
+  EXPECT_EQ(r.count("Polylines/Polygons"), 0u);
+  EXPECT_EQ(r["Polylines_Polygons"].points, 0);
   const LayerRead& contours = r[caption("ISOL")];
   EXPECT_GT(contours.polylines, 0);
   EXPECT_TRUE(contours.keep_z);

@@ -104,10 +104,13 @@ TEST_F(ExportDxfTest, AnExportedProjectReadsBackWithItsLayersExtentsAndEntities)
     dxf.GetLayerProperties(i, name, colour, visible);
     declared[name] = true;
   }
+  // Under a name a DXF can carry ("Polilinee/Poligoni" as Polilinee_Poligoni).
+  const std::string illegal = " <>/\\\":;?*|,=`";
   for (const program::LayerRecord& layer : program::LayerTable) {
-    std::string name = layer.Caption;
-    for (char& c : name)
-      if (c == ' ') c = '_';
+    std::string name;
+    for (const char c : layer.Caption) {
+      if (c != '.') name += illegal.find(c) == std::string::npos ? c : '_';
+    }
     EXPECT_TRUE(declared.count(name)) << name;
   }
   // The redraw's items, each on the layer it named.
@@ -159,6 +162,7 @@ TEST_F(ExportDxfTest, AnIndependentReaderAgrees) {
       "print(len(msp.query('POINT')), len(msp.query('TEXT')))\n"
       "print(' '.join(str(v) for v in doc.header['$EXTMIN']))\n"
       "print(' '.join(str(v) for v in doc.header['$EXTMAX']))\n"
+      "print(len(doc.audit().errors))\n"
       "print(int(all(doc.layers.has_entry(e.dxf.layer) for e in msp)))\n";
   const std::string script_file = dir.File("read.py");
   std::ofstream(script_file) << script;
@@ -169,7 +173,8 @@ TEST_F(ExportDxfTest, AnIndependentReaderAgrees) {
   EXPECT_NE(text.find("POINT"), std::string::npos) << text;
   EXPECT_NE(text.find("TEXT"), std::string::npos) << text;
   EXPECT_NE(text.find("\n1 1\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("0.0 0.0 0.0\n100.0 75.0 10.0\n"), std::string::npos) << text;
+  // The header's extents are the entities' (all at z 0), not the drawing's settings.
+  EXPECT_NE(text.find("0.0 0.0 0.0\n100.0 75.0 0.0\n0\n"), std::string::npos) << text;
   EXPECT_EQ(text.substr(text.size() - 2), "1\n") << text;  // every entity's layer declared
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "base/error.h"
 #include "base/tests/scratch_dir.h"
 #include "drawing/canvas/plandrix.h"
+#include "drawing/exchange/dxf_pooled.h"
 #include "mdv_test_paths.h"
 #include "platform/command_bars.h"
 #include "platform/forms.h"
@@ -25,6 +27,7 @@
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/drawing_window/commands.h"
+#include "program/drawing_window/export_dxf.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/geometry3d.h"
 #include "program/services/install_folder.h"
@@ -555,6 +558,86 @@ TEST(Actions, InsertDxfDrawingPlacesTheFileInThePickedBoxOnTheLayerBmp) {
   EXPECT_GT(obj->ScaX, 0);
   EXPECT_EQ(obj->FontSize, 0);
   EXPECT_EQ(obj->Layer, program::CurrentLayer.Caption);
+}
+
+// Inserted with the window's defaults the drawing fills the picked box; with scale 1 at
+// 0 / 0 it stands at its own coordinates. Either way it is drawn on every redraw, zoomed
+// to sanely and exported, also from a file whose header says "no extents yet" (1E+20).
+TEST(Actions, AnInsertedDxfDrawingIsDrawnWhereItBelongsAndExported) {
+  const struct {
+    const char* name;
+    double x0, y0;    // the drawing's lower corner; it is 100 x 50
+    bool unset_header;
+    bool own_place;   // scale 1 / 1 at 0 / 0
+  } cases[] = {
+      {"near the origin, defaults", 0, 0, false, false},
+      {"national grid, defaults", 500000, 4000000, true, false},
+      {"national grid, scale 1 at 0 / 0", 500000, 4000000, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    program::LoadDefaultLayers(nullptr);
+    const std::string dxf = env.dir.File("insert.dxf");
+    {
+      std::ofstream out(dxf, std::ios::binary);
+      if (c.unset_header) {
+        out << "0\r\nSECTION\r\n2\r\nHEADER\r\n9\r\n$EXTMIN\r\n10\r\n1E+20\r\n20\r\n1E+20\r\n"
+               "9\r\n$EXTMAX\r\n10\r\n-1E+20\r\n20\r\n-1E+20\r\n0\r\nENDSEC\r\n";
+      }
+      out << "0\r\nSECTION\r\n2\r\nENTITIES\r\n";
+      for (const auto& [a, b] : {std::pair{0.0, 0.0}, std::pair{100.0, 50.0}}) {
+        out << "0\r\nLINE\r\n8\r\nroads\r\n10\r\n" << c.x0 + a << "\r\n20\r\n" << c.y0 + b
+            << "\r\n11\r\n" << c.x0 + 100 - a << "\r\n21\r\n" << c.y0 + b << "\r\n";
+      }
+      out << "0\r\nENDSEC\r\n0\r\nEOF\r\n";
+    }
+    program::ClearPoints3D();
+    program::AddPoint3D(200, 300, 0);
+    program::AddPoint3D(220, 310, 0);
+    env.host.QueueFileDialog({true, dxf, 1});
+    const bool own = c.own_place;
+    env.host.QueueFormScript("FImpDXF", [own](platform::Form& form) {
+      for (int i = 0; own && i < 4; ++i) {
+        auto* box = dynamic_cast<platform::TextBox*>(form.FindControl("Text1", i));
+        ASSERT_NE(box, nullptr);
+        box->UserEdit(i < 2 ? "0" : "1", 0, 0);
+      }
+      if (auto* ok = dynamic_cast<platform::CommandButton*>(form.FindControl("Command1"))) ok->UserClick();
+    });
+    env.g().InsertDxfDrawing();
+    program::ClearPoints3D();
+    ASSERT_EQ(env.doc().DrawingObjects.size(), 1u);
+    const std::vector<double> box = c.own_place ? std::vector<double>{c.x0, c.y0, c.x0 + 100, c.y0 + 50}
+                                                : std::vector<double>{200, 300, 220, 310};
+    drawing::Plandrix& cad = *env.doc().CAD;
+    for (int redraw = 0; redraw < 2; ++redraw) {
+      cad.ZoomCaptureExtents(true);
+      env.g().Redraw();
+      cad.ZoomCaptureExtents(false);
+      std::vector<double> drawn(4);
+      cad.GetExtents(drawn[0], drawn[1], drawn[2], drawn[3]);
+      for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(drawn[i], box[i], 1e-6) << redraw << " " << i;
+    }
+    const std::string out = env.dir.File("out.dxf");
+    Export2DXF(env.doc(), out);
+    drawing::cDXFPooled back;
+    back.LoadDXF(out);
+    const auto& obj = std::get<std::shared_ptr<workspace::cObj>>(env.doc().DrawingObjects[0]);
+    int lines = 0;
+    for (int i = 1; i <= back.DXFCount; ++i) {
+      // The insert goes out on its object's layer; the scales have lines of their own.
+      if (back.Record(i).Kind != drawing::kDxfLine || back.Record(i).Layer != DxfLayerName(obj->Layer)) {
+        continue;
+      }
+      ++lines;
+      for (const drawing::DxfVertex& v : back.Vertices(i)) {
+        EXPECT_NEAR(v.x, v.x < (box[0] + box[2]) / 2 ? box[0] : box[2], 1e-6);
+        EXPECT_NEAR(v.y, v.y < (box[1] + box[3]) / 2 ? box[1] : box[3], 1e-6);
+      }
+    }
+    EXPECT_EQ(lines, 2);
+  }
 }
 
 // --- Lifecycle and layout ------------------------------------------------------------------
