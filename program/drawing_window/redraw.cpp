@@ -415,19 +415,22 @@ void GrafRedraw::DrawPlan() {
     DrawLegendaQuote();
   }
 
-  if (LayerOn("BMP", 0) != 0) {
+  // Pictures lie under everything; an inserted DXF drawing is lines and texts, which a
+  // filled TIN hid: it goes over the TIN.
+  auto inserts = [this](bool pictures) {
+    if (LayerOn("BMP", 0) == 0) return;
     for (const workspace::DrawingObject& o : doc_.DrawingObjects) {
       const auto* obj = std::get_if<std::shared_ptr<cObj>>(&o);
       if (obj == nullptr || !*obj) continue;
-      if (base::EqualsNoCase((*obj)->ClassType, "bmp")) {
-        DrawObj(**obj);
-      } else if (base::EqualsNoCase((*obj)->ClassType, "dxf")) {
-        DrawDxfInsert(**obj);
-      }
+      if (pictures && base::EqualsNoCase((*obj)->ClassType, "bmp")) DrawObj(**obj);
+      if (!pictures && base::EqualsNoCase((*obj)->ClassType, "dxf")) DrawDxfInsert(**obj);
     }
-  }
+  };
+  inserts(true);
 
   DrawTin();
+
+  inserts(false);
 
   DrawSurveyPoints();
 
