@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/variant.h"
 #include "platform/host.h"
+#include "program/commands/tin_commands.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
@@ -54,6 +55,9 @@ void DTM_Dividi(drawing_window::GrafWindow& Graf) {
     if (m == terrain::csHull || m == terrain::csPath || m == terrain::csHole)
       constraints->Add(base::Variant(std::static_pointer_cast<base::Object>(*list)));
   }
+  // The parts are triangulated with the outlines: one drawn off the TIN must not pull
+  // them down to 0 either.
+  if (!ConstraintsHaveElevations(Graf, *constraints, *d.ActiveMesh->Tr->GetPointList())) return;
   std::unique_ptr<terrain::TriangleMesh> lower, upper;
   d.ActiveMesh->Tr->HorizontalSplit(z, lower, upper, constraints.get());
   if (!lower) lower = std::make_unique<terrain::TriangleMesh>();

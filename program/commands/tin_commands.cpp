@@ -154,6 +154,15 @@ std::shared_ptr<terrain::PointList> Input(const terrain::PointList& pt) {
 
 }  // namespace
 
+bool ConstraintsHaveElevations(GrafWindow& Graf, base::Collection& constraints, const terrain::PointList& input) {
+  const Unplaced off = GiveConstraintsElevations(Graf.doc(), constraints, input);
+  if (off.object == 0) return true;
+  platform::Host().MessageBox(L(10768) + " " + std::to_string(off.object) + ", " + L(11418) + " " +
+                                  std::to_string(off.vertex) + " " + L(11419),
+                              platform::kMbCritical, L(10756));
+  return false;
+}
+
 void DecimaPunti(GrafWindow& Graf) {
   Document& d = Graf.doc();
   if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
@@ -188,10 +197,7 @@ void Triangulate(GrafWindow& Graf) {
     Graf.SetPanel(2, L(10740), 0, 0);
     return;
   }
-  if (const Unplaced off = GiveConstraintsElevations(d, *constraints, *input); off.object != 0) {
-    host.MessageBox(L(10768) + " " + std::to_string(off.object) + ", " + L(11418) + " " +
-                        std::to_string(off.vertex) + " " + L(11419),
-                    platform::kMbCritical, L(10756));
+  if (!ConstraintsHaveElevations(Graf, *constraints, *input)) {
     Graf.SetPanel(2, "", 0, 0);
     return;
   }

@@ -677,6 +677,47 @@ TEST(CommandsRoad, LayerEditorRefusesCancelledDuplicateAndProgramLayers) {
   EXPECT_EQ(form.Flex.Rows(), static_cast<int>(count) + 1);
 }
 
+// The split triangulates its parts with the outlines: a vertex drawn off the TIN (at 0)
+// is refused there too, and one at 0 on the TIN takes its elevation.
+TEST(CommandsRoad, SplitRefusesOutlineVerticesWithoutElevationOffTheTin) {
+  Env env;
+  TiltedTin(env, 30);  // z = 100 + 0.3 x over (0, 0)-(100, 50)
+  workspace::Document& d = env.doc();
+  const std::size_t models = d.MeshCollection.size();
+  auto hull = std::make_shared<terrain::PointList>();
+  hull->Model = terrain::csHull;
+  for (const auto& [x, y] : {std::pair{21.0, 11.0}, {63.0, 11.0}, {63.0, 37.0}, {21.0, 37.0}, {21.0, 11.0}})
+    hull->AddVertex(x, y, 0);
+  d.DrawingObjects.emplace_back(hull);
+  auto off = std::make_shared<terrain::PointList>();
+  off->Model = terrain::csPath;
+  off->AddVertex(50, 20, 0);
+  off->AddVertex(130, 20, 0);
+  d.DrawingObjects.emplace_back(off);
+  env.host.ClearCalls();
+  env.host.QueueInputBox("115,5");
+  env.graf->DoAction("ID_Spianaedividi");
+  ASSERT_TRUE(env.Said(11419));
+  EXPECT_NE(env.Boxes().back().find("10768- 2, 11418- 2 11419-"), std::string::npos) << env.Boxes().back();
+  EXPECT_EQ(d.MeshCollection.size(), models);
+
+  d.DrawingObjects.pop_back();
+  env.host.ClearCalls();
+  env.host.QueueInputBox("115,5");
+  env.graf->DoAction("ID_Spianaedividi");
+  EXPECT_FALSE(env.Said(11419));
+  ASSERT_EQ(d.MeshCollection.size(), models + 2);
+  for (std::size_t k = models; k < models + 2; ++k) {
+    const terrain::TriangleMesh& tr = *d.MeshCollection[k]->Tr;
+    ASSERT_GT(tr.TriangleCount(), 0);
+    for (std::int32_t i = 1; i <= tr.PointCount(); ++i) {
+      double x, y, z;
+      tr.GetPoint(i, x, y, z);
+      EXPECT_NEAR(z, 100 + 0.3 * x, 1e-9) << k << ": " << x << ", " << y;
+    }
+  }
+}
+
 TEST(CommandsRoad, SplitAtALevelInsideTheRangeAddsTwoModelsAndCaptureTakesTheTinVertices) {
   Env env;
   TiltedTin(env, 30);
