@@ -507,12 +507,14 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   const std::size_t objects_before = d.DrawingObjects.size();
   const std::int32_t points_before = pt.Count();
   // The extents of what comes in: paper space and refused records stay out of them.
-  double xmin = 1e30, xmax = -1e30, ymin = 1e30, ymax = -1e30;
+  double xmin = 1e30, xmax = -1e30, ymin = 1e30, ymax = -1e30, zmin = 1e30, zmax = -1e30;
   auto extend = [&](const drawing::DxfVertex& v) {
     xmin = std::min(xmin, v.x);
     xmax = std::max(xmax, v.x);
     ymin = std::min(ymin, v.y);
     ymax = std::max(ymax, v.y);
+    zmin = std::min(zmin, v.z);
+    zmax = std::max(zmax, v.z);
   };
   // A record the survey can take: in model space, its coordinates numbers a survey holds.
   LeftOutList left_out;
@@ -598,12 +600,15 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
     return;
   }
   workspace::DrawingExtentsRecord& e = d.DrawingExtents;
-  // Records without a vertex give no extents: the old ones stay.
+  // Records without a vertex give no extents: the old ones stay. The heights too, or
+  // the elevation bands of a survey at 250 m would span the old 0 to 20.
   if (xmin <= xmax && ymin <= ymax) {
     e.xMin = xmin;
     e.xMax = xmax;
     e.yMin = ymin;
     e.yMax = ymax;
+    e.zMin = zmin;
+    e.zMax = zmax;
   }
   const char* keys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
   const double values[6] = {e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax};

@@ -481,6 +481,8 @@ TEST(DxfImport, ContoursPileAndTitleBlockOnBothRoutes) {
       // The sheet's 420 x 297 stays out of the extents.
       EXPECT_EQ(env.doc().DrawingExtents.xMax, 100);
       EXPECT_EQ(env.doc().DrawingExtents.yMax, 60);
+      EXPECT_EQ(env.doc().DrawingExtents.zMin, 250);
+      EXPECT_EQ(env.doc().DrawingExtents.zMax, 270);
       EXPECT_EQ(Said(env), GetLangString(11411) + " 1 " + GetLangString(11412) + ", " + (r12 ? "4 " : "3 ") +
                                GetLangString(11413) + ".\r\n" + GetLangString(11414) + " 2 3DFACE, " + paper + ".");
     }
