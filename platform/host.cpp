@@ -142,9 +142,9 @@ int HeadlessHost::MessageBox(const std::string& /*text*/, int style,
   return index < buttons.size() ? buttons[index] : buttons.front();
 }
 
-std::string HeadlessHost::InputBox(const std::string& /*prompt*/,
-                                   const std::string& /*title*/,
-                                   const std::string& default_text) {
+std::optional<std::string> HeadlessHost::AskText(const std::string& /*prompt*/,
+                                                 const std::string& /*title*/,
+                                                 const std::string& default_text) {
   return default_text;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,9 +97,15 @@ class HostServices {
 
   // Shows a message box; style is buttons + icon (MsgBoxStyle values added).
   virtual int MessageBox(const std::string& text, int style, const std::string& title) = 0;
-  // Asks for a text; returns "" when cancelled.
-  virtual std::string InputBox(const std::string& prompt, const std::string& title,
-                               const std::string& default_text) = 0;
+  // Asks for a text; nothing when the box is cancelled (Cancel, Esc or its close box),
+  // else the answer confirmed with OK, "" included.
+  virtual std::optional<std::string> AskText(const std::string& prompt, const std::string& title,
+                                             const std::string& default_text) = 0;
+  // The answer of AskText, "" when cancelled: for callers that read both alike.
+  std::string InputBox(const std::string& prompt, const std::string& title,
+                       const std::string& default_text) {
+    return AskText(prompt, title, default_text).value_or(std::string());
+  }
   virtual FileDialogResult OpenFileDialog(const FileDialogRequest& request) = 0;
   virtual FileDialogResult SaveFileDialog(const FileDialogRequest& request) = 0;
   // The colour chooser, starting from `initial` (an RGB long, 0x00BBGGRR); returns the
@@ -170,8 +177,8 @@ class HeadlessHost : public HostServices {
   explicit HeadlessHost(std::string temp_parent = {});
 
   int MessageBox(const std::string& text, int style, const std::string& title) override;
-  std::string InputBox(const std::string& prompt, const std::string& title,
-                       const std::string& default_text) override;
+  std::optional<std::string> AskText(const std::string& prompt, const std::string& title,
+                                     const std::string& default_text) override;
   FileDialogResult OpenFileDialog(const FileDialogRequest& request) override;
   FileDialogResult SaveFileDialog(const FileDialogRequest& request) override;
   std::int32_t ChooseColor(std::int32_t initial) override;

@@ -62,6 +62,7 @@ void ScriptedHost::QueueMessageBox(int answer) { message_boxes_.push_back(answer
 void ScriptedHost::QueueInputBox(std::string answer) {
   input_boxes_.push_back(std::move(answer));
 }
+void ScriptedHost::QueueInputBoxCancel() { input_boxes_.push_back(std::nullopt); }
 void ScriptedHost::QueueFileDialog(FileDialogResult result) {
   file_dialogs_.push_back(std::move(result));
 }
@@ -116,10 +117,10 @@ int ScriptedHost::MessageBox(const std::string& text, int style, const std::stri
   return Pop(message_boxes_, answer) ? answer : fallback_.MessageBox(text, style, title);
 }
 
-std::string ScriptedHost::InputBox(const std::string& prompt, const std::string& title,
-                                   const std::string& default_text) {
+std::optional<std::string> ScriptedHost::AskText(const std::string& prompt, const std::string& title,
+                                                 const std::string& default_text) {
   Record("InputBox", {{prompt, true}, {title, true}, {default_text, true}});
-  std::string answer;
+  std::optional<std::string> answer;
   return Pop(input_boxes_, answer) ? answer : default_text;
 }
 

@@ -33,6 +33,8 @@ class ScriptedHost : public HostServices {
   // colour -1, folder "", Esc up.
   void QueueMessageBox(int answer);
   void QueueInputBox(std::string answer);
+  // The next input box is cancelled.
+  void QueueInputBoxCancel();
   // Serves OpenFileDialog and SaveFileDialog alike, in the order they are asked.
   void QueueFileDialog(FileDialogResult result);
   void QueueColor(std::int32_t colour);
@@ -76,8 +78,8 @@ class ScriptedHost : public HostServices {
 
   // PumpMessages runs the deferred calls and the timers already due.
   int MessageBox(const std::string& text, int style, const std::string& title) override;
-  std::string InputBox(const std::string& prompt, const std::string& title,
-                       const std::string& default_text) override;
+  std::optional<std::string> AskText(const std::string& prompt, const std::string& title,
+                                     const std::string& default_text) override;
   FileDialogResult OpenFileDialog(const FileDialogRequest& request) override;
   FileDialogResult SaveFileDialog(const FileDialogRequest& request) override;
   std::int32_t ChooseColor(std::int32_t initial) override;
@@ -125,7 +127,7 @@ class ScriptedHost : public HostServices {
 
   HeadlessHost fallback_;
   std::deque<int> message_boxes_;
-  std::deque<std::string> input_boxes_;
+  std::deque<std::optional<std::string>> input_boxes_;
   std::deque<FileDialogResult> file_dialogs_;
   std::deque<std::int32_t> colours_;
   std::deque<std::string> folders_;

@@ -257,13 +257,13 @@ int QtHost::MessageBox(const std::string& text, int style, const std::string& ti
   return escape != 0 ? escape : answers[def < answers.size() ? def : 0];
 }
 
-std::string QtHost::InputBox(const std::string& prompt, const std::string& title,
-                             const std::string& default_text) {
+std::optional<std::string> QtHost::AskText(const std::string& prompt, const std::string& title,
+                                           const std::string& default_text) {
   QInputDialog dialog(DialogParent());
   dialog.setWindowTitle(Q(title));
   dialog.setLabelText(Q(prompt));
   dialog.setTextValue(Q(default_text));
-  if (dialog.exec() != QDialog::Accepted) return {};
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   return dialog.textValue().toStdString();
 }
 

@@ -37,8 +37,8 @@ class QtHost : public HostServices {
   // second or third button); Esc and the close box answer Cancel where the box has
   // one, OK on a lone OK box.
   int MessageBox(const std::string& text, int style, const std::string& title) override;
-  std::string InputBox(const std::string& prompt, const std::string& title,
-                       const std::string& default_text) override;
+  std::optional<std::string> AskText(const std::string& prompt, const std::string& title,
+                                     const std::string& default_text) override;
   // Filters as ParseFileFilter reads them; the dialog starts on the request's 1-based
   // filter (the first when it names none) and answers the one chosen.
   FileDialogResult OpenFileDialog(const FileDialogRequest& request) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/collection.h"
@@ -53,16 +54,29 @@ bool Selected(drawing_window::GrafWindow& g) {
 void Scavo(drawing_window::GrafWindow& Graf) {
   Document& d = Graf.doc();
   platform::HostServices& host = platform::Host();
-  if (!Selected(Graf)) return;
+  // The command works on a clicked outline: say so rather than do nothing.
+  if (!Selected(Graf)) {
+    host.MessageBox(GetLangString(10996, "Select the outline to excavate."), platform::kMbExclamation,
+                    GetLangString(10386));
+    return;
+  }
   std::shared_ptr<terrain::PointList> outline = SelectedList(Graf);
-  if (!outline || !d.ActiveMesh || !d.ActiveMesh->Tr) return;
+  if (!outline) {
+    host.MessageBox(GetLangString(10376), platform::kMbExclamation, GetLangString(10386));
+    return;
+  }
+  if (!d.ActiveMesh || !d.ActiveMesh->Tr) return;
   const std::string prompt = GetLangString(10378) + "\r\n\r\n" + GetLangString(10379) + "\r\n" +
                              GetLangString(10380) + "\r\n";
-  const double mode = std::nearbyint(Plain(host.InputBox(prompt, d.AppTitle, "")));
+  // Cancel or Esc on any of the boxes ends the command with nothing done.
+  const std::optional<std::string> mode_text = host.AskText(prompt, d.AppTitle, "");
+  if (!mode_text) return;
+  const double mode = std::nearbyint(Plain(*mode_text));
   if (mode > 1 || mode < 0) return;
-  const double depth = program::ToDouble(base::Variant(host.InputBox(GetLangString(10381), d.AppTitle, "")));
+  const std::optional<std::string> depth_text = host.AskText(GetLangString(10381), d.AppTitle, "");
+  if (!depth_text) return;
+  const double depth = program::ToDouble(base::Variant(*depth_text));
   if (depth == 0) return;
-  d.Undo_Add();
   PointerScope pointer;
   terrain::TriangleMesh& tin = *d.ActiveMesh->Tr;
   const std::int32_t code = tin.GetPointList()->PointListRelations(*outline);
@@ -73,7 +87,11 @@ void Scavo(drawing_window::GrafWindow& Graf) {
   if (code == 1 || code == 2) {
     host.MessageBox(GetLangString(code == 1 ? 10382 : 10383), platform::kMbExclamation, d.AppTitle);
   }
-  const double shrink = program::ToDouble(base::Variant(host.InputBox(GetLangString(10385), d.AppTitle, "")));
+  const std::optional<std::string> shrink_text = host.AskText(GetLangString(10385), d.AppTitle, "");
+  if (!shrink_text) return;
+  const double shrink = program::ToDouble(base::Variant(*shrink_text));
+  // The snapshot once every answer is in: a refused outline or a cancel leaves no step.
+  d.Undo_Add();
   base::CollectionPtr lines = std::make_shared<base::Collection>();
   std::unique_ptr<terrain::TriangleMesh> dug =
       tin.Excavation(outline.get(), depth, &lines, static_cast<std::int32_t>(mode), shrink);

@@ -103,7 +103,7 @@ void fImport::Form_Load() {
   Combo1.ListIndex(0);
   Combo1_Click();
   Combo2.Clear();
-  for (std::int32_t t : {10170, 10171, 10172, 10173}) Combo2.AddItem(GetLangString(t));
+  for (std::int32_t t : {10995, 10171, 10172, 10173}) Combo2.AddItem(GetLangString(t));
   Combo2.ListIndex(0);
 }
 

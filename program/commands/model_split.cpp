@@ -1,6 +1,7 @@
 #include "program/commands/model_split.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/collection.h"
@@ -33,10 +34,12 @@ void OnTriLayer(terrain::TriangleMesh& tin) {
 void DTM_Dividi(drawing_window::GrafWindow& Graf) {
   workspace::Document& d = Graf.doc();
   platform::HostServices& host = platform::Host();
-  const std::string answer = host.InputBox(GetLangString(10361), "", "");
+  // Cancel or Esc ends the command; an empty answer confirmed with OK reads 0.
+  const std::optional<std::string> answer = host.AskText(GetLangString(10361), "", "");
+  if (!answer) return;
   double z = 0;
   try {
-    z = program::ToDouble(base::Variant(answer));
+    z = program::ToDouble(base::Variant(*answer));
   } catch (const base::Error&) {
     z = 0;
   }

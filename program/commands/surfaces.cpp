@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -314,7 +315,10 @@ std::shared_ptr<terrain::PointList> SelectedPolygon(GrafWindow& Graf) {
 
 void MakePlaneDtm(GrafWindow& Graf) {
   Document& d = Graf.doc();
-  const double z = Number(Ask("Quota", "", ""));
+  // Cancel or Esc ends the command; an empty answer confirmed with OK reads 0.
+  const std::optional<std::string> typed = platform::Host().AskText("Quota", "", "");
+  if (!typed) return;
+  const double z = Number(*typed);
   const workspace::DrawingExtentsRecord& e = d.DrawingExtents;
   auto corners = std::make_shared<terrain::PointList>();
   std::shared_ptr<base::Collection> outline;
@@ -383,6 +387,15 @@ void GenerateRandomPoints(GrafWindow& Graf) {
       Whole(Ask(GetLangString(10871, "Modello a maglia regolare") + ":1", d.AppTitle, "0"));
   const std::int64_t count = mode == 1 ? (std::int64_t{n} + 1) * (std::int64_t{n} + 1) : n;
   if (!CountAccepted(count, kAskAbove, L(11412), d.AppTitle)) return;
+  // The grid's elevations are asked before anything changes: Cancel or Esc ends the
+  // command with nothing done.
+  std::string answer;
+  if (mode == 1) {
+    const std::optional<std::string> typed =
+        platform::Host().AskText(GetLangString(10877, "Quota massima|Quota minima"), d.AppTitle, "100|S");
+    if (!typed) return;
+    answer = *typed;
+  }
   EscStops esc;
   terrain::Status& status = terrain::CurrentStatus();
   std::mt19937 engine(random_seed ? *random_seed : std::random_device{}());
@@ -414,7 +427,6 @@ void GenerateRandomPoints(GrafWindow& Graf) {
     SetLayerProperties(*pt, i, layer, visible, locked);
   };
   if (mode == 1) {
-    const std::string answer = Ask(GetLangString(10877, "Quota massima|Quota minima"), d.AppTitle, "100|S");
     double za = 0, zb = 0, dz = 0;
     char shape = 0;
     const std::size_t bar = answer.find('|');

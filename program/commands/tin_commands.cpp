@@ -205,7 +205,9 @@ void Triangulate(GrafWindow& Graf) {
   const bool duplicates = input->CheckForDuplicates(Setting(d, "pntDecTol"), false, false) == 1;
   Graf.SetPanel(2, "", 0, 0);
   if (duplicates) {
-    const std::string text = L(10741) + "\r\n" + L(10742) + " " + L(10743) + "\r\n" + L(10744) +
+    // The count between "Points:" and "to triangulate." is what the question weighs.
+    const std::string text = L(10741) + "\r\n" + L(10742) + " " + std::to_string(input->Count()) + " " +
+                             L(10743) + "\r\n" + L(10744) +
                              " \r\n\r\n" + L(10745) + "\r\n" + L(10746) + "\r\n" + L(10747) +
                              "\r\n\r\n" + L(10748);
     const int answer =

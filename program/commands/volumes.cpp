@@ -1,6 +1,7 @@
 #include "program/commands/volumes.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/collection.h"
@@ -91,7 +92,10 @@ void Spiana1(GrafWindow& Graf) {
   Document& d = Graf.doc();
   platform::HostServices& host = platform::Host();
   if (!HasTin(d)) return;
-  const double z = Typed(host.InputBox(GetLangString(10361), d.AppTitle, ""));
+  // Cancel or Esc ends the command; an empty answer confirmed with OK reads 0.
+  const std::optional<std::string> typed = host.AskText(GetLangString(10361), d.AppTitle, "");
+  if (!typed) return;
+  const double z = Typed(*typed);
   const double r = Setting(d, "TriRifVol");
   const std::string question = GetLangString(10726) + " " + FormatNum(z) + "\r\n" +
                                GetLangString(10727) + " " + FormatNum(r) + "\r\n" +
@@ -172,8 +176,10 @@ void Spiana2(GrafWindow& Graf) {
     host.MessageBox(GetLangString(10731), platform::kMbExclamation, d.AppTitle);
     return;
   }
-  const double r = Typed(host.InputBox(GetLangString(10861, "Quota di riferimento volume"),
-                                       d.AppTitle, ""));
+  const std::optional<std::string> typed =
+      host.AskText(GetLangString(10861, "Quota di riferimento volume"), d.AppTitle, "");
+  if (!typed) return;
+  const double r = Typed(*typed);
   // The question shows the reference the computation uses: the typed one.
   const std::string question =
       GetLangString(10732) + " " + FormatNum(r) + "\r\n" + GetLangString(10860);

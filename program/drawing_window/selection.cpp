@@ -174,38 +174,41 @@ void GrafWindow::DeleteSelection() {
   const std::string kind = base::FoldCase(s.Kind);
   std::vector<DrawingObject>& objects = d.DrawingObjects;
   auto valid_object = [&](std::int32_t i) { return i >= 1 && static_cast<std::size_t>(i) <= objects.size(); };
-  bool single = true;
+  auto flag_object = [&](std::int32_t i) {
+    if (auto* list = std::get_if<workspace::PointListPtr>(&objects[static_cast<std::size_t>(i - 1)])) {
+      if (*list) (*list)->Selected = true;
+    } else if (auto& obj = std::get<std::shared_ptr<workspace::cObj>>(objects[static_cast<std::size_t>(i - 1)])) {
+      obj->Selected = true;
+    }
+  };
+  // The clicked item joins the items clicked before it, so one step removes everything
+  // shown selected; a triangle has no flag and goes at once.
+  std::int32_t removed = 0;
   if (kind == "pnt") {
     if (!d.ActiveMesh || !d.ActiveMesh->pt || s.ItemIndex < 1 || s.ItemIndex > d.ActiveMesh->pt->Count()) return;
-    d.ActiveMesh->pt->RemovePoint(s.ItemIndex);
-    d.ActiveMesh->pt->UpdateBounds();
+    d.ActiveMesh->pt->PointProperty(s.ItemIndex, "Selected", base::Variant(true));
   } else if (kind == "pol" || kind == "lin" || kind == "bmp" || kind == "dxf") {
     if (!valid_object(s.ObjectIndex)) return;
-    objects.erase(objects.begin() + (s.ObjectIndex - 1));
+    flag_object(s.ObjectIndex);
   } else if (kind == "tri") {
     if (!d.ActiveMesh || !d.ActiveMesh->Tr || s.ItemIndex < 1 || s.ItemIndex > d.ActiveMesh->Tr->TriangleCount()) return;
     d.ActiveMesh->Tr->RemoveTriangle(s.ItemIndex);
     d.ActiveMesh->Tr->Reindex();
+    ++removed;
   } else if (kind == "txt") {
     if (!valid_object(s.ItemIndex)) return;
-    objects.erase(objects.begin() + (s.ItemIndex - 1));
-  } else {
-    single = false;
+    flag_object(s.ItemIndex);
   }
-  if (single) {
-    DeselectAll();
-    Redraw();
-  }
-  if (!CurrentSelection.Kind.empty()) return;
   const std::size_t before = objects.size();
   std::erase_if(objects, [](const DrawingObject& o) {
     if (const auto* list = std::get_if<workspace::PointListPtr>(&o)) return *list && (*list)->Selected;
     const auto& obj = std::get<std::shared_ptr<workspace::cObj>>(o);
     return obj && obj->Selected;
   });
-  std::int32_t removed = static_cast<std::int32_t>(before - objects.size());
+  removed += static_cast<std::int32_t>(before - objects.size());
   if (d.ActiveMesh && d.ActiveMesh->pt) removed += RemoveSelectedPoints(*d.ActiveMesh->pt);
-  if (removed > 0) Redraw();
+  if (!s.Kind.empty()) DeselectAll();
+  if (removed > 0 || !s.Kind.empty()) Redraw();
 }
 
 void GrafWindow::DeselectAll() {

@@ -101,6 +101,8 @@ TEST_F(StringTableTest, ShippedTablesLoadWithoutDebugMode) {
     ASSERT_TRUE(LoadLanguageFile(code, 3, "Mendrova"));
     EXPECT_FALSE(mdv::program::LanguageDebug);
     EXPECT_EQ(GetLangString(10192, "x"), std::string(code) == "EN" ? "Points" : "Punti");
+    // The data browser's points node and the import's first option are two texts.
+    EXPECT_NE(GetLangString(10170, ""), GetLangString(10995, ""));
   }
   EXPECT_TRUE(host_.calls("MessageBox").empty());
 }

@@ -332,9 +332,13 @@ cProp* PropHandler::ValidaEdit(int Row, int Col, bool& Cancel) {
   cProp* p = RowProp(Row);
   if (p == nullptr) return nullptr;
   const std::string text(grid_->TextMatrix(Row, Col));
+  // An edit is weighed against what the row shows: an object's page shows the object's
+  // values (UpdateProp), which the setting's own value need not be.
+  const std::int32_t i = grid_->RowData(Row);
+  const base::Variant& shown = rows_[static_cast<std::size_t>(i - 1)].display;
   if (p->ptype == kPropList) {
     try {
-      if (p->Value.ToDouble() == base::Val(text)) {
+      if (shown.ToDouble() == base::Val(text)) {
         Cancel = true;
         return nullptr;
       }
@@ -343,14 +347,14 @@ cProp* PropHandler::ValidaEdit(int Row, int Col, bool& Cancel) {
   }
   if (p->DataType == 11) {
     try {
-      if (p->Value.ToBool() == YesNo(text)) {
+      if (shown.ToBool() == YesNo(text)) {
         Cancel = true;
         return nullptr;
       }
     } catch (const base::Error&) {
     }
   }
-  if (SameValue(p->Value, text)) {
+  if (SameValue(shown, text)) {
     Cancel = true;
     return nullptr;
   }
@@ -372,7 +376,6 @@ cProp* PropHandler::ValidaEdit(int Row, int Col, bool& Cancel) {
       break;
   }
   if (!PrivateProp && !DontSave) SaveSettings(p->key);
-  const std::int32_t i = grid_->RowData(Row);
   rows_[static_cast<std::size_t>(i - 1)].display =
       p->ptype == kPropColor ? ColorDisplay(p->Value) : p->Value;
   return p;

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -342,6 +343,12 @@ TEST(CommandsRoad, DuplicatePromptAnswersDecideWhatIsBuilt) {
     env.host.QueueMessageBox(c.answer);
     env.graf->DoAction("ID_Triangolazione");
     EXPECT_TRUE(env.Said(10741)) << c.answer;
+    // The question names the count it weighs: "Points: 4 to triangulate."
+    const std::vector<std::string> boxes = env.Boxes();
+    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const std::string& b) {
+      const std::size_t at = b.find("10742-");
+      return at != std::string::npos && b.find(" 4 10743-", at) != std::string::npos;
+    })) << c.answer;
     const auto& tr = env.doc().ActiveMesh->Tr;
     EXPECT_EQ(tr && tr->TriangleCount() > 0, c.tin) << c.answer;
     EXPECT_EQ(env.pt().Count(), c.points) << c.answer;
@@ -730,6 +737,12 @@ TEST(CommandsRoad, SplitAtALevelInsideTheRangeAddsTwoModelsAndCaptureTakesTheTin
     EXPECT_EQ(env.doc().MeshCollection.size(), models) << level;
   }
   EXPECT_TRUE(env.Said(10362));
+  // Cancel or Esc ends it with nothing said ("" above, confirmed with OK, reads 0).
+  env.host.ClearCalls();
+  env.host.QueueInputBoxCancel();
+  env.graf->DoAction("ID_Spianaedividi");
+  EXPECT_EQ(env.doc().MeshCollection.size(), models);
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
   env.host.QueueInputBox("115,5");
   env.graf->DoAction("ID_Spianaedividi");
   ASSERT_EQ(env.doc().MeshCollection.size(), models + 2);

@@ -376,6 +376,17 @@ TEST(DataBrowser, ExportEmptiedTheOldFileOrFailedWithoutAWord) {
   const std::string text = base::ReadFileBytes(file);
   EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
   EXPECT_NE(text.find(";P3;"), std::string::npos) << text;
+
+  // The file is Windows-1252, as spreadsheets read ";" files: a name with an accent and
+  // the euro sign goes out one byte a character, never as UTF-8.
+  env.doc().ActiveMesh->pt->PointProperty(2, "Name", base::Variant(std::string("Pozzo \u00e8 \u20ac2")));
+  env.Click("D01|PT");
+  env.host.QueueFileDialog({true, file, 1});
+  b.Command11_Click();
+  const std::string cp1252 = base::ReadFileBytes(file);
+  EXPECT_NE(cp1252.find(";Pozzo \xE8 \x80" "2;"), std::string::npos) << cp1252;
+  EXPECT_EQ(cp1252.find("\xC3\xA8"), std::string::npos);
+  EXPECT_EQ(cp1252.find("\xE2\x82\xAC"), std::string::npos);
 }
 
 TEST(DataBrowser, SectionPointsAndLinesApply) {

@@ -207,6 +207,9 @@ TEST_F(EditorTest, ImportDialogOpensWithoutStoredFormatsAndChecksTheFileName) {
   import.Load();
   ASSERT_EQ(import.Combo1.ListCount(), 1);
   EXPECT_TRUE(import.DxfSelected());
+  // The options have texts of their own: 10170 names a model's points in the data browser.
+  ASSERT_EQ(import.Combo2.ListCount(), 4);
+  EXPECT_EQ(import.Combo2.List(0).rfind("10995-", 0), 0u) << import.Combo2.List(0);
   import.Command3_Click();
   EXPECT_EQ(Boxes().size(), 1u);
   EXPECT_TRUE(import.Loaded());

@@ -254,7 +254,13 @@ TEST(SurfaceCommands, HorizontalPlaneReplacesTheModelOrBecomesANewOne) {
   EXPECT_EQ(std::vector<double>({x0, y0, z0, x1, y1, z1}), std::vector<double>({0, 0, 7.5, 50, 40, 7.5}));
 
   const auto first = env.doc().ActiveMesh;
-  env.host.QueueInputBox("");  // a cancelled box is elevation 0
+  // Cancel or Esc: nothing asked after it, nothing made.
+  env.host.ClearCalls();
+  env.host.QueueInputBoxCancel();
+  env.graf->DoAction("ID_PianoH");
+  EXPECT_EQ(env.doc().MeshCollection.size(), 1u);
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+  env.host.QueueInputBox("");  // an empty answer confirmed with OK is elevation 0
   env.host.QueueMessageBox(platform::kMbResYes);
   env.graf->DoAction("ID_PianoH");
   ASSERT_EQ(env.doc().MeshCollection.size(), 2u);
@@ -297,6 +303,16 @@ TEST(SurfaceCommands, RegularGridStepsByTheExtentsOverNWithASineAboutTheElevatio
   env.model().pt->GetPoint(242, x, y, z);
   EXPECT_DOUBLE_EQ(z, 105);
   EXPECT_EQ(env.model().pt->PointProperty(242, "Name").ToDouble(), 121);
+  // Cancel on the elevations: no point, no snapshot, the contours kept.
+  env.model().Levels.push_back(std::make_shared<terrain::PointList>());
+  const int undo = env.doc().UndoPosition();
+  env.host.QueueInputBox("10");
+  env.host.QueueInputBox("1");
+  env.host.QueueInputBoxCancel();
+  env.graf->DoAction("ID_Casuali");
+  EXPECT_EQ(env.model().pt->Count(), 242);
+  EXPECT_EQ(env.model().Levels.size(), 1u);
+  EXPECT_EQ(env.doc().UndoPosition(), undo);
 }
 
 TEST(SurfaceCommands, RandomPointsStayInsideTheExtentsRepeatWithASeedAndZeroStops) {

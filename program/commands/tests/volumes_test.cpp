@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "base/collection.h"
@@ -114,6 +115,24 @@ TEST(VolumeCommands, PlaneThroughThePyramidAnsweredYesAddsItsCrossingLines) {
   EXPECT_EQ(LastVolumeTable.Rows[4][1], program::FormatNum(lib_cut));
   EXPECT_GT(lib_cut + lib_fill, 0);
 
+  // Cancel or Esc on the elevation: no question, nothing computed; an empty answer
+  // confirmed with OK works at 0.
+  LastVolumeTable = {};
+  env.host.ClearCalls();
+  env.host.QueueInputBoxCancel();
+  env.graf->DoAction("ID_Spiana1");
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+  EXPECT_TRUE(LastVolumeTable.Rows.empty());
+  env.host.QueueInputBox("");
+  env.host.QueueMessageBox(platform::kMbResNo);
+  env.graf->DoAction("ID_Spiana1");
+  ASSERT_EQ(env.host.calls("MessageBox").size(), 1u);
+  const std::string question = env.host.calls("MessageBox")[0].args.at(0);
+  const std::string first_line = question.substr(0, question.find("\r\n"));
+  EXPECT_EQ(first_line.rfind("10726-", 0), 0u) << question;
+  EXPECT_TRUE(first_line.ends_with(" " + program::FormatNum(0.0))) << question;
+  EXPECT_EQ(LastVolumeTable.Rows.size(), 5u);
+
   // Cancel ends before anything is computed or shown.
   LastVolumeTable = {};
   env.host.QueueInputBox("5");
@@ -170,8 +189,15 @@ TEST(VolumeCommands, BetweenTwoModelsUsesAndShowsTheTypedReference) {
       << boxes.back().text;
   EXPECT_EQ(LastVolumeTable.Rows[3][1], program::FormatNum(1000.0 / 3));
 
-  // A cancelled chooser ends the command.
+  // Cancel or Esc on the reference elevation: no question, nothing shown.
   LastVolumeTable = {};
+  env.host.ClearCalls();
+  env.host.QueueInputBoxCancel();
+  env.graf->DoAction("ID_Spiana2");
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+  EXPECT_TRUE(LastVolumeTable.Rows.empty());
+
+  // A cancelled chooser ends the command.
   env.graf->SetSeam("ChooseDTM", [] { DtmChooserCancelled = true; });
   env.graf->DoAction("ID_Spiana2");
   EXPECT_TRUE(LastVolumeTable.Rows.empty());
@@ -320,15 +346,26 @@ TEST(ShapeCommands, ExcavationStopsOnItsAnswersAndDigsOnlyWithADepth) {
   Env env;
   workspace::Document& d = env.doc();
   const auto tin_before = d.ActiveMesh->Tr;
-  env.graf->DoAction("ID_Scavo");  // nothing selected: silent
+  env.graf->DoAction("ID_Scavo");  // nothing selected: says what it needs, asks nothing
+  EXPECT_TRUE(env.Said(10996));
   EXPECT_TRUE(env.host.calls("InputBox").empty());
+  env.host.ClearCalls();
   SelectOutline(env, terrain::tdPolygon, {{3, 3}, {7, 3}, {7, 7}, {3, 7}, {3, 3}});
-  for (const std::vector<std::string>& answers : std::vector<std::vector<std::string>>{{"2"}, {"1", "0"}, {"0", ""}}) {
-    for (const std::string& a : answers) env.host.QueueInputBox(a);
+  // A mode above 1 or a depth of 0 stops, and so does Cancel or Esc on any box (nullopt),
+  // the shrink's included: no new TIN, no snapshot.
+  using Answers = std::vector<std::optional<std::string>>;
+  for (const Answers& answers : {Answers{"2"}, Answers{"1", "0"}, Answers{"0", ""}, Answers{std::nullopt},
+                                 Answers{"1", std::nullopt}, Answers{"0", "2", std::nullopt}}) {
+    for (const std::optional<std::string>& a : answers) {
+      if (a) env.host.QueueInputBox(*a);
+      else env.host.QueueInputBoxCancel();
+    }
     const int undo = d.UndoPosition();
+    const std::size_t asked = env.host.calls("InputBox").size();
     env.graf->DoAction("ID_Scavo");
     EXPECT_EQ(d.ActiveMesh->Tr, tin_before);
     EXPECT_EQ(d.UndoPosition(), undo);
+    EXPECT_EQ(env.host.calls("InputBox").size(), asked + answers.size());
   }
   EXPECT_EQ(env.host.PendingAnswers(), 0u);
 

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "base/tests/scratch_dir.h"
+#include "base/text_case.h"
 #include "base/variant.h"
 #include "drawing/canvas/plandrix.h"
 #include "platform/command_bars.h"
+#include "platform/flex_grid.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/drawing_window/graf_window.h"
@@ -355,6 +357,52 @@ TEST_F(MouseTools, RectangleSelectsCrossedLinesAndDeleteRemovesThemInOneUndoStep
   Action("ID_Undo");
   EXPECT_EQ(doc().DrawingObjects.size(), 3u);
   EXPECT_EQ(doc().ActiveMesh->pt->Count(), 2);
+}
+
+// Items clicked one by one all show selected; the Delete key and Edit > Delete remove
+// every one of them, in one undo step, and leave the rest.
+TEST_F(MouseTools, DeleteRemovesEverythingClickedIntoTheSelectionInOneUndoStep) {
+  for (const bool by_key : {true, false}) {
+    SCOPED_TRACE(by_key ? "Delete key" : "Edit > Delete");
+    doc().DrawingObjects.clear();
+    doc().ActiveMesh->pt = std::make_shared<PointList>();
+    AddLine({{100, 100}, {300, 100}});
+    AddLine({{100, 200}, {300, 200}});
+    AddLine({{100, 300}, {300, 300}});
+    auto text = AddObj("txt", 500, 100, 40, 20);
+    AddPoint(600, 500, 1);
+    AddPoint(650, 500, 2);
+    Click(200, 101);
+    Click(510, 110);
+    Click(600, 500);
+    Click(200, 301);  // the last one clicked
+    EXPECT_TRUE(ListAt(0)->Selected);
+    EXPECT_TRUE(ListAt(2)->Selected);
+    EXPECT_TRUE(text->Selected);
+    EXPECT_TRUE(PointSelected(Points(), 1));
+
+    const int undo = doc().UndoPosition();
+    if (by_key) {
+      int del = 46;
+      g().P.KeyDown(del, 0);
+    } else {
+      Action("ID_Elimina");
+    }
+    EXPECT_EQ(doc().UndoPosition(), undo % kUndoSlots + 1);
+    ASSERT_EQ(doc().DrawingObjects.size(), 1u);
+    EXPECT_EQ(Vertices(*ListAt(0)).front().second, 200);
+    EXPECT_FALSE(ListAt(0)->Selected);
+    ASSERT_EQ(Points().Count(), 1);
+    EXPECT_EQ(Points().PointProperty(1, "Name").ToString(), "");
+    double x = 0, y = 0, z = 0;
+    Points().GetPoint(1, x, y, z);
+    EXPECT_EQ(z, 2);
+    EXPECT_EQ(g().CurrentSelection.Kind, "");
+
+    Action("ID_Undo");
+    EXPECT_EQ(doc().DrawingObjects.size(), 4u);
+    EXPECT_EQ(Points().Count(), 2);
+  }
 }
 
 TEST_F(MouseTools, ZeroSizeRectangleSelectsNothing) {
@@ -947,6 +995,47 @@ TEST_F(MouseTools, HoverShowsThePointUnderThePointerAndTheCoordinates) {
 
 namespace mdv::drawing_window {
 namespace {
+
+// A line's Use on its page: the row shows the line's own value, which the page's setting
+// need not hold. A double click steps to the next use and applies it; opening the
+// drop-down changes nothing; a choice sticks and shows when the line is selected again.
+TEST_F(MouseTools, ALinesUseEditedOnItsPageSticksAndShowsWhenSelectedAgain) {
+  workspace::PropHandler& panel = doc().Panel();
+  panel.Prop("linuse").items = {"0 - Line", "1 - Breakline"};
+  ASSERT_EQ(panel.Value("linuse").ToDouble(), 0);
+  auto line = AddLine({{100, 100}, {300, 100}}, terrain::csPath);
+  platform::FlexGrid& grid = *panel.Flex1();
+  auto select_again = [&] {
+    g().DoAction("ID_ESC");
+    Click(200, 101);
+    for (int r = 1; r < grid.Rows(); ++r)
+      if (grid.HasRowData(r) && base::EqualsNoCase(panel.key(grid.RowData(r)), "linuse")) return r;
+    return -1;
+  };
+  int row = select_again();
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(grid.TextMatrix(row, 3), "1 - Breakline");
+  grid.Row(row);
+  grid.UserDblClick();
+  EXPECT_EQ(line->Model, terrain::tdPolyline);
+  row = select_again();
+  EXPECT_EQ(grid.TextMatrix(row, 3), "0 - Line");
+
+  const int undo = doc().UndoPosition();
+  ASSERT_TRUE(grid.UserBeginEdit(row, 3));
+  EXPECT_EQ(grid.ComboList(), "0 - Line|1 - Breakline");
+  EXPECT_EQ(line->Model, terrain::tdPolyline);
+  EXPECT_EQ(doc().UndoPosition(), undo);
+  grid.UserEndEdit(row, 3, "1 - Breakline");
+  EXPECT_EQ(line->Model, terrain::csPath);
+  row = select_again();
+  EXPECT_EQ(grid.TextMatrix(row, 3), "1 - Breakline");
+  ASSERT_TRUE(grid.UserBeginEdit(row, 3));
+  grid.UserEndEdit(row, 3, "0 - Line");
+  EXPECT_EQ(line->Model, terrain::tdPolyline);
+  row = select_again();
+  EXPECT_EQ(grid.TextMatrix(row, 3), "0 - Line");
+}
 
 TEST_F(MouseTools, AColourEditedOnTheSelectedLinesPageColoursTheLine) {
   auto line = AddLine({{100, 100}, {300, 100}});
