@@ -22,6 +22,7 @@
 #include "program/commands/import_dialogs.h"
 #include "program/commands/import_formats.h"
 #include "program/commands/install.h"
+#include "program/commands/labels.h"
 #include "program/commands/tests/command_env.h"
 #include "program/commands/tests/strict_dxf.h"
 #include "program/drawing_window/export_dxf.h"
@@ -292,6 +293,15 @@ TEST(DxfRoundTrip, ThePlanKeepsItsLayersAndElevationsAndComesBackOnThem) {
   breakline->AddVertex(1500005, 5000005, 101);
   breakline->AddVertex(1500085, 5000085, 117);
   env.doc().DrawingObjects.emplace_back(breakline);
+  // Labels: the points' names and the contours' elevations.
+  for (const int kind : {0, 4}) {
+    env.host.QueueFormScript("fEtichi", [kind](platform::Form& form) {
+      auto& f = static_cast<fEtichi&>(form);
+      f.Combo1.ListIndex(kind);
+      f.Command1_Click();
+    });
+    env.graf->DoAction("ID_Etichette");
+  }
   const std::string file = env.dir.File("plan.dxf");
   drawing_window::Export2DXF(env.doc(), file);
   const test::StrictDxfRead strict = test::ReadDxfStrictly(file);
@@ -328,6 +338,8 @@ TEST(DxfRoundTrip, ThePlanKeepsItsLayersAndElevationsAndComesBackOnThem) {
   const LayerRead& contours = r[caption("ISOL")];
   EXPECT_GT(contours.polylines, 0);
   EXPECT_TRUE(contours.keep_z);
+  EXPECT_GT(contours.records, contours.polylines);  // their labels
+  EXPECT_EQ(r[caption("ETI-NOME")].records, 100);   // one name per point
   // Layer "0" keeps nothing: the scales' ticks and texts and the legend go on the layer
   // of the scale and grid, which can be switched off on its own.
   EXPECT_EQ(r["0"].polylines, 0);
@@ -341,6 +353,8 @@ TEST(DxfRoundTrip, ThePlanKeepsItsLayersAndElevationsAndComesBackOnThem) {
   Env back;
   back.Import(file, 0, 1);
   ASSERT_EQ(back.doc().ActiveMesh->pt->Count(), 100);
+  back.graf->DoAction("ID_Triangolazione");
+  EXPECT_EQ(back.doc().ActiveMesh->Tr->TriangleCount(), triangles);
   std::string pt_caption;
   for (const program::LayerRecord& l : program::LayerTable)
     if (l.Key == "PT") pt_caption = l.Caption;
