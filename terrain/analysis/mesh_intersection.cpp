@@ -25,6 +25,7 @@
 #include "terrain/analysis/mesh_intersection_p.h"
 #include "terrain/analysis/outline_position_p.h"
 #include "terrain/model/block_arena_p.h"
+#include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -667,6 +668,15 @@ std::vector<bool> MarkDuplicateSegments(const std::vector<TerrainPoint>& ends1,
 }
 }  // namespace
 
+// Room for n values in v, the new table mapped before anything is copied into it.
+template <class T>
+void GrowFresh(std::vector<T>& v, std::size_t n) {
+  std::vector<T> bigger;
+  ReserveFresh(bigger, n);
+  bigger.insert(bigger.end(), v.begin(), v.end());
+  v.swap(bigger);
+}
+
 // The last triangle whose corners 4 i + k can name in 32 bits.
 constexpr std::int32_t kMaxCornerTriangle = (INT32_MAX >> 2) - 1;
 
@@ -710,6 +720,15 @@ void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
             [&](double x, double y) { return mesh.GetZ(i, x, y); },
             [&](const Piece& p) {
               if (PointsEqual3D(p.a, p.b)) return;
+              if (ends1.size() == ends1.capacity()) {
+                // The ends of a large overlay run to hundreds of megabytes: each
+                // doubling is mapped at once, in large pages where the system gives
+                // them, instead of a fault per small page as the pieces are written.
+                const std::size_t more = std::max<std::size_t>(1024, 2 * ends1.capacity());
+                GrowFresh(ends1, more);
+                GrowFresh(ends2, more);
+                if (corners != nullptr) GrowFresh(*corners, 2 * more);
+              }
               ends1.push_back(p.a);
               ends2.push_back(p.b);
               if (corners == nullptr) return;

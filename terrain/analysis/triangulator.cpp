@@ -1,5 +1,6 @@
 #include "terrain/analysis/triangulator.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "base/variant.h"
 #include "terrain/analysis/polygon_locator_p.h"
 #include "terrain/analysis/triangulation_p.h"
+#include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
@@ -272,12 +274,21 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   s.HoleTable.assign(1, {0, 0, 0});
 
   if (cCon) {
+    // The segment ends of the point-list paths, for their tables to be sized once: a
+    // cut and fill hands millions of lines over.
+    std::size_t path_ends = 0;
     for (const base::Variant& item : *cCon) {
       const std::shared_ptr<base::Object> object = item.ToObject();
       if (!object)
         throw base::Error(base::kErrObjectNotSet, "Object variable or With block variable not set");
-      if (ModelOf(*object) == csHole) ++s.HoleCount;
+      const cEnumModel model = ModelOf(*object);
+      if (model == csHole) ++s.HoleCount;
+      if (model != csPath) continue;
+      if (const auto* list = dynamic_cast<const PointList*>(object.get()); list && list->Count() >= 2) {
+        path_ends += 2 * static_cast<std::size_t>(list->Count() - 1);
+      }
     }
+    ReserveFresh(PathIndexes, path_ends + 1);
     s.HoleTable.assign(static_cast<size_t>(s.HoleCount) + 1, {0, 0, 0});
     HoleIndexes.assign(static_cast<size_t>(s.HoleCount) + 1, {});
     std::int32_t h = 0;
@@ -402,6 +413,7 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   s.HullSegmentEnd = static_cast<std::int32_t>(S.size()) - 2;
   e = HullKind == 2 ? e - 1 : 0;
   S.resize(static_cast<size_t>(e) + 1);
+  ReserveFresh(S, S.size() + static_cast<size_t>(std::max(PathIndexCount, 0)));
   for (std::int32_t i = 1; i + 1 <= PathIndexCount; i += 2) {
     e += 2;
     S.push_back(plan(PathIndexes[static_cast<size_t>(i)]));
