@@ -261,7 +261,8 @@ class EntityReader {
   }
 
   // The entity beginning here counts when it completes, under its kind's name; the
-  // entities of a polyline, the section's end and the file's are no kinds of their own.
+  // parts of a polyline or an INSERT, the section's end and the file's are no kinds of
+  // their own.
   void Counted(std::string_view kind) {
     counted_.clear();
     if (!in_entities_) return;
@@ -269,7 +270,9 @@ class EntityReader {
       in_entities_ = false;
       return;
     }
-    if (base::EqualsNoCase(kind, "VERTEX") || base::EqualsNoCase(kind, "SEQEND")) return;
+    if (base::EqualsNoCase(kind, "VERTEX") || base::EqualsNoCase(kind, "SEQEND") ||
+        base::EqualsNoCase(kind, "ATTRIB"))
+      return;
     counted_.assign(kind);
   }
 

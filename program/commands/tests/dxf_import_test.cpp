@@ -539,6 +539,16 @@ TEST(DxfImport, NumbersNoSurveyHoldsAreRefusedOnBothRoutes) {
   }
 }
 
+// An INSERT's ATTRIBs are parts of it, as a POLYLINE's VERTEXs are.
+TEST(DxfImport, AnInsertIsOneEntityLeftOut) {
+  using program::GetLangString;
+  Env env;
+  env.Import(std::string(kHead) + "0\nINSERT\n66\n1\n2\nB\n10\n1\n20\n2\n0\nATTRIB\n1\nv\n0\nATTRIB\n1\nw\n" +
+             "0\nSEQEND\n0\nPOINT\n10\n1\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n");
+  EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 1);
+  EXPECT_NE(Said(env).find(GetLangString(11414) + " 1 INSERT.\r\n"), std::string::npos) << Said(env);
+}
+
 // A file cut after an entity's code-0 group, among an INSERT's ATTRIBs or after a
 // polyline's end is reported as cut on both routes, as every other cut is.
 TEST(DxfImport, EveryRouteSaysAFileWasCut) {
