@@ -1,5 +1,7 @@
 #include "program/commands/section3d.h"
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -10,6 +12,7 @@
 #include "base/variant.h"
 #include "platform/host.h"
 #include "program/commands/command_helpers.h"
+#include "program/commands/tin_commands.h"
 #include "program/commands/volumes.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/layers.h"
@@ -50,19 +53,28 @@ int Ask(int first) {
   return platform::Host().MessageBox(text, platform::kMbYesNoCancel, GetLangString(first + 3));
 }
 
-// The surface inside the polygon: the polygon as the hull, its vertices that meet no
-// vertex of the TIN taking the TIN's elevation, and the surface's points triangulated
-// within it. The model's own points are not touched.
-std::shared_ptr<terrain::TriangleMesh> Drape(Document& d, const Surface& s, const terrain::PointList& polygon) {
-  std::shared_ptr<terrain::PointList> hull = polygon.Clone();
+// The polygon draped on a surface, as a hull: its vertices (the closing one aside) that
+// meet no vertex of the TIN take the TIN's elevation there. Off the TIN the lookup would
+// give 0 and the section would reach down to sea level, so the first vertex off it is
+// returned (1-based) and no hull is made; 0 when the polygon lies on the TIN.
+std::int32_t DrapeHull(const terrain::TriangleMesh& tr, const terrain::PointList& polygon,
+                       std::shared_ptr<terrain::PointList>& hull) {
+  const std::unique_ptr<terrain::PointList> tin_points = tr.GetPointList();
+  std::shared_ptr<terrain::PointList> copy;
+  const std::int32_t off = GiveVerticesGround(
+      polygon, polygon.Count() - 1,
+      [&](double x, double y, double) { return tin_points->FindPoint(x, y, 0.001) <= 0; },
+      [&](double x, double y) { return tr.InterpolateZ(x, y, std::numeric_limits<double>::quiet_NaN()); }, copy);
+  if (off != 0) return off;
+  hull = copy ? std::move(copy) : polygon.Clone();
   hull->Model = terrain::csHull;
-  const std::unique_ptr<terrain::PointList> tin_points = s.tr->GetPointList();
-  for (std::int32_t i = 1; i < hull->Count(); ++i) {
-    double x = 0, y = 0, z = 0;
-    hull->GetPoint(i, x, y, z);
-    if (tin_points->FindPoint(x, y, 0.001) > 0) continue;
-    hull->ChangePoint(i, x, y, s.tr->InterpolateZ(x, y));
-  }
+  return 0;
+}
+
+// The surface inside the polygon: the surface's points triangulated within the draped
+// hull. The model's own points are not touched.
+std::shared_ptr<terrain::TriangleMesh> Drape(Document& d, const Surface& s,
+                                             const std::shared_ptr<terrain::PointList>& hull) {
   std::shared_ptr<terrain::PointList> points = s.pt ? s.pt->Clone() : std::make_shared<terrain::PointList>();
   points->Model = terrain::tdPoint;
   base::Collection constraints;
@@ -141,13 +153,27 @@ void MakeSection3D(drawing_window::GrafWindow& Graf) {
     surfaces.push_back(lower);
   }
 
+  // Every surface is checked before anything is made: the top and the bottom are
+  // draped on their own, and the walls meet the surfaces between them at the same vertices.
+  std::vector<std::shared_ptr<terrain::PointList>> hulls(surfaces.size());
+  for (std::size_t k = 0; k < surfaces.size(); ++k) {
+    const std::int32_t off = DrapeHull(*surfaces[k].tr, *polygon, hulls[k]);
+    if (off == 0) continue;
+    // The plane under a single model has no name of its own.
+    const std::string name = k < chosen.size() ? " \"" + chosen[k]->Name + "\"" : "";
+    host.MessageBox(GetLangString(11436) + " " + std::to_string(off) + " " + GetLangString(11437) + name + ", " +
+                        GetLangString(11438),
+                    platform::kMbCritical, GetLangString(10790));
+    return;
+  }
+
   auto result = std::make_shared<terrain::TriangleMesh>();
   const std::size_t pairs = surfaces.size() - 1;
   for (std::size_t j = 1; j <= pairs; ++j) {
     const Surface& upper = surfaces[j - 1];
     const Surface& lower = surfaces[j];
-    std::shared_ptr<terrain::TriangleMesh> top = j == 1 ? Drape(d, upper, *polygon) : nullptr;
-    std::shared_ptr<terrain::TriangleMesh> bottom = j == pairs ? Drape(d, lower, *polygon) : nullptr;
+    std::shared_ptr<terrain::TriangleMesh> top = j == 1 ? Drape(d, upper, hulls[j - 1]) : nullptr;
+    std::shared_ptr<terrain::TriangleMesh> bottom = j == pairs ? Drape(d, lower, hulls[j]) : nullptr;
     std::shared_ptr<terrain::TriangleMesh> walls(upper.tr->ExtrudeOnMesh(0, lower.tr.get(), polygon.get()));
     MergeAsGroup(*result, top);
     MergeAsGroup(*result, walls);

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -68,6 +69,26 @@ std::shared_ptr<base::Collection> Constraints(Document& d, bool* has_hull) {
   return out;
 }
 
+}  // namespace
+
+std::int32_t GiveVerticesGround(const terrain::PointList& list, std::int32_t last,
+                                const std::function<bool(double x, double y, double z)>& wants,
+                                const std::function<double(double x, double y)>& ground,
+                                std::shared_ptr<terrain::PointList>& copy) {
+  for (std::int32_t i = 1; i <= last; ++i) {
+    double x = 0, y = 0, z = 0;
+    list.GetPoint(i, x, y, z);
+    if (!wants(x, y, z)) continue;
+    const double at = ground(x, y);
+    if (std::isnan(at)) return i;
+    if (!copy) copy = list.Clone();
+    copy->ChangePoint(i, std::nullopt, std::nullopt, at);
+  }
+  return 0;
+}
+
+namespace {
+
 // A constraint vertex that no survey point takes over joins the TIN with its own Z. One
 // drawn on the plan holds the elevation the TIN had under it when it was drawn, and
 // off the TIN the lookup's 0, which pulled the new surface down to sea level (and gave
@@ -107,15 +128,10 @@ Unplaced GiveConstraintsElevations(Document& d, base::Collection& constraints,
     if (m != terrain::csHull && m != terrain::csPath && m != terrain::csHole) continue;
     ++k;
     std::shared_ptr<terrain::PointList> copy;
-    for (std::int32_t i = 1; i <= (*list)->Count(); ++i) {
-      double x = 0, y = 0, z = 0;
-      (*list)->GetPoint(i, x, y, z);
-      if (z != 0 || input.FindPoint(x, y, 0.001) > 0) continue;
-      const double at = ground(x, y);
-      if (std::isnan(at)) return {object, i};
-      if (!copy) copy = (*list)->Clone();
-      copy->ChangePoint(i, std::nullopt, std::nullopt, at);
-    }
+    const std::int32_t off = GiveVerticesGround(
+        **list, (*list)->Count(),
+        [&](double x, double y, double z) { return z == 0 && input.FindPoint(x, y, 0.001) <= 0; }, ground, copy);
+    if (off != 0) return {object, off};
     if (copy) constraints.Item(k) = base::Variant(std::static_pointer_cast<base::Object>(copy));
   }
   return {};

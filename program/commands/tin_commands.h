@@ -1,6 +1,10 @@
 #pragma once
 // The commands that build the active model's TIN and its contours from its points.
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 namespace mdv::base {
 class Collection;
 }
@@ -23,5 +27,15 @@ void InterpolateLevels(GrafWindow& Graf);
 // point of `input`) the ground's elevation, in copies put in `constraints`; false,
 // after naming the first that lies off the ground to the user, when one does.
 bool ConstraintsHaveElevations(GrafWindow& Graf, base::Collection& constraints, const terrain::PointList& input);
+
+// Gives the vertices 1..last of `list` that `wants` the elevation `ground` finds under
+// them, in a copy made on the first change (`copy`, left as it is when none changes).
+// `ground` answers NaN off the ground, where a lookup's default 0 would put the vertex
+// at sea level: the first such vertex is returned (1-based) and the copy is not to be
+// used; 0 when every vertex has its elevation.
+std::int32_t GiveVerticesGround(const terrain::PointList& list, std::int32_t last,
+                                const std::function<bool(double x, double y, double z)>& wants,
+                                const std::function<double(double x, double y)>& ground,
+                                std::shared_ptr<terrain::PointList>& copy);
 
 }  // namespace mdv::commands

@@ -29,12 +29,12 @@ namespace section3d_test {
 
 using test::ScratchDir;
 
-// A flat survey 0..10 x 0..10 at elevation z (nine points), triangulated.
-workspace::MeshPtr Flat(double z, const std::string& name) {
+// A flat survey 0..size x 0..size at elevation z (nine points), triangulated.
+workspace::MeshPtr Flat(double z, const std::string& name, double size = 10) {
   auto m = std::make_shared<workspace::Mesh>();
   m->Name = name;
-  for (double x : {0.0, 5.0, 10.0})
-    for (double y : {0.0, 5.0, 10.0}) m->pt->AddVertex(x, y, z);
+  for (double x : {0.0, size / 2, size})
+    for (double y : {0.0, size / 2, size}) m->pt->AddVertex(x, y, z);
   terrain::Triangulator t;
   std::shared_ptr<terrain::PointList> copy = m->pt->Clone();
   t.Initialise(*copy, nullptr);
@@ -196,6 +196,44 @@ TEST(Section3D, StopsBeforeAnyChange) {
     if (c.said != 0) {
       EXPECT_TRUE(env.Said(c.said));
     }
+  }
+}
+
+// A polygon vertex off a surface took the lookup's 0 there, so the section reached down
+// to sea level. It is named with the surface and nothing is made, whichever surface it
+// misses: the only one, the lowest or one met by the walls alone.
+TEST(Section3D, PolygonVertexOffASurfaceIsNamedAndNothingIsMade) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> tick;  // empty: the one-model question, answered Yes
+    double x;                       // of the polygon's third vertex (8 on every surface)
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      {"off the only model", {}, 12, "11436- 3 11437- \"A\", 11438-"},
+      {"off the lowest of two", {"A", "B"}, 8, "11436- 2 11437- \"B\", 11438-"},
+      {"off the middle of three", {"A", "B", "C"}, 8, "11436- 2 11437- \"B\", 11438-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    workspace::Document& d = env.doc();
+    d.MeshCollection.push_back(Flat(20, "B", 6));  // 0..6: the polygon's 8s are off it
+    d.MeshCollection.push_back(Flat(10, "C"));
+    if (c.tick.empty()) d.MeshCollection.resize(1);
+    auto& polygon = std::get<workspace::PointListPtr>(d.DrawingObjects.back());
+    polygon->ChangePoint(3, c.x, 8.0, 0.0);
+    env.host.QueueMessageBox(platform::kMbResYes);
+    env.tick = c.tick;
+    const int undo = d.UndoPosition();
+    const std::size_t models = d.MeshCollection.size();
+    env.graf->DoAction("ID_Sezione3D");
+    EXPECT_FALSE(env.Made());
+    EXPECT_EQ(d.MeshCollection.size(), models);
+    EXPECT_EQ(d.UndoPosition(), undo);
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().args.at(0).find(c.said), std::string::npos) << boxes.back().args.at(0);
   }
 }
 
