@@ -22,8 +22,8 @@
 
 #include "base/collection.h"
 #include "terrain/analysis/box_pairs_p.h"
+#include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/mesh_intersection_p.h"
-#include "terrain/analysis/outline_position_p.h"
 #include "terrain/model/block_arena_p.h"
 #include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
@@ -260,29 +260,43 @@ struct Piece {
   TerrainPoint a, b;
 };
 
-// A triangle's outline worked out once, with its plan box.
+// The closed triangle o[1..3] holds (x, y), decided exactly: no side has the point
+// strictly on its far side (a triangle without plan area holds its segment). The
+// angle sums of PointInPolygon also took points up to a few thousandths of an edge's
+// length outside as on it, and pieces then reached past the other triangle.
+bool HoldsExactly(const std::array<PlanPoint, 5>& o, double x, double y) {
+  const int s1 = Orient2d(o[1].X, o[1].Y, o[2].X, o[2].Y, x, y);
+  const int s2 = Orient2d(o[2].X, o[2].Y, o[3].X, o[3].Y, x, y);
+  const int s3 = Orient2d(o[3].X, o[3].Y, o[1].X, o[1].Y, x, y);
+  const bool pos = s1 > 0 || s2 > 0 || s3 > 0, neg = s1 < 0 || s2 < 0 || s3 < 0;
+  if (pos && neg) return false;
+  if (pos || neg) return true;
+  return x >= std::min({o[1].X, o[2].X, o[3].X}) && x <= std::max({o[1].X, o[2].X, o[3].X}) &&
+         y >= std::min({o[1].Y, o[2].Y, o[3].Y}) && y <= std::max({o[1].Y, o[2].Y, o[3].Y});
+}
+
+// The closed segments A-B and E1-E2 meet, decided exactly.
+bool SegmentsMeetExactly(const PlanPoint& A, const PlanPoint& B, const TerrainPoint& E1,
+                         const TerrainPoint& E2) {
+  const int o1 = Orient2d(A.X, A.Y, B.X, B.Y, E1.X, E1.Y), o2 = Orient2d(A.X, A.Y, B.X, B.Y, E2.X, E2.Y);
+  const int o3 = Orient2d(E1.X, E1.Y, E2.X, E2.Y, A.X, A.Y), o4 = Orient2d(E1.X, E1.Y, E2.X, E2.Y, B.X, B.Y);
+  if (o1 * o2 > 0 || o3 * o4 > 0) return false;
+  if (o1 != 0 || o2 != 0) return true;
+  // Collinear: their boxes overlap.
+  return std::max(std::min(A.X, B.X), std::min(E1.X, E2.X)) <= std::min(std::max(A.X, B.X), std::max(E1.X, E2.X)) &&
+         std::max(std::min(A.Y, B.Y), std::min(E1.Y, E2.Y)) <= std::min(std::max(A.Y, B.Y), std::max(E1.Y, E2.Y));
+}
+
+// A triangle's outline, with its plan box.
 struct Outline {
   Outline() = default;
   Outline(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c)
-      : shape({PlanPoint{}, PlanPoint{a.X, a.Y}, PlanPoint{b.X, b.Y}, PlanPoint{c.X, c.Y},
-               PlanPoint{a.X, a.Y}}),
-        box(BoxOf(a, b, c)) {}
-  const std::array<PlanPoint, 5>& Points() const { return shape.Points(); }
-  std::int16_t Code(double x, double y) const { return shape.Code(x, y); }
-  PreparedOutline shape;
-  PlanBox box;
-};
-
-// The same outline asking TriangleOutlineCode each time: the member that hands back
-// one pair's lines uses it, so that it stays a plain check of the mesh-wide overlay.
-struct PlainOutline {
-  PlainOutline(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c)
       : o{PlanPoint{}, PlanPoint{a.X, a.Y}, PlanPoint{b.X, b.Y}, PlanPoint{c.X, c.Y},
           PlanPoint{a.X, a.Y}},
         box(BoxOf(a, b, c)) {}
   const std::array<PlanPoint, 5>& Points() const { return o; }
-  std::int16_t Code(double x, double y) const { return TriangleOutlineCode(o, x, y); }
-  std::array<PlanPoint, 5> o;
+  bool Holds(double x, double y) const { return HoldsExactly(o, x, y); }
+  std::array<PlanPoint, 5> o{};
   PlanBox box;
 };
 
@@ -299,8 +313,8 @@ struct PlainOutline {
 template <class Outline>
 bool PieceOver(const Outline& outline, const TerrainPoint& E1, const TerrainPoint& E2,
                Piece& piece) {
-  const bool in1 = outline.Code(E1.X, E1.Y) >= 2;
-  const bool in2 = outline.Code(E2.X, E2.Y) >= 2;
+  const bool in1 = outline.Holds(E1.X, E1.Y);
+  const bool in2 = outline.Holds(E2.X, E2.Y);
   if (in1 && in2) {
     piece = {E1, E2};
     return true;
@@ -321,7 +335,7 @@ bool PieceOver(const Outline& outline, const TerrainPoint& E1, const TerrainPoin
   for (int k = 1; k <= 3; ++k) {
     const PlanPoint& A = outline.Points()[At(k)];
     const PlanPoint& B = outline.Points()[At(k + 1)];
-    if (!SegmentsIntersect(A.X, A.Y, B.X, B.Y, E1.X, E1.Y, E2.X, E2.Y)) continue;
+    if (!SegmentsMeetExactly(A, B, E1, E2)) continue;
     double x = 0, y = 0;
     if (!IntersectLines(A.X, A.Y, B.X, B.Y, E1.X, E1.Y, E2.X, E2.Y, x, y)) {
       push(param(x, y), x, y, k);
@@ -330,8 +344,8 @@ bool PieceOver(const Outline& outline, const TerrainPoint& E1, const TerrainPoin
     // Parallel: the edge's ends that lie on the segment stand for the overlap, with
     // the segment's ends that lie on the edge.
     const double ex = B.X - A.X, ey = B.Y - A.Y;
-    const bool collinear = (A.X - E1.X) * dy - (A.Y - E1.Y) * dx == 0 &&
-                           (B.X - E1.X) * dy - (B.Y - E1.Y) * dx == 0;
+    const bool collinear = Orient2d(E1.X, E1.Y, E2.X, E2.Y, A.X, A.Y) == 0 &&
+                           Orient2d(E1.X, E1.Y, E2.X, E2.Y, B.X, B.Y) == 0;
     if (!collinear) continue;
     const double ta = param(A.X, A.Y), tb = param(B.X, B.Y);
     if (ta >= 0 && ta <= 1) push(ta, A.X, A.Y, k);
@@ -409,7 +423,7 @@ void TriangleMesh::TriangleIntersectTriangle2D(std::int32_t TriIdx, double x1, d
   // edge through A's first corner lost overlay edges.
   auto lines = std::make_shared<base::Collection>();
   OverlayPieces(
-      A, PlainOutline(A.V1, A.V2, A.V3), B1, B2, B3, PlainOutline(B1, B2, B3),
+      A, Outline(A.V1, A.V2, A.V3), B1, B2, B3, Outline(B1, B2, B3),
       [&](double x, double y) { return GetZ(TriIdx, x, y); },
       [&](const Piece& p) { lines->Add(base::Variant(PathLine(p.a, p.b))); });
   RetPlist = std::move(lines);

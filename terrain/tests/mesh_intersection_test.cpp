@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -291,6 +292,52 @@ TEST(MeshOverlayTest, TriangleInsideGivesItsEdgesOnTheSurface) {
     EXPECT_DOUBLE_EQ(l.a.Z, l.a.X);
     EXPECT_DOUBLE_EQ(l.b.Z, l.b.X);
   }
+}
+
+// Every piece lies over both triangles, also where a corner of one lies a millimetre
+// or two outside a long edge of the other (the angle sums had taken it as on the edge,
+// and the piece reached past it), at the origin and at survey coordinates.
+TEST(MeshOverlayTest, PiecesLieOverBothTriangles) {
+  // Distance from (x, y) to the closed triangle t in plan (0 inside).
+  auto off = [](const Tri& t, double x, double y) {
+    const TerrainPoint v[4] = {t.a, t.b, t.c, t.a};
+    const double turn = (t.b.X - t.a.X) * (t.c.Y - t.a.Y) - (t.c.X - t.a.X) * (t.b.Y - t.a.Y);
+    double worst = 0;
+    for (int k = 0; k < 3; ++k) {
+      const double ex = v[k + 1].X - v[k].X, ey = v[k + 1].Y - v[k].Y;
+      const double side = (ex * (y - v[k].Y) - ey * (x - v[k].X)) / std::hypot(ex, ey);
+      worst = std::max(worst, turn > 0 ? -side : side);
+    }
+    return worst;
+  };
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<double> u(0, 150), t01(0.1, 0.9), mm(0.0005, 0.003);
+  int pieces = 0;
+  for (const double X : {0.0, 1.5e6}) {
+    for (int k = 0; k < 400; ++k) {
+      const Tri a{{X + u(rng), u(rng), 5, 0}, {X + u(rng), u(rng), 7, 0}, {X + u(rng), u(rng), 9, 0}};
+      Tri b{{X + u(rng), u(rng), 1, 0}, {X + u(rng), u(rng), 2, 0}, {X + u(rng), u(rng), 3, 0}};
+      // A corner of b just outside the middle of a's first edge, on the far side of a.
+      const double t = t01(rng), ex = a.b.X - a.a.X, ey = a.b.Y - a.a.Y, len = std::hypot(ex, ey);
+      const double turn = ex * (a.c.Y - a.a.Y) - ey * (a.c.X - a.a.X);
+      const double out = (turn > 0 ? -1 : 1) * mm(rng) / len;
+      b.a.X = a.a.X + t * ex - ey * out;
+      b.a.Y = a.a.Y + t * ey + ex * out;
+      TriangleMesh m;
+      m.AddTriangle(a.a.X, a.a.Y, a.a.Z, 0, a.b.X, a.b.Y, a.b.Z, 0, a.c.X, a.c.Y, a.c.Z, 0);
+      base::CollectionPtr out_lines;
+      m.TriangleIntersectTriangle2D(1, b.a.X, b.a.Y, b.a.Z, b.b.X, b.b.Y, b.b.Z, b.c.X, b.c.Y, b.c.Z, out_lines);
+      if (!out_lines) continue;
+      for (const Line& l : LinesOf(out_lines)) {
+        for (const TerrainPoint& p : {l.a, l.b}) {
+          EXPECT_LE(off(a, p.X, p.Y), 1e-9) << k;
+          EXPECT_LE(off(b, p.X, p.Y), 1e-9) << k;
+          ++pieces;
+        }
+      }
+    }
+  }
+  EXPECT_GT(pieces, 1000);
 }
 
 TEST(MeshOverlayTest, NothingForAnIndexOutsideOrApartBoxes) {

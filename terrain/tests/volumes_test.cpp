@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <cstdint>
 #include <memory>
@@ -632,7 +633,9 @@ int CountFromEnvironment(const char* name, int dflt) {
 
 // Random pairs of 20-220-point surveys over 200 m whose outlines differ, half of them
 // with points within 0.5 mm of the other survey's corners, at the origin and at survey
-// coordinates: cut and fill are the oracle's. (MDV_CAF_PAIRS=1000 for the long run.)
+// coordinates: cut and fill are the oracle's (they were up to 0.14 % off where overlay
+// ends fell outside the other mesh or a line was left out). MDV_CAF_PAIRS=1000 for the
+// long run.
 TEST(CutAndFillTest, RandomSurveysOfDifferentOutlines) {
   const int pairs = CountFromEnvironment("MDV_CAF_PAIRS", 40);
   std::mt19937 rng(55);
@@ -667,10 +670,45 @@ TEST(CutAndFillTest, RandomSurveysOfDifferentOutlines) {
       const CafRun r = CutAndFill(*a, *b, 17);
       ASSERT_TRUE(r.r1 && r.r2 && r.lines);
       ExpectOracleVolumes(r, want);
+      if (near.empty()) {
+        // The overlay lines meet only at their ends, so both re-triangulations keep
+        // them all. (Beside the other survey's corners the 0.001 merging of line ends
+        // can still make a triangulation leave a line out; the volumes do not move.)
+        const CafRun plain = PlainCutAndFill(*a, *b);
+        EXPECT_EQ(plain.code1, ecNoErrors);
+        EXPECT_EQ(plain.code2, ecNoErrors);
+      }
       ++compared;
     }
   }
   EXPECT_GT(compared, pairs);
+}
+
+// Two samplings of one smooth surface (MDV_CAF_SAMPLINGS=5000,20000,100000 for the long
+// run), at the origin and at survey coordinates: cut and fill are the oracle's (a
+// re-triangulation that left a line out had moved them by up to 7e-4).
+TEST(CutAndFillTest, TwoSamplingsOfASmoothSurface) {
+  std::vector<int> counts;
+  const char* env = std::getenv("MDV_CAF_SAMPLINGS");
+  for (const char* p = env; p != nullptr && *p != 0;) {
+    counts.push_back(std::atoi(p));
+    p = std::strchr(p, ',');
+    if (p != nullptr) ++p;
+  }
+  if (counts.empty()) counts = {5000};
+  for (const int n : counts) {
+    for (const auto& [X, Y] : {std::pair{0.0, 0.0}, std::pair{1.5e6, 5e6}}) {
+      SCOPED_TRACE(::testing::Message() << n << " points at " << X);
+      auto a = Survey(n, X, Y, 400, 300, 21, Valley, false);
+      auto b = Survey(n, X, Y, 400, 300, 22, Valley, false);
+      const OracleVolumes want = OverlayOracle(*a, *b);
+      ASSERT_GT(want.cut, 1);
+      ASSERT_GT(want.fill, 1);
+      const CafRun r = CutAndFill(*a, *b, 3);
+      ASSERT_TRUE(r.r1 && r.r2 && r.lines);
+      ExpectOracleVolumes(r, want);
+    }
+  }
 }
 
 }  // namespace volumes_test
