@@ -813,12 +813,7 @@ base::CollectionPtr PathLines(const std::vector<TerrainPoint>& ends1,
     result->Add(base::Variant(std::move(line)));
   }
   // Later growth of a line goes to the heap; the pages past the lines go back.
-  const std::size_t objects_fill = arena->Fill(BlockArena::kObjects);
-  const std::size_t points_fill = arena->Fill(BlockArena::kPoints);
-  arena->SetLane(BlockArena::kObjects, 0, 0);
-  arena->SetLane(BlockArena::kPoints, 0, 0);
-  arena->Discard(objects_fill, objects_end);
-  arena->Discard(points_fill, arena->size());
+  arena->CloseLanes(objects_end);
   return result;
 }
 

@@ -299,12 +299,7 @@ base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs) {
     result->Add(base::Variant(std::move(list)));
   }
   // Later growth of a cell goes to the heap; the pages past the cells go back.
-  const std::size_t objects_fill = arena->Fill(BlockArena::kObjects);
-  const std::size_t points_fill = arena->Fill(BlockArena::kPoints);
-  arena->SetLane(BlockArena::kObjects, 0, 0);
-  arena->SetLane(BlockArena::kPoints, 0, 0);
-  arena->Discard(objects_fill, objects_end);
-  arena->Discard(points_fill, arena->size());
+  arena->CloseLanes(objects_end);
   return result;
 }
 

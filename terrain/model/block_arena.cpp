@@ -70,6 +70,15 @@ void BlockArena::Discard(std::size_t begin, std::size_t end) {
   if (end > begin) madvise(base_ + begin, end - begin, MADV_DONTNEED);
 }
 
+void BlockArena::CloseLanes(std::size_t objects_end) {
+  const std::size_t objects_fill = Fill(kObjects);
+  const std::size_t points_fill = Fill(kPoints);
+  SetLane(kObjects, 0, 0);
+  SetLane(kPoints, 0, 0);
+  Discard(objects_fill, objects_end);
+  Discard(points_fill, size_);
+}
+
 void BlockArena::Release() noexcept {
   if (holds_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }

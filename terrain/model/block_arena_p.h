@@ -41,6 +41,9 @@ class BlockArena {
   // Hands the pages wholly inside [begin, end) back to the system (they read as zero
   // if written again).
   void Discard(std::size_t begin, std::size_t end);
+  // Ends the filling laid out as objects in [0, objects_end), points after them: both
+  // lanes close (later takes go to the heap) and the pages neither lane reached go back.
+  void CloseLanes(std::size_t objects_end);
   // The maker's hold goes.
   void Release() noexcept;
 
