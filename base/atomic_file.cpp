@@ -430,9 +430,17 @@ ReadFailure ReadWhole(const std::string& path, Bytes& bytes) {
   if (const ReadFailure failure = OpenRegular(path, fd, st); failure.number != 0) return failure;
   // One read sized from the file (no copy of a big mesh as the string grows); the size
   // is only a hint, whatever follows is appended.
-  const std::uint64_t budget = ReadBudget();
+  // Asking the system what is free costs a read of /proc: only a read large enough to
+  // matter asks, once.
+  constexpr std::uint64_t kAlwaysFits = std::uint64_t{64} << 20;
+  std::uint64_t budget = 0;
+  const auto over_budget = [&budget](std::uint64_t n) {
+    if (n <= kAlwaysFits) return false;
+    if (budget == 0) budget = ReadBudget();
+    return n > budget;
+  };
   const auto size = static_cast<std::uint64_t>(st.st_size > 0 ? st.st_size : 0);
-  if (size > budget) {
+  if (over_budget(size)) {
     ::close(fd);
     return TooLarge(size, budget);
   }
@@ -457,8 +465,8 @@ ReadFailure ReadWhole(const std::string& path, Bytes& bytes) {
     // stays within the same budget.
     char more[16384];
     while (got > 0 && (got = read_some(more, sizeof more)) > 0) {
-      if (bytes.size() + static_cast<std::size_t>(got) > budget) {
-        const std::uint64_t read = bytes.size() + static_cast<std::size_t>(got);
+      const std::uint64_t read = bytes.size() + static_cast<std::size_t>(got);
+      if (over_budget(read)) {
         ::close(fd);
         bytes.clear();
         return TooLarge(read, budget);
@@ -473,7 +481,7 @@ ReadFailure ReadWhole(const std::string& path, Bytes& bytes) {
   } catch (const std::bad_alloc&) {
     ::close(fd);
     bytes.clear();
-    return TooLarge(size, budget);
+    return TooLarge(size, budget != 0 ? budget : ReadBudget());
   }
   ::close(fd);
   return {};

@@ -53,6 +53,9 @@ class AtomicFileWriter;
 
 namespace mdv::drawing {
 
+// A layer name as AddLayer keeps it: blanks become "_", dots go.
+std::string DxfBlankAndDotName(std::string_view name);
+
 // A declared layer. Color is a DXF colour index for layers declared by a writing
 // client, an RGB colour for layers collected from a file by dxRetreiveLayers.
 struct LayerEntry {

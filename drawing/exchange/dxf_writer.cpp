@@ -87,20 +87,6 @@ bool IsPlainLine(std::string_view text) {
   return true;
 }
 
-// AddLayer's rule for a name: blanks become "_", dots go.
-std::string BlankAndDotRule(std::string_view name) {
-  std::string out;
-  out.reserve(name.size());
-  for (const char c : name) {
-    if (c == ' ') {
-      out += '_';
-    } else if (c != '.') {
-      out += c;
-    }
-  }
-  return out;
-}
-
 // What a table name may not carry (readers refuse the whole file over one of these,
 // or over a control character); each becomes "_". Line breaks become blanks as in any
 // written text.
@@ -267,6 +253,19 @@ std::size_t FormatNumber(double value, char* out) {
 
 }  // namespace
 
+std::string DxfBlankAndDotName(std::string_view name) {
+  std::string out;
+  out.reserve(name.size());
+  for (const char c : name) {
+    if (c == ' ') {
+      out += '_';
+    } else if (c != '.') {
+      out += c;
+    }
+  }
+  return out;
+}
+
 DXF::DXF() { layers_.push_back({"0", 7}); }
 
 DXF::~DXF() {
@@ -377,7 +376,7 @@ void DXF::CloseFile() {
 }
 
 void DXF::AddLayer(std::string_view Name, std::int32_t Color) {
-  std::string name = BlankAndDotRule(Name);
+  std::string name = DxfBlankAndDotName(Name);
   for (const LayerEntry& layer : layers_) {
     if (base::EqualsNoCase(layer.Name, name)) return;
   }
@@ -453,7 +452,7 @@ void DXF::EntityStart(std::string_view kind, std::optional<std::string_view> lay
 const std::string& DXF::WrittenLayer(std::string_view layer) {
   if (!last_layer_out_.empty() && layer == last_layer_in_) return last_layer_out_;
   last_layer_in_.assign(layer);
-  const auto found = written_names_.find(base::FoldCase(BlankAndDotRule(layer)));
+  const auto found = written_names_.find(base::FoldCase(DxfBlankAndDotName(layer)));
   last_layer_out_ = found != written_names_.end() ? found->second : LegalLayerName(layer);
   return last_layer_out_;
 }

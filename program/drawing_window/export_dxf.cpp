@@ -81,15 +81,7 @@ void Export2DXF(workspace::Document& doc, const std::string& FileName) {
 std::string ScaleLayerCaption() { return program::GetLangString(10458, "Scale and grid"); }
 
 std::string DxfLayerName(std::string_view caption) {
-  std::string name;
-  name.reserve(caption.size());
-  for (const char c : caption) {
-    if (c == ' ') {
-      name += '_';
-    } else if (c != '.') {
-      name += c;
-    }
-  }
+  std::string name = drawing::DxfBlankAndDotName(caption);
   return name.empty() ? std::string("0") : name;
 }
 
