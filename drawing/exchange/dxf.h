@@ -53,6 +53,10 @@ class AtomicFileWriter;
 
 namespace mdv::drawing {
 
+namespace dxf_scan {
+class TextCodec;
+}
+
 // A layer name as AddLayer keeps it: blanks become "_", dots go.
 std::string DxfBlankAndDotName(std::string_view name);
 
@@ -98,8 +102,9 @@ class DXF : public base::Dispatch<DXF> {
   // Output that starts from the file's present content (none when it is missing).
   void OpenForAppend(const std::string& FileName);
   // Reads the whole file (Error 53 when missing, 321 for a binary DXF); CurLine := 0.
-  // Texts of files of version AC1021 and later are read as UTF-8, older ones as
-  // Windows-1252.
+  // Texts of files of version AC1021 and later are read as UTF-8, older ones in the
+  // code page their header declares ($DWGCODEPAGE; Windows-1252 when none), and
+  // "\U+XXXX" escapes become their characters.
   void OpenForInput(const std::string& FileName);
   // The same as OpenForInput, kept for its callers. (The file was mapped once: a file
   // that shrank under the mapping killed the process.)
@@ -171,7 +176,7 @@ class DXF : public base::Dispatch<DXF> {
   // dxEOF and dxRead in one call without the copy, for readers of large files: false,
   // reading nothing, at the end of the input (or with no file ever opened); otherwise
   // the next group, Value being the value line where it stands in the file when it is
-  // plain ASCII (dxRead's value then), else `decoded`, which then holds dxRead's value.
+  // plain ASCII without a backslash (dxRead's value then), else `decoded`, which then holds dxRead's value.
   // Valid until the next read, open or close. Errors as dxEOF's and dxRead's.
   bool dxReadView(std::int32_t& Group, std::string_view& Value, std::string& decoded);
   // True at the end of the input; False when no file was ever opened.
@@ -209,6 +214,8 @@ class DXF : public base::Dispatch<DXF> {
   std::string_view ReadLine();
   // dxRead without decoding the value: a view of the line as it stands in the file.
   void ReadRaw(std::int32_t& Group, std::string_view& raw);
+  // A value line as text, by the input's code page.
+  void Text(std::string& out, std::string_view raw) const;
 
   // Sends the buffered output to the file once it holds a chunk's worth.
   void Drain(bool all);
@@ -239,7 +246,7 @@ class DXF : public base::Dispatch<DXF> {
   std::string in_;         // the input file's bytes
   std::string_view input_;  // in_
   std::size_t in_pos_ = 0;
-  bool in_utf8_ = false;   // texts of AC1021 and later files are UTF-8
+  std::shared_ptr<const dxf_scan::TextCodec> in_codec_;  // how the input's texts read
 
   // Output bookkeeping for the header's extents.
   struct Extents {

@@ -1,7 +1,10 @@
 // LoadDXF: one pass over the file's bytes that reacts to keywords wherever they
 // stand and keeps one pending entity, added as a record when the next one starts.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -46,6 +49,74 @@ bool IsRecordKind(int k) {
          k == kDxfCircle || k == kDxfInsert || k == kDxfArc || k == kDxfPoint;
 }
 
+constexpr double kPi = 3.14159265358979323846;
+// An arc is followed by chords whose sagitta is at most this share of its radius:
+// 36 sides for a half circle.
+constexpr double kArcSagitta = 1e-3;
+
+DxfVertex Cross(const DxfVertex& a, const DxfVertex& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+DxfVertex Unit(const DxfVertex& a) {
+  const double l = std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
+  return {a.x / l, a.y / l, a.z / l};
+}
+
+// The axes of an entity's object coordinates from its extrusion direction.
+struct ObjectAxes {
+  explicit ObjectAxes(const DxfVertex& extrusion) {
+    const double l = std::sqrt(extrusion.x * extrusion.x + extrusion.y * extrusion.y + extrusion.z * extrusion.z);
+    // No direction (or none that is a number) is the world's Z.
+    identity = !(l > 0 && std::isfinite(l)) || (extrusion.x == 0 && extrusion.y == 0 && extrusion.z > 0);
+    if (identity) return;
+    n = Unit(extrusion);
+    const double near = 1.0 / 64;
+    const DxfVertex w = std::fabs(n.x) < near && std::fabs(n.y) < near ? DxfVertex{0, 1, 0} : DxfVertex{0, 0, 1};
+    ax = Unit(Cross(w, n));
+    ay = Unit(Cross(n, ax));
+  }
+  DxfVertex World(const DxfVertex& p) const {
+    return {p.x * ax.x + p.y * ay.x + p.z * n.x, p.x * ax.y + p.y * ay.y + p.z * n.y,
+            p.x * ax.z + p.y * ay.z + p.z * n.z};
+  }
+  // The world direction of an object angle (degrees), seen from above; the angle
+  // itself when the direction stands upright.
+  double WorldAngle(double degrees) const {
+    const double a = degrees * kPi / 180;
+    const double dx = ax.x * std::cos(a) + ay.x * std::sin(a);
+    const double dy = ax.y * std::cos(a) + ay.y * std::sin(a);
+    if (std::hypot(dx, dy) < 1e-9) return degrees;
+    double w = std::atan2(dy, dx) * 180 / kPi;
+    if (w < 0) w += 360;
+    return w;
+  }
+  bool identity = true;
+  DxfVertex n{0, 0, 1}, ax{1, 0, 0}, ay{0, 1, 0};
+};
+
+// The points inside the arc from a to b whose bulge (the tangent of a quarter of its
+// angle, positive counter-clockwise) is `bulge`, appended to `out`; their heights run
+// evenly from a's to b's. Worked from a, so national-grid coordinates lose nothing.
+void ArcPoints(const DxfVertex& a, const DxfVertex& b, double bulge, std::vector<DxfVertex>& out) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double chord = std::hypot(dx, dy);
+  if (!(chord > 0) || !std::isfinite(bulge) || bulge == 0) return;
+  const double sweep = 4 * std::atan(bulge);
+  // The centre lies off the chord's midpoint, to the left for a positive bulge.
+  const double off = (1 - bulge * bulge) / (4 * bulge);
+  const double cx = dx / 2 - dy * off, cy = dy / 2 + dx * off;
+  const double r = std::hypot(cx, cy);
+  const double start = std::atan2(-cy, -cx);
+  const double step = 2 * std::acos(1 - kArcSagitta);
+  const int sides = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / step)));
+  for (int k = 1; k < sides; ++k) {
+    const double t = static_cast<double>(k) / sides;
+    const double angle = start + sweep * t;
+    out.push_back({a.x + cx + r * std::cos(angle), a.y + cy + r * std::sin(angle), a.z + (b.z - a.z) * t});
+  }
+}
+
 }  // namespace
 
 void ShowLoadFault(const base::Error& e) {
@@ -82,7 +153,7 @@ std::string DegreeSign(std::string text) {
 class DxfLoader {
  public:
   DxfLoader(cDXFPooled& obj, std::string_view bytes, bool use_filter)
-      : obj_(obj), scan_(bytes), utf8_(dxf_scan::TextsAreUtf8(bytes)) {
+      : obj_(obj), scan_(bytes), codec_(dxf_scan::TextCodec::ForFile(bytes)) {
     const DxfFilterRecord& f = DxfFilter();
     filter_ = use_filter && f.FilterOn == 1;
     if (filter_) {
@@ -93,6 +164,7 @@ class DxfLoader {
     }
     verts_.resize(1);
     own_z_.resize(1);
+    bulges_.resize(1);
     Reset();
   }
 
@@ -138,6 +210,11 @@ class DxfLoader {
     in_vertex_ = false;
     bad_number_ = false;
     elevation_ = 0;
+    extrusion_ = {0, 0, 1};
+    end_angle_ = 0;
+    mtext_ = false;
+    layer_frozen_ = false;
+    layer_off_ = false;
   }
 
   // A coordinate group's number. One that is no number (text, "nan", beyond a double)
@@ -180,9 +257,12 @@ class DxfLoader {
     }
     // 4. Ending the pending entity.
     if (kind_ == kLayerEntry && code == 0) {
-      obj_.RegisterLayer(layer_, DxfRecordColour(colour_ == cDXFPooled::kByLayer ? 0 : colour_));
+      obj_.RegisterLayer(layer_, DxfRecordColour(colour_ == cDXFPooled::kByLayer ? 0 : colour_),
+                         layer_frozen_, layer_off_);
       layer_.clear();
       colour_ = cDXFPooled::kByLayer;
+      layer_frozen_ = false;
+      layer_off_ = false;
       // The layer table ends here: the names of the tables after it are no layers.
       if (v == "ENDTAB") kind_ = kNone;
     } else if ((code == 0 && v != "VERTEX" && kind_ != kNone && kind_ != kBlock && count_ >= 0) ||
@@ -195,8 +275,10 @@ class DxfLoader {
       Keyword(v);
       return;
     }
-    // 6. The groups of the pending entity.
+    // 6. The groups of the pending entity; its extrusion direction (the Z axis of its
+    // object coordinates) for the kinds that have one.
     if (kind_ != kNone && code >= 1 && code <= 80) Value(code, v);
+    if ((code == 210 || code == 220 || code == 230) && IsRecordKind(kind_)) Extrusion(code, v);
   }
 
   void HeaderVariable(std::string_view v) {
@@ -226,6 +308,7 @@ class DxfLoader {
       kind_ = kDxfPolyline, count_ = 0;
     } else if (v == "TEXT" || v == "MTEXT") {
       kind_ = kDxfText, count_ = 0;
+      mtext_ = v == "MTEXT";
     } else if (v == "POINT") {
       kind_ = kDxfPoint, count_ = 0;
     } else if (v == "CIRCLE") {
@@ -267,12 +350,13 @@ class DxfLoader {
     for (;;) {
       Must(code, v);
       if (code == 0) break;
-      if (code == 8) dxf_scan::AssignText(layer_, v, utf8_);
+      if (code == 8) codec_->Assign(layer_, v);
       if (code == 30) elevation_ = Coordinate(v);
       if (code == 40) height_ = base::CSng(PlainRead(v));
       if (code == 62) colour_ = DxfColourIndex(PlainRead(v));
       if (code == 67) paper_ = PlainRead(v) == 1;
       if (code == 70) flag_ = base::CLng(PlainRead(v));
+      if (code == 210 || code == 220 || code == 230) Extrusion(code, v);
     }
     kind_ = kDxfPolyline;
     count_ = 0;
@@ -291,18 +375,20 @@ class DxfLoader {
     }
     verts_[static_cast<std::size_t>(count_)] = DxfVertex{x, 0, 0};
     if (own_z_.size() < verts_.size()) own_z_.resize(verts_.size());
+    if (bulges_.size() < verts_.size()) bulges_.resize(verts_.size());
     own_z_[static_cast<std::size_t>(count_)] = 0;
+    bulges_[static_cast<std::size_t>(count_)] = 0;
   }
 
   void Value(std::int32_t code, std::string_view v) {
     if (code == 1) {
-      dxf_scan::AssignText(text_, v, utf8_);
+      codec_->Assign(text_, v);
       if (text_.find("%%") != std::string::npos) text_ = DegreeSign(std::move(text_));
     } else if (code == 2) {
-      if (kind_ == kBlock) dxf_scan::AssignText(block_, v, utf8_);
-      if (kind_ == kLayerEntry) dxf_scan::AssignText(layer_, v, utf8_);
+      if (kind_ == kBlock) codec_->Assign(block_, v);
+      if (kind_ == kLayerEntry) codec_->Assign(layer_, v);
     } else if (code == 8) {
-      dxf_scan::AssignText(layer_, v, utf8_);
+      codec_->Assign(layer_, v);
     } else if (code >= 10 && code <= 19) {
       NewVertex(Coordinate(v));
     } else if (code >= 20 && code <= 29) {
@@ -319,16 +405,24 @@ class DxfLoader {
       if (kind_ == kHdrDim) kind_ = kNone;
     } else if (code == 42) {
       if (kind_ == kDxfInsert) height_ = base::CSng(PlainRead(v));
+      // A polyline vertex's bulge: the segment to the next vertex is an arc.
+      if (kind_ == kDxfPolyline && count_ >= 1) bulges_[LastIndex()] = DecimalRead(v);
     } else if (code == 50) {
       angle_ = base::CSng(PlainRead(v));
+    } else if (code == 51) {
+      end_angle_ = PlainRead(v);
     } else if (code == 62) {
-      colour_ = DxfColourIndex(DecimalRead(v));
+      const double index = DecimalRead(v);
+      // A layer switched off keeps its colour as a negative number.
+      if (kind_ == kLayerEntry && index < 0) layer_off_ = true;
+      colour_ = DxfColourIndex(kind_ == kLayerEntry ? std::fabs(index) : index);
     } else if (code == 66) {
       if (DecimalRead(v) == 1) count_ = 0;
     } else if (code == 67) {
       paper_ = PlainRead(v) == 1;
     } else if (code == 70) {
       const std::int32_t flag = base::CLng(DecimalRead(v));
+      if (kind_ == kLayerEntry) layer_frozen_ = (flag & 1) != 0;
       if (!in_vertex_) {
         flag_ = flag;
       } else if (flag == 128 && count_ != -1) {
@@ -371,6 +465,52 @@ class DxfLoader {
     count_ = 0;
   }
 
+  void Extrusion(std::int32_t code, std::string_view v) {
+    const double d = DecimalRead(v);
+    (code == 210 ? extrusion_.x : code == 220 ? extrusion_.y : extrusion_.z) = d;
+  }
+
+  // Each bulged side of the pending polyline (vertices 1..n; the closing side too when
+  // it is closed) followed by points on its arc, in its object coordinates. Answers
+  // the new count.
+  std::int32_t FollowArcs(std::int32_t n) {
+    bool any = false;
+    for (std::int32_t i = 1; i <= n && !any; ++i) any = bulges_[static_cast<std::size_t>(i)] != 0;
+    if (!any) return n;
+    arc_.clear();
+    const bool closed = (flag_ & 1) != 0;
+    for (std::int32_t i = 1; i <= n; ++i) {
+      const DxfVertex& a = verts_[static_cast<std::size_t>(i)];
+      arc_.push_back(a);
+      if (i < n || (closed && n > 1)) {
+        const DxfVertex& b = verts_[static_cast<std::size_t>(i < n ? i + 1 : 1)];
+        ArcPoints(a, b, bulges_[static_cast<std::size_t>(i)], arc_);
+      }
+    }
+    const auto m = static_cast<std::int32_t>(arc_.size());
+    if (verts_.size() <= arc_.size()) verts_.resize(arc_.size() + 1);
+    std::copy(arc_.begin(), arc_.end(), verts_.begin() + 1);
+    return m;
+  }
+
+  // Object coordinates to world coordinates by the arbitrary-axis rule: the object's
+  // X axis is world Y (or, for a Z axis near world Z, world Z) crossed with its Z axis,
+  // its Y axis Z crossed with X. Angles turn with the axes; an arc seen from below
+  // runs the other way, so its start is the end it names.
+  void ToWorld(std::int32_t n) {
+    const ObjectAxes axes(extrusion_);
+    if (axes.identity) return;
+    for (std::int32_t i = 1; i <= n; ++i) {
+      DxfVertex& p = verts_[static_cast<std::size_t>(i)];
+      p = axes.World(p);
+    }
+    if (kind_ == kDxfArc) {
+      angle_ = base::CSng(axes.WorldAngle(axes.n.z < 0 ? end_angle_ : angle_));
+    } else if (kind_ == kDxfText || kind_ == kDxfInsert) {
+      angle_ = base::CSng(axes.WorldAngle(angle_));
+    }
+  }
+
   void Add() {
     if (kind_ == kOtherEntity) {
       CountOther();
@@ -391,6 +531,11 @@ class DxfLoader {
       if (n < 1) throw base::Error(base::kErrSubscript, "TEXT without an insertion point");
       n = 1;
     }
+    // A 2D polyline (not 3D, not a mesh) and the kinds placed in object coordinates.
+    const bool planar = kind_ != kDxfPolyline || !from_polyline_ || (flag_ & (8 | 16 | 64)) == 0;
+    if (kind_ == kDxfPolyline && planar) n = FollowArcs(n);
+    const bool in_object_coordinates = planar && kind_ != kDxfLine && kind_ != kDxfPoint && !(kind_ == kDxfText && mtext_);
+    if (in_object_coordinates) ToWorld(n);
     if (paper_ && block_.empty()) {
       // Paper space drawn at the model's scale; without paper limits it stays as it is.
       float s = 1;
@@ -451,7 +596,7 @@ class DxfLoader {
 
   cDXFPooled& obj_;
   dxf_scan::Scanner scan_;
-  bool utf8_;
+  std::shared_ptr<const dxf_scan::TextCodec> codec_;
   bool stop_ = false;
   bool section_ended_ = false;  // the last group ends a section
   bool in_entities_ = false;
@@ -479,6 +624,13 @@ class DxfLoader {
   bool bad_number_ = false;
   double elevation_ = 0;
   std::vector<char> own_z_;  // 1..count_: the vertex has a Z group
+  std::vector<double> bulges_;  // 1..count_: the bulge of the side after the vertex
+  std::vector<DxfVertex> arc_;  // scratch of FollowArcs
+  DxfVertex extrusion_{0, 0, 1};
+  double end_angle_ = 0;  // an ARC's group 51
+  bool mtext_ = false;    // an MTEXT, whose point is a world point
+  bool layer_frozen_ = false;
+  bool layer_off_ = false;
 };
 
 void cDXFPooled::LoadDXF(const std::string& nomedxf) {

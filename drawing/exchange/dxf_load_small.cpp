@@ -3,6 +3,7 @@
 // interface stays alive while it reads.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,7 +33,7 @@ constexpr int kGroupsPerClockRead = 4096;
 class DxfSmallLoader {
  public:
   DxfSmallLoader(cDXFPooled& obj, std::string_view bytes)
-      : obj_(obj), scan_(bytes), utf8_(dxf_scan::TextsAreUtf8(bytes)) {
+      : obj_(obj), scan_(bytes), codec_(dxf_scan::TextCodec::ForFile(bytes)) {
     Reset();
   }
 
@@ -150,13 +151,13 @@ class DxfSmallLoader {
 
   void Value(std::int32_t code, std::string_view v) {
     if (code == 1) {
-      dxf_scan::AssignText(text_, v, utf8_);
+      codec_->Assign(text_, v);
     } else if (code == 2) {
-      if (kind_ == kBlock) dxf_scan::AssignText(block_, v, utf8_);
-      if (kind_ == kDxfInsert) dxf_scan::AssignText(insert_name_, v, utf8_);
-      if (kind_ == kLayerEntry) dxf_scan::AssignText(layer_, v, utf8_);
+      if (kind_ == kBlock) codec_->Assign(block_, v);
+      if (kind_ == kDxfInsert) codec_->Assign(insert_name_, v);
+      if (kind_ == kLayerEntry) codec_->Assign(layer_, v);
     } else if (code == 8) {
-      dxf_scan::AssignText(layer_, v, utf8_);
+      codec_->Assign(layer_, v);
     } else if (code >= 10 && code <= 19) {
       verts_.push_back(DxfVertex{PlainRead(v), 0, 0});
     } else if (code >= 20 && code <= 29) {
@@ -211,7 +212,7 @@ class DxfSmallLoader {
 
   cDXFPooled& obj_;
   dxf_scan::Scanner scan_;
-  bool utf8_;
+  std::shared_ptr<const dxf_scan::TextCodec> codec_;
 
   int kind_ = kNone;
   std::vector<DxfVertex> verts_;

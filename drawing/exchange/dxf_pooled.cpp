@@ -112,14 +112,19 @@ void cDXFPooled::LayerVisible(const base::Variant& IdxName, bool visible) {
   layers_[static_cast<std::size_t>(i - 1)].Visible = visible;
 }
 
-void cDXFPooled::RegisterLayer(const std::string& name, std::int32_t rgb) {
+const DxfLayerRecord* cDXFPooled::FindLayer(const std::string& name) const {
+  const auto it = layer_index_.find(base::FoldCase(name));
+  return it == layer_index_.end() ? nullptr : &layers_[it->second];
+}
+
+void cDXFPooled::RegisterLayer(const std::string& name, std::int32_t rgb, bool frozen, bool off) {
   if (IsReservedName(name)) return;
   const auto [it, added] = layer_index_.try_emplace(base::FoldCase(name), layers_.size());
   if (!added) {
     layers_[it->second].Color = rgb;
     return;
   }
-  layers_.push_back({name, true, rgb});
+  layers_.push_back({name, true, rgb, frozen, off});
 }
 
 void cDXFPooled::ClearLayers() {

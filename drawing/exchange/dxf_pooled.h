@@ -74,6 +74,10 @@ struct DxfLayerRecord {
   std::string Name;
   bool Visible = true;
   std::int32_t Color = 0;  // RGB
+  // The states the file's LAYER table gives it: frozen (flag 1 of group 70), off (a
+  // negative colour, whose magnitude is the colour).
+  bool Frozen = false;
+  bool Off = false;
 };
 
 class cDXFPooled : public base::Dispatch<cDXFPooled> {
@@ -114,6 +118,8 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   // (case-sensitive); records whose layer is unknown keep the marker.
   void SetColors();
 
+  // The layer of that name (without regard to case); null when the table has none.
+  const DxfLayerRecord* FindLayer(const std::string& name) const;
   // Typed views for C++ clients: record idx (1-based) and its vertices.
   const DxfEntityRecord& Record(std::int32_t idx) const;
   std::span<const DxfVertex> Vertices(std::int32_t idx) const;
@@ -152,7 +158,7 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   const DxfEntityRecord& At(std::int32_t idx) const;
   // Registers a layer (the reserved table names excepted): a name met again without
   // regard to case only takes the new colour.
-  void RegisterLayer(const std::string& name, std::int32_t rgb);
+  void RegisterLayer(const std::string& name, std::int32_t rgb, bool frozen = false, bool off = false);
   void ClearLayers();
 
   double x_scale_ = 0;

@@ -94,17 +94,23 @@ void DXF::dxRead(std::int32_t& Group, std::string& Value) {
   if (file_number_ == 0) return;
   std::string_view raw;
   ReadRaw(Group, raw);
-  dxf_scan::AssignText(Value, raw, in_utf8_);
+  Text(Value, raw);
+}
+
+void DXF::Text(std::string& out, std::string_view raw) const {
+  if (in_codec_) {
+    in_codec_->Assign(out, raw);
+  } else {
+    out.assign(raw);
+  }
 }
 
 bool DXF::dxReadView(std::int32_t& Group, std::string_view& Value, std::string& decoded) {
   if (file_number_ == 0) return false;
   if (mode_ == Mode::kInput && in_pos_ >= input_.size()) return false;
   ReadRaw(Group, Value);  // the errors of a closed file or one open for output
-  unsigned char high = 0;
-  for (const char c : Value) high |= static_cast<unsigned char>(c);
-  if (high >= 0x80) {
-    dxf_scan::AssignText(decoded, Value, in_utf8_);
+  if (dxf_scan::TextCodec::NeedsDecoding(Value)) {
+    Text(decoded, Value);
     Value = decoded;
   }
   return true;
@@ -127,7 +133,7 @@ void DXF::dxSeek(std::int32_t Group, std::string_view Value) {
     ReadRaw(code, raw);
     if (code != Group) continue;
     // Only a value with bytes beyond ASCII needs decoding before the comparison.
-    dxf_scan::AssignText(value, raw, in_utf8_);
+    Text(value, raw);
     if (value == Value) return;
   }
 }

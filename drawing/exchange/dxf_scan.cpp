@@ -1,6 +1,11 @@
 
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -71,30 +76,190 @@ void RefuseBinary(std::string_view bytes) {
   }
 }
 
-bool TextsAreUtf8(std::string_view bytes) {
+namespace {
+
+bool IsHex(char c) { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
+
+std::uint32_t Hex4(std::string_view s) {
+  std::uint32_t v = 0;
+  for (const char c : s) v = v * 16 + static_cast<std::uint32_t>(IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+  return v;
+}
+
+void PutUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return u;
+}
+
+}  // namespace
+
+void DecodeUnicodeEscapes(std::string& text) {
+  std::size_t at = text.find("\\U+");
+  if (at == std::string::npos) return;
+  std::string out(text, 0, at);
+  const std::string_view s = text;
+  auto escape = [&](std::size_t i, std::uint32_t& cp) {
+    if (s.substr(i, 3) != "\\U+" || i + 7 > s.size()) return false;
+    for (std::size_t k = i + 3; k < i + 7; ++k) {
+      if (!IsHex(s[k])) return false;
+    }
+    cp = Hex4(s.substr(i + 3, 4));
+    return true;
+  };
+  std::size_t i = at;
+  while (i < s.size()) {
+    std::uint32_t cp = 0;
+    if (!escape(i, cp)) {
+      out += s[i++];
+      continue;
+    }
+    std::uint32_t low = 0;
+    if (cp >= 0xD800 && cp <= 0xDBFF && escape(i + 7, low) && low >= 0xDC00 && low <= 0xDFFF) {
+      PutUtf8(out, 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00));
+      i += 14;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      // A lone half of a pair is no character: the escape stays as written.
+      out.append(s.substr(i, 7));
+      i += 7;
+    } else {
+      PutUtf8(out, cp);
+      i += 7;
+    }
+  }
+  text = std::move(out);
+}
+
+std::string CodePageCharset(std::string_view dwg_code_page) {
+  std::string name = Upper(dwg_code_page);
+  while (!name.empty() && IsBlank(name.back())) name.pop_back();
+  while (!name.empty() && IsBlank(name.front())) name.erase(0, 1);
+  auto digits = [](std::string_view d) {
+    return !d.empty() && d.size() <= 4 &&
+           std::all_of(d.begin(), d.end(), [](char c) { return IsDigit(c); });
+  };
+  std::string charset;
+  if (name.rfind("ANSI_", 0) == 0 && digits(std::string_view(name).substr(5))) {
+    const std::string number = name.substr(5);
+    charset = number == "936" ? "GBK" : number == "1361" ? "JOHAB" : "CP" + number;
+  } else if (name.rfind("DOS", 0) == 0 && digits(std::string_view(name).substr(3))) {
+    charset = "CP" + name.substr(3);
+  } else if (name.rfind("ISO8859-", 0) == 0 && digits(std::string_view(name).substr(8))) {
+    charset = "ISO-8859-" + name.substr(8);
+  } else if (name == "MACINTOSH" || name == "MAC-ROMAN") {
+    charset = "MACINTOSH";
+  } else if (name == "BIG5" || name == "JOHAB") {
+    charset = name;
+  } else if (name == "KSC5601") {
+    charset = "CP949";
+  } else if (name == "GB2312") {
+    charset = "GBK";  // its superset, as writers fill it
+  }
+  if (charset == "CP1252") charset.clear();
+  if (charset.empty()) return charset;
+  // Only a code page the C library converts is one.
+  const iconv_t cd = iconv_open("UTF-8", charset.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  iconv_close(cd);
+  return charset;
+}
+
+std::shared_ptr<const TextCodec> TextCodec::ForFile(std::string_view bytes) {
   Scanner scan(bytes);
   std::int32_t code = 0;
   std::string_view value;
+  bool utf8 = false;
+  std::string charset;
   try {
     while (scan.Next(code, value)) {
-      if (code == 9 && value == "$ACADVER") {
-        if (!scan.Next(code, value)) return false;
+      if (code == 9 && (value == "$ACADVER" || value == "$DWGCODEPAGE")) {
+        const bool version = value == "$ACADVER";
+        if (!scan.Next(code, value)) break;
         while (!value.empty() && IsBlank(value.front())) value.remove_prefix(1);
-        return value.substr(0, 6) >= "AC1021";
+        if (version) {
+          utf8 = value.substr(0, 6) >= "AC1021";
+        } else {
+          charset = CodePageCharset(value);
+        }
+        continue;
       }
-      if (code == 0 && value == "ENDSEC") return false;
+      if (code == 0 && value == "ENDSEC") break;
       if (code == 2 && (value == "CLASSES" || value == "TABLES" || value == "BLOCKS" ||
                         value == "ENTITIES" || value == "OBJECTS")) {
-        return false;
+        break;
       }
     }
   } catch (const base::Error&) {
-    // A header that cannot be read names no version.
+    // A header that cannot be read names no version and no code page.
   }
-  return false;
+  return std::make_shared<const TextCodec>(utf8, std::move(charset));
 }
 
-void AssignText(std::string& out, std::string_view bytes, bool utf8) {
+TextCodec::TextCodec(bool utf8, std::string charset) : utf8_(utf8), charset_(std::move(charset)) {
+  if (charset_.empty()) return;
+  const iconv_t cd = iconv_open("UTF-8", charset_.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    charset_.clear();
+  } else {
+    iconv_ = cd;
+  }
+}
+
+TextCodec::~TextCodec() {
+  if (iconv_ != nullptr) iconv_close(static_cast<iconv_t>(iconv_));
+}
+
+void TextCodec::FromCodePage(std::string& out, std::string_view bytes) const {
+  if (iconv_ == nullptr) {
+    out = base::Cp1252ToUtf8(bytes);
+    return;
+  }
+  const auto cd = static_cast<iconv_t>(iconv_);
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  out.clear();
+  char buffer[256];
+  char* in = const_cast<char*>(bytes.data());  // iconv's signature; it only reads
+  std::size_t in_left = bytes.size();
+  while (in_left > 0) {
+    char* o = buffer;
+    std::size_t o_left = sizeof buffer;
+    const std::size_t r = iconv(cd, &in, &in_left, &o, &o_left);
+    out.append(buffer, static_cast<std::size_t>(o - buffer));
+    if (r == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      // A byte the code page does not define, or a sequence cut short.
+      out += "\xEF\xBF\xBD";
+      ++in;
+      --in_left;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  char* o = buffer;
+  std::size_t o_left = sizeof buffer;
+  iconv(cd, nullptr, nullptr, &o, &o_left);
+  out.append(buffer, static_cast<std::size_t>(o - buffer));
+}
+
+void TextCodec::Assign(std::string& out, std::string_view bytes) const {
   bool ascii = true;
   for (const char c : bytes) {
     if (static_cast<unsigned char>(c) >= 0x80) {
@@ -102,11 +267,14 @@ void AssignText(std::string& out, std::string_view bytes, bool utf8) {
       break;
     }
   }
-  if (ascii || (utf8 && ValidUtf8(bytes))) {
+  if (ascii || (utf8_ && ValidUtf8(bytes))) {
     out.assign(bytes);
-  } else {
+  } else if (utf8_) {
     out = base::Cp1252ToUtf8(bytes);
+  } else {
+    FromCodePage(out, bytes);
   }
+  if (out.find('\\') != std::string::npos) DecodeUnicodeEscapes(out);
 }
 
 std::string_view Scanner::Line() {

@@ -4,6 +4,7 @@
 // pooled loaders. Private to the drawing library.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,13 +19,51 @@ bool IsBinaryDxf(std::string_view bytes);
 // Throws Error 321 for a binary DXF; the description names the reason.
 void RefuseBinary(std::string_view bytes);
 
-// Whether the texts of the file are UTF-8: its $ACADVER is AC1021 or later. Only the
-// header is looked at.
-bool TextsAreUtf8(std::string_view bytes);
+// How the texts of one file are read into UTF-8. Files of version AC1021 and later
+// hold UTF-8; older ones hold the code page their header declares ($DWGCODEPAGE:
+// ANSI_1250, DOS850, ISO8859-2 ...), converted by the C library's iconv; Windows-1252
+// when none is declared, the name is unknown or the text is no valid UTF-8 of a UTF-8
+// file. A byte the code page does not define becomes U+FFFD. In every version a
+// "\U+XXXX" escape (four hexadecimal digits; two for a surrogate pair) becomes its
+// character.
+class TextCodec {
+ public:
+  // The rule of the file: only its HEADER section is looked at.
+  static std::shared_ptr<const TextCodec> ForFile(std::string_view bytes);
+  // utf8: the file's texts are UTF-8; charset: iconv's name of its code page, empty
+  // for Windows-1252.
+  TextCodec(bool utf8, std::string charset);
+  ~TextCodec();
+  TextCodec(const TextCodec&) = delete;
+  TextCodec& operator=(const TextCodec&) = delete;
 
-// `bytes` as UTF-8 into `out`: kept as they are for ASCII and for valid UTF-8 when
-// `utf8`, converted from Windows-1252 otherwise. Reuses out's room.
-void AssignText(std::string& out, std::string_view bytes, bool utf8);
+  bool Utf8() const { return utf8_; }
+  const std::string& Charset() const { return charset_; }
+
+  // Whether `bytes` need Assign at all: some byte beyond ASCII or a backslash.
+  static bool NeedsDecoding(std::string_view bytes) {
+    for (const char c : bytes) {
+      if (static_cast<unsigned char>(c) >= 0x80 || c == '\\') return true;
+    }
+    return false;
+  }
+  // `bytes` as UTF-8 into `out`, reusing its room.
+  void Assign(std::string& out, std::string_view bytes) const;
+
+ private:
+  void FromCodePage(std::string& out, std::string_view bytes) const;
+
+  bool utf8_;
+  std::string charset_;
+  void* iconv_ = nullptr;  // iconv_t of charset_, opened once
+};
+
+// The iconv name of a $DWGCODEPAGE value; empty for Windows-1252 and for names not
+// known.
+std::string CodePageCharset(std::string_view dwg_code_page);
+
+// "\U+XXXX" escapes of a UTF-8 text replaced by their characters.
+void DecodeUnicodeEscapes(std::string& text);
 
 class Scanner {
  public:

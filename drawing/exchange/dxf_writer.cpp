@@ -285,7 +285,7 @@ void DXF::Open(const std::string& FileName, Mode mode, bool append) {
       input_ = in_;
       in_pos_ = 0;
       dxf_scan::RefuseBinary(input_);
-      in_utf8_ = dxf_scan::TextsAreUtf8(input_);
+      in_codec_ = dxf_scan::TextCodec::ForFile(input_);
     } else {
       namespace fs = std::filesystem;
       const fs::path target(FileName);

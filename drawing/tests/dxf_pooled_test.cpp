@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -415,6 +416,233 @@ TEST_F(DxfPooled, ElevationRulesAndMarks) {
   EXPECT_TRUE(d.OtherEntities()[1].PaperSpace);
   EXPECT_EQ(d.OtherEntities()[2].Layer, "h");
   EXPECT_EQ(d.OtherEntities()[2].Before, 4);
+}
+
+// A 3D polyline's vertices are world points: a vertex at 0 stays at 0 whatever the
+// header's group 30 says (only a 2D polyline's vertices lie at its elevation).
+TEST_F(DxfPooled, A3dPolylineKeepsAVertexAtZero) {
+  cDXFPooled d;
+  d.LoadDXF(Write("3d.dxf", Entities({"0", "POLYLINE", "10", "0", "20", "0", "30", "100", "70", "8",
+                                      "0", "VERTEX", "70", "32", "10", "1", "20", "1", "30", "0",
+                                      "0", "VERTEX", "70", "32", "10", "2", "20", "2", "30", "7",
+                                      "0", "SEQEND"})));
+  ExpectRecords(d, {{kDxfPolyline, "", 1, kByLayer, "", {1, 1, 0, 2, 2, 7}, 0, 0, 8}});
+}
+
+// What no record holds is counted by kind, layer and space: an INSERT's ATTRIBs and
+// SEQEND are parts of it (a record), and a 3DFACE in paper space and one in model space
+// on the same layer are two entries.
+TEST_F(DxfPooled, EntitiesLeftOutAreCountedBySpace) {
+  cDXFPooled d;
+  d.LoadDXF(Write("others.dxf", Entities({
+      "0", "INSERT", "8", "B", "66", "1", "2", "BLK", "10", "1", "20", "2",
+      "0", "ATTRIB", "8", "B", "1", "v", "10", "1", "20", "2", "0", "ATTRIB", "8", "B", "1", "w",
+      "0", "SEQEND", "8", "B",
+      "0", "3DFACE", "8", "F", "10", "0", "20", "0", "11", "1", "21", "0", "12", "1", "22", "1",
+      "0", "3DFACE", "8", "F", "67", "1", "10", "0", "20", "0", "11", "1", "21", "0", "12", "1", "22", "1",
+      "0", "3DFACE", "8", "F", "10", "5", "20", "0", "11", "6", "21", "0", "12", "6", "22", "1"})));
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  ASSERT_EQ(d.DXFCount, 1);
+  EXPECT_EQ(d.Record(1).Kind, kDxfInsert);
+  ASSERT_EQ(d.OtherEntities().size(), 2u);
+  for (const DxfOtherEntities& o : d.OtherEntities()) {
+    EXPECT_EQ(o.Kind, "3DFACE");
+    EXPECT_EQ(o.Layer, "F");
+  }
+  EXPECT_FALSE(d.OtherEntities()[0].PaperSpace);
+  EXPECT_EQ(d.OtherEntities()[0].Count, 2);
+  EXPECT_TRUE(d.OtherEntities()[1].PaperSpace);
+  EXPECT_EQ(d.OtherEntities()[1].Count, 1);
+}
+
+// Entities placed in object coordinates (an extrusion direction other than 0, 0, 1) come
+// out in world coordinates by the arbitrary-axis rule: a mirrored contour (0, 0, -1) at
+// the national grid, object Z axes along world X and Y, a circle, an arc (seen from
+// below it runs the other way), a text and an insert. Lines, points, MTEXT and 3D
+// polylines are world points already.
+TEST_F(DxfPooled, ObjectCoordinatesBecomeWorldCoordinates) {
+  const std::vector<std::string> mirrored = {"210", "0", "220", "0", "230", "-1"};
+  auto with = [](std::vector<std::string> head, const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  std::vector<std::string> groups;
+  auto add = [&](const std::vector<std::string>& g) { groups.insert(groups.end(), g.begin(), g.end()); };
+  add(with({"0", "LWPOLYLINE", "38", "-316", "10", "-1500100", "20", "5000000", "10", "-1500200", "20",
+            "5000050"}, mirrored));
+  add(with({"0", "LWPOLYLINE", "38", "5", "10", "2", "20", "3"}, {"210", "1", "220", "0", "230", "0"}));
+  add(with({"0", "LWPOLYLINE", "38", "5", "10", "2", "20", "3"}, {"210", "0", "220", "2", "230", "0"}));
+  add(with({"0", "POLYLINE", "10", "0", "20", "0", "30", "-250"}, with(mirrored, {
+            "0", "VERTEX", "10", "-10", "20", "20", "0", "VERTEX", "10", "-30", "20", "40", "0", "SEQEND"})));
+  add(with({"0", "CIRCLE", "10", "-50", "20", "25", "30", "-4", "40", "7.5"}, mirrored));
+  add(with({"0", "ARC", "10", "-60", "20", "30", "40", "4", "50", "10", "51", "80"}, mirrored));
+  add(with({"0", "TEXT", "10", "-3", "20", "4", "40", "2", "50", "30", "1", "t"}, mirrored));
+  add(with({"0", "INSERT", "2", "B", "10", "-30", "20", "40", "50", "15"}, mirrored));
+  add(with({"0", "LINE", "10", "1", "20", "2", "30", "3", "11", "4", "21", "5", "31", "6"}, mirrored));
+  add(with({"0", "POINT", "10", "1", "20", "2", "30", "3"}, mirrored));
+  add(with({"0", "MTEXT", "10", "-3", "20", "4", "1", "m"}, mirrored));
+  add(with({"0", "POLYLINE", "70", "8"}, with(mirrored, {
+            "0", "VERTEX", "10", "-1", "20", "2", "30", "3", "0", "SEQEND"})));
+  cDXFPooled d;
+  d.LoadDXF(Write("ocs.dxf", Entities(groups)));
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  ExpectRecords(d, {{kDxfPolyline, "", 1, kByLayer, "", {1500100, 5000000, 316, 1500200, 5000050, 316}},
+                    // Object Z along world X: (x, y, z) lies at world (z, x, y).
+                    {kDxfPolyline, "", 0, kByLayer, "", {5, 2, 3}},
+                    // Along world Y: at world (-x, z, y).
+                    {kDxfPolyline, "", 0, kByLayer, "", {-2, 5, 3}},
+                    {kDxfPolyline, "", 1, kByLayer, "", {10, 20, 250, 30, 40, 250}},
+                    {kDxfCircle, "", 0, kByLayer, "", {50, 25, 4}, 7.5f},
+                    // Object 10 to 80 degrees seen from below: world 100 to 170.
+                    {kDxfArc, "", 0, kByLayer, "", {60, 30, 0}, 4, 100},
+                    {kDxfText, "", 0, kByLayer, "t", {3, 4, 0}, 2, 150},
+                    {kDxfInsert, "", 0, kByLayer, "", {30, 40, 0}, 0, 165},
+                    {kDxfLine, "", 1, kByLayer, "", {1, 2, 3, 4, 5, 6}},
+                    {kDxfPoint, "", 0, kByLayer, "", {1, 2, 3}},
+                    {kDxfText, "", 0, kByLayer, "m", {-3, 4, 0}},
+                    {kDxfPolyline, "", 0, kByLayer, "", {-1, 2, 3}, 0, 0, 8}});
+}
+
+// A bulge (group 42) makes the side after its vertex an arc: followed by chords whose
+// sagitta is a thousandth of the radius at most, through points on the circle, the
+// vertices kept and the height running between theirs. Positive bulges turn
+// counter-clockwise; a closed polyline's last bulge bends its closing side; a 3D
+// polyline has none.
+TEST_F(DxfPooled, BulgesFollowTheirArcs) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> groups;
+    double cx, cy, r;  // the circle the arc points lie on
+    double side;       // the sign of their y (the chord lies on y = 0)
+    std::size_t vertices;
+  };
+  const std::vector<Case> cases = {
+      {"a kerb: a half circle of 5 m at the national grid, bulge 1",
+       {"0", "LWPOLYLINE", "38", "2", "10", "1500000", "20", "0", "42", "1", "10", "1500010", "20", "0"},
+       1500005, 0, 5, -1, 37},
+      {"bulge -1 turns the other way", {"0", "LWPOLYLINE", "10", "0", "20", "0", "42", "-1", "10", "10", "20", "0"},
+       5, 0, 5, 1, 37},
+      {"a quarter circle, bulge tan(22.5 degrees)",
+       {"0", "LWPOLYLINE", "10", "0", "20", "0", "42", "0.41421356237309503", "10", "10", "20", "0"},
+       5, 5, std::sqrt(50.0), -1, 19},
+      {"a 2D POLYLINE's VERTEX", {"0", "POLYLINE", "30", "2", "0", "VERTEX", "10", "0", "20", "0", "42", "1",
+                                  "0", "VERTEX", "10", "10", "20", "0", "0", "SEQEND"},
+       5, 0, 5, -1, 37},
+      {"a closed circle of two bulges: the closing side too",
+       {"0", "LWPOLYLINE", "70", "1", "10", "0", "20", "0", "42", "1", "10", "10", "20", "0", "42", "1"},
+       5, 0, 5, 0, 72},
+      {"a 3D polyline has no arcs", {"0", "POLYLINE", "70", "8", "0", "VERTEX", "10", "0", "20", "0", "42", "1",
+                                     "0", "VERTEX", "10", "10", "20", "0", "0", "SEQEND"},
+       5, 0, 5, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cDXFPooled d;
+    d.LoadDXF(Write("bulge.dxf", Entities(c.groups)));
+    ASSERT_EQ(d.DXFCount, 1);
+    const std::span<const DxfVertex> v = d.Vertices(1);
+    ASSERT_EQ(v.size(), c.vertices);
+    EXPECT_EQ(v.front().x, c.cx - 5);
+    EXPECT_EQ(v.front().y, 0);
+    if (c.vertices < 72) {
+      EXPECT_EQ(v.back().x, c.cx + 5);
+    }
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      EXPECT_EQ(v[i].z, c.groups[3] == "2" ? 2 : 0) << i;
+      if (c.vertices == 2) continue;
+      EXPECT_NEAR(std::hypot(v[i].x - c.cx, v[i].y - c.cy), c.r, 1e-9) << i;
+      if (i > 0 && i + 1 < v.size() && c.side != 0) {
+        EXPECT_GT(v[i].y * c.side, 0) << i;
+      }
+      // Each chord's sagitta is within a thousandth of the radius (a ring's closing
+      // chord too).
+      if (i + 1 == v.size() && c.vertices != 72) continue;
+      const DxfVertex& a = v[i];
+      const DxfVertex& b = v[(i + 1) % v.size()];
+      const double half = std::hypot(b.x - a.x, b.y - a.y) / 2;
+      EXPECT_LE(c.r - std::sqrt(c.r * c.r - half * half), c.r * 1e-3 + 1e-12) << i;
+    }
+  }
+}
+
+// The LAYER table's states: flag 1 of group 70 is frozen, a negative colour is off (and
+// its magnitude the colour).
+TEST_F(DxfPooled, LayerStatesFromTheLayerTable) {
+  cDXFPooled d;
+  d.LoadDXF(Write("states.dxf", Join({"0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER", "70", "4",
+                                      "0", "LAYER", "2", "ON", "70", "0", "62", "7",
+                                      "0", "LAYER", "2", "FROZEN", "70", "1", "62", "3",
+                                      "0", "LAYER", "2", "OFF", "70", "4", "62", "-5",
+                                      "0", "LAYER", "2", "BOTH", "70", "65", "62", "-2",
+                                      "0", "ENDTAB", "0", "ENDSEC", "0", "EOF"})));
+  struct Want {
+    const char* name;
+    bool frozen, off;
+    std::int32_t colour;
+  };
+  for (const Want& w : {Want{"on", false, false, Rgb(7)}, Want{"Frozen", true, false, Rgb(3)},
+                        Want{"OFF", false, true, Rgb(5)}, Want{"both", true, true, Rgb(2)}}) {
+    SCOPED_TRACE(w.name);
+    const DxfLayerRecord* l = d.FindLayer(w.name);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->Frozen, w.frozen);
+    EXPECT_EQ(l->Off, w.off);
+    EXPECT_EQ(l->Color, w.colour);
+  }
+  EXPECT_EQ(d.FindLayer("none"), nullptr);
+}
+
+// Texts of files before AC1021 are read in the code page the header declares, those of
+// later files as UTF-8; "\U+XXXX" escapes are characters in every version; by both
+// readers. Ř is 0xD8 in Windows-1250 and Ø in Windows-1252.
+TEST_F(DxfPooled, NamesReadInTheirCodePageWithUnicodeEscapes) {
+  struct Case {
+    const char* name;
+    const char* version;
+    const char* code_page;  // "" for none
+    std::string layer;      // as the file holds it
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"Windows-1250", "AC1015", "ANSI_1250", "\xD8" "ez_\x8E", "\xC5\x98" "ez_\xC5\xBD"},
+      {"lower case, blanks", "AC1009", " ansi_1250", "\xD8", "\xC5\x98"},
+      {"no code page: Windows-1252", "AC1015", "", "\xD8" "ez", "\xC3\x98" "ez"},
+      {"an unknown code page: Windows-1252", "AC1015", "ANSI_9999", "\xD8", "\xC3\x98"},
+      {"DOS 852", "AC1012", "DOS852", "\xFC", "\xC5\x98"},
+      {"a byte Windows-1250 lacks", "AC1015", "ANSI_1250", "a\x98" "b", "a\xEF\xBF\xBD" "b"},
+      {"escapes", "AC1015", "ANSI_1252", "\\U+0158ez_\\U+017D", "\xC5\x98" "ez_\xC5\xBD"},
+      {"a surrogate pair, a lone half, too few digits", "AC1018", "ANSI_1252",
+       "\\U+D83D\\U+DE00|\\U+D83D|\\U+12", "\xF0\x9F\x98\x80|\\U+D83D|\\U+12"},
+      {"UTF-8 from AC1021 on, escapes too", "AC1021", "ANSI_1250", "\xC5\x98" "ez_\\U+017D",
+       "\xC5\x98" "ez_\xC5\xBD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> header = {"0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", c.version};
+    if (*c.code_page != 0) header.insert(header.end(), {"9", "$DWGCODEPAGE", "3", c.code_page});
+    header.insert(header.end(), {"0", "ENDSEC", "0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LAYER",
+                                 "0", "LAYER", "2", c.layer, "70", "1", "0", "ENDTAB", "0", "ENDSEC",
+                                 "0", "SECTION", "2", "ENTITIES", "0", "POINT", "8", c.layer, "10", "1",
+                                 "20", "2", "0", "ENDSEC", "0", "EOF"});
+    const std::string file = Write("cp.dxf", Join(header));
+    cDXFPooled d;
+    d.LoadDXF(file);
+    ASSERT_EQ(d.DXFCount, 1);
+    EXPECT_EQ(d.Record(1).Layer, c.want);
+    ASSERT_NE(d.FindLayer(c.want), nullptr);
+    EXPECT_TRUE(d.FindLayer(c.want)->Frozen);
+    DXF reader;
+    reader.OpenForInput(file);
+    reader.dxSeek(2, "ENTITIES");
+    std::int32_t code = 0;
+    std::string value;
+    while (code != 8) reader.dxRead(code, value);
+    EXPECT_EQ(value, c.want);
+    reader.CloseFile();
+  }
+  EXPECT_EQ(dxf_scan::CodePageCharset("ANSI_1252"), "");
+  EXPECT_EQ(dxf_scan::CodePageCharset("ANSI_936"), "GBK");
+  EXPECT_EQ(dxf_scan::CodePageCharset("ISO8859-2"), "ISO-8859-2");
 }
 
 TEST_F(DxfPooled, PaperSpaceWithoutPaperLimitsKeepsItsSize) {

@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -82,12 +83,28 @@ bool Number(std::string_view value, double& v) {
   return base::ReadCoordinate(value, &v);
 }
 
-// What an import passed over, for its closing message.
+// What an import passed over, and what it took from layers a drawing hides, for its
+// closing message.
 struct LeftOutList {
   std::vector<std::pair<std::string, std::int64_t>> kinds;  // by kind, in order of appearance
   std::int64_t paper = 0;          // entities of paper space (the sheet, not the survey)
   std::int64_t not_a_number = 0;   // entities with a coordinate that is no number
   std::int64_t out_of_extent = 0;  // entities with a coordinate beyond any survey's
+  std::int64_t polylines = 0;      // polylines among the kinds (the plain route takes none)
+  std::int64_t mode_points = 0;    // POINTs among the kinds, left out by "Constraints only"
+  // Points and lines taken from frozen layers and from layers switched off.
+  std::int64_t frozen_points = 0, frozen_lines = 0, off_points = 0, off_lines = 0;
+  void Hidden(const drawing::DxfLayerRecord* layer, std::int64_t points, std::int64_t lines) {
+    if (layer == nullptr) return;
+    if (layer->Frozen) {
+      frozen_points += points;
+      frozen_lines += lines;
+    }
+    if (layer->Off) {
+      off_points += points;
+      off_lines += lines;
+    }
+  }
   void Kind(std::string_view kind, std::int64_t count = 1) {
     for (auto& k : kinds) {
       if (base::EqualsNoCase(k.first, kind)) {
@@ -112,16 +129,25 @@ const program::LayerRecord* KnownLayer(std::string_view name) {
   return nullptr;
 }
 
+// A polyline's mesh flags name it as a kind of its own: a mesh is no line.
+std::string_view MeshKind(std::int32_t flag) {
+  if ((flag & 64) != 0) return "POLYFACE";
+  if ((flag & 16) != 0) return "POLYMESH";
+  return {};
+}
+
 // The entities of the ENTITIES section read group by group. An entity is complete only
 // when the next code-0 group comes: then a POINT gives its points and a LINE with two
-// points becomes a polyline object, unless it lies in paper space or has a coordinate
-// that is no number or lies beyond any survey (counted as left out). A file that ends
-// inside an entity keeps nothing of it and is reported as truncated, an empty file as
-// empty.
+// points becomes a polyline object (a breakline with "Constraints only", which leaves
+// the points out), unless it lies in paper space or has a coordinate that is no number
+// or lies beyond any survey (counted as left out). A file that ends inside an entity
+// keeps nothing of it and is reported as truncated, an empty file as empty. The LAYER
+// table before the entities says which layers are frozen or off.
 class EntityReader {
  public:
-  EntityReader(drawing_window::GrafWindow& graf, std::function<void(const base::Error&)> report)
-      : graf_(graf), report_(std::move(report)) {}
+  EntityReader(drawing_window::GrafWindow& graf, std::function<void(const base::Error&)> report,
+               bool constraints)
+      : graf_(graf), report_(std::move(report)), constraints_(constraints) {}
 
   // False when the file cannot be read at all (reported).
   bool Open(const std::string& file) {
@@ -135,7 +161,20 @@ class EntityReader {
     // The seek read here, so that the groups before the section count for the end.
     std::int32_t code = 0;
     std::string_view value;
+    bool in_layer = false;
+    drawing::DxfLayerRecord layer;
     while (Read(code, value)) {
+      if (code == 0) {
+        if (in_layer && (layer.Frozen || layer.Off)) layers_.try_emplace(base::FoldCase(layer.Name), layer);
+        in_layer = value == "LAYER";
+        layer = {};
+      } else if (in_layer && code == 2) {
+        layer.Name.assign(value);
+      } else if (in_layer && (code == 62 || code == 70)) {
+        double v = 0;
+        if (Number(value, v) && code == 62) layer.Off = v < 0;
+        if (Number(value, v) && code == 70) layer.Frozen = (static_cast<std::int64_t>(v) & 1) != 0;
+      }
       if (code == 2 && value == "ENTITIES") break;
     }
     return true;
@@ -160,7 +199,8 @@ class EntityReader {
     return true;
   }
 
-  // Kinds of entity passed over, paper space and refused coordinates.
+  // Kinds of entity passed over, paper space and refused coordinates, and what came
+  // from hidden layers.
   const LeftOutList& LeftOut() const { return left_out_; }
   std::int64_t LinesAdded() const { return lines_added_; }
   // Whether the end of the file was reported (empty or truncated).
@@ -210,6 +250,12 @@ class EntityReader {
       bad_number_ = false;
     } else if (code == 8) {
       layer_.assign(value);
+    } else if (code == 70 && base::EqualsNoCase(counted_, "POLYLINE")) {
+      double flag = 0;
+      if (Number(value, flag) && std::fabs(flag) < 1e9) {
+        const std::string_view mesh = MeshKind(static_cast<std::int32_t>(flag));
+        if (!mesh.empty()) counted_.assign(mesh);
+      }
     } else if (code == 67) {
       double space = 0;
       paper_ = Number(value, space) && space == 1;
@@ -232,6 +278,12 @@ class EntityReader {
       ++left_out_.paper;
     } else if (kind_ == Entity::kOther) {
       left_out_.Kind(counted_);
+      if (base::EqualsNoCase(counted_, "POLYLINE") || base::EqualsNoCase(counted_, "LWPOLYLINE")) {
+        ++left_out_.polylines;
+      }
+    } else if (kind_ == Entity::kPoint && constraints_) {
+      left_out_.Kind(counted_);
+      ++left_out_.mode_points;
     } else if (kind_ == Entity::kLine && entries_.size() != 2) {
       left_out_.Kind(counted_);
     } else if (bad_number_) {
@@ -241,18 +293,27 @@ class EntityReader {
       ++left_out_.out_of_extent;
     } else if (kind_ == Entity::kPoint) {
       for (const auto& e : entries_) ready_.emplace_back(e, layer_);
+      left_out_.Hidden(HiddenLayer(), static_cast<std::int64_t>(entries_.size()), 0);
     } else {
       StoreLine();
+      left_out_.Hidden(HiddenLayer(), 0, 1);
     }
+  }
+
+  // The entity's layer when the file has it frozen or off, else null.
+  const drawing::DxfLayerRecord* HiddenLayer() {
+    if (layers_.empty()) return nullptr;
+    const auto it = layers_.find(base::FoldCase(layer_));
+    return it == layers_.end() ? nullptr : &it->second;
   }
 
   void StoreLine() {
     auto line = std::make_shared<terrain::PointList>();
-    line->Model = terrain::tdPolyline;
+    line->Model = constraints_ ? terrain::csPath : terrain::tdPolyline;
     for (const auto& e : entries_) line->AddVertex(e[0], e[1], e[2]);
     graf_.ApplyLineStyle(*line);
     // A layer of the program's table (an exported plan's) is taken back.
-    if (const program::LayerRecord* known = KnownLayer(layer_)) {
+    if (const program::LayerRecord* known = constraints_ ? nullptr : KnownLayer(layer_)) {
       line->ClassProperty("Layer", base::Variant(known->Caption));
       line->ClassProperty("LayerVisible", base::Variant(static_cast<std::int16_t>(known->Visible ? 1 : 0)));
     }
@@ -293,6 +354,8 @@ class EntityReader {
 
   drawing_window::GrafWindow& graf_;
   std::function<void(const base::Error&)> report_;
+  bool constraints_;
+  std::unordered_map<std::string, drawing::DxfLayerRecord> layers_;  // frozen or off, by folded name
   drawing::DXF reader_;
   bool opened_ = false;
   bool ended_ = false;
@@ -338,17 +401,30 @@ std::string KindName(std::int32_t kind) {
   }
 }
 
-// What came in and what stayed out (kinds not taken, paper space, refused coordinates);
-// nothing when every entity was read.
-void TellLeftOut(std::int64_t points, std::int64_t lines, const LeftOutList& left_out, bool plain) {
-  if (left_out.Empty()) return;
+// A kind as the report names it: a polyline's meshes by what they are.
+std::string KindText(const std::string& kind) {
+  if (kind == "POLYFACE") return GetLangString(11607);
+  if (kind == "POLYMESH") return GetLangString(11608);
+  return kind;
+}
+
+// What came in and what stayed out (kinds not taken, paper space, refused coordinates),
+// what came from frozen layers or layers switched off, and what the user can do about
+// lines triangulation does not use; nothing when every entity came in as a survey
+// point. Lines are breaklines with "Constraints only", drawing lines otherwise.
+void TellLeftOut(std::int64_t points, std::int64_t lines, const LeftOutList& left_out, bool plain,
+                 bool constraints) {
+  const bool unused_lines = !constraints && lines > 0;
+  const bool hidden = left_out.frozen_points + left_out.frozen_lines + left_out.off_points + left_out.off_lines > 0;
+  if (left_out.Empty() && !unused_lines && !hidden) return;
+  const std::string lines_word = GetLangString(constraints ? 11603 : 11413);
   std::string text = GetLangString(11411) + " " + std::to_string(points) + " " + GetLangString(11412) +
-                     ", " + std::to_string(lines) + " " + GetLangString(11413) + ".";
+                     ", " + std::to_string(lines) + " " + lines_word + ".";
   std::vector<std::pair<std::string, std::int64_t>> kinds = left_out.kinds;
   if (left_out.paper > 0) kinds.emplace_back(GetLangString(11490), left_out.paper);
   for (std::size_t i = 0; i < kinds.size(); ++i) {
     text += (i == 0 ? "\r\n" + GetLangString(11414) + " " : ", ") + std::to_string(kinds[i].second) + " " +
-            kinds[i].first;
+            KindText(kinds[i].first);
   }
   if (!kinds.empty()) text += ".";
   std::vector<std::pair<std::string, std::int64_t>> refused;
@@ -359,9 +435,20 @@ void TellLeftOut(std::int64_t points, std::int64_t lines, const LeftOutList& lef
             refused[i].first;
   }
   if (!refused.empty()) text += ".";
-  if (plain && !left_out.kinds.empty()) text += "\r\n" + GetLangString(11415);
+  auto came = [&](std::int32_t heading, std::int64_t p, std::int64_t l) {
+    if (p + l == 0) return;
+    text += "\r\n" + GetLangString(heading) + " " + std::to_string(p) + " " + GetLangString(11412) + ", " +
+            std::to_string(l) + " " + lines_word + ".";
+  };
+  came(11605, left_out.frozen_points, left_out.frozen_lines);
+  came(11606, left_out.off_points, left_out.off_lines);
+  if (left_out.mode_points > 0) text += "\r\n" + GetLangString(11604);
+  if (unused_lines) text += "\r\n" + GetLangString(11602);
+  if (plain && left_out.polylines > 0) text += "\r\n" + GetLangString(11415);
   platform::Host().MessageBox(text, platform::kMbInformation, GetLangString(10405));
 }
+
+bool ConstraintsOnly() { return ImportTarget == ImportOption::kConstraintsOnly; }
 
 }  // namespace
 
@@ -379,10 +466,11 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   auto report = [&](const base::Error& e) {
     if (warned) return;  // one message for a file full of junk, then read on
     warned = true;
-    host.MessageBox(GetLangString(10406), platform::kMbCritical, e.description());
+    host.MessageBox(e.description(), platform::kMbCritical, GetLangString(10406));
   };
 
-  EntityReader entities(Graf, report);
+  const bool constraints = ConstraintsOnly();
+  EntityReader entities(Graf, report, constraints);
   std::array<double, 3> first{};
   std::string first_layer, layer_name;
   const std::int32_t points_before = pt.Count();
@@ -445,7 +533,8 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
         host.MessageBox(GetLangString(10404), platform::kMbInformation, GetLangString(10405));
       }
     } else {
-      TellLeftOut(points_added, entities.LinesAdded(), entities.LeftOut(), true);
+      if (d.DrawingObjects.size() != objects_before) Graf.Redraw();
+      TellLeftOut(points_added, entities.LinesAdded(), entities.LeftOut(), true, constraints);
     }
     return;
   }
@@ -457,7 +546,7 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   d.Panel().Draw();
   d.SetupDTMExtents();
   Graf.Redraw();
-  TellLeftOut(points_added, entities.LinesAdded(), entities.LeftOut(), true);
+  TellLeftOut(points_added, entities.LinesAdded(), entities.LeftOut(), true, constraints);
 }
 
 void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
@@ -477,11 +566,15 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   // layers are not offered.
   const std::vector<drawing::DxfOtherEntities>& others = dxf.OtherEntities();
   std::vector<std::string> found;
+  std::vector<DxfLayerState> states;
   auto found_layer = [&](const std::string& name) {
     if (name.empty()) return;
     const bool known = std::any_of(found.begin(), found.end(),
                                    [&](const std::string& f) { return base::EqualsNoCase(f, name); });
-    if (!known) found.push_back(name);
+    if (known) return;
+    found.push_back(name);
+    const drawing::DxfLayerRecord* l = dxf.FindLayer(name);
+    states.push_back({l != nullptr && l->Frozen, l != nullptr && l->Off});
   };
   std::size_t other = 0;
   for (std::int32_t i = 1; i <= dxf.DXFCount + 1; ++i) {
@@ -491,6 +584,7 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
     if (i <= dxf.DXFCount && !dxf.Record(i).PaperSpace) found_layer(dxf.Record(i).Layer);
   }
   DxfFoundLayers = found;
+  DxfFoundLayerStates = states;
   DxfChosenLayers.clear();
   DxfFilterCancelled = false;
   if (!found.empty()) {
@@ -519,12 +613,11 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
     zmin = std::min(zmin, v.z);
     zmax = std::max(zmax, v.z);
   };
-  // A record the survey can take: in model space, its coordinates numbers a survey holds.
+  // A record the survey can take: its coordinates numbers a survey holds.
   LeftOutList left_out;
+  const bool constraints = ConstraintsOnly();
   auto taken = [&](const drawing::DxfEntityRecord& r, std::span<const drawing::DxfVertex> vertices) {
-    if (r.PaperSpace) {
-      ++left_out.paper;
-    } else if (r.BadNumber) {
+    if (r.BadNumber) {
       ++left_out.not_a_number;
     } else if (!std::all_of(vertices.begin(), vertices.end(),
                             [](const drawing::DxfVertex& v) { return PlausiblePoint(v.x, v.y, v.z); })) {
@@ -541,12 +634,20 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   auto next = [&](std::array<double, 3>& p) {
     while (++i <= dxf.DXFCount) {
       const drawing::DxfEntityRecord& r = dxf.Record(i);
+      // The sheet is no part of the survey, whatever layers were chosen.
+      if (r.PaperSpace) {
+        ++left_out.paper;
+        continue;
+      }
       if (!chosen(r.Layer)) continue;
-      if (r.Kind == drawing::kDxfPolyline) {
+      if (r.Kind == drawing::kDxfPolyline && !MeshKind(r.Flag).empty()) {
+        left_out.Kind(std::string(MeshKind(r.Flag)));
+      } else if (r.Kind == drawing::kDxfPolyline) {
         const std::span<const drawing::DxfVertex> vertices = dxf.Vertices(i);
         if (!taken(r, vertices)) continue;
+        left_out.Hidden(dxf.FindLayer(r.Layer), 0, 1);
         auto line = std::make_shared<terrain::PointList>();
-        line->Model = terrain::tdPolyline;
+        line->Model = constraints ? terrain::csPath : terrain::tdPolyline;
         for (const drawing::DxfVertex& v : vertices) {
           line->AddVertex(v.x, v.y, v.z);
           extend(v);
@@ -560,16 +661,19 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
         }
         Graf.ApplyLineStyle(*line);
         d.DrawingObjects.emplace_back(line);
+      } else if (r.Kind == drawing::kDxfPoint && r.VertexCount >= 0 && constraints) {
+        // Spot heights are no constraints: joined in file order they made a zig-zag.
+        left_out.Kind("POINT");
+        ++left_out.mode_points;
       } else if (r.Kind == drawing::kDxfPoint && r.VertexCount >= 0) {
         const std::span<const drawing::DxfVertex> vertices = dxf.Vertices(i).first(1);
         if (!taken(r, vertices)) continue;
+        left_out.Hidden(dxf.FindLayer(r.Layer), 1, 0);
         const drawing::DxfVertex& v = vertices.front();
         extend(v);
         p = {v.x, v.y, v.z};
         names.push_back(i);
         return true;
-      } else if (r.PaperSpace) {
-        ++left_out.paper;
       } else {
         left_out.Kind(KindName(r.Kind));
       }
@@ -581,12 +685,11 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   };
   const std::array<base::Variant, 3> same = LayerValues(layer);
   pt.AddVertices(next, kPointKeys, name, same);
-  // What no record holds, on the chosen layers.
+  // What no record holds, on the chosen layers; paper space on any.
   for (const drawing::DxfOtherEntities& o : others) {
-    if (!chosen(o.Layer)) continue;
     if (o.PaperSpace) {
       left_out.paper += o.Count;
-    } else {
+    } else if (chosen(o.Layer)) {
       left_out.Kind(o.Kind, o.Count);
     }
   }
@@ -598,7 +701,7 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
     if (left_out.Empty()) {
       host.MessageBox(GetLangString(10404), platform::kMbInformation, GetLangString(10405));
     } else {
-      TellLeftOut(0, 0, left_out, false);
+      TellLeftOut(0, 0, left_out, false, constraints);
     }
     return;
   }
@@ -620,7 +723,7 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   d.Panel().Draw();
   d.SetupDTMExtents();
   Graf.Redraw();
-  TellLeftOut(pt.Count() - points_before, lines_added, left_out, false);
+  TellLeftOut(pt.Count() - points_before, lines_added, left_out, false, constraints);
 }
 
 void InstallDxfImport(drawing_window::GrafWindow& Graf) {

@@ -6,6 +6,7 @@ namespace mdv::commands {
 
 std::vector<std::string> DxfFoundLayers;
 std::vector<std::string> DxfChosenLayers;
+std::vector<DxfLayerState> DxfFoundLayerStates;
 bool DxfFilterCancelled = false;
 
 FFiltroDXF::FFiltroDXF() : Form("FFiltroDXF") {
@@ -26,14 +27,24 @@ FFiltroDXF::FFiltroDXF() : Form("FFiltroDXF") {
 void FFiltroDXF::Form_Load() {
   program::TranslateForm(*this);
   List1.Clear();
-  for (const std::string& layer : DxfFoundLayers) {
-    if (!layer.empty()) List1.AddItem(layer);
+  rows_.clear();
+  for (std::size_t i = 0; i < DxfFoundLayers.size(); ++i) {
+    const std::string& layer = DxfFoundLayers[i];
+    if (layer.empty()) continue;
+    const DxfLayerState state = i < DxfFoundLayerStates.size() ? DxfFoundLayerStates[i] : DxfLayerState{};
+    std::string item = layer;
+    if (state.Frozen) item += "  (" + program::GetLangString(11609) + ")";
+    if (state.Off) item += "  (" + program::GetLangString(11610) + ")";
+    List1.AddItem(item);
+    rows_.push_back(i);
   }
 }
 
 void FFiltroDXF::PushButtonOk_Click() {
   for (int i = 0; i < List1.ListCount(); ++i) {
-    if (List1.Selected(i)) DxfChosenLayers.push_back(List1.List(i));
+    if (List1.Selected(i) && static_cast<std::size_t>(i) < rows_.size()) {
+      DxfChosenLayers.push_back(DxfFoundLayers[rows_[static_cast<std::size_t>(i)]]);
+    }
   }
   Unload();
 }

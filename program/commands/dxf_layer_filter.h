@@ -1,6 +1,6 @@
 #pragma once
 // FFiltroDXF: the layers of a DXF file to import, chosen before the pooled import reads
-// its records. OK keeps the selected layers in DxfChosenLayers (none selected: every
+// its records; a frozen layer or one switched off says so beside its name. OK keeps the selected layers in DxfChosenLayers (none selected: every
 // layer); the cancel button stops the import; closing the window otherwise imports
 // every layer.
 
@@ -15,6 +15,13 @@ namespace mdv::commands {
 // the layers chosen in the window.
 extern std::vector<std::string> DxfFoundLayers;
 extern std::vector<std::string> DxfChosenLayers;
+// The states the file gives the found layers, one per layer (missing: neither); the
+// list shows them beside the names.
+struct DxfLayerState {
+  bool Frozen = false;
+  bool Off = false;
+};
+extern std::vector<DxfLayerState> DxfFoundLayerStates;
 // Set by the cancel button; the import then reads nothing.
 extern bool DxfFilterCancelled;
 
@@ -32,6 +39,9 @@ class FFiltroDXF : public platform::Form {
 
  protected:
   void Form_Load() override;
+
+ private:
+  std::vector<std::size_t> rows_;  // the found layer each list row shows
 };
 
 }  // namespace mdv::commands

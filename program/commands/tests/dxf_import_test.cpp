@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -15,15 +17,23 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <variant>
 
 #include "base/coordinate_text.h"
 #include "base/tests/scratch_dir.h"
 #include "base/variant.h"
+#include "drawing/exchange/dxf_pooled.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/dxf_import.h"
 #include "program/commands/dxf_layer_filter.h"
+#include "program/commands/import_ascii.h"
+#include "program/commands/import_dialogs.h"
+#include "program/commands/install.h"
+#include "program/commands/tests/command_env.h"
 #include "program/commands/import_formats.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/layers.h"
@@ -32,6 +42,7 @@
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
 #include "mdv_test_paths.h"
 
 namespace mdv::commands {
@@ -58,6 +69,7 @@ struct Env {
     program::ResetLayers();
     program::LanguageDebug = false;
     ImportRequest = {};
+    ImportTarget = ImportOption::kAdd;
   }
   workspace::Document& doc() { return graf->doc(); }
   void Import(const std::string& text) {
@@ -238,7 +250,9 @@ TEST(DxfImport, AFileCutShortKeepsNothingOfItsLastEntityAndSaysSo) {
       EXPECT_EQ(std::vector<double>({x, y, z}), std::vector<double>({1, 2, 3}));
     }
     if (std::string(c.says).empty()) {
-      EXPECT_EQ(env.Boxes(), 0u);
+      // At most the report of the lines that came in; no word of a cut.
+      EXPECT_LE(env.Boxes(), c.lines);
+      for (const auto& b : env.host.calls("MessageBox")) EXPECT_EQ(b.args.at(2).find("10406-"), std::string::npos);
       continue;
     }
     // The reason first (the kinds left out may follow), not also "nothing imported".
@@ -246,8 +260,9 @@ TEST(DxfImport, AFileCutShortKeepsNothingOfItsLastEntityAndSaysSo) {
     ASSERT_GE(boxes.size(), 1u);
     std::string box;
     for (const std::string& a : boxes[0].args) box += a + "|";
-    EXPECT_NE(box.find("10406-"), std::string::npos) << box;
-    EXPECT_NE(box.find(c.says), std::string::npos) << box;
+    // The reason is the text, 10406 the title.
+    EXPECT_EQ(boxes[0].args.at(2), program::GetLangString(10406)) << box;
+    EXPECT_NE(boxes[0].args.at(0).find(c.says), std::string::npos) << box;
     for (const auto& b : boxes) EXPECT_EQ(b.args.at(0).find("10404-"), std::string::npos);
   }
 }
@@ -320,7 +335,9 @@ TEST(DxfImport, ImportedPointsAnswerAndSaveAsTheOneByOnePath) {
       } else {
         env.Import(text);
       }
-      EXPECT_EQ(env.Boxes(), 0u);
+      // The lines are drawing lines, and the report says so.
+      ASSERT_EQ(env.Boxes(), 1u);
+      EXPECT_NE(env.host.calls("MessageBox")[0].args.at(0).find(program::GetLangString(11602)), std::string::npos);
       EXPECT_EQ(env.Lines(), 7u);
       ASSERT_EQ(pt.Count(), want.Count());
       for (std::int32_t i = 1; i <= want.Count() + 1; i += 37) {
@@ -484,7 +501,8 @@ TEST(DxfImport, ContoursPileAndTitleBlockOnBothRoutes) {
       EXPECT_EQ(env.doc().DrawingExtents.zMin, 250);
       EXPECT_EQ(env.doc().DrawingExtents.zMax, 270);
       EXPECT_EQ(Said(env), GetLangString(11411) + " 1 " + GetLangString(11412) + ", " + (r12 ? "4 " : "3 ") +
-                               GetLangString(11413) + ".\r\n" + GetLangString(11414) + " 2 3DFACE, " + paper + ".");
+                               GetLangString(11413) + ".\r\n" + GetLangString(11414) + " 2 3DFACE, " + paper + ".\r\n" +
+                               GetLangString(11602));
     }
   }
 }
@@ -500,7 +518,7 @@ TEST(DxfImport2, ALayerOfFacesOnlyIsOfferedAndItsFacesReported) {
   EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 0);
   EXPECT_EQ(env.Lines(), 0u);
   EXPECT_EQ(Said(env), GetLangString(11411) + " 0 " + GetLangString(11412) + ", 0 " + GetLangString(11413) +
-                           ".\r\n" + GetLangString(11414) + " 2 3DFACE.");
+                           ".\r\n" + GetLangString(11414) + " 2 3DFACE, 2 " + GetLangString(11490) + ".");
 }
 
 // Coordinates no survey holds: not a number ("nan" read as 0 gave a point the file does
@@ -546,7 +564,8 @@ TEST(DxfImport, AnInsertIsOneEntityLeftOut) {
   env.Import(std::string(kHead) + "0\nINSERT\n66\n1\n2\nB\n10\n1\n20\n2\n0\nATTRIB\n1\nv\n0\nATTRIB\n1\nw\n" +
              "0\nSEQEND\n0\nPOINT\n10\n1\n20\n2\n30\n3\n0\nENDSEC\n0\nEOF\n");
   EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 1);
-  EXPECT_NE(Said(env).find(GetLangString(11414) + " 1 INSERT.\r\n"), std::string::npos) << Said(env);
+  EXPECT_NE(Said(env).find(GetLangString(11414) + " 1 INSERT."), std::string::npos) << Said(env);
+  EXPECT_EQ(Said(env).find("ATTRIB"), std::string::npos) << Said(env);
 }
 
 // A file cut after an entity's code-0 group, among an INSERT's ATTRIBs or after a
@@ -578,6 +597,399 @@ TEST(DxfImport, EveryRouteSaysAFileWasCut) {
       EXPECT_TRUE(told);
     }
   }
+}
+
+// --- A colleague's site, written here as a CAD program writes it --------------------------
+
+// Groups of one entity or table entry, one "code\nvalue\n" each.
+struct Groups {
+  std::string text;
+  Groups& operator()(int code, const std::string& value) {
+    text += std::to_string(code) + "\n" + value + "\n";
+    return *this;
+  }
+  Groups& operator()(int code, double value) {
+    std::array<char, 32> buffer{};
+    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
+    return (*this)(code, std::string(buffer.data(), end));
+  }
+};
+
+struct Vertex {
+  double x, y, bulge = 0;
+};
+using Axis = std::array<double, 3>;
+constexpr Axis kUp = {0, 0, 1}, kMirrored = {0, 0, -1};
+
+// An LWPOLYLINE as an R2000 writer puts it (subclass markers, count, flag, elevation,
+// vertices with their bulges, extrusion).
+std::string Lwpolyline(const std::string& layer, const std::vector<Vertex>& v, double elevation,
+                       const Axis& axis = kUp, bool closed = false) {
+  Groups g;
+  g(0, "LWPOLYLINE")(100, "AcDbEntity")(8, layer)(100, "AcDbPolyline")(90, static_cast<double>(v.size()));
+  g(70, closed ? "1" : "0")(38, elevation);
+  for (const Vertex& p : v) {
+    g(10, p.x)(20, p.y);
+    if (p.bulge != 0) g(42, p.bulge);
+  }
+  g(210, axis[0])(220, axis[1])(230, axis[2]);
+  return g.text;
+}
+
+// A 2D POLYLINE with its VERTEX entities at the header's elevation.
+std::string Polyline2d(const std::string& layer, const std::vector<Vertex>& v, double elevation,
+                       const Axis& axis = kUp) {
+  Groups g;
+  g(0, "POLYLINE")(100, "AcDbEntity")(8, layer)(100, "AcDb2dPolyline")(66, "1")(10, "0")(20, "0");
+  g(30, elevation)(70, "0")(210, axis[0])(220, axis[1])(230, axis[2]);
+  for (const Vertex& p : v) {
+    g(0, "VERTEX")(100, "AcDbEntity")(8, layer)(100, "AcDbVertex")(100, "AcDb2dVertex")(10, p.x)(20, p.y);
+    if (p.bulge != 0) g(42, p.bulge);
+  }
+  g(0, "SEQEND")(100, "AcDbEntity")(8, layer);
+  return g.text;
+}
+
+std::string Point(const std::string& layer, double x, double y, double z, bool paper = false) {
+  Groups g;
+  g(0, "POINT")(100, "AcDbEntity");
+  if (paper) g(67, "1");
+  g(8, layer)(100, "AcDbPoint")(10, x)(20, y)(30, z);
+  return g.text;
+}
+
+// A header (version, code page), a layer table of (name, flags, colour) and entities.
+std::string Drawing(const std::string& version, const std::string& code_page,
+                    const std::vector<std::tuple<std::string, int, int>>& layers, const std::string& entities) {
+  Groups g;
+  g(0, "SECTION")(2, "HEADER")(9, "$ACADVER")(1, version);
+  if (!code_page.empty()) g(9, "$DWGCODEPAGE")(3, code_page);
+  g(0, "ENDSEC")(0, "SECTION")(2, "TABLES")(0, "TABLE")(2, "LAYER")(70, static_cast<double>(layers.size()));
+  for (const auto& [name, flags, colour] : layers) {
+    g(0, "LAYER")(2, name)(70, static_cast<double>(flags))(62, static_cast<double>(colour))(6, "CONTINUOUS");
+  }
+  g(0, "ENDTAB")(0, "ENDSEC")(0, "SECTION")(2, "ENTITIES");
+  return g.text + entities + "0\nENDSEC\n0\nEOF\n";
+}
+
+// The site: four spot heights, one each on a frozen layer (Z 999) and one switched off
+// (Z 888) and on layers named in Windows-1250 and by a "\U+" escape; a contour drawn
+// mirrored (extrusion 0, 0, -1) at the national grid, 316 m; a kerb with a half circle
+// of 5 m at 317 m; a TIN as a polyface mesh; a breakline as a LINE; a title block in
+// paper space.
+const std::string kCp1250Layer = "\xD8" "ez_\x8E";           // Řez_Ž in Windows-1250
+const std::string kCp1250Name = "\xC5\x98" "ez_\xC5\xBD";    // the same in UTF-8
+const std::string kEscapedName = "\xC5\x98" "ez_B";          // written as \U+0158ez_B
+std::string Site() {
+  std::string e;
+  e += Point("SPOT", 1500050, 5000050, 316.5) + Point("SPOT", 1500150, 5000020, 320) +
+       Point("SPOT", 1500100, 5000090, 318) + Point("SPOT", 1500010, 5000080, 314);
+  e += Point("SPOT_FROZEN", 1500060, 5000040, 999) + Point("SPOT_OFF", 1500070, 5000030, 888);
+  e += Point(kCp1250Layer, 1500080, 5000070, 317) + Point("\\U+0158ez_B", 1500090, 5000060, 317.5);
+  e += Lwpolyline("CONTOURS", {{-1500000, 5000020}, {-1500100, 5000060}, {-1500200, 5000020}}, -316, kMirrored);
+  e += Lwpolyline("KERB", {{1500100, 5000010, 1}, {1500110, 5000010}}, 317);
+  Groups tin;
+  tin(0, "POLYLINE")(100, "AcDbEntity")(8, "TIN")(100, "AcDbPolyFaceMesh")(66, "1")(10, "0")(20, "0")(30, "0");
+  tin(70, "64")(71, "3")(72, "1");
+  for (const auto& [x, y, z] : std::vector<Axis>{{1500000, 5000000, 310}, {1500200, 5000000, 320}, {1500100, 5000100, 330}}) {
+    tin(0, "VERTEX")(100, "AcDbEntity")(8, "TIN")(100, "AcDbVertex")(100, "AcDbPolyFaceMeshVertex");
+    tin(10, x)(20, y)(30, z)(70, "192");
+  }
+  tin(0, "VERTEX")(100, "AcDbEntity")(8, "TIN")(100, "AcDbFaceRecord")(10, "0")(20, "0")(30, "0")(70, "128");
+  tin(71, "1")(72, "2")(73, "3")(0, "SEQEND")(100, "AcDbEntity")(8, "TIN");
+  e += tin.text;
+  e += "0\nLINE\n100\nAcDbEntity\n8\nBREAK\n100\nAcDbLine\n10\n1500000\n20\n5000100\n30\n310\n11\n1500200\n21\n"
+       "5000100\n31\n330\n";
+  e += "0\nLINE\n100\nAcDbEntity\n67\n1\n8\nTITLE\n100\nAcDbLine\n10\n0\n20\n0\n11\n420\n21\n0\n";
+  e += "0\nTEXT\n100\nAcDbEntity\n67\n1\n8\nTITLE\n100\nAcDbText\n10\n300\n20\n10\n40\n5\n1\nSite\n";
+  return Drawing("AC1015", "ANSI_1250",
+                 {{"SPOT", 0, 7}, {"SPOT_FROZEN", 1, 7}, {"SPOT_OFF", 0, -7}, {kCp1250Layer, 0, 3},
+                  {"\\U+0158ez_B", 0, 3}, {"CONTOURS", 0, 1}, {"KERB", 0, 2}, {"TIN", 0, 4}, {"BREAK", 0, 5},
+                  {"TITLE", 0, 7}},
+                 e);
+}
+
+std::vector<workspace::PointListPtr> LineObjects(Env& env) {
+  std::vector<workspace::PointListPtr> out;
+  for (const auto& o : env.doc().DrawingObjects) {
+    if (const auto* l = std::get_if<workspace::PointListPtr>(&o)) out.push_back(*l);
+  }
+  return out;
+}
+
+std::vector<std::array<double, 3>> Points(const terrain::PointList& list) {
+  std::vector<std::array<double, 3>> out;
+  for (std::int32_t i = 1; i <= list.Count(); ++i) {
+    std::array<double, 3> p{};
+    list.GetPoint(i, p[0], p[1], p[2]);
+    out.push_back(p);
+  }
+  return out;
+}
+
+// The site through both routes, adding to the survey and as constraints only: what comes
+// in lies where the drawing shows it, the mesh and the sheet stay out, the layers say
+// their states and names, and every import says what it did.
+TEST(DxfImport, AColleaguesSiteThroughBothRoutesAndConstraintsOnly) {
+  using program::GetLangString;
+  program::LanguageDebug = true;  // as each Env has it, for the texts below
+  const std::string L = GetLangString(11413), P = GetLangString(11412), B = GetLangString(11603);
+  const std::string paper = "2 " + GetLangString(11490), mesh = "1 " + GetLangString(11607);
+  const std::string hidden = "\r\n" + GetLangString(11605) + " 1 " + P + ", 0 " + L + ".\r\n" +
+                             GetLangString(11606) + " 1 " + P + ", 0 " + L + ".";
+  struct Case {
+    const char* name;
+    bool pooled, constraints;
+    std::vector<int> chosen;  // list rows ticked (pooled)
+    std::int32_t points;
+    std::size_t lines;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"plain", false, false, {}, 8, 1,
+       GetLangString(11411) + " 8 " + P + ", 1 " + L + ".\r\n" + GetLangString(11414) + " 2 LWPOLYLINE, " + mesh +
+           ", " + paper + "." + hidden + "\r\n" + GetLangString(11602) + "\r\n" + GetLangString(11415)},
+      {"plain, constraints only", false, true, {}, 0, 1,
+       GetLangString(11411) + " 0 " + P + ", 1 " + B + ".\r\n" + GetLangString(11414) + " 8 POINT, 2 LWPOLYLINE, " +
+           mesh + ", " + paper + ".\r\n" + GetLangString(11604) + "\r\n" + GetLangString(11415)},
+      {"pooled, every layer", true, false, {}, 8, 2,
+       GetLangString(11411) + " 8 " + P + ", 2 " + L + ".\r\n" + GetLangString(11414) + " " + mesh + ", 1 LINE, " +
+           paper + "." + hidden + "\r\n" + GetLangString(11602)},
+      {"pooled, spot heights, contour, kerb and TIN as constraints only", true, true, {0, 5, 6, 7}, 0, 2,
+       GetLangString(11411) + " 0 " + P + ", 2 " + B + ".\r\n" + GetLangString(11414) + " 4 POINT, " + mesh + ", " +
+           paper + ".\r\n" + GetLangString(11604)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    ImportTarget = c.constraints ? ImportOption::kConstraintsOnly : ImportOption::kAdd;
+    std::vector<std::string> listed;
+    if (c.pooled) {
+      env.Import2(Site(), [&](FFiltroDXF& f) {
+        for (int i = 0; i < f.List1.ListCount(); ++i) listed.push_back(f.List1.List(i));
+        for (int i : c.chosen) f.List1.Selected(i, true);
+        if (!c.chosen.empty()) f.PushButtonOk_Click();
+      });
+      // Each layer once, its state beside it, its name decoded; the sheet's is none.
+      EXPECT_EQ(listed, (std::vector<std::string>{"SPOT", "SPOT_FROZEN  (" + GetLangString(11609) + ")",
+                                                  "SPOT_OFF  (" + GetLangString(11610) + ")", kCp1250Name,
+                                                  kEscapedName, "CONTOURS", "KERB", "TIN", "BREAK"}));
+    } else {
+      env.Import(Site());
+    }
+    EXPECT_EQ(Said(env), c.said);
+    EXPECT_EQ(env.Boxes(), 1u);
+    const terrain::PointList& pt = *env.doc().ActiveMesh->pt;
+    ASSERT_EQ(pt.Count(), c.points);
+    if (c.points > 0) {
+      EXPECT_EQ(Points(pt)[4], (std::array<double, 3>{1500060, 5000040, 999}));
+      EXPECT_EQ(env.doc().DrawingExtents.xMin, c.pooled ? 1500000 : 1500010);
+      EXPECT_EQ(env.doc().DrawingExtents.xMax, c.pooled ? 1500200 : 1500150);
+    }
+    const std::vector<workspace::PointListPtr> lines = LineObjects(env);
+    ASSERT_EQ(lines.size(), c.lines);
+    for (const workspace::PointListPtr& l : lines) {
+      EXPECT_EQ(l->Model, c.constraints ? terrain::csPath : terrain::tdPolyline);
+    }
+    if (!c.pooled) continue;
+    // The mirrored contour where it is drawn, at +316; the kerb around its half circle.
+    EXPECT_EQ(Points(*lines[0]), (std::vector<std::array<double, 3>>{
+                                     {1500000, 5000020, 316}, {1500100, 5000060, 316}, {1500200, 5000020, 316}}));
+    const std::vector<std::array<double, 3>> kerb = Points(*lines[1]);
+    ASSERT_EQ(kerb.size(), 37u);
+    EXPECT_EQ(kerb.front(), (std::array<double, 3>{1500100, 5000010, 317}));
+    EXPECT_EQ(kerb.back(), (std::array<double, 3>{1500110, 5000010, 317}));
+    for (const auto& p : kerb) {
+      EXPECT_NEAR(std::hypot(p[0] - 1500105, p[1] - 5000010), 5, 1e-9);
+      EXPECT_LE(p[1], 5000010);
+      EXPECT_EQ(p[2], 317);
+    }
+    if (c.points > 0) {
+      EXPECT_EQ(env.doc().DrawingExtents.zMin, 314);
+      EXPECT_EQ(env.doc().DrawingExtents.yMin, 5000005);
+    }
+  }
+}
+
+// Paper space is group 67 = 1 only: a POINT with 67 = 0 and a model-space POINT after a
+// paper-space one come in, on both routes.
+TEST(DxfImport, OnlyPaperSpaceIsLeftOutAsTheSheet) {
+  const std::string text = std::string(kHead) + "0\nPOINT\n67\n0\n10\n1\n20\n1\n30\n1\n" +
+                           "0\nPOINT\n67\n1\n10\n2\n20\n2\n30\n2\n0\nPOINT\n10\n3\n20\n3\n30\n3\n0\nENDSEC\n0\nEOF\n";
+  for (const bool pooled : {false, true}) {
+    SCOPED_TRACE(pooled ? "pooled" : "plain");
+    Env env;
+    if (pooled) {
+      env.Import2(text);
+    } else {
+      env.Import(text);
+    }
+    EXPECT_EQ(Points(*env.doc().ActiveMesh->pt),
+              (std::vector<std::array<double, 3>>{{1, 1, 1}, {3, 3, 3}}));
+    EXPECT_NE(Said(env).find("1 " + program::GetLangString(11490)), std::string::npos) << Said(env);
+  }
+}
+
+// A closed LWPOLYLINE of three vertices (a triangle) gets its closing side.
+TEST(DxfImport2, AClosedTriangleGetsItsClosingSide) {
+  Env env;
+  env.Import2(std::string(kHead) + "0\nLWPOLYLINE\n70\n1\n10\n0\n20\n0\n10\n4\n20\n0\n10\n0\n20\n3\n0\nENDSEC\n0\nEOF\n");
+  const std::vector<workspace::PointListPtr> lines = LineObjects(env);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Points(*lines[0]), (std::vector<std::array<double, 3>>{{0, 0, 0}, {4, 0, 0}, {0, 3, 0}, {0, 0, 0}}));
+}
+
+// Where an outside reader is installed (Debian's python3-ezdxf, the system Python), its
+// own world coordinates and arcs of the drawing's polylines hold the imported vertices:
+// every vertex it gives is imported, in order, and every imported vertex between them
+// lies on its arc, in the arc's plane. Mirrored, tilted and upright planes, LWPOLYLINE
+// and 2D POLYLINE, a closed ring, and the centre of a mirrored circle.
+TEST(DxfImport2, ImportedVerticesAgreeWithAnOutsideReader) {
+  if (!std::filesystem::exists("/usr/bin/python3") ||
+      std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "python3-ezdxf is not installed";
+  }
+  Env env;
+  const Axis tilted = {0.3, 0.4, 0.866};
+  std::string e;
+  e += Lwpolyline("A", {{-1500000, 5000000, 1}, {-1500010, 5000000, -0.5}, {-1500020, 5000010}}, -316, kMirrored);
+  e += Lwpolyline("B", {{10, 20, 0.4}, {30, 25, -2}, {35, 40}}, 12.5, tilted);
+  e += Lwpolyline("C", {{0, 0, 1}, {10, 0, 1}}, 3, kUp, true);
+  e += Polyline2d("D", {{-100, 50, 0.25}, {-120, 70}, {-140, 40, -1}, {-160, 40}}, -250, kMirrored);
+  e += Polyline2d("E", {{1, 2, 0.5}, {5, 2}}, 7, {0, 1, 0});
+  e += "0\nCIRCLE\n100\nAcDbEntity\n8\nF\n100\nAcDbCircle\n10\n-50\n20\n25\n30\n-4\n40\n7.5\n210\n0\n220\n0\n230\n-1\n";
+  const std::string file = env.dir.File("outside.dxf"), drawing = Drawing("AC1015", "ANSI_1252", {}, e);
+  std::ofstream(file, std::ios::binary) << drawing;
+  const std::string script = env.dir.File("ocs.py"), out = env.dir.File("ocs.txt");
+  std::ofstream(script) << "import sys\nfrom ezdxf import recover\nfrom ezdxf.math import Vec3\n"
+                           "doc, auditor = recover.readfile(sys.argv[1])\n"
+                           "for e in doc.modelspace():\n"
+                           "    if e.dxftype() in ('LWPOLYLINE', 'POLYLINE'):\n"
+                           "        print('polyline')\n"
+                           "        for v in e.virtual_entities():\n"
+                           "            if v.dxftype() == 'LINE':\n"
+                           "                print('line %r %r %r %r %r %r' % (*v.dxf.start, *v.dxf.end))\n"
+                           "            else:\n"
+                           "                c = v.ocs().to_wcs(v.dxf.center)\n"
+                           "                n = Vec3(v.dxf.extrusion).normalize()\n"
+                           "                print('arc %r %r %r %r %r %r %r %r %r %r %r %r %r' % (*v.start_point,\n"
+                           "                      *v.end_point, *c, v.dxf.radius, *n))\n"
+                           "    elif e.dxftype() == 'CIRCLE':\n"
+                           "        print('centre %r %r %r' % (*e.ocs().to_wcs(e.dxf.center),))\n";
+  ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + file + "' > '" + out + "' 2>&1").c_str()), 0);
+  // Per polyline, the outside reader's pieces: a start, an end and, for an arc, its
+  // centre, radius and plane.
+  struct Piece {
+    std::array<double, 3> start, end, centre{}, normal{};
+    double radius = 0;
+  };
+  std::vector<std::vector<Piece>> polylines;
+  std::array<double, 3> circle{};
+  std::ifstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string word;
+    words >> word;
+    if (word == "polyline") {
+      polylines.emplace_back();
+    } else if (word == "centre") {
+      words >> circle[0] >> circle[1] >> circle[2];
+    } else {
+      ASSERT_FALSE(polylines.empty()) << line;
+      Piece p;
+      for (double& v : p.start) words >> v;
+      for (double& v : p.end) words >> v;
+      if (word == "arc") {
+        for (double& v : p.centre) words >> v;
+        words >> p.radius;
+        for (double& v : p.normal) words >> v;
+      }
+      ASSERT_TRUE(words) << line;
+      polylines.back().push_back(p);
+    }
+  }
+  ASSERT_EQ(polylines.size(), 5u);
+  env.Import2(drawing);
+  const std::vector<workspace::PointListPtr> lines = LineObjects(env);
+  ASSERT_EQ(lines.size(), polylines.size());
+  auto near = [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]) < 1e-6;
+  };
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    SCOPED_TRACE("polyline " + std::to_string(k));
+    const std::vector<std::array<double, 3>> got = Points(*lines[k]);
+    std::size_t at = 0;
+    for (Piece p : polylines[k]) {
+      ASSERT_LT(at, got.size());
+      // The outside reader's arcs run counter-clockwise about their own axis.
+      if (!near(got[at], p.start) && near(got[at], p.end)) std::swap(p.start, p.end);
+      EXPECT_TRUE(near(got[at], p.start)) << got[at][0] << " " << got[at][1] << " " << got[at][2];
+      ++at;
+      for (; at < got.size() && !near(got[at], p.end); ++at) {
+        ASSERT_GT(p.radius, 0) << "a vertex off a straight side";
+        const std::array<double, 3> d = {got[at][0] - p.centre[0], got[at][1] - p.centre[1], got[at][2] - p.centre[2]};
+        EXPECT_NEAR(std::hypot(d[0], d[1], d[2]), p.radius, 1e-6);
+        EXPECT_NEAR(d[0] * p.normal[0] + d[1] * p.normal[1] + d[2] * p.normal[2], 0, 1e-6);
+      }
+      ASSERT_LT(at, got.size()) << "the piece's end is missing";
+    }
+    EXPECT_EQ(at + 1, got.size());
+  }
+  drawing::cDXFPooled dxf;
+  dxf.LoadDXF(file);
+  for (std::int32_t i = 1; i <= dxf.DXFCount; ++i) {
+    if (dxf.Record(i).Kind != drawing::kDxfCircle) continue;
+    const drawing::DxfVertex c = dxf.Vertices(i)[0];
+    EXPECT_TRUE(near({c.x, c.y, c.z}, circle));
+  }
+}
+
+// The import dialog's road, as the user takes it: the site added to the survey through
+// "Choose layers", then its spot heights', contours' and kerb's layers ticked again with
+// "Constraints only" (which joined every spot height into one zig-zag breakline). The
+// survey keeps its own points, the lines are breaklines, each import says what it did,
+// and the TIN builds without a word about wrong constraints.
+TEST(DxfImportRoad, ConstraintsOnlyThroughTheImportDialog) {
+  test::CommandEnv env(InstallCommands);
+  SetImportFormatsPath(env.dir.File("none.flt"));  // the DXF entry alone
+  const std::string file = env.dir.File("site.dxf");
+  std::ofstream(file, std::ios::binary) << Site();
+  auto import = [&](int option, std::vector<int> rows) {
+    env.host.QueueFormScript("fImport", [&, option](platform::Form& form) {
+      auto& d = static_cast<fImport&>(form);
+      d.Combo1.UserSelect(0);
+      d.Combo2.UserSelect(option);
+      d.CheckBox1.UserClick();
+      d.Text1.Text(file);
+      d.Command3_Click();
+    });
+    env.host.QueueFormScript("FFiltroDXF", [rows](platform::Form& form) {
+      auto& f = static_cast<FFiltroDXF&>(form);
+      for (int i : rows) f.List1.Selected(i, true);
+      f.PushButtonOk_Click();
+    });
+    env.graf->DoAction("ID_Importa");
+  };
+  import(static_cast<int>(ImportOption::kAdd), {0, 1, 2, 3, 4});
+  import(static_cast<int>(ImportOption::kConstraintsOnly), {0, 5, 6});
+  SetImportFormatsPath("");
+  ImportTarget = ImportOption::kAdd;
+  EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 8);
+  std::vector<std::int32_t> breaklines;
+  for (const auto& o : env.doc().DrawingObjects) {
+    const auto* l = std::get_if<workspace::PointListPtr>(&o);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ((*l)->Model, terrain::csPath);
+    breaklines.push_back((*l)->Count());
+  }
+  EXPECT_EQ(breaklines, (std::vector<std::int32_t>{3, 37}));
+  const auto boxes = env.host.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[1].args.at(0).find(program::GetLangString(11604)), std::string::npos) << boxes[1].args.at(0);
+  env.graf->DoAction("ID_Triangolazione");
+  EXPECT_EQ(env.host.calls("MessageBox").size(), 2u) << env.host.calls("MessageBox").back().args.at(0);
+  ASSERT_TRUE(env.doc().ActiveMesh->Tr);
+  EXPECT_GT(env.doc().ActiveMesh->Tr->TriangleCount(), 8);
 }
 
 }  // namespace dxf_import_test
