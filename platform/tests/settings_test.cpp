@@ -1,9 +1,11 @@
 #include "platform/settings.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -11,8 +13,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "base/tests/file_size_limit.h"
@@ -63,6 +67,35 @@ std::set<std::string> FileNames(const std::string& folder) {
 }
 
 bool IsRoot() { return ::geteuid() == 0; }
+
+// Root reads and writes every file, so as root the check runs in a child that has given
+// root up (user and group "nobody", temporary files in /tmp) and reports through its
+// exit status; its failures print as usual.
+void AsUnprivilegedUser(const std::function<void()>& check) {
+  constexpr int kCannotGiveUpRoot = 77;
+  if (!IsRoot()) {
+    check();
+    return;
+  }
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  ASSERT_NE(pid, -1);
+  if (pid == 0) {
+    const uid_t nobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+      std::_Exit(kCannotGiveUpRoot);
+    }
+    ::setenv("TMPDIR", "/tmp", 1);
+    check();
+    std::fflush(nullptr);
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kCannotGiveUpRoot) GTEST_SKIP() << "root cannot be given up here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the check failed as user nobody (see above)";
+}
 
 // ---- Behaviour shared by both stores --------------------------------------------------
 
@@ -377,22 +410,23 @@ TEST(FileSettingsStoreTest, EveryTruncatedPrefixIsReadSafely) {
 }
 
 TEST(FileSettingsStoreTest, UnreadableFileGivesDefaultsAndIsKeptBeforeBeingReplaced) {
-  if (IsRoot()) GTEST_SKIP() << "root reads every file";
-  TempDir dir;
-  FileSettingsStore writer(dir.path());
-  writer.Save(kApp, "Settings", "Recent", "a.mdv");
-  const std::string path = writer.FilePath(kApp);
-  const std::string old_bytes = ReadBytes(path);
-  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  AsUnprivilegedUser([] {
+    TempDir dir;
+    FileSettingsStore writer(dir.path());
+    writer.Save(kApp, "Settings", "Recent", "a.mdv");
+    const std::string path = writer.FilePath(kApp);
+    const std::string old_bytes = ReadBytes(path);
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
 
-  FileSettingsStore store(dir.path());
-  EXPECT_EQ(store.Get(kApp, "Settings", "Recent", "<Vuoto>"), "<Vuoto>");
-  EXPECT_NE(store.LastProblem().find("Cannot read"), std::string::npos) << store.LastProblem();
-  store.Save(kApp, "Settings", "language", "IT");
-  EXPECT_NE(store.LastProblem().find(".corrupt"), std::string::npos) << store.LastProblem();
-  ASSERT_EQ(::chmod((path + ".corrupt").c_str(), 0600), 0);
-  EXPECT_EQ(ReadBytes(path + ".corrupt"), old_bytes);
-  EXPECT_EQ(FileSettingsStore(dir.path()).Get(kApp, "Settings", "language", ""), "IT");
+    FileSettingsStore store(dir.path());
+    EXPECT_EQ(store.Get(kApp, "Settings", "Recent", "<Vuoto>"), "<Vuoto>");
+    EXPECT_NE(store.LastProblem().find("Cannot read"), std::string::npos) << store.LastProblem();
+    store.Save(kApp, "Settings", "language", "IT");
+    EXPECT_NE(store.LastProblem().find(".corrupt"), std::string::npos) << store.LastProblem();
+    ASSERT_EQ(::chmod((path + ".corrupt").c_str(), 0600), 0);
+    EXPECT_EQ(ReadBytes(path + ".corrupt"), old_bytes);
+    EXPECT_EQ(FileSettingsStore(dir.path()).Get(kApp, "Settings", "language", ""), "IT");
+  });
 }
 
 // A save that cannot be written leaves the old file as it was, keeps the value for the
@@ -429,17 +463,18 @@ TEST(FileSettingsStoreTest, FailedSaveLeavesTheOldFileIntact) {
 }
 
 TEST(FileSettingsStoreTest, ReadOnlyFolderLeavesTheOldFileIntact) {
-  if (IsRoot()) GTEST_SKIP() << "root writes into every folder";
-  TempDir dir;
-  FileSettingsStore store(dir.path());
-  store.Save(kApp, "Settings", "Recent", "a.mdv");
-  const std::string old_bytes = ReadBytes(store.FilePath(kApp));
-  ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
-  store.Save(kApp, "Settings", "Recent", "b.mdv");
-  EXPECT_NE(store.LastProblem().find("Cannot save"), std::string::npos) << store.LastProblem();
-  EXPECT_EQ(store.Get(kApp, "Settings", "Recent", ""), "b.mdv");
-  ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
-  EXPECT_EQ(ReadBytes(store.FilePath(kApp)), old_bytes);
+  AsUnprivilegedUser([] {
+    TempDir dir;
+    FileSettingsStore store(dir.path());
+    store.Save(kApp, "Settings", "Recent", "a.mdv");
+    const std::string old_bytes = ReadBytes(store.FilePath(kApp));
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
+    store.Save(kApp, "Settings", "Recent", "b.mdv");
+    EXPECT_NE(store.LastProblem().find("Cannot save"), std::string::npos) << store.LastProblem();
+    EXPECT_EQ(store.Get(kApp, "Settings", "Recent", ""), "b.mdv");
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0700), 0);
+    EXPECT_EQ(ReadBytes(store.FilePath(kApp)), old_bytes);
+  });
 }
 
 TEST(FileSettingsStoreTest, FolderThatCannotBeMadeKeepsSettingsInMemory) {
