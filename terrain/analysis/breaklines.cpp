@@ -6,7 +6,8 @@
 // refusal of segments passing within 0.001 of a vertex failed most segments of real
 // surveys, so the exact insertion then makes sure of the segment: it splits it at the
 // vertices on it or within 0.001 beside it (the line bends through them rather than
-// leave slivers), and flips each piece in (the crossed edges, then the new ones back
+// leave slivers; a segment that is already an edge too, when such a vertex lies
+// beside it), and flips each piece in (the crossed edges, then the new ones back
 // to Delaunay), all decided by exact predicates. Only a segment crossing an earlier
 // one, or with an end outside a given hull, is refused (-1, the triangles unchanged
 // by this step). The edges of inserted segments are remembered: neither step takes
@@ -661,14 +662,6 @@ std::int32_t TinBuilder::InsertExact(const PlanPoint& P1, const PlanPoint& P2,
   // no triangle reaches it. The refill has told which.
   if (a == 0 || b == 0) return plain;
   if (a == b) return 0;
-  // Already an edge (the refill's, or the sweep's): kept as it is.
-  for (const std::int32_t j : slots) {
-    const IndexTriangle& t = corners_[static_cast<size_t>(j)];
-    if ((t.A == a || t.B == a || t.C == a) && (t.A == b || t.B == b || t.C == b)) {
-      constrained_.insert(EdgeKey(a, b));
-      return 0;
-    }
-  }
   std::vector<std::int32_t> corners;
   for (const std::int32_t j : slots) {
     const IndexTriangle& t = corners_[static_cast<size_t>(j)];
@@ -688,6 +681,20 @@ std::int32_t TinBuilder::InsertExact(const PlanPoint& P1, const PlanPoint& P2,
     double t = 0;
     if (v != a && v != b && NearSegment(pa, pb, pt_[static_cast<size_t>(v)], t))
       stops.emplace_back(t, v);
+  }
+  // Already an edge (the refill's, or the sweep's) with no vertex that near: kept as
+  // it is. An edge with one beside it bends through it too, as any other segment
+  // would: a later segment ending at that vertex from the far side would otherwise
+  // cross it and be refused (lines beside the other survey's corners in a cut and
+  // fill).
+  if (stops.empty()) {
+    for (const std::int32_t j : slots) {
+      const IndexTriangle& t = corners_[static_cast<size_t>(j)];
+      if ((t.A == a || t.B == a || t.C == a) && (t.A == b || t.B == b || t.C == b)) {
+        constrained_.insert(EdgeKey(a, b));
+        return 0;
+      }
+    }
   }
   std::sort(stops.begin(), stops.end());
   stops.insert(stops.begin(), {0.0, a});

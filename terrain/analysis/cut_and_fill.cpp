@@ -4,6 +4,15 @@
 // themselves (overlay_volumes.cpp), split where the two surfaces cross, over the plan
 // area both surfaces cover.
 //
+// The common vertex set is one list of plan points, each lying in both meshes, handed
+// to both triangulations in the same order with the same bounds: the first with the
+// first mesh's elevations, the second with the second's. So the two results are the
+// same triangles in plan, every vertex lies on its own survey, and a line end always
+// finds its point in the list (the triangulation never adds one with the line's own
+// elevation). The working lists had kept a point outside the other mesh when a point
+// of that mesh lay within 0.001 of it, kept both of two such points at their own
+// places (one in each list), and let a line end merge into a point that then left.
+//
 // The reporter's Enabled setting is switched off around the two triangulations; it is
 // put back on every way out, a failing step included (it stayed off when a
 // triangulation gave no mesh).
@@ -12,9 +21,9 @@
 // arrays of their ends (the line objects are made once, for the triangulations and the
 // caller), an end met again with the very same coordinates is passed over (its second
 // visit cannot change a list), an end lying exactly on a point of the first list (a
-// corner of its mesh) or on that point's copy in the second is known to be found there
-// without a look-up, a point's triangle and elevation come from one walk of
-// the other mesh's index, and the points that leave a list go in one pass.
+// corner of its mesh) is known to be found there without a look-up, a point's triangle
+// and elevation come from one walk of the other mesh's index, and the points that
+// leave a list go in one pass.
 
 #include <algorithm>
 #include <bit>
@@ -175,63 +184,113 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
     std::vector<std::int32_t>().swap(corners);  // not needed again
   }
 
-  // Line ends inside mesh 1 join its points.
+  // Line ends inside mesh 1 join its points. Each end's point is remembered (0 for an
+  // end outside), so that an end whose point leaves in step 2 is known.
   status.SendPhase("CAF_STEP1");
+  std::vector<std::int32_t> end_point(line_ends.size(), 0);
   ForEachLineEnd(line_ends, [&](std::size_t e, double x, double y) {
     // P1 only grows in this step: an end on one of its points is found there.
-    if (on_p1[e] != 0 || P1->FindPoint(x, y, 0.001) != 0) return;
+    std::int32_t k = on_p1[e];
+    if (k == 0) k = P1->FindPoint(x, y, 0.001);
     double z = kOutside;
-    if (m1->TriangleAtAndZ(x, y, kOutside, z, kNear) != 0) P1->AddVertex(x, y, z);
+    if (k == 0 && m1->TriangleAtAndZ(x, y, kOutside, z, kNear) != 0) {
+      P1->AddVertex(x, y, z);
+      k = P1->Count();
+    }
+    end_point[e] = k;
   });
 
-  // Points of mesh 1 outside mesh 2 go; the others get a counterpart in P2.
+  // Both results are triangulations of one set of plan points, each point lying in
+  // both meshes: P1 is that set, with the first mesh's elevations, and z2 holds the
+  // second mesh's at each point. A point outside the other mesh leaves even when a
+  // point of the other list lies within 0.001 of it (its counterpart would have no
+  // elevation there, and the two lists would differ in plan); a point of mesh 2
+  // within 0.001 of a point of P1 is that point.
+  //
+  // Points of mesh 1 outside mesh 2 go.
   status.SendPhase("CAF_STEP2");
   std::vector<std::int32_t> gone;
-  // The first points of P1 whose exact copy joined P2: step 3 removes only P2's own
-  // points, so the copy is still there in step 4.
-  std::vector<char> copied(static_cast<std::size_t>(n1_start) + 1, 0);
+  std::vector<double> z2;
   const std::int32_t n1 = P1->Count();
+  z2.reserve(static_cast<std::size_t>(n1) + static_cast<std::size_t>(limit));
   for (std::int32_t i = 1; i <= n1; ++i) {
     double x = 0, y = 0, z = 0;
     P1->GetPoint(i, x, y, z);
-    if (P2->FindPoint(x, y, 0.001) != 0) continue;
-    double z2 = 0;
-    if (m2->TriangleAtAndZ(x, y, 0, z2, kNear) == 0) {
+    double zi = 0;
+    if (m2->TriangleAtAndZ(x, y, 0, zi, kNear) == 0) {
       gone.push_back(i);
-    } else {
-      P2->AddVertex(x, y, z2);
-      if (i <= n1_start) copied[static_cast<std::size_t>(i)] = 1;
+      continue;
     }
+    // A point of mesh 2 at this very place gives its own elevation.
+    const std::int32_t j = P2->FindPoint(x, y, 0.001);
+    if (j != 0) {
+      double xj = 0, yj = 0, zj = 0;
+      P2->GetPoint(j, xj, yj, zj);
+      if (xj == x && yj == y) zi = zj;
+    }
+    z2.push_back(zi);
   }
   P1->ErasePoints(gone);
+  // The first index of P1 each old index moved to, 0 for a point gone.
+  std::vector<std::int32_t> moved(static_cast<std::size_t>(n1) + 1, 0);
+  for (std::int32_t i = 1, g = 0, to = 0; i <= n1; ++i) {
+    if (g < std::ssize(gone) && gone[static_cast<std::size_t>(g)] == i) {
+      ++g;
+    } else {
+      moved[static_cast<std::size_t>(i)] = ++to;
+    }
+  }
 
-  // Mesh 2's own points, the other way round.
+  // Mesh 2's own points inside mesh 1 that no point of P1 stands for join it.
   status.SendPhase("CAF_STEP3");
-  gone.clear();
   for (std::int32_t i = 1; i <= limit; ++i) {
     double x = 0, y = 0, z = 0;
     P2->GetPoint(i, x, y, z);
-    if (P1->FindPoint(x, y, 0.001) != 0) continue;
     double z1 = 0;
-    if (m1->TriangleAtAndZ(x, y, 0, z1, kNear) == 0) {
-      gone.push_back(i);
-    } else {
-      P1->AddVertex(x, y, z1);
-    }
+    if (m1->TriangleAtAndZ(x, y, 0, z1, kNear) == 0) continue;
+    if (P1->FindPoint(x, y, 0.001) != 0) continue;
+    P1->AddVertex(x, y, z1);
+    z2.push_back(z);
   }
-  P2->ErasePoints(gone);
+  // A line end whose point left (a corner of mesh 1 just outside mesh 2) joins P1
+  // itself, unless a point within 0.001 stands for it: otherwise the triangulation
+  // would add it with the line's own elevation, taken from either mesh.
+  ForEachLineEnd(line_ends, [&](std::size_t e, double x, double y) {
+    const std::int32_t k = end_point[e];
+    if (k != 0 && moved[static_cast<std::size_t>(k)] != 0) return;
+    if (P1->FindPoint(x, y, 0.001) != 0) return;
+    double z1 = 0, zi = 0;
+    // An end lies on both meshes up to rounding; the wider reach is a safeguard.
+    if (m1->TriangleAtAndZ(x, y, 0, z1, kNear) == 0) m1->TriangleAtAndZ(x, y, 0, z1, 0.001);
+    if (m2->TriangleAtAndZ(x, y, 0, zi, kNear) == 0) m2->TriangleAtAndZ(x, y, 0, zi, 0.001);
+    P1->AddVertex(x, y, z1);
+    z2.push_back(zi);
+  });
+  std::vector<std::int32_t>().swap(end_point);
+  std::vector<std::int32_t>().swap(moved);
+  // The triangulator works about the list's stored extents, which the removals left
+  // as they were: both lists must hand it the bounds of their points, or the same
+  // points round differently and the two triangulations part (a flat triangle in one).
+  P1->UpdateBounds();
 
   status.SendPhase("CAF_TRIANGULATING_STEP1");
   std::unique_ptr<TriangleMesh> r1 = Retriangulate(*P1, *lines, status, enabled);
 
+  // The second list: the same points in the same order, with the second mesh's
+  // elevations. Every line end finds its point in it as in P1, so nothing more joins.
   status.SendPhase("CAF_STEP4");
-  ForEachLineEnd(line_ends, [&](std::size_t e, double x, double y) {
-    if (on_p1[e] != 0 && copied[static_cast<std::size_t>(on_p1[e])] != 0) return;  // found at the copy
-    if (P2->FindPoint(x, y, 0.001) != 0) return;
-    double z = 0;
-    m2->TriangleAtAndZ(x, y, 0, z, kNear);
-    P2->AddVertex(x, y, z);
-  });
+  {
+    auto same = std::make_unique<PointList>();
+    const std::int32_t n = P1->Count();
+    same->Reserve(n);
+    for (std::int32_t i = 1; i <= n; ++i) {
+      double x = 0, y = 0, z = 0;
+      P1->GetPoint(i, x, y, z);
+      same->AddVertex(x, y, z2[static_cast<std::size_t>(i - 1)]);
+    }
+    P2 = std::move(same);
+  }
+  std::vector<double>().swap(z2);
 
   status.SendPhase("CAF_TRIANGULATING_STEP2");
   std::unique_ptr<TriangleMesh> r2 = Retriangulate(*P2, *lines, status, enabled);

@@ -25,6 +25,9 @@
 #include "terrain/model/triangle_mesh.h"
 #include "mesh_oracles.h"
 #include "overlay_oracle.h"
+#include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/tests/result_mesh_oracle.h"
+#include "terrain/tests/tin_invariants.h"
 
 namespace mdv::terrain {
 namespace volumes_test {
@@ -432,13 +435,15 @@ std::int32_t PlainNear(const TriangleMesh& m, double x, double y, double dflt, d
 }
 
 // The procedure's working points and triangulations as plain walks: line objects read
-// one by one, points removed one at a time, every end looked up.
+// one by one, points removed one at a time, every end looked up. The two lists are one
+// set of plan points, each in both meshes: P1 with the first mesh's elevations, P2 the
+// same points in the same order with the second's.
 CafRun PlainCutAndFill(const TriangleMesh& a, const TriangleMesh& b) {
   CafRun r;
   const std::unique_ptr<TriangleMesh> m1 = a.Clone(), m2 = b.Clone();
   m1->Mesh_Intersects_Mesh_2D(m2.get(), r.lines);
   std::unique_ptr<PointList> P1 = m1->GetPointList(), P2 = m2->GetPointList();
-  std::int32_t limit = P2->Count();
+  const std::int32_t limit = P2->Count();
   auto each_end = [&](auto&& f) {
     for (const base::Variant& v : *r.lines) {
       const auto line = std::dynamic_pointer_cast<PointList>(v.ToObject());
@@ -454,40 +459,47 @@ CafRun PlainCutAndFill(const TriangleMesh& a, const TriangleMesh& b) {
     double z = 0;
     if (PlainNear(*m1, x, y, 1e30, z) != 0) P1->AddVertex(x, y, z);
   });
+  std::vector<double> z2;
   for (std::int32_t i = 1; i <= P1->Count(); ++i) {
-    double x = 0, y = 0, z = 0;
+    double x = 0, y = 0, z = 0, zi = 0;
     P1->GetPoint(i, x, y, z);
-    if (P2->FindPoint(x, y, 0.001) != 0) continue;
-    if (PlainNear(*m2, x, y, 0, z) == 0) {
+    if (PlainNear(*m2, x, y, 0, zi) == 0) {
       P1->RemovePoint(i--);
-    } else {
-      P2->AddVertex(x, y, z);
+      continue;
     }
+    const std::int32_t j = P2->FindPoint(x, y, 0.001);
+    double xj = 0, yj = 0, zj = 0;
+    if (j != 0) P2->GetPoint(j, xj, yj, zj);
+    z2.push_back(j != 0 && xj == x && yj == y ? zj : zi);
   }
   for (std::int32_t i = 1; i <= limit; ++i) {
-    double x = 0, y = 0, z = 0;
+    double x = 0, y = 0, z = 0, z1 = 0;
     P2->GetPoint(i, x, y, z);
-    if (P1->FindPoint(x, y, 0.001) != 0) continue;
-    if (PlainNear(*m1, x, y, 0, z) == 0) {
-      P2->RemovePoint(i--);
-      --limit;
-    } else {
-      P1->AddVertex(x, y, z);
-    }
+    if (PlainNear(*m1, x, y, 0, z1) == 0 || P1->FindPoint(x, y, 0.001) != 0) continue;
+    P1->AddVertex(x, y, z1);
+    z2.push_back(z);
   }
+  each_end([&](double x, double y) {
+    if (P1->FindPoint(x, y, 0.001) != 0) return;
+    double z1 = 0, zi = 0;
+    PlainNear(*m1, x, y, 0, z1);
+    PlainNear(*m2, x, y, 0, zi);
+    P1->AddVertex(x, y, z1);
+    z2.push_back(zi);
+  });
+  P1->UpdateBounds();
   Triangulator t1;
   t1.Initialise(*P1, r.lines.get());
   r.r1 = t1.GetTriangleMesh();
   r.code1 = t1.LastErrorCode;
-  each_end([&](double x, double y) {
-    double z = 0;
-    if (P2->FindPoint(x, y, 0.001) == 0) {
-      PlainNear(*m2, x, y, 0, z);
-      P2->AddVertex(x, y, z);
-    }
-  });
+  PointList same;
+  for (std::int32_t i = 1; i <= P1->Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    P1->GetPoint(i, x, y, z);
+    same.AddVertex(x, y, z2[static_cast<std::size_t>(i - 1)]);
+  }
   Triangulator t2;
-  t2.Initialise(*P2, r.lines.get());
+  t2.Initialise(same, r.lines.get());
   r.r2 = t2.GetTriangleMesh();
   r.code2 = t2.LastErrorCode;
   return r;
@@ -682,6 +694,103 @@ TEST(CutAndFillTest, RandomSurveysOfDifferentOutlines) {
     }
   }
   EXPECT_GT(compared, pairs);
+}
+
+// What the call hands back beside the volumes, against the independent checks: both
+// results valid TINs over their points' hull without flat triangles, every vertex of the first on the
+// first survey and of the second on the second, every overlay line a chain of edges
+// of both, and the two the same triangles in plan (a caller pairs them).
+// Whether the points of `m` alone triangulate into a valid TIN.
+bool PlainSweepIsValid(const TriangleMesh& m) {
+  PointList pts;
+  for (std::int32_t i = 1; i <= m.PointCount(); ++i) {
+    double x = 0, y = 0, z = 0;
+    m.GetPoint(i, x, y, z);
+    pts.AddVertex(x, y, z);
+  }
+  Triangulator t;
+  t.Initialise(pts, nullptr);
+  const std::unique_ptr<TriangleMesh> plain = t.GetTriangleMesh();
+  return plain && testing::IsValidTin(testing::TinOf(*plain)) && testing::CoversHull(testing::TinOf(*plain));
+}
+
+void ExpectResultMeshes(const CafRun& r, const TriangleMesh& a, const TriangleMesh& b) {
+  ASSERT_TRUE(r.r1 && r.r2 && r.lines);
+  for (const TriangleMesh* m : {r.r1.get(), r.r2.get()}) {
+    // The sweep alone can fold a sliver over points nearly in a row on the hull; what
+    // is checked here is what the call adds to a triangulation of the same points.
+    const testing::Tin tin = testing::TinOf(*m);
+    if (PlainSweepIsValid(*m)) {
+      EXPECT_TRUE(testing::IsValidTin(tin));
+      EXPECT_TRUE(testing::CoversHull(tin));
+    }
+    std::int32_t flat = 0;
+    for (std::int32_t t = 1; t <= m->TriangleCount(); ++t) {
+      const Tri v = TriangleOf(*m, t);
+      if (Orient2d(v.a.X, v.a.Y, v.b.X, v.b.Y, v.c.X, v.c.Y) == 0) ++flat;
+    }
+    EXPECT_EQ(flat, 0);
+    EXPECT_TRUE(testing::LinesAreEdgeChains(*m, *r.lines));
+  }
+  EXPECT_TRUE(testing::VerticesOnSurvey(*r.r1, a));
+  EXPECT_TRUE(testing::VerticesOnSurvey(*r.r2, b));
+  EXPECT_TRUE(testing::SameTrianglesInPlan(*r.r1, *r.r2));
+}
+
+// Random pairs of surveys whose second one holds points beside the first one's
+// corners: none, within 0.5 mm, exact copies, copies 0.3 mm and 1.2 mm away (with the
+// second survey's elevations), at the origin and at survey coordinates; and surveys
+// against a larger plane. Lines had run through result triangles up to 12 m deep
+// beside the other survey's corners, a first result's vertex had taken the second
+// survey's elevation where a line end merged into a point that then left, and up to
+// 3 % of the triangles differed between the results. MDV_CAF_MESH_PAIRS=1000 for the
+// long run.
+TEST(CutAndFillTest, ResultMeshesAreTheSurveys) {
+  const int pairs = CountFromEnvironment("MDV_CAF_MESH_PAIRS", 30);
+  std::mt19937 rng(91);
+  std::uniform_int_distribution<int> count(20, 220);
+  std::uniform_real_distribution<double> shift(-60, 60), phase(0, 6.283), half_mm(-0.0005, 0.0005);
+  const double away[] = {0, 0, 0, 0.0003, 0.0012};  // by kind 0..4 (1: within 0.5 mm)
+  for (int k = 0; k < pairs; ++k) {
+    const int kind = k % 5;
+    const double p1 = phase(rng), p2 = phase(rng), lift = shift(rng) / 20;
+    auto f1 = [=](double x, double y) { return 100 + 6 * std::sin(x / 31 + p1) * std::cos(y / 43) + 0.02 * x; };
+    auto f2 = [=](double x, double y) { return 100 + lift + 5 * std::cos(x / 47 + p2) * std::sin(y / 29 + p1); };
+    const int n1 = count(rng), n2 = count(rng);
+    const double dx = shift(rng), dy = shift(rng);
+    for (const auto& [X, Y] : {std::pair{0.0, 0.0}, std::pair{1.5e6, 5e6}}) {
+      SCOPED_TRACE(::testing::Message() << "pair " << k << " (kind " << kind << ") at " << X);
+      std::mt19937 local(static_cast<unsigned>(7000 + k));
+      auto a = RandomSurvey(n1, X, Y, 0, 0, local, f1);
+      ASSERT_TRUE(a);
+      std::vector<std::pair<double, double>> near;
+      for (std::int32_t i = 1; kind != 0 && i <= a->PointCount(); i += 2) {
+        double x = 0, y = 0, z = 0;
+        a->GetPoint(i, x, y, z);
+        const double angle = phase(local);
+        const double ox = kind == 1 ? half_mm(local) : away[kind] * std::cos(angle);
+        const double oy = kind == 1 ? half_mm(local) : away[kind] * std::sin(angle);
+        near.push_back({x - X + ox, y - Y + oy});
+      }
+      auto b = RandomSurvey(n2, X, Y, dx, dy, local, f2, near);
+      ASSERT_TRUE(b);
+      const OracleVolumes want = OverlayOracle(*a, *b);
+      if (want.cut + want.fill < 1) continue;  // barely overlapping
+      const CafRun r = CutAndFill(*a, *b, 17);
+      ExpectOracleVolumes(r, want);
+      ExpectResultMeshes(r, *a, *b);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  for (const auto& [X, Y] : {std::pair{0.0, 0.0}, std::pair{1.5e6, 5e6}}) {
+    SCOPED_TRACE(::testing::Message() << "against a plane at " << X);
+    std::mt19937 local(77);
+    auto a = RandomSurvey(2000, X, Y, 0, 0, local, [](double x, double y) { return Valley(x, y); });
+    auto plane = Plane(X - 100, Y - 100, X + 300, Y + 300, 104);
+    const CafRun r = CutAndFill(*a, *plane);
+    ExpectOracleVolumes(r, OverlayOracle(*a, *plane));
+    ExpectResultMeshes(r, *a, *plane);
+  }
 }
 
 // Two samplings of one smooth surface (MDV_CAF_SAMPLINGS=5000,20000,100000 for the long
