@@ -300,11 +300,16 @@ class EntityReader {
     }
   }
 
-  // The entity's layer when the file has it frozen or off, else null.
+  // The entity's layer when the file has it frozen or off, else null; looked up once
+  // per run of entities on one layer.
   const drawing::DxfLayerRecord* HiddenLayer() {
     if (layers_.empty()) return nullptr;
-    const auto it = layers_.find(base::FoldCase(layer_));
-    return it == layers_.end() ? nullptr : &it->second;
+    if (layer_ != hidden_name_) {
+      hidden_name_ = layer_;
+      const auto it = layers_.find(base::FoldCase(layer_));
+      hidden_ = it == layers_.end() ? nullptr : &it->second;
+    }
+    return hidden_;
   }
 
   void StoreLine() {
@@ -356,6 +361,8 @@ class EntityReader {
   std::function<void(const base::Error&)> report_;
   bool constraints_;
   std::unordered_map<std::string, drawing::DxfLayerRecord> layers_;  // frozen or off, by folded name
+  std::string hidden_name_;                        // the layer HiddenLayer last looked up
+  const drawing::DxfLayerRecord* hidden_ = nullptr;  // and what it found
   drawing::DXF reader_;
   bool opened_ = false;
   bool ended_ = false;
@@ -613,6 +620,16 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
     zmin = std::min(zmin, v.z);
     zmax = std::max(zmax, v.z);
   };
+  // The layer of a record, looked up once per run of records on one layer.
+  const std::string* layer_name = nullptr;
+  const drawing::DxfLayerRecord* layer_record = nullptr;
+  auto layer_of = [&](const std::string& name) {
+    if (layer_name == nullptr || *layer_name != name) {
+      layer_name = &name;
+      layer_record = dxf.FindLayer(name);
+    }
+    return layer_record;
+  };
   // A record the survey can take: its coordinates numbers a survey holds.
   LeftOutList left_out;
   const bool constraints = ConstraintsOnly();
@@ -645,7 +662,7 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
       } else if (r.Kind == drawing::kDxfPolyline) {
         const std::span<const drawing::DxfVertex> vertices = dxf.Vertices(i);
         if (!taken(r, vertices)) continue;
-        left_out.Hidden(dxf.FindLayer(r.Layer), 0, 1);
+        left_out.Hidden(layer_of(r.Layer), 0, 1);
         auto line = std::make_shared<terrain::PointList>();
         line->Model = constraints ? terrain::csPath : terrain::tdPolyline;
         for (const drawing::DxfVertex& v : vertices) {
@@ -668,7 +685,7 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
       } else if (r.Kind == drawing::kDxfPoint && r.VertexCount >= 0) {
         const std::span<const drawing::DxfVertex> vertices = dxf.Vertices(i).first(1);
         if (!taken(r, vertices)) continue;
-        left_out.Hidden(dxf.FindLayer(r.Layer), 1, 0);
+        left_out.Hidden(layer_of(r.Layer), 1, 0);
         const drawing::DxfVertex& v = vertices.front();
         extend(v);
         p = {v.x, v.y, v.z};
@@ -706,6 +723,18 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
     return;
   }
   workspace::DrawingExtentsRecord& e = d.DrawingExtents;
+  // Breaklines alone join the survey the model holds: the extents and elevation bands
+  // stay those of its points, grown to take the lines in.
+  if (constraints && pt.Count() > 0 && xmin <= xmax) {
+    double p[6] = {};
+    pt.GetExtents(p[0], p[1], p[2], p[3], p[4], p[5]);
+    xmin = std::min(xmin, p[0]);
+    ymin = std::min(ymin, p[1]);
+    zmin = std::min(zmin, p[2]);
+    xmax = std::max(xmax, p[3]);
+    ymax = std::max(ymax, p[4]);
+    zmax = std::max(zmax, p[5]);
+  }
   // Records without a vertex give no extents: the old ones stay. The heights too, or
   // the elevation bands of a survey at 250 m would span the old 0 to 20.
   if (xmin <= xmax && ymin <= ymax) {

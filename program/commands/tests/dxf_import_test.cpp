@@ -983,6 +983,10 @@ TEST(DxfImportRoad, ConstraintsOnlyThroughTheImportDialog) {
     breaklines.push_back((*l)->Count());
   }
   EXPECT_EQ(breaklines, (std::vector<std::int32_t>{3, 37}));
+  // The extents and elevation bands are still the survey's, the breaklines taken in.
+  EXPECT_EQ(env.doc().DrawingExtents.zMin, 314);
+  EXPECT_EQ(env.doc().DrawingExtents.zMax, 999);
+  EXPECT_EQ(env.doc().DrawingExtents.xMax, 1500200);
   const auto boxes = env.host.calls("MessageBox");
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_NE(boxes[1].args.at(0).find(program::GetLangString(11604)), std::string::npos) << boxes[1].args.at(0);
