@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_members_p.h"
 #include "drawing/exchange/colour_index.h"
+#include "drawing/exchange/dxf_drawn_extents.h"
 #include "drawing/exchange/dxf_pooled.h"
 
 namespace mdv::drawing {
@@ -30,54 +32,23 @@ using P = Plandrix;
 constexpr std::int32_t kDotted = 2;
 constexpr std::int32_t kLightCyan = 11;  // QB palette
 
-// The extents a pooled drawing is placed by. The header's are kept when they hold
-// every vertex of the records it moves and draws (lines, solids, polylines, texts)
-// and are not far larger; but they are often missing (0) or a writer's "nothing yet" (1E+20 and -1E+20), and
-// the drawing then landed far from its box or was never drawn again: those records'
-// own extents are taken instead.
+// The extents a pooled drawing is placed by: those of what it draws, the import
+// filter's measure. The header's are often stale, missing (0) or a writer's "nothing
+// yet" (1E+20 and -1E+20), and the drawing then landed beside its box or far away.
 void TakeDrawnExtents(cDXFPooled& d) {
-  bool any = false;
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  for (std::int32_t i = 1; i <= d.DXFCount; ++i) {
-    const std::int16_t kind = d.Record(i).Kind;
-    if (kind != kDxfLine && kind != kDxfSolid && kind != kDxfPolyline && kind != kDxfText) {
-      continue;
-    }
-    for (const DxfVertex& v : d.Vertices(i)) {
-      if (!std::isfinite(v.x) || !std::isfinite(v.y)) continue;
-      if (!any) {
-        x0 = x1 = v.x;
-        y0 = y1 = v.y;
-        any = true;
-        continue;
-      }
-      x0 = std::min(x0, v.x);
-      x1 = std::max(x1, v.x);
-      y0 = std::min(y0, v.y);
-      y1 = std::max(y1, v.y);
-    }
-  }
-  if (!any) {
-    // Nothing drawn: a header of no use gives way to an empty drawing at the origin.
-    const bool usable = std::isfinite(d.Minx) && std::isfinite(d.MaxX) &&
-                        std::isfinite(d.Miny) && std::isfinite(d.Maxy) && d.Minx <= d.MaxX &&
-                        d.Miny <= d.Maxy && std::fabs(d.Minx) < 1e15 &&
-                        std::fabs(d.MaxX) < 1e15 && std::fabs(d.Miny) < 1e15 &&
-                        std::fabs(d.Maxy) < 1e15;
-    if (!usable) d.Minx = d.MaxX = d.Miny = d.Maxy = 0;
+  if (const std::optional<DxfDrawnBox> box = DrawnExtents(d)) {
+    d.Minx = box->XMin;
+    d.Miny = box->YMin;
+    d.MaxX = box->XMax;
+    d.Maxy = box->YMax;
     return;
   }
-  const double tol = 1e-9 * std::max({1.0, std::fabs(x0), std::fabs(x1), std::fabs(y0),
-                                      std::fabs(y1)});
-  const bool holds = d.MaxX > d.Minx && d.Maxy > d.Miny && d.Minx <= x0 + tol &&
-                     d.Miny <= y0 + tol && d.MaxX >= x1 - tol && d.Maxy >= y1 - tol &&
-                     d.MaxX - d.Minx <= 2 * (x1 - x0) + 2 * (y1 - y0) + 1 &&
-                     d.Maxy - d.Miny <= 2 * (x1 - x0) + 2 * (y1 - y0) + 1;
-  if (holds) return;
-  d.Minx = x0;
-  d.Miny = y0;
-  d.MaxX = x1;
-  d.Maxy = y1;
+  // Nothing drawn: a header of no use gives way to an empty drawing at the origin.
+  const bool usable = std::isfinite(d.Minx) && std::isfinite(d.MaxX) && std::isfinite(d.Miny) &&
+                      std::isfinite(d.Maxy) && d.Minx <= d.MaxX && d.Miny <= d.Maxy &&
+                      std::fabs(d.Minx) < 1e15 && std::fabs(d.MaxX) < 1e15 &&
+                      std::fabs(d.Miny) < 1e15 && std::fabs(d.Maxy) < 1e15;
+  if (!usable) d.Minx = d.MaxX = d.Miny = d.Maxy = 0;
 }
 
 }  // namespace
@@ -93,7 +64,8 @@ void Plandrix::dwDXF(const std::string& File, double& x, double& y, double& Widt
   if (found != DXFPool.end()) {
     item = *found;
     item->Angolo = Angle;
-    if (Width == 0 || Height == 0) return;
+    // A drawing without width or height (one straight line) keeps that size: it is
+    // drawn all the same, not only on its first call.
   } else {
     item = std::make_shared<cDXFPooled>();
     item->LoadDXF(File);

@@ -24,4 +24,9 @@ struct DxfFilterRecord {
 // The process's one record.
 DxfFilterRecord& DxfFilter();
 
+// The scale at which a drawing `width` by `height` fits inside a box `box_w` by
+// `box_h`, one for both axes so that no shape is stretched: the smaller ratio of the
+// axes on which both the box and the drawing have a size; 1 when there is none.
+double DxfFitScale(double box_w, double box_h, double width, double height);
+
 }  // namespace mdv::drawing

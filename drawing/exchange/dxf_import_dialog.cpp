@@ -18,17 +18,15 @@
 #include "drawing/canvas/cdialog.h"
 #include "drawing/canvas/cdialog_members_p.h"
 #include "drawing/exchange/dxf.h"
+#include "drawing/exchange/dxf_drawn_extents.h"
 #include "drawing/exchange/dxf_filter.h"
 #include "drawing/exchange/dxf_import_form.h"
+#include "drawing/exchange/dxf_pooled.h"
 #include "platform/host.h"
 
 namespace mdv::drawing {
 
 namespace {
-
-// A size to fill along an axis on which the drawing has no extent cannot be reached
-// by scaling: the drawing keeps its size there.
-double FillScale(double target, double extent) { return extent > 0 ? target / extent : 1; }
 
 // "|" before each layer of the file: "0", the entries of its LAYER table, then the
 // layers its entities name that the table lacks; each once, without regard to case.
@@ -84,6 +82,7 @@ std::string cDialog::ShowDXFImportFilter(const std::string& FileName, std::optio
     layers = FileLayers(reader);
     reader.CloseFile();
     reader.OpenForInput(FileName);
+    // Heights from every coordinate group; the plan box is measured below.
     reader.GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
     lines = reader.CurLine;
     reader.CloseFile();
@@ -102,12 +101,29 @@ std::string cDialog::ShowDXFImportFilter(const std::string& FileName, std::optio
   }
   DxfFilterRecord& r = DxfFilter();
   r = DxfFilterRecord{};
+  {
+    // The plan box is what the drawing shows, where the canvas will place it: counting
+    // every coordinate group took in a polyline's header point (0, 0), face records and
+    // paper space, and shrank a site at national-grid coordinates to a dot. A drawing
+    // that shows nothing keeps the groups' box. Faults are told by the load that draws.
+    cDXFPooled drawing;
+    drawing.LoadDXFQuietly(FileName);
+    if (const std::optional<DxfDrawnBox> box = DrawnExtents(drawing)) {
+      e[0] = box->XMin;
+      e[1] = box->YMin;
+      e[3] = box->XMax;
+      e[4] = box->YMax;
+    }
+  }
+  // The box's size, when given, is filled as far as the drawing's shape allows.
+  const double scale =
+      InsX && wX ? DxfFitScale(*wX, hY.value_or(0), e[3] - e[0], e[4] - e[1]) : 1;
   r.Result = "CANCEL";
   r.FileName = FileName;
   r.InsX = InsX ? *InsX : e[0];
   r.InsY = InsX ? InsY.value_or(0) : e[1];
-  r.ScaleX = InsX && wX ? FillScale(*wX, e[3] - e[0]) : 1;
-  r.ScaleY = InsX && wX ? FillScale(hY.value_or(0), e[4] - e[1]) : 1;
+  r.ScaleX = scale;
+  r.ScaleY = scale;
   r.FilterOn = 0;
   r.XMin = e[0];
   r.YMin = e[1];

@@ -633,7 +633,7 @@ class DxfLoader {
   bool layer_off_ = false;
 };
 
-void cDXFPooled::LoadDXF(const std::string& nomedxf) {
+void cDXFPooled::Read(const std::string& nomedxf) {
   FileName = nomedxf;
   DXFCount = 0;
   records_.clear();
@@ -642,20 +642,34 @@ void cDXFPooled::LoadDXF(const std::string& nomedxf) {
   block_vertices_.clear();
   other_entities_.clear();
   ClearLayers();
+  // Read, not mapped: a file that shrinks under a mapping (a program rewriting it in
+  // place) kills the process with SIGBUS.
+  const std::string file = base::ReadFileBytes(nomedxf);
+  const std::string_view bytes = file;
+  dxf_scan::RefuseBinary(bytes);
+  // The filter's window belongs to the file it was chosen for.
+  DxfLoader loader(*this, bytes, DxfFilter().FileName == nomedxf);
+  loader.Run();
+}
+
+void cDXFPooled::LoadDXF(const std::string& nomedxf) {
   try {
-    // Read, not mapped: a file that shrinks under a mapping (a program rewriting it in
-    // place) kills the process with SIGBUS.
-    const std::string file = base::ReadFileBytes(nomedxf);
-    const std::string_view bytes = file;
-    dxf_scan::RefuseBinary(bytes);
-    // The filter's window belongs to the file it was chosen for.
-    DxfLoader loader(*this, bytes, DxfFilter().FileName == nomedxf);
-    loader.Run();
+    Read(nomedxf);
   } catch (const base::Error& e) {
     ShowLoadFault(e);
     return;
   }
   SetColors();
+}
+
+bool cDXFPooled::LoadDXFQuietly(const std::string& nomedxf) {
+  try {
+    Read(nomedxf);
+  } catch (const base::Error&) {
+    return false;
+  }
+  SetColors();
+  return true;
 }
 
 }  // namespace mdv::drawing

@@ -214,6 +214,9 @@ void cDXFPooled::Draw(base::Object& CAD) const {
   const std::int32_t n = Count();
   for (std::int32_t i = 1; i <= n; ++i) {
     const DxfEntityRecord& r = records_[static_cast<std::size_t>(i - 1)];
+    // The sheet is no part of the plan: scaled by header extents that are often
+    // stale or a writer's 1E+20, it landed anywhere, up to 1E+16 away.
+    if (r.PaperSpace) continue;
     const std::span<const DxfVertex> v = Vertices(i);
     switch (r.Kind) {
       case kDxfLine: {

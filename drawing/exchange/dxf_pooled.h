@@ -134,15 +134,20 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   // (x1 / xScale, y1 / yScale); Error 11 when a scale is 0. A second call with the
   // same point changes nothing.
   void Shift(double x1, double y1);
-  // Draws lines, polylines and texts on CAD through its members FontName, dwLine,
-  // dwPolyLine and dwPrint (called by name), scaled by xScale and yScale and turned
-  // by Angolo about the centre of the extents. An empty FontName becomes "Arial".
+  // Draws the lines, polylines and texts of model space (paper space is left out) on
+  // CAD through its members FontName, dwLine, dwPolyLine and dwPrint (called by name),
+  // scaled by xScale and yScale and turned by Angolo about the centre of the extents.
+  // An empty FontName becomes "Arial".
   void Draw(base::Object& CAD) const;
 
   // --- Loading ---------------------------------------------------------------------
   // Reads the whole file (the layer table is rebuilt); by-layer colours are resolved
   // at the end. The import filter's window applies when it was set for this file.
   void LoadDXF(const std::string& nomedxf);
+  // LoadDXF without the message box, for a client that only measures the drawing and
+  // leaves the telling to the load that draws it: false after a fault (the records
+  // read before it stay, by-layer colours unresolved).
+  bool LoadDXFQuietly(const std::string& nomedxf);
   // A lighter reader for plain 2D drawings: no elevations, no filter window, no
   // paper-space scaling; adds to the layers of earlier loads; leaves by-layer colours
   // to SetColors. Pumps the host's messages while it reads.
@@ -155,6 +160,8 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   friend class DxfSmallLoader;
 
   std::int32_t Count() const;  // DXFCount within the table
+  // The load itself; a fault is thrown, the records read before it kept.
+  void Read(const std::string& nomedxf);
   const DxfEntityRecord& At(std::int32_t idx) const;
   // Registers a layer (the reserved table names excepted): a name met again without
   // regard to case only takes the new colour.

@@ -28,7 +28,7 @@ class CanvasDxfPool : public canvas_test::CanvasFixture {
   void SetUp() override {
     CanvasFixture::SetUp();
     platform::SetHost(&host_);
-    // Extents (5, 5)-(30, 15); one line along y = 10 from x = 5 to 25.
+    // A stale header box (5, 5)-(30, 15); one line along y = 10 from x = 5 to 25.
     file_ = Write("pool", {"0", "SECTION", "2", "HEADER", "9", "$EXTMIN", "10", "5", "20", "5",
                            "9", "$EXTMAX", "10", "30", "20", "15", "0", "ENDSEC", "0",
                            "SECTION", "2", "ENTITIES", "0", "LINE", "10", "5", "20", "10",
@@ -63,10 +63,12 @@ std::string Ink(int from, int to) {
   return row;
 }
 
+// The drawing's place and size are those of its line, not the header's box; it has no
+// height, and is drawn on every call all the same (it was drawn only on the first).
 TEST_F(CanvasDxfPool, FirstUseTakesTheDrawingsOwnPlaceAndPoolsIt) {
   double x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0;
   canvas->dwDXF(file_, x, y, w, h, sx, sy);
-  EXPECT_EQ(std::vector<double>({x, y, w, h, sx, sy}), std::vector<double>({5, 5, 25, 10, 1, 1}));
+  EXPECT_EQ(std::vector<double>({x, y, w, h, sx, sy}), std::vector<double>({5, 10, 20, 0, 1, 1}));
   EXPECT_EQ(Row(20), Ink(5, 24));
   EXPECT_EQ(InkCount(), 20);
 
@@ -75,37 +77,62 @@ TEST_F(CanvasDxfPool, FirstUseTakesTheDrawingsOwnPlaceAndPoolsIt) {
   canvas->Cls();
   canvas->dwDXF(file_, x, y, w, h, sx, sy);
   EXPECT_EQ(Row(20), Ink(5, 24));
+  EXPECT_EQ(InkCount(), 20);
   EXPECT_EQ(canvas->UT_GetDXFObject(file_), pooled);
 
-  // Moved by (5, 3).
+  // Moved by (5, -2).
   canvas->Cls();
   double x2 = 10, y2 = 8;
   canvas->dwDXF(file_, x2, y2, w, h, sx, sy);
-  EXPECT_EQ(Row(17), Ink(10, 29));
+  EXPECT_EQ(Row(22), Ink(10, 29));
   EXPECT_EQ(InkCount(), 20);
 
-  // Width 0 only turns it.
+  // Turned.
   canvas->Cls();
-  double zero = 0;
-  canvas->dwDXF(file_, x2, y2, zero, h, sx, sy, false, 30);
-  EXPECT_EQ(InkCount(), 0);
-  EXPECT_EQ(pooled->Angolo, 30);
+  canvas->dwDXF(file_, x2, y2, w, h, sx, sy, false, 90);
+  EXPECT_EQ(pooled->Angolo, 90);
+  EXPECT_EQ(Row(22), Ink(20, 20));
   EXPECT_EQ(host_.calls("MessageBox").size(), 0u);
 }
 
-// A header without extents, or with a writer's "nothing yet" (1E+20, -1E+20), left the
-// drawing far away or undrawn after the first call: the lines' own extents place it.
-TEST_F(CanvasDxfPool, AHeaderOfNoUseGivesWayToTheDrawingsOwnExtents) {
-  const std::vector<std::string> entities = {
-      "0", "SECTION", "2", "ENTITIES", "0", "LINE", "10", "500005", "20", "4000010",
-      "11", "500025", "21", "4000015", "0", "ENDSEC", "0", "EOF"};
-  const std::vector<std::string> unset = {"0", "SECTION", "2", "HEADER", "9", "$EXTMIN", "10",
-                                          "1E+20", "20", "1E+20", "9", "$EXTMAX", "10", "-1E+20",
-                                          "20", "-1E+20", "0", "ENDSEC"};
-  std::vector<std::string> with_unset = unset;
-  with_unset.insert(with_unset.end(), entities.begin(), entities.end());
-  for (const auto& lines : {entities, with_unset}) {
-    const std::string file = Write("grid", lines);
+// The header's box places nothing: without extents, with a writer's "nothing yet"
+// (1E+20, -1E+20) the drawing landed far away or undrawn after the first call; with a
+// stale box that still holds the drawing, beside its place. A sheet in paper space,
+// scaled by such a header, is no part of the drawing: it went up to 1E+16 away.
+TEST_F(CanvasDxfPool, ADrawingIsPlacedByWhatItDraws) {
+  // The header's variables, then the line and `more` entities.
+  const auto make = [](std::vector<std::string> header, const std::vector<std::string>& more) {
+    std::vector<std::string> lines;
+    if (!header.empty()) {
+      lines = {"0", "SECTION", "2", "HEADER"};
+      lines.insert(lines.end(), header.begin(), header.end());
+      lines.insert(lines.end(), {"0", "ENDSEC"});
+    }
+    lines.insert(lines.end(), {"0", "SECTION", "2", "ENTITIES", "0", "LINE", "10", "500005",
+                               "20", "4000010", "11", "500025", "21", "4000015"});
+    lines.insert(lines.end(), more.begin(), more.end());
+    lines.insert(lines.end(), {"0", "ENDSEC", "0", "EOF"});
+    return lines;
+  };
+  const std::vector<std::string> unset = {"9", "$EXTMIN", "10", "1E+20", "20", "1E+20",
+                                          "9", "$EXTMAX", "10", "-1E+20", "20", "-1E+20"};
+  std::vector<std::string> sheet = unset;
+  sheet.insert(sheet.end(), {"9", "$PLIMMIN", "10", "0", "20", "0", "9", "$PLIMMAX", "10", "420",
+                             "20", "297"});
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"no header", make({}, {})},
+      {"nothing yet", make(unset, {})},
+      {"a stale box around it", make({"9", "$EXTMIN", "10", "500000", "20", "4000000", "9",
+                                      "$EXTMAX", "10", "500030", "20", "4000020"}, {})},
+      {"a sheet in paper space", make(sheet, {"0", "LINE", "67", "1", "10", "0", "20", "0",
+                                              "11", "420", "21", "297"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Write("grid", c.lines);
     double x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0;
     canvas->dwDXF(file, x, y, w, h, sx, sy);
     EXPECT_EQ(std::vector<double>({x, y, w, h}), std::vector<double>({500005, 4000010, 20, 5}));
@@ -127,13 +154,21 @@ TEST_F(CanvasDxfPool, AHeaderOfNoUseGivesWayToTheDrawingsOwnExtents) {
       }
       EXPECT_EQ(std::vector<int>({left, right, top, bottom}), std::vector<int>({10, 19, 22, 25}));
     }
+    // Nothing else is drawn, on the canvas or beyond it.
+    canvas->ZoomCaptureExtents(true);
+    double px = 10, py = 5, half = 0.5;
+    canvas->dwDXF(file, px, py, w, h, half, half);
+    canvas->ZoomCaptureExtents(false);
+    std::vector<double> drawn(4);
+    canvas->GetExtents(drawn[0], drawn[1], drawn[2], drawn[3]);
+    EXPECT_EQ(drawn, std::vector<double>({10, 5, 20, 7.5}));
     canvas->UT_ClearPoolDXF();
     std::remove(file.c_str());
   }
 }
 
 TEST_F(CanvasDxfPool, HighlightBoxKeepsTheLineStyle) {
-  double x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0;
+  double x = 5, y = 5, w = 25, h = 10, sx = 0, sy = 0;
   canvas->DrawStyle(0);
   canvas->dwDXF(file_, x, y, w, h, sx, sy, true);
   EXPECT_EQ(canvas->DrawStyle(), 0);
@@ -174,9 +209,9 @@ TEST_F(CanvasDxfPool, LateBoundCallWritesBackAndScales) {
                                Variant(0.0), Variant(2.0), Variant(0.0)};
   base::CallByName(*canvas, "dwdxf", InvokeKind::Method, args);
   EXPECT_EQ(args[1].ToDouble(), 5);
-  EXPECT_EQ(args[2].ToDouble(), 5);
-  EXPECT_EQ(args[3].ToDouble(), 25);
-  EXPECT_EQ(args[4].ToDouble(), 10);
+  EXPECT_EQ(args[2].ToDouble(), 10);
+  EXPECT_EQ(args[3].ToDouble(), 20);
+  EXPECT_EQ(args[4].ToDouble(), 0);
   EXPECT_EQ(args[6].ToDouble(), 1);
   // x scale 2: the line runs from 5 to 45, cut at the view's edge.
   EXPECT_EQ(Row(20), Ink(5, 39));

@@ -117,7 +117,9 @@ TEST_F(DxfImportFilter, InsertionPointAndScales) {
   const std::vector<Case> cases = {
       {"nothing: the minimum corner, scales 1", {}, {}, {}, {}, {1.004, 2, 1, 1}},
       {"a point, no size", 7, 8, {}, {}, {7, 8, 1, 1}},
-      {"a size to fill", 7, 8, 100, 5, {7, 8, 2, 0.5}},
+      // One scale for both axes, the drawing inside the box: 50 x 10 in 100 x 5.
+      {"a size to fill", 7, 8, 100, 5, {7, 8, 0.5, 0.5}},
+      {"a width only", 7, 8, 100, {}, {7, 8, 2, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,17 +153,18 @@ TEST_F(DxfImportFilter, TheListOffersTheFilesLayers) {
 TEST_F(DxfImportFilter, ASmallScaleSurvivesTheBoxes) {
   OnWindow([](FImpDXF& w) {
     EXPECT_EQ(w.Text1(2).Text(), "0.0012");
-    EXPECT_EQ(w.Text1(3).Text(), "0.00034");
+    EXPECT_EQ(w.Text1(3).Text(), "0.0012");
     w.Command1.UserClick();
   });
   cDialog dialog;
-  EXPECT_EQ(dialog.ShowDXFImportFilter(file_, 0.0, 0.0, 0.06, 0.0034), "OK");
+  EXPECT_EQ(dialog.ShowDXFImportFilter(file_, 0.0, 0.0, 0.06, 0.012), "OK");
   const FilterData f = Data(dialog);
   EXPECT_DOUBLE_EQ(f.v[2], 0.0012);
-  EXPECT_DOUBLE_EQ(f.v[3], 0.00034);
+  EXPECT_DOUBLE_EQ(f.v[3], 0.0012);
 }
 
-TEST_F(DxfImportFilter, TargetSizeForADrawingWithoutHeightKeepsScale1) {
+// A drawing without height (one straight line) fills the box by its width alone.
+TEST_F(DxfImportFilter, ADrawingWithoutHeightTakesTheScaleOfItsWidth) {
   const std::string flat = Write("flat.dxf", {"0", "SECTION", "2", "ENTITIES", "0", "LINE", "10",
                                               "0", "20", "5", "11", "10", "21", "5", "0",
                                               "ENDSEC", "0", "EOF"});
@@ -169,7 +172,44 @@ TEST_F(DxfImportFilter, TargetSizeForADrawingWithoutHeightKeepsScale1) {
   dialog.ShowDXFImportFilter(flat, 0.0, 0.0, 20.0, 20.0);
   const FilterData f = Data(dialog);
   EXPECT_EQ(f.v[2], 2);
-  EXPECT_EQ(f.v[3], 1);
+  EXPECT_EQ(f.v[3], 2);
+}
+
+// A CAD program's drawing of a site at national-grid coordinates: the box proposed is
+// the site's. Counting every coordinate group took in the polyline header's point (0, 0),
+// the polyface's face records, the sheet in paper space and a block's contents, and the
+// stale header box was no better; the site was drawn a few millimetres wide.
+TEST_F(DxfImportFilter, TheProposedBoxIsWhatTheDrawingShows) {
+  std::vector<std::string> lines = {
+      "0", "SECTION", "2", "HEADER", "9", "$EXTMIN", "10", "0", "20", "0", "9", "$EXTMAX",
+      "10", "1000", "20", "1000", "0", "ENDSEC", "0", "SECTION", "2", "BLOCKS", "0", "BLOCK",
+      "2", "TREE", "0", "LINE", "10", "-50000", "20", "-50000", "11", "0", "21", "0", "0",
+      "ENDBLK", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES",
+      // The site's outline: the header's point is no vertex.
+      "0", "POLYLINE", "8", "site", "66", "1", "10", "0", "20", "0", "30", "0", "70", "1"};
+  for (const char* xy : {"1500000|5000000", "1500240|5000000", "1500240|5000180"}) {
+    const std::string p = xy;
+    lines.insert(lines.end(), {"0", "VERTEX", "8", "site", "10", p.substr(0, 7), "20",
+                               p.substr(8), "30", "0"});
+  }
+  lines.insert(lines.end(), {"0", "SEQEND",
+      // A polyface mesh: two vertices inside the site, one face record at (0, 0).
+      "0", "POLYLINE", "8", "tin", "66", "1", "10", "0", "20", "0", "30", "0", "70", "64",
+      "0", "VERTEX", "10", "1500010", "20", "5000010", "30", "5", "70", "192",
+      "0", "VERTEX", "10", "1500020", "20", "5000020", "30", "6", "70", "192",
+      "0", "VERTEX", "10", "0", "20", "0", "30", "0", "70", "128", "71", "1", "72", "2",
+      "0", "SEQEND",
+      "0", "TEXT", "8", "names", "10", "1500100", "20", "5000090", "40", "2", "1", "Site",
+      "0", "LINE", "8", "sheet", "67", "1", "10", "0", "20", "0", "11", "420", "21", "297",
+      "0", "INSERT", "2", "TREE", "10", "1500050", "20", "5000050",
+      "0", "ENDSEC", "0", "EOF"});
+  const std::string site = Write("site.dxf", lines);
+  cDialog dialog;
+  dialog.ShowDXFImportFilter(site, 100.0, 200.0, 24.0, 9.0);
+  const FilterData f = Data(dialog);
+  EXPECT_EQ(Values(f), std::vector<double>({100, 200, 0.05, 0.05, 1500000, 5000000, 1500240,
+                                            5000180}));
+  EXPECT_EQ(host_.calls("MessageBox").size(), 0u);
 }
 
 TEST_F(DxfImportFilter, UserChoices) {

@@ -437,6 +437,40 @@ TEST_F(DxfWriter, AppendKeepsTheOldContent) {
   EXPECT_EQ(base::ReadFileBytes(path), "0\r\nSEQEND\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
 }
 
+// Appended output larger than the writer's buffer goes out in several pieces, the header's
+// extents put in place at the end: the old file's bytes stay in front, unchanged.
+TEST_F(DxfWriter, AppendKeepsTheOldBytesAcrossManyFlushes) {
+  const auto draw = [](DXF& d, int lines) {
+    d.WriteHeader(0, 0, 0, 0, 0, 0);
+    for (int i = 0; i < lines; ++i) d.WriteLine(i, 0.5 * i, 1, i + 1, 0.5 * i + 1, 2, "L", 1);
+    d.WriteEOF();
+  };
+  const std::string old_path = PathOf("old.dxf");
+  {
+    DXF d;
+    d.OpenForOutput(old_path);
+    draw(d, 3000);
+    d.CloseFile();
+  }
+  const std::string old_bytes = base::ReadFileBytes(old_path);
+  const std::string fresh_path = PathOf("fresh.dxf");
+  {
+    DXF d;
+    d.OpenForOutput(fresh_path);
+    draw(d, 5000);
+    d.CloseFile();
+  }
+  const std::string fresh = base::ReadFileBytes(fresh_path);
+  ASSERT_GT(old_bytes.size(), std::size_t{1} << 17);
+  ASSERT_GT(fresh.size(), std::size_t{1} << 18);
+  DXF d;
+  std::vector<Variant> args = {Variant(old_path)};
+  CallByName(d, "OpenForAppend", InvokeKind::Method, args);
+  draw(d, 5000);
+  d.CloseFile();
+  EXPECT_TRUE(base::ReadFileBytes(old_path) == old_bytes + fresh);
+}
+
 TEST_F(DxfWriter, WithoutAFileNothingIsWrittenAndNothingFails) {
   DXF d;
   EXPECT_EQ(d.FileNumber(), 0);

@@ -17,6 +17,7 @@
 #include "base/text_case.h"
 #include "drawing/canvas/cdialog.h"
 #include "drawing/canvas/plandrix.h"
+#include "drawing/exchange/dxf_filter.h"
 #include "platform/command_bars.h"
 #include "platform/host.h"
 #include "platform/settings.h"
@@ -725,17 +726,14 @@ void GrafWindow::InsertDxfDrawing() {
   std::string excluded;
   float angle = 0;
   dialog.GetDXFFilterData(x, y, sx, sy, xmin, ymin, xmax, ymax, excluded, angle);
-  // A scale of 0 or less (a box too small for the window's two decimals, or cleared)
-  // fills the picked box along that axis, as the window proposed.
-  auto fill = [](double scale, double target, double extent) {
-    if (scale > 0) return scale;
-    return target > 0 && extent > 0 ? target / extent : 1.0;
-  };
+  // A scale of 0 or less (a cleared box) is the other axis's, both cleared the window's
+  // proposal: either way one scale, never a stretched drawing. Typed scales stay as typed.
+  const double fit = drawing::DxfFitScale(width, height, xmax - xmin, ymax - ymin);
   auto obj = std::make_shared<workspace::cObj>();
   obj->ClassType = "dxf";
   obj->Bitmap = file;
-  obj->ScaX = fill(sx, width, xmax - xmin);
-  obj->ScaY = fill(sy, height, ymax - ymin);
+  obj->ScaX = sx > 0 ? sx : sy > 0 ? sy : fit;
+  obj->ScaY = sy > 0 ? sy : sx > 0 ? sx : fit;
   // Read afresh: the first drawing of the file settles the object's size and, for a
   // position of 0 / 0, its own corner (a copy already pooled would settle nothing).
   if (d.CAD) d.CAD->UT_RemoveDXFInPool(file);

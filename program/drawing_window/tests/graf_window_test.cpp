@@ -640,6 +640,79 @@ TEST(Actions, AnInsertedDxfDrawingIsDrawnWhereItBelongsAndExported) {
   }
 }
 
+// A CAD program's site (240 x 180 at national-grid coordinates) with a stale header box
+// that still holds it, the polyline header points (0, 0) of R12 writers and a sheet in
+// paper space, inserted with the window's defaults into a box of another shape: it
+// fits the box at one scale from its corner, on every redraw, and the export holds no
+// coordinate outside the box. The header box placed it 10 m beside its place; counting
+// the header points shrank it to a dot; the sheet went out at its paper-space scale;
+// each axis was filled alone. A scale box cleared is the same fit.
+TEST(Actions, AnInsertedSiteFitsThePickedBoxByItsOwnGeometry) {
+  for (const bool cleared : {false, true}) {
+    SCOPED_TRACE(cleared ? "a scale cleared" : "defaults");
+    Env env;
+    program::LoadDefaultLayers(nullptr);
+    const std::string dxf = env.dir.File("site.dxf");
+    {
+      std::ofstream out(dxf, std::ios::binary);
+      out << "0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n10\n1499990\n20\n4999995\n"
+             "9\n$EXTMAX\n10\n1500250\n20\n5000185\n9\n$PLIMMIN\n10\n0\n20\n0\n"
+             "9\n$PLIMMAX\n10\n420\n20\n297\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+             "0\nPOLYLINE\n8\nsite\n66\n1\n10\n0\n20\n0\n30\n0\n70\n1\n";
+      for (const auto& [x, y] : {std::pair{0, 0}, {240, 0}, {240, 180}, {0, 180}}) {
+        out << "0\nVERTEX\n8\nsite\n10\n" << 1500000 + x << "\n20\n" << 5000000 + y
+            << "\n30\n0\n";
+      }
+      out << "0\nSEQEND\n0\nLINE\n8\nsheet\n67\n1\n10\n0\n20\n0\n11\n420\n21\n297\n"
+             "0\nENDSEC\n0\nEOF\n";
+    }
+    program::ClearPoints3D();
+    program::AddPoint3D(200, 300, 0);
+    program::AddPoint3D(220, 310, 0);
+    env.host.QueueFileDialog({true, dxf, 1});
+    env.host.QueueFormScript("FImpDXF", [cleared](platform::Form& form) {
+      auto* scale_y = dynamic_cast<platform::TextBox*>(form.FindControl("Text1", 3));
+      ASSERT_NE(scale_y, nullptr);
+      if (cleared) scale_y->UserEdit("", 0, 0);
+      auto* ok = dynamic_cast<platform::CommandButton*>(form.FindControl("Command1"));
+      if (ok != nullptr) ok->UserClick();
+    });
+    env.g().InsertDxfDrawing();
+    program::ClearPoints3D();
+    ASSERT_EQ(env.doc().DrawingObjects.size(), 1u);
+    const auto& obj = std::get<std::shared_ptr<workspace::cObj>>(env.doc().DrawingObjects[0]);
+    // The window shows its scale with the digits it needs: 10 / 180 as 0.0555556.
+    EXPECT_EQ(obj->ScaX, obj->ScaY);
+    EXPECT_NEAR(obj->ScaY, 10.0 / 180, 1e-4);
+    const double s = obj->ScaX;
+    const std::vector<double> box = {200, 300, 200 + 240 * s, 300 + 180 * s};
+    drawing::Plandrix& cad = *env.doc().CAD;
+    for (int redraw = 0; redraw < 2; ++redraw) {
+      cad.ZoomCaptureExtents(true);
+      env.g().Redraw();
+      cad.ZoomCaptureExtents(false);
+      std::vector<double> drawn(4);
+      cad.GetExtents(drawn[0], drawn[1], drawn[2], drawn[3]);
+      for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(drawn[i], box[i], 1e-6) << redraw << " " << i;
+    }
+    const std::string out = env.dir.File("out.dxf");
+    Export2DXF(env.doc(), out);
+    drawing::cDXFPooled back;
+    back.LoadDXF(out);
+    int outlines = 0;
+    for (int i = 1; i <= back.DXFCount; ++i) {
+      if (back.Record(i).Layer != DxfLayerName(obj->Layer)) continue;
+      ++outlines;
+      for (const drawing::DxfVertex& v : back.Vertices(i)) {
+        EXPECT_TRUE(v.x >= box[0] - 1e-6 && v.x <= box[2] + 1e-6 && v.y >= box[1] - 1e-6 &&
+                    v.y <= box[3] + 1e-6)
+            << v.x << " " << v.y;
+      }
+    }
+    EXPECT_EQ(outlines, 1);
+  }
+}
+
 // --- Lifecycle and layout ------------------------------------------------------------------
 
 TEST(Lifecycle, AFailingLoadStepShowsItsErrorAndTheNextStepsRun) {
