@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <variant>
+#include <vector>
 
 #include "base/atomic_file.h"
 #include "base/cp1252.h"
@@ -23,6 +24,7 @@
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "program/workspace/drawing_object.h"
+#include "program/workspace/line_marks.h"
 #include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -993,16 +995,23 @@ void frmGrid::Command7_Click() {
   const std::shared_ptr<PointList> list = ObjectList(shown_);
   if (!list) return;
   graf_.doc().Undo_Add();
+  // A vertex without an elevation whose Z still reads 0 keeps its mark; any other Z
+  // in the grid is the user's, 0 included.
+  workspace::AdoptVertexMarks(*list);
+  std::vector<bool> unset(static_cast<std::size_t>(list->Count()) + 1, false);
+  for (std::int32_t i = 1; i <= list->Count(); ++i) unset[static_cast<std::size_t>(i)] = workspace::HasNoElevation(*list, i);
   std::vector<std::int32_t> all(static_cast<std::size_t>(list->Count()));
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::int32_t>(i + 1);
   list->RemovePoints(all);
   list->ClassProperty("Name", base::Variant(Text1.Text()));
   for (int r = 1; r < FlexL.Rows(); ++r) {
+    const double z = program::ToDouble(base::Variant(FlexL.TextMatrix(r, 4)));
     list->AddVertex(program::ToDouble(base::Variant(FlexL.TextMatrix(r, 2))),
-                    program::ToDouble(base::Variant(FlexL.TextMatrix(r, 3))),
-                    program::ToDouble(base::Variant(FlexL.TextMatrix(r, 4))), 0);
+                    program::ToDouble(base::Variant(FlexL.TextMatrix(r, 3))), z, 0);
     const std::string_view name = FlexL.TextMatrix(r, 1);
     if (!name.empty()) list->PointProperty(list->Count(), "Name", base::Variant(name));
+    if (z == 0 && static_cast<std::size_t>(r) < unset.size() && unset[static_cast<std::size_t>(r)])
+      workspace::MarkNoElevation(*list, list->Count(), true);
   }
   list->UpdateBounds();
   graf_.Redraw();

@@ -81,8 +81,8 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   g->SetSeam("ShowDistance", [g] { ShowDistance(*g); });
   g->SetSeam("ShowPolyInfo", [g] { ShowPolyInfo(*g); });
   drawing_window::SetPrintDialog([] { return ShowPrintDialog(); });
-  g->SetSeam("frmLayers", [] {
-    frmLayers layers;
+  g->SetSeam("frmLayers", [g] {
+    frmLayers layers(g);
     platform::Host().ShowForm(layers, true);
   });
   InstallSectionCommands(Graf);

@@ -1,6 +1,10 @@
 #include "program/commands/layer_commands.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "base/error.h"
 #include "base/text_case.h"
@@ -9,6 +13,8 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/services/layers.h"
 #include "program/services/string_table.h"
+#include "program/workspace/document.h"
+#include "program/workspace/line_marks.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -91,7 +97,7 @@ void SelAllLayer(drawing_window::GrafWindow& Graf) {
   Graf.Redraw();
 }
 
-frmLayers::frmLayers() : Form("frmLayers") {
+frmLayers::frmLayers(drawing_window::GrafWindow* graf) : Form("frmLayers"), graf_(graf) {
   Tag("220");
   Caption("Layer");
   Resize(7200, 3600);
@@ -157,8 +163,40 @@ void frmLayers::Command1_Click() {
   RefreshLayers();
 }
 
+bool frmLayers::ClearResultLines() {
+  if (graf_ == nullptr) return false;
+  const program::LayerRecord* layer = nullptr;
+  for (const program::LayerRecord& l : program::LayerTable) {
+    if (l.Caption == remembered_) {
+      layer = &l;
+      break;
+    }
+  }
+  if (layer == nullptr || !base::EqualsNoCase(layer->Key, workspace::kCutFillLayerKey)) return false;
+  workspace::Document& d = graf_->doc();
+  auto result = [&](const workspace::DrawingObject& o) {
+    const auto* list = std::get_if<workspace::PointListPtr>(&o);
+    return list != nullptr && *list &&
+           (workspace::IsCutFillLine(**list) || Same((*list)->ClassProperty("Layer"), layer->Caption));
+  };
+  const auto n = std::count_if(d.DrawingObjects.begin(), d.DrawingObjects.end(), result);
+  if (n == 0) return false;
+  const std::string question = layer->Caption + ": " + std::to_string(n) + " " + GetLangString(11701);
+  if (platform::Host().MessageBox(question, platform::kMbYesNo + platform::kMbQuestion, Caption()) !=
+      platform::kMbResYes) {
+    return true;
+  }
+  d.Undo_Add();
+  // A selection would name objects by their old places.
+  graf_->DeselectAll();
+  std::erase_if(d.DrawingObjects, result);
+  graf_->Redraw();
+  return true;
+}
+
 void frmLayers::Command2_Click() {
   if (remembered_.empty()) return;
+  if (ClearResultLines()) return;
   auto& table = program::LayerTable;
   for (auto it = table.begin(); it != table.end(); ++it) {
     if (it->Caption != remembered_) continue;

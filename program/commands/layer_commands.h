@@ -18,9 +18,11 @@ void UpdateLayerObjects(drawing_window::GrafWindow& Graf);
 // Selects every point and drawing object on the current layer, then redraws.
 void SelAllLayer(drawing_window::GrafWindow& Graf);
 
+// The layer editor. Given the drawing window, Delete on the cut and fill's layer clears
+// its lines from the drawing in one step (the program layer itself stays).
 class frmLayers : public platform::Form {
  public:
-  frmLayers();
+  explicit frmLayers(drawing_window::GrafWindow* graf = nullptr);
 
   platform::CommandButton Command1{*this, "Command1"};
   platform::CommandButton Command2{*this, "Command2"};
@@ -40,6 +42,10 @@ class frmLayers : public platform::Form {
   void Form_Load() override;
 
  private:
+  // True when the remembered layer was the cut and fill's and the question was asked.
+  bool ClearResultLines();
+
+  drawing_window::GrafWindow* graf_;
   std::string remembered_;
 };
 

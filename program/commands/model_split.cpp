@@ -49,7 +49,6 @@ void DTM_Dividi(drawing_window::GrafWindow& Graf) {
     host.MessageBox(GetLangString(10362), platform::kMbInformation, GetLangString(10363));
     return;
   }
-  d.Undo_Add();
   auto constraints = std::make_shared<base::Collection>();
   for (const workspace::DrawingObject& o : d.DrawingObjects) {
     const auto* list = std::get_if<workspace::PointListPtr>(&o);
@@ -61,6 +60,8 @@ void DTM_Dividi(drawing_window::GrafWindow& Graf) {
   // The parts are triangulated with the outlines: one drawn off the TIN must not pull
   // them down to 0 either.
   if (!ConstraintsHaveElevations(Graf, *constraints, *d.ActiveMesh->Tr->GetPointList())) return;
+  // Taken once nothing refuses the split: a refusal leaves no empty undo step.
+  d.Undo_Add();
   std::unique_ptr<terrain::TriangleMesh> lower, upper;
   d.ActiveMesh->Tr->HorizontalSplit(z, lower, upper, constraints.get());
   if (!lower) lower = std::make_unique<terrain::TriangleMesh>();

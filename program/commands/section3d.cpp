@@ -63,7 +63,7 @@ std::int32_t DrapeHull(const terrain::TriangleMesh& tr, const terrain::PointList
   std::shared_ptr<terrain::PointList> copy;
   const std::int32_t off = GiveVerticesGround(
       polygon, polygon.Count() - 1,
-      [&](double x, double y, double) { return tin_points->FindPoint(x, y, 0.001) <= 0; },
+      [&](std::int32_t, double x, double y, double) { return tin_points->FindPoint(x, y, 0.001) <= 0; },
       [&](double x, double y) { return tr.InterpolateZ(x, y, std::numeric_limits<double>::quiet_NaN()); }, copy);
   if (off != 0) return off;
   hull = copy ? std::move(copy) : polygon.Clone();

@@ -22,6 +22,7 @@
 #include "program/services/progress.h"
 #include "program/services/string_table.h"
 #include "program/services/texts.h"
+#include "program/workspace/line_marks.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/generators/anisotropic_triangulator.h"
 #include "terrain/model/point_list.h"
@@ -72,13 +73,13 @@ std::shared_ptr<base::Collection> Constraints(Document& d, bool* has_hull) {
 }  // namespace
 
 std::int32_t GiveVerticesGround(const terrain::PointList& list, std::int32_t last,
-                                const std::function<bool(double x, double y, double z)>& wants,
+                                const std::function<bool(std::int32_t i, double x, double y, double z)>& wants,
                                 const std::function<double(double x, double y)>& ground,
                                 std::shared_ptr<terrain::PointList>& copy) {
   for (std::int32_t i = 1; i <= last; ++i) {
     double x = 0, y = 0, z = 0;
     list.GetPoint(i, x, y, z);
-    if (!wants(x, y, z)) continue;
+    if (!wants(i, x, y, z)) continue;
     const double at = ground(x, y);
     if (std::isnan(at)) return i;
     if (!copy) copy = list.Clone();
@@ -92,13 +93,17 @@ namespace {
 // A constraint vertex that no survey point takes over joins the TIN with its own Z. One
 // drawn on the plan holds the elevation the TIN had under it when it was drawn, and
 // off the TIN the lookup's 0, which pulled the new surface down to sea level (and gave
-// volumes thousands of cubic metres off). So a vertex at 0 is one without an
-// elevation of its own: it takes the ground's elevation in a copy of its outline, from
-// the model's TIN or, off it (a TIN clipped to an earlier outline), from the surface
-// of the survey itself. Off both, the first such vertex is returned, 1-based, with the
-// outline's place among the drawing objects, and nothing is to be triangulated.
+// volumes thousands of cubic metres off). Such a vertex is marked as having no
+// elevation (line_marks.h); a 0 typed or imported is an elevation like any other (a
+// shoreline, a local datum). A vertex without one takes the ground's elevation in a copy
+// of its outline, from the model's TIN or, off it (a TIN clipped to an earlier outline),
+// from the surface of the survey itself. Off both, the first such vertex is returned,
+// 1-based, with the outline's place among the drawing objects, and nothing is to be
+// triangulated. Objects without the marks keep the older rule (every vertex at 0 has
+// no elevation); how many of their vertices took the ground is counted.
 struct Unplaced {
   std::int32_t object = 0, vertex = 0;
+  std::int64_t older_rule = 0;
 };
 
 Unplaced GiveConstraintsElevations(Document& d, base::Collection& constraints,
@@ -120,6 +125,7 @@ Unplaced GiveConstraintsElevations(Document& d, base::Collection& constraints,
     return survey->TriangleCount() > 0 ? survey->InterpolateZ(x, y, none) : none;
   };
   std::int32_t object = 0, k = 0;
+  std::int64_t older_rule = 0;
   for (const workspace::DrawingObject& o : d.DrawingObjects) {
     ++object;
     const auto* list = std::get_if<workspace::PointListPtr>(&o);
@@ -127,14 +133,24 @@ Unplaced GiveConstraintsElevations(Document& d, base::Collection& constraints,
     const terrain::cEnumModel m = (*list)->Model;
     if (m != terrain::csHull && m != terrain::csPath && m != terrain::csHole) continue;
     ++k;
+    const terrain::PointList& outline = **list;
+    const bool marked = workspace::HasVertexMarks(outline);
     std::shared_ptr<terrain::PointList> copy;
+    std::int64_t taken = 0;
     const std::int32_t off = GiveVerticesGround(
-        **list, (*list)->Count(),
-        [&](double x, double y, double z) { return z == 0 && input.FindPoint(x, y, 0.001) <= 0; }, ground, copy);
-    if (off != 0) return {object, off};
+        outline, outline.Count(),
+        [&](std::int32_t i, double x, double y, double z) {
+          const bool none = marked ? workspace::HasNoElevation(outline, i) : z == 0;
+          if (!none || input.FindPoint(x, y, 0.001) > 0) return false;
+          ++taken;
+          return true;
+        },
+        ground, copy);
+    if (off != 0) return {object, off, 0};
+    if (!marked) older_rule += taken;
     if (copy) constraints.Item(k) = base::Variant(std::static_pointer_cast<base::Object>(copy));
   }
-  return {};
+  return {0, 0, older_rule};
 }
 
 // The points that take part: those whose "prj" reads as 0. The key is looked up once
@@ -170,8 +186,10 @@ std::shared_ptr<terrain::PointList> Input(const terrain::PointList& pt) {
 
 }  // namespace
 
-bool ConstraintsHaveElevations(GrafWindow& Graf, base::Collection& constraints, const terrain::PointList& input) {
+bool ConstraintsHaveElevations(GrafWindow& Graf, base::Collection& constraints, const terrain::PointList& input,
+                               std::int64_t* older_rule) {
   const Unplaced off = GiveConstraintsElevations(Graf.doc(), constraints, input);
+  if (older_rule != nullptr) *older_rule = off.older_rule;
   if (off.object == 0) return true;
   platform::Host().MessageBox(L(10768) + " " + std::to_string(off.object) + ", " + L(11418) + " " +
                                   std::to_string(off.vertex) + " " + L(11419),
@@ -200,23 +218,25 @@ void Triangulate(GrafWindow& Graf) {
   // a status text show the command at work from the click on.
   program::ProgressStart(100);
   StripHidden strip_hidden;
-  Graf.SetPanel(2, L(11471), 0, 1);
-  d.Undo_Add();
-  Graf.SetPanel(2, "", 0, 0);
   if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
   workspace::Mesh& m = *d.ActiveMesh;
   bool has_hull = false;
   std::shared_ptr<base::Collection> constraints = Constraints(d, &has_hull);
   std::shared_ptr<terrain::PointList> input = Input(*m.pt);
+  // A refusal changes nothing, so it comes before the snapshot: no empty undo step.
   if (input->Count() <= 2 && constraints->Count() == 0) {
     host.MessageBox(L(10738) + " \r\n" + L(10739), platform::kMbCritical, "Mendrova");
     Graf.SetPanel(2, L(10740), 0, 0);
     return;
   }
-  if (!ConstraintsHaveElevations(Graf, *constraints, *input)) {
+  std::int64_t older_rule = 0;
+  if (!ConstraintsHaveElevations(Graf, *constraints, *input, &older_rule)) {
     Graf.SetPanel(2, "", 0, 0);
     return;
   }
+  Graf.SetPanel(2, L(11471), 0, 1);
+  d.Undo_Add();
+  Graf.SetPanel(2, "", 0, 0);
   Graf.SetPanel(2, L(11472), 0, 1);
   const bool duplicates = input->CheckForDuplicates(Setting(d, "pntDecTol"), false, false) == 1;
   Graf.SetPanel(2, "", 0, 0);
@@ -307,6 +327,8 @@ void Triangulate(GrafWindow& Graf) {
   Graf.SetPanel(2, "", 0, 0);
   program::ProgressValue(0);
   Graf.Redraw();
+  // Said where the user looks after the command: how many vertices the older rule moved.
+  if (older_rule > 0) Graf.SetPanel(2, std::to_string(older_rule) + " " + L(11702), 0, 0);
 }
 
 void InterpolateLevels(GrafWindow& Graf) {

@@ -23,18 +23,22 @@ void Triangulate(GrafWindow& Graf);
 void DecimaPunti(GrafWindow& Graf);
 void InterpolateLevels(GrafWindow& Graf);
 
-// Gives the constraint vertices without an elevation of their own (Z 0, met by no
-// point of `input`) the ground's elevation, in copies put in `constraints`; false,
-// after naming the first that lies off the ground to the user, when one does.
-bool ConstraintsHaveElevations(GrafWindow& Graf, base::Collection& constraints, const terrain::PointList& input);
+// Gives the constraint vertices without an elevation of their own (marked so, or at 0
+// in an object without marks; met by no point of `input`) the ground's elevation, in
+// copies put in `constraints`; false, after naming the first that lies off the ground
+// to the user, when one does. `older_rule` receives how many vertices of objects
+// without marks took the ground.
+bool ConstraintsHaveElevations(GrafWindow& Graf, base::Collection& constraints, const terrain::PointList& input,
+                               std::int64_t* older_rule = nullptr);
 
-// Gives the vertices 1..last of `list` that `wants` the elevation `ground` finds under
+// Gives the vertices 1..last of `list` that `wants` (given the 1-based index and the
+// vertex) the elevation `ground` finds under
 // them, in a copy made on the first change (`copy`, left as it is when none changes).
 // `ground` answers NaN off the ground, where a lookup's default 0 would put the vertex
 // at sea level: the first such vertex is returned (1-based) and the copy is not to be
 // used; 0 when every vertex has its elevation.
 std::int32_t GiveVerticesGround(const terrain::PointList& list, std::int32_t last,
-                                const std::function<bool(double x, double y, double z)>& wants,
+                                const std::function<bool(std::int32_t i, double x, double y, double z)>& wants,
                                 const std::function<double(double x, double y)>& ground,
                                 std::shared_ptr<terrain::PointList>& copy);
 

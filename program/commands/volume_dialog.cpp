@@ -125,7 +125,10 @@ void FrmVolumi::cmdCalcola_Click() {
       v.Y3 == 0) {
     return;
   }
-  if (doc_.ActiveMesh && doc_.ActiveMesh->Tr) {
+  if (!doc_.ActiveMesh || !doc_.ActiveMesh->Tr || doc_.ActiveMesh->Tr->TriangleCount() == 0) {
+    // Nothing to measure: said, not shown as volumes of 0.
+    platform::Host().MessageBox(program::GetLangString(11703), platform::kMbExclamation, Caption());
+  } else {
     double pos = v.VolPos, neg = v.VolNeg;
     try {
       doc_.ActiveMesh->Tr->VolumiSterroRiporto(v.X1, v.Y1, v.Z1, v.X2, v.Y2, v.Z2, v.X3, v.Y3, v.Z3,

@@ -1,5 +1,7 @@
 #include "program/commands/volumes.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,12 +15,15 @@
 #include "program/commands/volume_dialog.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/geometry3d.h"
+#include "program/services/layers.h"
 #include "program/services/number_text.h"
 #include "program/services/progress.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
+#include "program/workspace/line_marks.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
@@ -32,17 +37,26 @@ using program::FormatNum;
 using program::GetLangString;
 using workspace::Document;
 
+// Magenta: apart from the TIN's edges they mostly lie along, and from red roads.
+constexpr std::int32_t kCutFillColour = 0xFF00FF;
+
 double Typed(const std::string& answer) {
   return program::ToDouble(base::Variant(answer));
 }
 
-// The plane over the drawing extents widened by 100, triangulated.
+// The plane over the drawing extents and the TIN, widened by 100, triangulated. The
+// extents alone stay those of a new project when the points were typed, generated or
+// put in through the data grid: a plane beside a survey at national-grid coordinates
+// missed its TIN, and one over part of it gave the volumes of that part alone.
 template <typename ZAt>
-std::shared_ptr<terrain::TriangleMesh> Plane(Document& d, ZAt z_at) {
+std::shared_ptr<terrain::TriangleMesh> Plane(Document& d, const terrain::TriangleMesh& tin, ZAt z_at) {
   const workspace::DrawingExtentsRecord& e = d.DrawingExtents;
+  double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+  tin.GetExtents(x0, y0, z0, x1, y1, z1);
+  const double xmin = std::min(e.xMin, x0) - 100, ymin = std::min(e.yMin, y0) - 100;
+  const double xmax = std::max(e.xMax, x1) + 100, ymax = std::max(e.yMax, y1) + 100;
   terrain::PointList corners;
-  for (auto [x, y] : {std::pair{e.xMin - 100, e.yMin - 100}, {e.xMax + 100, e.yMin - 100},
-                      {e.xMax + 100, e.yMax + 100}, {e.xMin - 100, e.yMax + 100}}) {
+  for (auto [x, y] : {std::pair{xmin, ymin}, {xmax, ymin}, {xmax, ymax}, {xmin, ymax}}) {
     corners.AddVertex(x, y, z_at(x, y), 0);
   }
   terrain::Triangulator& t = *d.Triangulator;
@@ -63,15 +77,41 @@ CutFill Compute(terrain::TriangleMesh& a, const terrain::TriangleMesh& b, double
   return r;
 }
 
+// The lines the surfaces were cut along, drawn as a result to look at: plain lines on
+// a layer of their own, never breaklines of a later triangulation (as paths they
+// reshaped every survey triangulated afterwards) and never picked before the user's
+// own lines.
 void AddLines(Document& d, const base::CollectionPtr& lines) {
   if (!lines) return;
+  program::LayerRecord layer;
+  for (const program::LayerRecord& l : program::LayerTable) {
+    if (base::EqualsNoCase(l.Key, workspace::kCutFillLayerKey)) layer = l;
+  }
+  const base::Variant caption(layer.Caption);
+  const base::Variant visible(static_cast<std::int16_t>(layer.Visible ? 1 : 0));
+  const base::Variant locked(static_cast<std::int16_t>(layer.Locked ? 1 : 0));
+  const base::Variant mark(std::int16_t{1});
+  d.DrawingObjects.reserve(d.DrawingObjects.size() + static_cast<std::size_t>(lines->Count()));
   for (std::int32_t i = 1; i <= lines->Count(); ++i) {
     auto list = std::dynamic_pointer_cast<terrain::PointList>(lines->Item(i).ToObject());
-    if (list) d.DrawingObjects.emplace_back(list);
+    if (!list) continue;
+    list->Model = terrain::tdPolyline;
+    list->Color = kCutFillColour;
+    list->ClassProperty(workspace::kCutFillLine, mark);
+    list->ClassProperty("Layer", caption);
+    list->ClassProperty("LayerVisible", visible);
+    list->ClassProperty("LayerLocked", locked);
+    d.DrawingObjects.emplace_back(list);
   }
 }
 
-bool HasTin(Document& d) { return d.ActiveMesh && d.ActiveMesh->Tr; }
+// The command works on the active survey's TIN; without one it says so (the plane and
+// the library's call failed with a bare run-time error).
+bool HasTin(Document& d) {
+  if (d.ActiveMesh && d.ActiveMesh->Tr && d.ActiveMesh->Tr->TriangleCount() > 0) return true;
+  platform::Host().MessageBox(GetLangString(11703), platform::kMbExclamation, GetLangString(10729));
+  return false;
+}
 
 }  // namespace
 
@@ -92,6 +132,7 @@ void Spiana1(GrafWindow& Graf) {
   Document& d = Graf.doc();
   platform::HostServices& host = platform::Host();
   if (!HasTin(d)) return;
+  terrain::TriangleMesh& tin = *d.ActiveMesh->Tr;
   // Cancel or Esc ends the command; an empty answer confirmed with OK reads 0.
   const std::optional<std::string> typed = host.AskText(GetLangString(10361), d.AppTitle, "");
   if (!typed) return;
@@ -106,8 +147,8 @@ void Spiana1(GrafWindow& Graf) {
   {
     PointerScope pointer;
     program::ProgressStart(100);
-    std::shared_ptr<terrain::TriangleMesh> plane = Plane(d, [z](double, double) { return z; });
-    v = Compute(*d.ActiveMesh->Tr, *plane, r);
+    std::shared_ptr<terrain::TriangleMesh> plane = Plane(d, tin, [z](double, double) { return z; });
+    v = Compute(tin, *plane, r);
     if (answer == platform::kMbResYes) {
       d.Undo_Add();
       AddLines(d, v.lines);
@@ -116,7 +157,7 @@ void Spiana1(GrafWindow& Graf) {
   }
   // Earthwork terms: cut is where the model lies above the plane (the library's fill
   // with the model as this mesh), fill where it lies below.
-  ShowVol(Graf, d.ActiveMesh->Tr->Volume(r), v.fill, v.cut, r, GetLangString(10730));
+  ShowVol(Graf, tin.Volume(r), v.fill, v.cut, r, GetLangString(10730));
 }
 
 void Spiana3(GrafWindow& Graf) {
@@ -128,25 +169,29 @@ void Spiana3(GrafWindow& Graf) {
     return;
   }
   if (!HasTin(d)) return;
+  terrain::TriangleMesh& tin = *d.ActiveMesh->Tr;
   const double r = Setting(d, "TriRifVol");
   const std::string question =
       GetLangString(10735) + " " + FormatNum(r) + "\r\n" + GetLangString(10736);
   const int answer = host.MessageBox(question, platform::kMbYesNoCancel, GetLangString(10729));
   if (answer == platform::kMbResCancel) return;
-  d.Undo_Add();
   CutFill v;
   {
     PointerScope pointer;
     terrain::Triangulator& t = *d.Triangulator;
-    std::shared_ptr<terrain::TriangleMesh> plane = Plane(d, [&](double x, double y) {
+    std::shared_ptr<terrain::TriangleMesh> plane = Plane(d, tin, [&](double x, double y) {
       return t.GetZFromPlane(p[0].X, p[0].Y, p[0].Z, p[1].X, p[1].Y, p[1].Z, p[2].X, p[2].Y,
                              p[2].Z, x, y);
     });
-    v = Compute(*d.ActiveMesh->Tr, *plane, r);
-    if (answer == platform::kMbResYes) AddLines(d, v.lines);
+    v = Compute(tin, *plane, r);
+    // Only the lines change the project: No leaves no empty undo step.
+    if (answer == platform::kMbResYes) {
+      d.Undo_Add();
+      AddLines(d, v.lines);
+    }
     Graf.Redraw();
   }
-  ShowVol(Graf, d.ActiveMesh->Tr->Volume(r), v.fill, v.cut, r, GetLangString(10737));
+  ShowVol(Graf, tin.Volume(r), v.fill, v.cut, r, GetLangString(10737));
 }
 
 void Spiana2(GrafWindow& Graf) {

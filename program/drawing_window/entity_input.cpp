@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <variant>
 
 #include "base/error.h"
 #include "base/numbers.h"
 #include "base/text_case.h"
+#include "base/variant.h"
 #include "drawing/canvas/plandrix.h"
 #include "platform/host.h"
 #include "program/drawing_window/graf_window.h"
@@ -17,6 +19,7 @@
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/workspace/line_marks.h"
 #include "symbols/resource.h"
 #include "terrain/model/point_list.h"
 
@@ -196,9 +199,15 @@ void GrafWindow::ChooseSymb() {
 
 namespace {
 
-// The picked points as a new list with the names of the survey points they lie on.
+bool PickedWithoutElevation(const program::Point3D& p) {
+  return p.Tag.VarType() == static_cast<int>(base::VarKind::String) && p.Tag.ToString() == workspace::kNoElevation;
+}
+
+// The picked points as a new list with the names of the survey points they lie on; a
+// vertex picked off the TIN is marked as having no elevation.
 std::shared_ptr<terrain::PointList> PickedList(Document& d, double two_pixels) {
   auto obj = std::make_shared<terrain::PointList>();
+  workspace::StartVertexMarks(*obj);
   const std::vector<program::Point3D>& picked = program::PickedPoints();
   const workspace::MeshPtr& mesh = d.ActiveMesh;
   for (const program::Point3D& p : picked) {
@@ -209,6 +218,7 @@ std::shared_ptr<terrain::PointList> PickedList(Document& d, double two_pixels) {
     }
     obj->AddVertex(p.X, p.Y, p.Z, 0);
     obj->PointProperty(obj->Count(), "Name", name);
+    if (PickedWithoutElevation(p)) workspace::MarkNoElevation(*obj, obj->Count(), true);
   }
   return obj;
 }
@@ -246,6 +256,7 @@ void GrafWindow::StorePol() {
   const program::Point3D first = program::PickedPoints().front();
   obj->AddVertex(first.X, first.Y, first.Z, 0);
   obj->PointProperty(obj->Count(), "Name", obj->PointProperty(1, "Name"));
+  if (PickedWithoutElevation(first)) workspace::MarkNoElevation(*obj, obj->Count(), true);
   const std::int32_t use = LongOf(SettingOf(d, "Poluse"));
   obj->Model = use == 1 ? terrain::csHull : use == 2 ? terrain::csHole : terrain::tdPolygon;
   if (Shape == 1) obj->Model = terrain::csHull;
@@ -275,6 +286,9 @@ void GrafWindow::StoreRect() {
   obj->AddVertex(x1, y1, 0);
   obj->AddVertex(x0, y1, 0);
   obj->AddVertex(x0, y0, 0);
+  // The corners are placed at 0 with no elevation of their own.
+  workspace::StartVertexMarks(*obj);
+  for (std::int32_t i = 1; i <= obj->Count(); ++i) workspace::MarkNoElevation(*obj, i, true);
   const std::int32_t use = LongOf(SettingOf(d, "Poluse"));
   obj->Model = use == 1 ? terrain::csHull : use == 2 ? terrain::csHole : terrain::tdPolygon;
   ApplyPolygonStyle(*obj);

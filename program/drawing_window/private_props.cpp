@@ -14,6 +14,7 @@
 #include "program/services/geometry3d.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
+#include "program/workspace/line_marks.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -170,7 +171,12 @@ void ApplyToList(terrain::PointList& list, const PageKey& row, const base::Varia
       if (item > 0) list.UpdateBounds();
       break;
     case F::kVertexZ:
-      if (item > 0) list.ChangePoint(item, std::nullopt, std::nullopt, Num(value));
+      if (item > 0) {
+        list.ChangePoint(item, std::nullopt, std::nullopt, Num(value));
+        // A typed elevation is the vertex's own, 0 included.
+        workspace::AdoptVertexMarks(list);
+        workspace::MarkNoElevation(list, item, false);
+      }
       break;
     default:
       break;
@@ -380,11 +386,14 @@ void GrafWindow::FillLocalData() {
   }
 }
 
+// Every new line and outline is styled here: its vertices hold their own elevations, 0
+// included, unless marked as having none (line_marks.h).
 void GrafWindow::ApplyLineStyle(terrain::PointList& Obj) {
   if (Obj.Model == terrain::tdPolygon || Obj.Model == terrain::csHull || Obj.Model == terrain::csHole) {
     ApplyPolygonStyle(Obj);
     return;
   }
+  workspace::StartVertexMarks(Obj);
   if (Obj.Model == terrain::tdPolyline) program::SelectLayer("LINES");
   if (Obj.Model == terrain::csPath) program::SelectLayer("VINC");
   const workspace::PropHandler& panel = doc().Panel();
@@ -399,6 +408,7 @@ void GrafWindow::ApplyLineStyle(terrain::PointList& Obj) {
 }
 
 void GrafWindow::ApplyPolygonStyle(terrain::PointList& Obj) {
+  workspace::StartVertexMarks(Obj);
   program::SelectLayer(Obj.Model == terrain::tdPolygon ? "LINES" : "VINC");
   const workspace::PropHandler& panel = doc().Panel();
   Obj.Color = base::CLng(Num(panel.Value("PolColor")));

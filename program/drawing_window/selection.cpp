@@ -22,6 +22,7 @@
 #include "program/services/geometry3d.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/workspace/line_marks.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -352,8 +353,11 @@ void GrafWindow::MoveObj(float x, float y) {
         list->Translate(dx, dy, 0);
       } else {
         double Z = 0;
-        if (AnchorMode) SnapToNode(X, Y, Z);
+        const bool snapped = AnchorMode && SnapToNode(X, Y, Z) != 0;
         list->ChangePoint(s.ItemIndex, X, Y, Z);
+        // Moved anywhere but onto a survey point, the vertex holds 0 with no elevation.
+        workspace::AdoptVertexMarks(*list);
+        workspace::MarkNoElevation(*list, s.ItemIndex, !snapped);
         // The rectangle selection trusts the extents, which ChangePoint leaves.
         list->UpdateBounds();
       }

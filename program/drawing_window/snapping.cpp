@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "base/text_case.h"
+#include "base/variant.h"
 #include "drawing/canvas/cmath_facade.h"
 #include "drawing/canvas/plandrix.h"
 #include "platform/host.h"
@@ -19,6 +20,7 @@
 #include "program/services/geometry3d.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/workspace/line_marks.h"
 #include "terrain/model/point_list.h"
 
 namespace mdv::drawing_window {
@@ -44,6 +46,18 @@ bool CrossesSides(double x1, double y1, double x2, double y2, double xmin, doubl
          m.CheckIntersection(x1, y1, x2, y2, xmin, ymax, xmin, ymin);
 }
 
+// A cut and fill's result lines lie over the TIN's edges by the thousand, where the
+// user's own lines lie too: the first of them hit counts only when no other line is,
+// and a hidden one never.
+bool Hidden(const terrain::PointList& list) {
+  const base::Variant visible = list.ClassProperty("LayerVisible");
+  try {
+    return !visible.IsEmpty() && visible.ToLong() == 0;
+  } catch (const base::Error&) {
+    return false;
+  }
+}
+
 template <bool kPrefilter>
 LineHit ScanLines(std::span<const workspace::DrawingObject> objects, double X, double Y,
                   double d) {
@@ -56,28 +70,35 @@ LineHit ScanLines(std::span<const workspace::DrawingObject> objects, double X, d
     }
     return CrossesSides(x1, y1, x2, y2, xmin, ymin, xmax, ymax);
   };
+  LineHit result_line;
   for (std::size_t i = 0; i < objects.size(); ++i) {
     const auto* ptr = std::get_if<workspace::PointListPtr>(&objects[i]);
     if (ptr == nullptr || !*ptr) continue;
     const terrain::PointList& list = **ptr;
+    const bool result = workspace::IsCutFillLine(list);
+    if (result && (result_line.ObjectIndex != 0 || Hidden(list))) continue;
     if (GrafRedraw::IsLayerLocked(list)) continue;
     const auto index = static_cast<std::int32_t>(i + 1);
+    LineHit hit;
     double px = 0, py = 0;
-    for (std::int32_t j = 1; j <= list.Count(); ++j) {
+    for (std::int32_t j = 1; j <= list.Count() && hit.ObjectIndex == 0; ++j) {
       double x = 0, y = 0, z = 0;
       list.GetPoint(j, x, y, z);
-      if (x >= xmin && x <= xmax && y >= ymin && y <= ymax) return {index, j};
-      if (j > 1 && segment(px, py, x, y)) return {index, -1};
+      if (x >= xmin && x <= xmax && y >= ymin && y <= ymax) hit = {index, j};
+      else if (j > 1 && segment(px, py, x, y)) hit = {index, -1};
       px = x;
       py = y;
     }
-    if (IsClosedModel(list.Model) && list.Count() > 0) {
+    if (hit.ObjectIndex == 0 && IsClosedModel(list.Model) && list.Count() > 0) {
       double x1 = 0, y1 = 0, z = 0;
       list.GetPoint(1, x1, y1, z);
-      if (segment(x1, y1, px, py)) return {index, -1};
+      if (segment(x1, y1, px, py)) hit = {index, -1};
     }
+    if (hit.ObjectIndex == 0) continue;
+    if (!result) return hit;
+    result_line = hit;
   }
-  return {};
+  return result_line;
 }
 
 // Text of a setting; empty when the panel does not declare it.

@@ -1,7 +1,8 @@
 #pragma once
 // The hit test of lines and polygons under the pointer, shared by the select tool and
 // the benchmark: the first object in collection order, its first vertex in the box or
-// its first segment crossing the box's sides.
+// its first segment crossing the box's sides; a cut and fill's result lines only where
+// no other object is hit, and not while hidden.
 
 #include <cstdint>
 #include <span>

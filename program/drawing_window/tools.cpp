@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
+#include <string>
 #include <system_error>
 #include <variant>
 
 #include "base/error.h"
 #include "base/text_case.h"
+#include "base/variant.h"
 #include "drawing/canvas/plandrix.h"
 #include "platform/host.h"
 #include "platform/host_objects.h"
@@ -20,6 +23,7 @@
 #include "program/services/install_folder.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/workspace/line_marks.h"
 #include "symbols/resource.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -94,9 +98,19 @@ void GrafWindow::P_MouseDown(int Button, int Shift, float x, float y) {
   } catch (const base::Error&) {
     return;  // no view yet
   }
+  // Off the TIN (or without one) a pick has no elevation: it holds 0, and the vertices
+  // made from it are marked so, apart from a 0 typed or imported.
   double Z = 0;
-  if (d.ActiveMesh && d.ActiveMesh->Tr && d.ActiveMesh->Tr->TriangleCount() > 0)
-    Z = d.ActiveMesh->Tr->InterpolateZ(X, Y, 0);
+  bool grounded = false;
+  if (d.ActiveMesh && d.ActiveMesh->Tr && d.ActiveMesh->Tr->TriangleCount() > 0) {
+    const double z = d.ActiveMesh->Tr->InterpolateZ(X, Y, std::numeric_limits<double>::quiet_NaN());
+    grounded = !std::isnan(z);
+    if (grounded) Z = z;
+  }
+  auto pick = [&] {
+    program::AddPoint3D(X, Y, Z);
+    if (!grounded) program::PickedPoints().back().Tag = base::Variant(std::string(workspace::kNoElevation));
+  };
   Label2.Visible(false);
   if (Shape != 0 && GridSnap) {
     SnapToGrid(X, Y);
@@ -114,6 +128,7 @@ void GrafWindow::P_MouseDown(int Button, int Shift, float x, float y) {
     X = sx;
     Y = sy;
     Z = sz;
+    grounded = true;
     return false;
   };
 
@@ -129,11 +144,11 @@ void GrafWindow::P_MouseDown(int Button, int Shift, float x, float y) {
       if (Button == 1) {
         if (AnchorMode && refused()) return;
         if (cad.OnDraw) {
-          program::AddPoint3D(X, Y, Z);
+          pick();
         } else {
           program::ClearPoints3D();
           cad.OnDraw = true;
-          program::AddPoint3D(X, Y, Z);
+          pick();
           AutoRedraw(d, false);
         }
       } else if (cad.OnDraw) {

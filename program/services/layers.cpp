@@ -52,6 +52,8 @@ void LoadDefaultLayers(platform::CommandControl* combo) {
       {"ETI-DEX", 0, true},   {"SYMB", 10360, true},     {"VINC", 8060, true},
       {"TRI", 10207, true},   {"ISOL", 10209, true},     {"ETI-LVL", 10854, true},
       {"LINES", 10236, true}, {"TEXT", 10272, true},     {"BMP", 10273, false},
+      // The lines a cut and fill draws: a result the user can hide or clear at once.
+      {"VOL", 11700, true},
   };
   for (const auto& l : layers) {
     AddLayerFromSettings(l.text != 0 ? GetLangString(l.text, "") : "169 dex", l.key, l.program);

@@ -1,5 +1,5 @@
 #pragma once
-// The layer table: twelve program layers whose visible and locked states live in the
+// The layer table: thirteen program layers whose visible and locked states live in the
 // per-user settings ("StatoLayers" and "LockLayers", by layer key), and the user layers
 // the layer editor adds. It belongs to the application, not to the project, and only
 // grows while the program runs.
@@ -33,7 +33,7 @@ extern LayerRecord CurrentLayer;
 // neither (the layer is added all the same, so positions never shift).
 void AddLayerFromSettings(const std::string& caption, const std::string& key,
                           bool is_program_layer);
-// The twelve program layers; the current layer becomes the points layer (position 1).
+// The thirteen program layers; the current layer becomes the points layer (position 1).
 // `combo` is the ribbon's layer list (null: none yet).
 void LoadDefaultLayers(platform::CommandControl* combo);
 // Refills the list with every caption; the last layer captioned CurrentLayerName

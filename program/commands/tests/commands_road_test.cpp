@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/tests/scratch_dir.h"
 #include "base/text_case.h"
@@ -34,6 +36,7 @@
 #include "program/services/progress.h"
 #include "program/services/string_table.h"
 #include "program/services/texts.h"
+#include "program/workspace/line_marks.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -395,13 +398,19 @@ TEST(CommandsRoad, OutlineVerticesWithoutElevationTakeTheGroundOrAreRefused) {
   TiltedTin(env, 30);  // z = 100 + 0.3 x over (0, 0)-(100, 50)
   workspace::Document& d = env.doc();
   auto plane = [](double x) { return 100 + 0.3 * x; };
-  // As the drawing tools make an outline: each vertex takes the TIN's elevation, or 0.
+  // As the drawing tools make an outline: each vertex takes the TIN's elevation, or 0
+  // and the mark of a vertex without one.
   auto drawn = [&](std::initializer_list<std::pair<double, double>> corners) {
     auto l = std::make_shared<terrain::PointList>();
     l->Model = terrain::csHull;
-    for (const auto& [x, y] : corners) l->AddVertex(x, y, d.ActiveMesh->Tr->InterpolateZ(x, y, 0));
-    const auto& [x0, y0] = *corners.begin();
-    l->AddVertex(x0, y0, d.ActiveMesh->Tr->InterpolateZ(x0, y0, 0));
+    env.graf->ApplyPolygonStyle(*l);
+    auto add = [&](double x, double y) {
+      const double z = d.ActiveMesh->Tr->InterpolateZ(x, y, std::nan(""));
+      l->AddVertex(x, y, std::isnan(z) ? 0 : z);
+      if (std::isnan(z)) workspace::MarkNoElevation(*l, l->Count(), true);
+    };
+    for (const auto& [x, y] : corners) add(x, y);
+    add(corners.begin()->first, corners.begin()->second);
     d.DrawingObjects.emplace_back(l);
     return l;
   };
@@ -452,6 +461,7 @@ TEST(CommandsRoad, OutlineVerticesWithoutElevationTakeTheGroundOrAreRefused) {
   for (std::int32_t i = 1; i <= off->Count(); ++i) {
     off->GetPoint(i, x, y, z);
     if (z == 0) off->ChangePoint(i, std::nullopt, std::nullopt, 250.0);
+    workspace::MarkNoElevation(*off, i, false);
   }
   env.host.ClearCalls();
   env.graf->DoAction("ID_Triangolazione");
@@ -460,6 +470,175 @@ TEST(CommandsRoad, OutlineVerticesWithoutElevationTakeTheGroundOrAreRefused) {
   d.ActiveMesh->Tr->GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
   EXPECT_EQ(e[3], 120);
   EXPECT_EQ(e[5], 250);
+}
+
+// A survey from -2 to +3 m: z = -2 + 0.05 x over (0, 0)-(100, 50).
+void ShoreTin(Env& env) {
+  std::string text;
+  for (int j = 0; j <= 5; ++j)
+    for (int i = 0; i <= 10; ++i)
+      text += "S;" + std::to_string(i * 10) + ";" + std::to_string(j * 10) + ";" + std::to_string(-2 + 0.5 * i) + "\n";
+  env.Import(env.Write("shore.csv", text));
+  env.graf->DoAction("ID_Triangolazione");
+  ASSERT_GT(env.doc().ActiveMesh->Tr->TriangleCount(), 0);
+}
+
+// The elevation the TIN holds at a vertex of its own at (x, y); NaN when it has none.
+double TinVertexZ(const terrain::TriangleMesh& tr, double x, double y) {
+  for (std::int32_t i = 1; i <= tr.PointCount(); ++i) {
+    double px, py, pz;
+    tr.GetPoint(i, px, py, pz);
+    if (px == x && py == y) return pz;
+  }
+  return std::nan("");
+}
+
+// A constraint vertex at 0 was read as one without an elevation: a breakline typed at
+// exactly 0 inside a survey from -2 to +3 m was moved to the surface, and a hull at 0
+// beside the survey was refused with advice that could not be followed. Only a vertex
+// the drawing tools placed without an elevation (marked) takes the ground; a typed or
+// imported 0 stays; an object without marks (an older project's) keeps the older rule
+// and the status bar says how many vertices took the ground. A refusal leaves no undo
+// step.
+TEST(CommandsRoad, AVertexAtZeroStaysUnlessPlacedWithoutAnElevation) {
+  enum Kind { kTyped, kPlacedOffTin, kOlderProject };
+  const struct Case {
+    const char* name;
+    Kind kind;
+    terrain::cEnumModel model;
+    double x0, x1;  // the line from (x0, 25) to (x1, 25), between the survey points
+    bool refused;
+    double z0, z1;  // what the TIN holds at its ends
+  } cases[] = {
+      {"breakline typed at 0", kTyped, terrain::csPath, 35, 75, false, 0, 0},
+      {"breakline drawn without elevations", kPlacedOffTin, terrain::csPath, 35, 75, false, -0.25, 1.75},
+      {"breakline of an older project", kOlderProject, terrain::csPath, 35, 75, false, -0.25, 1.75},
+      {"shoreline typed at 0 beyond the survey", kTyped, terrain::csPath, 35, 135, false, 0, 0},
+      {"line drawn beyond the survey", kPlacedOffTin, terrain::csPath, 35, 135, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    ShoreTin(env);
+    workspace::Document& d = env.doc();
+    std::vector<std::string> status;
+    env.graf->OnStatus = [&](std::int32_t pane, const std::string& text, bool) {
+      if (pane == 2) status.push_back(text);
+    };
+    auto line = std::make_shared<terrain::PointList>();
+    line->Model = c.model;
+    line->AddVertex(c.x0, 25, 0);
+    line->AddVertex(c.x1, 25, 0);
+    if (c.kind != kOlderProject) env.graf->ApplyLineStyle(*line);
+    if (c.kind == kPlacedOffTin) {
+      workspace::MarkNoElevation(*line, 1, true);
+      workspace::MarkNoElevation(*line, 2, true);
+    }
+    d.DrawingObjects.emplace_back(line);
+    // Through the project file, as a saved drawing comes back.
+    d.SavePrj(env.dir.File("shore.mdv"), false);
+    ASSERT_EQ(d.OpenPrj(env.dir.File("shore.mdv"), false), workspace::OpenResult::kOpened);
+    const int undo = d.UndoPosition();
+    const std::shared_ptr<terrain::TriangleMesh> before = d.ActiveMesh->Tr;
+    env.host.ClearCalls();
+    env.graf->DoAction("ID_Triangolazione");
+    EXPECT_EQ(env.Said(11419), c.refused);
+    if (c.refused) {
+      EXPECT_EQ(d.ActiveMesh->Tr, before);
+      EXPECT_EQ(d.UndoPosition(), undo);
+      continue;
+    }
+    const terrain::TriangleMesh& tr = *d.ActiveMesh->Tr;
+    EXPECT_NEAR(TinVertexZ(tr, c.x0, 25), c.z0, 1e-9);
+    EXPECT_NEAR(TinVertexZ(tr, c.x1, 25), c.z1, 1e-9);
+    const bool counted = !status.empty() && status.back().find("11702-") != std::string::npos;
+    EXPECT_EQ(counted, c.kind == kOlderProject) << (status.empty() ? "" : status.back());
+    if (counted) {
+      EXPECT_EQ(status.back().rfind("2 ", 0), 0u) << status.back();
+    }
+  }
+}
+
+// Yes to the cut and fill's question put every overlay line into the drawing as a
+// breakline: a flat platform triangulated afterwards gave 13,104 triangles instead of
+// 160 and wrong volumes, and the lines could be neither seen nor removed at once. They
+// are plain lines on a layer of their own now, and Undo takes the whole command back.
+TEST(CommandsRoad, CutAndFillLinesAreAResultNotBreaklines) {
+  Env env;
+  program::LoadDefaultLayers(nullptr);
+  const std::size_t layers = program::LayerTable.size();
+  TiltedTin(env, 30);  // z = 100 + 0.3 x over (0, 0)-(100, 50)
+  workspace::Document& d = env.doc();
+  const workspace::MeshPtr ground = d.ActiveMesh;
+  auto platform = std::make_shared<workspace::Mesh>();
+  platform->Name = "PLATFORM";
+  for (int j = 0; j <= 4; ++j)
+    for (int i = 0; i <= 4; ++i) platform->pt->AddVertex(20 + 10 * i, 5 + 10 * j, 110);
+  d.MeshCollection.push_back(platform);
+  // The platform's TIN, triangulated with the drawing as it is.
+  auto platform_tin = [&] {
+    d.ActiveMesh = platform;
+    env.graf->DoAction("ID_Triangolazione");
+    std::vector<std::array<double, 9>> tris;
+    const terrain::TriangleMesh& tr = *platform->Tr;
+    for (std::int32_t i = 1; i <= tr.TriangleCount(); ++i) {
+      std::array<double, 9>& t = tris.emplace_back();
+      tr.GetTriangle(i, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
+    }
+    d.ActiveMesh = ground;
+    return tris;
+  };
+  const auto without = platform_tin();
+  ASSERT_EQ(without.size(), 32u);
+  const std::size_t objects = d.DrawingObjects.size();
+
+  const int undo = d.UndoPosition();
+  env.host.QueueInputBox("115");
+  env.host.QueueMessageBox(platform::kMbResYes);
+  env.graf->DoAction("ID_Spiana1");
+  ASSERT_GT(d.DrawingObjects.size(), objects);
+  EXPECT_EQ(d.UndoPosition(), undo % workspace::kUndoSlots + 1);
+  std::string caption;
+  for (const program::LayerRecord& l : program::LayerTable)
+    if (l.Key == "VOL") caption = l.Caption;
+  ASSERT_EQ(caption, "11700-");
+  for (std::size_t i = objects; i < d.DrawingObjects.size(); ++i) {
+    const terrain::PointList& l = *std::get<workspace::PointListPtr>(d.DrawingObjects[i]);
+    EXPECT_EQ(l.Model, terrain::tdPolyline);
+    EXPECT_EQ(l.ClassProperty("Layer").ToString(), caption);
+  }
+  EXPECT_EQ(platform_tin(), without);
+
+  // The layer hides them in one step, and its Delete in the layer window clears them.
+  const auto vol = std::find_if(program::LayerTable.begin(), program::LayerTable.end(),
+                                [](const program::LayerRecord& l) { return l.Key == "VOL"; });
+  program::CurrentLayerIndex = static_cast<std::int32_t>(vol - program::LayerTable.begin()) + 1;
+  vol->Visible = false;
+  env.graf->DoAction("ID_Livelli");
+  const terrain::PointList& last = *std::get<workspace::PointListPtr>(d.DrawingObjects.back());
+  EXPECT_EQ(last.ClassProperty("LayerVisible").ToLong(), 0);
+  frmLayers form(env.graf.get());
+  form.Load();
+  form.Flex.Row(program::CurrentLayerIndex);
+  form.Flex_RowColChange();
+  env.host.ClearCalls();
+  env.host.QueueMessageBox(platform::kMbResYes);
+  form.Command2_Click();
+  EXPECT_TRUE(env.Said(11701));
+  EXPECT_FALSE(env.Said(10282));
+  EXPECT_EQ(d.DrawingObjects.size(), objects);
+  EXPECT_EQ(program::LayerTable.size(), layers);  // the layer stays
+  form.Command2_Click();  // nothing left: a program layer, not deleted
+  EXPECT_TRUE(env.Said(10282));
+
+  // Undo brings the lines back; past the platform's triangulation, Undo takes the whole
+  // cut and fill back.
+  env.graf->DoAction("ID_Undo");
+  EXPECT_GT(d.DrawingObjects.size(), objects);
+  env.graf->DoAction("ID_Undo");
+  EXPECT_GT(d.DrawingObjects.size(), objects);
+  env.graf->DoAction("ID_Undo");
+  EXPECT_EQ(d.DrawingObjects.size(), objects);
 }
 
 TEST(CommandsRoad, IsoZonesKeepTheTopBandOrMakeOneModelPerBand) {

@@ -36,12 +36,13 @@ namespace volumes_test {
 
 using test::ScratchDir;
 
-// A square pyramid 10 x 10 at its base (z = base), apex `height` above it.
-std::shared_ptr<terrain::TriangleMesh> Pyramid(double base, double height) {
+// A square pyramid 10 x 10 at its base (z = base), apex `height` above it, its corner
+// at (dx, dy).
+std::shared_ptr<terrain::TriangleMesh> Pyramid(double base, double height, double dx = 0, double dy = 0) {
   terrain::PointList pts;
   for (auto [x, y, z] : {std::tuple{0.0, 0.0, base}, {10, 0, base}, {10, 10, base}, {0, 10, base},
                          {5, 5, base + height}})
-    pts.AddVertex(x, y, z);
+    pts.AddVertex(x + dx, y + dy, z);
   terrain::Triangulator t;
   t.Initialise(pts, nullptr);
   return std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
@@ -149,14 +150,77 @@ TEST(VolumeCommands, ThreePointPlaneNeedsThreePickedPoints) {
   EXPECT_TRUE(env.Said(10734));
   EXPECT_TRUE(LastVolumeTable.Rows.empty());
   program::AddPoint3D(0, 10, 5);
+  const int undo = env.doc().UndoPosition();
   env.host.QueueMessageBox(platform::kMbResNo);
   env.graf->RunSeam("Graf.Spiana3");
   ASSERT_EQ(LastVolumeTable.Rows.size(), 5u);
+  EXPECT_EQ(env.doc().UndoPosition(), undo);  // No changes nothing: no empty undo step
   // The same as the horizontal plane at 5 m.
   const auto [lib_cut, lib_fill] = Library(*env.doc().ActiveMesh->Tr, *Pyramid(5, 0), 0);
   EXPECT_EQ(LastVolumeTable.Rows[3][1], program::FormatNum(lib_fill));
   EXPECT_EQ(LastVolumeTable.Rows[4][1], program::FormatNum(lib_cut));
   EXPECT_EQ(LastVolumeTable.Title.substr(0, 6), "10737-");
+}
+
+// The plane reached 100 beyond the drawing extents alone, which stay those of a new
+// project when the points were typed or generated: beside a survey at national-grid
+// coordinates it missed the TIN (a bare run-time error), over part of it it gave that
+// part's volumes. It covers the extents and the TIN.
+TEST(VolumeCommands, ThePlaneCoversTheTinWhateverTheExtents) {
+  const struct {
+    const char* name;
+    double x, y;                     // where the pyramid stands
+    workspace::DrawingExtentsRecord extents;
+  } cases[] = {
+      {"national grid, stale extents", 1500000, 5000000, {-100, -100, 0, 100, 100, 20}},
+      {"extents over part of the TIN", -205, 0, {-100, -100, 0, 100, 100, 20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    workspace::Document& d = env.doc();
+    d.ActiveMesh->Tr = Pyramid(0, 10, c.x, c.y);
+    d.DrawingExtents = c.extents;
+    env.host.QueueInputBox("0");
+    env.host.QueueMessageBox(platform::kMbResNo);
+    env.graf->DoAction("ID_Spiana1");
+    EXPECT_EQ(env.host.calls("MessageBox").size(), 1u);  // the question alone
+    ASSERT_EQ(LastVolumeTable.Rows.size(), 5u);
+    EXPECT_EQ(LastVolumeTable.Rows[3][1], program::FormatNum(1000.0 / 3));
+    EXPECT_EQ(LastVolumeTable.Rows[4][1], program::FormatNum(0.0));
+  }
+}
+
+// Without triangles the plane and the library's call failed with a bare run-time error:
+// the commands say the survey has no TIN, before asking anything.
+TEST(VolumeCommands, ASurveyWithoutTinIsNamedNotAnError) {
+  Env env;
+  env.doc().ActiveMesh->Tr = std::make_shared<terrain::TriangleMesh>();
+  env.graf->DoAction("ID_Spiana1");
+  EXPECT_TRUE(env.Said(11703));
+  EXPECT_TRUE(env.host.calls("InputBox").empty());
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {10, 0}, {0, 10}}) program::AddPoint3D(x, y, 5);
+  env.host.ClearCalls();
+  env.graf->RunSeam("Graf.Spiana3");
+  EXPECT_TRUE(env.Said(11703));
+  EXPECT_EQ(env.host.calls("MessageBox").size(), 1u);
+  EXPECT_TRUE(LastVolumeTable.Rows.empty());
+  // The three-point dialog says so too, and keeps the volumes it showed.
+  workspace::VolumeRecord = {};
+  workspace::VolumeRecord.VolPos = 10;
+  env.host.ClearCalls();
+  env.host.QueueFormScript("FrmVolumi", [](platform::Form& form) {
+    auto& f = static_cast<FrmVolumi&>(form);
+    f.txtX2.Text("10");
+    f.txtY3.Text("10");
+    f.cmdCalcola.UserClick();
+    f.Command1.UserClick();
+  });
+  env.graf->DoAction("ID_Spiana3");
+  EXPECT_TRUE(env.Said(11703));
+  EXPECT_EQ(workspace::VolumeRecord.VolPos, 10);
+  env.graf->RunSeam("FrmVolumi.Unload");
+  workspace::VolumeRecord = {};
 }
 
 TEST(VolumeCommands, BetweenTwoModelsUsesAndShowsTheTypedReference) {

@@ -31,6 +31,8 @@
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/workspace/line_marks.h"
+#include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
@@ -615,6 +617,87 @@ TEST_F(MouseTools, FindLineAnswersAsThePlainScan) {
     ASSERT_EQ(a.ObjectIndex, b.ObjectIndex) << q;
     ASSERT_EQ(a.ItemIndex, b.ItemIndex) << q;
   }
+}
+
+// A cut and fill's lines lay thousands of result lines over the TIN's edges, before
+// the user's own line in the drawing: a click on the user's line picked a result line,
+// and Section cut along it. Result lines are picked only where no other line is, and
+// never while hidden.
+TEST_F(MouseTools, ResultLinesArePickedOnlyWhereNoOtherLineIs) {
+  auto result = AddLine({{100, 100}, {300, 100}});
+  result->ClassProperty(workspace::kCutFillLine, base::Variant(std::int16_t{1}));
+  AddLine({{100, 300}, {300, 300}});
+  AddLine({{100, 100}, {300, 100}});  // the user's, along the result line
+  EXPECT_TRUE(g().FindLine(200, 100, 3));
+  EXPECT_EQ(g().CurrentSelection.ObjectIndex, 3);
+  doc().DrawingObjects.pop_back();
+  EXPECT_TRUE(g().FindLine(200, 100, 3));
+  EXPECT_EQ(g().CurrentSelection.ObjectIndex, 1);
+  result->ClassProperty("LayerVisible", base::Variant(std::int16_t{0}));
+  EXPECT_FALSE(g().FindLine(200, 100, 3));
+  const LineHit a = PlainLineHit(doc().DrawingObjects, 200, 300, 3);
+  const LineHit b = FindLineHit(doc().DrawingObjects, 200, 300, 3);
+  EXPECT_EQ(a.ObjectIndex, 2);
+  EXPECT_EQ(b.ObjectIndex, 2);
+}
+
+// A vertex drawn off the TIN held 0 like a vertex typed at 0, and a triangulation could
+// not tell them apart. The tools mark what they place without an elevation: picks off
+// the TIN, a rectangle's corners, a vertex dragged off a survey point; a typed Z is the
+// vertex's own.
+TEST_F(MouseTools, VerticesPlacedWithoutAnElevationAreMarked) {
+  terrain::PointList corners;
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {400, 0}, {400, 300}, {0, 300}}) corners.AddVertex(x, y, 5);
+  terrain::Triangulator t;
+  t.Initialise(corners, nullptr);
+  doc().ActiveMesh->Tr = std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
+  AddPoint(700, 500, 0, "S0");  // a survey point at 0, off the TIN
+
+  Action("ID_BreakLine");
+  Click(100, 100);
+  Click(600, 100);
+  Click(600, 100, kRight);
+  ASSERT_EQ(doc().DrawingObjects.size(), 1u);
+  PointList& line = *ListAt(0);
+  ASSERT_EQ(line.Count(), 2);
+  EXPECT_TRUE(workspace::HasVertexMarks(line));
+  double x = 0, y = 0, z = 0;
+  line.GetPoint(1, x, y, z);
+  EXPECT_EQ(z, 5);
+  EXPECT_FALSE(workspace::HasNoElevation(line, 1));
+  line.GetPoint(2, x, y, z);
+  EXPECT_EQ(z, 0);
+  EXPECT_TRUE(workspace::HasNoElevation(line, 2));
+
+  // Anchored on a survey point at 0: that 0 is an elevation.
+  g().AnchorMode = true;
+  Action("ID_Perimetro");
+  Click(701, 501);
+  g().AnchorMode = false;
+  Click(600, 550);
+  Click(650, 580);
+  Click(650, 580, kRight);
+  ASSERT_EQ(doc().DrawingObjects.size(), 2u);
+  PointList& hull = *ListAt(1);
+  ASSERT_EQ(hull.Count(), 4);
+  EXPECT_FALSE(workspace::HasNoElevation(hull, 1));
+  EXPECT_TRUE(workspace::HasNoElevation(hull, 2));
+  EXPECT_FALSE(workspace::HasNoElevation(hull, 4));  // closes on the first
+
+  Action("ID_Rettangolo");
+  Click(50, 50);
+  Click(80, 90);
+  ASSERT_EQ(doc().DrawingObjects.size(), 3u);
+  for (std::int32_t i = 1; i <= ListAt(2)->Count(); ++i) EXPECT_TRUE(workspace::HasNoElevation(*ListAt(2), i)) << i;
+
+  // Dragged onto the survey point with the anchor, vertex 2 of the line takes its 0.
+  Action("ID_Selezione");
+  g().AnchorMode = true;
+  Drag(600, 100, 701, 499);
+  g().AnchorMode = false;
+  line.GetPoint(2, x, y, z);
+  ASSERT_EQ(x, 700);
+  EXPECT_FALSE(workspace::HasNoElevation(line, 2));
 }
 
 TEST_F(MouseTools, SnapsToGridToRightAnglesAndToSurveyPoints) {

@@ -1,0 +1,55 @@
+#include "program/workspace/line_marks.h"
+
+#include "base/error.h"
+#include "base/variant.h"
+#include "terrain/model/point_list.h"
+
+namespace mdv::workspace {
+
+namespace {
+
+bool Set(const base::Variant& v) {
+  if (v.IsEmpty()) return false;
+  try {
+    return v.ToLong() != 0;
+  } catch (const base::Error&) {
+    return false;  // a text or an object: no mark
+  }
+}
+
+const base::Variant kOn(std::int16_t{1});
+
+}  // namespace
+
+bool HasVertexMarks(const terrain::PointList& list) { return Set(list.ClassProperty(kVertexMarks)); }
+
+void StartVertexMarks(terrain::PointList& list) { list.ClassProperty(kVertexMarks, kOn); }
+
+void AdoptVertexMarks(terrain::PointList& list) {
+  if (HasVertexMarks(list)) return;
+  for (std::int32_t i = 1; i <= list.Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    list.GetPoint(i, x, y, z);
+    if (z == 0) list.PointProperty(i, kNoElevation, kOn);
+  }
+  StartVertexMarks(list);
+}
+
+bool HasNoElevation(const terrain::PointList& list, std::int32_t i) {
+  if (HasVertexMarks(list)) return Set(list.PointProperty(i, kNoElevation));
+  double x = 0, y = 0, z = 0;
+  list.GetPoint(i, x, y, z);
+  return z == 0;
+}
+
+void MarkNoElevation(terrain::PointList& list, std::int32_t i, bool none) {
+  if (none) {
+    list.PointProperty(i, kNoElevation, kOn);
+  } else if (Set(list.PointProperty(i, kNoElevation))) {
+    list.PointProperty(i, kNoElevation, base::Variant(std::int16_t{0}));
+  }
+}
+
+bool IsCutFillLine(const terrain::PointList& list) { return Set(list.ClassProperty(kCutFillLine)); }
+
+}  // namespace mdv::workspace
