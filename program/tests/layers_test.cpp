@@ -108,12 +108,12 @@ TEST_F(LayersTest, TheLastLayerWithTheCurrentCaptionBecomesCurrent) {
   mdv::program::LoadDefaultLayers(combo_);
   mdv::program::AddLayerFromSettings("Punti", "USER1", false);
   mdv::program::RefreshLayers(combo_);
-  EXPECT_EQ(CurrentLayerIndex, 13);
-  EXPECT_EQ(combo_->ListIndex(), 13);
+  EXPECT_EQ(CurrentLayerIndex, 14);
+  EXPECT_EQ(combo_->ListIndex(), 14);
   // No match keeps the index.
   mdv::program::CurrentLayerName = "nothing";
   mdv::program::RefreshLayers(combo_);
-  EXPECT_EQ(CurrentLayerIndex, 13);
+  EXPECT_EQ(CurrentLayerIndex, 14);
 }
 
 }  // namespace
