@@ -251,8 +251,10 @@ std::unique_ptr<TriangleMesh> TriangleMesh::BSPSurface(double CellSize, std::int
   for (std::int32_t k = 1; k <= s.KnotCount; ++k) {
     double x = 0, y = 0, z = 0;
     s.GetKnot(k, x, y, z);
-    z = InterpolateZ(x, y, 0);
-    if (z == 0) z = bounds_.Min.Z;
+    // Off the mesh, the surface goes on as the plane around the nearest triangle: the
+    // lowest elevation there bent a plane of any outline but the box's (and an
+    // elevation of 0 on the mesh was taken for off it).
+    if (TriangleAtAndZ(x, y, 0, z) == 0) z = ContinuedElevation(x, y, bounds_.Min.Z);
     s.SetKnot(k, x, y, z);
   }
   s.SPlineSurface();

@@ -2,8 +2,11 @@
 // circle is built from. Nothing here changes the mesh or reports an error.
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <tuple>
+#include <vector>
 
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/model/geometry.h"
@@ -202,6 +205,113 @@ std::int32_t TriangleMesh::TriangleAtAndZ(double X, double Y, double DefaultValu
     z = PlaneElevation(triangles_[At(at)], X, Y, e) ? e : 0;
   }
   return at;
+}
+
+namespace {
+
+// Squared plan distance from (X, Y) to the triangle's closed outline: 0 inside, the
+// nearest side otherwise (worked out relative to the point); NaN for a corner that is
+// not finite.
+double OutlineDistance2(const MeshTriangle& t, double X, double Y) {
+  if (InOutline(t, X, Y)) return 0;
+  const double px[3] = {t.V1.X - X, t.V2.X - X, t.V3.X - X};
+  const double py[3] = {t.V1.Y - Y, t.V2.Y - Y, t.V3.Y - Y};
+  double best = HUGE_VAL;
+  for (int k = 0; k < 3; ++k) {
+    const double ax = px[k], ay = py[k], bx = px[(k + 1) % 3], by = py[(k + 1) % 3];
+    const double dx = bx - ax, dy = by - ay;
+    const double len2 = dx * dx + dy * dy;
+    double s = len2 > 0 ? -(ax * dx + ay * dy) / len2 : 0;
+    s = std::clamp(s, 0.0, 1.0);
+    const double cx = ax + s * dx, cy = ay + s * dy;
+    const double d2 = cx * cx + cy * cy;
+    if (!std::isfinite(d2)) return std::nan("");
+    best = std::min(best, d2);
+  }
+  // Outside is never as near as inside, however the rounding fell.
+  return best > 0 ? best : DBL_MIN;
+}
+
+}  // namespace
+
+std::int32_t TriangleMesh::NearestTriangle(double X, double Y) const {
+  if (!std::isfinite(X) || !std::isfinite(Y)) return 0;
+  const MeshTriangleReader tris = triangles_.reader();
+  std::int32_t best_t = 0;
+  double best = HUGE_VAL;
+  // The same choice in any order of the candidates: the least distance, then the
+  // least number.
+  auto consider = [&](std::int32_t t) {
+    const double d2 = OutlineDistance2(tris[At(t)], X, Y);
+    if (d2 < best || (d2 == best && best_t != 0 && t < best_t)) {
+      best = d2;
+      best_t = t;
+    }
+  };
+  const TriangleIndex* index = Locator(X, Y);
+  NoteMiss();
+  if (index == nullptr || reach_state_ != Reach::kBounded) {
+    for (std::int32_t t = 1; t <= TriangleCount(); ++t) consider(t);
+    CountScan(TriangleCount());
+    return best_t;
+  }
+  // Boxes around the point, doubled until one holds a triangle no farther than its
+  // half side: every triangle that near has its box in it, so none nearer was missed.
+  const double x0 = reach_[0], y0 = reach_[1], x1 = reach_[2], y1 = reach_[3];
+  double h = std::max((x1 - x0) / std::max(index->CellsX(), 1), (y1 - y0) / std::max(index->CellsY(), 1));
+  if (!(h > 0)) h = 1;
+  for (;;) {
+    best_t = 0;
+    best = HUGE_VAL;
+    index->ForEachInBox(X - h, Y - h, X + h, Y + h, consider);
+    if (best_t != 0 && best <= h * h) return best_t;
+    // A box holding the whole reach has met every triangle.
+    if (X - h <= x0 && Y - h <= y0 && X + h >= x1 && Y + h >= y1) return best_t;
+    h *= 2;
+  }
+}
+
+double TriangleMesh::ContinuedElevation(double X, double Y, double fallback) const {
+  const std::int32_t near = NearestTriangle(X, Y);
+  if (near == 0) return fallback;
+  const MeshTriangleReader tris = triangles_.reader();
+  const MeshTriangle t = tris[At(near)];
+  std::vector<TerrainPoint> corners = {t.V1, t.V2, t.V3};
+  auto add_if_sharing = [&](std::int32_t s) {
+    const MeshTriangle u = tris[At(s)];
+    auto corner_of_t = [&](const TerrainPoint& p) {
+      return (p.X == t.V1.X && p.Y == t.V1.Y) || (p.X == t.V2.X && p.Y == t.V2.Y) ||
+             (p.X == t.V3.X && p.Y == t.V3.Y);
+    };
+    if (corner_of_t(u.V1) || corner_of_t(u.V2) || corner_of_t(u.V3)) corners.insert(corners.end(), {u.V1, u.V2, u.V3});
+  };
+  if (const TriangleIndex* index = Locator(t.V1.X, t.V1.Y)) {
+    // Every triangle with a corner of t has its box meet t's.
+    index->ForEachInBox(std::min({t.V1.X, t.V2.X, t.V3.X}), std::min({t.V1.Y, t.V2.Y, t.V3.Y}),
+                        std::max({t.V1.X, t.V2.X, t.V3.X}), std::max({t.V1.Y, t.V2.Y, t.V3.Y}), add_if_sharing);
+  } else {
+    for (std::int32_t s = 1; s <= TriangleCount(); ++s) add_if_sharing(s);
+  }
+  // Each corner once, in one order whatever found them, so both ways sum alike.
+  auto key = [](const TerrainPoint& p) { return std::tuple(p.X, p.Y, p.Z); };
+  std::sort(corners.begin(), corners.end(), [&](const TerrainPoint& a, const TerrainPoint& b) { return key(a) < key(b); });
+  corners.erase(std::unique(corners.begin(), corners.end(),
+                            [&](const TerrainPoint& a, const TerrainPoint& b) { return key(a) == key(b); }),
+                corners.end());
+  // About the centroid, so survey coordinates keep their digits.
+  double cx = 0, cy = 0, cz = 0;
+  for (const TerrainPoint& p : corners) cx += p.X, cy += p.Y, cz += p.Z;
+  const auto n = static_cast<double>(corners.size());
+  cx /= n, cy /= n, cz /= n;
+  double sxx = 0, sxy = 0, syy = 0, sxz = 0, syz = 0;
+  for (const TerrainPoint& p : corners) {
+    const double dx = p.X - cx, dy = p.Y - cy, dz = p.Z - cz;
+    sxx += dx * dx, sxy += dx * dy, syy += dy * dy, sxz += dx * dz, syz += dy * dz;
+  }
+  const double det = sxx * syy - sxy * sxy;
+  if (!(det > 1e-9 * sxx * syy) || !std::isfinite(det)) return GetZ(near, X, Y);
+  const double a = (sxz * syy - syz * sxy) / det, b = (syz * sxx - sxz * sxy) / det;
+  return cz + a * (X - cx) + b * (Y - cy);
 }
 
 const TriangleIndex* TriangleMesh::Locator(double X, double Y) const {

@@ -595,6 +595,14 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // just outside it.
   std::int32_t TriangleAtAndZ(double X, double Y, double DefaultValue, double& z,
                               double reach = 0) const;
+  // The triangle whose closed outline lies nearest to (X, Y) in plan (0 inside it),
+  // the first in index order among equals; 0 when no triangle has a finite distance.
+  std::int32_t NearestTriangle(double X, double Y) const;
+  // The elevation at (X, Y) off the mesh that continues its surface: the least-squares
+  // plane of the corners of the nearest triangle and of the triangles sharing a corner
+  // with it (a sliver's own plane may tilt by metres), or that triangle's plane when
+  // those corners lie on one line; `fallback` when no triangle is at a finite distance.
+  double ContinuedElevation(double X, double Y, double fallback) const;
   // What MergeTriangleMesh(pit, true) gives, without its work on this mesh's points.
   void MergePitAndReindex(const TriangleMesh* pit);
   // Copies content (not selection, edges, error code, contour results) into `to`.

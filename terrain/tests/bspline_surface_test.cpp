@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/scripted_host.h"
@@ -221,7 +222,7 @@ TEST(BSPSurfaceTest, SmoothingInPlaceKeepsAPlaneToItsEdges) {
   EXPECT_EQ(checked, 54);
 }
 
-TEST(BSPSurfaceTest, CutToBoundaryAndControlsOffTheMesh) {
+TEST(BSPSurfaceTest, CutToBoundary) {
   // The TIN covers the half of its box below the diagonal.
   auto m = Tin(100, 60, 10, 6, Bumps, true);
   auto all = m->BSPSurface(7, 100);
@@ -236,20 +237,103 @@ TEST(BSPSurfaceTest, CutToBoundaryAndControlsOffTheMesh) {
     cut->GetTriangleExtents(t, e[0], e[1], e[2], e[3], e[4], e[5]);
     EXPECT_NE(m->InterpolateZ((e[0] + e[3]) / 2, (e[1] + e[4]) / 2, 0), 0);
   }
-  // The far corner's control point lies off the TIN: it takes the lowest elevation,
-  // and the surface passes through it.
-  double e[6];
-  m->GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
-  bool found = false;
-  for (std::int32_t i = 1; i <= all->PointCount(); ++i) {
-    double x, y, z;
-    all->GetPoint(i, x, y, z);
-    if (std::abs(x - 100) < 1e-3 && std::abs(y - 60) < 1e-3) {
-      found = true;
-      EXPECT_EQ(z, e[2]);
+}
+
+// A planar TIN whose outline is not its box: the control points off the mesh took the
+// lowest elevation (and those on it at elevation 0 did too), so the surface left the
+// plane by metres. Convex outlines, at the origin and at survey coordinates, both
+// ways of smoothing, the command's three densities; the plane equation is the check.
+TEST(BSPSurfaceTest, PlanarTinsOfAnyOutlineStayOnTheirPlane) {
+  constexpr double kPi = 3.14159265358979323846;
+  struct Outline {
+    const char* name;
+    // Whether (u, v) in [0, 1]^2 of a square lies inside; the ring's own points.
+    bool (*inside)(double u, double v);
+    std::vector<std::pair<double, double>> (*ring)();
+  };
+  const Outline outlines[] = {
+      {"triangle", [](double u, double v) { return v <= 1 - std::abs(2 * u - 1); },
+       [] { return std::vector<std::pair<double, double>>{{0, 0}, {1, 0}, {0.5, 1}}; }},
+      {"diamond", [](double u, double v) { return std::abs(u - 0.5) + std::abs(v - 0.5) <= 0.5; },
+       [] { return std::vector<std::pair<double, double>>{{0.5, 0}, {1, 0.5}, {0.5, 1}, {0, 0.5}}; }},
+      {"disc", [](double u, double v) { return (u - 0.5) * (u - 0.5) + (v - 0.5) * (v - 0.5) <= 0.24; },
+       [] {
+         std::vector<std::pair<double, double>> r;
+         for (int k = 0; k < 40; ++k) {
+           r.emplace_back(0.5 + 0.5 * std::cos(2 * kPi * k / 40), 0.5 + 0.5 * std::sin(2 * kPi * k / 40));
+         }
+         return r;
+       }},
+      {"rotated rectangle",
+       [](double u, double v) {
+         // A 0.8 x 0.4 rectangle about the centre, turned by 30 degrees.
+         const double c = std::cos(kPi / 6), s = std::sin(kPi / 6);
+         const double a = (u - 0.5) * c + (v - 0.5) * s, b = -(u - 0.5) * s + (v - 0.5) * c;
+         return std::abs(a) <= 0.4 && std::abs(b) <= 0.2;
+       },
+       [] {
+         const double c = std::cos(kPi / 6), s = std::sin(kPi / 6);
+         std::vector<std::pair<double, double>> r;
+         for (const auto& [a, b] : {std::pair{0.4, 0.2}, {-0.4, 0.2}, {-0.4, -0.2}, {0.4, -0.2}}) {
+           r.emplace_back(0.5 + a * c - b * s, 0.5 + a * s + b * c);
+         }
+         return r;
+       }},
+  };
+  struct Place {
+    double x0, y0, side;
+    // The plane z = z0 + gx (x - x0) + gy (y - y0).
+    double z0, gx, gy;
+    std::int32_t accuracy;
+  };
+  // At the origin the plane is 0 along the box's diagonal, where the 10 x 10 control
+  // points of Accuracy 100 on a side of 90 lie on the mesh exactly at 0.
+  const Place places[] = {{0, 0, 90, 0, 1, -1, 100},
+                          {0, 0, 137.3, 250, 0.03, -0.02, 300},
+                          {1500000, 5000000, 211.9, 100, -0.05, 0.04, 300},
+                          {1499999.87, 4999999.93, 93.7, 12, 0.2, 0.1, 300}};
+  for (const Outline& o : outlines) {
+    for (const Place& p : places) {
+      auto plane = [&](double x, double y) { return p.z0 + p.gx * (x - p.x0) + p.gy * (y - p.y0); };
+      PointList pts;
+      auto add = [&](double u, double v) {
+        const double x = p.x0 + p.side * u, y = p.y0 + p.side * v;
+        pts.AddVertex(x, y, plane(x, y), 0);
+      };
+      for (const auto& [u, v] : o.ring()) add(u, v);
+      for (int j = 1; j < 12; ++j) {
+        for (int i = 1; i < 12; ++i) {
+          if (o.inside(i / 12.0, j / 12.0)) add(i / 12.0, j / 12.0);
+        }
+      }
+      Triangulator tri;
+      tri.Initialise(pts, nullptr);
+      const std::unique_ptr<TriangleMesh> m = tri.GetTriangleMesh();
+      ASSERT_NE(m, nullptr);
+      double e[6];
+      m->GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
+      const double tol = 1e-9 * (1 + std::abs(p.x0) + std::abs(p.y0));
+      for (double divisor : {15.0, 25.0, 50.0}) {
+        SCOPED_TRACE(::testing::Message() << o.name << " at " << p.x0 << ", side " << p.side << " / " << divisor);
+        const double cell = std::max(e[3] - e[0], e[4] - e[1]) / divisor;
+        const std::unique_ptr<TriangleMesh> surface = m->BSPSurface(cell, p.accuracy);
+        ASSERT_NE(surface, nullptr);
+        for (std::int32_t i = 1; i <= surface->PointCount(); ++i) {
+          double x, y, z;
+          surface->GetPoint(i, x, y, z);
+          ASSERT_NEAR(z, plane(x, y), tol) << i << ": " << x - p.x0 << ", " << y - p.y0;
+        }
+        const std::unique_ptr<TriangleMesh> smoothed = m->Clone();
+        EXPECT_EQ(smoothed->BSPSurface(cell, p.accuracy, true), nullptr);
+        ASSERT_EQ(smoothed->LastErrorCode(), ecNoErrors);
+        for (std::int32_t i = 1; i <= smoothed->PointCount(); ++i) {
+          double x, y, z;
+          smoothed->GetPoint(i, x, y, z);
+          ASSERT_NEAR(z, plane(x, y), tol) << i << ": " << x - p.x0 << ", " << y - p.y0;
+        }
+      }
     }
   }
-  EXPECT_TRUE(found);
 }
 
 TEST(BSPSurfaceTest, SmoothingInPlace) {

@@ -20,6 +20,9 @@ struct MeshQueryTestAccess {
                                      double reach = 0) {
     return m.TriangleAtAndZ(x, y, dflt, z, reach);
   }
+  static std::int32_t NearestTriangle(const TriangleMesh& m, double x, double y) {
+    return m.NearestTriangle(x, y);
+  }
 };
 
 namespace mesh_geometry_test {
@@ -562,6 +565,76 @@ TEST(MeshGeometryTest, PointQueriesMatchTheLinearScan) {
     }
     big.Reindex();
     ExpectQueriesMatch(big, 5);
+  }
+}
+
+// The nearest triangle, by the plain scan and through the index once queries have
+// built it, against distances in extended precision: the least distance, and inside a
+// triangle the first that holds the point. Grids with triangles taken out (bays and
+// holes), a soup, survey coordinates, positions near and far.
+TEST(MeshGeometryTest, NearestTriangleAgainstExtendedDistances) {
+  auto distance = [](const testing::Tri& t, double x, double y) {
+    const long double px[3] = {t.a.X - static_cast<long double>(x), t.b.X - static_cast<long double>(x),
+                               t.c.X - static_cast<long double>(x)};
+    const long double py[3] = {t.a.Y - static_cast<long double>(y), t.b.Y - static_cast<long double>(y),
+                               t.c.Y - static_cast<long double>(y)};
+    long double best = HUGE_VALL;
+    for (int k = 0; k < 3; ++k) {
+      const long double dx = px[(k + 1) % 3] - px[k], dy = py[(k + 1) % 3] - py[k];
+      const long double len2 = dx * dx + dy * dy;
+      const long double s = len2 > 0 ? std::clamp(-(px[k] * dx + py[k] * dy) / len2, 0.0L, 1.0L) : 0;
+      const long double cx = px[k] + s * dx, cy = py[k] + s * dy;
+      best = std::min(best, std::sqrt(cx * cx + cy * cy));
+    }
+    return best;
+  };
+  auto holed = [](double dx, double dy) {
+    auto grid = testing::GridMesh(16, 1.5, 0.3, 3, false);
+    auto m = std::make_unique<TriangleMesh>();
+    for (std::int32_t t = 1; t <= grid->TriangleCount(); ++t) {
+      const testing::Tri tri = testing::TriangleOf(*grid, t);
+      const double cx = (tri.a.X + tri.b.X + tri.c.X) / 3, cy = (tri.a.Y + tri.b.Y + tri.c.Y) / 3;
+      // A hole in the middle and a bay from one side.
+      if (std::abs(cx - 12) < 4 && std::abs(cy - 12) < 3) continue;
+      if (cx > 15 && std::abs(cy - 6) < 2.5) continue;
+      AddTri(*m, {tri.a.X + dx, tri.a.Y + dy, tri.a.Z}, {tri.b.X + dx, tri.b.Y + dy, tri.b.Z},
+             {tri.c.X + dx, tri.c.Y + dy, tri.c.Z});
+    }
+    m->Reindex();
+    return m;
+  };
+  struct Case {
+    const char* name;
+    std::unique_ptr<TriangleMesh> mesh;
+  };
+  Case cases[] = {{"grid with a hole and a bay", holed(0, 0)},
+                  {"the same at survey coordinates", holed(1512345.5, 4987654.25)},
+                  {"soup", testing::SoupMesh(300, 4)}};
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TriangleMesh& m = *c.mesh;
+    std::vector<std::pair<double, double>> q = Queries(m, 11);
+    double e[6];
+    m.GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
+    for (int k = 0; k < 40; ++k) {
+      q.push_back({e[0] - 50 + 3.1 * k, e[1] - 70});
+      q.push_back({e[3] + 1000 * k, e[4] - 3.3 * k});
+    }
+    for (const auto& [x, y] : q) {
+      const std::int32_t got = MeshQueryTestAccess::NearestTriangle(m, x, y);
+      ASSERT_GE(got, 1);
+      long double least = HUGE_VALL;
+      for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+        least = std::min(least, distance(testing::TriangleOf(m, t), x, y));
+      }
+      const std::int32_t holder = testing::PlainTriangleAt(m, x, y);
+      if (holder != 0) {
+        ASSERT_EQ(got, holder) << x << ", " << y;
+      } else {
+        ASSERT_NEAR(static_cast<double>(distance(testing::TriangleOf(m, got), x, y)), static_cast<double>(least),
+                    1e-9 * (1 + static_cast<double>(least))) << x << ", " << y;
+      }
+    }
   }
 }
 

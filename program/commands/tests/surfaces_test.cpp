@@ -191,6 +191,37 @@ TEST(SurfaceCommands, BSplineCellSizeFollowsTheAccuracyAndModeThreeAddsAModel) {
   EXPECT_EQ(env.model().Tr->TriangleCount(), fine->TriangleCount());
 }
 
+// A planar survey whose outline is a triangle, at survey coordinates: smoothed in
+// place, replaced, or stored as a new model, the TIN the user then has lies on the
+// plane (the control points off the survey took its lowest elevation).
+TEST(SurfaceCommands, BSplineKeepsAPlanarTriangleOnItsPlane) {
+  const double x0 = 1500000, y0 = 5000000;
+  auto plane = [&](double x, double y) { return 120 + 0.04 * (x - x0) - 0.03 * (y - y0); };
+  for (const char* mode : {"1", "2", "3"}) {
+    SCOPED_TRACE(mode);
+    Env env;
+    auto pts = std::make_shared<terrain::PointList>();
+    for (int j = 0; j <= 10; ++j) {
+      for (int i = 0; i <= 10 - j; ++i) {
+        const double x = x0 + 30.0 * i + 15.0 * j, y = y0 + 26.0 * j;
+        pts->AddVertex(x, y, plane(x, y));
+      }
+    }
+    env.model().pt = pts;
+    env.model().Tr = Triangulated(*pts);
+    env.host.QueueInputBox(mode);
+    env.host.QueueInputBox("2");
+    env.graf->DoAction("ID_Interpolazionecubica");
+    const terrain::TriangleMesh& tin = *env.doc().MeshCollection.back()->Tr;
+    ASSERT_GT(tin.PointCount(), 50);
+    for (std::int32_t i = 1; i <= tin.PointCount(); ++i) {
+      double x, y, z;
+      tin.GetPoint(i, x, y, z);
+      ASSERT_NEAR(z, plane(x, y), 1e-6) << x - x0 << ", " << y - y0;
+    }
+  }
+}
+
 TEST(SurfaceCommands, VoronoiKindAndColourFollowTheSettings) {
   const struct {
     int setting;
