@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 namespace detail {
 
 AtomicFileCalls& FileCalls() {
-  static AtomicFileCalls calls{::write, ::fsync, ::close, ::rename};
+  static AtomicFileCalls calls{::write, ::fsync, ::close, ::rename, ::read};
   return calls;
 }
 
@@ -370,9 +370,9 @@ std::string SizeText(std::uint64_t bytes) {
   return text;
 }
 
-// The memory a whole-file read may take: half of what the system has free (a reader
-// builds its tables beside the bytes), within the process's own limits.
-std::uint64_t ReadBudget() {
+}  // namespace
+
+std::uint64_t MemoryFree() {
   std::uint64_t free_bytes = 0;
   if (std::FILE* info = std::fopen("/proc/meminfo", "re")) {
     char line[128];
@@ -396,8 +396,14 @@ std::uint64_t ReadBudget() {
       free_bytes = std::min<std::uint64_t>(free_bytes, limit.rlim_cur);
     }
   }
-  return free_bytes / 2;
+  return free_bytes;
 }
+
+namespace {
+
+// The memory a whole-file read may take: half of what is free (a reader builds its
+// tables beside the bytes).
+std::uint64_t ReadBudget() { return MemoryFree() / 2; }
 
 // Refused before a byte is read: a file too large for memory ended in a bare
 // "std::bad_alloc", or in the system ending the program.
@@ -448,7 +454,7 @@ ReadFailure ReadWhole(const std::string& path, Bytes& bytes) {
   const auto read_some = [fd, &err](char* to, std::size_t n) {
     ssize_t got = 0;
     do {
-      got = ::read(fd, to, n);
+      got = FileCalls().read(fd, to, n);
     } while (got < 0 && errno == EINTR);
     if (got < 0) err = errno;
     return got;
@@ -492,6 +498,8 @@ ReadFailure ReadWhole(const std::string& path, Bytes& bytes) {
 int ReadRegularFile(const std::string& path, std::string& bytes, std::string& why) {
   const ReadFailure failure = ReadWhole(path, bytes);
   why = failure.number != 0 ? failure.Why() : std::string();
+  // Its own number, so that a caller says the file is too large, not that it is missing.
+  if (failure.number == kErrInvalidCall && failure.err == ENOMEM) return kErrOutOfMemory;
   return failure.number;
 }
 

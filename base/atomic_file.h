@@ -64,9 +64,14 @@ class AtomicFileWriter {
   bool spoilt_ = false;
 };
 
+// ReadRegularFile's answer for a file too large for the memory free: the system's
+// "Out of memory".
+inline constexpr int kErrOutOfMemory = 7;
+
 // Reads a whole regular file into `bytes`. Returns 0, or the error number with the
 // reason in `why`: 53 when the file cannot be opened or is not a regular file (a folder,
-// a device, a pipe), 5 when reading fails. For callers that report in their own words.
+// a device, a pipe), kErrOutOfMemory when it is too large for the memory free (refused
+// before it is read), 5 when reading fails. For callers that report in their own words.
 int ReadRegularFile(const std::string& path, std::string& bytes, std::string& why);
 
 // Reads a whole regular file into `bytes` as ReadFileBytes does, for writers that append:

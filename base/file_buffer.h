@@ -30,8 +30,14 @@ class FileBuffer {
   std::size_t capacity_ = 0;
 };
 
-// Reads a whole regular file as ReadFileBytes does, with the same errors.
+// Reads a whole regular file as ReadFileBytes does, with the same errors. A file larger
+// than half of MemoryFree() is refused before it is read.
 FileBuffer ReadFileBuffer(const std::string& path);
+
+// The memory the process may still take, as a reader sizes what it admits: what the
+// system has free (MemAvailable), within the process's address-space and data limits.
+// Reads /proc: asked once per file, not per piece.
+std::uint64_t MemoryFree();
 
 // A regular file open for reading by position. Opening checks and fails as
 // ReadFileBytes does.

@@ -126,8 +126,11 @@ void MeshBuilder::LoadDXF(const std::string& file) {
   };
   // Regular files only: a folder or a device would be read without end.
   std::string bytes, why;
-  if (base::ReadRegularFile(file, bytes, why) != 0) {
-    report("File not found: " + file + " (" + why + ")");
+  if (const int failed = base::ReadRegularFile(file, bytes, why); failed != 0) {
+    report((failed == base::kErrOutOfMemory ? "File too large: "
+            : failed == base::kErrFileNotFound ? "File not found: "
+                                               : "Cannot read ") +
+           file + " (" + why + ")");
     return;
   }
   std::istringstream in(bytes);

@@ -1,6 +1,7 @@
 #include "base/atomic_file.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -381,11 +383,121 @@ TEST_F(AtomicFileTest, AFileTooLargeForMemoryIsRefusedBeforeItIsRead) {
   std::string bytes;
   refused([&] { mdv::base::ReadFileIfExists(path, bytes); });
   std::string why;
-  EXPECT_EQ(mdv::base::ReadRegularFile(path, bytes, why), mdv::base::kErrInvalidCall);
+  EXPECT_EQ(mdv::base::ReadRegularFile(path, bytes, why), mdv::base::kErrOutOfMemory);
   EXPECT_EQ(why.substr(0, 22), "the file holds 8.0 TB,");
   EXPECT_TRUE(bytes.empty());
   // A kernel file says it is empty and still reads.
   EXPECT_NE(ReadFileBytes("/proc/self/status").find("Name:"), std::string::npos);
+}
+
+// What a whole-file read of `path` answers in a child process whose `resource` is
+// limited to `bytes`: the reason it refused the file, "read N" for the N bytes it read,
+// or "died". Sanitizers reserve more address space than any such limit allows.
+std::string ReadUnderLimit(int resource, rlim_t bytes, const std::string& path,
+                           ssize_t (*read)(int, void*, std::size_t) = nullptr) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    ::close(out[0]);
+    const rlimit limit{bytes, bytes};
+    if (::setrlimit(resource, &limit) != 0) ::_exit(3);
+    if (read != nullptr) mdv::base::detail::FileCalls().read = read;
+    std::string content, why;
+    const int failed = mdv::base::ReadRegularFile(path, content, why);
+    const std::string said = failed != 0 ? why : "read " + std::to_string(content.size());
+    if (::write(out[1], said.data(), said.size()) != static_cast<ssize_t>(said.size())) ::_exit(2);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "died";
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// A file that keeps growing after it is opened: the real bytes, then `grows` bytes more.
+struct Growth {
+  std::size_t grows = 0, given = 0;
+  bool at_end = false;
+};
+Growth growth;
+ssize_t GrowingRead(int fd, void* to, std::size_t n) {
+  if (!growth.at_end) {
+    const ssize_t got = ::read(fd, to, n);
+    if (got != 0) return got;
+    growth.at_end = true;
+  }
+  const std::size_t k = std::min(n, growth.grows - growth.given);
+  std::memset(to, 'g', k);
+  growth.given += k;
+  return static_cast<ssize_t>(k);
+}
+
+// The budget of a whole-file read is half of what is free, within the process's own
+// limits; none of it was tested (each rule survived being taken out). A file is sparse:
+// it costs no disk. Each read runs in a child process under its limit.
+TEST_F(AtomicFileTest, WholeFileBudgetIsHalfOfWhatIsFreeWithinTheLimits) {
+  if (kSanitized) GTEST_SKIP() << "address-space limits and sanitizers do not mix";
+  if (mdv::base::MemoryFree() < (std::uint64_t{5} << 29)) GTEST_SKIP() << "less than 2.5 GB free here";
+  const auto sparse = [&](const char* name, std::uintmax_t size) {
+    const std::string path = Path(name);
+    WriteFileAtomic(path, std::string_view("x"));
+    std::error_code ec;
+    fs::resize_file(path, size, ec);
+    return ec ? std::string() : path;
+  };
+  constexpr std::uintmax_t MB = 1 << 20;
+  const std::string big = sparse("big.bin", 1536 * MB), over = sparse("over.bin", 300 * MB),
+                    under = sparse("under.bin", 200 * MB);
+  if (big.empty() || over.empty() || under.empty()) GTEST_SKIP() << "no sparse files here";
+  const std::string refused = "the file holds ";
+  // 1.5 GB under an address space of 2 GB: refused before a byte is read.
+  EXPECT_EQ(ReadUnderLimit(RLIMIT_AS, 2048 * MB, big),
+            refused + "1.5 GB, more than the memory free for reading it (1.0 GB)");
+  // Half of what a data limit of 500 MB leaves: 300 MB is refused, 200 MB is read.
+  EXPECT_EQ(ReadUnderLimit(RLIMIT_DATA, 500 * MB, over),
+            refused + "300.0 MB, more than the memory free for reading it (250.0 MB)");
+  EXPECT_EQ(ReadUnderLimit(RLIMIT_DATA, 500 * MB, under), "read " + std::to_string(200 * MB));
+  // A file that grows while it is read stays within the same budget: it is refused at
+  // 250 MB read, not when memory runs out (which told the size it had when opened).
+  growth = {400 * MB, 0, false};
+  const std::string grows = sparse("grows.bin", 1);
+  const std::string said = ReadUnderLimit(RLIMIT_DATA, 500 * MB, grows, GrowingRead);
+  EXPECT_EQ(said.rfind(refused + "250.0 MB,", 0), 0u) << said;
+  EXPECT_TRUE(said.ends_with("(250.0 MB)")) << said;
+}
+
+// A file that grows a little while it is read is read whole, not cut at the size it
+// had when opened.
+TEST_F(AtomicFileTest, AFileThatGrowsWhileReadIsReadWhole) {
+  WriteFileAtomic(Path("log.txt"), std::string_view("first line\n"));
+  mdv::base::detail::AtomicFileCalls saved = mdv::base::detail::FileCalls();
+  growth = {10, 0, false};
+  mdv::base::detail::FileCalls().read = GrowingRead;
+  std::string bytes;
+  try {
+    bytes = ReadFileBytes(Path("log.txt"));
+  } catch (...) {
+  }
+  mdv::base::detail::FileCalls() = saved;
+  EXPECT_EQ(bytes, "first line\n" + std::string(10, 'g'));
 }
 
 // fsync's result was ignored, a failed rename neither reported nor cleaned up: a save

@@ -7,6 +7,7 @@
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/variant.h"
+#include "platform/host.h"
 #include "program/commands/command_helpers.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/layers.h"
@@ -70,13 +71,22 @@ std::int32_t ReadElevationText(std::string_view text, const ImportLayer& layer, 
 void importa_srtm(drawing_window::GrafWindow& Graf, const std::string& FileName) {
   workspace::Document& d = Graf.doc();
   PointerScope pointer;
+  // Errors are passed over: a file that cannot be read gives an empty drawing. Regular
+  // files only, so a device such as /dev/zero or a pipe is not read without end. A file
+  // too large for memory is said, before the project is emptied for it.
+  std::string text, why;
+  if (const int failed = base::ReadRegularFile(FileName, text, why); failed != 0) {
+    text.clear();
+    if (failed == base::kErrOutOfMemory) {
+      platform::Host().MessageBox(program::GetLangString(11801, "The file is too large to read:") + " " + FileName +
+                                      " (" + why + ")",
+                                  platform::kMbCritical, "Mendrova");
+      return;
+    }
+  }
   d.Undo_Init();
   d.AzzeraDisegno(false);
   Graf.SetPanel(2, program::GetLangString(10372), 0, 0);
-  // Errors are passed over: a file that cannot be read gives an empty drawing. Regular
-  // files only, so a device such as /dev/zero or a pipe is not read without end.
-  std::string text, why;
-  if (base::ReadRegularFile(FileName, text, why) != 0) text.clear();
   auto points = std::make_shared<terrain::PointList>();
   points->Color = kPalette1;
   d.ActiveMesh->pt = points;

@@ -4,6 +4,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <memory>
+#include <new>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -14,9 +17,11 @@
 #include "base/coordinate_text.h"
 #include "base/cp1252.h"
 #include "base/error.h"
+#include "base/file_buffer.h"
 #include "base/text_case.h"
 #include "base/variant.h"
 #include "platform/host.h"
+#include "program/commands/command_helpers.h"
 #include "program/commands/import_dialogs.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/layers.h"
@@ -26,6 +31,7 @@
 #include "program/workspace/document.h"
 #include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 #include "terrain/model/terrain_types.h"
 
 namespace mdv::commands {
@@ -191,7 +197,7 @@ std::string RefusedLinesText(const ImportReport& report) {
 std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
                             const ImportLayer& layer, terrain::PointList& points,
                             const std::function<void(double done)>& progress,
-                            ImportReport* report) {
+                            ImportReport* report, SurveyTextPosition* at) {
   std::vector<Role> roles;
   const std::int32_t columns = std::max<std::int32_t>(0, format.ColumnCount);
   for (std::int32_t c = 0; c < columns; ++c) {
@@ -205,7 +211,8 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
   const base::Variant visible(static_cast<std::int16_t>(layer.Visible ? 1 : 0));
   const base::Variant locked(static_cast<std::int16_t>(layer.Locked ? 1 : 0));
   const base::Variant layer_name(layer.Name);
-  std::int32_t added = 0;
+  const std::int32_t added_before = at != nullptr ? at->Added : 0;
+  std::int32_t added = added_before;
 
   // Points go in by runs that share their keys, so the layer's name and flags are
   // stored once per run instead of once per point; the sets hold what setting the keys
@@ -282,7 +289,7 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
   }
   ImportReport ignored;
   ImportReport& refused = report != nullptr ? *report : ignored;
-  std::int64_t line_number = 0;
+  std::int64_t line_number = at != nullptr ? at->Lines : 0;
   // A record that reads is added; one that does not is counted against its line.
   auto take = [&](const Record& r, bool with_layer) {
     if (r.BadNumber) {
@@ -362,39 +369,149 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
     }
   }
   flush();
-  return added;
+  if (at != nullptr) *at = {added, line_number};
+  return added - added_before;
 }
 
 ImportOption ImportTarget = ImportOption::kAdd;
+std::uint64_t (*ImportMemoryFree)() = base::MemoryFree;
+
+namespace {
+
+// The file is read a piece at a time, each piece whole lines: the text of a file is
+// never held whole beside the points it gives (it was: a file took 4 to 5.5 times its
+// size). Esc and the memory are looked at between pieces.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+// What a stored point takes besides its own texts (which a line's bytes bound): its
+// coordinates, its set of Name, Layer, LayerVisible and LayerLocked, and the room the
+// tables keep as they grow.
+constexpr double kPointBytes = 160;
+
+// The memory the points of the whole file would take, foreseen from what the pieces
+// read so far gave: their points for their bytes, and every byte of the file once more
+// for the texts.
+double ForeseenBytes(std::int64_t points, std::uint64_t read, std::uint64_t size) {
+  if (read == 0) return static_cast<double>(size);
+  return static_cast<double>(points) * (static_cast<double>(size) / static_cast<double>(read)) * kPointBytes +
+         static_cast<double>(size);
+}
+
+std::string SizeText(double bytes) {
+  const char* units[] = {"bytes", "kB", "MB", "GB", "TB"};
+  std::size_t u = 0;
+  while (bytes >= 1024 && u + 1 < std::size(units)) bytes /= 1024, ++u;
+  char text[48];
+  std::snprintf(text, sizeof text, u == 0 ? "%.0f %s" : "%.1f %s", bytes, units[u]);
+  return text;
+}
+
+}  // namespace
 
 void ImportaFromASCII(GrafWindow& Graf) {
   workspace::Document& d = Graf.doc();
   if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
   platform::HostServices& host = platform::Host();
   const ImportFormat& f = ImportRequest;
-  host.SetCursor(platform::Cursor::kHourglass);
+  PointerScope pointer;
   Graf.SetPanel(2, program::GetLangString(10372), 0, 0);
+  auto fail = [&](const std::string& text) {
+    program::ProgressValue(0);
+    Graf.SetPanel(2, "", 0, 0);
+    host.MessageBox(text, platform::kMbCritical, "Mendrova");
+  };
+  auto too_large = [&](double needs, std::uint64_t free) {
+    fail(program::GetLangString(11801, "The file is too large to read:") + " " + f.FileName + " (" +
+         program::GetLangString(11803, "its points need about") + " " + SizeText(needs) + ", " +
+         program::GetLangString(11804, "memory free") + " " + SizeText(static_cast<double>(free)) + ")");
+  };
   // Regular files only: a folder, a device such as /dev/zero or a pipe is refused
   // rather than read without end or waited on.
-  std::string text, why;
-  if (const int failed = base::ReadRegularFile(f.FileName, text, why); failed != 0) {
-    host.SetCursor(platform::Cursor::kDefault);
-    Graf.SetPanel(2, "", 0, 0);
-    host.MessageBox(f.FileName + ": " + base::Error(failed).what() + " (" + why + ")", platform::kMbCritical,
-                    "Mendrova");
+  std::unique_ptr<base::FileReader> file;
+  try {
+    file = std::make_unique<base::FileReader>(f.FileName);
+  } catch (const base::Error& e) {
+    fail(e.description());
+    return;
+  }
+  const std::uint64_t size = file->size();
+  const std::uint64_t free = ImportMemoryFree();
+  if (ForeseenBytes(0, 0, size) > static_cast<double>(free)) {
+    too_large(ForeseenBytes(0, 0, size), free);
     return;
   }
   d.Undo_Add();
-  program::ProgressStart(static_cast<double>(text.size()));
+  program::ProgressStart(static_cast<double>(size));
   ImportLayer layer;
   layer.Name = program::CurrentLayerName;
   program::LayerFlags(layer.Name, layer.Visible, layer.Locked);
   ImportReport report;
-  ReadSurveyText(text, f, layer, *d.ActiveMesh->pt,
-                 [](double done) { program::ProgressValue(done); }, &report);
+  terrain::PointList& pt = *d.ActiveMesh->pt;
+  const std::int32_t before = pt.Count();
+  SurveyTextPosition at;
+  EscStops esc;
+  terrain::Status& status = terrain::CurrentStatus();
+  std::string piece;
+  std::uint64_t offset = 0;  // of the piece's first byte in the file
+  std::uint64_t read = 0;    // bytes of the file read into pieces
+  bool stopped = false, large = false, reserved = false;
+  try {
+    for (bool end = false; !end;) {
+      // A piece of whole lines: more is read while no line ends in it.
+      std::size_t cut = std::string::npos;
+      while (cut == std::string::npos && !end) {
+        const std::size_t have = piece.size();
+        piece.resize(have + kPieceBytes);
+        const std::size_t got = file->ReadAt(read, piece.data() + have, kPieceBytes);
+        piece.resize(have + got);
+        read += got;
+        end = got == 0;
+        // Only the new bytes: a line of hundreds of MB is not searched again and again.
+        const std::size_t found = std::string_view(piece).substr(have).rfind('\n');
+        if (found != std::string_view::npos) cut = have + found;
+      }
+      const std::size_t take = end ? piece.size() : cut + 1;
+      ReadSurveyText(std::string_view(piece).substr(0, take), f, layer, pt,
+                     [&](double done) { program::ProgressValue(static_cast<double>(offset) + done); }, &report, &at);
+      offset += take;
+      piece.erase(0, take);
+      const double foreseen = ForeseenBytes(at.Added, offset, size);
+      if (foreseen > static_cast<double>(free)) {
+        large = true;
+        too_large(foreseen, free);
+        break;
+      }
+      // Room for the points foreseen, once: the table grows without moving them.
+      if (!reserved && at.Added > 0 && !end) {
+        const double more = static_cast<double>(at.Added) * (static_cast<double>(size) / static_cast<double>(offset) - 1);
+        pt.Reserve(static_cast<std::int32_t>(std::min(more * 1.05, 1e9)));
+        reserved = true;
+      }
+      program::ProgressValue(static_cast<double>(offset));
+      status.SendEvents(static_cast<std::int32_t>(100.0 * static_cast<double>(offset) / std::max(1.0, static_cast<double>(size))),
+                        true);
+      if (terrain::TakeCancel()) {
+        stopped = true;
+        break;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    large = true;
+    too_large(ForeseenBytes(at.Added, std::max<std::uint64_t>(offset, 1), size), free);
+  }
+  if (stopped || large) {
+    // Nothing of the file stays: the survey is as it was.
+    std::vector<std::int32_t> added;
+    added.reserve(static_cast<std::size_t>(std::max(0, pt.Count() - before)));
+    for (std::int32_t i = before + 1; i <= pt.Count(); ++i) added.push_back(i);
+    pt.RemovePoints(added);
+    program::ProgressValue(0);
+    Graf.SetPanel(2, "", 0, 0);
+    Graf.Redraw();
+    return;
+  }
   workspace::DrawingExtentsRecord& e = d.DrawingExtents;
-  if (d.ActiveMesh->pt->Count() > 0) {
-    d.ActiveMesh->pt->GetExtents(e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax);
+  if (pt.Count() > 0) {
+    pt.GetExtents(e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax);
     const char* keys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
     const double values[6] = {e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax};
     for (int i = 0; i < 6; ++i) d.Panel().Value(keys[i], base::Variant(values[i]));

@@ -26,6 +26,10 @@ void Importa(GrafWindow& Graf);
 // Reads ImportRequest's file into the active model's points (undo snapshot first).
 void ImportaFromASCII(GrafWindow& Graf);
 
+// The memory the import takes as free when it sizes what it admits (base::MemoryFree;
+// tests put a small figure in).
+extern std::uint64_t (*ImportMemoryFree)();
+
 // What the import dialog's second list asks for (its 0-based position).
 enum class ImportOption { kAdd = 0, kNewSurvey = 1, kReplacePoints = 2, kConstraintsOnly = 3 };
 extern ImportOption ImportTarget;
@@ -62,10 +66,17 @@ inline bool PlausiblePoint(double x, double y, double z) {
   return std::fabs(x) <= kMostCoordinate && std::fabs(y) <= kMostCoordinate && std::fabs(z) <= kMostElevation;
 }
 
+// Where the reading of a file piece by piece stands (each piece whole lines): the
+// points added and the lines read before the piece; each call carries it on, so that
+// default names and reported line numbers count over the whole file.
+struct SurveyTextPosition {
+  std::int32_t Added = 0;
+  std::int64_t Lines = 0;
+};
 std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
                             const ImportLayer& layer, terrain::PointList& points,
                             const std::function<void(double done)>& progress = {},
-                            ImportReport* report = nullptr);
+                            ImportReport* report = nullptr, SurveyTextPosition* at = nullptr);
 // The message for the refused lines of an import; empty when none was refused.
 std::string RefusedLinesText(const ImportReport& report);
 

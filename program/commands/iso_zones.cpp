@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/workspace/mesh_namer.h"
 #include "terrain/analysis/horizontal_split.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
@@ -33,6 +35,21 @@ using terrain::TriangleMesh;
 
 // The most elevation bands one run cuts: more cannot be told apart on the map.
 constexpr std::int32_t kMostBands = 10'000;
+// The most cuts of triangles one run makes (see CutsOf): each is a few microseconds and
+// leaves about 400 bytes of pieces and band triangles, so a run stays within seconds
+// and half a GB.
+constexpr double kMostCuts = 1'000'000;
+
+// A count as a whole number; one beyond any whole number in a double as a power of ten
+// (a step of 1e-300 gives 1e302 bands, not 300 digits).
+std::string CountText(double count) {
+  if (!(count < 1e15)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0E", count);
+    return text;
+  }
+  return std::to_string(static_cast<std::int64_t>(count));
+}
 
 void LayerProperties(TriangleMesh& tin) {
   tin.SetClassProperty("Layer", base::Variant(program::CurrentLayer.Caption));
@@ -40,13 +57,14 @@ void LayerProperties(TriangleMesh& tin) {
                        base::Variant(static_cast<std::int16_t>(program::CurrentLayer.Visible ? 1 : 0)));
 }
 
-void AddBandModel(workspace::Document& d, std::unique_ptr<TriangleMesh> band, double level) {
+void AddBandModel(workspace::Document& d, workspace::MeshNamer& names, std::unique_ptr<TriangleMesh> band,
+                  double level) {
   if (!band) band = std::make_unique<TriangleMesh>();
   LayerProperties(*band);
   band->SetEdgeColor(drawing::QBColor(7));
   band->Reindex();
   auto model = std::make_shared<workspace::Mesh>();
-  model->Name = d.NewMeshName("ISO-qt: " + program::FormatNum(base::Variant(level)));
+  model->Name = names.Take("ISO-qt: " + program::FormatNum(base::Variant(level)));
   model->Tr = std::shared_ptr<TriangleMesh>(std::move(band));
   d.MeshCollection.push_back(model);
 }
@@ -92,11 +110,34 @@ void Triangles(const std::vector<terrain::TerrainPoint>& poly, std::vector<Piece
   }
 }
 
+// The pieces cutting one triangle at `levels` (its `spanned` levels) makes, counted as
+// the cuts run: each cut of the part above a level leaves it in more pieces (a slice
+// of a triangle is a fan of slivers to its top corner, each crossing every level
+// above), so a triangle crossing L levels is cut about L (L + 1) / 2 times.
+double CutsOf(double spanned) { return spanned * (spanned + 1) / 2; }
+
+// The cuts levels from `first` up by `step` give the TIN: the work and memory of a run,
+// which the number of bands alone does not tell (10,000 bands over one coarse triangle
+// are 50 million). Counted from the step, before any level is listed, so that a step
+// too small for the levels to be listed is refused all the same.
+double CutsAtLevels(const TriangleMesh& tin, double first, double step) {
+  double cuts = 0;
+  for (std::int32_t i = 1; i <= tin.TriangleCount(); ++i) {
+    double x = 0, y = 0, z[3] = {};
+    tin.GetTriangle(i, x, y, z[0], x, y, z[1], x, y, z[2]);
+    const double lo = std::min({z[0], z[1], z[2]}), hi = std::max({z[0], z[1], z[2]});
+    const double spanned = std::floor((hi - first) / step) - std::ceil((lo - first) / step) + 1;
+    // Capped far beyond any limit, so that the sum stays a number to show.
+    if (spanned > 0) cuts += CutsOf(std::min(spanned, 1e100));
+  }
+  return cuts;
+}
+
 // The TIN cut at every level in one pass over its triangles: bands[j] holds what lies
 // below levels[j] and above the level before, `rest` what lies above the last level.
 // Each triangle is cut only at the levels it spans, its pieces in turn, so every band
 // lists its pieces in the order cutting the whole surface level by level gives.
-// `going_on(i)` is asked before triangle i; false stops the cutting.
+// `going_on()` is asked before every piece is placed at a level; false stops the cutting.
 template <class GoingOn>
 void CutAtLevels(const TriangleMesh& tin, const std::vector<double>& levels,
                  std::vector<std::vector<Piece>>& bands, std::vector<Piece>& rest, GoingOn going_on) {
@@ -104,7 +145,6 @@ void CutAtLevels(const TriangleMesh& tin, const std::vector<double>& levels,
   std::vector<Piece> pieces, next;
   std::vector<terrain::TerrainPoint> up, low;
   for (std::int32_t i = 1; i <= tin.TriangleCount(); ++i) {
-    if (!going_on(i)) return;
     Piece t;
     tin.GetTriangle(i, t.a.X, t.a.Y, t.a.Z, t.b.X, t.b.Y, t.b.Z, t.c.X, t.c.Y, t.c.Z);
     const double lo = std::min({t.a.Z, t.b.Z, t.c.Z});
@@ -114,6 +154,7 @@ void CutAtLevels(const TriangleMesh& tin, const std::vector<double>& levels,
     for (; j < levels.size() && !pieces.empty(); ++j) {
       next.clear();
       for (const Piece& p : pieces) {
+        if (!going_on()) return;
         switch (Classify(p, levels[j])) {
           case Side::kLower:
             bands[j].push_back(p);
@@ -172,13 +213,29 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
   }
   // A tiny step asked for more bands than memory holds, and thousands of them cut a
   // small TIN for minutes: refused beyond a bound, before anything changes.
-  if (n > kMostBands) {
-    host.MessageBox(GetLangString(11551, "The elevation step gives too many bands:") + " " +
-                        program::FormatNum(base::Variant(std::floor(n) + 1)) + " (" +
-                        GetLangString(11552, "at most") + " " + std::to_string(kMostBands) + "). " +
-                        GetLangString(11553, "Choose a larger step."),
+  auto refuse = [&host](const std::string& what, double count, double most) {
+    host.MessageBox(what + " " + CountText(count) + " (" + GetLangString(11552, "at most") + " " +
+                        CountText(most) + "). " + GetLangString(11553, "Choose a larger step."),
                     platform::kMbCritical, "Mendrova");
+  };
+  if (n > kMostBands) {
+    refuse(GetLangString(11551, "The elevation step gives too many bands:"), std::floor(n) + 1, kMostBands);
     return;
+  }
+  // Fewer bands still cut a coarse TIN into more pieces than memory holds: 10,000
+  // bands over 50 triangles ran for 400 s to 2 GB. What counts is the cuts.
+  double level = zmin - 0.01;
+  const double limit = zmax + 0.01;
+  const double cuts = CutsAtLevels(*d.ActiveMesh->Tr, level, step);
+  if (!(cuts <= kMostCuts)) {
+    refuse(GetLangString(11800, "The elevation step cuts the model into too many pieces:"), cuts, kMostCuts);
+    return;
+  }
+  // The cut levels, added up step by step as the level loop of the command counts them.
+  std::vector<double> levels;
+  while (level <= limit) {
+    levels.push_back(level);
+    level += step;
   }
   d.Undo_Add();
   // The library's reporter is quiet for the run: every small polygon the cuts
@@ -204,27 +261,21 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
   program::SelectLayer("TRI");
   host.SetCursor(platform::Cursor::kHourglass);
   const std::int32_t h = static_cast<std::int32_t>(std::floor(nc / n));
-  // The cut levels, added up step by step as the level loop of the command counts them.
-  std::vector<double> levels;
-  double level = zmin - 0.01;
-  const double limit = zmax + 0.01;
-  while (level <= limit) {
-    levels.push_back(level);
-    level += step;
-  }
   std::vector<std::vector<Piece>> bands;
   std::vector<Piece> rest;
   bool stopped = false;
   {
     // A re-indexed copy, as cutting a copy of the TIN starts from.
     const std::unique_ptr<TriangleMesh> copy = d.ActiveMesh->Tr->Clone();
-    // Progress and Esc between triangles, the reporter woken for just that.
+    // Progress and Esc by the clock, asked every few pieces, the reporter woken for just
+    // that: one coarse triangle crossing thousands of levels is most of a run.
     EscStops esc;
-    const double total = copy->TriangleCount();
-    CutAtLevels(*copy, levels, bands, rest, [&](std::int32_t i) {
-      if ((i & 0x3F) != 1) return true;
+    const double total = std::max(1.0, cuts);
+    double done = 0;
+    CutAtLevels(*copy, levels, bands, rest, [&] {
+      if ((static_cast<std::uint64_t>(done++) & 0x3F) != 0) return true;
       quiet.status.SetEnabled(quiet.was);
-      quiet.status.SendEvents(static_cast<std::int32_t>(100.0 * (i - 1) / total), true);
+      quiet.status.SendEvents(static_cast<std::int32_t>(std::min(99.0, 100.0 * done / total)), true);
       stopped = terrain::TakeCancel();
       quiet.status.SetEnabled(false);
       return !stopped;
@@ -246,6 +297,8 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
     for (const std::vector<Piece>& band : bands) total += band.size();
     accumulator->ReserveTriangles(static_cast<std::int32_t>(std::min<std::size_t>(total, INT32_MAX)));
   }
+  // Thousands of band models are named without a pass over every model for each.
+  workspace::MeshNamer names(d);
   std::int32_t k = 0;
   std::int32_t g = 5000;
   for (std::size_t j = 0; j < levels.size(); ++j) {
@@ -257,7 +310,7 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
       auto band = std::make_unique<TriangleMesh>();
       band->ReserveTriangles(static_cast<std::int32_t>(bands[j].size()));
       Append(*band, bands[j], colour, g);
-      AddBandModel(d, std::move(band), levels[j]);
+      AddBandModel(d, names, std::move(band), levels[j]);
     } else {
       Append(*accumulator, bands[j], colour, g);
     }
@@ -277,7 +330,7 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
     auto top = std::make_unique<TriangleMesh>();
     top->ReserveTriangles(static_cast<std::int32_t>(rest.size()));
     Append(*top, rest, 0, 0);
-    AddBandModel(d, std::move(top), level);
+    AddBandModel(d, names, std::move(top), level);
     d.RefreshMeshList();
   }
   Graf.Redraw();

@@ -22,6 +22,7 @@
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
+#include "program/workspace/mesh_namer.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
 #include "terrain/model/terrain_types.h"
@@ -96,10 +97,10 @@ std::shared_ptr<terrain::PointList> Profile(Document& d, const terrain::PointLis
 }
 
 workspace::MeshPtr NewSection(Document& d, const terrain::PointList& trace,
-                              std::shared_ptr<terrain::PointList> profile) {
+                              std::shared_ptr<terrain::PointList> profile, std::string name) {
   auto s = std::make_shared<workspace::Mesh>();
   s->Model = "Section";
-  s->Name = d.NewMeshName("Sec #1");
+  s->Name = std::move(name);
   s->sec.PT2D = trace.Clone();
   s->sec.PTSez = std::move(profile);
   GenerateSection(d, s->sec);
@@ -202,7 +203,7 @@ void DoSezione(GrafWindow& Graf) {
   }
   std::shared_ptr<terrain::PointList> trace = line->Clone();
   d.Undo_Add();
-  workspace::MeshPtr s = NewSection(d, *trace, Profile(d, *trace));
+  workspace::MeshPtr s = NewSection(d, *trace, Profile(d, *trace), d.NewMeshName("Sec #1"));
   if (trace->Count() > 0) {
     double x = 0, y = 0, z = 0;
     trace->GetPoint(trace->Count(), x, y, z);
@@ -272,12 +273,13 @@ void SezioneSuPath(GrafWindow& Graf) {
   terrain::Status& status = terrain::CurrentStatus();
   std::int64_t done = 0;
   bool stopped = false;
+  // Esc is read by the clock, at every step: a step is cheap on a small model and
+  // dear on a large one, so no count of steps answers in time on both.
   const auto step_done = [&] {
-    if ((++done & 0xFF) == 0) {
-      status.SendEvents(static_cast<std::int32_t>(50.0 * static_cast<double>(done) / static_cast<double>(count)),
-                        true);
-      stopped = terrain::TakeCancel();
-    }
+    ++done;
+    status.SendEvents(static_cast<std::int32_t>(50.0 * static_cast<double>(done) / static_cast<double>(count)),
+                      true);
+    stopped = terrain::TakeCancel();
     return !stopped;
   };
   std::vector<std::shared_ptr<terrain::PointList>> perpendiculars;
@@ -304,6 +306,7 @@ void SezioneSuPath(GrafWindow& Graf) {
   if (stopped) perpendiculars.clear();
 
   std::vector<std::shared_ptr<workspace::cObj>> labels;
+  workspace::MeshNamer names(d);
   std::size_t kept = 0;
   std::string last;
   for (const auto& perp : perpendiculars) {
@@ -311,7 +314,7 @@ void SezioneSuPath(GrafWindow& Graf) {
     ++kept;
     std::shared_ptr<terrain::PointList> profile = Profile(d, *perp);
     if (profile->Count() == 0) continue;
-    workspace::MeshPtr s = NewSection(d, *perp, profile);
+    workspace::MeshPtr s = NewSection(d, *perp, profile, names.Take("Sec #1"));
     last = s->Name;
     std::string text = s->Name.substr(0, 1);
     const std::size_t hash = s->Name.find('#');

@@ -379,10 +379,18 @@ void GenerateRandomPoints(GrafWindow& Graf) {
   Document& d = Graf.doc();
   terrain::PointList* pt = Survey(d);
   if (pt == nullptr) return;
-  const std::int32_t n = Whole(Ask(L(10757), d.AppTitle, "30"));
+  const std::string typed = Ask(L(10757), d.AppTitle, "30");
+  const std::int32_t n = Whole(typed);
   // Beyond the Integer the count was typed into nothing is made; below 1 neither (a
-  // negative step never reached the far edge of the grid).
-  if (n < 1 || n > 32767) return;
+  // negative step never reached the far edge of the grid). Said, unless the box was
+  // cancelled or left empty: a count out of range or a word had stopped it silently.
+  if (n < 1 || n > 32767) {
+    if (typed.find_first_not_of(" \t") != std::string::npos) {
+      platform::Host().MessageBox(GetLangString(11802, "The number of points must be a whole number from 1 to 32767."),
+                                  platform::kMbExclamation, d.AppTitle);
+    }
+    return;
+  }
   const std::int32_t mode =
       Whole(Ask(GetLangString(10871, "Modello a maglia regolare") + ":1", d.AppTitle, "0"));
   const std::int64_t count = mode == 1 ? (std::int64_t{n} + 1) * (std::int64_t{n} + 1) : n;

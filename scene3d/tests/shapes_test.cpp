@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 
@@ -137,6 +138,21 @@ TEST(BuilderShapes, DxfUnreadableFileAndTooManyFacesEndWithOneMessageRegression)
   b.LoadDXF(testing::TempDir() + "no_such_file.dxf");
   ASSERT_EQ(host.calls("MessageBox").size(), 1u);
   EXPECT_EQ(host.calls("MessageBox")[0].args.back(), "Error in loading DXF file");
+  EXPECT_EQ(host.calls("MessageBox")[0].args[0].rfind("File not found: ", 0), 0u);
+  // A file too large for memory was "not found" (sparse: it costs no disk).
+  {
+    const std::string huge = DxfFile("0\nEOF\n");
+    std::error_code ec;
+    std::filesystem::resize_file(huge, std::uintmax_t{8} << 40, ec);
+    if (!ec) {
+      host.ClearCalls();
+      b.LoadDXF(huge);
+      ASSERT_EQ(host.calls("MessageBox").size(), 1u);
+      EXPECT_EQ(host.calls("MessageBox")[0].args[0].rfind("File too large: ", 0), 0u)
+          << host.calls("MessageBox")[0].args[0];
+    }
+    std::remove(huge.c_str());
+  }
   std::string body = "0\nSECTION\n2\nENTITIES\n";
   for (int i = 0; i < 8200; ++i) body += Face("3DFACE", 0, 0, 1, 0, 1, 1, float(i), 1);
   body += "0\nENDSEC\n";

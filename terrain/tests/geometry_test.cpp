@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <filesystem>
 #include <fstream>
@@ -423,6 +424,36 @@ TEST(GeometryPredicates, IntersectLinesAtSurveyCoordinates) {
     }
   }
   EXPECT_GT(crossings, 30000);
+}
+
+// Two segments of one line at survey coordinates (x about 1,500,000, y about 5,000,000):
+// the same line, overlapping or apart, in either direction, steep or flat. They are
+// parallel, the outputs untouched; worked from the coordinates themselves rather than
+// their differences, rounding made them cross thousands of kilometres away.
+TEST(GeometryPredicates, CollinearSegmentsAtSurveyCoordinatesAreParallel) {
+  std::mt19937_64 rng(23);
+  // Points x0 + i dx, y0 + i dy with dx, dy on the grid of the coordinates' last bits,
+  // so that every point lies on the line exactly.
+  std::uniform_int_distribution<std::int64_t> bits(1, std::int64_t{1} << 38), start(0, 1 << 26);
+  std::uniform_int_distribution<int> index(-4, 4);
+  for (int k = 0; k < 5000; ++k) {
+    const double x0 = 1.5e6 + std::ldexp(static_cast<double>(start(rng)), -20);
+    const double y0 = 5e6 + std::ldexp(static_cast<double>(start(rng)), -20);
+    double dx = std::ldexp(static_cast<double>(bits(rng)), -32), dy = std::ldexp(static_cast<double>(bits(rng)), -30);
+    if (k % 3 == 0) dx = std::ldexp(static_cast<double>(bits(rng) >> 20), -32);  // steep
+    if (k % 2 == 0) dy = -dy;
+    int i[4];
+    do {
+      for (int& v : i) v = index(rng);
+    } while (i[0] == i[1] || i[2] == i[3]);
+    double x[4], y[4];
+    for (int p = 0; p < 4; ++p) x[p] = x0 + i[p] * dx, y[p] = y0 + i[p] * dy;
+    double xi = -7, yi = -7;
+    ASSERT_TRUE(IntersectLines(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], xi, yi))
+        << k << ": a crossing at (" << xi << ", " << yi << ")";
+    ASSERT_EQ(xi, -7);
+    ASSERT_EQ(yi, -7);
+  }
 }
 
 TEST(GeometryPredicates, PointInPolygonCodes) {

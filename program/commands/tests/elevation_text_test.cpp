@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -102,6 +103,31 @@ TEST(ElevationText, AFileThatCannotBeReadLeavesAnEmptyDrawing) {
   env.host.QueueFileDialog({true, env.dir.File("missing.txt"), 3});
   env.doc().ApriProgetto();
   EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 0);
+}
+
+// A file too large for memory emptied the project and said nothing: it is said, and the
+// project stays (the file is sparse: it costs no disk).
+TEST(ElevationText, AFileTooLargeIsSaidAndTheProjectStays) {
+  test::CommandEnv env(InstallElevationText);
+  workspace::Document& d = env.doc();
+  d.ActiveMesh->pt->AddVertex(1, 1, 1);
+  d.Undo_Add();
+  const int undo = d.UndoPosition();
+  ASSERT_GT(undo, 0);
+  d.ProjectChanged = false;
+  const std::string path = env.dir.File("huge.txt");
+  std::ofstream(path, std::ios::binary) << "1;2;3\n";
+  std::error_code ec;
+  std::filesystem::resize_file(path, std::uintmax_t{8} << 40, ec);
+  if (ec) GTEST_SKIP() << "no sparse file of 8 TB here: " << ec.message();
+  env.host.QueueFileDialog({true, path, 2});
+  d.ApriProgetto();
+  const auto boxes = env.host.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u) << env.host.CallLog();
+  EXPECT_EQ(boxes[0].args[0].rfind("11801-", 0), 0u) << boxes[0].args[0];
+  EXPECT_NE(boxes[0].args[0].find("8.0 TB"), std::string::npos) << boxes[0].args[0];
+  EXPECT_EQ(d.ActiveMesh->pt->Count(), 1);
+  EXPECT_EQ(d.UndoPosition(), undo);
 }
 
 }  // namespace elevation_text_test

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,80 @@ TEST(IsoZonePaint, TooManyBandsAreRefusedAndEscStops) {
   EXPECT_GT(reports, 0);
   EXPECT_EQ(env.doc().ActiveMesh->Tr, before);
   EXPECT_TRUE(env.host.calls("MessageBox").empty());
+}
+
+// Two triangles from 0 to 100: each cut of the part above a level leaves it in more
+// slivers, every one crossing the levels above.
+std::shared_ptr<TriangleMesh> Coarse() {
+  auto tin = std::make_shared<TriangleMesh>();
+  tin->AddTriangle(0, 0, 0, 0, 100, 0, 40, 0, 50, 100, 100, 0);
+  tin->AddTriangle(0, 0, 0, 0, 50, 100, 100, 0, 0, 100, 60, 0);
+  tin->Reindex();
+  return tin;
+}
+
+// A step giving at most 10,000 bands still cut a coarse TIN for minutes (10,000 bands
+// on 50 triangles: 400 s, 2 GB): the cuts are counted too. Each refusal says the count
+// as a whole number (1e-300 printed 300 digits). Esc is queued before each: a limit
+// that lets a run start is stopped at its first report and fails here at once, not
+// by the suite's timeout.
+TEST(IsoZonePaint, StepsThatCutTooMuchAreRefusedNamingTheCount) {
+  const struct {
+    const char* name;
+    bool coarse;
+    const char* step;
+    const char* said;   // the text number of the refusal
+    const char* count;  // the count it names, as a pattern
+  } cases[] = {
+      {"about 11,000 bands", false, "0.004", "11551-", "1[01][0-9]{3}"},
+      {"about 4e301 bands", false, "1e-300", "11551-", "[1-9]E\\+301"},
+      {"2,001 bands over two triangles", true, "0.05", "11800-", "4002000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::CommandEnv env(InstallCommands);
+    env.doc().ActiveMesh->Tr = c.coarse ? Coarse() : Ground();
+    const auto before = env.doc().ActiveMesh->Tr;
+    const int undo = env.doc().UndoPosition();
+    env.doc().Panel().Value("lvlstepz", base::Variant(c.step));
+    env.host.AdvanceClock(1000);
+    env.host.QueueEscKey(true);
+    env.graf->DoAction("ID_ISOZONE");
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u) << "the limit let the run start";
+    const std::string& text = boxes[0].args[0];
+    const std::size_t said = text.find(c.said);
+    ASSERT_NE(said, std::string::npos) << text;
+    const std::size_t from = text.find(": ", said) + 2, to = text.find(" (", from);
+    ASSERT_LT(to, text.size()) << text;
+    EXPECT_TRUE(std::regex_match(text.substr(from, to - from), std::regex(c.count))) << text;
+    EXPECT_EQ(env.doc().ActiveMesh->Tr, before);
+    EXPECT_EQ(env.doc().UndoPosition(), undo);
+  }
+}
+
+// Esc was read once per 64 triangles: over two triangles cut at 201 levels it was
+// never read after the start. It is read by the clock, every few pieces: here every
+// reading of the clock is 100 ms later and Esc goes down after the first report.
+TEST(IsoZonePaint, EscIsReadByTheClockWhileOneTriangleIsCutAtManyLevels) {
+  Env env;
+  env.doc().ActiveMesh->Tr = Coarse();
+  const auto before = env.doc().ActiveMesh->Tr;
+  env.doc().Panel().Value("lvlstepz", base::Variant("0.5"));
+  int reports = 0;
+  terrain::Status& status = terrain::CurrentStatus();
+  auto progress = status.Progress;
+  status.Progress = [&reports](std::int32_t) { ++reports; };
+  env.host.AdvanceClock(1000);
+  env.host.QueueEscKey(false);
+  env.host.QueueEscKey(true);
+  env.host.SetClockStep(100);
+  env.graf->DoAction("ID_ISOZONE");
+  env.host.SetClockStep(0);
+  status.Progress = progress;
+  EXPECT_GE(reports, 2);
+  EXPECT_EQ(env.doc().ActiveMesh->Tr, before);
+  EXPECT_EQ(env.host.PendingAnswers(), 0u);
 }
 
 TEST(IsoZonePaint, OnePassGivesWhatCuttingLevelByLevelGave) {

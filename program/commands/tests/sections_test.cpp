@@ -32,6 +32,7 @@
 #include "program/services/string_table.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -475,20 +476,53 @@ TEST(SectionCommands, HugeSectionCountsAskFirstAndEscStops) {
     EXPECT_EQ(env.doc().DrawingObjects.size(), objects);
   }
 
-  // Esc while the sections are made: those made stay whole.
+  // Esc while the sections are made: those made stay whole. Esc was read once every
+  // 256 sections, 7 s late at 3,500: it is read by the clock. Each reading of the clock
+  // here is 100 ms later, and Esc goes down once the progress passes three quarters
+  // (half way through the 181 sections of the second pass): the next report sees it.
   Env env;
   env.SelectLine({{0, 0, 0}, {90, 0, 0}});
-  // 181 sections: the first report comes after 256 steps of the two passes.
   for (const char* a : {"1", "0.5", "4"}) env.host.QueueInputBox(a);
-  env.host.AdvanceClock(1000);
-  env.host.QueueEscKey(true);
+  terrain::Status& status = terrain::CurrentStatus();
+  const auto progress = status.Progress;
+  std::int32_t pressed_at = -1;
+  status.Progress = [&](std::int32_t percent) {
+    if (pressed_at < 0 && percent >= 75 && percent < 100) {
+      pressed_at = percent;
+      env.host.QueueEscKey(true);
+    }
+  };
+  env.host.SetClockStep(100);
   env.graf->DoAction("ID_EquiSez");
+  env.host.SetClockStep(0);
+  status.Progress = progress;
+  ASSERT_GE(pressed_at, 75);
   const std::size_t made = env.Sections().size();
-  EXPECT_GT(made, 0u);
-  EXPECT_LT(made, 181u);
+  EXPECT_NEAR(static_cast<double>(made), 181.0 * (pressed_at - 50) / 50, 5);
   EXPECT_EQ(env.Texts().size(), made);
   EXPECT_EQ(env.doc().DrawingObjects.size(), 1 + 2 * made);
   EXPECT_TRUE(env.host.calls("MessageBox").empty());
+}
+
+// Each section looked for its name by trying "Sec #1", "Sec #2" ... against every
+// model: 4,000 sections took 148 s. The names stay those; a run on a model that holds
+// some of them already (in other cases too) skips those, as one section at a time did.
+TEST(SectionCommands, EquidistantSectionsTakeTheFreeNamesInTurn) {
+  Env env;
+  for (const char* name : {"sec #2", "Sec #5"}) {
+    auto m = std::make_shared<workspace::Mesh>();
+    m->Name = name;
+    m->Model = "Section";
+    env.doc().MeshCollection.push_back(m);
+  }
+  env.SelectLine({{0, 0, 0}, {50, 0, 0}});
+  for (const char* a : {"1", "10", "4"}) env.host.QueueInputBox(a);
+  env.graf->DoAction("ID_EquiSez");
+  std::vector<std::string> names;
+  for (const auto& m : env.Sections()) names.push_back(m->Name);
+  EXPECT_EQ(names, (std::vector<std::string>{"sec #2", "Sec #5", "Sec #1", "Sec #3", "Sec #4", "Sec #6",
+                                             "Sec #7", "Sec #8"}));
+  EXPECT_EQ(env.Texts(), (std::vector<std::string>{"S1", "S3", "S4", "S6", "S7", "S8"}));
 }
 
 TEST(SectionCommands, RemovingAllSectionsAnsweredNoKeepsModelsButDropsTheirLabels) {

@@ -350,9 +350,19 @@ TEST(SurfaceCommands, RandomPointsStayInsideTheExtentsRepeatWithASeedAndZeroStop
   Env env;
   env.doc().DrawingExtents = {-10, 5, 100, 20, 9, 130};
   const int undo = env.doc().UndoPosition();
-  for (const char* none : {"0", "", "-5", "40000"}) {
-    env.host.QueueInputBox(none);
+  // A count out of range or a word is said; an empty answer (a cancel) stops quietly.
+  for (const auto& [typed, said] : {std::pair{"0", true}, {"", false}, {"-5", true}, {"40000", true},
+                                    {"abc", true}, {"  ", false}}) {
+    SCOPED_TRACE(typed);
+    env.host.ClearCalls();
+    env.host.QueueInputBox(typed);
     env.graf->DoAction("ID_Casuali");
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), said ? 1u : 0u);
+    if (said) {
+      EXPECT_NE(boxes[0].args[0].find("11802-"), std::string::npos) << boxes[0].args[0];
+    }
+    EXPECT_EQ(env.host.calls("InputBox").size(), 1u);  // nothing more is asked
   }
   EXPECT_EQ(env.model().pt->Count(), 0);
   EXPECT_EQ(env.doc().UndoPosition(), undo);

@@ -433,14 +433,20 @@ TEST(ShapeCommands, ExcavationStopsOnItsAnswersAndDigsOnlyWithADepth) {
   }
   EXPECT_EQ(env.host.PendingAnswers(), 0u);
 
-  // Constant depth 2, no shrink: a new, lower TIN and no lines added.
+  // Constant depth 2, no shrink: a new, lower TIN and no lines added, in one undo step
+  // (the snapshot could go unseen: nothing undid an excavation).
   const std::size_t objects = d.DrawingObjects.size();
+  const int undo = d.UndoPosition();
   for (const char* a : {"0", "2", "0"}) env.host.QueueInputBox(a);
   env.graf->DoAction("ID_Scavo");
   ASSERT_NE(d.ActiveMesh->Tr, tin_before);
   EXPECT_TRUE(env.host.calls("MessageBox").empty());
   EXPECT_EQ(d.DrawingObjects.size(), objects);
   EXPECT_LT(d.ActiveMesh->Tr->Volume(0), tin_before->Volume(0));
+  EXPECT_EQ(d.UndoPosition(), undo % workspace::kUndoSlots + 1);
+  env.graf->DoAction("ID_Undo");
+  EXPECT_EQ(d.UndoPosition(), undo);
+  EXPECT_DOUBLE_EQ(d.ActiveMesh->Tr->Volume(0), tin_before->Volume(0));
 }
 
 }  // namespace volumes_test

@@ -1,0 +1,130 @@
+// The point import's memory and its Esc, through the command as a click runs it.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "base/file_buffer.h"
+#include "platform/forms.h"
+#include "platform/scripted_host.h"
+#include "program/commands/import_ascii.h"
+#include "program/commands/import_dialogs.h"
+#include "program/commands/import_formats.h"
+#include "program/commands/install.h"
+#include "program/commands/tests/command_env.h"
+#include "program/workspace/document.h"
+#include "terrain/model/point_list.h"
+
+namespace mdv::commands {
+namespace import_ascii_test {
+
+struct Env : test::CommandEnv {
+  Env() : CommandEnv(InstallCommands) {
+    SetImportFormatsPath(dir.File("MVimport.flt"));
+    ImportFormat f;
+    f.FormatName = "CSV";
+    f.Extension = "CSV";
+    f.Separator = ";";
+    f.Columns = {{"NAME", 0, 0}, {"EST", 0, 0}, {"NORD", 0, 0}, {"QUOTA", 0, 0}};
+    f.ColumnCount = 4;
+    f.CrFlag = -1;
+    ImportFormats = {f};
+    SaveImportFormats();
+    doc().ActiveMesh->pt->AddVertex(1, 2, 3);
+  }
+  ~Env() {
+    SetImportFormatsPath("");
+    ImportMemoryFree = base::MemoryFree;
+  }
+  terrain::PointList& pt() { return *doc().ActiveMesh->pt; }
+  void Import(const std::string& file) {
+    host.QueueFormScript("fImport", [file](platform::Form& form) {
+      auto& d = static_cast<fImport&>(form);
+      d.Combo1.UserSelect(0);
+      d.Text1.Text(file);
+      d.Command3_Click();
+    });
+    graf->DoAction("ID_Importa");
+  }
+  // `lines` lines of `width` bytes each (a name padded with blanks, then x;y;z).
+  std::string Survey(const std::string& name, int lines, int width) {
+    const std::string path = dir.File(name);
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < lines; ++i) {
+      std::string line = ";" + std::to_string(i % 1000) + ";" + std::to_string(i / 1000) + ";5\n";
+      line.insert(0, std::string(static_cast<std::size_t>(std::max<int>(1, width - static_cast<int>(line.size()))), 'P'));
+      out << line;
+    }
+    return path;
+  }
+};
+
+// The import read the whole file and then its points, 4 to 5.5 times the file at its
+// peak, admitted up to half the memory free. It reads a piece at a time and foresees
+// the points' memory from what the pieces give: a file of short lines that would not
+// fit is refused after its first piece, one of long lines the same size is read.
+TEST(ImportaFromASCII, AdmitsByWhatThePointsWillTakeAndKeepsNothingOfARefusedFile) {
+  Env env;
+  ImportMemoryFree = [] { return std::uint64_t{40} << 20; };
+  const std::string dense = env.Survey("dense.csv", 1'000'000, 12);    // 12 MB, a million points
+  const std::string sparse = env.Survey("sparse.csv", 60'000, 200);    // 12 MB, 60,000 points
+  const int undo = env.doc().UndoPosition();
+  env.Import(dense);
+  const auto boxes = env.host.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].args[0].rfind("11801-", 0), 0u) << boxes[0].args[0];
+  EXPECT_EQ(env.pt().Count(), 1);
+  double x = 0, y = 0, z = 0;
+  env.pt().GetPoint(1, x, y, z);
+  EXPECT_EQ(z, 3);
+
+  env.host.ClearCalls();
+  env.Import(sparse);
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+  EXPECT_EQ(env.pt().Count(), 60'001);
+  EXPECT_EQ(env.pt().PointProperty(60'001, "Name").ToString().size(), 200u - 10u);
+  EXPECT_GT(env.doc().UndoPosition(), undo);
+}
+
+// A file too large for memory was refused as "Invalid procedure call or argument";
+// the refusal says the file is too large (sparse: it costs no disk).
+TEST(ImportaFromASCII, AFileTooLargeSaysSoAndChangesNothing) {
+  Env env;
+  const std::string path = env.Survey("huge.csv", 1, 20);
+  std::error_code ec;
+  std::filesystem::resize_file(path, std::uintmax_t{8} << 40, ec);
+  if (ec) GTEST_SKIP() << "no sparse file of 8 TB here: " << ec.message();
+  const int undo = env.doc().UndoPosition();
+  env.Import(path);
+  const auto boxes = env.host.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].args[0].rfind("11801-", 0), 0u) << boxes[0].args[0];
+  EXPECT_EQ(boxes[0].args[0].find("Invalid procedure"), std::string::npos) << boxes[0].args[0];
+  EXPECT_EQ(env.pt().Count(), 1);
+  EXPECT_EQ(env.doc().UndoPosition(), undo);
+}
+
+// The import read no Esc: it stops it, the survey as it was (its points, its extents).
+TEST(ImportaFromASCII, EscStopsTheImportWithNothingChanged) {
+  Env env;
+  const std::string path = env.Survey("survey.csv", 200'000, 20);  // 4 MB: several pieces
+  const workspace::DrawingExtentsRecord extents = env.doc().DrawingExtents;
+  env.host.AdvanceClock(1000);  // the last report is long past: the next one is made
+  env.host.QueueEscKey(false);
+  env.host.QueueEscKey(true);
+  env.host.SetClockStep(300);
+  env.Import(path);
+  env.host.SetClockStep(0);
+  EXPECT_EQ(env.host.PendingAnswers(), 0u);
+  EXPECT_EQ(env.pt().Count(), 1);
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+  EXPECT_EQ(env.doc().DrawingExtents.xMax, extents.xMax);
+  EXPECT_EQ(env.doc().DrawingExtents.yMax, extents.yMax);
+}
+
+}  // namespace import_ascii_test
+}  // namespace mdv::commands
