@@ -27,6 +27,7 @@
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "program/workspace/drawing_object.h"
+#include "program/workspace/line_marks.h"
 #include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -402,6 +403,7 @@ TEST(DataBrowser, SectionPointsAndLinesApply) {
   line->Model = terrain::tdPolyline;
   line->AddVertex(0, 0, 0);
   line->AddVertex(1, 1, 1);
+  line->AddVertex(2, 2, 5);
   env.doc().DrawingObjects.push_back(line);
   frmGrid& b = env.Open();
   env.Click("X02|C01");
@@ -415,13 +417,20 @@ TEST(DataBrowser, SectionPointsAndLinesApply) {
   b.Text1.Text("edge");
   env.Edit(b.FlexL, 2, 4, "7");
   env.Edit(b.FlexL, 2, 1, "end");
+  env.Edit(b.FlexL, 3, 4, "0");
   b.Command7_Click();
-  ASSERT_EQ(line->Count(), 2);
+  ASSERT_EQ(line->Count(), 3);
   double x = 0, y = 0, z = 0;
   line->GetPoint(2, x, y, z);
   EXPECT_EQ(z, 7);
   EXPECT_EQ(line->PointProperty(2, "Name").ToString(), "end");
   EXPECT_EQ(line->ClassProperty("Name").ToString(), "edge");
+  // A line without elevation marks (an older project's) keeps the meaning of its 0 left
+  // as it was; a 0 typed in the grid is an elevation.
+  EXPECT_TRUE(workspace::HasVertexMarks(*line));
+  EXPECT_TRUE(workspace::HasNoElevation(*line, 1));
+  EXPECT_FALSE(workspace::HasNoElevation(*line, 2));
+  EXPECT_FALSE(workspace::HasNoElevation(*line, 3));
 }
 
 }  // namespace data_browser_test
