@@ -194,6 +194,20 @@ TEST(BreaklineInsertion, SegmentsThroughOrBesideVerticesGoIn) {
   }
 }
 
+// A segment that is already an edge, with a vertex 0.3 mm beside it, bends through
+// that vertex as any other segment does: kept straight, a later segment ending at the
+// vertex from the far side crossed it and was refused.
+TEST(BreaklineInsertion, AnEdgeWithAVertexBesideItBendsThroughIt) {
+  Input in;
+  // The far point lies so far down that the edge (0, 0)-(10, 0) is Delaunay.
+  in.points = {{0, 0, 1, 0}, {10, 0, 2, 0}, {5, 0.0003, 3, 0}, {5, 5, 4, 0}, {5, -1e5, 5, 0}};
+  in.paths = {{{0, 0}, {10, 0}}, {{5, -1e5}, {5, 0.0003}}};
+  const Outcome out = Triangulate(in);
+  EXPECT_EQ(out.code, ecNoErrors);
+  EXPECT_TRUE(IsValidTin(out.tin));
+  EXPECT_TRUE(ConstrainedDelaunay(out.tin, in));
+}
+
 // Survey data: breaklines that cross nothing among points that come as close to them
 // as they happen to, under a hull with holes, at local and survey coordinates.
 TEST(BreaklineInsertion, SurveyBreaklinesAllGoIn) {
