@@ -30,15 +30,19 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/collection.h"
 #include "base/error.h"
 #include "platform/host.h"
+#include "terrain/analysis/box_pairs_p.h"
+#include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/mesh_intersection_p.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/analysis/overlay_volumes_p.h"
+#include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
@@ -100,6 +104,73 @@ void ForEachLineEnd(const std::vector<PlanPoint>& ends, F&& f) {
   RecentEnds recent;
   for (std::size_t e = 0; e < ends.size(); ++e) {
     if (!recent.Seen(ends[e].X, ends[e].Y)) f(e, ends[e].X, ends[e].Y);
+  }
+}
+
+// A plan position by its bits, for the ends that merge into a point elsewhere.
+struct PlanKey {
+  std::uint64_t x, y;
+  bool operator==(const PlanKey&) const = default;
+};
+struct PlanKeyHash {
+  std::size_t operator()(const PlanKey& k) const {
+    const std::uint64_t h = k.x * 0x9E3779B97F4A7C15ull ^ k.y * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+PlanKey KeyOf(double x, double y) { return {std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(y)}; }
+
+// The overlay lines meet only at their ends, but an end merged into a point up to
+// 0.001 away moves its line, and two lines nearly side by side (an edge of each
+// survey through copies of the same points) can then cross: the triangulation keeps
+// the first and refuses the second. Each such crossing joins the points (with both
+// meshes' elevations), unless a point lies within 0.001 of it: both lines then bend
+// through it. Only a line with a merged end can cross another.
+// `elevations(x, y, z1, z2)` gives both meshes' elevations at a point, false outside.
+template <class Elevations>
+void AddCrossingsOfMergedLines(const std::vector<PlanPoint>& ends,
+                               const std::unordered_map<PlanKey, PlanPoint, PlanKeyHash>& merged,
+                               Elevations&& elevations, PointList& P1, std::vector<double>& z2) {
+  if (merged.empty()) return;
+  auto at = [&](std::size_t e) {
+    const auto it = merged.find(KeyOf(ends[e].X, ends[e].Y));
+    return it == merged.end() ? ends[e] : it->second;
+  };
+  auto box_of = [](const PlanPoint& a, const PlanPoint& b) {
+    return PlanBox{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
+  };
+  const std::size_t lines = ends.size() / 2;
+  std::vector<std::size_t> moved_lines;
+  std::vector<PlanBox> boxes(1);
+  for (std::size_t s = 0; s < lines; ++s) {
+    const PlanPoint a = at(2 * s), b = at(2 * s + 1);
+    if (a.X == ends[2 * s].X && a.Y == ends[2 * s].Y && b.X == ends[2 * s + 1].X && b.Y == ends[2 * s + 1].Y) continue;
+    moved_lines.push_back(s);
+    boxes.push_back(box_of(a, b));
+  }
+  if (moved_lines.empty()) return;
+  const BoxPairs pairs(boxes);
+  std::vector<std::int32_t> near;
+  for (std::size_t s = 0; s < lines; ++s) {
+    const PlanPoint a = at(2 * s), b = at(2 * s + 1);
+    pairs.Candidates(box_of(a, b), near);
+    for (const std::int32_t j : near) {
+      const std::size_t t = moved_lines[static_cast<std::size_t>(j - 1)];
+      // Two moved lines meet once.
+      if (t == s || (t < s && std::binary_search(moved_lines.begin(), moved_lines.end(), s))) continue;
+      const PlanPoint c = at(2 * t), d = at(2 * t + 1);
+      if (Orient2d(a.X, a.Y, b.X, b.Y, c.X, c.Y) * Orient2d(a.X, a.Y, b.X, b.Y, d.X, d.Y) >= 0 ||
+          Orient2d(c.X, c.Y, d.X, d.Y, a.X, a.Y) * Orient2d(c.X, c.Y, d.X, d.Y, b.X, b.Y) >= 0) {
+        continue;
+      }
+      double x = 0, y = 0;
+      if (IntersectLines(a.X, a.Y, b.X, b.Y, c.X, c.Y, d.X, d.Y, x, y)) continue;
+      if (P1.FindPoint(x, y, 0.001) != 0) continue;
+      double z1 = 0, zi = 0;
+      if (!elevations(x, y, z1, zi)) continue;
+      P1.AddVertex(x, y, z1);
+      z2.push_back(zi);
+    }
   }
 }
 
@@ -254,20 +325,35 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   }
   // A line end whose point left (a corner of mesh 1 just outside mesh 2) joins P1
   // itself, unless a point within 0.001 stands for it: otherwise the triangulation
-  // would add it with the line's own elevation, taken from either mesh.
+  // would add it with the line's own elevation, taken from either mesh. An end that
+  // merges into a point elsewhere is remembered with that point's place.
+  std::unordered_map<PlanKey, PlanPoint, PlanKeyHash> merged;
   ForEachLineEnd(line_ends, [&](std::size_t e, double x, double y) {
-    const std::int32_t k = end_point[e];
-    if (k != 0 && moved[static_cast<std::size_t>(k)] != 0) return;
-    if (P1->FindPoint(x, y, 0.001) != 0) return;
-    double z1 = 0, zi = 0;
-    // An end lies on both meshes up to rounding; the wider reach is a safeguard.
-    if (m1->TriangleAtAndZ(x, y, 0, z1, kNear) == 0) m1->TriangleAtAndZ(x, y, 0, z1, 0.001);
-    if (m2->TriangleAtAndZ(x, y, 0, zi, kNear) == 0) m2->TriangleAtAndZ(x, y, 0, zi, 0.001);
-    P1->AddVertex(x, y, z1);
-    z2.push_back(zi);
+    std::int32_t k = end_point[e];
+    k = k != 0 ? moved[static_cast<std::size_t>(k)] : 0;
+    if (k == 0) k = P1->FindPoint(x, y, 0.001);
+    if (k == 0) {
+      double z1 = 0, zi = 0;
+      // An end lies on both meshes up to rounding; the wider reach is a safeguard.
+      if (m1->TriangleAtAndZ(x, y, 0, z1, kNear) == 0) m1->TriangleAtAndZ(x, y, 0, z1, 0.001);
+      if (m2->TriangleAtAndZ(x, y, 0, zi, kNear) == 0) m2->TriangleAtAndZ(x, y, 0, zi, 0.001);
+      P1->AddVertex(x, y, z1);
+      z2.push_back(zi);
+      return;
+    }
+    double px = 0, py = 0, pz = 0;
+    P1->GetPoint(k, px, py, pz);
+    if (px != x || py != y) merged.emplace(KeyOf(x, y), PlanPoint{px, py});
   });
   std::vector<std::int32_t>().swap(end_point);
   std::vector<std::int32_t>().swap(moved);
+  AddCrossingsOfMergedLines(
+      line_ends, merged,
+      [&](double x, double y, double& z1, double& zi) {
+        return m1->TriangleAtAndZ(x, y, 0, z1, 0.001) != 0 && m2->TriangleAtAndZ(x, y, 0, zi, 0.001) != 0;
+      },
+      *P1, z2);
+
   // The triangulator works about the list's stored extents, which the removals left
   // as they were: both lists must hand it the bounds of their points, or the same
   // points round differently and the two triangulations part (a flat triangle in one).
