@@ -236,12 +236,12 @@ bool RadixSortDistinct(const SortSource& src, std::int32_t n, double lo, double 
 
 // QuickSortByX on the source's points 1..n, gathered into `sorted` (slot 0 empty,
 // room for the super-triangle's corners). The same pass gives their plan points
-// relative to the bounds' lower left corner, the sweep's working frame, which it
-// returns. `order` receives the sorted points' positions in the source.
+// relative to the frame's origin (FrameOrigin: exact differences), the sweep's working
+// frame, which it returns. `order` receives the sorted points' positions in the source.
 std::vector<PlanPoint> SortPoints(const SortSource& src, std::int32_t n, const Extents& bounds,
                                   std::vector<TerrainPoint>& sorted,
                                   std::vector<std::int32_t>& order) {
-  const double ox = bounds.Min.X, oy = bounds.Min.Y;
+  const double ox = FrameOrigin(bounds.Min.X, bounds.Max.X), oy = FrameOrigin(bounds.Min.Y, bounds.Max.Y);
   const TerrainPoint* P = src.points;
   // The sort's tables (the radix sort's two item tables, or the quicksort's keys)
   // take the plan points' room, 16 bytes a vertex not yet written: pages touched
@@ -325,7 +325,7 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   std::vector<TerrainPoint>& V = setup.Vertices;
   V.resize(static_cast<size_t>(n) + 1);
   const Extents& E = setup.VertexBounds;
-  const double ox = E.Min.X, oy = E.Min.Y;
+  const double ox = FrameOrigin(E.Min.X, E.Max.X), oy = FrameOrigin(E.Min.Y, E.Max.Y);
   std::vector<PlanPoint> framed;
   if (setup.Sorted) {
     framed = std::move(setup.Framed);

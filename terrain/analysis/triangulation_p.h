@@ -132,6 +132,17 @@ void SortSetupVertices(TriangulationSetup& setup, const TerrainPoint* points, st
 // when touched again.
 void ReleasePages(const void* begin, const void* end);
 
+// The origin of the sweep's working frame along one axis: the lower bound when every
+// coordinate less it is exact (all within a factor 2 of it), else 0. A frame that
+// rounded the points could turn three nearly in a row the other way: the exact
+// predicates then decided a triangulation of other points, and a sliver along the
+// hull folded over its neighbours in the points' own coordinates.
+inline double FrameOrigin(double lo, double hi) {
+  if (lo > 0 && hi <= 2 * lo) return lo;
+  if (hi < 0 && lo >= 2 * hi) return hi;
+  return 0;
+}
+
 // CircumCircle up to its last step: rr is what the radius is the square root of, so
 // r == std::sqrt(rr) bit for bit. False for collinear corners: rr 0, the centre
 // untouched.

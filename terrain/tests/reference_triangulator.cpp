@@ -10,6 +10,7 @@
 
 #include "base/numbers.h"
 #include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/geometry.h"
 
 namespace mdv::terrain::testing {
@@ -739,7 +740,8 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
   V.push_back({xmid, ymid + 20 * dmax, 0, 0});
   V.push_back({xmid + 20 * dmax, ymid - 20 * dmax, 0, 0});
   // Plan geometry in a frame at the lower-left corner of the bounds.
-  const std::vector<TerrainPoint> W = Framed(V, E.Min.X, E.Min.Y);
+  const double ox = FrameOrigin(E.Min.X, E.Max.X), oy = FrameOrigin(E.Min.Y, E.Max.Y);
+  const std::vector<TerrainPoint> W = Framed(V, ox, oy);
 
   std::vector<IndexTriangle> T;
   std::int32_t count = 0;
@@ -892,7 +894,7 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
   if (setup.SegmentEndCount > 0) {
     progress.SendPhase("SET_CONSTRAINTS");
     const std::vector<PlanPoint>& S = setup.SegmentEnds;
-    auto framed = [&](size_t k) { return PlanPoint{S[k].X - E.Min.X, S[k].Y - E.Min.Y}; };
+    auto framed = [&](size_t k) { return PlanPoint{S[k].X - ox, S[k].Y - oy}; };
     ConstrainedEdges constrained;
     for (std::int32_t s = 1; s <= setup.SegmentEndCount / 2; ++s) {
       const std::int32_t ub = static_cast<std::int32_t>(T.size()) - 1;

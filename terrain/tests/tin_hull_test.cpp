@@ -185,6 +185,18 @@ TEST(TinHull, TinsCoverTheHullOfTheirPoints) {
     }
     cases.push_back({"duplicates", dups, false});
   }
+  // Three points nearly in a row on the hull (a survey's outline split by a cut and
+  // fill's line ends): less the bounds' lower corner they turned the other way, and a
+  // sliver along the hull folded over its neighbours.
+  cases.push_back({"nearly in a row on the hull",
+                   {{10.092404644839233, 56.407951448369516, 0, 0},
+                    {10.863060480350002, 49.938328555132806, 0, 0},
+                    {13.232857262002323, 30.043985575513251, 0, 0},
+                    {72.157807181858118, 10.204961610001767, 0, 0},
+                    {191.56598730701825, 140.07216235149463, 0, 0},
+                    {193.1297405363548, 127.52307876532485, 0, 0},
+                    {193.52925465764272, 124.31698715966635, 0, 0}},
+                   true});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome run = Triangulate(c.pts);

@@ -700,30 +700,12 @@ TEST(CutAndFillTest, RandomSurveysOfDifferentOutlines) {
 // results valid TINs over their points' hull without flat triangles, every vertex of the first on the
 // first survey and of the second on the second, every overlay line a chain of edges
 // of both, and the two the same triangles in plan (a caller pairs them).
-// Whether the points of `m` alone triangulate into a valid TIN.
-bool PlainSweepIsValid(const TriangleMesh& m) {
-  PointList pts;
-  for (std::int32_t i = 1; i <= m.PointCount(); ++i) {
-    double x = 0, y = 0, z = 0;
-    m.GetPoint(i, x, y, z);
-    pts.AddVertex(x, y, z);
-  }
-  Triangulator t;
-  t.Initialise(pts, nullptr);
-  const std::unique_ptr<TriangleMesh> plain = t.GetTriangleMesh();
-  return plain && testing::IsValidTin(testing::TinOf(*plain)) && testing::CoversHull(testing::TinOf(*plain));
-}
-
 void ExpectResultMeshes(const CafRun& r, const TriangleMesh& a, const TriangleMesh& b) {
   ASSERT_TRUE(r.r1 && r.r2 && r.lines);
   for (const TriangleMesh* m : {r.r1.get(), r.r2.get()}) {
-    // The sweep alone can fold a sliver over points nearly in a row on the hull; what
-    // is checked here is what the call adds to a triangulation of the same points.
     const testing::Tin tin = testing::TinOf(*m);
-    if (PlainSweepIsValid(*m)) {
-      EXPECT_TRUE(testing::IsValidTin(tin));
-      EXPECT_TRUE(testing::CoversHull(tin));
-    }
+    EXPECT_TRUE(testing::IsValidTin(tin));
+    EXPECT_TRUE(testing::CoversHull(tin));
     std::int32_t flat = 0;
     for (std::int32_t t = 1; t <= m->TriangleCount(); ++t) {
       const Tri v = TriangleOf(*m, t);
