@@ -213,6 +213,7 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
   const base::Variant layer_name(layer.Name);
   const std::int32_t added_before = at != nullptr ? at->Added : 0;
   std::int32_t added = added_before;
+  std::int64_t text_bytes = at != nullptr ? at->TextBytes : 0;
 
   // Points go in by runs that share their keys, so the layer's name and flags are
   // stored once per run instead of once per point; the sets hold what setting the keys
@@ -262,6 +263,9 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
     run.with_layer = with_layer;
     run.with_dex = with_dex;
     run.xyz.push_back({r.X, r.Y, r.Z});
+    // Texts beyond the short ones a string holds in place take memory of their own.
+    if (r.Name.size() > 15) text_bytes += static_cast<std::int64_t>(r.Name.size()) + 1;
+    if (r.Description.size() > 15) text_bytes += static_cast<std::int64_t>(r.Description.size()) + 1;
     run.names.emplace_back(r.Name.empty() ? std::to_string(added) : Text(r.Name));
     if (with_dex) run.dexes.emplace_back(Text(r.Description));
   };
@@ -369,7 +373,7 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
     }
   }
   flush();
-  if (at != nullptr) *at = {added, line_number};
+  if (at != nullptr) *at = {added, line_number, text_bytes};
   return added - added_before;
 }
 
@@ -382,18 +386,18 @@ namespace {
 // never held whole beside the points it gives (it was: a file took 4 to 5.5 times its
 // size). Esc and the memory are looked at between pieces.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-// What a stored point takes besides its own texts (which a line's bytes bound): its
-// coordinates, its set of Name, Layer, LayerVisible and LayerLocked, and the room the
-// tables keep as they grow.
-constexpr double kPointBytes = 160;
+// What a stored point takes besides its long texts: its coordinates, its set of Name,
+// Layer, LayerVisible and LayerLocked, and the room the tables keep as they grow
+// (measured: 3M points of short names peak at 104 bytes a point).
+constexpr double kPointBytes = 112;
 
 // The memory the points of the whole file would take, foreseen from what the pieces
-// read so far gave: their points for their bytes, and every byte of the file once more
-// for the texts.
-double ForeseenBytes(std::int64_t points, std::uint64_t read, std::uint64_t size) {
+// read so far gave for their bytes (before any, the file's size: at the least a
+// piece of it is held).
+double ForeseenBytes(const SurveyTextPosition& at, std::uint64_t read, std::uint64_t size) {
   if (read == 0) return static_cast<double>(size);
-  return static_cast<double>(points) * (static_cast<double>(size) / static_cast<double>(read)) * kPointBytes +
-         static_cast<double>(size);
+  return (static_cast<double>(at.Added) * kPointBytes + static_cast<double>(at.TextBytes)) *
+         (static_cast<double>(size) / static_cast<double>(read));
 }
 
 std::string SizeText(double bytes) {
@@ -435,8 +439,8 @@ void ImportaFromASCII(GrafWindow& Graf) {
   }
   const std::uint64_t size = file->size();
   const std::uint64_t free = ImportMemoryFree();
-  if (ForeseenBytes(0, 0, size) > static_cast<double>(free)) {
-    too_large(ForeseenBytes(0, 0, size), free);
+  if (ForeseenBytes({}, 0, size) > static_cast<double>(free)) {
+    too_large(ForeseenBytes({}, 0, size), free);
     return;
   }
   d.Undo_Add();
@@ -474,7 +478,7 @@ void ImportaFromASCII(GrafWindow& Graf) {
                      [&](double done) { program::ProgressValue(static_cast<double>(offset) + done); }, &report, &at);
       offset += take;
       piece.erase(0, take);
-      const double foreseen = ForeseenBytes(at.Added, offset, size);
+      const double foreseen = ForeseenBytes(at, offset, size);
       if (foreseen > static_cast<double>(free)) {
         large = true;
         too_large(foreseen, free);
@@ -496,7 +500,7 @@ void ImportaFromASCII(GrafWindow& Graf) {
     }
   } catch (const std::bad_alloc&) {
     large = true;
-    too_large(ForeseenBytes(at.Added, std::max<std::uint64_t>(offset, 1), size), free);
+    too_large(ForeseenBytes(at, std::max<std::uint64_t>(offset, 1), size), free);
   }
   if (stopped || large) {
     // Nothing of the file stays: the survey is as it was.

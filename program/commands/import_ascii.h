@@ -68,10 +68,12 @@ inline bool PlausiblePoint(double x, double y, double z) {
 
 // Where the reading of a file piece by piece stands (each piece whole lines): the
 // points added and the lines read before the piece; each call carries it on, so that
-// default names and reported line numbers count over the whole file.
+// default names and reported line numbers count over the whole file. TextBytes adds up
+// the names and descriptions too long to be held inside their point's own record.
 struct SurveyTextPosition {
   std::int32_t Added = 0;
   std::int64_t Lines = 0;
+  std::int64_t TextBytes = 0;
 };
 std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
                             const ImportLayer& layer, terrain::PointList& points,
