@@ -306,6 +306,15 @@ void Bind(ComboBox& model, QComboBox* widget) {
   QObject::connect(widget, &QComboBox::editTextChanged, keeper,
                    [&model, widget, keeper](const QString& text) {
                      if (!widget->isEditable() || text.toStdString() == model.Text()) return;
+                     // Choosing an item writes its text into the field before the
+                     // choice is sent: that is a choice, not typing. As typing it
+                     // renamed what was chosen before, and the copy back to the
+                     // widget undid the choice.
+                     const int chosen = widget->currentIndex();
+                     if (chosen >= 0 && chosen != model.ListIndex() && widget->itemText(chosen) == text) {
+                       Guarded(keeper, [&] { model.UserSelect(chosen); });
+                       return;
+                     }
                      Guarded(keeper, [&] { model.UserEdit(text.toStdString()); });
                    });
   WatchFocus(model, widget, keeper);

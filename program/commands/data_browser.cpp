@@ -963,7 +963,11 @@ void frmGrid::Command5_Click() {
   const std::shared_ptr<workspace::Mesh> m = Model(shown_);
   if (!m) return;
   graf_.doc().Undo_Add();
-  m->Name = std::string(FlexS.TextMatrix(1, 1));
+  // The model lists and activation find a model by its name: an empty one keeps the
+  // name, one another model has becomes the next free one, shown back in the grid.
+  const std::string name(FlexS.TextMatrix(1, 1));
+  if (!name.empty()) m->Name = graf_.doc().FreeMeshName(name, m.get());
+  FlexS.TextMatrix(1, 1, m->Name);
   m->sec.BaseQ = program::ToDouble(base::Variant(FlexS.TextMatrix(2, 1)));
   m->sec.ScaX = program::ToDouble(base::Variant(FlexS.TextMatrix(3, 1)));
   m->sec.ScaY = program::ToDouble(base::Variant(FlexS.TextMatrix(4, 1)));

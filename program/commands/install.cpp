@@ -35,6 +35,7 @@
 #include "platform/host.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/printing.h"
+#include "program/workspace/document.h"
 
 namespace mdv::commands {
 
@@ -104,9 +105,15 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   InstallCompare(Graf);
   g->SetSeam("frmGroups.Load", [g] { ShowModelManager(g->doc()); });
   // The modeless manager lives as long as the window's seams, inside the document's life.
-  g->SetSeam("frmGroups", [g, window = std::make_shared<std::unique_ptr<frmGroups>>()] {
-    ShowModelManagerModeless(g->doc(), *window);
-  });
+  auto manager = std::make_shared<std::unique_ptr<frmGroups>>();
+  g->SetSeam("frmGroups", [g, manager] { ShowModelManagerModeless(g->doc(), *manager); });
+  // While it is shown it follows the project's models changed elsewhere (New survey,
+  // Undo, Open): its list and counts are those of the models as they are.
+  workspace::Document& d = g->doc();
+  d.OnModelList = [ribbon = std::move(d.OnModelList), shown = std::weak_ptr(manager)] {
+    if (ribbon) ribbon();
+    if (const auto m = shown.lock(); m && *m && (*m)->Visible()) (*m)->Follow();
+  };
   workspace::SetColourPicker(ShowPaletteAt);
   g->SetSeam("ChooseDTM", [g] { ShowModelChooser(g->doc().MeshCollection, ""); });
 }

@@ -166,6 +166,7 @@ frmGroups::frmGroups(workspace::Document& doc) : Form("frmGroups"), doc_(doc) {
 
   Combo2.Click = [this] { Combo2_Click(); };
   Combo2.Change = [this] { Combo2_Change(); };
+  Combo2.LostFocus = [this] { ShowNames(); };
   Combo1.Click = [this] { Combo1_Click(); };
   cNew.Click = [this] { cNew_Click(); };
   cDup.Click = [this] { cDup_Click(); };
@@ -253,7 +254,60 @@ void frmGroups::Load(std::vector<workspace::MeshPtr>& cmColl) {
   const bool any = !cmColl.empty();
   for (platform::Control* c : Controls()) c->Enabled(any);
   selected_ = 0;
+  renaming_ = false;
   if (any) Combo2.ListIndex(0);
+}
+
+void frmGroups::Follow() {
+  if (coll_ == nullptr || !Loaded()) return;
+  // By key: Undo and Open bring new objects for the same models. While it is not
+  // there (an open empties the project before it reads it) the first is shown and the
+  // key kept.
+  const std::string wanted = picked_id_;
+  std::size_t at = 0;
+  bool found = false;
+  for (std::size_t i = 0; i < coll_->size(); ++i) {
+    if ((*coll_)[i] && (*coll_)[i]->Id == wanted) at = i, found = true;
+  }
+  filling_ = true;
+  bool same = Combo2.ListCount() == static_cast<int>(coll_->size());
+  for (std::size_t i = 0; same && i < coll_->size(); ++i) {
+    same = (*coll_)[i] && Combo2.List(static_cast<int>(i)) == (*coll_)[i]->Name;
+  }
+  if (!same) {
+    Combo2.Clear();
+    for (const workspace::MeshPtr& m : *coll_) Combo2.AddItem(m ? m->Name : std::string());
+  }
+  const bool any = !coll_->empty();
+  for (platform::Control* c : Controls()) c->Enabled(any);
+  selected_ = 0;
+  renaming_ = false;
+  if (any) {
+    Combo2.ListIndex(static_cast<int>(at));
+    Combo2.Text(Combo2.List(static_cast<int>(at)));
+    selected_ = static_cast<std::int32_t>(at) + 1;
+  }
+  filling_ = false;
+  SelectModel();
+  if (!found) picked_id_ = wanted;
+}
+
+void frmGroups::ShowNames() {
+  if (coll_ == nullptr || filling_) return;
+  filling_ = true;
+  for (std::size_t i = 0; i < coll_->size() && static_cast<int>(i) < Combo2.ListCount(); ++i) {
+    if ((*coll_)[i] && Combo2.List(static_cast<int>(i)) != (*coll_)[i]->Name)
+      Combo2.List(static_cast<int>(i), (*coll_)[i]->Name);
+  }
+  if (const workspace::Mesh* m = Model(); m != nullptr && Combo2.Text() != m->Name) Combo2.Text(m->Name);
+  filling_ = false;
+  renaming_ = false;
+  // Without a modal loop nothing refreshes the ribbon's list after the window.
+  if (Modeless) doc_.RefreshMeshList();
+}
+
+void frmGroups::Changing() {
+  if (Modeless) doc_.Undo_Add();
 }
 
 workspace::Mesh* frmGroups::Model() const {
@@ -281,7 +335,9 @@ void frmGroups::Combo2_Click() {
 
 void frmGroups::SelectModel() {
   workspace::Mesh* m = Model();
+  renaming_ = false;
   if (m == nullptr) return;
+  picked_id_ = m->Id;
   const terrain::TriangleMesh* tin = m->Tr.get();
   ShowCount(Label7_0, m->pt ? m->pt->Count() : 0);
   ShowCount(Label7_1, tin ? tin->TriangleCount() : 0);
@@ -289,15 +345,19 @@ void frmGroups::SelectModel() {
   ShowCount(Label7_3, static_cast<std::int64_t>(m->Levels.size()));
   ShowCount(Label7_4, static_cast<std::int64_t>(m->Vor.size()));
   double e[6] = {};
+  bool extents = true;
   if (tin && tin->TriangleCount() > 0) {
     tin->GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
-  } else if (m->pt) {
+  } else if (m->pt && m->pt->Count() > 0) {
     m->pt->GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
+  } else {
+    extents = false;  // an empty survey has none (the lists' sentinels showed as 1e30)
   }
   for (int r = 0; r < 3; ++r) {
-    Flex.TextMatrix(r + 1, 1, program::FormatNum(base::Variant(e[r])));
-    Flex.TextMatrix(r + 1, 2, program::FormatNum(base::Variant(e[r + 3])));
-    Flex.TextMatrix(r + 1, 3, program::FormatNum(base::Variant(e[r + 3] - e[r])));
+    for (int c = 1; c <= 3; ++c) {
+      const double v = c == 1 ? e[r] : c == 2 ? e[r + 3] : e[r + 3] - e[r];
+      Flex.TextMatrix(r + 1, c, extents ? program::FormatNum(base::Variant(v)) : std::string());
+    }
   }
   groups_ = tin ? ReadGroups(*tin) : std::vector<c3DProp>();
   filling_ = true;
@@ -320,7 +380,18 @@ void frmGroups::SelectModel() {
 
 void frmGroups::Combo2_Change() {
   if (filling_) return;
-  if (workspace::Mesh* m = Model()) m->Name = Combo2.Text();
+  workspace::Mesh* m = Model();
+  if (m == nullptr) return;
+  const std::string& text = Combo2.Text();
+  // The model lists, the levelling chooser and activation find a model by its name: a
+  // name another model has, or none, is not taken (the model keeps its last one, shown
+  // when the box is left).
+  if (text.empty() || text == m->Name || doc_.MeshNameTaken(text, m)) return;
+  if (!renaming_) {
+    Changing();
+    renaming_ = true;
+  }
+  m->Name = text;
 }
 
 void frmGroups::ShowTexture() {
@@ -466,6 +537,7 @@ void frmGroups::Alpha_Change() {
 void frmGroups::Command3_Click() {
   workspace::Mesh* m = Model();
   if (m == nullptr || !m->Tr) return;
+  Changing();
   for (const c3DProp& g : groups_) {
     m->Tr->SetClassProperty(Key(g.Id, "-Texture"), base::Variant(g.Texture));
     m->Tr->SetClassProperty(Key(g.Id, "-Color"), base::Variant(g.Color));
@@ -489,8 +561,10 @@ void frmGroups::cNew_Click() {
   if (coll_ == nullptr) return;
   const std::string name = platform::Host().InputBox(L(10228), "", "");
   if (name.empty()) return;
+  Changing();
   auto m = std::make_shared<workspace::Mesh>();
-  m->Name = name;
+  // A name another model has becomes the next free one, as Duplicate names its copy.
+  m->Name = doc_.FreeMeshName(name);
   coll_->push_back(m);
   Reload();
 }
@@ -501,6 +575,7 @@ void frmGroups::cDup_Click() {
   const std::string answer =
       platform::Host().InputBox("Nome del nuovo DTM", "", doc_.NewMeshName(from->Name));
   if (answer.empty()) return;
+  Changing();
   auto m = std::make_shared<workspace::Mesh>();
   m->Name = doc_.NewMeshName(answer);
   if (from->Tr) m->Tr = std::shared_ptr<terrain::TriangleMesh>(from->Tr->Clone());
@@ -517,6 +592,7 @@ void frmGroups::cDel_Click() {
     return;
   }
   if (host.MessageBox(L(10226), platform::kMbYesNo, L(10227)) != platform::kMbResYes) return;
+  Changing();
   coll_->erase(coll_->begin() + (selected_ - 1));
   Reload();
 }
@@ -525,6 +601,8 @@ void frmGroups::Command5_Click(int Index) {
   workspace::Mesh* m = Model();
   if (m == nullptr) return;
   platform::Label* label = nullptr;
+  if (Index < 0 || Index > 3) return;
+  Changing();
   switch (Index) {
     case 0:
       m->pt = std::make_shared<terrain::PointList>();
@@ -556,7 +634,10 @@ void ShowModelManager(workspace::Document& doc) {
 }
 
 void ShowModelManagerModeless(workspace::Document& doc, std::unique_ptr<frmGroups>& window) {
-  if (!window) window = std::make_unique<frmGroups>(doc);
+  if (!window) {
+    window = std::make_unique<frmGroups>(doc);
+    window->Modeless = true;
+  }
   window->Load(doc.MeshCollection);
   platform::Host().ShowForm(*window, false);
 }

@@ -93,6 +93,12 @@ class frmGroups : public platform::Form {
   using platform::Form::Load;
   // Takes the project's model list and selects the first model.
   void Load(std::vector<workspace::MeshPtr>& cmColl);
+  // Shown without a modal loop, so without the snapshot the dispatcher takes before the
+  // modal window: each change made here takes its own.
+  bool Modeless = false;
+  // After a change of the project's models made elsewhere (New survey, Undo, Open): the
+  // list shows them as they are, the picked model stays picked while it is there.
+  void Follow();
 
   void Combo2_Click();
   void Combo2_Change();
@@ -130,6 +136,9 @@ class frmGroups : public platform::Form {
   void DrawPreview();
   void Reload();
   void Edited();
+  void Changing();
+  // The list and the box show the models' names (left stale while a name is typed).
+  void ShowNames();
 
   workspace::Document& doc_;
   std::vector<workspace::MeshPtr>* coll_ = nullptr;
@@ -139,6 +148,8 @@ class frmGroups : public platform::Form {
   std::shared_ptr<drawing::Daviv3I> viewer_;
   platform::HostSurface* bound_ = nullptr;
   bool filling_ = false;  // controls set by the window, not by the user
+  bool renaming_ = false;  // the picked model's name is being typed (one snapshot)
+  std::string picked_id_;  // the key of the model shown
 };
 
 // The manager on the document's models, shown modally.

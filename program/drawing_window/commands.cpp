@@ -216,8 +216,12 @@ void ModelListChanged(GrafWindow& g, platform::CommandControl& control) {
 void NewModel(GrafWindow& g) {
   const std::string name = platform::Host().InputBox(program::GetLangString(10849, ""), "", "");
   if (name.empty()) return;
+  // A change of the project like any other: Undo takes it back.
+  g.doc().Undo_Add();
   auto mesh = std::make_shared<workspace::Mesh>();
-  mesh->Name = name;
+  // The lists and activation find a survey by its name: a name another survey has
+  // becomes the next free one, as Duplicate names its copy.
+  mesh->Name = g.doc().FreeMeshName(name);
   g.doc().MeshCollection.push_back(mesh);
   // The new survey is the one shown and worked on, as the list says.
   g.doc().RefreshMeshList();

@@ -193,6 +193,29 @@ std::string Document::NewMeshName(const std::string& Base) const {
   }
 }
 
+bool Document::MeshNameTaken(const std::string& name, const Mesh* self) const {
+  for (const MeshPtr& m : MeshCollection) {
+    if (m.get() != self && base::EqualsNoCase(m->Name, name)) return true;
+  }
+  return false;
+}
+
+std::string Document::FreeMeshName(const std::string& name, const Mesh* self) const {
+  return MeshNameTaken(name, self) ? NewMeshName(name) : name;
+}
+
+void Document::MakeMeshNamesUnique() {
+  for (std::size_t i = 1; i < MeshCollection.size(); ++i) {
+    Mesh& m = *MeshCollection[i];
+    for (std::size_t j = 0; j < i; ++j) {
+      if (base::EqualsNoCase(MeshCollection[j]->Name, m.Name)) {
+        m.Name = NewMeshName(m.Name);
+        break;
+      }
+    }
+  }
+}
+
 void Document::RefreshMeshList() {
   DtmCombo.items.clear();
   bool sections = false;
@@ -540,6 +563,13 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
     ChunkListing listing = file->ListWhole();
     chunks = std::move(listing.chunks);
     damage = std::move(listing.damage);
+    // A project written here always ends with its volume record: whole chunks that stop
+    // before it are a file cut short at a chunk boundary, opened as any file cut short.
+    if (!damage && !chunks.empty() && !base::EqualsNoCase(chunks.back().tag, "volumi")) {
+      damage = base::Error(base::kErrInputPastEnd,
+                           program::GetLangString(11750, "The file ends without the volume record that closes a project: it was cut short at byte") +
+                               " " + std::to_string(file->size()));
+    }
     bool model = false;
     for (const ChunkRef& c : chunks) {
       if (base::EqualsNoCase(c.tag, "mesh")) {
@@ -652,12 +682,16 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
       break;
     }
   }
-  if (!dropped.empty()) {
-    Message(program::GetLangString(11542, "Triangles left out because they name point 0, which is no point:") +
-                dropped,
-            platform::kMbExclamation, AppTitle);
-  }
   const bool payload_read = result == OpenResult::kOpened;
+  if (!dropped.empty()) {
+    // The project opens without them: Save must not write it over the file that has
+    // them, so the open counts as partial.
+    Message(program::GetLangString(11542, "Triangles left out because they name point 0, which is no point:") +
+                dropped + "\r\n" +
+                program::GetLangString(11751, "The project opens without them. Save it under another name."),
+            platform::kMbExclamation, AppTitle);
+    result = OpenResult::kPartial;
+  }
   if (payload_read && damage) {
     Message(program::GetLangString(11540, "Only part of the project could be read:") + " " + File +
                 "\r\n" + damage->description() + "\r\n" +
@@ -665,6 +699,8 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
             platform::kMbCritical, AppTitle);
     result = OpenResult::kPartial;
   }
+  // The model lists, the chooser and activation find a model by its name.
+  MakeMeshNamesUnique();
   if (MeshCollection.empty()) {
     // Not even a model read: an empty one, as a new project has.
     auto m = std::make_shared<Mesh>();
@@ -673,7 +709,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
   }
   ActiveMesh = MeshCollection.front();
   // Every chunk read whole before damage: its section models are drawn as usual.
-  if (result == OpenResult::kOpened || (damage && payload_read)) {
+  if (payload_read) {
     for (const MeshPtr& m : MeshCollection) {
       if (OnGenerateSection) OnGenerateSection(m->sec);
     }
@@ -903,19 +939,34 @@ void Document::Undo_Add() {
 }
 
 void Document::Undo_Restore() {
-  if (!UndoOn() || undo_position_ <= 0) return;
+  // A press that changes nothing says so: else it looks as if Undo were broken.
+  const auto nothing = [this] { SetPanel(2, program::GetLangString(11752, "Nothing to undo.")); };
+  if (!UndoOn() || undo_position_ <= 0) {
+    nothing();
+    return;
+  }
   const std::string file = UndoFile(undo_position_);
   std::error_code ec;
-  if (std::filesystem::is_regular_file(file, ec)) {
+  if (!std::filesystem::is_regular_file(file, ec)) {
+    nothing();
+  } else {
     const std::string group = panel_->ActiveGroup();
     const bool switched = !base::EqualsNoCase(group, "app");
     if (switched) panel_->InitList("app", false);
     IgnoreScroll = true;
+    const std::string active = ActiveMesh ? ActiveMesh->Id : std::string();
     // A snapshot read only in part must not be saved over the project's file.
     if (OpenPrj(file, true) == OpenResult::kPartial) ProjectFileName.clear();
     ProjectChanged = true;
-    RefreshMeshList();
+    // The survey worked on stays the one shown: undoing a step of a second survey
+    // showed the first, and the next undos seemed to do nothing.
     ActiveMesh = MeshCollection.front();
+    for (const MeshPtr& m : MeshCollection) {
+      if (m->Id == active) ActiveMesh = m;
+    }
+    SectionMode = ActiveMesh->IsSection();
+    if (ActiveMesh != MeshCollection.front()) Send3D();
+    RefreshMeshList();
     std::filesystem::remove(file, ec);
     Redraw();
     IgnoreScroll = false;

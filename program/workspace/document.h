@@ -115,6 +115,14 @@ class Document {
 
   // --- Models -----------------------------------------------------------------------------
   std::string NewMeshName(const std::string& Base) const;
+  // Whether a model other than `self` has `name` (without regard to case, as the model
+  // lists, the chooser and activation match names).
+  bool MeshNameTaken(const std::string& name, const Mesh* self = nullptr) const;
+  // `name` when no other model has it, else NewMeshName of it.
+  std::string FreeMeshName(const std::string& name, const Mesh* self = nullptr) const;
+  // Renames each model whose name an earlier one has (a project from another program,
+  // names cut at 100 characters): NewMeshName of its name.
+  void MakeMeshNamesUnique();
   void RefreshMeshList();
   void ActivateMesh(const std::string& Name, bool RedoExtents);
   void UnselDTM();

@@ -136,6 +136,11 @@ bool PropHandler::Acceptable(std::string_view key, const base::Variant& value) c
   }
 }
 
+void PropHandler::KeepAcceptable(std::string_view key, const std::string& default_text) {
+  cProp& p = Prop(key);
+  if (!Acceptable(key, p.Value)) p.Value = FromStore(default_text, p.DataType);
+}
+
 cProp& PropHandler::Prop(std::string_view key) {
   const std::size_t i = Find(key);
   if (i == std::string::npos) {
@@ -210,7 +215,10 @@ void PropHandler::InitList(const std::string& Group, bool LoadDefault) {
         }
       } else {
         try {
-          p.Value = FromStore(text, p.DataType);
+          // The store is a file too: a choice beyond its list, or a number that is
+          // none, keeps the value, as a project's settings do.
+          base::Variant stored = FromStore(text, p.DataType);
+          if (Acceptable(p.key, stored)) p.Value = std::move(stored);
         } catch (const base::Error&) {
           // A stored number beyond a Double keeps the value.
         }

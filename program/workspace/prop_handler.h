@@ -98,6 +98,9 @@ class PropHandler {
   // yes/no, a finite number, any text. For values read from a file, which may hold
   // anything.
   bool Acceptable(std::string_view key, const base::Variant& value) const;
+  // The value of `key` when Acceptable, else `default_text` read as the store's texts
+  // are (for a value read before the list's choices were added).
+  void KeepAcceptable(std::string_view key, const std::string& default_text);
   cProp& Prop(std::string_view key);
   const std::vector<cProp>& Props() const { return props_; }
 

@@ -152,6 +152,9 @@ void DeclareCatalogue(PropHandler& handler) {
                     std::string(row.key), row.data_type, base::Variant(std::string(row.default_text)),
                     row.editor, Lookup(row.caption), row.is_private, Lookup(row.description), !row.hidden);
     for (const CatalogueText& choice : row.choices) handler.AddComboItem(Lookup(choice));
+    // The store's value is read before the choices are known: one it cannot hold (a
+    // choice beyond the list) gives way to the default.
+    handler.KeepAcceptable(row.key, std::string(row.default_text));
   }
 }
 

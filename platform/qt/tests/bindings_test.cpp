@@ -180,6 +180,29 @@ TEST_F(BindingsTest, ListsAndButtons) {
                                                  "lst_Click 2", "lst_Click 0", "cmd_Click"}));
 }
 
+// Choosing an item of a list one may type in wrote the item's text into the field
+// first: the model took it as typing (the survey manager renamed the model shown before
+// to the chosen one's name) and its copy back undid the choice.
+TEST_F(BindingsTest, ChoosingFromATypableListIsAChoiceAndTypingStaysAnEdit) {
+  auto* cbo = Make<QComboBox>(form_.cbo, &parent_);
+  form_.cbo.AddItem("uno");
+  form_.cbo.AddItem("due");
+  form_.cbo.ListIndex(0);
+  std::vector<std::string> edits;
+  form_.cbo.Change = [&] { edits.push_back(form_.cbo.Text()); };
+  form_.log.clear();
+  ASSERT_TRUE(cbo->isEditable());
+  QTest::keyClick(cbo, Qt::Key_Down);  // a choice, as from the list
+  EXPECT_EQ(form_.cbo.ListIndex(), 1);
+  EXPECT_EQ(cbo->currentIndex(), 1);
+  EXPECT_EQ(form_.cbo.Text(), "due");
+  EXPECT_EQ(form_.log, std::vector<std::string>{"cbo_Click due"});
+  EXPECT_TRUE(edits.empty());
+  cbo->lineEdit()->setText("tre");
+  EXPECT_EQ(edits, std::vector<std::string>{"tre"});
+  EXPECT_EQ(form_.cbo.ListIndex(), 1);
+}
+
 TEST_F(BindingsTest, SliderTabsTreeListViewAndProgress) {
   auto* sld = Make<QSlider>(form_.sld, &parent_);
   form_.sld.SetRange(0, 50);

@@ -182,7 +182,7 @@ TEST(FrmGroups, CancelledColourAndRandomColoursAndTextures) {
 
 TEST(FrmGroups, ModelsAreMadeDuplicatedDeletedAndEmptiedInPart) {
   Env env;
-  env.host.QueueInputBox("alpha");   // new: the same name again
+  env.host.QueueInputBox("alpha");   // new: the same name again gives the next free one
   env.host.QueueInputBox("");        // new: cancelled
   env.host.QueueInputBox("beta");    // duplicate
   env.Run([&](frmGroups& f) {
@@ -190,7 +190,7 @@ TEST(FrmGroups, ModelsAreMadeDuplicatedDeletedAndEmptiedInPart) {
     f.cNew.UserClick();
     f.cDup.UserClick();
     ASSERT_EQ(f.Combo2.ListCount(), 3);
-    EXPECT_EQ(f.Combo2.List(1), "alpha");
+    EXPECT_EQ(f.Combo2.List(1), "alpha1");
     EXPECT_EQ(f.Combo2.List(2), "beta");
     // Emptying the selected model's TIN leaves its points and contour lines.
     f.Command5_1.UserClick();

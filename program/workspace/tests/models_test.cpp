@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -100,6 +101,54 @@ TEST(ModelCollection, EqualExtentsAreWidenedBeforeTheWindowIsSet) {
   // Wider than the extents by the margin and the zoom-out.
   EXPECT_LT(doc.CAD->xPixToPt(5), 0);
   EXPECT_FALSE(doc.IgnoreScroll);
+}
+
+// The lists, the levelling chooser and activation find a model by its name: a project
+// whose models shared a name (saved so, or names equal once cut at 100 characters)
+// opened with both, and only the first could be activated. Open and Undo make them
+// unique; the first keeps its name.
+TEST(ModelCollection, EqualNamesFromAFileOrASnapshotAreMadeUnique) {
+  WorkspaceEnv env;
+  const std::string stem(100, 'R');
+  const struct {
+    std::vector<std::string> saved;
+    std::vector<std::string> opened;
+  } cases[] = {
+      {{"PLATFORM", "platform", "Platform1"}, {"PLATFORM", "platform2", "Platform1"}},
+      {{stem + "a", stem + "b"}, {stem, stem + "1"}},
+      {{"DTM 1", "DTM2"}, {"DTM 1", "DTM2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.saved.front());
+    Document doc;
+    doc.MeshCollection.clear();
+    for (const std::string& name : c.saved) {
+      auto m = std::make_shared<Mesh>();
+      m->Name = name;
+      doc.MeshCollection.push_back(m);
+    }
+    doc.ActiveMesh = doc.MeshCollection.front();
+    const std::string path = env.dir.File("names.mdv");
+    doc.SavePrj(path, false);
+    doc.Undo_Add();
+    std::vector<std::string> names;
+    for (const auto& [how, open] : {std::pair<const char*, std::function<void()>>{
+                                        "open", [&] { ASSERT_EQ(doc.OpenPrj(path, false), OpenResult::kOpened); }},
+                                    {"undo", [&] { doc.Undo_Restore(); }}}) {
+      SCOPED_TRACE(how);
+      if (std::string(how) == "undo") {
+        // The snapshot is written from the project as it stands.
+        for (std::size_t i = 0; i < c.saved.size(); ++i) doc.MeshCollection[i]->Name = c.saved[i];
+        doc.Undo_Add();
+      }
+      open();
+      names.clear();
+      for (const MeshPtr& m : doc.MeshCollection) names.push_back(m->Name);
+      EXPECT_EQ(names, c.opened);
+      doc.ActivateMesh(c.opened.back(), false);
+      EXPECT_EQ(doc.ActiveMesh, doc.MeshCollection.back());
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -22,6 +23,7 @@
 #include "platform/settings.h"
 #include "program/services/install_folder.h"
 #include "program/services/number_text.h"
+#include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -48,6 +50,14 @@ std::string ChunksOfLengths(const std::size_t (&lengths)[N], std::vector<std::st
   }
   return file;
 }
+
+// Texts from the table carry their numbers while it lives, so a test tells which was said.
+struct NumberedTexts {
+  NumberedTexts() { program::LanguageDebug = true; }
+  ~NumberedTexts() { program::LanguageDebug = false; }
+  NumberedTexts(const NumberedTexts&) = delete;
+  NumberedTexts& operator=(const NumberedTexts&) = delete;
+};
 
 // A byte-level difference in a readable form.
 std::string FirstDifference(const std::string& a, const std::string& b) {
@@ -273,6 +283,8 @@ TEST(ProjectFile, ReaderTakesUpperCaseTagsUnknownChunksAndNineteenRecordObjects)
   EXPECT_EQ(o->Color, 12);
   EXPECT_EQ(o->BMP_Stretch, 2);
   EXPECT_EQ(o->LayerVisible, 1);
+  EXPECT_EQ(VolumeRecord.VolNeg, -11);
+  VolumeRecord = VolumeData();
 }
 
 // Bad input: what is no project leaves the open project as it was; a payload that
@@ -376,9 +388,12 @@ TEST(ProjectFile, BadFilesLeaveTheProjectOrKeepWhatWasRead) {
 
 // A project cut short, even by one byte, was refused whole ("Bad chunk record"): it
 // opens with the models and objects of its whole chunks, says where the damage lies,
-// and keeps no path, so Save asks for a name.
+// and keeps no path, so Save asks for a name. One cut exactly between two chunks opened
+// as whole and kept its path, so Save wrote the shortened project over the file: a
+// project ends with its volume record, and a file without it is cut short.
 TEST(ProjectFile, AProjectCutShortOpensWhatIsWhole) {
   WorkspaceEnv env;
+  NumberedTexts numbered;
   const std::string good = Golden("two_models.mdv");
   const std::vector<ChunkRef> chunks = ListChunks(good);
   ASSERT_GE(chunks.size(), 4u);
@@ -399,12 +414,15 @@ TEST(ProjectFile, AProjectCutShortOpensWhatIsWhole) {
   const struct {
     const char* name;
     std::size_t length;
-    std::size_t damaged;  // the chunk whose record is cut
+    std::size_t damaged;  // the chunk whose record is cut, or the first one missing
+    bool between;         // cut between two chunks
   } cases[] = {
-      {"one byte short", good.size() - 1, chunks.size() - 1},
-      {"in a block", good.size() - 700, chunks.size() - 1},
-      {"in the second model's header", starts[second_mesh] + 5, second_mesh},
-      {"right after the first model's chunks", starts[second_mesh] + 1, second_mesh},
+      {"one byte short", good.size() - 1, chunks.size() - 1, false},
+      {"in a block", good.size() - 700, chunks.size() - 1, false},
+      {"in the second model's header", starts[second_mesh] + 5, second_mesh, false},
+      {"right after the first model's chunks", starts[second_mesh] + 1, second_mesh, false},
+      {"between the first model's chunks and the second's", starts[second_mesh], second_mesh, true},
+      {"before the volume record", starts[chunks.size() - 1], chunks.size() - 1, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -416,10 +434,16 @@ TEST(ProjectFile, AProjectCutShortOpensWhatIsWhole) {
     doc.ApriProgetto();
     const std::vector<platform::HostCall> boxes = env.host.calls("MessageBox");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].args[0].find("Bad chunk record at byte " + std::to_string(starts[c.damaged])),
-              std::string::npos)
-        << boxes[0].args[0];
-    EXPECT_NE(boxes[0].args[0].find(path), std::string::npos);
+    const std::string& said = boxes[0].args[0];
+    EXPECT_NE(said.find("11540-"), std::string::npos) << said;
+    if (c.between) {
+      EXPECT_NE(said.find("11750-"), std::string::npos) << said;
+      EXPECT_NE(said.find(" " + std::to_string(c.length)), std::string::npos) << said;
+    } else {
+      EXPECT_NE(said.find("Bad chunk record at byte " + std::to_string(starts[c.damaged])), std::string::npos)
+          << said;
+    }
+    EXPECT_NE(said.find(path), std::string::npos);
     const std::size_t models = c.damaged > second_mesh ? 2 : 1;
     ASSERT_EQ(doc.MeshCollection.size(), models);
     for (std::size_t m = 0; m < models; ++m) {
@@ -432,6 +456,44 @@ TEST(ProjectFile, AProjectCutShortOpensWhatIsWhole) {
     }
     EXPECT_EQ(doc.ProjectFileName, "");
     EXPECT_EQ(doc.ProjectTitle, path);
+  }
+}
+
+// Damage before the first model said the file "holds no terrain model": it says where
+// the damage is. A whole file without a model still says that.
+TEST(ProjectFile, DamageBeforeTheFirstModelSaysWhereItIs) {
+  WorkspaceEnv env;
+  NumberedTexts numbered;
+  const std::string good = Golden("two_models.mdv");
+  const std::vector<ChunkRef> chunks = ListChunks(good);
+  ASSERT_EQ(chunks[1].tag, "mesh");
+  const std::size_t model_at = chunks[0].blocks_at + static_cast<std::size_t>(chunks[0].nblocks) * 1026 + 4;
+  std::string whole_without_model;
+  WriteChunk(whole_without_model, "app", std::string(4, '\0'));
+  base::BinaryWriter volumes;
+  SaveVolumeRecord(volumes);
+  WriteChunk(whole_without_model, "volumi", volumes.Buffer());
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string says;
+  } cases[] = {
+      {"cut after the settings", good.substr(0, model_at), "11750-"},
+      {"cut in the first model's record", good.substr(0, model_at + 7), "Bad chunk record at byte " + std::to_string(model_at)},
+      {"whole, without a model", whole_without_model, "holds no terrain model"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(env.dir.File("bad.mdv"), c.bytes);
+    Document doc;
+    env.host.ClearCalls();
+    EXPECT_EQ(doc.OpenPrj(env.dir.File("bad.mdv"), false), OpenResult::kRefused);
+    const std::vector<platform::HostCall> boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].args[0].find(c.says), std::string::npos) << boxes[0].args[0];
+    if (std::string(c.name) != "whole, without a model") {
+      EXPECT_EQ(boxes[0].args[0].find("no terrain model"), std::string::npos) << boxes[0].args[0];
+    }
   }
 }
 
@@ -450,6 +512,8 @@ TEST(ProjectFile, SettingsNoSettingCanHoldKeepTheirUsualValues) {
       {"2DView", base::Variant(7.0), 0},
       {"2DView", base::Variant(-1.0), 0},
       {"2DView", base::Variant(2.0), 2},
+      {"2DView", base::Variant(3.0), 0},  // one past the end of its list
+      {"GridMode", base::Variant(std::int16_t{5}), 4},
       {"2DView", base::Variant(std::string("XY")), 0},
       {"xMax", base::Variant(nan), 100},
       {"xMax", base::Variant(1e308), 1e308},
@@ -469,7 +533,13 @@ TEST(ProjectFile, SettingsNoSettingCanHoldKeepTheirUsualValues) {
       std::string file;
       WriteChunk(file, "app", app.Buffer());
       WriteChunk(file, "mesh", model);
-      if (damaged) file += std::string("\x05\x00obj", 5);
+      if (damaged) {
+        file += std::string("\x05\x00obj", 5);
+      } else {
+        base::BinaryWriter volumes;
+        SaveVolumeRecord(volumes);
+        WriteChunk(file, "volumi", volumes.Buffer());
+      }
       const std::string path = env.dir.File("wild.mdv");
       WriteAll(path, file);
       Document doc;
@@ -501,9 +571,12 @@ std::string Rechunked(const std::string& golden, Change change) {
 }
 
 // A triangle naming point 0 made the whole TIN fail, and the model opened without
-// one: only such triangles are left out, and the open says how many, per model.
+// one: only such triangles are left out, and the open says how many, per model. The
+// open then counted as whole and Save wrote the project over the file without them: it
+// is a partial open, for a single triangle too.
 TEST(ProjectFile, TrianglesNamingPointZeroAloneAreLeftOut) {
   WorkspaceEnv env;
+  NumberedTexts numbered;
   Document doc;
   for (int i = 0; i < 4; ++i) {
     const double x = 10.0 * i;
@@ -513,25 +586,43 @@ TEST(ProjectFile, TrianglesNamingPointZeroAloneAreLeftOut) {
   doc.ActiveMesh->Tr->Reindex();
   doc.ActiveMesh->Name = "Quarry";
   doc.SavePrj(env.dir.File("p.mdv"), false);
-  const std::string bad = Rechunked(ReadAll(env.dir.File("p.mdv")), [](const std::string& tag, std::string& payload) {
-    if (tag != "tr") return true;
-    for (const std::int32_t colour : {0x5A5A0001, 0x5A5A0003}) {
-      const std::size_t at = payload.find(std::string(reinterpret_cast<const char*>(&colour), 4));
-      EXPECT_NE(at, std::string::npos);
-      if (at != std::string::npos) std::memset(payload.data() + at - 12 + 4, 0, 4);  // its I2
+  const struct {
+    std::vector<std::int32_t> dropped;  // the colours of the triangles made to name point 0
+    std::vector<std::int32_t> kept;
+  } cases[] = {
+      {{0x5A5A0001, 0x5A5A0003}, {0x5A5A0000, 0x5A5A0002}},
+      {{0x5A5A0002}, {0x5A5A0000, 0x5A5A0001, 0x5A5A0003}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dropped.size());
+    const std::string bad = Rechunked(ReadAll(env.dir.File("p.mdv")), [&](const std::string& tag, std::string& payload) {
+      if (tag != "tr") return true;
+      for (const std::int32_t colour : c.dropped) {
+        const std::size_t at = payload.find(std::string(reinterpret_cast<const char*>(&colour), 4));
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos) std::memset(payload.data() + at - 12 + 4, 0, 4);  // its I2
+      }
+      return true;
+    });
+    const std::string path = env.dir.File("bad.mdv");
+    WriteAll(path, bad);
+    Document back;
+    env.host.ClearCalls();
+    env.host.QueueFileDialog({true, path, 1});
+    back.ApriProgetto();
+    ASSERT_EQ(back.ActiveMesh->Tr->TriangleCount(), static_cast<std::int32_t>(c.kept.size()));
+    for (std::size_t t = 0; t < c.kept.size(); ++t) {
+      EXPECT_EQ(back.ActiveMesh->Tr->Color(static_cast<std::int32_t>(t) + 1), c.kept[t]);
     }
-    return true;
-  });
-  WriteAll(env.dir.File("bad.mdv"), bad);
-  Document back;
-  env.host.ClearCalls();
-  ASSERT_EQ(back.OpenPrj(env.dir.File("bad.mdv"), false), OpenResult::kOpened);
-  ASSERT_EQ(back.ActiveMesh->Tr->TriangleCount(), 2);
-  EXPECT_EQ(back.ActiveMesh->Tr->Color(1), 0x5A5A0000);
-  EXPECT_EQ(back.ActiveMesh->Tr->Color(2), 0x5A5A0002);
-  const std::vector<platform::HostCall> boxes = env.host.calls("MessageBox");
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].args[0].find("Quarry: 2"), std::string::npos) << boxes[0].args[0];
+    const std::vector<platform::HostCall> boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].args[0].find("Quarry: " + std::to_string(c.dropped.size())), std::string::npos)
+        << boxes[0].args[0];
+    EXPECT_NE(boxes[0].args[0].find("11751-"), std::string::npos) << boxes[0].args[0];
+    // No path: Save asks for a name instead of writing the project over the file.
+    EXPECT_EQ(back.ProjectFileName, "");
+    EXPECT_EQ(back.ProjectTitle, path);
+  }
 }
 
 // Opening a project without a volume chunk kept the last project's plane and volumes;
@@ -546,7 +637,7 @@ TEST(ProjectFile, OpenKeptTheLastProjectsVolumes) {
   Document doc;
   ASSERT_EQ(doc.OpenPrj(env.dir.File("with.mdv"), false), OpenResult::kOpened);
   ASSERT_EQ(VolumeRecord.VolNeg, -20.25);
-  ASSERT_EQ(doc.OpenPrj(env.dir.File("without.mdv"), false), OpenResult::kOpened);
+  ASSERT_EQ(doc.OpenPrj(env.dir.File("without.mdv"), false), OpenResult::kPartial);
   const VolumeData none;
   const VolumeData& v = VolumeRecord;
   EXPECT_EQ(std::vector<double>({v.X1, v.Y1, v.Z1, v.X2, v.Y2, v.Z2, v.X3, v.Y3, v.Z3, v.VolPos, v.VolNeg}),

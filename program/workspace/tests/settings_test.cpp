@@ -10,6 +10,7 @@
 #include "base/error.h"
 #include "platform/flex_grid.h"
 #include "program/services/install_folder.h"
+#include "program/services/number_text.h"
 #include "program/workspace/document.h"
 #include "program/workspace/settings_catalogue.h"
 #include "workspace_fixture.h"
@@ -75,6 +76,22 @@ TEST(SettingsCatalogue, NumbersBeyondTheirRangeInTheStoreDoNotStopTheDocument) {
   const platform::FlexGrid& g = *doc->Panel().Flex1();
   EXPECT_EQ(g.TextMatrix(GridRow(g, doc->Panel(), "BackColor"), 3), "99999999999");
   ASSERT_NO_THROW(doc->Panel().InitList("app", true));
+}
+
+// A list setting one past the end of its list was taken from the store (a file anyone
+// may edit) and listed as a blank choice: it keeps its default, at the start and at New.
+TEST(SettingsCatalogue, AStoredChoiceBeyondItsListKeepsTheDefault) {
+  WorkspaceEnv env;
+  env.store.Save(program::kAppKey, "10458", "2DView", "3");    // choices 0 to 2
+  env.store.Save(program::kAppKey, "10458", "GridMode", "5");  // choices 0 to 4
+  env.store.Save(program::kAppKey, "10530", "trimode", "2");   // the last choice
+  Document doc;
+  EXPECT_EQ(program::ToDouble(doc.Panel().Value("2DView")), 0);
+  EXPECT_EQ(program::ToDouble(doc.Panel().Value("GridMode")), 4);
+  EXPECT_EQ(program::ToDouble(doc.Panel().Value("trimode")), 2);
+  env.store.Save(program::kAppKey, "10530", "trimode", "3");
+  doc.Nuovo();
+  EXPECT_EQ(program::ToDouble(doc.Panel().Value("trimode")), 2);  // kept
 }
 
 TEST(PropertyGrid, ShowsCategoriesColoursAndYesNo) {

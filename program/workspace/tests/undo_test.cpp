@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "base/variant.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "program/workspace/project_file.h"
@@ -35,6 +37,31 @@ TEST(UndoRing, SixSnapshotsGiveBackTheNewestFiveInReverse) {
   doc.Execute(2003);  // the sixth finds no file
   EXPECT_EQ(doc.ActiveMesh->Name, "kept");
   EXPECT_EQ(doc.UndoPosition(), 0);
+}
+
+// Undo with nothing left to take back did nothing without a word.
+TEST(UndoRing, NothingLeftToUndoIsSaid) {
+  WorkspaceEnv env;
+  program::LanguageDebug = true;  // a text from the table carries its number
+  Document doc;
+  std::vector<std::string> said;
+  doc.OnSetPanel = [&](int pane, const std::string& text) {
+    if (pane == 2) said.push_back(text);
+  };
+  doc.MeshCollection.front()->Name = "before";
+  doc.Undo_Add();
+  doc.MeshCollection.front()->Name = "after";
+  doc.DoAction("ID_Undo");
+  const std::size_t after_first = said.size();
+  doc.DoAction("ID_Undo");
+  doc.Panel().Value("UndoOn", base::Variant(false));
+  doc.DoAction("ID_Undo");
+  program::LanguageDebug = false;
+  EXPECT_EQ(doc.ActiveMesh->Name, "before");
+  for (std::size_t i = 0; i < after_first; ++i) EXPECT_EQ(said[i].rfind("11752-", 0), std::string::npos);
+  ASSERT_EQ(said.size(), after_first + 2);
+  EXPECT_EQ(said[after_first].rfind("11752-", 0), 0u) << said[after_first];
+  EXPECT_EQ(said[after_first + 1].rfind("11752-", 0), 0u);
 }
 
 TEST(UndoRing, SnapshotsLiveInAFolderOfThisProcess) {
