@@ -427,7 +427,7 @@ TEST(GeometryPredicates, IntersectLinesAtSurveyCoordinates) {
 }
 
 // Two segments of one line at survey coordinates (x about 1,500,000, y about 5,000,000):
-// the same line, overlapping or apart, in either direction, steep or flat. They are
+// the same line, overlapping or apart, in either direction, steep, flat or level. They are
 // parallel, the outputs untouched; worked from the coordinates themselves rather than
 // their differences, rounding made them cross thousands of kilometres away.
 TEST(GeometryPredicates, CollinearSegmentsAtSurveyCoordinatesAreParallel) {
@@ -442,6 +442,7 @@ TEST(GeometryPredicates, CollinearSegmentsAtSurveyCoordinatesAreParallel) {
     double dx = std::ldexp(static_cast<double>(bits(rng)), -32), dy = std::ldexp(static_cast<double>(bits(rng)), -30);
     if (k % 3 == 0) dx = std::ldexp(static_cast<double>(bits(rng) >> 20), -32);  // steep
     if (k % 2 == 0) dy = -dy;
+    if (k % 5 == 1) dy = 0;  // along the X axis: the tolerance is 0 there
     int i[4];
     do {
       for (int& v : i) v = index(rng);
