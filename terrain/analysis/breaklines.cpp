@@ -35,12 +35,12 @@
 #include <algorithm>
 #include <bit>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdint>
-#include <map>
 #include <memory>
+#include <optional>
 #include <span>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,6 +57,8 @@ namespace {
 constexpr double kTol = 0.001;
 // The most triangles around a vertex that the edge path looks at.
 constexpr size_t kMostFan = 24;
+// Up to this many vertices a cavity polygon is located without the locator's cells.
+constexpr std::int32_t kFewCavityVertices = 12;
 
 struct Box {
   double xmin, xmax, ymin, ymax;
@@ -83,13 +85,19 @@ bool EdgeCrossed(const PlanPoint& P1, const PlanPoint& P2, double mSeg, const Bo
   return true;
 }
 
-// The plain loop's duplicate removal, in one pass (see the file comment).
+// The plain loop's duplicate removal, in one pass (see the file comment). The lists
+// are short: the counts sit in a sorted table, not a hash map.
 void RemoveDuplicates(std::vector<std::int32_t>& list) {
-  std::unordered_map<std::int32_t, std::int32_t> count;
-  for (size_t k = 1; k < list.size(); ++k) ++count[list[k]];
+  std::vector<std::int32_t> values(list.begin() + 1, list.end());
+  std::sort(values.begin(), values.end());
+  std::vector<std::int32_t> count(values.size(), 0);
+  for (size_t k = 1; k < list.size(); ++k) {
+    ++count[static_cast<size_t>(std::lower_bound(values.begin(), values.end(), list[k]) - values.begin())];
+  }
   size_t i = 1;
   while (i < list.size()) {
-    std::int32_t& c = count[list[i]];
+    std::int32_t& c =
+        count[static_cast<size_t>(std::lower_bound(values.begin(), values.end(), list[i]) - values.begin())];
     if (c >= 2) {
       --c;
       list[i] = list.back();
@@ -181,13 +189,11 @@ bool TilesRing(const std::vector<PlanPoint>& pt, const std::vector<IndexTriangle
   std::vector<std::int32_t> ring(chain.begin(), chain.end() - 1);
   std::sort(ring.begin(), ring.end());
   if (std::adjacent_find(ring.begin(), ring.end()) != ring.end()) return false;
-  std::map<std::pair<std::int32_t, std::int32_t>, int> coef;
+  // The coefficient of each edge (smaller vertex first) in the sum of the triangles'
+  // turned boundaries, in a sorted table.
+  std::vector<std::pair<std::uint64_t, int>> terms;
   auto add = [&](std::int32_t a, std::int32_t b, int w) {
-    if (a < b) {
-      coef[{a, b}] += w;
-    } else {
-      coef[{b, a}] -= w;
-    }
+    terms.emplace_back(EdgeKey(a, b), a < b ? w : -w);
   };
   for (const IndexTriangle& t : made) {
     if (t.A == 0 || t.B == 0 || t.C == 0) return false;
@@ -199,11 +205,21 @@ bool TilesRing(const std::vector<PlanPoint>& pt, const std::vector<IndexTriangle
     add(t.B, t.C, turn);
     add(t.C, t.A, turn);
   }
+  std::sort(terms.begin(), terms.end());
+  std::vector<std::pair<std::uint64_t, int>> coef;
+  for (const auto& [key, w] : terms) {
+    if (coef.empty() || coef.back().first != key) {
+      coef.emplace_back(key, w);
+    } else {
+      coef.back().second += w;
+    }
+  }
   int sign = 0;
   for (size_t i = 0; i + 1 < chain.size(); ++i) {
     const std::int32_t a = chain[i], b = chain[i + 1];
-    const auto it = coef.find({std::min(a, b), std::max(a, b)});
-    if (it == coef.end()) return false;
+    const std::uint64_t key = EdgeKey(a, b);
+    const auto it = std::lower_bound(coef.begin(), coef.end(), std::pair{key, INT_MIN});
+    if (it == coef.end() || it->first != key) return false;
     const int along = a < b ? it->second : -it->second;
     if (along != 1 && along != -1) return false;
     if (sign == 0) sign = along;
@@ -413,16 +429,16 @@ void TinBuilder::Candidates(const PlanPoint& P1, const PlanPoint& P2, double mSe
       double bx0, by0, bx1, by1;
       grid_->CellBox(c, r, bx0, by0, bx1, by1);
       if (!near_line(bx0, by0, bx1, by1)) continue;
-      for (const std::span<const std::int32_t> ids : {grid_->Built(c, r), grid_->Added(c, r)}) {
-        for (const std::int32_t slot : ids) {
-          if (grid_seen_[static_cast<size_t>(slot)] == grid_query_) continue;
-          grid_seen_[static_cast<size_t>(slot)] = grid_query_;
-          const TriangleGrid::Entry e = BoxOf(slot);
-          if (e.xmax < q.xmin || e.xmin > q.xmax || e.ymax < q.ymin || e.ymin > q.ymax) continue;
-          if (!near_line(e.xmin, e.ymin, e.xmax, e.ymax)) continue;
-          slots.push_back(slot);
-        }
-      }
+      auto consider = [&](std::int32_t slot) {
+        if (grid_seen_[static_cast<size_t>(slot)] == grid_query_) return;
+        grid_seen_[static_cast<size_t>(slot)] = grid_query_;
+        const TriangleGrid::Entry e = BoxOf(slot);
+        if (e.xmax < q.xmin || e.xmin > q.xmax || e.ymax < q.ymin || e.ymin > q.ymax) return;
+        if (!near_line(e.xmin, e.ymin, e.xmax, e.ymax)) return;
+        slots.push_back(slot);
+      };
+      for (const std::int32_t slot : grid_->Built(c, r)) consider(slot);
+      for (const std::int32_t slot : grid_->Added(c, r)) consider(slot);
     }
   }
   std::sort(slots.begin(), slots.end());
@@ -470,8 +486,12 @@ bool TinBuilder::FillBreaklineSide(const std::vector<std::int32_t>& L, Refill& r
           }
         }
         if (!empty) continue;
-        const std::int16_t found = refill.cavity.Locate(gx, gy);
-        if (found != PolygonLocator::kUndecided) code = found;
+        if (refill.cavity != nullptr) {
+          const std::int16_t found = refill.cavity->Locate(gx, gy);
+          if (found != PolygonLocator::kUndecided) code = found;
+        } else {
+          PointInPolygon(std::span<const PlanPoint>(refill.poly), refill.np, gx, gy, code);
+        }
         if (code != 4) continue;
         const IndexTriangle tri{L[static_cast<size_t>(a)], L[static_cast<size_t>(b)],
                                 L[static_cast<size_t>(c)]};
@@ -558,7 +578,7 @@ std::int32_t TinBuilder::InsertByRefill(const PlanPoint& P1, const PlanPoint& P2
   }
 
   // Crossed edges go; of the others one copy of each stays (the first).
-  std::map<std::pair<std::int32_t, std::int32_t>, char> kept;
+  std::vector<std::pair<std::uint64_t, size_t>> kept;  // key, position
   for (size_t k = 1; k < edges.size(); ++k) {
     const auto a = static_cast<size_t>(edges[k].A), b = static_cast<size_t>(edges[k].B);
     double xi = 0, yi = 0;
@@ -568,9 +588,11 @@ std::int32_t TinBuilder::InsertByRefill(const PlanPoint& P1, const PlanPoint& P2
       edges[k] = IndexEdge{};
       continue;
     }
-    const std::pair<std::int32_t, std::int32_t> key{std::min(edges[k].A, edges[k].B),
-                                                    std::max(edges[k].A, edges[k].B)};
-    if (!kept.emplace(key, 0).second) edges[k] = IndexEdge{};
+    kept.emplace_back(EdgeKey(edges[k].A, edges[k].B), k);
+  }
+  std::sort(kept.begin(), kept.end());
+  for (size_t i = 1; i < kept.size(); ++i) {
+    if (kept[i].first == kept[i - 1].first) edges[kept[i].second] = IndexEdge{};
   }
 
   // The cavity chain, as the plain loop builds it.
@@ -609,8 +631,11 @@ std::int32_t TinBuilder::InsertByRefill(const PlanPoint& P1, const PlanPoint& P2
   const auto np = static_cast<std::int32_t>(poly.size()) - 1;
 
   // Refill into a side list first; nothing changes unless it tiles the cavity.
-  const PolygonLocator cavity(poly, np);
-  Refill refill{crossed, cavity, {}, {}, 1};
+  // A cavity of a few vertices asks PointInPolygon itself: building the locator's
+  // cells cost more than the few points it is asked about.
+  std::optional<PolygonLocator> cavity;
+  if (np > kFewCavityVertices) cavity.emplace(poly, np);
+  Refill refill{crossed, poly, np, cavity ? &*cavity : nullptr, {}, {}, 1};
   if (!FillBreaklineSide(side1, refill) || !FillBreaklineSide(side2, refill)) return -1;
   const std::vector<IndexTriangle>& accepted = refill.accepted;
   const std::vector<std::pair<std::int32_t, IndexTriangle>>& placed = refill.placed;
@@ -631,8 +656,45 @@ std::int32_t TinBuilder::InsertBreakline(const PlanPoint& P1, const PlanPoint& P
   if (InsertAsEdge(P1, P2)) return 0;
   std::vector<std::int32_t> slots;
   Candidates(P1, P2, PlanSlope(P1.X, P1.Y, P2.X, P2.Y), slots);
+  // A segment that is already an edge, with no vertex within 0.001 beside it, leaves
+  // the triangles as they are: the triangle with a corner exactly at each end holds
+  // the segment, so it is a candidate, and so is every triangle with a corner that
+  // near.
+  if (AlreadyEdge(P1, P2, slots)) return 0;
   const std::int32_t plain = InsertByRefill(P1, P2, slots);
   return InsertExact(P1, P2, plain, slots);
+}
+
+bool TinBuilder::AlreadyEdge(const PlanPoint& P1, const PlanPoint& P2,
+                             const std::vector<std::int32_t>& slots) {
+  std::int32_t a = 0, b = 0;
+  for (const std::int32_t j : slots) {
+    const IndexTriangle& t = corners_[static_cast<size_t>(j)];
+    std::int32_t ta = 0, tb = 0;
+    for (const std::int32_t v : {t.A, t.B, t.C}) {
+      if (v < 1 || v > n_) continue;
+      const PlanPoint& p = pt_[static_cast<size_t>(v)];
+      if (p.X == P1.X && p.Y == P1.Y) ta = v;
+      if (p.X == P2.X && p.Y == P2.Y) tb = v;
+    }
+    if (ta != 0 && tb != 0 && ta != tb) {
+      a = ta, b = tb;
+      break;
+    }
+  }
+  if (a == 0) return false;
+  const PlanPoint& pa = pt_[static_cast<size_t>(a)];
+  const PlanPoint& pb = pt_[static_cast<size_t>(b)];
+  for (const std::int32_t j : slots) {
+    const IndexTriangle& t = corners_[static_cast<size_t>(j)];
+    if (t.A == 0 || t.B == 0 || t.C == 0) continue;
+    for (const std::int32_t v : {t.A, t.B, t.C}) {
+      double along = 0;
+      if (v != a && v != b && NearSegment(pa, pb, pt_[static_cast<size_t>(v)], along)) return false;
+    }
+  }
+  constrained_.insert(EdgeKey(a, b));
+  return true;
 }
 
 std::int32_t TinBuilder::InsertExact(const PlanPoint& P1, const PlanPoint& P2,
@@ -736,20 +798,30 @@ bool TinBuilder::RefillPiece(std::int32_t u, std::int32_t w,
   return true;
 }
 
-// The edge path. The edge test accepts an edge only for a point (xi, yi) in both
-// boxes widened by 0.001 and outside the open 0.001-boxes of the ends. That point
-// lies within rounding of both lines, within delta of them together: about
-// S (1.1e-15 |m| + 6.4e-10) for the largest coordinate S and the segment's slope m
-// (the second term from the slope 9e9 of an upright line); delta takes about ten
-// times that. So an accepted edge comes within 2 sqrt(2) 0.001 + 2.5 delta of the
-// segment, and one from an end v of the segment makes an angle with it whose sine
-// is at most delta / 0.001 (the point is 0.001 or more from v). When a and b share
-// an edge, every edge that close to a-b is an edge of a triangle around a or b, as
-// long as the far sides of those triangles (other than the ones at a or b) keep
-// farther away and both fans close; the remaining edges from a and b are then the
-// only ones the test could accept: each is cleared by its angle, or else by the
-// test itself. The plain steps would then cross nothing and find the edge, as this
-// does.
+// The edge path. A segment whose ends are the two corners of an edge is that edge: it
+// leaves the triangles as they are when no vertex lies within 0.001 beside it, and
+// only its edge is marked, from the stars of its ends (the triangles around each
+// vertex) and the vertices by exact position. Such a vertex lies in one of the two
+// closed fans around the ends, as long as their far sides (but those ending at the
+// other end) keep farther away: a point x on such a far side around a sees a-b under
+// an angle no smaller than the nearer of that side's ends does (the triangles'
+// angles at a do not overlap), which is an angle between two edges from a, so x lies
+// at least r `acute` from the segment (r, past a right angle), and so does every
+// corner of the fan but b. Those bounds are kept by vertex (FanOf).
+//
+// A segment between the far corners of two triangles on one edge may need the plain
+// refill of those two triangles alone. The edge test accepts an edge only for a
+// point (xi, yi) in both boxes widened by 0.001 and outside the open 0.001-boxes of
+// the ends. That point lies within rounding of both lines, within delta of them
+// together: about S (1.1e-15 |m| + 6.4e-10) for the largest coordinate S and the
+// segment's slope m (the second term from the slope 9e9 of an upright line); delta
+// takes about ten times that. So an accepted edge comes within 2 sqrt(2) 0.001 +
+// 2.5 delta of the segment, and one from an end v of the segment makes an angle with
+// it whose sine is at most delta / 0.001 (the point is 0.001 or more from v). Every
+// edge that close to a-b is an edge of a triangle around a or b, as long as the far
+// sides of those triangles (other than the shared one) keep farther away and both
+// fans close; the remaining edges from a and b are then the only others the test
+// could accept: each is cleared by its angle, or else by the test itself.
 void TinBuilder::EnsureStars() {
   if (!star_.empty()) return;
   const auto n = static_cast<size_t>(n_);
@@ -808,7 +880,7 @@ void TinBuilder::EnsureStars() {
   // Nearly every line is one edge.
   constrained_.Reserve(static_cast<std::size_t>(std::max(planned_lines_, 0)));
   ReserveFresh(fan_, n + 1);
-  fan_.assign(n + 1, {std::nan(""), 0, 0});
+  fan_.assign(n + 1, {std::nan(""), 0});
 }
 
 bool TinBuilder::FarSide(std::int32_t slot, std::int32_t v, std::int32_t& p,
@@ -829,7 +901,7 @@ bool TinBuilder::FarSide(std::int32_t slot, std::int32_t v, std::int32_t& p,
 const TinBuilder::FanBound& TinBuilder::FanOf(std::int32_t v) {
   FanBound& f = fan_[static_cast<size_t>(v)];
   if (!std::isnan(f.r)) return f;
-  f = {-1, 0, 0};
+  f = {-1, 0};
   const std::span<const std::int32_t> star = Star(v);
   if (star.empty() || star.size() > kMostFan) return f;
   const PlanPoint& pv = pt_[static_cast<size_t>(v)];
@@ -859,15 +931,14 @@ const TinBuilder::FanBound& TinBuilder::FanOf(std::int32_t v) {
     el[k] = std::sqrt(ex[k] * ex[k] + ey[k] * ey[k]);
     if (!(el[k] >= 1e-6 * reach_)) return f;
   }
-  double s = 1, acute = 1;
+  double acute = 1;
   for (size_t i = 0; i < k; ++i) {
     for (size_t j = i + 1; j < k; ++j) {
-      const double sine = std::fabs(ex[i] * ey[j] - ey[i] * ex[j]) / (el[i] * el[j]);
-      s = std::min(s, sine);
-      if (ex[i] * ex[j] + ey[i] * ey[j] > 0) acute = std::min(acute, sine);
+      if (!(ex[i] * ex[j] + ey[i] * ey[j] > 0)) continue;
+      acute = std::min(acute, std::fabs(ex[i] * ey[j] - ey[i] * ex[j]) / (el[i] * el[j]));
     }
   }
-  f = {std::sqrt(r2), s, acute};
+  f = {std::sqrt(r2), acute};
   return f;
 }
 
@@ -903,16 +974,10 @@ void TinBuilder::Prefetch(const PlanPoint& P1, const PlanPoint& P2, int stage) c
       __builtin_prefetch(&fan_[static_cast<size_t>(v)]);
       continue;
     }
+    // The shared edge is looked for around the first end only.
+    if (P != &P1) break;
     for (std::int32_t i = 0; i < line.count; ++i) {
-      const auto slot = static_cast<size_t>(line.slot[i]);
-      if (stage == 2) {
-        __builtin_prefetch(&corners_[slot]);
-        continue;
-      }
-      const IndexTriangle& t = corners_[slot];
-      for (const std::int32_t c : {t.A, t.B, t.C}) {
-        if (c >= 1 && c <= n_) __builtin_prefetch(&pt_[static_cast<size_t>(c)]);
-      }
+      __builtin_prefetch(&corners_[static_cast<size_t>(line.slot[i])]);
     }
   }
 }
@@ -963,6 +1028,25 @@ bool TinBuilder::InsertAsEdge(const PlanPoint& P1, const PlanPoint& P2) {
   EnsureStars();
   const std::int32_t a = VertexAt(P1), b = VertexAt(P2);
   if (a <= 0 || b <= 0 || a == b) return false;
+  const std::span<const std::int32_t> star_a = Star(a);
+  for (const std::int32_t slot : star_a) {
+    const IndexTriangle& t = corners_[static_cast<size_t>(slot)];
+    if (t.A != b && t.B != b && t.C != b) continue;
+    // Already an edge: it stays as it is when no vertex lies within 0.001 beside it
+    // (else it bends through them, the plain way). The vertices that near lie in the
+    // two fans, whose far sides and corners away from the other end keep at least
+    // r acute from the segment (see above).
+    auto clear = [&](const FanBound& f) {
+      return f.r >= 0 && (f.r - 1e-14 * reach_) * (f.acute - 1e-9) > 1.01 * kTol + 1e-12 * reach_;
+    };
+    if (!clear(FanOf(a)) || !clear(FanOf(b))) return false;
+    constrained_.insert(EdgeKey(a, b));
+    if (stats_) ++stats_->constraint_edges;
+    return true;
+  }
+  const std::span<const std::int32_t> star_b = Star(b);
+  if (star_a.empty() || star_b.empty()) return false;
+
   const double mSeg = PlanSlope(P1.X, P1.Y, P2.X, P2.Y);
   if (!std::isfinite(mSeg)) return false;
   const Box seg{std::min(P1.X, P2.X), std::max(P1.X, P2.X), std::min(P1.Y, P2.Y),
@@ -1014,56 +1098,14 @@ bool TinBuilder::InsertAsEdge(const PlanPoint& P1, const PlanPoint& P2) {
                                 PointSegment2(P1, pp, pq), PointSegment2(P2, pp, pq)});
     return d2 > reach2;
   };
-  const std::span<const std::int32_t> star_a = Star(a), star_b = Star(b);
-
-  // The quick form for a line along an edge, from what is kept of the two fans. A
-  // point x on a far side around a, of a triangle without b, sees a-b under an angle
-  // no smaller than the nearer of that side's ends does (the triangles' angles at a
-  // do not overlap), which is an angle between two edges from a: so x lies at least
-  // r `acute` from the segment (r, past a right angle). Likewise around b. Those far
-  // sides bound the two fans, which hold the segment: nothing else comes within
-  // `reach`. The edges from a and b are cleared by their angle when s allows, else
-  // one by one. The slack covers the rounding of r and the sines.
-  bool shared = false;
-  for (const std::int32_t slot : star_a) {
-    const IndexTriangle& t = corners_[static_cast<size_t>(slot)];
-    shared = shared || t.A == b || t.B == b || t.C == b;
-  }
-  if (shared) {
-    const FanBound fa = FanOf(a);
-    const FanBound fb = FanOf(b);
-    auto away = [&](const FanBound& f) {
-      return f.r >= 0 && (f.r - 1e-14 * reach_) * (f.acute - 1e-9) > reach;
-    };
-    // The edges from v other than v-w, by angle or one by one.
-    auto cleared = [&](std::int32_t v, std::int32_t w, std::span<const std::int32_t> star,
-                       const FanBound& f) {
-      if (f.s - 1e-9 > sine) return true;
-      const PlanPoint& pv = pt_[static_cast<size_t>(v)];
-      for (const std::int32_t slot : star) {
-        const IndexTriangle& t = corners_[static_cast<size_t>(slot)];
-        for (const std::int32_t x : {t.A, t.B, t.C}) {
-          if (x != w && x != v && !fan_clear(pv, pt_[static_cast<size_t>(x)])) return false;
-        }
-      }
-      return true;
-    };
-    if (away(fa) && away(fb) && cleared(a, b, star_a, fa) && cleared(b, a, star_b, fb)) {
-      constrained_.insert(EdgeKey(a, b));
-      if (stats_) ++stats_->constraint_edges;
-      return true;
-    }
-  }
-  constexpr size_t kMost = kMostFan;
-  bool edge = false;
-  // The fan around end v (the other end w): every triangle turned, its far side
-  // away unless it ends at w (or is the side `across`, when given), closed (each far
-  // vertex ends two far sides), and its edges from v cleared.
+  // The fan around end v (the other end w): every triangle turned, its far side away
+  // unless it is the side `across`, none ending at w, closed (each far vertex ends two
+  // far sides), and its edges from v cleared.
   auto fan = [&](std::int32_t v, std::int32_t w, std::span<const std::int32_t> star,
                  std::uint64_t across) {
-    if (star.empty() || star.size() > kMost) return false;
+    if (star.size() > kMostFan) return false;
     const PlanPoint& pv = pt_[static_cast<size_t>(v)];
-    std::int32_t link[2 * kMost];
+    std::int32_t link[2 * kMostFan];
     size_t links = 0;
     for (const std::int32_t slot : star) {
       std::int32_t p, q;
@@ -1071,37 +1113,25 @@ bool TinBuilder::InsertAsEdge(const PlanPoint& P1, const PlanPoint& P2) {
       const PlanPoint& pp = pt_[static_cast<size_t>(p)];
       const PlanPoint& pq = pt_[static_cast<size_t>(q)];
       if (Orient2d(pv.X, pv.Y, pp.X, pp.Y, pq.X, pq.Y) == 0) return false;
-      if (p == w || q == w) {
-        if (across != 0) return false;
-        edge = true;
-      } else if ((across == 0 || EdgeKey(p, q) != across) && !far(pp, pq)) {
-        return false;
-      }
+      if (p == w || q == w) return false;
+      if (EdgeKey(p, q) != across && !far(pp, pq)) return false;
       link[links++] = p;
       link[links++] = q;
     }
     std::sort(link, link + links);
     for (size_t i = 0; i < links; i += 2) {
       if (link[i] != link[i + 1] || (i + 2 < links && link[i + 2] == link[i])) return false;
-      if (link[i] != w && !fan_clear(pv, pt_[static_cast<size_t>(link[i])])) return false;
+      if (!fan_clear(pv, pt_[static_cast<size_t>(link[i])])) return false;
     }
     return true;
   };
-  if (fan(a, b, star_a, 0) && edge) {
-    if (!fan(b, a, star_b, 0)) return false;
-    constrained_.insert(EdgeKey(a, b));
-    if (stats_) ++stats_->constraint_edges;
-    return true;
-  }
-  // A fan that fails early may not have met b: the one-flip fans refuse it.
-  if (edge) return false;
 
   // One flip: a and b face each other across the side p-q of two triangles, and the
-  // two fans show (as above, with p-q the one side allowed near) that no edge but
-  // p-q could pass the crossing test. The plain scan over all candidates then finds
-  // exactly what it finds over these two, so the plain refill of the two decides:
-  // on success it is the plain steps' result, and the exact insertion afterwards
-  // only finds the edge there. Otherwise nothing changed and the plain steps run.
+  // two fans show (with p-q the one side allowed near) that no edge but p-q could
+  // pass the crossing test. The plain scan over all candidates then finds exactly
+  // what it finds over these two, so the plain refill of the two decides: on success
+  // it is the plain steps' result, and the exact insertion afterwards only finds the
+  // edge there. Otherwise nothing changed and the plain steps run.
   std::int32_t s1 = 0, s2 = 0;
   std::uint64_t across = 0;
   for (const std::int32_t ta : star_a) {

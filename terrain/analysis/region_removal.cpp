@@ -46,18 +46,18 @@ void TinBuilder::RemoveHoleTriangles(const std::vector<PlanPoint>& polygon, std:
   grid_->Range(locator.xmin, locator.ymin, locator.xmax, locator.ymax, c0, r0, c1, r1);
   for (std::int32_t r = r0; r <= r1; ++r) {
     for (std::int32_t c = c0; c <= c1; ++c) {
-      for (const std::span<const std::int32_t> ids : {grid_->Built(c, r), grid_->Added(c, r)}) {
-        for (const std::int32_t slot : ids) {
-          if (grid_seen_[static_cast<size_t>(slot)] == grid_query_) continue;
-          grid_seen_[static_cast<size_t>(slot)] = grid_query_;
-          const TriangleGridEntry e = BoxOf(slot);
-          if (e.xmax < locator.xmin || e.xmin > locator.xmax || e.ymax < locator.ymin ||
-              e.ymin > locator.ymax) {
-            continue;
-          }
-          slots.push_back(slot);
+      auto consider = [&](std::int32_t slot) {
+        if (grid_seen_[static_cast<size_t>(slot)] == grid_query_) return;
+        grid_seen_[static_cast<size_t>(slot)] = grid_query_;
+        const TriangleGridEntry e = BoxOf(slot);
+        if (e.xmax < locator.xmin || e.xmin > locator.xmax || e.ymax < locator.ymin ||
+            e.ymin > locator.ymax) {
+          return;
         }
-      }
+        slots.push_back(slot);
+      };
+      for (const std::int32_t slot : grid_->Built(c, r)) consider(slot);
+      for (const std::int32_t slot : grid_->Added(c, r)) consider(slot);
     }
   }
   std::sort(slots.begin(), slots.end());

@@ -188,12 +188,13 @@ class TinBuilder {
     planned_lines_ = lines;
   }
   // Fetches ahead what the edge path will read for the segment P1-P2, in `stage`
-  // 0..3 (the position table's slots, then the ends' star lines and points, then
-  // their triangles, then those triangles' corners), each stage run a few lines
-  // after the one before: the lines' reads are misses one after another otherwise.
-  // Reads only; the result does not depend on it.
+  // 0..2 (the position table's slots, then the ends' star lines, points and fan
+  // bounds, then the first end's triangles), each stage run a few lines after the
+  // one before: the
+  // lines' reads are misses one after another otherwise. Reads only; the result does
+  // not depend on it.
   void Prefetch(const PlanPoint& P1, const PlanPoint& P2, int stage) const;
-  static constexpr int kPrefetchStages = 4;
+  static constexpr int kPrefetchStages = 3;
   // Clears the triangles whose centroid is not inside (outer) or inside (hole) the
   // closed ring polygon[1..np].
   void RemoveOuterTriangles(const std::vector<PlanPoint>& polygon, std::int32_t np);
@@ -324,6 +325,9 @@ class TinBuilder {
   // The plain refill insertion over the candidate slots: 0 or -1 (unchanged).
   std::int32_t InsertByRefill(const PlanPoint& P1, const PlanPoint& P2,
                               const std::vector<std::int32_t>& slots);
+  // Whether P1-P2 is an edge between the corners exactly at its ends with no vertex on
+  // it or within 0.001 beside it, among the candidate slots; then its edge is marked.
+  bool AlreadyEdge(const PlanPoint& P1, const PlanPoint& P2, const std::vector<std::int32_t>& slots);
   // The exact insertion over the same slots: split at the vertices on the segment or
   // within 0.001 of it, each piece flipped in; 0, or -1 (unchanged). `plain` is the
   // refill's answer, kept when an end is no vertex.
@@ -338,8 +342,11 @@ class TinBuilder {
   // polygon, and what has been accepted so far.
   struct Refill {
     const std::vector<std::int32_t>& crossed;
-    // PointInPolygon's codes for the cavity polygon.
-    const PolygonLocator& cavity;
+    // The cavity polygon (1-based, closed) and, when it has many vertices, the
+    // locator that answers PointInPolygon's codes for it.
+    const std::vector<PlanPoint>& poly;
+    std::int32_t np;
+    const PolygonLocator* cavity;
     std::vector<IndexTriangle> accepted;
     std::vector<std::pair<std::int32_t, IndexTriangle>> placed;  // slot, triangle
     size_t next_slot;
@@ -362,13 +369,12 @@ class TinBuilder {
   std::span<const std::int32_t> Star(std::int32_t v) const;
   // What the edge path keeps of the fan around a vertex, worked out when first asked
   // and again after a triangle at the vertex changed: r, the least distance from the
-  // vertex to the far side of a triangle around it; the least sine of the angle
-  // between two of its edges, over all pairs (s) and over the pairs less than a right
-  // angle apart (acute, 1 without such a pair). r < 0: the fan is not closed, not
-  // known to the stars, or has an edge too short for the sines to be trusted; NaN:
-  // not worked out.
+  // vertex to the far side of a triangle around it, and the least sine of the angle
+  // between two of its edges less than a right angle apart (acute, 1 without such a
+  // pair). r < 0: the fan is not closed, not known to the stars, or has an edge too
+  // short for the sines to be trusted; NaN: not worked out.
   struct FanBound {
-    double r, s, acute;
+    double r, acute;
   };
   const FanBound& FanOf(std::int32_t v);
   // The side of the triangle in `slot` facing its corner v; false when v is no corner

@@ -84,11 +84,14 @@ void TriangleGrid::CellBox(std::int32_t c, std::int32_t r, double& xmin, double&
 }
 
 void TriangleGrid::Add(const Entry& e) {
+  if (added_head_.empty()) added_head_.assign(static_cast<size_t>(nc_) * nr_, -1);
   std::int32_t c0, r0, c1, r1;
   Range(e.xmin, e.ymin, e.xmax, e.ymax, c0, r0, c1, r1);
   for (std::int32_t r = r0; r <= r1; ++r) {
     for (std::int32_t c = c0; c <= c1; ++c) {
-      added_[static_cast<std::int64_t>(r) * nc_ + c].push_back(e.id);
+      std::int32_t& head = added_head_[static_cast<size_t>(r) * nc_ + c];
+      added_.push_back({e.id, head});
+      head = static_cast<std::int32_t>(added_.size() - 1);
     }
   }
 }
@@ -98,10 +101,9 @@ std::span<const std::int32_t> TriangleGrid::Built(std::int32_t c, std::int32_t r
   return {ids_.data() + start_[k], static_cast<size_t>(start_[k + 1] - start_[k])};
 }
 
-std::span<const std::int32_t> TriangleGrid::Added(std::int32_t c, std::int32_t r) const {
-  const auto it = added_.find(static_cast<std::int64_t>(r) * nc_ + c);
-  if (it == added_.end()) return {};
-  return it->second;
+TriangleGrid::AddedRange TriangleGrid::Added(std::int32_t c, std::int32_t r) const {
+  if (added_head_.empty()) return {added_.data(), -1};
+  return {added_.data(), added_head_[static_cast<size_t>(r) * nc_ + c]};
 }
 
 }  // namespace mdv::terrain

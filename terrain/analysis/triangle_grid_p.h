@@ -6,8 +6,8 @@
 // stale and repeated entries only cost time.
 
 #include <cstdint>
+#include <iterator>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 namespace mdv::terrain {
@@ -31,6 +31,40 @@ class TriangleGrid {
 
   void Add(const Entry& e);
 
+  // The ids added to one cell (newest first), as a range.
+  struct Link {
+    std::int32_t id, next;  // next: index into the links, -1 at the end
+  };
+  class AddedRange {
+   public:
+    class iterator {
+     public:
+      using iterator_category = std::forward_iterator_tag;
+      using value_type = std::int32_t;
+      using difference_type = std::ptrdiff_t;
+      using pointer = const std::int32_t*;
+      using reference = const std::int32_t&;
+      iterator(const Link* links, std::int32_t at) : links_(links), at_(at) {}
+      const std::int32_t& operator*() const { return links_[at_].id; }
+      iterator& operator++() {
+        at_ = links_[at_].next;
+        return *this;
+      }
+      bool operator==(const iterator& o) const { return at_ == o.at_; }
+
+     private:
+      const Link* links_;
+      std::int32_t at_;
+    };
+    AddedRange(const Link* links, std::int32_t head) : links_(links), head_(head) {}
+    iterator begin() const { return {links_, head_}; }
+    iterator end() const { return {links_, -1}; }
+
+   private:
+    const Link* links_;
+    std::int32_t head_;
+  };
+
   // Cell columns and rows meeting [xmin, xmax] x [ymin, ymax], clamped to the grid.
   void Range(double xmin, double ymin, double xmax, double ymax, std::int32_t& c0, std::int32_t& r0,
              std::int32_t& c1, std::int32_t& r1) const;
@@ -39,7 +73,7 @@ class TriangleGrid {
                double& ymax) const;
   // The ids filed in a cell: the first part from the initial build, the second added.
   std::span<const std::int32_t> Built(std::int32_t c, std::int32_t r) const;
-  std::span<const std::int32_t> Added(std::int32_t c, std::int32_t r) const;
+  AddedRange Added(std::int32_t c, std::int32_t r) const;
 
  private:
   std::int32_t Column(double x) const;
@@ -50,7 +84,10 @@ class TriangleGrid {
   std::int32_t nc_, nr_;
   std::vector<std::int64_t> start_;  // CSR offsets, nc_ * nr_ + 1
   std::vector<std::int32_t> ids_;
-  std::unordered_map<std::int64_t, std::vector<std::int32_t>> added_;
+  // The added ids as lists threaded through one table, a head by cell (made at the
+  // first addition): a hash map of vectors cost a tenth of a TIN's breaklines.
+  std::vector<std::int32_t> added_head_;
+  std::vector<Link> added_;
 };
 
 }  // namespace mdv::terrain

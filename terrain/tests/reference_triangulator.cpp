@@ -626,6 +626,32 @@ bool RefillPiece(std::int32_t u, std::int32_t w, const std::vector<std::int32_t>
   return true;
 }
 
+// The live vertices other than a and b on the open segment a-b or within 0.001
+// beside it, with their projections.
+std::vector<std::pair<double, std::int32_t>> NearVertices(std::int32_t a, std::int32_t b,
+                                                          const std::vector<IndexTriangle>& T,
+                                                          std::int32_t count,
+                                                          const std::vector<TerrainPoint>& V) {
+  std::set<std::int32_t> live;
+  for (std::int32_t j = 1; j <= count; ++j) {
+    const IndexTriangle& t = T[static_cast<size_t>(j)];
+    if (t.A != 0 && t.B != 0 && t.C != 0) live.insert({t.A, t.B, t.C});
+  }
+  std::vector<std::pair<double, std::int32_t>> near;
+  const double dx = V[b].X - V[a].X, dy = V[b].Y - V[a].Y;
+  for (const std::int32_t v : live) {
+    if (v == a || v == b) continue;
+    const double t = (V[v].X - V[a].X) * dx + (V[v].Y - V[a].Y) * dy;
+    if (t <= 0 || t >= dx * dx + dy * dy) continue;
+    const double cross = dx * (V[v].Y - V[a].Y) - dy * (V[v].X - V[a].X);
+    if (cross * cross < kTol * kTol * (dx * dx + dy * dy) ||
+        Orient2d(V[a].X, V[a].Y, V[b].X, V[b].Y, V[v].X, V[v].Y) == 0) {
+      near.emplace_back(t, v);
+    }
+  }
+  return near;
+}
+
 // The exact insertion: the live vertex at each end (or the first within 0.001 in X
 // and Y), the vertices on the segment splitting it, and each piece's crossed
 // triangles replaced by the constrained Delaunay triangles of its cavity.
@@ -651,25 +677,16 @@ std::int32_t InsertExact(const PlanPoint& P1, const PlanPoint& P2, std::vector<I
   const std::int32_t a = end_vertex(P1), b = end_vertex(P2);
   if (a == 0 || b == 0) return plain;
   if (a == b) return 0;
-  for (std::int32_t j = 1; j <= count; ++j) {
-    const std::set<std::int32_t> c = {T[j].A, T[j].B, T[j].C};
-    if (c.count(a) && c.count(b)) {  // already an edge: it stays as it is
-      constrained.insert({std::min(a, b), std::max(a, b)});
-      return 0;
-    }
-  }
   // Vertices on the segment or within 0.001 beside it split it, ordered by their
   // projection (then their index).
-  std::vector<std::pair<double, std::int32_t>> near;
-  const double dx = V[b].X - V[a].X, dy = V[b].Y - V[a].Y;
-  for (const std::int32_t v : live) {
-    if (v == a || v == b) continue;
-    const double t = (V[v].X - V[a].X) * dx + (V[v].Y - V[a].Y) * dy;
-    if (t <= 0 || t >= dx * dx + dy * dy) continue;
-    const double cross = dx * (V[v].Y - V[a].Y) - dy * (V[v].X - V[a].X);
-    if (cross * cross < kTol * kTol * (dx * dx + dy * dy) ||
-        Orient2d(V[a].X, V[a].Y, V[b].X, V[b].Y, V[v].X, V[v].Y) == 0) {
-      near.emplace_back(t, v);
+  std::vector<std::pair<double, std::int32_t>> near = NearVertices(a, b, T, count, V);
+  // Already an edge with no vertex that near: it stays as it is (else it bends
+  // through them).
+  for (std::int32_t j = 1; j <= count && near.empty(); ++j) {
+    const std::set<std::int32_t> c = {T[j].A, T[j].B, T[j].C};
+    if (c.count(a) && c.count(b)) {
+      constrained.insert({std::min(a, b), std::max(a, b)});
+      return 0;
     }
   }
   std::sort(near.begin(), near.end());
@@ -702,6 +719,21 @@ std::int32_t ReferenceInsertBreakline(const PlanPoint& P1, const PlanPoint& P2,
                                       std::vector<IndexTriangle>& T, std::int32_t count,
                                       const std::vector<TerrainPoint>& V,
                                       ConstrainedEdges& constrained) {
+  // A segment that is already an edge (a triangle has corners exactly at both ends)
+  // with no vertex within 0.001 beside it leaves the triangulation as it is.
+  for (std::int32_t j = 1; j <= count; ++j) {
+    const IndexTriangle& t = T[static_cast<size_t>(j)];
+    std::int32_t a = 0, b = 0;
+    for (const std::int32_t v : {t.A, t.B, t.C}) {
+      if (v == 0) continue;
+      if (V[v].X == P1.X && V[v].Y == P1.Y) a = v;
+      if (V[v].X == P2.X && V[v].Y == P2.Y) b = v;
+    }
+    if (a == 0 || b == 0 || a == b) continue;
+    if (!NearVertices(a, b, T, count, V).empty()) break;
+    constrained.insert({std::min(a, b), std::max(a, b)});
+    return 0;
+  }
   const std::int32_t plain = InsertByRefill(P1, P2, T, count, V, constrained);
   return InsertExact(P1, P2, T, count, V, constrained, plain);
 }
