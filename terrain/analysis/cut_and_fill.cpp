@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -188,6 +189,62 @@ std::unique_ptr<TriangleMesh> Retriangulate(PointList& points, const base::Colle
 
 
 }  // namespace
+
+std::unique_ptr<TriangleMesh> TriangleMesh::SamePlanTriangulation(const TriangleMesh* mesh,
+                                                                 const PointList& first,
+                                                                 const PointList& second) {
+  // The triangulation reads nothing of a point but its plan position and its place in
+  // the list (its vertices keep more than 0.001 apart, so no elevation decides a
+  // triangle), and the lines are the same: its triangles are `mesh`'s, each vertex
+  // the point of `second` at its position. Not shown (null) when a point is no place,
+  // two share a position, or the mesh holds a point of neither list.
+  if (mesh == nullptr || !mesh->triangles_.compact()) return nullptr;
+  const std::int32_t n = first.Count();
+  if (second.Count() != n) return nullptr;
+  const TerrainPoint* p1 = first.StoredPoints();
+  const TerrainPoint* p2 = second.StoredPoints();
+  std::size_t size = 16;
+  while (size < 2 * static_cast<std::size_t>(n) + 2) size *= 2;
+  const std::size_t mask = size - 1;
+  std::vector<std::int32_t> at(size, 0);
+  // Open addressing by the positions' bits: the slot of (x, y), or the free slot
+  // where it would go.
+  auto slot_of = [&](double x, double y) {
+    std::uint64_t h = std::bit_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull ^ std::bit_cast<std::uint64_t>(y);
+    h ^= h >> 31;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    std::size_t s = static_cast<std::size_t>(h) & mask;
+    for (; at[s] != 0; s = (s + 1) & mask) {
+      const TerrainPoint& q = p1[at[s]];
+      if (q.X == x && q.Y == y) break;
+    }
+    return s;
+  };
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const TerrainPoint& a = p1[i];
+    const TerrainPoint& b = p2[i];
+    if (!std::isfinite(a.X) || !std::isfinite(a.Y) || !std::isfinite(a.Z) || !std::isfinite(b.Z) ||
+        a.X != b.X || a.Y != b.Y) {
+      return nullptr;
+    }
+    const std::size_t s = slot_of(a.X, a.Y);
+    if (at[s] != 0) return nullptr;
+    at[s] = i;
+  }
+  const std::vector<TerrainPoint>& from = mesh->points();
+  std::vector<TerrainPoint> points(from.size());
+  for (std::size_t i = 1; i < from.size(); ++i) {
+    const std::int32_t k = at[slot_of(from[i].X, from[i].Y)];
+    if (k == 0) return nullptr;
+    points[i] = p2[k];
+  }
+  const std::span<const CompactTriangle> tris = mesh->triangles_.compact_triangles();
+  auto out = std::make_unique<TriangleMesh>();
+  out->AddPoints(std::move(points));
+  out->AddTriangles(std::vector<CompactTriangle>(tris.begin(), tris.end()));
+  return out;
+}
 
 void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseElevation,
                                      std::unique_ptr<TriangleMesh>& Retm1,
@@ -379,7 +436,8 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   std::vector<double>().swap(z2);
 
   status.SendPhase("CAF_TRIANGULATING_STEP2");
-  std::unique_ptr<TriangleMesh> r2 = Retriangulate(*P2, *lines, status, enabled);
+  std::unique_ptr<TriangleMesh> r2 = SamePlanTriangulation(r1.get(), *P1, *P2);
+  if (!r2) r2 = Retriangulate(*P2, *lines, status, enabled);
 
   // The volumes come from the two surfaces themselves, over the plan overlay of their
   // triangles: neither the snapping of the working points nor a line that a

@@ -603,6 +603,11 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // with it (a sliver's own plane may tilt by metres), or that triangle's plane when
   // those corners lie on one line; `fallback` when no triangle is at a finite distance.
   double ContinuedElevation(double X, double Y, double fallback) const;
+  // The triangulation of `second` with the lines `mesh` (the triangulation of `first`)
+  // was made with, when `second` is `first` in plan point for point; null when that
+  // cannot be shown (cut_and_fill.cpp).
+  static std::unique_ptr<TriangleMesh> SamePlanTriangulation(const TriangleMesh* mesh, const PointList& first,
+                                                             const PointList& second);
   // What MergeTriangleMesh(pit, true) gives, without its work on this mesh's points.
   void MergePitAndReindex(const TriangleMesh* pit);
   // Copies content (not selection, edges, error code, contour results) into `to`.
