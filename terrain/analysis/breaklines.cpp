@@ -724,6 +724,29 @@ std::int32_t TinBuilder::InsertExact(const PlanPoint& P1, const PlanPoint& P2,
   // no triangle reaches it. The refill has told which.
   if (a == 0 || b == 0) return plain;
   if (a == b) return 0;
+  const PlanPoint& pa = pt_[static_cast<size_t>(a)];
+  const PlanPoint& pb = pt_[static_cast<size_t>(b)];
+  // Already an edge (the refill's, or the sweep's) with no vertex within 0.001 beside
+  // it: kept as it is. An edge with one beside it bends through it too, as any other
+  // segment does: a later segment ending at that vertex from the far side would
+  // otherwise cross it and be refused (lines beside the other survey's corners in a
+  // cut and fill).
+  for (const std::int32_t j : slots) {
+    const IndexTriangle& t = corners_[static_cast<size_t>(j)];
+    if (!((t.A == a || t.B == a || t.C == a) && (t.A == b || t.B == b || t.C == b))) continue;
+    bool beside = false;
+    for (const std::int32_t k : slots) {
+      const IndexTriangle& u = corners_[static_cast<size_t>(k)];
+      if (u.A == 0 || u.B == 0 || u.C == 0) continue;
+      for (const std::int32_t v : {u.A, u.B, u.C}) {
+        double along = 0;
+        beside = beside || (v != a && v != b && NearSegment(pa, pb, pt_[static_cast<size_t>(v)], along));
+      }
+    }
+    if (beside) break;
+    constrained_.insert(EdgeKey(a, b));
+    return 0;
+  }
   std::vector<std::int32_t> corners;
   for (const std::int32_t j : slots) {
     const IndexTriangle& t = corners_[static_cast<size_t>(j)];
@@ -732,8 +755,6 @@ std::int32_t TinBuilder::InsertExact(const PlanPoint& P1, const PlanPoint& P2,
   }
   std::sort(corners.begin(), corners.end());
   corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
-  const PlanPoint& pa = pt_[static_cast<size_t>(a)];
-  const PlanPoint& pb = pt_[static_cast<size_t>(b)];
 
   // The vertices on the segment, or within 0.001 of it, split it into pieces, in
   // order from a to b: the line bends through them rather than leave a triangle
@@ -743,20 +764,6 @@ std::int32_t TinBuilder::InsertExact(const PlanPoint& P1, const PlanPoint& P2,
     double t = 0;
     if (v != a && v != b && NearSegment(pa, pb, pt_[static_cast<size_t>(v)], t))
       stops.emplace_back(t, v);
-  }
-  // Already an edge (the refill's, or the sweep's) with no vertex that near: kept as
-  // it is. An edge with one beside it bends through it too, as any other segment
-  // would: a later segment ending at that vertex from the far side would otherwise
-  // cross it and be refused (lines beside the other survey's corners in a cut and
-  // fill).
-  if (stops.empty()) {
-    for (const std::int32_t j : slots) {
-      const IndexTriangle& t = corners_[static_cast<size_t>(j)];
-      if ((t.A == a || t.B == a || t.C == a) && (t.A == b || t.B == b || t.C == b)) {
-        constrained_.insert(EdgeKey(a, b));
-        return 0;
-      }
-    }
   }
   std::sort(stops.begin(), stops.end());
   stops.insert(stops.begin(), {0.0, a});
