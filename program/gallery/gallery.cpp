@@ -97,7 +97,7 @@ void BuildRibbon(CommandBars& bars) {
          {{8005, "Select", false, true}, {8070, "Point", true, true}, {8080, "Line"}, {8090, "Polyline"},
           {8100, "Polygon"}, {8110, "Text"}});
   AddAll(draw.AddGroup(2500, "Aids").controls,
-         {{2510, "Ortho"}, {2520, "Grid snap"}, {2540, "Anchor"}, {2530, "Distance", true, true}});
+         {{2510, "Ortho"}, {2520, "Grid snap"}, {2540, "Snap to survey points"}, {2530, "Distance", true, true}});
 
   platform::RibbonTab& model = bars.AddTab(5500, "Model");
   AddAll(model.AddGroup(5500, "Surface").controls,

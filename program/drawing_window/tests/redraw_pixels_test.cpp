@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -11,8 +12,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "mdv_test_paths.h"
 #include "base/error.h"
 #include "base/variant.h"
 #include "drawing/canvas/cmath_facade.h"
@@ -21,9 +24,12 @@
 #include "platform/gdi/gdi.h"
 #include "program/drawing_window/redraw.h"
 #include "program/drawing_window/tests/redraw_fixture.h"
+#include "program/services/install_folder.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
+#include "program/services/string_table.h"
 #include "program/workspace/drawing_object.h"
+#include "program/workspace/settings_catalogue.h"
 #include "terrain/analysis/color_table.h"
 
 namespace mdv::drawing_window::testing {
@@ -164,6 +170,87 @@ TEST_F(RedrawFixture, ColorTriRampsColourTrianglesByMeanElevationOrGroup) {
   EXPECT_EQ(m->Tr->EdgeColor(), kEdge);
   EXPECT_TRUE(m->Tr->ClassProperty("LayerVisible") == Variant(std::int16_t{1}));
   EXPECT_EQ(m->Tr->ClassProperty("Layer").ToString(), program::CurrentLayer.Caption);
+}
+
+// A surveyor picks a ColorTri choice by its words: each choice, as the shipped tables
+// word it, must name the ramp it gives (by elevation or not, its count of colours, the
+// colours at its two ends) and nothing else. "1 - By slope" once named an elevation ramp.
+TEST_F(RedrawFixture, ColorTriChoicesNameTheRampTheyGive) {
+  const workspace::SettingRow* row = nullptr;
+  for (const workspace::SettingRow& r : workspace::SettingsCatalogue())
+    if (r.key == "ColorTri") row = &r;
+  ASSERT_NE(row, nullptr);
+  ASSERT_EQ(row->choices.size(), 7u);
+  struct Language {
+    const char* code;
+    const char* elevation;
+    const char* group;
+    std::vector<std::pair<const char*, std::int32_t>> colours;  // longest names first
+  };
+  const Language languages[] = {
+      {"EN", "elevation", "group",
+       {{"light green", drawing::QBColor(10)}, {"light blue", drawing::QBColor(9)},
+        {"pale green", kPale}, {"magenta", 0xFF00FF}, {"black", 0}, {"white", 0xFFFFFF},
+        {"blue", 0xFF0000}, {"red", 0x0000FF}}},
+      {"IT", "quota", "gruppo",
+       {{"verde pallido", kPale}, {"verde chiaro", drawing::QBColor(10)},
+        {"azzurro", drawing::QBColor(9)}, {"magenta", 0xFF00FF}, {"nero", 0},
+        {"bianco", 0xFFFFFF}, {"rosso", 0x0000FF}, {"blu", 0xFF0000}}},
+  };
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  for (const Language& lang : languages) {
+    ASSERT_TRUE(program::LoadLanguageFile(lang.code, 3, "Mendrova"));
+    for (std::size_t k = 0; k < row->choices.size(); ++k) {
+      const std::string text = program::GetLangString(row->choices[k].number, "");
+      SCOPED_TRACE(std::string(lang.code) + " " + text);
+      ASSERT_EQ(text.rfind(std::to_string(k) + " - ", 0), 0u);
+      Set("ColorTri", static_cast<std::int32_t>(k));
+      const auto tin = Square(20, 20, 170, 130, 0, 30, 30, 0);
+      redraw.SetTrColors(*tin);  // reads the settings
+      std::vector<std::int32_t> cols;
+      std::int32_t nc = -1;
+      redraw.GetRampColor(cols, nc);
+      if (nc > 1) {
+        // The triangles take the ramp lowest first: the upper-left one is the lower.
+        EXPECT_LT(std::find(cols.begin(), cols.end(), tin->Color(1)) - cols.begin(),
+                  std::find(cols.begin(), cols.end(), tin->Color(2)) - cols.begin());
+      }
+      // The colours named, in the order the text names them.
+      std::string rest = text;
+      std::vector<std::pair<std::size_t, std::int32_t>> named;
+      for (const auto& [name, colour] : lang.colours) {
+        for (auto at = rest.find(name); at != std::string::npos; at = rest.find(name)) {
+          named.emplace_back(at, colour);
+          rest.replace(at, std::string(name).size(), std::string(std::string(name).size(), '_'));
+        }
+      }
+      std::sort(named.begin(), named.end());
+      EXPECT_EQ(text.find(lang.elevation) != std::string::npos, nc > 1);
+      EXPECT_EQ(text.find(lang.group) != std::string::npos, nc == 0);
+      const auto digits = text.find_first_of("0123456789", 4);
+      if (digits != std::string::npos) {
+        EXPECT_EQ(std::stoi(text.substr(digits)), nc);
+      }
+      if (nc == 0) {
+        EXPECT_TRUE(named.empty());
+      } else if (nc == 1) {
+        ASSERT_EQ(named.size(), 1u);
+        EXPECT_EQ(named[0].second, cols.at(0));
+      } else {
+        // The graded ramps start one grade into their first colour.
+        auto near = [](std::int32_t a, std::int32_t b) {
+          for (int shift : {0, 8, 16})
+            if (std::abs(((a >> shift) & 255) - ((b >> shift) & 255)) > 4) return false;
+          return true;
+        };
+        ASSERT_EQ(named.size(), 2u);
+        EXPECT_PRED2(near, named[0].second, cols.front());
+        EXPECT_PRED2(near, named[1].second, cols.back());
+      }
+    }
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
 }
 
 TEST_F(RedrawFixture, FlatTinTakesTheMiddleRampColour) {

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "mdv_test_paths.h"
 #include "base/tests/scratch_dir.h"
 #include "base/text_case.h"
 #include "base/variant.h"
@@ -226,16 +227,33 @@ TEST_F(MouseTools, FigureScriptsStoreTheirObjectWithModelLayerAndOneSnapshot) {
   }
 }
 
-TEST_F(MouseTools, AnchorModeTakesVerticesFromSurveyPointsAndRefusesEmptyGround) {
+// The command's caption, as the shipped tables word it, says what it does: new vertices
+// snap to survey points (a breakline drawn by eye beside them once flattened a ridge).
+TEST_F(MouseTools, SnapToSurveyPointsTakesVerticesFromThemAndRefusesEmptyGround) {
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  const struct {
+    const char* code;
+    const char* caption;  // words of the command's caption
+    const char* refused;  // and of the status text when no point is there
+  } texts[] = {{"EN", "survey points", "survey point"}, {"IT", "punti del rilievo", "punto del rilievo"}};
+  for (const auto& t : texts) {
+    ASSERT_TRUE(program::LoadLanguageFile(t.code, 3, "Mendrova"));
+    EXPECT_NE(program::GetLangString(2540, "").find(t.caption), std::string::npos) << t.code;
+    EXPECT_NE(program::GetLangString(10725, "").find(t.refused), std::string::npos) << t.code;
+  }
   AddPoint(100, 100, 7, "P1");
   AddPoint(101, 101, 9, "P2");  // also within the grip: the lower index wins
   AddPoint(300, 120, 4, "P3");
-  g().AnchorMode = true;
+  g().DoAction("ID_Ancora");
+  ASSERT_TRUE(g().AnchorMode);
   Action("ID_linea");
   Click(101, 101);
   EXPECT_EQ(Beeps(), 0);
-  Click(250, 250);  // no point there
+  Click(250, 250);  // no point there: refused, and the status says why
   EXPECT_EQ(Beeps(), 1);
+  EXPECT_EQ(panes.back(), "2:" + program::GetLangString(10725, ""));
+  program::StringTable.clear();
+  program::SetInstallFolder("");
   EXPECT_EQ(program::PickedPoints().size(), 1u);
   Click(299, 121);
   Click(299, 121, kRight);
