@@ -16,6 +16,7 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/workspace/document.h"
 #include "program/commands/command_helpers.h"
+#include "program/services/string_table.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
@@ -91,14 +92,19 @@ void SalvaSezione(workspace::Document& d, std::size_t index, const std::string& 
   base::WriteFileAtomic(SectionFileName(FileName, m.Name), bytes);
 }
 
-void SalvaSezioni(workspace::Document& d, const std::string& FileName) {
+std::size_t SalvaSezioni(workspace::Document& d, const std::string& FileName) {
   const std::string shown = ListedModel(d);
   const bool all = base::FoldCase(shown).find("all") != std::string::npos;
+  std::size_t written = 0;
   for (std::size_t i = 0; i < d.MeshCollection.size(); ++i) {
     const workspace::Mesh& m = *d.MeshCollection[i];
     if (!m.IsSection()) continue;
-    if (all || base::EqualsNoCase(m.Name, shown)) SalvaSezione(d, i, FileName);
+    if (all || base::EqualsNoCase(m.Name, shown)) {
+      SalvaSezione(d, i, FileName);
+      ++written;
+    }
   }
+  return written;
 }
 
 void ExportTin3DText(workspace::Document& d, const std::string& FileName) {
@@ -138,9 +144,15 @@ void EsportaAltrisoftwarequorvex(drawing_window::GrafWindow& Graf) {
   if (!chosen.accepted || chosen.path.empty()) return;
   if (chosen.filter_index == 2) {
     ExportTin3DText(Graf.doc(), chosen.path);
-  } else {
-    SalvaSezioni(Graf.doc(), chosen.path);
+    return;
   }
+  workspace::Document& d = Graf.doc();
+  if (SalvaSezioni(d, chosen.path) > 0) return;
+  // No file written: say why, or the user looks for files that were never made.
+  bool any = false;
+  for (const workspace::MeshPtr& m : d.MeshCollection) any = any || m->IsSection();
+  platform::Host().MessageBox(program::GetLangString(any ? 11856 : 11855), platform::kMbInformation,
+                              program::GetLangString(10856));
 }
 
 void InstallSectionExports(drawing_window::GrafWindow& Graf) {

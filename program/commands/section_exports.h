@@ -2,6 +2,7 @@
 // Text files for other programs: the section files (*.sec), one per section model, and
 // the 3D text file of the active TIN.
 
+#include <cstddef>
 #include <string>
 
 namespace mdv::drawing_window {
@@ -16,14 +17,16 @@ namespace mdv::commands {
 // "<FileName less its extension>_<section name>.sec".
 std::string SectionFileName(const std::string& FileName, const std::string& SectionName);
 // The sections the ribbon's model list names: all of them for the all-sections entry,
-// else those of the shown name. Each file is replaced whole or left as it was.
-void SalvaSezioni(workspace::Document& d, const std::string& FileName);
+// else those of the shown name. Each file is replaced whole or left as it was. Returns
+// how many section files were written.
+std::size_t SalvaSezioni(workspace::Document& d, const std::string& FileName);
 // The file of the section model at 0-based `index` of the model collection.
 void SalvaSezione(workspace::Document& d, std::size_t index, const std::string& FileName);
 // One record per triangle of the active TIN (nine numbers), then the last polygon
 // object's vertices under "<POLYGON>" when it has at least five.
 void ExportTin3DText(workspace::Document& d, const std::string& FileName);
-// Asks for a file: type 1 the section files, type 2 the TIN text file.
+// Asks for a file: type 1 the section files, type 2 the TIN text file. Sections asked
+// for where none would be written are said, not passed over.
 void EsportaAltrisoftwarequorvex(drawing_window::GrafWindow& Graf);
 
 void InstallSectionExports(drawing_window::GrafWindow& Graf);

@@ -390,6 +390,15 @@ void InterpolateLevels(GrafWindow& Graf) {
     return;
   }
   Graf.SetPanel(2, "", 0, 0);
+  if (d.ActiveMesh->Levels.empty()) {
+    // An interval wider than the relief makes no line: said, or the user takes the empty
+    // drawing for a finished one.
+    host.MessageBox(L(11850) + "\n\n" + L(11851) + " " + program::FormatNum(base::Variant(step)) + ", " +
+                        L(11852) + " " + program::FormatNum(base::Variant(from)) + "\n" + L(11853) +
+                        " " + program::FormatNum(base::Variant(z0)) + " - " +
+                        program::FormatNum(base::Variant(z1)) + "\n\n" + L(11854),
+                    platform::kMbInformation, L(5560));
+  }
 }
 
 }  // namespace mdv::commands

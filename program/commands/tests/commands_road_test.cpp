@@ -722,6 +722,35 @@ TEST(CommandsRoad, BadContourStepErasedTheContoursWithoutAWord) {
   }
 }
 
+// The default 10 m interval on a site of 5 m relief made no contour and said nothing: the
+// surveyor took the empty drawing for a finished one. It says no level crosses the model.
+TEST(CommandsRoad, ContoursWhereNoLevelCrossesTheModelSaySo) {
+  Env env;
+  std::string text;
+  for (int j = 0; j <= 5; ++j)
+    for (int i = 0; i <= 10; ++i)
+      text += "P;" + std::to_string(i * 10) + ";" + std::to_string(j * 10) + ";" + std::to_string(101 + i / 2.0) + "\n";
+  env.Import(env.Write("flat.csv", text));  // 101 to 106
+  env.graf->DoAction("ID_Triangolazione");
+  ASSERT_GT(env.doc().ActiveMesh->Tr->TriangleCount(), 0);
+  const struct {
+    bool start;
+    const char* step;
+    bool said;
+  } cases[] = {{true, "10", true}, {false, "10", false}, {true, "1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.step) + (c.start ? " from 0" : " from the lowest"));
+    env.host.ClearCalls();
+    env.doc().Panel().Value("lvlstart", base::Variant(c.start));
+    env.doc().Panel().Value("lvlstartz", base::Variant(0.0));
+    env.doc().Panel().Value("lvlstepz", base::Variant(c.step));
+    env.graf->DoAction("ID_CurvediLivello");
+    EXPECT_EQ(env.doc().ActiveMesh->Levels.empty(), c.said);
+    EXPECT_EQ(env.Said(11850), c.said);
+    EXPECT_EQ(env.Boxes().size(), c.said ? 1u : 0u);
+  }
+}
+
 // Contours and the TIN of a large survey take long: Esc, where the library polls it, stops
 // them, and the model keeps the contours or the TIN it had; the next run goes through.
 TEST(CommandsRoad, EscStopsContoursAndTriangulationKeepingWhatTheModelHad) {

@@ -5,8 +5,10 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "mdv_test_paths.h"
 #include "platform/host.h"
 #include "platform/printer.h"
 #include "platform/scripted_host.h"
@@ -17,6 +19,7 @@
 #include "program/commands/tests/command_env.h"
 #include "program/commands/volumes.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/services/install_folder.h"
 #include "program/services/layers.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
@@ -109,6 +112,49 @@ TEST(InfoTable, CutAndFillBetweenTwoModelsReachesTheUserAndPrintsOneLinePerRow) 
   EXPECT_NE(printer.lines[0].find(LastVolumeTable.Rows[0][0]), std::string::npos);
   EXPECT_NE(printer.lines[4].find(LastVolumeTable.Rows[4][1]), std::string::npos);
   EXPECT_EQ(printer.EndDocCount(), 1);
+}
+
+// The duplicates table printed its list from a button captioned "OK", where a surveyor
+// expected it to close: each button, as the shipped tables word it, does what it says.
+TEST(InfoTable, DuplicatesTableButtonsDoWhatTheirCaptionsSay) {
+  Env env;
+  auto pt = std::make_shared<terrain::PointList>();
+  for (auto [x, z] : {std::pair{0.0, 1.0}, {0.001, 2.0}, {50.0, 3.0}}) pt->AddVertex(x, 0, z);
+  env.doc().ActiveMesh->pt = pt;
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  const struct {
+    const char* code;
+    const char* close;
+    const char* print;
+  } languages[] = {{"EN", "Close", "Print"}, {"IT", "Chiudi", "Stampa"}};
+  for (const auto& lang : languages) {
+    SCOPED_TRACE(lang.code);
+    ASSERT_TRUE(program::LoadLanguageFile(lang.code, 3, "Mendrova"));
+    LinePrinter printer;
+    platform::SetPrinter(&printer);
+    std::string close_caption, print_caption;
+    bool open_after_print = false, open_after_close = true;
+    env.host.QueueFormScript("fDett", [&](platform::Form& form) {
+      auto& f = static_cast<fDett&>(form);
+      close_caption = f.Command1.Caption();
+      print_caption = f.Command2.Caption();
+      f.Command2.Click();
+      open_after_print = f.Visible();
+      f.Command1.Click();
+      open_after_close = f.Visible();
+    });
+    env.graf->DoAction("ID_AnalizeDup");
+    platform::SetPrinter(nullptr);
+    EXPECT_EQ(env.host.PendingAnswers(), 0u);
+    EXPECT_EQ(close_caption, lang.close);
+    EXPECT_FALSE(open_after_close);
+    EXPECT_EQ(print_caption, lang.print);
+    EXPECT_TRUE(open_after_print);
+    EXPECT_EQ(printer.lines.size(), 2u);  // the heading and the one duplicate
+    EXPECT_EQ(printer.EndDocCount(), 1);
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
 }
 
 TEST(InfoTable, SetColGrowsTheGridAndAnEmptyTitleKeepsTheCaption) {

@@ -625,6 +625,36 @@ TEST(SectionExports, SaveAsWritesOneFilePerSectionWithItsLines) {
   EXPECT_TRUE(std::filesystem::exists(SectionFileName(target, sections[1]->Name)));
 }
 
+// "Export for other programs" with its section type wrote nothing and said nothing when
+// there was no section to write: it says there is none, or that the list shows none.
+TEST(SectionExports, NoSectionToExportIsSaid) {
+  Env env;
+  const std::string target = env.dir.File("site.sec");
+  env.host.QueueFileDialog({true, target, 1});
+  env.graf->RunSeam("Graf.EsportaAltrisoftwarequorvex");
+  EXPECT_TRUE(env.Said(11855));
+  EXPECT_EQ(env.host.calls("MessageBox").size(), 1u);
+
+  env.SelectLine({{0, 0, 100}, {30, 0, 103}});
+  env.graf->DoAction("ID_Sezione");
+  ASSERT_EQ(env.Sections().size(), 1u);
+  env.doc().ActivateMesh(env.doc().MeshCollection[0]->Name, false);  // a terrain model shown
+  env.host.ClearCalls();
+  env.host.QueueFileDialog({true, target, 1});
+  env.graf->RunSeam("Graf.EsportaAltrisoftwarequorvex");
+  EXPECT_TRUE(env.Said(11856));
+  EXPECT_EQ(env.host.calls("MessageBox").size(), 1u);
+  for (const auto& e : std::filesystem::directory_iterator(env.dir.path()))
+    EXPECT_NE(e.path().extension(), ".sec") << e.path();
+
+  env.doc().ActivateMesh(env.Sections()[0]->Name, false);
+  env.host.ClearCalls();
+  env.host.QueueFileDialog({true, target, 1});
+  env.graf->RunSeam("Graf.EsportaAltrisoftwarequorvex");
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+  EXPECT_TRUE(std::filesystem::exists(SectionFileName(target, env.Sections()[0]->Name)));
+}
+
 TEST(SectionExports, TinTextHoldsTrianglesAndALongEnoughPolygon) {
   Env env;
   workspace::Document& d = env.doc();
