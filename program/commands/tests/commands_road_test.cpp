@@ -12,12 +12,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "mdv_test_paths.h"
 #include "base/tests/scratch_dir.h"
 #include "base/text_case.h"
 #include "base/variant.h"
@@ -31,6 +33,7 @@
 #include "program/commands/install.h"
 #include "program/commands/layer_commands.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/services/install_folder.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
 #include "program/services/progress.h"
@@ -749,6 +752,80 @@ TEST(CommandsRoad, ContoursWhereNoLevelCrossesTheModelSaySo) {
     EXPECT_EQ(env.Said(11850), c.said);
     EXPECT_EQ(env.Boxes().size(), c.said ? 1u : 0u);
   }
+}
+
+// Setting choices as the shipped tables word them, against what the commands do with
+// them: thinning's modes once read "by distance"/"by grid", the triangulation's modes
+// named the refinement "anisotropic", "Automatic start" was the start elevation's switch
+// the wrong way round and the elevation zones' result read "Off"/"On".
+TEST(CommandsRoad, SettingChoicesNameWhatTheCommandsDo) {
+  struct Case {
+    std::int32_t text;
+    const char* en;
+    const char* it;
+    std::function<bool(Env&)> does;  // runs the command, true when it did what the words say
+  };
+  auto thinned_z = [](Env& env, std::int32_t mode) {
+    auto pt = std::make_shared<terrain::PointList>();
+    pt->AddVertex(0, 0, 0);
+    pt->AddVertex(0.005, 0, 2);
+    env.doc().ActiveMesh->pt = pt;
+    env.doc().Panel().Value("pntDecTol", base::Variant(0.01));
+    env.doc().Panel().Value("pntDecMode", base::Variant(mode));
+    env.graf->DoAction("ID_Decima");
+    double x = 0, y = 0, z = -1;
+    if (pt->Count() == 1) pt->GetPoint(1, x, y, z);
+    return z;
+  };
+  auto first_level = [](Env& env, bool given) {
+    env.doc().Panel().Value("lvlstart", base::Variant(given));
+    env.doc().Panel().Value("lvlstartz", base::Variant(0.5));
+    env.doc().Panel().Value("lvlstepz", base::Variant("1"));
+    env.graf->DoAction("ID_CurvediLivello");
+    const auto& levels = env.doc().ActiveMesh->Levels;
+    return levels.empty() ? -1.0 : levels.front()->Elevation;
+  };
+  auto zones = [](Env& env, std::int32_t mode) {
+    env.doc().Panel().Value("lvlIsoZone", base::Variant(mode));
+    env.doc().Panel().Value("lvlstepz", base::Variant("10"));
+    const std::size_t before = env.doc().MeshCollection.size();
+    env.graf->DoAction("ID_ISOZONE");
+    return env.doc().MeshCollection.size() - before;
+  };
+  const Case cases[] = {
+      {10504, "first", "primo", [&](Env& env) { return thinned_z(env, 0) == 0; }},
+      {10505, "average", "media", [&](Env& env) { return thinned_z(env, 1) == 1; }},
+      {10536, "Refine", "Raffina",
+       [](Env& env) {
+         const std::int32_t before = env.doc().ActiveMesh->Tr->TriangleCount();
+         env.doc().Panel().Value("trimode", base::Variant(std::int32_t{1}));
+         env.graf->DoAction("ID_Triangolazione");
+         env.doc().Panel().Value("trimode", base::Variant(std::int32_t{0}));
+         return env.doc().ActiveMesh->Tr->TriangleCount() > before;
+       }},
+      {10549, "given elevation", "quota data",
+       [&](Env& env) {
+         const double off = first_level(env, false);
+         return first_level(env, true) == 100.5 && off >= 100 && std::floor(off) == off;
+       }},
+      {10557, "current survey", "rilievo corrente", [&](Env& env) { return zones(env, 0) == 0; }},
+      {10558, "new survey", "nuovo rilievo", [&](Env& env) { return zones(env, 1) >= 3; }},
+  };
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  for (const char* code : {"EN", "IT"}) {
+    ASSERT_TRUE(program::LoadLanguageFile(code, 3, "Mendrova"));
+    for (const Case& c : cases) {
+      const std::string text = program::GetLangString(c.text, "");
+      SCOPED_TRACE(std::string(code) + " " + std::to_string(c.text) + " " + text);
+      EXPECT_NE(text.find(std::string(code) == "EN" ? c.en : c.it), std::string::npos);
+      Env env;
+      TiltedTin(env, 30);
+      env.host.ClearCalls();
+      EXPECT_TRUE(c.does(env));
+    }
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
 }
 
 // Contours and the TIN of a large survey take long: Esc, where the library polls it, stops

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
@@ -451,6 +452,77 @@ TEST_F(RedrawFixture, PolylineArrowsAreBlack) {
   redraw.Redraw();
   EXPECT_GT(Count(0x000000), 4);
   EXPECT_EQ(At(100, 75), kRed);
+}
+
+// Line and polygon settings as the shipped tables word them, against what the redraw
+// draws: "0 - 2D"/"1 - 3D" once named straight and smooth polylines, "Arrows on contours"
+// smooth contours, polygon styles were one off and arrow model 2 draws no head.
+TEST_F(RedrawFixture, LineSettingsNameWhatIsDrawn) {
+  auto m = AddModel();
+  const std::vector<std::pair<double, double>> vee = {{20, 20}, {100, 130}, {180, 20}};
+  const std::vector<std::pair<double, double>> box = {{40, 40}, {160, 40}, {160, 110}, {40, 110}, {40, 40}};
+  struct Case {
+    std::int32_t text;
+    const char* en;
+    const char* it;
+    std::function<void()> set;
+    std::function<bool()> drawn;  // what the words promise, on the redrawn window
+  };
+  auto polyline = [&](std::int32_t geo) {
+    auto l = Line(terrain::tdPolyline, vee);
+    l->ClassProperty("geo", Variant(geo));
+    doc.DrawingObjects = {l};
+  };
+  auto polygon = [&](std::int32_t style) {
+    auto l = Line(terrain::tdPolygon, box);
+    l->ClassProperty("style", Variant(style));
+    doc.DrawingObjects = {l};
+  };
+  auto contour = [&](bool smooth) {
+    auto l = Line(terrain::tdCurveLevel, vee);
+    m->Levels = {l};
+    doc.DrawingObjects.clear();
+    Set("lvlclr", kRed);
+    Set("lvlArr", smooth);
+  };
+  // Red pixels along the polygon's bottom edge.
+  auto bottom = [&] {
+    int n = 0;
+    for (int x = 41; x < 160; ++x) n += At(x, 40) == kRed;
+    return n;
+  };
+  const Case cases[] = {
+      {10611, "Straight", "rettilinei", [&] { polyline(0); }, [&] { return At(100, 130) == kRed; }},
+      {10612, "Smooth", "morbida", [&] { polyline(1); }, [&] { return At(100, 130) == kWhite && Ink() > 100; }},
+      {10543, "Smooth", "arrotondate", [&] { contour(true); }, [&] { return At(100, 130) == kWhite && Ink() > 100; }},
+      {10644, "No outline", "Senza contorno", [&] { polygon(0); }, [&] { return bottom() == 0; }},
+      {10645, "Solid", "Continua", [&] { polygon(1); }, [&] { return bottom() == 119; }},
+      {10646, "Dashed", "Tratteggiata", [&] { polygon(2); }, [&] { return bottom() > 40 && bottom() < 119; }},
+      {10626, "None", "Nessuna",
+       [&] {
+         polyline(0);
+         auto l = std::get<workspace::PointListPtr>(doc.DrawingObjects[0]);
+         l->ClassProperty("arr", Variant(std::int32_t{3}));
+         l->ClassProperty("arrs", Variant(std::int32_t{2}));
+         l->ClassProperty("arrds", Variant(10.0));
+       },
+       [&] { return Count(0x000000) == 0 && Ink() > 100; }},
+  };
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  for (const char* code : {"EN", "IT"}) {
+    ASSERT_TRUE(program::LoadLanguageFile(code, 3, "Mendrova"));
+    for (const Case& c : cases) {
+      const std::string text = program::GetLangString(c.text, "");
+      SCOPED_TRACE(std::string(code) + " " + std::to_string(c.text) + " " + text);
+      EXPECT_NE(text.find(std::string(code) == "EN" ? c.en : c.it), std::string::npos);
+      m->Levels.clear();
+      c.set();
+      redraw.Redraw();
+      EXPECT_TRUE(c.drawn());
+    }
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
 }
 
 TEST_F(RedrawFixture, TextsDrawInTheirRectangleAndPrivateOnesWithTheirModel) {
