@@ -185,9 +185,12 @@ fImp::fImp() : Form("fImp") {
   Text4.Move(2280, 2000, 900, 315);
   Frame1.Move(120, 2400, 6240, 2520);
   Frame1.Tag("10956");
-  cCR.Move(240, 5040, 3600, 315);
-  cCR.Tag("10148");
-  Label5.Move(3960, 5070, 1200, 255);
+  // The box ticks one record per line; the count beside it is the fields per record
+  // otherwise, so each carries its own text.
+  cCR.Move(240, 5040, 2400, 315);
+  cCR.Tag("11857");
+  Label5.Move(2760, 5070, 2280, 255);
+  Label5.Tag("10148");
   Text1.Move(5160, 5040, 900, 315);
   Command5.Move(3720, 5880, 1215, 375);
   Command5.Tag("10008");

@@ -7,10 +7,12 @@
 #include <fstream>
 #include <string>
 
+#include "mdv_test_paths.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "program/commands/import_dialogs.h"
 #include "program/commands/import_formats.h"
+#include "program/services/install_folder.h"
 #include "program/services/string_table.h"
 
 namespace mdv::commands {
@@ -155,6 +157,40 @@ TEST_F(EditorTest, SaveChecksRunInOrderAndTheFirstFailureStops) {
     }
     EXPECT_EQ(std::filesystem::exists(path_), c.saved) << k;
   }
+}
+
+// The one-record-per-line box read "Fields per record", the number beside it nothing: as
+// the shipped tables word them, the box names the line rule and the number the count.
+TEST_F(EditorTest, TheLineRuleBoxAndTheFieldCountSayWhatTheyAre) {
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  const struct {
+    const char* code;
+    const char* box;
+    const char* count;
+  } languages[] = {{"EN", "One record per line", "Fields per record"}, {"IT", "Un record per riga", "Campi per record"}};
+  for (const auto& lang : languages) {
+    SCOPED_TRACE(lang.code);
+    ASSERT_TRUE(program::LoadLanguageFile(lang.code, 3, "Mendrova"));
+    for (int ticked : {1, 0}) {
+      std::filesystem::remove(path_);
+      host_.ClearCalls();
+      fImp editor;
+      editor.Load();
+      EXPECT_EQ(editor.cCR.Caption(), lang.box);
+      EXPECT_EQ(editor.Label5.Caption(), lang.count);
+      editor.Combo1.Text("A");
+      editor.Text2.Text("txt");
+      editor.Text3.Text(";");
+      editor.Text4.Text("2");
+      editor.cCR.Value(ticked);
+      editor.Text1.Text("2");  // two fields make a record: not one record per line
+      editor.Command5_Click();
+      EXPECT_EQ(Boxes().size(), ticked ? 1u : 0u);
+      EXPECT_EQ(std::filesystem::exists(path_), ticked == 0);
+    }
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
 }
 
 TEST_F(EditorTest, SavedTabFormatComesBackInBothDialogs) {

@@ -11,7 +11,9 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
+#include "mdv_test_paths.h"
 #include "base/atomic_file.h"
 #include "base/tests/scratch_dir.h"
 #include "base/variant.h"
@@ -28,6 +30,7 @@
 #include "program/commands/tests/strict_dxf.h"
 #include "program/drawing_window/export_dxf.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/services/install_folder.h"
 #include "program/services/layers.h"
 #include "program/services/string_table.h"
 #include "terrain/analysis/triangulator.h"
@@ -680,7 +683,16 @@ TEST(SectionExports, TinTextHoldsTrianglesAndALongEnoughPolygon) {
   EXPECT_EQ(five.substr(four.size()), "\"<POLYGON>\"\r\n0,0,0\r\n1,.5,0\r\n2,1,0\r\n3,1.5,0\r\n4,2,0\r\n");
 }
 
+// The command read "Catchment" and writes a file: its caption, as the shipped tables word
+// it, says it exports.
 TEST(BasinExport, PointsFirstPolygonAndWatercourseAfterTheArrowsAreGone) {
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  for (const auto& [code, words] : {std::pair{"EN", "Export"}, {"IT", "Esporta"}}) {
+    ASSERT_TRUE(program::LoadLanguageFile(code, 3, "Mendrova"));
+    EXPECT_EQ(program::GetLangString(10859, "").rfind(words, 0), 0u) << code;
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
   Env env;
   workspace::Document& d = env.doc();
   d.ActiveMesh->pt->AddVertex(1.5, 2, 3);

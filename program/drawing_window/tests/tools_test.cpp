@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -1015,12 +1016,22 @@ TEST_F(MouseTools, CompactionRemovesTheSelectedPointsAsOneByOneDoes) {
   for (int k = 0; k < 6; ++k) EXPECT_EQ(e1[k], e2[k]);
 }
 
+// Command 6640 read "Lock selection", where it binds the selected object to the current
+// survey (shown only with it): its caption, as the shipped tables word it, says so.
 TEST_F(MouseTools, BindingTwiceFreesTheObjectAgain) {
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  for (const auto& [code, words] : {std::pair{"EN", "current survey"}, {"IT", "rilievo corrente"}}) {
+    ASSERT_TRUE(program::LoadLanguageFile(code, 3, "Mendrova"));
+    EXPECT_NE(program::GetLangString(6640, "").find(words), std::string::npos) << code;
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
   AddLine({{0, 0}, {1, 1}});
   doc().ActiveMesh->Id = "M1";
   g().CurrentSelection = SelectionRef{"lin", "obj", 1, -1};
   Action("ID_LockObj");
   EXPECT_EQ(ListAt(0)->ClassProperty("TIN-ID").ToString(), "M1");
+  EXPECT_EQ(ListAt(0)->ClassProperty("Private").ToLong(), 1);
   EXPECT_EQ(panes.back(), "2:" + program::GetLangString(10777, ""));
   Action("ID_LockObj");
   EXPECT_EQ(ListAt(0)->ClassProperty("Private").ToLong(), 0);
