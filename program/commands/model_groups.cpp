@@ -294,6 +294,12 @@ void frmGroups::Follow() {
 
 void frmGroups::ShowNames() {
   if (coll_ == nullptr || filling_) return;
+  // A name typed to the end that could not be taken leaves the name the model had
+  // before the typing, not the last free text on the way to it.
+  if (workspace::Mesh* m = Model(); m != nullptr && renaming_ && Combo2.Text() != m->Name &&
+                                    !doc_.MeshNameTaken(name_before_, m)) {
+    m->Name = name_before_;
+  }
   filling_ = true;
   for (std::size_t i = 0; i < coll_->size() && static_cast<int>(i) < Combo2.ListCount(); ++i) {
     if ((*coll_)[i] && Combo2.List(static_cast<int>(i)) != (*coll_)[i]->Name)
@@ -390,6 +396,7 @@ void frmGroups::Combo2_Change() {
   if (!renaming_) {
     Changing();
     renaming_ = true;
+    name_before_ = m->Name;
   }
   m->Name = text;
 }

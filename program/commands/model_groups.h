@@ -149,6 +149,7 @@ class frmGroups : public platform::Form {
   platform::HostSurface* bound_ = nullptr;
   bool filling_ = false;  // controls set by the window, not by the user
   bool renaming_ = false;  // the picked model's name is being typed (one snapshot)
+  std::string name_before_;  // its name when the typing began
   std::string picked_id_;  // the key of the model shown
 };
 

@@ -344,6 +344,15 @@ TEST(DataBrowser, PrintOnlyAfterOkAndExportSectionHeaderAsElevenLines) {
   b.Command5_Click();
   EXPECT_EQ(section->Name, "S2");
   EXPECT_EQ(section->sec.ColorSlope, 0xFF00);
+  // The lists and activation go by name: another survey's name becomes the next free
+  // one, shown back; none keeps the name.
+  env.Edit(b.FlexS, 1, 1, "a");  // the first survey's, "A"
+  b.Command5_Click();
+  EXPECT_EQ(section->Name, "a1");
+  EXPECT_EQ(b.FlexS.TextMatrix(1, 1), "a1");
+  env.Edit(b.FlexS, 1, 1, "");
+  b.Command5_Click();
+  EXPECT_EQ(section->Name, "a1");
 }
 
 // The export emptied an existing file before it found no grid to write (and showed

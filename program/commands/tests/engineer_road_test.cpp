@@ -4,18 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "base/text_case.h"
 #include "base/variant.h"
 #include "drawing/canvas/plandrix.h"
 #include "platform/command_bars.h"
 #include "platform/forms.h"
 #include "platform/host_objects.h"
 #include "platform/scripted_host.h"
+#include "program/commands/dxf_layer_filter.h"
 #include "program/commands/import_dialogs.h"
 #include "program/commands/import_formats.h"
 #include "program/commands/install.h"
@@ -31,19 +41,68 @@ namespace engineer_road_test {
 
 using workspace::Document;
 
-// What a step of the road changes, to tell the states apart.
+// What a step of the road changes, to tell the states apart: per survey its points,
+// triangles and contour lines; the drawing objects.
 struct State {
+  struct Counts {
+    std::int32_t points = 0, triangles = 0;
+    std::size_t contours = 0;
+    bool operator==(const Counts&) const = default;
+  };
   std::vector<std::string> names;
-  std::int32_t points = 0, triangles = 0;
-  std::size_t contours = 0, objects = 0;
+  std::vector<Counts> models;
+  std::size_t objects = 0;
   bool operator==(const State&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const State& s) {
   out << "{";
-  for (const std::string& n : s.names) out << n << ",";
-  return out << " points " << s.points << ", triangles " << s.triangles << ", contours " << s.contours
-             << ", objects " << s.objects << "}";
+  for (std::size_t i = 0; i < s.names.size(); ++i) {
+    out << s.names[i] << ": " << s.models[i].points << " points, " << s.models[i].triangles << " triangles, "
+        << s.models[i].contours << " contours; ";
+  }
+  return out << s.objects << " objects}";
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The project's content as text, number by number: what a save and an open must keep.
+std::string Content(const Document& d) {
+  std::ostringstream out;
+  out.precision(17);
+  const auto list = [&out](const terrain::PointList& l) {
+    out << " model " << l.Model << " [";
+    for (std::int32_t i = 1; i <= l.Count(); ++i) {
+      double x = 0, y = 0, z = 0;
+      l.GetPoint(i, x, y, z);
+      out << x << " " << y << " " << z << ";";
+    }
+    out << "]\n";
+  };
+  for (const workspace::MeshPtr& m : d.MeshCollection) {
+    out << "survey " << m->Name << " " << m->Id << "\n points";
+    list(*m->pt);
+    out << " TIN";
+    for (std::int32_t t = 1; t <= m->Tr->TriangleCount(); ++t) {
+      std::int32_t a = 0, b = 0, c = 0;
+      m->Tr->GetTriangleIndexes(t, a, b, c);
+      for (const std::int32_t v : {a, b, c}) {
+        double x = 0, y = 0, z = 0;
+        m->Tr->GetPoint(v, x, y, z);
+        out << " " << x << " " << y << " " << z;
+      }
+      out << ";";
+    }
+    out << "\n";
+    for (const auto& l : m->Levels) list(*l);
+  }
+  for (const workspace::DrawingObject& o : d.DrawingObjects) {
+    if (const auto* l = std::get_if<workspace::PointListPtr>(&o)) list(**l);
+  }
+  return out.str();
 }
 
 struct Env : test::CommandEnv {
@@ -63,13 +122,33 @@ struct Env : test::CommandEnv {
 
   State Now() {
     State s;
-    for (const workspace::MeshPtr& m : doc().MeshCollection) s.names.push_back(m->Name);
-    const workspace::Mesh& a = *doc().MeshCollection.front();
-    s.points = a.pt->Count();
-    s.triangles = a.Tr->TriangleCount();
-    s.contours = a.Levels.size();
+    for (const workspace::MeshPtr& m : doc().MeshCollection) {
+      s.names.push_back(m->Name);
+      s.models.push_back({m->pt->Count(), m->Tr->TriangleCount(), m->Levels.size()});
+    }
     s.objects = doc().DrawingObjects.size();
     return s;
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir.File(name), std::ios::binary) << text;
+    return dir.File(name);
+  }
+  // The import dialog answered with `file`: a DXF through the layers' window with every
+  // layer, or a text with the format above; into the active survey.
+  void Import(const std::string& file, bool dxf) {
+    host.QueueFormScript("fImport", [file, dxf](platform::Form& form) {
+      auto& d = static_cast<fImport&>(form);
+      d.Combo1.UserSelect(dxf ? d.Combo1.ListCount() - 1 : 0);
+      if (dxf && d.CheckBox1.Value() == 0) d.CheckBox1.UserClick();
+      d.Text1.Text(file);
+      d.Command3_Click();
+    });
+    if (dxf) {
+      host.QueueFormScript("FFiltroDXF", [](platform::Form& form) {
+        static_cast<FFiltroDXF&>(form).PushButtonOk.UserClick();
+      });
+    }
+    graf->DoAction("ID_Importa");
   }
   // A 20 x 20 survey on a tilted plane, 5 m apart, 100 to 119 m.
   void ImportSurvey() {
@@ -78,15 +157,7 @@ struct Env : test::CommandEnv {
       for (int i = 0; i < 20; ++i)
         text += "G" + std::to_string(j * 20 + i) + ";" + std::to_string(i * 5) + ";" + std::to_string(j * 5) + ";" +
                 std::to_string(100 + i) + "\r\n";
-    const std::string file = dir.File("survey.csv");
-    std::ofstream(file, std::ios::binary) << text;
-    host.QueueFormScript("fImport", [file](platform::Form& form) {
-      auto& d = static_cast<fImport&>(form);
-      d.Combo1.UserSelect(0);
-      d.Text1.Text(file);
-      d.Command3_Click();
-    });
-    graf->DoAction("ID_Importa");
+    Import(Write("survey.csv", text), false);
   }
   // A polyline through world points, clicked on the drawing box and ended with the
   // right button.
@@ -116,15 +187,15 @@ TEST(EngineerRoad, UndoStepsBackThroughEveryStep) {
   std::vector<State> states = {env.Now()};
   env.ImportSurvey();
   states.push_back(env.Now());
-  ASSERT_EQ(states.back().points, 400);
+  ASSERT_EQ(states.back().models[0].points, 400);
   env.graf->DoAction("ID_Triangolazione");
   states.push_back(env.Now());
-  ASSERT_GT(states.back().triangles, 600);
+  ASSERT_GT(states.back().models[0].triangles, 600);
   env.doc().Panel().Value("lvlstepz", base::Variant("1"));
   env.doc().Panel().Value("lvlstart", base::Variant(false));
   env.graf->DoAction("ID_CurvediLivello");
   states.push_back(env.Now());
-  ASSERT_GT(states.back().contours, 10u);
+  ASSERT_GT(states.back().models[0].contours, 10u);
   env.host.QueueInputBox("110.5");
   env.host.QueueMessageBox(platform::kMbResYes);
   env.graf->DoAction("ID_Spiana1");
@@ -174,7 +245,12 @@ TEST(EngineerRoad, SurveyNamesStayUnique) {
   env.host.QueueFormScript("frmGroups", [](platform::Form& form) {
     auto& f = static_cast<frmGroups&>(form);
     f.Combo2.UserSelect(2);  // "platform"
-    for (const char* typed : {"D", "DT", "DTM 1", "dtm 1", "ROAD", ""}) f.Combo2.UserEdit(typed);
+    // Typed to the end, a taken name leaves the name as it was, not "DTM " on the way.
+    for (const char* typed : {"D", "DT", "DTM", "DTM ", "DTM 1"}) f.Combo2.UserEdit(typed);
+    f.Combo2.LostFocus();
+    EXPECT_EQ(f.Combo2.Text(), "platform");
+    EXPECT_EQ(f.Combo2.List(2), "platform");
+    for (const char* typed : {"R", "dtm 1", "", "ROAD"}) f.Combo2.UserEdit(typed);
     f.Combo2.LostFocus();
     EXPECT_EQ(f.Combo2.Text(), "ROAD");
     EXPECT_EQ(f.Combo2.List(2), "ROAD");
@@ -257,6 +333,155 @@ TEST(EngineerRoad, TheModelessSurveyManagerShowsAndEditsTheSurveysAsTheyAre) {
   EXPECT_EQ(f.Label7_0.Caption(), "0");
   EXPECT_EQ(f.Flex.TextMatrix(1, 1), "");
   f.Command4.UserClick();
+}
+
+// The valley of the road: z = 100 + 0.001 (x - 100)^2 over 0..200 x 0..200, as a CAD
+// colleague sends it: spot heights every 20 m on "SPOT", contours at 101, 105 and 109 m
+// (the lines x = 100 -+ sqrt(1000 (z - 100)) across the survey) on "CONTOURS", and a
+// title block in paper space.
+std::string ValleyDxf() {
+  auto z_at = [](double x) { return 100 + 0.001 * (x - 100) * (x - 100); };
+  auto num = [](double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.6f", v);
+    return std::string(text);
+  };
+  std::string dxf = "0\nSECTION\n2\nENTITIES\n";
+  for (int j = 0; j <= 10; ++j) {
+    for (int i = 0; i <= 10; ++i) {
+      const double x = 20.0 * i, y = 20.0 * j;
+      dxf += "0\nPOINT\n8\nSPOT\n10\n" + num(x) + "\n20\n" + num(y) + "\n30\n" + num(z_at(x)) + "\n";
+    }
+  }
+  for (const double z : {101.0, 105.0, 109.0}) {
+    for (const double side : {-1.0, 1.0}) {
+      const double x = 100 + side * std::sqrt(1000 * (z - 100));
+      dxf += "0\nLWPOLYLINE\n8\nCONTOURS\n90\n3\n70\n0\n38\n" + num(z) + "\n";
+      for (const double y : {0.0, 100.0, 200.0}) dxf += "10\n" + num(x) + "\n20\n" + num(y) + "\n";
+    }
+  }
+  // The title block, in paper space.
+  dxf += "0\nLINE\n8\nTITLE\n67\n1\n10\n0\n20\n0\n30\n0\n11\n420\n21\n0\n31\n0\n";
+  return dxf + "0\nENDSEC\n0\nEOF\n";
+}
+
+// A flat platform of 99 points (11 x 9, 4 m apart) at 104 m inside the valley.
+std::string PlatformCsv() {
+  std::string text;
+  for (int j = 0; j < 9; ++j)
+    for (int i = 0; i < 11; ++i)
+      text += "P" + std::to_string(j * 11 + i) + ";" + std::to_string(60 + 4 * i) + ";" + std::to_string(60 + 4 * j) +
+              ";104\r\n";
+  return text;
+}
+
+// The platform survey's TIN as plan triangles, corners sorted, to compare two runs.
+std::vector<std::array<double, 9>> Triangles(const terrain::TriangleMesh& tin) {
+  std::vector<std::array<double, 9>> out;
+  for (std::int32_t t = 1; t <= tin.TriangleCount(); ++t) {
+    std::int32_t a = 0, b = 0, c = 0;
+    tin.GetTriangleIndexes(t, a, b, c);
+    std::array<std::array<double, 3>, 3> corners{};
+    const std::int32_t ids[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) tin.GetPoint(ids[k], corners[k][0], corners[k][1], corners[k][2]);
+    std::sort(corners.begin(), corners.end());
+    std::array<double, 9> flat{};
+    for (int k = 0; k < 9; ++k) flat[k] = corners[k / 3][k % 3];
+    out.push_back(flat);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct RoadRun {
+  std::vector<State> states;  // before the road and after each step
+  std::vector<std::array<double, 9>> platform;
+};
+
+// Import the valley's DXF, triangulate it, cut and fill at 103 m answering `answer`,
+// make the survey "PLATFORM", import its points and triangulate them.
+RoadRun RunRoad(Env& env, int answer) {
+  RoadRun run;
+  run.states.push_back(env.Now());
+  env.Import(env.Write("valley.dxf", ValleyDxf()), true);
+  run.states.push_back(env.Now());
+  env.graf->DoAction("ID_Triangolazione");
+  run.states.push_back(env.Now());
+  env.host.QueueInputBox("103");
+  env.host.QueueMessageBox(answer);
+  env.graf->DoAction("ID_Spiana1");
+  run.states.push_back(env.Now());
+  env.host.QueueInputBox("PLATFORM");
+  platform::CommandBars bars;
+  platform::CommandControl new_survey(bars, platform::CommandType::kButton, 4300);
+  env.graf->Doaction_Execute(new_survey);
+  run.states.push_back(env.Now());
+  env.Import(env.Write("platform.csv", PlatformCsv()), false);
+  run.states.push_back(env.Now());
+  env.graf->DoAction("ID_Triangolazione");
+  run.states.push_back(env.Now());
+  run.platform = Triangles(*env.doc().ActiveMesh->Tr);
+  return run;
+}
+
+// The road engineer's day. Yes to the cut and fill question added its lines as
+// breaklines of every later triangulation: a 99-point flat platform gave thousands of
+// triangles. Now the second survey is the same TIN whatever the answer; Undo steps back
+// through the last five steps and then says there is nothing left; the survey names
+// stay unique; the project saved and reopened is the one saved.
+TEST(EngineerRoad, ADayFromTheColleaguesDxfToTheReopenedProject) {
+  RoadRun without;
+  {
+    Env env;
+    without = RunRoad(env, platform::kMbResNo);
+  }
+  Env env;
+  const RoadRun with = RunRoad(env, platform::kMbResYes);
+  const std::vector<State>& s = with.states;
+  ASSERT_EQ(s.size(), 7u);
+  EXPECT_EQ(s[1].models[0].points, 121);  // the spot heights
+  EXPECT_EQ(s[2].models[0].triangles, 200);
+  EXPECT_GT(s[3].objects, s[2].objects);  // the lines Yes adds
+  EXPECT_EQ(without.states[3].objects, without.states[2].objects);
+  EXPECT_EQ(s[5].models.at(1).points, 99);
+  EXPECT_EQ(with.platform.size(), 160u);
+  EXPECT_EQ(with.platform, without.platform);
+  for (const State& state : s) {
+    std::set<std::string> folded;
+    for (const std::string& n : state.names) folded.insert(base::FoldCase(n));
+    EXPECT_EQ(folded.size(), state.names.size()) << state;
+  }
+
+  const std::string path = env.dir.File("road.mdv");
+  env.doc().SavePrj(path, false);
+  const std::string saved = Content(env.doc());
+
+  for (std::size_t back = s.size() - 1; back >= 2; --back) {
+    SCOPED_TRACE(back);
+    env.graf->DoAction("ID_Undo");
+    EXPECT_EQ(env.Now(), s[back - 1]);
+  }
+  std::vector<std::string> panes;
+  env.graf->OnStatus = [&](std::int32_t pane, const std::string& text, bool) {
+    if (pane == 2) panes.push_back(text);
+  };
+  env.graf->DoAction("ID_Undo");
+  EXPECT_EQ(env.Now(), s[1]);
+  ASSERT_FALSE(panes.empty());
+  EXPECT_EQ(panes.back().rfind("11752-", 0), 0u);
+
+  env.host.QueueFileDialog({true, path, 1});
+  env.host.QueueMessageBox(platform::kMbResNo);  // the changes of the undos are not saved
+  env.graf->DoAction("ID_Apri");
+  EXPECT_EQ(env.doc().ProjectFileName, path);
+  EXPECT_EQ(env.Now(), s.back());
+  EXPECT_TRUE(Content(env.doc()) == saved);
+  // Saved again, it opens to the same bytes it was written with.
+  env.doc().SavePrj(env.dir.File("again.mdv"), false);
+  const std::string again = ReadAll(env.dir.File("again.mdv"));
+  ASSERT_EQ(env.doc().OpenPrj(env.dir.File("again.mdv"), false), workspace::OpenResult::kOpened);
+  env.doc().SavePrj(env.dir.File("third.mdv"), false);
+  EXPECT_TRUE(ReadAll(env.dir.File("third.mdv")) == again);
 }
 
 }  // namespace engineer_road_test
