@@ -1044,6 +1044,41 @@ TEST(Navigation, ZoomWindowAndViewPlanes) {
   EXPECT_EQ(ViewOf(d).y1, kept.y1);
 }
 
+// The phases' status texts named other steps ("Contour lines..." while cut and fill ran,
+// "Triangulating, step 3..." while it computed the volumes): as the shipped tables word
+// them, each names the step the library reports with it.
+TEST(Status, PhaseTextsNameTheirStep) {
+  const struct {
+    const char* phase;
+    const char* en;
+    const char* it;
+  } cases[] = {
+      {"SET_CONSTRAINTS", "constraints", "vincoli"},
+      {"SAVING_TRIANGLES", "triangles", "triangoli"},
+      {"OPTIMIZING_MESHES", "surfaces", "superfici"},
+      {"MESH_INTERSECTIONS", "Intersecting the surfaces", "Intersezione delle superfici"},
+      {"CAF_STEP1", "step 1 of 4", "passo 1 di 4"},
+      {"CAF_STEP2", "step 2 of 4", "passo 2 di 4"},
+      {"CAF_STEP3", "step 3 of 4", "passo 3 di 4"},
+      {"CAF_TRIANGULATING_STEP1", "first surface", "prima superficie"},
+      {"CAF_TRIANGULATING_STEP2", "second surface", "seconda superficie"},
+      {"CAF_CALC_VOLUME", "volumes", "volumi"},
+  };
+  Env env;
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  for (const char* code : {"EN", "IT"}) {
+    ASSERT_TRUE(program::LoadLanguageFile(code, 3, "Mendrova"));
+    for (const auto& c : cases) {
+      env.g().Status_StatusPhase(c.phase);
+      ASSERT_FALSE(env.panes.empty());
+      EXPECT_NE(env.panes.back().find(std::string(code) == "EN" ? c.en : c.it), std::string::npos)
+          << code << " " << c.phase << ": " << env.panes.back();
+    }
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
+}
+
 TEST(Status, PhasesShowTheirTextNumbersAndProgressShowsTheBarWhileItRuns) {
   EXPECT_EQ(GrafWindow::PhaseText("start_triangulation"), 10829);
   EXPECT_EQ(GrafWindow::PhaseText("CAF_STEP4"), 10829);
