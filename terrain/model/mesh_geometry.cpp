@@ -162,6 +162,16 @@ std::int32_t TriangleMesh::TriangleAt(double X, double Y) const {
 
 namespace {
 
+// Squared distance from the origin to the side a-b.
+double SideDistance2(double ax, double ay, double bx, double by) {
+  const double dx = bx - ax, dy = by - ay;
+  const double len2 = dx * dx + dy * dy;
+  double s = len2 > 0 ? -(ax * dx + ay * dy) / len2 : 0;
+  s = std::clamp(s, 0.0, 1.0);
+  const double cx = ax + s * dx, cy = ay + s * dy;
+  return cx * cx + cy * cy;
+}
+
 // Whether (X, Y) lies within `reach` of the triangle's closed outline (its sides as
 // segments, worked out relative to the point).
 bool WithinReach(const MeshTriangle& t, double X, double Y, double reach) {
@@ -169,13 +179,9 @@ bool WithinReach(const MeshTriangle& t, double X, double Y, double reach) {
   const double px[3] = {t.V1.X - X, t.V2.X - X, t.V3.X - X};
   const double py[3] = {t.V1.Y - Y, t.V2.Y - Y, t.V3.Y - Y};
   for (int k = 0; k < 3; ++k) {
-    const double ax = px[k], ay = py[k], bx = px[(k + 1) % 3], by = py[(k + 1) % 3];
-    const double dx = bx - ax, dy = by - ay;
-    const double len2 = dx * dx + dy * dy;
-    double s = len2 > 0 ? -(ax * dx + ay * dy) / len2 : 0;
-    s = std::clamp(s, 0.0, 1.0);
-    const double cx = ax + s * dx, cy = ay + s * dy;
-    if (cx * cx + cy * cy <= reach * reach) return true;
+    if (SideDistance2(px[k], py[k], px[(k + 1) % 3], py[(k + 1) % 3]) <= reach * reach) {
+      return true;
+    }
   }
   return false;
 }
@@ -218,13 +224,7 @@ double OutlineDistance2(const MeshTriangle& t, double X, double Y) {
   const double py[3] = {t.V1.Y - Y, t.V2.Y - Y, t.V3.Y - Y};
   double best = HUGE_VAL;
   for (int k = 0; k < 3; ++k) {
-    const double ax = px[k], ay = py[k], bx = px[(k + 1) % 3], by = py[(k + 1) % 3];
-    const double dx = bx - ax, dy = by - ay;
-    const double len2 = dx * dx + dy * dy;
-    double s = len2 > 0 ? -(ax * dx + ay * dy) / len2 : 0;
-    s = std::clamp(s, 0.0, 1.0);
-    const double cx = ax + s * dx, cy = ay + s * dy;
-    const double d2 = cx * cx + cy * cy;
+    const double d2 = SideDistance2(px[k], py[k], px[(k + 1) % 3], py[(k + 1) % 3]);
     if (!std::isfinite(d2)) return std::nan("");
     best = std::min(best, d2);
   }

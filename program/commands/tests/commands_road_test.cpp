@@ -32,6 +32,7 @@
 #include "program/commands/import_formats.h"
 #include "program/commands/install.h"
 #include "program/commands/layer_commands.h"
+#include "program/commands/tests/csv_format.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/install_folder.h"
 #include "program/services/layers.h"
@@ -50,16 +51,7 @@ using drawing_window::GrafWindow;
 
 using test::ScratchDir;
 
-ImportFormat CsvFormat() {
-  ImportFormat f;
-  f.FormatName = "Rilievo CSV";
-  f.Extension = "CSV";
-  f.Separator = ";";
-  f.Columns = {{"NAME", 0, 0}, {"EST", 0, 0}, {"NORD", 0, 0}, {"QUOTA", 0, 0}};
-  f.ColumnCount = 4;
-  f.CrFlag = -1;
-  return f;
-}
+ImportFormat CsvFormat() { return test::CsvFormat("Rilievo CSV"); }
 
 struct Env {
   ScratchDir dir;

@@ -31,6 +31,7 @@
 #include "program/commands/install.h"
 #include "program/commands/model_groups.h"
 #include "program/commands/tests/command_env.h"
+#include "program/commands/tests/csv_format.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
@@ -108,14 +109,7 @@ std::string Content(const Document& d) {
 struct Env : test::CommandEnv {
   Env() : CommandEnv(InstallCommands) {
     SetImportFormatsPath(dir.File("MVimport.flt"));
-    ImportFormat f;
-    f.FormatName = "Rilievo CSV";
-    f.Extension = "CSV";
-    f.Separator = ";";
-    f.Columns = {{"NAME", 0, 0}, {"EST", 0, 0}, {"NORD", 0, 0}, {"QUOTA", 0, 0}};
-    f.ColumnCount = 4;
-    f.CrFlag = -1;
-    ImportFormats = {f};
+    ImportFormats = {test::CsvFormat("Rilievo CSV")};
     SaveImportFormats();
   }
   ~Env() { SetImportFormatsPath(""); }

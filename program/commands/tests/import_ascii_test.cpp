@@ -16,6 +16,7 @@
 #include "program/commands/import_formats.h"
 #include "program/commands/install.h"
 #include "program/commands/tests/command_env.h"
+#include "program/commands/tests/csv_format.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
 
@@ -25,14 +26,7 @@ namespace import_ascii_test {
 struct Env : test::CommandEnv {
   Env() : CommandEnv(InstallCommands) {
     SetImportFormatsPath(dir.File("MVimport.flt"));
-    ImportFormat f;
-    f.FormatName = "CSV";
-    f.Extension = "CSV";
-    f.Separator = ";";
-    f.Columns = {{"NAME", 0, 0}, {"EST", 0, 0}, {"NORD", 0, 0}, {"QUOTA", 0, 0}};
-    f.ColumnCount = 4;
-    f.CrFlag = -1;
-    ImportFormats = {f};
+    ImportFormats = {test::CsvFormat()};
     SaveImportFormats();
     doc().ActiveMesh->pt->AddVertex(1, 2, 3);
   }

@@ -24,6 +24,7 @@
 #include "program/commands/install.h"
 #include "program/commands/labels.h"
 #include "program/commands/tests/command_env.h"
+#include "program/commands/tests/csv_format.h"
 #include "program/commands/tests/strict_dxf.h"
 #include "program/drawing_window/export_dxf.h"
 #include "program/services/layers.h"
@@ -39,14 +40,7 @@ struct Env : test::CommandEnv {
   Env() : CommandEnv(InstallCommands) {
     // The import dialog reads the formats when it opens, not when the window loads.
     SetImportFormatsPath(dir.File("MVimport.flt"));
-    ImportFormat f;
-    f.FormatName = "CSV";
-    f.Extension = "CSV";
-    f.Separator = ";";
-    f.Columns = {{"NAME", 0, 0}, {"EST", 0, 0}, {"NORD", 0, 0}, {"QUOTA", 0, 0}};
-    f.ColumnCount = 4;
-    f.CrFlag = -1;
-    ImportFormats = {f};
+    ImportFormats = {test::CsvFormat()};
     SaveImportFormats();
   }
   ~Env() {
