@@ -108,11 +108,17 @@ inline ::testing::AssertionResult LinesAreEdgeChains(const TriangleMesh& result,
       next[static_cast<std::size_t>(v[(k + 1) % 3])].push_back(v[k]);
     }
   }
+  // Within 0.001 as the program decides it: the box x - 0.001 <= q <= x + 0.001 in
+  // doubles, whose sides round to the coordinates' own spacing (up to 4.7e-10 m at
+  // 5e6), or within 1e-12 more than 0.001.
+  auto within = [](double q, double x) {
+    return (x - 0.001 <= q && q <= x + 0.001) || std::abs(q - x) <= 0.001 * (1 + 1e-9);
+  };
   auto near_end = [&](double x, double y) {
     std::vector<std::int32_t> out;
     for (std::int32_t i = 1; i <= n; ++i) {
       const auto& q = p[static_cast<std::size_t>(i)];
-      if (std::abs(q[0] - x) <= 0.001 * (1 + 1e-9) && std::abs(q[1] - y) <= 0.001 * (1 + 1e-9)) out.push_back(i);
+      if (within(q[0], x) && within(q[1], y)) out.push_back(i);
     }
     return out;
   };

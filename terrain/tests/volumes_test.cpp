@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -719,27 +720,47 @@ void ExpectResultMeshes(const CafRun& r, const TriangleMesh& a, const TriangleMe
   EXPECT_TRUE(testing::SameTrianglesInPlan(*r.r1, *r.r2));
 }
 
+// An n x n grid survey at `step` from (x0, y0), elevations f of the local position.
+template <class F>
+std::unique_ptr<TriangleMesh> GridSurvey(int n, double step, double x0, double y0, F f) {
+  PointList pts;
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) pts.AddVertex(x0 + i * step, y0 + j * step, f(i * step, j * step));
+  }
+  Triangulator t;
+  t.Initialise(pts, nullptr);
+  return t.GetTriangleMesh();
+}
+
 // Random pairs of surveys whose second one holds points beside the first one's
 // corners: none, within 0.5 mm, exact copies, copies 0.3 mm and 1.2 mm away (with the
 // second survey's elevations), at the origin and at survey coordinates; and surveys
 // against a larger plane. Lines had run through result triangles up to 12 m deep
 // beside the other survey's corners, a first result's vertex had taken the second
 // survey's elevation where a line end merged into a point that then left, and up to
-// 3 % of the triangles differed between the results. MDV_CAF_MESH_PAIRS=1000 for the
-// long run.
+// 3 % of the triangles differed between the results. Pairs 89 and 131 run always: there
+// two lines, each moved by its end's merging, cross each other. MDV_CAF_MESH_PAIRS=1000
+// for the long run, which goes on past a failing pair and names them all at the end
+// (pair 69 is the known limit: a crossing within 0.001 of a point its lines pass
+// farther from).
 TEST(CutAndFillTest, ResultMeshesAreTheSurveys) {
   const int pairs = CountFromEnvironment("MDV_CAF_MESH_PAIRS", 30);
+  const int always[] = {89, 131};
+  const int last = std::max(pairs - 1, always[std::size(always) - 1]);
+  auto failures = [] { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); };
+  std::string failing;
   std::mt19937 rng(91);
   std::uniform_int_distribution<int> count(20, 220);
   std::uniform_real_distribution<double> shift(-60, 60), phase(0, 6.283), half_mm(-0.0005, 0.0005);
   const double away[] = {0, 0, 0, 0.0003, 0.0012};  // by kind 0..4 (1: within 0.5 mm)
-  for (int k = 0; k < pairs; ++k) {
+  for (int k = 0; k <= last; ++k) {
     const int kind = k % 5;
     const double p1 = phase(rng), p2 = phase(rng), lift = shift(rng) / 20;
     auto f1 = [=](double x, double y) { return 100 + 6 * std::sin(x / 31 + p1) * std::cos(y / 43) + 0.02 * x; };
     auto f2 = [=](double x, double y) { return 100 + lift + 5 * std::cos(x / 47 + p2) * std::sin(y / 29 + p1); };
     const int n1 = count(rng), n2 = count(rng);
     const double dx = shift(rng), dy = shift(rng);
+    if (k >= pairs && std::find(std::begin(always), std::end(always), k) == std::end(always)) continue;
     for (const auto& [X, Y] : {std::pair{0.0, 0.0}, std::pair{1.5e6, 5e6}}) {
       SCOPED_TRACE(::testing::Message() << "pair " << k << " (kind " << kind << ") at " << X);
       std::mt19937 local(static_cast<unsigned>(7000 + k));
@@ -758,20 +779,35 @@ TEST(CutAndFillTest, ResultMeshesAreTheSurveys) {
       ASSERT_TRUE(b);
       const OracleVolumes want = OverlayOracle(*a, *b);
       if (want.cut + want.fill < 1) continue;  // barely overlapping
+      const int before = failures();
       const CafRun r = CutAndFill(*a, *b, 17);
       ExpectOracleVolumes(r, want);
       ExpectResultMeshes(r, *a, *b);
-      if (::testing::Test::HasFailure()) return;
+      if (failures() != before) failing += " " + std::to_string(k) + (X == 0 ? "" : "s");
     }
   }
+  EXPECT_EQ(failing, "") << "the failing pairs (s: at survey coordinates)";
+  // Against a larger plane, and two grids whose points meet 0.5 mm apart: there an
+  // overlay end merges into a point 0.001 away up to the rounding of survey coordinates.
   for (const auto& [X, Y] : {std::pair{0.0, 0.0}, std::pair{1.5e6, 5e6}}) {
-    SCOPED_TRACE(::testing::Message() << "against a plane at " << X);
     std::mt19937 local(77);
-    auto a = RandomSurvey(2000, X, Y, 0, 0, local, [](double x, double y) { return Valley(x, y); });
-    auto plane = Plane(X - 100, Y - 100, X + 300, Y + 300, 104);
-    const CafRun r = CutAndFill(*a, *plane);
-    ExpectOracleVolumes(r, OverlayOracle(*a, *plane));
-    ExpectResultMeshes(r, *a, *plane);
+    struct Case {
+      const char* name;
+      std::unique_ptr<TriangleMesh> a, b;
+    } cases[] = {
+        {"against a plane", RandomSurvey(2000, X, Y, 0, 0, local, [](double x, double y) { return Valley(x, y); }),
+         Plane(X - 100, Y - 100, X + 300, Y + 300, 104)},
+        {"grids 0.5 mm apart", GridSurvey(21, 5, X, Y, [](double x, double y) { return 100 + 0.05 * x + 0.02 * y; }),
+         GridSurvey(12, 7, X + 20.0005, Y + 20,
+                    [](double x, double y) { return 101 + std::sin(x / 13) * std::cos(y / 17); })},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << " at " << X);
+      ASSERT_TRUE(c.a && c.b);
+      const CafRun r = CutAndFill(*c.a, *c.b);
+      ExpectOracleVolumes(r, OverlayOracle(*c.a, *c.b));
+      ExpectResultMeshes(r, *c.a, *c.b);
+    }
   }
 }
 
