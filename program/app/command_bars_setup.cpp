@@ -155,6 +155,10 @@ HeldControls BuildRibbon(CommandBars& bars) {
             held.UpdateCheckButton = &c;
             c.Enabled(false);
             break;
+          case 4370:
+            // The caption is too short to say what becomes of the points without a TIN.
+            c.ToolTipText(GetLangString(12905, ""));
+            break;
           default: break;
         }
       }

@@ -200,14 +200,22 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
     host.MessageBox(GetLangString(10422), platform::kMbOkOnly, "Mendrova");
     return;
   }
-  double step = 0;
+  const base::Variant text = d.Panel().Value("lvlstepz");
+  double step = std::nan("");
   try {
-    step = program::ToDouble(d.Panel().Value("lvlstepz"));
+    step = program::ToDouble(text);
   } catch (const base::Error&) {
   }
+  // A step of 0, below 0 or not a number would never reach the top: it is no step at
+  // all, which is not the same refusal as a step longer than the model's rise.
+  if (!(step > 0) || !std::isfinite(step)) {
+    host.MessageBox(GetLangString(12902, "The elevation step must be a number greater than 0, not") + " \"" +
+                        text.ToString() + "\".",
+                    platform::kMbCritical, "Mendrova");
+    return;
+  }
   const double n = (zmax - zmin) / step;
-  // A step of 0, below 0 or not a number would never reach the top.
-  if (!(n >= 1) || !std::isfinite(n) || !(step > 0)) {
+  if (!(n >= 1) || !std::isfinite(n)) {
     host.MessageBox(GetLangString(10423), platform::kMbCritical, "Mendrova");
     return;
   }

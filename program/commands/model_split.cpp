@@ -44,8 +44,13 @@ void DTM_Dividi(drawing_window::GrafWindow& Graf) {
     z = 0;
   }
   const bool has_tin = d.ActiveMesh && d.ActiveMesh->Tr && d.ActiveMesh->Tr->TriangleCount() > 0;
-  // Without triangles there is nothing to split: the same refusal as a level outside.
-  if (!(z > d.DrawingExtents.zMin && z < d.DrawingExtents.zMax) || !has_tin) {
+  // Without triangles there is nothing to split, whatever the elevation.
+  if (!has_tin) {
+    host.MessageBox(GetLangString(12903, "The survey has no TIN: triangulate it before splitting it at an elevation."),
+                    platform::kMbInformation, GetLangString(10363));
+    return;
+  }
+  if (!(z > d.DrawingExtents.zMin && z < d.DrawingExtents.zMax)) {
     host.MessageBox(GetLangString(10362), platform::kMbInformation, GetLangString(10363));
     return;
   }

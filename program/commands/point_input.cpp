@@ -132,7 +132,7 @@ FPnt::FPnt(drawing_window::GrafWindow& Graf) : Form("FPnt"), graf_(Graf) {
   Triangolabile.Tag("10183");
   Triangolabile.Move(3300, 2460, 3060, 315);
 
-  cmd0.Tag("10148");
+  cmd0.Tag("12901");
   cmd0.Move(GridLeft, 150, GridWidth, 255);
   Flex1.Cols(2);
   Flex1.FixedCols(0);

@@ -320,6 +320,7 @@ class GrafWindow : public program::Graf {
   std::map<std::string, std::function<void()>> seams_;
   bool activated_ = false;
   bool menu_at_press_ = false;  // the release belongs to the menu the press opened
+  bool no_point_said_ = false;  // status pane 2 says no survey point was under the pointer
   bool busy_ = false;
 };
 

@@ -17,6 +17,7 @@
 namespace mdv::drawing_window {
 
 void GrafWindow::SetPanel(std::int32_t idx, const std::string& dex, int h, int DoEventYes) {
+  if (idx == 2) no_point_said_ = false;
   if (OnStatus) OnStatus(idx, dex, h != 0);
   if (idx > 1 && DoEventYes != 0) platform::Host().PumpMessages();
 }
@@ -128,7 +129,8 @@ std::int32_t GrafWindow::PhaseText(const std::string& strCode) {
     const char* code;
     std::int32_t text;
   };
-  // START_TRIANGULATION shows 10829, as CAF_STEP4 does.
+  // START_TRIANGULATION shows 10829 (not 10820). CAF_STEP4 has a text of its own: the
+  // cut and fill's first three steps count to four.
   static constexpr Phase kPhases[] = {
       {"IDLE", 0},
       {"MAKING_AREAS", 10818},
@@ -142,7 +144,7 @@ std::int32_t GrafWindow::PhaseText(const std::string& strCode) {
       {"CAF_STEP1", 10826},
       {"CAF_STEP2", 10827},
       {"CAF_STEP3", 10828},
-      {"CAF_STEP4", 10829},
+      {"CAF_STEP4", 12904},
       {"CAF_TRIANGULATING_STEP1", 10830},
       {"CAF_TRIANGULATING_STEP2", 10831},
       {"CAF_CALC_VOLUME", 10832},

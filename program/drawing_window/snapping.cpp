@@ -169,10 +169,13 @@ std::int32_t GrafWindow::SnapToNode(double& X, double& Y, double& Z) {
     const std::int32_t i = mesh->pt->FindPoint(X, Y, grip, 0);
     if (i > 0) {
       mesh->pt->GetPoint(i, X, Y, Z);
+      // A miss said before this snap is no longer true: the user would click again.
+      if (no_point_said_) SetPanel(2, "", 0, -1);
       return i;
     }
   }
   SetPanel(2, program::GetLangString(10725, ""), 0, -1);
+  no_point_said_ = true;
   return 0;
 }
 

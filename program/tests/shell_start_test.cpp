@@ -502,6 +502,8 @@ TEST_F(ShellTest, RibbonBuildsTheTabsAndTheirTexts) {
   EXPECT_EQ(held.LayerCombo->Id(), 220);
   EXPECT_EQ(bars.FindControl(1020)->ToolTipText(), "Open (CTRL+F12)");
   EXPECT_EQ(bars.FindControl(1010)->ToolTipText(), "New");
+  // A caption too short to say it: without a TIN the survey is left with no points.
+  EXPECT_NE(bars.FindControl(4370)->ToolTipText().find("no points"), std::string::npos);
   std::vector<int> quick;
   for (const auto& c : bars.QuickAccess().All()) quick.push_back(c->Id());
   EXPECT_EQ(quick, (std::vector<int>{1030, 2003, 8005, 8180, 3034, 3036, 3045, 8200, 2530}));

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -93,6 +95,20 @@ TEST(StringTables, EveryListedNumberHasAnEntryInBothLanguages) {
     }
     for (int n : wanted) EXPECT_TRUE(have.count(n)) << n << " has no entry";
   }
+}
+
+// Three Italian texts said "layer" where every other one says "livello".
+TEST(StringTables, ItalianTextsSayLivello) {
+  const std::string bytes = ReadBytes(fs::path(MDV_SOURCE_DIR) / "data" / "lang" / "Mendrova_IT.csv");
+  std::istringstream lines(bytes);
+  int livello = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::string folded = line;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(folded.find("layer"), std::string::npos) << line;
+    if (folded.find("livello") != std::string::npos) ++livello;
+  }
+  EXPECT_GT(livello, 10);
 }
 
 TEST_F(StringTableTest, ShippedTablesLoadWithoutDebugMode) {

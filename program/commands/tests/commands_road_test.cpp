@@ -32,6 +32,7 @@
 #include "program/commands/import_formats.h"
 #include "program/commands/install.h"
 #include "program/commands/layer_commands.h"
+#include "program/commands/point_input.h"
 #include "program/commands/tests/csv_format.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/install_folder.h"
@@ -671,7 +672,7 @@ TEST(CommandsRoad, IsoZonesKeepTheTopBandOrMakeOneModelPerBand) {
     int text;
   };
   // Flat, a step of nothing, a step longer than the rise.
-  const Case refused[] = {{0.0005, "10", 10422}, {30, "0", 10423}, {30, "-5", 10423}, {30, "50", 10423}};
+  const Case refused[] = {{0.0005, "10", 10422}, {30, "0", 12902}, {30, "-5", 12902}, {30, "50", 10423}};
   for (const Case& c : refused) {
     Env env;
     TiltedTin(env, c.rise);
@@ -812,6 +813,158 @@ TEST(CommandsRoad, SettingChoicesNameWhatTheCommandsDo) {
       EXPECT_NE(text.find(std::string(code) == "EN" ? c.en : c.it), std::string::npos);
       Env env;
       TiltedTin(env, 30);
+      env.host.ClearCalls();
+      EXPECT_TRUE(c.does(env));
+    }
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
+}
+
+// Messages and captions that said what the commands do not do: thinning "cannot be undone"
+// (one Undo brings the points back), "many points" for one pair within the tolerance,
+// "split in two" while the survey stays whole, "too large" for a step of 0 or none, an
+// elevation refused when the survey had no TIN, the import's "Fields per record" over the
+// point window's elevations, the capture and the bands emptying without a word, a mirror
+// value of 0 that ends the command. Each text, as both shipped tables word it, against
+// what its command does.
+TEST(CommandsRoad, TextsSayWhatTheirCommandsDo) {
+  const std::string dup = "A;0;0;1\nB;10;0;2\nC;0;10;3\nD;0,005;0,009;1\n";
+  auto split = [](Env& env, const char* level) {
+    const std::size_t models = env.doc().MeshCollection.size();
+    env.host.QueueInputBox(level);
+    env.graf->DoAction("ID_Spianaedividi");
+    return env.doc().MeshCollection.size() - models;
+  };
+  auto zones = [](Env& env, const char* step, std::int32_t mode) {
+    env.doc().Panel().Value("lvlIsoZone", base::Variant(mode));
+    env.doc().Panel().Value("lvlstepz", base::Variant(step));
+    const std::size_t models = env.doc().MeshCollection.size();
+    env.graf->DoAction("ID_ISOZONE");
+    return env.doc().MeshCollection.size() - models;
+  };
+  auto mirror = [](Env& env, const char* value) {
+    env.host.QueueMessageBox(platform::kMbResYes);
+    env.host.QueueInputBox("E");
+    env.host.QueueInputBox(value);
+    env.graf->DoAction("ID_InvertiCoordinate");
+    double x = 0, y = 0, z = 0;
+    env.pt().GetPoint(2, x, y, z);
+    return x;
+  };
+  struct Case {
+    std::int32_t text;
+    const char* en;
+    const char* it;
+    std::function<bool(Env&)> does;  // runs the command, true when it did what the words say
+  };
+  const Case cases[] = {
+      {10748, "Undo brings the points back", "Annulla riporta i punti",
+       [&](Env& env) {
+         env.Import(env.Write("dup.csv", dup));
+         env.host.QueueMessageBox(platform::kMbResYes);  // thin out and stop
+         env.graf->DoAction("ID_Triangolazione");
+         const bool thinned = env.pt().Count() == 3;
+         env.graf->DoAction("ID_Undo");
+         return thinned && env.pt().Count() == 4;
+       }},
+      {10741, "within the duplicate tolerance", "meno della tolleranza punti doppi",
+       [&](Env& env) {
+         env.Import(env.Write("dup.csv", dup));  // four points, not many
+         env.host.QueueMessageBox(platform::kMbResCancel);
+         env.graf->DoAction("ID_Triangolazione");
+         return env.Said(10741);
+       }},
+      {10364, "stays whole", "resta intero",
+       [&](Env& env) {
+         TiltedTin(env, 30);
+         const std::int32_t triangles = env.doc().ActiveMesh->Tr->TriangleCount();
+         return split(env, "115") == 2 && env.Said(10364) &&
+                env.doc().ActiveMesh->Tr->TriangleCount() == triangles;
+       }},
+      {10362, "lowest and highest", "minima e la massima",
+       [&](Env& env) {
+         TiltedTin(env, 30);
+         return split(env, "500") == 0 && env.Said(10362) && !env.Said(12903);
+       }},
+      {12903, "no TIN", "non ha un TIN",
+       [&](Env& env) {
+         env.Import(env.Write("three.csv", "A;0;0;1\nB;10;0;5\nC;0;10;9\n"));
+         return split(env, "5") == 0 && env.Said(12903) && !env.Said(10362);
+       }},
+      {10423, "too large", "troppo grande",
+       [&](Env& env) {
+         TiltedTin(env, 30);
+         return zones(env, "50", 0) == 0 && env.Said(10423) && !env.Said(12902);
+       }},
+      {12902, "greater than 0", "maggiore di 0",
+       [&](Env& env) {
+         TiltedTin(env, 30);
+         const std::int32_t triangles = env.doc().ActiveMesh->Tr->TriangleCount();
+         bool right = true;
+         for (const char* step : {"0", "-5", "abc"}) {
+           env.host.ClearCalls();
+           right = right && zones(env, step, 0) == 0 && env.Said(12902) && !env.Said(10423) &&
+                   env.Boxes().back().find(std::string("\"") + step + "\"") != std::string::npos;
+         }
+         return right && env.doc().ActiveMesh->Tr->TriangleCount() == triangles;
+       }},
+      {10558, "current TIN emptied", "TIN corrente svuotato",
+       [&](Env& env) {
+         TiltedTin(env, 30);
+         return zones(env, "10", 1) >= 3 && env.doc().ActiveMesh->Tr->TriangleCount() == 0;
+       }},
+      {12901, "other surveys", "altri rilievi",
+       [](Env& env) {
+         // The heading of the grid of the point's elevations in the other surveys.
+         std::string heading, column0, column1;
+         env.host.QueueFormScript("FPnt", [&](platform::Form& form) {
+           auto& f = static_cast<FPnt&>(form);
+           heading = f.cmd0.Caption();
+           column0 = f.Flex1.TextMatrix(0, 0);
+           column1 = f.Flex1.TextMatrix(0, 1);
+           f.Command2_Click();
+         });
+         env.graf->RunSeam("InputPoint(New)");
+         return heading == program::GetLangString(12901, "") && heading != program::GetLangString(10148, "") &&
+                column0 == program::GetLangString(10185, "") && column1 == program::GetLangString(10186, "");
+       }},
+      {4370, "Replace points", "Sostituisci punti",
+       [](Env& env) {
+         TiltedTin(env, 30);
+         const std::int32_t vertices = env.doc().ActiveMesh->Tr->GetPointList()->Count();
+         env.pt().AddVertex(500, 500, 1);  // no vertex of the TIN
+         env.graf->DoAction("ID_CatturaPunti");
+         return env.pt().Count() == vertices && env.pt().FindPoint(500, 500, 0.001, 0) == 0;
+       }},
+      {12905, "no points", "senza punti",
+       [](Env& env) {
+         TiltedTin(env, 30);
+         const std::int32_t points = env.pt().Count();
+         env.doc().ActiveMesh->Tr = std::make_shared<terrain::TriangleMesh>();
+         env.graf->DoAction("ID_CatturaPunti");
+         const bool emptied = env.pt().Count() == 0;
+         env.graf->DoAction("ID_Undo");
+         return emptied && env.pt().Count() == points;
+       }},
+      {10429, "0 cancels", "0 annulla",
+       [&](Env& env) {
+         TiltedTin(env, 30);
+         double x = 0, y = 0, z = 0;
+         env.pt().GetPoint(2, x, y, z);
+         const int undo = env.doc().UndoPosition();
+         const bool kept = mirror(env, "0") == x && env.doc().UndoPosition() == undo;
+         return kept && mirror(env, "200") == 200 - x;
+       }},
+  };
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  for (const char* code : {"EN", "IT"}) {
+    ASSERT_TRUE(program::LoadLanguageFile(code, 3, "Mendrova"));
+    for (const Case& c : cases) {
+      const std::string text = program::GetLangString(c.text, "");
+      SCOPED_TRACE(std::string(code) + " " + std::to_string(c.text) + " " + text);
+      EXPECT_NE(text.find(std::string(code) == "EN" ? c.en : c.it), std::string::npos);
+      Env env;
       env.host.ClearCalls();
       EXPECT_TRUE(c.does(env));
     }

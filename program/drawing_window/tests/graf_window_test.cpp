@@ -1045,8 +1045,9 @@ TEST(Navigation, ZoomWindowAndViewPlanes) {
 }
 
 // The phases' status texts named other steps ("Contour lines..." while cut and fill ran,
-// "Triangulating, step 3..." while it computed the volumes): as the shipped tables word
-// them, each names the step the library reports with it.
+// "Triangulating, step 3..." while it computed the volumes; "step 1 of 4" with no step 4
+// ever shown): as the shipped tables word them, each names the step the library reports
+// with it.
 TEST(Status, PhaseTextsNameTheirStep) {
   const struct {
     const char* phase;
@@ -1060,6 +1061,7 @@ TEST(Status, PhaseTextsNameTheirStep) {
       {"CAF_STEP1", "step 1 of 4", "passo 1 di 4"},
       {"CAF_STEP2", "step 2 of 4", "passo 2 di 4"},
       {"CAF_STEP3", "step 3 of 4", "passo 3 di 4"},
+      {"CAF_STEP4", "step 4 of 4", "passo 4 di 4"},  // it read "Starting the triangulation..."
       {"CAF_TRIANGULATING_STEP1", "first surface", "prima superficie"},
       {"CAF_TRIANGULATING_STEP2", "second surface", "seconda superficie"},
       {"CAF_CALC_VOLUME", "volumes", "volumi"},
@@ -1081,7 +1083,7 @@ TEST(Status, PhaseTextsNameTheirStep) {
 
 TEST(Status, PhasesShowTheirTextNumbersAndProgressShowsTheBarWhileItRuns) {
   EXPECT_EQ(GrafWindow::PhaseText("start_triangulation"), 10829);
-  EXPECT_EQ(GrafWindow::PhaseText("CAF_STEP4"), 10829);
+  EXPECT_EQ(GrafWindow::PhaseText("CAF_STEP4"), 12904);
   EXPECT_EQ(GrafWindow::PhaseText("Mesh_Intersections"), 10825);
   EXPECT_EQ(GrafWindow::PhaseText("IDLE"), 0);
   EXPECT_EQ(GrafWindow::PhaseText("WHATEVER"), 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -270,6 +271,39 @@ TEST_F(MouseTools, SnapToSurveyPointsTakesVerticesFromThemAndRefusesEmptyGround)
   EXPECT_EQ(x, 300);
   EXPECT_EQ(z, 4);
   EXPECT_EQ(l.PointProperty(2, "Name").ToString(), "P3");
+}
+
+// Drawing a breakline on survey points, the status said no point was under the pointer
+// after clicks whose vertices had snapped, and the user clicked again: it says so from a
+// miss to the next snap only.
+TEST_F(MouseTools, NoSurveyPointSaidFromAMissToTheNextSnap) {
+  program::LanguageDebug = true;
+  const std::string miss = "2:" + program::GetLangString(10725, "");
+  AddPoint(100, 100, 7, "P1");
+  AddPoint(200, 100, 8, "P2");
+  AddPoint(300, 100, 9, "P3");
+  g().AnchorMode = true;
+  Action("ID_BreakLine");
+  const struct {
+    double x, y;
+    bool said;  // the status says no point is there
+  } clicks[] = {{100, 100, false}, {250, 250, true}, {200, 101, false}, {300, 99, false}};
+  // What pane 2 shows: its last text.
+  auto pane2 = [&] {
+    const auto last = std::find_if(panes.rbegin(), panes.rend(),
+                                   [](const std::string& p) { return p.rfind("2:", 0) == 0; });
+    return last == panes.rend() ? std::string("2:") : *last;
+  };
+  for (const auto& c : clicks) {
+    Click(c.x, c.y);
+    EXPECT_EQ(pane2() == miss, c.said) << c.x << ", " << c.y;
+  }
+  Click(300, 100, kRight);
+  program::LanguageDebug = false;
+  g().AnchorMode = false;
+  ASSERT_EQ(doc().DrawingObjects.size(), 1u);
+  EXPECT_EQ(ListAt(0)->Model, terrain::csPath);
+  EXPECT_EQ(ListAt(0)->Count(), 3);
 }
 
 TEST_F(MouseTools, EscEndsAFigureAndTheMiddleButtonPansForGood) {
