@@ -26,6 +26,7 @@
 #include "base/atomic_file_p.h"
 #include "base/file_buffer.h"
 #include "base/error.h"
+#include "base/words.h"
 
 namespace mdv::base {
 
@@ -44,7 +45,7 @@ namespace {
 
 using detail::FileCalls;
 
-std::string Reason(int err) { return std::strerror(err); }
+std::string Reason(int err) { return SayReason(err); }
 
 // The file a save replaces. A symbolic link is followed (relative to its own folder) to
 // the file it names, so the link stays a link and its target gets the new content.
@@ -54,10 +55,10 @@ fs::path FinalTarget(const std::string& path) {
     std::error_code ec;
     if (!fs::is_symlink(fs::symlink_status(p, ec))) return p;
     const fs::path to = fs::read_symlink(p, ec);
-    if (ec) throw Error(kErrInvalidCall, "Cannot write " + path + ": " + ec.message());
+    if (ec) throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path + ": " + Reason(ec.value()));
     p = to.is_absolute() ? to : p.parent_path() / to;
   }
-  throw Error(kErrInvalidCall, "Cannot write " + path + ": " + Reason(ELOOP));
+  throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path + ": " + Reason(ELOOP));
 }
 
 // An output buffer straight onto a file descriptor that keeps the first write error, so
@@ -187,7 +188,7 @@ int CreateTemporary(const fs::path& target, const std::string& path, std::string
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      throw Error(kErrInvalidCall, "Cannot write " + path + ": " + Reason(errno));
+      throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path + ": " + Reason(errno));
     }
     // Between the creation and the lock another save may have taken the new file for
     // stale and removed it: then try again under another name. A file system without
@@ -206,11 +207,11 @@ int CreateTemporary(const fs::path& target, const std::string& path, std::string
       const int err = errno;
       ::close(fd);
       ::unlink(temp.c_str());
-      throw Error(kErrInvalidCall, "Cannot write " + path + ": " + Reason(err));
+      throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path + ": " + Reason(err));
     }
     return fd;
   }
-  throw Error(kErrInvalidCall, "Cannot write " + path + ": " + Reason(EEXIST));
+  throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path + ": " + Reason(EEXIST));
 }
 
 }  // namespace
@@ -220,7 +221,7 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, FileSync sync) : pat
   target_ = target.string();
   const fs::path dir = target.parent_path();
   if (!dir.empty() && !fs::is_directory(dir)) {
-    throw Error(kErrFileNotFound, "Folder not found: " + dir.string());
+    throw Error(kErrFileNotFound, Say(Word::kFolderNotFound) + ": " + dir.string());
   }
   // The new file takes the old one's permissions; a file nobody may write is refused
   // rather than replaced (the mode bits decide even where access() would let root in).
@@ -228,16 +229,16 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, FileSync sync) : pat
   const bool replacing = ::stat(target_.c_str(), &old) == 0;
   if (replacing) {
     if (!S_ISREG(old.st_mode)) {
-      throw Error(kErrInvalidCall, "Cannot replace " + path + ": not a regular file");
+      throw Error(kErrInvalidCall, Say(Word::kCannotReplace) + " " + path + ": " + Say(Word::kNotRegularFile));
     }
     if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-      throw Error(kErrInvalidCall, "Cannot replace " + path + ": the file is read-only");
+      throw Error(kErrInvalidCall, Say(Word::kCannotReplace) + " " + path + ": " + Say(Word::kReadOnly));
     }
     if (::access(target_.c_str(), W_OK) != 0) {
-      throw Error(kErrInvalidCall, "Cannot replace " + path + ": " + Reason(errno));
+      throw Error(kErrInvalidCall, Say(Word::kCannotReplace) + " " + path + ": " + Reason(errno));
     }
   } else if (errno != ENOENT) {
-    throw Error(kErrInvalidCall, "Cannot write " + path + ": " + Reason(errno));
+    throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path + ": " + Reason(errno));
   }
   fd_ = CreateTemporary(target, path, temp_, lock_fd_);
   if (replacing && ::fchmod(fd_, old.st_mode & 07777) != 0) Fail(errno);
@@ -258,7 +259,7 @@ void AtomicFileWriter::ReleaseLock() {
 
 void AtomicFileWriter::Fail(int err) {
   spoilt_ = true;
-  throw Error(kErrInvalidCall, "Cannot write " + path_ + ": " + Reason(err));
+  throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path_ + ": " + Reason(err));
 }
 
 void AtomicFileWriter::Write(std::string_view bytes) {
@@ -304,7 +305,7 @@ void AtomicFileWriter::Commit() {
     ::unlink(temp_.c_str());
     ReleaseLock();
     spoilt_ = true;
-    throw Error(kErrInvalidCall, "Cannot replace " + path_ + ": " + Reason(err));
+    throw Error(kErrInvalidCall, Say(Word::kCannotReplace) + " " + path_ + ": " + Reason(err));
   }
   ReleaseLock();
   if (sync_ == FileSync::kScratch) return;
@@ -355,7 +356,7 @@ struct ReadFailure {
   std::string why = {};  // when set, said instead of the system's reason
   std::string Why() const {
     if (!why.empty()) return why;
-    return err != 0 ? Reason(err) : "not a regular file";
+    return err != 0 ? Reason(err) : Say(Word::kNotRegularFile);
   }
 };
 
@@ -508,19 +509,19 @@ bool ReadFileIfExists(const std::string& path, std::string& bytes) {
   if (failure.number == 0) return true;
   if (failure.number == kErrFileNotFound && failure.err == ENOENT) return false;
   if (failure.number == kErrFileNotFound) {
-    throw Error(kErrFileNotFound, "Cannot read " + path + ": " + failure.Why());
+    throw Error(kErrFileNotFound, Say(Word::kCannotRead) + " " + path + ": " + failure.Why());
   }
-  throw Error(kErrInvalidCall, "Cannot read " + path + ": " + failure.Why());
+  throw Error(kErrInvalidCall, Say(Word::kCannotRead) + " " + path + ": " + failure.Why());
 }
 
 namespace {
 
 [[noreturn]] void ThrowReadFailure(const std::string& path, const ReadFailure& failure) {
   if (failure.number == kErrFileNotFound) {
-    if (failure.err == ENOENT) throw Error(kErrFileNotFound, "File not found: " + path);
-    throw Error(kErrFileNotFound, "File not found: " + path + " (" + failure.Why() + ")");
+    if (failure.err == ENOENT) throw Error(kErrFileNotFound, Say(Word::kFileNotFound) + ": " + path);
+    throw Error(kErrFileNotFound, Say(Word::kFileNotFound) + ": " + path + " (" + failure.Why() + ")");
   }
-  throw Error(kErrInvalidCall, "Cannot read " + path + ": " + failure.Why());
+  throw Error(kErrInvalidCall, Say(Word::kCannotRead) + " " + path + ": " + failure.Why());
 }
 
 template <class Bytes>
@@ -576,7 +577,7 @@ std::size_t FileReader::ReadAt(std::uint64_t offset, char* to, std::size_t n) co
     const ssize_t got = ::pread(fd_, to + have, n - have, static_cast<off_t>(offset + have));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      throw Error(kErrInvalidCall, "Cannot read " + path_ + ": " + ReadFailure{kErrInvalidCall, errno}.Why());
+      throw Error(kErrInvalidCall, Say(Word::kCannotRead) + " " + path_ + ": " + ReadFailure{kErrInvalidCall, errno}.Why());
     }
     if (got == 0) break;
     have += static_cast<std::size_t>(got);

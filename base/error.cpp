@@ -1,5 +1,7 @@
 #include "base/error.h"
 
+#include "base/words.h"
+
 namespace mdv::base {
 
 namespace {
@@ -15,14 +17,14 @@ Error::Error(int number, std::string description)
 
 std::string Error::DefaultDescription(int number) {
   switch (number) {
-    case kErrInvalidCall: return "Invalid procedure call or argument";
-    case kErrOverflow: return "Overflow";
-    case kErrSubscript: return "Subscript out of range";
-    case kErrDivisionByZero: return "Division by zero";
-    case kErrTypeMismatch: return "Type mismatch";
-    case kErrFileNotFound: return "File not found";
-    case kErrInputPastEnd: return "Input past end of file";
-    default: return "Application-defined or object-defined error";
+    case kErrInvalidCall: return Say(Word::kInvalidCall);
+    case kErrOverflow: return Say(Word::kOverflow);
+    case kErrSubscript: return Say(Word::kSubscript);
+    case kErrDivisionByZero: return Say(Word::kDivisionByZero);
+    case kErrTypeMismatch: return Say(Word::kTypeMismatch);
+    case kErrFileNotFound: return Say(Word::kFileNotFound);
+    case kErrInputPastEnd: return Say(Word::kInputPastEnd);
+    default: return Say(Word::kApplicationDefined);
   }
 }
 

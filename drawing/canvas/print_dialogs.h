@@ -68,6 +68,7 @@ class fScale : public platform::Form {
 
  private:
   double step_ = 0;
+  bool italian_ = false;  // SetLang was given "IT"
 };
 
 // The printer set-up window: printer, orientation, paper, bin and quality of the

@@ -105,6 +105,7 @@ void fScale::SetLang(const std::string& Language, double Step) {
   const int unit = Combo1.FindItem(s.UnitName);
   Combo1.ListIndex(unit >= 0 ? unit : 0);
   const bool italian = Language == "IT";
+  italian_ = italian;
   if (italian) {
     Label3.Caption("U/M disegno:");
     Label4.Caption("U/M foglio = mm.");
@@ -152,7 +153,7 @@ void fScale::Command1_Click() {
   const double scale = ReadScale(Text1[0].Text());
   // A scale of 0 or below gives the preview no page to lay out (or a mirrored one).
   if (!(scale > 0)) {
-    platform::Host().MessageBox("Wrong scale", platform::kMbCritical, "Scale ");
+    platform::Host().MessageBox(italian_ ? "Scala errata" : "Wrong scale", platform::kMbCritical, Caption());
     return;
   }
   PageScaleState& s = SharedPageScale();

@@ -14,6 +14,7 @@
 #include "base/coordinate_text.h"
 #include "base/error.h"
 #include "base/numbers.h"
+#include "base/words.h"
 #include "drawing/canvas/plane_geometry.h"
 #include "drawing/exchange/colour_index.h"
 #include "drawing/exchange/dxf_filter.h"
@@ -183,9 +184,11 @@ class DxfLoader {
     // the data is dropped, and the file is said to be cut short. So is a file cut after
     // an entity's code-0 group or among an INSERT's ATTRIBs: only the end of a section
     // or of the file is a whole end.
-    if (!any) throw base::Error(base::kErrInputPastEnd, "Input past end of file: the file is empty");
+    if (!any) throw base::Error(base::kErrInputPastEnd,
+                                  base::Say(base::Word::kInputPastEnd) + ": " + base::Say(base::Word::kFileIsEmpty));
     if (!stop_ && !section_ended_) {
-      throw base::Error(base::kErrInputPastEnd, "Input past end of file: the file ends inside an entity");
+      throw base::Error(base::kErrInputPastEnd,
+                        base::Say(base::Word::kInputPastEnd) + ": " + base::Say(base::Word::kEndsInsideEntity));
     }
   }
 

@@ -14,6 +14,7 @@
 #include "base/cp1252.h"
 #include "base/error.h"
 #include "base/numbers.h"
+#include "base/words.h"
 #include "drawing/exchange/dxf_scan_p.h"
 
 namespace mdv::drawing::dxf_scan {
@@ -72,7 +73,8 @@ bool IsBinaryDxf(std::string_view bytes) {
 
 void RefuseBinary(std::string_view bytes) {
   if (IsBinaryDxf(bytes)) {
-    throw base::Error(kErrBadFormat, "Invalid file format: binary DXF files cannot be read");
+    throw base::Error(kErrBadFormat,
+                      base::Say(base::Word::kInvalidFileFormat) + ": " + base::Say(base::Word::kBinaryDxf));
   }
 }
 

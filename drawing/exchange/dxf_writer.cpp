@@ -16,6 +16,7 @@
 #include "base/error.h"
 #include "base/numbers.h"
 #include "base/text_case.h"
+#include "base/words.h"
 #include "drawing/exchange/colour_index.h"
 #include "drawing/exchange/dxf.h"
 #include "drawing/exchange/dxf_scan_p.h"
@@ -296,10 +297,11 @@ void DXF::Open(const std::string& FileName, Mode mode, bool append) {
       std::error_code ec;
       if (!dir.empty() && !fs::is_directory(dir, ec)) {
         throw base::Error(base::kErrFileNotFound,
-                          "Folder not found: " + dir.string() + (ec ? " (" + ec.message() + ")" : ""));
+                          base::Say(base::Word::kFolderNotFound) + ": " + dir.string() +
+                              (ec ? " (" + base::SayReason(ec.value()) + ")" : ""));
       }
       if (FileName.empty() || fs::is_directory(target, ec)) {
-        throw base::Error(base::kErrInvalidCall, "Cannot write " + FileName);
+        throw base::Error(base::kErrInvalidCall, base::Say(base::Word::kCannotWrite) + " " + FileName);
       }
       out_.clear();
       out_.reserve(kOutChunk + 4096);

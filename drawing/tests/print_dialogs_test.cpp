@@ -216,6 +216,22 @@ TEST_F(PrintDialogsTest, ScaleWindowUnitsOkAndCancel) {
   EXPECT_EQ(s.PageOriginY, 12.5);
 }
 
+// The Italian window refused a scale in English.
+TEST_F(PrintDialogsTest, ScaleWindowRefusesInItsLanguage) {
+  for (const char* language : {"IT", "EN"}) {
+    fScale window;
+    window.SetLang(language, 50);
+    host.ClearCalls();
+    window.Text1[0].Text("0");
+    window.Command1.UserClick();
+    const bool italian = std::string(language) == "IT";
+    EXPECT_EQ(MessageBoxes(italian ? "Scala errata" : "Wrong scale"), 1) << language;
+    ASSERT_EQ(host.calls("MessageBox").size(), 1u);
+    EXPECT_EQ(host.calls("MessageBox")[0].args.at(2), italian ? "Imposta Scala" : "Scale ");
+    window.Command2.UserClick();
+  }
+}
+
 TEST_F(PrintDialogsTest, ScaleWindowWithTheEmptyBoxOfAnEmptyDrawing) {
   SharedPageScale().CaptureBox.MaxCorner = {-1e30, -1e30, 0, 0};
   SharedPageScale().CaptureBox.MinCorner = {1e30, 1e30, 0, 0};

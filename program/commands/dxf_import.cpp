@@ -350,10 +350,11 @@ class EntityReader {
     reported_end_ = true;
     if (groups_ == 0) {
       cut_short_ = true;
-      report_(base::Error(base::kErrInputPastEnd, "The file is empty"));
+      report_(base::Error(base::kErrInputPastEnd, GetLangString(12935, "The file is empty")));
     } else if (!complete_) {
       cut_short_ = true;
-      report_(base::Error(base::kErrInputPastEnd, "The file is truncated: it ends inside an entity"));
+      report_(base::Error(base::kErrInputPastEnd,
+                              GetLangString(12936, "The file is truncated: it ends inside an entity")));
     }
   }
 

@@ -75,7 +75,7 @@ void fPrint::Command3_Click() {
 void fPrint::ApplySetup(const platform::PrinterSetup& setup) {
   platform::HostServices& host = platform::Host();
   if (setup.printer != platform::Printer().DeviceName() && !platform::SelectPrinter(setup.printer)) {
-    host.MessageBox("Printer not found: " + setup.printer, platform::kMbExclamation, Caption());
+    host.MessageBox(program::GetLangString(12934, "Printer not found:") + " " + setup.printer, platform::kMbExclamation, Caption());
     return;
   }
   platform::HostPrinter& printer = platform::Printer();

@@ -348,7 +348,8 @@ void InterpolateLevels(GrafWindow& Graf) {
   } catch (const base::Error&) {
   }
   if (!(step > 0) || !std::isfinite(step)) {
-    host.MessageBox("The contour step must be a number greater than 0, not \"" + text.ToString() + "\".",
+    host.MessageBox(GetLangString(12910, "The contour step must be a number greater than 0, not") + " \"" +
+                        text.ToString() + "\".",
                     platform::kMbCritical, "Mendrova");
     return;
   }
@@ -358,9 +359,11 @@ void InterpolateLevels(GrafWindow& Graf) {
   constexpr double kMostLevels = 100000;
   const double from = start == -999 ? z0 : start;
   if ((z1 - from) / step >= kMostLevels) {
-    host.MessageBox("A contour step of " + text.ToString() + " gives more than " +
-                        "100000 levels from " + program::FormatNum(base::Variant(from)) + " to " +
-                        program::FormatNum(base::Variant(z1)) + ": choose a larger step.",
+    host.MessageBox(GetLangString(12911, "A contour step of") + " " + text.ToString() + " " +
+                        GetLangString(12912, "gives more than 100000 levels from") + " " +
+                        program::FormatNum(base::Variant(from)) + " " + GetLangString(12913, "to") + " " +
+                        program::FormatNum(base::Variant(z1)) + ". " +
+                        GetLangString(11553, "Choose a larger step."),
                     platform::kMbCritical, "Mendrova");
     return;
   }

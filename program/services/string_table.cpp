@@ -8,6 +8,7 @@
 #include "base/cp1252.h"
 #include "base/error.h"
 #include "base/numbers.h"
+#include "base/words.h"
 #include "platform/forms.h"
 #include "platform/host.h"
 #include "platform/settings.h"
@@ -112,6 +113,56 @@ const StringEntry* LangTable::Find(std::int32_t id) const {
   return it == first_.end() ? nullptr : &entries_[it->second];
 }
 
+// The table numbers of the words the libraries put into their errors.
+std::int32_t WordNumber(base::Word word) {
+  struct Row {
+    base::Word word;
+    std::int32_t number;
+  };
+  static constexpr Row kRows[] = {
+      {base::Word::kInvalidCall, 12950},
+      {base::Word::kOverflow, 12951},
+      {base::Word::kSubscript, 12952},
+      {base::Word::kDivisionByZero, 12953},
+      {base::Word::kTypeMismatch, 12954},
+      {base::Word::kFileNotFound, 12955},
+      {base::Word::kInputPastEnd, 12956},
+      {base::Word::kApplicationDefined, 12957},
+      {base::Word::kFolderNotFound, 12958},
+      {base::Word::kCannotWrite, 12959},
+      {base::Word::kCannotReplace, 12960},
+      {base::Word::kCannotRead, 12961},
+      {base::Word::kReadOnly, 12962},
+      {base::Word::kNotRegularFile, 12963},
+      {base::Word::kNoSpace, 12964},
+      {base::Word::kPermissionDenied, 12965},
+      {base::Word::kReadOnlyDisk, 12966},
+      {base::Word::kQuota, 12967},
+      {base::Word::kNoSuchFile, 12968},
+      {base::Word::kIsFolder, 12969},
+      {base::Word::kNotFolder, 12970},
+      {base::Word::kIoError, 12971},
+      {base::Word::kNameTooLong, 12972},
+      {base::Word::kTooManyLinks, 12973},
+      {base::Word::kOutOfMemory, 12974},
+      {base::Word::kExists, 12975},
+      {base::Word::kInvalidFileFormat, 12976},
+      {base::Word::kBinaryDxf, 12977},
+      {base::Word::kFileIsEmpty, 12978},
+      {base::Word::kEndsInsideEntity, 12979},
+  };
+  for (const Row& r : kRows) {
+    if (r.word == word) return r.number;
+  }
+  return 0;
+}
+
+namespace {
+
+std::string TableWord(base::Word word, const char* english) { return GetLangString(WordNumber(word), english); }
+
+}  // namespace
+
 bool LoadLanguageFile(const std::string& language, int text_column, const std::string& stem) {
   const std::string base = stem.empty() ? ExeBaseName(StoredProgramPath()) : stem;
   const std::string folder = LanguageFolder();
@@ -145,6 +196,8 @@ bool LoadLanguageFile(const std::string& language, int text_column, const std::s
     }
     StringTable.push_back(std::move(entry));
   }
+  // The libraries' errors speak the table's language from now on.
+  base::SetWordSource(&TableWord);
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/variant.h"
+#include "base/words.h"
 
 namespace mdv::platform {
 class Form;
@@ -64,6 +65,9 @@ bool LoadLanguageFile(const std::string& language, int text_column, const std::s
 // `default_text` as text when there is none, or when number <= 0 (then unmarked). In
 // debug mode the result is "<number>-<text>". A table of any size is searched whole.
 std::string GetLangString(std::int32_t number, const base::Variant& default_text = base::Variant());
+// The number of the text that says a library's word (base/words.h); 0 for none.
+std::int32_t WordNumber(base::Word word);
+
 // The last "/"- or "\"-separated part of a path, less its extension when it has one;
 // "" for an empty path.
 std::string ExeBaseName(const std::string& path);

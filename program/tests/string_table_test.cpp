@@ -1,18 +1,24 @@
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "base/cp1252.h"
+#include "base/error.h"
+#include "base/words.h"
 #include "mdv_test_paths.h"
 #include "platform/forms.h"
 #include "platform/scripted_host.h"
@@ -109,6 +115,63 @@ TEST(StringTables, ItalianTextsSayLivello) {
     if (folded.find("livello") != std::string::npos) ++livello;
   }
   EXPECT_GT(livello, 10);
+}
+
+// The libraries' errors reached the Italian program in English ("Folder not found",
+// "Input past end of file"): each word has a text of its own in both tables, and a loaded
+// table makes the libraries say it.
+TEST_F(StringTableTest, LibraryWordsSpeakTheLoadedTable) {
+  mdv::program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  const int count = static_cast<int>(mdv::base::Word::kCount);
+  for (const char* code : {"EN", "IT"}) {
+    SCOPED_TRACE(code);
+    ASSERT_TRUE(LoadLanguageFile(code, 3, "Mendrova"));
+    const bool english = std::string(code) == "EN";
+    std::set<std::int32_t> numbers;
+    for (int w = 0; w < count; ++w) {
+      const auto word = static_cast<mdv::base::Word>(w);
+      const std::int32_t n = mdv::program::WordNumber(word);
+      ASSERT_NE(StringTable.Find(n), nullptr) << w << " " << n;
+      numbers.insert(n);
+      const std::string said = mdv::base::Say(word);
+      EXPECT_FALSE(said.empty()) << n;
+      // English says what the libraries say by themselves; Italian says something else.
+      EXPECT_EQ(said == mdv::base::English(word), english) << n << " " << said;
+    }
+    EXPECT_EQ(numbers.size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(mdv::base::Error(mdv::base::kErrInputPastEnd).description(),
+              english ? "Input past end of file" : "Lettura oltre la fine del file");
+    EXPECT_EQ(mdv::base::SayReason(ENOSPC), english ? std::strerror(ENOSPC) : "Spazio esaurito sul disco");
+  }
+  StringTable.clear();
+  EXPECT_EQ(mdv::base::Say(mdv::base::Word::kFolderNotFound), "Folder not found");
+  mdv::base::SetWordSource(nullptr);
+}
+
+// Messages of our own that the Italian program showed as English literals: each number
+// the code looks up has a text in both tables, the Italian one not the English.
+TEST(StringTables, OwnMessagesHaveItalianTexts) {
+  auto read = [](const char* file) {
+    std::map<int, std::string> texts;
+    std::istringstream lines(ReadBytes(fs::path(MDV_SOURCE_DIR) / "data" / "lang" / file));
+    for (std::string line; std::getline(lines, line);) {
+      const auto a = line.find(';');
+      if (a == std::string::npos || a == 0 || !std::isdigit(static_cast<unsigned char>(line[0]))) continue;
+      const auto text = line.rfind(';');
+      std::string t = line.substr(text + 1);
+      if (!t.empty() && t.back() == '\r') t.pop_back();
+      texts.emplace(std::stoi(line), t);
+    }
+    return texts;
+  };
+  const std::map<int, std::string> en = read("Mendrova_EN.csv"), it = read("Mendrova_IT.csv");
+  std::vector<int> numbers = {12901, 12902, 12903, 12904, 12905, 12910, 12911, 12912, 12913};
+  for (int n = 12915; n <= 12936; ++n) numbers.push_back(n);
+  for (int n : numbers) {
+    ASSERT_TRUE(en.count(n) && it.count(n)) << n;
+    EXPECT_FALSE(en.at(n).empty()) << n;
+    EXPECT_NE(en.at(n), it.at(n)) << n;
+  }
 }
 
 TEST_F(StringTableTest, ShippedTablesLoadWithoutDebugMode) {

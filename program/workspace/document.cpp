@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <streambuf>
 #include <system_error>
@@ -18,6 +19,7 @@
 #include "base/error.h"
 #include "base/numbers.h"
 #include "base/text_case.h"
+#include "base/words.h"
 #include "drawing/canvas/plandrix.h"
 #include "platform/flex_grid.h"
 #include "platform/host.h"
@@ -63,6 +65,7 @@ bool IsModelChunk(const std::string& tag) {
 
 std::string ErrorText(const std::exception& e) {
   if (const auto* error = dynamic_cast<const base::Error*>(&e)) return error->description();
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr) return base::Say(base::Word::kOutOfMemory);
   return e.what();
 }
 
@@ -499,7 +502,8 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
                   payload.clear();
                   if (!m->Tr->SaveToStream(out)) {
                     throw base::Error(base::kErrInvalidCall,
-                                      "The TIN of " + m->Name + " cannot be numbered");
+                                      program::GetLangString(12922, "The TIN of") + " " + m->Name + " " +
+                                          program::GetLangString(12923, "cannot be numbered"));
                   }
                 }
                 chunk("tr", payload);
@@ -576,20 +580,24 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         model = true;
       } else if (!model && IsModelChunk(c.tag)) {
         throw base::Error(base::kErrInvalidCall,
-                          "the chunk \"" + c.tag + "\" comes before any model");
+                          program::GetLangString(12924, "the chunk") + " \"" + c.tag + "\" " +
+                              program::GetLangString(12925, "comes before any model"));
       }
     }
     // Damage before the first model leaves nothing to open: the damage says why.
     if (!model && damage) throw *damage;
-    if (!model) throw base::Error(base::kErrInvalidCall, "it holds no terrain model");
+    if (!model)
+      throw base::Error(base::kErrInvalidCall, program::GetLangString(12926, "it holds no terrain model"));
   } catch (const base::Error& e) {
-    Message("The file " + File + " is not a project that can be opened: " + e.description(),
+    Message(program::GetLangString(12915, "The file") + " " + File + " " +
+                program::GetLangString(12916, "is not a project that can be opened:") + " " + e.description(),
             platform::kMbCritical, AppTitle);
     return OpenResult::kRefused;
   } catch (const std::exception& e) {
     // A file too large for memory: the project stays as it was.
-    Message("The file " + File + " could not be read: " + e.what(), platform::kMbCritical,
-            AppTitle);
+    Message(program::GetLangString(12915, "The file") + " " + File + " " +
+                program::GetLangString(12917, "could not be read:") + " " + ErrorText(e),
+            platform::kMbCritical, AppTitle);
     return OpenResult::kRefused;
   }
 
@@ -653,7 +661,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
       } else if (tag == "tr") {
         auto t = std::make_shared<terrain::TriangleMesh>();
         if (!t->LoadFromReader(in))
-          throw base::Error(base::kErrTypeMismatch, "the TIN does not read");
+          throw base::Error(base::kErrTypeMismatch, program::GetLangString(12927, "the TIN does not read"));
         if (t->DroppedTriangles() > 0) {
           dropped += "\r\n" + current->Name + ": " + std::to_string(t->DroppedTriangles());
         }
@@ -675,8 +683,10 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         LoadVolumeRecord(whole());
       }
     } catch (const std::exception& e) {
-      Message("The project " + File + " could not be read past its chunk \"" + c.tag + "\" (" +
-                  e.what() + "); what was read before it is open. Save it under another name.",
+      Message(program::GetLangString(12918, "The project") + " " + File + " " +
+                  program::GetLangString(12919, "could not be read past its chunk") + " \"" + c.tag + "\" (" +
+                  ErrorText(e) + "). " +
+                  program::GetLangString(12920, "What was read before it is open. Save it under another name."),
               platform::kMbCritical, AppTitle);
       result = OpenResult::kPartial;
       break;
@@ -857,7 +867,8 @@ void Document::Salva() {
     SavePrj(ProjectFileName, false);
     ProjectChanged = false;
   } catch (const std::exception& e) {
-    Message("The project could not be saved: " + ErrorText(e), platform::kMbCritical, AppTitle);
+    Message(program::GetLangString(12921, "The project could not be saved:") + " " + ErrorText(e),
+            platform::kMbCritical, AppTitle);
   }
 }
 
@@ -876,7 +887,8 @@ bool Document::SavePrjAs() {
   const std::string path = WithSuffix(chosen.path, chosen.filter_index);
   if (chosen.filter_index != 1) {
     try {
-      if (!OnSaveAsOther) throw base::Error(base::kErrTypeMismatch, "no writer for this file type");
+      if (!OnSaveAsOther)
+        throw base::Error(base::kErrTypeMismatch, program::GetLangString(12928, "no writer for this file type"));
       OnSaveAsOther(chosen.filter_index, path);
     } catch (const std::exception& e) {
       Message(program::GetLangString(11408) + " " + path + ": " + ErrorText(e),
@@ -887,7 +899,8 @@ bool Document::SavePrjAs() {
   try {
     SavePrj(path, false);
   } catch (const std::exception& e) {
-    Message("The project could not be saved: " + ErrorText(e), platform::kMbCritical, AppTitle);
+    Message(program::GetLangString(12921, "The project could not be saved:") + " " + ErrorText(e),
+            platform::kMbCritical, AppTitle);
     return false;
   }
   ProjectChanged = false;

@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "base/file_buffer.h"
 #include "base/variant.h"
+#include "program/services/string_table.h"
 
 namespace mdv::workspace {
 
@@ -52,8 +53,9 @@ void WriteChunk(std::ostream& out, std::string_view tag, std::string_view payloa
   const std::size_t nblocks = (payload.size() + kBlockBytes - 1) / kBlockBytes;
   if (payload.size() > static_cast<std::size_t>(kMaxLong) || file_length + 1 > kMaxLong ||
       tag_bytes.size() > 0xFFFF) {
-    throw base::Error(base::kErrOverflow, "The chunk \"" + std::string(tag) +
-                                              "\" passes the project file's 2 GB limit");
+    throw base::Error(base::kErrOverflow, program::GetLangString(12932, "The chunk") + " \"" + std::string(tag) +
+                                              "\" " +
+                                              program::GetLangString(12933, "passes the project file's 2 GB limit"));
   }
   std::string head;
   Put<std::uint16_t>(head, static_cast<std::uint16_t>(tag_bytes.size()));
@@ -114,13 +116,14 @@ ChunkListing ListWholeChunks(base::BinaryReader& in) {
       in.I32();  // lower bound
       if (c.len < 0 || c.nblocks < 0 || dims != 1 ||
           static_cast<std::int64_t>(c.len) > static_cast<std::int64_t>(c.nblocks) * 1024) {
-        throw base::Error(base::kErrTypeMismatch, "not a chunk record");
+        throw base::Error(base::kErrTypeMismatch, program::GetLangString(12930, "not a chunk record"));
       }
       in.CheckCount(c.nblocks, kBlockBytes + 2);
       c.blocks_at = in.Position();
       for (std::int32_t k = 0; k < c.nblocks; ++k) {
         if (in.U16() != kBlockBytes)
-          throw base::Error(base::kErrTypeMismatch, "a block without its length");
+          throw base::Error(base::kErrTypeMismatch,
+                            program::GetLangString(12931, "a block without its length"));
         in.Skip(kBlockBytes);
       }
       in.I32();
@@ -128,7 +131,8 @@ ChunkListing ListWholeChunks(base::BinaryReader& in) {
     } catch (const base::Error& e) {
       // Nothing after a damaged record can be trusted to start where a record starts.
       listing.damage = base::Error(
-          e.number(), "Bad chunk record at byte " + std::to_string(at) + ": " + e.description());
+          e.number(), program::GetLangString(12929, "Bad chunk record at byte") + " " + std::to_string(at) + ": " +
+                          e.description());
       break;
     }
   }

@@ -718,6 +718,54 @@ TEST(CommandsRoad, BadContourStepErasedTheContoursWithoutAWord) {
   }
 }
 
+// The Italian program showed these messages in English, with English reasons inside.
+TEST(CommandsRoad, RefusalsAndFailuresSpeakTheTablesLanguage) {
+  struct Case {
+    const char* name;
+    std::function<void(Env&)> run;
+    std::vector<const char*> it;  // words of the Italian message
+    const char* en;               // English words it must not hold
+  };
+  const Case cases[] = {
+      {"contour step 0",
+       [](Env& env) {
+         env.doc().Panel().Value("lvlstepz", base::Variant("0"));
+         env.graf->DoAction("ID_CurvediLivello");
+       },
+       {"maggiore di 0, non \"0\""}, "greater"},
+      {"contour step too small",
+       [](Env& env) {
+         env.doc().Panel().Value("lvlstepz", base::Variant("0.0001"));
+         env.graf->DoAction("ID_CurvediLivello");
+       },
+       {"più di 100000 livelli", "Scegli un passo"}, "levels"},
+      {"no project",
+       [](Env& env) { env.doc().OpenPrj(env.Write("junk.mdv", "no project at all"), false); },
+       {"non è un progetto che si possa aprire", "Record di blocco errato al byte 0"}, "Bad chunk"},
+      {"project in a missing folder",
+       [](Env& env) {
+         env.doc().ProjectFileName = env.dir.File("missing") + "/site.mdv";
+         env.doc().Salva();
+       },
+       {"Il progetto non si è potuto salvare", "Cartella non trovata"}, "not found"},
+  };
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    TiltedTin(env, 30);
+    ASSERT_TRUE(program::LoadLanguageFile("IT", 3, "Mendrova"));  // debug marks off
+    env.host.ClearCalls();
+    c.run(env);
+    ASSERT_EQ(env.Boxes().size(), 1u);
+    const std::string box = env.Boxes()[0];
+    for (const char* words : c.it) EXPECT_NE(box.find(words), std::string::npos) << box;
+    EXPECT_EQ(box.find(c.en), std::string::npos) << box;
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
+}
+
 // The default 10 m interval on a site of 5 m relief made no contour and said nothing: the
 // surveyor took the empty drawing for a finished one. It says no level crosses the model.
 TEST(CommandsRoad, ContoursWhereNoLevelCrossesTheModelSaySo) {

@@ -36,6 +36,7 @@
 #include "program/commands/tests/command_env.h"
 #include "program/commands/import_formats.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/services/install_folder.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
@@ -265,6 +266,34 @@ TEST(DxfImport, AFileCutShortKeepsNothingOfItsLastEntityAndSaysSo) {
     EXPECT_NE(boxes[0].args.at(0).find(c.says), std::string::npos) << box;
     for (const auto& b : boxes) EXPECT_EQ(b.args.at(0).find("10404-"), std::string::npos);
   }
+}
+
+// The Italian program said why a DXF brought nothing in English.
+TEST(DxfImport, WhyNothingCameIsSaidInTheTablesLanguage) {
+  const struct {
+    const char* name;
+    std::string text;
+    const char* it;
+    const char* en;  // what the English program says instead
+  } cases[] = {
+      {"empty", "", "Il file è vuoto", "empty"},
+      {"cut inside a LINE", std::string(kHead) + "0\nLINE\n10\n1\n", "troncato", "truncated"},
+      {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + "junk", "i file DXF binari non si possono leggere",
+       "cannot be read"},
+  };
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    ASSERT_TRUE(program::LoadLanguageFile("IT", 3, "Mendrova"));
+    env.Import(c.text);
+    ASSERT_GE(env.Boxes(), 1u);
+    const std::string box = env.host.calls("MessageBox")[0].args.at(0);
+    EXPECT_NE(box.find(c.it), std::string::npos) << box;
+    EXPECT_EQ(box.find(c.en), std::string::npos) << box;
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
 }
 
 TEST(DxfImport, NoEntitiesOrNoFileSaysNothingWasImported) {

@@ -1,0 +1,73 @@
+#include "base/words.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace mdv::base {
+
+namespace {
+
+WordSource& Source() {
+  static WordSource source = nullptr;
+  return source;
+}
+
+struct Reason {
+  int err;
+  Word word;
+};
+
+constexpr Reason kReasons[] = {
+    {ENOSPC, Word::kNoSpace},     {EACCES, Word::kPermissionDenied},
+    {EROFS, Word::kReadOnlyDisk}, {EDQUOT, Word::kQuota},            {ENOENT, Word::kNoSuchFile},
+    {EISDIR, Word::kIsFolder},    {ENOTDIR, Word::kNotFolder},       {EIO, Word::kIoError},
+    {ENAMETOOLONG, Word::kNameTooLong}, {ELOOP, Word::kTooManyLinks}, {ENOMEM, Word::kOutOfMemory},
+    {EEXIST, Word::kExists},
+};
+
+}  // namespace
+
+const char* English(Word word) {
+  switch (word) {
+    case Word::kInvalidCall: return "Invalid procedure call or argument";
+    case Word::kOverflow: return "Overflow";
+    case Word::kSubscript: return "Subscript out of range";
+    case Word::kDivisionByZero: return "Division by zero";
+    case Word::kTypeMismatch: return "Type mismatch";
+    case Word::kFileNotFound: return "File not found";
+    case Word::kInputPastEnd: return "Input past end of file";
+    case Word::kApplicationDefined: return "Application-defined or object-defined error";
+    case Word::kFolderNotFound: return "Folder not found";
+    case Word::kCannotWrite: return "Cannot write";
+    case Word::kCannotReplace: return "Cannot replace";
+    case Word::kCannotRead: return "Cannot read";
+    case Word::kReadOnly: return "the file is read-only";
+    case Word::kNotRegularFile: return "not a regular file";
+    case Word::kInvalidFileFormat: return "Invalid file format";
+    case Word::kBinaryDxf: return "binary DXF files cannot be read";
+    case Word::kFileIsEmpty: return "the file is empty";
+    case Word::kEndsInsideEntity: return "the file ends inside an entity";
+    default: break;
+  }
+  for (const Reason& r : kReasons) {
+    if (r.word == word) return std::strerror(r.err);
+  }
+  return "";
+}
+
+std::string Say(Word word) {
+  const char* english = English(word);
+  if (WordSource source = Source()) return source(word, english);
+  return english;
+}
+
+std::string SayReason(int err) {
+  for (const Reason& r : kReasons) {
+    if (r.err == err) return Say(r.word);
+  }
+  return std::strerror(err);
+}
+
+void SetWordSource(WordSource source) { Source() = source; }
+
+}  // namespace mdv::base

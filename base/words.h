@@ -1,0 +1,62 @@
+#pragma once
+// Words of the errors the libraries raise for a user to read. They are English until
+// the program hands in its own language's words (SetWordSource): the libraries read no
+// string tables.
+
+#include <string>
+
+namespace mdv::base {
+
+enum class Word {
+  // The usual descriptions of the error numbers.
+  kInvalidCall,         // "Invalid procedure call or argument"
+  kOverflow,            // "Overflow"
+  kSubscript,           // "Subscript out of range"
+  kDivisionByZero,      // "Division by zero"
+  kTypeMismatch,        // "Type mismatch"
+  kFileNotFound,        // "File not found"
+  kInputPastEnd,        // "Input past end of file"
+  kApplicationDefined,  // "Application-defined or object-defined error"
+  // Reading and writing files.
+  kFolderNotFound,      // "Folder not found"
+  kCannotWrite,         // "Cannot write"
+  kCannotReplace,       // "Cannot replace"
+  kCannotRead,          // "Cannot read"
+  kReadOnly,            // "the file is read-only"
+  kNotRegularFile,      // "not a regular file"
+  // The system's reasons (English: the C library's text of the error number).
+  kNoSpace,             // ENOSPC
+  kPermissionDenied,    // EACCES
+  kReadOnlyDisk,        // EROFS
+  kQuota,               // EDQUOT
+  kNoSuchFile,          // ENOENT
+  kIsFolder,            // EISDIR
+  kNotFolder,           // ENOTDIR
+  kIoError,             // EIO
+  kNameTooLong,         // ENAMETOOLONG
+  kTooManyLinks,        // ELOOP
+  kOutOfMemory,         // ENOMEM
+  kExists,              // EEXIST
+  // DXF files.
+  kInvalidFileFormat,   // "Invalid file format"
+  kBinaryDxf,           // "binary DXF files cannot be read"
+  kFileIsEmpty,         // "the file is empty"
+  kEndsInsideEntity,    // "the file ends inside an entity"
+  kCount
+};
+
+// The word in the current language.
+std::string Say(Word word);
+
+// The system's reason for the error number err (errno), in words.
+std::string SayReason(int err);
+
+// The English text of a word, as the libraries say it without a program.
+const char* English(Word word);
+
+// Where words come from: a function given the word and its English text. Null goes back
+// to English.
+using WordSource = std::string (*)(Word word, const char* english);
+void SetWordSource(WordSource source);
+
+}  // namespace mdv::base
