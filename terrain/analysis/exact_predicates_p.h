@@ -1,8 +1,9 @@
 #pragma once
 // Private to the terrain library: robust plan predicates for the triangulator's own
 // bookkeeping (point location, tiling checks) and for the sweep's super-triangle.
-// The library's own arithmetic (circles, slopes, polygon codes) never goes through
-// these: they only decide questions whose answer must not depend on rounding.
+// The library's own arithmetic (circles, slopes, the angle sums of polygon codes)
+// never goes through these: they only decide questions whose answer must not depend
+// on rounding, such as a point lying on a polygon's side.
 
 #include <cfloat>
 #include <cmath>

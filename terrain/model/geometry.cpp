@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/numbers.h"
 #include "platform/host.h"
+#include "terrain/analysis/exact_predicates_p.h"
 
 namespace mdv::terrain {
 
@@ -295,6 +296,18 @@ bool EndsStraddleLine(double x1, double y1, double x2, double y2, double ax, dou
   return (ca >= 0 && cb <= 0) || (ca <= 0 && cb >= 0);
 }
 
+// (x, y) lies on the segment a-b, decided exactly. Not finite: never.
+bool OnSide(const PlanPoint& a, const PlanPoint& b, double x, double y) {
+  if (!std::isfinite(a.X) || !std::isfinite(a.Y) || !std::isfinite(b.X) || !std::isfinite(b.Y)) {
+    return false;
+  }
+  if (x < std::min(a.X, b.X) || x > std::max(a.X, b.X) || y < std::min(a.Y, b.Y) ||
+      y > std::max(a.Y, b.Y)) {
+    return false;
+  }
+  return Orient2d(a.X, a.Y, b.X, b.Y, x, y) == 0;
+}
+
 }  // namespace
 
 bool SegmentsIntersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
@@ -344,8 +357,13 @@ void PointInPolygon(std::span<const PlanPoint> Poly, std::int32_t n, double x, d
     }
   }
   // Sum of the signed angles under which the edges are seen from (x, y).
+  const bool exact = std::isfinite(x) && std::isfinite(y);
   double sum = 0;
   for (std::int32_t i = 1; i <= n - 1; ++i) {
+    if (exact && OnSide(Poly[i], Poly[i + 1], x, y)) {
+      Code = 3;
+      return;
+    }
     const double a = ArcTan2(Poly[i].Y - y, Poly[i].X - x);
     const double c = std::cos(a);
     const double s = std::sin(a);
@@ -354,7 +372,9 @@ void PointInPolygon(std::span<const PlanPoint> Poly, std::int32_t n, double x, d
     const double u = ex * c + ey * s;
     const double v = ey * c - ex * s;
     const double b = ArcTan2(v, u);
-    if (std::abs(b - kPi) < kGeomTolerance) {
+    // Half a turn of either sign: which one a point on or by a side gets is the
+    // rounding's choice, not the side's.
+    if (std::abs(std::abs(b) - kPi) < kGeomTolerance) {
       Code = 3;
       return;
     }

@@ -124,8 +124,9 @@ bool IntersectLines(double x1, double y1, double x2, double y2, double x3, doubl
                     double y4, double& xi, double& yi);
 // Position code of (x, y) against the polygon Poly[1..n] (Poly[0] unused), passed
 // closed (vertex n repeats vertex 1): 0 fewer than 3 vertices, 2 on a vertex,
-// 3 on an edge, 1 outside, 4 inside. Code is left as it was when undecided, so
-// callers start it at 0.
+// 3 on an edge, 1 outside, 4 inside. On an edge: exactly on it, or seeing it under
+// half a turn within 0.001 radians, whichever way the ring runs. Code is left as it
+// was when undecided, so callers start it at 0.
 void PointInPolygon(std::span<const PlanPoint> Poly, std::int32_t n, double x, double y,
                     std::int16_t& Code);
 

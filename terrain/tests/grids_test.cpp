@@ -223,8 +223,9 @@ TEST(LevellingSystemTest, RampEntriesOnTheRaster) {
   Surface s(80, 50);
   m.LevellingSystem(&s.canvas, 0, 0, 0x000010, 0x0000F0, 0x100000, 0xF00000);
   // Sample j of row y lies at x0 + j - 1 and is drawn one pixel to its left; the
-  // first sample of row 10 is x = 3, inside the edge x = 2.
-  EXPECT_EQ(gdi::GetPixel(s.dc, 1, 10), 0u);
+  // first sample of row 10 is x = 2, on the edge x = 2, at elevation 0.
+  EXPECT_EQ(gdi::GetPixel(s.dc, 1, 10) & 0xFFFFFF, static_cast<gdi::COLORREF>(up[0]));
+  EXPECT_EQ(gdi::GetPixel(s.dc, 0, 10), 0u);
   EXPECT_EQ(gdi::GetPixel(s.dc, 2, 10) & 0xFFFFFF, static_cast<gdi::COLORREF>(up[4]));
   const double z = 256.0 * (21.0 - 2) / 64;
   EXPECT_EQ(gdi::GetPixel(s.dc, 20, 10) & 0xFFFFFF, static_cast<gdi::COLORREF>(up[static_cast<std::size_t>(std::floor(z))]));
