@@ -10,6 +10,7 @@
 
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/model/geometry.h"
+#include "terrain/model/plane_elevation_p.h"
 #include "terrain/model/triangle_index.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -17,6 +18,9 @@ namespace mdv::terrain {
 namespace {
 
 std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
+
+// The most rounding a plane's elevation may carry to be read, in map units.
+constexpr double kSoundPlane = 1e-7;
 
 // Elevation of the triangle's plane at (X, Y); false (z untouched) when the triangle
 // has no plan area. (a, b, c) is (V2 - V3) x (V1 - V3).
@@ -55,6 +59,29 @@ bool InOutline(const MeshTriangle& t, double X, double Y) {
 }
 
 }  // namespace
+
+// A hull sliver between nearly collinear outline points has a plan area of rounding
+// alone, and its plane is then anything from 0 to metres off.
+bool SoundPlaneElevation(const TerrainPoint& A, const TerrainPoint& B, const TerrainPoint& C, double X,
+                         double Y, double& z) {
+  const double X1 = A.X, Y1 = A.Y, Z1 = A.Z;
+  const double X2 = B.X, Y2 = B.Y, Z2 = B.Z;
+  const double X3 = C.X, Y3 = C.Y, Z3 = C.Z;
+  const double a = (Y2 - Y3) * (Z1 - Z3) - (Z2 - Z3) * (Y1 - Y3);
+  const double b = (Z2 - Z3) * (X1 - X3) - (X2 - X3) * (Z1 - Z3);
+  const double c = (X2 - X3) * (Y1 - Y3) - (Y2 - Y3) * (X1 - X3);
+  if (c == 0) return false;
+  const double dx = X - X1, dy = Y - Y1;
+  const double rise = (a * dx + b * dy) / c;
+  // A bound of the rounding, each product's magnitude carried through the quotient.
+  const double ma = std::abs((Y2 - Y3) * (Z1 - Z3)) + std::abs((Z2 - Z3) * (Y1 - Y3));
+  const double mb = std::abs((Z2 - Z3) * (X1 - X3)) + std::abs((X2 - X3) * (Z1 - Z3));
+  const double mc = std::abs((X2 - X3) * (Y1 - Y3)) + std::abs((Y2 - Y3) * (X1 - X3));
+  const double err = 8 * DBL_EPSILON * (ma * std::abs(dx) + mb * std::abs(dy) + std::abs(rise) * mc) / std::abs(c);
+  if (!(err <= kSoundPlane)) return false;
+  z = Z1 - rise;
+  return true;
+}
 
 // --- Plan constructions -----------------------------------------------------------------
 
@@ -191,7 +218,8 @@ bool WithinReach(const MeshTriangle& t, double X, double Y, double reach) {
 std::int32_t TriangleMesh::TriangleAtAndZ(double X, double Y, double DefaultValue, double& z,
                                           double reach) const {
   std::int32_t at = TriangleAt(X, Y);
-  if (at == 0 && reach > 0 && std::isfinite(X) && std::isfinite(Y)) {
+  const bool near_only = at == 0 && reach > 0 && std::isfinite(X) && std::isfinite(Y);
+  if (near_only) {
     // Within the index's filing margin, so its candidates still hold every answer.
     reach = std::min(reach, 0.001);
     const MeshTriangleReader tris = triangles_.reader();
@@ -206,11 +234,54 @@ std::int32_t TriangleMesh::TriangleAtAndZ(double X, double Y, double DefaultValu
     }
   }
   z = DefaultValue;
-  if (at != 0) {
-    double e = 0;
-    z = PlaneElevation(triangles_[At(at)], X, Y, e) ? e : 0;
-  }
+  if (at != 0) z = ElevationIn(at, X, Y, near_only ? std::min(reach, 0.001) : 0);
   return at;
+}
+
+double TriangleMesh::ElevationIn(std::int32_t at, double X, double Y, double reach) const {
+  const MeshTriangleReader tris = triangles_.reader();
+  const MeshTriangle t = tris[At(at)];
+  // A vertex reads its own elevation, whatever the plane of the triangle around it.
+  for (const TerrainPoint* v : {&t.V1, &t.V2, &t.V3}) {
+    if (v->X == X && v->Y == Y) return v->Z;
+  }
+  double z = 0;
+  if (SoundPlaneElevation(t.V1, t.V2, t.V3, X, Y, z)) return z;
+  // Another triangle that takes the point as this one did, with a sound plane: the
+  // inner neighbour of a hull sliver.
+  auto takes = [&](std::int32_t s) {
+    const MeshTriangle& u = tris[At(s)];
+    if (reach > 0 ? !WithinReach(u, X, Y, reach) : !InOutline(u, X, Y)) return false;
+    return SoundPlaneElevation(u.V1, u.V2, u.V3, X, Y, z);
+  };
+  std::int32_t found = 0;
+  if (const TriangleIndex* index = Locator(X, Y)) {
+    found = index->FindFirst(X, Y, takes);
+  } else {
+    for (std::int32_t s = 1; s <= TriangleCount() && found == 0; ++s) {
+      if (takes(s)) found = s;
+    }
+    CountScan(TriangleCount());
+  }
+  if (found != 0) return z;
+  // Only the sliver: along its side nearest to the point, as the mesh runs there.
+  const TerrainPoint* c[3] = {&t.V1, &t.V2, &t.V3};
+  double best = HUGE_VAL;
+  for (int k = 0; k < 3; ++k) {
+    const TerrainPoint& p = *c[k];
+    const TerrainPoint& q = *c[(k + 1) % 3];
+    const double ax = p.X - X, ay = p.Y - Y, dx = q.X - p.X, dy = q.Y - p.Y;
+    const double len2 = dx * dx + dy * dy;
+    double s = len2 > 0 ? -(ax * dx + ay * dy) / len2 : 0;
+    s = std::clamp(s, 0.0, 1.0);
+    const double ex = ax + s * dx, ey = ay + s * dy;
+    const double d2 = ex * ex + ey * ey;
+    if (d2 < best) {
+      best = d2;
+      z = p.Z + s * (q.Z - p.Z);
+    }
+  }
+  return std::isfinite(best) ? z : 0;
 }
 
 namespace {

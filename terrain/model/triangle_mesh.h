@@ -497,7 +497,9 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   std::unique_ptr<PointList> GetCrossSection(const PointList* PolyLine,
                                              bool OutsideSectionVertexAsElevation0 = true);
   // Elevation at (X, Y) on the plane of TriangleAt(X, Y); DefaultValue when no
-  // triangle holds the point; 0 when that triangle has no plan area.
+  // triangle holds the point. A vertex reads its own elevation; where that triangle's
+  // plane is lost to rounding (a sliver, no plan area), the plane of the next triangle
+  // holding the point, or else along the sliver's nearest side (ElevationIn).
   double InterpolateZ(double X, double Y, double DefaultValue = 0) const;
   // Elevation of the plane of triangle TriIndex at (X, Y), extrapolated outside it;
   // Z of V1 without plan area; 0 for an index outside the table.
@@ -595,6 +597,11 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // just outside it.
   std::int32_t TriangleAtAndZ(double X, double Y, double DefaultValue, double& z,
                               double reach = 0) const;
+  // The elevation at (X, Y) read on triangle `at`, which holds the point (or, with a
+  // reach, lies within it): a vertex's own elevation at a vertex, else the plane of
+  // the first triangle taking the point whose plane rounding leaves sound, else the
+  // side of `at` nearest to the point.
+  double ElevationIn(std::int32_t at, double X, double Y, double reach) const;
   // The triangle whose closed outline lies nearest to (X, Y) in plan (0 inside it),
   // the first in index order among equals; 0 when no triangle has a finite distance.
   std::int32_t NearestTriangle(double X, double Y) const;

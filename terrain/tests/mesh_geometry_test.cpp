@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "terrain/analysis/triangulator.h"
 #include "terrain/model/geometry.h"
+#include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 #include "terrain/tests/mesh_oracles.h"
 
@@ -99,14 +101,16 @@ TEST(MeshGeometryTest, NearACornerOrASideIsOutside) {
 }
 
 // A triangle without plan area holds its own segment and nothing else on its line:
-// beyond the ends the point belongs to the next triangle along, or to none.
+// beyond the ends the point belongs to the next triangle along, or to none. Its
+// corners read their own elevations, and elsewhere the elevation comes from the
+// next triangle holding the point (it read 0).
 TEST(MeshGeometryTest, TriangleWithoutPlanArea) {
   TriangleMesh m;
   AddTri(m, {0, 0, 1}, {10, 0, 2}, {5, 0, 3});  // collinear
   AddTri(m, {0, 0, 7}, {10, 0, 7}, {0, 10, 7});
   AddTri(m, {12, 0, 4}, {20, 0, 4}, {16, 5, 4});  // its lower side on the same line
   m.Reindex();
-  EXPECT_EQ(m.InterpolateZ(2, 0, -1), 0);  // the degenerate triangle matches first
+  EXPECT_EQ(m.InterpolateZ(2, 0, -1), 7);  // the degenerate triangle matches first
   EXPECT_EQ(m.GetZ(1, 2, 0), 1);           // Z of V1
   EXPECT_EQ(m.GetZ(2, 2, 0), 7);
   struct Case {
@@ -115,7 +119,7 @@ TEST(MeshGeometryTest, TriangleWithoutPlanArea) {
     std::int32_t at;
     double z;
   };
-  const Case cases[] = {{0, true, 1, 0},     {10, true, 1, 0},    {5, true, 1, 0},
+  const Case cases[] = {{0, true, 1, 1},     {10, true, 1, 2},    {5, true, 1, 3},
                         {-3, false, 0, -1},  {11, false, 0, -1},  {16, false, 3, 4},
                         {-1e9, false, 0, -1}, {10.000001, false, 0, -1}};
   for (const Case& c : cases) {
@@ -124,6 +128,59 @@ TEST(MeshGeometryTest, TriangleWithoutPlanArea) {
     EXPECT_EQ(m.TriangleAt(c.x, 0), c.at);
     EXPECT_EQ(m.InterpolateZ(c.x, 0, -1), c.z);
   }
+}
+
+// A site near the origin, turned, its outline densified with points rounded to the
+// millimetre: the hull's slivers between them have planes of rounding alone, and the
+// first triangle holding a vertex was often one of them, which read 0 or millimetres to
+// metres off. Every vertex reads its own elevation; a point on a sliver reads
+// between its ends.
+TEST(MeshGeometryTest, VerticesOfADensifiedSiteReadTheirOwnElevations) {
+  constexpr double kPi = 3.14159265358979323846;
+  const double c = std::cos(35 * kPi / 180), s = std::sin(35 * kPi / 180);
+  auto mm = [](double v) { return std::round(v * 1000) / 1000; };
+  auto ground = [](double x, double y) { return 50 + 0.3 * x - 0.2 * y + 0.002 * x * y; };
+  PointList pts;
+  auto add = [&](double u, double v) {
+    const double x = mm(u * c - v * s + 20), y = mm(u * s + v * c - 15);
+    pts.AddVertex(x, y, ground(x, y), 0);
+  };
+  const double corners[4][2] = {{-60, -40}, {60, -40}, {60, 40}, {-60, 40}};
+  for (int k = 0; k < 4; ++k) {
+    const double* p = corners[k];
+    const double* q = corners[(k + 1) % 4];
+    for (int i = 0; i < 30; ++i) add(p[0] + (q[0] - p[0]) * i / 30, p[1] + (q[1] - p[1]) * i / 30);
+  }
+  for (int j = -3; j <= 3; ++j) {
+    for (int i = -5; i <= 5; ++i) add(i * 10.5, j * 10.5);
+  }
+  Triangulator tri;
+  tri.Initialise(pts, nullptr);
+  const std::unique_ptr<TriangleMesh> m = tri.GetTriangleMesh();
+  ASSERT_NE(m, nullptr);
+  for (std::int32_t i = 1; i <= m->PointCount(); ++i) {
+    double x, y, z;
+    m->GetPoint(i, x, y, z);
+    EXPECT_EQ(m->InterpolateZ(x, y, -999), z) << i << ": " << x << ", " << y;
+  }
+  // Along the hull, where the slivers are: halfway between two neighbours on it,
+  // where the point lies in the mesh, the elevation lies between theirs.
+  std::int32_t between = 0;
+  for (std::int32_t t = 1; t <= m->TriangleCount(); ++t) {
+    const testing::Tri v = testing::TriangleOf(*m, t);
+    const TerrainPoint* p[3] = {&v.a, &v.b, &v.c};
+    for (int k = 0; k < 3; ++k) {
+      const TerrainPoint& a = *p[k];
+      const TerrainPoint& b = *p[(k + 1) % 3];
+      const double x = (a.X + b.X) / 2, y = (a.Y + b.Y) / 2;
+      const double z = m->InterpolateZ(x, y, -999);
+      if (z == -999) continue;
+      ++between;
+      EXPECT_GE(z, std::min(a.Z, b.Z) - 1e-9) << x << ", " << y;
+      EXPECT_LE(z, std::max(a.Z, b.Z) + 1e-9) << x << ", " << y;
+    }
+  }
+  EXPECT_GT(between, 2 * m->TriangleCount());
 }
 
 TEST(MeshGeometryTest, GetZExtrapolatesAndRejectsBadIndexes) {

@@ -2,6 +2,7 @@
 // The straightforward (quadratic) forms of the mesh algorithms that the library does
 // faster, kept as test oracles, and random meshes to compare them on.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "base/numbers.h"
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/model/geometry.h"
+#include "terrain/model/plane_elevation_p.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain::testing {
@@ -68,18 +70,36 @@ inline bool PlainInOutline(const Tri& t, double x, double y) {
   return pos || neg || InTriangleBox(x, y, t.a, t.b, t.c);
 }
 
-// Linear scan: the plane of the first triangle whose outline holds the point.
+// Linear scan, over the triangles whose outline holds the point: at a corner of the
+// first, that corner's elevation; else the plane of the first whose plane rounding
+// leaves sound; else along the first one's side nearest to the point.
 inline double PlainInterpolateZ(const TriangleMesh& m, double x, double y, double dflt) {
+  std::int32_t first = 0;
   for (std::int32_t i = 1; i <= m.TriangleCount(); ++i) {
     const Tri t = TriangleOf(m, i);
     if (!PlainInOutline(t, x, y)) continue;
-    const double a = (t.b.Y - t.c.Y) * (t.a.Z - t.c.Z) - (t.b.Z - t.c.Z) * (t.a.Y - t.c.Y);
-    const double b = (t.b.Z - t.c.Z) * (t.a.X - t.c.X) - (t.b.X - t.c.X) * (t.a.Z - t.c.Z);
-    const double c = (t.b.X - t.c.X) * (t.a.Y - t.c.Y) - (t.b.Y - t.c.Y) * (t.a.X - t.c.X);
-    if (c == 0) return 0;
-    return t.a.Z - (a * (x - t.a.X) + b * (y - t.a.Y)) / c;
+    if (first == 0) {
+      first = i;
+      for (const TerrainPoint& v : {t.a, t.b, t.c}) {
+        if (v.X == x && v.Y == y) return v.Z;
+      }
+    }
+    double z = 0;
+    if (SoundPlaneElevation(t.a, t.b, t.c, x, y, z)) return z;
   }
-  return dflt;
+  if (first == 0) return dflt;
+  const Tri t = TriangleOf(m, first);
+  const TerrainPoint c[3] = {t.a, t.b, t.c};
+  double best = HUGE_VAL, z = 0;
+  for (int k = 0; k < 3; ++k) {
+    const TerrainPoint& p = c[k];
+    const TerrainPoint& q = c[(k + 1) % 3];
+    const double dx = q.X - p.X, dy = q.Y - p.Y, len2 = dx * dx + dy * dy;
+    const double s = len2 > 0 ? std::clamp(-((p.X - x) * dx + (p.Y - y) * dy) / len2, 0.0, 1.0) : 0;
+    const double ex = p.X - x + s * dx, ey = p.Y - y + s * dy;
+    if (ex * ex + ey * ey < best) best = ex * ex + ey * ey, z = p.Z + s * (q.Z - p.Z);
+  }
+  return z;
 }
 
 inline std::int32_t PlainTriangleAt(const TriangleMesh& m, double x, double y) {
