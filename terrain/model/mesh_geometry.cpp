@@ -347,42 +347,98 @@ double TriangleMesh::ContinuedElevation(double X, double Y, double fallback) con
   if (near == 0) return fallback;
   const MeshTriangleReader tris = triangles_.reader();
   const MeshTriangle t = tris[At(near)];
-  std::vector<TerrainPoint> corners = {t.V1, t.V2, t.V3};
-  auto add_if_sharing = [&](std::int32_t s) {
-    const MeshTriangle u = tris[At(s)];
-    auto corner_of_t = [&](const TerrainPoint& p) {
-      return (p.X == t.V1.X && p.Y == t.V1.Y) || (p.X == t.V2.X && p.Y == t.V2.Y) ||
-             (p.X == t.V3.X && p.Y == t.V3.Y);
-    };
-    if (corner_of_t(u.V1) || corner_of_t(u.V2) || corner_of_t(u.V3)) corners.insert(corners.end(), {u.V1, u.V2, u.V3});
-  };
-  if (const TriangleIndex* index = Locator(t.V1.X, t.V1.Y)) {
-    // Every triangle with a corner of t has its box meet t's.
-    index->ForEachInBox(std::min({t.V1.X, t.V2.X, t.V3.X}), std::min({t.V1.Y, t.V2.Y, t.V3.Y}),
-                        std::max({t.V1.X, t.V2.X, t.V3.X}), std::max({t.V1.Y, t.V2.Y, t.V3.Y}), add_if_sharing);
-  } else {
-    for (std::int32_t s = 1; s <= TriangleCount(); ++s) add_if_sharing(s);
+  // The foot: where the mesh comes nearest, on the nearest triangle.
+  double fx = X, fy = Y;
+  if (!InOutline(t, X, Y)) {
+    double best = HUGE_VAL;
+    const TerrainPoint* c[3] = {&t.V1, &t.V2, &t.V3};
+    for (int k = 0; k < 3; ++k) {
+      const TerrainPoint& p = *c[k];
+      const TerrainPoint& q = *c[(k + 1) % 3];
+      const double dx = q.X - p.X, dy = q.Y - p.Y, len2 = dx * dx + dy * dy;
+      const double s = len2 > 0 ? std::clamp(((X - p.X) * dx + (Y - p.Y) * dy) / len2, 0.0, 1.0) : 0;
+      const double x = p.X + s * dx, y = p.Y + s * dy;
+      const double d2 = (x - X) * (x - X) + (y - Y) * (y - Y);
+      if (d2 < best) best = d2, fx = x, fy = y;
+    }
   }
-  // Each corner once, in one order whatever found them, so both ways sum alike.
+  // The plane of the mesh's corners nearest to the foot, as few as span a plane: a
+  // triangle along a long hull side, and those around it, reach hundreds of metres
+  // of curved ground, and their plane misses the ground at the outline by metres.
+  auto d2 = [&](const TerrainPoint& p) { return (p.X - fx) * (p.X - fx) + (p.Y - fy) * (p.Y - fy); };
   auto key = [](const TerrainPoint& p) { return std::tuple(p.X, p.Y, p.Z); };
-  std::sort(corners.begin(), corners.end(), [&](const TerrainPoint& a, const TerrainPoint& b) { return key(a) < key(b); });
-  corners.erase(std::unique(corners.begin(), corners.end(),
+  std::vector<TerrainPoint> found;
+  auto gather = [&](std::int32_t s) {
+    const MeshTriangle u = tris[At(s)];
+    found.insert(found.end(), {u.V1, u.V2, u.V3});
+  };
+  // Each corner once, nearest first (then by position, so any order of finding gives
+  // the same sums).
+  auto settle = [&] {
+    std::sort(found.begin(), found.end(), [&](const TerrainPoint& a, const TerrainPoint& b) {
+      const double da = d2(a), db = d2(b);
+      return da != db ? da < db : key(a) < key(b);
+    });
+    found.erase(std::unique(found.begin(), found.end(),
                             [&](const TerrainPoint& a, const TerrainPoint& b) { return key(a) == key(b); }),
-                corners.end());
-  // About the centroid, so survey coordinates keep their digits.
-  double cx = 0, cy = 0, cz = 0;
-  for (const TerrainPoint& p : corners) cx += p.X, cy += p.Y, cz += p.Z;
-  const auto n = static_cast<double>(corners.size());
-  cx /= n, cy /= n, cz /= n;
-  double sxx = 0, sxy = 0, syy = 0, sxz = 0, syz = 0;
-  for (const TerrainPoint& p : corners) {
-    const double dx = p.X - cx, dy = p.Y - cy, dz = p.Z - cz;
-    sxx += dx * dx, sxy += dx * dy, syy += dy * dy, sxz += dx * dz, syz += dy * dz;
+                found.end());
+  };
+  double cx = 0, cy = 0, cz = 0, a = 0, b = 0;
+  // The plane of the first n corners found, about their centroid so that survey
+  // coordinates keep their digits; false while they lie nearly in a row.
+  auto fit = [&](std::size_t n) {
+    cx = cy = cz = 0;
+    for (std::size_t i = 0; i < n; ++i) cx += found[i].X, cy += found[i].Y, cz += found[i].Z;
+    cx /= static_cast<double>(n), cy /= static_cast<double>(n), cz /= static_cast<double>(n);
+    double sxx = 0, sxy = 0, syy = 0, sxz = 0, syz = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double dx = found[i].X - cx, dy = found[i].Y - cy, dz = found[i].Z - cz;
+      sxx += dx * dx, sxy += dx * dy, syy += dy * dy, sxz += dx * dz, syz += dy * dz;
+    }
+    const double det = sxx * syy - sxy * sxy, tr = sxx + syy;
+    // Across the row a tenth of the spread along it, at least.
+    if (!std::isfinite(det) || !(det > 0.01 * tr * tr)) return false;
+    a = (sxz * syy - syz * sxy) / det, b = (syz * sxx - sxz * sxy) / det;
+    return true;
+  };
+  // The first kWanted corners, more while they lie in a row. The first `sure` found are
+  // the nearest there are (all of them when `all`).
+  constexpr std::size_t kWanted = 8;
+  std::size_t n = kWanted;
+  auto plane = [&](std::size_t sure, bool all, double& z) {
+    for (; n <= sure; n += std::max<std::size_t>(1, n / 4)) {
+      if (fit(n)) return z = cz + a * (X - cx) + b * (Y - cy), true;
+    }
+    if (!all) return false;
+    // Fewer corners than wanted, or none that span a plane: all of them, or the
+    // nearest triangle's own plane.
+    z = found.size() >= 3 && fit(found.size()) ? cz + a * (X - cx) + b * (Y - cy) : GetZ(near, X, Y);
+    return true;
+  };
+  double z = 0;
+  const TriangleIndex* index = Locator(fx, fy);
+  if (index == nullptr || reach_state_ != Reach::kBounded) {
+    for (std::int32_t s = 1; s <= TriangleCount(); ++s) gather(s);
+    CountScan(TriangleCount());
+    settle();
+    plane(found.size(), true, z);
+    return z;
   }
-  const double det = sxx * syy - sxy * sxy;
-  if (!(det > 1e-9 * sxx * syy) || !std::isfinite(det)) return GetZ(near, X, Y);
-  const double a = (sxz * syy - syz * sxy) / det, b = (syz * sxx - sxz * sxy) / det;
-  return cz + a * (X - cx) + b * (Y - cy);
+  // Every corner within h of the foot has its triangle's box meet the square of side
+  // 2h about it.
+  const double x0 = reach_[0], y0 = reach_[1], x1 = reach_[2], y1 = reach_[3];
+  double h = std::max((x1 - x0) / std::max(index->CellsX(), 1), (y1 - y0) / std::max(index->CellsY(), 1));
+  if (!(h > 0)) h = 1;
+  for (;; h *= 2) {
+    found.clear();
+    index->ForEachInBox(fx - h, fy - h, fx + h, fy + h, gather);
+    settle();
+    // A box holding the whole reach has met every corner.
+    const bool all = fx - h <= x0 && fy - h <= y0 && fx + h >= x1 && fy + h >= y1;
+    std::size_t sure = 0;
+    while (sure < found.size() && (all || d2(found[sure]) <= h * h)) ++sure;
+    if (plane(sure, all, z)) return z;
+  }
 }
 
 const TriangleIndex* TriangleMesh::Locator(double X, double Y) const {

@@ -606,9 +606,9 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // the first in index order among equals; 0 when no triangle has a finite distance.
   std::int32_t NearestTriangle(double X, double Y) const;
   // The elevation at (X, Y) off the mesh that continues its surface: the least-squares
-  // plane of the corners of the nearest triangle and of the triangles sharing a corner
-  // with it (a sliver's own plane may tilt by metres), or that triangle's plane when
-  // those corners lie on one line; `fallback` when no triangle is at a finite distance.
+  // plane of the mesh's corners nearest to where the mesh comes nearest (eight, more
+  // while they lie nearly in a row), or the nearest triangle's plane when all corners
+  // do; `fallback` when no triangle is at a finite distance.
   double ContinuedElevation(double X, double Y, double fallback) const;
   // The triangulation of `second` with the lines `mesh` (the triangulation of `first`)
   // was made with, when `second` is `first` in plan point for point; null when that

@@ -336,6 +336,71 @@ TEST(BSPSurfaceTest, PlanarTinsOfAnyOutlineStayOnTheirPlane) {
   }
 }
 
+// Smoothing of curved ground (a paraboloid of 10 m relief) on outlines with long
+// sides: the control points off the mesh took the plane of the nearest triangle and
+// those around it, which along such a side reach across hundreds of metres, and the
+// outline's corners moved by 1.5 to 3.4 m against 0.16 m inside. Against the true
+// ground, the corners now stay within the error of the vertices well inside: a
+// triangle and a turned rectangle, at the origin and at survey coordinates, the
+// command's three densities.
+TEST(BSPSurfaceTest, SmoothingKeepsTheOutlineOnCurvedGround) {
+  constexpr double kPi = 3.14159265358979323846;
+  using Ring = std::vector<std::pair<double, double>>;
+  Ring rectangle;
+  for (const auto& [a, b] : {std::pair{200.0, 100.0}, {-200.0, 100.0}, {-200.0, -100.0}, {200.0, -100.0}}) {
+    rectangle.emplace_back(a * std::cos(kPi / 6) - b * std::sin(kPi / 6), a * std::sin(kPi / 6) + b * std::cos(kPi / 6));
+  }
+  const std::pair<const char*, Ring> sites[] = {{"triangle", {{-250, -144}, {250, -144}, {0, 289}}},
+                                                 {"turned rectangle", rectangle}};
+  for (const auto& [ox, oy] : {std::pair(0.0, 0.0), {1500000.0, 5000000.0}}) {
+    for (const auto& [name, ring] : sites) {
+      auto ground = [&](double x, double y) {
+        return 100 + 10 * ((x - ox) * (x - ox) + (y - oy) * (y - oy)) / (250.0 * 250.0);
+      };
+      // Signed distance inside the ring (counterclockwise).
+      auto depth = [&](double x, double y) {
+        double d = HUGE_VAL;
+        for (std::size_t k = 0; k < ring.size(); ++k) {
+          const auto [ax, ay] = ring[k];
+          const auto [bx, by] = ring[(k + 1) % ring.size()];
+          d = std::min(d, ((bx - ax) * (y - ay) - (by - ay) * (x - ax)) / std::hypot(bx - ax, by - ay));
+        }
+        return d;
+      };
+      PointList pts;
+      for (const auto& [x, y] : ring) pts.AddVertex(ox + x, oy + y, ground(ox + x, oy + y), 0);
+      for (double y = -300; y <= 300; y += 20) {
+        for (double x = -300; x <= 300; x += 20) {
+          if (depth(x, y) >= 3) pts.AddVertex(ox + x, oy + y, ground(ox + x, oy + y), 0);
+        }
+      }
+      Triangulator tri;
+      tri.Initialise(pts, nullptr);
+      const std::unique_ptr<TriangleMesh> m = tri.GetTriangleMesh();
+      ASSERT_NE(m, nullptr);
+      double e[6];
+      m->GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
+      for (const double divisor : {15.0, 25.0, 50.0}) {
+        SCOPED_TRACE(::testing::Message() << name << " at " << ox << " / " << divisor);
+        const std::unique_ptr<TriangleMesh> smoothed = m->Clone();
+        EXPECT_EQ(smoothed->BSPSurface(std::max(e[3] - e[0], e[4] - e[1]) / divisor, 300, true), nullptr);
+        ASSERT_EQ(smoothed->LastErrorCode(), ecNoErrors);
+        double corners = 0, inside = 0;
+        for (std::int32_t i = 1; i <= smoothed->PointCount(); ++i) {
+          double x, y, z;
+          smoothed->GetPoint(i, x, y, z);
+          const double off = std::abs(z - ground(x, y));
+          const double d = depth(x - ox, y - oy);
+          if (d < 1e-6) corners = std::max(corners, off);
+          if (d > 60) inside = std::max(inside, off);
+        }
+        EXPECT_GT(inside, 0.01);
+        EXPECT_LE(corners, 1.25 * inside);
+      }
+    }
+  }
+}
+
 TEST(BSPSurfaceTest, SmoothingInPlace) {
   auto m = Tin(100, 60, 10, 6, Bumps);
   auto reference = m->BSPSurface(5, 100);
@@ -413,3 +478,4 @@ TEST(BSPSurfaceTest, CancelReturnsNothingAndLeavesTheMesh) {
 
 }  // namespace bspline_surface_test
 }  // namespace mdv::terrain
+
