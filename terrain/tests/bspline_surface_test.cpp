@@ -401,6 +401,42 @@ TEST(BSPSurfaceTest, SmoothingKeepsTheOutlineOnCurvedGround) {
   }
 }
 
+// A control point on the mesh where the mesh's elevation is 0 keeps that 0: it is not
+// off the mesh. A curved TIN over the whole box, 0 along two columns of control
+// points; the surface must be the one whose control points all take the mesh's own
+// elevations.
+TEST(BSPSurfaceTest, ControlPointsAtElevationZeroOnTheMeshKeepIt) {
+  auto ground = [](double x, double y) { return (x - 30) * (x - 60) * (1 + y / 90) / 100; };
+  auto m = Tin(90, 90, 18, 18, ground);
+  double e[6];
+  m->GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
+  cCubicSurface want;
+  want.CellSize = 7;
+  want.Accuracy = 100;
+  want.SetGridSize(e[0], e[1], e[2], e[3], e[4], e[5]);
+  want.Init();
+  std::int32_t zeros = 0;
+  for (std::int32_t k = 1; k <= want.KnotCount; ++k) {
+    double x = 0, y = 0, z = 0;
+    want.GetKnot(k, x, y, z);
+    z = m->InterpolateZ(x, y, -999);
+    ASSERT_NE(z, -999);
+    zeros += z == 0;
+    want.SetKnot(k, x, y, z);
+  }
+  EXPECT_EQ(zeros, 20);
+  want.SPlineSurface();
+  const std::unique_ptr<TriangleMesh> got = m->BSPSurface(7, 100);
+  ASSERT_NE(got, nullptr);
+  for (std::int32_t r = 1; r <= want.NodesY; ++r) {
+    for (std::int32_t c = 1; c <= want.NodesX; ++c) {
+      double x = 0, y = 0, z = 0;
+      want.GetNode(c, r, x, y, z);
+      ASSERT_EQ(got->InterpolateZ(x, y, -999), z) << c << ", " << r;
+    }
+  }
+}
+
 TEST(BSPSurfaceTest, SmoothingInPlace) {
   auto m = Tin(100, 60, 10, 6, Bumps);
   auto reference = m->BSPSurface(5, 100);

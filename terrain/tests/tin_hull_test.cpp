@@ -197,6 +197,24 @@ TEST(TinHull, TinsCoverTheHullOfTheirPoints) {
                     {193.1297405363548, 127.52307876532485, 0, 0},
                     {193.52925465764272, 124.31698715966635, 0, 0}},
                    true});
+  // Again with X from 1 to 4 times its least value, on either side of 0: less that
+  // bound, X beyond twice it rounds, and the middle one of three points nearly in a row
+  // on the hull (the second to fourth) falls inside. The checks above read the points'
+  // own coordinates, not the reference, which works in the same frame.
+  {
+    const std::vector<TerrainPoint> row = {{100.37291038173, 250.1, 0, 0},
+                                           {126.0129607371472, 25.195172014041567, 0, 0},
+                                           {251.59225141888592, 151.42152318022855, 0, 0},
+                                           {357.9592747618065, 258.3366137823282, 0, 0},
+                                           {150.25, 290.5, 0, 0},
+                                           {300.75, 299.25, 0, 0},
+                                           {200.5, 220.25, 0, 0},
+                                           {180.125, 140.5, 0, 0}};
+    std::vector<TerrainPoint> mirrored = row;
+    for (TerrainPoint& p : mirrored) p.X = -p.X;
+    cases.push_back({"nearly in a row, X within 4 times its bound", row, true});
+    cases.push_back({"nearly in a row, X within 4 times its bound below 0", mirrored, true});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome run = Triangulate(c.pts);
