@@ -17,6 +17,7 @@
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/excavation.h"
+#include "program/commands/layer_commands.h"
 #include "program/commands/tests/command_env.h"
 #include "program/commands/volume_dialog.h"
 #include "program/commands/volumes.h"
@@ -140,6 +141,52 @@ TEST(VolumeCommands, PlaneThroughThePyramidAnsweredYesAddsItsCrossingLines) {
   env.host.QueueMessageBox(platform::kMbResCancel);
   env.graf->DoAction("ID_Spiana1");
   EXPECT_TRUE(LastVolumeTable.Rows.empty());
+}
+
+// Delete in the layer window on the cut and fill's layer clears its result lines by their
+// mark, wherever they lie: one moved to another layer is still a result. A user's line
+// stays; an unmarked line on that layer (a project older than the mark) is a result.
+TEST(VolumeCommands, ClearingTheLayerTakesTheResultLinesByTheirMark) {
+  Env env;
+  workspace::Document& d = env.doc();
+  env.host.QueueInputBox("5");
+  env.host.QueueMessageBox(platform::kMbResYes);
+  env.graf->DoAction("ID_Spiana1");
+  const std::size_t results = d.DrawingObjects.size();
+  ASSERT_GT(results, 0u);
+  const auto vol = std::find_if(program::LayerTable.begin(), program::LayerTable.end(),
+                                [](const program::LayerRecord& l) { return l.Key == "VOL"; });
+  const auto other = std::find_if(program::LayerTable.begin(), program::LayerTable.end(),
+                                  [](const program::LayerRecord& l) { return l.Key != "VOL"; });
+  ASSERT_NE(vol, program::LayerTable.end());
+  ASSERT_NE(other->Caption, vol->Caption);
+  auto line = [&](const std::string& layer) {
+    auto l = std::make_shared<terrain::PointList>();
+    l->Model = terrain::tdPolyline;
+    l->AddVertex(0, 0, 0);
+    l->AddVertex(5, 5, 0);
+    l->ClassProperty("Layer", base::Variant(layer));
+    d.DrawingObjects.emplace_back(l);
+    return l;
+  };
+  std::get<workspace::PointListPtr>(d.DrawingObjects.front())->ClassProperty("Layer", base::Variant(other->Caption));
+  const workspace::PointListPtr mine = line(other->Caption);
+  line(vol->Caption);  // unmarked, on the layer
+
+  frmLayers form(env.graf.get());
+  form.Load();
+  form.Flex.Row(static_cast<std::int32_t>(vol - program::LayerTable.begin()) + 1);
+  form.Flex_RowColChange();
+  ASSERT_EQ(form.Remembered(), vol->Caption);
+  env.host.ClearCalls();
+  env.host.QueueMessageBox(platform::kMbResYes);
+  form.Command2_Click();
+  const auto boxes = env.host.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].args[0].rfind(vol->Caption + ": " + std::to_string(results + 1) + " 11701-", 0), 0u)
+      << boxes[0].args[0];
+  ASSERT_EQ(d.DrawingObjects.size(), 1u);
+  EXPECT_EQ(std::get<workspace::PointListPtr>(d.DrawingObjects[0]), mine);
 }
 
 TEST(VolumeCommands, ThreePointPlaneNeedsThreePickedPoints) {
