@@ -68,32 +68,39 @@ std::int32_t ReadElevationText(std::string_view text, const ImportLayer& layer, 
   return n;
 }
 
-void importa_srtm(drawing_window::GrafWindow& Graf, const std::string& FileName) {
+bool importa_srtm(drawing_window::GrafWindow& Graf, const std::string& FileName) {
   workspace::Document& d = Graf.doc();
   PointerScope pointer;
-  // Errors are passed over: a file that cannot be read gives an empty drawing. Regular
-  // files only, so a device such as /dev/zero or a pipe is not read without end. A file
-  // too large for memory is said, before the project is emptied for it.
+  // Regular files only, so a device such as /dev/zero or a pipe is not read without end.
+  // The file is read before the project is emptied for it: one that gives nothing (too
+  // large, unreadable, no "x;y;z" line) is said and the project stays.
   std::string text, why;
   if (const int failed = base::ReadRegularFile(FileName, text, why); failed != 0) {
-    text.clear();
-    if (failed == base::kErrOutOfMemory) {
-      platform::Host().MessageBox(program::GetLangString(11801, "The file is too large to read:") + " " + FileName +
-                                      " (" + why + ")",
-                                  platform::kMbCritical, "Mendrova");
-      return;
-    }
+    const std::string said =
+        failed == base::kErrOutOfMemory
+            ? program::GetLangString(11801, "The file is too large to read:") + " " + FileName + " (" + why + ")"
+            : program::GetLangString(12915, "The file") + " " + FileName + " " +
+                  program::GetLangString(12917, "could not be read:") + " " + why;
+    platform::Host().MessageBox(said, platform::kMbCritical, "Mendrova");
+    return false;
+  }
+  auto points = std::make_shared<terrain::PointList>();
+  points->Color = kPalette1;
+  ImportLayer layer;
+  layer.Name = program::CurrentLayerName;
+  program::LayerFlags(layer.Name, layer.Visible, layer.Locked);
+  const std::int32_t n = ReadElevationText(text, layer, *points);
+  if (n == 0) {
+    platform::Host().MessageBox(program::GetLangString(12692, "The file gives no point: each line must hold x, y and z separated by semicolons.") +
+                                    "\r\n" + FileName,
+                                platform::kMbExclamation, "Mendrova");
+    return false;
   }
   d.Undo_Init();
   d.AzzeraDisegno(false);
   Graf.SetPanel(2, program::GetLangString(10372), 0, 0);
-  auto points = std::make_shared<terrain::PointList>();
-  points->Color = kPalette1;
   d.ActiveMesh->pt = points;
-  ImportLayer layer;
-  layer.Name = program::CurrentLayerName;
-  program::LayerFlags(layer.Name, layer.Visible, layer.Locked);
-  if (ReadElevationText(text, layer, *points) < 3) return;
+  if (n < 3) return true;
   workspace::DrawingExtentsRecord& e = d.DrawingExtents;
   points->GetExtents(e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax);
   const char* keys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
@@ -104,11 +111,12 @@ void importa_srtm(drawing_window::GrafWindow& Graf, const std::string& FileName)
   d.Panel().Draw();
   d.SetupDTMExtents();
   Graf.Redraw();
+  return true;
 }
 
 void InstallElevationText(drawing_window::GrafWindow& Graf) {
   drawing_window::GrafWindow* g = &Graf;
-  g->doc().OnImportSrtm = [g](const std::string& path) { importa_srtm(*g, path); };
+  g->doc().OnImportSrtm = [g](const std::string& path) { return importa_srtm(*g, path); };
 }
 
 }  // namespace mdv::commands

@@ -23,10 +23,11 @@ namespace mdv::commands {
 // "LayerLocked". A CR before the line's end belongs to no field. Answers the points added.
 std::int32_t ReadElevationText(std::string_view text, const ImportLayer& layer, terrain::PointList& points);
 
-// Empties the undo history and the drawing, then reads the file into the new model's
-// points; with fewer than three points it stops there (the drawing stays empty of them).
-// A file that cannot be read counts as one without points.
-void importa_srtm(drawing_window::GrafWindow& Graf, const std::string& FileName);
+// Reads the file; when it gives a point, empties the undo history and the drawing and
+// gives the points to the new model; with fewer than three it stops there (no extents,
+// no redraw). A file that gives no point, or cannot be read, is said and leaves the
+// project as it was: the answer is then false.
+bool importa_srtm(drawing_window::GrafWindow& Graf, const std::string& FileName);
 
 void InstallElevationText(drawing_window::GrafWindow& Graf);
 

@@ -566,8 +566,9 @@ void ChooseTarget(GrafWindow& Graf, ImportOption option) {
 }
 
 // The points the import appended after the first `before` become what the option asks:
-// the only points of the survey, or one breakline (the survey keeps its own).
-void ApplyOption(GrafWindow& Graf, ImportOption option, std::int32_t before,
+// the only points of the survey, or one breakline (the survey keeps its own). False when
+// that leaves the project as it was (one point is no breakline).
+bool ApplyOption(GrafWindow& Graf, ImportOption option, std::int32_t before,
                  std::size_t objects_before) {
   workspace::Document& d = Graf.doc();
   terrain::PointList& pt = *d.ActiveMesh->pt;
@@ -585,8 +586,9 @@ void ApplyOption(GrafWindow& Graf, ImportOption option, std::int32_t before,
   const std::int32_t added = pt.Count() - before;
   if (added <= 0 || before < 0) {
     if (converted) Graf.Redraw();
-    return;
+    return true;
   }
+  bool changed = true;
   if (option == ImportOption::kReplacePoints && before > 0) {
     std::vector<std::int32_t> old(static_cast<std::size_t>(before));
     for (std::int32_t i = 0; i < before; ++i) old[static_cast<std::size_t>(i)] = i + 1;
@@ -609,11 +611,12 @@ void ApplyOption(GrafWindow& Graf, ImportOption option, std::int32_t before,
     for (std::int32_t i = before + 1; i <= pt.Count(); ++i) taken.push_back(i);
     pt.RemovePoints(taken);
     if (added < 2) {
+      changed = d.DrawingObjects.size() > objects_before;
       platform::Host().MessageBox(program::GetLangString(11406), platform::kMbExclamation,
                                   program::GetLangString(10160));
     }
   } else {
-    return;
+    return true;
   }
   if (pt.Count() > 0) {
     workspace::DrawingExtentsRecord& e = d.DrawingExtents;
@@ -624,6 +627,7 @@ void ApplyOption(GrafWindow& Graf, ImportOption option, std::int32_t before,
     d.SetupDTMExtents();
   }
   Graf.Redraw();
+  return changed;
 }
 
 }  // namespace
@@ -633,9 +637,13 @@ void Importa(GrafWindow& Graf) {
   platform::Host().ShowForm(dialog, true);
   if (ImportRequest.Extension.empty() || ImportRequest.FileName.empty()) return;
   const ImportOption option = ImportTarget;
-  ChooseTarget(Graf, option);
   workspace::Document& d = Graf.doc();
-  const std::int32_t before = d.ActiveMesh && d.ActiveMesh->pt ? d.ActiveMesh->pt->Count() : -1;
+  const workspace::Document::UndoMark mark = d.Undo_Mark();
+  const workspace::MeshPtr active = d.ActiveMesh;
+  const std::size_t surveys = d.MeshCollection.size();
+  ChooseTarget(Graf, option);
+  const workspace::MeshPtr target = d.ActiveMesh;
+  const std::int32_t before = target && target->pt ? target->pt->Count() : -1;
   const std::size_t objects_before = d.DrawingObjects.size();
   if (!base::EqualsNoCase(ImportRequest.Extension, "DXF")) {
     ImportaFromASCII(Graf);
@@ -644,7 +652,26 @@ void Importa(GrafWindow& Graf) {
   } else {
     Graf.RunSeam("Graf.ImportFromDXF");
   }
-  if (d.ActiveMesh && d.ActiveMesh->pt) ApplyOption(Graf, option, before, objects_before);
+  // The readers only append: nothing more is nothing brought.
+  const bool brought = (target && target->pt && target->pt->Count() > before) ||
+                       d.DrawingObjects.size() > objects_before;
+  if (!brought) {
+    // An empty or wrong file: no undo step, no change to save, no survey made for it.
+    if (d.MeshCollection.size() > surveys && d.MeshCollection.back() == target && target->pt->Count() == 0) {
+      d.MeshCollection.pop_back();
+      if (std::find(d.MeshCollection.begin(), d.MeshCollection.end(), active) != d.MeshCollection.end())
+        d.ActiveMesh = active;
+      else
+        d.ActiveMesh = d.MeshCollection.front();
+      d.RefreshMeshList();
+      d.Send3D();
+      Graf.Redraw();
+    }
+    d.Undo_TakeBack(mark);
+    return;
+  }
+  if (d.ActiveMesh && d.ActiveMesh->pt && !ApplyOption(Graf, option, before, objects_before))
+    d.Undo_TakeBack(mark);
 }
 
 }  // namespace mdv::commands

@@ -245,6 +245,7 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
     levels.push_back(level);
     level += step;
   }
+  const workspace::Document::UndoMark mark = d.Undo_Mark();
   d.Undo_Add();
   // The library's reporter is quiet for the run: every small polygon the cuts
   // triangulate would report its phases, each report letting the window's messages run.
@@ -293,9 +294,10 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
   quiet.status.SendEvents(100);
   quiet.status.SetEnabled(false);
   if (stopped) {
-    // Stopped: the TIN stays as it was.
+    // Stopped: the TIN stays as it was, with no undo step and no change to save.
     host.SetCursor(platform::Cursor::kDefault);
     Graf.Redraw();
+    d.Undo_TakeBack(mark);
     return;
   }
   auto accumulator = std::make_unique<TriangleMesh>();

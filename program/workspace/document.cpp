@@ -16,6 +16,7 @@
 
 #include "base/atomic_file.h"
 #include "base/binary_io.h"
+#include "base/cp1252.h"
 #include "base/error.h"
 #include "base/numbers.h"
 #include "base/text_case.h"
@@ -61,6 +62,26 @@ bool IsModelChunk(const std::string& tag) {
     if (base::EqualsNoCase(tag, t)) return true;
   }
   return false;
+}
+
+// A project written here holds only these tags: any other is a damaged one.
+bool IsProjectChunk(const std::string& tag) {
+  for (const char* t : {"app", "mesh", "plobj", "obj", "volumi"}) {
+    if (base::EqualsNoCase(tag, t)) return true;
+  }
+  return IsModelChunk(tag);
+}
+
+// One byte of `tag` differs from `known`, in any letter case: what one damaged byte leaves.
+bool OneByteFrom(const std::string& tag, std::string_view known) {
+  const std::string bytes = base::Utf8ToCp1252(tag);  // as the file holds it
+  if (bytes.size() != known.size()) return false;
+  int differ = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(bytes[i]);
+    differ += (b >= 'A' && b <= 'Z' ? b + 32 : b) != static_cast<unsigned char>(known[i]);
+  }
+  return differ == 1;
 }
 
 std::string ErrorText(const std::exception& e) {
@@ -207,16 +228,30 @@ std::string Document::FreeMeshName(const std::string& name, const Mesh* self) co
   return MeshNameTaken(name, self) ? NewMeshName(name) : name;
 }
 
-void Document::MakeMeshNamesUnique() {
+std::string Document::FreeMeshNameSaid(const std::string& name, const Mesh* self) const {
+  const std::string free = FreeMeshName(name, self);
+  if (free != name) {
+    Message(program::GetLangString(12694, "The name is taken by another survey:") + " " + name + "\r\n" +
+                program::GetLangString(12695, "The survey is named") + " " + free,
+            platform::kMbExclamation, AppTitle);
+  }
+  return free;
+}
+
+std::string Document::MakeMeshNamesUnique() {
+  std::string renamed;
   for (std::size_t i = 1; i < MeshCollection.size(); ++i) {
     Mesh& m = *MeshCollection[i];
     for (std::size_t j = 0; j < i; ++j) {
       if (base::EqualsNoCase(MeshCollection[j]->Name, m.Name)) {
+        const std::string old = m.Name;
         m.Name = NewMeshName(m.Name);
+        renamed += "\r\n" + old + " " + program::GetLangString(12697, "became") + " " + m.Name;
         break;
       }
     }
   }
+  return renamed;
 }
 
 void Document::RefreshMeshList() {
@@ -562,6 +597,13 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
   // A record cut short or damaged: the whole chunks before it are read, then the
   // reading stops as it does at a payload that fails.
   std::optional<base::Error> damage;
+  // Chunks whose tag no project written here holds: each is a damaged byte. They are
+  // passed over, and the open is partial.
+  std::vector<const ChunkRef*> unknown;
+  const auto unknown_text = [](const ChunkRef& c) {
+    return program::GetLangString(12690, "A chunk tag is damaged (none this program writes), at byte") +
+           " " + std::to_string(c.at + 2) + " (\"" + c.tag + "\")";
+  };
   try {
     file = std::make_unique<ProjectFileReader>(File);
     ChunkListing listing = file->ListWhole();
@@ -569,16 +611,21 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
     damage = std::move(listing.damage);
     // A project written here always ends with its volume record: whole chunks that stop
     // before it are a file cut short at a chunk boundary, opened as any file cut short.
-    if (!damage && !chunks.empty() && !base::EqualsNoCase(chunks.back().tag, "volumi")) {
+    // A damaged tag of the volume record itself is said as such, not as a cut.
+    if (!damage && !chunks.empty() && !base::EqualsNoCase(chunks.back().tag, "volumi") &&
+        IsProjectChunk(chunks.back().tag)) {
       damage = base::Error(base::kErrInputPastEnd,
                            program::GetLangString(11750, "The file ends without the volume record that closes a project: it was cut short at byte") +
                                " " + std::to_string(file->size()));
     }
     bool model = false;
     for (const ChunkRef& c : chunks) {
-      if (base::EqualsNoCase(c.tag, "mesh")) {
+      if (!IsProjectChunk(c.tag)) {
+        unknown.push_back(&c);
+      } else if (base::EqualsNoCase(c.tag, "mesh")) {
         model = true;
-      } else if (!model && IsModelChunk(c.tag)) {
+      } else if (!model && unknown.empty() && IsModelChunk(c.tag)) {
+        // After a damaged tag it belongs to the model whose record that was.
         throw base::Error(base::kErrInvalidCall,
                           program::GetLangString(12924, "the chunk") + " \"" + c.tag + "\" " +
                               program::GetLangString(12925, "comes before any model"));
@@ -586,6 +633,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
     }
     // Damage before the first model leaves nothing to open: the damage says why.
     if (!model && damage) throw *damage;
+    if (!model && !unknown.empty()) throw base::Error(base::kErrTypeMismatch, unknown_text(*unknown.front()));
     if (!model)
       throw base::Error(base::kErrInvalidCall, program::GetLangString(12926, "it holds no terrain model"));
   } catch (const base::Error& e) {
@@ -617,7 +665,16 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
   // Per model, the triangles its TIN left out for naming point 0.
   std::string dropped;
   double total = 0;
+  // The model chunks after a damaged "mesh" tag are that model's, not the one read before
+  // it: they are passed over too.
+  bool orphaned = false;
   for (const ChunkRef& c : chunks) {
+    if (!IsProjectChunk(c.tag)) {
+      if (OneByteFrom(c.tag, "mesh") || !current) orphaned = true;
+      continue;
+    }
+    if (base::EqualsNoCase(c.tag, "mesh")) orphaned = false;
+    if (orphaned && IsModelChunk(c.tag)) continue;
     try {
       // The point lists and the TIN read their tables straight from the file; the
       // other payloads are small and read whole.
@@ -702,15 +759,21 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
             platform::kMbExclamation, AppTitle);
     result = OpenResult::kPartial;
   }
-  if (payload_read && damage) {
-    Message(program::GetLangString(11540, "Only part of the project could be read:") + " " + File +
-                "\r\n" + damage->description() + "\r\n" +
-                program::GetLangString(11541, "What lies before the damage is open. Save it under another name."),
-            platform::kMbCritical, AppTitle);
+  if (payload_read && (damage || !unknown.empty())) {
+    std::string said = program::GetLangString(11540, "Only part of the project could be read:") + " " + File;
+    if (damage) said += "\r\n" + damage->description();
+    for (std::size_t i = 0; i < unknown.size() && i < 10; ++i) said += "\r\n" + unknown_text(*unknown[i]);
+    if (unknown.size() > 10) said += "\r\n...";
+    said += "\r\n" + (damage ? program::GetLangString(11541, "What lies before the damage is open. Save it under another name.")
+                              : program::GetLangString(12691, "That chunk is passed over and the rest is open. Save it under another name."));
+    Message(said, platform::kMbCritical, AppTitle);
     result = OpenResult::kPartial;
   }
   // The model lists, the chooser and activation find a model by its name.
-  MakeMeshNamesUnique();
+  if (const std::string renamed = MakeMeshNamesUnique(); !renamed.empty()) {
+    Message(program::GetLangString(12696, "Surveys of the same name were renamed:") + renamed,
+            platform::kMbExclamation, AppTitle);
+  }
   if (MeshCollection.empty()) {
     // Not even a model read: an empty one, as a new project has.
     auto m = std::make_shared<Mesh>();
@@ -822,7 +885,10 @@ void Document::ApriProgetto() {
       platform::Settings().Save(program::kAppKey, "Settings", "Recent", path);
     }
   } else {
-    if (OnImportSrtm) OnImportSrtm(path);
+    if (!OnImportSrtm || !OnImportSrtm(path)) {
+      IgnoreScroll = false;
+      return;
+    }
     // The imported text is no project: Save must ask for a name.
     ProjectFileName.clear();
     ProjectTitle.clear();
@@ -937,21 +1003,45 @@ std::string Document::UndoFile(int k) const {
 void Document::Undo_Add() {
   // Every changing command takes its snapshot first, with undo on or off.
   ProjectChanged = true;
+  ++undo_snapshots_;
+  last_snapshot_.reset();
   if (!UndoOn()) return;
   const int n = undo_position_ + 1 > kUndoSlots ? 1 : undo_position_ + 1;
+  // The snapshot this one replaces waits aside until the next: should the step change
+  // nothing, it comes back.
+  const std::string file = UndoFile(n), aside = AsideFile();
+  std::error_code ec;
+  std::filesystem::remove(aside, ec);
+  const bool replaced = std::filesystem::is_regular_file(file, ec) && (std::filesystem::rename(file, aside, ec), !ec);
   try {
     ::mkdir(undo_folder_.c_str(), 0700);
-    SavePrj(UndoFile(n), true);
+    SavePrj(file, true);
   } catch (const std::exception& e) {
     // The ring stays as it was; the command goes on without a snapshot.
+    if (replaced) std::filesystem::rename(aside, file, ec);
     SetPanel(2, program::GetLangString(10988, base::Variant(std::string("Undo snapshot failed:"))) + " " +
                     ErrorText(e));
     return;
   }
+  last_snapshot_ = LastSnapshot{undo_snapshots_, undo_position_, replaced};
   undo_position_ = n;
 }
 
+void Document::Undo_TakeBack(const UndoMark& mark) {
+  ProjectChanged = mark.changed;
+  if (!last_snapshot_ || last_snapshot_->number <= mark.snapshots) return;
+  std::error_code ec;
+  const std::string file = UndoFile(undo_position_);
+  std::filesystem::remove(file, ec);
+  if (last_snapshot_->replaced) std::filesystem::rename(AsideFile(), file, ec);
+  undo_position_ = last_snapshot_->position_before;
+  last_snapshot_.reset();
+}
+
+std::string Document::AsideFile() const { return undo_folder_ + "^mvtemp.old"; }
+
 void Document::Undo_Restore() {
+  last_snapshot_.reset();
   // A press that changes nothing says so: else it looks as if Undo were broken.
   const auto nothing = [this] { SetPanel(2, program::GetLangString(11752, "Nothing to undo.")); };
   if (!UndoOn() || undo_position_ <= 0) {
@@ -1001,8 +1091,10 @@ void Document::Undo_Restore() {
 
 void Document::Undo_Init() {
   undo_position_ = 0;
+  last_snapshot_.reset();
   std::error_code ec;
   for (int k = 1; k <= kUndoSlots; ++k) std::filesystem::remove(UndoFile(k), ec);
+  std::filesystem::remove(AsideFile(), ec);
 }
 
 // --- Commands ------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -100,7 +101,8 @@ class Document {
   std::function<void(double value)> OnProgressValue;
   std::function<void()> OnModelList;  // DtmCombo changed
   std::function<void(const std::string& short_path)> OnRecentFile;
-  std::function<void(const std::string& path)> OnImportSrtm;
+  // False when the file gave nothing: the project stays as it was, path and title too.
+  std::function<bool(const std::string& path)> OnImportSrtm;
   // Save As filters 2 (sections), 3 (2D bitmap), 4 (3D bitmap).
   std::function<void(int filter, const std::string& path)> OnSaveAsOther;
   // Action strings the document passes on ("ID_Selezione" before Save As).
@@ -120,9 +122,13 @@ class Document {
   bool MeshNameTaken(const std::string& name, const Mesh* self = nullptr) const;
   // `name` when no other model has it, else NewMeshName of it.
   std::string FreeMeshName(const std::string& name, const Mesh* self = nullptr) const;
+  // FreeMeshName for a name the user gave: when it is taken, a box says so and which
+  // name the survey gets instead.
+  std::string FreeMeshNameSaid(const std::string& name, const Mesh* self = nullptr) const;
   // Renames each model whose name an earlier one has (a project from another program,
-  // names cut at 100 characters): NewMeshName of its name.
-  void MakeMeshNamesUnique();
+  // names cut at 100 characters): NewMeshName of its name. Answers the renames, one
+  // line each ("old became new"), empty when none.
+  std::string MakeMeshNamesUnique();
   void RefreshMeshList();
   void ActivateMesh(const std::string& Name, bool RedoExtents);
   void UnselDTM();
@@ -156,9 +162,21 @@ class Document {
   void Undo_Add();
   void Undo_Restore();
   void Undo_Init();
+  // Where a step that may change nothing after all begins (an import that brings no
+  // point, a run stopped by Esc): the snapshots taken so far and the changed flag.
+  struct UndoMark {
+    std::uint64_t snapshots = 0;
+    bool changed = false;
+  };
+  UndoMark Undo_Mark() const { return {undo_snapshots_, ProjectChanged}; }
+  // The step changed nothing: the snapshot it took goes (the one it replaced in the
+  // ring comes back) and the changed flag is as it was at the mark.
+  void Undo_TakeBack(const UndoMark& mark);
   int UndoPosition() const { return undo_position_; }
   // Snapshot k (1..5) in this process's own folder.
   std::string UndoFile(int k) const;
+  // Where the snapshot the last one replaced waits.
+  std::string AsideFile() const;
 
   // --- Commands ---------------------------------------------------------------------------
   // Runs a command id of the ribbon; false when the id is not the document's.
@@ -177,6 +195,14 @@ class Document {
   std::unique_ptr<PropHandler> panel_;
   int undo_position_ = 0;
   std::string undo_folder_;
+  // Snapshots taken (Undo_Add calls), and what the last one can be taken back to.
+  std::uint64_t undo_snapshots_ = 0;
+  struct LastSnapshot {
+    std::uint64_t number = 0;
+    int position_before = 0;
+    bool replaced = false;  // an older snapshot in its slot waits in the aside file
+  };
+  std::optional<LastSnapshot> last_snapshot_;
   std::string save_buffer_;  // the payload being written, kept between saves
 };
 

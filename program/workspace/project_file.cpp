@@ -107,6 +107,7 @@ ChunkListing ListWholeChunks(base::BinaryReader& in) {
     const std::size_t at = in.Position();
     try {
       ChunkRef c;
+      c.at = at;
       const std::uint16_t n = in.U16();
       c.tag = base::Cp1252ToUtf8(in.Bytes(n));
       in.I32();  // pos: readers pass it over

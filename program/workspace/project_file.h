@@ -54,6 +54,7 @@ class StringSink : public std::streambuf {
 // Where a chunk's record lies in the file bytes.
 struct ChunkRef {
   std::string tag;
+  std::size_t at = 0;  // offset of the record
   std::size_t blocks_at = 0;  // offset of the first block
   std::int32_t len = 0;
   std::int32_t nblocks = 0;

@@ -97,12 +97,44 @@ TEST(ElevationText, OpeningClearsTheDrawingAndUndoEvenWithFewerThanThreePoints) 
   EXPECT_TRUE(d.ProjectFileName.empty());
 }
 
-TEST(ElevationText, AFileThatCannotBeReadLeavesAnEmptyDrawing) {
-  Env env;
-  env.doc().ActiveMesh->pt->AddVertex(1, 1, 1);
-  env.host.QueueFileDialog({true, env.dir.File("missing.txt"), 3});
-  env.doc().ApriProgetto();
-  EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 0);
+// A file that gives no point (blanks between the fields instead of ";", nothing, binary,
+// none at all) replaced the open project with an empty drawing, silently: it is said
+// and the project stays as it was, its path, undo steps and changed flag too.
+TEST(ElevationText, AFileThatGivesNoPointIsSaidAndTheProjectStays) {
+  const struct {
+    const char* name;
+    std::string bytes;  // none: no file at all
+    const char* says;
+  } cases[] = {
+      {"blank separators", "100 200 3\n150 260 7\n120.5 230 5\n", "12692-"},
+      {"empty", "", "12692-"},
+      {"binary", std::string("\x7F" "ELF\x02\x01\0\0;\xFF\n\0\0\x03", 14), "12692-"},
+      {"missing", "", "12915-"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::CommandEnv env(InstallElevationText);
+    workspace::Document& d = env.doc();
+    d.ActiveMesh->pt->AddVertex(1, 1, 1);
+    d.DrawingObjects.emplace_back(std::make_shared<terrain::PointList>());
+    d.Undo_Add();
+    d.ProjectFileName = d.ProjectTitle = env.dir.File("mine.mdv");
+    const std::string path = env.dir.File("srtm.txt");
+    if (std::string(c.name) != "missing") std::ofstream(path, std::ios::binary) << c.bytes;
+    env.host.QueueMessageBox(platform::kMbResNo);  // save the changes? no
+    env.host.QueueFileDialog({true, path, 2});
+    d.ApriProgetto();
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 2u) << env.host.CallLog();
+    EXPECT_EQ(boxes[1].args[0].rfind(c.says, 0), 0u) << boxes[1].args[0];
+    EXPECT_NE(boxes[1].args[0].find(path), std::string::npos) << boxes[1].args[0];
+    EXPECT_EQ(d.ActiveMesh->pt->Count(), 1);
+    EXPECT_EQ(d.DrawingObjects.size(), 1u);
+    EXPECT_EQ(d.UndoPosition(), 1);
+    EXPECT_TRUE(d.ProjectChanged);
+    EXPECT_EQ(d.ProjectFileName, env.dir.File("mine.mdv"));
+    EXPECT_EQ(d.ProjectTitle, env.dir.File("mine.mdv"));
+  }
 }
 
 // A file too large for memory emptied the project and said nothing: it is said, and the

@@ -120,5 +120,92 @@ TEST(ImportaFromASCII, EscStopsTheImportWithNothingChanged) {
   EXPECT_EQ(env.doc().DrawingExtents.yMax, extents.yMax);
 }
 
+// An import that brought nothing took an undo step and marked the project changed: after
+// three real steps and five tries of a wrong file none of the three could be undone, and
+// Exit asked to save an untouched project.
+TEST(Importa, AnImportThatBringsNothingLeavesNoUndoStepAndNoChange) {
+  Env env;
+  workspace::Document& d = env.doc();
+  auto file = [&](const std::string& name, const std::string& bytes) {
+    const std::string path = env.dir.File(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  };
+  // format: 0 the survey layout, 1 DXF; option: 0 add, 1 a new survey, 3 breaklines
+  // only; route: the DXF import's pooled reader (-1) or the plain one (0).
+  auto import = [&](const std::string& path, int format, int option = 0, int route = 0) {
+    env.host.QueueFormScript("fImport", [=](platform::Form& form) {
+      auto& f = static_cast<fImport&>(form);
+      f.Combo1.UserSelect(format);
+      f.Combo2.ListIndex(option);
+      f.Text1.Text(path);
+      f.Command3_Click();
+      if (format == 1) ImportRequest.CrFlag = route;
+    });
+    env.graf->DoAction("ID_Importa");
+  };
+  const struct {
+    const char* name;
+    std::string bytes;
+    int format, option, route;
+  } nothing[] = {
+      {"empty.csv", "", 0, 0, 0},
+      {"refused.csv", "not a point\nnor this one\n", 0, 0, 0},
+      {"empty.dxf", "", 1, 0, 0},
+      {"binary.dxf", std::string("AutoCAD Binary DXF\r\n\x1a\0\0\0\x07\x01", 26), 1, 0, -1},
+      {"none into a new survey.csv", "x\n", 0, 1, 0},
+      {"one point, no breakline.csv", "P;1;2;3\n", 0, 3, 0},
+  };
+  auto import_nothing = [&] {
+    for (const auto& c : nothing) {
+      SCOPED_TRACE(c.name);
+      import(file(c.name, c.bytes), c.format, c.option, c.route);
+      EXPECT_EQ(d.MeshCollection.size(), 1u);
+      EXPECT_EQ(d.ActiveMesh, d.MeshCollection.front());
+    }
+  };
+  auto points = [&] { return d.ActiveMesh->pt->Count(); };
+  auto said = [&](const std::string& number) {
+    for (const auto& box : env.host.calls("MessageBox")) {
+      if (box.args[0].rfind(number, 0) == 0) return true;
+    }
+    return false;
+  };
+
+  // Untouched: no step to undo, nothing to save, Exit asks nothing.
+  d.ProjectChanged = false;
+  import_nothing();
+  EXPECT_EQ(d.UndoPosition(), 0);
+  EXPECT_FALSE(d.ProjectChanged);
+  env.host.ClearCalls();
+  env.graf->DoAction("ID_Chiudi");
+  EXPECT_FALSE(said("10257-")) << env.host.CallLog();
+
+  // Three real steps, five wrong files: Undo takes the three back.
+  for (int step = 1; step <= 3; ++step) {
+    std::string lines;
+    for (int i = 0; i < step; ++i) lines += "P" + std::to_string(i) + ";" + std::to_string(10 * step + i) + ";5;1\n";
+    import(file("step" + std::to_string(step) + ".csv", lines), 0);
+  }
+  ASSERT_EQ(points(), 7);
+  d.ProjectChanged = false;  // as saved
+  import_nothing();
+  EXPECT_FALSE(d.ProjectChanged);
+  for (const int want : {4, 2, 1}) {
+    env.graf->DoAction("ID_Undo");
+    EXPECT_EQ(points(), want);
+  }
+  EXPECT_EQ(d.UndoPosition(), 0);
+
+  // With the ring full, the snapshot a wrong file's step replaced comes back with it.
+  for (int step = 1; step <= 6; ++step) import(file("more.csv", "Q;1;" + std::to_string(step) + ";2\n"), 0);
+  ASSERT_EQ(points(), 7);
+  import(file("empty.csv", ""), 0);
+  for (const int want : {6, 5, 4, 3, 2}) {
+    env.graf->DoAction("ID_Undo");
+    EXPECT_EQ(points(), want);
+  }
+}
+
 }  // namespace import_ascii_test
 }  // namespace mdv::commands

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drawing/canvas/plandrix.h"
+#include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "workspace_fixture.h"
 
@@ -106,17 +107,19 @@ TEST(ModelCollection, EqualExtentsAreWidenedBeforeTheWindowIsSet) {
 // The lists, the levelling chooser and activation find a model by its name: a project
 // whose models shared a name (saved so, or names equal once cut at 100 characters)
 // opened with both, and only the first could be activated. Open and Undo make them
-// unique; the first keeps its name.
+// unique; the first keeps its name, and a box says which were renamed.
 TEST(ModelCollection, EqualNamesFromAFileOrASnapshotAreMadeUnique) {
   WorkspaceEnv env;
+  program::LanguageDebug = true;
   const std::string stem(100, 'R');
   const struct {
     std::vector<std::string> saved;
     std::vector<std::string> opened;
+    std::string said;  // empty: no box
   } cases[] = {
-      {{"PLATFORM", "platform", "Platform1"}, {"PLATFORM", "platform2", "Platform1"}},
-      {{stem + "a", stem + "b"}, {stem, stem + "1"}},
-      {{"DTM 1", "DTM2"}, {"DTM 1", "DTM2"}},
+      {{"PLATFORM", "platform", "Platform1"}, {"PLATFORM", "platform2", "Platform1"}, "\r\nplatform 12697-became platform2"},
+      {{stem + "a", stem + "b"}, {stem, stem + "1"}, "\r\n" + stem + " 12697-became " + stem + "1"},
+      {{"DTM 1", "DTM2"}, {"DTM 1", "DTM2"}, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.saved.front());
@@ -141,7 +144,15 @@ TEST(ModelCollection, EqualNamesFromAFileOrASnapshotAreMadeUnique) {
         for (std::size_t i = 0; i < c.saved.size(); ++i) doc.MeshCollection[i]->Name = c.saved[i];
         doc.Undo_Add();
       }
+      env.host.ClearCalls();
       open();
+      const auto boxes = env.host.calls("MessageBox");
+      if (c.said.empty()) {
+        EXPECT_TRUE(boxes.empty());
+      } else {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].args[0], "12696-Surveys of the same name were renamed:" + c.said);
+      }
       names.clear();
       for (const MeshPtr& m : doc.MeshCollection) names.push_back(m->Name);
       EXPECT_EQ(names, c.opened);
@@ -149,6 +160,7 @@ TEST(ModelCollection, EqualNamesFromAFileOrASnapshotAreMadeUnique) {
       EXPECT_EQ(doc.ActiveMesh, doc.MeshCollection.back());
     }
   }
+  program::LanguageDebug = false;
 }
 
 }  // namespace

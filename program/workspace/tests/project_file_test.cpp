@@ -263,12 +263,19 @@ TEST(ProjectFile, TwoModelsReadAndWriteBackByteForByte) {
   VolumeRecord = VolumeData();
 }
 
+// An unknown tag is passed over, the chunks after it read; no project written here
+// holds one, so it is damage and the open is partial.
 TEST(ProjectFile, ReaderTakesUpperCaseTagsUnknownChunksAndNineteenRecordObjects) {
   WorkspaceEnv env;
+  NumberedTexts numbered;
   const std::string in = env.dir.File("old.mdv");
   WriteAll(in, Golden("reader_only.mdv"));
   Document doc;
-  ASSERT_EQ(doc.OpenPrj(in, false), OpenResult::kOpened);
+  ASSERT_EQ(doc.OpenPrj(in, false), OpenResult::kPartial);
+  const std::vector<platform::HostCall> boxes = env.host.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].args[0].find("12690-"), std::string::npos) << boxes[0].args[0];
+  EXPECT_NE(boxes[0].args[0].find("(\"zzz\")"), std::string::npos) << boxes[0].args[0];
   EXPECT_EQ(doc.Panel().Value("backcolor").VarType(), 3);  // kept as read: a Long
   EXPECT_EQ(doc.Panel().Value("BackColor").ToLong(), 255);
   EXPECT_EQ(doc.DrawingExtents.xMax, 500);
@@ -457,6 +464,98 @@ TEST(ProjectFile, AProjectCutShortOpensWhatIsWhole) {
     EXPECT_EQ(doc.ProjectFileName, "");
     EXPECT_EQ(doc.ProjectTitle, path);
   }
+}
+
+// One damaged byte in a chunk's tag skipped the chunk and the open counted as whole:
+// a survey came up without its points and Save wrote the file over without them.
+TEST(ProjectFile, EachDamagedChunkTagOpensPartialAndSaveAsksForAName) {
+  WorkspaceEnv env;
+  NumberedTexts numbered;
+  const std::string good = Golden("two_models.mdv");
+  const std::vector<ChunkRef> chunks = ListChunks(good);
+  // Per model: name: points, triangles, contours, Voronoi cells, section trace, section
+  // points; then the drawing objects and the volume record's cut.
+  const auto summary = [](const Document& doc) {
+    std::string s;
+    for (const MeshPtr& m : doc.MeshCollection) {
+      s += m->Name + ":" + std::to_string(m->pt->Count()) + "," +
+           std::to_string(m->Tr->TriangleCount()) + "," + std::to_string(m->Levels.size()) + "," +
+           std::to_string(m->Vor.size()) + "," + std::to_string(m->sec.PT2D->Count()) + "," +
+           std::to_string(m->sec.PTSez->Count()) + " ";
+    }
+    return s + "objects " + std::to_string(doc.DrawingObjects.size()) + " vol " +
+           std::to_string(VolumeRecord.VolNeg);
+  };
+  const struct {
+    const char* tag;
+    int nth;  // which chunk of that tag
+    const char* read;
+  } cases[] = {
+      {"app", 1, "DTM 1:4,2,1,1,0,0 Sec 1:0,0,0,0,2,2 objects 2 vol -20.250000"},
+      // The first model's chunks are not read into no model, nor refused.
+      {"mesh", 1, "Sec 1:0,0,0,0,2,2 objects 2 vol -20.250000"},
+      {"pt", 1, "DTM 1:0,2,1,1,0,0 Sec 1:0,0,0,0,2,2 objects 2 vol -20.250000"},
+      {"tr", 1, "DTM 1:4,0,1,1,0,0 Sec 1:0,0,0,0,2,2 objects 2 vol -20.250000"},
+      {"lvl", 1, "DTM 1:4,2,0,1,0,0 Sec 1:0,0,0,0,2,2 objects 2 vol -20.250000"},
+      {"vor", 1, "DTM 1:4,2,1,0,0,0 Sec 1:0,0,0,0,2,2 objects 2 vol -20.250000"},
+      // The second model's section lists are not read into the first.
+      {"mesh", 2, "DTM 1:4,2,1,1,0,0 objects 2 vol -20.250000"},
+      {"pt2d", 1, "DTM 1:4,2,1,1,0,0 Sec 1:0,0,0,0,0,2 objects 2 vol -20.250000"},
+      {"ptSez", 1, "DTM 1:4,2,1,1,0,0 Sec 1:0,0,0,0,2,0 objects 2 vol -20.250000"},
+      {"plobj", 1, "DTM 1:4,2,1,1,0,0 Sec 1:0,0,0,0,2,2 objects 1 vol -20.250000"},
+      {"obj", 1, "DTM 1:4,2,1,1,0,0 Sec 1:0,0,0,0,2,2 objects 1 vol -20.250000"},
+      {"volumi", 1, "DTM 1:4,2,1,1,0,0 Sec 1:0,0,0,0,2,2 objects 2 vol 0.000000"},
+  };
+  std::size_t covered = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.nth));
+    const ChunkRef* chunk = nullptr;
+    for (int seen = 0; const ChunkRef& r : chunks) {
+      if (r.tag == c.tag && ++seen == c.nth) chunk = &r;
+    }
+    ASSERT_NE(chunk, nullptr);
+    ++covered;
+    std::string bytes = good;
+    bytes[chunk->at + 2] ^= 1;  // "pt" reads "qt"
+    const std::string path = env.dir.File("flipped.mdv");
+    WriteAll(path, bytes);
+    Document doc;
+    env.host.ClearCalls();
+    env.host.QueueFileDialog({true, path, 1});
+    doc.ApriProgetto();
+    const std::vector<platform::HostCall> boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string& said = boxes[0].args[0];
+    EXPECT_NE(said.find("11540-"), std::string::npos) << said;
+    EXPECT_NE(said.find("12690-"), std::string::npos) << said;
+    EXPECT_NE(said.find(" " + std::to_string(chunk->at + 2) + " "), std::string::npos) << said;
+    EXPECT_EQ(said.find("11750-"), std::string::npos) << said;
+    EXPECT_EQ(summary(doc), c.read);
+    EXPECT_EQ(doc.ProjectFileName, "");
+    env.host.ClearCalls();
+    doc.Salva();
+    EXPECT_EQ(env.host.calls("SaveFileDialog").size(), 1u);
+    EXPECT_EQ(ReadAll(path), bytes);
+  }
+  EXPECT_EQ(covered, chunks.size());
+  // Only a damaged first model of a project with one leaves nothing: refused, saying where.
+  std::string one_model;
+  WriteChunk(one_model, "mesh", std::string(312, ' '));
+  WriteChunk(one_model, "pt", std::string(120, '\0'));
+  base::BinaryWriter volumes;
+  SaveVolumeRecord(volumes);
+  WriteChunk(one_model, "volumi", volumes.Buffer());
+  one_model[2] = 'n';
+  WriteAll(env.dir.File("one.mdv"), one_model);
+  Document doc;
+  doc.MeshCollection.front()->Name = "Mine";
+  env.host.ClearCalls();
+  EXPECT_EQ(doc.OpenPrj(env.dir.File("one.mdv"), false), OpenResult::kRefused);
+  ASSERT_EQ(env.host.calls("MessageBox").size(), 1u);
+  EXPECT_NE(env.host.calls("MessageBox")[0].args[0].find(" 2 (\"nesh\")"), std::string::npos)
+      << env.host.calls("MessageBox")[0].args[0];
+  EXPECT_EQ(doc.MeshCollection.front()->Name, "Mine");
+  VolumeRecord = VolumeData();
 }
 
 // Damage before the first model said the file "holds no terrain model": it says where
@@ -832,7 +931,10 @@ TEST(ProjectCommands, NewOpenAndImportSetThePathAndTitle) {
 
   // An elevation text through Open is no project: no path, no title.
   std::string imported;
-  doc.OnImportSrtm = [&](const std::string& p) { imported = p; };
+  doc.OnImportSrtm = [&](const std::string& p) {
+    imported = p;
+    return true;
+  };
   env.host.QueueFileDialog({true, env.dir.File("dem.txt"), 2});
   doc.DoAction("id_apri");
   EXPECT_EQ(imported, env.dir.File("dem.txt"));
