@@ -318,6 +318,11 @@ void ComboBox::Text(std::string text) {
   Raise(Change);
 }
 
+bool ComboBox::UserKeyPress(int& key_ascii) {
+  Raise(KeyPress, key_ascii);
+  return key_ascii != 0;
+}
+
 void ComboBox::ListIndexChanged() {
   // Choosing an item shows its text; no Change, as the toolkit raised only Click.
   text_ = list_index_ >= 0 ? items_[static_cast<std::size_t>(list_index_)].text : std::string();

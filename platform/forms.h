@@ -277,7 +277,11 @@ class ComboBox : public ListControl {
   const std::string& Text() const { return text_; }
   void Text(std::string text);
   std::function<void()> Change;
+  // KeyAscii by reference, as a text box's: the handler may change or cancel the key.
+  std::function<void(int& KeyAscii)> KeyPress;
   void UserEdit(std::string text) { Text(std::move(text)); }
+  // A typed character; false when KeyPress cancelled it.
+  bool UserKeyPress(int& key_ascii);
 
  protected:
   void ListIndexChanged() override;

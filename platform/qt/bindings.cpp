@@ -107,9 +107,10 @@ void WatchFocus(Control& model, QWidget* widget, Keeper* keeper) {
 
 // Typed characters of a text box as KeyPress: the handler may cancel (0) or replace
 // the character.
+template <class Model>
 class KeyPressWatch : public QObject {
  public:
-  KeyPressWatch(TextBox& model, Keeper* keeper) : QObject(keeper), model_(model), keeper_(keeper) {}
+  KeyPressWatch(Model& model, Keeper* keeper) : QObject(keeper), model_(model), keeper_(keeper) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress || !model_.KeyPress || replacing_) {
       return QObject::eventFilter(watched, event);
@@ -141,7 +142,7 @@ class KeyPressWatch : public QObject {
   }
 
  private:
-  TextBox& model_;
+  Model& model_;
   Keeper* keeper_;
   bool replacing_ = false;
 };
@@ -231,7 +232,7 @@ void Bind(TextBox& model, QLineEdit* widget) {
     if (start == model.SelStart() && length == model.SelLength()) return;
     Guarded(keeper, [&] { model.UserEdit(model.Text(), start, length); });
   });
-  widget->installEventFilter(new KeyPressWatch(model, keeper));
+  widget->installEventFilter(new KeyPressWatch<TextBox>(model, keeper));
   WatchFocus(model, widget, keeper);
 }
 
@@ -246,7 +247,7 @@ void Bind(TextBox& model, QPlainTextEdit* widget) {
     if (text == model.Text()) return;
     Guarded(keeper, [&] { model.UserEdit(text, widget->textCursor().position(), 0); });
   });
-  widget->installEventFilter(new KeyPressWatch(model, keeper));
+  widget->installEventFilter(new KeyPressWatch<TextBox>(model, keeper));
   WatchFocus(model, widget, keeper);
 }
 
@@ -291,6 +292,13 @@ void Bind(OptionButton& model, QRadioButton* widget) {
 void Bind(ComboBox& model, QComboBox* widget) {
   Keeper* keeper = Watch(model, widget, [&model, widget] {
     widget->setEditable(model.Style() != 2);
+    // Nor is the item of the typed text chosen when the typing ends (Enter, leaving
+    // the field), nor completed while typing: the survey being renamed gave way to the
+    // one whose name was typed. The model decides what a typed text does.
+    if (QLineEdit* edit = widget->lineEdit()) {
+      QObject::disconnect(edit, &QLineEdit::editingFinished, widget, nullptr);
+      if (widget->completer() != nullptr) widget->setCompleter(nullptr);
+    }
     if (!SameTexts(model.Items(), widget->count(), [widget](int i) { return widget->itemText(i); })) {
       widget->clear();
       for (const ListItem& item : model.Items()) widget->addItem(Q(item.text));
@@ -300,6 +308,10 @@ void Bind(ComboBox& model, QComboBox* widget) {
       widget->setEditText(Q(model.Text()));
     }
   });
+  // Enter never adds the typed text to the list: the model's list is the list. Added,
+  // it was chosen at once, an index the model does not have (error 380), or, when an
+  // item had the text, that item instead of the one being renamed.
+  widget->setInsertPolicy(QComboBox::NoInsert);
   QObject::connect(widget, &QComboBox::activated, keeper, [&model, keeper](int index) {
     Guarded(keeper, [&] { model.UserSelect(index); });
   });
@@ -317,6 +329,7 @@ void Bind(ComboBox& model, QComboBox* widget) {
                      }
                      Guarded(keeper, [&] { model.UserEdit(text.toStdString()); });
                    });
+  widget->installEventFilter(new KeyPressWatch<ComboBox>(model, keeper));
   WatchFocus(model, widget, keeper);
 }
 

@@ -964,9 +964,10 @@ void frmGrid::Command5_Click() {
   if (!m) return;
   graf_.doc().Undo_Add();
   // The model lists and activation find a model by its name: an empty one keeps the
-  // name, one another model has becomes the next free one, shown back in the grid.
+  // name, one another model has becomes the next free one (a box says so), shown back
+  // in the grid.
   const std::string name(FlexS.TextMatrix(1, 1));
-  if (!name.empty()) m->Name = graf_.doc().FreeMeshName(name, m.get());
+  if (!name.empty()) m->Name = graf_.doc().FreeMeshNameSaid(name, m.get());
   FlexS.TextMatrix(1, 1, m->Name);
   m->sec.BaseQ = program::ToDouble(base::Variant(FlexS.TextMatrix(2, 1)));
   m->sec.ScaX = program::ToDouble(base::Variant(FlexS.TextMatrix(3, 1)));

@@ -167,6 +167,12 @@ frmGroups::frmGroups(workspace::Document& doc) : Form("frmGroups"), doc_(doc) {
   Combo2.Click = [this] { Combo2_Click(); };
   Combo2.Change = [this] { Combo2_Change(); };
   Combo2.LostFocus = [this] { ShowNames(); };
+  // Enter ends the typing as leaving the box does.
+  Combo2.KeyPress = [this](int& key) {
+    if (key != 13) return;
+    key = 0;
+    ShowNames();
+  };
   Combo1.Click = [this] { Combo1_Click(); };
   cNew.Click = [this] { cNew_Click(); };
   cDup.Click = [this] { cDup_Click(); };
@@ -295,10 +301,12 @@ void frmGroups::Follow() {
 void frmGroups::ShowNames() {
   if (coll_ == nullptr || filling_) return;
   // A name typed to the end that could not be taken leaves the name the model had
-  // before the typing, not the last free text on the way to it.
-  if (workspace::Mesh* m = Model(); m != nullptr && renaming_ && Combo2.Text() != m->Name &&
-                                    !doc_.MeshNameTaken(name_before_, m)) {
-    m->Name = name_before_;
+  // before the typing, not the last free text on the way to it; one another model has
+  // is said.
+  std::string taken;
+  if (workspace::Mesh* m = Model(); m != nullptr && Combo2.Text() != m->Name) {
+    if (doc_.MeshNameTaken(Combo2.Text(), m)) taken = Combo2.Text();
+    if (renaming_ && !doc_.MeshNameTaken(name_before_, m)) m->Name = name_before_;
   }
   filling_ = true;
   for (std::size_t i = 0; i < coll_->size() && static_cast<int>(i) < Combo2.ListCount(); ++i) {
@@ -310,6 +318,9 @@ void frmGroups::ShowNames() {
   renaming_ = false;
   // Without a modal loop nothing refreshes the ribbon's list after the window.
   if (Modeless) doc_.RefreshMeshList();
+  if (!taken.empty()) {
+    platform::Host().MessageBox(L(12694) + " " + taken, platform::kMbExclamation, L(10848));
+  }
 }
 
 void frmGroups::Changing() {
@@ -570,8 +581,9 @@ void frmGroups::cNew_Click() {
   if (name.empty()) return;
   Changing();
   auto m = std::make_shared<workspace::Mesh>();
-  // A name another model has becomes the next free one, as Duplicate names its copy.
-  m->Name = doc_.FreeMeshName(name);
+  // A name another model has becomes the next free one, as Duplicate names its copy,
+  // and a box says so.
+  m->Name = doc_.FreeMeshNameSaid(name);
   coll_->push_back(m);
   Reload();
 }
@@ -584,7 +596,7 @@ void frmGroups::cDup_Click() {
   if (answer.empty()) return;
   Changing();
   auto m = std::make_shared<workspace::Mesh>();
-  m->Name = doc_.NewMeshName(answer);
+  m->Name = doc_.FreeMeshNameSaid(answer);
   if (from->Tr) m->Tr = std::shared_ptr<terrain::TriangleMesh>(from->Tr->Clone());
   if (from->pt) m->pt = from->pt->Clone();
   coll_->push_back(m);

@@ -220,8 +220,8 @@ void NewModel(GrafWindow& g) {
   g.doc().Undo_Add();
   auto mesh = std::make_shared<workspace::Mesh>();
   // The lists and activation find a survey by its name: a name another survey has
-  // becomes the next free one, as Duplicate names its copy.
-  mesh->Name = g.doc().FreeMeshName(name);
+  // becomes the next free one, as Duplicate names its copy, and a box says so.
+  mesh->Name = g.doc().FreeMeshNameSaid(name);
   g.doc().MeshCollection.push_back(mesh);
   // The new survey is the one shown and worked on, as the list says.
   g.doc().RefreshMeshList();

@@ -203,6 +203,39 @@ TEST_F(BindingsTest, ChoosingFromATypableListIsAChoiceAndTypingStaysAnEdit) {
   EXPECT_EQ(form_.cbo.ListIndex(), 1);
 }
 
+// Enter in a list one may type in added the typed text as an item and chose it: an
+// index the model does not have ("Run-time error '380'") or, when an item had the text,
+// that other item; so did the end of the typing (Enter, leaving the field) alone. The
+// list stays the model's, the choice too, and Enter goes to KeyPress.
+TEST_F(BindingsTest, EndingTheTypingInATypableListAddsOrChoosesNothing) {
+  auto* cbo = Make<QComboBox>(form_.cbo, &parent_);
+  form_.cbo.AddItem("uno");
+  form_.cbo.AddItem("due");
+  std::vector<int> keys;
+  form_.cbo.KeyPress = [&](int& key) { keys.push_back(key); };
+  for (const bool enter : {true, false}) {
+    for (const char* typed : {"tre", "due", "DUE"}) {
+      SCOPED_TRACE(std::string(typed) + (enter ? " Enter" : " left"));
+      form_.cbo.ListIndex(0);
+      keys.clear();
+      cbo->lineEdit()->selectAll();
+      QTest::keyClicks(cbo, typed);
+      if (enter) {
+        QTest::keyClick(cbo, Qt::Key_Return);
+      } else {
+        emit cbo->lineEdit()->editingFinished();
+      }
+      EXPECT_TRUE(host_.calls("MessageBox").empty()) << host_.CallLog();
+      EXPECT_EQ(cbo->count(), 2);
+      EXPECT_EQ(form_.cbo.ListCount(), 2);
+      EXPECT_EQ(form_.cbo.ListIndex(), 0);
+      EXPECT_EQ(form_.cbo.Text(), typed);
+      EXPECT_EQ(keys.size(), enter ? 4u : 3u);
+      EXPECT_EQ(keys.empty() ? 0 : keys.back(), enter ? 13 : static_cast<int>(typed[2]));
+    }
+  }
+}
+
 TEST_F(BindingsTest, SliderTabsTreeListViewAndProgress) {
   auto* sld = Make<QSlider>(form_.sld, &parent_);
   form_.sld.SetRange(0, 50);

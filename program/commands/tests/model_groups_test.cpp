@@ -212,6 +212,61 @@ TEST(FrmGroups, ModelsAreMadeDuplicatedDeletedAndEmptiedInPart) {
   EXPECT_EQ(env.doc().DtmCombo.items.size(), 3u);
 }
 
+// A name typed to the end that another survey has, then Enter, left the survey named
+// with the part typed before it ("DTM ") and said nothing; a new survey under a taken
+// name was renamed silently. The old name stays and a box says the name is taken; the
+// survey's own name in other letters is no other survey's.
+TEST(FrmGroups, ATakenNameKeepsTheOldOneAndIsSaid) {
+  const struct {
+    std::vector<const char*> typed;
+    bool enter;  // else the box is left
+    const char* name;
+    bool said;
+  } cases[] = {
+      {{"D", "DT", "DTM", "DTM ", "DTM 2"}, true, "alpha", true},
+      {{"D", "DT", "DTM", "DTM ", "dtm 2"}, false, "alpha", true},
+      {{"Alpha"}, true, "Alpha", false},
+      {{"ALPHA"}, false, "ALPHA", false},
+      {{"r", "ro", "road"}, true, "road", false},
+      {{"r", ""}, true, "alpha", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.back());
+    Env env;
+    auto other = std::make_shared<workspace::Mesh>();
+    other->Name = "DTM 2";
+    env.doc().MeshCollection.push_back(other);
+    env.Run([&](frmGroups& f) {
+      for (const char* t : c.typed) f.Combo2.UserEdit(t);
+      if (c.enter) {
+        int key = 13;
+        EXPECT_FALSE(f.Combo2.UserKeyPress(key));  // no beep, no other use of the key
+      } else {
+        f.Combo2.LostFocus();
+      }
+      EXPECT_EQ(f.Combo2.Text(), c.name);
+      EXPECT_EQ(f.Combo2.List(0), c.name);
+      EXPECT_EQ(f.Combo2.List(1), "DTM 2");
+      EXPECT_EQ(f.Combo2.ListIndex(), 0);
+    });
+    EXPECT_EQ(env.doc().MeshCollection[0]->Name, c.name);
+    EXPECT_EQ(env.Said(12694), c.said);
+  }
+  // New and Duplicate under a taken name: the next free one, and said so.
+  Env env;
+  env.host.QueueInputBox("ALPHA");
+  env.host.QueueInputBox("alpha1");
+  env.Run([&](frmGroups& f) {
+    f.cNew.UserClick();
+    EXPECT_EQ(f.Combo2.List(1), "ALPHA1");
+    EXPECT_TRUE(env.Said(12695));
+    env.host.ClearCalls();
+    f.cDup.UserClick();
+    EXPECT_EQ(f.Combo2.List(2), "alpha2");
+    EXPECT_TRUE(env.Said(12695));
+  });
+}
+
 TEST(FrmGroups, DeletingRefusesTheLastModelAndMovesTheActiveOne) {
   Env env;
   env.Run([&](frmGroups& f) { f.cDel.UserClick(); });
