@@ -195,7 +195,8 @@ class DXF : public base::Dispatch<DXF> {
   std::string GetLayers() const;
   // Extents of the coordinate groups (10-39) of LINE, POINT, TEXT, 3DFACE, ARC, VERTEX,
   // POLYLINE and LWPOLYLINE entities from the ENTITIES section on to the end of the
-  // file; values beyond +-1E+10 are ignored. Nothing found: mins 1E+30, maxs -1E+30.
+  // file; values beyond +-1E+10 are ignored, and so is a spline-fit polyline's frame
+  // (VERTEX flag 16), which is not drawn. Nothing found: mins 1E+30, maxs -1E+30.
   void GetExtents(double& xmin, double& ymin, double& zmin, double& xmax, double& ymax,
                   double& zmax);
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "base/atomic_file.h"
 #include "base/coordinate_text.h"
 #include "base/error.h"
+#include "base/file_buffer.h"
 #include "base/numbers.h"
 #include "base/words.h"
 #include "drawing/canvas/plane_geometry.h"
@@ -51,9 +53,33 @@ bool IsRecordKind(int k) {
 }
 
 constexpr double kPi = 3.14159265358979323846;
-// An arc is followed by chords whose sagitta is at most this share of its radius:
-// 36 sides for a half circle.
-constexpr double kArcSagitta = 1e-3;
+// An arc reaching farther than this many times the polyline's span (at least one unit)
+// from its side is none a drawing can mean.
+constexpr double kAbsurdReach = 1000;
+// What one arc point costs from the load to a drawn or imported line, for the bound
+// when memory is short.
+constexpr std::uint64_t kArcPointBytes = 256;
+constexpr std::uint64_t kArcPointFloor = 100'000;
+// Esc is read this often while loading; the clock once per batch of groups.
+constexpr std::uint64_t kEscMs = 100;
+constexpr int kGroupsPerClockRead = 4096;
+
+// Esc pressed while loading.
+struct Interrupt {};
+
+// A name an entity can have: capitals, digits and "_", a capital among them. A value
+// line read as an entity's name in a file out of step is mostly a number.
+bool IsEntityName(std::string_view v) {
+  bool letter = false;
+  for (const char c : v) {
+    if (c >= 'A' && c <= 'Z') {
+      letter = true;
+    } else if (!(c >= '0' && c <= '9') && c != '_') {
+      return false;
+    }
+  }
+  return letter;
+}
 
 DxfVertex Cross(const DxfVertex& a, const DxfVertex& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
@@ -96,26 +122,36 @@ struct ObjectAxes {
   DxfVertex n{0, 0, 1}, ax{1, 0, 0}, ay{0, 1, 0};
 };
 
+// The sides that keep chords of an arc of radius r within the tolerance of it, for a
+// sweep of `sweep` radians: never fewer than eight to a full turn.
+double SidesFor(double r, double sweep) {
+  const double half = std::min(1.0, cDXFPooled::kArcTolerance / (2 * r));
+  const double step = std::min(kPi / 4, 4 * std::asin(std::sqrt(half)));
+  return std::ceil(std::fabs(sweep) / step);
+}
+
 // The points inside the arc from a to b whose bulge (the tangent of a quarter of its
-// angle, positive counter-clockwise) is `bulge`, appended to `out`; their heights run
-// evenly from a's to b's. Worked from a, so national-grid coordinates lose nothing.
-void ArcPoints(const DxfVertex& a, const DxfVertex& b, double bulge, std::vector<DxfVertex>& out) {
+// angle, positive counter-clockwise) is `bulge`, appended to `out`, at most `most` of
+// them; their heights run evenly from a's to b's. Worked from a, so national-grid
+// coordinates lose nothing. False when the arc needs more points than `most`.
+bool ArcPoints(const DxfVertex& a, const DxfVertex& b, double bulge, std::int64_t most,
+               std::vector<DxfVertex>& out) {
   const double dx = b.x - a.x, dy = b.y - a.y;
-  const double chord = std::hypot(dx, dy);
-  if (!(chord > 0) || !std::isfinite(bulge) || bulge == 0) return;
   const double sweep = 4 * std::atan(bulge);
   // The centre lies off the chord's midpoint, to the left for a positive bulge.
   const double off = (1 - bulge * bulge) / (4 * bulge);
   const double cx = dx / 2 - dy * off, cy = dy / 2 + dx * off;
   const double r = std::hypot(cx, cy);
   const double start = std::atan2(-cy, -cx);
-  const double step = 2 * std::acos(1 - kArcSagitta);
-  const int sides = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / step)));
-  for (int k = 1; k < sides; ++k) {
-    const double t = static_cast<double>(k) / sides;
+  const double needed = std::max(1.0, SidesFor(r, sweep));
+  const bool enough = needed - 1 <= static_cast<double>(most);
+  const auto sides = static_cast<std::int64_t>(enough ? needed : static_cast<double>(most) + 1);
+  for (std::int64_t k = 1; k < sides; ++k) {
+    const double t = static_cast<double>(k) / static_cast<double>(sides);
     const double angle = start + sweep * t;
     out.push_back({a.x + cx + r * std::cos(angle), a.y + cy + r * std::sin(angle), a.z + (b.z - a.z) * t});
   }
+  return enough;
 }
 
 }  // namespace
@@ -166,15 +202,31 @@ class DxfLoader {
     verts_.resize(1);
     own_z_.resize(1);
     bulges_.resize(1);
+    arcs_left_ = std::max<std::int64_t>(1, dxf_scan::ForeseenBulges(bytes));
+    arc_budget_ = std::max<std::int64_t>(0, obj.ArcPointLimit);
     Reset();
   }
 
+  const dxf_scan::Scanner& Scan() const { return scan_; }
+  void LimitArcPoints(std::int64_t most) { arc_budget_ = std::min(arc_budget_, most); }
+
   void Run() {
+    platform::HostServices& host = platform::Host();
+    std::uint64_t next_look = host.MonotonicMs() + kEscMs;
+    int until_clock = kGroupsPerClockRead;
     std::int32_t code = 0;
     std::string_view v;
     bool any = false;
     while (!stop_ && Next(code, v)) {
       any = true;
+      if (--until_clock == 0) {
+        until_clock = kGroupsPerClockRead;
+        if (host.MonotonicMs() >= next_look) {
+          host.PumpMessages();
+          if (host.EscKeyDown()) throw Interrupt{};
+          next_look = host.MonotonicMs() + kEscMs;
+        }
+      }
       // Whatever follows the end marker is no part of the drawing.
       if (code == 0 && v == "EOF") stop_ = true;
       section_ended_ = code == 0 && v == "ENDSEC";
@@ -218,6 +270,8 @@ class DxfLoader {
     mtext_ = false;
     layer_frozen_ = false;
     layer_off_ = false;
+    frame_vertex_ = false;
+    vertex_start_ = 0;
   }
 
   // A coordinate group's number. One that is no number (text, "nan", beyond a double)
@@ -253,6 +307,12 @@ class DxfLoader {
       return;
     }
     if (code == 0 && (v == "ENDSEC" || v == "EOF")) in_entities_ = false;
+    // A spline-fit polyline's frame control point (VERTEX flag 16) ends here: no CAD
+    // program draws it, only the fitted vertices.
+    if (code == 0 && frame_vertex_) {
+      count_ = vertex_start_;
+      frame_vertex_ = false;
+    }
     // 3. Header variables.
     if (code == 9) {
       HeaderVariable(v);
@@ -329,7 +389,8 @@ class DxfLoader {
       kind_ = kNone;
     } else if (v == "VERTEX") {
       in_vertex_ = kind_ == kDxfPolyline && from_polyline_;
-    } else if (in_entities_ && block_.empty() && v != "SEQEND" && v != "ATTRIB") {
+      vertex_start_ = count_;
+    } else if (in_entities_ && block_.empty() && v != "SEQEND" && v != "ATTRIB" && IsEntityName(v)) {
       // 3DFACE, HATCH, DIMENSION...: counted by kind and layer, so the import can say
       // what it left out.
       kind_ = kOtherEntity, count_ = 0;
@@ -368,6 +429,7 @@ class DxfLoader {
       scan_.Hold(code, v);
     } else {
       in_vertex_ = true;
+      vertex_start_ = count_;
     }
   }
 
@@ -408,8 +470,15 @@ class DxfLoader {
       if (kind_ == kHdrDim) kind_ = kNone;
     } else if (code == 42) {
       if (kind_ == kDxfInsert) height_ = base::CSng(PlainRead(v));
-      // A polyline vertex's bulge: the segment to the next vertex is an arc.
-      if (kind_ == kDxfPolyline && count_ >= 1) bulges_[LastIndex()] = DecimalRead(v);
+      // A polyline vertex's bulge: the segment to the next vertex is an arc. One that is
+      // no number is no arc at all (NaN, taken as the chord and counted).
+      if (kind_ == kDxfPolyline && count_ >= 1) {
+        double bulge = 0;
+        if (!dxf_scan::FastNumber(v, &bulge) && !base::ReadCoordinate(v, &bulge)) {
+          bulge = std::numeric_limits<double>::quiet_NaN();
+        }
+        bulges_[LastIndex()] = bulge;
+      }
     } else if (code == 50) {
       angle_ = base::CSng(PlainRead(v));
     } else if (code == 51) {
@@ -426,6 +495,7 @@ class DxfLoader {
     } else if (code == 70) {
       const std::int32_t flag = base::CLng(DecimalRead(v));
       if (kind_ == kLayerEntry) layer_frozen_ = (flag & 1) != 0;
+      if (in_vertex_ && (flag & 16) != 0) frame_vertex_ = true;
       if (!in_vertex_) {
         flag_ = flag;
       } else if (flag == 128 && count_ != -1) {
@@ -474,21 +544,38 @@ class DxfLoader {
   }
 
   // Each bulged side of the pending polyline (vertices 1..n; the closing side too when
-  // it is closed) followed by points on its arc, in its object coordinates. Answers
-  // the new count.
+  // it is closed) followed by points on its arc, in its object coordinates; a bulge no
+  // drawing can mean leaves its chord. Answers the new count.
   std::int32_t FollowArcs(std::int32_t n) {
     bool any = false;
     for (std::int32_t i = 1; i <= n && !any; ++i) any = bulges_[static_cast<std::size_t>(i)] != 0;
     if (!any) return n;
+    double x0 = verts_[1].x, x1 = x0, y0 = verts_[1].y, y1 = y0;
+    for (std::int32_t i = 2; i <= n; ++i) {
+      const DxfVertex& p = verts_[static_cast<std::size_t>(i)];
+      x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    const double reach = kAbsurdReach * std::max({1.0, x1 - x0, y1 - y0});
     arc_.clear();
     const bool closed = (flag_ & 1) != 0;
     for (std::int32_t i = 1; i <= n; ++i) {
       const DxfVertex& a = verts_[static_cast<std::size_t>(i)];
       arc_.push_back(a);
-      if (i < n || (closed && n > 1)) {
-        const DxfVertex& b = verts_[static_cast<std::size_t>(i < n ? i + 1 : 1)];
-        ArcPoints(a, b, bulges_[static_cast<std::size_t>(i)], arc_);
+      const double bulge = bulges_[static_cast<std::size_t>(i)];
+      if (bulge == 0 || !(i < n || (closed && n > 1))) continue;
+      const DxfVertex& b = verts_[static_cast<std::size_t>(i < n ? i + 1 : 1)];
+      const double chord = std::hypot(b.x - a.x, b.y - a.y);
+      if (!(chord > 0)) continue;
+      // The arc's farthest point from its side lies bulge * chord / 2 off it.
+      if (!std::isfinite(bulge) || !(std::fabs(bulge) * chord / 2 <= reach)) {
+        ++absurd_;
+        continue;
       }
+      const std::int64_t share = arc_budget_ / arcs_left_;
+      const std::size_t before = arc_.size();
+      if (!ArcPoints(a, b, bulge, share, arc_)) ++coarse_;
+      arc_budget_ -= static_cast<std::int64_t>(arc_.size() - before);
+      if (arcs_left_ > 1) --arcs_left_;
     }
     const auto m = static_cast<std::int32_t>(arc_.size());
     if (verts_.size() <= arc_.size()) verts_.resize(arc_.size() + 1);
@@ -520,6 +607,8 @@ class DxfLoader {
       return;
     }
     if (!IsRecordKind(kind_)) return;
+    absurd_ = 0;
+    coarse_ = 0;
     std::int32_t n = count_ < 0 ? 0 : count_;
     if (elevation_ != 0) {
       // Vertices without a Z of their own lie at the entity's elevation. R12 writers
@@ -564,6 +653,8 @@ class DxfLoader {
     r.Color = DxfRecordColour(colour_);
     r.PaperSpace = paper_ && !in_block;
     r.BadNumber = bad_number_;
+    r.AbsurdArcs = absurd_;
+    r.CoarseArcs = coarse_;
     r.first_vertex = store.size();
     for (std::int32_t i = 1; i <= n; ++i) {
       const DxfVertex& p = verts_[static_cast<std::size_t>(i)];
@@ -580,6 +671,8 @@ class DxfLoader {
       r.BlockName = block_;
     } else {
       obj_.DXFCount = static_cast<std::int32_t>(table.size());
+      obj_.absurd_arcs_ += absurd_;
+      obj_.coarse_arcs_ += coarse_;
     }
   }
 
@@ -634,6 +727,15 @@ class DxfLoader {
   bool mtext_ = false;    // an MTEXT, whose point is a world point
   bool layer_frozen_ = false;
   bool layer_off_ = false;
+  bool frame_vertex_ = false;       // the VERTEX being read is a spline frame point
+  std::int32_t vertex_start_ = 0;   // the count before the VERTEX being read
+
+  // The bound on the points arcs add: what is left of it, and the arcs foreseen that
+  // have not come yet.
+  std::int64_t arc_budget_ = 0;
+  std::int64_t arcs_left_ = 1;
+  std::int32_t absurd_ = 0;  // of the record being added
+  std::int32_t coarse_ = 0;
 };
 
 void cDXFPooled::Read(const std::string& nomedxf) {
@@ -644,6 +746,10 @@ void cDXFPooled::Read(const std::string& nomedxf) {
   block_records_.clear();
   block_vertices_.clear();
   other_entities_.clear();
+  absurd_arcs_ = 0;
+  coarse_arcs_ = 0;
+  interrupted_ = false;
+  out_of_step_line_ = 0;
   ClearLayers();
   // Read, not mapped: a file that shrinks under a mapping (a program rewriting it in
   // place) kills the process with SIGBUS.
@@ -652,7 +758,31 @@ void cDXFPooled::Read(const std::string& nomedxf) {
   dxf_scan::RefuseBinary(bytes);
   // The filter's window belongs to the file it was chosen for.
   DxfLoader loader(*this, bytes, DxfFilter().FileName == nomedxf);
-  loader.Run();
+  // Fewer arc points when memory is short (a few MB are always allowed them).
+  loader.LimitArcPoints(static_cast<std::int64_t>(std::clamp<std::uint64_t>(
+      base::MemoryFree() / kArcPointBytes, kArcPointFloor, std::numeric_limits<std::int32_t>::max())));
+  auto out_of_step = [&] {
+    if (const char* bad = loader.Scan().FirstBadCode()) out_of_step_line_ = dxf_scan::LineNumber(bytes, bad);
+  };
+  try {
+    loader.Run();
+  } catch (const Interrupt&) {
+    interrupted_ = true;
+  } catch (const base::Error& e) {
+    // Say where: from the line the file went out of step, else at the group read last
+    // (a file cut short ends where it ends).
+    out_of_step();
+    std::string where;
+    if (out_of_step_line_ > 0) {
+      where = " (the file is out of step from line " + std::to_string(out_of_step_line_) + ")";
+    } else if (e.number() != base::kErrInputPastEnd && loader.Scan().GroupStart() != nullptr) {
+      where = " (line " + std::to_string(dxf_scan::LineNumber(bytes, loader.Scan().GroupStart())) + ")";
+    }
+    throw base::Error(e.number(), e.description() + where);
+  } catch (const std::bad_alloc&) {
+    throw base::Error(7, "Out of memory");
+  }
+  out_of_step();
 }
 
 void cDXFPooled::LoadDXF(const std::string& nomedxf) {

@@ -70,6 +70,8 @@ class DxfSmallLoader {
     insert_name_.clear();
     angle_ = 0;
     height_ = 0;
+    in_vertex_ = false;
+    frame_vertex_ = false;
   }
 
   void Group(std::int32_t code, std::string_view v) {
@@ -82,6 +84,11 @@ class DxfSmallLoader {
         kind_ = kHdrMax;
       }
       return;
+    }
+    // A spline-fit polyline's frame control point (VERTEX flag 16) is never drawn.
+    if (code == 0 && frame_vertex_) {
+      verts_.resize(vertex_start_);
+      frame_vertex_ = false;
     }
     // 2. Ending the pending entity.
     if (kind_ == kLayerEntry && code == 0) {
@@ -125,6 +132,9 @@ class DxfSmallLoader {
     } else if (v == "ENDBLK") {
       block_.clear();
       kind_ = kNone;
+    } else if (v == "VERTEX" && kind_ == kDxfPolyline) {
+      in_vertex_ = true;
+      vertex_start_ = verts_.size();
     }
   }
 
@@ -141,6 +151,9 @@ class DxfSmallLoader {
     verts_.clear();
     if (v != "VERTEX") {
       scan_.Hold(code, v);
+    } else {
+      in_vertex_ = true;
+      vertex_start_ = 0;
     }
   }
 
@@ -171,6 +184,8 @@ class DxfSmallLoader {
       colour_ = DxfColourIndex(PlainRead(v));
     } else if (code == 66) {
       if (PlainRead(v) >= 1) verts_.clear();
+    } else if (code == 70 && in_vertex_) {
+      frame_vertex_ = (base::CLng(PlainRead(v)) & 16) != 0;
     }
   }
 
@@ -224,6 +239,9 @@ class DxfSmallLoader {
   std::string insert_name_;
   float angle_ = 0;
   float height_ = 0;
+  bool in_vertex_ = false;     // the groups of a POLYLINE's VERTEX
+  bool frame_vertex_ = false;  // that VERTEX is a spline frame point
+  std::size_t vertex_start_ = 0;
 };
 
 void cDXFPooled::LoadDXF_small(const std::string& nomedxf) {

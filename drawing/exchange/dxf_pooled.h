@@ -57,6 +57,13 @@ struct DxfEntityRecord {
   std::size_t first_vertex = 0;  // into the object's vertex store
   bool PaperSpace = false;  // group 67 = 1: the sheet (title block), not the model
   bool BadNumber = false;   // a coordinate group that is no number ("nan", text)
+  // Bulged sides taken as their chords: a bulge that is no number, or whose arc would
+  // reach a thousand times farther from its side than the polyline spans (a bulge of
+  // 1E+8 drew a 500,000 km circle).
+  std::int32_t AbsurdArcs = 0;
+  // Arcs followed by fewer chords than the tolerance asks, to keep the file's arcs
+  // within the object's ArcPointLimit.
+  std::int32_t CoarseArcs = 0;
 };
 
 // Entities of the ENTITIES section that no record holds (3DFACE, HATCH, DIMENSION...),
@@ -87,6 +94,12 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
 
   cDXFPooled();
   ~cDXFPooled() override;
+
+  // A bulge's arc is followed by chords that keep within this of the curve (map units,
+  // metres), whatever its radius.
+  static constexpr double kArcTolerance = 0.002;
+  // The points the arcs of one load may add, at most.
+  static constexpr std::int64_t kArcPointLimit = 4'000'000;
 
   // --- Properties ----------------------------------------------------------------
   std::string FileName;  // the file of the last load
@@ -128,6 +141,20 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   // What LoadDXF passed over in the ENTITIES section (block contents, ATTRIB, VERTEX
   // and SEQEND are parts of other entities and not counted).
   const std::vector<DxfOtherEntities>& OtherEntities() const { return other_entities_; }
+
+  // What the last LoadDXF met. The points its arcs may add (a file of arcs made 70.9
+  // million vertices): foreseen from the file's bulges before reading, each arc gets
+  // its share of what is left, and one that needs more is followed more coarsely
+  // (CoarseArcs). A load takes less when memory is short.
+  std::int64_t ArcPointLimit = kArcPointLimit;
+  // The sides of records 1..DXFCount taken as chords, and arcs followed coarsely.
+  std::int64_t AbsurdArcs() const { return absurd_arcs_; }
+  std::int64_t CoarseArcs() const { return coarse_arcs_; }
+  // Esc stopped the load (the records read before it stay); no message is shown.
+  bool Interrupted() const { return interrupted_; }
+  // The line from which the file is out of step (a code line that holds no number:
+  // a line break inside a value), 0 when none.
+  std::int64_t OutOfStepLine() const { return out_of_step_line_; }
 
   // --- Placing and drawing ----------------------------------------------------------
   // Moves lines, solids, polylines and texts so that (Minx, Miny) lands on
@@ -177,6 +204,10 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   std::vector<DxfLayerRecord> layers_;
   std::vector<DxfOtherEntities> other_entities_;
   std::unordered_map<std::string, std::size_t> layer_index_;  // by folded name
+  std::int64_t absurd_arcs_ = 0;
+  std::int64_t coarse_arcs_ = 0;
+  bool interrupted_ = false;
+  std::int64_t out_of_step_line_ = 0;
 };
 
 }  // namespace mdv::drawing

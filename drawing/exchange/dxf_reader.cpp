@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -189,12 +191,34 @@ void DXF::GetExtents(double& xmin, double& ymin, double& zmin, double& xmax, dou
   xmax = ymax = zmax = -1e30;
   dxSeek(2, "ENTITIES");
   bool in_entity = false;
+  bool vertex = false;
+  // An entity's coordinates count once it has ended: a spline-fit polyline's frame
+  // control point (VERTEX flag 16) is not drawn and so not measured.
+  double lo[3] = {1e30, 1e30, 1e30}, hi[3] = {-1e30, -1e30, -1e30};
+  bool frame = false;
+  auto commit = [&] {
+    if (!frame) {
+      xmin = std::min(xmin, lo[0]), ymin = std::min(ymin, lo[1]), zmin = std::min(zmin, lo[2]);
+      xmax = std::max(xmax, hi[0]), ymax = std::max(ymax, hi[1]), zmax = std::max(zmax, hi[2]);
+    }
+    lo[0] = lo[1] = lo[2] = 1e30;
+    hi[0] = hi[1] = hi[2] = -1e30;
+    frame = false;
+  };
   std::int32_t code = 0;
   std::string_view value;
   while (!InputDone()) {
     ReadRaw(code, value);
     if (code == 0) {
+      commit();
       in_entity = IsMeasuredEntity(value);
+      vertex = value == "VERTEX";
+      continue;
+    }
+    if (vertex && code == 70) {
+      double flag = 0;
+      frame = dxf_scan::FastNumber(value, &flag) && std::fabs(flag) < 1e9 &&
+              (static_cast<std::int64_t>(flag) & 16) != 0;
       continue;
     }
     if (!in_entity || code < 10 || code > 39) continue;
@@ -202,11 +226,11 @@ void DXF::GetExtents(double& xmin, double& ymin, double& zmin, double& xmax, dou
     const std::optional<double> v =
         dxf_scan::FastNumber(value, &fast) ? std::optional<double>(fast) : SafeVal(value);
     if (!v || *v < -1e10 || *v > 1e10) continue;
-    double& lo = code <= 19 ? xmin : code <= 29 ? ymin : zmin;
-    double& hi = code <= 19 ? xmax : code <= 29 ? ymax : zmax;
-    if (*v < lo) lo = *v;
-    if (*v > hi) hi = *v;
+    const int axis = code <= 19 ? 0 : code <= 29 ? 1 : 2;
+    lo[axis] = std::min(lo[axis], *v);
+    hi[axis] = std::max(hi[axis], *v);
   }
+  commit();
 }
 
 }  // namespace mdv::drawing

@@ -61,6 +61,27 @@ bool ValidUtf8(std::string_view s) {
   return true;
 }
 
+// Windows-1252 to UTF-8, the five bytes the code page leaves undefined (0x81, 0x8D,
+// 0x8F, 0x90, 0x9D) as U+FFFD: base's conversion keeps them as control characters
+// for its own files' round trip, which a drawing's text has no use for.
+std::string FromWindows1252(std::string_view bytes) {
+  std::string out = base::Cp1252ToUtf8(bytes);
+  std::size_t at = out.find('\xC2');
+  if (at == std::string::npos) return out;
+  std::string clean;
+  clean.reserve(out.size() + 8);
+  std::size_t from = 0;
+  for (; at != std::string::npos && at + 1 < out.size(); at = out.find('\xC2', at + 1)) {
+    const auto c = static_cast<unsigned char>(out[at + 1]);
+    if (c != 0x81 && c != 0x8D && c != 0x8F && c != 0x90 && c != 0x9D) continue;
+    clean.append(out, from, at - from);
+    clean += "\xEF\xBF\xBD";
+    from = at + 2;
+  }
+  clean.append(out, from, std::string::npos);
+  return clean;
+}
+
 }  // namespace
 
 bool IsBinaryDxf(std::string_view bytes) {
@@ -233,7 +254,7 @@ TextCodec::~TextCodec() {
 
 void TextCodec::FromCodePage(std::string& out, std::string_view bytes) const {
   if (iconv_ == nullptr) {
-    out = base::Cp1252ToUtf8(bytes);
+    out = FromWindows1252(bytes);
     return;
   }
   const auto cd = static_cast<iconv_t>(iconv_);
@@ -272,7 +293,7 @@ void TextCodec::Assign(std::string& out, std::string_view bytes) const {
   if (ascii || (utf8_ && ValidUtf8(bytes))) {
     out.assign(bytes);
   } else if (utf8_) {
-    out = base::Cp1252ToUtf8(bytes);
+    out = FromWindows1252(bytes);
   } else {
     FromCodePage(out, bytes);
   }
@@ -307,10 +328,51 @@ bool Scanner::Next(std::int32_t& code, std::string_view& value) {
     p_ = end_;
     return false;
   }
+  group_ = p_;
   const std::string_view code_line = Line();
   value = Line();
   code = ReadCode(code_line);
+  if (bad_code_ == nullptr && code == 0) {
+    std::size_t i = 0;
+    while (i < code_line.size() && IsBlank(code_line[i])) ++i;
+    const char c = i < code_line.size() ? code_line[i] : '\0';
+    if (!IsDigit(c) && c != '-' && c != '+' && c != '.') bad_code_ = code_line.data();
+  }
   return true;
+}
+
+std::int64_t LineNumber(std::string_view bytes, const char* at) {
+  std::int64_t line = 1;
+  const char* end = std::min(at, bytes.data() + bytes.size());
+  for (const char* q = bytes.data(); q < end; ++q) {
+    if (*q == '\n' || (*q == '\r' && (q + 1 >= end || q[1] != '\n'))) ++line;
+  }
+  return line;
+}
+
+std::int64_t ForeseenBulges(std::string_view bytes) {
+  std::int64_t count = 0;
+  auto line_end = [&](std::size_t i) {
+    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n') ++i;
+    return i;
+  };
+  for (std::size_t at = bytes.find("42"); at != std::string_view::npos; at = bytes.find("42", at + 2)) {
+    std::size_t start = at;
+    while (start > 0 && IsBlank(bytes[start - 1])) --start;
+    if (start > 0 && bytes[start - 1] != '\r' && bytes[start - 1] != '\n') continue;
+    std::size_t end = at + 2;
+    while (end < bytes.size() && IsBlank(bytes[end])) ++end;
+    if (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n') continue;
+    // The value line: a zero bulge is a straight side.
+    std::size_t value = end + 1;
+    if (value < bytes.size() && bytes[end] == '\r' && bytes[value] == '\n') ++value;
+    if (value > bytes.size()) continue;
+    double v = 0;
+    const std::string_view text = bytes.substr(value, line_end(value) - value);
+    if (FastNumber(text, &v) && v == 0) continue;
+    ++count;
+  }
+  return count;
 }
 
 std::int32_t ReadCode(std::string_view line) {

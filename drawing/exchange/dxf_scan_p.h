@@ -71,6 +71,11 @@ class Scanner {
 
   bool AtEnd() const { return !held_ && p_ >= end_; }
   std::size_t Offset(const char* base) const { return static_cast<std::size_t>(p_ - base); }
+  // Where the first code line that holds no number starts (a file out of step: a line
+  // break inside a value), or null.
+  const char* FirstBadCode() const { return bad_code_; }
+  // The start of the code line of the group read last.
+  const char* GroupStart() const { return group_; }
 
   // One line: CR LF, LF and CR each end it. Error 62 at the end of the data.
   std::string_view Line();
@@ -93,6 +98,8 @@ class Scanner {
  private:
   const char* p_;
   const char* end_;
+  const char* bad_code_ = nullptr;
+  const char* group_ = nullptr;
   bool held_ = false;
   std::int32_t held_code_ = 0;
   std::string_view held_value_;
@@ -100,6 +107,14 @@ class Scanner {
 
 // The code line as a number: see Scanner::Next.
 std::int32_t ReadCode(std::string_view line);
+
+// The 1-based number of the line of `bytes` that holds `at` (line ends as the scanner
+// reads them).
+std::int64_t LineNumber(std::string_view bytes, const char* at);
+
+// How many bulges (non-zero group 42 values) the file holds at most, foreseen by a
+// quick look at its lines before it is read: a value line "42" may count too.
+std::int64_t ForeseenBulges(std::string_view bytes);
 
 // The "plain" read: the runtime's Val ("." only; 0 when no number starts the text;
 // Error 6 when it does not fit a double).

@@ -167,6 +167,23 @@ TEST_F(CanvasDxfPool, ADrawingIsPlacedByWhatItDraws) {
   }
 }
 
+// A drawing that draws nothing under a writer's "nothing yet" header (1E+20, -1E+20) is
+// an empty drawing at the origin, not one at (1E+20, 1E+20) with a negative size.
+TEST_F(CanvasDxfPool, AnEmptyDrawingUnderANothingYetHeaderIsEmptyAtTheOrigin) {
+  const std::string file = Write("empty", {"0", "SECTION", "2", "HEADER", "9", "$EXTMIN", "10", "1E+20", "20",
+                                           "1E+20", "9", "$EXTMAX", "10", "-1E+20", "20", "-1E+20", "0",
+                                           "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0", "ENDSEC", "0", "EOF"});
+  double x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0;
+  canvas->dwDXF(file, x, y, w, h, sx, sy, true);
+  EXPECT_EQ(std::vector<double>({x, y, w, h}), std::vector<double>({0, 0, 0, 0}));
+  const std::shared_ptr<cDXFPooled> pooled = canvas->UT_GetDXFObject(file);
+  EXPECT_EQ(std::vector<double>({pooled->Minx, pooled->Miny, pooled->MaxX, pooled->Maxy}),
+            std::vector<double>({0, 0, 0, 0}));
+  EXPECT_EQ(host_.calls("MessageBox").size(), 0u);
+  canvas->UT_ClearPoolDXF();
+  std::remove(file.c_str());
+}
+
 TEST_F(CanvasDxfPool, HighlightBoxKeepsTheLineStyle) {
   double x = 5, y = 5, w = 25, h = 10, sx = 0, sy = 0;
   canvas->DrawStyle(0);

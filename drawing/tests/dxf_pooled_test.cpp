@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <span>
 #include <sstream>
@@ -19,6 +22,7 @@
 #include "drawing/canvas/plane_geometry.h"
 #include "drawing/exchange/colour_index.h"
 #include "drawing/exchange/dxf.h"
+#include "drawing/exchange/dxf_drawn_extents.h"
 #include "drawing/exchange/dxf_filter.h"
 #include "drawing/exchange/dxf_pooled.h"
 #include "drawing/exchange/dxf_scan_p.h"
@@ -475,6 +479,8 @@ TEST_F(DxfPooled, ObjectCoordinatesBecomeWorldCoordinates) {
   add(with({"0", "POLYLINE", "10", "0", "20", "0", "30", "-250"}, with(mirrored, {
             "0", "VERTEX", "10", "-10", "20", "20", "0", "VERTEX", "10", "-30", "20", "40", "0", "SEQEND"})));
   add(with({"0", "CIRCLE", "10", "-50", "20", "25", "30", "-4", "40", "7.5"}, mirrored));
+  // An entity without a direction of its own is in world coordinates, whatever came before.
+  add({"0", "CIRCLE", "10", "-50", "20", "25", "30", "-4", "40", "7.5"});
   add(with({"0", "ARC", "10", "-60", "20", "30", "40", "4", "50", "10", "51", "80"}, mirrored));
   add(with({"0", "TEXT", "10", "-3", "20", "4", "40", "2", "50", "30", "1", "t"}, mirrored));
   add(with({"0", "INSERT", "2", "B", "10", "-30", "20", "40", "50", "15"}, mirrored));
@@ -483,6 +489,7 @@ TEST_F(DxfPooled, ObjectCoordinatesBecomeWorldCoordinates) {
   add(with({"0", "MTEXT", "10", "-3", "20", "4", "1", "m"}, mirrored));
   add(with({"0", "POLYLINE", "70", "8"}, with(mirrored, {
             "0", "VERTEX", "10", "-1", "20", "2", "30", "3", "0", "SEQEND"})));
+  add({"0", "LWPOLYLINE", "38", "5", "10", "2", "20", "3"});
   cDXFPooled d;
   d.LoadDXF(Write("ocs.dxf", Entities(groups)));
   EXPECT_EQ(Messages(), std::vector<std::string>{});
@@ -493,6 +500,7 @@ TEST_F(DxfPooled, ObjectCoordinatesBecomeWorldCoordinates) {
                     {kDxfPolyline, "", 0, kByLayer, "", {-2, 5, 3}},
                     {kDxfPolyline, "", 1, kByLayer, "", {10, 20, 250, 30, 40, 250}},
                     {kDxfCircle, "", 0, kByLayer, "", {50, 25, 4}, 7.5f},
+                    {kDxfCircle, "", 0, kByLayer, "", {-50, 25, -4}, 7.5f},
                     // Object 10 to 80 degrees seen from below: world 100 to 170.
                     {kDxfArc, "", 0, kByLayer, "", {60, 30, 0}, 4, 100},
                     {kDxfText, "", 0, kByLayer, "t", {3, 4, 0}, 2, 150},
@@ -500,14 +508,14 @@ TEST_F(DxfPooled, ObjectCoordinatesBecomeWorldCoordinates) {
                     {kDxfLine, "", 1, kByLayer, "", {1, 2, 3, 4, 5, 6}},
                     {kDxfPoint, "", 0, kByLayer, "", {1, 2, 3}},
                     {kDxfText, "", 0, kByLayer, "m", {-3, 4, 0}},
-                    {kDxfPolyline, "", 0, kByLayer, "", {-1, 2, 3}, 0, 0, 8}});
+                    {kDxfPolyline, "", 0, kByLayer, "", {-1, 2, 3}, 0, 0, 8},
+                    {kDxfPolyline, "", 0, kByLayer, "", {2, 3, 5}}});
 }
 
-// A bulge (group 42) makes the side after its vertex an arc: followed by chords whose
-// sagitta is a thousandth of the radius at most, through points on the circle, the
-// vertices kept and the height running between theirs. Positive bulges turn
-// counter-clockwise; a closed polyline's last bulge bends its closing side; a 3D
-// polyline has none.
+// A bulge (group 42) makes the side after its vertex an arc: followed by chords that keep
+// within 2 mm of it, through points on the circle, the vertices kept and the height
+// running between theirs. Positive bulges turn counter-clockwise; a closed polyline's
+// last bulge bends its closing side; a 3D polyline has none.
 TEST_F(DxfPooled, BulgesFollowTheirArcs) {
   struct Case {
     const char* name;
@@ -515,22 +523,23 @@ TEST_F(DxfPooled, BulgesFollowTheirArcs) {
     double cx, cy, r;  // the circle the arc points lie on
     double side;       // the sign of their y (the chord lies on y = 0)
     std::size_t vertices;
+    bool ring = false;
   };
   const std::vector<Case> cases = {
       {"a kerb: a half circle of 5 m at the national grid, bulge 1",
        {"0", "LWPOLYLINE", "38", "2", "10", "1500000", "20", "0", "42", "1", "10", "1500010", "20", "0"},
-       1500005, 0, 5, -1, 37},
+       1500005, 0, 5, -1, 57},
       {"bulge -1 turns the other way", {"0", "LWPOLYLINE", "10", "0", "20", "0", "42", "-1", "10", "10", "20", "0"},
-       5, 0, 5, 1, 37},
+       5, 0, 5, 1, 57},
       {"a quarter circle, bulge tan(22.5 degrees)",
        {"0", "LWPOLYLINE", "10", "0", "20", "0", "42", "0.41421356237309503", "10", "10", "20", "0"},
-       5, 5, std::sqrt(50.0), -1, 19},
+       5, 5, std::sqrt(50.0), -1, 35},
       {"a 2D POLYLINE's VERTEX", {"0", "POLYLINE", "30", "2", "0", "VERTEX", "10", "0", "20", "0", "42", "1",
                                   "0", "VERTEX", "10", "10", "20", "0", "0", "SEQEND"},
-       5, 0, 5, -1, 37},
+       5, 0, 5, -1, 57},
       {"a closed circle of two bulges: the closing side too",
        {"0", "LWPOLYLINE", "70", "1", "10", "0", "20", "0", "42", "1", "10", "10", "20", "0", "42", "1"},
-       5, 0, 5, 0, 72},
+       5, 0, 5, 0, 112, true},
       {"a 3D polyline has no arcs", {"0", "POLYLINE", "70", "8", "0", "VERTEX", "10", "0", "20", "0", "42", "1",
                                      "0", "VERTEX", "10", "10", "20", "0", "0", "SEQEND"},
        5, 0, 5, 0, 2},
@@ -544,7 +553,7 @@ TEST_F(DxfPooled, BulgesFollowTheirArcs) {
     ASSERT_EQ(v.size(), c.vertices);
     EXPECT_EQ(v.front().x, c.cx - 5);
     EXPECT_EQ(v.front().y, 0);
-    if (c.vertices < 72) {
+    if (!c.ring) {
       EXPECT_EQ(v.back().x, c.cx + 5);
     }
     for (std::size_t i = 0; i < v.size(); ++i) {
@@ -554,13 +563,219 @@ TEST_F(DxfPooled, BulgesFollowTheirArcs) {
       if (i > 0 && i + 1 < v.size() && c.side != 0) {
         EXPECT_GT(v[i].y * c.side, 0) << i;
       }
-      // Each chord's sagitta is within a thousandth of the radius (a ring's closing
-      // chord too).
-      if (i + 1 == v.size() && c.vertices != 72) continue;
+      // Each chord's sagitta is within the tolerance (a ring's closing chord too).
+      if (i + 1 == v.size() && !c.ring) continue;
       const DxfVertex& a = v[i];
       const DxfVertex& b = v[(i + 1) % v.size()];
       const double half = std::hypot(b.x - a.x, b.y - a.y) / 2;
-      EXPECT_LE(c.r - std::sqrt(c.r * c.r - half * half), c.r * 1e-3 + 1e-12) << i;
+      EXPECT_LE(c.r - std::sqrt(c.r * c.r - half * half), cDXFPooled::kArcTolerance + 1e-12) << i;
+    }
+  }
+}
+
+// Road edges bending 30 degrees on 500 m and 2,000 m radii at the national grid, each
+// way round, as LWPOLYLINE and as a 2D POLYLINE: every chord keeps within 2 mm of the
+// exact arc (a thousandth of the radius put the kerb 0.48 m and 1.9 m off), and the
+// vertices stay near the fewest that do.
+TEST_F(DxfPooled, RoadBendsKeepWithinMillimetresOfTheirArcs) {
+  const double pi = std::acos(-1.0), sweep = pi / 6;
+  for (const double r : {500.0, 2000.0}) {
+    for (const double turn : {1.0, -1.0}) {
+      for (const bool lw : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << "radius " << r << (turn > 0 ? " left" : " right") << (lw ? " LW" : ""));
+        // The centre at the national grid; the edge from angle 0 to +-30 degrees.
+        const double cx = 1500000.25, cy = 5000000.75;
+        auto text = [](double v) {
+          std::ostringstream o;
+          o.precision(17);
+          o << v;
+          return o.str();
+        };
+        const double ax = cx + r, ay = cy;
+        const double bx = cx + r * std::cos(sweep), by = cy + turn * r * std::sin(sweep);
+        const std::string bulge = text(turn * std::tan(sweep / 4));
+        std::vector<std::string> groups;
+        if (lw) {
+          groups = {"0", "LWPOLYLINE", "38", "101.5", "10", text(ax), "20", text(ay), "42", bulge,
+                    "10", text(bx), "20", text(by)};
+        } else {
+          groups = {"0", "POLYLINE", "30", "101.5", "70", "0", "0", "VERTEX", "10", text(ax), "20", text(ay),
+                    "42", bulge, "0", "VERTEX", "10", text(bx), "20", text(by), "0", "SEQEND"};
+        }
+        cDXFPooled d;
+        d.LoadDXF(Write("road.dxf", Entities(groups)));
+        ASSERT_EQ(d.DXFCount, 1);
+        const std::span<const DxfVertex> v = d.Vertices(1);
+        const double fewest = std::ceil(sweep / (2 * std::acos(1 - cDXFPooled::kArcTolerance / r)));
+        EXPECT_GE(static_cast<double>(v.size()), fewest + 1);
+        EXPECT_LE(static_cast<double>(v.size()), std::ceil(fewest * 1.05) + 1);
+        EXPECT_EQ(v.front().x, ax);
+        EXPECT_EQ(v.back().x, bx);
+        double worst = 0;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+          EXPECT_NEAR(std::hypot(v[i].x - cx, v[i].y - cy), r, 1e-6) << i;
+          EXPECT_EQ(v[i].z, 101.5);
+          if (i + 1 == v.size()) continue;
+          // The chord's midpoint is its farthest point from the arc.
+          const double mx = (v[i].x + v[i + 1].x) / 2 - cx, my = (v[i].y + v[i + 1].y) / 2 - cy;
+          worst = std::max(worst, r - std::hypot(mx, my));
+          EXPECT_GT((v[i + 1].y - v[i].y) * turn, 0) << i;
+        }
+        EXPECT_LE(worst, cDXFPooled::kArcTolerance + 1e-6);
+        EXPECT_GT(worst, cDXFPooled::kArcTolerance / 2);
+      }
+    }
+  }
+}
+
+// Bulges no drawing can mean (1E+8 drew a 500,000 km circle; from 1E+12 and NaN the
+// polyline was refused as beyond any survey) leave their sides straight and are
+// counted, a polyline's other arcs followed all the same; a near-full circle with a
+// small gap is an arc.
+TEST_F(DxfPooled, AbsurdBulgesLeaveTheirChords) {
+  struct Case {
+    const char* bulge;
+    std::int32_t absurd;
+  };
+  for (const Case& c : {Case{"1e8", 1}, Case{"1E+12", 1}, Case{"1.4e154", 1}, Case{"1e300", 1}, Case{"-1e300", 1},
+                        Case{"nan", 1}, Case{"1e400", 1}, Case{"abc", 1}, Case{"400", 0}}) {
+    SCOPED_TRACE(c.bulge);
+    cDXFPooled d;
+    // The absurd side from (0, 0) to (10, 0), then a half circle of bulge 1 to (20, 0).
+    d.LoadDXF(Write("absurd.dxf", Entities({"0", "LWPOLYLINE", "8", "ROAD", "10", "1500000", "20", "5000000", "42",
+                                            c.bulge, "10", "1500000.05", "20", "5000000", "42", "1", "10",
+                                            "1500010.05", "20", "5000000"})));
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    ASSERT_EQ(d.DXFCount, 1);
+    EXPECT_EQ(d.Record(1).AbsurdArcs, c.absurd);
+    EXPECT_EQ(d.AbsurdArcs(), c.absurd);
+    EXPECT_FALSE(d.Record(1).BadNumber);
+    const std::span<const DxfVertex> v = d.Vertices(1);
+    double xmin = 1e300, xmax = -1e300, ymin = 1e300, ymax = -1e300;
+    for (const DxfVertex& p : v) {
+      xmin = std::min(xmin, p.x), xmax = std::max(xmax, p.x), ymin = std::min(ymin, p.y), ymax = std::max(ymax, p.y);
+    }
+    if (c.absurd > 0) {
+      // The straight side, then the half circle.
+      EXPECT_EQ(v[1].x, 1500000.05);
+      EXPECT_EQ(std::vector<double>({xmin, xmax, ymin, ymax}),
+                std::vector<double>({1500000, 1500010.05, 5000000 - 5, 5000000}));
+      EXPECT_EQ(v.size(), 58u);
+    } else {
+      // Bulge 400 on 5 cm: a circle of 5 m round the gap, within reach of the polyline.
+      EXPECT_GT(v.size(), 100u);
+      EXPECT_NEAR(5000000 - ymin, 10, 0.01);
+    }
+  }
+}
+
+// A file of many small arcs: their points are foreseen before reading and held within
+// the bound, each arc followed by its share and counted; within a bound that holds
+// them every arc keeps within the tolerance and none is counted.
+TEST_F(DxfPooled, ManySmallArcsStayWithinTheBoundOnTheirPoints) {
+  std::vector<std::string> groups;
+  const int circles = 200;
+  for (int i = 0; i < circles; ++i) {
+    const std::string x = std::to_string(i * 2);
+    groups.insert(groups.end(), {"0", "LWPOLYLINE", "70", "1", "10", x, "20", "0", "42", "1", "10",
+                                 std::to_string(i * 2 + 1), "20", "0", "42", "1"});
+  }
+  const std::string path = Write("arcs.dxf", Entities(groups));
+  for (const std::int64_t limit : {1000, 100000}) {
+    SCOPED_TRACE(limit);
+    const bool bound = limit < 34 * circles;  // 17 points to each half circle
+    cDXFPooled d;
+    d.ArcPointLimit = limit;
+    d.LoadDXF(path);
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    ASSERT_EQ(d.DXFCount, circles);
+    std::int64_t points = 0, coarse = 0;
+    for (std::int32_t i = 1; i <= d.DXFCount; ++i) {
+      const std::span<const DxfVertex> v = d.Vertices(i);
+      points += static_cast<std::int64_t>(v.size()) - 2;
+      coarse += d.Record(i).CoarseArcs;
+      const double cx = (i - 1) * 2 + 0.5;
+      double worst = 0;
+      for (std::size_t k = 0; k < v.size(); ++k) {
+        EXPECT_NEAR(std::hypot(v[k].x - cx, v[k].y), 0.5, 1e-9);
+        const DxfVertex& b = v[(k + 1) % v.size()];
+        worst = std::max(worst, 0.5 - std::hypot((v[k].x + b.x) / 2 - cx, (v[k].y + b.y) / 2));
+      }
+      EXPECT_EQ(worst > cDXFPooled::kArcTolerance, d.Record(i).CoarseArcs > 0) << i;
+    }
+    EXPECT_EQ(d.CoarseArcs(), coarse);
+    if (bound) {
+      EXPECT_LE(points, limit);
+      EXPECT_GE(points, limit * 3 / 4);
+      EXPECT_GE(coarse, circles);
+    } else {
+      EXPECT_EQ(points, 34 * circles);
+      EXPECT_EQ(coarse, 0);
+    }
+  }
+}
+
+// Esc stops a long load: what was read stays, nothing is said.
+TEST_F(DxfPooled, EscStopsALoad) {
+  std::vector<std::string> groups;
+  for (int i = 0; i < 20000; ++i) {
+    groups.insert(groups.end(), {"0", "POINT", "10", std::to_string(i), "20", "0"});
+  }
+  const std::string path = Write("long.dxf", Entities(groups));
+  host_.SetClockStep(60);
+  host_.QueueEscKey(true);
+  cDXFPooled d;
+  d.LoadDXF(path);
+  EXPECT_TRUE(d.Interrupted());
+  EXPECT_GT(d.DXFCount, 0);
+  EXPECT_LT(d.DXFCount, 20000);
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+  // Without Esc it reads to the end.
+  d.LoadDXF(path);
+  EXPECT_FALSE(d.Interrupted());
+  EXPECT_EQ(d.DXFCount, 20000);
+}
+
+// A spline-fit POLYLINE (flag 4, 12 in 3D) holds its fitted vertices (flag 8) and the
+// frame's control points (flag 16), written before or after them. The frame is never
+// drawn: a smoothed 312 m contour zig-zagged through points 20 m off its curve. Both
+// pooled loaders leave it out, and the group reader's extents do not reach it.
+TEST_F(DxfPooled, SplineFrameVerticesAreLeftOut) {
+  const std::vector<std::array<double, 2>> fitted = {{0, 0}, {10, 2}, {20, 0}, {30, 1}};
+  const std::vector<std::array<double, 2>> frame = {{0, 0}, {10, 20}, {20, -20}, {30, 1}};
+  for (const bool three_d : {false, true}) {
+    for (const bool frame_first : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << (three_d ? "3D" : "2D") << (frame_first ? ", frame first" : ", frame last"));
+      std::vector<std::string> g = {"0", "POLYLINE", "8", "CONTOURS", "66", "1", "10", "0", "20", "0", "30",
+                                    three_d ? "0" : "312", "70", three_d ? "12" : "4"};
+      auto vertices = [&](const std::vector<std::array<double, 2>>& pts, int flag) {
+        for (const auto& p : pts) {
+          g.insert(g.end(), {"0", "VERTEX", "8", "CONTOURS", "10", std::to_string(p[0]), "20", std::to_string(p[1]),
+                             "30", three_d ? "312" : "0", "70", std::to_string(flag + (three_d ? 32 : 0))});
+        }
+      };
+      vertices(frame_first ? frame : fitted, frame_first ? 16 : 8);
+      vertices(frame_first ? fitted : frame, frame_first ? 8 : 16);
+      g.insert(g.end(), {"0", "SEQEND"});
+      const std::string path = Write("spline.dxf", Entities(g));
+      std::vector<double> want;
+      for (const auto& p : fitted) want.insert(want.end(), {p[0], p[1], 312});
+      cDXFPooled d;
+      d.LoadDXF(path);
+      EXPECT_EQ(Messages(), std::vector<std::string>{});
+      ExpectRecords(d, {{kDxfPolyline, "CONTOURS", 3, kByLayer, "", want, 0, 0, three_d ? 12 : 4}});
+      cDXFPooled small;
+      small.LoadDXF_small(path);
+      ASSERT_EQ(small.DXFCount, 1);
+      const std::span<const DxfVertex> v = small.Vertices(1);
+      ASSERT_EQ(v.size(), fitted.size());
+      for (std::size_t i = 0; i < v.size(); ++i) EXPECT_EQ(v[i].y, fitted[i][1]) << i;
+      DXF reader;
+      reader.OpenForInput(path);
+      double e[6] = {};
+      reader.GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
+      reader.CloseFile();
+      EXPECT_EQ(std::vector<double>(e, e + 6), std::vector<double>({0, 0, 0, 30, 2, 312}));
     }
   }
 }
@@ -610,7 +825,12 @@ TEST_F(DxfPooled, NamesReadInTheirCodePageWithUnicodeEscapes) {
       {"an unknown code page: Windows-1252", "AC1015", "ANSI_9999", "\xD8", "\xC3\x98"},
       {"DOS 852", "AC1012", "DOS852", "\xFC", "\xC5\x98"},
       {"a byte Windows-1250 lacks", "AC1015", "ANSI_1250", "a\x98" "b", "a\xEF\xBF\xBD" "b"},
+      {"the bytes Windows-1252 leaves undefined", "AC1015", "", "a\x81\x8D\x8F\x90\x9D" "b",
+       "a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "b"},
+      {"no UTF-8 in a UTF-8 file: Windows-1252", "AC1021", "", "\x81\xE9", "\xEF\xBF\xBD\xC3\xA9"},
       {"escapes", "AC1015", "ANSI_1252", "\\U+0158ez_\\U+017D", "\xC5\x98" "ez_\xC5\xBD"},
+      {"escapes of two bytes up to U+07FF: Cyrillic, Hebrew, Arabic", "AC1015", "ANSI_1252",
+       "\\U+0400\\U+0416_\\U+05D0_\\U+0627\\U+07FF", "\xD0\x80\xD0\x96_\xD7\x90_\xD8\xA7\xDF\xBF"},
       {"a surrogate pair, a lone half, too few digits", "AC1018", "ANSI_1252",
        "\\U+D83D\\U+DE00|\\U+D83D|\\U+12", "\xF0\x9F\x98\x80|\\U+D83D|\\U+12"},
       {"UTF-8 from AC1021 on, escapes too", "AC1021", "ANSI_1250", "\xC5\x98" "ez_\\U+017D",
@@ -802,6 +1022,42 @@ TEST_F(DxfPooled, FilterWindowKeepsVerticesOnItsBorder) {
 
 // --- Faults ---------------------------------------------------------------------------
 
+// The box an inserted drawing is placed by holds what Draw shows of model space: lines,
+// polylines and texts (their insertion points), each alone; points, circles, paper space
+// and blocks draw nothing there.
+TEST_F(DxfPooled, TheDrawnBoxHoldsLinesPolylinesAndTexts) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> groups;
+    std::optional<std::vector<double>> box;  // x, y, z min, then max
+  };
+  const std::vector<Case> cases = {
+      {"a line", {"0", "LINE", "10", "1", "20", "2", "30", "3", "11", "4", "21", "6", "31", "5"},
+       std::vector<double>{1, 2, 3, 4, 6, 5}},
+      {"a polyline", {"0", "LWPOLYLINE", "38", "7", "10", "-1", "20", "8", "10", "2", "20", "9"},
+       std::vector<double>{-1, 8, 7, 2, 9, 7}},
+      {"a text", {"0", "TEXT", "10", "500", "20", "600", "30", "1", "40", "2", "1", "Site"},
+       std::vector<double>{500, 600, 1, 500, 600, 1}},
+      {"a text beside a line", {"0", "LINE", "10", "1", "20", "2", "11", "4", "21", "6",
+                                "0", "TEXT", "10", "500", "20", "-600", "40", "2", "1", "Site"},
+       std::vector<double>{1, -600, 0, 500, 6, 0}},
+      {"points, circles and the sheet draw nothing",
+       {"0", "POINT", "10", "1", "20", "2", "0", "CIRCLE", "10", "5", "20", "5", "40", "1",
+        "0", "TEXT", "67", "1", "10", "500", "20", "600", "40", "2", "1", "Sheet"},
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cDXFPooled d;
+    d.LoadDXF(Write("drawn.dxf", Entities(c.groups)));
+    const std::optional<DxfDrawnBox> box = DrawnExtents(d);
+    ASSERT_EQ(box.has_value(), c.box.has_value());
+    if (box) {
+      EXPECT_EQ(std::vector<double>({box->XMin, box->YMin, box->ZMin, box->XMax, box->YMax, box->ZMax}), *c.box);
+    }
+  }
+}
+
 TEST_F(DxfPooled, FaultsShowOneMessageAndKeepTheRecordsRead) {
   const std::string point = "0\r\nPOINT\r\n10\r\n1\r\n20\r\n1\r\n";
   const std::string start = "0\r\nSECTION\r\n2\r\nENTITIES\r\n" + point;
@@ -815,12 +1071,17 @@ TEST_F(DxfPooled, FaultsShowOneMessageAndKeepTheRecordsRead) {
       {"inside a polyline header", start + "0\r\nPOLYLINE\r\n70\r\n1\r\n",
        "Input past end of file", 1},
       {"a code line without its value", start + "0\r\n", "Input past end of file", 0},
+      // Where it went wrong: the line of the group read last.
       {"a TEXT without insertion point", start + "0\r\nTEXT\r\n1\r\nx\r\n0\r\nENDSEC\r\n",
-       "TEXT without an insertion point", 1},
-      {"a flag beyond a Long", start + "0\r\nLINE\r\n70\r\n1E12\r\n", "Overflow", 1},
-      {"a huge code", start + "1E400\r\nx\r\n", "Overflow", 0},
+       "TEXT without an insertion point (line 15)", 1},
+      {"a flag beyond a Long", start + "0\r\nLINE\r\n70\r\n1E12\r\n", "Overflow (line 13)", 1},
+      {"a huge code", start + "1E400\r\nx\r\n", "Overflow (line 11)", 0},
       {"$EXTMAX alone", "9\r\n$EXTMAX\r\n10\r\n1\r\n20\r\n2\r\n9\r\n$X\r\n",
-       "$EXTMAX without $EXTMIN", 0},
+       "$EXTMAX without $EXTMIN (line 7)", 0},
+      // A line break inside a name's two-byte character: from there on values are read
+      // as codes, and the fault comes later.
+      {"out of step", start + "0\r\nLINE\r\n8\r\nA\xC5\r\n\x98\r\n70\r\n1E12\r\nx\r\n",
+       "Overflow (the file is out of step from line 15)", 2},
       {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0\x01\x02", 24),
        "Invalid file format: binary DXF files cannot be read", 0},
       // An entity cut short is dropped, and said to be (it came in, or went silently).

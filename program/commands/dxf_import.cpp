@@ -94,6 +94,10 @@ struct LeftOutList {
   std::int64_t mode_points = 0;    // POINTs among the kinds, left out by "Constraints only"
   // Points and lines taken from frozen layers and from layers switched off.
   std::int64_t frozen_points = 0, frozen_lines = 0, off_points = 0, off_lines = 0;
+  std::int64_t absurd_arcs = 0;      // bulged sides taken as chords
+  std::int64_t coarse_arcs = 0;      // arcs followed coarsely to keep within the bound
+  std::int64_t arc_point_limit = 0;  // that bound
+  std::int64_t out_of_step_line = 0;  // where the pooled load went out of step, 0 for nowhere
   void Hidden(const drawing::DxfLayerRecord* layer, std::int64_t points, std::int64_t lines) {
     if (layer == nullptr) return;
     if (layer->Frozen) {
@@ -114,7 +118,10 @@ struct LeftOutList {
     }
     kinds.emplace_back(std::string(kind), count);
   }
-  bool Empty() const { return kinds.empty() && paper == 0 && not_a_number == 0 && out_of_extent == 0; }
+  bool Empty() const {
+    return kinds.empty() && paper == 0 && not_a_number == 0 && out_of_extent == 0 && absurd_arcs == 0 &&
+           coarse_arcs == 0 && out_of_step_line == 0;
+  }
 };
 
 // The program's layer a file's layer names: its caption, or the caption as the export
@@ -127,6 +134,20 @@ const program::LayerRecord* KnownLayer(std::string_view name) {
       return &l;
   }
   return nullptr;
+}
+
+// Whether a code-0 value can name an entity: letters, digits and "_", a letter among
+// them. In a file out of step the values read there are mostly group codes.
+bool IsEntityName(std::string_view v) {
+  bool letter = false;
+  for (const char c : v) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+      letter = true;
+    } else if (!(c >= '0' && c <= '9') && c != '_') {
+      return false;
+    }
+  }
+  return letter;
 }
 
 // A polyline's mesh flags name it as a kind of its own: a mesh is no line.
@@ -337,7 +358,7 @@ class EntityReader {
       return;
     }
     if (base::EqualsNoCase(kind, "VERTEX") || base::EqualsNoCase(kind, "SEQEND") ||
-        base::EqualsNoCase(kind, "ATTRIB"))
+        base::EqualsNoCase(kind, "ATTRIB") || !IsEntityName(kind))
       return;
     counted_.assign(kind);
   }
@@ -443,6 +464,14 @@ void TellLeftOut(std::int64_t points, std::int64_t lines, const LeftOutList& lef
             refused[i].first;
   }
   if (!refused.empty()) text += ".";
+  if (left_out.absurd_arcs > 0) text += "\r\n" + GetLangString(11680) + " " + std::to_string(left_out.absurd_arcs) + ".";
+  if (left_out.coarse_arcs > 0) {
+    text += "\r\n" + GetLangString(11681) + " " + std::to_string(left_out.arc_point_limit) + " " +
+            GetLangString(11682) + " " + std::to_string(left_out.coarse_arcs) + " " + GetLangString(11683);
+  }
+  if (left_out.out_of_step_line > 0) {
+    text += "\r\n" + GetLangString(11684) + " " + std::to_string(left_out.out_of_step_line) + GetLangString(11685);
+  }
   auto came = [&](std::int32_t heading, std::int64_t p, std::int64_t l) {
     if (p + l == 0) return;
     text += "\r\n" + GetLangString(heading) + " " + std::to_string(p) + " " + GetLangString(11412) + ", " +
@@ -557,6 +586,8 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   TellLeftOut(points_added, entities.LinesAdded(), entities.LeftOut(), true, constraints);
 }
 
+std::int64_t DxfImportArcPointLimit = drawing::cDXFPooled::kArcPointLimit;
+
 void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   workspace::Document& d = Graf.doc();
   platform::HostServices& host = platform::Host();
@@ -565,7 +596,13 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   d.Undo_Add();
   Graf.SetPanel(2, GetLangString(10403), 0, 0);
   drawing::cDXFPooled dxf;
+  dxf.ArcPointLimit = DxfImportArcPointLimit;
   dxf.LoadDXF(ImportRequest.FileName);
+  if (dxf.Interrupted()) {
+    // Esc: nothing of the file comes in.
+    Graf.SetPanel(2, "", 0, 0);
+    return;
+  }
   program::SelectLayer("LINES");
   const program::LayerRecord layer = program::CurrentLayer;
 
@@ -633,6 +670,8 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   };
   // A record the survey can take: its coordinates numbers a survey holds.
   LeftOutList left_out;
+  left_out.out_of_step_line = dxf.OutOfStepLine();
+  left_out.arc_point_limit = dxf.ArcPointLimit;
   const bool constraints = ConstraintsOnly();
   auto taken = [&](const drawing::DxfEntityRecord& r, std::span<const drawing::DxfVertex> vertices) {
     if (r.BadNumber) {
@@ -664,6 +703,8 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
         const std::span<const drawing::DxfVertex> vertices = dxf.Vertices(i);
         if (!taken(r, vertices)) continue;
         left_out.Hidden(layer_of(r.Layer), 0, 1);
+        left_out.absurd_arcs += r.AbsurdArcs;
+        left_out.coarse_arcs += r.CoarseArcs;
         auto line = std::make_shared<terrain::PointList>();
         line->Model = constraints ? terrain::csPath : terrain::tdPolyline;
         for (const drawing::DxfVertex& v : vertices) {

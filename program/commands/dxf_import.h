@@ -3,6 +3,8 @@
 // point and polyline records of chosen layers) into the active model's points and
 // polyline drawing objects.
 
+#include <cstdint>
+
 namespace mdv::drawing_window {
 class GrafWindow;
 }
@@ -16,6 +18,8 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf);
 // all) give their polylines as polyline objects and their points as survey points
 // named after their record.
 void ImportFromDxf2(drawing_window::GrafWindow& Graf);
+// The points the arcs of one pooled import may add (the loader's bound; tests lower it).
+extern std::int64_t DxfImportArcPointLimit;
 void InstallDxfImport(drawing_window::GrafWindow& Graf);
 
 }  // namespace mdv::commands

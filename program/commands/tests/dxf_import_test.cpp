@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -825,7 +827,7 @@ TEST(DxfImport, AColleaguesSiteThroughBothRoutesAndConstraintsOnly) {
     EXPECT_EQ(Points(*lines[0]), (std::vector<std::array<double, 3>>{
                                      {1500000, 5000020, 316}, {1500100, 5000060, 316}, {1500200, 5000020, 316}}));
     const std::vector<std::array<double, 3>> kerb = Points(*lines[1]);
-    ASSERT_EQ(kerb.size(), 37u);
+    ASSERT_EQ(kerb.size(), 57u);
     EXPECT_EQ(kerb.front(), (std::array<double, 3>{1500100, 5000010, 317}));
     EXPECT_EQ(kerb.back(), (std::array<double, 3>{1500110, 5000010, 317}));
     for (const auto& p : kerb) {
@@ -886,6 +888,12 @@ TEST(DxfImport2, ImportedVerticesAgreeWithAnOutsideReader) {
   e += Lwpolyline("C", {{0, 0, 1}, {10, 0, 1}}, 3, kUp, true);
   e += Polyline2d("D", {{-100, 50, 0.25}, {-120, 70}, {-140, 40, -1}, {-160, 40}}, -250, kMirrored);
   e += Polyline2d("E", {{1, 2, 0.5}, {5, 2}}, 7, {0, 1, 0});
+  // Road edges bending 30 degrees on 500 m and 2,000 m at the national grid.
+  const double bend = std::acos(-1.0) / 6;
+  for (const double r : {500.0, 2000.0}) {
+    e += Lwpolyline("G", {{1500000 + r, 5000000, std::tan(bend / 4)}, {1500000 + r * std::cos(bend), 5000000 + r * std::sin(bend)}},
+                    101.5);
+  }
   e += "0\nCIRCLE\n100\nAcDbEntity\n8\nF\n100\nAcDbCircle\n10\n-50\n20\n25\n30\n-4\n40\n7.5\n210\n0\n220\n0\n230\n-1\n";
   const std::string file = env.dir.File("outside.dxf"), drawing = Drawing("AC1015", "ANSI_1252", {}, e);
   std::ofstream(file, std::ios::binary) << drawing;
@@ -937,7 +945,7 @@ TEST(DxfImport2, ImportedVerticesAgreeWithAnOutsideReader) {
       polylines.back().push_back(p);
     }
   }
-  ASSERT_EQ(polylines.size(), 5u);
+  ASSERT_EQ(polylines.size(), 7u);
   env.Import2(drawing);
   const std::vector<workspace::PointListPtr> lines = LineObjects(env);
   ASSERT_EQ(lines.size(), polylines.size());
@@ -953,7 +961,7 @@ TEST(DxfImport2, ImportedVerticesAgreeWithAnOutsideReader) {
       // The outside reader's arcs run counter-clockwise about their own axis.
       if (!near(got[at], p.start) && near(got[at], p.end)) std::swap(p.start, p.end);
       EXPECT_TRUE(near(got[at], p.start)) << got[at][0] << " " << got[at][1] << " " << got[at][2];
-      ++at;
+      const std::size_t first = at++;
       for (; at < got.size() && !near(got[at], p.end); ++at) {
         ASSERT_GT(p.radius, 0) << "a vertex off a straight side";
         const std::array<double, 3> d = {got[at][0] - p.centre[0], got[at][1] - p.centre[1], got[at][2] - p.centre[2]};
@@ -961,6 +969,12 @@ TEST(DxfImport2, ImportedVerticesAgreeWithAnOutsideReader) {
         EXPECT_NEAR(d[0] * p.normal[0] + d[1] * p.normal[1] + d[2] * p.normal[2], 0, 1e-6);
       }
       ASSERT_LT(at, got.size()) << "the piece's end is missing";
+      // Each chord keeps within the tolerance of the outside reader's arc.
+      for (std::size_t j = first; p.radius > 0 && j < at; ++j) {
+        const double m = std::hypot((got[j][0] + got[j + 1][0]) / 2 - p.centre[0], (got[j][1] + got[j + 1][1]) / 2 - p.centre[1],
+                                    (got[j][2] + got[j + 1][2]) / 2 - p.centre[2]);
+        EXPECT_LE(p.radius - m, drawing::cDXFPooled::kArcTolerance + 1e-6) << j;
+      }
     }
     EXPECT_EQ(at + 1, got.size());
   }
@@ -1011,7 +1025,7 @@ TEST(DxfImportRoad, ConstraintsOnlyThroughTheImportDialog) {
     EXPECT_EQ((*l)->Model, terrain::csPath);
     breaklines.push_back((*l)->Count());
   }
-  EXPECT_EQ(breaklines, (std::vector<std::int32_t>{3, 37}));
+  EXPECT_EQ(breaklines, (std::vector<std::int32_t>{3, 57}));
   // The extents and elevation bands are still the survey's, the breaklines taken in.
   EXPECT_EQ(env.doc().DrawingExtents.zMin, 314);
   EXPECT_EQ(env.doc().DrawingExtents.zMax, 999);
@@ -1023,6 +1037,173 @@ TEST(DxfImportRoad, ConstraintsOnlyThroughTheImportDialog) {
   EXPECT_EQ(env.host.calls("MessageBox").size(), 2u) << env.host.calls("MessageBox").back().args.at(0);
   ASSERT_TRUE(env.doc().ActiveMesh->Tr);
   EXPECT_GT(env.doc().ActiveMesh->Tr->TriangleCount(), 8);
+}
+
+// --- Arcs, spline frames and files out of step --------------------------------------------
+
+// A smoothed contour (a spline-fit POLYLINE, flag 4) holds its frame's control points
+// besides its fitted vertices, before or after them: as a breakline it follows the curve
+// (it zig-zagged 20 m off it), and the TIN is built on that.
+TEST(DxfImport2, ASplineFitContourComesInAlongItsCurve) {
+  const std::vector<Vertex> fitted = {{0, 0}, {10, 2}, {20, 0}, {30, 1}};
+  const std::vector<Vertex> frame = {{0, 0}, {10, 20}, {20, -20}, {30, 1}};
+  for (const bool frame_first : {true, false}) {
+    SCOPED_TRACE(frame_first ? "frame first" : "frame last");
+    Groups g;
+    g(0, "POLYLINE")(8, "CONTOURS")(66, "1")(10, "0")(20, "0")(30, 312.0)(70, "4");
+    for (const auto& [points, flag] : {std::pair{frame_first ? frame : fitted, frame_first ? "16" : "8"},
+                                       std::pair{frame_first ? fitted : frame, frame_first ? "8" : "16"}}) {
+      for (const Vertex& p : points) g(0, "VERTEX")(8, "CONTOURS")(10, p.x)(20, p.y)(30, 0.0)(70, flag);
+    }
+    g(0, "SEQEND");
+    Env env;
+    ImportTarget = ImportOption::kConstraintsOnly;
+    env.Import2(Drawing("AC1009", "", {{"CONTOURS", 0, 7}}, g.text));
+    const std::vector<workspace::PointListPtr> lines = LineObjects(env);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]->Model, terrain::csPath);
+    EXPECT_EQ(Points(*lines[0]), (std::vector<std::array<double, 3>>{{0, 0, 312}, {10, 2, 312}, {20, 0, 312},
+                                                                     {30, 1, 312}}));
+  }
+}
+
+// Bulges no drawing can mean (1E+8: a 500,000 km circle that shrank the survey to a dot;
+// 1E+300 and NaN: the polyline refused as beyond any survey) come in as their chords,
+// counted in the report; the road's other arc is followed.
+TEST(DxfImport2, AbsurdBulgesComeInAsChordsAndAreCounted) {
+  using program::GetLangString;
+  Env env;
+  std::string e;
+  for (const double bulge : {1e8, 1e300, std::nan("")}) {
+    e += Lwpolyline("ROAD", {{1500000, 5000000, bulge}, {1500010, 5000000, 1}, {1500020, 5000000}}, 250);
+  }
+  e += Point("SPOT", 1500005, 5000002, 251);
+  env.Import2(Drawing("AC1015", "", {{"ROAD", 0, 7}, {"SPOT", 0, 7}}, e));
+  const std::vector<workspace::PointListPtr> lines = LineObjects(env);
+  ASSERT_EQ(lines.size(), 3u);
+  for (const workspace::PointListPtr& l : lines) {
+    const std::vector<std::array<double, 3>> v = Points(*l);
+    EXPECT_EQ(v[1], (std::array<double, 3>{1500010, 5000000, 250}));
+    EXPECT_GT(v.size(), 30u);
+  }
+  const workspace::DrawingExtentsRecord& x = env.doc().DrawingExtents;
+  EXPECT_EQ(std::vector<double>({x.xMin, x.xMax, x.yMax}), std::vector<double>({1500000, 1500020, 5000002}));
+  EXPECT_NE(Said(env).find("\r\n" + GetLangString(11680) + " 3."), std::string::npos) << Said(env);
+}
+
+// A file of many small arcs within a lowered bound on their points: the arcs come in
+// with fewer sides, and the report says the bound was met.
+TEST(DxfImport2, ArcsBeyondTheBoundOnTheirPointsAreSaidSo) {
+  using program::GetLangString;
+  std::string e;
+  const int circles = 100;
+  for (int i = 0; i < circles; ++i) {
+    e += Lwpolyline("ARCS", {{i * 2.0, 0, 1}, {i * 2.0 + 1, 0, 1}}, 10, kUp, true);
+  }
+  for (const std::int64_t limit : {std::int64_t{500}, drawing::cDXFPooled::kArcPointLimit}) {
+    SCOPED_TRACE(limit);
+    Env env;
+    DxfImportArcPointLimit = limit;
+    env.Import2(Drawing("AC1015", "", {{"ARCS", 0, 7}}, e));
+    DxfImportArcPointLimit = drawing::cDXFPooled::kArcPointLimit;
+    std::int64_t points = 0;
+    for (const workspace::PointListPtr& l : LineObjects(env)) points += l->Count() - 3;
+    const std::string said = GetLangString(11681) + " " + std::to_string(limit) + " " + GetLangString(11682) + " ";
+    if (limit == 500) {
+      EXPECT_LE(points, 500);
+      EXPECT_NE(Said(env).find(said), std::string::npos) << Said(env);
+      EXPECT_NE(Said(env).find(GetLangString(11683)), std::string::npos) << Said(env);
+    } else {
+      EXPECT_EQ(points, 34 * circles);
+      EXPECT_EQ(Said(env).find(GetLangString(11681)), std::string::npos) << Said(env);
+    }
+  }
+}
+
+// Esc while the file loads: nothing of it comes in, nothing is said.
+TEST(DxfImport2, EscWhileLoadingBringsNothing) {
+  std::string e;
+  for (int i = 0; i < 5000; ++i) e += Point("SPOT", i, 0, 1);
+  Env env;
+  env.host.SetClockStep(60);
+  env.host.QueueEscKey(true);
+  env.Import2(Drawing("AC1015", "", {{"SPOT", 0, 7}}, e));
+  EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 0);
+  EXPECT_EQ(env.Boxes(), 0u);
+  EXPECT_EQ(env.host.calls("ShowForm").size(), 0u);
+}
+
+// A line break inside a two-byte character puts the file out of step: both routes say
+// from which line (the plain route as it meets the group code that is no number, the
+// pooled one in its report), and list no value lines as entity kinds ("15 100, 3 0, 2 2").
+TEST(DxfImport, AFileOutOfStepSaysFromWhichLine) {
+  using program::GetLangString;
+  const std::string before = Drawing("AC1021", "", {{"SPOT", 0, 7}}, Point("SPOT", 1, 2, 3) + "0\nPOINT\n100\nAcDbEntity\n8\nS\xC5");
+  const std::string text = before.substr(0, before.rfind("0\nENDSEC")) + "\n\x98" "\n100\nAcDbPoint\n10\n4\n20\n5\n30\n6\n" +
+                           Point("SPOT", 7, 8, 9) + Lwpolyline("SPOT", {{0, 0}, {1, 1}}, 0) + "0\nENDSEC\n0\nEOF\n";
+  const std::int64_t line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(text.find("\n\x98")), '\n') + 2;
+  for (const bool pooled : {false, true}) {
+    SCOPED_TRACE(pooled ? "pooled" : "plain");
+    Env env;
+    if (pooled) {
+      env.Import2(text);
+    } else {
+      env.Import(text);
+    }
+    EXPECT_GE(env.doc().ActiveMesh->pt->Count(), 1);
+    const std::string said = Said(env);
+    if (pooled) {
+      EXPECT_NE(said.find(GetLangString(11684) + " " + std::to_string(line) + GetLangString(11685)), std::string::npos)
+          << said;
+    } else {
+      const std::string first = env.host.calls("MessageBox").front().args.at(0);
+      EXPECT_NE(first.find("before line " + std::to_string(line + 1)), std::string::npos) << first;
+    }
+    // Every kind listed as left out is a name.
+    const std::size_t at = said.find(GetLangString(11414));
+    if (at != std::string::npos) {
+      std::istringstream kinds(said.substr(at + GetLangString(11414).size(), said.find('\r', at) - at));
+      for (std::string item; std::getline(kinds, item, ',');) {
+        const std::string kind = item.substr(item.find_first_not_of(" 0123456789"));
+        EXPECT_TRUE(std::any_of(kind.begin(), kind.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
+            << item;
+      }
+    }
+  }
+}
+
+// What a drawing hides is said of the layer that hides it: a visible layer whose name is
+// as long as a frozen one's is no frozen layer, on both routes; and the pooled import
+// names only what it left out of the layers chosen.
+TEST(DxfImport, FrozenLayersAndLeftOutKindsAreTheChosenLayersOwn) {
+  using program::GetLangString;
+  program::LanguageDebug = true;  // as each Env has it, for the texts below
+  const std::string face = "0\n3DFACE\n8\nCD\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n12\n1\n22\n1\n32\n0\n";
+  const std::string text = Drawing("AC1015", "", {{"AB", 1, 7}, {"CD", 0, 7}},
+                                   Point("AB", 1, 1, 1) + Point("CD", 2, 2, 2) + Point("CD", 3, 3, 3) + face);
+  const std::string frozen = GetLangString(11605) + " 1 " + GetLangString(11412) + ", 0 ";
+  for (const bool pooled : {false, true}) {
+    SCOPED_TRACE(pooled ? "pooled" : "plain");
+    Env env;
+    if (pooled) {
+      env.Import2(text);
+    } else {
+      env.Import(text);
+    }
+    EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 3);
+    EXPECT_NE(Said(env).find(frozen), std::string::npos) << Said(env);
+    EXPECT_NE(Said(env).find("1 3DFACE"), std::string::npos) << Said(env);
+  }
+  // Layer AB chosen alone: CD's face is none of its business.
+  Env env;
+  env.Import2(text, [](FFiltroDXF& f) {
+    ASSERT_EQ(f.List1.List(1), "CD");
+    f.List1.Selected(0, true);
+    f.PushButtonOk_Click();
+  });
+  EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 1);
+  EXPECT_NE(Said(env).find(frozen), std::string::npos) << Said(env);
+  EXPECT_EQ(Said(env).find("3DFACE"), std::string::npos) << Said(env);
 }
 
 }  // namespace dxf_import_test
