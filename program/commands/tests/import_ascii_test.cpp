@@ -17,6 +17,7 @@
 #include "program/commands/install.h"
 #include "program/commands/tests/command_env.h"
 #include "program/commands/tests/csv_format.h"
+#include "program/drawing_window/graf_window.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
 
@@ -205,6 +206,26 @@ TEST(Importa, AnImportThatBringsNothingLeavesNoUndoStepAndNoChange) {
     env.graf->DoAction("ID_Undo");
     EXPECT_EQ(points(), want);
   }
+
+  // The web map's import the same: a wrong file leaves no step, a point takes one.
+  drawing_window::ImportFormatRecord& map = env.graf->ImportFormat;
+  map = {};
+  map.Extension = "TXT";
+  map.Separator = ";";
+  map.Columns = {"EST", "NORD", "QUOTA"};
+  map.ColumnCount = 3;
+  map.CR = true;
+  const int undo = d.UndoPosition();
+  d.ProjectChanged = false;
+  map.FileName = file("map.txt", "no point here\n");
+  env.graf->RunSeam("Graf.ImportaFromASCII");
+  EXPECT_EQ(d.UndoPosition(), undo);
+  EXPECT_FALSE(d.ProjectChanged);
+  map.FileName = file("map.txt", "1;2;3\n");
+  env.graf->RunSeam("Graf.ImportaFromASCII");
+  EXPECT_EQ(points(), 3);
+  EXPECT_NE(d.UndoPosition(), undo);
+  EXPECT_TRUE(d.ProjectChanged);
 }
 
 }  // namespace import_ascii_test

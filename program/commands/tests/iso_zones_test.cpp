@@ -160,6 +160,7 @@ TEST(IsoZonePaint, TooManyBandsAreRefusedAndEscStops) {
   status.Progress = [&reports](std::int32_t) { ++reports; };
   env.host.ClearCalls();
   env.doc().Panel().Value("lvlstepz", base::Variant("1"));
+  env.doc().ProjectChanged = false;
   env.host.AdvanceClock(1000);  // the last report is long past: the next one is made
   env.host.QueueEscKey(true);
   env.graf->DoAction("ID_ISOZONE");
@@ -167,6 +168,9 @@ TEST(IsoZonePaint, TooManyBandsAreRefusedAndEscStops) {
   EXPECT_GT(reports, 0);
   EXPECT_EQ(env.doc().ActiveMesh->Tr, before);
   EXPECT_TRUE(env.host.calls("MessageBox").empty());
+  // Stopped, it leaves no undo step and nothing to save.
+  EXPECT_EQ(env.doc().UndoPosition(), undo);
+  EXPECT_FALSE(env.doc().ProjectChanged);
 }
 
 // Two triangles from 0 to 100: each cut of the part above a level leaves it in more
