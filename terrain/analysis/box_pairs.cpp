@@ -134,4 +134,18 @@ void BoxPairs::Candidates(const PlanBox& box, std::vector<std::int32_t>& out) co
   std::sort(out.begin(), out.end());
 }
 
+std::int64_t BoxPairs::CandidateBound(const PlanBox& box) const {
+  if (!box.Finite()) return n_;
+  std::int64_t count = static_cast<std::int64_t>(wide_.size());
+  if (nc_ == 0) return count;
+  const std::int32_t c0 = Column(box.xmin), c1 = Column(box.xmax);
+  const std::int32_t r0 = Row(box.ymin), r1 = Row(box.ymax);
+  // A box filed in several of these cells counts once for each.
+  for (std::int32_t r = r0; r <= r1; ++r) {
+    const std::size_t row = At(std::int64_t{r} * nc_);
+    count += start_[row + At(c1) + 1] - start_[row + At(c0)];
+  }
+  return std::min<std::int64_t>(count, n_);
+}
+
 }  // namespace mdv::terrain

@@ -26,6 +26,8 @@ class BoxPairs {
   explicit BoxPairs(const std::vector<PlanBox>& boxes);
   // The indexes whose boxes may meet `box` (edges touching included), ascending.
   void Candidates(const PlanBox& box, std::vector<std::int32_t>& out) const;
+  // At least as many as Candidates gives for `box`, counted without gathering them.
+  std::int64_t CandidateBound(const PlanBox& box) const;
 
  private:
   std::int32_t Column(double x) const;

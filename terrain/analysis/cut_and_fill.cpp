@@ -31,7 +31,6 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,6 +42,7 @@
 #include "terrain/analysis/mesh_intersection_p.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/analysis/overlay_volumes_p.h"
+#include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
@@ -71,19 +71,22 @@ class EnabledGuard {
   bool enabled_;
 };
 
-// Remembers recent plan positions by their bits. Seen() is true only for a position
-// met before (a finite one, bit for bit); a position pushed out of the small table just
-// counts as new.
+// Remembers recent plan positions by their bits, each with an answer. Seen() is true
+// only for a position met before (a finite one, bit for bit), `answer` then pointing at
+// what was kept for it; a new position takes a slot (its answer 0), and a position
+// pushed out of the small table just counts as new.
 class RecentEnds {
  public:
-  RecentEnds() : slots_(kSize, Slot{kEmpty, kEmpty}) {}
-  bool Seen(double x, double y) {
+  RecentEnds() : slots_(kSize, Slot{kEmpty, kEmpty, 0}) {}
+  bool Seen(double x, double y, std::int32_t*& answer) {
+    answer = &spare_;
     if (!std::isfinite(x) || !std::isfinite(y)) return false;
     const std::uint64_t bx = std::bit_cast<std::uint64_t>(x), by = std::bit_cast<std::uint64_t>(y);
     std::uint64_t h = bx * 0x9E3779B97F4A7C15ull ^ by * 0xC2B2AE3D27D4EB4Full;
     Slot& s = slots_[static_cast<std::size_t>((h ^ (h >> 29)) >> 50)];
+    answer = &s.answer;
     if (s.x == bx && s.y == by) return true;
-    s = Slot{bx, by};
+    s = Slot{bx, by, 0};
     return false;
   }
 
@@ -92,8 +95,10 @@ class RecentEnds {
   static constexpr std::uint64_t kEmpty = 0x7FF8DEADBEEF0001ull;  // a NaN: never finite
   struct Slot {
     std::uint64_t x, y;
+    std::int32_t answer;
   };
   std::vector<Slot> slots_;
+  std::int32_t spare_ = 0;
 };
 
 // The line ends in order, each position once as far as RecentEnds tells. A second
@@ -103,63 +108,76 @@ class RecentEnds {
 template <class F>
 void ForEachLineEnd(const std::vector<PlanPoint>& ends, F&& f) {
   RecentEnds recent;
+  std::int32_t* answer = nullptr;
   for (std::size_t e = 0; e < ends.size(); ++e) {
-    if (!recent.Seen(ends[e].X, ends[e].Y)) f(e, ends[e].X, ends[e].Y);
+    if (!recent.Seen(ends[e].X, ends[e].Y, answer)) f(e, ends[e].X, ends[e].Y);
   }
 }
 
-// A plan position by its bits, for the ends that merge into a point elsewhere.
-struct PlanKey {
-  std::uint64_t x, y;
-  bool operator==(const PlanKey&) const = default;
-};
-struct PlanKeyHash {
-  std::size_t operator()(const PlanKey& k) const {
-    const std::uint64_t h = k.x * 0x9E3779B97F4A7C15ull ^ k.y * 0xC2B2AE3D27D4EB4Full;
-    return static_cast<std::size_t>(h ^ (h >> 29));
+// As ForEachLineEnd, and every end, a position met again included, is handed the
+// answer `f` gave for its position: each(e, answer). A position asked again gets the
+// same answer.
+template <class F, class Each>
+void ForEachLineEndAnswered(const std::vector<PlanPoint>& ends, F&& f, Each&& each) {
+  RecentEnds recent;
+  std::int32_t* answer = nullptr;
+  for (std::size_t e = 0; e < ends.size(); ++e) {
+    if (!recent.Seen(ends[e].X, ends[e].Y, answer)) *answer = f(e, ends[e].X, ends[e].Y);
+    each(e, *answer);
   }
+}
+
+// A line end that merged into a point elsewhere, and that point's place.
+struct MovedEnd {
+  std::size_t end;
+  PlanPoint to;
 };
-PlanKey KeyOf(double x, double y) { return {std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(y)}; }
 
 // The overlay lines meet only at their ends, but an end merged into a point up to
 // 0.001 away moves its line, and two lines nearly side by side (an edge of each
 // survey through copies of the same points) can then cross: the triangulation keeps
 // the first and refuses the second. Each such crossing joins the points (with both
 // meshes' elevations), unless a point lies within 0.001 of it: both lines then bend
-// through it. Only a line with a merged end can cross another.
+// through it. Only a line with a merged end can cross another. `moved` are the merged
+// ends in order, a few in a hundred: the other lines are read where they lie.
 // `elevations(x, y, z1, z2)` gives both meshes' elevations at a point, false outside.
 template <class Elevations>
-void AddCrossingsOfMergedLines(const std::vector<PlanPoint>& ends,
-                               const std::unordered_map<PlanKey, PlanPoint, PlanKeyHash>& merged,
+void AddCrossingsOfMergedLines(const std::vector<PlanPoint>& ends, const std::vector<MovedEnd>& moved,
                                Elevations&& elevations, PointList& P1, std::vector<double>& z2) {
-  if (merged.empty()) return;
-  auto at = [&](std::size_t e) {
-    const auto it = merged.find(KeyOf(ends[e].X, ends[e].Y));
-    return it == merged.end() ? ends[e] : it->second;
-  };
+  if (moved.empty()) return;
   auto box_of = [](const PlanPoint& a, const PlanPoint& b) {
     return PlanBox{std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)};
   };
-  const std::size_t lines = ends.size() / 2;
-  std::vector<std::size_t> moved_lines;
-  std::vector<PlanBox> boxes(1);
-  for (std::size_t s = 0; s < lines; ++s) {
-    const PlanPoint a = at(2 * s), b = at(2 * s + 1);
-    if (a.X == ends[2 * s].X && a.Y == ends[2 * s].Y && b.X == ends[2 * s + 1].X && b.Y == ends[2 * s + 1].Y) continue;
-    moved_lines.push_back(s);
-    boxes.push_back(box_of(a, b));
+  // The moved lines in order, their ends where they moved.
+  struct MovedLine {
+    std::size_t line;
+    PlanPoint a, b;
+  };
+  std::vector<MovedLine> shifted;
+  for (const MovedEnd& m : moved) {
+    const std::size_t s = m.end / 2;
+    if (shifted.empty() || shifted.back().line != s) shifted.push_back({s, ends[2 * s], ends[2 * s + 1]});
+    (m.end % 2 == 0 ? shifted.back().a : shifted.back().b) = m.to;
   }
-  if (moved_lines.empty()) return;
+  std::vector<PlanBox> boxes;
+  boxes.reserve(shifted.size() + 1);
+  boxes.emplace_back();
+  for (const MovedLine& m : shifted) boxes.push_back(box_of(m.a, m.b));
   const BoxPairs pairs(boxes);
   std::vector<std::int32_t> near;
+  const std::size_t lines = ends.size() / 2;
+  std::size_t next = 0;  // the first moved line from s on
   for (std::size_t s = 0; s < lines; ++s) {
-    const PlanPoint a = at(2 * s), b = at(2 * s + 1);
+    const bool s_moved = next < shifted.size() && shifted[next].line == s;
+    const PlanPoint a = s_moved ? shifted[next].a : ends[2 * s];
+    const PlanPoint b = s_moved ? shifted[next].b : ends[2 * s + 1];
+    if (s_moved) ++next;
     pairs.Candidates(box_of(a, b), near);
     for (const std::int32_t j : near) {
-      const std::size_t t = moved_lines[static_cast<std::size_t>(j - 1)];
+      const MovedLine& t = shifted[static_cast<std::size_t>(j - 1)];
       // Two moved lines meet once.
-      if (t == s || (t < s && std::binary_search(moved_lines.begin(), moved_lines.end(), s))) continue;
-      const PlanPoint c = at(2 * t), d = at(2 * t + 1);
+      if (t.line == s || (t.line < s && s_moved)) continue;
+      const PlanPoint c = t.a, d = t.b;
       if (Orient2d(a.X, a.Y, b.X, b.Y, c.X, c.Y) * Orient2d(a.X, a.Y, b.X, b.Y, d.X, d.Y) >= 0 ||
           Orient2d(c.X, c.Y, d.X, d.Y, a.X, a.Y) * Orient2d(c.X, c.Y, d.X, d.Y, b.X, b.Y) >= 0) {
         continue;
@@ -281,7 +299,7 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
     std::vector<TerrainPoint> ends1, ends2;
     OverlaySegments(*m1, m2.get(), ends1, ends2, &corners);
     lines = PathLines(ends1, ends2);
-    line_ends.reserve(2 * ends1.size());
+    ReserveFresh(line_ends, 2 * ends1.size());
     for (std::size_t s = 0; s < ends1.size(); ++s) {
       line_ends.push_back({ends1[s].X, ends1[s].Y});
       line_ends.push_back({ends2[s].X, ends2[s].Y});
@@ -296,7 +314,9 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   // when not known so). FindPoint would find that point or an earlier one; only
   // whether it finds one matters below.
   const std::int32_t n1_start = P1->Count();
-  std::vector<std::int32_t> on_p1(line_ends.size(), 0);
+  std::vector<std::int32_t> on_p1;
+  ReserveFresh(on_p1, line_ends.size());
+  on_p1.resize(line_ends.size(), 0);
   {
     const MeshTriangleReader tris = m1->triangles_.reader();
     for (std::size_t e = 0; e < line_ends.size(); ++e) {
@@ -315,7 +335,9 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   // Line ends inside mesh 1 join its points. Each end's point is remembered (0 for an
   // end outside), so that an end whose point leaves in step 2 is known.
   status.SendPhase("CAF_STEP1");
-  std::vector<std::int32_t> end_point(line_ends.size(), 0);
+  std::vector<std::int32_t> end_point;
+  ReserveFresh(end_point, line_ends.size());
+  end_point.resize(line_ends.size(), 0);
   ForEachLineEnd(line_ends, [&](std::size_t e, double x, double y) {
     // P1 only grows in this step: an end on one of its points is found there.
     std::int32_t k = on_p1[e];
@@ -384,28 +406,36 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   // itself, unless a point within 0.001 stands for it: otherwise the triangulation
   // would add it with the line's own elevation, taken from either mesh. An end that
   // merges into a point elsewhere is remembered with that point's place.
-  std::unordered_map<PlanKey, PlanPoint, PlanKeyHash> merged;
-  ForEachLineEnd(line_ends, [&](std::size_t e, double x, double y) {
-    std::int32_t k = end_point[e];
-    k = k != 0 ? moved[static_cast<std::size_t>(k)] : 0;
-    if (k == 0) k = P1->FindPoint(x, y, 0.001);
-    if (k == 0) {
-      double z1 = 0, zi = 0;
-      // An end lies on both meshes up to rounding; the wider reach is a safeguard.
-      if (m1->TriangleAtAndZ(x, y, 0, z1, kNear) == 0) m1->TriangleAtAndZ(x, y, 0, z1, 0.001);
-      if (m2->TriangleAtAndZ(x, y, 0, zi, kNear) == 0) m2->TriangleAtAndZ(x, y, 0, zi, 0.001);
-      P1->AddVertex(x, y, z1);
-      z2.push_back(zi);
-      return;
-    }
-    double px = 0, py = 0, pz = 0;
-    P1->GetPoint(k, px, py, pz);
-    if (px != x || py != y) merged.emplace(KeyOf(x, y), PlanPoint{px, py});
-  });
+  std::vector<PlanPoint> targets;  // answer a > 0: the end merged into targets[a - 1]
+  std::vector<MovedEnd> moved_ends;
+  ForEachLineEndAnswered(
+      line_ends,
+      [&](std::size_t e, double x, double y) -> std::int32_t {
+        std::int32_t k = end_point[e];
+        k = k != 0 ? moved[static_cast<std::size_t>(k)] : 0;
+        if (k == 0) k = P1->FindPoint(x, y, 0.001);
+        if (k == 0) {
+          double z1 = 0, zi = 0;
+          // An end lies on both meshes up to rounding; the wider reach is a safeguard.
+          if (m1->TriangleAtAndZ(x, y, 0, z1, kNear) == 0) m1->TriangleAtAndZ(x, y, 0, z1, 0.001);
+          if (m2->TriangleAtAndZ(x, y, 0, zi, kNear) == 0) m2->TriangleAtAndZ(x, y, 0, zi, 0.001);
+          P1->AddVertex(x, y, z1);
+          z2.push_back(zi);
+          return 0;
+        }
+        double px = 0, py = 0, pz = 0;
+        P1->GetPoint(k, px, py, pz);
+        if (px == x && py == y) return 0;
+        targets.push_back({px, py});
+        return static_cast<std::int32_t>(targets.size());
+      },
+      [&](std::size_t e, std::int32_t a) {
+        if (a != 0) moved_ends.push_back({e, targets[static_cast<std::size_t>(a - 1)]});
+      });
   std::vector<std::int32_t>().swap(end_point);
   std::vector<std::int32_t>().swap(moved);
   AddCrossingsOfMergedLines(
-      line_ends, merged,
+      line_ends, moved_ends,
       [&](double x, double y, double& z1, double& zi) {
         return m1->TriangleAtAndZ(x, y, 0, z1, 0.001) != 0 && m2->TriangleAtAndZ(x, y, 0, zi, 0.001) != 0;
       },

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <climits>
 #include <span>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "terrain/analysis/box_pairs_p.h"
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/mesh_intersection_p.h"
+#include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/block_arena_p.h"
 #include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
@@ -446,7 +448,7 @@ class SegmentGrid {
       : ends1_(ends1), ends2_(ends2) {
     inv_ = 1 / CellSize();
     const std::size_t n = ends1.size();
-    entries_.reserve(n);
+    ReserveFresh(entries_, n);
     for (std::size_t s = 0; s < n; ++s) {
       std::uint64_t h1 = 0, h2 = 0;
       // A non-finite end matches nothing: the segment is not filed.
@@ -625,7 +627,9 @@ class SegmentGrid {
   // Orders the entries by key, segments ascending within a key (they come in segment
   // order and the radix sort is stable), and indexes the runs.
   void Seal() {
-    std::vector<Entry> tmp(entries_.size());
+    std::vector<Entry> tmp;
+    ReserveFresh(tmp, entries_.size());
+    tmp.resize(entries_.size());
     for (const int shift : {0, 16}) {
       std::vector<std::size_t> start(65537, 0);
       for (const Entry& e : entries_) ++start[((e.key >> shift) & 0xFFFF) + 1];
@@ -691,6 +695,9 @@ void GrowFresh(std::vector<T>& v, std::size_t n) {
   v.swap(bigger);
 }
 
+// The most pieces the end tables are reserved for at once.
+constexpr std::int64_t kMaxPieces = std::int64_t{1} << 31;
+
 // The last triangle whose corners 4 i + k can name in 32 bits.
 constexpr std::int32_t kMaxCornerTriangle = (INT32_MAX >> 2) - 1;
 
@@ -712,6 +719,25 @@ void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
       Outline outline;
     };
     std::vector<Cached> cache(1024);
+    // A pair gives at most six pieces (each triangle's three edges over the other): the
+    // end tables are reserved for that many at once and take their pages, large where
+    // the system gives them, as the pieces are written. Doubled, each step mapped and
+    // copied the whole table again (1.2 GB of fresh pages for 6M pieces).
+    std::int64_t pairs_bound = 0;
+    for (std::int32_t i = 1; i <= mesh.TriangleCount(); ++i) pairs_bound += pairs.CandidateBound(mine[At(i)]);
+    try {
+      const auto bound = static_cast<std::size_t>(std::min<std::int64_t>(6 * pairs_bound, kMaxPieces));
+      ends1.reserve(bound);
+      ends2.reserve(bound);
+      AdviseLargePages(ends1.data(), bound * sizeof(TerrainPoint));
+      AdviseLargePages(ends2.data(), bound * sizeof(TerrainPoint));
+      if (corners != nullptr) {
+        corners->reserve(2 * bound);
+        AdviseLargePages(corners->data(), 2 * bound * sizeof(std::int32_t));
+      }
+    } catch (const std::bad_alloc&) {
+      // No room to reserve it all: the tables grow as they fill.
+    }
     double a[9], c[9];
     for (std::int32_t i = 1; i <= mesh.TriangleCount(); ++i) {
       pairs.Candidates(mine[At(i)], js);
@@ -735,9 +761,8 @@ void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
             [&](const Piece& p) {
               if (PointsEqual3D(p.a, p.b)) return;
               if (ends1.size() == ends1.capacity()) {
-                // The ends of a large overlay run to hundreds of megabytes: each
-                // doubling is mapped at once, in large pages where the system gives
-                // them, instead of a fault per small page as the pieces are written.
+                // Past the reserve: each doubling is mapped at once, in large pages
+                // where the system gives them, instead of a fault per small page.
                 const std::size_t more = std::max<std::size_t>(1024, 2 * ends1.capacity());
                 GrowFresh(ends1, more);
                 GrowFresh(ends2, more);
@@ -772,14 +797,16 @@ void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
     }
     ++kept;
   }
+  // The pages past the kept ends go back; copied into tables of their size, they
+  // took as many fresh pages again.
   ends1.resize(kept);
   ends2.resize(kept);
+  ReleasePages(ends1.data() + kept, ends1.data() + ends1.capacity());
+  ReleasePages(ends2.data() + kept, ends2.data() + ends2.capacity());
   if (corners != nullptr) {
     corners->resize(2 * kept);
-    corners->shrink_to_fit();
+    ReleasePages(corners->data() + 2 * kept, corners->data() + corners->capacity());
   }
-  ends1.shrink_to_fit();
-  ends2.shrink_to_fit();
 }
 
 // An overlay hands back its lines by the million: their objects (with their shared

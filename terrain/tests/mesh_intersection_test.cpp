@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/collection.h"
+#include "terrain/analysis/box_pairs_p.h"
 #include "terrain/analysis/mesh_intersection.h"
 #include "terrain/analysis/outline_position_p.h"
 #include "terrain/model/geometry.h"
@@ -230,6 +231,46 @@ TEST(PlaneRoutinesTest, OutlineCodeIsPointInPolygons) {
 }
 
 // --- Members -------------------------------------------------------------------------------------
+
+// The broad phase: the candidates of a box hold every box meeting it, ascending, and
+// the bound the overlay reserves its tables by is never below their count. Small,
+// flat, wide (past the cells a box may take) and unbounded boxes, at the origin and at
+// survey coordinates.
+TEST(BoxPairsTest, CandidatesHoldEveryMeetingBoxAndTheBoundHoldsThem) {
+  for (const double at : {0.0, 5e6}) {
+    SCOPED_TRACE(::testing::Message() << "at " << at);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(0, 1000), side(0, 8);
+    auto box = [&](double w, double h) {
+      const double x = at + u(rng), y = at + u(rng);
+      return PlanBox{x, y, x + w, y + h};
+    };
+    std::vector<PlanBox> boxes(1);
+    for (int k = 0; k < 3000; ++k) {
+      switch (k % 50) {
+        case 0: boxes.push_back(box(900, 700)); break;
+        case 1: boxes.push_back(box(0, side(rng))); break;
+        case 2: boxes.push_back({NAN, at, at + 1, at + 1}); break;
+        default: boxes.push_back(box(side(rng), side(rng)));
+      }
+    }
+    const BoxPairs pairs(boxes);
+    std::vector<std::int32_t> got;
+    for (int q = 0; q < 500; ++q) {
+      const PlanBox query = q == 0 ? PlanBox{at, at, INFINITY, at + 1} : box(side(rng) * (q % 7), side(rng));
+      pairs.Candidates(query, got);
+      EXPECT_TRUE(std::is_sorted(got.begin(), got.end()));
+      EXPECT_GE(pairs.CandidateBound(query), std::ssize(got));
+      for (std::int32_t i = 1; i < std::ssize(boxes); ++i) {
+        const PlanBox& b = boxes[static_cast<std::size_t>(i)];
+        const bool meet = b.xmin <= query.xmax && query.xmin <= b.xmax && b.ymin <= query.ymax && query.ymin <= b.ymax;
+        if (meet) {
+          EXPECT_TRUE(std::binary_search(got.begin(), got.end(), i)) << "box " << i << " of query " << q;
+        }
+      }
+    }
+  }
+}
 
 TEST(MeshIntersectionTest, TriangleIntersectTriangleOutputs) {
   auto m = OneTriangle({{0, 0, 0, 0}, {10, 0, 0, 0}, {0, 10, 0, 0}});
