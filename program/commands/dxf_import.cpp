@@ -34,6 +34,7 @@
 #include "program/services/progress.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
+#include "program/workspace/line_marks.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 
@@ -338,6 +339,7 @@ class EntityReader {
     line->Model = constraints_ ? terrain::csPath : terrain::tdPolyline;
     for (const auto& e : entries_) line->AddVertex(e[0], e[1], e[2]);
     graf_.ApplyLineStyle(*line);
+    if (constraints_) workspace::BindToSurvey(*line, graf_.doc().ActiveMesh->Id);
     // A layer of the program's table (an exported plan's) is taken back.
     if (const program::LayerRecord* known = constraints_ ? nullptr : KnownLayer(layer_)) {
       line->ClassProperty("Layer", base::Variant(known->Caption));
@@ -440,12 +442,14 @@ std::string KindText(const std::string& kind) {
 // What came in and what stayed out (kinds not taken, paper space, refused coordinates),
 // what came from frozen layers or layers switched off, and what the user can do about
 // lines triangulation does not use; nothing when every entity came in as a survey
-// point. Lines are breaklines with "Constraints only", drawing lines otherwise.
+// point. Lines are breaklines with "Constraints only", drawing lines otherwise; the
+// breaklines are bound to the survey named `survey`.
 void TellLeftOut(std::int64_t points, std::int64_t lines, const LeftOutList& left_out, bool plain,
-                 bool constraints) {
+                 bool constraints, const std::string& survey) {
   const bool unused_lines = !constraints && lines > 0;
+  const bool bound = constraints && lines > 0;
   const bool hidden = left_out.frozen_points + left_out.frozen_lines + left_out.off_points + left_out.off_lines > 0;
-  if (left_out.Empty() && !unused_lines && !hidden) return;
+  if (left_out.Empty() && !unused_lines && !bound && !hidden) return;
   const std::string lines_word = GetLangString(constraints ? 11603 : 11413);
   std::string text = GetLangString(11411) + " " + std::to_string(points) + " " + GetLangString(11412) +
                      ", " + std::to_string(lines) + " " + lines_word + ".";
@@ -480,6 +484,7 @@ void TellLeftOut(std::int64_t points, std::int64_t lines, const LeftOutList& lef
   came(11605, left_out.frozen_points, left_out.frozen_lines);
   came(11606, left_out.off_points, left_out.off_lines);
   if (left_out.mode_points > 0) text += "\r\n" + GetLangString(11604);
+  if (bound) text += "\r\n" + GetLangString(11930) + " \"" + survey + "\": " + GetLangString(11931);
   if (unused_lines) text += "\r\n" + GetLangString(11602);
   if (plain && left_out.polylines > 0) text += "\r\n" + GetLangString(11415);
   platform::Host().MessageBox(text, platform::kMbInformation, GetLangString(10405));
@@ -571,7 +576,7 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
       }
     } else {
       if (d.DrawingObjects.size() != objects_before) Graf.Redraw();
-      TellLeftOut(points_added, entities.LinesAdded(), entities.LeftOut(), true, constraints);
+      TellLeftOut(points_added, entities.LinesAdded(), entities.LeftOut(), true, constraints, d.ActiveMesh->Name);
     }
     return;
   }
@@ -583,7 +588,7 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   d.Panel().Draw();
   d.SetupDTMExtents();
   Graf.Redraw();
-  TellLeftOut(points_added, entities.LinesAdded(), entities.LeftOut(), true, constraints);
+  TellLeftOut(points_added, entities.LinesAdded(), entities.LeftOut(), true, constraints, d.ActiveMesh->Name);
 }
 
 std::int64_t DxfImportArcPointLimit = drawing::cDXFPooled::kArcPointLimit;
@@ -719,6 +724,7 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
           if (a.x != b.x || a.y != b.y || a.z != b.z) line->AddVertex(a.x, a.y, a.z);
         }
         Graf.ApplyLineStyle(*line);
+        if (constraints) workspace::BindToSurvey(*line, d.ActiveMesh->Id);
         d.DrawingObjects.emplace_back(line);
       } else if (r.Kind == drawing::kDxfPoint && r.VertexCount >= 0 && constraints) {
         // Spot heights are no constraints: joined in file order they made a zig-zag.
@@ -760,7 +766,7 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
     if (left_out.Empty()) {
       host.MessageBox(GetLangString(10404), platform::kMbInformation, GetLangString(10405));
     } else {
-      TellLeftOut(0, 0, left_out, false, constraints);
+      TellLeftOut(0, 0, left_out, false, constraints, d.ActiveMesh->Name);
     }
     return;
   }
@@ -794,7 +800,7 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   d.Panel().Draw();
   d.SetupDTMExtents();
   Graf.Redraw();
-  TellLeftOut(pt.Count() - points_before, lines_added, left_out, false, constraints);
+  TellLeftOut(pt.Count() - points_before, lines_added, left_out, false, constraints, d.ActiveMesh->Name);
 }
 
 void InstallDxfImport(drawing_window::GrafWindow& Graf) {

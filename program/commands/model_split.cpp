@@ -54,14 +54,7 @@ void DTM_Dividi(drawing_window::GrafWindow& Graf) {
     host.MessageBox(GetLangString(10362), platform::kMbInformation, GetLangString(10363));
     return;
   }
-  auto constraints = std::make_shared<base::Collection>();
-  for (const workspace::DrawingObject& o : d.DrawingObjects) {
-    const auto* list = std::get_if<workspace::PointListPtr>(&o);
-    if (list == nullptr || !*list) continue;
-    const terrain::cEnumModel m = (*list)->Model;
-    if (m == terrain::csHull || m == terrain::csPath || m == terrain::csHole)
-      constraints->Add(base::Variant(std::static_pointer_cast<base::Object>(*list)));
-  }
+  const std::shared_ptr<base::Collection> constraints = SurveyConstraints(d);
   // The parts are triangulated with the outlines: one drawn off the TIN must not pull
   // them down to 0 either.
   if (!ConstraintsHaveElevations(Graf, *constraints, *d.ActiveMesh->Tr->GetPointList())) return;

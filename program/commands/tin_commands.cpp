@@ -1,5 +1,6 @@
 #include "program/commands/tin_commands.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -55,22 +56,25 @@ struct StripHidden {
   ~StripHidden() { program::ProgressValue(0); }
 };
 
-// The constraint outlines among the drawing objects, in their order.
-std::shared_ptr<base::Collection> Constraints(Document& d, bool* has_hull) {
-  auto out = std::make_shared<base::Collection>();
-  for (const workspace::DrawingObject& o : d.DrawingObjects) {
-    const auto* list = std::get_if<workspace::PointListPtr>(&o);
-    if (list == nullptr || !*list) continue;
-    const terrain::cEnumModel m = (*list)->Model;
-    if (m == terrain::csHull || m == terrain::csPath || m == terrain::csHole) {
-      out->Add(base::Variant(std::static_pointer_cast<base::Object>(*list)));
-      if (m == terrain::csHull && has_hull != nullptr) *has_hull = true;
-    }
-  }
-  return out;
+// An outline shapes the active survey's TIN when it is free or bound to that survey.
+bool Constrains(const Document& d, const terrain::PointList& list) {
+  const terrain::cEnumModel m = list.Model;
+  if (m != terrain::csHull && m != terrain::csPath && m != terrain::csHole) return false;
+  return !workspace::BoundElsewhere(list, d.ActiveMesh ? d.ActiveMesh->Id : std::string());
 }
 
 }  // namespace
+
+std::shared_ptr<base::Collection> SurveyConstraints(Document& d, bool* has_hull) {
+  auto out = std::make_shared<base::Collection>();
+  for (const workspace::DrawingObject& o : d.DrawingObjects) {
+    const auto* list = std::get_if<workspace::PointListPtr>(&o);
+    if (list == nullptr || !*list || !Constrains(d, **list)) continue;
+    out->Add(base::Variant(std::static_pointer_cast<base::Object>(*list)));
+    if ((*list)->Model == terrain::csHull && has_hull != nullptr) *has_hull = true;
+  }
+  return out;
+}
 
 std::int32_t GiveVerticesGround(const terrain::PointList& list, std::int32_t last,
                                 const std::function<bool(std::int32_t i, double x, double y, double z)>& wants,
@@ -129,9 +133,7 @@ Unplaced GiveConstraintsElevations(Document& d, base::Collection& constraints,
   for (const workspace::DrawingObject& o : d.DrawingObjects) {
     ++object;
     const auto* list = std::get_if<workspace::PointListPtr>(&o);
-    if (list == nullptr || !*list) continue;
-    const terrain::cEnumModel m = (*list)->Model;
-    if (m != terrain::csHull && m != terrain::csPath && m != terrain::csHole) continue;
+    if (list == nullptr || !*list || !Constrains(d, **list)) continue;
     ++k;
     const terrain::PointList& outline = **list;
     const bool marked = workspace::HasVertexMarks(outline);
@@ -151,6 +153,38 @@ Unplaced GiveConstraintsElevations(Document& d, base::Collection& constraints,
     if (copy) constraints.Item(k) = base::Variant(std::static_pointer_cast<base::Object>(copy));
   }
   return {0, 0, older_rule};
+}
+
+// The plan positions of the points and the constraint vertices all lie on one line (or
+// at fewer than two places).
+bool InOneLine(const terrain::PointList& input, const base::Collection& constraints) {
+  std::vector<std::array<double, 2>> at;
+  auto take = [&](const terrain::PointList& list) {
+    for (std::int32_t i = 1; i <= list.Count(); ++i) {
+      double x = 0, y = 0, z = 0;
+      list.GetPoint(i, x, y, z);
+      at.push_back({x, y});
+    }
+  };
+  take(input);
+  for (const base::Variant& v : constraints) {
+    if (const auto list = std::dynamic_pointer_cast<terrain::PointList>(v.ToObject())) take(*list);
+  }
+  if (at.empty()) return true;
+  // From the first point, the farthest one gives the line's direction; distances are
+  // taken relative to the first, as survey coordinates would cancel centimetres.
+  const std::array<double, 2> a = at.front();
+  std::array<double, 2> far = a;
+  double most = 0;
+  for (const auto& p : at) {
+    const double d = std::hypot(p[0] - a[0], p[1] - a[1]);
+    if (d > most) most = d, far = p;
+  }
+  if (most == 0) return true;
+  const double ux = (far[0] - a[0]) / most, uy = (far[1] - a[1]) / most;
+  return std::all_of(at.begin(), at.end(), [&](const auto& p) {
+    return std::abs((p[0] - a[0]) * uy - (p[1] - a[1]) * ux) <= 1e-9 * most;
+  });
 }
 
 // The points that take part: those whose "prj" reads as 0. The key is looked up once
@@ -221,7 +255,7 @@ void Triangulate(GrafWindow& Graf) {
   if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
   workspace::Mesh& m = *d.ActiveMesh;
   bool has_hull = false;
-  std::shared_ptr<base::Collection> constraints = Constraints(d, &has_hull);
+  std::shared_ptr<base::Collection> constraints = SurveyConstraints(d, &has_hull);
   std::shared_ptr<terrain::PointList> input = Input(*m.pt);
   // A refusal changes nothing, so it comes before the snapshot: no empty undo step.
   if (input->Count() <= 2 && constraints->Count() == 0) {
@@ -295,7 +329,11 @@ void Triangulate(GrafWindow& Graf) {
   }
   if (code != 0) {
     program::ProgressValue(0);
-    host.MessageBox(program::ProcessErrorText(code), platform::kMbCritical, L(10756));
+    // Points in one line make no triangle: the triangulator's code speaks of constraints
+    // and crossings, which were none.
+    const bool in_line = code == terrain::ecWrongConstraints && tin && tin->TriangleCount() == 0 &&
+                         InOneLine(*input, *constraints);
+    host.MessageBox(in_line ? L(11936) : program::ProcessErrorText(code), platform::kMbCritical, L(10756));
   }
   if (!tin) {
     // Interrupted or without data: the model keeps the TIN it had.

@@ -14,6 +14,9 @@ class GrafWindow;
 namespace mdv::terrain {
 class PointList;
 }
+namespace mdv::workspace {
+class Document;
+}
 
 namespace mdv::commands {
 
@@ -23,9 +26,14 @@ void Triangulate(GrafWindow& Graf);
 void DecimaPunti(GrafWindow& Graf);
 void InterpolateLevels(GrafWindow& Graf);
 
+// The hull, hole and path outlines among the drawing objects, in their order, that shape
+// the active survey's TIN: the free ones and those bound to it. `has_hull` is set when
+// one is a hull.
+std::shared_ptr<base::Collection> SurveyConstraints(workspace::Document& d, bool* has_hull = nullptr);
+
 // Gives the constraint vertices without an elevation of their own (marked so, or at 0
 // in an object without marks; met by no point of `input`) the ground's elevation, in
-// copies put in `constraints`; false, after naming the first that lies off the ground
+// copies put in `constraints` (as SurveyConstraints collects them); false, after naming the first that lies off the ground
 // to the user, when one does. `older_rule` receives how many vertices of objects
 // without marks took the ground.
 bool ConstraintsHaveElevations(GrafWindow& Graf, base::Collection& constraints, const terrain::PointList& input,

@@ -1,6 +1,7 @@
 #include "program/workspace/line_marks.h"
 
 #include "base/error.h"
+#include "base/text_case.h"
 #include "base/variant.h"
 #include "terrain/model/point_list.h"
 
@@ -51,5 +52,26 @@ void MarkNoElevation(terrain::PointList& list, std::int32_t i, bool none) {
 }
 
 bool IsCutFillLine(const terrain::PointList& list) { return Set(list.ClassProperty(kCutFillLine)); }
+
+bool BoundElsewhere(const terrain::PointList& list, std::string_view survey_id) {
+  const base::Variant bound = list.ClassProperty("Private");
+  if (bound.IsEmpty()) return false;
+  try {
+    if (bound.ToDouble() != 1) return false;
+  } catch (const base::Error&) {
+    return false;  // a mark that reads as no number binds nothing, as the redraw takes it
+  }
+  std::string id;
+  try {
+    id = list.ClassProperty("TIN-ID").ToString();
+  } catch (const base::Error&) {
+  }
+  return !base::EqualsNoCase(id, survey_id);
+}
+
+void BindToSurvey(terrain::PointList& list, const std::string& survey_id) {
+  list.ClassProperty("Private", base::Variant(std::int32_t{1}));
+  list.ClassProperty("TIN-ID", base::Variant(survey_id));
+}
 
 }  // namespace mdv::workspace

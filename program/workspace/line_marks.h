@@ -12,8 +12,14 @@
 //
 // Results. The lines a cut and fill draws are a result to look at, not constraints:
 // "CutFillLine" marks them; they lie on the program layer keyed "VOL".
+//
+// Binding. A line bound to a survey ("Private" 1, "TIN-ID" the survey's Id) is drawn
+// with that survey only and constrains that survey's TIN only; a free line serves every
+// survey.
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace mdv::terrain {
 class PointList;
@@ -40,5 +46,8 @@ bool HasNoElevation(const terrain::PointList& list, std::int32_t i);
 // nothing to its properties.
 void MarkNoElevation(terrain::PointList& list, std::int32_t i, bool none);
 bool IsCutFillLine(const terrain::PointList& list);
+// The line is bound to a survey other than the one with `survey_id`.
+bool BoundElsewhere(const terrain::PointList& list, std::string_view survey_id);
+void BindToSurvey(terrain::PointList& list, const std::string& survey_id);
 
 }  // namespace mdv::workspace

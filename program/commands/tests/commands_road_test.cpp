@@ -494,23 +494,27 @@ double TinVertexZ(const terrain::TriangleMesh& tr, double x, double y) {
 // beside the survey was refused with advice that could not be followed. Only a vertex
 // the drawing tools placed without an elevation (marked) takes the ground; a typed or
 // imported 0 stays; an object without marks (an older project's) keeps the older rule
-// and the status bar says how many vertices took the ground. A refusal leaves no undo
-// step.
+// and the status bar says how many vertices took the ground (a vertex on a survey point
+// is the point, and takes nothing). A refusal leaves no undo step.
 TEST(CommandsRoad, AVertexAtZeroStaysUnlessPlacedWithoutAnElevation) {
   enum Kind { kTyped, kPlacedOffTin, kOlderProject };
   const struct Case {
     const char* name;
     Kind kind;
     terrain::cEnumModel model;
-    double x0, x1;  // the line from (x0, 25) to (x1, 25), between the survey points
+    double x0, x1;  // the line from (x0, y0) to (x1, 25)
     bool refused;
     double z0, z1;  // what the TIN holds at its ends
+    int took;       // vertices the status counts as having taken the ground
+    double y0 = 25;  // between the survey points unless said
   } cases[] = {
-      {"breakline typed at 0", kTyped, terrain::csPath, 35, 75, false, 0, 0},
-      {"breakline drawn without elevations", kPlacedOffTin, terrain::csPath, 35, 75, false, -0.25, 1.75},
-      {"breakline of an older project", kOlderProject, terrain::csPath, 35, 75, false, -0.25, 1.75},
-      {"shoreline typed at 0 beyond the survey", kTyped, terrain::csPath, 35, 135, false, 0, 0},
-      {"line drawn beyond the survey", kPlacedOffTin, terrain::csPath, 35, 135, true, 0, 0},
+      {"breakline typed at 0", kTyped, terrain::csPath, 35, 75, false, 0, 0, 0},
+      {"breakline drawn without elevations", kPlacedOffTin, terrain::csPath, 35, 75, false, -0.25, 1.75, 0},
+      {"breakline of an older project", kOlderProject, terrain::csPath, 35, 75, false, -0.25, 1.75, 2},
+      {"breakline of an older project from a survey point", kOlderProject, terrain::csPath, 30, 75, false, -0.5,
+       1.75, 1, 20},
+      {"shoreline typed at 0 beyond the survey", kTyped, terrain::csPath, 35, 135, false, 0, 0, 0},
+      {"line drawn beyond the survey", kPlacedOffTin, terrain::csPath, 35, 135, true, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -523,7 +527,7 @@ TEST(CommandsRoad, AVertexAtZeroStaysUnlessPlacedWithoutAnElevation) {
     };
     auto line = std::make_shared<terrain::PointList>();
     line->Model = c.model;
-    line->AddVertex(c.x0, 25, 0);
+    line->AddVertex(c.x0, c.y0, 0);
     line->AddVertex(c.x1, 25, 0);
     if (c.kind != kOlderProject) env.graf->ApplyLineStyle(*line);
     if (c.kind == kPlacedOffTin) {
@@ -545,12 +549,13 @@ TEST(CommandsRoad, AVertexAtZeroStaysUnlessPlacedWithoutAnElevation) {
       continue;
     }
     const terrain::TriangleMesh& tr = *d.ActiveMesh->Tr;
-    EXPECT_NEAR(TinVertexZ(tr, c.x0, 25), c.z0, 1e-9);
+    EXPECT_NEAR(TinVertexZ(tr, c.x0, c.y0), c.z0, 1e-9);
     EXPECT_NEAR(TinVertexZ(tr, c.x1, 25), c.z1, 1e-9);
-    const bool counted = !status.empty() && status.back().find("11702-") != std::string::npos;
-    EXPECT_EQ(counted, c.kind == kOlderProject) << (status.empty() ? "" : status.back());
+    const std::string said = status.empty() ? "" : status.back();
+    const bool counted = said.find("11702-") != std::string::npos;
+    EXPECT_EQ(counted, c.took > 0) << said;
     if (counted) {
-      EXPECT_EQ(status.back().rfind("2 ", 0), 0u) << status.back();
+      EXPECT_EQ(said.rfind(std::to_string(c.took) + " ", 0), 0u) << said;
     }
   }
 }

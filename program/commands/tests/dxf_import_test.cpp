@@ -766,6 +766,8 @@ TEST(DxfImport, AColleaguesSiteThroughBothRoutesAndConstraintsOnly) {
   program::LanguageDebug = true;  // as each Env has it, for the texts below
   const std::string L = GetLangString(11413), P = GetLangString(11412), B = GetLangString(11603);
   const std::string paper = "2 " + GetLangString(11490), mesh = "1 " + GetLangString(11607);
+  // "Constraints only" binds the breaklines to the survey they come into.
+  const std::string bound = "\r\n" + GetLangString(11930) + " \"DTM 1\": " + GetLangString(11931);
   const std::string hidden = "\r\n" + GetLangString(11605) + " 1 " + P + ", 0 " + L + ".\r\n" +
                              GetLangString(11606) + " 1 " + P + ", 0 " + L + ".";
   struct Case {
@@ -782,13 +784,13 @@ TEST(DxfImport, AColleaguesSiteThroughBothRoutesAndConstraintsOnly) {
            ", " + paper + "." + hidden + "\r\n" + GetLangString(11602) + "\r\n" + GetLangString(11415)},
       {"plain, constraints only", false, true, {}, 0, 1,
        GetLangString(11411) + " 0 " + P + ", 1 " + B + ".\r\n" + GetLangString(11414) + " 8 POINT, 2 LWPOLYLINE, " +
-           mesh + ", " + paper + ".\r\n" + GetLangString(11604) + "\r\n" + GetLangString(11415)},
+           mesh + ", " + paper + ".\r\n" + GetLangString(11604) + bound + "\r\n" + GetLangString(11415)},
       {"pooled, every layer", true, false, {}, 8, 2,
        GetLangString(11411) + " 8 " + P + ", 2 " + L + ".\r\n" + GetLangString(11414) + " " + mesh + ", 1 LINE, " +
            paper + "." + hidden + "\r\n" + GetLangString(11602)},
       {"pooled, spot heights, contour, kerb and TIN as constraints only", true, true, {0, 5, 6, 7}, 0, 2,
        GetLangString(11411) + " 0 " + P + ", 2 " + B + ".\r\n" + GetLangString(11414) + " 4 POINT, " + mesh + ", " +
-           paper + ".\r\n" + GetLangString(11604)},
+           paper + ".\r\n" + GetLangString(11604) + bound},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -821,6 +823,7 @@ TEST(DxfImport, AColleaguesSiteThroughBothRoutesAndConstraintsOnly) {
     ASSERT_EQ(lines.size(), c.lines);
     for (const workspace::PointListPtr& l : lines) {
       EXPECT_EQ(l->Model, c.constraints ? terrain::csPath : terrain::tdPolyline);
+      EXPECT_EQ(l->ClassProperty("TIN-ID").ToString(), c.constraints ? env.doc().ActiveMesh->Id : "");
     }
     if (!c.pooled) continue;
     // The mirrored contour where it is drawn, at +316; the kerb around its half circle.

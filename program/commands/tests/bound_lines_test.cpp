@@ -1,0 +1,178 @@
+// Breaklines and the surveys they belong to, through the commands: a line bound to one
+// survey shapes that survey's TIN only, a free line every survey's, and the lines a DXF
+// brings in with "Constraints only" belong to the survey that was current.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/command_bars.h"
+#include "platform/forms.h"
+#include "platform/scripted_host.h"
+#include "program/commands/import_ascii.h"
+#include "program/commands/import_dialogs.h"
+#include "program/commands/import_formats.h"
+#include "program/commands/install.h"
+#include "program/commands/tests/command_env.h"
+#include "program/commands/tests/csv_format.h"
+#include "program/workspace/line_marks.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::commands {
+namespace bound_lines_test {
+
+using Triangles = std::vector<std::array<double, 9>>;
+
+struct Env : test::CommandEnv {
+  Env() : CommandEnv(InstallCommands) {
+    SetImportFormatsPath(dir.File("MVimport.flt"));
+    ImportFormats = {test::CsvFormat("Rilievo CSV")};
+    SaveImportFormats();
+  }
+  ~Env() {
+    SetImportFormatsPath("");
+    ImportTarget = ImportOption::kAdd;
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir.File(name), std::ios::binary) << text;
+    return dir.File(name);
+  }
+  // The import dialog answered with `file`, the format (the DXF entry is the last) and
+  // the option, into the active survey.
+  void Import(const std::string& file, bool dxf, ImportOption option) {
+    host.QueueFormScript("fImport", [file, dxf, option](platform::Form& form) {
+      auto& d = static_cast<fImport&>(form);
+      d.Combo1.UserSelect(dxf ? d.Combo1.ListCount() - 1 : 0);
+      d.Combo2.UserSelect(static_cast<int>(option));
+      d.Text1.Text(file);
+      d.Command3_Click();
+    });
+    graf->DoAction("ID_Importa");
+  }
+  workspace::MeshPtr NewSurvey(const std::string& name) {
+    host.QueueInputBox(name);
+    platform::CommandBars bars;
+    platform::CommandControl new_survey(bars, platform::CommandType::kButton, 4300);
+    graf->Doaction_Execute(new_survey);
+    return doc().ActiveMesh;
+  }
+  Triangles Triangulate(const workspace::MeshPtr& survey) {
+    doc().ActiveMesh = survey;
+    graf->DoAction("ID_Triangolazione");
+    Triangles out;
+    const terrain::TriangleMesh& tr = *survey->Tr;
+    for (std::int32_t i = 1; i <= tr.TriangleCount(); ++i) {
+      std::array<double, 9>& t = out.emplace_back();
+      tr.GetTriangle(i, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
+    }
+    return out;
+  }
+};
+
+// The valley: z = 100 + 0.3 x over (0, 0)-(100, 50), points 10 m apart.
+std::string ValleyCsv() {
+  std::string text;
+  for (int j = 0; j <= 5; ++j)
+    for (int i = 0; i <= 10; ++i)
+      text += "V" + std::to_string(j * 11 + i) + ";" + std::to_string(i * 10) + ";" + std::to_string(j * 10) + ";" +
+              std::to_string(100 + 3 * i) + "\n";
+  return text;
+}
+
+// The platform: 25 flat points at 110 over (20, 5)-(60, 45).
+std::string PlatformCsv() {
+  std::string text;
+  for (int j = 0; j <= 4; ++j)
+    for (int i = 0; i <= 4; ++i)
+      text += "P" + std::to_string(j * 5 + i) + ";" + std::to_string(20 + 10 * i) + ";" +
+              std::to_string(5 + 10 * j) + ";110\n";
+  return text;
+}
+
+// A breakline across both surveys, with elevations of its own.
+constexpr double kLine[2][3] = {{15, 25, 105}, {65, 27, 120}};
+
+std::string LineDxf() {
+  auto n = [](double v) { return std::to_string(v); };
+  return "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nBREAK\n10\n" + n(kLine[0][0]) + "\n20\n" + n(kLine[0][1]) +
+         "\n30\n" + n(kLine[0][2]) + "\n11\n" + n(kLine[1][0]) + "\n21\n" + n(kLine[1][1]) + "\n31\n" +
+         n(kLine[1][2]) + "\n0\nENDSEC\n0\nEOF\n";
+}
+
+// The road engineer imported the valley's breaklines with "Constraints only" and made a
+// second survey, PLATFORM: the valley's lines went into the platform's TIN, and binding
+// them to the valley (6640) only hid them from its drawing. Each survey's TIN takes the
+// free lines and its own; the import binds what it brings to the survey it goes into
+// and says so.
+TEST(BoundLines, ASurveysTinTakesFreeLinesAndItsOwnOnly) {
+  enum Way { kFree, kBoundToValley, kBoundToPlatform, kImportedIntoValley };
+  const struct Case {
+    const char* name;
+    Way way;
+    bool shapes_valley, shapes_platform;
+  } cases[] = {
+      {"free", kFree, true, true},
+      {"bound to the valley", kBoundToValley, true, false},
+      {"bound to the platform", kBoundToPlatform, false, true},
+      {"imported into the valley with Constraints only", kImportedIntoValley, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    workspace::Document& d = env.doc();
+    env.Import(env.Write("valley.csv", ValleyCsv()), false, ImportOption::kAdd);
+    const workspace::MeshPtr valley = d.ActiveMesh;
+    const workspace::MeshPtr platform = env.NewSurvey("PLATFORM");
+    ASSERT_NE(valley, platform);
+    env.Import(env.Write("platform.csv", PlatformCsv()), false, ImportOption::kAdd);
+    ASSERT_EQ(platform->pt->Count(), 25);
+    const Triangles valley_alone = env.Triangulate(valley), platform_alone = env.Triangulate(platform);
+    ASSERT_EQ(platform_alone.size(), 32u);
+
+    if (c.way == kImportedIntoValley) {
+      d.ActiveMesh = valley;
+      env.host.ClearCalls();
+      env.Import(env.Write("break.dxf", LineDxf()), true, ImportOption::kConstraintsOnly);
+      const auto boxes = env.host.calls("MessageBox");
+      ASSERT_EQ(boxes.size(), 1u);
+      const std::string said = boxes[0].args.at(0);
+      EXPECT_NE(said.find("\r\n11930- \"" + valley->Name + "\": 11931-"), std::string::npos) << said;
+      EXPECT_EQ(valley->pt->Count(), 66);  // the survey keeps its points
+    } else {
+      auto line = std::make_shared<terrain::PointList>();
+      line->Model = terrain::csPath;
+      for (const auto& p : kLine) line->AddVertex(p[0], p[1], p[2]);
+      env.graf->ApplyLineStyle(*line);
+      d.DrawingObjects.emplace_back(line);
+      if (c.way != kFree) {
+        d.ActiveMesh = c.way == kBoundToValley ? valley : platform;
+        env.graf->CurrentSelection = {"lin", "", static_cast<std::int32_t>(d.DrawingObjects.size()), 1};
+        env.graf->DoAction("ID_LockObj");
+      }
+    }
+    ASSERT_EQ(d.DrawingObjects.size(), 1u);
+    const terrain::PointList& line = *std::get<workspace::PointListPtr>(d.DrawingObjects[0]);
+    ASSERT_EQ(line.Model, terrain::csPath);
+    EXPECT_EQ(workspace::BoundElsewhere(line, valley->Id), !c.shapes_valley);
+    EXPECT_EQ(workspace::BoundElsewhere(line, platform->Id), !c.shapes_platform);
+
+    // Through the project file, as a saved drawing comes back.
+    d.SavePrj(env.dir.File("road.mdv"), false);
+    ASSERT_EQ(d.OpenPrj(env.dir.File("road.mdv"), false), workspace::OpenResult::kOpened);
+    ASSERT_EQ(d.MeshCollection.size(), 2u);
+    const Triangles valley_now = env.Triangulate(d.MeshCollection[0]);
+    const Triangles platform_now = env.Triangulate(d.MeshCollection[1]);
+    EXPECT_EQ(valley_now != valley_alone, c.shapes_valley);
+    EXPECT_EQ(platform_now != platform_alone, c.shapes_platform);
+  }
+}
+
+}  // namespace bound_lines_test
+}  // namespace mdv::commands
