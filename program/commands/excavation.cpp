@@ -71,8 +71,14 @@ void Scavo(drawing_window::GrafWindow& Graf) {
   // Cancel or Esc on any of the boxes ends the command with nothing done.
   const std::optional<std::string> mode_text = host.AskText(prompt, d.AppTitle, "");
   if (!mode_text) return;
-  const double mode = std::nearbyint(Plain(*mode_text));
-  if (mode > 1 || mode < 0) return;
+  // The kinds are typed as the prompt numbers them, 1 and 2 (the library counts them
+  // from 0); an empty answer takes the first.
+  const bool empty = mode_text->find_first_not_of(" \t") == std::string::npos;
+  const double mode = empty ? 1 : std::nearbyint(Plain(*mode_text));
+  if (mode != 1 && mode != 2) {
+    host.MessageBox(GetLangString(11932), platform::kMbExclamation, GetLangString(10386));
+    return;
+  }
   const std::optional<std::string> depth_text = host.AskText(GetLangString(10381), d.AppTitle, "");
   if (!depth_text) return;
   const double depth = program::ToDouble(base::Variant(*depth_text));
@@ -94,7 +100,7 @@ void Scavo(drawing_window::GrafWindow& Graf) {
   d.Undo_Add();
   base::CollectionPtr lines = std::make_shared<base::Collection>();
   std::unique_ptr<terrain::TriangleMesh> dug =
-      tin.Excavation(outline.get(), depth, &lines, static_cast<std::int32_t>(mode), shrink);
+      tin.Excavation(outline.get(), depth, &lines, static_cast<std::int32_t>(mode) - 1, shrink);
   if (tin.LastErrorCode() != 0 || !dug) {
     host.MessageBox(program::ProcessErrorText(tin.LastErrorCode()), platform::kMbCritical,
                     GetLangString(10386));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "base/collection.h"
@@ -113,6 +114,25 @@ bool HasTin(Document& d) {
   return false;
 }
 
+// Two vertices of a TIN at one plan position leave no single surface over that point
+// to compare: the walls an excavation digs straight down (shrink 0) put them there. The
+// library refuses such a TIN with a bare message and the command showed a table of
+// zeros; here the refusal comes first, says why and what to do, and shows no table.
+bool OneVertexPerPlanPosition(const workspace::Mesh& survey) {
+  std::string found;
+  const std::unique_ptr<terrain::PointList> points = survey.Tr->GetPointList();
+  if (!points || points->CheckForDuplicates(0.001, false, true, &found) < 1) return true;
+  double x = 0, y = 0, z = 0;
+  try {
+    points->GetPoint(std::stoi(found), x, y, z);
+  } catch (const std::exception&) {
+  }
+  platform::Host().MessageBox(GetLangString(11933) + " \"" + survey.Name + "\" " + GetLangString(11934) + " X " +
+                                  FormatNum(x) + ", Y " + FormatNum(y) + ".\r\n\r\n" + GetLangString(11935),
+                              platform::kMbExclamation, GetLangString(10729));
+  return false;
+}
+
 }  // namespace
 
 void ShowVol(GrafWindow& Graf, double vol, double sterro, double riporto, double qv,
@@ -131,7 +151,7 @@ void ShowVol(GrafWindow& Graf, double vol, double sterro, double riporto, double
 void Spiana1(GrafWindow& Graf) {
   Document& d = Graf.doc();
   platform::HostServices& host = platform::Host();
-  if (!HasTin(d)) return;
+  if (!HasTin(d) || !OneVertexPerPlanPosition(*d.ActiveMesh)) return;
   terrain::TriangleMesh& tin = *d.ActiveMesh->Tr;
   // Cancel or Esc ends the command; an empty answer confirmed with OK reads 0.
   const std::optional<std::string> typed = host.AskText(GetLangString(10361), d.AppTitle, "");
@@ -168,7 +188,7 @@ void Spiana3(GrafWindow& Graf) {
     host.MessageBox(GetLangString(10734), platform::kMbOkOnly, d.AppTitle);
     return;
   }
-  if (!HasTin(d)) return;
+  if (!HasTin(d) || !OneVertexPerPlanPosition(*d.ActiveMesh)) return;
   terrain::TriangleMesh& tin = *d.ActiveMesh->Tr;
   const double r = Setting(d, "TriRifVol");
   const std::string question =
@@ -221,6 +241,7 @@ void Spiana2(GrafWindow& Graf) {
     host.MessageBox(GetLangString(10731), platform::kMbExclamation, d.AppTitle);
     return;
   }
+  if (!OneVertexPerPlanPosition(*a) || !OneVertexPerPlanPosition(*b)) return;
   const std::optional<std::string> typed =
       host.AskText(GetLangString(10861, "Quota di riferimento volume"), d.AppTitle, "");
   if (!typed) return;

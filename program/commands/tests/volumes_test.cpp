@@ -462,11 +462,11 @@ TEST(ShapeCommands, ExcavationStopsOnItsAnswersAndDigsOnlyWithADepth) {
   EXPECT_TRUE(env.host.calls("InputBox").empty());
   env.host.ClearCalls();
   SelectOutline(env, terrain::tdPolygon, {{3, 3}, {7, 3}, {7, 7}, {3, 7}, {3, 3}});
-  // A mode above 1 or a depth of 0 stops, and so does Cancel or Esc on any box (nullopt),
-  // the shrink's included: no new TIN, no snapshot.
+  // A kind the prompt does not list or a depth of 0 stops, and so does Cancel or Esc on
+  // any box (nullopt), the shrink's included: no new TIN, no snapshot.
   using Answers = std::vector<std::optional<std::string>>;
-  for (const Answers& answers : {Answers{"2"}, Answers{"1", "0"}, Answers{"0", ""}, Answers{std::nullopt},
-                                 Answers{"1", std::nullopt}, Answers{"0", "2", std::nullopt}}) {
+  for (const Answers& answers : {Answers{"3"}, Answers{"0"}, Answers{"1", "0"}, Answers{"2", ""}, Answers{std::nullopt},
+                                 Answers{"1", std::nullopt}, Answers{"1", "2", std::nullopt}}) {
     for (const std::optional<std::string>& a : answers) {
       if (a) env.host.QueueInputBox(*a);
       else env.host.QueueInputBoxCancel();
@@ -479,12 +479,14 @@ TEST(ShapeCommands, ExcavationStopsOnItsAnswersAndDigsOnlyWithADepth) {
     EXPECT_EQ(env.host.calls("InputBox").size(), asked + answers.size());
   }
   EXPECT_EQ(env.host.PendingAnswers(), 0u);
+  EXPECT_TRUE(env.Said(11932));  // the kinds the prompt does not list are named
+  env.host.ClearCalls();
 
   // Constant depth 2, no shrink: a new, lower TIN and no lines added, in one undo step
   // (the snapshot could go unseen: nothing undid an excavation).
   const std::size_t objects = d.DrawingObjects.size();
   const int undo = d.UndoPosition();
-  for (const char* a : {"0", "2", "0"}) env.host.QueueInputBox(a);
+  for (const char* a : {"1", "2", "0"}) env.host.QueueInputBox(a);
   env.graf->DoAction("ID_Scavo");
   ASSERT_NE(d.ActiveMesh->Tr, tin_before);
   EXPECT_TRUE(env.host.calls("MessageBox").empty());
@@ -494,6 +496,53 @@ TEST(ShapeCommands, ExcavationStopsOnItsAnswersAndDigsOnlyWithADepth) {
   env.graf->DoAction("ID_Undo");
   EXPECT_EQ(d.UndoPosition(), undo);
   EXPECT_DOUBLE_EQ(d.ActiveMesh->Tr->Volume(0), tin_before->Volume(0));
+}
+
+// The prompt lists "1 - Constant depth" and "2 - Constant elevation", but the command
+// took 0 and 1: 1 with depth 2 dug down to elevation 2, and 2 did nothing. Then cut
+// and fill after vertical walls (shrink 0) refused in Italian and showed a table of
+// zeros. Each number digs as its words say; the refusal says why and what to do, and
+// shows no table; sloping walls compute.
+TEST(ShapeCommands, ExcavationKindsAsThePromptNumbersThemAndVolumesAfterVerticalWalls) {
+  const struct Case {
+    const char* name;
+    const char* kind;
+    const char* shrink;
+    double floor;  // the ground on the outline is at 6
+    bool refused;
+  } cases[] = {
+      {"constant depth, vertical walls", "1", "0", 4, true},
+      {"constant elevation, vertical walls", "2", "0", 2, true},
+      {"empty answer: constant depth", "", "0", 4, true},
+      {"constant depth, sloping walls", "1", "0.5", 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    workspace::Document& d = env.doc();
+    SelectOutline(env, terrain::tdPolygon, {{3, 3}, {7, 3}, {7, 7}, {3, 7}, {3, 3}});
+    for (const char* a : {c.kind, "2", c.shrink}) env.host.QueueInputBox(a);
+    env.graf->DoAction("ID_Scavo");
+    ASSERT_TRUE(env.host.calls("MessageBox").empty()) << env.host.calls("MessageBox")[0].args.at(0);
+    EXPECT_NEAR(d.ActiveMesh->Tr->InterpolateZ(5, 5, -1), c.floor, 1e-9);
+
+    env.host.QueueInputBox("0");
+    env.host.QueueMessageBox(platform::kMbResNo);
+    env.graf->DoAction("ID_Spiana1");
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string said = boxes[0].args.at(0);
+    if (!c.refused) {
+      EXPECT_EQ(said.rfind("10726-", 0), 0u) << said;  // the question
+      EXPECT_EQ(LastVolumeTable.Rows.size(), 5u);
+      continue;
+    }
+    // Said before the elevation is asked: no elevation, no question, no table.
+    EXPECT_EQ(said.rfind("11933- \"" + d.ActiveMesh->Name + "\" 11934- X ", 0), 0u) << said;
+    EXPECT_NE(said.find("11935-"), std::string::npos) << said;
+    EXPECT_TRUE(env.host.calls("InputBox").size() == 3u);
+    EXPECT_TRUE(LastVolumeTable.Rows.empty());
+  }
 }
 
 }  // namespace volumes_test
