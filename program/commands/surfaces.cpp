@@ -243,7 +243,13 @@ void BuildVoronoi(GrafWindow& Graf) {
   const double how = Setting(d, "triVor");
   const std::int32_t kind = how == 0 ? 7 : how == 1 ? 1 : how == 2 ? 6 : 0;
   const std::int32_t colour = Colour(d, "triVorCol");
-  if (const base::CollectionPtr cells = tr->VoronoiDiagram(kind)) {
+  // The cells of the outline reach to infinity: they end at the survey's extents
+  // widened by their own size, and the status says so.
+  double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+  tr->GetExtents(x0, y0, z0, x1, y1, z1);
+  const double w = x1 - x0, h = y1 - y0;
+  x0 -= w, x1 += w, y0 -= h, y1 += h;
+  if (const base::CollectionPtr cells = tr->VoronoiDiagram(kind, x0, y0, x1, y1)) {
     for (const base::Variant& item : *cells) {
       if (auto list = std::dynamic_pointer_cast<terrain::PointList>(item.ToObject())) {
         list->Color = colour;
@@ -252,6 +258,9 @@ void BuildVoronoi(GrafWindow& Graf) {
     }
   }
   Graf.Redraw();
+  Graf.SetPanel(2, L(11939) + " X " + program::FormatNum(x0) + " - " + program::FormatNum(x1) + ", Y " +
+                       program::FormatNum(y0) + " - " + program::FormatNum(y1),
+                0, 0);
 }
 
 void ShowImageMap(GrafWindow& Graf) {

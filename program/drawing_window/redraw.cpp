@@ -455,7 +455,11 @@ void GrafRedraw::DrawPlan() {
     }
   }
 
-  if (mesh) {
+  // The cells go out on a layer of their own, and hide with it.
+  const auto vor = std::find_if(program::LayerTable.begin(), program::LayerTable.end(),
+                                [](const program::LayerRecord& l) { return base::EqualsNoCase(l.Key, "VOR"); });
+  if (mesh && !mesh->Vor.empty() && (vor == program::LayerTable.end() || vor->Visible)) {
+    SetDxfLayer(dxf, {}, "VOR");
     for (const workspace::PointListPtr& v : mesh->Vor) {
       if (v) v->Draw(cad);
     }

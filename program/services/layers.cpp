@@ -54,6 +54,8 @@ void LoadDefaultLayers(platform::CommandControl* combo) {
       {"LINES", 10236, true}, {"TEXT", 10272, true},     {"BMP", 10273, false},
       // The lines a cut and fill draws: a result the user can hide or clear at once.
       {"VOL", 11700, true},
+      // The Voronoi cells: on a layer of their own in the drawing and its DXF.
+      {"VOR", 11938, true},
   };
   for (const auto& l : layers) {
     AddLayerFromSettings(l.text != 0 ? GetLangString(l.text, "") : "169 dex", l.key, l.program);

@@ -40,9 +40,9 @@ class LayersTest : public ::testing::Test {
   mdv::platform::CommandControl* combo_ = nullptr;
 };
 
-TEST_F(LayersTest, FirstStartGivesThirteenVisibleUnlockedLayersWithPointsCurrent) {
+TEST_F(LayersTest, FirstStartGivesFourteenVisibleUnlockedLayersWithPointsCurrent) {
   mdv::program::LoadDefaultLayers(combo_);
-  ASSERT_EQ(LayerTable.size(), 13u);
+  ASSERT_EQ(LayerTable.size(), 14u);
   for (const auto& l : LayerTable) {
     EXPECT_TRUE(l.Visible) << l.Key;
     EXPECT_FALSE(l.Locked) << l.Key;
@@ -51,7 +51,7 @@ TEST_F(LayersTest, FirstStartGivesThirteenVisibleUnlockedLayersWithPointsCurrent
   EXPECT_EQ(LayerTable[3].Caption, "169 dex");
   EXPECT_EQ(LayerTable[0].Caption, "Punti");
   EXPECT_EQ(CurrentLayerIndex, 1);
-  EXPECT_EQ(combo_->ListCount(), 13);
+  EXPECT_EQ(combo_->ListCount(), 14);
   EXPECT_EQ(combo_->ListIndex(), 1);
   EXPECT_EQ(combo_->List(7), "Triangoli");
 }
@@ -78,7 +78,7 @@ TEST_F(LayersTest, UnreadableStateDroppedTheLayerRegression) {
   settings_.Save("Quorvex Mendrova", "StatoLayers", "ETI-NOME", "maybe");
   settings_.Save("Quorvex Mendrova", "LockLayers", "TRI", "2");
   mdv::program::LoadDefaultLayers(combo_);
-  ASSERT_EQ(LayerTable.size(), 13u);
+  ASSERT_EQ(LayerTable.size(), 14u);
   EXPECT_EQ(LayerTable[1].Key, "ETI-NOME");
   EXPECT_TRUE(LayerTable[1].Visible);
   EXPECT_FALSE(Layer("TRI").Locked);
@@ -108,12 +108,12 @@ TEST_F(LayersTest, TheLastLayerWithTheCurrentCaptionBecomesCurrent) {
   mdv::program::LoadDefaultLayers(combo_);
   mdv::program::AddLayerFromSettings("Punti", "USER1", false);
   mdv::program::RefreshLayers(combo_);
-  EXPECT_EQ(CurrentLayerIndex, 14);
-  EXPECT_EQ(combo_->ListIndex(), 14);
+  EXPECT_EQ(CurrentLayerIndex, 15);
+  EXPECT_EQ(combo_->ListIndex(), 15);
   // No match keeps the index.
   mdv::program::CurrentLayerName = "nothing";
   mdv::program::RefreshLayers(combo_);
-  EXPECT_EQ(CurrentLayerIndex, 14);
+  EXPECT_EQ(CurrentLayerIndex, 15);
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ TEST_F(ShellTest, FirstStartAsksTheLanguageThenShowsTheMainWindow) {
   EXPECT_TRUE(mdv::program::CurrentGraf()->Visible());
   // English captions, the layer list filled, the recent entry empty.
   EXPECT_EQ(MainForm().CommandBars1.FindControl(1010)->Caption(), "New");
-  EXPECT_EQ(MainForm().Held.LayerCombo->ListCount(), 13);
+  EXPECT_EQ(MainForm().Held.LayerCombo->ListCount(), 14);
   EXPECT_EQ(MainForm().Held.LayerCombo->ListIndex(), 1);
   EXPECT_EQ(MainForm().Held.RecentFileControl->Caption(), "vuoto");
   EXPECT_FALSE(MainForm().Held.RecentFileControl->Enabled());

@@ -314,14 +314,16 @@ void Document::SetupDTMExtents() {
   const bool ignore = IgnoreScroll;
   IgnoreScroll = true;
   DrawingExtentsRecord& e = DrawingExtents;
-  if (std::fabs(e.xMax - e.xMin) < 0.001) {
-    e.xMin = 0;
-    e.xMax = 100;
-  }
-  if (std::fabs(e.yMax - e.yMin) < 0.001) {
-    e.yMin = 0;
-    e.yMax = 100;
-  }
+  // A flat extent (a levelling line along a grid axis) gets a width of 100 about its
+  // data: 0 to 100 put a line at national-grid coordinates off the screen.
+  const auto widen = [](double& lo, double& hi) {
+    if (!(std::fabs(hi - lo) < 0.001)) return;
+    const double mid = lo / 2 + hi / 2;
+    lo = mid - 50;
+    hi = mid + 50;
+  };
+  widen(e.xMin, e.xMax);
+  widen(e.yMin, e.yMax);
   constexpr std::int16_t kPixels = 3;
   const float width = Box->ScaleX(Box->ScaleWidth(), Box->ScaleMode(), kPixels);
   const float height = Box->ScaleY(Box->ScaleHeight(), Box->ScaleMode(), kPixels);

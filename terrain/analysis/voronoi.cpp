@@ -22,6 +22,7 @@
 #include "base/collection.h"
 #include "base/numbers.h"
 #include "terrain/analysis/segment_chain_p.h"
+#include "terrain/model/geometry.h"
 #include "terrain/model/block_arena_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -151,6 +152,53 @@ void PairEdges(EdgeRecords& e, std::int32_t np, std::uint32_t* scratch) {
     PairGroup(e, group.data(), group.size());
     g = h;
   }
+}
+
+// A plan ring without its closing point, relative to the cell's vertex.
+using Ring = std::vector<PlanPoint>;
+
+// Keeps the part of `ring` where (p - o) . n <= 0 (Sutherland-Hodgman, one side).
+void Clip(Ring& ring, PlanPoint o, PlanPoint n, Ring& scratch) {
+  scratch.clear();
+  const std::size_t m = ring.size();
+  for (std::size_t i = 0; i < m; ++i) {
+    const PlanPoint& p = ring[i];
+    const PlanPoint& q = ring[(i + 1) % m];
+    const double dp = (p.X - o.X) * n.X + (p.Y - o.Y) * n.Y;
+    const double dq = (q.X - o.X) * n.X + (q.Y - o.Y) * n.Y;
+    if (dp <= 0) scratch.push_back(p);
+    if ((dp < 0 && dq > 0) || (dp > 0 && dq < 0)) {
+      const double t = dp / (dp - dq);
+      scratch.push_back({p.X + t * (q.X - p.X), p.Y + t * (q.Y - p.Y)});
+    }
+  }
+  ring.swap(scratch);
+}
+
+// The ring cut at the box's four sides (relative to the vertex, like the ring).
+void ClipToBox(Ring& ring, double x0, double y0, double x1, double y1, Ring& scratch) {
+  Clip(ring, {x1, 0}, {1, 0}, scratch);
+  Clip(ring, {x0, 0}, {-1, 0}, scratch);
+  Clip(ring, {0, y1}, {0, 1}, scratch);
+  Clip(ring, {0, y0}, {0, -1}, scratch);
+}
+
+// The ring (relative to its vertex) goes around the origin: a crossing count.
+bool HoldsOrigin(const Ring& ring) {
+  bool in = false;
+  const std::size_t m = ring.size();
+  for (std::size_t i = 0; i < m; ++i) {
+    const PlanPoint& a = ring[i];
+    const PlanPoint& b = ring[(i + 1) % m];
+    if ((a.Y > 0) == (b.Y > 0)) continue;
+    if (a.X + (0 - a.Y) * (b.X - a.X) / (b.Y - a.Y) > 0) in = !in;
+  }
+  return in;
+}
+
+bool Inside(const Ring& ring, double x0, double y0, double x1, double y1) {
+  return std::all_of(ring.begin(), ring.end(),
+                     [&](const PlanPoint& p) { return p.X >= x0 && p.X <= x1 && p.Y >= y0 && p.Y <= y1; });
 }
 
 }  // namespace
@@ -300,6 +348,125 @@ base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs) {
   }
   // Later growth of a cell goes to the heap; the pages past the cells go back.
   arena->CloseLanes(objects_end);
+  return result;
+}
+
+base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs, double xMin, double yMin, double xMax,
+                                                 double yMax) {
+  base::CollectionPtr cells = VoronoiDiagram(ReturnAs);
+  const std::int32_t np = PointCount();
+  const std::int32_t nt = TriangleCount();
+  if (ReturnAs == tdPoint) {
+    auto kept = std::make_shared<PointList>();
+    kept->Model = tdPoint;
+    for (const base::Variant& v : *cells) {
+      const auto list = std::dynamic_pointer_cast<PointList>(v.ToObject());
+      for (std::int32_t i = 1; list && i <= list->Count(); ++i) {
+        double x = 0, y = 0, z = 0, t = 0;
+        list->GetPoint(i, x, y, z, t);
+        if (x >= xMin && x <= xMax && y >= yMin && y <= yMax) kept->AddVertex(x, y, z, t);
+      }
+    }
+    auto result = std::make_shared<base::Collection>();
+    result->Add(base::Variant(std::move(kept)));
+    return result;
+  }
+  const std::vector<TerrainPoint>& at = points();
+  std::vector<std::shared_ptr<PointList>> by_vertex(At(np) + 1);
+  for (const base::Variant& v : *cells) {
+    auto list = std::dynamic_pointer_cast<PointList>(v.ToObject());
+    const std::int32_t k = list ? VertexOf(list->Tag.ToDouble()) : 0;
+    if (k >= 1 && k <= np) by_vertex[At(k)] = std::move(list);
+  }
+  const MeshTriangleReader tris = std::as_const(triangles_).reader();
+  // The vertices of triangles whose cells are to be made from their neighbours: those
+  // without a closed cell holding them. Numbered in `open` (0: none).
+  std::vector<std::int32_t> open(At(np) + 1, 0);
+  std::vector<std::int32_t> opened;
+  Ring ring, scratch;
+  auto make = [&](std::int32_t v, const Ring& r) {
+    auto list = std::make_shared<PointList>();
+    list->Model = static_cast<cEnumModel>(ReturnAs);
+    list->Tag = base::Variant(v);
+    const TerrainPoint& c = at[At(v)];
+    // Back from the vertex, a corner on the box may round a hair beyond it.
+    auto add = [&](const PlanPoint& p) {
+      list->AddVertex(std::clamp(c.X + p.X, xMin, xMax), std::clamp(c.Y + p.Y, yMin, yMax), 0);
+    };
+    for (const PlanPoint& p : r) add(p);
+    add(r.front());
+    by_vertex[At(v)] = std::move(list);
+  };
+  for (std::int32_t i = 1; i <= nt; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      const std::int32_t v = VertexOf(tris.Vertex(At(i), k).T);
+      if (v < 1 || v > np || open[At(v)] != 0) continue;
+      const TerrainPoint& c = at[At(v)];
+      const std::shared_ptr<PointList>& cell = by_vertex[At(v)];
+      bool closed = false;
+      if (cell && cell->Count() >= 4) {
+        ring.clear();
+        double x = 0, y = 0, z = 0, fx = 0, fy = 0;
+        cell->GetPoint(1, fx, fy, z);
+        cell->GetPoint(cell->Count(), x, y, z);
+        closed = PointsEqual3D(TerrainPoint{fx, fy, 0, 0}, TerrainPoint{x, y, 0, 0});
+        for (std::int32_t j = 1; closed && j < cell->Count(); ++j) {
+          cell->GetPoint(j, x, y, z);
+          ring.push_back({x - c.X, y - c.Y});
+        }
+        closed = closed && HoldsOrigin(ring);
+      }
+      if (!closed) {
+        opened.push_back(v);
+        open[At(v)] = static_cast<std::int32_t>(opened.size());
+        continue;
+      }
+      // Checked: the vertex is not looked at again.
+      open[At(v)] = -1;
+      const double x0 = xMin - c.X, y0 = yMin - c.Y, x1 = xMax - c.X, y1 = yMax - c.Y;
+      if (Inside(ring, x0, y0, x1, y1)) continue;
+      ClipToBox(ring, x0, y0, x1, y1, scratch);
+      if (ring.size() >= 3) {
+        make(v, ring);
+      } else {
+        by_vertex[At(v)].reset();  // wholly beyond the box
+      }
+    }
+  }
+  // The open cells: the box cut by the bisector of each neighbour.
+  std::vector<std::vector<std::int32_t>> neighbours(opened.size());
+  for (std::int32_t i = 1; i <= nt && !opened.empty(); ++i) {
+    std::int32_t v[3];
+    for (int k = 0; k < 3; ++k) v[k] = VertexOf(tris.Vertex(At(i), k).T);
+    for (int k = 0; k < 3; ++k) {
+      if (v[k] < 1 || v[k] > np || open[At(v[k])] <= 0) continue;
+      std::vector<std::int32_t>& n = neighbours[At(open[At(v[k])] - 1)];
+      for (int o = 1; o <= 2; ++o) {
+        const std::int32_t u = v[(k + o) % 3];
+        if (u >= 1 && u <= np) n.push_back(u);
+      }
+    }
+  }
+  for (std::size_t k = 0; k < opened.size(); ++k) {
+    const std::int32_t v = opened[k];
+    const TerrainPoint& c = at[At(v)];
+    const double x0 = xMin - c.X, y0 = yMin - c.Y, x1 = xMax - c.X, y1 = yMax - c.Y;
+    ring = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    for (const std::int32_t u : neighbours[k]) {
+      const PlanPoint d{at[At(u)].X - c.X, at[At(u)].Y - c.Y};
+      if (d.X == 0 && d.Y == 0) continue;
+      Clip(ring, {d.X / 2, d.Y / 2}, d, scratch);
+    }
+    if (ring.size() >= 3) {
+      make(v, ring);
+    } else {
+      by_vertex[At(v)].reset();  // a vertex outside the box
+    }
+  }
+  auto result = std::make_shared<base::Collection>();
+  for (std::shared_ptr<PointList>& cell : by_vertex) {
+    if (cell) result->Add(base::Variant(std::move(cell)));
+  }
   return result;
 }
 

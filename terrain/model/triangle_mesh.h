@@ -569,6 +569,13 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
                             base::CollectionPtr& RetConstraints) const;
   double Volume(double BaseElevation) const;
   base::CollectionPtr VoronoiDiagram(std::int32_t ReturnAs = 0);
+  // The diagram bounded by the box (xMin, yMin)-(xMax, yMax), which is to hold the
+  // vertices: every vertex of a triangle lies in a closed cell of its own. A cell the
+  // triangles leave open (on the outline, or beside a triangle without plan area) is the
+  // part of the box nearer to its vertex than to the vertex's neighbours; a closed cell
+  // reaching beyond the box is cut at it. With ReturnAs 1, the centres within the box.
+  base::CollectionPtr VoronoiDiagram(std::int32_t ReturnAs, double xMin, double yMin, double xMax,
+                                     double yMax);
   // Bounds of the triangle's three vertices.
   void GetTriangleExtents(std::int32_t Index, double& xmin, double& ymin, double& zmin,
                           double& xmax, double& ymax, double& zmax) const;

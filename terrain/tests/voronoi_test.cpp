@@ -598,5 +598,84 @@ TEST(VoronoiTest, InteriorCellsMatchQvoronoi) {
   }
 }
 
+// The corners of a 140 x 100 m site and eight points inside: a corner's cell came out
+// as a back-and-forth line or a triangle that did not hold its corner, and the cells of
+// the outline reached kilometres out. Bounded by a box, every vertex lies in a closed
+// cell of its own, the cells tile the box, and a cell inside the box is the plain one.
+std::vector<TerrainPoint> SiteOfTwelve(double x0, double y0) {
+  std::vector<TerrainPoint> pts;
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+           {0, 0}, {140, 0}, {140, 100}, {0, 100}, {30, 20}, {70, 15}, {110, 25}, {25, 55},
+           {60, 50}, {100, 60}, {45, 85}, {115, 80}})
+    pts.push_back({x0 + x, y0 + y, 100, 0});
+  return pts;
+}
+
+TEST(VoronoiTest, BoundedCellsHoldTheirVerticesAndTileTheBox) {
+  std::vector<TerrainPoint> far = RandomPoints(200, 7);
+  for (TerrainPoint& p : far) p.X += 1500000, p.Y += 5000000;
+  const struct Case {
+    const char* name;
+    std::vector<TerrainPoint> points;
+  } cases[] = {
+      {"site of twelve", SiteOfTwelve(0, 0)},
+      {"site of twelve at survey coordinates", SiteOfTwelve(1500000, 5000000)},
+      {"random", RandomPoints(200, 5)},
+      {"random at survey coordinates", far},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto m = Tin(c.points);
+    ASSERT_TRUE(m);
+    double x0, y0, z0, x1, y1, z1;
+    m->GetExtents(x0, y0, z0, x1, y1, z1);
+    const double w = x1 - x0, h = y1 - y0;
+    x0 -= w, x1 += w, y0 -= h, y1 += h;
+    std::map<std::int32_t, std::vector<TerrainPoint>> plain;
+    for (const auto& cell : ListsOf(m->VoronoiDiagram(tdPolygon))) plain[cell->Tag.ToLong()] = PointsOf(*cell);
+    const auto cells = ListsOf(m->VoronoiDiagram(tdPolygon, x0, y0, x1, y1));
+    ASSERT_EQ(cells.size(), static_cast<std::size_t>(m->PointCount()));
+    std::set<std::int32_t> tags;
+    double area = 0;
+    for (const auto& cell : cells) {
+      const std::int32_t v = cell->Tag.ToLong();
+      tags.insert(v);
+      EXPECT_EQ(cell->Model, tdPolygon);
+      double vx, vy, vz;
+      m->GetPoint(v, vx, vy, vz);
+      const std::vector<TerrainPoint> ring = PointsOf(*cell);
+      ASSERT_GE(ring.size(), 4u) << v;
+      EXPECT_TRUE(PointsEqual3D(ring.front(), ring.back())) << v;
+      double a = 0;
+      bool holds = false;
+      for (std::size_t k = 0; k + 1 < ring.size(); ++k) {
+        const double ax = ring[k].X - vx, ay = ring[k].Y - vy;
+        const double bx = ring[k + 1].X - vx, by = ring[k + 1].Y - vy;
+        a += ax * by - bx * ay;
+        if ((ay > 0) != (by > 0) && ax - ay * (bx - ax) / (by - ay) > 0) holds = !holds;
+        EXPECT_TRUE(ring[k].X >= x0 && ring[k].X <= x1 && ring[k].Y >= y0 && ring[k].Y <= y1) << v;
+      }
+      EXPECT_TRUE(holds) << "cell " << v << " does not hold its vertex";
+      area += std::abs(a) / 2;
+      const auto it = plain.find(v);
+      if (it != plain.end() && it->second.size() == ring.size() && PointsEqual3D(it->second.front(), it->second.back())) {
+        bool inside = true;
+        for (const TerrainPoint& p : it->second) inside = inside && p.X > x0 && p.X < x1 && p.Y > y0 && p.Y < y1;
+        if (inside) {
+          for (std::size_t k = 0; k < ring.size(); ++k) EXPECT_TRUE(PointsEqual3D(ring[k], it->second[k])) << v;
+        }
+      }
+    }
+    EXPECT_EQ(tags.size(), cells.size());
+    EXPECT_NEAR(area, (x1 - x0) * (y1 - y0), 1e-9 * (x1 - x0) * (y1 - y0));
+    // The centres: those within the box.
+    const auto centres = PointsOf(*ListsOf(m->VoronoiDiagram(tdPoint, x0, y0, x1, y1))[0]);
+    const auto all = PointsOf(*ListsOf(m->VoronoiDiagram(tdPoint))[0]);
+    std::size_t within = 0;
+    for (const TerrainPoint& p : all) within += p.X >= x0 && p.X <= x1 && p.Y >= y0 && p.Y <= y1;
+    EXPECT_EQ(centres.size(), within);
+  }
+}
+
 }  // namespace voronoi_test
 }  // namespace mdv::terrain

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <new>
 #include <stdexcept>
 #include <memory>
@@ -16,12 +17,14 @@
 #include "base/error.h"
 #include "base/variant.h"
 #include "drawing/canvas/plandrix.h"
+#include "drawing/exchange/dxf_pooled.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/basin.h"
 #include "program/commands/surfaces.h"
 #include "program/commands/tests/command_env.h"
+#include "program/drawing_window/export_dxf.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/layers.h"
 #include "program/services/string_table.h"
@@ -241,6 +244,76 @@ TEST(SurfaceCommands, VoronoiKindAndColourFollowTheSettings) {
       EXPECT_EQ(list->Color, 0x123456);
     }
   }
+}
+
+// The corners of a 140 x 100 m site and eight points inside: the corners' cells came
+// out as a back-and-forth line or a triangle beside the corner, the outline's cells
+// reached kilometres out (Zoom extents showed an 8 km sheet), and the DXF export put the
+// cells on whichever layer was drawn last. Every point lies in its own cell, the cells
+// end at the box the status states, and they go out on a layer of their own.
+TEST(SurfaceCommands, VoronoiCellsHoldTheirPointsWithinTheStatedBoxOnTheirOwnLayer) {
+  Env env;
+  auto pts = std::make_shared<terrain::PointList>();
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{
+           {0, 0}, {140, 0}, {140, 100}, {0, 100}, {30, 20}, {70, 15}, {110, 25}, {25, 55},
+           {60, 50}, {100, 60}, {45, 85}, {115, 80}})
+    pts->AddVertex(x, y, 100 + x / 10);
+  env.model().pt = pts;
+  env.model().Tr = Triangulated(*pts);
+  // A contour drawn just before the cells, on its own layer.
+  auto level = std::make_shared<terrain::PointList>();
+  level->Model = terrain::tdPolyline;
+  level->AddVertex(50, 0, 105);
+  level->AddVertex(50, 100, 105);
+  env.model().Levels.push_back(level);
+  std::vector<std::string> status;
+  env.graf->OnStatus = [&](std::int32_t pane, const std::string& text, bool) {
+    if (pane == 2) status.push_back(text);
+  };
+  env.graf->DoAction("ID_VoronoiDiagram");
+  ASSERT_EQ(env.model().Vor.size(), 12u);
+  ASSERT_FALSE(status.empty());
+  EXPECT_EQ(status.back().rfind("11939- X ", 0), 0u) << status.back();
+  double area = 0;
+  for (const auto& cell : env.model().Vor) {
+    double px, py, pz;
+    env.model().Tr->GetPoint(cell->Tag.ToLong(), px, py, pz);
+    SCOPED_TRACE(std::to_string(px) + ", " + std::to_string(py));
+    ASSERT_GE(cell->Count(), 4);
+    bool holds = false;
+    double a = 0;
+    for (std::int32_t k = 1; k < cell->Count(); ++k) {
+      double ax, ay, az, bx, by, bz;
+      cell->GetPoint(k, ax, ay, az);
+      cell->GetPoint(k + 1, bx, by, bz);
+      EXPECT_TRUE(ax >= -140 && ax <= 280 && ay >= -100 && ay <= 200) << ax << ", " << ay;
+      ax -= px, ay -= py, bx -= px, by -= py;
+      a += ax * by - bx * ay;
+      if ((ay > 0) != (by > 0) && ax - ay * (bx - ax) / (by - ay) > 0) holds = !holds;
+    }
+    EXPECT_TRUE(holds);
+    area += std::abs(a) / 2;
+  }
+  EXPECT_NEAR(area, 420.0 * 300, 1e-6);
+
+  const std::string file = env.dir.File("cells.dxf");
+  drawing_window::Export2DXF(env.doc(), file);
+  drawing::cDXFPooled dxf;
+  dxf.LoadDXF(file);
+  std::map<std::string, int> polylines;
+  for (std::int32_t i = 1; i <= dxf.DXFCount; ++i) {
+    if (dxf.Record(i).Kind == drawing::kDxfPolyline) ++polylines[dxf.Record(i).Layer];
+  }
+  EXPECT_EQ(polylines["11938-"], 12);
+  EXPECT_EQ(polylines["10209-"], 1);  // the contour's layer holds the contour alone
+  // Hidden with their layer.
+  for (program::LayerRecord& l : program::LayerTable)
+    if (l.Key == "VOR") l.Visible = false;
+  env.graf->Redraw();
+  drawing_window::Export2DXF(env.doc(), file);
+  drawing::cDXFPooled hidden;
+  hidden.LoadDXF(file);
+  for (std::int32_t i = 1; i <= hidden.DXFCount; ++i) EXPECT_NE(hidden.Record(i).Layer, "11938-");
 }
 
 TEST(SurfaceCommands, SlopeArrowsAreTenPixelsAtAnyZoomAndOnlyTheyAreDeleted) {

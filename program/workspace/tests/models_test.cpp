@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,21 +88,40 @@ TEST(ModelCollection, AllSectionsEntryOnlyWithSectionModelsNotForA3DSectionsName
   }
 }
 
-TEST(ModelCollection, EqualExtentsAreWidenedBeforeTheWindowIsSet) {
+// A flat extent became 0 to 100: a levelling line along one northing at national-grid
+// coordinates was drawn off the screen. It is widened to 100 about the data.
+TEST(ModelCollection, EqualExtentsAreWidenedAboutTheirDataBeforeTheWindowIsSet) {
   WorkspaceEnv env;
-  Document doc;
-  doc.DrawingExtents.xMin = doc.DrawingExtents.xMax = 5;
-  doc.DrawingExtents.yMin = 0;
-  doc.DrawingExtents.yMax = 100;
-  doc.SetupDTMExtents();
-  EXPECT_EQ(doc.DrawingExtents.xMin, 0);
-  EXPECT_EQ(doc.DrawingExtents.xMax, 100);
-  // The box is 800 x 600 pixels with a 5-pixel border: its centre shows the extents'.
-  EXPECT_NEAR(doc.CAD->xPixToPt(400), 50, 1);
-  EXPECT_NEAR(doc.CAD->yPixToPt(300), 50, 1);
-  // Wider than the extents by the margin and the zoom-out.
-  EXPECT_LT(doc.CAD->xPixToPt(5), 0);
-  EXPECT_FALSE(doc.IgnoreScroll);
+  const struct Case {
+    const char* name;
+    double x0, x1, y0, y1;  // the extents set
+    double want_x0, want_x1, want_y0, want_y1;
+  } cases[] = {
+      {"one easting", 5, 5, 0, 100, -45, 55, 0, 100},
+      {"one northing at survey coordinates", 1500000, 1500400, 5000120, 5000120, 1500000, 1500400, 5000070,
+       5000170},
+      {"one point", 1500010, 1500010, 5000020, 5000020.0005, 1499960, 1500060, 4999970.00025, 5000070.00025},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Document doc;
+    doc.DrawingExtents.xMin = c.x0;
+    doc.DrawingExtents.xMax = c.x1;
+    doc.DrawingExtents.yMin = c.y0;
+    doc.DrawingExtents.yMax = c.y1;
+    doc.SetupDTMExtents();
+    EXPECT_NEAR(doc.DrawingExtents.xMin, c.want_x0, 1e-6);
+    EXPECT_NEAR(doc.DrawingExtents.xMax, c.want_x1, 1e-6);
+    EXPECT_NEAR(doc.DrawingExtents.yMin, c.want_y0, 1e-6);
+    EXPECT_NEAR(doc.DrawingExtents.yMax, c.want_y1, 1e-6);
+    // The box is 800 x 600 pixels with a 5-pixel border: its centre shows the data's.
+    const double span = std::max(c.want_x1 - c.want_x0, c.want_y1 - c.want_y0);
+    EXPECT_NEAR(doc.CAD->xPixToPt(400), (c.x0 + c.x1) / 2, span / 100);
+    EXPECT_NEAR(doc.CAD->yPixToPt(300), (c.y0 + c.y1) / 2, span / 100);
+    // Wider than the extents by the margin and the zoom-out.
+    EXPECT_LT(doc.CAD->xPixToPt(5), c.want_x0);
+    EXPECT_FALSE(doc.IgnoreScroll);
+  }
 }
 
 // The lists, the levelling chooser and activation find a model by its name: a project
