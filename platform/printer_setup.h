@@ -30,7 +30,12 @@ void SetPrinterSetupDialog(PrinterSetupDialogFn dialog);
 PrinterSetupResult ShowPrinterSetupDialog(const PrinterSetup& current);
 
 // The file the PDF entry writes when it is not given one of its own; "" asks the user.
+// A name given without a suffix gets ".pdf", as a save dialog of that type adds it.
 const std::string& PdfOutputFile();
 void PdfOutputFile(std::string path);
+
+// `path` with ".pdf" added when its file name has no suffix ("plan" -> "plan.pdf");
+// "" and a path ending in "/" stay as they are.
+std::string WithPdfSuffix(std::string path);
 
 }  // namespace mdv::platform

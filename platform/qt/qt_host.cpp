@@ -472,7 +472,7 @@ PrinterSetupResult PrintDialogSetup(const PrinterSetup& current) {
   PrinterSetup& s = result.setup;
   if (printer.outputFormat() == QPrinter::PdfFormat) {
     s.printer = kPdfPrinterName;
-    s.output_file = printer.outputFileName().toStdString();
+    s.output_file = WithPdfSuffix(printer.outputFileName().toStdString());
   } else {
     s.printer = printer.printerName().toStdString();
     s.output_file.clear();

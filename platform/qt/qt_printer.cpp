@@ -65,7 +65,7 @@ void QtPrinter::EndDoc() {
       file = answer.path;
     }
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(file));
+    printer.setOutputFileName(QString::fromStdString(WithPdfSuffix(file)));
   } else {
     printer.setPrinterName(QString::fromStdString(DeviceName()));
   }

@@ -4,7 +4,7 @@
 // QPrinter, page by page, with the paper, orientation, copies and colour mode set up.
 // The "Print to PDF" entry writes a PDF file: the one set by OutputFileName, else the
 // one the printer set-up chose (PdfOutputFile), else the one the user picks in a save
-// dialog (no file, no output). A printer that will not take
+// dialog (no file, no output); a name without a suffix gets ".pdf". A printer that will not take
 // the document (a file that cannot be written) raises 482 and the pages are dropped.
 
 #include <map>

@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "platform/printer.h"
+#include "platform/printer_setup.h"
 #include "base/tests/error_of.h"
 
 namespace mdv::platform {
@@ -121,6 +122,32 @@ TEST(PrinterSetup, InstalledPrintersAlwaysOfferPdfAndSelectTheFirstOfAName) {
   EXPECT_EQ(&Printer(), &provider.pdf);
   SetPrinterProvider(nullptr);
   SetPrinter(nullptr);
+}
+
+// A PDF named without a suffix was written as typed, and no viewer would open it.
+TEST(PrinterSetup, APdfFileNamedWithoutSuffixGetsIt) {
+  const struct {
+    const char* typed;
+    const char* written;
+  } cases[] = {
+      {"plan", "plan.pdf"},
+      {"out/plan", "out/plan.pdf"},
+      {"site.v2/plan", "site.v2/plan.pdf"},  // a dot in a folder is no suffix
+      {"plan.", "plan.pdf"},
+      {".plan", ".plan.pdf"},
+      {"plan.pdf", "plan.pdf"},
+      {"plan.PDF", "plan.PDF"},
+      {"plan.ps", "plan.ps"},  // a suffix the user typed is kept
+      {"", ""},
+      {"out/", "out/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(WithPdfSuffix(c.typed), c.written);
+    PdfOutputFile(c.typed);
+    EXPECT_EQ(PdfOutputFile(), c.written);
+  }
+  PdfOutputFile("");
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The printer on QPrinter: pages drawn on the GDI reach a PDF file at EndDoc.
 #include "platform/qt/qt_printer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <QPrinterInfo>
 
@@ -12,6 +14,8 @@
 #include <unistd.h>
 
 #include "base/error.h"
+#include "platform/printer_setup.h"
+#include "platform/scripted_host.h"
 #include "platform/qt/tests/qt_test_app.h"
 
 namespace mdv::platform::qt {
@@ -85,6 +89,37 @@ TEST(QtPrinterTest, OrientationAndPaperReachThePdfPerPage) {
   if (landscape.empty()) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
   EXPECT_NE(landscape.find("842 x 595 pts (A4)"), std::string::npos) << landscape;
   EXPECT_NE(a3.find("842 x 1191 pts (A3)"), std::string::npos) << a3;
+}
+
+// The save dialog's type is PDF: a name typed without a suffix is written with it,
+// whether typed there, in the printer set-up or given by the caller.
+TEST(QtPrinterTest, APdfNamedWithoutSuffixIsWrittenWithIt) {
+  TestApp();
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("mdv-print-suffix-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ScriptedHost host;
+  SetHost(&host);
+  host.QueueFileDialog(FileDialogResult{true, (dir / "typed").string(), 1});
+  QtPrinter printer(PrinterInfo{kPdfPrinterName, "PDF", "PDF:"}, QtCapabilities(kPdfPrinterName));
+  printer.PrintQuality(-1);
+  printer.Print("typed in the save dialog");
+  printer.EndDoc();
+  PdfOutputFile((dir / "setup").string());
+  printer.Print("chosen in the set-up");
+  printer.EndDoc();
+  PdfOutputFile("");
+  printer.OutputFileName((dir / "given").string());
+  printer.Print("given by the caller");
+  printer.EndDoc();
+  SetHost(nullptr);
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    written.push_back(entry.path().filename().string());
+  std::sort(written.begin(), written.end());
+  std::filesystem::remove_all(dir);
+  EXPECT_EQ(printer.PagesSent(), 3);
+  EXPECT_EQ(written, (std::vector<std::string>{"given.pdf", "setup.pdf", "typed.pdf"}));
 }
 
 TEST(QtPrinterTest, NoFileChosenPrintsNothing) {
