@@ -1,6 +1,9 @@
 #include "program/drawing_window/printing.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +16,7 @@
 #include "platform/printer.h"
 #include "platform/settings.h"
 #include "program/services/install_folder.h"
+#include "program/services/number_text.h"
 #include "program/workspace/document.h"
 
 namespace mdv::drawing_window {
@@ -84,6 +88,52 @@ void DefaultLayout(workspace::Document& doc, drawing::Plandrix& cad) {
   doc.Redraw();
 }
 
+// A setting as a number; `fallback` when it reads as none.
+double Setting(workspace::Document& doc, const char* key, double fallback) {
+  try {
+    const double v = program::ToDouble(doc.Panel().Value(key));
+    return std::isfinite(v) ? v : fallback;
+  } catch (const base::Error&) {
+    return fallback;
+  }
+}
+
+// The page's margins in the printer's pixels. The scale's labels lie around the
+// extents, left of and below them, and the elevation legend below them, all sized in
+// pixels of the device: a page fitted to the extents lost them over its edges. Each
+// side keeps the room they take, within a paper margin that a printer can print in.
+struct Margins {
+  float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+Margins PageMargins(workspace::Document& doc, platform::HostPrinter& printer) {
+  constexpr float kPaperMm = 10;
+  const double paper = std::max(0.0f, printer.ScaleX(kPaperMm, platform::kScaleMillimetres, platform::kScalePixels));
+  const double h = std::clamp(Setting(doc, "ScalaFontSize", 8), 0.0, 1000.0);
+  const double legend = std::clamp(Setting(doc, "HeightLegenda", 20), 0.0, 1000.0);
+  const int decimals = static_cast<int>(std::clamp(Setting(doc, "ScalaDecimali", 0), 0.0, 20.0));
+  // The widest label a side of the extents can have, its characters at most 0.7 of the
+  // font's height wide.
+  const workspace::DrawingExtentsRecord& e = doc.DrawingExtents;
+  int chars = 1;
+  for (const double v : {e.xMin, e.xMax, e.yMin, e.yMax}) {
+    char text[400];
+    if (std::isfinite(v) && std::fabs(v) < 1e300) {
+      chars = std::max(chars, std::snprintf(text, sizeof text, "%.*f", decimals, v));
+    }
+  }
+  const double label = 0.7 * h * chars;
+  // Left: a label, a gap of the font's height and the ticks. Below: the labels run up
+  // to the extents from 5 heights under them; the legend's band starts 6 heights under
+  // them and its labels end 2.5 heights under the band. Above and right: the labels at
+  // the last tick stand out by about a height.
+  Margins m;
+  m.left = static_cast<float>(paper + label + 2 * h);
+  m.bottom = static_cast<float>(paper + 8.5 * h + legend + h);
+  m.top = m.right = static_cast<float>(paper + h);
+  return m;
+}
+
 }  // namespace
 
 PrintDialogFunction SetPrintDialog(PrintDialogFunction dialog) {
@@ -113,10 +163,11 @@ void Stampa(workspace::Document& doc, const std::function<void()>& layout) {
     cad.Init(std::shared_ptr<platform::HostSurface>(std::shared_ptr<void>(), &printer));
     cad.BackColor(0xFFFFFF);
     cad.Cls();
-    float x0 = 0, y0 = 0;
-    float w = printer.ScaleWidth();
-    float h = printer.ScaleHeight();
-    cad.SetBoxViewPort(x0, y0, w, h);
+    const Margins m = PageMargins(doc, printer);
+    float x0 = m.left, y0 = m.top;
+    float x1 = std::max(x0 + 1, printer.ScaleWidth() - m.right);
+    float y1 = std::max(y0 + 1, printer.ScaleHeight() - m.bottom);
+    cad.SetBoxViewPort(x0, y0, x1, y1);
     workspace::DrawingExtentsRecord e = doc.DrawingExtents;
     cad.SetBoxWindow(e.xMin, e.yMin, e.xMax, e.yMax);
     cad.SetViewPort();

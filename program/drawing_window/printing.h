@@ -28,7 +28,8 @@ std::string ShowPrintDialog();
 // and texts in black, anything else in colour.
 std::string& PrintColourMode();
 
-// Prints the drawing extents fitted to the printer page, in black when PrintColourMode
+// Prints the drawing extents fitted to the printer page within margins that hold the
+// scale's labels and the legend (at least 10 mm), in black when PrintColourMode
 // is "MONO"; nothing unless the print dialog answers "OK" (in any case). `layout` is the
 // window's layout, run once the canvas is back on its drawing box (null: the viewport
 // takes the box and the drawing is redrawn).

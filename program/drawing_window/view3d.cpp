@@ -99,6 +99,8 @@ void View3D::InitDirectX() {
     platform::Host().SetCursor(platform::Cursor::kDefault);
   }
   engine_.reset();
+  start_failed_ = true;
+  start_failure_ = reason;
   g_.SetPanel(2, reason, 0, 1);
   const std::string text = reason + "\n" + program::GetLangString(10409, "") + "\n\n" +
                            program::GetLangString(10410, "");
@@ -107,6 +109,23 @@ void View3D::InitDirectX() {
     g_.doc().Panel().Value("DxEnable", base::Variant(false));
     g_.doc().Panel().SaveSettings("DxEnable");
   }
+}
+
+// What the user can do about it: the engine starts only at load, with the setting on.
+std::string View3D::NotAvailableText() const {
+  using program::GetLangString;
+  const std::string setting = "\"" + GetLangString(10447, "Direct3D view at start") + "\"";
+  std::string why;
+  if (start_failed_) {
+    why = start_failure_.empty() ? GetLangString(10408, "Direct3D cannot be started.") : start_failure_;
+  } else if (g_.doc().Panel().Value("DxEnable").ToBool()) {
+    why = GetLangString(11968, "the setting") + " " + setting + " " +
+          GetLangString(11969, "takes effect when the program starts again.");
+  } else {
+    why = GetLangString(11966, "turn on the setting") + " " + setting + " (" + GetLangString(10457, "General") +
+          ") " + GetLangString(11967, "in the settings panel and start the program again.");
+  }
+  return GetLangString(10764, "Direct3D view not available") + ": " + why;
 }
 
 void View3D::BoxReady() {
@@ -126,7 +145,7 @@ void View3D::mnu_render() {
 
 void View3D::ShowDirect3DView(std::int32_t Mode) {
   if (!g_.Direct3DReady || !engine_) {
-    if (Mode == 1) g_.SetPanel(2, program::GetLangString(10764, ""), 1, 1);
+    if (Mode == 1) g_.SetPanel(2, NotAvailableText(), 1, 1);
     return;
   }
   if (Mode == 1) {

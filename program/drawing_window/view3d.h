@@ -39,6 +39,9 @@ class View3D {
   void ShowDirect3DView(std::int32_t Mode);
   // The command 7870: flips its check and the view.
   void mnu_render();
+  // The status text when the view is asked for without an engine: why, and what turns
+  // it on.
+  std::string NotAvailableText() const;
   // The TIN into the engine: one mesh per run of triangles of one colour and texture,
   // a new piece whenever its last index passes kPieceLastIndex; the whole TIN arrives.
   void DX_LoadMesh(const terrain::TriangleMesh& tr);
@@ -63,6 +66,9 @@ class View3D {
   std::string action_, axes_;
   bool checked_ = false;
   bool pending_ = false;
+  // Why the engine did not start at load ("" when it was not asked to).
+  std::string start_failure_;
+  bool start_failed_ = false;
 };
 
 }  // namespace mdv::drawing_window

@@ -702,8 +702,9 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
           in.PropertyEntry(key, value);
           // A key this program does not declare (a later or earlier version's) is
           // passed over, and so is a value the setting cannot hold (a choice beyond
-          // its list, a number that is none): the setting keeps its usual value.
-          if (panel_->Acceptable(key, value)) panel_->Value(key, value);
+          // its list, a number that is none): the setting keeps its usual value. One
+          // that acts only at start keeps the user's, which the panel then shows.
+          if (panel_->Acceptable(key, value) && !ActsAtStartOnly(key)) panel_->Value(key, value);
         }
       } else if (tag == "mesh") {
         auto m = std::make_shared<Mesh>();

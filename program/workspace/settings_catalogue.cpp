@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/text_case.h"
 #include "base/variant.h"
 #include "program/services/string_table.h"
 #include "program/workspace/prop_handler.h"
@@ -157,5 +158,7 @@ void DeclareCatalogue(PropHandler& handler) {
     handler.KeepAcceptable(row.key, std::string(row.default_text));
   }
 }
+
+bool ActsAtStartOnly(std::string_view key) { return base::EqualsNoCase(key, "DxEnable"); }
 
 }  // namespace mdv::workspace

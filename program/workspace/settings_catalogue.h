@@ -39,4 +39,9 @@ std::span<const SettingRow> SettingsCatalogue();
 // Declares the whole catalogue on `handler` (Additem and AddComboItem in table order).
 void DeclareCatalogue(PropHandler& handler);
 
+// A setting that acts only when the program starts ("DxEnable": the 3D view's engine).
+// A project or undo snapshot does not set it: its value would show in the panel, act
+// on nothing and be gone at the next start, while the user's own stayed stored.
+bool ActsAtStartOnly(std::string_view key);
+
 }  // namespace mdv::workspace

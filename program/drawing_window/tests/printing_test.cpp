@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -109,24 +110,38 @@ TEST_F(StampaTest, ThePageHoldsTheExtentsAndTheBoxGetsItsViewBack) {
   const View before = CurrentView();
   Stampa(*doc);
   ASSERT_EQ(printer.PageCount(), 1);
-  // The extents fill the page's width, centred on its height: the frame's top and
-  // bottom are the only rows red from side to side, 75/100 of the width apart, and the
-  // diagonal passes through the page's centre.
+  // The extents fill the page's width within its margins (10 mm at least: 10 pixels
+  // at 25 dpi), keeping their shape: the frame's top and bottom are the only rows red
+  // from side to side, 75/100 of its width apart, and the diagonal passes through the
+  // frame's centre.
   const int w = printer.PageWidthPixels();
   const int h = printer.PageHeightPixels();
   const auto red = static_cast<platform::gdi::COLORREF>(kRed);
+  int left = w, right = -1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (printer.PagePixel(1, x, y) != red) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  ASSERT_LT(left, right);
+  EXPECT_GE(left, 10);
+  EXPECT_GE(w - 1 - right, 9);
+  EXPECT_GT(right - left, w * 2 / 3);  // at 25 dpi the labels take room too
   std::vector<int> full_rows;
   for (int y = 0; y < h; ++y) {
     int n = 0;
-    for (int x = 0; x < w; ++x) n += printer.PagePixel(1, x, y) == red;
-    if (n >= w - 2) full_rows.push_back(y);
+    for (int x = left; x <= right; ++x) n += printer.PagePixel(1, x, y) == red;
+    if (n >= right - left - 1) full_rows.push_back(y);
   }
   ASSERT_EQ(full_rows.size(), 2u);
-  EXPECT_NEAR(full_rows[1] - full_rows[0], w * 0.75, 2);
-  EXPECT_NEAR((full_rows[0] + full_rows[1]) / 2.0, h / 2.0, 2);
-  EXPECT_EQ(printer.PagePixel(1, 0, h / 2), red);
+  EXPECT_GE(full_rows[0], 10);
+  EXPECT_GE(h - 1 - full_rows[1], 10);
+  EXPECT_NEAR(full_rows[1] - full_rows[0], (right - left) * 0.75, 2);
+  const int cx = (left + right) / 2, cy = (full_rows[0] + full_rows[1]) / 2;
   int centre = 0;
-  for (int x = w / 2 - 2; x <= w / 2 + 2; ++x) centre += printer.PagePixel(1, x, h / 2) == red;
+  for (int x = cx - 2; x <= cx + 2; ++x) centre += printer.PagePixel(1, x, cy) == red;
   EXPECT_GT(centre, 0);
   EXPECT_EQ(PageInk(1, kBlue), 0);  // printed on white, not on the box's ground
   EXPECT_GT(PageInk(1, kWhite), w * h / 2);
@@ -268,6 +283,56 @@ TEST_F(PreviewDrawingTest, RecordingStopsWhenTheRedrawFails) {
   doc->OnRedraw = [this] { StandInRedraw(); };
   doc->Redraw();
   EXPECT_GT(BoxInk(kRed), 0);
+}
+
+// A page fitted to the extents lost the scale's labels over its left edge. The real
+// redraw's scale and legend are printed whole: nothing within 10 mm of an edge (20
+// pixels at 50 dpi), and the labels left of the scale's vertical line are there.
+TEST(PrintCommands, ThePageKeepsAMarginThatHoldsTheScalesLabels) {
+  printing_testing::ScratchDir dir;
+  platform::MemorySettingsStore store;
+  platform::ScopedSettings settings{store};
+  platform::ScriptedHost host{dir.path()};
+  platform::ScopedHost scoped{host};
+  platform::HeadlessPrinter printer(210, 297, 50);
+  platform::SetPrinter(&printer);
+  SetPrintDialog([] { return std::string("OK"); });
+  SetCommandLine("");
+  {
+    GrafWindow g;
+    g.Load();
+    g.DoAction("ID_Stampa");
+    ASSERT_EQ(printer.PageCount(), 1);
+    const int w = printer.PageWidthPixels(), h = printer.PageHeightPixels();
+    const auto white = static_cast<platform::gdi::COLORREF>(printing_testing::kWhite);
+    const auto scale = static_cast<platform::gdi::COLORREF>(0x808080);
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    std::vector<int> scale_in_column(static_cast<std::size_t>(w));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const auto c = printer.PagePixel(1, x, y);
+        if (c == white) continue;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        scale_in_column[static_cast<std::size_t>(x)] += c == scale;
+      }
+    }
+    ASSERT_LT(x0, x1);
+    EXPECT_GE(x0, 20);
+    EXPECT_GE(y0, 20);
+    EXPECT_GE(w - 1 - x1, 19);
+    EXPECT_GE(h - 1 - y1, 19);
+    // The scale's vertical line: the left half's column with the most of its colour.
+    const auto axis = static_cast<int>(
+        std::max_element(scale_in_column.begin(), scale_in_column.begin() + w / 2) - scale_in_column.begin());
+    int labels = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < axis - 2; ++x) labels += printer.PagePixel(1, x, y) != white;
+    EXPECT_GT(labels, 20);
+  }
+  SetPrintDialog(nullptr);
+  platform::SetPrinter(nullptr);
+  program::ResetLayers();
+  drawing::CanvasShared() = drawing::CanvasSharedState{};
 }
 
 // The drawing window's command table reaches printing, the preview and the export, by

@@ -72,12 +72,34 @@ struct Env {
   }
 };
 
+// "Direct3D view not available" said nothing of what turns it on: the pane names the
+// setting, where it is and that it takes a restart; once it is on, only the restart.
 TEST(View3DTest, WithoutDxEnableThereIsNoEngineAnd7870OnlyTellsSo) {
+  struct NumberedTexts {
+    NumberedTexts() { program::LanguageDebug = true; }
+    ~NumberedTexts() { program::LanguageDebug = false; }
+  } numbered;
   Env env(false);
+  std::vector<std::string> panes;
+  env.graf->OnStatus = [&panes](std::int32_t idx, const std::string& text, bool) {
+    panes.push_back(std::to_string(idx) + ":" + text);
+  };
   EXPECT_EQ(env.graf->view3d().Engine3D(), nullptr);
   EXPECT_FALSE(env.graf->Direct3DReady);
   env.Execute(7870);
   EXPECT_FALSE(env.graf->PX.Visible());
+  ASSERT_EQ(panes.size(), 1u);
+  EXPECT_EQ(panes[0],
+            "2:10764-Direct3D view not available: 11966-turn on the setting \"10447-Direct3D view at start\" "
+            "(10457-General) 11967-in the settings panel and start the program again.");
+  env.graf->doc().Panel().Value("DxEnable", base::Variant(true));
+  env.Execute(7870);
+  env.Execute(7870);
+  EXPECT_FALSE(env.graf->PX.Visible());
+  ASSERT_EQ(panes.size(), 2u);  // switching off says nothing
+  EXPECT_EQ(panes[1],
+            "2:10764-Direct3D view not available: 11968-the setting \"10447-Direct3D view at start\" "
+            "11969-takes effect when the program starts again.");
 }
 
 // A piece whose last index passes 31,899 is flushed and the push goes on: the whole
@@ -246,6 +268,8 @@ TEST(View3DTest, AFailedStartSaysWhyAndYesTurnsTheEngineOff) {
       platform::CommandControl control(bars, platform::CommandType::kButton, 7870);
       graf.Doaction_Execute(control);
       EXPECT_FALSE(graf.PX.Visible());
+      // Why, not the setting: it was on.
+      EXPECT_EQ(panes.back(), "2:10764-Direct3D view not available: 10408-");
     }
     scene3d::Direct3DTestSeam().refuse_all = false;
     scene3d::SetPresentWindow(box.hWnd(), nullptr);

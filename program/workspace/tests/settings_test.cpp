@@ -228,5 +228,32 @@ TEST(SettingReactions, ExtentsBackColourPointPagesAndRestore) {
   EXPECT_EQ(doc.Panel().ActiveGroup(), "app");
 }
 
+// "DxEnable" acts only when the program starts. A project (or undo snapshot) set it in
+// the panel without the store: the panel showed Yes, the next start found No. It keeps
+// the user's stored value, shown as it is, and the project's other settings still come.
+TEST(SettingsCatalogue, AProjectDoesNotSetWhatActsOnlyAtStart) {
+  for (const bool stored : {false, true}) {
+    for (const bool from_undo : {false, true}) {
+      SCOPED_TRACE(std::string(stored ? "stored Yes" : "stored No") + (from_undo ? ", undo" : ""));
+      WorkspaceEnv env;
+      env.store.Save(program::kAppKey, "10457", "DxEnable", stored ? "1" : "0");
+      const std::string path = env.dir.File("elsewhere.mdv");
+      {
+        Document elsewhere;  // saved where the setting was the other way
+        elsewhere.Panel().Value("DxEnable", base::Variant(!stored));
+        elsewhere.Panel().Value("lvlstepz", base::Variant(2.5));
+        elsewhere.SavePrj(path, false);
+      }
+      Document doc;
+      ASSERT_EQ(doc.OpenPrj(path, from_undo), OpenResult::kOpened);
+      EXPECT_EQ(doc.Panel().Value("DxEnable").ToBool(), stored);
+      EXPECT_EQ(env.store.Get(program::kAppKey, "10457", "DxEnable", "-"), stored ? "1" : "0");
+      EXPECT_EQ(program::ToDouble(doc.Panel().Value("lvlstepz")), 2.5);
+      EXPECT_TRUE(ActsAtStartOnly("dxenable"));
+      EXPECT_FALSE(ActsAtStartOnly("lvlstepz"));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mdv::workspace
