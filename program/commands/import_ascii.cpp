@@ -386,16 +386,19 @@ namespace {
 // never held whole beside the points it gives (it was: a file took 4 to 5.5 times its
 // size). Esc and the memory are looked at between pieces.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
+// No survey line comes near this, several records to a line included: a longer one is
+// a wrong file (a disk image, a zero-filled download), refused once it is this long
+// rather than held whole.
+constexpr std::uint64_t kLongestLine = std::uint64_t{1} << 20;
 // What a stored point takes besides its long texts: its coordinates, its set of Name,
 // Layer, LayerVisible and LayerLocked, and the room the tables keep as they grow
 // (measured: 3M points of short names peak at 104 bytes a point).
 constexpr double kPointBytes = 112;
 
 // The memory the points of the whole file would take, foreseen from what the pieces
-// read so far gave for their bytes (before any, the file's size: at the least a
-// piece of it is held).
+// read so far gave for their bytes.
 double ForeseenBytes(const SurveyTextPosition& at, std::uint64_t read, std::uint64_t size) {
-  if (read == 0) return static_cast<double>(size);
+  if (read == 0) return 0;
   return (static_cast<double>(at.Added) * kPointBytes + static_cast<double>(at.TextBytes)) *
          (static_cast<double>(size) / static_cast<double>(read));
 }
@@ -423,10 +426,10 @@ void ImportaFromASCII(GrafWindow& Graf) {
     Graf.SetPanel(2, "", 0, 0);
     host.MessageBox(text, platform::kMbCritical, "Mendrova");
   };
-  auto too_large = [&](double needs, std::uint64_t free) {
+  auto too_large = [&](const std::string& what, double bytes, std::uint64_t free) {
     fail(program::GetLangString(11801, "The file is too large to read:") + " " + f.FileName + " (" +
-         program::GetLangString(11803, "its points need about") + " " + SizeText(needs) + ", " +
-         program::GetLangString(11804, "memory free") + " " + SizeText(static_cast<double>(free)) + ")");
+         what + " " + SizeText(bytes) + ", " + program::GetLangString(11804, "memory free") + " " +
+         SizeText(static_cast<double>(free)) + ")");
   };
   // Regular files only: a folder, a device such as /dev/zero or a pipe is refused
   // rather than read without end or waited on.
@@ -439,8 +442,9 @@ void ImportaFromASCII(GrafWindow& Graf) {
   }
   const std::uint64_t size = file->size();
   const std::uint64_t free = ImportMemoryFree();
-  if (ForeseenBytes({}, 0, size) > static_cast<double>(free)) {
-    too_large(ForeseenBytes({}, 0, size), free);
+  // Each point takes more than its line: a file larger than the memory free cannot fit.
+  if (static_cast<double>(size) > static_cast<double>(free)) {
+    too_large(program::GetLangString(11964, "file size"), static_cast<double>(size), free);
     return;
   }
   d.Undo_Add();
@@ -457,9 +461,18 @@ void ImportaFromASCII(GrafWindow& Graf) {
   std::string piece;
   std::uint64_t offset = 0;  // of the piece's first byte in the file
   std::uint64_t read = 0;    // bytes of the file read into pieces
-  bool stopped = false, large = false, reserved = false;
+  std::uint64_t line_bytes = 0;  // of the line being read, up to the last byte read
+  std::int64_t lines = 0;        // lines ended up to the last byte read
+  bool stopped = false, large = false, reserved = false, long_line = false;
+  auto report_progress = [&](std::uint64_t at_byte) {
+    program::ProgressValue(static_cast<double>(at_byte));
+    status.SendEvents(static_cast<std::int32_t>(100.0 * static_cast<double>(at_byte) /
+                                                std::max(1.0, static_cast<double>(size))),
+                      true);
+    return terrain::TakeCancel();
+  };
   try {
-    for (bool end = false; !end;) {
+    for (bool end = false; !end && !long_line;) {
       // A piece of whole lines: more is read while no line ends in it.
       std::size_t cut = std::string::npos;
       while (cut == std::string::npos && !end) {
@@ -469,9 +482,35 @@ void ImportaFromASCII(GrafWindow& Graf) {
         piece.resize(have + got);
         read += got;
         end = got == 0;
-        // Only the new bytes: a line of hundreds of MB is not searched again and again.
-        const std::size_t found = std::string_view(piece).substr(have).rfind('\n');
-        if (found != std::string_view::npos) cut = have + found;
+        // Only the new bytes: a long line is not searched again and again.
+        const std::string_view fresh = std::string_view(piece).substr(have);
+        for (std::size_t from = 0;;) {
+          const std::size_t nl = fresh.find('\n', from);
+          line_bytes += (nl == std::string_view::npos ? fresh.size() : nl) - from;
+          if (line_bytes > kLongestLine) break;
+          if (nl == std::string_view::npos) break;
+          cut = have + nl;
+          line_bytes = 0;
+          ++lines;
+          from = nl + 1;
+        }
+        if (line_bytes > kLongestLine) {
+          long_line = true;
+          break;
+        }
+        // Esc is read while a piece is gathered too, not only between pieces.
+        if (cut == std::string::npos && !end && report_progress(read)) {
+          stopped = true;
+          break;
+        }
+      }
+      if (stopped) break;
+      if (long_line) {
+        fail(program::GetLangString(11960, "This is no survey file: a line is longer than any survey line can be.") +
+             "\r\n" + f.FileName + "\r\n" + program::GetLangString(11405, "Line") + " " +
+             std::to_string(lines + 1) + ": " + program::GetLangString(11961, "more than") + " " +
+             SizeText(static_cast<double>(kLongestLine)));
+        break;
       }
       const std::size_t take = end ? piece.size() : cut + 1;
       ReadSurveyText(std::string_view(piece).substr(0, take), f, layer, pt,
@@ -481,7 +520,7 @@ void ImportaFromASCII(GrafWindow& Graf) {
       const double foreseen = ForeseenBytes(at, offset, size);
       if (foreseen > static_cast<double>(free)) {
         large = true;
-        too_large(foreseen, free);
+        too_large(program::GetLangString(11803, "its points need about"), foreseen, free);
         break;
       }
       // Room for the points foreseen, once: the table grows without moving them.
@@ -490,19 +529,19 @@ void ImportaFromASCII(GrafWindow& Graf) {
         pt.Reserve(static_cast<std::int32_t>(std::min(more * 1.05, 1e9)));
         reserved = true;
       }
-      program::ProgressValue(static_cast<double>(offset));
-      status.SendEvents(static_cast<std::int32_t>(100.0 * static_cast<double>(offset) / std::max(1.0, static_cast<double>(size))),
-                        true);
-      if (terrain::TakeCancel()) {
+      if (report_progress(offset)) {
         stopped = true;
         break;
       }
     }
   } catch (const std::bad_alloc&) {
+    // The foresight was wrong or the memory went elsewhere: say what happened.
     large = true;
-    too_large(ForeseenBytes(at, std::max<std::uint64_t>(offset, 1), size), free);
+    fail(program::GetLangString(11962, "Memory ran out while reading the file:") + " " + f.FileName + " (" +
+         SizeText(static_cast<double>(read)) + " / " + SizeText(static_cast<double>(size)) + ")\r\n" +
+         program::GetLangString(11963, "Nothing of the file was imported."));
   }
-  if (stopped || large) {
+  if (stopped || large || long_line) {
     // Nothing of the file stays: the survey is as it was.
     std::vector<std::int32_t> added;
     added.reserve(static_cast<std::size_t>(std::max(0, pt.Count() - before)));

@@ -35,10 +35,13 @@ using terrain::TriangleMesh;
 
 // The most elevation bands one run cuts: more cannot be told apart on the map.
 constexpr std::int32_t kMostBands = 10'000;
-// The most cuts of triangles one run makes (see CutsOf): each is a few microseconds and
-// leaves about 400 bytes of pieces and band triangles, so a run stays within seconds
-// and half a GB.
+// The most cuts of triangles one run makes (see CutsOf): a cut that leaves a polygon
+// triangulates it, up to 0.1 ms, and leaves about 400 bytes of pieces and band
+// triangles, so a run stays within minutes and half a GB.
 constexpr double kMostCuts = 1'000'000;
+// Beyond this many cuts a run takes seconds: the command asks first, as for many
+// sections (just under the limit it ran 105 s to 283 MB without a word).
+constexpr std::int64_t kCutsAskAbove = 100'000;
 
 // A count as a whole number; one beyond any whole number in a double as a power of ten
 // (a step of 1e-300 gives 1e302 bands, not 300 digits).
@@ -237,6 +240,10 @@ void IsoZonePaint(drawing_window::GrafWindow& Graf) {
   const double cuts = CutsAtLevels(*d.ActiveMesh->Tr, level, step);
   if (!(cuts <= kMostCuts)) {
     refuse(GetLangString(11800, "The elevation step cuts the model into too many pieces:"), cuts, kMostCuts);
+    return;
+  }
+  if (!CountAccepted(static_cast<std::int64_t>(cuts), kCutsAskAbove,
+                     GetLangString(11965, "cuts of triangles"), d.AppTitle)) {
     return;
   }
   // The cut levels, added up step by step as the level loop of the command counts them.

@@ -24,6 +24,27 @@
 namespace mdv::commands {
 namespace import_ascii_test {
 
+// Bytes this process has read from files so far (Linux); -1 where the system does not say.
+std::int64_t BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::int64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return -1;
+}
+
+// The figure in MB that follows `label` in `text`; -1 when there is none.
+double MegabytesAfter(const std::string& text, const std::string& label) {
+  const std::size_t at = text.find(label);
+  if (at == std::string::npos) return -1;
+  const std::size_t mb = text.find(" MB", at);
+  if (mb == std::string::npos) return -1;
+  const std::size_t from = text.rfind(' ', mb - 1);
+  return std::stod(text.substr(from + 1, mb - from - 1));
+}
+
 struct Env : test::CommandEnv {
   Env() : CommandEnv(InstallCommands) {
     SetImportFormatsPath(dir.File("MVimport.flt"));
@@ -68,10 +89,20 @@ TEST(ImportaFromASCII, AdmitsByWhatThePointsWillTakeAndKeepsNothingOfARefusedFil
   const std::string dense = env.Survey("dense.csv", 1'000'000, 12);    // 12 MB, a million points
   const std::string sparse = env.Survey("sparse.csv", 60'000, 200);    // 12 MB, 60,000 points
   const int undo = env.doc().UndoPosition();
+  const std::int64_t read_before = BytesRead();
   env.Import(dense);
+  const std::int64_t read = BytesRead() - read_before;
   const auto boxes = env.host.calls("MessageBox");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].args[0].rfind("11801-", 0), 0u) << boxes[0].args[0];
+  // The first piece's points scaled to the whole file: a million points of 112 bytes,
+  // refused after that piece, not read on until the points so far fill the memory.
+  const double need = MegabytesAfter(boxes[0].args[0], "11803-");
+  EXPECT_GT(need, 100) << boxes[0].args[0];
+  EXPECT_LT(need, 115) << boxes[0].args[0];
+  if (read_before >= 0) {
+    EXPECT_LT(read, std::int64_t{3} << 20);
+  }
   EXPECT_EQ(env.pt().Count(), 1);
   double x = 0, y = 0, z = 0;
   env.pt().GetPoint(1, x, y, z);
@@ -226,6 +257,55 @@ TEST(Importa, AnImportThatBringsNothingLeavesNoUndoStepAndNoChange) {
   EXPECT_EQ(points(), 3);
   EXPECT_NE(d.UndoPosition(), undo);
   EXPECT_TRUE(d.ProjectChanged);
+}
+
+// A wrong file picked (a disk image, a zero-filled download) is one line hundreds of MB
+// long: it was held whole and read for minutes with Esc read once. It is refused once
+// the line is longer than any survey line, a few MB into the file; Esc is read while
+// the line is gathered. Sparse files: 500 MB that cost no disk.
+TEST(ImportaFromASCII, ALineLongerThanAnySurveyLineIsRefusedEarly) {
+  const struct {
+    const char* name;
+    std::string head;  // the file's first bytes, zeros after them up to 500 MB
+    bool esc;
+    const char* line;  // where the refusal says the long line starts
+  } cases[] = {
+      {"zeros", "", false, "11405-Line 1:"},
+      {"survey then zeros", "P1;1;2;3\nP2;4;5;6\n", false, "11405-Line 3:"},
+      {"Esc on the first poll", "", true, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    const std::string path = env.dir.File("image.csv");
+    std::ofstream(path, std::ios::binary) << c.head;
+    std::error_code ec;
+    std::filesystem::resize_file(path, std::uintmax_t{500} << 20, ec);
+    if (ec) GTEST_SKIP() << "no sparse file of 500 MB here: " << ec.message();
+    const workspace::DrawingExtentsRecord extents = env.doc().DrawingExtents;
+    if (c.esc) {
+      env.host.AdvanceClock(1000);
+      env.host.QueueEscKey(true);
+    }
+    const std::int64_t read_before = BytesRead();
+    env.Import(path);
+    const std::int64_t read = BytesRead() - read_before;
+    if (read_before >= 0) {
+      EXPECT_LT(read, std::int64_t{c.esc ? 2 : 3} << 20);
+    }
+    EXPECT_EQ(env.host.PendingAnswers(), 0u);
+    const auto boxes = env.host.calls("MessageBox");
+    if (c.line == nullptr) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].args[0].rfind("11960-", 0), 0u) << boxes[0].args[0];
+      EXPECT_NE(boxes[0].args[0].find(path), std::string::npos) << boxes[0].args[0];
+      EXPECT_NE(boxes[0].args[0].find(c.line), std::string::npos) << boxes[0].args[0];
+    }
+    EXPECT_EQ(env.pt().Count(), 1);
+    EXPECT_EQ(env.doc().DrawingExtents.xMax, extents.xMax);
+  }
 }
 
 }  // namespace import_ascii_test

@@ -223,6 +223,54 @@ TEST(IsoZonePaint, StepsThatCutTooMuchAreRefusedNamingTheCount) {
   }
 }
 
+// Just under the limit of cuts a run took 105 s and 283 MB without a word. Beyond
+// 100,000 cuts the command asks first, naming them, as many sections do: No leaves
+// the TIN, the undo ring and the reporter untouched; Yes runs (Esc queued stops it at
+// its first report). Fewer cuts run without a question.
+TEST(IsoZonePaint, ALongRunIsAskedForFirst) {
+  const struct {
+    const char* name;
+    const char* step;
+    bool asked;
+    int answer;
+    bool runs;
+  } cases[] = {
+      {"250,500 cuts, No", "0.2", true, platform::kMbResNo, false},
+      {"250,500 cuts, Yes", "0.2", true, platform::kMbResYes, true},
+      {"40,200 cuts", "0.5", false, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::CommandEnv env(InstallCommands);
+    env.doc().ActiveMesh->Tr = Coarse();
+    const auto before = env.doc().ActiveMesh->Tr;
+    const int undo = env.doc().UndoPosition();
+    env.doc().Panel().Value("lvlstepz", base::Variant(c.step));
+    if (c.asked) env.host.QueueMessageBox(c.answer);
+    env.host.AdvanceClock(1000);
+    if (c.runs) env.host.QueueEscKey(true);
+    int reports = 0;
+    terrain::Status& status = terrain::CurrentStatus();
+    auto progress = status.Progress;
+    status.Progress = [&reports](std::int32_t) { ++reports; };
+    env.graf->DoAction("ID_ISOZONE");
+    status.Progress = progress;
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(boxes[0].args[0].rfind("11544-", 0), 0u) << boxes[0].args[0];
+      EXPECT_NE(boxes[0].args[0].find(" 250500 11965-"), std::string::npos) << boxes[0].args[0];
+      EXPECT_EQ(boxes[0].args[1], std::to_string(platform::kMbYesNo | platform::kMbQuestion));
+    }
+    EXPECT_EQ(env.host.PendingAnswers(), 0u);
+    EXPECT_EQ(reports > 0, c.runs);
+    EXPECT_EQ(env.doc().ActiveMesh->Tr, before);
+    if (!c.runs) {
+      EXPECT_EQ(env.doc().UndoPosition(), undo);
+    }
+  }
+}
+
 // Esc was read once per 64 triangles: over two triangles cut at 201 levels it was
 // never read after the start. It is read by the clock, every few pieces: here every
 // reading of the clock is 100 ms later and Esc goes down after the first report.
