@@ -386,10 +386,10 @@ namespace {
 // never held whole beside the points it gives (it was: a file took 4 to 5.5 times its
 // size). Esc and the memory are looked at between pieces.
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
-// No survey line comes near this, several records to a line included: a longer one is
-// a wrong file (a disk image, a zero-filled download), refused once it is this long
-// rather than held whole.
-constexpr std::uint64_t kLongestLine = std::uint64_t{1} << 20;
+// No survey line comes near this, several records to a line or a long ignored field
+// included: a longer one is a wrong file (a disk image, a zero-filled download),
+// refused once it is this long rather than held whole.
+constexpr std::uint64_t kLongestLine = std::uint64_t{4} << 20;
 // What a stored point takes besides its long texts: its coordinates, its set of Name,
 // Layer, LayerVisible and LayerLocked, and the room the tables keep as they grow
 // (measured: 3M points of short names peak at 104 bytes a point).

@@ -261,8 +261,8 @@ TEST(Importa, AnImportThatBringsNothingLeavesNoUndoStepAndNoChange) {
 
 // A wrong file picked (a disk image, a zero-filled download) is one line hundreds of MB
 // long: it was held whole and read for minutes with Esc read once. It is refused once
-// the line is longer than any survey line, a few MB into the file; Esc is read while
-// the line is gathered. Sparse files: 500 MB that cost no disk.
+// the line is longer than any survey line (4 MB), a few MB into the file; Esc is read
+// while the line is gathered. Sparse files: 500 MB that cost no disk.
 TEST(ImportaFromASCII, ALineLongerThanAnySurveyLineIsRefusedEarly) {
   const struct {
     const char* name;
@@ -291,7 +291,7 @@ TEST(ImportaFromASCII, ALineLongerThanAnySurveyLineIsRefusedEarly) {
     env.Import(path);
     const std::int64_t read = BytesRead() - read_before;
     if (read_before >= 0) {
-      EXPECT_LT(read, std::int64_t{c.esc ? 2 : 3} << 20);
+      EXPECT_LT(read, std::int64_t{c.esc ? 2 : 6} << 20);
     }
     EXPECT_EQ(env.host.PendingAnswers(), 0u);
     const auto boxes = env.host.calls("MessageBox");
