@@ -5,6 +5,7 @@
 // typed or by name.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,6 +14,10 @@
 #include <vector>
 
 #include "base/object.h"
+
+namespace mdv::platform {
+class Form;
+}
 
 namespace mdv::drawing {
 
@@ -73,6 +78,10 @@ class cDialog : public base::Object {
   void ChooseFolder(const std::string& Title = {});
 
   // ---- DXF import ------------------------------------------------------------------------
+  // Given, it gives the DXF import filter window its words before it shows (the host's
+  // string tables, by the numbers in the controls' tags); without it the window keeps
+  // its Italian captions.
+  std::function<void(platform::Form&)> FormTexts;
   // The DXF import filter: fills DxfFilterRecord for FileName (its layers, extents,
   // size and line count; the insertion point InsX, InsY, or the drawing's minimum
   // corner when InsX is omitted; the scales that make the drawing fill wX x hY, 1

@@ -234,6 +234,13 @@ class Plandrix : public base::Dispatch<Plandrix> {
   std::string UT_Fmt(double v, std::int32_t ndc = 2, std::uint8_t Segno = 1);
   std::string UT_DLLVersion();
   void UT_RemoveDXFInPool(const std::string& FileName);
+  // The pooled drawing of File, read into the pool first when it is not there (placed
+  // by what it draws, as dwDXF places it). A host that knows where the drawing goes
+  // pools it before its first dwDXF, which would take a position of 0 / 0 for the
+  // drawing's own corner.
+  std::shared_ptr<cDXFPooled> PoolDXF(const std::string& File);
+  // The pooled drawing of File; null when the pool has none.
+  std::shared_ptr<cDXFPooled> PooledDXF(const std::string& File) const;
   bool ZoomCaptureExtents() const;
   void ZoomCaptureExtents(bool on);
   // The window for printing at 1 : vScale when one world unit is UM_to_mm_Convertion

@@ -53,24 +53,31 @@ void TakeDrawnExtents(cDXFPooled& d) {
 
 }  // namespace
 
+std::shared_ptr<cDXFPooled> Plandrix::PooledDXF(const std::string& File) const {
+  const auto found = std::find_if(DXFPool.begin(), DXFPool.end(),
+                                  [&](const auto& d) { return d->FileName == File; });
+  return found == DXFPool.end() ? nullptr : *found;
+}
+
+std::shared_ptr<cDXFPooled> Plandrix::PoolDXF(const std::string& File) {
+  if (std::shared_ptr<cDXFPooled> item = PooledDXF(File)) return item;
+  auto item = std::make_shared<cDXFPooled>();
+  item->LoadDXF(File);
+  TakeDrawnExtents(*item);
+  // Pooled before anything is drawn: a drawing that fails to draw is not read (and its
+  // faults told) again on every redraw.
+  DXFPool.push_back(item);
+  return item;
+}
+
 void Plandrix::dwDXF(const std::string& File, double& x, double& y, double& Width,
                      double& Height, double& xScale, double& yScale, bool HighLightBox,
                      float Angle) {
   if (xScale == 0) xScale = 1;
   if (yScale == 0) yScale = 1;
-  const auto found = std::find_if(DXFPool.begin(), DXFPool.end(),
-                                  [&](const auto& d) { return d->FileName == File; });
-  std::shared_ptr<cDXFPooled> item;
-  if (found != DXFPool.end()) {
-    item = *found;
-    item->Angolo = Angle;
-    // A drawing without width or height (one straight line) keeps that size: it is
-    // drawn all the same, not only on its first call.
-  } else {
-    item = std::make_shared<cDXFPooled>();
-    item->LoadDXF(File);
-    TakeDrawnExtents(*item);
-    item->Angolo = Angle;
+  std::shared_ptr<cDXFPooled> item = PooledDXF(File);
+  if (!item) {
+    item = PoolDXF(File);
     if (Width == 0 || Height == 0) {
       Width = item->MaxX - item->Minx;
       Height = item->Maxy - item->Miny;
@@ -80,6 +87,9 @@ void Plandrix::dwDXF(const std::string& File, double& x, double& y, double& Widt
       }
     }
   }
+  // A drawing without width or height (one straight line) keeps that size: it is drawn
+  // all the same, not only on its first call.
+  item->Angolo = Angle;
   item->xScale(xScale);
   item->yScale(yScale);
   item->Shift(x, y);
@@ -90,13 +100,10 @@ void Plandrix::dwDXF(const std::string& File, double& x, double& y, double& Widt
     dwRect(x, y, x + Width * xScale, y + Height * yScale, QBColor(kLightCyan), 0);
     DrawStyle(style);
   }
-  if (found == DXFPool.end()) DXFPool.push_back(std::move(item));
 }
 
 std::shared_ptr<cDXFPooled> Plandrix::UT_GetDXFObject(const std::string& File) {
-  const auto found = std::find_if(DXFPool.begin(), DXFPool.end(),
-                                  [&](const auto& d) { return d->FileName == File; });
-  if (found != DXFPool.end()) return *found;
+  if (std::shared_ptr<cDXFPooled> item = PooledDXF(File)) return item;
   auto item = std::make_shared<cDXFPooled>();
   item->LoadDXF(File);
   return item;

@@ -15,6 +15,8 @@ std::optional<DxfDrawnBox> DrawnExtents(const cDXFPooled& drawing) {
     if (r.PaperSpace || (r.Kind != kDxfLine && r.Kind != kDxfPolyline && r.Kind != kDxfText)) {
       continue;
     }
+    // A polyline mesh (flag 16 or 64) is not drawn.
+    if (r.Kind == kDxfPolyline && (r.Flag & (16 | 64)) != 0) continue;
     for (const DxfVertex& v : drawing.Vertices(i)) {
       if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) continue;
       if (!box) {

@@ -82,7 +82,7 @@ std::string cDialog::ShowDXFImportFilter(const std::string& FileName, std::optio
     layers = FileLayers(reader);
     reader.CloseFile();
     reader.OpenForInput(FileName);
-    // Heights from every coordinate group; the plan box is measured below.
+    // Every coordinate group: the box of a drawing that shows nothing (measured below).
     reader.GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
     lines = reader.CurLine;
     reader.CloseFile();
@@ -102,17 +102,20 @@ std::string cDialog::ShowDXFImportFilter(const std::string& FileName, std::optio
   DxfFilterRecord& r = DxfFilter();
   r = DxfFilterRecord{};
   {
-    // The plan box is what the drawing shows, where the canvas will place it: counting
-    // every coordinate group took in a polyline's header point (0, 0), face records and
-    // paper space, and shrank a site at national-grid coordinates to a dot. A drawing
-    // that shows nothing keeps the groups' box. Faults are told by the load that draws.
+    // The box is what the drawing shows, where the canvas will place it, in world
+    // coordinates: every coordinate group took in a polyline's header point (0, 0),
+    // face records, paper space and object coordinates (a tilted site at 300 m got
+    // heights from -194,887 to 40,306). A drawing that shows nothing keeps the groups'
+    // box. Faults are told by the load that draws.
     cDXFPooled drawing;
     drawing.LoadDXFQuietly(FileName);
     if (const std::optional<DxfDrawnBox> box = DrawnExtents(drawing)) {
       e[0] = box->XMin;
       e[1] = box->YMin;
+      e[2] = box->ZMin;
       e[3] = box->XMax;
       e[4] = box->YMax;
+      e[5] = box->ZMax;
     }
   }
   // The box's size, when given, is filled as far as the drawing's shape allows.
@@ -137,6 +140,7 @@ std::string cDialog::ShowDXFImportFilter(const std::string& FileName, std::optio
   r.Angle = Angle.value_or(0);
   host.SetCursor(platform::Cursor::kDefault);
   FImpDXF form;
+  if (FormTexts) FormTexts(form);
   host.ShowForm(form, true);
   if (form.Loaded()) form.Unload();
   return r.Result;

@@ -19,26 +19,27 @@ struct Place {
   int index;
   const char* caption;
   float left, top, width, height;
+  const char* tag = "";  // the caption's number in the host's string tables
 };
 
 // Label1(i) in index order.
 constexpr std::array<Place, 16> kLabels = {{
-    {0, "Pos. Inserim.", 120, 1500, 1515, 195},
-    {1, "File", 120, 180, 495, 195},
+    {0, "Pos. Inserim.", 120, 1500, 1515, 195, "11620"},
+    {1, "File", 120, 180, 495, 195, "11632"},
     {2, "File", 540, 180, 4695, 435},
-    {3, "Scala", 120, 1800, 795, 195},
+    {3, "Scala", 120, 1800, 795, 195, "11621"},
     {4, "X", 1380, 1260, 1155, 195},
     {5, "Y", 2580, 1260, 1275, 195},
-    {6, "Esclusione Livelli", 60, 3000, 2415, 195},
-    {7, "X - DA", 120, 2400, 1215, 195},
-    {8, "Y - DA", 120, 2700, 1215, 195},
-    {9, "A ", 2820, 2460, 555, 195},
-    {10, "Dimensioni in bytes", 120, 660, 1515, 195},
-    {11, "Numero di linee", 120, 900, 1515, 195},
+    {6, "Esclusione Livelli", 60, 3000, 2415, 195, "11626"},
+    {7, "X - DA", 120, 2400, 1215, 195, "11623"},
+    {8, "Y - DA", 120, 2700, 1215, 195, "11624"},
+    {9, "A ", 2820, 2460, 555, 195, "11625"},
+    {10, "Dimensioni in bytes", 120, 660, 1515, 195, "11627"},
+    {11, "Numero di linee", 120, 900, 1515, 195, "11628"},
     {12, "111", 1620, 660, 1515, 195},
     {13, " 222", 1620, 900, 1515, 195},
-    {14, "A ", 2820, 2760, 555, 195},
-    {15, "Angolo di rotazione", 60, 4980, 1515, 195},
+    {14, "A ", 2820, 2760, 555, 195, "11625"},
+    {15, "Angolo di rotazione", 60, 4980, 1515, 195, "11629"},
 }};
 
 // Text1(i): InsX, InsY, ScaleX, ScaleY, XMin, YMin, ZMin, XMax, YMax, ZMax, Angle.
@@ -108,6 +109,7 @@ FImpDXF::FImpDXF()
   for (const Place& p : kLabels) {
     platform::Label& l = labels_.emplace_back(*this, "Label1", p.index);
     l.Caption(p.caption);
+    l.Tag(p.tag);
     l.Move(p.left, p.top, p.width, p.height);
   }
   for (const Place& p : kTexts) {
@@ -120,18 +122,22 @@ FImpDXF::FImpDXF()
   Text1(6).Visible(false);
   Text1(9).Visible(false);
   FiltroC.Caption("Filtro coordinate");
+  FiltroC.Tag("11622");
   FiltroC.Move(120, 2100, 1635, 255);
   FiltroC.Click = [this] { FiltroC_Click(); };
   Command3.Caption("s");
+  Command3.Tag("11633");
   Command3.Move(4875, 3000, 315, 240);
   Command3.Click = [this] { Command3_Click(); };
   List1.MultiSelect(1);
   List1.Move(60, 3240, 5235, 1410);
   Command2.Caption("&Annulla");
+  Command2.Tag("11630");
   Command2.Move(3360, 4860, 1035, 435);
   Command2.Cancel(true);
   Command2.Click = [this] { Command2_Click(); };
   Command1.Caption("&Continua");
+  Command1.Tag("11631");
   Command1.Move(4440, 4860, 975, 435);
   Command1.Click = [this] { Command1_Click(); };
 }

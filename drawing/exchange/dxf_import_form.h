@@ -3,7 +3,9 @@
 // line count from DxfFilterRecord, lets the user set the insertion point, scales,
 // angle, a coordinate window and the layers to leave out, and writes them back to
 // the record on "Continua" (Result "OK"); "Annulla" or closing leaves the record as
-// it was (Result "CANCEL"). Positions are twips; the texts are fixed Italian captions.
+// it was (Result "CANCEL"). Positions are twips. The captions are Italian; each
+// control that has words carries their number in the host's string tables as its tag,
+// so the host translates the window (cDialog::FormTexts).
 
 #include <deque>
 #include <string>

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,26 @@ namespace mdv::drawing {
 namespace {
 
 base::Error Subscript() { return base::Error(base::kErrSubscript); }
+
+// A polyline mesh: a polygon mesh (flag 16) or a polyface (64), whose face records
+// the loader leaves out.
+bool IsMesh(const DxfEntityRecord& r) { return r.Kind == kDxfPolyline && (r.Flag & (16 | 64)) != 0; }
+
+// The kind of a model-space record Draw has no drawing for; "" for one it draws.
+std::string_view UndrawnKind(const DxfEntityRecord& r) {
+  switch (r.Kind) {
+    case kDxfSolid: return "SOLID";
+    case kDxfCircle: return "CIRCLE";
+    case kDxfInsert: return "INSERT";
+    case kDxfArc: return "ARC";
+    case kDxfPoint: return "POINT";
+    case kDxfPolyline:
+      if ((r.Flag & 64) != 0) return "POLYFACE";
+      if ((r.Flag & 16) != 0) return "POLYMESH";
+      return {};
+    default: return {};
+  }
+}
 
 bool IsReservedName(std::string_view n) {
   static constexpr std::array<std::string_view, 15> kNames = {
@@ -188,6 +210,8 @@ void cDXFPooled::Shift(double x1, double y1) {
 void cDXFPooled::Draw(base::Object& CAD) const {
   using base::InvokeKind;
   using base::Variant;
+  draw_faults_ = 0;
+  draw_fault_.clear();
   const double sx = x_scale_;
   const double sy = y_scale_;
   const int font_id = CAD.GetMemberId("FontName");
@@ -211,13 +235,7 @@ void cDXFPooled::Draw(base::Object& CAD) const {
     }
     return p;
   };
-  const std::int32_t n = Count();
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const DxfEntityRecord& r = records_[static_cast<std::size_t>(i - 1)];
-    // The sheet is no part of the plan: scaled by header extents that are often
-    // stale or a writer's 1E+20, it landed anywhere, up to 1E+16 away.
-    if (r.PaperSpace) continue;
-    const std::span<const DxfVertex> v = Vertices(i);
+  const auto draw = [&](const DxfEntityRecord& r, std::span<const DxfVertex> v) {
     switch (r.Kind) {
       case kDxfLine: {
         if (v.size() < 2) throw Subscript();
@@ -229,7 +247,9 @@ void cDXFPooled::Draw(base::Object& CAD) const {
         break;
       }
       case kDxfPolyline: {
-        const bool closed = r.Flag == 1;
+        // A mesh's vertices make no line: drawn in file order they zig-zagged.
+        if (IsMesh(r)) break;
+        const bool closed = (r.Flag & 1) != 0;
         const auto count = static_cast<std::int32_t>(v.size()) + (closed ? 1 : 0);
         auto xs = base::VariantArray::Vector(base::VarKind::Double, 1, count);
         auto ys = base::VariantArray::Vector(base::VarKind::Double, 1, count);
@@ -250,18 +270,69 @@ void cDXFPooled::Draw(base::Object& CAD) const {
       }
       case kDxfText: {
         if (v.empty()) throw Subscript();
-        const Point4D p = place(v[0]);
         float a = r.Angle + Angolo;
         if (a > 360) a -= 360;
-        std::array<Variant, 6> args{Variant(r.Text), Variant(p.X), Variant(p.Y),
-                                    Variant(static_cast<double>(r.Height) * sy), Variant(a),
-                                    Variant(r.Color)};
+        const double h = static_cast<double>(r.Height) * sy;
+        // The canvas prints from the text's top; a DXF text stands on its point.
+        const Point4D up = RotateXY(Point4D{0, h, 0, 0}, a);
+        const Point4D p = place(v[0]);
+        std::array<Variant, 6> args{Variant(r.Text), Variant(p.X + up.X), Variant(p.Y + up.Y),
+                                    Variant(h), Variant(a), Variant(r.Color)};
         CAD.Invoke(need(print_id), InvokeKind::Method, args);
         break;
       }
       default: break;
     }
+  };
+  const std::int32_t n = Count();
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const DxfEntityRecord& r = records_[static_cast<std::size_t>(i - 1)];
+    // The sheet is no part of the plan: scaled by header extents that are often
+    // stale or a writer's 1E+20, it landed anywhere, up to 1E+16 away.
+    if (r.PaperSpace) continue;
+    // One record the canvas cannot draw (a coordinate beyond its reach) must not take
+    // the rest of the drawing with it.
+    try {
+      draw(r, Vertices(i));
+    } catch (const base::Error& e) {
+      if (e.number() == base::kErrNoSuchMember) throw;
+      if (draw_faults_++ == 0) draw_fault_ = e.description();
+    } catch (const std::bad_alloc&) {
+      if (draw_faults_++ == 0) draw_fault_ = "Out of memory";
+    }
   }
+}
+
+std::vector<DxfNotDrawn> cDXFPooled::NotDrawn() const {
+  struct Seen {
+    DxfNotDrawn kind;
+    std::int64_t at;  // where it first appears, between the records
+  };
+  std::vector<Seen> seen;
+  const auto add = [&](std::string_view kind, std::int64_t count, std::int64_t at) {
+    for (Seen& s : seen) {
+      if (s.kind.Kind != kind) continue;
+      s.kind.Count += count;
+      s.at = std::min(s.at, at);
+      return;
+    }
+    seen.push_back({{std::string(kind), count}, at});
+  };
+  const std::int32_t n = Count();
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const DxfEntityRecord& r = records_[static_cast<std::size_t>(i - 1)];
+    const std::string_view kind = r.PaperSpace ? "PAPER" : UndrawnKind(r);
+    if (!kind.empty()) add(kind, 1, 2 * static_cast<std::int64_t>(i) + 1);
+  }
+  // An entity no record holds came before the record of index Before.
+  for (const DxfOtherEntities& o : other_entities_) {
+    add(o.PaperSpace ? "PAPER" : std::string_view(o.Kind), o.Count, 2 * static_cast<std::int64_t>(o.Before));
+  }
+  std::stable_sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.at < b.at; });
+  std::vector<DxfNotDrawn> out;
+  out.reserve(seen.size());
+  for (Seen& s : seen) out.push_back(std::move(s.kind));
+  return out;
 }
 
 }  // namespace mdv::drawing

@@ -77,6 +77,12 @@ struct DxfOtherEntities {
   std::int32_t Before = 1;
 };
 
+// What a drawing leaves undrawn, by kind (see cDXFPooled::NotDrawn).
+struct DxfNotDrawn {
+  std::string Kind;
+  std::int64_t Count = 0;
+};
+
 struct DxfLayerRecord {
   std::string Name;
   bool Visible = true;
@@ -164,8 +170,21 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   // Draws the lines, polylines and texts of model space (paper space is left out) on
   // CAD through its members FontName, dwLine, dwPolyLine and dwPrint (called by name),
   // scaled by xScale and yScale and turned by Angolo about the centre of the extents.
-  // An empty FontName becomes "Arial".
+  // An empty FontName becomes "Arial". A polyline is closed by bit 1 of its flag; a
+  // polyline mesh (flag 16 or 64) is no line and is left out. A text stands on its
+  // insertion point (the baseline), its top one height above it. A record the canvas
+  // refuses (a coordinate beyond its reach) is passed over and counted: the others
+  // are drawn all the same.
   void Draw(base::Object& CAD) const;
+  // What Draw never draws, by kind in order of first appearance: records of the kinds
+  // it has no drawing for ("SOLID", "CIRCLE", "INSERT", "ARC", "POINT"), polyline
+  // meshes ("POLYFACE", "POLYMESH"), the entities no record holds ("HATCH", "SPLINE",
+  // "ELLIPSE"...), all of model space; "PAPER" for every entity of paper space.
+  std::vector<DxfNotDrawn> NotDrawn() const;
+  // The records the last Draw passed over because the canvas refused them, and the
+  // first refusal's description.
+  std::int64_t DrawFaults() const { return draw_faults_; }
+  const std::string& DrawFault() const { return draw_fault_; }
 
   // --- Loading ---------------------------------------------------------------------
   // Reads the whole file (the layer table is rebuilt); by-layer colours are resolved
@@ -208,6 +227,9 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   std::int64_t coarse_arcs_ = 0;
   bool interrupted_ = false;
   std::int64_t out_of_step_line_ = 0;
+  // Draw's tally of refused records.
+  mutable std::int64_t draw_faults_ = 0;
+  mutable std::string draw_fault_;
 };
 
 }  // namespace mdv::drawing

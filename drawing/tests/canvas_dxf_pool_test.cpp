@@ -238,6 +238,67 @@ TEST_F(CanvasDxfPool, LateBoundCallWritesBackAndScales) {
   base::CallByName(*canvas, "UT_ClearPoolDXF", InvokeKind::Method);
 }
 
+// A record the canvas refuses (a vertex beyond its pixels) is passed over and counted:
+// the rest is drawn, and the drawing is pooled, never read again. It hid the whole
+// drawing and was read afresh on every redraw.
+TEST_F(CanvasDxfPool, ARecordTheCanvasRefusesLeavesTheRestDrawn) {
+  const std::string file = Write("refused", {"0", "SECTION", "2", "ENTITIES",
+                                             "0", "LWPOLYLINE", "90", "2", "10", "5", "20", "20",
+                                             "10", "1E+39", "20", "20",
+                                             "0", "LINE", "10", "5", "20", "10", "11", "25", "21", "10",
+                                             "0", "ENDSEC", "0", "EOF"});
+  for (int call = 0; call < 2; ++call) {
+    SCOPED_TRACE(call);
+    canvas->Cls();
+    double x = 5, y = 10, w = 20, h = 10, sx = 1, sy = 1;
+    canvas->dwDXF(file, x, y, w, h, sx, sy);
+    EXPECT_EQ(Row(20), Ink(5, 24));
+    const std::shared_ptr<cDXFPooled> pooled = canvas->PooledDXF(file);
+    ASSERT_NE(pooled, nullptr);
+    EXPECT_EQ(pooled->DrawFaults(), 1);
+    EXPECT_EQ(pooled->DrawFault(), "Overflow");
+    // Gone from the disk: a second read would report it.
+    std::remove(file.c_str());
+  }
+  EXPECT_EQ(host_.calls("MessageBox").size(), 0u);
+}
+
+// A DXF text stands on its insertion point, the baseline, turned with the text: it hung
+// one height below it.
+TEST_F(CanvasDxfPool, TextsStandOnTheirInsertionPoint) {
+  const struct {
+    const char* angle;
+    const char* x;
+    const char* y;
+    int left, right, top, bottom;  // the box the ink must keep to, in pixels
+  } cases[] = {
+      {"0", "10", "10", 10, 39, 8, 20},   // above row 20 (y = 10)
+      {"90", "25", "5", 13, 25, 0, 25},  // left of column 25
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.angle);
+    const std::string file = Write("text", {"0", "SECTION", "2", "ENTITIES", "0", "TEXT", "1",
+                                            "E", "40", "10", "50", c.angle, "10", c.x, "20", c.y,
+                                            "0", "ENDSEC", "0", "EOF"});
+    canvas->Cls();
+    double x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0;
+    canvas->dwDXF(file, x, y, w, h, sx, sy);
+    int ink = 0, stray = 0;
+    for (int row = 0; row < 30; ++row) {
+      const std::string line = Row(row);
+      for (int col = 0; col < 40; ++col) {
+        if (line[static_cast<std::size_t>(col)] == '.') continue;
+        ++ink;
+        if (col < c.left || col > c.right || row < c.top || row > c.bottom) ++stray;
+      }
+    }
+    EXPECT_GT(ink, 10);
+    EXPECT_EQ(stray, 0);
+    canvas->UT_ClearPoolDXF();
+    std::remove(file.c_str());
+  }
+}
+
 TEST_F(CanvasDxfPool, MissingFileIsReportedOnceAndPooled) {
   const std::string missing = file_ + ".missing";
   double x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0;

@@ -82,10 +82,9 @@ TEST_F(DxfImportFilter, ConfirmingUnchangedGivesTheFacadesValuesBack) {
     EXPECT_EQ(w.Label1(2).Caption(), file_);
     EXPECT_EQ(w.Label1(12).Caption(), std::to_string(fs::file_size(file_)));
     EXPECT_EQ(w.Label1(13).Caption(), "42");  // every line of the file
-    // No z group: the z extents keep their starting values.
-    const std::string far = "1000000000000000000000000000000.00";
-    const std::vector<std::string> texts = {"1.00", "2.00", "1.00",  "1.00",  "1.00",     "2.00",
-                                            far,    "51.00", "12.00", "-" + far, "30.00"};
+    // No z group: the line lies at 0.
+    const std::vector<std::string> texts = {"1.00", "2.00", "1.00",  "1.00",  "1.00", "2.00",
+                                            "0.00", "51.00", "12.00", "0.00", "30.00"};
     for (int i = 0; i <= 10; ++i) EXPECT_EQ(w.Text1(i).Text(), texts[static_cast<std::size_t>(i)]) << i;
     EXPECT_EQ(w.FiltroC.Value(), 0);
     for (int i = 4; i <= 9; ++i) EXPECT_FALSE(w.Text1(i).Enabled()) << i;
@@ -210,6 +209,48 @@ TEST_F(DxfImportFilter, TheProposedBoxIsWhatTheDrawingShows) {
   EXPECT_EQ(Values(f), std::vector<double>({100, 200, 0.05, 0.05, 1500000, 5000000, 1500240,
                                             5000180}));
   EXPECT_EQ(host_.calls("MessageBox").size(), 0u);
+}
+
+// A site on a tilted plane written in object coordinates (extrusion (0, 0.28, 0.96), an
+// elevation of 1,120,288): its heights, 300 to 314 m, are proposed as the loader turns
+// them into world coordinates, like its plan box. Counting every coordinate group gave
+// heights from the object coordinates, hundreds of kilometres off.
+TEST_F(DxfImportFilter, TheProposedHeightsAreTheWorldHeightsOfWhatIsDrawn) {
+  std::vector<std::string> lines = {"0", "SECTION", "2", "ENTITIES", "0", "LWPOLYLINE", "8",
+                                    "site", "90", "4", "70", "1", "38", "1120288"};
+  for (const auto& [ox, oy] : {std::pair{"-500000", "-3839916"}, {"-500100", "-3839916"},
+                               {"-500100", "-3839866"}, {"-500000", "-3839866"}}) {
+    lines.insert(lines.end(), {"10", ox, "20", oy});
+  }
+  lines.insert(lines.end(), {"210", "0", "220", "0.28", "230", "0.96", "0", "ENDSEC", "0", "EOF"});
+  cDialog dialog;
+  dialog.ShowDXFImportFilter(Write("tilted.dxf", lines));
+  const DxfFilterRecord& r = DxfFilter();
+  EXPECT_NEAR(r.ZMin, 300, 1e-6);
+  EXPECT_NEAR(r.ZMax, 314, 1e-6);
+  EXPECT_NEAR(r.XMin, 500000, 1e-6);
+  EXPECT_NEAR(r.YMax, 4000000, 1e-6);
+}
+
+// Every control of the window that shows words carries their number in the host's
+// string tables, which the host hands in through FormTexts before the window shows.
+TEST_F(DxfImportFilter, TheHostGivesTheWindowItsWords) {
+  OnWindow([](FImpDXF& w) {
+    for (int i : {0, 1, 3, 6, 7, 8, 9, 10, 11, 14, 15}) {
+      EXPECT_EQ(w.Label1(i).Caption(), "#" + w.Label1(i).Tag()) << i;
+    }
+    for (int i : {2, 4, 5, 12, 13}) EXPECT_NE(w.Label1(i).Caption().substr(0, 1), "#") << i;
+    const std::vector<const platform::Control*> words = {&w.FiltroC, &w.Command1, &w.Command2, &w.Command3};
+    for (const platform::Control* c : words) EXPECT_EQ(c->Caption(), "#" + c->Tag()) << c->Name();
+    w.Command2.UserClick();
+  });
+  cDialog dialog;
+  dialog.FormTexts = [](platform::Form& form) {
+    for (platform::Control* c : form.Controls()) {
+      if (!c->Tag().empty()) c->Caption("#" + c->Tag());
+    }
+  };
+  EXPECT_EQ(dialog.ShowDXFImportFilter(file_), "CANCEL");
 }
 
 TEST_F(DxfImportFilter, UserChoices) {

@@ -1261,11 +1261,14 @@ TEST_F(DxfPooled, DrawScalesClosesAndTurns) {
   d.Draw(canvas);
   EXPECT_EQ(canvas.font, "Arial");
   const std::string red = base::CStr(Rgb(1));
+  // The canvas prints a text from its top: one height above the baseline, turned with it.
+  const Point4D up = RotateXY(Point4D{0, 2, 0, 0}, 350);
   EXPECT_EQ(canvas.calls, (std::vector<std::string>{
                               "line 2 1 4 3 c" + red,
                               "poly n4 lb1 0,0 2,0 2,1 0,0 c30",
-                              "poly n2 lb1 0,0 2,0 c30",
-                              "text t 2 1 h2 a350 c30",
+                              "poly n3 lb1 0,0 2,0 0,0 c30",
+                              "text t " + base::CStr(2 + up.X) + " " + base::CStr(1 + up.Y) +
+                                  " h2 a350 c30",
                           }));
   // Turned by 20 degrees about the centre of the extents (0, 0 .. 10, 10).
   d.Minx = d.Miny = 0;
@@ -1277,8 +1280,91 @@ TEST_F(DxfPooled, DrawScalesClosesAndTurns) {
   d.Draw(canvas);
   EXPECT_EQ(canvas.font, "Courier");
   const Point4D p = RotateXY(Point4D{1 - 5.0, 1 - 5.0, 0, 0}, 20);
-  EXPECT_EQ(canvas.calls[3], "text t " + base::CStr(p.X + 5) + " " + base::CStr(p.Y + 5) +
-                                 " h2 a10 c30");
+  const Point4D turned_up = RotateXY(Point4D{0, 2, 0, 0}, 10);
+  EXPECT_EQ(canvas.calls[3], "text t " + base::CStr(p.X + 5 + turned_up.X) + " " +
+                                 base::CStr(p.Y + 5 + turned_up.Y) + " h2 a10 c30");
+}
+
+// Closed is bit 1 of the flag, whatever else it holds: closed 3D polylines (9) and
+// polylines with the line-type flag (129) lost their closing side. A mesh's vertices
+// (polyface 64, polygon mesh 16) make no line: they were drawn as one zig-zag.
+TEST_F(DxfPooled, DrawClosesByBitOneAndLeavesMeshesOut) {
+  const std::string open = "poly n3 lb1 0,0 4,0 4,3 c30";
+  const std::string closed = "poly n4 lb1 0,0 4,0 4,3 0,0 c30";
+  const struct {
+    const char* flag;
+    std::vector<std::string> drawn;
+    std::vector<std::string> not_drawn;
+  } cases[] = {
+      {"0", {open}, {}},         {"1", {closed}, {}},       {"8", {open}, {}},
+      {"9", {closed}, {}},       {"128", {open}, {}},       {"129", {closed}, {}},
+      {"16", {}, {"POLYMESH"}},  {"64", {}, {"POLYFACE"}},  {"65", {}, {"POLYFACE"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.flag);
+    const bool face = std::string(c.flag) == "64" || std::string(c.flag) == "65";
+    std::vector<std::string> groups = {"0", "POLYLINE", "66", "1", "10", "0", "20", "0",
+                                       "30", "0", "70", c.flag};
+    for (const auto& [x, y] : {std::pair{"0", "0"}, {"4", "0"}, {"4", "3"}}) {
+      groups.insert(groups.end(), {"0", "VERTEX", "10", x, "20", y, "30", "0", "70", face ? "192" : "0"});
+    }
+    // A polyface's face record names its corners by index.
+    if (face) {
+      groups.insert(groups.end(), {"0", "VERTEX", "10", "0", "20", "0", "30", "0", "70", "128",
+                                   "71", "1", "72", "2", "73", "3"});
+    }
+    groups.insert(groups.end(), {"0", "SEQEND"});
+    cDXFPooled d;
+    d.LoadDXF(Write("flags.dxf", Entities(groups)));
+    d.xScale(1);
+    d.yScale(1);
+    RecordingCanvas canvas;
+    d.Draw(canvas);
+    EXPECT_EQ(canvas.calls, c.drawn);
+    std::vector<std::string> kinds;
+    for (const DxfNotDrawn& k : d.NotDrawn()) kinds.push_back(k.Kind + " " + std::to_string(k.Count));
+    std::vector<std::string> expected;
+    for (const std::string& k : c.not_drawn) expected.push_back(k + " 1");
+    EXPECT_EQ(kinds, expected);
+  }
+}
+
+// What a drawing holds that Draw never draws, each kind once in the order it first
+// appears, with its count: records without a drawing, entities no record holds, paper
+// space; a file of points alone is all left out.
+TEST_F(DxfPooled, NotDrawnNamesEveryKindLeftOut) {
+  const struct {
+    const char* name;
+    std::vector<std::string> groups;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"lines and texts only",
+       {"0", "LINE", "10", "0", "20", "0", "11", "1", "21", "1", "0", "TEXT", "1", "t", "10",
+        "0", "20", "0", "40", "1"},
+       {}},
+      {"points only",
+       {"0", "POINT", "10", "1", "20", "2", "30", "3", "0", "POINT", "10", "4", "20", "5", "30",
+        "6"},
+       {"POINT 2"}},
+      {"every kind",
+       {"0", "POINT", "10", "1", "20", "2", "0", "HATCH", "8", "a", "0", "CIRCLE", "10", "0",
+        "20", "0", "40", "1", "0", "LINE", "10", "0", "20", "0", "11", "1", "21", "1",
+        "0", "POINT", "10", "1", "20", "2", "0", "ARC", "10", "0", "20", "0", "40", "1",
+        "0", "INSERT", "2", "B", "10", "0", "20", "0", "0", "SOLID", "10", "0", "20", "0",
+        "11", "1", "21", "0", "12", "1", "22", "1", "0", "SPLINE", "0", "ELLIPSE", "0",
+        "HATCH", "8", "b", "0", "LINE", "67", "1", "10", "0", "20", "0", "11", "1", "21", "1",
+        "0", "SPLINE", "67", "1"},
+       {"POINT 2", "HATCH 2", "CIRCLE 1", "ARC 1", "INSERT 1", "SOLID 1", "SPLINE 1",
+        "ELLIPSE 1", "PAPER 2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    cDXFPooled d;
+    d.LoadDXF(Write("kinds.dxf", Entities(c.groups)));
+    std::vector<std::string> kinds;
+    for (const DxfNotDrawn& k : d.NotDrawn()) kinds.push_back(k.Kind + " " + std::to_string(k.Count));
+    EXPECT_EQ(kinds, c.expected);
+  }
 }
 
 TEST_F(DxfPooled, ShiftMovesTheDrawnKindsOnce) {

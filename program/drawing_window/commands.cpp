@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 #include <variant>
+#include <vector>
 
 #include "base/error.h"
 #include "base/numbers.h"
@@ -18,6 +19,7 @@
 #include "drawing/canvas/cdialog.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/exchange/dxf_filter.h"
+#include "drawing/exchange/dxf_pooled.h"
 #include "platform/command_bars.h"
 #include "platform/host.h"
 #include "platform/settings.h"
@@ -40,6 +42,31 @@ namespace {
 
 constexpr const char* kWebMap = "https://www.mendrova.example/map/";
 constexpr double kPasteStep = 12;
+
+// --- Inserted drawings ---------------------------------------------------------------------
+
+// What an inserted drawing holds that is not drawn (by kind) and what the canvas could
+// not draw, once per insert; nothing when everything is drawn.
+void TellNotDrawn(const drawing::cDXFPooled& pooled) {
+  const std::vector<drawing::DxfNotDrawn> kinds = pooled.NotDrawn();
+  if (kinds.empty() && pooled.DrawFaults() == 0) return;
+  std::string text;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    const std::string& k = kinds[i].Kind;
+    const std::string name = k == "PAPER"      ? program::GetLangString(11490)
+                             : k == "POLYFACE" ? program::GetLangString(11607)
+                             : k == "POLYMESH" ? program::GetLangString(11608)
+                                               : k;
+    text += (i == 0 ? program::GetLangString(11634) + " " : ", ") + std::to_string(kinds[i].Count) + " " + name;
+  }
+  if (!kinds.empty()) text += ".";
+  if (pooled.DrawFaults() > 0) {
+    if (!text.empty()) text += "\r\n";
+    text += program::GetLangString(11635) + " " + std::to_string(pooled.DrawFaults()) + " " +
+            program::GetLangString(11636) + " (" + pooled.DrawFault() + ").";
+  }
+  platform::Host().MessageBox(text, platform::kMbInformation, program::GetLangString(8160));
+}
 
 // --- Views ---------------------------------------------------------------------------------
 
@@ -724,6 +751,7 @@ void GrafWindow::InsertDxfDrawing() {
   const double width = box.Max.X - box.Min.X;
   const double height = box.Max.Y - box.Min.Y;
   drawing::cDialog dialog;
+  dialog.FormTexts = [](platform::Form& form) { program::TranslateForm(form); };
   const std::string answer = dialog.ShowDXFImportFilter(file, box.Min.X, box.Min.Y, width, height, 0.0f);
   if (base::EqualsNoCase(answer, "CANCEL")) return;
   double x = 0, y = 0, sx = 1, sy = 1, xmin = 0, ymin = 0, xmax = 0, ymax = 0;
@@ -738,11 +766,27 @@ void GrafWindow::InsertDxfDrawing() {
   obj->Bitmap = file;
   obj->ScaX = sx > 0 ? sx : sy > 0 ? sy : fit;
   obj->ScaY = sy > 0 ? sy : sx > 0 ? sx : fit;
-  // Read afresh: the first drawing of the file settles the object's size and, for a
-  // position of 0 / 0, its own corner (a copy already pooled would settle nothing).
-  if (d.CAD) d.CAD->UT_RemoveDXFInPool(file);
+  // Read afresh (the file may have changed since it was pooled), before the redraw
+  // draws it, so the object holds where it goes and its size.
+  std::shared_ptr<drawing::cDXFPooled> pooled;
+  if (d.CAD) {
+    d.CAD->UT_RemoveDXFInPool(file);
+    pooled = d.CAD->PoolDXF(file);
+  }
+  // A position of 0 / 0 typed into the window is the drawing's own corner. The window
+  // proposes the box's corner: a box picked from the origin stays the box (it took the
+  // drawing to its own corner at the box's scale).
+  const bool box_at_origin = std::round(box.Min.X * 100) == 0 && std::round(box.Min.Y * 100) == 0;
+  if (pooled && x == 0 && y == 0 && !box_at_origin) {
+    x = pooled->Minx;
+    y = pooled->Miny;
+  }
   obj->XPos = x;
   obj->YPos = y;
+  if (pooled) {
+    obj->width = pooled->MaxX - pooled->Minx;
+    obj->Height = pooled->Maxy - pooled->Miny;
+  }
   obj->FontSize = 0;
   program::SelectLayer("BMP");
   obj->Layer = program::CurrentLayer.Caption;
@@ -757,6 +801,7 @@ void GrafWindow::InsertDxfDrawing() {
     throw;
   }
   host.SetCursor(platform::Cursor::kDefault);
+  if (pooled) TellNotDrawn(*pooled);
 }
 
 }  // namespace mdv::drawing_window

@@ -20,6 +20,7 @@
 #include "drawing/canvas/plandrix_shared.h"
 #include "drawing/exchange/colour_index.h"
 #include "drawing/exchange/dxf.h"
+#include "drawing/exchange/dxf_pooled.h"
 #include "platform/gdi/gdi.h"
 #include "platform/host_objects.h"
 #include "program/drawing_window/export_dxf.h"
@@ -612,14 +613,16 @@ void GrafRedraw::DrawDxfInsert(cObj& o) {
   SetDxfLayer(DxfOut(*doc_.CAD), o.Layer, "BMP");
   // A file that does not read as a drawing is passed over like a missing one.
   IgnoringErrors([&] {
+    // Pooled first, so the object's position is where it goes: the canvas takes a first
+    // drawing at 0 / 0 for one at the drawing's own corner, and a box picked from the
+    // origin went to the national grid. The first drawing settles the size.
+    const std::shared_ptr<drawing::cDXFPooled> pooled = doc_.CAD->PoolDXF(o.Bitmap);
+    if (o.width == 0 && o.Height == 0) {
+      o.width = pooled->MaxX - pooled->Minx;
+      o.Height = pooled->Maxy - pooled->Miny;
+    }
     double x = o.XPos, y = o.YPos, w = o.width, h = o.Height, sx = o.ScaX, sy = o.ScaY;
     doc_.CAD->dwDXF(o.Bitmap, x, y, w, h, sx, sy, false, o.FontSize);
-    // The first drawing settles the size, and for a position of 0 / 0 the drawing's own
-    // corner: kept, so that later redraws put it in the same place.
-    o.XPos = x;
-    o.YPos = y;
-    o.width = w;
-    o.Height = h;
   });
 }
 

@@ -560,19 +560,23 @@ TEST(Actions, InsertDxfDrawingPlacesTheFileInThePickedBoxOnTheLayerBmp) {
   EXPECT_EQ(obj->Layer, program::CurrentLayer.Caption);
 }
 
-// Inserted with the window's defaults the drawing fills the picked box; with scale 1 at
-// 0 / 0 it stands at its own coordinates. Either way it is drawn on every redraw, zoomed
-// to sanely and exported, also from a file whose header says "no extents yet" (1E+20).
+// Inserted with the window's defaults the drawing fills the picked box, also a box picked
+// from the origin (it went to the drawing's own corner at the box's scale); with scale 1
+// typed at 0 / 0 it stands at its own coordinates. Either way it is drawn on every
+// redraw, zoomed to sanely and exported, also from a file whose header says "no extents
+// yet" (1E+20).
 TEST(Actions, AnInsertedDxfDrawingIsDrawnWhereItBelongsAndExported) {
   const struct {
     const char* name;
     double x0, y0;    // the drawing's lower corner; it is 100 x 50
     bool unset_header;
     bool own_place;   // scale 1 / 1 at 0 / 0
+    double bx, by;    // the picked box's corner; it is 20 x 10
   } cases[] = {
-      {"near the origin, defaults", 0, 0, false, false},
-      {"national grid, defaults", 500000, 4000000, true, false},
-      {"national grid, scale 1 at 0 / 0", 500000, 4000000, true, true},
+      {"near the origin, defaults", 0, 0, false, false, 200, 300},
+      {"national grid, defaults", 500000, 4000000, true, false, 200, 300},
+      {"national grid, scale 1 at 0 / 0", 500000, 4000000, true, true, 200, 300},
+      {"national grid, a box from the origin", 500000, 4000000, false, false, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -593,8 +597,8 @@ TEST(Actions, AnInsertedDxfDrawingIsDrawnWhereItBelongsAndExported) {
       out << "0\r\nENDSEC\r\n0\r\nEOF\r\n";
     }
     program::ClearPoints3D();
-    program::AddPoint3D(200, 300, 0);
-    program::AddPoint3D(220, 310, 0);
+    program::AddPoint3D(c.bx, c.by, 0);
+    program::AddPoint3D(c.bx + 20, c.by + 10, 0);
     env.host.QueueFileDialog({true, dxf, 1});
     const bool own = c.own_place;
     env.host.QueueFormScript("FImpDXF", [own](platform::Form& form) {
@@ -609,7 +613,7 @@ TEST(Actions, AnInsertedDxfDrawingIsDrawnWhereItBelongsAndExported) {
     program::ClearPoints3D();
     ASSERT_EQ(env.doc().DrawingObjects.size(), 1u);
     const std::vector<double> box = c.own_place ? std::vector<double>{c.x0, c.y0, c.x0 + 100, c.y0 + 50}
-                                                : std::vector<double>{200, 300, 220, 310};
+                                                : std::vector<double>{c.bx, c.by, c.bx + 20, c.by + 10};
     drawing::Plandrix& cad = *env.doc().CAD;
     for (int redraw = 0; redraw < 2; ++redraw) {
       cad.ZoomCaptureExtents(true);
@@ -638,6 +642,166 @@ TEST(Actions, AnInsertedDxfDrawingIsDrawnWhereItBelongsAndExported) {
     }
     EXPECT_EQ(lines, 2);
   }
+}
+
+// Insert DXF draws lines, polylines and texts: what else a file holds is named once per
+// insert, in the program's language (a file of points alone came in as nothing, without
+// a word, and a polyface TIN was drawn as one zig-zag line). A closed 3D polyline is
+// drawn closed (it lost its closing side).
+TEST(Actions, InsertDxfNamesWhatItDoesNotDraw) {
+  const std::string points = "0\nPOINT\n10\n500010\n20\n4000010\n30\n301\n"
+                             "0\nPOINT\n10\n500020\n20\n4000020\n30\n302\n";
+  std::string pond = "0\nPOLYLINE\n66\n1\n10\n0\n20\n0\n30\n0\n70\n9\n";
+  for (const auto& [x, y] : {std::pair{0, 0}, {100, 0}, {100, 50}, {0, 50}}) {
+    pond += "0\nVERTEX\n10\n" + std::to_string(500000 + x) + "\n20\n" + std::to_string(4000000 + y) +
+            "\n30\n300\n70\n32\n";
+  }
+  pond += "0\nSEQEND\n";
+  const std::string tin =
+      "0\nPOLYLINE\n66\n1\n10\n0\n20\n0\n30\n0\n70\n64\n71\n3\n72\n1\n"
+      "0\nVERTEX\n10\n500010\n20\n4000010\n30\n301\n70\n192\n"
+      "0\nVERTEX\n10\n500090\n20\n4000010\n30\n302\n70\n192\n"
+      "0\nVERTEX\n10\n500050\n20\n4000040\n30\n303\n70\n192\n"
+      "0\nVERTEX\n10\n0\n20\n0\n30\n0\n70\n128\n71\n1\n72\n2\n73\n3\n0\nSEQEND\n";
+  const std::string text = "0\nTEXT\n10\n500050\n20\n4000025\n40\n2\n1\nPond\n";
+  const struct {
+    const char* name;
+    const char* language;
+    std::string entities;
+    std::string message;  // "" for none
+  } cases[] = {
+      {"points only", "EN", points,
+       "Not drawn (Insert DXF draws lines, polylines and texts): 2 POINT."},
+      {"points only, in Italian", "IT", points,
+       "Non disegnati (Inserisci DXF disegna linee, polilinee e testi): 2 POINT."},
+      {"a closed 3D pond and its text", "EN", pond + text, ""},
+      {"a polyface TIN in the pond", "EN", pond + tin + points,
+       "Not drawn (Insert DXF draws lines, polylines and texts): 1 POLYLINE polyface mesh, 2 POINT."},
+  };
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(program::LoadLanguageFile(c.language, 3, "Mendrova"));
+    Env env;
+    program::LoadDefaultLayers(nullptr);
+    const std::string dxf = env.dir.File("site.dxf");
+    std::ofstream(dxf, std::ios::binary) << "0\nSECTION\n2\nENTITIES\n" << c.entities << "0\nENDSEC\n0\nEOF\n";
+    program::ClearPoints3D();
+    program::AddPoint3D(200, 300, 0);
+    program::AddPoint3D(220, 310, 0);
+    env.host.QueueFileDialog({true, dxf, 1});
+    env.host.QueueFormScript("FImpDXF", [](platform::Form& form) {
+      if (auto* ok = dynamic_cast<platform::CommandButton*>(form.FindControl("Command1"))) ok->UserClick();
+    });
+    env.g().InsertDxfDrawing();
+    program::ClearPoints3D();
+    const auto boxes = env.host.calls("MessageBox");
+    if (c.message.empty()) {
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].args.at(0), c.message);
+      EXPECT_EQ(boxes[0].args.at(2), program::GetLangString(8160));
+    }
+    // Once per insert: redraws say nothing more.
+    env.g().Redraw();
+    EXPECT_EQ(env.host.calls("MessageBox").size(), boxes.size());
+    if (c.entities.find("70\n9\n") == std::string::npos) continue;
+    // The pond goes out closed: its first corner again at its end.
+    const std::string out = env.dir.File("out.dxf");
+    Export2DXF(env.doc(), out);
+    drawing::cDXFPooled back;
+    back.LoadDXF(out);
+    const auto& obj = std::get<std::shared_ptr<workspace::cObj>>(env.doc().DrawingObjects[0]);
+    int rings = 0;
+    for (int i = 1; i <= back.DXFCount; ++i) {
+      if (back.Record(i).Kind != drawing::kDxfPolyline || back.Record(i).Layer != DxfLayerName(obj->Layer)) continue;
+      const auto v = back.Vertices(i);
+      ASSERT_EQ(v.size(), 5u);
+      EXPECT_EQ(v.front().x, v.back().x);
+      EXPECT_EQ(v.front().y, v.back().y);
+      ++rings;
+    }
+    EXPECT_EQ(rings, 1);
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
+}
+
+// A polyline whose bulge makes no arc (1E+300: its points are no numbers) stood first in
+// the file: the canvas refused it, the redraw swallowed the refusal and nothing of the
+// drawing was drawn. The rest of the drawing now fills the box, on every redraw, and the
+// user hears of the refusal at most once.
+TEST(Actions, AnAbsurdBulgeLeavesTheRestOfTheInsertDrawn) {
+  Env env;
+  program::LoadDefaultLayers(nullptr);
+  const std::string dxf = env.dir.File("site.dxf");
+  std::ofstream(dxf, std::ios::binary)
+      << "0\nSECTION\n2\nENTITIES\n"
+         "0\nLWPOLYLINE\n90\n2\n10\n500010\n20\n4000010\n42\n1E+300\n10\n500020\n20\n4000010\n"
+         "0\nLINE\n10\n500000\n20\n4000000\n11\n500100\n21\n4000050\n0\nENDSEC\n0\nEOF\n";
+  program::ClearPoints3D();
+  program::AddPoint3D(200, 300, 0);
+  program::AddPoint3D(220, 310, 0);
+  env.host.QueueFileDialog({true, dxf, 1});
+  env.host.QueueFormScript("FImpDXF", [](platform::Form& form) {
+    if (auto* ok = dynamic_cast<platform::CommandButton*>(form.FindControl("Command1"))) ok->UserClick();
+  });
+  env.g().InsertDxfDrawing();
+  program::ClearPoints3D();
+  const auto boxes = env.host.calls("MessageBox");
+  EXPECT_LE(boxes.size(), 1u);
+  drawing::Plandrix& cad = *env.doc().CAD;
+  for (int redraw = 0; redraw < 2; ++redraw) {
+    cad.ZoomCaptureExtents(true);
+    env.g().Redraw();
+    cad.ZoomCaptureExtents(false);
+    std::vector<double> drawn(4);
+    cad.GetExtents(drawn[0], drawn[1], drawn[2], drawn[3]);
+    const std::vector<double> box = {200, 300, 220, 310};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(drawn[i], box[i], 1e-6) << redraw << " " << i;
+  }
+  EXPECT_EQ(env.host.calls("MessageBox").size(), boxes.size());
+}
+
+// The filter window speaks the program's language: its words come from the string
+// tables (they were Italian in the English program).
+TEST(Actions, TheInsertDxfWindowSpeaksTheProgramsLanguage) {
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  for (const auto& [language, words] :
+       {std::pair{"EN", std::vector<std::string>{"Insertion point", "Scale", "Coordinate filter", "Layers to leave out",
+                                                  "Rotation angle", "&Cancel", "&Continue"}},
+        {"IT", std::vector<std::string>{"Pos. Inserim.", "Scala", "Filtro coordinate", "Esclusione Livelli",
+                                         "Angolo di rotazione", "&Annulla", "&Continua"}}}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(program::LoadLanguageFile(language, 3, "Mendrova"));
+    Env env;
+    program::LoadDefaultLayers(nullptr);
+    const std::string dxf = env.dir.File("line.dxf");
+    std::ofstream(dxf, std::ios::binary)
+        << "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n10\n21\n5\n0\nENDSEC\n0\nEOF\n";
+    program::ClearPoints3D();
+    program::AddPoint3D(200, 300, 0);
+    program::AddPoint3D(220, 310, 0);
+    env.host.QueueFileDialog({true, dxf, 1});
+    std::vector<std::string> shown;
+    env.host.QueueFormScript("FImpDXF", [&shown](platform::Form& form) {
+      for (const char* name : {"Label1:0", "Label1:3", "FiltroC", "Label1:6", "Label1:15", "Command2", "Command1"}) {
+        const std::string n = name;
+        const std::size_t colon = n.find(':');
+        const platform::Control* c = colon == std::string::npos
+                                         ? form.FindControl(n)
+                                         : form.FindControl(n.substr(0, colon), std::stoi(n.substr(colon + 1)));
+        shown.push_back(c != nullptr ? c->Caption() : "?");
+      }
+      if (auto* cancel = dynamic_cast<platform::CommandButton*>(form.FindControl("Command2"))) cancel->UserClick();
+    });
+    env.g().InsertDxfDrawing();
+    program::ClearPoints3D();
+    EXPECT_EQ(shown, words);
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
 }
 
 // A CAD program's site (240 x 180 at national-grid coordinates) with a stale header box
