@@ -29,6 +29,7 @@
 #include "program/services/progress.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
+#include "program/workspace/line_marks.h"
 #include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
@@ -618,6 +619,7 @@ bool ApplyOption(GrafWindow& Graf, ImportOption option, std::int32_t before,
       const auto* list = std::get_if<workspace::PointListPtr>(&d.DrawingObjects[i]);
       if (list == nullptr || !*list || (*list)->Model != terrain::tdPolyline) continue;
       (*list)->Model = terrain::csPath;
+      workspace::BindToSurvey(**list, d.ActiveMesh->Id);
       Graf.ApplyLineStyle(**list);
       converted = true;
     }
@@ -638,6 +640,8 @@ bool ApplyOption(GrafWindow& Graf, ImportOption option, std::int32_t before,
     if (added >= 2) {
       auto line = std::make_shared<terrain::PointList>();
       line->Model = terrain::csPath;
+      // The points were meant for this survey: so is the line made of them.
+      workspace::BindToSurvey(*line, d.ActiveMesh->Id);
       for (std::int32_t i = before + 1; i <= pt.Count(); ++i) {
         double x = 0, y = 0, z = 0;
         pt.GetPoint(i, x, y, z);

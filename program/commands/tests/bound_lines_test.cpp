@@ -1,6 +1,7 @@
 // Breaklines and the surveys they belong to, through the commands: a line bound to one
 // survey shapes that survey's TIN only, a free line every survey's, and the lines a DXF
-// brings in with "Constraints only" belong to the survey that was current.
+// brings in with "Constraints only" (or the points a text file brings, made one line)
+// belong to the survey that was current.
 
 #include <gtest/gtest.h>
 
@@ -112,7 +113,7 @@ std::string LineDxf() {
 // free lines and its own; the import binds what it brings to the survey it goes into
 // and says so.
 TEST(BoundLines, ASurveysTinTakesFreeLinesAndItsOwnOnly) {
-  enum Way { kFree, kBoundToValley, kBoundToPlatform, kImportedIntoValley };
+  enum Way { kFree, kBoundToValley, kBoundToPlatform, kImportedIntoValley, kTextIntoValley };
   const struct Case {
     const char* name;
     Way way;
@@ -122,6 +123,7 @@ TEST(BoundLines, ASurveysTinTakesFreeLinesAndItsOwnOnly) {
       {"bound to the valley", kBoundToValley, true, false},
       {"bound to the platform", kBoundToPlatform, false, true},
       {"imported into the valley with Constraints only", kImportedIntoValley, true, false},
+      {"points of a text file made one breakline of the valley", kTextIntoValley, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,6 +147,13 @@ TEST(BoundLines, ASurveysTinTakesFreeLinesAndItsOwnOnly) {
       const std::string said = boxes[0].args.at(0);
       EXPECT_NE(said.find("\r\n11930- \"" + valley->Name + "\": 11931-"), std::string::npos) << said;
       EXPECT_EQ(valley->pt->Count(), 66);  // the survey keeps its points
+    } else if (c.way == kTextIntoValley) {
+      d.ActiveMesh = valley;
+      std::string text;
+      for (const auto& p : kLine)
+        text += "B;" + std::to_string(p[0]) + ";" + std::to_string(p[1]) + ";" + std::to_string(p[2]) + "\n";
+      env.Import(env.Write("break.csv", text), false, ImportOption::kConstraintsOnly);
+      EXPECT_EQ(valley->pt->Count(), 66);
     } else {
       auto line = std::make_shared<terrain::PointList>();
       line->Model = terrain::csPath;
