@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/tests/scratch_dir.h"
+#include "base/words.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/drawing_window/graf_window.h"
@@ -26,6 +27,8 @@ struct CommandEnv {
   // language_debug: texts show their numbers, so tests can tell which one was said.
   explicit CommandEnv(void (*install)(drawing_window::GrafWindow&), bool language_debug = true) {
     program::LanguageDebug = language_debug;
+    // A table loaded by an earlier test would still word the libraries' errors.
+    base::SetWordSource(nullptr);
     program::LoadDefaultLayers(nullptr);
     drawing_window::SetCommandLine("");
     graf = std::make_unique<drawing_window::GrafWindow>();
@@ -35,6 +38,7 @@ struct CommandEnv {
   ~CommandEnv() {
     program::ResetLayers();
     program::LanguageDebug = false;
+    base::SetWordSource(nullptr);
   }
   CommandEnv(const CommandEnv&) = delete;
   CommandEnv& operator=(const CommandEnv&) = delete;
