@@ -224,7 +224,11 @@ std::unique_ptr<TriangleMesh> TriangleMesh::SamePlanTriangulation(const Triangle
   std::size_t size = 16;
   while (size < 2 * static_cast<std::size_t>(n) + 2) size *= 2;
   const std::size_t mask = size - 1;
-  std::vector<std::int32_t> at(size, 0);
+  // The tables are mapped at once (large pages where the system gives them): their
+  // first touches were most of this step.
+  std::vector<std::int32_t> at;
+  ReserveFresh(at, size);
+  at.resize(size, 0);
   // Open addressing by the positions' bits: the slot of (x, y), or the free slot
   // where it would go.
   auto slot_of = [&](double x, double y) {
@@ -251,7 +255,9 @@ std::unique_ptr<TriangleMesh> TriangleMesh::SamePlanTriangulation(const Triangle
     at[s] = i;
   }
   const std::vector<TerrainPoint>& from = mesh->points();
-  std::vector<TerrainPoint> points(from.size());
+  std::vector<TerrainPoint> points;
+  ReserveFresh(points, from.size());
+  points.resize(from.size());
   for (std::size_t i = 1; i < from.size(); ++i) {
     const std::int32_t k = at[slot_of(from[i].X, from[i].Y)];
     if (k == 0) return nullptr;
@@ -260,7 +266,10 @@ std::unique_ptr<TriangleMesh> TriangleMesh::SamePlanTriangulation(const Triangle
   const std::span<const CompactTriangle> tris = mesh->triangles_.compact_triangles();
   auto out = std::make_unique<TriangleMesh>();
   out->AddPoints(std::move(points));
-  out->AddTriangles(std::vector<CompactTriangle>(tris.begin(), tris.end()));
+  std::vector<CompactTriangle> copy;
+  ReserveFresh(copy, tris.size());
+  copy.assign(tris.begin(), tris.end());
+  out->AddTriangles(std::move(copy));
   return out;
 }
 
