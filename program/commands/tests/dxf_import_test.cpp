@@ -98,6 +98,14 @@ struct Env {
     }
     graf->RunSeam("Graf.ImportFromDxf2");
   }
+  // The same text through the pooled route or the plain one.
+  void ImportBy(bool pooled, const std::string& text) {
+    if (pooled) {
+      Import2(text);
+    } else {
+      Import(text);
+    }
+  }
 };
 
 const char* kHead = "0\nSECTION\n2\nENTITIES\n";
@@ -569,11 +577,7 @@ TEST(DxfImport, NumbersNoSurveyHoldsAreRefusedOnBothRoutes) {
     const std::string line = pooled ? "0\nLWPOLYLINE\n10\n0\n20\n0\n10\n2e9\n20\n0\n0\nLWPOLYLINE\n10\n0\n20\n0\n10\n5\n20\n5\n"
                                     : "0\nLINE\n10\n0\n20\n0\n11\n2e9\n21\n0\n0\nLINE\n10\n0\n20\n0\n11\n5\n21\n5\n";
     const std::string text = std::string(kHead) + points + line + "0\nENDSEC\n0\nEOF\n";
-    if (pooled) {
-      env.Import2(text);
-    } else {
-      env.Import(text);
-    }
+    env.ImportBy(pooled, text);
     const terrain::PointList& pt = *env.doc().ActiveMesh->pt;
     ASSERT_EQ(pt.Count(), 2);
     double x = 0, y = 0, z = 0;
@@ -613,11 +617,7 @@ TEST(DxfImport, EveryRouteSaysAFileWasCut) {
     for (const bool pooled : {false, true}) {
       SCOPED_TRACE(::testing::Message() << name << (pooled ? ", pooled" : ", plain"));
       Env env;
-      if (pooled) {
-        env.Import2(text);
-      } else {
-        env.Import(text);
-      }
+      env.ImportBy(pooled, text);
       EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 1);
       bool told = false;
       for (const auto& b : env.host.calls("MessageBox")) {
@@ -853,11 +853,7 @@ TEST(DxfImport, OnlyPaperSpaceIsLeftOutAsTheSheet) {
   for (const bool pooled : {false, true}) {
     SCOPED_TRACE(pooled ? "pooled" : "plain");
     Env env;
-    if (pooled) {
-      env.Import2(text);
-    } else {
-      env.Import(text);
-    }
+    env.ImportBy(pooled, text);
     EXPECT_EQ(Points(*env.doc().ActiveMesh->pt),
               (std::vector<std::array<double, 3>>{{1, 1, 1}, {3, 3, 3}}));
     EXPECT_NE(Said(env).find("1 " + program::GetLangString(11490)), std::string::npos) << Said(env);
@@ -1148,11 +1144,7 @@ TEST(DxfImport, AFileOutOfStepSaysFromWhichLine) {
   for (const bool pooled : {false, true}) {
     SCOPED_TRACE(pooled ? "pooled" : "plain");
     Env env;
-    if (pooled) {
-      env.Import2(text);
-    } else {
-      env.Import(text);
-    }
+    env.ImportBy(pooled, text);
     EXPECT_GE(env.doc().ActiveMesh->pt->Count(), 1);
     const std::string said = Said(env);
     if (pooled) {
@@ -1188,11 +1180,7 @@ TEST(DxfImport, FrozenLayersAndLeftOutKindsAreTheChosenLayersOwn) {
   for (const bool pooled : {false, true}) {
     SCOPED_TRACE(pooled ? "pooled" : "plain");
     Env env;
-    if (pooled) {
-      env.Import2(text);
-    } else {
-      env.Import(text);
-    }
+    env.ImportBy(pooled, text);
     EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 3);
     EXPECT_NE(Said(env).find(frozen), std::string::npos) << Said(env);
     EXPECT_NE(Said(env).find("1 3DFACE"), std::string::npos) << Said(env);

@@ -86,6 +86,20 @@ struct Env {
   std::vector<std::shared_ptr<int>> counters;
 };
 
+// Insert DXF of `dxf` into the box (200, 300)-(220, 310), the filter window accepted as
+// it proposes.
+void InsertInBox(Env& env, const std::string& dxf) {
+  program::ClearPoints3D();
+  program::AddPoint3D(200, 300, 0);
+  program::AddPoint3D(220, 310, 0);
+  env.host.QueueFileDialog({true, dxf, 1});
+  env.host.QueueFormScript("FImpDXF", [](platform::Form& form) {
+    if (auto* ok = dynamic_cast<platform::CommandButton*>(form.FindControl("Command1"))) ok->UserClick();
+  });
+  env.g().InsertDxfDrawing();
+  program::ClearPoints3D();
+}
+
 std::shared_ptr<terrain::PointList> Line(double x1, double y1, double x2, double y2) {
   auto list = std::make_shared<terrain::PointList>();
   list->Model = terrain::tdPolyline;
@@ -686,15 +700,7 @@ TEST(Actions, InsertDxfNamesWhatItDoesNotDraw) {
     program::LoadDefaultLayers(nullptr);
     const std::string dxf = env.dir.File("site.dxf");
     std::ofstream(dxf, std::ios::binary) << "0\nSECTION\n2\nENTITIES\n" << c.entities << "0\nENDSEC\n0\nEOF\n";
-    program::ClearPoints3D();
-    program::AddPoint3D(200, 300, 0);
-    program::AddPoint3D(220, 310, 0);
-    env.host.QueueFileDialog({true, dxf, 1});
-    env.host.QueueFormScript("FImpDXF", [](platform::Form& form) {
-      if (auto* ok = dynamic_cast<platform::CommandButton*>(form.FindControl("Command1"))) ok->UserClick();
-    });
-    env.g().InsertDxfDrawing();
-    program::ClearPoints3D();
+    InsertInBox(env, dxf);
     const auto boxes = env.host.calls("MessageBox");
     if (c.message.empty()) {
       EXPECT_TRUE(boxes.empty());
@@ -740,15 +746,7 @@ TEST(Actions, AnAbsurdBulgeLeavesTheRestOfTheInsertDrawn) {
       << "0\nSECTION\n2\nENTITIES\n"
          "0\nLWPOLYLINE\n90\n2\n10\n500010\n20\n4000010\n42\n1E+300\n10\n500020\n20\n4000010\n"
          "0\nLINE\n10\n500000\n20\n4000000\n11\n500100\n21\n4000050\n0\nENDSEC\n0\nEOF\n";
-  program::ClearPoints3D();
-  program::AddPoint3D(200, 300, 0);
-  program::AddPoint3D(220, 310, 0);
-  env.host.QueueFileDialog({true, dxf, 1});
-  env.host.QueueFormScript("FImpDXF", [](platform::Form& form) {
-    if (auto* ok = dynamic_cast<platform::CommandButton*>(form.FindControl("Command1"))) ok->UserClick();
-  });
-  env.g().InsertDxfDrawing();
-  program::ClearPoints3D();
+  InsertInBox(env, dxf);
   const auto boxes = env.host.calls("MessageBox");
   EXPECT_LE(boxes.size(), 1u);
   drawing::Plandrix& cad = *env.doc().CAD;

@@ -38,6 +38,19 @@ using testing::ReadAll;
 using testing::WorkspaceEnv;
 using testing::WriteAll;
 
+// Opens `bytes` written to `path` through the open dialog; the one box it showed, or
+// "" (a failure) when it showed none or more.
+std::string OpenThroughTheDialog(WorkspaceEnv& env, Document& doc, const std::string& path,
+                                 const std::string& bytes) {
+  WriteAll(path, bytes);
+  env.host.ClearCalls();
+  env.host.QueueFileDialog({true, path, 1});
+  doc.ApriProgetto();
+  const std::vector<platform::HostCall> boxes = env.host.calls("MessageBox");
+  EXPECT_EQ(boxes.size(), 1u);
+  return boxes.size() == 1 ? boxes[0].args[0] : std::string();
+}
+
 // A file of one chunk per length, each payload a different run of letters.
 template <std::size_t N>
 std::string ChunksOfLengths(const std::size_t (&lengths)[N], std::vector<std::string>& payloads) {
@@ -434,14 +447,9 @@ TEST(ProjectFile, AProjectCutShortOpensWhatIsWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = env.dir.File("cut.mdv");
-    WriteAll(path, good.substr(0, c.length));
     Document doc;
-    env.host.ClearCalls();
-    env.host.QueueFileDialog({true, path, 1});
-    doc.ApriProgetto();
-    const std::vector<platform::HostCall> boxes = env.host.calls("MessageBox");
-    ASSERT_EQ(boxes.size(), 1u);
-    const std::string& said = boxes[0].args[0];
+    const std::string said = OpenThroughTheDialog(env, doc, path, good.substr(0, c.length));
+    ASSERT_FALSE(said.empty());
     EXPECT_NE(said.find("11540-"), std::string::npos) << said;
     if (c.between) {
       EXPECT_NE(said.find("11750-"), std::string::npos) << said;
@@ -518,14 +526,9 @@ TEST(ProjectFile, EachDamagedChunkTagOpensPartialAndSaveAsksForAName) {
     std::string bytes = good;
     bytes[chunk->at + 2] ^= 1;  // "pt" reads "qt"
     const std::string path = env.dir.File("flipped.mdv");
-    WriteAll(path, bytes);
     Document doc;
-    env.host.ClearCalls();
-    env.host.QueueFileDialog({true, path, 1});
-    doc.ApriProgetto();
-    const std::vector<platform::HostCall> boxes = env.host.calls("MessageBox");
-    ASSERT_EQ(boxes.size(), 1u);
-    const std::string& said = boxes[0].args[0];
+    const std::string said = OpenThroughTheDialog(env, doc, path, bytes);
+    ASSERT_FALSE(said.empty());
     EXPECT_NE(said.find("11540-"), std::string::npos) << said;
     EXPECT_NE(said.find("12690-"), std::string::npos) << said;
     EXPECT_NE(said.find(" " + std::to_string(chunk->at + 2) + " "), std::string::npos) << said;
