@@ -21,6 +21,7 @@
 #include "program/commands/install.h"
 #include "program/commands/tests/command_env.h"
 #include "program/commands/tests/csv_format.h"
+#include "program/commands/tests/csv_import_env.h"
 #include "program/workspace/line_marks.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
@@ -31,20 +32,8 @@ namespace bound_lines_test {
 
 using Triangles = std::vector<std::array<double, 9>>;
 
-struct Env : test::CommandEnv {
-  Env() : CommandEnv(InstallCommands) {
-    SetImportFormatsPath(dir.File("MVimport.flt"));
-    ImportFormats = {test::CsvFormat("Rilievo CSV")};
-    SaveImportFormats();
-  }
-  ~Env() {
-    SetImportFormatsPath("");
-    ImportTarget = ImportOption::kAdd;
-  }
-  std::string Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir.File(name), std::ios::binary) << text;
-    return dir.File(name);
-  }
+struct Env : test::CsvImportEnv {
+  Env() : CsvImportEnv("Rilievo CSV") {}
   // The import dialog answered with `file`, the format (the DXF entry is the last) and
   // the option, into the active survey.
   void Import(const std::string& file, bool dxf, ImportOption option) {

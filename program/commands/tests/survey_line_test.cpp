@@ -14,6 +14,7 @@
 #include "program/commands/install.h"
 #include "program/commands/tests/command_env.h"
 #include "program/commands/tests/csv_format.h"
+#include "program/commands/tests/csv_import_env.h"
 #include "program/services/texts.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -21,13 +22,8 @@
 namespace mdv::commands {
 namespace survey_line_test {
 
-struct Env : test::CommandEnv {
-  Env() : CommandEnv(InstallCommands) {
-    SetImportFormatsPath(dir.File("MVimport.flt"));
-    ImportFormats = {test::CsvFormat("Rilievo CSV")};
-    SaveImportFormats();
-  }
-  ~Env() { SetImportFormatsPath(""); }
+struct Env : test::CsvImportEnv {
+  Env() : CsvImportEnv("Rilievo CSV") {}
   void Import(const std::string& text) {
     const std::string file = dir.File("line.csv");
     std::ofstream(file, std::ios::binary) << text;

@@ -25,6 +25,7 @@
 #include "program/commands/labels.h"
 #include "program/commands/tests/command_env.h"
 #include "program/commands/tests/csv_format.h"
+#include "program/commands/tests/csv_import_env.h"
 #include "program/commands/tests/strict_dxf.h"
 #include "program/drawing_window/export_dxf.h"
 #include "program/services/layers.h"
@@ -36,21 +37,7 @@
 namespace mdv::commands {
 namespace user_road_test {
 
-struct Env : test::CommandEnv {
-  Env() : CommandEnv(InstallCommands) {
-    // The import dialog reads the formats when it opens, not when the window loads.
-    SetImportFormatsPath(dir.File("MVimport.flt"));
-    ImportFormats = {test::CsvFormat()};
-    SaveImportFormats();
-  }
-  ~Env() {
-    SetImportFormatsPath("");
-    ImportTarget = ImportOption::kAdd;
-  }
-  std::string Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir.File(name), std::ios::binary) << text;
-    return dir.File(name);
-  }
+struct Env : test::CsvImportEnv {
   // The import dialog answered with `entry` of the format list, `option` of the
   // second list and `file`.
   void Import(const std::string& file, int option = 0, int entry = 0, bool layers = false) {
