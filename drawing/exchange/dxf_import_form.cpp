@@ -125,9 +125,10 @@ FImpDXF::FImpDXF()
   FiltroC.Tag("11622");
   FiltroC.Move(120, 2100, 1635, 255);
   FiltroC.Click = [this] { FiltroC_Click(); };
-  Command3.Caption("s");
+  // Wide enough for words that say what it does: "s" said nothing.
+  Command3.Caption("Seleziona tutti");
   Command3.Tag("11633");
-  Command3.Move(4875, 3000, 315, 240);
+  Command3.Move(3555, 2955, 1635, 270);
   Command3.Click = [this] { Command3_Click(); };
   List1.MultiSelect(1);
   List1.Move(60, 3240, 5235, 1410);

@@ -745,6 +745,7 @@ void GrafWindow::InsertDxfDrawing() {
   if (!chosen.accepted || chosen.path.empty()) return;
   const std::string& file = chosen.path;
   Document& d = doc();
+  const Document::UndoMark mark = d.Undo_Mark();
   d.Undo_Add();
   program::Box3D box = program::EmptyBox3D();
   for (const program::Point3D& p : picked) program::ExtendBox3D(box, p);
@@ -753,7 +754,11 @@ void GrafWindow::InsertDxfDrawing() {
   drawing::cDialog dialog;
   dialog.FormTexts = [](platform::Form& form) { program::TranslateForm(form); };
   const std::string answer = dialog.ShowDXFImportFilter(file, box.Min.X, box.Min.Y, width, height, 0.0f);
-  if (base::EqualsNoCase(answer, "CANCEL")) return;
+  if (base::EqualsNoCase(answer, "CANCEL")) {
+    // Nothing was inserted: no undo step, nothing to save.
+    d.Undo_TakeBack(mark);
+    return;
+  }
   double x = 0, y = 0, sx = 1, sy = 1, xmin = 0, ymin = 0, xmax = 0, ymax = 0;
   std::string excluded;
   float angle = 0;

@@ -92,6 +92,10 @@ TEST_F(DxfImportView, NoCaptionIsCut) {
   auto* filter = view_->findChild<QCheckBox*>();
   ASSERT_NE(filter, nullptr);
   EXPECT_LE(filter->sizeHint().width(), filter->width());
+  // The select-all button says what it does ("s" said nothing), whole.
+  QPushButton* all = Button(*view_, "Seleziona tutti");
+  ASSERT_NE(all, nullptr);
+  EXPECT_LE(QFontMetrics(all->font()).horizontalAdvance(all->text()) + 6, all->width());
   EXPECT_GE(checked, 12);
   EXPECT_GE(view_->font().pointSizeF(), 6.5);
 }

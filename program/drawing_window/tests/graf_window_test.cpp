@@ -768,9 +768,9 @@ TEST(Actions, TheInsertDxfWindowSpeaksTheProgramsLanguage) {
   program::SetInstallFolder(MDV_SOURCE_DIR "/data");
   for (const auto& [language, words] :
        {std::pair{"EN", std::vector<std::string>{"Insertion point", "Scale", "Coordinate filter", "Layers to leave out",
-                                                  "Rotation angle", "&Cancel", "&Continue"}},
+                                                  "Rotation angle", "&Cancel", "&Continue", "Select all"}},
         {"IT", std::vector<std::string>{"Pos. Inserim.", "Scala", "Filtro coordinate", "Esclusione Livelli",
-                                         "Angolo di rotazione", "&Annulla", "&Continua"}}}) {
+                                         "Angolo di rotazione", "&Annulla", "&Continua", "Seleziona tutti"}}}) {
     SCOPED_TRACE(language);
     ASSERT_TRUE(program::LoadLanguageFile(language, 3, "Mendrova"));
     Env env;
@@ -784,7 +784,8 @@ TEST(Actions, TheInsertDxfWindowSpeaksTheProgramsLanguage) {
     env.host.QueueFileDialog({true, dxf, 1});
     std::vector<std::string> shown;
     env.host.QueueFormScript("FImpDXF", [&shown](platform::Form& form) {
-      for (const char* name : {"Label1:0", "Label1:3", "FiltroC", "Label1:6", "Label1:15", "Command2", "Command1"}) {
+      for (const char* name : {"Label1:0", "Label1:3", "FiltroC", "Label1:6", "Label1:15", "Command2", "Command1",
+                               "Command3"}) {
         const std::string n = name;
         const std::size_t colon = n.find(':');
         const platform::Control* c = colon == std::string::npos

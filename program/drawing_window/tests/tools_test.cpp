@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -979,6 +980,35 @@ TEST_F(MouseTools, InsertDxfToolHandsItsRectangleToTheCommand) {
   EXPECT_EQ(host.calls("OpenFileDialog").size(), 1u);
   EXPECT_TRUE(program::PickedPoints().empty());
   EXPECT_FALSE(cad().OnDraw);
+}
+
+// A Cancel of the filter window inserts nothing, leaves no undo step and no change to
+// save: each left a step, and five of them pushed every real step out of the ring.
+TEST_F(MouseTools, CancellingTheInsertDxfWindowLeavesNoUndoStep) {
+  const std::string dxf = dir.File("line.dxf");
+  std::ofstream(dxf, std::ios::binary)
+      << "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n10\n21\n5\n0\nENDSEC\n0\nEOF\n";
+  const auto insert = [&](const char* button) {
+    Action("ID_InsertDXF");
+    host.QueueFileDialog({true, dxf, 1});
+    host.QueueFormScript("FImpDXF", [button](platform::Form& form) {
+      if (auto* b = dynamic_cast<platform::CommandButton*>(form.FindControl(button))) b->UserClick();
+    });
+    Click(100, 100);
+    Click(300, 200);
+  };
+  insert("Command1");
+  ASSERT_EQ(doc().DrawingObjects.size(), 1u);
+  const int undo = doc().UndoPosition();
+  doc().ProjectChanged = false;  // as after a save
+  for (int i = 0; i < kUndoSlots + 1; ++i) insert("Command2");
+  EXPECT_EQ(host.calls("OpenFileDialog").size(), static_cast<std::size_t>(kUndoSlots + 2));
+  EXPECT_EQ(doc().DrawingObjects.size(), 1u);
+  EXPECT_EQ(doc().UndoPosition(), undo);
+  EXPECT_FALSE(doc().ProjectChanged);
+  // Undo still takes back the insert.
+  doc().Undo_Restore();
+  EXPECT_TRUE(doc().DrawingObjects.empty());
 }
 
 // --- Faults mended ---------------------------------------------------------------------------
