@@ -342,6 +342,14 @@ void GetHull(GrafWindow& Graf) {
   if (model == terrain::csHull) d.Undo_Add();
   std::shared_ptr<terrain::PointList> hull = pt->GetConvexHull();
   if (!hull) return;
+  // Stored as a closed ring, its first vertex again at the end: a boundary needs its
+  // closing side, or the survey points along it fall out of the TIN.
+  if (const std::int32_t n = hull->Count(); n >= 3) {
+    double x = 0, y = 0, z = 0, t = 0, lx = 0, ly = 0, lz = 0;
+    hull->GetPoint(1, x, y, z, t);
+    hull->GetPoint(n, lx, ly, lz);
+    if (x != lx || y != ly) hull->AddVertex(x, y, z, t);
+  }
   hull->Model = model;
   AppendOutline(Graf, std::move(hull));
   Graf.Redraw();

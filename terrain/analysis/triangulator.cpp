@@ -120,6 +120,16 @@ bool Finite(double x, double y, double z) {
   return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
 }
 
+// A ring of three or more vertices whose last is not its first gets its first again:
+// a ring left open (the convex hull command stored them so, and projects keep them)
+// would lose its closing side, and the points beside it with the triangles they make.
+// True when a vertex was appended. `ring` is 1-based.
+bool CloseRing(std::vector<std::int32_t>& ring) {
+  if (ring.size() < 4 || ring.back() == ring[1]) return false;
+  ring.push_back(ring[1]);
+  return true;
+}
+
 }  // namespace
 
 // FindPoint's answer for an exact (x, y) stays MergeVertex's answer while Points
@@ -188,6 +198,7 @@ void Triangulator::LoadHull(PointList& Points, const ConstraintReader& Hull) {
     HullIndexes.push_back(MergeVertex(Points, x, y, z));
     ++HullIndexCount;
   }
+  if (CloseRing(HullIndexes)) ++HullIndexCount;
 }
 
 void Triangulator::MergeOutside(PointList& Points, const PointList& Hull) {
@@ -337,6 +348,7 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
           }
           indexes.push_back(MergeVertex(Points, x, y, z));
         }
+        CloseRing(indexes);
         s.HoleTable[static_cast<size_t>(h)][0] = static_cast<std::int32_t>(indexes.size()) - 1;
       }
     }

@@ -64,8 +64,9 @@ class Triangulator {
   // Count and GetPoint; other models skipped). A constraint
   // vertex with no point within 0.001 in X and Y is appended to Points. Without a
   // hull the convex hull of the points is used; with one, points outside it are left
-  // out. Each list gives the segments between consecutive vertices only: a closed
-  // ring repeats its first vertex at the end. A survey point or constraint vertex
+  // out. A path gives the segments between consecutive vertices; a hull or hole ring
+  // is closed, its last vertex joined back to its first when it does not repeat it
+  // (vertices within 0.001 count as one). A survey point or constraint vertex
   // with a NaN or infinite X, Y or Z takes no part (a breakline is broken there, a
   // ring closes over it) and is never appended. Faults of the constraint objects
   // reach the caller as base::Error.

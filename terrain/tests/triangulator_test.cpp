@@ -1174,52 +1174,68 @@ TEST_F(TriangulatorTest, ThinTriangleAlongAGivenHullEdgeStays) {
 // lost its points along some sides. A square and the same square turned by 30
 // degrees (side points rounded off their lines), at the origin and at survey
 // coordinates, both ways round: every point is a corner of the TIN.
-TEST_F(TriangulatorTest, SurveyPointsOnTheHullSidesTakePartEitherWayRound) {
+// Survey points on the sides of a given hull and of a hole take part in the TIN, the
+// rings turning either way, closed or left open (the convex hull command stored its
+// rings without the closing vertex: the closing side was lost, and with it the points
+// beside it and the triangles along it).
+TEST_F(TriangulatorTest, SurveyPointsOnTheRingSidesTakePartEitherWayRoundOpenOrClosed) {
   for (const auto& [ox, oy] : {std::pair(0.0, 0.0), {1500000.0, 5000000.0}}) {
     for (const double degrees : {0.0, 30.0}) {
       for (const bool ccw : {true, false}) {
-        SCOPED_TRACE(::testing::Message() << ox << (ccw ? " counterclockwise, " : " clockwise, ") << degrees);
-        const double a = degrees * std::numbers::pi / 180;
-        auto at = [&](double x, double y) {
-          return PlanPoint{ox + x * std::cos(a) - y * std::sin(a), oy + x * std::sin(a) + y * std::cos(a)};
-        };
-        Ring corners = {at(0, 0), at(100, 0), at(100, 100), at(0, 100)};
-        if (!ccw) std::reverse(corners.begin(), corners.end());
-        std::vector<TerrainPoint> pts;
-        for (size_t k = 0; k < 4; ++k) {
-          const PlanPoint& p = corners[k];
-          const PlanPoint& q = corners[(k + 1) % 4];
-          for (int i = 1; i < 10; ++i) {
-            const double t = i / 10.0;
-            pts.push_back({p.X + (q.X - p.X) * t, p.Y + (q.Y - p.Y) * t, 1, 0});
+        for (const bool closed : {true, false}) {
+          SCOPED_TRACE(::testing::Message() << ox << (ccw ? " counterclockwise, " : " clockwise, ") << degrees
+                                            << (closed ? ", closed" : ", open"));
+          const double a = degrees * std::numbers::pi / 180;
+          auto at = [&](double x, double y) {
+            return PlanPoint{ox + x * std::cos(a) - y * std::sin(a), oy + x * std::sin(a) + y * std::cos(a)};
+          };
+          Ring corners = {at(0, 0), at(100, 0), at(100, 100), at(0, 100)};
+          Ring hole = {at(40, 40), at(60, 40), at(60, 60), at(40, 60)};
+          if (!ccw) std::reverse(corners.begin(), corners.end());
+          std::vector<TerrainPoint> pts;
+          for (const Ring* ring : {&corners, &hole}) {
+            for (size_t k = 0; k < 4; ++k) {
+              const PlanPoint& p = (*ring)[k];
+              const PlanPoint& q = (*ring)[(k + 1) % 4];
+              for (int i = 1; i < 10; ++i) {
+                const double t = i / 10.0;
+                pts.push_back({p.X + (q.X - p.X) * t, p.Y + (q.Y - p.Y) * t, 1, 0});
+              }
+            }
           }
+          const std::size_t on_sides = pts.size();
+          for (const auto& [x, y] : {std::pair(30.0, 40.0), {70.0, 60.0}, {50.0, 50.0}}) {
+            pts.push_back({at(x, y).X, at(x, y).Y, 2, 0});
+          }
+          Constraints c;
+          c.hull = corners;
+          c.holes = {hole};
+          if (closed) {
+            c.hull.push_back(corners.front());
+            c.holes[0].push_back(hole.front());
+          }
+          const auto mesh = Triangulate(pts, &c);
+          ASSERT_TRUE(mesh);
+          EXPECT_EQ(tri_.LastErrorCode, ecNoErrors);
+          const Tin tin = TinOf(*mesh);
+          EXPECT_TRUE(IsValidTin(tin));
+          std::map<std::pair<double, double>, int> uses;
+          for (const auto& t : tin.triangles) {
+            for (const std::int32_t v : t) ++uses[{tin.points[static_cast<size_t>(v)].X, tin.points[static_cast<size_t>(v)].Y}];
+          }
+          for (std::size_t k = 0; k < on_sides; ++k) {
+            EXPECT_GT((uses[{pts[k].X, pts[k].Y}]), 0) << "side point " << k;
+          }
+          // The triangles fill the square less the hole, no more.
+          double area = 0;
+          for (const auto& t : tin.triangles) {
+            const TerrainPoint& p = tin.points[static_cast<size_t>(t[0])];
+            const TerrainPoint& q = tin.points[static_cast<size_t>(t[1])];
+            const TerrainPoint& r = tin.points[static_cast<size_t>(t[2])];
+            area += std::abs((q.X - p.X) * (r.Y - p.Y) - (r.X - p.X) * (q.Y - p.Y)) / 2;
+          }
+          EXPECT_NEAR(area, 10000 - 400, 1e-6);
         }
-        const std::size_t on_sides = pts.size();
-        for (const auto& [x, y] : {std::pair(30.0, 40.0), {70.0, 60.0}}) pts.push_back({at(x, y).X, at(x, y).Y, 2, 0});
-        Constraints c;
-        c.hull = corners;
-        c.hull.push_back(corners.front());
-        const auto mesh = Triangulate(pts, &c);
-        ASSERT_TRUE(mesh);
-        EXPECT_EQ(tri_.LastErrorCode, ecNoErrors);
-        const Tin tin = TinOf(*mesh);
-        EXPECT_TRUE(IsValidTin(tin));
-        std::map<std::pair<double, double>, int> uses;
-        for (const auto& t : tin.triangles) {
-          for (const std::int32_t v : t) ++uses[{tin.points[static_cast<size_t>(v)].X, tin.points[static_cast<size_t>(v)].Y}];
-        }
-        for (std::size_t k = 0; k < on_sides; ++k) {
-          EXPECT_GT((uses[{pts[k].X, pts[k].Y}]), 0) << "side point " << k;
-        }
-        // The triangles fill the square, no more.
-        double area = 0;
-        for (const auto& t : tin.triangles) {
-          const TerrainPoint& p = tin.points[static_cast<size_t>(t[0])];
-          const TerrainPoint& q = tin.points[static_cast<size_t>(t[1])];
-          const TerrainPoint& r = tin.points[static_cast<size_t>(t[2])];
-          area += std::abs((q.X - p.X) * (r.Y - p.Y) - (r.X - p.X) * (q.Y - p.Y)) / 2;
-        }
-        EXPECT_NEAR(area, 10000, 1e-6);
       }
     }
   }

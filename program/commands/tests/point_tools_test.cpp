@@ -256,8 +256,9 @@ TEST(PointTools, HullAnswersYesNoCancel) {
     if (c.answer != platform::kMbResCancel) {
       const PointListPtr hull = env.Lists().back();
       EXPECT_NE(hull, old);
-      EXPECT_EQ(hull->Count(), env.pt().GetConvexHull()->Count());
-      EXPECT_LT(hull->Count(), 6);  // the centre is inside
+      // The convex hull closed: its first vertex again at the end.
+      EXPECT_EQ(hull->Count(), env.pt().GetConvexHull()->Count() + 1);
+      EXPECT_LT(hull->Count(), 7);  // the centre is inside
     }
   }
   Env empty;
