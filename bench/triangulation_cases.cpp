@@ -99,6 +99,47 @@ TriangulationCase SurveyCase(std::int64_t n) {
   return in;
 }
 
+// A 960-sided star ring (corners 470 to 490 from its centre) in survey coordinates as
+// the given hull, half of the points on its sides (its corners among them), evenly
+// spread and rounded as survey points are, the other half inside it. Without the
+// ring: the same points alone.
+TriangulationCase RingCase(std::int64_t n, bool with_ring) {
+  constexpr double kCx = 1500500, kCy = 5000500;
+  constexpr int kSides = 960;
+  std::mt19937_64 rng(4);
+  std::uniform_real_distribution<double> u(0, 1);
+  Ring corners;
+  for (int k = 0; k < kSides; ++k) {
+    const double a = 2 * std::numbers::pi * k / kSides, r = 470 + 20 * u(rng);
+    corners.push_back({kCx + r * std::cos(a), kCy + r * std::sin(a)});
+  }
+  TriangulationCase in;
+  in.points.reserve(static_cast<size_t>(n));
+  const std::int64_t per_side = std::max<std::int64_t>(n / 2 / kSides - 1, 0);
+  for (int k = 0; k < kSides; ++k) {
+    const PlanPoint& p = corners[static_cast<size_t>(k)];
+    const PlanPoint& q = corners[static_cast<size_t>((k + 1) % kSides)];
+    in.points.push_back({p.X, p.Y, 100 + 10 * u(rng), 0});
+    for (std::int64_t j = 1; j <= per_side; ++j) {
+      const double t = static_cast<double>(j) / static_cast<double>(per_side + 1);
+      in.points.push_back({p.X + (q.X - p.X) * t, p.Y + (q.Y - p.Y) * t, 100 + 10 * u(rng), 0});
+    }
+  }
+  // Inside a circle that every side keeps clear of.
+  constexpr double kInner = 465;
+  while (static_cast<std::int64_t>(in.points.size()) < n) {
+    const double x = 2 * u(rng) - 1, y = 2 * u(rng) - 1;
+    if (x * x + y * y >= 1) continue;
+    in.points.push_back({kCx + kInner * x, kCy + kInner * y, 100 + 10 * u(rng), 0});
+  }
+  if (with_ring) {
+    in.constraints = std::make_shared<base::Collection>();
+    corners.push_back(corners.front());
+    AddConstraint(in, terrain::csHull, corners);
+  }
+  return in;
+}
+
 bool MakeCase(const std::string& name, std::int64_t n, TriangulationCase& out) {
   if (name == "uniform") {
     out = UniformCase(n);
@@ -106,6 +147,8 @@ bool MakeCase(const std::string& name, std::int64_t n, TriangulationCase& out) {
     out = GridCase(n);
   } else if (name == "survey") {
     out = SurveyCase(n);
+  } else if (name == "ring" || name == "ring_free") {
+    out = RingCase(n, name == "ring");
   } else {
     return false;
   }

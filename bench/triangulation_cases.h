@@ -1,7 +1,8 @@
 #pragma once
 // The triangulator benchmark's inputs, shared by the in-process benchmark and the
 // cold runner (mdv_cold_bench): uniform points, a shuffled regular grid, and
-// survey-like data (1000-vertex hull, 20 holes, 2000 breaklines).
+// survey-like data (1000-vertex hull, 20 holes, 2000 breaklines), and a given hull
+// through half of the points.
 
 #include <cstdint>
 #include <string>
@@ -24,7 +25,10 @@ struct TriangulationCase {
 TriangulationCase UniformCase(std::int64_t n);
 TriangulationCase GridCase(std::int64_t n);
 TriangulationCase SurveyCase(std::int64_t n);
-// By name: "uniform", "grid" or "survey"; false for any other name.
+// A 960-sided star ring as the given hull with half of the points on its sides; without
+// it, the same points alone.
+TriangulationCase RingCase(std::int64_t n, bool with_ring);
+// By name: "uniform", "grid", "survey", "ring" or "ring_free"; false for any other name.
 bool MakeCase(const std::string& name, std::int64_t n, TriangulationCase& out);
 
 }  // namespace mdv::bench

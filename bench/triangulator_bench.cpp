@@ -1,5 +1,6 @@
 // Triangulator: Initialise + GetTriangleMesh on 1e4, 1e5 and 1e6 points, uniform, a
-// regular grid, and survey-like data (1000-vertex hull, holes, 2000 breaklines).
+// regular grid, and survey-like data (1000-vertex hull, holes, 2000 breaklines); and a
+// given hull through half of the points against the same points without it.
 //
 // The headline is the cold run: each iteration runs mdv_cold_bench in a fresh process
 // (input built there, then Initialise + GetTriangleMesh timed), the way a program's
@@ -193,6 +194,38 @@ void Run(benchmark::State& state, const char* name) {
 void BM_TriangulateUniform(benchmark::State& state) { Run(state, "uniform"); }
 void BM_TriangulateGrid(benchmark::State& state) { Run(state, "grid"); }
 void BM_TriangulateSurvey(benchmark::State& state) { Run(state, "survey"); }
+
+// A given hull through half of the points (960 sides, the rest inside) against the same
+// points without it, each in fresh processes:
+//   ring_ms, free_ms, ring_cpu_ms, free_cpu_ms   means over the iterations
+//   x_free                   ring_ms / free_ms (the hull's sides as constraints)
+//   triangles, free_triangles, code
+void BM_TriangulateRing(benchmark::State& state) {
+  const std::int64_t n = state.range(0);
+  ColdMeans ring, free;
+  for (auto _ : state) {
+    const ColdRun r = RunCold("ours", "ring", n);
+    const ColdRun f = RunCold("ours", "ring_free", n);
+    if (!r.ok || !f.ok) {
+      state.SkipWithError("mdv_cold_bench failed");
+      return;
+    }
+    ring.Add(r);
+    free.Add(f);
+    state.SetIterationTime(r.ms / 1000);
+  }
+  auto& c = state.counters;
+  c["ring_ms"] = ring.Mean(ring.ms);
+  c["free_ms"] = free.Mean(free.ms);
+  c["ring_cpu_ms"] = ring.Mean(ring.cpu_ms);
+  c["free_cpu_ms"] = free.Mean(free.cpu_ms);
+  c["x_free"] = ring.Mean(ring.ms) / free.Mean(free.ms);
+  c["triangles"] = ring.triangles;
+  c["free_triangles"] = free.triangles;
+  c["code"] = ring.code;
+}
+BENCHMARK(BM_TriangulateRing)->Arg(100000)->Arg(200000)->Arg(400000)->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 #define MDV_TRIANGULATOR_CASES(bm)                                                           \
   BENCHMARK(bm)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)       \
