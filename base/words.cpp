@@ -47,6 +47,11 @@ const char* English(Word word) {
     case Word::kBinaryDxf: return "binary DXF files cannot be read";
     case Word::kFileIsEmpty: return "the file is empty";
     case Word::kEndsInsideEntity: return "the file ends inside an entity";
+    case Word::kOutOfStepFrom: return "the file is out of step from line";
+    case Word::kLine: return "line";
+    case Word::kGroupCode: return "group code";
+    case Word::kLayerColour: return "layer colour";
+    case Word::kBeforeLine: return "before line";
     default: break;
   }
   for (const Reason& r : kReasons) {

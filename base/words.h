@@ -42,6 +42,11 @@ enum class Word {
   kBinaryDxf,           // "binary DXF files cannot be read"
   kFileIsEmpty,         // "the file is empty"
   kEndsInsideEntity,    // "the file ends inside an entity"
+  kOutOfStepFrom,       // "the file is out of step from line"
+  kLine,                // "line"
+  kGroupCode,           // "group code"
+  kLayerColour,         // "layer colour"
+  kBeforeLine,          // "before line"
   kCount
 };
 

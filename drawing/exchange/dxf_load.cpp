@@ -53,9 +53,13 @@ bool IsRecordKind(int k) {
 }
 
 constexpr double kPi = 3.14159265358979323846;
-// An arc reaching farther than this many times the polyline's span (at least one unit)
-// from its side is none a drawing can mean.
-constexpr double kAbsurdReach = 1000;
+// An arc reaching farther from its side than this many times the size of its drawing
+// (of the polyline, at least one unit) is none a drawing can mean: a bulge of 1E+4 on a
+// 10 m side of a 500 m parcel drew a circle of 25 km.
+constexpr double kAbsurdReach = 10;
+// What one arc may need is held below this (its share of the bound is worked in whole
+// numbers of 64 bits).
+constexpr std::int64_t kMostArcNeed = std::int64_t{1} << 32;
 // What one arc point costs from the load to a drawn or imported line, for the bound
 // when memory is short.
 constexpr std::uint64_t kArcPointBytes = 256;
@@ -130,31 +134,53 @@ double SidesFor(double r, double sweep) {
   return std::ceil(std::fabs(sweep) / step);
 }
 
-// The points inside the arc from a to b whose bulge (the tangent of a quarter of its
-// angle, positive counter-clockwise) is `bulge`, appended to `out`, at most `most` of
-// them; their heights run evenly from a's to b's. Worked from a, so national-grid
-// coordinates lose nothing. False when the arc needs more points than `most`.
-bool ArcPoints(const DxfVertex& a, const DxfVertex& b, double bulge, std::int64_t most,
-               std::vector<DxfVertex>& out) {
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double sweep = 4 * std::atan(bulge);
-  // The centre lies off the chord's midpoint, to the left for a positive bulge.
-  const double off = (1 - bulge * bulge) / (4 * bulge);
-  const double cx = dx / 2 - dy * off, cy = dy / 2 + dx * off;
-  const double r = std::hypot(cx, cy);
-  const double start = std::atan2(-cy, -cx);
-  const double needed = std::max(1.0, SidesFor(r, sweep));
-  const bool enough = needed - 1 <= static_cast<double>(most);
-  const auto sides = static_cast<std::int64_t>(enough ? needed : static_cast<double>(most) + 1);
-  for (std::int64_t k = 1; k < sides; ++k) {
-    const double t = static_cast<double>(k) / static_cast<double>(sides);
-    const double angle = start + sweep * t;
-    out.push_back({a.x + cx + r * std::cos(angle), a.y + cy + r * std::sin(angle), a.z + (b.z - a.z) * t});
+// The arc from a to b whose bulge (the tangent of a quarter of its angle, positive
+// counter-clockwise) is `bulge`, worked from a, so national-grid coordinates lose
+// nothing.
+class BulgeArc {
+ public:
+  BulgeArc(const DxfVertex& a, const DxfVertex& b, double bulge) : a_(a), b_(b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    sweep_ = 4 * std::atan(bulge);
+    // The centre lies off the chord's midpoint, to the left for a positive bulge.
+    const double off = (1 - bulge * bulge) / (4 * bulge);
+    cx_ = dx / 2 - dy * off;
+    cy_ = dy / 2 + dx * off;
+    r_ = std::hypot(cx_, cy_);
+    start_ = std::atan2(-cy_, -cx_);
   }
-  return enough;
-}
+  // The points inside it that keep its chords within the tolerance.
+  std::int64_t Need() const {
+    const double sides = std::max(1.0, SidesFor(r_, sweep_));
+    if (!(sides < static_cast<double>(kMostArcNeed))) return kMostArcNeed - 1;
+    return static_cast<std::int64_t>(sides) - 1;
+  }
+  // `inside` points on it, evenly spaced, appended to `out`; their heights run evenly
+  // from a's to b's.
+  void Points(std::int64_t inside, std::vector<DxfVertex>& out) const {
+    const std::int64_t sides = inside + 1;
+    for (std::int64_t k = 1; k < sides; ++k) {
+      const double t = static_cast<double>(k) / static_cast<double>(sides);
+      const double angle = start_ + sweep_ * t;
+      out.push_back({a_.x + cx_ + r_ * std::cos(angle), a_.y + cy_ + r_ * std::sin(angle), a_.z + (b_.z - a_.z) * t});
+    }
+  }
+
+ private:
+  const DxfVertex& a_;
+  const DxfVertex& b_;
+  double sweep_, cx_, cy_, r_, start_;
+};
 
 }  // namespace
+
+// What a first look at a file with bulges tells the load that follows: the size of the
+// drawing (its model space before any arc is followed), and the points its arcs need.
+struct DxfArcPlan {
+  bool measured = false;
+  double drawing_size = 0;
+  std::int64_t need = 0;
+};
 
 void ShowLoadFault(const base::Error& e) {
   platform::Host().MessageBox(
@@ -189,8 +215,12 @@ std::string DegreeSign(std::string text) {
 
 class DxfLoader {
  public:
-  DxfLoader(cDXFPooled& obj, std::string_view bytes, bool use_filter)
-      : obj_(obj), scan_(bytes), codec_(dxf_scan::TextCodec::ForFile(bytes)) {
+  // The load itself, its arcs bounded to `arc_bound` points and shared by `plan`; or,
+  // with `measure`, a first look that only measures what `Plan` answers (obj then
+  // stands in for the object and keeps nothing of use).
+  DxfLoader(cDXFPooled& obj, std::string_view bytes, bool use_filter, std::int64_t arc_bound,
+            const DxfArcPlan& plan, bool measure = false)
+      : obj_(obj), scan_(bytes), codec_(dxf_scan::TextCodec::ForFile(bytes)), measure_(measure) {
     const DxfFilterRecord& f = DxfFilter();
     filter_ = use_filter && f.FilterOn == 1;
     if (filter_) {
@@ -202,13 +232,28 @@ class DxfLoader {
     verts_.resize(1);
     own_z_.resize(1);
     bulges_.resize(1);
-    arcs_left_ = std::max<std::int64_t>(1, dxf_scan::ForeseenBulges(bytes));
-    arc_budget_ = std::max<std::int64_t>(0, obj.ArcPointLimit);
+    arc_bound_ = std::max<std::int64_t>(0, arc_bound);
+    arc_budget_ = arc_bound_;
+    drawing_size_ = plan.drawing_size;
+    arc_need_ = plan.measured ? plan.need : 0;
     Reset();
   }
 
   const dxf_scan::Scanner& Scan() const { return scan_; }
-  void LimitArcPoints(std::int64_t most) { arc_budget_ = std::min(arc_budget_, most); }
+
+  // What the first look measured: the drawing's size, and the points its arcs need (the
+  // arcs that reach far beyond it left out).
+  DxfArcPlan Plan() const {
+    DxfArcPlan plan;
+    plan.measured = true;
+    if (mx0_ <= mx1_) plan.drawing_size = std::max(mx1_ - mx0_, my1_ - my0_);
+    plan.need = sure_need_;
+    const double reach = kAbsurdReach * plan.drawing_size;
+    for (const auto& [sagitta, need] : far_arcs_) {
+      if (sagitta <= reach) plan.need += need;
+    }
+    return plan;
+  }
 
   void Run() {
     platform::HostServices& host = platform::Host();
@@ -227,6 +272,12 @@ class DxfLoader {
           next_look = host.MonotonicMs() + kEscMs;
         }
       }
+      if (OutOfStep(code, v)) {
+        // From here on codes are read as values and values as codes (subclass markers
+        // as coordinates): nothing more is read, nor the entity being read.
+        Reset();
+        throw base::Error(base::kErrTypeMismatch);
+      }
       // Whatever follows the end marker is no part of the drawing.
       if (code == 0 && v == "EOF") stop_ = true;
       section_ended_ = code == 0 && v == "ENDSEC";
@@ -244,8 +295,24 @@ class DxfLoader {
     }
   }
 
+  // Where the file went out of step, or null.
+  const char* OutOfStepAt() const { return out_of_step_at_; }
+
  private:
   bool Next(std::int32_t& code, std::string_view& v) { return scan_.Next(code, v); }
+
+  // A code line that holds no number (met here or in a read of several groups), or an
+  // entity name without a letter: the line read as a name was a group code.
+  bool OutOfStep(std::int32_t code, std::string_view v) {
+    if (const char* bad = scan_.FirstBadCode()) {
+      out_of_step_at_ = bad;
+    } else if (code == 0 && std::none_of(v.begin(), v.end(), [](char c) {
+                 return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+               })) {
+      out_of_step_at_ = scan_.GroupStart();
+    }
+    return out_of_step_at_ != nullptr;
+  }
   // Reads a group inside a multi-group read: the file must not end there.
   void Must(std::int32_t& code, std::string_view& v) {
     if (!Next(code, v)) throw base::Error(base::kErrInputPastEnd);
@@ -545,7 +612,9 @@ class DxfLoader {
 
   // Each bulged side of the pending polyline (vertices 1..n; the closing side too when
   // it is closed) followed by points on its arc, in its object coordinates; a bulge no
-  // drawing can mean leaves its chord. Answers the new count.
+  // drawing can mean leaves its chord. Every arc keeps within the tolerance unless the
+  // file's arcs together need more points than the bound: then each takes the same
+  // share of what it needs. Answers the new count. A first look only measures.
   std::int32_t FollowArcs(std::int32_t n) {
     bool any = false;
     for (std::int32_t i = 1; i <= n && !any; ++i) any = bulges_[static_cast<std::size_t>(i)] != 0;
@@ -555,32 +624,80 @@ class DxfLoader {
       const DxfVertex& p = verts_[static_cast<std::size_t>(i)];
       x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     }
-    const double reach = kAbsurdReach * std::max({1.0, x1 - x0, y1 - y0});
+    // The drawing holds the polyline; a polyline of paper space or of a block may be
+    // larger than the drawing's model space.
+    const double own_reach = kAbsurdReach * std::max({1.0, x1 - x0, y1 - y0});
+    const double reach = std::max(own_reach, kAbsurdReach * drawing_size_);
     arc_.clear();
     const bool closed = (flag_ & 1) != 0;
     for (std::int32_t i = 1; i <= n; ++i) {
       const DxfVertex& a = verts_[static_cast<std::size_t>(i)];
-      arc_.push_back(a);
+      if (!measure_) arc_.push_back(a);
       const double bulge = bulges_[static_cast<std::size_t>(i)];
       if (bulge == 0 || !(i < n || (closed && n > 1))) continue;
       const DxfVertex& b = verts_[static_cast<std::size_t>(i < n ? i + 1 : 1)];
       const double chord = std::hypot(b.x - a.x, b.y - a.y);
       if (!(chord > 0)) continue;
       // The arc's farthest point from its side lies bulge * chord / 2 off it.
-      if (!std::isfinite(bulge) || !(std::fabs(bulge) * chord / 2 <= reach)) {
+      const double sagitta = std::fabs(bulge) * chord / 2;
+      if (!std::isfinite(bulge) || !std::isfinite(sagitta)) {
         ++absurd_;
         continue;
       }
-      const std::int64_t share = arc_budget_ / arcs_left_;
-      const std::size_t before = arc_.size();
-      if (!ArcPoints(a, b, bulge, share, arc_)) ++coarse_;
-      arc_budget_ -= static_cast<std::int64_t>(arc_.size() - before);
-      if (arcs_left_ > 1) --arcs_left_;
+      const BulgeArc arc(a, b, bulge);
+      if (measure_) {
+        // Within the polyline's own reach an arc is sound whatever the drawing.
+        if (sagitta <= own_reach) {
+          record_need_ += arc.Need();
+        } else {
+          record_far_.emplace_back(sagitta, arc.Need());
+        }
+        continue;
+      }
+      if (!(sagitta <= reach)) {
+        ++absurd_;
+        continue;
+      }
+      const std::int64_t need = arc.Need();
+      std::int64_t points = need;
+      if (arc_need_ > arc_bound_) {
+        points = static_cast<std::int64_t>(static_cast<std::uint64_t>(need) * static_cast<std::uint64_t>(arc_bound_) /
+                                           static_cast<std::uint64_t>(arc_need_));
+      }
+      // Never beyond the bound, whatever the first look missed.
+      points = std::min(points, arc_budget_);
+      if (points < need) ++coarse_;
+      arc.Points(points, arc_);
+      arc_budget_ -= points;
     }
+    if (measure_) return n;
     const auto m = static_cast<std::int32_t>(arc_.size());
     if (verts_.size() <= arc_.size()) verts_.resize(arc_.size() + 1);
     std::copy(arc_.begin(), arc_.end(), verts_.begin() + 1);
     return m;
+  }
+
+  // A first look at a record: its vertices widen the drawing (model space only), its
+  // arcs add to what the file needs; a record the filter's window withdraws does
+  // neither.
+  void Measure(std::int32_t n, bool in_block) {
+    if (filter_ && !in_block) {
+      for (std::int32_t i = 1; i <= n; ++i) {
+        const DxfVertex& p = verts_[static_cast<std::size_t>(i)];
+        if (!(fx0_ <= p.x && p.x <= fx1_ && fy0_ <= p.y && p.y <= fy1_)) return;
+      }
+    }
+    sure_need_ += record_need_;
+    far_arcs_.insert(far_arcs_.end(), record_far_.begin(), record_far_.end());
+    if (!in_block && !paper_) Widen(n);
+  }
+
+  void Widen(std::int32_t n) {
+    for (std::int32_t i = 1; i <= n; ++i) {
+      const DxfVertex& p = verts_[static_cast<std::size_t>(i)];
+      if (!(std::isfinite(p.x) && std::isfinite(p.y))) continue;
+      mx0_ = std::min(mx0_, p.x), mx1_ = std::max(mx1_, p.x), my0_ = std::min(my0_, p.y), my1_ = std::max(my1_, p.y);
+    }
   }
 
   // Object coordinates to world coordinates by the arbitrary-axis rule: the object's
@@ -603,12 +720,16 @@ class DxfLoader {
 
   void Add() {
     if (kind_ == kOtherEntity) {
+      // 3DFACEs, hatches... are part of the drawing too.
+      if (measure_ && block_.empty() && !paper_) Widen(count_);
       CountOther();
       return;
     }
     if (!IsRecordKind(kind_)) return;
     absurd_ = 0;
     coarse_ = 0;
+    record_need_ = 0;
+    record_far_.clear();
     std::int32_t n = count_ < 0 ? 0 : count_;
     if (elevation_ != 0) {
       // Vertices without a Z of their own lie at the entity's elevation. R12 writers
@@ -641,6 +762,10 @@ class DxfLoader {
       }
     }
     const bool in_block = !block_.empty();
+    if (measure_) {
+      Measure(n, in_block);
+      return;
+    }
     std::vector<DxfEntityRecord>& table = in_block ? obj_.block_records_ : obj_.records_;
     std::vector<DxfVertex>& store = in_block ? obj_.block_vertices_ : obj_.vertices_;
     DxfEntityRecord& r = table.emplace_back();
@@ -692,6 +817,7 @@ class DxfLoader {
 
   cDXFPooled& obj_;
   dxf_scan::Scanner scan_;
+  const char* out_of_step_at_ = nullptr;
   std::shared_ptr<const dxf_scan::TextCodec> codec_;
   bool stop_ = false;
   bool section_ended_ = false;  // the last group ends a section
@@ -730,12 +856,23 @@ class DxfLoader {
   bool frame_vertex_ = false;       // the VERTEX being read is a spline frame point
   std::int32_t vertex_start_ = 0;   // the count before the VERTEX being read
 
-  // The bound on the points arcs add: what is left of it, and the arcs foreseen that
-  // have not come yet.
+  // The bound on the points arcs add, what is left of it, what the file's arcs need
+  // (0: not measured) and the size of the drawing, from the first look.
+  std::int64_t arc_bound_ = 0;
   std::int64_t arc_budget_ = 0;
-  std::int64_t arcs_left_ = 1;
+  std::int64_t arc_need_ = 0;
+  double drawing_size_ = 0;
   std::int32_t absurd_ = 0;  // of the record being added
   std::int32_t coarse_ = 0;
+
+  // The first look: the extents of the model's vertices, the points of the arcs that
+  // are sound whatever the drawing, and the reach and need of the others.
+  bool measure_ = false;
+  double mx0_ = 1e300, mx1_ = -1e300, my0_ = 1e300, my1_ = -1e300;
+  std::int64_t sure_need_ = 0;
+  std::vector<std::pair<double, std::int64_t>> far_arcs_;
+  std::int64_t record_need_ = 0;  // of the record being added
+  std::vector<std::pair<double, std::int64_t>> record_far_;
 };
 
 void cDXFPooled::Read(const std::string& nomedxf) {
@@ -750,6 +887,8 @@ void cDXFPooled::Read(const std::string& nomedxf) {
   coarse_arcs_ = 0;
   interrupted_ = false;
   out_of_step_line_ = 0;
+  fault_.clear();
+  fault_line_ = 0;
   ClearLayers();
   // Read, not mapped: a file that shrinks under a mapping (a program rewriting it in
   // place) kills the process with SIGBUS.
@@ -757,13 +896,29 @@ void cDXFPooled::Read(const std::string& nomedxf) {
   const std::string_view bytes = file;
   dxf_scan::RefuseBinary(bytes);
   // The filter's window belongs to the file it was chosen for.
-  DxfLoader loader(*this, bytes, DxfFilter().FileName == nomedxf);
+  const bool filter = DxfFilter().FileName == nomedxf;
   // Fewer arc points when memory is short (a few MB are always allowed them).
-  loader.LimitArcPoints(static_cast<std::int64_t>(std::clamp<std::uint64_t>(
-      base::MemoryFree() / kArcPointBytes, kArcPointFloor, std::numeric_limits<std::int32_t>::max())));
-  auto out_of_step = [&] {
-    if (const char* bad = loader.Scan().FirstBadCode()) out_of_step_line_ = dxf_scan::LineNumber(bytes, bad);
-  };
+  arc_point_bound_ = std::min<std::int64_t>(
+      std::max<std::int64_t>(0, ArcPointLimit),
+      static_cast<std::int64_t>(std::clamp<std::uint64_t>(base::MemoryFree() / kArcPointBytes, kArcPointFloor,
+                                                          std::numeric_limits<std::int32_t>::max())));
+  // A file with bulges is looked at first: whether an arc reaches far beyond the drawing
+  // and whether the arcs pass the bound depend on all of it. Its faults are the load's.
+  DxfArcPlan plan;
+  if (dxf_scan::HoldsBulges(bytes)) {
+    cDXFPooled scratch;
+    DxfLoader look(scratch, bytes, filter, arc_point_bound_, plan, true);
+    try {
+      look.Run();
+    } catch (const Interrupt&) {
+      interrupted_ = true;
+      return;
+    } catch (const base::Error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    plan = look.Plan();
+  }
+  DxfLoader loader(*this, bytes, filter, arc_point_bound_, plan);
   try {
     loader.Run();
   } catch (const Interrupt&) {
@@ -771,24 +926,30 @@ void cDXFPooled::Read(const std::string& nomedxf) {
   } catch (const base::Error& e) {
     // Say where: from the line the file went out of step, else at the group read last
     // (a file cut short ends where it ends).
-    out_of_step();
     std::string where;
-    if (out_of_step_line_ > 0) {
-      where = " (the file is out of step from line " + std::to_string(out_of_step_line_) + ")";
-    } else if (e.number() != base::kErrInputPastEnd && loader.Scan().GroupStart() != nullptr) {
-      where = " (line " + std::to_string(dxf_scan::LineNumber(bytes, loader.Scan().GroupStart())) + ")";
+    if (const char* at = loader.OutOfStepAt()) {
+      out_of_step_line_ = dxf_scan::LineNumber(bytes, at);
+      fault_line_ = out_of_step_line_;
+      where = " (" + base::Say(base::Word::kOutOfStepFrom) + " " + std::to_string(out_of_step_line_) + ")";
+    } else if (const char* group = loader.Scan().GroupStart()) {
+      fault_line_ = dxf_scan::LineNumber(bytes, group);
+      if (e.number() != base::kErrInputPastEnd) {
+        where = " (" + base::Say(base::Word::kLine) + " " + std::to_string(fault_line_) + ")";
+      }
     }
-    throw base::Error(e.number(), e.description() + where);
+    fault_ = e.description() + where;
+    throw base::Error(e.number(), fault_);
   } catch (const std::bad_alloc&) {
-    throw base::Error(7, "Out of memory");
+    fault_ = "Out of memory";
+    throw base::Error(7, fault_);
   }
-  out_of_step();
 }
 
 void cDXFPooled::LoadDXF(const std::string& nomedxf) {
   try {
     Read(nomedxf);
   } catch (const base::Error& e) {
+    if (fault_.empty()) fault_ = e.description();
     ShowLoadFault(e);
     return;
   }
@@ -798,7 +959,8 @@ void cDXFPooled::LoadDXF(const std::string& nomedxf) {
 bool cDXFPooled::LoadDXFQuietly(const std::string& nomedxf) {
   try {
     Read(nomedxf);
-  } catch (const base::Error&) {
+  } catch (const base::Error& e) {
+    if (fault_.empty()) fault_ = e.description();
     return false;
   }
   SetColors();

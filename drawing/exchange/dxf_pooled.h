@@ -149,18 +149,27 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   const std::vector<DxfOtherEntities>& OtherEntities() const { return other_entities_; }
 
   // What the last LoadDXF met. The points its arcs may add (a file of arcs made 70.9
-  // million vertices): foreseen from the file's bulges before reading, each arc gets
-  // its share of what is left, and one that needs more is followed more coarsely
-  // (CoarseArcs). A load takes less when memory is short.
+  // million vertices). Every arc is followed to kArcTolerance unless the file's arcs
+  // together need more than the bound; then each is followed more coarsely, by the same
+  // share of what it needs (CoarseArcs). A load takes less when memory is short.
   std::int64_t ArcPointLimit = kArcPointLimit;
-  // The sides of records 1..DXFCount taken as chords, and arcs followed coarsely.
+  // The bound the last load applied (ArcPointLimit, or less when memory was short).
+  std::int64_t ArcPointBound() const { return arc_point_bound_; }
+  // The bulged sides of records 1..DXFCount taken as their chords (a bulge that is no
+  // number, or an arc reaching far beyond the drawing), and the arcs followed coarsely.
   std::int64_t AbsurdArcs() const { return absurd_arcs_; }
   std::int64_t CoarseArcs() const { return coarse_arcs_; }
   // Esc stopped the load (the records read before it stay); no message is shown.
   bool Interrupted() const { return interrupted_; }
-  // The line from which the file is out of step (a code line that holds no number:
-  // a line break inside a value), 0 when none.
+  // The line from which the file is out of step (a code line that holds no number, or
+  // an entity name that is a number: a line missing, or a line break inside a value),
+  // 0 when none. Nothing is read from there on, nor the entity it broke.
   std::int64_t OutOfStepLine() const { return out_of_step_line_; }
+  // Where the last load stopped on a fault (out of step, cut short, a value no field
+  // holds), as the message box tells it; empty and 0 when it read the file whole. The
+  // records read before the fault stay.
+  const std::string& Fault() const { return fault_; }
+  std::int64_t FaultLine() const { return fault_line_; }
 
   // --- Placing and drawing ----------------------------------------------------------
   // Moves lines, solids, polylines and texts so that (Minx, Miny) lands on
@@ -227,6 +236,9 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   std::int64_t coarse_arcs_ = 0;
   bool interrupted_ = false;
   std::int64_t out_of_step_line_ = 0;
+  std::int64_t arc_point_bound_ = kArcPointLimit;
+  std::string fault_;
+  std::int64_t fault_line_ = 0;
   // Draw's tally of refused records.
   mutable std::int64_t draw_faults_ = 0;
   mutable std::string draw_fault_;

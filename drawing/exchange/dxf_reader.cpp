@@ -8,6 +8,7 @@
 #include "base/cp1252.h"
 #include "base/error.h"
 #include "base/numbers.h"
+#include "base/words.h"
 #include "drawing/exchange/colour_index.h"
 #include "drawing/exchange/dxf.h"
 #include "drawing/exchange/dxf_scan_p.h"
@@ -81,9 +82,10 @@ void DXF::ReadRaw(std::int32_t& Group, std::string_view& raw) {
   } else {
     double number = 0;
     if (!base::TryParseNumber(code, &number)) {
-      throw base::Error(base::kErrTypeMismatch, "Type mismatch: group code \"" +
-                                                    base::Cp1252ToUtf8(code) + "\" before line " +
-                                                    base::CStr(CurLine));
+      throw base::Error(base::kErrTypeMismatch,
+                        base::Say(base::Word::kTypeMismatch) + ": " + base::Say(base::Word::kGroupCode) + " \"" +
+                            base::Cp1252ToUtf8(code) + "\" " + base::Say(base::Word::kBeforeLine) + " " +
+                            base::CStr(CurLine));
     }
     Group = base::CLng(number);
   }
@@ -162,7 +164,8 @@ void DXF::dxRetreiveLayers() {
       double index = 0;
       if (!base::TryParseNumber(value, &index)) {
         throw base::Error(base::kErrTypeMismatch,
-                          "Type mismatch: layer colour \"" + value + "\" before line " +
+                          base::Say(base::Word::kTypeMismatch) + ": " + base::Say(base::Word::kLayerColour) +
+                              " \"" + value + "\" " + base::Say(base::Word::kBeforeLine) + " " +
                               base::CStr(CurLine));
       }
       colour = QBColor(AutoCADToQBColor(base::CInt(index)));

@@ -628,6 +628,60 @@ TEST_F(DxfPooled, RoadBendsKeepWithinMillimetresOfTheirArcs) {
   }
 }
 
+// An arc whose circle reaches far beyond the drawing is none it can mean: a bulge of
+// 1E+4 on a 10 m side of a 500 m parcel (a circle of 25 km) and one of 2,000 on a 20 m
+// side came in and shrank the survey to a dot. Such a side is its chord and is counted,
+// wherever the arc stands in the file; a kerb's half circle and an arc as large as the
+// drawing are arcs.
+TEST_F(DxfPooled, ArcsFarBeyondTheDrawingLeaveTheirChords) {
+  const std::string x0 = "1500000", y0 = "5000000";
+  auto parcel = [&](const std::string& bulge, const std::string& side) {
+    // 500 m square, its first side `side` long in the corner of a 500 m west side.
+    return std::vector<std::string>{"0", "LWPOLYLINE", "8", "PARCEL", "70", "1",
+                                    "10", "1500000", "20", "5000000", "42", bulge,
+                                    "10", "1500000", "20", std::to_string(5000000 + std::stoi(side)),
+                                    "10", "1500000", "20", "5000500", "10", "1500500", "20", "5000500",
+                                    "10", "1500500", "20", "5000000"};
+  };
+  const std::vector<std::string> spot = {"0", "POINT", "10", "1500250", "20", "5000250"};
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::string>> entities;
+    std::int64_t absurd;
+  };
+  const std::vector<Case> cases = {
+      {"1E+4 on a 10 m side", {parcel("1E+4", "10")}, 1},
+      {"2,000 on a 20 m side", {parcel("2000", "20")}, 1},
+      {"-2,000 on a 20 m side, the parcel after a spot", {spot, parcel("-2000", "20")}, 1},
+      // A polyline of the one side, before the parcel that makes the drawing.
+      {"a side alone, first", {{"0", "LWPOLYLINE", "10", x0, "20", y0, "42", "2000", "10", x0, "20", "5000020"},
+                               parcel("0", "10")}, 1},
+      {"a half circle on a 10 m side", {parcel("1", "10")}, 0},
+      // Its arc reaches 2.5 km from its side: five times the drawing.
+      {"a circle of 2.5 km round a 10 m gap", {parcel("500", "10")}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> groups;
+    for (const auto& e : c.entities) groups.insert(groups.end(), e.begin(), e.end());
+    cDXFPooled d;
+    d.LoadDXF(Write("parcel.dxf", Entities(groups)));
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    EXPECT_EQ(d.AbsurdArcs(), c.absurd);
+    std::size_t vertices = 0, given = 0;
+    for (std::int32_t i = 1; i <= d.DXFCount; ++i) vertices += d.Vertices(i).size();
+    for (std::size_t i = 0; i < groups.size(); i += 2) given += groups[i] == "10" ? 1 : 0;
+    double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
+    d.GetextEstension(xmin, xmax, ymin, ymax);
+    if (c.absurd > 0) {
+      EXPECT_EQ(vertices, given);
+      EXPECT_EQ(std::vector<double>({xmin, xmax, ymin, ymax}), std::vector<double>({1500000, 1500500, 5000000, 5000500}));
+    } else {
+      EXPECT_GT(vertices, given + 10);
+    }
+  }
+}
+
 // Bulges no drawing can mean (1E+8 drew a 500,000 km circle; from 1E+12 and NaN the
 // polyline was refused as beyond any survey) leave their sides straight and are
 // counted, a polyline's other arcs followed all the same; a near-full circle with a
@@ -713,6 +767,123 @@ TEST_F(DxfPooled, ManySmallArcsStayWithinTheBoundOnTheirPoints) {
       EXPECT_EQ(coarse, 0);
     }
   }
+}
+
+// The circle of a bulge's arc from a to b: the centre lies on the chord's bisector,
+// left of it for a positive bulge.
+struct Circle {
+  double cx, cy, r;
+};
+Circle BulgeCircle(double ax, double ay, double bx, double by, double bulge) {
+  const double dx = bx - ax, dy = by - ay, c = std::hypot(dx, dy);
+  const double d = c * (1 - bulge * bulge) / (4 * bulge);
+  return {(ax + bx) / 2 - dy / c * d, (ay + by) / 2 + dx / c * d, c * (1 + bulge * bulge) / (4 * std::fabs(bulge))};
+}
+
+// How far the chords between vertices from..to stray from the circle, at most.
+double WorstChord(std::span<const DxfVertex> v, std::size_t from, std::size_t to, const Circle& k) {
+  double worst = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    worst = std::max(worst, k.r - std::hypot((v[i].x + v[i + 1].x) / 2 - k.cx, (v[i].y + v[i + 1].y) / 2 - k.cy));
+  }
+  return worst;
+}
+
+// A road edge bending 30 degrees on 2,000 m at the national grid, first in the file, then
+// kerbs of small half circles. The bound on the points arcs add is shared by what each
+// arc needs, not by the order of the file: while the arcs together keep within it, every
+// one (the edge above all) is followed to 2 mm and none is counted; when they pass it,
+// each is followed by the same share of what it needs, and an arc after a large one is
+// no chord.
+TEST_F(DxfPooled, TheArcsShareTheBoundByWhatTheyNeed) {
+  const double pi = std::acos(-1.0), r = 2000, x0 = 1500000, y0 = 5000000;
+  const double bulge = std::tan(pi / 6 / 4);
+  const double bx = x0 - r + r * std::cos(pi / 6), by = y0 + r * std::sin(pi / 6);
+  auto text = [](double v) {
+    std::ostringstream o;
+    o.precision(17);
+    o << v;
+    return o.str();
+  };
+  std::vector<std::string> groups = {"0", "LWPOLYLINE", "8", "ROAD", "10", text(x0), "20", text(y0), "42",
+                                     text(bulge), "10", text(bx), "20", text(by)};
+  const int kerbs = 300;
+  for (int i = 0; i < kerbs; ++i) {
+    const double x = x0 + 10 + i * 2;
+    groups.insert(groups.end(), {"0", "LWPOLYLINE", "8", "KERB", "10", text(x), "20", text(y0), "42", "1",
+                                 "10", text(x + 1), "20", text(y0)});
+  }
+  const std::string path = Write("road.dxf", Entities(groups));
+  const Circle edge = BulgeCircle(x0, y0, bx, by, bulge);
+  const Circle kerb0 = BulgeCircle(x0 + 10, y0, x0 + 11, y0, 1);
+  // What each arc needs, and all of them.
+  cDXFPooled full;
+  full.ArcPointLimit = 100'000'000;
+  full.LoadDXF(path);
+  ASSERT_EQ(full.DXFCount, kerbs + 1);
+  std::vector<std::int64_t> need;
+  std::int64_t total = 0;
+  for (std::int32_t i = 1; i <= full.DXFCount; ++i) {
+    need.push_back(static_cast<std::int64_t>(full.Vertices(i).size()) - 2);
+    total += need.back();
+  }
+  EXPECT_GT(need[0], 150);
+  EXPECT_EQ(full.CoarseArcs(), 0);
+  for (const std::int64_t bound : {total, total + 1, 2 * total, total / 2, total / 5}) {
+    SCOPED_TRACE(bound);
+    cDXFPooled d;
+    d.ArcPointLimit = bound;
+    d.LoadDXF(path);
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    ASSERT_EQ(d.DXFCount, kerbs + 1);
+    EXPECT_EQ(d.ArcPointBound(), bound);
+    std::int64_t points = 0, coarse = 0;
+    for (std::int32_t i = 1; i <= d.DXFCount; ++i) {
+      const std::span<const DxfVertex> v = d.Vertices(i);
+      const std::int64_t got = static_cast<std::int64_t>(v.size()) - 2;
+      const std::int64_t fair = need[static_cast<std::size_t>(i - 1)] * std::min(bound, total) / total;
+      EXPECT_LE(got, need[static_cast<std::size_t>(i - 1)]) << i;
+      EXPECT_GE(got, fair - 1) << i;
+      EXPECT_GT(got, 0) << i;
+      coarse += d.Record(i).CoarseArcs;
+      const Circle k = i == 1 ? edge : Circle{kerb0.cx + (i - 2) * 2, kerb0.cy, kerb0.r};
+      EXPECT_EQ(WorstChord(v, 0, v.size() - 1, k) > cDXFPooled::kArcTolerance + 1e-9, got < need[static_cast<std::size_t>(i - 1)]) << i;
+      points += got;
+    }
+    EXPECT_EQ(d.CoarseArcs(), coarse);
+    if (bound >= total) {
+      EXPECT_EQ(points, total);
+      EXPECT_EQ(coarse, 0);
+    } else {
+      EXPECT_LE(points, bound);
+      EXPECT_GE(points, bound - (kerbs + 1));
+      EXPECT_EQ(coarse, kerbs + 1);
+    }
+  }
+}
+
+// Points coloured 42 are no bulges: a value line reading "42" takes no share of the bound
+// from the one arc of the file, which keeps within 2 mm of its curve.
+TEST_F(DxfPooled, AColourOf42IsNoBulge) {
+  std::string entities;
+  for (int i = 0; i < 2000; ++i) {
+    entities += "0\nPOINT\n100\nAcDbEntity\n8\nSPOT\n62\n42\n100\nAcDbPoint\n10\n" + std::to_string(i) +
+                "\n20\n42\n30\n42\n";
+  }
+  entities += "0\nLWPOLYLINE\n8\nROAD\n90\n2\n70\n0\n10\n0\n20\n0\n42\n0.13165249758739583\n10\n1035.2761804100830\n20\n0\n";
+  const std::string path = Write("spots.dxf", "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n");
+  EXPECT_FALSE(dxf_scan::HoldsBulges(Entities({"0", "POINT", "62", "42", "10", "42", "20", "42"})));
+  EXPECT_TRUE(dxf_scan::HoldsBulges(Entities({"0", "LWPOLYLINE", "10", "0", "20", "0", "42", "1", "10", "1", "20", "0"})));
+  EXPECT_FALSE(dxf_scan::HoldsBulges(Entities({"0", "LWPOLYLINE", "10", "0", "20", "0", "42", "0", "10", "1", "20", "0"})));
+  cDXFPooled d;
+  d.ArcPointLimit = 20'000;  // ten points to each line reading "42" would not do
+  d.LoadDXF(path);
+  ASSERT_EQ(d.DXFCount, 2001);
+  const std::span<const DxfVertex> v = d.Vertices(2001);
+  EXPECT_GT(v.size(), 150u);
+  EXPECT_EQ(d.CoarseArcs(), 0);
+  EXPECT_LE(WorstChord(v, 0, v.size() - 1, BulgeCircle(0, 0, 1035.2761804100830, 0, 0.13165249758739583)),
+            cDXFPooled::kArcTolerance + 1e-9);
 }
 
 // Esc stops a long load: what was read stays, nothing is said.
@@ -1078,10 +1249,10 @@ TEST_F(DxfPooled, FaultsShowOneMessageAndKeepTheRecordsRead) {
       {"a huge code", start + "1E400\r\nx\r\n", "Overflow (line 11)", 0},
       {"$EXTMAX alone", "9\r\n$EXTMAX\r\n10\r\n1\r\n20\r\n2\r\n9\r\n$X\r\n",
        "$EXTMAX without $EXTMIN (line 7)", 0},
-      // A line break inside a name's two-byte character: from there on values are read
-      // as codes, and the fault comes later.
+      // A line break inside a name's two-byte character: from there on values would be
+      // read as codes. Nothing more is read, nor the LINE it broke.
       {"out of step", start + "0\r\nLINE\r\n8\r\nA\xC5\r\n\x98\r\n70\r\n1E12\r\nx\r\n",
-       "Overflow (the file is out of step from line 15)", 2},
+       "Type mismatch (the file is out of step from line 15)", 1},
       {"binary", std::string("AutoCAD Binary DXF\r\n\x1a\0\x01\x02", 24),
        "Invalid file format: binary DXF files cannot be read", 0},
       // An entity cut short is dropped, and said to be (it came in, or went silently).
@@ -1107,17 +1278,75 @@ TEST_F(DxfPooled, FaultsShowOneMessageAndKeepTheRecordsRead) {
     cDXFPooled d;
     d.LoadDXF(Write("fault.dxf", c.bytes));
     EXPECT_EQ(Messages(), std::vector<std::string>{Fault(c.description)});
+    EXPECT_EQ(d.Fault(), c.description);
     EXPECT_EQ(d.DXFCount, c.kept);
     // SetColors did not run.
     if (c.kept > 0) {
       EXPECT_EQ(d.Record(1).Color, kByLayer);
     }
   }
+  // A file cut short broke at the group read last: the code-0 group of the point cut.
+  cDXFPooled cut;
+  EXPECT_FALSE(cut.LoadDXFQuietly(Write("cut.dxf", start + "0\r\nPOINT\r\n")));
+  EXPECT_EQ(cut.FaultLine(), 11);
+  EXPECT_EQ(cut.DXFCount, 1);
   host_.ClearCalls();
   cDXFPooled d;
   d.LoadDXF((dir_ / "missing.dxf").string());
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_NE(Messages()[0].find("File not found"), std::string::npos);
+}
+
+// A value line missing, or a line break inside a two-byte character, puts the file out
+// of step: codes are read as values and values as codes, a subclass marker's "100" as a
+// coordinate and a Z of 0 as the start of an entity. Nothing is read from there on, nor
+// the point it broke; the point before stays, and the load says from which line.
+TEST_F(DxfPooled, AFileOutOfStepBringsNoStrayPoint) {
+  auto point = [](const std::string& layer, const std::string& x, const std::string& y, const std::string& z) {
+    return std::vector<std::string>{"0", "POINT", "100", "AcDbEntity", "8", layer, "100", "AcDbPoint",
+                                    "10", x, "20", y, "30", z};
+  };
+  struct Case {
+    const char* name;
+    std::size_t drop;        // the line left out (1-based), 0 for none
+    std::string layer, z;    // of the second point
+    std::int64_t line;       // where the file is out of step
+  };
+  // Lines 1-4 open the section, 5-18 hold the first point, 19-32 the second.
+  const std::vector<Case> cases = {
+      {"its Y missing, Z 0: a code 0 named 0", 30, "SPOT", "0", 31},
+      {"its Y missing", 30, "SPOT", "6", 33},
+      {"its layer missing", 24, "SPOT", "6", 25},
+      {"its Z missing", 32, "SPOT", "6", 33},
+      {"a line break inside its layer's two-byte character", 0, "S\xC5\n\x98", "6", 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = {"0", "SECTION", "2", "ENTITIES"};
+    for (const auto& p : {point("SPOT", "1", "2", "3"), point(c.layer, "4", "5", c.z), point("SPOT", "100", "70", "0"),
+                          point("SPOT", "7", "8", "9")}) {
+      lines.insert(lines.end(), p.begin(), p.end());
+    }
+    lines.insert(lines.end(), {"0", "ENDSEC", "0", "EOF"});
+    if (c.drop > 0) lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(c.drop - 1));
+    for (const char* eol : {"\n", "\r\n"}) {
+      host_.ClearCalls();
+      cDXFPooled d;
+      d.LoadDXF(Write("step.dxf", Join(lines, eol)));
+      ExpectRecords(d, {{kDxfPoint, "SPOT", 0, kByLayer, "", {1, 2, 3}}});
+      EXPECT_EQ(d.OutOfStepLine(), c.line);
+      EXPECT_EQ(d.FaultLine(), c.line);
+      const std::string said = "Type mismatch (the file is out of step from line " + std::to_string(c.line) + ")";
+      EXPECT_EQ(d.Fault(), said);
+      EXPECT_EQ(Messages(), std::vector<std::string>{Fault(said)});
+    }
+  }
+  // A sound file has no fault.
+  cDXFPooled d;
+  d.LoadDXF(Write("sound.dxf", Entities({"0", "POINT", "10", "1", "20", "2"})));
+  EXPECT_EQ(d.Fault(), "");
+  EXPECT_EQ(d.FaultLine(), 0);
+  EXPECT_EQ(d.OutOfStepLine(), 0);
 }
 
 TEST_F(DxfPooled, EveryPrefixLoadsWithoutHarm) {

@@ -98,7 +98,8 @@ struct LeftOutList {
   std::int64_t absurd_arcs = 0;      // bulged sides taken as chords
   std::int64_t coarse_arcs = 0;      // arcs followed coarsely to keep within the bound
   std::int64_t arc_point_limit = 0;  // that bound
-  std::int64_t out_of_step_line = 0;  // where the pooled load went out of step, 0 for nowhere
+  std::int64_t out_of_step_line = 0;  // where the file went out of step, 0 for nowhere
+  std::string fault;                  // why the pooled load stopped before the end, if it did
   void Hidden(const drawing::DxfLayerRecord* layer, std::int64_t points, std::int64_t lines) {
     if (layer == nullptr) return;
     if (layer->Frozen) {
@@ -121,7 +122,7 @@ struct LeftOutList {
   }
   bool Empty() const {
     return kinds.empty() && paper == 0 && not_a_number == 0 && out_of_extent == 0 && absurd_arcs == 0 &&
-           coarse_arcs == 0 && out_of_step_line == 0;
+           coarse_arcs == 0 && out_of_step_line == 0 && fault.empty();
   }
 };
 
@@ -149,6 +150,10 @@ bool IsEntityName(std::string_view v) {
     }
   }
   return letter;
+}
+
+bool HasLetter(std::string_view v) {
+  return std::any_of(v.begin(), v.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
 }
 
 // A polyline's mesh flags name it as a kind of its own: a mesh is no line.
@@ -246,16 +251,37 @@ class EntityReader {
           break;
         }
       } catch (const base::Error& e) {
+        // A group code that is no number: the file is out of step.
+        if (e.number() == base::kErrTypeMismatch) {
+          OutOfStep();
+          break;
+        }
         report_(e);
         ++groups_;
         complete_ = false;
         continue;
       }
       ++groups_;
+      // An entity's name without a letter is a group code read as a value.
+      if (code == 0 && !HasLetter(value)) {
+        OutOfStep();
+        break;
+      }
       complete_ = code == 0 && (value == "EOF" || value == "ENDSEC");
       return true;
     }
     return false;
+  }
+
+  // From the group just read on, codes would be read as values and values as codes (a
+  // subclass marker's 100 as a coordinate): nothing more is read, nor the entity being
+  // read.
+  void OutOfStep() {
+    ended_ = true;
+    left_out_.out_of_step_line = reader_.CurLine - 1;
+    entries_.clear();
+    kind_ = Entity::kOther;
+    counted_.clear();
   }
 
   void Group(std::int32_t code, std::string_view value) {
@@ -369,7 +395,7 @@ class EntityReader {
   // ending before its section or file does is reported.
   void Finish() {
     entries_.clear();
-    if (!opened_ || reported_end_) return;
+    if (!opened_ || reported_end_ || left_out_.out_of_step_line > 0) return;
     reported_end_ = true;
     if (groups_ == 0) {
       cut_short_ = true;
@@ -475,6 +501,8 @@ void TellLeftOut(std::int64_t points, std::int64_t lines, const LeftOutList& lef
   }
   if (left_out.out_of_step_line > 0) {
     text += "\r\n" + GetLangString(11684) + " " + std::to_string(left_out.out_of_step_line) + GetLangString(11685);
+  } else if (!left_out.fault.empty()) {
+    text += "\r\n" + GetLangString(13305) + " " + left_out.fault + ".";
   }
   auto came = [&](std::int32_t heading, std::int64_t p, std::int64_t l) {
     if (p + l == 0) return;
@@ -602,7 +630,8 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   Graf.SetPanel(2, GetLangString(10403), 0, 0);
   drawing::cDXFPooled dxf;
   dxf.ArcPointLimit = DxfImportArcPointLimit;
-  dxf.LoadDXF(ImportRequest.FileName);
+  // A fault is told in the import's report, with what came in before it.
+  dxf.LoadDXFQuietly(ImportRequest.FileName);
   if (dxf.Interrupted()) {
     // Esc: nothing of the file comes in.
     Graf.SetPanel(2, "", 0, 0);
@@ -676,7 +705,8 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   // A record the survey can take: its coordinates numbers a survey holds.
   LeftOutList left_out;
   left_out.out_of_step_line = dxf.OutOfStepLine();
-  left_out.arc_point_limit = dxf.ArcPointLimit;
+  left_out.fault = dxf.Fault();
+  left_out.arc_point_limit = dxf.ArcPointBound();
   const bool constraints = ConstraintsOnly();
   auto taken = [&](const drawing::DxfEntityRecord& r, std::span<const drawing::DxfVertex> vertices) {
     if (r.BadNumber) {

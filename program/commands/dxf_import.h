@@ -11,8 +11,10 @@ class GrafWindow;
 
 namespace mdv::commands {
 
-// The file of the import request. Unreadable groups are reported once and passed over;
-// the entity the file ends in (with or without EOF) is kept.
+// The file of the import request. A file out of step (a group code that is no number,
+// an entity name without a letter) is read up to that line, the entity it broke left
+// out, and the report names the line; other unreadable groups are reported once and
+// passed over.
 void ImportFromDXF(drawing_window::GrafWindow& Graf);
 // The file read whole by the pooled reader; the layers chosen in FFiltroDXF (none:
 // all) give their polylines as polyline objects and their points as survey points

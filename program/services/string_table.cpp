@@ -150,6 +150,11 @@ std::int32_t WordNumber(base::Word word) {
       {base::Word::kBinaryDxf, 12977},
       {base::Word::kFileIsEmpty, 12978},
       {base::Word::kEndsInsideEntity, 12979},
+      {base::Word::kOutOfStepFrom, 13300},
+      {base::Word::kLine, 13301},
+      {base::Word::kGroupCode, 13302},
+      {base::Word::kLayerColour, 13303},
+      {base::Word::kBeforeLine, 13304},
   };
   for (const Row& r : kRows) {
     if (r.word == word) return r.number;

@@ -220,11 +220,15 @@ TEST(DxfImport, OtherNumberFormsReadAsTheSurveyTextImportReadsThem) {
       << env.host.calls("MessageBox")[0].args.at(0);
 }
 
-TEST(DxfImport, JunkGivesOneMessageAndTheRestIsRead) {
+// Group codes that are no numbers put the file out of step: one report names the line,
+// and nothing is read from there on (it may be any line that follows).
+TEST(DxfImport, JunkGivesOneMessageNamingItsLine) {
   Env env;
-  env.Import(std::string(kHead) + "zz\n1\nqq\n2\nxx\n3\n0\nPOINT\n10\n1\n20\n2\n30\n3\n0\nEOF\n");
+  env.Import(std::string(kHead) + "0\nPOINT\n10\n1\n20\n2\n30\n3\nzz\n1\nqq\n2\n0\nPOINT\n10\n4\n20\n5\n30\n6\n0\nEOF\n");
   EXPECT_EQ(env.Boxes(), 1u);
-  EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 1);
+  EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 0);
+  const std::string said = env.host.calls("MessageBox").back().args.at(0);
+  EXPECT_NE(said.find(program::GetLangString(11684) + " 13" + program::GetLangString(11685)), std::string::npos) << said;
 }
 
 // A file cut inside an entity imported the part read (a POINT cut after its X became a
@@ -1132,37 +1136,50 @@ TEST(DxfImport2, EscWhileLoadingBringsNothing) {
   EXPECT_EQ(env.host.calls("ShowForm").size(), 0u);
 }
 
-// A line break inside a two-byte character puts the file out of step: both routes say
-// from which line (the plain route as it meets the group code that is no number, the
-// pooled one in its report), and list no value lines as entity kinds ("15 100, 3 0, 2 2").
-TEST(DxfImport, AFileOutOfStepSaysFromWhichLine) {
+// A value line missing, or a line break inside a two-byte character, puts the file out
+// of step: codes are read as values and values as codes. It brought one "Type mismatch"
+// box and then points at (100, 0, 0), (70, 0, 0) and (100, 70, 0) read from subclass
+// markers, the broken point at N 30, Z 0, and no report: the survey became a dot. On
+// both routes nothing is read from there on, nor the point it broke; the point before
+// comes in, and one report says from which line.
+TEST(DxfImport, AFileOutOfStepBringsNoStrayPointOnEitherRoute) {
   using program::GetLangString;
-  const std::string before = Drawing("AC1021", "", {{"SPOT", 0, 7}}, Point("SPOT", 1, 2, 3) + "0\nPOINT\n100\nAcDbEntity\n8\nS\xC5");
-  const std::string text = before.substr(0, before.rfind("0\nENDSEC")) + "\n\x98" "\n100\nAcDbPoint\n10\n4\n20\n5\n30\n6\n" +
-                           Point("SPOT", 7, 8, 9) + Lwpolyline("SPOT", {{0, 0}, {1, 1}}, 0) + "0\nENDSEC\n0\nEOF\n";
-  const std::int64_t line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(text.find("\n\x98")), '\n') + 2;
-  for (const bool pooled : {false, true}) {
-    SCOPED_TRACE(pooled ? "pooled" : "plain");
-    Env env;
-    env.ImportBy(pooled, text);
-    EXPECT_GE(env.doc().ActiveMesh->pt->Count(), 1);
-    const std::string said = Said(env);
-    if (pooled) {
-      EXPECT_NE(said.find(GetLangString(11684) + " " + std::to_string(line) + GetLangString(11685)), std::string::npos)
-          << said;
-    } else {
-      const std::string first = env.host.calls("MessageBox").front().args.at(0);
-      EXPECT_NE(first.find("before line " + std::to_string(line + 1)), std::string::npos) << first;
-    }
-    // Every kind listed as left out is a name.
-    const std::size_t at = said.find(GetLangString(11414));
-    if (at != std::string::npos) {
-      std::istringstream kinds(said.substr(at + GetLangString(11414).size(), said.find('\r', at) - at));
-      for (std::string item; std::getline(kinds, item, ',');) {
-        const std::string kind = item.substr(item.find_first_not_of(" 0123456789"));
-        EXPECT_TRUE(std::any_of(kind.begin(), kind.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }))
-            << item;
-      }
+  const std::string first = Point("SPOT", 1500001, 5000002, 303);
+  const std::string broken = Point("SPOT", 1500004, 5000005, 0);
+  std::string after;
+  for (int i = 0; i < 20; ++i) after += Point("SPOT", 1500100 + i, 5000070, 0);
+  after += Lwpolyline("SPOT", {{1500000, 5000000}, {1500001, 5000001}}, 0);
+  const std::string text = Drawing("AC1021", "", {{"SPOT", 0, 7}}, first + broken + after);
+  auto line_of = [](const std::string& t, std::size_t at) {
+    return std::count(t.begin(), t.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1;
+  };
+  const std::size_t y = text.find("20\n5000005\n");
+  const std::size_t layer = text.find("8\nSPOT\n", text.find(broken));
+  struct Case {
+    const char* name;
+    std::string text;
+    std::int64_t line;  // where the file is out of step
+  };
+  const std::vector<Case> cases = {
+      // The Y's value gone: "30" is the Y, "0" a code-0 group named "0".
+      {"a value line missing", text.substr(0, y + 3) + text.substr(y + 11), line_of(text, y) + 2},
+      {"a line break inside a two-byte character",
+       text.substr(0, layer + 2) + "S\xC5\n\x98" + text.substr(layer + 6), line_of(text, layer) + 2},
+  };
+  for (const Case& c : cases) {
+    for (const bool pooled : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (pooled ? ", pooled" : ", plain"));
+      Env env;
+      env.ImportBy(pooled, c.text);
+      const terrain::PointList& pt = *env.doc().ActiveMesh->pt;
+      ASSERT_EQ(pt.Count(), 1);
+      double x = 0, yy = 0, z = 0;
+      pt.GetPoint(1, x, yy, z);
+      EXPECT_EQ(std::vector<double>({x, yy, z}), std::vector<double>({1500001, 5000002, 303}));
+      EXPECT_EQ(env.Lines(), 0u);
+      ASSERT_EQ(env.Boxes(), 1u);
+      EXPECT_EQ(Said(env), GetLangString(11411) + " 1 " + GetLangString(11412) + ", 0 " + GetLangString(11413) +
+                               ".\r\n" + GetLangString(11684) + " " + std::to_string(c.line) + GetLangString(11685));
     }
   }
 }
