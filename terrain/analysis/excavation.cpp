@@ -3,14 +3,19 @@
 // surfaces. Walls and floors are SolidMesh faces.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/collection.h"
 #include "base/variant.h"
+#include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/solid_mesh.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/geometry.h"
@@ -100,11 +105,423 @@ void MergeAsGroup(TriangleMesh& into, const TriangleMesh& part) {
   for (std::int32_t t = before + 1; t <= into.TriangleCount(); ++t) into.SetGroup(t, into.GroupCount());
 }
 
+// Pit triangles are the group a solid's faces get.
+constexpr std::int32_t kPitGroup = 1000;
+
+// A triangle the excavation adds, with its group and colour.
+struct NewTriangle {
+  std::array<TerrainPoint, 3> v;
+  std::int32_t group = 0;
+  std::int32_t color = 0;
+};
+
+// Runs clockwise, as the triangulator's do; a triangle without plan area (a vertical
+// wall) stays as it is.
+NewTriangle Clockwise(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c, std::int32_t group,
+                      std::int32_t color) {
+  if (Orient2d(a.X, a.Y, b.X, b.Y, c.X, c.Y) > 0) return {{a, c, b}, group, color};
+  return {{a, b, c}, group, color};
+}
+
+PlanPoint Plan(const TerrainPoint& p) { return {p.X, p.Y}; }
+
+// Even-odd test of (x, y) against the closed ring; a point on it may go either way.
+template <class Pt>
+bool InsideRing(const std::vector<Pt>& ring, double x, double y) {
+  bool in = false;
+  const std::size_t n = ring.size();
+  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+    const double xi = ring[i].X, yi = ring[i].Y, xj = ring[j].X, yj = ring[j].Y;
+    if ((yi > y) != (yj > y) && x < xj + (y - yj) / (yi - yj) * (xi - xj)) in = !in;
+  }
+  return in;
+}
+
+// Plan distance from p to the segment a-b.
+double SegmentDistance(const PlanPoint& p, const PlanPoint& a, const PlanPoint& b) {
+  const double bx = b.X - a.X, by = b.Y - a.Y, px = p.X - a.X, py = p.Y - a.Y;
+  const double ll = bx * bx + by * by;
+  const double t = ll > 0 ? std::clamp((px * bx + py * by) / ll, 0.0, 1.0) : 0.0;
+  return std::hypot(px - t * bx, py - t * by);
+}
+
+struct PlanBox2 {
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  void Add(double x, double y) {
+    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  }
+  bool Meets(const PlanBox2& o, double grow) const {
+    return !(o.x0 > x1 + grow || x0 > o.x1 + grow || o.y0 > y1 + grow || y0 > o.y1 + grow);
+  }
+};
+
+// The triangles an outline changes: those it meets or comes within 0.001 of (remade
+// outside it) and those wholly inside it (dropped).
+struct ExcavationSite {
+  std::vector<bool> replaced;         // by triangle number, slot 0 unused
+  std::vector<std::int32_t> crossed;  // the triangles remade outside the outline
+};
+
+std::array<TerrainPoint, 3> Corners3(const TriangleMesh& m, std::int32_t t) {
+  std::array<TerrainPoint, 3> v;
+  m.GetTriangle(t, v[0].X, v[0].Y, v[0].Z, v[1].X, v[1].Y, v[1].Z, v[2].X, v[2].Y, v[2].Z);
+  return v;
+}
+
+bool SideMeetsTriangle(const PlanPoint& a, const PlanPoint& b, const std::array<TerrainPoint, 3>& v) {
+  const PlanPoint p[3] = {Plan(v[0]), Plan(v[1]), Plan(v[2])};
+  for (int k = 0; k < 3; ++k) {
+    if (SegmentDistance(p[k], a, b) < kGeomTolerance) return true;
+    if (PlanSegmentsMeet(a, b, p[k], p[(k + 1) % 3])) return true;
+  }
+  // Wholly inside the triangle.
+  const int s0 = Orient2d(p[0].X, p[0].Y, p[1].X, p[1].Y, a.X, a.Y);
+  const int s1 = Orient2d(p[1].X, p[1].Y, p[2].X, p[2].Y, a.X, a.Y);
+  const int s2 = Orient2d(p[2].X, p[2].Y, p[0].X, p[0].Y, a.X, a.Y);
+  return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
+}
+
+ExcavationSite ClassifyTriangles(const TriangleMesh& mesh, const std::vector<PlanPoint>& corners) {
+  ExcavationSite site;
+  const std::int32_t T = mesh.TriangleCount();
+  site.replaced.assign(At(T) + 1, false);
+  PlanBox2 box;
+  std::vector<PlanBox2> sides(corners.size());
+  for (std::size_t k = 0; k < corners.size(); ++k) {
+    const PlanPoint& a = corners[k];
+    const PlanPoint& b = corners[(k + 1) % corners.size()];
+    box.Add(a.X, a.Y);
+    sides[k].Add(a.X, a.Y);
+    sides[k].Add(b.X, b.Y);
+  }
+  for (std::int32_t t = 1; t <= T; ++t) {
+    const std::array<TerrainPoint, 3> v = Corners3(mesh, t);
+    PlanBox2 tb;
+    for (const TerrainPoint& p : v) tb.Add(p.X, p.Y);
+    if (!box.Meets(tb, 0.002)) continue;
+    bool meets = false;
+    for (std::size_t k = 0; k < corners.size() && !meets; ++k) {
+      if (!sides[k].Meets(tb, 0.002)) continue;
+      meets = SideMeetsTriangle(corners[k], corners[(k + 1) % corners.size()], v);
+    }
+    if (meets) {
+      site.replaced[At(t)] = true;
+      site.crossed.push_back(t);
+    } else if (InsideRing(corners, (v[0].X + v[1].X + v[2].X) / 3, (v[0].Y + v[1].Y + v[2].Y) / 3)) {
+      site.replaced[At(t)] = true;
+    }
+  }
+  return site;
+}
+
+// Plan cells of 0.002 for finding points within 0.001.
+struct NearCells {
+  static std::int64_t Cell(double v) { return static_cast<std::int64_t>(std::floor(v / 0.002)); }
+  static std::uint64_t Key(std::int64_t cx, std::int64_t cy) {
+    return static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(cy);
+  }
+  void Add(const TerrainPoint& p) { cells[Key(Cell(p.X), Cell(p.Y))].push_back(p); }
+  // The point within 0.001 in X and in Y nearest to p, if any.
+  const TerrainPoint* Near(const TerrainPoint& p) const {
+    const TerrainPoint* best = nullptr;
+    double best_d = 0;
+    for (std::int64_t dy = -1; dy <= 1; ++dy) {
+      for (std::int64_t dx = -1; dx <= 1; ++dx) {
+        const auto it = cells.find(Key(Cell(p.X) + dx, Cell(p.Y) + dy));
+        if (it == cells.end()) continue;
+        for (const TerrainPoint& q : it->second) {
+          if (std::abs(q.X - p.X) >= kGeomTolerance || std::abs(q.Y - p.Y) >= kGeomTolerance) continue;
+          const double dd = std::hypot(q.X - p.X, q.Y - p.Y);
+          if (best == nullptr || dd < best_d) best = &q, best_d = dd;
+        }
+      }
+    }
+    return best;
+  }
+  std::unordered_map<std::uint64_t, std::vector<TerrainPoint>> cells;
+};
+
+// A rim point within 0.001 of a vertex of the triangles it crosses becomes that vertex:
+// two vertices that close would be one place with two elevations. Repeats that leaves
+// are dropped.
+void SnapRimToVertices(std::vector<TerrainPoint>& rim, const TriangleMesh& mesh, const ExcavationSite& site) {
+  NearCells vertices;
+  for (const std::int32_t t : site.crossed) {
+    for (const TerrainPoint& p : Corners3(mesh, t)) vertices.Add(p);
+  }
+  for (TerrainPoint& r : rim) {
+    if (const TerrainPoint* v = vertices.Near(r)) r = TerrainPoint{v->X, v->Y, v->Z, 0};
+  }
+  std::vector<TerrainPoint> kept;
+  for (const TerrainPoint& r : rim) {
+    if (!kept.empty() && kept.back().X == r.X && kept.back().Y == r.Y) continue;
+    kept.push_back(r);
+  }
+  while (kept.size() > 1 && kept.back().X == kept.front().X && kept.back().Y == kept.front().Y) kept.pop_back();
+  rim = std::move(kept);
+}
+
+// The rim index of each corner, in order from the first; false when the rim does not
+// run through the corners in order.
+bool RimCorners(const std::vector<TerrainPoint>& rim, const std::vector<PlanPoint>& corners,
+                std::vector<std::int32_t>& at) {
+  auto near = [](const TerrainPoint& r, const PlanPoint& c) {
+    return std::abs(r.X - c.X) <= 2 * kGeomTolerance && std::abs(r.Y - c.Y) <= 2 * kGeomTolerance;
+  };
+  at.clear();
+  if (rim.size() < 3 || !near(rim[0], corners[0])) return false;
+  at.push_back(0);
+  for (std::size_t j = 1; j < rim.size() && at.size() < corners.size(); ++j) {
+    if (near(rim[j], corners[at.size()])) at.push_back(static_cast<std::int32_t>(j));
+  }
+  return at.size() == corners.size();
+}
+
+// A point of the floor ring: where it stands and the rim point it stands in from.
+struct FloorPoint {
+  TerrainPoint p;
+  std::size_t partner = 0;
+};
+
+// The floor ring: the rim offset inwards by d, each side carrying the offsets of the
+// rim points on it. A rim point whose offset would fall beyond its side's offset (near
+// an outward corner) has none: its wall runs to the offset corner.
+std::vector<FloorPoint> FloorRing(const std::vector<TerrainPoint>& rim, const std::vector<std::int32_t>& corner_at,
+                                  const std::vector<PlanPoint>& corners, double d,
+                                  const std::vector<double>& floor_z) {
+  const std::size_t m = corners.size();
+  const std::size_t N = rim.size();
+  const std::vector<PlanPoint> inset = InsetRing(corners, d);
+  std::vector<FloorPoint> ring;
+  if (inset.size() != m) return ring;
+  for (std::size_t k = 0; k < m; ++k) {
+    const PlanPoint& a = corners[k];
+    const PlanPoint& b = corners[(k + 1) % m];
+    const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+    const PlanPoint e{(b.X - a.X) / len, (b.Y - a.Y) / len};
+    const PlanPoint n{-e.Y, e.X};
+    auto along = [&](double x, double y) { return (x - a.X) * e.X + (y - a.Y) * e.Y; };
+    const std::size_t c0 = At(corner_at[k]);
+    const std::size_t c1 = k + 1 < m ? At(corner_at[k + 1]) : N;
+    const PlanPoint& M0 = inset[k];
+    const PlanPoint& M1 = inset[(k + 1) % m];
+    const double u0 = along(M0.X, M0.Y), u1 = along(M1.X, M1.Y);
+    ring.push_back({TerrainPoint{M0.X, M0.Y, floor_z[c0], 0}, c0});
+    for (std::size_t j = c0 + 1; j < c1; ++j) {
+      const double u = along(rim[j].X, rim[j].Y);
+      if (!(u > u0 + kGeomTolerance && u < u1 - kGeomTolerance)) continue;
+      ring.push_back({TerrainPoint{rim[j].X + d * n.X, rim[j].Y + d * n.Y, floor_z[j], 0}, j});
+    }
+  }
+  return ring;
+}
+
+// Crossed triangles by plan cells, for finding the one that holds a point.
+class CrossedCells {
+ public:
+  CrossedCells(const TriangleMesh& mesh, const std::vector<std::int32_t>& crossed) {
+    PlanBox2 all;
+    for (const std::int32_t t : crossed) {
+      tris_.push_back({t, Corners3(mesh, t)});
+      for (const TerrainPoint& p : tris_.back().v) all.Add(p.X, p.Y);
+    }
+    if (tris_.empty()) return;
+    x0_ = all.x0, y0_ = all.y0;
+    const double w = std::max(all.x1 - all.x0, 1e-9), h = std::max(all.y1 - all.y0, 1e-9);
+    cell_ = std::sqrt(w * h / static_cast<double>(tris_.size())) + 1e-9;
+    nx_ = std::min<std::int64_t>(static_cast<std::int64_t>(w / cell_) + 1, 4096);
+    ny_ = std::min<std::int64_t>(static_cast<std::int64_t>(h / cell_) + 1, 4096);
+    cells_.resize(At(nx_ * ny_));
+    for (std::size_t i = 0; i < tris_.size(); ++i) {
+      PlanBox2 b;
+      for (const TerrainPoint& p : tris_[i].v) b.Add(p.X, p.Y);
+      for (std::int64_t cy = Cy(b.y0); cy <= Cy(b.y1); ++cy) {
+        for (std::int64_t cx = Cx(b.x0); cx <= Cx(b.x1); ++cx) cells_[At(cy * nx_ + cx)].push_back(i);
+      }
+    }
+  }
+  // The crossed triangle whose closed plan area holds (x, y); 0 when none.
+  std::int32_t At2(double x, double y) const {
+    if (tris_.empty()) return 0;
+    const std::int64_t cx = Cx(x), cy = Cy(y);
+    for (const std::size_t i : cells_[At(cy * nx_ + cx)]) {
+      const auto& v = tris_[i].v;
+      const int s0 = Orient2d(v[0].X, v[0].Y, v[1].X, v[1].Y, x, y);
+      const int s1 = Orient2d(v[1].X, v[1].Y, v[2].X, v[2].Y, x, y);
+      const int s2 = Orient2d(v[2].X, v[2].Y, v[0].X, v[0].Y, x, y);
+      if ((s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0)) return tris_[i].t;
+    }
+    return 0;
+  }
+
+ private:
+  struct Tri {
+    std::int32_t t;
+    std::array<TerrainPoint, 3> v;
+  };
+  std::int64_t Cx(double x) const {
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor((x - x0_) / cell_)), 0, nx_ - 1);
+  }
+  std::int64_t Cy(double y) const {
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor((y - y0_) / cell_)), 0, ny_ - 1);
+  }
+  std::vector<Tri> tris_;
+  double x0_ = 0, y0_ = 0, cell_ = 1;
+  std::int64_t nx_ = 1, ny_ = 1;
+  std::vector<std::vector<std::size_t>> cells_;
+};
+
+// One plan triangulation of the place the excavation changes: the parts of the crossed
+// triangles outside the rim, with every side of those triangles kept as an edge (so
+// each new triangle lies in one old one and on its plane: the ground outside the
+// outline is the same surface), and the pit inside the rim. Sloping walls run from the
+// rim to the floor ring, each side's band closed by the paths from the corners to the
+// offset corners; vertical walls (no floor ring) stand on the rim, and the floor is
+// then the rim's triangles at floor height. One triangulation cannot fold, and slivers
+// along near-straight rings stay where it put them.
+cExitCodes TriangulateSite(const TriangleMesh& mesh, const ExcavationSite& site, const std::vector<TerrainPoint>& rim,
+                           const std::vector<std::int32_t>& corner_at, const std::vector<FloorPoint>& floor,
+                           const std::vector<double>& floor_z, std::vector<NewTriangle>& made) {
+  // Points by exact plan position: the rim first (its ids are its indexes), then the
+  // floor ring, then the crossed triangles' corners.
+  struct KeyHash {
+    std::size_t operator()(const std::pair<double, double>& k) const {
+      return std::hash<double>()(k.first) * 31 + std::hash<double>()(k.second);
+    }
+  };
+  std::unordered_map<std::pair<double, double>, std::int32_t, KeyHash> ids;
+  std::vector<TerrainPoint> pts;
+  auto id_of = [&](const TerrainPoint& p) {
+    const auto [it, fresh] = ids.emplace(std::pair{p.X, p.Y}, static_cast<std::int32_t>(pts.size()));
+    if (fresh) pts.push_back(TerrainPoint{p.X, p.Y, p.Z, 0});
+    return it->second;
+  };
+  for (const TerrainPoint& r : rim) id_of(r);
+  for (const FloorPoint& f : floor) id_of(f.p);
+  const std::size_t own_ids = pts.size();
+  if (own_ids != rim.size() + floor.size()) return ecWrongPolygon;  // a floor point on the rim
+
+  auto constraints = std::make_shared<base::Collection>();
+  auto add_path = [&](const TerrainPoint& a, const TerrainPoint& b) {
+    auto line = std::make_shared<PointList>();
+    line->Model = csPath;
+    line->AddVertex(a.X, a.Y, a.Z, 0);
+    line->AddVertex(b.X, b.Y, b.Z, 0);
+    constraints->Add(Variant(line));
+  };
+  auto add_ring = [&](auto first, auto last, auto point) {
+    auto ring = std::make_shared<PointList>();
+    ring->Model = csPath;
+    for (auto it = first; it != last; ++it) ring->AddVertex(point(*it).X, point(*it).Y, point(*it).Z, 0);
+    ring->AddVertex(point(*first).X, point(*first).Y, point(*first).Z, 0);
+    constraints->Add(Variant(ring));
+  };
+  add_ring(rim.begin(), rim.end(), [](const TerrainPoint& p) -> const TerrainPoint& { return p; });
+  if (!floor.empty()) {
+    add_ring(floor.begin(), floor.end(), [](const FloorPoint& f) -> const TerrainPoint& { return f.p; });
+    // The path from each corner to its offset corner.
+    std::vector<bool> corner(rim.size(), false);
+    for (const std::int32_t c : corner_at) corner[At(c)] = true;
+    for (const FloorPoint& f : floor) {
+      if (corner[f.partner]) add_path(rim[f.partner], f.p);
+    }
+  }
+
+  // Rim points by X, to find those on a side of a crossed triangle.
+  std::vector<std::size_t> by_x(rim.size());
+  for (std::size_t i = 0; i < by_x.size(); ++i) by_x[i] = i;
+  std::sort(by_x.begin(), by_x.end(), [&](std::size_t a, std::size_t b) { return rim[a].X < rim[b].X; });
+  std::set<std::pair<std::int32_t, std::int32_t>> done;
+  for (const std::int32_t t : site.crossed) {
+    const std::array<TerrainPoint, 3> v = Corners3(mesh, t);
+    for (int k = 0; k < 3; ++k) {
+      const TerrainPoint& A = v[At(k)];
+      const TerrainPoint& B = v[At((k + 1) % 3)];
+      const std::int32_t ia = id_of(A), ib = id_of(B);
+      if (!done.insert({std::min(ia, ib), std::max(ia, ib)}).second) continue;
+      // The rim points on this side, in order from A; the pieces outside the rim stay.
+      std::vector<std::pair<double, const TerrainPoint*>> on;
+      const double lo = std::min(A.X, B.X) - kGeomTolerance, hi = std::max(A.X, B.X) + kGeomTolerance;
+      auto first = std::lower_bound(by_x.begin(), by_x.end(), lo, [&](std::size_t i, double x) { return rim[i].X < x; });
+      const double ll = (B.X - A.X) * (B.X - A.X) + (B.Y - A.Y) * (B.Y - A.Y);
+      for (auto it = first; it != by_x.end() && rim[*it].X <= hi; ++it) {
+        const TerrainPoint& r = rim[*it];
+        if ((r.X == A.X && r.Y == A.Y) || (r.X == B.X && r.Y == B.Y)) continue;
+        if (SegmentDistance(Plan(r), Plan(A), Plan(B)) >= kGeomTolerance) continue;
+        const double u = ll > 0 ? ((r.X - A.X) * (B.X - A.X) + (r.Y - A.Y) * (B.Y - A.Y)) / ll : 0;
+        if (u <= 0 || u >= 1) continue;
+        on.push_back({u, &r});
+      }
+      std::sort(on.begin(), on.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
+      const TerrainPoint* prev = &A;
+      for (std::size_t i = 0; i <= on.size(); ++i) {
+        const TerrainPoint* next = i < on.size() ? on[i].second : &B;
+        if (!InsideRing(rim, (prev->X + next->X) / 2, (prev->Y + next->Y) / 2)) add_path(*prev, *next);
+        prev = next;
+      }
+    }
+  }
+
+  // The corners of crossed triangles inside the rim go with the ground they stood on.
+  PointList all;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const TerrainPoint& p = pts[i];
+    if (i >= own_ids && InsideRing(rim, p.X, p.Y)) continue;
+    all.AddVertex(p.X, p.Y, p.Z, static_cast<double>(i + 1));
+  }
+  Triangulator tri;
+  tri.Initialise(all, constraints.get());
+  const std::unique_ptr<TriangleMesh> plan = tri.GetTriangleMesh();
+  if (!plan) return tri.LastErrorCode != ecNoErrors ? tri.LastErrorCode : ecGeneralFailure;
+  const CrossedCells cells(mesh, site.crossed);
+  for (std::int32_t t = 1; t <= plan->TriangleCount(); ++t) {
+    std::array<std::size_t, 3> id{};
+    std::int32_t idx[3];
+    plan->GetTriangleIndexes(t, idx[0], idx[1], idx[2]);
+    // Back to the exact points given, by the numbers they carried.
+    for (int k = 0; k < 3; ++k) {
+      double x = 0, y = 0, z = 0, carried = 0;
+      plan->GetPoint(idx[k], x, y, z, &carried);
+      const auto i = static_cast<std::int64_t>(std::llround(carried)) - 1;
+      if (i < 0 || i >= static_cast<std::int64_t>(pts.size())) return ecGeneralFailure;
+      id[At(k)] = At(i);
+    }
+    std::array<TerrainPoint, 3> v{pts[id[0]], pts[id[1]], pts[id[2]]};
+    const double cx = (v[0].X + v[1].X + v[2].X) / 3, cy = (v[0].Y + v[1].Y + v[2].Y) / 3;
+    if (InsideRing(rim, cx, cy)) {
+      if (floor.empty()) {
+        for (int k = 0; k < 3; ++k) {
+          if (id[At(k)] < rim.size()) v[At(k)].Z = floor_z[id[At(k)]];
+        }
+      }
+      made.push_back(Clockwise(v[0], v[1], v[2], kPitGroup, 0));
+      continue;
+    }
+    const std::int32_t owner = cells.At2(cx, cy);
+    if (owner != 0) made.push_back(Clockwise(v[0], v[1], v[2], mesh.Group(owner), mesh.Color(owner)));
+  }
+  if (floor.empty()) {
+    // Vertical walls: each side of the rim down to the floor below it.
+    for (std::size_t i = 0; i < rim.size(); ++i) {
+      const std::size_t j = (i + 1) % rim.size();
+      TerrainPoint fi = rim[i], fj = rim[j];
+      fi.Z = floor_z[i];
+      fj.Z = floor_z[j];
+      made.push_back({{rim[i], rim[j], fj}, kPitGroup, 0});
+      made.push_back({{rim[i], fj, fi}, kPitGroup, 0});
+    }
+  }
+  return ecNoErrors;
+}
+
 }  // namespace
 
 std::unique_ptr<TriangleMesh> TriangleMesh::Excavation(PointList* path, double Height,
                                                        base::CollectionPtr* pCon, std::int32_t Mode,
                                                        double Shrink) {
+  // The ground outside the outline is this mesh as it stands, breaklines and all: the
+  // caller's constraints have nothing left to shape and are not read.
+  (void)pCon;
   last_error_code_ = ecNoErrors;
   if (path == nullptr || (path->Model != tdPolygon && path->Model != tdPolyline)) {
     last_error_code_ = ecWrongPolygon;
@@ -112,76 +529,85 @@ std::unique_ptr<TriangleMesh> TriangleMesh::Excavation(PointList* path, double H
   }
   CloseRing(*path);
   const std::unique_ptr<PointList> section = GetCrossSection(path, true);
-  const std::int32_t N = section->Count();
-  if (N == 0) {
+  if (section->Count() == 0) {
     last_error_code_ = ecMissingData;
     return nullptr;
   }
-  const std::vector<TerrainPoint> S = PointsOf(*section);
-
-  auto hole = std::make_shared<PointList>();
-  hole->Model = csHole;
-  for (std::int32_t i = 1; i <= N; ++i) hole->AddVertex(S[At(i)].X, S[At(i)].Y, S[At(i)].Z, 0);
-  CloseRing(*hole);
-  base::Collection constraints;
-  constraints.Add(Variant(hole));
-  if (pCon != nullptr && *pCon) {
-    for (std::int32_t i = 1; i <= (*pCon)->Count(); ++i) constraints.Add((*pCon)->Item(i));
+  const std::vector<TerrainPoint> P = PointsOf(*path);
+  std::vector<PlanPoint> outline;
+  for (std::size_t i = 1; i < P.size(); ++i) outline.push_back({P[i].X, P[i].Y});
+  bool reversed = false;
+  const std::vector<PlanPoint> corners = RingCorners(outline, &reversed);
+  // Below twice the merge tolerance the floor ring would fall on the rim: the least
+  // slope a wall takes.
+  const double d = Shrink == 0 ? 0 : std::max(std::abs(Shrink), 2 * kGeomTolerance);
+  if (corners.empty() || InsetRing(corners, d).empty()) {
+    last_error_code_ = ecWrongPolygon;
+    return nullptr;
   }
 
-  PointList all;
-  for (std::size_t i = 1; i < points().size(); ++i) all.AddVertex(points()[i].X, points()[i].Y, points()[i].Z, 0);
-  Triangulator tri;
-  tri.Initialise(all, &constraints);
-  std::unique_ptr<TriangleMesh> result = tri.GetTriangleMesh();
-  last_error_code_ = tri.LastErrorCode;
-  if (last_error_code_ != ecNoErrors) return result;
-
-  std::vector<TerrainPoint> B = S;
-  if (Mode == 2) PathHeights(B, N, PointsOf(*path), path->Count(), false);
-  if (Shrink != 0) ShrinkPolygon(B, N, Shrink);
-
-  SolidMesh solid;
-  for (std::int32_t i = 1; i <= N; ++i) solid.AddVertex(B[At(i)].X, B[At(i)].Y, FloorZ(B[At(i)], Mode, Height));
-  for (std::int32_t i = 1; i <= N; ++i) solid.AddVertex(S[At(i)].X, S[At(i)].Y, S[At(i)].Z);
-  std::vector<std::int32_t> floor(At(N));
-  for (std::int32_t i = 1; i <= N; ++i) floor[At(i - 1)] = i;
-  AddFace(solid, floor, true);
-  for (std::int32_t i = 1; i <= N - 1; ++i) AddFace(solid, {i, i + 1, N + i + 1, N + i});
-  AddFace(solid, {N, 1, N + 1, 2 * N});
-  const std::unique_ptr<TriangleMesh> pit = solid.GetTriangleMesh();
-  last_error_code_ = solid.LastErrorCode;
-  result->MergePitAndReindex(pit.get());
-  return result;
-}
-
-// MergeTriangleMesh(pit, true) without its work on this mesh's points, which the
-// re-index replaces by the triangles' vertices anyway: the same mesh. The pit's
-// triangles name points appended for them, so the table keeps its compact form.
-void TriangleMesh::MergePitAndReindex(const TriangleMesh* pit) {
-  last_error_code_ = ecNoErrors;
-  if (pit == nullptr) return;
-  CurrentStatus().SendEvents(100, true);
-  if (TakeCancel()) {
-    last_error_code_ = ecInterruptByUser;
-    return;
+  // The rim: the section, counterclockwise, from the first corner.
+  std::vector<TerrainPoint> rim;
+  for (std::int32_t i = 1; i <= section->Count(); ++i) {
+    TerrainPoint p;
+    section->GetPoint(i, p.X, p.Y, p.Z);
+    rim.push_back(p);
   }
-  const MeshTriangleReader tris = pit->triangles_.reader();
-  triangles_.reserve(triangles_.size() + static_cast<std::size_t>(pit->TriangleCount()));
-  for (std::int32_t j = 1; j <= pit->TriangleCount(); ++j) {
-    const MeshTriangle src = tris[At(j)];
+  if (reversed) std::reverse(rim.begin() + 1, rim.end());
+  // The triangles the outline meets, and those wholly inside it.
+  const ExcavationSite site = ClassifyTriangles(*this, corners);
+  SnapRimToVertices(rim, *this, site);
+  std::vector<std::int32_t> corner_at;  // rim index of each corner
+  if (!RimCorners(rim, corners, corner_at)) {
+    last_error_code_ = ecWrongPolygon;
+    return nullptr;
+  }
+
+  // Floor heights come from the rim point each floor point stands in from.
+  std::vector<TerrainPoint> base(rim.size() + 1);
+  for (std::size_t i = 0; i < rim.size(); ++i) base[i + 1] = rim[i];
+  if (Mode == 2) {
+    // The heights along the boundary as given; the rim runs its way round.
+    PathHeights(base, static_cast<std::int32_t>(rim.size()), P, path->Count(), false);
+  }
+  std::vector<double> floor_z(rim.size());
+  for (std::size_t i = 0; i < rim.size(); ++i) floor_z[i] = FloorZ(base[i + 1], Mode, Height);
+
+  std::vector<FloorPoint> floor;
+  if (d > 0) {
+    floor = FloorRing(rim, corner_at, corners, d, floor_z);
+    if (floor.empty()) {
+      last_error_code_ = ecWrongPolygon;
+      return nullptr;
+    }
+  }
+  std::vector<NewTriangle> made;
+  const cExitCodes code = TriangulateSite(*this, site, rim, corner_at, floor, floor_z, made);
+  if (code != ecNoErrors) {
+    last_error_code_ = code;
+    return nullptr;
+  }
+
+  auto result = std::make_unique<TriangleMesh>();
+  result->triangles_ = triangles_;
+  result->triangles_.ClearSelection();
+  result->triangles_.erase_marked(site.replaced);
+  result->triangles_.reserve(result->triangles_.size() + made.size());
+  for (const NewTriangle& n : made) {
     MeshTriangle t;
     TerrainPoint* v[3] = {&t.V1, &t.V2, &t.V3};
-    const TerrainPoint* s[3] = {&src.V1, &src.V2, &src.V3};
     for (int k = 0; k < 3; ++k) {
-      triangles_.AppendPoint(TerrainPoint{s[k]->X, s[k]->Y, s[k]->Z, static_cast<double>(PointCount() + 1)});
-      *v[k] = TerrainPoint{s[k]->X, s[k]->Y, s[k]->Z, static_cast<double>(PointCount())};
+      const TerrainPoint& s = n.v[k];
+      result->triangles_.AppendPoint(TerrainPoint{s.X, s.Y, s.Z, static_cast<double>(result->PointCount() + 1)});
+      *v[k] = TerrainPoint{s.X, s.Y, s.Z, static_cast<double>(result->PointCount())};
     }
-    t.Color = src.Color;
-    t.Group = src.Group;
-    triangles_.push_back(t);
+    t.Color = n.color;
+    t.Group = n.group;
+    result->triangles_.push_back(t);
   }
-  Reindex();
+  result->group_count_ = group_count_;
+  result->Reindex();
+  return result;
 }
 
 std::unique_ptr<TriangleMesh> TriangleMesh::Excavation2(PointList* path, double Height,

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "terrain/model/terrain_types.h"
 
@@ -31,5 +32,27 @@ TerrainPoint OffsetPointFromLine(const TerrainPoint& P1, const TerrainPoint& P2,
 // the opposite side, a degenerate ring) or when n < 2. Throws Error 9 when Pts is
 // shorter than n + 1.
 bool ShrinkPolygon(std::span<TerrainPoint> Pts, std::int32_t n, double d);
+
+// The closed plan segments a-b and c-d share a point (exact; collinear segments only
+// when they overlap or touch).
+bool PlanSegmentsMeet(const PlanPoint& a, const PlanPoint& b, const PlanPoint& c, const PlanPoint& d);
+
+// The corners of a plan ring given as points 0..n-1 (not the 1-based convention):
+// a point within 0.001 in X and in Y of the corner before it, and a last point
+// repeating the first, count once. Counterclockwise as given; `reversed` tells whether
+// the ring ran clockwise and was turned round. Fewer than 3 corners: empty.
+std::vector<PlanPoint> RingCorners(std::span<const PlanPoint> ring, bool* reversed = nullptr);
+
+// The inward offset by d >= 0 of the counterclockwise ring of `corners` (RingCorners),
+// mitred: offset corner k lies d from both sides that meet at corner k. Empty when it
+// is not a true offset of the ring: a side would vanish or turn back, a corner is a
+// spike, the offset ring would cross itself or the ring, a corner's path to its offset
+// would cross a side, or the ring crosses itself. With d = 0 the corners themselves
+// when the ring does not cross itself.
+std::vector<PlanPoint> InsetRing(std::span<const PlanPoint> corners, double d);
+
+// The largest inset (to within 1 mm) InsetRing gives a ring for; 0 when it gives none
+// above 0.
+double LargestInset(std::span<const PlanPoint> corners);
 
 }  // namespace mdv::terrain

@@ -622,8 +622,6 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // cannot be shown (cut_and_fill.cpp).
   static std::unique_ptr<TriangleMesh> SamePlanTriangulation(const TriangleMesh* mesh, const PointList& first,
                                                              const PointList& second);
-  // What MergeTriangleMesh(pit, true) gives, without its work on this mesh's points.
-  void MergePitAndReindex(const TriangleMesh* pit);
   // Copies content (not selection, edges, error code, contour results) into `to`.
   void CopyContentTo(TriangleMesh& to) const;
   const std::vector<TerrainPoint>& points() const { return triangles_.points(); }

@@ -2,16 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/collection.h"
 #include "terrain/analysis/triangulator.h"
+#include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/polygon_ops.h"
 #include "terrain/model/triangle_mesh.h"
 #include "terrain/tests/mesh_invariants.h"
 #include "terrain/tests/mesh_oracles.h"
@@ -19,7 +25,6 @@
 namespace mdv::terrain {
 
 struct ExcavationTestAccess {
-  static void MergePit(TriangleMesh& m, const TriangleMesh* pit) { m.MergePitAndReindex(pit); }
   static void Expand(TriangleMesh& m) { m.triangles_.expand(); }
 };
 
@@ -176,7 +181,9 @@ TEST(ExcavationTest, RefusedInput) {
   }
 }
 
-TEST(ExcavationTest, CallerConstraintsJoinThePitAndAreLeftAsTheyWere) {
+// The ground outside the outline is the mesh as it stands, so a caller's breaklines
+// have nothing left to shape there: the collection is neither read nor changed.
+TEST(ExcavationTest, CallerConstraintsAreLeftAsTheyWere) {
   auto tin = Tin(8, 5, Flat);
   auto con = std::make_shared<base::Collection>();
   auto breakline = Path({{2, 37, 10}, {38, 33, 10}}, csPath);
@@ -186,14 +193,324 @@ TEST(ExcavationTest, CallerConstraintsJoinThePitAndAreLeftAsTheyWere) {
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(con, keep);
   EXPECT_EQ(con->Count(), 1);
-  // The breakline's ends are points of the result.
-  std::int32_t found = 0;
-  for (std::int32_t i = 1; i <= m->PointCount(); ++i) {
-    double x = 0, y = 0, z = 0;
-    m->GetPoint(i, x, y, z);
-    found += (x == 2 && y == 37) || (x == 38 && y == 33);
+  EXPECT_EQ(breakline->Count(), 2);
+}
+
+// --- Sloping walls: a true offset, the ground beyond them untouched ------------------
+
+struct Tri2 {
+  std::array<PlanPoint, 3> p;
+  double x0, y0, x1, y1;
+};
+
+std::vector<Tri2> PlanTriangles(const TriangleMesh& m) {
+  std::vector<Tri2> out;
+  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+    double c[9];
+    m.GetTriangle(t, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+    Tri2 r{{PlanPoint{c[0], c[1]}, PlanPoint{c[3], c[4]}, PlanPoint{c[6], c[7]}}, 0, 0, 0, 0};
+    r.x0 = std::min({c[0], c[3], c[6]}), r.x1 = std::max({c[0], c[3], c[6]});
+    r.y0 = std::min({c[1], c[4], c[7]}), r.y1 = std::max({c[1], c[4], c[7]});
+    out.push_back(r);
   }
-  EXPECT_EQ(found, 2);
+  return out;
+}
+
+double SignedArea(const std::vector<PlanPoint>& poly) {
+  double a = 0;
+  for (std::size_t i = 0; i < poly.size(); ++i) {
+    const PlanPoint& p = poly[i];
+    const PlanPoint& q = poly[(i + 1) % poly.size()];
+    a += (p.X - poly[0].X) * (q.Y - poly[0].Y) - (q.X - poly[0].X) * (p.Y - poly[0].Y);
+  }
+  return a / 2;
+}
+
+// Plan area the two triangles share: one clipped by each side of the other.
+double SharedArea(const Tri2& a, const Tri2& b) {
+  std::vector<PlanPoint> poly(a.p.begin(), a.p.end());
+  std::vector<PlanPoint> clip(b.p.begin(), b.p.end());
+  if (SignedArea(clip) < 0) std::swap(clip[1], clip[2]);
+  if (std::abs(SignedArea(clip)) < 1e-12 || std::abs(SignedArea(poly)) < 1e-12) return 0;
+  for (std::size_t k = 0; k < 3 && !poly.empty(); ++k) {
+    const PlanPoint& c0 = clip[k];
+    const PlanPoint& c1 = clip[(k + 1) % 3];
+    auto side = [&](const PlanPoint& p) { return (c1.X - c0.X) * (p.Y - c0.Y) - (c1.Y - c0.Y) * (p.X - c0.X); };
+    std::vector<PlanPoint> out;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const PlanPoint& p = poly[i];
+      const PlanPoint& q = poly[(i + 1) % poly.size()];
+      const double sp = side(p), sq = side(q);
+      if (sp >= 0) out.push_back(p);
+      if ((sp >= 0) != (sq >= 0)) {
+        const double t = sp / (sp - sq);
+        out.push_back({p.X + t * (q.X - p.X), p.Y + t * (q.Y - p.Y)});
+      }
+    }
+    poly = std::move(out);
+  }
+  return poly.size() < 3 ? 0 : std::abs(SignedArea(poly));
+}
+
+// Total plan area covered twice or more: 0 for a TIN that folds nowhere.
+double OverlapArea(const TriangleMesh& m) {
+  std::vector<Tri2> tris = PlanTriangles(m);
+  std::sort(tris.begin(), tris.end(), [](const Tri2& a, const Tri2& b) { return a.x0 < b.x0; });
+  double sum = 0;
+  for (std::size_t i = 0; i < tris.size(); ++i) {
+    for (std::size_t j = i + 1; j < tris.size() && tris[j].x0 < tris[i].x1; ++j) {
+      if (tris[j].y0 >= tris[i].y1 || tris[i].y0 >= tris[j].y1) continue;
+      sum += SharedArea(tris[i], tris[j]);
+    }
+  }
+  return sum;
+}
+
+double PlanArea(const TriangleMesh& m) {
+  double sum = 0;
+  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+    double s = 0;
+    m.TriangleInfo(t, &s);
+    sum += std::abs(s);
+  }
+  return sum;
+}
+
+// The outline of the triangles whose three corners stand at elevation z: their sides
+// used once, walked as one ring. Empty when they do not make one ring.
+std::vector<PlanPoint> RingAt(const TriangleMesh& m, double z) {
+  std::map<std::pair<std::int32_t, std::int32_t>, int> uses;
+  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+    double c[9];
+    m.GetTriangle(t, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+    if (c[2] != z || c[5] != z || c[8] != z) continue;
+    std::int32_t i[3];
+    m.GetTriangleIndexes(t, i[0], i[1], i[2]);
+    for (int k = 0; k < 3; ++k) ++uses[{std::min(i[k], i[(k + 1) % 3]), std::max(i[k], i[(k + 1) % 3])}];
+  }
+  std::multimap<std::int32_t, std::int32_t> next;
+  std::size_t edges = 0;
+  for (const auto& [e, n] : uses) {
+    if (n != 1) continue;
+    next.insert({e.first, e.second});
+    next.insert({e.second, e.first});
+    ++edges;
+  }
+  if (edges < 3) return {};
+  std::vector<PlanPoint> ring;
+  std::int32_t prev = 0, at = next.begin()->first;
+  const std::int32_t start = at;
+  do {
+    if (next.count(at) != 2) return {};  // a corner touching itself
+    double x = 0, y = 0, zz = 0;
+    m.GetPoint(at, x, y, zz);
+    ring.push_back({x, y});
+    auto range = next.equal_range(at);
+    std::int32_t to = range.first->second;
+    if (to == prev) to = std::next(range.first)->second;
+    prev = at;
+    at = to;
+  } while (at != start && ring.size() <= edges);
+  if (ring.size() != edges) return {};
+  return ring;
+}
+
+// No two sides of the ring meet but neighbours at their shared corner.
+bool Simple(const std::vector<PlanPoint>& ring) {
+  const std::size_t n = ring.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;
+      if (PlanSegmentsMeet(ring[i], ring[(i + 1) % n], ring[j], ring[(j + 1) % n])) return false;
+    }
+  }
+  return true;
+}
+
+// Sum of tan(turn / 2) over the corners of a counterclockwise ring: how fast an
+// inward offset loses area (negative for an inward corner).
+double CornerSum(const std::vector<PlanPoint>& ring) {
+  double k = 0;
+  const std::size_t n = ring.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const PlanPoint& a = ring[(i + n - 1) % n];
+    const PlanPoint& b = ring[i];
+    const PlanPoint& c = ring[(i + 1) % n];
+    const double ux = b.X - a.X, uy = b.Y - a.Y, vx = c.X - b.X, vy = c.Y - b.Y;
+    k += std::tan(std::atan2(ux * vy - uy * vx, ux * vx + uy * vy) / 2);
+  }
+  return k;
+}
+
+double Perimeter(const std::vector<PlanPoint>& ring) {
+  double p = 0;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const PlanPoint& a = ring[i];
+    const PlanPoint& b = ring[(i + 1) % ring.size()];
+    p += std::hypot(b.X - a.X, b.Y - a.Y);
+  }
+  return p;
+}
+
+struct Outline {
+  const char* name;
+  std::vector<PlanPoint> corners;  // counterclockwise
+};
+
+// A rectangle, a five-sided basin and an L with an inward corner, all at least 10 m
+// from the kerb of KerbField.
+const std::vector<Outline>& Outlines() {
+  static const std::vector<Outline> outlines = {
+      {"rectangle", {{20, 14}, {56, 14}, {56, 44}, {20, 44}}},
+      {"five sides", {{22, 12}, {58, 16}, {62, 34}, {40, 46}, {18, 36}}},
+      {"inward corner", {{18, 12}, {60, 12}, {60, 46}, {40, 46}, {40, 30}, {18, 30}}},
+  };
+  return outlines;
+}
+
+double FieldZ(double x, double y) { return 50 + 0.04 * x + 0.025 * y + 1.5 * std::sin(x / 9) * std::cos(y / 11); }
+
+// A sloping field 80 x 80 at (ox, oy): spot heights on a jittered 4 m grid and a kerb
+// (breakline 0.4 m above the ground) along y = 58 + 0.05 x.
+struct KerbField {
+  std::unique_ptr<TriangleMesh> tin;
+  std::shared_ptr<PointList> kerb;
+};
+
+KerbField MakeKerbField(double ox, double oy) {
+  PointList pts;
+  unsigned seed = 7;
+  auto jitter = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return ((seed >> 16) % 1000) / 1000.0 - 0.5;
+  };
+  for (int j = 0; j <= 20; ++j) {
+    for (int i = 0; i <= 20; ++i) {
+      const bool edge = i == 0 || j == 0 || i == 20 || j == 20;
+      const double x = i * 4 + (edge ? 0 : jitter()), y = j * 4 + (edge ? 0 : jitter());
+      pts.AddVertex(ox + x, oy + y, FieldZ(x, y), 0);
+    }
+  }
+  KerbField f;
+  f.kerb = std::make_shared<PointList>();
+  f.kerb->Model = csPath;
+  for (double x = 2; x <= 78; x += 6) f.kerb->AddVertex(ox + x, oy + 58 + 0.05 * x, FieldZ(x, 58 + 0.05 * x) + 0.4, 0);
+  base::Collection con;
+  con.Add(Variant(f.kerb));
+  Triangulator tri;
+  tri.Initialise(pts, &con);
+  f.tin = tri.GetTriangleMesh();
+  return f;
+}
+
+// Sloping walls (shrink 3, floor at 40) on the kerb field, at the origin and at survey
+// coordinates, for each outline: the TIN covers the field's plan area exactly once,
+// the floor's outline is one simple ring of the offset's area, and outside the outline
+// every elevation, the kerb's included, is the field's.
+TEST(ExcavationTest, SlopingWallsAreATrueOffsetAndTheGroundBeyondIsTheField) {
+  for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1512345.0, 5034567.0}}) {
+    const KerbField field = MakeKerbField(ox, oy);
+    ASSERT_NE(field.tin, nullptr);
+    const double field_area = PlanArea(*field.tin);
+    for (const Outline& o : Outlines()) {
+      SCOPED_TRACE(std::string(o.name) + (ox != 0 ? " at survey coordinates" : ""));
+      auto path = std::make_shared<PointList>();
+      path->Model = tdPolygon;
+      std::vector<PlanPoint> at;
+      for (const PlanPoint& c : o.corners) {
+        path->AddVertex(ox + c.X, oy + c.Y, 0, 0);
+        at.push_back({ox + c.X, oy + c.Y});
+      }
+      const double d = 3;
+      auto m = field.tin->Excavation(path.get(), 40, nullptr, 1, d);
+      ASSERT_NE(m, nullptr);
+      EXPECT_EQ(field.tin->LastErrorCode(), ecNoErrors);
+      EXPECT_TRUE(testing::IsIndexedTin(*m));
+      EXPECT_NEAR(PlanArea(*m), field_area, 1e-6 * field_area);
+      EXPECT_LT(OverlapArea(*m), 1e-6);
+
+      const std::vector<PlanPoint> floor = RingAt(*m, 40);
+      ASSERT_FALSE(floor.empty());
+      EXPECT_TRUE(Simple(floor));
+      const double a0 = std::abs(SignedArea(at));
+      const double want = a0 - Perimeter(at) * d + CornerSum(at) * d * d;
+      EXPECT_NEAR(std::abs(SignedArea(floor)), want, 1e-6 * a0);
+
+      // Beyond the outline (by more than the merge tolerance) the ground is the field's.
+      std::int32_t compared = 0;
+      for (double y = 0.13; y < 80; y += 0.7) {
+        for (double x = 0.11; x < 80; x += 0.7) {
+          bool near_or_in = false;
+          for (std::size_t k = 0; k < at.size() && !near_or_in; ++k) {
+            const PlanPoint& a = at[k];
+            const PlanPoint& b = at[(k + 1) % at.size()];
+            const double bx = b.X - a.X, by = b.Y - a.Y;
+            const double t = std::clamp(((ox + x - a.X) * bx + (oy + y - a.Y) * by) / (bx * bx + by * by), 0.0, 1.0);
+            near_or_in = std::hypot(ox + x - a.X - t * bx, oy + y - a.Y - t * by) < 0.01;
+          }
+          std::int16_t code = 0;
+          std::vector<PlanPoint> ring{PlanPoint{}};
+          ring.insert(ring.end(), at.begin(), at.end());
+          ring.push_back(at[0]);
+          PointInPolygon(ring, static_cast<std::int32_t>(at.size() + 1), ox + x, oy + y, code);
+          if (near_or_in || code != 1) continue;
+          ++compared;
+          ASSERT_NEAR(m->InterpolateZ(ox + x, oy + y, -1), field.tin->InterpolateZ(ox + x, oy + y, -1), 1e-9)
+              << x << " " << y;
+        }
+      }
+      EXPECT_GT(compared, 8000);
+      // The kerb still shapes the ground: its vertices' heights are the surface's.
+      for (std::int32_t i = 1; i <= field.kerb->Count(); ++i) {
+        double x = 0, y = 0, z = 0;
+        field.kerb->GetPoint(i, x, y, z);
+        EXPECT_NEAR(m->InterpolateZ(x, y, -1), z, 1e-9);
+      }
+    }
+  }
+}
+
+// On flat ground the pit dug d in from an outline of area A, perimeter p and corner
+// sum K, h deep, holds h (A - p d / 2 + K d^2 / 3): a fold would count twice.
+TEST(ExcavationTest, PitVolumeIsTheClosedForm) {
+  auto tin = Tin(16, 5, Flat);
+  for (const Outline& o : Outlines()) {
+    SCOPED_TRACE(o.name);
+    for (const double d : {0.0, 2.0, 5.5}) {
+      auto path = std::make_shared<PointList>();
+      path->Model = tdPolygon;
+      // Clockwise as given here: the excavation takes either way round.
+      for (auto it = o.corners.rbegin(); it != o.corners.rend(); ++it) path->AddVertex(it->X, it->Y, 0, 0);
+      const double h = 3;
+      auto m = tin->Excavation(path.get(), h, nullptr, 0, d);
+      ASSERT_NE(m, nullptr);
+      const double a0 = std::abs(SignedArea(o.corners));
+      const double want = h * (a0 - Perimeter(o.corners) * d / 2 + CornerSum(o.corners) * d * d / 3);
+      EXPECT_NEAR(tin->Volume(0) - m->Volume(0), want, 1e-6 * want) << "shrink " << d;
+      EXPECT_NEAR(PlanArea(*m), 6400, 1e-6);
+    }
+  }
+}
+
+// A shrink the outline cannot take (its floor would vanish or cross itself) is refused
+// with no mesh; LargestInset tells what it takes.
+TEST(ExcavationTest, AShrinkTooLargeForTheOutlineIsRefused) {
+  auto tin = Tin(16, 5, Flat);
+  const std::vector<PlanPoint>& rect = Outlines()[0].corners;  // 36 x 30
+  EXPECT_NEAR(LargestInset(RingCorners(rect)), 15, 0.002);
+  for (const double d : {14.9, 15.1, 40.0}) {
+    auto path = std::make_shared<PointList>();
+    path->Model = tdPolygon;
+    for (const PlanPoint& c : rect) path->AddVertex(c.X, c.Y, 0, 0);
+    auto m = tin->Excavation(path.get(), 3, nullptr, 0, d);
+    EXPECT_EQ(m == nullptr, d > 15) << d;
+    EXPECT_EQ(tin->LastErrorCode(), d > 15 ? ecWrongPolygon : ecNoErrors) << d;
+  }
+  // A neck 4 m wide takes less than 2 m; an outline crossing itself takes none.
+  const std::vector<PlanPoint> neck = {{0, 0}, {30, 0}, {30, 20}, {16, 20}, {16, 4}, {14, 4}, {14, 20}, {0, 20}};
+  EXPECT_NEAR(LargestInset(RingCorners(neck)), 2, 0.002);
+  const std::vector<PlanPoint> bow = {{0, 0}, {10, 10}, {10, 0}, {0, 10}};
+  EXPECT_EQ(LargestInset(RingCorners(bow)), 0);
 }
 
 TEST(Excavation2Test, OnePlanTriangulationWithoutTheInsidePoints) {
@@ -256,52 +573,6 @@ TEST(Excavation2Test, KeepsThePointsThePlainWalkKeeps) {
     }
   }
   EXPECT_EQ(kept, plain->Count());
-}
-
-void ExpectSameMesh(const TriangleMesh& a, const TriangleMesh& b) {
-  ASSERT_EQ(a.PointCount(), b.PointCount());
-  ASSERT_EQ(a.TriangleCount(), b.TriangleCount());
-  for (std::int32_t i = 1; i <= a.PointCount(); ++i) {
-    double p[4], q[4];
-    a.GetPoint(i, p[0], p[1], p[2], &p[3]);
-    b.GetPoint(i, q[0], q[1], q[2], &q[3]);
-    for (int k = 0; k < 4; ++k) ASSERT_EQ(p[k], q[k]) << "point " << i;
-  }
-  for (std::int32_t t = 1; t <= a.TriangleCount(); ++t) {
-    double p[9], q[9];
-    a.GetTriangle(t, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
-    b.GetTriangle(t, q[0], q[1], q[2], q[3], q[4], q[5], q[6], q[7], q[8]);
-    for (int k = 0; k < 9; ++k) ASSERT_EQ(p[k], q[k]) << "triangle " << t;
-    std::int32_t i[3], j[3];
-    a.GetTriangleIndexes(t, i[0], i[1], i[2]);
-    b.GetTriangleIndexes(t, j[0], j[1], j[2]);
-    for (int k = 0; k < 3; ++k) ASSERT_EQ(i[k], j[k]) << "triangle " << t;
-    ASSERT_EQ(a.Group(t), b.Group(t));
-    ASSERT_EQ(a.Color(t), b.Color(t));
-  }
-  double e[6], f[6];
-  a.GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
-  b.GetExtents(f[0], f[1], f[2], f[3], f[4], f[5]);
-  for (int k = 0; k < 6; ++k) EXPECT_EQ(e[k], f[k]);
-}
-
-// The pit is merged as MergeTriangleMesh(pit, true) merges it, on compact and
-// expanded meshes, with pit corners on, near and off the mesh's points.
-TEST(ExcavationTest, PitMergeIsTheMeshMerge) {
-  for (int expanded = 0; expanded < 2; ++expanded) {
-    SCOPED_TRACE(expanded ? "expanded" : "compact");
-    auto base = testing::GridMesh(12, 3.0, 0.3, 5);
-    auto pit = testing::GridMesh(4, 3.0, 0.0, 6);
-    pit->Translate(6, 6, -20);
-    pit->AddTriangle(0, 0, 0, 0, 3.0004, 0, 0, 0, 3, 3, 1e-4, 0);  // near grid corners
-    for (std::int32_t t = 1; t <= pit->TriangleCount(); ++t) pit->SetGroup(t, 1000 + t % 3), pit->SetColor(t, t);
-    auto plain = base->Clone();
-    auto fast = base->Clone();
-    if (expanded) ExcavationTestAccess::Expand(*fast), ExcavationTestAccess::Expand(*plain);
-    plain->MergeTriangleMesh(pit.get(), true);
-    ExcavationTestAccess::MergePit(*fast, pit.get());
-    ExpectSameMesh(*plain, *fast);
-  }
 }
 
 // The pit merge re-indexes a large compact mesh; Reindex then numbers each copy of a
