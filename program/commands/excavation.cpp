@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/collection.h"
 #include "base/error.h"
@@ -19,7 +20,9 @@
 #include "program/services/texts.h"
 #include "program/workspace/document.h"
 #include "terrain/analysis/solid_mesh.h"
+#include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/polygon_ops.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -79,7 +82,10 @@ void Scavo(drawing_window::GrafWindow& Graf) {
     host.MessageBox(GetLangString(11932), platform::kMbExclamation, GetLangString(10386));
     return;
   }
-  const std::optional<std::string> depth_text = host.AskText(GetLangString(10381), d.AppTitle, "");
+  // Each kind asks for what it takes: a depth below the ground on the outline, or the
+  // floor's elevation.
+  const std::optional<std::string> depth_text =
+      host.AskText(GetLangString(mode == 1 ? 10381 : 13000), d.AppTitle, "");
   if (!depth_text) return;
   const double depth = program::ToDouble(base::Variant(*depth_text));
   if (depth == 0) return;
@@ -96,6 +102,30 @@ void Scavo(drawing_window::GrafWindow& Graf) {
   const std::optional<std::string> shrink_text = host.AskText(GetLangString(10385), d.AppTitle, "");
   if (!shrink_text) return;
   const double shrink = program::ToDouble(base::Variant(*shrink_text));
+  // The walls run down to the outline set in by the shrink: an outline that crosses
+  // itself, or a shrink that would make the floor cross itself or vanish, is refused
+  // here, with the largest shrink the outline takes.
+  {
+    std::vector<terrain::PlanPoint> ring;
+    for (std::int32_t i = 1; i <= outline->Count(); ++i) {
+      double x = 0, y = 0, z = 0;
+      outline->GetPoint(i, x, y, z);
+      ring.push_back({x, y});
+    }
+    const std::vector<terrain::PlanPoint> corners = terrain::RingCorners(ring);
+    const double inset = shrink == 0 ? 0 : std::max(std::abs(shrink), 2 * terrain::kGeomTolerance);
+    if (terrain::InsetRing(corners, inset).empty()) {
+      const double largest = corners.empty() ? 0 : terrain::LargestInset(corners);
+      if (shrink == 0 || largest == 0) {
+        host.MessageBox(GetLangString(10384), platform::kMbExclamation, GetLangString(10386));
+      } else {
+        host.MessageBox(GetLangString(13002) + " " + program::FormatNum(std::abs(shrink)) + " " +
+                            GetLangString(13003) + " " + program::FormatNum(std::floor(largest * 100) / 100) + " m.",
+                        platform::kMbExclamation, GetLangString(10386));
+      }
+      return;
+    }
+  }
   // The snapshot once every answer is in: a refused outline or a cancel leaves no step.
   d.Undo_Add();
   base::CollectionPtr lines = std::make_shared<base::Collection>();
@@ -116,6 +146,7 @@ void Scavo(drawing_window::GrafWindow& Graf) {
     }
   }
   std::shared_ptr<terrain::TriangleMesh> result(std::move(dug));
+  if (std::abs(shrink) == 0) result->SetClassProperty(kVerticalWallsMark, base::Variant(std::int32_t{1}));
   d.ActiveMesh->Tr = result;
   d.SetTrColors(*result);
   program::SelectLayer("TRI");

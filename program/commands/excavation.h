@@ -8,6 +8,11 @@ class GrafWindow;
 
 namespace mdv::commands {
 
+// Class property an excavation with vertical walls leaves on the TIN it makes (saved
+// with the project): those walls put two vertices at each plan position of the outline,
+// and cut and fill names the excavation only when the mark is there.
+inline constexpr const char* kVerticalWallsMark = "VerticalWalls";
+
 void Scavo(drawing_window::GrafWindow& Graf);
 void ExtrudePoly(drawing_window::GrafWindow& Graf);
 void InstallExcavationCommands(drawing_window::GrafWindow& Graf);

@@ -13,6 +13,7 @@
 #include "base/variant.h"
 #include "platform/host.h"
 #include "program/commands/command_helpers.h"
+#include "program/commands/excavation.h"
 #include "program/commands/volume_dialog.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/geometry3d.h"
@@ -115,9 +116,10 @@ bool HasTin(Document& d) {
 }
 
 // Two vertices of a TIN at one plan position leave no single surface over that point
-// to compare: the walls an excavation digs straight down (shrink 0) put them there. The
-// library refuses such a TIN with a bare message and the command showed a table of
-// zeros; here the refusal comes first, says why and what to do, and shows no table.
+// to compare. The library refuses such a TIN with a bare message and the command showed
+// a table of zeros; here the refusal comes first, says why and what to do, and shows no
+// table. Walls dug straight down put such pairs on the outline, and that excavation
+// marks its TIN; any other pair is two survey points within 1 mm of each other.
 bool OneVertexPerPlanPosition(const workspace::Mesh& survey) {
   std::string found;
   const std::unique_ptr<terrain::PointList> points = survey.Tr->GetPointList();
@@ -127,8 +129,11 @@ bool OneVertexPerPlanPosition(const workspace::Mesh& survey) {
     points->GetPoint(std::stoi(found), x, y, z);
   } catch (const std::exception&) {
   }
+  const base::Variant mark = survey.Tr->ClassProperty(kVerticalWallsMark);
+  const bool dug = mark.IsNumeric() && mark.ToDouble() != 0;
   platform::Host().MessageBox(GetLangString(11933) + " \"" + survey.Name + "\" " + GetLangString(11934) + " X " +
-                                  FormatNum(x) + ", Y " + FormatNum(y) + ".\r\n\r\n" + GetLangString(11935),
+                                  FormatNum(x) + ", Y " + FormatNum(y) + ".\r\n\r\n" +
+                                  GetLangString(dug ? 11935 : 13001),
                               platform::kMbExclamation, GetLangString(10729));
   return false;
 }

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <array>
 #include <filesystem>
 #include <vector>
@@ -465,8 +467,10 @@ TEST(ShapeCommands, ExcavationStopsOnItsAnswersAndDigsOnlyWithADepth) {
   // A kind the prompt does not list or a depth of 0 stops, and so does Cancel or Esc on
   // any box (nullopt), the shrink's included: no new TIN, no snapshot.
   using Answers = std::vector<std::optional<std::string>>;
+  // A shrink of 3 leaves the 4 x 4 outline no floor.
   for (const Answers& answers : {Answers{"3"}, Answers{"0"}, Answers{"1", "0"}, Answers{"2", ""}, Answers{std::nullopt},
-                                 Answers{"1", std::nullopt}, Answers{"1", "2", std::nullopt}}) {
+                                 Answers{"1", std::nullopt}, Answers{"1", "2", std::nullopt},
+                                 Answers{"1", "2", "3"}}) {
     for (const std::optional<std::string>& a : answers) {
       if (a) env.host.QueueInputBox(*a);
       else env.host.QueueInputBoxCancel();
@@ -480,6 +484,7 @@ TEST(ShapeCommands, ExcavationStopsOnItsAnswersAndDigsOnlyWithADepth) {
   }
   EXPECT_EQ(env.host.PendingAnswers(), 0u);
   EXPECT_TRUE(env.Said(11932));  // the kinds the prompt does not list are named
+  EXPECT_TRUE(env.Said(13002) && env.Said(13003));  // and a shrink the outline cannot take
   env.host.ClearCalls();
 
   // Constant depth 2, no shrink: a new, lower TIN and no lines added, in one undo step
@@ -542,6 +547,164 @@ TEST(ShapeCommands, ExcavationKindsAsThePromptNumbersThemAndVolumesAfterVertical
     EXPECT_NE(said.find("11935-"), std::string::npos) << said;
     EXPECT_TRUE(env.host.calls("InputBox").size() == 3u);
     EXPECT_TRUE(LastVolumeTable.Rows.empty());
+  }
+}
+
+// The shipped tables: after "1" the second prompt asks for a depth below the ground on
+// the outline, after "2" for the floor's elevation; the shrink prompt gives its unit and
+// what 0 does. Each kind then digs as its prompt said.
+TEST(ShapeCommands, ExcavationPromptsSayWhatEachKindTakes) {
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  const struct {
+    const char* code;
+    const char* depth;
+    const char* elevation;
+    const char* walls;
+  } languages[] = {{"EN", "Depth", "Elevation", "vertical walls"}, {"IT", "Profondità", "Quota", "pareti verticali"}};
+  for (const auto& l : languages) {
+    for (const int kind : {1, 2}) {
+      SCOPED_TRACE(std::string(l.code) + ", kind " + std::to_string(kind));
+      Env env;
+      ASSERT_TRUE(program::LoadLanguageFile(l.code, 3, "Mendrova"));
+      SelectOutline(env, terrain::tdPolygon, {{3, 3}, {7, 3}, {7, 7}, {3, 7}, {3, 3}});
+      for (const char* a : {kind == 1 ? "1" : "2", "2", "0.5"}) env.host.QueueInputBox(a);
+      env.graf->DoAction("ID_Scavo");
+      const auto asked = env.host.calls("InputBox");
+      ASSERT_EQ(asked.size(), 3u);
+      const std::string& second = asked[1].args.at(0);
+      const std::string& third = asked[2].args.at(0);
+      EXPECT_NE(second.find(kind == 1 ? l.depth : l.elevation), std::string::npos) << second;
+      EXPECT_EQ(second.find(kind == 1 ? l.elevation : l.depth), std::string::npos) << second;
+      EXPECT_NE(second.find(" m "), std::string::npos) << second;
+      EXPECT_NE(third.find(" m,"), std::string::npos) << third;
+      EXPECT_NE(third.find("(0 "), std::string::npos) << third;
+      EXPECT_NE(third.find(l.walls), std::string::npos) << third;
+      // The ground on the outline is at 6: a floor 2 below it, or at elevation 2.
+      EXPECT_NEAR(env.doc().ActiveMesh->Tr->InterpolateZ(5, 5, -1), kind == 1 ? 4 : 2, 1e-9);
+    }
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
+}
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// Cut and fill refuses a TIN with two vertices at one plan position. It names an
+// excavation only when the TIN came from one with vertical walls (the mark it leaves);
+// two survey points within 1 mm are told as such, with the thinning command, its tab
+// and its setting as the same table words them; in both tables.
+TEST(VolumeCommands, TwoVerticesAtOnePlaceAreToldByWhatPutThemThere) {
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  for (const char* code : {"EN", "IT"}) {
+    SCOPED_TRACE(code);
+    for (const bool dug : {false, true}) {
+      Env env;
+      ASSERT_TRUE(program::LoadLanguageFile(code, 3, "Mendrova"));
+      if (dug) {
+        SelectOutline(env, terrain::tdPolygon, {{3, 3}, {7, 3}, {7, 7}, {3, 7}, {3, 3}});
+        for (const char* a : {"1", "2", "0"}) env.host.QueueInputBox(a);
+        env.graf->DoAction("ID_Scavo");
+        ASSERT_TRUE(env.host.calls("MessageBox").empty());
+        env.host.ClearCalls();
+      } else {
+        terrain::PointList pts;
+        for (int j = 0; j <= 4; ++j) {
+          for (int i = 0; i <= 4; ++i) pts.AddVertex(i * 2.5, j * 2.5, i + j);
+        }
+        pts.AddVertex(5.0004, 5, 4.2);  // a second shot 0.4 mm from (5, 5)
+        terrain::Triangulator t;
+        t.Initialise(pts, nullptr);
+        env.doc().ActiveMesh->Tr = std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
+      }
+      env.graf->DoAction("ID_Spiana1");
+      const auto boxes = env.host.calls("MessageBox");
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_TRUE(env.host.calls("InputBox").empty());
+      const std::string said = boxes[0].args.at(0);
+      EXPECT_EQ(said.find(program::GetLangString(11935)) != std::string::npos, dug) << said;
+      EXPECT_EQ(said.find(program::GetLangString(13001)) != std::string::npos, !dug) << said;
+      if (dug) {
+        EXPECT_NE(said.find(program::GetLangString(2003)), std::string::npos) << said;  // Undo
+      } else {
+        EXPECT_NE(said.find("\"" + program::GetLangString(4360) + "\""), std::string::npos) << said;
+        EXPECT_NE(said.find(program::GetLangString(10978)), std::string::npos) << said;
+        EXPECT_NE(Lower(said).find(Lower(program::GetLangString(10500))), std::string::npos) << said;
+      }
+    }
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
+}
+
+// A basin dug through the command with sloping walls on a sloping field beside a kerb:
+// the TIN still covers the field's plan area, and beyond the outline every elevation,
+// the kerb's included, is the field's.
+TEST(ShapeCommands, ExcavationKeepsTheGroundAndBreaklinesBeyondItsWalls) {
+  Env env;
+  auto ground = [](double x, double y) { return 30 + 0.05 * x + 0.03 * y + std::sin(x / 7); };
+  terrain::PointList pts;
+  for (int j = 0; j <= 20; ++j) {
+    for (int i = 0; i <= 20; ++i) pts.AddVertex(i * 3, j * 3, ground(i * 3, j * 3));
+  }
+  auto kerb = std::make_shared<terrain::PointList>();
+  kerb->Model = terrain::csPath;
+  for (double x = 2; x <= 58; x += 8) kerb->AddVertex(x, 45 + 0.04 * x, ground(x, 45 + 0.04 * x) + 0.3);
+  base::Collection lines;
+  lines.Add(base::Variant(kerb));
+  terrain::Triangulator t;
+  t.Initialise(pts, &lines);
+  std::shared_ptr<terrain::TriangleMesh> field(t.GetTriangleMesh());
+  workspace::Document& d = env.doc();
+  d.ActiveMesh->Tr = field;
+  d.DrawingObjects.emplace_back(kerb);
+  const std::vector<std::array<double, 2>> basin = {{12, 8}, {40, 10}, {44, 24}, {28, 34}, {10, 26}};
+  SelectOutline(env, terrain::tdPolygon, {basin[0], basin[1], basin[2], basin[3], basin[4]});
+  for (const char* a : {"1", "2.5", "1.5"}) env.host.QueueInputBox(a);
+  env.graf->DoAction("ID_Scavo");
+  ASSERT_TRUE(env.host.calls("MessageBox").empty());
+  const terrain::TriangleMesh& dug = *d.ActiveMesh->Tr;
+  ASSERT_NE(&dug, field.get());
+  auto area = [](const terrain::TriangleMesh& m) {
+    double sum = 0;
+    for (std::int32_t i = 1; i <= m.TriangleCount(); ++i) {
+      double s = 0;
+      m.TriangleInfo(i, &s);
+      sum += std::abs(s);
+    }
+    return sum;
+  };
+  EXPECT_NEAR(area(dug), 3600, 1e-6);
+  EXPECT_LT(dug.Volume(0), field->Volume(0));
+  auto inside = [&](double x, double y) {
+    bool in = false;
+    for (std::size_t i = 0, j = basin.size() - 1; i < basin.size(); j = i++) {
+      const auto& a = basin[i];
+      const auto& b = basin[j];
+      if ((a[1] > y) != (b[1] > y) && x < b[0] + (y - b[1]) / (a[1] - b[1]) * (a[0] - b[0])) in = !in;
+    }
+    return in;
+  };
+  std::int32_t compared = 0;
+  for (double y = 0.07; y < 60; y += 0.9) {
+    for (double x = 0.05; x < 60; x += 0.9) {
+      // Half a metre clear of the outline: the inside test is a plain one.
+      bool clear = !inside(x, y);
+      for (double dx : {-0.5, 0.5}) {
+        for (double dy : {-0.5, 0.5}) clear = clear && !inside(x + dx, y + dy);
+      }
+      if (!clear) continue;
+      ++compared;
+      ASSERT_NEAR(dug.InterpolateZ(x, y, -1), field->InterpolateZ(x, y, -1), 1e-9) << x << " " << y;
+    }
+  }
+  EXPECT_GT(compared, 3000);
+  for (std::int32_t i = 1; i <= kerb->Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    kerb->GetPoint(i, x, y, z);
+    EXPECT_NEAR(dug.InterpolateZ(x, y, -1), z, 1e-9);
   }
 }
 
