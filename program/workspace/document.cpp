@@ -677,10 +677,10 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
     }
     if (base::EqualsNoCase(c.tag, "mesh")) orphaned = false;
     if (orphaned && IsModelChunk(c.tag)) continue;
+    // The point lists and the TIN read their tables straight from the file; the
+    // other payloads are small and read whole.
+    base::BinaryReader in = file->Payload(c);
     try {
-      // The point lists and the TIN read their tables straight from the file; the
-      // other payloads are small and read whole.
-      base::BinaryReader in = file->Payload(c);
       total += static_cast<double>(c.len);
       if (!FromUndo && OnProgressValue) OnProgressValue(total);
       const std::string tag = base::FoldCase(c.tag);
@@ -708,7 +708,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         }
       } else if (tag == "mesh") {
         auto m = std::make_shared<Mesh>();
-        m->LoadFromBinary(whole());
+        m->LoadFromReader(in);
         MeshCollection.push_back(m);
         current = m;
       } else if (tag == "pt" || tag == "pt2d" || tag == "ptsez") {
@@ -740,11 +740,21 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         o->LoadFromBinary(whole());
         DrawingObjects.emplace_back(o);
       } else if (tag == "volumi") {
-        LoadVolumeRecord(whole());
+        LoadVolumeRecord(in);
+      }
+      // A record that reads yet leaves part of its chunk is damage all the same: a
+      // type code or a count one byte off reads on and gives a list with less.
+      if (!in.AtEnd()) {
+        throw base::Error(base::kErrTypeMismatch,
+                          program::GetLangString(13250, "the record ends there, before the end of its chunk at byte") +
+                              " " + std::to_string(PayloadFileByte(c, in.Size())));
       }
     } catch (const std::exception& e) {
+      // Where the reading stopped: a reader that fails goes back to the record it read.
       Message(program::GetLangString(12918, "The project") + " " + File + " " +
-                  program::GetLangString(12919, "could not be read past its chunk") + " \"" + c.tag + "\" (" +
+                  program::GetLangString(12919, "could not be read past its chunk") + " \"" + c.tag + "\" " +
+                  program::GetLangString(13251, "at byte") + " " +
+                  std::to_string(PayloadFileByte(c, std::min(in.Position(), in.Size()))) + " (" +
                   ErrorText(e) + "). " +
                   program::GetLangString(12920, "What was read before it is open. Save it under another name."),
               platform::kMbCritical, AppTitle);

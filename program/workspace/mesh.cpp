@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/text_case.h"
 #include "program/services/random_keys.h"
+#include "program/services/string_table.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -29,8 +30,15 @@ void WriteField(base::BinaryWriter& out, const std::string& text) {
 // The field's text when its length says there is one; otherwise `keep`.
 std::string ReadField(base::BinaryReader& in, const std::string& keep) {
   const std::string field = in.Bytes(kFieldBytes);
-  const std::int32_t length = in.I32();
-  if (length <= 0) return keep;
+  // Looked at before it is taken, so that a bad length is said where it lies.
+  base::BinaryReader ahead = in;
+  const std::int32_t length = ahead.I32();
+  if (length < 0) {
+    throw base::Error(base::kErrTypeMismatch,
+                      program::GetLangString(13252, "a text length below 0:") + " " + std::to_string(length));
+  }
+  in.Skip(sizeof length);
+  if (length == 0) return keep;
   return base::Cp1252ToUtf8(
       field.substr(0, std::min<std::size_t>(static_cast<std::size_t>(length), kFieldBytes)));
 }
@@ -52,11 +60,16 @@ void Mesh::SaveToBinary(base::BinaryWriter& out) const {
 }
 
 void Mesh::LoadFromBinary(std::string_view bytes) {
-  base::BinaryReader in(bytes);
   if (bytes.size() < kMeshRecordBytes) {
     throw base::Error(base::kErrInputPastEnd, "A model record of " + std::to_string(bytes.size()) +
                                                   " bytes (312 expected)");
   }
+  base::BinaryReader in(bytes);
+  LoadFromReader(in);
+}
+
+void Mesh::LoadFromReader(base::BinaryReader& in) {
+  in.CheckCount(1, kMeshRecordBytes);
   std::string name = ReadField(in, Name);
   std::string id = ReadField(in, Id);
   std::string model = ReadField(in, Model);

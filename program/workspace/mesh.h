@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace mdv::base {
+class BinaryReader;
 class BinaryWriter;
 }
 namespace mdv::terrain {
@@ -67,9 +68,13 @@ class Mesh {
   // The 312-byte model record: Name, Id, Model, each a 100-byte blank-padded field
   // (Windows-1252, cut at 100 characters) and its length before padding as an i32.
   void SaveToBinary(base::BinaryWriter& out) const;
-  // A field whose stored length is 0 or less keeps its value. Throws base::Error for a
-  // record shorter than 312 bytes; the model is then unchanged.
+  // A field whose stored length is 0 keeps its value. Throws base::Error for a record
+  // shorter than 312 bytes and for a length below 0 (damage: no save writes one); the
+  // model is then unchanged.
   void LoadFromBinary(std::string_view bytes);
+  // The same from where `in` stands, taking the record's 312 bytes. A length below 0
+  // leaves `in` at that length.
+  void LoadFromReader(base::BinaryReader& in);
 
   void EraseLevels() { Levels.clear(); }
   void EraseVoronoi() { Vor.clear(); }

@@ -253,6 +253,11 @@ std::string_view JoinChunkPayload(std::span<char> file, const ChunkRef& chunk) {
   return {to, len};
 }
 
+std::size_t PayloadFileByte(const ChunkRef& chunk, std::size_t at) {
+  if (at > 0 && at == static_cast<std::size_t>(chunk.len)) return PayloadFileByte(chunk, at - 1) + 1;
+  return chunk.blocks_at + at / kBlockBytes * (kBlockBytes + 2) + 2 + at % kBlockBytes;
+}
+
 void SaveVolumeRecord(base::BinaryWriter& out, const VolumeData& v) {
   VolumeData copy = v;
   for (std::size_t i = 0; i < 11; ++i) out.PropertyEntry({}, *Fields(copy, i));
@@ -260,6 +265,10 @@ void SaveVolumeRecord(base::BinaryWriter& out, const VolumeData& v) {
 
 void LoadVolumeRecord(std::string_view bytes, VolumeData& v) {
   base::BinaryReader in(bytes);
+  LoadVolumeRecord(in, v);
+}
+
+void LoadVolumeRecord(base::BinaryReader& in, VolumeData& v) {
   VolumeData read;
   std::string key;
   base::Variant value;

@@ -107,6 +107,9 @@ void ChunkPayload(std::string_view file, const ChunkRef& chunk, std::string& pay
 // down over their marks, so the chunk reads once without a copy. The chunk's bytes in
 // `file` are then spent; other chunks' are untouched.
 std::string_view JoinChunkPayload(std::span<char> file, const ChunkRef& chunk);
+// The offset in the file of byte `at` of `chunk`'s payload; for `at` = its length, the
+// offset just past its last byte.
+std::size_t PayloadFileByte(const ChunkRef& chunk, std::size_t at);
 
 // The volume record: three plane points and the last cut and fill volumes; one for the
 // program, emptied by New and Open, then read from the project's "volumi" chunk.
@@ -126,5 +129,7 @@ void SaveVolumeRecord(base::BinaryWriter& out, const VolumeData& v = VolumeRecor
 // Reads the eleven records (each value converted to a Double) into `v`; Error 62 for a
 // short payload, 13 for a value that is no number; `v` is then unchanged.
 void LoadVolumeRecord(std::string_view bytes, VolumeData& v = VolumeRecord);
+// The same from where `in` stands; the bytes after the eleven records are left to it.
+void LoadVolumeRecord(base::BinaryReader& in, VolumeData& v = VolumeRecord);
 
 }  // namespace mdv::workspace

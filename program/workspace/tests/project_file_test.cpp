@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string>
@@ -558,6 +559,176 @@ TEST(ProjectFile, EachDamagedChunkTagOpensPartialAndSaveAsksForAName) {
   EXPECT_NE(env.host.calls("MessageBox")[0].args[0].find(" 2 (\"nesh\")"), std::string::npos)
       << env.host.calls("MessageBox")[0].args[0];
   EXPECT_EQ(doc.MeshCollection.front()->Name, "Mine");
+  VolumeRecord = VolumeData();
+}
+
+// What a project holds, list by list: each model's name, then the bytes each of its
+// lists saves to (a list with a point, a set or a label less saves to fewer); the
+// drawing objects' lists last.
+std::string Holdings(const Document& doc) {
+  std::string s;
+  const auto size = [&s](auto& list) {
+    std::ostringstream out;
+    list.SaveToStream(out);
+    s += " " + std::to_string(out.str().size());
+  };
+  for (const MeshPtr& m : doc.MeshCollection) {
+    s += m->Name + ":";
+    size(*m->pt);
+    size(*m->Tr);
+    for (const PointListPtr& l : m->Levels) size(*l);
+    s += " |";
+    for (const PointListPtr& l : m->Vor) size(*l);
+    size(*m->sec.PT2D);
+    size(*m->sec.PTSez);
+    s += "; ";
+  }
+  for (const DrawingObject& o : doc.DrawingObjects) {
+    if (const auto* list = std::get_if<PointListPtr>(&o)) size(**list);
+  }
+  return s;
+}
+
+// The bytes that opened the two-model project as whole with less: each opens partial,
+// names the chunk and the byte where its reading stopped, and Save asks for a name.
+TEST(ProjectFile, DamageInsideAChunkSaysTheChunkAndTheByte) {
+  WorkspaceEnv env;
+  NumberedTexts numbered;
+  const std::string good = Golden("two_models.mdv");
+  const std::vector<ChunkRef> chunks = ListChunks(good);
+  const auto chunk = [&](const char* tag) {
+    return *std::find_if(chunks.begin(), chunks.end(), [&](const ChunkRef& c) { return c.tag == tag; });
+  };
+  const struct {
+    const char* what;
+    std::size_t at;
+    char value;
+    const char* tag;
+    std::size_t stops;  // payload byte where the reading stops; 0: not checked
+  } cases[] = {
+      {"survey points' tag an Integer", 3225, 2, "pt", 0},
+      {"survey points' tag a Date", 3225, 7, "pt", 0},
+      {"one survey point less", 3239, 3, "pt", 94 + 4 * 32},
+      {"no survey point", 3239, 0, "pt", 94 + 32},
+      {"one triangle less", 4227, 1, "tr", 102 + 5 * 32 + 2 * 20},
+      {"section points' tag a Long", 8491, 3, "pt2d", 0},
+      {"survey name's length below 0", 2208, '\xFF', "mesh", 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    bytes[c.at] = c.value;
+    const std::string path = env.dir.File("damaged.mdv");
+    Document doc;
+    const std::string said = OpenThroughTheDialog(env, doc, path, bytes);
+    EXPECT_NE(said.find("12919-"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"" + std::string(c.tag) + "\" 13251-"), std::string::npos) << said;
+    if (c.stops > 0) {
+      EXPECT_NE(said.find(" " + std::to_string(PayloadFileByte(chunk(c.tag), c.stops)) + " ("), std::string::npos)
+          << said;
+    }
+    EXPECT_EQ(doc.ProjectFileName, "");
+    env.host.ClearCalls();
+    doc.Salva();
+    EXPECT_EQ(env.host.calls("SaveFileDialog").size(), 1u);
+    EXPECT_EQ(ReadAll(path), bytes);
+  }
+  VolumeRecord = VolumeData();
+}
+
+// A byte that still reads opened a project as whole with data gone (a type code that
+// reads on, a count one lower), and Save wrote it over the file. At each list chunk of
+// a small project that holds every kind of table, every type code at the list's tag and
+// each of its counts one lower either gives back all that was saved or opens partial.
+TEST(ProjectFile, NoTypeCodeOrLowerCountOpensWholeWithLess) {
+  WorkspaceEnv env;
+  Document doc;
+  Mesh& m = *doc.ActiveMesh;
+  FillGridTin(m, 3, 0, 0, [](int i, int j) { return 100.0 + i + 2 * j; });
+  m.pt->Tag = base::Variant(std::string("survey"));
+  m.pt->PointProperty(2, "Name", base::Variant(std::string("P2")));
+  m.pt->ClassProperty("Layer", base::Variant(std::string("PNT")));
+  m.Tr->SetTriProperty(3, "k", base::Variant(std::int32_t{7}));
+  m.Tr->SetClassProperty("Layer", base::Variant(std::string("TRI")));
+  m.Tr->SetLabelCount(2);
+  const auto line = [](int n) {
+    auto l = std::make_shared<terrain::PointList>();
+    for (int i = 0; i < n; ++i) l->AddVertex(i, 2.0 * i, 100 + i, 0);
+    return l;
+  };
+  m.Levels.push_back(line(3));
+  m.Levels.back()->ClassProperty("Elevation", base::Variant(101.0));
+  m.Vor.push_back(line(4));
+  m.sec.PT2D = line(2);
+  m.sec.PTSez = line(2);
+  m.sec.PTSez->PointProperty(1, "Dist", base::Variant(0.0));
+  doc.DrawingObjects.emplace_back(line(3));
+  const std::string path = env.dir.File("small.mdv");
+  doc.SavePrj(path, true);
+  const std::string good = ReadAll(path);
+  Document opened;
+  ASSERT_EQ(opened.OpenPrj(path, true), OpenResult::kOpened);
+  const std::string whole = Holdings(opened);
+
+  const auto u16 = [](const std::string& b, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+  };
+  const auto lower = [](std::string& b, std::size_t at) {
+    std::int32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    --v;
+    std::memcpy(b.data() + at, &v, 4);
+  };
+  int lists = 0, tries = 0, whole_opens = 0;
+  Document back;  // each open replaces the whole project
+  // Each change is written over the last one in place: a truncation waits for the disk.
+  const std::string bad = env.dir.File("bad.mdv");
+  WriteAll(bad, good);
+  std::fstream file(bad, std::ios::in | std::ios::out | std::ios::binary);
+  for (const ChunkRef& c : ListChunks(good)) {
+    const bool tin = c.tag == "tr";
+    if (!tin && c.tag != "pt" && c.tag != "lvl" && c.tag != "vor" && c.tag != "pt2d" &&
+        c.tag != "ptSez" && c.tag != "plobj") {
+      continue;
+    }
+    ++lists;
+    ASSERT_LE(c.len, 1024) << c.tag;  // one block: payload byte k is file byte at + k
+    const std::size_t at = PayloadFileByte(c, 0);
+    const std::size_t tag = at + (tin ? 4 : 68);
+    // The tag is Empty or a String (code, length, characters).
+    const std::size_t after_tag = tag + (u16(good, tag) == 8 ? 4 + u16(good, tag + 2) : 2);
+    std::vector<std::string> tried;
+    for (int code = 0; code < 256 + 18; ++code) {
+      const int v = code < 256 ? code : 8192 + code - 256;  // then arrays of each kind
+      if (v == u16(good, tag)) continue;
+      std::string b = good;
+      b[tag] = static_cast<char>(v & 0xFF);
+      b[tag + 1] = static_cast<char>(v >> 8);
+      tried.push_back(std::move(b));
+    }
+    // Point list: Count, point sets, list entries. TIN: triangles, points, triangle
+    // sets, mesh entries, labels.
+    const std::vector<std::size_t> counts =
+        tin ? std::vector<std::size_t>{after_tag + 12, after_tag + 16, after_tag + 20, after_tag + 24, after_tag + 28}
+            : std::vector<std::size_t>{after_tag + 12, after_tag + 16, after_tag + 20};
+    for (const std::size_t n : counts) {
+      tried.push_back(good);
+      lower(tried.back(), n);
+    }
+    for (std::size_t i = 0; i < tried.size(); ++i) {
+      ++tries;
+      file.seekp(0);
+      file.write(tried[i].data(), static_cast<std::streamsize>(tried[i].size()));
+      file.flush();
+      if (back.OpenPrj(bad, true) != OpenResult::kOpened) continue;
+      ++whole_opens;
+      EXPECT_EQ(Holdings(back), whole) << c.tag << " change " << i;
+    }
+  }
+  EXPECT_EQ(lists, 7);
+  EXPECT_GT(tries, 7 * 270);
+  // A whole open is a change that reads to the same (Null for Empty, say), never most.
+  EXPECT_LT(whole_opens, tries / 10);
   VolumeRecord = VolumeData();
 }
 

@@ -36,17 +36,29 @@ TEST(MeshRecord, FieldsArePaddedAndCountedAndAZeroLengthKeepsTheField) {
   EXPECT_EQ(back.Name, "Rilievo è");
   EXPECT_EQ(back.Id, "{A-B}");
 
-  // Lengths of 0 (and junk below): the new model's random key and empty name stay.
+  // Lengths of 0: the new model's random key and empty name stay.
   std::string blank = bytes;
   for (int at : {100, 204})
     blank.replace(static_cast<std::size_t>(at), 4, std::string("\0\0\0\0", 4));
-  blank.replace(308, 4, std::string("\xFF\xFF\xFF\xFF", 4));
   Mesh kept;
   const std::string id = kept.Id;
   kept.LoadFromBinary(blank);
   EXPECT_EQ(kept.Id, id);
   EXPECT_EQ(kept.Name, "");
   EXPECT_EQ(kept.Model, "mesh");
+  // A length below 0 is damage, which no save writes: it had blanked the name. The
+  // reader stops at that length and the model stays as it was.
+  for (const std::size_t at : {100u, 204u, 308u}) {
+    SCOPED_TRACE(at);
+    std::string junk = bytes;
+    junk[at + 3] = '\xFF';
+    Mesh before;
+    before.Name = "Mine";
+    base::BinaryReader in(junk);
+    EXPECT_THROW(before.LoadFromReader(in), base::Error);
+    EXPECT_EQ(in.Position(), at);
+    EXPECT_EQ(before.Name, "Mine");
+  }
 
   // A text longer than its field is cut; its stored length is the whole length.
   Mesh longer;
