@@ -11,6 +11,7 @@
 #include "base/atomic_file.h"
 #include "base/cp1252.h"
 #include "base/error.h"
+#include "base/words.h"
 
 namespace mdv::base {
 
@@ -23,6 +24,11 @@ namespace {
 constexpr size_t kMaxTextBytes = std::numeric_limits<uint16_t>::max();
 
 [[noreturn]] void ThrowPastEnd() { throw Error(kErrInputPastEnd); }
+
+[[noreturn]] void UnknownTypeCode(int code, size_t at) {
+  throw Error(kErrTypeMismatch, Say(Word::kUnknownVariantType) + " " + std::to_string(code) + " " +
+                                    Say(Word::kAtByte) + " " + std::to_string(at));
+}
 
 std::string CheckedCp1252(std::string_view utf8) {
   std::string bytes = Utf8ToCp1252(utf8);
@@ -349,10 +355,7 @@ Variant BinaryReader::ScalarVariant(VarKind kind, size_t code_at) {
     case VarKind::String: return Variant(Text());
     case VarKind::Boolean: return Variant(I16() != 0);
     case VarKind::Byte: return Variant::Byte(Byte());
-    default:
-      throw Error(kErrTypeMismatch, "Unknown Variant type code " +
-                                        std::to_string(static_cast<int>(kind)) + " at byte " +
-                                        std::to_string(code_at));
+    default: UnknownTypeCode(static_cast<int>(kind), code_at);
   }
 }
 
@@ -363,8 +366,7 @@ Variant BinaryReader::VariantAt(int depth) {
 
   const auto kind = static_cast<VarKind>(code - kVarTypeArray);
   if (!IsArrayElementKind(kind)) {
-    throw Error(kErrTypeMismatch, "Unknown Variant type code " + std::to_string(code) +
-                                      " at byte " + std::to_string(code_at));
+    UnknownTypeCode(code, code_at);
   }
   if (depth >= kMaxArrayNesting) {
     throw Error(kErrInvalidCall, "Arrays nested too deeply at byte " + std::to_string(code_at));

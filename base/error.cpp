@@ -19,6 +19,7 @@ std::string Error::DefaultDescription(int number) {
   switch (number) {
     case kErrInvalidCall: return Say(Word::kInvalidCall);
     case kErrOverflow: return Say(Word::kOverflow);
+    case 7: return Say(Word::kOutOfMemoryError);  // kErrOutOfMemory (atomic_file.h)
     case kErrSubscript: return Say(Word::kSubscript);
     case kErrDivisionByZero: return Say(Word::kDivisionByZero);
     case kErrTypeMismatch: return Say(Word::kTypeMismatch);

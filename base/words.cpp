@@ -31,6 +31,7 @@ const char* English(Word word) {
   switch (word) {
     case Word::kInvalidCall: return "Invalid procedure call or argument";
     case Word::kOverflow: return "Overflow";
+    case Word::kOutOfMemoryError: return "Out of memory";
     case Word::kSubscript: return "Subscript out of range";
     case Word::kDivisionByZero: return "Division by zero";
     case Word::kTypeMismatch: return "Type mismatch";
@@ -43,6 +44,9 @@ const char* English(Word word) {
     case Word::kCannotRead: return "Cannot read";
     case Word::kReadOnly: return "the file is read-only";
     case Word::kNotRegularFile: return "not a regular file";
+    case Word::kUnknownVariantType: return "Unknown Variant type code";
+    case Word::kAtByte: return "at byte";
+    case Word::kPointList: return "point list";
     case Word::kInvalidFileFormat: return "Invalid file format";
     case Word::kBinaryDxf: return "binary DXF files cannot be read";
     case Word::kFileIsEmpty: return "the file is empty";

@@ -11,6 +11,7 @@ enum class Word {
   // The usual descriptions of the error numbers.
   kInvalidCall,         // "Invalid procedure call or argument"
   kOverflow,            // "Overflow"
+  kOutOfMemoryError,    // "Out of memory"
   kSubscript,           // "Subscript out of range"
   kDivisionByZero,      // "Division by zero"
   kTypeMismatch,        // "Type mismatch"
@@ -24,6 +25,10 @@ enum class Word {
   kCannotRead,          // "Cannot read"
   kReadOnly,            // "the file is read-only"
   kNotRegularFile,      // "not a regular file"
+  // Reading binary records.
+  kUnknownVariantType,  // "Unknown Variant type code"
+  kAtByte,              // "at byte"
+  kPointList,           // "point list"
   // The system's reasons (English: the C library's text of the error number).
   kNoSpace,             // ENOSPC
   kPermissionDenied,    // EACCES

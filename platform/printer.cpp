@@ -256,7 +256,7 @@ void HeadlessPrinter::StartPage() {
   void* bits = nullptr;
   const gdi::HDC dc = gdi_->dc();
   page_ = gdi::CreateDIBSection(dc, &info, gdi::DIB_RGB_COLORS, &bits);
-  if (page_ == 0) throw base::Error(7, "Out of memory");
+  if (page_ == 0) throw base::Error(7);  // "Out of memory", in the user's language
   gdi::SelectObject(dc, page_);
   FillWhite(dc, page_width_, page_height_);
   current_x_ = 0;

@@ -186,7 +186,7 @@ gdi::HBITMAP MakeBitmap(const gdi::BmpImage& img) {
   info.bmiHeader.biBitCount = static_cast<std::uint16_t>(img.bits_per_pixel);
   void* bits = nullptr;
   const gdi::HBITMAP h = gdi::CreateDIBSection(0, &info, gdi::DIB_RGB_COLORS, &bits);
-  if (!h) throw base::Error(kErrOutOfMemory, "Out of memory");
+  if (!h) throw base::Error(kErrOutOfMemory);
   // The section is bottom-up; the decoded rows are top-down with the same length.
   const std::size_t stride =
       static_cast<std::size_t>(gdi::BmpRowBytes(img.width, img.bits_per_pixel));

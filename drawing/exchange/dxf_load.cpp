@@ -940,7 +940,7 @@ void cDXFPooled::Read(const std::string& nomedxf) {
     fault_ = e.description() + where;
     throw base::Error(e.number(), fault_);
   } catch (const std::bad_alloc&) {
-    fault_ = "Out of memory";
+    fault_ = base::Error::DefaultDescription(7);  // "Out of memory", in the user's language
     throw base::Error(7, fault_);
   }
 }

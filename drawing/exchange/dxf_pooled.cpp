@@ -298,7 +298,7 @@ void cDXFPooled::Draw(base::Object& CAD) const {
       if (e.number() == base::kErrNoSuchMember) throw;
       if (draw_faults_++ == 0) draw_fault_ = e.description();
     } catch (const std::bad_alloc&) {
-      if (draw_faults_++ == 0) draw_fault_ = "Out of memory";
+      if (draw_faults_++ == 0) draw_fault_ = base::Error::DefaultDescription(7);
     }
   }
 }

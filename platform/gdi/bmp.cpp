@@ -260,7 +260,7 @@ HBITMAP LoadBitmapFile(const std::string& path) {
   info.bmiHeader.biBitCount = static_cast<std::uint16_t>(img.bits_per_pixel);
   void* bits = nullptr;
   const HBITMAP h = CreateDIBSection(0, &info, DIB_RGB_COLORS, &bits);
-  if (!h) throw base::Error(kErrOutOfMemory, "Out of memory");
+  if (!h) throw base::Error(kErrOutOfMemory);
   // The DIB section is bottom-up with the same row length as the image.
   const std::size_t stride = static_cast<std::size_t>(BmpRowBytes(img.width, img.bits_per_pixel));
   auto* dst = static_cast<std::uint8_t*>(bits);

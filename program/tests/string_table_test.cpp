@@ -25,6 +25,7 @@
 #include "platform/settings.h"
 #include "program/services/install_folder.h"
 #include "program/services/string_table.h"
+#include "terrain/model/point_list.h"
 
 namespace {
 
@@ -145,6 +146,33 @@ TEST_F(StringTableTest, LibraryWordsSpeakTheLoadedTable) {
   }
   StringTable.clear();
   EXPECT_EQ(mdv::base::Say(mdv::base::Word::kFolderNotFound), "Folder not found");
+  mdv::base::SetWordSource(nullptr);
+}
+
+// A damaged project's box and a failed page or device said, in the Italian program,
+// "Cannot read point list at byte 68: Unknown Variant type code 99 at byte 68" and
+// "Out of memory": the words come from the loaded table.
+TEST_F(StringTableTest, RecordAndMemoryErrorsSpeakTheLoadedTable) {
+  mdv::program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  // A point list whose tag (after the model and the extents) has type code 99.
+  std::string list(68, '\0');
+  list += std::string("\x63\0", 2) + std::string(60, '\0');
+  const auto said = [&list] {
+    try {
+      mdv::terrain::PointList l;
+      l.LoadFromBytes(list);
+    } catch (const mdv::base::Error& e) {
+      return e.description();
+    }
+    return std::string("(read)");
+  };
+  ASSERT_TRUE(LoadLanguageFile("IT", 3, "Mendrova"));
+  EXPECT_EQ(said(), "Impossibile leggere l'elenco di punti al byte 68: Codice di tipo Variant sconosciuto 99 al byte 68");
+  EXPECT_EQ(mdv::base::Error(7).description(), "Memoria esaurita");
+  ASSERT_TRUE(LoadLanguageFile("EN", 3, "Mendrova"));
+  EXPECT_EQ(said(), "Cannot read point list at byte 68: Unknown Variant type code 99 at byte 68");
+  EXPECT_EQ(mdv::base::Error(7).description(), "Out of memory");
+  StringTable.clear();
   mdv::base::SetWordSource(nullptr);
 }
 

@@ -78,7 +78,7 @@ void Direct3DDevice8::MakeBackBuffer(int width, int height) {
   info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
   bitmap_ = gdi::CreateDIBSection(0, &info, gdi::DIB_RGB_COLORS, &bits);
-  if (!bitmap_ || !bits) throw base::Error(7, "Out of memory");
+  if (!bitmap_ || !bits) throw base::Error(7);  // "Out of memory", in the user's language
   bits_ = static_cast<std::uint32_t*>(bits);
   depth_.assign(static_cast<std::size_t>(width_) * height_, 1.0f);
 }

@@ -500,7 +500,7 @@ std::unique_ptr<QuadMesh> KrigeOntoGrid(std::span<const double> X, std::span<con
   grid.nx = p.xCells, grid.ny = p.yCells;
   // No quad fits a grid of fewer than two nodes a side.
   if (grid.nx < 2 || grid.ny < 2) return nullptr;
-  if (std::int64_t{grid.nx} * grid.ny > kKrigingMostNodes) throw base::Error(7, "Out of memory");
+  if (std::int64_t{grid.nx} * grid.ny > kKrigingMostNodes) throw base::Error(7);  // "Out of memory", in the user's language
   double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   bool any = false;
   for (std::size_t i = 0; i < X.size(); ++i) {

@@ -15,6 +15,7 @@
 #include "base/atomic_file.h"
 #include "base/binary_io.h"
 #include "base/error.h"
+#include "base/words.h"
 #include "base/variant.h"
 #include "terrain/model/model_file_p.h"
 #include "terrain/model/point_list.h"
@@ -168,7 +169,7 @@ void PointList::LoadFromReader(base::BinaryReader& in) {
     }
     InvalidateIndex();
   } catch (const base::Error& e) {
-    throw FileReadError(e, "point list", in.Position());
+    throw FileReadError(e, base::Say(base::Word::kPointList), in.Position());
   }
 }
 

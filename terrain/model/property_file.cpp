@@ -7,6 +7,7 @@
 #include "base/atomic_file.h"
 #include "base/binary_io.h"
 #include "base/error.h"
+#include "base/words.h"
 #include "terrain/model/model_file_p.h"
 #include "terrain/model/property_bag.h"
 
@@ -129,7 +130,8 @@ void ReadPropertyFile(const std::string& path, PropertyBag& bag) {
 }
 
 base::Error FileReadError(const base::Error& e, const std::string& path, std::size_t at) {
-  return base::Error(e.number(), "Cannot read " + path + " at byte " + std::to_string(at) + ": " +
+  return base::Error(e.number(), base::Say(base::Word::kCannotRead) + " " + path + " " +
+                                     base::Say(base::Word::kAtByte) + " " + std::to_string(at) + ": " +
                                      e.description());
 }
 
