@@ -106,6 +106,14 @@ void Plandrix::TextOutAny(const std::string& text, float x, float y, float size,
     BackBuffer.xTextOut(text, x, y, base::CInt(angle), mFontName, size);
     return;
   }
+  // Stroke glyphs take as many pixels as the size has points: on paper, the screen's
+  // pixels, or a page at 300 dpi prints them a third as large as the screen shows them.
+  if (CanvasShared().gPrinterOn) {
+    Quietly([&] {
+      const int ppi = PrinterPixelsPerInch(true);
+      if (ppi > 0) size *= static_cast<float>(platform::Screen().TwipsPerPixelY() / (1440.0 / ppi));
+    });
+  }
   const std::string codes = GlyphCodes(text);
   for (std::size_t i = 0; i < codes.size(); ++i) {
     // Each character takes its cell, drawn or not, so a space advances the next one.

@@ -100,8 +100,8 @@ double Setting(workspace::Document& doc, const char* key, double fallback) {
 
 // The page's margins in the printer's pixels. The scale's labels lie around the
 // extents, left of and below them, and the elevation legend below them, all sized in
-// pixels of the device: a page fitted to the extents lost them over its edges. Each
-// side keeps the room they take, within a paper margin that a printer can print in.
+// screen pixels taken to paper: a page fitted to the extents lost them over its edges.
+// Each side keeps the room they take, within a paper margin that a printer can print in.
 struct Margins {
   float left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -109,8 +109,9 @@ struct Margins {
 Margins PageMargins(workspace::Document& doc, platform::HostPrinter& printer) {
   constexpr float kPaperMm = 10;
   const double paper = std::max(0.0f, printer.ScaleX(kPaperMm, platform::kScaleMillimetres, platform::kScalePixels));
-  const double h = std::clamp(Setting(doc, "ScalaFontSize", 8), 0.0, 1000.0);
-  const double legend = std::clamp(Setting(doc, "HeightLegenda", 20), 0.0, 1000.0);
+  const double px = PrinterPixelsPerScreenPixel();
+  const double h = px * std::clamp(Setting(doc, "ScalaFontSize", 8), 0.0, 1000.0);
+  const double legend = px * std::clamp(Setting(doc, "HeightLegenda", 20), 0.0, 1000.0);
   const int decimals = static_cast<int>(std::clamp(Setting(doc, "ScalaDecimali", 0), 0.0, 20.0));
   // The widest label a side of the extents can have, its characters at most 0.7 of the
   // font's height wide.
@@ -135,6 +136,12 @@ Margins PageMargins(workspace::Document& doc, platform::HostPrinter& printer) {
 }
 
 }  // namespace
+
+double PrinterPixelsPerScreenPixel() {
+  const double px = platform::Printer().ScaleY(platform::Screen().TwipsPerPixelY(), platform::kScaleTwips,
+                                               platform::kScalePixels);
+  return std::isfinite(px) && px > 0 ? px : 1;
+}
 
 PrintDialogFunction SetPrintDialog(PrintDialogFunction dialog) {
   return std::exchange(PrintDialogSlot(), std::move(dialog));

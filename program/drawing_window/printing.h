@@ -38,6 +38,11 @@ std::string& PrintColourMode();
 // pointer is normal. A page that failed is discarded and the error raised.
 void Stampa(workspace::Document& doc, const std::function<void()>& layout = {});
 
+// How many of the current printer's pixels make one of the screen's: what sizes given
+// in screen pixels (the scale's labels, the legend) take on paper, so that they come
+// out as large as on screen.
+double PrinterPixelsPerScreenPixel();
+
 // Records a redraw of the drawing and shows it in the print preview of `dialog` (a
 // facade of its own when null), in the language of the settings ("Settings",
 // "language", upper-cased). The recording stops on every way out.

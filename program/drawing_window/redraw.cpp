@@ -24,6 +24,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/host_objects.h"
 #include "program/drawing_window/export_dxf.h"
+#include "program/drawing_window/printing.h"
 #include "program/services/file_tests.h"
 #include "program/services/frame.h"
 #include "program/services/layers.h"
@@ -355,6 +356,8 @@ void GrafRedraw::ReadSettings() {
 }
 
 double GrafRedraw::PixToWorld(double pixels) const {
+  // On paper, as large as on screen: a printer's pixel is a fraction of the screen's.
+  if (doc_.CAD->PrinterOn()) pixels *= PrinterPixelsPerScreenPixel();
   try {
     const float px = base::CSng(pixels);  // Error 6 beyond single precision
     return std::fabs(doc_.CAD->yPixToPt(px) - doc_.CAD->yPixToPt(0));

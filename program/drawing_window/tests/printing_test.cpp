@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -331,6 +335,76 @@ TEST(PrintCommands, ThePageKeepsAMarginThatHoldsTheScalesLabels) {
   }
   SetPrintDialog(nullptr);
   platform::SetPrinter(nullptr);
+  program::ResetLayers();
+  drawing::CanvasShared() = drawing::CanvasSharedState{};
+}
+
+// The scale's labels and the legend were sized in printer pixels: 0.5 mm high at 300
+// dpi, in margins kept for them. On paper they are as large as on screen, whatever
+// the printer's resolution: the same height in millimetres at 100 and 300 dpi.
+TEST(PrintCommands, LabelsAndLegendAreAsLargeOnPaperAsOnScreen) {
+  printing_testing::ScratchDir dir;
+  platform::MemorySettingsStore store;
+  platform::ScopedSettings settings{store};
+  platform::ScriptedHost host{dir.path()};
+  platform::ScopedHost scoped{host};
+  SetPrintDialog([] { return std::string("OK"); });
+  SetCommandLine("");
+  struct Heights {
+    double labels = 0, legend = 0;  // mm: the tallest y label, the legend's labels
+  };
+  const auto print = [&dir](int dpi) {
+    platform::HeadlessPrinter printer(210, 297, dpi);
+    platform::SetPrinter(&printer);
+    GrafWindow g;
+    g.Load();
+    g.DoAction("ID_Stampa");
+    platform::SetPrinter(nullptr);
+    EXPECT_EQ(printer.PageCount(), 1);
+    // The page as its 24-bit bitmap file holds it, rows from the bottom.
+    const std::string file = dir.File("page.bmp");
+    printer.SavePageBmp(1, file);
+    std::ifstream in(file, std::ios::binary);
+    const std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const int w = printer.PageWidthPixels(), h = printer.PageHeightPixels();
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, bmp.data() + 10, 4);
+    const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) / 4 * 4;
+    const auto inked = [&](int x, int y) {
+      const auto* p = reinterpret_cast<const unsigned char*>(bmp.data()) + bits +
+                      static_cast<std::size_t>(h - 1 - y) * stride + static_cast<std::size_t>(x) * 3;
+      return (p[0] & p[1] & p[2]) != 0xFF;  // not white
+    };
+    std::vector<int> column(static_cast<std::size_t>(w));
+    std::vector<bool> left(static_cast<std::size_t>(h)), row(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (inked(x, y)) ++column[static_cast<std::size_t>(x)], row[static_cast<std::size_t>(y)] = true;
+    // The y labels lie left of the scale's line, the column with the most ink.
+    const int axis = static_cast<int>(std::max_element(column.begin(), column.begin() + w / 2) - column.begin());
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x + 2 < axis; ++x)
+        if (inked(x, y)) left[static_cast<std::size_t>(y)] = true;
+    // The height of the tallest run of inked rows; of the last run for the legend,
+    // whose labels are the lowest ink on the page.
+    const auto runs = [](const std::vector<bool>& ink, bool last) {
+      int run = 0, most = 0, lowest = 0;
+      for (const bool b : ink) {
+        run = b ? run + 1 : 0;
+        most = std::max(most, run);
+        if (run > 0) lowest = run;
+      }
+      return last ? lowest : most;
+    };
+    const double mm = 25.4 / dpi;
+    return Heights{runs(left, false) * mm, runs(row, true) * mm};
+  };
+  const Heights coarse = print(100), fine = print(300);
+  EXPECT_GE(fine.labels, 1.4);  // digits of 8 pixels, 2.1 mm type
+  EXPECT_GE(fine.legend, 1.4);
+  EXPECT_NEAR(fine.labels, coarse.labels, 0.3);
+  EXPECT_NEAR(fine.legend, coarse.legend, 0.3);
+  SetPrintDialog(nullptr);
   program::ResetLayers();
   drawing::CanvasShared() = drawing::CanvasSharedState{};
 }
