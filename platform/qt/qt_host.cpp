@@ -131,12 +131,15 @@ QWidget* DialogParent() {
   return nullptr;
 }
 
-// Esc as the libraries poll it: held down, or tapped since the last poll.
+// Esc as the libraries poll it: held down, or tapped since the last poll. A press that
+// goes to an open list or menu only closes it: its release may never be seen (the
+// popup is gone), and Esc would stay down until it stopped the next long command.
 class QtHost::EscFilter : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
-      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+          QApplication::activePopupWidget() == nullptr) {
         down = true;
         latched = true;
       }

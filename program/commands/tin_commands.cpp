@@ -303,7 +303,8 @@ void Triangulate(GrafWindow& Graf) {
       t.Initialise(*input, constraints.get());
       tin = t.GetTriangleMesh();
       code = static_cast<std::int32_t>(t.LastErrorCode);
-      if (texts) Graf.SetPanel(2, L(10752), 0, 1);
+      // A refusal or a stop (Esc) is not done: the box that follows says what it was.
+      if (texts) Graf.SetPanel(2, code == 0 ? L(10752) : std::string(), 0, 1);
     };
     if (mode == 0) {
       delaunay(true);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -292,6 +293,28 @@ TEST_F(QtHostTest, AnEscTappedBeforeTheProgramWaitedIdleIsForgotten) {
   host_.PumpMessages();  // an operation's pump does not wait: a tap in it still counts
   QTest::keyClick(&target, Qt::Key_Escape);
   host_.PumpMessages();
+  EXPECT_TRUE(host_.EscKeyDown());
+}
+
+// Esc that closed two drop-down lists stopped a later triangulation twice: its release
+// went nowhere the host saw, and the key was held as down. A press that closes a list
+// is the list's own.
+TEST_F(QtHostTest, AnEscThatClosedAListIsNotReadByALaterCommand) {
+  QComboBox combo;
+  combo.addItems({"0 - Delaunay", "1 - Multipass"});
+  combo.show();
+  for (int time = 0; time < 2; ++time) {
+    combo.showPopup();
+    QWidget* list = QApplication::activePopupWidget();
+    ASSERT_NE(list, nullptr);
+    QTest::keyPress(list, Qt::Key_Escape);  // its release is lost with the list
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  }
+  EXPECT_FALSE(host_.EscKeyDown());
+  host_.PumpMessages();
+  EXPECT_FALSE(host_.EscKeyDown());
+  // With the list closed, Esc counts again.
+  QTest::keyClick(&combo, Qt::Key_Escape);
   EXPECT_TRUE(host_.EscKeyDown());
 }
 

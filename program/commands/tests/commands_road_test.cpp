@@ -1098,6 +1098,35 @@ TEST(CommandsRoad, TriangulationAndContoursShowTheirWorkFromTheClick) {
   program::SetProgressBar(nullptr);
 }
 
+// A triangulation stopped by Esc showed its refusal under "Triangulation done", and the
+// status kept it: a stopped run never says done, a finished one does.
+TEST(CommandsRoad, AStoppedTriangulationNeverSaysDone) {
+  for (const bool esc : {true, false}) {
+    SCOPED_TRACE(esc);
+    Env env;
+    TiltedTin(env, 30);
+    const std::shared_ptr<terrain::TriangleMesh> before = env.doc().ActiveMesh->Tr;
+    std::vector<std::string> texts;
+    env.graf->OnStatus = [&](std::int32_t pane, const std::string& text, bool) {
+      if (pane == 2) texts.push_back(text);
+    };
+    env.host.ClearCalls();
+    env.host.AdvanceClock(1000);  // the last report is long past: the next one is made
+    env.host.QueueEscKey(esc);
+    env.graf->DoAction("ID_Triangolazione");
+    bool done = false;
+    for (const std::string& t : texts) done = done || t.rfind("10752-", 0) == 0;
+    EXPECT_EQ(done, !esc);
+    EXPECT_EQ(env.Boxes().size(), esc ? 1u : 0u);
+    if (esc) {
+      EXPECT_EQ(env.Boxes()[0], program::ProcessErrorText(terrain::ecInterruptByUser));
+      EXPECT_EQ(env.doc().ActiveMesh->Tr, before);
+      ASSERT_FALSE(texts.empty());
+      EXPECT_EQ(texts.back(), "");
+    }
+  }
+}
+
 // The readers opened files with a plain stream: the ASCII import of /dev/zero grew past
 // 840 MB, of a pipe waited in the open for a writer, and of a folder let a library
 // exception escape with the hourglass left on. Only regular files are read; anything
