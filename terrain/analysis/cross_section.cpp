@@ -26,6 +26,7 @@
 #include "terrain/analysis/box_pairs_p.h"
 #include "terrain/analysis/outline_position_p.h"
 #include "terrain/model/geometry.h"
+#include "terrain/model/plane_elevation_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_index.h"
 #include "terrain/model/triangle_mesh.h"
@@ -97,15 +98,27 @@ PlanBox SegmentBox(const TerrainPoint& p, const TerrainPoint& q, double grow) {
 }
 
 // Offers of triangle t (number `tri`) for the segment P-Q (number `seg`), steps 1 to 5.
+// `lost(x, y)` reads the mesh as a point query does where the triangle's plane is lost
+// to rounding (a sliver along a densified outline) or the crossing lies off it.
+template <class Lost>
 void TriangleOffers(const MeshTriangle& t, std::int32_t tri, std::int32_t seg, const TerrainPoint& P,
-                    const TerrainPoint& Q, std::vector<Offer>& out) {
+                    const TerrainPoint& Q, std::vector<Offer>& out, Lost&& lost) {
   const double X1 = t.V1.X, Y1 = t.V1.Y, Z1 = t.V1.Z;
   const double X2 = t.V2.X, Y2 = t.V2.Y, Z2 = t.V2.Z;
   const double X3 = t.V3.X, Y3 = t.V3.Y, Z3 = t.V3.Z;
   const double a = (Y2 - Y3) * (Z1 - Z3) - (Z2 - Z3) * (Y1 - Y3);
   const double b = (Z2 - Z3) * (X1 - X3) - (X2 - X3) * (Z1 - Z3);
   const double c = (X2 - X3) * (Y1 - Y3) - (Y2 - Y3) * (X1 - X3);
-  auto z_at = [&](double x, double y) { return Z1 - SafeDivide(a * (x - X1) + b * (y - Y1), c); };
+  // A wall without plan area keeps its first corner's elevation. A crossing worked
+  // out with a side nearly along the segment may land off the triangle: the mesh is
+  // read where it landed.
+  auto z_at = [&](double x, double y) {
+    double z = 0;
+    if (c == 0 || (WithinRounding(t, x, y) && SoundPlaneElevation(t.V1, t.V2, t.V3, x, y, z))) {
+      return Z1 - SafeDivide(a * (x - X1) + b * (y - Y1), c);
+    }
+    return lost(x, y);
+  };
   const std::array<PlanPoint, 5> outline{PlanPoint{}, PlanPoint{X1, Y1}, PlanPoint{X2, Y2},
                                          PlanPoint{X3, Y3}, PlanPoint{X1, Y1}};
   if (TriangleOutlineCode(outline, P.X, P.Y) >= 2) out.push_back({tri, seg, 1, P.X, P.Y, z_at(P.X, P.Y)});
@@ -169,7 +182,13 @@ std::unique_ptr<PointList> TriangleMesh::GetCrossSection(const PointList* PolyLi
       } else {
         for (std::int32_t t = 1; t <= TriangleCount(); ++t) cand.push_back(t);
       }
-      for (const std::int32_t t : cand) TriangleOffers(tris[At(t)], t, j, P[At(j)], P[At(j + 1)], offers);
+      for (const std::int32_t t : cand) {
+        TriangleOffers(tris[At(t)], t, j, P[At(j)], P[At(j + 1)], offers,
+                       [&](double x, double y) {
+                         double z = 0;
+                         return TriangleAtAndZ(x, y, 0, z) != 0 ? z : ElevationIn(t, x, y, 0);
+                       });
+      }
     }
     std::sort(offers.begin(), offers.end(), [](const Offer& p, const Offer& q) {
       if (p.tri != q.tri) return p.tri < q.tri;

@@ -213,79 +213,6 @@ bool WithinReach(const MeshTriangle& t, double X, double Y, double reach) {
   return false;
 }
 
-}  // namespace
-
-std::int32_t TriangleMesh::TriangleAtAndZ(double X, double Y, double DefaultValue, double& z,
-                                          double reach) const {
-  std::int32_t at = TriangleAt(X, Y);
-  const bool near_only = at == 0 && reach > 0 && std::isfinite(X) && std::isfinite(Y);
-  if (near_only) {
-    // Within the index's filing margin, so its candidates still hold every answer.
-    reach = std::min(reach, 0.001);
-    const MeshTriangleReader tris = triangles_.reader();
-    auto near = [&](std::int32_t t) { return WithinReach(tris[At(t)], X, Y, reach); };
-    if (const TriangleIndex* index = Locator(X, Y)) {
-      at = index->FindFirst(X, Y, near);
-    } else if (!BeyondReach(X, Y)) {
-      for (std::int32_t t = 1; t <= TriangleCount() && at == 0; ++t) {
-        if (near(t)) at = t;
-      }
-      CountScan(TriangleCount());
-    }
-  }
-  z = DefaultValue;
-  if (at != 0) z = ElevationIn(at, X, Y, near_only ? std::min(reach, 0.001) : 0);
-  return at;
-}
-
-double TriangleMesh::ElevationIn(std::int32_t at, double X, double Y, double reach) const {
-  const MeshTriangleReader tris = triangles_.reader();
-  const MeshTriangle t = tris[At(at)];
-  // A vertex reads its own elevation, whatever the plane of the triangle around it.
-  for (const TerrainPoint* v : {&t.V1, &t.V2, &t.V3}) {
-    if (v->X == X && v->Y == Y) return v->Z;
-  }
-  double z = 0;
-  if (SoundPlaneElevation(t.V1, t.V2, t.V3, X, Y, z)) return z;
-  // Another triangle that takes the point as this one did, with a sound plane: the
-  // inner neighbour of a hull sliver.
-  auto takes = [&](std::int32_t s) {
-    const MeshTriangle& u = tris[At(s)];
-    if (reach > 0 ? !WithinReach(u, X, Y, reach) : !InOutline(u, X, Y)) return false;
-    return SoundPlaneElevation(u.V1, u.V2, u.V3, X, Y, z);
-  };
-  std::int32_t found = 0;
-  if (const TriangleIndex* index = Locator(X, Y)) {
-    found = index->FindFirst(X, Y, takes);
-  } else {
-    for (std::int32_t s = 1; s <= TriangleCount() && found == 0; ++s) {
-      if (takes(s)) found = s;
-    }
-    CountScan(TriangleCount());
-  }
-  if (found != 0) return z;
-  // Only the sliver: along its side nearest to the point, as the mesh runs there.
-  const TerrainPoint* c[3] = {&t.V1, &t.V2, &t.V3};
-  double best = HUGE_VAL;
-  for (int k = 0; k < 3; ++k) {
-    const TerrainPoint& p = *c[k];
-    const TerrainPoint& q = *c[(k + 1) % 3];
-    const double ax = p.X - X, ay = p.Y - Y, dx = q.X - p.X, dy = q.Y - p.Y;
-    const double len2 = dx * dx + dy * dy;
-    double s = len2 > 0 ? -(ax * dx + ay * dy) / len2 : 0;
-    s = std::clamp(s, 0.0, 1.0);
-    const double ex = ax + s * dx, ey = ay + s * dy;
-    const double d2 = ex * ex + ey * ey;
-    if (d2 < best) {
-      best = d2;
-      z = p.Z + s * (q.Z - p.Z);
-    }
-  }
-  return std::isfinite(best) ? z : 0;
-}
-
-namespace {
-
 // Squared plan distance from (X, Y) to the triangle's closed outline: 0 inside, the
 // nearest side otherwise (worked out relative to the point); NaN for a corner that is
 // not finite.
@@ -303,7 +230,158 @@ double OutlineDistance2(const MeshTriangle& t, double X, double Y) {
   return best > 0 ? best : DBL_MIN;
 }
 
+// How far rounding alone may part a point from a triangle it belongs to: a point
+// worked out along a side, or a vertex densified along an outline, lands a few units
+// in the last place of the largest coordinate away, and the slivers such vertices
+// make are as thin. Within the index's filing margin.
+double RoundingReach(const MeshTriangle& t, double X, double Y) {
+  const double m = std::max({std::abs(X), std::abs(Y), std::abs(t.V1.X), std::abs(t.V1.Y), std::abs(t.V2.X),
+                             std::abs(t.V2.Y), std::abs(t.V3.X), std::abs(t.V3.Y)});
+  return std::min(64 * DBL_EPSILON * m, 0.001);
+}
+
 }  // namespace
+
+bool WithinRounding(const MeshTriangle& t, double X, double Y) {
+  const double r = RoundingReach(t, X, Y);
+  return OutlineDistance2(t, X, Y) <= r * r;
+}
+
+namespace {
+
+// The elevation on a triangle whose plane rounding has lost: along the path through
+// the corner facing its longest side, on the side of the two nearer to the point.
+// That corner lies on the long side within rounding; the long side alone passes it
+// by, however far its elevation stands from the ends'.
+double SliverElevation(const MeshTriangle& t, double X, double Y) {
+  const TerrainPoint* c[3] = {&t.V1, &t.V2, &t.V3};
+  auto len2 = [&](int k) {
+    const double dx = c[(k + 1) % 3]->X - c[k]->X, dy = c[(k + 1) % 3]->Y - c[k]->Y;
+    return dx * dx + dy * dy;
+  };
+  int longest = 0;
+  for (int k = 1; k < 3; ++k) {
+    if (len2(k) > len2(longest)) longest = k;
+  }
+  double best = HUGE_VAL, z = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (k == longest) continue;
+    const TerrainPoint& p = *c[k];
+    const TerrainPoint& q = *c[(k + 1) % 3];
+    const double ax = p.X - X, ay = p.Y - Y, dx = q.X - p.X, dy = q.Y - p.Y;
+    const double l2 = dx * dx + dy * dy;
+    double s = l2 > 0 ? -(ax * dx + ay * dy) / l2 : 0;
+    s = std::clamp(s, 0.0, 1.0);
+    const double ex = ax + s * dx, ey = ay + s * dy;
+    const double d2 = ex * ex + ey * ey;
+    if (d2 < best) {
+      best = d2;
+      z = p.Z + s * (q.Z - p.Z);
+    }
+  }
+  return std::isfinite(best) ? z : 0;
+}
+
+}  // namespace
+
+std::int32_t TriangleMesh::TriangleAtAndZ(double X, double Y, double DefaultValue, double& z,
+                                          double reach) const {
+  std::int32_t at = TriangleAt(X, Y);
+  const bool off = at == 0 && std::isfinite(X) && std::isfinite(Y);
+  const bool near_only = off && reach > 0;
+  const MeshTriangleReader tris = triangles_.reader();
+  if (near_only) {
+    // Within the index's filing margin, so its candidates still hold every answer.
+    reach = std::min(reach, 0.001);
+    auto near = [&](std::int32_t t) { return WithinReach(tris[At(t)], X, Y, reach); };
+    if (const TriangleIndex* index = Locator(X, Y)) {
+      at = index->FindFirst(X, Y, near);
+    } else if (!BeyondReach(X, Y)) {
+      for (std::int32_t t = 1; t <= TriangleCount() && at == 0; ++t) {
+        if (near(t)) at = t;
+      }
+      CountScan(TriangleCount());
+    }
+  } else if (off) {
+    // Held by none, but rounding may have put the point a hair off the mesh: one
+    // worked out along the outline, a duplicate shot merged into a vertex of a turned
+    // outline. The nearest triangle within rounding, one with a sound plane first.
+    std::int32_t sound = 0, any = 0;
+    double d_sound = HUGE_VAL, d_any = HUGE_VAL;
+    auto consider = [&](std::int32_t t) {
+      const MeshTriangle& u = tris[At(t)];
+      const double r = RoundingReach(u, X, Y);
+      const double d2 = OutlineDistance2(u, X, Y);
+      if (!(d2 <= r * r)) return false;
+      double zt = 0;
+      if (d2 < d_any || (d2 == d_any && t < any)) d_any = d2, any = t;
+      if ((d2 < d_sound || (d2 == d_sound && t < sound)) && SoundPlaneElevation(u.V1, u.V2, u.V3, X, Y, zt)) {
+        d_sound = d2, sound = t;
+      }
+      return false;
+    };
+    if (const TriangleIndex* index = Locator(X, Y)) {
+      index->FindFirst(X, Y, consider);
+    } else if (!BeyondReach(X, Y)) {
+      for (std::int32_t t = 1; t <= TriangleCount(); ++t) consider(t);
+      CountScan(TriangleCount());
+    }
+    at = sound != 0 ? sound : any;
+  }
+  z = DefaultValue;
+  if (at != 0) z = ElevationIn(at, X, Y, near_only ? reach : 0);
+  return at;
+}
+
+double TriangleMesh::ElevationIn(std::int32_t at, double X, double Y, double reach) const {
+  const MeshTriangleReader tris = triangles_.reader();
+  const MeshTriangle t = tris[At(at)];
+  // A vertex reads its own elevation, whatever the plane of the triangle around it.
+  for (const TerrainPoint* v : {&t.V1, &t.V2, &t.V3}) {
+    if (v->X == X && v->Y == Y) return v->Z;
+  }
+  double z = 0;
+  if (SoundPlaneElevation(t.V1, t.V2, t.V3, X, Y, z)) return z;
+  std::int32_t found = 0;
+  if (reach > 0) {
+    // Another triangle within the reach with a sound plane, the first in index order.
+    auto takes = [&](std::int32_t s) {
+      const MeshTriangle& u = tris[At(s)];
+      return WithinReach(u, X, Y, reach) && SoundPlaneElevation(u.V1, u.V2, u.V3, X, Y, z);
+    };
+    if (const TriangleIndex* index = Locator(X, Y)) {
+      found = index->FindFirst(X, Y, takes);
+    } else {
+      for (std::int32_t s = 1; s <= TriangleCount() && found == 0; ++s) {
+        if (takes(s)) found = s;
+      }
+      CountScan(TriangleCount());
+    }
+    return found != 0 ? z : SliverElevation(t, X, Y);
+  }
+  // The sound triangle nearest to the point within rounding of it, one holding it
+  // first: the inner neighbours of a hull sliver, whose corners the point may lie a
+  // hair from. The first in index order among equals.
+  double nearest = HUGE_VAL;
+  auto consider = [&](std::int32_t s) {
+    const MeshTriangle& u = tris[At(s)];
+    const double r = RoundingReach(u, X, Y);
+    const double d2 = OutlineDistance2(u, X, Y);
+    double zs = 0;
+    if (d2 <= r * r && (d2 < nearest || (d2 == nearest && s < found)) &&
+        SoundPlaneElevation(u.V1, u.V2, u.V3, X, Y, zs)) {
+      nearest = d2, found = s, z = zs;
+    }
+    return false;
+  };
+  if (const TriangleIndex* index = Locator(X, Y)) {
+    index->FindFirst(X, Y, consider);
+  } else {
+    for (std::int32_t s = 1; s <= TriangleCount(); ++s) consider(s);
+    CountScan(TriangleCount());
+  }
+  return found != 0 ? z : SliverElevation(t, X, Y);
+}
 
 std::int32_t TriangleMesh::NearestTriangle(double X, double Y) const {
   if (!std::isfinite(X) || !std::isfinite(Y)) return 0;

@@ -497,9 +497,10 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   std::unique_ptr<PointList> GetCrossSection(const PointList* PolyLine,
                                              bool OutsideSectionVertexAsElevation0 = true);
   // Elevation at (X, Y) on the plane of TriangleAt(X, Y); DefaultValue when no
-  // triangle holds the point. A vertex reads its own elevation; where that triangle's
-  // plane is lost to rounding (a sliver, no plan area), the plane of the next triangle
-  // holding the point, or else along the sliver's nearest side (ElevationIn).
+  // triangle holds the point or lies within rounding of it. A vertex reads its own
+  // elevation; where that triangle's plane is lost to rounding (a sliver, no plan
+  // area), the plane of the nearest triangle within rounding whose plane is sound,
+  // or else along the sliver's path through its middle corner (ElevationIn).
   double InterpolateZ(double X, double Y, double DefaultValue = 0) const;
   // Elevation of the plane of triangle TriIndex at (X, Y), extrapolated outside it;
   // Z of V1 without plan area; 0 for an index outside the table.
@@ -598,16 +599,18 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // After a plain scan that found nothing: works the reach out once.
   void NoteMiss() const;
   // TriangleAt(X, Y), with z set to InterpolateZ(X, Y, DefaultValue) from one walk.
-  // With a reach (at most 0.001), a position no triangle holds takes the first
-  // triangle, in index order, whose outline lies within that reach, and z is that
-  // triangle's plane there: for positions computed on a side, which rounding may put
-  // just outside it.
+  // A position no triangle holds takes the nearest triangle within rounding of it
+  // (RoundingReach in mesh_geometry.cpp), one with a sound plane first. With a reach
+  // (at most 0.001), it takes instead the first triangle, in index order, whose
+  // outline lies within that reach, and z is that triangle's plane there: for
+  // positions computed on a side, which rounding may put just outside it.
   std::int32_t TriangleAtAndZ(double X, double Y, double DefaultValue, double& z,
                               double reach = 0) const;
-  // The elevation at (X, Y) read on triangle `at`, which holds the point (or, with a
-  // reach, lies within it): a vertex's own elevation at a vertex, else the plane of
-  // the first triangle taking the point whose plane rounding leaves sound, else the
-  // side of `at` nearest to the point.
+  // The elevation at (X, Y) read on triangle `at`, which holds the point (or lies
+  // within rounding or the reach of it): a vertex's own elevation at a vertex, else
+  // its plane when rounding leaves it sound, else the plane of the nearest sound
+  // triangle within rounding (with a reach: the first within it), else along the path
+  // of `at` through the corner facing its longest side.
   double ElevationIn(std::int32_t at, double X, double Y, double reach) const;
   // The triangle whose closed outline lies nearest to (X, Y) in plan (0 inside it),
   // the first in index order among equals; 0 when no triangle has a finite distance.

@@ -82,10 +82,20 @@ TEST(MeshGeometryTest, InterpolateZTakesTheFirstTriangleInIndexOrder) {
 
 // Containment is exact: a point a hair outside a corner or a side is outside, whatever
 // tolerance the summed angles of PointInPolygon would give it; the cut and fill's
-// steps ask for a reach of their own.
+// steps ask for a reach of their own. Only a point within rounding of the triangle
+// (a few units in the last place of its coordinates) reads its plane.
 TEST(MeshGeometryTest, NearACornerOrASideIsOutside) {
   auto m = OneTriangle({0, 0, 3}, {10, 0, 3}, {0, 10, 3});
-  for (const auto& [x, y] : {std::pair{-0.0005, 0.0}, {5.0, -1e-12}, {5 + 1e-12, 5.0}, {-1e-300, 5.0}}) {
+  for (const auto& [x, y] : {std::pair{-1e-300, 5.0}, {5.0, -1e-14}, {std::nextafter(5.0, 6.0), 5.0}}) {
+    SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+    EXPECT_EQ(m->TriangleAt(x, y), 0);
+    EXPECT_FALSE(m->PointInsideTriangle(1, x, y));
+    EXPECT_EQ(m->InterpolateZ(x, y, -1), 3);
+    double z = 0;
+    EXPECT_EQ(MeshQueryTestAccess::TriangleAtAndZ(*m, x, y, -1, z), 1);
+    EXPECT_EQ(z, 3);
+  }
+  for (const auto& [x, y] : {std::pair{-0.0005, 0.0}, {5.0, -1e-12}, {5 + 1e-12, 5.0}}) {
     SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
     EXPECT_EQ(m->InterpolateZ(x, y, -1), -1);
     EXPECT_EQ(m->TriangleAt(x, y), 0);
@@ -181,6 +191,209 @@ TEST(MeshGeometryTest, VerticesOfADensifiedSiteReadTheirOwnElevations) {
     }
   }
   EXPECT_GT(between, 2 * m->TriangleCount());
+}
+
+// A turned site near the origin whose outline is densified by working points out
+// along each side: they lie on it within rounding, either way, and the hull's slivers
+// between them are as thin, with planes of rounding alone. The oracle, in long double:
+// a triangle is sound when it stands more than 1 mm tall, a sliver when less than
+// 1e-9 m (nothing between); a point must read the plane of a sound triangle within
+// 1e-9 m of it. The last resort read along a sliver's long side: 2e-15 m from an
+// outline vertex 1.5 m off, and along the sides of the site metres off.
+struct DensifiedSite {
+  std::unique_ptr<TriangleMesh> mesh;
+  std::vector<std::pair<double, double>> corners;  // the outline, turned, counterclockwise
+  std::vector<std::pair<double, double>> outline;  // its densified points
+};
+
+DensifiedSite MakeDensifiedSite(int per_side) {
+  constexpr double kPi = 3.14159265358979323846;
+  const double c = std::cos(35 * kPi / 180), s = std::sin(35 * kPi / 180);
+  auto ground = [](double x, double y) { return 50 + 0.3 * x - 0.2 * y + 0.002 * x * y; };
+  auto turn = [&](double u, double v) { return std::pair{u * c - v * s + 20, u * s + v * c - 15}; };
+  DensifiedSite site;
+  PointList pts;
+  const double box[4][2] = {{-60, -40}, {60, -40}, {60, 40}, {-60, 40}};
+  for (const auto& b : box) site.corners.push_back(turn(b[0], b[1]));
+  for (int k = 0; k < 4; ++k) {
+    const auto [px, py] = site.corners[static_cast<std::size_t>(k)];
+    const auto [qx, qy] = site.corners[static_cast<std::size_t>((k + 1) % 4)];
+    for (int i = 0; i < per_side; ++i) {
+      const double f = static_cast<double>(i) / per_side;
+      site.outline.emplace_back(px + (qx - px) * f, py + (qy - py) * f);
+    }
+  }
+  for (const auto& [x, y] : site.outline) pts.AddVertex(x, y, ground(x, y), 0);
+  for (int j = -3; j <= 3; ++j) {
+    for (int i = -5; i <= 5; ++i) {
+      const auto [x, y] = turn(i * 10.5, j * 10.5);
+      pts.AddVertex(x, y, ground(x, y), 0);
+    }
+  }
+  Triangulator tri;
+  tri.Initialise(pts, nullptr);
+  site.mesh = tri.GetTriangleMesh();
+  return site;
+}
+
+// Checks z read at (x, y) against the sound triangles of `tris` within 1e-9 m.
+struct SoundOracle {
+  struct LTri {
+    long double x[3], y[3], z[3];
+    bool sound;
+  };
+  std::vector<LTri> tris;
+  explicit SoundOracle(const TriangleMesh& m) {
+    for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+      const testing::Tri v = testing::TriangleOf(m, t);
+      LTri l{{v.a.X, v.b.X, v.c.X}, {v.a.Y, v.b.Y, v.c.Y}, {v.a.Z, v.b.Z, v.c.Z}, false};
+      const long double area2 = std::fabs((l.x[1] - l.x[0]) * (l.y[2] - l.y[0]) - (l.x[2] - l.x[0]) * (l.y[1] - l.y[0]));
+      long double longest = 0;
+      for (int k = 0; k < 3; ++k) longest = std::max(longest, std::hypot(l.x[(k + 1) % 3] - l.x[k], l.y[(k + 1) % 3] - l.y[k]));
+      const long double height = area2 / longest;
+      EXPECT_TRUE(height > 1e-3L || height < 1e-9L) << "triangle " << t << " stands " << static_cast<double>(height);
+      l.sound = height > 1e-3L;
+      tris.push_back(l);
+    }
+  }
+  static long double Distance(const LTri& t, long double px, long double py) {
+    long double d = HUGE_VALL;
+    int inside = 0;
+    for (int k = 0; k < 3; ++k) {
+      const long double ax = t.x[k], ay = t.y[k], bx = t.x[(k + 1) % 3], by = t.y[(k + 1) % 3];
+      const long double dx = bx - ax, dy = by - ay;
+      const long double cross = dx * (py - ay) - dy * (px - ax);
+      inside += cross > 0 ? 1 : cross < 0 ? -1 : 0;
+      long double s = ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy);
+      s = std::clamp(s, 0.0L, 1.0L);
+      d = std::min(d, std::hypot(ax + s * dx - px, ay + s * dy - py));
+    }
+    return std::abs(inside) == 3 ? 0 : d;
+  }
+  static long double Plane(const LTri& t, long double px, long double py) {
+    const long double det = (t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - (t.x[2] - t.x[0]) * (t.y[1] - t.y[0]);
+    const long double l1 = ((t.x[1] - px) * (t.y[2] - py) - (t.x[2] - px) * (t.y[1] - py)) / det;
+    const long double l2 = ((t.x[2] - px) * (t.y[0] - py) - (t.x[0] - px) * (t.y[2] - py)) / det;
+    return l1 * t.z[0] + l2 * t.z[1] + (1 - l1 - l2) * t.z[2];
+  }
+  // How far z lies from the nearest reading of a sound triangle within 1e-9 m; -1
+  // when there is none.
+  double Off(double x, double y, double z) const {
+    double best = -1;
+    for (const LTri& t : tris) {
+      if (!t.sound || Distance(t, x, y) > 1e-9L) continue;
+      const double off = static_cast<double>(std::fabs(Plane(t, x, y) - z));
+      if (best < 0 || off < best) best = off;
+    }
+    return best;
+  }
+};
+
+TEST(MeshGeometryTest, PointsWithinRoundingOfADensifiedOutlineReadTheSoundTriangles) {
+  for (const int per_side : {30, 7}) {
+    SCOPED_TRACE(per_side);
+    const DensifiedSite site = MakeDensifiedSite(per_side);
+    ASSERT_NE(site.mesh, nullptr);
+    const TriangleMesh& m = *site.mesh;
+    const SoundOracle oracle(m);
+    std::int32_t slivers = 0;
+    for (const auto& t : oracle.tris) slivers += !t.sound;
+    EXPECT_GT(slivers, 4);
+    int checked = 0;
+    auto check = [&](double x, double y, const char* what) {
+      const double z = m.InterpolateZ(x, y, -999);
+      const double off = oracle.Off(x, y, z);
+      if (off < 0) return;
+      ++checked;
+      EXPECT_LE(off, 1e-6) << what << " at " << x << ", " << y << " reads " << z;
+    };
+    // A hair from each outline vertex, every way round.
+    for (const auto& [x, y] : site.outline) {
+      for (int k = 0; k < 8; ++k) {
+        const double a = k * 3.14159265358979323846 / 4;
+        check(x + 2e-15 * std::cos(a), y + 2e-15 * std::sin(a), "beside a vertex");
+        check(std::nextafter(x, x + std::cos(a)), std::nextafter(y, y + std::sin(a)), "a unit off a vertex");
+      }
+    }
+    // Along the site's sides, as a section or a pick along them takes them.
+    for (std::size_t k = 0; k < 4; ++k) {
+      const auto [px, py] = site.corners[k];
+      const auto [qx, qy] = site.corners[(k + 1) % 4];
+      for (int i = 0; i <= 823; ++i) check(px + (qx - px) * i / 823, py + (qy - py) * i / 823, "on a side");
+    }
+    // On the mesh's edges.
+    for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+      const testing::Tri v = testing::TriangleOf(m, t);
+      const TerrainPoint* p[3] = {&v.a, &v.b, &v.c};
+      for (int k = 0; k < 3; ++k) {
+        for (const double f : {0.1, 0.5, 0.7}) {
+          const TerrainPoint& a = *p[k];
+          const TerrainPoint& b = *p[(k + 1) % 3];
+          check(a.X + (b.X - a.X) * f, a.Y + (b.Y - a.Y) * f, "on an edge");
+        }
+      }
+    }
+    EXPECT_GT(checked, 4000);
+    // A section along the outline meets it: each of its points reads a sound
+    // triangle, none is taken for off the mesh.
+    PointList ring;
+    ring.Model = tdPolyline;
+    for (std::size_t k = 0; k <= 4; ++k) {
+      const auto [x, y] = site.corners[k % 4];
+      ring.AddVertex(x, y, 0, 0);
+    }
+    const std::unique_ptr<PointList> section = site.mesh->GetCrossSection(&ring, true);
+    ASSERT_NE(section, nullptr);
+    EXPECT_GT(section->Count(), 3 * per_side);
+    for (std::int32_t i = 1; i <= section->Count(); ++i) {
+      double x, y, z;
+      section->GetPoint(i, x, y, z);
+      const double off = oracle.Off(x, y, z);
+      EXPECT_GE(off, 0) << "section point " << i << " at " << x << ", " << y << " lies off the mesh";
+      EXPECT_LE(off, 1e-6) << "section point " << i << " at " << x << ", " << y << " reads " << z;
+    }
+  }
+}
+
+// A duplicate shot beside a point of a turned outline, along the side, is merged into
+// that point; its own position lies on the hull within rounding and reads the ground
+// there (it read "no elevation" in one set of three).
+TEST(MeshGeometryTest, DuplicateShotsBesideATurnedOutlineReadTheirGround) {
+  constexpr double kPi = 3.14159265358979323846;
+  int read = 0;
+  for (const double angle : {17.0, 35.0, 61.0, 122.0}) {
+    const double c = std::cos(angle * kPi / 180), s = std::sin(angle * kPi / 180);
+    auto turn = [&](double u, double v) { return std::pair{u * c - v * s + 7.3, u * s + v * c - 3.1}; };
+    auto ground = [](double x, double y) { return 20 + 0.1 * x + 0.05 * y + 0.001 * x * y; };
+    PointList pts;
+    std::vector<std::pair<double, double>> shots;
+    for (int i = 0; i <= 10; ++i) {
+      for (int j = 0; j <= 6; ++j) {
+        const auto [x, y] = turn(i * 9.7, j * 8.3);
+        pts.AddVertex(x, y, ground(x, y), 0);
+        if (j != 0) continue;
+        // 0.1 to 0.9 mm along the lower side.
+        const auto [dx, dy] = turn(i * 9.7 + (i < 10 ? 1 : -1) * 0.0001 * (1 + (i * 3) % 9), 0);
+        shots.emplace_back(dx, dy);
+        pts.AddVertex(dx, dy, ground(dx, dy), 0);
+      }
+    }
+    Triangulator tri;
+    tri.Initialise(pts, nullptr);
+    const std::unique_ptr<TriangleMesh> m = tri.GetTriangleMesh();
+    ASSERT_NE(m, nullptr);
+    for (const auto& [x, y] : shots) {
+      SCOPED_TRACE(::testing::Message() << angle << " degrees, at " << x << ", " << y);
+      const double z = m->InterpolateZ(x, y, -999);
+      ASSERT_NE(z, -999);
+      EXPECT_NEAR(z, ground(x, y), 0.01);
+      double zt = 0;
+      EXPECT_NE(MeshQueryTestAccess::TriangleAtAndZ(*m, x, y, -999, zt), 0);
+      EXPECT_EQ(zt, z);
+      ++read;
+    }
+  }
+  EXPECT_EQ(read, 44);
 }
 
 TEST(MeshGeometryTest, GetZExtrapolatesAndRejectsBadIndexes) {
@@ -587,7 +800,8 @@ void ExpectQueriesMatch(const TriangleMesh& m, unsigned seed) {
         << x << ", " << y << ": " << got << " vs " << want;
     // Both answers from one walk.
     double z = 0;
-    ASSERT_EQ(MeshQueryTestAccess::TriangleAtAndZ(m, x, y, -999, z), testing::PlainTriangleAt(m, x, y));
+    double plain_z = 0;
+    ASSERT_EQ(MeshQueryTestAccess::TriangleAtAndZ(m, x, y, -999, z), testing::PlainElevation(m, x, y, -999, plain_z));
     ASSERT_TRUE(z == want || (std::isnan(z) && std::isnan(want))) << x << ", " << y;
   }
 }
@@ -752,7 +966,8 @@ TEST(MeshGeometryTest, PointQueriesAroundAMeshAfterAMiss) {
       const double want = testing::PlainInterpolateZ(*m, x, y, -999);
       ASSERT_EQ(m->InterpolateZ(x, y, -999), want) << x << ", " << y;
       double z = 0;
-      ASSERT_EQ(MeshQueryTestAccess::TriangleAtAndZ(*m, x, y, -999, z), testing::PlainTriangleAt(*m, x, y));
+      double plain_z = 0;
+      ASSERT_EQ(MeshQueryTestAccess::TriangleAtAndZ(*m, x, y, -999, z), testing::PlainElevation(*m, x, y, -999, plain_z));
       ASSERT_EQ(z, want) << x << ", " << y;
     }
   }

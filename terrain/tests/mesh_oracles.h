@@ -3,6 +3,7 @@
 // faster, kept as test oracles, and random meshes to compare them on.
 
 #include <algorithm>
+#include <cfloat>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -70,35 +71,92 @@ inline bool PlainInOutline(const Tri& t, double x, double y) {
   return pos || neg || InTriangleBox(x, y, t.a, t.b, t.c);
 }
 
-// Linear scan, over the triangles whose outline holds the point: at a corner of the
-// first, that corner's elevation; else the plane of the first whose plane rounding
-// leaves sound; else along the first one's side nearest to the point.
-inline double PlainInterpolateZ(const TriangleMesh& m, double x, double y, double dflt) {
-  std::int32_t first = 0;
-  for (std::int32_t i = 1; i <= m.TriangleCount(); ++i) {
-    const Tri t = TriangleOf(m, i);
-    if (!PlainInOutline(t, x, y)) continue;
-    if (first == 0) {
-      first = i;
-      for (const TerrainPoint& v : {t.a, t.b, t.c}) {
-        if (v.X == x && v.Y == y) return v.Z;
-      }
-    }
-    double z = 0;
-    if (SoundPlaneElevation(t.a, t.b, t.c, x, y, z)) return z;
-  }
-  if (first == 0) return dflt;
-  const Tri t = TriangleOf(m, first);
+// Squared plan distance from (x, y) to the closed outline (0 inside), plainly.
+inline double PlainOutlineDistance2(const Tri& t, double x, double y) {
+  if (PlainInOutline(t, x, y)) return 0;
   const TerrainPoint c[3] = {t.a, t.b, t.c};
-  double best = HUGE_VAL, z = 0;
+  double best = HUGE_VAL;
   for (int k = 0; k < 3; ++k) {
+    const double ax = c[k].X - x, ay = c[k].Y - y;
+    const double dx = c[(k + 1) % 3].X - c[k].X, dy = c[(k + 1) % 3].Y - c[k].Y;
+    const double len2 = dx * dx + dy * dy;
+    const double s = std::clamp(len2 > 0 ? -(ax * dx + ay * dy) / len2 : 0, 0.0, 1.0);
+    const double ex = ax + s * dx, ey = ay + s * dy;
+    if (!std::isfinite(ex * ex + ey * ey)) return std::nan("");
+    best = std::min(best, ex * ex + ey * ey);
+  }
+  return best > 0 ? best : DBL_MIN;
+}
+
+// Within 64 units in the last place of the largest coordinate (at most 0.001).
+inline bool PlainWithinRounding(const Tri& t, double x, double y, double& d2) {
+  double m = 0;
+  for (double v : {x, y, t.a.X, t.a.Y, t.b.X, t.b.Y, t.c.X, t.c.Y}) m = std::max(m, std::abs(v));
+  const double r = std::min(64 * DBL_EPSILON * m, 0.001);
+  d2 = PlainOutlineDistance2(t, x, y);
+  return d2 <= r * r;
+}
+
+// The triangle read at (x, y) and its elevation (dflt, triangle 0, when none), by
+// linear scans: the first triangle whose outline holds the point, else the nearest
+// within rounding (one with a sound plane first, the first in index order among
+// equals). On it: at a corner, that corner's elevation; else its plane when rounding
+// leaves it sound; else the plane of the nearest sound triangle within rounding; else
+// along its path through the corner facing its longest side.
+inline std::int32_t PlainElevation(const TriangleMesh& m, double x, double y, double dflt, double& z) {
+  z = dflt;
+  std::int32_t at = 0;
+  for (std::int32_t i = 1; i <= m.TriangleCount() && at == 0; ++i) {
+    if (PlainInOutline(TriangleOf(m, i), x, y)) at = i;
+  }
+  // The nearest triangle within rounding, sound (or any), and its plane.
+  auto nearest = [&](bool sound_only, double& zs) {
+    std::int32_t best = 0;
+    double bd = HUGE_VAL;
+    for (std::int32_t i = 1; i <= m.TriangleCount(); ++i) {
+      const Tri t = TriangleOf(m, i);
+      double d2 = 0, zt = 0;
+      if (!PlainWithinRounding(t, x, y, d2) || !(d2 < bd)) continue;
+      if (sound_only && !SoundPlaneElevation(t.a, t.b, t.c, x, y, zt)) continue;
+      best = i, bd = d2, zs = zt;
+    }
+    return best;
+  };
+  double zs = 0;
+  if (at == 0 && std::isfinite(x) && std::isfinite(y)) {
+    at = nearest(true, zs);
+    if (at == 0) at = nearest(false, zs);
+  }
+  if (at == 0) return 0;
+  const Tri t = TriangleOf(m, at);
+  for (const TerrainPoint& v : {t.a, t.b, t.c}) {
+    if (v.X == x && v.Y == y) return z = v.Z, at;
+  }
+  if (SoundPlaneElevation(t.a, t.b, t.c, x, y, z)) return at;
+  if (nearest(true, zs) != 0) return z = zs, at;
+  const TerrainPoint c[3] = {t.a, t.b, t.c};
+  auto len2 = [&](int k) {
+    const double dx = c[(k + 1) % 3].X - c[k].X, dy = c[(k + 1) % 3].Y - c[k].Y;
+    return dx * dx + dy * dy;
+  };
+  const int longest = len2(1) > len2(0) ? (len2(2) > len2(1) ? 2 : 1) : (len2(2) > len2(0) ? 2 : 0);
+  double best = HUGE_VAL;
+  for (int k = 0; k < 3; ++k) {
+    if (k == longest) continue;
     const TerrainPoint& p = c[k];
     const TerrainPoint& q = c[(k + 1) % 3];
-    const double dx = q.X - p.X, dy = q.Y - p.Y, len2 = dx * dx + dy * dy;
-    const double s = len2 > 0 ? std::clamp(-((p.X - x) * dx + (p.Y - y) * dy) / len2, 0.0, 1.0) : 0;
+    const double dx = q.X - p.X, dy = q.Y - p.Y, l2 = dx * dx + dy * dy;
+    const double s = l2 > 0 ? std::clamp(-((p.X - x) * dx + (p.Y - y) * dy) / l2, 0.0, 1.0) : 0;
     const double ex = p.X - x + s * dx, ey = p.Y - y + s * dy;
     if (ex * ex + ey * ey < best) best = ex * ex + ey * ey, z = p.Z + s * (q.Z - p.Z);
   }
+  if (!std::isfinite(best)) z = 0;
+  return at;
+}
+
+inline double PlainInterpolateZ(const TriangleMesh& m, double x, double y, double dflt) {
+  double z = dflt;
+  PlainElevation(m, x, y, dflt, z);
   return z;
 }
 
