@@ -355,6 +355,33 @@ TEST(MeshGeometryTest, PointsWithinRoundingOfADensifiedOutlineReadTheSoundTriang
   }
 }
 
+// A sliver with no sound triangle beside it: three points worked out along one turned
+// line, the middle one 40 m higher. Its plane is rounding alone; near the middle
+// corner and along the line the sliver reads through that corner, not along its long
+// side (which read 10 a hair from a corner at 50).
+TEST(MeshGeometryTest, ALoneSliverReadsThroughItsMiddleCorner) {
+  constexpr double kPi = 3.14159265358979323846;
+  for (const double angle : {0.0, 23.0, 35.0, 67.0, 141.0}) {
+    SCOPED_TRACE(angle);
+    const double c = std::cos(angle * kPi / 180), s = std::sin(angle * kPi / 180);
+    auto at = [&](double u) { return std::pair{u * c + 3.7, u * s - 1.9}; };
+    const auto [ax, ay] = at(0);
+    const auto [bx, by] = at(40);
+    const auto [cx, cy] = at(80);
+    auto m = OneTriangle({ax, ay, 10}, {bx, by, 50}, {cx, cy, 10});
+    struct Case {
+      double u, want;
+    };
+    for (const Case& k : {Case{40, 50}, Case{20, 30}, Case{60, 30}, Case{10, 20}}) {
+      const auto [x, y] = at(k.u);
+      for (const double d : {0.0, 2e-15, -2e-15}) {
+        const double z = m->InterpolateZ(x + d * s, y - d * c, -999);
+        EXPECT_NEAR(z, k.want, 1e-6) << k.u << " along, " << d << " across";
+      }
+    }
+  }
+}
+
 // A duplicate shot beside a point of a turned outline, along the side, is merged into
 // that point; its own position lies on the hull within rounding and reads the ground
 // there (it read "no elevation" in one set of three).
