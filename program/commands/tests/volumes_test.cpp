@@ -593,9 +593,10 @@ std::string Lower(std::string s) {
 }
 
 // Cut and fill refuses a TIN with two vertices at one plan position. It names an
-// excavation only when the TIN came from one with vertical walls (the mark it leaves);
-// two survey points within 1 mm are told as such, with the thinning command, its tab
-// and its setting as the same table words them; in both tables.
+// excavation only when the TIN came from one with vertical walls (the mark it leaves,
+// saved with the project); two survey points within 1 mm are told as such, with the
+// thinning command, its tab and its setting as the same table words them; in both
+// tables.
 TEST(VolumeCommands, TwoVerticesAtOnePlaceAreToldByWhatPutThemThere) {
   program::SetInstallFolder(MDV_SOURCE_DIR "/data");
   for (const char* code : {"EN", "IT"}) {
@@ -608,6 +609,9 @@ TEST(VolumeCommands, TwoVerticesAtOnePlaceAreToldByWhatPutThemThere) {
         for (const char* a : {"1", "2", "0"}) env.host.QueueInputBox(a);
         env.graf->DoAction("ID_Scavo");
         ASSERT_TRUE(env.host.calls("MessageBox").empty());
+        // The mark goes with the TIN into the project.
+        env.doc().SavePrj(env.dir.File("dug.mdv"), false);
+        ASSERT_EQ(env.doc().OpenPrj(env.dir.File("dug.mdv"), false), workspace::OpenResult::kOpened);
         env.host.ClearCalls();
       } else {
         terrain::PointList pts;
