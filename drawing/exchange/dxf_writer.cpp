@@ -1,7 +1,9 @@
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -83,9 +85,67 @@ std::string OneLine(std::string_view text) {
 // sparing the two copies of OneLine and the code-page conversion on every entity.
 bool IsPlainLine(std::string_view text) {
   for (const char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80 || c == '\r' || c == '\n') return false;
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '\r' || c == '\n' || c == '\\') return false;
   }
   return true;
+}
+
+// Whether `s` starts with a "\U+XXXX" escape (four hexadecimal digits).
+bool IsEscape(std::string_view s) {
+  if (s.size() < 7 || s.substr(0, 3) != "\\U+") return false;
+  for (std::size_t k = 3; k < 7; ++k) {
+    if (!std::isxdigit(static_cast<unsigned char>(s[k]))) return false;
+  }
+  return true;
+}
+
+// A text in the file's code page: a character Windows-1252 lacks is written as its
+// "\U+XXXX" escape (two for a character beyond the first 65,536), as R12 to R2004
+// writers put them and as our reader reads them back; it became "?".
+std::string Cp1252WithEscapes(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    // A backslash that would read as the start of an escape is one itself.
+    if (b == '\\' && IsEscape(utf8.substr(i))) {
+      out += "\\U+005C";
+      ++i;
+      continue;
+    }
+    std::size_t len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 1;
+    if (i + len > utf8.size()) len = 1;
+    const std::string_view one = utf8.substr(i, len);
+    const std::string byte = base::Utf8ToCp1252(one);
+    if (byte.size() == 1 && (byte != "?" || len == 1)) {
+      out += byte;
+      i += len;
+      continue;
+    }
+    if (byte.size() != 1) {
+      // Malformed: the first byte as "?", the rest read on their own.
+      out += '?';
+      ++i;
+      continue;
+    }
+    char32_t c = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    for (std::size_t k = 1; k < len; ++k) c = (c << 6) | (static_cast<unsigned char>(one[k]) & 0x3F);
+    auto escape = [&](char32_t u) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(u));
+      out += "\\U+";
+      out += hex;
+    };
+    if (c >= 0x10000) {
+      escape(0xD800 + ((c - 0x10000) >> 10));
+      escape(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      escape(c);
+    }
+    i += len;
+  }
+  return out;
 }
 
 // What a table name may not carry (readers refuse the whole file over one of these,
@@ -435,7 +495,7 @@ void DXF::PutText(std::string_view code, std::string_view utf8) {
   if (IsPlainLine(utf8)) {
     PutValue(utf8);
   } else {
-    PutValue(base::Utf8ToCp1252(OneLine(utf8)));
+    PutValue(Cp1252WithEscapes(OneLine(utf8)));
   }
 }
 

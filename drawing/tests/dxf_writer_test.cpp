@@ -384,6 +384,42 @@ TEST_F(DxfWriter, EntityLayerIsNotNormalised) {
             "0\r\nSEQEND\r\n");
 }
 
+// Characters Windows-1252 lacks are written as "\U+XXXX" escapes, which the readers
+// turn back into them: "Отметка 305,2 м" was written "??????? 305,2 ?". A backslash
+// that would read as an escape is written as one.
+TEST_F(DxfWriter, TextsBeyondWindows1252ComeBackAsTheyWere) {
+  const std::string path = PathOf("cyrillic.dxf");
+  const std::vector<std::string> texts = {"\xD0\x9E\xD1\x82\xD0\xBC\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB0 305,2 \xD0\xBC",
+                                          "Citt\xC3\xA0 \xE2\x82\xAC 5 \xE6\xB8\xAC\xE9\x87\x8F \xF0\x9F\x93\x8D",
+                                          "C:\\U+0041\\rilievo \\P"};
+  const std::string layer = "\xD0\x9E\xD1\x82\xD0\xBC\xD0\xB5\xD1\x82\xD0\xBA\xD0\xB8";  // Отметки
+  DXF d;
+  d.OpenForOutput(path);
+  d.AddLayer(layer, 7);
+  d.WriteHeader(0, 0, 0, 10, 10, 0);
+  for (const std::string& t : texts) d.WriteText(1, 2, t, 2.5, 0, layer);
+  d.WriteEOF();
+  d.CloseFile();
+  const std::string bytes = base::ReadFileBytes(path);
+  EXPECT_NE(bytes.find("\r\n\\U+041E\\U+0442\\U+043C\\U+0435\\U+0442\\U+043A\\U+0430 305,2 \\U+043C\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("Citt\xE0 \x80 5 \\U+6E2C\\U+91CF \\U+D83D\\U+DCCD\r\n"), std::string::npos);
+  EXPECT_EQ(bytes.find('?'), std::string::npos);
+  // Read back as the import reads them, group by group.
+  DXF r;
+  r.OpenForInput(path);
+  r.dxSeek(2, "ENTITIES");
+  std::vector<std::string> read, layers;
+  std::int32_t code = 0;
+  std::string value;
+  while (!r.dxEOF()) {
+    r.dxRead(code, value);
+    if (code == 1) read.push_back(value);
+    if (code == 8) layers.push_back(value);
+  }
+  EXPECT_EQ(read, texts);
+  EXPECT_EQ(layers, std::vector<std::string>(texts.size(), layer));
+}
+
 // A line break in a layer name would put the file out of step as one in a text does.
 TEST_F(DxfWriter, LineBreaksInLayerNamesBecomeBlanks) {
   const std::string path = PathOf("breaks.dxf");

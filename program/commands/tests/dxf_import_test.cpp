@@ -24,8 +24,11 @@
 #include <variant>
 
 #include "base/coordinate_text.h"
+#include "base/error.h"
 #include "base/tests/scratch_dir.h"
 #include "base/variant.h"
+#include "base/words.h"
+#include "drawing/exchange/dxf.h"
 #include "drawing/exchange/dxf_pooled.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
@@ -283,6 +286,44 @@ TEST(DxfImport, AFileCutShortKeepsNothingOfItsLastEntityAndSaysSo) {
 }
 
 // The Italian program said why a DXF brought nothing in English.
+// The readers' words of where a file went wrong came in English in the Italian program:
+// "(the file is out of step from line N)", "(line N)" and "Type mismatch: group code ...
+// before line N".
+TEST(DxfImport, TheReadersSayWhereInTheTablesLanguage) {
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  {
+    Env env;
+    ASSERT_TRUE(program::LoadLanguageFile("IT", 3, "Mendrova"));
+    const std::string file = env.dir.File("where.dxf");
+    const std::string head = std::string(kHead) + "0\nPOINT\n10\n1\n20\n2\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {head + "0\nLINE\n8\nA\n\n70\n1\n0\nENDSEC\n0\nEOF\n", "Tipo non corrispondente (il file \xC3\xA8 sfasato dalla riga 15)"},
+        {head + "0\nLINE\n70\n1E12\n0\nENDSEC\n0\nEOF\n", "Valore troppo grande (riga 13)"},
+    };
+    for (const auto& [text, said] : cases) {
+      std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+      drawing::cDXFPooled d;
+      d.LoadDXF(file);
+      EXPECT_EQ(d.Fault(), said);
+    }
+    drawing::DXF reader;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "0\nPOINT\nx\n1\n";
+    reader.OpenForInput(file);
+    std::int32_t code = 0;
+    std::string value;
+    reader.dxRead(code, value);
+    try {
+      reader.dxRead(code, value);
+      ADD_FAILURE() << "no error";
+    } catch (const mdv::base::Error& e) {
+      EXPECT_EQ(e.description(), "Tipo non corrispondente: codice di gruppo \"x\" prima della riga 4");
+    }
+  }
+  program::StringTable.clear();
+  mdv::base::SetWordSource(nullptr);
+  program::SetInstallFolder("");
+}
+
 TEST(DxfImport, WhyNothingCameIsSaidInTheTablesLanguage) {
   const struct {
     const char* name;
@@ -1103,7 +1144,7 @@ TEST(DxfImport2, ArcsBeyondTheBoundOnTheirPointsAreSaidSo) {
   for (int i = 0; i < circles; ++i) {
     e += Lwpolyline("ARCS", {{i * 2.0, 0, 1}, {i * 2.0 + 1, 0, 1}}, 10, kUp, true);
   }
-  for (const std::int64_t limit : {std::int64_t{500}, drawing::cDXFPooled::kArcPointLimit}) {
+  for (const std::int64_t limit : {std::int64_t{500}, std::int64_t{34 * circles}, drawing::cDXFPooled::kArcPointLimit}) {
     SCOPED_TRACE(limit);
     Env env;
     DxfImportArcPointLimit = limit;
@@ -1112,7 +1153,7 @@ TEST(DxfImport2, ArcsBeyondTheBoundOnTheirPointsAreSaidSo) {
     std::int64_t points = 0;
     for (const workspace::PointListPtr& l : LineObjects(env)) points += l->Count() - 3;
     const std::string said = GetLangString(11681) + " " + std::to_string(limit) + " " + GetLangString(11682) + " ";
-    if (limit == 500) {
+    if (limit < 34 * circles) {
       EXPECT_LE(points, 500);
       EXPECT_NE(Said(env).find(said), std::string::npos) << Said(env);
       EXPECT_NE(Said(env).find(GetLangString(11683)), std::string::npos) << Said(env);
@@ -1121,6 +1162,38 @@ TEST(DxfImport2, ArcsBeyondTheBoundOnTheirPointsAreSaidSo) {
       EXPECT_EQ(Said(env).find(GetLangString(11681)), std::string::npos) << Said(env);
     }
   }
+}
+
+// A road edge bending on 2,000 m among spot heights of colour 42: the colour is no bulge,
+// and the edge comes in within 2 mm of its curve, with no word of a bound. It came in
+// 171 mm off, and the report said the file would pass the bound.
+TEST(DxfImport2, SpotsOfColour42LeaveTheRoadEdgeWhole) {
+  using program::GetLangString;
+  std::string e;
+  for (int i = 0; i < 2000; ++i) {
+    Groups g;
+    g(0, "POINT")(100, "AcDbEntity")(8, "SPOT")(62, "42")(100, "AcDbPoint")(10, 1500000.0 + i)(20, 5000042.0)(30, 42.0);
+    e += g.text;
+  }
+  const double pi = std::acos(-1.0), r = 2000, sweep = pi / 6;
+  const double bx = 1500000 - r + r * std::cos(sweep), by = 5000000 + r * std::sin(sweep);
+  e += Lwpolyline("ROAD", {{1500000, 5000000, std::tan(sweep / 4)}, {bx, by}}, 300);
+  Env env;
+  DxfImportArcPointLimit = 20'000;  // ten points to each line reading "42" would not do
+  env.Import2(Drawing("AC1015", "", {{"SPOT", 0, 7}, {"ROAD", 0, 7}}, e));
+  DxfImportArcPointLimit = drawing::cDXFPooled::kArcPointLimit;
+  EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), 2000);
+  const std::vector<workspace::PointListPtr> lines = LineObjects(env);
+  ASSERT_EQ(lines.size(), 1u);
+  const std::vector<std::array<double, 3>> v = Points(*lines[0]);
+  ASSERT_GT(v.size(), 150u);
+  double worst = 0;
+  for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+    const double mx = (v[i][0] + v[i + 1][0]) / 2 - (1500000 - r), my = (v[i][1] + v[i + 1][1]) / 2 - 5000000;
+    worst = std::max(worst, r - std::hypot(mx, my));
+  }
+  EXPECT_LE(worst, drawing::cDXFPooled::kArcTolerance + 1e-6);
+  EXPECT_EQ(Said(env).find(GetLangString(11681)), std::string::npos) << Said(env);
 }
 
 // Esc while the file loads: nothing of it comes in, nothing is said.
