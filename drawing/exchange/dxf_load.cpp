@@ -70,6 +70,12 @@ constexpr int kGroupsPerClockRead = 4096;
 
 // Esc pressed while loading.
 struct Interrupt {};
+// A load that took the file's arcs to need no first look met one that does: an arc
+// reaching beyond its polyline, or arcs passing the bound.
+struct Replan {};
+
+// GCC and Clang's 128-bit integer; __extension__ keeps -Wpedantic quiet about it.
+__extension__ typedef unsigned __int128 U128;
 
 // A name an entity can have: capitals, digits and "_", a capital among them. A value
 // line read as an entity's name in a file out of step is mostly a number.
@@ -149,8 +155,11 @@ class BulgeArc {
     r_ = std::hypot(cx_, cy_);
     start_ = std::atan2(-cy_, -cx_);
   }
+  // Whether its circle is one in numbers: a bulge near 0 or beyond reach overflows.
+  bool Sound() const { return std::isfinite(r_) && std::isfinite(start_) && std::isfinite(sweep_); }
   // The points inside it that keep its chords within the tolerance.
   std::int64_t Need() const {
+    if (!Sound()) return 0;
     const double sides = std::max(1.0, SidesFor(r_, sweep_));
     if (!(sides < static_cast<double>(kMostArcNeed))) return kMostArcNeed - 1;
     return static_cast<std::int64_t>(sides) - 1;
@@ -236,6 +245,7 @@ class DxfLoader {
     arc_budget_ = arc_bound_;
     drawing_size_ = plan.drawing_size;
     arc_need_ = plan.measured ? plan.need : 0;
+    optimistic_ = !plan.measured && !measure_;
     Reset();
   }
 
@@ -654,15 +664,23 @@ class DxfLoader {
         }
         continue;
       }
-      if (!(sagitta <= reach)) {
+      // Whether it reaches beyond the drawing depends on all of the drawing.
+      if (optimistic_ && sagitta > own_reach) throw Replan{};
+      if (!(sagitta <= reach) || !arc.Sound()) {
         ++absurd_;
         continue;
       }
       const std::int64_t need = arc.Need();
       std::int64_t points = need;
+      followed_need_ += need;
+      if (optimistic_ && followed_need_ > arc_bound_) throw Replan{};
       if (arc_need_ > arc_bound_) {
-        points = static_cast<std::int64_t>(static_cast<std::uint64_t>(need) * static_cast<std::uint64_t>(arc_bound_) /
-                                           static_cast<std::uint64_t>(arc_need_));
+        // Its share of the bound as the file's arcs need it, the fractions carried on
+        // to the next arc: each takes its share or one more, and the bound is used.
+        const auto upto = static_cast<std::int64_t>(static_cast<U128>(followed_need_) *
+                                                    static_cast<U128>(arc_bound_) / static_cast<U128>(arc_need_));
+        points = std::min(need, upto - shared_);
+        shared_ += points;
       }
       // Never beyond the bound, whatever the first look missed.
       points = std::min(points, arc_budget_);
@@ -862,6 +880,9 @@ class DxfLoader {
   std::int64_t arc_budget_ = 0;
   std::int64_t arc_need_ = 0;
   double drawing_size_ = 0;
+  bool optimistic_ = false;        // no first look: the arcs are taken to need none
+  std::int64_t followed_need_ = 0;  // what the arcs followed so far need
+  std::int64_t shared_ = 0;         // and the points they were given, when shared
   std::int32_t absurd_ = 0;  // of the record being added
   std::int32_t coarse_ = 0;
 
@@ -877,19 +898,22 @@ class DxfLoader {
 
 void cDXFPooled::Read(const std::string& nomedxf) {
   FileName = nomedxf;
-  DXFCount = 0;
-  records_.clear();
-  vertices_.clear();
-  block_records_.clear();
-  block_vertices_.clear();
-  other_entities_.clear();
-  absurd_arcs_ = 0;
-  coarse_arcs_ = 0;
+  auto empty = [this] {
+    DXFCount = 0;
+    records_.clear();
+    vertices_.clear();
+    block_records_.clear();
+    block_vertices_.clear();
+    other_entities_.clear();
+    absurd_arcs_ = 0;
+    coarse_arcs_ = 0;
+    ClearLayers();
+  };
+  empty();
   interrupted_ = false;
   out_of_step_line_ = 0;
   fault_.clear();
   fault_line_ = 0;
-  ClearLayers();
   // Read, not mapped: a file that shrinks under a mapping (a program rewriting it in
   // place) kills the process with SIGBUS.
   const std::string file = base::ReadFileBytes(nomedxf);
@@ -902,46 +926,53 @@ void cDXFPooled::Read(const std::string& nomedxf) {
       std::max<std::int64_t>(0, ArcPointLimit),
       static_cast<std::int64_t>(std::clamp<std::uint64_t>(base::MemoryFree() / kArcPointBytes, kArcPointFloor,
                                                           std::numeric_limits<std::int32_t>::max())));
-  // A file with bulges is looked at first: whether an arc reaches far beyond the drawing
-  // and whether the arcs pass the bound depend on all of it. Its faults are the load's.
+  // Most files are read once: their arcs reach no farther than their polylines do and
+  // keep within the bound. One whose arcs do not is looked at whole first, by the same
+  // loader keeping nothing (its faults are the load's), then read again: whether an arc
+  // reaches far beyond the drawing, and what share of the bound each arc takes, depend
+  // on all of it.
   DxfArcPlan plan;
-  if (dxf_scan::HoldsBulges(bytes)) {
-    cDXFPooled scratch;
-    DxfLoader look(scratch, bytes, filter, arc_point_bound_, plan, true);
+  for (;;) {
+    DxfLoader loader(*this, bytes, filter, arc_point_bound_, plan);
     try {
-      look.Run();
+      loader.Run();
+    } catch (const Replan&) {
+      empty();
+      cDXFPooled scratch;
+      DxfLoader look(scratch, bytes, filter, arc_point_bound_, plan, true);
+      try {
+        look.Run();
+      } catch (const Interrupt&) {
+        interrupted_ = true;
+        return;
+      } catch (const base::Error&) {
+      } catch (const std::bad_alloc&) {
+      }
+      plan = look.Plan();
+      continue;
     } catch (const Interrupt&) {
       interrupted_ = true;
-      return;
-    } catch (const base::Error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    plan = look.Plan();
-  }
-  DxfLoader loader(*this, bytes, filter, arc_point_bound_, plan);
-  try {
-    loader.Run();
-  } catch (const Interrupt&) {
-    interrupted_ = true;
-  } catch (const base::Error& e) {
-    // Say where: from the line the file went out of step, else at the group read last
-    // (a file cut short ends where it ends).
-    std::string where;
-    if (const char* at = loader.OutOfStepAt()) {
-      out_of_step_line_ = dxf_scan::LineNumber(bytes, at);
-      fault_line_ = out_of_step_line_;
-      where = " (" + base::Say(base::Word::kOutOfStepFrom) + " " + std::to_string(out_of_step_line_) + ")";
-    } else if (const char* group = loader.Scan().GroupStart()) {
-      fault_line_ = dxf_scan::LineNumber(bytes, group);
-      if (e.number() != base::kErrInputPastEnd) {
-        where = " (" + base::Say(base::Word::kLine) + " " + std::to_string(fault_line_) + ")";
+    } catch (const base::Error& e) {
+      // Say where: from the line the file went out of step, else at the group read last
+      // (a file cut short ends where it ends).
+      std::string where;
+      if (const char* at = loader.OutOfStepAt()) {
+        out_of_step_line_ = dxf_scan::LineNumber(bytes, at);
+        fault_line_ = out_of_step_line_;
+        where = " (" + base::Say(base::Word::kOutOfStepFrom) + " " + std::to_string(out_of_step_line_) + ")";
+      } else if (const char* group = loader.Scan().GroupStart()) {
+        fault_line_ = dxf_scan::LineNumber(bytes, group);
+        if (e.number() != base::kErrInputPastEnd) {
+          where = " (" + base::Say(base::Word::kLine) + " " + std::to_string(fault_line_) + ")";
+        }
       }
+      fault_ = e.description() + where;
+      throw base::Error(e.number(), fault_);
+    } catch (const std::bad_alloc&) {
+      fault_ = base::Error::DefaultDescription(7);  // "Out of memory", in the user's language
+      throw base::Error(7, fault_);
     }
-    fault_ = e.description() + where;
-    throw base::Error(e.number(), fault_);
-  } catch (const std::bad_alloc&) {
-    fault_ = base::Error::DefaultDescription(7);  // "Out of memory", in the user's language
-    throw base::Error(7, fault_);
+    return;
   }
 }
 

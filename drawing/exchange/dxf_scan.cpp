@@ -350,69 +350,6 @@ std::int64_t LineNumber(std::string_view bytes, const char* at) {
   return line;
 }
 
-namespace {
-
-// The line before the one starting at `start` (> 0), as [first, end).
-void LineBefore(std::string_view bytes, std::size_t start, std::size_t& first, std::size_t& end) {
-  end = start - 1;
-  if (bytes[end] == '\n' && end > 0 && bytes[end - 1] == '\r') --end;
-  first = end;
-  while (first > 0 && bytes[first - 1] != '\r' && bytes[first - 1] != '\n') --first;
-}
-
-std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool HasLetter(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
-}
-
-}  // namespace
-
-bool HoldsBulges(std::string_view bytes) {
-  // Lines looked back over for the entity's start; an entity is far shorter.
-  constexpr int kMostLinesBack = 4096;
-  auto line_end = [&](std::size_t i) {
-    while (i < bytes.size() && bytes[i] != '\r' && bytes[i] != '\n') ++i;
-    return i;
-  };
-  for (std::size_t at = bytes.find("42"); at != std::string_view::npos; at = bytes.find("42", at + 2)) {
-    std::size_t start = at;
-    while (start > 0 && IsBlank(bytes[start - 1])) --start;
-    if (start > 0 && bytes[start - 1] != '\r' && bytes[start - 1] != '\n') continue;
-    std::size_t end = at + 2;
-    while (end < bytes.size() && IsBlank(bytes[end])) ++end;
-    if (end >= bytes.size() || (bytes[end] != '\r' && bytes[end] != '\n')) continue;
-    // The value line: a zero bulge is a straight side.
-    std::size_t value = end + 1;
-    if (value < bytes.size() && bytes[end] == '\r' && bytes[value] == '\n') ++value;
-    double v = 0;
-    if (FastNumber(bytes.substr(value, line_end(value) - value), &v) && v == 0) continue;
-    // Back to the entity's start, a "0" above a name (a value is never a name): an odd
-    // number of lines above this one makes it a code line.
-    std::size_t line = start;
-    std::string_view below;
-    bool told = false;
-    for (int back = 1; back <= kMostLinesBack && line > 0; ++back) {
-      std::size_t first = 0, last = 0;
-      LineBefore(bytes, line, first, last);
-      const std::string_view text = Trimmed(bytes.substr(first, last - first));
-      if (text == "0" && HasLetter(below)) {
-        if (back % 2 == 0 && (below == "LWPOLYLINE" || below == "VERTEX")) return true;
-        told = true;
-        break;
-      }
-      below = text;
-      line = first;
-    }
-    if (!told) return true;
-  }
-  return false;
-}
-
 std::int32_t ReadCode(std::string_view line) {
   std::size_t i = 0;
   while (i < line.size() && IsBlank(line[i])) ++i;

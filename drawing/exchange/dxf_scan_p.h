@@ -112,11 +112,6 @@ std::int32_t ReadCode(std::string_view line);
 // reads them).
 std::int64_t LineNumber(std::string_view bytes, const char* at);
 
-// Whether the file holds a bulge: a group 42 of an LWPOLYLINE or a VERTEX whose value
-// is not 0. A quick look at the lines reading "42" and at the entity each stands in,
-// which tells a group code from a value (a colour 42, an X of 42); true when it cannot
-// tell.
-bool HoldsBulges(std::string_view bytes);
 
 // The "plain" read: the runtime's Val ("." only; 0 when no number starts the text;
 // Error 6 when it does not fit a double).

@@ -692,7 +692,7 @@ TEST_F(DxfPooled, AbsurdBulgesLeaveTheirChords) {
     std::int32_t absurd;
   };
   for (const Case& c : {Case{"1e8", 1}, Case{"1E+12", 1}, Case{"1.4e154", 1}, Case{"1e300", 1}, Case{"-1e300", 1},
-                        Case{"nan", 1}, Case{"1e400", 1}, Case{"abc", 1}, Case{"400", 0}}) {
+                        Case{"nan", 1}, Case{"1e400", 1}, Case{"abc", 1}, Case{"1e-320", 1}, Case{"400", 0}}) {
     SCOPED_TRACE(c.bulge);
     cDXFPooled d;
     // The absurd side from (0, 0) to (10, 0), then a half circle of bulge 1 to (20, 0).
@@ -872,9 +872,6 @@ TEST_F(DxfPooled, AColourOf42IsNoBulge) {
   }
   entities += "0\nLWPOLYLINE\n8\nROAD\n90\n2\n70\n0\n10\n0\n20\n0\n42\n0.13165249758739583\n10\n1035.2761804100830\n20\n0\n";
   const std::string path = Write("spots.dxf", "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n");
-  EXPECT_FALSE(dxf_scan::HoldsBulges(Entities({"0", "POINT", "62", "42", "10", "42", "20", "42"})));
-  EXPECT_TRUE(dxf_scan::HoldsBulges(Entities({"0", "LWPOLYLINE", "10", "0", "20", "0", "42", "1", "10", "1", "20", "0"})));
-  EXPECT_FALSE(dxf_scan::HoldsBulges(Entities({"0", "LWPOLYLINE", "10", "0", "20", "0", "42", "0", "10", "1", "20", "0"})));
   cDXFPooled d;
   d.ArcPointLimit = 20'000;  // ten points to each line reading "42" would not do
   d.LoadDXF(path);
