@@ -143,8 +143,10 @@ class Plandrix : public base::Dispatch<Plandrix> {
   void DrawPrePrint();
   void dwArrow(double px1, double py1, double px2, double py2, std::int32_t ArrowModel,
                double ArrowSize, std::int32_t Color);
+  // LayersOut: the layers not drawn, "|" before each name (the import filter's list).
   void dwDXF(const std::string& File, double& x, double& y, double& Width, double& Height,
-             double& xScale, double& yScale, bool HighLightBox = false, float Angle = 0);
+             double& xScale, double& yScale, bool HighLightBox = false, float Angle = 0,
+             const std::string& LayersOut = {});
   double FontSizeToPixels(float Size);
   // Binds the bars (either may be null) and lays them out along the right and bottom
   // edges of the back buffer.

@@ -72,7 +72,7 @@ std::shared_ptr<cDXFPooled> Plandrix::PoolDXF(const std::string& File) {
 
 void Plandrix::dwDXF(const std::string& File, double& x, double& y, double& Width,
                      double& Height, double& xScale, double& yScale, bool HighLightBox,
-                     float Angle) {
+                     float Angle, const std::string& LayersOut) {
   if (xScale == 0) xScale = 1;
   if (yScale == 0) yScale = 1;
   std::shared_ptr<cDXFPooled> item = PooledDXF(File);
@@ -90,6 +90,7 @@ void Plandrix::dwDXF(const std::string& File, double& x, double& y, double& Widt
   // A drawing without width or height (one straight line) keeps that size: it is drawn
   // all the same, not only on its first call.
   item->Angolo = Angle;
+  item->LayersOut = LayersOut;
   item->xScale(xScale);
   item->yScale(yScale);
   item->Shift(x, y);

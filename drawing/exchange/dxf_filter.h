@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace mdv::drawing {
 
@@ -28,5 +30,21 @@ DxfFilterRecord& DxfFilter();
 // `box_h`, one for both axes so that no shape is stretched: the smaller ratio of the
 // axes on which both the box and the drawing have a size; 1 when there is none.
 double DxfFitScale(double box_w, double box_h, double width, double height);
+
+// The layers a drawing leaves out, from a list with "|" before each name (the window's
+// LayerList). Names match without regard to case; an entity without a layer is on "0".
+class DxfLayersOut {
+ public:
+  explicit DxfLayersOut(std::string_view list);
+  bool empty() const { return folded_.empty(); }
+  // Asked record by record: the answer for the last layer asked is kept.
+  bool Has(const std::string& layer) const;
+
+ private:
+  std::vector<std::string> folded_;
+  mutable std::string last_;
+  mutable bool last_out_ = false;
+  mutable bool asked_ = false;
+};
 
 }  // namespace mdv::drawing

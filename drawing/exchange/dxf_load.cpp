@@ -23,6 +23,7 @@
 #include "drawing/exchange/dxf_load_p.h"
 #include "drawing/exchange/dxf_pooled.h"
 #include "drawing/exchange/dxf_scan_p.h"
+#include "drawing/exchange/dxf_text_place.h"
 #include "platform/host.h"
 
 namespace mdv::drawing {
@@ -345,6 +346,9 @@ class DxfLoader {
     extrusion_ = {0, 0, 1};
     end_angle_ = 0;
     mtext_ = false;
+    justify_ = 0;
+    text_valign_ = 0;
+    attach_ = 1;
     layer_frozen_ = false;
     layer_off_ = false;
     frame_vertex_ = false;
@@ -580,7 +584,38 @@ class DxfLoader {
         // VERTEX records have them: an LWPOLYLINE's flag 128 is its line-type mode.
         --count_;
       }
+    } else if (kind_ == kDxfText && code >= 71 && code <= 73) {
+      // A text's alignment: an MTEXT's attachment (71), a TEXT's justification (72, 73);
+      // the other kind's groups of these codes mean other things.
+      const std::int32_t a = base::CLng(DecimalRead(v));
+      if (mtext_ && code == 71) attach_ = a;
+      if (!mtext_ && code == 72) justify_ = a;
+      if (!mtext_ && code == 73) text_valign_ = a;
     }
+  }
+
+  // Where the pending text stands about its point: an MTEXT by its attachment (1 top
+  // left to 9 bottom right), a TEXT by its justification about its second point (11),
+  // or its first when it has none. Aligned and fitted texts (72 = 3, 5) run from their
+  // first point.
+  void TextAlignment(std::int32_t n) {
+    h_align_ = kDxfLeft;
+    v_align_ = kDxfBaseline;
+    if (mtext_) {
+      const std::int32_t a = attach_ >= 1 && attach_ <= 9 ? attach_ - 1 : 0;
+      h_align_ = static_cast<std::int8_t>(a % 3);
+      v_align_ = a / 3 == 0 ? kDxfTop : a / 3 == 1 ? kDxfMiddle : kDxfBottom;
+      return;
+    }
+    if (justify_ == 3 || justify_ == 5) return;
+    if (justify_ == 4) {
+      h_align_ = kDxfCentre;
+      v_align_ = kDxfMiddle;
+    } else {
+      if (justify_ == 1 || justify_ == 2) h_align_ = static_cast<std::int8_t>(justify_);
+      if (text_valign_ >= 1 && text_valign_ <= 3) v_align_ = static_cast<std::int8_t>(text_valign_);
+    }
+    if ((h_align_ != kDxfLeft || v_align_ != kDxfBaseline) && n >= 2) verts_[1] = verts_[2];
   }
 
   void EndHeaderPoint() {
@@ -760,6 +795,7 @@ class DxfLoader {
     }
     if (kind_ == kDxfText) {
       if (n < 1) throw base::Error(base::kErrSubscript, "TEXT without an insertion point");
+      TextAlignment(n);
       n = 1;
     }
     // A 2D polyline (not 3D, not a mesh) and the kinds placed in object coordinates.
@@ -798,6 +834,10 @@ class DxfLoader {
     r.BadNumber = bad_number_;
     r.AbsurdArcs = absurd_;
     r.CoarseArcs = coarse_;
+    if (kind_ == kDxfText) {
+      r.HAlign = h_align_;
+      r.VAlign = v_align_;
+    }
     r.first_vertex = store.size();
     for (std::int32_t i = 1; i <= n; ++i) {
       const DxfVertex& p = verts_[static_cast<std::size_t>(i)];
@@ -869,6 +909,11 @@ class DxfLoader {
   DxfVertex extrusion_{0, 0, 1};
   double end_angle_ = 0;  // an ARC's group 51
   bool mtext_ = false;    // an MTEXT, whose point is a world point
+  std::int32_t justify_ = 0;      // a TEXT's group 72
+  std::int32_t text_valign_ = 0;  // a TEXT's group 73
+  std::int32_t attach_ = 1;       // an MTEXT's group 71
+  std::int8_t h_align_ = kDxfLeft;
+  std::int8_t v_align_ = kDxfBaseline;
   bool layer_frozen_ = false;
   bool layer_off_ = false;
   bool frame_vertex_ = false;       // the VERTEX being read is a spline frame point

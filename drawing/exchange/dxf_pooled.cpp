@@ -14,6 +14,8 @@
 #include "base/variant.h"
 #include "drawing/canvas/geometry_types.h"
 #include "drawing/canvas/plane_geometry.h"
+#include "drawing/exchange/dxf_filter.h"
+#include "drawing/exchange/dxf_text_place.h"
 
 namespace mdv::drawing {
 
@@ -222,11 +224,16 @@ void cDXFPooled::Draw(base::Object& CAD) const {
     if (id == base::kNoMember) throw base::Error(base::kErrNoSuchMember);
     return id;
   };
-  if (CAD.Invoke(need(font_id), InvokeKind::PropertyGet, {}).ToString().empty()) {
-    std::array<Variant, 1> arial{Variant(std::string("Arial"))};
+  std::string font = CAD.Invoke(need(font_id), InvokeKind::PropertyGet, {}).ToString();
+  if (font.empty()) {
+    font = "Arial";
+    std::array<Variant, 1> arial{Variant(font)};
     CAD.Invoke(font_id, InvokeKind::PropertyLet, arial);
   }
-  const Point4D centre{(MaxX - Minx) * 0.5 + Minx, (Maxy - Miny) * 0.5 + Miny, 0, 0};
+  // The middle of the drawing as drawn: the extents are in drawing units, the points
+  // scaled (turned about the unscaled middle, a drawing at scale 0.05 flew off).
+  const Point4D centre{((MaxX - Minx) * 0.5 + Minx) * sx, ((Maxy - Miny) * 0.5 + Miny) * sy, 0, 0};
+  const DxfLayersOut left_out(LayersOut);
   const auto place = [&](const DxfVertex& v) {
     Point4D p{sx * v.x, sy * v.y, 0, 0};
     if (Angolo != 0) {
@@ -273,10 +280,11 @@ void cDXFPooled::Draw(base::Object& CAD) const {
         float a = r.Angle + Angolo;
         if (a > 360) a -= 360;
         const double h = static_cast<double>(r.Height) * sy;
-        // The canvas prints from the text's top; a DXF text stands on its point.
-        const Point4D up = RotateXY(Point4D{0, h, 0, 0}, a);
+        // The canvas prints from the text's top-left; a DXF text stands about its point.
+        double dx = 0, dy = 0;
+        DxfTextCorner(r.Text, h, a, r.HAlign, r.VAlign, font, dx, dy);
         const Point4D p = place(v[0]);
-        std::array<Variant, 6> args{Variant(r.Text), Variant(p.X + up.X), Variant(p.Y + up.Y),
+        std::array<Variant, 6> args{Variant(r.Text), Variant(p.X + dx), Variant(p.Y + dy),
                                     Variant(h), Variant(a), Variant(r.Color)};
         CAD.Invoke(need(print_id), InvokeKind::Method, args);
         break;
@@ -289,7 +297,7 @@ void cDXFPooled::Draw(base::Object& CAD) const {
     const DxfEntityRecord& r = records_[static_cast<std::size_t>(i - 1)];
     // The sheet is no part of the plan: scaled by header extents that are often
     // stale or a writer's 1E+20, it landed anywhere, up to 1E+16 away.
-    if (r.PaperSpace) continue;
+    if (r.PaperSpace || left_out.Has(r.Layer)) continue;
     // One record the canvas cannot draw (a coordinate beyond its reach) must not take
     // the rest of the drawing with it.
     try {
@@ -318,14 +326,17 @@ std::vector<DxfNotDrawn> cDXFPooled::NotDrawn() const {
     }
     seen.push_back({{std::string(kind), count}, at});
   };
+  const DxfLayersOut left_out(LayersOut);
   const std::int32_t n = Count();
   for (std::int32_t i = 1; i <= n; ++i) {
     const DxfEntityRecord& r = records_[static_cast<std::size_t>(i - 1)];
+    if (left_out.Has(r.Layer)) continue;
     const std::string_view kind = r.PaperSpace ? "PAPER" : UndrawnKind(r);
     if (!kind.empty()) add(kind, 1, 2 * static_cast<std::int64_t>(i) + 1);
   }
   // An entity no record holds came before the record of index Before.
   for (const DxfOtherEntities& o : other_entities_) {
+    if (left_out.Has(o.Layer)) continue;
     add(o.PaperSpace ? "PAPER" : std::string_view(o.Kind), o.Count, 2 * static_cast<std::int64_t>(o.Before));
   }
   std::stable_sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.at < b.at; });

@@ -64,6 +64,10 @@ struct DxfEntityRecord {
   // Arcs followed by fewer chords than the tolerance asks, to keep the file's arcs
   // within the object's ArcPointLimit.
   std::int32_t CoarseArcs = 0;
+  // A text's alignment about its point (DxfHAlign, DxfVAlign of dxf_text_place.h): a
+  // justified TEXT's point is its second (group 11), where it is aligned.
+  std::int8_t HAlign = 0;
+  std::int8_t VAlign = 0;
 };
 
 // Entities of the ENTITIES section that no record holds (3DFACE, HATCH, DIMENSION...),
@@ -110,6 +114,8 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   // --- Properties ----------------------------------------------------------------
   std::string FileName;  // the file of the last load
   float Angolo = 0;      // rotation in degrees applied by Draw
+  // The layers Draw leaves out: "|" before each name, as the import filter's LayerList.
+  std::string LayersOut;
   // Records the loops run over (1..DXFCount); a load sets it. Values beyond the
   // table are read as the table's size.
   std::int32_t DXFCount = 0;
@@ -178,17 +184,19 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   void Shift(double x1, double y1);
   // Draws the lines, polylines and texts of model space (paper space is left out) on
   // CAD through its members FontName, dwLine, dwPolyLine and dwPrint (called by name),
-  // scaled by xScale and yScale and turned by Angolo about the centre of the extents.
-  // An empty FontName becomes "Arial". A polyline is closed by bit 1 of its flag; a
-  // polyline mesh (flag 16 or 64) is no line and is left out. A text stands on its
-  // insertion point (the baseline), its top one height above it. A record the canvas
+  // scaled by xScale and yScale and turned by Angolo about the centre of the drawing as
+  // it is drawn; the records of LayersOut are left out. An empty FontName becomes
+  // "Arial". A polyline is closed by bit 1 of its flag; a polyline mesh (flag 16 or 64)
+  // is no line and is left out. A text stands about its point by its alignment (a plain
+  // one on its baseline, its top one height above it). A record the canvas
   // refuses (a coordinate beyond its reach) is passed over and counted: the others
   // are drawn all the same.
   void Draw(base::Object& CAD) const;
   // What Draw never draws, by kind in order of first appearance: records of the kinds
   // it has no drawing for ("SOLID", "CIRCLE", "INSERT", "ARC", "POINT"), polyline
   // meshes ("POLYFACE", "POLYMESH"), the entities no record holds ("HATCH", "SPLINE",
-  // "ELLIPSE"...), all of model space; "PAPER" for every entity of paper space.
+  // "ELLIPSE"...), all of model space; "PAPER" for every entity of paper space. The
+  // layers of LayersOut are left out on purpose and not named.
   std::vector<DxfNotDrawn> NotDrawn() const;
   // The records the last Draw passed over because the canvas refused them, and the
   // first refusal's description.

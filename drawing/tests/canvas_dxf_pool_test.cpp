@@ -53,6 +53,21 @@ class CanvasDxfPool : public canvas_test::CanvasFixture {
     return n;
   }
 
+  // The box of the inked pixels: left, right, top, bottom; {40, -1, 30, -1} when none.
+  std::vector<int> InkBox() const {
+    std::vector<int> box = {40, -1, 30, -1};
+    for (int row = 0; row < 30; ++row) {
+      const std::string ink = Row(row);
+      const std::size_t first = ink.find_first_not_of('.');
+      if (first == std::string::npos) continue;
+      box[0] = std::min(box[0], static_cast<int>(first));
+      box[1] = std::max(box[1], static_cast<int>(ink.find_last_not_of('.')));
+      box[2] = std::min(box[2], row);
+      box[3] = std::max(box[3], row);
+    }
+    return box;
+  }
+
   platform::ScriptedHost host_;
   std::string file_;
 };
@@ -62,6 +77,7 @@ std::string Ink(int from, int to) {
   for (int x = from; x <= to; ++x) row[static_cast<std::size_t>(x)] = '?';
   return row;
 }
+
 
 // The drawing's place and size are those of its line, not the header's box; it has no
 // height, and is drawn on every call all the same (it was drawn only on the first).
@@ -116,6 +132,15 @@ TEST_F(CanvasDxfPool, ADrawingIsPlacedByWhatItDraws) {
   };
   const std::vector<std::string> unset = {"9", "$EXTMIN", "10", "1E+20", "20", "1E+20",
                                           "9", "$EXTMAX", "10", "-1E+20", "20", "-1E+20"};
+  // A mesh, which is not drawn, 900 km from the line.
+  const auto mesh = [](const char* flag, const char* vertex_flag) {
+    std::vector<std::string> m = {"0", "POLYLINE", "66", "1", "10", "0", "20", "0", "70", flag};
+    for (const char* x : {"1400000", "1400010"}) {
+      m.insert(m.end(), {"0", "VERTEX", "10", x, "20", "4900000", "30", "5", "70", vertex_flag});
+    }
+    m.insert(m.end(), {"0", "SEQEND"});
+    return m;
+  };
   std::vector<std::string> sheet = unset;
   sheet.insert(sheet.end(), {"9", "$PLIMMIN", "10", "0", "20", "0", "9", "$PLIMMAX", "10", "420",
                              "20", "297"});
@@ -129,6 +154,8 @@ TEST_F(CanvasDxfPool, ADrawingIsPlacedByWhatItDraws) {
                                       "$EXTMAX", "10", "500030", "20", "4000020"}, {})},
       {"a sheet in paper space", make(sheet, {"0", "LINE", "67", "1", "10", "0", "20", "0",
                                               "11", "420", "21", "297"})},
+      {"a polyface mesh far off", make({}, mesh("64", "192"))},
+      {"a polygon mesh far off", make({}, mesh("16", "64"))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -294,6 +321,119 @@ TEST_F(CanvasDxfPool, TextsStandOnTheirInsertionPoint) {
     }
     EXPECT_GT(ink, 10);
     EXPECT_EQ(stray, 0);
+    canvas->UT_ClearPoolDXF();
+    std::remove(file.c_str());
+  }
+}
+
+// The layers chosen in the import filter are not drawn (names without regard to case,
+// an entity without a layer on "0"), nor named among what the drawing leaves out. They
+// were drawn all the same.
+TEST_F(CanvasDxfPool, LayersLeftOutAreNotDrawnNorNamed) {
+  const std::string file = Write("layers", {"0", "SECTION", "2", "ENTITIES",
+                                            "0", "LINE", "8", "roads", "10", "5", "20", "10", "11", "25", "21", "10",
+                                            "0", "LINE", "8", "Trees", "10", "5", "20", "20", "11", "25", "21", "20",
+                                            "0", "POINT", "8", "Trees", "10", "6", "20", "20",
+                                            "0", "LINE", "10", "5", "20", "15", "11", "25", "21", "15",
+                                            "0", "ENDSEC", "0", "EOF"});
+  const struct {
+    const char* out;
+    std::vector<int> rows;  // the rows inked: y = 10, 15, 20 are rows 20, 15, 10
+    std::vector<std::string> not_drawn;
+  } cases[] = {
+      {"", {10, 15, 20}, {"POINT 1"}},
+      {"|TREES", {15, 20}, {}},
+      {"|0", {10, 20}, {"POINT 1"}},
+      {"||0|roads|Trees", {}, {}},  // every entry selected, the empty first one too
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    canvas->Cls();
+    double x = 5, y = 10, w = 20, h = 10, sx = 1, sy = 1;
+    canvas->dwDXF(file, x, y, w, h, sx, sy, false, 0, c.out);
+    std::vector<int> rows;
+    for (int row = 0; row < 30; ++row) {
+      if (Row(row) != Ink(0, -1)) rows.push_back(row);
+    }
+    EXPECT_EQ(rows, c.rows);
+    std::vector<std::string> kinds;
+    for (const DxfNotDrawn& k : canvas->PooledDXF(file)->NotDrawn()) kinds.push_back(k.Kind + " " + std::to_string(k.Count));
+    EXPECT_EQ(kinds, c.not_drawn);
+  }
+  std::remove(file.c_str());
+}
+
+// Turned about the middle of the drawing as it is drawn: an L 200 x 100 at scale 0.1
+// from (10, 10), turned by 90 degrees about (20, 15). Turned about the middle of its
+// unscaled extents, (200, 150), it flew off the canvas.
+TEST_F(CanvasDxfPool, ADrawingTurnsAboutItsMiddleAtAnyScale) {
+  const std::string file = Write("turned", {"0", "SECTION", "2", "ENTITIES",
+                                            "0", "LINE", "10", "100", "20", "100", "11", "300", "21", "100",
+                                            "0", "LINE", "10", "100", "20", "100", "11", "100", "21", "200",
+                                            "0", "ENDSEC", "0", "EOF"});
+  double x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0;
+  canvas->dwDXF(file, x, y, w, h, sx, sy);
+  canvas->Cls();
+  x = 10, y = 10, sx = 0.1, sy = 0.1;
+  canvas->dwDXF(file, x, y, w, h, sx, sy, false, 90);
+  // The long side stands at x = 25 from y = 5 to 25, the short one along y = 5.
+  const std::vector<int> box = InkBox();
+  const std::vector<int> expected = {15, 25, 5, 25};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(box[i], expected[i], 1) << i;
+  EXPECT_EQ(Row(15).find_first_not_of('.'), 25u);
+  std::remove(file.c_str());
+}
+
+// A text stands about its point by its alignment: a TEXT's justification (72, 73)
+// about its second point (11), an MTEXT's attachment (71, top left when absent). A
+// centred label started at its point, a right-aligned one ran out of its frame, and a
+// top-left MTEXT stood one height above its point.
+TEST_F(CanvasDxfPool, TextsStandByTheirAlignment) {
+  const struct {
+    const char* name;
+    std::vector<std::string> groups;
+    double mid_x, mid_y;                 // where the ink is centred (-1: not checked)
+    int left, right, top, bottom;        // the box the ink keeps to, in pixels
+  } cases[] = {
+      {"TEXT centred on its baseline", {"TEXT", "10", "0", "20", "0", "11", "20", "21", "10", "72", "1"},
+       20, -1, 0, 39, 12, 20},
+      {"TEXT right-aligned", {"TEXT", "10", "0", "20", "0", "11", "36", "21", "10", "72", "2"},
+       -1, -1, 10, 36, 12, 20},
+      {"TEXT in the middle", {"TEXT", "10", "0", "20", "0", "11", "20", "21", "15", "72", "4"},
+       20, 15, 0, 39, 10, 19},
+      {"TEXT top left", {"TEXT", "10", "0", "20", "0", "11", "5", "21", "25", "73", "3"},
+       -1, -1, 5, 39, 5, 13},
+      {"TEXT right-aligned, no second point", {"TEXT", "10", "36", "20", "10", "72", "2"},
+       -1, -1, 10, 36, 12, 20},
+      {"MTEXT top left", {"MTEXT", "10", "5", "20", "25", "71", "1"}, -1, -1, 5, 39, 5, 13},
+      {"MTEXT without attachment", {"MTEXT", "10", "5", "20", "25"}, -1, -1, 5, 39, 5, 13},
+      {"MTEXT bottom right", {"MTEXT", "10", "36", "20", "5", "71", "9"}, -1, -1, 10, 36, 14, 25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> lines = {"0", "SECTION", "2", "ENTITIES", "0"};
+    lines.insert(lines.end(), c.groups.begin(), c.groups.end());
+    lines.insert(lines.end(), {"1", "MMMM", "40", "6", "0", "ENDSEC", "0", "EOF"});
+    const std::string file = Write("aligned", lines);
+    canvas->Cls();
+    double x = 0, y = 0, w = 0, h = 0, sx = 0, sy = 0;
+    canvas->dwDXF(file, x, y, w, h, sx, sy);
+    const std::vector<int> box = InkBox();
+    EXPECT_GT(box[1] - box[0], 12) << "four letters, each about 5 pixels wide";
+    EXPECT_GE(box[0], c.left);
+    EXPECT_LE(box[1], c.right);
+    EXPECT_GE(box[2], c.top);
+    EXPECT_LE(box[3], c.bottom);
+    // Right-aligned words end at their point, not a letter short of it.
+    if (c.right == 36) {
+      EXPECT_GE(box[1], 33);
+    }
+    if (c.mid_x >= 0) {
+      EXPECT_NEAR((box[0] + box[1] + 1) / 2.0, c.mid_x, 1.5);
+    }
+    if (c.mid_y >= 0) {
+      EXPECT_NEAR((box[2] + box[3] + 1) / 2.0, 30 - c.mid_y, 1.5);
+    }
     canvas->UT_ClearPoolDXF();
     std::remove(file.c_str());
   }

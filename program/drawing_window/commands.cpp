@@ -792,7 +792,8 @@ void GrafWindow::InsertDxfDrawing() {
     obj->width = pooled->MaxX - pooled->Minx;
     obj->Height = pooled->Maxy - pooled->Miny;
   }
-  obj->FontSize = 0;
+  obj->FontSize = angle;  // an insert keeps its rotation there
+  obj->DxfLayersOut = excluded;
   program::SelectLayer("BMP");
   obj->Layer = program::CurrentLayer.Caption;
   obj->LayerVisible = program::CurrentLayer.Visible ? 1 : 0;
@@ -806,7 +807,11 @@ void GrafWindow::InsertDxfDrawing() {
     throw;
   }
   host.SetCursor(platform::Cursor::kDefault);
-  if (pooled) TellNotDrawn(*pooled);
+  if (pooled) {
+    // The layers of this insert (another insert of the file may leave out others).
+    pooled->LayersOut = excluded;
+    TellNotDrawn(*pooled);
+  }
 }
 
 }  // namespace mdv::drawing_window

@@ -625,7 +625,7 @@ void GrafRedraw::DrawDxfInsert(cObj& o) {
       o.Height = pooled->Maxy - pooled->Miny;
     }
     double x = o.XPos, y = o.YPos, w = o.width, h = o.Height, sx = o.ScaX, sy = o.ScaY;
-    doc_.CAD->dwDXF(o.Bitmap, x, y, w, h, sx, sy, false, o.FontSize);
+    doc_.CAD->dwDXF(o.Bitmap, x, y, w, h, sx, sy, false, o.FontSize, o.DxfLayersOut);
   });
 }
 

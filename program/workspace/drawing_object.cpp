@@ -35,6 +35,7 @@ void cObj::SaveToBinary(base::BinaryWriter& out) const {
   out.PropertyEntry("Layer", Layer);
   out.PropertyEntry("LayerVisible", LayerVisible);
   out.PropertyEntry("LayerLocked", LayerLocked);
+  if (!DxfLayersOut.empty()) out.PropertyEntry("DxfLayersOut", DxfLayersOut);
 }
 
 void cObj::LoadFromBinary(std::string_view bytes) {
@@ -79,6 +80,8 @@ void cObj::LoadFromBinary(std::string_view bytes) {
       o.LayerVisible = v.ToInteger();
     } else if (base::EqualsNoCase(key, "LayerLocked")) {
       o.LayerLocked = v.ToInteger();
+    } else if (base::EqualsNoCase(key, "DxfLayersOut")) {
+      o.DxfLayersOut = v.ToString();
     }
   }
   *this = std::move(o);

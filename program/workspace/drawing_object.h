@@ -40,10 +40,12 @@ class cObj {
   std::int32_t DrawWidth = 1;
   std::int32_t LineMode = 0;
   std::int32_t ArrowPos = 0;
+  // An inserted drawing's layers left out: "|" before each name.
+  std::string DxfLayersOut;
 
   // The object record: 19 setting records with empty keys in a fixed order, then the
-  // fields the 19 leave out (layer, privacy, frame) as keyed records, which readers
-  // that stop at 19 never see.
+  // fields the 19 leave out (layer, privacy, frame; an insert's layers left out, when
+  // it has any) as keyed records, which readers that stop at 19 never see.
   void SaveToBinary(base::BinaryWriter& out) const;
   // Reads the 19 records (each value converted to its field's type, whatever VarType it
   // carries) and the keyed records after them (unknown keys passed over); the fields

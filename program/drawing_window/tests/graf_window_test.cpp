@@ -20,6 +20,7 @@
 #include "base/tests/scratch_dir.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/exchange/dxf_pooled.h"
+#include "drawing/exchange/dxf_text_place.h"
 #include "mdv_test_paths.h"
 #include "platform/command_bars.h"
 #include "platform/forms.h"
@@ -678,6 +679,10 @@ TEST(Actions, InsertDxfNamesWhatItDoesNotDraw) {
       "0\nVERTEX\n10\n500050\n20\n4000040\n30\n303\n70\n192\n"
       "0\nVERTEX\n10\n0\n20\n0\n30\n0\n70\n128\n71\n1\n72\n2\n73\n3\n0\nSEQEND\n";
   const std::string text = "0\nTEXT\n10\n500050\n20\n4000025\n40\n2\n1\nPond\n";
+  const std::string faces = "0\n3DFACE\n10\n500000\n20\n4000000\n11\n500010\n21\n4000000\n"
+                            "12\n500010\n22\n4000010\n13\n500000\n23\n4000010\n";
+  // Turned beyond what the canvas's fonts take.
+  const std::string refused = "0\nTEXT\n10\n500060\n20\n4000025\n40\n2\n50\n4000\n1\nSpin\n";
   const struct {
     const char* name;
     const char* language;
@@ -691,6 +696,10 @@ TEST(Actions, InsertDxfNamesWhatItDoesNotDraw) {
       {"a closed 3D pond and its text", "EN", pond + text, ""},
       {"a polyface TIN in the pond", "EN", pond + tin + points,
        "Not drawn (Insert DXF draws lines, polylines and texts): 1 POLYLINE polyface mesh, 2 POINT."},
+      {"two faces beside the pond", "EN", pond + faces + faces,
+       "Not drawn (Insert DXF draws lines, polylines and texts): 2 3DFACE."},
+      {"a text the canvas refuses, nothing else left out", "EN", pond + text + refused,
+       "Could not be drawn: 1 entities (Overflow)."},
   };
   program::SetInstallFolder(MDV_SOURCE_DIR "/data");
   for (const auto& c : cases) {
@@ -874,6 +883,124 @@ TEST(Actions, AnInsertedSiteFitsThePickedBoxByItsOwnGeometry) {
     }
     EXPECT_EQ(outlines, 1);
   }
+}
+
+// The filter window's layers and angle act: a layer selected there is left out, and the
+// drawing turns by the angle about its middle, on every redraw, in the export and after
+// the project is saved and opened again. Both were read and never used.
+TEST(Actions, InsertDxfLeavesOutTheChosenLayersAndTurnsByTheAngle) {
+  const struct {
+    const char* name;
+    int entry;  // the layer list's entry selected ("", "0", "roads", "Trees"), -1 none
+    const char* angle;
+    std::vector<double> box;  // what is drawn
+    int exported;             // entities the export holds on the insert's layer
+  } cases[] = {
+      {"as proposed", -1, "0", {200, 300, 220, 310}, 2},
+      {"the trees left out", 3, "0", {200, 300, 220, 310}, 1},
+      {"turned by 90 degrees", -1, "90", {205, 295, 215, 315}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    program::LoadDefaultLayers(nullptr);
+    const std::string dxf = env.dir.File("park.dxf");
+    std::ofstream(dxf, std::ios::binary)
+        << "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\nroads\n70\n1\n10\n0\n20\n0\n10\n100\n20\n0\n"
+           "10\n100\n20\n50\n10\n0\n20\n50\n0\nLINE\n8\nTrees\n10\n10\n20\n10\n11\n30\n21\n30\n"
+           "0\nENDSEC\n0\nEOF\n";
+    program::ClearPoints3D();
+    program::AddPoint3D(200, 300, 0);
+    program::AddPoint3D(220, 310, 0);
+    env.host.QueueFileDialog({true, dxf, 1});
+    const int entry = c.entry;
+    const std::string angle = c.angle;
+    env.host.QueueFormScript("FImpDXF", [entry, angle](platform::Form& form) {
+      auto* list = dynamic_cast<platform::ListBox*>(form.FindControl("List1"));
+      auto* turn = dynamic_cast<platform::TextBox*>(form.FindControl("Text1", 10));
+      ASSERT_TRUE(list != nullptr && turn != nullptr);
+      ASSERT_EQ(list->ListCount(), 4);
+      if (entry >= 0) list->Selected(entry, true);
+      turn->UserEdit(angle, 0, 0);
+      if (auto* ok = dynamic_cast<platform::CommandButton*>(form.FindControl("Command1"))) ok->UserClick();
+    });
+    env.g().InsertDxfDrawing();
+    program::ClearPoints3D();
+    const std::string project = env.dir.File("park.mdv");
+    for (int opened = 0; opened < 2; ++opened) {
+      SCOPED_TRACE(opened ? "saved and opened again" : "inserted");
+      ASSERT_EQ(env.doc().DrawingObjects.size(), 1u);
+      const auto& obj = std::get<std::shared_ptr<workspace::cObj>>(env.doc().DrawingObjects[0]);
+      EXPECT_EQ(obj->FontSize, std::stof(c.angle));
+      EXPECT_EQ(obj->DxfLayersOut, c.entry < 0 ? "" : "|Trees");
+      drawing::Plandrix& cad = *env.doc().CAD;
+      cad.ZoomCaptureExtents(true);
+      env.g().Redraw();
+      cad.ZoomCaptureExtents(false);
+      std::vector<double> drawn(4);
+      cad.GetExtents(drawn[0], drawn[1], drawn[2], drawn[3]);
+      for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(drawn[i], c.box[i], 1e-6) << i;
+      const std::string out = env.dir.File("out.dxf");
+      Export2DXF(env.doc(), out);
+      drawing::cDXFPooled back;
+      back.LoadDXF(out);
+      int exported = 0;
+      for (int i = 1; i <= back.DXFCount; ++i) exported += back.Record(i).Layer == DxfLayerName(obj->Layer);
+      EXPECT_EQ(exported, c.exported);
+      env.doc().SavePrj(project, false);
+      env.doc().OpenPrj(project, false);
+    }
+  }
+}
+
+// A text goes where its alignment puts it, on the plan and in the export: a centred
+// label about its point, a right-aligned one ending at it, a top-left MTEXT hanging
+// from it. They started at their point, or stood one height above it.
+TEST(Actions, InsertedTextsStandByTheirAlignment) {
+  Env env;
+  program::LoadDefaultLayers(nullptr);
+  const std::string dxf = env.dir.File("labels.dxf");
+  std::ofstream(dxf, std::ios::binary)
+      << "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n70\n1\n10\n0\n20\n0\n10\n100\n20\n0\n"
+         "10\n100\n20\n50\n10\n0\n20\n50\n"
+         "0\nTEXT\n1\nPond\n40\n4\n10\n50\n20\n25\n11\n50\n21\n25\n72\n1\n"
+         "0\nTEXT\n1\nEast\n40\n4\n10\n100\n20\n5\n11\n100\n21\n5\n72\n2\n"
+         "0\nMTEXT\n1\nNorth\n40\n4\n10\n0\n20\n50\n71\n1\n0\nENDSEC\n0\nEOF\n";
+  // At its own place and size: 0 / 0 and scale 1 typed.
+  program::ClearPoints3D();
+  program::AddPoint3D(200, 300, 0);
+  program::AddPoint3D(220, 310, 0);
+  env.host.QueueFileDialog({true, dxf, 1});
+  env.host.QueueFormScript("FImpDXF", [](platform::Form& form) {
+    for (int i = 0; i < 4; ++i) {
+      if (auto* box = dynamic_cast<platform::TextBox*>(form.FindControl("Text1", i))) box->UserEdit(i < 2 ? "0" : "1", 0, 0);
+    }
+    if (auto* ok = dynamic_cast<platform::CommandButton*>(form.FindControl("Command1"))) ok->UserClick();
+  });
+  env.g().InsertDxfDrawing();
+  program::ClearPoints3D();
+  const std::string out = env.dir.File("out.dxf");
+  Export2DXF(env.doc(), out);
+  drawing::cDXFPooled back;
+  back.LoadDXF(out);
+  // The export writes each text from the left end of its baseline.
+  const auto& obj = std::get<std::shared_ptr<workspace::cObj>>(env.doc().DrawingObjects.at(0));
+  std::map<std::string, std::pair<double, double>> starts;
+  for (int i = 1; i <= back.DXFCount; ++i) {
+    const drawing::DxfEntityRecord& r = back.Record(i);
+    if (r.Kind == drawing::kDxfText && r.Layer == DxfLayerName(obj->Layer)) {
+      starts[r.Text] = {back.Vertices(i)[0].x, back.Vertices(i)[0].y};
+    }
+  }
+  const auto width = [](const std::string& t) { return drawing::DxfTextWidth(t, "Arial") * 4; };
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_NEAR(starts["Pond"].first, 50 - width("Pond") / 2, 1e-6);
+  EXPECT_NEAR(starts["Pond"].second, 25, 1e-6);
+  EXPECT_NEAR(starts["East"].first, 100 - width("East"), 1e-6);
+  EXPECT_NEAR(starts["East"].second, 5, 1e-6);
+  EXPECT_NEAR(starts["North"].first, 0, 1e-6);
+  EXPECT_NEAR(starts["North"].second, 46, 1e-6);
+  EXPECT_GT(width("Pond"), 6);
 }
 
 // --- Lifecycle and layout ------------------------------------------------------------------
