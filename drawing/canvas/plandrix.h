@@ -239,8 +239,13 @@ class Plandrix : public base::Dispatch<Plandrix> {
   // The pooled drawing of File, read into the pool first when it is not there (placed
   // by what it draws, as dwDXF places it). A host that knows where the drawing goes
   // pools it before its first dwDXF, which would take a position of 0 / 0 for the
-  // drawing's own corner.
-  std::shared_ptr<cDXFPooled> PoolDXF(const std::string& File);
+  // drawing's own corner. A read that stops on a fault keeps what came before it, in
+  // its layers' colours, and says so in a message box unless `quiet` (the host tells
+  // it from the drawing's Fault).
+  std::shared_ptr<cDXFPooled> PoolDXF(const std::string& File, bool quiet = false);
+  // The points the arcs of a drawing it pools may add, when above 0 (tests; else the
+  // drawing's own ArcPointLimit).
+  std::int64_t DXFArcPointLimit = 0;
   // The pooled drawing of File; null when the pool has none.
   std::shared_ptr<cDXFPooled> PooledDXF(const std::string& File) const;
   bool ZoomCaptureExtents() const;

@@ -59,10 +59,17 @@ std::shared_ptr<cDXFPooled> Plandrix::PooledDXF(const std::string& File) const {
   return found == DXFPool.end() ? nullptr : *found;
 }
 
-std::shared_ptr<cDXFPooled> Plandrix::PoolDXF(const std::string& File) {
+std::shared_ptr<cDXFPooled> Plandrix::PoolDXF(const std::string& File, bool quiet) {
   if (std::shared_ptr<cDXFPooled> item = PooledDXF(File)) return item;
   auto item = std::make_shared<cDXFPooled>();
-  item->LoadDXF(File);
+  if (DXFArcPointLimit > 0) item->ArcPointLimit = DXFArcPointLimit;
+  if (quiet) {
+    item->LoadDXFQuietly(File);
+  } else {
+    item->LoadDXF(File);
+  }
+  // What came before a fault is drawn in its layers' colours too, not in the marker's.
+  item->SetColors();
   TakeDrawnExtents(*item);
   // Pooled before anything is drawn: a drawing that fails to draw is not read (and its
   // faults told) again on every redraw.

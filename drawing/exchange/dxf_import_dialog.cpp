@@ -31,8 +31,9 @@ namespace {
 // "|" before each layer of the file: "0", the entries of its LAYER table, then the
 // layers its entities name that the table lacks; each once, without regard to case.
 // The names of the tables after the layer table (STYLE, VIEW, UCS ...) are no layers.
-std::string FileLayers(DXF& reader) {
-  std::string out = "|0";
+// `out` keeps the layers read before a fault.
+void FileLayers(DXF& reader, std::string& out) {
+  out = "|0";
   std::unordered_set<std::string> seen = {"0"};
   auto add = [&](const std::string& name) {
     if (name.empty() || !seen.insert(base::FoldCase(name)).second) return;
@@ -62,7 +63,6 @@ std::string FileLayers(DXF& reader) {
       add(value);
     }
   }
-  return out;
 }
 
 }  // namespace
@@ -76,28 +76,39 @@ std::string cDialog::ShowDXFImportFilter(const std::string& FileName, std::optio
   double e[6] = {};
   std::int32_t lines = 0;
   std::int32_t size = 0;
+  // The caller does not look at errors: the user hears why nothing was imported.
+  const auto refuse = [&host](const base::Error& error) {
+    host.SetCursor(platform::Cursor::kDefault);
+    host.MessageBox(error.description(), platform::kMbOkOnly + platform::kMbCritical,
+                    "DXF Import");
+    return std::string("CANCEL");
+  };
+  DXF reader;
   try {
-    DXF reader;
     reader.OpenForInput(FileName);
-    layers = FileLayers(reader);
+  } catch (const base::Error& error) {
+    return refuse(error);
+  }
+  // A file cut short or out of step is no reason to refuse what came before the fault:
+  // that is drawn, and the load that draws it says where the file broke.
+  std::optional<base::Error> fault;
+  try {
+    FileLayers(reader, layers);
     reader.CloseFile();
     reader.OpenForInput(FileName);
     // Every coordinate group: the box of a drawing that shows nothing (measured below).
     reader.GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
     lines = reader.CurLine;
     reader.CloseFile();
-    std::error_code ec;
-    const auto bytes = std::filesystem::file_size(FileName, ec);
-    if (!ec) {
-      size = static_cast<std::int32_t>(
-          std::min<std::uintmax_t>(bytes, std::numeric_limits<std::int32_t>::max()));
-    }
   } catch (const base::Error& error) {
-    // The caller does not look at errors: the user hears why nothing was imported.
-    host.SetCursor(platform::Cursor::kDefault);
-    host.MessageBox(error.description(), platform::kMbOkOnly + platform::kMbCritical,
-                    "DXF Import");
-    return "CANCEL";
+    fault = error;
+    lines = reader.CurLine;
+  }
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(FileName, ec);
+  if (!ec) {
+    size = static_cast<std::int32_t>(
+        std::min<std::uintmax_t>(bytes, std::numeric_limits<std::int32_t>::max()));
   }
   DxfFilterRecord& r = DxfFilter();
   r = DxfFilterRecord{};
@@ -109,7 +120,10 @@ std::string cDialog::ShowDXFImportFilter(const std::string& FileName, std::optio
     // box. Faults are told by the load that draws.
     cDXFPooled drawing;
     drawing.LoadDXFQuietly(FileName);
-    if (const std::optional<DxfDrawnBox> box = DrawnExtents(drawing)) {
+    const std::optional<DxfDrawnBox> box = DrawnExtents(drawing);
+    // A fault before anything drawable: nothing to insert.
+    if (fault && !box) return refuse(*fault);
+    if (box) {
       e[0] = box->XMin;
       e[1] = box->YMin;
       e[2] = box->ZMin;

@@ -16,6 +16,7 @@
 #include "base/error.h"
 #include "base/numbers.h"
 #include "base/text_case.h"
+#include "base/words.h"
 #include "drawing/canvas/cdialog.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/exchange/dxf_filter.h"
@@ -45,27 +46,47 @@ constexpr double kPasteStep = 12;
 
 // --- Inserted drawings ---------------------------------------------------------------------
 
-// What an inserted drawing holds that is not drawn (by kind) and what the canvas could
-// not draw, once per insert; nothing when everything is drawn.
+// What an inserted drawing holds that is not drawn (by kind), its arcs taken as chords
+// or followed coarsely, what the canvas could not draw and where the file broke, once
+// per insert; nothing when the whole file is drawn as it is.
 void TellNotDrawn(const drawing::cDXFPooled& pooled) {
+  using program::GetLangString;
   const std::vector<drawing::DxfNotDrawn> kinds = pooled.NotDrawn();
-  if (kinds.empty() && pooled.DrawFaults() == 0) return;
   std::string text;
-  for (std::size_t i = 0; i < kinds.size(); ++i) {
-    const std::string& k = kinds[i].Kind;
-    const std::string name = k == "PAPER"      ? program::GetLangString(11490)
-                             : k == "POLYFACE" ? program::GetLangString(11607)
-                             : k == "POLYMESH" ? program::GetLangString(11608)
-                                               : k;
-    text += (i == 0 ? program::GetLangString(11634) + " " : ", ") + std::to_string(kinds[i].Count) + " " + name;
+  const auto line = [&text](const std::string& words) { text += (text.empty() ? "" : "\r\n") + words; };
+  if (!kinds.empty()) {
+    std::string words;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+      const std::string& k = kinds[i].Kind;
+      const std::string name = k == "PAPER"      ? GetLangString(11490)
+                               : k == "POLYFACE" ? GetLangString(11607)
+                               : k == "POLYMESH" ? GetLangString(11608)
+                                                 : k;
+      words += (i == 0 ? GetLangString(11634) + " " : ", ") + std::to_string(kinds[i].Count) + " " + name;
+    }
+    line(words + ".");
   }
-  if (!kinds.empty()) text += ".";
+  if (pooled.AbsurdArcs() > 0) line(GetLangString(11680) + " " + std::to_string(pooled.AbsurdArcs()) + ".");
+  if (pooled.CoarseArcs() > 0) {
+    line(GetLangString(11681) + " " + std::to_string(pooled.ArcPointBound()) + " " + GetLangString(11682) + " " +
+         std::to_string(pooled.CoarseArcs()) + " " + GetLangString(11683));
+  }
   if (pooled.DrawFaults() > 0) {
-    if (!text.empty()) text += "\r\n";
-    text += program::GetLangString(11635) + " " + std::to_string(pooled.DrawFaults()) + " " +
-            program::GetLangString(11636) + " (" + pooled.DrawFault() + ").";
+    line(GetLangString(11635) + " " + std::to_string(pooled.DrawFaults()) + " " + GetLangString(11636) + " (" +
+         pooled.DrawFault() + ").");
   }
-  platform::Host().MessageBox(text, platform::kMbInformation, program::GetLangString(8160));
+  if (pooled.OutOfStepLine() > 0) {
+    line(GetLangString(11684) + " " + std::to_string(pooled.OutOfStepLine()) + GetLangString(11685));
+  } else if (!pooled.Fault().empty()) {
+    // A file cut short is told where it ends.
+    std::string fault = pooled.Fault();
+    if (pooled.FaultLine() > 0 && fault.find(std::to_string(pooled.FaultLine())) == std::string::npos) {
+      fault += " (" + base::Say(base::Word::kLine) + " " + std::to_string(pooled.FaultLine()) + ")";
+    }
+    line(GetLangString(13350) + " " + fault + ".");
+  }
+  if (text.empty()) return;
+  platform::Host().MessageBox(text, platform::kMbInformation, GetLangString(8160));
 }
 
 // --- Views ---------------------------------------------------------------------------------
@@ -776,7 +797,8 @@ void GrafWindow::InsertDxfDrawing() {
   std::shared_ptr<drawing::cDXFPooled> pooled;
   if (d.CAD) {
     d.CAD->UT_RemoveDXFInPool(file);
-    pooled = d.CAD->PoolDXF(file);
+    // A fault is told with the rest, once, after the drawing is shown.
+    pooled = d.CAD->PoolDXF(file, true);
   }
   // A position of 0 / 0 typed into the window is the drawing's own corner. The window
   // proposes the box's corner: a box picked from the origin stays the box (it took the

@@ -681,6 +681,16 @@ TEST(Actions, InsertDxfNamesWhatItDoesNotDraw) {
   const std::string text = "0\nTEXT\n10\n500050\n20\n4000025\n40\n2\n1\nPond\n";
   const std::string faces = "0\n3DFACE\n10\n500000\n20\n4000000\n11\n500010\n21\n4000000\n"
                             "12\n500010\n22\n4000010\n13\n500000\n23\n4000010\n";
+  // A 500 m parcel, one of its 10 m sides bulged 1E+4 (a circle of 25 km).
+  const std::string parcel = "0\nLWPOLYLINE\n70\n1\n10\n500000\n20\n4000000\n10\n500010\n20\n4000000\n42\n1E+4\n"
+                             "10\n500500\n20\n4000000\n10\n500500\n20\n4000500\n10\n500000\n20\n4000500\n";
+  // Three circles of 100 km, each two half turns: 47,000 points at 2 mm, past a bound of
+  // 10,000.
+  std::string circles;
+  for (int i = 0; i < 3; ++i) {
+    circles += "0\nLWPOLYLINE\n70\n1\n10\n" + std::to_string(i) + "\n20\n0\n42\n1\n10\n" + std::to_string(i) +
+               "\n20\n200000\n42\n1\n";
+  }
   // Turned beyond what the canvas's fonts take.
   const std::string refused = "0\nTEXT\n10\n500060\n20\n4000025\n40\n2\n50\n4000\n1\nSpin\n";
   const struct {
@@ -700,6 +710,12 @@ TEST(Actions, InsertDxfNamesWhatItDoesNotDraw) {
        "Not drawn (Insert DXF draws lines, polylines and texts): 2 3DFACE."},
       {"a text the canvas refuses, nothing else left out", "EN", pond + text + refused,
        "Could not be drawn: 1 entities (Overflow)."},
+      {"an arc far beyond its parcel", "EN", parcel,
+       "Arcs no drawing can mean (a bulge that is no number, or an arc reaching far beyond the drawing), taken as "
+       "straight sides: 1."},
+      {"circles past the bound", "EN", circles,
+       "The arcs of this file would make more than 10000 vertices: 6 arcs came in with fewer sides, more than 2 mm "
+       "off their curve."},
   };
   program::SetInstallFolder(MDV_SOURCE_DIR "/data");
   for (const auto& c : cases) {
@@ -707,6 +723,7 @@ TEST(Actions, InsertDxfNamesWhatItDoesNotDraw) {
     ASSERT_TRUE(program::LoadLanguageFile(c.language, 3, "Mendrova"));
     Env env;
     program::LoadDefaultLayers(nullptr);
+    env.doc().CAD->DXFArcPointLimit = 10000;
     const std::string dxf = env.dir.File("site.dxf");
     std::ofstream(dxf, std::ios::binary) << "0\nSECTION\n2\nENTITIES\n" << c.entities << "0\nENDSEC\n0\nEOF\n";
     InsertInBox(env, dxf);
@@ -1001,6 +1018,51 @@ TEST(Actions, InsertedTextsStandByTheirAlignment) {
   EXPECT_NEAR(starts["North"].first, 0, 1e-6);
   EXPECT_NEAR(starts["North"].second, 46, 1e-6);
   EXPECT_GT(width("Pond"), 6);
+}
+
+// A file cut short or out of step draws what came before the fault, in the picked box,
+// and the closing message says where it broke: such a file drew nothing (the filter
+// window was refused).
+TEST(Actions, InsertDxfDrawsTheFileUpToItsFault) {
+  const std::string line = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nroads\n10\n500000\n20\n4000000\n"
+                           "11\n500100\n21\n4000050\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string said;
+  } cases[] = {
+      {"cut short", line + "0\nLINE\n8\nroads\n10\n5000",
+       "Only what came before a fault in the file is drawn: Input past end of file: the file ends inside an "
+       "entity (line 21)."},
+      {"a line break inside a text", line + "0\nTEXT\n1\nPond\nNorth\n10\n500050\n20\n4000090\n0\nENDSEC\n0\nEOF\n",
+       "The file is out of step from line 21: from there its lines no longer pair a group code with its value (a "
+       "line missing, or a line break inside a text). Nothing from that line on came in, nor the entity it broke."},
+  };
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  ASSERT_TRUE(program::LoadLanguageFile("EN", 3, "Mendrova"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    program::LoadDefaultLayers(nullptr);
+    const std::string dxf = env.dir.File("broken.dxf");
+    std::ofstream(dxf, std::ios::binary) << c.bytes;
+    InsertInBox(env, dxf);
+    ASSERT_EQ(env.doc().DrawingObjects.size(), 1u);
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].args.at(0), c.said);
+    drawing::Plandrix& cad = *env.doc().CAD;
+    cad.ZoomCaptureExtents(true);
+    env.g().Redraw();
+    cad.ZoomCaptureExtents(false);
+    std::vector<double> drawn(4);
+    cad.GetExtents(drawn[0], drawn[1], drawn[2], drawn[3]);
+    const std::vector<double> box = {200, 300, 220, 310};
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(drawn[i], box[i], 1e-6) << i;
+    EXPECT_EQ(env.host.calls("MessageBox").size(), 1u);
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
 }
 
 // --- Lifecycle and layout ------------------------------------------------------------------
