@@ -308,6 +308,10 @@ void frmGroups::ShowNames() {
     if (doc_.MeshNameTaken(Combo2.Text(), m)) taken = Combo2.Text();
     if (renaming_ && !doc_.MeshNameTaken(name_before_, m)) m->Name = name_before_;
   }
+  // A typing that ends on the name it began with changed nothing: no undo step, and
+  // the project is as changed as it was.
+  if (const workspace::Mesh* m = Model(); renaming_ && Modeless && m != nullptr && m->Name == name_before_)
+    doc_.Undo_TakeBack({rename_snapshots_, rename_changed_});
   filling_ = true;
   for (std::size_t i = 0; i < coll_->size() && static_cast<int>(i) < Combo2.ListCount(); ++i) {
     if ((*coll_)[i] && Combo2.List(static_cast<int>(i)) != (*coll_)[i]->Name)
@@ -405,6 +409,9 @@ void frmGroups::Combo2_Change() {
   // when the box is left).
   if (text.empty() || text == m->Name || doc_.MeshNameTaken(text, m)) return;
   if (!renaming_) {
+    const workspace::Document::UndoMark mark = doc_.Undo_Mark();
+    rename_snapshots_ = mark.snapshots;
+    rename_changed_ = mark.changed;
     Changing();
     renaming_ = true;
     name_before_ = m->Name;

@@ -150,6 +150,9 @@ class frmGroups : public platform::Form {
   bool filling_ = false;  // controls set by the window, not by the user
   bool renaming_ = false;  // the picked model's name is being typed (one snapshot)
   std::string name_before_;  // its name when the typing began
+  // Where the typing began, to take its snapshot back when the name ends as it was.
+  std::uint64_t rename_snapshots_ = 0;
+  bool rename_changed_ = false;
   std::string picked_id_;  // the key of the model shown
 };
 

@@ -267,6 +267,39 @@ TEST(FrmGroups, ATakenNameKeepsTheOldOneAndIsSaid) {
   });
 }
 
+// In the manager shown without a modal loop a rename takes its own snapshot: one that
+// ended on a taken name kept it and marked the project changed, with nothing changed.
+TEST(FrmGroups, ARenameEndingOnTheOldNameLeavesNoUndoStep) {
+  const struct {
+    std::vector<const char*> typed;
+    const char* name;
+    int steps;
+  } cases[] = {
+      {{"D", "DT", "DTM", "DTM ", "DTM 2"}, "alpha", 0},
+      {{"alpha1", "alpha"}, "alpha", 0},
+      {{"r", "ro", "road"}, "road", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.back());
+    Env env;
+    auto other = std::make_shared<workspace::Mesh>();
+    other->Name = "DTM 2";
+    env.doc().MeshCollection.push_back(other);
+    env.doc().ProjectChanged = false;
+    const int undo = env.doc().UndoPosition();
+    std::unique_ptr<frmGroups> window;
+    env.host.QueueFormScript("frmGroups", [&](platform::Form& form) {
+      auto& f = static_cast<frmGroups&>(form);
+      for (const char* t : c.typed) f.Combo2.UserEdit(t);
+      f.Combo2.LostFocus();
+    });
+    ShowModelManagerModeless(env.doc(), window);
+    EXPECT_EQ(env.doc().MeshCollection[0]->Name, c.name);
+    EXPECT_EQ(env.doc().UndoPosition(), undo + c.steps);
+    EXPECT_EQ(env.doc().ProjectChanged, c.steps > 0);
+  }
+}
+
 TEST(FrmGroups, DeletingRefusesTheLastModelAndMovesTheActiveOne) {
   Env env;
   env.Run([&](frmGroups& f) { f.cDel.UserClick(); });
