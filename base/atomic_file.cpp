@@ -314,12 +314,11 @@ void AtomicFileWriter::Commit() {
   const fs::path dir = fs::path(target_).parent_path();
   const int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
-    const int synced = ::fsync(dfd);
+    const int synced = FileCalls().fsync(dfd);
     const int err = errno;
     ::close(dfd);
     if (synced != 0 && err != EINVAL && err != ENOTSUP) {
-      throw Error(kErrInvalidCall,
-                  "Saved " + path_ + " but its folder could not be flushed: " + Reason(err));
+      throw SaveUnconfirmed(kErrInvalidCall, Say(Word::kSavedUnconfirmed, path_) + ": " + Reason(err));
     }
   }
 }

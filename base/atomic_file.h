@@ -10,7 +10,17 @@
 #include <string>
 #include <string_view>
 
+#include "base/error.h"
+
 namespace mdv::base {
+
+// A save whose new file is in place, complete and flushed, but whose folder the system
+// could not flush: the file is saved, only a system crash could still undo the rename.
+// Callers that tell the user say so, not that the save failed.
+class SaveUnconfirmed : public Error {
+ public:
+  using Error::Error;
+};
 
 // Writes `bytes` to `path` atomically. A symbolic link is written through: the file it
 // names is replaced and the link stays. The new file keeps the old one's permissions

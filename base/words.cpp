@@ -56,6 +56,11 @@ const char* English(Word word) {
     case Word::kGroupCode: return "group code";
     case Word::kLayerColour: return "layer colour";
     case Word::kBeforeLine: return "before line";
+    case Word::kReplaceQuestion: return "%1 already exists. Do you want to replace it?";
+    case Word::kSavedUnconfirmed:
+      return "%1 was saved, but the system could not confirm that it is on disk";
+    case Word::kRunTimeError: return "Run-time error";
+    case Word::kPrinterRefused: return "Printer error: %1 did not take the document";
     default: break;
   }
   for (const Reason& r : kReasons) {
@@ -68,6 +73,17 @@ std::string Say(Word word) {
   const char* english = English(word);
   if (WordSource source = Source()) return source(word, english);
   return english;
+}
+
+std::string Say(Word word, const std::string& what) {
+  std::string text = Say(word);
+  const auto at = text.find("%1");
+  if (at != std::string::npos) text.replace(at, 2, what);
+  return text;
+}
+
+std::string RunTimeErrorText(int number, const std::string& description) {
+  return Say(Word::kRunTimeError) + " '" + std::to_string(number) + "':\n\n" + description;
 }
 
 std::string SayReason(int err) {

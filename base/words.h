@@ -52,11 +52,23 @@ enum class Word {
   kGroupCode,           // "group code"
   kLayerColour,         // "layer colour"
   kBeforeLine,          // "before line"
+  // Saving and printing; "%1" stands for the file or the printer.
+  kReplaceQuestion,     // "%1 already exists. Do you want to replace it?"
+  kSavedUnconfirmed,    // "%1 was saved, but the system could not confirm that it is on disk"
+  kRunTimeError,        // "Run-time error"
+  kPrinterRefused,      // "Printer error: %1 did not take the document"
   kCount
 };
 
 // The word in the current language.
 std::string Say(Word word);
+
+// The word with "%1" replaced by `what`.
+std::string Say(Word word, const std::string& what);
+
+// The box text of an error nobody handled: "Run-time error '6':", a blank line, the
+// description.
+std::string RunTimeErrorText(int number, const std::string& description);
 
 // The system's reason for the error number err (errno), in words.
 std::string SayReason(int err);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "base/error.h"
+#include "base/words.h"
 #include "platform/forms.h"
 
 namespace mdv::platform {
@@ -109,6 +110,30 @@ std::vector<FileFilter> ParseFileFilter(std::string_view filter) {
 int ValidFilterIndex(int index, std::size_t filter_count) {
   if (filter_count == 0) return 0;
   return index >= 1 && static_cast<std::size_t>(index) <= filter_count ? index : 1;
+}
+
+std::string WithSuffix(std::string path, std::string_view suffix) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  if (start == path.size()) return path;
+  const std::size_t dot = path.find_last_of('.');
+  if (dot != std::string::npos && dot > start) {
+    if (dot + 1 < path.size()) return path;
+    path.pop_back();  // "plan." as the user typed it
+  }
+  return path.append(suffix);
+}
+
+std::optional<std::string> ChosenSaveFile(const std::string& chosen, std::string_view suffix,
+                                          const std::string& title) {
+  std::string path = WithSuffix(chosen, suffix);
+  if (path == chosen) return path;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return path;
+  const int answer = Host().MessageBox(base::Say(base::Word::kReplaceQuestion, path),
+                                       kMbYesNo + kMbExclamation + 256, title);
+  if (answer != kMbResYes) return std::nullopt;
+  return path;
 }
 
 void RunDeferredCalls(std::deque<std::function<void()>>& queue) {

@@ -73,6 +73,18 @@ std::vector<FileFilter> ParseFileFilter(std::string_view filter);
 // otherwise 1 (0 when there are no entries).
 int ValidFilterIndex(int index, std::size_t filter_count);
 
+// `path` with `suffix` (".mdv") added when its file name has none: "site" -> "site.mdv",
+// "plan." -> "plan.pdf"; a leading dot names a hidden file, not a suffix. "" and a path
+// ending in "/" stay as they are.
+std::string WithSuffix(std::string path, std::string_view suffix);
+
+// The file a save dialog's answer stands for: the name chosen, with `suffix` added when
+// it has none. The dialog asked before replacing the name as typed only, so when the
+// suffix makes it name a file that exists, the user is asked here, as the dialog would
+// (Yes and No, No the default; `title` on the box). Nothing when they keep the file.
+std::optional<std::string> ChosenSaveFile(const std::string& chosen, std::string_view suffix,
+                                          const std::string& title);
+
 // A font as the font dialog shows and answers it.
 struct FontChoice {
   std::string name = "MS Sans Serif";

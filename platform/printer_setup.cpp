@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/host.h"
+
 namespace mdv::platform {
 
 namespace {
@@ -29,17 +31,6 @@ const std::string& PdfOutputFile() { return PdfFile(); }
 
 void PdfOutputFile(std::string path) { PdfFile() = WithPdfSuffix(std::move(path)); }
 
-std::string WithPdfSuffix(std::string path) {
-  const std::size_t slash = path.find_last_of('/');
-  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  if (start == path.size()) return path;
-  // A leading dot names a hidden file, not a suffix.
-  const std::size_t dot = path.find_last_of('.');
-  if (dot != std::string::npos && dot > start) {
-    if (dot + 1 < path.size()) return path;
-    path.pop_back();  // "plan." as the user typed it
-  }
-  return path + ".pdf";
-}
+std::string WithPdfSuffix(std::string path) { return WithSuffix(std::move(path), ".pdf"); }
 
 }  // namespace mdv::platform

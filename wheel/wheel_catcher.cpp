@@ -9,6 +9,7 @@
 #include <QWheelEvent>
 
 #include "base/error.h"
+#include "base/words.h"
 #include "base/numbers.h"
 #include "platform/host.h"
 #include "platform/host_objects.h"
@@ -165,7 +166,7 @@ bool WheelCatcher::eventFilter(QObject* watched, QEvent* event) {
                    global.y());
       } catch (const base::Error& e) {
         platform::Host().MessageBox(
-            "Run-time error '" + std::to_string(e.number()) + "':\n\n" + e.what(),
+            base::RunTimeErrorText(e.number(), e.what()),
             platform::kMbCritical, "Mendrova");
       } catch (const std::exception& e) {
         platform::Host().MessageBox(e.what(), platform::kMbCritical, "Mendrova");

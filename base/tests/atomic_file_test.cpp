@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 using mdv::base::Error;
 using mdv::base::FileSync;
 using mdv::base::ReadFileBytes;
+using mdv::base::SaveUnconfirmed;
 using mdv::base::WriteFileAtomic;
 
 namespace {
@@ -530,6 +531,37 @@ TEST_F(AtomicFileTest, FailingSystemCallsKeepTheOldFileAndSayWhy) {
   }
 }
 
+// A folder that could not be flushed after the rename said "Saved ... but its folder
+// could not be flushed", which read as saved inside "could not be saved". The file is in
+// place and says so, as an error of its own kind the callers can tell.
+TEST_F(AtomicFileTest, AnUnflushedFolderIsASaveUnconfirmed) {
+  struct Restore {
+    mdv::base::detail::AtomicFileCalls saved = mdv::base::detail::FileCalls();
+    ~Restore() { mdv::base::detail::FileCalls() = saved; }
+  } restore;
+  mdv::base::detail::FileCalls().fsync = [](int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      errno = EIO;
+      return -1;
+    }
+    return ::fsync(fd);
+  };
+  for (const Road road : kRoads) {
+    SCOPED_TRACE(static_cast<int>(road));
+    try {
+      Save(road, Path("site.mdv"), Content());
+      ADD_FAILURE() << "no word of the folder";
+    } catch (const SaveUnconfirmed& e) {
+      EXPECT_EQ(e.description(), Path("site.mdv") +
+                                     " was saved, but the system could not confirm that it is on disk: " +
+                                     std::strerror(EIO));
+    }
+    EXPECT_EQ(ReadFileBytes(Path("site.mdv")), Content());
+    EXPECT_EQ(Names(), std::vector<std::string>{"site.mdv"});
+  }
+}
+
 // An undo snapshot of a large project spent seconds in the flushes to disk: a scratch
 // save replaces the file just as whole, with no flush; a durable one flushes.
 TEST_F(AtomicFileTest, ScratchSavesReplaceWholeWithoutFlushing) {
@@ -606,7 +638,7 @@ TEST_F(AtomicFileTest, InterruptedWritesAndFlushesAreTriedAgain) {
     EXPECT_EQ(ReadFileBytes(Path("slow.dxf")), content);
     EXPECT_EQ(Names(), std::vector<std::string>{"slow.dxf"});
     EXPECT_GT(writes, 2 * static_cast<int>(content.size() / 777));
-    EXPECT_EQ(fsyncs, 3);
+    EXPECT_EQ(fsyncs, 4);  // twice interrupted, the file's, the folder's
   }
   mdv::base::detail::FileCalls() = saved;
 }

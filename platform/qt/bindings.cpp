@@ -27,6 +27,7 @@
 #include <QTreeWidget>
 
 #include "base/error.h"
+#include "base/words.h"
 #include "platform/forms.h"
 #include "platform/host.h"
 #include "platform/host_objects.h"
@@ -58,7 +59,7 @@ void Guarded(Keeper* keeper, F&& action) {
   try {
     action();
   } catch (const base::Error& e) {
-    Host().MessageBox("Run-time error '" + std::to_string(e.number()) + "':\n\n" + e.what(),
+    Host().MessageBox(base::RunTimeErrorText(e.number(), e.what()),
                       kMbCritical, "Mendrova");
   } catch (const std::exception& e) {
     Host().MessageBox(e.what(), kMbCritical, "Mendrova");

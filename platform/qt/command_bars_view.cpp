@@ -39,6 +39,7 @@
 #include <QVBoxLayout>
 
 #include "base/error.h"
+#include "base/words.h"
 #include "platform/command_bars.h"
 #include "platform/forms.h"
 #include "platform/host.h"
@@ -65,7 +66,7 @@ void Guarded(const Link* link, F&& action) {
   try {
     action();
   } catch (const base::Error& e) {
-    Host().MessageBox("Run-time error '" + std::to_string(e.number()) + "':\n\n" + e.what(),
+    Host().MessageBox(base::RunTimeErrorText(e.number(), e.what()),
                       kMbCritical, "Mendrova");
   } catch (const std::exception& e) {
     Host().MessageBox(e.what(), kMbCritical, "Mendrova");

@@ -23,6 +23,7 @@
 #include <QToolButton>
 
 #include "base/error.h"
+#include "base/words.h"
 #include "platform/flex_grid.h"
 #include "platform/host.h"
 #include "platform/qt/host_objects_qt.h"
@@ -43,7 +44,7 @@ void Guarded(F&& action) {
   try {
     action();
   } catch (const base::Error& e) {
-    Host().MessageBox("Run-time error '" + std::to_string(e.number()) + "':\n\n" + e.what(),
+    Host().MessageBox(base::RunTimeErrorText(e.number(), e.what()),
                       kMbCritical, "Mendrova");
   } catch (const std::exception& e) {
     Host().MessageBox(e.what(), kMbCritical, "Mendrova");

@@ -24,6 +24,7 @@
 #include <QWhatsThis>
 
 #include "base/error.h"
+#include "base/words.h"
 #include "base/text_case.h"
 #include "platform/forms.h"
 #include "platform/help_file.h"
@@ -113,7 +114,7 @@ void ShownNotThrown(const std::function<void()>& call) {
   try {
     call();
   } catch (const base::Error& e) {
-    Host().MessageBox("Run-time error '" + std::to_string(e.number()) + "':\n\n" + e.what(),
+    Host().MessageBox(base::RunTimeErrorText(e.number(), e.what()),
                       kMbCritical, "Mendrova");
   } catch (const std::exception& e) {
     Host().MessageBox(e.what(), kMbCritical, "Mendrova");
@@ -475,7 +476,12 @@ PrinterSetupResult PrintDialogSetup(const PrinterSetup& current) {
   PrinterSetup& s = result.setup;
   if (printer.outputFormat() == QPrinter::PdfFormat) {
     s.printer = kPdfPrinterName;
-    s.output_file = WithPdfSuffix(printer.outputFileName().toStdString());
+    // The dialog asked about the name as typed; a bare one over an existing PDF is
+    // asked about here, and kept, the set-up is not taken.
+    const std::optional<std::string> file =
+        ChosenSaveFile(printer.outputFileName().toStdString(), ".pdf", kPdfPrinterName);
+    if (!file) return {false, current};
+    s.output_file = *file;
   } else {
     s.printer = printer.printerName().toStdString();
     s.output_file.clear();

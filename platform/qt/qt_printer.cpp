@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <QImage>
@@ -12,6 +14,7 @@
 #include <QPrinterInfo>
 
 #include "base/error.h"
+#include "base/words.h"
 #include "platform/gdi/gdi.h"
 #include "platform/host.h"
 #include "platform/printer_setup.h"
@@ -61,8 +64,11 @@ void QtPrinter::EndDoc() {
       request.title = kPdfPrinterName;
       request.filter = "PDF|*.pdf";
       const FileDialogResult answer = Host().SaveFileDialog(request);
-      if (!answer.accepted) return;
-      file = answer.path;
+      if (!answer.accepted || answer.path.empty()) return;
+      // A bare name over an existing PDF is asked about; kept, nothing is printed.
+      const std::optional<std::string> chosen = ChosenSaveFile(answer.path, ".pdf", kPdfPrinterName);
+      if (!chosen) return;
+      file = *chosen;
     }
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(WithPdfSuffix(file)));
@@ -91,7 +97,7 @@ void QtPrinter::EndDoc() {
     // printer gone) is an error, not a document silently lost.
     if (!painter.isActive() ? !painter.begin(&printer) : !printer.newPage()) {
       if (painter.isActive()) painter.end();
-      throw base::Error(kErrPrinter, "Printer error: " + DeviceName() + " did not take the document");
+      throw base::Error(kErrPrinter, base::Say(base::Word::kPrinterRefused, DeviceName()));
     }
     painter.drawImage(printer.paperRect(QPrinter::DevicePixel), image);
     ++pages_sent_;

@@ -42,10 +42,13 @@ void mnu_export_dxf(workspace::Document& doc) {
   request.filter = "AutoCAD DXF(*.dxf)|*.dxf";
   const platform::FileDialogResult answer = platform::Host().SaveFileDialog(request);
   if (!answer.accepted || answer.path.empty()) return;
+  // A bare name gets the type's suffix; an existing file it then names is asked about.
+  const std::optional<std::string> file = platform::ChosenSaveFile(answer.path, ".dxf", doc.AppTitle);
+  if (!file) return;
   NormalCursorOnExit cursor;
   platform::Host().SetCursor(platform::Cursor::kHourglass);
   platform::Host().PumpMessages();
-  Export2DXF(doc, answer.path);
+  Export2DXF(doc, *file);
 }
 
 void Export2DXF(workspace::Document& doc, const std::string& FileName) {

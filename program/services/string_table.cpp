@@ -159,6 +159,10 @@ std::int32_t WordNumber(base::Word word) {
       {base::Word::kGroupCode, 13302},
       {base::Word::kLayerColour, 13303},
       {base::Word::kBeforeLine, 13304},
+      {base::Word::kReplaceQuestion, 13200},
+      {base::Word::kSavedUnconfirmed, 13201},
+      {base::Word::kRunTimeError, 13202},
+      {base::Word::kPrinterRefused, 13203},
   };
   for (const Row& r : kRows) {
     if (r.word == word) return r.number;

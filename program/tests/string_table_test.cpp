@@ -143,6 +143,13 @@ TEST_F(StringTableTest, LibraryWordsSpeakTheLoadedTable) {
     EXPECT_EQ(mdv::base::Error(mdv::base::kErrInputPastEnd).description(),
               english ? "Input past end of file" : "Lettura oltre la fine del file");
     EXPECT_EQ(mdv::base::SayReason(ENOSPC), english ? std::strerror(ENOSPC) : "Spazio esaurito sul disco");
+    // The boxes of errors nobody handled, a printer that refused a document, a save
+    // not confirmed on disk.
+    EXPECT_EQ(mdv::base::RunTimeErrorText(6, "x"), english ? "Run-time error '6':\n\nx" : "Errore di run-time '6':\n\nx");
+    EXPECT_EQ(mdv::base::Say(mdv::base::Word::kPrinterRefused, "PDF"),
+              english ? "Printer error: PDF did not take the document"
+                      : "Errore della stampante: PDF non ha accettato il documento");
+    EXPECT_EQ(mdv::base::Say(mdv::base::Word::kSavedUnconfirmed, "a.mdv").rfind("a.mdv ", 0), 0u);
   }
   StringTable.clear();
   EXPECT_EQ(mdv::base::Say(mdv::base::Word::kFolderNotFound), "Folder not found");
@@ -195,6 +202,7 @@ TEST(StringTables, OwnMessagesHaveItalianTexts) {
   const std::map<int, std::string> en = read("Mendrova_EN.csv"), it = read("Mendrova_IT.csv");
   std::vector<int> numbers = {12901, 12902, 12903, 12904, 12905, 12910, 12911, 12912, 12913};
   for (int n = 12915; n <= 12936; ++n) numbers.push_back(n);
+  for (int n = 13200; n <= 13205; ++n) numbers.push_back(n);
   for (int n : numbers) {
     ASSERT_TRUE(en.count(n) && it.count(n)) << n;
     EXPECT_FALSE(en.at(n).empty()) << n;

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <new>
 #include <ostream>
 #include <streambuf>
@@ -107,19 +109,22 @@ void RemoveStaleUndoFolders(const std::string& temp_folder) {
   }
 }
 
-// The type's suffix when the chosen name has none, as the platform's file dialogs add it
-// (a project saved as "valley" is valley.mdv).
-std::string WithSuffix(const std::string& path, int filter) {
-  if (filter == 2) return path;  // the section files name themselves
-  const char* suffix = filter == 1 ? ".mdv" : ".bmp";
-  const std::size_t slash = path.find_last_of('/');
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (name.empty() || name.find('.') != std::string::npos) return path;
-  return path + suffix;
-}
-
 void Message(const std::string& text, int style, const std::string& title) {
   platform::Host().MessageBox(text, style, title);
+}
+
+// Runs a save; a failure is said after `failed`. A file saved but not confirmed on disk
+// is saved: the box says just that, and the save counts as done.
+bool SaveSaid(const std::function<void()>& save, const std::string& failed, const std::string& title) {
+  try {
+    save();
+  } catch (const base::SaveUnconfirmed& e) {
+    Message(e.description(), platform::kMbExclamation, title);
+  } catch (const std::exception& e) {
+    Message(failed + " " + ErrorText(e), platform::kMbCritical, title);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -578,6 +583,13 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
           }, FromUndo ? base::FileSync::kScratch : base::FileSync::kDurable);
         },
         false);
+  } catch (const base::SaveUnconfirmed&) {
+    // The file is in place: it is the project's file from now on.
+    if (!FromUndo) {
+      ProjectFileName = File;
+      host.SetCursor(platform::Cursor::kDefault);
+    }
+    throw;
   } catch (...) {
     if (!FromUndo) host.SetCursor(platform::Cursor::kDefault);
     throw;
@@ -942,13 +954,9 @@ void Document::Salva() {
     SavePrjAs();
     return;
   }
-  try {
-    SavePrj(ProjectFileName, false);
+  if (SaveSaid([&] { SavePrj(ProjectFileName, false); },
+               program::GetLangString(12921, "The project could not be saved:"), AppTitle))
     ProjectChanged = false;
-  } catch (const std::exception& e) {
-    Message(program::GetLangString(12921, "The project could not be saved:") + " " + ErrorText(e),
-            platform::kMbCritical, AppTitle);
-  }
 }
 
 bool Document::SavePrjAs() {
@@ -963,25 +971,29 @@ bool Document::SavePrjAs() {
   request.file_name = ProjectTitle;
   const platform::FileDialogResult chosen = host.SaveFileDialog(request);
   if (!chosen.accepted || chosen.path.empty()) return false;
-  const std::string path = WithSuffix(chosen.path, chosen.filter_index);
+  // The type's suffix goes on a bare name ("valley" is valley.mdv); the file it then
+  // names is asked about as the dialog asks about a name typed whole. The section files
+  // name themselves.
+  std::string path = chosen.path;
+  if (chosen.filter_index != 2) {
+    const std::optional<std::string> file =
+        platform::ChosenSaveFile(chosen.path, chosen.filter_index == 1 ? ".mdv" : ".bmp", AppTitle);
+    if (!file) return false;
+    path = *file;
+  }
   if (chosen.filter_index != 1) {
-    try {
-      if (!OnSaveAsOther)
-        throw base::Error(base::kErrTypeMismatch, program::GetLangString(12928, "no writer for this file type"));
-      OnSaveAsOther(chosen.filter_index, path);
-    } catch (const std::exception& e) {
-      Message(program::GetLangString(11408) + " " + path + ": " + ErrorText(e),
-              platform::kMbCritical, AppTitle);
-    }
+    SaveSaid(
+        [&] {
+          if (!OnSaveAsOther)
+            throw base::Error(base::kErrTypeMismatch, program::GetLangString(12928, "no writer for this file type"));
+          OnSaveAsOther(chosen.filter_index, path);
+        },
+        program::GetLangString(11408) + " " + path + ":", AppTitle);
     return false;  // the project itself is not saved
   }
-  try {
-    SavePrj(path, false);
-  } catch (const std::exception& e) {
-    Message(program::GetLangString(12921, "The project could not be saved:") + " " + ErrorText(e),
-            platform::kMbCritical, AppTitle);
+  if (!SaveSaid([&] { SavePrj(path, false); },
+                program::GetLangString(12921, "The project could not be saved:"), AppTitle))
     return false;
-  }
   ProjectChanged = false;
   platform::Settings().Save(program::kAppKey, "Settings", "Recent", path);
   ProjectTitle = path;

@@ -122,6 +122,39 @@ TEST(QtPrinterTest, APdfNamedWithoutSuffixIsWrittenWithIt) {
   EXPECT_EQ(written, (std::vector<std::string>{"given.pdf", "setup.pdf", "typed.pdf"}));
 }
 
+// "plan" typed in the save dialog replaced plan.pdf with no question: the dialog had
+// checked "plan". A bare name over an existing PDF is asked about; No prints nothing.
+TEST(QtPrinterTest, ABareNameOverAnExistingPdfIsAskedAbout) {
+  TestApp();
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("mdv-print-replace-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "plan.pdf").string();
+  ScriptedHost host;
+  SetHost(&host);
+  QtPrinter printer(PrinterInfo{kPdfPrinterName, "PDF", "PDF:"}, QtCapabilities(kPdfPrinterName));
+  printer.PrintQuality(-1);
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace);
+    std::ofstream(file) << "precious";
+    host.ClearCalls();
+    host.QueueFileDialog(FileDialogResult{true, (dir / "plan").string(), 1});
+    host.QueueMessageBox(replace ? kMbResYes : kMbResNo);
+    printer.Print("plan");
+    printer.EndDoc();
+    ASSERT_EQ(host.calls("MessageBox").size(), 1u);
+    EXPECT_EQ(host.calls("MessageBox")[0].args[0], file + " already exists. Do you want to replace it?");
+    EXPECT_EQ(printer.PagesSent(), replace ? 1 : 0);
+    EXPECT_FALSE(printer.DocumentOpen());
+    std::ifstream in(file, std::ios::binary);
+    std::string head(8, '\0');
+    in.read(head.data(), 8);
+    EXPECT_EQ(head == "precious", !replace);
+  }
+  SetHost(nullptr);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(QtPrinterTest, NoFileChosenPrintsNothing) {
   TestApp();
   // The headless host answers every save dialog with Cancel.

@@ -197,6 +197,30 @@ TEST_F(ExportDxfTest, TheMenuAsksForTheFileAndACancelWritesNothing) {
   EXPECT_FALSE(host.calls("PumpMessages").empty());
 }
 
+// A name typed bare was written with no suffix at all. It gets ".dxf", and an existing
+// file it then names is asked about: No keeps it and exports nothing.
+TEST_F(ExportDxfTest, ABareNameGetsDxfAndAnExistingFileIsAskedAbout) {
+  const std::string file = dir.File("plan.dxf");
+  host.QueueFileDialog({true, dir.File("fresh"), 1});
+  mnu_export_dxf(*doc);
+  EXPECT_NE(ReadAll(dir.File("fresh.dxf")).find("EOF"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("fresh")));
+  EXPECT_TRUE(host.calls("MessageBox").empty());
+  for (const bool replace : {false, true}) {
+    std::ofstream(file) << "the drawing before";
+    host.ClearCalls();
+    redraws = 0;
+    host.QueueFileDialog({true, dir.File("plan"), 1});
+    host.QueueMessageBox(replace ? platform::kMbResYes : platform::kMbResNo);
+    mnu_export_dxf(*doc);
+    ASSERT_EQ(host.calls("MessageBox").size(), 1u);
+    EXPECT_EQ(host.calls("MessageBox")[0].args[0], file + " esiste gi\xC3\xA0. Sostituirlo?");
+    EXPECT_EQ(redraws, replace ? 2 : 0);
+    EXPECT_EQ(ReadAll(file) == "the drawing before", !replace);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("plan")));
+  }
+}
+
 TEST_F(ExportDxfTest, AFailedExportKeepsTheOldFileAndEndsTheCapture) {
   const std::string file = dir.File("kept.dxf");
   std::ofstream(file) << "the drawing before";

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/binary_io.h"
 #include "base/error.h"
 #include "drawing/canvas/plandrix.h"
@@ -1051,6 +1052,84 @@ TEST(ProjectFile, AFailedSaveKeepsTheOldFileThePathAndRecent) {
   EXPECT_EQ(doc.ProjectTitle, "old title");
   EXPECT_EQ(doc.ProjectFileName, "elsewhere.mdv");
   EXPECT_EQ(platform::Settings().Get(program::kAppKey, "Settings", "Recent", "-"), "-");
+}
+
+// A name typed without ".mdv" got its suffix only after the dialog had checked it:
+// "site" over site.mdv replaced the project with no question. Every road to Save As
+// asks; No keeps the file and leaves the project as it was, Yes replaces it.
+TEST(ProjectFile, ABareNameOverAnExistingFileIsAskedAbout) {
+  enum Road { kSaveAs, kSaveUntitled, kExitYes, kBitmap };
+  for (const Road road : {kSaveAs, kSaveUntitled, kExitYes, kBitmap}) {
+    for (const bool replace : {false, true}) {
+      SCOPED_TRACE(std::to_string(road) + (replace ? " yes" : " no"));
+      WorkspaceEnv env;
+      Document doc;
+      int pictures = 0;
+      doc.OnSaveAsOther = [&](int, const std::string& path) {
+        ++pictures;
+        WriteAll(path, "picture");
+      };
+      const bool bitmap = road == kBitmap;
+      const std::string file = env.dir.File(bitmap ? "site.bmp" : "site.mdv");
+      WriteAll(file, "precious");
+      doc.ProjectChanged = true;
+      if (road == kExitYes) env.host.QueueMessageBox(platform::kMbResYes);  // save the changes?
+      env.host.QueueFileDialog({true, env.dir.File("site"), bitmap ? 3 : 1});
+      env.host.QueueMessageBox(replace ? platform::kMbResYes : platform::kMbResNo);
+      bool saved = false;
+      switch (road) {
+        case kSaveAs:
+        case kBitmap: saved = doc.SavePrjAs(); break;
+        case kSaveUntitled: doc.Salva(); saved = !doc.ProjectChanged; break;
+        case kExitYes: saved = !doc.CheckChanges(); break;
+      }
+      const auto boxes = env.host.calls("MessageBox");
+      ASSERT_EQ(boxes.size(), road == kExitYes ? 2u : 1u);
+      EXPECT_EQ(boxes.back().args[0], file + " already exists. Do you want to replace it?");
+      EXPECT_EQ(boxes.back().args[1], std::to_string(platform::kMbYesNo + platform::kMbExclamation + 256));
+      EXPECT_EQ(saved, replace && !bitmap);
+      EXPECT_EQ(pictures, replace && bitmap ? 1 : 0);
+      EXPECT_EQ(doc.ProjectChanged, !saved);
+      EXPECT_EQ(doc.ProjectFileName, saved ? file : "");
+      EXPECT_EQ(doc.ProjectTitle, saved ? file : "");
+      if (replace) {
+        EXPECT_NE(ReadAll(file), "precious");
+      } else {
+        EXPECT_EQ(ReadAll(file), "precious");
+      }
+      // Nothing else was written beside it.
+      int files = 0;
+      for (const auto& e : std::filesystem::directory_iterator(env.dir.path())) files += e.is_regular_file();
+      EXPECT_EQ(files, 1);
+    }
+  }
+  // A name typed whole was asked about by the dialog; a new file is not asked about.
+  WorkspaceEnv env;
+  Document doc;
+  env.host.QueueFileDialog({true, env.dir.File("new"), 1});
+  EXPECT_TRUE(doc.SavePrjAs());
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+  EXPECT_EQ(doc.ProjectFileName, env.dir.File("new.mdv"));
+  WriteAll(env.dir.File("whole.mdv"), "precious");
+  env.host.QueueFileDialog({true, env.dir.File("whole.mdv"), 1});
+  EXPECT_TRUE(doc.SavePrjAs());
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+  EXPECT_NE(ReadAll(env.dir.File("whole.mdv")), "precious");
+}
+
+// A file saved whose folder the system could not flush is saved: the box says so, not
+// that it "could not be saved".
+TEST(ProjectFile, ASaveNotConfirmedOnDiskIsSaidAsSaved) {
+  WorkspaceEnv env;
+  Document doc;
+  const std::string said = "view.bmp was saved, but the system could not confirm that it is on disk";
+  doc.OnSaveAsOther = [&](int, const std::string&) { throw base::SaveUnconfirmed(5, said); };
+  env.host.QueueFileDialog({true, env.dir.File("view.bmp"), 3});
+  doc.SavePrjAs();
+  const auto boxes = env.host.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].args[0], said);
+  EXPECT_EQ(boxes[0].args[1], std::to_string(platform::kMbExclamation));
 }
 
 TEST(ProjectFile, ACancelledSaveAsCancelsTheQuestion) {
