@@ -213,9 +213,16 @@ int MDIForm1::ProgressLeft() const {
 
 void MDIForm1::RefreshLayers() { program::RefreshLayers(Held.LayerCombo); }
 
-void MDIForm1::ShowLanguageWindow() {
+std::string MDIForm1::ShowLanguageWindow() {
+  // The program speaks its language until it starts again, whatever the window shows.
+  const std::string running = LanguageCode;
   FRM_Language language;
+  language.Running = true;
   platform::Host().ShowForm(language, true);
+  if (language.Loaded()) language.Unload();
+  LanguageCode = running;
+  if (!language.Chosen() || Upper(language.Code()) == Upper(running)) return {};
+  return language.Code();
 }
 
 void MDIForm1::Execute(CommandControl& control) {

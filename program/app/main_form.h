@@ -52,7 +52,7 @@ class MDIForm1 : public Frame {
   int ProgressLeft() const;
   static constexpr int kProgressWidth = 75;
   void RefreshLayers() override;
-  void ShowLanguageWindow() override;
+  std::string ShowLanguageWindow() override;
 
   // The status bar and its panes (once, at load).
   void CREATESTATUSBAR();

@@ -43,6 +43,10 @@ std::size_t Length(const std::string& text) {
 
 constexpr const char* kProgramFileName = "Mendrova.exe";
 
+constexpr const char* kLegalNotice =
+    "This program is protected by copyright law. Copying or distributing it, in whole or in "
+    "part, without permission is prohibited.";
+
 void (*language_hook)(const std::string& code) = nullptr;
 
 }  // namespace
@@ -106,8 +110,11 @@ FRM_Language::FRM_Language() : Form("FRM_Language") {
   cmdOk.Default(true);
   lblNote.Caption(LanguageNote("IT"));
   lblUnits.Caption(UnitsNote("IT"));
+  lblRestart.Visible(false);
+  cmdCancel.Visible(false);
   cboLanguage.Click = [this] { cboLanguage_Click(); };
   cmdOk.Click = [this] { cmdOk_Click(); };
+  cmdCancel.Click = [this] { Unload(); };
 }
 
 std::string FRM_Language::LanguageNote(const std::string& code) {
@@ -131,6 +138,20 @@ void FRM_Language::ShowNotes(const std::string& code) {
 }
 
 void FRM_Language::Form_Load() {
+  chosen_ = false;
+  if (Running) {
+    // The running program has its table: the note and the button speak its language.
+    Resize(6480, 4290);
+    picPanel.Move(0, 0, 1455, 4290);
+    lblRestart.Move(1575, 2970, 3240, 855);
+    lblRestart.Caption(GetLangString(13205, std::string("To apply the language the program closes: it "
+                                                        "speaks the new language when started again.")));
+    lblRestart.Visible(true);
+    cmdCancel.Move(4935, 2940, 1215, 375);
+    cmdCancel.Caption(GetLangString(10001, std::string("Cancel")));
+    cmdCancel.Cancel(true);
+    cmdCancel.Visible(true);
+  }
   LanguageCode = StoredLanguage();
   if (LanguageCode.empty() || Length(LanguageCode) > 4) LanguageCode = "it";
   cboLanguage.Clear();
@@ -168,10 +189,14 @@ void FRM_Language::cboLanguage_Click() {
   ShowNotes(LanguageCode);
 }
 
-void FRM_Language::cmdOk_Click() { Unload(); }
+void FRM_Language::cmdOk_Click() {
+  chosen_ = true;
+  code_ = LanguageCode;
+  Unload();
+}
 
 void FRM_Language::Form_Unload(int& /*Cancel*/) {
-  platform::Settings().Save(kAppKey, "Settings", "language", LanguageCode);
+  if (!Running) platform::Settings().Save(kAppKey, "Settings", "language", LanguageCode);
 }
 
 // --- frmSplash -----------------------------------------------------------------
@@ -190,9 +215,7 @@ frmSplash::frmSplash() : Form("frmSplash") {
   lblLegal.Move(600, 3000, 6500, 600);
   lblLegal.BackColor(0x9A572B);
   lblLegal.ForeColor(0xFFFFFF);
-  lblLegal.Caption(
-      "This program is protected by copyright law. Copying or distributing it, in whole "
-      "or in part, without permission is prohibited.");
+  lblLegal.Caption(kLegalNotice);
   Timer1.Interval(500);
   Timer1.TimerEvent = [this] { Timer1_Timer(); };
   auto close = [this] { Close(); };
@@ -203,6 +226,7 @@ frmSplash::frmSplash() : Form("frmSplash") {
 }
 
 void frmSplash::Form_Load() {
+  lblLegal.Caption(GetLangString(13204, std::string(kLegalNotice)));
   std::string title = kProgramTitle;
   if (const auto star = title.find('*'); star != std::string::npos) title.erase(star);
   const auto first = title.find_first_not_of(' ');

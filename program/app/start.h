@@ -37,10 +37,19 @@ bool Main();
 void SetLanguageHook(void (*hook)(const std::string& code));
 
 // The language window: the codes of the language files, a note in the chosen language.
-// Closing it in any way stores the code in "Settings"\"language".
+// At the first start closing it in any way stores the code in "Settings"\"language".
+// Shown by the running program it says the program closes to apply a new language and
+// has a Cancel button; it stores nothing there (the caller does, once the program may
+// close).
 class FRM_Language : public platform::Form {
  public:
   FRM_Language();
+
+  // Shown by the running program (set before showing).
+  bool Running = false;
+  // Closed with OK; the code shown then.
+  bool Chosen() const { return chosen_; }
+  const std::string& Code() const { return code_; }
 
   platform::Label picPanel{*this, "Picture1"};
   platform::Label lblNote{*this, "lblNote"};
@@ -48,6 +57,8 @@ class FRM_Language : public platform::Form {
   platform::Label lblLanguage{*this, "Label1"};
   platform::ComboBox cboLanguage{*this, "cboLanguage"};
   platform::CommandButton cmdOk{*this, "cmdOk"};
+  platform::Label lblRestart{*this, "lblRestart"};
+  platform::CommandButton cmdCancel{*this, "cmdCancel"};
 
   // Italian texts for "IT", English for any other code.
   static std::string LanguageNote(const std::string& code);
@@ -61,6 +72,8 @@ class FRM_Language : public platform::Form {
   void cboLanguage_Click();
   void cmdOk_Click();
   void ShowNotes(const std::string& code);
+  bool chosen_ = false;
+  std::string code_;
 };
 
 // The splash: title, version, a legal notice; its timer brings the main window up and

@@ -370,8 +370,16 @@ void Guida(GrafWindow&) { platform::Host().ShowHelp(program::HelpFile, ""); }
 
 void WebSite(GrafWindow&) { platform::Host().OpenUrl(program::kWebSite); }
 
+// A new language applies when the program starts again, so the program closes, as
+// Exit does after the save question; Cancel in either keeps it running, the language
+// as it was.
 void Language(GrafWindow& g) {
-  if (program::Frame* frame = program::CurrentFrame()) frame->ShowLanguageWindow();
+  program::Frame* frame = program::CurrentFrame();
+  if (frame == nullptr) return;
+  const std::string code = frame->ShowLanguageWindow();
+  if (code.empty() || g.doc().CheckChanges()) return;
+  platform::Settings().Save(program::kAppKey, "Settings", "language", code);
+  g.doc().ProjectChanged = false;
   if (g.OnQuit) g.OnQuit();
 }
 
@@ -557,7 +565,7 @@ const CommandRow kCommands[] = {
     {9010, "ID_Prop", "as 2080", Prop},
     {9020, "ID_Elimina", "DeleteSelection", nullptr},
     {10463, nullptr, "Graf.Etichette_Cambia_dimensione", nullptr},
-    {10850, "ID_Language", "language window, then the program ends", Language},
+    {10850, "ID_Language", "language window, then the program closes", Language},
     {10855, nullptr, "frmGroups", nullptr},
     {10856, nullptr, "Graf.EsportaAltrisoftwarequorvex", nullptr},
     {10859, nullptr, "Graf.ElaboraBacino", nullptr},

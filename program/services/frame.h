@@ -52,8 +52,9 @@ class Frame : public platform::Form {
   virtual void DrawStatusBar() = 0;
   // The layer list on the ribbon follows the layer table.
   virtual void RefreshLayers() = 0;
-  // The language window, modal.
-  virtual void ShowLanguageWindow() = 0;
+  // The language window, modal: the code chosen with OK when it is not the language
+  // the program speaks, else "" (cancelled, or nothing to change).
+  virtual std::string ShowLanguageWindow() = 0;
 };
 
 // The main window of the run; null while there is none (as in the tests of the layers

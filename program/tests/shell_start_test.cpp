@@ -278,17 +278,69 @@ TEST_F(ShellTest, TheDrawingWindowReachesTheMainWindowThroughItsFrame) {
   graf->doc().OnCaption();
   EXPECT_EQ(MainForm().Caption(), graf->doc().AppTitle + " " + graf->doc().ProjectTitle);
 
-  // The language pane: the language window, then the program ends.
-  graf->doc().ProjectChanged = false;
-  host_.QueueFormScript("FRM_Language", [](mdv::platform::Form& form) { form.Unload(); });
-  MainForm().CommandBars1.UserPaneClick(*MainForm().CommandBars1.FindPane(10850));
-  EXPECT_EQ(host_.calls("ShowForm").back().args[0], "FRM_Language");
-  EXPECT_TRUE(MainForm().Loaded());
-  host_.PumpMessages();
-  EXPECT_FALSE(MainForm().Loaded());
-
   mdv::program::ResetMainForm();
   EXPECT_EQ(mdv::program::CurrentFrame(), nullptr);
+}
+
+// Choosing a language in the language window ended the program without a word, and
+// closing the window ended it too. The window says the program closes to apply the
+// language; Cancel (or its close box) keeps it running, and unsaved changes are asked
+// about as on Exit. The language is stored only when the program closes.
+TEST_F(ShellTest, TheLanguageWindowSaysTheProgramClosesAndCancelKeepsItRunning) {
+  struct Case {
+    const char* name;
+    const char* chosen;  // nullptr: Cancel; "close": the close box
+    bool changed;        // unsaved changes, answered `answer`
+    int answer;
+    bool closes;
+  };
+  const Case cases[] = {
+      {"cancel", nullptr, false, 0, false},
+      {"close box", "close", false, 0, false},
+      {"same language", "EN", false, 0, false},
+      {"IT", "IT", false, 0, true},
+      {"IT, save question cancelled", "IT", true, mdv::platform::kMbResCancel, false},
+      {"IT, changes not saved", "IT", true, mdv::platform::kMbResNo, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings_.Save("Quorvex Mendrova", "Settings", "language", "");
+    mdv::program::SetGrafFactory([]() -> std::unique_ptr<mdv::program::Graf> {
+      return std::make_unique<mdv::drawing_window::GrafWindow>();
+    });
+    ASSERT_TRUE(StartChoosing("EN"));
+    mdv::program::SetGrafFactory(nullptr);
+    auto* graf = dynamic_cast<mdv::drawing_window::GrafWindow*>(mdv::program::CurrentGraf());
+    ASSERT_NE(graf, nullptr);
+    graf->doc().ProjectChanged = c.changed;
+    host_.ClearCalls();
+    std::string note, cancel;
+    host_.QueueFormScript("FRM_Language", [&](mdv::platform::Form& form) {
+      auto& language = static_cast<mdv::program::FRM_Language&>(form);
+      note = language.lblRestart.Visible() ? language.lblRestart.Caption() : "";
+      cancel = language.cmdCancel.Visible() ? language.cmdCancel.Caption() : "";
+      if (c.chosen == nullptr) {
+        language.cmdCancel.UserClick();
+      } else if (std::string(c.chosen) == "close") {
+        form.Unload();
+      } else {
+        language.cboLanguage.UserSelect(language.cboLanguage.FindItem(c.chosen));
+        language.cmdOk.UserClick();
+      }
+    });
+    if (c.changed) host_.QueueMessageBox(c.answer);
+    MainForm().CommandBars1.UserPaneClick(*MainForm().CommandBars1.FindPane(10850));
+    EXPECT_EQ(host_.calls("ShowForm").back().args[0], "FRM_Language");
+    EXPECT_EQ(note, "To apply the language the program closes: it speaks the new language when started again.");
+    EXPECT_EQ(cancel, "Cancel");
+    EXPECT_EQ(host_.calls("MessageBox").size(), c.changed ? 1u : 0u);
+    host_.PumpMessages();
+    EXPECT_EQ(MainForm().Loaded(), !c.closes);
+    EXPECT_EQ(settings_.Get("Quorvex Mendrova", "Settings", "language", ""), c.closes ? "IT" : "EN");
+    EXPECT_EQ(mdv::program::LanguageCode, "EN");  // the running program's, until it starts again
+    mdv::program::ResetMainForm();
+    mdv::program::ResetStart();
+  }
 }
 
 TEST_F(ShellTest, CommandBoxWords) {
@@ -425,6 +477,9 @@ TEST_F(ShellTest, SplashShowsTheMainWindowAtTheFirstTickAndClosesAtTheFifth) {
   host_.ShowForm(mdv::program::Splash(), false);
   EXPECT_EQ(mdv::program::Splash().lblTitle.Caption(), "Mendrova 1");
   EXPECT_EQ(mdv::program::Splash().lblVersion.Caption(), "ID:1001 - V:1.0.3.0");
+  // The notice speaks the table's language.
+  EXPECT_EQ(mdv::program::Splash().lblLegal.Caption().rfind("Questo programma \xC3\xA8 protetto", 0), 0u)
+      << mdv::program::Splash().lblLegal.Caption();
   EXPECT_FALSE(mdv::program::MainFormExists());
   host_.AdvanceClock(500);
   EXPECT_TRUE(MainForm().Visible());
