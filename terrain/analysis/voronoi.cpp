@@ -11,6 +11,7 @@
 // around it stay open instead of running to an unrelated centre.
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,9 @@
 
 #include "base/collection.h"
 #include "base/numbers.h"
+#include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/segment_chain_p.h"
+#include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/block_arena_p.h"
 #include "terrain/model/point_list.h"
@@ -199,6 +202,220 @@ bool HoldsOrigin(const Ring& ring) {
 bool Inside(const Ring& ring, double x0, double y0, double x1, double y1) {
   return std::all_of(ring.begin(), ring.end(),
                      [&](const PlanPoint& p) { return p.X >= x0 && p.X <= x1 && p.Y >= y0 && p.Y <= y1; });
+}
+
+// Whether the circumcentre, worked out as Circumcentre does, lies within `tol` of the
+// true one: a bound of its rounding, each product's magnitude carried through the
+// division by the plan area. A sliver along a densified outline or a turned grid's
+// hull has a centre of rounding alone, anywhere along its bisector and on either side.
+bool CentreSound(const MeshTriangle& t, double tol) {
+  const double bx = t.V2.X - t.V1.X, by = t.V2.Y - t.V1.Y;
+  const double qx = t.V3.X - t.V1.X, qy = t.V3.Y - t.V1.Y;
+  const double D = 2 * (bx * qy - by * qx);
+  if (D == 0 || !std::isfinite(D)) return false;
+  const double b2 = bx * bx + by * by, q2 = qx * qx + qy * qy;
+  const double mD = 2 * (std::abs(bx * qy) + std::abs(by * qx));
+  const double mx = std::abs(qy * b2) + std::abs(by * q2), my = std::abs(bx * q2) + std::abs(qx * b2);
+  const double ox = (qy * b2 - by * q2) / D, oy = (bx * q2 - qx * b2) / D;
+  const double err =
+      8 * DBL_EPSILON * (std::max(mx, my) + std::max(std::abs(ox), std::abs(oy)) * mD) / std::abs(D);
+  return err <= tol;
+}
+
+// Each vertex's Voronoi neighbours: the plan positions at[start[v] .. start[v + 1]).
+struct Neighbours {
+  std::vector<std::int64_t> start;
+  std::vector<PlanPoint> at;
+};
+
+// Lists built from pairs (v, position) counted per vertex 1..np.
+Neighbours Gather(std::int32_t np, const std::vector<std::pair<std::int32_t, PlanPoint>>& pairs) {
+  Neighbours n;
+  n.start.assign(At(np) + 2, 0);
+  for (const auto& [v, p] : pairs) ++n.start[At(v) + 1];
+  for (std::size_t v = 1; v < n.start.size(); ++v) n.start[v] += n.start[v - 1];
+  n.at.resize(pairs.size());
+  std::vector<std::int64_t> fill(n.start.begin(), n.start.end() - 1);
+  for (const auto& [v, p] : pairs) n.at[At(fill[At(v)]++)] = p;
+  return n;
+}
+
+// The neighbours in the triangles when they are the Delaunay triangulation of the
+// vertices they use: all turn the same way (exactly, none flat), each side has one
+// triangle or two running it opposite ways, no corner lies strictly inside the
+// circle of the triangle across a side, the sides with one triangle make a single
+// ring that never turns against the triangles, and there are no handles. Such
+// triangles tile the hull of their vertices. False for any other triangulation (a
+// breakline, a boundary ring, a hole, a wall without plan area).
+bool DelaunayNeighbours(const MeshTriangleReader& tris, std::int32_t nt, std::int32_t np,
+                        const std::vector<TerrainPoint>& at, Neighbours& out) {
+  const std::size_t n = 3 * At(nt);
+  std::vector<std::int32_t> corner(n);
+  int turn = 0;
+  for (std::int32_t i = 1; i <= nt; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      const std::int32_t v = VertexOf(tris.Vertex(At(i), k).T);
+      if (v < 1 || v > np) return false;
+      corner[3 * At(i - 1) + At(k)] = v;
+    }
+    const std::int32_t* c = &corner[3 * At(i - 1)];
+    const TerrainPoint &a = at[At(c[0])], &b = at[At(c[1])], &d = at[At(c[2])];
+    for (const double x : {a.X, a.Y, b.X, b.Y, d.X, d.Y}) {
+      if (!std::isfinite(x)) return false;
+    }
+    const int s = Orient2d(a.X, a.Y, b.X, b.Y, d.X, d.Y);
+    if (s == 0 || (turn != 0 && s != turn)) return false;
+    turn = s;
+  }
+  if (turn == 0) return false;
+  auto first = [&](std::size_t r) { return corner[r]; };
+  auto second = [&](std::size_t r) { return corner[r % 3 == 2 ? r - 2 : r + 1]; };
+  auto third = [&](std::size_t r) { return corner[r % 3 == 0 ? r + 2 : r - 1]; };
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> sides(n);
+  for (std::size_t r = 0; r < n; ++r) {
+    const auto lo = static_cast<std::uint32_t>(std::min(first(r), second(r)));
+    const auto hi = static_cast<std::uint32_t>(std::max(first(r), second(r)));
+    sides[r] = {(static_cast<std::uint64_t>(lo) << 32) | hi, static_cast<std::uint32_t>(r)};
+  }
+  std::sort(sides.begin(), sides.end());
+  std::vector<std::int64_t> out_side(At(np) + 1, -1);
+  std::vector<bool> used(At(np) + 1, false);
+  std::int64_t vertices = 0, unique = 0, boundary = 0;
+  std::vector<std::pair<std::int32_t, PlanPoint>> pairs;
+  pairs.reserve(2 * n / 3 + 8);
+  for (std::size_t g = 0; g < n;) {
+    std::size_t h = g + 1;
+    while (h < n && sides[h].first == sides[g].first) ++h;
+    const std::size_t r = sides[g].second;
+    const std::int32_t a = first(r), b = second(r);
+    if (a == b || h - g > 2) return false;
+    ++unique;
+    for (const std::int32_t v : {a, b}) {
+      if (!used[At(v)]) used[At(v)] = true, ++vertices;
+    }
+    pairs.emplace_back(a, PlanPoint{at[At(b)].X, at[At(b)].Y});
+    pairs.emplace_back(b, PlanPoint{at[At(a)].X, at[At(a)].Y});
+    if (h - g == 1) {
+      if (out_side[At(a)] >= 0) return false;  // two rings meet at a
+      out_side[At(a)] = static_cast<std::int64_t>(r);
+      ++boundary;
+    } else {
+      const std::size_t o = sides[g + 1].second;
+      if (first(o) != b || second(o) != a) return false;
+      const TerrainPoint &p = at[At(a)], &q = at[At(b)], &c = at[At(third(r))], &d = at[At(third(o))];
+      if (StrictlyInCircle(p.X, p.Y, q.X, q.Y, c.X, c.Y, d.X, d.Y)) return false;
+    }
+    g = h;
+  }
+  if (vertices - unique + nt != 1 || boundary < 3) return false;
+  // One ring through every outline side, convex at every corner.
+  std::int64_t r = -1;
+  for (std::size_t v = 1; v <= At(np) && r < 0; ++v) r = out_side[v];
+  const std::int64_t start = r;
+  std::int64_t walked = 0;
+  do {
+    const std::int32_t a = first(At(r)), b = second(At(r));
+    const std::int64_t next = out_side[At(b)];
+    if (next < 0) return false;
+    const TerrainPoint &p = at[At(a)], &q = at[At(b)], &c = at[At(second(At(next)))];
+    const int s = Orient2d(p.X, p.Y, q.X, q.Y, c.X, c.Y);
+    if (s != 0 && s != turn) return false;
+    r = next;
+    ++walked;
+  } while (r != start && walked <= boundary);
+  if (walked != boundary) return false;
+  out = Gather(np, pairs);
+  return true;
+}
+
+struct QuietProgress final : TriangulationProgress {
+  void SendPhase(const char*) override {}
+  bool SendEvents(std::int32_t, bool) override { return false; }
+};
+
+// Receives the Delaunay triangles of the distinct positions; T carries the position's
+// number through the core's sort.
+struct SideSink final : TriangulationSink {
+  std::vector<std::int32_t> number{0};
+  std::vector<std::pair<std::int32_t, std::int32_t>> sides;
+  void AddPoint(const TerrainPoint& p) override { number.push_back(static_cast<std::int32_t>(p.T)); }
+  void AddTriangle(const TerrainPoint&, std::int32_t i1, const TerrainPoint&, std::int32_t i2, const TerrainPoint&,
+                   std::int32_t i3) override {
+    const std::int32_t a = number[At(i1)], b = number[At(i2)], c = number[At(i3)];
+    sides.emplace_back(a, b), sides.emplace_back(b, c), sides.emplace_back(c, a);
+  }
+};
+
+// The neighbours in the Delaunay triangulation of the positions of the vertices that
+// triangles use (vertices sharing a position share its neighbours). Positions in one
+// line, which have no triangles, neighbour the next along it.
+Neighbours DelaunayOfPositions(const MeshTriangleReader& tris, std::int32_t nt, std::int32_t np,
+                               const std::vector<TerrainPoint>& at) {
+  std::vector<std::int32_t> verts;
+  {
+    std::vector<bool> used(At(np) + 1, false);
+    for (std::int32_t i = 1; i <= nt; ++i) {
+      for (int k = 0; k < 3; ++k) {
+        const std::int32_t v = VertexOf(tris.Vertex(At(i), k).T);
+        if (v >= 1 && v <= np && !used[At(v)] && std::isfinite(at[At(v)].X) && std::isfinite(at[At(v)].Y)) {
+          used[At(v)] = true;
+          verts.push_back(v);
+        }
+      }
+    }
+  }
+  auto less = [&](std::int32_t a, std::int32_t b) {
+    return at[At(a)].X != at[At(b)].X ? at[At(a)].X < at[At(b)].X : at[At(a)].Y < at[At(b)].Y;
+  };
+  std::sort(verts.begin(), verts.end(), less);
+  // Distinct positions, each with the vertices standing on it.
+  std::vector<PlanPoint> pos;
+  std::vector<std::int32_t> pos_of(At(np) + 1, -1);
+  for (std::size_t k = 0; k < verts.size(); ++k) {
+    const TerrainPoint& p = at[At(verts[k])];
+    if (pos.empty() || pos.back().X != p.X || pos.back().Y != p.Y) pos.push_back({p.X, p.Y});
+    pos_of[At(verts[k])] = static_cast<std::int32_t>(pos.size()) - 1;
+  }
+  std::vector<std::pair<std::int32_t, std::int32_t>> sides;
+  if (pos.size() >= 3) {
+    TriangulationSetup setup;
+    setup.AllPointCount = static_cast<std::int32_t>(pos.size());
+    setup.VertexCount = setup.AllPointCount;
+    ResetBounds(setup.VertexBounds);
+    for (std::size_t k = 0; k < pos.size(); ++k) {
+      // Elevations a metre apart: the core never takes two of them for one point.
+      const TerrainPoint p{pos[k].X, pos[k].Y, static_cast<double>(k), static_cast<double>(k)};
+      setup.Vertices.push_back(p);
+      ExtendBounds(setup.VertexBounds, p);
+    }
+    QuietProgress quiet;
+    SideSink sink;
+    if (BuildTriangulation(setup, quiet, sink).has_mesh) sides = std::move(sink.sides);
+  }
+  for (auto& [a, b] : sides) {
+    if (a > b) std::swap(a, b);
+  }
+  std::sort(sides.begin(), sides.end());
+  sides.erase(std::unique(sides.begin(), sides.end()), sides.end());
+  if (sides.empty()) {
+    for (std::size_t k = 1; k < pos.size(); ++k) {
+      sides.emplace_back(static_cast<std::int32_t>(k - 1), static_cast<std::int32_t>(k));
+    }
+  }
+  // Per position, then per vertex standing on it.
+  std::vector<std::pair<std::int32_t, PlanPoint>> by_pos;
+  by_pos.reserve(2 * sides.size());
+  for (const auto& [a, b] : sides) {
+    by_pos.emplace_back(a + 1, pos[At(b)]);
+    by_pos.emplace_back(b + 1, pos[At(a)]);
+  }
+  const Neighbours of_pos = Gather(static_cast<std::int32_t>(pos.size()), by_pos);
+  std::vector<std::pair<std::int32_t, PlanPoint>> pairs;
+  for (const std::int32_t v : verts) {
+    const std::size_t p = At(pos_of[At(v)]) + 1;
+    for (std::int64_t k = of_pos.start[p]; k < of_pos.start[p + 1]; ++k) pairs.emplace_back(v, of_pos.at[At(k)]);
+  }
+  return Gather(np, pairs);
 }
 
 }  // namespace
@@ -379,8 +596,26 @@ base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs, double x
     if (k >= 1 && k <= np) by_vertex[At(k)] = std::move(list);
   }
   const MeshTriangleReader tris = std::as_const(triangles_).reader();
+  // The Voronoi neighbours: the TIN's own when it is the Delaunay triangulation of its
+  // vertices, else those of the Delaunay triangulation of their positions.
+  Neighbours near;
+  const bool delaunay = DelaunayNeighbours(tris, nt, np, at, near);
+  if (!delaunay) near = DelaunayOfPositions(tris, nt, np, at);
+  // A plain ring stands where the TIN is Delaunay and every centre around the vertex
+  // lies within a billionth of the box of the true one.
+  std::vector<bool> plain_ok(At(np) + 1, delaunay);
+  if (delaunay) {
+    const double tol = 1e-9 * std::max(std::abs(xMax - xMin), std::abs(yMax - yMin));
+    for (std::int32_t i = 1; i <= nt; ++i) {
+      if (CentreSound(tris[At(i)], tol)) continue;
+      for (int k = 0; k < 3; ++k) {
+        const std::int32_t v = VertexOf(tris.Vertex(At(i), k).T);
+        if (v >= 1 && v <= np) plain_ok[At(v)] = false;
+      }
+    }
+  }
   // The vertices of triangles whose cells are to be made from their neighbours: those
-  // without a closed cell holding them. Numbered in `open` (0: none).
+  // without a sound closed cell holding them. Numbered in `open` (0: none).
   std::vector<std::int32_t> open(At(np) + 1, 0);
   std::vector<std::int32_t> opened;
   Ring ring, scratch;
@@ -404,7 +639,7 @@ base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs, double x
       const TerrainPoint& c = at[At(v)];
       const std::shared_ptr<PointList>& cell = by_vertex[At(v)];
       bool closed = false;
-      if (cell && cell->Count() >= 4) {
+      if (plain_ok[At(v)] && cell && cell->Count() >= 4) {
         ring.clear();
         double x = 0, y = 0, z = 0, fx = 0, fy = 0;
         cell->GetPoint(1, fx, fy, z);
@@ -434,26 +669,13 @@ base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs, double x
     }
   }
   // The open cells: the box cut by the bisector of each neighbour.
-  std::vector<std::vector<std::int32_t>> neighbours(opened.size());
-  for (std::int32_t i = 1; i <= nt && !opened.empty(); ++i) {
-    std::int32_t v[3];
-    for (int k = 0; k < 3; ++k) v[k] = VertexOf(tris.Vertex(At(i), k).T);
-    for (int k = 0; k < 3; ++k) {
-      if (v[k] < 1 || v[k] > np || open[At(v[k])] <= 0) continue;
-      std::vector<std::int32_t>& n = neighbours[At(open[At(v[k])] - 1)];
-      for (int o = 1; o <= 2; ++o) {
-        const std::int32_t u = v[(k + o) % 3];
-        if (u >= 1 && u <= np) n.push_back(u);
-      }
-    }
-  }
   for (std::size_t k = 0; k < opened.size(); ++k) {
     const std::int32_t v = opened[k];
     const TerrainPoint& c = at[At(v)];
     const double x0 = xMin - c.X, y0 = yMin - c.Y, x1 = xMax - c.X, y1 = yMax - c.Y;
     ring = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-    for (const std::int32_t u : neighbours[k]) {
-      const PlanPoint d{at[At(u)].X - c.X, at[At(u)].Y - c.Y};
+    for (std::int64_t j = near.start[At(v)]; j < near.start[At(v) + 1]; ++j) {
+      const PlanPoint d{near.at[At(j)].X - c.X, near.at[At(j)].Y - c.Y};
       if (d.X == 0 && d.Y == 0) continue;
       Clip(ring, {d.X / 2, d.Y / 2}, d, scratch);
     }

@@ -25,6 +25,8 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/collection.h"
@@ -674,6 +676,221 @@ TEST(VoronoiTest, BoundedCellsHoldTheirVerticesAndTileTheBox) {
     std::size_t within = 0;
     for (const TerrainPoint& p : all) within += p.X >= x0 && p.X <= x1 && p.Y >= y0 && p.Y <= y1;
     EXPECT_EQ(centres.size(), within);
+  }
+}
+
+
+// The exact oracle of a bounded cell: the box cut by the bisector of every other
+// point, plainly, in long double.
+using LRing = std::vector<std::array<long double, 2>>;
+
+LRing TrueCell(const std::vector<TerrainPoint>& sites, std::size_t i, double x0, double y0, double x1, double y1) {
+  LRing ring{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, next;
+  const long double px = sites[i].X, py = sites[i].Y;
+  for (std::size_t j = 0; j < sites.size() && !ring.empty(); ++j) {
+    const long double nx = sites[j].X - px, ny = sites[j].Y - py;
+    if (nx == 0 && ny == 0) continue;
+    const long double mx = px + nx / 2, my = py + ny / 2;
+    next.clear();
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+      const auto& a = ring[k];
+      const auto& b = ring[(k + 1) % ring.size()];
+      const long double da = (a[0] - mx) * nx + (a[1] - my) * ny, db = (b[0] - mx) * nx + (b[1] - my) * ny;
+      if (da <= 0) next.push_back(a);
+      if ((da < 0 && db > 0) || (da > 0 && db < 0)) {
+        const long double t = da / (da - db);
+        next.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])});
+      }
+    }
+    ring.swap(next);
+  }
+  return ring;
+}
+
+long double Area(const LRing& r) {
+  long double a = 0;
+  for (std::size_t k = 0; k < r.size(); ++k) {
+    const auto& p = r[k];
+    const auto& q = r[(k + 1) % r.size()];
+    a += p[0] * q[1] - q[0] * p[1];
+  }
+  return a / 2;
+}
+
+// Distance from p to the convex ring's region (0 inside).
+long double Outside(const LRing& r, long double x, long double y) {
+  const long double turn = Area(r) > 0 ? 1 : -1;
+  long double worst = 0;
+  bool in = true;
+  long double nearest = HUGE_VALL;
+  for (std::size_t k = 0; k < r.size(); ++k) {
+    const auto& a = r[k];
+    const auto& b = r[(k + 1) % r.size()];
+    const long double dx = b[0] - a[0], dy = b[1] - a[1], len = std::hypot(dx, dy);
+    if (len == 0) continue;
+    const long double side = turn * (dx * (y - a[1]) - dy * (x - a[0])) / len;
+    if (side < 0) in = false, worst = std::max(worst, -side);
+    long double s = ((x - a[0]) * dx + (y - a[1]) * dy) / (len * len);
+    s = std::clamp(s, 0.0L, 1.0L);
+    nearest = std::min(nearest, std::hypot(a[0] + s * dx - x, a[1] + s * dy - y));
+  }
+  return in ? 0 : nearest;
+}
+
+// Every bounded cell against the true cell of its vertex: convex, turning one way,
+// the same region (each corner of one within 1e-9 of the box's size of the other),
+// the same area; together they tile the box.
+::testing::AssertionResult CellsAreTrue(const TriangleMesh& m, const base::CollectionPtr& cells, double x0,
+                                        double y0, double x1, double y1) {
+  std::vector<TerrainPoint> sites;
+  std::set<std::int32_t> used;
+  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+    std::int32_t a, b, c;
+    m.GetTriangleIndexes(t, a, b, c);
+    used.insert({a, b, c});
+  }
+  std::map<std::int32_t, std::size_t> site_of;
+  for (const std::int32_t v : used) {
+    double x, y, z;
+    m.GetPoint(v, x, y, z);
+    site_of[v] = sites.size();
+    sites.push_back({x, y, z, 0});
+  }
+  const long double size = std::max(x1 - x0, y1 - y0), box = static_cast<long double>(x1 - x0) * (y1 - y0);
+  long double total = 0;
+  std::set<std::int32_t> seen;
+  for (const auto& cell : ListsOf(cells)) {
+    const std::int32_t v = cell->Tag.ToLong();
+    if (!site_of.count(v)) return ::testing::AssertionFailure() << "cell of vertex " << v << ", which no triangle uses";
+    seen.insert(v);
+    const std::vector<TerrainPoint> pts = PointsOf(*cell);
+    if (pts.size() < 4 || !PointsEqual3D(pts.front(), pts.back())) {
+      return ::testing::AssertionFailure() << "cell " << v << " is not a closed ring";
+    }
+    LRing ours;
+    for (std::size_t k = 0; k + 1 < pts.size(); ++k) ours.push_back({pts[k].X, pts[k].Y});
+    const LRing want = TrueCell(sites, site_of[v], x0, y0, x1, y1);
+    const long double a = std::abs(Area(ours)), w = std::abs(Area(want));
+    total += a;
+    if (std::abs(a - w) > 1e-9L * box) {
+      return ::testing::AssertionFailure() << "cell " << v << " has area " << static_cast<double>(a) << " against "
+                                           << static_cast<double>(w) << " (" << static_cast<double>((a - w) / w * 100)
+                                           << " %)";
+    }
+    // Convex and turning one way: no corner turns against the ring.
+    const long double sense = Area(ours) > 0 ? 1 : -1;
+    for (std::size_t k = 0; k < ours.size(); ++k) {
+      const auto& p = ours[k];
+      const auto& q = ours[(k + 1) % ours.size()];
+      const auto& r = ours[(k + 2) % ours.size()];
+      const long double cross = (q[0] - p[0]) * (r[1] - q[1]) - (q[1] - p[1]) * (r[0] - q[0]);
+      const long double scale = std::hypot(q[0] - p[0], q[1] - p[1]) * std::hypot(r[0] - q[0], r[1] - q[1]);
+      if (sense * cross < -1e-9L * scale - 1e-12L * size * size) {
+        return ::testing::AssertionFailure() << "cell " << v << " turns back at corner " << k + 1;
+      }
+    }
+    for (const auto& p : ours) {
+      if (Outside(want, p[0], p[1]) > 1e-9L * size) {
+        return ::testing::AssertionFailure() << "cell " << v << " reaches " << static_cast<double>(Outside(want, p[0], p[1]))
+                                             << " beyond its true cell";
+      }
+    }
+    for (const auto& p : want) {
+      if (Outside(ours, p[0], p[1]) > 1e-9L * size) {
+        return ::testing::AssertionFailure() << "cell " << v << " misses " << static_cast<double>(Outside(ours, p[0], p[1]))
+                                             << " of its true cell";
+      }
+    }
+  }
+  if (seen.size() != used.size()) {
+    return ::testing::AssertionFailure() << seen.size() << " cells for " << used.size() << " vertices";
+  }
+  if (std::abs(total - box) > 1e-9L * box) {
+    return ::testing::AssertionFailure() << "the cells cover " << static_cast<double>(total / box * 100)
+                                         << " % of the box";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Near the origin, a turned survey grid (its hull rows nearly in a row, its squares
+// nearly on one circle) and a turned outline densified with points worked out along
+// its sides gave hull cells up to 62 % off, cells crossing themselves and 1.45 % of
+// the box missed: the circumcentres of the hull's slivers are rounding alone. The same
+// shapes at survey coordinates; a breakline and a concave boundary, whose TIN is not
+// Delaunay; every cell against the plain half-plane cut of the box in long double.
+TEST(VoronoiTest, BoundedCellsAreTheTrueCellsAgainstAnExactOracle) {
+  constexpr double kPi = 3.14159265358979323846;
+  auto turned = [&](double deg, double ox, double oy) {
+    const double c = std::cos(deg * kPi / 180), s = std::sin(deg * kPi / 180);
+    return [=](double u, double v) { return TerrainPoint{u * c - v * s + ox, u * s + v * c + oy, 0, 0}; };
+  };
+  auto grid = [&](double deg, double ox, double oy) {
+    const auto at = turned(deg, ox, oy);
+    std::vector<TerrainPoint> pts;
+    for (int j = 0; j < 12; ++j) {
+      for (int i = 0; i < 15; ++i) pts.push_back(at(i * 5.0, j * 5.0));
+    }
+    return pts;
+  };
+  auto densified = [&](double deg, double ox, double oy) {
+    const auto at = turned(deg, ox, oy);
+    std::vector<TerrainPoint> pts;
+    const double box[4][2] = {{-60, -40}, {60, -40}, {60, 40}, {-60, 40}};
+    for (int k = 0; k < 4; ++k) {
+      const TerrainPoint p = at(box[k][0], box[k][1]), q = at(box[(k + 1) % 4][0], box[(k + 1) % 4][1]);
+      for (int i = 0; i < 20; ++i) pts.push_back({p.X + (q.X - p.X) * i / 20, p.Y + (q.Y - p.Y) * i / 20, 0, 0});
+    }
+    for (int j = -3; j <= 3; ++j) {
+      for (int i = -5; i <= 5; ++i) pts.push_back(at(i * 10.5 + 0.3 * j, j * 10.5));
+    }
+    return pts;
+  };
+  struct Case {
+    std::string name;
+    std::vector<TerrainPoint> points;
+    std::vector<std::vector<PlanPoint>> lines;  // breaklines
+    std::vector<PlanPoint> hull;                // a boundary ring, when given
+  };
+  std::vector<Case> cases;
+  for (const auto& [ox, oy, where] : {std::tuple{3.7, -2.1, "near the origin"}, {1500003.7, 4999997.9, "at survey coordinates"}}) {
+    for (const double deg : {30.0, 17.0}) {
+      cases.push_back({std::string("grid turned ") + std::to_string(deg) + " " + where, grid(deg, ox, oy), {}, {}});
+    }
+    cases.push_back({std::string("densified outline ") + where, densified(35, ox, oy), {}, {}});
+    std::vector<TerrainPoint> random = RandomPoints(150, 3);
+    for (TerrainPoint& p : random) p.X = p.X / 10 + ox, p.Y = p.Y / 10 + oy;
+    cases.push_back({std::string("random with a breakline ") + where, random,
+                     {{{ox + 5, oy + 5}, {ox + 95, oy + 61}}, {{ox + 10, oy + 90}, {ox + 90, oy + 20}}}, {}});
+    cases.push_back({std::string("random within an L ") + where, random, {},
+                     {{ox, oy}, {ox + 100, oy}, {ox + 100, oy + 40}, {ox + 40, oy + 40}, {ox + 40, oy + 100}, {ox, oy + 100}}});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PointList list;
+    for (const TerrainPoint& p : c.points) list.AddVertex(p.X, p.Y, 10);
+    auto constraints = std::make_shared<base::Collection>();
+    for (const auto& line : c.lines) {
+      auto l = std::make_shared<PointList>();
+      l->Model = csPath;
+      for (const PlanPoint& p : line) l->AddVertex(p.X, p.Y, 10);
+      constraints->Add(base::Variant(std::move(l)));
+    }
+    if (!c.hull.empty()) {
+      auto l = std::make_shared<PointList>();
+      l->Model = csHull;
+      for (const PlanPoint& p : c.hull) l->AddVertex(p.X, p.Y, 10);
+      l->AddVertex(c.hull.front().X, c.hull.front().Y, 10);
+      constraints->Add(base::Variant(std::move(l)));
+    }
+    Triangulator t;
+    t.Initialise(list, constraints.get());
+    const std::unique_ptr<TriangleMesh> m = t.GetTriangleMesh();
+    ASSERT_NE(m, nullptr);
+    double x0, y0, z0, x1, y1, z1;
+    m->GetExtents(x0, y0, z0, x1, y1, z1);
+    const double w = x1 - x0, h = y1 - y0;
+    x0 -= w, x1 += w, y0 -= h, y1 += h;
+    EXPECT_TRUE(CellsAreTrue(*m, m->VoronoiDiagram(tdPolygon, x0, y0, x1, y1), x0, y0, x1, y1));
   }
 }
 
