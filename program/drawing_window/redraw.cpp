@@ -866,6 +866,9 @@ void GrafRedraw::DrawScale() {
   const double h = PixToWorld(s_.ScalaFontSize);
   const std::int32_t colour = s_.ScalaColor;
   const double t = PixToWorld(2);
+  // A label's width is measured at its screen size and taken to paper: the canvas sizes
+  // its measuring font only below 30 pixels, which a label on a 600 dpi page passes.
+  const double paper = cad.PrinterOn() ? PrinterPixelsPerScreenPixel() : 1;
   auto format = [this](double v) { return FormatFixed(v, s_.ScalaDecimali); };
 
   // The step of one scale, limited to 20 divisions; 0 when the step cannot be used
@@ -896,7 +899,7 @@ void GrafRedraw::DrawScale() {
         since = 0;
         IgnoringErrors([&] {
           const std::string label = format(y);
-          cad.dwPrint(label, e.xMin - cad.TextWidth(label, h) - h, y + h / 2, h, 0, colour);
+          cad.dwPrint(label, e.xMin - cad.TextWidth(label, h / paper) * paper - h, y + h / 2, h, 0, colour);
         });
       }
       if (s_.GridMode == 1 || s_.GridMode == 3) {

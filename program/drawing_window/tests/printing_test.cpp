@@ -340,8 +340,9 @@ TEST(PrintCommands, ThePageKeepsAMarginThatHoldsTheScalesLabels) {
 }
 
 // The scale's labels and the legend were sized in printer pixels: 0.5 mm high at 300
-// dpi, in margins kept for them. On paper they are as large as on screen, whatever
-// the printer's resolution: the same height in millimetres at 100 and 300 dpi.
+// dpi, in margins kept for them. On paper they are as large as on screen (8 pixels,
+// 2.1 mm type), whatever the printer's resolution, and the y labels keep their distance
+// from the scale's line (at 600 dpi they had run into it).
 TEST(PrintCommands, LabelsAndLegendAreAsLargeOnPaperAsOnScreen) {
   printing_testing::ScratchDir dir;
   platform::MemorySettingsStore store;
@@ -350,14 +351,18 @@ TEST(PrintCommands, LabelsAndLegendAreAsLargeOnPaperAsOnScreen) {
   platform::ScopedHost scoped{host};
   SetPrintDialog([] { return std::string("OK"); });
   SetCommandLine("");
-  struct Heights {
+  struct Page {
     double labels = 0, legend = 0;  // mm: the tallest y label, the legend's labels
+    double gap = 0;                 // mm from the y labels to the scale's line
   };
-  const auto print = [&dir](int dpi) {
-    platform::HeadlessPrinter printer(210, 297, dpi);
+  // `drawn`: the window was drawn before; a first print draws the legend in the stroke
+  // font, whose glyphs took as many printer pixels as the size had points.
+  const auto print = [&dir](double width_mm, double height_mm, int dpi, bool drawn = true) {
+    platform::HeadlessPrinter printer(width_mm, height_mm, dpi);
     platform::SetPrinter(&printer);
     GrafWindow g;
     g.Load();
+    if (drawn) g.doc().Redraw();  // the scale's font is set for the legend too
     g.DoAction("ID_Stampa");
     platform::SetPrinter(nullptr);
     EXPECT_EQ(printer.PageCount(), 1);
@@ -375,16 +380,20 @@ TEST(PrintCommands, LabelsAndLegendAreAsLargeOnPaperAsOnScreen) {
                       static_cast<std::size_t>(h - 1 - y) * stride + static_cast<std::size_t>(x) * 3;
       return (p[0] & p[1] & p[2]) != 0xFF;  // not white
     };
+    const double mm = 25.4 / dpi;
     std::vector<int> column(static_cast<std::size_t>(w));
     std::vector<bool> left(static_cast<std::size_t>(h)), row(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
         if (inked(x, y)) ++column[static_cast<std::size_t>(x)], row[static_cast<std::size_t>(y)] = true;
-    // The y labels lie left of the scale's line, the column with the most ink.
+    // The y labels lie left of the scale's line, the column with the most ink, beyond
+    // its ticks (2 screen pixels, under 1 mm).
     const int axis = static_cast<int>(std::max_element(column.begin(), column.begin() + w / 2) - column.begin());
+    const int beyond = axis - static_cast<int>(1 / mm);
+    int edge = 0;
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x + 2 < axis; ++x)
-        if (inked(x, y)) left[static_cast<std::size_t>(y)] = true;
+      for (int x = 0; x < beyond; ++x)
+        if (inked(x, y)) left[static_cast<std::size_t>(y)] = true, edge = std::max(edge, x);
     // The height of the tallest run of inked rows; of the last run for the legend,
     // whose labels are the lowest ink on the page.
     const auto runs = [](const std::vector<bool>& ink, bool last) {
@@ -396,14 +405,18 @@ TEST(PrintCommands, LabelsAndLegendAreAsLargeOnPaperAsOnScreen) {
       }
       return last ? lowest : most;
     };
-    const double mm = 25.4 / dpi;
-    return Heights{runs(left, false) * mm, runs(row, true) * mm};
+    return Page{runs(left, false) * mm, runs(row, true) * mm, (axis - edge) * mm};
   };
-  const Heights coarse = print(100), fine = print(300);
-  EXPECT_GE(fine.labels, 1.4);  // digits of 8 pixels, 2.1 mm type
-  EXPECT_GE(fine.legend, 1.4);
-  EXPECT_NEAR(fine.labels, coarse.labels, 0.3);
-  EXPECT_NEAR(fine.legend, coarse.legend, 0.3);
+  const Page a4 = print(210, 297, 300), coarse = print(105, 148, 100), fine = print(105, 148, 600);
+  EXPECT_GE(a4.labels, 1.4);  // digits of 2.1 mm type
+  EXPECT_GE(a4.legend, 1.4);
+  EXPECT_GE(print(210, 297, 300, false).legend, 1.4);
+  EXPECT_GE(a4.gap, 2);
+  for (const Page& p : {coarse, fine}) {
+    EXPECT_NEAR(p.labels, a4.labels, 0.3);
+    EXPECT_NEAR(p.legend, a4.legend, 0.3);
+    EXPECT_NEAR(p.gap, a4.gap, 0.5);
+  }
   SetPrintDialog(nullptr);
   program::ResetLayers();
   drawing::CanvasShared() = drawing::CanvasSharedState{};
