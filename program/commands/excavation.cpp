@@ -48,6 +48,24 @@ std::shared_ptr<terrain::PointList> SelectedList(drawing_window::GrafWindow& g) 
   return list != nullptr ? *list : nullptr;
 }
 
+// The outline runs over the TIN all the way round: every point of its section, and the
+// middle of every piece between two of them, lies on a triangle.
+bool OutlineOnTin(terrain::TriangleMesh& tin, const terrain::PointList& outline) {
+  std::shared_ptr<terrain::PointList> ring = outline.Clone();
+  double x = 0, y = 0, z = 0;
+  ring->GetPoint(1, x, y, z);
+  ring->AddVertex(x, y, z, 0);
+  const std::unique_ptr<terrain::PointList> section = tin.GetCrossSection(ring.get(), true);
+  const std::int32_t n = section->Count();
+  for (std::int32_t i = 1; i <= n; ++i) {
+    double ax = 0, ay = 0, az = 0, bx = 0, by = 0, bz = 0;
+    section->GetPoint(i, ax, ay, az);
+    section->GetPoint(i % n + 1, bx, by, bz);
+    if (tin.TriangleAt(ax, ay) == 0 || tin.TriangleAt((ax + bx) / 2, (ay + by) / 2) == 0) return false;
+  }
+  return n > 0;
+}
+
 bool Selected(drawing_window::GrafWindow& g) {
   return !g.CurrentSelection.Kind.empty() && g.CurrentSelection.ObjectIndex > 0;
 }
@@ -125,6 +143,11 @@ void Scavo(drawing_window::GrafWindow& Graf) {
       }
       return;
     }
+  }
+  // A pit reaching beyond the TIN would be dug from nothing (its rim at elevation 0 there).
+  if (!OutlineOnTin(tin, *outline)) {
+    host.MessageBox(GetLangString(10382), platform::kMbExclamation, GetLangString(10386));
+    return;
   }
   // The snapshot once every answer is in: a refused outline or a cancel leaves no step.
   d.Undo_Add();

@@ -261,6 +261,18 @@ void SnapRimToVertices(std::vector<TerrainPoint>& rim, const TriangleMesh& mesh,
   rim = std::move(kept);
 }
 
+// Every rim point, and the middle of every piece between two of them (each piece lies
+// in one triangle or in none, the rim holding every crossing), stands on the mesh: a pit
+// beyond it would have nothing to be dug from.
+bool RimOnMesh(const TriangleMesh& mesh, const std::vector<TerrainPoint>& rim) {
+  for (std::size_t i = 0; i < rim.size(); ++i) {
+    const TerrainPoint& a = rim[i];
+    const TerrainPoint& b = rim[(i + 1) % rim.size()];
+    if (mesh.TriangleAt(a.X, a.Y) == 0 || mesh.TriangleAt((a.X + b.X) / 2, (a.Y + b.Y) / 2) == 0) return false;
+  }
+  return true;
+}
+
 // The rim index of each corner, in order from the first; false when the rim does not
 // run through the corners in order.
 bool RimCorners(const std::vector<TerrainPoint>& rim, const std::vector<PlanPoint>& corners,
@@ -558,7 +570,7 @@ std::unique_ptr<TriangleMesh> TriangleMesh::Excavation(PointList* path, double H
   const ExcavationSite site = ClassifyTriangles(*this, corners);
   SnapRimToVertices(rim, *this, site);
   std::vector<std::int32_t> corner_at;  // rim index of each corner
-  if (!RimCorners(rim, corners, corner_at)) {
+  if (!RimOnMesh(*this, rim) || !RimCorners(rim, corners, corner_at)) {
     last_error_code_ = ecWrongPolygon;
     return nullptr;
   }

@@ -493,8 +493,9 @@ TEST(ExcavationTest, PitVolumeIsTheClosedForm) {
 }
 
 // A shrink the outline cannot take (its floor would vanish or cross itself) is refused
-// with no mesh; LargestInset tells what it takes.
-TEST(ExcavationTest, AShrinkTooLargeForTheOutlineIsRefused) {
+// with no mesh, and so is an outline leaving the TIN; LargestInset tells what shrink an
+// outline takes.
+TEST(ExcavationTest, AShrinkOrAnOutlineThePitCannotTakeIsRefused) {
   auto tin = Tin(16, 5, Flat);
   const std::vector<PlanPoint>& rect = Outlines()[0].corners;  // 36 x 30
   EXPECT_NEAR(LargestInset(RingCorners(rect)), 15, 0.002);
@@ -511,6 +512,12 @@ TEST(ExcavationTest, AShrinkTooLargeForTheOutlineIsRefused) {
   EXPECT_NEAR(LargestInset(RingCorners(neck)), 2, 0.002);
   const std::vector<PlanPoint> bow = {{0, 0}, {10, 10}, {10, 0}, {0, 10}};
   EXPECT_EQ(LargestInset(RingCorners(bow)), 0);
+  // An outline leaving the TIN would dig beyond it, from nothing.
+  for (const double d : {0.0, 2.0}) {
+    auto path = Path({{60, 60, 0}, {95, 60, 0}, {95, 95, 0}, {60, 95, 0}});
+    EXPECT_EQ(tin->Excavation(path.get(), 3, nullptr, 0, d), nullptr);
+    EXPECT_EQ(tin->LastErrorCode(), ecWrongPolygon);
+  }
 }
 
 TEST(Excavation2Test, OnePlanTriangulationWithoutTheInsidePoints) {

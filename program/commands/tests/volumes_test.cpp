@@ -486,6 +486,18 @@ TEST(ShapeCommands, ExcavationStopsOnItsAnswersAndDigsOnlyWithADepth) {
   EXPECT_TRUE(env.Said(11932));  // the kinds the prompt does not list are named
   EXPECT_TRUE(env.Said(13002) && env.Said(13003));  // and a shrink the outline cannot take
   env.host.ClearCalls();
+  // An outline leaving the TIN is refused before the snapshot.
+  SelectOutline(env, terrain::tdPolygon, {{8, 8}, {12, 8}, {12, 12}, {8, 12}, {8, 8}});
+  for (const char* a : {"1", "2", "0"}) env.host.QueueInputBox(a);
+  {
+    const int undo = d.UndoPosition();
+    env.graf->DoAction("ID_Scavo");
+    EXPECT_TRUE(env.Said(10382));
+    EXPECT_EQ(d.ActiveMesh->Tr, tin_before);
+    EXPECT_EQ(d.UndoPosition(), undo);
+  }
+  SelectOutline(env, terrain::tdPolygon, {{3, 3}, {7, 3}, {7, 7}, {3, 7}, {3, 3}});
+  env.host.ClearCalls();
 
   // Constant depth 2, no shrink: a new, lower TIN and no lines added, in one undo step
   // (the snapshot could go unseen: nothing undid an excavation).
