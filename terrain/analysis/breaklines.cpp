@@ -697,6 +697,77 @@ bool TinBuilder::AlreadyEdge(const PlanPoint& P1, const PlanPoint& P2,
   return true;
 }
 
+PieceReach::PieceReach(const PlanPoint* pt, const IndexTriangle* corners, const PlanPoint& a,
+                       const PlanPoint& b, const std::vector<std::int32_t>& slots, bool pieces)
+    : a_(a), dx_(b.X - a.X), dy_(b.Y - a.Y), slots_(slots) {
+  if (!pieces) return;
+  double most = std::max(std::fabs(a.X), std::fabs(a.Y));
+  for (const std::int32_t j : slots) {
+    const IndexTriangle& t = corners[j];
+    if (t.A == 0 || t.B == 0 || t.C == 0) continue;
+    for (const std::int32_t v : {t.A, t.B, t.C}) most = std::max({most, std::fabs(pt[v].X), std::fabs(pt[v].Y)});
+  }
+  // Projections and offsets are sums of two products of differences, each at most
+  // 2 most (|dx| + |dy|): 64 ulps of that bound their rounding many times over.
+  slack_ = 64 * DBL_EPSILON * 2 * most * (std::fabs(dx_) + std::fabs(dy_));
+  // The pieces keep within 0.001 of a-b (offsets are times the length of a-b).
+  const double band = 2 * kTol * std::sqrt(dx_ * dx_ + dy_ * dy_) + slack_;
+  if (!(std::isfinite(slack_) && std::isfinite(band))) return;
+  for (const std::int32_t j : slots) {
+    const IndexTriangle& t = corners[j];
+    if (t.A == 0 || t.B == 0 || t.C == 0) continue;
+    const PlanPoint* c[3] = {&pt[t.A], &pt[t.B], &pt[t.C]};
+    double off[3], along[3];
+    for (int k = 0; k < 3; ++k) {
+      off[k] = Offset(*c[k]);
+      along[k] = Along(*c[k]);
+    }
+    Extent e{HUGE_VAL, -HUGE_VAL, j};
+    for (int k = 0; k < 3; ++k) {
+      const int m = (k + 1) % 3;
+      const double op = off[k], oq = off[m], tp = along[k], tq = along[m];
+      if ((op > band && oq > band) || (op < -band && oq < -band)) continue;
+      double lo = std::min(tp, tq), hi = std::max(tp, tq);
+      // An edge well across the band: only its stretch inside, from where its offset
+      // meets the band's sides (the rounding of those fractions is far below 1e-9).
+      if (std::fabs(oq - op) > 4 * band) {
+        const double f1 = (-band - op) / (oq - op), f2 = (band - op) / (oq - op);
+        const double f_lo = std::clamp(std::min(f1, f2) - 1e-9, 0.0, 1.0);
+        const double f_hi = std::clamp(std::max(f1, f2) + 1e-9, 0.0, 1.0);
+        const double t1 = tp + f_lo * (tq - tp), t2 = tp + f_hi * (tq - tp);
+        lo = std::min(t1, t2);
+        hi = std::max(t1, t2);
+      }
+      e.lo = std::min(e.lo, lo);
+      e.hi = std::max(e.hi, hi);
+    }
+    if (e.lo > e.hi) continue;  // off the band: it meets no piece
+    if (!(std::isfinite(e.lo) && std::isfinite(e.hi))) {
+      extents_.clear();
+      return;
+    }
+    e.lo -= slack_;
+    e.hi += slack_;
+    extents_.push_back(e);
+  }
+  std::sort(extents_.begin(), extents_.end(),
+            [](const Extent& p, const Extent& q) { return p.lo < q.lo || (p.lo == q.lo && p.slot < q.slot); });
+  sweep_ = true;
+}
+
+const std::vector<std::int32_t>& PieceReach::For(const PlanPoint& u, const PlanPoint& w) {
+  if (!sweep_) return slots_;
+  const double tu = Along(u), tw = Along(w);
+  const double lo = std::min(tu, tw) - slack_, hi = std::max(tu, tw) + slack_;
+  while (next_ < extents_.size() && extents_[next_].lo <= hi) active_.push_back(extents_[next_++]);
+  // The pieces' starts only grow: an extent ending before this one's is done.
+  std::erase_if(active_, [&](const Extent& e) { return e.hi < lo; });
+  found_.clear();
+  for (const Extent& e : active_) found_.push_back(e.slot);
+  std::sort(found_.begin(), found_.end());
+  return found_;
+}
+
 std::int32_t TinBuilder::InsertExact(const PlanPoint& P1, const PlanPoint& P2,
                                      std::int32_t plain, const std::vector<std::int32_t>& slots) {
   // The ends: the vertex at the end, or else the first within 0.001 in X and Y (the
@@ -771,13 +842,14 @@ std::int32_t TinBuilder::InsertExact(const PlanPoint& P1, const PlanPoint& P2,
 
   std::vector<std::pair<std::int32_t, IndexTriangle>> placed;
   std::vector<std::int32_t> crossed;
+  PieceReach reach(pt_.data(), corners_.data(), pa, pb, slots, stops.size() > 2);
   for (size_t i = 0; i + 1 < stops.size(); ++i) {
     const std::int32_t u = stops[i].second, w = stops[i + 1].second;
     const PlanPoint& pu = pt_[static_cast<size_t>(u)];
     const PlanPoint& pw = pt_[static_cast<size_t>(w)];
     // Nothing crossed: the piece is an edge, or no triangle reaches it.
     crossed.clear();
-    for (const std::int32_t j : slots) {
+    for (const std::int32_t j : reach.For(pu, pw)) {
       const IndexTriangle& t = corners_[static_cast<size_t>(j)];
       if (t.A == 0 || t.B == 0 || t.C == 0) continue;
       if (Meets(pu, pw, pt_[static_cast<size_t>(t.A)], pt_[static_cast<size_t>(t.B)],

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <numbers>
 #include <span>
+#include <utility>
 
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/polygon_locator_p.h"
@@ -193,10 +194,45 @@ std::int16_t PolygonLocator::Locate(double x, double y) const {
   const std::int32_t b = cell_start_[static_cast<size_t>(k)],
                      e = cell_start_[static_cast<size_t>(k) + 1];
   if (b == e) return Decide(x, y, cell_winding_[static_cast<size_t>(k)]);
-  for (std::int32_t j = b; j < e; ++j) {
-    if (Near(edges_[static_cast<size_t>(cell_edges_[static_cast<size_t>(j)])], x, y))
-      return Full(x, y);
+  bool near = false;
+  for (std::int32_t j = b; j < e && !near; ++j) {
+    near = Near(edges_[static_cast<size_t>(cell_edges_[static_cast<size_t>(j)])], x, y);
   }
+  if (!near) return Decide(x, y, Winding(x, y));
+  if (!closed_) return Full(x, y);
+  return NearEdges(x, y, b, e);
+}
+
+std::int16_t PolygonLocator::NearEdges(double x, double y, std::int32_t b, std::int32_t e) const {
+  // PointInPolygon's steps that can stop the sum, for the near edges only: a vertex
+  // within 0.001 (every vertex that near ends a near edge) first, then an edge the
+  // point lies on or sees under nearly half a turn (only a near edge can be seen so).
+  for (std::int32_t j = b; j < e; ++j) {
+    const Edge& edge = edges_[static_cast<size_t>(cell_edges_[static_cast<size_t>(j)])];
+    if (!Near(edge, x, y)) continue;
+    for (const auto& [vx, vy] : {std::pair{edge.x0, edge.y0}, {edge.x1, edge.y1}}) {
+      if (std::abs(x - vx) < kGeomTolerance && std::abs(y - vy) < kGeomTolerance) return 2;
+    }
+  }
+  for (std::int32_t j = b; j < e; ++j) {
+    const Edge& edge = edges_[static_cast<size_t>(cell_edges_[static_cast<size_t>(j)])];
+    if (!Near(edge, x, y)) continue;
+    if (x >= std::min(edge.x0, edge.x1) && x <= std::max(edge.x0, edge.x1) &&
+        y >= std::min(edge.y0, edge.y1) && y <= std::max(edge.y0, edge.y1) &&
+        Orient2d(edge.x0, edge.y0, edge.x1, edge.y1, x, y) == 0) {
+      return 3;
+    }
+    const double a = ArcTan2(edge.y0 - y, edge.x0 - x);
+    const double c = std::cos(a);
+    const double s = std::sin(a);
+    const double ex = edge.x1 - x;
+    const double ey = edge.y1 - y;
+    const double u = ex * c + ey * s;
+    const double v = ey * c - ex * s;
+    if (std::abs(std::abs(ArcTan2(v, u)) - kPi) < kGeomTolerance) return 3;
+  }
+  // Otherwise the sum is 2 pi times the winding number but for roundings far below
+  // 0.001, and the point lies on no edge.
   return Decide(x, y, Winding(x, y));
 }
 

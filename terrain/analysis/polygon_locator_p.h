@@ -5,10 +5,13 @@
 // PointInPolygon sums the angles under which the edges are seen. Away from the edges
 // that sum is 2 pi times the winding number (less the unsummed closing edge when the
 // ring is not closed), so the answer follows from a winding count along a ray. Near
-// an edge (within the reach of the "on the edge" angle test and of the vertex test),
-// or where an unclosed ring's sum comes close to a threshold, the locator asks
-// PointInPolygon itself. The answers are therefore PointInPolygon's, undecided
-// cases included.
+// an edge (within the reach of the "on the edge" angle test and of the vertex test)
+// of a closed ring, only the near edges can stop the sum early, so their tests and
+// the winding count decide (points along a boundary through survey points asked
+// PointInPolygon's trigonometry for every edge of the ring). Near an edge of an
+// unclosed ring, or where its sum comes close to a threshold, the locator asks
+// PointInPolygon itself. The answers are therefore PointInPolygon's, undecided cases
+// included.
 
 #include <cstdint>
 #include <vector>
@@ -43,6 +46,9 @@ class PolygonLocator {
     double reach;               // how near the tests can reach
   };
   std::int16_t Full(double x, double y) const;
+  // Full's answer for a point of a closed ring's cell edges [b, e) near one of them,
+  // from those edges and the winding count.
+  std::int16_t NearEdges(double x, double y, std::int32_t b, std::int32_t e) const;
   bool Near(const Edge& e, double x, double y) const;
   std::int32_t Winding(double x, double y) const;
   std::int16_t Decide(double x, double y, std::int32_t winding) const;

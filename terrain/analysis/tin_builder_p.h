@@ -92,6 +92,47 @@ class EdgeKeySet {
   double scale_ = 0;  // slots per vertex, 0 for hashed keys
 };
 
+// The candidate triangles of the pieces of a segment a-b cut at vertices on it or within
+// 0.001 beside it (the exact insertion, breaklines.cpp): for each piece, in slot order,
+// the triangles of `slots` that may meet it. The pieces keep within a band of 0.002
+// around a-b, and a triangle meeting an open piece has a point there whose projection
+// on a-b lies between the piece's ends. Each triangle's extent along a-b is that of its
+// part in the band (its edges clipped to the band, their ends projected, all widened by
+// a bound on the rounding), so the pieces find every triangle that a scan of all of
+// `slots` finds meeting them, while a segment through many vertices in a row no longer
+// scans every triangle along it once per piece (the fans of an inner point over a dense
+// row of boundary points reach far along a-b, their parts in the band do not). The
+// triangles come in by where their extent starts and leave once the pieces have passed
+// where it ends. With one piece, or a figure that is not finite, every piece gets all
+// of `slots`.
+class PieceReach {
+ public:
+  // pt and corners indexed by vertex and by slot; `slots` is kept by reference.
+  PieceReach(const PlanPoint* pt, const IndexTriangle* corners, const PlanPoint& a, const PlanPoint& b,
+             const std::vector<std::int32_t>& slots, bool pieces);
+  // The candidates of the piece u-w, ascending; pieces are asked in order from a to b.
+  const std::vector<std::int32_t>& For(const PlanPoint& u, const PlanPoint& w);
+
+ private:
+  struct Extent {
+    double lo, hi;
+    std::int32_t slot;
+  };
+  // The projection NearSegment gives the stops, and the offset from a-b, both times the
+  // length of a-b.
+  double Along(const PlanPoint& p) const { return (p.X - a_.X) * dx_ + (p.Y - a_.Y) * dy_; }
+  double Offset(const PlanPoint& p) const { return dx_ * (p.Y - a_.Y) - dy_ * (p.X - a_.X); }
+
+  PlanPoint a_;
+  double dx_, dy_;
+  const std::vector<std::int32_t>& slots_;
+  bool sweep_ = false;
+  double slack_ = 0;
+  std::vector<Extent> extents_, active_;
+  size_t next_ = 0;
+  std::vector<std::int32_t> found_;
+};
+
 class TinBuilder {
   struct Tri;
 

@@ -26,6 +26,7 @@
 #include "platform/scripted_host.h"
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/polygon_locator_p.h"
+#include "terrain/analysis/tin_builder_p.h"
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
@@ -543,6 +544,34 @@ TEST(TriangulationCore, MatchesTheReferenceWithConstraints) {
     Constraints c;
     c.paths = {{{10, 10}, {90, 90}}, {{10, 90}, {90, 10}}, {{50, 5}, {50, 95}}};
     cases.push_back({"crossing breaklines", Uniform(1500, 100, 0, 0, 37), c, false, true});
+  }
+  for (const double o : {0.0, 1000000.0}) {
+    // A boundary through rows of survey points far denser than the points inside (each
+    // inner point fans over a stretch of a row); every other row bends within 0.001 of
+    // its side, and inner points stand just beyond 0.001 from some sides.
+    std::mt19937_64 rng(39);
+    std::uniform_real_distribution<double> u(0, 1);
+    Constraints c;
+    c.hull = Star(50 + o, 50 + o, 40, 48, 9, rng);
+    std::vector<TerrainPoint> pts = Uniform(150, 100, o, o, 40);
+    for (size_t k = 0; k + 1 < c.hull.size(); ++k) {
+      const PlanPoint& p = c.hull[k];
+      const PlanPoint& q = c.hull[k + 1];
+      const double len = std::hypot(q.X - p.X, q.Y - p.Y);
+      const double nx = -(q.Y - p.Y) / len, ny = (q.X - p.X) / len;
+      for (int j = 1; j <= 40; ++j) {
+        const double t = j / 41.0;
+        const double off = k % 2 == 0 ? 0.0 : 0.0009 * (2 * u(rng) - 1);
+        pts.push_back({p.X + (q.X - p.X) * t + off * nx, p.Y + (q.Y - p.Y) * t + off * ny, 1, 0});
+        if (j % 7 == 0) {
+          const double in = (k % 3 == 0 ? -1 : 1) * (0.0011 + 0.004 * u(rng));
+          pts.push_back({p.X + (q.X - p.X) * t + in * nx, p.Y + (q.Y - p.Y) * t + in * ny, 2, 0});
+        }
+      }
+    }
+    // The sides bend through the points beside them: not clean, not straight.
+    cases.push_back({o == 0 ? "rows of points along the hull" : "rows of points along the hull, survey coordinates",
+                     pts, c, false, false});
   }
   {
     Constraints c;
@@ -1410,6 +1439,95 @@ TEST(Orient2d, ExactNearCollinear) {
   EXPECT_EQ(Orient2d(0.1, 0.1, 0.3, 0.3, 0.2, 0.2), Orient2d(0.1, 0.1, 0.3, 0.3, 0.2, 0.2));
 }
 
+// Whether the open segment u-w meets the interior of the triangle p, q, r, decided
+// exactly: no line of the segment or of a triangle edge separates them.
+bool MeetsExactly(const PlanPoint& u, const PlanPoint& w, const PlanPoint& p, const PlanPoint& q,
+                  const PlanPoint& r) {
+  const int turn = Orient2d(p.X, p.Y, q.X, q.Y, r.X, r.Y);
+  if (turn == 0) return false;
+  const int sp = Orient2d(u.X, u.Y, w.X, w.Y, p.X, p.Y);
+  const int sq = Orient2d(u.X, u.Y, w.X, w.Y, q.X, q.Y);
+  const int sr = Orient2d(u.X, u.Y, w.X, w.Y, r.X, r.Y);
+  if ((sp >= 0 && sq >= 0 && sr >= 0) || (sp <= 0 && sq <= 0 && sr <= 0)) return false;
+  const PlanPoint* c[3] = {&p, &q, &r};
+  for (int e = 0; e < 3; ++e) {
+    const PlanPoint& s0 = *c[e];
+    const PlanPoint& s1 = *c[(e + 1) % 3];
+    if (Orient2d(s0.X, s0.Y, s1.X, s1.Y, u.X, u.Y) != turn && Orient2d(s0.X, s0.Y, s1.X, s1.Y, w.X, w.Y) != turn)
+      return false;
+  }
+  return true;
+}
+
+// A segment cut at points within 0.001 of it: each piece's candidates hold, in slot
+// order, every triangle meeting the piece, whatever its shape (fans from points
+// beside the row, slivers along it, triangles across it or far along it), at local
+// and survey coordinates.
+TEST(PieceReach, GivesEveryTriangleThatMeetsAPiece) {
+  for (const double o : {0.0, 1500000.0}) {
+    SCOPED_TRACE(o);
+    std::mt19937_64 rng(61);
+    std::uniform_real_distribution<double> u(0, 1);
+    const PlanPoint a{o + 3, o + 7}, b{o + 3 + 40 * std::cos(0.3), o + 7 + 40 * std::sin(0.3)};
+    const double len = std::hypot(b.X - a.X, b.Y - a.Y);
+    const double ux = (b.X - a.X) / len, uy = (b.Y - a.Y) / len;
+    auto at = [&](double along, double off) { return PlanPoint{a.X + along * ux - off * uy, a.Y + along * uy + off * ux}; };
+    std::vector<PlanPoint> pt(1);
+    // The stops: a, points within 0.001 of a-b in order, b.
+    std::vector<std::int32_t> stops = {1};
+    pt.push_back(a);
+    for (int k = 1; k < 60; ++k) {
+      pt.push_back(at(len * (k + 0.6 * u(rng) - 0.3) / 60, (k % 4 == 0 ? 0.0 : 0.00099 * (2 * u(rng) - 1))));
+      stops.push_back(static_cast<std::int32_t>(pt.size()) - 1);
+    }
+    pt.push_back(b);
+    stops.push_back(static_cast<std::int32_t>(pt.size()) - 1);
+    // Points beside the segment (0.0005 to 0.01 away) and farther off (up to 20).
+    std::vector<std::int32_t> near, far;
+    for (int k = 0; k < 80; ++k) {
+      const double off = (0.0005 + 0.0095 * u(rng)) * (u(rng) < 0.5 ? -1 : 1);
+      pt.push_back(at(len * (1.1 * u(rng) - 0.05), off));
+      near.push_back(static_cast<std::int32_t>(pt.size()) - 1);
+      pt.push_back(at(len * (1.4 * u(rng) - 0.2), 20 * (2 * u(rng) - 1)));
+      far.push_back(static_cast<std::int32_t>(pt.size()) - 1);
+    }
+    auto pick = [&](const std::vector<std::int32_t>& from) {
+      return from[static_cast<size_t>(u(rng) * static_cast<double>(from.size())) % from.size()];
+    };
+    std::vector<IndexTriangle> tri(1);
+    for (size_t k = 0; k + 1 < stops.size(); ++k) {
+      tri.push_back({stops[k], stops[k + 1], pick(far)});   // fans over the row
+      tri.push_back({stops[k], pick(near), pick(stops)});  // slivers along it
+    }
+    for (int k = 0; k < 300; ++k) {
+      tri.push_back({pick(near), pick(near), pick(far)});
+      tri.push_back({pick(far), pick(far), pick(near)});
+      tri.push_back({pick(stops), pick(near), pick(near)});
+    }
+    tri.push_back({0, 0, 0});  // a cleared slot
+    std::vector<std::int32_t> slots;
+    for (std::int32_t j = 1; j < static_cast<std::int32_t>(tri.size()); ++j) slots.push_back(j);
+    PieceReach reach(pt.data(), tri.data(), a, b, slots, true);
+    std::int64_t met = 0;
+    for (size_t k = 0; k + 1 < stops.size(); ++k) {
+      const PlanPoint& pu = pt[static_cast<size_t>(stops[k])];
+      const PlanPoint& pw = pt[static_cast<size_t>(stops[k + 1])];
+      const std::vector<std::int32_t> got = reach.For(pu, pw);
+      ASSERT_TRUE(std::is_sorted(got.begin(), got.end()));
+      for (const std::int32_t j : slots) {
+        const IndexTriangle& t = tri[static_cast<size_t>(j)];
+        if (t.A == 0 || !MeetsExactly(pu, pw, pt[static_cast<size_t>(t.A)], pt[static_cast<size_t>(t.B)],
+                                      pt[static_cast<size_t>(t.C)])) {
+          continue;
+        }
+        ++met;
+        ASSERT_TRUE(std::binary_search(got.begin(), got.end(), j)) << "piece " << k << ", slot " << j;
+      }
+    }
+    EXPECT_GT(met, 500);
+  }
+}
+
 // The locator answers what PointInPolygon answers, undecided cases included.
 TEST(PolygonLocator, AgreesWithPointInPolygon) {
   std::mt19937_64 rng(52);
@@ -1423,6 +1541,11 @@ TEST(PolygonLocator, AgreesWithPointInPolygon) {
   rings.push_back({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {0, 0}});
   Ring figure8 = {{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}};
   rings.push_back(figure8);
+  // Long sides at survey coordinates, some nearly in a row.
+  rings.push_back(Star(1500500, 5000500, 470, 490, 96, rng));
+  rings.push_back({{1500000, 5000000}, {1500400, 5000000}, {1501000, 5000000.0005}, {1501000, 5000600},
+                   {1500000, 5000600}, {1500000, 5000000}});
+  std::uniform_real_distribution<double> fine(-1e-6, 1e-6);
   for (const Ring& ring : rings) {
     std::vector<PlanPoint> poly(1);
     poly.insert(poly.end(), ring.begin(), ring.end());
@@ -1436,6 +1559,7 @@ TEST(PolygonLocator, AgreesWithPointInPolygon) {
                           ring[k].Y + t * (ring[k + 1].Y - ring[k].Y)};
         probes.push_back(p);
         probes.push_back({p.X + jitter(rng), p.Y + jitter(rng)});
+        probes.push_back({p.X + fine(rng), p.Y + fine(rng)});
       }
     }
     for (const PlanPoint& q : probes) {
