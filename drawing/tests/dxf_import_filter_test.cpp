@@ -345,6 +345,34 @@ TEST_F(DxfImportFilter, RefusedFileShowsTheReasonAndCancels) {
   EXPECT_EQ(host_.cursor(), platform::Cursor::kDefault);
 }
 
+// A file cut short shows the window with what came before the cut (it was refused and
+// nothing was inserted); one cut before anything drawable is refused with its reason.
+TEST_F(DxfImportFilter, AFileCutShortOffersWhatCameBeforeTheCut) {
+  const std::vector<std::string> start = {"0", "SECTION", "2", "ENTITIES"};
+  std::vector<std::string> after_line = start;
+  after_line.insert(after_line.end(), {"0", "LINE", "8", "A", "10", "1", "20", "2", "11", "51", "21", "12",
+                                       "0", "LINE", "8", "B", "10"});
+  std::vector<std::string> in_first = start;
+  in_first.insert(in_first.end(), {"0", "LINE", "8", "A", "10"});
+  for (const bool drawable : {true, false}) {
+    SCOPED_TRACE(drawable ? "after a line" : "inside the first line");
+    DxfFilter() = DxfFilterRecord{};
+    host_.ClearCalls();
+    if (drawable) {
+      OnWindow([](FImpDXF& w) { w.Command1.UserClick(); });
+    }
+    cDialog dialog;
+    EXPECT_EQ(dialog.ShowDXFImportFilter(Write("cut.dxf", drawable ? after_line : in_first), 0.0, 0.0),
+              drawable ? "OK" : "CANCEL");
+    EXPECT_EQ(host_.calls("ShowForm").size(), drawable ? 1u : 0u);
+    EXPECT_EQ(host_.calls("MessageBox").size(), drawable ? 0u : 1u);
+    if (drawable) {
+      EXPECT_EQ(Values(Data(dialog)), std::vector<double>({0, 0, 1, 1, 1, 2, 51, 12}));
+    }
+    EXPECT_EQ(host_.cursor(), platform::Cursor::kDefault);
+  }
+}
+
 TEST(DxfImportCounts, GroupedByThrees) {
   const std::vector<std::pair<long long, std::string>> cases = {
       {0, ""}, {7, "7"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}};
