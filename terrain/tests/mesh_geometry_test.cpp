@@ -25,6 +25,9 @@ struct MeshQueryTestAccess {
   static std::int32_t NearestTriangle(const TriangleMesh& m, double x, double y) {
     return m.NearestTriangle(x, y);
   }
+  static double ContinuedElevation(const TriangleMesh& m, double x, double y, double fallback) {
+    return m.ContinuedElevation(x, y, fallback);
+  }
 };
 
 namespace mesh_geometry_test {
@@ -544,6 +547,73 @@ TEST(MeshGeometryTest, ElevationsAreThoseOfTheHoldingTriangle) {
     }
     EXPECT_GT(checked, 5700);
     EXPECT_GT(outside, 300);
+  }
+}
+
+// Off the mesh the surface goes on as the ground beside it: the plane of the corners
+// nearest to where the mesh comes nearest. Beside an outline densified with points
+// along its sides those corners lie nearly in a row, whose plane across the row is
+// rounding and curvature alone (1.32 m off where the ground is 0.08 m off). Curved
+// ground, a turned rectangle densified every 4 m with a coarse grid inside, at the
+// origin and at survey coordinates: points 0.5 to 20 m beyond the sides and the
+// corners read within 0.2 to 0.75 m of the ground (1 to 4 m without the guard for
+// corners in a row), and the same whether the triangles are found by the index or by
+// a plain scan.
+TEST(MeshGeometryTest, OffTheMeshTheSurfaceGoesOnAsTheGroundBeside) {
+  constexpr double kPi = 3.14159265358979323846;
+  const double c = std::cos(25 * kPi / 180), s = std::sin(25 * kPi / 180);
+  for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, {1500000.0, 5000000.0}}) {
+    SCOPED_TRACE(ox);
+    auto ground = [&](double x, double y) {
+      const double u = x - ox, v = y - oy;
+      return 100 + 0.02 * u - 0.01 * v + 8 * (u * u + v * v) / (150.0 * 150.0);
+    };
+    auto at = [&](double u, double v) { return std::pair{ox + u * c - v * s, oy + u * s + v * c}; };
+    PointList pts;
+    const double box[4][2] = {{-120, -80}, {120, -80}, {120, 80}, {-120, 80}};
+    for (int k = 0; k < 4; ++k) {
+      const double* p = box[k];
+      const double* q = box[(k + 1) % 4];
+      const int n = static_cast<int>(std::hypot(q[0] - p[0], q[1] - p[1]) / 4);
+      for (int i = 0; i < n; ++i) {
+        const auto [x, y] = at(p[0] + (q[0] - p[0]) * i / n, p[1] + (q[1] - p[1]) * i / n);
+        pts.AddVertex(x, y, ground(x, y), 0);
+      }
+    }
+    for (int j = -2; j <= 2; ++j) {
+      for (int i = -3; i <= 3; ++i) {
+        const auto [x, y] = at(i * 30.0, j * 30.0);
+        pts.AddVertex(x, y, ground(x, y), 0);
+      }
+    }
+    Triangulator tri;
+    tri.Initialise(pts, nullptr);
+    const std::unique_ptr<TriangleMesh> m = tri.GetTriangleMesh();
+    ASSERT_NE(m, nullptr);
+    // Beyond each side and each corner, by d: the ground's own bend over d and the
+    // corners' spread bounds how far a plane can go on.
+    for (const auto& [d, bound] : {std::pair{0.5, 0.2}, {5.0, 0.2}, {20.0, 0.75}}) {
+      std::vector<std::pair<double, double>> q;
+      for (int i = -11; i <= 11; ++i) {
+        q.push_back(at(i * 10.0 + 3, -80 - d));
+        q.push_back(at(i * 10.0 - 2, 80 + d));
+      }
+      for (int j = -7; j <= 7; ++j) {
+        q.push_back(at(120 + d, j * 10.0 + 1));
+        q.push_back(at(-120 - d, j * 10.0 - 4));
+      }
+      q.push_back(at(120 + d, 80 + d));
+      q.push_back(at(-120 - d, -80 - d / 2));
+      double worst = 0;
+      for (const auto& [x, y] : q) {
+        const double z = MeshQueryTestAccess::ContinuedElevation(*m, x, y, -999);
+        worst = std::max(worst, std::abs(z - ground(x, y)));
+        // A fresh copy has no index yet: its first query scans.
+        const std::unique_ptr<TriangleMesh> fresh = m->Clone();
+        EXPECT_EQ(MeshQueryTestAccess::ContinuedElevation(*fresh, x, y, -999), z) << x - ox << ", " << y - oy;
+      }
+      EXPECT_LE(worst, bound) << d << " m off the mesh";
+    }
   }
 }
 
