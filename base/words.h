@@ -57,6 +57,9 @@ enum class Word {
   kSavedUnconfirmed,    // "%1 was saved, but the system could not confirm that it is on disk"
   kRunTimeError,        // "Run-time error"
   kPrinterRefused,      // "Printer error: %1 did not take the document"
+  kTheseExist,          // "These files already exist:"
+  kAndMore,             // "and %1 more"
+  kReplaceThem,         // "Do you want to replace them?"
   kCount
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/help_service.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -124,15 +125,34 @@ std::string WithSuffix(std::string path, std::string_view suffix) {
   return path.append(suffix);
 }
 
+bool ReplaceAllowed(const std::vector<std::string>& paths, const std::string& title) {
+  std::vector<std::string> there;
+  for (const std::string& path : paths) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && std::find(there.begin(), there.end(), path) == there.end())
+      there.push_back(path);
+  }
+  if (there.empty()) return true;
+  std::string text;
+  if (there.size() == 1) {
+    text = base::Say(base::Word::kReplaceQuestion, there.front());
+  } else {
+    // A box cannot show a long list: the first few names, then how many more.
+    constexpr std::size_t kNamed = 5;
+    text = base::Say(base::Word::kTheseExist) + "\n";
+    for (std::size_t i = 0; i < there.size() && i < kNamed; ++i) text += "\n" + there[i];
+    if (there.size() > kNamed)
+      text += "\n" + base::Say(base::Word::kAndMore, std::to_string(there.size() - kNamed));
+    text += "\n\n" + base::Say(base::Word::kReplaceThem);
+  }
+  return Host().MessageBox(text, kMbYesNo + kMbExclamation + 256, title) == kMbResYes;
+}
+
 std::optional<std::string> ChosenSaveFile(const std::string& chosen, std::string_view suffix,
                                           const std::string& title) {
   std::string path = WithSuffix(chosen, suffix);
   if (path == chosen) return path;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return path;
-  const int answer = Host().MessageBox(base::Say(base::Word::kReplaceQuestion, path),
-                                       kMbYesNo + kMbExclamation + 256, title);
-  if (answer != kMbResYes) return std::nullopt;
+  if (!ReplaceAllowed({path}, title)) return std::nullopt;
   return path;
 }
 

@@ -78,6 +78,11 @@ int ValidFilterIndex(int index, std::size_t filter_count);
 // ending in "/" stay as they are.
 std::string WithSuffix(std::string path, std::string_view suffix);
 
+// Whether a save may write `paths`: at once when none of them exists, else the answer to
+// one question naming those that do (the first few and how many more), Yes and No with
+// No the default, `title` on the box.
+bool ReplaceAllowed(const std::vector<std::string>& paths, const std::string& title);
+
 // The file a save dialog's answer stands for: the name chosen, with `suffix` added when
 // it has none. The dialog asked before replacing the name as typed only, so when the
 // suffix makes it name a file that exists, the user is asked here, as the dialog would

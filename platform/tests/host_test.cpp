@@ -179,6 +179,53 @@ TEST(ScriptedHostTest, AnswersInOrderThenFallsBackAndRecordsEveryCall) {
   EXPECT_TRUE(host.calls().empty());
 }
 
+// A save that writes several files (one per section) asks once, naming only the files
+// that exist, the first five of a long list and how many more; none there, no question.
+TEST(HostTest, ReplaceAllowedAsksOnceAboutTheFilesThatExist) {
+  TempDir dir;
+  std::vector<std::string> files;
+  for (int i = 1; i <= 8; ++i) files.push_back(dir.path() + "/s" + std::to_string(i) + ".sec");
+  const auto make = [](const std::string& path) { std::fclose(std::fopen(path.c_str(), "w")); };
+  const std::string ask = "\n\nDo you want to replace them?";
+  struct Case {
+    std::vector<int> there;  // 0-based entries of `files` made before the call
+    const char* text;        // the question, "" for none; %N is files[N]
+  } cases[] = {
+      {{}, ""},
+      {{2}, "%2 already exists. Do you want to replace it?"},
+      {{1, 3}, "These files already exist:\n\n%1\n%3"},
+      {{0, 1, 2, 3, 4}, "These files already exist:\n\n%0\n%1\n%2\n%3\n%4"},
+      {{0, 1, 2, 3, 4, 5, 7}, "These files already exist:\n\n%0\n%1\n%2\n%3\n%4\nand 2 more"},
+  };
+  for (const Case& c : cases) {
+    for (const bool yes : {false, true}) {
+      SCOPED_TRACE(std::string(c.text) + (yes ? " yes" : " no"));
+      for (const std::string& f : files) fs::remove(f);
+      for (const int i : c.there) make(files[static_cast<std::size_t>(i)]);
+      ScriptedHost host;
+      ScopedHost scoped(host);
+      host.QueueMessageBox(yes ? kMbResYes : kMbResNo);
+      std::vector<std::string> asked_for = files;
+      asked_for.push_back(files[2]);  // named twice, said once
+      const bool allowed = ReplaceAllowed(asked_for, "Mendrova");
+      const std::vector<HostCall> boxes = host.calls("MessageBox");
+      if (c.there.empty()) {
+        EXPECT_TRUE(allowed);
+        EXPECT_TRUE(boxes.empty());
+        continue;
+      }
+      std::string text = c.text;
+      for (std::size_t at; (at = text.find('%')) != std::string::npos;)
+        text.replace(at, 2, files[static_cast<std::size_t>(text[at + 1] - '0')]);
+      if (c.there.size() > 1) text += ask;
+      EXPECT_EQ(allowed, yes);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].args,
+                (std::vector<std::string>{text, std::to_string(kMbYesNo + kMbExclamation + 256), "Mendrova"}));
+    }
+  }
+}
+
 TEST(ScriptedHostTest, ClockMovesOnlyWhenTold) {
   ScriptedHost host;
   EXPECT_EQ(host.MonotonicMs(), 0u);

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/atomic_file.h"
 #include "base/error.h"
@@ -43,7 +45,7 @@ std::string ObjectBlock(const terrain::PointList& list, double sx, double sy) {
   return bytes;
 }
 
-std::string ListedModel(workspace::Document& d) {
+std::string ListedModel(const workspace::Document& d) {
   const int i = d.DtmCombo.ListIndex;
   if (i < 0 || static_cast<std::size_t>(i) >= d.DtmCombo.items.size()) return {};
   return d.DtmCombo.items[static_cast<std::size_t>(i)];
@@ -92,19 +94,31 @@ void SalvaSezione(workspace::Document& d, std::size_t index, const std::string& 
   base::WriteFileAtomic(SectionFileName(FileName, m.Name), bytes);
 }
 
-std::size_t SalvaSezioni(workspace::Document& d, const std::string& FileName) {
+std::vector<std::size_t> SectionsToSave(const workspace::Document& d) {
   const std::string shown = ListedModel(d);
   const bool all = base::FoldCase(shown).find("all") != std::string::npos;
-  std::size_t written = 0;
+  std::vector<std::size_t> chosen;
   for (std::size_t i = 0; i < d.MeshCollection.size(); ++i) {
     const workspace::Mesh& m = *d.MeshCollection[i];
-    if (!m.IsSection()) continue;
-    if (all || base::EqualsNoCase(m.Name, shown)) {
-      SalvaSezione(d, i, FileName);
-      ++written;
-    }
+    if (m.IsSection() && (all || base::EqualsNoCase(m.Name, shown))) chosen.push_back(i);
   }
-  return written;
+  return chosen;
+}
+
+std::size_t SalvaSezioni(workspace::Document& d, const std::string& FileName) {
+  const std::vector<std::size_t> chosen = SectionsToSave(d);
+  for (const std::size_t i : chosen) SalvaSezione(d, i, FileName);
+  return chosen.size();
+}
+
+std::optional<std::size_t> SalvaSezioniAsked(workspace::Document& d, const std::string& FileName,
+                                             const std::string& title) {
+  // The dialog asked about the name typed, which is not a file written here.
+  std::vector<std::string> files;
+  for (const std::size_t i : SectionsToSave(d))
+    files.push_back(SectionFileName(FileName, d.MeshCollection[i]->Name));
+  if (!platform::ReplaceAllowed(files, title)) return std::nullopt;
+  return SalvaSezioni(d, FileName);
 }
 
 void ExportTin3DText(workspace::Document& d, const std::string& FileName) {
@@ -147,12 +161,13 @@ void EsportaAltrisoftwarequorvex(drawing_window::GrafWindow& Graf) {
     return;
   }
   workspace::Document& d = Graf.doc();
-  if (SalvaSezioni(d, chosen.path) > 0) return;
+  const std::string title = program::GetLangString(10856);
+  const std::optional<std::size_t> written = SalvaSezioniAsked(d, chosen.path, title);
+  if (!written || *written > 0) return;
   // No file written: say why, or the user looks for files that were never made.
   bool any = false;
   for (const workspace::MeshPtr& m : d.MeshCollection) any = any || m->IsSection();
-  platform::Host().MessageBox(program::GetLangString(any ? 11856 : 11855), platform::kMbInformation,
-                              program::GetLangString(10856));
+  platform::Host().MessageBox(program::GetLangString(any ? 11856 : 11855), platform::kMbInformation, title);
 }
 
 void InstallSectionExports(drawing_window::GrafWindow& Graf) {
@@ -162,7 +177,7 @@ void InstallSectionExports(drawing_window::GrafWindow& Graf) {
   auto before = d.OnSaveAsOther;
   d.OnSaveAsOther = [&d, before](int filter, const std::string& path) {
     if (filter == 2) {
-      SalvaSezioni(d, path);
+      SalvaSezioniAsked(d, path, d.AppTitle);
     } else if (before) {
       before(filter, path);
     }

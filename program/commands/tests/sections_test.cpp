@@ -628,6 +628,71 @@ TEST(SectionExports, SaveAsWritesOneFilePerSectionWithItsLines) {
   EXPECT_TRUE(std::filesystem::exists(SectionFileName(target, sections[1]->Name)));
 }
 
+// Save As with the section type writes files named after the typed name, which the
+// dialog never asked about, and replaced them unasked; the export command the same. One
+// question names those that exist; No writes none of them and leaves the project as it
+// was, Yes writes them all. None there: no question.
+TEST(SectionExports, SectionFilesThatExistAreAskedAboutOnce) {
+  Env env;
+  for (const double y : {0.0, 10.0, 20.0}) {
+    env.SelectLine({{0, y, 100}, {30, y, 103}});
+    env.graf->DoAction("ID_Sezione");
+  }
+  const auto sections = env.Sections();
+  ASSERT_EQ(sections.size(), 3u);
+  env.doc().ActivateMesh("All Sec", false);
+  const std::string target = env.dir.File("site");
+  std::vector<std::string> files;
+  for (const auto& m : sections) files.push_back(SectionFileName(target, m->Name));
+
+  enum Road { kSaveAs, kExport };
+  const auto save = [&](Road road) {
+    env.host.ClearCalls();
+    env.host.QueueFileDialog({true, target, road == kSaveAs ? 2 : 1});
+    if (road == kSaveAs) {
+      EXPECT_FALSE(env.doc().SavePrjAs());
+    } else {
+      env.graf->RunSeam("Graf.EsportaAltrisoftwarequorvex");
+    }
+  };
+  for (const Road road : {kSaveAs, kExport}) {
+    for (const bool replace : {false, true}) {
+      SCOPED_TRACE(std::to_string(road) + (replace ? " yes" : " no"));
+      for (const auto& f : files) std::filesystem::remove(f);
+      save(road);
+      EXPECT_TRUE(env.host.calls("MessageBox").empty());
+      for (const auto& f : files) EXPECT_TRUE(std::filesystem::exists(f)) << f;
+      const std::string written = base::ReadFileBytes(files[1]);
+
+      base::WriteFileAtomic(files[0], std::string("precious 0"));
+      std::filesystem::remove(files[1]);
+      base::WriteFileAtomic(files[2], std::string("precious 2"));
+      env.doc().ProjectChanged = !replace;
+      env.host.QueueMessageBox(replace ? platform::kMbResYes : platform::kMbResNo);
+      save(road);
+      const auto boxes = env.host.calls("MessageBox");
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].args[0].find(files[0]), std::string::npos) << boxes[0].args[0];
+      EXPECT_EQ(boxes[0].args[0].find(files[1]), std::string::npos) << boxes[0].args[0];
+      EXPECT_NE(boxes[0].args[0].find(files[2]), std::string::npos) << boxes[0].args[0];
+      EXPECT_EQ(boxes[0].args[1], std::to_string(platform::kMbYesNo + platform::kMbExclamation + 256));
+      EXPECT_EQ(env.doc().ProjectChanged, !replace);
+      if (replace) {
+        EXPECT_EQ(base::ReadFileBytes(files[1]), written);
+        EXPECT_NE(base::ReadFileBytes(files[0]), "precious 0");
+        EXPECT_NE(base::ReadFileBytes(files[2]), "precious 2");
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(files[1]));
+        EXPECT_EQ(base::ReadFileBytes(files[0]), "precious 0");
+        EXPECT_EQ(base::ReadFileBytes(files[2]), "precious 2");
+      }
+      std::size_t entries = 0;
+      for (const auto& e : std::filesystem::directory_iterator(env.dir.path())) entries += e.is_regular_file();
+      EXPECT_EQ(entries, replace ? 3u : 2u);
+    }
+  }
+}
+
 // "Export for other programs" with its section type wrote nothing and said nothing when
 // there was no section to write: it says there is none, or that the list shows none.
 TEST(SectionExports, NoSectionToExportIsSaid) {
