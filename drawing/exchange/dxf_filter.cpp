@@ -33,7 +33,6 @@ DxfLayersOut::DxfLayersOut(std::string_view list) {
     if (bar == std::string_view::npos) break;
     list.remove_prefix(bar + 1);
   }
-  std::erase(folded_, std::string());
 }
 
 bool DxfLayersOut::Has(const std::string& layer) const {

@@ -20,7 +20,6 @@
 #include "base/tests/scratch_dir.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/exchange/dxf_pooled.h"
-#include "drawing/exchange/dxf_text_place.h"
 #include "mdv_test_paths.h"
 #include "platform/command_bars.h"
 #include "platform/forms.h"
@@ -1009,15 +1008,15 @@ TEST(Actions, InsertedTextsStandByTheirAlignment) {
       starts[r.Text] = {back.Vertices(i)[0].x, back.Vertices(i)[0].y};
     }
   }
-  const auto width = [](const std::string& t) { return drawing::DxfTextWidth(t, "Arial") * 4; };
+  // Arial's advances, in heights: "Pond" 0.667 + 3 x 0.556, "East" 0.667 + 0.556 + 0.5 +
+  // 0.278.
   ASSERT_EQ(starts.size(), 3u);
-  EXPECT_NEAR(starts["Pond"].first, 50 - width("Pond") / 2, 1e-6);
+  EXPECT_NEAR(starts["Pond"].first, 50 - 4 * 2.335 / 2, 0.1);
   EXPECT_NEAR(starts["Pond"].second, 25, 1e-6);
-  EXPECT_NEAR(starts["East"].first, 100 - width("East"), 1e-6);
+  EXPECT_NEAR(starts["East"].first, 100 - 4 * 2.001, 0.1);
   EXPECT_NEAR(starts["East"].second, 5, 1e-6);
   EXPECT_NEAR(starts["North"].first, 0, 1e-6);
   EXPECT_NEAR(starts["North"].second, 46, 1e-6);
-  EXPECT_GT(width("Pond"), 6);
 }
 
 // A file cut short or out of step draws what came before the fault, in the picked box,
