@@ -109,13 +109,27 @@ void Scavo(drawing_window::GrafWindow& Graf) {
   if (depth == 0) return;
   PointerScope pointer;
   terrain::TriangleMesh& tin = *d.ActiveMesh->Tr;
-  const std::int32_t code = tin.GetPointList()->PointListRelations(*outline);
-  if (code == 3) {
-    host.MessageBox(GetLangString(10384), platform::kMbOkOnly, d.AppTitle);
-    return;
-  }
-  if (code == 1 || code == 2) {
-    host.MessageBox(GetLangString(code == 1 ? 10382 : 10383), platform::kMbExclamation, d.AppTitle);
+  // The TIN's vertices against the outline. Being points, they can only sit on an
+  // outline vertex (1), on a side between two (3), or miss the outline's vertices (5):
+  // crossings (2) are found between two lines only. The first relation found is told,
+  // at the vertex it names.
+  {
+    const std::unique_ptr<terrain::PointList> vertices = tin.GetPointList();
+    std::int32_t at = 0;
+    const std::int32_t code = vertices->PointListRelations(*outline, &at);
+    if (code == 1 || code == 3) {
+      double x = 0, y = 0, z = 0;
+      vertices->GetPoint(at, x, y, z);
+      const std::string place = " X " + program::FormatNum(x) + ", Y " + program::FormatNum(y) + ".";
+      if (code == 3) {
+        host.MessageBox(GetLangString(10384) + "\r\n\r\n" + GetLangString(13012) + place + " " + GetLangString(13013),
+                        platform::kMbOkOnly, d.AppTitle);
+        return;
+      }
+      // The rim snaps to a vertex that close: harmless, but the corner moves onto it.
+      host.MessageBox(GetLangString(13010) + place + " " + GetLangString(13011), platform::kMbInformation,
+                      d.AppTitle);
+    }
   }
   const std::optional<std::string> shrink_text = host.AskText(GetLangString(10385), d.AppTitle, "");
   if (!shrink_text) return;

@@ -655,6 +655,93 @@ TEST(VolumeCommands, TwoVerticesAtOnePlaceAreToldByWhatPutThemThere) {
   program::SetInstallFolder("");
 }
 
+// The check of the TIN's vertices against the outline says what it found, where, and
+// what follows, in both tables: a vertex on an outline vertex (the rim goes through it,
+// at its elevation, and the pit is dug); one on a side between two (refused before the
+// shrink is asked, until the outline gets a vertex there); nothing for an outline clear
+// of the vertices, nor for one crossing a breakline, which the check cannot see.
+TEST(ShapeCommands, ExcavationSaysWhatTheOutlineMeetsAmongTheTinVertices) {
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  using Outline = std::vector<std::array<double, 2>>;
+  const struct Case {
+    const char* name;
+    Outline outline;
+    bool breakline;        // the TIN has a breakline across the outline
+    std::vector<int> said;  // the texts of the one message, none when empty
+    bool dug;
+  } cases[] = {
+      {"clear of the vertices", {{3, 3}, {7, 3}, {7, 7}, {3, 7}}, false, {}, true},
+      {"a corner on the apex", {{5, 5}, {8, 3}, {8, 7}}, false, {13010, 13011}, true},
+      {"a side through the apex", {{2, 5}, {8, 5}, {8, 8}, {2, 8}}, false, {10384, 13012, 13013}, false},
+      {"a vertex given there", {{2, 5}, {5, 5}, {8, 5}, {8, 8}, {2, 8}}, false, {13010, 13011}, true},
+      {"across a breakline", {{3, 3}, {7, 3}, {7, 7}, {3, 7}}, true, {}, true},
+  };
+  const std::vector<int> told = {10382, 10383, 10384, 13010, 13011, 13012, 13013};
+  for (const char* code : {"EN", "IT"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(code) + ", " + c.name);
+      Env env;
+      ASSERT_TRUE(program::LoadLanguageFile(code, 3, "Mendrova"));
+      workspace::Document& d = env.doc();
+      if (c.breakline) {
+        terrain::PointList pts;
+        for (int j = 0; j <= 4; ++j) {
+          for (int i = 0; i <= 4; ++i) pts.AddVertex(i * 2.5, j * 2.5, i + j);
+        }
+        auto kerb = std::make_shared<terrain::PointList>();
+        kerb->Model = terrain::csPath;
+        kerb->AddVertex(1, 6.2, 5);
+        kerb->AddVertex(9, 6.2, 5);
+        base::Collection lines;
+        lines.Add(base::Variant(kerb));
+        terrain::Triangulator t;
+        t.Initialise(pts, &lines);
+        d.ActiveMesh->Tr = std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
+        ASSERT_NEAR(d.ActiveMesh->Tr->InterpolateZ(5, 6.2, -1), 5, 1e-9);
+      }
+      const auto before = d.ActiveMesh->Tr;
+      auto outline = std::make_shared<terrain::PointList>();
+      outline->Model = terrain::tdPolygon;
+      for (const auto& p : c.outline) outline->AddVertex(p[0], p[1], 0);
+      d.DrawingObjects.emplace_back(outline);
+      env.graf->CurrentSelection = {"pol", "obj", static_cast<std::int32_t>(d.DrawingObjects.size()), -1};
+      for (const char* a : {"1", "2", "0.5"}) env.host.QueueInputBox(a);
+      const int undo = d.UndoPosition();
+      env.graf->DoAction("ID_Scavo");
+      const auto boxes = env.host.calls("MessageBox");
+      ASSERT_EQ(boxes.size(), c.said.empty() ? 0u : 1u);
+      if (!c.said.empty()) {
+        const std::string& said = boxes[0].args.at(0);
+        for (const int n : told) {
+          const bool expected = std::find(c.said.begin(), c.said.end(), n) != c.said.end();
+          EXPECT_EQ(said.find(program::GetLangString(n)) != std::string::npos, expected) << n << ": " << said;
+        }
+        // Where: the apex.
+        const std::string place = " X " + program::FormatNum(5.0) + ", Y " + program::FormatNum(5.0) + ".";
+        EXPECT_NE(said.find(place), std::string::npos) << said;
+        EXPECT_EQ(boxes[0].args.at(1), std::to_string(c.dug ? platform::kMbInformation : platform::kMbOkOnly));
+      }
+      EXPECT_EQ(env.host.calls("InputBox").size(), c.dug ? 3u : 2u);
+      if (!c.dug) {
+        EXPECT_EQ(d.ActiveMesh->Tr, before);
+        EXPECT_EQ(d.UndoPosition(), undo);
+        EXPECT_EQ(env.host.PendingAnswers(), 1u);
+        continue;
+      }
+      ASSERT_NE(d.ActiveMesh->Tr, before);
+      EXPECT_LT(d.ActiveMesh->Tr->Volume(0), before->Volume(0));
+      if (c.breakline) {
+        EXPECT_NEAR(d.ActiveMesh->Tr->InterpolateZ(8.5, 6.2, -1), 5, 1e-9);  // beyond the walls
+      } else {
+        // A rim through the apex keeps its elevation; the square's floor is 2 below 6.
+        EXPECT_NEAR(d.ActiveMesh->Tr->InterpolateZ(5, 5, -1), c.said.empty() ? 4 : 10, 1e-9);
+      }
+    }
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
+}
+
 // A basin dug through the command with sloping walls on a sloping field beside a kerb:
 // the TIN still covers the field's plan area, and beyond the outline every elevation,
 // the kerb's included, is the field's.
