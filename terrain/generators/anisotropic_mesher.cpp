@@ -1365,6 +1365,11 @@ bool Mesher::LegalizeEdge(std::int32_t e) { return LegalizeEdges(&e, 1); }
       k_new = (TouchesEnclosingVertex(c2, c1, V1) ? 1 : 0) +
               (TouchesEnclosingVertex(c1, c2, V2) ? 1 : 0);
     }
+    // A flip never adds a triangle at an enclosing vertex: one that fewer of them
+    // made could otherwise be flipped back for its angles, and the two flips repeat
+    // without end (over a wide extent the angles at the enclosing vertices, 1e20
+    // away, are no longer all zero).
+    if (k_new > k_old) continue;
     const double old_q = std::min(t1.MinAngle, t2.MinAngle);
     // Most candidates keep their edge: the cosines settle that without the ratings,
     // which are then needed only for a flip or a near tie. Both this and the shape
@@ -1561,7 +1566,15 @@ void Mesher::EatTriangles(std::int32_t first) {
 }
 
 void Mesher::CarveOutside() {
-  if (TriangleCount() >= 1) EatTriangles(1);
+  // Every triangle at an enclosing vertex lies outside the hull, whose sides are all
+  // edges now: the removal spreads from each of them. Triangle 1, made as the
+  // enclosing triangle, is the first of them unless flips between near ties of the
+  // ratings (survey coordinates, a wide extent) moved it inside, where it would eat the
+  // inside and keep the outside.
+  for (std::int32_t t = 1; t <= TriangleCount(); ++t) {
+    const MesherTriangle& r = triangles[At(t)];
+    if (r.Live && TouchesEnclosingVertex(r.V0, r.V1, r.V2)) EatTriangles(t);
+  }
 }
 
 void Mesher::RemoveEnclosingTriangles() {

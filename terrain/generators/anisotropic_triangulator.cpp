@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "base/object.h"
+#include "terrain/analysis/triangulation_p.h"
 #include "terrain/generators/anisotropic_mesher_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
@@ -351,31 +352,40 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     }
   }
 
+  // The box of the finite input points.
+  double minx = kInf, miny = kInf, maxx = -kInf, maxy = -kInf;
+  std::size_t finite = 0;
+  auto extend = [&](const PointList& list) {
+    for (std::int32_t k = 1; k <= list.Count(); ++k) {
+      double x = 0, y = 0, z = 0;
+      list.GetPoint(k, x, y, z);
+      if (!Finite(x, y, z)) continue;
+      minx = std::min(minx, x);
+      maxx = std::max(maxx, x);
+      miny = std::min(miny, y);
+      maxy = std::max(maxy, y);
+      ++finite;
+    }
+  };
+  for (const auto& c : constraints) extend(*c);
+  extend(Plist);
+  // The mesher works in a local frame, its origin at a corner of that box where every
+  // coordinate less it is exact (else 0): at survey coordinates the ratings of the
+  // triangles at the enclosing vertices, 1e20 away, differ by more than their
+  // roundings and flips between them go either way, and a difference of survey
+  // coordinates loses their last digits. The input's vertices come back exactly.
+  const double ox = finite > 0 ? FrameOrigin(minx, maxx) : 0;
+  const double oy = finite > 0 ? FrameOrigin(miny, maxy) : 0;
+
   // The input stage's vertex lookups through plan cells over the input points' box,
   // about one point each, filed as the vertices are made; the answers are FindVertex's
   // (the enclosing vertices lie far beyond any finite point).
   std::optional<PlanBuckets> input_cells;
   if (!m.plain_scans) {
-    double minx = kInf, miny = kInf, maxx = -kInf, maxy = -kInf;
-    std::size_t count = 0;
-    auto extend = [&](const PointList& list) {
-      for (std::int32_t k = 1; k <= list.Count(); ++k) {
-        double x = 0, y = 0, z = 0;
-        list.GetPoint(k, x, y, z);
-        if (!Finite(x, y, z)) continue;
-        minx = std::min(minx, x);
-        maxx = std::max(maxx, x);
-        miny = std::min(miny, y);
-        maxy = std::max(maxy, y);
-        ++count;
-      }
-    };
-    for (const auto& c : constraints) extend(*c);
-    extend(Plist);
     const double side = std::max(maxx - minx, maxy - miny);
-    if (count > 0 && side < 1e15) {
-      const double bucket = std::max(side / std::sqrt(static_cast<double>(count)), 2 * kInputTolerance);
-      input_cells.emplace(minx, miny, maxx, maxy, bucket, count + 3);
+    if (finite > 0 && side < 1e15) {
+      const double bucket = std::max(side / std::sqrt(static_cast<double>(finite)), 2 * kInputTolerance);
+      input_cells.emplace(minx - ox, miny - oy, maxx - ox, maxy - oy, bucket, finite + 3);
     }
   }
   auto find_vertex = [&](double x, double y) {
@@ -412,6 +422,8 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
         if (!closed) previous = 0;
         continue;
       }
+      x -= ox;
+      y -= oy;
       std::int32_t v = find_vertex(x, y);
       if (v == 0) v = append_vertex(x, y, z);
       // Repeated points give no zero-length segment.
@@ -428,6 +440,8 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
       dropped = true;
       continue;
     }
+    x -= ox;
+    y -= oy;
     if (find_vertex(x, y) == 0) append_vertex(x, y, z);
   }
   if (!PrepareSegments(m, input_cells ? &*input_cells : nullptr)) constraints_failed = true;
@@ -471,7 +485,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
       for (std::int32_t k = 1; k <= c->Count(); ++k) {
         double x = 0, y = 0, z = 0;
         c->GetPoint(k, x, y, z);
-        if (Finite(x, y, z)) ring.push_back({x, y});
+        if (Finite(x, y, z)) ring.push_back({x - ox, y - oy});
       }
       // The polygon test wants the ring closed.
       if (!ring.empty() && (std::abs(ring.front().X - ring.back().X) >= 0.001 ||
@@ -527,7 +541,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
         }
       }
       // Corners in the output's order: V2, V1, V0.
-      mesh->AddTriangle(c.X, c.Y, c.Z, 0, b.X, b.Y, b.Z, 0, a.X, a.Y, a.Z, 0);
+      mesh->AddTriangle(c.X + ox, c.Y + oy, c.Z, 0, b.X + ox, b.Y + oy, b.Z, 0, a.X + ox, a.Y + oy, a.Z, 0);
     }
   };
   // The kept triangles as point numbers, written in place into the final arrays (sized
@@ -546,7 +560,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
       if (number == 0) {
         number = ++count;
         const mesher::MesherVertex& p = vertices[At(v)];
-        *point++ = TerrainPoint{p.X, p.Y, p.Z, 0};  // numbered as AddPoint would
+        *point++ = TerrainPoint{p.X + ox, p.Y + oy, p.Z, 0};  // numbered as AddPoint would
       }
       return number;
     };
@@ -587,7 +601,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     output_points.reserve(m.vertices.size());
     for (std::int32_t v = 4; v <= m.VertexCount(); ++v) {
       const mesher::MesherVertex& p = m.vertices[At(v)];
-      output_points.push_back({p.X, p.Y, p.Z, 0});  // numbered as AddPoint would
+      output_points.push_back({p.X + ox, p.Y + oy, p.Z, 0});  // numbered as AddPoint would
     }
     mesh->AddPoints(std::move(output_points));
     std::int32_t live = 0;

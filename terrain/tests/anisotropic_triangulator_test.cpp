@@ -1004,6 +1004,110 @@ TEST(AnisotropicTriangulatorTest, AnInputThatFillsTheBudgetLeavesTheSegmentsUnen
   EXPECT_EQ(run.mesh->TriangleCount(), 2);  // the triangles off the enclosing ones
 }
 
+// A site at survey coordinates meshes as the same site at the origin: the whole run
+// was in the survey's coordinates, where flips between the enclosing triangles turned
+// triangle 1 inside and carving ate the site (an offset of 1e5 kept 138 of 1123
+// points, some at 1e20). The site's coordinates are multiples of 1/64 from (0, 0), so
+// at either origin the run sees the same numbers: the same mesh, the input points
+// exactly where they were, the new ones within a rounding of the offset.
+TEST(AnisotropicTriangulatorTest, ASiteAtSurveyCoordinatesMeshesAsAtTheOrigin) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> u(0, 200 * 64);
+  std::vector<TerrainPoint> site;
+  for (int i = 0; i < 300; ++i) {
+    const double x = u(rng) / 64.0, y = u(rng) / 64.0;
+    site.push_back({x, y, 100 + x / 32 + y / 64});
+  }
+  struct Run {
+    std::unique_ptr<TriangleMesh> mesh;
+    std::int32_t code = -1;
+  };
+  auto run = [&](double ox, double oy, bool grading) {
+    MeshRun r;
+    PointList points;
+    for (const TerrainPoint& p : site) points.AddVertex(ox + p.X, oy + p.Y, p.Z);
+    base::Collection cons;
+    cons.Add(base::Variant(ListOf(csHull, Square(ox, oy, 200, 100))));
+    std::vector<TerrainPoint> hole = Square(ox + 80, oy + 80, 30);
+    cons.Add(base::Variant(ListOf(csHole, hole)));
+    cons.Add(base::Variant(ListOf(csPath, {{ox + 20, oy + 40, 101}, {ox + 60, oy + 170, 105}})));
+    r.Go(points, &cons, grading, static_cast<std::int32_t>(site.size()) + 3 + 400, 30, true);
+    return Run{std::move(r.mesh), r.mesher.LastErrorCode()};
+  };
+  for (const bool grading : {false, true}) {
+    const Run at_origin = run(0, 0, grading);
+    ASSERT_EQ(at_origin.code, 0);
+    ASSERT_GT(at_origin.mesh->TriangleCount(), 400);
+    for (const auto& [ox, oy] : {std::pair{1e5, 1e5}, std::pair{1.5e6, 5e6}, std::pair{6.5e5, 4.9e6}}) {
+      SCOPED_TRACE(std::to_string(ox) + ", " + std::to_string(oy) + (grading ? ", grading" : ""));
+      const Run there = run(ox, oy, grading);
+      EXPECT_EQ(there.code, 0);
+      ASSERT_EQ(there.mesh->PointCount(), at_origin.mesh->PointCount());
+      ASSERT_EQ(there.mesh->TriangleCount(), at_origin.mesh->TriangleCount());
+      for (std::int32_t p = 1; p <= there.mesh->PointCount(); ++p) {
+        double x0 = 0, y0 = 0, z0 = 0, x = 0, y = 0, z = 0;
+        at_origin.mesh->GetPoint(p, x0, y0, z0);
+        there.mesh->GetPoint(p, x, y, z);
+        EXPECT_NEAR(x - ox, x0, 1e-9) << p;
+        EXPECT_NEAR(y - oy, y0, 1e-9) << p;
+        EXPECT_EQ(z, z0) << p;
+      }
+      for (std::int32_t t = 1; t <= there.mesh->TriangleCount(); ++t) {
+        std::int32_t a0 = 0, b0 = 0, c0 = 0, a = 0, b = 0, c = 0;
+        at_origin.mesh->GetTriangleIndexes(t, a0, b0, c0);
+        there.mesh->GetTriangleIndexes(t, a, b, c);
+        EXPECT_EQ((std::array<std::int32_t, 3>{a, b, c}), (std::array<std::int32_t, 3>{a0, b0, c0})) << t;
+      }
+      // Every survey point off the hole is a corner, where it was.
+      PointList corners;
+      for (std::int32_t p = 1; p <= there.mesh->PointCount(); ++p) {
+        double x = 0, y = 0, z = 0;
+        there.mesh->GetPoint(p, x, y, z);
+        corners.AddVertex(x, y, z);
+      }
+      for (const TerrainPoint& q : site) {
+        if (q.X > 80 && q.X < 110 && q.Y > 80 && q.Y < 110) continue;
+        const std::int32_t k = corners.FindPoint(ox + q.X, oy + q.Y, 0);
+        ASSERT_GT(k, 0) << q.X << ", " << q.Y;
+        double x = 0, y = 0, z = 0;
+        corners.GetPoint(k, x, y, z);
+        EXPECT_EQ(z, q.Z);
+      }
+    }
+  }
+}
+
+// Sites hundreds of kilometres wide near the origin: the ratings at the enclosing
+// vertices are no longer all ties there. Triangle 1 was flipped inside (carving then
+// ate the site and kept the outside) and a flip that made fewer triangles touch an
+// enclosing vertex was flipped back for its angles without end.
+TEST(AnisotropicTriangulatorTest, AWideSiteIsCarvedFromTheEnclosingTrianglesAndEnds) {
+  for (const double side : {3e5, 5e5, 1e7}) {
+    SCOPED_TRACE(side);
+    MeshRun run;
+    auto points = RandomPoints(624, side, 5);
+    auto hull = points->GetConvexHull();
+    auto ring_of = std::make_unique<std::vector<TerrainPoint>>();
+    for (std::int32_t k = 1; k <= hull->Count(); ++k) {
+      double x = 0, y = 0, z = 0;
+      hull->GetPoint(k, x, y, z);
+      ring_of->push_back({x, y, z});
+    }
+    base::Collection cons;
+    cons.Add(base::Variant(std::static_pointer_cast<base::Object>(hull)));
+    run.Go(*points, &cons, false, 624 + 3 + 500);
+    EXPECT_EQ(run.mesher.LastErrorCode(), 0);
+    EXPECT_TRUE(run.Messages().empty());
+    const testing::Tin tin = TinOf(*run.mesh);
+    EXPECT_TRUE(InsideRegion(tin, Plan(*ring_of, 1 + 1e-9, side / 2, side / 2), {}));
+    for (std::int32_t i = 1; i <= points->Count(); ++i) {
+      double x = 0, y = 0, z = 0;
+      points->GetPoint(i, x, y, z);
+      EXPECT_NE(run.mesh->TriangleAt(x, y), 0) << i;
+    }
+  }
+}
+
 // --- Bad input ---------------------------------------------------------------------------
 
 TEST(AnisotropicTriangulatorTest, BadInputEndsWithAValidMeshAndACode) {
