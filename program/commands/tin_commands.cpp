@@ -7,11 +7,13 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/collection.h"
 #include "base/error.h"
 #include "base/variant.h"
@@ -218,6 +220,47 @@ std::shared_ptr<terrain::PointList> Input(const terrain::PointList& pt) {
   return input;
 }
 
+// What is wrong with a TIN of the anisotropic mesher, in words, or empty: a corner
+// beyond the box of the points and lines it was given (the mesher's enclosing
+// vertices), or survey points inside the TIN that are none of its corners (a survey
+// point is a corner, or lies within 0.001 of one it was merged with).
+std::string AnisotropicFault(const terrain::TriangleMesh& tin, const terrain::PointList& input,
+                             const base::Collection& constraints) {
+  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+  auto take = [&](const terrain::PointList& list) {
+    for (std::int32_t i = 1; i <= list.Count(); ++i) {
+      double x = 0, y = 0, z = 0;
+      list.GetPoint(i, x, y, z);
+      if (!std::isfinite(x) || !std::isfinite(y)) continue;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  };
+  take(input);
+  for (const base::Variant& v : constraints) {
+    if (const auto list = std::dynamic_pointer_cast<terrain::PointList>(v.ToObject())) take(*list);
+  }
+  terrain::PointList corners;
+  for (std::int32_t p = 1; p <= tin.PointCount(); ++p) {
+    double x = 0, y = 0, z = 0;
+    tin.GetPoint(p, x, y, z);
+    // New vertices lie on the lines or inside: beyond by a rounding at most.
+    const double slack = 1e-9 * std::max({std::abs(x0), std::abs(x1), std::abs(y0), std::abs(y1), 1.0});
+    if (!(x >= x0 - slack && x <= x1 + slack && y >= y0 - slack && y <= y1 + slack)) return L(13103);
+    corners.AddVertex(x, y, z);
+  }
+  std::int64_t missing = 0;
+  double fx = 0, fy = 0;
+  for (std::int32_t i = 1; i <= input.Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    input.GetPoint(i, x, y, z);
+    if (tin.TriangleAt(x, y) == 0 || corners.FindPoint(x, y, 0.001) != 0) continue;
+    if (missing++ == 0) fx = x, fy = y;
+  }
+  if (missing == 0) return {};
+  return L(13101) + " " + std::to_string(missing) + ", " + L(13102) + " " + program::FormatNum(base::Variant(fx)) +
+         ", " + program::FormatNum(base::Variant(fy)) + ".";
+}
+
 }  // namespace
 
 bool ConstraintsHaveElevations(GrafWindow& Graf, base::Collection& constraints, const terrain::PointList& input,
@@ -269,6 +312,7 @@ void Triangulate(GrafWindow& Graf) {
     return;
   }
   Graf.SetPanel(2, L(11471), 0, 1);
+  const workspace::Document::UndoMark mark = d.Undo_Mark();
   d.Undo_Add();
   Graf.SetPanel(2, "", 0, 0);
   Graf.SetPanel(2, L(11472), 0, 1);
@@ -291,6 +335,7 @@ void Triangulate(GrafWindow& Graf) {
   }
   std::unique_ptr<terrain::TriangleMesh> tin;
   std::int32_t code = 0;
+  std::string failed;  // why the anisotropic mesher's TIN is not taken
   {
     PointerScope pointer;
     EscStops esc;
@@ -323,10 +368,26 @@ void Triangulate(GrafWindow& Graf) {
       // The added vertices come on top of the survey's, so any survey meshes.
       const double extra = Setting(d, "trianimaxv");
       const double most = std::min(2.0e9, std::max(0.0, extra) + input->Count() + 3);
-      tin = mesher.GetTriangleMesh(*input, constraints.get(), On(d, "trianisca"),
-                                   static_cast<std::int32_t>(most), 30.0, false);
-      code = mesher.LastErrorCode();
+      try {
+        tin = mesher.GetTriangleMesh(*input, constraints.get(), On(d, "trianisca"),
+                                     static_cast<std::int32_t>(most), 30.0, false);
+        code = mesher.LastErrorCode();
+        if (tin) failed = AnisotropicFault(*tin, *input, *constraints);
+      } catch (const base::Error& e) {
+        failed = e.description();
+      } catch (const std::bad_alloc&) {
+        failed = base::Error(base::kErrOutOfMemory).description();
+      }
     }
+  }
+  if (!failed.empty()) {
+    // The model keeps the TIN it had, and the step that changed nothing goes.
+    program::ProgressValue(0);
+    Graf.SetPanel(2, "", 0, 0);
+    d.Undo_TakeBack(mark);
+    host.MessageBox(L(13100) + "\r\n" + failed, platform::kMbCritical, L(10756));
+    Graf.Redraw();
+    return;
   }
   if (code != 0) {
     program::ProgressValue(0);

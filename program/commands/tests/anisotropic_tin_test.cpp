@@ -1,0 +1,145 @@
+// Triangulation mode "2 - Anisotropic" through the dispatcher: a survey at national-grid
+// coordinates meshes as at the origin, and a failure keeps the TIN the model had.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "mdv_test_paths.h"
+#include "base/variant.h"
+#include "program/commands/install.h"
+#include "program/commands/tests/command_env.h"
+#include "program/services/install_folder.h"
+#include "program/services/string_table.h"
+#include "terrain/analysis/triangulator.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::commands {
+namespace anisotropic_tin_test {
+
+struct Env : test::CommandEnv {
+  Env() : CommandEnv(InstallCommands) { doc().Panel().Value("trimode", base::Variant(std::int32_t{2})); }
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> out;
+    for (const auto& c : host.calls("MessageBox")) out.push_back(c.args.at(0));
+    return out;
+  }
+};
+
+// A sloping site of 300 points, multiples of 1/64 from (0, 0) over 200 x 200 m (at any
+// offset below 2^23 the same numbers relative to the site's corner), and a breakline.
+std::vector<std::array<double, 3>> Site() {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> u(0, 200 * 64);
+  std::vector<std::array<double, 3>> site = {{0, 61, 0}, {117, 0, 0}};
+  for (int i = 0; i < 300; ++i) site.push_back({u(rng) / 64.0, u(rng) / 64.0, 0});
+  for (auto& p : site) p[2] = 100 + p[0] / 32 + p[1] / 64;
+  return site;
+}
+
+// The national grid of the basin the engineer sized: x about 1.5e6, y about 5e6, and an
+// offset of 1e5, which already failed. Each survey point is a vertex of the TIN with its
+// own elevation, and the TIN is the one made at the origin, moved.
+TEST(AnisotropicTin, ASurveyAtNationalGridCoordinatesKeepsEveryPointAsAtTheOrigin) {
+  const std::vector<std::array<double, 3>> site = Site();
+  auto triangulate = [&](double ox, double oy) {
+    Env env;
+    auto pts = std::make_shared<terrain::PointList>();
+    for (const auto& p : site) pts->AddVertex(ox + p[0], oy + p[1], p[2]);
+    env.doc().ActiveMesh->pt = pts;
+    auto line = std::make_shared<terrain::PointList>();
+    line->Model = terrain::csPath;
+    line->AddVertex(ox + 30, oy + 20, 101.5);
+    line->AddVertex(ox + 150, oy + 180, 107.5);
+    env.doc().DrawingObjects.emplace_back(line);
+    env.graf->DoAction("ID_Triangolazione");
+    EXPECT_TRUE(env.Boxes().empty()) << env.host.CallLog();
+    return env.doc().ActiveMesh->Tr;
+  };
+  const std::shared_ptr<terrain::TriangleMesh> at_origin = triangulate(0, 0);
+  ASSERT_TRUE(at_origin);
+  ASSERT_GT(at_origin->TriangleCount(), 500);
+  for (const auto& [ox, oy] : {std::pair{1e5, 1e5}, std::pair{1.5e6, 5e6}}) {
+    SCOPED_TRACE(std::to_string(ox) + ", " + std::to_string(oy));
+    const std::shared_ptr<terrain::TriangleMesh> tin = triangulate(ox, oy);
+    ASSERT_TRUE(tin);
+    terrain::PointList corners;
+    for (std::int32_t p = 1; p <= tin->PointCount(); ++p) {
+      double x = 0, y = 0, z = 0;
+      tin->GetPoint(p, x, y, z);
+      corners.AddVertex(x, y, z);
+    }
+    std::int32_t kept = 0;
+    for (const auto& q : site) {
+      const std::int32_t k = corners.FindPoint(ox + q[0], oy + q[1], 0);
+      double x = 0, y = 0, z = 0;
+      if (k > 0) corners.GetPoint(k, x, y, z);
+      kept += k > 0 && z == q[2] ? 1 : 0;
+    }
+    EXPECT_EQ(kept, static_cast<std::int32_t>(site.size()));
+    ASSERT_EQ(tin->PointCount(), at_origin->PointCount());
+    ASSERT_EQ(tin->TriangleCount(), at_origin->TriangleCount());
+    for (std::int32_t p = 1; p <= tin->PointCount(); ++p) {
+      double x0 = 0, y0 = 0, z0 = 0, x = 0, y = 0, z = 0;
+      at_origin->GetPoint(p, x0, y0, z0);
+      tin->GetPoint(p, x, y, z);
+      EXPECT_NEAR(x - ox, x0, 1e-9) << p;
+      EXPECT_NEAR(y - oy, y0, 1e-9) << p;
+      EXPECT_EQ(z, z0) << p;
+    }
+  }
+}
+
+// A mesher that fails (here coordinates whose squares overflow) left the TIN it made,
+// or none, under a bare "Overflow": the model keeps the TIN it had, the box says in
+// words what happened, and the step that changed nothing leaves no undo step.
+TEST(AnisotropicTin, AFailureKeepsTheTinTheModelHadAndSaysSo) {
+  Env env;
+  workspace::Document& d = env.doc();
+  auto pts = std::make_shared<terrain::PointList>();
+  for (const auto& p : Site()) pts->AddVertex(p[0] * 1e160, p[1] * 1e160, p[2]);
+  d.ActiveMesh->pt = pts;
+  terrain::PointList small;
+  for (const auto& p : Site()) small.AddVertex(p[0], p[1], p[2]);
+  terrain::Triangulator t;
+  t.Initialise(small, nullptr);
+  const std::shared_ptr<terrain::TriangleMesh> before(t.GetTriangleMesh());
+  ASSERT_TRUE(before);
+  const std::int32_t triangles = before->TriangleCount();
+  d.ActiveMesh->Tr = before;
+  d.ProjectChanged = false;
+  const int undo = d.UndoPosition();
+  env.graf->DoAction("ID_Triangolazione");
+  EXPECT_EQ(d.ActiveMesh->Tr, before);
+  EXPECT_EQ(before->TriangleCount(), triangles);
+  const std::vector<std::string> boxes = env.Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << env.host.CallLog();
+  EXPECT_EQ(boxes[0].rfind("13100-\r\n", 0), 0u) << boxes[0];
+  EXPECT_EQ(d.UndoPosition(), undo);
+  EXPECT_FALSE(d.ProjectChanged);
+
+  // The words, in both tables.
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  std::array<std::array<std::string, 4>, 2> texts;
+  for (int l = 0; l < 2; ++l) {
+    ASSERT_TRUE(program::LoadLanguageFile(l == 0 ? "EN" : "IT", 3, "Mendrova"));
+    for (int n = 0; n < 4; ++n) texts[l][n] = program::GetLangString(13100 + n, "");
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
+  EXPECT_NE(texts[0][0].find("anisotropic triangulation failed"), std::string::npos) << texts[0][0];
+  EXPECT_NE(texts[1][0].find("triangolazione anisotropa non"), std::string::npos) << texts[1][0];
+  for (int n = 0; n < 4; ++n) {
+    EXPECT_FALSE(texts[0][n].empty()) << 13100 + n;
+    EXPECT_NE(texts[0][n], texts[1][n]) << 13100 + n;
+  }
+}
+
+}  // namespace anisotropic_tin_test
+}  // namespace mdv::commands
