@@ -688,18 +688,12 @@ void Importa(GrafWindow& Graf) {
   const workspace::MeshPtr target = d.ActiveMesh;
   const std::int32_t before = target && target->pt ? target->pt->Count() : -1;
   const std::size_t objects_before = d.DrawingObjects.size();
-  if (!base::EqualsNoCase(ImportRequest.Extension, "DXF")) {
-    ImportaFromASCII(Graf);
-  } else if (ImportRequest.CrFlag == -1) {
-    Graf.RunSeam("Graf.ImportFromDxf2");
-  } else {
-    Graf.RunSeam("Graf.ImportFromDXF");
-  }
-  // The readers only append: nothing more is nothing brought.
-  const bool brought = (target && target->pt && target->pt->Count() > before) ||
-                       d.DrawingObjects.size() > objects_before;
-  if (!brought) {
-    // An empty or wrong file: no undo step, no change to save, no survey made for it.
+  const workspace::DrawingExtentsRecord extents = d.DrawingExtents;
+  static constexpr const char* kExtentKeys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
+  std::array<base::Variant, 6> panel_extents;
+  for (std::size_t i = 0; i < 6; ++i) panel_extents[i] = d.Panel().Value(kExtentKeys[i]);
+  // A survey made for the import and left empty goes, and the active one comes back.
+  auto drop_new_survey = [&] {
     if (d.MeshCollection.size() > surveys && d.MeshCollection.back() == target && target->pt->Count() == 0) {
       d.MeshCollection.pop_back();
       if (std::find(d.MeshCollection.begin(), d.MeshCollection.end(), active) != d.MeshCollection.end())
@@ -710,11 +704,53 @@ void Importa(GrafWindow& Graf) {
       d.Send3D();
       Graf.Redraw();
     }
+  };
+  // A reader or the option failing part way (an error, memory) leaves what came so far:
+  // points appended and no line made of them. The project goes back to what it was,
+  // the undo ring too, and the error is said.
+  auto undo_all = [&] {
+    if (target && target->pt && before >= 0 && target->pt->Count() > before) {
+      std::vector<std::int32_t> added;
+      for (std::int32_t i = before + 1; i <= target->pt->Count(); ++i) added.push_back(i);
+      target->pt->RemovePoints(added);
+    }
+    if (d.DrawingObjects.size() > objects_before) d.DrawingObjects.resize(objects_before);
+    d.DrawingExtents = extents;
+    for (std::size_t i = 0; i < 6; ++i) d.Panel().Value(kExtentKeys[i], panel_extents[i]);
+    program::ProgressValue(0);
+    Graf.SetPanel(2, "", 0, 0);
+    platform::Host().SetCursor(platform::Cursor::kDefault);
+    drop_new_survey();
     d.Undo_TakeBack(mark);
-    return;
+    Graf.Redraw();
+  };
+  try {
+    if (!base::EqualsNoCase(ImportRequest.Extension, "DXF")) {
+      ImportaFromASCII(Graf);
+    } else if (ImportRequest.CrFlag == -1) {
+      Graf.RunSeam("Graf.ImportFromDxf2");
+    } else {
+      Graf.RunSeam("Graf.ImportFromDXF");
+    }
+    // The readers only append: nothing more is nothing brought.
+    const bool brought = (target && target->pt && target->pt->Count() > before) ||
+                         d.DrawingObjects.size() > objects_before;
+    if (!brought) {
+      // An empty or wrong file: no undo step, no change to save, no survey made for it.
+      drop_new_survey();
+      d.Undo_TakeBack(mark);
+      return;
+    }
+    if (d.ActiveMesh && d.ActiveMesh->pt && !ApplyOption(Graf, option, before, objects_before))
+      d.Undo_TakeBack(mark);
+  } catch (const base::Error& e) {
+    undo_all();
+    throw base::Error(e.number(), e.description() + "\r\n" +
+                                      program::GetLangString(11963, "Nothing of the file was imported."));
+  } catch (...) {
+    undo_all();
+    throw;
   }
-  if (d.ActiveMesh && d.ActiveMesh->pt && !ApplyOption(Graf, option, before, objects_before))
-    d.Undo_TakeBack(mark);
 }
 
 }  // namespace mdv::commands

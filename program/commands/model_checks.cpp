@@ -9,6 +9,7 @@
 #include "platform/host.h"
 #include "program/commands/command_helpers.h"
 #include "program/commands/info_table.h"
+#include "program/commands/tin_commands.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
@@ -24,17 +25,15 @@ using program::GetLangString;
 
 std::string Num(double v) { return program::FormatNum(base::Variant(v)); }
 
-bool IsConstraint(const terrain::PointList& l) {
-  return l.Model == terrain::csHull || l.Model == terrain::csPath || l.Model == terrain::csHole;
-}
-
-// The constraint outlines with their 1-based places among all drawing objects.
+// The outlines the active survey's triangulation takes (free ones and those bound to
+// it; one bound to another survey does not shape this TIN), with their 1-based places
+// among all drawing objects.
 std::vector<std::pair<std::int32_t, const terrain::PointList*>> Constraints(
     const workspace::Document& d) {
   std::vector<std::pair<std::int32_t, const terrain::PointList*>> out;
   for (std::size_t i = 0; i < d.DrawingObjects.size(); ++i) {
     const auto* list = std::get_if<workspace::PointListPtr>(&d.DrawingObjects[i]);
-    if (list != nullptr && *list && IsConstraint(**list))
+    if (list != nullptr && *list && ShapesActiveSurvey(d, **list))
       out.emplace_back(static_cast<std::int32_t>(i + 1), list->get());
   }
   return out;

@@ -58,14 +58,15 @@ struct StripHidden {
   ~StripHidden() { program::ProgressValue(0); }
 };
 
-// An outline shapes the active survey's TIN when it is free or bound to that survey.
-bool Constrains(const Document& d, const terrain::PointList& list) {
+bool Constrains(const Document& d, const terrain::PointList& list) { return ShapesActiveSurvey(d, list); }
+
+}  // namespace
+
+bool ShapesActiveSurvey(const workspace::Document& d, const terrain::PointList& list) {
   const terrain::cEnumModel m = list.Model;
   if (m != terrain::csHull && m != terrain::csPath && m != terrain::csHole) return false;
   return !workspace::BoundElsewhere(list, d.ActiveMesh ? d.ActiveMesh->Id : std::string());
 }
-
-}  // namespace
 
 std::shared_ptr<base::Collection> SurveyConstraints(Document& d, bool* has_hull) {
   auto out = std::make_shared<base::Collection>();

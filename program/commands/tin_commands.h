@@ -26,6 +26,10 @@ void Triangulate(GrafWindow& Graf);
 void DecimaPunti(GrafWindow& Graf);
 void InterpolateLevels(GrafWindow& Graf);
 
+// A hull, hole or path outline that shapes the active survey's TIN: a free one, or one
+// bound to that survey.
+bool ShapesActiveSurvey(const workspace::Document& d, const terrain::PointList& list);
+
 // The hull, hole and path outlines among the drawing objects, in their order, that shape
 // the active survey's TIN: the free ones and those bound to it. `has_hull` is set when
 // one is a hull.

@@ -172,5 +172,36 @@ TEST(BoundLines, ASurveysTinTakesFreeLinesAndItsOwnOnly) {
   }
 }
 
+// A 2D line (its vertices without elevations) drawn for the platform and bound to it,
+// off the valley's ground: the valley's triangulation took it, found no ground under it
+// and refused. It shapes the platform only, where the same line off the ground is
+// refused, and the valley triangulates.
+TEST(BoundLines, A2dLineBoundToAnotherSurveyBlocksNothing) {
+  Env env;
+  workspace::Document& d = env.doc();
+  env.Import(env.Write("valley.csv", ValleyCsv()), false, ImportOption::kAdd);
+  const workspace::MeshPtr valley = d.ActiveMesh;
+  const workspace::MeshPtr platform = env.NewSurvey("PLATFORM");
+  env.Import(env.Write("platform.csv", PlatformCsv()), false, ImportOption::kAdd);
+  auto line = std::make_shared<terrain::PointList>();
+  line->Model = terrain::csPath;
+  line->AddVertex(300, 20, 0);
+  line->AddVertex(340, 25, 0);
+  env.graf->ApplyLineStyle(*line);
+  workspace::MarkNoElevation(*line, 1, true);
+  workspace::MarkNoElevation(*line, 2, true);
+  workspace::BindToSurvey(*line, platform->Id);
+  d.DrawingObjects.emplace_back(line);
+  for (const auto& [survey, refused] : {std::pair{valley, false}, std::pair{platform, true}}) {
+    SCOPED_TRACE(survey->Name);
+    env.host.ClearCalls();
+    env.Triangulate(survey);
+    bool said = false;
+    for (const auto& c : env.host.calls("MessageBox")) said = said || c.args.at(0).rfind("10768- 1, 11418- 1", 0) == 0;
+    EXPECT_EQ(said, refused) << env.host.CallLog();
+    EXPECT_EQ(survey->Tr->TriangleCount() > 0, !refused);
+  }
+}
+
 }  // namespace bound_lines_test
 }  // namespace mdv::commands

@@ -25,6 +25,7 @@
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/workspace/line_marks.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
@@ -241,6 +242,37 @@ TEST(VerificaVincoli, ThePointNameTakesThePlaceOfTtx) {
   ASSERT_EQ(env.tables.size(), 1u);
   EXPECT_EQ(env.tables[0][2][0], "    Punto C7 sul vincolo 1)");
   program::StringTable.clear();
+}
+
+// A line bound to another survey does not shape this survey's TIN, yet Check
+// constraints listed it: here its crossing with a free line. It
+// checks the lines the active survey's triangulation takes, as that survey's TIN will
+// have them; with the other survey active the bound line is checked.
+TEST(VerificaVincoli, ChecksTheLinesTheActiveSurveysTriangulationTakes) {
+  Env env;
+  workspace::Document& d = env.doc();
+  const workspace::MeshPtr own = d.ActiveMesh;
+  auto other = std::make_shared<workspace::Mesh>();
+  other->Name = "OTHER";
+  d.MeshCollection.push_back(other);
+  // Both lines' ends are survey points; they cross.
+  for (const workspace::MeshPtr& m : {own, other})
+    m->pt = List(terrain::tdPoint, {{20, 20, 0}, {30, 30, 0}, {20, 30, 0}, {30, 20, 0}});
+  env.Add(List(terrain::csPath, {{20, 20, 0}, {30, 30, 0}}));
+  auto bound = List(terrain::csPath, {{20, 30, 0}, {30, 20, 0}});
+  workspace::BindToSurvey(*bound, other->Id);
+  env.Add(bound);
+  const Table none = {{"10765-"}, {"10766- "}, {" 10770-"}, {"10771- "}, {" 10770-"}};
+  const Table found = {{"10765-"}, {"10766- "}, {" 10770-"}, {"10771- "}, {"    10772- 1 10773- 2"}};
+  for (const auto& [active, want] : {std::pair{own, none}, std::pair{other, found}}) {
+    SCOPED_TRACE(active->Name);
+    d.ActiveMesh = active;
+    env.tables.clear();
+    env.ReadTable();
+    env.graf->DoAction("ID_Controllavincoli");
+    ASSERT_EQ(env.tables.size(), 1u);
+    EXPECT_EQ(env.tables[0], want);
+  }
 }
 
 // The plain removal, one triangle at a time, and the re-index after it.

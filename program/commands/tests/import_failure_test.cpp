@@ -1,0 +1,123 @@
+// An import that fails part way, or is refused, leaves the project and the undo ring as
+// they were: no points appended to the survey, no line, no undo step, and the step of
+// the command before it still there.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/file_buffer.h"
+#include "base/variant.h"
+#include "platform/forms.h"
+#include "program/commands/import_ascii.h"
+#include "program/commands/import_dialogs.h"
+#include "program/commands/tests/csv_import_env.h"
+#include "terrain/model/point_list.h"
+
+namespace mdv::commands {
+namespace import_failure_test {
+
+struct Env : test::CsvImportEnv {
+  ~Env() { ImportMemoryFree = base::MemoryFree; }
+  // The import dialog answered with `file`, the format (the DXF entry is the last), the
+  // option and the DXF route (-1 the pooled reader, 0 the plain one).
+  void Import(const std::string& file, bool dxf, ImportOption option, int route = 0) {
+    host.QueueFormScript("fImport", [file, dxf, option, route](platform::Form& form) {
+      auto& d = static_cast<fImport&>(form);
+      d.Combo1.UserSelect(dxf ? d.Combo1.ListCount() - 1 : 0);
+      d.Combo2.UserSelect(static_cast<int>(option));
+      d.Text1.Text(file);
+      d.Command3_Click();
+      if (dxf) ImportRequest.CrFlag = route;
+    });
+    graf->DoAction("ID_Importa");
+  }
+  std::int32_t Points() { return doc().ActiveMesh->pt->Count(); }
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> out;
+    for (const auto& c : host.calls("MessageBox")) out.push_back(c.args.at(0));
+    return out;
+  }
+};
+
+std::string Survey() {
+  std::string text;
+  for (int i = 0; i < 9; ++i)
+    text += "S" + std::to_string(i) + ";" + std::to_string(10 * (i % 3)) + ";" + std::to_string(10 * (i / 3)) +
+            ";" + std::to_string(100 + i) + "\n";
+  return text;
+}
+
+// A breakline as each DXF route takes it: a LINE on the plain reader, a polyline on the
+// one with the layer filter.
+const char* kLineDxf =
+    "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nBREAK\n10\n2\n20\n3\n30\n101\n11\n18\n21\n15\n31\n104\n0\nENDSEC\n0\nEOF\n";
+const char* kPolylineDxf =
+    "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\nBREAK\n90\n2\n70\n0\n38\n101\n10\n2\n20\n3\n10\n18\n20\n15\n0\nENDSEC\n0\nEOF\n";
+
+// "Constraints only" whose line cannot be made (the line style's colour reads past what a
+// colour holds, as a project from elsewhere can set it): the text file's points stayed
+// in the survey as points, no line came, and the import's undo step stayed; the DXF
+// routes left their step too. Nothing of the file stays, the error is said with the
+// words that nothing was imported, and Undo still takes back the survey's own import.
+TEST(ImportFailure, AConstraintsOnlyImportThatFailsLeavesTheSurveyAsItWas) {
+  const struct Case {
+    const char* name;
+    bool dxf;
+    int route;
+  } cases[] = {{"text file", false, 0}, {"DXF, plain reader", true, 0}, {"DXF, layer filter", true, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    workspace::Document& d = env.doc();
+    const std::int32_t empty = env.Points();
+    env.Import(env.Write("survey.csv", Survey()), false, ImportOption::kAdd);
+    ASSERT_EQ(env.Points(), empty + 9);
+    const int undo = d.UndoPosition();
+    const workspace::DrawingExtentsRecord extents = d.DrawingExtents;
+    d.ProjectChanged = false;
+    d.Panel().Value("linColor", base::Variant(1e12));
+    env.host.ClearCalls();
+    if (c.dxf) {
+      env.host.QueueFormScript("FFiltroDXF", [](platform::Form& form) { form.Hide(); });
+      env.Import(env.Write("break.dxf", c.route == 0 ? kLineDxf : kPolylineDxf), true, ImportOption::kConstraintsOnly, c.route);
+    } else {
+      env.Import(env.Write("break.csv", "B1;2;3;101\nB2;18;15;104\n"), false, ImportOption::kConstraintsOnly);
+    }
+    EXPECT_EQ(env.Points(), empty + 9);
+    EXPECT_TRUE(d.DrawingObjects.empty());
+    EXPECT_EQ(d.UndoPosition(), undo);
+    EXPECT_FALSE(d.ProjectChanged);
+    EXPECT_EQ(d.DrawingExtents.xMax, extents.xMax);
+    const std::vector<std::string> boxes = env.Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << env.host.CallLog();
+    EXPECT_NE(boxes[0].find("11963-"), std::string::npos) << boxes[0];
+    env.graf->DoAction("ID_Undo");
+    EXPECT_EQ(env.Points(), empty);
+  }
+}
+
+// An import refused before it took its snapshot (the file larger than the memory free, a
+// folder picked) must not take back the snapshot of the command before it.
+TEST(ImportFailure, ARefusedImportKeepsThePreviousCommandsUndoStep) {
+  Env env;
+  workspace::Document& d = env.doc();
+  const std::int32_t empty = env.Points();
+  env.Import(env.Write("survey.csv", Survey()), false, ImportOption::kAdd);
+  ASSERT_EQ(env.Points(), empty + 9);
+  const int undo = d.UndoPosition();
+  ASSERT_GT(undo, 0);
+  ImportMemoryFree = [] { return std::uint64_t{8}; };
+  env.Import(env.Write("more.csv", Survey()), false, ImportOption::kAdd);
+  ImportMemoryFree = base::MemoryFree;
+  env.Import(env.dir.path(), false, ImportOption::kConstraintsOnly);
+  EXPECT_EQ(env.Points(), empty + 9);
+  EXPECT_EQ(d.UndoPosition(), undo);
+  env.graf->DoAction("ID_Undo");
+  EXPECT_EQ(env.Points(), empty);
+}
+
+}  // namespace import_failure_test
+}  // namespace mdv::commands
