@@ -99,12 +99,41 @@ TriangulationCase SurveyCase(std::int64_t n) {
   return in;
 }
 
-// A 960-sided star ring (corners 470 to 490 from its centre) in survey coordinates as
-// the given hull, half of the points on its sides (its corners among them), evenly
-// spread and rounded as survey points are, the other half inside it. Without the
-// ring: the same points alone.
+// Half of n points on the sides of the ring `corners` (its corners among them), evenly
+// spread and rounded as survey points are, the rest from `inside`; the ring, closed,
+// as the given hull when with_ring.
+template <class Inside>
+TriangulationCase OnSides(Ring corners, std::int64_t n, bool with_ring, std::mt19937_64& rng, Inside inside) {
+  std::uniform_real_distribution<double> u(0, 1);
+  TriangulationCase in;
+  in.points.reserve(static_cast<size_t>(n));
+  const auto sides = static_cast<std::int64_t>(corners.size());
+  const std::int64_t per_side = std::max<std::int64_t>(n / 2 / sides - 1, 0);
+  for (size_t k = 0; k < corners.size(); ++k) {
+    const PlanPoint& p = corners[k];
+    const PlanPoint& q = corners[(k + 1) % corners.size()];
+    in.points.push_back({p.X, p.Y, 100 + 10 * u(rng), 0});
+    for (std::int64_t j = 1; j <= per_side; ++j) {
+      const double t = static_cast<double>(j) / static_cast<double>(per_side + 1);
+      in.points.push_back({p.X + (q.X - p.X) * t, p.Y + (q.Y - p.Y) * t, 100 + 10 * u(rng), 0});
+    }
+  }
+  while (static_cast<std::int64_t>(in.points.size()) < n) {
+    PlanPoint p;
+    if (inside(p)) in.points.push_back({p.X, p.Y, 100 + 10 * u(rng), 0});
+  }
+  if (with_ring) {
+    in.constraints = std::make_shared<base::Collection>();
+    corners.push_back(corners.front());
+    AddConstraint(in, terrain::csHull, corners);
+  }
+  return in;
+}
+
+// A 960-sided star ring (corners 470 to 490 from its centre) in survey coordinates, the
+// other half of the points inside a circle that every side keeps clear of.
 TriangulationCase RingCase(std::int64_t n, bool with_ring) {
-  constexpr double kCx = 1500500, kCy = 5000500;
+  constexpr double kCx = 1500500, kCy = 5000500, kInner = 465;
   constexpr int kSides = 960;
   std::mt19937_64 rng(4);
   std::uniform_real_distribution<double> u(0, 1);
@@ -113,31 +142,37 @@ TriangulationCase RingCase(std::int64_t n, bool with_ring) {
     const double a = 2 * std::numbers::pi * k / kSides, r = 470 + 20 * u(rng);
     corners.push_back({kCx + r * std::cos(a), kCy + r * std::sin(a)});
   }
-  TriangulationCase in;
-  in.points.reserve(static_cast<size_t>(n));
-  const std::int64_t per_side = std::max<std::int64_t>(n / 2 / kSides - 1, 0);
-  for (int k = 0; k < kSides; ++k) {
-    const PlanPoint& p = corners[static_cast<size_t>(k)];
-    const PlanPoint& q = corners[static_cast<size_t>((k + 1) % kSides)];
-    in.points.push_back({p.X, p.Y, 100 + 10 * u(rng), 0});
-    for (std::int64_t j = 1; j <= per_side; ++j) {
-      const double t = static_cast<double>(j) / static_cast<double>(per_side + 1);
-      in.points.push_back({p.X + (q.X - p.X) * t, p.Y + (q.Y - p.Y) * t, 100 + 10 * u(rng), 0});
-    }
-  }
-  // Inside a circle that every side keeps clear of.
-  constexpr double kInner = 465;
-  while (static_cast<std::int64_t>(in.points.size()) < n) {
+  return OnSides(corners, n, with_ring, rng, [&](PlanPoint& p) {
     const double x = 2 * u(rng) - 1, y = 2 * u(rng) - 1;
-    if (x * x + y * y >= 1) continue;
-    in.points.push_back({kCx + kInner * x, kCy + kInner * y, 100 + 10 * u(rng), 0});
+    p = {kCx + kInner * x, kCy + kInner * y};
+    return x * x + y * y < 1;
+  });
+}
+
+// A 1000 m square in survey coordinates whose top and bottom run in 240 steps each, 2 m
+// high (960 sides in all, most of them along two lines), the other half of the points
+// inside clear of the steps.
+TriangulationCase StepsCase(std::int64_t n, bool with_ring) {
+  constexpr double kOx = 1500000, kOy = 5000000;
+  constexpr int kSteps = 120;  // 2 kSteps level sides on each stepped edge
+  std::mt19937_64 rng(6);
+  std::uniform_real_distribution<double> u(0, 1);
+  Ring corners;
+  const double w = 1000.0 / (2 * kSteps);
+  for (int k = 0; k < 2 * kSteps; ++k) {
+    const double y = (k % 2) * 2.0;
+    corners.push_back({kOx + k * w, kOy + y});
+    corners.push_back({kOx + (k + 1) * w, kOy + y});
   }
-  if (with_ring) {
-    in.constraints = std::make_shared<base::Collection>();
-    corners.push_back(corners.front());
-    AddConstraint(in, terrain::csHull, corners);
+  for (int k = 2 * kSteps; k > 0; --k) {
+    const double y = 1000 - (k % 2) * 2.0;
+    corners.push_back({kOx + k * w, kOy + y});
+    corners.push_back({kOx + (k - 1) * w, kOy + y});
   }
-  return in;
+  return OnSides(corners, n, with_ring, rng, [&](PlanPoint& p) {
+    p = {kOx + 1000 * u(rng), kOy + 3 + 994 * u(rng)};
+    return true;
+  });
 }
 
 bool MakeCase(const std::string& name, std::int64_t n, TriangulationCase& out) {
@@ -149,6 +184,8 @@ bool MakeCase(const std::string& name, std::int64_t n, TriangulationCase& out) {
     out = SurveyCase(n);
   } else if (name == "ring" || name == "ring_free") {
     out = RingCase(n, name == "ring");
+  } else if (name == "steps" || name == "steps_free") {
+    out = StepsCase(n, name == "steps");
   } else {
     return false;
   }

@@ -28,7 +28,11 @@ TriangulationCase SurveyCase(std::int64_t n);
 // A 960-sided star ring as the given hull with half of the points on its sides; without
 // it, the same points alone.
 TriangulationCase RingCase(std::int64_t n, bool with_ring);
-// By name: "uniform", "grid", "survey", "ring" or "ring_free"; false for any other name.
+// The same with a square whose top and bottom run in steps, most of the 960 sides along
+// two lines.
+TriangulationCase StepsCase(std::int64_t n, bool with_ring);
+// By name: "uniform", "grid", "survey", "ring", "ring_free", "steps" or "steps_free";
+// false for any other name.
 bool MakeCase(const std::string& name, std::int64_t n, TriangulationCase& out);
 
 }  // namespace mdv::bench

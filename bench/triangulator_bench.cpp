@@ -200,12 +200,12 @@ void BM_TriangulateSurvey(benchmark::State& state) { Run(state, "survey"); }
 //   ring_ms, free_ms, ring_cpu_ms, free_cpu_ms   means over the iterations
 //   x_free                   ring_ms / free_ms (the hull's sides as constraints)
 //   triangles, free_triangles, code
-void BM_TriangulateRing(benchmark::State& state) {
+void RunRing(benchmark::State& state, const char* ring_case, const char* free_case) {
   const std::int64_t n = state.range(0);
   ColdMeans ring, free;
   for (auto _ : state) {
-    const ColdRun r = RunCold("ours", "ring", n);
-    const ColdRun f = RunCold("ours", "ring_free", n);
+    const ColdRun r = RunCold("ours", ring_case, n);
+    const ColdRun f = RunCold("ours", free_case, n);
     if (!r.ok || !f.ok) {
       state.SkipWithError("mdv_cold_bench failed");
       return;
@@ -224,7 +224,12 @@ void BM_TriangulateRing(benchmark::State& state) {
   c["free_triangles"] = free.triangles;
   c["code"] = ring.code;
 }
+void BM_TriangulateRing(benchmark::State& state) { RunRing(state, "ring", "ring_free"); }
+// The same with a square whose top and bottom run in steps: most sides along two lines.
+void BM_TriangulateSteps(benchmark::State& state) { RunRing(state, "steps", "steps_free"); }
 BENCHMARK(BM_TriangulateRing)->Arg(100000)->Arg(200000)->Arg(400000)->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_TriangulateSteps)->Arg(200000)->Arg(1000000)
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
 #define MDV_TRIANGULATOR_CASES(bm)                                                           \

@@ -88,15 +88,25 @@ PolygonLocator::PolygonLocator(const std::vector<PlanPoint>& poly, std::int32_t 
   sh_ = (ymax - ymin) / slabs_;
   if (!(sh_ > 0)) sh_ = 1;
   auto slab = [&](double y) { return Bin((y - ymin) / sh_, slabs_); };
+  // A level edge never crosses the ray: it goes to the level table instead, where only
+  // a point at its own Y looks (a stepped outline puts hundreds in one slab).
+  auto level = [&](std::int32_t i) {
+    return edges_[static_cast<size_t>(i)].y0 == edges_[static_cast<size_t>(i)].y1;
+  };
   FileItems(
       ne, slabs_,
       [&](std::int32_t i) {
-        return slab(std::min(edges_[static_cast<size_t>(i)].y0, edges_[static_cast<size_t>(i)].y1));
+        return level(i) ? 1 : slab(std::min(edges_[static_cast<size_t>(i)].y0, edges_[static_cast<size_t>(i)].y1));
       },
       [&](std::int32_t i) {
-        return slab(std::max(edges_[static_cast<size_t>(i)].y0, edges_[static_cast<size_t>(i)].y1));
+        return level(i) ? 0 : slab(std::max(edges_[static_cast<size_t>(i)].y0, edges_[static_cast<size_t>(i)].y1));
       },
       slab_start_, slab_edges_);
+  for (std::int32_t i = 0; i < ne; ++i) {
+    const Edge& e = edges_[static_cast<size_t>(i)];
+    if (level(i)) level_.push_back({e.y0, std::min(e.x0, e.x1), std::max(e.x0, e.x1)});
+  }
+  std::sort(level_.begin(), level_.end(), [](const Level& p, const Level& q) { return p.y < q.y; });
 
   // Cells: an edge goes to every cell of its widened box's cell range.
   std::vector<std::int32_t> cell_items;  // (cell, edge) flattened by cell index
@@ -240,18 +250,25 @@ std::int16_t PolygonLocator::LocateExact(double x, double y) const {
   if (n_ < 3) return 0;
   if (full_only_ || !std::isfinite(x) || !std::isfinite(y)) return Full(x, y);
   if (!(x >= xmin && x <= xmax && y >= ymin && y <= ymax)) return 1;
-  // The crossing count of Winding, with every edge of the slab first asked whether
-  // the point lies on it.
+  // On a level edge; then the crossing count of Winding, with every other edge of the
+  // slab first asked whether the point lies on it.
+  const auto at = std::lower_bound(level_.begin(), level_.end(), y, [](const Level& l, double v) { return l.y < v; });
+  for (auto it = at; it != level_.end() && it->y == y; ++it) {
+    if (x >= it->x0 && x <= it->x1) return 3;
+  }
   const std::int32_t s = Bin((y - ymin) / sh_, slabs_);
   std::int32_t w = 0;
   for (std::int32_t k = slab_start_[static_cast<size_t>(s)];
        k < slab_start_[static_cast<size_t>(s) + 1]; ++k) {
     const Edge& e = edges_[static_cast<size_t>(slab_edges_[static_cast<size_t>(k)])];
+    // The turn matters only to an edge whose box holds the point or that the ray can
+    // cross: the many edges of a crowded slab that end below or above the point are
+    // passed over with comparisons, not exact turns.
+    const bool boxed = x >= std::min(e.x0, e.x1) && x <= std::max(e.x0, e.x1) &&
+                       y >= std::min(e.y0, e.y1) && y <= std::max(e.y0, e.y1);
+    if (!boxed && (e.y0 <= y) == (e.y1 <= y)) continue;
     const int turn = Orient2d(e.x0, e.y0, e.x1, e.y1, x, y);
-    if (turn == 0 && x >= std::min(e.x0, e.x1) && x <= std::max(e.x0, e.x1) &&
-        y >= std::min(e.y0, e.y1) && y <= std::max(e.y0, e.y1)) {
-      return 3;
-    }
+    if (turn == 0 && boxed) return 3;
     if (e.y0 <= y) {
       if (e.y1 > y && turn > 0) ++w;
     } else if (e.y1 <= y && turn < 0) {

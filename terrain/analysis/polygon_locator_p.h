@@ -63,10 +63,16 @@ class PolygonLocator {
   std::int32_t g_ = 0;
   double cw_ = 1, ch_ = 1;
   std::vector<std::int32_t> cell_start_, cell_edges_, cell_winding_;
-  // Horizontal slabs: the edges whose Y range meets each slab, for the ray count.
+  // Horizontal slabs: the edges but the level ones whose Y range meets each slab, for
+  // the ray count.
   std::int32_t slabs_ = 0;
   double sh_ = 1;
   std::vector<std::int32_t> slab_start_, slab_edges_;
+  // The level edges (both ends at one Y), by Y: they are in no slab.
+  struct Level {
+    double y, x0, x1;
+  };
+  std::vector<Level> level_;
 };
 
 }  // namespace mdv::terrain

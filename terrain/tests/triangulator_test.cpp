@@ -1545,6 +1545,14 @@ TEST(PolygonLocator, AgreesWithPointInPolygon) {
   rings.push_back(Star(1500500, 5000500, 470, 490, 96, rng));
   rings.push_back({{1500000, 5000000}, {1500400, 5000000}, {1501000, 5000000.0005}, {1501000, 5000600},
                    {1500000, 5000600}, {1500000, 5000000}});
+  // Steps: many edges along the same two lines.
+  Ring steps;
+  for (int k = 0; k < 10; ++k) {
+    steps.push_back({k * 1.0, (k % 2) * 0.5});
+    steps.push_back({k + 1.0, (k % 2) * 0.5});
+  }
+  steps.insert(steps.end(), {{10, 10}, {0, 10}, {0, 0}});
+  rings.push_back(steps);
   std::uniform_real_distribution<double> fine(-1e-6, 1e-6);
   for (const Ring& ring : rings) {
     std::vector<PlanPoint> poly(1);
