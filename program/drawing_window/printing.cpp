@@ -135,6 +135,22 @@ Margins PageMargins(workspace::Document& doc, platform::HostPrinter& printer) {
   return m;
 }
 
+// Widens `view` (the extents: x min, y min, x max, y max) by the margins of a page of
+// `width` x `height` pixels, at the scale that fits the extents within the margins.
+void PageView(const Margins& m, double width, double height, double (&view)[4]) {
+  const double w = view[2] - view[0], h = view[3] - view[1];
+  const double inner_w = std::max(1.0, width - m.left - m.right);
+  const double inner_h = std::max(1.0, height - m.top - m.bottom);
+  double pixels = HUGE_VAL;  // per world unit
+  if (w > 0) pixels = std::min(pixels, inner_w / w);
+  if (h > 0) pixels = std::min(pixels, inner_h / h);
+  if (!(pixels > 0) || !std::isfinite(pixels)) return;
+  view[0] -= m.left / pixels;
+  view[1] -= m.bottom / pixels;
+  view[2] += m.right / pixels;
+  view[3] += m.top / pixels;
+}
+
 }  // namespace
 
 double PrinterPixelsPerScreenPixel() {
@@ -170,13 +186,16 @@ void Stampa(workspace::Document& doc, const std::function<void()>& layout) {
     cad.Init(std::shared_ptr<platform::HostSurface>(std::shared_ptr<void>(), &printer));
     cad.BackColor(0xFFFFFF);
     cad.Cls();
-    const Margins m = PageMargins(doc, printer);
-    float x0 = m.left, y0 = m.top;
-    float x1 = std::max(x0 + 1, printer.ScaleWidth() - m.right);
-    float y1 = std::max(y0 + 1, printer.ScaleHeight() - m.bottom);
+    // The viewport is the whole page and the world window reaches over the margins:
+    // the canvas clips to its viewport, and a viewport within the margins cut away the
+    // scale's ticks and stroke-font labels wherever the extents met its edge.
+    float x0 = 0, y0 = 0, x1 = printer.ScaleWidth(), y1 = printer.ScaleHeight();
     cad.SetBoxViewPort(x0, y0, x1, y1);
     workspace::DrawingExtentsRecord e = doc.DrawingExtents;
     cad.SetBoxWindow(e.xMin, e.yMin, e.xMax, e.yMax);
+    double view[4] = {e.xMin, e.yMin, e.xMax, e.yMax};
+    PageView(PageMargins(doc, printer), x1, y1, view);
+    cad.SetView(view[0], view[1], view[2], view[3]);
     cad.SetViewPort();
     cad.PrinterOn(true);
     cad.PrintMonoChrome(PrintColourMode() == "MONO");

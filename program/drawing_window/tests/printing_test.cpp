@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/variant.h"
 #include "drawing/canvas/cdialog.h"
 #include "drawing/canvas/print_preview.h"
 #include "platform/command_bars.h"
@@ -416,6 +417,58 @@ TEST(PrintCommands, LabelsAndLegendAreAsLargeOnPaperAsOnScreen) {
     EXPECT_NEAR(p.labels, a4.labels, 0.3);
     EXPECT_NEAR(p.legend, a4.legend, 0.3);
     EXPECT_NEAR(p.gap, a4.gap, 0.5);
+  }
+  SetPrintDialog(nullptr);
+  program::ResetLayers();
+  drawing::CanvasShared() = drawing::CanvasSharedState{};
+}
+
+// Extents that fill the page's width met the viewport's left edge, where the canvas
+// clips: the left scale was printed without its ticks (and stroke-font labels) while the
+// bottom one kept them. Square extents on a portrait page, with either kind of font: the
+// ticks stand left of the scale's line, one per step (20 over 200), and the labels beyond.
+TEST(PrintCommands, TheLeftScaleKeepsItsTicksAndLabelsWhenTheExtentsFillTheWidth) {
+  printing_testing::ScratchDir dir;
+  platform::MemorySettingsStore store;
+  platform::ScopedSettings settings{store};
+  platform::ScriptedHost host{dir.path()};
+  platform::ScopedHost scoped{host};
+  SetPrintDialog([] { return std::string("OK"); });
+  SetCommandLine("");
+  for (const char* font : {"Arial", "*VECT"}) {
+    SCOPED_TRACE(font);
+    platform::HeadlessPrinter printer(210, 297, 300);
+    platform::SetPrinter(&printer);
+    {
+      GrafWindow g;
+      g.Load();
+      g.doc().Panel().Value("ScalaFont", base::Variant(std::string(font)));
+      g.doc().Redraw();
+      g.DoAction("ID_Stampa");
+    }
+    platform::SetPrinter(nullptr);
+    ASSERT_EQ(printer.PageCount(), 1);
+    const int w = printer.PageWidthPixels(), h = printer.PageHeightPixels();
+    const auto white = static_cast<platform::gdi::COLORREF>(printing_testing::kWhite);
+    const auto inked = [&](int x, int y) { return printer.PagePixel(1, x, y) != white; };
+    std::vector<int> column(static_cast<std::size_t>(w / 2));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w / 2; ++x) column[static_cast<std::size_t>(x)] += inked(x, y);
+    const int axis = static_cast<int>(std::max_element(column.begin(), column.end()) - column.begin());
+    // Runs of inked rows in a column: the ticks (2 screen pixels, 6 at 300 dpi) in one
+    // 3 pixels left of the line; the labels' rows anywhere further left than a tick.
+    int ticks = 0, labels = 0;
+    bool in_tick = false, in_label = false;
+    for (int y = 0; y < h; ++y) {
+      const bool tick = inked(axis - 3, y);
+      bool label = false;
+      for (int x = 0; x < axis - 8 && !label; ++x) label = inked(x, y);
+      ticks += tick && !in_tick;
+      labels += label && !in_label;
+      in_tick = tick, in_label = label;
+    }
+    EXPECT_EQ(ticks, 11);
+    EXPECT_GE(labels, 3);
   }
   SetPrintDialog(nullptr);
   program::ResetLayers();
