@@ -248,7 +248,7 @@ void BinaryReader::ReadInto(void* out, size_t bytes) {
 void BinaryReader::CheckCount(int64_t count, size_t min_record_bytes) const {
   if (count < 0) {
     throw Error(kErrSubscript, "Invalid record count " + std::to_string(count) + " at byte " +
-                                   std::to_string(pos_));
+                                   std::to_string(FileByte(pos_)));
   }
   if (min_record_bytes == 0) return;
   if (static_cast<uint64_t>(count) > Remaining() / min_record_bytes) ThrowPastEnd();
@@ -315,7 +315,7 @@ ArrayBound BinaryReader::TableDescriptor() {
     pos_ = start;
     throw Error(kErrInvalidCall, "Table with " + std::to_string(dims.size()) +
                                      " dimensions where one was expected, at byte " +
-                                     std::to_string(start));
+                                     std::to_string(FileByte(start)));
   }
   return dims[0];
 }
@@ -355,7 +355,7 @@ Variant BinaryReader::ScalarVariant(VarKind kind, size_t code_at) {
     case VarKind::String: return Variant(Text());
     case VarKind::Boolean: return Variant(I16() != 0);
     case VarKind::Byte: return Variant::Byte(Byte());
-    default: UnknownTypeCode(static_cast<int>(kind), code_at);
+    default: UnknownTypeCode(static_cast<int>(kind), FileByte(code_at));
   }
 }
 
@@ -366,10 +366,10 @@ Variant BinaryReader::VariantAt(int depth) {
 
   const auto kind = static_cast<VarKind>(code - kVarTypeArray);
   if (!IsArrayElementKind(kind)) {
-    UnknownTypeCode(code, code_at);
+    UnknownTypeCode(code, FileByte(code_at));
   }
   if (depth >= kMaxArrayNesting) {
-    throw Error(kErrInvalidCall, "Arrays nested too deeply at byte " + std::to_string(code_at));
+    throw Error(kErrInvalidCall, "Arrays nested too deeply at byte " + std::to_string(FileByte(code_at)));
   }
   std::vector<ArrayBound> bounds = ArrayDescriptor();
   // Every element takes bytes of its own, so the bytes left bound the element count.

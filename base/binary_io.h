@@ -139,6 +139,9 @@ class ByteSource {
   // Copies bytes [at, at + n) of the source to `out`; the reader asks only within the
   // size it was given. Throws base::Error when the bytes cannot be had.
   virtual void CopyOut(size_t at, void* out, size_t n) = 0;
+  // Where byte `at` of the source lies in its file, as messages name it: a payload in
+  // pieces counts from the start of the file, not of the payload.
+  virtual size_t FileByte(size_t at) const { return at; }
 };
 
 // Reads the fields a BinaryWriter writes from bytes owned by the caller. Every read
@@ -158,6 +161,8 @@ class BinaryReader {
   size_t Remaining() const { return size_ - pos_; }
   bool AtEnd() const { return pos_ == size_; }
   size_t Size() const { return size_; }
+  // Byte `at` as its file counts it, for messages (the source's count, else `at`).
+  size_t FileByte(size_t at) const { return source_ ? source_->FileByte(at) : at; }
 
   // While on, a read that reaches past the end takes the missing bytes as zeros and
   // stops at the end instead of failing: files may leave out a table that never held

@@ -704,7 +704,6 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
           if (tag == t) SetPanel(2, program::GetLangString(n));
         }
       }
-      const auto whole = [&in] { return in.Bytes(in.Remaining()); };
       if (tag == "app") {
         const std::int32_t n = in.I32();
         in.CheckCount(n, 4);
@@ -749,7 +748,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         DrawingObjects.emplace_back(l);
       } else if (tag == "obj") {
         auto o = std::make_shared<cObj>();
-        o->LoadFromBinary(whole());
+        o->LoadFromReader(in);
         DrawingObjects.emplace_back(o);
       } else if (tag == "volumi") {
         LoadVolumeRecord(in);

@@ -40,6 +40,10 @@ void cObj::SaveToBinary(base::BinaryWriter& out) const {
 
 void cObj::LoadFromBinary(std::string_view bytes) {
   base::BinaryReader in(bytes);
+  LoadFromReader(in);
+}
+
+void cObj::LoadFromReader(base::BinaryReader& in) {
   cObj o;  // a new object's values for what the record leaves out
   std::string key;
   base::Variant v;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 namespace mdv::base {
+class BinaryReader;
 class BinaryWriter;
 }
 
@@ -52,6 +53,8 @@ class cObj {
   // not stored keep a new object's values. Throws base::Error for a short or junk
   // record; the object is then unchanged.
   void LoadFromBinary(std::string_view bytes);
+  // The same from a reader, which the record takes to its end.
+  void LoadFromReader(base::BinaryReader& in);
 };
 
 }  // namespace mdv::workspace

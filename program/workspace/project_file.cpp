@@ -150,7 +150,10 @@ class ProjectFileReader::Source : public base::ByteSource {
   const base::FileReader& file() const { return file_; }
 
   void WholeFile() { blocks_at_ = kWhole; }
-  void Chunk(std::size_t blocks_at) { blocks_at_ = blocks_at; }
+  void Chunk(const ChunkRef& chunk) {
+    blocks_at_ = chunk.blocks_at;
+    len_ = chunk.len;
+  }
 
   void CopyOut(std::size_t at, void* out, std::size_t n) override {
     char* to = static_cast<char*>(out);
@@ -166,6 +169,16 @@ class ProjectFileReader::Source : public base::ByteSource {
       to += m;
       n -= m;
     }
+  }
+
+  // A reader of a payload names its bytes as the file counts them, so that a message
+  // and the reason inside it say the same byte.
+  std::size_t FileByte(std::size_t at) const override {
+    if (blocks_at_ == kWhole) return at;
+    ChunkRef chunk;
+    chunk.blocks_at = blocks_at_;
+    chunk.len = len_;
+    return PayloadFileByte(chunk, at);
   }
 
  private:
@@ -201,6 +214,7 @@ class ProjectFileReader::Source : public base::ByteSource {
   std::uint64_t window_at_ = 0;
   std::size_t window_len_ = 0;
   std::size_t blocks_at_ = kWhole;
+  std::int32_t len_ = 0;
 };
 
 ProjectFileReader::ProjectFileReader(const std::string& path)
@@ -223,7 +237,7 @@ ChunkListing ProjectFileReader::ListWhole() {
 }
 
 base::BinaryReader ProjectFileReader::Payload(const ChunkRef& chunk) {
-  source_->Chunk(chunk.blocks_at);
+  source_->Chunk(chunk);
   return base::BinaryReader(*source_, static_cast<std::size_t>(chunk.len));
 }
 

@@ -169,7 +169,7 @@ void PointList::LoadFromReader(base::BinaryReader& in) {
     }
     InvalidateIndex();
   } catch (const base::Error& e) {
-    throw FileReadError(e, base::Say(base::Word::kPointList), in.Position());
+    throw FileReadError(e, base::Say(base::Word::kPointList), in.FileByte(in.Position()));
   }
 }
 

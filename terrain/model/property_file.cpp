@@ -50,7 +50,7 @@ PropertySet ReadSet(base::BinaryReader& in) {
   const std::int64_t upper = lower + table.count - 1;
   if (count < 0 || (count > 0 && (lower > 1 || count > upper))) {
     throw base::Error(base::kErrSubscript,
-                      "Property set at byte " + std::to_string(at) + " counts " +
+                      "Property set at byte " + std::to_string(in.FileByte(at)) + " counts " +
                           std::to_string(count) + " entries, its table holds subscripts " +
                           std::to_string(lower) + " to " + std::to_string(upper));
   }

@@ -637,6 +637,53 @@ TEST(ProjectFile, DamageInsideAChunkSaysTheChunkAndTheByte) {
   VolumeRecord = VolumeData();
 }
 
+// The partial-open message named a byte counted from the start of the file and, in its
+// reason, one counted from the start of the record ("at byte 68"): every byte it names
+// now counts from the start of the file, in a point list and in a drawing object.
+TEST(ProjectFile, EveryByteADamageMessageNamesCountsFromTheStartOfTheFile) {
+  WorkspaceEnv env;
+  Document doc;
+  doc.ActiveMesh->pt->AddVertex(1, 2, 3, 0);
+  doc.DrawingObjects.emplace_back(std::make_shared<cObj>());
+  const std::string path = env.dir.File("objects.mdv");
+  doc.SavePrj(path, true);
+  const std::string saved = ReadAll(path);
+  const std::vector<ChunkRef> chunks = ListChunks(saved);
+  const auto chunk = [&chunks](const char* tag) {
+    return *std::find_if(chunks.begin(), chunks.end(), [&](const ChunkRef& c) { return c.tag == tag; });
+  };
+  const auto bytes_named = [](const std::string& said) {
+    std::vector<std::size_t> named;
+    for (std::size_t at = said.find("byte "); at != std::string::npos; at = said.find("byte ", at + 1))
+      named.push_back(std::stoul(said.substr(at + 5)));
+    return named;
+  };
+  const ChunkRef pt = chunk("pt"), obj = chunk("obj");
+  const struct {
+    const char* what;
+    std::string file;
+    std::size_t at;                   // file byte given type code 99
+    std::vector<std::size_t> named;  // the bytes the message names, in its order
+  } cases[] = {
+      // The list's tag: the outer part, the list's reason and the type code's.
+      {"survey points' tag", saved, PayloadFileByte(pt, 68), std::vector<std::size_t>(3, PayloadFileByte(pt, 68))},
+      // The first record's value, after its empty key: the record, then its type code.
+      {"drawing object's first value", saved, PayloadFileByte(obj, 2),
+       {PayloadFileByte(obj, 0), PayloadFileByte(obj, 2)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = c.file;
+    bytes[c.at] = 99;
+    bytes[c.at + 1] = 0;
+    Document damaged;
+    const std::string said = OpenThroughTheDialog(env, damaged, env.dir.File("damaged.mdv"), bytes);
+    EXPECT_NE(said.find("Unknown Variant type code 99"), std::string::npos) << said;
+    EXPECT_EQ(bytes_named(said), c.named) << said;
+  }
+  VolumeRecord = VolumeData();
+}
+
 // A byte that still reads opened a project as whole with data gone (a type code that
 // reads on, a count one lower), and Save wrote it over the file. At each list chunk of
 // a small project that holds every kind of table, every type code at the list's tag and
