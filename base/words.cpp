@@ -64,6 +64,7 @@ const char* English(Word word) {
     case Word::kTheseExist: return "These files already exist:";
     case Word::kAndMore: return "and %1 more";
     case Word::kReplaceThem: return "Do you want to replace them?";
+    case Word::kTooManyFaces: return "Overflow: more than %1 faces, the rest of the file is not loaded";
     default: break;
   }
   for (const Reason& r : kReasons) {

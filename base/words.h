@@ -60,6 +60,8 @@ enum class Word {
   kTheseExist,          // "These files already exist:"
   kAndMore,             // "and %1 more"
   kReplaceThem,         // "Do you want to replace them?"
+  // 3D meshes read from DXF; "%1" stands for the most faces a mesh takes.
+  kTooManyFaces,        // "Overflow: more than %1 faces, the rest of the file is not loaded"
   kCount
 };
 

@@ -7,6 +7,7 @@
 #include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/numbers.h"
+#include "base/words.h"
 #include "platform/host.h"
 #include "scene3d/d3d_util.h"
 #include "scene3d/mesh_builder.h"
@@ -127,10 +128,11 @@ void MeshBuilder::LoadDXF(const std::string& file) {
   // Regular files only: a folder or a device would be read without end.
   std::string bytes, why;
   if (const int failed = base::ReadRegularFile(file, bytes, why); failed != 0) {
-    report((failed == base::kErrOutOfMemory ? "File too large: "
-            : failed == base::kErrFileNotFound ? "File not found: "
-                                               : "Cannot read ") +
-           file + " (" + why + ")");
+    // In the words of the error the reading gives: "File not found", else "Cannot
+    // read" with the reason (too large for the memory free, a read that failed).
+    report(failed == base::kErrFileNotFound
+               ? base::Say(base::Word::kFileNotFound) + ": " + file + " (" + why + ")"
+               : base::Say(base::Word::kCannotRead) + " " + file + ": " + why);
     return;
   }
   std::istringstream in(bytes);
@@ -152,7 +154,7 @@ void MeshBuilder::LoadDXF(const std::string& file) {
   while (state != 99 && ReadLine(in, code_line)) {
     try {
       const std::int16_t code = base::CInt(base::Val(code_line));
-      if (!ReadLine(in, value)) throw base::Error(62, "Input past end of file");
+      if (!ReadLine(in, value)) throw base::Error(base::kErrInputPastEnd);
       for (char& ch : value)
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
       switch (state) {
@@ -177,7 +179,7 @@ void MeshBuilder::LoadDXF(const std::string& file) {
             if (value == "ENDSEC" || value == "EOF") state = 99;
           } else if (code >= 10 && code <= 39) {
             if (code >= 11 && code <= 13) ++corner;
-            if (corner > 3) throw base::Error(9, "Subscript out of range");
+            if (corner > 3) throw base::Error(base::kErrSubscript);
             const float f = base::CSng(base::Val(value));
             Corner& c = face[corner];
             (code < 20 ? c.x : code < 30 ? c.y : c.z) = f;
@@ -192,8 +194,7 @@ void MeshBuilder::LoadDXF(const std::string& file) {
   }
   for (std::size_t i = 0; i < corners.size(); ++i) {
     if (i % 4 == 0 && i / 4 >= kMaxDxfFaces) {
-      report("Overflow: more than " + std::to_string(kMaxDxfFaces) +
-             " faces, the rest of the file is not loaded");
+      report(base::Say(base::Word::kTooManyFaces, std::to_string(kMaxDxfFaces)));
       break;
     }
     const Corner& c = corners[i];

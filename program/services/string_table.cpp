@@ -166,6 +166,7 @@ std::int32_t WordNumber(base::Word word) {
       {base::Word::kTheseExist, 13230},
       {base::Word::kAndMore, 13231},
       {base::Word::kReplaceThem, 13232},
+      {base::Word::kTooManyFaces, 13270},
   };
   for (const Row& r : kRows) {
     if (r.word == word) return r.number;

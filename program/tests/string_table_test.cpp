@@ -25,6 +25,7 @@
 #include "platform/settings.h"
 #include "program/services/install_folder.h"
 #include "program/services/string_table.h"
+#include "scene3d/mesh_builder.h"
 #include "terrain/model/point_list.h"
 
 namespace {
@@ -179,6 +180,38 @@ TEST_F(StringTableTest, RecordAndMemoryErrorsSpeakTheLoadedTable) {
   ASSERT_TRUE(LoadLanguageFile("EN", 3, "Mendrova"));
   EXPECT_EQ(said(), "Cannot read point list at byte 68: Unknown Variant type code 99 at byte 68");
   EXPECT_EQ(mdv::base::Error(7).description(), "Out of memory");
+  StringTable.clear();
+  mdv::base::SetWordSource(nullptr);
+}
+
+// The 3D mesh builder's DXF box said "Cannot read", "File not found" and its face bound
+// in English in the Italian program.
+TEST_F(StringTableTest, MeshBuilderDxfBoxSpeaksTheLoadedTable) {
+  mdv::program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  ASSERT_TRUE(LoadLanguageFile("IT", 3, "Mendrova"));
+  const auto said = [this](const std::string& path) {
+    host_.ClearCalls();
+    mdv::scene3d::MeshBuilder b;
+    b.LoadDXF(path);
+    const auto boxes = host_.calls("MessageBox");
+    return boxes.size() == 1 ? boxes[0].args[0] : std::string("(" + std::to_string(boxes.size()) + " boxes)");
+  };
+  const std::string missing = (root_ / "none.dxf").string();
+  EXPECT_EQ(said(missing).rfind("File non trovato: " + missing, 0), 0u) << said(missing);
+  // Too large for the memory free (sparse: it costs no disk).
+  const std::string huge = (root_ / "huge.dxf").string();
+  Write("../huge.dxf", "0\nEOF\n");
+  std::error_code ec;
+  fs::resize_file(huge, std::uintmax_t{8} << 40, ec);
+  if (!ec) {
+    EXPECT_EQ(said(huge).rfind("Impossibile leggere " + huge + ": ", 0), 0u) << said(huge);
+  }
+  fs::remove(huge);
+  std::string faces = "0\nSECTION\n2\nENTITIES\n";
+  for (int i = 0; i <= 8192; ++i) faces += "0\n3DFACE\n";
+  Write("../faces.dxf", faces + "0\nENDSEC\n");
+  EXPECT_EQ(said((root_ / "faces.dxf").string()),
+            "Valore troppo grande: pi\xC3\xB9 di 8192 facce, il resto del file non viene caricato");
   StringTable.clear();
   mdv::base::SetWordSource(nullptr);
 }

@@ -148,7 +148,7 @@ TEST(BuilderShapes, DxfUnreadableFileAndTooManyFacesEndWithOneMessageRegression)
       host.ClearCalls();
       b.LoadDXF(huge);
       ASSERT_EQ(host.calls("MessageBox").size(), 1u);
-      EXPECT_EQ(host.calls("MessageBox")[0].args[0].rfind("File too large: ", 0), 0u)
+      EXPECT_EQ(host.calls("MessageBox")[0].args[0].rfind("Cannot read " + huge + ": the file holds 8.0 TB", 0), 0u)
           << host.calls("MessageBox")[0].args[0];
     }
     std::remove(huge.c_str());
