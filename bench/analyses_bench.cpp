@@ -4,7 +4,8 @@
 //
 //   GetCrossSection: a 10 km, 1,000-vertex zigzag polyline over a 1M-point TIN on
 //     10 x 10 km; the first call and the steady state.
-//   VoronoiDiagram(7): cells of the 1M-point TIN; triangulation plus cells beside
+//   VoronoiDiagram(7): cells of the 1M-point TIN, plain and in the command's box;
+//     triangulation plus cells beside
 //     qvoronoi (Debian's qhull-bin) on the same points, skipped without it; and the
 //     same in fresh processes, with both peak RSS figures.
 //   MultiPass mode 0: against triangulating its own output points.
@@ -126,6 +127,28 @@ void BM_VoronoiDiagram(benchmark::State& state) {
   state.counters["x_sort"] = per / SortSeconds(static_cast<std::size_t>(tin.mesh->TriangleCount()));
 }
 BENCHMARK(BM_VoronoiDiagram)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// The program's command: the cells bounded by the TIN's extents widened by their own
+// size, each the true cell cut at the box (the TIN checked for being Delaunay first).
+void BM_VoronoiDiagramInABox(benchmark::State& state) {
+  Tin& tin = Cached(1000000, 1);
+  double x0, y0, z0, x1, y1, z1;
+  tin.mesh->GetExtents(x0, y0, z0, x1, y1, z1);
+  const double w = x1 - x0, h = y1 - y0;
+  x0 -= w, x1 += w, y0 -= h, y1 += h;
+  double total = 0;
+  base::CollectionPtr cells;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    cells = tin.mesh->VoronoiDiagram(tdPolygon, x0, y0, x1, y1);
+    total += Seconds(t0);
+  }
+  const double per = total / static_cast<double>(state.iterations());
+  state.counters["cells"] = cells->Count();
+  state.counters["ms"] = per * 1e3;
+  state.counters["tri_ms"] = tin.seconds * 1e3;
+}
+BENCHMARK(BM_VoronoiDiagramInABox)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // Ours: triangulation plus VoronoiDiagram(7). qvoronoi: the whole run writing the
 // cells ("o", text in and out, "qv_ms") and its own hull time after reading the input

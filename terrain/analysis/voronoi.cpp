@@ -240,25 +240,25 @@ Neighbours Gather(std::int32_t np, const std::vector<std::pair<std::int32_t, Pla
   return n;
 }
 
-// The neighbours in the triangles when they are the Delaunay triangulation of the
-// vertices they use: all turn the same way (exactly, none flat), each side has one
-// triangle or two running it opposite ways, no corner lies strictly inside the
-// circle of the triangle across a side, the sides with one triangle make a single
-// ring that never turns against the triangles, and there are no handles. Such
-// triangles tile the hull of their vertices. False for any other triangulation (a
-// breakline, a boundary ring, a hole, a wall without plan area).
-bool DelaunayNeighbours(const MeshTriangleReader& tris, std::int32_t nt, std::int32_t np,
-                        const std::vector<TerrainPoint>& at, Neighbours& out) {
+// Whether the triangles are the Delaunay triangulation of the vertices they use: all
+// turn the same way (exactly, none flat), each side has one triangle or two running
+// it opposite ways, no corner lies strictly inside the circle of the triangle across
+// a side, the sides with one triangle make a single ring that never turns against the
+// triangles, and there are no handles. Such triangles tile the hull of their
+// vertices, and each vertex's neighbours in them are its Voronoi neighbours. False for
+// any other triangulation (a breakline, a boundary ring, a hole, a wall without plan
+// area).
+// `corner` and `partner` are the plain diagram's edge records, paired.
+bool IsDelaunay(const std::vector<std::int32_t>& corner, const std::vector<std::int32_t>& partner, std::int32_t nt,
+                std::int32_t np, const std::vector<TerrainPoint>& at) {
   const std::size_t n = 3 * At(nt);
-  std::vector<std::int32_t> corner(n);
+  if (corner.size() != n || partner.size() != n) return false;
   int turn = 0;
   for (std::int32_t i = 1; i <= nt; ++i) {
-    for (int k = 0; k < 3; ++k) {
-      const std::int32_t v = VertexOf(tris.Vertex(At(i), k).T);
-      if (v < 1 || v > np) return false;
-      corner[3 * At(i - 1) + At(k)] = v;
-    }
     const std::int32_t* c = &corner[3 * At(i - 1)];
+    for (int k = 0; k < 3; ++k) {
+      if (c[k] < 1 || c[k] > np) return false;
+    }
     const TerrainPoint &a = at[At(c[0])], &b = at[At(c[1])], &d = at[At(c[2])];
     for (const double x : {a.X, a.Y, b.X, b.Y, d.X, d.Y}) {
       if (!std::isfinite(x)) return false;
@@ -271,43 +271,33 @@ bool DelaunayNeighbours(const MeshTriangleReader& tris, std::int32_t nt, std::in
   auto first = [&](std::size_t r) { return corner[r]; };
   auto second = [&](std::size_t r) { return corner[r % 3 == 2 ? r - 2 : r + 1]; };
   auto third = [&](std::size_t r) { return corner[r % 3 == 0 ? r + 2 : r - 1]; };
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> sides(n);
-  for (std::size_t r = 0; r < n; ++r) {
-    const auto lo = static_cast<std::uint32_t>(std::min(first(r), second(r)));
-    const auto hi = static_cast<std::uint32_t>(std::max(first(r), second(r)));
-    sides[r] = {(static_cast<std::uint64_t>(lo) << 32) | hi, static_cast<std::uint32_t>(r)};
-  }
-  std::sort(sides.begin(), sides.end());
   std::vector<std::int64_t> out_side(At(np) + 1, -1);
   std::vector<bool> used(At(np) + 1, false);
-  std::int64_t vertices = 0, unique = 0, boundary = 0;
-  std::vector<std::pair<std::int32_t, PlanPoint>> pairs;
-  pairs.reserve(2 * n / 3 + 8);
-  for (std::size_t g = 0; g < n;) {
-    std::size_t h = g + 1;
-    while (h < n && sides[h].first == sides[g].first) ++h;
-    const std::size_t r = sides[g].second;
+  std::int64_t vertices = 0, paired = 0, boundary = 0;
+  for (std::size_t r = 0; r < n; ++r) {
     const std::int32_t a = first(r), b = second(r);
-    if (a == b || h - g > 2) return false;
-    ++unique;
-    for (const std::int32_t v : {a, b}) {
-      if (!used[At(v)]) used[At(v)] = true, ++vertices;
-    }
-    pairs.emplace_back(a, PlanPoint{at[At(b)].X, at[At(b)].Y});
-    pairs.emplace_back(b, PlanPoint{at[At(a)].X, at[At(a)].Y});
-    if (h - g == 1) {
+    if (a == b) return false;
+    if (!used[At(a)]) used[At(a)] = true, ++vertices;
+    if (partner[r] == 0) {
       if (out_side[At(a)] >= 0) return false;  // two rings meet at a
       out_side[At(a)] = static_cast<std::int64_t>(r);
       ++boundary;
-    } else {
-      const std::size_t o = sides[g + 1].second;
-      if (first(o) != b || second(o) != a) return false;
+      continue;
+    }
+    // The record across: the partner's side from b to a.
+    const std::size_t base = 3 * At(partner[r] - 1);
+    std::size_t o = n;
+    for (std::size_t k = base; k < base + 3; ++k) {
+      if (first(k) == b && second(k) == a) o = k;
+    }
+    if (o == n) return false;
+    ++paired;
+    if (r < o) {
       const TerrainPoint &p = at[At(a)], &q = at[At(b)], &c = at[At(third(r))], &d = at[At(third(o))];
       if (StrictlyInCircle(p.X, p.Y, q.X, q.Y, c.X, c.Y, d.X, d.Y)) return false;
     }
-    g = h;
   }
-  if (vertices - unique + nt != 1 || boundary < 3) return false;
+  if (vertices - (paired / 2 + boundary) + nt != 1 || boundary < 3) return false;
   // One ring through every outline side, convex at every corner.
   std::int64_t r = -1;
   for (std::size_t v = 1; v <= At(np) && r < 0; ++v) r = out_side[v];
@@ -323,10 +313,16 @@ bool DelaunayNeighbours(const MeshTriangleReader& tris, std::int32_t nt, std::in
     r = next;
     ++walked;
   } while (r != start && walked <= boundary);
-  if (walked != boundary) return false;
-  out = Gather(np, pairs);
-  return true;
+  return walked == boundary;
 }
+
+// The plain diagram leaves a copy of its paired edge records here while the diagram in
+// a box calls it, which then asks them whether the TIN is Delaunay instead of pairing
+// the sides again.
+struct KeptRecords {
+  std::vector<std::int32_t> corner, partner;
+};
+KeptRecords* keep_records = nullptr;
 
 struct QuietProgress final : TriangulationProgress {
   void SendPhase(const char*) override {}
@@ -486,6 +482,10 @@ base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs) {
   }
   std::fill(edges.partner.begin(), edges.partner.end(), 0);
   PairEdges(edges, np, reinterpret_cast<std::uint32_t*>(block + scratch_at));
+  if (keep_records != nullptr) {
+    keep_records->corner.assign(edges.corner.begin(), edges.corner.end());
+    keep_records->partner.assign(edges.partner.begin(), edges.partner.end());
+  }
 
   // The centres take the place of the pairing's scratch.
   PlanPoint* const centres = reinterpret_cast<PlanPoint*>(block + scratch_at);
@@ -570,7 +570,15 @@ base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs) {
 
 base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs, double xMin, double yMin, double xMax,
                                                  double yMax) {
-  base::CollectionPtr cells = VoronoiDiagram(ReturnAs);
+  KeptRecords kept;
+  base::CollectionPtr cells;
+  {
+    struct Keep {
+      explicit Keep(KeptRecords* k) { keep_records = k; }
+      ~Keep() { keep_records = nullptr; }
+    } keep(ReturnAs == tdPoint ? nullptr : &kept);
+    cells = VoronoiDiagram(ReturnAs);
+  }
   const std::int32_t np = PointCount();
   const std::int32_t nt = TriangleCount();
   if (ReturnAs == tdPoint) {
@@ -598,8 +606,10 @@ base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs, double x
   const MeshTriangleReader tris = std::as_const(triangles_).reader();
   // The Voronoi neighbours: the TIN's own when it is the Delaunay triangulation of its
   // vertices, else those of the Delaunay triangulation of their positions.
+  const bool delaunay = IsDelaunay(kept.corner, kept.partner, nt, np, at);
+  std::vector<std::int32_t>().swap(kept.corner);
+  std::vector<std::int32_t>().swap(kept.partner);
   Neighbours near;
-  const bool delaunay = DelaunayNeighbours(tris, nt, np, at, near);
   if (!delaunay) near = DelaunayOfPositions(tris, nt, np, at);
   // A plain ring stands where the TIN is Delaunay and every centre around the vertex
   // lies within a billionth of the box of the true one.
@@ -668,7 +678,23 @@ base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs, double x
       }
     }
   }
-  // The open cells: the box cut by the bisector of each neighbour.
+  // The open cells: the box cut by the bisector of each neighbour, in a Delaunay TIN
+  // the vertex's own neighbours in it.
+  if (delaunay) {
+    std::vector<std::pair<std::int32_t, PlanPoint>> pairs;
+    for (std::int32_t i = 1; i <= nt && !opened.empty(); ++i) {
+      std::int32_t v[3];
+      for (int k = 0; k < 3; ++k) v[k] = VertexOf(tris.Vertex(At(i), k).T);
+      for (int k = 0; k < 3; ++k) {
+        if (open[At(v[k])] <= 0) continue;
+        for (int o = 1; o <= 2; ++o) {
+          const TerrainPoint& u = at[At(v[(k + o) % 3])];
+          pairs.emplace_back(v[k], PlanPoint{u.X, u.Y});
+        }
+      }
+    }
+    near = Gather(np, pairs);
+  }
   for (std::size_t k = 0; k < opened.size(); ++k) {
     const std::int32_t v = opened[k];
     const TerrainPoint& c = at[At(v)];
