@@ -2,7 +2,8 @@
 // measured in the same run: std::sort of as many doubles as the TIN has triangles
 // ("x_sort") and our own triangulation of the TIN's points ("x_tri").
 //
-//   Excavation, Excavation2: a 200-vertex round pit in a 1M-point TIN on 10 x 10 km.
+//   Excavation, Excavation2: a 200-vertex round pit in a 1M-point TIN on 10 x 10 km;
+//   ExcavationCold: the same in fresh processes (mdv_cold_excavation), the command too.
 //   BSPSurface: Accuracy 300, cells of 1/50 of the side, replacing and in place.
 //   LevellingSystem: a 100k-triangle mesh in the pixels of a 1920 x 1080 surface.
 
@@ -11,10 +12,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/object.h"
@@ -98,6 +101,30 @@ BENCHMARK(BM_Excavation)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 void BM_Excavation2(benchmark::State& state) { Excavate(state, true); }
 BENCHMARK(BM_Excavation2)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+#ifdef MDV_COLD_EXCAVATION
+// Fresh processes, as the program runs it (mdv_cold_excavation run): the same pit in a
+// TIN of 1M points, the library call and the command ("ID_Scavo", with and without its
+// undo snapshot), beside the cold triangulation of the TIN's points; best CPU times of
+// the rounds.
+void BM_ExcavationCold(benchmark::State& state) {
+  double x_tri = 0, command = 0, noundo = 0, tri_ms = 0;
+  for (auto _ : state) {
+    const std::string out = bench::RunFresh(MDV_COLD_EXCAVATION, {"run", "1000000", "2"});
+    const std::size_t at = out.rfind("\nx_tri=");
+    if (at == std::string::npos || std::sscanf(out.c_str() + at + 1, "x_tri=%lf command_x_tri=%lf noundo_x_tri=%lf tri_ms=%lf",
+                                               &x_tri, &command, &noundo, &tri_ms) != 4) {
+      state.SkipWithError("a fresh run failed");
+      return;
+    }
+  }
+  state.counters["x_tri"] = x_tri;
+  state.counters["command_x_tri"] = command;
+  state.counters["noundo_x_tri"] = noundo;
+  state.counters["tri_ms"] = tri_ms;
+}
+BENCHMARK(BM_ExcavationCold)->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 
 
 void Spline(benchmark::State& state, bool in_place) {
