@@ -361,23 +361,43 @@ void Triangulate(GrafWindow& Graf) {
         delaunay(false);
       }
     } else if (mode == 2) {
-      if (!has_hull) {
-        std::shared_ptr<terrain::PointList> hull = input->GetConvexHull();
-        if (hull) constraints->Add(base::Variant(std::static_pointer_cast<base::Object>(hull)));
+      // The mesher's vertices lie on the ground mode 0 makes of the same points and
+      // lines: the vertices it adds have no elevation of their own (0, pits to sea
+      // level in a site hundreds of metres up), and a line's vertex on a survey point
+      // takes the point's elevation as it does there. The user's lines are not touched.
+      std::unique_ptr<terrain::TriangleMesh> ground;
+      {
+        terrain::Triangulator own;
+        terrain::Triangulator& t = d.Triangulator ? *d.Triangulator : own;
+        std::shared_ptr<terrain::PointList> points = input->Clone();
+        t.Initialise(*points, constraints.get());
+        ground = t.GetTriangleMesh();
+        code = static_cast<std::int32_t>(t.LastErrorCode);
       }
-      terrain::AnisotropicTriangulator mesher;
-      // The added vertices come on top of the survey's, so any survey meshes.
-      const double extra = Setting(d, "trianimaxv");
-      const double most = std::min(2.0e9, std::max(0.0, extra) + input->Count() + 3);
-      try {
-        tin = mesher.GetTriangleMesh(*input, constraints.get(), On(d, "trianisca"),
-                                     static_cast<std::int32_t>(most), 30.0, false);
-        code = mesher.LastErrorCode();
-        if (tin) failed = AnisotropicFault(*tin, *input, *constraints);
-      } catch (const base::Error& e) {
-        failed = e.description();
-      } catch (const std::bad_alloc&) {
-        failed = base::Error(base::kErrOutOfMemory).description();
+      // Without a ground there is nothing to refine: the model keeps its TIN.
+      if (!ground || ground->TriangleCount() == 0) {
+        failed = program::ProcessErrorText(code != 0 ? code : terrain::ecMissingData);
+      } else {
+        if (!has_hull) {
+          std::shared_ptr<terrain::PointList> hull = input->GetConvexHull();
+          if (hull) constraints->Add(base::Variant(std::static_pointer_cast<base::Object>(hull)));
+        }
+        terrain::AnisotropicTriangulator mesher;
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        mesher.SetGround([&](double x, double y) { return ground->InterpolateZ(x, y, none); });
+        // The added vertices come on top of the survey's, so any survey meshes.
+        const double extra = Setting(d, "trianimaxv");
+        const double most = std::min(2.0e9, std::max(0.0, extra) + input->Count() + 3);
+        try {
+          tin = mesher.GetTriangleMesh(*input, constraints.get(), On(d, "trianisca"),
+                                       static_cast<std::int32_t>(most), 30.0, false);
+          code = mesher.LastErrorCode();
+          if (tin) failed = AnisotropicFault(*tin, *input, *constraints);
+        } catch (const base::Error& e) {
+          failed = e.description();
+        } catch (const std::bad_alloc&) {
+          failed = base::Error(base::kErrOutOfMemory).description();
+        }
       }
     }
   }

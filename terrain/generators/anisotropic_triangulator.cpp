@@ -499,6 +499,13 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     if (Is3DTriangulation) {
       m.InterpolateNewElevations();
       step("elevations");
+    } else if (ground_) {
+      for (std::int32_t v = 4; v <= m.VertexCount(); ++v) {
+        mesher::MesherVertex& p = m.vertices[At(v)];
+        const double z = ground_(p.X + ox, p.Y + oy);
+        if (!std::isnan(z)) p.Z = z;
+      }
+      step("elevations");
     }
   }
 

@@ -29,6 +29,7 @@
 // before anything is changed.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "base/collection.h"
@@ -57,6 +58,12 @@ class AnisotropicTriangulator {
   base::CollectionPtr TransformationList();
   void SetTransformationList(base::CollectionPtr list) { transformations_ = std::move(list); }
 
+  // The ground a caller's surface lies on: when set and Is3DTriangulation is off, every
+  // vertex of a result with constraints takes the elevation it gives at the vertex's
+  // position (X, Y as given), new vertices included; a NaN leaves the vertex as it was.
+  // Nothing of the caller's is snapped or changed for it.
+  void SetGround(std::function<double(double X, double Y)> ground) { ground_ = std::move(ground); }
+
   // The mesher (above). cCon null counts as empty; AngleBound above 30 is used as 30.
   // Grading, MaxVert and AngleBound as described above; MaxVert counts the three
   // enclosing vertices, and input vertices always get a place.
@@ -81,6 +88,7 @@ class AnisotropicTriangulator {
 
  private:
   base::CollectionPtr transformations_;
+  std::function<double(double, double)> ground_;
   std::unique_ptr<mesher::Mesher> mesher_;
   std::int32_t last_error_code_ = 0;
 };

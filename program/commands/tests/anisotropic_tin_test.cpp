@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "mdv_test_paths.h"
+#include "base/collection.h"
 #include "base/variant.h"
 #include "program/commands/install.h"
 #include "program/commands/tests/command_env.h"
@@ -91,9 +93,77 @@ TEST(AnisotropicTin, ASurveyAtNationalGridCoordinatesKeepsEveryPointAsAtTheOrigi
       tin->GetPoint(p, x, y, z);
       EXPECT_NEAR(x - ox, x0, 1e-9) << p;
       EXPECT_NEAR(y - oy, y0, 1e-9) << p;
-      EXPECT_EQ(z, z0) << p;
+      // Survey points keep their own elevation (above); new vertices read the ground's
+      // plane, whose rounding depends on the coordinates.
+      EXPECT_NEAR(z, z0, 1e-8) << p;
     }
   }
+}
+
+// The vertices the mesher adds (on the lines and inside) had no elevation: 0, pits to
+// sea level in a site at 300 m. Every vertex lies on the ground mode 0 makes: the plane
+// of the TIN of the survey points and its breakline (random positions: no tie between
+// diagonals), at national-grid coordinates; the user's line is left as drawn.
+TEST(AnisotropicTin, EveryVertexLiesOnTheSurveyGround) {
+  const double ox = 1.5e6, oy = 5e6;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<double> u(0, 300);
+  auto pts = std::make_shared<terrain::PointList>();
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {300.0, 0.0}, {300.0, 300.0}, {0.0, 300.0}}) {
+    pts->AddVertex(ox + x, oy + y, 300 + x / 20 - y / 30 + std::sin(x / 40) * 4);
+  }
+  for (int i = 0; i < 400; ++i) {
+    const double x = u(rng), y = u(rng);
+    pts->AddVertex(ox + x, oy + y, 300 + x / 20 - y / 30 + std::sin(x / 40) * 4 + std::cos(y / 25) * 3);
+  }
+  terrain::PointList copy;
+  for (std::int32_t i = 1; i <= pts->Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    pts->GetPoint(i, x, y, z);
+    copy.AddVertex(x, y, z);
+  }
+  // A breakline between two survey points: the ground runs straight along it.
+  double ax = 0, ay = 0, az = 0, bx = 0, by = 0, bz = 0;
+  pts->GetPoint(1, ax, ay, az);
+  pts->GetPoint(3, bx, by, bz);
+  auto line = std::make_shared<terrain::PointList>();
+  line->Model = terrain::csPath;
+  line->AddVertex(ax, ay, az);
+  line->AddVertex(bx, by, bz);
+  base::Collection lines;
+  lines.Add(base::Variant(std::static_pointer_cast<base::Object>(line->Clone())));
+  terrain::Triangulator t;
+  t.Initialise(copy, &lines);
+  const std::unique_ptr<terrain::TriangleMesh> survey = t.GetTriangleMesh();
+  ASSERT_TRUE(survey);
+
+  Env env;
+  workspace::Document& d = env.doc();
+  d.Panel().Value("trianimaxv", base::Variant(std::int32_t{800}));
+  d.ActiveMesh->pt = pts;
+  d.DrawingObjects.emplace_back(line);
+  env.graf->DoAction("ID_Triangolazione");
+  EXPECT_TRUE(env.Boxes().empty()) << env.host.CallLog();
+  const std::shared_ptr<terrain::TriangleMesh> tin = d.ActiveMesh->Tr;
+  ASSERT_TRUE(tin);
+  ASSERT_GT(tin->PointCount(), pts->Count() + 100);
+  std::int32_t off = 0;
+  for (std::int32_t p = 1; p <= tin->PointCount(); ++p) {
+    double x = 0, y = 0, z = 0;
+    tin->GetPoint(p, x, y, z);
+    const double ground = survey->InterpolateZ(x, y, std::nan(""));
+    EXPECT_NEAR(z, ground, 1e-6) << p << " at " << x - ox << ", " << y - oy;
+    off += std::abs(z - ground) <= 1e-6 ? 0 : 1;
+  }
+  EXPECT_EQ(off, 0);
+  double x0, y0, z0, x1, y1, z1;
+  tin->GetExtents(x0, y0, z0, x1, y1, z1);
+  EXPECT_GT(z0, 280);
+  ASSERT_EQ(line->Count(), 2);
+  double x = 0, y = 0, z = 0;
+  line->GetPoint(2, x, y, z);
+  EXPECT_EQ(x, bx);
+  EXPECT_EQ(z, bz);
 }
 
 // A mesher that fails (here coordinates whose squares overflow) left the TIN it made,
