@@ -556,9 +556,10 @@ TEST(MeshGeometryTest, ElevationsAreThoseOfTheHoldingTriangle) {
 // rounding and curvature alone (1.32 m off where the ground is 0.08 m off). Curved
 // ground, a turned rectangle densified every 4 m with a coarse grid inside, at the
 // origin and at survey coordinates: points 0.5 to 20 m beyond the sides and the
-// corners read within 0.2 to 0.75 m of the ground (1 to 4 m without the guard for
-// corners in a row), and the same whether the triangles are found by the index or by
-// a plain scan.
+// corners read within 0.13 to 0.6 m of the ground (1 to 4 m without the guard for
+// corners in a row; 0.18 m at 5 m with the corners nearest to the point itself, which
+// puts the row first), and the same whether the triangles are found by the index or
+// by a plain scan.
 TEST(MeshGeometryTest, OffTheMeshTheSurfaceGoesOnAsTheGroundBeside) {
   constexpr double kPi = 3.14159265358979323846;
   const double c = std::cos(25 * kPi / 180), s = std::sin(25 * kPi / 180);
@@ -592,7 +593,7 @@ TEST(MeshGeometryTest, OffTheMeshTheSurfaceGoesOnAsTheGroundBeside) {
     ASSERT_NE(m, nullptr);
     // Beyond each side and each corner, by d: the ground's own bend over d and the
     // corners' spread bounds how far a plane can go on.
-    for (const auto& [d, bound] : {std::pair{0.5, 0.2}, {5.0, 0.2}, {20.0, 0.75}}) {
+    for (const auto& [d, bound] : {std::pair{0.5, 0.2}, {5.0, 0.13}, {20.0, 0.6}}) {
       std::vector<std::pair<double, double>> q;
       for (int i = -11; i <= 11; ++i) {
         q.push_back(at(i * 10.0 + 3, -80 - d));
