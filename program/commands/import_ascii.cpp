@@ -631,9 +631,18 @@ bool ApplyOption(GrafWindow& Graf, ImportOption option, std::int32_t before,
   }
   bool changed = true;
   if (option == ImportOption::kReplacePoints && before > 0) {
+    // The survey's own list is not cut: the new points go into a copy that takes its
+    // place, so a failure after this (drawing, memory) can give the list back whole.
+    std::shared_ptr<terrain::PointList> fresh = pt.Clone();
+    fresh->Selected = pt.Selected;
+    fresh->Color = pt.Color;
+    fresh->Elevation = pt.Elevation;
+    fresh->Tag = pt.Tag;
+    fresh->LastErrorCode = pt.LastErrorCode;
     std::vector<std::int32_t> old(static_cast<std::size_t>(before));
     for (std::int32_t i = 0; i < before; ++i) old[static_cast<std::size_t>(i)] = i + 1;
-    pt.RemovePoints(old);
+    fresh->RemovePoints(old);
+    d.ActiveMesh->pt = std::move(fresh);
   } else if (option == ImportOption::kConstraintsOnly) {
     std::vector<std::int32_t> taken;
     taken.reserve(static_cast<std::size_t>(added));
@@ -661,9 +670,9 @@ bool ApplyOption(GrafWindow& Graf, ImportOption option, std::int32_t before,
   } else {
     return true;
   }
-  if (pt.Count() > 0) {
+  if (const terrain::PointList& now = *d.ActiveMesh->pt; now.Count() > 0) {
     workspace::DrawingExtentsRecord& e = d.DrawingExtents;
-    pt.GetExtents(e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax);
+    now.GetExtents(e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax);
     const char* keys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
     const double values[6] = {e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax};
     for (int i = 0; i < 6; ++i) d.Panel().Value(keys[i], base::Variant(values[i]));
@@ -674,6 +683,66 @@ bool ApplyOption(GrafWindow& Graf, ImportOption option, std::int32_t before,
 }
 
 }  // namespace
+
+namespace {
+
+// The extents an import rewrites, in the document and in the panel, to be put back.
+struct ExtentsBefore {
+  static constexpr const char* kKeys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
+  workspace::DrawingExtentsRecord record;
+  std::array<base::Variant, 6> panel;
+  explicit ExtentsBefore(workspace::Document& d) : record(d.DrawingExtents) {
+    for (std::size_t i = 0; i < 6; ++i) panel[i] = d.Panel().Value(kKeys[i]);
+  }
+  void Restore(workspace::Document& d) const {
+    d.DrawingExtents = record;
+    for (std::size_t i = 0; i < 6; ++i) d.Panel().Value(kKeys[i], panel[i]);
+  }
+};
+
+// The points appended to `pt` after its first `before` go.
+void RemoveAppended(terrain::PointList& pt, std::int32_t before) {
+  if (before < 0 || pt.Count() <= before) return;
+  std::vector<std::int32_t> added;
+  for (std::int32_t i = before + 1; i <= pt.Count(); ++i) added.push_back(i);
+  pt.RemovePoints(added);
+}
+
+base::Error NothingImported(const base::Error& e) {
+  return base::Error(e.number(), e.description() + "\r\n" +
+                                     program::GetLangString(11963, "Nothing of the file was imported."));
+}
+
+}  // namespace
+
+void ImportaTextFile(GrafWindow& Graf) {
+  workspace::Document& d = Graf.doc();
+  const workspace::Document::UndoMark mark = d.Undo_Mark();
+  const workspace::PointListPtr pt = d.ActiveMesh ? d.ActiveMesh->pt : nullptr;
+  const std::int32_t before = pt ? pt->Count() : 0;
+  const ExtentsBefore extents(d);
+  // A failure part way leaves the survey, the extents and the undo ring as they were.
+  auto undo_all = [&] {
+    if (pt) RemoveAppended(*pt, before);
+    extents.Restore(d);
+    program::ProgressValue(0);
+    Graf.SetPanel(2, "", 0, 0);
+    platform::Host().SetCursor(platform::Cursor::kDefault);
+    d.Undo_TakeBack(mark);
+    Graf.Redraw();
+  };
+  try {
+    ImportaFromASCII(Graf);
+  } catch (const base::Error& e) {
+    undo_all();
+    throw NothingImported(e);
+  } catch (...) {
+    undo_all();
+    throw;
+  }
+  // A file that brought no point leaves no undo step and no change to save.
+  if (!pt || pt->Count() <= before) d.Undo_TakeBack(mark);
+}
 
 void Importa(GrafWindow& Graf) {
   fImport dialog;
@@ -687,11 +756,10 @@ void Importa(GrafWindow& Graf) {
   ChooseTarget(Graf, option);
   const workspace::MeshPtr target = d.ActiveMesh;
   const std::int32_t before = target && target->pt ? target->pt->Count() : -1;
+  // "Replace points" puts a new list in its place; a failure gives this one back.
+  const workspace::PointListPtr points = target ? target->pt : nullptr;
   const std::size_t objects_before = d.DrawingObjects.size();
-  const workspace::DrawingExtentsRecord extents = d.DrawingExtents;
-  static constexpr const char* kExtentKeys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
-  std::array<base::Variant, 6> panel_extents;
-  for (std::size_t i = 0; i < 6; ++i) panel_extents[i] = d.Panel().Value(kExtentKeys[i]);
+  const ExtentsBefore extents(d);
   // A survey made for the import and left empty goes, and the active one comes back.
   auto drop_new_survey = [&] {
     if (d.MeshCollection.size() > surveys && d.MeshCollection.back() == target && target->pt->Count() == 0) {
@@ -709,14 +777,10 @@ void Importa(GrafWindow& Graf) {
   // points appended and no line made of them. The project goes back to what it was,
   // the undo ring too, and the error is said.
   auto undo_all = [&] {
-    if (target && target->pt && before >= 0 && target->pt->Count() > before) {
-      std::vector<std::int32_t> added;
-      for (std::int32_t i = before + 1; i <= target->pt->Count(); ++i) added.push_back(i);
-      target->pt->RemovePoints(added);
-    }
+    if (target && points) target->pt = points;
+    if (points) RemoveAppended(*points, before);
     if (d.DrawingObjects.size() > objects_before) d.DrawingObjects.resize(objects_before);
-    d.DrawingExtents = extents;
-    for (std::size_t i = 0; i < 6; ++i) d.Panel().Value(kExtentKeys[i], panel_extents[i]);
+    extents.Restore(d);
     program::ProgressValue(0);
     Graf.SetPanel(2, "", 0, 0);
     platform::Host().SetCursor(platform::Cursor::kDefault);
@@ -745,8 +809,7 @@ void Importa(GrafWindow& Graf) {
       d.Undo_TakeBack(mark);
   } catch (const base::Error& e) {
     undo_all();
-    throw base::Error(e.number(), e.description() + "\r\n" +
-                                      program::GetLangString(11963, "Nothing of the file was imported."));
+    throw NothingImported(e);
   } catch (...) {
     undo_all();
     throw;

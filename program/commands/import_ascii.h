@@ -25,6 +25,9 @@ using drawing_window::GrafWindow;
 void Importa(GrafWindow& Graf);
 // Reads ImportRequest's file into the active model's points (undo snapshot first).
 void ImportaFromASCII(GrafWindow& Graf);
+// ImportaFromASCII as the file-open dialog runs it: a file that brings no point leaves
+// no undo step, and a failure part way leaves the survey as it was and says so.
+void ImportaTextFile(GrafWindow& Graf);
 
 // The memory the import takes as free when it sizes what it admits (base::MemoryFree;
 // tests put a small figure in).

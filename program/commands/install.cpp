@@ -64,13 +64,7 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
   g->SetSeam("Graf.Importa", [g] { Importa(*g); });
   g->SetSeam("Graf.ImportaFromASCII", [g] {
     ImportRequest = FromWindowRecord(g->ImportFormat);
-    workspace::Document& d = g->doc();
-    const workspace::Document::UndoMark mark = d.Undo_Mark();
-    const workspace::PointListPtr pt = d.ActiveMesh ? d.ActiveMesh->pt : nullptr;
-    const std::int32_t before = pt ? pt->Count() : 0;
-    ImportaFromASCII(*g);
-    // A file that brought no point leaves no undo step and no change to save.
-    if (!pt || pt->Count() <= before) d.Undo_TakeBack(mark);
+    ImportaTextFile(*g);
   });
   g->SetSeam("Graf.Triangulate", [g] { Triangulate(*g); });
   g->SetSeam("Graf.DecimaPunti", [g] { DecimaPunti(*g); });

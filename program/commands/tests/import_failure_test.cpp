@@ -4,16 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/file_buffer.h"
 #include "base/variant.h"
 #include "platform/forms.h"
 #include "program/commands/import_ascii.h"
 #include "program/commands/import_dialogs.h"
 #include "program/commands/tests/csv_import_env.h"
+#include "program/drawing_window/graf_window.h"
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {
@@ -94,6 +97,94 @@ TEST(ImportFailure, AConstraintsOnlyImportThatFailsLeavesTheSurveyAsItWas) {
     const std::vector<std::string> boxes = env.Boxes();
     ASSERT_EQ(boxes.size(), 1u) << env.host.CallLog();
     EXPECT_NE(boxes[0].find("11963-"), std::string::npos) << boxes[0];
+    env.graf->DoAction("ID_Undo");
+    EXPECT_EQ(env.Points(), empty);
+  }
+}
+
+// "Replace points" failing once the new points stood in the old ones' place (here the
+// view failing to draw the replaced survey) lost the survey's own points for good; one
+// failing while the drawing's line is made (its colour beyond what a colour holds) must
+// keep them too. The survey's list, the lines, the extents and the undo ring are as they
+// were, the error says nothing was imported, and Undo still takes back the survey's own
+// import. The file-open dialog's text import keeps the survey as it was the same way.
+TEST(ImportFailure, AReplacePointsImportThatFailsKeepsTheSurveysOwnPoints) {
+  const struct Case {
+    const char* name;
+    int route;  // 1 the text file, 0 and -1 the DXF routes, 2 the file-open dialog's text import
+    bool colour;
+  } cases[] = {{"text file", 1, false},
+               {"DXF, plain reader", 0, false},
+               {"DXF, layer filter, line colour", -1, true},
+               {"file-open dialog", 2, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    workspace::Document& d = env.doc();
+    const std::int32_t empty = env.Points();
+    env.Import(env.Write("survey.csv", Survey()), false, ImportOption::kAdd);
+    ASSERT_EQ(env.Points(), empty + 9);
+    const workspace::PointListPtr list = d.ActiveMesh->pt;
+    std::vector<std::array<double, 3>> own(static_cast<std::size_t>(list->Count()));
+    for (std::int32_t i = 1; i <= list->Count(); ++i) {
+      auto& p = own[static_cast<std::size_t>(i - 1)];
+      list->GetPoint(i, p[0], p[1], p[2]);
+    }
+    const int undo = d.UndoPosition();
+    const workspace::DrawingExtentsRecord extents = d.DrawingExtents;
+    const base::Variant panel_xmax = d.Panel().Value("xMax");
+    d.ProjectChanged = false;
+    env.host.ClearCalls();
+    // The file brings two points (and a line from a drawing): the view fails on the
+    // survey of those two, or on anything the file brought.
+    const std::int32_t brought = c.route == 2 ? empty + 11 : 2;
+    if (c.colour) {
+      d.Panel().Value("linColor", base::Variant(1e12));
+    } else {
+      d.OnRedraw = [&d, brought] {
+        if (d.ActiveMesh->pt->Count() == brought) throw base::Error(base::kErrOutOfMemory);
+      };
+    }
+    if (c.route == 2) {
+      drawing_window::ImportFormatRecord& map = env.graf->ImportFormat;
+      map = {};
+      map.Extension = "TXT";
+      map.Separator = ";";
+      map.Columns = {"EST", "NORD", "QUOTA"};
+      map.ColumnCount = 3;
+      map.CR = true;
+      map.FileName = env.Write("map.txt", "2;3;101\n18;15;104\n");
+      EXPECT_THROW(env.graf->RunSeam("Graf.ImportaFromASCII"), base::Error);
+    } else if (c.route == 1) {
+      env.Import(env.Write("new.csv", "N1;2;3;101\nN2;18;15;104\n"), false, ImportOption::kReplacePoints);
+    } else {
+      // Two points ahead of the line's entity.
+      const std::string head = "0\nSECTION\n2\nENTITIES\n";
+      const std::string dxf = head + "0\nPOINT\n8\nP\n10\n5\n20\n6\n30\n120\n0\nPOINT\n8\nP\n10\n7\n20\n8\n30\n121\n" +
+                              std::string(c.route == 0 ? kLineDxf : kPolylineDxf).substr(head.size());
+      env.host.QueueFormScript("FFiltroDXF", [](platform::Form& form) { form.Hide(); });
+      env.Import(env.Write("new.dxf", dxf), true, ImportOption::kReplacePoints, c.route);
+    }
+    d.OnRedraw = nullptr;
+    EXPECT_EQ(d.ActiveMesh->pt, list);
+    ASSERT_EQ(env.Points(), empty + 9);
+    for (std::int32_t i = 1; i <= list->Count(); ++i) {
+      std::array<double, 3> p{};
+      list->GetPoint(i, p[0], p[1], p[2]);
+      EXPECT_EQ(p, own[static_cast<std::size_t>(i - 1)]) << i;
+    }
+    EXPECT_TRUE(d.DrawingObjects.empty());
+    EXPECT_EQ(d.UndoPosition(), undo);
+    EXPECT_FALSE(d.ProjectChanged);
+    EXPECT_EQ(d.DrawingExtents.xMax, extents.xMax);
+    EXPECT_EQ(d.DrawingExtents.zMin, extents.zMin);
+    EXPECT_EQ(d.Panel().Value("xMax").ToString(), panel_xmax.ToString());
+    if (c.route != 2) {
+      // After the plain reader's count of what it read.
+      const std::vector<std::string> boxes = env.Boxes();
+      ASSERT_FALSE(boxes.empty()) << env.host.CallLog();
+      EXPECT_NE(boxes.back().find("11963-"), std::string::npos) << boxes.back();
+    }
     env.graf->DoAction("ID_Undo");
     EXPECT_EQ(env.Points(), empty);
   }
