@@ -158,21 +158,23 @@ void Scavo(drawing_window::GrafWindow& Graf) {
       return;
     }
   }
-  // A pit reaching beyond the TIN would be dug from nothing (its rim at elevation 0 there).
-  if (!OutlineOnTin(tin, *outline)) {
-    host.MessageBox(GetLangString(10382), platform::kMbExclamation, GetLangString(10386));
-    return;
-  }
-  // The snapshot once every answer is in: a refused outline or a cancel leaves no step.
-  d.Undo_Add();
+  // Dug from a copy of the outline before the snapshot: a refusal leaves no step and the
+  // drawing as it was.
   base::CollectionPtr lines = std::make_shared<base::Collection>();
+  const std::shared_ptr<terrain::PointList> ring = outline->Clone();
   std::unique_ptr<terrain::TriangleMesh> dug =
-      tin.Excavation(outline.get(), depth, &lines, static_cast<std::int32_t>(mode) - 1, shrink);
+      tin.Excavation(ring.get(), depth, &lines, static_cast<std::int32_t>(mode) - 1, shrink);
   if (tin.LastErrorCode() != 0 || !dug) {
-    host.MessageBox(program::ProcessErrorText(tin.LastErrorCode()), platform::kMbCritical,
-                    GetLangString(10386));
+    // A pit reaching beyond the TIN would be dug from nothing (its rim at elevation 0
+    // there). Asked only of a refused outline: the check reads the whole TIN.
+    if (tin.LastErrorCode() == terrain::ecWrongPolygon && !OutlineOnTin(tin, *outline)) {
+      host.MessageBox(GetLangString(10382), platform::kMbExclamation, GetLangString(10386));
+    } else {
+      host.MessageBox(program::ProcessErrorText(tin.LastErrorCode()), platform::kMbCritical, GetLangString(10386));
+    }
     return;
   }
+  d.Undo_Add();
   // The crossing lines belong to a finished excavation only.
   if (lines) {
     for (std::int32_t i = 1; i <= lines->Count(); ++i) {

@@ -540,12 +540,33 @@ std::unique_ptr<TriangleMesh> TriangleMesh::Excavation(PointList* path, double H
     return nullptr;
   }
   CloseRing(*path);
-  const std::unique_ptr<PointList> section = GetCrossSection(path, true);
+  const std::vector<TerrainPoint> P = PointsOf(*path);
+  // Point queries along the outline (its section, the rim's checks) go to the triangles
+  // near it, in their order: one that can answer a query there has its box, grown as
+  // the point index grows it, meet the outline's box, so the answers are the whole
+  // mesh's, without an index of every triangle, which cost most of a cold excavation.
+  TriangleMesh near;
+  {
+    PlanBox2 box;
+    for (std::size_t i = 1; i < P.size(); ++i) box.Add(P[i].X, P[i].Y);
+    const MeshTriangleReader tris = triangles_.reader();
+    for (std::size_t t = 1; t < tris.size(); ++t) {
+      const MeshTriangle m = tris[t];
+      PlanBox2 tb;
+      bool finite = true;
+      for (const TerrainPoint* v : {&m.V1, &m.V2, &m.V3}) {
+        finite = finite && std::isfinite(v->X) && std::isfinite(v->Y);
+        tb.Add(v->X, v->Y);
+      }
+      // Twice the index's growth, and every triangle that no box can hold.
+      if (!finite || box.Meets(tb, 0.004 + 0.002 * ((tb.x1 - tb.x0) + (tb.y1 - tb.y0)))) near.triangles_.push_back(m);
+    }
+  }
+  const std::unique_ptr<PointList> section = near.GetCrossSection(path, true);
   if (section->Count() == 0) {
     last_error_code_ = ecMissingData;
     return nullptr;
   }
-  const std::vector<TerrainPoint> P = PointsOf(*path);
   std::vector<PlanPoint> outline;
   for (std::size_t i = 1; i < P.size(); ++i) outline.push_back({P[i].X, P[i].Y});
   bool reversed = false;
@@ -570,7 +591,7 @@ std::unique_ptr<TriangleMesh> TriangleMesh::Excavation(PointList* path, double H
   const ExcavationSite site = ClassifyTriangles(*this, corners);
   SnapRimToVertices(rim, *this, site);
   std::vector<std::int32_t> corner_at;  // rim index of each corner
-  if (!RimOnMesh(*this, rim) || !RimCorners(rim, corners, corner_at)) {
+  if (!RimOnMesh(near, rim) || !RimCorners(rim, corners, corner_at)) {
     last_error_code_ = ecWrongPolygon;
     return nullptr;
   }
