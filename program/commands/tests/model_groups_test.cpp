@@ -58,6 +58,13 @@ struct Env : test::CommandEnv {
     d.ActiveMesh = m;
   }
   terrain::TriangleMesh& tin() { return *doc().MeshCollection[0]->Tr; }
+  // A second survey, after "alpha", with no data of its own.
+  std::shared_ptr<workspace::Mesh> AddSurvey(const std::string& name) {
+    auto other = std::make_shared<workspace::Mesh>();
+    other->Name = name;
+    doc().MeshCollection.push_back(other);
+    return other;
+  }
   void Run(const std::function<void(frmGroups&)>& script) {
     host.QueueFormScript("frmGroups", [&](platform::Form& form) {
       auto& f = static_cast<frmGroups&>(form);
@@ -233,9 +240,7 @@ TEST(FrmGroups, ATakenNameKeepsTheOldOneAndIsSaid) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed.back());
     Env env;
-    auto other = std::make_shared<workspace::Mesh>();
-    other->Name = "DTM 2";
-    env.doc().MeshCollection.push_back(other);
+    env.AddSurvey("DTM 2");
     env.Run([&](frmGroups& f) {
       for (const char* t : c.typed) f.Combo2.UserEdit(t);
       if (c.enter) {
@@ -282,9 +287,7 @@ TEST(FrmGroups, ARenameEndingOnTheOldNameLeavesNoUndoStep) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed.back());
     Env env;
-    auto other = std::make_shared<workspace::Mesh>();
-    other->Name = "DTM 2";
-    env.doc().MeshCollection.push_back(other);
+    env.AddSurvey("DTM 2");
     env.doc().ProjectChanged = false;
     const int undo = env.doc().UndoPosition();
     std::unique_ptr<frmGroups> window;
@@ -305,9 +308,7 @@ TEST(FrmGroups, DeletingRefusesTheLastModelAndMovesTheActiveOne) {
   env.Run([&](frmGroups& f) { f.cDel.UserClick(); });
   EXPECT_TRUE(env.Said(10224));
   EXPECT_EQ(env.doc().MeshCollection.size(), 1u);
-  auto other = std::make_shared<workspace::Mesh>();
-  other->Name = "other";
-  env.doc().MeshCollection.push_back(other);
+  const auto other = env.AddSurvey("other");
   env.host.QueueMessageBox(platform::kMbResNo);
   env.host.QueueMessageBox(platform::kMbResYes);
   env.Run([&](frmGroups& f) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -86,18 +87,57 @@ struct Env {
   std::vector<std::shared_ptr<int>> counters;
 };
 
-// Insert DXF of `dxf` into the box (200, 300)-(220, 310), the filter window accepted as
-// it proposes.
-void InsertInBox(Env& env, const std::string& dxf) {
+// The window with the program's default layers, which Insert DXF draws on.
+struct LayeredEnv : Env {
+  LayeredEnv() { program::LoadDefaultLayers(nullptr); }
+};
+
+// Writes `bytes` to the file `name` in the scratch folder; its path.
+std::string WriteDxfFile(Env& env, const std::string& name, const std::string& bytes) {
+  const std::string path = env.dir.File(name);
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+// A DXF file of `entities` alone, in their section; its path.
+std::string WriteEntities(Env& env, const std::string& name, const std::string& entities) {
+  return WriteDxfFile(env, name, "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n");
+}
+
+// Leaves the Insert DXF filter window by Continue, with what it shows.
+void AcceptFilter(platform::Form& form) {
+  if (auto* ok = dynamic_cast<platform::CommandButton*>(form.FindControl("Command1"))) ok->UserClick();
+}
+
+// Insert DXF of `dxf` into the box picked from (x, y) to (x + 20, y + 10); `answer` is
+// the user of the filter window, by default accepting what it proposes.
+void InsertInBox(Env& env, const std::string& dxf, std::function<void(platform::Form&)> answer = AcceptFilter,
+                 double x = 200, double y = 300) {
   program::ClearPoints3D();
-  program::AddPoint3D(200, 300, 0);
-  program::AddPoint3D(220, 310, 0);
+  program::AddPoint3D(x, y, 0);
+  program::AddPoint3D(x + 20, y + 10, 0);
   env.host.QueueFileDialog({true, dxf, 1});
-  env.host.QueueFormScript("FImpDXF", [](platform::Form& form) {
-    if (auto* ok = dynamic_cast<platform::CommandButton*>(form.FindControl("Command1"))) ok->UserClick();
-  });
+  env.host.QueueFormScript("FImpDXF", std::move(answer));
   env.g().InsertDxfDrawing();
   program::ClearPoints3D();
+}
+
+// The extents of what a redraw draws: xmin, ymin, xmax, ymax.
+std::vector<double> RedrawnExtents(Env& env) {
+  drawing::Plandrix& cad = *env.doc().CAD;
+  cad.ZoomCaptureExtents(true);
+  env.g().Redraw();
+  cad.ZoomCaptureExtents(false);
+  std::vector<double> drawn(4);
+  cad.GetExtents(drawn[0], drawn[1], drawn[2], drawn[3]);
+  return drawn;
+}
+
+// The drawing exported to DXF, read back into `back`.
+void ReadExport(Env& env, drawing::cDXFPooled& back) {
+  const std::string out = env.dir.File("out.dxf");
+  Export2DXF(env.doc(), out);
+  back.LoadDXF(out);
 }
 
 std::shared_ptr<terrain::PointList> Line(double x1, double y1, double x2, double y2) {
@@ -508,8 +548,7 @@ TEST(Actions, CaptureExtentsOfAnEmptyModelChangesNothingAndOfPointsTakesTheirBox
 }
 
 TEST(Actions, LayerVisibilityAndLockStoreTheNewState) {
-  Env env;
-  program::LoadDefaultLayers(nullptr);
+  LayeredEnv env;
   ASSERT_FALSE(program::LayerTable.empty());
   const std::string key = program::LayerTable[0].Key;
   program::CurrentLayerIndex = 1;
@@ -540,8 +579,7 @@ TEST(Actions, ThePanelAndThePreviewSwitchAndTheLayoutFollows) {
 }
 
 TEST(Actions, InsertDxfDrawingPlacesTheFileInThePickedBoxOnTheLayerBmp) {
-  Env env;
-  program::LoadDefaultLayers(nullptr);
+  LayeredEnv env;
   program::ClearPoints3D();
   const std::string dxf = env.dir.File("insert.dxf");
   {
@@ -594,8 +632,7 @@ TEST(Actions, AnInsertedDxfDrawingIsDrawnWhereItBelongsAndExported) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Env env;
-    program::LoadDefaultLayers(nullptr);
+    LayeredEnv env;
     const std::string dxf = env.dir.File("insert.dxf");
     {
       std::ofstream out(dxf, std::ios::binary);
@@ -610,37 +647,27 @@ TEST(Actions, AnInsertedDxfDrawingIsDrawnWhereItBelongsAndExported) {
       }
       out << "0\r\nENDSEC\r\n0\r\nEOF\r\n";
     }
-    program::ClearPoints3D();
-    program::AddPoint3D(c.bx, c.by, 0);
-    program::AddPoint3D(c.bx + 20, c.by + 10, 0);
-    env.host.QueueFileDialog({true, dxf, 1});
     const bool own = c.own_place;
-    env.host.QueueFormScript("FImpDXF", [own](platform::Form& form) {
-      for (int i = 0; own && i < 4; ++i) {
-        auto* box = dynamic_cast<platform::TextBox*>(form.FindControl("Text1", i));
-        ASSERT_NE(box, nullptr);
-        box->UserEdit(i < 2 ? "0" : "1", 0, 0);
-      }
-      if (auto* ok = dynamic_cast<platform::CommandButton*>(form.FindControl("Command1"))) ok->UserClick();
-    });
-    env.g().InsertDxfDrawing();
-    program::ClearPoints3D();
+    InsertInBox(
+        env, dxf,
+        [own](platform::Form& form) {
+          for (int i = 0; own && i < 4; ++i) {
+            auto* box = dynamic_cast<platform::TextBox*>(form.FindControl("Text1", i));
+            ASSERT_NE(box, nullptr);
+            box->UserEdit(i < 2 ? "0" : "1", 0, 0);
+          }
+          AcceptFilter(form);
+        },
+        c.bx, c.by);
     ASSERT_EQ(env.doc().DrawingObjects.size(), 1u);
     const std::vector<double> box = c.own_place ? std::vector<double>{c.x0, c.y0, c.x0 + 100, c.y0 + 50}
                                                 : std::vector<double>{c.bx, c.by, c.bx + 20, c.by + 10};
-    drawing::Plandrix& cad = *env.doc().CAD;
     for (int redraw = 0; redraw < 2; ++redraw) {
-      cad.ZoomCaptureExtents(true);
-      env.g().Redraw();
-      cad.ZoomCaptureExtents(false);
-      std::vector<double> drawn(4);
-      cad.GetExtents(drawn[0], drawn[1], drawn[2], drawn[3]);
+      const std::vector<double> drawn = RedrawnExtents(env);
       for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(drawn[i], box[i], 1e-6) << redraw << " " << i;
     }
-    const std::string out = env.dir.File("out.dxf");
-    Export2DXF(env.doc(), out);
     drawing::cDXFPooled back;
-    back.LoadDXF(out);
+    ReadExport(env, back);
     const auto& obj = std::get<std::shared_ptr<workspace::cObj>>(env.doc().DrawingObjects[0]);
     int lines = 0;
     for (int i = 1; i <= back.DXFCount; ++i) {
@@ -720,11 +747,9 @@ TEST(Actions, InsertDxfNamesWhatItDoesNotDraw) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(program::LoadLanguageFile(c.language, 3, "Mendrova"));
-    Env env;
-    program::LoadDefaultLayers(nullptr);
+    LayeredEnv env;
     env.doc().CAD->DXFArcPointLimit = 10000;
-    const std::string dxf = env.dir.File("site.dxf");
-    std::ofstream(dxf, std::ios::binary) << "0\nSECTION\n2\nENTITIES\n" << c.entities << "0\nENDSEC\n0\nEOF\n";
+    const std::string dxf = WriteEntities(env, "site.dxf", c.entities);
     InsertInBox(env, dxf);
     const auto boxes = env.host.calls("MessageBox");
     if (c.message.empty()) {
@@ -739,10 +764,8 @@ TEST(Actions, InsertDxfNamesWhatItDoesNotDraw) {
     EXPECT_EQ(env.host.calls("MessageBox").size(), boxes.size());
     if (c.entities.find("70\n9\n") == std::string::npos) continue;
     // The pond goes out closed: its first corner again at its end.
-    const std::string out = env.dir.File("out.dxf");
-    Export2DXF(env.doc(), out);
     drawing::cDXFPooled back;
-    back.LoadDXF(out);
+    ReadExport(env, back);
     const auto& obj = std::get<std::shared_ptr<workspace::cObj>>(env.doc().DrawingObjects[0]);
     int rings = 0;
     for (int i = 1; i <= back.DXFCount; ++i) {
@@ -764,23 +787,16 @@ TEST(Actions, InsertDxfNamesWhatItDoesNotDraw) {
 // drawing was drawn. The rest of the drawing now fills the box, on every redraw, and the
 // user hears of the refusal at most once.
 TEST(Actions, AnAbsurdBulgeLeavesTheRestOfTheInsertDrawn) {
-  Env env;
-  program::LoadDefaultLayers(nullptr);
-  const std::string dxf = env.dir.File("site.dxf");
-  std::ofstream(dxf, std::ios::binary)
-      << "0\nSECTION\n2\nENTITIES\n"
-         "0\nLWPOLYLINE\n90\n2\n10\n500010\n20\n4000010\n42\n1E+300\n10\n500020\n20\n4000010\n"
-         "0\nLINE\n10\n500000\n20\n4000000\n11\n500100\n21\n4000050\n0\nENDSEC\n0\nEOF\n";
+  LayeredEnv env;
+  const std::string dxf =
+      WriteEntities(env, "site.dxf",
+                    "0\nLWPOLYLINE\n90\n2\n10\n500010\n20\n4000010\n42\n1E+300\n10\n500020\n20\n4000010\n"
+                    "0\nLINE\n10\n500000\n20\n4000000\n11\n500100\n21\n4000050\n");
   InsertInBox(env, dxf);
   const auto boxes = env.host.calls("MessageBox");
   EXPECT_LE(boxes.size(), 1u);
-  drawing::Plandrix& cad = *env.doc().CAD;
   for (int redraw = 0; redraw < 2; ++redraw) {
-    cad.ZoomCaptureExtents(true);
-    env.g().Redraw();
-    cad.ZoomCaptureExtents(false);
-    std::vector<double> drawn(4);
-    cad.GetExtents(drawn[0], drawn[1], drawn[2], drawn[3]);
+    const std::vector<double> drawn = RedrawnExtents(env);
     const std::vector<double> box = {200, 300, 220, 310};
     for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(drawn[i], box[i], 1e-6) << redraw << " " << i;
   }
@@ -798,17 +814,10 @@ TEST(Actions, TheInsertDxfWindowSpeaksTheProgramsLanguage) {
                                          "Angolo di rotazione", "&Annulla", "&Continua", "Seleziona tutti"}}}) {
     SCOPED_TRACE(language);
     ASSERT_TRUE(program::LoadLanguageFile(language, 3, "Mendrova"));
-    Env env;
-    program::LoadDefaultLayers(nullptr);
-    const std::string dxf = env.dir.File("line.dxf");
-    std::ofstream(dxf, std::ios::binary)
-        << "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\n0\n20\n0\n11\n10\n21\n5\n0\nENDSEC\n0\nEOF\n";
-    program::ClearPoints3D();
-    program::AddPoint3D(200, 300, 0);
-    program::AddPoint3D(220, 310, 0);
-    env.host.QueueFileDialog({true, dxf, 1});
+    LayeredEnv env;
+    const std::string dxf = WriteEntities(env, "line.dxf", "0\nLINE\n10\n0\n20\n0\n11\n10\n21\n5\n");
     std::vector<std::string> shown;
-    env.host.QueueFormScript("FImpDXF", [&shown](platform::Form& form) {
+    InsertInBox(env, dxf, [&shown](platform::Form& form) {
       for (const char* name : {"Label1:0", "Label1:3", "FiltroC", "Label1:6", "Label1:15", "Command2", "Command1",
                                "Command3"}) {
         const std::string n = name;
@@ -820,8 +829,6 @@ TEST(Actions, TheInsertDxfWindowSpeaksTheProgramsLanguage) {
       }
       if (auto* cancel = dynamic_cast<platform::CommandButton*>(form.FindControl("Command2"))) cancel->UserClick();
     });
-    env.g().InsertDxfDrawing();
-    program::ClearPoints3D();
     EXPECT_EQ(shown, words);
   }
   program::StringTable.clear();
@@ -838,8 +845,7 @@ TEST(Actions, TheInsertDxfWindowSpeaksTheProgramsLanguage) {
 TEST(Actions, AnInsertedSiteFitsThePickedBoxByItsOwnGeometry) {
   for (const bool cleared : {false, true}) {
     SCOPED_TRACE(cleared ? "a scale cleared" : "defaults");
-    Env env;
-    program::LoadDefaultLayers(nullptr);
+    LayeredEnv env;
     const std::string dxf = env.dir.File("site.dxf");
     {
       std::ofstream out(dxf, std::ios::binary);
@@ -854,19 +860,12 @@ TEST(Actions, AnInsertedSiteFitsThePickedBoxByItsOwnGeometry) {
       out << "0\nSEQEND\n0\nLINE\n8\nsheet\n67\n1\n10\n0\n20\n0\n11\n420\n21\n297\n"
              "0\nENDSEC\n0\nEOF\n";
     }
-    program::ClearPoints3D();
-    program::AddPoint3D(200, 300, 0);
-    program::AddPoint3D(220, 310, 0);
-    env.host.QueueFileDialog({true, dxf, 1});
-    env.host.QueueFormScript("FImpDXF", [cleared](platform::Form& form) {
+    InsertInBox(env, dxf, [cleared](platform::Form& form) {
       auto* scale_y = dynamic_cast<platform::TextBox*>(form.FindControl("Text1", 3));
       ASSERT_NE(scale_y, nullptr);
       if (cleared) scale_y->UserEdit("", 0, 0);
-      auto* ok = dynamic_cast<platform::CommandButton*>(form.FindControl("Command1"));
-      if (ok != nullptr) ok->UserClick();
+      AcceptFilter(form);
     });
-    env.g().InsertDxfDrawing();
-    program::ClearPoints3D();
     ASSERT_EQ(env.doc().DrawingObjects.size(), 1u);
     const auto& obj = std::get<std::shared_ptr<workspace::cObj>>(env.doc().DrawingObjects[0]);
     // The window shows its scale with the digits it needs: 10 / 180 as 0.0555556.
@@ -874,19 +873,12 @@ TEST(Actions, AnInsertedSiteFitsThePickedBoxByItsOwnGeometry) {
     EXPECT_NEAR(obj->ScaY, 10.0 / 180, 1e-4);
     const double s = obj->ScaX;
     const std::vector<double> box = {200, 300, 200 + 240 * s, 300 + 180 * s};
-    drawing::Plandrix& cad = *env.doc().CAD;
     for (int redraw = 0; redraw < 2; ++redraw) {
-      cad.ZoomCaptureExtents(true);
-      env.g().Redraw();
-      cad.ZoomCaptureExtents(false);
-      std::vector<double> drawn(4);
-      cad.GetExtents(drawn[0], drawn[1], drawn[2], drawn[3]);
+      const std::vector<double> drawn = RedrawnExtents(env);
       for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(drawn[i], box[i], 1e-6) << redraw << " " << i;
     }
-    const std::string out = env.dir.File("out.dxf");
-    Export2DXF(env.doc(), out);
     drawing::cDXFPooled back;
-    back.LoadDXF(out);
+    ReadExport(env, back);
     int outlines = 0;
     for (int i = 1; i <= back.DXFCount; ++i) {
       if (back.Record(i).Layer != DxfLayerName(obj->Layer)) continue;
@@ -918,30 +910,22 @@ TEST(Actions, InsertDxfLeavesOutTheChosenLayersAndTurnsByTheAngle) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Env env;
-    program::LoadDefaultLayers(nullptr);
-    const std::string dxf = env.dir.File("park.dxf");
-    std::ofstream(dxf, std::ios::binary)
-        << "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\nroads\n70\n1\n10\n0\n20\n0\n10\n100\n20\n0\n"
-           "10\n100\n20\n50\n10\n0\n20\n50\n0\nLINE\n8\nTrees\n10\n10\n20\n10\n11\n30\n21\n30\n"
-           "0\nENDSEC\n0\nEOF\n";
-    program::ClearPoints3D();
-    program::AddPoint3D(200, 300, 0);
-    program::AddPoint3D(220, 310, 0);
-    env.host.QueueFileDialog({true, dxf, 1});
+    LayeredEnv env;
+    const std::string dxf =
+        WriteEntities(env, "park.dxf",
+                      "0\nLWPOLYLINE\n8\nroads\n70\n1\n10\n0\n20\n0\n10\n100\n20\n0\n10\n100\n20\n50\n10\n0\n20\n50\n"
+                      "0\nLINE\n8\nTrees\n10\n10\n20\n10\n11\n30\n21\n30\n");
     const int entry = c.entry;
     const std::string angle = c.angle;
-    env.host.QueueFormScript("FImpDXF", [entry, angle](platform::Form& form) {
+    InsertInBox(env, dxf, [entry, angle](platform::Form& form) {
       auto* list = dynamic_cast<platform::ListBox*>(form.FindControl("List1"));
       auto* turn = dynamic_cast<platform::TextBox*>(form.FindControl("Text1", 10));
       ASSERT_TRUE(list != nullptr && turn != nullptr);
       ASSERT_EQ(list->ListCount(), 4);
       if (entry >= 0) list->Selected(entry, true);
       turn->UserEdit(angle, 0, 0);
-      if (auto* ok = dynamic_cast<platform::CommandButton*>(form.FindControl("Command1"))) ok->UserClick();
+      AcceptFilter(form);
     });
-    env.g().InsertDxfDrawing();
-    program::ClearPoints3D();
     const std::string project = env.dir.File("park.mdv");
     for (int opened = 0; opened < 2; ++opened) {
       SCOPED_TRACE(opened ? "saved and opened again" : "inserted");
@@ -949,17 +933,10 @@ TEST(Actions, InsertDxfLeavesOutTheChosenLayersAndTurnsByTheAngle) {
       const auto& obj = std::get<std::shared_ptr<workspace::cObj>>(env.doc().DrawingObjects[0]);
       EXPECT_EQ(obj->FontSize, std::stof(c.angle));
       EXPECT_EQ(obj->DxfLayersOut, c.entry < 0 ? "" : "|Trees");
-      drawing::Plandrix& cad = *env.doc().CAD;
-      cad.ZoomCaptureExtents(true);
-      env.g().Redraw();
-      cad.ZoomCaptureExtents(false);
-      std::vector<double> drawn(4);
-      cad.GetExtents(drawn[0], drawn[1], drawn[2], drawn[3]);
+      const std::vector<double> drawn = RedrawnExtents(env);
       for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(drawn[i], c.box[i], 1e-6) << i;
-      const std::string out = env.dir.File("out.dxf");
-      Export2DXF(env.doc(), out);
       drawing::cDXFPooled back;
-      back.LoadDXF(out);
+      ReadExport(env, back);
       int exported = 0;
       for (int i = 1; i <= back.DXFCount; ++i) exported += back.Record(i).Layer == DxfLayerName(obj->Layer);
       EXPECT_EQ(exported, c.exported);
@@ -973,32 +950,22 @@ TEST(Actions, InsertDxfLeavesOutTheChosenLayersAndTurnsByTheAngle) {
 // label about its point, a right-aligned one ending at it, a top-left MTEXT hanging
 // from it. They started at their point, or stood one height above it.
 TEST(Actions, InsertedTextsStandByTheirAlignment) {
-  Env env;
-  program::LoadDefaultLayers(nullptr);
-  const std::string dxf = env.dir.File("labels.dxf");
-  std::ofstream(dxf, std::ios::binary)
-      << "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n70\n1\n10\n0\n20\n0\n10\n100\n20\n0\n"
-         "10\n100\n20\n50\n10\n0\n20\n50\n"
-         "0\nTEXT\n1\nPond\n40\n4\n10\n50\n20\n25\n11\n50\n21\n25\n72\n1\n"
-         "0\nTEXT\n1\nEast\n40\n4\n10\n100\n20\n5\n11\n100\n21\n5\n72\n2\n"
-         "0\nMTEXT\n1\nNorth\n40\n4\n10\n0\n20\n50\n71\n1\n0\nENDSEC\n0\nEOF\n";
+  LayeredEnv env;
+  const std::string dxf =
+      WriteEntities(env, "labels.dxf",
+                    "0\nLWPOLYLINE\n70\n1\n10\n0\n20\n0\n10\n100\n20\n0\n10\n100\n20\n50\n10\n0\n20\n50\n"
+                    "0\nTEXT\n1\nPond\n40\n4\n10\n50\n20\n25\n11\n50\n21\n25\n72\n1\n"
+                    "0\nTEXT\n1\nEast\n40\n4\n10\n100\n20\n5\n11\n100\n21\n5\n72\n2\n"
+                    "0\nMTEXT\n1\nNorth\n40\n4\n10\n0\n20\n50\n71\n1\n");
   // At its own place and size: 0 / 0 and scale 1 typed.
-  program::ClearPoints3D();
-  program::AddPoint3D(200, 300, 0);
-  program::AddPoint3D(220, 310, 0);
-  env.host.QueueFileDialog({true, dxf, 1});
-  env.host.QueueFormScript("FImpDXF", [](platform::Form& form) {
+  InsertInBox(env, dxf, [](platform::Form& form) {
     for (int i = 0; i < 4; ++i) {
       if (auto* box = dynamic_cast<platform::TextBox*>(form.FindControl("Text1", i))) box->UserEdit(i < 2 ? "0" : "1", 0, 0);
     }
-    if (auto* ok = dynamic_cast<platform::CommandButton*>(form.FindControl("Command1"))) ok->UserClick();
+    AcceptFilter(form);
   });
-  env.g().InsertDxfDrawing();
-  program::ClearPoints3D();
-  const std::string out = env.dir.File("out.dxf");
-  Export2DXF(env.doc(), out);
   drawing::cDXFPooled back;
-  back.LoadDXF(out);
+  ReadExport(env, back);
   // The export writes each text from the left end of its baseline.
   const auto& obj = std::get<std::shared_ptr<workspace::cObj>>(env.doc().DrawingObjects.at(0));
   std::map<std::string, std::pair<double, double>> starts;
@@ -1041,21 +1008,14 @@ TEST(Actions, InsertDxfDrawsTheFileUpToItsFault) {
   ASSERT_TRUE(program::LoadLanguageFile("EN", 3, "Mendrova"));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Env env;
-    program::LoadDefaultLayers(nullptr);
-    const std::string dxf = env.dir.File("broken.dxf");
-    std::ofstream(dxf, std::ios::binary) << c.bytes;
+    LayeredEnv env;
+    const std::string dxf = WriteDxfFile(env, "broken.dxf", c.bytes);
     InsertInBox(env, dxf);
     ASSERT_EQ(env.doc().DrawingObjects.size(), 1u);
     const auto boxes = env.host.calls("MessageBox");
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].args.at(0), c.said);
-    drawing::Plandrix& cad = *env.doc().CAD;
-    cad.ZoomCaptureExtents(true);
-    env.g().Redraw();
-    cad.ZoomCaptureExtents(false);
-    std::vector<double> drawn(4);
-    cad.GetExtents(drawn[0], drawn[1], drawn[2], drawn[3]);
+    const std::vector<double> drawn = RedrawnExtents(env);
     const std::vector<double> box = {200, 300, 220, 310};
     for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(drawn[i], box[i], 1e-6) << i;
     EXPECT_EQ(env.host.calls("MessageBox").size(), 1u);

@@ -290,19 +290,39 @@ TEST_F(PreviewDrawingTest, RecordingStopsWhenTheRedrawFails) {
   EXPECT_GT(BoxInk(kRed), 0);
 }
 
-// A page fitted to the extents lost the scale's labels over its left edge. The real
-// redraw's scale and legend are printed whole: nothing within 10 mm of an edge (20
-// pixels at 50 dpi), and the labels left of the scale's vertical line are there.
-TEST(PrintCommands, ThePageKeepsAMarginThatHoldsTheScalesLabels) {
+// The drawing window's own print commands on a scripted host with an empty settings
+// store, the print dialog answered OK.
+class PrintCommands : public ::testing::Test {
+ protected:
+  PrintCommands() {
+    SetPrintDialog([] { return std::string("OK"); });
+    SetCommandLine("");
+  }
+  ~PrintCommands() override {
+    SetPrintDialog(nullptr);
+    platform::SetPrinter(nullptr);
+    program::ResetLayers();
+    drawing::CanvasShared() = drawing::CanvasSharedState{};
+  }
+  // The printer the commands print on until the test ends.
+  platform::HeadlessPrinter& UsePrinter(double width_mm, double height_mm, int dpi) {
+    used_printer = std::make_unique<platform::HeadlessPrinter>(width_mm, height_mm, dpi);
+    platform::SetPrinter(used_printer.get());
+    return *used_printer;
+  }
   printing_testing::ScratchDir dir;
   platform::MemorySettingsStore store;
   platform::ScopedSettings settings{store};
   platform::ScriptedHost host{dir.path()};
   platform::ScopedHost scoped{host};
-  platform::HeadlessPrinter printer(210, 297, 50);
-  platform::SetPrinter(&printer);
-  SetPrintDialog([] { return std::string("OK"); });
-  SetCommandLine("");
+  std::unique_ptr<platform::HeadlessPrinter> used_printer;
+};
+
+// A page fitted to the extents lost the scale's labels over its left edge. The real
+// redraw's scale and legend are printed whole: nothing within 10 mm of an edge (20
+// pixels at 50 dpi), and the labels left of the scale's vertical line are there.
+TEST_F(PrintCommands, ThePageKeepsAMarginThatHoldsTheScalesLabels) {
+  platform::HeadlessPrinter& printer = UsePrinter(210, 297, 50);
   {
     GrafWindow g;
     g.Load();
@@ -334,31 +354,20 @@ TEST(PrintCommands, ThePageKeepsAMarginThatHoldsTheScalesLabels) {
       for (int x = 0; x < axis - 2; ++x) labels += printer.PagePixel(1, x, y) != white;
     EXPECT_GT(labels, 20);
   }
-  SetPrintDialog(nullptr);
-  platform::SetPrinter(nullptr);
-  program::ResetLayers();
-  drawing::CanvasShared() = drawing::CanvasSharedState{};
 }
 
 // The scale's labels and the legend were sized in printer pixels: 0.5 mm high at 300
 // dpi, in margins kept for them. On paper they are as large as on screen (8 pixels,
 // 2.1 mm type), whatever the printer's resolution, and the y labels keep their distance
 // from the scale's line (at 600 dpi they had run into it).
-TEST(PrintCommands, LabelsAndLegendAreAsLargeOnPaperAsOnScreen) {
-  printing_testing::ScratchDir dir;
-  platform::MemorySettingsStore store;
-  platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir.path()};
-  platform::ScopedHost scoped{host};
-  SetPrintDialog([] { return std::string("OK"); });
-  SetCommandLine("");
+TEST_F(PrintCommands, LabelsAndLegendAreAsLargeOnPaperAsOnScreen) {
   struct Page {
     double labels = 0, legend = 0;  // mm: the tallest y label, the legend's labels
     double gap = 0;                 // mm from the y labels to the scale's line
   };
   // `drawn`: the window was drawn before; a first print draws the legend in the stroke
   // font, whose glyphs took as many printer pixels as the size had points.
-  const auto print = [&dir](double width_mm, double height_mm, int dpi, bool drawn = true) {
+  const auto print = [this](double width_mm, double height_mm, int dpi, bool drawn = true) {
     platform::HeadlessPrinter printer(width_mm, height_mm, dpi);
     platform::SetPrinter(&printer);
     GrafWindow g;
@@ -418,23 +427,13 @@ TEST(PrintCommands, LabelsAndLegendAreAsLargeOnPaperAsOnScreen) {
     EXPECT_NEAR(p.legend, a4.legend, 0.3);
     EXPECT_NEAR(p.gap, a4.gap, 0.5);
   }
-  SetPrintDialog(nullptr);
-  program::ResetLayers();
-  drawing::CanvasShared() = drawing::CanvasSharedState{};
 }
 
 // Extents that fill the page's width met the viewport's left edge, where the canvas
 // clips: the left scale was printed without its ticks (and stroke-font labels) while the
 // bottom one kept them. Square extents on a portrait page, with either kind of font: the
 // ticks stand left of the scale's line, one per step (20 over 200), and the labels beyond.
-TEST(PrintCommands, TheLeftScaleKeepsItsTicksAndLabelsWhenTheExtentsFillTheWidth) {
-  printing_testing::ScratchDir dir;
-  platform::MemorySettingsStore store;
-  platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir.path()};
-  platform::ScopedHost scoped{host};
-  SetPrintDialog([] { return std::string("OK"); });
-  SetCommandLine("");
+TEST_F(PrintCommands, TheLeftScaleKeepsItsTicksAndLabelsWhenTheExtentsFillTheWidth) {
   for (const char* font : {"Arial", "*VECT"}) {
     SCOPED_TRACE(font);
     platform::HeadlessPrinter printer(210, 297, 300);
@@ -470,22 +469,12 @@ TEST(PrintCommands, TheLeftScaleKeepsItsTicksAndLabelsWhenTheExtentsFillTheWidth
     EXPECT_EQ(ticks, 11);
     EXPECT_GE(labels, 3);
   }
-  SetPrintDialog(nullptr);
-  program::ResetLayers();
-  drawing::CanvasShared() = drawing::CanvasSharedState{};
 }
 
 // The drawing window's command table reaches printing, the preview and the export, by
 // id and by action string.
-TEST(PrintCommands, TheWindowsRowsReachPrintingThePreviewAndTheExport) {
-  printing_testing::ScratchDir dir;
-  platform::MemorySettingsStore store;
-  platform::ScopedSettings settings{store};
-  platform::ScriptedHost host{dir.path()};
-  platform::ScopedHost scoped{host};
-  platform::HeadlessPrinter printer(210, 297, 25);
-  platform::SetPrinter(&printer);
-  SetCommandLine("");
+TEST_F(PrintCommands, TheWindowsRowsReachPrintingThePreviewAndTheExport) {
+  platform::HeadlessPrinter& printer = UsePrinter(210, 297, 25);
   {
     GrafWindow g;
     g.Load();
@@ -518,10 +507,6 @@ TEST(PrintCommands, TheWindowsRowsReachPrintingThePreviewAndTheExport) {
     execute(1047);
     EXPECT_TRUE(std::filesystem::exists(file));
   }
-  SetPrintDialog(nullptr);
-  platform::SetPrinter(nullptr);
-  program::ResetLayers();
-  drawing::CanvasShared() = drawing::CanvasSharedState{};
 }
 
 }  // namespace
