@@ -713,6 +713,28 @@ base::Error NothingImported(const base::Error& e) {
                                      program::GetLangString(11963, "Nothing of the file was imported."));
 }
 
+// The progress bar, status pane and cursor a reader left part way.
+void ClearProgress(GrafWindow& Graf) {
+  program::ProgressValue(0);
+  Graf.SetPanel(2, "", 0, 0);
+  platform::Host().SetCursor(platform::Cursor::kDefault);
+}
+
+// Runs an import; a failure part way undoes what came so far and passes the error on,
+// a reader's error saying that nothing of the file came in.
+template <class Body, class Undo>
+void AllOrNothing(Body&& body, Undo&& undo_all) {
+  try {
+    body();
+  } catch (const base::Error& e) {
+    undo_all();
+    throw NothingImported(e);
+  } catch (...) {
+    undo_all();
+    throw;
+  }
+}
+
 }  // namespace
 
 void ImportaTextFile(GrafWindow& Graf) {
@@ -725,21 +747,11 @@ void ImportaTextFile(GrafWindow& Graf) {
   auto undo_all = [&] {
     if (pt) RemoveAppended(*pt, before);
     extents.Restore(d);
-    program::ProgressValue(0);
-    Graf.SetPanel(2, "", 0, 0);
-    platform::Host().SetCursor(platform::Cursor::kDefault);
+    ClearProgress(Graf);
     d.Undo_TakeBack(mark);
     Graf.Redraw();
   };
-  try {
-    ImportaFromASCII(Graf);
-  } catch (const base::Error& e) {
-    undo_all();
-    throw NothingImported(e);
-  } catch (...) {
-    undo_all();
-    throw;
-  }
+  AllOrNothing([&] { ImportaFromASCII(Graf); }, undo_all);
   // A file that brought no point leaves no undo step and no change to save.
   if (!pt || pt->Count() <= before) d.Undo_TakeBack(mark);
 }
@@ -781,14 +793,12 @@ void Importa(GrafWindow& Graf) {
     if (points) RemoveAppended(*points, before);
     if (d.DrawingObjects.size() > objects_before) d.DrawingObjects.resize(objects_before);
     extents.Restore(d);
-    program::ProgressValue(0);
-    Graf.SetPanel(2, "", 0, 0);
-    platform::Host().SetCursor(platform::Cursor::kDefault);
+    ClearProgress(Graf);
     drop_new_survey();
     d.Undo_TakeBack(mark);
     Graf.Redraw();
   };
-  try {
+  AllOrNothing([&] {
     if (!base::EqualsNoCase(ImportRequest.Extension, "DXF")) {
       ImportaFromASCII(Graf);
     } else if (ImportRequest.CrFlag == -1) {
@@ -807,13 +817,7 @@ void Importa(GrafWindow& Graf) {
     }
     if (d.ActiveMesh && d.ActiveMesh->pt && !ApplyOption(Graf, option, before, objects_before))
       d.Undo_TakeBack(mark);
-  } catch (const base::Error& e) {
-    undo_all();
-    throw NothingImported(e);
-  } catch (...) {
-    undo_all();
-    throw;
-  }
+  }, undo_all);
 }
 
 }  // namespace mdv::commands
