@@ -382,24 +382,12 @@ BENCHMARK(BM_CutAndFillBoundAgainstTin)->Arg(20000)->Iterations(1)->Unit(benchma
 void BM_CutAndFillCold(benchmark::State& state) {
   const std::string n = std::to_string(state.range(0));
   const char* kind = state.range(1) == 0 ? "plane" : "tin";
-  double x_tri = 0, x_floor = 0, peak = 0, bytes = 0, lines = 0, lines_peak = 0;
   for (auto _ : state) {
-    const std::string out = bench::RunFresh(MDV_COLD_CUT_AND_FILL, {"run", kind, n, "2"});
-    const std::size_t at = out.rfind("\nx_tri=");
-    if (at == std::string::npos ||
-        std::sscanf(out.c_str() + at + 1,
-                    "x_tri=%lf x_floor=%lf peak_x_tri=%lf bytes_per_point=%lf lines_x_tri=%lf lines_peak_x_tri=%lf",
-                    &x_tri, &x_floor, &peak, &bytes, &lines, &lines_peak) != 6) {
-      state.SkipWithError("a fresh run failed");
+    if (!bench::FreshCounters(state, MDV_COLD_CUT_AND_FILL, {"run", kind, n, "2"},
+                              {"x_tri", "x_floor", "peak_x_tri", "bytes_per_point", "lines_x_tri",
+                               "lines_peak_x_tri"}))
       return;
-    }
   }
-  state.counters["x_tri"] = x_tri;
-  state.counters["x_floor"] = x_floor;
-  state.counters["peak_x_tri"] = peak;
-  state.counters["bytes_per_point"] = bytes;
-  state.counters["lines_x_tri"] = lines;
-  state.counters["lines_peak_x_tri"] = lines_peak;
 }
 BENCHMARK(BM_CutAndFillCold)->Args({100000, 0})->Args({30000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -108,20 +108,11 @@ BENCHMARK(BM_Excavation2)->Iterations(2)->Unit(benchmark::kMillisecond);
 // undo snapshot), beside the cold triangulation of the TIN's points; best CPU times of
 // the rounds.
 void BM_ExcavationCold(benchmark::State& state) {
-  double x_tri = 0, command = 0, noundo = 0, tri_ms = 0;
   for (auto _ : state) {
-    const std::string out = bench::RunFresh(MDV_COLD_EXCAVATION, {"run", "1000000", "2"});
-    const std::size_t at = out.rfind("\nx_tri=");
-    if (at == std::string::npos || std::sscanf(out.c_str() + at + 1, "x_tri=%lf command_x_tri=%lf noundo_x_tri=%lf tri_ms=%lf",
-                                               &x_tri, &command, &noundo, &tri_ms) != 4) {
-      state.SkipWithError("a fresh run failed");
+    if (!bench::FreshCounters(state, MDV_COLD_EXCAVATION, {"run", "1000000", "2"},
+                              {"x_tri", "command_x_tri", "noundo_x_tri", "tri_ms"}))
       return;
-    }
   }
-  state.counters["x_tri"] = x_tri;
-  state.counters["command_x_tri"] = command;
-  state.counters["noundo_x_tri"] = noundo;
-  state.counters["tri_ms"] = tri_ms;
 }
 BENCHMARK(BM_ExcavationCold)->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -88,6 +89,30 @@ std::string RunFresh(const std::string& path, const std::vector<std::string>& ar
   int status = 0;
   if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   return out;
+}
+
+bool FreshCounters(benchmark::State& state, const std::string& path, const std::vector<std::string>& args,
+                   const std::vector<std::string>& names) {
+  const std::string out = "\n" + RunFresh(path, args);
+  const std::size_t line = names.empty() ? std::string::npos : out.rfind("\n" + names.front() + "=");
+  std::vector<double> values;
+  for (std::size_t at = line + 1; line != std::string::npos && values.size() < names.size();) {
+    const std::string& name = names[values.size()];
+    if (out.compare(at, name.size() + 1, name + "=") != 0) break;
+    const char* from = out.c_str() + at + name.size() + 1;
+    char* end = nullptr;
+    const double value = std::strtod(from, &end);
+    if (end == from) break;
+    values.push_back(value);
+    at = static_cast<std::size_t>(end - out.c_str());
+    while (at < out.size() && out[at] == ' ') ++at;
+  }
+  if (values.size() != names.size()) {
+    state.SkipWithError("a fresh run failed");
+    return false;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) state.counters[names[i]] = values[i];
+  return true;
 }
 
 }  // namespace mdv::bench
