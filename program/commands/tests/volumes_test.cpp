@@ -811,5 +811,106 @@ TEST(ShapeCommands, ExcavationKeepsTheGroundAndBreaklinesBeyondItsWalls) {
   }
 }
 
+// The check tells only the first thing it meets: a corner on a TIN vertex met before a
+// side through another hides that side, and the pit is dug. The dig must then be the one
+// of the same outline given a vertex there: one sheet over the field's whole plan area,
+// the same volume, the ground beyond the walls untouched; the message names the corner.
+TEST(ShapeCommands, ExcavationWithACornerOnAVertexAndASideThroughAnother) {
+  using Outline = std::vector<std::array<double, 2>>;
+  const struct Case {
+    const char* name;
+    Outline drawn;   // the corner (5, 5) first, then a side through a grid vertex
+    Outline given;   // the same with that vertex added
+    const char* mode;
+    const char* depth;
+    const char* shrink;
+  } cases[] = {
+      {"along triangle sides, sloping walls", {{1, 4}, {5, 5}, {9, 5}, {9, 8}, {1, 8}},
+       {{1, 4}, {5, 5}, {7.5, 5}, {9, 5}, {9, 8}, {1, 8}}, "1", "2", "0.5"},
+      {"along triangle sides, vertical walls", {{1, 4}, {5, 5}, {9, 5}, {9, 8}, {1, 8}},
+       {{1, 4}, {5, 5}, {7.5, 5}, {9, 5}, {9, 8}, {1, 8}}, "1", "2", "0"},
+      {"along triangle sides, floor elevation", {{1, 4}, {5, 5}, {9, 5}, {9, 8}, {1, 8}},
+       {{1, 4}, {5, 5}, {7.5, 5}, {9, 5}, {9, 8}, {1, 8}}, "2", "25", "0.5"},
+      {"across triangles", {{1, 4}, {5, 5}, {6.5, 6}, {8.5, 9}, {1, 9}},
+       {{1, 4}, {5, 5}, {6.5, 6}, {7.5, 7.5}, {8.5, 9}, {1, 9}}, "1", "2", "0.5"},
+  };
+  auto ground = [](double x, double y) { return 30 + 0.3 * x + 0.2 * y + std::sin(x / 2) + std::cos(y / 3); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double volumes[2] = {};
+    for (const bool given : {false, true}) {
+      Env env;
+      terrain::PointList pts;
+      for (int j = 0; j <= 4; ++j) {
+        for (int i = 0; i <= 4; ++i) pts.AddVertex(i * 2.5, j * 2.5, ground(i * 2.5, j * 2.5));
+      }
+      terrain::Triangulator t;
+      t.Initialise(pts, nullptr);
+      std::shared_ptr<terrain::TriangleMesh> field(t.GetTriangleMesh());
+      workspace::Document& d = env.doc();
+      d.ActiveMesh->Tr = field;
+      const Outline& o = given ? c.given : c.drawn;
+      auto list = std::make_shared<terrain::PointList>();
+      list->Model = terrain::tdPolygon;
+      for (const auto& p : o) list->AddVertex(p[0], p[1], 0);
+      d.DrawingObjects.emplace_back(list);
+      env.graf->CurrentSelection = {"pol", "obj", static_cast<std::int32_t>(d.DrawingObjects.size()), -1};
+      for (const char* a : {c.mode, c.depth, c.shrink}) env.host.QueueInputBox(a);
+      env.graf->DoAction("ID_Scavo");
+      const auto boxes = env.host.calls("MessageBox");
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_TRUE(env.Said(13010));
+      EXPECT_FALSE(env.Said(10384));
+      EXPECT_NE(boxes[0].args.at(0).find(" X " + program::FormatNum(5.0) + ", Y " + program::FormatNum(5.0) + "."),
+                std::string::npos);
+      const terrain::TriangleMesh& dug = *d.ActiveMesh->Tr;
+      ASSERT_NE(&dug, field.get());
+      volumes[given] = dug.Volume(0);
+      EXPECT_LT(volumes[given], field->Volume(0));
+      // One sheet: the triangles' plan areas add up to the field's, and every sample
+      // lies inside exactly one of them.
+      double area = 0;
+      for (std::int32_t i = 1; i <= dug.TriangleCount(); ++i) {
+        double s = 0;
+        dug.TriangleInfo(i, &s);
+        area += std::abs(s);
+      }
+      EXPECT_NEAR(area, 100, 1e-6);
+      auto inside = [&](double x, double y) {
+        bool in = false;
+        for (std::size_t i = 0, j = o.size() - 1; i < o.size(); j = i++) {
+          const auto& a = o[i];
+          const auto& b = o[j];
+          if ((a[1] > y) != (b[1] > y) && x < b[0] + (y - b[1]) / (a[1] - b[1]) * (a[0] - b[0])) in = !in;
+        }
+        return in;
+      };
+      for (double y = 0.013; y < 10; y += 0.13) {
+        for (double x = 0.011; x < 10; x += 0.13) {
+          int under = 0;
+          for (std::int32_t i = 1; i <= dug.TriangleCount(); ++i) {
+            double x1, y1, z1, x2, y2, z2, x3, y3, z3;
+            dug.GetTriangle(i, x1, y1, z1, x2, y2, z2, x3, y3, z3);
+            const double s1 = (x2 - x1) * (y - y1) - (y2 - y1) * (x - x1);
+            const double s2 = (x3 - x2) * (y - y2) - (y3 - y2) * (x - x2);
+            const double s3 = (x1 - x3) * (y - y3) - (y1 - y3) * (x - x3);
+            under += (s1 > 0 && s2 > 0 && s3 > 0) || (s1 < 0 && s2 < 0 && s3 < 0);
+          }
+          ASSERT_EQ(under, 1) << x << " " << y;
+          // Beyond the walls (sloping ones reach half a metre out), the field's ground.
+          bool clear = true;
+          for (double dx : {-0.6, 0.6}) {
+            for (double dy : {-0.6, 0.6}) clear = clear && !inside(x + dx, y + dy);
+          }
+          if (clear) {
+            ASSERT_NEAR(dug.InterpolateZ(x, y, -1), field->InterpolateZ(x, y, -1), 1e-9) << x << " " << y;
+          }
+        }
+      }
+    }
+    EXPECT_NEAR(volumes[0], volumes[1], 1e-6);
+  }
+}
+
 }  // namespace volumes_test
 }  // namespace mdv::commands
