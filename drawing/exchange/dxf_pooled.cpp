@@ -346,4 +346,16 @@ std::vector<DxfNotDrawn> cDXFPooled::NotDrawn() const {
   return out;
 }
 
+cDXFPooled::ArcCounts cDXFPooled::DrawnArcs() const {
+  ArcCounts arcs;
+  const DxfLayersOut left_out(LayersOut);
+  for (std::int32_t i = 1; i <= Count(); ++i) {
+    const DxfEntityRecord& r = records_[static_cast<std::size_t>(i - 1)];
+    if (r.PaperSpace || left_out.Has(r.Layer)) continue;
+    arcs.Absurd += r.AbsurdArcs;
+    arcs.Coarse += r.CoarseArcs;
+  }
+  return arcs;
+}
+
 }  // namespace mdv::drawing

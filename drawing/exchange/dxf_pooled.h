@@ -198,6 +198,13 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   // "ELLIPSE"...), all of model space; "PAPER" for every entity of paper space. The
   // layers of LayersOut are left out on purpose and not named.
   std::vector<DxfNotDrawn> NotDrawn() const;
+  // The arcs of the records Draw draws (model space, LayersOut left out): taken as
+  // chords, and followed coarsely.
+  struct ArcCounts {
+    std::int64_t Absurd = 0;
+    std::int64_t Coarse = 0;
+  };
+  ArcCounts DrawnArcs() const;
   // The records the last Draw passed over because the canvas refused them, and the
   // first refusal's description.
   std::int64_t DrawFaults() const { return draw_faults_; }

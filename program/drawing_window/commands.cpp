@@ -66,10 +66,12 @@ void TellNotDrawn(const drawing::cDXFPooled& pooled) {
     }
     line(words + ".");
   }
-  if (pooled.AbsurdArcs() > 0) line(GetLangString(11680) + " " + std::to_string(pooled.AbsurdArcs()) + ".");
-  if (pooled.CoarseArcs() > 0) {
+  // Only the arcs drawn: a layer left out takes its arcs with it.
+  const drawing::cDXFPooled::ArcCounts arcs = pooled.DrawnArcs();
+  if (arcs.Absurd > 0) line(GetLangString(11680) + " " + std::to_string(arcs.Absurd) + ".");
+  if (arcs.Coarse > 0) {
     line(GetLangString(11681) + " " + std::to_string(pooled.ArcPointBound()) + " " + GetLangString(11682) + " " +
-         std::to_string(pooled.CoarseArcs()) + " " + GetLangString(11683));
+         std::to_string(arcs.Coarse) + " " + GetLangString(11683));
   }
   if (pooled.DrawFaults() > 0) {
     line(GetLangString(11635) + " " + std::to_string(pooled.DrawFaults()) + " " + GetLangString(11636) + " (" +

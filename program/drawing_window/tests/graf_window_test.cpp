@@ -946,6 +946,39 @@ TEST(Actions, InsertDxfLeavesOutTheChosenLayersAndTurnsByTheAngle) {
   }
 }
 
+// The closing box counts the arcs it draws: a layer left out takes its chords with it
+// (they were counted all the same, a number the drawing did not bear out).
+TEST(Actions, InsertDxfCountsOnlyTheArcsOfTheLayersItDraws) {
+  // A 500 m parcel on "Ditch", one 10 m side bulged 1E+4, beside a road line.
+  const std::string site =
+      "0\nLWPOLYLINE\n8\nDitch\n70\n1\n10\n500000\n20\n4000000\n42\n1E+4\n10\n500010\n20\n4000000\n"
+      "10\n500500\n20\n4000000\n10\n500500\n20\n4000500\n10\n500000\n20\n4000500\n"
+      "0\nLINE\n8\nroads\n10\n500000\n20\n4000000\n11\n500500\n21\n4000500\n";
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  ASSERT_TRUE(program::LoadLanguageFile("EN", 3, "Mendrova"));
+  for (const bool leave_out : {false, true}) {
+    SCOPED_TRACE(leave_out ? "Ditch left out" : "as proposed");
+    LayeredEnv env;
+    InsertInBox(env, WriteEntities(env, "site.dxf", site), [leave_out](platform::Form& form) {
+      auto* list = dynamic_cast<platform::ListBox*>(form.FindControl("List1"));
+      ASSERT_TRUE(list != nullptr);
+      for (int i = 0; leave_out && i < list->ListCount(); ++i) {
+        if (list->List(i) == "Ditch") list->Selected(i, true);
+      }
+      AcceptFilter(form);
+    });
+    const auto boxes = env.host.calls("MessageBox");
+    if (leave_out) {
+      EXPECT_TRUE(boxes.empty()) << env.host.CallLog();
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].args.at(0).find("taken as straight sides: 1."), std::string::npos) << boxes[0].args.at(0);
+    }
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
+}
+
 // A text goes where its alignment puts it, on the plan and in the export: a centred
 // label about its point, a right-aligned one ending at it, a top-left MTEXT hanging
 // from it. They started at their point, or stood one height above it.
