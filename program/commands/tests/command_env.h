@@ -4,6 +4,7 @@
 // before the window loads.
 
 #include <memory>
+#include <string>
 
 #include "base/tests/scratch_dir.h"
 #include "base/words.h"
@@ -45,5 +46,18 @@ struct CommandEnv {
 
   workspace::Document& doc() { return graf->doc(); }
 };
+
+// The window's text import as the web map hands it a file: east, north and elevation
+// separated by ";", one point a line.
+inline void MapTextImport(drawing_window::GrafWindow& graf, const std::string& file) {
+  drawing_window::ImportFormatRecord& map = graf.ImportFormat;
+  map = {};
+  map.Extension = "TXT";
+  map.Separator = ";";
+  map.Columns = {"EST", "NORD", "QUOTA"};
+  map.ColumnCount = 3;
+  map.CR = true;
+  map.FileName = file;
+}
 
 }  // namespace mdv::test

@@ -239,20 +239,13 @@ TEST(Importa, AnImportThatBringsNothingLeavesNoUndoStepAndNoChange) {
   }
 
   // The web map's import the same: a wrong file leaves no step, a point takes one.
-  drawing_window::ImportFormatRecord& map = env.graf->ImportFormat;
-  map = {};
-  map.Extension = "TXT";
-  map.Separator = ";";
-  map.Columns = {"EST", "NORD", "QUOTA"};
-  map.ColumnCount = 3;
-  map.CR = true;
   const int undo = d.UndoPosition();
   d.ProjectChanged = false;
-  map.FileName = file("map.txt", "no point here\n");
+  test::MapTextImport(*env.graf, file("map.txt", "no point here\n"));
   env.graf->RunSeam("Graf.ImportaFromASCII");
   EXPECT_EQ(d.UndoPosition(), undo);
   EXPECT_FALSE(d.ProjectChanged);
-  map.FileName = file("map.txt", "1;2;3\n");
+  test::MapTextImport(*env.graf, file("map.txt", "1;2;3\n"));
   env.graf->RunSeam("Graf.ImportaFromASCII");
   EXPECT_EQ(points(), 3);
   EXPECT_NE(d.UndoPosition(), undo);

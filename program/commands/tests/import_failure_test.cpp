@@ -22,6 +22,14 @@
 namespace mdv::commands {
 namespace import_failure_test {
 
+std::string Survey() {
+  std::string text;
+  for (int i = 0; i < 9; ++i)
+    text += "S" + std::to_string(i) + ";" + std::to_string(10 * (i % 3)) + ";" + std::to_string(10 * (i / 3)) +
+            ";" + std::to_string(100 + i) + "\n";
+  return text;
+}
+
 struct Env : test::CsvImportEnv {
   ~Env() { ImportMemoryFree = base::MemoryFree; }
   // The import dialog answered with `file`, the format (the DXF entry is the last), the
@@ -38,20 +46,19 @@ struct Env : test::CsvImportEnv {
     graf->DoAction("ID_Importa");
   }
   std::int32_t Points() { return doc().ActiveMesh->pt->Count(); }
+  // The nine points of Survey() imported by the command, the step a failure must keep;
+  // the count before them.
+  std::int32_t ImportSurvey() {
+    const std::int32_t empty = Points();
+    Import(Write("survey.csv", Survey()), false, ImportOption::kAdd);
+    return empty;
+  }
   std::vector<std::string> Boxes() const {
     std::vector<std::string> out;
     for (const auto& c : host.calls("MessageBox")) out.push_back(c.args.at(0));
     return out;
   }
 };
-
-std::string Survey() {
-  std::string text;
-  for (int i = 0; i < 9; ++i)
-    text += "S" + std::to_string(i) + ";" + std::to_string(10 * (i % 3)) + ";" + std::to_string(10 * (i / 3)) +
-            ";" + std::to_string(100 + i) + "\n";
-  return text;
-}
 
 // A breakline as each DXF route takes it: a LINE on the plain reader, a polyline on the
 // one with the layer filter.
@@ -75,8 +82,7 @@ TEST(ImportFailure, AConstraintsOnlyImportThatFailsLeavesTheSurveyAsItWas) {
     SCOPED_TRACE(c.name);
     Env env;
     workspace::Document& d = env.doc();
-    const std::int32_t empty = env.Points();
-    env.Import(env.Write("survey.csv", Survey()), false, ImportOption::kAdd);
+    const std::int32_t empty = env.ImportSurvey();
     ASSERT_EQ(env.Points(), empty + 9);
     const int undo = d.UndoPosition();
     const workspace::DrawingExtentsRecord extents = d.DrawingExtents;
@@ -121,8 +127,7 @@ TEST(ImportFailure, AReplacePointsImportThatFailsKeepsTheSurveysOwnPoints) {
     SCOPED_TRACE(c.name);
     Env env;
     workspace::Document& d = env.doc();
-    const std::int32_t empty = env.Points();
-    env.Import(env.Write("survey.csv", Survey()), false, ImportOption::kAdd);
+    const std::int32_t empty = env.ImportSurvey();
     ASSERT_EQ(env.Points(), empty + 9);
     const workspace::PointListPtr list = d.ActiveMesh->pt;
     std::vector<std::array<double, 3>> own(static_cast<std::size_t>(list->Count()));
@@ -146,14 +151,7 @@ TEST(ImportFailure, AReplacePointsImportThatFailsKeepsTheSurveysOwnPoints) {
       };
     }
     if (c.route == 2) {
-      drawing_window::ImportFormatRecord& map = env.graf->ImportFormat;
-      map = {};
-      map.Extension = "TXT";
-      map.Separator = ";";
-      map.Columns = {"EST", "NORD", "QUOTA"};
-      map.ColumnCount = 3;
-      map.CR = true;
-      map.FileName = env.Write("map.txt", "2;3;101\n18;15;104\n");
+      test::MapTextImport(*env.graf, env.Write("map.txt", "2;3;101\n18;15;104\n"));
       EXPECT_THROW(env.graf->RunSeam("Graf.ImportaFromASCII"), base::Error);
     } else if (c.route == 1) {
       env.Import(env.Write("new.csv", "N1;2;3;101\nN2;18;15;104\n"), false, ImportOption::kReplacePoints);
@@ -195,8 +193,7 @@ TEST(ImportFailure, AReplacePointsImportThatFailsKeepsTheSurveysOwnPoints) {
 TEST(ImportFailure, ARefusedImportKeepsThePreviousCommandsUndoStep) {
   Env env;
   workspace::Document& d = env.doc();
-  const std::int32_t empty = env.Points();
-  env.Import(env.Write("survey.csv", Survey()), false, ImportOption::kAdd);
+  const std::int32_t empty = env.ImportSurvey();
   ASSERT_EQ(env.Points(), empty + 9);
   const int undo = d.UndoPosition();
   ASSERT_GT(undo, 0);
