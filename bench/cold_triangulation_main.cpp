@@ -1,6 +1,6 @@
 // mdv_cold_bench: one triangulation in a fresh process, as a program meets it.
 //
-//   mdv_cold_bench ours|cgal uniform|grid|survey N [mesh file]
+//   mdv_cold_bench ours|cgal CASE N [mesh file]   (CASE: see MakeCase in triangulation_cases.h)
 //   mdv_cold_bench ours|cgal csv=FILE 0 [mesh file]
 //
 // csv=FILE reads the points of a survey file of "name;x;y;z" lines (the file the program
@@ -79,7 +79,7 @@ bool CsvCase(const std::string& path, mdv::bench::TriangulationCase& out) {
 int main(int argc, char** argv) {
   using namespace mdv;
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: %s ours|cgal uniform|grid|survey|csv=FILE N [mesh file]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s ours|cgal uniform|grid|survey|ring|ring_free|steps|steps_free|circle|disk|rows|csv=FILE N [mesh file]\n", argv[0]);
     return 2;
   }
   const std::string side = argv[1];

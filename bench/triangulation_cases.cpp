@@ -175,6 +175,49 @@ TriangulationCase StepsCase(std::int64_t n, bool with_ring) {
   });
 }
 
+// Half of n points on a circle in survey coordinates, 2 mm apart (a tank or a pond
+// whose arcs were densified), the other half scattered inside; "disk": n points
+// scattered over the same disk, the same work without the outline.
+TriangulationCase CircleCase(std::int64_t n, bool outline) {
+  constexpr double kCx = 1500300, kCy = 5000300, kStep = 0.002;
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> u(0, 1);
+  const std::int64_t on_circle = outline ? n / 2 : 0;
+  const double r = std::max(1.0, static_cast<double>(n / 2) * kStep / (2 * std::numbers::pi));
+  TriangulationCase in;
+  in.points.reserve(static_cast<size_t>(n));
+  for (std::int64_t k = 0; k < on_circle; ++k) {
+    const double a = 0.3 + 2 * std::numbers::pi * static_cast<double>(k) / static_cast<double>(on_circle);
+    in.points.push_back({kCx + r * std::cos(a), kCy + r * std::sin(a), 100 + 10 * u(rng), 0});
+  }
+  while (static_cast<std::int64_t>(in.points.size()) < n) {
+    const double x = 2 * u(rng) - 1, y = 2 * u(rng) - 1;
+    if (x * x + y * y < 0.99) in.points.push_back({kCx + r * x, kCy + r * y, 100 + 10 * u(rng), 0});
+  }
+  return in;
+}
+
+// Profiles: rows 5 m apart across a 1000 m square in survey coordinates, each row's
+// points on one north line (one X) at steps of 1000 m / points per row, from an offset
+// of its own; listed row by row, as a profile survey comes.
+TriangulationCase RowsCase(std::int64_t n) {
+  constexpr double kOx = 1500000, kOy = 5000000, kGap = 5;
+  std::mt19937_64 rng(8);
+  std::uniform_real_distribution<double> u(0, 1);
+  const auto rows = static_cast<std::int64_t>(1000 / kGap);
+  const std::int64_t per_row = std::max<std::int64_t>(1, (n + rows - 1) / rows);
+  const double step = 1000.0 / static_cast<double>(per_row);
+  TriangulationCase in;
+  in.points.reserve(static_cast<size_t>(n));
+  for (std::int64_t r = 0; r < rows; ++r) {
+    const double x = kOx + kGap * static_cast<double>(r), offset = step * u(rng);
+    for (std::int64_t k = 0; k < per_row && static_cast<std::int64_t>(in.points.size()) < n; ++k) {
+      in.points.push_back({x, kOy + offset + step * static_cast<double>(k), 100 + 10 * u(rng), 0});
+    }
+  }
+  return in;
+}
+
 bool MakeCase(const std::string& name, std::int64_t n, TriangulationCase& out) {
   if (name == "uniform") {
     out = UniformCase(n);
@@ -186,6 +229,10 @@ bool MakeCase(const std::string& name, std::int64_t n, TriangulationCase& out) {
     out = RingCase(n, name == "ring");
   } else if (name == "steps" || name == "steps_free") {
     out = StepsCase(n, name == "steps");
+  } else if (name == "circle" || name == "disk") {
+    out = CircleCase(n, name == "circle");
+  } else if (name == "rows") {
+    out = RowsCase(n);
   } else {
     return false;
   }

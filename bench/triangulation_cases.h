@@ -31,8 +31,13 @@ TriangulationCase RingCase(std::int64_t n, bool with_ring);
 // The same with a square whose top and bottom run in steps, most of the 960 sides along
 // two lines.
 TriangulationCase StepsCase(std::int64_t n, bool with_ring);
-// By name: "uniform", "grid", "survey", "ring", "ring_free", "steps" or "steps_free";
-// false for any other name.
+// Half of the points on a circle 2 mm apart, the rest inside; without the outline (false),
+// all of them scattered over the same disk.
+TriangulationCase CircleCase(std::int64_t n, bool outline);
+// Points in rows of constant X (profiles), row by row.
+TriangulationCase RowsCase(std::int64_t n);
+// By name: "uniform", "grid", "survey", "ring", "ring_free", "steps", "steps_free",
+// "circle", "disk" or "rows"; false for any other name.
 bool MakeCase(const std::string& name, std::int64_t n, TriangulationCase& out);
 
 }  // namespace mdv::bench

@@ -195,38 +195,54 @@ void BM_TriangulateUniform(benchmark::State& state) { Run(state, "uniform"); }
 void BM_TriangulateGrid(benchmark::State& state) { Run(state, "grid"); }
 void BM_TriangulateSurvey(benchmark::State& state) { Run(state, "survey"); }
 
-// A given hull through half of the points (960 sides, the rest inside) against the same
-// points without it, each in fresh processes:
-//   ring_ms, free_ms, ring_cpu_ms, free_cpu_ms   means over the iterations
-//   x_free                   ring_ms / free_ms (the hull's sides as constraints)
-//   triangles, free_triangles, code
-void RunRing(benchmark::State& state, const char* ring_case, const char* free_case) {
+// A case against another of the same size, each in fresh processes, the figures under
+// the two names given:
+//   <a>_ms, <b>_ms, <a>_cpu_ms, <b>_cpu_ms   means over the iterations
+//   x_<b>                    <a>_ms / <b>_ms
+//   triangles, <b>_triangles, code
+void RunPair(benchmark::State& state, const char* a_case, const char* b_case, const std::string& a,
+             const std::string& b) {
   const std::int64_t n = state.range(0);
-  ColdMeans ring, free;
+  ColdMeans one, other;
   for (auto _ : state) {
-    const ColdRun r = RunCold("ours", ring_case, n);
-    const ColdRun f = RunCold("ours", free_case, n);
+    const ColdRun r = RunCold("ours", a_case, n);
+    const ColdRun f = RunCold("ours", b_case, n);
     if (!r.ok || !f.ok) {
       state.SkipWithError("mdv_cold_bench failed");
       return;
     }
-    ring.Add(r);
-    free.Add(f);
+    one.Add(r);
+    other.Add(f);
     state.SetIterationTime(r.ms / 1000);
   }
   auto& c = state.counters;
-  c["ring_ms"] = ring.Mean(ring.ms);
-  c["free_ms"] = free.Mean(free.ms);
-  c["ring_cpu_ms"] = ring.Mean(ring.cpu_ms);
-  c["free_cpu_ms"] = free.Mean(free.cpu_ms);
-  c["x_free"] = ring.Mean(ring.ms) / free.Mean(free.ms);
-  c["triangles"] = ring.triangles;
-  c["free_triangles"] = free.triangles;
-  c["code"] = ring.code;
+  c[a + "_ms"] = one.Mean(one.ms);
+  c[b + "_ms"] = other.Mean(other.ms);
+  c[a + "_cpu_ms"] = one.Mean(one.cpu_ms);
+  c[b + "_cpu_ms"] = other.Mean(other.cpu_ms);
+  c["x_" + b] = one.Mean(one.ms) / other.Mean(other.ms);
+  c["x_" + b + "_cpu"] = one.Mean(one.cpu_ms) / other.Mean(other.cpu_ms);
+  c["triangles"] = one.triangles;
+  c[b + "_triangles"] = other.triangles;
+  c["code"] = one.code;
+}
+// A given hull through half of the points (960 sides, the rest inside) against the same
+// points without it (ring_ms, free_ms, x_free: the hull's sides as constraints).
+void RunRing(benchmark::State& state, const char* ring_case, const char* free_case) {
+  RunPair(state, ring_case, free_case, "ring", "free");
 }
 void BM_TriangulateRing(benchmark::State& state) { RunRing(state, "ring", "ring_free"); }
 // The same with a square whose top and bottom run in steps: most sides along two lines.
 void BM_TriangulateSteps(benchmark::State& state) { RunRing(state, "steps", "steps_free"); }
+// Half of the points on a round outline 2 mm apart against as many scattered over the
+// same disk: the convex hull walks round every point of the outline (x_disk).
+void BM_TriangulateCircle(benchmark::State& state) { RunPair(state, "circle", "disk", "circle", "disk"); }
+// Profiles (points in rows of one X, row by row) against uniform points (x_uniform).
+void BM_TriangulateRows(benchmark::State& state) { RunPair(state, "rows", "uniform", "rows", "uniform"); }
+BENCHMARK(BM_TriangulateCircle)->Arg(100000)->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_TriangulateRows)->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_TriangulateRing)->Arg(100000)->Arg(200000)->Arg(400000)->Arg(1000000)
     ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 BENCHMARK(BM_TriangulateSteps)->Arg(200000)->Arg(1000000)

@@ -12,11 +12,19 @@
 // the whole million. A point can only win a step when it lies on or next to the hull
 // boundary, though: a point deeper than the band below is clockwise of the winning
 // direction by a million times more than the rounding of the bearings. So the walk
-// reads only the points of that band, in list order, and chooses exactly what the full
-// scan chooses. (Points closer to each other than the rounding of their coordinates
-// have meaningless bearings between them; the library treats such points as repeats.)
-// What remains is band size x hull vertices, which only grows large for outlines with
-// thousands of vertices of their own.
+// reads only the points of that band, and chooses exactly what the full scan chooses.
+// (Points closer to each other than the rounding of their coordinates have meaningless
+// bearings between them; the library treats such points as repeats.)
+//
+// A band of thousands of points (a round tank densified to millimetres) would still
+// cost band x hull vertices, so the band is ordered round a point inside the hull and
+// each step reads only the stretch that can hold the winner (see ForwardWalk): the
+// points from the current one on, up to a hull vertex that lies clockwise of the best
+// so far by far more than the bearings' rounding. Beyond that vertex the boundary
+// only turns further away, and a point inside the hull is seen from the current
+// point in the direction of a boundary point beyond it. Hulls too thin for a point
+// inside to order them by (all points nearly on a line) keep the plain walk over the
+// band.
 
 #include <algorithm>
 #include <cmath>
@@ -199,6 +207,143 @@ std::vector<std::int32_t> BoundaryBand(std::span<const TerrainPoint> pts, const 
   return band;
 }
 
+// Bearing of the walk: from south once past the easternmost point.
+double WalkBearing(const TerrainPoint& from, const TerrainPoint& to, bool past_east) {
+  double b = Bearing(from, to);
+  if (past_east) {
+    b += kPi;
+    if (b >= 2 * kPi) b -= 2 * kPi;
+  }
+  return b;
+}
+
+// One step's choice over some of the points: the smallest bearing below 100, the first
+// in list order among equal ones, as the scan in list order takes it.
+struct StepChoice {
+  double best = 100;
+  std::int32_t k = 0;
+  void Offer(double b, std::int32_t i) {
+    if (b < best || (b == best && i < k)) {
+      best = b;
+      k = i;
+    }
+  }
+};
+
+// The band in clockwise order round a point inside its hull, with the hull's corners
+// marked, for steps that read only the stretch ahead of the current point.
+class ForwardWalk {
+ public:
+  // False when the points are too close to a line for an order round an inside point.
+  bool Build(std::span<const TerrainPoint> pts, const std::vector<std::int32_t>& band) {
+    pts_ = pts;
+    const std::size_t m = band.size();
+    // The local frame: the first band point; products of absolute coordinates lose
+    // the digits a survey's differences live in.
+    ox_ = pts[static_cast<std::size_t>(band[0])].X;
+    oy_ = pts[static_cast<std::size_t>(band[0])].Y;
+    std::vector<ChainVertex> xy(m);
+    for (std::size_t i = 0; i < m; ++i) {
+      const TerrainPoint& p = pts[static_cast<std::size_t>(band[i])];
+      xy[i] = {p.X - ox_, p.Y - oy_};
+    }
+    Chain lower, upper;
+    HullChains(xy, lower, upper);
+    // The ring clockwise: the upper chain west to east, the lower back.
+    std::vector<ChainVertex> ring(upper.begin(), upper.end());
+    for (std::size_t i = lower.size(); i-- > 0;) {
+      if (i + 1 < lower.size() && i > 0) ring.push_back(lower[i]);
+    }
+    if (ring.size() < 3) return false;
+    double area2 = 0, cx = 0, cy = 0, xmin = ring[0].a, xmax = xmin, ymin = ring[0].b, ymax = ymin;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const ChainVertex& p = ring[i];
+      const ChainVertex& q = ring[(i + 1) % ring.size()];
+      const double w = p.b * q.a - p.a * q.b;  // clockwise: positive
+      area2 += w;
+      cx += (p.a + q.a) * w;
+      cy += (p.b + q.b) * w;
+      xmin = std::min(xmin, p.a), xmax = std::max(xmax, p.a);
+      ymin = std::min(ymin, p.b), ymax = std::max(ymax, p.b);
+    }
+    const double diameter = std::max(xmax - xmin, ymax - ymin);
+    // A hull of at least this area has no corner sharper than about 2e-4: a point just
+    // behind the current one in the order is then never ahead of it in bearing.
+    if (!(area2 > 2e-4 * diameter * diameter)) return false;
+    cx /= 3 * area2;
+    cy /= 3 * area2;
+    min_step_ = 1e-7 * diameter;
+
+    std::vector<std::pair<double, std::int32_t>> keyed(m);
+    for (std::size_t i = 0; i < m; ++i) {
+      keyed[i] = {std::atan2(xy[i].a - cx, xy[i].b - cy), band[i]};
+    }
+    std::sort(keyed.begin(), keyed.end());
+    order_.resize(m);
+    angle_.resize(m);
+    for (std::size_t i = 0; i < m; ++i) angle_[i] = keyed[i].first, order_[i] = keyed[i].second;
+    at_.assign(pts.size(), -1);
+    for (std::size_t i = 0; i < m; ++i) at_[static_cast<std::size_t>(order_[i])] = static_cast<std::int32_t>(i);
+    // Corners: band points at a vertex of the chains (the first of repeats).
+    corner_.assign(m, 0);
+    std::vector<ChainVertex> corners(upper.begin(), upper.end());
+    corners.insert(corners.end(), lower.begin(), lower.end());
+    std::sort(corners.begin(), corners.end(), [](const ChainVertex& p, const ChainVertex& q) {
+      return p.a < q.a || (p.a == q.a && p.b < q.b);
+    });
+    for (std::size_t q = 0; q < m; ++q) {
+      const TerrainPoint& p = pts[static_cast<std::size_t>(order_[q])];
+      const ChainVertex v{p.X - ox_, p.Y - oy_};
+      corner_[q] = std::binary_search(corners.begin(), corners.end(), v,
+                                      [](const ChainVertex& a, const ChainVertex& b) {
+                                        return a.a < b.a || (a.a == b.a && a.b < b.b);
+                                      });
+    }
+    return true;
+  }
+
+  // The step from c: what the scan of the whole band would choose.
+  StepChoice Step(std::int32_t c, bool past_east) const {
+    StepChoice choice;
+    const auto m = static_cast<std::int32_t>(order_.size());
+    const std::int32_t p = at_[static_cast<std::size_t>(c)];
+    const TerrainPoint& from = pts_[static_cast<std::size_t>(c)];
+    std::int32_t ahead = 1;
+    for (; ahead < m; ++ahead) {
+      const std::int32_t q = p + ahead < m ? p + ahead : p + ahead - m;
+      const std::int32_t k = order_[static_cast<std::size_t>(q)];
+      const TerrainPoint& to = pts_[static_cast<std::size_t>(k)];
+      choice.Offer(WalkBearing(from, to, past_east), k);
+      if (!corner_[static_cast<std::size_t>(q)] || choice.k == 0 || choice.k == k) continue;
+      // Past a corner well clockwise of the best so far, nothing further can win.
+      const TerrainPoint& best = pts_[static_cast<std::size_t>(choice.k)];
+      const double ux = best.X - from.X, uy = best.Y - from.Y;
+      const double vx = to.X - from.X, vy = to.Y - from.Y;
+      if (std::max(std::abs(vx), std::abs(vy)) < min_step_) continue;
+      if (std::atan2(uy * vx - ux * vy, ux * vx + uy * vy) > 1e-6) break;
+    }
+    // Just behind in the order: points as good as on top of c, whose order against it
+    // is the rounding's.
+    for (std::int32_t back = 1; back < m - ahead; ++back) {
+      const std::int32_t q = p - back >= 0 ? p - back : p - back + m;
+      double gap = angle_[static_cast<std::size_t>(p)] - angle_[static_cast<std::size_t>(q)];
+      if (gap < 0) gap += 2 * kPi;
+      if (gap > 1e-9) break;
+      const std::int32_t k = order_[static_cast<std::size_t>(q)];
+      choice.Offer(WalkBearing(from, pts_[static_cast<std::size_t>(k)], past_east), k);
+    }
+    return choice;
+  }
+
+ private:
+  std::span<const TerrainPoint> pts_;
+  double ox_ = 0, oy_ = 0, min_step_ = 0;
+  std::vector<std::int32_t> order_;  // band indexes, clockwise
+  std::vector<double> angle_;        // their bearings from the inside point
+  std::vector<std::int32_t> at_;     // position in order_ by point index
+  std::vector<std::uint8_t> corner_;
+};
+
 }  // namespace
 
 std::shared_ptr<PointList> PointList::GetConvexHull() const {
@@ -238,6 +383,9 @@ std::shared_ptr<PointList> PointList::GetConvexHull() const {
     for (std::int32_t i = 1; i <= count; ++i) band[static_cast<std::size_t>(i) - 1] = i;
   }
 
+  ForwardWalk walker;
+  const bool forward = band.size() > 64 && walker.Build(points_, band);
+
   std::vector<std::int32_t> walk;
   // A walk that comes back to a (point, past east) state it has already left can only
   // go round until it is too long: stop it at once.
@@ -251,20 +399,16 @@ std::shared_ptr<PointList> PointList::GetConvexHull() const {
     if (seen[static_cast<std::size_t>(c)] & state) break;
     seen[static_cast<std::size_t>(c)] |= state;
 
-    const TerrainPoint& from = points_[static_cast<std::size_t>(c)];
-    double best = 100;
-    for (std::int32_t k : band) {
-      if (k == c) continue;
-      double b = Bearing(from, points_[static_cast<std::size_t>(k)]);
-      if (past_east) {
-        b += kPi;
-        if (b >= 2 * kPi) b -= 2 * kPi;
-      }
-      if (b < best) {
-        best = b;
-        candidate = k;
+    StepChoice choice;
+    if (forward) {
+      choice = walker.Step(c, past_east);
+    } else {
+      const TerrainPoint& from = points_[static_cast<std::size_t>(c)];
+      for (std::int32_t k : band) {
+        if (k != c) choice.Offer(WalkBearing(from, points_[static_cast<std::size_t>(k)], past_east), k);
       }
     }
+    if (choice.k != 0) candidate = choice.k;
     // No candidate yet: every point lies on top of the start.
     if (candidate == 0) break;
     if (walk.size() >= static_cast<std::size_t>(count)) break;

@@ -329,6 +329,111 @@ TEST(ConvexHullTest, SameHullAsTheFullWalk) {
   }
 }
 
+// Outlines with hundreds of points on them, where the walk reads only the stretch
+// ahead of each point: densified arcs, sides with points listed in any order and
+// repeated, a coarse lattice full of collinear and coinciding points, all at survey
+// coordinates, against the full walk.
+TEST(ConvexHullTest, LongOutlinesSameAsTheFullWalk) {
+  std::mt19937 rng(77);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr double kX = 1500000.0, kY = 5000000.0;
+  struct Case {
+    std::string name;
+    Points in;
+  };
+  std::vector<Case> cases;
+  auto inside = [&](Points& pts, int n, double cx, double cy, double r) {
+    while (n > 0) {
+      const double x = 2 * unit(rng) - 1, y = 2 * unit(rng) - 1;
+      if (x * x + y * y >= 0.9) continue;
+      pts.push_back({cx + r * x, cy + r * y, 1});
+      --n;
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    Points arc;  // a tank densified to 2 mm, some of it rounded to the millimetre
+    const int m = 400 + 200 * round;
+    const double r = m * 0.002 / (2 * kPi);
+    for (int i = 0; i < m; ++i) {
+      const double a = 0.1 * round + i * 2 * kPi / m;
+      double x = kX + r * std::cos(a), y = kY + r * std::sin(a);
+      if (round == 2) x = std::round(x * 1000) / 1000, y = std::round(y * 1000) / 1000;
+      arc.push_back({x, y, 2});
+    }
+    inside(arc, m, kX, kY, r);
+    Points reversed(arc.rbegin(), arc.rend());
+    Points shuffled = arc;
+    std::shuffle(shuffled.begin(), shuffled.end(), rng);
+    cases.push_back({"arc " + std::to_string(round) + " in order", arc});
+    cases.push_back({"arc " + std::to_string(round) + " reversed", reversed});
+    cases.push_back({"arc " + std::to_string(round) + " shuffled", shuffled});
+  }
+  for (int round = 0; round < 4; ++round) {
+    // A polygon whose sides hold evenly spaced points (rounded to the millimetre on
+    // odd rounds), corners and some side points repeated, listed in any order.
+    Points pts;
+    const int sides = 5 + 4 * round;
+    std::vector<std::pair<double, double>> corner;
+    for (int k = 0; k < sides; ++k) {
+      const double a = 2 * kPi * (k + 0.5 * unit(rng)) / sides, r = 60 + 5 * unit(rng);
+      corner.push_back({kX + r * std::cos(a), kY + r * std::sin(a)});
+    }
+    for (int k = 0; k < sides; ++k) {
+      const auto [px, py] = corner[static_cast<std::size_t>(k)];
+      const auto [qx, qy] = corner[static_cast<std::size_t>((k + 1) % sides)];
+      const int on_side = 40 + 10 * round;
+      for (int j = 0; j < on_side; ++j) {
+        const double t = double(j) / on_side;
+        double x = px + (qx - px) * t, y = py + (qy - py) * t;
+        if (round % 2) x = std::round(x * 1000) / 1000, y = std::round(y * 1000) / 1000;
+        pts.push_back({x, y, double(k)});
+        if (j % 7 == 0) pts.push_back({x, y, double(k) + 0.5});
+      }
+    }
+    inside(pts, 300, kX, kY, 40);
+    std::shuffle(pts.begin(), pts.end(), rng);
+    cases.push_back({"polygon of " + std::to_string(sides) + " sides", pts});
+  }
+  {
+    Points pts;  // a 1 m lattice: rows and columns of collinear and repeated points
+    for (int i = 0; i < 1500; ++i) {
+      pts.push_back({kX + std::floor(unit(rng) * 40), kY + std::floor(unit(rng) * 25), 3});
+    }
+    cases.push_back({"survey lattice", pts});
+  }
+  for (int round = 0; round < 2; ++round) {
+    // Hull points each with a few neighbours a few units in the last place away,
+    // which the order round the inside may put on either side of it.
+    Points pts;
+    const int m = 300;
+    for (int i = 0; i < m; ++i) {
+      const double a = i * 2 * kPi / m;
+      const double x = kX + 30 * std::cos(a), y = kY + 30 * std::sin(a);
+      pts.push_back({x, y, 0});
+      for (int j = 0; j < 3; ++j) {
+        const double ulp = 2.3283064365386963e-10 * (round + 1);
+        pts.push_back({x + ulp * std::floor(unit(rng) * 7 - 3), y + ulp * std::floor(unit(rng) * 7 - 3), 1});
+      }
+    }
+    inside(pts, 200, kX, kY, 25);
+    if (round == 1) std::shuffle(pts.begin(), pts.end(), rng);
+    cases.push_back({"blurred ring " + std::to_string(round), pts});
+  }
+  {
+    Points pts;  // a square's sides walked point by point, each side in list order
+    for (int j = 0; j < 100; ++j) pts.push_back({kX + j * 0.5, kY + 50, 1});
+    for (int j = 0; j < 100; ++j) pts.push_back({kX + 50, kY + 50 - j * 0.5, 1});
+    for (int j = 0; j < 100; ++j) pts.push_back({kX + 50 - j * 0.5, kY, 1});
+    for (int j = 0; j < 100; ++j) pts.push_back({kX, kY + j * 0.5, 1});
+    inside(pts, 200, kX + 25, kY + 25, 20);
+    cases.push_back({"square's sides in order", pts});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(ExpectSameAsOracle(c.in)) << "every one of these walks closes";
+  }
+}
+
 // A list whose points were all NaN gave a square of +-1e30 (the extents of nothing),
 // and a point at infinity became a hull vertex. Points without a position are dropped,
 // as the triangulator drops them: the hull is that of the others, their numbers kept.
