@@ -66,6 +66,29 @@ bool OutlineOnTin(terrain::TriangleMesh& tin, const terrain::PointList& outline)
   return n > 0;
 }
 
+std::string At(const terrain::PlanPoint& p) {
+  return "X " + program::FormatNum(p.X) + ", Y " + program::FormatNum(p.Y);
+}
+
+std::string Side(const std::vector<terrain::PlanPoint>& corners, std::int32_t k) {
+  const auto i = static_cast<std::size_t>(k);
+  return At(corners[i]) + " " + GetLangString(13507) + " " + At(corners[(i + 1) % corners.size()]);
+}
+
+// Where the floor of the largest shrink gives out: the inward corner whose wall reaches
+// another side's, or the two sides whose floor edges meet.
+std::string WhereTheFloorGivesOut(const terrain::RingOffset& offset, const std::vector<terrain::PlanPoint>& corners) {
+  const auto [a, b] = offset.limit_sides;
+  if (offset.limit_corner >= 0 && a >= 0) {
+    return GetLangString(13504) + " " + At(offset.limit_at) + ", " + GetLangString(13505) + " " +
+           At(corners[static_cast<std::size_t>(offset.limit_corner)]) + " " + GetLangString(13506) + " " +
+           Side(corners, a) + ".";
+  }
+  if (a < 0 || b < 0) return "";
+  return GetLangString(13500) + " " + At(offset.limit_at) + ", " + GetLangString(13501) + " " + Side(corners, a) +
+         " " + GetLangString(13502) + " " + Side(corners, b) + " " + GetLangString(13503);
+}
+
 bool Selected(drawing_window::GrafWindow& g) {
   return !g.CurrentSelection.Kind.empty() && g.CurrentSelection.ObjectIndex > 0;
 }
@@ -106,7 +129,8 @@ void Scavo(drawing_window::GrafWindow& Graf) {
       host.AskText(GetLangString(mode == 1 ? 10381 : 13000), d.AppTitle, "");
   if (!depth_text) return;
   const double depth = program::ToDouble(base::Variant(*depth_text));
-  if (depth == 0) return;
+  // A depth of 0 digs nothing; an elevation of 0 is a floor. Nothing typed ends either.
+  if (depth_text->find_first_not_of(" \t") == std::string::npos || (mode == 1 && depth == 0)) return;
   PointerScope pointer;
   terrain::TriangleMesh& tin = *d.ActiveMesh->Tr;
   // The TIN's vertices against the outline. Being points, they can only sit on an
@@ -135,8 +159,8 @@ void Scavo(drawing_window::GrafWindow& Graf) {
   if (!shrink_text) return;
   const double shrink = program::ToDouble(base::Variant(*shrink_text));
   // The walls run down to the outline set in by the shrink: an outline that crosses
-  // itself, or a shrink that would make the floor cross itself or vanish, is refused
-  // here, with the largest shrink the outline takes.
+  // itself, or a shrink that would make the floor split in two or vanish, is refused
+  // here, with the largest shrink the outline takes and where the floor gives out.
   {
     std::vector<terrain::PlanPoint> ring;
     for (std::int32_t i = 1; i <= outline->Count(); ++i) {
@@ -146,13 +170,14 @@ void Scavo(drawing_window::GrafWindow& Graf) {
     }
     const std::vector<terrain::PlanPoint> corners = terrain::RingCorners(ring);
     const double inset = shrink == 0 ? 0 : std::max(std::abs(shrink), 2 * terrain::kGeomTolerance);
-    if (terrain::InsetRing(corners, inset).empty()) {
-      const double largest = corners.empty() ? 0 : terrain::LargestInset(corners);
-      if (shrink == 0 || largest == 0) {
+    const terrain::RingOffset offset = terrain::OffsetRing(corners, inset);
+    if (offset.ring.empty()) {
+      if (shrink == 0 || !(offset.largest > 0) || offset.largest >= inset) {
         host.MessageBox(GetLangString(10384), platform::kMbExclamation, GetLangString(10386));
       } else {
         host.MessageBox(GetLangString(13002) + " " + program::FormatNum(std::abs(shrink)) + " " +
-                            GetLangString(13003) + " " + program::FormatNum(std::floor(largest * 100) / 100) + " m.",
+                            GetLangString(13003) + " " + program::FormatNum(std::floor(offset.largest * 100) / 100) +
+                            " m. " + WhereTheFloorGivesOut(offset, corners),
                         platform::kMbExclamation, GetLangString(10386));
       }
       return;
@@ -186,6 +211,7 @@ void Scavo(drawing_window::GrafWindow& Graf) {
   }
   std::shared_ptr<terrain::TriangleMesh> result(std::move(dug));
   if (std::abs(shrink) == 0) result->SetClassProperty(kVerticalWallsMark, base::Variant(std::int32_t{1}));
+  KeepVerticalWallsMark(tin, *result);
   d.ActiveMesh->Tr = result;
   d.SetTrColors(*result);
   program::SelectLayer("TRI");
@@ -231,6 +257,15 @@ void ExtrudePoly(drawing_window::GrafWindow& Graf) {
   d.SetTrColors(*body);
   program::RandomGroupAll(*body);
   tin->MergeTriangleMesh(body.get(), true);
+}
+
+bool HasVerticalWallsMark(const terrain::TriangleMesh& tin) {
+  const base::Variant mark = tin.ClassProperty(kVerticalWallsMark);
+  return mark.IsNumeric() && mark.ToDouble() != 0;
+}
+
+void KeepVerticalWallsMark(const terrain::TriangleMesh& from, terrain::TriangleMesh& to) {
+  if (HasVerticalWallsMark(from)) to.SetClassProperty(kVerticalWallsMark, base::Variant(std::int32_t{1}));
 }
 
 void InstallExcavationCommands(drawing_window::GrafWindow& Graf) {

@@ -5,6 +5,7 @@
 
 #include "base/text_case.h"
 #include "platform/host.h"
+#include "program/commands/excavation.h"
 #include "program/commands/model_chooser.h"
 #include "program/commands/volumes.h"
 #include "program/drawing_window/graf_window.h"
@@ -31,7 +32,10 @@ void DTM_Unisci(drawing_window::GrafWindow& Graf) {
   for (const workspace::MeshPtr& m : d.MeshCollection) {
     // Names compare as text, without regard to case: "Rilievo" is the active "RILIEVO".
     if (!m || !m->Selected || base::EqualsNoCase(m->Name, active.Name)) continue;
-    if (m->Tr) active.Tr->MergeTriangleMesh(m->Tr.get(), true);
+    if (m->Tr) {
+      active.Tr->MergeTriangleMesh(m->Tr.get(), true);
+      KeepVerticalWallsMark(*m->Tr, *active.Tr);
+    }
     if (m->pt) active.pt->MergePointList(*m->pt);
   }
   active.Tr->Reindex();

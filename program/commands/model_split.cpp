@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "base/variant.h"
 #include "platform/host.h"
+#include "program/commands/excavation.h"
 #include "program/commands/tin_commands.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/layers.h"
@@ -69,6 +70,8 @@ void DTM_Dividi(drawing_window::GrafWindow& Graf) {
   program::SelectLayer("TRI");
   OnTriLayer(*lower);
   OnTriLayer(*upper);
+  KeepVerticalWallsMark(*d.ActiveMesh->Tr, *lower);
+  KeepVerticalWallsMark(*d.ActiveMesh->Tr, *upper);
   const std::string base_name = d.ActiveMesh->Name;
   for (auto* part : {&lower, &upper}) {
     auto model = std::make_shared<workspace::Mesh>();

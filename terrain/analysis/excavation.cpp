@@ -295,37 +295,56 @@ struct FloorPoint {
   std::size_t partner = 0;
 };
 
-// The floor ring: the rim offset inwards by d, each side carrying the offsets of the
-// rim points on it. A rim point whose offset would fall beyond its side's offset (near
-// an outward corner) has none: its wall runs to the offset corner.
-std::vector<FloorPoint> FloorRing(const std::vector<TerrainPoint>& rim, const std::vector<std::int32_t>& corner_at,
-                                  const std::vector<PlanPoint>& corners, double d,
-                                  const std::vector<double>& floor_z) {
+// The floor of a pit with sloping walls: its ring, the points on the walls where sides
+// of the outline vanished on the way in, and the corners' paths down to the floor
+// through them, which part the walls side by side.
+struct PitFloor {
+  std::vector<FloorPoint> ring;
+  std::vector<TerrainPoint> nodes;
+  std::vector<std::array<TerrainPoint, 2>> paths;
+};
+
+// The floor: the outline offset inwards by d, each side carrying the offsets of the rim
+// points on it that stay in front of that side all the way in (a point near a corner
+// has none: its wall runs to the path from the corner). A wall point where a side
+// vanished stands as far between the rim and the floor as it lies in.
+PitFloor FloorOf(const std::vector<TerrainPoint>& rim, const std::vector<std::int32_t>& corner_at,
+                 const std::vector<PlanPoint>& corners, const RingOffset& offset, double d,
+                 const std::vector<double>& floor_z) {
   const std::size_t m = corners.size();
   const std::size_t N = rim.size();
-  const std::vector<PlanPoint> inset = InsetRing(corners, d);
-  std::vector<FloorPoint> ring;
-  if (inset.size() != m) return ring;
-  for (std::size_t k = 0; k < m; ++k) {
-    const PlanPoint& a = corners[k];
-    const PlanPoint& b = corners[(k + 1) % m];
+  PitFloor floor;
+  if (offset.ring.empty()) return floor;
+  std::vector<TerrainPoint> at;  // by path point number: corners, floor corners, nodes
+  for (std::size_t k = 0; k < m; ++k) at.push_back(rim[At(corner_at[k])]);
+  for (std::size_t i = 0; i < offset.ring.size(); ++i) {
+    const std::size_t partner = At(corner_at[At(offset.from[i])]);
+    const PlanPoint& M0 = offset.ring[i];
+    at.push_back(TerrainPoint{M0.X, M0.Y, floor_z[partner], 0});
+    floor.ring.push_back({at.back(), partner});
+    const std::int32_t k = offset.side[i];
+    const PlanPoint& a = corners[At(k)];
+    const PlanPoint& b = corners[(At(k) + 1) % m];
     const double len = std::hypot(b.X - a.X, b.Y - a.Y);
     const PlanPoint e{(b.X - a.X) / len, (b.Y - a.Y) / len};
     const PlanPoint n{-e.Y, e.X};
-    auto along = [&](double x, double y) { return (x - a.X) * e.X + (y - a.Y) * e.Y; };
-    const std::size_t c0 = At(corner_at[k]);
-    const std::size_t c1 = k + 1 < m ? At(corner_at[k + 1]) : N;
-    const PlanPoint& M0 = inset[k];
-    const PlanPoint& M1 = inset[(k + 1) % m];
-    const double u0 = along(M0.X, M0.Y), u1 = along(M1.X, M1.Y);
-    ring.push_back({TerrainPoint{M0.X, M0.Y, floor_z[c0], 0}, c0});
+    const std::size_t c0 = At(corner_at[At(k)]);
+    const std::size_t c1 = At(k) + 1 < m ? At(corner_at[At(k) + 1]) : N;
+    const auto& [lo, hi] = offset.reach[At(k)];
     for (std::size_t j = c0 + 1; j < c1; ++j) {
-      const double u = along(rim[j].X, rim[j].Y);
-      if (!(u > u0 + kGeomTolerance && u < u1 - kGeomTolerance)) continue;
-      ring.push_back({TerrainPoint{rim[j].X + d * n.X, rim[j].Y + d * n.Y, floor_z[j], 0}, j});
+      const double u = (rim[j].X - a.X) * e.X + (rim[j].Y - a.Y) * e.Y;
+      if (!(u > lo + kGeomTolerance && u < hi - kGeomTolerance)) continue;
+      floor.ring.push_back({TerrainPoint{rim[j].X + d * n.X, rim[j].Y + d * n.Y, floor_z[j], 0}, j});
     }
   }
-  return ring;
+  for (std::size_t j = 0; j < offset.nodes.size(); ++j) {
+    const std::size_t p = At(corner_at[At(offset.node_from[j])]);
+    const double z = rim[p].Z + (floor_z[p] - rim[p].Z) * (offset.node_depth[j] / d);
+    floor.nodes.push_back(TerrainPoint{offset.nodes[j].X, offset.nodes[j].Y, z, 0});
+    at.push_back(floor.nodes.back());
+  }
+  for (const auto& [a, b] : offset.paths) floor.paths.push_back({at[At(a)], at[At(b)]});
+  return floor;
 }
 
 // Crossed triangles by plan cells, for finding the one that holds a point.
@@ -392,8 +411,8 @@ class CrossedCells {
 // then the rim's triangles at floor height. One triangulation cannot fold, and slivers
 // along near-straight rings stay where it put them.
 cExitCodes TriangulateSite(const TriangleMesh& mesh, const ExcavationSite& site, const std::vector<TerrainPoint>& rim,
-                           const std::vector<std::int32_t>& corner_at, const std::vector<FloorPoint>& floor,
-                           const std::vector<double>& floor_z, std::vector<NewTriangle>& made) {
+                           const PitFloor& pit, const std::vector<double>& floor_z, std::vector<NewTriangle>& made) {
+  const std::vector<FloorPoint>& floor = pit.ring;
   // Points by exact plan position: the rim first (its ids are its indexes), then the
   // floor ring, then the crossed triangles' corners.
   struct KeyHash {
@@ -410,8 +429,9 @@ cExitCodes TriangulateSite(const TriangleMesh& mesh, const ExcavationSite& site,
   };
   for (const TerrainPoint& r : rim) id_of(r);
   for (const FloorPoint& f : floor) id_of(f.p);
+  for (const TerrainPoint& p : pit.nodes) id_of(p);
   const std::size_t own_ids = pts.size();
-  if (own_ids != rim.size() + floor.size()) return ecWrongPolygon;  // a floor point on the rim
+  if (own_ids != rim.size() + floor.size() + pit.nodes.size()) return ecWrongPolygon;  // a floor point on the rim
 
   auto constraints = std::make_shared<base::Collection>();
   auto add_path = [&](const TerrainPoint& a, const TerrainPoint& b) {
@@ -431,12 +451,7 @@ cExitCodes TriangulateSite(const TriangleMesh& mesh, const ExcavationSite& site,
   add_ring(rim.begin(), rim.end(), [](const TerrainPoint& p) -> const TerrainPoint& { return p; });
   if (!floor.empty()) {
     add_ring(floor.begin(), floor.end(), [](const FloorPoint& f) -> const TerrainPoint& { return f.p; });
-    // The path from each corner to its offset corner.
-    std::vector<bool> corner(rim.size(), false);
-    for (const std::int32_t c : corner_at) corner[At(c)] = true;
-    for (const FloorPoint& f : floor) {
-      if (corner[f.partner]) add_path(rim[f.partner], f.p);
-    }
+    for (const auto& [a, b] : pit.paths) add_path(a, b);
   }
 
   // Rim points by X, to find those on a side of a crossed triangle.
@@ -574,7 +589,8 @@ std::unique_ptr<TriangleMesh> TriangleMesh::Excavation(PointList* path, double H
   // Below twice the merge tolerance the floor ring would fall on the rim: the least
   // slope a wall takes.
   const double d = Shrink == 0 ? 0 : std::max(std::abs(Shrink), 2 * kGeomTolerance);
-  if (corners.empty() || InsetRing(corners, d).empty()) {
+  const RingOffset offset = OffsetRing(corners, d);
+  if (corners.empty() || offset.ring.empty()) {
     last_error_code_ = ecWrongPolygon;
     return nullptr;
   }
@@ -606,16 +622,16 @@ std::unique_ptr<TriangleMesh> TriangleMesh::Excavation(PointList* path, double H
   std::vector<double> floor_z(rim.size());
   for (std::size_t i = 0; i < rim.size(); ++i) floor_z[i] = FloorZ(base[i + 1], Mode, Height);
 
-  std::vector<FloorPoint> floor;
+  PitFloor floor;
   if (d > 0) {
-    floor = FloorRing(rim, corner_at, corners, d, floor_z);
-    if (floor.empty()) {
+    floor = FloorOf(rim, corner_at, corners, offset, d, floor_z);
+    if (floor.ring.empty()) {
       last_error_code_ = ecWrongPolygon;
       return nullptr;
     }
   }
   std::vector<NewTriangle> made;
-  const cExitCodes code = TriangulateSite(*this, site, rim, corner_at, floor, floor_z, made);
+  const cExitCodes code = TriangulateSite(*this, site, rim, floor, floor_z, made);
   if (code != ecNoErrors) {
     last_error_code_ = code;
     return nullptr;

@@ -492,13 +492,13 @@ TEST(ExcavationTest, PitVolumeIsTheClosedForm) {
   }
 }
 
-// A shrink the outline cannot take (its floor would vanish or cross itself) is refused
-// with no mesh, and so is an outline leaving the TIN; LargestInset tells what shrink an
-// outline takes.
+// A shrink the outline cannot take (its floor would vanish or split in two) is refused
+// with no mesh, and so is an outline leaving the TIN; the offset tells what shrink an
+// outline takes (2 mm short of where its floor gives out).
 TEST(ExcavationTest, AShrinkOrAnOutlineThePitCannotTakeIsRefused) {
   auto tin = Tin(16, 5, Flat);
   const std::vector<PlanPoint>& rect = Outlines()[0].corners;  // 36 x 30
-  EXPECT_NEAR(LargestInset(RingCorners(rect)), 15, 0.002);
+  EXPECT_NEAR(OffsetRing(RingCorners(rect), 0).largest, 14.998, 1e-9);
   for (const double d : {14.9, 15.1, 40.0}) {
     auto path = std::make_shared<PointList>();
     path->Model = tdPolygon;
@@ -509,14 +509,152 @@ TEST(ExcavationTest, AShrinkOrAnOutlineThePitCannotTakeIsRefused) {
   }
   // A neck 4 m wide takes less than 2 m; an outline crossing itself takes none.
   const std::vector<PlanPoint> neck = {{0, 0}, {30, 0}, {30, 20}, {16, 20}, {16, 4}, {14, 4}, {14, 20}, {0, 20}};
-  EXPECT_NEAR(LargestInset(RingCorners(neck)), 2, 0.002);
+  EXPECT_NEAR(OffsetRing(RingCorners(neck), 0).largest, 1.998, 1e-9);
   const std::vector<PlanPoint> bow = {{0, 0}, {10, 10}, {10, 0}, {0, 10}};
-  EXPECT_EQ(LargestInset(RingCorners(bow)), 0);
+  EXPECT_EQ(OffsetRing(RingCorners(bow), 0).largest, 0);
+  // Where the floor gives out: two sides whose floor edges meet, or an inward corner
+  // whose wall reaches another side's (either of two where the outline is symmetric).
+  const struct Limit {
+    const char* name;
+    std::vector<PlanPoint> ring;
+    double largest;
+    std::vector<PlanPoint> at;
+    std::vector<std::int32_t> corner;  // -1: sides meet
+    std::array<std::int32_t, 2> sides;  // in either order when they meet
+  } limits[] = {
+      {"rectangle", rect, 14.998, {{41, 29}, {35, 29}}, {-1}, {0, 2}},
+      {"a vertex along a side", {{20, 20}, {30, 20}, {80, 20}, {80, 100}, {20, 100}}, 29.998, {{50, 50}, {50, 70}},
+       {-1}, {2, 4}},
+      {"neck", neck, 1.998, {{18, 2}, {12, 2}}, {4, 5}, {0, -1}},
+  };
+  for (const Limit& l : limits) {
+    SCOPED_TRACE(l.name);
+    const RingOffset o = OffsetRing(RingCorners(l.ring), 0);
+    EXPECT_NEAR(o.largest, l.largest, 1e-9);
+    const std::size_t which = std::hypot(o.limit_at.X - l.at[0].X, o.limit_at.Y - l.at[0].Y) < 1e-9 ? 0 : 1;
+    EXPECT_NEAR(o.limit_at.X, l.at[which].X, 1e-9);
+    EXPECT_NEAR(o.limit_at.Y, l.at[which].Y, 1e-9);
+    EXPECT_EQ(o.limit_corner, l.corner[std::min(which, l.corner.size() - 1)]);
+    std::array<std::int32_t, 2> sides = o.limit_sides;
+    if (sides[1] >= 0 && sides[0] > sides[1]) std::swap(sides[0], sides[1]);
+    EXPECT_EQ(sides, l.sides);
+    // Just short of it the offset holds; beyond it, none.
+    EXPECT_FALSE(OffsetRing(RingCorners(l.ring), l.largest - 0.01).ring.empty());
+    EXPECT_TRUE(OffsetRing(RingCorners(l.ring), l.largest + 0.01).ring.empty());
+  }
   // An outline leaving the TIN would dig beyond it, from nothing.
   for (const double d : {0.0, 2.0}) {
     auto path = Path({{60, 60, 0}, {95, 60, 0}, {95, 95, 0}, {60, 95, 0}});
     EXPECT_EQ(tin->Excavation(path.get(), 3, nullptr, 0, d), nullptr);
     EXPECT_EQ(tin->LastErrorCode(), ecWrongPolygon);
+  }
+}
+
+// The offset by t of a ring whose offsets stay convex: the sides' inward half-planes,
+// each set in by t, cut from a box about the first corner; the sides in `skip` (short
+// ones that vanish at once) take no part.
+std::vector<PlanPoint> HalfPlaneOffset(const std::vector<PlanPoint>& ring, double t,
+                                       const std::vector<std::size_t>& skip = {}) {
+  const PlanPoint o = ring[0];
+  std::vector<PlanPoint> poly = {{-1e4, -1e4}, {1e4, -1e4}, {1e4, 1e4}, {-1e4, 1e4}};
+  for (std::size_t k = 0; k < ring.size(); ++k) {
+    if (std::find(skip.begin(), skip.end(), k) != skip.end()) continue;
+    const PlanPoint a{ring[k].X - o.X, ring[k].Y - o.Y};
+    const PlanPoint& r1 = ring[(k + 1) % ring.size()];
+    const double ex = r1.X - o.X - a.X, ey = r1.Y - o.Y - a.Y, len = std::hypot(ex, ey);
+    auto side = [&](const PlanPoint& p) { return ((p.X - a.X) * -ey + (p.Y - a.Y) * ex) / len - t; };
+    std::vector<PlanPoint> cut;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const PlanPoint& p = poly[i];
+      const PlanPoint& q = poly[(i + 1) % poly.size()];
+      const double sp = side(p), sq = side(q);
+      if (sp >= 0) cut.push_back(p);
+      if ((sp >= 0) != (sq >= 0)) cut.push_back({p.X + sp / (sp - sq) * (q.X - p.X), p.Y + sp / (sp - sq) * (q.Y - p.Y)});
+    }
+    poly = std::move(cut);
+  }
+  for (PlanPoint& p : poly) p = {p.X + o.X, p.Y + o.Y};
+  return poly;
+}
+
+// On flat ground a wall sloping evenly from the rim to the floor d in, h deep, leaves
+// (h / d) times the offset's area integrated over 0..d (Simpson's rule: the area is
+// quadratic in t between the offsets where sides vanish).
+double SlopedPitVolume(const std::vector<PlanPoint>& ring, double h, double d, const std::vector<std::size_t>& skip) {
+  const int steps = 600;
+  double sum = 0;
+  for (int i = 0; i <= steps; ++i) {
+    const double w = i == 0 || i == steps ? 1 : (i % 2 == 1 ? 4 : 2);
+    sum += w * std::abs(SignedArea(HalfPlaneOffset(ring, d * i / steps, skip)));
+  }
+  return h / d * sum * (d / steps) / 3;
+}
+
+// Corners on a straight run, a crest string surveyed every 10 m, chamfers and a ring
+// closed by a click 1 cm from its start no longer cap the shrink: the sides that vanish
+// on the way in let their neighbours meet, and the floor is the true offset. At the
+// origin and at survey coordinates: one sheet over the field, every triangle clockwise
+// as the triangulator's, the floor the offset's ring, the volume the even wall's.
+TEST(ExcavationTest, SidesThatVanishOnTheWayInLetTheFloorBeTheTrueOffset) {
+  std::vector<PlanPoint> crest;  // bulging gently outwards along the bottom
+  for (int i = 0; i <= 10; ++i) crest.push_back({10.0 + 10 * i, 20 - 0.5 * std::sin(3.14159265358979 * i / 10)});
+  for (int j = 1; j <= 7; ++j) crest.push_back({110, 20.0 + 10 * j});
+  for (int i = 9; i >= 0; --i) crest.push_back({10.0 + 10 * i, 90});
+  for (int j = 6; j >= 1; --j) crest.push_back({10, 20.0 + 10 * j});
+  const struct Case {
+    const char* name;
+    std::vector<PlanPoint> corners;  // counterclockwise
+    double d;
+    std::vector<std::size_t> skip;
+  } cases[] = {
+      {"a vertex 10 m along a side", {{20, 20}, {30, 20}, {80, 20}, {80, 100}, {20, 100}}, 12, {}},
+      {"a crest string with a vertex every 10 m", crest, 17, {}},
+      {"0.5 m chamfers",
+       {{40.5, 40}, {79.5, 40}, {80, 40.5}, {80, 79.5}, {79.5, 80}, {40.5, 80}, {40, 79.5}, {40, 40.5}}, 5, {}},
+      // Clear of the grid's lines: a rim within 1 mm of a vertex takes that vertex.
+      {"closed by a click 1 cm out", {{41, 41}, {81, 41}, {81, 81}, {41, 81}, {40.994, 41.008}}, 5, {}},
+      {"closed by a click 1 cm in", {{41, 41}, {81, 41}, {81, 81}, {41, 81}, {41.008, 41.006}}, 5, {4}},
+  };
+  for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1512345.0, 5034567.0}}) {
+    PointList pts;
+    for (int j = 0; j <= 24; ++j) {
+      for (int i = 0; i <= 24; ++i) pts.AddVertex(ox + i * 5, oy + j * 5, 10, 0);
+    }
+    Triangulator tri;
+    tri.Initialise(pts, nullptr);
+    const std::unique_ptr<TriangleMesh> tin = tri.GetTriangleMesh();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (ox != 0 ? " at survey coordinates" : ""));
+      std::vector<PlanPoint> at;
+      auto path = std::make_shared<PointList>();
+      path->Model = tdPolygon;
+      for (const PlanPoint& p : c.corners) {
+        at.push_back({ox + p.X, oy + p.Y});
+        path->AddVertex(ox + p.X, oy + p.Y, 0, 0);
+      }
+      const double h = 3;
+      auto m = tin->Excavation(path.get(), h, nullptr, 0, c.d);
+      ASSERT_NE(m, nullptr);
+      EXPECT_NEAR(PlanArea(*m), 120 * 120, 1e-6);
+      EXPECT_LT(OverlapArea(*m), 1e-6);
+      for (std::int32_t t = 1; t <= m->TriangleCount(); ++t) {
+        double v[9];
+        m->GetTriangle(t, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+        ASSERT_LE(Orient2d(v[0], v[1], v[3], v[4], v[6], v[7]), 0) << "triangle " << t;
+      }
+      const std::vector<PlanPoint> floor = RingAt(*m, 10 - h);
+      ASSERT_FALSE(floor.empty());
+      EXPECT_TRUE(Simple(floor));
+      const std::vector<PlanPoint> want = HalfPlaneOffset(at, c.d, c.skip);
+      EXPECT_NEAR(std::abs(SignedArea(floor)), std::abs(SignedArea(want)), 1e-6 * std::abs(SignedArea(want)));
+      for (const PlanPoint& w : want) {
+        double nearest = 1e30;
+        for (const PlanPoint& f : floor) nearest = std::min(nearest, std::hypot(f.X - w.X, f.Y - w.Y));
+        EXPECT_LT(nearest, 1e-6) << w.X - ox << " " << w.Y - oy;
+      }
+      const double volume = SlopedPitVolume(at, h, c.d, c.skip);
+      EXPECT_NEAR(tin->Volume(0) - m->Volume(0), volume, 1e-6 * volume);
+    }
   }
 }
 
