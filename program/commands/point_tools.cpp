@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "base/atomic_file.h"
 #include "base/cp1252.h"
@@ -15,11 +16,13 @@
 #include "base/variant.h"
 #include "platform/host.h"
 #include "program/commands/command_helpers.h"
+#include "program/commands/tin_commands.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/selection.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/workspace/line_marks.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
@@ -323,25 +326,32 @@ void GetHull(GrafWindow& Graf) {
     Message(10400, platform::kMbCritical, 10284);
     return;
   }
+  // The question is about the hull that shapes this survey's TIN: one bound to it, or a
+  // free one. Another survey's hull is that survey's own (asked about it, No stacked a
+  // ring per survey).
   terrain::cEnumModel model = terrain::csHull;
   std::vector<workspace::DrawingObject>& objects = d.DrawingObjects;
+  std::ptrdiff_t replaced = -1;
   for (std::size_t i = 0; i < objects.size(); ++i) {
     const auto* list = std::get_if<PointListPtr>(&objects[i]);
-    if (list == nullptr || !*list || (*list)->Model != terrain::csHull) continue;
+    if (list == nullptr || !*list || (*list)->Model != terrain::csHull || !ShapesActiveSurvey(d, **list)) continue;
     const int answer = Message(10402, platform::kMbYesNoCancel + platform::kMbQuestion, 10401);
     if (answer == platform::kMbResCancel) return;
-    d.Undo_Add();
     if (answer == platform::kMbResYes) {
-      objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(i));
-      Graf.DeselectAll();
+      replaced = static_cast<std::ptrdiff_t>(i);
     } else {
       model = terrain::tdPolygon;
     }
     break;
   }
-  if (model == terrain::csHull) d.Undo_Add();
   std::shared_ptr<terrain::PointList> hull = pt->GetConvexHull();
   if (!hull) return;
+  // One step: Undo brings back the drawing as it was, the old hull with it.
+  d.Undo_Add();
+  if (replaced >= 0) {
+    objects.erase(objects.begin() + replaced);
+    Graf.DeselectAll();
+  }
   // Stored as a closed ring, its first vertex again at the end: a boundary needs its
   // closing side, or the survey points along it fall out of the TIN.
   if (const std::int32_t n = hull->Count(); n >= 3) {
@@ -351,6 +361,8 @@ void GetHull(GrafWindow& Graf) {
     if (x != lx || y != ly) hull->AddVertex(x, y, z, t);
   }
   hull->Model = model;
+  // The survey's own outline: drawn with it, and bounding its TIN alone.
+  workspace::BindToSurvey(*hull, d.ActiveMesh->Id);
   AppendOutline(Graf, std::move(hull));
   Graf.Redraw();
 }

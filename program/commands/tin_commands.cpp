@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <locale>
 #include <memory>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -275,7 +277,22 @@ bool ConstraintsHaveElevations(GrafWindow& Graf, base::Collection& constraints, 
   return false;
 }
 
-void DecimaPunti(GrafWindow& Graf) {
+namespace {
+
+// A tolerance as typed, all its decimals (the project's count of decimals read 0.005
+// as 0.01).
+std::string Tolerance(double tol) {
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out.precision(15);
+  out << tol;
+  return out.str();
+}
+
+// Thins the active survey's points out by the duplicate tolerance and says what it did:
+// how many of how many points went, the tolerance and the mode it went by, and what is
+// to follow (`then`; nothing when empty). Nothing removed takes no undo step.
+void ThinOut(GrafWindow& Graf, const std::string& then) {
   Document& d = Graf.doc();
   if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
   terrain::PointList& pt = *d.ActiveMesh->pt;
@@ -283,10 +300,29 @@ void DecimaPunti(GrafWindow& Graf) {
   Graf.SetPanel(2, "decimazione punti in corso", 0, 0);
   const double tol = Setting(d, "pntDecTol");
   if (!(tol > 0)) return;
+  const bool average = Setting(d, "pntDecMode") == 1;
+  const workspace::Document::UndoMark mark = d.Undo_Mark();
   d.Undo_Add();
-  pt.Decimate(tol, false, Setting(d, "pntDecMode") == 1);
-  Graf.SetPanel(2, std::to_string(before - pt.Count()) + " " + L(10391), 0, 1);
+  pt.Decimate(tol, false, average);
+  const std::int32_t removed = before - pt.Count();
+  Graf.SetPanel(2, std::to_string(removed) + " " + L(10391), 0, 1);
+  if (removed == 0) d.Undo_TakeBack(mark);
+  std::string said = removed == 0 ? L(13560)
+                                  : std::to_string(removed) + " " + L(13557) + " " + std::to_string(before) + " " +
+                                        L(10391);
+  said += "\r\n" + L(10500) + ": " + Tolerance(tol) + " (" + L(13558) + ")";
+  if (removed > 0) said += "\r\n" + L(10502) + ": " + L(average ? 10505 : 10504);
+  if (removed > 0 && !then.empty()) said += "\r\n\r\n" + then;
   Graf.Redraw();
+  platform::Host().MessageBox(said, platform::kMbInformation, L(4360));
+}
+
+}  // namespace
+
+void DecimaPunti(GrafWindow& Graf) {
+  // The TIN is built from the points as they were: said, or it is taken for thinned too.
+  const workspace::MeshPtr& m = Graf.doc().ActiveMesh;
+  ThinOut(Graf, m && m->Tr && m->Tr->TriangleCount() > 0 ? L(13559) : std::string());
 }
 
 void Triangulate(GrafWindow& Graf) {
@@ -317,20 +353,27 @@ void Triangulate(GrafWindow& Graf) {
   d.Undo_Add();
   Graf.SetPanel(2, "", 0, 0);
   Graf.SetPanel(2, L(11472), 0, 1);
-  const bool duplicates = input->CheckForDuplicates(Setting(d, "pntDecTol"), false, false) == 1;
+  const double tol = Setting(d, "pntDecTol");
+  const bool duplicates = input->CheckForDuplicates(tol, false, false) == 1;
   Graf.SetPanel(2, "", 0, 0);
   if (duplicates) {
     // The count between "Points:" and "to triangulate." is what the question weighs.
+    // Each answer says what it costs: Yes how many points go and how near, No how many
+    // stay within 1 mm of another, which cut and fill then refuses.
+    const std::int32_t near = input->CheckForDuplicates(tol, false, true);
+    const std::int32_t close = input->CheckForDuplicates(0.001, false, true);
+    const std::string yes = std::to_string(near) + " " + L(13553) + " " + Tolerance(tol) + " " + L(13554);
+    const std::string no = close > 0 ? std::to_string(close) + " " + L(13555) : L(13556);
     const std::string text = L(10741) + "\r\n" + L(10742) + " " + std::to_string(input->Count()) + " " +
-                             L(10743) + "\r\n" + L(10744) +
-                             " \r\n\r\n" + L(10745) + "\r\n" + L(10746) + "\r\n" + L(10747) +
-                             "\r\n\r\n" + L(10748);
+                             L(10743) + "\r\n" + L(10744) + " \r\n\r\n" + L(10745) + "\r\n    " + yes +
+                             "\r\n" + L(10746) + "\r\n    " + no + "\r\n" + L(10747) + "\r\n\r\n" + L(10748);
     const int answer =
         host.MessageBox(text, platform::kMbYesNoCancel + platform::kMbInformation, L(10749));
     if (answer == platform::kMbResCancel) return;
     if (answer == platform::kMbResYes) {
-      DecimaPunti(Graf);
-      host.MessageBox(L(10750), platform::kMbInformation, "Mendrova");
+      // The thinning's own step is the one Undo takes back.
+      d.Undo_TakeBack(mark);
+      ThinOut(Graf, L(10750));
       return;
     }
   }

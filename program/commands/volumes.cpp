@@ -1,11 +1,15 @@
 #include "program/commands/volumes.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "base/collection.h"
 #include "base/error.h"
@@ -138,6 +142,92 @@ bool OneVertexPerPlanPosition(const workspace::Mesh& survey) {
   return false;
 }
 
+// Whether the plan footprints of two TINs share ground: some triangle of each covering
+// more than a sliver (1 mm) of the same place. Two triangles share none when a side of
+// one has the whole other beyond it, or within 1 mm of its line. Only triangles over
+// the common box take part, bucketed on a grid over it, so each meets its neighbours
+// alone; the first pair that shares ground ends the search. Coordinates are taken
+// relative to the box's corner: survey sites lie at national-grid coordinates.
+bool FootprintsOverlap(const terrain::TriangleMesh& a, const terrain::TriangleMesh& b) {
+  constexpr double kSliver = 0.001;
+  double ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0, bx0 = 0, by0 = 0, bx1 = 0, by1 = 0, z = 0;
+  a.GetExtents(ax0, ay0, z, ax1, ay1, z);
+  b.GetExtents(bx0, by0, z, bx1, by1, z);
+  const double x0 = std::max(ax0, bx0), y0 = std::max(ay0, by0);
+  const double w = std::min(ax1, bx1) - x0, h = std::min(ay1, by1) - y0;
+  if (!(w > kSliver && h > kSliver)) return false;
+
+  using Tri = std::array<double, 6>;  // x1, y1, x2, y2, x3, y3 about (x0, y0)
+  const auto over_box = [&](const terrain::TriangleMesh& m) {
+    std::vector<Tri> out;
+    for (std::int32_t i = 1; i <= m.TriangleCount(); ++i) {
+      Tri t{};
+      double z1 = 0, z2 = 0, z3 = 0;
+      m.GetTriangle(i, t[0], t[1], z1, t[2], t[3], z2, t[4], t[5], z3);
+      for (std::size_t k = 0; k < 6; k += 2) t[k] -= x0, t[k + 1] -= y0;
+      if (std::max({t[0], t[2], t[4]}) <= 0 || std::min({t[0], t[2], t[4]}) >= w ||
+          std::max({t[1], t[3], t[5]}) <= 0 || std::min({t[1], t[3], t[5]}) >= h) {
+        continue;
+      }
+      out.push_back(t);
+    }
+    return out;
+  };
+  // Every side of p, read inwards, leaves some corner of q more than a sliver inside.
+  const auto reaches = [](const Tri& p, const Tri& q) {
+    const double turn = (p[2] - p[0]) * (p[5] - p[1]) - (p[3] - p[1]) * (p[4] - p[0]);
+    if (turn == 0) return false;
+    const double sense = turn > 0 ? 1 : -1;
+    for (std::size_t i = 0; i < 6; i += 2) {
+      const std::size_t j = (i + 2) % 6;
+      const double ex = p[j] - p[i], ey = p[j + 1] - p[i + 1];
+      const double len = std::hypot(ex, ey);
+      double inside = -std::numeric_limits<double>::infinity();
+      for (std::size_t k = 0; k < 6; k += 2) {
+        inside = std::max(inside, sense * (ex * (q[k + 1] - p[i + 1]) - ey * (q[k] - p[i])) / len);
+      }
+      if (!(inside > kSliver)) return false;
+    }
+    return true;
+  };
+  const std::vector<Tri> ta = over_box(a), tb = over_box(b);
+  if (ta.empty() || tb.empty()) return false;
+  const auto side = static_cast<std::int32_t>(std::clamp(std::sqrt(static_cast<double>(tb.size())), 1.0, 1024.0));
+  const auto cells = [&](const Tri& t, std::int32_t& i0, std::int32_t& i1, std::int32_t& j0, std::int32_t& j1) {
+    const auto cell = [side](double v, double size) {
+      return static_cast<std::int32_t>(std::clamp(std::floor(v / size * side), 0.0, side - 1.0));
+    };
+    i0 = cell(std::min({t[0], t[2], t[4]}), w), i1 = cell(std::max({t[0], t[2], t[4]}), w);
+    j0 = cell(std::min({t[1], t[3], t[5]}), h), j1 = cell(std::max({t[1], t[3], t[5]}), h);
+  };
+  std::vector<std::vector<std::uint32_t>> grid(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+  for (std::size_t n = 0; n < tb.size(); ++n) {
+    std::int32_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+    cells(tb[n], i0, i1, j0, j1);
+    for (std::int32_t j = j0; j <= j1; ++j) {
+      for (std::int32_t i = i0; i <= i1; ++i) {
+        grid[static_cast<std::size_t>(j) * static_cast<std::size_t>(side) + static_cast<std::size_t>(i)].push_back(
+            static_cast<std::uint32_t>(n));
+      }
+    }
+  }
+  std::vector<std::size_t> seen(tb.size(), 0);  // the last triangle of `a` each was weighed against, + 1
+  for (std::size_t m = 0; m < ta.size(); ++m) {
+    std::int32_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+    cells(ta[m], i0, i1, j0, j1);
+    for (std::int32_t j = j0; j <= j1; ++j) {
+      for (std::int32_t i = i0; i <= i1; ++i) {
+        for (const std::uint32_t n : grid[static_cast<std::size_t>(j) * static_cast<std::size_t>(side) + static_cast<std::size_t>(i)]) {
+          if (seen[n] == m + 1) continue;
+          seen[n] = m + 1;
+          if (reaches(ta[m], tb[n]) && reaches(tb[n], ta[m])) return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void ShowVol(GrafWindow& Graf, double vol, double sterro, double riporto, double qv,
@@ -247,6 +337,14 @@ void Spiana2(GrafWindow& Graf) {
     return;
   }
   if (!OneVertexPerPlanPosition(*a) || !OneVertexPerPlanPosition(*b)) return;
+  // Surveys of different places have no ground in common: said in words, no table (the
+  // library found no point of one in the other and failed with a bare run-time error).
+  if (!FootprintsOverlap(*a->Tr, *b->Tr)) {
+    host.MessageBox(GetLangString(13550) + " \"" + a->Name + "\" " + GetLangString(13551) + " \"" + b->Name +
+                        "\" " + GetLangString(13552),
+                    platform::kMbExclamation, GetLangString(10733));
+    return;
+  }
   const std::optional<std::string> typed =
       host.AskText(GetLangString(10861, "Quota di riferimento volume"), d.AppTitle, "");
   if (!typed) return;

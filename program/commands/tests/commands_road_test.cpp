@@ -326,31 +326,50 @@ TEST(ReadSurveyText, FixedColumnsAreCutByStartAndLengthInCharacters) {
   }
 }
 
+// The duplicate question weighs its answers: Yes says how many points go and within what
+// tolerance, No how many points stay within 1 mm of another (a TIN that cut and fill
+// refuses) or that none does. No triangulates with them; Yes thins them out, says what
+// it removed, builds no TIN and is one undo step; Cancel does nothing.
 TEST(CommandsRoad, DuplicatePromptAnswersDecideWhatIsBuilt) {
   struct Case {
+    const char* last;  // the fourth point, near A (0, 0)
     int answer;
     bool tin;
     int points;
+    const char* no;  // what the No line says it costs
   };
-  // No: triangulated with the duplicate; Yes: thinned, no TIN; Cancel: nothing.
-  const Case cases[] = {{platform::kMbResNo, true, 4}, {platform::kMbResYes, false, 3},
-                        {platform::kMbResCancel, false, 4}};
+  const Case cases[] = {
+      {"D;0,005;0,009;1", platform::kMbResNo, true, 4, "\r\n    13556-"},
+      {"D;0,005;0,009;1", platform::kMbResYes, false, 3, "\r\n    13556-"},
+      {"D;0,005;0,009;1", platform::kMbResCancel, false, 4, "\r\n    13556-"},
+      {"D;0,0004;0;1", platform::kMbResNo, true, 4, "\r\n    1 13555-"},
+  };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.last) + " " + std::to_string(c.answer));
     Env env;
-    env.Import(env.Write("dup.csv", "A;0;0;1\nB;10;0;2\nC;0;10;3\nD;0,005;0,009;1\n"));
+    env.Import(env.Write("dup.csv", std::string("A;0;0;1\nB;10;0;2\nC;0;10;3\n") + c.last + "\n"));
     env.host.ClearCalls();
+    const int undo = env.doc().UndoPosition();
     env.host.QueueMessageBox(c.answer);
     env.graf->DoAction("ID_Triangolazione");
-    EXPECT_TRUE(env.Said(10741)) << c.answer;
-    // The question names the count it weighs: "Points: 4 to triangulate."
     const std::vector<std::string> boxes = env.Boxes();
-    EXPECT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const std::string& b) {
-      const std::size_t at = b.find("10742-");
-      return at != std::string::npos && b.find(" 4 10743-", at) != std::string::npos;
-    })) << c.answer;
+    ASSERT_FALSE(boxes.empty());
+    const std::string& question = boxes[0];
+    // "Points: 4 to triangulate.", and what each answer costs under it.
+    EXPECT_NE(question.find("10742- 4 10743-"), std::string::npos) << question;
+    EXPECT_NE(question.find("10745-\r\n    1 13553- 0.01 13554-\r\n10746-"), std::string::npos) << question;
+    EXPECT_NE(question.find(std::string("10746-") + c.no), std::string::npos) << question;
     const auto& tr = env.doc().ActiveMesh->Tr;
-    EXPECT_EQ(tr && tr->TriangleCount() > 0, c.tin) << c.answer;
-    EXPECT_EQ(env.pt().Count(), c.points) << c.answer;
+    EXPECT_EQ(tr && tr->TriangleCount() > 0, c.tin);
+    EXPECT_EQ(env.pt().Count(), c.points);
+    if (c.answer == platform::kMbResYes) {
+      // One box after the question: what went, the tolerance and mode, triangulate again.
+      ASSERT_EQ(boxes.size(), 2u);
+      EXPECT_EQ(boxes[1].rfind("1 13557- 4 10391-\r\n10500-: 0.01 (13558-)\r\n10502-: 10505-", 0), 0u)
+          << boxes[1];
+      EXPECT_NE(boxes[1].find("10750-"), std::string::npos) << boxes[1];
+      EXPECT_EQ(env.doc().UndoPosition(), undo % workspace::kUndoSlots + 1);
+    }
   }
   // 0.02 apart in X: no prompt whatever Y is.
   Env env;
@@ -358,6 +377,37 @@ TEST(CommandsRoad, DuplicatePromptAnswersDecideWhatIsBuilt) {
   env.host.ClearCalls();
   env.graf->DoAction("ID_Triangolazione");
   EXPECT_FALSE(env.Said(10741));
+}
+
+// Thin out points says what it removed, of how many, with which tolerance and mode, and
+// that the TIN is the one built before; with nothing to remove it says so and leaves no
+// undo step.
+TEST(CommandsRoad, ThinOutSaysWhatItRemoved) {
+  Env env;
+  env.Import(env.Write("dup.csv", "A;0;0;1\nB;10;0;2\nC;0;10;3\nD;0,005;0,009;1\nE;10,004;0;2\n"));
+  env.host.QueueMessageBox(platform::kMbResNo);
+  env.graf->DoAction("ID_Triangolazione");
+  const std::shared_ptr<terrain::TriangleMesh> tin = env.doc().ActiveMesh->Tr;
+  ASSERT_TRUE(tin && tin->TriangleCount() > 0);
+  env.doc().Panel().Value("pntDecTol", base::Variant(0.005));
+  env.doc().Panel().Value("pntDecMode", base::Variant(std::int32_t{0}));
+  env.host.ClearCalls();
+  const int undo = env.doc().UndoPosition();
+  env.graf->DoAction("ID_Decima");
+  EXPECT_EQ(env.pt().Count(), 4);
+  ASSERT_EQ(env.Boxes().size(), 1u);
+  EXPECT_EQ(env.Boxes()[0], "1 13557- 5 10391-\r\n10500-: 0.005 (13558-)\r\n10502-: 10504-\r\n\r\n13559-");
+  EXPECT_EQ(env.host.calls("MessageBox")[0].args.at(2).substr(0, 5), "4360-");
+  EXPECT_EQ(env.doc().ActiveMesh->Tr, tin);
+  EXPECT_NE(env.doc().UndoPosition(), undo);
+
+  env.host.ClearCalls();
+  const int after = env.doc().UndoPosition();
+  env.graf->DoAction("ID_Decima");
+  EXPECT_EQ(env.pt().Count(), 4);
+  ASSERT_EQ(env.Boxes().size(), 1u);
+  EXPECT_EQ(env.Boxes()[0], "13560-\r\n10500-: 0.005 (13558-)");
+  EXPECT_EQ(env.doc().UndoPosition(), after);
 }
 
 TEST(CommandsRoad, TooLittleToWorkOnGivesTheMessagesAndChangesNothing) {

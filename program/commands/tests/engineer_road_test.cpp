@@ -478,5 +478,125 @@ TEST(EngineerRoad, ADayFromTheColleaguesDxfToTheReopenedProject) {
   EXPECT_TRUE(ReadAll(env.dir.File("third.mdv")) == again);
 }
 
+// The survey chosen in the ribbon's list, as a click on its entry picks it.
+void Show(Env& env, const std::string& name) {
+  platform::CommandBars bars;
+  platform::CommandControl list(bars, platform::CommandType::kComboBox, 230);
+  for (const std::string& item : env.doc().DtmCombo.items) list.AddItem(item);
+  for (int i = 1; i <= list.ListCount(); ++i) {
+    if (list.List(i) == name) list.ListIndex(i);
+  }
+  env.graf->Doaction_Execute(list);
+  ASSERT_EQ(env.doc().ActiveMesh->Name, name);
+}
+
+// The legend's labels in a DXF export of the drawing: the texts on the scale's layer
+// that read as whole numbers below 1000 (the scales' labels are coordinates).
+std::vector<std::string> LegendLabels(Env& env) {
+  const std::string file = env.dir.File("plan.dxf");
+  env.host.QueueFileDialog({true, file, 1});
+  env.graf->DoAction("ID_EsportaDXF");
+  std::istringstream in(ReadAll(file));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line.substr(std::min(line.size(), line.find_first_not_of(' '))));
+  }
+  std::vector<std::string> out;
+  std::string entity;
+  bool entities = false;
+  for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+    const std::string &code = lines[i], &v = lines[i + 1];
+    if (code == "2" && v == "ENTITIES") entities = true;
+    if (code == "0") entity = v;
+    if (!entities || entity != "TEXT" || code != "1") continue;
+    if (!v.empty() && v.size() <= 3 && v.find_first_not_of("0123456789") == std::string::npos) out.push_back(v);
+  }
+  return out;
+}
+
+// The extents follow the survey on screen: after a survey of lines only (an architect's
+// DXF) set them to its drawing, choosing a survey of points makes them that survey's
+// (its TIN's), and the legend spans that TIN's elevations; choosing the lines again
+// keeps them. Saved and reopened, the legend is the shown survey's, and choosing a
+// survey still moves the extents. At national-grid coordinates.
+TEST(EngineerRoad, ExtentsAndLegendFollowTheSurveyOnScreen) {
+  constexpr double x0 = 1512000, y0 = 5034000;
+  Env env;
+  workspace::Document& d = env.doc();
+  d.Panel().Value("ShowLegenda", base::Variant(true));
+  d.Panel().Value("LegTacche", base::Variant(std::int32_t{4}));
+  d.Panel().Value("ScalaDecimali", base::Variant(std::int32_t{0}));
+  // A grid 5 m apart over x 0..width, y 0..95, its elevation rising eastwards z0..z1.
+  auto survey = [&](const char* file, int width, double z0, double z1) {
+    std::string text;
+    const int n = width / 5;
+    for (int j = 0; j < 20; ++j)
+      for (int i = 0; i <= n; ++i)
+        text += "P" + std::to_string(j * 100 + i) + ";" + std::to_string(x0 + 5 * i) + ";" +
+                std::to_string(y0 + 5 * j) + ";" + std::to_string(z0 + (z1 - z0) * i / n) + "\r\n";
+    env.Import(env.Write(file, text), false);
+    env.graf->DoAction("ID_Triangolazione");
+    ASSERT_GT(d.ActiveMesh->Tr->TriangleCount(), 0);
+  };
+  auto new_survey = [&](const char* name) {
+    env.host.QueueInputBox(name);
+    platform::CommandBars bars;
+    platform::CommandControl button(bars, platform::CommandType::kButton, 4300);
+    env.graf->Doaction_Execute(button);
+  };
+  auto extents = [&] {
+    const workspace::DrawingExtentsRecord& e = d.DrawingExtents;
+    return std::array<double, 6>{e.xMin - x0, e.yMin - y0, e.zMin, e.xMax - x0, e.yMax - y0, e.zMax};
+  };
+  const std::array<double, 6> base = {0, 0, 452, 70, 95, 460}, month3 = {0, 0, 437, 95, 95, 465};
+  survey("base.csv", 70, 452, 460);
+  new_survey("month 3");
+  survey("month3.csv", 95, 437, 465);
+  new_survey("design");
+  const std::string dxf = "0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\nROAD\n90\n3\n10\n" + std::to_string(x0) +
+                          "\n20\n" + std::to_string(y0) + "\n10\n" + std::to_string(x0 + 70) + "\n20\n" +
+                          std::to_string(y0) + "\n10\n" + std::to_string(x0 + 70) + "\n20\n" +
+                          std::to_string(y0 + 95) + "\n0\nENDSEC\n0\nEOF\n";
+  env.Import(env.Write("design.dxf", dxf), true);
+  ASSERT_EQ(d.ActiveMesh->pt->Count(), 0);
+  ASSERT_EQ(d.DrawingExtents.xMax, x0 + 70);
+
+  Show(env, "month 3");
+  EXPECT_EQ(extents(), month3);
+  EXPECT_EQ(d.Panel().Value("xMax").ToDouble(), x0 + 95);
+  EXPECT_EQ(d.Panel().Value("zMin").ToDouble(), 437);
+  EXPECT_EQ(LegendLabels(env), (std::vector<std::string>{"437", "444", "451", "458"}));
+  Show(env, "design");
+  EXPECT_EQ(extents(), month3);
+  Show(env, "DTM 1");
+  EXPECT_EQ(extents(), base);
+  EXPECT_EQ(LegendLabels(env), (std::vector<std::string>{"452", "454", "456", "458"}));
+
+  // The legend spans the TIN's elevations even where the extents were typed otherwise.
+  Show(env, "month 3");
+  d.Panel().Value("zMin", base::Variant(452.0));
+  d.Panel().Value("zMax", base::Variant(460.0));
+  d.DrawingExtents.zMin = 452;
+  d.DrawingExtents.zMax = 460;
+  EXPECT_EQ(LegendLabels(env), (std::vector<std::string>{"437", "444", "451", "458"}));
+
+  const std::string path = env.dir.File("site.mdv");
+  d.SavePrj(path, false);
+  env.host.QueueMessageBox(platform::kMbResNo);  // saved already
+  env.host.QueueFileDialog({true, path, 1});
+  env.graf->DoAction("ID_Apri");
+  // The project opens as saved, the first survey shown: the extents it was saved with
+  // (month 3's), the legend that survey's own.
+  ASSERT_EQ(d.ActiveMesh->Name, "DTM 1");
+  EXPECT_EQ(d.DrawingExtents.xMax, x0 + 95);
+  EXPECT_EQ(LegendLabels(env), (std::vector<std::string>{"452", "454", "456", "458"}));
+  Show(env, "DTM 1");
+  EXPECT_EQ(extents(), base);
+  Show(env, "month 3");
+  EXPECT_EQ(extents(), month3);
+  EXPECT_EQ(LegendLabels(env), (std::vector<std::string>{"437", "444", "451", "458"}));
+}
+
 }  // namespace engineer_road_test
 }  // namespace mdv::commands

@@ -266,6 +266,64 @@ TEST(PointTools, HullAnswersYesNoCancel) {
   EXPECT_EQ(empty.Messages(), std::vector<int>({10400}));
 }
 
+// The hull command works on the active survey's hull: its ring is bound to that survey,
+// the question is asked only about a hull that shapes this survey's TIN (another
+// survey's never, so No no longer stacks a ring per survey), and a replaced hull is one
+// undo step, which brings the old ring back.
+TEST(PointTools, HullKeepsToTheActiveSurveyInOneStep) {
+  Env env;
+  workspace::Document& d = env.doc();
+  for (auto [x, y] : {std::pair{0.0, 0.0}, {10, 0}, {10, 10}, {0, 10}, {5, 5}}) env.Add(x, y, 1);
+  const std::string first = d.ActiveMesh->Id;
+  auto second = std::make_shared<workspace::Mesh>();
+  second->Name = "month 3";
+  for (auto [x, y] : {std::pair{100.0, 0.0}, {130, 0}, {130, 20}, {100, 20}}) second->pt->AddVertex(x, y, 2, 0);
+  d.MeshCollection.push_back(second);
+  auto bound_to = [](const PointListPtr& l) {
+    return l->ClassProperty("Private").ToDouble() == 1 ? l->ClassProperty("TIN-ID").ToString() : std::string();
+  };
+  auto hulls = [&env](const std::string& id) {
+    std::vector<PointListPtr> out;
+    for (const PointListPtr& l : env.Lists())
+      if (l->Model == terrain::csHull && l->ClassProperty("TIN-ID").ToString() == id) out.push_back(l);
+    return out;
+  };
+
+  env.graf->DoAction("ID_CovexHull");
+  d.ActivateMesh("month 3", false);
+  env.graf->DoAction("ID_CovexHull");
+  EXPECT_TRUE(env.Messages().empty());  // nothing asked about the first survey's hull
+  ASSERT_EQ(env.Lists().size(), 2u);
+  EXPECT_EQ(bound_to(env.Lists()[0]), first);
+  EXPECT_EQ(bound_to(env.Lists()[1]), second->Id);
+  ASSERT_EQ(hulls(second->Id).size(), 1u);
+  EXPECT_EQ(hulls(second->Id)[0]->Count(), 5);
+
+  // This survey's hull is asked about, once. No adds the outline as a polygon of its own.
+  env.host.QueueMessageBox(platform::kMbResNo);
+  env.graf->DoAction("ID_CovexHull");
+  EXPECT_EQ(env.Messages(), std::vector<int>({10402}));
+  ASSERT_EQ(env.Lists().size(), 3u);
+  EXPECT_EQ(env.Lists()[2]->Model, terrain::tdPolygon);
+  EXPECT_EQ(bound_to(env.Lists()[2]), second->Id);
+
+  // Yes replaces it in one step: one Undo shows the drawing with the old ring again.
+  second->pt->AddVertex(140, 10, 2, 0);
+  env.host.ClearCalls();
+  const int undo = d.UndoPosition();
+  env.host.QueueMessageBox(platform::kMbResYes);
+  env.graf->DoAction("ID_CovexHull");
+  EXPECT_EQ(env.Messages(), std::vector<int>({10402}));
+  EXPECT_EQ(d.UndoPosition(), undo % workspace::kUndoSlots + 1);
+  ASSERT_EQ(hulls(second->Id).size(), 1u);
+  EXPECT_EQ(hulls(second->Id)[0]->Count(), 6);
+  EXPECT_EQ(hulls(first).size(), 1u);
+  env.graf->DoAction("ID_Undo");
+  ASSERT_EQ(hulls(second->Id).size(), 1u);
+  EXPECT_EQ(hulls(second->Id)[0]->Count(), 5);
+  EXPECT_EQ(env.Lists().size(), 3u);
+}
+
 TEST(PointTools, OffsetCopiesOutlinesAndTurnsPolylinesIntoBands) {
   Env env;
   env.graf->DoAction("ID_Offset");

@@ -316,6 +316,105 @@ TEST(VolumeCommands, BetweenTwoModelsUsesAndShowsTheTypedReference) {
   EXPECT_TRUE(LastVolumeTable.Rows.empty());
 }
 
+// A TIN of the points given, at (x0, y0) plus each point's offset.
+std::shared_ptr<terrain::TriangleMesh> TinOf(std::initializer_list<std::array<double, 3>> points, double x0,
+                                             double y0) {
+  terrain::PointList pts;
+  for (const auto& p : points) pts.AddVertex(x0 + p[0], y0 + p[1], p[2]);
+  terrain::Triangulator t;
+  t.Initialise(pts, nullptr);
+  return std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
+}
+
+// Two surveys with no ground in common are said to be so, by name, before the reference
+// is asked, and no table is shown: side by side, touching along a side, on either side
+// of one diagonal of a common box. Any ground in common, even a strip where two long
+// survey strips cross with no corner of either inside the other, is computed. At
+// national-grid coordinates, where the library's failure first showed.
+TEST(VolumeCommands, SurveysWithNoGroundInCommonAreSaidSo) {
+  constexpr double x0 = 1512000, y0 = 5034000;
+  using Points = std::initializer_list<std::array<double, 3>>;
+  const Points square = {{0, 0, 450}, {40, 0, 452}, {40, 40, 455}, {0, 40, 451}, {20, 20, 458}};
+  struct Case {
+    const char* what;
+    Points other;
+    bool overlap;
+  };
+  const Case cases[] = {
+      {"side by side", {{60, 0, 440}, {100, 0, 440}, {100, 40, 441}, {60, 40, 442}}, false},
+      {"touching along a side", {{40, 0, 440}, {80, 0, 440}, {80, 40, 441}, {40, 40, 442}}, false},
+      {"within a millimetre of its side", {{39.9995, 0, 440}, {80, 0, 440}, {80, 40, 441}, {39.9995, 40, 442}}, false},
+      {"overlapping by a metre", {{39, 0, 440}, {80, 0, 440}, {80, 40, 441}, {39, 40, 442}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Env env;
+    workspace::Document& d = env.doc();
+    d.ActiveMesh->Name = "base";
+    d.ActiveMesh->Tr = TinOf(square, x0, y0);
+    auto other = std::make_shared<workspace::Mesh>();
+    other->Name = "month 3";
+    other->Tr = TinOf(c.other, x0, y0);
+    d.MeshCollection.push_back(other);
+    env.graf->SetSeam("ChooseDTM", [&d] {
+      for (auto& m : d.MeshCollection) m->Selected = true;
+    });
+    env.host.QueueInputBox("0");
+    env.host.QueueMessageBox(platform::kMbResNo);
+    env.graf->DoAction("ID_Spiana2");
+    if (c.overlap) {
+      EXPECT_EQ(LastVolumeTable.Rows.size(), 5u);
+      EXPECT_FALSE(env.Said(13552));
+      continue;
+    }
+    EXPECT_TRUE(LastVolumeTable.Rows.empty());
+    EXPECT_TRUE(env.host.calls("InputBox").empty());
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string& said = boxes[0].args.at(0);
+    EXPECT_NE(said.find("13550-"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"base\""), std::string::npos) << said;
+    EXPECT_NE(said.find("\"month 3\""), std::string::npos) << said;
+    EXPECT_NE(said.find("13552-"), std::string::npos) << said;
+  }
+  // Diagonal halves of one box: the boxes coincide, the ground does not.
+  {
+    Env env;
+    workspace::Document& d = env.doc();
+    d.ActiveMesh->Tr = TinOf({{0, 0, 1}, {50, 0, 2}, {50, 50, 3}}, x0, y0);
+    auto other = std::make_shared<workspace::Mesh>();
+    other->Name = "other";
+    other->Tr = TinOf({{0, 0, 1}, {50, 50, 2}, {0, 50, 3}}, x0, y0);
+    d.MeshCollection.push_back(other);
+    env.graf->SetSeam("ChooseDTM", [&d] {
+      for (auto& m : d.MeshCollection) m->Selected = true;
+    });
+    env.graf->DoAction("ID_Spiana2");
+    EXPECT_TRUE(env.Said(13552));
+    EXPECT_TRUE(LastVolumeTable.Rows.empty());
+  }
+  // Two strips crossing: every corner of each lies outside the other.
+  {
+    Env env;
+    workspace::Document& d = env.doc();
+    d.ActiveMesh->Tr = TinOf({{0, 0, 10}, {100, 0, 10}, {100, 2, 10}, {0, 2, 10}}, x0, y0);
+    auto other = std::make_shared<workspace::Mesh>();
+    other->Name = "cross";
+    other->Tr = TinOf({{49, -50, 12}, {51, -50, 12}, {51, 50, 12}, {49, 50, 12}}, x0, y0);
+    d.MeshCollection.push_back(other);
+    env.graf->SetSeam("ChooseDTM", [&d] {
+      for (auto& m : d.MeshCollection) m->Selected = true;
+    });
+    env.host.QueueInputBox("0");
+    env.host.QueueMessageBox(platform::kMbResNo);
+    env.graf->DoAction("ID_Spiana2");
+    EXPECT_FALSE(env.Said(13552));
+    ASSERT_EQ(LastVolumeTable.Rows.size(), 5u);
+    // The 2 x 2 m crossing, the strip 2 m under the other: 8 m3 of fill.
+    EXPECT_EQ(LastVolumeTable.Rows[4][1], program::FormatNum(8.0));
+  }
+}
+
 TEST(VolumeCommands, NewProjectForgetsTheLastVolumes) {
   Env env;
   workspace::VolumeRecord.VolPos = 12;
