@@ -288,17 +288,7 @@ void CaptureExtents(GrafWindow& g) {
   Document& d = g.doc();
   d.Undo_Add();
   if (!d.ActiveMesh) return;
-  workspace::DrawingExtentsRecord& e = d.DrawingExtents;
-  if (d.ActiveMesh->Tr && d.ActiveMesh->Tr->TriangleCount() > 0) {
-    d.ActiveMesh->Tr->GetExtents(e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax);
-  } else if (d.ActiveMesh->pt && d.ActiveMesh->pt->Count() > 0) {
-    d.ActiveMesh->pt->GetExtents(e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax);
-  } else {
-    return;
-  }
-  const char* keys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
-  const double values[6] = {e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax};
-  for (int i = 0; i < 6; ++i) d.Panel().Value(keys[i], base::Variant(values[i]));
+  if (!d.ExtentsOfActiveSurvey()) return;
   d.Panel().Refresh();
   ZoomExt(g);
 }

@@ -47,6 +47,7 @@ constexpr PageKey kFill[] = {
     {"pol", "PolBitmap", F::kListProp, "Bitmap"},
     {"pol", "PolThick", F::kListProp, "Width"},
     {"pol", "PolColor", F::kColor, nullptr},
+    {"pol", "poluse", F::kPolUse, nullptr},
     {"pol", "polx", F::kVertexX, nullptr},
     {"pol", "poly", F::kVertexY, nullptr},
     {"pol", "polz", F::kVertexZ, nullptr},
@@ -247,6 +248,7 @@ void GrafWindow::Prop_Change(const std::string& Kind) {
       case F::kListProp:
       case F::kColor:
       case F::kLineUse:
+      case F::kPolUse:
       case F::kVertexX:
       case F::kVertexY:
       case F::kVertexZ: {
@@ -259,6 +261,12 @@ void GrafWindow::Prop_Change(const std::string& Kind) {
         } else if (row.Field == F::kLineUse) {
           if (list->Model == terrain::csPath) value = base::Variant(std::int32_t{1});
           else if (list->Model == terrain::tdPolyline) value = base::Variant(std::int32_t{0});
+          else continue;
+        } else if (row.Field == F::kPolUse) {
+          // The page shows the selected outline's own use, not the one new polygons take.
+          if (list->Model == terrain::tdPolygon) value = base::Variant(std::int32_t{0});
+          else if (list->Model == terrain::csHull) value = base::Variant(std::int32_t{1});
+          else if (list->Model == terrain::csHole) value = base::Variant(std::int32_t{2});
           else continue;
         } else {
           value = base::Variant(program::FormatNum(base::Variant(VertexCoordinate(*list, s.ItemIndex, row.Field))));

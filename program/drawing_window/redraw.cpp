@@ -411,10 +411,11 @@ void GrafRedraw::Redraw() {
 void GrafRedraw::DrawPlan() {
   drawing::Plandrix& cad = *doc_.CAD;
   const workspace::MeshPtr mesh = doc_.ActiveMesh;
-  const workspace::DrawingExtentsRecord& e = doc_.DrawingExtents;
 
   drawing::DXF* dxf = DxfOut(cad);
-  if (!cad.ZoomCaptureExtents() && s_.ShowLegenda && e.zMax - e.zMin != 0) {
+  double z0 = 0, z1 = 0;
+  LegendRange(z0, z1);
+  if (!cad.ZoomCaptureExtents() && s_.ShowLegenda && z1 - z0 != 0) {
     SetDxfLayer(dxf, ScaleLayerCaption(), "0");
     DrawLegendaQuote();
   }
@@ -816,8 +817,23 @@ void GrafRedraw::DrawPointEx(const terrain::PointList& pl, std::int32_t i, doubl
 
 // --- Legend and scales -----------------------------------------------------------------
 
-void GrafRedraw::DrawLegendaQuote() {
+void GrafRedraw::LegendRange(double& z0, double& z1) const {
   const workspace::DrawingExtentsRecord& e = doc_.DrawingExtents;
+  z0 = e.zMin;
+  z1 = e.zMax;
+  const workspace::MeshPtr& mesh = doc_.ActiveMesh;
+  // "ColorTri" 5 is one colour and 6 colours by group: no elevation to span.
+  if (!mesh || !mesh->Tr || mesh->Tr->TriangleCount() <= 0 || s_.ColorTri < 0 || s_.ColorTri > 4) return;
+  double x = 0, y = 0, lo = 0, hi = 0;
+  mesh->Tr->GetExtents(x, y, lo, x, y, hi);
+  if (!ExtentsUsable(lo, hi)) return;
+  z0 = lo;
+  z1 = hi;
+}
+
+void GrafRedraw::DrawLegendaQuote() {
+  workspace::DrawingExtentsRecord e = doc_.DrawingExtents;
+  LegendRange(e.zMin, e.zMax);
   const std::int32_t parts = s_.LegTacche;
   // Fewer than one division cannot be drawn; unset extents leave nothing to draw under.
   if (parts < 1 || !ExtentsUsable(e.xMin, e.xMax) || !ExtentsUsable(e.yMin, e.yMax) ||

@@ -86,6 +86,10 @@ class GrafRedraw {
   // its left and bottom edges; each skips itself when the extents are unset or its
   // own numbers (divisions, steps) would not end.
   void DrawLegendaQuote();
+  // The elevations the legend spans: the active TIN's lowest to highest when it is
+  // coloured by elevation (the range SetTrColors spread the ramp over), else the drawing
+  // extents'. The extents of another survey coloured its legend against this one's TIN.
+  void LegendRange(double& z0, double& z1) const;
   void DrawScale();
   // Gives every triangle its ramp colour, the edge colour and the layer "TRI".
   void SetTrColors(terrain::TriangleMesh& tr);

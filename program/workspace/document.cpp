@@ -293,6 +293,12 @@ void Document::ActivateMesh(const std::string& Name, bool RedoExtents) {
       }
     }
     if (base::EqualsNoCase(ActiveMesh->Model, "mesh")) SectionMode = false;
+    // The extents, which the legend, the scales, the plane of cut and fill and the
+    // printed page are laid over, are the survey's on screen: kept from another survey
+    // (a drawing of lines only) they cut the print short of this one.
+    if (!SectionMode && ExtentsOfActiveSurvey() && base::EqualsNoCase(panel_->ActiveGroup(), "app") && !panel_->PrivateProp) {
+      panel_->Refresh();
+    }
   } else {
     DtmCombo.ListIndex = static_cast<int>(DtmCombo.items.size()) - 1;
     if (OnModelList) OnModelList();
@@ -309,6 +315,20 @@ void Document::ActivateMesh(const std::string& Name, bool RedoExtents) {
   }
   Redraw();
   if (!was_section) Send3D();
+}
+
+bool Document::ExtentsOfActiveSurvey() {
+  if (!ActiveMesh) return false;
+  DrawingExtentsRecord& e = DrawingExtents;
+  if (ActiveMesh->Tr && ActiveMesh->Tr->TriangleCount() > 0) {
+    ActiveMesh->Tr->GetExtents(e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax);
+  } else if (ActiveMesh->pt && ActiveMesh->pt->Count() > 0) {
+    ActiveMesh->pt->GetExtents(e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax);
+  } else {
+    return false;
+  }
+  for (int i = 0; i < 6; ++i) panel_->Value(kExtentKeys[i], base::Variant(*ExtentField(e, i)));
+  return true;
 }
 
 void Document::UnselDTM() {

@@ -133,6 +133,10 @@ class Document {
   void ActivateMesh(const std::string& Name, bool RedoExtents);
   void UnselDTM();
   void SetupDTMExtents();
+  // The drawing extents become the active survey's, as Capture extents takes them: its
+  // TIN's when it has triangles, else its points'; the settings of the same keys follow.
+  // False, everything kept, for a survey with neither (lines only).
+  bool ExtentsOfActiveSurvey();
 
   // --- Settings ---------------------------------------------------------------------------
   void InitAmbiente();

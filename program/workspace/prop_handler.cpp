@@ -589,6 +589,21 @@ void PropHandler::Apply(cProp& p) {
   if (apply_) apply_(p);
 }
 
+void PropHandler::Commit(int Row, int Col) {
+  const cProp* row = RowProp(Row);
+  if (row == nullptr) return;
+  // An edit on an object's page changes that object alone: the setting behind the row,
+  // the style new objects take, keeps its value (a polygon turned into a boundary made
+  // every later polygon one, for the rest of the run).
+  const base::Variant before = row->Value;
+  const bool object = PrivateProp;
+  bool cancel = false;
+  cProp* p = ValidaEdit(Row, Col, cancel);
+  if (p == nullptr || cancel) return;
+  Apply(*p);
+  if (object) p->Value = before;
+}
+
 void PropHandler::Wire(std::function<void(cProp&)> apply,
                        std::function<void(const std::string&)> describe) {
   apply_ = std::move(apply);
@@ -610,25 +625,17 @@ void PropHandler::Wire(std::function<void(cProp&)> apply,
   g.StartEdit = [this](int Row, int Col, bool& Cancel) {
     Event_StartEdit(Row, Col, Cancel);
     if (Cancel) return;
-    bool cancel = false;
-    if (cProp* p = ValidaEdit(Row, Col, cancel); p != nullptr && !cancel) Apply(*p);
+    Commit(Row, Col);
   };
-  g.AfterEdit = [this](int Row, int Col) {
-    bool cancel = false;
-    if (cProp* p = ValidaEdit(Row, Col, cancel)) Apply(*p);
-  };
+  g.AfterEdit = [this](int Row, int Col) { Commit(Row, Col); };
   g.DblClick = [this] {
     Event_DblClick();
     const std::string& list = grid_->ComboList();
-    if (!list.empty() && list != "..." && RowProp(grid_->Row()) != nullptr) {
-      bool cancel = false;
-      if (cProp* p = ValidaEdit(grid_->Row(), kValueCol, cancel)) Apply(*p);
-    }
+    if (!list.empty() && list != "..." && RowProp(grid_->Row()) != nullptr) Commit(grid_->Row(), kValueCol);
   };
   g.CellButtonClick = [this](int Row, int Col) {
     Event_CellButtonClick(Row, Col);
-    bool cancel = false;
-    if (cProp* p = ValidaEdit(Row, Col, cancel)) Apply(*p);
+    Commit(Row, Col);
   };
   g.AfterCollapse = [this](int Row, int State) { Event_AfterCollapse(Row, State); };
 }

@@ -159,6 +159,8 @@ class PropHandler {
   const cProp* RowProp(int Row) const;
   std::string DisplayText(const PanelRow& row, const cProp& p) const;
   void Apply(cProp& p);
+  // A validated edit of the row applied (ValidaEdit, then the window's reaction).
+  void Commit(int Row, int Col);
 
   platform::FlexGrid* grid_;
   std::vector<cProp> props_;

@@ -1213,6 +1213,53 @@ TEST_F(MouseTools, ALinesUseEditedOnItsPageSticksAndShowsWhenSelectedAgain) {
   EXPECT_EQ(grid.TextMatrix(row, 3), "0 - Line");
 }
 
+// A polygon's use edited on its page changes that polygon alone: the page shows each
+// outline's own use, and a new polygon starts as a plain one ("0"), also after File >
+// New (one polygon turned into a boundary made every later one a boundary, and an
+// annotation then clipped the next TIN).
+TEST_F(MouseTools, APolygonsUseEditedOnItsPageStaysWithThatPolygon) {
+  workspace::PropHandler& panel = doc().Panel();
+  panel.Prop("poluse").items = {"0 - Polygon", "1 - Constrained outline", "2 - Exclusion area"};
+  ASSERT_EQ(panel.Value("poluse").ToDouble(), 0);
+  auto outline = AddLine({{100, 100}, {300, 100}, {300, 300}, {100, 100}}, terrain::tdPolygon);
+  platform::FlexGrid& grid = *panel.Flex1();
+  auto use_row = [&] {
+    for (int r = 1; r < grid.Rows(); ++r)
+      if (grid.HasRowData(r) && base::EqualsNoCase(panel.key(grid.RowData(r)), "poluse")) return r;
+    return -1;
+  };
+  auto select = [&](double x, double y) {
+    g().DoAction("ID_ESC");
+    Click(x, y);
+    return use_row();
+  };
+  int row = select(200, 100);
+  ASSERT_GT(row, 0);
+  EXPECT_EQ(grid.TextMatrix(row, 3), "0 - Polygon");
+  ASSERT_TRUE(grid.UserBeginEdit(row, 3));
+  grid.UserEndEdit(row, 3, "1 - Constrained outline");
+  EXPECT_EQ(outline->Model, terrain::csHull);
+  EXPECT_EQ(panel.Value("poluse").ToDouble(), 0);
+  row = select(200, 100);
+  EXPECT_EQ(grid.TextMatrix(row, 3), "1 - Constrained outline");
+
+  auto draw = [&] {
+    g().DoAction("ID_ESC");
+    Action("ID_Poligono");
+    for (auto [x, y] : {std::pair{400.0, 100.0}, {500, 100}, {450, 200}}) Click(x, y);
+    Click(450, 200, kRight);
+    const auto* last = std::get_if<workspace::PointListPtr>(&doc().DrawingObjects.back());
+    return last != nullptr && *last ? (*last)->Model : terrain::tdPoint;
+  };
+  EXPECT_EQ(draw(), terrain::tdPolygon);
+  // A plain polygon selected shows "0" though the last one edited was a boundary.
+  row = select(450, 100);
+  EXPECT_EQ(grid.TextMatrix(row, 3), "0 - Polygon");
+  doc().ProjectChanged = false;
+  Action("ID_Nuovo");
+  EXPECT_EQ(draw(), terrain::tdPolygon);
+}
+
 TEST_F(MouseTools, AColourEditedOnTheSelectedLinesPageColoursTheLine) {
   auto line = AddLine({{100, 100}, {300, 100}});
   Click(200, 100);
