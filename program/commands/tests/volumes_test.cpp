@@ -337,21 +337,27 @@ TEST(VolumeCommands, SurveysWithNoGroundInCommonAreSaidSo) {
   const Points square = {{0, 0, 450}, {40, 0, 452}, {40, 40, 455}, {0, 40, 451}, {20, 20, 458}};
   struct Case {
     const char* what;
-    Points other;
+    Points base, other;
     bool overlap;
   };
   const Case cases[] = {
-      {"side by side", {{60, 0, 440}, {100, 0, 440}, {100, 40, 441}, {60, 40, 442}}, false},
-      {"touching along a side", {{40, 0, 440}, {80, 0, 440}, {80, 40, 441}, {40, 40, 442}}, false},
-      {"within a millimetre of its side", {{39.9995, 0, 440}, {80, 0, 440}, {80, 40, 441}, {39.9995, 40, 442}}, false},
-      {"overlapping by a metre", {{39, 0, 440}, {80, 0, 440}, {80, 40, 441}, {39, 40, 442}}, true},
+      {"side by side", square, {{60, 0, 440}, {100, 0, 440}, {100, 40, 441}, {60, 40, 442}}, false},
+      {"touching along a side", square, {{40, 0, 440}, {80, 0, 440}, {80, 40, 441}, {40, 40, 442}}, false},
+      {"within a millimetre of its side", square,
+       {{39.9995, 0, 440}, {80, 0, 440}, {80, 40, 441}, {39.9995, 40, 442}}, false},
+      // The boxes coincide, the ground does not.
+      {"diagonal halves of one box", {{0, 0, 1}, {50, 0, 2}, {50, 50, 3}}, {{0, 0, 1}, {50, 50, 2}, {0, 50, 3}}, false},
+      {"overlapping by a metre", square, {{39, 0, 440}, {80, 0, 440}, {80, 40, 441}, {39, 40, 442}}, true},
+      // Every corner of each strip lies outside the other.
+      {"two strips crossing", {{0, 0, 10}, {100, 0, 10}, {100, 2, 10}, {0, 2, 10}},
+       {{49, -50, 12}, {51, -50, 12}, {51, 50, 12}, {49, 50, 12}}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Env env;
     workspace::Document& d = env.doc();
     d.ActiveMesh->Name = "base";
-    d.ActiveMesh->Tr = TinOf(square, x0, y0);
+    d.ActiveMesh->Tr = TinOf(c.base, x0, y0);
     auto other = std::make_shared<workspace::Mesh>();
     other->Name = "month 3";
     other->Tr = TinOf(c.other, x0, y0);
@@ -363,7 +369,7 @@ TEST(VolumeCommands, SurveysWithNoGroundInCommonAreSaidSo) {
     env.host.QueueMessageBox(platform::kMbResNo);
     env.graf->DoAction("ID_Spiana2");
     if (c.overlap) {
-      EXPECT_EQ(LastVolumeTable.Rows.size(), 5u);
+      ASSERT_EQ(LastVolumeTable.Rows.size(), 5u);
       EXPECT_FALSE(env.Said(13552));
       continue;
     }
@@ -377,42 +383,8 @@ TEST(VolumeCommands, SurveysWithNoGroundInCommonAreSaidSo) {
     EXPECT_NE(said.find("\"month 3\""), std::string::npos) << said;
     EXPECT_NE(said.find("13552-"), std::string::npos) << said;
   }
-  // Diagonal halves of one box: the boxes coincide, the ground does not.
-  {
-    Env env;
-    workspace::Document& d = env.doc();
-    d.ActiveMesh->Tr = TinOf({{0, 0, 1}, {50, 0, 2}, {50, 50, 3}}, x0, y0);
-    auto other = std::make_shared<workspace::Mesh>();
-    other->Name = "other";
-    other->Tr = TinOf({{0, 0, 1}, {50, 50, 2}, {0, 50, 3}}, x0, y0);
-    d.MeshCollection.push_back(other);
-    env.graf->SetSeam("ChooseDTM", [&d] {
-      for (auto& m : d.MeshCollection) m->Selected = true;
-    });
-    env.graf->DoAction("ID_Spiana2");
-    EXPECT_TRUE(env.Said(13552));
-    EXPECT_TRUE(LastVolumeTable.Rows.empty());
-  }
-  // Two strips crossing: every corner of each lies outside the other.
-  {
-    Env env;
-    workspace::Document& d = env.doc();
-    d.ActiveMesh->Tr = TinOf({{0, 0, 10}, {100, 0, 10}, {100, 2, 10}, {0, 2, 10}}, x0, y0);
-    auto other = std::make_shared<workspace::Mesh>();
-    other->Name = "cross";
-    other->Tr = TinOf({{49, -50, 12}, {51, -50, 12}, {51, 50, 12}, {49, 50, 12}}, x0, y0);
-    d.MeshCollection.push_back(other);
-    env.graf->SetSeam("ChooseDTM", [&d] {
-      for (auto& m : d.MeshCollection) m->Selected = true;
-    });
-    env.host.QueueInputBox("0");
-    env.host.QueueMessageBox(platform::kMbResNo);
-    env.graf->DoAction("ID_Spiana2");
-    EXPECT_FALSE(env.Said(13552));
-    ASSERT_EQ(LastVolumeTable.Rows.size(), 5u);
-    // The 2 x 2 m crossing, the strip 2 m under the other: 8 m3 of fill.
-    EXPECT_EQ(LastVolumeTable.Rows[4][1], program::FormatNum(8.0));
-  }
+  // The crossing of the two strips is computed: 2 x 2 m, the first 2 m under the other.
+  EXPECT_EQ(LastVolumeTable.Rows[4][1], program::FormatNum(8.0));
 }
 
 TEST(VolumeCommands, NewProjectForgetsTheLastVolumes) {
