@@ -22,6 +22,7 @@ class Form;
 namespace mdv::drawing {
 
 class Plandrix;
+class cDXFPooled;
 
 // One pre-print item: Kind "txt" (Text at X, Y in FontName / FontSize) or "lin" (a
 // line from X1, Y1 to X2, Y2); positions in printer character units.
@@ -82,6 +83,9 @@ class cDialog : public base::Object {
   // string tables, by the numbers in the controls' tags); without it the window keeps
   // its Italian captions.
   std::function<void(platform::Form&)> FormTexts;
+  // Given, it words the fault of a file that leaves nothing to insert (the host's words
+  // for a file out of step); without it the load's own description is shown.
+  std::function<std::string(const cDXFPooled&)> FaultText;
   // The DXF import filter: fills DxfFilterRecord for FileName (its layers, extents,
   // size and line count; the insertion point InsX, InsY, or the drawing's minimum
   // corner when InsX is omitted; the scales that make the drawing fill wX x hY, 1

@@ -168,8 +168,8 @@ class DXF : public base::Dispatch<DXF> {
   void WriteEOF();
 
   // --- Reading -------------------------------------------------------------------
-  // The next group: the code line read as a whole number (blanks around allowed;
-  // Error 13 otherwise, after both lines were consumed) and the value line exactly as
+  // The next group: the code line read as a whole number (a sign and blanks around it
+  // allowed; Error 13 for anything else, "2O" or "2.5", after both lines were consumed) and the value line exactly as
   // read. CurLine += 2. Lines end at CR LF, LF or CR. The group "0" "EOF" is the
   // last: after it the input is at its end, whatever bytes follow.
   void dxRead(std::int32_t& Group, std::string& Value);

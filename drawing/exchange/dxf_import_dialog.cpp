@@ -119,9 +119,15 @@ std::string cDialog::ShowDXFImportFilter(const std::string& FileName, std::optio
     // heights from -194,887 to 40,306). A drawing that shows nothing keeps the groups'
     // box. Faults are told by the load that draws.
     cDXFPooled drawing;
-    drawing.LoadDXFQuietly(FileName);
+    const bool whole = drawing.LoadDXFQuietly(FileName);
     const std::optional<DxfDrawnBox> box = DrawnExtents(drawing);
-    // A fault before anything drawable: nothing to insert.
+    // A fault before anything drawable: nothing to insert, in the load's words (the group
+    // reader meets a name without a letter without a word, and words a line missing as
+    // a bare group code), which the import routes use too.
+    if (!box && !whole) {
+      const std::string why = FaultText ? FaultText(drawing) : drawing.Fault();
+      return refuse(base::Error(base::kErrTypeMismatch, why.empty() ? drawing.Fault() : why));
+    }
     if (fault && !box) return refuse(*fault);
     if (box) {
       e[0] = box->XMin;

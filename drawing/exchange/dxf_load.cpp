@@ -285,7 +285,12 @@ class DxfLoader {
       }
       if (OutOfStep(code, v)) {
         // From here on codes are read as values and values as codes (subclass markers
-        // as coordinates): nothing more is read, nor the entity being read.
+        // as coordinates): nothing more is read, nor the entity being read, which the
+        // fault may have begun inside.
+        if (in_entities_ && block_.empty() && (IsRecordKind(kind_) || kind_ == kOtherEntity)) {
+          broken_at_ = entity_at_;
+          broken_name_ = entity_name_;
+        }
         Reset();
         throw base::Error(base::kErrTypeMismatch);
       }
@@ -306,8 +311,13 @@ class DxfLoader {
     }
   }
 
-  // Where the file went out of step, or null.
-  const char* OutOfStepAt() const { return out_of_step_at_; }
+  // Where the file went out of step (also in a read of several groups that failed),
+  // or null.
+  const char* OutOfStepAt() const { return out_of_step_at_ ? out_of_step_at_ : scan_.FirstBadCode(); }
+  // The entity of the ENTITIES section being read there, left out with it: its name
+  // and where it began; null when none was.
+  const char* BrokenAt() const { return broken_at_; }
+  std::string_view BrokenName() const { return broken_name_; }
 
  private:
   bool Next(std::int32_t& code, std::string_view& v) { return scan_.Next(code, v); }
@@ -416,6 +426,10 @@ class DxfLoader {
     }
     // 5. Keywords.
     if (code == 0) {
+      if (v != "VERTEX" && v != "SEQEND") {
+        entity_at_ = scan_.GroupStart();
+        entity_name_ = v;
+      }
       Keyword(v);
       return;
     }
@@ -876,6 +890,11 @@ class DxfLoader {
   cDXFPooled& obj_;
   dxf_scan::Scanner scan_;
   const char* out_of_step_at_ = nullptr;
+  // The code-0 group that began the pending entity, and its name.
+  const char* entity_at_ = nullptr;
+  std::string_view entity_name_;
+  const char* broken_at_ = nullptr;
+  std::string_view broken_name_;
   std::shared_ptr<const dxf_scan::TextCodec> codec_;
   bool stop_ = false;
   bool section_ended_ = false;  // the last group ends a section
@@ -957,6 +976,8 @@ void cDXFPooled::Read(const std::string& nomedxf) {
   empty();
   interrupted_ = false;
   out_of_step_line_ = 0;
+  broken_entity_.clear();
+  broken_entity_line_ = 0;
   fault_.clear();
   fault_line_ = 0;
   // Read, not mapped: a file that shrinks under a mapping (a program rewriting it in
@@ -1001,9 +1022,17 @@ void cDXFPooled::Read(const std::string& nomedxf) {
       // Say where: from the line the file went out of step, else at the group read last
       // (a file cut short ends where it ends).
       std::string where;
+      std::string why = e.description();
       if (const char* at = loader.OutOfStepAt()) {
         out_of_step_line_ = dxf_scan::LineNumber(bytes, at);
         fault_line_ = out_of_step_line_;
+        if (const char* broken = loader.BrokenAt()) {
+          broken_entity_.assign(loader.BrokenName());
+          broken_entity_line_ = dxf_scan::LineNumber(bytes, broken);
+        }
+        // Whatever failed after it (a number no field holds, the end inside a header)
+        // is the fault's doing.
+        why = base::Error(base::kErrTypeMismatch).description();
         where = " (" + base::Say(base::Word::kOutOfStepFrom) + " " + std::to_string(out_of_step_line_) + ")";
       } else if (const char* group = loader.Scan().GroupStart()) {
         fault_line_ = dxf_scan::LineNumber(bytes, group);
@@ -1011,8 +1040,8 @@ void cDXFPooled::Read(const std::string& nomedxf) {
           where = " (" + base::Say(base::Word::kLine) + " " + std::to_string(fault_line_) + ")";
         }
       }
-      fault_ = e.description() + where;
-      throw base::Error(e.number(), fault_);
+      fault_ = why + where;
+      throw base::Error(out_of_step_line_ > 0 ? base::kErrTypeMismatch : e.number(), fault_);
     } catch (const std::bad_alloc&) {
       fault_ = base::Error::DefaultDescription(7);  // "Out of memory", in the user's language
       throw base::Error(7, fault_);

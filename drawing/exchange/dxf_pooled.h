@@ -171,6 +171,11 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   // an entity name that is a number: a line missing, or a line break inside a value),
   // 0 when none. Nothing is read from there on, nor the entity it broke.
   std::int64_t OutOfStepLine() const { return out_of_step_line_; }
+  // The entity being read where the file went out of step (the fault may have begun
+  // inside it), left out with the rest: its name and the line of its code-0 group; empty
+  // and 0 when none was.
+  const std::string& BrokenEntity() const { return broken_entity_; }
+  std::int64_t BrokenEntityLine() const { return broken_entity_line_; }
   // Where the last load stopped on a fault (out of step, cut short, a value no field
   // holds), as the message box tells it; empty and 0 when it read the file whole. The
   // records read before the fault stay.
@@ -251,6 +256,8 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   std::int64_t coarse_arcs_ = 0;
   bool interrupted_ = false;
   std::int64_t out_of_step_line_ = 0;
+  std::string broken_entity_;
+  std::int64_t broken_entity_line_ = 0;
   std::int64_t arc_point_bound_ = kArcPointLimit;
   std::string fault_;
   std::int64_t fault_line_ = 0;

@@ -79,15 +79,12 @@ void DXF::ReadRaw(std::int32_t& Group, std::string_view& raw) {
   }
   if (i > first && i == code.size()) {
     Group = n;
-  } else {
-    double number = 0;
-    if (!base::TryParseNumber(code, &number)) {
-      throw base::Error(base::kErrTypeMismatch,
-                        base::Say(base::Word::kTypeMismatch) + ": " + base::Say(base::Word::kGroupCode) + " \"" +
-                            base::Cp1252ToUtf8(code) + "\" " + base::Say(base::Word::kBeforeLine) + " " +
-                            base::CStr(CurLine));
-    }
-    Group = base::CLng(number);
+  } else if (!dxf_scan::WholeCode(code, Group)) {
+    // No group code ("2O", "2.5"): the file is out of step from this line.
+    throw base::Error(base::kErrTypeMismatch,
+                      base::Say(base::Word::kTypeMismatch) + ": " + base::Say(base::Word::kGroupCode) + " \"" +
+                          base::Cp1252ToUtf8(code) + "\" " + base::Say(base::Word::kBeforeLine) + " " +
+                          base::CStr(CurLine));
   }
   // The drawing ends at its end marker: what writers leave behind it (an end-of-file
   // character, padding) is no group.

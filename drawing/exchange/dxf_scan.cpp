@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -331,13 +332,10 @@ bool Scanner::Next(std::int32_t& code, std::string_view& value) {
   group_ = p_;
   const std::string_view code_line = Line();
   value = Line();
+  if (WholeCode(code_line, code)) return true;
+  // Marked before the read, which may fail: the file is out of step from here.
+  if (bad_code_ == nullptr) bad_code_ = code_line.data();
   code = ReadCode(code_line);
-  if (bad_code_ == nullptr && code == 0) {
-    std::size_t i = 0;
-    while (i < code_line.size() && IsBlank(code_line[i])) ++i;
-    const char c = i < code_line.size() ? code_line[i] : '\0';
-    if (!IsDigit(c) && c != '-' && c != '+' && c != '.') bad_code_ = code_line.data();
-  }
   return true;
 }
 
@@ -365,6 +363,27 @@ std::int32_t ReadCode(std::string_view line) {
     if (j == line.size()) return n;
   }
   return base::CLng(base::Val(line));
+}
+
+bool WholeCode(std::string_view line, std::int32_t& code) {
+  std::size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  const bool negative = i < line.size() && line[i] == '-';
+  if (i < line.size() && (line[i] == '-' || line[i] == '+')) ++i;
+  const std::size_t first = i;
+  std::int64_t n = 0;
+  while (i < line.size() && IsDigit(line[i])) {
+    n = n * 10 + (line[i] - '0');
+    if (n > std::int64_t{1} << 31) return false;
+    ++i;
+  }
+  if (i == first) return false;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  if (i != line.size()) return false;
+  if (negative) n = -n;
+  if (n > std::numeric_limits<std::int32_t>::max()) return false;
+  code = static_cast<std::int32_t>(n);
+  return true;
 }
 
 bool FastNumber(std::string_view v, double* out) {

@@ -71,8 +71,8 @@ class Scanner {
 
   bool AtEnd() const { return !held_ && p_ >= end_; }
   std::size_t Offset(const char* base) const { return static_cast<std::size_t>(p_ - base); }
-  // Where the first code line that holds no number starts (a file out of step: a line
-  // break inside a value), or null.
+  // Where the first code line that is no group code starts (no whole number: a file
+  // out of step, a line missing or a line break inside a value), or null.
   const char* FirstBadCode() const { return bad_code_; }
   // The start of the code line of the group read last.
   const char* GroupStart() const { return group_; }
@@ -107,6 +107,10 @@ class Scanner {
 
 // The code line as a number: see Scanner::Next.
 std::int32_t ReadCode(std::string_view line);
+// Whether the code line is a group code: a whole number of 32 bits, a sign and blanks
+// around it allowed ("2O" with a letter for a digit, "2.5" and "1E3" are none); `code`
+// takes it.
+bool WholeCode(std::string_view line, std::int32_t& code);
 
 // The 1-based number of the line of `bytes` that holds `at` (line ends as the scanner
 // reads them).

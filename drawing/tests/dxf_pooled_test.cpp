@@ -1243,7 +1243,8 @@ TEST_F(DxfPooled, FaultsShowOneMessageAndKeepTheRecordsRead) {
       {"a TEXT without insertion point", start + "0\r\nTEXT\r\n1\r\nx\r\n0\r\nENDSEC\r\n",
        "TEXT without an insertion point (line 15)", 1},
       {"a flag beyond a Long", start + "0\r\nLINE\r\n70\r\n1E12\r\n", "Overflow (line 13)", 1},
-      {"a huge code", start + "1E400\r\nx\r\n", "Overflow (line 11)", 0},
+      // A code line that is no whole number is out of step, however large.
+      {"a huge code", start + "1E400\r\nx\r\n", "Type mismatch (the file is out of step from line 11)", 0},
       {"$EXTMAX alone", "9\r\n$EXTMAX\r\n10\r\n1\r\n20\r\n2\r\n9\r\n$X\r\n",
        "$EXTMAX without $EXTMIN (line 7)", 0},
       // A line break inside a name's two-byte character: from there on values would be
@@ -1758,6 +1759,21 @@ TEST(DxfNumbers, FastPathMatchesTheRuntimeRead) {
   EXPECT_EQ(dxf_scan::ReadCode("3.5"), 4);
   EXPECT_EQ(dxf_scan::ReadCode("x"), 0);
   EXPECT_EQ(dxf_scan::ReadCode("-1"), -1);
+  // A group code is a whole number and nothing else: a letter for a digit, a decimal or
+  // an exponent puts the file out of step.
+  const std::vector<std::pair<std::string, std::int32_t>> whole = {
+      {"0", 0}, {"  0", 0}, {" 20 ", 20}, {"\t10", 10}, {"-1", -1}, {"+5", 5}, {"1071", 1071}, {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1}};
+  for (const auto& [line, code] : whole) {
+    std::int32_t read = -7;
+    EXPECT_TRUE(dxf_scan::WholeCode(line, read)) << line;
+    EXPECT_EQ(read, code) << line;
+  }
+  for (const std::string line : {" 2O", "2O", "O", "", " ", "2.5", "20.0", "1E3", "-", "+", "2 0", "2147483648",
+                                 "99999999999999999999", "POINT", "0x10"}) {
+    std::int32_t read = 0;
+    EXPECT_FALSE(dxf_scan::WholeCode(line, read)) << line;
+  }
 }
 
 }  // namespace

@@ -420,6 +420,60 @@ TEST_F(DxfWriter, TextsBeyondWindows1252ComeBackAsTheyWere) {
   EXPECT_EQ(layers, std::vector<std::string>(texts.size(), layer));
 }
 
+// The escapes at their edges: a text ending in what reads as an escape (alone, after
+// other text, or one digit short, which is no escape), U+10000 itself, the characters
+// beyond U+FFFF with one bit set, and U+10000 with each bit of the rest set. Each is
+// written as its pair of escapes and read back as it was.
+TEST_F(DxfWriter, EscapesAtTheirEdgesComeBackAsTheyWere) {
+  auto utf8 = [](char32_t c) {
+    std::string out;
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+    return out;
+  };
+  std::vector<std::pair<std::string, std::string>> cases = {  // the text, as written ("" for unchecked)
+      {"\\U+0041", "\\U+005CU+0041"},
+      {"C:\\x\\U+00e9", "C:\\x\\U+005CU+00e9"},
+      {"ab\\U+004", "ab\\U+004"},
+      {utf8(0x10000), "\\U+D800\\U+DC00"},
+      {utf8(0x20000), "\\U+D840\\U+DC00"},
+      {utf8(0x40000), "\\U+D8C0\\U+DC00"},
+      {utf8(0x80000), "\\U+D9C0\\U+DC00"},
+      {utf8(0x100000), "\\U+DBC0\\U+DC00"},
+      {utf8(0x10001), "\\U+D800\\U+DC01"},
+      {utf8(0x10200), "\\U+D800\\U+DE00"},
+      {utf8(0x10400), "\\U+D801\\U+DC00"},
+      {utf8(0x10FFFF), "\\U+DBFF\\U+DFFF"},
+  };
+  for (int bit = 0; bit < 20; ++bit) cases.emplace_back("x" + utf8(0x10000 + (char32_t{1} << bit)), "");
+  const std::string path = PathOf("edges.dxf");
+  DXF d;
+  d.OpenForOutput(path);
+  d.WriteHeader(0, 0, 0, 10, 10, 0);
+  for (const auto& c : cases) d.WriteText(1, 2, c.first, 2.5, 0, "0");
+  d.WriteEOF();
+  d.CloseFile();
+  const std::string bytes = base::ReadFileBytes(path);
+  for (const auto& [text, written] : cases) {
+    if (written.empty()) continue;
+    EXPECT_NE(bytes.find("\r\n1\r\n" + written + "\r\n"), std::string::npos) << written;
+  }
+  DXF r;
+  r.OpenForInput(path);
+  r.dxSeek(2, "ENTITIES");
+  std::vector<std::string> read;
+  std::int32_t code = 0;
+  std::string value;
+  while (!r.dxEOF()) {
+    r.dxRead(code, value);
+    if (code == 1) read.push_back(value);
+  }
+  ASSERT_EQ(read.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(read[i], cases[i].first) << i;
+}
+
 // A line break in a layer name would put the file out of step as one in a text does.
 TEST_F(DxfWriter, LineBreaksInLayerNamesBecomeBlanks) {
   const std::string path = PathOf("breaks.dxf");

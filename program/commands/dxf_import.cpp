@@ -27,6 +27,7 @@
 #include "program/commands/dxf_layer_filter.h"
 #include "program/commands/import_ascii.h"
 #include "program/commands/import_formats.h"
+#include "program/drawing_window/dxf_fault_text.h"
 #include "program/drawing_window/export_dxf.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/layers.h"
@@ -99,6 +100,8 @@ struct LeftOutList {
   std::int64_t coarse_arcs = 0;      // arcs followed coarsely to keep within the bound
   std::int64_t arc_point_limit = 0;  // that bound
   std::int64_t out_of_step_line = 0;  // where the file went out of step, 0 for nowhere
+  std::string broken;                 // the entity being read there, left out with it
+  std::int64_t broken_line = 0;       // and where it began
   std::string fault;                  // why the pooled load stopped before the end, if it did
   void Hidden(const drawing::DxfLayerRecord* layer, std::int64_t points, std::int64_t lines) {
     if (layer == nullptr) return;
@@ -279,6 +282,10 @@ class EntityReader {
   void OutOfStep() {
     ended_ = true;
     left_out_.out_of_step_line = reader_.CurLine - 1;
+    if (!counted_.empty()) {
+      left_out_.broken = counted_;
+      left_out_.broken_line = counted_line_;
+    }
     entries_.clear();
     kind_ = Entity::kOther;
     counted_.clear();
@@ -293,6 +300,7 @@ class EntityReader {
               : base::EqualsNoCase(value, "LINE") ? Entity::kLine
                                                   : Entity::kOther;
       Counted(value);
+      counted_line_ = reader_.CurLine - 1;
       layer_.clear();
       paper_ = false;
       bad_number_ = false;
@@ -423,6 +431,7 @@ class EntityReader {
   bool cut_short_ = false;
   Entity kind_ = Entity::kOther;
   std::string counted_;  // the name of the entity being read; empty: not counted
+  std::int64_t counted_line_ = 0;  // the line of its code-0 group
   bool paper_ = false;   // group 67 = 1
   bool bad_number_ = false;
   std::string layer_;                           // group 8 of the entity being read
@@ -500,7 +509,7 @@ void TellLeftOut(std::int64_t points, std::int64_t lines, const LeftOutList& lef
             GetLangString(11682) + " " + std::to_string(left_out.coarse_arcs) + " " + GetLangString(11683);
   }
   if (left_out.out_of_step_line > 0) {
-    text += "\r\n" + GetLangString(11684) + " " + std::to_string(left_out.out_of_step_line) + GetLangString(11685);
+    text += "\r\n" + drawing_window::OutOfStepText(left_out.out_of_step_line, left_out.broken, left_out.broken_line);
   } else if (!left_out.fault.empty()) {
     text += "\r\n" + GetLangString(13305) + " " + left_out.fault + ".";
   }
@@ -520,6 +529,19 @@ void TellLeftOut(std::int64_t points, std::int64_t lines, const LeftOutList& lef
 
 bool ConstraintsOnly() { return ImportTarget == ImportOption::kConstraintsOnly; }
 
+// "Replace the points" of a survey that holds points, which takes place only when the
+// whole file was read.
+bool ReplacesPoints(const terrain::PointList& pt) {
+  return ImportTarget == ImportOption::kReplacePoints && pt.Count() > 0;
+}
+
+// A replace that met a fault in the file: why, and that the survey keeps its points.
+void TellKept(const std::string& fault, std::int32_t points) {
+  platform::Host().MessageBox(fault + "\r\n" + GetLangString(13751) + " " + std::to_string(points) + " " +
+                                  GetLangString(11412) + ". " + GetLangString(11963),
+                              platform::kMbExclamation, GetLangString(10405));
+}
+
 }  // namespace
 
 void ImportFromDXF(drawing_window::GrafWindow& Graf) {
@@ -527,16 +549,20 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   platform::HostServices& host = platform::Host();
   if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
   terrain::PointList& pt = *d.ActiveMesh->pt;
-  d.Undo_Add();
+  ImportSnapshot(Graf);
   const std::size_t objects_before = d.DrawingObjects.size();
   host.SetCursor(platform::Cursor::kHourglass);
   Graf.SetPanel(2, GetLangString(10403), 0, 0);
 
+  // A replace is told once the file is read: whether it takes place depends on all of it.
+  const bool replace = ReplacesPoints(pt);
   bool warned = false;
+  std::string fault;
   auto report = [&](const base::Error& e) {
     if (warned) return;  // one message for a file full of junk, then read on
     warned = true;
-    host.MessageBox(e.description(), platform::kMbCritical, GetLangString(10406));
+    fault = e.description();
+    if (!replace) host.MessageBox(e.description(), platform::kMbCritical, GetLangString(10406));
   };
 
   const bool constraints = ConstraintsOnly();
@@ -596,6 +622,16 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   program::ProgressValue(0);
   Graf.SetPanel(2, "", 0, 0);
   host.SetCursor(platform::Cursor::kDefault);
+  if (replace && (warned || entities.LeftOut().out_of_step_line > 0)) {
+    // Part of a file must not replace a whole survey: nothing of it stays.
+    std::vector<std::int32_t> added;
+    for (std::int32_t i = points_before + 1; i <= pt.Count(); ++i) added.push_back(i);
+    pt.RemovePoints(added);
+    d.DrawingObjects.resize(objects_before);
+    const LeftOutList& l = entities.LeftOut();
+    TellKept(warned ? fault : drawing_window::OutOfStepText(l.out_of_step_line, l.broken, l.broken_line), pt.Count());
+    return;
+  }
   if (pt.Count() == 0) {
     if (d.DrawingObjects.size() == objects_before && entities.LeftOut().Empty()) {
       // An empty or truncated file has said why nothing came.
@@ -626,15 +662,21 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   platform::HostServices& host = platform::Host();
   if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
   terrain::PointList& pt = *d.ActiveMesh->pt;
-  d.Undo_Add();
+  ImportSnapshot(Graf);
   Graf.SetPanel(2, GetLangString(10403), 0, 0);
   drawing::cDXFPooled dxf;
   dxf.ArcPointLimit = DxfImportArcPointLimit;
   // A fault is told in the import's report, with what came in before it.
-  dxf.LoadDXFQuietly(ImportRequest.FileName);
+  const bool whole = dxf.LoadDXFQuietly(ImportRequest.FileName);
   if (dxf.Interrupted()) {
     // Esc: nothing of the file comes in.
     Graf.SetPanel(2, "", 0, 0);
+    return;
+  }
+  if (!whole && ReplacesPoints(pt)) {
+    // Part of a file must not replace a whole survey: nothing of it comes in.
+    Graf.SetPanel(2, "", 0, 0);
+    TellKept(drawing_window::PooledFaultText(dxf), pt.Count());
     return;
   }
   program::SelectLayer("LINES");
@@ -705,6 +747,8 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   // A record the survey can take: its coordinates numbers a survey holds.
   LeftOutList left_out;
   left_out.out_of_step_line = dxf.OutOfStepLine();
+  left_out.broken = dxf.BrokenEntity();
+  left_out.broken_line = dxf.BrokenEntityLine();
   left_out.fault = dxf.Fault();
   left_out.arc_point_limit = dxf.ArcPointBound();
   const bool constraints = ConstraintsOnly();

@@ -383,6 +383,16 @@ std::uint64_t (*ImportMemoryFree)() = base::MemoryFree;
 
 namespace {
 
+// Set while Importa runs a reader after taking the import's snapshot itself.
+bool import_snapshot_taken = false;
+
+struct SnapshotTakenScope {
+  explicit SnapshotTakenScope(bool taken) { import_snapshot_taken = taken; }
+  ~SnapshotTakenScope() { import_snapshot_taken = false; }
+  SnapshotTakenScope(const SnapshotTakenScope&) = delete;
+  SnapshotTakenScope& operator=(const SnapshotTakenScope&) = delete;
+};
+
 // The file is read a piece at a time, each piece whole lines: the text of a file is
 // never held whole beside the points it gives (it was: a file took 4 to 5.5 times its
 // size). Esc and the memory are looked at between pieces.
@@ -414,6 +424,10 @@ std::string SizeText(double bytes) {
 }
 
 }  // namespace
+
+void ImportSnapshot(GrafWindow& Graf) {
+  if (!import_snapshot_taken) Graf.doc().Undo_Add();
+}
 
 void ImportaFromASCII(GrafWindow& Graf) {
   workspace::Document& d = Graf.doc();
@@ -448,7 +462,7 @@ void ImportaFromASCII(GrafWindow& Graf) {
     too_large(program::GetLangString(11964, "file size"), static_cast<double>(size), free);
     return;
   }
-  d.Undo_Add();
+  ImportSnapshot(Graf);
   program::ProgressStart(static_cast<double>(size));
   ImportLayer layer;
   layer.Name = program::CurrentLayerName;
@@ -573,6 +587,15 @@ void ImportaFromASCII(GrafWindow& Graf) {
 }
 
 namespace {
+
+// Whether the import makes the survey it goes into: a new one asked for, or none to
+// take (a section shown and no terrain model).
+bool MakesSurvey(const workspace::Document& d, ImportOption option) {
+  if (option == ImportOption::kNewSurvey) return true;
+  if (d.ActiveMesh && !d.ActiveMesh->IsSection()) return false;
+  return std::none_of(d.MeshCollection.begin(), d.MeshCollection.end(),
+                      [](const workspace::MeshPtr& m) { return !m->IsSection(); });
+}
 
 // The survey an import goes into: a section shown gives way to the first terrain model
 // (its points would land in the section's profile), a new survey is made and shown.
@@ -765,6 +788,11 @@ void Importa(GrafWindow& Graf) {
   const workspace::Document::UndoMark mark = d.Undo_Mark();
   const workspace::MeshPtr active = d.ActiveMesh;
   const std::size_t surveys = d.MeshCollection.size();
+  // The snapshot before a survey is made for the import, so that Undo takes it back too
+  // (it left the survey behind, empty); the reader then takes none of its own.
+  const bool makes_survey = MakesSurvey(d, option);
+  if (makes_survey) d.Undo_Add();
+  const SnapshotTakenScope snapshot(makes_survey);
   ChooseTarget(Graf, option);
   const workspace::MeshPtr target = d.ActiveMesh;
   const std::int32_t before = target && target->pt ? target->pt->Count() : -1;

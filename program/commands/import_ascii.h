@@ -29,6 +29,10 @@ void ImportaFromASCII(GrafWindow& Graf);
 // no undo step, and a failure part way leaves the survey as it was and says so.
 void ImportaTextFile(GrafWindow& Graf);
 
+// The undo snapshot a reader takes before it reads: none when the import command took
+// it already, before it made the survey the points go into (Undo takes that back too).
+void ImportSnapshot(GrafWindow& Graf);
+
 // The memory the import takes as free when it sizes what it admits (base::MemoryFree;
 // tests put a small figure in).
 extern std::uint64_t (*ImportMemoryFree)();

@@ -24,6 +24,7 @@
 #include "platform/command_bars.h"
 #include "platform/host.h"
 #include "platform/settings.h"
+#include "program/drawing_window/dxf_fault_text.h"
 #include "program/drawing_window/export_dxf.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/printing.h"
@@ -78,14 +79,9 @@ void TellNotDrawn(const drawing::cDXFPooled& pooled) {
          pooled.DrawFault() + ").");
   }
   if (pooled.OutOfStepLine() > 0) {
-    line(GetLangString(11684) + " " + std::to_string(pooled.OutOfStepLine()) + GetLangString(11685));
+    line(PooledFaultText(pooled));
   } else if (!pooled.Fault().empty()) {
-    // A file cut short is told where it ends.
-    std::string fault = pooled.Fault();
-    if (pooled.FaultLine() > 0 && fault.find(std::to_string(pooled.FaultLine())) == std::string::npos) {
-      fault += " (" + base::Say(base::Word::kLine) + " " + std::to_string(pooled.FaultLine()) + ")";
-    }
-    line(GetLangString(13350) + " " + fault + ".");
+    line(GetLangString(13350) + " " + PooledFaultText(pooled) + ".");
   }
   if (text.empty()) return;
   platform::Host().MessageBox(text, platform::kMbInformation, GetLangString(8160));
@@ -774,6 +770,7 @@ void GrafWindow::InsertDxfDrawing() {
   const double height = box.Max.Y - box.Min.Y;
   drawing::cDialog dialog;
   dialog.FormTexts = [](platform::Form& form) { program::TranslateForm(form); };
+  dialog.FaultText = [](const drawing::cDXFPooled& pooled) { return PooledFaultText(pooled); };
   const std::string answer = dialog.ShowDXFImportFilter(file, box.Min.X, box.Min.Y, width, height, 0.0f);
   if (base::EqualsNoCase(answer, "CANCEL")) {
     // Nothing was inserted: no undo step, nothing to save.

@@ -1209,12 +1209,15 @@ TEST(DxfImport2, EscWhileLoadingBringsNothing) {
   EXPECT_EQ(env.host.calls("ShowForm").size(), 0u);
 }
 
-// A value line missing, or a line break inside a two-byte character, puts the file out
-// of step: codes are read as values and values as codes. It brought one "Type mismatch"
-// box and then points at (100, 0, 0), (70, 0, 0) and (100, 70, 0) read from subclass
-// markers, the broken point at N 30, Z 0, and no report: the survey became a dot. On
-// both routes nothing is read from there on, nor the point it broke; the point before
-// comes in, and one report says from which line.
+// A value line missing, a line break inside a two-byte character, or a code line that is
+// no whole number (" 2O" with a letter O, "20.5") puts the file out of step: codes are
+// read as values and values as codes. It brought one "Type mismatch" box and then points
+// at (100, 0, 0), (70, 0, 0) and (100, 70, 0) read from subclass markers, the broken
+// point at N 30, Z 0, and no report: the survey became a dot; " 2O" was read as code 2
+// by the pooled reader, which brought every point, the broken one at N 0, without a
+// word. On every route ("Constraints only" too) nothing is read from there on, nor the
+// point being read; the point before comes in, and one report says from which line and
+// which entity went with it.
 TEST(DxfImport, AFileOutOfStepBringsNoStrayPointOnEitherRoute) {
   using program::GetLangString;
   const std::string first = Point("SPOT", 1500001, 5000002, 303);
@@ -1228,6 +1231,7 @@ TEST(DxfImport, AFileOutOfStepBringsNoStrayPointOnEitherRoute) {
   };
   const std::size_t y = text.find("20\n5000005\n");
   const std::size_t layer = text.find("8\nSPOT\n", text.find(broken));
+  const std::int64_t broken_line = line_of(text, text.find(broken));
   struct Case {
     const char* name;
     std::string text;
@@ -1238,21 +1242,37 @@ TEST(DxfImport, AFileOutOfStepBringsNoStrayPointOnEitherRoute) {
       {"a value line missing", text.substr(0, y + 3) + text.substr(y + 11), line_of(text, y) + 2},
       {"a line break inside a two-byte character",
        text.substr(0, layer + 2) + "S\xC5\n\x98" + text.substr(layer + 6), line_of(text, layer) + 2},
+      {"a letter O for a digit", text.substr(0, y) + " 2O" + text.substr(y + 2), line_of(text, y)},
+      {"a code that is no whole number", text.substr(0, y) + "20.5" + text.substr(y + 2), line_of(text, y)},
   };
   for (const Case& c : cases) {
     for (const bool pooled : {false, true}) {
-      SCOPED_TRACE(::testing::Message() << c.name << (pooled ? ", pooled" : ", plain"));
-      Env env;
-      env.ImportBy(pooled, c.text);
-      const terrain::PointList& pt = *env.doc().ActiveMesh->pt;
-      ASSERT_EQ(pt.Count(), 1);
-      double x = 0, yy = 0, z = 0;
-      pt.GetPoint(1, x, yy, z);
-      EXPECT_EQ(std::vector<double>({x, yy, z}), std::vector<double>({1500001, 5000002, 303}));
-      EXPECT_EQ(env.Lines(), 0u);
-      ASSERT_EQ(env.Boxes(), 1u);
-      EXPECT_EQ(Said(env), GetLangString(11411) + " 1 " + GetLangString(11412) + ", 0 " + GetLangString(11413) +
-                               ".\r\n" + GetLangString(11684) + " " + std::to_string(c.line) + GetLangString(11685));
+      for (const bool constraints : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << c.name << (pooled ? ", pooled" : ", plain")
+                                          << (constraints ? ", constraints only" : ""));
+        Env env;
+        const std::string out_of_step = GetLangString(11684) + " " + std::to_string(c.line) + GetLangString(11685) +
+                                        "\r\n" + GetLangString(13750) + " POINT (" + base::Say(base::Word::kLine) +
+                                        " " + std::to_string(broken_line) + ").";
+        if (constraints) ImportTarget = ImportOption::kConstraintsOnly;
+        env.ImportBy(pooled, c.text);
+        const terrain::PointList& pt = *env.doc().ActiveMesh->pt;
+        EXPECT_EQ(env.Lines(), 0u);
+        ASSERT_EQ(env.Boxes(), 1u);
+        if (constraints) {
+          // The spot heights are no breaklines: only the report comes.
+          EXPECT_EQ(pt.Count(), 0);
+          EXPECT_NE(Said(env).find("\r\n" + out_of_step + "\r\n" + GetLangString(11604)), std::string::npos)
+              << Said(env);
+          continue;
+        }
+        ASSERT_EQ(pt.Count(), 1);
+        double x = 0, yy = 0, z = 0;
+        pt.GetPoint(1, x, yy, z);
+        EXPECT_EQ(std::vector<double>({x, yy, z}), std::vector<double>({1500001, 5000002, 303}));
+        EXPECT_EQ(Said(env), GetLangString(11411) + " 1 " + GetLangString(11412) + ", 0 " + GetLangString(11413) +
+                                 ".\r\n" + out_of_step);
+      }
     }
   }
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,9 @@
 #include "program/commands/import_ascii.h"
 #include "program/commands/import_dialogs.h"
 #include "program/commands/tests/csv_import_env.h"
+#include "program/services/string_table.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {
@@ -183,6 +186,154 @@ TEST(ImportFailure, AReplacePointsImportThatFailsKeepsTheSurveysOwnPoints) {
       ASSERT_FALSE(boxes.empty()) << env.host.CallLog();
       EXPECT_NE(boxes.back().find("11963-"), std::string::npos) << boxes.back();
     }
+    env.graf->DoAction("ID_Undo");
+    EXPECT_EQ(env.Points(), empty);
+  }
+}
+
+// Memory running out part way (here while the view draws what came in, past every
+// reader's own catch): the survey, the lines, the undo ring and the changed flag are as
+// they were, the box says there was not enough memory, and Undo still takes back the
+// survey's own import.
+TEST(ImportFailure, AnImportThatRunsOutOfMemoryIsUndone) {
+  const struct Case {
+    const char* name;
+    int route;  // 1 the text file, 0 and -1 the DXF routes, 2 the file-open dialog's text import
+  } cases[] = {{"text file", 1}, {"DXF, plain reader", 0}, {"DXF, layer filter", -1}, {"file-open dialog", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    workspace::Document& d = env.doc();
+    const std::int32_t empty = env.ImportSurvey();
+    ASSERT_EQ(env.Points(), empty + 9);
+    const int undo = d.UndoPosition();
+    d.ProjectChanged = false;
+    env.host.ClearCalls();
+    const std::int32_t full = empty + 11;
+    d.OnRedraw = [&d, full] {
+      if (d.ActiveMesh->pt->Count() == full) throw std::bad_alloc();
+    };
+    if (c.route == 2) {
+      test::MapTextImport(*env.graf, env.Write("map.txt", "2;3;101\n18;15;104\n"));
+      EXPECT_THROW(env.graf->RunSeam("Graf.ImportaFromASCII"), std::bad_alloc);
+    } else if (c.route == 1) {
+      env.Import(env.Write("more.csv", "N1;2;3;101\nN2;18;15;104\n"), false, ImportOption::kAdd);
+    } else {
+      env.host.QueueFormScript("FFiltroDXF", [](platform::Form& form) { form.Hide(); });
+      std::string dxf = kLineDxf;
+      dxf.insert(dxf.find("0\nLINE"), "0\nPOINT\n10\n5\n20\n6\n30\n120\n0\nPOINT\n10\n7\n20\n8\n30\n121\n");
+      env.Import(env.Write("more.dxf", dxf), true, ImportOption::kAdd, c.route);
+    }
+    d.OnRedraw = nullptr;
+    EXPECT_EQ(env.Points(), empty + 9);
+    EXPECT_TRUE(d.DrawingObjects.empty());
+    EXPECT_EQ(d.UndoPosition(), undo);
+    EXPECT_FALSE(d.ProjectChanged);
+    if (c.route != 2) {
+      const std::vector<std::string> boxes = env.Boxes();
+      ASSERT_EQ(boxes.size(), 1u) << env.host.CallLog();
+      EXPECT_NE(boxes[0].find("11543-"), std::string::npos) << boxes[0];
+    }
+    env.graf->DoAction("ID_Undo");
+    EXPECT_EQ(env.Points(), empty);
+  }
+}
+
+// "Replace the points" with a DXF that breaks part way (out of step at a letter O in a
+// code, or cut short) made the survey's points the two read before the fault, with one
+// undo step. On both routes the survey keeps its own list and points, no line comes, no
+// undo step is left and the project is as changed as it was; one box says why. "Add"
+// keeps what came before the fault, as the report says.
+TEST(ImportFailure, ReplacingWithABrokenDxfKeepsTheSurvey) {
+  using program::GetLangString;
+  const std::string head = "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nB\n10\n2\n20\n3\n11\n18\n21\n15\n";
+  const std::string two = "0\nPOINT\n8\nP\n10\n5\n20\n6\n30\n120\n0\nPOINT\n8\nP\n10\n7\n20\n8\n30\n121\n";
+  const struct Fault {
+    const char* name;
+    std::string text;
+    std::string said;  // a part of the box
+  } faults[] = {
+      {"a letter O in a code", head + two + "0\nPOINT\n8\nP\n10\n9\n 2O\n10\n30\n122\n0\nENDSEC\n0\nEOF\n",
+       GetLangString(11684) + " 43" + GetLangString(11685)},
+      {"cut short", head + two + "0\nPOINT\n8\nP\n10\n9\n", "inside an entity"},
+  };
+  for (const Fault& f : faults) {
+    for (const int route : {0, -1}) {
+      for (const ImportOption option : {ImportOption::kReplacePoints, ImportOption::kAdd}) {
+        const bool replace = option == ImportOption::kReplacePoints;
+        SCOPED_TRACE(::testing::Message() << f.name << (route == 0 ? ", plain" : ", layer filter")
+                                          << (replace ? ", replace" : ", add"));
+        Env env;
+        workspace::Document& d = env.doc();
+        const std::int32_t empty = env.ImportSurvey();
+        const workspace::PointListPtr list = d.ActiveMesh->pt;
+        const int undo = d.UndoPosition();
+        d.ProjectChanged = false;
+        env.host.ClearCalls();
+        env.host.QueueFormScript("FFiltroDXF", [](platform::Form& form) { form.Hide(); });
+        env.Import(env.Write("broken.dxf", f.text), true, option, route);
+        const std::vector<std::string> boxes = env.Boxes();
+        ASSERT_FALSE(boxes.empty()) << env.host.CallLog();
+        if (!replace) {
+          // What came before the fault stays, as the report says.
+          EXPECT_EQ(env.Points(), empty + 11);
+          EXPECT_NE(d.UndoPosition(), undo);
+          EXPECT_TRUE(d.ProjectChanged);
+          continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u) << env.host.CallLog();
+        EXPECT_EQ(d.ActiveMesh->pt, list);
+        EXPECT_EQ(env.Points(), empty + 9);
+        double x = 0, y = 0, z = 0;
+        list->GetPoint(1, x, y, z);
+        EXPECT_EQ(z, 100);
+        EXPECT_TRUE(d.DrawingObjects.empty());
+        EXPECT_EQ(d.UndoPosition(), undo);
+        EXPECT_FALSE(d.ProjectChanged);
+        EXPECT_NE(boxes[0].find(f.said), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find("\r\n" + GetLangString(13751) + " " + std::to_string(empty + 9) + " " +
+                                GetLangString(11412) + ". " + GetLangString(11963)),
+                  std::string::npos)
+            << boxes[0];
+        env.graf->DoAction("ID_Undo");
+        EXPECT_EQ(env.Points(), empty);
+      }
+    }
+  }
+}
+
+// Undo of an import into a "New survey" left that survey behind, empty: the snapshot was
+// taken after the survey was made. Undo now takes the survey back with its points, and
+// the survey shown before comes back, on every route.
+TEST(ImportFailure, UndoOfAnImportIntoANewSurveyTakesTheSurveyBack) {
+  const struct Case {
+    const char* name;
+    bool dxf;
+    int route;
+  } cases[] = {{"text file", false, 0}, {"DXF, plain reader", true, 0}, {"DXF, layer filter", true, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Env env;
+    workspace::Document& d = env.doc();
+    const std::int32_t empty = env.ImportSurvey();
+    const workspace::MeshPtr first = d.ActiveMesh;
+    const std::size_t surveys = d.MeshCollection.size();
+    d.ProjectChanged = false;
+    if (c.dxf) {
+      env.host.QueueFormScript("FFiltroDXF", [](platform::Form& form) { form.Hide(); });
+      env.Import(env.Write("new.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n5\n20\n6\n30\n120\n0\nENDSEC\n0\nEOF\n"),
+                 true, ImportOption::kNewSurvey, c.route);
+    } else {
+      env.Import(env.Write("new.csv", Survey()), false, ImportOption::kNewSurvey);
+    }
+    ASSERT_EQ(d.MeshCollection.size(), surveys + 1);
+    EXPECT_NE(d.ActiveMesh, first);
+    EXPECT_GT(d.ActiveMesh->pt->Count(), 0);
+    env.graf->DoAction("ID_Undo");
+    EXPECT_EQ(d.MeshCollection.size(), surveys);
+    EXPECT_EQ(d.ActiveMesh->Id, first->Id);
+    EXPECT_EQ(env.Points(), empty + 9);
+    // The step before it is still there.
     env.graf->DoAction("ID_Undo");
     EXPECT_EQ(env.Points(), empty);
   }

@@ -1035,7 +1035,8 @@ TEST(Actions, InsertDxfDrawsTheFileUpToItsFault) {
        "entity (line 21)."},
       {"a line break inside a text", line + "0\nTEXT\n1\nPond\nNorth\n10\n500050\n20\n4000090\n0\nENDSEC\n0\nEOF\n",
        "The file is out of step from line 21: from there its lines no longer pair a group code with its value (a "
-       "line missing, or a line break inside a text). Nothing from that line on came in, nor the entity it broke."},
+       "line missing, or a line break inside a text). Nothing from that line on came in, nor the entity it "
+       "broke.\r\nThe entity being read there, left out with it: TEXT (line 17)."},
   };
   program::SetInstallFolder(MDV_SOURCE_DIR "/data");
   ASSERT_TRUE(program::LoadLanguageFile("EN", 3, "Mendrova"));
@@ -1055,6 +1056,109 @@ TEST(Actions, InsertDxfDrawsTheFileUpToItsFault) {
   }
   program::StringTable.clear();
   program::SetInstallFolder("");
+}
+
+// A file of spot heights out of step before anything drawable: a value line missing gave
+// a bare "Type mismatch: group code "POINT" before line N" and inserted nothing, a name
+// without a letter in the same place inserted an empty object at a scale of 1.8e-5, and a
+// letter O in a code (" 2O") was read as code 2 and a bare "Could not be drawn" followed.
+// Each is refused in the words every DXF route gives a file out of step, naming the
+// entity left out with it; no object, no undo step, nothing to save.
+TEST(Actions, InsertDxfRefusesAFileOutOfStepBeforeAnythingDrawableInOneWording) {
+  using program::GetLangString;
+  std::string spots = "0\nSECTION\n2\nENTITIES\n";
+  for (int i = 0; i < 3; ++i) {
+    spots += "0\nPOINT\n8\nSPOT\n10\n" + std::to_string(500000 + i) + "\n20\n4000000\n30\n30" + std::to_string(i) + "\n";
+  }
+  // The fourth spot (lines 35 to 44) and a road after it.
+  const std::string fourth = "0\nPOINT\n8\nSPOT\n10\n500009\n20\n4000009\n30\n309\n";
+  const std::string road = "0\nLINE\n8\nroads\n10\n500000\n20\n4000000\n11\n500100\n21\n4000050\n0\nENDSEC\n0\nEOF\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::int64_t line;         // out of step from there
+    std::int64_t entity_line;  // the spot left out with it
+  } cases[] = {
+      // "309" is the Y's value, "0" a code of 0 and "POINT" a code line.
+      {"a value line missing", spots + "0\nPOINT\n8\nSPOT\n10\n500009\n20\n30\n309\n" + road, 45, 35},
+      // The complete third spot goes with it: the name may be a value read as a name.
+      {"a name without a letter", spots + "0\n12345\n8\nSPOT\n10\n500009\n20\n4000009\n30\n309\n" + road, 35, 25},
+      {"a letter O for a digit", spots + "0\nPOINT\n8\nSPOT\n10\n500009\n 2O\n4000009\n30\n309\n" + road, 41, 35},
+  };
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  ASSERT_TRUE(program::LoadLanguageFile("EN", 3, "Mendrova"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayeredEnv env;
+    env.doc().ProjectChanged = false;
+    const int undo = env.doc().UndoPosition();
+    bool shown = false;
+    InsertInBox(env, WriteDxfFile(env, "spots.dxf", c.bytes), [&shown](platform::Form& form) {
+      shown = true;
+      AcceptFilter(form);
+    });
+    EXPECT_FALSE(shown);
+    EXPECT_TRUE(env.doc().DrawingObjects.empty());
+    EXPECT_EQ(env.doc().UndoPosition(), undo);
+    EXPECT_FALSE(env.doc().ProjectChanged);
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].args.at(0),
+              "The file is out of step from line " + std::to_string(c.line) +
+                  ": from there its lines no longer pair a group code with its value (a line missing, or a line "
+                  "break inside a text). Nothing from that line on came in, nor the entity it broke.\r\nThe entity "
+                  "being read there, left out with it: POINT (line " +
+                  std::to_string(c.entity_line) + ").");
+  }
+  // The same letter O after the road: the road is drawn, and the closing box says the same.
+  LayeredEnv env;
+  const std::string after = "0\nSECTION\n2\nENTITIES\n" + road.substr(0, road.find("0\nENDSEC")) +
+                            "0\nPOINT\n8\nSPOT\n10\n500009\n 2O\n4000009\n30\n309\n0\nENDSEC\n0\nEOF\n";
+  InsertInBox(env, WriteDxfFile(env, "road.dxf", after));
+  ASSERT_EQ(env.doc().DrawingObjects.size(), 1u);
+  const auto boxes = env.host.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].args.at(0).substr(0, 44), "The file is out of step from line 23: from t");
+  EXPECT_NE(boxes[0].args.at(0).find("left out with it: POINT (line 17)."), std::string::npos) << boxes[0].args.at(0);
+  program::StringTable.clear();
+  program::SetInstallFolder("");
+}
+
+// The layers left out in the filter window stay out: on every redraw (the object keeps
+// the list, which the canvas takes again each time), after Undo and Redo of a later
+// step, and in the project saved and opened again. Each was seen to let them back in
+// with the list lost on the object.
+TEST(Actions, InsertDxfKeepsTheLayersLeftOutOnItsObject) {
+  LayeredEnv env;
+  // "Trees" reaches beyond the roads: drawn, it widens what the redraw draws.
+  const std::string dxf =
+      WriteEntities(env, "park.dxf",
+                    "0\nLINE\n8\nroads\n10\n0\n20\n0\n11\n100\n21\n50\n"
+                    "0\nLINE\n8\nTrees\n10\n0\n20\n0\n11\n200\n21\n100\n");
+  InsertInBox(env, dxf, [](platform::Form& form) {
+    auto* list = dynamic_cast<platform::ListBox*>(form.FindControl("List1"));
+    ASSERT_TRUE(list != nullptr);
+    for (int i = 0; i < list->ListCount(); ++i) list->Selected(i, list->List(i) == "Trees");
+    for (int i = 0; i < 4; ++i) {
+      if (auto* box = dynamic_cast<platform::TextBox*>(form.FindControl("Text1", i))) box->UserEdit(i < 2 ? "0" : "1", 0, 0);
+    }
+    AcceptFilter(form);
+  });
+  const std::vector<double> roads = {0, 0, 100, 50};
+  auto drawn_roads_only = [&env, &roads](const char* when) {
+    SCOPED_TRACE(when);
+    // Another drawing in the pool first: the canvas is handed each insert's own list.
+    env.doc().CAD->UT_ClearPoolDXF();
+    const std::vector<double> drawn = RedrawnExtents(env);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(drawn[i], roads[i], 1e-6) << i;
+  };
+  drawn_roads_only("inserted");
+  drawn_roads_only("redrawn");
+  const std::string project = env.dir.File("park.mdv");
+  env.doc().SavePrj(project, false);
+  env.doc().Nuovo();
+  env.doc().OpenPrj(project, false);
+  drawn_roads_only("saved and opened again");
 }
 
 // --- Lifecycle and layout ------------------------------------------------------------------

@@ -1,0 +1,34 @@
+#include "program/drawing_window/dxf_fault_text.h"
+
+#include <string>
+
+#include "base/words.h"
+#include "drawing/exchange/dxf_pooled.h"
+#include "program/services/string_table.h"
+
+namespace mdv::drawing_window {
+
+using program::GetLangString;
+
+std::string OutOfStepText(std::int64_t line, std::string_view entity, std::int64_t entity_line) {
+  std::string text = GetLangString(11684) + " " + std::to_string(line) + GetLangString(11685);
+  if (!entity.empty()) {
+    text += "\r\n" + GetLangString(13750) + " " + std::string(entity) + " (" + base::Say(base::Word::kLine) + " " +
+            std::to_string(entity_line) + ").";
+  }
+  return text;
+}
+
+std::string PooledFaultText(const drawing::cDXFPooled& pooled) {
+  if (pooled.OutOfStepLine() > 0) {
+    return OutOfStepText(pooled.OutOfStepLine(), pooled.BrokenEntity(), pooled.BrokenEntityLine());
+  }
+  std::string fault = pooled.Fault();
+  // A file cut short is told where it ends.
+  if (!fault.empty() && pooled.FaultLine() > 0 && fault.find(std::to_string(pooled.FaultLine())) == std::string::npos) {
+    fault += " (" + base::Say(base::Word::kLine) + " " + std::to_string(pooled.FaultLine()) + ")";
+  }
+  return fault;
+}
+
+}  // namespace mdv::drawing_window
