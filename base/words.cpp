@@ -61,6 +61,8 @@ const char* English(Word word) {
       return "%1 was saved, but the system could not confirm that it is on disk";
     case Word::kRunTimeError: return "Run-time error";
     case Word::kPrinterRefused: return "Printer error: %1 did not take the document";
+    case Word::kPrintToPdf: return "Print to PDF";
+    case Word::kPrinterSetup: return "Printer setup";
     case Word::kTheseExist: return "These files already exist:";
     case Word::kAndMore: return "and %1 more";
     case Word::kReplaceThem: return "Do you want to replace them?";

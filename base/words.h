@@ -57,6 +57,8 @@ enum class Word {
   kSavedUnconfirmed,    // "%1 was saved, but the system could not confirm that it is on disk"
   kRunTimeError,        // "Run-time error"
   kPrinterRefused,      // "Printer error: %1 did not take the document"
+  kPrintToPdf,          // "Print to PDF": the PDF file's save dialog and question
+  kPrinterSetup,        // "Printer setup"
   kTheseExist,          // "These files already exist:"
   kAndMore,             // "and %1 more"
   kReplaceThem,         // "Do you want to replace them?"

@@ -468,7 +468,7 @@ PrinterSetupResult PrintDialogSetup(const PrinterSetup& current) {
                                                       : QPageLayout::Portrait);
   printer.setPaperSource(static_cast<QPrinter::PaperSource>(qt::QtPaperSource(current.bin)));
   QPrintDialog dialog(&printer, DialogParent());
-  dialog.setWindowTitle(QStringLiteral("Printer setup"));
+  dialog.setWindowTitle(Q(base::Say(base::Word::kPrinterSetup)));
   // Set-up only: which printer and how its paper goes, not what to print.
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
   if (dialog.exec() != QDialog::Accepted) return {false, current};
@@ -479,7 +479,7 @@ PrinterSetupResult PrintDialogSetup(const PrinterSetup& current) {
     // The dialog asked about the name as typed; a bare one over an existing PDF is
     // asked about here, and kept, the set-up is not taken.
     const std::optional<std::string> file =
-        ChosenSaveFile(printer.outputFileName().toStdString(), ".pdf", kPdfPrinterName);
+        ChosenSaveFile(printer.outputFileName().toStdString(), ".pdf", base::Say(base::Word::kPrinterSetup));
     if (!file) return {false, current};
     s.output_file = *file;
   } else {

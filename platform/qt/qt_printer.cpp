@@ -4,15 +4,20 @@
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "base/atomic_file.h"
 #include "base/error.h"
 #include "base/words.h"
 #include "platform/gdi/gdi.h"
@@ -41,6 +46,15 @@ QImage PageImage(gdi::HBITMAP page) {
   return view.mirrored();  // a copy, right side up
 }
 
+// Each page takes its own sheet, from its pixels and resolution.
+QPageLayout SheetOf(const QImage& image, int dpi) {
+  const double w_mm = image.width() * 25.4 / dpi;
+  const double h_mm = image.height() * 25.4 / dpi;
+  const bool landscape = w_mm > h_mm;
+  const QPageSize size(QSizeF(landscape ? h_mm : w_mm, landscape ? w_mm : h_mm), QPageSize::Millimeter);
+  return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+}
+
 }  // namespace
 
 QtPrinter::QtPrinter(PrinterInfo info, PrinterCapabilities capabilities)
@@ -56,25 +70,24 @@ void QtPrinter::EndDoc() {
     ~Clear() { p->ClearPages(); }
   } clear{this};
 
-  QPrinter printer(QPrinter::HighResolution);
   if (IsPdf(DeviceName())) {
     std::string file = output_.empty() ? PdfOutputFile() : output_;
     if (file.empty()) {
       FileDialogRequest request;
-      request.title = kPdfPrinterName;
+      request.title = base::Say(base::Word::kPrintToPdf);
       request.filter = "PDF|*.pdf";
       const FileDialogResult answer = Host().SaveFileDialog(request);
       if (!answer.accepted || answer.path.empty()) return;
       // A bare name over an existing PDF is asked about; kept, nothing is printed.
-      const std::optional<std::string> chosen = ChosenSaveFile(answer.path, ".pdf", kPdfPrinterName);
+      const std::optional<std::string> chosen = ChosenSaveFile(answer.path, ".pdf", request.title);
       if (!chosen) return;
       file = *chosen;
     }
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(WithPdfSuffix(file)));
-  } else {
-    printer.setPrinterName(QString::fromStdString(DeviceName()));
+    WritePdf(WithPdfSuffix(file), first, last);
+    return;
   }
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPrinterName(QString::fromStdString(DeviceName()));
   printer.setFullPage(true);
   // The bin chosen in the set-up reaches the printer with the job.
   printer.setPaperSource(static_cast<QPrinter::PaperSource>(QtPaperSource(PaperBin())));
@@ -84,17 +97,9 @@ void QtPrinter::EndDoc() {
   for (int k = first; k <= last; ++k) {
     const QImage image = PageImage(Page(k));
     if (image.isNull()) continue;
-    // Each page takes its own sheet, from its pixels and resolution.
-    const double w_mm = image.width() * 25.4 / Dpi();
-    const double h_mm = image.height() * 25.4 / Dpi();
-    const bool landscape = w_mm > h_mm;
-    const QPageSize size(QSizeF(landscape ? h_mm : w_mm, landscape ? w_mm : h_mm),
-                         QPageSize::Millimeter);
-    const QPageLayout layout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                             QMarginsF());
-    printer.setPageLayout(layout);
-    // A printer that will not start or take a page (a PDF file that cannot be written, a
-    // printer gone) is an error, not a document silently lost.
+    printer.setPageLayout(SheetOf(image, Dpi()));
+    // A printer that will not start or take a page (a printer gone) is an error, not a
+    // document silently lost.
     if (!painter.isActive() ? !painter.begin(&printer) : !printer.newPage()) {
       if (painter.isActive()) painter.end();
       throw base::Error(kErrPrinter, base::Say(base::Word::kPrinterRefused, DeviceName()));
@@ -103,6 +108,37 @@ void QtPrinter::EndDoc() {
     ++pages_sent_;
   }
   if (painter.isActive()) painter.end();
+}
+
+// The whole document is made in memory and replaces the file only when complete: a
+// PDF written straight into the target was left broken by a full disk, the old one
+// gone and nothing said.
+void QtPrinter::WritePdf(const std::string& file, int first, int last) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  writer.setCreator(QStringLiteral("Mendrova"));
+  QPainter painter;
+  int pages = 0;
+  for (int k = first; k <= last; ++k) {
+    QImage image = PageImage(Page(k));
+    if (image.isNull()) continue;
+    if (ColorMode() != 2) image = image.convertToFormat(QImage::Format_Grayscale8);
+    writer.setPageLayout(SheetOf(image, Dpi()));
+    if (!painter.isActive() ? !painter.begin(&writer) : !writer.newPage()) {
+      if (painter.isActive()) painter.end();
+      throw base::Error(kErrPrinter, base::Say(base::Word::kPrinterRefused, DeviceName()));
+    }
+    painter.drawImage(QRect(0, 0, writer.width(), writer.height()), image);
+    ++pages;
+  }
+  if (pages == 0) return;
+  if (!painter.end() || bytes.isEmpty()) {
+    throw base::Error(kErrPrinter, base::Say(base::Word::kPrinterRefused, DeviceName()));
+  }
+  base::WriteFileAtomic(file, std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  pages_sent_ += pages;
 }
 
 int QtPaperSource(int bin) {

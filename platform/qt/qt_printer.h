@@ -4,8 +4,10 @@
 // QPrinter, page by page, with the paper, orientation, copies and colour mode set up.
 // The "Print to PDF" entry writes a PDF file: the one set by OutputFileName, else the
 // one the printer set-up chose (PdfOutputFile), else the one the user picks in a save
-// dialog (no file, no output); a name without a suffix gets ".pdf". A printer that will not take
-// the document (a file that cannot be written) raises 482 and the pages are dropped.
+// dialog (no file, no output); a name without a suffix gets ".pdf". The PDF replaces the
+// file only when complete: a file that cannot be written raises the file writer's error
+// (the old file kept) and a printer that will not take the document raises 482; either
+// way the pages are dropped.
 
 #include <map>
 #include <memory>
@@ -28,6 +30,9 @@ class QtPrinter : public HeadlessPrinter {
   void EndDoc() override;
 
  private:
+  // Writes pages first..last to `file` whole, or leaves the old file and throws.
+  void WritePdf(const std::string& file, int first, int last);
+
   std::string output_;
   int pages_sent_ = 0;
 };

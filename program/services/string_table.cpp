@@ -163,6 +163,8 @@ std::int32_t WordNumber(base::Word word) {
       {base::Word::kSavedUnconfirmed, 13201},
       {base::Word::kRunTimeError, 13202},
       {base::Word::kPrinterRefused, 13203},
+      {base::Word::kPrintToPdf, 13800},
+      {base::Word::kPrinterSetup, 10013},
       {base::Word::kTheseExist, 13230},
       {base::Word::kAndMore, 13231},
       {base::Word::kReplaceThem, 13232},

@@ -2,18 +2,24 @@
 #include "platform/qt/qt_printer.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include <QPrinterInfo>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "base/error.h"
+#include "base/tests/file_size_limit.h"
+#include "base/words.h"
 #include "platform/printer_setup.h"
 #include "platform/scripted_host.h"
 #include "platform/qt/tests/qt_test_app.h"
@@ -167,24 +173,87 @@ TEST(QtPrinterTest, NoFileChosenPrintsNothing) {
   EXPECT_FALSE(printer.DocumentOpen());
 }
 
-// A PDF that could not be written was lost without a word.
-TEST(QtPrinterTest, AFileThatCannotBeWrittenIsAPrinterError) {
+// A PDF that could not be written was lost without a word; one written straight into
+// the target over an existing PDF on a full disk left a broken file in its place. The
+// old file stays, the error says why, and no page counts as sent.
+TEST(QtPrinterTest, APdfThatCannotBeWrittenKeepsTheOldFileAndSaysWhy) {
   TestApp();
-  QtPrinter printer(PrinterInfo{kPdfPrinterName, "PDF", "PDF:"}, QtCapabilities(kPdfPrinterName));
-  printer.OutputFileName((std::filesystem::temp_directory_path() / "mdv-no-such-folder" /
-                          std::to_string(::getpid()) / "out.pdf").string());
-  printer.PrintQuality(-1);
-  printer.Print("lost");
-  int error = 0;
-  try {
-    printer.EndDoc();
-  } catch (const base::Error& e) {
-    error = e.number();
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("mdv-print-full-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string existing = (dir / "plan.pdf").string();
+  struct Case {
+    std::string file;
+    rlim_t limit;  // bytes a file may grow to; RLIM_INFINITY: no limit
+    int error;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {existing, 0, 5, std::strerror(EFBIG)},
+      {existing, 1000, 5, std::strerror(EFBIG)},
+      {(dir / "no-such-folder" / "out.pdf").string(), RLIM_INFINITY, 53, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + std::to_string(c.limit));
+    std::ofstream(existing, std::ios::binary | std::ios::trunc) << "precious";
+    QtPrinter printer(PrinterInfo{kPdfPrinterName, "PDF", "PDF:"}, QtCapabilities(kPdfPrinterName));
+    printer.OutputFileName(c.file);
+    printer.PrintQuality(-1);
+    printer.Print("lost");
+    int error = 0;
+    std::string text;
+    {
+      base::testing::FileSizeLimit full(c.limit);
+      try {
+        printer.EndDoc();
+      } catch (const base::Error& e) {
+        error = e.number();
+        text = e.description();
+      }
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_NE(text.find(std::filesystem::path(c.file).parent_path().string()), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_EQ(printer.PagesSent(), 0);
+    EXPECT_EQ(printer.PageCount(), 0);
+    EXPECT_FALSE(printer.DocumentOpen());
+    std::ifstream in(existing, std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "precious");
   }
-  EXPECT_EQ(error, 482);
-  EXPECT_EQ(printer.PagesSent(), 0);
-  EXPECT_EQ(printer.PageCount(), 0);
-  EXPECT_FALSE(printer.DocumentOpen());
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"plan.pdf"});  // no temporary file
+  std::filesystem::remove_all(dir);
+}
+
+// The PDF's save dialog and its replace question were titled "Print to PDF" in the
+// Italian program: their title is the program's word for it.
+TEST(QtPrinterTest, ThePdfDialogAndQuestionSpeakTheProgramsLanguage) {
+  TestApp();
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("mdv-print-words-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "plan.pdf") << "precious";
+  base::SetWordSource([](base::Word word, const char* english) {
+    return word == base::Word::kPrintToPdf ? std::string("Stampa in PDF") : std::string(english);
+  });
+  ScriptedHost host;
+  SetHost(&host);
+  host.QueueFileDialog(FileDialogResult{true, (dir / "plan").string(), 1});
+  host.QueueMessageBox(kMbResNo);
+  QtPrinter printer(PrinterInfo{kPdfPrinterName, "PDF", "PDF:"}, QtCapabilities(kPdfPrinterName));
+  printer.PrintQuality(-1);
+  printer.Print("plan");
+  printer.EndDoc();
+  SetHost(nullptr);
+  base::SetWordSource(nullptr);
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(host.calls("SaveFileDialog").size(), 1u);
+  EXPECT_EQ(host.calls("SaveFileDialog")[0].args[0], "Stampa in PDF");
+  ASSERT_EQ(host.calls("MessageBox").size(), 1u);
+  EXPECT_EQ(host.calls("MessageBox")[0].args[2], "Stampa in PDF");
 }
 
 TEST(QtPrinterTest, ProviderListsPdfLastAndKeepsWhatItOpened) {
