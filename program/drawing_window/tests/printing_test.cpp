@@ -157,6 +157,58 @@ TEST_F(StampaTest, ThePageHoldsTheExtentsAndTheBoxGetsItsViewBack) {
   ExpectCanvasOnTheBox();
 }
 
+// Each side of the page keeps the room of what is drawn there and no more: a 10 mm
+// paper margin, plus the widest y label and its gap and ticks on the left, the x labels
+// and the legend's band and labels below, a label's overhang above and right. Extents
+// wider than the page meet its left and right margins, taller ones its top and bottom;
+// the other two keep at least theirs. Each margin's slip moved no test before.
+TEST_F(StampaTest, TheExtentsMeetThePagesFourMargins) {
+  AnswerDialog("OK");
+  printer.SetPaper(210, 297, 100);
+  const double paper = 10 / 25.4 * 100;
+  const double text = 8 * PrinterPixelsPerScreenPixel();  // the scale's labels: 8 screen pixels
+  const double legend = 20 * PrinterPixelsPerScreenPixel();
+  const double top = paper + text, right = paper + text, bottom = paper + 8.5 * text + legend + text;
+  struct Case {
+    workspace::DrawingExtentsRecord extents;
+    int widest;  // characters of the widest label, at no decimals
+    bool wide;   // the width fits the page, else the height
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 100, 75, 10}, 3, true},
+      {{0, 0, 0, 10, 100, 10}, 3, false},
+      {{-1500, 0, 0, -1300, 50, 10}, 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.extents.xMin + c.extents.yMax);
+    doc->DrawingExtents = c.extents;
+    printer.ClearPages();
+    Stampa(*doc);
+    ASSERT_EQ(printer.PageCount(), 1);
+    const int w = printer.PageWidthPixels(), h = printer.PageHeightPixels();
+    int x0 = w, x1 = -1, y0 = h, y1 = -1;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (printer.PagePixel(1, x, y) != static_cast<platform::gdi::COLORREF>(kRed)) continue;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    }
+    ASSERT_LT(x0, x1);
+    const double left = paper + 0.7 * text * c.widest + 2 * text;
+    if (c.wide) {
+      EXPECT_NEAR(x0, left, 1.5);
+      EXPECT_NEAR(w - 1 - x1, right, 1.5);
+      EXPECT_GE(y0, top - 1);
+      EXPECT_GE(h - 1 - y1, bottom - 1);
+    } else {
+      EXPECT_NEAR(y0, top, 1.5);
+      EXPECT_NEAR(h - 1 - y1, bottom, 1.5);
+      EXPECT_GE(x0, left - 1);
+      EXPECT_GE(w - 1 - x1, right - 1);
+    }
+  }
+}
+
 TEST_F(StampaTest, MonoPrintsInBlackAndTheSwitchDoesNotOutliveThePage) {
   AnswerDialog("OK");
   struct Case {
