@@ -71,6 +71,78 @@ namespace {
 constexpr std::int32_t kNextCorner[3] = {1, 2, 0};
 inline std::int32_t Next(std::int32_t k) { return kNextCorner[k]; }
 
+// Directed edges (a << 32 | b) to the triangle holding them: open addressing with
+// linear probing, removal by shifting back. The hull's mend enters and leaves an edge
+// per flip, millions on a round hull full of points, where a node map spent most of
+// its time allocating and hashing.
+class EdgeOwners {
+ public:
+  explicit EdgeOwners(size_t expected) { Reset(2 * expected); }
+  void Set(std::uint64_t key, std::int32_t id) {
+    if (2 * (size_ + 1) > keys_.size()) Rehash();
+    size_t i = Home(key);
+    while (keys_[i] != kEmpty && keys_[i] != key) i = (i + 1) & mask_;
+    size_ += keys_[i] == kEmpty;
+    keys_[i] = key;
+    ids_[i] = id;
+  }
+  // The owner, or -1.
+  std::int32_t Find(std::uint64_t key) const {
+    for (size_t i = Home(key);; i = (i + 1) & mask_) {
+      if (keys_[i] == key) return ids_[i];
+      if (keys_[i] == kEmpty) return -1;
+    }
+  }
+  // Forgets the edge when id owns it.
+  void Leave(std::uint64_t key, std::int32_t id) {
+    size_t i = Home(key);
+    while (keys_[i] != key) {
+      if (keys_[i] == kEmpty) return;
+      i = (i + 1) & mask_;
+    }
+    if (ids_[i] != id) return;
+    // Entries further along that may sit in the hole move back into it.
+    for (size_t j = (i + 1) & mask_; keys_[j] != kEmpty; j = (j + 1) & mask_) {
+      const size_t home = Home(keys_[j]);
+      if (((i - home) & mask_) < ((j - home) & mask_)) {
+        keys_[i] = keys_[j];
+        ids_[i] = ids_[j];
+        i = j;
+      }
+    }
+    keys_[i] = kEmpty;
+    --size_;
+  }
+
+ private:
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // no vertex 2^32 - 1
+  size_t Home(std::uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
+  void Reset(size_t want) {
+    size_t capacity = 16;
+    int bits = 4;
+    while (capacity < want) capacity <<= 1, ++bits;
+    keys_.assign(capacity, kEmpty);
+    ids_.assign(capacity, -1);
+    mask_ = capacity - 1;
+    shift_ = 64 - bits;
+    size_ = 0;
+  }
+  void Rehash() {
+    std::vector<std::uint64_t> keys;
+    std::vector<std::int32_t> ids;
+    keys.swap(keys_);
+    ids.swap(ids_);
+    Reset(2 * keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (keys[k] != kEmpty) Set(keys[k], ids[k]);
+    }
+  }
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::int32_t> ids_;
+  size_t mask_ = 0, size_ = 0;
+  int shift_ = 60;
+};
+
 // Plan equality of the library: both coordinates closer than this.
 constexpr double kTolerance = 0.001;
 
@@ -1003,18 +1075,15 @@ bool TinBuilder::MendHull() {
   // Lawson's flips, from a stack of directed edges: first those of the triangles on a
   // corner in slot order, then the outer edges of each flip. The owners of these edges
   // are the triangles on a corner and those the flips made.
-  std::unordered_map<std::uint64_t, std::int32_t> owner;
+  EdgeOwners owner(3 * far.size());
   std::vector<std::array<std::int32_t, 2>> stack;
   auto enter = [&](std::int32_t id) {
     const Tri& t = tri_[static_cast<size_t>(id)];
-    for (std::int32_t k = 0; k < 3; ++k) owner[key(t.v[k], t.v[Next(k)])] = id;
+    for (std::int32_t k = 0; k < 3; ++k) owner.Set(key(t.v[k], t.v[Next(k)]), id);
   };
   auto leave = [&](std::int32_t id) {
     const Tri& t = tri_[static_cast<size_t>(id)];
-    for (std::int32_t k = 0; k < 3; ++k) {
-      const auto it = owner.find(key(t.v[k], t.v[Next(k)]));
-      if (it != owner.end() && it->second == id) owner.erase(it);
-    }
+    for (std::int32_t k = 0; k < 3; ++k) owner.Leave(key(t.v[k], t.v[Next(k)]), id);
   };
   for (const std::int32_t id : far) {
     enter(id);
@@ -1025,9 +1094,8 @@ bool TinBuilder::MendHull() {
   while (!stack.empty()) {
     const auto [a, b] = stack.back();
     stack.pop_back();
-    const auto it = owner.find(key(a, b));
-    if (it == owner.end()) continue;
-    const std::int32_t t1 = it->second;
+    const std::int32_t t1 = owner.Find(key(a, b));
+    if (t1 < 0) continue;
     const Tri& one = tri_[static_cast<size_t>(t1)];
     std::int32_t k = 0;
     while (one.v[k] != a) ++k;
