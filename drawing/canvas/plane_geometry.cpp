@@ -212,7 +212,8 @@ double DistanceToLine(const Point4D& P, double x1, double y1, double x2, double 
   const double dx = x2 - x1;
   const double dy = y2 - y1;
   const double L = Finite(std::sqrt(dx * dx + dy * dy));
-  return Divide(std::fabs(dy * P.X - dx * P.Y + x2 * y1 - x1 * y2), L);
+  // From the first end: products of whole survey coordinates keep only millimetres.
+  return Divide(std::fabs(dy * (P.X - x1) - dx * (P.Y - y1)), L);
 }
 
 void StepIncrements(double x1, double y1, double x2, double y2, double& ux, double& uy,

@@ -216,6 +216,11 @@ TEST(PlaneGeometry, PerpendicularFootSideAndDistance) {
     EXPECT_EQ(PointSideOfLine(c.p1, c.p2, c.p), c.side);
     EXPECT_NEAR(DistanceToLine(c.p, c.p1.X, c.p1.Y, c.p2.X, c.p2.Y), c.distance, 1e-12);
   }
+  // Half a millimetre off a short chord at national-grid coordinates (read as 1.2 mm
+  // from products of whole coordinates).
+  const double h = 0.0005 / std::sqrt(2.0);
+  EXPECT_NEAR(DistanceToLine(P(1512000.3995 - h, 5034000.6995 + h), 1512000.1, 5034000.4, 1512000.699, 5034000.999),
+              0.0005, 1e-8);
 }
 
 TEST(PlaneGeometry, StretchSegment) {

@@ -23,6 +23,7 @@
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "program/workspace/mesh_namer.h"
+#include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
 #include "terrain/model/terrain_types.h"
@@ -73,6 +74,32 @@ bool NothingSelected(GrafWindow& g) {
   return g.CurrentSelection.Kind.empty() || g.CurrentSelection.ObjectIndex < 1;
 }
 
+// A closed trace (its last vertex on its first) comes back to its start: the TIN's
+// section keeps one point a place, so the return is put back at the trace's length.
+void ReturnToStart(const terrain::PointList& trace, terrain::PointList& profile) {
+  const std::int32_t n = trace.Count();
+  if (n < 3 || profile.Count() == 0) return;
+  double x1 = 0, y1 = 0, z1 = 0, xn = 0, yn = 0, zn = 0;
+  trace.GetPoint(1, x1, y1, z1);
+  trace.GetPoint(n, xn, yn, zn);
+  if (!(std::fabs(x1 - xn) < terrain::kGeomTolerance && std::fabs(y1 - yn) < terrain::kGeomTolerance)) return;
+  double length = 0;
+  for (std::int32_t i = 1; i < n; ++i) {
+    double xa = 0, ya = 0, za = 0, xb = 0, yb = 0, zb = 0;
+    trace.GetPoint(i, xa, ya, za);
+    trace.GetPoint(i + 1, xb, yb, zb);
+    length += terrain::Distance2D(xa, ya, xb, yb);
+  }
+  double x = 0, y = 0, z = 0, t = 0;
+  profile.GetPoint(1, x, y, z, t);
+  // Only a profile that starts at the first vertex returns there.
+  if (!(std::fabs(x - x1) < terrain::kGeomTolerance && std::fabs(y - y1) < terrain::kGeomTolerance)) return;
+  double xl = 0, yl = 0, zl = 0, tl = 0;
+  profile.GetPoint(profile.Count(), xl, yl, zl, tl);
+  if (!(tl < length - terrain::kGeomTolerance)) return;
+  profile.AddVertex(xn, yn, z, length);
+}
+
 // The active TIN's profile along the trace, or the trace itself without triangles; its
 // points named after the survey points they fall on.
 std::shared_ptr<terrain::PointList> Profile(Document& d, const terrain::PointList& trace) {
@@ -80,6 +107,7 @@ std::shared_ptr<terrain::PointList> Profile(Document& d, const terrain::PointLis
   workspace::Mesh& m = *d.ActiveMesh;
   if (m.Tr && m.Tr->TriangleCount() > 0) {
     profile = std::shared_ptr<terrain::PointList>(m.Tr->GetCrossSection(&trace, false));
+    ReturnToStart(trace, *profile);
   }
   if (!profile) profile = trace.Clone();
   if (m.pt) {

@@ -37,7 +37,8 @@ double PointLineDistance(const Point3D& P, double x1, double y1, double x2, doub
   if (y1 == y2) return std::fabs(y1 - P.Y);
   const double dx = x2 - x1;
   const double dy = y2 - y1;
-  return std::fabs(dy * P.X - dx * P.Y + x2 * y1 - x1 * y2) / std::sqrt(dx * dx + dy * dy);
+  // From the first end: products of whole survey coordinates keep only millimetres.
+  return std::fabs(dy * (P.X - x1) - dx * (P.Y - y1)) / std::sqrt(dx * dx + dy * dy);
 }
 
 float CornerAngle(const Point3D& P, const Point3D& Q, const Point3D& R) {

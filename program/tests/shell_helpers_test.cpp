@@ -116,6 +116,11 @@ TEST(GeometryTest, DistancesMidpointsAndLines) {
   EXPECT_EQ(PointLineDistance(P(5, 1), 3, 3, 3, 3), 2);  // coinciding ends: vertical
   EXPECT_EQ(PointLineDistance(P(5, 1), 0, 4, 9, 4), 3);  // horizontal
   EXPECT_NEAR(PointLineDistance(P(0, 2), 0, 0, 2, 2), std::sqrt(2.0), 1e-12);
+  // Half a millimetre off a short chord at national-grid coordinates (read as 1.2 mm
+  // from products of whole coordinates).
+  EXPECT_NEAR(PointLineDistance(P(1512000.3995 - 0.0005 / std::sqrt(2.0), 5034000.6995 + 0.0005 / std::sqrt(2.0)),
+                                1512000.1, 5034000.4, 1512000.699, 5034000.999),
+              0.0005, 1e-8);
 }
 
 TEST(GeometryTest, CornerAngleByQuadrant) {

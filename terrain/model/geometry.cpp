@@ -85,7 +85,9 @@ double PointDistance3D(const TerrainPoint& P1, const TerrainPoint& P2) {
 double PointToLineDistance(double px, double py, double x1, double y1, double x2, double y2) {
   if (x1 == x2) return std::abs(x1 - px);
   if (y1 == y2) return std::abs(y1 - py);
-  return std::abs(px * (y2 - y1) - py * (x2 - x1) + y1 * x2 - x1 * y2) /
+  // Taken from the first end: products of whole survey coordinates (about 1e13) keep
+  // only millimetres, so a crossing read off its own short segment.
+  return std::abs((px - x1) * (y2 - y1) - (py - y1) * (x2 - x1)) /
          std::sqrt((y2 - y1) * (y2 - y1) + (x2 - x1) * (x2 - x1));
 }
 

@@ -240,10 +240,10 @@ class PlanGrid {
 // Calls f(i) for every point of the grid that PointOnSegment can place on the slanted
 // segment A-B (code 2), and some more. Such a point lies in the segment's box (the
 // position tests compare coordinates exactly) and within 0.001 of the line as
-// PointOnSegment computes it. With large coordinates that distance carries a rounding
-// error of up to a few units in the last place of the coordinates' products, divided by
-// the segment's length, so the corridor is widened by that much. The corridor is walked
-// column by column along the segment's longer axis.
+// PointOnSegment computes it. With large coordinates that distance carries the rounding
+// of the coordinates' differences; the corridor is widened by far more than that (as
+// much as products of whole coordinates would lose), which costs nothing. The corridor
+// is walked column by column along the segment's longer axis.
 template <class F>
 void ForEachNearSegment(const PlanGrid& grid, const TerrainPoint& A, const TerrainPoint& B, F&& f) {
   const bool along_x = std::abs(B.X - A.X) >= std::abs(B.Y - A.Y);

@@ -217,6 +217,54 @@ TEST(CrossSectionTest, MatchesThePlainLoops) {
   }
 }
 
+// At national-grid coordinates a profile's chainages are the plan run along its points,
+// as at the origin: a curve in 0.785 m chords, and a zig-zag through the TIN's own
+// vertices below sea level (no vertex offers there: the crossings at the vertices come
+// from the edges).
+TEST(CrossSectionTest, NationalGridChainagesAreThePlanRun) {
+  auto grid = GridMesh(8, 10, 0.3, 3);
+  std::vector<Tri> tris;
+  for (std::int32_t t = 1; t <= grid->TriangleCount(); ++t) tris.push_back(TriangleOf(*grid, t));
+  const double E = 1512000, N = 5034000;
+  auto shifted = [&](double dx, double dy, double dz) {
+    auto m = std::make_unique<TriangleMesh>();
+    for (const Tri& v : tris) {
+      m->AddTriangle(v.a.X + dx, v.a.Y + dy, v.a.Z + dz, 0, v.b.X + dx, v.b.Y + dy, v.b.Z + dz, 0, v.c.X + dx,
+                     v.c.Y + dy, v.c.Z + dz, 0);
+    }
+    m->Reindex();
+    return m;
+  };
+  std::vector<std::vector<std::array<double, 2>>> traces(2);
+  for (int k = 0; k <= 80; ++k) {
+    const double a = kPi / 2 * k / 80;
+    traces[0].push_back({35 + 30 * std::cos(a), 5 + 30 * std::sin(a)});
+  }
+  for (const int t : {1, 40, 3, 50, 14, 70, 36}) traces[1].push_back({tris[t].a.X, tris[t].a.Y});
+  for (const double dz : {0.0, -100.0}) {
+    auto here = shifted(0, 0, dz);
+    auto there = shifted(E, N, dz);
+    for (const auto& trace : traces) {
+      auto local = std::make_shared<PointList>();
+      auto far = std::make_shared<PointList>();
+      for (const auto& p : trace) local->AddVertex(p[0], p[1], 0), far->AddVertex(p[0] + E, p[1] + N, 0);
+      const std::vector<TerrainPoint> want = PointsOf(*here->GetCrossSection(local.get(), false));
+      const std::unique_ptr<PointList> got = there->GetCrossSection(far.get(), false);
+      ExpectSameSection(*got, PlainSection(*there, *far, false));
+      const std::vector<TerrainPoint> g = PointsOf(*got);
+      ASSERT_EQ(g.size(), want.size());
+      for (std::size_t k = 0; k < g.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_NEAR(g[k].T, want[k].T, 1e-6);
+        EXPECT_NEAR(g[k].Z, want[k].Z, 1e-6);
+        if (k > 0) {
+          EXPECT_NEAR(g[k].T - g[k - 1].T, std::hypot(g[k].X - g[k - 1].X, g[k].Y - g[k - 1].Y), 1e-6);
+        }
+      }
+    }
+  }
+}
+
 TEST(CrossSectionTest, BadInput) {
   auto m = TiltedSquare();
   TriangleMesh empty;

@@ -76,6 +76,16 @@ TEST(GeometryNumbers, SafeDivideMinMaxAndDistances) {
     SCOPED_TRACE(::testing::Message() << c.px << "," << c.py);
     EXPECT_DOUBLE_EQ(PointToLineDistance(c.px, c.py, c.x1, c.y1, c.x2, c.y2), c.expected);
   }
+  // A 0.79 m chord at national-grid coordinates: products of whole coordinates read
+  // half a millimetre as 1.2 mm.
+  const double ax = 1512000.123, ay = 5034000.456, dx = 0.555, dy = 0.5553;
+  const double len = std::hypot(dx, dy);
+  for (const double off : {0.0, 0.0005, -0.0009, 0.3}) {
+    SCOPED_TRACE(off);
+    const double px = ax + dx / 2 - dy / len * off, py = ay + dy / 2 + dx / len * off;
+    EXPECT_NEAR(PointToLineDistance(px, py, ax, ay, ax + dx, ay + dy), std::abs(off), 1e-8);
+    EXPECT_EQ(PointOnSegment(ax, ay, ax + dx, ay + dy, px, py), std::abs(off) < 0.001 ? 2 : 0);
+  }
 
   EXPECT_TRUE(InTriangleBox(0, 0, P(0, 0), P(4, 1), P(2, 3)));   // corner included
   EXPECT_TRUE(InTriangleBox(4, 3, P(0, 0), P(4, 1), P(2, 3)));   // opposite corner

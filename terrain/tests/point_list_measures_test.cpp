@@ -446,8 +446,7 @@ TEST(PointListRelations, SurveyPointsAgainstAConstraintMatchThePlainScan) {
         const TerrainPoint& b = con[s + 1];
         const double t = u(rng);
         const double len = std::hypot(b.X - a.X, b.Y - a.Y);
-        // Offsets about the tolerance: with large coordinates PointOnSegment's distance
-        // is rounded by about that much.
+        // Offsets about the tolerance, where rounding decides.
         const double offsets[] = {0, 0.0005, 0.0015, 0.00099, 0.00095, 0.00105, 0.0012};
         const double off = offsets[k % 7] * (k % 2 ? 1 : -1);
         TerrainPoint p{a.X + (b.X - a.X) * t - (b.Y - a.Y) / len * off,
