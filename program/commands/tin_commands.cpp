@@ -362,8 +362,9 @@ void Triangulate(GrafWindow& Graf) {
     // stay within 1 mm of another, which cut and fill then refuses.
     const std::int32_t near = input->CheckForDuplicates(tol, false, true);
     const std::int32_t close = input->CheckForDuplicates(0.001, false, true);
-    const std::string yes = std::to_string(near) + " " + L(13553) + " " + Tolerance(tol) + " " + L(13554);
-    const std::string no = close > 0 ? std::to_string(close) + " " + L(13555) : L(13556);
+    const std::string yes =
+        L(13553) + " " + std::to_string(near) + " (" + L(13554) + " " + Tolerance(tol) + " " + L(13561) + ".";
+    const std::string no = close > 0 ? L(13555) + " " + std::to_string(close) + ". " + L(13562) : L(13556);
     const std::string text = L(10741) + "\r\n" + L(10742) + " " + std::to_string(input->Count()) + " " +
                              L(10743) + "\r\n" + L(10744) + " \r\n\r\n" + L(10745) + "\r\n    " + yes +
                              "\r\n" + L(10746) + "\r\n    " + no + "\r\n" + L(10747) + "\r\n\r\n" + L(10748);

@@ -165,6 +165,7 @@ bool FootprintsOverlap(const terrain::TriangleMesh& a, const terrain::TriangleMe
       double z1 = 0, z2 = 0, z3 = 0;
       m.GetTriangle(i, t[0], t[1], z1, t[2], t[3], z2, t[4], t[5], z3);
       for (std::size_t k = 0; k < 6; k += 2) t[k] -= x0, t[k + 1] -= y0;
+      if (!std::all_of(t.begin(), t.end(), [](double v) { return std::isfinite(v); })) continue;
       if (std::max({t[0], t[2], t[4]}) <= 0 || std::min({t[0], t[2], t[4]}) >= w ||
           std::max({t[1], t[3], t[5]}) <= 0 || std::min({t[1], t[3], t[5]}) >= h) {
         continue;

@@ -342,7 +342,7 @@ TEST(CommandsRoad, DuplicatePromptAnswersDecideWhatIsBuilt) {
       {"D;0,005;0,009;1", platform::kMbResNo, true, 4, "\r\n    13556-"},
       {"D;0,005;0,009;1", platform::kMbResYes, false, 3, "\r\n    13556-"},
       {"D;0,005;0,009;1", platform::kMbResCancel, false, 4, "\r\n    13556-"},
-      {"D;0,0004;0;1", platform::kMbResNo, true, 4, "\r\n    1 13555-"},
+      {"D;0,0004;0;1", platform::kMbResNo, true, 4, "\r\n    13555- 1. 13562-"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.last) + " " + std::to_string(c.answer));
@@ -357,7 +357,7 @@ TEST(CommandsRoad, DuplicatePromptAnswersDecideWhatIsBuilt) {
     const std::string& question = boxes[0];
     // "Points: 4 to triangulate.", and what each answer costs under it.
     EXPECT_NE(question.find("10742- 4 10743-"), std::string::npos) << question;
-    EXPECT_NE(question.find("10745-\r\n    1 13553- 0.01 13554-\r\n10746-"), std::string::npos) << question;
+    EXPECT_NE(question.find("10745-\r\n    13553- 1 (13554- 0.01 13561-.\r\n10746-"), std::string::npos) << question;
     EXPECT_NE(question.find(std::string("10746-") + c.no), std::string::npos) << question;
     const auto& tr = env.doc().ActiveMesh->Tr;
     EXPECT_EQ(tr && tr->TriangleCount() > 0, c.tin);
