@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 
 namespace mdv::commands {
 namespace import_failure_test {
@@ -191,15 +193,21 @@ TEST(ImportFailure, AReplacePointsImportThatFailsKeepsTheSurveysOwnPoints) {
   }
 }
 
-// Memory running out part way (here while the view draws what came in, past every
-// reader's own catch): the survey, the lines, the undo ring and the changed flag are as
-// they were, the box says there was not enough memory, and Undo still takes back the
-// survey's own import.
+// Memory running out part way (while the text file is read, after its first piece is in;
+// or while the view draws what came in, past every reader's own catch): the survey, the
+// lines, the undo ring and the changed flag are as they were, the box says memory ran
+// out, and Undo still takes back the survey's own import.
 TEST(ImportFailure, AnImportThatRunsOutOfMemoryIsUndone) {
   const struct Case {
     const char* name;
     int route;  // 1 the text file, 0 and -1 the DXF routes, 2 the file-open dialog's text import
-  } cases[] = {{"text file", 1}, {"DXF, plain reader", 0}, {"DXF, layer filter", -1}, {"file-open dialog", 2}};
+    bool reading;  // out of memory while the file is read, else while the view draws
+    const char* said;
+  } cases[] = {{"text file, reading", 1, true, "11962-"},
+               {"text file", 1, false, "11543-"},
+               {"DXF, plain reader", 0, false, "11543-"},
+               {"DXF, layer filter", -1, false, "11543-"},
+               {"file-open dialog", 2, false, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Env env;
@@ -210,9 +218,17 @@ TEST(ImportFailure, AnImportThatRunsOutOfMemoryIsUndone) {
     d.ProjectChanged = false;
     env.host.ClearCalls();
     const std::int32_t full = empty + 11;
-    d.OnRedraw = [&d, full] {
-      if (d.ActiveMesh->pt->Count() == full) throw std::bad_alloc();
-    };
+    terrain::Status& status = terrain::CurrentStatus();
+    const std::function<void(std::int32_t)> progress = status.Progress;
+    const double delay = status.Delay();
+    if (c.reading) {
+      status.SetDelay(0);
+      status.Progress = [](std::int32_t) { throw std::bad_alloc(); };
+    } else {
+      d.OnRedraw = [&d, full] {
+        if (d.ActiveMesh->pt->Count() == full) throw std::bad_alloc();
+      };
+    }
     if (c.route == 2) {
       test::MapTextImport(*env.graf, env.Write("map.txt", "2;3;101\n18;15;104\n"));
       EXPECT_THROW(env.graf->RunSeam("Graf.ImportaFromASCII"), std::bad_alloc);
@@ -225,6 +241,8 @@ TEST(ImportFailure, AnImportThatRunsOutOfMemoryIsUndone) {
       env.Import(env.Write("more.dxf", dxf), true, ImportOption::kAdd, c.route);
     }
     d.OnRedraw = nullptr;
+    status.Progress = progress;
+    status.SetDelay(delay);
     EXPECT_EQ(env.Points(), empty + 9);
     EXPECT_TRUE(d.DrawingObjects.empty());
     EXPECT_EQ(d.UndoPosition(), undo);
@@ -232,7 +250,7 @@ TEST(ImportFailure, AnImportThatRunsOutOfMemoryIsUndone) {
     if (c.route != 2) {
       const std::vector<std::string> boxes = env.Boxes();
       ASSERT_EQ(boxes.size(), 1u) << env.host.CallLog();
-      EXPECT_NE(boxes[0].find("11543-"), std::string::npos) << boxes[0];
+      EXPECT_NE(boxes[0].find(c.said), std::string::npos) << boxes[0];
     }
     env.graf->DoAction("ID_Undo");
     EXPECT_EQ(env.Points(), empty);

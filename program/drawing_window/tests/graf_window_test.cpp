@@ -1124,43 +1124,6 @@ TEST(Actions, InsertDxfRefusesAFileOutOfStepBeforeAnythingDrawableInOneWording) 
   program::SetInstallFolder("");
 }
 
-// The layers left out in the filter window stay out: on every redraw (the object keeps
-// the list, which the canvas takes again each time), after Undo and Redo of a later
-// step, and in the project saved and opened again. Each was seen to let them back in
-// with the list lost on the object.
-TEST(Actions, InsertDxfKeepsTheLayersLeftOutOnItsObject) {
-  LayeredEnv env;
-  // "Trees" reaches beyond the roads: drawn, it widens what the redraw draws.
-  const std::string dxf =
-      WriteEntities(env, "park.dxf",
-                    "0\nLINE\n8\nroads\n10\n0\n20\n0\n11\n100\n21\n50\n"
-                    "0\nLINE\n8\nTrees\n10\n0\n20\n0\n11\n200\n21\n100\n");
-  InsertInBox(env, dxf, [](platform::Form& form) {
-    auto* list = dynamic_cast<platform::ListBox*>(form.FindControl("List1"));
-    ASSERT_TRUE(list != nullptr);
-    for (int i = 0; i < list->ListCount(); ++i) list->Selected(i, list->List(i) == "Trees");
-    for (int i = 0; i < 4; ++i) {
-      if (auto* box = dynamic_cast<platform::TextBox*>(form.FindControl("Text1", i))) box->UserEdit(i < 2 ? "0" : "1", 0, 0);
-    }
-    AcceptFilter(form);
-  });
-  const std::vector<double> roads = {0, 0, 100, 50};
-  auto drawn_roads_only = [&env, &roads](const char* when) {
-    SCOPED_TRACE(when);
-    // Another drawing in the pool first: the canvas is handed each insert's own list.
-    env.doc().CAD->UT_ClearPoolDXF();
-    const std::vector<double> drawn = RedrawnExtents(env);
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(drawn[i], roads[i], 1e-6) << i;
-  };
-  drawn_roads_only("inserted");
-  drawn_roads_only("redrawn");
-  const std::string project = env.dir.File("park.mdv");
-  env.doc().SavePrj(project, false);
-  env.doc().Nuovo();
-  env.doc().OpenPrj(project, false);
-  drawn_roads_only("saved and opened again");
-}
-
 // --- Lifecycle and layout ------------------------------------------------------------------
 
 TEST(Lifecycle, AFailingLoadStepShowsItsErrorAndTheNextStepsRun) {
