@@ -499,7 +499,12 @@ cExitCodes TriangulateSite(const TriangleMesh& mesh, const ExcavationSite& site,
   Triangulator tri;
   tri.Initialise(all, constraints.get());
   const std::unique_ptr<TriangleMesh> plan = tri.GetTriangleMesh();
-  if (!plan) return tri.LastErrorCode != ecNoErrors ? tri.LastErrorCode : ecGeneralFailure;
+  // A triangulation that could not keep its edges (an outline corner within about a
+  // millimetre of a triangle's side, whose crossing the section merged into the corner)
+  // would fold the TIN: refused.
+  if (!plan || tri.LastErrorCode != ecNoErrors) {
+    return tri.LastErrorCode != ecNoErrors ? tri.LastErrorCode : ecGeneralFailure;
+  }
   const CrossedCells cells(mesh, site.crossed);
   for (std::int32_t t = 1; t <= plan->TriangleCount(); ++t) {
     std::array<std::size_t, 3> id{};

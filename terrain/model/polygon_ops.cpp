@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <queue>
+#include <set>
 #include <vector>
 
 #include "base/error.h"
@@ -378,27 +379,39 @@ RingOffset OffsetRing(std::span<const PlanPoint> corners, double d) {
     std::int32_t s = 0;
     while (!front[Z(s)].alive) ++s;
     std::vector<PlanPoint> ring;
-    std::vector<std::int32_t> side, from, start;
+    std::vector<std::int32_t> side, left, from, start;
     std::vector<std::array<double, 2>> stretch = reach;
     std::int32_t i = s;
     do {
       const FrontCorner& f = front[Z(i)];
       const PlanPoint p = f.At(d);
       ring.push_back(p);
-      side.push_back(f.right), from.push_back(f.from), start.push_back(f.start);
+      side.push_back(f.right), left.push_back(f.left), from.push_back(f.from), start.push_back(f.start);
       stretch[Z(f.right)][0] = std::max(stretch[Z(f.right)][0], along(f.right, p));
       stretch[Z(f.left)][1] = std::min(stretch[Z(f.left)][1], along(f.left, p));
       i = f.next;
     } while (i != s);
-    // Corners about to meet (their side shorter than 2 mm) are one: the first stays
-    // where it is and goes on along the later side.
+    // Corners about to meet (their side shorter than 2 mm) are one, where the offsets of
+    // the sides on either hand cross (their middle when those run nearly parallel).
+    auto meet = [&](std::int32_t l, std::int32_t r, const PlanPoint& p, const PlanPoint& q) {
+      const PlanPoint mid{(p.X + q.X) / 2, (p.Y + q.Y) / 2};
+      const PlanPoint& a = n[Z(l)];
+      const PlanPoint& b = n[Z(r)];
+      const double det = a.X * b.Y - a.Y * b.X;
+      const double ra = d + c[Z(l)].X * a.X + c[Z(l)].Y * a.Y, rb = d + c[Z(r)].X * b.X + c[Z(r)].Y * b.Y;
+      if (!(std::abs(det) > 1e-6)) return mid;
+      const PlanPoint x{(ra * b.Y - rb * a.Y) / det, (a.X * rb - b.X * ra) / det};
+      return Dist(x, mid) < 2 * close ? x : mid;
+    };
     const auto f = static_cast<std::int32_t>(ring.size());
     std::vector<std::int32_t> kept_of(Z(f));
     std::vector<std::int32_t> kept;
     for (std::int32_t j = 0; j < f; ++j) {
-      if (!kept.empty() && Dist(ring[Z(kept.back())], ring[Z(j)]) < close) {
-        stretch[Z(side[Z(kept.back())])][1] = stretch[Z(side[Z(kept.back())])][0];
-        side[Z(kept.back())] = side[Z(j)];
+      const std::int32_t p = kept.empty() ? -1 : kept.back();
+      if (p >= 0 && Dist(ring[Z(p)], ring[Z(j)]) < close) {
+        stretch[Z(side[Z(p)])][1] = stretch[Z(side[Z(p)])][0];
+        ring[Z(p)] = meet(left[Z(p)], side[Z(j)], ring[Z(p)], ring[Z(j)]);
+        side[Z(p)] = side[Z(j)];
         kept_of[Z(j)] = static_cast<std::int32_t>(kept.size()) - 1;
         continue;
       }
@@ -406,8 +419,10 @@ RingOffset OffsetRing(std::span<const PlanPoint> corners, double d) {
       kept.push_back(j);
     }
     while (kept.size() > 1 && Dist(ring[Z(kept.back())], ring[Z(kept.front())]) < close) {
-      const std::int32_t last = kept.back();
+      const std::int32_t last = kept.back(), first = kept.front();
       stretch[Z(side[Z(last)])][1] = stretch[Z(side[Z(last)])][0];
+      ring[Z(first)] = meet(left[Z(last)], side[Z(first)], ring[Z(last)], ring[Z(first)]);
+      left[Z(first)] = left[Z(last)];
       kept.pop_back();
       for (std::int32_t j = 0; j < f; ++j) {
         if (kept_of[Z(j)] == static_cast<std::int32_t>(kept.size())) kept_of[Z(j)] = 0;
@@ -426,7 +441,7 @@ RingOffset OffsetRing(std::span<const PlanPoint> corners, double d) {
     }
     auto place = [&](std::int32_t code) {
       if (code < 0) return node_at[Z(-1 - code)];
-      return code < m ? c[Z(code)] : ring[Z(code - m)];
+      return code < m ? c[Z(code)] : ring[Z(kept[Z(kept_of[Z(code - m)])])];
     };
     std::vector<std::int32_t> node_id(Z(nn), -1);
     for (std::int32_t j = 0; j < nn; ++j) {
@@ -441,10 +456,10 @@ RingOffset OffsetRing(std::span<const PlanPoint> corners, double d) {
       if (code < 0) return node_id[Z(-1 - code)];
       return code < m ? code : m + kept_of[Z(code - m)];
     };
+    std::set<std::array<std::int32_t, 2>> seen;
     for (const auto& a : pieces) {
-      std::array<std::int32_t, 2> p{final_id(a[0]), final_id(a[1])};
-      if (p[0] == p[1]) continue;
-      if (std::find(out.paths.begin(), out.paths.end(), p) == out.paths.end()) out.paths.push_back(p);
+      const std::array<std::int32_t, 2> p{final_id(a[0]), final_id(a[1])};
+      if (p[0] != p[1] && seen.insert(p).second) out.paths.push_back(p);
     }
     for (const std::int32_t j : kept) {
       out.ring.push_back(ring[Z(j)]);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -655,6 +656,95 @@ TEST(ExcavationTest, SidesThatVanishOnTheWayInLetTheFloorBeTheTrueOffset) {
       const double volume = SlopedPitVolume(at, h, c.d, c.skip);
       EXPECT_NEAR(tin->Volume(0) - m->Volume(0), volume, 1e-6 * volume);
     }
+  }
+}
+
+// Random outlines on flat ground, each dug at a random shrink up to the largest it
+// takes: convex ones (corners on an ellipse, some sides split on a straight run, some
+// corners cut by short chamfers) against the half-plane offset, star-shaped ones with
+// inward corners as one sheet, clockwise, with a simple floor.
+TEST(ExcavationTest, RandomOutlinesDigAsTheirOffsets) {
+  PointList pts;
+  for (int j = 0; j <= 24; ++j) {
+    for (int i = 0; i <= 24; ++i) pts.AddVertex(i * 5, j * 5, 10, 0);
+  }
+  Triangulator tri;
+  tri.Initialise(pts, nullptr);
+  const std::unique_ptr<TriangleMesh> tin = tri.GetTriangleMesh();
+  std::mt19937 rng(76);
+  auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+  for (int round = 0; round < 40; ++round) {
+    const bool convex = round % 2 == 0;
+    const int n = 4 + static_cast<int>(rng() % 16);
+    // No gap between neighbours' angles reaches half a turn: the ring keeps simple.
+    std::vector<double> angles;
+    for (int i = 0; i < n; ++i) angles.push_back(6.283185307179586 * (i + uniform(0, 0.8)) / n);
+    std::vector<PlanPoint> star;
+    for (const double a : angles) {
+      const double r = convex ? 1 : uniform(0.4, 1);
+      star.push_back({60.3 + 45 * r * std::cos(a), 60.7 + 35 * r * std::sin(a)});
+    }
+    std::vector<PlanPoint> ring;
+    for (std::size_t i = 0; i < star.size(); ++i) {
+      const PlanPoint& p = star[(i + star.size() - 1) % star.size()];
+      const PlanPoint& b = star[i];
+      const PlanPoint& q = star[(i + 1) % star.size()];
+      const double cut = rng() % 3 == 0 ? uniform(0.005, 0.5) : 0;
+      const double lp = std::hypot(p.X - b.X, p.Y - b.Y), lq = std::hypot(q.X - b.X, q.Y - b.Y);
+      if (cut > 0 && cut < lp / 3 && cut < lq / 3) {
+        ring.push_back({b.X + (p.X - b.X) * cut / lp, b.Y + (p.Y - b.Y) * cut / lp});
+        ring.push_back({b.X + (q.X - b.X) * cut / lq, b.Y + (q.Y - b.Y) * cut / lq});
+      } else {
+        ring.push_back(b);
+      }
+      if (rng() % 3 == 0) ring.push_back({b.X + (q.X - b.X) * 0.4, b.Y + (q.Y - b.Y) * 0.4});
+    }
+    const std::vector<PlanPoint> corners = RingCorners(ring);
+    // A rim within 1 mm of a TIN vertex takes that vertex, and a corner that close to a
+    // triangle's side merges with the crossing: not the outline drawn.
+    bool near_tin = false;
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+      const PlanPoint& a = corners[k];
+      const PlanPoint& b = corners[(k + 1) % corners.size()];
+      for (int j = 0; j <= 24; ++j) {
+        for (int i = 0; i <= 24; ++i) {
+          const double bx = b.X - a.X, by = b.Y - a.Y, px = i * 5 - a.X, py = j * 5 - a.Y;
+          const double t = std::clamp((px * bx + py * by) / (bx * bx + by * by), 0.0, 1.0);
+          near_tin = near_tin || std::hypot(px - t * bx, py - t * by) < 0.002;
+        }
+      }
+      const double gx = std::remainder(a.X, 5), gy = std::remainder(a.Y, 5);
+      for (const double off : {gx, gy, (gx + gy) / std::sqrt(2.0), (gx - gy) / std::sqrt(2.0)}) {
+        near_tin = near_tin || std::abs(off) < 0.002;
+      }
+    }
+    if (near_tin) continue;
+    const double largest = OffsetRing(corners, 0).largest;
+    ASSERT_GT(largest, 0) << round;
+    const double d = uniform(0.05, 1) * largest;
+    SCOPED_TRACE("round " + std::to_string(round) + ", shrink " + std::to_string(d) + " of " + std::to_string(largest));
+    auto path = std::make_shared<PointList>();
+    path->Model = tdPolygon;
+    for (const PlanPoint& p : corners) path->AddVertex(p.X, p.Y, 0, 0);
+    const double h = 3;
+    auto m = tin->Excavation(path.get(), h, nullptr, 0, d);
+    ASSERT_NE(m, nullptr);
+    EXPECT_NEAR(PlanArea(*m), 120 * 120, 1e-6);
+    EXPECT_LT(OverlapArea(*m), 1e-6);
+    for (std::int32_t t = 1; t <= m->TriangleCount(); ++t) {
+      double v[9];
+      m->GetTriangle(t, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+      ASSERT_LE(Orient2d(v[0], v[1], v[3], v[4], v[6], v[7]), 0) << "triangle " << t;
+    }
+    const std::vector<PlanPoint> floor = RingAt(*m, 10 - h);
+    ASSERT_FALSE(floor.empty());
+    EXPECT_TRUE(Simple(floor));
+    if (!convex) continue;
+    const double want = std::abs(SignedArea(HalfPlaneOffset(corners, d)));
+    EXPECT_NEAR(std::abs(SignedArea(floor)), want, 1e-6 * want + 1e-6);
+    // A side vanishing within 2 mm of the floor vanishes into it: a sliver of wall.
+    const double volume = SlopedPitVolume(corners, h, d, {});
+    EXPECT_NEAR(tin->Volume(0) - m->Volume(0), volume, 1e-5 * volume);
   }
 }
 
