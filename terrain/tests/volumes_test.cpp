@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <cstdint>
+#include <ios>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -808,6 +809,70 @@ TEST(CutAndFillTest, ResultMeshesAreTheSurveys) {
       ExpectOracleVolumes(r, OverlayOracle(*c.a, *c.b));
       ExpectResultMeshes(r, *c.a, *c.b);
     }
+  }
+}
+
+// What the call hands back, pinned: a hash over both results' triangles, the lines'
+// points and the two volumes, taken before the steps were made leaner. A change meant
+// for speed, memory or progress must leave every bit of them as it was.
+struct Hash {
+  std::uint64_t h = 0xCBF29CE484222325ull;
+  void Mix(double v) {
+    std::uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    h = (h ^ b) * 0x100000001B3ull + (h >> 29);
+  }
+  void Mix(const TriangleMesh& m) {
+    for (std::int32_t i = 1; i <= m.TriangleCount(); ++i) {
+      double v[9];
+      m.GetTriangle(i, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+      for (const double d : v) Mix(d);
+    }
+  }
+  void Mix(const base::Collection& lines) {
+    for (std::int32_t i = 1; i <= lines.Count(); ++i) {
+      const auto l = std::dynamic_pointer_cast<PointList>(lines.Item(i).ToObject());
+      EXPECT_TRUE(l && l->Model == csPath && l->Count() == 2);
+      if (!l) continue;
+      for (std::int32_t k = 1; k <= l->Count(); ++k) {
+        double x = 0, y = 0, z = 0, t = 0;
+        l->GetPoint(k, x, y, z, t);
+        Mix(x), Mix(y), Mix(z), Mix(t);
+      }
+    }
+  }
+};
+
+TEST(CutAndFillTest, ResultsPinned) {
+  const double X = 1.5e6, Y = 5e6;
+  auto lifted = [](double x, double y) { return Valley(x, y) + 4 - 0.01 * x; };
+  struct Case {
+    const char* name;
+    std::unique_ptr<TriangleMesh> a, b;
+    double cut, fill;
+    std::int32_t triangles, lines;
+    std::uint64_t hash;
+  } cases[] = {
+      {"two surveys, crossing, different outlines", Survey(1500, X, Y, 400, 300, 31, Valley, true),
+       Survey(1200, X + 37.25, Y - 21.5, 380, 310, 32, lifted, false), 0x1.5a54b32198138p+18,
+       0x1.00f9fbb4eba58p+18, 21297, 23265, 0x1f261bfaf01b255dull},
+      {"a survey against a larger plane", Survey(1500, X, Y, 400, 300, 33, Valley, false),
+       Plane(X - 100, Y - 100, X + 500, Y + 400, 104), 0x1.0302ffe2bef0ep+20, 0x1.17c37afd23c8p+19, 3236, 4741,
+       0x943436b3d192cee7ull},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.a && c.b);
+    const CafRun r = CutAndFill(*c.a, *c.b, 5);
+    ASSERT_TRUE(r.r1 && r.r2 && r.lines);
+    EXPECT_EQ(r.cut, c.cut) << std::hexfloat << r.cut;
+    EXPECT_EQ(r.fill, c.fill) << std::hexfloat << r.fill;
+    EXPECT_EQ(r.r1->TriangleCount(), c.triangles);
+    EXPECT_EQ(r.r2->TriangleCount(), c.triangles);
+    EXPECT_EQ(r.lines->Count(), c.lines);
+    Hash all;
+    all.Mix(*r.r1), all.Mix(*r.r2), all.Mix(*r.lines), all.Mix(r.cut), all.Mix(r.fill);
+    EXPECT_EQ(all.h, c.hash) << std::hex << all.h;
   }
 }
 
