@@ -10,6 +10,15 @@
 //     elevation.
 //   mdv_cold_cut_and_fill tin N [dir]
 //     the same against a TIN of another N points on the same surface.
+//   mdv_cold_cut_and_fill command plane|tin N
+//     what the program's commands run of it (CutAndFillVolumesOnly): against the
+//     plane with the lines, as the elevation command answered Yes draws them; against
+//     the TIN the volumes alone, as "Volume between two surveys". Prints the phases, the
+//     volumes and (line counts aside) the same figures as plane and tin.
+//   mdv_cold_cut_and_fill ratio plane|tin N [rounds] [full]
+//     spawns command and tri in alternation (and with "full" the whole call too), each
+//     in a fresh process, and prints the ratios of the best CPU times and of the peaks
+//     to the triangulation's.
 //   mdv_cold_cut_and_fill file PATH
 //     triangulates cold the points written by plane or tin into dir (r1.pts, r2.pts):
 //     the two results' point sets, which the steps must triangulate at least.
@@ -296,7 +305,7 @@ int Cdt(bool cgal, const char* points_path, const char* lines_path) {
   return mesh ? 0 : 1;
 }
 
-int CutAndFill(std::int64_t n, bool against_tin, const char* dir) {
+int CutAndFill(std::int64_t n, bool against_tin, const char* dir, bool command = false) {
   std::unique_ptr<terrain::PointList> points = Points(n, 1);
   const std::unique_ptr<terrain::TriangleMesh> tin = Triangulate(*points);
   std::unique_ptr<terrain::TriangleMesh> other;
@@ -338,6 +347,15 @@ int CutAndFill(std::int64_t n, bool against_tin, const char* dir) {
   t.Start();
   last = bench::CpuMs();
   last_faults = bench::MinorFaults();
+  if (command) {
+    const bool done = tin->CutAndFillVolumesOnly(other.get(), against_tin ? nullptr : &lines, cut, fill);
+    t.Stop();
+    t.Print();
+    std::printf(" phases=%s\n", phases.c_str());
+    std::printf(" kept_kb=%ld lines=%d cut=%.6f fill=%.6f done=%d\n", StatusKb("VmRSS:") - t.rss_before,
+                lines ? lines->Count() : 0, cut, fill, done ? 1 : 0);
+    return done ? 0 : 1;
+  }
   tin->CutAndFillVolumes(other.get(), 0, r1, r2, lines, cut, fill);
   t.Stop();
   const long kept = StatusKb("VmRSS:") - t.rss_before;
@@ -505,6 +523,31 @@ int Run(const std::string& kind, const std::string& n, int rounds) {
   return 0;
 }
 
+// The command's call (and the whole call) against one triangulation, in one run.
+int Ratio(const std::string& kind, const std::string& n, int rounds, bool full) {
+  double tri = 1e300, tri_peak = 0, cmd = 1e300, cmd_peak = 0, all = 1e300, all_peak = 0;
+  for (int r = 0; r < rounds; ++r) {
+    auto t = Spawn({"tri", n});
+    tri = std::min(tri, t["cpu_ms"]);
+    tri_peak = std::max(tri_peak, t["peak_kb"]);
+    auto c = Spawn({"command", kind, n});
+    cmd = std::min(cmd, c["cpu_ms"]);
+    cmd_peak = std::max(cmd_peak, c["peak_kb"]);
+    if (full) {
+      auto f = Spawn({kind, n});
+      all = std::min(all, f["cpu_ms"]);
+      all_peak = std::max(all_peak, f["peak_kb"]);
+    }
+  }
+  std::printf("best cpu: tri %.0f ms; command %.0f ms (x%.2f), peak %.0f MB against %.0f MB (x%.2f)\n", tri, cmd,
+              cmd / tri, cmd_peak / 1024, tri_peak / 1024, cmd_peak / tri_peak);
+  if (full) {
+    std::printf("the whole call %.0f ms (x%.2f), peak %.0f MB (x%.2f)\n", all, all / tri, all_peak / 1024,
+                all_peak / tri_peak);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -516,10 +559,16 @@ int main(int argc, char** argv) {
   if ((mode == "plane" || mode == "tin") && (argc == 3 || argc == 4)) {
     return CutAndFill(std::atoll(argv[2]), mode == "tin", argc == 4 ? argv[3] : nullptr);
   }
+  if (mode == "command" && argc == 4) {
+    return CutAndFill(std::atoll(argv[3]), std::string(argv[2]) == "tin", nullptr, true);
+  }
+  if (mode == "ratio" && argc >= 4 && argc <= 6) {
+    return Ratio(argv[2], argv[3], argc >= 5 ? std::atoi(argv[4]) : 3, argc == 6 && std::string(argv[5]) == "full");
+  }
   if (mode == "file" && argc == 3) return FromFile(argv[2]);
   if (mode == "lines" && argc == 3) return Lines(std::atoll(argv[2]));
   if (mode == "cdt" && argc == 5) return Cdt(std::string(argv[2]) == "cgal", argv[3], argv[4]);
   if (mode == "run" && (argc == 4 || argc == 5)) return Run(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 3);
-  std::fprintf(stderr, "usage: %s tri N | plane|tin N [dir] | file PATH | cdt ours|cgal PTS SEG | lines K | run plane|tin N [rounds]\n", argv[0]);
+  std::fprintf(stderr, "usage: %s tri N | plane|tin N [dir] | command plane|tin N | ratio plane|tin N [rounds] [full] | file PATH | cdt ours|cgal PTS SEG | lines K | run plane|tin N [rounds]\n", argv[0]);
   return 2;
 }

@@ -498,4 +498,53 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   Constraints = std::move(lines);
 }
 
+bool TriangleMesh::CutAndFillVolumesOnly(const TriangleMesh* InputMesh, base::CollectionPtr* Lines, double& vCut,
+                                         double& vFill) const {
+  if (InputMesh == nullptr) throw base::Error(base::kErrObjectNotSet);
+  // The copies, as the full call makes them: their triangles are what it measures.
+  const std::unique_ptr<TriangleMesh> m1 = Clone();
+  const std::unique_ptr<TriangleMesh> m2 = InputMesh->Clone();
+  if (m1->GetPointList()->CheckForDuplicates(0.001, false, true) >= 1) {
+    platform::Host().MessageBox("Punti doppi sulla 1° mesh, impossibile continuare", platform::kMbOkOnly, "");
+    return true;
+  }
+  if (m2->GetPointList()->CheckForDuplicates(0.001, false, true) >= 1) {
+    platform::Host().MessageBox("Punti doppi sulla 2° mesh, impossibile continuare", platform::kMbOkOnly, "");
+    return true;
+  }
+  Status& status = CurrentStatus();
+  auto stopped = [&status] {
+    status.SendPhase("IDLE");
+    return false;
+  };
+  // The copies and the checks were this phase: an Esc pressed meanwhile stops here.
+  status.SendPhase("OPTIMIZING_MESHES");
+  if (!PercentSpan(0, 0, 1).Report(0)) return stopped();
+  // The share of the bar each phase takes, about as the time goes.
+  const double volumes_from = Lines != nullptr ? 60 : 0;
+  base::CollectionPtr lines;
+  if (Lines != nullptr) {
+    status.SendPhase("MESH_INTERSECTIONS");
+    std::vector<TerrainPoint> ends1, ends2;
+    PercentSpan overlay(0, 40, m1->TriangleCount());
+    if (!overlay.Report(0) || !OverlaySegments(*m1, m2.get(), ends1, ends2, nullptr, &overlay)) return stopped();
+    PercentSpan made(40, 60, static_cast<std::int64_t>(ends1.size()));
+    lines = PathLines(ends1, ends2, &made);
+    if (!lines) return stopped();
+  }
+  status.SendPhase("CAF_CALC_VOLUME");
+  double cut = 0, fill = 0, shared = 0;
+  PercentSpan volumes(volumes_from, 100, m1->TriangleCount());
+  if (!volumes.Report(0) || !OverlayVolumes(*m1, *m2, fill, cut, &volumes, &shared)) return stopped();
+  // The full call has no points to triangulate there, and fails.
+  if (!(shared > 0)) throw base::Error(base::kErrObjectNotSet);
+  status.SendEvents(100);
+  if (TakeCancel()) return stopped();
+  status.SendPhase("IDLE");
+  vCut += cut;
+  vFill += fill;
+  if (Lines != nullptr) *Lines = std::move(lines);
+  return true;
+}
+
 }  // namespace mdv::terrain

@@ -30,6 +30,7 @@
 #include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
@@ -701,9 +702,9 @@ constexpr std::int64_t kMaxPieces = std::int64_t{1} << 31;
 // The last triangle whose corners 4 i + k can name in 32 bits.
 constexpr std::int32_t kMaxCornerTriangle = (INT32_MAX >> 2) - 1;
 
-void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
+bool OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
                      std::vector<TerrainPoint>& ends1, std::vector<TerrainPoint>& ends2,
-                     std::vector<std::int32_t>* corners) {
+                     std::vector<std::int32_t>* corners, PercentSpan* progress) {
   ends1.clear();
   ends2.clear();
   if (corners != nullptr) corners->clear();
@@ -740,6 +741,12 @@ void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
     }
     double a[9], c[9];
     for (std::int32_t i = 1; i <= mesh.TriangleCount(); ++i) {
+      if (progress != nullptr && !progress->Step(i)) {
+        std::vector<TerrainPoint>().swap(ends1);
+        std::vector<TerrainPoint>().swap(ends2);
+        if (corners != nullptr) std::vector<std::int32_t>().swap(*corners);
+        return false;
+      }
       pairs.Candidates(mine[At(i)], js);
       if (js.empty()) continue;
       mesh.GetTriangle(i, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
@@ -807,6 +814,7 @@ void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
     corners->resize(2 * kept);
     ReleasePages(corners->data() + 2 * kept, corners->data() + corners->capacity());
   }
+  return true;
 }
 
 // An overlay hands back its lines by the million: their objects (with their shared
@@ -814,7 +822,7 @@ void OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
 // large pages where the system gives them, instead of an object and a point table
 // of its own from the heap for each.
 base::CollectionPtr PathLines(const std::vector<TerrainPoint>& ends1,
-                              const std::vector<TerrainPoint>& ends2) {
+                              const std::vector<TerrainPoint>& ends2, PercentSpan* progress) {
   auto result = std::make_shared<base::Collection>();
   const std::size_t n = std::min(ends1.size(), ends2.size());
   if (n == 0) return result;
@@ -833,6 +841,7 @@ base::CollectionPtr PathLines(const std::vector<TerrainPoint>& ends1,
   arena->SetLane(BlockArena::kPoints, objects_end, arena->size());
   const BlockAllocator<PointList> in_block(arena);
   for (std::size_t s = 0; s < n; ++s) {
+    if (progress != nullptr && !progress->Step(static_cast<std::int64_t>(s))) return nullptr;
     auto line = std::allocate_shared<PointList>(in_block, *arena, 2);
     line->Model = csPath;
     line->AddVertex(ends1[s].X, ends1[s].Y, ends1[s].Z);

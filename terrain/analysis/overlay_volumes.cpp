@@ -15,6 +15,7 @@
 #include "terrain/analysis/box_pairs_p.h"
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/volume_split_p.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
@@ -82,9 +83,10 @@ void ClipLeft(const Piece& p, const Vertex& u, const Vertex& w, Piece& out) {
 
 }  // namespace
 
-void OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above, double& below) {
+bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above, double& below,
+                    PercentSpan* progress, double* shared) {
   const std::int32_t na = a.TriangleCount(), nb = b.TriangleCount();
-  if (na == 0 || nb == 0) return;
+  if (na == 0 || nb == 0) return true;
   std::vector<Face> faces(static_cast<std::size_t>(nb) + 1);
   std::vector<PlanBox> boxes(static_cast<std::size_t>(nb) + 1);
   for (std::int32_t j = 1; j <= nb; ++j) {
@@ -98,8 +100,9 @@ void OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
   }
   const BoxPairs pairs(boxes);
   std::vector<std::int32_t> js;
-  double up = 0, down = 0;
+  double up = 0, down = 0, area_sum = 0;
   for (std::int32_t i = 1; i <= na; ++i) {
+    if (progress != nullptr && !progress->Step(i)) return false;
     Face A;
     if (!ReadFace(a, i, A)) continue;
     const PlanBox box = BoxOf(A);
@@ -132,12 +135,17 @@ void OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
       for (int k = 1; k + 1 < q.n; ++k) {
         const double area = 0.5 * ((q.v[k].x - q.v[0].x) * (q.v[k + 1].y - q.v[0].y) -
                                    (q.v[k + 1].x - q.v[0].x) * (q.v[k].y - q.v[0].y));
-        if (area > 0) SplitLinearVolume(area, d[0], d[k], d[k + 1], up, down);
+        if (area > 0) {
+          SplitLinearVolume(area, d[0], d[k], d[k + 1], up, down);
+          area_sum += area;
+        }
       }
     }
   }
   above += up;
   below += down;
+  if (shared != nullptr) *shared += area_sum;
+  return true;
 }
 
 }  // namespace mdv::terrain

@@ -5,11 +5,15 @@
 
 namespace mdv::terrain {
 
+class PercentSpan;
 class TriangleMesh;
 
 // Adds to `above` the volume where `a` lies above `b` and to `below` the volume where
 // it lies below, over the plan area that both cover. Triangles without plan area or
-// with a coordinate that is not finite hold no surface.
-void OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above, double& below);
+// with a coordinate that is not finite hold no surface. With `progress`, reports by
+// triangle of `a`; false when Esc stopped it (nothing added then). With `shared`, adds
+// the plan area both cover.
+bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above, double& below,
+                    PercentSpan* progress = nullptr, double* shared = nullptr);
 
 }  // namespace mdv::terrain

@@ -1,5 +1,7 @@
 #include "terrain/model/status.h"
 
+#include <algorithm>
+
 #include "platform/host.h"
 
 namespace mdv::terrain {
@@ -69,5 +71,11 @@ bool TakeCancel() {
 }
 
 bool CancelPending() { return g_cancel; }
+
+bool PercentSpan::Report(std::int64_t done) {
+  const double percent = from_ + scale_ * static_cast<double>(done);
+  CurrentStatus().SendEvents(static_cast<std::int32_t>(std::clamp(percent, 0.0, 100.0)), true);
+  return !TakeCancel();
+}
 
 }  // namespace mdv::terrain

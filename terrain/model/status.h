@@ -67,6 +67,21 @@ class Status {
   bool reported_ = false;
 };
 
+// A loop's share of an operation's percentage, from `from` to `to` over `total` steps.
+// Step(done) reports (throttled by the reporter's Delay) every 4096th step and is false
+// once a cancel was confirmed, the flag then taken: the loop stops.
+class PercentSpan {
+ public:
+  PercentSpan(double from, double to, std::int64_t total)
+      : from_(from), scale_(total > 0 ? (to - from) / static_cast<double>(total) : 0) {}
+  bool Step(std::int64_t done) { return (done & 4095) != 0 || Report(done); }
+  // Reports now, also between the 4096th steps.
+  bool Report(std::int64_t done);
+
+ private:
+  double from_, scale_;
+};
+
 // The library-wide reporter: the object of the last Listen(), or the library's own
 // (whose events reach nobody, so Esc can never be confirmed) when none is listening.
 Status& CurrentStatus();

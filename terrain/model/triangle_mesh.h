@@ -357,6 +357,14 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   void CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseElevation,
                          std::unique_ptr<TriangleMesh>& Retm1, std::unique_ptr<TriangleMesh>& Retm2,
                          base::CollectionPtr& Constraints, double& vCut, double& vFill);
+  // What the program's commands read of CutAndFillVolumes: the same vCut and vFill and,
+  // with `Lines`, the same Constraints, without the two re-triangulations nobody reads
+  // there (most of the call's time and memory). The same duplicate check and message,
+  // the same error where the surveys share no ground. Phases "OPTIMIZING_MESHES",
+  // "MESH_INTERSECTIONS" (with Lines), "CAF_CALC_VOLUME", "IDLE", the progress moving
+  // through them; Esc stops it at any of them: false, vCut, vFill and *Lines untouched.
+  bool CutAndFillVolumesOnly(const TriangleMesh* InputMesh, base::CollectionPtr* Lines, double& vCut,
+                             double& vFill) const;
   void Mesh_Intersects_Mesh_2D(const TriangleMesh* CuttingMesh, base::CollectionPtr& RetLines) const;
   void KrigeSet(std::int32_t key, const base::Variant& value = base::Variant::Missing());
   void KrigeGet(std::int32_t key, base::Variant& value) const;

@@ -814,7 +814,8 @@ TEST(CutAndFillTest, ResultMeshesAreTheSurveys) {
 
 // What the call hands back, pinned: a hash over both results' triangles, the lines'
 // points and the two volumes, taken before the steps were made leaner. A change meant
-// for speed, memory or progress must leave every bit of them as it was.
+// for speed, memory or progress must leave every bit of them as it was; the commands'
+// call gives the same volumes and lines.
 struct Hash {
   std::uint64_t h = 0xCBF29CE484222325ull;
   void Mix(double v) {
@@ -873,6 +874,19 @@ TEST(CutAndFillTest, ResultsPinned) {
     Hash all;
     all.Mix(*r.r1), all.Mix(*r.r2), all.Mix(*r.lines), all.Mix(r.cut), all.Mix(r.fill);
     EXPECT_EQ(all.h, c.hash) << std::hex << all.h;
+
+    for (const bool with_lines : {false, true}) {
+      double cut = 1, fill = 2;
+      base::CollectionPtr lines;
+      ASSERT_TRUE(c.a->CutAndFillVolumesOnly(c.b.get(), with_lines ? &lines : nullptr, cut, fill));
+      EXPECT_EQ(cut, c.cut + 1);
+      EXPECT_EQ(fill, c.fill + 2);
+      ASSERT_EQ(lines != nullptr, with_lines);
+      if (!with_lines) continue;
+      Hash got, want;
+      got.Mix(*lines), want.Mix(*r.lines);
+      EXPECT_EQ(got.h, want.h);
+    }
   }
 }
 

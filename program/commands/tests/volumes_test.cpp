@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "base/collection.h"
 #include "platform/host.h"
@@ -32,6 +33,7 @@
 #include "program/workspace/project_file.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
@@ -385,6 +387,91 @@ TEST(VolumeCommands, SurveysWithNoGroundInCommonAreSaidSo) {
   }
   // The crossing of the two strips is computed: 2 x 2 m, the first 2 m under the other.
   EXPECT_EQ(LastVolumeTable.Rows[4][1], program::FormatNum(8.0));
+}
+
+// The three cut-and-fill commands with Esc pressed in each phase they go through: the
+// bar had moved into that phase, the run stops there and says so, no table shows, and
+// the drawing, the surveys, the undo ring and the changed flag are as they were. Run
+// to the end, the progress reaches every phase and closes at 100.
+TEST(VolumeCommands, EscStopsTheCutAndFillInEveryPhaseAndChangesNothing) {
+  struct Run {
+    const char* command;
+    std::vector<std::string> phases;  // with their progress, in order
+  } const runs[] = {
+      {"Graf.Spiana1", {"OPTIMIZING_MESHES", "MESH_INTERSECTIONS", "CAF_CALC_VOLUME"}},
+      {"Graf.Spiana2", {"OPTIMIZING_MESHES", "CAF_CALC_VOLUME"}},
+      {"Graf.Spiana3", {"OPTIMIZING_MESHES", "MESH_INTERSECTIONS", "CAF_CALC_VOLUME"}},
+  };
+  for (const Run& run : runs) {
+    for (std::size_t esc_at = 0; esc_at <= run.phases.size(); ++esc_at) {
+      const bool stopped = esc_at < run.phases.size();
+      SCOPED_TRACE(std::string(run.command) + (stopped ? " Esc in " + run.phases[esc_at] : " to the end"));
+      Env env;
+      workspace::Document& d = env.doc();
+      auto second = std::make_shared<workspace::Mesh>();
+      second->Name = "under";
+      second->Tr = Pyramid(1, 2, 3, 2);
+      d.MeshCollection.push_back(second);
+      env.graf->SetSeam("ChooseDTM", [&d] {
+        for (auto& m : d.MeshCollection) m->Selected = true;
+      });
+      for (const auto& [x, y, z] : {std::tuple{0.0, 0.0, 5.0}, {10.0, 0.0, 4.0}, {0.0, 10.0, 6.0}}) {
+        program::AddPoint3D(x, y, z);
+      }
+      if (std::string(run.command) != "Graf.Spiana3") env.host.QueueInputBox("5");
+      env.host.QueueMessageBox(platform::kMbResYes);
+      // Every report passes the reporter's delay, the first one included.
+      env.host.SetClock(60000);
+      env.host.SetClockStep(1000);
+      d.ProjectChanged = false;
+      const int undo = d.UndoPosition();
+      const std::size_t objects = d.DrawingObjects.size();
+      const auto tin = d.ActiveMesh->Tr;
+      const std::int32_t triangles = tin->TriangleCount();
+
+      terrain::Status& status = terrain::CurrentStatus();
+      const auto window_phase = status.StatusPhase;
+      const auto window_progress = status.Progress;
+      // Each phase from the cut and fill's first on (the plane's triangulation comes
+      // before), and "%" for a report within it.
+      std::vector<std::string> phases;
+      status.StatusPhase = [&](const std::string& code) {
+        window_phase(code);
+        if (phases.empty() && code != "OPTIMIZING_MESHES") return;
+        phases.push_back(code);
+        if (stopped && code == run.phases[esc_at]) env.host.QueueEscKey(true);
+      };
+      int last_percent = -1;
+      status.Progress = [&](std::int32_t percent) {
+        window_progress(percent);
+        if (!phases.empty() && phases.back() != "%") phases.push_back("%");
+        last_percent = percent;
+      };
+      env.graf->RunSeam(run.command);
+      status.StatusPhase = window_phase;
+      status.Progress = window_progress;
+
+      std::vector<std::string> want;
+      for (std::size_t k = 0; k < run.phases.size() && k <= esc_at; ++k) {
+        want.push_back(run.phases[k]);
+        want.push_back("%");
+      }
+      want.push_back("IDLE");
+      EXPECT_EQ(phases, want);
+      EXPECT_EQ(last_percent, 100);
+      EXPECT_EQ(LastVolumeTable.Rows.empty(), stopped);
+      const auto boxes = env.host.calls("MessageBox");
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(boxes.back().args.at(0) == "Elaborazione interrotta dall'utente", stopped) << boxes.back().text;
+      if (!stopped) continue;
+      EXPECT_EQ(d.DrawingObjects.size(), objects);
+      EXPECT_EQ(d.UndoPosition(), undo);
+      EXPECT_FALSE(d.ProjectChanged);
+      EXPECT_EQ(d.ActiveMesh->Tr, tin);
+      EXPECT_EQ(tin->TriangleCount(), triangles);
+      LastVolumeTable = {};
+    }
+  }
 }
 
 TEST(VolumeCommands, NewProjectForgetsTheLastVolumes) {
