@@ -501,25 +501,29 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
 bool TriangleMesh::CutAndFillVolumesOnly(const TriangleMesh* InputMesh, base::CollectionPtr* Lines, double& vCut,
                                          double& vFill) const {
   if (InputMesh == nullptr) throw base::Error(base::kErrObjectNotSet);
-  // The copies, as the full call makes them: their triangles are what it measures.
-  const std::unique_ptr<TriangleMesh> m1 = Clone();
-  const std::unique_ptr<TriangleMesh> m2 = InputMesh->Clone();
-  if (m1->GetPointList()->CheckForDuplicates(0.001, false, true) >= 1) {
-    platform::Host().MessageBox("Punti doppi sulla 1° mesh, impossibile continuare", platform::kMbOkOnly, "");
-    return true;
-  }
-  if (m2->GetPointList()->CheckForDuplicates(0.001, false, true) >= 1) {
-    platform::Host().MessageBox("Punti doppi sulla 2° mesh, impossibile continuare", platform::kMbOkOnly, "");
-    return true;
-  }
   Status& status = CurrentStatus();
   auto stopped = [&status] {
     status.SendPhase("IDLE");
     return false;
   };
-  // The copies and the checks were this phase: an Esc pressed meanwhile stops here.
+  // The copies, as the full call makes them (their triangles are what it measures), and
+  // the checks: a second each at a million points, so Esc is looked at after each.
   status.SendPhase("OPTIMIZING_MESHES");
-  if (!PercentSpan(0, 0, 1).Report(0)) return stopped();
+  PercentSpan start(0, 0, 1);
+  const std::unique_ptr<TriangleMesh> m1 = Clone();
+  if (!start.Report(0)) return stopped();
+  const std::unique_ptr<TriangleMesh> m2 = InputMesh->Clone();
+  if (!start.Report(0)) return stopped();
+  for (const TriangleMesh* m : {m1.get(), m2.get()}) {
+    if (m->GetPointList()->CheckForDuplicates(0.001, false, true) >= 1) {
+      platform::Host().MessageBox(m == m1.get() ? "Punti doppi sulla 1° mesh, impossibile continuare"
+                                                : "Punti doppi sulla 2° mesh, impossibile continuare",
+                                  platform::kMbOkOnly, "");
+      status.SendPhase("IDLE");
+      return true;
+    }
+    if (!start.Report(0)) return stopped();
+  }
   // The share of the bar each phase takes, about as the time goes.
   const double volumes_from = Lines != nullptr ? 60 : 0;
   base::CollectionPtr lines;
