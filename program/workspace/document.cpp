@@ -74,6 +74,17 @@ bool IsProjectChunk(const std::string& tag) {
   return IsModelChunk(tag);
 }
 
+// A kind a command gives the lines of the drawing (lines, polygons, outlines, sections,
+// contours and the like): any other is a damaged one.
+bool KnownLineKind(terrain::cEnumModel kind) {
+  using namespace terrain;
+  for (const cEnumModel k : {tdPoint, tdSection, tdCurveLevel, tdPolyline, tdPolygon, tdTriangleMesh,
+                             tdSquareQuadMesh, csHull, csHole, csPath}) {
+    if (kind == k) return true;
+  }
+  return false;
+}
+
 // One byte of `tag` differs from `known`, in any letter case: what one damaged byte leaves.
 bool OneByteFrom(const std::string& tag, std::string_view known) {
   const std::string bytes = base::Utf8ToCp1252(tag);  // as the file holds it
@@ -557,12 +568,16 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
                 payload.clear();
                 StringSink sink(payload);
                 std::ostream out(&sink);
-                if (!m->Tr->SaveToStream(out)) {
+                // A point in no triangle is damage to the reader: such a TIN (a
+                // command's that kept its whole table) is written as opening it
+                // would leave it.
+                if (m->Tr->UnusedPointCount() > 0) m->Tr->Reindex();
+                if (!m->Tr->SaveToStream(out, true)) {
                   // A TIN whose vertices carry no point numbers gets them here, as
                   // opening the file would give them, so the project still saves.
                   m->Tr->Reindex();
                   payload.clear();
-                  if (!m->Tr->SaveToStream(out)) {
+                  if (!m->Tr->SaveToStream(out, true)) {
                     throw base::Error(base::kErrInvalidCall,
                                       program::GetLangString(12922, "The TIN of") + " " + m->Name + " " +
                                           program::GetLangString(12923, "cannot be numbered"));
@@ -695,6 +710,14 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
   if (!FromUndo && OnProgressStart) OnProgressStart(static_cast<double>(file->size()));
 
   OpenResult result = OpenResult::kOpened;
+  // What the chunks hold that no save of ours writes, each said with its byte: the
+  // reading goes on past it (the setting keeps its usual value, the triangle is left
+  // out, the value is read as it stands), and the open is partial.
+  std::vector<std::string> flaws;
+  const auto flaw = [&](const ChunkRef& c, std::size_t at, int text, const char* what, const std::string& name) {
+    flaws.push_back(program::GetLangString(text, what) + " " + std::to_string(PayloadFileByte(c, at)) + " (\"" +
+                    name + "\")");
+  };
   MeshPtr current;
   // Per model, the triangles its TIN left out for naming point 0.
   std::string dropped;
@@ -712,6 +735,8 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
     // The point lists and the TIN read their tables straight from the file; the
     // other payloads are small and read whole.
     base::BinaryReader in = file->Payload(c);
+    // A chunk that fails is said as such, not by what it held before the failure.
+    const std::size_t flaws_before = flaws.size();
     try {
       total += static_cast<double>(c.len);
       if (!FromUndo && OnProgressValue) OnProgressValue(total);
@@ -730,12 +755,22 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         std::string key;
         base::Variant value;
         for (std::int32_t i = 0; i < n; ++i) {
+          const std::size_t at = in.Position();
+          base::BinaryReader ahead = in;
+          const std::size_t type_at = at + 2 + ahead.U16();
           in.PropertyEntry(key, value);
-          // A key this program does not declare (a later or earlier version's) is
-          // passed over, and so is a value the setting cannot hold (a choice beyond
-          // its list, a number that is none): the setting keeps its usual value. One
-          // that acts only at start keeps the user's, which the panel then shows.
-          if (panel_->Acceptable(key, value) && !ActsAtStartOnly(key)) panel_->Value(key, value);
+          // A key this program does not have and a value of another type than the
+          // setting's are damage (a Double read as a Currency is another number): the
+          // setting keeps its usual value. So does a value the setting cannot hold (a
+          // choice beyond its list, a number that is none). One that acts only at
+          // start keeps the user's, which the panel then shows.
+          if (!panel_->Declared(key)) {
+            flaw(c, at, 13705, "A setting this program does not have, at byte", key);
+          } else if (!panel_->OfItsType(key, value)) {
+            flaw(c, type_at, 13704, "A setting of a type this program does not write for it, at byte", key);
+          } else if (panel_->Acceptable(key, value) && !ActsAtStartOnly(key)) {
+            panel_->Value(key, value);
+          }
         }
       } else if (tag == "mesh") {
         auto m = std::make_shared<Mesh>();
@@ -751,10 +786,24 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         list = l;
       } else if (tag == "tr") {
         auto t = std::make_shared<terrain::TriangleMesh>();
-        if (!t->LoadFromReader(in))
+        if (!t->LoadFromReader(in, true))
           throw base::Error(base::kErrTypeMismatch, program::GetLangString(12927, "the TIN does not read"));
         if (t->DroppedTriangles() > 0) {
-          dropped += "\r\n" + current->Name + ": " + std::to_string(t->DroppedTriangles());
+          dropped += "\r\n" + current->Name + ": " + std::to_string(t->DroppedTriangles()) + " (" +
+                     program::GetLangString(13251, "at byte") + " " +
+                     std::to_string(PayloadFileByte(c, t->Findings().dropped_at)) + ")";
+        }
+        // A save writes neither: a damaged corner number gives one or the other.
+        const terrain::TriangleMesh::ReadFindings& found = t->Findings();
+        if (found.repeated > 0) {
+          flaw(c, found.repeated_at, 13710, "Triangles that name one corner twice, left out, the first at byte",
+               current->Name + ": " + std::to_string(found.repeated));
+        }
+        // Earlier saves that wrote point 0 for a vertex left its point unnamed: the
+        // triangles left out say it.
+        if (found.unused > 0 && t->DroppedTriangles() == 0) {
+          flaw(c, found.unused_at, 13711, "Points of the TIN in no triangle, left out, the first at byte",
+               current->Name + ": " + std::to_string(found.unused));
         }
         t->Reindex();
         current->Tr = t;
@@ -765,11 +814,30 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
       } else if (tag == "plobj") {
         auto l = std::make_shared<terrain::PointList>();
         l->LoadFromReader(in);
-        DrawingObjects.emplace_back(l);
+        // A kind no command gives a line (a breakline's 1300 one off) would neither
+        // draw nor shape a TIN as the line it was: the line is left out.
+        if (KnownLineKind(l->Model)) {
+          DrawingObjects.emplace_back(l);
+        } else {
+          flaw(c, 0, 13709, "A line of a kind this program does not write, left out, at byte",
+               std::to_string(l->Model));
+        }
       } else if (tag == "obj") {
         auto o = std::make_shared<cObj>();
-        o->LoadFromReader(in);
-        DrawingObjects.emplace_back(o);
+        std::vector<RecordFlaw> found;
+        o->LoadFromReader(in, &found);
+        // An object of no kind the program draws is left out; other damage is said and
+        // the values are read as they stand.
+        bool known_kind = true;
+        for (const RecordFlaw& f : found) {
+          static const char* const kTexts[] = {
+              "A value of a drawing object in a type this program does not write for it, at byte",
+              "A record of a drawing object that this program does not write, at byte",
+              "A drawing object of a kind this program does not write, left out, at byte"};
+          flaw(c, f.at, f.text, kTexts[f.text - 13706], f.name);
+          known_kind = known_kind && f.text != 13708;
+        }
+        if (known_kind) DrawingObjects.emplace_back(o);
       } else if (tag == "volumi") {
         LoadVolumeRecord(in);
       }
@@ -781,6 +849,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
                               " " + std::to_string(PayloadFileByte(c, in.Size())));
       }
     } catch (const std::exception& e) {
+      flaws.resize(flaws_before);
       // Where the reading stopped: a reader that fails goes back to the record it read.
       Message(program::GetLangString(12918, "The project") + " " + File + " " +
                   program::GetLangString(12919, "could not be read past its chunk") + " \"" + c.tag + "\" " +
@@ -803,13 +872,20 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
             platform::kMbExclamation, AppTitle);
     result = OpenResult::kPartial;
   }
-  if (payload_read && (damage || !unknown.empty())) {
+  if ((payload_read && (damage || !unknown.empty())) || !flaws.empty()) {
     std::string said = program::GetLangString(11540, "Only part of the project could be read:") + " " + File;
-    if (damage) said += "\r\n" + damage->description();
-    for (std::size_t i = 0; i < unknown.size() && i < 10; ++i) said += "\r\n" + unknown_text(*unknown[i]);
-    if (unknown.size() > 10) said += "\r\n...";
-    said += "\r\n" + (damage ? program::GetLangString(11541, "What lies before the damage is open. Save it under another name.")
-                              : program::GetLangString(12691, "That chunk is passed over and the rest is open. Save it under another name."));
+    if (damage && payload_read) said += "\r\n" + damage->description();
+    if (payload_read) {
+      for (std::size_t i = 0; i < unknown.size() && i < 10; ++i) said += "\r\n" + unknown_text(*unknown[i]);
+      if (unknown.size() > 10) said += "\r\n...";
+    }
+    for (std::size_t i = 0; i < flaws.size() && i < 10; ++i) said += "\r\n" + flaws[i];
+    if (flaws.size() > 10) said += "\r\n...";
+    said += "\r\n" + (damage && payload_read
+                           ? program::GetLangString(11541, "What lies before the damage is open. Save it under another name.")
+                       : !flaws.empty()
+                           ? program::GetLangString(13712, "What is damaged keeps its usual value or is left out, and the rest is open. Save it under another name.")
+                           : program::GetLangString(12691, "That chunk is passed over and the rest is open. Save it under another name."));
     Message(said, platform::kMbCritical, AppTitle);
     result = OpenResult::kPartial;
   }
@@ -835,7 +911,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
     SetPanel(2, "");
     if (OnProgressValue) OnProgressValue(0);
   }
-  {
+  try {
     // Also after a part: the panel and the extents show the settings the project now
     // holds, not those of the settings store it was emptied to.
     panel_->Refresh();
@@ -843,9 +919,17 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
       *ExtentField(DrawingExtents, i) = program::ToDouble(panel_->Value(kExtentKeys[i]));
     }
     SetupDTMExtents();
+    // The preview shows the model just read, not the last one sent before it.
+    Send3D();
+  } catch (const std::exception& e) {
+    // Nothing read may throw out of the open: what was read stays, and Save asks for a
+    // name.
+    Message(program::GetLangString(11540, "Only part of the project could be read:") + " " + File + "\r\n" +
+                ErrorText(e) + "\r\n" +
+                program::GetLangString(13712, "What is damaged keeps its usual value or is left out, and the rest is open. Save it under another name."),
+            platform::kMbCritical, AppTitle);
+    result = OpenResult::kPartial;
   }
-  // The preview shows the model just read, not the last one sent before it.
-  Send3D();
   if (!FromUndo) host.SetCursor(platform::Cursor::kDefault);
   return result;
 }

@@ -43,50 +43,83 @@ void cObj::LoadFromBinary(std::string_view bytes) {
   LoadFromReader(in);
 }
 
-void cObj::LoadFromReader(base::BinaryReader& in) {
+void cObj::LoadFromReader(base::BinaryReader& in, std::vector<RecordFlaw>* flaws) {
   cObj o;  // a new object's values for what the record leaves out
   std::string key;
   base::Variant v;
+  // Where the type code of the record last read lies.
+  std::size_t type_at = 0;
   auto next = [&]() -> const base::Variant& {
+    base::BinaryReader ahead = in;
+    type_at = in.Position() + 2 + ahead.U16();
     in.PropertyEntry(key, v);
     return v;
   };
-  o.Model = next().ToLong();
-  o.ClassType = next().ToString();
-  o.Text = next().ToString();
-  o.XPos = next().ToDouble();
-  o.YPos = next().ToDouble();
-  o.width = next().ToDouble();
-  o.Height = next().ToDouble();
-  o.FontName = next().ToString();
-  o.FontSize = next().ToSingle();
-  o.Color = next().ToLong();
-  o.FillColor = next().ToLong();
-  o.Bitmap = next().ToString();
-  o.DrawStyle = next().ToLong();
-  o.DrawWidth = next().ToLong();
-  o.LineMode = next().ToLong();
-  o.ArrowPos = next().ToLong();
-  o.ScaX = next().ToDouble();
-  o.ScaY = next().ToDouble();
-  o.BMP_Stretch = next().ToLong();
-  while (!in.AtEnd()) {
+  auto flaw = [&](std::size_t at, int text, std::string name) {
+    if (flaws != nullptr) flaws->push_back(RecordFlaw{at, text, std::move(name)});
+  };
+  // The 19 as the writer writes them: keys empty, each value in its field's type.
+  auto field = [&](int type, const char* name) -> const base::Variant& {
+    const std::size_t record_at = in.Position();
     next();
+    if (!key.empty()) flaw(record_at, 13707, key);
+    if (v.VarType() != type) flaw(type_at, 13706, name);
+    return v;
+  };
+  o.Model = field(3, "Model").ToLong();
+  o.ClassType = field(8, "ClassType").ToString();
+  if (!base::EqualsNoCase(o.ClassType, "txt") && !base::EqualsNoCase(o.ClassType, "bmp") &&
+      !base::EqualsNoCase(o.ClassType, "dxf")) {
+    flaw(type_at, 13708, o.ClassType);
+  }
+  o.Text = field(8, "Text").ToString();
+  o.XPos = field(5, "XPos").ToDouble();
+  o.YPos = field(5, "YPos").ToDouble();
+  o.width = field(5, "width").ToDouble();
+  o.Height = field(5, "Height").ToDouble();
+  o.FontName = field(8, "FontName").ToString();
+  o.FontSize = field(4, "FontSize").ToSingle();
+  o.Color = field(3, "Color").ToLong();
+  o.FillColor = field(3, "FillColor").ToLong();
+  o.Bitmap = field(8, "Bitmap").ToString();
+  o.DrawStyle = field(3, "DrawStyle").ToLong();
+  o.DrawWidth = field(3, "DrawWidth").ToLong();
+  o.LineMode = field(3, "LineMode").ToLong();
+  o.ArrowPos = field(3, "ArrowPos").ToLong();
+  o.ScaX = field(5, "ScaX").ToDouble();
+  o.ScaY = field(5, "ScaY").ToDouble();
+  o.BMP_Stretch = field(3, "BMP_Stretch").ToLong();
+  while (!in.AtEnd()) {
+    const std::size_t record_at = in.Position();
+    next();
+    // The type each key is written with: String 8, Boolean 11, Integer 2.
+    int type = 0;
     if (base::EqualsNoCase(key, "LinkedMesh")) {
       o.LinkedMesh = v.ToString();
+      type = 8;
     } else if (base::EqualsNoCase(key, "IsPrivate")) {
       o.IsPrivate = v.ToBool();
+      type = 11;
     } else if (base::EqualsNoCase(key, "BMP_ShowEdge")) {
       o.BMP_ShowEdge = v.ToBool();
+      type = 11;
     } else if (base::EqualsNoCase(key, "Layer")) {
       o.Layer = v.ToString();
+      type = 8;
     } else if (base::EqualsNoCase(key, "LayerVisible")) {
       o.LayerVisible = v.ToInteger();
+      type = 2;
     } else if (base::EqualsNoCase(key, "LayerLocked")) {
       o.LayerLocked = v.ToInteger();
+      type = 2;
     } else if (base::EqualsNoCase(key, "DxfLayersOut")) {
       o.DxfLayersOut = v.ToString();
+      type = 8;
+    } else {
+      flaw(record_at, 13707, key);
+      continue;
     }
+    if (v.VarType() != type) flaw(type_at, 13706, key);
   }
   *this = std::move(o);
 }

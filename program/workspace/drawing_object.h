@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mdv::base {
 class BinaryReader;
@@ -12,6 +13,14 @@ class BinaryWriter;
 }
 
 namespace mdv::workspace {
+
+// Something a record holds that no save of ours writes: where it lies (as the reader
+// counts), the string-table number that says what it is, and the name it concerns.
+struct RecordFlaw {
+  std::size_t at = 0;
+  int text = 0;
+  std::string name;
+};
 
 class cObj {
  public:
@@ -53,8 +62,11 @@ class cObj {
   // not stored keep a new object's values. Throws base::Error for a short or junk
   // record; the object is then unchanged.
   void LoadFromBinary(std::string_view bytes);
-  // The same from a reader, which the record takes to its end.
-  void LoadFromReader(base::BinaryReader& in);
+  // The same from a reader, which the record takes to its end. With `flaws`, each record
+  // whose type is not the one its field is written with, whose key the object does not
+  // have (or a key on one of the 19), and a kind other than "txt", "bmp" and "dxf" are
+  // listed there; the values are read all the same.
+  void LoadFromReader(base::BinaryReader& in, std::vector<RecordFlaw>* flaws = nullptr);
 };
 
 }  // namespace mdv::workspace

@@ -20,27 +20,37 @@ namespace {
 constexpr std::size_t kFieldBytes = 100;
 
 void WriteField(base::BinaryWriter& out, const std::string& text) {
-  const std::string bytes = base::Utf8ToCp1252(text);
+  // The length is that of what the field holds, without the blanks after it, so that a
+  // length that cuts the text or takes in the padding tells as damage when read. A
+  // longer text is cut at 100 characters, as reading it has always cut it.
+  std::string bytes = base::Utf8ToCp1252(text);
+  if (bytes.size() > kFieldBytes) bytes.resize(kFieldBytes);
+  while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
   out.FixedText(text, kFieldBytes);
-  const std::size_t n =
-      std::min<std::size_t>(bytes.size(), std::numeric_limits<std::int32_t>::max());
-  out.I32(static_cast<std::int32_t>(n));
+  out.I32(static_cast<std::int32_t>(bytes.size()));
 }
 
-// The field's text when its length says there is one; otherwise `keep`.
-std::string ReadField(base::BinaryReader& in, const std::string& keep) {
+// The field's text. A length that no save writes is damage, said where it lies (the
+// reader is left at it): below 0, 0 where `empty` is not allowed, one that cuts what the
+// field holds or takes in the blanks after it. Earlier saves wrote a text longer than
+// the field with its whole length: that reads as the full field, as it always has.
+std::string ReadField(base::BinaryReader& in, bool empty) {
   const std::string field = in.Bytes(kFieldBytes);
-  // Looked at before it is taken, so that a bad length is said where it lies.
   base::BinaryReader ahead = in;
   const std::int32_t length = ahead.I32();
-  if (length < 0) {
-    throw base::Error(base::kErrTypeMismatch,
-                      program::GetLangString(13252, "a text length below 0:") + " " + std::to_string(length));
-  }
+  const auto damaged = [&](int text, const char* what) {
+    return base::Error(base::kErrTypeMismatch,
+                       program::GetLangString(text, what) + " " + std::to_string(length));
+  };
+  if (length < 0) throw damaged(13252, "a text length below 0:");
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), kFieldBytes);
+  if (field.find_first_not_of(' ', n) != std::string::npos)
+    throw damaged(13700, "a text length that cuts the text the record holds:");
+  if (n > 0 && field[n - 1] == ' ')
+    throw damaged(13701, "a text length that takes in the blanks after the text:");
+  if (n == 0 && !empty) throw damaged(13702, "a text length of 0 where a text is always written:");
   in.Skip(sizeof length);
-  if (length == 0) return keep;
-  return base::Cp1252ToUtf8(
-      field.substr(0, std::min<std::size_t>(static_cast<std::size_t>(length), kFieldBytes)));
+  return base::Cp1252ToUtf8(field.substr(0, n));
 }
 
 }  // namespace
@@ -70,10 +80,19 @@ void Mesh::LoadFromBinary(std::string_view bytes) {
 
 void Mesh::LoadFromReader(base::BinaryReader& in) {
   in.CheckCount(1, kMeshRecordBytes);
-  std::string name = ReadField(in, Name);
-  std::string id = ReadField(in, Id);
-  std::string model = ReadField(in, Model);
-  Name = std::move(name);
+  // Only a name may be empty: every model has a key and a kind.
+  std::string name = ReadField(in, true);
+  std::string id = ReadField(in, false);
+  const base::BinaryReader kind_at = in;
+  std::string model = ReadField(in, false);
+  if (!base::EqualsNoCase(model, "mesh") && !base::EqualsNoCase(model, "Section")) {
+    in = kind_at;
+    throw base::Error(base::kErrTypeMismatch,
+                      program::GetLangString(13703, "a kind of survey this program does not write:") +
+                          " \"" + model + "\"");
+  }
+  // A name of blanks only is written as an empty one: the model keeps a new model's.
+  if (!name.empty()) Name = std::move(name);
   Id = std::move(id);
   Model = std::move(model);
 }

@@ -66,14 +66,16 @@ class Mesh {
   ViewSez sec;
 
   // The 312-byte model record: Name, Id, Model, each a 100-byte blank-padded field
-  // (Windows-1252, cut at 100 characters) and its length before padding as an i32.
+  // (Windows-1252, cut at 100 characters) and the length of the text it holds, the
+  // blanks after it left out, as an i32.
   void SaveToBinary(base::BinaryWriter& out) const;
-  // A field whose stored length is 0 keeps its value. Throws base::Error for a record
-  // shorter than 312 bytes and for a length below 0 (damage: no save writes one); the
-  // model is then unchanged.
+  // Throws base::Error for a record shorter than 312 bytes and for damage: a length no
+  // save writes (below 0, one that cuts the text or takes in the padding, 0 for the key
+  // or the kind) and a kind other than "mesh" and "Section". The model is then
+  // unchanged. An empty name keeps the model's.
   void LoadFromBinary(std::string_view bytes);
-  // The same from where `in` stands, taking the record's 312 bytes. A length below 0
-  // leaves `in` at that length.
+  // The same from where `in` stands, taking the record's 312 bytes. Damage leaves `in`
+  // at the length or the kind it lies in.
   void LoadFromReader(base::BinaryReader& in);
 
   void EraseLevels() { Levels.clear(); }

@@ -115,9 +115,26 @@ std::size_t PropHandler::Find(std::string_view key) const {
 
 bool PropHandler::Declared(std::string_view key) const { return Find(key) != std::string::npos; }
 
-bool PropHandler::Acceptable(std::string_view key, const base::Variant& value) const {
+bool PropHandler::OfItsType(std::string_view key, const base::Variant& value) const {
   const std::size_t i = Find(key);
   if (i == std::string::npos) return false;
+  const int type = value.VarType();
+  switch (props_[i].DataType) {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+      return type == 2 || type == 3 || type == 4 || type == 5;
+    case 11:
+      return type == 11;
+    default:
+      return type == 8;
+  }
+}
+
+bool PropHandler::Acceptable(std::string_view key, const base::Variant& value) const {
+  const std::size_t i = Find(key);
+  if (i == std::string::npos || !OfItsType(key, value)) return false;
   const cProp& p = props_[i];
   try {
     if (p.DataType == 11) {

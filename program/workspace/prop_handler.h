@@ -97,7 +97,11 @@ class PropHandler {
   // Whether `value` is one the setting `key` can hold: a listed choice's number, a
   // yes/no, a finite number, any text. For values read from a file, which may hold
   // anything.
+  // Only a value of its type (OfItsType) is one.
   bool Acceptable(std::string_view key, const base::Variant& value) const;
+  // Whether `value` is of a type the setting holds, and so a save writes: Integer, Long,
+  // Single or Double for a number, a text for a text, a yes/no for a yes/no.
+  bool OfItsType(std::string_view key, const base::Variant& value) const;
   // The value of `key` when Acceptable, else `default_text` read as the store's texts
   // are (for a value read before the list's choices were added).
   void KeepAcceptable(std::string_view key, const std::string& default_text);

@@ -382,16 +382,35 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   void RemoveUnusedPoints();
   void SaveToBinary(const std::string& File);
   // The same bytes through memory (a project file carries them as one of its chunks).
-  // SaveToStream writes nothing and answers false when the mesh is unindexed.
-  bool SaveToStream(std::ostream& out);
+  // SaveToStream writes nothing and answers false when the mesh is unindexed. With
+  // `copy_repeated`, a triangle whose vertices carry one point number (other than 0) at
+  // two corners names a copy of its vertex, appended to the table, at the second: no
+  // stored triangle names one point twice (a re-index merges the copy back).
+  bool SaveToStream(std::ostream& out, bool copy_repeated = false);
   bool LoadFromBytes(std::string_view bytes);
   // The same bytes as `in` gives them from its position on (a project file's chunk
   // read where it lies).
-  bool LoadFromReader(base::BinaryReader& in);
+  // With `leave_out_repeated`, triangles naming one point at two corners are left out
+  // as those naming point 0 are. A failed load leaves `in` at the triangle record that
+  // names a point beyond the table, else where the reading stopped.
+  bool LoadFromReader(base::BinaryReader& in, bool leave_out_repeated = false);
   // Triangles the last load left out because they name point 0, which is no point
   // (files saved with a vertex the numbering missed hold such triangles): the rest of
   // the mesh reads, with the property sets of the triangles it keeps.
   std::int32_t DroppedTriangles() const { return dropped_triangles_; }
+  // What the last load met that SaveToStream never writes, each with where the first
+  // lies as the reader counted: triangles naming point 0 (DroppedTriangles), triangles
+  // naming one point at two corners, and points of the table that no triangle names.
+  struct ReadFindings {
+    std::size_t dropped_at = 0;
+    std::int32_t repeated = 0;
+    std::size_t repeated_at = 0;
+    std::int32_t unused = 0;
+    std::size_t unused_at = 0;
+  };
+  const ReadFindings& Findings() const { return findings_; }
+  // Points of the table that no triangle names.
+  std::int32_t UnusedPointCount() const;
   void ReadProperties(const std::string& File);
   // Planar texture coordinates of the three vertices against Bounds.
   void TextureCoord(std::int32_t Index, float& u1, float& v1, float& u2, float& v2, float& u3,
@@ -649,6 +668,7 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   std::int32_t fill_color_ = 0;
   std::int32_t last_error_code_ = 0;
   std::int32_t dropped_triangles_ = 0;
+  ReadFindings findings_;
 
   Extents bounds_;
   MeshTriangleTable triangles_;  // and the point table; slot 0 unused in both

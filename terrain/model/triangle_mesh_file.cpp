@@ -36,6 +36,7 @@ static_assert(sizeof(TriangleRecord) == kTriangleRecordBytes);
 static_assert(std::is_trivially_copyable_v<TriangleRecord>);
 
 constexpr std::size_t kLabelRecordBytes = 44;
+constexpr std::size_t kPointRecordBytes = 32;
 
 // Triangle records are converted through a buffer of this many records, so that a
 // large mesh needs neither a record-by-record write nor a file-sized copy.
@@ -91,7 +92,7 @@ bool TriangleMesh::Indexed() const {
   return !(first.V1.T == 0 && first.V2.T == 0 && first.V3.T == 0);
 }
 
-bool TriangleMesh::SaveToStream(std::ostream& out) {
+bool TriangleMesh::SaveToStream(std::ostream& out, bool copy_repeated) {
   if (!Indexed()) {
     // Nothing to number the vertices by.
     last_error_code_ = ecMissingData;
@@ -99,6 +100,37 @@ bool TriangleMesh::SaveToStream(std::ostream& out) {
   }
   const MeshTriangleReader triangles = triangles_.reader();
   const std::int32_t t = TriangleCount();
+
+  // A corner whose number an earlier corner of its triangle has (a re-index merges
+  // corners within 0.001) is written as a copy of its vertex of its own, appended to
+  // the point table: a stored triangle naming one point twice is damage to a reader.
+  std::vector<std::pair<std::size_t, TriangleRecord>> split;
+  std::vector<TerrainPoint> copies;
+  const std::int32_t n = PointCount();
+  const std::span<const CompactTriangle> compact = triangles_.compact_triangles();
+  for (std::size_t i = 1; copy_repeated && i <= static_cast<std::size_t>(t); ++i) {
+    if (!compact.empty()) {
+      // A compact triangle's corners are its numbers.
+      const CompactTriangle& c = compact[i];
+      if (c.I1 != c.I2 && c.I2 != c.I3 && c.I1 != c.I3) continue;
+    }
+    const MeshTriangle tri = triangles[i];
+    TriangleRecord r{PointNumber(tri.V1.T), PointNumber(tri.V2.T), PointNumber(tri.V3.T),
+                     tri.Color, tri.Group};
+    // Point 0 is no point: a reader leaves such a triangle out whatever its corners.
+    if ((r.I1 != r.I2 && r.I2 != r.I3 && r.I1 != r.I3) || r.I1 == 0 || r.I2 == 0 || r.I3 == 0) continue;
+    const auto copy = [&](const TerrainPoint& v) {
+      if (n + static_cast<std::int64_t>(copies.size()) >= 2147483647) {
+        throw base::Error(base::kErrOverflow, "Too many points to save");
+      }
+      copies.push_back(TerrainPoint{v.X, v.Y, v.Z, 0});
+      copies.back().T = static_cast<double>(n) + static_cast<double>(copies.size());
+      return static_cast<std::int32_t>(n + static_cast<std::int32_t>(copies.size()));
+    };
+    if (r.I2 == r.I1) r.I2 = copy(tri.V2);
+    if (r.I3 == r.I1 || r.I3 == r.I2) r.I3 = copy(tri.V3);
+    split.emplace_back(i, r);
+  }
 
   // Everything but the point and triangle tables is built in memory first, so a value
   // that cannot be saved (an object in Tag or a property) fails before a byte is
@@ -112,7 +144,7 @@ bool TriangleMesh::SaveToStream(std::ostream& out) {
   head.I32(fill_color_);
   head.I32(group_count_);
   head.I32(t);
-  head.I32(PointCount());
+  head.I32(n + static_cast<std::int32_t>(copies.size()));
   head.I32(props_.SetCount());
   head.I32(props_.ClassCount());
   head.I32(labels);
@@ -137,14 +169,30 @@ bool TriangleMesh::SaveToStream(std::ostream& out) {
   {
     WriteBytes(out, head.Buffer());
     WritePointTable(out, points());
+    if (!copies.empty()) {
+      base::BinaryWriter more;
+      for (const TerrainPoint& p : copies) {
+        more.F64(p.X);
+        more.F64(p.Y);
+        more.F64(p.Z);
+        more.F64(p.T);
+      }
+      WriteBytes(out, more.Buffer());
+    }
     std::vector<TriangleRecord> chunk(
         std::min<std::size_t>(static_cast<std::size_t>(t) + 1, kTriangleChunk));
     chunk[0] = TriangleRecord{};  // slot 0
     std::size_t filled = 1;
+    auto next_split = split.begin();
     for (std::size_t i = 1; i <= static_cast<std::size_t>(t); ++i) {
-      const MeshTriangle tri = triangles[i];
-      chunk[filled++] = TriangleRecord{PointNumber(tri.V1.T), PointNumber(tri.V2.T),
-                                       PointNumber(tri.V3.T), tri.Color, tri.Group};
+      if (next_split != split.end() && next_split->first == i) {
+        chunk[filled++] = next_split->second;
+        ++next_split;
+      } else {
+        const MeshTriangle tri = triangles[i];
+        chunk[filled++] = TriangleRecord{PointNumber(tri.V1.T), PointNumber(tri.V2.T),
+                                         PointNumber(tri.V3.T), tri.Color, tri.Group};
+      }
       if (filled == chunk.size()) {
         WriteRecords(out, chunk.data(), filled);
         filled = 0;
@@ -154,6 +202,32 @@ bool TriangleMesh::SaveToStream(std::ostream& out) {
     WriteBytes(out, tail.Buffer());
   }
   return true;
+}
+
+std::int32_t TriangleMesh::UnusedPointCount() const {
+  const std::int32_t n = PointCount();
+  if (n <= 0) return 0;
+  std::vector<std::uint8_t> used(static_cast<std::size_t>(n) + 1, 0);
+  const auto use = [&](double v) {
+    if (v >= 1 && v <= n) used[static_cast<std::size_t>(v)] = 1;
+  };
+  const std::size_t t = static_cast<std::size_t>(std::max(TriangleCount(), 0));
+  if (const std::span<const CompactTriangle> compact = triangles_.compact_triangles(); !compact.empty()) {
+    for (std::size_t i = 1; i <= t; ++i) {
+      use(compact[i].I1);
+      use(compact[i].I2);
+      use(compact[i].I3);
+    }
+  } else {
+    const MeshTriangleReader triangles = triangles_.reader();
+    for (std::size_t i = 1; i <= t; ++i) {
+      const MeshTriangle tri = triangles[i];
+      use(tri.V1.T);
+      use(tri.V2.T);
+      use(tri.V3.T);
+    }
+  }
+  return static_cast<std::int32_t>(std::count(used.begin() + 1, used.end(), std::uint8_t{0}));
 }
 
 // On a read error the mesh keeps the parts it has read whole, in file order: nothing
@@ -178,8 +252,9 @@ bool TriangleMesh::LoadFromBytes(std::string_view bytes) {
   return LoadFromReader(in);
 }
 
-bool TriangleMesh::LoadFromReader(base::BinaryReader& in) {
+bool TriangleMesh::LoadFromReader(base::BinaryReader& in, bool leave_out_repeated) {
   dropped_triangles_ = 0;
+  findings_ = ReadFindings{};
   try {
 
     const std::int32_t model = in.I32();
@@ -207,6 +282,7 @@ bool TriangleMesh::LoadFromReader(base::BinaryReader& in) {
     props_.Clear();
     labels_ = std::vector<ContourLabel>(1);
 
+    const std::size_t points_at = in.Position();
     std::vector<TerrainPoint> table = ReadPointTable(in, n);
     // A vertex without a position cannot be filed by a re-index: it would lose its
     // triangles or be moved. Such a mesh is refused whole.
@@ -220,15 +296,21 @@ bool TriangleMesh::LoadFromReader(base::BinaryReader& in) {
     const std::vector<TerrainPoint>& points = this->points();
 
     std::vector<CompactTriangle> tris;
-    // By stored number, the triangles left out for naming point 0 (sized at the first).
+    // By stored number, the triangles left out (sized at the first): for naming point 0,
+    // and when asked, for naming one point twice.
     std::vector<bool> dropped;
     std::int32_t dropped_count = 0;
+    // By point, whether a triangle names it.
+    std::vector<std::uint8_t> used(points.size(), 0);
+    ReadFindings findings;
     if (t == 0) {
       ZeroFillScope zeros(in);
       in.Skip(kTriangleRecordBytes);
       tris.resize(1);
     } else {
       in.CheckCount(std::int64_t{t} + 1, kTriangleRecordBytes);
+      const base::BinaryReader table_start = in;
+      const std::size_t table_at = in.Position();
       in.Skip(kTriangleRecordBytes);  // slot 0
       tris.reserve(static_cast<std::size_t>(t) + 1);
       PopulatePages(tris.data(), tris.capacity() * sizeof(CompactTriangle));
@@ -242,15 +324,42 @@ bool TriangleMesh::LoadFromReader(base::BinaryReader& in) {
         for (std::size_t j = 0; j < k; ++j) {
           const TriangleRecord& r = chunk[j];
           const std::size_t number = done + j + 1;
-          if (r.I1 == 0 || r.I2 == 0 || r.I3 == 0) {
+          // Where corner c (0, 1, 2) of this record lies.
+          const auto corner_at = [&](int c) {
+            return table_at + number * kTriangleRecordBytes + 4 * static_cast<std::size_t>(c);
+          };
+          const std::int32_t corners[3] = {r.I1, r.I2, r.I3};
+          const auto leave_out = [&] {
             if (dropped.empty()) dropped.assign(total + 1, false);
             dropped[number] = true;
-            ++dropped_count;
+          };
+          if (r.I1 == 0 || r.I2 == 0 || r.I3 == 0) {
+            for (const std::int32_t k : corners) {
+              if (k > 0 && static_cast<std::size_t>(k) < used.size()) used[static_cast<std::size_t>(k)] = 1;
+            }
+            leave_out();
+            if (dropped_count++ == 0) findings.dropped_at = corner_at(r.I1 == 0 ? 0 : r.I2 == 0 ? 1 : 2);
             continue;
           }
-          tris.push_back(CompactTriangle{
-              CheckedNumber(points, r.I1, number), CheckedNumber(points, r.I2, number),
-              CheckedNumber(points, r.I3, number), r.Color, r.Group, false});
+          for (int c = 0; c < 3; ++c) {
+            const std::int32_t k = corners[c];
+            if (k < 1 || static_cast<std::size_t>(k) >= points.size()) {
+              // The failure names the corner that holds the number.
+              in = table_start;
+              in.Skip(corner_at(c) - table_at);
+              CheckedNumber(points, k, number);
+            }
+            used[static_cast<std::size_t>(k)] = 1;
+          }
+          if (r.I1 == r.I2 || r.I2 == r.I3 || r.I1 == r.I3) {
+            // The corner that names a point an earlier one names.
+            if (findings.repeated++ == 0) findings.repeated_at = corner_at(r.I1 == r.I2 ? 1 : 2);
+            if (leave_out_repeated) {
+              leave_out();
+              continue;
+            }
+          }
+          tris.push_back(CompactTriangle{r.I1, r.I2, r.I3, r.Color, r.Group, false});
         }
         done += k;
       }
@@ -259,9 +368,13 @@ bool TriangleMesh::LoadFromReader(base::BinaryReader& in) {
     kept.swap(triangles_.EditPoints());  // no triangles yet: nothing to expand
     triangles_.Assign(std::move(kept), std::move(tris));
 
+    for (std::size_t k = 1; k < used.size(); ++k) {
+      if (used[k] == 0 && findings.unused++ == 0) findings.unused_at = points_at + k * kPointRecordBytes;
+    }
+
     std::vector<PropertySet> sets;
     if (set_count > 0) sets = ReadPropertySets(in, set_count);
-    if (dropped_count > 0) {
+    if (!dropped.empty()) {
       // Set i belongs to stored triangle i: the sets of the triangles left out go too.
       std::size_t kept_sets = 0;
       for (std::size_t i = 0; i < sets.size(); ++i) {
@@ -291,6 +404,7 @@ bool TriangleMesh::LoadFromReader(base::BinaryReader& in) {
       labels_ = std::move(labels);
     }
     dropped_triangles_ = dropped_count;
+    findings_ = findings;
     return true;
   } catch (const std::exception&) {
     // Every failure is one code: a missing file, bytes ending early, junk, memory.

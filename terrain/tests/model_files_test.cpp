@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/binary_io.h"
 #include "base/error.h"
 #include "base/object.h"
 #include "base/tests/file_size_limit.h"
@@ -705,6 +706,67 @@ TEST_F(ModelFilesTest, PointNumbersOutsideThePointTable) {
     EXPECT_EQ(back.Color(i), 99 + kept[i - 1]);
     EXPECT_EQ(back.Group(i), 199 + kept[i - 1]);
   }
+}
+
+// A re-index merges corners within 0.001: a triangle then names one point twice, which a
+// project reader takes for a damaged corner. The save writes the second corner as a
+// copy of the point, which the next re-index merges again (the bytes stay the same save
+// after save); the load tells what no save writes, and where the first lies.
+TEST_F(ModelFilesTest, ASaveNamesNoPointTwiceInATriangleAndTheLoadTellsWhatNoSaveWrites) {
+  TriangleMesh mesh;
+  mesh.AddTriangle(0, 0, 1, 0, 10, 0, 2, 0, 0, 10, 3, 0);
+  mesh.AddTriangle(10, 0, 2, 0, 10, 0.0005, 2, 0, 10, 10, 4, 0);
+  mesh.Reindex();
+  std::int32_t at[3];
+  mesh.GetTriangleIndexes(2, at[0], at[1], at[2]);
+  ASSERT_EQ(at[0], at[1]);  // merged
+  EXPECT_EQ(mesh.UnusedPointCount(), 0);
+  std::ostringstream first;
+  ASSERT_TRUE(mesh.SaveToStream(first, true));
+  const std::string bytes = first.str();
+  TriangleMesh back;
+  base::BinaryReader in(bytes);
+  ASSERT_TRUE(back.LoadFromReader(in, true));
+  EXPECT_EQ(back.Findings().repeated, 0);
+  EXPECT_EQ(back.Findings().unused, 0);
+  EXPECT_EQ(back.PointCount(), 5);  // four and the copy
+  ASSERT_EQ(back.TriangleCount(), 2);
+  back.Reindex();
+  EXPECT_EQ(back.PointCount(), 4);
+  std::ostringstream second;
+  ASSERT_TRUE(back.SaveToStream(second, true));
+  EXPECT_EQ(second.str(), bytes);
+  // The library's own file writes the triangle as it stands.
+  std::ostringstream plain;
+  ASSERT_TRUE(mesh.SaveToStream(plain));
+  EXPECT_EQ(plain.str().size(), bytes.size() - 32);
+
+  // The copy's corner made the point again: the triangle names it twice (left out when
+  // asked), and the copy lies in no triangle. Points follow the 102-byte head; the
+  // triangle records the five points and slot 0.
+  const std::size_t points_at = 102, triangles_at = points_at + 6 * 32;
+  std::string twice = bytes;
+  std::memcpy(twice.data() + triangles_at + 2 * 20 + 4, twice.data() + triangles_at + 2 * 20, 4);
+  for (const bool leave_out : {false, true}) {
+    SCOPED_TRACE(leave_out);
+    TriangleMesh damaged;
+    base::BinaryReader from(twice);
+    ASSERT_TRUE(damaged.LoadFromReader(from, leave_out));
+    EXPECT_EQ(damaged.Findings().repeated, 1);
+    EXPECT_EQ(damaged.Findings().repeated_at, triangles_at + 2 * 20 + 4);
+    EXPECT_EQ(damaged.Findings().unused, 1);
+    EXPECT_EQ(damaged.Findings().unused_at, points_at + 5 * 32);
+    EXPECT_EQ(damaged.TriangleCount(), leave_out ? 1 : 2);
+    EXPECT_EQ(damaged.UnusedPointCount(), leave_out ? 2 : 1);
+  }
+  // A corner beyond the table fails the load and leaves the reader at that corner.
+  std::string beyond = bytes;
+  const std::int32_t six = 6;
+  std::memcpy(beyond.data() + triangles_at + 20 + 8, &six, 4);
+  TriangleMesh refused;
+  base::BinaryReader from(beyond);
+  EXPECT_FALSE(refused.LoadFromReader(from));
+  EXPECT_EQ(from.Position(), triangles_at + 20 + 8);
 }
 
 // A vertex whose X, Y or Z is not a finite number refuses the mesh whole: an open that

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -331,19 +332,26 @@ TEST(ProjectFile, BadFilesLeaveTheProjectOrKeepWhatWasRead) {
   // A payload length past 2 GB (negative as an i32).
   std::string negative_len = good;
   negative_len.replace(at_chunk("mesh").blocks_at - 14, 4, std::string("\x00\x00\x00\x80", 4));
+  // A model record as a save writes it.
+  std::string model_record;
+  {
+    base::BinaryWriter record;
+    Mesh().SaveToBinary(record);
+    model_record = record.Buffer();
+  }
   // A model chunk before any "mesh".
   std::string orphan;
   WriteChunk(orphan, "pt", std::string(120, '\0'));
-  WriteChunk(orphan, "mesh", std::string(312, ' '));
+  WriteChunk(orphan, "mesh", model_record);
   // An unknown VarType in the settings.
   std::string bad_type;
-  WriteChunk(bad_type, "mesh", std::string(312, ' '));
+  WriteChunk(bad_type, "mesh", model_record);
   WriteChunk(bad_type, "app", std::string("\x01\x00\x00\x00\x01\x00X\x63\x00", 9));
   // A short volume record.
   std::string short_volumes;
   base::BinaryWriter volumes;
   SaveVolumeRecord(volumes);
-  WriteChunk(short_volumes, "mesh", std::string(312, ' '));
+  WriteChunk(short_volumes, "mesh", model_record);
   WriteChunk(short_volumes, "volumi", volumes.Buffer().substr(0, 100));
   std::string no_mesh;
   WriteChunk(no_mesh, "app", std::string(4, '\0'));
@@ -637,6 +645,148 @@ TEST(ProjectFile, DamageInsideAChunkSaysTheChunkAndTheByte) {
   VolumeRecord = VolumeData();
 }
 
+// Whether `said` names byte `byte` (a number of its own, not part of a larger one).
+bool NamesByte(const std::string& said, std::size_t byte) {
+  const std::string n = " " + std::to_string(byte);
+  for (std::size_t at = said.find(n); at != std::string::npos; at = said.find(n, at + 1)) {
+    const std::size_t end = at + n.size();
+    if (end == said.size() || !std::isdigit(static_cast<unsigned char>(said[end]))) return true;
+  }
+  return false;
+}
+
+// Opens `bytes` through the open dialog, expecting a partial open whose message says
+// `text` and names `named`; then saves it as Save asks (under another name) and opens
+// what it wrote: whole, without a word.
+void ExpectPartialAndSavedWhole(WorkspaceEnv& env, const std::string& bytes, int text, std::size_t named) {
+  const std::string path = env.dir.File("damaged.mdv");
+  Document doc;
+  std::string said;
+  ASSERT_NO_THROW(said = OpenThroughTheDialog(env, doc, path, bytes));
+  EXPECT_NE(said.find(std::to_string(text) + "-"), std::string::npos) << said;
+  EXPECT_TRUE(NamesByte(said, named)) << said;
+  EXPECT_EQ(doc.ProjectFileName, "");
+  const std::string copy = env.dir.File("copy.mdv");
+  std::filesystem::remove(copy);
+  env.host.ClearCalls();
+  env.host.QueueFileDialog({true, copy, 1});
+  doc.Salva();
+  EXPECT_EQ(env.host.calls("MessageBox").size(), 0u);
+  EXPECT_EQ(ReadAll(path), bytes);
+  Document back;
+  env.host.ClearCalls();
+  EXPECT_EQ(back.OpenPrj(copy, false), OpenResult::kOpened);
+  EXPECT_EQ(env.host.calls("MessageBox").size(), 0u);
+}
+
+// One byte that still read opened the two-model project whole with other content: a
+// triangle naming one corner twice (the TIN covered half its area), a text length that
+// cut a name or took in its padding, a key length 0 (a new random key), a section read
+// as a survey, a setting read as another number or as an array (which threw out of the
+// open), a text's size read as a Long, a key with another letter (the text lost its
+// survey), a line of no kind the program writes (a breakline that no longer shaped the
+// TIN). Each opens partial naming the byte, and what Save then writes opens whole.
+TEST(ProjectFile, AByteThatReadsAsOtherContentOpensPartialNamingIt) {
+  WorkspaceEnv env;
+  NumberedTexts numbered;
+  const std::string good = Golden("two_models.mdv");
+  const std::vector<ChunkRef> chunks = ListChunks(good);
+  // File byte `at` of the payload of the `nth` chunk of `tag`.
+  const auto at = [&](const char* tag, int nth, std::size_t payload_at) {
+    for (int seen = 0; const ChunkRef& c : chunks) {
+      if (c.tag == tag && ++seen == nth) return PayloadFileByte(c, payload_at);
+    }
+    ADD_FAILURE() << tag;
+    return std::size_t{0};
+  };
+  // The payload offsets: a TIN's first triangle after its header and five point
+  // records; a model record's name, key and kind lengths after their 100-byte fields;
+  // the type codes of the settings "lvlstepz" and "pntAutoNum"; the text's ClassType and
+  // FontSize records (after their empty keys).
+  const std::size_t linked = good.find("LinkedMesh");
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::size_t, char>> bytes;
+    int text;
+    std::size_t named;
+  } cases[] = {
+      {"a corner named twice", {{at("tr", 1, 286), 1}}, 13710, 4495},
+      {"a survey name's length one short", {{at("mesh", 1, 100), 4}}, 13700, at("mesh", 1, 100)},
+      {"a survey name's length 0", {{at("mesh", 1, 100), 0}}, 13700, at("mesh", 1, 100)},
+      {"a survey name's length into the padding", {{at("mesh", 1, 100), 6}}, 13701, at("mesh", 1, 100)},
+      {"a survey name's length above the field", {{at("mesh", 1, 100), 101}}, 13701, at("mesh", 1, 100)},
+      {"a key's length 0", {{at("mesh", 1, 204), 0}}, 13700, at("mesh", 1, 204)},
+      {"a section's kind one short", {{at("mesh", 2, 308), 6}}, 13700, at("mesh", 2, 308)},
+      {"a section's kind with another letter", {{at("mesh", 2, 208), 'Z'}}, 13703, at("mesh", 2, 208)},
+      {"a Double setting read as a Currency", {{at("app", 1, 883), 6}}, 13704, at("app", 1, 883)},
+      {"a text setting read as an array", {{at("app", 1, 480), 0x20}}, 13704, at("app", 1, 479)},
+      {"a text's size read as a Long", {{at("obj", 1, 92), 3}}, 13706, at("obj", 1, 92)},
+      {"a text's kind with another letter", {{at("obj", 1, 16), 'u'}}, 13708, at("obj", 1, 10)},
+      {"a key with another letter", {{linked + 9, 'x'}}, 13707, linked - 2},
+      {"a polyline's kind one off", {{at("plobj", 1, 0), 5}}, 13709, at("plobj", 1, 0)},
+      {"a breakline's kind one off", {{at("plobj", 1, 0), 0x15}, {at("plobj", 1, 1), 0x05}}, 13709,
+       at("plobj", 1, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    for (const auto& [where, value] : c.bytes) bytes[where] = value;
+    ExpectPartialAndSavedWhole(env, bytes, c.text, c.named);
+  }
+  // The breakline itself (kind 1300) opens whole.
+  std::string breakline = good;
+  breakline[at("plobj", 1, 0)] = 0x14;
+  breakline[at("plobj", 1, 1)] = 0x05;
+  WriteAll(env.dir.File("breakline.mdv"), breakline);
+  Document doc;
+  env.host.ClearCalls();
+  EXPECT_EQ(doc.OpenPrj(env.dir.File("breakline.mdv"), false), OpenResult::kOpened);
+  EXPECT_EQ(env.host.calls("MessageBox").size(), 0u);
+  VolumeRecord = VolumeData();
+}
+
+// Each corner of the two-model TIN one up and one down: a corner named twice, point 0,
+// a point beyond the table or one no triangle names any more opens partial and names a
+// byte of the record; a corner made another point while every point keeps a triangle
+// leaves no trace (no checksum guards a project's values).
+TEST(ProjectFile, CornersOneUpOrDownOpenPartialUnlessNoTraceIsLeft) {
+  WorkspaceEnv env;
+  const std::string good = Golden("two_models.mdv");
+  const ChunkRef tr = ListChunks(good)[3];
+  ASSERT_EQ(tr.tag, "tr");
+  // Triangles (1, 2, 3) and (1, 3, 4): the records follow slot 0 at payload byte 262.
+  const struct {
+    int triangle, corner, by;
+    bool partial;
+  } cases[] = {
+      {1, 0, -1, true},  {1, 0, 1, true},  {1, 1, -1, true},  {1, 1, 1, true},
+      {1, 2, -1, true},  {1, 2, 1, false},  // (1, 2, 4)
+      {2, 0, -1, true},  {2, 0, 1, false},  // (2, 3, 4)
+      {2, 1, -1, false},                    // (1, 2, 4)
+      {2, 1, 1, true},   {2, 2, -1, true},  {2, 2, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.triangle) + "." + std::to_string(c.corner) + " " + std::to_string(c.by));
+    const std::size_t record = 262 + 20 * static_cast<std::size_t>(c.triangle);
+    std::string bytes = good;
+    bytes[PayloadFileByte(tr, record + 4 * static_cast<std::size_t>(c.corner))] += static_cast<char>(c.by);
+    const std::string path = env.dir.File("corner.mdv");
+    WriteAll(path, bytes);
+    Document doc;
+    env.host.ClearCalls();
+    OpenResult result = OpenResult::kRefused;
+    ASSERT_NO_THROW(result = doc.OpenPrj(path, false));
+    EXPECT_EQ(result, c.partial ? OpenResult::kPartial : OpenResult::kOpened);
+    const std::vector<platform::HostCall> boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), c.partial ? 1u : 0u);
+    if (!c.partial) continue;
+    bool named = false;
+    for (std::size_t k = 0; k < 12; ++k) named = named || NamesByte(boxes[0].args[0], PayloadFileByte(tr, record + k));
+    EXPECT_TRUE(named) << boxes[0].args[0];
+  }
+  VolumeRecord = VolumeData();
+}
+
 // The partial-open message named a byte counted from the start of the file and, in its
 // reason, one counted from the start of the record ("at byte 68"): every byte it names
 // now counts from the start of the file, in a point list and in a drawing object.
@@ -835,7 +985,6 @@ TEST(ProjectFile, SettingsNoSettingCanHoldKeepTheirUsualValues) {
       {"2DView", base::Variant(2.0), 2},
       {"2DView", base::Variant(3.0), 0},  // one past the end of its list
       {"GridMode", base::Variant(std::int16_t{5}), 4},
-      {"2DView", base::Variant(std::string("XY")), 0},
       {"xMax", base::Variant(nan), 100},
       {"xMax", base::Variant(1e308), 1e308},
       {"HeightLegenda", base::Variant(1e300), 1e300},
@@ -1015,6 +1164,34 @@ TEST(ProjectFile, NonFiniteTinVertexMovedToTheOriginAfterTwoSaves) {
 
 // Open -> save -> open -> save gives the same bytes (what the fuzz entry asks of any
 // input that opens), here on the hand-made files and on prefixes cut at every chunk.
+// What the reader takes for damage a save never writes: a TIN whose re-index merged two
+// corners of a triangle (within 1 mm) names that point twice, and one a command left
+// with points in no triangle. Both open whole, with the same triangles, and save again
+// to the same bytes.
+TEST(ProjectFile, MergedCornersAndPointsInNoTriangleSaveAsAProjectThatOpensWhole) {
+  WorkspaceEnv env;
+  Document doc;
+  terrain::TriangleMesh& tin = *doc.ActiveMesh->Tr;
+  tin.AddTriangle(0, 0, 1, 0, 10, 0, 2, 0, 0, 10, 3, 0);
+  tin.AddTriangle(10, 0, 2, 0, 10, 0.0005, 2, 0, 10, 10, 4, 0);
+  tin.Reindex();
+  tin.AddPoint(50, 50, 5);  // in no triangle
+  ASSERT_EQ(tin.UnusedPointCount(), 1);
+  const std::string a = env.dir.File("a.mdv"), b = env.dir.File("b.mdv");
+  doc.SavePrj(a, false);
+  Document again;
+  env.host.ClearCalls();
+  ASSERT_EQ(again.OpenPrj(a, false), OpenResult::kOpened);
+  EXPECT_EQ(env.host.calls("MessageBox").size(), 0u);
+  ASSERT_EQ(again.ActiveMesh->Tr->TriangleCount(), 2);
+  std::int32_t corners[3];
+  again.ActiveMesh->Tr->GetTriangleIndexes(2, corners[0], corners[1], corners[2]);
+  EXPECT_EQ(corners[0], corners[1]);
+  again.SavePrj(b, false);
+  EXPECT_EQ(FirstDifference(ReadAll(a), ReadAll(b)), "none");
+  VolumeRecord = VolumeData();
+}
+
 TEST(ProjectFile, ASavedProjectOpensAndSavesToTheSameBytes) {
   WorkspaceEnv env;
   std::vector<std::pair<std::string, std::string>> inputs;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "base/binary_io.h"
 #include "base/error.h"
@@ -17,7 +18,7 @@ namespace {
 
 using testing::WorkspaceEnv;
 
-TEST(MeshRecord, FieldsArePaddedAndCountedAndAZeroLengthKeepsTheField) {
+TEST(MeshRecord, FieldsArePaddedAndCountedAndALengthNoSaveWritesIsDamage) {
   Mesh m;
   m.Name = "Rilievo è";
   m.Id = "{A-B}";
@@ -36,37 +37,66 @@ TEST(MeshRecord, FieldsArePaddedAndCountedAndAZeroLengthKeepsTheField) {
   EXPECT_EQ(back.Name, "Rilievo è");
   EXPECT_EQ(back.Id, "{A-B}");
 
-  // Lengths of 0: the new model's random key and empty name stay.
-  std::string blank = bytes;
-  for (int at : {100, 204})
-    blank.replace(static_cast<std::size_t>(at), 4, std::string("\0\0\0\0", 4));
-  Mesh kept;
-  const std::string id = kept.Id;
-  kept.LoadFromBinary(blank);
-  EXPECT_EQ(kept.Id, id);
-  EXPECT_EQ(kept.Name, "");
-  EXPECT_EQ(kept.Model, "mesh");
-  // A length below 0 is damage, which no save writes: it had blanked the name. The
-  // reader stops at that length and the model stays as it was.
-  for (const std::size_t at : {100u, 204u, 308u}) {
-    SCOPED_TRACE(at);
+  // A length that cuts the text, takes in the padding, is 0 for the key or the kind, or
+  // lies below 0, and a kind that is none of the two: no save writes them. They had
+  // read as another name, a new random key or a section read as a survey. The reader
+  // stops at the length (the kind: at its field) and the model stays as it was.
+  const struct {
+    std::size_t at;
+    std::string value;
+    std::size_t stops;
+  } damage[] = {
+      {100, std::string("\x08\0\0\0", 4), 100},   // cuts the name
+      {100, std::string("\0\0\0\0", 4), 100},     // 0 for a name that is there
+      {100, std::string("\x0A\0\0\0", 4), 100},   // takes in the blank after it
+      {100, std::string("\x78\0\0\0", 4), 100},   // above the field, blanks at its end
+      {204, std::string("\0\0\0\0", 4), 204},     // 0 for the key
+      {308, std::string("\x03\0\0\0", 4), 308},   // "mes"
+      {208, "Zesh", 208},                           // a kind of another letter
+      {103, "\xFF", 100},                            // below 0
+      {207, "\xFF", 204},
+      {311, "\xFF", 308},
+  };
+  for (const auto& d : damage) {
+    SCOPED_TRACE(d.at);
     std::string junk = bytes;
-    junk[at + 3] = '\xFF';
+    junk.replace(d.at, d.value.size(), d.value);
     Mesh before;
     before.Name = "Mine";
+    const std::string id = before.Id;
     base::BinaryReader in(junk);
     EXPECT_THROW(before.LoadFromReader(in), base::Error);
-    EXPECT_EQ(in.Position(), at);
+    EXPECT_EQ(in.Position(), d.stops);
     EXPECT_EQ(before.Name, "Mine");
+    EXPECT_EQ(before.Id, id);
   }
 
-  // A text longer than its field is cut; its stored length is the whole length.
+  // An empty name is written with length 0 over blanks and keeps the model's; trailing
+  // blanks are not counted (nor kept); a text longer than the field is cut and counted
+  // as cut. Earlier saves wrote such a text's whole length: it reads as the field.
+  Mesh blank;
+  blank.Name = "";
+  Mesh trailing;
+  trailing.Name = "DTM 1  ";
   Mesh longer;
   longer.Name = std::string(130, 'x');
+  for (const auto& [mesh, length, read] :
+       {std::tuple<const Mesh*, int, std::string>{&blank, 0, ""}, {&trailing, 5, "DTM 1"},
+        {&longer, 100, std::string(100, 'x')}}) {
+    SCOPED_TRACE(mesh->Name);
+    base::BinaryWriter out;
+    mesh->SaveToBinary(out);
+    EXPECT_EQ(out.Buffer()[100], static_cast<char>(length));
+    Mesh got;
+    got.LoadFromBinary(out.Buffer());
+    EXPECT_EQ(got.Name, read);
+  }
   base::BinaryWriter lw;
   longer.SaveToBinary(lw);
+  std::string earlier(lw.Buffer());
+  earlier[100] = static_cast<char>(130);
   Mesh cut;
-  cut.LoadFromBinary(lw.Buffer());
+  cut.LoadFromBinary(earlier);
   EXPECT_EQ(cut.Name, std::string(100, 'x'));
 
   EXPECT_THROW(cut.LoadFromBinary(bytes.substr(0, 311)), base::Error);
