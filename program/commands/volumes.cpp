@@ -171,21 +171,14 @@ bool FootprintsOverlap(const terrain::TriangleMesh& a, const terrain::TriangleMe
   if (!(w > kSliver && h > kSliver)) return false;
 
   using Tri = std::array<double, 6>;  // x1, y1, x2, y2, x3, y3 about (x0, y0)
-  const auto over_box = [&](const terrain::TriangleMesh& m) {
-    std::vector<Tri> out;
-    for (std::int32_t i = 1; i <= m.TriangleCount(); ++i) {
-      Tri t{};
-      double z1 = 0, z2 = 0, z3 = 0;
-      m.GetTriangle(i, t[0], t[1], z1, t[2], t[3], z2, t[4], t[5], z3);
-      for (std::size_t k = 0; k < 6; k += 2) t[k] -= x0, t[k + 1] -= y0;
-      if (!std::all_of(t.begin(), t.end(), [](double v) { return std::isfinite(v); })) continue;
-      if (std::max({t[0], t[2], t[4]}) <= 0 || std::min({t[0], t[2], t[4]}) >= w ||
-          std::max({t[1], t[3], t[5]}) <= 0 || std::min({t[1], t[3], t[5]}) >= h) {
-        continue;
-      }
-      out.push_back(t);
-    }
-    return out;
+  // Triangle i of m about (x0, y0), when it is finite and reaches into the common box.
+  const auto over_box = [&](const terrain::TriangleMesh& m, std::int32_t i, Tri& t) {
+    double z1 = 0, z2 = 0, z3 = 0;
+    m.GetTriangle(i, t[0], t[1], z1, t[2], t[3], z2, t[4], t[5], z3);
+    for (std::size_t k = 0; k < 6; k += 2) t[k] -= x0, t[k + 1] -= y0;
+    if (!std::all_of(t.begin(), t.end(), [](double v) { return std::isfinite(v); })) return false;
+    return !(std::max({t[0], t[2], t[4]}) <= 0 || std::min({t[0], t[2], t[4]}) >= w ||
+             std::max({t[1], t[3], t[5]}) <= 0 || std::min({t[1], t[3], t[5]}) >= h);
   };
   // Every side of p, read inwards, leaves some corner of q more than a sliver inside.
   const auto reaches = [](const Tri& p, const Tri& q) {
@@ -204,8 +197,12 @@ bool FootprintsOverlap(const terrain::TriangleMesh& a, const terrain::TriangleMe
     }
     return true;
   };
-  const std::vector<Tri> ta = over_box(a), tb = over_box(b);
-  if (ta.empty() || tb.empty()) return false;
+  std::vector<Tri> tb;
+  for (std::int32_t i = 1; i <= b.TriangleCount(); ++i) {
+    Tri t{};
+    if (over_box(b, i, t)) tb.push_back(t);
+  }
+  if (tb.empty()) return false;
   const auto side = static_cast<std::int32_t>(std::clamp(std::sqrt(static_cast<double>(tb.size())), 1.0, 1024.0));
   const auto cells = [&](const Tri& t, std::int32_t& i0, std::int32_t& i1, std::int32_t& j0, std::int32_t& j1) {
     const auto cell = [side](double v, double size) {
@@ -214,27 +211,48 @@ bool FootprintsOverlap(const terrain::TriangleMesh& a, const terrain::TriangleMe
     i0 = cell(std::min({t[0], t[2], t[4]}), w), i1 = cell(std::max({t[0], t[2], t[4]}), w);
     j0 = cell(std::min({t[1], t[3], t[5]}), h), j1 = cell(std::max({t[1], t[3], t[5]}), h);
   };
-  std::vector<std::vector<std::uint32_t>> grid(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
-  for (std::size_t n = 0; n < tb.size(); ++n) {
-    std::int32_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
-    cells(tb[n], i0, i1, j0, j1);
-    for (std::int32_t j = j0; j <= j1; ++j) {
-      for (std::int32_t i = i0; i <= i1; ++i) {
-        grid[static_cast<std::size_t>(j) * static_cast<std::size_t>(side) + static_cast<std::size_t>(i)].push_back(
-            static_cast<std::uint32_t>(n));
+  // The grid in one array: cell c holds entries first[c] .. first[c + 1] - 1.
+  const auto cell_count = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+  std::vector<std::uint32_t> first(cell_count + 1, 0);
+  std::vector<std::uint32_t> in_cell;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t n = 0; n < tb.size(); ++n) {
+      std::int32_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+      cells(tb[n], i0, i1, j0, j1);
+      for (std::int32_t j = j0; j <= j1; ++j) {
+        for (std::int32_t i = i0; i <= i1; ++i) {
+          const std::size_t c = static_cast<std::size_t>(j) * static_cast<std::size_t>(side) + static_cast<std::size_t>(i);
+          if (pass == 0) {
+            ++first[c + 1];
+          } else {
+            in_cell[first[c]++] = static_cast<std::uint32_t>(n);
+          }
+        }
       }
     }
+    if (pass == 0) {
+      for (std::size_t c = 0; c < cell_count; ++c) first[c + 1] += first[c];
+      in_cell.resize(first[cell_count]);
+    } else {
+      // Filling moved each start to the next cell's: put them back.
+      for (std::size_t c = cell_count; c > 0; --c) first[c] = first[c - 1];
+      first[0] = 0;
+    }
   }
-  std::vector<std::size_t> seen(tb.size(), 0);  // the last triangle of `a` each was weighed against, + 1
-  for (std::size_t m = 0; m < ta.size(); ++m) {
+  std::vector<std::int32_t> seen(tb.size(), 0);  // the last triangle of `a` each was weighed against
+  for (std::int32_t m = 1; m <= a.TriangleCount(); ++m) {
+    Tri p{};
+    if (!over_box(a, m, p)) continue;
     std::int32_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
-    cells(ta[m], i0, i1, j0, j1);
+    cells(p, i0, i1, j0, j1);
     for (std::int32_t j = j0; j <= j1; ++j) {
       for (std::int32_t i = i0; i <= i1; ++i) {
-        for (const std::uint32_t n : grid[static_cast<std::size_t>(j) * static_cast<std::size_t>(side) + static_cast<std::size_t>(i)]) {
-          if (seen[n] == m + 1) continue;
-          seen[n] = m + 1;
-          if (reaches(ta[m], tb[n]) && reaches(tb[n], ta[m])) return true;
+        const std::size_t c = static_cast<std::size_t>(j) * static_cast<std::size_t>(side) + static_cast<std::size_t>(i);
+        for (std::uint32_t e = first[c]; e < first[c + 1]; ++e) {
+          const std::uint32_t n = in_cell[e];
+          if (seen[n] == m) continue;
+          seen[n] = m;
+          if (reaches(p, tb[n]) && reaches(tb[n], p)) return true;
         }
       }
     }
