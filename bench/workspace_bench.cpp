@@ -14,12 +14,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "base/atomic_file.h"
 #include "bench/big_project.h"
 #include "bench/yardstick.h"
 #include "program/workspace/document.h"
+#include "program/workspace/project_file.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace {
@@ -84,6 +86,28 @@ void BM_SavePrj(benchmark::State& state) {
   state.counters["x_one_buffer"] = seconds / OneBufferSeconds(path);
 }
 BENCHMARK(BM_SavePrj)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What a project save spends so that its TIN holds no damage to a reader: the count of
+// points in no triangle and the scan for a triangle naming one point twice, beside the
+// TIN's bytes written as they stand (best of three each).
+void BM_TinSaveChecks(benchmark::State& state) {
+  mdv::terrain::TriangleMesh& tin = *BigProject().ActiveMesh->Tr;
+  double plain = 1e9, checked = 1e9;
+  for (auto _ : state) {
+    for (const bool check : {false, true}) {
+      std::string bytes;
+      mdv::workspace::StringSink sink(bytes);
+      std::ostream out(&sink);
+      const auto t0 = Clock::now();
+      if (check) benchmark::DoNotOptimize(tin.UnusedPointCount());
+      tin.SaveToStream(out, check);
+      (check ? checked : plain) = std::min(check ? checked : plain, Seconds(t0));
+    }
+  }
+  state.counters["triangles"] = tin.TriangleCount();
+  state.counters["checks_share_of_tin"] = (checked - plain) / plain;
+}
+BENCHMARK(BM_TinSaveChecks)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Undo_Add(benchmark::State& state) {
   Document& doc = BigProject();

@@ -54,6 +54,16 @@ std::string OpenThroughTheDialog(WorkspaceEnv& env, Document& doc, const std::st
   return boxes.size() == 1 ? boxes[0].args[0] : std::string();
 }
 
+// Opens `bytes` written to `path` with OpenPrj, the host's calls cleared first; a throw
+// out of the open fails the test.
+OpenResult OpenBytes(WorkspaceEnv& env, Document& doc, const std::string& path, const std::string& bytes) {
+  WriteAll(path, bytes);
+  env.host.ClearCalls();
+  OpenResult result = OpenResult::kRefused;
+  EXPECT_NO_THROW(result = doc.OpenPrj(path, false));
+  return result;
+}
+
 // A file of one chunk per length, each payload a different run of letters.
 template <std::size_t N>
 std::string ChunksOfLengths(const std::size_t (&lengths)[N], std::vector<std::string>& payloads) {
@@ -770,13 +780,9 @@ TEST(ProjectFile, CornersOneUpOrDownOpenPartialUnlessNoTraceIsLeft) {
     const std::size_t record = 262 + 20 * static_cast<std::size_t>(c.triangle);
     std::string bytes = good;
     bytes[PayloadFileByte(tr, record + 4 * static_cast<std::size_t>(c.corner))] += static_cast<char>(c.by);
-    const std::string path = env.dir.File("corner.mdv");
-    WriteAll(path, bytes);
     Document doc;
-    env.host.ClearCalls();
-    OpenResult result = OpenResult::kRefused;
-    ASSERT_NO_THROW(result = doc.OpenPrj(path, false));
-    EXPECT_EQ(result, c.partial ? OpenResult::kPartial : OpenResult::kOpened);
+    EXPECT_EQ(OpenBytes(env, doc, env.dir.File("corner.mdv"), bytes),
+              c.partial ? OpenResult::kPartial : OpenResult::kOpened);
     const std::vector<platform::HostCall> boxes = env.host.calls("MessageBox");
     ASSERT_EQ(boxes.size(), c.partial ? 1u : 0u);
     if (!c.partial) continue;
@@ -1010,13 +1016,9 @@ TEST(ProjectFile, SettingsNoSettingCanHoldKeepTheirUsualValues) {
         SaveVolumeRecord(volumes);
         WriteChunk(file, "volumi", volumes.Buffer());
       }
-      const std::string path = env.dir.File("wild.mdv");
-      WriteAll(path, file);
       Document doc;
-      env.host.ClearCalls();
-      OpenResult result = OpenResult::kRefused;
-      ASSERT_NO_THROW(result = doc.OpenPrj(path, false));
-      EXPECT_EQ(result, damaged ? OpenResult::kPartial : OpenResult::kOpened);
+      EXPECT_EQ(OpenBytes(env, doc, env.dir.File("wild.mdv"), file),
+                damaged ? OpenResult::kPartial : OpenResult::kOpened);
       EXPECT_EQ(env.host.calls("MessageBox").size(), damaged ? 1u : 0u);
       EXPECT_EQ(program::ToDouble(doc.Panel().Value(c.key)), c.kept);
       double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
