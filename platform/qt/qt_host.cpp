@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -471,6 +472,17 @@ PrinterSetupResult PrintDialogSetup(const PrinterSetup& current) {
   dialog.setWindowTitle(Q(base::Say(base::Word::kPrinterSetup)));
   // Set-up only: which printer and how its paper goes, not what to print.
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+  // With a printer installed the dialog opened on the system's default one even for the
+  // PDF entry, and its Properties set up a printer the user did not mean (a PDF queue of
+  // the print system turned a chosen landscape into a turned portrait page): the file
+  // entry, last in the list, is shown, once the dialog has filled the list as it opens.
+  if (pdf) {
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      if (auto* list = dialog.findChild<QComboBox*>(QStringLiteral("printers"))) {
+        list->setCurrentIndex(list->count() - 1);
+      }
+    });
+  }
   if (dialog.exec() != QDialog::Accepted) return {false, current};
   PrinterSetupResult result{true, current};
   PrinterSetup& s = result.setup;
