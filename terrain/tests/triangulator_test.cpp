@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -418,8 +419,16 @@ TEST(TriangulationCore, MatchesTheReferenceOnUnconstrainedInputs) {
   std::vector<TerrainPoint> zeros = Uniform(600, 100, -50, -50, 13);
   zeros.push_back({-0.0, 3, 0, 0});
   zeros.push_back({0.0, 7, 0, 0});
+  // A tank's outline densified to 2 mm around points inside it, at survey coordinates:
+  // the hull's mend flips along every point of the outline.
+  std::vector<TerrainPoint> tank = Uniform(1500, 2, 1500000 - 1, 5000000 - 1, 14);
+  for (int k = 0; k < 1500; ++k) {
+    const double a = 0.3 + 2 * std::numbers::pi * k / 1500;
+    tank.push_back({1500000 + 1.5 * std::cos(a), 5000000 + 1.5 * std::sin(a), 1, 0});
+  }
   const Case cases[] = {
       {"uniform", Uniform(2000, 100, 0, 0, 1)},
+      {"round outline", tank},
       {"column a hair apart in X", column},
       {"signed zeros", zeros},
       {"uniform, survey coordinates", Uniform(2000, 30, 512345.678, 4987654.321, 2)},
@@ -1377,6 +1386,36 @@ TEST_F(TriangulatorTest, FailedInsertionLeavesTheMeshAsWithoutIt) {
 }
 
 // --- Pieces --------------------------------------------------------------------------------
+
+// The hull mend's table of edge owners against a map, through growth and removals
+// that leave runs of collisions behind (few keys' worth of homes, many keys).
+TEST(EdgeOwners, AgreesWithAMap) {
+  std::mt19937_64 rng(31);
+  EdgeOwners owners(4);
+  std::unordered_map<std::uint64_t, std::int32_t> want;
+  auto key = [&] { return (rng() % 300 + 1) << 32 | (rng() % 300 + 1); };
+  for (int step = 0; step < 200000; ++step) {
+    const std::uint64_t k = key();
+    const auto id = static_cast<std::int32_t>(rng() % 8);
+    switch (rng() % 3) {
+      case 0:
+        owners.Set(k, id);
+        want[k] = id;
+        break;
+      case 1: {
+        owners.Leave(k, id);
+        const auto it = want.find(k);
+        if (it != want.end() && it->second == id) want.erase(it);
+        break;
+      }
+      default: {
+        const auto it = want.find(k);
+        ASSERT_EQ(owners.Find(k), it == want.end() ? -1 : it->second) << "step " << step;
+      }
+    }
+  }
+  for (const auto& [k, id] : want) ASSERT_EQ(owners.Find(k), id);
+}
 
 TEST(CircumCircle, FormulaAndCollinearCorners) {
   double xc = 0, yc = 0, r = 0;
