@@ -223,45 +223,23 @@ std::shared_ptr<terrain::PointList> Input(const terrain::PointList& pt) {
   return input;
 }
 
-// What is wrong with a TIN of the anisotropic mesher, in words, or empty: a corner
-// beyond the box of the points and lines it was given (the mesher's enclosing
-// vertices), or survey points inside the TIN that are none of its corners (a survey
-// point is a corner, or lies within 0.001 of one it was merged with).
-std::string AnisotropicFault(const terrain::TriangleMesh& tin, const terrain::PointList& input,
-                             const base::Collection& constraints) {
-  double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-  auto take = [&](const terrain::PointList& list) {
-    for (std::int32_t i = 1; i <= list.Count(); ++i) {
-      double x = 0, y = 0, z = 0;
-      list.GetPoint(i, x, y, z);
-      if (!std::isfinite(x) || !std::isfinite(y)) continue;
-      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-    }
-  };
-  take(input);
-  for (const base::Variant& v : constraints) {
-    if (const auto list = std::dynamic_pointer_cast<terrain::PointList>(v.ToObject())) take(*list);
+// Why the anisotropic mesher's TIN is not taken, in words, from what its call could
+// not do; empty when it did everything.
+std::string MesherShortfall(std::uint32_t shortfalls, std::int32_t code, double extra) {
+  using M = terrain::AnisotropicTriangulator;
+  std::vector<std::string> why;
+  if (shortfalls & M::kBudgetSpent) {
+    why.push_back(L(13451) + " " + std::to_string(static_cast<std::int64_t>(extra)) + ". " + L(13452));
   }
-  terrain::PointList corners;
-  for (std::int32_t p = 1; p <= tin.PointCount(); ++p) {
-    double x = 0, y = 0, z = 0;
-    tin.GetPoint(p, x, y, z);
-    // New vertices lie on the lines or inside: beyond by a rounding at most.
-    const double slack = 1e-9 * std::max({std::abs(x0), std::abs(x1), std::abs(y0), std::abs(y1), 1.0});
-    if (!(x >= x0 - slack && x <= x1 + slack && y >= y0 - slack && y <= y1 + slack)) return L(13103);
-    corners.AddVertex(x, y, z);
-  }
-  std::int64_t missing = 0;
-  double fx = 0, fy = 0;
-  for (std::int32_t i = 1; i <= input.Count(); ++i) {
-    double x = 0, y = 0, z = 0;
-    input.GetPoint(i, x, y, z);
-    if (tin.TriangleAt(x, y) == 0 || corners.FindPoint(x, y, 0.001) != 0) continue;
-    if (missing++ == 0) fx = x, fy = y;
-  }
-  if (missing == 0) return {};
-  return L(13101) + " " + std::to_string(missing) + ", " + L(13102) + " " + program::FormatNum(base::Variant(fx)) +
-         ", " + program::FormatNum(base::Variant(fy)) + ".";
+  if (shortfalls & M::kLinesTooClose) why.push_back(L(13453));
+  if (shortfalls & M::kCrossingLeftOut) why.push_back(L(13454));
+  if (shortfalls & M::kNothingInside) why.push_back(L(13455));
+  if (shortfalls & M::kNotFinite) why.push_back(L(13456));
+  if (shortfalls & M::kInconsistent) why.push_back(L(13457));
+  if (why.empty() && code != 0) why.push_back(program::ProcessErrorText(code));
+  std::string out;
+  for (const std::string& w : why) out += (out.empty() ? "" : "\r\n") + w;
+  return out;
 }
 
 }  // namespace
@@ -275,6 +253,43 @@ bool ConstraintsHaveElevations(GrafWindow& Graf, base::Collection& constraints, 
                                   std::to_string(off.vertex) + " " + L(11419),
                               platform::kMbCritical, L(10756));
   return false;
+}
+
+std::string AnisotropicFault(const terrain::TriangleMesh& tin, const terrain::PointList& input,
+                             const terrain::TriangleMesh& ground) {
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  auto where = [](double x, double y) {
+    return program::FormatNum(base::Variant(x)) + ", " + program::FormatNum(base::Variant(y));
+  };
+  terrain::PointList corners;
+  std::int64_t off = 0;
+  std::string first_off;
+  for (std::int32_t p = 1; p <= tin.PointCount(); ++p) {
+    double x = 0, y = 0, z = 0;
+    tin.GetPoint(p, x, y, z);
+    // The mesher gave every vertex the ground's elevation where the ground has one; off
+    // it (the enclosing vertices, a band or an island it did not carve) there is none.
+    const double g = ground.InterpolateZ(x, y, none);
+    if (!(std::abs(z - g) <= 1e-6 * std::max(1.0, std::abs(g))) && off++ == 0) first_off = where(x, y);
+    corners.AddVertex(x, y, z);
+  }
+  // A survey point on the ground is a corner of the new surface too, or lies within
+  // 0.001 of one it was merged with; one in no triangle of it counts as well.
+  std::int64_t missing = 0;
+  std::string first_missing;
+  for (std::int32_t i = 1; i <= input.Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    input.GetPoint(i, x, y, z);
+    if (ground.TriangleAt(x, y) == 0 || corners.FindPoint(x, y, 0.001) != 0) continue;
+    if (missing++ == 0) first_missing = where(x, y);
+  }
+  std::string out;
+  if (off > 0) out = L(13450) + " " + std::to_string(off) + ", " + L(13102) + " " + first_off + ".";
+  if (missing > 0) {
+    if (!out.empty()) out += "\r\n";
+    out += L(13101) + " " + std::to_string(missing) + ", " + L(13102) + " " + first_missing + ".";
+  }
+  return out;
 }
 
 namespace {
@@ -420,23 +435,41 @@ void Triangulate(GrafWindow& Graf) {
       }
       // Without a ground there is nothing to refine: the model keeps its TIN.
       if (!ground || ground->TriangleCount() == 0) {
-        failed = program::ProcessErrorText(code != 0 ? code : terrain::ecMissingData);
+        failed = InOneLine(*input, *constraints) ? L(11936)
+                                                 : program::ProcessErrorText(code != 0 ? code : terrain::ecMissingData);
       } else {
+        // The mesher takes the lines mode 0 takes: there a later hull replaces an earlier
+        // one (an outline drawn inside the survey's hull bounds the TIN), so it gets the
+        // last hull only. With both it kept the ring between them, off the ground.
+        auto lines = std::make_shared<base::Collection>();
+        std::int32_t last_hull = 0;
+        for (std::int32_t k = 1; k <= constraints->Count(); ++k) {
+          const auto list = std::dynamic_pointer_cast<terrain::PointList>(constraints->Item(k).ToObject());
+          if (list && list->Model == terrain::csHull) last_hull = k;
+        }
+        for (std::int32_t k = 1; k <= constraints->Count(); ++k) {
+          const auto list = std::dynamic_pointer_cast<terrain::PointList>(constraints->Item(k).ToObject());
+          if (list && list->Model == terrain::csHull && k != last_hull) continue;
+          lines->Add(constraints->Item(k));
+        }
         if (!has_hull) {
           std::shared_ptr<terrain::PointList> hull = input->GetConvexHull();
-          if (hull) constraints->Add(base::Variant(std::static_pointer_cast<base::Object>(hull)));
+          if (hull) lines->Add(base::Variant(std::static_pointer_cast<base::Object>(hull)));
         }
         terrain::AnisotropicTriangulator mesher;
         const double none = std::numeric_limits<double>::quiet_NaN();
         mesher.SetGround([&](double x, double y) { return ground->InterpolateZ(x, y, none); });
+        // What its messages say (in English, a box each, mid-run) is said once below.
+        mesher.SetMessages([](const std::string&) {});
         // The added vertices come on top of the survey's, so any survey meshes.
-        const double extra = Setting(d, "trianimaxv");
-        const double most = std::min(2.0e9, std::max(0.0, extra) + input->Count() + 3);
+        const double extra = std::max(0.0, Setting(d, "trianimaxv"));
+        const double most = std::min(2.0e9, extra + input->Count() + 3);
         try {
-          tin = mesher.GetTriangleMesh(*input, constraints.get(), On(d, "trianisca"),
-                                       static_cast<std::int32_t>(most), 30.0, false);
+          tin = mesher.GetTriangleMesh(*input, lines.get(), On(d, "trianisca"), static_cast<std::int32_t>(most),
+                                       30.0, false);
           code = mesher.LastErrorCode();
-          if (tin) failed = AnisotropicFault(*tin, *input, *constraints);
+          failed = MesherShortfall(mesher.Shortfalls(), code, extra);
+          if (failed.empty() && tin) failed = AnisotropicFault(*tin, *input, *ground);
         } catch (const base::Error& e) {
           failed = e.description();
         } catch (const std::bad_alloc&) {

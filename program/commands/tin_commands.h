@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace mdv::base {
 class Collection;
@@ -13,6 +14,7 @@ class GrafWindow;
 }
 namespace mdv::terrain {
 class PointList;
+class TriangleMesh;
 }
 namespace mdv::workspace {
 class Document;
@@ -53,5 +55,12 @@ std::int32_t GiveVerticesGround(const terrain::PointList& list, std::int32_t las
                                 const std::function<bool(std::int32_t i, double x, double y, double z)>& wants,
                                 const std::function<double(double x, double y)>& ground,
                                 std::shared_ptr<terrain::PointList>& copy);
+
+// What makes a TIN of the anisotropic mesher unfit to replace the model's, in words, or
+// empty: a vertex off `ground` (the TIN mode 0 makes of the same points and lines), or
+// survey points of `input` that the ground holds but that are none of the TIN's corners
+// (within 0.001, as the mesher merges them).
+std::string AnisotropicFault(const terrain::TriangleMesh& tin, const terrain::PointList& input,
+                             const terrain::TriangleMesh& ground);
 
 }  // namespace mdv::commands

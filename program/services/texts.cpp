@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "program/services/string_table.h"
 
 namespace mdv::program {
 
@@ -17,21 +18,26 @@ std::string ShortPath(const std::string& text) {
 }
 
 std::string ProcessErrorText(std::int32_t code) {
+  // They were fixed Italian texts: an English program showed them in Italian.
   switch (code) {
-    case 1: return "Elaborazione interrotta dall'utente";
+    case 1: return GetLangString(13460, "Elaborazione interrotta dall'utente");
     case 2:
-      return "Le intersezioni di una polilinea sulla triangolazione provocano vincoli "
-             "errati. correggere la posizione ";
+      return GetLangString(13461,
+                           "Le intersezioni di una polilinea sulla triangolazione provocano vincoli "
+                           "errati. correggere la posizione ");
     case 3:
-      return "Elaborazione interrotta a causa di informazioni mancanti. E' possibile che il "
-             "programma non riesca a completare un algoritmo a causa di parametri "
-             "insufficenti";
+      return GetLangString(13462,
+                           "Elaborazione interrotta a causa di informazioni mancanti. E' possibile che il "
+                           "programma non riesca a completare un algoritmo a causa di parametri "
+                           "insufficenti");
     case 4:
-      return "Il poligono/polilinea passati o necessari per completare l'elaborazione non "
-             "risultano validi. I vertici non sono nell'ordine previsto, o la sequenza è "
-             "insufficente";
-    case 1000: return "Un errore generico ha causato l'interruzione dell'elaborazione";
-    case 1002: return "Il formato previsto per il completamento dell'operazione non risulta valido";
+      return GetLangString(13463,
+                           "Il poligono/polilinea passati o necessari per completare l'elaborazione non "
+                           "risultano validi. I vertici non sono nell'ordine previsto, o la sequenza è "
+                           "insufficente");
+    case 1000: return GetLangString(13464, "Un errore generico ha causato l'interruzione dell'elaborazione");
+    case 1002:
+      return GetLangString(13465, "Il formato previsto per il completamento dell'operazione non risulta valido");
     default: return {};
   }
 }

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "mdv_test_paths.h"
+#include "base/words.h"
 #include "platform/forms.h"
 #include "platform/scripted_host.h"
+#include "program/services/install_folder.h"
+#include "program/services/string_table.h"
 #include "program/services/file_tests.h"
 #include "program/services/geometry3d.h"
 #include "program/services/number_text.h"
@@ -215,6 +219,25 @@ TEST(TextsTest, ShortPathAndExitCodeTexts) {
             "Il formato previsto per il completamento dell'operazione non risulta valido");
   EXPECT_EQ(ProcessErrorText(5), "");
   EXPECT_EQ(ProcessErrorText(-1), "");
+  // In the table's language (the Italian texts without one): the English program
+  // showed them in Italian.
+  SetInstallFolder(MDV_SOURCE_DIR "/data");
+  for (const std::int32_t code : {1, 2, 3, 4, 1000, 1002}) {
+    SCOPED_TRACE(code);
+    StringTable.clear();
+    const std::string fallback = ProcessErrorText(code);
+    ASSERT_TRUE(LoadLanguageFile("EN", 3, "Mendrova"));
+    const std::string english = ProcessErrorText(code);
+    ASSERT_TRUE(LoadLanguageFile("IT", 3, "Mendrova"));
+    const std::string italian = ProcessErrorText(code);
+    EXPECT_FALSE(english.empty());
+    EXPECT_NE(english, italian);
+    EXPECT_FALSE(italian.empty());
+    EXPECT_EQ(fallback.rfind(italian, 0), 0u) << italian;  // a table trims the closing blank
+  }
+  StringTable.clear();
+  base::SetWordSource(nullptr);
+  SetInstallFolder("");
 }
 
 TEST(TextsTest, SelectEditTextSelectsTheWholeText) {

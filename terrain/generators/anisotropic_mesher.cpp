@@ -284,6 +284,7 @@ void Mesher::Clear() {
   last_located = 0;
   input_count = 0;
   segments_enforced = false;
+  inconsistent = false;
   cx = cy = 0;
   scale = 1;
   // Cells twice the tolerance: a vertex within it lies in the query's cell or the next.
@@ -314,7 +315,16 @@ void Mesher::ReserveVertices(std::int64_t input) {
 }
 
 [[gnu::cold, gnu::noinline]] void Mesher::Message(const std::string& text) {
-  platform::Host().MessageBox(text, platform::kMbOkOnly, "");
+  if (messages) {
+    messages(text);
+  } else {
+    platform::Host().MessageBox(text, platform::kMbOkOnly, "");
+  }
+}
+
+[[gnu::cold, gnu::noinline]] void Mesher::Inconsistency(const std::string& text) {
+  inconsistent = true;
+  Message(text);
 }
 
 std::uint64_t Mesher::PairKey(std::int32_t a, std::int32_t b) {
@@ -654,7 +664,7 @@ std::int32_t Mesher::OppositeVertex(std::int32_t e, std::int32_t t) {
   if (e == r.E0) return r.V2;
   if (e == r.E1) return r.V0;
   if (e == r.E2) return r.V1;
-  Message("edge 'e' is not part of triangle 't'");
+  Inconsistency("edge 'e' is not part of triangle 't'");
   return 0;
 }
 
@@ -668,7 +678,7 @@ bool Mesher::OtherEdges(std::int32_t e, std::int32_t t, std::int32_t& next,
   } else if (e == r.E2) {
     next = r.E0, following = r.E1, opposite = r.V1;
   } else {
-    Message("edge 'e' is not part of triangle 't'");
+    Inconsistency("edge 'e' is not part of triangle 't'");
     return false;
   }
   return true;
@@ -684,7 +694,7 @@ bool Mesher::OtherEdges(std::int32_t e, std::int32_t t, std::int32_t& next,
   } else if (r.T2 == old_t) {
     r.T2 = new_t;
   } else {
-    Message("neighboring triangle not found");
+    Inconsistency("neighboring triangle not found");
   }
 }
 
@@ -1189,7 +1199,7 @@ std::int32_t Mesher::Walk(double X, double Y) {
     if (steps == limit) return 0;
     const std::int32_t across = Across(edges[At(k == 0 ? r.E0 : k == 1 ? r.E1 : r.E2)], t);
     if (across < 0) {
-      Message("edge does not point to neighboring triangle");
+      Inconsistency("edge does not point to neighboring triangle");
     } else {
       t = across;
     }
@@ -1332,7 +1342,7 @@ bool Mesher::LegalizeEdge(std::int32_t e) { return LegalizeEdges(&e, 1); }
     if (e == t.E0) return {0, t.E1, t.E2, t.V2};
     if (e == t.E1) return {1, t.E2, t.E0, t.V0};
     if (e == t.E2) return {2, t.E0, t.E1, t.V1};
-    Message("edge 'e' is not part of triangle 't'");
+    Inconsistency("edge 'e' is not part of triangle 't'");
     return {2, 0, 0, 0};
   };
   while (top > 0) {
@@ -1346,7 +1356,7 @@ bool Mesher::LegalizeEdge(std::int32_t e) { return LegalizeEdges(&e, 1); }
     MesherTriangle& t1 = triangles[At(T1)];
     MesherTriangle& t2 = triangles[At(T2)];
     if (t1.Live != t2.Live) {
-      Message("inconsistency between inside and outside");
+      Inconsistency("inconsistency between inside and outside");
       continue;
     }
     const Around s1 = around(t1, e), s2 = around(t2, e);
@@ -1477,7 +1487,7 @@ bool Mesher::SplitEncroachedSegment(std::int32_t s) {
   const MesherSegment r = segments[At(s)];
   const std::int32_t e = FindEdge(r.A, r.B);
   if (e == 0) {
-    Message("some segment was kicked out of the triangulation");
+    Inconsistency("some segment was kicked out of the triangulation");
     return false;
   }
   if (TooShortToSplit(r.A, r.B)) return false;
@@ -1557,7 +1567,7 @@ void Mesher::EatTriangles(std::int32_t first) {
       if (FindSegment(edge.V1, edge.V2) != 0) continue;
       const std::int32_t across = Across(edge, t);
       if (across < 0) {
-        Message("edge does not point to neighboring triangle");
+        Inconsistency("edge does not point to neighboring triangle");
       } else {
         stack.push_back(across);
       }

@@ -464,8 +464,12 @@ class Mesher {
   void RemoveHoleTriangles(const std::vector<std::vector<PlanPoint>>& holes);
   void InterpolateNewElevations();
 
-  // Shown messages (also sent to the host).
+  // Shown messages: a box each, or to `messages` when set.
   void Message(const std::string& text);
+  // A message of tables that contradict themselves; the run's result is not to be trusted.
+  void Inconsistency(const std::string& text);
+  std::function<void(const std::string&)> messages;
+  bool inconsistent = false;
 
   // --- Indexes ------------------------------------------------------------------------
   // Builds the grids for refinement (nearest vertex, segment encroachment, worst

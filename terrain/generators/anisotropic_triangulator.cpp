@@ -287,6 +287,8 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
   m.Clear();
   m.after_step = after_step;
   m.plain_scans = plain;
+  m.messages = messages_;
+  shortfalls_ = 0;
   m.Grading = Grading;
   m.AngleBound = AngleBound > 30 ? 30 : AngleBound;
   m.MaxVert = MaxVert;
@@ -444,7 +446,10 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     y -= oy;
     if (find_vertex(x, y) == 0) append_vertex(x, y, z);
   }
-  if (!PrepareSegments(m, input_cells ? &*input_cells : nullptr)) constraints_failed = true;
+  if (!PrepareSegments(m, input_cells ? &*input_cells : nullptr)) {
+    constraints_failed = true;
+    shortfalls_ |= kCrossingLeftOut;
+  }
   // The input vertices are known now; the first triangles' ratings count their
   // corners between two segments too.
   m.input_count = m.VertexCount();
@@ -466,12 +471,14 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
       bool any = false;
       for (std::int32_t t = 1; t <= m.TriangleCount() && !any; ++t) any = m.triangles[At(t)].Live;
       if (!any) {
+        shortfalls_ |= kNothingInside;
         m.Message("every triangle was eaten");
       }
       step("carved");
     } else {
       m.RemoveEnclosingTriangles();
       constraints_failed = true;
+      shortfalls_ |= m.VertexCount() >= m.MaxVert ? kBudgetSpent : kLinesTooClose;
       step("enclosing removed");
     }
     m.MarkSegmentEdges();
@@ -644,6 +651,9 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     }
   }
   if (constraints_failed && mesh->TriangleCount() == 0) mesh->SetLastErrorCode(ecWrongConstraints);
+  if (mesh->TriangleCount() == 0) shortfalls_ |= kNothingInside;
+  if (dropped) shortfalls_ |= kNotFinite;
+  if (m.inconsistent) shortfalls_ |= kInconsistent;
   last_error_code_ = mesh->LastErrorCode();
   return mesh;
 }

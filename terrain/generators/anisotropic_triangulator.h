@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "base/collection.h"
 #include "terrain/model/terrain_types.h"
@@ -82,6 +83,22 @@ class AnisotropicTriangulator {
   std::int32_t LastErrorCode() const { return last_error_code_; }
   void SetLastErrorCode(std::int32_t code) { last_error_code_ = code; }
 
+  // What the last call could not do, as flags: a code says only that something failed,
+  // a caller that words it for a user needs which.
+  enum Shortfall : std::uint32_t {
+    kBudgetSpent = 1,       // MaxVert reached before every constraint segment was an edge
+    kLinesTooClose = 2,     // a missing segment piece too short to split (under 0.004)
+    kCrossingLeftOut = 4,   // a constraint piece crossing an earlier one was left out
+    kNothingInside = 8,     // no triangle was left (inside the hull)
+    kNotFinite = 16,        // points or constraint vertices with no place were left out
+    kInconsistent = 32,     // the working tables contradicted themselves (a message said where)
+  };
+  std::uint32_t Shortfalls() const { return shortfalls_; }
+
+  // Where the messages of a call go: a plain box each when unset. A caller that words
+  // the shortfalls itself takes them here.
+  void SetMessages(std::function<void(const std::string&)> messages) { messages_ = std::move(messages); }
+
   // The working tables of the last call (tests).
   const mesher::Mesher& Tables() const { return *mesher_; }
   mesher::Mesher& Tables() { return *mesher_; }
@@ -89,6 +106,8 @@ class AnisotropicTriangulator {
  private:
   base::CollectionPtr transformations_;
   std::function<double(double, double)> ground_;
+  std::function<void(const std::string&)> messages_;
+  std::uint32_t shortfalls_ = 0;
   std::unique_ptr<mesher::Mesher> mesher_;
   std::int32_t last_error_code_ = 0;
 };

@@ -1002,6 +1002,14 @@ TEST(AnisotropicTriangulatorTest, AnInputThatFillsTheBudgetLeavesTheSegmentsUnen
   EXPECT_EQ(run.mesher.LastErrorCode(), ecWrongConstraints);
   EXPECT_FALSE(run.mesher.Tables().segments_enforced);
   EXPECT_EQ(run.mesh->TriangleCount(), 2);  // the triangles off the enclosing ones
+  EXPECT_EQ(run.mesher.Shortfalls(), AnisotropicTriangulator::kBudgetSpent);
+  // A caller that words the shortfall itself takes the message instead of a box.
+  std::vector<std::string> taken;
+  run.mesher.SetMessages([&](const std::string& text) { taken.push_back(text); });
+  run.Go(none, &cons, true, 7);
+  EXPECT_EQ(taken, want);
+  EXPECT_EQ(run.Messages(), want);
+  EXPECT_EQ(run.mesher.Shortfalls(), AnisotropicTriangulator::kBudgetSpent);
 }
 
 // A site at survey coordinates meshes as the same site at the origin: the whole run
@@ -1077,6 +1085,44 @@ TEST(AnisotropicTriangulatorTest, ASiteAtSurveyCoordinatesMeshesAsAtTheOrigin) {
   }
 }
 
+// Without constraints the run is the triangulation of the points less the triangles at
+// the enclosing vertices, and at survey coordinates it is the one at the origin, moved:
+// the same triangles in the same order, each corner exactly where it was.
+TEST(AnisotropicTriangulatorTest, ASiteWithoutConstraintsAtSurveyCoordinatesMeshesAsAtTheOrigin) {
+  std::mt19937 rng(9);
+  std::uniform_int_distribution<int> u(0, 200 * 64);
+  std::vector<TerrainPoint> site;
+  for (int i = 0; i < 300; ++i) {
+    const double x = u(rng) / 64.0, y = u(rng) / 64.0;
+    site.push_back({x, y, 100 + x / 32 + y / 64});
+  }
+  auto run = [&](double ox, double oy) {
+    MeshRun r;
+    PointList points;
+    for (const TerrainPoint& p : site) points.AddVertex(ox + p.X, oy + p.Y, p.Z);
+    r.Go(points, nullptr, false, 400);
+    EXPECT_EQ(r.mesher.LastErrorCode(), 0);
+    return std::move(r.mesh);
+  };
+  const std::unique_ptr<TriangleMesh> at_origin = run(0, 0);
+  ASSERT_GT(at_origin->TriangleCount(), 500);
+  for (const auto& [ox, oy] : {std::pair{1e5, 1e5}, std::pair{1.5e6, 5e6}, std::pair{6.5e5, 4.9e6}}) {
+    SCOPED_TRACE(std::to_string(ox) + ", " + std::to_string(oy));
+    const std::unique_ptr<TriangleMesh> there = run(ox, oy);
+    ASSERT_EQ(there->TriangleCount(), at_origin->TriangleCount());
+    for (std::int32_t t = 1; t <= there->TriangleCount(); ++t) {
+      double a[9], b[9];
+      at_origin->GetTriangle(t, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8]);
+      there->GetTriangle(t, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8]);
+      for (int k = 0; k < 9; k += 3) {
+        ASSERT_EQ(b[k] - ox, a[k]) << t;
+        ASSERT_EQ(b[k + 1] - oy, a[k + 1]) << t;
+        ASSERT_EQ(b[k + 2], a[k + 2]) << t;
+      }
+    }
+  }
+}
+
 // Sites hundreds of kilometres wide near the origin: the ratings at the enclosing
 // vertices are no longer all ties there. Triangle 1 was flipped inside (carving then
 // ate the site and kept the outside) and a flip that made fewer triangles touch an
@@ -1119,31 +1165,35 @@ TEST(AnisotropicTriangulatorTest, BadInputEndsWithAValidMeshAndACode) {
     std::int32_t max_vert;
     double angle;
     std::int32_t code;
+    std::uint32_t shortfalls;
   };
+  using M = AnisotropicTriangulator;
   const std::vector<TerrainPoint> some = {{1, 1, 1}, {5, 2, 1}, {3, 6, 1}, {7, 7, 1}};
   const Case cases[] = {
-      {"nothing", {}, {}, 300, 30, ecMissingData},
-      {"one point", {{1, 2, 3}}, {}, 300, 30, ecMissingData},
-      {"one point with hull", {{1, 2, 3}}, {{csHole, Square(0, 0, 1)}}, 300, 30, ecMissingData},
-      {"duplicates", {{1, 1, 0}, {1, 1, 0}, {1.0005, 1, 0}, {4, 1, 0}, {2, 3, 0}}, {}, 300, 30, 0},
-      {"collinear", {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}}, {}, 300, 30, ecMissingData},
+      {"nothing", {}, {}, 300, 30, ecMissingData, M::kNothingInside},
+      {"one point", {{1, 2, 3}}, {}, 300, 30, ecMissingData, M::kNothingInside},
+      {"one point with hull", {{1, 2, 3}}, {{csHole, Square(0, 0, 1)}}, 300, 30, ecMissingData,
+       M::kNothingInside},
+      {"duplicates", {{1, 1, 0}, {1, 1, 0}, {1.0005, 1, 0}, {4, 1, 0}, {2, 3, 0}}, {}, 300, 30, 0, 0},
+      {"collinear", {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}, {3, 3, 0}}, {}, 300, 30, ecMissingData,
+       M::kNothingInside},
       {"collinear with path", {{0, 0, 0}, {1, 1, 0}, {2, 2, 0}}, {{csPath, {{0, 0}, {2, 2}}}}, 300,
-       30, ecMissingData},
-      {"budget below 4", some, {{csHull, Square(0, 0, 8)}}, 2, 30, ecWrongConstraints},
-      {"angle 0", some, {{csHull, Square(0, 0, 8)}}, 300, 0, 0},
-      {"angle negative", some, {{csHull, Square(0, 0, 8)}}, 300, -5, 0},
-      {"angle NaN", some, {{csHull, Square(0, 0, 8)}}, 300, nan, 0},
+       30, ecMissingData, M::kNothingInside},
+      {"budget below 4", some, {{csHull, Square(0, 0, 8)}}, 2, 30, ecWrongConstraints, M::kBudgetSpent},
+      {"angle 0", some, {{csHull, Square(0, 0, 8)}}, 300, 0, 0, 0},
+      {"angle negative", some, {{csHull, Square(0, 0, 8)}}, 300, -5, 0, 0},
+      {"angle NaN", some, {{csHull, Square(0, 0, 8)}}, 300, nan, 0, 0},
       {"NaN point", {{1, 1, 1}, {nan, 2, 2}, {5, 2, 1}, {3, 6, 1}}, {{csHull, Square(0, 0, 8)}}, 300,
-       30, ecWrongFormat},
+       30, ecWrongFormat, M::kNotFinite},
       {"self-crossing hull", some, {{csHull, {{0, 0}, {8, 8}, {8, 0}, {0, 8}, {0, 0}}}}, 300, 30,
-       ecWrongConstraints},
+       ecWrongConstraints, M::kCrossingLeftOut | M::kNothingInside},
       {"crossing breaklines", some,
        {{csHull, Square(0, 0, 8)}, {csPath, {{1, 4}, {7, 4}}}, {csPath, {{4, 1}, {4, 7}}}}, 2000,
-       30, ecWrongConstraints},
+       30, ecWrongConstraints, M::kCrossingLeftOut},
       {"breakline through a point", some, {{csHull, Square(0, 0, 8)}, {csPath, {{0, 1}, {8, 1}}}},
-       2000, 30, 0},
+       2000, 30, 0, 0},
       {"zero extent", {{3, 3, 1}, {3, 3, 1}, {3.0001, 3, 2}}, {{csPath, {{3, 3}, {3, 3}}}}, 300, 30,
-       ecMissingData},
+       ecMissingData, M::kNothingInside},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1154,6 +1204,7 @@ TEST(AnisotropicTriangulatorTest, BadInputEndsWithAValidMeshAndACode) {
     for (const auto& [model, pts] : c.cons) cons.Add(base::Variant(ListOf(model, pts)));
     run.Go(points, &cons, true, c.max_vert, c.angle);
     EXPECT_EQ(run.mesher.LastErrorCode(), c.code);
+    EXPECT_EQ(run.mesher.Shortfalls(), c.shortfalls);
     EXPECT_LE(run.mesher.Tables().VertexCount(), std::max(c.max_vert, 3 + 5 * 2 + 8));
   }
   // Items that are no point lists raise before anything is changed.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "mdv_test_paths.h"
@@ -15,6 +16,8 @@
 #include "base/variant.h"
 #include "program/commands/install.h"
 #include "program/commands/tests/command_env.h"
+#include "program/commands/tin_commands.h"
+#include "program/services/geometry3d.h"
 #include "program/services/install_folder.h"
 #include "program/services/string_table.h"
 #include "terrain/analysis/triangulator.h"
@@ -196,18 +199,206 @@ TEST(AnisotropicTin, AFailureKeepsTheTinTheModelHadAndSaysSo) {
 
   // The words, in both tables.
   program::SetInstallFolder(MDV_SOURCE_DIR "/data");
-  std::array<std::array<std::string, 4>, 2> texts;
+  const std::vector<std::int32_t> numbers = {13100, 13101, 13102, 13450, 13451, 13452,
+                                             13453, 13454, 13455, 13456, 13457};
+  std::array<std::vector<std::string>, 2> texts;
   for (int l = 0; l < 2; ++l) {
     ASSERT_TRUE(program::LoadLanguageFile(l == 0 ? "EN" : "IT", 3, "Mendrova"));
-    for (int n = 0; n < 4; ++n) texts[l][n] = program::GetLangString(13100 + n, "");
+    for (const std::int32_t n : numbers) texts[l].push_back(program::GetLangString(n, ""));
   }
   program::StringTable.clear();
   program::SetInstallFolder("");
   EXPECT_NE(texts[0][0].find("anisotropic triangulation failed"), std::string::npos) << texts[0][0];
   EXPECT_NE(texts[1][0].find("triangolazione anisotropa non"), std::string::npos) << texts[1][0];
-  for (int n = 0; n < 4; ++n) {
-    EXPECT_FALSE(texts[0][n].empty()) << 13100 + n;
-    EXPECT_NE(texts[0][n], texts[1][n]) << 13100 + n;
+  for (std::size_t n = 0; n < numbers.size(); ++n) {
+    EXPECT_FALSE(texts[0][n].empty()) << numbers[n];
+    EXPECT_NE(texts[0][n], texts[1][n]) << numbers[n];
+  }
+}
+
+// A stockpile site of a month-end survey at national-grid coordinates: ground about 452
+// m over 300 x 200 m, a pile in the middle, `n` random points and the four corners.
+std::shared_ptr<terrain::PointList> Stockpile(double ox, double oy, int n) {
+  std::mt19937 rng(76);
+  std::uniform_real_distribution<double> u(0, 1);
+  auto ground = [](double x, double y) {
+    return 452 + x / 100 - y / 80 + 14 * std::exp(-((x - 150) * (x - 150) + (y - 100) * (y - 100)) / 2500);
+  };
+  auto pts = std::make_shared<terrain::PointList>();
+  for (const auto& [x, y] : {std::pair{0.0, 0.0}, {300.0, 0.0}, {300.0, 200.0}, {0.0, 200.0}}) {
+    pts->AddVertex(ox + x, oy + y, ground(x, y));
+  }
+  for (int i = 0; i < n; ++i) {
+    const double x = 300 * u(rng), y = 200 * u(rng);
+    pts->AddVertex(ox + x, oy + y, ground(x, y));
+  }
+  return pts;
+}
+
+// A ring drawn with the polygon tool, its vertices picked on the TIN, stored with the
+// polygon use `use` ("1 - Constrained outline", "2 - Exclusion area").
+void DrawPolygon(Env& env, const std::vector<std::pair<double, double>>& at, int use) {
+  workspace::Document& d = env.doc();
+  d.Panel().Value("poluse", base::Variant(std::int32_t{use}));
+  program::ClearPoints3D();
+  for (const auto& [x, y] : at) program::AddPoint3D(x, y, d.ActiveMesh->Tr->InterpolateZ(x, y, 0));
+  env.graf->StorePol();
+}
+
+std::shared_ptr<terrain::PointList> Last(workspace::Document& d) {
+  return std::get<workspace::PointListPtr>(d.DrawingObjects.back());
+}
+
+// The month-end: the hull from the hull command, then a pad drawn as
+// "1 - Constrained outline", mode 2. The mesher took both rings, kept the band between
+// them, whose vertices had no ground under them (Z = 0 in a site at 452 m), and the
+// command kept that TIN after a box in Italian. The pad bounds the TIN as in mode 0,
+// and every vertex lies on the ground of mode 0's TIN of the same points and lines.
+TEST(AnisotropicTin, APadInsideTheHullBoundsTheTinAndEveryVertexLiesOnTheGround) {
+  const double ox = 1.5e6, oy = 5e6;
+  Env env;
+  workspace::Document& d = env.doc();
+  d.ActiveMesh->pt = Stockpile(ox, oy, 600);
+  env.graf->DoAction("ID_CovexHull");
+  d.Panel().Value("trimode", base::Variant(std::int32_t{0}));
+  env.graf->DoAction("ID_Triangolazione");
+  const std::vector<std::pair<double, double>> pad = {
+      {ox + 60, oy + 40}, {ox + 250, oy + 30}, {ox + 265, oy + 170}, {ox + 150, oy + 185}, {ox + 45, oy + 150}};
+  DrawPolygon(env, pad, 1);
+  ASSERT_EQ(Last(d)->Model, terrain::csHull);
+  // Mode 0's TIN of the same points and lines: the ground.
+  env.graf->DoAction("ID_Triangolazione");
+  const std::shared_ptr<terrain::TriangleMesh> ground = d.ActiveMesh->Tr;
+  ASSERT_TRUE(env.Boxes().empty()) << env.host.CallLog();
+  d.Panel().Value("trimode", base::Variant(std::int32_t{2}));
+  env.graf->DoAction("ID_Triangolazione");
+  EXPECT_TRUE(env.Boxes().empty()) << env.host.CallLog();
+  const std::shared_ptr<terrain::TriangleMesh> tin = d.ActiveMesh->Tr;
+  ASSERT_NE(tin, ground);
+  ASSERT_GT(tin->PointCount(), ground->PointCount() + 100);
+  // Every vertex on the ground, none of them beyond the pad.
+  std::int32_t off = 0;
+  for (std::int32_t p = 1; p <= tin->PointCount(); ++p) {
+    double x = 0, y = 0, z = 0;
+    tin->GetPoint(p, x, y, z);
+    off += std::abs(z - ground->InterpolateZ(x, y, std::nan(""))) <= 1e-6 ? 0 : 1;
+  }
+  EXPECT_EQ(off, 0);
+  auto area = [](const terrain::TriangleMesh& m) {
+    double sum = 0;
+    for (std::int32_t i = 1; i <= m.TriangleCount(); ++i) {
+      double c[9];
+      m.GetTriangle(i, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+      sum += std::abs((c[3] - c[0]) * (c[7] - c[1]) - (c[6] - c[0]) * (c[4] - c[1])) / 2;
+    }
+    return sum;
+  };
+  EXPECT_NEAR(area(*tin), area(*ground), 1e-6 * area(*ground));
+  // Every survey point the ground holds is a corner.
+  terrain::PointList corners;
+  for (std::int32_t p = 1; p <= tin->PointCount(); ++p) {
+    double x = 0, y = 0, z = 0;
+    tin->GetPoint(p, x, y, z);
+    corners.AddVertex(x, y, z);
+  }
+  std::int32_t held = 0, missing = 0;
+  for (std::int32_t i = 1; i <= d.ActiveMesh->pt->Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    d.ActiveMesh->pt->GetPoint(i, x, y, z);
+    if (ground->TriangleAt(x, y) == 0) continue;
+    ++held;
+    missing += corners.FindPoint(x, y, 0.001) == 0 ? 1 : 0;
+  }
+  EXPECT_GT(held, 200);
+  EXPECT_EQ(missing, 0);
+}
+
+// What keeps the mesher's TIN out, said once in the program's words (the mesher's own
+// boxes were English, mid-run, and the TIN was kept after them): a budget too small to
+// make the hull's sides edges, and a closed breakline outside the pad, whose inside the
+// mesher keeps where the ground has nothing (the soundness check finds its vertices).
+TEST(AnisotropicTin, WhatKeepsTheMeshersTinOutIsSaidAndTheModelKeepsItsTin) {
+  const double ox = 1.5e6, oy = 5e6;
+  const struct {
+    const char* what;
+    int extra;        // "Most vertices added"
+    bool ring;        // a closed breakline outside the pad
+    int said;         // the text that says why
+  } cases[] = {{"budget", 0, false, 13451}, {"ring outside the pad", 500, true, 13450}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Env env;
+    workspace::Document& d = env.doc();
+    d.ActiveMesh->pt = Stockpile(ox, oy, 600);
+    env.graf->DoAction("ID_CovexHull");
+    d.Panel().Value("trimode", base::Variant(std::int32_t{0}));
+    env.graf->DoAction("ID_Triangolazione");
+    if (c.ring) {
+      DrawPolygon(env, {{ox + 60, oy + 40}, {ox + 250, oy + 30}, {ox + 265, oy + 170}, {ox + 45, oy + 150}}, 1);
+      // A toe line round a corner of the site, closed, drawn as a breakline.
+      auto ring = std::make_shared<terrain::PointList>();
+      ring->Model = terrain::csPath;
+      for (const auto& [x, y] : {std::pair{5.0, 5.0}, {40.0, 6.0}, {38.0, 30.0}, {6.0, 28.0}, {5.0, 5.0}}) {
+        ring->AddVertex(ox + x, oy + y, d.ActiveMesh->Tr->InterpolateZ(ox + x, oy + y, 0));
+      }
+      d.DrawingObjects.emplace_back(ring);
+    }
+    d.Panel().Value("trianimaxv", base::Variant(std::int32_t{c.extra}));
+    d.Panel().Value("trimode", base::Variant(std::int32_t{2}));
+    const std::shared_ptr<terrain::TriangleMesh> before = d.ActiveMesh->Tr;
+    const std::int32_t triangles = before->TriangleCount();
+    const int undo = d.UndoPosition();
+    env.host.ClearCalls();
+    env.graf->DoAction("ID_Triangolazione");
+    EXPECT_EQ(d.ActiveMesh->Tr, before);
+    EXPECT_EQ(before->TriangleCount(), triangles);
+    EXPECT_EQ(d.UndoPosition(), undo);
+    const std::vector<std::string> boxes = env.Boxes();
+    ASSERT_EQ(boxes.size(), 1u) << env.host.CallLog();
+    EXPECT_EQ(boxes[0].rfind("13100-\r\n", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find(std::to_string(c.said) + "-"), std::string::npos) << boxes[0];
+  }
+}
+
+// The soundness check on its own: a survey point of the ground that no triangle of the
+// new surface holds counts (the check skipped such points), as does a vertex off the
+// ground or beyond it.
+TEST(AnisotropicTin, TheSoundnessCheckCountsPointsLeftOutAndVerticesOffTheGround) {
+  Env env;  // texts by number
+  const double ox = 1.5e6, oy = 5e6;
+  auto grid = [&](bool corner, double lift, double beyond) {
+    auto pts = std::make_shared<terrain::PointList>();
+    for (int i = 0; i <= 4; ++i) {
+      for (int j = 0; j <= 4; ++j) {
+        if (i == 0 && j == 0 && !corner) continue;
+        pts->AddVertex(ox + 10 * i + (i == 2 && j == 2 ? beyond : 0), oy + 10 * j,
+                      400 + i + j * j + (i == 2 && j == 2 ? lift : 0));
+      }
+    }
+    return pts;
+  };
+  const std::shared_ptr<terrain::PointList> input = grid(true, 0, 0);
+  terrain::Triangulator t;
+  t.Initialise(*grid(true, 0, 0), nullptr);
+  const std::unique_ptr<terrain::TriangleMesh> ground = t.GetTriangleMesh();
+  ASSERT_TRUE(ground);
+  const struct {
+    const char* what;
+    bool corner;
+    double lift, beyond;
+    std::string said;
+  } cases[] = {{"sound", true, 0, 0, ""},
+               {"a corner point left out", false, 0, 0, "13101- 1, 13102- 1500000.00, 5000000.00."},
+               {"a vertex off the ground", true, 0.5, 0, "13450- 1, 13102- 1500020.00, 5000020.00."},
+               {"a vertex moved beyond the ground", true, 0, 25,
+                "13450- 1, 13102- 1500045.00, 5000020.00.\r\n13101- 1, 13102- 1500020.00, 5000020.00."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    terrain::Triangulator m;
+    m.Initialise(*grid(c.corner, c.lift, c.beyond), nullptr);
+    const std::unique_ptr<terrain::TriangleMesh> tin = m.GetTriangleMesh();
+    ASSERT_TRUE(tin);
+    EXPECT_EQ(AnisotropicFault(*tin, *input, *ground), c.said);
   }
 }
 
