@@ -19,6 +19,7 @@
 #include "program/commands/tin_commands.h"
 #include "program/services/geometry3d.h"
 #include "program/services/install_folder.h"
+#include "program/services/number_text.h"
 #include "program/services/string_table.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
@@ -382,16 +383,21 @@ TEST(AnisotropicTin, TheSoundnessCheckCountsPointsLeftOutAndVerticesOffTheGround
   t.Initialise(*grid(true, 0, 0), nullptr);
   const std::unique_ptr<terrain::TriangleMesh> ground = t.GetTriangleMesh();
   ASSERT_TRUE(ground);
+  // "<text>- <count>, 13102- <x>, <y>." as the check words a finding.
+  auto found = [&](int text, double x, double y) {
+    return std::to_string(text) + "- 1, 13102- " + program::FormatNum(base::Variant(ox + x)) + ", " +
+           program::FormatNum(base::Variant(oy + y)) + ".";
+  };
   const struct {
     const char* what;
     bool corner;
     double lift, beyond;
     std::string said;
   } cases[] = {{"sound", true, 0, 0, ""},
-               {"a corner point left out", false, 0, 0, "13101- 1, 13102- 1500000.00, 5000000.00."},
-               {"a vertex off the ground", true, 0.5, 0, "13450- 1, 13102- 1500020.00, 5000020.00."},
+               {"a corner point left out", false, 0, 0, found(13101, 0, 0)},
+               {"a vertex off the ground", true, 0.5, 0, found(13450, 20, 20)},
                {"a vertex moved beyond the ground", true, 0, 25,
-                "13450- 1, 13102- 1500045.00, 5000020.00.\r\n13101- 1, 13102- 1500020.00, 5000020.00."}};
+                found(13450, 45, 20) + "\r\n" + found(13101, 20, 20)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     terrain::Triangulator m;
