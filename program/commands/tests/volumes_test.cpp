@@ -15,6 +15,7 @@
 #include <string>
 #include <tuple>
 
+#include "mdv_test_paths.h"
 #include "base/collection.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
@@ -26,6 +27,7 @@
 #include "program/commands/volumes.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/geometry3d.h"
+#include "program/services/install_folder.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
