@@ -31,11 +31,13 @@
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/services/texts.h"
 #include "program/workspace/document.h"
 #include "program/workspace/project_file.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
+#include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
@@ -464,7 +466,8 @@ TEST(VolumeCommands, EscStopsTheCutAndFillInEveryPhaseAndChangesNothing) {
       EXPECT_EQ(LastVolumeTable.Rows.empty(), stopped);
       const auto boxes = env.host.calls("MessageBox");
       ASSERT_FALSE(boxes.empty());
-      EXPECT_EQ(boxes.back().args.at(0) == "Elaborazione interrotta dall'utente", stopped) << boxes.back().text;
+      EXPECT_EQ(boxes.back().args.at(0) == program::ProcessErrorText(terrain::ecInterruptByUser), stopped)
+          << boxes.back().text;
       if (!stopped) continue;
       EXPECT_EQ(d.DrawingObjects.size(), objects);
       EXPECT_EQ(d.UndoPosition(), undo);
