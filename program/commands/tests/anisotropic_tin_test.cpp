@@ -219,7 +219,7 @@ TEST(AnisotropicTin, AFailureKeepsTheTinTheModelHadAndSaysSo) {
 
 // A stockpile site of a month-end survey at national-grid coordinates: ground about 452
 // m over 300 x 200 m, a pile in the middle, `n` random points and the four corners.
-std::shared_ptr<terrain::PointList> Stockpile(double ox, double oy, int n) {
+std::shared_ptr<terrain::PointList> StockpilePoints(double ox, double oy, int n) {
   std::mt19937 rng(76);
   std::uniform_real_distribution<double> u(0, 1);
   auto ground = [](double x, double y) {
@@ -234,6 +234,16 @@ std::shared_ptr<terrain::PointList> Stockpile(double ox, double oy, int n) {
     pts->AddVertex(ox + x, oy + y, ground(x, y));
   }
   return pts;
+}
+
+// The stockpile survey as the planner starts: its points, the hull command's ring and
+// the survey's TIN in mode 0.
+void Stockpile(Env& env, double ox, double oy) {
+  workspace::Document& d = env.doc();
+  d.ActiveMesh->pt = StockpilePoints(ox, oy, 600);
+  env.graf->DoAction("ID_CovexHull");
+  d.Panel().Value("trimode", base::Variant(std::int32_t{0}));
+  env.graf->DoAction("ID_Triangolazione");
 }
 
 // A ring drawn with the polygon tool, its vertices picked on the TIN, stored with the
@@ -259,10 +269,7 @@ TEST(AnisotropicTin, APadInsideTheHullBoundsTheTinAndEveryVertexLiesOnTheGround)
   const double ox = 1.5e6, oy = 5e6;
   Env env;
   workspace::Document& d = env.doc();
-  d.ActiveMesh->pt = Stockpile(ox, oy, 600);
-  env.graf->DoAction("ID_CovexHull");
-  d.Panel().Value("trimode", base::Variant(std::int32_t{0}));
-  env.graf->DoAction("ID_Triangolazione");
+  Stockpile(env, ox, oy);
   const std::vector<std::pair<double, double>> pad = {
       {ox + 60, oy + 40}, {ox + 250, oy + 30}, {ox + 265, oy + 170}, {ox + 150, oy + 185}, {ox + 45, oy + 150}};
   DrawPolygon(env, pad, 1);
@@ -330,10 +337,7 @@ TEST(AnisotropicTin, WhatKeepsTheMeshersTinOutIsSaidAndTheModelKeepsItsTin) {
     SCOPED_TRACE(c.what);
     Env env;
     workspace::Document& d = env.doc();
-    d.ActiveMesh->pt = Stockpile(ox, oy, 600);
-    env.graf->DoAction("ID_CovexHull");
-    d.Panel().Value("trimode", base::Variant(std::int32_t{0}));
-    env.graf->DoAction("ID_Triangolazione");
+    Stockpile(env, ox, oy);
     if (c.ring) {
       DrawPolygon(env, {{ox + 60, oy + 40}, {ox + 250, oy + 30}, {ox + 265, oy + 170}, {ox + 45, oy + 150}}, 1);
       // A toe line round a corner of the site, closed, drawn as a breakline.
