@@ -1012,6 +1012,19 @@ TEST(AnisotropicTriangulatorTest, AnInputThatFillsTheBudgetLeavesTheSegmentsUnen
   EXPECT_EQ(run.mesher.Shortfalls(), AnisotropicTriangulator::kBudgetSpent);
 }
 
+// 300 points on a gentle slope over a 200 m square, at multiples of 1/64 from (0, 0):
+// moved to any origin a survey takes, the run sees the same numbers.
+std::vector<TerrainPoint> SixtyFourthsSite(unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> u(0, 200 * 64);
+  std::vector<TerrainPoint> site;
+  for (int i = 0; i < 300; ++i) {
+    const double x = u(rng) / 64.0, y = u(rng) / 64.0;
+    site.push_back({x, y, 100 + x / 32 + y / 64});
+  }
+  return site;
+}
+
 // A site at survey coordinates meshes as the same site at the origin: the whole run
 // was in the survey's coordinates, where flips between the enclosing triangles turned
 // triangle 1 inside and carving ate the site (an offset of 1e5 kept 138 of 1123
@@ -1019,13 +1032,7 @@ TEST(AnisotropicTriangulatorTest, AnInputThatFillsTheBudgetLeavesTheSegmentsUnen
 // at either origin the run sees the same numbers: the same mesh, the input points
 // exactly where they were, the new ones within a rounding of the offset.
 TEST(AnisotropicTriangulatorTest, ASiteAtSurveyCoordinatesMeshesAsAtTheOrigin) {
-  std::mt19937 rng(5);
-  std::uniform_int_distribution<int> u(0, 200 * 64);
-  std::vector<TerrainPoint> site;
-  for (int i = 0; i < 300; ++i) {
-    const double x = u(rng) / 64.0, y = u(rng) / 64.0;
-    site.push_back({x, y, 100 + x / 32 + y / 64});
-  }
+  const std::vector<TerrainPoint> site = SixtyFourthsSite(5);
   struct Run {
     std::unique_ptr<TriangleMesh> mesh;
     std::int32_t code = -1;
@@ -1089,13 +1096,7 @@ TEST(AnisotropicTriangulatorTest, ASiteAtSurveyCoordinatesMeshesAsAtTheOrigin) {
 // the enclosing vertices, and at survey coordinates it is the one at the origin, moved:
 // the same triangles in the same order, each corner exactly where it was.
 TEST(AnisotropicTriangulatorTest, ASiteWithoutConstraintsAtSurveyCoordinatesMeshesAsAtTheOrigin) {
-  std::mt19937 rng(9);
-  std::uniform_int_distribution<int> u(0, 200 * 64);
-  std::vector<TerrainPoint> site;
-  for (int i = 0; i < 300; ++i) {
-    const double x = u(rng) / 64.0, y = u(rng) / 64.0;
-    site.push_back({x, y, 100 + x / 32 + y / 64});
-  }
+  const std::vector<TerrainPoint> site = SixtyFourthsSite(9);
   auto run = [&](double ox, double oy) {
     MeshRun r;
     PointList points;

@@ -33,12 +33,13 @@ namespace excavation_test {
 
 using base::Variant;
 
-// The TIN of a grid of (n + 1)^2 points, `cell` apart, at heights z(x, y).
+// The TIN of a grid of (n + 1)^2 points, `cell` apart from (ox, oy), at heights z(x, y)
+// of the offsets from there.
 template <class F>
-std::unique_ptr<TriangleMesh> Tin(int n, double cell, F z) {
+std::unique_ptr<TriangleMesh> Tin(int n, double cell, F z, double ox = 0, double oy = 0) {
   PointList pts;
   for (int j = 0; j <= n; ++j) {
-    for (int i = 0; i <= n; ++i) pts.AddVertex(i * cell, j * cell, z(i * cell, j * cell), 0);
+    for (int i = 0; i <= n; ++i) pts.AddVertex(ox + i * cell, oy + j * cell, z(i * cell, j * cell), 0);
   }
   Triangulator tri;
   tri.Initialise(pts, nullptr);
@@ -578,6 +579,21 @@ std::vector<PlanPoint> HalfPlaneOffset(const std::vector<PlanPoint>& ring, doubl
   return poly;
 }
 
+// A pit dug `h` deep into the flat grid Tin(24, 5, Flat) is one sheet over all of it,
+// every triangle clockwise as the triangulator's, with a simple floor: that floor.
+void ExpectPitSheet(const TriangleMesh& m, double h, std::vector<PlanPoint>& floor) {
+  EXPECT_NEAR(PlanArea(m), 120 * 120, 1e-6);
+  EXPECT_LT(OverlapArea(m), 1e-6);
+  for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+    double v[9];
+    m.GetTriangle(t, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+    ASSERT_LE(Orient2d(v[0], v[1], v[3], v[4], v[6], v[7]), 0) << "triangle " << t;
+  }
+  floor = RingAt(m, 10 - h);
+  ASSERT_FALSE(floor.empty());
+  EXPECT_TRUE(Simple(floor));
+}
+
 // On flat ground a wall sloping evenly from the rim to the floor d in, h deep, leaves
 // (h / d) times the offset's area integrated over 0..d (Simpson's rule: the area is
 // quadratic in t between the offsets where sides vanish).
@@ -617,13 +633,7 @@ TEST(ExcavationTest, SidesThatVanishOnTheWayInLetTheFloorBeTheTrueOffset) {
       {"closed by a click 1 cm in", {{41, 41}, {81, 41}, {81, 81}, {41, 81}, {41.008, 41.006}}, 5, {4}},
   };
   for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1512345.0, 5034567.0}}) {
-    PointList pts;
-    for (int j = 0; j <= 24; ++j) {
-      for (int i = 0; i <= 24; ++i) pts.AddVertex(ox + i * 5, oy + j * 5, 10, 0);
-    }
-    Triangulator tri;
-    tri.Initialise(pts, nullptr);
-    const std::unique_ptr<TriangleMesh> tin = tri.GetTriangleMesh();
+    const std::unique_ptr<TriangleMesh> tin = Tin(24, 5, Flat, ox, oy);
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (ox != 0 ? " at survey coordinates" : ""));
       std::vector<PlanPoint> at;
@@ -636,16 +646,8 @@ TEST(ExcavationTest, SidesThatVanishOnTheWayInLetTheFloorBeTheTrueOffset) {
       const double h = 3;
       auto m = tin->Excavation(path.get(), h, nullptr, 0, c.d);
       ASSERT_NE(m, nullptr);
-      EXPECT_NEAR(PlanArea(*m), 120 * 120, 1e-6);
-      EXPECT_LT(OverlapArea(*m), 1e-6);
-      for (std::int32_t t = 1; t <= m->TriangleCount(); ++t) {
-        double v[9];
-        m->GetTriangle(t, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
-        ASSERT_LE(Orient2d(v[0], v[1], v[3], v[4], v[6], v[7]), 0) << "triangle " << t;
-      }
-      const std::vector<PlanPoint> floor = RingAt(*m, 10 - h);
-      ASSERT_FALSE(floor.empty());
-      EXPECT_TRUE(Simple(floor));
+      std::vector<PlanPoint> floor;
+      ASSERT_NO_FATAL_FAILURE(ExpectPitSheet(*m, h, floor));
       const std::vector<PlanPoint> want = HalfPlaneOffset(at, c.d, c.skip);
       EXPECT_NEAR(std::abs(SignedArea(floor)), std::abs(SignedArea(want)), 1e-6 * std::abs(SignedArea(want)));
       for (const PlanPoint& w : want) {
@@ -664,13 +666,7 @@ TEST(ExcavationTest, SidesThatVanishOnTheWayInLetTheFloorBeTheTrueOffset) {
 // corners cut by short chamfers) against the half-plane offset, star-shaped ones with
 // inward corners as one sheet, clockwise, with a simple floor.
 TEST(ExcavationTest, RandomOutlinesDigAsTheirOffsets) {
-  PointList pts;
-  for (int j = 0; j <= 24; ++j) {
-    for (int i = 0; i <= 24; ++i) pts.AddVertex(i * 5, j * 5, 10, 0);
-  }
-  Triangulator tri;
-  tri.Initialise(pts, nullptr);
-  const std::unique_ptr<TriangleMesh> tin = tri.GetTriangleMesh();
+  const std::unique_ptr<TriangleMesh> tin = Tin(24, 5, Flat);
   std::mt19937 rng(76);
   auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
   for (int round = 0; round < 40; ++round) {
@@ -729,16 +725,8 @@ TEST(ExcavationTest, RandomOutlinesDigAsTheirOffsets) {
     const double h = 3;
     auto m = tin->Excavation(path.get(), h, nullptr, 0, d);
     ASSERT_NE(m, nullptr);
-    EXPECT_NEAR(PlanArea(*m), 120 * 120, 1e-6);
-    EXPECT_LT(OverlapArea(*m), 1e-6);
-    for (std::int32_t t = 1; t <= m->TriangleCount(); ++t) {
-      double v[9];
-      m->GetTriangle(t, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
-      ASSERT_LE(Orient2d(v[0], v[1], v[3], v[4], v[6], v[7]), 0) << "triangle " << t;
-    }
-    const std::vector<PlanPoint> floor = RingAt(*m, 10 - h);
-    ASSERT_FALSE(floor.empty());
-    EXPECT_TRUE(Simple(floor));
+    std::vector<PlanPoint> floor;
+    ASSERT_NO_FATAL_FAILURE(ExpectPitSheet(*m, h, floor));
     if (!convex) continue;
     const double want = std::abs(SignedArea(HalfPlaneOffset(corners, d)));
     EXPECT_NEAR(std::abs(SignedArea(floor)), want, 1e-6 * want + 1e-6);

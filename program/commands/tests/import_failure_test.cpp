@@ -50,6 +50,11 @@ struct Env : test::CsvImportEnv {
     });
     graf->DoAction("ID_Importa");
   }
+  // A DXF file `name` holding `text` imported, its layer filter closed as it opens.
+  void ImportDxf(const std::string& name, const std::string& text, ImportOption option, int route) {
+    host.QueueFormScript("FFiltroDXF", [](platform::Form& form) { form.Hide(); });
+    Import(Write(name, text), true, option, route);
+  }
   std::int32_t Points() { return doc().ActiveMesh->pt->Count(); }
   // The nine points of Survey() imported by the command, the step a failure must keep;
   // the count before them.
@@ -65,6 +70,13 @@ struct Env : test::CsvImportEnv {
   }
 };
 
+// The command's ways in: the text file and the two DXF routes.
+const struct Route {
+  const char* name;
+  bool dxf;
+  int route;
+} kRoutes[] = {{"text file", false, 0}, {"DXF, plain reader", true, 0}, {"DXF, layer filter", true, -1}};
+
 // A breakline as each DXF route takes it: a LINE on the plain reader, a polyline on the
 // one with the layer filter.
 const char* kLineDxf =
@@ -78,12 +90,7 @@ const char* kPolylineDxf =
 // routes left their step too. Nothing of the file stays, the error is said with the
 // words that nothing was imported, and Undo still takes back the survey's own import.
 TEST(ImportFailure, AConstraintsOnlyImportThatFailsLeavesTheSurveyAsItWas) {
-  const struct Case {
-    const char* name;
-    bool dxf;
-    int route;
-  } cases[] = {{"text file", false, 0}, {"DXF, plain reader", true, 0}, {"DXF, layer filter", true, -1}};
-  for (const Case& c : cases) {
+  for (const Route& c : kRoutes) {
     SCOPED_TRACE(c.name);
     Env env;
     workspace::Document& d = env.doc();
@@ -95,8 +102,7 @@ TEST(ImportFailure, AConstraintsOnlyImportThatFailsLeavesTheSurveyAsItWas) {
     d.Panel().Value("linColor", base::Variant(1e12));
     env.host.ClearCalls();
     if (c.dxf) {
-      env.host.QueueFormScript("FFiltroDXF", [](platform::Form& form) { form.Hide(); });
-      env.Import(env.Write("break.dxf", c.route == 0 ? kLineDxf : kPolylineDxf), true, ImportOption::kConstraintsOnly, c.route);
+      env.ImportDxf("break.dxf", c.route == 0 ? kLineDxf : kPolylineDxf, ImportOption::kConstraintsOnly, c.route);
     } else {
       env.Import(env.Write("break.csv", "B1;2;3;101\nB2;18;15;104\n"), false, ImportOption::kConstraintsOnly);
     }
@@ -165,8 +171,7 @@ TEST(ImportFailure, AReplacePointsImportThatFailsKeepsTheSurveysOwnPoints) {
       const std::string head = "0\nSECTION\n2\nENTITIES\n";
       const std::string dxf = head + "0\nPOINT\n8\nP\n10\n5\n20\n6\n30\n120\n0\nPOINT\n8\nP\n10\n7\n20\n8\n30\n121\n" +
                               std::string(c.route == 0 ? kLineDxf : kPolylineDxf).substr(head.size());
-      env.host.QueueFormScript("FFiltroDXF", [](platform::Form& form) { form.Hide(); });
-      env.Import(env.Write("new.dxf", dxf), true, ImportOption::kReplacePoints, c.route);
+      env.ImportDxf("new.dxf", dxf, ImportOption::kReplacePoints, c.route);
     }
     d.OnRedraw = nullptr;
     EXPECT_EQ(d.ActiveMesh->pt, list);
@@ -235,10 +240,9 @@ TEST(ImportFailure, AnImportThatRunsOutOfMemoryIsUndone) {
     } else if (c.route == 1) {
       env.Import(env.Write("more.csv", "N1;2;3;101\nN2;18;15;104\n"), false, ImportOption::kAdd);
     } else {
-      env.host.QueueFormScript("FFiltroDXF", [](platform::Form& form) { form.Hide(); });
       std::string dxf = kLineDxf;
       dxf.insert(dxf.find("0\nLINE"), "0\nPOINT\n10\n5\n20\n6\n30\n120\n0\nPOINT\n10\n7\n20\n8\n30\n121\n");
-      env.Import(env.Write("more.dxf", dxf), true, ImportOption::kAdd, c.route);
+      env.ImportDxf("more.dxf", dxf, ImportOption::kAdd, c.route);
     }
     d.OnRedraw = nullptr;
     status.Progress = progress;
@@ -288,8 +292,7 @@ TEST(ImportFailure, ReplacingWithABrokenDxfKeepsTheSurvey) {
         const int undo = d.UndoPosition();
         d.ProjectChanged = false;
         env.host.ClearCalls();
-        env.host.QueueFormScript("FFiltroDXF", [](platform::Form& form) { form.Hide(); });
-        env.Import(env.Write("broken.dxf", f.text), true, option, route);
+        env.ImportDxf("broken.dxf", f.text, option, route);
         const std::vector<std::string> boxes = env.Boxes();
         ASSERT_FALSE(boxes.empty()) << env.host.CallLog();
         if (!replace) {
@@ -324,12 +327,7 @@ TEST(ImportFailure, ReplacingWithABrokenDxfKeepsTheSurvey) {
 // taken after the survey was made. Undo now takes the survey back with its points, and
 // the survey shown before comes back, on every route.
 TEST(ImportFailure, UndoOfAnImportIntoANewSurveyTakesTheSurveyBack) {
-  const struct Case {
-    const char* name;
-    bool dxf;
-    int route;
-  } cases[] = {{"text file", false, 0}, {"DXF, plain reader", true, 0}, {"DXF, layer filter", true, -1}};
-  for (const Case& c : cases) {
+  for (const Route& c : kRoutes) {
     SCOPED_TRACE(c.name);
     Env env;
     workspace::Document& d = env.doc();
@@ -338,9 +336,8 @@ TEST(ImportFailure, UndoOfAnImportIntoANewSurveyTakesTheSurveyBack) {
     const std::size_t surveys = d.MeshCollection.size();
     d.ProjectChanged = false;
     if (c.dxf) {
-      env.host.QueueFormScript("FFiltroDXF", [](platform::Form& form) { form.Hide(); });
-      env.Import(env.Write("new.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n5\n20\n6\n30\n120\n0\nENDSEC\n0\nEOF\n"),
-                 true, ImportOption::kNewSurvey, c.route);
+      env.ImportDxf("new.dxf", "0\nSECTION\n2\nENTITIES\n0\nPOINT\n10\n5\n20\n6\n30\n120\n0\nENDSEC\n0\nEOF\n",
+                    ImportOption::kNewSurvey, c.route);
     } else {
       env.Import(env.Write("new.csv", Survey()), false, ImportOption::kNewSurvey);
     }
