@@ -273,6 +273,20 @@ std::unique_ptr<TriangleMesh> TriangleMesh::SamePlanTriangulation(const Triangle
   return out;
 }
 
+namespace {
+
+// Survey `which` (1 or 2) with points within 1 mm of each other ends the operation,
+// said in a box.
+bool SaidDuplicates(const TriangleMesh& mesh, int which) {
+  if (mesh.GetPointList()->CheckForDuplicates(0.001, false, true) < 1) return false;
+  platform::Host().MessageBox(which == 1 ? "Punti doppi sulla 1° mesh, impossibile continuare"
+                                         : "Punti doppi sulla 2° mesh, impossibile continuare",
+                              platform::kMbOkOnly, "");
+  return true;
+}
+
+}  // namespace
+
 void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseElevation,
                                      std::unique_ptr<TriangleMesh>& Retm1,
                                      std::unique_ptr<TriangleMesh>& Retm2,
@@ -282,16 +296,7 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   static_cast<void>(BaseElevation);
   const std::unique_ptr<TriangleMesh> m1 = Clone();
   const std::unique_ptr<TriangleMesh> m2 = InputMesh->Clone();
-  std::unique_ptr<PointList> P1 = m1->GetPointList();
-  std::unique_ptr<PointList> P2 = m2->GetPointList();
-  if (P1->CheckForDuplicates(0.001, false, true) >= 1) {
-    platform::Host().MessageBox("Punti doppi sulla 1° mesh, impossibile continuare", platform::kMbOkOnly, "");
-    return;
-  }
-  if (P2->CheckForDuplicates(0.001, false, true) >= 1) {
-    platform::Host().MessageBox("Punti doppi sulla 2° mesh, impossibile continuare", platform::kMbOkOnly, "");
-    return;
-  }
+  if (SaidDuplicates(*m1, 1) || SaidDuplicates(*m2, 2)) return;
 
   Status& status = CurrentStatus();
   const EnabledGuard guard(status);
@@ -314,8 +319,8 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
       line_ends.push_back({ends2[s].X, ends2[s].Y});
     }
   }
-  P1 = m1->GetPointList();
-  P2 = m2->GetPointList();
+  std::unique_ptr<PointList> P1 = m1->GetPointList();
+  std::unique_ptr<PointList> P2 = m2->GetPointList();
   const std::int32_t limit = P2->Count();
 
   // The point of P1 that a line end lies on exactly: the end is a corner of a triangle
@@ -514,11 +519,8 @@ bool TriangleMesh::CutAndFillVolumesOnly(const TriangleMesh* InputMesh, base::Co
   if (!start.Report(0)) return stopped();
   const std::unique_ptr<TriangleMesh> m2 = InputMesh->Clone();
   if (!start.Report(0)) return stopped();
-  for (const TriangleMesh* m : {m1.get(), m2.get()}) {
-    if (m->GetPointList()->CheckForDuplicates(0.001, false, true) >= 1) {
-      platform::Host().MessageBox(m == m1.get() ? "Punti doppi sulla 1° mesh, impossibile continuare"
-                                                : "Punti doppi sulla 2° mesh, impossibile continuare",
-                                  platform::kMbOkOnly, "");
+  for (const int which : {1, 2}) {
+    if (SaidDuplicates(which == 1 ? *m1 : *m2, which)) {
       status.SendPhase("IDLE");
       return true;
     }

@@ -166,8 +166,9 @@ TEST_F(StampaTest, TheExtentsMeetThePagesFourMargins) {
   AnswerDialog("OK");
   printer.SetPaper(210, 297, 100);
   const double paper = 10 / 25.4 * 100;
-  const double text = 8 * PrinterPixelsPerScreenPixel();  // the scale's labels: 8 screen pixels
-  const double legend = 20 * PrinterPixelsPerScreenPixel();
+  const double per_screen_pixel = 100.0 / 96;  // a 100 dpi page, a 96 dpi screen
+  const double text = 8 * per_screen_pixel;      // the scale's labels: 8 screen pixels
+  const double legend = 20 * per_screen_pixel;
   const double top = paper + text, right = paper + text, bottom = paper + 8.5 * text + legend + text;
   struct Case {
     workspace::DrawingExtentsRecord extents;
