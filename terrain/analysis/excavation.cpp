@@ -21,6 +21,7 @@
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/polygon_ops.h"
+#include "terrain/model/ring_offset.h"
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -137,12 +138,8 @@ bool InsideRing(const std::vector<Pt>& ring, double x, double y) {
   return in;
 }
 
-// Plan distance from p to the segment a-b.
 double SegmentDistance(const PlanPoint& p, const PlanPoint& a, const PlanPoint& b) {
-  const double bx = b.X - a.X, by = b.Y - a.Y, px = p.X - a.X, py = p.Y - a.Y;
-  const double ll = bx * bx + by * by;
-  const double t = ll > 0 ? std::clamp((px * bx + py * by) / ll, 0.0, 1.0) : 0.0;
-  return std::hypot(px - t * bx, py - t * by);
+  return PointToSegmentDistance(p.X, p.Y, a.X, a.Y, b.X, b.Y);
 }
 
 struct PlanBox2 {

@@ -91,6 +91,24 @@ double PointToLineDistance(double px, double py, double x1, double y1, double x2
          std::sqrt((y2 - y1) * (y2 - y1) + (x2 - x1) * (x2 - x1));
 }
 
+SegmentFoot NearestOnSegment(double px, double py, double x1, double y1, double x2, double y2) {
+  const double ex = px - x1, ey = py - y1, dx = x2 - x1, dy = y2 - y1;
+  const double len2 = dx * dx + dy * dy;
+  const double s = len2 > 0 ? std::clamp((ex * dx + ey * dy) / len2, 0.0, 1.0) : 0.0;
+  return {s, ex - s * dx, ey - s * dy};
+}
+
+double PointToSegmentDistance(double px, double py, double x1, double y1, double x2, double y2) {
+  const SegmentFoot f = NearestOnSegment(px, py, x1, y1, x2, y2);
+  return std::hypot(f.dx, f.dy);
+}
+
+double SignedLineDistance(double px, double py, double x1, double y1, double x2, double y2) {
+  const double dx = x2 - x1, dy = y2 - y1;
+  const double len = std::hypot(dx, dy);
+  return len > 0 ? (dx * (py - y1) - dy * (px - x1)) / len : std::nan("");
+}
+
 bool InTriangleBox(double x, double y, const TerrainPoint& P1, const TerrainPoint& P2,
                    const TerrainPoint& P3) {
   const double min_x = std::min({P1.X, P2.X, P3.X});

@@ -54,6 +54,20 @@ double PointDistance3D(const TerrainPoint& P1, const TerrainPoint& P2);
 // Plan distance of (px, py) from the infinite line through (x1, y1) and (x2, y2).
 // A vertical line (x1 = x2 exactly) gives abs(x1 - px), a horizontal one abs(y1 - py).
 double PointToLineDistance(double px, double py, double x1, double y1, double x2, double y2);
+// Where the plan segment (x1, y1)-(x2, y2) comes nearest to (px, py), worked out from
+// the first end (survey coordinates keep their digits): s along the segment clamped to
+// [0, 1] (0 when the ends coincide), and (dx, dy) from that point to (px, py).
+struct SegmentFoot {
+  double s = 0, dx = 0, dy = 0;
+  double Distance2() const { return dx * dx + dy * dy; }
+};
+SegmentFoot NearestOnSegment(double px, double py, double x1, double y1, double x2, double y2);
+// Plan distance of (px, py) from the segment (x1, y1)-(x2, y2).
+double PointToSegmentDistance(double px, double py, double x1, double y1, double x2, double y2);
+// Signed plan distance of (px, py) from the infinite line through (x1, y1) and (x2, y2),
+// positive on the left of the first end looking at the second, worked out from the
+// first end; NaN when the ends coincide.
+double SignedLineDistance(double px, double py, double x1, double y1, double x2, double y2);
 // (x, y) lies in the plan bounding box of the three points, edges included.
 bool InTriangleBox(double x, double y, const TerrainPoint& P1, const TerrainPoint& P2,
                    const TerrainPoint& P3);

@@ -191,12 +191,7 @@ namespace {
 
 // Squared distance from the origin to the side a-b.
 double SideDistance2(double ax, double ay, double bx, double by) {
-  const double dx = bx - ax, dy = by - ay;
-  const double len2 = dx * dx + dy * dy;
-  double s = len2 > 0 ? -(ax * dx + ay * dy) / len2 : 0;
-  s = std::clamp(s, 0.0, 1.0);
-  const double cx = ax + s * dx, cy = ay + s * dy;
-  return cx * cx + cy * cy;
+  return NearestOnSegment(0, 0, ax, ay, bx, by).Distance2();
 }
 
 // Whether (X, Y) lies within `reach` of the triangle's closed outline (its sides as
@@ -268,15 +263,11 @@ double SliverElevation(const MeshTriangle& t, double X, double Y) {
     if (k == longest) continue;
     const TerrainPoint& p = *c[k];
     const TerrainPoint& q = *c[(k + 1) % 3];
-    const double ax = p.X - X, ay = p.Y - Y, dx = q.X - p.X, dy = q.Y - p.Y;
-    const double l2 = dx * dx + dy * dy;
-    double s = l2 > 0 ? -(ax * dx + ay * dy) / l2 : 0;
-    s = std::clamp(s, 0.0, 1.0);
-    const double ex = ax + s * dx, ey = ay + s * dy;
-    const double d2 = ex * ex + ey * ey;
+    const SegmentFoot f = NearestOnSegment(X, Y, p.X, p.Y, q.X, q.Y);
+    const double d2 = f.Distance2();
     if (d2 < best) {
       best = d2;
-      z = p.Z + s * (q.Z - p.Z);
+      z = p.Z + f.s * (q.Z - p.Z);
     }
   }
   return std::isfinite(best) ? z : 0;
@@ -433,11 +424,9 @@ double TriangleMesh::ContinuedElevation(double X, double Y, double fallback) con
     for (int k = 0; k < 3; ++k) {
       const TerrainPoint& p = *c[k];
       const TerrainPoint& q = *c[(k + 1) % 3];
-      const double dx = q.X - p.X, dy = q.Y - p.Y, len2 = dx * dx + dy * dy;
-      const double s = len2 > 0 ? std::clamp(((X - p.X) * dx + (Y - p.Y) * dy) / len2, 0.0, 1.0) : 0;
-      const double x = p.X + s * dx, y = p.Y + s * dy;
-      const double d2 = (x - X) * (x - X) + (y - Y) * (y - Y);
-      if (d2 < best) best = d2, fx = x, fy = y;
+      const SegmentFoot f = NearestOnSegment(X, Y, p.X, p.Y, q.X, q.Y);
+      const double d2 = f.Distance2();
+      if (d2 < best) best = d2, fx = p.X + f.s * (q.X - p.X), fy = p.Y + f.s * (q.Y - p.Y);
     }
   }
   // The plane of the mesh's corners nearest to the foot, as few as span a plane: a

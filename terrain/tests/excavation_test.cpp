@@ -19,6 +19,7 @@
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/polygon_ops.h"
+#include "terrain/model/ring_offset.h"
 #include "terrain/model/triangle_mesh.h"
 #include "terrain/tests/mesh_invariants.h"
 #include "terrain/tests/mesh_oracles.h"

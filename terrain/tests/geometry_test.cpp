@@ -87,6 +87,31 @@ TEST(GeometryNumbers, SafeDivideMinMaxAndDistances) {
     EXPECT_EQ(PointOnSegment(ax, ay, ax + dx, ay + dy, px, py), std::abs(off) < 0.001 ? 2 : 0);
   }
 
+  // The segment's nearest point: inside, beyond either end, on a segment of no length,
+  // and a millimetre off a short chord at national-grid coordinates.
+  struct SegmentCase {
+    double px, py, x1, y1, x2, y2, s, distance, side;
+  };
+  const SegmentCase segments[] = {
+      {3, 2, 0, 0, 4, 0, 0.75, 2, 2},
+      {-3, -4, 0, 0, 4, 0, 0, 5, -4},
+      {7, 4, 0, 0, 4, 0, 1, 5, 4},
+      {2, 1, 1, 1, 1, 1, 0, 1, std::nan("")},
+      {ax + 0.3, ay - 0.001, ax, ay, ax + 0.6, ay, 0.5, 0.001, -0.001},
+  };
+  for (const SegmentCase& c : segments) {
+    SCOPED_TRACE(::testing::Message() << c.px << "," << c.py);
+    const SegmentFoot f = NearestOnSegment(c.px, c.py, c.x1, c.y1, c.x2, c.y2);
+    EXPECT_NEAR(f.s, c.s, 1e-9);
+    EXPECT_NEAR(std::sqrt(f.Distance2()), c.distance, 1e-9);
+    EXPECT_NEAR(PointToSegmentDistance(c.px, c.py, c.x1, c.y1, c.x2, c.y2), c.distance, 1e-9);
+    if (std::isnan(c.side)) {
+      EXPECT_TRUE(std::isnan(SignedLineDistance(c.px, c.py, c.x1, c.y1, c.x2, c.y2)));
+    } else {
+      EXPECT_NEAR(SignedLineDistance(c.px, c.py, c.x1, c.y1, c.x2, c.y2), c.side, 1e-9);
+    }
+  }
+
   EXPECT_TRUE(InTriangleBox(0, 0, P(0, 0), P(4, 1), P(2, 3)));   // corner included
   EXPECT_TRUE(InTriangleBox(4, 3, P(0, 0), P(4, 1), P(2, 3)));   // opposite corner
   EXPECT_FALSE(InTriangleBox(4.0001, 1, P(0, 0), P(4, 1), P(2, 3)));
