@@ -54,16 +54,16 @@ void SetTextureDecoder(TextureDecoder decoder) {
   Decoder() = decoder ? std::move(decoder) : TextureDecoder(DecodeBitmapTexture);
 }
 
-void SetupDefaultScene() {
+void SetupDefaultScene(float z_near, float z_far) {
   SceneGlobals& g = Globals();
   Direct3DDevice8& dev = Device();
   g.g_fov = 3.1415f / 4;
   g.g_aspect = 1;
-  g.g_zNear = 1;
-  g.g_zFar = 3000;
-  // Height over width: a view that is not square stretches, as it always has.
+  g.g_zNear = z_near;
+  g.g_zFar = z_far;
+  // Width over height, as the projection takes it: a square stays square on any view.
   if (g.g_windowWidth != 0 && g.g_windowHeight != 0)
-    g.g_aspect = static_cast<float>(g.g_windowHeight) / static_cast<float>(g.g_windowWidth);
+    g.g_aspect = static_cast<float>(g.g_windowWidth) / static_cast<float>(g.g_windowHeight);
   g.g_identityMatrix = D3DXMatrixIdentity();
   g.g_projMatrix = D3DXMatrixPerspectiveFovLH(g.g_fov, g.g_aspect, g.g_zNear, g.g_zFar);
   dev.SetTransform(D3DTS_PROJECTION, g.g_projMatrix);

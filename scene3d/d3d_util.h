@@ -39,11 +39,12 @@ struct SceneGlobals {
 };
 SceneGlobals& Globals();
 
-// Projection fov 3.1415 / 4, aspect height / width (1 when either is 0), depth 1..3000;
+// Projection fov 3.1415 / 4, aspect width / height (1 when either is 0), depth
+// z_near..z_far;
 // look-at view from the origin along +z; identity world; stage 0 alpha from the texture,
 // linear filters; then dithering, ambient &H10101010, clipping, lighting, depth and
 // Phong shading, in that order. Needs a device (error 91 without).
-void SetupDefaultScene();
+void SetupDefaultScene(float z_near = 1, float z_far = 3000);
 void SetViewMatrix(const D3DVECTOR& eye, const D3DVECTOR& at, const D3DVECTOR& up);
 // Target to `colour` and depth to 1; errors and a missing device are ignored.
 void ClearTarget(D3DCOLOR colour);

@@ -155,8 +155,8 @@ class Daviv3I : public base::Dispatch<Daviv3I> {
   std::int32_t RenderMode = kRenderWireframe;
   bool CullMode = false;    // skip polygons facing away in modes 1..3
   std::string BufferState;  // kStartCapture: draw to the capture canvas
-  bool LockXRot = false;    // trackball rotation leaves AngleX alone
-  bool LockYRot = false;
+  bool LockXRot = false;    // trackball rotation leaves AngleX (the tilt) alone
+  bool LockYRot = false;    // and AngleY (the turn about the ground's vertical)
   double rcolormin = 0;  // light intensity range seen so far
   double rcolormax = 0;
   double Delta = 0;      // intensity to palette index
@@ -203,6 +203,10 @@ class Daviv3I : public base::Dispatch<Daviv3I> {
   // (630 -> 1, -1 -> 628, 1259 -> 1). Error 6, angle unchanged, outside the 16-bit range.
   void RotAngleX(float value);
   void RotAngleY(float value);
+  // The tilts a trackball drag keeps to: from the side (kTiltSide) to straight down
+  // (kTiltTop), so the ground is never seen from below, where the plan shows mirrored.
+  static constexpr std::int16_t kTiltSide = 157;
+  static constexpr std::int16_t kTiltTop = 314;
   // Starts a drag: action 0 rotate, 1 pan, 2 zoom.
   void TrackBall_Init(float x, float y, std::int32_t Action);
   // One trackball step for the pointer at (x, y), measured from the drag start.
@@ -299,7 +303,8 @@ class Daviv3I : public base::Dispatch<Daviv3I> {
   // Pipeline steps.
   void ComputeSceneCentre();
   void TransformObject(std::int32_t i);
-  void RotateObject(SceneObject& o, std::int32_t a, std::int32_t b, std::int32_t c) const;
+  // Turns about the ground's vertical by `turn`, then tilts by `tilt` (table units).
+  void RotateObject(SceneObject& o, std::int32_t tilt, std::int32_t turn) const;
   void TransformVertices(SceneObject& o);
   void ComputeShadeRange();
   std::int32_t ShadeIndex(const Point4D& v) const;

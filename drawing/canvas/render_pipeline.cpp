@@ -158,32 +158,31 @@ void Daviv3I::TransformObject(std::int32_t i) {
   o.Matrix.m[0][3] += -scene_centre_.X;
   o.Matrix.m[1][3] += -scene_centre_.Y;
   o.Matrix.m[2][3] += -scene_centre_.Z;
-  RotateObject(o, angle_x_, 0, 0);
-  RotateObject(o, 0, angle_y_, 0);
+  RotateObject(o, angle_x_, angle_y_);
   TransformVertices(o);
   SetView(i);
 }
 
-void Daviv3I::RotateObject(SceneObject& o, std::int32_t a, std::int32_t b,
-                           std::int32_t c) const {
+void Daviv3I::RotateObject(SceneObject& o, std::int32_t tilt, std::int32_t turn) const {
   auto entry = [](const std::array<float, kTrigTableSize>& table, std::int32_t k) -> double {
     if (k < 0 || k >= kTrigTableSize) throw base::Error(base::kErrSubscript);
     return table[static_cast<std::size_t>(k)];
   };
-  const double sa = entry(SinTable(), a), ca = entry(CosTable(), a);
-  const double sb = entry(SinTable(), b), cb = entry(CosTable(), b);
-  const double sc = entry(SinTable(), c), cc = entry(CosTable(), c);
-  // R = Ry(b) Rx(a) Rz(c).
+  const double sa = entry(SinTable(), tilt), ca = entry(CosTable(), tilt);
+  const double sb = entry(SinTable(), turn), cb = entry(CosTable(), turn);
+  // R = Rx(tilt) Rz(-turn): the turn is about the ground's vertical (the model's z),
+  // then the tilt about the screen's x, so a turn at any tilt keeps the plan's
+  // handedness. At a tilt of a quarter turn this is the screen-vertical turn Ry(turn).
   Matrix4 r;
-  r.m[0][0] = sa * sb * sc + cb * cc;
-  r.m[0][1] = sa * sb * cc - cb * sc;
-  r.m[0][2] = ca * sb;
-  r.m[1][0] = ca * sc;
-  r.m[1][1] = ca * cc;
+  r.m[0][0] = cb;
+  r.m[0][1] = sb;
+  r.m[0][2] = 0;
+  r.m[1][0] = -ca * sb;
+  r.m[1][1] = ca * cb;
   r.m[1][2] = -sa;
-  r.m[2][0] = sa * cb * sc - sb * cc;
-  r.m[2][1] = sb * sc + sa * cb * cc;
-  r.m[2][2] = ca * cb;
+  r.m[2][0] = -sa * sb;
+  r.m[2][1] = sa * cb;
+  r.m[2][2] = ca;
   r.m[3][3] = 1;
   Matrix4 product;
   MatMul4(product, r, o.Matrix);

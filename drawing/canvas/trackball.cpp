@@ -62,7 +62,11 @@ void Daviv3I::TrackBallStep(float x, float y) {
       // Both angles are worked out before either changes, so a bad step changes none.
       std::int16_t ax = angle_x_;
       std::int16_t ay = angle_y_;
-      if (!LockXRot) ax = WrapAngle(ax - std::floor(static_cast<double>(ddy / 10.0f)));
+      if (!LockXRot) {
+        const double tilt = ax - std::floor(static_cast<double>(ddy / 10.0f));
+        if (!std::isfinite(tilt)) throw base::Error(base::kErrOverflow);
+        ax = static_cast<std::int16_t>(std::clamp<double>(tilt, kTiltSide, kTiltTop));
+      }
       if (!LockYRot) ay = WrapAngle(ay + std::floor(static_cast<double>(ddx / 10.0f)));
       angle_x_ = ax;
       angle_y_ = ay;

@@ -523,7 +523,7 @@ const CommandRow kCommands[] = {
     {7820, "ID_Finestra3D", "3D preview on/off", Finestra3D},
     {7830, "ID_Rendering", "Preview3D.RenderMode", nullptr},
     {7850, "ID_Animazione", "preview spin on/off", Animazione},
-    {7860, "ID_Bloccarotazione", "nothing", Nothing},
+    {7860, "ID_Bloccarotazione", "Preview3D.LockRotation", nullptr},
     {7870, "ID_DXRender", "mnu_render", nullptr},
     {8005, "ID_Selezione", "select tool", SelectTool},
     {8055, "ID_SelXTipo", "nothing", Nothing},

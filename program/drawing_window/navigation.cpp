@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "platform/host_objects.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/view3d.h"
 #include "program/services/progress.h"
 #include "program/services/string_table.h"
 
@@ -40,6 +41,11 @@ void GrafWindow::VS_Change() {
 
 void GrafWindow::MouseScroll(std::int32_t /*MouseKeys*/, std::int32_t Rotation, float /*X*/,
                              float /*Y*/, std::int32_t ControlHWnd) {
+  // The 3D view covers the plan: the wheel moves its eye, the plan stays as it is.
+  if (Direct3DShowing) {
+    view3d().MouseWheel(Rotation);
+    return;
+  }
   Document& d = doc();
   IgnoreScrollScope ignore(d);
   try {

@@ -19,6 +19,7 @@
 #include "platform/command_bars.h"
 #include "platform/host_objects.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/preview_surface.h"
 #include "program/services/frame.h"
 #include "program/services/number_text.h"
 #include "terrain/model/triangle_mesh.h"
@@ -35,77 +36,10 @@ constexpr std::int32_t kSpinTickMs = 16;
 // The share of one core the spin may take: a frame that took longer waits longer.
 constexpr double kSpinShare = 0.03;
 // A preview box has far fewer pixels than a large TIN has triangles: beyond this many,
-// the preview shows every k-th triangle (the same coloured surface at that size), so
-// that a frame, which transforms and draws the whole scene, stays short.
+// the preview shows the TIN sampled on a grid of about this many triangles (the whole
+// site, closed), so that a frame, which transforms and draws the whole scene, stays
+// short.
 constexpr std::int32_t kPreviewTriangles = 20000;
-
-// A TIN's push into the viewer (the members its InitQ3D calls by name), passed on for
-// every `stride`-th polygon and the vertices those use, renumbered.
-class ThinnedScene : public base::Object {
- public:
-  ThinnedScene(drawing::Daviv3I& viewer, std::int32_t stride) : viewer_(viewer), stride_(stride) {}
-
-  int GetMemberId(std::string_view name) const override {
-    for (int i = 0; i < static_cast<int>(std::size(kNames)); ++i) {
-      if (base::EqualsNoCase(name, kNames[i])) return i;
-    }
-    return base::kNoMember;
-  }
-
-  base::Variant Invoke(int id, base::InvokeKind, std::span<base::Variant> args) override {
-    switch (id) {
-      case kNewObject:
-        object_ = viewer_.NewObject();
-        return base::Variant(object_);
-      case kAddVertex:
-        points_.push_back({base::RequiredArg(args, 1).ToDouble(), base::RequiredArg(args, 2).ToDouble(),
-                           base::RequiredArg(args, 3).ToDouble()});
-        number_.push_back(0);
-        return {};
-      case kNewPoly:
-        keep_ = polygons_++ % stride_ == 0;
-        if (keep_) poly_ = viewer_.NewPoly(object_, base::RequiredArg(args, 1).ToLong());
-        return base::Variant(poly_);
-      case kAddPolyVert: {
-        if (!keep_) return {};
-        const std::int32_t idx = base::RequiredArg(args, 2).ToLong();
-        if (idx < 1 || static_cast<std::size_t>(idx) > points_.size()) return {};
-        std::int32_t& n = number_[static_cast<std::size_t>(idx - 1)];
-        if (n == 0) {
-          const auto& p = points_[static_cast<std::size_t>(idx - 1)];
-          viewer_.AddVertex(object_, p[0], p[1], p[2]);
-          n = viewer_.GetVertexCount(object_);
-        }
-        viewer_.AddPolyVert(object_, poly_, n);
-        return {};
-      }
-      case kNormalize:
-        viewer_.NormalizeScene();
-        return {};
-      case kAutoCenter:
-        viewer_.AutoCenter();
-        return {};
-      case kDrawScene:
-        viewer_.DrawScene();
-        return {};
-      default:
-        throw base::Error(base::kErrNoSuchMember);
-    }
-  }
-
- private:
-  enum Member { kNewObject, kAddVertex, kNewPoly, kAddPolyVert, kNormalize, kAutoCenter, kDrawScene };
-  static constexpr std::string_view kNames[] = {"NewObject",      "AddVertex",  "NewPoly",  "AddPolyVert",
-                                                "NormalizeScene", "AutoCenter", "DrawScene"};
-  drawing::Daviv3I& viewer_;
-  std::int32_t stride_;
-  std::int32_t object_ = 0;
-  std::int32_t poly_ = 0;
-  std::int64_t polygons_ = 0;
-  bool keep_ = false;
-  std::vector<std::array<double, 3>> points_;
-  std::vector<std::int32_t> number_;  // the viewer's number of each vertex, 0 not added
-};
 
 // A viewer error (a box of no size, a bad scene) leaves the window working.
 template <class F>
@@ -132,6 +66,7 @@ Preview3D::Preview3D(GrafWindow& graf) : g_(graf), viewer_(std::make_shared<draw
     Draw();
   });
   g_.SetSeam("Preview3D.PrintPreview", [this] { mnuPrint3D_Click(); });
+  g_.SetSeam("Preview3D.LockRotation", [this] { LockRotation(); });
   // The Qt box learns its size in its own resize event, after the window's layout ran.
   g_.P3D.Resize = [this] { Resize(); };
   g_.P3D.MouseDown = [this](int b, int s, float x, float y) { P3D_MouseDown(b, s, x, y); };
@@ -191,8 +126,7 @@ void Preview3D::Send3D() {
     Quietly([&] {
       const std::int32_t n = mesh->Tr->TriangleCount();
       if (n > kPreviewTriangles) {
-        ThinnedScene thinned(*viewer_, (n + kPreviewTriangles - 1) / kPreviewTriangles);
-        mesh->Tr->InitQ3D(&thinned);
+        SendSampledTin(*mesh->Tr, *viewer_, kPreviewTriangles);
       } else {
         mesh->Tr->InitQ3D(viewer_.get());
       }
@@ -204,7 +138,18 @@ void Preview3D::Send3D() {
   g_.Timer2.Enabled(g_.doc().Panel().Value("v3DAnimate").ToBool());
 }
 
+void Preview3D::LockRotation() {
+  const bool locked = !(viewer_->LockXRot && viewer_->LockYRot);
+  viewer_->LockXRot = locked;
+  viewer_->LockYRot = locked;
+  if (program::Frame* frame = program::CurrentFrame()) {
+    if (platform::CommandControl* c = frame->CommandBars1.FindControl(7860)) c->Checked(locked);
+  }
+}
+
 void Preview3D::Timer2_Timer() {
+  // A locked preview does not spin either.
+  if (viewer_->LockXRot && viewer_->LockYRot) return;
   spin_ += kSpinStep;
   if (spin_ >= kSpinTurn) spin_ = 0;
   Quietly([&] { viewer_->RotAngleY(spin_); });

@@ -36,7 +36,11 @@ class Preview3D {
   // The active TIN into the viewer and a frame; nothing while P3D is hidden.
   void Send3D();
   void Q3DClear();
+  // The spin: a step about the ground's vertical, unless the rotation is locked.
   void Timer2_Timer();
+  // The command 7860: locks the preview's rotation (the mouse's turns and the spin) or
+  // frees it; its check shows which.
+  void LockRotation();
 
   // Left button: trackball turn (cursor 9); any other: the viewer's second trackball
   // mode (cursor 4). A release shows cursor 15; the right button's opens mnuq3d.

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <numeric>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
 #include <string>
 
 #include "base/text_case.h"
@@ -136,48 +140,71 @@ void View3D::BoxReady() {
 }
 
 void View3D::mnu_render() {
-  checked_ = !checked_;
-  if (program::Frame* frame = program::CurrentFrame()) {
-    if (platform::CommandControl* c = frame->CommandBars1.FindControl(7870)) c->Checked(checked_);
-  }
-  ShowDirect3DView(checked_ ? 1 : 0);
+  if (pushing_) return;
+  ShowDirect3DView(g_.Direct3DShowing ? 0 : 1);
 }
 
 void View3D::ShowDirect3DView(std::int32_t Mode) {
+  // The command's check follows the view on every way out.
+  struct ShowState {
+    GrafWindow& g;
+    ~ShowState() {
+      if (program::Frame* frame = program::CurrentFrame()) {
+        if (platform::CommandControl* c = frame->CommandBars1.FindControl(7870)) c->Checked(g.Direct3DShowing);
+      }
+    }
+  } show_state{g_};
   if (!g_.Direct3DReady || !engine_) {
     if (Mode == 1) g_.SetPanel(2, NotAvailableText(), 1, 1);
     return;
   }
-  if (Mode == 1) {
-    g_.PX.Visible(true);
-    g_.P3D.Visible(false);
-    g_.Direct3DShowing = true;
-    g_.Layout();
-    const auto& mesh = g_.doc().ActiveMesh;
-    if (mesh && mesh->Tr && mesh->Tr->TriangleCount() > 0) DX_LoadMesh(*mesh->Tr);
-    g_.Timer3.Enabled(true);
-  } else {
+  auto back_to_preview = [&] {
     g_.PX.Visible(false);
     g_.P3D.Visible(true);
     g_.Direct3DShowing = false;
     g_.Timer3.Enabled(false);
     Quietly([&] { engine_->ClearScene(); });
     g_.Layout();
+  };
+  if (Mode == 1) {
+    g_.PX.Visible(true);
+    g_.P3D.Visible(false);
+    g_.Direct3DShowing = true;
+    g_.Layout();
+    // Held while the push lets window events run.
+    const std::shared_ptr<terrain::TriangleMesh> tin = g_.doc().ActiveMesh ? g_.doc().ActiveMesh->Tr : nullptr;
+    if (tin && tin->TriangleCount() > 0 && !DX_LoadMesh(*tin)) {
+      back_to_preview();
+      return;
+    }
+    g_.Timer3.Enabled(true);
+  } else {
+    back_to_preview();
   }
 }
 
 void View3D::Timer3_Timer() {
   if (!g_.Direct3DReady || !engine_ || engine_->Frame_Count() <= 0) return;
+  if (engine_->EditState != scene3d::esUseKeys) return;
   Quietly([&] { engine_->DrawScene(); });
 }
 
 void View3D::Vsx_Change() {
-  if (!g_.Direct3DReady || !engine_ || engine_->Frame_Count() <= 0) return;
+  if (!g_.Direct3DReady || !engine_ || engine_->Frame_Count() <= 0 || pushing_) return;
   Quietly([&] {
     float x = 0, y = 0, z = 0;
     engine_->GetCameraView(x, y, z);
     engine_->SetCameraView(x, y, static_cast<float>(vsx_->Value()));
+    engine_->DrawScene();
   });
+}
+
+void View3D::MouseWheel(std::int32_t Rotation) {
+  if (Rotation == 0 || !g_.Direct3DShowing) return;
+  // A notch moves the eye a twentieth of the bar, nearer for a turn away from the user.
+  const double step = std::max(1.0, (static_cast<double>(vsx_->Max()) - vsx_->Min()) / 20);
+  const double v = vsx_->Value() + (Rotation > 0 ? step : -step);
+  Quietly([&] { vsx_->Value(ClampBar(std::clamp(v, static_cast<double>(vsx_->Min()), static_cast<double>(vsx_->Max())))); });
 }
 
 void View3D::PX_MouseDown(int Button, int Shift, float x, float y) {
@@ -208,25 +235,184 @@ void View3D::PX_KeyUp(int KeyCode, int) {
   if (engine_) Quietly([&] { engine_->Window_KeyUp(KeyCode); });
 }
 
-void View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
-  if (!engine_) return;
+void View3D::ClipPlanesFor(double radius, double reach, float& near_plane, float& far_plane) {
+  const double r = std::max(radius, 1e-3);
+  // The far plane passes the far side of the site from the farthest eye; the near one
+  // keeps the depth buffer's range to about 1 : 20,000.
+  const double far_d = 2 * (std::max(reach, 0.0) + r);
+  far_plane = static_cast<float>(far_d);
+  near_plane = static_cast<float>(std::min(1.0, far_d / 20000));
+}
+
+namespace {
+
+// One mesh to be: its triangles, colour and texture.
+struct Piece {
+  std::int32_t colour = 0;
+  std::string texture;
+  scene3d::D3DXMeshPtr mesh;
+  std::int32_t triangles = 0;
+};
+
+// The user stops a long push with Esc; window events run meanwhile.
+bool EscPressed() {
+  platform::Host().PumpMessages();
+  return platform::Host().EscKeyDown();
+}
+
+}  // namespace
+
+bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
+  if (!engine_ || pushing_) return false;
   scene3d::Dx8Engine& e = *engine_;
+  pushing_ = true;
+  struct Done {
+    View3D& v;
+    ~Done() {
+      v.pushing_ = false;
+      v.g_.SetPanel(2, "", 0, 1);
+      program::ProgressValue(0);
+      platform::Host().SetCursor(platform::Cursor::kDefault);
+    }
+  } done{*this};
   platform::Host().SetCursor(platform::Cursor::kHourglass);
+  const std::int32_t n = tr.TriangleCount();
+  // Reading and building each count once on the bar.
+  program::ProgressStart(2.0 * n);
+  g_.SetPanel(2, program::GetLangString(10809, ""), 0, 1);
   double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
   tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
   const double cx = (xmin + xmax) / 2, cy = (ymin + ymax) / 2, cz = (zmin + zmax) / 2;
-  g_.SetPanel(2, program::GetLangString(10809, ""), 0, 1);
+  constexpr std::int32_t kCheckEvery = 4096;
 
+  // Each triangle's group of one colour and texture (texture names without regard to
+  // case), groups numbered in the order they first appear.
+  struct Group {
+    std::int32_t colour;
+    std::int32_t texture;
+    std::int32_t count;
+  };
+  std::vector<Group> groups;
+  std::vector<std::string> textures{""};
+  std::unordered_map<std::string, std::int32_t> texture_id{{"", 0}};
+  std::unordered_map<std::int32_t, std::int32_t> class_texture;
+  std::unordered_map<std::uint64_t, std::int32_t> group_of;
+  std::vector<std::int32_t> key(static_cast<std::size_t>(n));
+  for (std::int32_t i = 1; i <= n; ++i) {
+    if (i % kCheckEvery == 0) {
+      program::ProgressValue(i);
+      if (EscPressed()) return false;
+    }
+    const std::int32_t cls = tr.Group(i);
+    auto [ct, fresh] = class_texture.try_emplace(cls, 0);
+    if (fresh) {
+      const base::Variant tex = tr.ClassProperty("K" + std::to_string(cls) + "-Texture");
+      const std::string name = tex.IsEmpty() ? std::string() : tex.ToString();
+      auto [tid, added] = texture_id.try_emplace(base::FoldCase(name), static_cast<std::int32_t>(textures.size()));
+      if (added) textures.push_back(name);
+      ct->second = tid->second;
+    }
+    const std::int32_t colour = tr.Color(i);
+    const std::uint64_t k = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(colour)) << 32) |
+                            static_cast<std::uint32_t>(ct->second);
+    auto [g, added] = group_of.try_emplace(k, static_cast<std::int32_t>(groups.size()));
+    if (added) groups.push_back({colour, ct->second, 0});
+    ++groups[static_cast<std::size_t>(g->second)].count;
+    key[static_cast<std::size_t>(i - 1)] = g->second;
+  }
+
+  // The groups that fit the engine's meshes, the largest first when not all do.
+  std::vector<std::int32_t> admitted(groups.size());
+  std::iota(admitted.begin(), admitted.end(), 0);
+  auto pieces_of = [](std::int32_t count) { return (count + kPieceTriangles - 1) / kPieceTriangles; };
+  std::int64_t pieces_needed = 0;
+  for (const Group& g : groups) pieces_needed += pieces_of(g.count);
+  std::int64_t left_out = 0;
+  if (pieces_needed > kMaxPieces) {
+    std::stable_sort(admitted.begin(), admitted.end(), [&](std::int32_t a, std::int32_t b) {
+      return groups[static_cast<std::size_t>(a)].count > groups[static_cast<std::size_t>(b)].count;
+    });
+    std::int64_t used = 0;
+    std::size_t keep = 0;
+    while (keep < admitted.size() &&
+           used + pieces_of(groups[static_cast<std::size_t>(admitted[keep])].count) <= kMaxPieces) {
+      used += pieces_of(groups[static_cast<std::size_t>(admitted[keep])].count);
+      ++keep;
+    }
+    for (std::size_t k = keep; k < admitted.size(); ++k) left_out += groups[static_cast<std::size_t>(admitted[k])].count;
+    admitted.resize(keep);
+    std::sort(admitted.begin(), admitted.end());
+  }
+  // The triangles of each group together, in the TIN's order (a counting sort).
+  std::vector<std::int32_t> first(groups.size() + 1, 0);
+  for (std::size_t g = 0; g < groups.size(); ++g) first[g + 1] = first[g] + groups[g].count;
+  std::vector<std::int32_t> order(static_cast<std::size_t>(n));
+  {
+    std::vector<std::int32_t> next(first.begin(), first.end() - 1);
+    for (std::int32_t i = 1; i <= n; ++i) order[static_cast<std::size_t>(next[static_cast<std::size_t>(key[static_cast<std::size_t>(i - 1)])]++)] = i;
+  }
+  key = {};
+
+  // The meshes, built before the scene is touched so that Esc leaves it as it was.
+  std::vector<Piece> pieces;
+  std::int64_t refused = 0;
+  std::string refusal;
+  float mn[3] = {1e30f, 1e30f, 1e30f}, mx[3] = {-1e30f, -1e30f, -1e30f};
+  std::int64_t built = 0;
+  for (const std::int32_t g : admitted) {
+    const Group& group = groups[static_cast<std::size_t>(g)];
+    for (std::int32_t at = first[static_cast<std::size_t>(g)]; at < first[static_cast<std::size_t>(g) + 1];
+         at += kPieceTriangles) {
+      const std::int32_t end = std::min(at + kPieceTriangles, first[static_cast<std::size_t>(g) + 1]);
+      e.xMesh.Init();
+      std::int32_t last = -1;  // the piece's last index
+      for (std::int32_t o = at; o < end; ++o) {
+        if (++built % kCheckEvery == 0) {
+          program::ProgressValue(static_cast<double>(n) + static_cast<double>(built));
+          if (EscPressed()) {
+            e.xMesh.Init();
+            return false;
+          }
+        }
+        const std::int32_t i = order[static_cast<std::size_t>(o)];
+        double p[9];
+        tr.GetTriangle(i, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
+        float uv[6];
+        tr.TextureCoord(i, uv[0], uv[1], uv[2], uv[3], uv[4], uv[5]);
+        // Wound so that the engine's face normal points up, whichever way the TIN
+        // winds its triangles: lit from above, a terrain turned down stayed dark.
+        const double plan = (p[3] - p[0]) * (p[7] - p[1]) - (p[4] - p[1]) * (p[6] - p[0]);
+        const int order[3] = {0, plan > 0 ? 2 : 1, plan > 0 ? 1 : 2};
+        for (const int k : order) {
+          // The engine's y is the elevation.
+          const float v[3] = {static_cast<float>(p[3 * k] - cx), static_cast<float>(p[3 * k + 2] - cz),
+                              static_cast<float>(p[3 * k + 1] - cy)};
+          for (int a = 0; a < 3; ++a) mn[a] = std::min(mn[a], v[a]), mx[a] = std::max(mx[a], v[a]);
+          e.xMesh.AddVertex(v[0], v[1], v[2], 0, uv[2 * k], uv[2 * k + 1]);
+        }
+        e.xMesh.ConnectIndexes(static_cast<std::int16_t>(last + 1), static_cast<std::int16_t>(last + 2),
+                               static_cast<std::int16_t>(last + 3));
+        last += 3;
+      }
+      try {
+        pieces.push_back({group.colour, textures[static_cast<std::size_t>(group.texture)], e.xMesh.ResolveMesh(),
+                          end - at});
+      } catch (const std::exception& x) {
+        refused += end - at;
+        if (refusal.empty()) refusal = x.what();
+      }
+    }
+  }
+  e.xMesh.Init();
+
+  // The new scene.
   std::string frame_name;
   std::int16_t frame_id = 0;
   Quietly([&] {
     e.ClearScene();
     frame_name = "F-" + e.GenerateHandle();
     frame_id = e.newFrame(frame_name);
-    e.xMesh.Init();
   });
-  const std::int32_t n = tr.TriangleCount();
-  program::ProgressStart(n);
   Quietly([&] {
     if (drawing::Daviv3I* viewer = g_.preview3d().Viewer())
       e.RenderMode(static_cast<std::int16_t>(viewer->RenderMode));
@@ -235,71 +421,64 @@ void View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
     if (!program::InstallFolder().empty() && std::filesystem::is_regular_file(picture, ec))
       e.BackGroundImage(picture);
   });
-
-  std::int32_t piece_colour = 0;
-  std::string piece_texture;
-  std::int32_t last = -1;  // the piece's last index
-  // Each piece keeps its own colour and texture.
-  auto flush = [&] {
-    if (e.xMesh.vCount < 1) return;
-    Quietly([&] {
+  for (Piece& piece : pieces) {
+    try {
       const std::string name = "M-" + e.GenerateHandle();
-      const std::int16_t id = e.AddUserMesh(frame_name, name, e.xMesh.ResolveMesh(), frame_id);
+      const std::int16_t id = e.AddUserMesh(frame_name, name, std::move(piece.mesh), frame_id);
+      if (id == 0) throw std::runtime_error("no frame");
       std::int32_t mat = 0;
-      const std::int32_t c = scene3d::Dx8Engine::InvertRGB(piece_colour);
+      const std::int32_t c = scene3d::Dx8Engine::InvertRGB(piece.colour);
       e.Mesh_AddMaterial(name, mat, c, c, 0, 1.0f, -1, id);
-      if (!piece_texture.empty()) e.Mesh_AddTexture(name, 0, piece_texture);
-    });
-    e.xMesh.Init();
-    last = -1;
-  };
-  float mn[3] = {1e30f, 1e30f, 1e30f}, mx[3] = {-1e30f, -1e30f, -1e30f};
-  for (std::int32_t i = 1; i <= n; ++i) {
-    if ((i & 1023) == 0) program::ProgressValue(i);
-    double p[9];
-    tr.GetTriangle(i, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
-    float uv[6];
-    tr.TextureCoord(i, uv[0], uv[1], uv[2], uv[3], uv[4], uv[5]);
-    const std::int32_t colour = tr.Color(i);
-    const base::Variant tex = tr.ClassProperty("K" + std::to_string(tr.Group(i)) + "-Texture");
-    const std::string texture = tex.IsEmpty() ? std::string() : tex.ToString();
-    if (i == 1) {
-      piece_colour = colour;
-      piece_texture = texture;
+      if (!piece.texture.empty()) Quietly([&] { e.Mesh_AddTexture(name, 0, piece.texture); });
+    } catch (const std::exception& x) {
+      refused += piece.triangles;
+      if (refusal.empty()) refusal = x.what();
     }
-    if ((colour != piece_colour || !base::EqualsNoCase(texture, piece_texture)) && e.xMesh.vCount >= 1) flush();
-    piece_colour = colour;
-    piece_texture = texture;
-    for (int k = 0; k < 3; ++k) {
-      const float v[3] = {static_cast<float>(p[3 * k] - cx), static_cast<float>(p[3 * k + 2] - cz),
-                          static_cast<float>(p[3 * k + 1] - cy)};
-      for (int a = 0; a < 3; ++a) mn[a] = std::min(mn[a], v[a]), mx[a] = std::max(mx[a], v[a]);
-      e.xMesh.AddVertex(v[0], v[1], v[2], 0, uv[2 * k], uv[2 * k + 1]);
-    }
-    Quietly([&] {
-      e.xMesh.ConnectIndexes(static_cast<std::int16_t>(last + 1), static_cast<std::int16_t>(last + 2),
-                             static_cast<std::int16_t>(last + 3));
-    });
-    last += 3;
-    if (last > kPieceLastIndex) flush();
   }
-  flush();
+  pieces.clear();
 
-  if (n > 0) {
-    const double minN = mn[2], s = mx[2] - mn[2];
+  if (n > 0 && mn[0] <= mx[0]) {
+    // The eye starts south of the site, far enough for the whole site to be in view.
+    const double sx = mx[0] - mn[0], sy = mx[1] - mn[1], sz = mx[2] - mn[2];
+    const double radius = std::sqrt(sx * sx + sy * sy + sz * sz) / 2;
+    // The narrower of the view's two angles (the projection's 3.1415 / 4 is the
+    // vertical one) holds the site's bounding sphere.
+    double aspect = 1;
+    if (platform::HostSurface* box = g_.PX.Surface(); box != nullptr && box->ScaleHeight() > 0 && box->ScaleWidth() > 0)
+      aspect = box->ScaleWidth() / box->ScaleHeight();
+    const double half = std::min(3.1415 / 8, std::atan(std::tan(3.1415 / 8) * aspect));
+    const double distance = std::max(radius / std::sin(half), 1.0);
+    const double minN = mn[2], s = std::max<double>(sz, 1);
     Quietly([&] {
-      vsx_->Min(ClampBar(minN - 4 * s));
+      vsx_->Min(ClampBar(std::min(minN - 4 * s, -2 * distance)));
       vsx_->Max(ClampBar(minN + 4 * s));
-      vsx_->Value(ClampBar(minN - s / 2));
+      vsx_->Value(ClampBar(-distance));
     });
+    float near_plane = 1, far_plane = 3000;
+    ClipPlanesFor(radius, std::max(std::abs(static_cast<double>(vsx_->Min())), std::abs(static_cast<double>(vsx_->Max()))),
+                  near_plane, far_plane);
     Quietly([&] {
+      e.ClipPlanes(near_plane, far_plane);
       e.SetCameraView((mn[0] + mx[0]) / 2, (mn[1] + mx[1]) / 2, static_cast<float>(vsx_->Value()));
     });
   }
   Quietly([&] { e.DrawScene(); });
-  g_.SetPanel(2, "", 0, 1);
-  program::ProgressValue(0);
-  platform::Host().SetCursor(platform::Cursor::kDefault);
+  if (left_out > 0 || refused > 0) {
+    using program::GetLangString;
+    std::string text;
+    if (left_out > 0) {
+      text += std::to_string(left_out) + " " + GetLangString(14300, "of") + " " + std::to_string(n) + " " +
+              GetLangString(14301, "triangles cannot be shown in the Direct3D view:") + " " +
+              GetLangString(14302, "it holds at most 32,767 pieces of one colour and texture.");
+    }
+    if (refused > 0) {
+      if (!text.empty()) text += "\n";
+      text += std::to_string(refused) + " " + GetLangString(14300, "of") + " " + std::to_string(n) + " " +
+              GetLangString(14301, "triangles cannot be shown in the Direct3D view:") + " " + refusal;
+    }
+    platform::Host().MessageBox(text, platform::kMbExclamation, GetLangString(14303, "Direct3D view"));
+  }
+  return true;
 }
 
 }  // namespace mdv::drawing_window

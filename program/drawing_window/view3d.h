@@ -2,7 +2,8 @@
 // The drawing window's 3D view: the scene engine bound to the box PX, which covers the
 // window while shown; the active TIN pushed into it as meshes of one colour and
 // texture; the left button turns the scene, the right one moves it, the scroll bar Vsx
-// brings the eye nearer.
+// (and the wheel over the view) brings the eye nearer. The view draws when something
+// changed, never on an idle timer.
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,9 @@ class GrafWindow;
 
 // Indices a piece may reach before it is flushed: 16-bit indices stay below 32,767.
 inline constexpr std::int32_t kPieceLastIndex = 31899;
+inline constexpr std::int32_t kPieceTriangles = (kPieceLastIndex + 3) / 3;
+// Meshes the engine holds at most.
+inline constexpr std::int32_t kMaxPieces = 32767;
 
 class View3D {
  public:
@@ -37,16 +41,25 @@ class View3D {
   void BoxReady();
   // 1 shows the 3D view with the active TIN, any other value the preview.
   void ShowDirect3DView(std::int32_t Mode);
-  // The command 7870: flips its check and the view.
+  // The command 7870: asks for the other view; its check then shows the view's state.
   void mnu_render();
   // The status text when the view is asked for without an engine: why, and what turns
   // it on.
   std::string NotAvailableText() const;
-  // The TIN into the engine: one mesh per run of triangles of one colour and texture,
-  // a new piece whenever its last index passes kPieceLastIndex; the whole TIN arrives.
-  void DX_LoadMesh(const terrain::TriangleMesh& tr);
+  // Near and far planes round a site whose bounding sphere has `radius`, seen from an
+  // eye that may go `reach` from its centre.
+  static void ClipPlanesFor(double radius, double reach, float& near_plane, float& far_plane);
+  // The TIN into the engine: its triangles grouped by colour and texture, each group
+  // in meshes of at most kPieceTriangles, so the whole TIN arrives at any colouring.
+  // Groups past the engine's mesh limit, or meshes it refuses, are named in a box.
+  // Progress shows from the start; Esc stops it before the scene is touched, and then
+  // it returns false.
+  bool DX_LoadMesh(const terrain::TriangleMesh& tr);
+  // Draws only in the fly-camera mode, whose held keys move the eye between ticks.
   void Timer3_Timer();
   void Vsx_Change();
+  // A wheel turn over the view moves the eye along Vsx.
+  void MouseWheel(std::int32_t Rotation);
   void PX_MouseDown(int Button, int Shift, float x, float y);
   void PX_MouseMove(int Button, int Shift, float x, float y);
   void PX_MouseUp(int Button, int Shift, float x, float y);
@@ -64,8 +77,8 @@ class View3D {
   std::unique_ptr<scene3d::Dx8Engine> engine_;
   std::shared_ptr<platform::HostScrollBar> vsx_;
   std::string action_, axes_;
-  bool checked_ = false;
   bool pending_ = false;
+  bool pushing_ = false;
   // Why the engine did not start at load ("" when it was not asked to).
   std::string start_failure_;
   bool start_failed_ = false;

@@ -261,7 +261,8 @@ class GrafView : public QWidget {
     xdrag_->setVisible(graf_.PInfo.Visible());
     const QRect px = PixelRect(GrafWindow::Pixels(graf_.PX));
     px_->setGeometry(px);
-    vsx_->setGeometry(px.width() - kBarThickness, 0, kBarThickness, px.height());
+    // Through the host bar, which keeps its placement when its range or value changes.
+    PlaceBar(graf_.view3d().Vsx(), px.width() - kBarThickness, 0, kBarThickness, px.height());
     px_->setVisible(graf_.PX.Visible());
     if (graf_.PX.Visible()) px_->raise();
     placing_ = false;

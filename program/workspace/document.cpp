@@ -442,7 +442,10 @@ void Document::ApplySetting(cProp* Prop) {
   } else if (is("Win3D")) {
     Win3DChecked = value.ToBool();
   } else if (is("ColorTri")) {
-    if (has_tin) SetTrColors(*ActiveMesh->Tr);
+    if (has_tin) {
+      SetTrColors(*ActiveMesh->Tr);
+      Send3D();  // the preview shows the new colours too
+    }
   } else if (is("ColorEdge")) {
     if (ActiveMesh)
       ActiveMesh->Tr->SetEdgeColor(base::CLng(program::ToDouble(panel_->Value("ColorEdge"))));

@@ -168,7 +168,9 @@ void Dx8Engine::Window_Resize() {
     const std::int32_t i = Light_Add(ltDirectional);
     Light_Color(i, 0, 0xFFFFFF, 0xFFFFFF);
     Light_Range(i, 1000);
-    Light_Direction(i, -1, 1, 0);
+    // From above, out of the north and a little west, so that slopes facing any of the
+    // four ways shade apart.
+    Light_Direction(i, 0.6f, -1.5f, -1);
     Light_Update(i, true);
   }
 }
@@ -219,7 +221,7 @@ void Dx8Engine::RestoreRenderStates() {
   SceneGlobals& g = Globals();
   g.g_windowWidth = static_cast<std::int32_t>(host_->ScaleWidth());
   g.g_windowHeight = static_cast<std::int32_t>(host_->ScaleHeight());
-  SetupDefaultScene();
+  SetupDefaultScene(z_near_, z_far_);
   SetViewMatrix(eye_, {0, 0, 0}, {0, 1, 0});
   dev->SetRenderState(D3DRS_CULLMODE, cull_);
   dev->SetRenderState(D3DRS_FOGENABLE, 0);
@@ -445,6 +447,13 @@ void Dx8Engine::Light_Update(std::int32_t Index, bool OnOff) {
 void Dx8Engine::SetCameraView(float x, float y, float z) {
   eye_ = {x, y, z};
   RestoreRenderStates();
+}
+
+void Dx8Engine::ClipPlanes(float z_near, float z_far) {
+  if (!(z_near > 0) || !(z_far > z_near) || !std::isfinite(z_far)) throw base::Error(5);
+  z_near_ = z_near;
+  z_far_ = z_far;
+  if (ready_ && host_ != nullptr) RestoreRenderStates();
 }
 
 void Dx8Engine::GetCameraView(float& x, float& y, float& z) const {

@@ -135,6 +135,9 @@ class Dx8Engine : public base::Dispatch<Dx8Engine> {
   // ---- camera and input ------------------------------------------------------------------
   void SetCameraView(float x, float y, float z);
   void GetCameraView(float& x, float& y, float& z) const;
+  // The projection's near and far planes (1 and 3000 at start), kept across resets.
+  // Error 5 unless 0 < near < far.
+  void ClipPlanes(float z_near, float z_far);
   // The eye of the look-at camera (not the fly camera's position).
   D3DVECTOR GetCameraPosition() const { return eye_; }
   // The device's view turned by yaw x1, pitch y1 and roll z1 (degrees) after the
@@ -317,6 +320,7 @@ class Dx8Engine : public base::Dispatch<Dx8Engine> {
   std::unique_ptr<Direct3DSurface8> background_;
   CD3DFramePtr sky_;
   D3DVECTOR eye_{0, 0, 0};
+  float z_near_ = 1, z_far_ = 3000;
   bool keys_[257] = {};
   // The fly camera: position, yaw and pitch (radians), velocity, turn rates, and the
   // camera matrix of the previous step.

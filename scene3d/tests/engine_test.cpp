@@ -151,7 +151,9 @@ TEST_F(EngineTest, ResizesAddTheDefaultLightOnceAndResendEveryLight) {
   box.SetSize(100, 80);
   engine.Window_Resize();
   ASSERT_EQ(engine.LightsCount, 1);
-  EXPECT_NEAR(engine.Light(1).Direction.x, -0.7071f, 1e-4f);
+  // It shines down (the engine's y is up) and sideways, so that flanks shade apart.
+  EXPECT_NEAR(engine.Light(1).Direction.y, -0.7895f, 1e-4f);
+  EXPECT_NEAR(engine.Light(1).Direction.x, 0.3158f, 1e-4f);
   const std::int32_t spot = engine.Light_Add(ltSpot);
   engine.Light_SetSPOT(spot, 1, 90, 180);
   EXPECT_FLOAT_EQ(engine.Light(spot).Theta, 1.570750f);

@@ -76,17 +76,23 @@ TEST(SceneSmallHelpers, TiesColoursAndDegrees) {
   EXPECT_FLOAT_EQ(b.b, 64.0f / 255);
 }
 
-TEST(SceneDefaults, DefaultSceneAspectIsHeightOverWidth) {
+TEST(SceneDefaults, DefaultSceneAspectIsWidthOverHeight) {
   SceneGlobals& g = Globals();
   EXPECT_THROW(SetupDefaultScene(), base::Error);  // no device yet
   g.g_dev = std::make_shared<Direct3DDevice8>(D3DPRESENT_PARAMETERS{}, 200, 100);
   g.g_windowWidth = 200;
   g.g_windowHeight = 100;
   SetupDefaultScene();
-  EXPECT_FLOAT_EQ(g.g_aspect, 0.5f);
-  // x scale = y scale / aspect: a non-square view stretches.
+  EXPECT_FLOAT_EQ(g.g_aspect, 2.0f);
+  // A unit across spans as many pixels as a unit up on a 2 : 1 view: the x scale is
+  // the y scale over the aspect, and the viewport's x half-width is twice its y one.
   const D3DMATRIX p = g.g_dev->GetTransform(D3DTS_PROJECTION);
-  EXPECT_FLOAT_EQ(p.m[0][0], p.m[1][1] / 0.5f);
+  EXPECT_FLOAT_EQ(p.m[0][0] * 200, p.m[1][1] * 100);
+  EXPECT_EQ(g.g_zNear, 1);
+  EXPECT_EQ(g.g_zFar, 3000);
+  SetupDefaultScene(0.5f, 9000);
+  EXPECT_EQ(g.g_zNear, 0.5f);
+  EXPECT_EQ(g.g_zFar, 9000);
   EXPECT_EQ(g.g_dev->GetRenderState(D3DRS_SHADEMODE), D3DSHADE_PHONG);
   EXPECT_EQ(g.g_dev->GetRenderState(D3DRS_AMBIENT), 0x10101010u);
   g.g_windowWidth = 0;  // a zero-size window: aspect 1

@@ -287,7 +287,7 @@ TEST(CommandTable, EachIdRunsTheActionAndTheTargetOfItsOwn) {
       {6560, "Graf.ExtrudePoly"}, {6570, "ResizeSelectedLine"}, {6580, "ResizeSelectedPolygon"},
       {6590, "ShowLabelDialog"}, {6600, "Graf.ConvertiISOLINE"},
       {6610, "Graf.RemoveExternalTriangles"}, {6640, "VincolaSelezione"},
-      {7830, "Preview3D.RenderMode"}, {7870, "mnu_render"}, {8057, "Graf.SelAllLayer"},
+      {7830, "Preview3D.RenderMode"}, {7860, "Preview3D.LockRotation"}, {7870, "mnu_render"}, {8057, "Graf.SelAllLayer"},
       {8070, "InputPoint(New)"}, {8170, "ChooseSymb"}, {8210, "PolylineToPoints"},
       {9020, "DeleteSelection"}, {10463, "Graf.Etichette_Cambia_dimensione"},
       {10855, "frmGroups"}, {10856, "Graf.EsportaAltrisoftwarequorvex"},

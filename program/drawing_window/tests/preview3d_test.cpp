@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "base/variant.h"
@@ -16,6 +17,8 @@
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/tests/site_tin.h"
+#include "program/workspace/prop_handler.h"
 #include "program/services/layers.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -30,11 +33,12 @@ struct Env {
   platform::ScriptedHost host;
   platform::ScopedHost scoped{host};
   platform::CommandBars bars;
-  std::shared_ptr<platform::HeadlessPictureBox> box = std::make_shared<platform::HeadlessPictureBox>(kW, kH);
+  std::shared_ptr<platform::HeadlessPictureBox> box;
   std::unique_ptr<GrafWindow> graf;
 
   // `late`: the box arrives after the load, as the Qt view gives it.
-  explicit Env(bool late) {
+  explicit Env(bool late, int width = kW, int height = kH)
+      : box(std::make_shared<platform::HeadlessPictureBox>(width, height)) {
     SetCommandLine("");
     graf = std::make_unique<GrafWindow>();
     if (!late) graf->P3D.Surface(box.get());
@@ -67,15 +71,33 @@ struct Env {
     platform::CommandControl control(bars, platform::CommandType::kButton, id);
     graf->Doaction_Execute(control);
   }
+  void Activate(std::shared_ptr<terrain::TriangleMesh> tr) {
+    auto mesh = std::make_shared<workspace::Mesh>();
+    mesh->Tr = std::move(tr);
+    graf->doc().ActiveMesh = mesh;
+  }
+  drawing::Daviv3I& Viewer() { return *graf->preview3d().Viewer(); }
   // Pixels of the box that differ from its corner, the background.
-  int Ink() const {
-    const auto back = platform::gdi::GetPixel(box->hDC(), 0, 0);
-    int n = 0;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) n += platform::gdi::GetPixel(box->hDC(), x, y) != back;
-    return n;
+  int Ink() const { return static_cast<int>(Inked(*box).size()); }
+  static std::vector<int> Inked(platform::HeadlessPictureBox& b) {
+    const auto back = platform::gdi::GetPixel(b.hDC(), 0, 0);
+    std::vector<int> at;
+    for (int y = 0; y < b.PixelHeight(); ++y)
+      for (int x = 0; x < b.PixelWidth(); ++x)
+        if (platform::gdi::GetPixel(b.hDC(), x, y) != back) at.push_back(y * b.PixelWidth() + x);
+    return at;
   }
 };
+
+// The sign of the plan's turn from east to north as drawn (screen y runs down): the
+// plan seen from above gives -1, seen mirrored +1.
+int Handedness(const drawing::Daviv3I& v) {
+  const drawing::SceneObject& o = v.SceneObjectAt(1);
+  const drawing::SceneVertex &a = o.Vertex(1), &east = o.Vertex(2), &north = o.Vertex(4);
+  const double cross = (east.ScreenX - a.ScreenX) * (north.ScreenY - a.ScreenY) -
+                       (east.ScreenY - a.ScreenY) * (north.ScreenX - a.ScreenX);
+  return cross < 0 ? -1 : 1;
+}
 
 // The box stayed blank when the viewer was bound before the box had its surface.
 TEST(Preview3DTest, Send3DDrawsTheActiveTinOnTheBoxBoundAtLoadOrLater) {
@@ -161,6 +183,114 @@ TEST(Preview3DTest, MaxCoversTheWindowAndRestoreBringsBackTheLayoutRectangle) {
     EXPECT_FLOAT_EQ(back.Width, laid.Width);
     EXPECT_FLOAT_EQ(back.Height, laid.Height);
   }
+}
+
+// Seen from above at a maximised size, the preview of a large TIN covers its plan: it
+// kept every k-th triangle, 41 % of a site of 50,000 points.
+TEST(Preview3DTest, FromAboveTheMaximisedPreviewCoversTheSite) {
+  constexpr int kBoxW = 640, kBoxH = 480;
+  Env env(false, kBoxW, kBoxH);
+  // 50,176 points at a national-grid origin, corners cut so that the outline is not
+  // the grid's box.
+  auto tr = site_tin::SiteTin(224, 2, site_tin::kNationalE, site_tin::kNationalN, 30);
+  env.graf->doc().SetTrColors(*tr);
+  env.Activate(tr);
+  env.Viewer().RenderMode = drawing::kRenderFlat;
+  env.Execute(7840);
+  env.Viewer().RotAngleX(drawing::Daviv3I::kTiltTop);
+  env.Viewer().RotAngleY(0);
+  env.Viewer().DrawScene();
+  EXPECT_LE(env.Viewer().SceneObjectAt(1).PolyCount(), 20000);
+  // The whole TIN drawn the same way is the footprint.
+  auto whole_box = std::make_shared<platform::HeadlessPictureBox>(kBoxW, kBoxH);
+  drawing::Daviv3I whole;
+  whole.Init(whole_box);
+  whole.Resize();
+  whole.RenderMode = drawing::kRenderFlat;
+  tr->InitQ3D(&whole);
+  whole.RotAngleX(drawing::Daviv3I::kTiltTop);
+  whole.RotAngleY(0);
+  whole.DrawScene();
+  const std::vector<int> footprint = Env::Inked(*whole_box);
+  const std::vector<int> drawn = Env::Inked(*env.box);
+  ASSERT_GT(footprint.size(), 100000u);
+  std::vector<int> both;
+  std::set_intersection(footprint.begin(), footprint.end(), drawn.begin(), drawn.end(), std::back_inserter(both));
+  EXPECT_GE(static_cast<double>(both.size()), 0.97 * static_cast<double>(footprint.size()));
+  // Nor does it spill far past it.
+  EXPECT_LE(static_cast<double>(drawn.size()), 1.01 * static_cast<double>(footprint.size()));
+}
+
+// A preview tilted to look from above and turned half-way by the mouse or the spin
+// shows the plan turned, never mirrored; a drag cannot tilt it past the top or below
+// the horizon.
+TEST(Preview3DTest, ATiltedPreviewTurnedHalfWayKeepsThePlansHandedness) {
+  Env env(false);
+  env.Execute(7840);
+  drawing::Daviv3I& v = env.Viewer();
+  // Down the box: tilts towards the top view, and stops there.
+  env.graf->P3D.MouseDown(1, 0, 100, 10);
+  for (int y = 110; y <= 610; y += 100) env.graf->P3D.MouseMove(1, 0, 100, static_cast<float>(y));
+  env.graf->P3D.MouseUp(1, 0, 100, 610);
+  EXPECT_EQ(v.AngleX(), drawing::Daviv3I::kTiltTop);
+  const int plan = Handedness(v);
+  EXPECT_EQ(plan, -1);
+  for (const int tilt : {int{drawing::Daviv3I::kTiltTop}, 240, 200}) {
+    SCOPED_TRACE(tilt);
+    v.RotAngleX(static_cast<float>(tilt));
+    for (const int turn : {0, 157, 314, 471}) {
+      v.RotAngleY(static_cast<float>(turn));
+      v.DrawScene();
+      EXPECT_EQ(Handedness(v), plan) << turn;
+    }
+  }
+  // The spin turns about the ground's vertical too.
+  v.RotAngleX(240);
+  for (int i = 0; i < 105; ++i) env.graf->Timer2.TimerEvent();
+  EXPECT_EQ(Handedness(v), plan);
+  // Up the box: back to the horizon, not under it.
+  env.graf->P3D.MouseDown(1, 0, 100, 140);
+  for (int y = 40; y >= -560; y -= 100) env.graf->P3D.MouseMove(1, 0, 100, static_cast<float>(y));
+  EXPECT_EQ(v.AngleX(), drawing::Daviv3I::kTiltSide);
+}
+
+// "Lock rotation" holds the preview still against the mouse and the spin, and frees it
+// when chosen again.
+TEST(Preview3DTest, LockRotationHoldsThePreviewStill) {
+  Env env(false);
+  env.Execute(7840);
+  drawing::Daviv3I& v = env.Viewer();
+  env.Execute(7860);
+  const short x = v.AngleX(), y = v.AngleY();
+  env.graf->P3D.MouseDown(1, 0, 10, 10);
+  env.graf->P3D.MouseMove(1, 0, 120, 120);
+  env.graf->Timer2.TimerEvent();
+  EXPECT_EQ(v.AngleX(), x);
+  EXPECT_EQ(v.AngleY(), y);
+  env.Execute(7860);
+  env.graf->P3D.MouseMove(1, 0, 130, 130);
+  env.graf->Timer2.TimerEvent();
+  EXPECT_NE(v.AngleY(), y);
+}
+
+// A new "Triangle colouring" recolours the preview along with the plan.
+TEST(Preview3DTest, ANewTriangleColouringRecoloursThePreview) {
+  Env env(false);
+  env.Execute(7840);
+  auto colours = [&] {
+    std::set<std::int32_t> c;
+    const drawing::SceneObject& o = env.Viewer().SceneObjectAt(1);
+    for (int j = 1; j <= o.PolyCount(); ++j) c.insert(o.Polygon(j).Color);
+    return c;
+  };
+  ASSERT_EQ(colours(), std::set<std::int32_t>{0x0000FF});
+  workspace::cProp& colouring = env.graf->doc().Panel().Prop("ColorTri");
+  colouring.Value = base::Variant(std::int32_t{5});  // one pale green
+  env.graf->doc().ApplySetting(&colouring);
+  const std::set<std::int32_t> now = colours();
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_EQ(*now.begin(), env.graf->doc().ActiveMesh->Tr->Color(1));
+  EXPECT_NE(*now.begin(), 0x0000FF);
 }
 
 }  // namespace preview3d_test

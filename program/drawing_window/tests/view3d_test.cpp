@@ -9,6 +9,8 @@
 #include <fstream>
 #include <memory>
 #include <algorithm>
+#include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,10 @@
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/preview3d.h"
+#include "program/drawing_window/tests/site_tin.h"
+#include "program/services/frame.h"
+#include "program/services/progress.h"
 #include "program/services/install_folder.h"
 #include "program/services/layers.h"
 #include "program/services/string_table.h"
@@ -31,16 +37,35 @@
 namespace mdv::drawing_window {
 namespace view3d_test {
 
+// The main window's command 7870 and progress bar, which the view drives.
+struct TestFrame : program::Frame {
+  TestFrame() : Frame("frmMain") {
+    CommandBars1.QuickAccess().Add(platform::CommandType::kButton, 7870);
+    program::SetCurrentFrame(this);
+    program::SetProgressBar(&PB);
+  }
+  ~TestFrame() override {
+    program::SetProgressBar(nullptr);
+    program::SetCurrentFrame(nullptr);
+  }
+  void Status(std::int32_t, const std::string&, bool) override {}
+  void DrawStatusBar() override {}
+  void RefreshLayers() override {}
+  std::string ShowLanguageWindow() override { return ""; }
+  bool Pressed() const { return CommandBars1.FindControl(7870)->Checked(); }
+};
+
 struct Env {
   platform::MemorySettingsStore store;
   platform::ScopedSettings settings{store};
   platform::ScriptedHost host;
   platform::ScopedHost scoped{host};
   platform::CommandBars bars;
-  platform::HeadlessPictureBox box{200, 150};
+  TestFrame frame;
+  platform::HeadlessPictureBox box;
   std::unique_ptr<GrafWindow> graf;
 
-  explicit Env(bool dx_enable) {
+  explicit Env(bool dx_enable, int width = 200, int height = 150) : box(width, height) {
     store.Save(program::kAppKey, "10457", "DxEnable", dx_enable ? "1" : "0");
     SetCommandLine("");
     graf = std::make_unique<GrafWindow>();
@@ -66,9 +91,40 @@ struct Env {
       tr->AddTriangle(x, 0, 1, 0, x + 1, 0, 2, 0, x, 1, 3, 0);
       tr->SetColor(i + 1, colour(i + 1));
     }
+    Activate(tr);
+  }
+  void Activate(std::shared_ptr<terrain::TriangleMesh> tr) {
     auto mesh = std::make_shared<workspace::Mesh>();
-    mesh->Tr = tr;
+    mesh->Tr = std::move(tr);
     graf->doc().ActiveMesh = mesh;
+  }
+  scene3d::Dx8Engine& Engine() { return *graf->view3d().Engine3D(); }
+  // Faces over all meshes of the scene.
+  std::int64_t Faces() {
+    std::int64_t n = 0;
+    for (int m = 1; m <= Engine().Mesh_Count(); ++m)
+      n += Engine().Mesh_GetObject(static_cast<std::int16_t>(m))->Mesh->GetNumFaces();
+    return n;
+  }
+  // The bounding box of the back buffer's pixels that are not the white background.
+  struct Ink {
+    int count = 0, left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    std::set<std::uint32_t> colours;
+  };
+  Ink Drawn() {
+    Ink ink;
+    auto& dev = *scene3d::Globals().g_dev;
+    for (int y = 0; y < dev.BackBufferHeight(); ++y) {
+      for (int x = 0; x < dev.BackBufferWidth(); ++x) {
+        const std::uint32_t c = dev.Pixel(x, y) & 0xFFFFFF;
+        if (c == 0xFFFFFF) continue;
+        ++ink.count;
+        ink.colours.insert(c);
+        ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x);
+        ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y);
+      }
+    }
+    return ink;
   }
 };
 
@@ -94,17 +150,17 @@ TEST(View3DTest, WithoutDxEnableThereIsNoEngineAnd7870OnlyTellsSo) {
             "(10457-General) 11967-in the settings panel and start the program again.");
   env.graf->doc().Panel().Value("DxEnable", base::Variant(true));
   env.Execute(7870);
-  env.Execute(7870);
   EXPECT_FALSE(env.graf->PX.Visible());
-  ASSERT_EQ(panes.size(), 2u);  // switching off says nothing
+  ASSERT_EQ(panes.size(), 2u);
   EXPECT_EQ(panes[1],
             "2:10764-Direct3D view not available: 11968-the setting \"10447-Direct3D view at start\" "
             "11969-takes effect when the program starts again.");
 }
 
-// A piece whose last index passes 31,899 is flushed and the push goes on: the whole
-// TIN arrives, one mesh per run of a colour, each with its own colour.
-TEST(View3DTest, PushOfTheActiveTinIsNotCutAtTheFirstFullPiece) {
+// Triangles of one colour share meshes however they are spread over the TIN, a mesh
+// holding at most 31,902 indices: the green ones before and after the red one go into
+// two full-size pieces, not three.
+TEST(View3DTest, PushOfTheActiveTinGroupsItsTrianglesByColour) {
   Env env(true);
   ASSERT_TRUE(env.graf->Direct3DReady);
   constexpr int kTriangles = 12000;
@@ -115,17 +171,17 @@ TEST(View3DTest, PushOfTheActiveTinIsNotCutAtTheFirstFullPiece) {
   scene3d::Dx8Engine& e = *env.graf->view3d().Engine3D();
   ASSERT_EQ(e.Frame_Count(), 1);
   EXPECT_EQ(e.Frame_Name(1).substr(0, 2), "F-");
-  // [1], [2], [3 … 10636] (31,902 indices), [10637 … 12000].
-  ASSERT_EQ(e.Mesh_Count(), 4);
-  const int faces[] = {1, 1, 10634, kTriangles - 10636};
-  for (int m = 1; m <= 4; ++m) {
+  // Green [1, 3 … 10635] (31,902 indices), green [10636 … 12000], red [2].
+  ASSERT_EQ(e.Mesh_Count(), 3);
+  const int faces[] = {10634, kTriangles - 1 - 10634, 1};
+  for (int m = 1; m <= 3; ++m) {
     const auto mesh = e.Mesh_GetObject(static_cast<std::int16_t>(m));
     EXPECT_EQ(mesh->ObjectName.substr(0, 2), "M-");
     EXPECT_EQ(mesh->Mesh->GetNumFaces(), static_cast<std::uint32_t>(faces[m - 1])) << m;
   }
   // Host red (0x0000FF) reaches the material as red.
-  EXPECT_FLOAT_EQ(e.Mesh_GetObject(2)->GetMaterial(0).Diffuse.r, 1.0f);
-  EXPECT_FLOAT_EQ(e.Mesh_GetObject(3)->GetMaterial(0).Diffuse.g, 1.0f);
+  EXPECT_FLOAT_EQ(e.Mesh_GetObject(3)->GetMaterial(0).Diffuse.r, 1.0f);
+  EXPECT_FLOAT_EQ(e.Mesh_GetObject(1)->GetMaterial(0).Diffuse.g, 1.0f);
   // Off again: the preview comes back and the scene is emptied.
   env.Execute(7870);
   EXPECT_FALSE(env.graf->PX.Visible());
@@ -276,6 +332,171 @@ TEST(View3DTest, AFailedStartSaysWhyAndYesTurnsTheEngineOff) {
     scene3d::Globals().g_dev.reset();
     program::ResetLayers();
   }
+}
+
+// A large TIN coloured by elevation (1,280 colours) or in 16 colours: every triangle
+// reaches the scene, in meshes of at most 31,902 indices, without a box. The push ran
+// one mesh per change of colour into the engine's limit of 32,767 and lost the rest.
+TEST(View3DTest, EveryTriangleOfALargeTinReachesTheViewAtEveryColouring) {
+  struct Case {
+    int colouring;  // "ColorTri": 0 by elevation in 1,280 colours, 2 in 16
+    std::size_t least_colours;
+  } cases[] = {{0, 1000}, {2, 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colouring);
+    Env env(true);
+    // 50,176 points, 99,458 triangles at a national-grid origin.
+    auto tr = site_tin::SiteTin(224, 2, site_tin::kNationalE, site_tin::kNationalN);
+    env.graf->doc().Panel().Value("ColorTri", base::Variant(std::int32_t{c.colouring}));
+    env.graf->doc().SetTrColors(*tr);
+    std::set<std::int32_t> colours;
+    for (int i = 1; i <= tr->TriangleCount(); ++i) colours.insert(tr->Color(i));
+    ASSERT_GE(colours.size(), c.least_colours);
+    env.Activate(tr);
+    env.Execute(7870);
+    EXPECT_TRUE(env.frame.Pressed());
+    EXPECT_EQ(env.Faces(), tr->TriangleCount());
+    EXPECT_LE(env.Engine().Mesh_Count(), static_cast<std::int32_t>(colours.size()) + tr->TriangleCount() / 10634);
+    for (int m = 1; m <= env.Engine().Mesh_Count(); ++m)
+      EXPECT_LE(env.Engine().Mesh_GetObject(static_cast<std::int16_t>(m))->Mesh->GetNumFaces(), 10634u);
+    EXPECT_TRUE(env.host.calls("MessageBox").empty());
+    EXPECT_FALSE(env.frame.PB.Visible());
+  }
+}
+
+// More colours than the engine has meshes: the largest groups are shown and a box says
+// how many triangles are not.
+TEST(View3DTest, WhatTheEngineCannotHoldIsNamedInABox) {
+  struct NumberedTexts {
+    NumberedTexts() { program::LanguageDebug = true; }
+    ~NumberedTexts() { program::LanguageDebug = false; }
+  } numbered;
+  Env env(true);
+  constexpr int kTriangles = 32770;
+  // Triangles 1 and 2 share a colour; every other triangle has its own.
+  env.ActiveTin(kTriangles, [](int i) { return i <= 2 ? 0 : i; });
+  env.Execute(7870);
+  EXPECT_EQ(env.Engine().Mesh_Count(), 32767);
+  EXPECT_EQ(env.Faces(), kTriangles - 2);
+  const auto boxes = env.host.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].text.find("2 14300-of 32770 14301-"), std::string::npos) << boxes[0].text;
+  EXPECT_NE(boxes[0].text.find("14302-"), std::string::npos);
+}
+
+// Esc during a push stops it and leaves the window as it was before the command: the
+// preview shown, the scene empty, the command not pressed, the bar gone; the next push
+// runs whole.
+TEST(View3DTest, EscStopsALargePushLeavingTheViewAsItWas) {
+  Env env(true);
+  auto tr = site_tin::SiteTin(60, 5, site_tin::kNationalE, site_tin::kNationalN);  // 6,962 triangles
+  env.Activate(tr);
+  env.host.QueueEscKey(true);
+  env.Execute(7870);
+  EXPECT_FALSE(env.graf->PX.Visible());
+  EXPECT_TRUE(env.graf->P3D.Visible());
+  EXPECT_FALSE(env.graf->Direct3DShowing);
+  EXPECT_FALSE(env.graf->Timer3.Enabled());
+  EXPECT_EQ(env.Engine().Frame_Count(), 0);
+  EXPECT_FALSE(env.frame.Pressed());
+  EXPECT_FALSE(env.frame.PB.Visible());
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+  env.Execute(7870);
+  EXPECT_TRUE(env.graf->Direct3DShowing);
+  EXPECT_TRUE(env.frame.Pressed());
+  EXPECT_EQ(env.Faces(), tr->TriangleCount());
+}
+
+// The command shows the view's state: not pressed while the view cannot be shown.
+TEST(View3DTest, TheCommandIsNotPressedWhileTheViewCannotShow) {
+  Env env(false);
+  env.Execute(7870);
+  EXPECT_FALSE(env.frame.Pressed());
+  EXPECT_FALSE(env.graf->PX.Visible());
+}
+
+// Seen from straight above on a view twice as wide as high, a square of ground spans as
+// many pixels across as down (it was stretched four times across), and the planes
+// around a site 4 km across hold all of it from the starting eye.
+TEST(View3DTest, AGroundSquareStaysSquareOnAWideView) {
+  for (const double e0 : {0.0, site_tin::kNationalE}) {
+    SCOPED_TRACE(e0);
+    Env env(true, 400, 200);
+    auto tr = site_tin::SiteTin(3, 2000, e0, e0 == 0 ? 0 : site_tin::kNationalN);
+    for (int i = 1; i <= tr->TriangleCount(); ++i) tr->SetColor(i, 0x008000);
+    env.Activate(tr);
+    env.Execute(7870);
+    scene3d::Dx8Engine& e = env.Engine();
+    auto& dev = *scene3d::Globals().g_dev;
+    // Every corner of the site's box lies inside the starting eye's view volume.
+    const scene3d::D3DMATRIX vp = scene3d::D3DXMatrixMultiply(dev.GetTransform(scene3d::D3DTS_VIEW),
+                                                              dev.GetTransform(scene3d::D3DTS_PROJECTION));
+    for (const float x : {-2000.0f, 2000.0f})
+      for (const float y : {-25.0f, 25.0f})
+        for (const float z : {-2000.0f, 2000.0f}) {
+          const float cx = x * vp.m[0][0] + y * vp.m[1][0] + z * vp.m[2][0] + vp.m[3][0];
+          const float cy = x * vp.m[0][1] + y * vp.m[1][1] + z * vp.m[2][1] + vp.m[3][1];
+          const float cz = x * vp.m[0][2] + y * vp.m[1][2] + z * vp.m[2][2] + vp.m[3][2];
+          const float cw = x * vp.m[0][3] + y * vp.m[1][3] + z * vp.m[2][3] + vp.m[3][3];
+          EXPECT_LE(std::abs(cx), cw);
+          EXPECT_LE(std::abs(cy), cw);
+          EXPECT_GE(cz, 0);
+          EXPECT_LE(cz, cw);
+        }
+    // From above (the eye nearly over the centre, looking down).
+    e.SetCameraView(0, 12000, -1);
+    e.DrawScene();
+    const Env::Ink ink = env.Drawn();
+    ASSERT_GT(ink.count, 0);
+    const int across = ink.right - ink.left + 1, down = ink.bottom - ink.top + 1;
+    EXPECT_NEAR(across, down, 2) << across << " x " << down;
+  }
+}
+
+// The default light comes from above: the four flanks of a hill drawn solid show four
+// shades (lit from below, all showed the same ambient colour).
+TEST(View3DTest, TheSolidViewsFlanksDifferInShade) {
+  Env env(true);
+  auto tr = std::make_shared<terrain::TriangleMesh>();
+  const double e0 = site_tin::kNationalE, n0 = site_tin::kNationalN;
+  const double c[][2] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+  for (int i = 0; i < 4; ++i) {
+    const auto& a = c[i];
+    const auto& b = c[(i + 1) % 4];
+    tr->AddPoint(e0 + a[0], n0 + a[1], 0);
+    tr->AddTriangle(e0 + a[0], n0 + a[1], 0, 0, e0 + b[0], n0 + b[1], 0, 0, e0 + 50, n0 + 50, 40, 0);
+    tr->SetColor(i + 1, 0x00C000);
+  }
+  tr->AddPoint(e0 + 50, n0 + 50, 40);
+  env.Activate(tr);
+  env.Execute(7830);  // the preview's render mode, which the push takes: solid
+  env.Execute(7870);
+  env.Engine().SetCameraView(0, 400, -150);
+  env.Engine().DrawScene();
+  const Env::Ink ink = env.Drawn();
+  EXPECT_GE(ink.colours.size(), 4u);
+}
+
+// An idle view draws nothing on its timer; the eye's bar and the wheel over the view
+// draw it again, the wheel moving the eye and leaving the plan alone.
+TEST(View3DTest, AnIdleViewDoesNotDrawAndTheWheelMovesTheEye) {
+  Env env(true);
+  env.ActiveTin(4, [](int) { return 0x00FF00; });
+  env.Execute(7870);
+  const int drawn = env.box.RefreshCount();
+  for (int i = 0; i < 50; ++i) env.graf->Timer3.TimerEvent();
+  EXPECT_EQ(env.box.RefreshCount(), drawn);
+  platform::HostScrollBar& vsx = env.graf->view3d().Vsx();
+  const std::int32_t before = vsx.Value();
+  const double plan = env.graf->doc().CAD->xToPix(1) - env.graf->doc().CAD->xToPix(0);
+  std::int32_t keys = 0, rotation = 120, x = 50, y = 50, hwnd = env.box.hWnd();
+  env.graf->MouseScroll(keys, rotation, static_cast<float>(x), static_cast<float>(y), hwnd);
+  EXPECT_GT(vsx.Value(), before);
+  float ex = 0, ey = 0, ez = 0;
+  env.Engine().GetCameraView(ex, ey, ez);
+  EXPECT_EQ(ez, static_cast<float>(vsx.Value()));
+  EXPECT_GT(env.box.RefreshCount(), drawn);
+  EXPECT_EQ(env.graf->doc().CAD->xToPix(1) - env.graf->doc().CAD->xToPix(0), plan);
 }
 
 }  // namespace view3d_test

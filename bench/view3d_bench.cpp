@@ -1,0 +1,224 @@
+// The drawing window's two 3D views on a site of about a million triangles at a
+// national-grid origin, coloured by elevation (1,280 colours), headless.
+//
+// BM_View3DPush/708: the command 7870 pushing the active TIN (708 x 708 points, 999,698
+// triangles) into the scene view; "push_ms" the push, "faces" the triangles that reached
+// the scene, "tri_ms" our triangulation of 500,000 random points measured in the same
+// run, "push_per_tri" the ratio.
+// BM_PreviewFrame/708 (also /224 for 50,176 points): the preview at 1280 x 960 drawn
+// flat from above; "send_ms" the Send3D that builds it, "frame_ms" a frame
+// (DrawScene), "frame_per_tri" the frame's ratio to the triangulation, "coverage" the
+// part of the whole TIN's footprint the preview covers.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "bench/tin_yardstick.h"
+#include "drawing/canvas/daviv3i.h"
+#include "platform/command_bars.h"
+#include "platform/gdi/gdi.h"
+#include "platform/host_objects.h"
+#include "platform/scripted_host.h"
+#include "platform/settings.h"
+#include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/preview3d.h"
+#include "program/drawing_window/tests/site_tin.h"
+#include "program/drawing_window/view3d.h"
+#include "program/services/install_folder.h"
+#include "program/services/layers.h"
+#include "program/services/string_table.h"
+#include "scene3d/d3d_util.h"
+#include "scene3d/device/device.h"
+#include "scene3d/engine/dx8_engine.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace {
+
+using namespace mdv;
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// Our triangulation of 500,000 random points (about a million triangles), once a run.
+double TriangulationMs() {
+  static const double ms = [] {
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> u(0, 1400);
+    terrain::PointList pts;
+    for (int k = 0; k < 500000; ++k) {
+      const double x = u(rng), y = u(rng);
+      pts.AddVertex(drawing_window::site_tin::kNationalE + x, drawing_window::site_tin::kNationalN + y,
+                    drawing_window::site_tin::Elevation(x / 1400, y / 1400));
+    }
+    double seconds = 0;
+    bench::Triangulate(pts, &seconds);
+    return seconds * 1000;
+  }();
+  return ms;
+}
+
+struct Window {
+  platform::MemorySettingsStore store;
+  platform::ScopedSettings settings{store};
+  platform::ScriptedHost host;
+  platform::ScopedHost scoped{host};
+  platform::CommandBars bars;
+  platform::HeadlessPictureBox px{1280, 960};
+  std::shared_ptr<platform::HeadlessPictureBox> p3d = std::make_shared<platform::HeadlessPictureBox>(1280, 960);
+  std::unique_ptr<drawing_window::GrafWindow> graf;
+  std::shared_ptr<terrain::TriangleMesh> tin;
+
+  explicit Window(int side) {
+    store.Save(program::kAppKey, "10457", "DxEnable", "1");
+    drawing_window::SetCommandLine("");
+    graf = std::make_unique<drawing_window::GrafWindow>();
+    graf->PX.Surface(&px);
+    graf->P3D.Surface(p3d.get());
+    graf->Load();
+    graf->P3D.Visible(true);
+    tin = drawing_window::site_tin::SiteTin(side, 2, drawing_window::site_tin::kNationalE,
+                                            drawing_window::site_tin::kNationalN);
+    graf->doc().SetTrColors(*tin);
+    auto mesh = std::make_shared<workspace::Mesh>();
+    mesh->Tr = tin;
+    graf->doc().ActiveMesh = mesh;
+  }
+  ~Window() {
+    graf.reset();
+    scene3d::SetPresentWindow(px.hWnd(), nullptr);
+    scene3d::Globals().g_dev.reset();
+    program::ResetLayers();
+  }
+  void Execute(int id) {
+    platform::CommandControl control(bars, platform::CommandType::kButton, id);
+    graf->Doaction_Execute(control);
+  }
+};
+
+std::vector<int> Inked(platform::HeadlessPictureBox& b) {
+  const auto back = platform::gdi::GetPixel(b.hDC(), 0, 0);
+  std::vector<int> at;
+  for (int y = 0; y < b.PixelHeight(); ++y)
+    for (int x = 0; x < b.PixelWidth(); ++x)
+      if (platform::gdi::GetPixel(b.hDC(), x, y) != back) at.push_back(y * b.PixelWidth() + x);
+  return at;
+}
+
+void BM_View3DPush(benchmark::State& state) {
+  const double tri = TriangulationMs();
+  Window w(static_cast<int>(state.range(0)));
+  double push = 0;
+  std::int64_t faces = 0;
+  int runs = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    w.Execute(7870);  // on: the push
+    push += Ms(t0);
+    ++runs;
+    scene3d::Dx8Engine& e = *w.graf->view3d().Engine3D();
+    faces = 0;
+    for (int m = 1; m <= e.Mesh_Count(); ++m) faces += e.Mesh_GetObject(static_cast<std::int16_t>(m))->Mesh->GetNumFaces();
+    w.Execute(7870);  // off again
+  }
+  state.counters["push_ms"] = push / runs;
+  state.counters["faces"] = static_cast<double>(faces);
+  state.counters["triangles"] = w.tin->TriangleCount();
+  state.counters["tri_ms"] = tri;
+  state.counters["push_per_tri"] = push / runs / tri;
+}
+BENCHMARK(BM_View3DPush)->Arg(708)->Iterations(2)->Unit(benchmark::kMillisecond);
+
+void BM_PreviewFrame(benchmark::State& state) {
+  const double tri = TriangulationMs();
+  Window w(static_cast<int>(state.range(0)));
+  drawing::Daviv3I& v = *w.graf->preview3d().Viewer();
+  v.RenderMode = drawing::kRenderFlat;
+  auto t0 = Clock::now();
+  w.Execute(7840);  // Send3D
+  const double send = Ms(t0);
+  v.RotAngleX(314);  // from above
+  v.RotAngleY(0);
+  double frame = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    t0 = Clock::now();
+    v.DrawScene();
+    frame += Ms(t0);
+    ++frames;
+  }
+  // The whole TIN drawn the same way is the footprint.
+  const std::vector<int> drawn = Inked(*w.p3d);
+  auto box = std::make_shared<platform::HeadlessPictureBox>(1280, 960);
+  drawing::Daviv3I whole;
+  whole.Init(box);
+  whole.Resize();
+  whole.RenderMode = drawing::kRenderFlat;
+  w.tin->InitQ3D(&whole);
+  whole.RotAngleX(314);
+  whole.RotAngleY(0);
+  whole.DrawScene();
+  const std::vector<int> footprint = Inked(*box);
+  std::vector<int> both;
+  std::set_intersection(footprint.begin(), footprint.end(), drawn.begin(), drawn.end(), std::back_inserter(both));
+  state.counters["send_ms"] = send;
+  state.counters["frame_ms"] = frame / frames;
+  state.counters["tri_ms"] = tri;
+  state.counters["frame_per_tri"] = frame / frames / tri;
+  state.counters["coverage"] = footprint.empty() ? 0 : static_cast<double>(both.size()) / static_cast<double>(footprint.size());
+  state.counters["preview_triangles"] = v.SceneObjectAt(1).PolyCount();
+}
+BENCHMARK(BM_PreviewFrame)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
+
+// The preview as it was, every k-th triangle of the TIN (k so that about 20,000 are
+// kept), drawn the same way: the old frame beside the new one in the same run.
+void BM_PreviewFrameEveryKth(benchmark::State& state) {
+  const double tri = TriangulationMs();
+  Window w(static_cast<int>(state.range(0)));
+  auto box = std::make_shared<platform::HeadlessPictureBox>(1280, 960);
+  drawing::Daviv3I v;
+  v.Init(box);
+  v.Resize();
+  v.RenderMode = drawing::kRenderFlat;
+  const terrain::TriangleMesh& tr = *w.tin;
+  const std::int32_t n = tr.TriangleCount(), k = (n + 19999) / 20000;
+  double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
+  tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
+  const double cx = (xmin + xmax) / 2, cy = (ymin + ymax) / 2, cz = (zmin + zmax) / 2;
+  const std::int32_t obj = v.NewObject();
+  for (std::int32_t t = 1; t <= n; t += k) {
+    double p[9];
+    tr.GetTriangle(t, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
+    const std::int32_t poly = v.NewPoly(obj, tr.Color(t));
+    for (int c = 0; c < 3; ++c) {
+      v.AddVertex(obj, p[3 * c] - cx, p[3 * c + 1] - cy, p[3 * c + 2] - cz);
+      v.AddPolyVert(obj, poly, v.GetVertexCount(obj));
+    }
+  }
+  v.NormalizeScene();
+  v.AutoCenter();
+  v.RotAngleX(314);
+  v.RotAngleY(0);
+  double frame = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    v.DrawScene();
+    frame += Ms(t0);
+    ++frames;
+  }
+  state.counters["frame_ms"] = frame / frames;
+  state.counters["tri_ms"] = tri;
+  state.counters["frame_per_tri"] = frame / frames / tri;
+  state.counters["preview_triangles"] = v.SceneObjectAt(1).PolyCount();
+}
+BENCHMARK(BM_PreviewFrameEveryKth)->Arg(708)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include "program/drawing_window/preview_surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "drawing/canvas/daviv3i.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::drawing_window {
+
+namespace {
+
+struct Node {
+  double x = 0, y = 0, z = 0;  // relative to the TIN's centre
+  double d2 = std::numeric_limits<double>::infinity();  // squared move onto the TIN, 0 inside
+  std::int32_t colour = 0;
+  std::int32_t number = 0;  // the viewer's vertex number, 0 not added
+  bool ring = false;        // outside, beside a node inside
+};
+
+struct Corner {
+  double x, y, z;
+};
+
+// The TIN's triangles one by one, relative to the centre, with their colour.
+template <class F>
+void ForEachTriangle(const terrain::TriangleMesh& tr, double cx, double cy, double cz, F&& f) {
+  const std::int32_t n = tr.TriangleCount();
+  for (std::int32_t t = 1; t <= n; ++t) {
+    double p[9];
+    tr.GetTriangle(t, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
+    const Corner c[3] = {{p[0] - cx, p[1] - cy, p[2] - cz}, {p[3] - cx, p[4] - cy, p[5] - cz},
+                         {p[6] - cx, p[7] - cy, p[8] - cz}};
+    f(c, tr.Color(t));
+  }
+}
+
+// The nearest point of segment a-b to (px, py), with its elevation.
+void NearestOnEdge(const Corner& a, const Corner& b, double px, double py, double& d2, Corner& q) {
+  const double ex = b.x - a.x, ey = b.y - a.y;
+  const double len2 = ex * ex + ey * ey;
+  double t = len2 > 0 ? ((px - a.x) * ex + (py - a.y) * ey) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  const Corner at{a.x + t * ex, a.y + t * ey, a.z + t * (b.z - a.z)};
+  const double dx = px - at.x, dy = py - at.y;
+  const double d = dx * dx + dy * dy;
+  if (d < d2) d2 = d, q = at;
+}
+
+}  // namespace
+
+std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& viewer, std::int32_t triangles) {
+  double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
+  tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
+  // The centre the TIN's own push uses.
+  const double cx = xmin + (xmax - xmin) * 0.5, cy = ymin + (ymax - ymin) * 0.5, cz = zmin + (zmax - zmin) * 0.5;
+  const double w = xmax - xmin, h = ymax - ymin;
+  const std::int32_t obj = viewer.NewObject();
+  std::int32_t put = 0;
+  if (w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h) && triangles >= 2) {
+    // Cells of about square shape, two triangles each.
+    const double cells = triangles / 2.0;
+    const auto nx = static_cast<std::int32_t>(std::clamp(std::round(std::sqrt(cells * w / h)), 1.0, cells));
+    const auto ny = static_cast<std::int32_t>(std::clamp(std::round(cells / nx), 1.0, cells));
+    const double x0 = xmin - cx, y0 = ymin - cy, dx = w / nx, dy = h / ny;
+    std::vector<Node> nodes(static_cast<std::size_t>(nx + 1) * static_cast<std::size_t>(ny + 1));
+    const auto node = [&](std::int32_t i, std::int32_t j) -> Node& {
+      return nodes[static_cast<std::size_t>(j) * static_cast<std::size_t>(nx + 1) + static_cast<std::size_t>(i)];
+    };
+    for (std::int32_t j = 0; j <= ny; ++j) {
+      for (std::int32_t i = 0; i <= nx; ++i) {
+        // From the index, never by adding a step.
+        node(i, j).x = x0 + w * i / nx;
+        node(i, j).y = y0 + h * j / ny;
+      }
+    }
+    // The node range a box covers, widened by `reach`.
+    const auto range = [&](const Corner (&c)[3], double reach, std::int32_t& i0, std::int32_t& i1, std::int32_t& j0,
+                           std::int32_t& j1) {
+      const double lx = std::min({c[0].x, c[1].x, c[2].x}) - reach, hx = std::max({c[0].x, c[1].x, c[2].x}) + reach;
+      const double ly = std::min({c[0].y, c[1].y, c[2].y}) - reach, hy = std::max({c[0].y, c[1].y, c[2].y}) + reach;
+      i0 = static_cast<std::int32_t>(std::max(0.0, std::ceil((lx - x0) / dx)));
+      i1 = static_cast<std::int32_t>(std::min<double>(nx, std::floor((hx - x0) / dx)));
+      j0 = static_cast<std::int32_t>(std::max(0.0, std::ceil((ly - y0) / dy)));
+      j1 = static_cast<std::int32_t>(std::min<double>(ny, std::floor((hy - y0) / dy)));
+    };
+    // Nodes inside a triangle take its plane's elevation; the first triangle wins.
+    ForEachTriangle(tr, cx, cy, cz, [&](const Corner (&c)[3], std::int32_t colour) {
+      const Corner &a = c[0], &b = c[1], &e = c[2];
+      const double den = (b.y - e.y) * (a.x - e.x) + (e.x - b.x) * (a.y - e.y);
+      if (den == 0 || !std::isfinite(den)) return;
+      std::int32_t i0 = 0, i1 = -1, j0 = 0, j1 = -1;
+      range(c, 0, i0, i1, j0, j1);
+      for (std::int32_t j = j0; j <= j1; ++j) {
+        for (std::int32_t i = i0; i <= i1; ++i) {
+          Node& p = node(i, j);
+          if (p.d2 == 0) continue;
+          const double l1 = ((b.y - e.y) * (p.x - e.x) + (e.x - b.x) * (p.y - e.y)) / den;
+          const double l2 = ((e.y - a.y) * (p.x - e.x) + (a.x - e.x) * (p.y - e.y)) / den;
+          const double l3 = 1 - l1 - l2;
+          constexpr double kOnEdge = -1e-9;
+          if (l1 < kOnEdge || l2 < kOnEdge || l3 < kOnEdge) continue;
+          p.d2 = 0;
+          p.z = l1 * a.z + l2 * b.z + l3 * e.z;
+          p.colour = colour;
+        }
+      }
+    });
+    // Nodes outside beside one inside move onto the TIN's nearest point within a cell.
+    bool any_ring = false;
+    for (std::int32_t j = 0; j <= ny; ++j) {
+      for (std::int32_t i = 0; i <= nx; ++i) {
+        if (node(i, j).d2 == 0) continue;
+        for (std::int32_t v = std::max(0, j - 1); v <= std::min(ny, j + 1) && !node(i, j).ring; ++v)
+          for (std::int32_t u = std::max(0, i - 1); u <= std::min(nx, i + 1); ++u)
+            if (node(u, v).d2 == 0) node(i, j).ring = true;
+        any_ring = any_ring || node(i, j).ring;
+      }
+    }
+    const double reach = std::hypot(dx, dy);
+    if (any_ring) {
+      ForEachTriangle(tr, cx, cy, cz, [&](const Corner (&c)[3], std::int32_t colour) {
+        std::int32_t i0 = 0, i1 = -1, j0 = 0, j1 = -1;
+        range(c, reach, i0, i1, j0, j1);
+        for (std::int32_t j = j0; j <= j1; ++j) {
+          for (std::int32_t i = i0; i <= i1; ++i) {
+            Node& p = node(i, j);
+            if (!p.ring) continue;
+            const double px = x0 + w * i / nx, py = y0 + h * j / ny;
+            double d2 = reach * reach;
+            Corner q{};
+            bool near = false;
+            for (int k = 0; k < 3; ++k) {
+              const double before = d2;
+              NearestOnEdge(c[k], c[(k + 1) % 3], px, py, d2, q);
+              near = near || d2 < before;
+            }
+            if (!near || d2 >= p.d2) continue;
+            p.d2 = d2;
+            p.x = q.x, p.y = q.y, p.z = q.z;
+            p.colour = colour;
+          }
+        }
+      });
+    }
+    std::int32_t vertices = 0;
+    const auto number = [&](Node& p) {
+      if (p.number == 0) {
+        viewer.AddVertex(obj, p.x, p.y, p.z);
+        p.number = ++vertices;
+      }
+      return p.number;
+    };
+    const auto triangle = [&](Node& a, Node& b, Node& c, std::int32_t colour) {
+      if (!std::isfinite(a.d2) || !std::isfinite(b.d2) || !std::isfinite(c.d2)) return;
+      // Nodes moved onto the same point of the outline make no triangle.
+      if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) == 0) return;
+      const std::int32_t poly = viewer.NewPoly(obj, colour);
+      for (Node* p : {&a, &b, &c}) viewer.AddPolyVert(obj, poly, number(*p));
+      ++put;
+    };
+    // Counter-clockwise seen from above, as the TIN's own triangles.
+    for (std::int32_t j = 0; j < ny; ++j) {
+      for (std::int32_t i = 0; i < nx; ++i) {
+        triangle(node(i, j), node(i + 1, j), node(i + 1, j + 1), node(i, j).colour);
+        triangle(node(i, j), node(i + 1, j + 1), node(i, j + 1), node(i + 1, j + 1).colour);
+      }
+    }
+  }
+  viewer.NormalizeScene();
+  viewer.AutoCenter();
+  viewer.DrawScene();
+  return put;
+}
+
+}  // namespace mdv::drawing_window

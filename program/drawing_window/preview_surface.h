@@ -1,0 +1,25 @@
+#pragma once
+// The 3D preview's surface of a large TIN: the TIN sampled on a regular grid of about a
+// given number of triangles, so that a frame stays short while the whole site shows as
+// a closed surface. A grid node takes the elevation and colour of the TIN triangle it
+// lies in; a node just outside the TIN (within one cell) is moved onto the TIN's nearest
+// point, so the surface reaches the TIN's outline; farther nodes are left out, and with
+// them the grid triangles that use them (holes and bays wider than a cell stay open).
+
+#include <cstdint>
+
+namespace mdv::drawing {
+class Daviv3I;
+}
+namespace mdv::terrain {
+class TriangleMesh;
+}
+
+namespace mdv::drawing_window {
+
+// Puts the sampled surface into the viewer as one object, coordinates relative to the
+// centre of the TIN's extents (as the TIN's own push does), then NormalizeScene,
+// AutoCenter and DrawScene. Returns the triangles put in.
+std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& viewer, std::int32_t triangles);
+
+}  // namespace mdv::drawing_window
