@@ -4,8 +4,9 @@
 // opens it; tools.mdv and check.mdv serve the tools' and the check's roads; valley.mdv
 // holds two surveys of one valley at survey coordinates, for the volume commands. With
 // "million" it writes million.mdv instead: a survey of 1,000,000 points at national-grid
-// coordinates with its TIN and contours every metre, for measuring the program at size.
-// Usage: mendrova_demo <folder> [million]
+// coordinates with its TIN and contours every metre, for measuring the program at size;
+// with "half" half.mdv, the same of 500,000 points.
+// Usage: mendrova_demo <folder> [million | half]
 
 #include <algorithm>
 #include <cmath>
@@ -163,14 +164,14 @@ void WriteDxf(const std::string& path) {
 
 // A valley of 1,000,000 scattered survey points over 2 x 2 km at national-grid
 // coordinates (millimetres), triangulated, with contours every metre.
-void WriteMillion(const std::string& path) {
+void WriteMillion(const std::string& path, int count = 1000000) {
   constexpr double kX0 = 1500000, kY0 = 5000000, kSide = 2000;
   mdv::workspace::Document doc;
   mdv::workspace::Mesh& mesh = *doc.ActiveMesh;
   auto points = std::make_shared<PointList>();
   Lcg lcg;
   double zmin = 1e30, zmax = -1e30;
-  for (int i = 0; i < 1000000; ++i) {
+  for (int i = 0; i < count; ++i) {
     const double u = (lcg.Next() + 1) / 2, v = (lcg.Next() + 1) / 2;
     const double x = std::round((kX0 + u * kSide) * 1000) / 1000;
     const double y = std::round((kY0 + v * kSide) * 1000) / 1000;
@@ -214,14 +215,16 @@ int main(int argc, char* argv[]) {
   // The defaults of a fresh settings store, nothing stored.
   mdv::platform::MemorySettingsStore store;
   mdv::platform::ScopedSettings settings(store);
-  if (argc > 2 && std::string(argv[2]) == "million") {
+  if (argc > 2 && (std::string(argv[2]) == "million" || std::string(argv[2]) == "half")) {
+    const bool half = std::string(argv[2]) == "half";
+    const std::string name = half ? "half.mdv" : "million.mdv";
     try {
-      WriteMillion((folder / "million.mdv").string());
+      WriteMillion((folder / name).string(), half ? 500000 : 1000000);
     } catch (const mdv::base::Error& e) {
       std::fprintf(stderr, "mendrova_demo: %s\n", e.description().c_str());
       return 1;
     }
-    std::printf("%s\n", (folder / "million.mdv").string().c_str());
+    std::printf("%s\n", (folder / name).string().c_str());
     return 0;
   }
   try {

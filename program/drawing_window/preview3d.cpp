@@ -39,7 +39,7 @@ constexpr double kSpinShare = 0.03;
 // the preview shows the TIN sampled on a grid of about this many triangles (the whole
 // site, closed), so that a frame, which transforms and draws the whole scene, stays
 // short.
-constexpr std::int32_t kPreviewTriangles = 20000;
+constexpr std::int32_t kPreviewTriangles = 18000;
 
 // A viewer error (a box of no size, a bad scene) leaves the window working.
 template <class F>
