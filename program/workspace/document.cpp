@@ -85,6 +85,61 @@ bool KnownLineKind(terrain::cEnumModel kind) {
   return false;
 }
 
+// Where the point table of the point list that `in` stands at begins, as `in` counts
+// (after the kind, extents, tag, colour, elevation and three counts); 0 when that does
+// not read (the list's own reading then says why).
+std::size_t PointTableAt(base::BinaryReader in) {
+  try {
+    in.Skip(4 + 64);
+    (void)in.VariantValue();
+    in.Skip(4 + 8 + 12);
+    return in.Position();
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+// What a point list read from chunk `c` (tag folded, its table at `table_at`) holds
+// that no save writes, said in `flaws`: a kind no command gives the list (a contour's 4
+// one off was never drawn again) and points without a position (a NaN or infinite
+// coordinate stopped the triangulation with a word on the format). Such points are
+// left out; a survey's, a contour's and a section's list takes its usual kind, and
+// false says a Voronoi cell or a line of another kind is left out.
+bool CheckList(const ChunkRef& c, const std::string& tag, terrain::PointList& l, std::size_t table_at,
+               std::vector<std::string>& flaws) {
+  using namespace terrain;
+  const auto said = [&](int text, const char* what, std::size_t at, const std::string& name) {
+    flaws.push_back(program::GetLangString(text, what) + " " + std::to_string(PayloadFileByte(c, at)) + " (\"" +
+                    name + "\")");
+  };
+  std::vector<std::int32_t> lost;
+  for (std::int32_t i = 1; i <= l.Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    l.GetPoint(i, x, y, z);
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) lost.push_back(i);
+  }
+  if (!lost.empty()) {
+    said(14206, "Points without a position (a coordinate that is not a number), left out, the first at byte",
+         table_at + 32 * static_cast<std::size_t>(lost.front()), c.tag + ": " + std::to_string(lost.size()));
+    l.RemovePoints(lost);
+  }
+  const cEnumModel kind = l.Model;
+  const bool known = tag == "pt"    ? kind == tdPoint
+                     : tag == "lvl" ? kind == tdCurveLevel
+                     : tag == "vor" ? kind == tdPoint || kind == tdPolyline || kind == tdPolygon
+                                    : KnownLineKind(kind);
+  if (known) return true;
+  if (tag == "vor" || tag == "plobj") {
+    said(13709, "A line of a kind this program does not write, left out, at byte", 0,
+         c.tag + ": " + std::to_string(kind));
+    return false;
+  }
+  said(14207, "A list of a kind this program does not write for it, given its usual kind, at byte", 0,
+       c.tag + ": " + std::to_string(kind));
+  l.Model = tag == "pt" ? tdPoint : tag == "lvl" ? tdCurveLevel : tag == "ptsez" ? tdSection : tdPolyline;
+  return true;
+}
+
 // One byte of `tag` differs from `known`, in any letter case: what one damaged byte leaves.
 bool OneByteFrom(const std::string& tag, std::string_view known) {
   const std::string bytes = base::Utf8ToCp1252(tag);  // as the file holds it
@@ -571,10 +626,11 @@ void Document::SavePrj(const std::string& File, bool FromUndo) {
                 payload.clear();
                 StringSink sink(payload);
                 std::ostream out(&sink);
-                // A point in no triangle is damage to the reader: such a TIN (a
-                // command's that kept its whole table) is written as opening it
-                // would leave it.
-                if (m->Tr->UnusedPointCount() > 0) m->Tr->Reindex();
+                // A TIN is written as opening the file leaves it (re-indexed), so that
+                // an opened project saved again gives the bytes it was read from: a
+                // command's TIN numbers its points in its own order and may keep
+                // points in no triangle, which are damage to the reader.
+                if (!m->Tr->AsReindexed()) m->Tr->Reindex();
                 if (!m->Tr->SaveToStream(out, true)) {
                   // A TIN whose vertices carry no point numbers gets them here, as
                   // opening the file would give them, so the project still saves.
@@ -752,41 +808,76 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
           if (tag == t) SetPanel(2, program::GetLangString(n));
         }
       }
+      // What the chunk gives is taken only once its reading reached the chunk's end.
+      std::function<void()> commit;
       if (tag == "app") {
         const std::int32_t n = in.I32();
         in.CheckCount(n, 4);
         std::string key;
         base::Variant value;
+        std::vector<std::string> held;  // the keys read, folded
+        std::vector<std::pair<std::string, base::Variant>> taken;
         for (std::int32_t i = 0; i < n; ++i) {
           const std::size_t at = in.Position();
           base::BinaryReader ahead = in;
           const std::size_t type_at = at + 2 + ahead.U16();
+          // A yes/no as a save writes it: -1 or 0 (1, 32 or 255 had read as yes).
+          ahead.Skip(type_at - at - 2);
+          const std::uint16_t type = ahead.U16();
+          const bool yes_no = type != 11 || ahead.Remaining() < 2 || [&] {
+            const std::int16_t v = ahead.I16();
+            return v == 0 || v == -1;
+          }();
           in.PropertyEntry(key, value);
-          // A key this program does not have and a value of another type than the
-          // setting's are damage (a Double read as a Currency is another number): the
-          // setting keeps its usual value. So does a value the setting cannot hold (a
-          // choice beyond its list, a number that is none). One that acts only at
-          // start keeps the user's, which the panel then shows.
+          const std::string folded = base::FoldCase(key);
+          const bool again = std::find(held.begin(), held.end(), folded) != held.end();
+          held.push_back(folded);
+          // A key this program does not have, one the record already holds (a zMin one
+          // byte off read as a second yMin), a value of another type than the setting's
+          // (a Double read as a Currency is another number) and one the setting cannot
+          // hold (a choice beyond its list, a number that is none, a colour that is
+          // none, a yes/no that is neither) are damage: the setting keeps its usual
+          // value, or the value first read. One that acts only at start keeps the
+          // user's, which the panel then shows.
           if (!panel_->Declared(key)) {
             flaw(c, at, 13705, "A setting this program does not have, at byte", key);
+          } else if (again) {
+            flaw(c, at, 14208, "A setting the record already holds, at byte", key);
           } else if (!panel_->OfItsType(key, value)) {
             flaw(c, type_at, 13704, "A setting of a type this program does not write for it, at byte", key);
-          } else if (panel_->Acceptable(key, value) && !ActsAtStartOnly(key)) {
-            panel_->Value(key, value);
+          } else if (!yes_no || !panel_->Acceptable(key, value)) {
+            flaw(c, type_at + 2, 14209, "A setting of a value this program does not write for it, at byte", key);
+          } else if (!ActsAtStartOnly(key)) {
+            taken.emplace_back(key, value);
           }
         }
+        commit = [&, taken = std::move(taken)] {
+          for (const auto& [k, v] : taken) panel_->Value(k, v);
+        };
       } else if (tag == "mesh") {
         auto m = std::make_shared<Mesh>();
-        m->LoadFromReader(in);
-        MeshCollection.push_back(m);
-        current = m;
+        // A damaged length is said, and its field read as it shows: the record has a
+        // fixed size, so the model and everything after it still open.
+        std::vector<RecordFlaw> found;
+        m->LoadFromReader(in, &found);
+        for (const RecordFlaw& f : found) {
+          flaws.push_back(program::GetLangString(14204, "The survey record of") + " \"" + m->Name + "\": " +
+                          FieldFaultText(f.text) + " " + f.name + ", " + program::GetLangString(13251, "at byte") +
+                          " " + std::to_string(PayloadFileByte(c, f.at)));
+        }
+        commit = [&, m] {
+          MeshCollection.push_back(m);
+          current = m;
+        };
       } else if (tag == "pt" || tag == "pt2d" || tag == "ptsez") {
         PointListPtr& list = tag == "pt"     ? current->pt
                              : tag == "pt2d" ? current->sec.PT2D
                                              : current->sec.PTSez;
         auto l = std::make_shared<terrain::PointList>();
+        const std::size_t table_at = PointTableAt(in);
         l->LoadFromReader(in);
-        list = l;
+        CheckList(c, tag, *l, table_at, flaws);
+        commit = [&list, l] { list = l; };
       } else if (tag == "tr") {
         auto t = std::make_shared<terrain::TriangleMesh>();
         if (!t->LoadFromReader(in, true))
@@ -798,6 +889,10 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         }
         // A save writes neither: a damaged corner number gives one or the other.
         const terrain::TriangleMesh::ReadFindings& found = t->Findings();
+        if (found.beyond > 0) {
+          flaw(c, found.beyond_at, 14205, "Triangles that name a point beyond the TIN's points, left out, the first at byte",
+               current->Name + ": " + std::to_string(found.beyond));
+        }
         if (found.repeated > 0) {
           flaw(c, found.repeated_at, 13710, "Triangles that name one corner twice, left out, the first at byte",
                current->Name + ": " + std::to_string(found.repeated));
@@ -808,23 +903,24 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
           flaw(c, found.unused_at, 13711, "Points of the TIN in no triangle, left out, the first at byte",
                current->Name + ": " + std::to_string(found.unused));
         }
-        t->Reindex();
-        current->Tr = t;
+        commit = [&, t] {
+          t->Reindex();
+          current->Tr = t;
+        };
       } else if (tag == "lvl" || tag == "vor") {
         auto l = std::make_shared<terrain::PointList>();
+        const std::size_t table_at = PointTableAt(in);
         l->LoadFromReader(in);
-        (tag == "lvl" ? current->Levels : current->Vor).push_back(l);
+        if (CheckList(c, tag, *l, table_at, flaws))
+          commit = [&, l, levels = tag == "lvl"] { (levels ? current->Levels : current->Vor).push_back(l); };
       } else if (tag == "plobj") {
         auto l = std::make_shared<terrain::PointList>();
+        const std::size_t table_at = PointTableAt(in);
         l->LoadFromReader(in);
+        CheckList(c, tag, *l, table_at, flaws);
         // A kind no command gives a line (a breakline's 1300 one off) would neither
         // draw nor shape a TIN as the line it was: the line is left out.
-        if (KnownLineKind(l->Model)) {
-          DrawingObjects.emplace_back(l);
-        } else {
-          flaw(c, 0, 13709, "A line of a kind this program does not write, left out, at byte",
-               std::to_string(l->Model));
-        }
+        if (KnownLineKind(l->Model)) commit = [&, l] { DrawingObjects.emplace_back(l); };
       } else if (tag == "obj") {
         auto o = std::make_shared<cObj>();
         std::vector<RecordFlaw> found;
@@ -840,9 +936,11 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
           flaw(c, f.at, f.text, kTexts[f.text - 13706], f.name);
           known_kind = known_kind && f.text != 13708;
         }
-        if (known_kind) DrawingObjects.emplace_back(o);
+        if (known_kind) commit = [&, o] { DrawingObjects.emplace_back(o); };
       } else if (tag == "volumi") {
-        LoadVolumeRecord(in);
+        VolumeData v;
+        LoadVolumeRecord(in, v);
+        commit = [v] { VolumeRecord = v; };
       }
       // A record that reads yet leaves part of its chunk is damage all the same: a
       // type code or a count one byte off reads on and gives a list with less.
@@ -851,21 +949,22 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
                           program::GetLangString(13250, "the record ends there, before the end of its chunk at byte") +
                               " " + std::to_string(PayloadFileByte(c, in.Size())));
       }
+      if (commit) commit();
     } catch (const std::exception& e) {
       flaws.resize(flaws_before);
-      // Where the reading stopped: a reader that fails goes back to the record it read.
-      Message(program::GetLangString(12918, "The project") + " " + File + " " +
-                  program::GetLangString(12919, "could not be read past its chunk") + " \"" + c.tag + "\" " +
-                  program::GetLangString(13251, "at byte") + " " +
-                  std::to_string(PayloadFileByte(c, std::min(in.Position(), in.Size()))) + " (" +
-                  ErrorText(e) + "). " +
-                  program::GetLangString(12920, "What was read before it is open. Save it under another name."),
-              platform::kMbCritical, AppTitle);
-      result = OpenResult::kPartial;
-      break;
+      // Every chunk has its length: the one that fails is left out (a model's record
+      // with the chunks of its model) and the reading goes on with the next, so that
+      // everything whole is open. Where it failed: a reader that fails goes back to the
+      // record it read.
+      const bool model = base::EqualsNoCase(c.tag, "mesh");
+      if (model) orphaned = true;
+      flaws.push_back(
+          (model ? program::GetLangString(14201, "A survey record that does not read, left out with its points, TIN and lines, at byte")
+                 : program::GetLangString(14200, "A chunk that does not read, left out, at byte")) +
+          " " + std::to_string(PayloadFileByte(c, std::min(in.Position(), in.Size()))) + " (\"" + c.tag + "\": " +
+          ErrorText(e) + ")");
     }
   }
-  const bool payload_read = result == OpenResult::kOpened;
   if (!dropped.empty()) {
     // The project opens without them: Save must not write it over the file that has
     // them, so the open counts as partial.
@@ -875,16 +974,14 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
             platform::kMbExclamation, AppTitle);
     result = OpenResult::kPartial;
   }
-  if ((payload_read && (damage || !unknown.empty())) || !flaws.empty()) {
+  if (damage || !unknown.empty() || !flaws.empty()) {
     std::string said = program::GetLangString(11540, "Only part of the project could be read:") + " " + File;
-    if (damage && payload_read) said += "\r\n" + damage->description();
-    if (payload_read) {
-      for (std::size_t i = 0; i < unknown.size() && i < 10; ++i) said += "\r\n" + unknown_text(*unknown[i]);
-      if (unknown.size() > 10) said += "\r\n...";
-    }
+    if (damage) said += "\r\n" + damage->description();
+    for (std::size_t i = 0; i < unknown.size() && i < 10; ++i) said += "\r\n" + unknown_text(*unknown[i]);
+    if (unknown.size() > 10) said += "\r\n...";
     for (std::size_t i = 0; i < flaws.size() && i < 10; ++i) said += "\r\n" + flaws[i];
     if (flaws.size() > 10) said += "\r\n...";
-    said += "\r\n" + (damage && payload_read
+    said += "\r\n" + (damage
                            ? program::GetLangString(11541, "What lies before the damage is open. Save it under another name.")
                        : !flaws.empty()
                            ? program::GetLangString(13712, "What is damaged keeps its usual value or is left out, and the rest is open. Save it under another name.")
@@ -904,17 +1001,15 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
     MeshCollection.push_back(m);
   }
   ActiveMesh = MeshCollection.front();
-  // Every chunk read whole before damage: its section models are drawn as usual.
-  if (payload_read) {
-    for (const MeshPtr& m : MeshCollection) {
-      if (OnGenerateSection) OnGenerateSection(m->sec);
-    }
-  }
   if (!FromUndo) {
     SetPanel(2, "");
     if (OnProgressValue) OnProgressValue(0);
   }
   try {
+    // Every model read: its section view is drawn as usual.
+    for (const MeshPtr& m : MeshCollection) {
+      if (OnGenerateSection) OnGenerateSection(m->sec);
+    }
     // Also after a part: the panel and the extents show the settings the project now
     // holds, not those of the settings store it was emptied to.
     panel_->Refresh();

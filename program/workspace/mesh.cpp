@@ -10,6 +10,7 @@
 #include "base/text_case.h"
 #include "program/services/random_keys.h"
 #include "program/services/string_table.h"
+#include "program/workspace/drawing_object.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -30,30 +31,60 @@ void WriteField(base::BinaryWriter& out, const std::string& text) {
   out.I32(static_cast<std::int32_t>(bytes.size()));
 }
 
+// What a field's stored length says of it: 0 when a save writes it so, else the
+// number of the text that names the damage.
+int LengthFault(const std::string& field, std::int32_t length, bool empty) {
+  if (length < 0) return 13252;
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), kFieldBytes);
+  const bool text = field.find_first_not_of(' ') != std::string::npos;
+  // A length 0 where the record always holds a text is said as such, whether or not
+  // the field shows one.
+  if (n == 0 && !empty) return text ? 14202 : 13702;
+  if (field.find_first_not_of(' ', n) != std::string::npos) return n == 0 ? 14203 : 13700;
+  if (n > 0 && field[n - 1] == ' ') return 13701;
+  return 0;
+}
+
+const char* FaultText(int text) {
+  switch (text) {
+    case 13252: return "a text length below 0:";
+    case 13700: return "a text length that cuts the text the record holds:";
+    case 13701: return "a text length that takes in the blanks after the text:";
+    case 13702: return "a text length of 0 where a text is always written:";
+    case 14202: return "a text length of 0 where the record holds a text and always writes one:";
+    default: return "a text length of 0 where the record holds a text:";
+  }
+}
+
 // The field's text. A length that no save writes is damage, said where it lies (the
 // reader is left at it): below 0, 0 where `empty` is not allowed, one that cuts what the
 // field holds or takes in the blanks after it. Earlier saves wrote a text longer than
 // the field with its whole length: that reads as the full field, as it always has.
-std::string ReadField(base::BinaryReader& in, bool empty) {
+// With `flaws`, the damage is listed and the field reads as it shows, without the
+// blanks after its text.
+std::string ReadField(base::BinaryReader& in, bool empty, std::vector<RecordFlaw>* flaws) {
   const std::string field = in.Bytes(kFieldBytes);
+  const std::size_t at = in.Position();
   base::BinaryReader ahead = in;
   const std::int32_t length = ahead.I32();
-  const auto damaged = [&](int text, const char* what) {
-    return base::Error(base::kErrTypeMismatch,
-                       program::GetLangString(text, what) + " " + std::to_string(length));
-  };
-  if (length < 0) throw damaged(13252, "a text length below 0:");
-  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), kFieldBytes);
-  if (field.find_first_not_of(' ', n) != std::string::npos)
-    throw damaged(13700, "a text length that cuts the text the record holds:");
-  if (n > 0 && field[n - 1] == ' ')
-    throw damaged(13701, "a text length that takes in the blanks after the text:");
-  if (n == 0 && !empty) throw damaged(13702, "a text length of 0 where a text is always written:");
+  if (const int fault = LengthFault(field, length, empty); fault != 0) {
+    if (flaws == nullptr) {
+      throw base::Error(base::kErrTypeMismatch, FieldFaultText(fault) + " " + std::to_string(length));
+    }
+    in.Skip(sizeof length);
+    std::string shown = field;
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    flaws->push_back(RecordFlaw{at, fault, std::to_string(length)});
+    return base::Cp1252ToUtf8(shown);
+  }
   in.Skip(sizeof length);
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), kFieldBytes);
   return base::Cp1252ToUtf8(field.substr(0, n));
 }
 
 }  // namespace
+
+std::string FieldFaultText(int text) { return program::GetLangString(text, FaultText(text)); }
 
 ViewSez::ViewSez()
     : PT2D(std::make_shared<terrain::PointList>()), PTSez(std::make_shared<terrain::PointList>()) {}
@@ -78,22 +109,24 @@ void Mesh::LoadFromBinary(std::string_view bytes) {
   LoadFromReader(in);
 }
 
-void Mesh::LoadFromReader(base::BinaryReader& in) {
+void Mesh::LoadFromReader(base::BinaryReader& in, std::vector<RecordFlaw>* flaws) {
   in.CheckCount(1, kMeshRecordBytes);
   // Only a name may be empty: every model has a key and a kind.
-  std::string name = ReadField(in, true);
-  std::string id = ReadField(in, false);
+  const std::size_t flaws_before = flaws != nullptr ? flaws->size() : 0;
+  std::string name = ReadField(in, true, flaws);
+  std::string id = ReadField(in, false, flaws);
   const base::BinaryReader kind_at = in;
-  std::string model = ReadField(in, false);
+  std::string model = ReadField(in, false, flaws);
   if (!base::EqualsNoCase(model, "mesh") && !base::EqualsNoCase(model, "Section")) {
     in = kind_at;
+    if (flaws != nullptr) flaws->resize(flaws_before);
     throw base::Error(base::kErrTypeMismatch,
                       program::GetLangString(13703, "a kind of survey this program does not write:") +
                           " \"" + model + "\"");
   }
   // A name of blanks only is written as an empty one: the model keeps a new model's.
   if (!name.empty()) Name = std::move(name);
-  Id = std::move(id);
+  if (!id.empty()) Id = std::move(id);
   Model = std::move(model);
 }
 

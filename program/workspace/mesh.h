@@ -19,6 +19,7 @@ class TriangleMesh;
 
 namespace mdv::workspace {
 
+struct RecordFlaw;
 using PointListPtr = std::shared_ptr<terrain::PointList>;
 
 // The section view of a model: what the project file keeps of it (the profile's plan
@@ -75,8 +76,11 @@ class Mesh {
   // unchanged. An empty name keeps the model's.
   void LoadFromBinary(std::string_view bytes);
   // The same from where `in` stands, taking the record's 312 bytes. Damage leaves `in`
-  // at the length or the kind it lies in.
-  void LoadFromReader(base::BinaryReader& in);
+  // at the length or the kind it lies in. With `flaws`, a damaged length is listed
+  // there instead (where it lies, the text that says what it is) and its field read as
+  // the field shows it, blanks after the text left out (a key of none keeps the new
+  // model's), and `in` ends after the record; only a kind that is neither throws.
+  void LoadFromReader(base::BinaryReader& in, std::vector<RecordFlaw>* flaws = nullptr);
 
   void EraseLevels() { Levels.clear(); }
   void EraseVoronoi() { Vor.clear(); }
@@ -90,5 +94,8 @@ class Mesh {
 using MeshPtr = std::shared_ptr<Mesh>;
 
 inline constexpr std::size_t kMeshRecordBytes = 312;
+
+// What a model record's damaged length (a RecordFlaw's text) is, in the user's words.
+std::string FieldFaultText(int text);
 
 }  // namespace mdv::workspace

@@ -147,6 +147,12 @@ bool PropHandler::Acceptable(std::string_view key, const base::Variant& value) c
     }
     const double v = value.ToDouble();
     if (!std::isfinite(v)) return false;
+    // A colour is a whole number a Long holds (a system colour below 0).
+    if (p.ptype == kPropColor) return v == std::floor(v) && v >= -2147483648.0 && v <= 2147483647.0;
+    // Sizes and steps below or at 0 draw or count nothing.
+    for (const char* key : {"Grip", "lvlstepz"}) {
+      if (base::EqualsNoCase(p.key, key) && !(v > 0)) return false;
+    }
     return p.ptype != kPropList || (v == std::floor(v) && v >= 0 && v < p.ListCount());
   } catch (const base::Error&) {
     return false;
@@ -383,6 +389,7 @@ cProp* PropHandler::ValidaEdit(int Row, int Col, bool& Cancel) {
     Cancel = true;
     return nullptr;
   }
+  const base::Variant before = p->Value;
   switch (p->DataType) {
     case 2:
     case 3:
@@ -399,6 +406,16 @@ cProp* PropHandler::ValidaEdit(int Row, int Col, bool& Cancel) {
     default:
       p->Value = base::Variant(text);
       break;
+  }
+  // A value no setting of its kind holds (a grip or a contour step of 0 or less, a
+  // colour beyond a Long) is refused: a project saved with it would read as damaged.
+  if (!Acceptable(p->key, p->Value)) {
+    p->Value = before;
+    grid_->TextMatrix(Row, Col, DisplayText(rows_[static_cast<std::size_t>(i - 1)], *p));
+    platform::Host().MessageBox(program::GetLangString(14210, "This setting cannot hold the value") + " \"" + text + "\"",
+                                platform::kMbExclamation, p->dex);
+    Cancel = true;
+    return nullptr;
   }
   if (!PrivateProp && !DontSave) SaveSettings(p->key);
   rows_[static_cast<std::size_t>(i - 1)].display =

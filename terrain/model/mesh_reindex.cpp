@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,7 @@ void TriangleMesh::Reindex() {
     Extents bounds = bounds_;
     for (std::size_t i = 1; i < points.size(); ++i) ExtendBounds(bounds, points[i]);
     bounds_ = bounds;
+    NoteReindexed();
     return;
   }
   // The point table is the vertex list, numbered in order of first use (copied
@@ -54,6 +56,17 @@ void TriangleMesh::Reindex() {
   }
   bounds_ = bounds;
   triangles_.Renumber(numbers, std::move(points), numbering != VertexNumbering::kOther);
+  NoteReindexed();
+}
+
+void TriangleMesh::NoteReindexed() {
+  reindexed_at_ = triangles_.revision();
+  reindexed_bounds_ = bounds_;
+}
+
+bool TriangleMesh::AsReindexed() const {
+  return reindexed_at_ == triangles_.revision() &&
+         std::memcmp(&reindexed_bounds_, &bounds_, sizeof bounds_) == 0;
 }
 
 }  // namespace mdv::terrain

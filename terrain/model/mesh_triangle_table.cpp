@@ -47,7 +47,7 @@ void MeshTriangleTable::expand() {
 }
 
 void MeshTriangleTable::push_back(const MeshTriangle& t) {
-  changed_ = true;
+  Touch();
   CompactTriangle c;
   if (!expanded_ && Compacted(t, c)) {
     compact_.push_back(c);
@@ -58,7 +58,7 @@ void MeshTriangleTable::push_back(const MeshTriangle& t) {
 }
 
 void MeshTriangleTable::Append(std::vector<CompactTriangle>&& triangles) {
-  changed_ = true;
+  Touch();
   if (triangles.size() <= 1) return;
   if (count() == 0) {
     // No triangles yet: nothing stands in the way of the compact form.
@@ -80,7 +80,7 @@ void MeshTriangleTable::Append(std::vector<CompactTriangle>&& triangles) {
 }
 
 void MeshTriangleTable::resize(std::int32_t n) {
-  changed_ = true;
+  Touch();
   const std::size_t size = static_cast<std::size_t>(std::max(n, 0)) + 1;
   if (size == 1) {
     // No triangles: nothing stands in the way of the compact form.
@@ -108,7 +108,7 @@ void MeshTriangleTable::reserve(std::size_t n) {
 
 void MeshTriangleTable::erase(std::int32_t i) {
   if (i < 1 || i > count()) return;
-  changed_ = true;
+  Touch();
   if (expanded_) {
     records_.erase(records_.begin() + i);
   } else {
@@ -117,7 +117,7 @@ void MeshTriangleTable::erase(std::int32_t i) {
 }
 
 void MeshTriangleTable::erase_marked(const std::vector<bool>& drop) {
-  changed_ = true;
+  Touch();
   auto compact = [&drop](auto& table) {
     std::size_t out = 1;
     for (std::size_t i = 1; i < table.size(); ++i) {
@@ -135,22 +135,22 @@ void MeshTriangleTable::erase_marked(const std::vector<bool>& drop) {
 }
 
 void MeshTriangleTable::SetColor(std::size_t i, std::int32_t v) {
-  changed_ = true;
+  Touch();
   (expanded_ ? records_[i].Color : compact_[i].Color) = v;
 }
 
 void MeshTriangleTable::SetGroup(std::size_t i, std::int32_t v) {
-  changed_ = true;
+  Touch();
   (expanded_ ? records_[i].Group : compact_[i].Group) = v;
 }
 
 void MeshTriangleTable::SetSelected(std::size_t i, bool v) {
-  changed_ = true;
+  Touch();
   (expanded_ ? records_[i].Selected : compact_[i].Selected) = v;
 }
 
 void MeshTriangleTable::ClearSelection() {
-  changed_ = true;
+  Touch();
   if (expanded_) {
     for (MeshTriangle& t : records_) t.Selected = false;
   } else {
@@ -159,7 +159,7 @@ void MeshTriangleTable::ClearSelection() {
 }
 
 void MeshTriangleTable::SwapEnds(std::size_t i) {
-  changed_ = true;
+  Touch();
   if (expanded_) {
     std::swap(records_[i].V1, records_[i].V3);
   } else {
@@ -168,17 +168,19 @@ void MeshTriangleTable::SwapEnds(std::size_t i) {
 }
 
 std::vector<MeshTriangle>& MeshTriangleTable::records() {
-  changed_ = true;
+  Touch();
   expand();
   return records_;
 }
 
 std::vector<TerrainPoint>& MeshTriangleTable::EditPoints() {
+  ++revision_;
   if (count() > 0) expand();
   return points_;
 }
 
 void MeshTriangleTable::ReplacePoints(std::vector<TerrainPoint>&& points) {
+  ++revision_;
   if (points.empty()) points.resize(1);
   if (!expanded_) {
     for (std::size_t t = 1; t < compact_.size(); ++t) {
@@ -197,7 +199,7 @@ void MeshTriangleTable::ReplacePoints(std::vector<TerrainPoint>&& points) {
 }
 
 void MeshTriangleTable::ChangePoint(std::size_t index, const TerrainPoint& p) {
-  changed_ = true;
+  Touch();
   points_[index] = p;
   // A compact vertex is its point: exactly the vertices whose T is index follow.
   if (!expanded_) return;
@@ -211,7 +213,7 @@ void MeshTriangleTable::ChangePoint(std::size_t index, const TerrainPoint& p) {
 }
 
 void MeshTriangleTable::Translate(double x, double y, double z) {
-  changed_ = true;
+  Touch();
   for (std::size_t i = 1; i < points_.size(); ++i) {
     points_[i].X += x;
     points_[i].Y += y;
@@ -236,7 +238,7 @@ void MeshTriangleTable::Translate(double x, double y, double z) {
 
 void MeshTriangleTable::Renumber(const std::vector<std::int32_t>& numbers,
                                  std::vector<TerrainPoint>&& points, bool copies) {
-  changed_ = true;
+  Touch();
   const std::size_t n = size() - 1;
   if (copies && !expanded_) {
     // No numbers: every corner keeps its own.
@@ -289,14 +291,14 @@ void MeshTriangleTable::Renumber(const std::vector<std::int32_t>& numbers,
 }
 
 void MeshTriangleTable::NumberPoints() {
-  changed_ = true;
+  Touch();
   points_[0] = TerrainPoint{};
   for (std::size_t i = 1; i < points_.size(); ++i) points_[i].T = static_cast<double>(i);
 }
 
 void MeshTriangleTable::Assign(std::vector<TerrainPoint>&& points,
                                std::vector<CompactTriangle>&& triangles) {
-  changed_ = true;
+  Touch();
   points_ = std::move(points);
   if (points_.empty()) points_.resize(1);
   compact_ = std::move(triangles);

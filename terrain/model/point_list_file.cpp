@@ -17,6 +17,7 @@
 #include "base/error.h"
 #include "base/words.h"
 #include "base/variant.h"
+#include "terrain/model/geometry.h"
 #include "terrain/model/model_file_p.h"
 #include "terrain/model/point_list.h"
 
@@ -96,6 +97,19 @@ Table ReadPointTable(base::BinaryReader& in, std::int32_t count) {
 template std::vector<TerrainPoint> ReadPointTable(base::BinaryReader&, std::int32_t);
 template PointTable ReadPointTable(base::BinaryReader&, std::int32_t);
 
+namespace {
+
+// The extents of points 1.. (slot 0 is none).
+template <class Table>
+Extents PointExtents(const Table& points) {
+  Extents e;
+  ResetBounds(e);
+  for (std::size_t i = 1; i < points.size(); ++i) ExtendBounds(e, points[i]);
+  return e;
+}
+
+}  // namespace
+
 void PointList::SaveToBinary(const std::string& File) const {
   // Written beside the target and renamed over it: the old file survives any failure,
   // a value that cannot be saved included.
@@ -105,9 +119,14 @@ void PointList::SaveToBinary(const std::string& File) const {
 void PointList::SaveToStream(std::ostream& out) const {
   // Everything but the point table is built in memory first, so a value that cannot be
   // saved (a Tag or a property holding an object) fails before a byte is written.
+  // The extents are the points' own, whatever a removal left in Bounds: the reader
+  // takes them from the points, so a list saves as it opens.
   base::BinaryWriter head;
   head.I32(Model);
-  WriteExtents(head, bounds_);
+  Extents extents = PointExtents(points_);
+  extents.Min.T = bounds_.Min.T;
+  extents.Max.T = bounds_.Max.T;
+  WriteExtents(head, extents);
   head.VariantValue(Tag);
   head.I32(Color);
   head.F64(Elevation);
@@ -158,8 +177,14 @@ void PointList::LoadFromReader(base::BinaryReader& in) {
     if (entry_count > 0) entries = ReadPropertyEntries(in, entry_count);
 
     // Everything read: the list changes only now, so a failed read leaves it whole.
+    // The stored X, Y and Z extents are not taken: one damaged byte in them (a Max X
+    // of 6.8e7 round points up to 1,040) opened whole and framed the survey as a dot.
+    // They are the points' own, as the writer writes them; T is no extent of a place
+    // and stays as stored.
     Model = static_cast<cEnumModel>(model);
-    bounds_ = bounds;
+    bounds_ = PointExtents(points);
+    bounds_.Min.T = bounds.Min.T;
+    bounds_.Max.T = bounds.Max.T;
     Tag = std::move(tag);
     Color = color;
     Elevation = elevation;

@@ -174,7 +174,7 @@ class MeshTriangleTable {
   // Appends the triangle of points i1, i2, i3 as they stand (each must name a point):
   // push_back of their copies, numbered by them.
   void push_back_points(std::int32_t i1, std::int32_t i2, std::int32_t i3) {
-    changed_ = true;
+    Touch();
     if (!expanded_) {
       compact_.push_back(CompactTriangle{i1, i2, i3});
       return;
@@ -202,7 +202,10 @@ class MeshTriangleTable {
   // --- Points --------------------------------------------------------------------------
   const std::vector<TerrainPoint>& points() const { return points_; }
   // Appends a point (no vertex names it yet).
-  void AppendPoint(const TerrainPoint& p) { points_.push_back(p); }
+  void AppendPoint(const TerrainPoint& p) {
+    ++revision_;
+    points_.push_back(p);
+  }
   void ReservePoints(std::size_t n) { points_.reserve(n); }
   // The point table for any change: the vertices keep their values.
   std::vector<TerrainPoint>& EditPoints();
@@ -238,8 +241,15 @@ class MeshTriangleTable {
 
   bool changed() const { return changed_; }
   void clear_changed() const { changed_ = false; }
+  // Counts every change of either table (the point table's alone too, which the
+  // vertices do not see); never cleared.
+  std::uint64_t revision() const { return revision_; }
 
  private:
+  void Touch() {
+    changed_ = true;
+    ++revision_;
+  }
   TerrainPoint Copy(std::int32_t i) const {
     TerrainPoint v = points_[static_cast<std::size_t>(i)];
     v.T = i;
@@ -255,6 +265,7 @@ class MeshTriangleTable {
   std::vector<MeshTriangle> records_;     // slot 0 unused; empty while compact
   std::vector<TerrainPoint> points_;      // slot 0 unused
   mutable bool changed_ = true;
+  std::uint64_t revision_ = 0;
 };
 
 // --- Plan constructions of triangles (shared with the analyses and generators) ----------
@@ -377,6 +388,9 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // covers exactly the used points, deleted per-triangle property sets are dropped.
   // LastErrorCode = 0.
   void Reindex();
+  // Nothing in the tables or Bounds changed since the last Reindex: the mesh is as an
+  // open of its saved bytes would leave it, so saving it again gives the same bytes.
+  bool AsReindexed() const;
   // Keeps only the points equal (PointsEqual with Z) to some triangle vertex, in
   // order. T values and Bounds are not renumbered or touched.
   void RemoveUnusedPoints();
@@ -390,8 +404,8 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   bool LoadFromBytes(std::string_view bytes);
   // The same bytes as `in` gives them from its position on (a project file's chunk
   // read where it lies).
-  // With `leave_out_repeated`, triangles naming one point at two corners are left out
-  // as those naming point 0 are. A failed load leaves `in` at the triangle record that
+  // With `leave_out_repeated`, triangles naming one point at two corners or a point
+  // beyond the table are left out as those naming point 0 are. A failed load leaves `in` at the triangle record that
   // names a point beyond the table, else where the reading stopped.
   bool LoadFromReader(base::BinaryReader& in, bool leave_out_repeated = false);
   // Triangles the last load left out because they name point 0, which is no point
@@ -407,6 +421,9 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
     std::size_t repeated_at = 0;
     std::int32_t unused = 0;
     std::size_t unused_at = 0;
+    // Triangles left out for naming a point beyond the table (with `leave_out_repeated`).
+    std::int32_t beyond = 0;
+    std::size_t beyond_at = 0;
   };
   const ReadFindings& Findings() const { return findings_; }
   // Points of the table that no triangle names.
@@ -654,6 +671,8 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
                                                              const PointList& second);
   // Copies content (not selection, edges, error code, contour results) into `to`.
   void CopyContentTo(TriangleMesh& to) const;
+  // Remembers the state Reindex leaves (AsReindexed).
+  void NoteReindexed();
   const std::vector<TerrainPoint>& points() const { return triangles_.points(); }
 
   // Tests compare the two forms of the triangle table.
@@ -672,6 +691,9 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
 
   Extents bounds_;
   MeshTriangleTable triangles_;  // and the point table; slot 0 unused in both
+  // The tables' revision and Bounds the last Reindex left (none yet: no revision).
+  std::uint64_t reindexed_at_ = ~std::uint64_t{0};
+  Extents reindexed_bounds_{};
 
   // Contour tracing: working data of one InterpolateCurveLevel call.
   double smooth_divisor_ = 0;

@@ -341,15 +341,26 @@ bool TriangleMesh::LoadFromReader(base::BinaryReader& in, bool leave_out_repeate
             if (dropped_count++ == 0) findings.dropped_at = corner_at(r.I1 == 0 ? 0 : r.I2 == 0 ? 1 : 2);
             continue;
           }
-          for (int c = 0; c < 3; ++c) {
+          int beyond = -1;  // the first corner naming a point beyond the table
+          for (int c = 0; c < 3 && beyond < 0; ++c) {
             const std::int32_t k = corners[c];
-            if (k < 1 || static_cast<std::size_t>(k) >= points.size()) {
+            if (k >= 1 && static_cast<std::size_t>(k) < points.size()) continue;
+            if (!leave_out_repeated) {
               // The failure names the corner that holds the number.
               in = table_start;
               in.Skip(corner_at(c) - table_at);
               CheckedNumber(points, k, number);
             }
-            used[static_cast<std::size_t>(k)] = 1;
+            beyond = c;
+          }
+          for (const std::int32_t k : corners) {
+            if (k > 0 && static_cast<std::size_t>(k) < used.size()) used[static_cast<std::size_t>(k)] = 1;
+          }
+          if (beyond >= 0) {
+            // The rest of the TIN reads: the triangle goes, its corner named.
+            if (findings.beyond++ == 0) findings.beyond_at = corner_at(beyond);
+            leave_out();
+            continue;
           }
           if (r.I1 == r.I2 || r.I2 == r.I3 || r.I1 == r.I3) {
             // The corner that names a point an earlier one names.

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "mdv_test_paths.h"
+#include "base/atomic_file.h"
 #include "base/tests/scratch_dir.h"
 #include "base/text_case.h"
 #include "base/variant.h"
@@ -145,6 +146,38 @@ TEST(CommandsRoad, ImportTriangulateAndContourAUserFormat) {
   // Elevations 100 to 119: one contour per metre inside the TIN.
   EXPECT_GE(env.doc().ActiveMesh->Levels.size(), 18u);
   EXPECT_LE(env.doc().ActiveMesh->Levels.size(), 20u);
+}
+
+// A project made through the commands, saved, opened and saved again, gave other bytes:
+// the TIN's point table came back in the order the open numbers it. A save writes what
+// an open then gives, at any origin.
+TEST(CommandsRoad, AProjectSavedOpenedAndSavedAgainGivesTheSameBytes) {
+  for (const auto& [e, n] : {std::pair{0.0, 0.0}, std::pair{1512000.0, 5034000.0}}) {
+    SCOPED_TRACE(e);
+    Env env;
+    // The points in an order the triangulation does not use them in.
+    std::string text;
+    for (int k = 0; k < 144; ++k) {
+      const int i = (k * 37) % 12, j = (k * 37) / 12 % 12;
+      text += "P" + std::to_string(k) + ";" + std::to_string(e + i * 5 + (j % 3) * 0.7) + ";" +
+              std::to_string(n + j * 5) + ";" + std::to_string(100 + i + (i * j) % 7) + "\r\n";
+    }
+    env.Import(env.Write("survey.csv", text));
+    ASSERT_EQ(env.pt().Count(), 144);
+    env.graf->DoAction("ID_Triangolazione");
+    env.doc().Panel().Value("lvlstepz", base::Variant(1.0));
+    env.graf->DoAction("ID_CurvediLivello");
+    env.graf->DoAction("ID_VoronoiDiagram");
+    ASSERT_GT(env.doc().ActiveMesh->Tr->TriangleCount(), 200);
+    ASSERT_FALSE(env.doc().ActiveMesh->Levels.empty());
+    ASSERT_FALSE(env.doc().ActiveMesh->Vor.empty());
+    const std::string a = env.dir.File("a.mdv"), b = env.dir.File("b.mdv");
+    env.doc().SavePrj(a, false);
+    ASSERT_EQ(env.doc().OpenPrj(a, false), workspace::OpenResult::kOpened) << ::testing::PrintToString(env.Boxes());
+    env.doc().SavePrj(b, false);
+    EXPECT_TRUE(base::ReadFileBytes(a) == base::ReadFileBytes(b));
+    EXPECT_TRUE(env.Boxes().empty());
+  }
 }
 
 TEST(CommandsRoad, CancelledOrNamelessImportLeavesTheModelAndUndoAlone) {

@@ -631,7 +631,6 @@ TEST(ProjectFile, DamageInsideAChunkSaysTheChunkAndTheByte) {
       {"no survey point", 3239, 0, "pt", 94 + 32},
       {"one triangle less", 4227, 1, "tr", 102 + 5 * 32 + 2 * 20},
       {"section points' tag a Long", 8491, 3, "pt2d", 0},
-      {"survey name's length below 0", 2208, '\xFF', "mesh", 100},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -640,12 +639,15 @@ TEST(ProjectFile, DamageInsideAChunkSaysTheChunkAndTheByte) {
     const std::string path = env.dir.File("damaged.mdv");
     Document doc;
     const std::string said = OpenThroughTheDialog(env, doc, path, bytes);
-    EXPECT_NE(said.find("12919-"), std::string::npos) << said;
-    EXPECT_NE(said.find("\"" + std::string(c.tag) + "\" 13251-"), std::string::npos) << said;
+    EXPECT_NE(said.find("14200-"), std::string::npos) << said;
+    EXPECT_NE(said.find(" (\"" + std::string(c.tag) + "\": "), std::string::npos) << said;
     if (c.stops > 0) {
-      EXPECT_NE(said.find(" " + std::to_string(PayloadFileByte(chunk(c.tag), c.stops)) + " ("), std::string::npos)
+      EXPECT_NE(said.find(" " + std::to_string(PayloadFileByte(chunk(c.tag), c.stops)) + " (\""), std::string::npos)
           << said;
     }
+    // The chunk is left out and the reading goes on: both models and both objects open.
+    EXPECT_EQ(doc.MeshCollection.size(), 2u);
+    EXPECT_EQ(doc.DrawingObjects.size(), 2u);
     EXPECT_EQ(doc.ProjectFileName, "");
     env.host.ClearCalls();
     doc.Salva();
@@ -722,10 +724,13 @@ TEST(ProjectFile, AByteThatReadsAsOtherContentOpensPartialNamingIt) {
   } cases[] = {
       {"a corner named twice", {{at("tr", 1, 286), 1}}, 13710, 4495},
       {"a survey name's length one short", {{at("mesh", 1, 100), 4}}, 13700, at("mesh", 1, 100)},
-      {"a survey name's length 0", {{at("mesh", 1, 100), 0}}, 13700, at("mesh", 1, 100)},
+      {"a survey name's length 0", {{at("mesh", 1, 100), 0}}, 14203, at("mesh", 1, 100)},
+      {"a survey name's length below 0", {{at("mesh", 1, 103), '\xFF'}}, 13252, at("mesh", 1, 100)},
       {"a survey name's length into the padding", {{at("mesh", 1, 100), 6}}, 13701, at("mesh", 1, 100)},
       {"a survey name's length above the field", {{at("mesh", 1, 100), 101}}, 13701, at("mesh", 1, 100)},
-      {"a key's length 0", {{at("mesh", 1, 204), 0}}, 13700, at("mesh", 1, 204)},
+      {"a key's length 0", {{at("mesh", 1, 204), 0}}, 14202, at("mesh", 1, 204)},
+      {"an unknown setting", {{at("app", 1, 6), 'Q'}}, 13705, at("app", 1, 4)},
+      {"a yes/no stored as 1", {{at("app", 1, 58), 1}, {at("app", 1, 59), 0}}, 14209, at("app", 1, 58)},
       {"a section's kind one short", {{at("mesh", 2, 308), 6}}, 13700, at("mesh", 2, 308)},
       {"a section's kind with another letter", {{at("mesh", 2, 208), 'Z'}}, 13703, at("mesh", 2, 208)},
       {"a Double setting read as a Currency", {{at("app", 1, 883), 6}}, 13704, at("app", 1, 883)},
@@ -765,15 +770,25 @@ TEST(ProjectFile, CornersOneUpOrDownOpenPartialUnlessNoTraceIsLeft) {
   const ChunkRef tr = ListChunks(good)[3];
   ASSERT_EQ(tr.tag, "tr");
   // Triangles (1, 2, 3) and (1, 3, 4): the records follow slot 0 at payload byte 262.
+  // The corner the message names: point 0's and a point's beyond the table, or the
+  // later of the two that name one point.
   const struct {
     int triangle, corner, by;
     bool partial;
+    int named;
   } cases[] = {
-      {1, 0, -1, true},  {1, 0, 1, true},  {1, 1, -1, true},  {1, 1, 1, true},
-      {1, 2, -1, true},  {1, 2, 1, false},  // (1, 2, 4)
-      {2, 0, -1, true},  {2, 0, 1, false},  // (2, 3, 4)
-      {2, 1, -1, false},                    // (1, 2, 4)
-      {2, 1, 1, true},   {2, 2, -1, true},  {2, 2, 1, true},
+      {1, 0, -1, true, 0},   // (0, 2, 3)
+      {1, 0, 1, true, 1},    // (2, 2, 3)
+      {1, 1, -1, true, 1},   // (1, 1, 3)
+      {1, 1, 1, true, 2},    // (1, 3, 3)
+      {1, 2, -1, true, 2},   // (1, 2, 2)
+      {1, 2, 1, false, 0},   // (1, 2, 4)
+      {2, 0, -1, true, 0},   // (0, 3, 4)
+      {2, 0, 1, false, 0},   // (2, 3, 4)
+      {2, 1, -1, false, 0},  // (1, 2, 4)
+      {2, 1, 1, true, 2},    // (1, 4, 4)
+      {2, 2, -1, true, 2},   // (1, 3, 3)
+      {2, 2, 1, true, 2},    // (1, 3, 5): beyond the four points
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.triangle) + "." + std::to_string(c.corner) + " " + std::to_string(c.by));
@@ -786,9 +801,83 @@ TEST(ProjectFile, CornersOneUpOrDownOpenPartialUnlessNoTraceIsLeft) {
     const std::vector<platform::HostCall> boxes = env.host.calls("MessageBox");
     ASSERT_EQ(boxes.size(), c.partial ? 1u : 0u);
     if (!c.partial) continue;
-    bool named = false;
-    for (std::size_t k = 0; k < 12; ++k) named = named || NamesByte(boxes[0].args[0], PayloadFileByte(tr, record + k));
-    EXPECT_TRUE(named) << boxes[0].args[0];
+    EXPECT_TRUE(NamesByte(boxes[0].args[0], PayloadFileByte(tr, record + 4 * static_cast<std::size_t>(c.named))))
+        << boxes[0].args[0];
+    // The rest of the project opens: both models, both objects.
+    EXPECT_EQ(doc.MeshCollection.size(), 2u);
+    EXPECT_EQ(doc.DrawingObjects.size(), 2u);
+  }
+  VolumeRecord = VolumeData();
+}
+
+// One damaged byte of a survey's record stopped the reading there (1 of 2 surveys, no
+// drawing object); so did a list that no longer read. The record has a fixed size and
+// every chunk its length: the damage is named and the rest opens. A list's stored
+// extents are the points' own, and a kind or a point no save writes is said.
+TEST(ProjectFile, DamageInAModelOrAListLeavesTheRestOfTheProjectOpen) {
+  WorkspaceEnv env;
+  NumberedTexts numbered;
+  const std::string good = Golden("two_models.mdv");
+  const std::vector<ChunkRef> chunks = ListChunks(good);
+  const auto at = [&](const char* tag, int nth, std::size_t payload_at) {
+    for (int seen = 0; const ChunkRef& c : chunks) {
+      if (c.tag == tag && ++seen == nth) return PayloadFileByte(c, payload_at);
+    }
+    ADD_FAILURE() << tag;
+    return std::size_t{0};
+  };
+  // A point list's table follows its kind, extents, Empty tag, colour, elevation and
+  // three counts; the survey's point 2 is its second record after slot 0.
+  constexpr std::size_t kTable = 4 + 64 + 2 + 4 + 8 + 12;
+  const std::size_t point2 = kTable + 2 * 32;
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::size_t, char>> bytes;
+    int text;  // 0: opens whole
+    std::size_t named;
+    std::int32_t survey_points;  // of "DTM 1" after the open
+  } cases[] = {
+      {"a letter in the name's padding", {{at("mesh", 1, 40), 'A'}}, 13700, at("mesh", 1, 100), 4},
+      {"the name's length one short", {{at("mesh", 1, 100), 4}}, 13700, at("mesh", 1, 100), 4},
+      {"a point's X -inf", {{at("pt", 1, point2 + 6), '\xF0'}, {at("pt", 1, point2 + 7), '\xFF'}}, 14206,
+       at("pt", 1, point2), 3},
+      {"a point's Y NaN", {{at("pt", 1, point2 + 14), '\xF8'}, {at("pt", 1, point2 + 15), '\x7F'}}, 14206,
+       at("pt", 1, point2), 3},
+      {"the survey's kind one off", {{at("pt", 1, 0), 2}}, 14207, at("pt", 1, 0), 4},
+      {"a contour's kind one off", {{at("lvl", 1, 0), 5}}, 14207, at("lvl", 1, 0), 4},
+      {"a Voronoi cell's kind one off", {{at("vor", 1, 0), 8}}, 13709, at("vor", 1, 0), 4},
+      {"the survey's Max X top byte", {{at("pt", 1, 4 + 32 + 7), '\x41'}}, 0, 0, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    for (const auto& [where, value] : c.bytes) bytes[where] = value;
+    Document doc;
+    EXPECT_EQ(OpenBytes(env, doc, env.dir.File("damaged.mdv"), bytes),
+              c.text == 0 ? OpenResult::kOpened : OpenResult::kPartial);
+    const std::vector<platform::HostCall> boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), c.text == 0 ? 0u : 1u);
+    if (c.text != 0) {
+      EXPECT_NE(boxes[0].args[0].find(std::to_string(c.text) + "-"), std::string::npos) << boxes[0].args[0];
+      EXPECT_TRUE(NamesByte(boxes[0].args[0], c.named)) << boxes[0].args[0];
+    }
+    ASSERT_EQ(doc.MeshCollection.size(), 2u);
+    EXPECT_EQ(doc.DrawingObjects.size(), 2u);
+    const Mesh& survey = *doc.MeshCollection[0];
+    EXPECT_EQ(survey.pt->Count(), c.survey_points);
+    EXPECT_EQ(survey.pt->Model, terrain::tdPoint);
+    EXPECT_EQ(survey.Tr->TriangleCount(), 2);
+    EXPECT_GT(doc.MeshCollection[1]->sec.PTSez->Count(), 0);
+    for (const PointListPtr& l : survey.Levels) EXPECT_EQ(l->Model, terrain::tdCurveLevel);
+    // The extents are the points' own, whatever the record held.
+    double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
+    survey.pt->GetExtents(x0, y0, z0, x1, y1, z1);
+    double px = 0, py = 0, pz = 0, top = -1e300;
+    for (std::int32_t i = 1; i <= survey.pt->Count(); ++i) {
+      survey.pt->GetPoint(i, px, py, pz);
+      top = std::max(top, px);
+    }
+    EXPECT_EQ(x1, top);
   }
   VolumeRecord = VolumeData();
 }
@@ -800,7 +889,9 @@ TEST(ProjectFile, EveryByteADamageMessageNamesCountsFromTheStartOfTheFile) {
   WorkspaceEnv env;
   Document doc;
   doc.ActiveMesh->pt->AddVertex(1, 2, 3, 0);
-  doc.DrawingObjects.emplace_back(std::make_shared<cObj>());
+  auto text = std::make_shared<cObj>();
+  text->ClassType = "txt";
+  doc.DrawingObjects.emplace_back(text);
   const std::string path = env.dir.File("objects.mdv");
   doc.SavePrj(path, true);
   const std::string saved = ReadAll(path);
@@ -861,6 +952,7 @@ TEST(ProjectFile, NoTypeCodeOrLowerCountOpensWholeWithLess) {
     return l;
   };
   m.Levels.push_back(line(3));
+  m.Levels.back()->Model = terrain::tdCurveLevel;
   m.Levels.back()->ClassProperty("Elevation", base::Variant(101.0));
   m.Vor.push_back(line(4));
   m.sec.PT2D = line(2);
@@ -995,6 +1087,11 @@ TEST(ProjectFile, SettingsNoSettingCanHoldKeepTheirUsualValues) {
       {"xMax", base::Variant(1e308), 1e308},
       {"HeightLegenda", base::Variant(1e300), 1e300},
       {"HeightLegenda", base::Variant(-std::numeric_limits<double>::infinity()), 20},
+      // One byte of a Double's top made 0xFF: a colour, a contour step and a grip no
+      // save writes.
+      {"BackColor", base::Variant(-7.0e305), 16777215},
+      {"lvlstepz", base::Variant(-1.1e304), 10},
+      {"Grip", base::Variant(-8.2e303), 3},
   };
   const std::string good = Golden("two_models.mdv");
   std::string model;
@@ -1017,9 +1114,11 @@ TEST(ProjectFile, SettingsNoSettingCanHoldKeepTheirUsualValues) {
         WriteChunk(file, "volumi", volumes.Buffer());
       }
       Document doc;
+      // A value no save writes is said, in the one box, and the open is partial.
+      const bool taken = program::ToDouble(c.value) == c.kept;
       EXPECT_EQ(OpenBytes(env, doc, env.dir.File("wild.mdv"), file),
-                damaged ? OpenResult::kPartial : OpenResult::kOpened);
-      EXPECT_EQ(env.host.calls("MessageBox").size(), damaged ? 1u : 0u);
+                damaged || !taken ? OpenResult::kPartial : OpenResult::kOpened);
+      EXPECT_EQ(env.host.calls("MessageBox").size(), damaged || !taken ? 1u : 0u);
       EXPECT_EQ(program::ToDouble(doc.Panel().Value(c.key)), c.kept);
       double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
       doc.CAD->GetCurrentView(x0, y0, x1, y1);
@@ -1234,13 +1333,14 @@ TEST(ProjectFile, AnUnnumberedTinAndAColourBeyondALongStillSaveAndOpen) {
   const std::string path = env.dir.File("p.mdv");
   ASSERT_NO_THROW(doc.SavePrj(path, false));
 
+  // No colour is beyond a Long: it is said, and the colour keeps its usual value.
   Document back;
   env.host.ClearCalls();
-  ASSERT_EQ(back.OpenPrj(path, false), OpenResult::kOpened);
-  EXPECT_TRUE(env.host.calls("MessageBox").empty());
+  ASSERT_EQ(back.OpenPrj(path, false), OpenResult::kPartial);
+  EXPECT_EQ(env.host.calls("MessageBox").size(), 1u);
   EXPECT_EQ(back.ActiveMesh->Tr->TriangleCount(), 2);
   EXPECT_EQ(back.ActiveMesh->Tr->PointCount(), 4);  // shared corners merged
-  EXPECT_EQ(back.Panel().Value("BackColor").ToDouble(), 1e20);
+  EXPECT_EQ(back.Panel().Value("BackColor").ToDouble(), 16777215);
   ASSERT_NO_THROW(back.SavePrj(env.dir.File("q.mdv"), false));
 }
 

@@ -73,8 +73,8 @@ TEST(SettingsCatalogue, NumbersBeyondTheirRangeInTheStoreDoNotStopTheDocument) {
   std::unique_ptr<Document> doc;
   ASSERT_NO_THROW(doc = std::make_unique<Document>());
   EXPECT_EQ(doc->Panel().Value("LegTacche").ToDouble(), 20);  // the default
-  const platform::FlexGrid& g = *doc->Panel().Flex1();
-  EXPECT_EQ(g.TextMatrix(GridRow(g, doc->Panel(), "BackColor"), 3), "99999999999");
+  // No colour is beyond a Long: the default.
+  EXPECT_EQ(doc->Panel().Value("BackColor").ToDouble(), 16777215);
   ASSERT_NO_THROW(doc->Panel().InitList("app", true));
 }
 
