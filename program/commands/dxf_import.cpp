@@ -537,9 +537,7 @@ bool ReplacesPoints(const terrain::PointList& pt) {
 
 // A replace that met a fault in the file: why, and that the survey keeps its points.
 void TellKept(const std::string& fault, std::int32_t points) {
-  platform::Host().MessageBox(fault + "\r\n" + GetLangString(13751) + " " + std::to_string(points) + " " +
-                                  GetLangString(11412) + ". " + GetLangString(11963),
-                              platform::kMbExclamation, GetLangString(10405));
+  platform::Host().MessageBox(KeptText(fault, points), platform::kMbExclamation, GetLangString(10405));
 }
 
 }  // namespace

@@ -429,7 +429,12 @@ void ImportSnapshot(GrafWindow& Graf) {
   if (!import_snapshot_taken) Graf.doc().Undo_Add();
 }
 
-void ImportaFromASCII(GrafWindow& Graf) {
+std::string KeptText(const std::string& fault, std::int32_t points) {
+  return fault + "\r\n" + program::GetLangString(13751) + " " + std::to_string(points) + " " +
+         program::GetLangString(11412) + ". " + program::GetLangString(11963);
+}
+
+void ImportaFromASCII(GrafWindow& Graf, bool whole_only) {
   workspace::Document& d = Graf.doc();
   if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
   platform::HostServices& host = platform::Host();
@@ -556,7 +561,9 @@ void ImportaFromASCII(GrafWindow& Graf) {
          SizeText(static_cast<double>(read)) + " / " + SizeText(static_cast<double>(size)) + ")\r\n" +
          program::GetLangString(11963, "Nothing of the file was imported."));
   }
-  if (stopped || large || long_line) {
+  // Part of a file must not replace a whole survey: a line that gave no point keeps it.
+  const bool kept = whole_only && before > 0 && report.Refused() > 0;
+  if (stopped || large || long_line || kept) {
     // Nothing of the file stays: the survey is as it was.
     std::vector<std::int32_t> added;
     added.reserve(static_cast<std::size_t>(std::max(0, pt.Count() - before)));
@@ -565,6 +572,10 @@ void ImportaFromASCII(GrafWindow& Graf) {
     program::ProgressValue(0);
     Graf.SetPanel(2, "", 0, 0);
     Graf.Redraw();
+    if (!stopped && !large && !long_line) {
+      host.MessageBox(KeptText(RefusedLinesText(report), before), platform::kMbExclamation,
+                      program::GetLangString(10160));
+    }
     return;
   }
   workspace::DrawingExtentsRecord& e = d.DrawingExtents;
@@ -828,7 +839,7 @@ void Importa(GrafWindow& Graf) {
   };
   AllOrNothing([&] {
     if (!base::EqualsNoCase(ImportRequest.Extension, "DXF")) {
-      ImportaFromASCII(Graf);
+      ImportaFromASCII(Graf, option == ImportOption::kReplacePoints);
     } else if (ImportRequest.CrFlag == -1) {
       Graf.RunSeam("Graf.ImportFromDxf2");
     } else {

@@ -24,7 +24,14 @@ using drawing_window::GrafWindow;
 
 void Importa(GrafWindow& Graf);
 // Reads ImportRequest's file into the active model's points (undo snapshot first).
-void ImportaFromASCII(GrafWindow& Graf);
+// `whole_only` ("Replace the points" of a survey that holds points): a file with a line
+// that gave no point has not been wholly read, so nothing of it stays and the box says
+// why and that the survey keeps its points.
+void ImportaFromASCII(GrafWindow& Graf, bool whole_only = false);
+
+// The words of a replace that met a fault in the file: why, and that the survey keeps
+// its `points`.
+std::string KeptText(const std::string& fault, std::int32_t points);
 // ImportaFromASCII as the file-open dialog runs it: a file that brings no point leaves
 // no undo step, and a failure part way leaves the survey as it was and says so.
 void ImportaTextFile(GrafWindow& Graf);

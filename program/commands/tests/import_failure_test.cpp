@@ -354,6 +354,43 @@ TEST(ImportFailure, UndoOfAnImportIntoANewSurveyTakesTheSurveyBack) {
   }
 }
 
+// The import into a new survey takes the snapshot itself and tells the reader so; the
+// word must end with that import, or a later text import takes no undo step of its own
+// and its Undo takes back the step before.
+TEST(ImportFailure, AnImportAfterOneIntoANewSurveyTakesItsOwnUndoStep) {
+  Env env;
+  workspace::Document& d = env.doc();
+  env.Import(env.Write("new.csv", Survey()), false, ImportOption::kNewSurvey);
+  const workspace::MeshPtr made = d.ActiveMesh;
+  ASSERT_EQ(made->pt->Count(), 9);
+  env.Import(env.Write("more.csv", Survey()), false, ImportOption::kAdd);
+  ASSERT_EQ(made->pt->Count(), 18);
+  env.graf->DoAction("ID_Undo");
+  EXPECT_EQ(d.ActiveMesh->Id, made->Id);
+  EXPECT_EQ(d.ActiveMesh->pt->Count(), 9);
+}
+
+// "Replace the points" with a text file one of whose lines gave no point replaced the
+// survey's 9 points with the file's 3, the only word "1 lines of the file gave no point".
+// A file not wholly read keeps the survey, and the box says why, as for a DXF.
+TEST(ImportFailure, ReplacingWithATextFileWithABadLineKeepsTheSurvey) {
+  Env env;
+  workspace::Document& d = env.doc();
+  const std::int32_t empty = env.ImportSurvey();
+  const int undo = d.UndoPosition();
+  env.host.ClearCalls();
+  env.Import(env.Write("bad.csv", "Q1;1;2;3\nQ2;4;5;6\nQ3;abc;;\nQ4;7;8;9\n"), false, ImportOption::kReplacePoints);
+  EXPECT_EQ(env.Points(), empty + 9);
+  EXPECT_EQ(d.UndoPosition(), undo);
+  const std::vector<std::string> boxes = env.Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("11401-"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[0].find("13751- " + std::to_string(empty + 9)), std::string::npos) << boxes[0];
+  // A whole file still replaces.
+  env.Import(env.Write("good.csv", "Q1;1;2;3\nQ2;4;5;6\n"), false, ImportOption::kReplacePoints);
+  EXPECT_EQ(env.Points(), 2);
+}
+
 // An import refused before it took its snapshot (the file larger than the memory free, a
 // folder picked) must not take back the snapshot of the command before it.
 TEST(ImportFailure, ARefusedImportKeepsThePreviousCommandsUndoStep) {
