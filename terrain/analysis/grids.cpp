@@ -143,9 +143,12 @@ void TriangleMesh::LevellingSystem(base::Object* pDest, double zPlane, double /*
     // The surface's context cannot change while its triangle is painted.
     gdi::HDC dc = 0;
     bool have_dc = false;
-    for (double y = box.Min.Y; y <= box.Max.Y; y += 1) {
-      if (y <= 0 || y >= H) continue;
-      double x0 = box.Min.X, x1 = box.Max.X;
+    const bool reach = WithinReach(box, W, H);
+    const PixelWalk cols = ClipWalk(box.Min.X, box.Max.X, W);
+    const std::int64_t rows = static_cast<std::int64_t>(H) + 2;
+    double y = FirstStepAbove(box.Min.Y, 0);
+    for (std::int64_t r = 0; reach && r < rows && y <= box.Max.Y && y < H; ++r, y += 1) {
+      double x0 = cols.from, x1 = cols.to;
       std::int32_t m = 0;
       TriangleScanSpan(tri.V1, tri.V2, tri.V3, y, x0, x1, zs, m, 1);
       if (m == 0) continue;
@@ -160,7 +163,9 @@ void TriangleMesh::LevellingSystem(base::Object* pDest, double zPlane, double /*
         xp = x0 + j - 2;
         if (0 < xp && xp < W) pens.Line(dc, Pixel(xp), Pixel(y - 1), Pixel(xp), Pixel(y + 1), c);
       }
-      if (c != 0) pens.Line(dc, Pixel(xp + 1), Pixel(y), Pixel(xp + 2), Pixel(y), c);
+      if (c != 0 && !(cols.cut_right && !(xp + 1 < W))) {
+        pens.Line(dc, Pixel(xp + 1), Pixel(y), Pixel(xp + 2), Pixel(y), c);
+      }
     }
     dest.Call(kRefresh);
   }

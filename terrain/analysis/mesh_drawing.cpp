@@ -346,6 +346,27 @@ void PaintShaded(const TriangleMesh& mesh, const MeshTriangleReader& tris,
 
 }  // namespace
 
+// --- Walks over pixels ------------------------------------------------------------------------
+
+double FirstStepAbove(double from, double floor) {
+  if (from > floor) return from;
+  double k = std::ceil(floor - from);
+  if (!(from + k > floor)) k += 1;
+  while (k >= 1 && from + (k - 1) > floor) k -= 1;
+  return from + k;
+}
+
+PixelWalk ClipWalk(double min_x, double max_x, float W) {
+  const double right = static_cast<double>(W) + 1;
+  return {FirstStepAbove(min_x, -2), std::min(max_x, right), max_x > right};
+}
+
+bool WithinReach(const Extents& box, float W, float H) {
+  return std::isfinite(box.Min.X) && std::isfinite(box.Max.X) && std::isfinite(box.Min.Y) &&
+         std::isfinite(box.Max.Y) && box.Max.X > -2 && box.Min.X < static_cast<double>(W) + 1 &&
+         box.Max.Y > 0 && box.Min.Y < static_cast<double>(H);
+}
+
 // --- TerrModule routines ---------------------------------------------------------------------
 
 std::int32_t AdjustBrightness(std::int32_t colour, std::int32_t& percent) {
@@ -581,11 +602,17 @@ void TriangleMesh::DrawImageMap(base::Object* Device, std::int32_t Axe) {
         table_colour = colour;
         have_table = true;
       }
+      // Only what meets the window is walked: a box far outside it (a section's TIN
+      // through the section view lies 6.6e8 px off, where y + 1 == y in single
+      // precision) never ended, and a huge one walked millions of rows.
+      if (!WithinReach(box, W, H)) continue;
       const ScanTriangle scan(v[0], v[1], v[2]);
-      for (float y = static_cast<float>(box.Min.Y); y <= box.Max.Y; y = y + 1.0f) {
-        if (!(0 < y && y < H)) continue;
-        double xFrom = box.Min.X;
-        double xTo = box.Max.X;
+      const PixelWalk cols = ClipWalk(box.Min.X, box.Max.X, W);
+      const std::int64_t rows = static_cast<std::int64_t>(H) + 2;
+      float y = static_cast<float>(FirstStepAbove(static_cast<float>(box.Min.Y), 0));
+      for (std::int64_t r = 0; r < rows && y <= box.Max.Y && y < H; ++r, y = y + 1.0f) {
+        double xFrom = cols.from;
+        double xTo = cols.to;
         std::int32_t m = 0;
         ScanRow(v[0], v[1], v[2], scan, y, xFrom, xTo, zs, m, 1);
         if (m == 0) continue;
@@ -612,7 +639,8 @@ void TriangleMesh::DrawImageMap(base::Object* Device, std::int32_t Axe) {
             pen->Line(px, row_above, px, row_below, c);
           }
         }
-        if (c != 0) {
+        // Where the walk was cut on the right the run goes on past the window.
+        if (c != 0 && !(cols.cut_right && !(xs + 1 < W))) {
           pen->Line(base::CLng(xs + 1), base::CLng(static_cast<double>(y)), base::CLng(xs + 2),
                     base::CLng(static_cast<double>(y)), c);
         }

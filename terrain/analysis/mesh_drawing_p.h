@@ -36,6 +36,27 @@ void TriangleScanSpan(const TerrainPoint& A, const TerrainPoint& B, const Terrai
                       double y, double& xFrom, double& xTo, std::vector<double>& zs,
                       std::int32_t& count, double stepX);
 
+// Walks over pixels start where the window begins and end where it ends: a box far
+// outside the view walked millions of rows, or for ever where y + 1 == y in single
+// precision.
+//
+// The first value of the walk from, from + 1, from + 2, ... that lies above `floor`.
+// Below zero such a walk is exact, so the jump lands on the value the walk reaches.
+double FirstStepAbove(double from, double floor);
+
+// A row's samples run from the box's left edge by steps of 1; those that can mark a
+// pixel of a window W wide (a sample marks the column before it, the run's last one
+// also its own) lie from -2 to W + 1. cut_right: the box reaches past that.
+struct PixelWalk {
+  double from = 0;
+  double to = 0;
+  bool cut_right = false;
+};
+PixelWalk ClipWalk(double min_x, double max_x, float W);
+
+// A finite box that meets the window W x H (with the walks' margin).
+bool WithinReach(const Extents& box, float W, float H);
+
 // The order in which the mesh paints its shaded relief and raster: the positions
 // 0..n-1 of `keys` as the exchange sort "for i < j: swap rows i and j when key j <
 // key i" leaves them, equal keys included, in O(n log n).

@@ -432,11 +432,13 @@ TEST(TriangleMeshDrawImageMap, SamePixelsAsThePlainPainting) {
     double cell, scale;
     std::int32_t axe;
     int rop;
+    double overhang = 0;  // px the mesh reaches past the window's left and top
   } cases[] = {
       {"plan view", 7, 4.0, 5.3, 0, gdi::R2_COPYPEN},
       {"X-Z plane", 5, 2.5, 7.1, 1, gdi::R2_COPYPEN},
       {"Y-Z plane, crossing the border", 6, 10.0, 3.0, 2, gdi::R2_COPYPEN},
       {"xor pen", 6, 3.0, 4.0, 0, gdi::R2_XORPEN},
+      {"far past every side", 9, 10.0, 6.3, 0, gdi::R2_COPYPEN, 217.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -444,7 +446,8 @@ TEST(TriangleMeshDrawImageMap, SamePixelsAsThePlainPainting) {
     FillGrid(m, c.grid, c.cell, 3);
     double x0, y0, z0, x1, y1, z1;
     m.GetExtents(x0, y0, z0, x1, y1, z1);
-    const double vx0 = c.axe == 2 ? y0 : x0, vy1 = c.axe == 0 ? y1 : z1;
+    const double vx0 = (c.axe == 2 ? y0 : x0) + c.overhang / c.scale;
+    const double vy1 = (c.axe == 0 ? y1 : z1) - c.overhang / c.scale;
     const int w = 120, h = 90;
     RasterDevice plain(w, h, c.scale, vx0, vy1, c.rop), fast(w, h, c.scale, vx0, vy1, c.rop);
     PlainDrawImageMap(m, plain.canvas, c.axe);
@@ -462,6 +465,31 @@ TEST(TriangleMeshDrawImageMap, SamePixelsAsThePlainPainting) {
     EXPECT_EQ(fast.canvas.Invokes("Refresh"), 1);
     EXPECT_EQ(plain.canvas.Invokes("Refresh"), m.TriangleCount());
     EXPECT_TRUE(fast.canvas.EachNameLookedUpOnce());
+  }
+}
+
+// A TIN seen from far away, through a view 6.6e8 px off (a section's TIN at national-grid
+// coordinates drawn through the section view), never ended: y + 1 == y in single
+// precision. One so large that it covers the window paints all of it, walking only the
+// window.
+TEST(TriangleMeshDrawImageMap, TrianglesFarOutsideTheWindowEndAtOnce) {
+  const int w = 60, h = 40;
+  TriangleMesh far;
+  FillGrid(far, 4, 10.0, 5);
+  RasterDevice away(w, h, 1.0, 6.6e8, -6.6e8, gdi::R2_COPYPEN);
+  far.DrawImageMap(&away.canvas, 0);
+  EXPECT_EQ(away.canvas.Invokes("hDC"), 0);  // nothing to paint
+
+  TriangleMesh huge;
+  huge.AddPoint(-4e9, -4e9, 0);
+  huge.AddPoint(4e9, -4e9, 10);
+  huge.AddPoint(0, 4e9, 20);
+  huge.AddTriangle(-4e9, -4e9, 0, 1, 4e9, -4e9, 10, 2, 0, 4e9, 20, 3);
+  huge.SetColor(1, 0x00FF00);
+  RasterDevice over(w, h, 1.0, -w / 2.0, h / 2.0, gdi::R2_COPYPEN);
+  huge.DrawImageMap(&over.canvas, 0);
+  for (int y = 1; y < h - 1; ++y) {
+    for (int x = 1; x < w - 1; ++x) ASSERT_NE(gdi::GetPixel(over.dc, x, y), 0u) << x << "," << y;
   }
 }
 
