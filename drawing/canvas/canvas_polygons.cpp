@@ -2,6 +2,7 @@
 // Vertex arrays are 1-based, as the callers that reach them by name fill them: entry
 // 0 is never read.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -32,33 +33,108 @@ void RequireVertices(const std::vector<double>& x, const std::vector<double>& y,
   }
 }
 
+// Pixels farther off than this are clipped in double before they become whole numbers:
+// the raster takes 32-bit pixels, and a point typed with three zeros too many
+// (1,512,000,000 for 1,512,000) lies a billion pixels away. The clip rectangle keeps a
+// margin round the window wider than any pen, so its edges are never seen.
+constexpr double kFarPixel = 4194304.0;  // 2^22
+constexpr double kClipMargin = 1024.0;
+
+struct PixelXY {
+  double x, y;
+};
+
+// The part of the closed ring inside the rectangle (Sutherland-Hodgman, one edge of the
+// rectangle at a time). Every point inside keeps its winding number, so either fill
+// rule paints there what the whole ring painted.
+std::vector<PixelXY> ClipRing(std::vector<PixelXY> ring, double left, double top, double right,
+                              double bottom) {
+  std::vector<PixelXY> out;
+  const auto pass = [&](auto inside, auto cross) {
+    out.clear();
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const PixelXY& a = ring[i];
+      const PixelXY& b = ring[(i + 1) % ring.size()];
+      const bool in_a = inside(a), in_b = inside(b);
+      if (in_a) out.push_back(a);
+      if (in_a != in_b) out.push_back(cross(a, b));
+    }
+    ring.swap(out);
+  };
+  const auto at_x = [](double x) {
+    return [x](const PixelXY& a, const PixelXY& b) {
+      return PixelXY{x, a.y + (b.y - a.y) * ((x - a.x) / (b.x - a.x))};
+    };
+  };
+  const auto at_y = [](double y) {
+    return [y](const PixelXY& a, const PixelXY& b) {
+      return PixelXY{a.x + (b.x - a.x) * ((y - a.y) / (b.y - a.y)), y};
+    };
+  };
+  pass([&](const PixelXY& p) { return p.x >= left; }, at_x(left));
+  pass([&](const PixelXY& p) { return p.x <= right; }, at_x(right));
+  pass([&](const PixelXY& p) { return p.y >= top; }, at_y(top));
+  pass([&](const PixelXY& p) { return p.y <= bottom; }, at_y(bottom));
+  return ring;
+}
+
 // World points 1..count (first, first + 1, ...) in pixels, held on the stack for the
-// small figures the terrain library draws by the thousand.
+// small figures the terrain library draws by the thousand. A ring reaching far off the
+// window (a ring: given the window's pixel rectangle) is clipped to it first; far points of an open figure are only
+// marked (far()), for the caller to draw another way.
 class PixelPoints {
  public:
+  struct Clip {
+    double left, top, right, bottom;
+  };
   PixelPoints(const Plandrix& canvas, const std::vector<double>& x,
-              const std::vector<double>& y, std::int32_t first, std::int32_t count)
+              const std::vector<double>& y, std::int32_t first, std::int32_t count,
+              const Clip* ring)
       : count_(static_cast<std::size_t>(count)) {
-    if (count_ > kInline) {
-      heap_.resize(2 * count_);
-      data_ = heap_.data();
-    }
+    Reserve(count_);
     for (std::size_t i = 0; i < count_; ++i) {
       const std::size_t k = static_cast<std::size_t>(first) + i;
+      // xToPix raises for a pixel beyond single precision, as it always has.
       data_[2 * i] = canvas.xToPix(x[k]);
       data_[2 * i + 1] = canvas.yToPix(y[k]);
+      if (!(std::fabs(data_[2 * i]) < kFarPixel && std::fabs(data_[2 * i + 1]) < kFarPixel)) far_ = true;
+    }
+    if (!far_ || !ring) return;
+    std::vector<PixelXY> pixels(count_);
+    for (std::size_t i = 0; i < count_; ++i) {
+      const std::size_t k = static_cast<std::size_t>(first) + i;
+      pixels[i] = {canvas.xToPixel(x[k]), canvas.yToPixel(y[k])};
+    }
+    const std::vector<PixelXY> clipped =
+        ClipRing(std::move(pixels), ring->left - kClipMargin, ring->top - kClipMargin,
+                 ring->right + kClipMargin, ring->bottom + kClipMargin);
+    // Fewer than three corners left: nothing of it is in the window.
+    count_ = clipped.size() < 3 ? 0 : clipped.size();
+    Reserve(count_);
+    for (std::size_t i = 0; i < count_; ++i) {
+      data_[2 * i] = static_cast<float>(clipped[i].x);
+      data_[2 * i + 1] = static_cast<float>(clipped[i].y);
     }
   }
   PixelPoints(const PixelPoints&) = delete;
   PixelPoints& operator=(const PixelPoints&) = delete;
+  bool far() const { return far_; }
+  std::size_t count() const { return count_; }
   // Hands the points to the back buffer's vertex list.
   void AddTo(SURFACE& surface) const {
     for (std::size_t i = 0; i < count_; ++i) surface.xAddVert(data_[2 * i], data_[2 * i + 1]);
   }
 
  private:
+  void Reserve(std::size_t n) {
+    if (n > kInline && heap_.size() < 2 * n) {
+      heap_.resize(2 * n);
+      data_ = heap_.data();
+    }
+  }
   static constexpr std::size_t kInline = 16;
   std::size_t count_;
+  bool far_ = false;
   float inline_[2 * kInline] = {};
   std::vector<float> heap_;
   float* data_ = inline_;
@@ -139,7 +215,9 @@ std::int32_t Plandrix::dwPolyGon(std::vector<double>& x, std::vector<double>& y,
   // The ring's last entry repeats its first, so it is not passed to the fill. Points
   // are converted before anything reaches the back buffer: an overflow leaves its
   // vertex list empty for the next polygon.
-  const PixelPoints points(*this, x, y, 1, nv - 1);
+  const PixelPoints::Clip clip{ClipRect.Left, ClipRect.Top, ClipRect.Right, ClipRect.Bottom};
+  const PixelPoints points(*this, x, y, 1, nv - 1, &clip);
+  if (points.count() == 0) return 0;
   std::shared_ptr<CDIB> pattern;
   if (!Bitmap.empty()) {
     // A pattern that does not exist draws nothing at all.
@@ -245,12 +323,67 @@ std::int32_t Plandrix::dwBezier(std::vector<double>& x, std::vector<double>& y,
     box.MaxCorner.Y = MaxDbl(y[i], box.MaxCorner.Y);
   }
   if (BoxOverlapCode(box, Window, false) == 0) return 0;
-  const PixelPoints points(*this, x, y, 1, nv);
+  const PixelPoints points(*this, x, y, 1, nv, nullptr);
   BackBuffer.ForeColor(Color);
   BackBuffer.DrawWidth(mDrawWidth);
+  if (points.far()) {
+    FarBezier(x, y, nv);
+    return 0;
+  }
   points.AddTo(BackBuffer);
   BackBuffer.xBezier();
   return 0;
+}
+
+// A curve reaching far off the window: its cubic pieces, as the raster would take them
+// (a start point, then three points a piece), flattened in double and drawn as lines
+// clipped to the view.
+void Plandrix::FarBezier(const std::vector<double>& x, const std::vector<double>& y,
+                         std::int32_t nv) {
+  std::vector<PixelXY> p(static_cast<std::size_t>(nv));
+  for (std::int32_t i = 1; i <= nv; ++i) {
+    p[static_cast<std::size_t>(i - 1)] = {xToPixel(x[static_cast<std::size_t>(i)]),
+                                          yToPixel(y[static_cast<std::size_t>(i)])};
+  }
+  if (p.size() % 3 == 0) p.push_back(p.back());
+  const std::size_t pieces = (p.size() - 1) / 3;
+  constexpr int kSteps = 64;
+  const PixelRect& r = ClipRect;
+  for (std::size_t k = 0; k < pieces; ++k) {
+    const PixelXY* c = &p[3 * k];
+    PixelXY from = c[0];
+    for (int s = 1; s <= kSteps; ++s) {
+      const double t = static_cast<double>(s) / kSteps, u = 1 - t;
+      const double a = u * u * u, b = 3 * u * u * t, cc = 3 * u * t * t, d = t * t * t;
+      const PixelXY to{a * c[0].x + b * c[1].x + cc * c[2].x + d * c[3].x,
+                       a * c[0].y + b * c[1].y + cc * c[2].y + d * c[3].y};
+      // Liang-Barsky against the window and its margin, in double.
+      double t0 = 0, t1 = 1;
+      const double dx = to.x - from.x, dy = to.y - from.y;
+      bool visible = true;
+      const auto edge = [&](double q, double den) {
+        if (den == 0) {
+          if (q < 0) visible = false;
+          return;
+        }
+        const double t = q / den;
+        if (den < 0) {
+          if (t > t1) visible = false; else if (t > t0) t0 = t;
+        } else {
+          if (t < t0) visible = false; else if (t < t1) t1 = t;
+        }
+      };
+      edge(from.x - (r.Left - kClipMargin), -dx);
+      edge((r.Right + kClipMargin) - from.x, dx);
+      edge(from.y - (r.Top - kClipMargin), -dy);
+      edge((r.Bottom + kClipMargin) - from.y, dy);
+      if (visible && t0 <= t1) {
+        BackBuffer.xLine(static_cast<float>(from.x + t0 * dx), static_cast<float>(from.y + t0 * dy),
+                         static_cast<float>(from.x + t1 * dx), static_cast<float>(from.y + t1 * dy));
+      }
+      from = to;
+    }
+  }
 }
 
 }  // namespace mdv::drawing

@@ -189,15 +189,17 @@ bool Plandrix::SetViewPort() {
 
 // ---- Transforms ----------------------------------------------------------------------
 
-float Plandrix::xToPix(double x) const {
-  return ToPixel((x - Window.MinCorner.X) * PixPerUnitX + Viewport.MinCorner.X);
+float Plandrix::xToPix(double x) const { return ToPixel(xToPixel(x)); }
+
+float Plandrix::yToPix(double y) const { return ToPixel(yToPixel(y)); }
+
+double Plandrix::xToPixel(double x) const {
+  return (x - Window.MinCorner.X) * PixPerUnitX + Viewport.MinCorner.X;
 }
 
-float Plandrix::yToPix(double y) const {
-  if (CanvasShared().gInvertOrigin) {
-    return ToPixel((y - Window.MinCorner.Y) * PixPerUnitY + Viewport.MinCorner.Y);
-  }
-  return ToPixel((Window.MaxCorner.Y - y) * PixPerUnitY + Viewport.MinCorner.Y);
+double Plandrix::yToPixel(double y) const {
+  if (CanvasShared().gInvertOrigin) return (y - Window.MinCorner.Y) * PixPerUnitY + Viewport.MinCorner.Y;
+  return (Window.MaxCorner.Y - y) * PixPerUnitY + Viewport.MinCorner.Y;
 }
 
 double Plandrix::xPixToPt(float x) const {

@@ -357,6 +357,9 @@ class Plandrix : public base::Dispatch<Plandrix> {
   float xToPix(double x) const;
   double yPixToPt(float y) const;
   float yToPix(double y) const;
+  // The same pixels unnarrowed, never an error: far figures are clipped in them.
+  double xToPixel(double x) const;
+  double yToPixel(double y) const;
 
   // The late-bound member table.
   static std::vector<base::DispatchMember<Plandrix>> Members();
@@ -401,6 +404,7 @@ class Plandrix : public base::Dispatch<Plandrix> {
   // Rulers.
   void DrawRulers();
   // Lines.
+  void FarBezier(const std::vector<double>& x, const std::vector<double>& y, std::int32_t nv);
   void ClipLineToView(float& x1, float& y1, float& x2, float& y2, std::int16_t& result);
   void ClipOutCode(float x, float y, std::int16_t& code) const;
   // Arcs: the arc of pixel radius r about (cx, cy), counter-clockwise on screen from

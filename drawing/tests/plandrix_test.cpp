@@ -262,6 +262,53 @@ TEST_F(PlandrixTest, TransformsBeforeAnyViewAndFarOutside) {
             base::kErrOverflow);
 }
 
+// A point typed with three zeros too many (X 1,512,000,000) raised "Overflow" on every
+// redraw: the legend's polygon spanning to it became pixels beyond 32 bits. What lies
+// far off the view is clipped in double first, and what shows is what a near figure
+// of the same shape shows.
+TEST_F(PlandrixTest, FiguresReachingFarOffTheViewDrawWhatTheyCover) {
+  auto other_box = std::make_shared<HeadlessPictureBox>(400, 400);
+  Plandrix near_canvas;
+  near_canvas.Init(other_box);
+  for (Plandrix* c : {canvas.get(), &near_canvas}) {
+    float v0 = 0, v1 = 0, v2 = 400, v3 = 400;
+    double w0 = 0, w1 = 0, w2 = 400, w3 = 400;
+    c->SetBoxViewPort(v0, v1, v2, v3);
+    c->SetBoxWindow(w0, w1, w2, w3);
+    ASSERT_TRUE(c->SetViewPort());
+    c->Cls();
+  }
+  // A wedge between a level edge and one at 45 degrees, out to `reach`: cut at 4000 px it
+  // covers the window alike.
+  const auto wedge = [](Plandrix& c, double reach) {
+    std::vector<double> x = {0, 20, reach, reach, 20, 20}, y = {0, 20, 20, reach + 20, 40, 20};
+    c.dwPolyGon(x, y, 5, 0x0000FF);
+  };
+  wedge(near_canvas, 4000);
+  for (double far : {1.512e9, 2.2e9, 1.5e10}) {
+    SCOPED_TRACE(far);
+    canvas->Cls();
+    EXPECT_EQ(ErrorNumber([&] { wedge(*canvas, far); }), 0);
+    int painted = 0;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 400; ++x) {
+        const auto p = gdi::GetPixel(canvas->hDC(), x, y);
+        ASSERT_EQ(p, gdi::GetPixel(near_canvas.hDC(), x, y)) << x << "," << y;
+        painted += p == 0x0000FFu;
+      }
+    }
+    EXPECT_GT(painted, 1000);
+    // Other figures through the far point: no error.
+    std::vector<double> bx = {0, 10, far, 200, 390}, by = {0, 10, 300, far, 10};
+    EXPECT_EQ(ErrorNumber([&] { canvas->dwBezier(bx, by, 4, 0x00FF00); }), 0);
+    EXPECT_EQ(ErrorNumber([&] { canvas->dwRect(10, 10, far, far, 0xFF0000, 0); }), 0);
+    EXPECT_EQ(ErrorNumber([&] { canvas->dwLine(10, 10, far, 300, 0xFF0000); }), 0);
+    EXPECT_EQ(ErrorNumber([&] { canvas->dwCircle(far, 100, 5, 0xFF0000); }), 0);
+    EXPECT_EQ(ErrorNumber([&] { canvas->dwCircle(200, 200, far, 0xFF0000); }), 0);
+    EXPECT_EQ(ErrorNumber([&] { canvas->dwPrint("far", far, 100, 12, 0, 0xFF0000); }), 0);
+  }
+}
+
 TEST_F(PlandrixTest, ExtentsBeyondThePixelRangeDoNotStopTheView) {
   // At a steep scale the pixels of far extents (here +-1e30, like the empty box) lie
   // beyond single precision; the view must still apply.
