@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -192,6 +193,41 @@ void RemoveTexts(Document& d, Pred pred) {
   });
 }
 
+// Where the equidistant sections cross segment i of the path: at 0, step, 2 x step, ...
+// A station on the segment's end vertex belongs to the next segment, which starts
+// there, or to the last segment when there is none; it is found whatever the rounding of
+// the segment's length (25 m at a national-grid origin is 24.999999996), so every
+// origin gives the same sections.
+struct Stations {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0, ux = 0, uy = 0, length = 0;
+  std::int64_t count = 0;
+  bool ends_on_vertex = false;  // the last station is the segment's end vertex
+};
+Stations SegmentStations(const terrain::PointList& path, std::int32_t i, double step) {
+  Stations st;
+  double z = 0;
+  path.GetPoint(i, st.x1, st.y1, z);
+  path.GetPoint(i + 1, st.x2, st.y2, z);
+  st.length = std::hypot(st.x2 - st.x1, st.y2 - st.y1);
+  if (!(st.length > 0) || !std::isfinite(st.length)) return st;
+  st.ux = (st.x2 - st.x1) / st.length;
+  st.uy = (st.y2 - st.y1) / st.length;
+  const double magnitude = std::max({std::fabs(st.x1), std::fabs(st.y1), std::fabs(st.x2), std::fabs(st.y2)});
+  const double tolerance = 1e-6 * step + 16 * magnitude * std::numeric_limits<double>::epsilon();
+  const double stations = std::floor((st.length + tolerance) / step) + 1;
+  if (!(stations < 9.0e18)) {
+    st.count = INT64_MAX;
+    return st;
+  }
+  st.count = static_cast<std::int64_t>(stations);
+  st.ends_on_vertex = std::fabs(static_cast<double>(st.count - 1) * step - st.length) <= tolerance;
+  if (st.ends_on_vertex && i + 1 < path.Count()) {
+    --st.count;
+    st.ends_on_vertex = false;
+  }
+  return st;
+}
+
 std::int32_t WholeNumber(const std::string& answer) {
   return static_cast<std::int32_t>(std::nearbyint(program::ToDouble(base::Variant(answer))));
 }
@@ -230,14 +266,19 @@ void DoSezione(GrafWindow& Graf) {
     return;
   }
   std::shared_ptr<terrain::PointList> trace = line->Clone();
+  std::shared_ptr<terrain::PointList> profile = Profile(d, *trace);
+  if (profile->Count() < 2) {
+    host.MessageBox(GetLangString(14351), platform::kMbInformation, GetLangString(5660));
+    return;
+  }
+  // One snapshot for the section and its label: Undo takes back the whole command.
   d.Undo_Add();
-  workspace::MeshPtr s = NewSection(d, *trace, Profile(d, *trace), d.NewMeshName("Sec #1"));
+  workspace::MeshPtr s = NewSection(d, *trace, profile, d.NewMeshName("Sec #1"));
   if (trace->Count() > 0) {
     double x = 0, y = 0, z = 0;
     trace->GetPoint(trace->Count(), x, y, z);
     std::shared_ptr<workspace::cObj> label = Label(d, s->Name, s->Name + "xxxxxxxx", x, y);
     label->Selected = true;
-    d.Undo_Add();
     d.DrawingObjects.emplace_back(label);
   }
   Finish(Graf, s->Name);
@@ -283,13 +324,7 @@ void SezioneSuPath(GrafWindow& Graf) {
   // The sections the step gives, counted before anything is made: a step typed too
   // small (or a count too large) made millions of them until memory ran out.
   double sections = 0;
-  for (std::int32_t i = 1; i < n; ++i) {
-    double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
-    path->GetPoint(i, x1, y1, z1);
-    path->GetPoint(i + 1, x2, y2, z2);
-    const double c = std::hypot(x2 - x1, y2 - y1);
-    if (c > 0) sections += std::floor(c / step) + 1;
-  }
+  for (std::int32_t i = 1; i < n; ++i) sections += static_cast<double>(SegmentStations(*path, i, step).count);
   const std::int64_t count = sections < 9.0e18 ? static_cast<std::int64_t>(sections) : INT64_MAX;
   if (!CountAccepted(count, kSectionsAskAbove, GetLangString(11549), d.AppTitle)) return;
   d.Undo_Add();
@@ -312,21 +347,16 @@ void SezioneSuPath(GrafWindow& Graf) {
   };
   std::vector<std::shared_ptr<terrain::PointList>> perpendiculars;
   for (std::int32_t i = 1; i < n && !stopped; ++i) {
-    double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
-    path->GetPoint(i, x1, y1, z1);
-    path->GetPoint(i + 1, x2, y2, z2);
-    const double c = std::hypot(x2 - x1, y2 - y1);
-    if (!(c > 0)) continue;
-    const double ux = (x2 - x1) / c, uy = (y2 - y1) / c;
-    // Counted by index so that a long segment gathers no rounding drift in d.
-    for (std::int64_t k = 0; step_done(); ++k) {
-      const double dist = static_cast<double>(k) * step;
-      if (dist > c) break;
-      const double px = x1 + ux * dist, py = y1 + uy * dist;
+    const Stations st = SegmentStations(*path, i, step);
+    for (std::int64_t k = 0; k < st.count && step_done(); ++k) {
+      const bool at_end = st.ends_on_vertex && k + 1 == st.count;
+      const double dist = at_end ? st.length : static_cast<double>(k) * step;
+      const double px = at_end ? st.x2 : st.x1 + st.ux * dist;
+      const double py = at_end ? st.y2 : st.y1 + st.uy * dist;
       auto perp = std::make_shared<terrain::PointList>();
       perp->Model = terrain::tdPolyline;
-      perp->AddVertex(px - uy * width / 2, py + ux * width / 2, 0);
-      perp->AddVertex(px + uy * width / 2, py - ux * width / 2, 0);
+      perp->AddVertex(px - st.uy * width / 2, py + st.ux * width / 2, 0);
+      perp->AddVertex(px + st.uy * width / 2, py - st.ux * width / 2, 0);
       Graf.ApplyLineStyle(*perp);
       perpendiculars.push_back(perp);
     }
@@ -336,12 +366,17 @@ void SezioneSuPath(GrafWindow& Graf) {
   std::vector<std::shared_ptr<workspace::cObj>> labels;
   workspace::MeshNamer names(d);
   std::size_t kept = 0;
+  std::int64_t single = 0;
   std::string last;
   for (const auto& perp : perpendiculars) {
     if (!step_done()) break;
     ++kept;
     std::shared_ptr<terrain::PointList> profile = Profile(d, *perp);
-    if (profile->Count() == 0) continue;
+    // A perpendicular that meets the TIN in one point has no profile to draw.
+    if (profile->Count() < 2) {
+      if (profile->Count() == 1) ++single;
+      continue;
+    }
     workspace::MeshPtr s = NewSection(d, *perp, profile, names.Take("Sec #1"));
     last = s->Name;
     std::string text = s->Name.substr(0, 1);
@@ -360,6 +395,10 @@ void SezioneSuPath(GrafWindow& Graf) {
   // All the perpendiculars first, then the labels, in order.
   for (std::size_t i = 0; i < kept; ++i) d.DrawingObjects.emplace_back(perpendiculars[i]);
   for (auto& label : labels) d.DrawingObjects.emplace_back(std::move(label));
+  if (single > 0) {
+    host.MessageBox(GetLangString(14352) + " " + std::to_string(single), platform::kMbInformation,
+                    GetLangString(5670));
+  }
   if (last.empty()) {
     d.RefreshMeshList();
     Graf.DeselectAll();

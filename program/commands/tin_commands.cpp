@@ -349,6 +349,13 @@ void Triangulate(GrafWindow& Graf) {
   StripHidden strip_hidden;
   if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
   workspace::Mesh& m = *d.ActiveMesh;
+  // A section holds a profile, not survey points: its TIN would be the breaklines'
+  // alone, at the plan's coordinates under the section's view.
+  if (m.IsSection()) {
+    host.MessageBox(L(14350), platform::kMbCritical, "Mendrova");
+    Graf.SetPanel(2, L(14350), 0, 0);
+    return;
+  }
   bool has_hull = false;
   std::shared_ptr<base::Collection> constraints = SurveyConstraints(d, &has_hull);
   std::shared_ptr<terrain::PointList> input = Input(*m.pt);

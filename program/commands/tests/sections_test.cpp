@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <algorithm>
@@ -418,6 +419,100 @@ TEST(SectionCommands, EquidistantSectionsRestartOnEverySegment) {
     EXPECT_EQ(env.doc().ActiveMesh, sections.back());
     EXPECT_EQ(env.host.PendingAnswers(), 0u);
   }
+}
+
+// Equidistant sections at a step that divides a segment (25 m, step 5) made an extra
+// section on the segment's end at the origin, on top of the next segment's first,
+// and none at a national-grid origin, where the length comes out 24.999999996: the
+// counts differed. A section on a vertex is made once, at every origin.
+TEST(SectionCommands, EquidistantSectionsAreTheSameAtEveryOrigin) {
+  // 25 m, 13 m and 10 m: the first and the last divide by the step.
+  const std::array<std::array<double, 2>, 4> trace{{{0, 0}, {15, 20}, {27, 15}, {27, 25}}};
+  const std::vector<double> chainages = {0, 5, 10, 15, 20, 25, 30, 35, 38, 43, 48};
+  for (const auto& origin : {std::array<double, 2>{0, 0}, {1512000.1, 5034000.3}, {1512000.37, 5034000.61}}) {
+    SCOPED_TRACE(origin[0]);
+    Env env;
+    auto line = std::make_shared<terrain::PointList>();
+    line->Model = terrain::tdPolyline;
+    for (const auto& p : trace) line->AddVertex(origin[0] + p[0], origin[1] + p[1], 0);
+    env.doc().DrawingObjects.emplace_back(line);
+    env.graf->CurrentSelection = {"lin", "obj", 1, -1};
+    for (const char* a : {"1", "5", "4"}) env.host.QueueInputBox(a);
+    env.graf->DoAction("ID_EquiSez");
+    const auto sections = env.Sections();
+    ASSERT_EQ(sections.size(), chainages.size());
+    for (std::size_t k = 0; k < sections.size(); ++k) {
+      double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
+      sections[k]->sec.PT2D->GetPoint(1, x1, y1, z1);
+      sections[k]->sec.PT2D->GetPoint(2, x2, y2, z2);
+      // The crossing's place along the trace, from the plan position of its centre.
+      double cx = (x1 + x2) / 2 - origin[0], cy = (y1 + y2) / 2 - origin[1], along = 0;
+      for (std::size_t i = 0; i + 1 < trace.size(); ++i) {
+        const double dx = trace[i + 1][0] - trace[i][0], dy = trace[i + 1][1] - trace[i][1];
+        const double len = std::hypot(dx, dy);
+        const double t = ((cx - trace[i][0]) * dx + (cy - trace[i][1]) * dy) / len;
+        const double off = std::fabs((cx - trace[i][0]) * dy - (cy - trace[i][1]) * dx) / len;
+        if (t >= -1e-6 && t <= len + 1e-6 && off < 1e-6) {
+          along += t;
+          break;
+        }
+        along += len;
+      }
+      EXPECT_NEAR(along, chainages[k], 1e-6) << k;
+    }
+  }
+}
+
+// A section that meets the TIN in one point (a line starting on the data's edge and
+// leaving it) was made with a single station and no word: it is left out and said,
+// alone or among equidistant ones.
+TEST(SectionCommands, SectionsMeetingTheTinInOnePointAreLeftOutAndSaid) {
+  const auto square = [](Env& env) {
+    terrain::PointList& pt = *env.doc().ActiveMesh->pt;
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {10, 0}, {10, 10}, {0, 10}}) pt.AddVertex(x, y, 100 + x);
+    terrain::Triangulator t;
+    t.Initialise(pt, nullptr);
+    env.doc().ActiveMesh->Tr = std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
+  };
+  {
+    Env env;
+    square(env);
+    env.SelectLine({{10, 5, 0}, {20, 5, 0}});
+    const std::size_t objects = env.doc().DrawingObjects.size();
+    env.graf->DoAction("ID_Sezione");
+    EXPECT_TRUE(env.Sections().empty());
+    EXPECT_EQ(env.doc().DrawingObjects.size(), objects);
+    EXPECT_EQ(env.doc().UndoPosition(), 0);
+    EXPECT_TRUE(env.Said(14351));
+  }
+  {
+    // The first perpendicular crosses the corner the path starts on.
+    Env env;
+    square(env);
+    env.SelectLine({{0, 0, 0}, {10, 10, 0}});
+    for (const char* a : {"1", "5", "4"}) env.host.QueueInputBox(a);
+    env.graf->DoAction("ID_EquiSez");
+    const auto sections = env.Sections();
+    ASSERT_EQ(sections.size(), 2u);
+    for (const auto& s : sections) EXPECT_GE(s->sec.PTSez->Count(), 2);
+    EXPECT_TRUE(env.Said(14352));
+  }
+}
+
+// Undo after a section kept "Sec #1" and took back an earlier step instead: the command
+// took two snapshots, one before the label. One Undo takes back the whole command.
+TEST(SectionCommands, UndoTakesTheSectionBack) {
+  Env env;
+  env.SelectLine({{0, 0, 0}, {30, 10, 0}});
+  const std::size_t objects = env.doc().DrawingObjects.size();
+  const std::size_t models = env.doc().MeshCollection.size();
+  env.graf->DoAction("ID_Sezione");
+  ASSERT_EQ(env.Sections().size(), 1u);
+  env.graf->DoAction("ID_Undo");
+  EXPECT_TRUE(env.Sections().empty());
+  EXPECT_EQ(env.doc().MeshCollection.size(), models);
+  EXPECT_EQ(env.doc().DrawingObjects.size(), objects);
+  EXPECT_TRUE(env.Texts().empty());
 }
 
 TEST(SectionCommands, CancelledOrNonPositiveAnswersChangeNothing) {
