@@ -1063,6 +1063,36 @@ void GrafRedraw::SetTrColors(terrain::TriangleMesh& tr) {
 void GrafRedraw::ShowExtents() {
   shown_extents_ = ExtentsText();
   if (doc_.OnSetPanel) doc_.OnSetPanel(3, shown_extents_);
+  ExtentsToPanel();
+}
+
+// The properties panel shows the extents the drawing uses, as the status bar does: after
+// a large import it kept -100 ... 100 while the bar showed the survey's.
+void GrafRedraw::ExtentsToPanel() {
+  workspace::PropHandler& panel = doc_.Panel();
+  const workspace::DrawingExtentsRecord& e = doc_.DrawingExtents;
+  const std::array<std::pair<const char*, double>, 6> extents{
+      {{"xMin", e.xMin}, {"yMin", e.yMin}, {"zMin", e.zMin}, {"xMax", e.xMax}, {"yMax", e.yMax}, {"zMax", e.zMax}}};
+  const auto number = [](const Variant& v) {
+    try {
+      return program::ToDouble(v);
+    } catch (const base::Error&) {
+      return std::nan("");
+    }
+  };
+  for (const auto& [key, value] : extents) {
+    if (panel.Declared(key) && !(number(panel.Value(key)) == value)) panel.Value(key, Variant(value));
+  }
+  // The listed rows hold what they showed when listed: a value set since shows only
+  // once they are listed again.
+  if (!base::EqualsNoCase(panel.ActiveGroup(), "app") || panel.PrivateProp) return;
+  bool stale = false;
+  for (std::int32_t i = 1; i <= panel.nProps() && !stale; ++i) {
+    for (const auto& [key, value] : extents) {
+      if (base::EqualsNoCase(panel.key(i), key) && !(number(panel.Row(i).display) == value)) stale = true;
+    }
+  }
+  if (stale) panel.Refresh();
 }
 
 void GrafRedraw::RefreshCounts() {

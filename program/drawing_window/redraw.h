@@ -98,6 +98,8 @@ class GrafRedraw {
   void GetRampColor(std::vector<std::int32_t>& cols, std::int32_t& nc);
   // The extents, counts and sizes of the project in status pane 3.
   void ShowExtents();
+  // The same extents into the properties panel, listed again when it shows them.
+  void ExtentsToPanel();
   // After a command: shows them again when the project changed since the plan view last
   // showed them (a command that changes a model without redrawing left them stale).
   // Nothing while a section view is shown, which shows none.
