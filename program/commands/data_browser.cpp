@@ -1095,7 +1095,8 @@ frmGrid* OpenBrowser() { return Current().get(); }
 
 void OpenDataBrowser(drawing_window::GrafWindow& Graf) {
   std::unique_ptr<frmGrid>& current = Current();
-  if (current && current->Loaded() && current->Visible()) {
+  // A browser left open on another window (gone since) is not this window's.
+  if (current && current->Window() == &Graf && current->Loaded() && current->Visible()) {
     // One browser: the open one comes back to the front with fresh trees.
     current->LoadObject(Graf.doc().MeshCollection);
     current->LoadObjects();

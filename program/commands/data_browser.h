@@ -68,6 +68,7 @@ std::shared_ptr<terrain::PointList> PointsFromGrid(platform::FlexGrid& grid,
 class frmGrid : public platform::Form {
  public:
   explicit frmGrid(drawing_window::GrafWindow& graf);
+  const drawing_window::GrafWindow* Window() const { return &graf_; }
   ~frmGrid() override;
 
   platform::TreeView TV{*this, "TV"};

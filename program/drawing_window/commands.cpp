@@ -592,6 +592,8 @@ const CommandRow* FindAction(std::string_view action) {
 
 namespace {
 
+CommandFailureObserver failure_observer = nullptr;
+
 // Runs one row. A failure the command did not report itself is said in a box and the
 // window goes on: passed over in silence, it looked like a command that did nothing.
 void RunRow(GrafWindow& g, const CommandRow& row) {
@@ -609,7 +611,9 @@ void RunRow(GrafWindow& g, const CommandRow& row) {
   } catch (const std::exception& e) {
     why = e.what();
   }
-  if (!why.empty()) platform::Host().MessageBox(why, platform::kMbCritical, g.doc().AppTitle);
+  if (why.empty()) return;
+  if (failure_observer != nullptr) failure_observer(row, why);
+  platform::Host().MessageBox(why, platform::kMbCritical, g.doc().AppTitle);
 }
 
 class BusyScope {
@@ -624,6 +628,8 @@ class BusyScope {
 };
 
 }  // namespace
+
+void SetCommandFailureObserver(CommandFailureObserver observer) { failure_observer = observer; }
 
 void GrafWindow::Doaction_Execute(platform::CommandControl& Control) {
   if (busy_) return;  // one command at a time: the pump may bring a second

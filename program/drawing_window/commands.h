@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace mdv::platform {
@@ -30,6 +31,11 @@ std::span<const CommandRow> CommandTable();
 const CommandRow* FindCommand(std::int32_t id);
 // The first row of an action string (any case), null when none.
 const CommandRow* FindAction(std::string_view action);
+
+// Told of each failure a command did not report itself, before the box that says it
+// (the session soak counts them); null: none.
+using CommandFailureObserver = void (*)(const CommandRow& row, const std::string& why);
+void SetCommandFailureObserver(CommandFailureObserver observer);
 
 // The tool rows' settings (Shape, page, use flag, cursor).
 struct ToolRow {
