@@ -261,7 +261,7 @@ class SessionSoak {
         case 0: break;  // cancelled
         case 1: file = {true, points_file_}; break;
         case 2: file = {true, Scratch("saved.mdv")}; break;
-        case 3: file = {true, Scratch("missing/none.txt")}; break;
+        case 3: file = {true, Scratch("none.txt")}; break;  // a name typed that is no file
         default: file = {true, Scratch("out_" + std::to_string(choices_.Below(3)) + ".dxf")}; break;
       }
       host.QueueFileDialog(file);
