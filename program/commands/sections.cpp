@@ -228,8 +228,10 @@ Stations SegmentStations(const terrain::PointList& path, std::int32_t i, double 
   return st;
 }
 
+// An answer beyond a Long (or not a number) reads 0, which stops.
 std::int32_t WholeNumber(const std::string& answer) {
-  return static_cast<std::int32_t>(std::nearbyint(program::ToDouble(base::Variant(answer))));
+  const double v = std::nearbyint(program::ToDouble(base::Variant(answer)));
+  return v >= INT32_MIN && v <= INT32_MAX ? static_cast<std::int32_t>(v) : 0;
 }
 
 }  // namespace

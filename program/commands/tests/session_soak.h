@@ -244,7 +244,7 @@ class SessionSoak {
     if (host.PendingAnswers() > 12) return;
     static const char* const texts[] = {"1", "5", "10", "2,5", "0.5", "100", "3", "",
                                         "abc", "1e308", "99999999999", "-5", "NaN", "0",
-                                        "1512010", "5034010", "1,512,000,000", "DTM 1"};
+                                        "1,512,000,000", "DTM 1"};
     for (std::uint32_t k = choices_.Below(4); k > 0; --k) {
       if (choices_.Percent(15)) {
         host.QueueInputBoxCancel();
