@@ -201,8 +201,9 @@ void View3D::Vsx_Change() {
 
 void View3D::MouseWheel(std::int32_t Rotation) {
   if (Rotation == 0 || !g_.Direct3DShowing) return;
-  // A notch moves the eye a twentieth of the bar, nearer for a turn away from the user.
-  const double step = std::max(1.0, (static_cast<double>(vsx_->Max()) - vsx_->Min()) / 20);
+  // A notch moves the eye a sixtieth of the bar (about a tenth of the starting distance),
+  // nearer for a turn away from the user: at a twentieth five notches passed the site.
+  const double step = std::max(1.0, (static_cast<double>(vsx_->Max()) - vsx_->Min()) / 60);
   const double v = vsx_->Value() + (Rotation > 0 ? step : -step);
   Quietly([&] { vsx_->Value(ClampBar(std::clamp(v, static_cast<double>(vsx_->Min()), static_cast<double>(vsx_->Max())))); });
 }
