@@ -67,6 +67,21 @@ const char* English(Word word) {
     case Word::kAndMore: return "and %1 more";
     case Word::kReplaceThem: return "Do you want to replace them?";
     case Word::kTooManyFaces: return "Overflow: more than %1 faces, the rest of the file is not loaded";
+    case Word::kPreviewTitle: return "Print Preview";
+    case Word::kPortrait: return "Portrait";
+    case Word::kLandscape: return "Landscape";
+    case Word::kOrientation: return "Orientation";
+    case Word::kScaleButton: return "&Scale";
+    case Word::kPrintButton: return "&Print";
+    case Word::kSetButton: return "&Set";
+    case Word::kExit: return "Exit";
+    case Word::kPageScale: return "Scale 1:";
+    case Word::kPageOrigin: return "Origin:";
+    case Word::kPrinterLabel: return "Printer:";
+    case Word::kColourEnable: return "Color Enable:";
+    case Word::kColour: return "Color";
+    case Word::kMonochrome: return "Monochrome";
+    case Word::kPageWithoutDrawing: return "None of the drawing lies on this page. Print it anyway?";
     default: break;
   }
   for (const Reason& r : kReasons) {

@@ -64,6 +64,22 @@ enum class Word {
   kReplaceThem,         // "Do you want to replace them?"
   // 3D meshes read from DXF; "%1" stands for the most faces a mesh takes.
   kTooManyFaces,        // "Overflow: more than %1 faces, the rest of the file is not loaded"
+  // The print preview's captions and status texts.
+  kPreviewTitle,        // "Print Preview"
+  kPortrait,            // "Portrait"
+  kLandscape,           // "Landscape"
+  kOrientation,         // "Orientation"
+  kScaleButton,         // "&Scale"
+  kPrintButton,         // "&Print"
+  kSetButton,           // "&Set"
+  kExit,                // "Exit"
+  kPageScale,           // "Scale 1:"
+  kPageOrigin,          // "Origin:"
+  kPrinterLabel,        // "Printer:"
+  kColourEnable,        // "Color Enable:"
+  kColour,              // "Color"
+  kMonochrome,          // "Monochrome"
+  kPageWithoutDrawing,  // "None of the drawing lies on this page. Print it anyway?"
   kCount
 };
 

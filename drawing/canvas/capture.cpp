@@ -1,6 +1,7 @@
 // Capture modes of the canvas: the display list (recording, replay, clones), the
 // extents capture and the switch that routes drawing into the DXF writer.
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string>
@@ -244,6 +245,20 @@ CornerBox CaptureExtents() {
     box.MaxCorner.Y = MaxDbl(r.MaxCorner.Y, box.MaxCorner.Y);
   }
   return box;
+}
+
+bool CaptureMeets(double xmin, double ymin, double xmax, double ymax) {
+  const DisplayListState& list = SharedDisplayList();
+  const std::size_t n = std::min(list.gDisplayList.size(),
+                                 static_cast<std::size_t>(std::max(list.gDisplayListCount, 0)) + 1);
+  for (std::size_t i = 1; i < n; ++i) {
+    const CaptureRecord& r = list.gDisplayList[i];
+    if (r.MinCorner.X <= xmax && r.MaxCorner.X >= xmin && r.MinCorner.Y <= ymax &&
+        r.MaxCorner.Y >= ymin) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace mdv::drawing

@@ -17,4 +17,7 @@ struct DisplayListState {
 
 DisplayListState& SharedDisplayList();
 
+// Whether a record of the shared display list lies, at least in part, in the window.
+bool CaptureMeets(double xmin, double ymin, double xmax, double ymax);
+
 }  // namespace mdv::drawing

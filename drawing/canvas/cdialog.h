@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/object.h"
+#include "drawing/canvas/page_scale.h"
 
 namespace mdv::platform {
 class Form;
@@ -60,6 +61,10 @@ class cDialog : public base::Object {
   double ScaleStep = 50;          // the step of the scale window's "+" and "-"
   std::string PPFontName = "Arial";  // font of the text items added from now on
   float PPFontSize = 10;
+  // Whose kept page the preview uses: the 3D view's picture keeps its own.
+  PageKind PreviewPage = PageKind::kDrawing;
+  // A word on what is previewed, shown in the preview's status bar when not empty.
+  std::string PreviewNote;
 
   // A text item at (x, y) in the current PPFontName and PPFontSize.
   void AddPrePrintString(const std::string& strValue, float x, float y);

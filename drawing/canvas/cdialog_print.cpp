@@ -63,6 +63,8 @@ void cDialog::ShowPrintPreview(const std::shared_ptr<Plandrix>& dCAD, const std:
   preview.Init(clone, ext.MinCorner.X, ext.MinCorner.Y, ext.MaxCorner.X, ext.MaxCorner.Y, xmin,
                ymin, xmax, ymax, Language, ScaleStep);
   preview.BindDialog(SharedSelf(*this));
+  preview.Page = PreviewPage;
+  if (!PreviewNote.empty()) preview.ShowNote(PreviewNote);
   if (ForceScale1000) {
     preview.Windowed(true);
     preview.ForceScale = true;

@@ -99,6 +99,8 @@ void Daviv3I::PrintPreview(const std::shared_ptr<platform::HostSurface>& Picture
   BufferState = "Stop";
   {
     auto dialog = std::make_shared<cDialog>();
+    // The picture's page is in its box's pixels: never a plan's.
+    dialog->PreviewPage = PageKind::kPicture;
     dialog->ShowPrintPreview(canvas, Language, false);
   }
   canvas->BufferState("Stop");

@@ -2,18 +2,20 @@
 
 namespace mdv::drawing {
 
-void PageScaleState::KeepScale() {
-  KeptScale = PageScale;
-  KeptOriginX = PageOriginX;
-  KeptOriginY = PageOriginY;
-  KeptUnitToMillimetres = UnitToMillimetres;
+void PageScaleState::KeepScale(PageKind kind) {
+  KeptPage& k = KeptOf(kind);
+  k.Scale = PageScale;
+  k.OriginX = PageOriginX;
+  k.OriginY = PageOriginY;
+  k.UnitToMillimetres = UnitToMillimetres;
 }
 
-void PageScaleState::RestoreKeptScale() {
-  PageScale = KeptScale;
-  PageOriginX = KeptOriginX;
-  PageOriginY = KeptOriginY;
-  UnitToMillimetres = KeptUnitToMillimetres;
+void PageScaleState::RestoreKeptScale(PageKind kind) {
+  const KeptPage& k = KeptOf(kind);
+  PageScale = k.Scale;
+  PageOriginX = k.OriginX;
+  PageOriginY = k.OriginY;
+  UnitToMillimetres = k.UnitToMillimetres;
 }
 
 PageScaleState& SharedPageScale() {

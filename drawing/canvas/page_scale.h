@@ -10,6 +10,19 @@
 
 namespace mdv::drawing {
 
+// Whose page a preview lays out: a drawing in world units (the plan, a section) or the
+// 3D view's picture, whose units are the pixels of its box. Each keeps a page of its
+// own: the picture's page laid over a plan showed a few metres round world (0, 0).
+enum class PageKind { kDrawing = 0, kPicture = 1 };
+
+// A page the user settled: scale 1:Scale from the minimum corner (OriginX, OriginY).
+struct KeptPage {
+  double Scale = 0;  // 0 keeps none
+  double OriginX = 0;
+  double OriginY = 0;
+  double UnitToMillimetres = 0;
+};
+
 struct PageScaleState {
   double PageScale = 0;    // the page shows 1:PageScale
   double PageOriginX = 0;  // world coordinates of the page's minimum corner
@@ -23,16 +36,14 @@ struct PageScaleState {
   double PageHeightMm = 0;
   bool PrintConfirmed = false;   // the print window was confirmed
   bool PrintMonochrome = false;  // black-only printing was chosen there
-  // The scale the user last settled; 0 keeps none.
-  double KeptScale = 0;
-  double KeptOriginX = 0;
-  double KeptOriginY = 0;
-  double KeptUnitToMillimetres = 0;
+  // The page the user last settled, per kind of drawing.
+  KeptPage Kept[2];
 
-  // Copies scale, origin and unit factor into the kept fields.
-  void KeepScale();
-  // Copies the kept fields back.
-  void RestoreKeptScale();
+  KeptPage& KeptOf(PageKind kind) { return Kept[static_cast<int>(kind)]; }
+  // Copies scale, origin and unit factor into the kind's kept page.
+  void KeepScale(PageKind kind);
+  // Copies the kind's kept page back.
+  void RestoreKeptScale(PageKind kind);
 };
 
 PageScaleState& SharedPageScale();

@@ -2,12 +2,15 @@
 
 #include "drawing/canvas/print_preview.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
 
 #include "base/error.h"
 #include "base/numbers.h"
+#include "base/words.h"
+#include "drawing/canvas/capture_p.h"
 #include "drawing/canvas/cdialog.h"
 #include "drawing/canvas/number_text.h"
 #include "drawing/canvas/page_scale.h"
@@ -25,6 +28,9 @@ namespace {
 constexpr float kPaperBottomGap = 30;  // pixels between the sheet and the window's bottom
 constexpr float kShadowOffset = 6;
 constexpr int kDockTopFlag = 0x100000;  // the toolbar's docking flag (kept as the tag)
+// A kept page is laid again when it and the drawing's box overlap over this share of
+// the smaller of the two (the product of the shares along x and y).
+constexpr double kShownShare = 0.25;
 
 std::string F2(double v) { return FmtDecimals(v, 2, 1); }
 
@@ -134,23 +140,34 @@ void fPrintPreview::LoadLanguage() {
                               "&Scala", "&Stampa", "&Imposta", "Esci"};
   static const Texts kRomanian{"Previzualizare imprimare", "Verticala", "Orizontala",
                                "Orientare", "&Scara", "Printeaza", "Seteaza", "Exit"};
-  static const Texts kEnglish{"Print Preview", "Portrait", "LandScape", "Orientation", "&Scale",
-                              "&Print", "&Set", "Exit"};
   static const Texts kSpanish{"Vista preliminar", "Vertical", "Horizontal", "Orientación",
                               "&Escala", "&Imprimir", "& Set", "Exit"};
   const std::string& c = language_;
-  const Texts& t = (c == "IT" || c == "ITA") ? kItalian
-                   : c == "RO"               ? kRomanian
-                   : (c == "ES" || c == "SPA") ? kSpanish
-                                               : kEnglish;
-  TitleText = t.title;
-  PortraitText = t.portrait;
-  LandscapeText = t.landscape;
-  OrientationText = t.orientation;
-  ScaleText = t.scale;
-  PrintText = t.print;
-  SetupText = t.setup;
-  ExitText = t.exit;
+  const Texts* t = (c == "IT" || c == "ITA") ? &kItalian
+                   : c == "RO"               ? &kRomanian
+                   : (c == "ES" || c == "SPA") ? &kSpanish
+                                               : nullptr;
+  if (t != nullptr) {
+    TitleText = t->title;
+    PortraitText = t->portrait;
+    LandscapeText = t->landscape;
+    OrientationText = t->orientation;
+    ScaleText = t->scale;
+    PrintText = t->print;
+    SetupText = t->setup;
+    ExitText = t->exit;
+  } else {
+    // Any other code is the program's own language: its words, English without one.
+    using base::Word;
+    TitleText = base::Say(Word::kPreviewTitle);
+    PortraitText = base::Say(Word::kPortrait);
+    LandscapeText = base::Say(Word::kLandscape);
+    OrientationText = base::Say(Word::kOrientation);
+    ScaleText = base::Say(Word::kScaleButton);
+    PrintText = base::Say(Word::kPrintButton);
+    SetupText = base::Say(Word::kSetButton);
+    ExitText = base::Say(Word::kExit);
+  }
   FixedScaleText = "1:1000";
 }
 
@@ -243,7 +260,7 @@ void fPrintPreview::Form_Activate() {
       s.PageOriginY = ForcedOriginY;
       ApplyScale();
       ShowScale();
-      s.KeepScale();
+      s.KeepScale(Page);
     }
   } catch (const base::Error&) {
   }
@@ -271,7 +288,7 @@ void fPrintPreview::CommandBars_Execute(platform::CommandControl& control) {
 
 // ---- Page --------------------------------------------------------------------------------
 
-void fPrintPreview::ApplyScale() {
+void fPrintPreview::ZoomToScale() {
   PageScaleState& s = SharedPageScale();
   canvas_->PrinterOn(true);
   try {
@@ -281,8 +298,59 @@ void fPrintPreview::ApplyScale() {
     throw;
   }
   canvas_->PrinterOn(false);
+}
+
+void fPrintPreview::ApplyScale() {
+  ZoomToScale();
   canvas_->Cls();
   canvas_->Refresh();
+}
+
+namespace {
+
+// The part of the shorter of two spans that lies on the other: 1 for a span of no
+// length within the other, 0 apart.
+double SpanShare(double a0, double a1, double b0, double b1) {
+  const double lo = std::max(a0, b0), hi = std::min(a1, b1);
+  if (!(hi >= lo)) return 0;
+  const double shorter = std::min(a1 - a0, b1 - b0);
+  return shorter > 0 ? (hi - lo) / shorter : 1;
+}
+
+}  // namespace
+
+bool fPrintPreview::PageShowsDrawing(double xmin, double ymin, double xmax, double ymax) const {
+  const double* box = capture_box_;  // xmin, ymin, xmax, ymax
+  if (!(box[0] <= box[2] && box[1] <= box[3])) return true;  // nothing captured to judge by
+  const double share = SpanShare(xmin, xmax, box[0], box[2]) * SpanShare(ymin, ymax, box[1], box[3]);
+  return share >= kShownShare && PageShowsAnyDrawing(xmin, ymin, xmax, ymax);
+}
+
+bool fPrintPreview::PageShowsAnyDrawing(double xmin, double ymin, double xmax, double ymax) const {
+  const double* box = capture_box_;
+  if (!(box[0] <= box[2] && box[1] <= box[3])) return true;
+  return CaptureMeets(xmin, ymin, xmax, ymax);
+}
+
+bool fPrintPreview::UseKeptPage() {
+  PageScaleState& s = SharedPageScale();
+  if (s.KeptOf(Page).Scale == 0) return false;
+  const double unit = s.UnitToMillimetres;
+  s.RestoreKeptScale(Page);
+  try {
+    ZoomToScale();
+    double v[4] = {};
+    canvas_->GetCurrentView(v[0], v[1], v[2], v[3]);
+    if (PageShowsDrawing(v[0], v[1], v[2], v[3])) {
+      s.ScaleAccepted = 1;
+      return true;
+    }
+  } catch (const base::Error&) {
+    // a kept page the sheet cannot show: the extents instead
+  }
+  s.UnitToMillimetres = unit;
+  canvas_->Zoom(VIEW_ZOOM_EXTENTS);
+  return false;
 }
 
 void fPrintPreview::RedrawPage() {
@@ -313,20 +381,19 @@ void fPrintPreview::ResizePaper() {
   float vx0 = 0, vy0 = 0, vx1 = PicSurface->ScaleWidth(), vy1 = PicSurface->ScaleHeight();
   canvas_->SetBoxViewPort(vx0, vy0, vx1, vy1);
   canvas_->Zoom(VIEW_ZOOM_EXTENTS);
+  // The kept page is laid again only over a drawing it shows: kept from a drawing
+  // elsewhere (another survey, the 3D view's picture) it gave a white sheet and a white
+  // printed page.
+  UseKeptPage();
   canvas_->Cls();
-  PageScaleState& s = SharedPageScale();
-  if (s.KeptScale != 0) {
-    s.RestoreKeptScale();
-    s.ScaleAccepted = 1;
-    ApplyScale();
-  } else {
-    canvas_->Refresh();
-  }
+  canvas_->Refresh();
   DrawPrePrintPreview();
   ShowScale();
   if (platform::CommandControl* label = CommandBars.FindControl(kPreviewPrinterLabel)) {
-    label->Caption("Printer: " + printer.DeviceName() + "     Color Enable: " +
-                   (printer.ColorMode() == 2 ? "Color" : "Monocrhrome"));
+    using base::Word;
+    label->Caption(base::Say(Word::kPrinterLabel) + " " + printer.DeviceName() + "     " +
+                   base::Say(Word::kColourEnable) + " " +
+                   base::Say(printer.ColorMode() == 2 ? Word::kColour : Word::kMonochrome));
   }
 }
 
@@ -348,8 +415,9 @@ void fPrintPreview::ShowScale() {
   s.PageScale = std::nearbyint((xmax - xmin) / wmm * s.UnitToMillimetres);
   s.PageOriginX = xmin;
   s.PageOriginY = ymin;
-  SetPane(kPreviewScalePane, "Scale 1:" + FmtDecimals(s.PageScale, 0, 1) + " Origin: " +
-                                 FmtDecimals(xmin, 3, 1) + "  " + FmtDecimals(ymin, 3, 1));
+  SetPane(kPreviewScalePane, base::Say(base::Word::kPageScale) + FmtDecimals(s.PageScale, 0, 1) + " " +
+                                 base::Say(base::Word::kPageOrigin) + " " + FmtDecimals(xmin, 3, 1) +
+                                 "  " + FmtDecimals(ymin, 3, 1));
   printer.ScaleMode(platform::kScalePixels);
   PicSurface->ScaleMode(platform::kScalePixels);
 }
@@ -415,7 +483,7 @@ void fPrintPreview::ChooseScale() {
     if (s.ScaleAccepted == -1) return;
     ApplyScale();
     ShowScale();
-    s.KeepScale();
+    s.KeepScale(Page);
   } catch (const base::Error&) {
   }
 }
@@ -448,7 +516,7 @@ void fPrintPreview::Adatta(bool AtOrigin) {
     s.PageOriginY = oy;
     ApplyScale();
     ShowScale();
-    s.KeepScale();
+    s.KeepScale(Page);
   } catch (const base::Error&) {
   }
 }
@@ -467,7 +535,18 @@ void fPrintPreview::SetupPrinter() {
 
 void fPrintPreview::cmdPrint_Click() {
   PageScaleState& s = SharedPageScale();
-  s.KeepScale();
+  if (canvas_) {
+    // A page dragged or scaled off the drawing would print white: said first.
+    double v[4] = {};
+    canvas_->GetCurrentView(v[0], v[1], v[2], v[3]);
+    if (!PageShowsAnyDrawing(v[0], v[1], v[2], v[3]) &&
+        platform::Host().MessageBox(base::Say(base::Word::kPageWithoutDrawing),
+                                    platform::kMbYesNo + platform::kMbExclamation, TitleText) !=
+            platform::kMbResYes) {
+      return;
+    }
+  }
+  s.KeepScale(Page);
   {
     fPrint window;
     platform::Host().ShowForm(window, true);
@@ -510,7 +589,7 @@ void fPrintPreview::cmdPrint_Click() {
     throw;
   }
   restore();
-  s.RestoreKeptScale();
+  s.RestoreKeptScale(Page);
   s.ScaleAccepted = 1;
   ApplyScale();
   ShowScale();
@@ -552,7 +631,7 @@ void fPrintPreview::Pic_MouseMove(int Button, int /*Shift*/, float X, float Y) {
       canvas_->DinamicPAN(canvas_->tmpBx, canvas_->tmpBy, X, Y);
     }
     RedrawPage();
-    s.KeepScale();
+    s.KeepScale(Page);
   }
   if (Button != 0) {
     canvas_->tmpBx = X;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "drawing/canvas/page_scale.h"
 #include "platform/command_bars.h"
 #include "platform/forms.h"
 
@@ -67,6 +68,9 @@ class fPrintPreview : public platform::Form {
   void ClientResized(float width, float height);
   int WindowState() const { return window_state_; }
 
+  // Whose kept page the window lays out and keeps; set by the facade.
+  PageKind Page = PageKind::kDrawing;
+
   // Set by the facade for a forced scale; honoured at the first activation.
   bool ForceScale = false;
   double ForcedScale = 0;
@@ -81,9 +85,12 @@ class fPrintPreview : public platform::Form {
             const std::string& Language, double& ScaleStep);
   void BindDialog(std::shared_ptr<cDialog> dialog);
   void Windowed(bool maximised);
+  // A word on what is previewed, in the status bar's stretching pane.
+  void ShowNote(const std::string& text) { SetPane(0, text); }
 
   // ---- The window's own procedures ----------------------------------------------------
-  // Captions of the language code: "IT"/"ITA", "RO", "ES"/"SPA", else English.
+  // Captions of the language code: "IT"/"ITA", "RO", "ES"/"SPA"; any other code is the
+  // program's language, whose words (base::Say) are English without a program.
   void LoadLanguage();
   platform::CommandControl& AddBarControl(platform::CommandBarControls& controls,
                                           platform::CommandType kind, int id);
@@ -100,8 +107,9 @@ class fPrintPreview : public platform::Form {
   void SetupPrinter();
   // The pre-print texts and lines on the sheet, in character units of Pic.
   void DrawPrePrintPreview();
-  // Prints the page. The printer, the canvas and the shared switches are put back on
-  // every way out; a failed page is discarded and the error raised.
+  // Prints the page, after asking when none of the drawing lies on it. The printer, the
+  // canvas and the shared switches are put back on every way out; a failed page is
+  // discarded and the error raised.
   void cmdPrint_Click();
   void cmdSetupPrinter_Click() { SetupPrinter(); }
 
@@ -127,8 +135,17 @@ class fPrintPreview : public platform::Form {
   void Form_Activate() override;
 
  private:
-  // PrinterOn for ZoomScale alone, then Cls and Refresh.
+  // The page scale and origin of the shared state on the canvas (PrinterOn for
+  // ZoomScale alone); ApplyScale then draws with Cls and Refresh.
+  void ZoomToScale();
   void ApplyScale();
+  // The kind's kept page on the canvas when it shows the drawing, else the extents.
+  bool UseKeptPage();
+  // Whether a page over the window shows the drawing: the page and the drawing's box
+  // share a quarter of the smaller of the two and a record lies on the page.
+  bool PageShowsDrawing(double xmin, double ymin, double xmax, double ymax) const;
+  // Whether any record lies on it (true for an empty drawing, which no page shows).
+  bool PageShowsAnyDrawing(double xmin, double ymin, double xmax, double ymax) const;
   // Cls, Refresh, the overlay, the scale readout.
   void RedrawPage();
   void SetPane(int id, std::string text);

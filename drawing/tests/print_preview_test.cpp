@@ -55,6 +55,7 @@ class PrintPreviewTest : public ::testing::Test {
   }
   // A fresh canvas on the box, its window the drawing's 100 x 75 from (x0, y0).
   void CaptureDrawing(double x0, double y0) {
+    if (source) source->BufferState("Stop");  // the last drawing's records go
     source = std::make_shared<Plandrix>();
     ASSERT_TRUE(canvas_test::InitWhiteCanvas(*source, box, 200, 150));
     double x1 = x0 + 100, y1 = y0 + 75;
@@ -123,8 +124,8 @@ TEST_F(PrintPreviewTest, CaptionsFollowTheLanguageCodeExactly) {
                         {"RO", "Previzualizare imprimare", "Orizontala", "Seteaza"},
                         {"ES", "Vista preliminar", "Horizontal", "& Set"},
                         {"SPA", "Vista preliminar", "Horizontal", "& Set"},
-                        {"it", "Print Preview", "LandScape", "&Set"},
-                        {"", "Print Preview", "LandScape", "&Set"}};
+                        {"it", "Print Preview", "Landscape", "&Set"},
+                        {"", "Print Preview", "Landscape", "&Set"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
     fPrintPreview p;
@@ -191,7 +192,7 @@ TEST_F(PrintPreviewTest, ScaleWindowSetsScaleAndOriginAndCancelChangesNothing) {
     View(p, v);
     EXPECT_DOUBLE_EQ(v[0], 10);
     EXPECT_DOUBLE_EQ(v[1], -5);
-    EXPECT_EQ(SharedPageScale().KeptScale, 500);
+    EXPECT_EQ(SharedPageScale().KeptOf(PageKind::kDrawing).Scale, 500);
     EXPECT_EQ(SharedPageScale().CaptureBox.MaxCorner.X, 100);
 
     host.QueueFormScript("fScale", [](platform::Form& f) {
@@ -252,7 +253,7 @@ TEST_F(PrintPreviewTest, FixedAndTypedScalesKeepASurveyFarFromTheOriginOnThePage
     });
     p.CommandBars.ExecuteCommand(kPreviewScale);
     EXPECT_EQ(Pane(p, kPreviewScalePane).substr(0, 12), "Scale 1:500 ");
-    EXPECT_EQ(SharedPageScale().KeptScale, 500);
+    EXPECT_EQ(SharedPageScale().KeptOf(PageKind::kDrawing).Scale, 500);
     EXPECT_GT(Ink(*p.PicSurface, kRed), 20);
   });
 }
@@ -283,7 +284,7 @@ TEST_F(PrintPreviewTest, PanDragZoomWheelAndContextMenu) {
     p.Pic.MouseMove(1, 0, 60, 50);  // the drawing follows the pointer 10 pixels right
     View(p, after);
     EXPECT_NEAR(after[0], before[0] - 10 * unit, 1e-9);
-    EXPECT_EQ(SharedPageScale().KeptOriginX, after[0]);
+    EXPECT_EQ(SharedPageScale().KeptOf(PageKind::kDrawing).OriginX, after[0]);
     EXPECT_EQ(Pane(p, kPreviewPointerPane).substr(0, 7), "mt. X: ");
     EXPECT_NE(Pane(p, kPreviewPointerPane).find("    mm.:  X: "), std::string::npos);
 
@@ -434,6 +435,89 @@ TEST_F(PrintPreviewTest, ShowPrintPrintsTheItemsOnEveryPage) {
   EXPECT_FALSE(source->PrinterOn());
 }
 
+// The kept page was laid over whatever drawing came next: a survey elsewhere got a
+// white sheet and a white printed page. The page comes back only over a drawing it
+// shows; elsewhere the sheet shows the drawing's extents, and the kept page is still
+// there for a drawing of its place.
+TEST_F(PrintPreviewTest, AKeptPageIsLaidOnlyOverADrawingItShows) {
+  auto choose = [this](const char* scale, const char* x, const char* y) {
+    host.QueueFormScript("fScale", [=](platform::Form& f) {
+      auto& w = dynamic_cast<fScale&>(f);
+      w.Text1[0].Text(scale);
+      w.Text1[1].Text(x);
+      w.Text1[2].Text(y);
+      w.Command1.UserClick();
+    });
+  };
+  Preview([&](fPrintPreview& p) {
+    choose("500", "10", "-5");
+    p.CommandBars.ExecuteCommand(kPreviewScale);
+  });
+  struct Case {
+    double x0, y0;    // the next drawing's corner
+    double page_x0;   // where its sheet starts, at most this far left of the corner
+    bool kept;        // the 1:500 page again
+  };
+  const Case cases[] = {
+      {1500000, 5000000, 20, false},  // far away: its extents
+      {60, 40, 1e9, true},            // overlapping the kept page by over a quarter
+      {95, 70, 20, false},            // meeting its corner only
+      {0, 0, 1e9, true},              // the drawing it was kept for
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x0);
+    ASSERT_NO_FATAL_FAILURE(CaptureDrawing(c.x0, c.y0));
+    Preview([&](fPrintPreview& p) {
+      double v[4];
+      View(p, v);
+      EXPECT_EQ(Pane(p, kPreviewScalePane) == "Scale 1:500 Origin: 10.000  -5.000", c.kept);
+      if (!c.kept) {
+        EXPECT_LE(v[0], c.x0);
+        EXPECT_GE(v[0], c.x0 - c.page_x0);
+        EXPECT_GE(v[2], c.x0 + 100);
+      }
+      EXPECT_GT(Ink(*p.PicSurface, kRed), 150);
+    });
+  }
+  EXPECT_EQ(SharedPageScale().KeptOf(PageKind::kDrawing).Scale, 500);
+}
+
+// Print asks before a page on which none of the drawing lies; No prints nothing.
+TEST_F(PrintPreviewTest, APageWithoutTheDrawingIsPrintedOnlyWhenTheUserSaysSo) {
+  Preview([&](fPrintPreview& p) {
+    host.QueueFormScript("fScale", [](platform::Form& f) {
+      auto& w = dynamic_cast<fScale&>(f);
+      w.Text1[1].Text("1000");
+      w.Command1.UserClick();
+    });
+    p.CommandBars.ExecuteCommand(kPreviewScale);
+    host.QueueMessageBox(platform::kMbResNo);
+    p.CommandBars.ExecuteCommand(kPreviewPrint);
+    EXPECT_EQ(printer.PageCount(), 0);
+    ASSERT_EQ(host.calls("MessageBox").size(), 1u);
+    EXPECT_EQ(host.calls("MessageBox")[0].args[0], "None of the drawing lies on this page. Print it anyway?");
+    host.QueueMessageBox(platform::kMbResYes);
+    QueuePrintWindow("1", false);
+    p.CommandBars.ExecuteCommand(kPreviewPrint);
+    EXPECT_EQ(printer.PageCount(), 1);
+    EXPECT_EQ(PageInk(printer, kRed), 0);
+    // Back on the drawing, Print asks nothing.
+    printer.ClearPages();
+    host.QueueFormScript("fScale", [](platform::Form& f) {
+      auto& w = dynamic_cast<fScale&>(f);
+      w.Text1[1].Text("0");
+      w.Command1.UserClick();
+    });
+    p.CommandBars.ExecuteCommand(kPreviewScale);
+    host.ClearCalls();
+    QueuePrintWindow("1", false);
+    p.CommandBars.ExecuteCommand(kPreviewPrint);
+    EXPECT_EQ(printer.PageCount(), 1);
+    EXPECT_TRUE(host.calls("MessageBox").empty());
+  });
+  EXPECT_EQ(host.PendingAnswers(), 0u);
+}
+
 TEST_F(PrintPreviewTest, ViewerPreviewShowsItsCapturedSceneAndRedrawsAfterwards) {
   auto viewer_box = std::make_shared<platform::HeadlessPictureBox>(80, 60);
   Daviv3I viewer;
@@ -449,9 +533,13 @@ TEST_F(PrintPreviewTest, ViewerPreviewShowsItsCapturedSceneAndRedrawsAfterwards)
     EXPECT_EQ(p.Caption(), "Anteprima di Stampa");
     EXPECT_LT(CaptureExtents().MinCorner.X, CaptureExtents().MaxCorner.X);
     EXPECT_GT(Ink(*p.PicSurface, kRed) + Ink(*p.PicSurface, 0), 20);
+    p.CommandBars.ExecuteCommand(kPreviewFixedScale);
   });
   viewer.PrintPreview(viewer_box, "IT");
   EXPECT_TRUE(shown);
+  // The picture's page, in its box's pixels, is kept for the viewer alone.
+  EXPECT_EQ(SharedPageScale().KeptOf(PageKind::kPicture).Scale, 1000);
+  EXPECT_EQ(SharedPageScale().KeptOf(PageKind::kDrawing).Scale, 0);
   EXPECT_EQ(viewer.BufferState, "Stop");
   int drawn = 0;  // drawn again on its own box, shaded
   for (int y = 0; y < 60; ++y) {

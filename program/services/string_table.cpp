@@ -169,6 +169,21 @@ std::int32_t WordNumber(base::Word word) {
       {base::Word::kAndMore, 13231},
       {base::Word::kReplaceThem, 13232},
       {base::Word::kTooManyFaces, 13270},
+      {base::Word::kPreviewTitle, 14250},
+      {base::Word::kPortrait, 14251},
+      {base::Word::kLandscape, 14252},
+      {base::Word::kOrientation, 14253},
+      {base::Word::kScaleButton, 14254},
+      {base::Word::kPrintButton, 14255},
+      {base::Word::kSetButton, 14256},
+      {base::Word::kExit, 14257},
+      {base::Word::kPageScale, 14258},
+      {base::Word::kPageOrigin, 14259},
+      {base::Word::kPrinterLabel, 14260},
+      {base::Word::kColourEnable, 14261},
+      {base::Word::kColour, 14262},
+      {base::Word::kMonochrome, 14263},
+      {base::Word::kPageWithoutDrawing, 14264},
   };
   for (const Row& r : kRows) {
     if (r.word == word) return r.number;
