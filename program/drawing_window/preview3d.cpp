@@ -20,6 +20,7 @@
 #include "platform/host_objects.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/preview_surface.h"
+#include "program/drawing_window/printing.h"
 #include "program/services/frame.h"
 #include "program/services/number_text.h"
 #include "terrain/model/triangle_mesh.h"
@@ -202,7 +203,8 @@ void Preview3D::mnuRestore_Click() {
 void Preview3D::mnuPrint3D_Click() {
   if (!bound_) return;
   Quietly([&] {
-    viewer_->PrintPreview(std::static_pointer_cast<platform::HostSurface>(bound_->shared_from_this()), "ITA");
+    viewer_->PrintPreview(std::static_pointer_cast<platform::HostSurface>(bound_->shared_from_this()),
+                          PreviewLanguage());
   });
 }
 

@@ -17,6 +17,7 @@
 #include "platform/settings.h"
 #include "program/services/install_folder.h"
 #include "program/services/number_text.h"
+#include "program/services/string_table.h"
 #include "program/workspace/document.h"
 
 namespace mdv::drawing_window {
@@ -106,9 +107,10 @@ struct Margins {
   float left = 0, top = 0, right = 0, bottom = 0;
 };
 
+constexpr float kPaperMarginMm = 10;
+
 Margins PageMargins(workspace::Document& doc, platform::HostPrinter& printer) {
-  constexpr float kPaperMm = 10;
-  const double paper = std::max(0.0f, printer.ScaleX(kPaperMm, platform::kScaleMillimetres, platform::kScalePixels));
+  const double paper = std::max(0.0f, printer.ScaleX(kPaperMarginMm, platform::kScaleMillimetres, platform::kScalePixels));
   const double px = PrinterPixelsPerScreenPixel();
   const double h = px * std::clamp(Setting(doc, "ScalaFontSize", 8), 0.0, 1000.0);
   const double legend = px * std::clamp(Setting(doc, "HeightLegenda", 20), 0.0, 1000.0);
@@ -151,6 +153,41 @@ void PageView(const Margins& m, double width, double height, double (&view)[4]) 
   view[3] += m.top / pixels;
 }
 
+// Only the paper's own margin: a section draws its table and legend inside what it
+// draws.
+Margins PaperMargins(platform::HostPrinter& printer) {
+  const float paper = std::max(0.0f, printer.ScaleX(kPaperMarginMm, platform::kScaleMillimetres, platform::kScalePixels));
+  return Margins{paper, paper, paper, paper};
+}
+
+// The world box a printed page holds: the plan's drawing extents, or for sections (drawn
+// in chainage and height, far from the plan's extents, which gave a white page) the
+// extents of what the redraw draws, as the preview shows them.
+struct PageContent {
+  double extents[4] = {};
+  bool section = false;
+};
+
+PageContent WhatThePageShows(workspace::Document& doc, drawing::Plandrix& cad) {
+  PageContent page;
+  const workspace::DrawingExtentsRecord& e = doc.DrawingExtents;
+  page.extents[0] = e.xMin, page.extents[1] = e.yMin, page.extents[2] = e.xMax, page.extents[3] = e.yMax;
+  if (!doc.SectionMode && !doc.AllSectionsMode) return page;
+  struct Measure {
+    drawing::Plandrix& cad;
+    ~Measure() { cad.ZoomCaptureExtents(false); }
+  } measure{cad};
+  cad.ZoomCaptureExtents(true);
+  doc.Redraw();
+  cad.ZoomCaptureExtents(false);
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cad.GetExtents(x0, y0, x1, y1);
+  if (!(x0 <= x1 && y0 <= y1 && std::isfinite(x1 - x0) && std::isfinite(y1 - y0))) return page;
+  page.extents[0] = x0, page.extents[1] = y0, page.extents[2] = x1, page.extents[3] = y1;
+  page.section = true;
+  return page;
+}
+
 }  // namespace
 
 double PrinterPixelsPerScreenPixel() {
@@ -181,6 +218,7 @@ void Stampa(workspace::Document& doc, const std::function<void()>& layout) {
   const CanvasView before(cad);
   platform::HostPrinter& printer = platform::Printer();
   try {
+    PageContent page = WhatThePageShows(doc, cad);
     printer.ScaleMode(platform::kScalePixels);
     // The printer outlives the call; the canvas only borrows it.
     cad.Init(std::shared_ptr<platform::HostSurface>(std::shared_ptr<void>(), &printer));
@@ -191,10 +229,9 @@ void Stampa(workspace::Document& doc, const std::function<void()>& layout) {
     // scale's ticks and stroke-font labels wherever the extents met its edge.
     float x0 = 0, y0 = 0, x1 = printer.ScaleWidth(), y1 = printer.ScaleHeight();
     cad.SetBoxViewPort(x0, y0, x1, y1);
-    workspace::DrawingExtentsRecord e = doc.DrawingExtents;
-    cad.SetBoxWindow(e.xMin, e.yMin, e.xMax, e.yMax);
-    double view[4] = {e.xMin, e.yMin, e.xMax, e.yMax};
-    PageView(PageMargins(doc, printer), x1, y1, view);
+    cad.SetBoxWindow(page.extents[0], page.extents[1], page.extents[2], page.extents[3]);
+    double view[4] = {page.extents[0], page.extents[1], page.extents[2], page.extents[3]};
+    PageView(page.section ? PaperMargins(printer) : PageMargins(doc, printer), x1, y1, view);
     cad.SetView(view[0], view[1], view[2], view[3]);
     cad.SetViewPort();
     cad.PrinterOn(true);
@@ -227,15 +264,21 @@ void Stampa(workspace::Document& doc, const std::function<void()>& layout) {
   }
 }
 
+std::string PreviewLanguage() {
+  return Upper(platform::Settings().Get(program::kAppKey, "Settings", "language", ""));
+}
+
 void PreviewDrawing(workspace::Document& doc, const std::shared_ptr<drawing::cDialog>& dialog) {
   drawing::Plandrix& cad = CanvasOf(doc);
   cad.BufferState("StartCapture");
   try {
     doc.Redraw();
-    const std::string language =
-        Upper(platform::Settings().Get(program::kAppKey, "Settings", "language", ""));
+    const std::string language = PreviewLanguage();
     const std::shared_ptr<drawing::cDialog> facade =
         dialog ? dialog : std::make_shared<drawing::cDialog>();
+    // A section's relief is drawn at its Y scale: where to change it is said where the
+    // section is printed.
+    if (doc.SectionMode || doc.AllSectionsMode) facade->PreviewNote = program::GetLangString(14265);
     facade->ShowPrintPreview(doc.CAD, language, false);
   } catch (...) {
     cad.BufferState("Stop");

@@ -43,9 +43,13 @@ void Stampa(workspace::Document& doc, const std::function<void()>& layout = {});
 // out as large as on screen.
 double PrinterPixelsPerScreenPixel();
 
+// The language code of the print previews, the drawing's and the 3D view's: the
+// settings' ("Settings", "language"), upper-cased.
+std::string PreviewLanguage();
+
 // Records a redraw of the drawing and shows it in the print preview of `dialog` (a
-// facade of its own when null), in the language of the settings ("Settings",
-// "language", upper-cased). The recording stops on every way out.
+// facade of its own when null), in PreviewLanguage(). The recording stops on every
+// way out.
 void PreviewDrawing(workspace::Document& doc,
                     const std::shared_ptr<drawing::cDialog>& dialog = nullptr);
 
