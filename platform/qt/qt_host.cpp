@@ -6,7 +6,6 @@
 #include <QCursor>
 #include <QColorDialog>
 #include <QDesktopServices>
-#include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -452,37 +451,36 @@ namespace {
 PrinterSetupResult PrintDialogSetup(const PrinterSetup& current) {
   QPrinter printer(QPrinter::HighResolution);
   const bool pdf = current.printer == kPdfPrinterName;
-  if (pdf) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    const std::string file =
-        current.output_file.empty() ? QDir::current().filePath("print.pdf").toStdString()
-                                    : current.output_file;
-    printer.setOutputFileName(Q(file));
-  } else {
-    printer.setPrinterName(Q(current.printer));
-  }
-  double w = 0, h = 0;
-  if (PaperSizeMillimetres(current.paper, w, h)) {
-    printer.setPageSize(QPageSize(QSizeF(w, h), QPageSize::Millimeter));
-  }
-  printer.setPageOrientation(current.orientation == 2 ? QPageLayout::Landscape
-                                                      : QPageLayout::Portrait);
-  printer.setPaperSource(static_cast<QPrinter::PaperSource>(qt::QtPaperSource(current.bin)));
+  // The current set-up on the toolkit's printer.
+  const auto set_up = [&] {
+    if (pdf) {
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      const std::string file =
+          current.output_file.empty() ? QDir::current().filePath("print.pdf").toStdString()
+                                      : current.output_file;
+      printer.setOutputFileName(Q(file));
+    } else {
+      printer.setPrinterName(Q(current.printer));
+    }
+    double w = 0, h = 0;
+    if (PaperSizeMillimetres(current.paper, w, h)) {
+      printer.setPageSize(QPageSize(QSizeF(w, h), QPageSize::Millimeter));
+    }
+    printer.setPageOrientation(current.orientation == 2 ? QPageLayout::Landscape
+                                                        : QPageLayout::Portrait);
+    printer.setPaperSource(static_cast<QPrinter::PaperSource>(qt::QtPaperSource(current.bin)));
+  };
+  set_up();
   QPrintDialog dialog(&printer, DialogParent());
+  // Made, the dialog has put the system's default printer (when one is installed) on the
+  // printer it was given, PDF set-up or not, and would open on it: its Properties then set
+  // up a queue the user did not mean (a PDF queue of the print system turned a chosen
+  // landscape into a turned portrait page). Given the set-up again, the dialog shows a
+  // PDF printer's file entry as it opens.
+  if (pdf) set_up();
   dialog.setWindowTitle(Q(base::Say(base::Word::kPrinterSetup)));
   // Set-up only: which printer and how its paper goes, not what to print.
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
-  // With a printer installed the dialog opened on the system's default one even for the
-  // PDF entry, and its Properties set up a printer the user did not mean (a PDF queue of
-  // the print system turned a chosen landscape into a turned portrait page): the file
-  // entry, last in the list, is shown, once the dialog has filled the list as it opens.
-  if (pdf) {
-    QTimer::singleShot(0, &dialog, [&dialog] {
-      if (auto* list = dialog.findChild<QComboBox*>(QStringLiteral("printers"))) {
-        list->setCurrentIndex(list->count() - 1);
-      }
-    });
-  }
   if (dialog.exec() != QDialog::Accepted) return {false, current};
   PrinterSetupResult result{true, current};
   PrinterSetup& s = result.setup;

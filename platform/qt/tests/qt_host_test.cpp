@@ -2,6 +2,8 @@
 // offscreen.
 #include "platform/qt/qt_host.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPageLayout>
 #include <QPushButton>
 #include <QEventLoop>
 #include <QTest>
@@ -176,18 +179,46 @@ TEST_F(QtHostTest, InputColourFontAndFolderDialogs) {
 TEST_F(QtHostTest, PrinterSetupIsTheStandardPrintDialogOnTheCurrentSetUp) {
   const std::string file = (QDir::tempPath() + "/mdv-setup.pdf").toStdString();
   const PrinterSetup a3_landscape{kPdfPrinterName, 8, 2, 2, file};
-  bool standard = false;
+  bool standard = false, on_the_file = false, landscape = false;
   WhenModal([&](QWidget* w) {
-    standard = qobject_cast<QPrintDialog*>(w) != nullptr;
+    auto* dialog = qobject_cast<QPrintDialog*>(w);
+    standard = dialog != nullptr;
+    if (dialog != nullptr) {
+      // It opens on the file with the set-up's sheet, not on a printer of the system.
+      on_the_file = dialog->printer()->outputFormat() == QPrinter::PdfFormat;
+      landscape = dialog->printer()->pageLayout().orientation() == QPageLayout::Landscape;
+    }
     qobject_cast<QDialog*>(w)->accept();
   });
   const PrinterSetupResult kept = ShowPrinterSetupDialog(a3_landscape);
   EXPECT_TRUE(standard);
+  EXPECT_TRUE(on_the_file);
+  EXPECT_TRUE(landscape);
   EXPECT_TRUE(kept.accepted);
   EXPECT_EQ(kept.setup.printer, kPdfPrinterName);
   EXPECT_EQ(kept.setup.output_file, file);
   EXPECT_EQ(kept.setup.paper, 8);
   EXPECT_EQ(kept.setup.orientation, 2);
+  // The orientation the set-up gave reaches the PDF: a landscape A3 sheet.
+  {
+    QtPrinter printer(PrinterInfo{kPdfPrinterName, "PDF", "PDF:"}, QtCapabilities(kPdfPrinterName));
+    printer.PrintQuality(-1);
+    printer.PaperSize(kept.setup.paper);
+    printer.Orientation(kept.setup.orientation == 2 ? PageOrientation::kLandscape : PageOrientation::kPortrait);
+    printer.OutputFileName(kept.setup.output_file);
+    printer.Print("landscape");
+    printer.EndDoc();
+    if (std::system("command -v pdfinfo > /dev/null 2>&1") == 0) {
+      std::string info;
+      if (FILE* pipe = ::popen(("pdfinfo '" + file + "' 2>&1").c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, pipe)) info += buf;
+        ::pclose(pipe);
+      }
+      EXPECT_NE(info.find("1191 x 842 pts (A3)"), std::string::npos) << info;
+    }
+    std::remove(file.c_str());
+  }
   WhenModal([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
   const PrinterSetupResult cancelled = ShowPrinterSetupDialog(a3_landscape);
   EXPECT_FALSE(cancelled.accepted);

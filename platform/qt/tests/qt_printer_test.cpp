@@ -2,6 +2,7 @@
 #include "platform/qt/qt_printer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -19,6 +20,8 @@
 
 #include "base/error.h"
 #include "base/tests/file_size_limit.h"
+#include "base/tests/pdf_raster.h"
+#include "base/tests/scratch_dir.h"
 #include "base/words.h"
 #include "platform/printer_setup.h"
 #include "platform/scripted_host.h"
@@ -95,6 +98,38 @@ TEST(QtPrinterTest, OrientationAndPaperReachThePdfPerPage) {
   if (landscape.empty()) GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
   EXPECT_NE(landscape.find("842 x 595 pts (A4)"), std::string::npos) << landscape;
   EXPECT_NE(a3.find("842 x 1191 pts (A3)"), std::string::npos) << a3;
+}
+
+// Grey and colour swapped in the PDF writer moved no test: a red box printed in colour
+// is red in the PDF, and a grey of its brightness in black and white.
+TEST(QtPrinterTest, ARedBoxIsRedInColourAndGreyInBlackAndWhite) {
+  TestApp();
+  if (!test::HavePdfToPpm()) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  test::ScratchDir dir;
+  for (const int mode : {2, 1}) {
+    SCOPED_TRACE(mode);
+    const std::string file = dir.File("colour" + std::to_string(mode) + ".pdf");
+    QtPrinter printer(PrinterInfo{kPdfPrinterName, "PDF", "PDF:"}, QtCapabilities(kPdfPrinterName));
+    printer.OutputFileName(file);
+    printer.PrintQuality(-1);
+    printer.ColorMode(mode);
+    printer.Print(" ");
+    printer.Line(1440, 1440, 2880, 2880, LineShape::kFilledBox, 0x0000FF);  // inch 1 to 2
+    printer.EndDoc();
+    const auto page = test::ReadPdfPage(file, 1, 72, dir.File("page"));
+    ASSERT_TRUE(page.has_value());
+    const unsigned char* p = page->At(108, 108);  // the box's middle
+    if (mode == 2) {
+      EXPECT_GT(p[0], 220);
+      EXPECT_LT(p[1], 40);
+      EXPECT_LT(p[2], 40);
+    } else {
+      EXPECT_LT(p[0], 200);
+      EXPECT_LE(std::abs(p[0] - p[1]), 2);
+      EXPECT_LE(std::abs(p[1] - p[2]), 2);
+    }
+    EXPECT_FALSE(page->Inked(36, 36));  // paper round it
+  }
 }
 
 // The save dialog's type is PDF: a name typed without a suffix is written with it,
