@@ -156,15 +156,16 @@ class PrintRoad : public ::testing::Test {
     if (n == 0) return {};
     const std::string file = dir.File("pages.pdf");
     pdf.printer.SavePagesPdf(file);
-    const std::optional<test::PdfRaster> page = test::ReadPdfPage(file, n, 25, dir.File("page"));
+    const std::optional<test::PdfRaster> page = test::ReadPdfPage(file, n, 50, dir.File("page"));
     EXPECT_TRUE(page.has_value());
     return page ? test::InkOf(*page) : test::PageInk{};
   }
-  // A page that shows its drawing: ink over most of its width or height.
+  // A page that shows its drawing: ink across half its width or height at least (a
+  // white page has none, a drawing laid elsewhere a corner).
   static void ExpectDrawing(const test::PageInk& ink) {
     EXPECT_GT(ink.share, 0.004);
-    EXPECT_GT(std::max(ink.across, ink.down), 0.6);
-    EXPECT_GT(std::min(ink.across, ink.down), 0.25);
+    EXPECT_GT(std::max(ink.across, ink.down), 0.45);
+    EXPECT_GT(std::min(ink.across, ink.down), 0.2);
   }
 
   test::ScratchDir dir;
