@@ -287,10 +287,7 @@ class DxfLoader {
         // From here on codes are read as values and values as codes (subclass markers
         // as coordinates): nothing more is read, nor the entity being read, which the
         // fault may have begun inside.
-        if (in_entities_ && block_.empty() && (IsRecordKind(kind_) || kind_ == kOtherEntity)) {
-          broken_at_ = entity_at_;
-          broken_name_ = entity_name_;
-        }
+        NoteBroken();
         Reset();
         throw base::Error(base::kErrTypeMismatch);
       }
@@ -308,6 +305,16 @@ class DxfLoader {
     if (!stop_ && !section_ended_) {
       throw base::Error(base::kErrInputPastEnd,
                         base::Say(base::Word::kInputPastEnd) + ": " + base::Say(base::Word::kEndsInsideEntity));
+    }
+  }
+
+  // The entity of the ENTITIES section being read, left out with the fault: noted where
+  // the file went out of step, and where a read of several groups failed past a code
+  // that put it out of step (a code of "1E400" or "99999999999").
+  void NoteBroken() {
+    if (broken_at_ == nullptr && in_entities_ && block_.empty() && (IsRecordKind(kind_) || kind_ == kOtherEntity)) {
+      broken_at_ = entity_at_;
+      broken_name_ = entity_name_;
     }
   }
 
@@ -1024,6 +1031,7 @@ void cDXFPooled::Read(const std::string& nomedxf) {
       std::string where;
       std::string why = e.description();
       if (const char* at = loader.OutOfStepAt()) {
+        loader.NoteBroken();
         out_of_step_line_ = dxf_scan::LineNumber(bytes, at);
         fault_line_ = out_of_step_line_;
         if (const char* broken = loader.BrokenAt()) {

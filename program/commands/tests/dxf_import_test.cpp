@@ -1244,6 +1244,8 @@ TEST(DxfImport, AFileOutOfStepBringsNoStrayPointOnEitherRoute) {
        text.substr(0, layer + 2) + "S\xC5\n\x98" + text.substr(layer + 6), line_of(text, layer) + 2},
       {"a letter O for a digit", text.substr(0, y) + " 2O" + text.substr(y + 2), line_of(text, y)},
       {"a code that is no whole number", text.substr(0, y) + "20.5" + text.substr(y + 2), line_of(text, y)},
+      {"a code beyond a Double", text.substr(0, y) + "1E400" + text.substr(y + 2), line_of(text, y)},
+      {"a code beyond a Long", text.substr(0, y) + "99999999999" + text.substr(y + 2), line_of(text, y)},
   };
   for (const Case& c : cases) {
     for (const bool pooled : {false, true}) {
