@@ -295,7 +295,12 @@ void Spiana2(GrafWindow& Graf) {
   if (!OneVertexPerPlanPosition(*a) || !OneVertexPerPlanPosition(*b)) return;
   // Surveys of different places have no ground in common: said in words, no table (the
   // library found no point of one in the other and failed with a bare run-time error).
-  if (!terrain::FootprintsOverlap(*a->Tr, *b->Tr)) {
+  bool overlap = false;
+  {
+    PointerScope pointer;
+    overlap = terrain::FootprintsOverlap(*a->Tr, *b->Tr);
+  }
+  if (!overlap) {
     host.MessageBox(GetLangString(13550) + " \"" + a->Name + "\" " + GetLangString(13551) + " \"" + b->Name +
                         "\" " + GetLangString(13552),
                     platform::kMbExclamation, GetLangString(10733));
