@@ -19,6 +19,7 @@
 #include "terrain/analysis/box_pairs_p.h"
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/volume_split_p.h"
+#include "terrain/model/geometry.h"
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -183,11 +184,9 @@ bool FootprintsOverlap(const TriangleMesh& a, const TriangleMesh& b) {
     const double sense = turn > 0 ? 1 : -1;
     for (int i = 0; i < 3; ++i) {
       const int j = i == 2 ? 0 : i + 1;
-      const double ex = p.x[j] - p.x[i], ey = p.y[j] - p.y[i];
-      const double len = std::hypot(ex, ey);
       double inside = -std::numeric_limits<double>::infinity();
       for (int k = 0; k < 3; ++k) {
-        inside = std::max(inside, sense * (ex * (q.y[k] - p.y[i]) - ey * (q.x[k] - p.x[i])) / len);
+        inside = std::max(inside, sense * SignedLineDistance(q.x[k], q.y[k], p.x[i], p.y[i], p.x[j], p.y[j]));
       }
       if (!(inside > kSliver)) return false;
     }
