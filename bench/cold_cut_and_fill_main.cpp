@@ -19,6 +19,15 @@
 //     spawns command and tri in alternation (and with "full" the whole call too), each
 //     in a fresh process, and prints the ratios of the best CPU times and of the peaks
 //     to the triangulation's.
+//   mdv_cold_cut_and_fill band s|straight N
+//     "Volume between two surveys" of a road corridor: N random points in a band
+//     3 km long and 120 m wide at E 500,000 N 4,500,000, either straight or along a
+//     centreline with two 90-degree curves of radius 400 m (an S), the ground and a
+//     design on the same plan points. Times what the command runs of it
+//     (CutAndFillVolumesOnly without lines) and prints the volumes in hexadecimal.
+//   mdv_cold_cut_and_fill corridor N [rounds]
+//     spawns band s and band straight in alternation and prints the ratio of the best
+//     CPU times, S-shaped against straight (x_straight).
 //   mdv_cold_cut_and_fill file PATH
 //     triangulates cold the points written by plane or tin into dir (r1.pts, r2.pts):
 //     the two results' point sets, which the steps must triangulate at least.
@@ -393,6 +402,60 @@ int CutAndFill(std::int64_t n, bool against_tin, const char* dir, bool command =
   return 0;
 }
 
+// A point of the corridor at chainage s and offset t from its centreline: straight
+// along X, or 600 m straight, a left curve, 544 m straight, a right curve and straight
+// on (3 km in all), each curve 90 degrees of radius 400 m.
+std::pair<double, double> CorridorPoint(bool curved, double s, double t) {
+  if (!curved) return {s, t};
+  constexpr double kR = 400, kArc = kR * 1.5707963267948966;
+  double x = 0, y = 0, heading = 0;  // the start of the leg s lies in
+  const double legs[5] = {600, kArc, 544, kArc, 1e9};
+  const int turn[5] = {0, 1, 0, -1, 0};
+  for (int k = 0; k < 5; ++k) {
+    const double run = std::min(s, legs[k]);
+    double nx = 0, ny = 0, nh = heading;
+    if (turn[k] == 0) {
+      nx = x + run * std::cos(heading), ny = y + run * std::sin(heading);
+    } else {
+      // About the curve's centre, on the side it turns to.
+      const double cx = x - turn[k] * kR * std::sin(heading), cy = y + turn[k] * kR * std::cos(heading);
+      nh = heading + turn[k] * run / kR;
+      nx = cx + turn[k] * kR * std::sin(nh), ny = cy - turn[k] * kR * std::cos(nh);
+    }
+    if (s <= legs[k]) return {nx - t * std::sin(nh), ny + t * std::cos(nh)};
+    s -= legs[k];
+    x = nx, y = ny, heading = nh;
+  }
+  return {x, y};
+}
+
+int Corridor(bool curved, std::int64_t n) {
+  constexpr double kE = 500000, kN = 4500000;
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> along(0, 3000), across(-60, 60);
+  terrain::PointList ground, design;
+  ground.Reserve(static_cast<std::int32_t>(n));
+  design.Reserve(static_cast<std::int32_t>(n));
+  for (std::int64_t k = 0; k < n; ++k) {
+    const double s = along(rng), t = across(rng);
+    const auto [x, y] = CorridorPoint(curved, s, t);
+    const double z = 100 + 0.004 * s + 3 * std::sin(s / 170) + 0.02 * t;
+    ground.AddVertex(kE + x, kN + y, z);
+    design.AddVertex(kE + x, kN + y, 100 + 0.004 * s + 0.5 * std::abs(t) / 60 - 0.3);
+  }
+  const std::unique_ptr<terrain::TriangleMesh> a = Triangulate(ground);
+  const std::unique_ptr<terrain::TriangleMesh> b = Triangulate(design);
+  if (!a || !b) return 1;
+  double cut = 0, fill = 0;
+  Timed t;
+  t.Start();
+  const bool done = b->CutAndFillVolumesOnly(a.get(), nullptr, cut, fill);
+  t.Stop();
+  t.Print();
+  std::printf(" triangles=%d cut=%a fill=%a done=%d\n", a->TriangleCount(), cut, fill, done ? 1 : 0);
+  return done ? 0 : 1;
+}
+
 int FromFile(const char* path) {
   std::FILE* f = std::fopen(path, "rb");
   if (!f) return 1;
@@ -459,6 +522,23 @@ std::map<std::string, double> Spawn(const std::vector<std::string>& args) {
     at = end + 1;
   }
   return out;
+}
+
+// The S-shaped corridor against the straight one of the same points, in one run.
+int CorridorRatio(const std::string& n, int rounds) {
+  double curved = 1e300, straight = 1e300, curved_peak = 0, straight_peak = 0;
+  for (int r = 0; r < rounds; ++r) {
+    auto c = Spawn({"band", "s", n});
+    auto s = Spawn({"band", "straight", n});
+    curved = std::min(curved, c["cpu_ms"]);
+    straight = std::min(straight, s["cpu_ms"]);
+    curved_peak = std::max(curved_peak, c["peak_kb"]);
+    straight_peak = std::max(straight_peak, s["peak_kb"]);
+  }
+  std::printf("best cpu: S-shaped %.0f ms, straight %.0f ms; peaks %.0f and %.0f MB\n", curved, straight,
+              curved_peak / 1024, straight_peak / 1024);
+  std::printf("x_straight=%.3f peak_x_straight=%.3f\n", curved / straight, curved_peak / straight_peak);
+  return 0;
 }
 
 int Run(const std::string& kind, const std::string& n, int rounds) {
@@ -565,10 +645,12 @@ int main(int argc, char** argv) {
   if (mode == "ratio" && argc >= 4 && argc <= 6) {
     return Ratio(argv[2], argv[3], argc >= 5 ? std::atoi(argv[4]) : 3, argc == 6 && std::string(argv[5]) == "full");
   }
+  if (mode == "band" && argc == 4) return Corridor(std::string(argv[2]) == "s", std::atoll(argv[3]));
+  if (mode == "corridor" && (argc == 3 || argc == 4)) return CorridorRatio(argv[2], argc == 4 ? std::atoi(argv[3]) : 3);
   if (mode == "file" && argc == 3) return FromFile(argv[2]);
   if (mode == "lines" && argc == 3) return Lines(std::atoll(argv[2]));
   if (mode == "cdt" && argc == 5) return Cdt(std::string(argv[2]) == "cgal", argv[3], argv[4]);
   if (mode == "run" && (argc == 4 || argc == 5)) return Run(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 3);
-  std::fprintf(stderr, "usage: %s tri N | plane|tin N [dir] | command plane|tin N | ratio plane|tin N [rounds] [full] | file PATH | cdt ours|cgal PTS SEG | lines K | run plane|tin N [rounds]\n", argv[0]);
+  std::fprintf(stderr, "usage: %s tri N | plane|tin N [dir] | command plane|tin N | ratio plane|tin N [rounds] [full] | band s|straight N | corridor N [rounds] | file PATH | cdt ours|cgal PTS SEG | lines K | run plane|tin N [rounds]\n", argv[0]);
   return 2;
 }

@@ -67,8 +67,9 @@ void ShowVolumeTable(const VolumeTable& table) {
   fDett f;
   f.Load();
   f.FormatFlex(static_cast<std::int32_t>(table.Rows.size()), 2, 1, table.Title);
-  f.SetHeadCol(0, table.Rows.empty() ? std::string() : table.Rows[0][0], 3000);
-  f.SetHeadCol(1, table.Rows.empty() ? std::string() : table.Rows[0][1], 3000);
+  // The captions name the surveys ('Cut: "design" above "ground"'): the wider column.
+  f.SetHeadCol(0, table.Rows.empty() ? std::string() : table.Rows[0][0], 4300);
+  f.SetHeadCol(1, table.Rows.empty() ? std::string() : table.Rows[0][1], 2200);
   for (std::size_t r = 1; r < table.Rows.size(); ++r) {
     f.SetCol(static_cast<std::int32_t>(r), 0, table.Rows[r][0]);
     f.SetCol(static_cast<std::int32_t>(r), 1, table.Rows[r][1]);

@@ -1,6 +1,7 @@
 #include "program/commands/install.h"
 
 #include <memory>
+#include <utility>
 
 #include "program/commands/basin.h"
 #include "program/commands/compare.h"
@@ -116,7 +117,10 @@ void InstallCommands(drawing_window::GrafWindow& Graf) {
     if (const auto m = shown.lock(); m && *m && (*m)->Visible()) (*m)->Follow();
   };
   workspace::SetColourPicker(ShowPaletteAt);
-  g->SetSeam("ChooseDTM", [g] { ShowModelChooser(g->doc().MeshCollection, ""); });
+  g->SetSeam("ChooseDTM", [g] {
+    const DtmChooserWords words = std::exchange(NextDtmChooser, {});
+    ShowModelChooser(g->doc().MeshCollection, words.heading, words.note);
+  });
 }
 
 }  // namespace mdv::commands

@@ -53,6 +53,12 @@ void ChooseDTM::LoadColl(const std::vector<workspace::MeshPtr>& collection,
 
 void ChooseDTM::AddHIdx(std::int32_t index) { hidden_.push_back(index); }
 
+void ChooseDTM::Note(const std::string& text) {
+  Label1.Caption(text);
+  Label1.Move(720, 120, 3840, 1095);
+  List1.Move(120, 1320, 4440, 1800);
+}
+
 void ChooseDTM::List1_Click() {
   // The list reports a click, not which entry: find the entries whose tick changed.
   for (int i = 0; i < List1.ListCount() && static_cast<std::size_t>(i) < ticks_.size(); ++i) {
@@ -79,10 +85,14 @@ void ChooseDTM::Command2_Click() { Unload(); }
 // whatever flags happen to be set.
 void ChooseDTM::Form_Unload(int& /*Cancel*/) { DtmChooserCancelled = !ok_; }
 
-void ShowModelChooser(std::vector<workspace::MeshPtr>& collection, const std::string& heading) {
+DtmChooserWords NextDtmChooser;
+
+void ShowModelChooser(std::vector<workspace::MeshPtr>& collection, const std::string& heading,
+                      const std::string& note) {
   ChooseDTM f;
   f.Load();
   f.LoadColl(collection, heading);
+  if (!note.empty()) f.Note(note);
   platform::Host().ShowForm(f, true);
 }
 

@@ -24,6 +24,8 @@ class ChooseDTM : public platform::Form {
   // Lists the models not hidden, in order, each ticked as its Selected flag; a
   // non-empty heading becomes the window's caption.
   void LoadColl(const std::vector<workspace::MeshPtr>& collection, const std::string& heading);
+  // Words of the caller's own in place of the label's, the list moved down to fit them.
+  void Note(const std::string& text);
   // A 1-based model index not to list.
   void AddHIdx(std::int32_t index);
   void List1_Click();
@@ -41,7 +43,16 @@ class ChooseDTM : public platform::Form {
   bool ok_ = false;
 };
 
-// Clears no flags: the caller does, when it wants none ticked at first.
-void ShowModelChooser(std::vector<workspace::MeshPtr>& collection, const std::string& heading);
+// Clears no flags: the caller does, when it wants none ticked at first. A non-empty
+// note replaces the label above the list.
+void ShowModelChooser(std::vector<workspace::MeshPtr>& collection, const std::string& heading,
+                      const std::string& note = "");
+
+// The heading and note of the next chooser the drawing window's seam "ChooseDTM" shows,
+// set by the command that runs the seam; the seam takes them (empty afterwards).
+struct DtmChooserWords {
+  std::string heading, note;
+};
+extern DtmChooserWords NextDtmChooser;
 
 }  // namespace mdv::commands

@@ -19,8 +19,10 @@
 #include "platform/host.h"
 #include "program/commands/command_helpers.h"
 #include "program/commands/excavation.h"
+#include "program/commands/model_chooser.h"
 #include "program/commands/volume_dialog.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/redraw.h"
 #include "program/services/geometry3d.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
@@ -29,6 +31,7 @@
 #include "program/services/texts.h"
 #include "program/workspace/document.h"
 #include "program/workspace/line_marks.h"
+#include "terrain/analysis/footprints.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
@@ -81,8 +84,11 @@ struct CutFill {
 // the library's two re-triangulations are read by no command, and took most of the
 // time and memory (two surveys of 200,000 points: 21 s and 2.5 GB). The progress bar
 // moves through the phases and Esc stops the run: nothing then, said in a box, and the
-// command changes nothing.
-std::optional<CutFill> Compute(const terrain::TriangleMesh& a, const terrain::TriangleMesh& b, bool lines) {
+// command changes nothing. The phases' texts share the status field with the extents
+// and counts, which a finished run's redraw shows again: a stopped run puts them back
+// itself.
+std::optional<CutFill> Compute(GrafWindow& Graf, const terrain::TriangleMesh& a, const terrain::TriangleMesh& b,
+                               bool lines) {
   CutFill r;
   program::ProgressStart(100);
   bool done = false;
@@ -91,6 +97,7 @@ std::optional<CutFill> Compute(const terrain::TriangleMesh& a, const terrain::Tr
     done = a.CutAndFillVolumesOnly(&b, lines ? &r.lines : nullptr, r.cut, r.fill);
   }
   if (done) return r;
+  Graf.redraw().ShowExtents();
   platform::Host().MessageBox(program::ProcessErrorText(terrain::ecInterruptByUser), platform::kMbInformation,
                               GetLangString(10729));
   return std::nullopt;
@@ -139,8 +146,12 @@ bool HasTin(Document& d) {
 // marks its TIN; any other pair is two survey points within 1 mm of each other.
 bool OneVertexPerPlanPosition(const workspace::Mesh& survey) {
   std::string found;
-  const std::unique_ptr<terrain::PointList> points = survey.Tr->GetPointList();
-  if (!points || points->CheckForDuplicates(0.001, false, true, &found) < 1) return true;
+  std::unique_ptr<terrain::PointList> points;
+  {
+    PointerScope pointer;  // a second at a million points
+    points = survey.Tr->GetPointList();
+    if (!points || points->CheckForDuplicates(0.001, false, true, &found) < 1) return true;
+  }
   double x = 0, y = 0, z = 0;
   try {
     points->GetPoint(std::stoi(found), x, y, z);
@@ -155,122 +166,24 @@ bool OneVertexPerPlanPosition(const workspace::Mesh& survey) {
   return false;
 }
 
-// Whether the plan footprints of two TINs share ground: some triangle of each covering
-// more than a sliver (1 mm) of the same place. Two triangles share none when a side of
-// one has the whole other beyond it, or within 1 mm of its line. Only triangles over
-// the common box take part, bucketed on a grid over it, so each meets its neighbours
-// alone; the first pair that shares ground ends the search. Coordinates are taken
-// relative to the box's corner: survey sites lie at national-grid coordinates.
-bool FootprintsOverlap(const terrain::TriangleMesh& a, const terrain::TriangleMesh& b) {
-  constexpr double kSliver = 0.001;
-  double ax0 = 0, ay0 = 0, ax1 = 0, ay1 = 0, bx0 = 0, by0 = 0, bx1 = 0, by1 = 0, z = 0;
-  a.GetExtents(ax0, ay0, z, ax1, ay1, z);
-  b.GetExtents(bx0, by0, z, bx1, by1, z);
-  const double x0 = std::max(ax0, bx0), y0 = std::max(ay0, by0);
-  const double w = std::min(ax1, bx1) - x0, h = std::min(ay1, by1) - y0;
-  if (!(w > kSliver && h > kSliver)) return false;
-
-  using Tri = std::array<double, 6>;  // x1, y1, x2, y2, x3, y3 about (x0, y0)
-  // Triangle i of m about (x0, y0), when it is finite and reaches into the common box.
-  const auto over_box = [&](const terrain::TriangleMesh& m, std::int32_t i, Tri& t) {
-    double z1 = 0, z2 = 0, z3 = 0;
-    m.GetTriangle(i, t[0], t[1], z1, t[2], t[3], z2, t[4], t[5], z3);
-    for (std::size_t k = 0; k < 6; k += 2) t[k] -= x0, t[k + 1] -= y0;
-    if (!std::all_of(t.begin(), t.end(), [](double v) { return std::isfinite(v); })) return false;
-    return !(std::max({t[0], t[2], t[4]}) <= 0 || std::min({t[0], t[2], t[4]}) >= w ||
-             std::max({t[1], t[3], t[5]}) <= 0 || std::min({t[1], t[3], t[5]}) >= h);
-  };
-  // Every side of p, read inwards, leaves some corner of q more than a sliver inside.
-  const auto reaches = [](const Tri& p, const Tri& q) {
-    const double turn = (p[2] - p[0]) * (p[5] - p[1]) - (p[3] - p[1]) * (p[4] - p[0]);
-    if (turn == 0) return false;
-    const double sense = turn > 0 ? 1 : -1;
-    for (std::size_t i = 0; i < 6; i += 2) {
-      const std::size_t j = (i + 2) % 6;
-      const double ex = p[j] - p[i], ey = p[j + 1] - p[i + 1];
-      const double len = std::hypot(ex, ey);
-      double inside = -std::numeric_limits<double>::infinity();
-      for (std::size_t k = 0; k < 6; k += 2) {
-        inside = std::max(inside, sense * (ex * (q[k + 1] - p[i + 1]) - ey * (q[k] - p[i])) / len);
-      }
-      if (!(inside > kSliver)) return false;
-    }
-    return true;
-  };
-  std::vector<Tri> tb;
-  for (std::int32_t i = 1; i <= b.TriangleCount(); ++i) {
-    Tri t{};
-    if (over_box(b, i, t)) tb.push_back(t);
-  }
-  if (tb.empty()) return false;
-  const auto side = static_cast<std::int32_t>(std::clamp(std::sqrt(static_cast<double>(tb.size())), 1.0, 1024.0));
-  const auto cells = [&](const Tri& t, std::int32_t& i0, std::int32_t& i1, std::int32_t& j0, std::int32_t& j1) {
-    const auto cell = [side](double v, double size) {
-      return static_cast<std::int32_t>(std::clamp(std::floor(v / size * side), 0.0, side - 1.0));
-    };
-    i0 = cell(std::min({t[0], t[2], t[4]}), w), i1 = cell(std::max({t[0], t[2], t[4]}), w);
-    j0 = cell(std::min({t[1], t[3], t[5]}), h), j1 = cell(std::max({t[1], t[3], t[5]}), h);
-  };
-  // The grid in one array: cell c holds entries first[c] .. first[c + 1] - 1.
-  const auto cell_count = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
-  std::vector<std::uint32_t> first(cell_count + 1, 0);
-  std::vector<std::uint32_t> in_cell;
-  for (int pass = 0; pass < 2; ++pass) {
-    for (std::size_t n = 0; n < tb.size(); ++n) {
-      std::int32_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
-      cells(tb[n], i0, i1, j0, j1);
-      for (std::int32_t j = j0; j <= j1; ++j) {
-        for (std::int32_t i = i0; i <= i1; ++i) {
-          const std::size_t c = static_cast<std::size_t>(j) * static_cast<std::size_t>(side) + static_cast<std::size_t>(i);
-          if (pass == 0) {
-            ++first[c + 1];
-          } else {
-            in_cell[first[c]++] = static_cast<std::uint32_t>(n);
-          }
-        }
-      }
-    }
-    if (pass == 0) {
-      for (std::size_t c = 0; c < cell_count; ++c) first[c + 1] += first[c];
-      in_cell.resize(first[cell_count]);
-    } else {
-      // Filling moved each start to the next cell's: put them back.
-      for (std::size_t c = cell_count; c > 0; --c) first[c] = first[c - 1];
-      first[0] = 0;
-    }
-  }
-  std::vector<std::int32_t> seen(tb.size(), 0);  // the last triangle of `a` each was weighed against
-  for (std::int32_t m = 1; m <= a.TriangleCount(); ++m) {
-    Tri p{};
-    if (!over_box(a, m, p)) continue;
-    std::int32_t i0 = 0, i1 = 0, j0 = 0, j1 = 0;
-    cells(p, i0, i1, j0, j1);
-    for (std::int32_t j = j0; j <= j1; ++j) {
-      for (std::int32_t i = i0; i <= i1; ++i) {
-        const std::size_t c = static_cast<std::size_t>(j) * static_cast<std::size_t>(side) + static_cast<std::size_t>(i);
-        for (std::uint32_t e = first[c]; e < first[c + 1]; ++e) {
-          const std::uint32_t n = in_cell[e];
-          if (seen[n] == m) continue;
-          seen[n] = m;
-          if (reaches(p, tb[n]) && reaches(tb[n], p)) return true;
-        }
-      }
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 void ShowVol(GrafWindow& Graf, double vol, double sterro, double riporto, double qv,
-             const std::string& dex) {
+             const std::string& dex, const std::string& upper, const std::string& lower) {
+  // Named, the rows say which surface is which: 'Cut: "ground" above "design"'.
+  const bool named = !upper.empty() && !lower.empty();
+  const std::string quoted = "\"" + upper + "\"";
+  const auto sense = [&](std::int32_t caption, std::int32_t where) {
+    const std::string c = GetLangString(caption);
+    return named ? c + ": " + quoted + " " + GetLangString(where) + " " + lower : c;
+  };
   LastVolumeTable.Title = dex;
   LastVolumeTable.Rows = {
       {GetLangString(2080), GetLangString(10239)},
       {GetLangString(10723), FormatNum(qv)},
-      {GetLangString(10724), FormatNum(vol)},
-      {GetLangString(10982), FormatNum(sterro)},
-      {GetLangString(10983), FormatNum(riporto)},
+      {GetLangString(10724) + (named ? " " + quoted : ""), FormatNum(vol)},
+      {sense(10982, 14150), FormatNum(sterro)},
+      {sense(10983, 14151), FormatNum(riporto)},
   };
   Graf.RunSeam("fDett");
 }
@@ -294,7 +207,7 @@ void Spiana1(GrafWindow& Graf) {
   {
     PointerScope pointer;
     std::shared_ptr<terrain::TriangleMesh> plane = Plane(d, tin, [z](double, double) { return z; });
-    std::optional<CutFill> got = Compute(tin, *plane, answer == platform::kMbResYes);
+    std::optional<CutFill> got = Compute(Graf, tin, *plane, answer == platform::kMbResYes);
     if (!got) return;
     v = std::move(*got);
     if (answer == platform::kMbResYes) {
@@ -305,7 +218,7 @@ void Spiana1(GrafWindow& Graf) {
   }
   // Earthwork terms: cut is where the model lies above the plane (the library's fill
   // with the model as this mesh), fill where it lies below.
-  ShowVol(Graf, tin.Volume(r), v.fill, v.cut, r, GetLangString(10730));
+  ShowVol(Graf, tin.Volume(r), v.fill, v.cut, r, GetLangString(10730), d.ActiveMesh->Name, GetLangString(14152));
 }
 
 void Spiana3(GrafWindow& Graf) {
@@ -331,7 +244,7 @@ void Spiana3(GrafWindow& Graf) {
       return t.GetZFromPlane(p[0].X, p[0].Y, p[0].Z, p[1].X, p[1].Y, p[1].Z, p[2].X, p[2].Y,
                              p[2].Z, x, y);
     });
-    std::optional<CutFill> got = Compute(tin, *plane, answer == platform::kMbResYes);
+    std::optional<CutFill> got = Compute(Graf, tin, *plane, answer == platform::kMbResYes);
     if (!got) return;
     v = std::move(*got);
     // Only the lines change the project: No leaves no empty undo step.
@@ -341,7 +254,7 @@ void Spiana3(GrafWindow& Graf) {
     }
     Graf.Redraw();
   }
-  ShowVol(Graf, tin.Volume(r), v.fill, v.cut, r, GetLangString(10737));
+  ShowVol(Graf, tin.Volume(r), v.fill, v.cut, r, GetLangString(10737), d.ActiveMesh->Name, GetLangString(14152));
 }
 
 void Spiana2(GrafWindow& Graf) {
@@ -349,8 +262,16 @@ void Spiana2(GrafWindow& Graf) {
   platform::HostServices& host = platform::Host();
   d.UnselDTM();
   DtmChooserCancelled = false;
+  // The chooser says what the survey ticked is compared with and what Cut then means:
+  // the two volumes swap with the survey that is active.
+  NextDtmChooser = {GetLangString(10731) + " ", ""};
+  if (d.ActiveMesh && !d.ActiveMesh->IsSection()) {
+    NextDtmChooser.note = GetLangString(14153) + " \"" + d.ActiveMesh->Name + "\". " + GetLangString(14154);
+  }
   // The model chooser ticks the models' Selected flags; without one nothing is chosen.
-  if (!Graf.RunSeam("ChooseDTM") || DtmChooserCancelled) return;
+  const bool shown = Graf.RunSeam("ChooseDTM");
+  NextDtmChooser = {};
+  if (!shown || DtmChooserCancelled) return;
   workspace::MeshPtr a, b;
   int ticked = 0;
   for (const workspace::MeshPtr& m : d.MeshCollection) {
@@ -374,7 +295,12 @@ void Spiana2(GrafWindow& Graf) {
   if (!OneVertexPerPlanPosition(*a) || !OneVertexPerPlanPosition(*b)) return;
   // Surveys of different places have no ground in common: said in words, no table (the
   // library found no point of one in the other and failed with a bare run-time error).
-  if (!FootprintsOverlap(*a->Tr, *b->Tr)) {
+  bool overlap = false;
+  {
+    PointerScope pointer;
+    overlap = terrain::FootprintsOverlap(*a->Tr, *b->Tr);
+  }
+  if (!overlap) {
     host.MessageBox(GetLangString(13550) + " \"" + a->Name + "\" " + GetLangString(13551) + " \"" + b->Name +
                         "\" " + GetLangString(13552),
                     platform::kMbExclamation, GetLangString(10733));
@@ -393,12 +319,12 @@ void Spiana2(GrafWindow& Graf) {
   CutFill v;
   {
     PointerScope pointer;
-    std::optional<CutFill> got = Compute(*a->Tr, *b->Tr, false);
+    std::optional<CutFill> got = Compute(Graf, *a->Tr, *b->Tr, false);
     if (!got) return;
     v = std::move(*got);
     Graf.Redraw();
   }
-  ShowVol(Graf, a->Tr->Volume(r), v.fill, v.cut, r, GetLangString(10733));
+  ShowVol(Graf, a->Tr->Volume(r), v.fill, v.cut, r, GetLangString(10733), a->Name, "\"" + b->Name + "\"");
 }
 
 void InstallVolumeCommands(GrafWindow& Graf) {

@@ -37,9 +37,11 @@ struct VolumeTable {
 // The table the last volume command showed.
 extern VolumeTable LastVolumeTable;
 // Fills LastVolumeTable: reference elevation, volume, cut ("sterro": the model above
-// the other surface) and fill ("riporto"), then runs the window's seam "fDett".
+// the other surface) and fill ("riporto"), then runs the window's seam "fDett". With
+// `upper` (the model's name) and `lower` (the other surface, as said), the rows name
+// them: 'Cut: "upper" above lower'.
 void ShowVol(GrafWindow& Graf, double vol, double sterro, double riporto, double qv,
-             const std::string& dex);
+             const std::string& dex, const std::string& upper = "", const std::string& lower = "");
 
 void InstallVolumeCommands(GrafWindow& Graf);
 

@@ -14,6 +14,25 @@ constexpr std::int64_t kMaxCellsPerBox = 1024;
 
 std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
 
+// Widens [umin, umax] by the part of side a-b (in cell units) with v in [lo, hi].
+void SideSpan(double ua, double va, double ub, double vb, double lo, double hi, double& umin, double& umax) {
+  if (va > vb) std::swap(ua, ub), std::swap(va, vb);
+  if (vb < lo || va > hi) return;
+  double u0 = ua, u1 = ub;
+  if (vb > va) {
+    const double k = (ub - ua) / (vb - va);
+    if (va < lo) u0 = ua + (lo - va) * k;
+    if (vb > hi) u1 = ua + (hi - va) * k;
+  }
+  umin = std::min({umin, u0, u1});
+  umax = std::max({umax, u0, u1});
+}
+
+const PlanTriangle* TriangleOf(const PlanBox&) { return nullptr; }
+const PlanTriangle* TriangleOf(const PlanTriangle& t) { return &t; }
+PlanBox BoxOf(const PlanBox& b) { return b; }
+PlanBox BoxOf(const PlanTriangle& t) { return t.Box(); }
+
 }  // namespace
 
 bool PlanBox::Finite() const {
@@ -36,22 +55,20 @@ std::int32_t BoxPairs::Row(double y) const {
   return static_cast<std::int32_t>(q);
 }
 
-BoxPairs::BoxPairs(const std::vector<PlanBox>& boxes) {
-  n_ = boxes.empty() ? 0 : static_cast<std::int32_t>(boxes.size()) - 1;
-  seen_.assign(boxes.size(), 0);
+template <class Shape>
+void BoxPairs::Grid(const std::vector<Shape>& shapes) {
+  n_ = shapes.empty() ? 0 : static_cast<std::int32_t>(shapes.size()) - 1;
+  seen_.assign(shapes.size(), 0);
   double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
   std::int64_t finite = 0;
   for (std::int32_t i = 1; i <= n_; ++i) {
-    const PlanBox& b = boxes[At(i)];
+    const PlanBox b = BoxOf(shapes[At(i)]);
     if (!b.Finite()) continue;
     ++finite;
     x0 = std::min(x0, b.xmin), y0 = std::min(y0, b.ymin);
     x1 = std::max(x1, b.xmax), y1 = std::max(y1, b.ymax);
   }
-  if (finite == 0) {
-    for (std::int32_t i = 1; i <= n_; ++i) wide_.push_back(i);
-    return;
-  }
+  if (finite == 0) return;
   const double w = x1 - x0, h = y1 - y0;
   // About one cell per box, shaped like the extent.
   const double cells = static_cast<double>(finite);
@@ -70,42 +87,105 @@ BoxPairs::BoxPairs(const std::vector<PlanBox>& boxes) {
   inv_h_ = h > 0 ? nr_ / h : 0;
   if (!std::isfinite(inv_w_)) inv_w_ = 0;
   if (!std::isfinite(inv_h_)) inv_h_ = 0;
+  // A thousandth of a cell, and more where the coordinates' own rounding is more.
+  margin_u_ = 1e-3 + 1e-14 * (std::abs(x0) + std::abs(x1)) * inv_w_;
+  margin_v_ = 1e-3 + 1e-14 * (std::abs(y0) + std::abs(y1)) * inv_h_;
+}
 
+
+PlanBox PlanTriangle::Box() const {
+  return {std::min({x[0], x[1], x[2]}), std::min({y[0], y[1], y[2]}), std::max({x[0], x[1], x[2]}),
+          std::max({y[0], y[1], y[2]})};
+}
+
+template <class RowOf>
+void BoxPairs::Rows(const PlanBox& box, const PlanTriangle* t, RowOf&& row) const {
+  const std::int32_t c0 = Column(box.xmin), c1 = Column(box.xmax);
+  const std::int32_t r0 = Row(box.ymin), r1 = Row(box.ymax);
+  // A triangle within a few cells takes its box's: a superset, found at once.
+  if (t == nullptr || c1 - c0 < 3 || r1 - r0 < 3) {
+    for (std::int32_t r = r0; r <= r1; ++r) row(r, c0, c1);
+    return;
+  }
+  double u[3], v[3];
+  for (int k = 0; k < 3; ++k) u[k] = (t->x[k] - x0_) * inv_w_, v[k] = (t->y[k] - y0_) * inv_h_;
+  for (std::int32_t r = r0; r <= r1; ++r) {
+    // The first and last rows take everything beyond them, as Row() does.
+    const double lo = r == 0 ? -INFINITY : r - margin_v_;
+    const double hi = r == nr_ - 1 ? INFINITY : r + 1 + margin_v_;
+    double umin = INFINITY, umax = -INFINITY;
+    for (int k = 0; k < 3; ++k) {
+      const int l = k == 2 ? 0 : k + 1;
+      SideSpan(u[k], v[k], u[l], v[l], lo, hi, umin, umax);
+    }
+    if (!(umin <= umax)) continue;
+    const auto column = [this](double q) {
+      const double f = std::floor(q);
+      if (!(f > 0)) return 0;
+      if (f >= nc_ - 1) return nc_ - 1;
+      return static_cast<std::int32_t>(f);
+    };
+    row(r, std::max(c0, column(umin - margin_u_)), std::min(c1, column(umax + margin_u_)));
+  }
+}
+
+template <class Shape>
+void BoxPairs::File(const std::vector<Shape>& shapes) {
+  if (nc_ == 0) {
+    for (std::int32_t i = 1; i <= n_; ++i) wide_.push_back(i);
+    return;
+  }
   const std::size_t ncell = At(std::int64_t{nc_} * nr_);
   start_.assign(ncell + 1, 0);
-  std::vector<std::int32_t> c0(boxes.size()), c1(boxes.size()), r0(boxes.size()), r1(boxes.size());
+  // Triangles of one mesh share no ground, so their cells add up to about the grid's
+  // plus their sides': past that budget (overlapping shapes) the largest go to the
+  // short list, as boxes over too many cells do.
+  const std::int64_t budget = 16 * (static_cast<std::int64_t>(ncell) + n_);
+  std::int64_t total = 0;
+  std::vector<char> filed(shapes.size(), 0);
   for (std::int32_t i = 1; i <= n_; ++i) {
-    const PlanBox& b = boxes[At(i)];
-    if (!b.Finite()) {
+    const Shape& s = shapes[At(i)];
+    const PlanBox box = BoxOf(s);
+    if (!box.Finite()) {
       wide_.push_back(i);
       continue;
     }
-    c0[At(i)] = Column(b.xmin), c1[At(i)] = Column(b.xmax);
-    r0[At(i)] = Row(b.ymin), r1[At(i)] = Row(b.ymax);
-    const std::int64_t k = std::int64_t{c1[At(i)] - c0[At(i)] + 1} * (r1[At(i)] - r0[At(i)] + 1);
-    if (k > kMaxCellsPerBox) {
+    std::int64_t k = 0;
+    Rows(box, TriangleOf(s), [&](std::int32_t, std::int32_t c0, std::int32_t c1) { k += c1 - c0 + 1; });
+    const bool triangle = TriangleOf(s) != nullptr;
+    if (k > kMaxCellsPerBox && (!triangle || total + k > budget)) {
       wide_.push_back(i);
-      c0[At(i)] = -1;
       continue;
     }
-    for (std::int32_t r = r0[At(i)]; r <= r1[At(i)]; ++r) {
-      for (std::int32_t c = c0[At(i)]; c <= c1[At(i)]; ++c) ++start_[At(std::int64_t{r} * nc_ + c + 1)];
-    }
+    total += k;
+    filed[At(i)] = 1;
+    Rows(box, TriangleOf(s), [&](std::int32_t r, std::int32_t c0, std::int32_t c1) {
+      for (std::int32_t c = c0; c <= c1; ++c) ++start_[At(std::int64_t{r} * nc_ + c + 1)];
+    });
   }
   for (std::size_t c = 1; c <= ncell; ++c) start_[c] += start_[c - 1];
   members_.resize(At(start_[ncell]));
   std::vector<std::int64_t> fill(start_.begin(), start_.end() - 1);
   for (std::int32_t i = 1; i <= n_; ++i) {
-    if (!boxes[At(i)].Finite() || c0[At(i)] < 0) continue;
-    for (std::int32_t r = r0[At(i)]; r <= r1[At(i)]; ++r) {
-      for (std::int32_t c = c0[At(i)]; c <= c1[At(i)]; ++c) {
-        members_[At(fill[At(std::int64_t{r} * nc_ + c)]++)] = i;
-      }
-    }
+    if (filed[At(i)] == 0) continue;
+    const Shape& s = shapes[At(i)];
+    Rows(BoxOf(s), TriangleOf(s), [&](std::int32_t r, std::int32_t c0, std::int32_t c1) {
+      for (std::int32_t c = c0; c <= c1; ++c) members_[At(fill[At(std::int64_t{r} * nc_ + c)]++)] = i;
+    });
   }
 }
 
-void BoxPairs::Candidates(const PlanBox& box, std::vector<std::int32_t>& out) const {
+BoxPairs::BoxPairs(const std::vector<PlanBox>& boxes) {
+  Grid(boxes);
+  File(boxes);
+}
+
+BoxPairs::BoxPairs(const std::vector<PlanTriangle>& triangles) {
+  Grid(triangles);
+  File(triangles);
+}
+
+void BoxPairs::Gather(const PlanBox& box, const PlanTriangle* t, std::vector<std::int32_t>& out) const {
   out.clear();
   if (!box.Finite()) {
     for (std::int32_t i = 1; i <= n_; ++i) out.push_back(i);
@@ -116,9 +196,7 @@ void BoxPairs::Candidates(const PlanBox& box, std::vector<std::int32_t>& out) co
       std::fill(seen_.begin(), seen_.end(), 0);
       stamp_ = 1;
     }
-    const std::int32_t c0 = Column(box.xmin), c1 = Column(box.xmax);
-    const std::int32_t r0 = Row(box.ymin), r1 = Row(box.ymax);
-    for (std::int32_t r = r0; r <= r1; ++r) {
+    Rows(box, t, [&](std::int32_t r, std::int32_t c0, std::int32_t c1) {
       for (std::int32_t c = c0; c <= c1; ++c) {
         const std::size_t cell = At(std::int64_t{r} * nc_ + c);
         for (std::int64_t k = start_[cell]; k < start_[cell + 1]; ++k) {
@@ -128,11 +206,15 @@ void BoxPairs::Candidates(const PlanBox& box, std::vector<std::int32_t>& out) co
           out.push_back(i);
         }
       }
-    }
+    });
   }
   out.insert(out.end(), wide_.begin(), wide_.end());
   std::sort(out.begin(), out.end());
 }
+
+void BoxPairs::Candidates(const PlanBox& box, std::vector<std::int32_t>& out) const { Gather(box, nullptr, out); }
+
+void BoxPairs::Candidates(const PlanTriangle& t, std::vector<std::int32_t>& out) const { Gather(t.Box(), &t, out); }
 
 std::int64_t BoxPairs::CandidateBound(const PlanBox& box) const {
   if (!box.Finite()) return n_;

@@ -8,6 +8,12 @@
 // finite, or covers too many cells, goes to a short list that every query returns; a
 // query box that is not finite returns every index. Candidates are a superset: the
 // caller still makes its own test.
+//
+// Filed as triangles, each goes only into the cells its outline reaches (a thousandth
+// of a cell beyond, for rounding), not every cell of its box: the long thin triangles
+// that a convex hull lays across the bend of a curved survey then meet the few they
+// cross instead of everything inside their boxes. A pair of triangles whose closed
+// outlines share a point always shares a cell.
 
 #include <cstdint>
 #include <vector>
@@ -20,22 +26,41 @@ struct PlanBox {
   bool Finite() const;
 };
 
+struct PlanTriangle {
+  double x[3] = {0, 0, 0}, y[3] = {0, 0, 0};
+  PlanBox Box() const;
+};
+
 class BoxPairs {
  public:
   // Boxes 1..boxes.size() - 1 (boxes[0] unused).
   explicit BoxPairs(const std::vector<PlanBox>& boxes);
+  // Triangles 1..triangles.size() - 1 (triangles[0] unused).
+  explicit BoxPairs(const std::vector<PlanTriangle>& triangles);
   // The indexes whose boxes may meet `box` (edges touching included), ascending.
   void Candidates(const PlanBox& box, std::vector<std::int32_t>& out) const;
+  // The indexes whose triangles (or boxes) may meet triangle `t`, ascending.
+  void Candidates(const PlanTriangle& t, std::vector<std::int32_t>& out) const;
   // At least as many as Candidates gives for `box`, counted without gathering them.
   std::int64_t CandidateBound(const PlanBox& box) const;
 
  private:
+  template <class Shape>
+  void Grid(const std::vector<Shape>& shapes);
+  // Calls row(r, c0, c1) for each row of cells `box` (or triangle `t`, when given)
+  // reaches, with the columns it reaches there.
+  template <class Row>
+  void Rows(const PlanBox& box, const PlanTriangle* t, Row&& row) const;
+  template <class Shape>
+  void File(const std::vector<Shape>& shapes);
+  void Gather(const PlanBox& box, const PlanTriangle* t, std::vector<std::int32_t>& out) const;
   std::int32_t Column(double x) const;
   std::int32_t Row(double y) const;
 
   std::int32_t n_ = 0;  // boxes
   std::int32_t nc_ = 0, nr_ = 0;
   double x0_ = 0, y0_ = 0, inv_w_ = 0, inv_h_ = 0;
+  double margin_u_ = 0, margin_v_ = 0;  // a triangle's reach beyond its outline, in cells
   std::vector<std::int64_t> start_;
   std::vector<std::int32_t> members_;  // ascending within a cell
   std::vector<std::int32_t> wide_;     // ascending

@@ -512,29 +512,30 @@ bool TriangleMesh::CutAndFillVolumesOnly(const TriangleMesh* InputMesh, base::Co
     return false;
   };
   // The copies, as the full call makes them (their triangles are what it measures), and
-  // the checks: a second each at a million points, so Esc is looked at after each.
+  // the checks: a second each at a million points, so the bar moves on and Esc is looked
+  // at after each. The share of the bar each phase takes, about as the time goes.
+  const double start_to = 10, volumes_from = Lines != nullptr ? 70 : start_to;
   status.SendPhase("OPTIMIZING_MESHES");
-  PercentSpan start(0, 0, 1);
+  PercentSpan start(0, start_to, 4);
+  if (!start.Report(0)) return stopped();
   const std::unique_ptr<TriangleMesh> m1 = Clone();
-  if (!start.Report(0)) return stopped();
+  if (!start.Report(1)) return stopped();
   const std::unique_ptr<TriangleMesh> m2 = InputMesh->Clone();
-  if (!start.Report(0)) return stopped();
+  if (!start.Report(2)) return stopped();
   for (const int which : {1, 2}) {
     if (SaidDuplicates(which == 1 ? *m1 : *m2, which)) {
       status.SendPhase("IDLE");
       return true;
     }
-    if (!start.Report(0)) return stopped();
+    if (!start.Report(2 + which)) return stopped();
   }
-  // The share of the bar each phase takes, about as the time goes.
-  const double volumes_from = Lines != nullptr ? 60 : 0;
   base::CollectionPtr lines;
   if (Lines != nullptr) {
     status.SendPhase("MESH_INTERSECTIONS");
     std::vector<TerrainPoint> ends1, ends2;
-    PercentSpan overlay(0, 40, m1->TriangleCount());
+    PercentSpan overlay(start_to, 50, m1->TriangleCount());
     if (!overlay.Report(0) || !OverlaySegments(*m1, m2.get(), ends1, ends2, nullptr, &overlay)) return stopped();
-    PercentSpan made(40, 60, static_cast<std::int64_t>(ends1.size()));
+    PercentSpan made(50, volumes_from, static_cast<std::int64_t>(ends1.size()));
     lines = PathLines(ends1, ends2, &made);
     if (!lines) return stopped();
   }

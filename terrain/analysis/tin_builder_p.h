@@ -22,6 +22,7 @@
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/fresh_pages_p.h"
+#include "terrain/model/key_table_p.h"
 
 namespace mdv::terrain {
 
@@ -29,76 +30,25 @@ class PolygonLocator;
 class TriangleGrid;
 struct TriangleGridEntry;
 
-// Directed edges (a << 32 | b) to the triangle holding them: open addressing with
-// linear probing, removal by shifting back. The hull's mend enters and leaves an edge
-// per flip, millions on a round hull full of points, where a node map spent most of
-// its time allocating and hashing.
+// Directed edges (a << 32 | b) to the triangle holding them. The hull's mend enters
+// and leaves an edge per flip, millions on a round hull full of points.
 class EdgeOwners {
  public:
-  explicit EdgeOwners(std::size_t expected) { Reset(2 * expected); }
-  void Set(std::uint64_t key, std::int32_t id) {
-    if (2 * (size_ + 1) > keys_.size()) Rehash();
-    std::size_t i = Home(key);
-    while (keys_[i] != kEmpty && keys_[i] != key) i = (i + 1) & mask_;
-    size_ += keys_[i] == kEmpty;
-    keys_[i] = key;
-    ids_[i] = id;
-  }
+  explicit EdgeOwners(std::size_t expected) : owners_(expected) {}
+  void Set(std::uint64_t key, std::int32_t id) { owners_.Insert(key) = id; }
   // The owner, or -1.
   std::int32_t Find(std::uint64_t key) const {
-    for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
-      if (keys_[i] == key) return ids_[i];
-      if (keys_[i] == kEmpty) return -1;
-    }
+    const std::int32_t* id = owners_.Find(key);
+    return id != nullptr ? *id : -1;
   }
   // Forgets the edge when id owns it.
   void Leave(std::uint64_t key, std::int32_t id) {
-    std::size_t i = Home(key);
-    while (keys_[i] != key) {
-      if (keys_[i] == kEmpty) return;
-      i = (i + 1) & mask_;
-    }
-    if (ids_[i] != id) return;
-    // Entries further along that may sit in the hole move back into it.
-    for (std::size_t j = (i + 1) & mask_; keys_[j] != kEmpty; j = (j + 1) & mask_) {
-      const std::size_t home = Home(keys_[j]);
-      if (((i - home) & mask_) < ((j - home) & mask_)) {
-        keys_[i] = keys_[j];
-        ids_[i] = ids_[j];
-        i = j;
-      }
-    }
-    keys_[i] = kEmpty;
-    --size_;
+    const std::int32_t* owner = owners_.Find(key);
+    if (owner != nullptr && *owner == id) owners_.Erase(key);
   }
 
  private:
-  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};  // no vertex 2^32 - 1
-  std::size_t Home(std::uint64_t key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_); }
-  void Reset(std::size_t want) {
-    std::size_t capacity = 16;
-    int bits = 4;
-    while (capacity < want) capacity <<= 1, ++bits;
-    keys_.assign(capacity, kEmpty);
-    ids_.assign(capacity, -1);
-    mask_ = capacity - 1;
-    shift_ = 64 - bits;
-    size_ = 0;
-  }
-  void Rehash() {
-    std::vector<std::uint64_t> keys;
-    std::vector<std::int32_t> ids;
-    keys.swap(keys_);
-    ids.swap(ids_);
-    Reset(2 * keys.size());
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-      if (keys[k] != kEmpty) Set(keys[k], ids[k]);
-    }
-  }
-  std::vector<std::uint64_t> keys_;
-  std::vector<std::int32_t> ids_;
-  std::size_t mask_ = 0, size_ = 0;
-  int shift_ = 60;
+  KeyTable<std::int32_t> owners_;
 };
 
 // Edge keys (never 0) in one flat open-addressing table: a node-based hash set spent

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "terrain/model/key_table_p.h"
 #include "terrain/model/terrain_types.h"
 
 namespace mdv::terrain {
@@ -143,68 +144,9 @@ bool EdgeAngleBelow(const MetricSides& s, double bound_cosine);
 
 class Mesher;
 
-// An open-addressing hash from a vertex pair key (never 0) to a small record.
+// A vertex pair key to a small record.
 template <class Value>
-class PairMap {
- public:
-  Value* Find(std::uint64_t key) {
-    if (keys_.empty()) return nullptr;
-    for (std::size_t i = Slot(key);; i = (i + 1) & mask_) {
-      if (keys_[i] == key) return &values_[i];
-      if (keys_[i] == kEmpty) return nullptr;
-    }
-  }
-  const Value* Find(std::uint64_t key) const { return const_cast<PairMap*>(this)->Find(key); }
-  Value& Insert(std::uint64_t key) {
-    if (Value* v = Find(key)) return *v;
-    if ((used_ + 1) * 2 > keys_.size()) Grow();
-    std::size_t i = Slot(key);
-    while (keys_[i] != kEmpty && keys_[i] != kGone) i = (i + 1) & mask_;
-    if (keys_[i] == kEmpty) ++used_;
-    keys_[i] = key;
-    values_[i] = Value{};
-    return values_[i];
-  }
-  void Erase(std::uint64_t key) {
-    if (Value* v = Find(key)) keys_[static_cast<std::size_t>(v - values_.data())] = kGone;
-  }
-  void Clear() {
-    keys_.clear();
-    values_.clear();
-    used_ = 0;
-    mask_ = 0;
-  }
-
- private:
-  static constexpr std::uint64_t kEmpty = 0, kGone = ~std::uint64_t{0};
-  std::size_t Slot(std::uint64_t key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
-  }
-  void Grow() {
-    std::vector<std::uint64_t> keys = std::move(keys_);
-    std::vector<Value> values = std::move(values_);
-    std::size_t live = 0;
-    for (std::uint64_t k : keys) live += (k != kEmpty && k != kGone) ? 1 : 0;
-    std::size_t size = 64;
-    while (size < (live + 1) * 4) size *= 2;
-    keys_.assign(size, kEmpty);
-    values_.assign(size, Value{});
-    mask_ = size - 1;
-    used_ = 0;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (keys[i] == kEmpty || keys[i] == kGone) continue;
-      std::size_t j = Slot(keys[i]);
-      while (keys_[j] != kEmpty) j = (j + 1) & mask_;
-      keys_[j] = keys[i];
-      values_[j] = values[i];
-      ++used_;
-    }
-  }
-  std::vector<std::uint64_t> keys_;
-  std::vector<Value> values_;
-  std::size_t used_ = 0;  // slots not empty (tombstones included)
-  std::size_t mask_ = 0;
-};
+using PairMap = KeyTable<Value>;
 
 // A grid of plan cells holding item numbers; a hash map of occupied cells, so it grows
 // with the items and not with the extent.

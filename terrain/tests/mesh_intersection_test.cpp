@@ -13,6 +13,7 @@
 
 #include "base/collection.h"
 #include "terrain/analysis/box_pairs_p.h"
+#include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/mesh_intersection.h"
 #include "terrain/analysis/outline_position_p.h"
 #include "terrain/model/geometry.h"
@@ -266,6 +267,65 @@ TEST(BoxPairsTest, CandidatesHoldEveryMeetingBoxAndTheBoundHoldsThem) {
         const bool meet = b.xmin <= query.xmax && query.xmin <= b.xmax && b.ymin <= query.ymax && query.ymin <= b.ymax;
         if (meet) {
           EXPECT_TRUE(std::binary_search(got.begin(), got.end(), i)) << "box " << i << " of query " << q;
+        }
+      }
+    }
+  }
+}
+
+// Filed as triangles, the candidates of a triangle hold every triangle whose closed
+// outline meets it (touching at a corner or along a side included), ascending: long
+// slivers across the grid, triangles sharing a corner on a cell's edge, fans round one
+// point, at the origin and at survey coordinates. The plain reading is every pair.
+TEST(BoxPairsTest, TriangleCandidatesHoldEveryMeetingTriangle) {
+  // Closed triangles meet unless a side's line has the whole other strictly beyond it.
+  const auto meet = [](const PlanTriangle& p, const PlanTriangle& q) {
+    const auto apart = [](const PlanTriangle& a, const PlanTriangle& b) {
+      const int sense = Orient2d(a.x[0], a.y[0], a.x[1], a.y[1], a.x[2], a.y[2]);
+      for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        bool beyond = true;
+        for (int k = 0; k < 3 && beyond; ++k) {
+          beyond = Orient2d(a.x[i], a.y[i], a.x[j], a.y[j], b.x[k], b.y[k]) * sense < 0;
+        }
+        if (beyond) return true;
+      }
+      return false;
+    };
+    return !apart(p, q) && !apart(q, p);
+  };
+  for (const double at : {0.0, 5e6}) {
+    SCOPED_TRACE(::testing::Message() << "at " << at);
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<double> u(0, 1000), small(0, 6);
+    std::vector<PlanTriangle> tris(1);
+    const auto add = [&](double x0, double y0, double x1, double y1, double x2, double y2) {
+      tris.push_back({{at + x0, at + x1, at + x2}, {at + y0, at + y1, at + y2}});
+    };
+    for (int k = 0; k < 2000; ++k) {
+      const double x = u(rng), y = u(rng);
+      switch (k % 40) {
+        case 0: add(x, y, 1000 - x, 1000 - y, 1000 - x + 0.01, 1000 - y); break;  // a sliver across
+        case 1: add(0, y, 1000, y + 0.5 * small(rng), 500, y + 0.001); break;       // a flat one along
+        default: add(x, y, x + small(rng), y + small(rng) - 3, x - small(rng), y + small(rng));
+      }
+    }
+    // A fan of eight round (500, 500), so that corners meet exactly at one point.
+    for (int k = 0; k < 8; ++k) {
+      const double a0 = k * 0.7853981633974483, a1 = (k + 1) * 0.7853981633974483;
+      add(500, 500, 500 + 20 * std::cos(a0), 500 + 20 * std::sin(a0), 500 + 20 * std::cos(a1), 500 + 20 * std::sin(a1));
+    }
+    const BoxPairs pairs(tris);
+    std::vector<std::int32_t> got;
+    std::vector<PlanTriangle> queries(tris.begin() + 1, tris.end());
+    queries.push_back({{at + 500, at + 700, at + 500}, {at + 500, at + 500, at + 500.0000001}});  // from the fan's point
+    queries.push_back({{at, at + 1000, at}, {at, at + 1000, at + 1000}});                        // half the site
+    for (std::size_t q = 0; q < queries.size(); ++q) {
+      pairs.Candidates(queries[q], got);
+      ASSERT_TRUE(std::is_sorted(got.begin(), got.end()));
+      for (std::int32_t i = 1; i < std::ssize(tris); ++i) {
+        if (meet(queries[q], tris[static_cast<std::size_t>(i)])) {
+          ASSERT_TRUE(std::binary_search(got.begin(), got.end(), i)) << "triangle " << i << " of query " << q;
         }
       }
     }

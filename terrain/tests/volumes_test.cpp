@@ -28,6 +28,7 @@
 #include "mesh_oracles.h"
 #include "overlay_oracle.h"
 #include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/analysis/footprints.h"
 #include "terrain/tests/result_mesh_oracle.h"
 #include "terrain/tests/tin_invariants.h"
 
@@ -133,6 +134,24 @@ std::unique_ptr<TriangleMesh> Survey(int n, double x0, double y0, double w, doub
     m->Reindex();
   }
   return m;
+}
+
+// n points on a band 30 m wide bent three quarters round a centre at (x0, y0), as a
+// road's curve, with elevations f: the TIN covers the band's convex hull, long thin
+// triangles across the open quarter.
+template <class F>
+std::unique_ptr<TriangleMesh> Bend(int n, double x0, double y0, unsigned seed, F f) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> radius(100, 130), angle(0, 4.71238898038469);
+  PointList pts;
+  for (int k = 0; k < n; ++k) {
+    const double r = radius(rng), a = angle(rng);
+    const double x = r * std::cos(a), y = r * std::sin(a);
+    pts.AddVertex(x0 + x, y0 + y, f(x, y));
+  }
+  Triangulator t;
+  t.Initialise(pts, nullptr);
+  return t.GetTriangleMesh();
 }
 
 double Rel(double got, double want) { return std::abs(got - want) / std::max(1.0, std::abs(want)); }
@@ -847,6 +866,7 @@ struct Hash {
 TEST(CutAndFillTest, ResultsPinned) {
   const double X = 1.5e6, Y = 5e6;
   auto lifted = [](double x, double y) { return Valley(x, y) + 4 - 0.01 * x; };
+  auto tilted = [](double x, double y) { return Valley(x, y) + 0.02 * x; };
   struct Case {
     const char* name;
     std::unique_ptr<TriangleMesh> a, b;
@@ -860,6 +880,8 @@ TEST(CutAndFillTest, ResultsPinned) {
       {"a survey against a larger plane", Survey(1500, X, Y, 400, 300, 33, Valley, false),
        Plane(X - 100, Y - 100, X + 500, Y + 400, 104), 0x1.0302ffe2bef0ep+20, 0x1.17c37afd23c8p+19, 3236, 4741,
        0x943436b3d192cee7ull},
+      {"a bent corridor against its design", Bend(1500, X, Y, 34, Valley), Bend(1400, X, Y, 35, tilted),
+       0x1.5fc7a5db40ad8p+15, 0x1.d898e5016b0abp+14, 27508, 30182, 0x2bf0494707206dc0ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -913,6 +935,103 @@ TEST(CutAndFillTest, TwoSamplingsOfASmoothSurface) {
       const CafRun r = CutAndFill(*a, *b, 3);
       ASSERT_TRUE(r.r1 && r.r2 && r.lines);
       ExpectOracleVolumes(r, want);
+    }
+  }
+}
+
+// Two L-shaped surveys over one 100 m box whose only ground in common is a 2 m square in
+// one corner of that box (the cell there holds it alone), each corner in turn; moved to
+// touch along a side instead, they share none. At the origin and at survey coordinates.
+TEST(FootprintsTest, GroundSharedInOneCornerCellIsFound) {
+  // A strip of 2 m squares, each two triangles, from (x0, y0) to (x1, y1), flipped
+  // about the box's middle when asked.
+  const auto l_shape = [](std::vector<Tri>& out, double x0, double y0, double x1, double y1, double X, double Y,
+                          bool flip_x, bool flip_y) {
+    const auto at = [&](double x, double y) {
+      return TerrainPoint{X + (flip_x ? 100 - x : x), Y + (flip_y ? 100 - y : y), 50 + 0.01 * x, 0};
+    };
+    for (double x = x0; x < x1 - 1e-9; x += 2) {
+      for (double y = y0; y < y1 - 1e-9; y += 2) {
+        out.push_back({at(x, y), at(x + 2, y), at(x + 2, y + 2)});
+        out.push_back({at(x, y), at(x + 2, y + 2), at(x, y + 2)});
+      }
+    }
+  };
+  for (const auto& [X, Y] : {std::pair{0.0, 0.0}, std::pair{1512000.0, 5034000.0}}) {
+    for (int corner = 0; corner < 4; ++corner) {
+      for (const bool touching : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << "corner " << corner << (touching ? " touching" : "") << " at " << X);
+        const bool fx = corner % 2 == 1, fy = corner / 2 == 1;
+        std::vector<Tri> a, b;
+        l_shape(a, 0, 0, 100, 2, X, Y, fx, fy);  // along the bottom
+        l_shape(a, 0, 2, 2, 86, X, Y, fx, fy);   // up the left, short of the top arm
+        l_shape(b, 98, touching ? 2 : 0, 100, 98, X, Y, fx, fy);  // up the right
+        l_shape(b, 0, 98, 100, 100, X, Y, fx, fy);                // along the top
+        const auto ma = Mesh(a), mb = Mesh(b);
+        EXPECT_EQ(FootprintsOverlap(*ma, *mb), !touching);
+        EXPECT_EQ(FootprintsOverlap(*mb, *ma), !touching);
+      }
+    }
+  }
+}
+
+// Esc confirmed at each report of the commands' call, with and without the lines: the
+// call stops there, false, the volumes and the lines as they were. The reports are
+// the first of each step, some within the overlay, the lines and the volumes (each
+// loop hands its share of the bar on), and the last, at 100.
+TEST(CutAndFillTest, EscAtEveryReportStopsTheCommandsCall) {
+  const double X = 1.5e6, Y = 5e6;
+  const auto a = Survey(2400, X, Y, 400, 300, 41, Valley, false);
+  const auto b = Survey(2200, X + 13, Y - 7, 400, 300, 42, [](double x, double y) { return Valley(x, y) + 1; }, true);
+  struct Run {
+    bool done = false;
+    double cut = 1, fill = 2;
+    base::CollectionPtr lines;
+    std::vector<int> percents;  // the bar at each report Esc is looked at
+  };
+  const auto run = [&](bool with_lines, std::size_t esc_at) {
+    platform::ScriptedHost host;
+    platform::ScopedHost scoped(host);
+    for (int k = 0; k < 1000; ++k) host.QueueEscKey(true);
+    Status status;
+    status.SetDelay(0);
+    Run r;
+    int percent = -1;
+    status.Progress = [&](std::int32_t p) { percent = p; };
+    status.EscKeyPressed = [&](bool& cancel) {
+      r.percents.push_back(percent);
+      cancel = r.percents.size() == esc_at;
+    };
+    status.Listen();
+    r.done = a->CutAndFillVolumesOnly(b.get(), with_lines ? &r.lines : nullptr, r.cut, r.fill);
+    return r;
+  };
+  for (const bool with_lines : {false, true}) {
+    SCOPED_TRACE(with_lines ? "with the lines" : "the volumes alone");
+    const Run whole = run(with_lines, 0);
+    ASSERT_TRUE(whole.done);
+    ASSERT_NE(whole.cut, 1);
+    const std::vector<int>& p = whole.percents;
+    ASSERT_FALSE(p.empty());
+    EXPECT_EQ(p.back(), 100);
+    // Within each loop's share of the bar, not only at its start.
+    const auto within = [&p](int from, int to) {
+      return std::any_of(p.begin(), p.end(), [&](int v) { return v > from && v < to; });
+    };
+    const int volumes_from = with_lines ? 70 : 10;
+    EXPECT_TRUE(within(volumes_from, 100));
+    if (with_lines) {
+      EXPECT_TRUE(within(10, 50)) << "the overlay";
+      EXPECT_TRUE(within(50, 70)) << "the lines";
+    }
+    for (std::size_t k = 1; k <= p.size(); ++k) {
+      SCOPED_TRACE(::testing::Message() << "Esc at report " << k << " of " << p.size() << ", at " << p[k - 1] << " %");
+      const Run stopped = run(with_lines, k);
+      EXPECT_FALSE(stopped.done);
+      EXPECT_EQ(stopped.cut, 1);
+      EXPECT_EQ(stopped.fill, 2);
+      EXPECT_EQ(stopped.lines, nullptr);
+      EXPECT_EQ(stopped.percents.size(), k);
     }
   }
 }

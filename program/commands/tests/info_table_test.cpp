@@ -21,6 +21,7 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/services/install_folder.h"
 #include "program/services/layers.h"
+#include "program/services/number_text.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "terrain/analysis/triangulator.h"
@@ -216,6 +217,49 @@ TEST(ModelChooser, OneOtherModelTickedGoesAgainstTheActiveOne) {
   env.graf->DoAction("ID_Spiana2");
   EXPECT_FALSE(DtmChooserCancelled);
   EXPECT_FALSE(LastVolumeTable.Rows.empty());
+}
+
+// The two volumes swap with the survey that is active: the chooser says that the survey
+// ticked is compared with the active one, named, and the table's rows name both, the
+// one above first. Each survey active in turn: figures and names swap together.
+TEST(ModelChooser, TheChooserAndTheTableSayWhichSurveyIsWhich) {
+  Env env;
+  workspace::Document& d = env.doc();
+  const std::string third = program::FormatNum(1000.0 / 3), none = program::FormatNum(0.0);
+  for (const bool top_active : {true, false}) {
+    SCOPED_TRACE(top_active ? "top active" : "flat active");
+    d.ActiveMesh = d.MeshCollection[top_active ? 0 : 1];
+    const std::string active = top_active ? "\"top\"" : "\"flat\"", other = top_active ? "\"flat\"" : "\"top\"";
+    std::string caption, note;
+    env.host.QueueFormScript("ChooseDTM", [&](platform::Form& form) {
+      auto& c = static_cast<ChooseDTM&>(form);
+      caption = c.Caption();
+      note = c.Label1.Caption();
+      c.List1.Selected(top_active ? 1 : 0, true);
+      c.Command1.Click();
+    });
+    env.host.QueueInputBox("0");
+    env.host.QueueMessageBox(platform::kMbResNo);
+    env.graf->DoAction("ID_Spiana2");
+    EXPECT_EQ(caption.rfind("10731-", 0), 0u) << caption;
+    EXPECT_NE(note.find("14153-"), std::string::npos) << note;
+    EXPECT_NE(note.find(active), std::string::npos) << note;
+    EXPECT_NE(note.find("14154-"), std::string::npos) << note;
+    ASSERT_EQ(LastVolumeTable.Rows.size(), 5u);
+    const auto& rows = LastVolumeTable.Rows;
+    EXPECT_NE(rows[2][0].find(active), std::string::npos) << rows[2][0];
+    EXPECT_EQ(rows[3][0].rfind("10982-", 0), 0u) << rows[3][0];
+    EXPECT_EQ(rows[4][0].rfind("10983-", 0), 0u) << rows[4][0];
+    for (const auto& [row, where] : {std::pair{3, "14150-"}, std::pair{4, "14151-"}}) {
+      const std::string& caption_of = rows[static_cast<std::size_t>(row)][0];
+      const std::size_t first = caption_of.find(active), sense = caption_of.find(where),
+                        second = caption_of.find(other);
+      EXPECT_TRUE(first < sense && sense < second && second != std::string::npos) << caption_of;
+    }
+    EXPECT_EQ(rows[3][1], top_active ? third : none);
+    EXPECT_EQ(rows[4][1], top_active ? none : third);
+    LastVolumeTable = {};
+  }
 }
 
 TEST(ModelChooser, ListsFlagsTickedAndATickReachesOnlyTheFirstModelOfItsName) {

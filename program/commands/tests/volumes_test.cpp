@@ -395,7 +395,8 @@ TEST(VolumeCommands, SurveysWithNoGroundInCommonAreSaidSo) {
 
 // The three cut-and-fill commands with Esc pressed in each phase they go through: the
 // bar had moved into that phase, the run stops there and says so, no table shows, and
-// the drawing, the surveys, the undo ring and the changed flag are as they were. Run
+// the drawing, the surveys, the undo ring, the changed flag and the status field's
+// extents and counts are as they were. Run
 // to the end, the progress reaches every phase and closes at 100.
 TEST(VolumeCommands, EscStopsTheCutAndFillInEveryPhaseAndChangesNothing) {
   struct Run {
@@ -433,6 +434,15 @@ TEST(VolumeCommands, EscStopsTheCutAndFillInEveryPhaseAndChangesNothing) {
       const auto tin = d.ActiveMesh->Tr;
       const std::int32_t triangles = tin->TriangleCount();
 
+      // The status field the phases share with the extents and counts.
+      std::string field;
+      env.graf->OnStatus = [&field](std::int32_t idx, const std::string& text, bool) {
+        if (idx >= 2) field = text;
+      };
+      env.graf->Redraw();
+      const std::string extents = field;
+      ASSERT_FALSE(extents.empty());
+
       terrain::Status& status = terrain::CurrentStatus();
       const auto window_phase = status.StatusPhase;
       const auto window_progress = status.Progress;
@@ -469,6 +479,7 @@ TEST(VolumeCommands, EscStopsTheCutAndFillInEveryPhaseAndChangesNothing) {
       EXPECT_EQ(boxes.back().args.at(0) == program::ProcessErrorText(terrain::ecInterruptByUser), stopped)
           << boxes.back().text;
       if (!stopped) continue;
+      EXPECT_EQ(field, extents) << "the status field after Esc";
       EXPECT_EQ(d.DrawingObjects.size(), objects);
       EXPECT_EQ(d.UndoPosition(), undo);
       EXPECT_FALSE(d.ProjectChanged);
