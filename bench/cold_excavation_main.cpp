@@ -13,6 +13,18 @@
 //     (not timed), the pit's outline selected; times "ID_Scavo" answered 1, 5 and 2:
 //     its checks, the excavation, the colours and the redraw, and the undo snapshot (a
 //     project save, measured on its own by mdv_cold_project) unless noundo.
+//   mdv_cold_excavation ring V NOISE [every]
+//     20,000 random points over a 200 m square on a smooth surface, triangulated (not
+//     timed); times the floor's offset and TriangleMesh::Excavation of a round pit of V
+//     vertices and 60 m radius, each vertex moved up to NOISE m in X and in Y (as
+//     surveyed crest strings are): depth 3, shrink 5, the offset weighed first as the
+//     command does. With `every` the offset weighs every inward corner against every
+//     side, twice, as the command and the library did before (the dig's own offset then
+//     adds the new search's cost); else once, and the dig finds it kept.
+//   mdv_cold_excavation rings [rounds]
+//     spawns ring 5000 without and with 1 mm of noise, the same with `every`, and
+//     2,500 and 10,000 vertices with noise, and prints the best CPU times, the peaks and
+//     their ratios.
 //   mdv_cold_excavation run N [rounds]
 //     spawns the above in alternation, each in a fresh process, prints every line, the
 //     best CPU times and their ratios to the triangulation's, and last one line of them
@@ -54,6 +66,9 @@
 #include "program/services/layers.h"
 #include "program/workspace/document.h"
 #include "terrain/analysis/triangulator.h"
+#include "terrain/model/polygon_ops.h"
+#include "terrain/model/ring_offset.h"
+#include "terrain/model/ring_offset_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
@@ -201,6 +216,50 @@ int Command(std::int64_t n, bool undo) {
   return rc;
 }
 
+int Ring(std::int32_t vertices, double noise, bool every) {
+  std::unique_ptr<terrain::TriangleMesh> tin;
+  {
+    terrain::PointList points;
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> u(-100, 100);
+    for (int k = 0; k < 20000; ++k) {
+      const double x = u(rng), y = u(rng);
+      points.AddVertex(x, y, 100 + 3 * std::sin(x / 40) * std::cos(y / 30));
+    }
+    tin = Triangulate(points);
+  }
+  if (!tin) return 1;
+  auto pit = std::make_shared<terrain::PointList>();
+  pit->Model = terrain::tdPolygon;
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> jitter(-noise, noise);
+  for (std::int32_t k = 0; k < vertices; ++k) {
+    const double a = 2 * 3.14159265358979 * k / vertices;
+    pit->AddVertex(60 * std::cos(a) + jitter(rng), 60 * std::sin(a) + jitter(rng), 0);
+  }
+  Timed t;
+  t.Start();
+  terrain::CloseExcavationOutline(*pit);
+  std::vector<terrain::PlanPoint> plan;
+  for (std::int32_t i = 1; i <= pit->Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    pit->GetPoint(i, x, y, z);
+    plan.push_back({x, y});
+  }
+  const std::vector<terrain::PlanPoint> corners = terrain::RingCorners(plan);
+  if (every) {
+    for (int k = 0; k < 2; ++k) terrain::OffsetRingSearching(corners, terrain::PitInset(5), terrain::ReachSearch::kEverySide);
+  } else {
+    terrain::OffsetRing(corners, terrain::PitInset(5));
+  }
+  const std::unique_ptr<terrain::TriangleMesh> dug = tin->Excavation(pit.get(), 3, nullptr, 0, 5);
+  t.Stop();
+  if (!dug) return 1;
+  t.Print(dug.get());
+  std::printf(" hash=%016llx\n", Hash(*dug));
+  return 0;
+}
+
 // The key=value pairs of a fresh run's line; empty when it failed.
 std::map<std::string, double> Spawn(const std::vector<std::string>& args) {
   const std::string text = bench::RunFresh("/proc/self/exe", args);
@@ -237,6 +296,28 @@ int Run(const std::string& n, int rounds) {
   return 0;
 }
 
+int Rings(int rounds) {
+  const std::vector<std::vector<std::string>> runs = {{"ring", "5000", "0"},          {"ring", "5000", "0.001"},
+                                                      {"ring", "5000", "0.001", "every"}, {"ring", "2500", "0.001"},
+                                                      {"ring", "10000", "0.001"}};
+  std::vector<double> best(runs.size(), 1e300), peak(runs.size(), 0);
+  for (int r = 0; r < rounds; ++r) {
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      std::map<std::string, double> f = Spawn(runs[k]);
+      if (!f.count("cpu_ms")) return 1;
+      best[k] = std::min(best[k], f["cpu_ms"]);
+      peak[k] = f["maxrss_kb"];
+    }
+  }
+  std::printf("best cpu: 5,000 vertices %.0f ms, with 1 mm noise %.0f ms (x%.2f); the plain search, twice, %.0f ms "
+              "(x%.2f of the new); 2,500 / 10,000 vertices with noise %.0f / %.0f ms\n",
+              best[0], best[1], best[1] / best[0], best[2], best[2] / best[1], best[3], best[4]);
+  std::printf("peak: %.0f / %.0f / %.0f kB (noise / plain search x%.2f); 2,500 %.0f kB, 10,000 %.0f kB\n", peak[0],
+              peak[1], peak[2], peak[2] / peak[1], peak[3], peak[4]);
+  std::printf("noise_x=%.3f plain_x=%.3f plain_peak_x=%.3f\n", best[1] / best[0], best[2] / best[1], peak[2] / peak[1]);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -246,6 +327,11 @@ int main(int argc, char** argv) {
   if (mode == "lib" && argc == 3) return Library(n);
   if (mode == "command" && (argc == 3 || (argc == 4 && std::string(argv[3]) == "noundo"))) return Command(n, argc == 3);
   if (mode == "run" && (argc == 3 || argc == 4)) return Run(argv[2], argc == 4 ? std::atoi(argv[3]) : 3);
-  std::fprintf(stderr, "usage: %s tri N | lib N | command N [noundo] | run N [rounds]\n", argv[0]);
+  if (mode == "ring" && (argc == 4 || (argc == 5 && std::string(argv[4]) == "every"))) {
+    return Ring(static_cast<std::int32_t>(n), std::atof(argv[3]), argc == 5);
+  }
+  if (mode == "rings" && argc <= 3) return Rings(argc == 3 ? std::atoi(argv[2]) : 3);
+  std::fprintf(stderr, "usage: %s tri N | lib N | command N [noundo] | run N [rounds] | ring V NOISE [every] | rings [rounds]\n",
+               argv[0]);
   return 2;
 }

@@ -15,6 +15,7 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
+#include "program/services/progress.h"
 #include "program/services/random_keys.h"
 #include "program/services/string_table.h"
 #include "program/services/texts.h"
@@ -90,6 +91,19 @@ std::string WhereTheFloorGivesOut(const terrain::RingOffset& offset, const std::
          " " + GetLangString(13502) + " " + Side(corners, b) + " " + GetLangString(13503);
 }
 
+// An outline the floor cannot stand in from at all: one that crosses itself, or turns
+// straight back at a vertex, named where.
+std::string WhereTheOutlineFails(const terrain::RingOffset& offset, const std::vector<terrain::PlanPoint>& corners) {
+  const auto [a, b] = offset.limit_sides;
+  if (a < 0 || b < 0 || !(offset.crossing || offset.spike)) return "";
+  if (offset.crossing) {
+    return GetLangString(14100) + " " + At(offset.limit_at) + ", " + GetLangString(14101) + " " + Side(corners, a) +
+           " " + GetLangString(14102) + " " + Side(corners, b) + ". " + GetLangString(14103);
+  }
+  return GetLangString(14104) + " " + At(offset.limit_at) + ", " + GetLangString(14101) + " " + Side(corners, a) +
+         " " + GetLangString(14105) + " " + Side(corners, b) + ". " + GetLangString(14106);
+}
+
 bool Selected(drawing_window::GrafWindow& g) {
   return !g.CurrentSelection.Kind.empty() && g.CurrentSelection.ObjectIndex > 0;
 }
@@ -159,37 +173,51 @@ void Scavo(drawing_window::GrafWindow& Graf) {
   const std::optional<std::string> shrink_text = host.AskText(GetLangString(10385), d.AppTitle, "");
   if (!shrink_text) return;
   const double shrink = program::ToDouble(base::Variant(*shrink_text));
-  // The walls run down to the outline set in by the shrink: an outline that crosses
-  // itself, or a shrink that would make the floor split in two or vanish, is refused
-  // here, with the largest shrink the outline takes and where the floor gives out.
-  {
-    std::vector<terrain::PlanPoint> ring;
-    for (std::int32_t i = 1; i <= outline->Count(); ++i) {
-      double x = 0, y = 0, z = 0;
-      outline->GetPoint(i, x, y, z);
-      ring.push_back({x, y});
-    }
-    const std::vector<terrain::PlanPoint> corners = terrain::RingCorners(ring);
-    const double inset = shrink == 0 ? 0 : std::max(std::abs(shrink), 2 * terrain::kGeomTolerance);
-    const terrain::RingOffset offset = terrain::OffsetRing(corners, inset);
-    if (offset.ring.empty()) {
-      if (shrink == 0 || !(offset.largest > 0) || offset.largest >= inset) {
-        host.MessageBox(GetLangString(10384), platform::kMbExclamation, GetLangString(10386));
-      } else {
-        host.MessageBox(GetLangString(13002) + " " + program::FormatNum(std::abs(shrink)) + " " +
-                            GetLangString(13003) + " " + program::FormatNum(std::floor(offset.largest * 100) / 100) +
-                            " m. " + WhereTheFloorGivesOut(offset, corners),
-                        platform::kMbExclamation, GetLangString(10386));
-      }
-      return;
-    }
-  }
-  // Dug from a copy of the outline before the snapshot: a refusal leaves no step and the
-  // drawing as it was.
-  base::CollectionPtr lines = std::make_shared<base::Collection>();
+  // Dug from a copy of the outline, closed as the pit follows it, before the snapshot: a
+  // refusal leaves no step and the drawing as it was.
   const std::shared_ptr<terrain::PointList> ring = outline->Clone();
-  std::unique_ptr<terrain::TriangleMesh> dug =
-      tin.Excavation(ring.get(), depth, &lines, static_cast<std::int32_t>(mode) - 1, shrink);
+  terrain::CloseExcavationOutline(*ring);
+  // The walls run down to the outline set in by the shrink: an outline that crosses
+  // itself or turns straight back, or a shrink that would make the floor split in two
+  // or vanish, is refused here, with the largest shrink the outline takes and where the
+  // floor gives out. The dig finds this offset kept and takes it as it is.
+  std::vector<terrain::PlanPoint> plan;
+  for (std::int32_t i = 1; i <= ring->Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    ring->GetPoint(i, x, y, z);
+    plan.push_back({x, y});
+  }
+  const std::vector<terrain::PlanPoint> corners = terrain::RingCorners(plan);
+  const double inset = terrain::PitInset(shrink);
+  const terrain::RingOffset offset = terrain::OffsetRing(corners, inset);
+  if (offset.ring.empty()) {
+    const std::string where = WhereTheOutlineFails(offset, corners);
+    if (!where.empty()) {
+      host.MessageBox(where, platform::kMbExclamation, GetLangString(10386));
+    } else if (shrink == 0 || !(offset.largest > 0) || offset.largest >= inset) {
+      host.MessageBox(GetLangString(10384), platform::kMbExclamation, GetLangString(10386));
+    } else {
+      host.MessageBox(GetLangString(13002) + " " + program::FormatNum(std::abs(shrink)) + " " +
+                          GetLangString(13003) + " " + program::FormatNum(std::floor(offset.largest * 100) / 100) +
+                          " m. " + WhereTheFloorGivesOut(offset, corners),
+                      platform::kMbExclamation, GetLangString(10386));
+    }
+    return;
+  }
+  base::CollectionPtr lines = std::make_shared<base::Collection>();
+  // The bar moves and Esc stops the dig: then the TIN, the undo ring and the changed
+  // flag are as they were.
+  std::unique_ptr<terrain::TriangleMesh> dug;
+  program::ProgressStart(100);
+  {
+    EscStops esc;
+    dug = tin.Excavation(ring.get(), depth, &lines, static_cast<std::int32_t>(mode) - 1, shrink);
+  }
+  if (tin.LastErrorCode() == terrain::ecInterruptByUser) {
+    host.MessageBox(program::ProcessErrorText(terrain::ecInterruptByUser), platform::kMbInformation,
+                    GetLangString(10386));
+    return;
+  }
   if (tin.LastErrorCode() != 0 || !dug) {
     // A pit reaching beyond the TIN would be dug from nothing (its rim at elevation 0
     // there). Asked only of a refused outline: the check reads the whole TIN.

@@ -16,6 +16,7 @@
 #include "base/collection.h"
 #include "base/variant.h"
 #include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/analysis/excavation_p.h"
 #include "terrain/analysis/solid_mesh.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/geometry.h"
@@ -26,6 +27,8 @@
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
+
+cExitCodes site_triangulation_fault_for_tests = ecNoErrors;
 
 using base::Variant;
 
@@ -47,6 +50,25 @@ void CloseRing(PointList& pl) {
   pl.GetPoint(1, a.X, a.Y, a.Z);
   pl.GetPoint(n, b.X, b.Y, b.Z);
   if (!PointsEqual2D(a, b)) pl.AddVertex(a.X, a.Y, a.Z, 0);
+}
+
+// A ring closed a click past its start closes where the click landed (ClosedRing): the
+// point left out goes from the path too, so that the rim starts at its first corner.
+void CloseWhereClicked(PointList& pl) {
+  std::vector<PlanPoint> ring;
+  for (std::int32_t i = 1; i <= pl.Count(); ++i) {
+    TerrainPoint p;
+    pl.GetPoint(i, p.X, p.Y, p.Z);
+    ring.push_back({p.X, p.Y});
+  }
+  const RingClose kept = ClosedRing(ring);
+  if (kept.begin == 0 && kept.end == ring.size()) return;
+  std::vector<std::int32_t> gone;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    if (i < kept.begin || i >= kept.end) gone.push_back(static_cast<std::int32_t>(i + 1));
+  }
+  pl.RemovePoints(gone);
+  CloseRing(pl);
 }
 
 // Heights of the bottom points B[1..n] taken from the boundary P[1..m]: a vertex
@@ -178,8 +200,8 @@ bool SideMeetsTriangle(const PlanPoint& a, const PlanPoint& b, const std::array<
   return (s0 >= 0 && s1 >= 0 && s2 >= 0) || (s0 <= 0 && s1 <= 0 && s2 <= 0);
 }
 
-ExcavationSite ClassifyTriangles(const TriangleMesh& mesh, const std::vector<PlanPoint>& corners) {
-  ExcavationSite site;
+bool ClassifyTriangles(const TriangleMesh& mesh, const std::vector<PlanPoint>& corners, PercentSpan& progress,
+                       ExcavationSite& site) {
   const std::int32_t T = mesh.TriangleCount();
   site.replaced.assign(At(T) + 1, false);
   PlanBox2 box;
@@ -192,6 +214,7 @@ ExcavationSite ClassifyTriangles(const TriangleMesh& mesh, const std::vector<Pla
     sides[k].Add(b.X, b.Y);
   }
   for (std::int32_t t = 1; t <= T; ++t) {
+    if (!progress.Step(t)) return false;
     const std::array<TerrainPoint, 3> v = Corners3(mesh, t);
     PlanBox2 tb;
     for (const TerrainPoint& p : v) tb.Add(p.X, p.Y);
@@ -208,7 +231,7 @@ ExcavationSite ClassifyTriangles(const TriangleMesh& mesh, const std::vector<Pla
       site.replaced[At(t)] = true;
     }
   }
-  return site;
+  return true;
 }
 
 // Plan cells of 0.002 for finding points within 0.001.
@@ -286,10 +309,13 @@ bool RimCorners(const std::vector<TerrainPoint>& rim, const std::vector<PlanPoin
   return at.size() == corners.size();
 }
 
-// A point of the floor ring: where it stands and the rim point it stands in from.
+// A point of the floor ring: where it stands, the rim point it stands in from, and
+// whether it stands straight in from it (a wall point, or an offset corner whose
+// corner's path comes to it without a node).
 struct FloorPoint {
   TerrainPoint p;
   std::size_t partner = 0;
+  bool straight = false;
 };
 
 // The floor of a pit with sloping walls: its ring, the points on the walls where sides
@@ -314,11 +340,15 @@ PitFloor FloorOf(const std::vector<TerrainPoint>& rim, const std::vector<std::in
   if (offset.ring.empty()) return floor;
   std::vector<TerrainPoint> at;  // by path point number: corners, floor corners, nodes
   for (std::size_t k = 0; k < m; ++k) at.push_back(rim[At(corner_at[k])]);
+  std::vector<bool> direct(offset.ring.size(), false);
+  for (const auto& [a, b] : offset.paths) {
+    if (a >= 0 && At(a) < m && At(b) >= m && At(b) - m < direct.size()) direct[At(b) - m] = true;
+  }
   for (std::size_t i = 0; i < offset.ring.size(); ++i) {
     const std::size_t partner = At(corner_at[At(offset.from[i])]);
     const PlanPoint& M0 = offset.ring[i];
     at.push_back(TerrainPoint{M0.X, M0.Y, floor_z[partner], 0});
-    floor.ring.push_back({at.back(), partner});
+    floor.ring.push_back({at.back(), partner, direct[i]});
     const std::int32_t k = offset.side[i];
     const PlanPoint& a = corners[At(k)];
     const PlanPoint& b = corners[(At(k) + 1) % m];
@@ -331,7 +361,7 @@ PitFloor FloorOf(const std::vector<TerrainPoint>& rim, const std::vector<std::in
     for (std::size_t j = c0 + 1; j < c1; ++j) {
       const double u = (rim[j].X - a.X) * e.X + (rim[j].Y - a.Y) * e.Y;
       if (!(u > lo + kGeomTolerance && u < hi - kGeomTolerance)) continue;
-      floor.ring.push_back({TerrainPoint{rim[j].X + d * n.X, rim[j].Y + d * n.Y, floor_z[j], 0}, j});
+      floor.ring.push_back({TerrainPoint{rim[j].X + d * n.X, rim[j].Y + d * n.Y, floor_z[j], 0}, j, true});
     }
   }
   for (std::size_t j = 0; j < offset.nodes.size(); ++j) {
@@ -449,6 +479,27 @@ cExitCodes TriangulateSite(const TriangleMesh& mesh, const ExcavationSite& site,
   if (!floor.empty()) {
     add_ring(floor.begin(), floor.end(), [](const FloorPoint& f) -> const TerrainPoint& { return f.p; });
     for (const auto& [a, b] : pit.paths) add_path(a, b);
+    // A wall quad between two rim points in a row and the floor points straight in from
+    // them is a rectangle or an isosceles trapezoid: its corners lie on one circle, and
+    // the triangulation's pick of a diagonal went by rounding, so by where the pit lay.
+    // The wall bends along the shorter diagonal in space, the one from the rim point
+    // first in the ring's order when the two are as long.
+    for (std::size_t i = 0; i < floor.size(); ++i) {
+      const FloorPoint& f0 = floor[i];
+      const FloorPoint& f1 = floor[(i + 1) % floor.size()];
+      if (!f0.straight || !f1.straight || f1.partner != (f0.partner + 1) % rim.size()) continue;
+      const TerrainPoint& r0 = rim[f0.partner];
+      const TerrainPoint& r1 = rim[f1.partner];
+      auto length2 = [](const TerrainPoint& a, const TerrainPoint& b) {
+        return (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y) + (b.Z - a.Z) * (b.Z - a.Z);
+      };
+      const double rising = length2(r0, f1.p), falling = length2(r1, f0.p);
+      if (falling < rising - 1e-6 * (rising + falling)) {
+        add_path(r1, f0.p);
+      } else {
+        add_path(r0, f1.p);
+      }
+    }
   }
 
   // Rim points by X, to find those on a side of a crossed triangle.
@@ -496,6 +547,7 @@ cExitCodes TriangulateSite(const TriangleMesh& mesh, const ExcavationSite& site,
   Triangulator tri;
   tri.Initialise(all, constraints.get());
   const std::unique_ptr<TriangleMesh> plan = tri.GetTriangleMesh();
+  if (site_triangulation_fault_for_tests != ecNoErrors) tri.LastErrorCode = site_triangulation_fault_for_tests;
   // A triangulation that could not keep its edges (an outline corner within about a
   // millimetre of a triangle's side, whose crossing the section merged into the corner)
   // would fold the TIN: refused.
@@ -556,8 +608,17 @@ std::unique_ptr<TriangleMesh> TriangleMesh::Excavation(PointList* path, double H
     last_error_code_ = ecWrongPolygon;
     return nullptr;
   }
-  CloseRing(*path);
+  CloseExcavationOutline(*path);
   const std::vector<TerrainPoint> P = PointsOf(*path);
+  // The bar moves through the passes over every triangle and the site's triangulation;
+  // Esc stops the dig with nothing made.
+  auto stopped = [this] {
+    last_error_code_ = ecInterruptByUser;
+    return nullptr;
+  };
+  const auto triangle_count = static_cast<std::int64_t>(TriangleCount());
+  PercentSpan gathering(0, 30, triangle_count);
+  if (!gathering.Report(0)) return stopped();
   // Point queries along the outline (its section, the rim's checks) go to the triangles
   // near it, in their order: one that can answer a query there has its box, grown as
   // the point index grows it, meet the outline's box, so the answers are the whole
@@ -568,6 +629,7 @@ std::unique_ptr<TriangleMesh> TriangleMesh::Excavation(PointList* path, double H
     for (std::size_t i = 1; i < P.size(); ++i) box.Add(P[i].X, P[i].Y);
     const MeshTriangleReader tris = triangles_.reader();
     for (std::size_t t = 1; t < tris.size(); ++t) {
+      if (!gathering.Step(static_cast<std::int64_t>(t))) return stopped();
       const MeshTriangle m = tris[t];
       PlanBox2 tb;
       bool finite = true;
@@ -589,8 +651,8 @@ std::unique_ptr<TriangleMesh> TriangleMesh::Excavation(PointList* path, double H
   bool reversed = false;
   const std::vector<PlanPoint> corners = RingCorners(outline, &reversed);
   // Below twice the merge tolerance the floor ring would fall on the rim: the least
-  // slope a wall takes.
-  const double d = Shrink == 0 ? 0 : std::max(std::abs(Shrink), 2 * kGeomTolerance);
+  // slope a wall takes. A command that weighed the offset first finds it kept.
+  const double d = PitInset(Shrink);
   const RingOffset offset = OffsetRing(corners, d);
   if (corners.empty() || offset.ring.empty()) {
     last_error_code_ = ecWrongPolygon;
@@ -606,7 +668,9 @@ std::unique_ptr<TriangleMesh> TriangleMesh::Excavation(PointList* path, double H
   }
   if (reversed) std::reverse(rim.begin() + 1, rim.end());
   // The triangles the outline meets, and those wholly inside it.
-  const ExcavationSite site = ClassifyTriangles(*this, corners);
+  ExcavationSite site;
+  PercentSpan sorting(30, 50, triangle_count);
+  if (!sorting.Report(0) || !ClassifyTriangles(*this, corners, sorting, site)) return stopped();
   SnapRimToVertices(rim, *this, site);
   std::vector<std::int32_t> corner_at;  // rim index of each corner
   if (!RimOnMesh(near, rim) || !RimCorners(rim, corners, corner_at)) {
@@ -638,6 +702,8 @@ std::unique_ptr<TriangleMesh> TriangleMesh::Excavation(PointList* path, double H
     last_error_code_ = code;
     return nullptr;
   }
+  PercentSpan making(95, 100, 1);
+  if (!making.Report(0)) return stopped();
 
   auto result = std::make_unique<TriangleMesh>();
   result->triangles_ = triangles_;
@@ -658,7 +724,14 @@ std::unique_ptr<TriangleMesh> TriangleMesh::Excavation(PointList* path, double H
   }
   result->group_count_ = group_count_;
   result->Reindex();
+  CurrentStatus().SendEvents(100);
+  if (TakeCancel()) return stopped();
   return result;
+}
+
+void CloseExcavationOutline(PointList& outline) {
+  CloseRing(outline);
+  CloseWhereClicked(outline);
 }
 
 std::unique_ptr<TriangleMesh> TriangleMesh::Excavation2(PointList* path, double Height,

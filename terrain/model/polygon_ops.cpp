@@ -173,7 +173,29 @@ bool ShrinkPolygon(std::span<TerrainPoint> Pts, std::int32_t n, double d) {
   return true;
 }
 
+RingClose ClosedRing(std::span<const PlanPoint> ring) {
+  RingClose kept{0, ring.size()};
+  std::size_t n = ring.size();
+  while (n > 1 && Near(ring[0], ring[n - 1])) --n;
+  if (n < 4) return kept;
+  std::size_t second = 1;
+  while (second < n && Near(ring[second], ring[0])) ++second;
+  std::size_t prev = n - 2;
+  while (prev > second && Near(ring[prev], ring[n - 1])) --prev;
+  if (prev <= second) return kept;
+  constexpr double kClick = 0.005;
+  auto lands_on = [&](const PlanPoint& p, const PlanPoint& a, const PlanPoint& b) {
+    const SegmentFoot f = NearestOnSegment(p.X, p.Y, a.X, a.Y, b.X, b.Y);
+    return f.s > 0 && f.s < 1 && f.Distance2() <= kClick * kClick;
+  };
+  if (lands_on(ring[n - 1], ring[0], ring[second])) return {second, n};
+  if (lands_on(ring[0], ring[prev], ring[n - 1])) return {0, prev + 1};
+  return kept;
+}
+
 std::vector<PlanPoint> RingCorners(std::span<const PlanPoint> ring, bool* reversed) {
+  const RingClose kept = ClosedRing(ring);
+  ring = ring.subspan(kept.begin, kept.end - kept.begin);
   std::vector<PlanPoint> c;
   for (const PlanPoint& p : ring) {
     if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return {};

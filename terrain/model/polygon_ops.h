@@ -2,6 +2,7 @@
 // Plan polygon routines shared by the point-list members, the excavations and the
 // slope marks. Plan means X and Y; Z and T of the results are as each routine says.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -37,9 +38,20 @@ bool ShrinkPolygon(std::span<TerrainPoint> Pts, std::int32_t n, double d);
 // when they overlap or touch).
 bool PlanSegmentsMeet(const PlanPoint& a, const PlanPoint& b, const PlanPoint& c, const PlanPoint& d);
 
-// The corners of a plan ring given as points 0..n-1 (not the 1-based convention):
-// a point within 0.001 in X and in Y of the corner before it, and a last point
-// repeating the first, count once. Counterclockwise as given; `reversed` tells whether
+// Where a plan ring clicked round closes, given as points 0..n-1 (a last point
+// repeating the first may follow): the points kept, [begin, end). A ring closed a
+// click past its start closes where that click landed: a last point within 5 mm of the
+// first side, past its first point, leaves the first point out (with its repeats); a
+// first point within 5 mm of the last side (the last click ran past it) leaves the
+// last point out. Either would make a spike the offset cannot take. Otherwise all.
+struct RingClose {
+  std::size_t begin = 0, end = 0;
+};
+RingClose ClosedRing(std::span<const PlanPoint> ring);
+
+// The corners of a plan ring given as points 0..n-1 (not the 1-based convention), as
+// ClosedRing keeps them: a point within 0.001 in X and in Y of the corner before it,
+// and a last point repeating the first, count once. Counterclockwise as given; `reversed` tells whether
 // the ring ran clockwise and was turned round. Fewer than 3 corners: empty.
 std::vector<PlanPoint> RingCorners(std::span<const PlanPoint> ring, bool* reversed = nullptr);
 

@@ -39,11 +39,28 @@ struct RingOffset {
   // corners apart); 0 for a ring that crosses itself.
   double largest = 0;
   // Where the limit comes: the point; an inward corner and the side it reaches when it
-  // would split, else the two sides that meet (limit_corner -1).
+  // would split, else the two sides that meet (limit_corner -1); for a corner where the
+  // ring turns straight back (a spike), that corner and its two sides, at 0.
   PlanPoint limit_at;
   std::int32_t limit_corner = -1;
   std::array<std::int32_t, 2> limit_sides{-1, -1};
+  // The ring crosses itself: limit_at is where two of its sides (limit_sides) meet.
+  bool crossing = false;
+  // The ring turns straight back at a corner (limit_at, between limit_sides).
+  bool spike = false;
 };
+// The last answer is kept (for each thread) and given again for the same corners and d:
+// the excavation command weighs the offset before it digs, and the dig takes it so.
 RingOffset OffsetRing(std::span<const PlanPoint> corners, double d);
+
+// The inset of a pit's floor for a shrink: 0 for 0, else its size but at least 2 mm
+// (below twice the merge tolerance the floor ring would fall on the rim).
+double PitInset(double shrink);
+
+class PointList;
+// An excavation's outline as the pit follows it: closed (the first point repeated unless
+// the last lies within 0.001 of it), and closed where a click past its start landed
+// (ClosedRing), the point left out removed. TriangleMesh::Excavation does it first.
+void CloseExcavationOutline(PointList& outline);
 
 }  // namespace mdv::terrain

@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "base/collection.h"
+#include "terrain/analysis/excavation_p.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/polygon_ops.h"
 #include "terrain/model/ring_offset.h"
+#include "terrain/model/ring_offset_p.h"
 #include "terrain/model/triangle_mesh.h"
 #include "terrain/tests/mesh_invariants.h"
 #include "terrain/tests/mesh_oracles.h"
@@ -734,6 +736,122 @@ TEST(ExcavationTest, RandomOutlinesDigAsTheirOffsets) {
     // A side vanishing within 2 mm of the floor vanishes into it: a sliver of wall.
     const double volume = SlopedPitVolume(corners, h, d, {});
     EXPECT_NEAR(tin->Volume(0) - m->Volume(0), volume, 1e-5 * volume);
+  }
+}
+
+void ExpectSameOffset(const RingOffset& a, const RingOffset& b) {
+  auto same_points = [](const std::vector<PlanPoint>& p, const std::vector<PlanPoint>& q) {
+    if (p.size() != q.size()) return false;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+      if (p[i].X != q[i].X || p[i].Y != q[i].Y) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(same_points(a.ring, b.ring));
+  EXPECT_TRUE(same_points(a.nodes, b.nodes));
+  EXPECT_EQ(a.side, b.side);
+  EXPECT_EQ(a.from, b.from);
+  EXPECT_EQ(a.node_depth, b.node_depth);
+  EXPECT_EQ(a.node_from, b.node_from);
+  EXPECT_EQ(a.paths, b.paths);
+  EXPECT_EQ(a.reach, b.reach);
+  EXPECT_EQ(a.largest, b.largest);
+  EXPECT_TRUE(a.limit_at.X == b.limit_at.X && a.limit_at.Y == b.limit_at.Y);
+  EXPECT_EQ(a.limit_corner, b.limit_corner);
+  EXPECT_EQ(a.limit_sides, b.limit_sides);
+  EXPECT_EQ(a.crossing, b.crossing);
+  EXPECT_EQ(a.spike, b.spike);
+}
+
+// The offset weighs an inward corner only against the sides whose front its path can
+// meet, found from a first run without those events: the same offset, field by field,
+// as the plain search against every side, on round outlines with surveyed noise (where
+// the plain search grew with the square of the vertices), sawtooth and star outlines,
+// necks and a ring crossing itself, at every depth up to the limit and beyond.
+TEST(ExcavationTest, TheSweptReachSearchIsThePlainOne) {
+  std::mt19937 rng(81);
+  auto uniform = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+  std::vector<std::pair<std::string, std::vector<PlanPoint>>> rings;
+  for (const double noise : {0.001, 0.05}) {
+    std::vector<PlanPoint> round;
+    for (int k = 0; k < 400; ++k) {
+      const double a = 6.283185307179586 * k / 400;
+      round.push_back({1512000 + 30 * std::cos(a) + uniform(-noise, noise), 5034000 + 30 * std::sin(a) + uniform(-noise, noise)});
+    }
+    rings.emplace_back("round, noise " + std::to_string(noise), round);
+  }
+  std::vector<PlanPoint> saw = {{0, 0}, {100, 0}, {100, 30}};
+  for (int i = 0; i < 50; ++i) saw.push_back({98.0 - 2 * i, i % 2 == 0 ? 30.0 + uniform(1, 6) : 30});
+  rings.emplace_back("sawtooth", saw);
+  for (int star = 0; star < 6; ++star) {
+    std::vector<PlanPoint> ring;
+    const int n = 20 + star * 15;
+    for (int i = 0; i < n; ++i) {
+      const double a = 6.283185307179586 * (i + uniform(0, 0.8)) / n, r = uniform(0.3, 1);
+      ring.push_back({50 * r * std::cos(a), 40 * r * std::sin(a)});
+    }
+    rings.emplace_back("star " + std::to_string(star), ring);
+  }
+  rings.emplace_back("neck", std::vector<PlanPoint>{{0, 0}, {30, 0}, {30, 20}, {16, 20}, {16, 4}, {14, 4}, {14, 20}, {0, 20}});
+  rings.emplace_back("finger through a side", std::vector<PlanPoint>{
+                                                  {20, 20}, {80, 20}, {80, 80}, {20, 80}, {20, 50}, {90, 50}, {90, 45}, {20, 45}});
+  for (const auto& [name, ring] : rings) {
+    SCOPED_TRACE(name);
+    const std::vector<PlanPoint> corners = RingCorners(ring);
+    const RingOffset plain = OffsetRingSearching(corners, 0, ReachSearch::kEverySide);
+    ExpectSameOffset(OffsetRingSearching(corners, 0, ReachSearch::kSwept), plain);
+    for (const double f : {0.1, 0.5, 0.9, 0.999, 1.01}) {
+      SCOPED_TRACE(f);
+      const double d = f * plain.largest + 0.001;
+      ExpectSameOffset(OffsetRingSearching(corners, d, ReachSearch::kSwept),
+                       OffsetRingSearching(corners, d, ReachSearch::kEverySide));
+    }
+  }
+}
+
+// A ring closed a click past its start closes where that click landed: a last point on
+// or within millimetres of the first side, past the first point, leaves the first point
+// out; a last side run past the first point leaves the last point out. A click short of
+// the start, or one farther off, keeps every point.
+TEST(ExcavationTest, ARingClosedAClickPastItsStartClosesThere) {
+  const std::vector<PlanPoint> square = {{40, 30}, {80, 30}, {80, 70}, {40, 70}};
+  const struct Case {
+    const char* name;
+    std::vector<PlanPoint> extra;  // after the square's points, then the first repeated or not
+    bool repeat;
+    std::size_t begin, end;  // of the points kept
+  } cases[] = {
+      {"0.1 mm off the first side, 1 cm past the start", {{40.01, 30.0001}}, false, 1, 5},
+      {"on the first side's line", {{40.01, 30}}, false, 1, 5},
+      {"0.8 mm inside, then closed", {{40.01, 30.0008}}, true, 1, 5},
+      {"1 cm past the start along the last side", {{40, 29.99}}, false, 0, 4},
+      {"a click 1 cm short of the start", {{40, 30.01}}, false, 0, 5},
+      {"1 cm off the first side", {{40.01, 30.01}}, false, 0, 5},
+      {"a click beside the start, outside", {{39.994, 30.008}}, false, 0, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<PlanPoint> ring = square;
+    ring.insert(ring.end(), c.extra.begin(), c.extra.end());
+    if (c.repeat) ring.push_back(ring[0]);
+    const RingClose kept = ClosedRing(ring);
+    EXPECT_EQ(kept.begin, c.begin);
+    EXPECT_EQ(kept.end, c.end + (c.begin == 0 && c.end == 5 && c.repeat ? 1 : 0));
+  }
+}
+
+// An excavation whose site triangulation reports a code is refused with that code and
+// no mesh (a folded site was seen once in 2,500 outlines; no outline at hand folds it).
+TEST(ExcavationTest, ASiteTriangulationThatReportsACodeIsRefused) {
+  auto tin = Tin(16, 5, Flat);
+  for (const double shrink : {0.0, 2.0}) {
+    SCOPED_TRACE(shrink);
+    site_triangulation_fault_for_tests = ecWrongFormat;
+    auto m = tin->Excavation(Square().get(), 3, nullptr, 0, shrink);
+    site_triangulation_fault_for_tests = ecNoErrors;
+    EXPECT_EQ(m, nullptr);
+    EXPECT_EQ(tin->LastErrorCode(), ecWrongFormat);
+    EXPECT_NE(tin->Excavation(Square().get(), 3, nullptr, 0, shrink), nullptr);
   }
 }
 

@@ -1,13 +1,15 @@
 // The excavation command on outlines as users draw them: a vertex part-way along a
-// side, chamfers, a ring closed by a click beside its start, a floor at elevation 0,
-// a shrink that cannot fit told with where, and the vertical walls' mark kept by every
-// TIN made from a marked one.
+// side, chamfers, a ring closed by a click beside or past its start, a floor at
+// elevation 0, a shrink that cannot fit told with where, an outline crossing itself
+// named where, a floor corner on sloping ground, a pit the same at every origin, Esc at
+// every report, and the vertical walls' mark kept by every TIN made from a marked one.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -22,9 +24,11 @@
 #include "program/commands/tests/command_env.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/number_text.h"
+#include "program/services/texts.h"
 #include "program/workspace/document.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
@@ -32,12 +36,16 @@ namespace excavation_outline_test {
 
 using Outline = std::vector<std::array<double, 2>>;
 
-// A flat field 120 x 120 at elevation 10 from (ox - 2.5, oy - 2.5), points 5 m apart:
-// the outlines' sides, at whole metres, pass no point.
-std::shared_ptr<terrain::TriangleMesh> Field(double ox, double oy) {
+// Heights of the ground at (x, y) from the field's origin.
+using Ground = std::function<double(double, double)>;
+double Flat(double, double) { return 10; }
+
+// A field 120 x 120 from (ox - 2.5, oy - 2.5), points 5 m apart, flat at elevation 10
+// unless told: the outlines' sides, at whole metres, pass no point.
+std::shared_ptr<terrain::TriangleMesh> Field(double ox, double oy, const Ground& ground = Flat) {
   terrain::PointList pts;
   for (int j = 0; j <= 24; ++j) {
-    for (int i = 0; i <= 24; ++i) pts.AddVertex(ox - 2.5 + i * 5, oy - 2.5 + j * 5, 10);
+    for (int i = 0; i <= 24; ++i) pts.AddVertex(ox - 2.5 + i * 5, oy - 2.5 + j * 5, ground(-2.5 + i * 5, -2.5 + j * 5));
   }
   terrain::Triangulator t;
   t.Initialise(pts, nullptr);
@@ -46,8 +54,8 @@ std::shared_ptr<terrain::TriangleMesh> Field(double ox, double oy) {
 
 struct Env : test::CommandEnv {
   double ox, oy;
-  explicit Env(double x = 0, double y = 0) : CommandEnv(InstallCommands), ox(x), oy(y) {
-    doc().ActiveMesh->Tr = Field(ox, oy);
+  explicit Env(double x = 0, double y = 0, const Ground& ground = Flat) : CommandEnv(InstallCommands), ox(x), oy(y) {
+    doc().ActiveMesh->Tr = Field(ox, oy, ground);
     graf->Redraw();  // sets the decimals FormatNum writes, as the running window has
   }
   bool Said(int number) const {
@@ -68,6 +76,18 @@ struct Env : test::CommandEnv {
   }
   std::string Place(double x, double y) const {
     return "X " + program::FormatNum(ox + x) + ", Y " + program::FormatNum(oy + y);
+  }
+  // The height of the active TIN's vertex at (x, y) from the field's origin; NaN if none.
+  double VertexZ(double x, double y) {
+    const terrain::TriangleMesh& m = *doc().ActiveMesh->Tr;
+    for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+      double v[9];
+      m.GetTriangle(t, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+      for (int k = 0; k < 9; k += 3) {
+        if (std::abs(v[k] - ox - x) < 1e-6 && std::abs(v[k + 1] - oy - y) < 1e-6) return v[k + 2];
+      }
+    }
+    return std::nan("");
   }
 };
 
@@ -236,6 +256,163 @@ TEST(ExcavationOutlines, TheVerticalWallsMarkStaysWithEveryTinMadeFromAMarkedOne
   env.graf->DoAction("ID_UnisciRilievi");
   EXPECT_GT(other->Tr->TriangleCount(), Field(200, 0)->TriangleCount());
   EXPECT_TRUE(HasVerticalWallsMark(*other->Tr));
+}
+
+// A ring closed a click past its start, landing within a millimetre of its first side
+// (or on its line), closes there and digs at any shrink: the 40 x 40 m square, and a
+// 36-vertex crest string overshooting 1 cm along its first side 0.5 mm inwards. At the
+// origin and at survey coordinates.
+TEST(ExcavationOutlines, ARingClosedAClickPastItsStartDigs) {
+  Outline crest;
+  for (int k = 0; k < 36; ++k) {
+    const double a = 6.283185307179586 * k / 36;
+    crest.push_back({60 + 25 * std::cos(a), 60 + 25 * std::sin(a)});
+  }
+  const double ex = crest[1][0] - crest[0][0], ey = crest[1][1] - crest[0][1], len = std::hypot(ex, ey);
+  crest.push_back({crest[0][0] + 0.01 * ex / len - 0.0005 * ey / len, crest[0][1] + 0.01 * ey / len + 0.0005 * ex / len});
+  const struct Case {
+    const char* name;
+    Outline outline;
+  } cases[] = {
+      {"0.1 mm off the first side", {{40, 30}, {80, 30}, {80, 70}, {40, 70}, {40.01, 30.0001}}},
+      {"on the first side's line", {{40, 30}, {80, 30}, {80, 70}, {40, 70}, {40.01, 30}}},
+      {"a crest string", crest},
+  };
+  for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1512000.0, 5034000.0}}) {
+    for (const Case& c : cases) {
+      for (const char* shrink : {"5", "0.5", "0"}) {
+        SCOPED_TRACE(std::string(c.name) + ", shrink " + shrink + (ox != 0 ? " at survey coordinates" : ""));
+        Env env(ox, oy);
+        const auto field = env.doc().ActiveMesh->Tr;
+        env.Dig(c.outline, {"1", "3", shrink});
+        ASSERT_TRUE(env.host.calls("MessageBox").empty()) << env.host.calls("MessageBox")[0].args.at(0);
+        EXPECT_NE(env.doc().ActiveMesh->Tr, field);
+      }
+    }
+  }
+}
+
+// An outline the floor cannot stand in from at all is refused before anything changes,
+// naming where: a finger drawn through the outline's own side (dug into 750 triangles
+// when the offset did not check its ring), and a ring that runs back along itself.
+TEST(ExcavationOutlines, AnOutlineCrossingItselfIsRefusedWithWhere) {
+  const Outline finger = {{20, 20}, {80, 20}, {80, 80}, {20, 80}, {20, 50}, {90, 50}, {90, 45}, {20, 45}};
+  const Outline back = {{30, 30}, {70, 30}, {70, 70}, {50, 70}, {50, 50}, {50, 60}, {30, 60}};
+  for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1512000.0, 5034000.0}}) {
+    for (const Outline* outline : {&finger, &back}) {
+      for (const char* shrink : {"2", "0"}) {
+        SCOPED_TRACE(std::string(outline == &finger ? "finger" : "back") + ", shrink " + shrink + (ox != 0 ? " at survey coordinates" : ""));
+        Env env(ox, oy);
+        const auto field = env.doc().ActiveMesh->Tr;
+        const int undo = env.doc().UndoPosition();
+        env.Dig(*outline, {"1", "3", shrink});
+        EXPECT_EQ(env.doc().ActiveMesh->Tr, field);
+        EXPECT_EQ(env.doc().UndoPosition(), undo);
+        const auto boxes = env.host.calls("MessageBox");
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::string& said = boxes[0].args.at(0);
+        EXPECT_EQ(said.rfind("14100- ", 0), 0u) << said;
+        EXPECT_NE(said.find("14103-"), std::string::npos) << said;
+        if (outline == &finger) {
+          EXPECT_TRUE(said.find(env.Place(80, 50)) != std::string::npos || said.find(env.Place(80, 45)) != std::string::npos)
+              << said;
+        }
+      }
+    }
+  }
+}
+
+// On sloping ground the floor corner where a chamfer vanished stands the depth below
+// the ground at the corner whose path goes on through the node (the first of the two
+// that met), and the node between rim and floor as far as it lies in: the 1.4 m
+// chamfer vanishes 1 + sqrt(2) / 2 m in, the floor corner is 4 m in from both sides.
+TEST(ExcavationOutlines, AFloorCornerWhereASideVanishedOnSlopingGround) {
+  const Ground slope = [](double x, double y) { return 100 + 0.2 * x + 0.06 * y; };
+  const Outline chamfered = {{41, 40}, {80, 40}, {80, 80}, {40, 80}, {40, 41}};
+  const double vanish = 1 + std::sqrt(0.5), node = 40.5 + vanish * std::sqrt(0.5);
+  for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1512000.0, 5034000.0}}) {
+    SCOPED_TRACE(ox);
+    Env env(ox, oy, slope);
+    env.Dig(chamfered, {"1", "3", "4"});
+    ASSERT_TRUE(env.host.calls("MessageBox").empty()) << env.host.calls("MessageBox")[0].args.at(0);
+    EXPECT_NEAR(env.VertexZ(44, 44), slope(40, 41) - 3, 1e-6);
+    EXPECT_NEAR(env.VertexZ(node, node), slope(40, 41) - 3 * vanish / 4, 1e-6);
+    EXPECT_NEAR(env.VertexZ(84 - 8, 44), slope(80, 40) - 3, 1e-6);  // a plain corner
+  }
+}
+
+// "2 - Constant elevation" on a 40 x 30 m rectangle over curved ground: each wall quad
+// between two rim points and the floor points straight in from them has its corners on
+// one circle, and the triangulation's pick of a diagonal went by rounding. The dug
+// surface is the same, shifted, at the origin and at survey coordinates.
+TEST(ExcavationOutlines, AConstantElevationPitIsTheSameAtEveryOrigin) {
+  const Ground curved = [](double x, double y) { return 10 + 0.004 * (x - 50) * (x - 50) - 0.003 * (y - 55) * (y - 62); };
+  // Placed where the pick went one way at the origin and the other at survey
+  // coordinates (21.6 cm apart).
+  const Outline rect = {{40.37, 45.29}, {80.37, 45.29}, {80.37, 75.29}, {40.37, 75.29}};
+  std::vector<std::vector<double>> heights;
+  std::vector<double> volumes;
+  for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1512000.0, 5034000.0}}) {
+    Env env(ox, oy, curved);
+    env.Dig(rect, {"2", "5", "3"});
+    ASSERT_TRUE(env.host.calls("MessageBox").empty()) << env.host.calls("MessageBox")[0].args.at(0);
+    terrain::TriangleMesh& dug = *env.doc().ActiveMesh->Tr;
+    volumes.push_back(dug.Volume(0));
+    heights.emplace_back();
+    for (double y = 44.05; y < 77; y += 0.1) {
+      for (double x = 39.05; x < 82; x += 0.1) heights.back().push_back(dug.InterpolateZ(ox + x, oy + y, -1));
+    }
+  }
+  double worst = 0;
+  for (std::size_t i = 0; i < heights[0].size(); ++i) worst = std::max(worst, std::abs(heights[0][i] - heights[1][i]));
+  EXPECT_LT(worst, 1e-6);
+  EXPECT_NEAR(volumes[0], volumes[1], 1e-6 * volumes[0]);
+}
+
+// The dig moves the bar, and Esc stops it at its first report, its second, within each
+// third of them and at its last: the box says so, and the TIN, the drawing, the undo
+// ring and the changed flag are as they were. Run to the end, the dig's bar reaches 100.
+TEST(ExcavationOutlines, EscStopsTheDigAtItsReportsAndChangesNothing) {
+  const Outline square = {{30.3, 30.2}, {70.4, 30.1}, {70.2, 70.3}, {30.1, 70.4}};
+  std::vector<int> esc_at = {-1};
+  for (std::size_t run = 0; run < esc_at.size(); ++run) {
+    SCOPED_TRACE(esc_at[run] < 0 ? std::string("to the end") : "Esc at report " + std::to_string(esc_at[run]));
+    Env env;
+    workspace::Document& d = env.doc();
+    env.host.SetClock(60000);
+    env.host.SetClockStep(1000);
+    d.ProjectChanged = false;
+    const int undo = d.UndoPosition();
+    const std::size_t objects = d.DrawingObjects.size() + 1;  // with the outline
+    const auto field = d.ActiveMesh->Tr;
+    terrain::Status& status = terrain::CurrentStatus();
+    const auto window_progress = status.Progress;
+    // The dig's reports: those before the dug TIN takes the field's place.
+    int seen = 0, last = -1;
+    status.Progress = [&](std::int32_t percent) {
+      window_progress(percent);
+      if (d.ActiveMesh->Tr != field) return;
+      if (seen++ == esc_at[run]) env.host.QueueEscKey(true);
+      last = percent;
+    };
+    env.Dig(square, {"1", "3", "2"});
+    status.Progress = window_progress;
+    if (esc_at[run] < 0) {
+      ASSERT_TRUE(env.host.calls("MessageBox").empty());
+      EXPECT_NE(d.ActiveMesh->Tr, field);
+      EXPECT_EQ(last, 100);
+      ASSERT_GE(seen, 6);
+      esc_at.insert(esc_at.end(), {0, 1, seen / 3, seen / 2, 2 * seen / 3, seen - 1});
+      continue;
+    }
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].args.at(0), program::ProcessErrorText(terrain::ecInterruptByUser));
+    EXPECT_EQ(d.ActiveMesh->Tr, field);
+    EXPECT_EQ(d.UndoPosition(), undo);
+    EXPECT_FALSE(d.ProjectChanged);
+    EXPECT_EQ(d.DrawingObjects.size(), objects);
+  }
 }
 
 }  // namespace excavation_outline_test
