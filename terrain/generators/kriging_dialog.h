@@ -24,8 +24,7 @@ struct KParNotes {
   std::string minor_range_tip =
       "The range across the direction Azim. (the minor range), in metres, not a ratio: the same as "
       "Coeff. for no anisotropy";
-  std::string not_kept =
-      "These parameters are not saved with the project: to keep them, save them in a variogram file (*.var).";
+  std::string not_kept = "Not saved with the project: save them in a .var file.";
   std::string far_below =
       "Variogram %1: its minor range (Anisotr.) is far below its range (Coeff.). Anisotr. is a range in "
       "metres, not a ratio: for no anisotropy it equals Coeff.";
