@@ -174,7 +174,7 @@ TEST_F(KParTest, AMinorRangeFarBelowTheRangeIsSaidBeforeOkTakesIt) {
     SetKrigingParameter(KG_DialogShow, base::Variant(std::int32_t{KG_DialogLangEnglish}));
     EXPECT_NE(frame.find("minor range, in metres"), std::string::npos) << frame;
     EXPECT_NE(tip.find("not a ratio"), std::string::npos) << tip;
-    EXPECT_NE(note.find("not saved with the project"), std::string::npos) << note;
+    EXPECT_NE(note.find("Not saved with the project"), std::string::npos) << note;
     const auto boxes = host_.calls("MessageBox");
     ASSERT_EQ(boxes.size(), c.said ? 2u : 0u);
     if (c.said) {
