@@ -28,6 +28,7 @@
 #include "program/services/string_table.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/generators/generators.h"
+#include "terrain/generators/kriging_dialog.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/quad_mesh.h"
 #include "terrain/model/status.h"
@@ -118,6 +119,14 @@ void ShowKPar(GrafWindow& Graf) {
   terrain::PointList* pt = Survey(Graf.doc());
   if (pt == nullptr) return;
   KrigeDefaults(*pt);
+  // The window's notes in the program's language.
+  terrain::KParNotes& notes = terrain::KParTexts();
+  const terrain::KParNotes english;
+  notes.ranges = GetLangString(14010, english.ranges);
+  notes.minor_range_tip = GetLangString(14011, english.minor_range_tip);
+  notes.not_kept = GetLangString(14012, english.not_kept);
+  notes.far_below = GetLangString(14013, english.far_below);
+  notes.keep = GetLangString(14014, english.keep);
   pt->KrigeSet(terrain::KG_DialogShow, base::Variant(std::int32_t{terrain::KG_DialogLangEnglish}));
 }
 
@@ -157,6 +166,13 @@ void KrigingSurface(GrafWindow& Graf) {
   d.SetTrColors(*d.ActiveMesh->Tr);
   d.ActiveMesh->Tr->SetEdgeColor(kPalette7);
   Graf.Redraw();
+  // Cells round a node without an estimate are not made: a hole the user is told of.
+  const std::int64_t cells = (static_cast<std::int64_t>(KrigeValue(*pt, terrain::KG_xCells)) - 1) *
+                             (static_cast<std::int64_t>(KrigeValue(*pt, terrain::KG_yCells)) - 1);
+  if (grid->QuadCount() > 0 && grid->QuadCount() < cells)
+    platform::Host().MessageBox(L(14000) + " " + std::to_string(cells - grid->QuadCount()) + " / " +
+                                    std::to_string(cells) + "\r\n" + L(14001),
+                                platform::kMbExclamation, d.AppTitle);
 }
 
 // --- Grids and B-splines -----------------------------------------------------------------

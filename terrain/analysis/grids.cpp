@@ -2,6 +2,7 @@
 // against a plane, turned into slope arrows; and its calls into the surface
 // generators (butterfly subdivision, kriging).
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -60,43 +61,70 @@ std::unique_ptr<QuadMesh> TriangleMesh::GetSquareQuadMesh(std::int32_t NumCells,
   quads->SetModel(tdSquareQuadMesh);
   if (NumCells < 1) return quads;
 
-  double minX = bounds_.Min.X, maxX = bounds_.Max.X;
-  double minY = bounds_.Min.Y, maxY = bounds_.Max.Y;
-  const double dx = (maxX - minX) / 20, dy = (maxY - minY) / 20;
-  minX -= dx, maxX += dx, minY -= dy, maxY += dy;
-  const double w = maxX - minX, h = maxY - minY;
-  if (h <= w) {
-    maxY += w - h;
-  } else {
-    maxX += h - w;
-  }
-  const double width = maxX - minX;
+  // The box relative to the extents' lower-left corner, so that the grid is the same
+  // wherever the survey lies; only a node's final position adds the corner back.
+  const double ox = bounds_.Min.X, oy = bounds_.Min.Y;
+  const double ex = bounds_.Max.X - ox, ey = bounds_.Max.Y - oy;
   // Empty or unbounded extents give no grid.
-  if (!(width >= 0) || !std::isfinite(width) || !std::isfinite(minY) || !std::isfinite(maxY)) return quads;
-  // Below one map unit (geographic coordinates) the floor of the width is 0.
-  const double floored = std::floor(width);
-  const double s = (floored > 0 ? floored : width) / NumCells;
-  if (!(s > 0)) return quads;
-  const double nxd = std::floor(width / s) + 1, nyd = std::floor((maxY - minY) / s) + 1;
-  if (!(nxd * nyd < 2e9)) return quads;
-  const auto nx = static_cast<std::int32_t>(nxd), ny = static_cast<std::int32_t>(nyd);
-  const std::int64_t n = static_cast<std::int64_t>(nx) * ny;
+  if (!(ex >= 0) || !(ey >= 0) || !std::isfinite(ex) || !std::isfinite(ey) || !std::isfinite(ox) ||
+      !std::isfinite(oy))
+    return quads;
+  const double dx = ex / 20, dy = ey / 20;
+  const double left = -dx, bottom = -dy;
+  const double w = (ex + dx) - left, h = (ey + dy) - bottom;
+  // The square's side: the box grows along its shorter axis, up or right.
+  const double side = std::max(w, h);
+  const double top = bottom + side;
+  // The step is base / NumCells, base the floored side; below one map unit
+  // (geographic coordinates) the floor is 0 and the side itself is taken.
+  const double floored = std::floor(side);
+  const double base = floored > 0 ? floored : side;
+  if (!(base > 0)) return quads;
+  // Cells a side: the largest k with k * base / NumCells <= side, decided on the exact
+  // step, not its rounding (the far column and row are kept whenever they fit).
+  std::int64_t cells = NumCells;
+  if (base != side) {
+    const double most = std::floor(side * NumCells / base);
+    cells = static_cast<std::int64_t>(most);
+    // k * base is a whole number held exactly; fma gives the sign of side * N - k * base.
+    auto fits = [&](std::int64_t k) {
+      return std::fma(side, static_cast<double>(NumCells), -(static_cast<double>(k) * base)) >= 0;
+    };
+    while (cells > 0 && !fits(cells)) --cells;
+    while (fits(cells + 1)) ++cells;
+  }
+  const std::int64_t n1 = cells + 1;  // nodes a side
+  if (!(static_cast<double>(n1) * static_cast<double>(n1) < 2e9)) return quads;
+  // Node k of an axis from its index alone: neighbouring quads share it bit for bit.
+  auto offset = [&](std::int64_t k) { return static_cast<double>(k) * base / NumCells; };
+  std::vector<double> xs(static_cast<std::size_t>(n1)), ys(static_cast<std::size_t>(n1));
+  for (std::int64_t k = 0; k < n1; ++k) {
+    xs[static_cast<std::size_t>(k)] = ox + (left + offset(k));
+    ys[static_cast<std::size_t>(k)] = oy + (top - offset(k));
+  }
 
-  std::vector<TerrainPoint> node(static_cast<std::size_t>(n) + 1);
-  std::int64_t k = 0;
-  for (double x = minX; x <= maxX && k < n; x += s) {
-    for (double y = maxY; y >= minY && k < n; y -= s) {
-      ++k;
-      node[static_cast<std::size_t>(k)] = TerrainPoint{x, y, InterpolateZ(x, y, BaseQuote), 0};
+  // Nodes column by column from the west, each column from the north down.
+  std::vector<TerrainPoint> node(static_cast<std::size_t>(n1 * n1));
+  auto at = [&](std::int64_t col, std::int64_t row) -> TerrainPoint& {
+    return node[static_cast<std::size_t>(col * n1 + row)];
+  };
+  for (std::int64_t col = 0; col < n1; ++col) {
+    const double x = xs[static_cast<std::size_t>(col)];
+    for (std::int64_t row = 0; row < n1; ++row) {
+      const double y = ys[static_cast<std::size_t>(row)];
+      at(col, row) = TerrainPoint{x, y, InterpolateZ(x, y, BaseQuote), 0};
     }
   }
-  for (std::int64_t i = 1, r = 1; i + nx + 1 <= n; ++i, r = r == nx ? 1 : r + 1) {
-    if (r == nx) continue;
-    const TerrainPoint& a = node[static_cast<std::size_t>(i)];
-    const TerrainPoint& b = node[static_cast<std::size_t>(i + 1)];
-    const TerrainPoint& c = node[static_cast<std::size_t>(i + nx + 1)];
-    const TerrainPoint& d = node[static_cast<std::size_t>(i + nx)];
-    quads->AddQuad(a.X, a.Y, a.Z, b.X, b.Y, b.Z, c.X, c.Y, c.Z, d.X, d.Y, d.Z);
+  // A cell's corners: top-left, bottom-left, bottom-right, top-right (counter-clockwise
+  // with Y up); cells join nodes of one column and the next only.
+  for (std::int64_t col = 0; col < cells; ++col) {
+    for (std::int64_t row = 0; row < cells; ++row) {
+      const TerrainPoint& a = at(col, row);
+      const TerrainPoint& b = at(col, row + 1);
+      const TerrainPoint& c = at(col + 1, row + 1);
+      const TerrainPoint& d = at(col + 1, row);
+      quads->AddQuad(a.X, a.Y, a.Z, b.X, b.Y, b.Z, c.X, c.Y, c.Z, d.X, d.Y, d.Z);
+    }
   }
   return quads;
 }

@@ -425,9 +425,9 @@ int KTB2D(std::span<const double> X, std::span<const double> Y, std::span<const 
     // A large grid takes minutes: the user sees it advance and may stop it.
     status.SendEvents(static_cast<std::int32_t>(100.0 * (iy - 1) / grid.ny), true);
     if (TakeCancel()) return kKrigingInterrupted;
-    const double yloc = grid.ymin + (iy - 1) * grid.ysiz;
+    const double yloc = grid.Y(iy);
     for (std::int32_t ix = 1; ix <= grid.nx; ++ix) {
-      const double xloc = grid.xmin + (ix - 1) * grid.xsiz;
+      const double xloc = grid.X(ix);
       if (search == SampleSearch::kIndexed) {
         index.Search(xloc, yloc, slots, capacity, found);
       } else {
@@ -538,8 +538,8 @@ std::unique_ptr<QuadMesh> KrigeOntoGrid(std::span<const double> X, std::span<con
                         n4 = node(ix, iy + 1);
       if (!(grid.estimated[n1] && grid.estimated[n2] && grid.estimated[n3] && grid.estimated[n4]))
         continue;
-      const double x0 = grid.xmin + (ix - 1) * grid.xsiz, x1 = x0 + grid.xsiz;
-      const double y0 = grid.ymin + (iy - 1) * grid.ysiz, y1 = y0 + grid.ysiz;
+      const double x0 = grid.X(ix), x1 = grid.X(ix + 1);
+      const double y0 = grid.Y(iy), y1 = grid.Y(iy + 1);
       mesh->AddQuad(x0, y0, grid.z[n1], x1, y0, grid.z[n2], x1, y1, grid.z[n3], x0, y1,
                     grid.z[n4]);
     }

@@ -25,6 +25,9 @@ std::size_t At(int i) { return static_cast<std::size_t>(i); }
 
 std::string Decimals4(double v) { return DotDecimalText(v, 4); }
 
+// A minor range more than this many times below the range is taken for a slip.
+constexpr double kFarBelow = 10;
+
 // The leading number of a whole-number field ("." decimal point), rounded half to
 // even and held to the Long range.
 std::int32_t LeadingWhole(const std::string& text) {
@@ -47,7 +50,18 @@ bool ReadRecord(const std::string& path, KrigingParameters& into) {
   return true;
 }
 
+// The text with "%1" replaced by what.
+std::string Replace1(std::string text, const std::string& what) {
+  if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, what);
+  return text;
+}
+
 }  // namespace
+
+KParNotes& KParTexts() {
+  static KParNotes texts;
+  return texts;
+}
 
 KPar::KPar()
     : platform::Form("KPar"),
@@ -66,15 +80,19 @@ KPar::KPar()
       Label6(*this, "Label6"),
       Label7(*this, "Label7"),
       Label8(*this, "Label8"),
+      Label15(*this, "Label15"),
       Combo1(*this, "Combo1"),
       Command3(*this, "Command3"),
       Command4(*this, "Command4"),
       Command2(*this, "Command2"),
       Command1(*this, "Command1") {
   Caption("Variograms");
-  Resize(6045, 5205);
+  // One line taller than the design: the note under the variogram table.
+  Resize(6045, 5445);
   Frame2.Caption("Global Settings");
   Frame2.Move(60, 60, 5895, 2655);
+  // The table's frame says what its two ranges hold, where they are typed.
+  Frame1.Caption(KParTexts().ranges);
   Frame1.Move(60, 2700, 5895, 1995);
 
   auto label = [](platform::Label& l, const char* caption, float left, float top, float width,
@@ -116,6 +134,9 @@ KPar::KPar()
   label(Label6, "Azim.", 3120, 180, 615, Frame1);
   label(Label7, "Coeff.", 3840, 180, 615, Frame1);
   label(Label8, "Anisotr.", 4560, 180, 855, Frame1);
+  Label8.ToolTipText(KParTexts().minor_range_tip);
+  Label15.Caption(KParTexts().not_kept);
+  Label15.Move(120, 4740, 5835, 195);
   for (int i = 0; i < 4; ++i) {
     const float top = 480 + 360.0f * static_cast<float>(i);
     platform::ComboBox& c = combo2_.emplace_back(*this, "Combo2", i);
@@ -131,20 +152,21 @@ KPar::KPar()
     box(text4_, "Text4", 3120, 615);
     box(text5_, "Text5", 3840, 615);
     box(text6_, "Text6", 4560, 855);
+    text6_.back().ToolTipText(Label8.ToolTipText());
   }
 
   Command3.Caption("Open");
-  Command3.Move(240, 4740, 735, 375);
+  Command3.Move(240, 4980, 735, 375);
   Command3.Click = [this] { Command3_Click(); };
   Command4.Caption("Save");
-  Command4.Move(1080, 4740, 735, 375);
+  Command4.Move(1080, 4980, 735, 375);
   Command4.Click = [this] { Command4_Click(); };
   Command2.Caption("&Cancel");
-  Command2.Move(4020, 4740, 855, 375);
+  Command2.Move(4020, 4980, 855, 375);
   Command2.Cancel(true);
   Command2.Click = [this] { Command2_Click(); };
   Command1.Caption("&Ok");
-  Command1.Move(4980, 4740, 855, 375);
+  Command1.Move(4980, 4980, 855, 375);
   Command1.Click = [this] { Command1_Click(); };
 }
 
@@ -260,8 +282,30 @@ double KPar::TextToDouble(std::string_view text) {
   return v;
 }
 
+int KPar::StretchedStructure(const KrigingParameters& p) {
+  for (int i = 0; i < std::min(p.TotalVariograms, 4); ++i) {
+    const std::size_t s = At(i);
+    // The power model's Coeff. is an exponent, not a range.
+    if (p.VariogramType[s] < KG_Spherical || p.VariogramType[s] > KG_Gaussian) continue;
+    if (p.Coeff[s] > 0 && !(p.Aniso[s] * kFarBelow >= p.Coeff[s])) return i + 1;
+  }
+  return 0;
+}
+
 void KPar::Command1_Click() {
   StoreVar();
+  // A minor range of 1 under a range of thousands is most likely a ratio typed where a
+  // range belongs: said, and No goes back to the values.
+  if (const int s = StretchedStructure(DialogParameters()); s > 0) {
+    const std::size_t k = At(s - 1);
+    const KrigingParameters& p = DialogParameters();
+    const std::string text = Replace1(KParTexts().far_below, std::to_string(s)) + "\r\n" +
+                             Label8.Caption() + " " + Decimals4(p.Aniso[k]) + ", " + Label7.Caption() + " " +
+                             Decimals4(p.Coeff[k]) + "\r\n\r\n" + KParTexts().keep;
+    if (platform::Host().MessageBox(text, platform::kMbYesNo + platform::kMbExclamation, Caption()) !=
+        platform::kMbResYes)
+      return;
+  }
   DialogParameters().DialogStatus = KG_DialogWasConfirmed;
   Unload();
 }

@@ -13,6 +13,25 @@
 
 namespace mdv::terrain {
 
+struct KrigingParameters;
+
+// Texts of the window beyond its design, worded by the program in its language (English
+// until it does): what the two range columns hold (the variogram frame's caption), the
+// minor range's tip, that nothing is kept with the project, and the question before OK
+// takes a minor range far below the range ("%1" the variogram's row).
+struct KParNotes {
+  std::string ranges = "Coeff.: range, Anisotr.: minor range, in metres";
+  std::string minor_range_tip =
+      "The range across the direction Azim. (the minor range), in metres, not a ratio: the same as "
+      "Coeff. for no anisotropy";
+  std::string not_kept = "Not saved with the project: save them in a .var file.";
+  std::string far_below =
+      "Variogram %1: its minor range (Anisotr.) is far below its range (Coeff.). Anisotr. is a range in "
+      "metres, not a ratio: for no anisotropy it equals Coeff.";
+  std::string keep = "Keep these values?";
+};
+KParNotes& KParTexts();
+
 class KPar : public platform::Form {
  public:
   KPar();
@@ -21,6 +40,8 @@ class KPar : public platform::Form {
   platform::Frame Frame1;
   platform::Label Label1, Label9, Label10, Label11, Label12, Label13, Label14, Label2;
   platform::Label Label4, Label5, Label6, Label7, Label8;
+  // Under the variogram table: the parameters are not kept with the project.
+  platform::Label Label15;
   platform::ComboBox Combo1;
   platform::CommandButton Command3, Command4, Command2, Command1;
 
@@ -40,6 +61,9 @@ class KPar : public platform::Form {
   // A Double field's text: "," or "." as the decimal point in any locale, an optional
   // exponent, blanks around allowed; empty or not such a number gives 0.
   static double TextToDouble(std::string_view text);
+  // The first structure in use (1-based) whose minor range is far below its range (a
+  // minor range typed as a ratio), or 0.
+  static int StretchedStructure(const KrigingParameters& p);
 
   void Command1_Click();  // OK
   void Command2_Click();  // Cancel

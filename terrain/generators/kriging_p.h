@@ -56,6 +56,10 @@ enum class SampleSearch { kIndexed, kScanAll };
 struct KrigingGrid {
   std::int32_t nx = 0, ny = 0;
   double xmin = 0, xsiz = 0, ymin = 0, ysiz = 0;
+  // Node positions from their index alone, for the estimate and the quads alike: a
+  // node shared by four quads is one point.
+  double X(std::int32_t ix) const { return xmin + (ix - 1) * xsiz; }
+  double Y(std::int32_t iy) const { return ymin + (iy - 1) * ysiz; }
   std::vector<double> z;
   std::vector<unsigned char> estimated;
 };

@@ -141,6 +141,53 @@ TEST_F(KParTest, OkTakesTheEditsCancelKeepsTheWorkingRecord) {
   EXPECT_EQ(GetKrigingParameter(KG_Scale2), base::Variant(4.0));
 }
 
+// "Anisotr." holds the minor range in metres: the window says so where it is typed, says
+// that nothing is kept with the project, and asks before OK takes a minor range far below
+// the range (a ratio typed as a range). No goes back to the values.
+TEST_F(KParTest, AMinorRangeFarBelowTheRangeIsSaidBeforeOkTakesIt) {
+  const struct {
+    int type;
+    const char* coeff;
+    const char* aniso;
+    bool said;
+  } cases[] = {{1, "4000", "1", true},   {3, "50", "0", true},      {2, "4000", "400", false},
+               {1, "1", "1", false},     {4, "1.5", "0.01", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.coeff) + " / " + c.aniso);
+    host_.ClearCalls();
+    std::string frame, tip, note;
+    int status_after_no = 0;
+    host_.QueueFormScript("KPar", [&](platform::Form& f) {
+      auto& k = static_cast<KPar&>(f);
+      frame = k.Frame1.Caption(), tip = k.Text6(0).ToolTipText(), note = k.Label15.Caption();
+      k.Combo2(0).ListIndex(c.type);
+      k.Text5(0).Text(c.coeff);
+      k.Text6(0).Text(c.aniso);
+      if (c.said) {
+        host_.QueueMessageBox(platform::kMbResNo);
+        k.Command1.UserClick();
+        status_after_no = DialogParameters().DialogStatus;
+        host_.QueueMessageBox(platform::kMbResYes);
+      }
+      k.Command1.UserClick();
+    });
+    SetKrigingParameter(KG_DialogShow, base::Variant(std::int32_t{KG_DialogLangEnglish}));
+    EXPECT_NE(frame.find("minor range, in metres"), std::string::npos) << frame;
+    EXPECT_NE(tip.find("not a ratio"), std::string::npos) << tip;
+    EXPECT_NE(note.find("Not saved with the project"), std::string::npos) << note;
+    const auto boxes = host_.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), c.said ? 2u : 0u);
+    if (c.said) {
+      EXPECT_EQ(status_after_no, KG_DialogWasCancelled);  // still open
+      EXPECT_NE(boxes[0].args[0].find("Variogram 1:"), std::string::npos) << boxes[0].args[0];
+      EXPECT_NE(boxes[0].args[0].find(std::string("Coeff. ") + c.coeff + ".0000"), std::string::npos)
+          << boxes[0].args[0];
+    }
+    EXPECT_EQ(GetKrigingParameter(KG_DialogStatus), base::Variant(std::int32_t{KG_DialogWasConfirmed}));
+    EXPECT_EQ(GetKrigingParameter(KG_Coeff1), base::Variant(KPar::TextToDouble(c.coeff)));
+  }
+}
+
 TEST_F(KParTest, SaveThenCancelKeepsTheFileAndTheDialogsCopy) {
   const std::string file = Path("model.var");
   base::WriteFileAtomic(file, std::string(500, 'x'));  // a longer old file
