@@ -15,6 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   mdv::test::SoakOptions options;
   options.commands = 60;
   options.checkpoint_every = 20;
+  options.same_bytes = true;
   mdv::test::SessionSoak soak(options, choices);
   const std::vector<std::string> findings = soak.Run();
   for (const std::string& f : findings) std::fprintf(stderr, "%s\n", f.c_str());

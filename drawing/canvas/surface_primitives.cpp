@@ -171,7 +171,10 @@ void SURFACE::xTextOut(const std::string& Text, float x, float y, std::int16_t A
   logfont.lfHeight = CharacterHeight(dc, FontSize);
   if (logfont.lfHeight == 0) return;
   logfont.lfWeight = font_bold_ ? 800 : 400;
-  // Rounded before any object is made, so that an overflow leaks nothing.
+  // A text anchored a billion pixels off lies far outside any window: nothing of it
+  // shows (the legend's labels of extents reaching a point typed far off raised
+  // "Overflow" on every redraw).
+  if (!(std::fabs(x) < 1e9f && std::fabs(y) < 1e9f)) return;
   const std::int32_t px = base::CLng(x), py = base::CLng(y);
   DrawWithFont(dc, logfont, back_color_, LineColor(fore_color_, back_color_),
                [&] { gdi::TextOut(dc, px, py, Text); });

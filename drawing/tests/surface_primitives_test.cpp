@@ -493,5 +493,18 @@ TEST_F(PrimitivesTest, TextRectWrapsWordsAndItsAngleCanOverflow) {
   }
 }
 
+// The legend's labels of extents reaching a point typed far off were anchored beyond
+// 32-bit pixels and raised "Overflow" on every redraw: such a text shows nothing.
+TEST_F(PrimitivesTest, TextAnchoredFarOffDrawsNothing) {
+  SURFACE s;
+  MakeBuffer(s, 40, 40);
+  for (float far : {3e9f, -3e9f, 1.5e10f}) {
+    s.xTextOut("far", far, 10, 0, "Arial", 10);
+    s.xTextOut("far", 10, far, 0, "Arial", 10);
+  }
+  const Ink ink = InkOf(s.hDC(), 40, 40);
+  EXPECT_EQ(ink.count, 0);
+}
+
 }  // namespace surface_primitives_test
 }  // namespace mdv::drawing

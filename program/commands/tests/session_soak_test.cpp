@@ -20,6 +20,7 @@ std::vector<std::string> Soak(std::uint64_t seed, int commands) {
   SoakOptions options;
   options.commands = commands;
   options.checkpoint_every = 25;
+  options.same_bytes = true;
   SessionSoak soak(options, choices);
   return soak.Run();
 }
