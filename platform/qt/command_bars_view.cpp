@@ -529,18 +529,52 @@ QColor ColorOf(std::int32_t rgb) {
   return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
 }
 
+// A pane asks for the width of its text (never less than it asked before, so the bar
+// does not jump at each move) but gives way when the window has no room: the status bar
+// never makes the main window wider than the screen; a long text is cut instead.
+constexpr int kPaneLeast = 40;
+
+template <class Widget>
+class Pane : public Widget {
+ public:
+  using Widget::Widget;
+  void Want(int width) {
+    if (width == want_) return;
+    want_ = width;
+    this->setMinimumWidth(std::min(width, kPaneLeast));
+    this->updateGeometry();
+  }
+  int Wanted() const { return want_; }
+  QSize sizeHint() const override {
+    QSize s = Widget::sizeHint();
+    if (want_ > 0) s.setWidth(want_);
+    return s;
+  }
+  QSize minimumSizeHint() const override {
+    QSize s = Widget::minimumSizeHint();
+    s.setWidth(std::min(s.width(), kPaneLeast));
+    return s;
+  }
+
+ private:
+  int want_ = 0;
+};
+
 QWidget* MakePaneWidget(CommandBars& bars, StatusPane& pane, QWidget* parent) {
   if (TextBox* field = pane.Field()) {
-    auto* edit = new QLineEdit(parent);
+    auto* edit = new Pane<QLineEdit>(parent);
     edit->setFrame(false);
+    edit->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     Bind(*field, edit);
-    // Wide enough for its text: the extents and counts outgrow the set width, and a field
-    // cut at its right hid the counts. It never narrows, so the bar does not jump.
+    // Wide enough for its text where there is room: the extents and counts outgrow the
+    // set width, and a field cut at its right hid the counts.
     auto fit = [&pane, edit](bool keep) {
       if (pane.Width() <= 0) return;
       const QMargins m = edit->textMargins();
       const int room = edit->fontMetrics().horizontalAdvance(edit->text()) + m.left() + m.right() + 12;
-      edit->setFixedWidth(std::max({pane.Width(), room, keep ? edit->minimumWidth() : 0}));
+      edit->Want(std::max({pane.Width(), room, keep ? edit->Wanted() : 0}));
+      // Cut, a text shows its start; the caret and a selection the user made stay.
+      if (!edit->hasFocus() && !edit->hasSelectedText()) edit->setCursorPosition(0);
     };
     Watch(pane.OnChanged(), edit, [&pane, edit, fit] {
       fit(false);
@@ -550,9 +584,10 @@ QWidget* MakePaneWidget(CommandBars& bars, StatusPane& pane, QWidget* parent) {
     Watch(field->OnChanged(), edit, [fit] { fit(true); });
     return edit;
   }
-  auto* button = new QToolButton(parent);
+  auto* button = new Pane<QToolButton>(parent);
   button->setAutoRaise(true);
   button->setIconSize(QSize(16, 16));
+  button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   Link* link = Watch(pane.OnChanged(), button, [&pane, button] {
     button->setText(Q(pane.Text()));
     button->setToolTip(Q(pane.ToolTipText()));
@@ -560,15 +595,14 @@ QWidget* MakePaneWidget(CommandBars& bars, StatusPane& pane, QWidget* parent) {
     button->setToolButtonStyle(pane.Text().empty() ? Qt::ToolButtonIconOnly
                                                    : Qt::ToolButtonTextBesideIcon);
     if (pane.Width() > 0) {
-      // Wide enough for its text: a longer text widens the pane (never narrows it, so
-      // the bar does not jump at each move), a centred text cut at both ends read as
-      // nonsense.
+      // Wide enough for its text where there is room: a centred text cut at both ends
+      // read as nonsense.
       const int room = button->fontMetrics().horizontalAdvance(button->text()) +
                        (button->icon().isNull() ? 0 : button->iconSize().width() + 4) + 16;
-      button->setFixedWidth(std::max({pane.Width(), room, button->width() > pane.Width() ? button->width() : 0}));
+      button->Want(std::max({pane.Width(), room, button->Wanted()}));
     } else {
+      button->Want(0);
       button->setMinimumWidth(0);
-      button->setMaximumWidth(QWIDGETSIZE_MAX);
     }
     button->setStyleSheet(pane.TextColor() >= 0 && pane.TextColor() <= 0xFFFFFF
                               ? "color:" + ColorOf(pane.TextColor()).name() + ";"

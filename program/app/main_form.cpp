@@ -122,9 +122,10 @@ void MDIForm1::Form_Load() {
     }
   });
   Step([this] {
-    AddStatusPanel("159 Coord.", 250);
-    AddStatusPanel("160 Stato", 300);
-    AddStatusPanel("161 Estensioni", 400);
+    // Headers in the user's language: a raw "161 Estensioni" read as a fault.
+    AddStatusPanel(GetLangString(159, "Coord."), 250);
+    AddStatusPanel(GetLangString(160, "Stato"), 300);
+    AddStatusPanel(GetLangString(161, "Estensioni"), 400);
   });
   std::string recent = kNoRecent;
   Step([&] { recent = platform::Settings().Get(kAppKey, "Settings", "Recent", kNoRecent); });
@@ -142,7 +143,7 @@ void MDIForm1::Form_Load() {
       entry->Caption(ShortPath(recent));
       entry->Enabled(true);
     } else {
-      entry->Caption("vuoto");
+      entry->Caption(GetLangString(14415, "vuoto"));
       entry->Enabled(false);
     }
   });
@@ -199,9 +200,9 @@ std::string MDIForm1::StripToolTip(int x, int width) const {
   const int w1 = StatusRecords.size() > 0 ? StatusRecords[0].Width : 0;
   const int w2 = StatusRecords.size() > 1 ? StatusRecords[1].Width : 0;
   const int w3 = StatusRecords.size() > 2 ? StatusRecords[2].Width : 0;
-  if (x > 0 && x < w1) return " Coordinata alla posizione del mouse ";
-  if (x > w1 && x < w1 + w2) return " Indicatore di stato delle operazioni ";
-  if (x > width - w3) return " Estensioni: (Xo,Yo,Zo = Origine) e dimensioni ";
+  if (x > 0 && x < w1) return " " + GetLangString(14404, "Coordinata alla posizione del mouse") + " ";
+  if (x > w1 && x < w1 + w2) return " " + GetLangString(14405, "Indicatore di stato delle operazioni") + " ";
+  if (x > width - w3) return " " + GetLangString(14406, "Estensioni: (Xo,Yo,Zo = Origine) e dimensioni") + " ";
   return {};
 }
 

@@ -848,9 +848,9 @@ void frmGrid::DeleteRows() {
   const int first = std::max(1, std::min(Flex.Row(), Flex.RowSel()));
   const int last = std::min(Flex.Rows() - 1, std::max(Flex.Row(), Flex.RowSel()));
   if (first > last) return;
-  const int answer = platform::Host().MessageBox("Spostare le righe verso l'alto?",
+  const int answer = platform::Host().MessageBox(GetLangString(14408, "Spostare le righe verso l'alto?"),
                                                  platform::kMbYesNoCancel | platform::kMbQuestion,
-                                                 "Conferma cancellazione righe");
+                                                 GetLangString(14409, "Conferma cancellazione righe"));
   if (answer == platform::kMbResYes) {
     for (int r = last; r >= first; --r) Flex.RemoveItem(r);
     for (int r = first; r < Flex.Rows(); ++r) Renumber(r);

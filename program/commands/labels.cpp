@@ -437,7 +437,7 @@ void GenerateDinamicLabels(GrafWindow& Graf) {
   LabelRequest.FontName = Stored("FontName", "Tahoma");
   LabelRequest.FontSize = StoredSize(6);
   const std::string answer =
-      host.InputBox("Font size should be assigned in drawing units. Other options GENERATE LABEL", d.AppTitle,
+      host.InputBox(program::GetLangString(14403, "Font size should be assigned in drawing units. Other options GENERATE LABEL"), d.AppTitle,
                     Plain(LabelRequest.FontSize));
   const double typed = program::ToDouble(base::Variant(answer));
   if (typed > 0) {

@@ -139,7 +139,7 @@ void FText::lblFont_Click(int Index) {
 void FText::Command1_Click() {
   const std::string& text = Text1.Text();
   if (text.find('{') != std::string::npos || text.find('}') != std::string::npos) {
-    platform::Host().MessageBox("Non sono ammessi i caratteri speciali nel testo (parentesi graffe)",
+    platform::Host().MessageBox(program::GetLangString(14410, "Non sono ammessi i caratteri speciali nel testo (parentesi graffe)"),
                                 platform::kMbOkOnly, "Mendrova");
     return;
   }

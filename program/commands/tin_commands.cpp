@@ -312,7 +312,7 @@ void ThinOut(GrafWindow& Graf, const std::string& then) {
   if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
   terrain::PointList& pt = *d.ActiveMesh->pt;
   const std::int32_t before = pt.Count();
-  Graf.SetPanel(2, "decimazione punti in corso", 0, 0);
+  Graf.SetPanel(2, GetLangString(14402, "decimazione punti in corso"), 0, 0);
   const double tol = Setting(d, "pntDecTol");
   if (!(tol > 0)) return;
   const bool average = Setting(d, "pntDecMode") == 1;

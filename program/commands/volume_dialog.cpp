@@ -43,8 +43,8 @@ std::string FormatVolume(double v) {
 }
 
 std::string VolumeSense(double total) {
-  if (total > 0) return "(Sterro)";
-  if (total < 0) return "(Riporto)";
+  if (total > 0) return program::GetLangString(14400, "(Sterro)");
+  if (total < 0) return program::GetLangString(14401, "(Riporto)");
   return "()";
 }
 

@@ -363,7 +363,8 @@ void GrafWindow::P_MouseMove(int Button, int Shift, float x, float y) {
     Z = d.ActiveMesh->Tr->InterpolateZ(X, Y, 0);
   // The drawing's own decimals (set by each redraw): 2 cut a survey in millimetres short.
   const std::int32_t decimals = std::clamp<std::int32_t>(program::DecimalCount, 0, 9);
-  SetPanel(1, "Est : " + cad.UT_Fmt(X, decimals) + "   Nord: " + cad.UT_Fmt(Y, decimals) + " " +
+  SetPanel(1, program::GetLangString(14411, "Est") + " : " + cad.UT_Fmt(X, decimals) + "   " +
+                  program::GetLangString(14412, "Nord") + ": " + cad.UT_Fmt(Y, decimals) + " " +
                   program::GetLangString(10817, "") + " " + cad.UT_Fmt(Z, decimals),
            0, -1);
   if (Button == 0 && SettingOn(d, "DinInfo")) DynamicPointInfo(x, y, X, Y);

@@ -24,17 +24,17 @@ std::string ProcessErrorText(std::int32_t code) {
     case 2:
       return GetLangString(13461,
                            "Le intersezioni di una polilinea sulla triangolazione provocano vincoli "
-                           "errati. correggere la posizione ");
+                           "errati. Correggi la posizione della polilinea.");
     case 3:
       return GetLangString(13462,
                            "Elaborazione interrotta a causa di informazioni mancanti. E' possibile che il "
                            "programma non riesca a completare un algoritmo a causa di parametri "
-                           "insufficenti");
+                           "insufficienti");
     case 4:
       return GetLangString(13463,
                            "Il poligono/polilinea passati o necessari per completare l'elaborazione non "
                            "risultano validi. I vertici non sono nell'ordine previsto, o la sequenza è "
-                           "insufficente");
+                           "insufficiente");
     case 1000: return GetLangString(13464, "Un errore generico ha causato l'interruzione dell'elaborazione");
     case 1002:
       return GetLangString(13465, "Il formato previsto per il completamento dell'operazione non risulta valido");

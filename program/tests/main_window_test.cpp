@@ -6,11 +6,15 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "mdv_test_paths.h"
 #include "platform/command_bars.h"
@@ -136,6 +140,84 @@ TEST(MainWindow, The3DButtonsStartAsTheirSettings) {
     mdv::program::SetInstallFolder("");
     mdv::program::StringTable.clear();
   }
+}
+
+// Answers the file dialogs with a project and every box with its first choice, so the
+// commands below run as clicked in the real window.
+class AnsweringHost : public mdv::platform::qt::QtHost {
+ public:
+  std::string project;
+  mdv::platform::FileDialogResult OpenFileDialog(const mdv::platform::FileDialogRequest&) override {
+    return {true, project, 1};
+  }
+  int MessageBox(const std::string&, int, const std::string&) override { return mdv::platform::kMbResNo; }
+};
+
+// The main window grew past a 1,600 px screen after ordinary steps (switching the survey,
+// New, Open, drawing a polygon): each status pane took the width of its text and the bar
+// made the window wider. No step may widen it past the screen; a long text is cut.
+TEST(MainWindow, StaysWithinTheScreenAfterOrdinarySteps) {
+  App();
+  mdv::platform::MemorySettingsStore settings;
+  mdv::platform::ScopedSettings scoped(settings);
+  AnsweringHost host;
+  host.project = MDV_SOURCE_DIR "/program/workspace/tests/data/two_models.mdv";
+  mdv::platform::SetHost(&host);
+  mdv::program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  ASSERT_TRUE(mdv::program::LoadLanguageFile("EN", 3, "Mendrova"));
+  mdv::program::RegisterShellViews();
+  mdv::program::SetGrafFactory([]() -> std::unique_ptr<mdv::program::Graf> {
+    return std::make_unique<mdv::drawing_window::GrafWindow>();
+  });
+  mdv::program::ShowMainForm();
+  QWidget* window = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<mdv::program::MainWindow*>(w) != nullptr) window = w;
+  ASSERT_NE(window, nullptr);
+  mdv::program::MDIForm1& main = mdv::program::MainForm();
+  auto* graf = dynamic_cast<mdv::drawing_window::GrafWindow*>(mdv::program::CurrentGraf());
+  ASSERT_NE(graf, nullptr);
+  const int screen = window->screen()->availableGeometry().width();
+  QApplication::processEvents();
+  ASSERT_LE(window->frameGeometry().width(), screen);
+
+  const std::string far_counts =
+      "Xo 1512000.000 Yo 5034000.000 Zo 409.030  Dx 3001.000 Dy 1485.000 Dz 120.500   "
+      "1000000 Points 1999987 tri, 412 Contour, 17 Lines, 3 Sections";
+  const std::pair<const char*, std::function<void()>> steps[] = {
+      {"Open", [&] { graf->DoAction("ID_Apri"); }},
+      {"another survey", [&] {
+         mdv::platform::CommandControl* list = main.CommandBars1.FindControl(230);
+         ASSERT_NE(list, nullptr);
+         ASSERT_GE(list->ListCount(), 2);
+         list->ListIndex(2);
+         list->Execute();
+       }},
+      {"long counts", [&] { graf->SetPanel(2, far_counts, 0, 0); }},
+      {"New", [&] {
+         graf->doc().ProjectChanged = false;
+         graf->DoAction("ID_Nuovo");
+       }},
+      {"polygon", [&] { graf->DoAction("ID_Poligono"); }},
+      {"longer still", [&] { graf->SetPanel(2, far_counts + " " + far_counts, 0, 0); }},
+  };
+  for (const auto& [name, step] : steps) {
+    SCOPED_TRACE(name);
+    step();
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    EXPECT_LE(window->frameGeometry().width(), screen);
+    EXPECT_LE(window->minimumSizeHint().width(), screen);
+  }
+
+  graf->doc().ProjectChanged = false;
+  EXPECT_TRUE(main.Unload());
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  mdv::program::ResetMainForm();
+  mdv::program::SetGrafFactory(nullptr);
+  mdv::platform::SetHost(nullptr);
+  mdv::program::SetInstallFolder("");
+  mdv::program::StringTable.clear();
 }
 
 // Message boxes and dialogs showed Yes, No and Cancel in English in an Italian run:

@@ -214,7 +214,8 @@ TEST(TextsTest, ShortPathAndExitCodeTexts) {
   const std::string accented = "èèèèèèèèèèèèèèèèèèèèèèèèèèèèèèè";  // 31
   EXPECT_EQ(ShortPath(accented), "èèèèèèèèèèèèèèè...èèèèèèèèèèèèèèè");
   EXPECT_EQ(ProcessErrorText(1), "Elaborazione interrotta dall'utente");
-  EXPECT_EQ(ProcessErrorText(2).back(), ' ');
+  // Its second sentence began in lower case.
+  EXPECT_NE(ProcessErrorText(2).find("errati. Correggi la posizione"), std::string::npos);
   EXPECT_EQ(ProcessErrorText(1002),
             "Il formato previsto per il completamento dell'operazione non risulta valido");
   EXPECT_EQ(ProcessErrorText(5), "");

@@ -121,13 +121,13 @@ TEST_F(ShellTest, FirstStartAsksTheLanguageThenShowsTheMainWindow) {
   EXPECT_EQ(MainForm().CommandBars1.FindControl(1010)->Caption(), "New");
   EXPECT_EQ(MainForm().Held.LayerCombo->ListCount(), 14);
   EXPECT_EQ(MainForm().Held.LayerCombo->ListIndex(), 1);
-  EXPECT_EQ(MainForm().Held.RecentFileControl->Caption(), "vuoto");
+  EXPECT_EQ(MainForm().Held.RecentFileControl->Caption(), "empty");
   EXPECT_FALSE(MainForm().Held.RecentFileControl->Enabled());
   EXPECT_FALSE(MainForm().Held.UpdateCheckButton->Enabled());
   EXPECT_EQ(MainForm().CommandBars1.FindPane(10850)->Text(), "EN");
   // Status records, and the symbol names: 89 and the empty piece after the last "|".
   ASSERT_EQ(MainForm().StatusRecords.size(), 3u);
-  EXPECT_EQ(MainForm().StatusRecords[1].Header, "160 Stato");
+  EXPECT_EQ(MainForm().StatusRecords[1].Header, "Status");
   ASSERT_EQ(MainForm().SymbolNames.size(), 90u);
   EXPECT_EQ(MainForm().SymbolNames[0], "Albero 1");
   EXPECT_EQ(MainForm().SymbolNames[88], "Stemma Repubblica Italiana");
@@ -180,6 +180,18 @@ TEST_F(ShellTest, StatusTextsAndStripTips) {
   EXPECT_EQ(form.CommandBars1.FindPane(15)->TextColor(), -1);
   EXPECT_EQ(form.CommandBars1.FindPane(13)->TextColor(), 0x808080);
   EXPECT_EQ(form.CommandBars1.FindPane(59137)->Text(), "");
+}
+
+// The English program showed the strip's raw Italian headers ("161 Estensioni") and tips.
+TEST_F(ShellTest, TheStripSpeaksEnglishInTheEnglishProgram) {
+  ASSERT_TRUE(StartChoosing("EN"));
+  auto& form = MainForm();
+  ASSERT_EQ(form.StatusRecords.size(), 3u);
+  const char* headers[] = {"Coord.", "Status", "Extents"};
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(form.StatusRecords[i].Header, headers[i]);
+  EXPECT_EQ(form.StripToolTip(100, 1000), " Pointer coordinates ");
+  EXPECT_EQ(form.StripToolTip(400, 1000), " Operation status ");
+  EXPECT_EQ(form.StripToolTip(900, 1000).find("Estensioni"), std::string::npos);
 }
 
 // Each way in reaches the drawing window with its command number.

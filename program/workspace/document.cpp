@@ -1090,7 +1090,9 @@ void Document::Nuovo() {
 void Document::ApriProgetto() {
   if (CheckChanges()) return;
   platform::FileDialogRequest request;
-  request.filter = "Mendrova (*.mdv)|*.mdv|Srtm file (*.txt)|*.txt|Srtm file (*.gtm)|*.gtm";
+  // The elevation-text types say their layout: nothing else tells a user what they read.
+  const std::string srtm = program::GetLangString(14407, "Testo di quote SRTM, un punto per riga: E, N, Z divisi da punto e virgola");
+  request.filter = "Mendrova (*.mdv)|*.mdv|" + srtm + " (*.txt)|*.txt|" + srtm + " (*.gtm)|*.gtm";
   request.filter_index = 1;
   const platform::FileDialogResult chosen = platform::Host().OpenFileDialog(request);
   if (!chosen.accepted || chosen.path.empty()) return;
@@ -1166,9 +1168,8 @@ bool Document::SavePrjAs() {
   host.PumpMessages();
   platform::FileDialogRequest request;
   request.filter =
-      "File Mendrova (*.mdv)|*.mdv|Sezioni QUORVEX (*.sec)|*.sec|Window Bitmap "
-      "(*.bmp)|*.bmp|Anteprima 3D "
-      "(*.bmp)|*.bmp";
+      "File Mendrova (*.mdv)|*.mdv|" + program::GetLangString(14413, "Sezioni QUORVEX") + " (*.sec)|*.sec|Window Bitmap "
+      "(*.bmp)|*.bmp|" + program::GetLangString(14414, "Anteprima 3D") + " (*.bmp)|*.bmp";
   request.file_name = ProjectTitle;
   const platform::FileDialogResult chosen = host.SaveFileDialog(request);
   if (!chosen.accepted || chosen.path.empty()) return false;

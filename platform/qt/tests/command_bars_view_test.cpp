@@ -258,8 +258,10 @@ TEST_F(BarsView, APaneHostsATextField) {
   EXPECT_EQ(edit->text(), "Pronto");
   form.TXTINFO.Text("Triangolazione");
   EXPECT_EQ(edit->text(), "Triangolazione");
-  // A text longer than the pane's width widens the field, whole; a shorter one after it
-  // keeps the width.
+  // With room, a text longer than the pane's width widens the field, whole; a shorter one
+  // after it keeps the width.
+  window.resize(1400, 300);
+  window.show();
   bars.FindPane(13)->Width(60);
   QCoreApplication::processEvents();
   edit = window.statusBar()->findChild<QLineEdit*>();
@@ -267,11 +269,24 @@ TEST_F(BarsView, APaneHostsATextField) {
   EXPECT_GE(edit->width(), 60);
   const QString counts = "Xo 1500000.07 Yo 5000000.06 Zo 409.03  1908 Points 3797 tri, 22 Contour";
   form.TXTINFO.Text(counts.toStdString());
+  QCoreApplication::processEvents();
   const int whole = edit->fontMetrics().horizontalAdvance(counts);
   EXPECT_GT(edit->width(), whole);
   const int wide = edit->width();
   form.TXTINFO.Text("Pronto");
+  QCoreApplication::processEvents();
   EXPECT_EQ(edit->width(), wide);
+  // Without room the text is cut, its start shown: the bar never widens the window (the
+  // main window grew past the screen after ordinary steps).
+  window.resize(420, 300);
+  form.TXTINFO.Text((counts + counts + counts).toStdString());
+  QCoreApplication::processEvents();
+  EXPECT_LE(window.minimumSizeHint().width(), 420);
+  EXPECT_EQ(window.width(), 420);
+  EXPECT_LE(window.statusBar()->width(), 420);
+  EXPECT_LT(edit->width(), whole);
+  EXPECT_EQ(edit->cursorPosition(), 0);
+  window.hide();
 }
 
 TEST(CommandIcons, SvgFileOrNeutralFallback) {

@@ -508,6 +508,13 @@ TEST(VolumeDialog, FormatsGroupThousandsAndNameTheSense) {
   EXPECT_EQ(VolumeSense(0.5), "(Sterro)");
   EXPECT_EQ(VolumeSense(-0.5), "(Riporto)");
   EXPECT_EQ(VolumeSense(0), "()");
+  // The English program read "(Sterro)" under the plane's total.
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  ASSERT_TRUE(program::LoadLanguageFile("EN", 3, "Mendrova"));
+  EXPECT_EQ(VolumeSense(0.5), "(Cut)");
+  EXPECT_EQ(VolumeSense(-0.5), "(Fill)");
+  program::StringTable.clear();
+  program::SetInstallFolder("");
 }
 
 TEST(VolumeDialog, ShowsTheRecordComputesAndKeepsThePoints) {
