@@ -61,10 +61,13 @@ void Geometry::CircleInTriangle(const Coord& p1, const Coord& p2, const Coord& P
 
 std::int16_t Geometry::InterCerchioRetta(const Coord& Centro, double Rag, const Coord& p1,
                                          const Coord& p2, Coord& Int1, Coord& Int2) {
+  // Worked relative to the centre (D = E = 0 there): the squares of survey coordinates
+  // put the crossings metres off. They are moved back at the end.
+  const double ox = Centro.x, oy = Centro.Y;
   double a = 0, b = 0, c = 0;
-  Coefficenti(p1.x, p1.Y, p2.x, p2.Y, a, b, c);
-  double D = Fin(-2 * Centro.x), E = Fin(-2 * Centro.Y);
-  const double F = Fin(Centro.Y * Centro.Y + Centro.x * Centro.x - Rag * Rag);
+  Coefficenti(p1.x - ox, p1.Y - oy, p2.x - ox, p2.Y - oy, a, b, c);
+  double D = 0, E = 0;
+  const double F = Fin(-(Rag * Rag));
   const bool exchanged = b == 0;
   if (exchanged) {
     b = a;
@@ -80,10 +83,10 @@ std::int16_t Geometry::InterCerchioRetta(const Coord& Centro, double Rag, const 
   const double root = std::sqrt(delta);
   const double u1 = Quot(-B + root, 2 * A), u2 = Quot(-B - root, 2 * A);
   const double w1 = Quot(-a * u1 - c, b), w2 = Quot(-a * u2 - c, b);
-  Int1.x = exchanged ? w1 : u1;
-  Int1.Y = exchanged ? u1 : w1;
-  Int2.x = exchanged ? w2 : u2;
-  Int2.Y = exchanged ? u2 : w2;
+  Int1.x = Fin((exchanged ? w1 : u1) + ox);
+  Int1.Y = Fin((exchanged ? u1 : w1) + oy);
+  Int2.x = Fin((exchanged ? w2 : u2) + ox);
+  Int2.Y = Fin((exchanged ? u2 : w2) + oy);
   return (w1 == w2 && u1 == u2) ? 1 : 2;
 }
 

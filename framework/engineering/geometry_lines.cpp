@@ -95,8 +95,9 @@ std::int16_t Geometry::Distanza_Int(std::int16_t x1c, std::int16_t y1c, std::int
 double Geometry::LINE_DISTANCE(const Coord& p, double x1, double y1, double x2, double y2) {
   if (x1 == x2) return Fin(std::fabs(x1 - p.x));
   if (y1 == y2) return Fin(std::fabs(y1 - p.Y));
+  // Relative to (x1, y1), the same expression without products of survey coordinates.
   const double dx = x2 - x1, dy = y2 - y1;
-  return Quot(std::fabs(dy * p.x - p.Y * dx + y1 * x2 - x1 * y2), Root(Fin(dy * dy + dx * dx)));
+  return Quot(std::fabs(dy * (p.x - x1) - (p.Y - y1) * dx), Root(Fin(dy * dy + dx * dx)));
 }
 
 double Geometry::Get_x(double Ax, double Ay, double bx, double By, double dy) {
@@ -147,9 +148,14 @@ void Geometry::Coefficenti(double x1, double y1, double x2, double y2, double& C
 
 std::int16_t Geometry::Intersez(double x11, double y11, double x21, double y21, double x12,
                                 double y12, double x22, double y22, double& Rx, double& Ry) {
-  double CA1 = 0, Cb1 = 0, CC1 = 0, CA2 = 0, Cb2 = 0, CC2 = 0;
-  Coefficenti(x11, y11, x21, y21, CA1, Cb1, CC1);
-  Coefficenti(x12, y12, x22, y22, CA2, Cb2, CC2);
+  // Worked relative to the first point, the lines by their two points: the intercepts
+  // of lines far from the origin are products of survey coordinates, and those of a
+  // line through the first point are lost to rounding. It is the same line, so the
+  // same crossing; the crossing found is moved back.
+  const double ox = x11, oy = y11;
+  x11 = 0, y11 = 0, x21 -= ox, y21 -= oy, x12 -= ox, y12 -= oy, x22 -= ox, y22 -= oy;
+  const double CA1 = Fin(y11 - y21), Cb1 = Fin(x21 - x11), CC1 = Fin(x11 * y21 - x21 * y11);
+  const double CA2 = Fin(y12 - y22), Cb2 = Fin(x22 - x12), CC2 = Fin(x12 * y22 - x22 * y12);
   Rx = 0;
   Ry = 0;
   const double den = Fin(CA1 * Cb2 - CA2 * Cb1);
@@ -162,9 +168,10 @@ std::int16_t Geometry::Intersez(double x11, double y11, double x21, double y21, 
     const double y = xa == xb ? Ry : Get_y(xa, ya, xb, yb, Rx);
     return std::min(ya, yb) <= y && y <= std::max(ya, yb);
   };
-  if (!within(x11, y11, x21, y21)) return 0;
-  if (!within(x12, y12, x22, y22)) return 0;
-  return -1;
+  const bool crossed = within(x11, y11, x21, y21) && within(x12, y12, x22, y22);
+  Rx = Fin(Rx + ox);
+  Ry = Fin(Ry + oy);
+  return crossed ? -1 : 0;
 }
 
 double Geometry::Ipotenusa(double, double, double) { return 0; }

@@ -12,11 +12,14 @@ double Geometry::PoligonArea(std::span<const Coord> Vert, std::int16_t Nv) {
   if (Nv <= 0) return 0;
   const size_t n = static_cast<size_t>(Nv);
   if (Vert.size() < n) throw base::Error(base::kErrSubscript);
+  // Relative to the first vertex: products of survey coordinates cancel the area of a
+  // small polygon away.
+  const double ox = Vert[0].x, oy = Vert[0].Y;
   double s = 0;
   for (size_t i = 0; i < n; ++i) {
     const size_t j = (i + 1) % n;
-    s = Fin(s + Vert[j].Y * Vert[i].x);
-    s = Fin(s - Vert[j].x * Vert[i].Y);
+    s = Fin(s + (Vert[j].Y - oy) * (Vert[i].x - ox));
+    s = Fin(s - (Vert[j].x - ox) * (Vert[i].Y - oy));
   }
   return s / 2;
 }

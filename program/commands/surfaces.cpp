@@ -252,7 +252,14 @@ void InterpolazioneBezier(GrafWindow& Graf) {
 void BuildVoronoi(GrafWindow& Graf) {
   Document& d = Graf.doc();
   terrain::TriangleMesh* tr = Tin(d);
-  if (tr == nullptr) return;
+  // The cells come from the TIN's triangles: without them the command had done nothing
+  // and said nothing.
+  if (tr == nullptr || tr->TriangleCount() == 0) {
+    platform::Host().MessageBox(GetLangString(14050, "The Voronoi diagram is built on the survey's TIN, and this "
+                                                     "survey has none: triangulate it first."),
+                                platform::kMbInformation, "Mendrova");
+    return;
+  }
   d.Undo_Add();
   workspace::Mesh& m = *d.ActiveMesh;
   m.EraseVoronoi();

@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <sstream>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "program/services/string_table.h"
 #include "program/services/texts.h"
 #include "program/workspace/line_marks.h"
+#include "terrain/analysis/outline_clip.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/generators/anisotropic_triangulator.h"
 #include "terrain/model/point_list.h"
@@ -110,9 +112,17 @@ namespace {
 // 1-based, with the outline's place among the drawing objects, and nothing is to be
 // triangulated. Objects without the marks keep the older rule (every vertex at 0 has
 // no elevation); how many of their vertices took the ground is counted.
+//
+// A hull drawn on the plan every vertex of which lies on the ground (without an
+// elevation of its own, on a survey point, or drawn on the TIN and holding its
+// elevation within 1 mm) follows the ground along its sides too: `ground_hull` is its
+// place among the constraints when it is the last hull (the one that bounds the TIN),
+// else 0. A ring of survey points alone (the hull command's) keeps its sides as
+// edges between them.
 struct Unplaced {
   std::int32_t object = 0, vertex = 0;
   std::int64_t older_rule = 0;
+  std::int32_t ground_hull = 0;
 };
 
 Unplaced GiveConstraintsElevations(Document& d, base::Collection& constraints,
@@ -133,7 +143,7 @@ Unplaced GiveConstraintsElevations(Document& d, base::Collection& constraints,
     }
     return survey->TriangleCount() > 0 ? survey->InterpolateZ(x, y, none) : none;
   };
-  std::int32_t object = 0, k = 0;
+  std::int32_t object = 0, k = 0, ground_hull = 0;
   std::int64_t older_rule = 0;
   for (const workspace::DrawingObject& o : d.DrawingObjects) {
     ++object;
@@ -144,20 +154,30 @@ Unplaced GiveConstraintsElevations(Document& d, base::Collection& constraints,
     const bool marked = workspace::HasVertexMarks(outline);
     std::shared_ptr<terrain::PointList> copy;
     std::int64_t taken = 0;
+    const bool hull = outline.Model == terrain::csHull;
+    bool on_ground = hull, drawn = false;
     const std::int32_t off = GiveVerticesGround(
         outline, outline.Count(),
         [&](std::int32_t i, double x, double y, double z) {
           const bool none = marked ? workspace::HasNoElevation(outline, i) : z == 0;
-          if (!none || input.FindPoint(x, y, 0.001) > 0) return false;
+          const bool on_point = input.FindPoint(x, y, 0.001) > 0;
+          if (hull && !on_point) {
+            drawn = true;
+            if (on_ground && !none) on_ground = std::abs(z - ground(x, y)) <= 0.001;
+          }
+          if (!none || on_point) {
+            return false;
+          }
           ++taken;
           return true;
         },
         ground, copy);
-    if (off != 0) return {object, off, 0};
+    if (off != 0) return {object, off, 0, 0};
     if (!marked) older_rule += taken;
     if (copy) constraints.Item(k) = base::Variant(std::static_pointer_cast<base::Object>(copy));
+    if (hull) ground_hull = on_ground && drawn ? k : 0;
   }
-  return {0, 0, older_rule};
+  return {0, 0, older_rule, ground_hull};
 }
 
 // The plan positions of the points and the constraint vertices all lie on one line (or
@@ -223,6 +243,64 @@ std::shared_ptr<terrain::PointList> Input(const terrain::PointList& pt) {
   return input;
 }
 
+// Mode 0's TIN of `points` under `constraints`. When the hull at `ground_hull` (1-based;
+// 0 for none) follows the ground, the TIN is that of the points and the other lines,
+// bounded by their convex hull, clipped to the hull: its sides then meet the ground's
+// edges where the ground is, and the surface inside is the survey's whatever number of
+// vertices the hull was drawn with. `boundary` receives the hull with those crossings.
+std::unique_ptr<terrain::TriangleMesh> Mode0(terrain::Triangulator& t, terrain::PointList& points,
+                                             base::Collection& constraints, std::int32_t ground_hull,
+                                             std::int32_t& code, terrain::PointList* boundary = nullptr) {
+  if (ground_hull == 0) {
+    t.Initialise(points, &constraints);
+    std::unique_ptr<terrain::TriangleMesh> tin = t.GetTriangleMesh();
+    code = static_cast<std::int32_t>(t.LastErrorCode);
+    return tin;
+  }
+  base::Collection lines;
+  for (std::int32_t k = 1; k <= constraints.Count(); ++k) {
+    const auto list = std::dynamic_pointer_cast<terrain::PointList>(constraints.Item(k).ToObject());
+    if (list && list->Model == terrain::csHull) continue;
+    lines.Add(constraints.Item(k));
+  }
+  t.Initialise(points, &lines);
+  std::unique_ptr<terrain::TriangleMesh> ground = t.GetTriangleMesh();
+  code = static_cast<std::int32_t>(t.LastErrorCode);
+  if (!ground || ground->TriangleCount() == 0) return ground;
+  const auto hull = std::dynamic_pointer_cast<terrain::PointList>(constraints.Item(ground_hull).ToObject());
+  std::int32_t clipped = 0;
+  std::unique_ptr<terrain::TriangleMesh> tin = terrain::ClipToOutline(*ground, *hull, clipped, boundary);
+  if (code == 0) code = clipped;
+  return tin;
+}
+
+// The place among the drawing objects of the first closed breakline or hole of
+// `constraints` (as SurveyConstraints collects them) with a vertex where `on` says
+// there is no ground; 0 when none.
+std::int32_t OffTheGround(Document& d, const base::Collection& constraints,
+                          const std::function<bool(double x, double y)>& on) {
+  std::int32_t object = 0, k = 0;
+  for (const workspace::DrawingObject& o : d.DrawingObjects) {
+    ++object;
+    const auto* drawn = std::get_if<workspace::PointListPtr>(&o);
+    if (drawn == nullptr || !*drawn || !Constrains(d, **drawn)) continue;
+    if (++k > constraints.Count()) break;
+    const auto list = std::dynamic_pointer_cast<terrain::PointList>(constraints.Item(k).ToObject());
+    if (!list || list->Count() < 3 || list->Model == terrain::csHull) continue;
+    double fx = 0, fy = 0, fz = 0, lx = 0, ly = 0, lz = 0;
+    list->GetPoint(1, fx, fy, fz);
+    list->GetPoint(list->Count(), lx, ly, lz);
+    const bool closed = list->Model == terrain::csHole || (std::abs(fx - lx) <= 0.001 && std::abs(fy - ly) <= 0.001);
+    if (!closed) continue;
+    for (std::int32_t i = 1; i <= list->Count(); ++i) {
+      double x = 0, y = 0, z = 0;
+      list->GetPoint(i, x, y, z);
+      if (!on(x, y)) return object;
+    }
+  }
+  return 0;
+}
+
 // Why the anisotropic mesher's TIN is not taken, in words, from what its call could
 // not do; empty when it did everything.
 std::string MesherShortfall(std::uint32_t shortfalls, std::int32_t code, double extra) {
@@ -245,9 +323,10 @@ std::string MesherShortfall(std::uint32_t shortfalls, std::int32_t code, double 
 }  // namespace
 
 bool ConstraintsHaveElevations(GrafWindow& Graf, base::Collection& constraints, const terrain::PointList& input,
-                               std::int64_t* older_rule) {
+                               std::int64_t* older_rule, std::int32_t* ground_hull) {
   const Unplaced off = GiveConstraintsElevations(Graf.doc(), constraints, input);
   if (older_rule != nullptr) *older_rule = off.older_rule;
+  if (ground_hull != nullptr) *ground_hull = off.ground_hull;
   if (off.object == 0) return true;
   platform::Host().MessageBox(L(10768) + " " + std::to_string(off.object) + ", " + L(11418) + " " +
                                   std::to_string(off.vertex) + " " + L(11419),
@@ -255,23 +334,111 @@ bool ConstraintsHaveElevations(GrafWindow& Graf, base::Collection& constraints, 
   return false;
 }
 
+namespace {
+
+// The segments of `lines` (a ring's closing side included) that are no chain of edges
+// of the surface whose corners are `corners` (1-based, as `next` numbers them): each
+// must run from a corner within 0.001 of its first end, corner to corner along edges
+// within 0.001 of it, to one within 0.001 of its other end. The first such segment's
+// first end goes to `first`.
+std::int64_t SegmentsNotEdges(const terrain::PointList& corners, const std::vector<std::vector<std::int32_t>>& next,
+                              const base::Collection& lines, double& fx, double& fy) {
+  std::int64_t missing = 0;
+  auto chain = [&](double ax, double ay, double bx, double by) {
+    const std::int32_t from = corners.FindPoint(ax, ay, 0.001), to = corners.FindPoint(bx, by, 0.001);
+    if (from == 0 || to == 0) return false;
+    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+    if (len2 == 0) return true;
+    const double len = std::sqrt(len2);
+    auto along = [&](std::int32_t v, double& t) {
+      double x = 0, y = 0, z = 0;
+      corners.GetPoint(v, x, y, z);
+      t = ((x - ax) * dx + (y - ay) * dy) / len2;
+      return std::abs((x - ax) * dy - (y - ay) * dx) / len <= 0.001 + 1e-9 * len;
+    };
+    std::int32_t at = from;
+    double t_at = 0;
+    along(at, t_at);
+    for (std::size_t steps = 0; at != to && steps <= next.size(); ++steps) {
+      std::int32_t best = 0;
+      double t_best = 0;
+      for (const std::int32_t n : next[static_cast<std::size_t>(at)]) {
+        double t = 0;
+        if (n == to) {
+          best = n;
+          break;
+        }
+        if (!along(n, t) || !(t > t_at) || t > 1 || (best != 0 && t >= t_best)) continue;
+        best = n, t_best = t;
+      }
+      if (best == 0) return false;
+      at = best, t_at = t_best;
+    }
+    return at == to;
+  };
+  for (const base::Variant& item : lines) {
+    const auto list = std::dynamic_pointer_cast<terrain::PointList>(item.ToObject());
+    if (!list || list->Count() < 2) continue;
+    const bool ring = list->Model == terrain::csHull || list->Model == terrain::csHole;
+    const std::int32_t n = list->Count();
+    for (std::int32_t i = 1; i < n + (ring ? 1 : 0); ++i) {
+      double ax = 0, ay = 0, az = 0, bx = 0, by = 0, bz = 0;
+      list->GetPoint(i, ax, ay, az);
+      list->GetPoint(i == n ? 1 : i + 1, bx, by, bz);
+      if (std::abs(ax - bx) <= 0.001 && std::abs(ay - by) <= 0.001) continue;
+      if (chain(ax, ay, bx, by)) continue;
+      if (missing++ == 0) fx = ax, fy = ay;
+    }
+  }
+  return missing;
+}
+
+}  // namespace
+
 std::string AnisotropicFault(const terrain::TriangleMesh& tin, const terrain::PointList& input,
-                             const terrain::TriangleMesh& ground) {
+                             const terrain::TriangleMesh& ground, const base::Collection* lines) {
   const double none = std::numeric_limits<double>::quiet_NaN();
   auto where = [](double x, double y) {
     return program::FormatNum(base::Variant(x)) + ", " + program::FormatNum(base::Variant(y));
   };
+  // The surface's corners: points of its table in no triangle are none.
   terrain::PointList corners;
+  std::vector<std::vector<std::int32_t>> next(1);
   std::int64_t off = 0;
   std::string first_off;
-  for (std::int32_t p = 1; p <= tin.PointCount(); ++p) {
-    double x = 0, y = 0, z = 0;
-    tin.GetPoint(p, x, y, z);
-    // The mesher gave every vertex the ground's elevation where the ground has one; off
-    // it (the enclosing vertices, a band or an island it did not carve) there is none.
-    const double g = ground.InterpolateZ(x, y, none);
-    if (!(std::abs(z - g) <= 1e-6 * std::max(1.0, std::abs(g))) && off++ == 0) first_off = where(x, y);
-    corners.AddVertex(x, y, z);
+  {
+    struct PlanHash {
+      std::size_t operator()(const std::pair<double, double>& p) const {
+        return std::hash<double>()(p.first) * 31 + std::hash<double>()(p.second);
+      }
+    };
+    std::unordered_map<std::pair<double, double>, std::int32_t, PlanHash> number;
+    for (std::int32_t j = 1; j <= tin.TriangleCount(); ++j) {
+      double c[9];
+      tin.GetTriangle(j, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+      std::int32_t v[3];
+      for (int k = 0; k < 3; ++k) {
+        const double x = c[3 * k], y = c[3 * k + 1], z = c[3 * k + 2];
+        auto [it, added] = number.emplace(std::pair{x + 0.0, y + 0.0}, 0);
+        if (added) {
+          // The mesher gave every vertex the ground's elevation where the ground has
+          // one; off it (the enclosing vertices, a band or an island it did not carve)
+          // there is none.
+          const double g = ground.InterpolateZ(x, y, none);
+          if (!(std::abs(z - g) <= 1e-6 * std::max(1.0, std::abs(g))) && off++ == 0) first_off = where(x, y);
+          corners.AddVertex(x, y, z);
+          it->second = corners.Count();
+          next.emplace_back();
+        }
+        v[k] = it->second;
+      }
+      for (int k = 0; k < 3; ++k) {
+        for (const std::int32_t w : {v[(k + 1) % 3], v[(k + 2) % 3]}) {
+          std::vector<std::int32_t>& around = next[static_cast<std::size_t>(v[k])];
+          if (std::find(around.begin(), around.end(), w) == around.end()) around.push_back(w);
+        }
+      }
+    }
   }
   // A survey point on the ground is a corner of the new surface too, or lies within
   // 0.001 of one it was merged with; one in no triangle of it counts as well.
@@ -283,12 +450,19 @@ std::string AnisotropicFault(const terrain::TriangleMesh& tin, const terrain::Po
     if (ground.TriangleAt(x, y) == 0 || corners.FindPoint(x, y, 0.001) != 0) continue;
     if (missing++ == 0) first_missing = where(x, y);
   }
+  // Every line the mesher was given is a chain of edges of its surface, whatever it
+  // said of its own shortfalls.
+  double fx = 0, fy = 0;
+  const std::int64_t loose = lines != nullptr ? SegmentsNotEdges(corners, next, *lines, fx, fy) : 0;
   std::string out;
-  if (off > 0) out = L(13450) + " " + std::to_string(off) + ", " + L(13102) + " " + first_off + ".";
-  if (missing > 0) {
+  auto say = [&](const std::string& what, std::int64_t count, const std::string& first) {
+    if (count == 0) return;
     if (!out.empty()) out += "\r\n";
-    out += L(13101) + " " + std::to_string(missing) + ", " + L(13102) + " " + first_missing + ".";
-  }
+    out += what + " " + std::to_string(count) + ", " + L(13102) + " " + first + ".";
+  };
+  say(L(13450), off, first_off);
+  say(L(13101), missing, first_missing);
+  say(L(14062), loose, where(fx, fy));
   return out;
 }
 
@@ -366,7 +540,8 @@ void Triangulate(GrafWindow& Graf) {
     return;
   }
   std::int64_t older_rule = 0;
-  if (!ConstraintsHaveElevations(Graf, *constraints, *input, &older_rule)) {
+  std::int32_t ground_hull = 0;
+  if (!ConstraintsHaveElevations(Graf, *constraints, *input, &older_rule, &ground_hull)) {
     Graf.SetPanel(2, "", 0, 0);
     return;
   }
@@ -412,9 +587,7 @@ void Triangulate(GrafWindow& Graf) {
       if (texts) Graf.SetPanel(2, L(10751), 0, 1);
       terrain::Triangulator own;
       terrain::Triangulator& t = d.Triangulator ? *d.Triangulator : own;
-      t.Initialise(*input, constraints.get());
-      tin = t.GetTriangleMesh();
-      code = static_cast<std::int32_t>(t.LastErrorCode);
+      tin = Mode0(t, *input, *constraints, ground_hull, code);
       // A refusal or a stop (Esc) is not done: the box that follows says what it was.
       if (texts) Graf.SetPanel(2, code == 0 ? L(10752) : std::string(), 0, 1);
     };
@@ -432,19 +605,31 @@ void Triangulate(GrafWindow& Graf) {
       // level in a site hundreds of metres up), and a line's vertex on a survey point
       // takes the point's elevation as it does there. The user's lines are not touched.
       std::unique_ptr<terrain::TriangleMesh> ground;
+      // A hull that follows the ground goes to the mesher with its crossings of the
+      // ground's edges, so its sides keep to the ground there as well.
+      auto follows = std::make_shared<terrain::PointList>();
       {
         terrain::Triangulator own;
         terrain::Triangulator& t = d.Triangulator ? *d.Triangulator : own;
         std::shared_ptr<terrain::PointList> points = input->Clone();
-        t.Initialise(*points, constraints.get());
-        ground = t.GetTriangleMesh();
-        code = static_cast<std::int32_t>(t.LastErrorCode);
+        ground = Mode0(t, *points, *constraints, ground_hull, code, follows.get());
       }
       // Without a ground there is nothing to refine: the model keeps its TIN.
       if (!ground || ground->TriangleCount() == 0) {
         failed = InOneLine(*input, *constraints) ? L(11936)
                                                  : program::ProcessErrorText(code != 0 ? code : terrain::ecMissingData);
       } else {
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        // A closed breakline (or a hole) off the ground, beyond the outline that bounds
+        // the TIN, keeps an island the mesher cannot carve: named, with what to do.
+        const std::int32_t island = OffTheGround(d, *constraints, [&](double x, double y) {
+          return !std::isnan(ground->InterpolateZ(x, y, none));
+        });
+        if (island != 0) {
+          failed = L(14060) + " " + std::to_string(island) + " " + L(14061);
+        }
+      }
+      if (failed.empty() && ground && ground->TriangleCount() > 0) {
         // The mesher takes the lines mode 0 takes: there a later hull replaces an earlier
         // one (an outline drawn inside the survey's hull bounds the TIN), so it gets the
         // last hull only. With both it kept the ring between them, off the ground.
@@ -457,6 +642,10 @@ void Triangulate(GrafWindow& Graf) {
         for (std::int32_t k = 1; k <= constraints->Count(); ++k) {
           const auto list = std::dynamic_pointer_cast<terrain::PointList>(constraints->Item(k).ToObject());
           if (list && list->Model == terrain::csHull && k != last_hull) continue;
+          if (k == ground_hull && follows->Count() > 0) {
+            lines->Add(base::Variant(std::static_pointer_cast<base::Object>(follows)));
+            continue;
+          }
           lines->Add(constraints->Item(k));
         }
         if (!has_hull) {
@@ -476,7 +665,10 @@ void Triangulate(GrafWindow& Graf) {
                                        30.0, false);
           code = mesher.LastErrorCode();
           failed = MesherShortfall(mesher.Shortfalls(), code, extra);
-          if (failed.empty() && tin) failed = AnisotropicFault(*tin, *input, *ground);
+          // The surface itself is checked whatever the mesher said: a shortfall it did
+          // not report (or that went unworded) must not let it in.
+          const std::string fault = tin ? AnisotropicFault(*tin, *input, *ground, lines.get()) : std::string();
+          if (!fault.empty()) failed += (failed.empty() ? "" : "\r\n") + fault;
         } catch (const base::Error& e) {
           failed = e.description();
         } catch (const std::bad_alloc&) {

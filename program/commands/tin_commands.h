@@ -41,9 +41,11 @@ std::shared_ptr<base::Collection> SurveyConstraints(workspace::Document& d, bool
 // in an object without marks; met by no point of `input`) the ground's elevation, in
 // copies put in `constraints` (as SurveyConstraints collects them); false, after naming the first that lies off the ground
 // to the user, when one does. `older_rule` receives how many vertices of objects
-// without marks took the ground.
+// without marks took the ground; `ground_hull` the place among `constraints` of the
+// last hull when every vertex of it lies on the ground (its sides are to follow the
+// ground too), else 0.
 bool ConstraintsHaveElevations(GrafWindow& Graf, base::Collection& constraints, const terrain::PointList& input,
-                               std::int64_t* older_rule = nullptr);
+                               std::int64_t* older_rule = nullptr, std::int32_t* ground_hull = nullptr);
 
 // Gives the vertices 1..last of `list` that `wants` (given the 1-based index and the
 // vertex) the elevation `ground` finds under
@@ -57,10 +59,11 @@ std::int32_t GiveVerticesGround(const terrain::PointList& list, std::int32_t las
                                 std::shared_ptr<terrain::PointList>& copy);
 
 // What makes a TIN of the anisotropic mesher unfit to replace the model's, in words, or
-// empty: a vertex off `ground` (the TIN mode 0 makes of the same points and lines), or
-// survey points of `input` that the ground holds but that are none of the TIN's corners
-// (within 0.001, as the mesher merges them).
+// empty: a vertex off `ground` (the TIN mode 0 makes of the same points and lines),
+// survey points of `input` that the ground holds but that are none of the corners of
+// its triangles (within 0.001, as the mesher merges them), or a segment of `lines`
+// (the lines the mesher was given, when given) that is no chain of its edges.
 std::string AnisotropicFault(const terrain::TriangleMesh& tin, const terrain::PointList& input,
-                             const terrain::TriangleMesh& ground);
+                             const terrain::TriangleMesh& ground, const base::Collection* lines = nullptr);
 
 }  // namespace mdv::commands

@@ -32,9 +32,18 @@ constexpr std::int8_t kCase[3][3][3] = {
 
 int ClassOf(double h) { return h < 0 ? 0 : (h == 0 ? 1 : 2); }
 
+// Where the level crosses the edge p-q, worked along the edge from its lower end (the
+// same number from both triangles on it): products of survey coordinates put a cut on
+// a straight survey edge 1e-9 m off it, and the part's triangulation made triangles of
+// no area there.
 void Crossing(const TerrainPoint& p, double hp, const TerrainPoint& q, double hq, TerrainPoint& out) {
-  out.X = (hq * p.X - hp * q.X) / (hq - hp);
-  out.Y = (hq * p.Y - hp * q.Y) / (hq - hp);
+  const bool swap = q.X < p.X || (q.X == p.X && q.Y < p.Y);
+  const TerrainPoint& a = swap ? q : p;
+  const TerrainPoint& b = swap ? p : q;
+  const double ha = swap ? hq : hp, hb = swap ? hp : hq;
+  const double t = ha / (ha - hb);
+  out.X = a.X + (b.X - a.X) * t;
+  out.Y = a.Y + (b.Y - a.Y) * t;
 }
 
 void Plan(const TerrainPoint& p, TerrainPoint& out) {

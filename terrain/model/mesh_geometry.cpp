@@ -603,14 +603,18 @@ void TriangleMesh::GetCircumCenter(std::int32_t IndexOfTriangle, double& xCenter
                                    double& yCenter, double& Radius) const {
   if (IndexOfTriangle < 1 || IndexOfTriangle > TriangleCount()) return;
   const MeshTriangle t = triangles_[At(IndexOfTriangle)];
-  const double X1 = t.V1.X, Y1 = t.V1.Y, X2 = t.V2.X, Y2 = t.V2.Y, X3 = t.V3.X, Y3 = t.V3.Y;
+  // Relative to V1: squares of survey coordinates lose the millimetres.
+  const double X1 = 0, Y1 = 0, X2 = t.V2.X - t.V1.X, Y2 = t.V2.Y - t.V1.Y, X3 = t.V3.X - t.V1.X,
+               Y3 = t.V3.Y - t.V1.Y;
   const double D = 2 * ((Y2 - Y3) * (X1 - X2) - (X2 - X3) * (Y1 - Y2));
   if (D == 0) return;
   const double S1 = (X1 * X1 - X2 * X2) + (Y1 * Y1 - Y2 * Y2);
   const double S2 = (X2 * X2 - X3 * X3) + (Y2 * Y2 - Y3 * Y3);
-  xCenter = (S1 * (Y2 - Y3) - S2 * (Y1 - Y2)) / D;
-  yCenter = (S2 * (X1 - X2) - S1 * (X2 - X3)) / D;
-  Radius = std::sqrt((X1 - xCenter) * (X1 - xCenter) + (Y1 - yCenter) * (Y1 - yCenter));
+  const double xc = (S1 * (Y2 - Y3) - S2 * (Y1 - Y2)) / D;
+  const double yc = (S2 * (X1 - X2) - S1 * (X2 - X3)) / D;
+  xCenter = t.V1.X + xc;
+  yCenter = t.V1.Y + yc;
+  Radius = std::sqrt(xc * xc + yc * yc);
 }
 
 void TriangleMesh::GetBestFitInscribedCircle(std::int32_t IndexOfTriangle, double& xCenter,

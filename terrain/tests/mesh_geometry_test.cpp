@@ -727,6 +727,32 @@ TEST(MeshGeometryTest, CircumscribedCircle) {
   EXPECT_EQ(r, -1);
 }
 
+// A 0.2 m triangle at national-grid coordinates: the centre and radius of the formula
+// worked relative to the first corner (squares of the coordinates put it millimetres
+// off), and the same circle, moved, as at the origin.
+TEST(MeshGeometryTest, CircumscribedCircleAtNationalGridCoordinates) {
+  std::mt19937 rng(81);
+  std::uniform_real_distribution<double> u(0, 0.2);
+  for (int k = 0; k < 50; ++k) {
+    const double ox = 1512000.123, oy = 5034000.789;
+    const P3 a{u(rng), u(rng), 0}, b{u(rng), u(rng), 0}, c{u(rng), u(rng), 0};
+    const double d = 2 * ((b.y - c.y) * (a.x - b.x) - (b.x - c.x) * (a.y - b.y));
+    if (std::abs(d) < 1e-4) continue;
+    auto at = OneTriangle({ox + a.x, oy + a.y, 0}, {ox + b.x, oy + b.y, 0}, {ox + c.x, oy + c.y, 0});
+    // The relative formula, with the corners as the shifted mesh holds them.
+    const double ax = (ox + a.x) - ox, ay = (oy + a.y) - oy, bx = (ox + b.x) - ox - ax, by = (oy + b.y) - oy - ay,
+                 cx = (ox + c.x) - ox - ax, cy = (oy + c.y) - oy - ay;
+    const double e = 2 * (bx * cy - by * cx);
+    const double xc = (cy * (bx * bx + by * by) - by * (cx * cx + cy * cy)) / e;
+    const double yc = (bx * (cx * cx + cy * cy) - cx * (bx * bx + by * by)) / e;
+    double x = 0, y = 0, r = 0;
+    at->GetCircumCenter(1, x, y, r);
+    EXPECT_NEAR(x - ox, ax + xc, 1e-8);
+    EXPECT_NEAR(y - oy, ay + yc, 1e-8);
+    EXPECT_NEAR(r, std::hypot(xc, yc), 1e-8);
+  }
+}
+
 TEST(MeshGeometryTest, InscribedCircleOfTheRightTriangle) {
   auto m = OneTriangle({0, 0, 0}, {4, 0, 0}, {0, 3, 0});
   double x = 0, y = 0, r = 0, tab[2], tbc[2], tca[2];

@@ -324,7 +324,8 @@ TEST(AnisotropicTin, APadInsideTheHullBoundsTheTinAndEveryVertexLiesOnTheGround)
 // What keeps the mesher's TIN out, said once in the program's words (the mesher's own
 // boxes were English, mid-run, and the TIN was kept after them): a budget too small to
 // make the hull's sides edges, and a closed breakline outside the pad, whose inside the
-// mesher keeps where the ground has nothing (the soundness check finds its vertices).
+// mesher would keep where the ground has nothing: named by its place among the drawing
+// objects, with what to do (it had been "vertices off the ground" alone).
 TEST(AnisotropicTin, WhatKeepsTheMeshersTinOutIsSaidAndTheModelKeepsItsTin) {
   const double ox = 1.5e6, oy = 5e6;
   const struct {
@@ -332,7 +333,7 @@ TEST(AnisotropicTin, WhatKeepsTheMeshersTinOutIsSaidAndTheModelKeepsItsTin) {
     int extra;        // "Most vertices added"
     bool ring;        // a closed breakline outside the pad
     int said;         // the text that says why
-  } cases[] = {{"budget", 0, false, 13451}, {"ring outside the pad", 500, true, 13450}};
+  } cases[] = {{"budget", 0, false, 13451}, {"ring outside the pad", 500, true, 14060}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Env env;
@@ -348,6 +349,7 @@ TEST(AnisotropicTin, WhatKeepsTheMeshersTinOutIsSaidAndTheModelKeepsItsTin) {
       }
       d.DrawingObjects.emplace_back(ring);
     }
+    const std::string place = std::to_string(d.DrawingObjects.size()) + " 14061-";
     d.Panel().Value("trianimaxv", base::Variant(std::int32_t{c.extra}));
     d.Panel().Value("trimode", base::Variant(std::int32_t{2}));
     const std::shared_ptr<terrain::TriangleMesh> before = d.ActiveMesh->Tr;
@@ -362,12 +364,47 @@ TEST(AnisotropicTin, WhatKeepsTheMeshersTinOutIsSaidAndTheModelKeepsItsTin) {
     ASSERT_EQ(boxes.size(), 1u) << env.host.CallLog();
     EXPECT_EQ(boxes[0].rfind("13100-\r\n", 0), 0u) << boxes[0];
     EXPECT_NE(boxes[0].find(std::to_string(c.said) + "-"), std::string::npos) << boxes[0];
+    if (c.ring) {
+      EXPECT_NE(boxes[0].find("14060- " + place), std::string::npos) << boxes[0];
+    }
   }
 }
 
+// Two breaklines 4 mm apart, more than the budget can make edges of: the mesher's
+// surface is checked whatever the mesher said of itself, and its lines that are not
+// edges of it keep it out on their own (a shortfall left unworded had let such a
+// surface replace the survey's).
+TEST(AnisotropicTin, ASurfaceWhoseLinesAreNotAllEdgesIsRefusedWhateverTheMesherSaid) {
+  const double ox = 1.5e6, oy = 5e6;
+  Env env;
+  workspace::Document& d = env.doc();
+  Stockpile(env, ox, oy);
+  for (const double dy : {0.0, 0.004}) {
+    auto line = std::make_shared<terrain::PointList>();
+    line->Model = terrain::csPath;
+    for (const double x : {80.0, 220.0}) {
+      const double y = 90 + dy + x / 100;
+      line->AddVertex(ox + x, oy + y, d.ActiveMesh->Tr->InterpolateZ(ox + x, oy + y, 0));
+    }
+    d.DrawingObjects.emplace_back(line);
+  }
+  d.Panel().Value("trimode", base::Variant(std::int32_t{2}));
+  const std::shared_ptr<terrain::TriangleMesh> before = d.ActiveMesh->Tr;
+  const int undo = d.UndoPosition();
+  env.host.ClearCalls();
+  env.graf->DoAction("ID_Triangolazione");
+  EXPECT_EQ(d.ActiveMesh->Tr, before);
+  EXPECT_EQ(d.UndoPosition(), undo);
+  const std::vector<std::string> boxes = env.Boxes();
+  ASSERT_EQ(boxes.size(), 1u) << env.host.CallLog();
+  EXPECT_EQ(boxes[0].rfind("13100-\r\n", 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find("\r\n14062- 2, 13102- "), std::string::npos) << boxes[0];
+}
+
 // The soundness check on its own: a survey point of the ground that no triangle of the
-// new surface holds counts (the check skipped such points), as does a vertex off the
-// ground or beyond it.
+// new surface holds counts (the check skipped such points, and one in its point table
+// but in no triangle), as does a vertex off the ground or beyond it, and a line given
+// to the mesher that is no chain of the surface's edges.
 TEST(AnisotropicTin, TheSoundnessCheckCountsPointsLeftOutAndVerticesOffTheGround) {
   Env env;  // texts by number
   const double ox = 1.5e6, oy = 5e6;
@@ -400,6 +437,7 @@ TEST(AnisotropicTin, TheSoundnessCheckCountsPointsLeftOutAndVerticesOffTheGround
   } cases[] = {{"sound", true, 0, 0, ""},
                {"a corner point left out", false, 0, 0, found(13101, 0, 0)},
                {"a vertex off the ground", true, 0.5, 0, found(13450, 20, 20)},
+               {"a corner point in the table but in no triangle", true, 0, 0, found(13101, 0, 0)},
                {"a vertex moved beyond the ground", true, 0, 25,
                 found(13450, 45, 20) + "\r\n" + found(13101, 20, 20)}};
   for (const auto& c : cases) {
@@ -408,8 +446,34 @@ TEST(AnisotropicTin, TheSoundnessCheckCountsPointsLeftOutAndVerticesOffTheGround
     m.Initialise(*grid(c.corner, c.lift, c.beyond), nullptr);
     const std::unique_ptr<terrain::TriangleMesh> tin = m.GetTriangleMesh();
     ASSERT_TRUE(tin);
+    if (c.said == found(13101, 0, 0) && c.corner) {
+      // The triangles on the corner go; the corner stays in the point table.
+      std::vector<bool> drop(static_cast<std::size_t>(tin->TriangleCount()) + 1, false);
+      for (std::int32_t j = 1; j <= tin->TriangleCount(); ++j) {
+        double t[9];
+        tin->GetTriangle(j, t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]);
+        for (int k = 0; k < 9; k += 3) {
+          if (t[k] == ox && t[k + 1] == oy) drop[static_cast<std::size_t>(j)] = true;
+        }
+      }
+      tin->RemoveTriangles(drop);
+      ASSERT_GT(tin->PointCount(), 0);
+    }
     EXPECT_EQ(AnisotropicFault(*tin, *input, *ground), c.said);
   }
+  // A breakline across the cells' diagonals that the surface does not carry, and one
+  // along a row of its edges, through their vertices.
+  auto line = [&](std::vector<std::pair<double, double>> at) {
+    auto l = std::make_shared<terrain::PointList>();
+    l->Model = terrain::csPath;
+    for (const auto& [x, y] : at) l->AddVertex(ox + x, oy + y, 0);
+    return base::Variant(std::static_pointer_cast<base::Object>(l));
+  };
+  base::Collection lines;
+  lines.Add(line({{0, 10}, {40, 10}}));
+  EXPECT_EQ(AnisotropicFault(*ground, *input, *ground, &lines), "");
+  lines.Add(line({{10, 0}, {20, 30}}));
+  EXPECT_EQ(AnisotropicFault(*ground, *input, *ground, &lines), found(14062, 10, 0));
 }
 
 }  // namespace anisotropic_tin_test

@@ -845,7 +845,7 @@ TEST(SectionExports, TinTextHoldsTrianglesAndALongEnoughPolygon) {
 
 // The command read "Catchment" and writes a file: its caption, as the shipped tables word
 // it, says it exports.
-TEST(BasinExport, PointsFirstPolygonAndWatercourseAfterTheArrowsAreGone) {
+TEST(BasinExport, PointsFirstPolygonAndTheFirstPolylineThatIsNoArrowAndItSaysSo) {
   program::SetInstallFolder(MDV_SOURCE_DIR "/data");
   for (const auto& [code, words] : {std::pair{"EN", "Export"}, {"IT", "Esporta"}}) {
     ASSERT_TRUE(program::LoadLanguageFile(code, 3, "Mendrova"));
@@ -866,10 +866,13 @@ TEST(BasinExport, PointsFirstPolygonAndWatercourseAfterTheArrowsAreGone) {
   note->ClassType = "txt";
   d.DrawingObjects.emplace_back(note);
   const std::string file = env.dir.File("basin.txt");
-  // Without a polygon: nothing asked, nothing written (the arrows still go).
+  // Without a polygon: nothing asked, nothing written, said; the arrows stay (they had
+  // gone without a word).
   env.graf->RunSeam("Graf.ElaboraBacino");
   EXPECT_TRUE(env.host.calls("SaveFileDialog").empty());
-  ASSERT_EQ(d.DrawingObjects.size(), 1u);
+  ASSERT_EQ(d.DrawingObjects.size(), 2u);
+  ASSERT_EQ(env.host.calls("MessageBox").size(), 1u);
+  EXPECT_EQ(env.host.calls("MessageBox")[0].args.at(0).rfind("14059-", 0), 0u);
 
   auto polygon = [&](double x) {
     auto p = std::make_shared<terrain::PointList>();
@@ -890,6 +893,12 @@ TEST(BasinExport, PointsFirstPolygonAndWatercourseAfterTheArrowsAreGone) {
             "\"VQ\",\"1\",\"1.5\",\"2\",\"3\"\r\n"
             "\"B\",\"1\",\"0\",\"0\",\"0\"\r\n\"B\",\"2\",\"1\",\"0\",\"0.25\"\r\n"
             "\"VAP\",\"1\",\"5\",\"6\",\"7\"\r\n");
+  // What went in, the watercourse by its place among the drawing objects (the arrow
+  // before it is none).
+  const std::string said = env.host.calls("MessageBox").back().args.at(0);
+  EXPECT_NE(said.find("\n1 14052-"), std::string::npos) << said;
+  EXPECT_NE(said.find(" 3, 2 14055-"), std::string::npos) << said;
+  EXPECT_NE(said.find(" 5, 1 14055-"), std::string::npos) << said;
 }
 
 }  // namespace sections_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -19,6 +21,9 @@
 #include "program/commands/install.h"
 #include "program/commands/point_tools.h"
 #include "program/commands/tests/command_env.h"
+#include "program/commands/volumes.h"
+#include "program/services/number_text.h"
+#include "platform/host.h"
 #include "program/services/geometry3d.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
@@ -137,6 +142,142 @@ TEST(TinLines, ABoundaryOfThreeVerticesLeftOpenIsClosed) {
               }),
               0);
   }
+}
+
+
+// Cut and fill of a convex plan polygon of one plane (corners x, y, z relative to a
+// local origin) against the level e: (above, below), each the integral of the height
+// difference, the polygon cut at the level first.
+std::pair<double, double> PieceVolumes(const std::vector<std::array<double, 3>>& poly, double e) {
+  auto part = [&](double sign) {
+    std::vector<std::array<double, 3>> kept;
+    for (std::size_t i = 0; i < poly.size(); ++i) {
+      const auto& a = poly[i];
+      const auto& b = poly[(i + 1) % poly.size()];
+      const double ha = sign * (a[2] - e), hb = sign * (b[2] - e);
+      if (ha >= 0) kept.push_back(a);
+      if ((ha > 0 && hb < 0) || (ha < 0 && hb > 0)) {
+        const double t = ha / (ha - hb);
+        kept.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])});
+      }
+    }
+    double v = 0;
+    for (std::size_t i = 1; i + 1 < kept.size(); ++i) {
+      const auto &a = kept[0], &b = kept[i], &c = kept[i + 1];
+      const double area = std::abs((b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1])) / 2;
+      v += area * sign * ((a[2] - e) + (b[2] - e) + (c[2] - e)) / 3;
+    }
+    return v;
+  };
+  return {part(1), part(-1)};
+}
+
+// The volumes above and below e of `tin` clipped to the box, every triangle clipped by
+// the box's four sides (relative to the origin (ox, oy)).
+std::pair<double, double> ClippedVolumes(const terrain::TriangleMesh& tin, double ox, double oy, double x0, double y0,
+                                         double x1, double y1, double e) {
+  double above = 0, below = 0;
+  for (std::int32_t i = 1; i <= tin.TriangleCount(); ++i) {
+    double c[9];
+    tin.GetTriangle(i, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+    std::vector<std::array<double, 3>> poly;
+    for (int k = 0; k < 9; k += 3) poly.push_back({c[k] - ox, c[k + 1] - oy, c[k + 2]});
+    // Keeps the side where f >= 0, f linear in x and y.
+    auto clip = [&](auto f) {
+      std::vector<std::array<double, 3>> out;
+      for (std::size_t j = 0; j < poly.size(); ++j) {
+        const auto& a = poly[j];
+        const auto& b = poly[(j + 1) % poly.size()];
+        const double fa = f(a), fb = f(b);
+        if (fa >= 0) out.push_back(a);
+        if ((fa > 0 && fb < 0) || (fa < 0 && fb > 0)) {
+          const double t = fa / (fa - fb);
+          out.push_back({a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1]), a[2] + t * (b[2] - a[2])});
+        }
+      }
+      poly = out;
+    };
+    clip([&](const auto& p) { return p[0] - x0; });
+    clip([&](const auto& p) { return x1 - p[0]; });
+    clip([&](const auto& p) { return p[1] - y0; });
+    clip([&](const auto& p) { return y1 - p[1]; });
+    if (poly.size() < 3) continue;
+    const auto [a, b] = PieceVolumes(poly, e);
+    above += a, below += b;
+  }
+  return {above, below};
+}
+
+// A rectangle drawn as "1 - Constrained outline" with its 4 corners, and the same one
+// with 67 vertices along its sides, each picked on the survey's TIN: triangulated and
+// cut and filled at an elevation, both give the volumes of the survey's TIN clipped to
+// the rectangle, at the origin and at a national-grid origin. With 4 corners each side
+// had been one straight edge across the hills (volumes a percent off). A rectangle whose
+// corners carry elevations of their own keeps them.
+TEST(TinLines, AnOutlineOnTheGroundFollowsItWhateverItsVertexCount) {
+  constexpr double x0 = 37.3, x1 = 163.9, y0 = 21.7, y1 = 118.2, level = 100;
+  std::vector<std::string> said;
+  for (const auto& [ox, oy] : kOrigins) {
+    for (const int vertices : {4, 67}) {
+      SCOPED_TRACE(std::to_string(ox) + ", " + std::to_string(vertices) + " vertices");
+      Env env;
+      std::mt19937 rng(81);
+      std::uniform_real_distribution<double> u(0, 1);
+      auto add = [&](double x, double y) {
+        env.pt().AddVertex(ox + x, oy + y, 100 + 6 * std::sin(x / 17) + 4 * std::cos(y / 13) + 0.01 * x);
+      };
+      for (const auto& [x, y] : {std::pair{0.0, 0.0}, {200.0, 0.0}, {200.0, 140.0}, {0.0, 140.0}}) add(x, y);
+      for (int i = 0; i < 400; ++i) add(200 * u(rng), 140 * u(rng));
+      env.Mode(0);
+      env.graf->DoAction("ID_Triangolazione");
+      const std::unique_ptr<terrain::TriangleMesh> survey = env.tin().Clone();
+      const auto [above, below] = ClippedVolumes(*survey, ox, oy, x0, y0, x1, y1, level);
+      // The outline, picked on the TIN: corners, or 63 more vertices along the sides in
+      // uneven steps.
+      std::vector<std::pair<double, double>> ring;
+      const std::pair<double, double> corners[] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+      for (int k = 0; k < 4; ++k) {
+        const auto [ax, ay] = corners[k];
+        const auto [bx, by] = corners[(k + 1) % 4];
+        ring.emplace_back(ax, ay);
+        const int between = vertices == 4 ? 0 : k < 3 ? 16 : 15;
+        for (int j = 1; j <= between; ++j) {
+          const double t = (j + 0.3 * std::sin(j * 1.7)) / (between + 1);
+          ring.emplace_back(ax + t * (bx - ax), ay + t * (by - ay));
+        }
+      }
+      ASSERT_EQ(static_cast<int>(ring.size()), vertices);
+      env.doc().Panel().Value("poluse", base::Variant(std::int32_t{1}));
+      program::ClearPoints3D();
+      for (const auto& [x, y] : ring) program::AddPoint3D(ox + x, oy + y, env.tin().InterpolateZ(ox + x, oy + y, 0));
+      env.graf->StorePol();
+      env.graf->DoAction("ID_Triangolazione");
+      EXPECT_TRUE(env.host.calls("MessageBox").empty()) << env.host.CallLog();
+      EXPECT_NEAR(env.Area(), (x1 - x0) * (y1 - y0), 1e-6);
+      EXPECT_NEAR(env.tin().Volume(level), above - below, 1e-6 * (above + below));
+      env.host.QueueInputBox(std::to_string(level));
+      env.host.QueueMessageBox(platform::kMbResNo);
+      env.graf->DoAction("ID_Spiana1");
+      ASSERT_EQ(LastVolumeTable.Rows.size(), 5u);
+      EXPECT_EQ(LastVolumeTable.Rows[3][1], program::FormatNum(above));
+      EXPECT_EQ(LastVolumeTable.Rows[4][1], program::FormatNum(below));
+      said.push_back(LastVolumeTable.Rows[3][1] + " " + LastVolumeTable.Rows[4][1]);
+    }
+  }
+  for (const std::string& s : said) EXPECT_EQ(s, said.front());
+  // Corners with elevations of their own: the TIN's corners there hold them.
+  Env env;
+  for (int i = 0; i <= 10; ++i) {
+    for (int j = 0; j <= 7; ++j) env.pt().AddVertex(20.0 * i, 20.0 * j, 100 + 6 * std::sin(i + j));
+  }
+  env.graf->DoAction("ID_Triangolazione");
+  env.doc().Panel().Value("poluse", base::Variant(std::int32_t{1}));
+  program::ClearPoints3D();
+  for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) program::AddPoint3D(x, y, 90);
+  env.graf->StorePol();
+  env.graf->DoAction("ID_Triangolazione");
+  EXPECT_EQ(env.tin().InterpolateZ(x1, y1, 0), 90);
+  EXPECT_NEAR(env.Area(), (x1 - x0) * (y1 - y0), 1e-6);
 }
 
 }  // namespace tin_lines_test
