@@ -38,6 +38,21 @@ QApplication& App() {
   return *app;
 }
 
+// Closes the main window with nothing to save and puts the process state back.
+void CloseMainForm() {
+  auto* graf = dynamic_cast<mdv::drawing_window::GrafWindow*>(mdv::program::CurrentGraf());
+  ASSERT_NE(graf, nullptr);
+  graf->doc().ProjectChanged = false;
+  EXPECT_TRUE(mdv::program::MainForm().Unload());
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  mdv::program::ResetMainForm();
+  mdv::program::SetGrafFactory(nullptr);
+  mdv::platform::SetHost(nullptr);
+  mdv::program::SetInstallFolder("");
+  mdv::program::StringTable.clear();
+}
+
 // The main window on the Qt host: command bars, the drawing window inside the frame,
 // and the status strip that shows only while the progress bar does.
 TEST(MainWindow, ShowsCommandBarsChildAndProgressStrip) {
@@ -128,17 +143,7 @@ TEST(MainWindow, The3DButtonsStartAsTheirSettings) {
     EXPECT_TRUE(main.Held.Window3DButton->Checked());
     EXPECT_EQ(main.Held.AnimationButton->Checked(), on);
     // Nothing to save: closing asks nothing.
-    auto* graf = dynamic_cast<mdv::drawing_window::GrafWindow*>(mdv::program::CurrentGraf());
-    ASSERT_NE(graf, nullptr);
-    graf->doc().ProjectChanged = false;
-    EXPECT_TRUE(main.Unload());
-    QApplication::processEvents();
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    mdv::program::ResetMainForm();
-    mdv::program::SetGrafFactory(nullptr);
-    mdv::platform::SetHost(nullptr);
-    mdv::program::SetInstallFolder("");
-    mdv::program::StringTable.clear();
+    CloseMainForm();
   }
 }
 
@@ -209,15 +214,7 @@ TEST(MainWindow, StaysWithinTheScreenAfterOrdinarySteps) {
     EXPECT_LE(window->minimumSizeHint().width(), screen);
   }
 
-  graf->doc().ProjectChanged = false;
-  EXPECT_TRUE(main.Unload());
-  QApplication::processEvents();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  mdv::program::ResetMainForm();
-  mdv::program::SetGrafFactory(nullptr);
-  mdv::platform::SetHost(nullptr);
-  mdv::program::SetInstallFolder("");
-  mdv::program::StringTable.clear();
+  CloseMainForm();
 }
 
 // Message boxes and dialogs showed Yes, No and Cancel in English in an Italian run:
