@@ -769,6 +769,54 @@ TEST_F(ModelFilesTest, ASaveNamesNoPointTwiceInATriangleAndTheLoadTellsWhatNoSav
   EXPECT_EQ(from.Position(), triangles_at + 20 + 8);
 }
 
+// The merged corner at each of the three places of a triangle, (a, a, b), (a, b, b) and
+// (a, b, a): the save writes every one as a copy, and the load catches each written
+// back as it stood, naming the later of the two corners.
+TEST_F(ModelFilesTest, EachPlaceOfARepeatedCornerIsSplitOnSaveAndCaughtOnLoad) {
+  const struct {
+    const char* what;
+    double corners[3][3];  // the second triangle's; two of them within 0.001
+    int first, later;      // the corners that name one point after a re-index
+  } cases[] = {
+      {"(a, a, b)", {{10, 0, 2}, {10, 0.0005, 2}, {10, 10, 4}}, 0, 1},
+      {"(a, b, b)", {{10, 0, 2}, {10, 10, 4}, {10, 10.0005, 4}}, 1, 2},
+      {"(a, b, a)", {{10, 0, 2}, {10, 10, 4}, {10, 0.0005, 2}}, 0, 2},
+  };
+  const std::size_t triangles_at = 102 + 6 * 32;  // after the head, slot 0, four points and the copy
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TriangleMesh mesh;
+    mesh.AddTriangle(0, 0, 1, 0, 10, 0, 2, 0, 0, 10, 3, 0);
+    const auto& v = c.corners;
+    mesh.AddTriangle(v[0][0], v[0][1], v[0][2], 0, v[1][0], v[1][1], v[1][2], 0, v[2][0], v[2][1], v[2][2], 0);
+    mesh.Reindex();
+    std::int32_t at[3];
+    mesh.GetTriangleIndexes(2, at[0], at[1], at[2]);
+    ASSERT_EQ(at[c.first], at[c.later]);  // merged
+    std::ostringstream saved;
+    ASSERT_TRUE(mesh.SaveToStream(saved, true));
+    const std::string bytes = saved.str();
+    TriangleMesh back;
+    base::BinaryReader in(bytes);
+    ASSERT_TRUE(back.LoadFromReader(in, true));
+    EXPECT_EQ(back.Findings().repeated, 0);
+    EXPECT_EQ(back.PointCount(), 5);
+    EXPECT_EQ(back.TriangleCount(), 2);
+
+    // The stored record made to name one point at both corners again.
+    std::string twice = bytes;
+    const std::size_t record = triangles_at + 2 * 20;
+    std::memcpy(twice.data() + record + 4 * static_cast<std::size_t>(c.later),
+                twice.data() + record + 4 * static_cast<std::size_t>(c.first), 4);
+    TriangleMesh damaged;
+    base::BinaryReader from(twice);
+    ASSERT_TRUE(damaged.LoadFromReader(from, true));
+    EXPECT_EQ(damaged.Findings().repeated, 1);
+    EXPECT_EQ(damaged.Findings().repeated_at, record + 4 * static_cast<std::size_t>(c.later));
+    EXPECT_EQ(damaged.TriangleCount(), 1);
+  }
+}
+
 // A vertex whose X, Y or Z is not a finite number refuses the mesh whole: an open that
 // let it through gave NaN volumes, or moved the vertex to the origin at the next save.
 TEST_F(ModelFilesTest, NonFinitePointsRefuseTheMesh) {

@@ -760,7 +760,8 @@ TEST(ProjectFile, AByteThatReadsAsOtherContentOpensPartialNamingIt) {
   VolumeRecord = VolumeData();
 }
 
-// Each corner of the two-model TIN one up and one down: a corner named twice, point 0,
+// Each corner of the two-model TIN one up and one down (and one back to the first
+// corner): a corner named twice, point 0,
 // a point beyond the table or one no triangle names any more opens partial and names a
 // byte of the record; a corner made another point while every point keeps a triangle
 // leaves no trace (no checksum guards a project's values).
@@ -789,6 +790,7 @@ TEST(ProjectFile, CornersOneUpOrDownOpenPartialUnlessNoTraceIsLeft) {
       {2, 1, 1, true, 2},    // (1, 4, 4)
       {2, 2, -1, true, 2},   // (1, 3, 3)
       {2, 2, 1, true, 2},    // (1, 3, 5): beyond the four points
+      {2, 2, -3, true, 2},   // (1, 3, 1)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.triangle) + "." + std::to_string(c.corner) + " " + std::to_string(c.by));
