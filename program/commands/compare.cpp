@@ -196,10 +196,18 @@ void FCompare::Form_Load() {
   Flex.ColWidth(0, 270);
   Flex.ColWidth(1, 1155);
   for (int c = 2; c <= 10; ++c) Flex.ColWidth(c, 960);
-  const char* heads[] = {"",           nullptr,      "Est P (X)", "Nord P  (Y)", nullptr, "Est R (X)",
-                         "Nord R (Y)", nullptr,      "Dif X",     "Dif Y",       "Dif Z"};
+  const char* heads[] = {"", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "Dif X", "Dif Y", "Dif Z"};
   for (int c = 0; c <= 10; ++c) {
     if (heads[c] != nullptr) Flex.TextMatrix(0, c, heads[c]);
+  }
+  // The coordinate headers in the user's language; the defaults are the Italian ones.
+  const struct {
+    int col;
+    int id;
+    const char* fallback;
+  } coords[] = {{2, 14600, "Est P (X)"}, {3, 14601, "Nord P  (Y)"}, {5, 14602, "Est R (X)"}, {6, 14603, "Nord R (Y)"}};
+  for (const auto& h : coords) {
+    Flex.TextMatrix(0, h.col, program::GetLangString(h.id, base::Variant(std::string(h.fallback))));
   }
   Flex.TextMatrix(0, 1, program::GetLangString(10175, base::Variant(std::string("Nome"))) + " P");
   Flex.TextMatrix(0, 4, program::GetLangString(10968, base::Variant(std::string("Quota P (Z)"))));

@@ -18,6 +18,7 @@
 #include "program/commands/compare.h"
 #include "program/commands/install.h"
 #include "program/commands/model_chooser.h"
+#include "mdv_test_paths.h"
 #include "program/commands/tests/command_env.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/number_text.h"
@@ -226,6 +227,25 @@ TEST(FCompare, CancelsAndDeclinesChangeNoReference) {
   EXPECT_EQ(env.form->Rows()[0].RefX, 9.5);
   // The grid was refreshed all the same: ticks gone.
   EXPECT_EQ(env.Cell(1, 0), "");
+}
+
+// The coordinate headers showed Italian in the English program.
+TEST(FCompare, CoordinateHeadersAreInTheUsersLanguage) {
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  const struct {
+    const char* language;
+    std::vector<std::string> heads;  // columns 2, 3, 5, 6
+  } cases[] = {{"EN", {"East P (X)", "North P  (Y)", "East R (X)", "North R (Y)"}},
+               {"IT", {"Est P (X)", "Nord P  (Y)", "Est R (X)", "Nord R (Y)"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    Env env;
+    ASSERT_TRUE(program::LoadLanguageFile(c.language, 3, "Mendrova"));  // debug marks off
+    env.Open();
+    EXPECT_EQ((std::vector<std::string>{env.Cell(0, 2), env.Cell(0, 3), env.Cell(0, 5), env.Cell(0, 6)}), c.heads);
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
 }
 
 TEST(FCompare, TicksInvertAndTheViewDrawsTheTickedPairs) {
