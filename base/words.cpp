@@ -82,6 +82,7 @@ const char* English(Word word) {
     case Word::kColour: return "Color";
     case Word::kMonochrome: return "Monochrome";
     case Word::kPageWithoutDrawing: return "None of the drawing lies on this page. Print it anyway?";
+    case Word::kPictureFitted: return "3D picture fitted to the page";
     default: break;
   }
   for (const Reason& r : kReasons) {

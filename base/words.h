@@ -80,6 +80,7 @@ enum class Word {
   kColour,              // "Color"
   kMonochrome,          // "Monochrome"
   kPageWithoutDrawing,  // "None of the drawing lies on this page. Print it anyway?"
+  kPictureFitted,       // "3D picture fitted to the page"
   kCount
 };
 

@@ -60,10 +60,10 @@ void cDialog::ShowPrintPreview(const std::shared_ptr<Plandrix>& dCAD, const std:
   clone->GetCurrentView(xmin, ymin, xmax, ymax);
   fPrintPreview preview;
   preview.InitLanguage(Language);
+  preview.Page = PreviewPage;  // the bars it loads depend on it
   preview.Init(clone, ext.MinCorner.X, ext.MinCorner.Y, ext.MaxCorner.X, ext.MaxCorner.Y, xmin,
                ymin, xmax, ymax, Language, ScaleStep);
   preview.BindDialog(SharedSelf(*this));
-  preview.Page = PreviewPage;
   if (!PreviewNote.empty()) preview.ShowNote(PreviewNote);
   if (ForceScale1000) {
     preview.Windowed(true);

@@ -11,8 +11,8 @@
 namespace mdv::drawing {
 
 // Whose page a preview lays out: a drawing in world units (the plan, a section) or the
-// 3D view's picture, whose units are the pixels of its box. Each keeps a page of its
-// own: the picture's page laid over a plan showed a few metres round world (0, 0).
+// 3D view's picture, whose units are the pixels of its box. A drawing keeps the page
+// the user settled; a picture is always fitted to the sheet and keeps none.
 enum class PageKind { kDrawing = 0, kPicture = 1 };
 
 // A page the user settled: scale 1:Scale from the minimum corner (OriginX, OriginY).

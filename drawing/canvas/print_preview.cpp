@@ -193,8 +193,9 @@ void fPrintPreview::CreateToolbar() {
   orientation.AddItem(LandscapeText);
   orientation.ListIndex(ThePrinter().Orientation() == platform::PageOrientation::kPortrait ? 1
                                                                                             : 2);
-  add(CommandType::kButton, kPreviewScale, ScaleText);
-  add(CommandType::kButton, kPreviewFixedScale, FixedScaleText);
+  // A picture's units are its pixels: no scale on paper means anything for it.
+  add(CommandType::kButton, kPreviewScale, ScaleText).Enabled(!PictureFitted());
+  add(CommandType::kButton, kPreviewFixedScale, FixedScaleText).Enabled(!PictureFitted());
   add(CommandType::kButton, kPreviewSetup, SetupText);
   add(CommandType::kButton, kPreviewPrinterLabel, SetupText).IconId(0);
   add(CommandType::kButton, kPreviewPrint, PrintText);
@@ -206,7 +207,9 @@ void fPrintPreview::ResetPopupmenu() {
   if (menu == nullptr) menu = &CommandBars.AddContextMenu(kPreviewPopupMenu, "Popup");
   menu->controls.Clear();
   using platform::CommandType;
-  AddBarControl(menu->controls, CommandType::kButton, kPreviewFixedScale).Caption(FixedScaleText);
+  platform::CommandControl& fixed = AddBarControl(menu->controls, CommandType::kButton, kPreviewFixedScale);
+  fixed.Caption(FixedScaleText);
+  fixed.Enabled(!PictureFitted());
   AddBarControl(menu->controls, CommandType::kButton, kPreviewPrint).Caption(PrintText);
   AddBarControl(menu->controls, CommandType::kButton, kPreviewExit).Caption(ExitText);
 }
@@ -250,6 +253,7 @@ void fPrintPreview::Form_Activate() {
   if (activated_) return;
   activated_ = true;
   Form_Resize();  // the first showing lays the page out
+  if (PictureFitted()) return;
   try {
     if (canvas_ && canvas_->InvertOrigin()) Adatta(true);
     // The forced scale is applied once, when the window first shows.
@@ -382,9 +386,8 @@ void fPrintPreview::ResizePaper() {
   canvas_->SetBoxViewPort(vx0, vy0, vx1, vy1);
   canvas_->Zoom(VIEW_ZOOM_EXTENTS);
   // The kept page is laid again only over a drawing it shows: kept from a drawing
-  // elsewhere (another survey, the 3D view's picture) it gave a white sheet and a white
-  // printed page.
-  UseKeptPage();
+  // elsewhere (another survey) it gave a white sheet and a white printed page.
+  if (!PictureFitted()) UseKeptPage();
   canvas_->Cls();
   canvas_->Refresh();
   DrawPrePrintPreview();
@@ -403,8 +406,6 @@ void fPrintPreview::ShowScale() {
     s.UnitName = "mt";
     s.UnitToMillimetres = 1000;
   }
-  double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-  canvas_->GetCurrentView(xmin, ymin, xmax, ymax);
   platform::HostPrinter& printer = ThePrinter();
   printer.ScaleMode(platform::kScaleTwips);
   const double wmm =
@@ -412,12 +413,19 @@ void fPrintPreview::ShowScale() {
   s.PageWidthMm = wmm;
   s.PageHeightMm =
       printer.ScaleY(printer.Height(), platform::kScaleTwips, platform::kScaleMillimetres);
-  s.PageScale = std::nearbyint((xmax - xmin) / wmm * s.UnitToMillimetres);
-  s.PageOriginX = xmin;
-  s.PageOriginY = ymin;
-  SetPane(kPreviewScalePane, base::Say(base::Word::kPageScale) + FmtDecimals(s.PageScale, 0, 1) + " " +
-                                 base::Say(base::Word::kPageOrigin) + " " + FmtDecimals(xmin, 3, 1) +
-                                 "  " + FmtDecimals(ymin, 3, 1));
+  if (PictureFitted()) {
+    // The drawing's scale and origin in the shared state are left to the drawing.
+    SetPane(kPreviewScalePane, base::Say(base::Word::kPictureFitted));
+  } else {
+    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    canvas_->GetCurrentView(xmin, ymin, xmax, ymax);
+    s.PageScale = std::nearbyint((xmax - xmin) / wmm * s.UnitToMillimetres);
+    s.PageOriginX = xmin;
+    s.PageOriginY = ymin;
+    SetPane(kPreviewScalePane, base::Say(base::Word::kPageScale) + FmtDecimals(s.PageScale, 0, 1) +
+                                   " " + base::Say(base::Word::kPageOrigin) + " " +
+                                   FmtDecimals(xmin, 3, 1) + "  " + FmtDecimals(ymin, 3, 1));
+  }
   printer.ScaleMode(platform::kScalePixels);
   PicSurface->ScaleMode(platform::kScalePixels);
 }
@@ -472,6 +480,7 @@ void fPrintPreview::ApplyOrientation() {
 }
 
 void fPrintPreview::ChooseScale() {
+  if (PictureFitted()) return;
   try {
     PageScaleState& s = SharedPageScale();
     s.CaptureBox.MaxCorner = {capture_box_[2], capture_box_[3], 0, 0};
@@ -489,6 +498,7 @@ void fPrintPreview::ChooseScale() {
 }
 
 void fPrintPreview::Adatta(bool AtOrigin) {
+  if (PictureFitted()) return;
   try {
     PageScaleState& s = SharedPageScale();
     double ox = 0, oy = 0;
@@ -546,7 +556,7 @@ void fPrintPreview::cmdPrint_Click() {
       return;
     }
   }
-  s.KeepScale(Page);
+  if (!PictureFitted()) s.KeepScale(Page);
   {
     fPrint window;
     platform::Host().ShowForm(window, true);
@@ -588,7 +598,8 @@ void fPrintPreview::cmdPrint_Click() {
     restore();
     throw;
   }
-  restore();
+  restore();  // a picture is fitted to the sheet again there
+  if (PictureFitted()) return;
   s.RestoreKeptScale(Page);
   s.ScaleAccepted = 1;
   ApplyScale();
@@ -618,13 +629,16 @@ void fPrintPreview::Pic_MouseMove(int Button, int /*Shift*/, float X, float Y) {
     const double page_h = printer.Height() * my;
     const double px = X * page_w / PicSurface->ScaleWidth();
     const double py = page_h - Y * page_h / PicSurface->ScaleHeight();
-    SetPane(kPreviewPointerPane, s.UnitName + ". X: " + F2(wx) + " Y: " + F2(wy) +
-                                     "    mm.:  X: " + F2(px) + " Y: " + F2(py));
+    const std::string paper = "mm.:  X: " + F2(px) + " Y: " + F2(py);
+    // A picture's pixels are no place on the ground: the paper's position alone.
+    SetPane(kPreviewPointerPane, PictureFitted() ? paper
+                                                 : s.UnitName + ". X: " + F2(wx) + " Y: " +
+                                                       F2(wy) + "    " + paper);
   } catch (const base::Error&) {
     // no view yet: the pointer has no world position
   }
   printer.ScaleMode(platform::kScalePixels);
-  if (Button == 1 || Button == 4 || Button == 2) {
+  if ((Button == 1 || Button == 4 || Button == 2) && !PictureFitted()) {
     if (Button == 2) {
       canvas_->DinamicZoom(canvas_->tmpSy, Y);
     } else {
@@ -650,7 +664,7 @@ void fPrintPreview::WheelCatcher1_MouseScroll(std::int32_t& /*MouseKeys*/,
                                               std::int32_t& /*Y*/, std::int32_t& ControlHWnd) {
   if (!canvas_) return;
   try {
-    if (ControlHWnd == PicSurface->hWnd()) {
+    if (ControlHWnd == PicSurface->hWnd() && !PictureFitted()) {
       canvas_->Zoom(Rotation >= 1 ? VIEW_ZOOM_IN : VIEW_ZOOM_OUT);
     }
     RedrawPage();

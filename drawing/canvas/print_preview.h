@@ -68,7 +68,8 @@ class fPrintPreview : public platform::Form {
   void ClientResized(float width, float height);
   int WindowState() const { return window_state_; }
 
-  // Whose kept page the window lays out and keeps; set by the facade.
+  // Whose kept page the window lays out and keeps; set by the facade before Init. A
+  // picture's page is always the picture fitted to the sheet: no scale, no pan, no zoom.
   PageKind Page = PageKind::kDrawing;
 
   // Set by the facade for a forced scale; honoured at the first activation.
@@ -146,6 +147,7 @@ class fPrintPreview : public platform::Form {
   bool PageShowsDrawing(double xmin, double ymin, double xmax, double ymax) const;
   // Whether any record lies on it (true for an empty drawing, which no page shows).
   bool PageShowsAnyDrawing(double xmin, double ymin, double xmax, double ymax) const;
+  bool PictureFitted() const { return Page == PageKind::kPicture; }
   // Cls, Refresh, the overlay, the scale readout.
   void RedrawPage();
   void SetPane(int id, std::string text);

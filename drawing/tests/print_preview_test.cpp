@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -518,14 +519,23 @@ TEST_F(PrintPreviewTest, APageWithoutTheDrawingIsPrintedOnlyWhenTheUserSaysSo) {
   EXPECT_EQ(host.PendingAnswers(), 0u);
 }
 
-TEST_F(PrintPreviewTest, ViewerPreviewShowsItsCapturedSceneAndRedrawsAfterwards) {
-  auto viewer_box = std::make_shared<platform::HeadlessPictureBox>(80, 60);
+// A viewer on an 80 x 60 box showing one red triangle.
+struct TriangleViewer {
+  TriangleViewer() {
+    viewer.Init(box);
+    viewer.Resize();
+    viewer.NewObject();
+    viewer.AddTriangle(1, -1, -1, 0, 1, -1, 0, 0, 1, 0, kRed);
+    viewer.RenderMode = 1;  // flat: the triangle is captured as a filled polygon
+  }
+  std::shared_ptr<platform::HeadlessPictureBox> box = std::make_shared<platform::HeadlessPictureBox>(80, 60);
   Daviv3I viewer;
-  viewer.Init(viewer_box);
-  viewer.Resize();
-  viewer.NewObject();
-  viewer.AddTriangle(1, -1, -1, 0, 1, -1, 0, 0, 1, 0, kRed);
-  viewer.RenderMode = 1;  // flat: the triangle is captured as a filled polygon
+};
+
+TEST_F(PrintPreviewTest, ViewerPreviewShowsItsCapturedSceneAndRedrawsAfterwards) {
+  TriangleViewer scene;
+  Daviv3I& viewer = scene.viewer;
+  const std::shared_ptr<platform::HeadlessPictureBox>& viewer_box = scene.box;
   bool shown = false;
   host.QueueFormScript("fPrintPreview", [&](platform::Form& f) {
     shown = true;
@@ -537,8 +547,8 @@ TEST_F(PrintPreviewTest, ViewerPreviewShowsItsCapturedSceneAndRedrawsAfterwards)
   });
   viewer.PrintPreview(viewer_box, "IT");
   EXPECT_TRUE(shown);
-  // The picture's page, in its box's pixels, is kept for the viewer alone.
-  EXPECT_EQ(SharedPageScale().KeptOf(PageKind::kPicture).Scale, 1000);
+  // The picture's pixels are no scale: 1:1000 keeps no page for it, nor for a drawing.
+  EXPECT_EQ(SharedPageScale().KeptOf(PageKind::kPicture).Scale, 0);
   EXPECT_EQ(SharedPageScale().KeptOf(PageKind::kDrawing).Scale, 0);
   EXPECT_EQ(viewer.BufferState, "Stop");
   int drawn = 0;  // drawn again on its own box, shaded
@@ -546,6 +556,60 @@ TEST_F(PrintPreviewTest, ViewerPreviewShowsItsCapturedSceneAndRedrawsAfterwards)
     for (int x = 0; x < 80; ++x) drawn += viewer_box->Pixel(x, y) != viewer_box->Pixel(0, 0);
   }
   EXPECT_GT(drawn, 20);
+}
+
+// The 3D picture's page read "Scale 1:7961" (its pixels taken for metres) and 1:1000
+// pushed it off the sheet. It is fitted to the sheet after every control: the scale
+// buttons are off, drags and the wheel leave it, the orientation and printing refit it;
+// the drawing's scale in the shared state is left alone.
+TEST_F(PrintPreviewTest, AViewerPictureStaysFittedToTheSheetWhateverTheUserDoes) {
+  TriangleViewer scene;
+  SharedPageScale().PageScale = 250;
+  bool shown = false;
+  host.QueueFormScript("fPrintPreview", [&](platform::Form& f) {
+    shown = true;
+    auto& p = dynamic_cast<fPrintPreview&>(f);
+    std::int32_t keys = 0, rot = 1, x = 0, y = 0, hwnd = p.PicSurface->hWnd();
+    const struct {
+      const char* control;
+      std::function<void()> run;
+    } steps[] = {
+        {"opened", [] {}},
+        {"Scale", [&] { p.CommandBars.ExecuteCommand(kPreviewScale); }},
+        {"1:1000", [&] { p.CommandBars.ExecuteCommand(kPreviewFixedScale); }},
+        {"landscape", [&] { p.CommandBars.FindControl(kPreviewOrientation)->UserSelect(2); }},
+        {"drag", [&] { p.Pic.MouseDown(1, 0, 50, 50); p.Pic.MouseMove(1, 0, 90, 70); }},
+        {"right drag", [&] { p.Pic.MouseDown(2, 0, 50, 50); p.Pic.MouseMove(2, 0, 50, 20); p.Pic.MouseUp(2, 0, 50, 20); }},
+        {"wheel", [&] { p.WheelCatcher1_MouseScroll(keys, rot, x, y, hwnd); }},
+        {"portrait", [&] { p.CommandBars.FindControl(kPreviewOrientation)->UserSelect(1); }},
+        {"print", [&] { QueuePrintWindow("1", false); p.CommandBars.ExecuteCommand(kPreviewPrint); }},
+    };
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.control);
+      step.run();
+      EXPECT_EQ(Pane(p, kPreviewScalePane), "3D picture fitted to the page");
+      double v[4];
+      View(p, v);
+      // The whole 80 x 60 picture on the sheet, filling it along one side.
+      EXPECT_LE(v[0], 0);
+      EXPECT_LE(v[1], 0);
+      EXPECT_GE(v[2], 80);
+      EXPECT_GE(v[3], 60);
+      EXPECT_GT(std::max(80 / (v[2] - v[0]), 60 / (v[3] - v[1])), 0.9);
+      const int sheet = p.PicSurface->PixelWidth() * p.PicSurface->PixelHeight();
+      EXPECT_GT(sheet - Ink(*p.PicSurface, 0xFFFFFF), sheet / 200);
+    }
+    EXPECT_FALSE(p.CommandBars.FindControl(kPreviewScale)->Enabled());
+    EXPECT_FALSE(p.CommandBars.FindControl(kPreviewFixedScale)->Enabled());
+    EXPECT_FALSE(p.CommandBars.FindContextMenu(kPreviewPopupMenu)->controls.Item(1).Enabled());
+    EXPECT_EQ(Pane(p, kPreviewPointerPane).rfind("mm.:  X: ", 0), 0u) << Pane(p, kPreviewPointerPane);
+    EXPECT_EQ(printer.PageCount(), 1);
+  });
+  scene.viewer.PrintPreview(scene.box, "EN");
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(SharedPageScale().PageScale, 250);
+  EXPECT_EQ(SharedPageScale().KeptOf(PageKind::kPicture).Scale, 0);
+  EXPECT_TRUE(host.calls("MessageBox").empty());
 }
 
 }  // namespace print_preview_test

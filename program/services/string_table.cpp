@@ -184,6 +184,7 @@ std::int32_t WordNumber(base::Word word) {
       {base::Word::kColour, 14262},
       {base::Word::kMonochrome, 14263},
       {base::Word::kPageWithoutDrawing, 14264},
+      {base::Word::kPictureFitted, 14520},
   };
   for (const Row& r : kRows) {
     if (r.word == word) return r.number;

@@ -263,6 +263,28 @@ TEST_F(PrintRoad, ThePrint3DViewPreviewSpeaksTheProgramsLanguage) {
   }
 }
 
+// Print 3D view's status read "Scale 1:7961 Origin: -39.800 -789.358", the picture's
+// pixels taken for metres, and 1:1000 printed a page without the picture. The page
+// holds the picture fitted to it, in either orientation, whatever the buttons.
+TEST_F(PrintRoad, Print3DViewPrintsThePictureFittedToThePage) {
+  Site site(kGridE, kGridN);
+  for (const auto orientation : {platform::PageOrientation::kPortrait, platform::PageOrientation::kLandscape}) {
+    SCOPED_TRACE(orientation == platform::PageOrientation::kPortrait ? "portrait" : "landscape");
+    pdf.printer.Orientation(orientation);
+    site.Preview3D([&](drawing::fPrintPreview& p) {
+      p.CommandBars.ExecuteCommand(drawing::kPreviewFixedScale);
+      p.CommandBars.ExecuteCommand(drawing::kPreviewScale);
+      EXPECT_EQ(p.CommandBars.FindPane(drawing::kPreviewScalePane)->Text(), "3D picture fitted to the page");
+      site.PrintFrom(p);
+    });
+    // The terrain seen from aside is low and wide: the picture spans the page one way.
+    const test::PageInk ink = LastPage();
+    EXPECT_GT(ink.share, 0.004);
+    EXPECT_GT(std::max(ink.across, ink.down), 0.45);
+  }
+  EXPECT_TRUE(site.env.host.calls("MessageBox").empty());
+}
+
 // The kept page is for the same drawing printed again: it comes back at the scale and
 // origin the user chose, and prints the drawing.
 TEST_F(PrintRoad, TheSameDrawingPrintedTwiceKeepsTheChosenScale) {
