@@ -109,19 +109,20 @@ int32_t cMath::GetGradateColor(int16_t idx) const {
   return gradient_table_[static_cast<size_t>(idx)];
 }
 
+int32_t GradateColor(int32_t back, int32_t fore, int32_t idx) {
+  if (idx < 0 || idx > 256) return 0;
+  const auto channel = [idx, back, fore](int shift) {
+    const int32_t b = Channel(back, shift);
+    // In 1/256ths the ramp is whole: exact, and the same as stepping 1/256 at a time.
+    const int32_t v = std::clamp(256 * b + (idx + 1) * (Channel(fore, shift) - b), 0, 255 * 256);
+    const int32_t whole = v >> 8, part = v & 255;
+    return whole + ((part > 128 || (part == 128 && (whole & 1) != 0)) ? 1 : 0);
+  };
+  return ComposeRGB(channel(0), channel(8), channel(16));
+}
+
 void cMath::CreateGradateColors(int32_t BackColor, int32_t ForeColor) {
-  double r = Channel(BackColor, 0);
-  double g = Channel(BackColor, 8);
-  double b = Channel(BackColor, 16);
-  const double dr = (Channel(ForeColor, 0) - r) / 256;
-  const double dg = (Channel(ForeColor, 8) - g) / 256;
-  const double db = (Channel(ForeColor, 16) - b) / 256;
-  for (size_t i = 0; i <= 256; ++i) {
-    r = std::clamp(r + dr, 0.0, 255.0);
-    g = std::clamp(g + dg, 0.0, 255.0);
-    b = std::clamp(b + db, 0.0, 255.0);
-    gradient_table_[i] = ComposeRGB(base::CLng(r), base::CLng(g), base::CLng(b));
-  }
+  for (size_t i = 0; i <= 256; ++i) gradient_table_[i] = GradateColor(BackColor, ForeColor, static_cast<int32_t>(i));
 }
 
 int32_t cMath::ColorInvert(int32_t Rg) const { return InvertColor(Rg); }

@@ -21,6 +21,12 @@
 
 namespace mdv::drawing {
 
+// Entry idx of the gradient from back to fore, 0 outside 0..256: per channel back +
+// (idx + 1) / 256 of the way to fore, held to 0..255 and rounded half to even, so that
+// entry 255 is fore and entry 256 one step beyond it, held. One entry costs as little
+// as a table look-up, so a frame needs no table per colour.
+int32_t GradateColor(int32_t back, int32_t fore, int32_t idx);
+
 class cMath : public base::Dispatch<cMath> {
  public:
   // Degrees clockwise from +X of (x1, y1) to (x2, y2): east 0, south 90, west 180,
@@ -69,9 +75,7 @@ class cMath : public base::Dispatch<cMath> {
   // Entry idx of the gradient table for 0 <= idx <= 256, else 0. A new object's table
   // is all black.
   int32_t GetGradateColor(int16_t idx) const;
-  // Entry i becomes BackColor + (i + 1) / 256 of the way to ForeColor, per channel,
-  // held to 0..255 and rounded half to even: entry 255 is ForeColor, entry 256 one step
-  // beyond it, held.
+  // Entry i becomes GradateColor(BackColor, ForeColor, i).
   void CreateGradateColors(int32_t BackColor, int32_t ForeColor);
   // 255 minus each of the three low bytes of Rg.
   int32_t ColorInvert(int32_t Rg) const;

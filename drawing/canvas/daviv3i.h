@@ -37,7 +37,6 @@ namespace mdv::drawing {
 class SURFACE;
 class TriangleTexture;
 struct DepthKey;
-class cMath;
 
 // Render modes.
 inline constexpr std::int32_t kRenderWireframe = 0;
@@ -321,7 +320,6 @@ class Daviv3I : public base::Dispatch<Daviv3I> {
   // DrawFilledPoly's back-buffer path.
   void FillPolygon(const SceneObject& o, const ScenePolygon& p, std::int32_t c);
   bool Capturing() const;
-  cMath& Palette();
 
   void TrackBallStep(float x, float y);
 
@@ -334,7 +332,6 @@ class Daviv3I : public base::Dispatch<Daviv3I> {
   std::shared_ptr<base::Object> canvas_;
   std::shared_ptr<platform::HostSurface> target_;
   std::unique_ptr<SURFACE> surface_;
-  std::unique_ptr<cMath> palette_;
   std::vector<const SceneVertex*> corner_buffer_;  // reused by FillPolygon
   // Working room of the frame, kept from one frame to the next.
   std::vector<DrawEntry> draw_list_;

@@ -18,6 +18,7 @@
 #include "base/variant.h"
 #include "drawing/canvas/arithmetic_p.h"
 #include "drawing/canvas/cmath_facade.h"
+#include "drawing/canvas/colors.h"
 #include "drawing/canvas/daviv3i.h"
 #include "drawing/canvas/daviv3i_sort_p.h"
 #include "drawing/canvas/plandrix_shared.h"
@@ -62,11 +63,6 @@ void CanvasLine(base::Object& canvas, double x1, double y1, double x2, double y2
 
 bool Daviv3I::Capturing() const { return BufferState == kStartCapture; }
 
-cMath& Daviv3I::Palette() {
-  if (!palette_) palette_ = std::make_unique<cMath>();
-  return *palette_;
-}
-
 // ---- Frame ---------------------------------------------------------------------------
 
 void Daviv3I::DrawScene() {
@@ -82,7 +78,6 @@ void Daviv3I::DrawScene() {
       for (std::int32_t j = 1; j <= polys; ++j) DrawPoly(i, j);
     }
   } else if (mode >= kRenderFlat && mode <= kRenderTextured) {
-    std::int32_t last_colour = -1;
     ComputeShadeRange();
     // The draw list grows with the scene: a large TIN draws whole. Its room is taken
     // from the last frame and handed back at the end (a nested frame, run from a
@@ -111,13 +106,8 @@ void Daviv3I::DrawScene() {
     }
     for (const DrawEntry& e : list) {
       const ScenePolygon& p = Obj(e.Object).Polygon(e.Poly);
-      if (p.Color != last_colour) {
-        Palette().CreateGradateColors(0, p.Color);
-        last_colour = p.Color;
-      }
       if (mode == kRenderFlat) {
-        const std::int32_t colour =
-            Palette().GetGradateColor(static_cast<std::int16_t>(ShadeIndex(p.ViewPlane)));
+        const std::int32_t colour = GradateColor(0, p.Color, ShadeIndex(p.ViewPlane));
         if (Capturing()) {
           DrawFilledPoly(e.Object, e.Poly, colour);
         } else {
@@ -425,37 +415,71 @@ void Daviv3I::DrawGathered(const std::vector<DrawEntry>& list, std::int32_t mode
   // the order of the sorted keys. A gathered polygon is drawn from its record; another
   // from the scene (a flat polygon whose numbers the key computation has checked, or
   // DrawGradientPoly with its errors).
-  cMath& palette = Palette();
   SURFACE& surface = *surface_;
-  std::int32_t last_colour = -1;
+  // Flat triangles go to the surface in batches, with no brush and pen chosen for each;
+  // a triangle the batch refuses (a corner outside the buffer) is drawn alone, in its
+  // place in the order.
+  constexpr std::size_t kBatch = 512;
+  std::array<platform::gdi::PenTriangle, kBatch> batch;
+  std::array<const GatheredPoly*, kBatch> batched;
+  std::size_t pending = 0;
+  const auto fill_alone = [&surface](const GatheredPoly& g, std::int32_t colour) {
+    surface.ForeColor(colour);
+    for (int c = 0; c < 3; ++c) surface.xAddVert(g.X[c], g.Y[c]);
+    surface.xAddVert(g.X[0], g.Y[0]);
+    surface.xPolyGon();
+  };
+  const auto flush = [&] {
+    std::size_t from = 0;
+    while (from < pending) {
+      from += surface.xTriangles(batch.data() + from, pending - from, true, false);
+      if (from == pending) break;
+      fill_alone(*batched[from], static_cast<std::int32_t>(batch[from].fill));
+      ++from;
+    }
+    if (pending > 0) surface.ForeColor(static_cast<std::int32_t>(batch[pending - 1].fill));
+    pending = 0;
+  };
   for (const DepthKey& key : depth_keys_) {
     const auto k = static_cast<std::size_t>(key.Position);
     const GatheredPoly& g = gathered_[k];
-    if (g.Color != last_colour) {
-      palette.CreateGradateColors(0, g.Color);
-      last_colour = g.Color;
+    if (mode == kRenderFlat && g.Gathered) {
+      const std::int32_t colour = GradateColor(0, g.Color, g.Shade[0]);
+      bool near = true;
+      for (int c = 0; c < 3; ++c) {
+        near = near && g.X[c] > -SURFACE::kNearLineEnd && g.X[c] < SURFACE::kNearLineEnd &&
+               g.Y[c] > -SURFACE::kNearLineEnd && g.Y[c] < SURFACE::kNearLineEnd;
+      }
+      if (!near) {
+        // Rounded (or refused) the slow way.
+        flush();
+        fill_alone(g, colour);
+        continue;
+      }
+      platform::gdi::PenTriangle& t = batch[pending];
+      for (int c = 0; c < 3; ++c) t.p[c] = {SURFACE::NearLineEnd(g.X[c]), SURFACE::NearLineEnd(g.Y[c])};
+      t.fill = static_cast<platform::gdi::COLORREF>(colour);
+      // The pen xPolyGon outlines with.
+      t.stroke = static_cast<platform::gdi::COLORREF>(colour == surface.BackColor() ? InvertColor(colour) : colour);
+      batched[pending++] = &g;
+      if (pending == kBatch) flush();
+      continue;
     }
+    flush();
     if (mode == kRenderGradient) {
       if (!g.Gathered) {
         DrawGradientPoly(list[k].Object, list[k].Poly);
         continue;
       }
       std::int32_t colours[3];
-      for (int c = 0; c < 3; ++c) colours[c] = palette.GetGradateColor(g.Shade[c]);
+      for (int c = 0; c < 3; ++c) colours[c] = GradateColor(0, g.Color, g.Shade[c]);
       for (int c = 0; c < 3; ++c) surface.xAddVert(g.X[c], g.Y[c]);
       surface.xGradientTriangle(colours[0], colours[1], colours[2]);
       continue;
     }
-    if (g.Gathered) {
-      surface.ForeColor(palette.GetGradateColor(g.Shade[0]));
-      for (int c = 0; c < 3; ++c) surface.xAddVert(g.X[c], g.Y[c]);
-      surface.xAddVert(g.X[0], g.Y[0]);
-      surface.xPolyGon();
-      continue;
-    }
     const SceneObject& o = objects_[static_cast<std::size_t>(list[k].Object) - 1];
     const ScenePolygon& p = o.Polygons[static_cast<std::size_t>(list[k].Poly) - 1];
-    surface.ForeColor(palette.GetGradateColor(static_cast<std::int16_t>(ShadeIndex(p.ViewPlane))));
+    surface.ForeColor(GradateColor(0, p.Color, ShadeIndex(p.ViewPlane)));
     const std::int32_t* corners = o.CornerPool.data() + p.CornerOffset;
     for (std::int32_t c = 0; c < p.VertexCount; ++c) {
       const SceneVertex& v = o.Vertices[static_cast<std::size_t>(corners[c]) - 1];
@@ -465,6 +489,7 @@ void Daviv3I::DrawGathered(const std::vector<DrawEntry>& list, std::int32_t mode
     surface.xAddVert(first.ScreenX, first.ScreenY);
     surface.xPolyGon();
   }
+  flush();
 }
 
 void Daviv3I::DrawGradientPoly(std::int32_t i, std::int32_t j) {
@@ -479,7 +504,7 @@ void Daviv3I::DrawGradientPoly(std::int32_t i, std::int32_t j) {
     NormalizeInPlace(q);
     const std::int32_t idx = ShadeIndex(Cross3(normal, q));
     corners[k - 1] = &v;
-    colours[k - 1] = Palette().GetGradateColor(static_cast<std::int16_t>(idx));
+    colours[k - 1] = GradateColor(0, p.Color, idx);
   }
   for (const SceneVertex* v : corners) surface_->xAddVert(v->ScreenX, v->ScreenY);
   surface_->xGradientTriangle(colours[0], colours[1], colours[2]);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +50,33 @@ TEST(CMath, GradientTable) {
   EXPECT_EQ(m.GetGradateColor(0), Rgb(254, 254, 254));
   EXPECT_EQ(m.GetGradateColor(255), 0);
   EXPECT_EQ(m.GetGradateColor(256), 0);
+}
+
+// The constant-time entry against the ramp stepped 1/256 at a time in doubles, for every
+// pair of channel values, each pair also in the other channels swapped about.
+TEST(CMath, GradateColorIsTheSteppedRamp) {
+  std::int64_t wrong = 0;
+  for (int32_t b = 0; b <= 255; ++b) {
+    for (int32_t f = 0; f <= 255; ++f) {
+      const int32_t back[3] = {b, f, 255 - b}, fore[3] = {f, b, 255 - f};
+      double ch[3] = {double(back[0]), double(back[1]), double(back[2])};
+      for (int32_t i = 0; i <= 256; ++i) {
+        int32_t rounded[3];
+        for (int k = 0; k < 3; ++k) {
+          ch[k] = std::clamp(ch[k] + (fore[k] - back[k]) / 256.0, 0.0, 255.0);
+          rounded[k] = static_cast<int32_t>(std::nearbyint(ch[k]));
+        }
+        const int32_t got = GradateColor(Rgb(back[0], back[1], back[2]), Rgb(fore[0], fore[1], fore[2]), i);
+        if (got != Rgb(rounded[0], rounded[1], rounded[2]) && ++wrong <= 5) {
+          ADD_FAILURE() << b << " " << f << " " << i << ": " << got;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(GradateColor(0, Rgb(255, 255, 255), -1), 0);
+  EXPECT_EQ(GradateColor(0, Rgb(255, 255, 255), 257), 0);
+  EXPECT_EQ(GradateColor(Rgb(1, 2, 3) | 0x7F000000, Rgb(1, 2, 3), 5), Rgb(1, 2, 3));  // fourth byte 0
 }
 
 TEST(CMath, ColorBrightNess) {

@@ -3,10 +3,12 @@
 // behind handles, the pixel view of a bitmap, clip regions and the span writers. Never
 // included from outside platform/gdi.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -364,8 +366,83 @@ using SpanSink = void (*)(void* context, int y, int x0, int x1);
 void ScanPolygon(const POINT* points, int count, bool winding, int row_begin, int row_end,
                  SpanSink sink, void* context);
 
+inline std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {  // b > 0
+  const std::int64_t q = a / b;
+  return (a % b != 0 && a > 0) ? q + 1 : q;
+}
+
+// One edge of a triangle walked down from row y (ytop <= y < ybot): the ceiling of its
+// crossing carried as in ScanPolygon.
+struct EdgeWalk {
+  int q, rem, dq, dr, den;
+  EdgeWalk(const POINT& top, const POINT& bot, int y) {
+    const int dx = bot.x - top.x;
+    den = bot.y - top.y;
+    dq = dx / den;
+    if (dq * den != dx && dx < 0) --dq;  // floor
+    dr = dx - dq * den;
+    if (y == top.y) {
+      q = top.x;
+      rem = 0;
+    } else {
+      const std::int64_t value =
+          static_cast<std::int64_t>(top.x) * den + static_cast<std::int64_t>(y - top.y) * dx;
+      const std::int64_t c = CeilDiv(value, den);
+      q = static_cast<int>(c);
+      rem = static_cast<int>(c * den - value);
+    }
+  }
+  void Step() {
+    q += dq;
+    rem -= dr;
+    if (rem < 0) {
+      ++q;
+      rem += den;
+    }
+  }
+};
+
 // The spans ScanPolygon gives for the triangle points[0..2] (in either fill mode),
-// found by walking its long edge against its two short ones.
+// found by walking its long edge against its two short ones, into sink(y, x0, x1):
+// inline, so that a batch of small triangles pays no call per span.
+template <class Sink>
+void ScanTriangleWith(const POINT* points, int row_begin, int row_end, Sink&& sink) {
+  // Every row of a triangle crosses the long edge (top to bottom corner) and one of the
+  // two short ones, in opposite directions, so both fill modes give the one span between
+  // them. No edge list, sort or active set.
+  const POINT* a = &points[0];
+  const POINT* b = &points[1];
+  const POINT* c = &points[2];
+  if (b->y < a->y) std::swap(a, b);
+  if (c->y < b->y) std::swap(b, c);
+  if (b->y < a->y) std::swap(a, b);
+  const int y0 = std::max(row_begin, a->y), y1 = std::min(row_end, c->y);
+  if (y0 >= y1) return;  // also a triangle flat in y
+  EdgeWalk long_edge(*a, *c, y0);
+  // Rows [y, y_end) between the long edge and one short edge.
+  const auto rows = [&long_edge, &sink](EdgeWalk& short_edge, int y, int y_end) {
+    for (; y < y_end; ++y) {
+      const int l = long_edge.q, r = short_edge.q;
+      if (l < r) {
+        sink(y, l, r);
+      } else if (r < l) {
+        sink(y, r, l);
+      }
+      long_edge.Step();
+      short_edge.Step();
+    }
+  };
+  const int ymid = std::clamp(b->y, y0, y1);
+  if (y0 < ymid) {
+    EdgeWalk upper(*a, *b, y0);
+    rows(upper, y0, ymid);
+  }
+  if (ymid < y1) {
+    EdgeWalk lower(*b, *c, ymid);
+    rows(lower, ymid, y1);
+  }
+}
+// ScanTriangleWith into a SpanSink.
 void ScanTriangle(const POINT* points, int row_begin, int row_end, SpanSink sink,
                   void* context);
 // ScanTriangle for a triangle (3 points, or 4 whose last repeats the first), else

@@ -605,7 +605,12 @@ std::size_t DrawPenTriangles(HDC dc, const PenTriangle* triangles, std::size_t c
   COLORREF fill_colour = 0, stroke_colour = 0;
   std::uint32_t fill_value = ToDevice(fill_colour, s.format);
   std::uint32_t stroke_value = ToDevice(stroke_colour, s.format);
-  SpanPaint sp{&t, fill_value, R2_COPYPEN};
+  // With every corner inside the box a span needs no clipping: it is stored as it comes.
+  std::uint32_t stored = Rop2(R2_COPYPEN, fill_value, 0) & ValueMask(s.format);
+  const auto store_span = [&s, &stored](int y, int x0, int x1) {
+    std::uint8_t* q = s.Row(y) + static_cast<std::ptrdiff_t>(x0) * 4;
+    for (int n = x1 - x0; n > 0; --n, q += 4) std::memcpy(q, &stored, 4);
+  };
   std::size_t k = 0;
   for (; k < count; ++k) {
     const PenTriangle& tri = triangles[k];
@@ -615,9 +620,9 @@ std::size_t DrawPenTriangles(HDC dc, const PenTriangle* triangles, std::size_t c
       if (tri.fill != fill_colour) {
         fill_colour = tri.fill;
         fill_value = ToDevice(fill_colour, s.format);
-        sp.value = fill_value;
+        stored = Rop2(R2_COPYPEN, fill_value, 0) & ValueMask(s.format);
       }
-      ScanTriangle(tri.p, box.top, box.bottom, PaintSpan, &sp);
+      ScanTriangleWith(tri.p, box.top, box.bottom, store_span);
     }
     if (tri.stroke != stroke_colour) {
       stroke_colour = tri.stroke;

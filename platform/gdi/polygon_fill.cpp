@@ -35,11 +35,6 @@ struct Crossing {
   std::int64_t dir;  // 64 bits: no padding, so a crossing is stored and reloaded whole
 };
 
-std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {  // b > 0
-  const std::int64_t q = a / b;
-  return (a % b != 0 && a > 0) ? q + 1 : q;
-}
-
 struct ScanScratch {
   std::vector<Edge> edges;
   std::vector<std::uint32_t> active;
@@ -234,79 +229,10 @@ void ScanPolygon(const POINT* points, int count, bool winding, int row_begin, in
   }
 }
 
-namespace {
-
-// One edge of a triangle walked down from row y (ytop <= y < ybot): the ceiling of its
-// crossing carried as in ScanPolygon.
-struct EdgeWalk {
-  int q, rem, dq, dr, den;
-  EdgeWalk(const POINT& top, const POINT& bot, int y) {
-    const int dx = bot.x - top.x;
-    den = bot.y - top.y;
-    dq = dx / den;
-    if (dq * den != dx && dx < 0) --dq;  // floor
-    dr = dx - dq * den;
-    if (y == top.y) {
-      q = top.x;
-      rem = 0;
-    } else {
-      const std::int64_t value =
-          static_cast<std::int64_t>(top.x) * den + static_cast<std::int64_t>(y - top.y) * dx;
-      const std::int64_t c = CeilDiv(value, den);
-      q = static_cast<int>(c);
-      rem = static_cast<int>(c * den - value);
-    }
-  }
-  void Step() {
-    q += dq;
-    rem -= dr;
-    if (rem < 0) {
-      ++q;
-      rem += den;
-    }
-  }
-};
-
-// Rows [y, y_end) between the long edge and one short edge.
-void TriangleRows(EdgeWalk& long_edge, EdgeWalk& short_edge, int y, int y_end, SpanSink sink,
-                  void* context) {
-  for (; y < y_end; ++y) {
-    const int a = long_edge.q, b = short_edge.q;
-    if (a < b) {
-      sink(context, y, a, b);
-    } else if (b < a) {
-      sink(context, y, b, a);
-    }
-    long_edge.Step();
-    short_edge.Step();
-  }
-}
-
-}  // namespace
-
 void ScanTriangle(const POINT* points, int row_begin, int row_end, SpanSink sink,
                   void* context) {
-  // Every row of a triangle crosses the long edge (top to bottom corner) and one of the
-  // two short ones, in opposite directions, so both fill modes give the one span between
-  // them. No edge list, sort or active set.
-  const POINT* a = &points[0];
-  const POINT* b = &points[1];
-  const POINT* c = &points[2];
-  if (b->y < a->y) std::swap(a, b);
-  if (c->y < b->y) std::swap(b, c);
-  if (b->y < a->y) std::swap(a, b);
-  const int y0 = std::max(row_begin, a->y), y1 = std::min(row_end, c->y);
-  if (y0 >= y1) return;  // also a triangle flat in y
-  EdgeWalk long_edge(*a, *c, y0);
-  const int ymid = std::clamp(b->y, y0, y1);
-  if (y0 < ymid) {
-    EdgeWalk upper(*a, *b, y0);
-    TriangleRows(long_edge, upper, y0, ymid, sink, context);
-  }
-  if (ymid < y1) {
-    EdgeWalk lower(*b, *c, ymid);
-    TriangleRows(long_edge, lower, ymid, y1, sink, context);
-  }
+  ScanTriangleWith(points, row_begin, row_end,
+                   [sink, context](int y, int x0, int x1) { sink(context, y, x0, x1); });
 }
 
 void ScanPolygonOrTriangle(const POINT* points, int count, bool winding, int row_begin,
