@@ -7,8 +7,10 @@
 // run, "push_per_tri" the ratio.
 // BM_PreviewFrame/708 (also /224 for 50,176 points): the preview at 1280 x 960 drawn
 // flat from above; "send_ms" the Send3D that builds it, "frame_ms" a frame
-// (DrawScene), "frame_per_tri" the frame's ratio to the triangulation, "coverage" the
-// part of the whole TIN's footprint the preview covers.
+// (DrawScene, the median), "frame_per_tri" the frame's ratio to the triangulation,
+// "coverage" the part of the whole TIN's footprint the preview covers. Beside it, frame
+// for frame, the preview as it was (every k-th triangle, about 20,000): "sieve_frame_ms"
+// and "frame_per_sieve", the median of the frame-by-frame ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -136,58 +138,9 @@ void BM_View3DPush(benchmark::State& state) {
 }
 BENCHMARK(BM_View3DPush)->Arg(708)->Iterations(2)->Unit(benchmark::kMillisecond);
 
-void BM_PreviewFrame(benchmark::State& state) {
-  const double tri = TriangulationMs();
-  Window w(static_cast<int>(state.range(0)));
-  drawing::Daviv3I& v = *w.graf->preview3d().Viewer();
-  v.RenderMode = drawing::kRenderFlat;
-  auto t0 = Clock::now();
-  w.Execute(7840);  // Send3D
-  const double send = Ms(t0);
-  v.RotAngleX(314);  // from above
-  v.RotAngleY(0);
-  double frame = 0;
-  int frames = 0;
-  for (auto _ : state) {
-    t0 = Clock::now();
-    v.DrawScene();
-    frame += Ms(t0);
-    ++frames;
-  }
-  // The whole TIN drawn the same way is the footprint.
-  const std::vector<int> drawn = Inked(*w.p3d);
-  auto box = std::make_shared<platform::HeadlessPictureBox>(1280, 960);
-  drawing::Daviv3I whole;
-  whole.Init(box);
-  whole.Resize();
-  whole.RenderMode = drawing::kRenderFlat;
-  w.tin->InitQ3D(&whole);
-  whole.RotAngleX(314);
-  whole.RotAngleY(0);
-  whole.DrawScene();
-  const std::vector<int> footprint = Inked(*box);
-  std::vector<int> both;
-  std::set_intersection(footprint.begin(), footprint.end(), drawn.begin(), drawn.end(), std::back_inserter(both));
-  state.counters["send_ms"] = send;
-  state.counters["frame_ms"] = frame / frames;
-  state.counters["tri_ms"] = tri;
-  state.counters["frame_per_tri"] = frame / frames / tri;
-  state.counters["coverage"] = footprint.empty() ? 0 : static_cast<double>(both.size()) / static_cast<double>(footprint.size());
-  state.counters["preview_triangles"] = v.SceneObjectAt(1).PolyCount();
-}
-BENCHMARK(BM_PreviewFrame)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
-
 // The preview as it was, every k-th triangle of the TIN (k so that about 20,000 are
-// kept), drawn the same way: the old frame beside the new one in the same run.
-void BM_PreviewFrameEveryKth(benchmark::State& state) {
-  const double tri = TriangulationMs();
-  Window w(static_cast<int>(state.range(0)));
-  auto box = std::make_shared<platform::HeadlessPictureBox>(1280, 960);
-  drawing::Daviv3I v;
-  v.Init(box);
-  v.Resize();
-  v.RenderMode = drawing::kRenderFlat;
-  const terrain::TriangleMesh& tr = *w.tin;
+// kept), in a viewer of the same size drawn the same way.
+void SendEveryKth(const terrain::TriangleMesh& tr, drawing::Daviv3I& v) {
   const std::int32_t n = tr.TriangleCount(), k = (n + 19999) / 20000;
   double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
   tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
@@ -204,21 +157,70 @@ void BM_PreviewFrameEveryKth(benchmark::State& state) {
   }
   v.NormalizeScene();
   v.AutoCenter();
-  v.RotAngleX(314);
-  v.RotAngleY(0);
-  double frame = 0;
-  int frames = 0;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    v.DrawScene();
-    frame += Ms(t0);
-    ++frames;
-  }
-  state.counters["frame_ms"] = frame / frames;
-  state.counters["tri_ms"] = tri;
-  state.counters["frame_per_tri"] = frame / frames / tri;
-  state.counters["preview_triangles"] = v.SceneObjectAt(1).PolyCount();
 }
-BENCHMARK(BM_PreviewFrameEveryKth)->Arg(708)->Unit(benchmark::kMillisecond);
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void BM_PreviewFrame(benchmark::State& state) {
+  const double tri = TriangulationMs();
+  Window w(static_cast<int>(state.range(0)));
+  drawing::Daviv3I& v = *w.graf->preview3d().Viewer();
+  v.RenderMode = drawing::kRenderFlat;
+  auto t0 = Clock::now();
+  w.Execute(7840);  // Send3D
+  const double send = Ms(t0);
+  auto sieve_box = std::make_shared<platform::HeadlessPictureBox>(1280, 960);
+  drawing::Daviv3I sieve;
+  sieve.Init(sieve_box);
+  sieve.Resize();
+  sieve.RenderMode = drawing::kRenderFlat;
+  SendEveryKth(*w.tin, sieve);
+  for (drawing::Daviv3I* d : {&v, &sieve}) {
+    d->RotAngleX(314);  // from above
+    d->RotAngleY(0);
+  }
+  // Frame by frame in turn, each first every other time, so that a drift of the
+  // machine's speed falls on both.
+  std::vector<double> frames, sieve_frames, ratios;
+  for (auto _ : state) {
+    double ms[2];
+    for (int k = 0; k < 2; ++k) {
+      const int which = (k + static_cast<int>(frames.size())) % 2;
+      t0 = Clock::now();
+      (which == 0 ? v : sieve).DrawScene();
+      ms[which] = Ms(t0);
+    }
+    frames.push_back(ms[0]);
+    sieve_frames.push_back(ms[1]);
+    ratios.push_back(ms[0] / ms[1]);
+  }
+  // The whole TIN drawn the same way is the footprint.
+  const std::vector<int> drawn = Inked(*w.p3d);
+  auto box = std::make_shared<platform::HeadlessPictureBox>(1280, 960);
+  drawing::Daviv3I whole;
+  whole.Init(box);
+  whole.Resize();
+  whole.RenderMode = drawing::kRenderFlat;
+  w.tin->InitQ3D(&whole);
+  whole.RotAngleX(314);
+  whole.RotAngleY(0);
+  whole.DrawScene();
+  const std::vector<int> footprint = Inked(*box);
+  std::vector<int> both;
+  std::set_intersection(footprint.begin(), footprint.end(), drawn.begin(), drawn.end(), std::back_inserter(both));
+  state.counters["send_ms"] = send;
+  state.counters["frame_ms"] = Median(frames);
+  state.counters["sieve_frame_ms"] = Median(sieve_frames);
+  state.counters["frame_per_sieve"] = Median(ratios);
+  state.counters["tri_ms"] = tri;
+  state.counters["frame_per_tri"] = Median(frames) / tri;
+  state.counters["coverage"] = footprint.empty() ? 0 : static_cast<double>(both.size()) / static_cast<double>(footprint.size());
+  state.counters["preview_triangles"] = v.SceneObjectAt(1).PolyCount();
+  state.counters["sieve_triangles"] = sieve.SceneObjectAt(1).PolyCount();
+}
+BENCHMARK(BM_PreviewFrame)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
 
 }  // namespace
