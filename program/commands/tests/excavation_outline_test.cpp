@@ -369,6 +369,52 @@ TEST(ExcavationOutlines, AConstantElevationPitIsTheSameAtEveryOrigin) {
   EXPECT_NEAR(volumes[0], volumes[1], 1e-6 * volumes[0]);
 }
 
+// Pits of 40 x 30 m over twisted ground, each placed at the origin and at survey
+// coordinates: the pit's triangles are the same, shifted. Floor rectangles and the
+// quads at a wall's end have their corners on one circle, and the triangulation's pick
+// went by rounding: with a floor below the ground, 5 of these 8 places differed by up to
+// 0.1 m.
+TEST(ExcavationOutlines, PitsArePickedTheSameAtEveryOrigin) {
+  const Ground twisted = [](double x, double y) { return 10 + 0.004 * (x - 50) * (x - 50) + 0.002 * (x - 47) * (y - 51); };
+  const struct Kind {
+    const char* name;
+    std::initializer_list<const char*> answers;
+  } kinds[] = {{"constant elevation", {"2", "5", "3"}}, {"3 m below the ground", {"1", "3", "4.5"}}};
+  for (const Kind& kind : kinds) {
+    for (int k = 2; k < 10; ++k) {
+      const double x0 = 37.13 + 0.3671 * k, y0 = 39.7 + 0.318 * k;
+      SCOPED_TRACE(std::string(kind.name) + " from " + std::to_string(x0) + ", " + std::to_string(y0));
+      const Outline rect = {{x0, y0}, {x0 + 40, y0}, {x0 + 40, y0 + 30}, {x0, y0 + 30}};
+      // Each pit's heights at its own triangles' middles and corners' midpoints, and
+      // the other's there.
+      std::vector<std::array<double, 2>> places[2];
+      std::vector<std::unique_ptr<Env>> envs;
+      for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1512000.0, 5034000.0}}) {
+        envs.push_back(std::make_unique<Env>(ox, oy, twisted));
+        envs.back()->Dig(rect, kind.answers);
+        ASSERT_TRUE(envs.back()->host.calls("MessageBox").empty()) << envs.back()->host.calls("MessageBox")[0].args.at(0);
+        const terrain::TriangleMesh& dug = *envs.back()->doc().ActiveMesh->Tr;
+        for (std::int32_t t = 1; t <= dug.TriangleCount(); ++t) {
+          if (dug.Group(t) != 1000) continue;
+          double v[9];
+          dug.GetTriangle(t, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+          places[envs.size() - 1].push_back({(v[0] + v[3] + v[6]) / 3 - ox, (v[1] + v[4] + v[7]) / 3 - oy});
+        }
+      }
+      double worst = 0;
+      for (const auto& from : places) {
+        for (const auto& [x, y] : from) {
+          const double z0 = envs[0]->doc().ActiveMesh->Tr->InterpolateZ(x, y, -1);
+          const double z1 = envs[1]->doc().ActiveMesh->Tr->InterpolateZ(1512000 + x, 5034000 + y, -1);
+          worst = std::max(worst, std::abs(z0 - z1));
+        }
+      }
+      EXPECT_LT(worst, 1e-8);
+      EXPECT_EQ(places[0].size(), places[1].size());
+    }
+  }
+}
+
 // The dig moves the bar, and Esc stops it at its first report, its second, within each
 // third of them and at its last: the box says so, and the TIN, the drawing, the undo
 // ring and the changed flag are as they were. Run to the end, the dig's bar reaches 100.
