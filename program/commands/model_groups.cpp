@@ -620,6 +620,7 @@ void frmGroups::cDel_Click() {
   if (host.MessageBox(L(10226), platform::kMbYesNo, L(10227)) != platform::kMbResYes) return;
   Changing();
   coll_->erase(coll_->begin() + (selected_ - 1));
+  doc_.DropObjectsOfGoneSurveys();
   Reload();
 }
 

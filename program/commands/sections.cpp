@@ -449,6 +449,7 @@ void RemoveSection(GrafWindow& Graf) {
     }
     EliminaTesti(d, name);
   }
+  d.DropObjectsOfGoneSurveys();
   if (d.ActiveMesh && std::find(d.MeshCollection.begin(), d.MeshCollection.end(), d.ActiveMesh) ==
                           d.MeshCollection.end()) {
     d.ActiveMesh = d.MeshCollection.empty() ? nullptr : d.MeshCollection.front();
@@ -463,6 +464,7 @@ void RemoveAllSections(GrafWindow& Graf) {
   Document& d = Graf.doc();
   d.Undo_Add();
   std::erase_if(d.MeshCollection, [](const workspace::MeshPtr& m) { return m->IsSection(); });
+  d.DropObjectsOfGoneSurveys();
   if (d.ActiveMesh && d.ActiveMesh->IsSection()) {
     d.ActiveMesh = d.MeshCollection.empty() ? nullptr : d.MeshCollection.front();
   }

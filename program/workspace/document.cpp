@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -31,8 +32,10 @@
 #include "program/services/frame.h"
 #include "program/services/install_folder.h"
 #include "program/services/number_text.h"
+#include "program/services/random_keys.h"
 #include "program/services/string_table.h"
 #include "program/services/texts.h"
+#include "program/workspace/line_marks.h"
 #include "program/workspace/project_file.h"
 #include "program/workspace/settings_catalogue.h"
 #include "terrain/analysis/triangulator.h"
@@ -138,6 +141,141 @@ bool CheckList(const ChunkRef& c, const std::string& tag, terrain::PointList& l,
        c.tag + ": " + std::to_string(kind));
   l.Model = tag == "pt" ? tdPoint : tag == "lvl" ? tdCurveLevel : tag == "ptsez" ? tdSection : tdPolyline;
   return true;
+}
+
+// What a property of a line, an outline or a section list holds, as a command writes it.
+enum class Holds { kNumber, kText, kName, kYesNo };
+
+struct LineEntry {
+  const char* key;
+  bool per_point;
+  Holds holds;
+};
+
+// Every entry a command gives a line, an outline or a section's trace and profile: any
+// other key or type is a damaged one ("Width" one letter off drew the line thin).
+constexpr LineEntry kLineEntries[] = {
+    {"style", false, Holds::kNumber},        {"Width", false, Holds::kNumber},
+    {"geo", false, Holds::kNumber},          {"arr", false, Holds::kNumber},
+    {"arrs", false, Holds::kNumber},         {"arrds", false, Holds::kNumber},
+    {"Fill", false, Holds::kNumber},         {"FillColor", false, Holds::kNumber},
+    {"Bitmap", false, Holds::kText},         {"Layer", false, Holds::kText},
+    {"LayerVisible", false, Holds::kNumber}, {"LayerLocked", false, Holds::kNumber},
+    {"Name", false, Holds::kText},           {"Private", false, Holds::kNumber},
+    {"TIN-ID", false, Holds::kText},         {kCutFillLine, false, Holds::kNumber},
+    {kVertexMarks, false, Holds::kNumber},   {kNoElevation, true, Holds::kNumber},
+    {"Name", true, Holds::kName},            {"Selected", true, Holds::kYesNo},
+};
+
+bool HoldsType(Holds holds, std::uint16_t type) {
+  switch (holds) {
+    case Holds::kNumber:  // a Single no command writes: a Long read as one is another number
+      return type == 2 || type == 3 || type == 5;
+    case Holds::kText:
+      return type == 8;
+    case Holds::kName:  // a survey point's name copied, Empty when it had none
+      return type == 8 || type == 0;
+    case Holds::kYesNo:
+      return type == 11;
+  }
+  return false;
+}
+
+// One property entry of a point list's tables as the file holds it.
+struct StoredEntry {
+  std::int32_t set;  // the point's, or 0 for the list-wide ones
+  std::size_t k;     // its place in its table, from 0
+  std::string key;
+  std::uint16_t type;
+  std::size_t at;  // where its key begins, as the payload's reader counts
+  std::size_t type_at;
+};
+
+// The property entries of the point list that `in` stands at, in file order; none
+// when the list does not read (its own reading then says why).
+std::vector<StoredEntry> StoredEntries(base::BinaryReader in) {
+  std::vector<StoredEntry> found;
+  try {
+    in.Skip(4 + 64);
+    (void)in.VariantValue();
+    in.Skip(4 + 8);
+    const std::int32_t count = in.I32(), sets = in.I32(), entries = in.I32();
+    in.Skip((static_cast<std::size_t>(count) + 1) * 32);
+    std::string key;
+    base::Variant value;
+    const auto entry = [&](std::int32_t set, std::size_t k) {
+      base::BinaryReader ahead = in;
+      const std::size_t at = in.Position();
+      ahead.Skip(ahead.U16());
+      const std::uint16_t type = ahead.U16();
+      in.PropertyEntry(key, value);
+      found.push_back(StoredEntry{set, k, key, type, at, at + 2 + key.size()});
+    };
+    for (std::int32_t s = 0; sets > 0 && s <= sets; ++s) {
+      if (in.U16() != 0) {
+        const std::int32_t records = in.I32();  // slot 0 included
+        in.Skip(4);
+        in.PropertyEntry(key, value);
+        for (std::int32_t k = 1; k < records; ++k) entry(s, static_cast<std::size_t>(k - 1));
+      }
+      in.Skip(4 + 2);
+    }
+    if (entries > 0) {
+      in.PropertyEntry(key, value);
+      for (std::int32_t k = 0; k < entries; ++k) entry(0, static_cast<std::size_t>(k));
+    }
+  } catch (const std::exception&) {
+    found.clear();
+  }
+  return found;
+}
+
+// The property entries of a line, an outline or a section list read from chunk `c`
+// (`stored`, as StoredEntries found them) that no command writes: a key, or a key with a type, that is
+// none of kLineEntries, or one the same table already holds. Each is said in `flaws`
+// and left out, so the line takes its usual value and a save writes none of them.
+void CheckLineEntries(const ChunkRef& c, const std::vector<StoredEntry>& stored, terrain::PointList& l,
+                      std::vector<std::string>& flaws) {
+  std::vector<const StoredEntry*> left_out;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const StoredEntry& e = stored[i];
+    const LineEntry* known = nullptr;
+    for (const LineEntry& k : kLineEntries) {
+      if (k.per_point == (e.set != 0) && base::EqualsNoCase(e.key, k.key)) known = &k;
+    }
+    bool again = false;
+    for (std::size_t j = i; j-- > 0 && stored[j].set == e.set;) again = again || base::EqualsNoCase(stored[j].key, e.key);
+    const std::string name = c.tag + ": " + (e.set != 0 ? std::to_string(e.set) + ", " : std::string()) + e.key;
+    const auto said = [&](int text, const char* what, std::size_t at) {
+      flaws.push_back(program::GetLangString(text, what) + " " + std::to_string(PayloadFileByte(c, at)) + " (\"" +
+                      name + "\")");
+      left_out.push_back(&e);
+    };
+    if (known == nullptr) {
+      said(14560, "A property of a line that this program does not write, left out, at byte", e.at);
+    } else if (again) {
+      said(14561, "A property the line already holds, left out, at byte", e.at);
+    } else if (!HoldsType(known->holds, e.type)) {
+      said(14562, "A property of a line in a type this program does not write for it, left out, at byte", e.type_at);
+    }
+  }
+  // Last first: a removal moves the later entries of its table down. The tables keep
+  // the file's order.
+  for (auto it = left_out.rbegin(); it != left_out.rend(); ++it) l.RemoveProperty((*it)->set, (*it)->k);
+}
+
+// A text or a line bound to a survey whose key no survey of `surveys` holds: drawn with
+// none of them, and for a line, shaping none of their TINs.
+bool BoundToNoSurvey(const DrawingObject& o, const std::vector<MeshPtr>& surveys) {
+  if (surveys.empty()) return false;
+  if (const auto* list = std::get_if<PointListPtr>(&o)) {
+    // A line bound elsewhere than every survey is bound to none.
+    return *list && std::all_of(surveys.begin(), surveys.end(),
+                                [&](const MeshPtr& m) { return BoundElsewhere(**list, m->Id); });
+  }
+  const auto& text = std::get<std::shared_ptr<cObj>>(o);
+  return text && text->IsPrivate &&
+         std::none_of(surveys.begin(), surveys.end(), [&](const MeshPtr& m) { return text->LinkedMesh == m->Id; });
 }
 
 // One byte of `tag` differs from `known`, in any letter case: what one damaged byte leaves.
@@ -778,6 +916,10 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
                     name + "\")");
   };
   MeshPtr current;
+  // Per model read, where its key lies; per drawing object read, where its link to a
+  // survey lies (by its place in DrawingObjects).
+  std::vector<std::size_t> keys_at;
+  std::vector<std::pair<std::size_t, std::size_t>> links;
   // Per model, the triangles its TIN left out for naming point 0.
   std::string dropped;
   double total = 0;
@@ -865,9 +1007,10 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
                           FieldFaultText(f.text) + " " + f.name + ", " + program::GetLangString(13251, "at byte") +
                           " " + std::to_string(PayloadFileByte(c, f.at)));
         }
-        commit = [&, m] {
+        commit = [&, m, key_at = PayloadFileByte(c, 104)] {
           MeshCollection.push_back(m);
           current = m;
+          keys_at.push_back(key_at);
         };
       } else if (tag == "pt" || tag == "pt2d" || tag == "ptsez") {
         PointListPtr& list = tag == "pt"     ? current->pt
@@ -875,7 +1018,9 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
                                              : current->sec.PTSez;
         auto l = std::make_shared<terrain::PointList>();
         const std::size_t table_at = PointTableAt(in);
+        const base::BinaryReader list_at = in;
         l->LoadFromReader(in);
+        if (tag != "pt") CheckLineEntries(c, StoredEntries(list_at), *l, flaws);
         CheckList(c, tag, *l, table_at, flaws);
         commit = [&list, l] { list = l; };
       } else if (tag == "tr") {
@@ -916,15 +1061,41 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
       } else if (tag == "plobj") {
         auto l = std::make_shared<terrain::PointList>();
         const std::size_t table_at = PointTableAt(in);
+        const base::BinaryReader list_at = in;
         l->LoadFromReader(in);
+        const std::vector<StoredEntry> stored = StoredEntries(list_at);
+        CheckLineEntries(c, stored, *l, flaws);
+        // Where its binding to a survey lies, should that name none.
+        std::size_t bound_at = PayloadFileByte(c, 0);
+        for (const StoredEntry& e : stored) {
+          if (e.set == 0 && base::EqualsNoCase(e.key, "TIN-ID")) bound_at = PayloadFileByte(c, e.at);
+        }
         CheckList(c, tag, *l, table_at, flaws);
         // A kind no command gives a line (a breakline's 1300 one off) would neither
         // draw nor shape a TIN as the line it was: the line is left out.
-        if (KnownLineKind(l->Model)) commit = [&, l] { DrawingObjects.emplace_back(l); };
+        if (KnownLineKind(l->Model)) {
+          commit = [&, l, bound_at] {
+            DrawingObjects.emplace_back(l);
+            links.emplace_back(DrawingObjects.size() - 1, bound_at);
+          };
+        }
       } else if (tag == "obj") {
         auto o = std::make_shared<cObj>();
         std::vector<RecordFlaw> found;
+        const base::BinaryReader record_at = in;
         o->LoadFromReader(in, &found);
+        // Where its link to a survey lies, should that name none.
+        std::size_t link_at = PayloadFileByte(c, 0);
+        try {
+          std::string key;
+          base::Variant value;
+          for (base::BinaryReader w = record_at; !w.AtEnd();) {
+            const std::size_t at = w.Position();
+            w.PropertyEntry(key, value);
+            if (base::EqualsNoCase(key, "LinkedMesh")) link_at = PayloadFileByte(c, at);
+          }
+        } catch (const std::exception&) {
+        }
         // An object of no kind the program draws is left out; other damage is said and
         // the values are read as they stand.
         bool known_kind = true;
@@ -936,7 +1107,12 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
           flaw(c, f.at, f.text, kTexts[f.text - 13706], f.name);
           known_kind = known_kind && f.text != 13708;
         }
-        if (known_kind) commit = [&, o] { DrawingObjects.emplace_back(o); };
+        if (known_kind) {
+          commit = [&, o, link_at] {
+            DrawingObjects.emplace_back(o);
+            links.emplace_back(DrawingObjects.size() - 1, link_at);
+          };
+        }
       } else if (tag == "volumi") {
         VolumeData v;
         LoadVolumeRecord(in, v);
@@ -963,6 +1139,41 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
                  : program::GetLangString(14200, "A chunk that does not read, left out, at byte")) +
           " " + std::to_string(PayloadFileByte(c, std::min(in.Position(), in.Size()))) + " (\"" + c.tag + "\": " +
           ErrorText(e) + ")");
+    }
+  }
+  // A key one byte off: a second survey with the key of another takes a new one, and a
+  // text or a line bound to a key no survey holds (never drawn again) is made free.
+  // Survey i's key is held by another survey before `upto`.
+  const auto key_taken = [&](std::size_t i, std::size_t upto) {
+    for (std::size_t j = 0; j < upto; ++j) {
+      if (j != i && base::EqualsNoCase(MeshCollection[j]->Id, MeshCollection[i]->Id)) return true;
+    }
+    return false;
+  };
+  for (std::size_t i = 0; i < MeshCollection.size() && i < keys_at.size(); ++i) {
+    if (!key_taken(i, i)) continue;
+    Mesh& m = *MeshCollection[i];
+    const std::string old = m.Id;
+    do {
+      m.Id = program::RandomName();
+    } while (key_taken(i, MeshCollection.size()));
+    flaws.push_back(program::GetLangString(14563, "A survey key another survey already holds, given a new key, at byte") + " " +
+                    std::to_string(keys_at[i]) + " (\"" + m.Name + "\": " + old + ")");
+  }
+  for (const auto& [index, at] : links) {
+    DrawingObject& o = DrawingObjects[index];
+    if (!BoundToNoSurvey(o, MeshCollection)) continue;
+    if (const auto* list = std::get_if<PointListPtr>(&o)) {
+      flaws.push_back(program::GetLangString(14564, "A line bound to a survey key no survey holds, made free of any survey, at byte") +
+                      " " + std::to_string(at) + " (\"" + (*list)->ClassProperty("TIN-ID").ToString() + "\")");
+      (*list)->ClassProperty("Private", base::Variant(std::int32_t{0}));
+      (*list)->ClassProperty("TIN-ID", base::Variant(std::string()));
+    } else {
+      cObj& text = *std::get<std::shared_ptr<cObj>>(o);
+      flaws.push_back(program::GetLangString(14565, "A text bound to a survey key no survey holds, now drawn with every survey, at byte") +
+                      " " + std::to_string(at) + " (\"" + text.Text + "\": " + text.LinkedMesh + ")");
+      text.IsPrivate = false;
+      text.LinkedMesh.clear();
     }
   }
   if (!dropped.empty()) {
@@ -1208,6 +1419,10 @@ void Document::Elimina_Tutti_oggetti() {
   DrawingObjects.clear();
   ProjectChanged = true;
   Redraw();
+}
+
+void Document::DropObjectsOfGoneSurveys() {
+  std::erase_if(DrawingObjects, [this](const DrawingObject& o) { return BoundToNoSurvey(o, MeshCollection); });
 }
 
 // --- Undo ----------------------------------------------------------------------------------

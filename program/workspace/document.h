@@ -161,6 +161,9 @@ class Document {
   // filter wrote sections or a picture instead.
   bool SavePrjAs();
   void Elimina_Tutti_oggetti();
+  // Removes the texts and lines bound to a survey the project no longer holds: a survey
+  // removed takes its labels and bound lines with it (they would never be drawn again).
+  void DropObjectsOfGoneSurveys();
 
   // --- Undo -------------------------------------------------------------------------------
   void Undo_Add();

@@ -119,6 +119,10 @@ void PointList::ClassProperty(const std::string& key, const base::Variant& value
   Props().SetClassProperty(key, value);
 }
 
+void PointList::RemoveProperty(std::int32_t Index, std::size_t k) {
+  if (rare_) Props().RemoveEntry(Index, k);
+}
+
 void PointList::Translate(double X, double Y, double z) {
   for (std::size_t i = 1; i < points_.size(); ++i) {
     points_[i].X = points_[i].X + X;

@@ -115,6 +115,9 @@ class PointList : public base::Dispatch<PointList> {
   // ones: what an editor that rebuilds a list carries over.
   const PropertySet* PointProperties(std::int32_t Index) const { return props().ElementSet(Index); }
   const std::vector<PropertyEntry>& ClassProperties() const { return props().ClassEntries(); }
+  // Removes entry k (from 0, in stored order) of point Index's set, or of the list-wide
+  // entries for Index 0: a damaged entry a reader leaves out.
+  void RemoveProperty(std::int32_t Index, std::size_t k);
   // Appends the points (T = their new index), each with a property set holding `keys`
   // in order valued fill(row, column), row from 0: what AddVertex and then PointProperty
   // key by key would store, with the tables grown once and no key lookups. The last

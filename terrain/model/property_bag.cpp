@@ -234,6 +234,13 @@ void PropertyBag::RemoveDeletedSets() {
   std::erase_if(sets_, [](const PropertySet& set) { return set.Deleted != 0; });
 }
 
+void PropertyBag::RemoveEntry(std::int32_t index, std::size_t k) {
+  if (index < 0 || index > SetCount()) return;
+  std::vector<PropertyEntry>& entries =
+      index == 0 ? class_entries_ : sets_[static_cast<std::size_t>(index) - 1].Own();
+  if (k < entries.size()) entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(k));
+}
+
 base::Variant PropertyBag::ClassProperty(std::string_view key) const {
   const std::ptrdiff_t i = FindIndex(class_entries_, key);
   return i >= 0 ? class_entries_[static_cast<std::size_t>(i)].Value : base::Variant();

@@ -231,6 +231,9 @@ class PropertyBag {
   void RemoveSet(std::int32_t index);
   // Removes every set whose Deleted flag is set, later sets moving down.
   void RemoveDeletedSets();
+  // Removes entry k (from 0, in stored order) of set `index`, or of the class-wide
+  // entries for index 0; nothing outside the tables.
+  void RemoveEntry(std::int32_t index, std::size_t k);
 
   // --- Class-wide entries, numbered 1..ClassCount() ----------------------------------
   std::int32_t ClassCount() const { return static_cast<std::int32_t>(class_entries_.size()); }

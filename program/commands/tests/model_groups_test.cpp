@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/variant.h"
@@ -21,6 +22,7 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/workspace/line_marks.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -309,17 +311,40 @@ TEST(FrmGroups, DeletingRefusesTheLastModelAndMovesTheActiveOne) {
   EXPECT_TRUE(env.Said(10224));
   EXPECT_EQ(env.doc().MeshCollection.size(), 1u);
   const auto other = env.AddSurvey("other");
+  // The deleted survey's label and bound line go with it (never drawn again, they
+  // would open as damage); a text of no survey stays.
+  workspace::Document& d = env.doc();
+  const std::string alpha = d.MeshCollection[0]->Id;
+  for (const bool bound : {true, false}) {
+    auto text = std::make_shared<workspace::cObj>();
+    text->ClassType = "txt";
+    text->IsPrivate = bound;
+    text->LinkedMesh = bound ? alpha : "";
+    d.DrawingObjects.emplace_back(text);
+  }
+  auto line = std::make_shared<terrain::PointList>();
+  line->AddVertex(0, 0, 0);
+  line->AddVertex(1, 1, 0);
+  workspace::BindToSurvey(*line, alpha);
+  d.DrawingObjects.emplace_back(line);
   env.host.QueueMessageBox(platform::kMbResNo);
   env.host.QueueMessageBox(platform::kMbResYes);
   env.Run([&](frmGroups& f) {
     f.cDel.UserClick();
     EXPECT_EQ(f.Combo2.ListCount(), 2);
+    EXPECT_EQ(d.DrawingObjects.size(), 3u);
     f.cDel.UserClick();
     EXPECT_EQ(f.Combo2.ListCount(), 1);
   });
-  ASSERT_EQ(env.doc().MeshCollection.size(), 1u);
-  EXPECT_EQ(env.doc().MeshCollection[0], other);
-  EXPECT_EQ(env.doc().ActiveMesh, other);
+  ASSERT_EQ(d.MeshCollection.size(), 1u);
+  EXPECT_EQ(d.MeshCollection[0], other);
+  EXPECT_EQ(d.ActiveMesh, other);
+  ASSERT_EQ(d.DrawingObjects.size(), 1u);
+  EXPECT_FALSE(std::get<std::shared_ptr<workspace::cObj>>(d.DrawingObjects[0])->IsPrivate);
+  d.SavePrj(env.dir.File("left.mdv"), false);
+  env.host.ClearCalls();
+  EXPECT_EQ(d.OpenPrj(env.dir.File("left.mdv"), false), workspace::OpenResult::kOpened);
+  EXPECT_TRUE(env.host.calls("MessageBox").empty());
 }
 
 // The survey manager's own id ran a target nothing connected: it did nothing. It shows

@@ -738,6 +738,11 @@ TEST(ProjectFile, AByteThatReadsAsOtherContentOpensPartialNamingIt) {
       {"a text's size read as a Long", {{at("obj", 1, 92), 3}}, 13706, at("obj", 1, 92)},
       {"a text's kind with another letter", {{at("obj", 1, 16), 'u'}}, 13708, at("obj", 1, 10)},
       {"a key with another letter", {{linked + 9, 'x'}}, 13707, linked - 2},
+      // "{1-1}" one byte off in the survey's key or in the text's link; the section's
+      // key made the survey's.
+      {"a survey's key one byte off", {{at("mesh", 1, 107), '7'}}, 14565, linked - 2},
+      {"a text's link one byte off", {{linked + 17, '7'}}, 14565, linked - 2},
+      {"a key another survey holds", {{at("mesh", 2, 107), '1'}}, 14563, at("mesh", 2, 104)},
       {"a polyline's kind one off", {{at("plobj", 1, 0), 5}}, 13709, at("plobj", 1, 0)},
       {"a breakline's kind one off", {{at("plobj", 1, 0), 0x15}, {at("plobj", 1, 1), 0x05}}, 13709,
        at("plobj", 1, 0)},
@@ -959,7 +964,7 @@ TEST(ProjectFile, NoTypeCodeOrLowerCountOpensWholeWithLess) {
   m.Vor.push_back(line(4));
   m.sec.PT2D = line(2);
   m.sec.PTSez = line(2);
-  m.sec.PTSez->PointProperty(1, "Dist", base::Variant(0.0));
+  m.sec.PTSez->PointProperty(1, "Name", base::Variant(std::string("P1")));
   doc.DrawingObjects.emplace_back(line(3));
   const std::string path = env.dir.File("small.mdv");
   doc.SavePrj(path, true);

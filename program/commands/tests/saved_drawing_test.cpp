@@ -1,0 +1,254 @@
+// A project made through the commands, each of its line entries and survey links changed
+// in the file: the open says what no save writes, with its byte, keeps the rest, and what
+// Save then writes opens whole.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/variant.h"
+#include "platform/host.h"
+#include "platform/scripted_host.h"
+#include "program/commands/install.h"
+#include "program/commands/tests/command_env.h"
+#include "program/workspace/document.h"
+#include "program/workspace/line_marks.h"
+#include "program/workspace/project_file.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::commands {
+namespace saved_drawing_test {
+
+using workspace::ChunkRef;
+using workspace::OpenResult;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct Env : test::CommandEnv {
+  Env() : CommandEnv(InstallCommands) {}
+
+  std::size_t objects = 0;  // the drawing objects of the project made
+
+  // A survey of named points at (e, n), triangulated; a line from its first point to
+  // its eleventh, styled as the drawing tools style it, one vertex without an elevation,
+  // bound to the survey; an outline; a text bound to the survey; a section along the
+  // line. The bytes Save writes.
+  std::string Made(double e, double n) {
+    workspace::Document& d = doc();
+    terrain::PointList& pt = *d.ActiveMesh->pt;
+    for (int j = 0; j < 4; ++j) {
+      for (int i = 0; i < 4; ++i) {
+        pt.AddVertex(e + 10 * i + (j % 2) * 0.5, n + 10 * j, 100 + i + 0.5 * j);
+        pt.PointProperty(pt.Count(), "Name", base::Variant("P" + std::to_string(pt.Count())));
+      }
+    }
+    graf->DoAction("ID_Triangolazione");
+    auto line = std::make_shared<terrain::PointList>();
+    line->Model = terrain::tdPolyline;
+    line->AddVertex(e, n, 0);
+    line->AddVertex(e + 20, n + 20, 102);
+    graf->ApplyLineStyle(*line);
+    workspace::MarkNoElevation(*line, 1, true);
+    d.DrawingObjects.emplace_back(line);
+    graf->CurrentSelection = {"lin", "", 1, 1};
+    graf->DoAction("ID_LockObj");
+    auto outline = std::make_shared<terrain::PointList>();
+    outline->Model = terrain::tdPolygon;
+    for (const auto& [x, y] : {std::pair{5.0, 5.0}, {15.0, 5.0}, {15.0, 15.0}}) outline->AddVertex(e + x, n + y, 101);
+    graf->ApplyPolygonStyle(*outline);
+    d.DrawingObjects.emplace_back(outline);
+    auto text = std::make_shared<workspace::cObj>();
+    text->ClassType = "txt";
+    text->Model = 1500;
+    text->Text = "P1";
+    text->XPos = e;
+    text->YPos = n;
+    d.DrawingObjects.emplace_back(text);
+    graf->CurrentSelection = {"txt", "", 3, 3};
+    graf->DoAction("ID_LockObj");
+    graf->CurrentSelection = {"lin", "obj", 1, -1};
+    graf->DoAction("ID_Sezione");
+    EXPECT_EQ(d.MeshCollection.size(), 2u);
+    EXPECT_TRUE(text->IsPrivate);
+    objects = d.DrawingObjects.size();
+    const std::string path = dir.File("made.mdv");
+    d.SavePrj(path, false);
+    d.ProjectChanged = false;
+    return ReadAll(path);
+  }
+
+  // Opens `bytes` through File > Open: partial, one box naming text `text` and byte
+  // `named`, everything else open; then Save (which asks for a name) writes a file
+  // that opens whole. The box.
+  std::string ExpectPartialAndSavedWhole(const std::string& bytes, int text, std::size_t named) {
+    workspace::Document& d = doc();
+    const std::string path = dir.File("damaged.mdv");
+    WriteAll(path, bytes);
+    host.ClearCalls();
+    host.QueueFileDialog({true, path, 1});
+    d.ApriProgetto();
+    const auto boxes = host.calls("MessageBox");
+    EXPECT_EQ(boxes.size(), 1u);
+    const std::string said = boxes.empty() ? std::string() : boxes[0].args.at(0);
+    EXPECT_NE(said.find(std::to_string(text) + "-"), std::string::npos) << said;
+    EXPECT_NE(said.find(" " + std::to_string(named) + " "), std::string::npos) << named << ": " << said;
+    EXPECT_EQ(d.ProjectFileName, "");
+    EXPECT_EQ(d.MeshCollection.size(), 2u);
+    EXPECT_EQ(d.DrawingObjects.size(), objects);
+    if (!d.ProjectFileName.empty()) return said;  // opened whole: Save would write over it
+    const std::string copy = dir.File("copy.mdv");
+    std::remove(copy.c_str());
+    host.ClearCalls();
+    host.QueueFileDialog({true, copy, 1});
+    d.Salva();
+    workspace::Document back;
+    EXPECT_EQ(back.OpenPrj(copy, false), OpenResult::kOpened);
+    EXPECT_EQ(host.calls("MessageBox").size(), 0u);
+    return said;
+  }
+};
+
+// Where entry `key` of a line's or section list's table begins in the payload (at its
+// key's length), or npos.
+std::size_t EntryAt(const std::string& payload, const std::string& key) {
+  std::string head(2, '\0');
+  head[0] = static_cast<char>(key.size());
+  return payload.find(head + key);
+}
+
+// Every key and type code the commands write for a line, an outline and a section's
+// trace and profile, changed: each is said and left out.
+// Bytes, not places, are changed: the project lies at a national-grid origin only.
+TEST(SavedDrawing, ALineEntryOfAnotherKeyOrTypeOpensPartialNamingIt) {
+  {
+    Env env;
+    const std::string good = env.Made(1512000.0, 5034000.0);
+    const char* const keys[] = {"style",       "Width",   "geo",    "arr",  "arrs",        "arrds",
+                                "Layer",       "LayerVisible", "LayerLocked", "VertexMarks", "Private",
+                                "TIN-ID",      "Fill",    "FillColor", "Bitmap", "NoElevation", "Name"};
+    std::vector<std::string> found;
+    for (const ChunkRef& c : workspace::ListChunks(good)) {
+      if (c.tag != "plobj" && c.tag != "pt2d" && c.tag != "ptSez") continue;
+      std::string payload;
+      workspace::ChunkPayload(good, c, payload);
+      for (const std::string key : keys) {
+        const std::size_t at = EntryAt(payload, key);
+        // Each key once for each kind of list (the outline's style is the line's).
+        if (at == std::string::npos || std::find(found.begin(), found.end(), c.tag + " " + key) != found.end()) continue;
+        SCOPED_TRACE(c.tag + " " + key);
+        found.push_back(c.tag + " " + key);
+        // Another letter (not another case): a key no command writes.
+        std::string bytes = good;
+        bytes[workspace::PayloadFileByte(c, at + 3)] ^= 2;
+        env.ExpectPartialAndSavedWhole(bytes, 14560, workspace::PayloadFileByte(c, at));
+        // Another type of the same size: a number read as another number (a Double as a
+        // Currency: a Date that far out does not read at all).
+        const std::size_t type_at = at + 2 + key.size();
+        const unsigned char type = static_cast<unsigned char>(payload[type_at]);
+        const unsigned char other = type == 5 ? 6 : type == 3 ? 4 : type == 2 ? 11 : type == 11 ? 2 : 0;
+        if (other == 0) continue;  // a text's length follows its code: no other code reads as far
+        bytes = good;
+        bytes[workspace::PayloadFileByte(c, type_at)] = static_cast<char>(other);
+        env.ExpectPartialAndSavedWhole(bytes, 14562, workspace::PayloadFileByte(c, type_at));
+      }
+      // A key made into one the table holds further on: the first is read, as a
+      // look-up finds it, and the other is said.
+      const std::size_t geo = EntryAt(payload, "geo"), arr = EntryAt(payload, "arr");
+      if (geo != std::string::npos && arr != std::string::npos) {
+        ASSERT_LT(geo, arr);
+        std::string bytes = good;
+        for (int k = 0; k < 3; ++k) bytes[workspace::PayloadFileByte(c, geo + 2 + k)] = "arr"[k];
+        env.ExpectPartialAndSavedWhole(bytes, 14561, workspace::PayloadFileByte(c, arr));
+      }
+    }
+    for (const char* held : {"plobj Width", "plobj VertexMarks", "plobj NoElevation", "plobj TIN-ID",
+                             "plobj FillColor", "pt2d Width", "ptSez Name"}) {
+      EXPECT_NE(std::find(found.begin(), found.end(), held), found.end()) << held;
+    }
+  }
+}
+
+// A survey's key or a link one byte off left a text and a line bound to no survey: never
+// drawn again, and the line shaped no TIN. They are said and made free; a second survey
+// with the key of the first takes a new one.
+TEST(SavedDrawing, ALinkToNoSurveyOpensPartialAndFree) {
+  for (const double origin : {0.0, 1512000.0}) {
+    SCOPED_TRACE(origin);
+    Env env;
+    const std::string good = env.Made(origin, origin == 0 ? 0 : 5034000.0);
+    const std::vector<ChunkRef> chunks = workspace::ListChunks(good);
+    std::vector<ChunkRef> models, lines, texts;
+    for (const ChunkRef& c : chunks) {
+      if (c.tag == "mesh") models.push_back(c);
+      if (c.tag == "plobj") lines.push_back(c);
+      if (c.tag == "obj") texts.push_back(c);
+    }
+    ASSERT_EQ(models.size(), 2u);
+    ASSERT_GE(texts.size(), 1u);  // the bound text first, then the section's own
+    std::string line, text;
+    workspace::ChunkPayload(good, lines[0], line);
+    workspace::ChunkPayload(good, texts[0], text);
+    const std::size_t bound = EntryAt(line, "TIN-ID"), linked = EntryAt(text, "LinkedMesh");
+    ASSERT_NE(bound, std::string::npos);
+    ASSERT_NE(linked, std::string::npos);
+    // A key's second character (its first hexadecimal digit) made another digit.
+    const auto digit = [](char c) { return c == '1' ? '2' : '1'; };
+    const std::size_t key = workspace::PayloadFileByte(models[0], 105);
+    const std::size_t line_key = workspace::PayloadFileByte(lines[0], bound + 2 + 6 + 2 + 2 + 1);
+    const std::size_t text_key = workspace::PayloadFileByte(texts[0], linked + 2 + 10 + 2 + 2 + 1);
+    const std::size_t line_named = workspace::PayloadFileByte(lines[0], bound);
+    const std::size_t text_named = workspace::PayloadFileByte(texts[0], linked);
+    ASSERT_EQ(good[key], good[line_key]);
+    ASSERT_EQ(good[key], good[text_key]);
+
+    std::string survey_key = good;
+    survey_key[key] = digit(good[key]);
+    std::string said = env.ExpectPartialAndSavedWhole(survey_key, 14564, line_named);
+    EXPECT_NE(said.find("14565-"), std::string::npos) << said;
+    EXPECT_NE(said.find(" " + std::to_string(text_named) + " "), std::string::npos) << said;
+    workspace::Document& d = env.doc();
+    const auto& opened_text = *std::get<std::shared_ptr<workspace::cObj>>(d.DrawingObjects[2]);
+    EXPECT_FALSE(opened_text.IsPrivate);
+    EXPECT_EQ(opened_text.LinkedMesh, "");
+    const auto& opened_line = *std::get<workspace::PointListPtr>(d.DrawingObjects[0]);
+    for (const workspace::MeshPtr& m : d.MeshCollection) EXPECT_FALSE(workspace::BoundElsewhere(opened_line, m->Id));
+
+    std::string line_link = good;
+    line_link[line_key] = digit(good[line_key]);
+    env.ExpectPartialAndSavedWhole(line_link, 14564, line_named);
+    std::string text_link = good;
+    text_link[text_key] = digit(good[text_key]);
+    env.ExpectPartialAndSavedWhole(text_link, 14565, text_named);
+
+    // The section's key made the survey's: the section takes a new one, and what is
+    // bound to the survey stays bound to it.
+    std::string twice = good;
+    for (std::size_t k = 0; k < 104; ++k) {
+      twice[workspace::PayloadFileByte(models[1], 104 + k)] = good[workspace::PayloadFileByte(models[0], 104 + k)];
+    }
+    env.ExpectPartialAndSavedWhole(twice, 14563, workspace::PayloadFileByte(models[1], 104));
+    EXPECT_NE(d.MeshCollection[1]->Id, d.MeshCollection[0]->Id);
+    EXPECT_TRUE(std::get<std::shared_ptr<workspace::cObj>>(d.DrawingObjects[2])->IsPrivate);
+  }
+}
+
+}  // namespace saved_drawing_test
+}  // namespace mdv::commands
