@@ -5,10 +5,10 @@
 // triangles) into the scene view; "push_ms" the push, "faces" the triangles that reached
 // the scene, "tri_ms" our triangulation of 500,000 random points measured in the same
 // run, "push_per_tri" the ratio.
-// BM_PreviewFrame/708 (also /224 for 50,176 points): the preview at 1280 x 960 drawn
-// flat from above; "send_ms" the Send3D that builds it, "frame_ms" a frame
+// BM_PreviewFrame/708/1 (also /224 for 50,176 points; /0 in wireframe, the preview's
+// first mode): the preview at 1280 x 960 drawn flat from above; "send_ms" the Send3D that builds it, "frame_ms" a frame
 // (DrawScene, the median), "frame_per_tri" the frame's ratio to the triangulation,
-// "coverage" the part of the whole TIN's footprint the preview covers. Beside it, frame
+// "coverage" the part of the whole TIN's footprint the preview covers (flat). Beside it, frame
 // for frame, the preview as it was (every k-th triangle, about 20,000): "sieve_frame_ms"
 // and "frame_per_sieve", the median of the frame-by-frame ratios.
 
@@ -168,7 +168,8 @@ void BM_PreviewFrame(benchmark::State& state) {
   const double tri = TriangulationMs();
   Window w(static_cast<int>(state.range(0)));
   drawing::Daviv3I& v = *w.graf->preview3d().Viewer();
-  v.RenderMode = drawing::kRenderFlat;
+  const auto mode = static_cast<std::int32_t>(state.range(1));
+  v.RenderMode = mode;
   auto t0 = Clock::now();
   w.Execute(7840);  // Send3D
   const double send = Ms(t0);
@@ -176,7 +177,7 @@ void BM_PreviewFrame(benchmark::State& state) {
   drawing::Daviv3I sieve;
   sieve.Init(sieve_box);
   sieve.Resize();
-  sieve.RenderMode = drawing::kRenderFlat;
+  sieve.RenderMode = mode;
   SendEveryKth(*w.tin, sieve);
   for (drawing::Daviv3I* d : {&v, &sieve}) {
     d->RotAngleX(314);  // from above
@@ -197,6 +198,15 @@ void BM_PreviewFrame(benchmark::State& state) {
     sieve_frames.push_back(ms[1]);
     ratios.push_back(ms[0] / ms[1]);
   }
+  state.counters["send_ms"] = send;
+  state.counters["frame_ms"] = Median(frames);
+  state.counters["sieve_frame_ms"] = Median(sieve_frames);
+  state.counters["frame_per_sieve"] = Median(ratios);
+  state.counters["tri_ms"] = tri;
+  state.counters["frame_per_tri"] = Median(frames) / tri;
+  state.counters["preview_triangles"] = v.SceneObjectAt(1).PolyCount();
+  state.counters["sieve_triangles"] = sieve.SceneObjectAt(1).PolyCount();
+  if (mode != drawing::kRenderFlat) return;
   // The whole TIN drawn the same way is the footprint.
   const std::vector<int> drawn = Inked(*w.p3d);
   auto box = std::make_shared<platform::HeadlessPictureBox>(1280, 960);
@@ -211,16 +221,13 @@ void BM_PreviewFrame(benchmark::State& state) {
   const std::vector<int> footprint = Inked(*box);
   std::vector<int> both;
   std::set_intersection(footprint.begin(), footprint.end(), drawn.begin(), drawn.end(), std::back_inserter(both));
-  state.counters["send_ms"] = send;
-  state.counters["frame_ms"] = Median(frames);
-  state.counters["sieve_frame_ms"] = Median(sieve_frames);
-  state.counters["frame_per_sieve"] = Median(ratios);
-  state.counters["tri_ms"] = tri;
-  state.counters["frame_per_tri"] = Median(frames) / tri;
   state.counters["coverage"] = footprint.empty() ? 0 : static_cast<double>(both.size()) / static_cast<double>(footprint.size());
-  state.counters["preview_triangles"] = v.SceneObjectAt(1).PolyCount();
-  state.counters["sieve_triangles"] = sieve.SceneObjectAt(1).PolyCount();
 }
-BENCHMARK(BM_PreviewFrame)->Arg(224)->Arg(708)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewFrame)
+    ->Args({224, drawing::kRenderFlat})
+    ->Args({708, drawing::kRenderFlat})
+    ->Args({224, drawing::kRenderWireframe})
+    ->Args({708, drawing::kRenderWireframe})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
