@@ -84,11 +84,6 @@ PenPaint ResolvePen(const Target& t) {
   return ResolvePen(t, LookupAs<PenObj>(t.dc->pen, Kind::kPen));
 }
 
-std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {  // b > 0
-  const std::int64_t q = a / b;
-  return (a % b != 0 && a > 0) ? q + 1 : q;
-}
-
 // The visible run of a solid line over a rectangular clip: straight to memory.
 template <PixelFormat F, bool kCopy>
 void RunLine(std::uint8_t* p, std::ptrdiff_t major_step, std::ptrdiff_t minor_step,
