@@ -230,7 +230,7 @@ class DxfLoader {
   // stands in for the object and keeps nothing of use).
   DxfLoader(cDXFPooled& obj, std::string_view bytes, bool use_filter, std::int64_t arc_bound,
             const DxfArcPlan& plan, bool measure = false)
-      : obj_(obj), scan_(bytes), codec_(dxf_scan::TextCodec::ForFile(bytes)), measure_(measure) {
+      : obj_(obj), scan_(bytes), lines_(bytes), codec_(dxf_scan::TextCodec::ForFile(bytes)), measure_(measure) {
     const DxfFilterRecord& f = DxfFilter();
     filter_ = use_filter && f.FilterOn == 1;
     if (filter_) {
@@ -241,6 +241,7 @@ class DxfLoader {
     }
     verts_.resize(1);
     own_z_.resize(1);
+    has_y_.resize(1);
     bulges_.resize(1);
     arc_bound_ = std::max<std::int64_t>(0, arc_bound);
     arc_budget_ = arc_bound_;
@@ -370,6 +371,8 @@ class DxfLoader {
     layer_off_ = false;
     frame_vertex_ = false;
     vertex_start_ = 0;
+    y_before_x_ = false;
+    x_lost_ = false;
   }
 
   // A coordinate group's number. One that is no number (text, "nan", beyond a double)
@@ -463,6 +466,10 @@ class DxfLoader {
   }
 
   void Keyword(std::string_view v) {
+    if (v != "VERTEX" && v != "SEQEND") {
+      y_before_x_ = false;
+      x_lost_ = false;
+    }
     if (v == "LINE") {
       kind_ = kDxfLine, count_ = 0;
     } else if (v == "SOLID") {
@@ -542,8 +549,10 @@ class DxfLoader {
     }
     verts_[static_cast<std::size_t>(count_)] = DxfVertex{x, 0, 0};
     if (own_z_.size() < verts_.size()) own_z_.resize(verts_.size());
+    if (has_y_.size() < verts_.size()) has_y_.resize(verts_.size());
     if (bulges_.size() < verts_.size()) bulges_.resize(verts_.size());
     own_z_[static_cast<std::size_t>(count_)] = 0;
+    has_y_[static_cast<std::size_t>(count_)] = 0;
     bulges_[static_cast<std::size_t>(count_)] = 0;
   }
 
@@ -559,9 +568,16 @@ class DxfLoader {
     } else if (code >= 10 && code <= 19) {
       NewVertex(Coordinate(v));
     } else if (code >= 20 && code <= 29) {
+      if (count_ <= 0) {
+        y_before_x_ = true;
+      } else if (has_y_[LastIndex()]) {
+        x_lost_ = true;
+      }
+      has_y_[LastIndex()] = 1;
       Last().y = Coordinate(v);
       if (kind_ == kHdrExtMax || kind_ == kHdrPlimMax || kind_ == kHdrOtherMax) EndHeaderPoint();
     } else if (code >= 30 && code <= 37) {
+      if (count_ <= 0) y_before_x_ = true;
       Last().z = Coordinate(v);
       if (LastIndex() < own_z_.size()) own_z_[LastIndex()] = 1;
     } else if (code == 38) {
@@ -800,6 +816,16 @@ class DxfLoader {
       return;
     }
     if (!IsRecordKind(kind_)) return;
+    if (Lacking()) {
+      // A 0 in the place of the coordinate would put the entity anywhere: it is left
+      // out whole, and named.
+      if (!measure_ && block_.empty()) {
+        obj_.lacking_.push_back({std::string(entity_name_), layer_, paper_,
+                                 entity_at_ != nullptr ? lines_.At(entity_at_) : 0,
+                                 static_cast<std::int32_t>(obj_.records_.size()) + 1});
+      }
+      return;
+    }
     absurd_ = 0;
     coarse_ = 0;
     record_need_ = 0;
@@ -880,6 +906,18 @@ class DxfLoader {
     }
   }
 
+  // Whether a point of the pending entity is not whole: an X without its Y, a second Y
+  // (the next point's X lost), or a Y or Z with no X at all. A Y or Z before the first
+  // X of an entity whose points are whole is passed over, as it always was.
+  bool Lacking() const {
+    const std::int32_t n = count_ < 0 ? 0 : count_;
+    if (x_lost_ || (n == 0 && y_before_x_)) return true;
+    for (std::int32_t i = 1; i <= n; ++i) {
+      if (!has_y_[static_cast<std::size_t>(i)]) return true;
+    }
+    return false;
+  }
+
   void CountOther() {
     std::string key = other_kind_;
     key += '\n';
@@ -896,6 +934,7 @@ class DxfLoader {
 
   cDXFPooled& obj_;
   dxf_scan::Scanner scan_;
+  dxf_scan::LineCounter lines_;  // where the entities left out for a lacking coordinate begin
   const char* out_of_step_at_ = nullptr;
   // The code-0 group that began the pending entity, and its name.
   const char* entity_at_ = nullptr;
@@ -930,6 +969,9 @@ class DxfLoader {
   bool bad_number_ = false;
   double elevation_ = 0;
   std::vector<char> own_z_;  // 1..count_: the vertex has a Z group
+  std::vector<char> has_y_;  // 1..count_: the vertex has its Y
+  bool y_before_x_ = false;  // a Y or Z came before the entity's first X
+  bool x_lost_ = false;      // a Y came for a point that had one: its X is lost
   std::vector<double> bulges_;  // 1..count_: the bulge of the side after the vertex
   std::vector<DxfVertex> arc_;  // scratch of FollowArcs
   DxfVertex extrusion_{0, 0, 1};
@@ -976,6 +1018,7 @@ void cDXFPooled::Read(const std::string& nomedxf) {
     block_records_.clear();
     block_vertices_.clear();
     other_entities_.clear();
+    lacking_.clear();
     absurd_arcs_ = 0;
     coarse_arcs_ = 0;
     ClearLayers();

@@ -339,10 +339,22 @@ std::vector<DxfNotDrawn> cDXFPooled::NotDrawn() const {
     if (left_out.Has(o.Layer)) continue;
     add(o.PaperSpace ? "PAPER" : std::string_view(o.Kind), o.Count, 2 * static_cast<std::int64_t>(o.Before));
   }
+  for (const DxfLackingEntity& e : lacking_) {
+    if (e.PaperSpace && !left_out.Has(e.Layer)) add("PAPER", 1, 2 * static_cast<std::int64_t>(e.Before));
+  }
   std::stable_sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.at < b.at; });
   std::vector<DxfNotDrawn> out;
   out.reserve(seen.size());
   for (Seen& s : seen) out.push_back(std::move(s.kind));
+  return out;
+}
+
+std::vector<DxfLackingEntity> cDXFPooled::LackingDrawn() const {
+  std::vector<DxfLackingEntity> out;
+  const DxfLayersOut left_out(LayersOut);
+  for (const DxfLackingEntity& e : lacking_) {
+    if (!e.PaperSpace && !left_out.Has(e.Layer)) out.push_back(e);
+  }
   return out;
 }
 

@@ -81,6 +81,18 @@ struct DxfOtherEntities {
   std::int32_t Before = 1;
 };
 
+// An entity a point of which is not whole: an X without its Y, or a Y or Z belonging to
+// no X (a code line turned into another whole number, "-20" for "20"). No record holds
+// it: a 0 in the coordinate's place would put it anywhere. Before: as for
+// DxfOtherEntities.
+struct DxfLackingEntity {
+  std::string Kind;  // its name in the file: POINT, LWPOLYLINE...
+  std::string Layer;
+  bool PaperSpace = false;
+  std::int64_t Line = 0;  // of its code-0 group
+  std::int32_t Before = 1;
+};
+
 // What a drawing leaves undrawn, by kind (see cDXFPooled::NotDrawn).
 struct DxfNotDrawn {
   std::string Kind;
@@ -153,6 +165,11 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   // What LoadDXF passed over in the ENTITIES section (block contents, ATTRIB, VERTEX
   // and SEQEND are parts of other entities and not counted).
   const std::vector<DxfOtherEntities>& OtherEntities() const { return other_entities_; }
+  // The entities of the ENTITIES section the last load left out for lacking a
+  // coordinate, in file order; those of LackingDrawn lie in model space on layers Draw
+  // draws.
+  const std::vector<DxfLackingEntity>& LackingEntities() const { return lacking_; }
+  std::vector<DxfLackingEntity> LackingDrawn() const;
 
   // What the last LoadDXF met. The points its arcs may add (a file of arcs made 70.9
   // million vertices). Every arc is followed to kArcTolerance unless the file's arcs
@@ -200,7 +217,8 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   // What Draw never draws, by kind in order of first appearance: records of the kinds
   // it has no drawing for ("SOLID", "CIRCLE", "INSERT", "ARC", "POINT"), polyline
   // meshes ("POLYFACE", "POLYMESH"), the entities no record holds ("HATCH", "SPLINE",
-  // "ELLIPSE"...), all of model space; "PAPER" for every entity of paper space. The
+  // "ELLIPSE"...), all of model space; "PAPER" for every entity of paper space, those
+  // lacking a coordinate too (the others of them are LackingDrawn's). The
   // layers of LayersOut are left out on purpose and not named.
   std::vector<DxfNotDrawn> NotDrawn() const;
   // The arcs of the records Draw draws (model space, LayersOut left out): taken as
@@ -251,6 +269,7 @@ class cDXFPooled : public base::Dispatch<cDXFPooled> {
   std::vector<DxfVertex> block_vertices_;
   std::vector<DxfLayerRecord> layers_;
   std::vector<DxfOtherEntities> other_entities_;
+  std::vector<DxfLackingEntity> lacking_;
   std::unordered_map<std::string, std::size_t> layer_index_;  // by folded name
   std::int64_t absurd_arcs_ = 0;
   std::int64_t coarse_arcs_ = 0;

@@ -339,13 +339,14 @@ bool Scanner::Next(std::int32_t& code, std::string_view& value) {
   return true;
 }
 
-std::int64_t LineNumber(std::string_view bytes, const char* at) {
-  std::int64_t line = 1;
-  const char* end = std::min(at, bytes.data() + bytes.size());
-  for (const char* q = bytes.data(); q < end; ++q) {
-    if (*q == '\n' || (*q == '\r' && (q + 1 >= end || q[1] != '\n'))) ++line;
+std::int64_t LineNumber(std::string_view bytes, const char* at) { return LineCounter(bytes).At(at); }
+
+std::int64_t LineCounter::At(const char* at) {
+  const char* const to = std::min(at, end_);
+  for (; from_ < to; ++from_) {
+    if (*from_ == '\n' || (*from_ == '\r' && (from_ + 1 >= end_ || from_[1] != '\n'))) ++line_;
   }
-  return line;
+  return line_;
 }
 
 std::int32_t ReadCode(std::string_view line) {

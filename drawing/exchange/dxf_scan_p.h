@@ -116,6 +116,19 @@ bool WholeCode(std::string_view line, std::int32_t& code);
 // reads them).
 std::int64_t LineNumber(std::string_view bytes, const char* at);
 
+// LineNumber for places asked in file order: each counts on from the one before, so the
+// many places of one file take one pass over it.
+class LineCounter {
+ public:
+  explicit LineCounter(std::string_view bytes) : from_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+  std::int64_t At(const char* at);
+
+ private:
+  const char* from_;
+  const char* end_;
+  std::int64_t line_ = 1;
+};
+
 
 // The "plain" read: the runtime's Val ("." only; 0 when no number starts the text;
 // Error 6 when it does not fit a double).

@@ -1347,6 +1347,73 @@ TEST_F(DxfPooled, AFileOutOfStepBringsNoStrayPoint) {
   EXPECT_EQ(d.OutOfStepLine(), 0);
 }
 
+// A code line turned into another whole number ("-20" for "20") leaves a point without
+// its Y, which became 0, or without its X, whose Y then went to the point before. No
+// record holds such an entity: it is named with its line, the load goes on, and what is
+// whole comes in. A point without its Z (a 2D drawing's), a Y before the first X of a
+// whole point, a text's second point and a polyline's elevation are no such fault.
+TEST_F(DxfPooled, AnEntityLackingACoordinateIsNamedNotRecorded) {
+  const struct {
+    const char* name;
+    std::vector<std::string> groups;  // an entity on layer A, from line 5
+    bool lacking;
+  } cases[] = {
+      {"a point's Y code turned", {"0", "POINT", "8", "A", "10", "1", "-20", "2", "30", "3"}, true},
+      {"a point's X code turned", {"0", "POINT", "8", "A", "-10", "1", "20", "2", "30", "3"}, true},
+      {"a line's second Y", {"0", "LINE", "8", "A", "10", "1", "20", "2", "11", "3", "-21", "4"}, true},
+      {"a polyline vertex's X", {"0", "LWPOLYLINE", "8", "A", "10", "1", "20", "2", "-10", "3", "20", "4", "10", "5", "20", "6"}, true},
+      {"a VERTEX's Y",
+       {"0", "POLYLINE", "8", "A", "66", "1", "0", "VERTEX", "10", "1", "20", "1", "0", "VERTEX", "10", "2", "-20", "2",
+        "0", "SEQEND"},
+       true},
+      {"a text's insertion Y", {"0", "TEXT", "8", "A", "10", "1", "-20", "2", "40", "1", "1", "t"}, true},
+      {"a point without Z", {"0", "POINT", "8", "A", "10", "1", "20", "2"}, false},
+      {"a Y before the X", {"0", "POINT", "8", "A", "20", "9", "10", "1", "20", "2"}, false},
+      {"a 2D polyline at its elevation", {"0", "LWPOLYLINE", "8", "A", "38", "5", "10", "1", "20", "2", "10", "3", "20", "4"}, false},
+      {"a text's second point", {"0", "TEXT", "8", "A", "10", "1", "20", "2", "30", "0", "11", "3", "21", "4", "31", "0", "40", "1", "72", "1", "1", "t"}, false},
+      {"an MTEXT's direction", {"0", "MTEXT", "8", "A", "10", "1", "20", "2", "30", "0", "11", "1", "21", "0", "31", "0", "40", "1", "1", "t"}, false},
+  };
+  const std::vector<std::string> after = {"0", "POINT", "8", "B", "10", "7", "20", "8", "30", "9"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> groups = c.groups;
+    groups.insert(groups.end(), after.begin(), after.end());
+    host_.ClearCalls();
+    cDXFPooled d;
+    EXPECT_TRUE(d.LoadDXFQuietly(Write("lack.dxf", Entities(groups))));
+    const std::vector<DxfLackingEntity>& lacking = d.LackingEntities();
+    ASSERT_EQ(lacking.size(), c.lacking ? 1u : 0u);
+    ASSERT_EQ(d.DXFCount, c.lacking ? 1 : 2);
+    EXPECT_EQ(d.Record(d.DXFCount).Layer, "B");
+    EXPECT_EQ(d.LackingDrawn().size(), lacking.size());
+    if (c.lacking) {
+      EXPECT_EQ(lacking[0].Kind, c.groups[1]);
+      EXPECT_EQ(lacking[0].Layer, "A");
+      EXPECT_EQ(lacking[0].Line, 5);
+      EXPECT_EQ(lacking[0].Before, 1);
+    }
+  }
+  // Lines counted on over the file; paper space is the sheet's, a layer left out is not
+  // drawn.
+  cDXFPooled d;
+  d.LoadDXF(Write("lacks.dxf", Entities({"0", "POINT", "8", "A", "10", "1", "-20", "2", "0", "LINE", "8", "B", "10",
+                                          "0", "20", "0", "11", "1", "21", "1", "0", "LINE", "8", "C", "67", "1", "10",
+                                          "0", "20", "0", "11", "1", "-21", "1", "0", "POINT", "8", "D", "-10", "1",
+                                          "20", "2"})));
+  const std::vector<DxfLackingEntity>& lacking = d.LackingEntities();
+  ASSERT_EQ(lacking.size(), 3u);
+  EXPECT_EQ(std::vector<std::int64_t>({lacking[0].Line, lacking[1].Line, lacking[2].Line}),
+            std::vector<std::int64_t>({5, 25, 39}));
+  EXPECT_TRUE(lacking[1].PaperSpace);
+  EXPECT_EQ(d.DXFCount, 1);
+  d.LayersOut = "|D";
+  ASSERT_EQ(d.LackingDrawn().size(), 1u);
+  EXPECT_EQ(d.LackingDrawn()[0].Layer, "A");
+  ASSERT_EQ(d.NotDrawn().size(), 1u);
+  EXPECT_EQ(d.NotDrawn()[0].Kind, "PAPER");
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
+}
+
 TEST_F(DxfPooled, EveryPrefixLoadsWithoutHarm) {
   std::ifstream in(kFixtures + "ezdxf_r2000.dxf", std::ios::binary);
   const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

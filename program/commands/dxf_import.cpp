@@ -103,6 +103,16 @@ struct LeftOutList {
   std::string broken;                 // the entity being read there, left out with it
   std::int64_t broken_line = 0;       // and where it began
   std::string fault;                  // why the pooled load stopped before the end, if it did
+  // Entities left out for lacking a coordinate, and the first of them with its line.
+  std::int64_t lacking = 0;
+  std::string lacking_first;
+  std::int64_t lacking_line = 0;
+  void Lacking(std::string_view kind, std::int64_t line) {
+    if (lacking++ == 0) {
+      lacking_first.assign(kind);
+      lacking_line = line;
+    }
+  }
   void Hidden(const drawing::DxfLayerRecord* layer, std::int64_t points, std::int64_t lines) {
     if (layer == nullptr) return;
     if (layer->Frozen) {
@@ -125,7 +135,7 @@ struct LeftOutList {
   }
   bool Empty() const {
     return kinds.empty() && paper == 0 && not_a_number == 0 && out_of_extent == 0 && absurd_arcs == 0 &&
-           coarse_arcs == 0 && out_of_step_line == 0 && fault.empty();
+           coarse_arcs == 0 && out_of_step_line == 0 && fault.empty() && lacking == 0;
   }
 };
 
@@ -304,6 +314,9 @@ class EntityReader {
       layer_.clear();
       paper_ = false;
       bad_number_ = false;
+      has_y_.clear();
+      y_before_x_ = false;
+      x_lost_ = false;
     } else if (code == 8) {
       layer_.assign(value);
     } else if (code == 70 && base::EqualsNoCase(counted_, "POLYLINE")) {
@@ -319,10 +332,17 @@ class EntityReader {
       double v = 0;
       bad_number_ = !Number(value, v) || bad_number_;
       entries_.push_back({v, 0, 0});
-    } else if (kind_ != Entity::kOther && y_or_z && !entries_.empty()) {  // Y or Z before any X: passed over
+      has_y_.push_back(false);
+    } else if (kind_ != Entity::kOther && y_or_z && entries_.empty()) {
+      y_before_x_ = true;  // passed over, unless no X follows
+    } else if (kind_ != Entity::kOther && y_or_z) {
       double v = 0;
       bad_number_ = !Number(value, v) || bad_number_;
       entries_.back()[code >= 30 ? 2 : 1] = v;
+      if (code < 30) {
+        x_lost_ = x_lost_ || has_y_.back();  // a second Y: the next point's X is lost
+        has_y_.back() = true;
+      }
     }
   }
 
@@ -340,6 +360,10 @@ class EntityReader {
     } else if (kind_ == Entity::kPoint && constraints_) {
       left_out_.Kind(counted_);
       ++left_out_.mode_points;
+    } else if (x_lost_ || (entries_.empty() && y_before_x_) ||
+               std::find(has_y_.begin(), has_y_.end(), false) != has_y_.end()) {
+      // A 0 in the place of the coordinate would put the point anywhere.
+      left_out_.Lacking(counted_, counted_line_);
     } else if (kind_ == Entity::kLine && entries_.size() != 2) {
       left_out_.Kind(counted_);
     } else if (bad_number_) {
@@ -436,6 +460,9 @@ class EntityReader {
   bool bad_number_ = false;
   std::string layer_;                           // group 8 of the entity being read
   std::vector<std::array<double, 3>> entries_;  // the points of the entity being read
+  std::vector<bool> has_y_;                     // whether each of them has its Y
+  bool y_before_x_ = false;                     // a Y or Z came before the first X
+  bool x_lost_ = false;                         // a point had two Ys: the next one's X is lost
   // Points of complete entities with their layers, not given yet.
   std::vector<std::pair<std::array<double, 3>, std::string>> ready_;
   std::size_t given_ = 0;
@@ -503,6 +530,9 @@ void TellLeftOut(std::int64_t points, std::int64_t lines, const LeftOutList& lef
             refused[i].first;
   }
   if (!refused.empty()) text += ".";
+  if (left_out.lacking > 0) {
+    text += "\r\n" + drawing_window::LackingText(left_out.lacking, left_out.lacking_first, left_out.lacking_line);
+  }
   if (left_out.absurd_arcs > 0) text += "\r\n" + GetLangString(11680) + " " + std::to_string(left_out.absurd_arcs) + ".";
   if (left_out.coarse_arcs > 0) {
     text += "\r\n" + GetLangString(11681) + " " + std::to_string(left_out.arc_point_limit) + " " +
@@ -620,14 +650,17 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   program::ProgressValue(0);
   Graf.SetPanel(2, "", 0, 0);
   host.SetCursor(platform::Cursor::kDefault);
-  if (replace && (warned || entities.LeftOut().out_of_step_line > 0)) {
+  const LeftOutList& l = entities.LeftOut();
+  if (replace && (warned || l.out_of_step_line > 0 || l.lacking > 0)) {
     // Part of a file must not replace a whole survey: nothing of it stays.
     std::vector<std::int32_t> added;
     for (std::int32_t i = points_before + 1; i <= pt.Count(); ++i) added.push_back(i);
     pt.RemovePoints(added);
     d.DrawingObjects.resize(objects_before);
-    const LeftOutList& l = entities.LeftOut();
-    TellKept(warned ? fault : drawing_window::OutOfStepText(l.out_of_step_line, l.broken, l.broken_line), pt.Count());
+    TellKept(warned                     ? fault
+             : l.out_of_step_line > 0 ? drawing_window::OutOfStepText(l.out_of_step_line, l.broken, l.broken_line)
+                                      : drawing_window::LackingText(l.lacking, l.lacking_first, l.lacking_line),
+             pt.Count());
     return;
   }
   if (pt.Count() == 0) {
@@ -684,6 +717,7 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   // 3DFACEs only) alike, in order of appearance; paper space is never imported, so its
   // layers are not offered.
   const std::vector<drawing::DxfOtherEntities>& others = dxf.OtherEntities();
+  const std::vector<drawing::DxfLackingEntity>& lacking = dxf.LackingEntities();
   std::vector<std::string> found;
   std::vector<DxfLayerState> states;
   auto found_layer = [&](const std::string& name) {
@@ -695,10 +729,13 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
     const drawing::DxfLayerRecord* l = dxf.FindLayer(name);
     states.push_back({l != nullptr && l->Frozen, l != nullptr && l->Off});
   };
-  std::size_t other = 0;
+  std::size_t other = 0, lack = 0;
   for (std::int32_t i = 1; i <= dxf.DXFCount + 1; ++i) {
     for (; other < others.size() && (others[other].Before <= i || i > dxf.DXFCount); ++other) {
       if (!others[other].PaperSpace) found_layer(others[other].Layer);
+    }
+    for (; lack < lacking.size() && (lacking[lack].Before <= i || i > dxf.DXFCount); ++lack) {
+      if (!lacking[lack].PaperSpace) found_layer(lacking[lack].Layer);
     }
     if (i <= dxf.DXFCount && !dxf.Record(i).PaperSpace) found_layer(dxf.Record(i).Layer);
   }
@@ -750,6 +787,25 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   left_out.fault = dxf.Fault();
   left_out.arc_point_limit = dxf.ArcPointBound();
   const bool constraints = ConstraintsOnly();
+  // Entities lacking a coordinate on the chosen layers; spot heights are no breaklines
+  // whatever they lack.
+  for (const drawing::DxfLackingEntity& e : lacking) {
+    if (!e.PaperSpace && !chosen(e.Layer)) continue;
+    if (e.PaperSpace) {
+      ++left_out.paper;
+    } else if (constraints && e.Kind == "POINT") {
+      left_out.Kind(e.Kind);
+      ++left_out.mode_points;
+    } else {
+      left_out.Lacking(e.Kind, e.Line);
+    }
+  }
+  if (left_out.lacking > 0 && ReplacesPoints(pt)) {
+    // Part of a file must not replace a whole survey: nothing of it comes in.
+    Graf.SetPanel(2, "", 0, 0);
+    TellKept(drawing_window::LackingText(left_out.lacking, left_out.lacking_first, left_out.lacking_line), pt.Count());
+    return;
+  }
   auto taken = [&](const drawing::DxfEntityRecord& r, std::span<const drawing::DxfVertex> vertices) {
     if (r.BadNumber) {
       ++left_out.not_a_number;

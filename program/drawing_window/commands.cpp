@@ -47,9 +47,10 @@ constexpr double kPasteStep = 12;
 
 // --- Inserted drawings ---------------------------------------------------------------------
 
-// What an inserted drawing holds that is not drawn (by kind), its arcs taken as chords
-// or followed coarsely, what the canvas could not draw and where the file broke, once
-// per insert; nothing when the whole file is drawn as it is.
+// What an inserted drawing holds that is not drawn (by kind, and for lacking a
+// coordinate), its arcs taken as chords or followed coarsely, what the canvas could not
+// draw and where the file broke, once per insert; nothing when the whole file is drawn
+// as it is.
 void TellNotDrawn(const drawing::cDXFPooled& pooled) {
   using program::GetLangString;
   const std::vector<drawing::DxfNotDrawn> kinds = pooled.NotDrawn();
@@ -66,6 +67,10 @@ void TellNotDrawn(const drawing::cDXFPooled& pooled) {
       words += (i == 0 ? GetLangString(11634) + " " : ", ") + std::to_string(kinds[i].Count) + " " + name;
     }
     line(words + ".");
+  }
+  const std::vector<drawing::DxfLackingEntity> lacking = pooled.LackingDrawn();
+  if (!lacking.empty()) {
+    line(LackingText(static_cast<std::int64_t>(lacking.size()), lacking.front().Kind, lacking.front().Line));
   }
   // Only the arcs drawn: a layer left out takes its arcs with it.
   const drawing::cDXFPooled::ArcCounts arcs = pooled.DrawnArcs();

@@ -19,6 +19,11 @@ std::string OutOfStepText(std::int64_t line, std::string_view entity, std::int64
   return text;
 }
 
+std::string LackingText(std::int64_t count, std::string_view first, std::int64_t first_line) {
+  return GetLangString(14580) + " " + (count > 1 ? std::to_string(count) + ", " + GetLangString(14581) + " " : "") +
+         std::string(first) + " (" + base::Say(base::Word::kLine) + " " + std::to_string(first_line) + ").";
+}
+
 std::string PooledFaultText(const drawing::cDXFPooled& pooled) {
   if (pooled.OutOfStepLine() > 0) {
     return OutOfStepText(pooled.OutOfStepLine(), pooled.BrokenEntity(), pooled.BrokenEntityLine());

@@ -1,6 +1,7 @@
 #pragma once
 // How every DXF route (the two imports, "Constraints only", Insert DXF) words a file
-// that went out of step, so the user reads one report whichever way the file came in.
+// that went out of step and the entities it lacks a coordinate of, so the user reads one
+// report whichever way the file came in.
 
 #include <cstdint>
 #include <string>
@@ -20,5 +21,9 @@ std::string OutOfStepText(std::int64_t line, std::string_view entity, std::int64
 // The fault that ended a pooled load: out of step as above, else its description with
 // the line where it stopped; empty when the load read the whole file.
 std::string PooledFaultText(const drawing::cDXFPooled& pooled);
+
+// The entities left out for lacking a coordinate: how many (`count`), and the first
+// (`first`, begun at `first_line`).
+std::string LackingText(std::int64_t count, std::string_view first, std::int64_t first_line);
 
 }  // namespace mdv::drawing_window

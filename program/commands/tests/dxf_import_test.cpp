@@ -1279,6 +1279,47 @@ TEST(DxfImport, AFileOutOfStepBringsNoStrayPointOnEitherRoute) {
   }
 }
 
+// A code line turned into another whole number left a LINE's end at 0 on the plain
+// route, or gave its Y to the end before; a point with a Z alone vanished without a
+// word. Both routes leave such an entity out and name it with its line; as spot heights
+// with "Constraints only" they are left out as every spot height is.
+TEST(DxfImport, AnEntityLackingACoordinateIsNamedOnBothRoutes) {
+  using program::GetLangString;
+  const std::string spot = "0\nPOINT\n10\n7\n20\n8\n30\n9\n0\nENDSEC\n0\nEOF\n";
+  const struct {
+    const char* name;
+    std::string entity;  // from line 5
+    const char* kind;
+  } cases[] = {
+      {"a LINE's second Y code turned", "0\nLINE\n10\n1\n20\n2\n11\n3\n-21\n4\n", "LINE"},
+      {"a LINE's second X code turned", "0\nLINE\n10\n1\n20\n2\n-11\n3\n21\n4\n", "LINE"},
+      {"a POINT with a Z alone", "0\nPOINT\n-10\n1\n-20\n2\n30\n3\n", "POINT"},
+  };
+  for (const auto& c : cases) {
+    for (const bool pooled : {false, true}) {
+      for (const bool constraints : {false, true}) {
+        SCOPED_TRACE(::testing::Message() << c.name << (pooled ? ", pooled" : ", plain")
+                                          << (constraints ? ", constraints only" : ""));
+        Env env;
+        if (constraints) ImportTarget = ImportOption::kConstraintsOnly;
+        env.ImportBy(pooled, kHead + c.entity + spot);
+        EXPECT_EQ(env.Lines(), 0u);
+        EXPECT_EQ(env.doc().ActiveMesh->pt->Count(), constraints ? 0 : 1);
+        ASSERT_EQ(env.Boxes(), 1u);
+        const std::string said = Said(env);
+        if (constraints && std::string(c.kind) == "POINT") {
+          EXPECT_EQ(said.find(GetLangString(14580)), std::string::npos) << said;
+          EXPECT_NE(said.find(GetLangString(11604)), std::string::npos) << said;
+        } else {
+          EXPECT_NE(said.find(GetLangString(14580) + " " + c.kind + " (" + base::Say(base::Word::kLine) + " 5)."),
+                    std::string::npos)
+              << said;
+        }
+      }
+    }
+  }
+}
+
 // What a drawing hides is said of the layer that hides it: a visible layer whose name is
 // as long as a frozen one's is no frozen layer, on both routes; and the pooled import
 // names only what it left out of the layers chosen.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -14,10 +15,12 @@
 #include "base/error.h"
 #include "base/file_buffer.h"
 #include "base/variant.h"
+#include "base/words.h"
 #include "platform/forms.h"
 #include "program/commands/import_ascii.h"
 #include "program/commands/import_dialogs.h"
 #include "program/commands/tests/csv_import_env.h"
+#include "program/services/geometry3d.h"
 #include "program/services/string_table.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/workspace/document.h"
@@ -318,6 +321,119 @@ TEST(ImportFailure, ReplacingWithABrokenDxfKeepsTheSurvey) {
             << boxes[0];
         env.graf->DoAction("ID_Undo");
         EXPECT_EQ(env.Points(), empty);
+      }
+    }
+  }
+}
+
+// One code line of a spot height damaged, through every DXF route: open into the survey
+// by the plain reader and by the layer filter, each into a new survey and replacing the
+// points, and Insert DXF. A code of "1E400" or "99999999999" puts the file out of step:
+// Insert DXF left out the line naming the spot dropped with it. A code of "-20" or "-10"
+// is a whole number, so in step, and left the spot without its Y (it came in at N 0 and
+// replaced a survey) or without its X (dropped without a word). Every route now gives
+// one report naming the spot and its line, keeps what came whole, brings no point of the
+// broken spot, and keeps the survey on a replace.
+TEST(ImportFailure, EveryDxfRouteNamesTheSpotAFaultyCodeLineLeftOut) {
+  using program::GetLangString;
+  const std::string line_word = base::Say(base::Word::kLine);
+  const struct Fault {
+    const char* name;
+    const char* code;  // in place of the broken spot's Y code, or of its X code
+    bool x;
+    bool out_of_step;
+  } faults[] = {
+      {"a code beyond a Double", "1E400", false, true},
+      {"a code beyond a Long", "99999999999", false, true},
+      {"a Y code turned negative", "-20", false, false},
+      {"an X code turned negative", "-10", true, false},
+  };
+  enum class Way { kAdd, kNewSurvey, kReplace, kInsert };
+  const struct Route {
+    const char* name;
+    Way way;
+    int route;
+  } routes[] = {{"plain reader", Way::kAdd, 0},        {"layer filter", Way::kAdd, -1},
+                {"plain, new survey", Way::kNewSurvey, 0}, {"layer filter, new survey", Way::kNewSurvey, -1},
+                {"plain, replace", Way::kReplace, 0},  {"layer filter, replace", Way::kReplace, -1},
+                {"Insert DXF", Way::kInsert, 0}};
+  using P = std::array<double, 3>;
+  for (const std::array<double, 2> origin : {std::array<double, 2>{0, 0}, std::array<double, 2>{1512000, 5034000}}) {
+    const bool grid = origin[0] != 0;
+    auto spot = [&](double e, double n, double z, const char* x_code = "10", const char* y_code = "20") {
+      return std::string("0\nPOINT\n8\nSPOT\n") + x_code + "\n" + std::to_string(origin[0] + e) + "\n" + y_code + "\n" +
+             std::to_string(origin[1] + n) + "\n30\n" + std::to_string(z) + "\n";
+    };
+    const std::string head = "0\nSECTION\n2\nENTITIES\n" + spot(1, 2, 303) + "0\nLINE\n8\nROAD\n10\n" +
+                             std::to_string(origin[0]) + "\n20\n" + std::to_string(origin[1]) + "\n11\n" +
+                             std::to_string(origin[0] + 10) + "\n21\n" + std::to_string(origin[1] + 8) + "\n";
+    const std::int64_t broken_line = std::count(head.begin(), head.end(), '\n') + 1;
+    for (const Fault& f : faults) {
+      // Where the file went out of step no coordinate is read.
+      if (grid && f.out_of_step) continue;
+      const std::string text = head + (f.x ? spot(4, 5, 304, f.code) : spot(4, 5, 304, "10", f.code)) +
+                               spot(6, 7, 306) + "0\nENDSEC\n0\nEOF\n";
+      // In the words of the tables each Env loads.
+      const auto said = [&] {
+        return f.out_of_step ? GetLangString(11684) + " " + std::to_string(broken_line + (f.x ? 4 : 6)) +
+                              GetLangString(11685) + "\r\n" + GetLangString(13750) + " POINT (" + line_word + " " +
+                              std::to_string(broken_line) + ")."
+                        : GetLangString(14580) + " POINT (" + line_word + " " + std::to_string(broken_line) + ").";
+      };
+      std::vector<P> came = {{1, 2, 303}};
+      if (!f.out_of_step) came.push_back({6, 7, 306});
+      for (const Route& r : routes) {
+        SCOPED_TRACE(::testing::Message() << f.name << ", " << r.name << " at " << origin[0]);
+        Env env;
+        workspace::Document& d = env.doc();
+        const std::int32_t empty = r.way == Way::kReplace ? env.ImportSurvey() : env.Points();
+        const workspace::MeshPtr survey = d.ActiveMesh;
+        const workspace::PointListPtr list = survey->pt;
+        const int undo = d.UndoPosition();
+        env.host.ClearCalls();
+        if (r.way == Way::kInsert) {
+          program::ClearPoints3D();
+          program::AddPoint3D(origin[0], origin[1], 0);
+          program::AddPoint3D(origin[0] + 20, origin[1] + 10, 0);
+          env.host.QueueFileDialog({true, env.Write("spots.dxf", text), 1});
+          env.host.QueueFormScript("FImpDXF", [](platform::Form& form) {
+            if (auto* ok = dynamic_cast<platform::CommandButton*>(form.FindControl("Command1"))) ok->UserClick();
+          });
+          env.graf->InsertDxfDrawing();
+          program::ClearPoints3D();
+          EXPECT_EQ(d.DrawingObjects.size(), 1u);
+        } else {
+          const ImportOption option = r.way == Way::kAdd         ? ImportOption::kAdd
+                                      : r.way == Way::kNewSurvey ? ImportOption::kNewSurvey
+                                                                 : ImportOption::kReplacePoints;
+          env.ImportDxf("spots.dxf", text, option, r.route);
+        }
+        const std::vector<std::string> boxes = env.Boxes();
+        ASSERT_EQ(boxes.size(), 1u) << env.host.CallLog();
+        EXPECT_NE(boxes[0].find(said()), std::string::npos) << boxes[0];
+        if (r.way == Way::kReplace) {
+          EXPECT_EQ(d.ActiveMesh->pt, list);
+          EXPECT_EQ(env.Points(), empty + 9);
+          EXPECT_EQ(d.UndoPosition(), undo);
+          EXPECT_TRUE(d.DrawingObjects.empty());
+          EXPECT_NE(boxes[0].find(GetLangString(13751)), std::string::npos) << boxes[0];
+          continue;
+        }
+        // What came whole, where it lies; nothing of the broken spot.
+        const terrain::PointList& pt = *d.ActiveMesh->pt;
+        const std::int32_t first = r.way == Way::kAdd ? empty : 0;
+        if (r.way == Way::kInsert) {
+          EXPECT_EQ(pt.Count(), empty);
+          continue;
+        }
+        EXPECT_EQ(d.ActiveMesh != survey, r.way == Way::kNewSurvey);
+        std::vector<P> got;
+        for (std::int32_t i = first + 1; i <= pt.Count(); ++i) {
+          P p{};
+          pt.GetPoint(i, p[0], p[1], p[2]);
+          got.push_back({p[0] - origin[0], p[1] - origin[1], p[2]});
+        }
+        EXPECT_EQ(got, came);
       }
     }
   }

@@ -1058,6 +1058,50 @@ TEST(Actions, InsertDxfDrawsTheFileUpToItsFault) {
   program::SetInstallFolder("");
 }
 
+// A code line turned into another whole number ("-20" for "20") left a polyline's
+// vertex, a line's end or a text's point at N 0: the drawing stretched from there to the
+// site and shrank into a corner of its box. Each is left out, the rest fills the box,
+// and the closing message names it with its line, at the origin and at the national
+// grid alike.
+TEST(Actions, InsertDxfLeavesOutAnEntityLackingACoordinate) {
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  ASSERT_TRUE(program::LoadLanguageFile("EN", 3, "Mendrova"));
+  const struct {
+    const char* name;
+    std::string entity;  // after the site's outline, from line 21; {e} and {n} a place on the site
+  } cases[] = {
+      {"LWPOLYLINE", "0\nLWPOLYLINE\n10\n{e}\n20\n{n}\n10\n{e}\n-20\n{n}\n"},
+      {"LINE", "0\nLINE\n10\n{e}\n20\n{n}\n11\n{e}\n-21\n{n}\n"},
+      {"TEXT", "0\nTEXT\n1\nPond\n40\n2\n10\n{e}\n-20\n{n}\n"},
+  };
+  for (const double e0 : {0.0, 1512000.0}) {
+    const double n0 = e0 == 0 ? 0 : 5034000;
+    auto at = [](double v) { return std::to_string(static_cast<std::int64_t>(v)); };
+    // The site's outline, 100 m by 50 m, 1 km from the origin.
+    const std::string outline = "0\nLWPOLYLINE\n70\n1\n10\n" + at(e0 + 1000) + "\n20\n" + at(n0 + 1000) + "\n10\n" +
+                                at(e0 + 1100) + "\n20\n" + at(n0 + 1000) + "\n10\n" + at(e0 + 1100) + "\n20\n" +
+                                at(n0 + 1050) + "\n";
+    for (const auto& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << " at " << e0);
+      std::string entity = c.entity;
+      for (std::size_t p; (p = entity.find("{e}")) != std::string::npos;) entity.replace(p, 3, at(e0 + 1050));
+      for (std::size_t p; (p = entity.find("{n}")) != std::string::npos;) entity.replace(p, 3, at(n0 + 1020));
+      LayeredEnv env;
+      InsertInBox(env, WriteEntities(env, "site.dxf", outline + entity), AcceptFilter, e0 + 200, n0 + 300);
+      ASSERT_EQ(env.doc().DrawingObjects.size(), 1u);
+      const auto boxes = env.host.calls("MessageBox");
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].args.at(0),
+                std::string("Entities left out for lacking a coordinate (X or Y): ") + c.name + " (line 21).");
+      const std::vector<double> drawn = RedrawnExtents(env);
+      const std::vector<double> box = {200, 300, 220, 310};
+      for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(drawn[i] - (i % 2 == 0 ? e0 : n0), box[i], 1e-6) << i;
+    }
+  }
+  program::StringTable.clear();
+  program::SetInstallFolder("");
+}
+
 // A file of spot heights out of step before anything drawable: a value line missing gave
 // a bare "Type mismatch: group code "POINT" before line N" and inserted nothing, a name
 // without a letter in the same place inserted an empty object at a scale of 1.8e-5, and a
