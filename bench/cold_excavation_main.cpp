@@ -24,7 +24,8 @@
 //   mdv_cold_excavation rings [rounds]
 //     spawns ring 5000 without and with 1 mm of noise, the same with `every`, and
 //     2,500 and 10,000 vertices with noise, and prints the best CPU times, the peaks and
-//     their ratios.
+//     their ratios; a ring the dig refuses shows as failed and nan (the 5,000-vertex
+//     runs must dig).
 //   mdv_cold_excavation run N [rounds]
 //     spawns the above in alternation, each in a fresh process, prints every line, the
 //     best CPU times and their ratios to the triangulation's, and last one line of them
@@ -254,7 +255,10 @@ int Ring(std::int32_t vertices, double noise, bool every) {
   }
   const std::unique_ptr<terrain::TriangleMesh> dug = tin->Excavation(pit.get(), 3, nullptr, 0, 5);
   t.Stop();
-  if (!dug) return 1;
+  if (!dug) {
+    std::printf("refused code=%d\n", tin->LastErrorCode());
+    return 1;
+  }
   t.Print(dug.get());
   std::printf(" hash=%016llx\n", Hash(*dug));
   return 0;
@@ -300,11 +304,17 @@ int Rings(int rounds) {
   const std::vector<std::vector<std::string>> runs = {{"ring", "5000", "0"},          {"ring", "5000", "0.001"},
                                                       {"ring", "5000", "0.001", "every"}, {"ring", "2500", "0.001"},
                                                       {"ring", "10000", "0.001"}};
+  // A ring the dig refuses (a rare noisy one) prints its code and counts as NaN; the
+  // 5,000-vertex pair the ratios rest on must dig.
   std::vector<double> best(runs.size(), 1e300), peak(runs.size(), 0);
   for (int r = 0; r < rounds; ++r) {
     for (std::size_t k = 0; k < runs.size(); ++k) {
       std::map<std::string, double> f = Spawn(runs[k]);
-      if (!f.count("cpu_ms")) return 1;
+      if (!f.count("cpu_ms")) {
+        if (k < 3) return 1;
+        best[k] = peak[k] = NAN;
+        continue;
+      }
       best[k] = std::min(best[k], f["cpu_ms"]);
       peak[k] = f["maxrss_kb"];
     }

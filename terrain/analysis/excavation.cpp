@@ -16,6 +16,7 @@
 
 #include "base/collection.h"
 #include "base/variant.h"
+#include "terrain/analysis/box_pairs_p.h"
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/excavation_p.h"
 #include "terrain/analysis/solid_mesh.h"
@@ -163,6 +164,24 @@ bool InsideRing(const std::vector<Pt>& ring, double x, double y) {
 
 double SegmentDistance(const PlanPoint& p, const PlanPoint& a, const PlanPoint& b) {
   return PointToSegmentDistance(p.X, p.Y, a.X, a.Y, b.X, b.Y);
+}
+
+// Whether the segment A-B passes within `half` of p in X and in Y at once: where the
+// section keeps p for a crossing of A-B (a crossing that close to an outline vertex is
+// that vertex, though the side may pass it a little over a millimetre away).
+bool SegmentMeetsBox(const TerrainPoint& p, const TerrainPoint& A, const TerrainPoint& B, double half) {
+  double lo = 0, hi = 1;
+  for (const auto& [a, b] : {std::pair{A.X - p.X, B.X - p.X}, std::pair{A.Y - p.Y, B.Y - p.Y}}) {
+    const double d = b - a;
+    if (d == 0) {
+      if (!(std::abs(a) < half)) return false;
+      continue;
+    }
+    double t0 = (-half - a) / d, t1 = (half - a) / d;
+    if (t0 > t1) std::swap(t0, t1);
+    lo = std::max(lo, t0), hi = std::min(hi, t1);
+  }
+  return lo < hi;
 }
 
 struct PlanBox2 {
@@ -455,11 +474,16 @@ bool OnOneCircle(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoin
   return std::abs(at_c + at_d - std::numbers::pi) * nearest <= 1e-7;
 }
 
+double SpaceLength2(const TerrainPoint& a, const TerrainPoint& b) {
+  return (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y) + (b.Z - a.Z) * (b.Z - a.Z);
+}
+
 // Four corners of the pit on one circle leave the triangulation a choice that went by
 // rounding, so by where the pit lay. Each such quad inside the rim, its diagonal not a
-// given edge, takes the diagonal from its corner of lowest number (the rim in ring
-// order, then the floor ring, then the nodes). The flips end: each raises that corner's
-// count of edges and lowers only those of corners with higher numbers.
+// given edge, bends along its shorter diagonal in space, as a wall quad does; when the
+// two are as long, along the one from its corner of lowest number (the rim in ring
+// order, then the floor ring, then the nodes). Each flip shortens the edges or, on a
+// tie, raises that corner's count of edges and lowers only those of higher numbers.
 void SettleTies(const std::vector<TerrainPoint>& pts, std::vector<std::array<std::size_t, 3>>& tris,
                 const std::vector<bool>& pit, const std::set<PitEdgeKey>& given) {
   std::unordered_map<PitEdgeKey, std::array<std::size_t, 2>> sides;  // the two pit triangles of an edge
@@ -476,6 +500,7 @@ void SettleTies(const std::vector<TerrainPoint>& pts, std::vector<std::array<std
       }
     }
   }
+  std::size_t flips = 0;
   auto across = [&](std::size_t t, std::size_t a, std::size_t b) {
     for (const std::size_t v : tris[t]) {
       if (v != a && v != b) return v;
@@ -490,8 +515,11 @@ void SettleTies(const std::vector<TerrainPoint>& pts, std::vector<std::array<std
     const std::size_t a = key >> 32, b = key & 0xffffffffu;
     const auto [t1, t2] = it->second;
     const std::size_t c = across(t1, a, b), d = across(t2, a, b);
-    if (c == kNone || d == kNone || std::min(a, b) < std::min(c, d)) continue;
-    if (!OnOneCircle(pts[a], pts[b], pts[c], pts[d])) continue;
+    if (c == kNone || d == kNone || !OnOneCircle(pts[a], pts[b], pts[c], pts[d])) continue;
+    const double kept = SpaceLength2(pts[a], pts[b]), other = SpaceLength2(pts[c], pts[d]);
+    const double tie = 1e-9 * (kept + other);
+    if (kept < other - tie || (!(other < kept - tie) && std::min(a, b) < std::min(c, d))) continue;
+    if (++flips > 8 * tris.size()) break;  // a guard: rounding at the tie's edge
     tris[t1] = {a, c, d};
     tris[t2] = {b, d, c};
     sides.erase(it);
@@ -564,21 +592,41 @@ cExitCodes TriangulateSite(const TriangleMesh& mesh, const ExcavationSite& site,
     // the triangulation's pick of a diagonal went by rounding, so by where the pit lay.
     // The wall bends along the shorter diagonal in space, the one from the rim point
     // first in the ring's order when the two are as long.
+    // On a noisy outline a path from a node may cross such a quad: its diagonal would
+    // meet the path (or bend through a path's end within a millimetre of it) and the
+    // triangulation fail, so it is left to the triangulation.
+    std::vector<PlanBox> path_boxes(1);
+    for (const auto& [a, b] : pit.paths) {
+      path_boxes.push_back({std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)});
+    }
+    const BoxPairs path_index(path_boxes);
+    std::vector<std::int32_t> near_paths;
+    auto clear_of_paths = [&](const TerrainPoint& a, const TerrainPoint& b) {
+      const double g = 2 * kGeomTolerance;
+      path_index.Candidates(PlanBox{std::min(a.X, b.X) - g, std::min(a.Y, b.Y) - g, std::max(a.X, b.X) + g, std::max(a.Y, b.Y) + g},
+                            near_paths);
+      auto same = [](const TerrainPoint& p, const TerrainPoint& q) { return p.X == q.X && p.Y == q.Y; };
+      for (const std::int32_t j : near_paths) {
+        const auto& [p, q] = pit.paths[At(j - 1)];
+        const bool shared = same(p, a) || same(p, b) || same(q, a) || same(q, b);
+        if (!shared && PlanSegmentsMeet(Plan(a), Plan(b), Plan(p), Plan(q))) return false;
+        for (const TerrainPoint* e : {&p, &q}) {
+          if (!same(*e, a) && !same(*e, b) && SegmentMeetsBox(*e, a, b, kGeomTolerance)) return false;
+        }
+      }
+      return true;
+    };
     for (std::size_t i = 0; i < floor.size(); ++i) {
       const FloorPoint& f0 = floor[i];
       const FloorPoint& f1 = floor[(i + 1) % floor.size()];
       if (!f0.straight || !f1.straight || f1.partner != (f0.partner + 1) % rim.size()) continue;
       const TerrainPoint& r0 = rim[f0.partner];
       const TerrainPoint& r1 = rim[f1.partner];
-      auto length2 = [](const TerrainPoint& a, const TerrainPoint& b) {
-        return (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y) + (b.Z - a.Z) * (b.Z - a.Z);
-      };
-      const double rising = length2(r0, f1.p), falling = length2(r1, f0.p);
-      if (falling < rising - 1e-6 * (rising + falling)) {
-        add_path(r1, f0.p);
-      } else {
-        add_path(r0, f1.p);
-      }
+      const double rising = SpaceLength2(r0, f1.p), falling = SpaceLength2(r1, f0.p);
+      const bool fall = falling < rising - 1e-6 * (rising + falling);
+      const TerrainPoint& from = fall ? r1 : r0;
+      const TerrainPoint& to = fall ? f0.p : f1.p;
+      if (clear_of_paths(from, to)) add_path(from, to);
     }
   }
 
@@ -602,7 +650,7 @@ cExitCodes TriangulateSite(const TriangleMesh& mesh, const ExcavationSite& site,
       for (auto it = first; it != by_x.end() && rim[*it].X <= hi; ++it) {
         const TerrainPoint& r = rim[*it];
         if ((r.X == A.X && r.Y == A.Y) || (r.X == B.X && r.Y == B.Y)) continue;
-        if (SegmentDistance(Plan(r), Plan(A), Plan(B)) >= kGeomTolerance) continue;
+        if (!SegmentMeetsBox(r, A, B, kGeomTolerance)) continue;
         const double u = ll > 0 ? ((r.X - A.X) * (B.X - A.X) + (r.Y - A.Y) * (B.Y - A.Y)) / ll : 0;
         if (u <= 0 || u >= 1) continue;
         on.push_back({u, &r});

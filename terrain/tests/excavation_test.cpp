@@ -855,6 +855,75 @@ TEST(ExcavationTest, ASiteTriangulationThatReportsACodeIsRefused) {
   }
 }
 
+// A triangle's side crossing the outline within a millimetre in X and in Y of one of
+// its vertices: the section keeps the vertex for the crossing, though the side passes
+// it 1.27 mm away. The side is cut there all the same; kept whole it crossed the rim
+// and the site triangulation refused the dig.
+TEST(ExcavationTest, ASideCrossingTakenByAnOutlineVertexIsCutThere) {
+  for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1512000.0, 5034000.0}}) {
+    PointList pts;
+    for (const auto& [x, y] : {std::pair{0.0, 0.0}, {40.0, 0.0}, {0.0, 40.0}, {40.0, 40.0}, {20.0, 20.0}}) {
+      pts.AddVertex(ox + x, oy + y, 10, 0);
+    }
+    Triangulator tri;
+    tri.Initialise(pts, nullptr);
+    const std::unique_ptr<TriangleMesh> tin = tri.GetTriangleMesh();
+    // The side from (21.0009, 9.0009) meets the field's side (20, 20)-(40, 0) at (26, 14).
+    const std::vector<std::array<double, 2>> ring = {{5, 8}, {21.0009, 9.0009}, {26.0009, 14.0009}, {24, 32}, {5, 30}};
+    auto outline = std::make_shared<PointList>();
+    outline->Model = tdPolygon;
+    double area = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const auto& a = ring[i];
+      const auto& b = ring[(i + 1) % ring.size()];
+      outline->AddVertex(ox + a[0], oy + a[1], 0, 0);
+      area += (a[0] * b[1] - b[0] * a[1]) / 2;
+    }
+    for (const double shrink : {0.0, 2.0}) {
+      SCOPED_TRACE(std::to_string(ox) + ", shrink " + std::to_string(shrink));
+      const std::shared_ptr<PointList> copy = outline->Clone();
+      const auto dug = tin->Excavation(copy.get(), 3, nullptr, 0, shrink);
+      ASSERT_NE(dug, nullptr) << tin->LastErrorCode();
+      if (shrink == 0) {
+        EXPECT_NEAR(tin->Volume(0) - dug->Volume(0), 3 * area, 1e-6);
+      }
+    }
+  }
+}
+
+// Round outlines of thousands of vertices with a millimetre of noise, as surveyed crest
+// strings are, that the site triangulation refused: one where a crossing was taken by a
+// vertex as above, one where a path from a node crossed a wall's diagonal.
+TEST(ExcavationTest, NoisyRoundOutlinesDig) {
+  std::unique_ptr<TriangleMesh> field;
+  {
+    PointList points;
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> u(-100, 100);
+    for (int k = 0; k < 20000; ++k) {
+      const double x = u(rng), y = u(rng);
+      points.AddVertex(x, y, 100 + 3 * std::sin(x / 40) * std::cos(y / 30));
+    }
+    Triangulator tri;
+    tri.Initialise(points, nullptr);
+    field = tri.GetTriangleMesh();
+  }
+  for (const int vertices : {4999, 9000}) {
+    SCOPED_TRACE(vertices);
+    auto pit = std::make_shared<PointList>();
+    pit->Model = tdPolygon;
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> noise(-0.001, 0.001);
+    for (int k = 0; k < vertices; ++k) {
+      const double a = 2 * 3.14159265358979 * k / vertices;
+      pit->AddVertex(60 * std::cos(a) + noise(rng), 60 * std::sin(a) + noise(rng), 0);
+    }
+    const auto dug = field->Excavation(pit.get(), 3, nullptr, 0, 5);
+    ASSERT_NE(dug, nullptr) << field->LastErrorCode();
+    EXPECT_EQ(field->LastErrorCode(), ecNoErrors);
+  }
+}
+
 TEST(Excavation2Test, OnePlanTriangulationWithoutTheInsidePoints) {
   auto tin = Tin(8, 5, Flat);
   base::CollectionPtr con;
