@@ -314,6 +314,8 @@ class Daviv3I : public base::Dispatch<Daviv3I> {
   void DrawGradientPoly(std::int32_t i, std::int32_t j);
   void DrawTexturedPoly(std::int32_t i, std::int32_t j);
   void DrawDecorations(const SceneObject& o);
+  // The wireframe of object i, without decorations, into the back buffer.
+  void DrawWireObject(std::int32_t i);
   // A flat or gradient frame's polygons into the back buffer, in the order of the
   // sorted depth_keys_ over `list` and gathered_.
   void DrawGathered(const std::vector<DrawEntry>& list, std::int32_t mode);

@@ -40,6 +40,9 @@ constexpr std::int32_t kLightGreen = 0x00FF00;
 
 std::int32_t OutlineColour(std::int32_t c) { return c == 0 ? kLightGreen : c; }
 
+// The colour of the pen xLine and xPolyGon draw with for a fore colour.
+std::int32_t PenColour(const SURFACE& s, std::int32_t c) { return c == s.BackColor() ? InvertColor(c) : c; }
+
 // Screen coordinates are Singles: a value beyond their range is an overflow.
 float ToScreen(double v) { return base::CSng(v); }
 
@@ -74,6 +77,12 @@ void Daviv3I::DrawScene() {
   if (mode == kRenderWireframe) {
     for (std::int32_t i = 1; i <= Count; ++i) {
       TransformObject(i);
+      // Decorations are drawn again after every polygon (a label blends anew each
+      // time): such an object keeps the polygon-by-polygon path.
+      if (!plain_frames_ && !Capturing() && Obj(i).Decorated.empty()) {
+        DrawWireObject(i);
+        continue;
+      }
       const std::int32_t polys = Obj(i).PolyCount();
       for (std::int32_t j = 1; j <= polys; ++j) DrawPoly(i, j);
     }
@@ -338,6 +347,58 @@ void Daviv3I::DrawPoly(std::int32_t nObj, std::int32_t nPoly) {
   DrawDecorations(o);
 }
 
+void Daviv3I::DrawWireObject(std::int32_t i) {
+  // DrawPoly for each polygon of an undecorated object into the back buffer, its
+  // triangles outlined in blocks (no pen chosen per edge); one the block refuses (a
+  // corner outside the buffer) is drawn alone in its place.
+  const SceneObject& o = Obj(i);
+  SURFACE& surface = *surface_;
+  constexpr std::size_t kBatch = 512;
+  std::array<platform::gdi::PenTriangle, kBatch> batch;
+  std::array<std::int32_t, kBatch> polys;
+  std::size_t pending = 0;
+  const auto flush = [&] {
+    std::size_t from = 0;
+    while (from < pending) {
+      from += surface.xTriangles(batch.data() + from, pending - from, false, true);
+      if (from == pending) break;
+      DrawPoly(i, polys[from]);
+      ++from;
+    }
+    if (pending > 0) surface.ForeColor(static_cast<std::int32_t>(batch[pending - 1].fill));
+    pending = 0;
+  };
+  const std::int32_t count = o.PolyCount();
+  for (std::int32_t j = 1; j <= count; ++j) {
+    const ScenePolygon& p = o.Polygon(j);
+    const SceneVertex* v[3] = {};
+    bool near = p.VertexCount == 3;
+    for (std::int32_t k = 0; k < 3 && near; ++k) {
+      const std::int32_t c = o.CornerPool[static_cast<std::size_t>(p.CornerOffset + k)];
+      if (c < 1 || static_cast<std::size_t>(c) > o.Vertices.size()) {
+        near = false;  // DrawPoly raises the error
+        break;
+      }
+      v[k] = &o.Vertices[static_cast<std::size_t>(c) - 1];
+      near = v[k]->ScreenX > -SURFACE::kNearLineEnd && v[k]->ScreenX < SURFACE::kNearLineEnd &&
+             v[k]->ScreenY > -SURFACE::kNearLineEnd && v[k]->ScreenY < SURFACE::kNearLineEnd;
+    }
+    if (!near) {
+      flush();
+      DrawPoly(i, j);
+      continue;
+    }
+    const std::int32_t colour = OutlineColour(p.Color);
+    platform::gdi::PenTriangle& t = batch[pending];
+    for (int k = 0; k < 3; ++k) t.p[k] = {SURFACE::NearLineEnd(v[k]->ScreenX), SURFACE::NearLineEnd(v[k]->ScreenY)};
+    t.fill = static_cast<platform::gdi::COLORREF>(colour);  // the fore colour DrawPoly leaves
+    t.stroke = static_cast<platform::gdi::COLORREF>(PenColour(surface, colour));
+    polys[pending++] = j;
+    if (pending == kBatch) flush();
+  }
+  flush();
+}
+
 void Daviv3I::DrawDecorations(const SceneObject& o) {
   // Only the vertices with a label or a marker: the same drawing as a pass over all of
   // the object's vertices, without visiting a large mesh once per polygon.
@@ -460,7 +521,7 @@ void Daviv3I::DrawGathered(const std::vector<DrawEntry>& list, std::int32_t mode
       for (int c = 0; c < 3; ++c) t.p[c] = {SURFACE::NearLineEnd(g.X[c]), SURFACE::NearLineEnd(g.Y[c])};
       t.fill = static_cast<platform::gdi::COLORREF>(colour);
       // The pen xPolyGon outlines with.
-      t.stroke = static_cast<platform::gdi::COLORREF>(colour == surface.BackColor() ? InvertColor(colour) : colour);
+      t.stroke = static_cast<platform::gdi::COLORREF>(PenColour(surface, colour));
       batched[pending++] = &g;
       if (pending == kBatch) flush();
       continue;

@@ -440,8 +440,8 @@ TEST(Daviv3ITextured, HandsTheMapperScreenCornersCoordinatesAndShade) {
 }
 
 // A scene that reaches every branch of the frame: a jittered TIN with a few hundred
-// triangles (enough for the radix sort) on a regular grid part (equal depths), polygons of
-// three to six corners with repeated corners, a polygon of two corners (gradient mode
+// triangles (enough for the radix sort) on a regular grid part (equal depths), a few
+// quadrilaterals among them, polygons of three to six corners with repeated corners, a polygon of two corners (gradient mode
 // raises on it after drawing what lies behind it), segments, points, a flat triangle.
 void BuildMixedScene(Daviv3I& v, std::uint32_t seed, bool with_two_corners) {
   std::mt19937 rng(seed);
@@ -463,6 +463,10 @@ void BuildMixedScene(Daviv3I& v, std::uint32_t seed, bool with_two_corners) {
         const std::int32_t p = v.NewPoly(tin, colour);
         for (std::int32_t corner : c) v.AddPolyVert(tin, p, corner);
       }
+      if ((i * 7 + j) % 23 == 0) {  // across the cell, over the triangles drawn so far
+        const std::int32_t p = v.NewPoly(tin, 0x802040);
+        for (std::int32_t corner : {k, k + 15, k + 14, k + 13}) v.AddPolyVert(tin, p, corner);
+      }
     }
   }
   const std::int32_t loose = v.NewObject();
@@ -483,10 +487,11 @@ void BuildMixedScene(Daviv3I& v, std::uint32_t seed, bool with_two_corners) {
   }
 }
 
-TEST(Daviv3IGathered, FlatAndGradientFramesDrawAsPolygonByPolygon) {
+TEST(Daviv3IGathered, FlatGradientAndWireframeFramesDrawAsPolygonByPolygon) {
   // Turned, culled, with the camera inside the scene (corners far off-screen), on a
-  // buffer that clips most of it, over a background equal to a shade: the gathered
-  // frame and the plain one leave the same pixels and raise the same errors.
+  // buffer that clips most of it, over a background equal to a shade or a wire's colour:
+  // the gathered or batched frame and the plain one leave the same pixels and raise the
+  // same errors.
   struct Case {
     const char* name;
     int width, height;
@@ -502,11 +507,13 @@ TEST(Daviv3IGathered, FlatAndGradientFramesDrawAsPolygonByPolygon) {
       {"camera inside", 120, 90, 40, 90, false, 0.05, kWhite},
       {"small buffer", 23, 17, 158, 50, false, 1, kWhite},
       {"background a shade", 120, 90, 158, 50, false, 1, Gradient(0x3C8C50, 128)},
+      {"background a wire's colour", 120, 90, 158, 50, false, 1, 0x3C8C50},
   };
   for (const Case& c : cases) {
-    for (const std::int32_t mode : {kRenderFlat, kRenderGradient}) {
+    for (const std::int32_t mode : {kRenderFlat, kRenderGradient, kRenderWireframe}) {
       for (const bool two_corners : {false, true}) {
-        SCOPED_TRACE(std::string(c.name) + (mode == kRenderFlat ? ", flat" : ", gradient") +
+        SCOPED_TRACE(std::string(c.name) +
+                     (mode == kRenderFlat ? ", flat" : mode == kRenderGradient ? ", gradient" : ", wireframe") +
                      (two_corners ? ", two corners" : ""));
         Viewer fast(c.width, c.height), plain(c.width, c.height);
         Daviv3ITestPeer::SetPlainFrames(plain.v, true);
