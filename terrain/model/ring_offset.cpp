@@ -436,7 +436,9 @@ void Front::Capture() {
     i = f.next;
   } while (i != s);
   // Corners about to meet (their side shorter than 2 mm) are one, where the offsets of
-  // the sides on either hand cross (their middle when those run nearly parallel).
+  // the sides on either hand cross (their middle when those run nearly parallel, or when
+  // that crossing lies beyond the pair: the paths drawn straight to it could then pass a
+  // node nearby on its far side and cross another corner's path).
   auto meet = [&](std::int32_t l, std::int32_t r, const PlanPoint& p, const PlanPoint& q) {
     const PlanPoint mid{(p.X + q.X) / 2, (p.Y + q.Y) / 2};
     const PlanPoint& a = n_[Z(l)];
@@ -445,7 +447,7 @@ void Front::Capture() {
     const double ra = d + c_[Z(l)].X * a.X + c_[Z(l)].Y * a.Y, rb = d + c_[Z(r)].X * b.X + c_[Z(r)].Y * b.Y;
     if (!(std::abs(det) > 1e-6)) return mid;
     const PlanPoint x{(ra * b.Y - rb * a.Y) / det, (a.X * rb - b.X * ra) / det};
-    return Dist(x, mid) < 2 * close ? x : mid;
+    return Dist(x, mid) <= Dist(p, q) / 2 ? x : mid;
   };
   const auto f = static_cast<std::int32_t>(ring.size());
   std::vector<std::int32_t> kept_of(Z(f));

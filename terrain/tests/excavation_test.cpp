@@ -809,6 +809,32 @@ TEST(ExcavationTest, TheSweptReachSearchIsThePlainOne) {
   }
 }
 
+// Round rings of 6,000 vertices with a millimetre of noise: corners less than 2 mm apart
+// at the floor are one, and where their sides' offsets crossed beyond the pair, the
+// paths drawn straight to that point passed a node beside them and crossed another
+// corner's path, and the offset was refused.
+TEST(ExcavationTest, NoisyRingsKeepTheirPathsApartWhereCornersMeetAtTheFloor) {
+  for (const unsigned seed : {1u, 5u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> noise(-0.001, 0.001);
+    PointList outline;
+    for (int k = 0; k < 6000; ++k) {
+      const double a = 2 * 3.14159265358979 * k / 6000;
+      outline.AddVertex(60 * std::cos(a) + noise(rng), 60 * std::sin(a) + noise(rng), 0, 0);
+    }
+    CloseExcavationOutline(outline);
+    std::vector<PlanPoint> ring(static_cast<std::size_t>(outline.Count()));
+    for (std::int32_t i = 1; i <= outline.Count(); ++i) {
+      double z = 0;
+      outline.GetPoint(i, ring[static_cast<std::size_t>(i - 1)].X, ring[static_cast<std::size_t>(i - 1)].Y, z);
+    }
+    const RingOffset offset = OffsetRing(RingCorners(ring), PitInset(5));
+    EXPECT_FALSE(offset.ring.empty());
+    EXPECT_GT(offset.largest, 59);
+  }
+}
+
 // A ring closed a click past its start closes where that click landed: a last point on
 // or within millimetres of the first side, past the first point, leaves the first point
 // out; a last side run past the first point leaves the last point out. A click short of
