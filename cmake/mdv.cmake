@@ -47,9 +47,9 @@ function(mdv_tests lib)
   set(exe ${lib}_tests)
   add_executable(${exe} ${srcs})
   target_link_libraries(${exe} PRIVATE ${lib} ${A_DEPS} GTest::gmock GTest::gtest_main)
-  # Test code itself is built for compile speed (it is most of the build); the libraries
-  # it exercises keep their full optimisation.
-  target_compile_options(${exe} PRIVATE -O1)
+  # Test code itself is built for compile speed (it is most of the build; -Og compiles
+  # a third faster than -O1); the libraries it exercises keep their full optimisation.
+  target_compile_options(${exe} PRIVATE -Og)
   if(MDV_UNITY_TESTS)
     # Each test file pays for loading the precompiled header and instantiating the same
     # GoogleTest templates: compiling a few files as one pays that once.
@@ -147,7 +147,7 @@ function(_mdv_test_pch exe)
     endif()
     add_executable(${donor} EXCLUDE_FROM_ALL ${main})
     target_link_libraries(${donor} PRIVATE ${flag_libs} GTest::gmock GTest::gtest)
-    target_compile_options(${donor} PRIVATE -O1)
+    target_compile_options(${donor} PRIVATE -Og)
     set(headers ${MDV_TEST_PCH_HEADERS})
     if("Qt6::Widgets" IN_LIST flag_libs)
       list(APPEND headers ${MDV_QT_TEST_PCH_HEADERS})
