@@ -107,6 +107,7 @@ struct LeftOutList {
   std::int64_t lacking = 0;
   std::string lacking_first;
   std::int64_t lacking_line = 0;
+  bool Refused() const { return not_a_number > 0 || out_of_extent > 0; }
   void Lacking(std::string_view kind, std::int64_t line) {
     if (lacking++ == 0) {
       lacking_first.assign(kind);
@@ -501,6 +502,19 @@ std::string KindText(const std::string& kind) {
   return kind;
 }
 
+// The entities refused for a coordinate no survey holds: "Refused: 2 not a number, 1
+// outside any plausible extent."
+std::string RefusedText(const LeftOutList& left_out) {
+  std::vector<std::pair<std::string, std::int64_t>> refused;
+  if (left_out.not_a_number > 0) refused.emplace_back(GetLangString(11402), left_out.not_a_number);
+  if (left_out.out_of_extent > 0) refused.emplace_back(GetLangString(11404), left_out.out_of_extent);
+  std::string text;
+  for (std::size_t i = 0; i < refused.size(); ++i) {
+    text += (i == 0 ? GetLangString(11491) + " " : ", ") + std::to_string(refused[i].second) + " " + refused[i].first;
+  }
+  return text + ".";
+}
+
 // What came in and what stayed out (kinds not taken, paper space, refused coordinates),
 // what came from frozen layers or layers switched off, and what the user can do about
 // lines triangulation does not use; nothing when every entity came in as a survey
@@ -522,14 +536,7 @@ void TellLeftOut(std::int64_t points, std::int64_t lines, const LeftOutList& lef
             KindText(kinds[i].first);
   }
   if (!kinds.empty()) text += ".";
-  std::vector<std::pair<std::string, std::int64_t>> refused;
-  if (left_out.not_a_number > 0) refused.emplace_back(GetLangString(11402), left_out.not_a_number);
-  if (left_out.out_of_extent > 0) refused.emplace_back(GetLangString(11404), left_out.out_of_extent);
-  for (std::size_t i = 0; i < refused.size(); ++i) {
-    text += (i == 0 ? "\r\n" + GetLangString(11491) + " " : ", ") + std::to_string(refused[i].second) + " " +
-            refused[i].first;
-  }
-  if (!refused.empty()) text += ".";
+  if (left_out.Refused()) text += "\r\n" + RefusedText(left_out);
   if (left_out.lacking > 0) {
     text += "\r\n" + drawing_window::LackingText(left_out.lacking, left_out.lacking_first, left_out.lacking_line);
   }
@@ -651,7 +658,7 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   Graf.SetPanel(2, "", 0, 0);
   host.SetCursor(platform::Cursor::kDefault);
   const LeftOutList& l = entities.LeftOut();
-  if (replace && (warned || l.out_of_step_line > 0 || l.lacking > 0)) {
+  if (replace && (warned || l.out_of_step_line > 0 || l.lacking > 0 || l.Refused())) {
     // Part of a file must not replace a whole survey: nothing of it stays.
     std::vector<std::int32_t> added;
     for (std::int32_t i = points_before + 1; i <= pt.Count(); ++i) added.push_back(i);
@@ -659,7 +666,8 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
     d.DrawingObjects.resize(objects_before);
     TellKept(warned                     ? fault
              : l.out_of_step_line > 0 ? drawing_window::OutOfStepText(l.out_of_step_line, l.broken, l.broken_line)
-                                      : drawing_window::LackingText(l.lacking, l.lacking_first, l.lacking_line),
+             : l.lacking > 0          ? drawing_window::LackingText(l.lacking, l.lacking_first, l.lacking_line)
+                                      : RefusedText(l),
              pt.Count());
     return;
   }
@@ -759,6 +767,7 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
 
   const std::size_t objects_before = d.DrawingObjects.size();
   const std::int32_t points_before = pt.Count();
+  const bool replace = ReplacesPoints(pt);
   // The extents of what comes in: paper space and refused records stay out of them.
   double xmin = 1e30, xmax = -1e30, ymin = 1e30, ymax = -1e30, zmin = 1e30, zmax = -1e30;
   auto extend = [&](const drawing::DxfVertex& v) {
@@ -878,6 +887,17 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   };
   const std::array<base::Variant, 3> same = LayerValues(layer);
   pt.AddVertices(next, kPointKeys, name, same);
+  if (left_out.Refused() && replace) {
+    // A file with a coordinate no survey holds was not wholly read: nothing of it stays.
+    std::vector<std::int32_t> added;
+    for (std::int32_t k = points_before + 1; k <= pt.Count(); ++k) added.push_back(k);
+    pt.RemovePoints(added);
+    d.DrawingObjects.resize(objects_before);
+    program::ProgressValue(0);
+    Graf.SetPanel(2, "", 0, 0);
+    TellKept(RefusedText(left_out), pt.Count());
+    return;
+  }
   // What no record holds, on the chosen layers; paper space on any.
   for (const drawing::DxfOtherEntities& o : others) {
     if (o.PaperSpace) {

@@ -281,6 +281,13 @@ TEST(ImportFailure, ReplacingWithABrokenDxfKeepsTheSurvey) {
       {"a letter O in a code", head + two + "0\nPOINT\n8\nP\n10\n9\n 2O\n10\n30\n122\n0\nENDSEC\n0\nEOF\n",
        GetLangString(11684) + " 43" + GetLangString(11685)},
       {"cut short", head + two + "0\nPOINT\n8\nP\n10\n9\n", "inside an entity"},
+      // In step, but a point no survey holds: refused, so the file was not wholly read.
+      {"a coordinate that is no number",
+       head + two + "0\nPOINT\n8\nP\n10\n12.5abc\n20\n10\n30\n122\n0\nENDSEC\n0\nEOF\n",
+       "11491- 1 11402-."},
+      {"a coordinate beyond any survey",
+       head + two + "0\nPOINT\n8\nP\n10\n1.5e15\n20\n10\n30\n122\n0\nENDSEC\n0\nEOF\n",
+       "11491- 1 11404-."},
   };
   for (const Fault& f : faults) {
     for (const int route : {0, -1}) {
