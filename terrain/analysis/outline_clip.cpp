@@ -24,6 +24,7 @@
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/polygon_locator_p.h"
 #include "terrain/analysis/triangulator.h"
+#include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
@@ -136,14 +137,6 @@ bool SegmentMeetsBox(const TerrainPoint& p, const TerrainPoint& q, double x0, do
   return clip(-dx, p.X - x0) && clip(dx, x1 - p.X) && clip(-dy, p.Y - y0) && clip(dy, y1 - p.Y);
 }
 
-// Distance of c from the segment a-b, relative to a.
-double SegmentDistance(const TerrainPoint& a, const TerrainPoint& b, double cx, double cy, double& t) {
-  const double dx = b.X - a.X, dy = b.Y - a.Y, ex = cx - a.X, ey = cy - a.Y;
-  const double len2 = dx * dx + dy * dy;
-  t = len2 > 0 ? std::clamp((ex * dx + ey * dy) / len2, 0.0, 1.0) : 0.0;
-  return std::hypot(ex - t * dx, ey - t * dy);
-}
-
 bool Near(double ax, double ay, double bx, double by) {
   return std::abs(ax - bx) <= kNear && std::abs(ay - by) <= kNear;
 }
@@ -254,9 +247,9 @@ std::unique_ptr<TriangleMesh> ClipToOutline(const TriangleMesh& ground, const Po
       const TerrainPoint& p = ring[static_cast<std::size_t>(s)];
       const TerrainPoint& q = ring[(static_cast<std::size_t>(s) + 1) % sides];
       // A ring vertex on the edge (or within the bend reach of it) splits it there.
-      double t = 0;
-      if (SegmentDistance(a, b, p.X, p.Y, t) <= kNear && !Near(p.X, p.Y, a.X, a.Y) && !Near(p.X, p.Y, b.X, b.Y)) {
-        splits.push_back({t, p});
+      const SegmentFoot foot = NearestOnSegment(p.X, p.Y, a.X, a.Y, b.X, b.Y);
+      if (std::hypot(foot.dx, foot.dy) <= kNear && !Near(p.X, p.Y, a.X, a.Y) && !Near(p.X, p.Y, b.X, b.Y)) {
+        splits.push_back({foot.s, p});
       }
       const int o1 = Orient2d(p.X, p.Y, q.X, q.Y, a.X, a.Y), o2 = Orient2d(p.X, p.Y, q.X, q.Y, b.X, b.Y);
       const int o3 = Orient2d(a.X, a.Y, b.X, b.Y, p.X, p.Y), o4 = Orient2d(a.X, a.Y, b.X, b.Y, q.X, q.Y);
