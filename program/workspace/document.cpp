@@ -1082,10 +1082,9 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         for (const StoredEntry& e : stored) {
           if (e.set == 0 && base::EqualsNoCase(e.key, "TIN-ID")) bound_at = PayloadFileByte(c, e.at);
         }
-        CheckList(c, tag, *l, table_at, flaws);
         // A kind no command gives a line (a breakline's 1300 one off) would neither
         // draw nor shape a TIN as the line it was: the line is left out.
-        if (KnownLineKind(l->Model)) {
+        if (CheckList(c, tag, *l, table_at, flaws)) {
           commit = [&, l, bound_at] {
             DrawingObjects.emplace_back(l);
             links.emplace_back(DrawingObjects.size() - 1, bound_at);
