@@ -15,6 +15,7 @@
 #include <ostream>
 #include <streambuf>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "base/atomic_file.h"
@@ -264,18 +265,29 @@ void CheckLineEntries(const ChunkRef& c, const std::vector<StoredEntry>& stored,
   for (auto it = left_out.rbegin(); it != left_out.rend(); ++it) l.RemoveProperty((*it)->set, (*it)->k);
 }
 
-// A text or a line bound to a survey whose key no survey of `surveys` holds: drawn with
-// none of them, and for a line, shaping none of their TINs.
-bool BoundToNoSurvey(const DrawingObject& o, const std::vector<MeshPtr>& surveys) {
-  if (surveys.empty()) return false;
+// The keys of a project's surveys, looked up once per object rather than scanned: a
+// line's binding matches without regard to case, a text's as written.
+struct SurveyKeys {
+  std::unordered_set<std::string> folded, exact;
+  explicit SurveyKeys(const std::vector<MeshPtr>& surveys) {
+    for (const MeshPtr& m : surveys) {
+      folded.insert(base::FoldCase(m->Id));
+      exact.insert(m->Id);
+    }
+  }
+};
+
+// A text or a line bound to a survey whose key none of `keys` is: drawn with none of
+// the surveys, and for a line, shaping none of their TINs.
+bool BoundToNoSurvey(const DrawingObject& o, const SurveyKeys& keys) {
+  if (keys.exact.empty()) return false;
   if (const auto* list = std::get_if<PointListPtr>(&o)) {
-    // A line bound elsewhere than every survey is bound to none.
-    return *list && std::all_of(surveys.begin(), surveys.end(),
-                                [&](const MeshPtr& m) { return BoundElsewhere(**list, m->Id); });
+    if (!*list) return false;
+    const std::optional<std::string> id = BoundSurvey(**list);
+    return id && !keys.folded.contains(base::FoldCase(*id));
   }
   const auto& text = std::get<std::shared_ptr<cObj>>(o);
-  return text && text->IsPrivate &&
-         std::none_of(surveys.begin(), surveys.end(), [&](const MeshPtr& m) { return text->LinkedMesh == m->Id; });
+  return text && text->IsPrivate && !keys.exact.contains(text->LinkedMesh);
 }
 
 // One byte of `tag` differs from `known`, in any letter case: what one damaged byte leaves.
@@ -1070,10 +1082,9 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         for (const StoredEntry& e : stored) {
           if (e.set == 0 && base::EqualsNoCase(e.key, "TIN-ID")) bound_at = PayloadFileByte(c, e.at);
         }
-        CheckList(c, tag, *l, table_at, flaws);
         // A kind no command gives a line (a breakline's 1300 one off) would neither
         // draw nor shape a TIN as the line it was: the line is left out.
-        if (KnownLineKind(l->Model)) {
+        if (CheckList(c, tag, *l, table_at, flaws)) {
           commit = [&, l, bound_at] {
             DrawingObjects.emplace_back(l);
             links.emplace_back(DrawingObjects.size() - 1, bound_at);
@@ -1143,26 +1154,24 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
   }
   // A key one byte off: a second survey with the key of another takes a new one, and a
   // text or a line bound to a key no survey holds (never drawn again) is made free.
-  // Survey i's key is held by another survey before `upto`.
-  const auto key_taken = [&](std::size_t i, std::size_t upto) {
-    for (std::size_t j = 0; j < upto; ++j) {
-      if (j != i && base::EqualsNoCase(MeshCollection[j]->Id, MeshCollection[i]->Id)) return true;
-    }
-    return false;
-  };
+  // `held`: every key the surveys hold, folded; `seen`: those of the surveys gone through.
+  std::unordered_set<std::string> held, seen;
+  for (const MeshPtr& m : MeshCollection) held.insert(base::FoldCase(m->Id));
   for (std::size_t i = 0; i < MeshCollection.size() && i < keys_at.size(); ++i) {
-    if (!key_taken(i, i)) continue;
     Mesh& m = *MeshCollection[i];
+    if (seen.insert(base::FoldCase(m.Id)).second) continue;
     const std::string old = m.Id;
     do {
       m.Id = program::RandomName();
-    } while (key_taken(i, MeshCollection.size()));
+    } while (!held.insert(base::FoldCase(m.Id)).second);
+    seen.insert(base::FoldCase(m.Id));
     flaws.push_back(program::GetLangString(14563, "A survey key another survey already holds, given a new key, at byte") + " " +
                     std::to_string(keys_at[i]) + " (\"" + m.Name + "\": " + old + ")");
   }
+  const SurveyKeys survey_keys(MeshCollection);
   for (const auto& [index, at] : links) {
     DrawingObject& o = DrawingObjects[index];
-    if (!BoundToNoSurvey(o, MeshCollection)) continue;
+    if (!BoundToNoSurvey(o, survey_keys)) continue;
     if (const auto* list = std::get_if<PointListPtr>(&o)) {
       flaws.push_back(program::GetLangString(14564, "A line bound to a survey key no survey holds, made free of any survey, at byte") +
                       " " + std::to_string(at) + " (\"" + (*list)->ClassProperty("TIN-ID").ToString() + "\")");
@@ -1422,7 +1431,8 @@ void Document::Elimina_Tutti_oggetti() {
 }
 
 void Document::DropObjectsOfGoneSurveys() {
-  std::erase_if(DrawingObjects, [this](const DrawingObject& o) { return BoundToNoSurvey(o, MeshCollection); });
+  const SurveyKeys keys(MeshCollection);
+  std::erase_if(DrawingObjects, [&keys](const DrawingObject& o) { return BoundToNoSurvey(o, keys); });
 }
 
 // --- Undo ----------------------------------------------------------------------------------

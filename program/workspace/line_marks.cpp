@@ -53,20 +53,25 @@ void MarkNoElevation(terrain::PointList& list, std::int32_t i, bool none) {
 
 bool IsCutFillLine(const terrain::PointList& list) { return Set(list.ClassProperty(kCutFillLine)); }
 
-bool BoundElsewhere(const terrain::PointList& list, std::string_view survey_id) {
+std::optional<std::string> BoundSurvey(const terrain::PointList& list) {
   const base::Variant bound = list.ClassProperty("Private");
-  if (bound.IsEmpty()) return false;
+  if (bound.IsEmpty()) return std::nullopt;
   try {
-    if (bound.ToDouble() != 1) return false;
+    if (bound.ToDouble() != 1) return std::nullopt;
   } catch (const base::Error&) {
-    return false;  // a mark that reads as no number binds nothing, as the redraw takes it
+    return std::nullopt;  // a mark that reads as no number binds nothing, as the redraw takes it
   }
   std::string id;
   try {
     id = list.ClassProperty("TIN-ID").ToString();
   } catch (const base::Error&) {
   }
-  return !base::EqualsNoCase(id, survey_id);
+  return id;
+}
+
+bool BoundElsewhere(const terrain::PointList& list, std::string_view survey_id) {
+  const std::optional<std::string> id = BoundSurvey(list);
+  return id && !base::EqualsNoCase(*id, survey_id);
 }
 
 void BindToSurvey(terrain::PointList& list, const std::string& survey_id) {

@@ -18,6 +18,7 @@
 // survey.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,8 @@ bool HasNoElevation(const terrain::PointList& list, std::int32_t i);
 // nothing to its properties.
 void MarkNoElevation(terrain::PointList& list, std::int32_t i, bool none);
 bool IsCutFillLine(const terrain::PointList& list);
+// The key of the survey the line is bound to; none for a free line.
+std::optional<std::string> BoundSurvey(const terrain::PointList& list);
 // The line is bound to a survey other than the one with `survey_id`.
 bool BoundElsewhere(const terrain::PointList& list, std::string_view survey_id);
 void BindToSurvey(terrain::PointList& list, const std::string& survey_id);

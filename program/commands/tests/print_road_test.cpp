@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/tests/pdf_raster.h"
 #include "base/variant.h"
 #include "drawing/canvas/page_scale.h"
@@ -73,7 +73,7 @@ struct Site {
       }
     }
     const std::string file = env.dir.File("survey.txt");
-    std::ofstream(file, std::ios::binary) << survey.str();
+    base::WriteFileAtomic(file, std::string_view(survey.str()));
     test::MapTextImport(*env.graf, file);
     env.graf->RunSeam("Graf.ImportaFromASCII");
     env.graf->DoAction("ID_Triangolazione");

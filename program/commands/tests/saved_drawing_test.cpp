@@ -8,13 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "base/atomic_file.h"
 #include "base/variant.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
@@ -32,15 +31,6 @@ namespace saved_drawing_test {
 
 using workspace::ChunkRef;
 using workspace::OpenResult;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteAll(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 struct Env : test::CommandEnv {
   Env() : CommandEnv(InstallCommands) {}
@@ -92,7 +82,7 @@ struct Env : test::CommandEnv {
     const std::string path = dir.File("made.mdv");
     d.SavePrj(path, false);
     d.ProjectChanged = false;
-    return ReadAll(path);
+    return base::ReadFileBytes(path);
   }
 
   // Opens `bytes` through File > Open: partial, one box naming text `text` and byte
@@ -101,7 +91,7 @@ struct Env : test::CommandEnv {
   std::string ExpectPartialAndSavedWhole(const std::string& bytes, int text, std::size_t named) {
     workspace::Document& d = doc();
     const std::string path = dir.File("damaged.mdv");
-    WriteAll(path, bytes);
+    base::WriteFileAtomic(path, std::string_view(bytes));
     host.ClearCalls();
     host.QueueFileDialog({true, path, 1});
     d.ApriProgetto();

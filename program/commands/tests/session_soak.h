@@ -21,11 +21,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <set>
 #include <span>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -403,11 +403,12 @@ class SessionSoak {
 
   void WritePointsFile() {
     points_file_ = Scratch("points.txt");
-    std::ofstream out(points_file_);
+    std::ostringstream out;
     for (int i = 0; i < 30; ++i) {
       out << 1512060 + choices_.Between(0, 40) << ";" << 5034000 + choices_.Between(0, 40) << ";"
           << 100 + choices_.Between(0, 5) << "\n";
     }
+    base::WriteFileAtomic(points_file_, std::string_view(out.str()));
   }
 
   SoakOptions options_;
