@@ -18,7 +18,6 @@
 #include "base/variant.h"
 #include "drawing/canvas/arithmetic_p.h"
 #include "drawing/canvas/cmath_facade.h"
-#include "drawing/canvas/colors.h"
 #include "drawing/canvas/daviv3i.h"
 #include "drawing/canvas/daviv3i_sort_p.h"
 #include "drawing/canvas/plandrix_shared.h"
@@ -40,8 +39,11 @@ constexpr std::int32_t kLightGreen = 0x00FF00;
 
 std::int32_t OutlineColour(std::int32_t c) { return c == 0 ? kLightGreen : c; }
 
-// The colour of the pen xLine and xPolyGon draw with for a fore colour.
-std::int32_t PenColour(const SURFACE& s, std::int32_t c) { return c == s.BackColor() ? InvertColor(c) : c; }
+// A corner xTriangles rounds the short way.
+bool NearCorner(float x, float y) {
+  return x > -SURFACE::kNearLineEnd && x < SURFACE::kNearLineEnd && y > -SURFACE::kNearLineEnd &&
+         y < SURFACE::kNearLineEnd;
+}
 
 // Screen coordinates are Singles: a value beyond their range is an overflow.
 float ToScreen(double v) { return base::CSng(v); }
@@ -380,8 +382,7 @@ void Daviv3I::DrawWireObject(std::int32_t i) {
         break;
       }
       v[k] = &o.Vertices[static_cast<std::size_t>(c) - 1];
-      near = v[k]->ScreenX > -SURFACE::kNearLineEnd && v[k]->ScreenX < SURFACE::kNearLineEnd &&
-             v[k]->ScreenY > -SURFACE::kNearLineEnd && v[k]->ScreenY < SURFACE::kNearLineEnd;
+      near = NearCorner(v[k]->ScreenX, v[k]->ScreenY);
     }
     if (!near) {
       flush();
@@ -392,7 +393,7 @@ void Daviv3I::DrawWireObject(std::int32_t i) {
     platform::gdi::PenTriangle& t = batch[pending];
     for (int k = 0; k < 3; ++k) t.p[k] = {SURFACE::NearLineEnd(v[k]->ScreenX), SURFACE::NearLineEnd(v[k]->ScreenY)};
     t.fill = static_cast<platform::gdi::COLORREF>(colour);  // the fore colour DrawPoly leaves
-    t.stroke = static_cast<platform::gdi::COLORREF>(PenColour(surface, colour));
+    t.stroke = static_cast<platform::gdi::COLORREF>(surface.LineColorOf(colour));
     polys[pending++] = j;
     if (pending == kBatch) flush();
   }
@@ -506,12 +507,7 @@ void Daviv3I::DrawGathered(const std::vector<DrawEntry>& list, std::int32_t mode
     const GatheredPoly& g = gathered_[k];
     if (mode == kRenderFlat && g.Gathered) {
       const std::int32_t colour = GradateColor(0, g.Color, g.Shade[0]);
-      bool near = true;
-      for (int c = 0; c < 3; ++c) {
-        near = near && g.X[c] > -SURFACE::kNearLineEnd && g.X[c] < SURFACE::kNearLineEnd &&
-               g.Y[c] > -SURFACE::kNearLineEnd && g.Y[c] < SURFACE::kNearLineEnd;
-      }
-      if (!near) {
+      if (!NearCorner(g.X[0], g.Y[0]) || !NearCorner(g.X[1], g.Y[1]) || !NearCorner(g.X[2], g.Y[2])) {
         // Rounded (or refused) the slow way.
         flush();
         fill_alone(g, colour);
@@ -521,7 +517,7 @@ void Daviv3I::DrawGathered(const std::vector<DrawEntry>& list, std::int32_t mode
       for (int c = 0; c < 3; ++c) t.p[c] = {SURFACE::NearLineEnd(g.X[c]), SURFACE::NearLineEnd(g.Y[c])};
       t.fill = static_cast<platform::gdi::COLORREF>(colour);
       // The pen xPolyGon outlines with.
-      t.stroke = static_cast<platform::gdi::COLORREF>(PenColour(surface, colour));
+      t.stroke = static_cast<platform::gdi::COLORREF>(surface.LineColorOf(colour));
       batched[pending++] = &g;
       if (pending == kBatch) flush();
       continue;
