@@ -426,7 +426,7 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
     try {
       const std::string name = "M-" + e.GenerateHandle();
       const std::int16_t id = e.AddUserMesh(frame_name, name, std::move(piece.mesh), frame_id);
-      if (id == 0) throw std::runtime_error("no frame");
+      if (id == 0) throw std::runtime_error(program::GetLangString(14604, "the scene has no frame to hold them."));
       std::int32_t mat = 0;
       const std::int32_t c = scene3d::Dx8Engine::InvertRGB(piece.colour);
       e.Mesh_AddMaterial(name, mat, c, c, 0, 1.0f, -1, id);
