@@ -19,6 +19,17 @@ function(mdv_library target)
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${A_DEPS})
+  mdv_unity_library(${target})
+endfunction()
+
+# mdv_unity_library(<target>)
+# Library files compiled in batches: each file parsed about 85,000 lines of mostly the same
+# standard headers and generated the same template code again at -O3.
+function(mdv_unity_library target)
+  if(MDV_UNITY_LIBS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${MDV_UNITY_LIBS_BATCH})
+  endif()
 endfunction()
 
 # Test files compiled on their own, outside the batches. Every test executable compiles
