@@ -10,6 +10,8 @@
 
 #include "framework/engineering/accelerogram.h"
 
+namespace accelerogram_bench {
+
 namespace {
 
 using namespace mdv::framework;
@@ -88,3 +90,5 @@ void BM_AriasParameters(benchmark::State& state) {
 BENCHMARK(BM_AriasParameters)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace accelerogram_bench

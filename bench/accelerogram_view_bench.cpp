@@ -17,6 +17,8 @@
 #include "framework/services/earthquake_import.h"
 #include "framework/ui/seismic_views.h"
 
+namespace accelerogram_view_bench {
+
 namespace {
 
 using namespace mdv::framework;
@@ -75,3 +77,5 @@ void BM_ExtractWithViews(benchmark::State& state) {
 BENCHMARK(BM_ExtractWithViews)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+}  // namespace accelerogram_view_bench

@@ -39,7 +39,7 @@
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
-namespace mdv::terrain {
+namespace mdv::terrain::analyses_bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -392,4 +392,4 @@ void BM_CutAndFillCold(benchmark::State& state) {
 BENCHMARK(BM_CutAndFillCold)->Args({100000, 0})->Args({30000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace mdv::terrain
+}  // namespace mdv::terrain::analyses_bench

@@ -47,7 +47,7 @@
 #include "terrain/model/triangle_mesh.h"
 #include "terrain/model/vertex_grid.h"
 
-namespace mdv::terrain {
+namespace mdv::terrain::anisotropic_mesher_bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -268,4 +268,4 @@ void Butterfly(benchmark::State& state) {
 BENCHMARK(Butterfly)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace mdv::terrain
+}  // namespace mdv::terrain::anisotropic_mesher_bench

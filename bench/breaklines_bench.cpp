@@ -28,7 +28,7 @@
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
-namespace mdv::terrain {
+namespace mdv::terrain::breaklines_bench {
 namespace {
 
 double CpuNow() {
@@ -130,4 +130,4 @@ void BM_BreaklinesAcrossSquares(benchmark::State& state) {
 BENCHMARK(BM_BreaklinesAcrossSquares)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 }  // namespace
-}  // namespace mdv::terrain
+}  // namespace mdv::terrain::breaklines_bench

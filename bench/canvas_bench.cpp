@@ -16,6 +16,8 @@
 #include "drawing/canvas/surface.h"
 #include "platform/host_objects.h"
 
+namespace canvas_bench {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -99,3 +101,5 @@ void BM_CanvasClsRefresh(benchmark::State& state) {
 BENCHMARK(BM_CanvasClsRefresh)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace canvas_bench

@@ -21,6 +21,8 @@
 #include "drawing/exchange/dxf.h"
 #include "platform/host_objects.h"
 
+namespace canvas_drawing_bench {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -283,3 +285,5 @@ void BM_DxfCapture(benchmark::State& state) {
 BENCHMARK(BM_DxfCapture)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace canvas_drawing_bench

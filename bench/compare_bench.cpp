@@ -14,6 +14,8 @@
 #include "program/commands/compare.h"
 #include "terrain/model/point_list.h"
 
+namespace compare_bench {
+
 namespace {
 
 using mdv::terrain::PointList;
@@ -88,3 +90,5 @@ void BM_Compare100kIn1M(benchmark::State& state) {
 BENCHMARK(BM_CompareSortYardstick)->Unit(benchmark::kMillisecond)->Iterations(1);
 // 2: by name, 3: by description.
 BENCHMARK(BM_Compare100kIn1M)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace compare_bench

@@ -17,6 +17,8 @@
 #include "base/collection.h"
 #include "terrain/model/triangle_mesh.h"
 
+namespace contours_bench {
+
 using mdv::bench::SortSeconds;
 
 namespace {
@@ -110,3 +112,5 @@ void BM_InterpolateCurveLevel_BSpline(benchmark::State& state) { Contours(state,
 BENCHMARK(BM_InterpolateCurveLevel_BSpline)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace contours_bench

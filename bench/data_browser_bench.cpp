@@ -15,6 +15,8 @@
 #include "program/commands/data_browser.h"
 #include "terrain/model/point_list.h"
 
+namespace data_browser_bench {
+
 namespace {
 
 using mdv::terrain::PointList;
@@ -100,3 +102,5 @@ void BM_DataBrowserApplyAllRows(benchmark::State& state) {
 BENCHMARK(BM_DataBrowserSortYardstick)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DataBrowserOpenAndScroll1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DataBrowserApplyAllRows)->Arg(250'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace data_browser_bench

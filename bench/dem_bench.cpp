@@ -18,6 +18,8 @@
 #include "platform/host_objects.h"
 #include "terrain/generators/dem.h"
 
+namespace dem_bench {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -104,3 +106,5 @@ void BM_DemLitMap_1920x1080(benchmark::State& state) {
 BENCHMARK(BM_DemLitMap_1920x1080)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace dem_bench

@@ -21,6 +21,8 @@
 #include "drawing/exchange/dxf.h"
 #include "drawing/exchange/dxf_pooled.h"
 
+namespace dxf_read_bench {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -268,3 +270,5 @@ void BM_DxfWriterCold(benchmark::State& state) {
 BENCHMARK(BM_DxfWriterCold)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
+
+}  // namespace dxf_read_bench

@@ -21,6 +21,8 @@
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
 
+namespace elevation_text_bench {
+
 namespace {
 
 constexpr int kLines = 1000000;
@@ -89,3 +91,5 @@ struct RemoveFolder {
 } remove_folder;
 
 }  // namespace
+
+}  // namespace elevation_text_bench

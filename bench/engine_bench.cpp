@@ -19,6 +19,8 @@
 #include "scene3d/engine/dx8_engine.h"
 #include "scene3d/engine/land.h"
 
+namespace engine_bench {
+
 namespace {
 
 using namespace mdv::scene3d;
@@ -116,3 +118,5 @@ void BM_EngineLoadLand(benchmark::State& state) {
 BENCHMARK(BM_EngineLoadLand)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace engine_bench

@@ -27,6 +27,8 @@
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
 
+namespace equidistant_sections_bench {
+
 namespace {
 
 double CpuNow() {
@@ -113,3 +115,5 @@ BENCHMARK(BM_EquidistantSectionsSmallModel)
     ->UseManualTime();
 
 }  // namespace
+
+}  // namespace equidistant_sections_bench

@@ -19,6 +19,8 @@
 
 #include "platform/flex_grid.h"
 
+namespace flex_grid_bench {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -121,3 +123,5 @@ void BM_FlexGridFillMillionRows(benchmark::State& state) {
 BENCHMARK(BM_FlexGridFillMillionRows)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace flex_grid_bench

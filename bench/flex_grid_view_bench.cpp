@@ -18,6 +18,8 @@
 #include "platform/flex_grid.h"
 #include "platform/qt/flex_grid_view.h"
 
+namespace flex_grid_view_bench {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -78,3 +80,5 @@ void BM_FlexGridViewOpenAndPage(benchmark::State& state) {
 BENCHMARK(BM_FlexGridViewOpenAndPage)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace flex_grid_view_bench

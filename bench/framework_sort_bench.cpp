@@ -9,6 +9,8 @@
 
 #include "framework/engineering/geometry.h"
 
+namespace framework_sort_bench {
+
 namespace {
 
 using mdv::framework::Geometry;
@@ -82,3 +84,5 @@ void BM_QuickSort3(benchmark::State& state) {
 BENCHMARK(BM_QuickSort3)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace framework_sort_bench

@@ -13,6 +13,8 @@
 
 #include "platform/gdi/gdi.h"
 
+namespace gdi_bench {
+
 namespace {
 
 namespace gdi = mdv::platform::gdi;
@@ -185,3 +187,5 @@ void BM_GdiGradientTriangles(benchmark::State& state) {
 BENCHMARK(BM_GdiGradientTriangles)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace gdi_bench

@@ -16,6 +16,8 @@
 #include "program/commands/import_formats.h"
 #include "terrain/model/point_list.h"
 
+namespace import_bench {
+
 namespace {
 
 using mdv::commands::ImportFormat;
@@ -101,3 +103,5 @@ struct RemoveFile {
 } remove_file;
 
 }  // namespace
+
+}  // namespace import_bench

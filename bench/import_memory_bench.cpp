@@ -27,6 +27,8 @@
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
 
+namespace import_memory_bench {
+
 namespace {
 
 using mdv::commands::ImportFormat;
@@ -147,3 +149,5 @@ struct RemoveFolder {
 } remove_folder;
 
 }  // namespace
+
+}  // namespace import_memory_bench

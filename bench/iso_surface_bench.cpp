@@ -13,6 +13,8 @@
 
 #include "terrain/generators/generators.h"
 
+namespace iso_surface_bench {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -54,3 +56,5 @@ void BM_ExtractIsoSurface_Sphere256(benchmark::State& state) {
 BENCHMARK(BM_ExtractIsoSurface_Sphere256)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace iso_surface_bench

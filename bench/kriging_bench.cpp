@@ -19,6 +19,8 @@
 #include "base/tests/scratch_dir.h"
 #include "terrain/tests/gstat_peer.h"
 
+namespace kriging_bench {
+
 namespace {
 
 using namespace mdv::terrain;
@@ -128,3 +130,5 @@ void BM_Kriging_AgainstGstat(benchmark::State& state) {
 BENCHMARK(BM_Kriging_AgainstGstat)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace kriging_bench

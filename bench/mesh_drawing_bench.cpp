@@ -15,6 +15,8 @@
 #include "base/variant.h"
 #include "terrain/model/triangle_mesh.h"
 
+namespace mesh_drawing_bench {
+
 namespace {
 
 using mdv::terrain::TriangleMesh;
@@ -88,3 +90,5 @@ void BM_SortDoublesYardstick(benchmark::State& state) {
 BENCHMARK(BM_SortDoublesYardstick)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace mesh_drawing_bench

@@ -21,6 +21,8 @@
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
+namespace model_files_bench {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -200,3 +202,5 @@ void BM_ListLoad(benchmark::State& state) {
 BENCHMARK(BM_ListLoad)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace model_files_bench

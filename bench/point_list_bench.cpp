@@ -15,6 +15,8 @@
 
 #include "terrain/model/point_list.h"
 
+namespace point_list_bench {
+
 using mdv::bench::SortSeconds;
 
 namespace {
@@ -181,3 +183,5 @@ void BM_FindPointScan100(benchmark::State& state) {
 BENCHMARK(BM_FindPointScan100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace point_list_bench

@@ -18,6 +18,8 @@
 
 #include "terrain/model/point_list.h"
 
+namespace point_list_ops_bench {
+
 using mdv::bench::SortSeconds;
 
 namespace {
@@ -194,3 +196,5 @@ void BM_PointListRelations_Hull(benchmark::State& state) {
 BENCHMARK(BM_PointListRelations_Hull)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace point_list_ops_bench

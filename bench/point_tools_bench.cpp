@@ -15,6 +15,8 @@
 #include "program/commands/point_tools.h"
 #include "terrain/model/point_list.h"
 
+namespace point_tools_bench {
+
 namespace {
 
 using mdv::terrain::PointList;
@@ -74,3 +76,5 @@ void BM_Links100kNamesIn1MPoints(benchmark::State& state) {
 
 BENCHMARK(BM_LinksSortYardstick)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Links100kNamesIn1MPoints)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace point_tools_bench

@@ -25,6 +25,8 @@
 #include "platform/printer.h"
 #include "platform/scripted_host.h"
 
+namespace print_preview_bench {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -161,3 +163,5 @@ void BM_PrintPageToPdf300Dpi(benchmark::State& state) {
 BENCHMARK(BM_PrintPageToPdf300Dpi)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace print_preview_bench

@@ -18,6 +18,8 @@
 #include "drawing/canvas/surface.h"
 #include "platform/gdi/gdi.h"
 
+namespace raster_bench {
+
 namespace {
 
 namespace gdi = mdv::platform::gdi;
@@ -129,3 +131,5 @@ void BM_AaLinesPerPixelGdi1M(benchmark::State& state) {
 BENCHMARK(BM_AaLinesPerPixelGdi1M)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace raster_bench

@@ -38,6 +38,8 @@
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
+namespace redraw_bench {
+
 namespace {
 
 using mdv::base::Variant;
@@ -205,3 +207,5 @@ void BM_RedrawDxf(benchmark::State& state) {
 BENCHMARK(BM_RedrawDxf)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace redraw_bench

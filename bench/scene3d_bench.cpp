@@ -17,6 +17,8 @@
 #include "scene3d/pick.h"
 #include "scene3d/tests/terrain_fixture.h"
 
+namespace scene3d_bench {
+
 namespace {
 
 using namespace mdv::scene3d;
@@ -84,3 +86,5 @@ void BM_ScenePickMillionFaces(benchmark::State& state) {
 BENCHMARK(BM_ScenePickMillionFaces)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace scene3d_bench

@@ -18,6 +18,8 @@
 #include "scene3d/xfile/xfile.h"
 #include "scene3d/xfile/xmesh.h"
 
+namespace scene_files_bench {
+
 namespace {
 
 using namespace mdv::scene3d;
@@ -189,3 +191,5 @@ void BM_XFileLoad(benchmark::State& state) {
 BENCHMARK(BM_XFileLoad)->Arg(250000)->Arg(500000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 }  // namespace
+
+}  // namespace scene_files_bench

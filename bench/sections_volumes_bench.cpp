@@ -50,6 +50,8 @@
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
 
+namespace sections_volumes_bench {
+
 namespace {
 
 constexpr int kSide = 1001;
@@ -302,3 +304,5 @@ void BM_ImportedPointsRedraw(benchmark::State& state) {
 BENCHMARK(BM_ImportedPointsRedraw)->Unit(benchmark::kMillisecond)->Iterations(15)->UseManualTime();
 
 }  // namespace
+
+}  // namespace sections_volumes_bench

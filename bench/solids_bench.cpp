@@ -28,7 +28,7 @@
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
-namespace mdv::terrain {
+namespace mdv::terrain::solids_bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -193,4 +193,4 @@ void BM_LevellingSystem(benchmark::State& state) {
 BENCHMARK(BM_LevellingSystem)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace mdv::terrain
+}  // namespace mdv::terrain::solids_bench

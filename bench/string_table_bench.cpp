@@ -17,6 +17,8 @@
 #include "program/services/install_folder.h"
 #include "program/services/string_table.h"
 
+namespace string_table_bench {
+
 namespace {
 
 using mdv::program::StringTable;
@@ -65,3 +67,5 @@ void BM_LangString_x_scan(benchmark::State& state) {
 BENCHMARK(BM_LangString_x_scan)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace string_table_bench

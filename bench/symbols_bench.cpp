@@ -20,6 +20,8 @@
 #include "platform/host_objects.h"
 #include "symbols/resource.h"
 
+namespace symbols_bench {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -123,3 +125,5 @@ void BM_SymbolRedrawFullHdCanvas(benchmark::State& state) {
 BENCHMARK(BM_SymbolRedrawFullHdCanvas)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+}  // namespace symbols_bench

@@ -30,6 +30,8 @@
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
 
+namespace terrain_commands_bench {
+
 namespace {
 
 using mdv::base::Variant;
@@ -247,3 +249,5 @@ BENCHMARK(BM_TerrainCommandsRemoveExternalTriangles_x_one_by_one20k)->Unit(bench
 BENCHMARK(BM_TerrainCommandsCheckDup100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+}  // namespace terrain_commands_bench

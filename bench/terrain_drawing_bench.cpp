@@ -31,6 +31,8 @@
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
+namespace terrain_drawing_bench {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -238,3 +240,5 @@ void BM_CallMemberCalls(benchmark::State& state) {
 BENCHMARK(BM_CallMemberCalls);
 
 }  // namespace
+
+}  // namespace terrain_drawing_bench

@@ -26,6 +26,8 @@
 #include "program/services/layers.h"
 #include "terrain/model/point_list.h"
 
+namespace tools_bench {
+
 namespace {
 
 using mdv::drawing_window::GrafWindow;
@@ -211,3 +213,5 @@ void BM_DeleteSelection100k(benchmark::State& state) {
 BENCHMARK(BM_DeleteSelection100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
+
+}  // namespace tools_bench

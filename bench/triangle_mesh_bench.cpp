@@ -18,6 +18,8 @@
 
 #include "terrain/model/triangle_mesh.h"
 
+namespace triangle_mesh_bench {
+
 using mdv::bench::SortSeconds;
 
 namespace {
@@ -186,3 +188,5 @@ void BM_TriangleAt_100k(benchmark::State& state) { Queries100k<true>(state, fals
 BENCHMARK(BM_TriangleAt_100k)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace triangle_mesh_bench

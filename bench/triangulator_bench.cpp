@@ -46,7 +46,7 @@
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
-namespace mdv::terrain {
+namespace mdv::terrain::triangulator_bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -256,4 +256,6 @@ MDV_TRIANGULATOR_CASES(BM_TriangulateGrid);
 MDV_TRIANGULATOR_CASES(BM_TriangulateSurvey);
 
 }  // namespace
-}  // namespace mdv::terrain
+}  // namespace mdv::terrain::triangulator_bench
+
+#undef MDV_TRIANGULATOR_CASES

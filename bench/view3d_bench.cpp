@@ -42,6 +42,8 @@
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
+namespace view3d_bench {
+
 namespace {
 
 using namespace mdv;
@@ -231,3 +233,5 @@ BENCHMARK(BM_PreviewFrame)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace view3d_bench

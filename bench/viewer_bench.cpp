@@ -21,6 +21,8 @@
 #include "drawing/canvas/daviv3i.h"
 #include "platform/host_objects.h"
 
+namespace viewer_bench {
+
 using mdv::bench::SortSeconds;
 
 namespace {
@@ -121,3 +123,5 @@ void BM_DrawScene_Flat(benchmark::State& state) {
 BENCHMARK(BM_DrawScene_Flat)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+}  // namespace viewer_bench

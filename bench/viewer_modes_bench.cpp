@@ -18,6 +18,8 @@
 #include "drawing/canvas/texture_mapper.h"
 #include "platform/host_objects.h"
 
+namespace viewer_modes_bench {
+
 namespace {
 
 using mdv::drawing::Daviv3I;
@@ -137,3 +139,5 @@ void ModeArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ViewerMode)->Apply(ModeArgs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+}  // namespace viewer_modes_bench

@@ -24,6 +24,8 @@
 #include "program/workspace/project_file.h"
 #include "terrain/model/triangle_mesh.h"
 
+namespace workspace_bench {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -190,3 +192,5 @@ BENCHMARK(BM_ProjectCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 #endif
 
 }  // namespace
+
+}  // namespace workspace_bench
