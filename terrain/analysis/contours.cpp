@@ -27,6 +27,7 @@
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
@@ -34,8 +35,6 @@ namespace {
 
 constexpr std::int32_t kPlainFormat = 1;  // CL_PLAIN
 constexpr std::int32_t kSplineOrder = 3;
-
-std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 bool Same(const PlanPoint& a, const PlanPoint& b) { return a.X == b.X && a.Y == b.Y; }
 

@@ -26,6 +26,7 @@
 #include "terrain/model/polygon_ops.h"
 #include "terrain/model/ring_offset.h"
 #include "terrain/model/status.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
@@ -35,8 +36,6 @@ cExitCodes site_triangulation_fault_for_tests = ecNoErrors;
 using base::Variant;
 
 namespace {
-
-std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 std::vector<TerrainPoint> PointsOf(const PointList& pl) {
   std::vector<TerrainPoint> p(At(pl.Count()) + 1);

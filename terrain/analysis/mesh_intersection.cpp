@@ -31,15 +31,10 @@
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
-
-namespace {
-
-std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
-
-}  // namespace
 
 // --- Planes and crossings -----------------------------------------------------------------
 

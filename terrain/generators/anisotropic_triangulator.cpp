@@ -12,6 +12,7 @@
 #include "terrain/generators/anisotropic_mesher_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -24,8 +25,6 @@ using mesher::Mesher;
 bool Finite(double x, double y, double z) {
   return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
 }
-
-std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 // Input points closer than this in X and in Y are one vertex (the mesher's FindVertex).
 constexpr double kInputTolerance = 0.001;

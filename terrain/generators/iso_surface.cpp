@@ -16,14 +16,13 @@
 #include "platform/host.h"
 #include "terrain/generators/generators.h"
 #include "terrain/generators/iso_surface_p.h"
+#include "terrain/model/table_index_p.h"
 
 namespace mdv::terrain {
 namespace {
 
 constexpr std::int32_t kTriangleLimit = 400000;
 constexpr int kRecordNumbers = 54;
-
-std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
 
 // Corner n (1..8) of the cube on node (i, j, k) as offsets.
 constexpr std::array<std::array<int, 3>, 8> kCorner = {{

@@ -18,6 +18,7 @@
 #include "terrain/model/point_list.h"
 #include "terrain/model/quad_mesh.h"
 #include "terrain/model/status.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
@@ -30,8 +31,6 @@ constexpr std::size_t kMaxData = 10000;
 constexpr std::int32_t kMaxSamples = 120;
 constexpr std::int32_t kMaxStructures = 4;
 constexpr std::int64_t kMaxDiscretisation = 64;
-
-std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
 
 // The nested structures with their rotations, built once per run.
 struct Variogram {

@@ -11,13 +11,12 @@
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/plane_elevation_p.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/triangle_index.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
 namespace {
-
-std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 // The most rounding a plane's elevation may carry to be read, in map units.
 constexpr double kSoundPlane = 1e-7;
