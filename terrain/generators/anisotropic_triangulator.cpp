@@ -22,10 +22,6 @@ namespace {
 
 using mesher::Mesher;
 
-bool Finite(double x, double y, double z) {
-  return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
-}
-
 // Input points closer than this in X and in Y are one vertex (the mesher's FindVertex).
 constexpr double kInputTolerance = 0.001;
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -324,11 +320,11 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     for (std::int32_t i = 1; i <= Plist.Count(); ++i) {
       double x = 0, y = 0, z = 0;
       Plist.GetPoint(i, x, y, z);
-      if (Finite(x, y, z)) continue;
+      if (AllFinite(x, y, z)) continue;
       finite = std::make_shared<PointList>();
       for (std::int32_t k = 1; k <= Plist.Count(); ++k) {
         Plist.GetPoint(k, x, y, z);
-        if (Finite(x, y, z)) finite->AddVertex(x, y, z);
+        if (AllFinite(x, y, z)) finite->AddVertex(x, y, z);
       }
       break;
     }
@@ -343,7 +339,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
       for (std::int32_t k = 1; k <= c->Count(); ++k) {
         double x = 0, y = 0, z = 0;
         c->GetPoint(k, x, y, z);
-        if (!Finite(x, y, z)) continue;
+        if (!AllFinite(x, y, z)) continue;
         const std::int32_t found = Plist.FindPoint(x, y, 0.001, 0);
         if (found == 0) continue;
         double px = 0, py = 0, pz = 0;
@@ -360,7 +356,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     for (std::int32_t k = 1; k <= list.Count(); ++k) {
       double x = 0, y = 0, z = 0;
       list.GetPoint(k, x, y, z);
-      if (!Finite(x, y, z)) continue;
+      if (!AllFinite(x, y, z)) continue;
       minx = std::min(minx, x);
       maxx = std::max(maxx, x);
       miny = std::min(miny, y);
@@ -417,7 +413,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     for (std::int32_t k = 1; k <= c->Count(); ++k) {
       double x = 0, y = 0, z = 0;
       c->GetPoint(k, x, y, z);
-      if (!Finite(x, y, z)) {
+      if (!AllFinite(x, y, z)) {
         // No place: a line breaks there, a ring closes over it.
         dropped = true;
         if (!closed) previous = 0;
@@ -437,7 +433,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
   for (std::int32_t i = 1; i <= Plist.Count(); ++i) {
     double x = 0, y = 0, z = 0;
     Plist.GetPoint(i, x, y, z);
-    if (!Finite(x, y, z)) {
+    if (!AllFinite(x, y, z)) {
       dropped = true;
       continue;
     }
@@ -491,7 +487,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
       for (std::int32_t k = 1; k <= c->Count(); ++k) {
         double x = 0, y = 0, z = 0;
         c->GetPoint(k, x, y, z);
-        if (Finite(x, y, z)) ring.push_back({x - ox, y - oy});
+        if (AllFinite(x, y, z)) ring.push_back({x - ox, y - oy});
       }
       // The polygon test wants the ring closed.
       if (!ring.empty() && (std::abs(ring.front().X - ring.back().X) >= 0.001 ||

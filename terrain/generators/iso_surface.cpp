@@ -42,7 +42,7 @@ struct Tables {
   CaseTable table;
 };
 
-Tables& State() {
+Tables& IsoTables() {
   static Tables tables;
   return tables;
 }
@@ -120,7 +120,7 @@ CaseTable ParseCaseTable(std::string_view text) {
 }
 
 const CaseTable& LoadCaseTable() {
-  Tables& s = State();
+  Tables& s = IsoTables();
   std::lock_guard<std::mutex> guard(s.lock);
   if (!s.loaded) {
     // A failed read or a malformed record leaves the tables unloaded: the next call
