@@ -1,6 +1,7 @@
 // Candidate pairs of plan boxes through a uniform grid (see box_pairs_p.h).
 
 #include "terrain/analysis/box_pairs_p.h"
+#include "terrain/model/table_index_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +12,6 @@ namespace mdv::terrain {
 namespace {
 
 constexpr std::int64_t kMaxCellsPerBox = 1024;
-
-std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
 
 // Widens [umin, umax] by the part of side a-b (in cell units) with v in [lo, hi].
 void SideSpan(double ua, double va, double ub, double vb, double lo, double hi, double& umin, double& umax) {

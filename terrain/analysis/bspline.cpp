@@ -2,6 +2,7 @@
 // c functions of the knot interval holding t everywhere else.
 
 #include "terrain/analysis/bspline.h"
+#include "terrain/model/table_index_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,8 +12,6 @@
 
 namespace mdv::terrain {
 namespace {
-
-std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 double Knot(std::int32_t n, std::int32_t c, std::int32_t i) {
   if (i < c) return 0;

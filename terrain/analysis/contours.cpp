@@ -24,9 +24,11 @@
 #include "base/numbers.h"
 #include "terrain/analysis/bspline.h"
 #include "terrain/analysis/contours_p.h"
+#include "terrain/analysis/level_case_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
@@ -35,22 +37,11 @@ namespace {
 constexpr std::int32_t kPlainFormat = 1;  // CL_PLAIN
 constexpr std::int32_t kSplineOrder = 3;
 
-std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
-
 bool Same(const PlanPoint& a, const PlanPoint& b) { return a.X == b.X && a.Y == b.Y; }
-
-// Case of (class of m1, class of m2, class of m3); classes 0 below, 1 on, 2 above.
-constexpr std::int8_t kCase[3][3][3] = {
-    {{0, 0, 8}, {0, 2, 5}, {7, 6, 9}},
-    {{0, 3, 4}, {1, 3, 1}, {4, 3, 0}},
-    {{9, 6, 7}, {5, 2, 0}, {8, 0, 0}},
-};
-
-int ClassOf(double h) { return h < 0 ? 0 : (h == 0 ? 1 : 2); }
 
 // Crossing of edge p-q at the level. Swapping p and q negates numerator and
 // denominator alike, so both triangles of an edge get the same bits.
-PlanPoint Crossing(const TerrainPoint& p, double hp, const TerrainPoint& q, double hq) {
+PlanPoint LevelCrossing(const TerrainPoint& p, double hp, const TerrainPoint& q, double hq) {
   return {(hq * p.X - hp * q.X) / (hq - hp), (hq * p.Y - hp * q.Y) / (hq - hp)};
 }
 
@@ -112,7 +103,7 @@ int CutCase(const MeshTriangle& t, double level, ContourSegment& segment) {
 
   const double h1 = m1->Z - level, h2 = m2->Z - level, h3 = m3->Z - level;
   PlanPoint a, b;
-  const int c = kCase[ClassOf(h1)][ClassOf(h2)][ClassOf(h3)];
+  const int c = kLevelCase[LevelClass(h1)][LevelClass(h2)][LevelClass(h3)];
   switch (c) {
     case 2:
       a = {m2->X, m2->Y}, b = {m3->X, m3->Y};
@@ -121,22 +112,22 @@ int CutCase(const MeshTriangle& t, double level, ContourSegment& segment) {
       a = {m3->X, m3->Y}, b = {m1->X, m1->Y};
       break;
     case 4:
-      a = {m1->X, m1->Y}, b = Crossing(*m2, h2, *m3, h3);
+      a = {m1->X, m1->Y}, b = LevelCrossing(*m2, h2, *m3, h3);
       break;
     case 5:
-      a = {m2->X, m2->Y}, b = Crossing(*m3, h3, *m1, h1);
+      a = {m2->X, m2->Y}, b = LevelCrossing(*m3, h3, *m1, h1);
       break;
     case 6:
-      a = {m3->X, m3->Y}, b = Crossing(*m1, h1, *m2, h2);
+      a = {m3->X, m3->Y}, b = LevelCrossing(*m1, h1, *m2, h2);
       break;
     case 7:
-      a = Crossing(*m1, h1, *m2, h2), b = Crossing(*m2, h2, *m3, h3);
+      a = LevelCrossing(*m1, h1, *m2, h2), b = LevelCrossing(*m2, h2, *m3, h3);
       break;
     case 8:
-      a = Crossing(*m2, h2, *m3, h3), b = Crossing(*m3, h3, *m1, h1);
+      a = LevelCrossing(*m2, h2, *m3, h3), b = LevelCrossing(*m3, h3, *m1, h1);
       break;
     case 9:
-      a = Crossing(*m3, h3, *m1, h1), b = Crossing(*m1, h1, *m2, h2);
+      a = LevelCrossing(*m3, h3, *m1, h1), b = LevelCrossing(*m1, h1, *m2, h2);
       break;
     default:  // 0: no segment; 1: the top edge V1-V2 lies on the level, never stored
       return 0;
@@ -153,14 +144,14 @@ bool CutTriangle(const MeshTriangle& t, double level, ContourSegment& segment) {
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kUnbounded = std::numeric_limits<double>::infinity();
 
 // Lowest and highest Z of t; -inf and +inf when a Z is NaN (such a triangle is tried
 // at every level).
 void ZRange(const MeshTriangle& t, double& lo, double& hi) {
   const double z1 = t.V1.Z, z2 = t.V2.Z, z3 = t.V3.Z;
   if (std::isnan(z1) || std::isnan(z2) || std::isnan(z3)) {
-    lo = -kInf, hi = kInf;
+    lo = -kUnbounded, hi = kUnbounded;
     return;
   }
   lo = std::min(z1, std::min(z2, z3));
@@ -195,7 +186,7 @@ ContourCutter::ContourCutter(const MeshTriangleReader& triangles, double start, 
   };
   // Counting sort by bucket, stable: each bucket lists its triangles in index order.
   first_.assign(nb + 1, 0);
-  reach_.assign(nb, up_ ? kInf : -kInf);
+  reach_.assign(nb, up_ ? kUnbounded : -kUnbounded);
   double lo = 0, hi = 0;
   for (std::size_t i = 1; i < triangles_.size(); ++i) {
     ZRange(triangles_[i], lo, hi);

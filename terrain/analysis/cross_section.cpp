@@ -28,14 +28,13 @@
 #include "terrain/model/geometry.h"
 #include "terrain/model/plane_elevation_p.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/triangle_index.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
 
 namespace {
-
-std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
 
 // An offered crossing with its place in the plain loop: vertex offers first (triangle
 // 0), then by triangle, segment and step.

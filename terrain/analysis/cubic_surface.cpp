@@ -14,13 +14,12 @@
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
 
 namespace {
-
-std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 constexpr std::int32_t kOrder = 3;
 

@@ -55,7 +55,7 @@ namespace {
 constexpr double kOutside = 1e30;  // the elevation asked for outside a mesh
 // Overlay ends are crossings worked out on the meshes' sides, which rounding may put
 // just outside them: within this reach a side's triangle still takes them.
-constexpr double kNear = 1e-6;
+constexpr double kTriangleReach = 1e-6;
 
 // Puts the reporter's Enabled setting back when the operation ends, however it ends.
 class EnabledGuard {
@@ -357,7 +357,7 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
     std::int32_t k = on_p1[e];
     if (k == 0) k = P1->FindPoint(x, y, 0.001);
     double z = kOutside;
-    if (k == 0 && m1->TriangleAtAndZ(x, y, kOutside, z, kNear) != 0) {
+    if (k == 0 && m1->TriangleAtAndZ(x, y, kOutside, z, kTriangleReach) != 0) {
       P1->AddVertex(x, y, z);
       k = P1->Count();
     }
@@ -381,7 +381,7 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
     double x = 0, y = 0, z = 0;
     P1->GetPoint(i, x, y, z);
     double zi = 0;
-    if (m2->TriangleAtAndZ(x, y, 0, zi, kNear) == 0) {
+    if (m2->TriangleAtAndZ(x, y, 0, zi, kTriangleReach) == 0) {
       gone.push_back(i);
       continue;
     }
@@ -411,7 +411,7 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
     double x = 0, y = 0, z = 0;
     P2->GetPoint(i, x, y, z);
     double z1 = 0;
-    if (m1->TriangleAtAndZ(x, y, 0, z1, kNear) == 0) continue;
+    if (m1->TriangleAtAndZ(x, y, 0, z1, kTriangleReach) == 0) continue;
     if (P1->FindPoint(x, y, 0.001) != 0) continue;
     P1->AddVertex(x, y, z1);
     z2.push_back(z);
@@ -431,8 +431,8 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
         if (k == 0) {
           double z1 = 0, zi = 0;
           // An end lies on both meshes up to rounding; the wider reach is a safeguard.
-          if (m1->TriangleAtAndZ(x, y, 0, z1, kNear) == 0) m1->TriangleAtAndZ(x, y, 0, z1, 0.001);
-          if (m2->TriangleAtAndZ(x, y, 0, zi, kNear) == 0) m2->TriangleAtAndZ(x, y, 0, zi, 0.001);
+          if (m1->TriangleAtAndZ(x, y, 0, z1, kTriangleReach) == 0) m1->TriangleAtAndZ(x, y, 0, z1, 0.001);
+          if (m2->TriangleAtAndZ(x, y, 0, zi, kTriangleReach) == 0) m2->TriangleAtAndZ(x, y, 0, zi, 0.001);
           P1->AddVertex(x, y, z1);
           z2.push_back(zi);
           return 0;

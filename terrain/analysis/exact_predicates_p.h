@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "terrain/model/terrain_types.h"
+
 namespace mdv::terrain {
 
 // Where d lies against the circle through a, b, c, a counterclockwise turn: +1 inside,
@@ -31,6 +33,11 @@ inline int Orient2d(double ax, double ay, double bx, double by, double cx, doubl
   if (det > bound) return 1;
   if (-det > bound) return -1;
   return Orient2dExact(ax, ay, bx, by, cx, cy);
+}
+
+// Orient2d of three plan points.
+inline int PlanTurn(const PlanPoint& a, const PlanPoint& b, const PlanPoint& c) {
+  return Orient2d(a.X, a.Y, b.X, b.Y, c.X, c.Y);
 }
 
 // Whether p lies strictly inside the circle through a, b and c, exact (false when a,

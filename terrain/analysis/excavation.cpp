@@ -26,6 +26,7 @@
 #include "terrain/model/polygon_ops.h"
 #include "terrain/model/ring_offset.h"
 #include "terrain/model/status.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
@@ -36,8 +37,6 @@ using base::Variant;
 
 namespace {
 
-std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
-
 std::vector<TerrainPoint> PointsOf(const PointList& pl) {
   std::vector<TerrainPoint> p(At(pl.Count()) + 1);
   for (std::int32_t i = 1; i <= pl.Count(); ++i) pl.GetPoint(i, p[At(i)].X, p[At(i)].Y, p[At(i)].Z, p[At(i)].T);
@@ -45,7 +44,7 @@ std::vector<TerrainPoint> PointsOf(const PointList& pl) {
 }
 
 // Appends a copy of the first point unless the last lies within 0.001 of it in plan.
-void CloseRing(PointList& pl) {
+void CloseOutlineRing(PointList& pl) {
   const std::int32_t n = pl.Count();
   if (n == 0) return;
   TerrainPoint a, b;
@@ -70,7 +69,7 @@ void CloseWhereClicked(PointList& pl) {
     if (i < kept.begin || i >= kept.end) gone.push_back(static_cast<std::int32_t>(i + 1));
   }
   pl.RemovePoints(gone);
-  CloseRing(pl);
+  CloseOutlineRing(pl);
 }
 
 // Heights of the bottom points B[1..n] taken from the boundary P[1..m]: a vertex
@@ -148,7 +147,7 @@ NewTriangle Clockwise(const TerrainPoint& a, const TerrainPoint& b, const Terrai
   return {{a, b, c}, group, color};
 }
 
-PlanPoint Plan(const TerrainPoint& p) { return {p.X, p.Y}; }
+PlanPoint PlanPointOf(const TerrainPoint& p) { return {p.X, p.Y}; }
 
 // Even-odd test of (x, y) against the closed ring; a point on it may go either way.
 template <class Pt>
@@ -169,7 +168,7 @@ double SegmentDistance(const PlanPoint& p, const PlanPoint& a, const PlanPoint& 
 // Whether the segment A-B passes within `half` of p in X and in Y at once: where the
 // section keeps p for a crossing of A-B (a crossing that close to an outline vertex is
 // that vertex, though the side may pass it a little over a millimetre away).
-bool SegmentMeetsBox(const TerrainPoint& p, const TerrainPoint& A, const TerrainPoint& B, double half) {
+bool SegmentMeetsSquare(const TerrainPoint& p, const TerrainPoint& A, const TerrainPoint& B, double half) {
   double lo = 0, hi = 1;
   for (const auto& [a, b] : {std::pair{A.X - p.X, B.X - p.X}, std::pair{A.Y - p.Y, B.Y - p.Y}}) {
     const double d = b - a;
@@ -208,7 +207,7 @@ std::array<TerrainPoint, 3> Corners3(const TriangleMesh& m, std::int32_t t) {
 }
 
 bool SideMeetsTriangle(const PlanPoint& a, const PlanPoint& b, const std::array<TerrainPoint, 3>& v) {
-  const PlanPoint p[3] = {Plan(v[0]), Plan(v[1]), Plan(v[2])};
+  const PlanPoint p[3] = {PlanPointOf(v[0]), PlanPointOf(v[1]), PlanPointOf(v[2])};
   for (int k = 0; k < 3; ++k) {
     if (SegmentDistance(p[k], a, b) < kGeomTolerance) return true;
     if (PlanSegmentsMeet(a, b, p[k], p[(k + 1) % 3])) return true;
@@ -609,9 +608,9 @@ cExitCodes TriangulateSite(const TriangleMesh& mesh, const ExcavationSite& site,
       for (const std::int32_t j : near_paths) {
         const auto& [p, q] = pit.paths[At(j - 1)];
         const bool shared = same(p, a) || same(p, b) || same(q, a) || same(q, b);
-        if (!shared && PlanSegmentsMeet(Plan(a), Plan(b), Plan(p), Plan(q))) return false;
+        if (!shared && PlanSegmentsMeet(PlanPointOf(a), PlanPointOf(b), PlanPointOf(p), PlanPointOf(q))) return false;
         for (const TerrainPoint* e : {&p, &q}) {
-          if (!same(*e, a) && !same(*e, b) && SegmentMeetsBox(*e, a, b, kGeomTolerance)) return false;
+          if (!same(*e, a) && !same(*e, b) && SegmentMeetsSquare(*e, a, b, kGeomTolerance)) return false;
         }
       }
       return true;
@@ -650,7 +649,7 @@ cExitCodes TriangulateSite(const TriangleMesh& mesh, const ExcavationSite& site,
       for (auto it = first; it != by_x.end() && rim[*it].X <= hi; ++it) {
         const TerrainPoint& r = rim[*it];
         if ((r.X == A.X && r.Y == A.Y) || (r.X == B.X && r.Y == B.Y)) continue;
-        if (!SegmentMeetsBox(r, A, B, kGeomTolerance)) continue;
+        if (!SegmentMeetsSquare(r, A, B, kGeomTolerance)) continue;
         const double u = ll > 0 ? ((r.X - A.X) * (B.X - A.X) + (r.Y - A.Y) * (B.Y - A.Y)) / ll : 0;
         if (u <= 0 || u >= 1) continue;
         on.push_back({u, &r});
@@ -867,7 +866,7 @@ std::unique_ptr<TriangleMesh> TriangleMesh::Excavation(PointList* path, double H
 }
 
 void CloseExcavationOutline(PointList& outline) {
-  CloseRing(outline);
+  CloseOutlineRing(outline);
   CloseWhereClicked(outline);
 }
 
@@ -879,7 +878,7 @@ std::unique_ptr<TriangleMesh> TriangleMesh::Excavation2(PointList* path, double 
     last_error_code_ = ecWrongPolygon;
     return nullptr;
   }
-  CloseRing(*path);
+  CloseOutlineRing(*path);
 
   // The points outside the boundary, in order; only those in its box need the test.
   PointList all;

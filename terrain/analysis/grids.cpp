@@ -22,6 +22,7 @@
 #include "terrain/model/point_list.h"
 #include "terrain/model/quad_mesh.h"
 #include "terrain/model/status.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/triangle_mesh.h"
 #include "terrain/model/vertex_grid.h"
 
@@ -31,8 +32,6 @@ namespace gdi = platform::gdi;
 using base::Variant;
 
 namespace {
-
-std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 // One cosmetic pen per colour for the whole painting.
 class PenCache {

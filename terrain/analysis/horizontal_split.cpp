@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "terrain/analysis/level_case_p.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
@@ -22,21 +23,11 @@ namespace mdv::terrain {
 
 namespace {
 
-// Case of (class of m1, class of m2, class of m3); classes 0 below, 1 on, 2 above; the
-// contour tracing's table.
-constexpr std::int8_t kCase[3][3][3] = {
-    {{0, 0, 8}, {0, 2, 5}, {7, 6, 9}},
-    {{0, 3, 4}, {1, 3, 1}, {4, 3, 0}},
-    {{9, 6, 7}, {5, 2, 0}, {8, 0, 0}},
-};
-
-int ClassOf(double h) { return h < 0 ? 0 : (h == 0 ? 1 : 2); }
-
 // Where the level crosses the edge p-q, worked along the edge from its lower end (the
 // same number from both triangles on it): products of survey coordinates put a cut on
 // a straight survey edge 1e-9 m off it, and the part's triangulation made triangles of
 // no area there.
-void Crossing(const TerrainPoint& p, double hp, const TerrainPoint& q, double hq, TerrainPoint& out) {
+void SplitCrossing(const TerrainPoint& p, double hp, const TerrainPoint& q, double hq, TerrainPoint& out) {
   const bool swap = q.X < p.X || (q.X == p.X && q.Y < p.Y);
   const TerrainPoint& a = swap ? q : p;
   const TerrainPoint& b = swap ? p : q;
@@ -46,7 +37,7 @@ void Crossing(const TerrainPoint& p, double hp, const TerrainPoint& q, double hq
   out.Y = a.Y + (b.Y - a.Y) * t;
 }
 
-void Plan(const TerrainPoint& p, TerrainPoint& out) {
+void CopyPlan(const TerrainPoint& p, TerrainPoint& out) {
   out.X = p.X;
   out.Y = p.Y;
 }
@@ -70,33 +61,33 @@ std::int16_t LevelCutSegment(const TerrainPoint& V1, const TerrainPoint& V2, con
   if (lowest > level) return kTriangleAboveLevel;
 
   const double h1 = m1->Z - level, h2 = m2->Z - level, h3 = m3->Z - level;
-  switch (kCase[ClassOf(h1)][ClassOf(h2)][ClassOf(h3)]) {
+  switch (kLevelCase[LevelClass(h1)][LevelClass(h2)][LevelClass(h3)]) {
     case 1:
-      Plan(*m1, start), Plan(*m2, end);
+      CopyPlan(*m1, start), CopyPlan(*m2, end);
       break;
     case 2:
-      Plan(*m2, start), Plan(*m3, end);
+      CopyPlan(*m2, start), CopyPlan(*m3, end);
       break;
     case 3:
-      Plan(*m3, start), Plan(*m1, end);
+      CopyPlan(*m3, start), CopyPlan(*m1, end);
       break;
     case 4:
-      Plan(*m1, start), Crossing(*m2, h2, *m3, h3, end);
+      CopyPlan(*m1, start), SplitCrossing(*m2, h2, *m3, h3, end);
       break;
     case 5:
-      Plan(*m2, start), Crossing(*m3, h3, *m1, h1, end);
+      CopyPlan(*m2, start), SplitCrossing(*m3, h3, *m1, h1, end);
       break;
     case 6:
-      Plan(*m3, start), Crossing(*m1, h1, *m2, h2, end);
+      CopyPlan(*m3, start), SplitCrossing(*m1, h1, *m2, h2, end);
       break;
     case 7:
-      Crossing(*m1, h1, *m2, h2, start), Crossing(*m2, h2, *m3, h3, end);
+      SplitCrossing(*m1, h1, *m2, h2, start), SplitCrossing(*m2, h2, *m3, h3, end);
       break;
     case 8:
-      Crossing(*m2, h2, *m3, h3, start), Crossing(*m3, h3, *m1, h1, end);
+      SplitCrossing(*m2, h2, *m3, h3, start), SplitCrossing(*m3, h3, *m1, h1, end);
       break;
     case 9:
-      Crossing(*m3, h3, *m1, h1, start), Crossing(*m1, h1, *m2, h2, end);
+      SplitCrossing(*m3, h3, *m1, h1, start), SplitCrossing(*m1, h1, *m2, h2, end);
       break;
     default:
       return kLevelTouches;

@@ -31,15 +31,10 @@
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
-
-namespace {
-
-std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
-
-}  // namespace
 
 // --- Planes and crossings -----------------------------------------------------------------
 
@@ -174,7 +169,7 @@ std::array<double, 9> Corners(const MeshTriangle& t) {
 }
 
 // The plan box as ResetBounds and ExtendBounds make it, the test the overlay makes.
-PlanBox BoxOf(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c) {
+PlanBox CornersBox(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c) {
   Extents e;
   ResetBounds(e);
   ExtendBounds(e, a);
@@ -190,7 +185,7 @@ std::vector<PlanBox> MeshBoxes(const TriangleMesh& m, bool grow) {
   double c[9];
   for (std::int32_t i = 1; i <= m.TriangleCount(); ++i) {
     m.GetTriangle(i, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
-    PlanBox b = BoxOf({c[0], c[1], c[2], 0}, {c[3], c[4], c[5], 0}, {c[6], c[7], c[8], 0});
+    PlanBox b = CornersBox({c[0], c[1], c[2], 0}, {c[3], c[4], c[5], 0}, {c[6], c[7], c[8], 0});
     if (grow && b.Finite()) {
       const double zlo = std::min({c[2], c[5], c[8]}), zhi = std::max({c[2], c[5], c[8]});
       const double g = 1e-9 * ((b.xmax - b.xmin) + (b.ymax - b.ymin) + (zhi - zlo)) +
@@ -238,7 +233,9 @@ void TriangleMesh::Mesh_Intersects_Mesh(const TriangleMesh* CuttingMesh,
   const std::vector<PlanBox> mine = MeshBoxes(*this, true);
   auto result = std::make_shared<base::Collection>();
   std::vector<std::int32_t> js;
-  double c[9];
+  // GetTriangle leaves its outputs alone for a number out of range; the candidates
+  // never are, but the compiler cannot tell once it sees GetTriangle's body.
+  double c[9] = {};
   for (std::int32_t i = 1; i <= TriangleCount(); ++i) {
     pairs.Candidates(mine[At(i)], js);
     if (js.empty()) continue;
@@ -259,7 +256,7 @@ void TriangleMesh::Mesh_Intersects_Mesh(const TriangleMesh* CuttingMesh,
 
 namespace {
 
-struct Piece {
+struct OverlayPiece {
   TerrainPoint a, b;
 };
 
@@ -296,7 +293,7 @@ struct Outline {
   Outline(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c)
       : o{PlanPoint{}, PlanPoint{a.X, a.Y}, PlanPoint{b.X, b.Y}, PlanPoint{c.X, c.Y},
           PlanPoint{a.X, a.Y}},
-        box(BoxOf(a, b, c)) {}
+        box(CornersBox(a, b, c)) {}
   const std::array<PlanPoint, 5>& Points() const { return o; }
   bool Holds(double x, double y) const { return HoldsExactly(o, x, y); }
   std::array<PlanPoint, 5> o{};
@@ -315,7 +312,7 @@ struct Outline {
 // a touch gives none.
 template <class Outline>
 bool PieceOver(const Outline& outline, const TerrainPoint& E1, const TerrainPoint& E2,
-               Piece& piece) {
+               OverlayPiece& piece) {
   const bool in1 = outline.Holds(E1.X, E1.Y);
   const bool in2 = outline.Holds(E2.X, E2.Y);
   if (in1 && in2) {
@@ -373,7 +370,7 @@ bool PieceOver(const Outline& outline, const TerrainPoint& E1, const TerrainPoin
   } else {
     if (lo == hi || (lo->x == hi->x && lo->y == hi->y)) return false;  // a touch
     // The crossing of the earlier edge comes first.
-    piece = lo->edge <= hi->edge ? Piece{L, H} : Piece{H, L};
+    piece = lo->edge <= hi->edge ? OverlayPiece{L, H} : OverlayPiece{H, L};
   }
   return true;
 }
@@ -398,7 +395,7 @@ void OverlayPieces(const MeshTriangle& A, const Outline& outlineA, const Terrain
   if (!BoxesMeet(outlineA.box, outlineB.box)) return;
   const TerrainPoint edgesB[4] = {B1, B2, B3, B1};
   const TerrainPoint edgesA[4] = {A.V1, A.V2, A.V3, A.V1};
-  Piece p;
+  OverlayPiece p;
   for (int k = 0; k < 3; ++k) {
     if (!PieceOver(outlineA, edgesB[k], edgesB[k + 1], p)) continue;
     p.a.Z = zA(p.a.X, p.a.Y);
@@ -421,18 +418,20 @@ void TriangleMesh::TriangleIntersectTriangle2D(std::int32_t TriIdx, double x1, d
   if (TriIdx < 1 || TriIdx > TriangleCount()) return;
   const MeshTriangle A = std::as_const(triangles_)[At(TriIdx)];
   const TerrainPoint B1{x1, y1, z1, 0}, B2{x2, y2, z2, 0}, B3{x3, y3, z3, 0};
-  if (!BoxesMeet(BoxOf(A.V1, A.V2, A.V3), BoxOf(B1, B2, B3))) return;
+  if (!BoxesMeet(CornersBox(A.V1, A.V2, A.V3), CornersBox(B1, B2, B3))) return;
   // Every pair is processed, shared corners or not: leaving out pairs that share an
   // edge through A's first corner lost overlay edges.
   auto lines = std::make_shared<base::Collection>();
   OverlayPieces(
       A, Outline(A.V1, A.V2, A.V3), B1, B2, B3, Outline(B1, B2, B3),
       [&](double x, double y) { return GetZ(TriIdx, x, y); },
-      [&](const Piece& p) { lines->Add(base::Variant(PathLine(p.a, p.b))); });
+      [&](const OverlayPiece& p) { lines->Add(base::Variant(PathLine(p.a, p.b))); });
   RetPlist = std::move(lines);
 }
 
-namespace {
+// A named namespace: an anonymous one would make the ReserveFresh of the entries a
+// file-local function named like the library's shared ones.
+namespace segment_dedup {
 
 // Segments filed by the plan cells of both their ends (an unordered pair, so that a
 // segment and its reverse share a key). A segment matching another within 0.001 at
@@ -672,7 +671,7 @@ class SegmentGrid {
   std::vector<Run> table_;
 };
 
-}  // namespace
+}  // namespace segment_dedup
 
 // De-duplicates the overlay segments as the plain loop does: for each segment a in
 // order, the first later segment not yet marked whose ends match a's (end for end or
@@ -682,7 +681,7 @@ std::vector<bool> MarkDuplicateSegments(const std::vector<TerrainPoint>& ends1,
                                         const std::vector<TerrainPoint>& ends2) {
   const std::size_t n = ends1.size();
   std::vector<bool> marked(n, false);
-  SegmentGrid(ends1, ends2).Mark(marked);
+  segment_dedup::SegmentGrid(ends1, ends2).Mark(marked);
   return marked;
 }
 }  // namespace
@@ -765,7 +764,7 @@ bool OverlaySegments(const TriangleMesh& mesh, const TriangleMesh* cutting,
         OverlayPieces(
             A, outlineA, b.B1, b.B2, b.B3, b.outline,
             [&](double x, double y) { return mesh.GetZ(i, x, y); },
-            [&](const Piece& p) {
+            [&](const OverlayPiece& p) {
               if (PointsEqual3D(p.a, p.b)) return;
               if (ends1.size() == ends1.capacity()) {
                 // Past the reserve: each doubling is mapped at once, in large pages

@@ -34,7 +34,7 @@ struct Face {
 };
 
 // False for a triangle without plan area or with a coordinate that is not finite.
-bool ReadFace(const TriangleMesh& m, std::int32_t i, Face& f) {
+bool ReadMeshFace(const TriangleMesh& m, std::int32_t i, Face& f) {
   m.GetTriangle(i, f.x[0], f.y[0], f.z[0], f.x[1], f.y[1], f.z[1], f.x[2], f.y[2], f.z[2]);
   for (int k = 0; k < 3; ++k) {
     if (!std::isfinite(f.x[k]) || !std::isfinite(f.y[k]) || !std::isfinite(f.z[k])) return false;
@@ -64,13 +64,13 @@ struct Vertex {
 };
 
 // A convex polygon of at most 3 + 3 corners (each clip by a half-plane adds at most one).
-struct Piece {
+struct VolumePiece {
   Vertex v[8];
   int n = 0;
 };
 
 // Keeps the part of `p` on the left of (or on) the line u -> w.
-void ClipLeft(const Piece& p, const Vertex& u, const Vertex& w, Piece& out) {
+void ClipLeft(const VolumePiece& p, const Vertex& u, const Vertex& w, VolumePiece& out) {
   out.n = 0;
   const double ex = w.x - u.x, ey = w.y - u.y;
   double s[8];
@@ -95,7 +95,7 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
   std::vector<PlanTriangle> plans(static_cast<std::size_t>(nb) + 1);
   for (std::int32_t j = 1; j <= nb; ++j) {
     Face& f = faces[static_cast<std::size_t>(j)];
-    const bool ok = ReadFace(b, j, f);
+    const bool ok = ReadMeshFace(b, j, f);
     // A box that is not finite is handed to every query: only those of triangles that
     // are not finite themselves.
     plans[static_cast<std::size_t>(j)] = PlanOf(f);
@@ -110,13 +110,13 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
   for (std::int32_t i = 1; i <= na; ++i) {
     if (progress != nullptr && !progress->Step(i)) return false;
     Face A;
-    if (!ReadFace(a, i, A)) continue;
+    if (!ReadMeshFace(a, i, A)) continue;
     const PlanTriangle plan = PlanOf(A);
     const PlanBox box = plan.Box();
     pairs.Candidates(plan, js);
     // Local plan coordinates about A's first corner.
     const double ox = A.x[0], oy = A.y[0];
-    Piece whole;
+    VolumePiece whole;
     whole.n = 3;
     for (int k = 0; k < 3; ++k) whole.v[k] = {A.x[k] - ox, A.y[k] - oy};
     for (const std::int32_t j : js) {
@@ -125,7 +125,7 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
       const PlanBox bb = PlanOf(B).Box();
       if (bb.xmin > box.xmax || bb.xmax < box.xmin || bb.ymin > box.ymax || bb.ymax < box.ymin) continue;
       const Vertex bv[3] = {{B.x[0] - ox, B.y[0] - oy}, {B.x[1] - ox, B.y[1] - oy}, {B.x[2] - ox, B.y[2] - oy}};
-      Piece p = whole, q;
+      VolumePiece p = whole, q;
       ClipLeft(p, bv[0], bv[1], q);
       if (q.n < 3) continue;
       ClipLeft(q, bv[1], bv[2], p);

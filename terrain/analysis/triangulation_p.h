@@ -18,6 +18,11 @@
 
 namespace mdv::terrain {
 
+// X, Y and Z all finite.
+inline bool AllFinite(double x, double y, double z) {
+  return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+}
+
 // Corners of a working triangle as indexes into Vertices; all three 0: cleared.
 struct IndexTriangle {
   std::int32_t A = 0;

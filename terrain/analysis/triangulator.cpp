@@ -116,10 +116,6 @@ Triangulator::~Triangulator() = default;
 
 namespace {
 
-bool Finite(double x, double y, double z) {
-  return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
-}
-
 // A ring of three or more vertices whose last is not its first gets its first again:
 // a ring left open (the convex hull command stored them so, and projects keep them)
 // would lose its closing side, and the points beside it with the triangles they make.
@@ -191,7 +187,7 @@ void Triangulator::LoadHull(PointList& Points, const ConstraintReader& Hull) {
     double x = 0, y = 0, z = 0, t = 0;
     Hull.GetPoint(k, x, y, z, t);
     // A vertex that is no place is left out; the ring closes over its neighbours.
-    if (!Finite(x, y, z)) {
+    if (!AllFinite(x, y, z)) {
       dropped_ = true;
       continue;
     }
@@ -257,7 +253,7 @@ void Triangulator::MergeOutside(PointList& Points, const PointList& Hull) {
     if (own[static_cast<size_t>(first[static_cast<size_t>(k)])]) continue;
     double x = 0, y = 0, z = 0, t = 0;
     Hull.GetPoint(k, x, y, z, t);
-    if (!Finite(x, y, z)) {
+    if (!AllFinite(x, y, z)) {
       dropped_ = true;
       continue;
     }
@@ -322,7 +318,7 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
         for (std::int32_t k = 1; k <= count; ++k) {
           double x = 0, y = 0, z = 0, t = 0;
           path.GetPoint(k, x, y, z, t);
-          if (!Finite(x, y, z)) {
+          if (!AllFinite(x, y, z)) {
             dropped_ = true;
             previous = 0;
             continue;
@@ -342,7 +338,7 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
           double x = 0, y = 0, z = 0, t = 0;
           hole.GetPoint(k, x, y, z, t);
           // As on the hull: the ring closes over a vertex that is no place.
-          if (!Finite(x, y, z)) {
+          if (!AllFinite(x, y, z)) {
             dropped_ = true;
             continue;
           }
@@ -361,14 +357,14 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   bool all_finite = true;
   const TerrainPoint* listed = Points.StoredPoints();
   for (std::int32_t i = 1; i <= survey_count; ++i) {
-    all_finite &= Finite(listed[i].X, listed[i].Y, listed[i].Z);
+    all_finite &= AllFinite(listed[i].X, listed[i].Y, listed[i].Z);
   }
   if (!all_finite) {
     finite_points = std::make_shared<PointList>();
     for (std::int32_t k = 1; k <= survey_count; ++k) {
       double x = 0, y = 0, z = 0, t = 0;
       Points.GetPoint(k, x, y, z, t);
-      if (Finite(x, y, z)) finite_points->AddVertex(x, y, z, t);
+      if (AllFinite(x, y, z)) finite_points->AddVertex(x, y, z, t);
     }
   }
   if (finite_points) dropped_ = true;
@@ -481,7 +477,7 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   if (own_bounds) ResetBounds(bounds);
   for (std::int32_t i = 1; i <= AllPointCount; ++i) {
     const TerrainPoint& p = stored[i];
-    if (!Finite(p.X, p.Y, p.Z)) continue;
+    if (!AllFinite(p.X, p.Y, p.Z)) continue;
     if (HullKind == 2) {
       const std::int16_t found = locator.Locate(p.X, p.Y);
       if (found != PolygonLocator::kUndecided) code = found;

@@ -28,13 +28,12 @@
 #include "terrain/model/geometry.h"
 #include "terrain/model/block_arena_p.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
 
 namespace {
-
-std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
 
 // Circumcentre of the plan triangle; false when it has no plan area. Worked relative
 // to the first vertex: squaring survey coordinates (x near 5e6) would cancel away

@@ -7,6 +7,7 @@
 #include "platform/host.h"
 #include "terrain/generators/anisotropic_mesher_p.h"
 #include "terrain/model/geometry.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain::mesher {
@@ -17,8 +18,6 @@ constexpr double kTolerance = 0.001;
 // Beyond this many cells a segment's or triangle's reach goes to a list searched always.
 constexpr std::int64_t kWideCells = 64;
 constexpr double kHuge = std::numeric_limits<double>::infinity();
-
-std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 // The place of edge e among a triangle's E0, E1, E2 (2 when it is neither of the first two).
 int SlotOf(const MesherTriangle& r, std::int32_t e) { return e == r.E0 ? 0 : e == r.E1 ? 1 : 2; }

@@ -12,6 +12,7 @@
 #include "terrain/generators/anisotropic_mesher_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -20,12 +21,6 @@ namespace mdv::terrain {
 namespace {
 
 using mesher::Mesher;
-
-bool Finite(double x, double y, double z) {
-  return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
-}
-
-std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 // Input points closer than this in X and in Y are one vertex (the mesher's FindVertex).
 constexpr double kInputTolerance = 0.001;
@@ -325,11 +320,11 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     for (std::int32_t i = 1; i <= Plist.Count(); ++i) {
       double x = 0, y = 0, z = 0;
       Plist.GetPoint(i, x, y, z);
-      if (Finite(x, y, z)) continue;
+      if (AllFinite(x, y, z)) continue;
       finite = std::make_shared<PointList>();
       for (std::int32_t k = 1; k <= Plist.Count(); ++k) {
         Plist.GetPoint(k, x, y, z);
-        if (Finite(x, y, z)) finite->AddVertex(x, y, z);
+        if (AllFinite(x, y, z)) finite->AddVertex(x, y, z);
       }
       break;
     }
@@ -344,7 +339,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
       for (std::int32_t k = 1; k <= c->Count(); ++k) {
         double x = 0, y = 0, z = 0;
         c->GetPoint(k, x, y, z);
-        if (!Finite(x, y, z)) continue;
+        if (!AllFinite(x, y, z)) continue;
         const std::int32_t found = Plist.FindPoint(x, y, 0.001, 0);
         if (found == 0) continue;
         double px = 0, py = 0, pz = 0;
@@ -361,7 +356,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     for (std::int32_t k = 1; k <= list.Count(); ++k) {
       double x = 0, y = 0, z = 0;
       list.GetPoint(k, x, y, z);
-      if (!Finite(x, y, z)) continue;
+      if (!AllFinite(x, y, z)) continue;
       minx = std::min(minx, x);
       maxx = std::max(maxx, x);
       miny = std::min(miny, y);
@@ -418,7 +413,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     for (std::int32_t k = 1; k <= c->Count(); ++k) {
       double x = 0, y = 0, z = 0;
       c->GetPoint(k, x, y, z);
-      if (!Finite(x, y, z)) {
+      if (!AllFinite(x, y, z)) {
         // No place: a line breaks there, a ring closes over it.
         dropped = true;
         if (!closed) previous = 0;
@@ -438,7 +433,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
   for (std::int32_t i = 1; i <= Plist.Count(); ++i) {
     double x = 0, y = 0, z = 0;
     Plist.GetPoint(i, x, y, z);
-    if (!Finite(x, y, z)) {
+    if (!AllFinite(x, y, z)) {
       dropped = true;
       continue;
     }
@@ -492,7 +487,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
       for (std::int32_t k = 1; k <= c->Count(); ++k) {
         double x = 0, y = 0, z = 0;
         c->GetPoint(k, x, y, z);
-        if (Finite(x, y, z)) ring.push_back({x - ox, y - oy});
+        if (AllFinite(x, y, z)) ring.push_back({x - ox, y - oy});
       }
       // The polygon test wants the ring closed.
       if (!ring.empty() && (std::abs(ring.front().X - ring.back().X) >= 0.001 ||

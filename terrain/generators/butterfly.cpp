@@ -7,6 +7,7 @@
 
 #include "terrain/generators/butterfly_p.h"
 #include "terrain/generators/generators.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/vertex_grid.h"
 
 namespace mdv::terrain {
@@ -14,8 +15,6 @@ namespace mdv::terrain {
 namespace butterfly {
 
 namespace {
-
-std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 void LinkTwins(std::vector<ButterflyCorner>& c) {
   for (std::size_t i = 1; i < c.size(); ++i) {
@@ -84,8 +83,6 @@ void PairCornerTwins(std::vector<ButterflyCorner>& c) {
 namespace {
 
 using butterfly::ButterflyCorner;
-
-std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 struct Vec {
   double x, y, z;

@@ -17,6 +17,7 @@
 #include "platform/host_objects.h"
 #include "terrain/model/geometry.h"
 #include "terrain/analysis/mesh_drawing_p.h"
+#include "terrain/model/table_index_p.h"
 
 namespace mdv::terrain {
 namespace {
@@ -25,8 +26,6 @@ constexpr std::size_t kRecord = 1024;
 constexpr int kFirstRecordFields = 146;  // columns 145-1020
 constexpr int kNextRecordFields = 170;   // columns 1-1020
 constexpr std::int32_t kVoid = -32767;   // this value and below mean no data
-
-std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
 
 // Columns a..b (1-based) of a record.
 std::string_view FixedField(std::string_view record, std::size_t a, std::size_t b) {

@@ -13,13 +13,12 @@
 #include "terrain/generators/kriging_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/quad_mesh.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/triangle_mesh.h"
 #include "terrain/model/vertex_grid.h"
 
 namespace mdv::terrain {
 namespace {
-
-std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 void NeedSize(std::size_t size, std::size_t needed) {
   if (size < needed) throw base::Error(base::kErrSubscript);

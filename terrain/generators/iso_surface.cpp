@@ -16,14 +16,13 @@
 #include "platform/host.h"
 #include "terrain/generators/generators.h"
 #include "terrain/generators/iso_surface_p.h"
+#include "terrain/model/table_index_p.h"
 
 namespace mdv::terrain {
 namespace {
 
 constexpr std::int32_t kTriangleLimit = 400000;
 constexpr int kRecordNumbers = 54;
-
-std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
 
 // Corner n (1..8) of the cube on node (i, j, k) as offsets.
 constexpr std::array<std::array<int, 3>, 8> kCorner = {{
@@ -43,7 +42,7 @@ struct Tables {
   CaseTable table;
 };
 
-Tables& State() {
+Tables& IsoTables() {
   static Tables tables;
   return tables;
 }
@@ -121,7 +120,7 @@ CaseTable ParseCaseTable(std::string_view text) {
 }
 
 const CaseTable& LoadCaseTable() {
-  Tables& s = State();
+  Tables& s = IsoTables();
   std::lock_guard<std::mutex> guard(s.lock);
   if (!s.loaded) {
     // A failed read or a malformed record leaves the tables unloaded: the next call

@@ -18,20 +18,19 @@
 #include "terrain/model/point_list.h"
 #include "terrain/model/quad_mesh.h"
 #include "terrain/model/status.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
 namespace {
 
-constexpr double kTolerance = 1e-7;       // zero distance and zero pivot
+constexpr double kZeroTolerance = 1e-7;       // zero distance and zero pivot
 constexpr double kPowerConstant = 9999.0;  // covariance of the power model at h = 0
 constexpr double kDegreesToRadians = 3.14159265358979 / 180;
 constexpr std::size_t kMaxData = 10000;
 constexpr std::int32_t kMaxSamples = 120;
 constexpr std::int32_t kMaxStructures = 4;
 constexpr std::int64_t kMaxDiscretisation = 64;
-
-std::size_t At(std::int64_t i) { return static_cast<std::size_t>(i); }
 
 // The nested structures with their rotations, built once per run.
 struct Variogram {
@@ -58,7 +57,7 @@ struct Variogram {
 
   double Cov(double x1, double y1, double x2, double y2) const {
     const double dx = x2 - x1, dy = y2 - y1;
-    if (dx * dx + dy * dy < kTolerance) return maxcov;
+    if (dx * dx + dy * dy < kZeroTolerance) return maxcov;
     double cov = 0;
     for (std::int32_t s = 0; s < nst; ++s) {
       const std::size_t i = At(s);
@@ -120,7 +119,7 @@ struct Variogram {
           break;
       }
     }
-    for (std::size_t i = 0; i < n; ++i) out[i] = h2[i] < kTolerance ? maxcov : out[i];
+    for (std::size_t i = 0; i < n; ++i) out[i] = h2[i] < kZeroTolerance ? maxcov : out[i];
   }
 };
 
@@ -325,7 +324,7 @@ int SolveKrigingSystem(int neq, std::span<double> a, std::span<double> r, std::s
   for (std::size_t k = 0; k + 1 < n; ++k) {
     const double* rk = &m[k * n];
     const double pivot = rk[k];
-    if (!(std::abs(pivot) >= kTolerance)) return static_cast<int>(k + 1);
+    if (!(std::abs(pivot) >= kZeroTolerance)) return static_cast<int>(k + 1);
     for (std::size_t i = k + 1; i < n; ++i) {
       const double f = rk[i] / pivot;
       if (f == 0) continue;
@@ -335,7 +334,7 @@ int SolveKrigingSystem(int neq, std::span<double> a, std::span<double> r, std::s
     }
   }
   const double last = m[n * n - 1];
-  if (!(std::abs(last) >= kTolerance)) return neq;
+  if (!(std::abs(last) >= kZeroTolerance)) return neq;
   for (std::size_t i = n; i-- > 0;) {
     const double* ri = &m[i * n];
     double sum = r[i];
@@ -403,7 +402,7 @@ int KTB2D(std::span<const double> X, std::span<const double> Y, std::span<const 
     for (std::size_t i = 0; i < At(ndb); ++i) {
       double c = model.Cov(xx, yy, xdb[i], ydb[i]);
       const double dx = xx - xdb[i], dy = yy - ydb[i];
-      if (dx * dx + dy * dy < kTolerance) c -= model.nugget;
+      if (dx * dx + dy * dy < kZeroTolerance) c -= model.nugget;
       cb += c;
     }
     return cb / static_cast<double>(ndb);

@@ -13,6 +13,7 @@
 #include "terrain/generators/generators.h"
 #include "terrain/generators/kriging_p.h"
 #include "terrain/model/dxf_output_p.h"
+#include "terrain/model/table_index_p.h"
 
 namespace mdv::terrain {
 namespace {
@@ -20,8 +21,6 @@ namespace {
 constexpr std::array<const char*, 2> kTypes = {"0- Block Kriging", "1- Point Kriging"};
 constexpr std::array<const char*, 5> kModels = {"0-<none>", "1-Spherical", "2-Exponential", "3-Gaussian",
                                                 "4-Power/Linear"};
-
-std::size_t At(int i) { return static_cast<std::size_t>(i); }
 
 std::string Decimals4(double v) { return DotDecimalText(v, 4); }
 

@@ -17,6 +17,16 @@ namespace mdv::terrain::dispatch {
 
 using Args = std::span<base::Variant>;
 
+constexpr base::InvokeKind kMethod = base::InvokeKind::Method;
+constexpr base::InvokeKind kGet = base::InvokeKind::PropertyGet;
+constexpr base::InvokeKind kLet = base::InvokeKind::PropertyLet;
+
+// The new value of a property let: the last argument.
+inline const base::Variant& NewValue(Args a) {
+  if (a.empty()) throw base::Error(base::kErrWrongArguments);
+  return a.back();
+}
+
 inline double D(Args a, std::size_t i) { return base::RequiredArg(a, i).ToDouble(); }
 inline std::int32_t L(Args a, std::size_t i) { return base::RequiredArg(a, i).ToLong(); }
 inline bool B(Args a, std::size_t i) { return base::RequiredArg(a, i).ToBool(); }

@@ -14,6 +14,7 @@
 #include "base/dxf_line_types.h"
 #include "base/error.h"
 #include "base/numbers.h"
+#include "terrain/model/crlf_lines_p.h"
 #include "terrain/model/dxf_output_p.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
@@ -22,18 +23,12 @@ namespace mdv::terrain {
 
 namespace {
 
-constexpr std::string_view kEol = "\r\n";
 constexpr int kMaxCount = 14;
-
-void Line(std::string& out, std::string_view text) {
-  out += text;
-  out += kEol;
-}
 
 // Group code and value, each on its own line.
 void Pair(std::string& out, std::string_view code, std::string_view value) {
-  Line(out, code);
-  Line(out, value);
+  AppendCrLfLine(out, code);
+  AppendCrLfLine(out, value);
 }
 
 void Pair(std::string& out, std::string_view code, double value) {

@@ -11,13 +11,12 @@
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/plane_elevation_p.h"
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/triangle_index.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
 namespace {
-
-std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 // The most rounding a plane's elevation may carry to be read, in map units.
 constexpr double kSoundPlane = 1e-7;
@@ -196,7 +195,7 @@ double SideDistance2(double ax, double ay, double bx, double by) {
 
 // Whether (X, Y) lies within `reach` of the triangle's closed outline (its sides as
 // segments, worked out relative to the point).
-bool WithinReach(const MeshTriangle& t, double X, double Y, double reach) {
+bool TriangleWithinReach(const MeshTriangle& t, double X, double Y, double reach) {
   if (InOutline(t, X, Y)) return true;
   const double px[3] = {t.V1.X - X, t.V2.X - X, t.V3.X - X};
   const double py[3] = {t.V1.Y - Y, t.V2.Y - Y, t.V3.Y - Y};
@@ -284,7 +283,7 @@ std::int32_t TriangleMesh::TriangleAtAndZ(double X, double Y, double DefaultValu
   if (near_only) {
     // Within the index's filing margin, so its candidates still hold every answer.
     reach = std::min(reach, 0.001);
-    auto near = [&](std::int32_t t) { return WithinReach(tris[At(t)], X, Y, reach); };
+    auto near = [&](std::int32_t t) { return TriangleWithinReach(tris[At(t)], X, Y, reach); };
     if (const TriangleIndex* index = Locator(X, Y)) {
       at = index->FindFirst(X, Y, near);
     } else if (!BeyondReach(X, Y)) {
@@ -338,7 +337,7 @@ double TriangleMesh::ElevationIn(std::int32_t at, double X, double Y, double rea
     // Another triangle within the reach with a sound plane, the first in index order.
     auto takes = [&](std::int32_t s) {
       const MeshTriangle& u = tris[At(s)];
-      return WithinReach(u, X, Y, reach) && SoundPlaneElevation(u.V1, u.V2, u.V3, X, Y, z);
+      return TriangleWithinReach(u, X, Y, reach) && SoundPlaneElevation(u.V1, u.V2, u.V3, X, Y, z);
     };
     if (const TriangleIndex* index = Locator(X, Y)) {
       found = index->FindFirst(X, Y, takes);

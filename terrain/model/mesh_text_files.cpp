@@ -16,6 +16,7 @@
 #include "base/atomic_file.h"
 #include "base/numbers.h"
 #include "base/text_records.h"
+#include "terrain/model/crlf_lines_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -27,7 +28,7 @@ namespace {
 // (2.125 -> 2.12, 2.375 -> 2.38). Scaling and nearbyint answer directly unless the
 // scaled value lies next to a half, where the product's own rounding could decide the
 // tie; there the exact decimal conversion decides.
-double RoundHalfEven(double value, int decimals) {
+double RoundDecimalsHalfEven(double value, int decimals) {
   const double scale = decimals == 2 ? 100.0 : 10000.0;
   const double scaled = value * scale;
   if (!std::isfinite(scaled)) return value;
@@ -46,7 +47,7 @@ double RoundHalfEven(double value, int decimals) {
 // The shortest text of a rounded number, "." as the decimal point, a zero before a
 // leading point; never "-0".
 std::string VrmlNumber(double value) {
-  return base::CStr(RoundHalfEven(value, 2), base::LeadingZero::kKeep);
+  return base::CStr(RoundDecimalsHalfEven(value, 2), base::LeadingZero::kKeep);
 }
 
 // Local date and time; the system's own date format is not portable, so a fixed one.
@@ -57,11 +58,6 @@ std::string DateLine() {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
   return text;
-}
-
-void Line(std::string& out, std::string_view text) {
-  out += text;
-  out += "\r\n";
 }
 
 }  // namespace
@@ -94,13 +90,13 @@ void TriangleMesh::SaveToTXT(const std::string& File, double& Scala, bool OpenFo
     }
     out.Field(static_cast<double>(t.Group));
     for (std::size_t k = 1; k <= 3; ++k) {
-      out.Field(RoundHalfEven(corners[k].X, 2));
-      out.Field(RoundHalfEven(corners[k].Y, 2));
-      out.Field(RoundHalfEven(corners[k].Z, 2));
+      out.Field(RoundDecimalsHalfEven(corners[k].X, 2));
+      out.Field(RoundDecimalsHalfEven(corners[k].Y, 2));
+      out.Field(RoundDecimalsHalfEven(corners[k].Z, 2));
     }
     for (std::size_t k = 1; k <= 3; ++k) {
-      out.Field(RoundHalfEven(uv[k].X, 4));
-      out.Field(RoundHalfEven(uv[k].Y, 4));
+      out.Field(RoundDecimalsHalfEven(uv[k].X, 4));
+      out.Field(RoundDecimalsHalfEven(uv[k].Y, 4));
     }
     out.Field(static_cast<double>(t.Color));
     out.EndRecord();
@@ -114,27 +110,27 @@ void TriangleMesh::SaveToTXT(const std::string& File, double& Scala, bool OpenFo
 
 void TriangleMesh::SaveToWRL(const std::string& File) const {
   std::string out;
-  Line(out, "#VRML V2.0 utf8");
-  Line(out, "# Mendrova terrain library: triangle mesh");
+  AppendCrLfLine(out, "#VRML V2.0 utf8");
+  AppendCrLfLine(out, "# Mendrova terrain library: triangle mesh");
   out += '#';
-  Line(out, DateLine());
-  Line(out, "");
-  Line(out, "#tx 0");
-  Line(out, "#ty 0");
-  Line(out, "NavigationInfo {headlight TRUE speed 300}");
-  Line(out, "Transform { children");
-  Line(out, "    Shape {");
-  Line(out, "        appearance");
-  Line(out, "        Appearance {");
-  Line(out, "            material");
-  Line(out, "            Material { ambientIntensity 0.5  diffuseColor   0 .8 .5}}");
-  Line(out, "");
-  Line(out, "");
-  Line(out, "geometry  DEF Default_DEF_Name");
-  Line(out, " IndexedFaceSet { ");
-  Line(out, "  coord Coordinate { ");
-  Line(out, "point [");
-  Line(out, "");
+  AppendCrLfLine(out, DateLine());
+  AppendCrLfLine(out, "");
+  AppendCrLfLine(out, "#tx 0");
+  AppendCrLfLine(out, "#ty 0");
+  AppendCrLfLine(out, "NavigationInfo {headlight TRUE speed 300}");
+  AppendCrLfLine(out, "Transform { children");
+  AppendCrLfLine(out, "    Shape {");
+  AppendCrLfLine(out, "        appearance");
+  AppendCrLfLine(out, "        Appearance {");
+  AppendCrLfLine(out, "            material");
+  AppendCrLfLine(out, "            Material { ambientIntensity 0.5  diffuseColor   0 .8 .5}}");
+  AppendCrLfLine(out, "");
+  AppendCrLfLine(out, "");
+  AppendCrLfLine(out, "geometry  DEF Default_DEF_Name");
+  AppendCrLfLine(out, " IndexedFaceSet { ");
+  AppendCrLfLine(out, "  coord Coordinate { ");
+  AppendCrLfLine(out, "point [");
+  AppendCrLfLine(out, "");
   // VRML's y axis points up: (X, Y, Z) becomes (X, Z, -Y).
   for (std::size_t i = 1; i < points().size(); ++i) {
     const TerrainPoint& p = points()[i];
@@ -143,13 +139,13 @@ void TriangleMesh::SaveToWRL(const std::string& File) const {
     out += VrmlNumber(p.Z);
     out += ' ';
     out += VrmlNumber(-p.Y);
-    Line(out, ",");
+    AppendCrLfLine(out, ",");
   }
-  Line(out, "");
-  Line(out, "]");
-  Line(out, "}");
-  Line(out, "coordIndex  [ ");
-  Line(out, "");
+  AppendCrLfLine(out, "");
+  AppendCrLfLine(out, "]");
+  AppendCrLfLine(out, "}");
+  AppendCrLfLine(out, "coordIndex  [ ");
+  AppendCrLfLine(out, "");
   // V2, V1, V3 keeps the faces' orientation after the mirror of the axis change.
   const std::int32_t n = triangles_.count();
   for (std::int32_t i = 1; i <= n; ++i) {
@@ -162,13 +158,13 @@ void TriangleMesh::SaveToWRL(const std::string& File) const {
     out += std::to_string(a - 1);
     out += ", ";
     out += std::to_string(c - 1);
-    Line(out, ", -1, ");
+    AppendCrLfLine(out, ", -1, ");
   }
-  Line(out, "");
-  Line(out, "]");
-  Line(out, "}");
-  Line(out, "}");
-  Line(out, "}");
+  AppendCrLfLine(out, "");
+  AppendCrLfLine(out, "]");
+  AppendCrLfLine(out, "}");
+  AppendCrLfLine(out, "}");
+  AppendCrLfLine(out, "}");
   base::WriteFileAtomic(File, out);
 }
 

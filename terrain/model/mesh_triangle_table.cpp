@@ -14,12 +14,12 @@ namespace mdv::terrain {
 namespace {
 
 // Bit for bit: -0 and +0 differ, a NaN equals its own copy.
-bool Same(double a, double b) {
+bool SameBits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 bool SamePlace(const TerrainPoint& a, const TerrainPoint& b) {
-  return Same(a.X, b.X) && Same(a.Y, b.Y) && Same(a.Z, b.Z);
+  return SameBits(a.X, b.X) && SameBits(a.Y, b.Y) && SameBits(a.Z, b.Z);
 }
 
 }  // namespace
@@ -27,7 +27,7 @@ bool SamePlace(const TerrainPoint& a, const TerrainPoint& b) {
 std::int32_t MeshTriangleTable::Named(const TerrainPoint& v) const {
   if (!(v.T >= 0 && v.T < static_cast<double>(points_.size()))) return -1;
   const auto k = static_cast<std::int32_t>(v.T);
-  if (!Same(static_cast<double>(k), v.T)) return -1;
+  if (!SameBits(static_cast<double>(k), v.T)) return -1;
   return SamePlace(points_[static_cast<std::size_t>(k)], v) ? k : -1;
 }
 

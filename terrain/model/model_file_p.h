@@ -24,6 +24,9 @@
 
 namespace mdv::terrain {
 
+// A point record in the files: X, Y, Z, T as f64.
+constexpr std::size_t kPointRecordBytes = 32;
+
 // Bytes as they stand, for the streamed writes.
 void WriteBytes(std::ostream& out, std::string_view bytes);
 

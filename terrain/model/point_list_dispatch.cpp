@@ -20,23 +20,9 @@ namespace mdv::terrain {
 using base::InvokeKind;
 using base::RequiredArg;
 using base::Variant;
-using namespace dispatch;
-
-namespace {
-
-constexpr InvokeKind kMethod = InvokeKind::Method;
-constexpr InvokeKind kGet = InvokeKind::PropertyGet;
-constexpr InvokeKind kLet = InvokeKind::PropertyLet;
-
-// The new value of a property let: the last argument.
-const Variant& NewValue(Args a) {
-  if (a.empty()) throw base::Error(base::kErrWrongArguments);
-  return a.back();
-}
-
-}  // namespace
 
 std::vector<base::DispatchMember<PointList>> PointList::Members() {
+  using namespace dispatch;
   using Args = std::span<Variant>;
   return {
       {"Model", InvokeKind::PropertyGet, [](PointList& p, Args) { return Variant(static_cast<std::int32_t>(p.Model)); }},

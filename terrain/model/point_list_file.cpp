@@ -26,7 +26,6 @@ namespace {
 
 // The point tables go to and from the files in one copy: a TerrainPoint in memory is
 // the 32-byte record.
-constexpr std::size_t kPointRecordBytes = 32;
 static_assert(sizeof(TerrainPoint) == kPointRecordBytes);
 static_assert(std::is_trivially_copyable_v<TerrainPoint>);
 constexpr std::size_t kPointChunk = 4096;

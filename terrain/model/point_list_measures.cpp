@@ -139,7 +139,7 @@ struct Hit {
   std::int32_t i = 0;
 };
 
-bool Finite(const TerrainPoint& p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
+bool PlanFinite(const TerrainPoint& p) { return std::isfinite(p.X) && std::isfinite(p.Y); }
 
 // Below this many vertex tests the plain scan is quicker than building a grid.
 constexpr std::int64_t kIndexedRelationWork = std::int64_t{1} << 16;
@@ -156,7 +156,7 @@ class PlanGrid {
     std::int32_t finite = 0;
     for (std::int32_t i = 1; i <= n; ++i) {
       const TerrainPoint& p = pts[static_cast<std::size_t>(i)];
-      if (!Finite(p)) continue;
+      if (!PlanFinite(p)) continue;
       ++finite;
       x0 = std::min(x0, p.X);
       x1 = std::max(x1, p.X);
@@ -183,7 +183,7 @@ class PlanGrid {
     std::vector<std::int32_t> cell_of(static_cast<std::size_t>(n) + 1, -1);
     for (std::int32_t i = 1; i <= n; ++i) {
       const TerrainPoint& p = pts[static_cast<std::size_t>(i)];
-      if (!Finite(p)) continue;
+      if (!PlanFinite(p)) continue;
       const std::int32_t c = CellY(p.Y) * nx_ + CellX(p.X);
       cell_of[static_cast<std::size_t>(i)] = c;
       ++start_[static_cast<std::size_t>(c) + 1];
@@ -498,7 +498,7 @@ std::int32_t PointList::PointListRelations(const PointList& pCon,
     const TerrainPoint& A1 = con[static_cast<std::size_t>(j)];
     const TerrainPoint& A2 = con[static_cast<std::size_t>(j == nc ? 1 : j + 1)];
     bool found = false;
-    const Hit hit = grid && Finite(A1) && Finite(A2) ? PointsRound(*grid, points_, A1, A2, found)
+    const Hit hit = grid && PlanFinite(A1) && PlanFinite(A2) ? PointsRound(*grid, points_, A1, A2, found)
                                                      : plain_round(A1, A2, found);
     if (hit.code != 0) {
       if (PointWithError) *PointWithError = hit.i;

@@ -258,7 +258,7 @@ void KeepUnownedPoints(PointTable& points, PropertyBag& props, std::int32_t n,
 }
 
 // Progress of step `done` out of `total`, as a whole percentage at most 100.
-std::int32_t Percent(std::int32_t done, std::int32_t total) {
+std::int32_t PercentDone(std::int32_t done, std::int32_t total) {
   return std::min<std::int32_t>(100, base::CLng(static_cast<double>(done) / total * 100));
 }
 
@@ -476,7 +476,7 @@ std::int32_t PointList::Reduce(std::int32_t Mode, double xTol, double yTol, doub
 
   Status& status = CurrentStatus();
   for (std::int32_t i = 1; i <= n; ++i) {
-    status.SendEvents(Percent(i, n), true);
+    status.SendEvents(PercentDone(i, n), true);
     if (TakeCancel()) {
       set_marks_before(i);
       LastErrorCode = ecInterruptByUser;
@@ -491,7 +491,7 @@ std::int32_t PointList::Reduce(std::int32_t Mode, double xTol, double yTol, doub
   std::int32_t written = 0;
   std::size_t read = 1;
   while (written < count) {
-    status.SendEvents(Percent(written, count), true);
+    status.SendEvents(PercentDone(written, count), true);
     if (TakeCancel()) {
       // The unvisited tail moves down behind the compacted head, as the shifting left it.
       const std::size_t tail = points_.size() - read;

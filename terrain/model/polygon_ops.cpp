@@ -17,12 +17,8 @@ namespace {
 // at the end: the rounding of the results depends on it.
 constexpr double kShrinkShift = 100000;
 
-bool Near(const PlanPoint& a, const PlanPoint& b) {
+bool NearInPlan(const PlanPoint& a, const PlanPoint& b) {
   return std::abs(a.X - b.X) < kGeomTolerance && std::abs(a.Y - b.Y) < kGeomTolerance;
-}
-
-int Turn(const PlanPoint& a, const PlanPoint& b, const PlanPoint& c) {
-  return Orient2d(a.X, a.Y, b.X, b.Y, c.X, c.Y);
 }
 
 // c lies on the segment a-b, given that the three are in a row.
@@ -34,7 +30,7 @@ bool Within(const PlanPoint& a, const PlanPoint& b, const PlanPoint& c) {
 }  // namespace
 
 bool PlanSegmentsMeet(const PlanPoint& a, const PlanPoint& b, const PlanPoint& c, const PlanPoint& d) {
-  const int o1 = Turn(a, b, c), o2 = Turn(a, b, d), o3 = Turn(c, d, a), o4 = Turn(c, d, b);
+  const int o1 = PlanTurn(a, b, c), o2 = PlanTurn(a, b, d), o3 = PlanTurn(c, d, a), o4 = PlanTurn(c, d, b);
   if (o1 * o2 < 0 && o3 * o4 < 0) return true;
   return (o1 == 0 && Within(a, b, c)) || (o2 == 0 && Within(a, b, d)) || (o3 == 0 && Within(c, d, a)) ||
          (o4 == 0 && Within(c, d, b));
@@ -176,12 +172,12 @@ bool ShrinkPolygon(std::span<TerrainPoint> Pts, std::int32_t n, double d) {
 RingClose ClosedRing(std::span<const PlanPoint> ring) {
   RingClose kept{0, ring.size()};
   std::size_t n = ring.size();
-  while (n > 1 && Near(ring[0], ring[n - 1])) --n;
+  while (n > 1 && NearInPlan(ring[0], ring[n - 1])) --n;
   if (n < 4) return kept;
   std::size_t second = 1;
-  while (second < n && Near(ring[second], ring[0])) ++second;
+  while (second < n && NearInPlan(ring[second], ring[0])) ++second;
   std::size_t prev = n - 2;
-  while (prev > second && Near(ring[prev], ring[n - 1])) --prev;
+  while (prev > second && NearInPlan(ring[prev], ring[n - 1])) --prev;
   if (prev <= second) return kept;
   constexpr double kClick = 0.005;
   auto lands_on = [&](const PlanPoint& p, const PlanPoint& a, const PlanPoint& b) {
@@ -199,9 +195,9 @@ std::vector<PlanPoint> RingCorners(std::span<const PlanPoint> ring, bool* revers
   std::vector<PlanPoint> c;
   for (const PlanPoint& p : ring) {
     if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return {};
-    if (c.empty() || !Near(c.back(), p)) c.push_back(p);
+    if (c.empty() || !NearInPlan(c.back(), p)) c.push_back(p);
   }
-  while (c.size() > 1 && Near(c.front(), c.back())) c.pop_back();
+  while (c.size() > 1 && NearInPlan(c.front(), c.back())) c.pop_back();
   if (c.size() < 3) return {};
   // Twice the area, about the first corner so that survey coordinates keep their digits.
   double area = 0;

@@ -14,22 +14,17 @@
 #include "terrain/model/geometry.h"
 #include "terrain/model/polygon_ops.h"
 #include "terrain/model/ring_offset_p.h"
+#include "terrain/model/table_index_p.h"
 
 namespace mdv::terrain {
 
 namespace {
 
-std::size_t Z(std::int64_t i) { return static_cast<std::size_t>(i); }
-
-int Turn(const PlanPoint& a, const PlanPoint& b, const PlanPoint& c) {
-  return Orient2d(a.X, a.Y, b.X, b.Y, c.X, c.Y);
-}
-
 double Dist(const PlanPoint& a, const PlanPoint& b) { return std::hypot(b.X - a.X, b.Y - a.Y); }
 
 // A segment between two of the points numbered by the offset: corners 0..m-1, offset
 // corners m..2m-1.
-struct Piece {
+struct OffsetPiece {
   std::int32_t a, b;
   double x0, y0, x1, y1;  // box
 };
@@ -39,11 +34,11 @@ struct Piece {
 // keep apart.
 std::optional<std::array<std::size_t, 2>> PiecesMeet(const std::vector<PlanPoint>& pts,
                                                      const std::vector<std::array<std::int32_t, 2>>& ends) {
-  std::vector<Piece> pieces;
+  std::vector<OffsetPiece> pieces;
   pieces.reserve(ends.size());
   for (const auto& e : ends) {
-    const PlanPoint& p = pts[Z(e[0])];
-    const PlanPoint& q = pts[Z(e[1])];
+    const PlanPoint& p = pts[At(e[0])];
+    const PlanPoint& q = pts[At(e[1])];
     pieces.push_back({e[0], e[1], std::min(p.X, q.X), std::min(p.Y, q.Y), std::max(p.X, q.X), std::max(p.Y, q.Y)});
   }
   // Sweep by the boxes' left edges: only pieces whose boxes overlap in X are paired.
@@ -51,16 +46,16 @@ std::optional<std::array<std::size_t, 2>> PiecesMeet(const std::vector<PlanPoint
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) { return pieces[i].x0 < pieces[j].x0; });
   for (std::size_t oi = 0; oi < order.size(); ++oi) {
-    const Piece& u = pieces[order[oi]];
+    const OffsetPiece& u = pieces[order[oi]];
     for (std::size_t oj = oi + 1; oj < order.size(); ++oj) {
-      const Piece& v = pieces[order[oj]];
+      const OffsetPiece& v = pieces[order[oj]];
       if (v.x0 > u.x1) break;
       if (v.y0 > u.y1 || u.y0 > v.y1) continue;
       const std::array<std::size_t, 2> met{std::min(order[oi], order[oj]), std::max(order[oi], order[oj])};
-      const PlanPoint& a = pts[Z(u.a)];
-      const PlanPoint& b = pts[Z(u.b)];
-      const PlanPoint& c = pts[Z(v.a)];
-      const PlanPoint& d = pts[Z(v.b)];
+      const PlanPoint& a = pts[At(u.a)];
+      const PlanPoint& b = pts[At(u.b)];
+      const PlanPoint& c = pts[At(v.a)];
+      const PlanPoint& d = pts[At(v.b)];
       std::int32_t shared = -1;
       if (u.a == v.a || u.a == v.b) shared = u.a;
       if (u.b == v.a || u.b == v.b) shared = shared < 0 ? u.b : -2;
@@ -70,10 +65,10 @@ std::optional<std::array<std::size_t, 2>> PiecesMeet(const std::vector<PlanPoint
         continue;
       }
       // Sharing an end: they must not run along one another from it.
-      const PlanPoint& s = pts[Z(shared)];
-      const PlanPoint& uo = pts[Z(u.a == shared ? u.b : u.a)];
-      const PlanPoint& vo = pts[Z(v.a == shared ? v.b : v.a)];
-      if (Turn(s, uo, vo) == 0 && (uo.X - s.X) * (vo.X - s.X) + (uo.Y - s.Y) * (vo.Y - s.Y) > 0) return met;
+      const PlanPoint& s = pts[At(shared)];
+      const PlanPoint& uo = pts[At(u.a == shared ? u.b : u.a)];
+      const PlanPoint& vo = pts[At(v.a == shared ? v.b : v.a)];
+      if (PlanTurn(s, uo, vo) == 0 && (uo.X - s.X) * (vo.X - s.X) + (uo.Y - s.Y) * (vo.Y - s.Y) > 0) return met;
     }
   }
   return std::nullopt;
@@ -164,7 +159,7 @@ class Front {
   void Capture();
   // --- reach
   double Along(std::int32_t k, const PlanPoint& p) const {
-    return (p.X - c_[Z(k)].X) * e_[Z(k)].X + (p.Y - c_[Z(k)].Y) * e_[Z(k)].Y;
+    return (p.X - c_[At(k)].X) * e_[At(k)].X + (p.Y - c_[At(k)].Y) * e_[At(k)].Y;
   }
   // --- limit
   void LimitHere(double when, const PlanPoint& at) {
@@ -173,8 +168,8 @@ class Front {
   }
   PlanPoint Absolute(const PlanPoint& p) const { return {o_.X + p.X, o_.Y + p.Y}; }
   bool Inward(std::int32_t i) const {
-    const PlanPoint& el = e_[Z(front_[Z(i)].left)];
-    const PlanPoint& er = e_[Z(front_[Z(i)].right)];
+    const PlanPoint& el = e_[At(front_[At(i)].left)];
+    const PlanPoint& er = e_[At(front_[At(i)].right)];
     return el.X * er.Y - el.Y * er.X < 0;
   }
   // Closes side k's current piece at now_ (history runs).
@@ -228,40 +223,40 @@ RingOffset Front::Run(const std::vector<std::vector<std::int32_t>>* reach_sides,
       const auto [i, j] = *met;
       out_.crossing = true;
       out_.limit_sides = {static_cast<std::int32_t>(i), static_cast<std::int32_t>(j)};
-      out_.limit_at = MeetingPoint(pts[i], pts[(i + 1) % Z(m)], pts[j], pts[(j + 1) % Z(m)]);
+      out_.limit_at = MeetingPoint(pts[i], pts[(i + 1) % At(m)], pts[j], pts[(j + 1) % At(m)]);
       return out_;
     }
   }
   // Local coordinates about the first corner, so that survey coordinates keep their digits.
   o_ = corners_[0];
-  c_.resize(Z(m)), e_.resize(Z(m)), n_.resize(Z(m)), reach_.resize(Z(m));
+  c_.resize(At(m)), e_.resize(At(m)), n_.resize(At(m)), reach_.resize(At(m));
   for (std::int32_t k = 0; k < m; ++k) {
-    c_[Z(k)] = {corners_[Z(k)].X - o_.X, corners_[Z(k)].Y - o_.Y};
-    scale_ = std::max({scale_, std::abs(c_[Z(k)].X), std::abs(c_[Z(k)].Y)});
+    c_[At(k)] = {corners_[At(k)].X - o_.X, corners_[At(k)].Y - o_.Y};
+    scale_ = std::max({scale_, std::abs(c_[At(k)].X), std::abs(c_[At(k)].Y)});
   }
   for (std::int32_t k = 0; k < m; ++k) {
-    const PlanPoint& a = c_[Z(k)];
-    const PlanPoint& b = c_[Z((k + 1) % m)];
+    const PlanPoint& a = c_[At(k)];
+    const PlanPoint& b = c_[At((k + 1) % m)];
     const double len = std::hypot(b.X - a.X, b.Y - a.Y);
     if (!(len > 0)) return out_;
-    e_[Z(k)] = {(b.X - a.X) / len, (b.Y - a.Y) / len};
-    n_[Z(k)] = {-e_[Z(k)].Y, e_[Z(k)].X};
-    reach_[Z(k)] = {0, len};
+    e_[At(k)] = {(b.X - a.X) / len, (b.Y - a.Y) / len};
+    n_[At(k)] = {-e_[At(k)].Y, e_[At(k)].X};
+    reach_[At(k)] = {0, len};
   }
 
-  front_.resize(Z(m));
-  side_start_.resize(Z(m));
-  side_version_.assign(Z(m), 0);
-  side_alive_.assign(Z(m), true);
+  front_.resize(At(m));
+  side_start_.resize(At(m));
+  side_version_.assign(At(m), 0);
+  side_alive_.assign(At(m), true);
   for (std::int32_t k = 0; k < m; ++k) {
-    FrontCorner& f = front_[Z(k)];
-    f.p = c_[Z(k)];
+    FrontCorner& f = front_[At(k)];
+    f.p = c_[At(k)];
     f.prev = (k + m - 1) % m, f.next = (k + 1) % m;
     f.left = f.prev, f.right = k;
     f.start = k, f.from = k;
-    side_start_[Z(k)] = k;
+    side_start_[At(k)] = k;
     // A spike: the offset closes up at once.
-    if (!CornerVelocity(n_[Z(f.left)], n_[Z(f.right)], f.v)) {
+    if (!CornerVelocity(n_[At(f.left)], n_[At(f.right)], f.v)) {
       out_.spike = true;
       out_.limit_sides = {f.left, f.right};
       LimitHere(0, f.p);
@@ -269,8 +264,8 @@ RingOffset Front::Run(const std::vector<std::vector<std::int32_t>>* reach_sides,
     }
   }
   if (history_) {
-    death_.assign(Z(m), HUGE_VAL);
-    piece_from_.assign(Z(m), 0);
+    death_.assign(At(m), HUGE_VAL);
+    piece_from_.assign(At(m), 0);
   }
   alive_ = m;
   ran_ = true;
@@ -300,7 +295,7 @@ RingOffset Front::Run(const std::vector<std::vector<std::int32_t>>* reach_sides,
   if (history_) {
     end_ = limited_ ? now_ : HUGE_VAL;
     for (std::int32_t k = 0; k < m; ++k) {
-      if (side_alive_[Z(k)]) EndPiece(k);
+      if (side_alive_[At(k)]) EndPiece(k);
     }
     for (std::size_t i = 0; i < front_.size(); ++i) death_[i] = std::min(death_[i], end_);
   }
@@ -315,46 +310,46 @@ RingOffset Front::Run(const std::vector<std::vector<std::int32_t>>* reach_sides,
 }
 
 void Front::ScheduleSide(std::int32_t k) {
-  const std::int32_t version = ++side_version_[Z(k)];
-  const FrontCorner& a = front_[Z(side_start_[Z(k)])];
-  const FrontCorner& b = front_[Z(a.next)];
+  const std::int32_t version = ++side_version_[At(k)];
+  const FrontCorner& a = front_[At(side_start_[At(k)])];
+  const FrontCorner& b = front_[At(a.next)];
   const PlanPoint pa = a.At(now_), pb = b.At(now_);
-  const double len = (pb.X - pa.X) * e_[Z(k)].X + (pb.Y - pa.Y) * e_[Z(k)].Y;
-  const double rate = (b.v.X - a.v.X) * e_[Z(k)].X + (b.v.Y - a.v.Y) * e_[Z(k)].Y;
+  const double len = (pb.X - pa.X) * e_[At(k)].X + (pb.Y - pa.Y) * e_[At(k)].Y;
+  const double rate = (b.v.X - a.v.X) * e_[At(k)].X + (b.v.Y - a.v.Y) * e_[At(k)].Y;
   if (rate < 0) events_.push({now_ + std::max(len, 0.0) / -rate, 0, k, version});
 }
 
 // An inward corner may reach the offset of any side but its own two.
 void Front::ScheduleReaches(std::int32_t i) {
   if (history_ || !Inward(i)) return;
-  const FrontCorner& r = front_[Z(i)];
+  const FrontCorner& r = front_[At(i)];
   const PlanPoint p = r.At(now_);
   auto weigh = [&](std::int32_t k) {
-    if (!side_alive_[Z(k)] || k == r.left || k == r.right) return;
-    const double s0 = (p.X - c_[Z(k)].X) * n_[Z(k)].X + (p.Y - c_[Z(k)].Y) * n_[Z(k)].Y - now_;
-    const double ds = r.v.X * n_[Z(k)].X + r.v.Y * n_[Z(k)].Y - 1;
+    if (!side_alive_[At(k)] || k == r.left || k == r.right) return;
+    const double s0 = (p.X - c_[At(k)].X) * n_[At(k)].X + (p.Y - c_[At(k)].Y) * n_[At(k)].Y - now_;
+    const double ds = r.v.X * n_[At(k)].X + r.v.Y * n_[At(k)].Y - 1;
     if (ds < 0 && s0 > -1e-9 * scale_) events_.push({now_ + std::max(s0, 0.0) / -ds, 1, i, k});
   };
   if (reach_sides_ == nullptr) {
     for (std::int32_t k = 0; k < m_; ++k) weigh(k);
-  } else if (Z(i) < reach_sides_->size()) {
-    for (const std::int32_t k : (*reach_sides_)[Z(i)]) weigh(k);
+  } else if (At(i) < reach_sides_->size()) {
+    for (const std::int32_t k : (*reach_sides_)[At(i)]) weigh(k);
   }
 }
 
 // A real meeting only when the point reached lies on what is left of that side.
 bool Front::CornerReachesSide(const FrontEvent& ev) {
-  const FrontCorner& r = front_[Z(ev.a)];
+  const FrontCorner& r = front_[At(ev.a)];
   const std::int32_t k = ev.b;
-  if (!r.alive || !side_alive_[Z(k)]) return false;
-  const FrontCorner& a = front_[Z(side_start_[Z(k)])];
-  const FrontCorner& b = front_[Z(a.next)];
+  if (!r.alive || !side_alive_[At(k)]) return false;
+  const FrontCorner& a = front_[At(side_start_[At(k)])];
+  const FrontCorner& b = front_[At(a.next)];
   const PlanPoint h = r.At(ev.t);
   const double u = Along(k, h), ua = Along(k, a.At(ev.t)), ub = Along(k, b.At(ev.t)), slack = 1e-9 * scale_;
   if (u < ua - slack || u > ub + slack) return false;
   // At the far end of a neighbour's other side it is the side between them that
   // vanishes, whichever rounding comes first.
-  if ((side_start_[Z(k)] == r.next && u < ua + slack) || (a.next == r.prev && u > ub - slack)) return false;
+  if ((side_start_[At(k)] == r.next && u < ua + slack) || (a.next == r.prev && u > ub - slack)) return false;
   out_.limit_corner = r.from;
   out_.limit_sides = {k, -1};
   LimitHere(ev.t, h);
@@ -362,18 +357,18 @@ bool Front::CornerReachesSide(const FrontEvent& ev) {
 }
 
 void Front::EndPiece(std::int32_t k) {
-  const std::int32_t a = side_start_[Z(k)];
-  pieces_.push_back({piece_from_[Z(k)], now_, k, a, front_[Z(a)].next});
-  piece_from_[Z(k)] = now_;
+  const std::int32_t a = side_start_[At(k)];
+  pieces_.push_back({piece_from_[At(k)], now_, k, a, front_[At(a)].next});
+  piece_from_[At(k)] = now_;
 }
 
 void Front::SideVanishes(const FrontEvent& ev) {
   const std::int32_t k = ev.a;
-  if (!side_alive_[Z(k)] || ev.b != side_version_[Z(k)]) return;
+  if (!side_alive_[At(k)] || ev.b != side_version_[At(k)]) return;
   now_ = ev.t;
-  const std::int32_t ia = side_start_[Z(k)];
-  const std::int32_t ib = front_[Z(ia)].next;
-  const FrontCorner a = front_[Z(ia)], b = front_[Z(ib)];
+  const std::int32_t ia = side_start_[At(k)];
+  const std::int32_t ib = front_[At(ia)].next;
+  const FrontCorner a = front_[At(ia)], b = front_[At(ib)];
   const PlanPoint pa = a.At(now_), pb = b.At(now_);
   const PlanPoint at{(pa.X + pb.X) / 2, (pa.Y + pb.Y) / 2};
   FrontCorner nc;
@@ -381,19 +376,19 @@ void Front::SideVanishes(const FrontEvent& ev) {
   nc.left = a.left, nc.right = b.right;
   // Three sides shrink to a point together; two running back along each other close
   // the offset along them.
-  if (alive_ == 3 || !CornerVelocity(n_[Z(nc.left)], n_[Z(nc.right)], nc.v)) {
+  if (alive_ == 3 || !CornerVelocity(n_[At(nc.left)], n_[At(nc.right)], nc.v)) {
     out_.limit_sides = {nc.left, nc.right};
     LimitHere(now_, at);
     limited_ = true;
     return;
   }
-  reach_[Z(k)][0] = std::max(reach_[Z(k)][0], Along(k, pa));
-  reach_[Z(k)][1] = std::min(reach_[Z(k)][1], Along(k, pb));
-  reach_[Z(a.left)][1] = std::min(reach_[Z(a.left)][1], Along(a.left, pa));
-  reach_[Z(b.right)][0] = std::max(reach_[Z(b.right)][0], Along(b.right, pb));
+  reach_[At(k)][0] = std::max(reach_[At(k)][0], Along(k, pa));
+  reach_[At(k)][1] = std::min(reach_[At(k)][1], Along(k, pb));
+  reach_[At(a.left)][1] = std::min(reach_[At(a.left)][1], Along(a.left, pa));
+  reach_[At(b.right)][0] = std::max(reach_[At(b.right)][0], Along(b.right, pb));
   if (history_) {
     EndPiece(k), EndPiece(a.left), EndPiece(b.right);
-    death_[Z(ia)] = death_[Z(ib)] = now_;
+    death_[At(ia)] = death_[At(ib)] = now_;
   }
   const auto node = static_cast<std::int32_t>(node_at_.size());
   node_at_.push_back(at), node_t_.push_back(now_), node_from_.push_back(a.from);
@@ -401,15 +396,15 @@ void Front::SideVanishes(const FrontEvent& ev) {
   arcs_.push_back({b.start, -1 - node});
   nc.start = -1 - node, nc.from = a.from;
   nc.prev = a.prev, nc.next = b.next;
-  front_[Z(ia)].alive = front_[Z(ib)].alive = false;
-  side_alive_[Z(k)] = false;
+  front_[At(ia)].alive = front_[At(ib)].alive = false;
+  side_alive_[At(k)] = false;
   --alive_;
   const auto ic = static_cast<std::int32_t>(front_.size());
   front_.push_back(nc);
   if (history_) death_.push_back(HUGE_VAL);
-  front_[Z(nc.prev)].next = ic;
-  front_[Z(nc.next)].prev = ic;
-  side_start_[Z(nc.right)] = ic;
+  front_[At(nc.prev)].next = ic;
+  front_[At(nc.next)].prev = ic;
+  side_start_[At(nc.right)] = ic;
   ScheduleSide(nc.left);
   ScheduleSide(nc.right);
   ScheduleReaches(ic);
@@ -421,18 +416,18 @@ void Front::Capture() {
   const std::int32_t m = m_;
   const double close = 2 * kGeomTolerance;
   std::int32_t s = 0;
-  while (!front_[Z(s)].alive) ++s;
+  while (!front_[At(s)].alive) ++s;
   std::vector<PlanPoint> ring;
   std::vector<std::int32_t> side, left, from, start;
   std::vector<std::array<double, 2>> stretch = reach_;
   std::int32_t i = s;
   do {
-    const FrontCorner& f = front_[Z(i)];
+    const FrontCorner& f = front_[At(i)];
     const PlanPoint p = f.At(d);
     ring.push_back(p);
     side.push_back(f.right), left.push_back(f.left), from.push_back(f.from), start.push_back(f.start);
-    stretch[Z(f.right)][0] = std::max(stretch[Z(f.right)][0], Along(f.right, p));
-    stretch[Z(f.left)][1] = std::min(stretch[Z(f.left)][1], Along(f.left, p));
+    stretch[At(f.right)][0] = std::max(stretch[At(f.right)][0], Along(f.right, p));
+    stretch[At(f.left)][1] = std::min(stretch[At(f.left)][1], Along(f.left, p));
     i = f.next;
   } while (i != s);
   // Corners about to meet (their side shorter than 2 mm) are one, where the offsets of
@@ -441,37 +436,37 @@ void Front::Capture() {
   // node nearby on its far side and cross another corner's path).
   auto meet = [&](std::int32_t l, std::int32_t r, const PlanPoint& p, const PlanPoint& q) {
     const PlanPoint mid{(p.X + q.X) / 2, (p.Y + q.Y) / 2};
-    const PlanPoint& a = n_[Z(l)];
-    const PlanPoint& b = n_[Z(r)];
+    const PlanPoint& a = n_[At(l)];
+    const PlanPoint& b = n_[At(r)];
     const double det = a.X * b.Y - a.Y * b.X;
-    const double ra = d + c_[Z(l)].X * a.X + c_[Z(l)].Y * a.Y, rb = d + c_[Z(r)].X * b.X + c_[Z(r)].Y * b.Y;
+    const double ra = d + c_[At(l)].X * a.X + c_[At(l)].Y * a.Y, rb = d + c_[At(r)].X * b.X + c_[At(r)].Y * b.Y;
     if (!(std::abs(det) > 1e-6)) return mid;
     const PlanPoint x{(ra * b.Y - rb * a.Y) / det, (a.X * rb - b.X * ra) / det};
     return Dist(x, mid) <= Dist(p, q) / 2 ? x : mid;
   };
   const auto f = static_cast<std::int32_t>(ring.size());
-  std::vector<std::int32_t> kept_of(Z(f));
+  std::vector<std::int32_t> kept_of(At(f));
   std::vector<std::int32_t> kept;
   for (std::int32_t j = 0; j < f; ++j) {
     const std::int32_t p = kept.empty() ? -1 : kept.back();
-    if (p >= 0 && Dist(ring[Z(p)], ring[Z(j)]) < close) {
-      stretch[Z(side[Z(p)])][1] = stretch[Z(side[Z(p)])][0];
-      ring[Z(p)] = meet(left[Z(p)], side[Z(j)], ring[Z(p)], ring[Z(j)]);
-      side[Z(p)] = side[Z(j)];
-      kept_of[Z(j)] = static_cast<std::int32_t>(kept.size()) - 1;
+    if (p >= 0 && Dist(ring[At(p)], ring[At(j)]) < close) {
+      stretch[At(side[At(p)])][1] = stretch[At(side[At(p)])][0];
+      ring[At(p)] = meet(left[At(p)], side[At(j)], ring[At(p)], ring[At(j)]);
+      side[At(p)] = side[At(j)];
+      kept_of[At(j)] = static_cast<std::int32_t>(kept.size()) - 1;
       continue;
     }
-    kept_of[Z(j)] = static_cast<std::int32_t>(kept.size());
+    kept_of[At(j)] = static_cast<std::int32_t>(kept.size());
     kept.push_back(j);
   }
-  while (kept.size() > 1 && Dist(ring[Z(kept.back())], ring[Z(kept.front())]) < close) {
+  while (kept.size() > 1 && Dist(ring[At(kept.back())], ring[At(kept.front())]) < close) {
     const std::int32_t last = kept.back(), first = kept.front();
-    stretch[Z(side[Z(last)])][1] = stretch[Z(side[Z(last)])][0];
-    ring[Z(first)] = meet(left[Z(last)], side[Z(first)], ring[Z(last)], ring[Z(first)]);
-    left[Z(first)] = left[Z(last)];
+    stretch[At(side[At(last)])][1] = stretch[At(side[At(last)])][0];
+    ring[At(first)] = meet(left[At(last)], side[At(first)], ring[At(last)], ring[At(first)]);
+    left[At(first)] = left[At(last)];
     kept.pop_back();
     for (std::int32_t j = 0; j < f; ++j) {
-      if (kept_of[Z(j)] == static_cast<std::int32_t>(kept.size())) kept_of[Z(j)] = 0;
+      if (kept_of[At(j)] == static_cast<std::int32_t>(kept.size())) kept_of[At(j)] = 0;
     }
   }
   if (kept.size() < 3) return;
@@ -479,28 +474,28 @@ void Front::Capture() {
 
   // Nodes within 2 mm of where their path goes next fold into it.
   const auto nn = static_cast<std::int32_t>(node_at_.size());
-  std::vector<std::int32_t> next_of(Z(nn), 0);
+  std::vector<std::int32_t> next_of(At(nn), 0);
   std::vector<std::array<std::int32_t, 2>> pieces = arcs_;
-  for (std::int32_t j = 0; j < f; ++j) pieces.push_back({start[Z(j)], m + j});
+  for (std::int32_t j = 0; j < f; ++j) pieces.push_back({start[At(j)], m + j});
   for (const auto& a : pieces) {
-    if (a[0] < 0) next_of[Z(-1 - a[0])] = a[1];
+    if (a[0] < 0) next_of[At(-1 - a[0])] = a[1];
   }
   auto place = [&](std::int32_t code) {
-    if (code < 0) return node_at_[Z(-1 - code)];
-    return code < m ? c_[Z(code)] : ring[Z(kept[Z(kept_of[Z(code - m)])])];
+    if (code < 0) return node_at_[At(-1 - code)];
+    return code < m ? c_[At(code)] : ring[At(kept[At(kept_of[At(code - m)])])];
   };
-  std::vector<std::int32_t> node_id(Z(nn), -1);
+  std::vector<std::int32_t> node_id(At(nn), -1);
   for (std::int32_t j = 0; j < nn; ++j) {
-    if (Dist(node_at_[Z(j)], place(next_of[Z(j)])) < close) continue;
-    node_id[Z(j)] = m + fk + static_cast<std::int32_t>(out_.nodes.size());
-    out_.nodes.push_back(Absolute(node_at_[Z(j)]));
-    out_.node_depth.push_back(node_t_[Z(j)]);
-    out_.node_from.push_back(node_from_[Z(j)]);
+    if (Dist(node_at_[At(j)], place(next_of[At(j)])) < close) continue;
+    node_id[At(j)] = m + fk + static_cast<std::int32_t>(out_.nodes.size());
+    out_.nodes.push_back(Absolute(node_at_[At(j)]));
+    out_.node_depth.push_back(node_t_[At(j)]);
+    out_.node_from.push_back(node_from_[At(j)]);
   }
   auto final_id = [&](std::int32_t code) {
-    while (code < 0 && node_id[Z(-1 - code)] < 0) code = next_of[Z(-1 - code)];
-    if (code < 0) return node_id[Z(-1 - code)];
-    return code < m ? code : m + kept_of[Z(code - m)];
+    while (code < 0 && node_id[At(-1 - code)] < 0) code = next_of[At(-1 - code)];
+    if (code < 0) return node_id[At(-1 - code)];
+    return code < m ? code : m + kept_of[At(code - m)];
   };
   std::set<std::array<std::int32_t, 2>> seen;
   for (const auto& a : pieces) {
@@ -508,16 +503,16 @@ void Front::Capture() {
     if (p[0] != p[1] && seen.insert(p).second) out_.paths.push_back(p);
   }
   for (const std::int32_t j : kept) {
-    out_.ring.push_back(ring[Z(j)]);
-    out_.side.push_back(side[Z(j)]);
-    out_.from.push_back(from[Z(j)]);
+    out_.ring.push_back(ring[At(j)]);
+    out_.side.push_back(side[At(j)]);
+    out_.from.push_back(from[At(j)]);
   }
   out_.reach = stretch;
   // The pieces keep apart: the ring, the offset and the paths (a check on rounding).
   std::vector<PlanPoint> pts = c_;
   pts.insert(pts.end(), out_.ring.begin(), out_.ring.end());
   for (std::int32_t j = 0; j < nn; ++j) {
-    if (node_id[Z(j)] >= 0) pts.push_back(node_at_[Z(j)]);
+    if (node_id[At(j)] >= 0) pts.push_back(node_at_[At(j)]);
   }
   std::vector<std::array<std::int32_t, 2>> ends = out_.paths;
   for (std::int32_t k = 0; k < m; ++k) ends.push_back({k, (k + 1) % m});
@@ -558,8 +553,8 @@ bool Front::ReachableSides(std::vector<std::vector<std::int32_t>>& sides) const 
   }
   for (std::size_t j = 0; j < pieces_.size(); ++j) {
     const SidePiece& s = pieces_[j];
-    const FrontCorner& a = front_[Z(s.a)];
-    const FrontCorner& b = front_[Z(s.b)];
+    const FrontCorner& a = front_[At(s.a)];
+    const FrontCorner& b = front_[At(s.b)];
     pieces.push_back(box_of({a.At(s.t0), a.At(s.t1), b.At(s.t0), b.At(s.t1)}, s.t0, s.t1, static_cast<std::int32_t>(j)));
   }
   auto by_x = [](const Box& p, const Box& q) { return p.x0 < q.x0; };
@@ -568,11 +563,11 @@ bool Front::ReachableSides(std::vector<std::vector<std::int32_t>>& sides) const 
   // Where path r reaches side k's line, by the reach events' own reckoning, and whether
   // that lies in the piece's box and times.
   auto may_reach = [&](const Box& path, const Box& piece) {
-    const FrontCorner& r = front_[Z(path.who)];
-    const std::int32_t k = pieces_[Z(piece.who)].side;
+    const FrontCorner& r = front_[At(path.who)];
+    const std::int32_t k = pieces_[At(piece.who)].side;
     if (k == r.left || k == r.right) return false;
-    const double s0 = (r.p.X - c_[Z(k)].X) * n_[Z(k)].X + (r.p.Y - c_[Z(k)].Y) * n_[Z(k)].Y - r.t;
-    const double ds = r.v.X * n_[Z(k)].X + r.v.Y * n_[Z(k)].Y - 1;
+    const double s0 = (r.p.X - c_[At(k)].X) * n_[At(k)].X + (r.p.Y - c_[At(k)].Y) * n_[At(k)].Y - r.t;
+    const double ds = r.v.X * n_[At(k)].X + r.v.Y * n_[At(k)].Y - 1;
     if (!(ds < 0 && s0 > -1e-9 * scale_)) return false;
     const double t = r.t + std::max(s0, 0.0) / -ds;
     if (t < piece.t0 || t > piece.t1 || t > path.t1) return false;
@@ -581,7 +576,7 @@ bool Front::ReachableSides(std::vector<std::vector<std::int32_t>>& sides) const 
   };
   auto pair = [&](const Box& path, const Box& piece) {
     if (path.y0 > piece.y1 || piece.y0 > path.y1 || path.t0 > piece.t1 || piece.t0 > path.t1) return;
-    if (may_reach(path, piece)) sides[Z(path.who)].push_back(pieces_[Z(piece.who)].side);
+    if (may_reach(path, piece)) sides[At(path.who)].push_back(pieces_[At(piece.who)].side);
   };
   // One sweep by the boxes' left edges over both kinds: each box meets those of the
   // other kind still open when it opens.

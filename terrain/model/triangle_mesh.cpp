@@ -1,3 +1,4 @@
+#include "terrain/model/table_index_p.h"
 #include "terrain/model/triangle_mesh.h"
 
 #include <algorithm>
@@ -14,8 +15,6 @@
 
 namespace mdv::terrain {
 namespace {
-
-std::size_t At(std::int32_t i) { return static_cast<std::size_t>(i); }
 
 // Resizes a table with slot 0 to hold n elements.
 template <class T>

@@ -22,30 +22,19 @@ namespace mdv::terrain {
 using base::InvokeKind;
 using base::RequiredArg;
 using base::Variant;
-using namespace dispatch;
 
 namespace {
 
-constexpr InvokeKind kMethod = InvokeKind::Method;
-constexpr InvokeKind kGet = InvokeKind::PropertyGet;
-constexpr InvokeKind kLet = InvokeKind::PropertyLet;
-
-// The new value of a property let: the last argument.
-const Variant& NewValue(Args a) {
-  if (a.empty()) throw base::Error(base::kErrWrongArguments);
-  return a.back();
-}
-
 // A canvas, viewer or device argument: null when left out or Nothing.
-base::Object* ObjectOrNull(Args a, std::size_t i) {
+base::Object* ObjectOrNull(dispatch::Args a, std::size_t i) {
   if (!base::HasArg(a, i) || a[i].IsNothing()) return nullptr;
   return a[i].ToObject().get();
 }
 
 // A Levels argument: the collection, or null for Nothing.
-std::shared_ptr<base::Collection> LevelsArg(Args a, std::size_t i) {
+std::shared_ptr<base::Collection> LevelsArg(dispatch::Args a, std::size_t i) {
   if (base::RequiredArg(a, i).IsNothing()) return nullptr;
-  return ObjectArg<base::Collection>(a, i);
+  return dispatch::ObjectArg<base::Collection>(a, i);
 }
 
 // The two outputs of a split, starting as placeholders so that outputs the member
@@ -56,15 +45,16 @@ struct SplitOutputs {
   const TriangleMesh* lower_in = lower.get();
   const TriangleMesh* upper_in = upper.get();
 
-  void WriteBack(Args a) {
-    if (lower.get() != lower_in && base::HasArg(a, 1)) a[1] = ObjectResult(std::shared_ptr<TriangleMesh>(std::move(lower)));
-    if (upper.get() != upper_in && base::HasArg(a, 2)) a[2] = ObjectResult(std::shared_ptr<TriangleMesh>(std::move(upper)));
+  void WriteBack(dispatch::Args a) {
+    if (lower.get() != lower_in && base::HasArg(a, 1)) a[1] = dispatch::ObjectResult(std::shared_ptr<TriangleMesh>(std::move(lower)));
+    if (upper.get() != upper_in && base::HasArg(a, 2)) a[2] = dispatch::ObjectResult(std::shared_ptr<TriangleMesh>(std::move(upper)));
   }
 };
 
 }  // namespace
 
 std::vector<base::DispatchMember<TriangleMesh>> TriangleMesh::Members() {
+  using namespace dispatch;
   using Args = std::span<Variant>;
   return {
       {"Model", InvokeKind::PropertyGet, [](TriangleMesh& m, Args) { return Variant(m.Model()); }},

@@ -36,7 +36,6 @@ static_assert(sizeof(TriangleRecord) == kTriangleRecordBytes);
 static_assert(std::is_trivially_copyable_v<TriangleRecord>);
 
 constexpr std::size_t kLabelRecordBytes = 44;
-constexpr std::size_t kPointRecordBytes = 32;
 
 // Triangle records are converted through a buffer of this many records, so that a
 // large mesh needs neither a record-by-record write nor a file-sized copy.
