@@ -45,7 +45,7 @@ inline double Int(double v) {
 constexpr float kWalkLimit = 32000.0f;
 // Margin around the drawable area kept when clipping, so that the pixels at its border get
 // the same weights as from the unclipped segment up to rounding.
-constexpr double kClipMargin = 8.0;
+constexpr double kWalkClipMargin = 8.0;
 
 struct Tables {
   const float* gamma;  // 0..255
@@ -426,10 +426,10 @@ void SURFACE::xLineAA(float x1, float y1, float x2, float y2) {
   const auto within = [](float v) { return v >= -kWalkLimit && v <= kWalkLimit; };
   if (!within(x1) || !within(y1) || !within(x2) || !within(y2)) {
     const double lim = kWalkLimit;
-    const double xmin = std::fmax(box.left - kClipMargin, -lim);
-    const double ymin = std::fmax(box.top - kClipMargin, -lim);
-    const double xmax = std::fmin(box.right + kClipMargin, lim);
-    const double ymax = std::fmin(box.bottom + kClipMargin, lim);
+    const double xmin = std::fmax(box.left - kWalkClipMargin, -lim);
+    const double ymin = std::fmax(box.top - kWalkClipMargin, -lim);
+    const double xmax = std::fmin(box.right + kWalkClipMargin, lim);
+    const double ymax = std::fmin(box.bottom + kWalkClipMargin, lim);
     if (!(xmin < xmax && ymin < ymax)) return;
     if (!ClipSegment(xmin, ymin, xmax, ymax, x1, y1, x2, y2)) return;
   }

@@ -9,6 +9,10 @@
 
 namespace mdv::drawing::detail {
 
+// Pi as the formulas of the drawing code write it, to 15 significant digits: angles
+// and chords computed with it keep the values callers have always got.
+inline constexpr double kPiLiteral = 3.14159265358979;
+
 // v itself; Error 6 when the computation that produced it overflowed or was invalid.
 inline double Finite(double v) {
   if (!std::isfinite(v)) throw base::Error(base::kErrOverflow);

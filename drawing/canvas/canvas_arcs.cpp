@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/numbers.h"
+#include "drawing/canvas/arithmetic_p.h"
 #include "drawing/canvas/flag_scope_p.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_shared.h"
@@ -19,9 +20,7 @@ namespace mdv::drawing {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979;
 constexpr double kChordStep = 0.05;  // radian
-constexpr std::int32_t kDrawModeInvert = 6;
 
 // |angle| in degrees, taken modulo a turn beyond one: from about 1e17 degrees a step of
 // 0.05 radian no longer moves the walk, which would then never end. Angles within a turn
@@ -63,7 +62,7 @@ void Plandrix::DrawArcChords(float cx, float cy, float r, float sAn, float eAn) 
     const float S = DegToRadSng(ArcDegrees(sAn));
     float E = DegToRadSng(ArcDegrees(eAn));
     // Equal angles make a full turn; a start past the end wraps through 0.
-    if (S >= E) E = static_cast<float>(E + 2 * kPi);
+    if (S >= E) E = static_cast<float>(E + 2 * detail::kPiLiteral);
     float prev_ox = -1, prev_oy = -1;
     float cur_x = 0, cur_y = 0;
     bool have_current = false;
@@ -159,10 +158,12 @@ std::int32_t Plandrix::dwArc(double x1, double y1, double Radius, float sAn, flo
     if (GrowExtentsByCaptureBox()) return 0;
     return RecordArcChords(x1, y1, Radius, sAn, eAn, Color);
   }
-  if (mDrawMode == kDrawModeInvert && CanvasShared().gKnotStyle == cwTransparent) return 0;
+  if (mDrawMode == platform::kDrawModeInvert && CanvasShared().gKnotStyle == cwTransparent) {
+    return 0;
+  }
   const float px = xToPix(x1), py = yToPix(y1);
   const float r = std::fabs(xToPix(Radius) - xToPix(0));
-  if (mDrawMode == kDrawModeInvert) {
+  if (mDrawMode == platform::kDrawModeInvert) {
     // An inverting arc is a rubber band drawn on the window itself, dotted; the host
     // gets the end angle as its start and the start as its end.
     if (Target) {

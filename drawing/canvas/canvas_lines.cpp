@@ -21,8 +21,6 @@ namespace gdi = platform::gdi;
 
 namespace {
 
-constexpr std::int32_t kDrawModeInvert = 6;
-
 [[noreturn, gnu::cold, gnu::noinline]] void ThrowOverflow() {
   throw base::Error(base::kErrOverflow);
 }
@@ -187,13 +185,15 @@ std::int32_t Plandrix::dwPoint(double x, double y, std::int32_t Color) {
     AddRecordVertex(CurrentRecord, x, y);
     return CommitCaptureRecord(CurrentRecord);
   }
-  if (CanvasShared().gKnotStyle == cwTransparent && mDrawMode == kDrawModeInvert) return 0;
+  if (CanvasShared().gKnotStyle == cwTransparent && mDrawMode == platform::kDrawModeInvert) {
+    return 0;
+  }
   const float px = xToPix(x), py = yToPix(y);
   float cx1 = px, cy1 = py, cx2 = px + 1, cy2 = py;
   std::int16_t visible = 0;
   ClipLineToView(cx1, cy1, cx2, cy2, visible);
   if (visible == 0) return 0;
-  if (mDrawMode != kDrawModeInvert) {
+  if (mDrawMode != platform::kDrawModeInvert) {
     BackBuffer.ForeColor(Color);
     BackBuffer.DrawWidth(mDrawWidth);
     BackBuffer.xLine(cx1, cy1, cx2, cy2);
@@ -238,7 +238,8 @@ std::size_t Plandrix::dwPointMarks(std::span<const double> x, std::span<const do
   constexpr std::size_t kMaxMarks = 8;
   const std::size_t count = std::min(x.size(), y.size());
   if (!Enabled || !Initialised || CanvasShared().gDXFCapture || mZoomCaptureExtents ||
-      Capturing || mDrawMode == kDrawModeInvert || marks.empty() || marks.size() > kMaxMarks) {
+      Capturing || mDrawMode == platform::kDrawModeInvert || marks.empty() ||
+      marks.size() > kMaxMarks) {
     return 0;
   }
   std::array<std::int32_t, kMaxMarks> colours{};
@@ -321,7 +322,8 @@ std::size_t Plandrix::dwPointMarks(std::span<const double> x, std::span<const do
 std::size_t Plandrix::dwTriangles(std::span<const PixelTriangle> triangles, bool fill,
                                   bool outline, std::int32_t edge) {
   if (!Enabled || !Initialised || CanvasShared().gDXFCapture || mZoomCaptureExtents ||
-      Capturing || mDrawMode == kDrawModeInvert || (!fill && !outline) || mDrawWidth > 1) {
+      Capturing || mDrawMode == platform::kDrawModeInvert || (!fill && !outline) ||
+      mDrawWidth > 1) {
     return 0;
   }
   const float left = ClipRect.Left, right = ClipRect.Right;
@@ -386,7 +388,7 @@ void Plandrix::DrawMode(std::int32_t mode) {
   Target->DrawMode(mode);
   // Inverted markers are drawn straight on the window, which must not repaint them
   // away from its persistent image.
-  Target->AutoRedraw(mode != kDrawModeInvert);
+  Target->AutoRedraw(mode != platform::kDrawModeInvert);
 }
 
 void Plandrix::Antialiasing(bool on) { CanvasShared().gAntialiasing = on; }

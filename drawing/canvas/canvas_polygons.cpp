@@ -38,7 +38,7 @@ void RequireVertices(const std::vector<double>& x, const std::vector<double>& y,
 // (1,512,000,000 for 1,512,000) lies a billion pixels away. The clip rectangle keeps a
 // margin round the window wider than any pen, so its edges are never seen.
 constexpr double kFarPixel = 4194304.0;  // 2^22
-constexpr double kClipMargin = 1024.0;
+constexpr double kWindowClipMargin = 1024.0;
 
 struct PixelXY {
   double x, y;
@@ -106,8 +106,8 @@ class PixelPoints {
       pixels[i] = {canvas.xToPixel(x[k]), canvas.yToPixel(y[k])};
     }
     const std::vector<PixelXY> clipped =
-        ClipRing(std::move(pixels), ring->left - kClipMargin, ring->top - kClipMargin,
-                 ring->right + kClipMargin, ring->bottom + kClipMargin);
+        ClipRing(std::move(pixels), ring->left - kWindowClipMargin, ring->top - kWindowClipMargin,
+                 ring->right + kWindowClipMargin, ring->bottom + kWindowClipMargin);
     // Fewer than three corners left: nothing of it is in the window.
     count_ = clipped.size() < 3 ? 0 : clipped.size();
     Reserve(count_);
@@ -373,10 +373,10 @@ void Plandrix::FarBezier(const std::vector<double>& x, const std::vector<double>
           if (t < t0) visible = false; else if (t < t1) t1 = t;
         }
       };
-      edge(from.x - (r.Left - kClipMargin), -dx);
-      edge((r.Right + kClipMargin) - from.x, dx);
-      edge(from.y - (r.Top - kClipMargin), -dy);
-      edge((r.Bottom + kClipMargin) - from.y, dy);
+      edge(from.x - (r.Left - kWindowClipMargin), -dx);
+      edge((r.Right + kWindowClipMargin) - from.x, dx);
+      edge(from.y - (r.Top - kWindowClipMargin), -dy);
+      edge((r.Bottom + kWindowClipMargin) - from.y, dy);
       if (visible && t0 <= t1) {
         BackBuffer.xLine(static_cast<float>(from.x + t0 * dx), static_cast<float>(from.y + t0 * dy),
                          static_cast<float>(from.x + t1 * dx), static_cast<float>(from.y + t1 * dy));

@@ -19,15 +19,10 @@ namespace {
 using base::HasArg;
 using base::RequiredArg;
 using base::Variant;
-using namespace dispatch_args;
 using C = cDialog;
 
-constexpr base::InvokeKind kMethod = base::InvokeKind::Method;
-constexpr base::InvokeKind kGet = base::InvokeKind::PropertyGet;
-constexpr base::InvokeKind kLet = base::InvokeKind::PropertyLet;
-
 // The canvas argument: a Plandrix or nothing usable (Error 13).
-std::shared_ptr<Plandrix> CanvasArg(Args a, std::size_t i) {
+std::shared_ptr<Plandrix> CanvasArg(dispatch_args::Args a, std::size_t i) {
   const std::shared_ptr<base::Object> object = RequiredArg(a, i).ToObject();
   auto canvas = std::dynamic_pointer_cast<Plandrix>(object);
   if (!canvas) throw base::Error(base::kErrTypeMismatch, "Type mismatch");
@@ -37,6 +32,15 @@ std::shared_ptr<Plandrix> CanvasArg(Args a, std::size_t i) {
 }  // namespace
 
 void AppendPrintDialogMembers(DialogMembers& members) {
+  using dispatch_args::Args;
+  using dispatch_args::kGet;
+  using dispatch_args::kLet;
+  using dispatch_args::kMethod;
+  using dispatch_args::L;
+  using dispatch_args::NewValue;
+  using dispatch_args::OptionalLong;
+  using dispatch_args::S;
+  using dispatch_args::Str;
   const DialogMembers rows = {
       {"Folder", kGet, [](C& d, Args) { return Variant(d.Folder); }},
       {"Folder", kLet,

@@ -7,6 +7,7 @@
 #include "base/numbers.h"
 #include "base/variant.h"
 #include "drawing/canvas/colors.h"
+#include "drawing/canvas/dispatch_args_p.h"
 #include "drawing/canvas/plane_geometry.h"
 
 namespace mdv::drawing {
@@ -167,13 +168,7 @@ void cMath::RotatePoint(double xBase, double yBase, double x, double y, float An
 
 namespace {
 
-using base::RequiredArg;
 using base::Variant;
-using Args = std::span<Variant>;
-
-double D(Args a, size_t i) { return RequiredArg(a, i).ToDouble(); }
-float S(Args a, size_t i) { return RequiredArg(a, i).ToSingle(); }
-int32_t L(Args a, size_t i) { return RequiredArg(a, i).ToLong(); }
 
 // x(1..nv) of a late-bound array argument, with slot 0 unused.
 std::vector<double> OneBased(const Variant& v, int32_t nv) {
@@ -191,8 +186,12 @@ std::vector<double> OneBased(const Variant& v, int32_t nv) {
 }  // namespace
 
 std::vector<base::DispatchMember<cMath>> cMath::Members() {
-  using base::InvokeKind;
-  constexpr InvokeKind kMethod = InvokeKind::Method;
+  using base::RequiredArg;
+  using dispatch_args::Args;
+  using dispatch_args::D;
+  using dispatch_args::kMethod;
+  using dispatch_args::L;
+  using dispatch_args::S;
   return {
       {"GetAngle", kMethod,
        [](cMath& m, Args a) { return Variant(m.GetAngle(D(a, 0), D(a, 1), D(a, 2), D(a, 3))); }},

@@ -20,20 +20,14 @@ namespace mdv::drawing {
 
 namespace {
 
-using base::InvokeKind;
 using base::RequiredArg;
 using base::Variant;
-using namespace dispatch_args;
 using V = Daviv3I;
 using Member = base::DispatchMember<Daviv3I>;
 
-constexpr InvokeKind kMethod = InvokeKind::Method;
-constexpr InvokeKind kGet = InvokeKind::PropertyGet;
-constexpr InvokeKind kLet = InvokeKind::PropertyLet;
-
 // NewPoly's optional texture: left out, Empty or Nothing give none; an object that is
 // not a picture is a type mismatch.
-std::shared_ptr<TexturePicture> TextureArg(Args a, std::size_t i) {
+std::shared_ptr<TexturePicture> TextureArg(dispatch_args::Args a, std::size_t i) {
   if (!base::HasArg(a, i) || a[i].IsEmpty()) return nullptr;
   const std::shared_ptr<base::Object> object = a[i].ToObject();
   if (!object) return nullptr;
@@ -43,12 +37,17 @@ std::shared_ptr<TexturePicture> TextureArg(Args a, std::size_t i) {
 }
 
 template <class Field>
-Member Get(std::string_view name, Field V::*field) {
+Member ViewGet(std::string_view name, Field V::*field) {
+  using dispatch_args::Args;
+  using dispatch_args::kGet;
   return {name, kGet, [field](V& v, Args) { return Variant(v.*field); }};
 }
 
 template <class Field, class Convert>
-Member Let(std::string_view name, Field V::*field, Convert convert) {
+Member ViewLet(std::string_view name, Field V::*field, Convert convert) {
+  using dispatch_args::Args;
+  using dispatch_args::kLet;
+  using dispatch_args::NewValue;
   return {name, kLet, [field, convert](V& v, Args a) {
             v.*field = convert(NewValue(a));
             return Variant();
@@ -60,29 +59,38 @@ Variant Nothing() { return Variant(); }
 }  // namespace
 
 std::vector<Member> Daviv3I::Members() {
+  using dispatch_args::Args;
+  using dispatch_args::D;
+  using dispatch_args::HostArg;
+  using dispatch_args::kLet;
+  using dispatch_args::kMethod;
+  using dispatch_args::L;
+  using dispatch_args::NewValue;
+  using dispatch_args::S;
+  using dispatch_args::Str;
   const auto to_long = [](const Variant& x) { return x.ToLong(); };
   const auto to_bool = [](const Variant& x) { return x.ToBool(); };
   const auto to_double = [](const Variant& x) { return x.ToDouble(); };
   const auto to_string = [](const Variant& x) { return x.ToString(); };
   return {
-      Get("Count", &V::Count),
-      Let("Count", &V::Count, to_long),
-      Get("RenderMode", &V::RenderMode),
-      Let("RenderMode", &V::RenderMode, to_long),
-      Get("CullMode", &V::CullMode),
-      Let("CullMode", &V::CullMode, to_bool),
-      Get("BufferState", &V::BufferState),
-      Let("BufferState", &V::BufferState, to_string),
-      Get("LockXRot", &V::LockXRot),
-      Let("LockXRot", &V::LockXRot, to_bool),
-      Get("LockYRot", &V::LockYRot),
-      Let("LockYRot", &V::LockYRot, to_bool),
-      Get("rcolormin", &V::rcolormin),
-      Let("rcolormin", &V::rcolormin, to_double),
-      Get("rcolormax", &V::rcolormax),
-      Let("rcolormax", &V::rcolormax, to_double),
-      Get("Delta", &V::Delta),
-      Let("Delta", &V::Delta, to_double),
+      ViewGet("Count", &V::Count),
+      ViewLet("Count", &V::Count, to_long),
+      ViewGet("RenderMode", &V::RenderMode),
+      ViewLet("RenderMode", &V::RenderMode, to_long),
+      ViewGet("CullMode", &V::CullMode),
+      ViewLet("CullMode", &V::CullMode, to_bool),
+      ViewGet("BufferState", &V::BufferState),
+      ViewLet("BufferState", &V::BufferState, to_string),
+      ViewGet("LockXRot", &V::LockXRot),
+      ViewLet("LockXRot", &V::LockXRot, to_bool),
+      ViewGet("LockYRot", &V::LockYRot),
+      ViewLet("LockYRot", &V::LockYRot, to_bool),
+      ViewGet("rcolormin", &V::rcolormin),
+      ViewLet("rcolormin", &V::rcolormin, to_double),
+      ViewGet("rcolormax", &V::rcolormax),
+      ViewLet("rcolormax", &V::rcolormax, to_double),
+      ViewGet("Delta", &V::Delta),
+      ViewLet("Delta", &V::Delta, to_double),
       {"FindObjectAt", kMethod, [](V& v, Args a) { return Variant(v.FindObjectAt(S(a, 0), S(a, 1))); }},
       {"Add3DText", kMethod,
        [](V& v, Args a) {

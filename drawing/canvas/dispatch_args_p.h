@@ -15,6 +15,11 @@ namespace mdv::drawing::dispatch_args {
 
 using Args = std::span<base::Variant>;
 
+// The kinds of call a member table row answers.
+inline constexpr base::InvokeKind kMethod = base::InvokeKind::Method;
+inline constexpr base::InvokeKind kGet = base::InvokeKind::PropertyGet;
+inline constexpr base::InvokeKind kLet = base::InvokeKind::PropertyLet;
+
 // Required argument i converted; Error 450 when it was not passed.
 inline double D(Args a, std::size_t i) { return base::RequiredArg(a, i).ToDouble(); }
 inline float S(Args a, std::size_t i) { return base::RequiredArg(a, i).ToSingle(); }

@@ -35,7 +35,7 @@ constexpr std::int32_t srTransparent = 5;
 constexpr std::int32_t dcStretch = 0;
 constexpr std::int32_t dcCenter = 1;
 
-double Distance(const Point4D& a, const Point4D& b) {
+double PointDistance(const Point4D& a, const Point4D& b) {
   return std::hypot(a.X - b.X, a.Y - b.Y);
 }
 
@@ -247,8 +247,8 @@ void Plandrix::PaintPictureRecord(const CaptureRecord& record) {
   const Point4D& v1 = record.Vertices[1];
   const auto left = static_cast<float>(v1.X);
   const auto top = static_cast<float>(v1.Y);
-  const auto H = static_cast<float>(Distance(v1, record.Vertices[2]));
-  const auto W = static_cast<float>(Distance(v1, record.Vertices[4]));
+  const auto H = static_cast<float>(PointDistance(v1, record.Vertices[2]));
+  const auto W = static_cast<float>(PointDistance(v1, record.Vertices[4]));
   const float iw = record.TextSize;
   const float ih = record.TextAngle;
   const bool printing = CanvasShared().gPrinterOn;

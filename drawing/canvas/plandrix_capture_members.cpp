@@ -18,16 +18,17 @@ namespace {
 using base::InvokeKind;
 using base::RequiredArg;
 using base::Variant;
-using namespace dispatch_args;
 
-constexpr InvokeKind kMethod = InvokeKind::Method;
-constexpr InvokeKind kGet = InvokeKind::PropertyGet;
-constexpr InvokeKind kLet = InvokeKind::PropertyLet;
 constexpr InvokeKind kSet = InvokeKind::PropertySet;
 
 }  // namespace
 
 void AppendCaptureMembers(PlandrixMembers& members) {
+  using dispatch_args::Args;
+  using dispatch_args::kGet;
+  using dispatch_args::kLet;
+  using dispatch_args::kMethod;
+  using dispatch_args::NewValue;
   using P = Plandrix;
   members.insert(
       members.end(),

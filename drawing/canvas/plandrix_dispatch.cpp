@@ -25,17 +25,12 @@ namespace {
 using base::InvokeKind;
 using base::RequiredArg;
 using base::Variant;
-using namespace dispatch_args;
-
-constexpr InvokeKind kMethod = InvokeKind::Method;
-constexpr InvokeKind kGet = InvokeKind::PropertyGet;
-constexpr InvokeKind kLet = InvokeKind::PropertyLet;
 
 // A by-reference argument: read on the way in, written back when the member changed it.
 template <class T>
 class InOut {
  public:
-  InOut(Args a, size_t i) : arg_(RequiredArg(a, i)) {
+  InOut(dispatch_args::Args a, size_t i) : arg_(RequiredArg(a, i)) {
     if constexpr (std::is_same_v<T, float>) {
       value_ = initial_ = arg_.ToSingle();
     } else {
@@ -58,7 +53,7 @@ class InOut {
 
 // Four by-reference bounds handed to `member` and written back afterwards.
 template <class T, class Member>
-Variant FourBounds(Args a, Member member) {
+Variant FourBounds(dispatch_args::Args a, Member member) {
   InOut<T> x0(a, 0), y0(a, 1), x1(a, 2), y1(a, 3);
   member(x0.value(), y0.value(), x1.value(), y1.value());
   x0.WriteBack();
@@ -69,23 +64,34 @@ Variant FourBounds(Args a, Member member) {
 }
 
 template <class Field>
-base::DispatchMember<Plandrix> Get(std::string_view name, Field Plandrix::*field) {
+base::DispatchMember<Plandrix> CanvasGet(std::string_view name, Field Plandrix::*field) {
+  using dispatch_args::Args;
+  using dispatch_args::kGet;
   return {name, kGet, [field](Plandrix& c, Args) { return Variant(c.*field); }};
 }
 
 base::DispatchMember<Plandrix> LetBool(std::string_view name, bool Plandrix::*field) {
+  using dispatch_args::Args;
+  using dispatch_args::kLet;
+  using dispatch_args::NewValue;
   return {name, kLet, [field](Plandrix& c, Args a) {
             c.*field = NewValue(a).ToBool();
             return Variant();
           }};
 }
 base::DispatchMember<Plandrix> LetSingle(std::string_view name, float Plandrix::*field) {
+  using dispatch_args::Args;
+  using dispatch_args::kLet;
+  using dispatch_args::NewValue;
   return {name, kLet, [field](Plandrix& c, Args a) {
             c.*field = NewValue(a).ToSingle();
             return Variant();
           }};
 }
 base::DispatchMember<Plandrix> LetLong(std::string_view name, std::int32_t Plandrix::*field) {
+  using dispatch_args::Args;
+  using dispatch_args::kLet;
+  using dispatch_args::NewValue;
   return {name, kLet, [field](Plandrix& c, Args a) {
             c.*field = NewValue(a).ToLong();
             return Variant();
@@ -97,48 +103,60 @@ base::DispatchMember<Plandrix> LetLong(std::string_view name, std::int32_t Pland
 namespace {
 
 // Inlined into Invoke as well as being dwLine's table row: one call per symbol stroke.
-[[gnu::always_inline]] inline Variant CallDwLine(Plandrix& c, Args a) {
+[[gnu::always_inline]] inline Variant CallDwLine(Plandrix& c, dispatch_args::Args a) {
+  using dispatch_args::FastD;
+  using dispatch_args::FastL;
   return Variant(c.dwLine(FastD(a, 0), FastD(a, 1), FastD(a, 2), FastD(a, 3), FastL(a, 4)));
 }
 
 }  // namespace
 
-Variant InvokeDwLine(Plandrix& c, Args a) { return CallDwLine(c, a); }
+Variant InvokeDwLine(Plandrix& c, dispatch_args::Args a) { return CallDwLine(c, a); }
 
 Variant Plandrix::Invoke(int id, InvokeKind kind, std::span<Variant> args) {
+  using dispatch_args::kMethod;
   static const int dw_line = Table().Find("dwLine");
   if (id == dw_line && kind == kMethod) return CallDwLine(*this, args);
   return Dispatch<Plandrix>::Invoke(id, kind, args);
 }
 
 std::vector<base::DispatchMember<Plandrix>> Plandrix::Members() {
+  using dispatch_args::Args;
+  using dispatch_args::D;
+  using dispatch_args::HostArg;
+  using dispatch_args::kGet;
+  using dispatch_args::kLet;
+  using dispatch_args::kMethod;
+  using dispatch_args::L;
+  using dispatch_args::NewValue;
+  using dispatch_args::S;
   using P = Plandrix;
   PlandrixMembers members = {
-      Get("ClipToExtents", &P::ClipToExtents),
+      CanvasGet("ClipToExtents", &P::ClipToExtents),
       LetBool("ClipToExtents", &P::ClipToExtents),
-      Get("mScala", &P::mScala),
+      CanvasGet("mScala", &P::mScala),
       {"mScala", kLet,
        [](P& c, Args a) {
          c.mScala = NewValue(a).ToDouble();
          return Variant();
        }},
-      Get("OnDraw", &P::OnDraw),
+      CanvasGet("OnDraw", &P::OnDraw),
       LetBool("OnDraw", &P::OnDraw),
-      Get("tmpSx", &P::tmpSx),
+      CanvasGet("tmpSx", &P::tmpSx),
       LetSingle("tmpSx", &P::tmpSx),
-      Get("tmpSy", &P::tmpSy),
+      CanvasGet("tmpSy", &P::tmpSy),
       LetSingle("tmpSy", &P::tmpSy),
-      Get("tmpBx", &P::tmpBx),
+      CanvasGet("tmpBx", &P::tmpBx),
       LetSingle("tmpBx", &P::tmpBx),
-      Get("tmpBy", &P::tmpBy),
+      CanvasGet("tmpBy", &P::tmpBy),
       LetSingle("tmpBy", &P::tmpBy),
-      Get("ShowRulers", &P::ShowRulers),
+      CanvasGet("ShowRulers", &P::ShowRulers),
       LetBool("ShowRulers", &P::ShowRulers),
-      Get("Enabled", &P::Enabled),
+      CanvasGet("Enabled", &P::Enabled),
       LetBool("Enabled", &P::Enabled),
-      Get("TextBorderStyle", &P::TextBorderStyle),
+      CanvasGet("TextBorderStyle", &P::TextBorderStyle),
       LetLong("TextBorderStyle", &P::TextBorderStyle),
-      Get("TextBorderColor", &P::TextBorderColor),
+      CanvasGet("TextBorderColor", &P::TextBorderColor),
       LetLong("TextBorderColor", &P::TextBorderColor),
       {"BindScrollBars", kMethod,
        [](P& c, Args a) {

@@ -18,14 +18,14 @@ namespace {
 using base::HasArg;
 using base::RequiredArg;
 using base::Variant;
-using namespace dispatch_args;
 using P = Plandrix;
-
-constexpr base::InvokeKind kMethod = base::InvokeKind::Method;
 
 }  // namespace
 
 void AppendImageMembers(PlandrixMembers& members) {
+  using dispatch_args::Args;
+  using dispatch_args::kMethod;
+  using dispatch_args::OptionalLong;
   const PlandrixMembers rows = {
       {"dwPicture", kMethod,
        [](P& c, Args a) {

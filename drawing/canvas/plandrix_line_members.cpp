@@ -21,20 +21,14 @@ namespace mdv::drawing {
 
 namespace {
 
-using base::InvokeKind;
 using base::RequiredArg;
 using base::Variant;
-using namespace dispatch_args;
 using P = Plandrix;
-
-constexpr InvokeKind kMethod = InvokeKind::Method;
-constexpr InvokeKind kGet = InvokeKind::PropertyGet;
-constexpr InvokeKind kLet = InvokeKind::PropertyLet;
 
 // A one-dimensional array argument into `out`, indexed by subscript (entries below the
 // array's lower bound are 0); `out` keeps its capacity from call to call. Error 13 for
 // anything but an array, 9 for more than one dimension.
-void ArrayArgInto(Args a, std::size_t i, std::vector<double>& out) {
+void ArrayArgInto(dispatch_args::Args a, std::size_t i, std::vector<double>& out) {
   const Variant& v = RequiredArg(a, i);
   if (!v.IsArray()) throw base::Error(base::kErrTypeMismatch, "A vertex array is expected");
   const base::VariantArray& arr = v.array();
@@ -51,7 +45,7 @@ void ArrayArgInto(Args a, std::size_t i, std::vector<double>& out) {
   }
 }
 
-std::vector<double> ArrayArg(Args a, std::size_t i) {
+std::vector<double> ArrayArg(dispatch_args::Args a, std::size_t i) {
   std::vector<double> out;
   ArrayArgInto(a, i, out);
   return out;
@@ -61,7 +55,7 @@ std::vector<double> ArrayArg(Args a, std::size_t i) {
 // for the thread: a polygon per triangle then allocates nothing. A call made while
 // they are in use (a member drawing through another) gets vectors of its own.
 template <class Draw>
-Variant WithVertexArrays(Args a, Draw&& draw) {
+Variant WithVertexArrays(dispatch_args::Args a, Draw&& draw) {
   struct Scratch {
     std::vector<double> x, y;
     bool busy = false;
@@ -83,7 +77,7 @@ Variant WithVertexArrays(Args a, Draw&& draw) {
 
 // Replaces the caller's array by `values` (subscripts 0..size - 1) when the member
 // changed it, keeping the array's element kind.
-void WriteBackArray(Args a, std::size_t i, const std::vector<double>& before,
+void WriteBackArray(dispatch_args::Args a, std::size_t i, const std::vector<double>& before,
                     const std::vector<double>& values) {
   if (values == before) return;
   Variant& v = RequiredArg(a, i);
@@ -95,8 +89,17 @@ void WriteBackArray(Args a, std::size_t i, const std::vector<double>& before,
 
 }  // namespace
 
-
 void AppendLineMembers(PlandrixMembers& members) {
+  using dispatch_args::Args;
+  using dispatch_args::D;
+  using dispatch_args::FastD;
+  using dispatch_args::FastL;
+  using dispatch_args::kGet;
+  using dispatch_args::kLet;
+  using dispatch_args::kMethod;
+  using dispatch_args::L;
+  using dispatch_args::NewValue;
+  using dispatch_args::S;
   const PlandrixMembers rows = {
       {"dwArrow", kMethod,
        [](P& c, Args a) {

@@ -21,16 +21,17 @@ namespace {
 using base::HasArg;
 using base::RequiredArg;
 using base::Variant;
-using namespace dispatch_args;
 using P = Plandrix;
-
-constexpr base::InvokeKind kMethod = base::InvokeKind::Method;
-constexpr base::InvokeKind kGet = base::InvokeKind::PropertyGet;
-constexpr base::InvokeKind kLet = base::InvokeKind::PropertyLet;
 
 }  // namespace
 
 void AppendPrintMembers(PlandrixMembers& members) {
+  using dispatch_args::Args;
+  using dispatch_args::kGet;
+  using dispatch_args::kLet;
+  using dispatch_args::kMethod;
+  using dispatch_args::NewValue;
+  using dispatch_args::OptionalLong;
   const PlandrixMembers rows = {
       {"PrinterOn", kGet, [](P& c, Args) { return Variant(c.PrinterOn()); }},
       {"PrinterOn", kLet,

@@ -16,17 +16,15 @@ namespace {
 
 using base::RequiredArg;
 using base::Variant;
-using namespace dispatch_args;
-
-constexpr base::InvokeKind kMethod = base::InvokeKind::Method;
-
 
 // An optional Variant argument: Missing when left out or not passed at all.
-Variant Optional(Args a, size_t i) { return base::HasArg(a, i) ? a[i] : Variant::Missing(); }
+Variant Optional(dispatch_args::Args a, size_t i) {
+  return base::HasArg(a, i) ? a[i] : Variant::Missing();
+}
 
 // A rect_type travels late-bound as an array of four numbers: Left, Top, Width,
 // Height.
-rect_type RectArg(Args a, size_t i) {
+rect_type RectArg(dispatch_args::Args a, size_t i) {
   const Variant& v = RequiredArg(a, i);
   if (!v.IsArray() || v.array().size() != 4) {
     throw base::Error(base::kErrTypeMismatch, "Type mismatch");
@@ -38,6 +36,11 @@ rect_type RectArg(Args a, size_t i) {
 }  // namespace
 
 void AppendRulerMembers(PlandrixMembers& members) {
+  using dispatch_args::Args;
+  using dispatch_args::D;
+  using dispatch_args::kMethod;
+  using dispatch_args::OptionalLong;
+  using dispatch_args::S;
   using P = Plandrix;
   const PlandrixMembers rows = {
       {"ctl_AnimateRectMove", kMethod,

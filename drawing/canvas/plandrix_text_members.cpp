@@ -18,15 +18,9 @@ namespace mdv::drawing {
 
 namespace {
 
-using base::InvokeKind;
 using base::RequiredArg;
 using base::Variant;
-using namespace dispatch_args;
 using P = Plandrix;
-
-constexpr InvokeKind kMethod = InvokeKind::Method;
-constexpr InvokeKind kGet = InvokeKind::PropertyGet;
-constexpr InvokeKind kLet = InvokeKind::PropertyLet;
 
 // A Single array with subscripts 0..values.size() - 1.
 Variant SingleArray(const std::vector<float>& values) {
@@ -39,6 +33,15 @@ Variant SingleArray(const std::vector<float>& values) {
 }  // namespace
 
 void AppendTextMembers(PlandrixMembers& members) {
+  using dispatch_args::Args;
+  using dispatch_args::D;
+  using dispatch_args::kGet;
+  using dispatch_args::kLet;
+  using dispatch_args::kMethod;
+  using dispatch_args::L;
+  using dispatch_args::NewValue;
+  using dispatch_args::S;
+  using dispatch_args::Str;
   const PlandrixMembers rows = {
       {"FontSizeToPixels", kMethod, [](P& c, Args a) { return Variant(c.FontSizeToPixels(S(a, 0))); }},
       {"FontBold", kGet, [](P& c, Args) { return Variant(c.FontBold()); }},

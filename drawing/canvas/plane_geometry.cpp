@@ -1,6 +1,7 @@
 #include "drawing/canvas/plane_geometry.h"
 
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "base/error.h"
@@ -12,10 +13,7 @@ namespace {
 
 using detail::Divide;
 using detail::Finite;
-
-constexpr double kPiLiteral = 3.14159265358979;  // the constant written in the formulas
-// 4 x arc tangent of 1, the full double pi: Atan2Sng and the polygon test use this one.
-constexpr double kPi = 3.141592653589793;
+using detail::kPiLiteral;
 
 Point4D Minus(const Point4D& a, const Point4D& b) { return {a.X - b.X, a.Y - b.Y, 0, 0}; }
 Point4D Plus(const Point4D& a, const Point4D& b) { return {a.X + b.X, a.Y + b.Y, 0, 0}; }
@@ -147,11 +145,11 @@ float RayAngleCCW(const Point4D& A, Point4D& B, const Point4D& C) {
 float Atan2Sng(double y, double x) {
   double r;
   if (x == 0) {
-    r = y > 0 ? kPi / 2 : (y < 0 ? -kPi / 2 : 0);
+    r = y > 0 ? std::numbers::pi / 2 : (y < 0 ? -std::numbers::pi / 2 : 0);
   } else if (y == 0) {
-    r = x < 0 ? kPi : 0;
+    r = x < 0 ? std::numbers::pi : 0;
   } else if (x < 0) {
-    r = y > 0 ? std::atan(y / x) + kPi : std::atan(y / x) - kPi;
+    r = y > 0 ? std::atan(y / x) + std::numbers::pi : std::atan(y / x) - std::numbers::pi;
   } else {
     r = std::atan(y / x);
   }
@@ -380,7 +378,7 @@ int16_t PointInPolygonCode(std::span<Point4D> pts, int32_t n, double px, double 
   pts[last] = pts[0];
   // Winding by summing the signed turns from each vertex to the next as seen from the
   // point: about 0 outside, about +-2 pi inside, exactly pi on an edge.
-  const float pi_single = static_cast<float>(kPi);
+  const float pi_single = static_cast<float>(std::numbers::pi);
   double sum = 0;
   for (size_t i = 0; i < last; ++i) {
     const double dx = Finite(pts[i].X - px);
@@ -397,7 +395,7 @@ int16_t PointInPolygonCode(std::span<Point4D> pts, int32_t n, double px, double 
     sum += phi;
   }
   if (std::fabs(sum) < 0.0001) return 1;
-  if (std::fabs(sum) > kPi) return 4;
+  if (std::fabs(sum) > std::numbers::pi) return 4;
   return 0;
 }
 

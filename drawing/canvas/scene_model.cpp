@@ -25,21 +25,21 @@ namespace mdv::drawing {
 
 namespace {
 
-[[noreturn]] void OutOfRange() { throw base::Error(base::kErrSubscript); }
+[[noreturn]] void SubscriptOutOfRange() { throw base::Error(base::kErrSubscript); }
 
 [[noreturn]] void NotSet() {
   throw base::Error(base::kErrObjectNotSet, "Object variable or With block variable not set");
 }
 
 template <class T>
-T& At(std::vector<T>& v, std::int32_t k) {
-  if (k < 1 || static_cast<std::size_t>(k) > v.size()) OutOfRange();
+T& OneBasedAt(std::vector<T>& v, std::int32_t k) {
+  if (k < 1 || static_cast<std::size_t>(k) > v.size()) SubscriptOutOfRange();
   return v[static_cast<std::size_t>(k) - 1];
 }
 
 template <class T>
-const T& At(const std::vector<T>& v, std::int32_t k) {
-  if (k < 1 || static_cast<std::size_t>(k) > v.size()) OutOfRange();
+const T& OneBasedAt(const std::vector<T>& v, std::int32_t k) {
+  if (k < 1 || static_cast<std::size_t>(k) > v.size()) SubscriptOutOfRange();
   return v[static_cast<std::size_t>(k) - 1];
 }
 
@@ -147,10 +147,10 @@ void Daviv3I::SaveToDisk(const std::string& FileName, std::int32_t Width, std::i
 
 // ---- Building ------------------------------------------------------------------------
 
-SceneObject& Daviv3I::Obj(std::int32_t n) { return At(objects_, n); }
-const SceneObject& Daviv3I::Obj(std::int32_t n) const { return At(objects_, n); }
+SceneObject& Daviv3I::Obj(std::int32_t n) { return OneBasedAt(objects_, n); }
+const SceneObject& Daviv3I::Obj(std::int32_t n) const { return OneBasedAt(objects_, n); }
 const SceneObject& Daviv3I::SceneObjectAt(std::int32_t n) const { return Obj(n); }
-const SceneLabel& Daviv3I::Label(std::int32_t i) const { return At(labels_, i); }
+const SceneLabel& Daviv3I::Label(std::int32_t i) const { return OneBasedAt(labels_, i); }
 
 std::int32_t Daviv3I::NewObject() {
   if (Count == std::numeric_limits<std::int32_t>::max()) throw base::Error(base::kErrOverflow);

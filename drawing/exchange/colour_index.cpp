@@ -34,7 +34,7 @@ XYZColour ToXYZ(std::int32_t colour) {
                   static_cast<std::int16_t>(b));
 }
 
-double Distance(const XYZColour& a, const XYZColour& b) {
+double ColourDistance(const XYZColour& a, const XYZColour& b) {
   const double dx = a.X - b.X;
   const double dy = a.Y - b.Y;
   const double dz = a.Z - b.Z;
@@ -62,7 +62,7 @@ std::int16_t NearestQBColor(std::int32_t Color) {
   std::int16_t best = 0;
   double smallest = 1e30;
   for (std::int16_t i = 0; i < 16; ++i) {
-    const double d = Distance(ToXYZ(kPalette[static_cast<size_t>(i)]), target);
+    const double d = ColourDistance(ToXYZ(kPalette[static_cast<size_t>(i)]), target);
     if (d < smallest) {  // strict: the lower index keeps a tie
       best = i;
       smallest = d;

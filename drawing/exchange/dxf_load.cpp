@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,7 +54,6 @@ bool IsRecordKind(int k) {
          k == kDxfCircle || k == kDxfInsert || k == kDxfArc || k == kDxfPoint;
 }
 
-constexpr double kPi = 3.14159265358979323846;
 // An arc reaching farther from its side than this many times the size of its drawing
 // (of the polyline, at least one unit) is none a drawing can mean: a bulge of 1E+4 on a
 // 10 m side of a 500 m parcel drew a circle of 25 km.
@@ -65,9 +65,8 @@ constexpr std::int64_t kMostArcNeed = std::int64_t{1} << 32;
 // when memory is short.
 constexpr std::uint64_t kArcPointBytes = 256;
 constexpr std::uint64_t kArcPointFloor = 100'000;
-// Esc is read this often while loading; the clock once per batch of groups.
+// Esc is read this often while loading (the clock once per kGroupsPerClockRead groups).
 constexpr std::uint64_t kEscMs = 100;
-constexpr int kGroupsPerClockRead = 4096;
 
 // Esc pressed while loading.
 struct Interrupt {};
@@ -121,11 +120,11 @@ struct ObjectAxes {
   // The world direction of an object angle (degrees), seen from above; the angle
   // itself when the direction stands upright.
   double WorldAngle(double degrees) const {
-    const double a = degrees * kPi / 180;
+    const double a = degrees * std::numbers::pi / 180;
     const double dx = ax.x * std::cos(a) + ay.x * std::sin(a);
     const double dy = ax.y * std::cos(a) + ay.y * std::sin(a);
     if (std::hypot(dx, dy) < 1e-9) return degrees;
-    double w = std::atan2(dy, dx) * 180 / kPi;
+    double w = std::atan2(dy, dx) * 180 / std::numbers::pi;
     if (w < 0) w += 360;
     return w;
   }
@@ -137,7 +136,7 @@ struct ObjectAxes {
 // sweep of `sweep` radians: never fewer than eight to a full turn.
 double SidesFor(double r, double sweep) {
   const double half = std::min(1.0, cDXFPooled::kArcTolerance / (2 * r));
-  const double step = std::min(kPi / 4, 4 * std::asin(std::sqrt(half)));
+  const double step = std::min(std::numbers::pi / 4, 4 * std::asin(std::sqrt(half)));
   return std::ceil(std::fabs(sweep) / step);
 }
 

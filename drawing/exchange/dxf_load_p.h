@@ -10,6 +10,9 @@ class Error;
 
 namespace mdv::drawing {
 
+// The loaders read the clock once per batch of this many groups.
+inline constexpr int kGroupsPerClockRead = 4096;
+
 // The "DXF incompleto" message box with the error's description.
 void ShowLoadFault(const base::Error& e);
 // A colour group's value as a QB palette index; 256 ("by layer") as the by-layer

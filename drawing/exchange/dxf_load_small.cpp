@@ -22,15 +22,14 @@ namespace {
 
 using dxf_scan::PlainRead;
 
-enum Kind : int { kNone = 0, kBlock = 6, kLayerEntry = 9, kHdrMin = 100, kHdrMax };
-
-// Messages run this often while reading; the clock is read once per batch of groups.
+// Messages run this often while reading (the clock once per kGroupsPerClockRead groups).
 constexpr std::uint64_t kPumpMs = 50;
-constexpr int kGroupsPerClockRead = 4096;
 
 }  // namespace
 
 class DxfSmallLoader {
+  enum Kind : int { kNone = 0, kBlock = 6, kLayerEntry = 9, kHdrMin = 100, kHdrMax };
+
  public:
   DxfSmallLoader(cDXFPooled& obj, std::string_view bytes)
       : obj_(obj), scan_(bytes), codec_(dxf_scan::TextCodec::ForFile(bytes)) {

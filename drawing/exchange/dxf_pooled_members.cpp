@@ -12,6 +12,7 @@
 #include "base/error.h"
 #include "base/object.h"
 #include "base/variant.h"
+#include "drawing/canvas/dispatch_args_p.h"
 #include "drawing/exchange/dxf_pooled.h"
 
 namespace mdv::drawing {
@@ -19,48 +20,47 @@ namespace mdv::drawing {
 namespace {
 
 using base::DispatchMember;
-using base::InvokeKind;
 using base::RequiredArg;
 using base::Variant;
-using Args = std::span<Variant>;
-using P = cDXFPooled;
-
-constexpr InvokeKind kMethod = InvokeKind::Method;
-constexpr InvokeKind kGet = InvokeKind::PropertyGet;
-constexpr InvokeKind kLet = InvokeKind::PropertyLet;
 
 // The value of a property assignment: the last argument.
-Variant& NewValue(Args a) {
+Variant& LetValue(dispatch_args::Args a) {
   if (a.empty()) throw base::Error(base::kErrWrongArguments);
   return a.back();
 }
 
 // An out argument: required, so that a caller who forgot one hears of it.
-void Out(Args a, std::size_t i, Variant value) { RequiredArg(a, i) = std::move(value); }
-
-std::int32_t L(Args a, std::size_t i) { return RequiredArg(a, i).ToLong(); }
-double D(Args a, std::size_t i) { return RequiredArg(a, i).ToDouble(); }
+void Out(dispatch_args::Args a, std::size_t i, Variant value) {
+  RequiredArg(a, i) = std::move(value);
+}
 
 }  // namespace
 
-std::vector<DispatchMember<P>> cDXFPooled::Members() {
+std::vector<DispatchMember<cDXFPooled>> cDXFPooled::Members() {
+  using dispatch_args::Args;
+  using dispatch_args::D;
+  using dispatch_args::kGet;
+  using dispatch_args::kLet;
+  using dispatch_args::kMethod;
+  using dispatch_args::L;
+  using P = cDXFPooled;
   std::vector<DispatchMember<P>> m = {
       {"FileName", kGet, [](P& p, Args) { return Variant(p.FileName); }},
       {"FileName", kLet,
        [](P& p, Args a) {
-         p.FileName = NewValue(a).ToString();
+         p.FileName = LetValue(a).ToString();
          return Variant();
        }},
       {"Angolo", kGet, [](P& p, Args) { return Variant(p.Angolo); }},
       {"Angolo", kLet,
        [](P& p, Args a) {
-         p.Angolo = NewValue(a).ToSingle();
+         p.Angolo = LetValue(a).ToSingle();
          return Variant();
        }},
       {"DXFCount", kGet, [](P& p, Args) { return Variant(p.DXFCount); }},
       {"DXFCount", kLet,
        [](P& p, Args a) {
-         p.DXFCount = NewValue(a).ToLong();
+         p.DXFCount = LetValue(a).ToLong();
          return Variant();
        }},
   };
@@ -70,7 +70,7 @@ std::vector<DispatchMember<P>> cDXFPooled::Members() {
     double P::*field = entry.second;
     m.push_back({name, kGet, [field](P& p, Args) { return Variant(p.*field); }});
     m.push_back({name, kLet, [field](P& p, Args a) {
-                   p.*field = NewValue(a).ToDouble();
+                   p.*field = LetValue(a).ToDouble();
                    return Variant();
                  }});
   }
@@ -159,12 +159,12 @@ std::vector<DispatchMember<P>> cDXFPooled::Members() {
        }},
       {"xScale", kLet,
        [](P& p, Args a) {
-         p.xScale(NewValue(a).ToDouble());
+         p.xScale(LetValue(a).ToDouble());
          return Variant();
        }},
       {"yScale", kLet,
        [](P& p, Args a) {
-         p.yScale(NewValue(a).ToDouble());
+         p.yScale(LetValue(a).ToDouble());
          return Variant();
        }},
       {"xScale", kGet, [](P& p, Args) { return Variant(p.xScale()); }},

@@ -17,13 +17,11 @@ namespace mdv::drawing {
 
 namespace {
 
-constexpr int kErrBadFile = 52;
-constexpr int kErrBadFileMode = 54;
 
 // A coordinate as the import filter reads it: "," taken for ".", the leading number
 // of the text, 0 when there is none. A number too large for a double is no usable
 // coordinate: nullopt.
-std::optional<double> SafeVal(std::string_view text) {
+std::optional<double> FilterCoordinate(std::string_view text) {
   std::string dotted(text);
   for (char& c : dotted) {
     if (c == ',') c = '.';
@@ -62,8 +60,8 @@ std::string_view DXF::ReadLine() {
 }
 
 void DXF::ReadRaw(std::int32_t& Group, std::string_view& raw) {
-  if (mode_ == Mode::kNone) throw base::Error(kErrBadFile, "Bad file name or number");
-  if (mode_ != Mode::kInput) throw base::Error(kErrBadFileMode, "Bad file mode");
+  if (mode_ == Mode::kNone) throw base::Error(dxf_scan::kErrBadFile, "Bad file name or number");
+  if (mode_ != Mode::kInput) throw base::Error(dxf_scan::kErrBadFileMode, "Bad file mode");
   const std::string_view code = ReadLine();
   raw = ReadLine();
   CurLine += 2;
@@ -119,8 +117,8 @@ bool DXF::dxReadView(std::int32_t& Group, std::string_view& Value, std::string& 
 
 bool DXF::dxEOF() const {
   if (file_number_ == 0) return false;
-  if (mode_ == Mode::kNone) throw base::Error(kErrBadFile, "Bad file name or number");
-  if (mode_ != Mode::kInput) throw base::Error(kErrBadFileMode, "Bad file mode");
+  if (mode_ == Mode::kNone) throw base::Error(dxf_scan::kErrBadFile, "Bad file name or number");
+  if (mode_ != Mode::kInput) throw base::Error(dxf_scan::kErrBadFileMode, "Bad file mode");
   return in_pos_ >= input_.size();
 }
 
@@ -224,7 +222,7 @@ void DXF::GetExtents(double& xmin, double& ymin, double& zmin, double& xmax, dou
     if (!in_entity || code < 10 || code > 39) continue;
     double fast = 0;
     const std::optional<double> v =
-        dxf_scan::FastNumber(value, &fast) ? std::optional<double>(fast) : SafeVal(value);
+        dxf_scan::FastNumber(value, &fast) ? std::optional<double>(fast) : FilterCoordinate(value);
     if (!v || *v < -1e10 || *v > 1e10) continue;
     const int axis = code <= 19 ? 0 : code <= 29 ? 1 : 2;
     lo[axis] = std::min(lo[axis], *v);

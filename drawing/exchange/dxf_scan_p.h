@@ -12,6 +12,9 @@ namespace mdv::drawing::dxf_scan {
 
 // Error 321, "Invalid file format": what a binary DXF gets.
 inline constexpr int kErrBadFormat = 321;
+// Errors 52 and 54 of the reader and writer: no file open, or one open the other way.
+inline constexpr int kErrBadFile = 52;
+inline constexpr int kErrBadFileMode = 54;
 
 // True when `bytes` start with the binary DXF sentinel ("...Binary DXF" CR LF SUB NUL).
 bool IsBinaryDxf(std::string_view bytes);

@@ -33,8 +33,6 @@ namespace {
 // touches no more fresh memory than this.
 constexpr std::size_t kOutChunk = std::size_t{1} << 16;
 
-constexpr int kErrBadFile = 52;
-constexpr int kErrBadFileMode = 54;
 constexpr int kErrTooManyFiles = 67;
 
 // File handles, shared by every writer in the process as the platform's file table
@@ -451,8 +449,8 @@ std::int32_t DXF::QBColorToAutoCADColor(std::int32_t Color) const {
 
 bool DXF::CanWrite() const {
   if (file_number_ == 0) return false;
-  if (mode_ == Mode::kNone) throw base::Error(kErrBadFile, "Bad file name or number");
-  if (mode_ != Mode::kOutput) throw base::Error(kErrBadFileMode, "Bad file mode");
+  if (mode_ == Mode::kNone) throw base::Error(dxf_scan::kErrBadFile, "Bad file name or number");
+  if (mode_ != Mode::kOutput) throw base::Error(dxf_scan::kErrBadFileMode, "Bad file mode");
   return true;
 }
 
