@@ -30,6 +30,7 @@
 #include "platform/help_file.h"
 #include "platform/help_service.h"
 #include "platform/printer_setup.h"
+#include "platform/qt/convert_p.h"
 #include "platform/qt/form_view.h"
 #include "platform/qt/help_window.h"
 #include "platform/qt/hwnd.h"
@@ -38,8 +39,6 @@
 namespace mdv::platform::qt {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QMessageBox::StandardButton QtButton(int answer) {
   switch (answer) {
