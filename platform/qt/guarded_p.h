@@ -1,6 +1,7 @@
 #pragma once
-// A user action reaches a model from a Qt handler through here. An error the action lets
-// out must not cross Qt's event loop: it is shown like an unhandled run-time error.
+// A user action, timer or deferred call reaches the libraries from Qt through here. An
+// error it lets out must not cross Qt's event loop (which would end the program): it is
+// shown like an unhandled run-time error, and the loop goes on.
 
 #include <exception>
 #include <functional>
