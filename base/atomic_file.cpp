@@ -45,8 +45,6 @@ namespace {
 
 using detail::FileCalls;
 
-std::string Reason(int err) { return SayReason(err); }
-
 // The file a save replaces. A symbolic link is followed (relative to its own folder) to
 // the file it names, so the link stays a link and its target gets the new content.
 fs::path FinalTarget(const std::string& path) {
@@ -55,10 +53,13 @@ fs::path FinalTarget(const std::string& path) {
     std::error_code ec;
     if (!fs::is_symlink(fs::symlink_status(p, ec))) return p;
     const fs::path to = fs::read_symlink(p, ec);
-    if (ec) throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path + ": " + Reason(ec.value()));
+    if (ec) {
+      throw Error(kErrInvalidCall,
+                  Say(Word::kCannotWrite) + " " + path + ": " + SayReason(ec.value()));
+    }
     p = to.is_absolute() ? to : p.parent_path() / to;
   }
-  throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path + ": " + Reason(ELOOP));
+  throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path + ": " + SayReason(ELOOP));
 }
 
 // An output buffer straight onto a file descriptor that keeps the first write error, so
@@ -188,7 +189,7 @@ int CreateTemporary(const fs::path& target, const std::string& path, std::string
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path + ": " + Reason(errno));
+      throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path + ": " + SayReason(errno));
     }
     // Between the creation and the lock another save may have taken the new file for
     // stale and removed it: then try again under another name. A file system without
@@ -207,11 +208,11 @@ int CreateTemporary(const fs::path& target, const std::string& path, std::string
       const int err = errno;
       ::close(fd);
       ::unlink(temp.c_str());
-      throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path + ": " + Reason(err));
+      throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path + ": " + SayReason(err));
     }
     return fd;
   }
-  throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path + ": " + Reason(EEXIST));
+  throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path + ": " + SayReason(EEXIST));
 }
 
 }  // namespace
@@ -235,10 +236,11 @@ AtomicFileWriter::AtomicFileWriter(const std::string& path, FileSync sync) : pat
       throw Error(kErrInvalidCall, Say(Word::kCannotReplace) + " " + path + ": " + Say(Word::kReadOnly));
     }
     if (::access(target_.c_str(), W_OK) != 0) {
-      throw Error(kErrInvalidCall, Say(Word::kCannotReplace) + " " + path + ": " + Reason(errno));
+      throw Error(kErrInvalidCall,
+                  Say(Word::kCannotReplace) + " " + path + ": " + SayReason(errno));
     }
   } else if (errno != ENOENT) {
-    throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path + ": " + Reason(errno));
+    throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path + ": " + SayReason(errno));
   }
   fd_ = CreateTemporary(target, path, temp_, lock_fd_);
   if (replacing && ::fchmod(fd_, old.st_mode & 07777) != 0) Fail(errno);
@@ -259,7 +261,7 @@ void AtomicFileWriter::ReleaseLock() {
 
 void AtomicFileWriter::Fail(int err) {
   spoilt_ = true;
-  throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path_ + ": " + Reason(err));
+  throw Error(kErrInvalidCall, Say(Word::kCannotWrite) + " " + path_ + ": " + SayReason(err));
 }
 
 void AtomicFileWriter::Write(std::string_view bytes) {
@@ -305,7 +307,7 @@ void AtomicFileWriter::Commit() {
     ::unlink(temp_.c_str());
     ReleaseLock();
     spoilt_ = true;
-    throw Error(kErrInvalidCall, Say(Word::kCannotReplace) + " " + path_ + ": " + Reason(err));
+    throw Error(kErrInvalidCall, Say(Word::kCannotReplace) + " " + path_ + ": " + SayReason(err));
   }
   ReleaseLock();
   if (sync_ == FileSync::kScratch) return;
@@ -318,7 +320,8 @@ void AtomicFileWriter::Commit() {
     const int err = errno;
     ::close(dfd);
     if (synced != 0 && err != EINVAL && err != ENOTSUP) {
-      throw SaveUnconfirmed(kErrInvalidCall, Say(Word::kSavedUnconfirmed, path_) + ": " + Reason(err));
+      throw SaveUnconfirmed(kErrInvalidCall,
+                            Say(Word::kSavedUnconfirmed, path_) + ": " + SayReason(err));
     }
   }
 }
@@ -355,7 +358,7 @@ struct ReadFailure {
   std::string why = {};  // when set, said instead of the system's reason
   std::string Why() const {
     if (!why.empty()) return why;
-    return err != 0 ? Reason(err) : Say(Word::kNotRegularFile);
+    return err != 0 ? SayReason(err) : Say(Word::kNotRegularFile);
   }
 };
 

@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "base/numbers.h"
 #include "base/variant.h"
+#include "base/variant_p.h"
 
 namespace mdv::base {
 
@@ -17,27 +18,7 @@ namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-// A Currency from its scaled value, exactly: a double would keep only 15 of its up
-// to 19 digits. Same look as the other numbers (-.5, no trailing zeros).
-std::string CurrencyText(int64_t scaled) {
-  const bool negative = scaled < 0;
-  const uint64_t magnitude =
-      negative ? uint64_t{0} - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
-  const uint64_t whole = magnitude / 10000;
-  unsigned fraction = static_cast<unsigned>(magnitude % 10000);
-  std::string text = negative ? "-" : "";
-  if (whole != 0 || fraction == 0) text += std::to_string(whole);
-  if (fraction != 0) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%04u", fraction);
-    std::string f(digits);
-    while (f.back() == '0') f.pop_back();
-    text += '.' + f;
-  }
-  return text;
-}
-
-std::string DateText(double serial) {
+std::string DateLiteral(double serial) {
   const DateParts d = SplitDate(serial);
   char text[32];
   std::snprintf(text, sizeof text, "#%04d-%02d-%02d %02d:%02d:%02d#", d.year, d.month, d.day,
@@ -89,8 +70,8 @@ void TextRecordWriter::VariantField(const Variant& value) {
     case VarKind::Byte: text = CStr(value.ToLong()); break;
     case VarKind::Single: text = CStr(value.ToSingle()); break;
     case VarKind::Double: text = CStr(value.ToDouble()); break;
-    case VarKind::Currency: text = CurrencyText(value.CurrencyScaledValue()); break;
-    case VarKind::Date: text = DateText(value.DateSerial()); break;
+    case VarKind::Currency: text = detail::CurrencyText(value.CurrencyScaledValue()); break;
+    case VarKind::Date: text = DateLiteral(value.DateSerial()); break;
     case VarKind::String: text = Quoted(value.StringValue()); break;
     default:
       throw Error(kErrTypeMismatch,

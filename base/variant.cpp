@@ -12,6 +12,7 @@
 #include "base/numbers.h"
 #include "base/object.h"
 #include "base/text_case.h"
+#include "base/variant_p.h"
 
 namespace mdv::base {
 
@@ -21,28 +22,6 @@ constexpr int64_t kCurrencyScale = 10000;
 
 [[noreturn]] void TypeMismatch() { throw Error(kErrTypeMismatch); }
 [[noreturn]] void NullUse() { throw Error(kErrInvalidUseOfNull, "Invalid use of Null"); }
-
-// Currency as text: exact from the scaled integer, up to four decimals, trailing
-// zeros dropped, no zero before a leading point (as CStr writes a Double).
-std::string CurrencyText(int64_t scaled) {
-  const bool negative = scaled < 0;
-  // Work on the unsigned magnitude: -INT64_MIN does not fit.
-  const uint64_t mag =
-      negative ? 0u - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
-  const uint64_t whole = mag / kCurrencyScale;
-  uint64_t frac = mag % kCurrencyScale;
-  std::string out = negative ? "-" : "";
-  if (whole != 0 || frac == 0) out += std::to_string(whole);
-  if (frac != 0) {
-    char digits[5];
-    std::snprintf(digits, sizeof digits, "%04u", static_cast<unsigned>(frac));
-    std::string f(digits);
-    while (f.back() == '0') f.pop_back();
-    out += '.';
-    out += f;
-  }
-  return out;
-}
 
 std::string DateText(double serial) {
   const DateParts p = SplitDate(serial);
@@ -117,6 +96,30 @@ int Sign3(T a, T b) {
 }
 
 }  // namespace
+
+namespace detail {
+
+std::string CurrencyText(int64_t scaled) {
+  const bool negative = scaled < 0;
+  // Work on the unsigned magnitude: -INT64_MIN does not fit.
+  const uint64_t mag =
+      negative ? 0u - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+  const uint64_t whole = mag / kCurrencyScale;
+  uint64_t frac = mag % kCurrencyScale;
+  std::string out = negative ? "-" : "";
+  if (whole != 0 || frac == 0) out += std::to_string(whole);
+  if (frac != 0) {
+    char digits[5];
+    std::snprintf(digits, sizeof digits, "%04u", static_cast<unsigned>(frac));
+    std::string f(digits);
+    while (f.back() == '0') f.pop_back();
+    out += '.';
+    out += f;
+  }
+  return out;
+}
+
+}  // namespace detail
 
 // ---- construction and lifetime ----
 
@@ -406,7 +409,7 @@ std::string Variant::ToString() const {
     case VarKind::Double:
       return CStr(u_.f64);
     case VarKind::Currency:
-      return CurrencyText(u_.i64);
+      return detail::CurrencyText(u_.i64);
     case VarKind::Date:
       return DateText(u_.f64);
     case VarKind::String:

@@ -3,14 +3,13 @@
 #include <utility>
 
 #include "base/error.h"
+#include "platform/host_objects.h"
 
 namespace mdv::platform {
 
 namespace {
 
-constexpr int kErrInvalidValue = 380;
-
-void CheckIndex(int index, int count) {
+void CheckSubscript(int index, int count) {
   if (index < 1 || index > count) throw base::Error(base::kErrSubscript);
 }
 
@@ -39,7 +38,7 @@ CommandControl& CommandBarControls::Add(CommandType type, int id, std::string ca
 }
 
 CommandControl& CommandBarControls::Item(int index) const {
-  CheckIndex(index, Count());
+  CheckSubscript(index, Count());
   return *controls_[static_cast<std::size_t>(index - 1)];
 }
 
@@ -79,7 +78,7 @@ void CommandControl::AddItem(std::string text) {
 }
 
 void CommandControl::RemoveItem(int index) {
-  CheckIndex(index, ListCount());
+  CheckSubscript(index, ListCount());
   items_.erase(items_.begin() + (index - 1));
   if (list_index_ == index) list_index_ = 0;
   else if (list_index_ > index) --list_index_;
@@ -94,12 +93,12 @@ void CommandControl::Clear() {
 }
 
 const std::string& CommandControl::List(int index) const {
-  CheckIndex(index, ListCount());
+  CheckSubscript(index, ListCount());
   return items_[static_cast<std::size_t>(index - 1)];
 }
 
 void CommandControl::ListIndex(int index) {
-  if (index != 0) CheckIndex(index, ListCount());
+  if (index != 0) CheckSubscript(index, ListCount());
   Set(list_index_, index);
 }
 
@@ -132,7 +131,7 @@ RibbonGroup& RibbonTab::AddGroup(int id, std::string caption) {
 }
 
 RibbonGroup& RibbonTab::Group(int index) const {
-  CheckIndex(index, GroupCount());
+  CheckSubscript(index, GroupCount());
   return *groups_[static_cast<std::size_t>(index - 1)];
 }
 
@@ -149,7 +148,7 @@ void StatusPane::ToolTipText(std::string text) {
 }
 
 void StatusPane::Width(int pixels) {
-  if (pixels < 0) throw base::Error(kErrInvalidValue);
+  if (pixels < 0) throw base::Error(kErrInvalidPropertyValue);
   if (width_ == pixels) return;
   width_ = pixels;
   changed_.Notify();
@@ -196,12 +195,12 @@ RibbonTab& CommandBars::AddTab(int id, std::string caption) {
 }
 
 RibbonTab& CommandBars::Tab(int index) const {
-  CheckIndex(index, TabCount());
+  CheckSubscript(index, TabCount());
   return *tabs_[static_cast<std::size_t>(index - 1)];
 }
 
 void CommandBars::SelectTab(int index) {
-  CheckIndex(index, TabCount());
+  CheckSubscript(index, TabCount());
   if (selected_tab_ != index) {
     selected_tab_ = index;
     changed_.Notify();

@@ -6,17 +6,16 @@
 #include <utility>
 
 #include "base/error.h"
+#include "platform/host_objects.h"
 
 namespace mdv::platform {
 
 namespace {
 
-constexpr int kErrInvalidValue = 380;
-
 [[noreturn]] void Subscript() { throw base::Error(base::kErrSubscript); }
 
 void CheckValue(bool ok) {
-  if (!ok) throw base::Error(kErrInvalidValue);
+  if (!ok) throw base::Error(kErrInvalidPropertyValue);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "base/cp1252.h"
 #include "base/error.h"
 #include "base/text_case.h"
+#include "platform/byte_writer_p.h"
 
 namespace mdv::platform {
 namespace {
@@ -20,11 +21,11 @@ namespace {
 // directory must not make us allocate what it claims.
 constexpr std::uint64_t kMaxObject = 64u << 20;
 
-std::uint32_t U32(const unsigned char* p) {
+std::uint32_t LoadU32(const unsigned char* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
 }
-std::uint64_t U64(const unsigned char* p) {
-  return U32(p) | (std::uint64_t{U32(p + 4)} << 32);
+std::uint64_t LoadU64(const unsigned char* p) {
+  return LoadU32(p) | (std::uint64_t{LoadU32(p + 4)} << 32);
 }
 
 // A 7-bit big-endian number with the high bit marking continuation; false past `end`.
@@ -43,7 +44,7 @@ bool ReadEncInt(const unsigned char*& p, const unsigned char* end, std::uint64_t
 }
 
 // A chunk number as the directory stores it: -1 for none.
-std::int32_t Chunk(const unsigned char* p) { return static_cast<std::int32_t>(U32(p)); }
+std::int32_t Chunk(const unsigned char* p) { return static_cast<std::int32_t>(LoadU32(p)); }
 
 // The header checks chmlib leaves out: every header, the directory and its listing
 // chunks must lie inside the file and every entry inside its chunk. chmlib follows the
@@ -61,22 +62,22 @@ bool CheckLayout(const std::string& path, std::uint64_t* size, std::string* prob
     *problem = "not a compiled help file";
     return false;
   }
-  const std::uint32_t version = U32(h + 4), header_len = U32(h + 8);
+  const std::uint32_t version = LoadU32(h + 4), header_len = LoadU32(h + 8);
   if (!((version == 2 && header_len == 0x58) || (version == 3 && header_len == 0x60)) ||
       bytes.size() < header_len) {
     *problem = "unknown help file header";
     return false;
   }
-  const std::uint64_t dir_offset = U64(h + 0x48), dir_len = U64(h + 0x50);
-  const std::uint64_t data_offset = version == 3 ? U64(h + 0x58) : dir_offset + dir_len;
+  const std::uint64_t dir_offset = LoadU64(h + 0x48), dir_len = LoadU64(h + 0x50);
+  const std::uint64_t data_offset = version == 3 ? LoadU64(h + 0x58) : dir_offset + dir_len;
   if (dir_offset > *size || dir_len > *size - dir_offset || dir_len < 0x54 ||
       data_offset > *size) {
     *problem = "truncated help file";
     return false;
   }
   const unsigned char* d = h + dir_offset;
-  const std::uint32_t chunk = U32(d + 0x10), chunks = U32(d + 0x2c);
-  if (std::memcmp(d, "ITSP", 4) != 0 || U32(d + 4) != 1 || U32(d + 8) != 0x54 ||
+  const std::uint32_t chunk = LoadU32(d + 0x10), chunks = LoadU32(d + 0x2c);
+  if (std::memcmp(d, "ITSP", 4) != 0 || LoadU32(d + 4) != 1 || LoadU32(d + 8) != 0x54 ||
       chunk < 0x20 || chunk > (1u << 20) || chunks == 0 ||
       std::uint64_t{chunk} * chunks > dir_len - 0x54) {
     *problem = "damaged help file directory";
@@ -96,7 +97,7 @@ bool CheckLayout(const std::string& path, std::uint64_t* size, std::string* prob
     const unsigned char* page = page_of(c);
     const unsigned char* end = page + chunk;
     if (is(c, "PMGL")) {
-      const std::uint32_t free_space = U32(page + 4);
+      const std::uint32_t free_space = LoadU32(page + 4);
       if (free_space > chunk - 0x14) return damaged();
       const unsigned char* p = page + 0x14;
       end -= free_space;
@@ -117,7 +118,7 @@ bool CheckLayout(const std::string& path, std::uint64_t* size, std::string* prob
         }
       }
     } else if (is(c, "PMGI")) {
-      const std::uint32_t free_space = U32(page + 4);
+      const std::uint32_t free_space = LoadU32(page + 4);
       if (free_space > chunk - 8) return damaged();
       const unsigned char* p = page + 8;
       end -= free_space;
@@ -396,7 +397,7 @@ bool HelpFile::Load(std::string* problem) {
         case 2: default_topic_ = NormalTopic(text); break;
         case 3: title_ = ValidUtf8(text) ? text : base::Cp1252ToUtf8(text); break;
         case 4:
-          if (len >= 4) lcid_ = U32(p + at);
+          if (len >= 4) lcid_ = LoadU32(p + at);
           break;
         default: break;
       }
@@ -406,13 +407,13 @@ bool HelpFile::Load(std::string* problem) {
   std::string ivb, strings;
   if (Read("/#IVB", &ivb) && Read("/#STRINGS", &strings) && ivb.size() >= 4) {
     const auto* p = reinterpret_cast<const unsigned char*>(ivb.data());
-    const size_t end = std::min<size_t>(ivb.size(), 4 + U32(p));
+    const size_t end = std::min<size_t>(ivb.size(), 4 + LoadU32(p));
     for (size_t at = 4; at + 8 <= end; at += 8) {
-      const std::uint32_t offset = U32(p + at + 4);
+      const std::uint32_t offset = LoadU32(p + at + 4);
       if (offset >= strings.size()) continue;
       const std::string topic(strings.c_str() + offset);
       if (!topic.empty()) {
-        contexts_.emplace_back(static_cast<std::int32_t>(U32(p + at)), NormalTopic(topic));
+        contexts_.emplace_back(static_cast<std::int32_t>(LoadU32(p + at)), NormalTopic(topic));
       }
     }
   }
@@ -566,9 +567,6 @@ std::vector<HelpEntry> ParseSitemap(const std::string& text) {
 
 namespace {
 
-void PutU32(std::string& s, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xff);
-}
 void PutU64(std::string& s, std::uint64_t v) {
   PutU32(s, static_cast<std::uint32_t>(v));
   PutU32(s, static_cast<std::uint32_t>(v >> 32));

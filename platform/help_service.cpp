@@ -8,7 +8,7 @@
 namespace mdv::platform {
 namespace {
 
-std::string Trim(const std::string& s) {
+std::string TrimSpace(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t\r\n");
   if (a == std::string::npos) return {};
   return s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
@@ -19,7 +19,8 @@ std::vector<std::string> SplitKeywords(const std::string& keywords) {
   size_t at = 0;
   while (at <= keywords.size()) {
     const size_t semi = keywords.find(';', at);
-    const std::string k = Trim(keywords.substr(at, semi == std::string::npos ? std::string::npos : semi - at));
+    const std::string k =
+        TrimSpace(keywords.substr(at, semi == std::string::npos ? std::string::npos : semi - at));
     if (!k.empty()) out.push_back(k);
     if (semi == std::string::npos) break;
     at = semi + 1;
@@ -34,7 +35,7 @@ HelpTarget ParseHelpTarget(const std::string& target) {
   std::string rest = target;
   const size_t gt = rest.rfind('>');
   if (gt != std::string::npos) {
-    t.window = Trim(rest.substr(gt + 1));
+    t.window = TrimSpace(rest.substr(gt + 1));
     rest.resize(gt);
   }
   const size_t inner = rest.find("::");
@@ -59,7 +60,7 @@ std::string PopupFileText(const std::string& text, std::uint32_t id) {
     at = eol + 1;
     if (line.rfind(".topic", 0) == 0) {
       if (inside) break;
-      const std::string number = Trim(line.substr(6));
+      const std::string number = TrimSpace(line.substr(6));
       inside = !number.empty() &&
                number.find_first_not_of("0123456789") == std::string::npos &&
                number.size() <= 10 && std::stoull(number) == id;
@@ -67,7 +68,7 @@ std::string PopupFileText(const std::string& text, std::uint32_t id) {
     }
     if (inside) out += (out.empty() ? "" : "\n") + line;
   }
-  return Trim(out);
+  return TrimSpace(out);
 }
 
 std::string DescribeHelpData(int command, const HelpData& data) {

@@ -70,7 +70,7 @@ bool MakePrivateFolder(const std::string& path) {
   return ok;
 }
 
-std::string_view Trim(std::string_view s) {
+std::string_view TrimBlanks(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
@@ -92,14 +92,14 @@ std::vector<std::string_view> Split(std::string_view s, char separator) {
 
 std::vector<FileFilter> ParseFileFilter(std::string_view filter) {
   std::vector<FileFilter> out;
-  if (Trim(filter).empty()) return out;
+  if (TrimBlanks(filter).empty()) return out;
   const std::vector<std::string_view> parts = Split(filter, '|');
   // Pairs of description and patterns; an odd piece at the end has no patterns.
   for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
     FileFilter entry;
-    entry.description = std::string(Trim(parts[i]));
+    entry.description = std::string(TrimBlanks(parts[i]));
     for (const std::string_view pattern : Split(parts[i + 1], ';')) {
-      const std::string_view p = Trim(pattern);
+      const std::string_view p = TrimBlanks(pattern);
       if (!p.empty()) entry.patterns.emplace_back(p);
     }
     if (entry.patterns.empty()) entry.patterns.emplace_back("*");

@@ -16,8 +16,9 @@
 
 #include "base/atomic_file.h"
 #include "base/cp1252.h"
-#include "base/utf8.h"
 #include "base/error.h"
+#include "base/utf8.h"
+#include "platform/byte_writer_p.h"
 
 namespace mdv::platform {
 
@@ -25,20 +26,11 @@ namespace {
 
 // ---- Little-endian byte building ---------------------------------------------------------
 
-void U8(std::string& b, std::uint32_t v) { b.push_back(static_cast<char>(v & 0xFF)); }
-void U16(std::string& b, std::uint32_t v) {
-  U8(b, v);
-  U8(b, v >> 8);
-}
-void U32(std::string& b, std::uint32_t v) {
-  U16(b, v & 0xFFFF);
-  U16(b, v >> 16);
-}
-void I32(std::string& b, std::int32_t v) { U32(b, static_cast<std::uint32_t>(v)); }
+void PutI32(std::string& b, std::int32_t v) { PutU32(b, static_cast<std::uint32_t>(v)); }
 void F32(std::string& b, float v) {
   std::uint32_t u;
   std::memcpy(&u, &v, 4);
-  U32(b, u);
+  PutU32(b, u);
 }
 // Plain metafiles hold 16-bit coordinates; larger ones are held to the range rather than
 // wrapped to the other side of the picture.
@@ -48,7 +40,7 @@ std::uint16_t Word16(std::int64_t v) {
   return static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
 }
 
-std::u32string DecodeUtf8(std::string_view s) {
+std::u32string TextToUtf32(std::string_view s) {
   std::u32string out;
   for (std::size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
@@ -123,20 +115,20 @@ PackedDib ReadDib(gdi::HDC source, const SourceCrop& c) {
   PackedDib dib;
   const int bpp = c.mono ? 1 : 24;
   const std::size_t stride = (static_cast<std::size_t>(c.width) * bpp + 31) / 32 * 4;
-  U32(dib.info, 40);
-  I32(dib.info, c.width);
-  I32(dib.info, c.height);
-  U16(dib.info, 1);
-  U16(dib.info, static_cast<std::uint32_t>(bpp));
-  U32(dib.info, 0);  // BI_RGB
-  U32(dib.info, static_cast<std::uint32_t>(stride * static_cast<std::size_t>(c.height)));
-  U32(dib.info, 0);
-  U32(dib.info, 0);
-  U32(dib.info, c.mono ? 2 : 0);
-  U32(dib.info, 0);
+  PutU32(dib.info, 40);
+  PutI32(dib.info, c.width);
+  PutI32(dib.info, c.height);
+  PutU16(dib.info, 1);
+  PutU16(dib.info, static_cast<std::uint32_t>(bpp));
+  PutU32(dib.info, 0);  // BI_RGB
+  PutU32(dib.info, static_cast<std::uint32_t>(stride * static_cast<std::size_t>(c.height)));
+  PutU32(dib.info, 0);
+  PutU32(dib.info, 0);
+  PutU32(dib.info, c.mono ? 2 : 0);
+  PutU32(dib.info, 0);
   if (c.mono) {
-    U32(dib.info, 0x000000);
-    U32(dib.info, 0xFFFFFF);
+    PutU32(dib.info, 0x000000);
+    PutU32(dib.info, 0xFFFFFF);
   }
   dib.bits.assign(stride * static_cast<std::size_t>(c.height), '\0');
   for (int r = 0; r < c.height; ++r) {
@@ -210,7 +202,7 @@ class Recording : public gdi::Recorder {
     if (align != 0) EmitTextAlign(align);
   }
   void TextOut(int x, int y, std::string_view text) override {
-    EmitText(x, y, DecodeUtf8(text), nullptr);
+    EmitText(x, y, TextToUtf32(text), nullptr);
   }
 
  protected:
@@ -301,16 +293,16 @@ class WmfRecording final : public Recording {
   std::string Finish() const override {
     std::string out;
     const std::uint32_t total_words = 9 + static_cast<std::uint32_t>(body_.size() / 2) + 3;
-    U16(out, 1);       // files carry the memory type, as readers expect
-    U16(out, 9);       // header size in words
-    U16(out, 0x0300);  // version
-    U32(out, total_words);
-    U16(out, table_size_);
-    U32(out, std::max<std::uint32_t>(max_record_, 3));
-    U16(out, 0);
+    PutU16(out, 1);       // files carry the memory type, as readers expect
+    PutU16(out, 9);       // header size in words
+    PutU16(out, 0x0300);  // version
+    PutU32(out, total_words);
+    PutU16(out, table_size_);
+    PutU32(out, std::max<std::uint32_t>(max_record_, 3));
+    PutU16(out, 0);
     out += body_;
-    U32(out, 3);  // META_EOF
-    U16(out, 0);
+    PutU32(out, 3);  // META_EOF
+    PutU16(out, 0);
     return out;
   }
 
@@ -370,11 +362,11 @@ class WmfRecording final : public Recording {
     if (!CropSource(source, src_x, src_y, width, height, c)) return;
     const PackedDib dib = ReadDib(source, c);
     std::string p;
-    U32(p, rop);
+    PutU32(p, rop);
     for (std::int64_t v : {std::int64_t{src_y} - c.top, std::int64_t{src_x} - c.left,
                            std::int64_t{height}, std::int64_t{width}, std::int64_t{y},
                            std::int64_t{x}}) {
-      U16(p, Word16(v));
+      PutU16(p, Word16(v));
     }
     p += dib.info;
     p += dib.bits;
@@ -390,12 +382,12 @@ class WmfRecording final : public Recording {
     if (!CropSource(source, src_x, src_y, src_width, src_height, c)) return;
     const PackedDib dib = ReadDib(source, c);
     std::string p;
-    U32(p, rop);
+    PutU32(p, rop);
     for (std::int64_t v : {std::int64_t{src_height}, std::int64_t{src_width},
                            std::int64_t{src_y} - c.top, std::int64_t{src_x} - c.left,
                            std::int64_t{height}, std::int64_t{width}, std::int64_t{y},
                            std::int64_t{x}}) {
-      U16(p, Word16(v));
+      PutU16(p, Word16(v));
     }
     p += dib.info;
     p += dib.bits;
@@ -444,10 +436,10 @@ class WmfRecording final : public Recording {
           SourceCrop c{run, r, i - run, 1, false};
           const PackedDib dib = ReadDib(black.dc, c);
           std::string p;
-          U32(p, kSrcCopy);
+          PutU32(p, kSrcCopy);
           for (std::int64_t v : {std::int64_t{0}, std::int64_t{0}, std::int64_t{1},
                                  std::int64_t{i - run}, y0 + r, x0 + run}) {
-            U16(p, Word16(v));
+            PutU16(p, Word16(v));
           }
           p += dib.info;
           p += dib.bits;
@@ -472,31 +464,31 @@ class WmfRecording final : public Recording {
       std::size_t j = i;
       while (j < count && rects[j].top == rects[i].top && rects[j].bottom == rects[i].bottom) ++j;
       const auto points = static_cast<std::uint32_t>(2 * (j - i));
-      U16(scans, points);
-      U16(scans, Word16(rects[i].top));
-      U16(scans, Word16(rects[i].bottom));
+      PutU16(scans, points);
+      PutU16(scans, Word16(rects[i].top));
+      PutU16(scans, Word16(rects[i].bottom));
       for (std::size_t k = i; k < j; ++k) {
-        U16(scans, Word16(rects[k].left));
-        U16(scans, Word16(rects[k].right));
+        PutU16(scans, Word16(rects[k].left));
+        PutU16(scans, Word16(rects[k].right));
         box = scan_count == 0 && k == i
                   ? rects[k]
                   : gdi::RECT{std::min(box.left, rects[k].left), std::min(box.top, rects[k].top),
                               std::max(box.right, rects[k].right),
                               std::max(box.bottom, rects[k].bottom)};
       }
-      U16(scans, points);
+      PutU16(scans, points);
       ++scan_count;
       max_scan = std::max(max_scan, points);
       i = j;
     }
     std::string p;
-    U16(p, 0);  // next in chain
-    U16(p, 6);  // region object
-    U32(p, 0);
-    U16(p, static_cast<std::uint32_t>(std::min<std::size_t>(22 + scans.size(), 0xFFFF)));
-    U16(p, scan_count);
-    U16(p, max_scan);
-    for (std::int32_t v : {box.left, box.top, box.right, box.bottom}) U16(p, Word16(v));
+    PutU16(p, 0);  // next in chain
+    PutU16(p, 6);  // region object
+    PutU32(p, 0);
+    PutU16(p, static_cast<std::uint32_t>(std::min<std::size_t>(22 + scans.size(), 0xFFFF)));
+    PutU16(p, scan_count);
+    PutU16(p, max_scan);
+    for (std::int32_t v : {box.left, box.top, box.right, box.bottom}) PutU16(p, Word16(v));
     p += scans;
     const std::uint32_t index = AllocSlot(0);
     Record(META_CREATEREGION, p);
@@ -559,19 +551,19 @@ class WmfRecording final : public Recording {
       case gdi::OBJ_PEN: {
         gdi::LOGPEN lp;
         gdi::GetObject(object, sizeof lp, &lp);
-        U16(p, lp.lopnStyle);
-        U16(p, Word16(lp.lopnWidth.x));
-        U16(p, 0);
-        U32(p, lp.lopnColor);
+        PutU16(p, lp.lopnStyle);
+        PutU16(p, Word16(lp.lopnWidth.x));
+        PutU16(p, 0);
+        PutU32(p, lp.lopnColor);
         Record(META_CREATEPENINDIRECT, p);
         break;
       }
       case gdi::OBJ_BRUSH: {
         gdi::LOGBRUSH lb;
         gdi::GetObject(object, sizeof lb, &lb);
-        U16(p, lb.lbStyle);
-        U32(p, lb.lbColor);
-        U16(p, 0);
+        PutU16(p, lb.lbStyle);
+        PutU32(p, lb.lbColor);
+        PutU16(p, 0);
         Record(META_CREATEBRUSHINDIRECT, p);
         break;
       }
@@ -580,12 +572,12 @@ class WmfRecording final : public Recording {
         gdi::GetObject(object, sizeof lf, &lf);
         for (std::int32_t v : {lf.lfHeight, lf.lfWidth, lf.lfEscapement, lf.lfOrientation,
                                lf.lfWeight}) {
-          U16(p, Word16(v));
+          PutU16(p, Word16(v));
         }
         for (std::uint8_t v : {lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet,
                                lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality,
                                lf.lfPitchAndFamily}) {
-          U8(p, v);
+          PutU8(p, v);
         }
         std::string face = base::Utf8ToCp1252(
             std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, gdi::LF_FACESIZE)));
@@ -611,46 +603,46 @@ class WmfRecording final : public Recording {
     if (s.size() % 2) s.push_back('\0');
     std::string p;
     if (!clip) {
-      U16(p, static_cast<std::uint32_t>(length));
+      PutU16(p, static_cast<std::uint32_t>(length));
       p += s;
-      U16(p, Word16(y));
-      U16(p, Word16(x));
+      PutU16(p, Word16(y));
+      PutU16(p, Word16(x));
       Record(META_TEXTOUT, p);
       return;
     }
-    U16(p, Word16(y));
-    U16(p, Word16(x));
-    U16(p, static_cast<std::uint32_t>(length));
-    U16(p, kEtoClipped);
-    for (std::int32_t v : {clip->left, clip->top, clip->right, clip->bottom}) U16(p, Word16(v));
+    PutU16(p, Word16(y));
+    PutU16(p, Word16(x));
+    PutU16(p, static_cast<std::uint32_t>(length));
+    PutU16(p, kEtoClipped);
+    for (std::int32_t v : {clip->left, clip->top, clip->right, clip->bottom}) PutU16(p, Word16(v));
     p += s;
     Record(META_EXTTEXTOUT, p);
   }
 
   void Record(std::uint16_t function, const std::string& params) {
     const std::uint32_t words = 3 + static_cast<std::uint32_t>(params.size() / 2);
-    U32(body_, words);
-    U16(body_, function);
+    PutU32(body_, words);
+    PutU16(body_, function);
     body_ += params;
     max_record_ = std::max(max_record_, words);
   }
   void Words(std::uint16_t function, std::initializer_list<std::uint16_t> words) {
     std::string p;
-    for (std::uint16_t w : words) U16(p, w);
+    for (std::uint16_t w : words) PutU16(p, w);
     Record(function, p);
   }
   void Colour(std::uint16_t function, gdi::COLORREF color) {
     std::string p;
-    U32(p, color);
+    PutU32(p, color);
     Record(function, p);
   }
   void Points(std::uint16_t function, const gdi::POINT* points, int count) {
     std::string p;
     const int n = std::min(count, 0x7FFF);
-    U16(p, static_cast<std::uint32_t>(n));
+    PutU16(p, static_cast<std::uint32_t>(n));
     for (int i = 0; i < n; ++i) {
-      U16(p, Word16(points[i].x));
-      U16(p, Word16(points[i].y));
+      PutU16(p, Word16(points[i].x));
+      PutU16(p, Word16(points[i].y));
     }
     Record(function, p);
   }
@@ -715,34 +707,34 @@ class EmfRecording final : public Recording {
       frame = {hx(bounds.left), hy(bounds.top), hx(bounds.right), hy(bounds.bottom)};
     }
     std::string out;
-    U32(out, EMR_HEADER);
-    U32(out, kHeaderSize);
+    PutU32(out, EMR_HEADER);
+    PutU32(out, kHeaderSize);
     Rect(out, bounds);
     Rect(out, frame);
-    U32(out, kEmfSignature);
-    U32(out, 0x00010000);  // version
-    U32(out, kHeaderSize + static_cast<std::uint32_t>(body_.size()) + 20);
-    U32(out, records_ + 2);
-    U16(out, std::max<std::uint32_t>(table_size_, 1));
-    U16(out, 0);
-    U32(out, 0);  // description: none
-    U32(out, 0);
-    U32(out, 0);  // palette entries
-    I32(out, device_.cx);
-    I32(out, device_.cy);
-    I32(out, mm_.cx);
-    I32(out, mm_.cy);
-    U32(out, 0);  // pixel format size, offset, OpenGL records
-    U32(out, 0);
-    U32(out, 0);
-    I32(out, mm_.cx * 1000);
-    I32(out, mm_.cy * 1000);
+    PutU32(out, kEmfSignature);
+    PutU32(out, 0x00010000);  // version
+    PutU32(out, kHeaderSize + static_cast<std::uint32_t>(body_.size()) + 20);
+    PutU32(out, records_ + 2);
+    PutU16(out, std::max<std::uint32_t>(table_size_, 1));
+    PutU16(out, 0);
+    PutU32(out, 0);  // description: none
+    PutU32(out, 0);
+    PutU32(out, 0);  // palette entries
+    PutI32(out, device_.cx);
+    PutI32(out, device_.cy);
+    PutI32(out, mm_.cx);
+    PutI32(out, mm_.cy);
+    PutU32(out, 0);  // pixel format size, offset, OpenGL records
+    PutU32(out, 0);
+    PutU32(out, 0);
+    PutI32(out, mm_.cx * 1000);
+    PutI32(out, mm_.cy * 1000);
     out += body_;
-    U32(out, EMR_EOF);
-    U32(out, 20);
-    U32(out, 0);   // palette entries
-    U32(out, 16);  // their offset
-    U32(out, 20);  // size of this record, read back from the end
+    PutU32(out, EMR_EOF);
+    PutU32(out, 20);
+    PutU32(out, 0);   // palette entries
+    PutU32(out, 16);  // their offset
+    PutU32(out, 20);  // size of this record, read back from the end
     return out;
   }
 
@@ -801,27 +793,27 @@ class EmfRecording final : public Recording {
     }
     std::string p;
     Rect(p, box);
-    U32(p, vertex_count);
-    U32(p, count);
-    U32(p, gdi::GRADIENT_FILL_TRIANGLE);
+    PutU32(p, vertex_count);
+    PutU32(p, count);
+    PutU32(p, gdi::GRADIENT_FILL_TRIANGLE);
     for (std::uint32_t i = 0; i < vertex_count; ++i) {
       const gdi::TRIVERTEX& v = vertices[i];
-      I32(p, v.x);
-      I32(p, v.y);
-      for (std::uint16_t c : {v.Red, v.Green, v.Blue, v.Alpha}) U16(p, c);
+      PutI32(p, v.x);
+      PutI32(p, v.y);
+      for (std::uint16_t c : {v.Red, v.Green, v.Blue, v.Alpha}) PutU16(p, c);
     }
     for (std::uint32_t i = 0; i < count; ++i) {
-      U32(p, triangles[i].Vertex1);
-      U32(p, triangles[i].Vertex2);
-      U32(p, triangles[i].Vertex3);
+      PutU32(p, triangles[i].Vertex1);
+      PutU32(p, triangles[i].Vertex2);
+      PutU32(p, triangles[i].Vertex3);
     }
     Record(EMR_GRADIENTFILL, p);
   }
   void SelectClipRgn(const gdi::RECT* rects, std::size_t count, bool none) override {
     std::string p;
     if (none) {
-      U32(p, 0);
-      U32(p, kRgnCopy);
+      PutU32(p, 0);
+      PutU32(p, kRgnCopy);
       Record(EMR_EXTSELECTCLIPRGN, p);
       return;
     }
@@ -833,12 +825,12 @@ class EmfRecording final : public Recording {
                                std::max(box.right, r.right), std::max(box.bottom, r.bottom)};
     }
     const auto n = static_cast<std::uint32_t>(count);
-    U32(p, 32 + 16 * n);
-    U32(p, kRgnCopy);
-    U32(p, 32);  // the region data's header
-    U32(p, 1);   // rectangles
-    U32(p, n);
-    U32(p, 16 * n);
+    PutU32(p, 32 + 16 * n);
+    PutU32(p, kRgnCopy);
+    PutU32(p, 32);  // the region data's header
+    PutU32(p, 1);   // rectangles
+    PutU32(p, n);
+    PutU32(p, 16 * n);
     Rect(p, box);
     for (std::size_t i = 0; i < count; ++i) Rect(p, rects[i]);
     Record(EMR_EXTSELECTCLIPRGN, p);
@@ -871,22 +863,22 @@ class EmfRecording final : public Recording {
     const std::uint32_t fixed = stretch ? 108 : 100;
     std::string p;
     Rect(p, gdi::RECT{i32(lx), i32(ly), i32(hx), i32(hy)});
-    for (std::int64_t v : {x, y, w, h}) I32(p, i32(v));
-    U32(p, rop);
-    I32(p, source ? i32(sx - c.left) : 0);
-    I32(p, source ? i32(sy - c.top) : 0);
+    for (std::int64_t v : {x, y, w, h}) PutI32(p, i32(v));
+    PutU32(p, rop);
+    PutI32(p, source ? i32(sx - c.left) : 0);
+    PutI32(p, source ? i32(sy - c.top) : 0);
     for (float v : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) F32(p, v);
-    U32(p, source ? gdi::GetBkColor(source) : 0);
-    U32(p, gdi::DIB_RGB_COLORS);
+    PutU32(p, source ? gdi::GetBkColor(source) : 0);
+    PutU32(p, gdi::DIB_RGB_COLORS);
     const auto info = static_cast<std::uint32_t>(dib.info.size());
     const auto bits = static_cast<std::uint32_t>(dib.bits.size());
-    U32(p, source ? fixed : 0);
-    U32(p, info);
-    U32(p, source ? fixed + info : 0);
-    U32(p, bits);
+    PutU32(p, source ? fixed : 0);
+    PutU32(p, info);
+    PutU32(p, source ? fixed + info : 0);
+    PutU32(p, bits);
     if (stretch) {
-      I32(p, i32(sw));
-      I32(p, i32(sh));
+      PutI32(p, i32(sw));
+      PutI32(p, i32(sh));
     }
     p += dib.info;
     p += dib.bits;
@@ -900,24 +892,24 @@ class EmfRecording final : public Recording {
     }
     Selected s{true, true, object, AllocSlot(1)};
     std::string p;
-    U32(p, s.index);
+    PutU32(p, s.index);
     switch (gdi::GetObjectType(object)) {
       case gdi::OBJ_PEN: {
         gdi::LOGPEN lp;
         gdi::GetObject(object, sizeof lp, &lp);
-        U32(p, lp.lopnStyle);
-        I32(p, lp.lopnWidth.x);
-        I32(p, 0);
-        U32(p, lp.lopnColor);
+        PutU32(p, lp.lopnStyle);
+        PutI32(p, lp.lopnWidth.x);
+        PutI32(p, 0);
+        PutU32(p, lp.lopnColor);
         Record(EMR_CREATEPEN, p);
         break;
       }
       case gdi::OBJ_BRUSH: {
         gdi::LOGBRUSH lb;
         gdi::GetObject(object, sizeof lb, &lb);
-        U32(p, lb.lbStyle);
-        U32(p, lb.lbColor);
-        U32(p, 0);
+        PutU32(p, lb.lbStyle);
+        PutU32(p, lb.lbColor);
+        PutU32(p, 0);
         Record(EMR_CREATEBRUSHINDIRECT, p);
         break;
       }
@@ -926,18 +918,18 @@ class EmfRecording final : public Recording {
         gdi::GetObject(object, sizeof lf, &lf);
         for (std::int32_t v : {lf.lfHeight, lf.lfWidth, lf.lfEscapement, lf.lfOrientation,
                                lf.lfWeight}) {
-          I32(p, v);
+          PutI32(p, v);
         }
         for (std::uint8_t v : {lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut, lf.lfCharSet,
                                lf.lfOutPrecision, lf.lfClipPrecision, lf.lfQuality,
                                lf.lfPitchAndFamily}) {
-          U8(p, v);
+          PutU8(p, v);
         }
         std::u16string face = Utf16(
-            DecodeUtf8(std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, gdi::LF_FACESIZE))));
+            TextToUtf32(std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, gdi::LF_FACESIZE))));
         face.resize(gdi::LF_FACESIZE - 1);
         face.push_back(u'\0');
-        for (char16_t c : face) U16(p, c);
+        for (char16_t c : face) PutU16(p, c);
         Record(EMR_EXTCREATEFONTINDIRECTW, p);
         break;
       }
@@ -956,12 +948,12 @@ class EmfRecording final : public Recording {
     Add(r.right - 1, r.bottom - 1);
     std::string p;
     Rect(p, gdi::RECT{r.left, r.top, r.right - 1, r.bottom - 1});
-    for (std::int32_t v : {r.left, r.top, r.right - r.left, r.bottom - r.top}) I32(p, v);
-    U32(p, kPatCopy);
-    I32(p, 0);
-    I32(p, 0);
+    for (std::int32_t v : {r.left, r.top, r.right - r.left, r.bottom - r.top}) PutI32(p, v);
+    PutU32(p, kPatCopy);
+    PutI32(p, 0);
+    PutI32(p, 0);
     for (float v : {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f}) F32(p, v);
-    for (int i = 0; i < 6; ++i) U32(p, 0);  // no source: colour, usage, bitmap offsets
+    for (int i = 0; i < 6; ++i) PutU32(p, 0);  // no source: colour, usage, bitmap offsets
     Record(EMR_BITBLT, p);
   }
   void EmitTextAlign(std::uint32_t align) override {
@@ -983,19 +975,19 @@ class EmfRecording final : public Recording {
     const std::uint32_t string_bytes = (n * 2 + 3) / 4 * 4;
     std::string p;
     Rect(p, gdi::RECT{0, 0, -1, -1});  // bounds of a text are not kept
-    U32(p, 1);                          // GM_COMPATIBLE
+    PutU32(p, 1);                          // GM_COMPATIBLE
     F32(p, device_.cx ? static_cast<float>(100.0 * mm_.cx / device_.cx) : 0.0f);
     F32(p, device_.cy ? static_cast<float>(100.0 * mm_.cy / device_.cy) : 0.0f);
-    I32(p, x);
-    I32(p, y);
-    U32(p, n);
-    U32(p, string_offset);
-    U32(p, clip ? kEtoClipped : 0);
+    PutI32(p, x);
+    PutI32(p, y);
+    PutU32(p, n);
+    PutU32(p, string_offset);
+    PutU32(p, clip ? kEtoClipped : 0);
     Rect(p, clip ? *clip : gdi::RECT{0, 0, -1, -1});
-    U32(p, string_offset + string_bytes);
-    for (char16_t c : units) U16(p, c);
-    if (n % 2) U16(p, 0);
-    for (std::int32_t v : dx) I32(p, v);
+    PutU32(p, string_offset + string_bytes);
+    for (char16_t c : units) PutU16(p, c);
+    if (n % 2) PutU16(p, 0);
+    for (std::int32_t v : dx) PutI32(p, v);
     Record(EMR_EXTTEXTOUTW, p);
   }
 
@@ -1013,10 +1005,10 @@ class EmfRecording final : public Recording {
     return out;
   }
   static void Rect(std::string& b, const gdi::RECT& r) {
-    I32(b, r.left);
-    I32(b, r.top);
-    I32(b, r.right);
-    I32(b, r.bottom);
+    PutI32(b, r.left);
+    PutI32(b, r.top);
+    PutI32(b, r.right);
+    PutI32(b, r.bottom);
   }
   void Add(std::int32_t x, std::int32_t y) {
     if (!bounded_) {
@@ -1030,14 +1022,14 @@ class EmfRecording final : public Recording {
     bounds_.bottom = std::max(bounds_.bottom, y);
   }
   void Record(std::uint32_t type, const std::string& params) {
-    U32(body_, type);
-    U32(body_, 8 + static_cast<std::uint32_t>(params.size()));
+    PutU32(body_, type);
+    PutU32(body_, 8 + static_cast<std::uint32_t>(params.size()));
     body_ += params;
     ++records_;
   }
   void Values(std::uint32_t type, std::initializer_list<std::int32_t> values) {
     std::string p;
-    for (std::int32_t v : values) I32(p, v);
+    for (std::int32_t v : values) PutI32(p, v);
     Record(type, p);
   }
   void Points(std::uint32_t type, const gdi::POINT* points, int count) {
@@ -1051,10 +1043,10 @@ class EmfRecording final : public Recording {
     }
     std::string p;
     Rect(p, box);
-    U32(p, static_cast<std::uint32_t>(count));
+    PutU32(p, static_cast<std::uint32_t>(count));
     for (int i = 0; i < count; ++i) {
-      U16(p, Word16(points[i].x));
-      U16(p, Word16(points[i].y));
+      PutU16(p, Word16(points[i].x));
+      PutU16(p, Word16(points[i].y));
     }
     Record(type, p);
   }
@@ -1115,7 +1107,7 @@ std::uint32_t Close(gdi::HDC dc) {
   return handle;
 }
 
-bool Release(std::uint32_t handle) { return GetRegistry().closed.erase(handle) > 0; }
+bool ReleaseMetaFile(std::uint32_t handle) { return GetRegistry().closed.erase(handle) > 0; }
 
 }  // namespace
 
@@ -1140,8 +1132,8 @@ gdi::HDC CreateEnhMetaFile(gdi::HDC reference, const std::string& file_name,
 
 HMETAFILE CloseMetaFile(gdi::HDC dc) { return Close<WmfRecording>(dc); }
 HENHMETAFILE CloseEnhMetaFile(gdi::HDC dc) { return Close<EmfRecording>(dc); }
-bool DeleteMetaFile(HMETAFILE metafile) { return Release(metafile); }
-bool DeleteEnhMetaFile(HENHMETAFILE metafile) { return Release(metafile); }
+bool DeleteMetaFile(HMETAFILE metafile) { return ReleaseMetaFile(metafile); }
+bool DeleteEnhMetaFile(HENHMETAFILE metafile) { return ReleaseMetaFile(metafile); }
 
 std::string MetafileBytes(gdi::HDC dc) {
   const Registry& r = GetRegistry();
@@ -1167,12 +1159,12 @@ PlaceableHeader MakePlaceableHeader(const std::array<std::int32_t, 4>& box) {
     }
   }
   std::string b;
-  U32(b, kPlaceableKey);
-  U16(b, 0);  // handle
-  for (std::int32_t v : box) U16(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
-  U16(b, 1000);  // units per inch
-  U32(b, 0);     // reserved
-  U16(b, 0);     // checksum, below
+  PutU32(b, kPlaceableKey);
+  PutU16(b, 0);  // handle
+  for (std::int32_t v : box) PutU16(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
+  PutU16(b, 1000);  // units per inch
+  PutU32(b, 0);     // reserved
+  PutU16(b, 0);     // checksum, below
   PlaceableHeader header{};
   std::memcpy(header.data(), b.data(), header.size());
   const std::uint16_t sum = PlaceableChecksum(header);

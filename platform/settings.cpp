@@ -63,6 +63,11 @@ std::string Fold(std::string_view s) { return base::FoldCase(s); }
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
+}  // namespace
+
+// Named, not anonymous: the stores' Impls hold it.
+namespace detail {
+
 class AppTree {
  public:
   const std::string* Find(std::string_view section, std::string_view key) const {
@@ -154,6 +159,12 @@ class AppTree {
   std::unordered_map<std::string, Section> sections_;  // by folded name
   std::uint64_t next_order_ = 0;
 };
+
+}  // namespace detail
+
+namespace {
+
+using detail::AppTree;
 
 // ---- File format ----------------------------------------------------------------------
 
@@ -361,6 +372,10 @@ bool ReadAll(const std::string& path, std::string& bytes, std::string& why) {
   return base::ReadRegularFile(path, bytes, why) == 0;
 }
 
+}  // namespace
+
+namespace detail {
+
 struct FileId {
   dev_t dev = 0;
   ino_t ino = 0;
@@ -368,6 +383,12 @@ struct FileId {
   std::int64_t mtime_ns = 0;
   bool operator==(const FileId&) const = default;
 };
+
+}  // namespace detail
+
+namespace {
+
+using detail::FileId;
 
 FileId IdOf(const struct stat& st) {
   return FileId{st.st_dev, st.st_ino, st.st_size,

@@ -53,8 +53,6 @@ std::unique_ptr<BitmapObj> MakeBitmap(int width, int height, int bits_per_pixel,
 
 }  // namespace detail
 
-using namespace detail;
-
 HBITMAP CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, std::uint32_t /*usage*/, void** bits) {
   if (bits) *bits = nullptr;
   if (!info) return 0;
@@ -63,10 +61,10 @@ HBITMAP CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, std::uint32_t /*usa
   if (h.biBitCount != 24 && h.biBitCount != 32) return 0;
   if (h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN) return 0;
   const int height = h.biHeight > 0 ? h.biHeight : -h.biHeight;
-  auto b = MakeBitmap(h.biWidth, height, h.biBitCount, true, h.biHeight > 0);
+  auto b = detail::MakeBitmap(h.biWidth, height, h.biBitCount, true, h.biHeight > 0);
   if (!b) return 0;
   void* memory = b->bits;
-  const HBITMAP handle = Register(std::move(b));
+  const HBITMAP handle = detail::Register(std::move(b));
   if (handle && bits) *bits = memory;
   return handle;
 }
@@ -74,8 +72,8 @@ HBITMAP CreateDIBSection(HDC /*dc*/, const BITMAPINFO* info, std::uint32_t /*usa
 HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bits_per_pixel,
                      const void* bits) {
   if (width < 0 || height < 0 || planes != 1) return 0;
-  if (width == 0 || height == 0) return Register(MakeBitmap(1, 1, 1, false, false));
-  auto b = MakeBitmap(width, height, static_cast<int>(bits_per_pixel), false, false);
+  if (width == 0 || height == 0) return detail::Register(detail::MakeBitmap(1, 1, 1, false, false));
+  auto b = detail::MakeBitmap(width, height, static_cast<int>(bits_per_pixel), false, false);
   if (!b) return 0;
   if (bits) {
     // The caller's rows: the given depth, word-aligned, top-down, monochrome packed from
@@ -97,16 +95,16 @@ HBITMAP CreateBitmap(int width, int height, unsigned planes, unsigned bits_per_p
       }
     }
   }
-  return Register(std::move(b));
+  return detail::Register(std::move(b));
 }
 
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
-  const DcObj* d = LookupDc(dc);
+  const detail::DcObj* d = detail::LookupDc(dc);
   if (!d || width < 0 || height < 0) return 0;
-  if (width == 0 || height == 0) return Register(MakeBitmap(1, 1, 1, false, false));
-  const auto* selected = LookupAs<BitmapObj>(d->bitmap, Kind::kBitmap);
+  if (width == 0 || height == 0) return detail::Register(detail::MakeBitmap(1, 1, 1, false, false));
+  const auto* selected = detail::LookupAs<detail::BitmapObj>(d->bitmap, detail::Kind::kBitmap);
   const int depth = selected ? selected->bits_per_pixel : 32;
-  return Register(MakeBitmap(width, height, depth, false, false));
+  return detail::Register(detail::MakeBitmap(width, height, depth, false, false));
 }
 
 }  // namespace mdv::platform::gdi

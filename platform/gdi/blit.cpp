@@ -103,18 +103,13 @@ void ApplyRop(std::uint8_t code, std::uint32_t p, const std::uint32_t* src, std:
   }
 }
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
-  const std::int64_t q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
 struct BlitScratch {
   std::vector<std::int32_t> col_first;
   std::vector<std::int32_t> col_end;
   std::vector<std::uint32_t> row;
   std::vector<std::uint8_t> copy;
 };
-BlitScratch& Scratch() {
+BlitScratch& BlitBuffers() {
   static BlitScratch s;
   return s;
 }
@@ -183,7 +178,7 @@ bool Blit(HDC dest, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t
   const std::uint32_t pattern = (brush && brush->brush.lbStyle == BS_SOLID)
                                     ? ToDevice(brush->brush.lbColor, td.surface.format)
                                     : 0;
-  BlitScratch& scratch = Scratch();
+  BlitScratch& scratch = BlitBuffers();
   const std::size_t span = static_cast<std::size_t>(cx1 - cx0);
   scratch.row.assign(span, 0);
 
@@ -296,20 +291,18 @@ bool Blit(HDC dest, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t
 }  // namespace
 }  // namespace detail
 
-using namespace detail;
-
 bool BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int src_x, int src_y,
             std::uint32_t rop) {
   if (width < 0 || height < 0) {
     // Nothing to draw, but the handles are still checked.
-    return LookupDc(dest) != nullptr;
+    return detail::LookupDc(dest) != nullptr;
   }
-  return Blit(dest, x, y, width, height, source, src_x, src_y, width, height, rop, false);
+  return detail::Blit(dest, x, y, width, height, source, src_x, src_y, width, height, rop, false);
 }
 
 bool StretchBlt(HDC dest, int x, int y, int width, int height, HDC source, int src_x, int src_y,
                 int src_width, int src_height, std::uint32_t rop) {
-  return Blit(dest, x, y, width, height, source, src_x, src_y, src_width, src_height, rop,
+  return detail::Blit(dest, x, y, width, height, source, src_x, src_y, src_width, src_height, rop,
               true);
 }
 

@@ -10,7 +10,7 @@ namespace mdv::platform::gdi {
 namespace detail {
 namespace {
 
-DeviceInfo& Screen() {
+DeviceInfo& ScreenDevice() {
   static DeviceInfo screen;
   return screen;
 }
@@ -51,30 +51,28 @@ void ResolveClip(DcObj& d, const Surface& surface) {
 
 }  // namespace detail
 
-using namespace detail;
-
-void SetScreenInfo(const DeviceInfo& info) { Screen() = info; }
-DeviceInfo GetScreenInfo() { return Screen(); }
+void SetScreenInfo(const DeviceInfo& info) { detail::ScreenDevice() = info; }
+DeviceInfo GetScreenInfo() { return detail::ScreenDevice(); }
 
 HDC CreateCompatibleDC(HDC reference) {
-  if (reference == 0) return NewDc(Screen());
-  const DcObj* ref = LookupDc(reference);
-  return ref ? NewDc(ref->device) : 0;
+  if (reference == 0) return detail::NewDc(detail::ScreenDevice());
+  const detail::DcObj* ref = detail::LookupDc(reference);
+  return ref ? detail::NewDc(ref->device) : 0;
 }
 
-HDC CreateDeviceDC(const DeviceInfo& info) { return NewDc(info); }
+HDC CreateDeviceDC(const DeviceInfo& info) { return detail::NewDc(info); }
 
 bool DeleteDC(HDC dc) {
-  DcObj* d = LookupDc(dc);
+  detail::DcObj* d = detail::LookupDc(dc);
   if (!d) return false;
   const HGDIOBJ selected[] = {d->bitmap, d->pen, d->brush, d->font};
-  Free(dc);
-  for (HGDIOBJ h : selected) Release(h);
+  detail::Free(dc);
+  for (HGDIOBJ h : selected) detail::Release(h);
   return true;
 }
 
 int GetDeviceCaps(HDC dc, int index) {
-  const DcObj* d = LookupDc(dc);
+  const detail::DcObj* d = detail::LookupDc(dc);
   if (!d) return 0;
   const DeviceInfo& i = d->device;
   auto millimetres = [](int pixels, int dpi) {
@@ -118,7 +116,7 @@ int GetDeviceCaps(HDC dc, int index) {
 }
 
 int SetROP2(HDC dc, int mode) {
-  DcObj* d = LookupDc(dc);
+  detail::DcObj* d = detail::LookupDc(dc);
   if (!d || mode < R2_BLACK || mode > R2_WHITE) return 0;
   if (d->recorder) d->recorder->SetROP2(mode);
   const int previous = d->rop2;
@@ -126,12 +124,12 @@ int SetROP2(HDC dc, int mode) {
   return previous;
 }
 int GetROP2(HDC dc) {
-  const DcObj* d = LookupDc(dc);
+  const detail::DcObj* d = detail::LookupDc(dc);
   return d ? d->rop2 : 0;
 }
 
 int SetBkMode(HDC dc, int mode) {
-  DcObj* d = LookupDc(dc);
+  detail::DcObj* d = detail::LookupDc(dc);
   if (!d || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
   if (d->recorder) d->recorder->SetBkMode(mode);
   const int previous = d->bk_mode;
@@ -139,12 +137,12 @@ int SetBkMode(HDC dc, int mode) {
   return previous;
 }
 int GetBkMode(HDC dc) {
-  const DcObj* d = LookupDc(dc);
+  const detail::DcObj* d = detail::LookupDc(dc);
   return d ? d->bk_mode : 0;
 }
 
 COLORREF SetBkColor(HDC dc, COLORREF color) {
-  DcObj* d = LookupDc(dc);
+  detail::DcObj* d = detail::LookupDc(dc);
   if (!d) return CLR_INVALID;
   if (d->recorder) d->recorder->SetBkColor(color & 0x00FFFFFFu);
   const COLORREF previous = d->bk_color;
@@ -152,12 +150,12 @@ COLORREF SetBkColor(HDC dc, COLORREF color) {
   return previous;
 }
 COLORREF GetBkColor(HDC dc) {
-  const DcObj* d = LookupDc(dc);
+  const detail::DcObj* d = detail::LookupDc(dc);
   return d ? d->bk_color : CLR_INVALID;
 }
 
 COLORREF SetTextColor(HDC dc, COLORREF color) {
-  DcObj* d = LookupDc(dc);
+  detail::DcObj* d = detail::LookupDc(dc);
   if (!d) return CLR_INVALID;
   if (d->recorder) d->recorder->SetTextColor(color & 0x00FFFFFFu);
   const COLORREF previous = d->text_color;
@@ -165,12 +163,12 @@ COLORREF SetTextColor(HDC dc, COLORREF color) {
   return previous;
 }
 COLORREF GetTextColor(HDC dc) {
-  const DcObj* d = LookupDc(dc);
+  const detail::DcObj* d = detail::LookupDc(dc);
   return d ? d->text_color : CLR_INVALID;
 }
 
 std::uint32_t SetTextAlign(HDC dc, std::uint32_t align) {
-  DcObj* d = LookupDc(dc);
+  detail::DcObj* d = detail::LookupDc(dc);
   if (!d) return GDI_ERROR;
   const std::uint32_t previous = d->text_align;
   d->text_align = align & (TA_UPDATECP | TA_CENTER | TA_BASELINE);
@@ -178,12 +176,12 @@ std::uint32_t SetTextAlign(HDC dc, std::uint32_t align) {
   return previous;
 }
 std::uint32_t GetTextAlign(HDC dc) {
-  const DcObj* d = LookupDc(dc);
+  const detail::DcObj* d = detail::LookupDc(dc);
   return d ? d->text_align : GDI_ERROR;
 }
 
 int SetPolyFillMode(HDC dc, int mode) {
-  DcObj* d = LookupDc(dc);
+  detail::DcObj* d = detail::LookupDc(dc);
   if (!d || (mode != ALTERNATE && mode != WINDING)) return 0;
   if (d->recorder) d->recorder->SetPolyFillMode(mode);
   const int previous = d->fill_mode;
@@ -192,7 +190,7 @@ int SetPolyFillMode(HDC dc, int mode) {
 }
 
 int SetStretchBltMode(HDC dc, int mode) {
-  DcObj* d = LookupDc(dc);
+  detail::DcObj* d = detail::LookupDc(dc);
   if (!d || mode < BLACKONWHITE || mode > HALFTONE) return 0;
   const int previous = d->stretch_mode;
   d->stretch_mode = mode;
@@ -200,7 +198,7 @@ int SetStretchBltMode(HDC dc, int mode) {
 }
 
 bool MoveToEx(HDC dc, int x, int y, POINT* previous) {
-  DcObj* d = LookupDc(dc);
+  detail::DcObj* d = detail::LookupDc(dc);
   if (!d) return false;
   if (previous) *previous = d->position;
   if (d->recorder) d->recorder->MoveTo(x, y);
@@ -210,7 +208,7 @@ bool MoveToEx(HDC dc, int x, int y, POINT* previous) {
 }
 
 bool SetRecorder(HDC dc, Recorder* recorder) {
-  DcObj* d = LookupDc(dc);
+  detail::DcObj* d = detail::LookupDc(dc);
   if (!d) return false;
   d->recorder = recorder;
   return true;

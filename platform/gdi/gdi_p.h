@@ -371,6 +371,11 @@ inline std::int64_t CeilDiv(std::int64_t a, std::int64_t b) {  // b > 0
   return (a % b != 0 && a > 0) ? q + 1 : q;
 }
 
+inline std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+  const std::int64_t q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
 // One edge of a triangle walked down from row y (ytop <= y < ybot): the ceiling of its
 // crossing carried as in ScanPolygon.
 struct EdgeWalk {

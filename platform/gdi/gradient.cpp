@@ -19,11 +19,6 @@ namespace {
 // (far larger than any bitmap) are interpolated in floating point instead.
 constexpr std::int64_t kExactAreaLimit = std::int64_t{1} << 44;
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
-  const std::int64_t q = a / b;
-  return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
 struct GradientTriangle {
   const Target* target;
   std::int64_t x0, y0, x1, y1, x2, y2;  // corners, A > 0
@@ -150,12 +145,11 @@ void GradientSpan(void* context, int y, int x0, int x1) {
 }  // namespace
 }  // namespace detail
 
-using namespace detail;
-
 bool GradientFill(HDC dc, const TRIVERTEX* vertices, std::uint32_t vertex_count, const void* mesh,
                   std::uint32_t mesh_count, std::uint32_t mode) {
-  Target t;
-  if (!GetTarget(dc, &t) || !vertices || !mesh || mode != GRADIENT_FILL_TRIANGLE) return false;
+  detail::Target t;
+  if (!detail::GetTarget(dc, &t) || !vertices || !mesh || mode != GRADIENT_FILL_TRIANGLE)
+    return false;
   const auto* tris = static_cast<const GRADIENT_TRIANGLE*>(mesh);
   for (std::uint32_t i = 0; i < mesh_count; ++i) {
     if (tris[i].Vertex1 >= vertex_count || tris[i].Vertex2 >= vertex_count ||
@@ -169,7 +163,7 @@ bool GradientFill(HDC dc, const TRIVERTEX* vertices, std::uint32_t vertex_count,
                              &vertices[tris[i].Vertex3]};
     const POINT pts[3] = {POINT{v[0]->x, v[0]->y}, POINT{v[1]->x, v[1]->y},
                           POINT{v[2]->x, v[2]->y}};
-    if (!PointsInRange(pts, 3)) return false;
+    if (!detail::PointsInRange(pts, 3)) return false;
     std::int64_t area = (std::int64_t{pts[1].x} - pts[0].x) * (std::int64_t{pts[2].y} - pts[0].y) -
                         (std::int64_t{pts[1].y} - pts[0].y) * (std::int64_t{pts[2].x} - pts[0].x);
     if (area == 0) continue;  // a line covers no sample points by the fill rule
@@ -177,7 +171,7 @@ bool GradientFill(HDC dc, const TRIVERTEX* vertices, std::uint32_t vertex_count,
       std::swap(v[1], v[2]);
       area = -area;
     }
-    GradientTriangle g{};
+    detail::GradientTriangle g{};
     g.target = &t;
     g.x0 = v[0]->x;
     g.y0 = v[0]->y;
@@ -195,14 +189,14 @@ bool GradientFill(HDC dc, const TRIVERTEX* vertices, std::uint32_t vertex_count,
       g.d2[k] = c[2][k] - c[0][k];
       // Along a row w1 grows by y2 - y0 and w2 falls by y1 - y0.
       const std::int64_t step = (g.y2 - g.y0) * g.d1[k] - (g.y1 - g.y0) * g.d2[k];
-      g.dq[k] = FloorDiv(step, area);
+      g.dq[k] = detail::FloorDiv(step, area);
       g.dr[k] = step - g.dq[k] * area;
       // Down one row w1 falls by x2 - x0 and w2 grows by x1 - x0.
       const std::int64_t down = (g.x1 - g.x0) * g.d2[k] - (g.x2 - g.x0) * g.d1[k];
-      g.yq[k] = FloorDiv(down, area);
+      g.yq[k] = detail::FloorDiv(down, area);
       g.yr[k] = down - g.yq[k] * area;
     }
-    ScanTriangle(pts, t.clip.box.top, t.clip.box.bottom, GradientSpan, &g);
+    detail::ScanTriangle(pts, t.clip.box.top, t.clip.box.bottom, detail::GradientSpan, &g);
   }
   return true;
 }

@@ -125,32 +125,30 @@ HGDIOBJ DefaultBitmap() { return GetTable().Stock(kStockBitmap); }
 
 }  // namespace detail
 
-using namespace detail;
-
 HGDIOBJ GetStockObject(int index) {
   if (index == 9 || index == 15 || index > DEFAULT_GUI_FONT) return 0;
-  return StockHandle(index);
+  return detail::StockHandle(index);
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-  DcObj* d = LookupDc(dc);
-  Object* o = Lookup(object);
-  if (o && o->kind == Kind::kRegion) {
+  detail::DcObj* d = detail::LookupDc(dc);
+  detail::Object* o = detail::Lookup(object);
+  if (o && o->kind == detail::Kind::kRegion) {
     return d ? static_cast<HGDIOBJ>(SelectClipRgn(dc, object)) : GDI_ERROR;
   }
   if (!d || !o || o->delete_pending) return 0;
   HGDIOBJ* slot = nullptr;
   switch (o->kind) {
-    case Kind::kPen:
+    case detail::Kind::kPen:
       slot = &d->pen;
       break;
-    case Kind::kBrush:
+    case detail::Kind::kBrush:
       slot = &d->brush;
       break;
-    case Kind::kFont:
+    case detail::Kind::kFont:
       slot = &d->font;
       break;
-    case Kind::kBitmap:
+    case detail::Kind::kBitmap:
       // A bitmap lives in one DC at a time (the stock 1 x 1 bitmap excepted).
       if (!o->stock && o->select_count > 0 && d->bitmap != object) return 0;
       slot = &d->bitmap;
@@ -162,22 +160,22 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   if (previous == object) return previous;
   *slot = object;
   ++o->select_count;
-  if (d->recorder && o->kind != Kind::kBitmap) d->recorder->SelectObject(object);
-  if (o->kind == Kind::kBitmap) InvalidateClip(*d);
-  Release(previous);
+  if (d->recorder && o->kind != detail::Kind::kBitmap) d->recorder->SelectObject(object);
+  if (o->kind == detail::Kind::kBitmap) detail::InvalidateClip(*d);
+  detail::Release(previous);
   return previous;
 }
 
 bool DeleteObject(HGDIOBJ object) {
-  Object* o = Lookup(object);
-  if (!o || o->kind == Kind::kDC || o->delete_pending) return false;
+  detail::Object* o = detail::Lookup(object);
+  if (!o || o->kind == detail::Kind::kDC || o->delete_pending) return false;
   if (o->stock) return true;
   if (o->select_count > 0) {
-    if (o->kind == Kind::kBitmap) return false;
+    if (o->kind == detail::Kind::kBitmap) return false;
     o->delete_pending = true;
     return true;
   }
-  Free(object);
+  detail::Free(object);
   return true;
 }
 
@@ -194,11 +192,11 @@ int CopyOut(const T& value, int size, void* out) {
 }  // namespace
 
 int GetObject(HGDIOBJ object, int size, void* out) {
-  Object* o = Lookup(object);
+  detail::Object* o = detail::Lookup(object);
   if (!o || o->delete_pending) return 0;
   switch (o->kind) {
-    case Kind::kBitmap: {
-      const auto* b = static_cast<const BitmapObj*>(o);
+    case detail::Kind::kBitmap: {
+      const auto* b = static_cast<const detail::BitmapObj*>(o);
       BITMAP bm;
       bm.bmWidth = b->surface.width;
       bm.bmHeight = b->surface.height;
@@ -208,39 +206,39 @@ int GetObject(HGDIOBJ object, int size, void* out) {
       bm.bmBits = b->dib ? b->bits : nullptr;
       return CopyOut(bm, size, out);
     }
-    case Kind::kPen:
-      return CopyOut(static_cast<const PenObj*>(o)->pen, size, out);
-    case Kind::kBrush:
-      return CopyOut(static_cast<const BrushObj*>(o)->brush, size, out);
-    case Kind::kFont:
-      return CopyOut(static_cast<const FontObj*>(o)->font, size, out);
+    case detail::Kind::kPen:
+      return CopyOut(static_cast<const detail::PenObj*>(o)->pen, size, out);
+    case detail::Kind::kBrush:
+      return CopyOut(static_cast<const detail::BrushObj*>(o)->brush, size, out);
+    case detail::Kind::kFont:
+      return CopyOut(static_cast<const detail::FontObj*>(o)->font, size, out);
     default:
       return 0;
   }
 }
 
 int GetObjectType(HGDIOBJ object) {
-  Object* o = Lookup(object);
+  detail::Object* o = detail::Lookup(object);
   if (!o || o->delete_pending) return 0;
   switch (o->kind) {
-    case Kind::kDC:
+    case detail::Kind::kDC:
       return OBJ_MEMDC;
-    case Kind::kBitmap:
+    case detail::Kind::kBitmap:
       return OBJ_BITMAP;
-    case Kind::kPen:
+    case detail::Kind::kPen:
       return OBJ_PEN;
-    case Kind::kBrush:
+    case detail::Kind::kBrush:
       return OBJ_BRUSH;
-    case Kind::kFont:
+    case detail::Kind::kFont:
       return OBJ_FONT;
-    case Kind::kRegion:
+    case detail::Kind::kRegion:
       return OBJ_REGION;
   }
   return 0;
 }
 
 HGDIOBJ GetCurrentObject(HDC dc, int object_type) {
-  const DcObj* d = LookupDc(dc);
+  const detail::DcObj* d = detail::LookupDc(dc);
   if (!d) return 0;
   switch (object_type) {
     case OBJ_PEN:
@@ -258,11 +256,11 @@ HGDIOBJ GetCurrentObject(HDC dc, int object_type) {
 
 HPEN CreatePenIndirect(const LOGPEN& pen) {
   if (pen.lopnStyle > static_cast<std::uint32_t>(PS_INSIDEFRAME)) return 0;
-  auto p = std::make_unique<PenObj>();
+  auto p = std::make_unique<detail::PenObj>();
   p->pen = pen;
   p->pen.lopnWidth.x = std::max(0, pen.lopnWidth.x);
   p->pen.lopnWidth.y = 0;
-  return Register(std::move(p));
+  return detail::Register(std::move(p));
 }
 
 HPEN CreatePen(int style, int width, COLORREF color) {
@@ -275,17 +273,17 @@ HPEN CreatePen(int style, int width, COLORREF color) {
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
-  auto b = std::make_unique<BrushObj>();
+  auto b = std::make_unique<detail::BrushObj>();
   b->brush.lbStyle = BS_SOLID;
   b->brush.lbColor = color & 0x00FFFFFFu;
-  return Register(std::move(b));
+  return detail::Register(std::move(b));
 }
 
 HFONT CreateFontIndirect(const LOGFONT& font) {
-  auto f = std::make_unique<FontObj>();
+  auto f = std::make_unique<detail::FontObj>();
   f->font = font;
   f->font.lfFaceName[LF_FACESIZE - 1] = '\0';
-  return Register(std::move(f));
+  return detail::Register(std::move(f));
 }
 
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,

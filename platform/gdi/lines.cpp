@@ -349,24 +349,22 @@ void StrokePath(const Target& t, const POINT* points, int count, bool closed, in
 
 }  // namespace detail
 
-using namespace detail;
-
 bool LineTo(HDC dc, int x, int y) {
-  Target t;
-  if (!GetTarget(dc, &t)) return false;
-  DcObj& d = *t.dc;
+  detail::Target t;
+  if (!detail::GetTarget(dc, &t)) return false;
+  detail::DcObj& d = *t.dc;
   const POINT pts[2] = {d.position, POINT{x, y}};
-  if (!PointsInRange(pts, 2)) return false;
+  if (!detail::PointsInRange(pts, 2)) return false;
   if (d.recorder) d.recorder->LineTo(x, y);
-  StrokePath(t, pts, 2, false, &d.style_position);
+  detail::StrokePath(t, pts, 2, false, &d.style_position);
   d.position = POINT{x, y};
   return true;
 }
 
 bool LineWithPen(HDC dc, HPEN pen, int x0, int y0, int x1, int y1) {
-  DcObj* d = LookupDc(dc);
-  const auto* p = LookupAs<PenObj>(pen, Kind::kPen);
-  const Object* selected = d ? Lookup(d->pen) : nullptr;
+  detail::DcObj* d = detail::LookupDc(dc);
+  const auto* p = detail::LookupAs<detail::PenObj>(pen, detail::Kind::kPen);
+  const detail::Object* selected = d ? detail::Lookup(d->pen) : nullptr;
   // The selection is skipped only where it would leave no trace: nothing records it,
   // and neither pen is waiting to be freed by it.
   if (!d || d->recorder || !p || p->delete_pending || !selected || selected->delete_pending) {
@@ -378,13 +376,13 @@ bool LineWithPen(HDC dc, HPEN pen, int x0, int y0, int x1, int y1) {
   }
   d->position = POINT{x0, y0};
   d->style_position = 0;
-  const auto* bitmap = LookupAs<BitmapObj>(d->bitmap, Kind::kBitmap);
+  const auto* bitmap = detail::LookupAs<detail::BitmapObj>(d->bitmap, detail::Kind::kBitmap);
   if (!bitmap) return false;  // cannot happen: a selected bitmap is never freed
   // From the arguments, not read back from the DC just written (a stalled load).
   const POINT pts[2] = {POINT{x0, y0}, POINT{x1, y1}};
   const auto in_range = [](int v) { return v >= -kMaxCoordinate && v <= kMaxCoordinate; };
   if (!in_range(x0) || !in_range(y0) || !in_range(x1) || !in_range(y1)) return false;
-  if (d->clip_dirty) ResolveClip(*d, bitmap->surface);
+  if (d->clip_dirty) detail::ResolveClip(*d, bitmap->surface);
   // The common case, a solid one-pixel line whole inside a rectangular clip, is drawn
   // without building a Target or resolving the full pen state: a symbol sends a line
   // per stroke.
@@ -394,20 +392,21 @@ bool LineWithPen(HDC dc, HPEN pen, int x0, int y0, int x1, int y1) {
       style != static_cast<std::uint32_t>(PS_DASH) && style != static_cast<std::uint32_t>(PS_DOT) &&
       style != static_cast<std::uint32_t>(PS_DASHDOT) &&
       style != static_cast<std::uint32_t>(PS_DASHDOTDOT) && !d->cached.region &&
-      bitmap->surface.format == PixelFormat::kBgrx32 && x0 >= box.left && x0 < box.right &&
+      bitmap->surface.format == detail::PixelFormat::kBgrx32 && x0 >= box.left && x0 < box.right &&
       x1 >= box.left && x1 < box.right && y0 >= box.top && y0 < box.bottom && y1 >= box.top &&
       y1 < box.bottom) {
-    const int units = InsideSegment<PixelFormat::kBgrx32>(
-        bitmap->surface, ToDevice(p->pen.lopnColor, PixelFormat::kBgrx32), d->rop2, pts[0], pts[1]);
+    const int units = detail::InsideSegment<detail::PixelFormat::kBgrx32>(
+        bitmap->surface, detail::ToDevice(p->pen.lopnColor, detail::PixelFormat::kBgrx32), d->rop2,
+        pts[0], pts[1]);
     d->style_position = units % 24;
     d->position = POINT{x1, y1};
     return true;
   }
-  Target t;
+  detail::Target t;
   t.dc = d;
   t.surface = bitmap->surface;
   t.clip = d->cached;
-  StrokeWith(t, ResolvePen(t, p), pts, 2, false, &d->style_position);
+  detail::StrokeWith(t, detail::ResolvePen(t, p), pts, 2, false, &d->style_position);
   d->position = POINT{x1, y1};
   return true;
 }
@@ -491,25 +490,25 @@ ShapeCache& Shapes() {
 }  // namespace detail
 
 bool DrawPenStrokes(HDC dc, const PenStroke* strokes, std::size_t count, std::size_t group) {
-  DcObj* d = LookupDc(dc);
-  Target t;
-  if (!d || d->recorder || !GetTarget(d, &t)) return false;
+  detail::DcObj* d = detail::LookupDc(dc);
+  detail::Target t;
+  if (!d || d->recorder || !detail::GetTarget(d, &t)) return false;
   for (std::size_t k = 0; k < count; ++k) {
     if (strokes[k].a.x != strokes[k].b.x && strokes[k].a.y != strokes[k].b.y) return false;
   }
-  ShapeCache& shapes = Shapes();
+  detail::ShapeCache& shapes = detail::Shapes();
   shapes.Trim();
   // The shape last drawn at each place of a group: a mark's strokes keep their shapes.
   constexpr std::size_t kRecent = 8;
-  std::array<StrokeShape, kRecent> recent{};
-  const Surface& s = t.surface;
+  std::array<detail::StrokeShape, kRecent> recent{};
+  const detail::Surface& s = t.surface;
   const RECT& box = t.clip.box;
   const int rop2 = d->rop2;
   // Where the result does not read the destination, a group drawn again over itself
   // changes nothing, and a solid 32-bit pixel is one store.
   const bool overwrites =
       rop2 == R2_BLACK || rop2 == R2_WHITE || rop2 == R2_COPYPEN || rop2 == R2_NOTCOPYPEN;
-  const bool stores = overwrites && s.format == PixelFormat::kBgrx32;
+  const bool stores = overwrites && s.format == detail::PixelFormat::kBgrx32;
   const auto same = [](const PenStroke& p, const PenStroke& q) {
     return p.a.x == q.a.x && p.a.y == q.a.y && p.b.x == q.b.x && p.b.y == q.b.y &&
            p.width == q.width && p.color == q.color;
@@ -522,8 +521,8 @@ bool DrawPenStrokes(HDC dc, const PenStroke* strokes, std::size_t count, std::si
     return true;
   };
   COLORREF last_color = 0;
-  std::uint32_t value = ToDevice(last_color, s.format);
-  std::uint32_t stored = Rop2(rop2, value, 0) & ValueMask(s.format);
+  std::uint32_t value = detail::ToDevice(last_color, s.format);
+  std::uint32_t stored = detail::Rop2(rop2, value, 0) & detail::ValueMask(s.format);
   const auto in_range = [](int v) { return v >= -kMaxCoordinate && v <= kMaxCoordinate; };
   for (std::size_t k = 0; k < count; ++k) {
     if (repeats(k)) {
@@ -537,7 +536,7 @@ bool DrawPenStrokes(HDC dc, const PenStroke* strokes, std::size_t count, std::si
     d->position = p.b;
     const int dx = p.b.x - p.a.x, dy = p.b.y - p.a.y;
     if (p.width <= 1) d->style_position = std::max(std::abs(dx), std::abs(dy)) % 24;
-    StrokeShape& shape = recent[group > 0 && group <= kRecent ? k % group : 0];
+    detail::StrokeShape& shape = recent[group > 0 && group <= kRecent ? k % group : 0];
     if (shape.width == 0 || shape.dx != dx || shape.dy != dy ||
         shape.width != (p.width <= 1 ? 1 : p.width)) {
       shape = shapes.Get(dx, dy, p.width);
@@ -545,10 +544,10 @@ bool DrawPenStrokes(HDC dc, const PenStroke* strokes, std::size_t count, std::si
     if (shape.count == 0) continue;
     if (p.color != last_color) {
       last_color = p.color;
-      value = ToDevice(last_color, s.format);
-      stored = Rop2(rop2, value, 0) & ValueMask(s.format);
+      value = detail::ToDevice(last_color, s.format);
+      stored = detail::Rop2(rop2, value, 0) & detail::ValueMask(s.format);
     }
-    const RowSpan* spans = shapes.Spans(shape);
+    const detail::RowSpan* spans = shapes.Spans(shape);
     const int ox = p.a.x, oy = p.a.y;
     const bool inside = !t.clip.region && ox + shape.bounds.left >= box.left &&
                         ox + shape.bounds.right <= box.right && oy + shape.bounds.top >= box.top &&
@@ -575,12 +574,12 @@ bool DrawPenStrokes(HDC dc, const PenStroke* strokes, std::size_t count, std::si
       }
     } else if (inside) {
       for (std::uint32_t j = 0; j < shape.count; ++j) {
-        FillSpan(s, oy + spans[j].y, ox + spans[j].x0, ox + spans[j].x1, value, rop2);
+        detail::FillSpan(s, oy + spans[j].y, ox + spans[j].x0, ox + spans[j].x1, value, rop2);
       }
     } else {
-      SpanPaint sp{&t, value, rop2};
+      detail::SpanPaint sp{&t, value, rop2};
       for (std::uint32_t j = 0; j < shape.count; ++j) {
-        PaintSpan(&sp, oy + spans[j].y, ox + spans[j].x0, ox + spans[j].x1);
+        detail::PaintSpan(&sp, oy + spans[j].y, ox + spans[j].x0, ox + spans[j].x1);
       }
     }
   }
@@ -589,19 +588,19 @@ bool DrawPenStrokes(HDC dc, const PenStroke* strokes, std::size_t count, std::si
 
 std::size_t DrawPenTriangles(HDC dc, const PenTriangle* triangles, std::size_t count, bool fill,
                              bool as_lines) {
-  DcObj* d = LookupDc(dc);
-  Target t;
-  if (!d || d->recorder || !GetTarget(d, &t) || t.clip.region || d->rop2 != R2_COPYPEN ||
-      t.surface.format != PixelFormat::kBgrx32) {
+  detail::DcObj* d = detail::LookupDc(dc);
+  detail::Target t;
+  if (!d || d->recorder || !detail::GetTarget(d, &t) || t.clip.region || d->rop2 != R2_COPYPEN ||
+      t.surface.format != detail::PixelFormat::kBgrx32) {
     return 0;
   }
   const RECT box = t.clip.box;
-  const Surface& s = t.surface;
+  const detail::Surface& s = t.surface;
   COLORREF fill_colour = 0, stroke_colour = 0;
-  std::uint32_t fill_value = ToDevice(fill_colour, s.format);
-  std::uint32_t stroke_value = ToDevice(stroke_colour, s.format);
+  std::uint32_t fill_value = detail::ToDevice(fill_colour, s.format);
+  std::uint32_t stroke_value = detail::ToDevice(stroke_colour, s.format);
   // With every corner inside the box a span needs no clipping: it is stored as it comes.
-  std::uint32_t stored = Rop2(R2_COPYPEN, fill_value, 0) & ValueMask(s.format);
+  std::uint32_t stored = detail::Rop2(R2_COPYPEN, fill_value, 0) & detail::ValueMask(s.format);
   const auto store_span = [&s, &stored](int y, int x0, int x1) {
     std::uint8_t* q = s.Row(y) + static_cast<std::ptrdiff_t>(x0) * 4;
     for (int n = x1 - x0; n > 0; --n, q += 4) std::memcpy(q, &stored, 4);
@@ -610,23 +609,25 @@ std::size_t DrawPenTriangles(HDC dc, const PenTriangle* triangles, std::size_t c
   for (; k < count; ++k) {
     const PenTriangle& tri = triangles[k];
     // Corners inside the box keep every span and segment inside it: no clipping.
-    if (!AllInside(box, tri.p, 3)) break;
+    if (!detail::AllInside(box, tri.p, 3)) break;
     if (fill) {
       if (tri.fill != fill_colour) {
         fill_colour = tri.fill;
-        fill_value = ToDevice(fill_colour, s.format);
-        stored = Rop2(R2_COPYPEN, fill_value, 0) & ValueMask(s.format);
+        fill_value = detail::ToDevice(fill_colour, s.format);
+        stored = detail::Rop2(R2_COPYPEN, fill_value, 0) & detail::ValueMask(s.format);
       }
-      ScanTriangleWith(tri.p, box.top, box.bottom, store_span);
+      detail::ScanTriangleWith(tri.p, box.top, box.bottom, store_span);
     }
     if (tri.stroke != stroke_colour) {
       stroke_colour = tri.stroke;
-      stroke_value = ToDevice(stroke_colour, s.format);
+      stroke_value = detail::ToDevice(stroke_colour, s.format);
     }
-    InsideSegment<PixelFormat::kBgrx32>(s, stroke_value, R2_COPYPEN, tri.p[0], tri.p[1]);
-    InsideSegment<PixelFormat::kBgrx32>(s, stroke_value, R2_COPYPEN, tri.p[1], tri.p[2]);
-    const int units =
-        InsideSegment<PixelFormat::kBgrx32>(s, stroke_value, R2_COPYPEN, tri.p[2], tri.p[0]);
+    detail::InsideSegment<detail::PixelFormat::kBgrx32>(s, stroke_value, R2_COPYPEN, tri.p[0],
+                                                        tri.p[1]);
+    detail::InsideSegment<detail::PixelFormat::kBgrx32>(s, stroke_value, R2_COPYPEN, tri.p[1],
+                                                        tri.p[2]);
+    const int units = detail::InsideSegment<detail::PixelFormat::kBgrx32>(
+        s, stroke_value, R2_COPYPEN, tri.p[2], tri.p[0]);
     if (as_lines) {
       d->position = tri.p[0];
       d->style_position = units % 24;
@@ -636,22 +637,23 @@ std::size_t DrawPenTriangles(HDC dc, const PenTriangle* triangles, std::size_t c
 }
 
 bool Polyline(HDC dc, const POINT* points, int count) {
-  Target t;
-  if (!GetTarget(dc, &t) || !points || count < 2 || !PointsInRange(points, count)) return false;
+  detail::Target t;
+  if (!detail::GetTarget(dc, &t) || !points || count < 2 || !detail::PointsInRange(points, count))
+    return false;
   if (t.dc->recorder) t.dc->recorder->Polyline(points, count);
   int style = 0;
-  StrokePath(t, points, count, false, &style);
+  detail::StrokePath(t, points, count, false, &style);
   return true;
 }
 
 bool PolyBezier(HDC dc, const POINT* points, int count) {
-  Target t;
-  if (!GetTarget(dc, &t) || !points || count < 4 || (count - 1) % 3 != 0 ||
-      !PointsInRange(points, count)) {
+  detail::Target t;
+  if (!detail::GetTarget(dc, &t) || !points || count < 4 || (count - 1) % 3 != 0 ||
+      !detail::PointsInRange(points, count)) {
     return false;
   }
   if (t.dc->recorder) t.dc->recorder->PolyBezier(points, count);
-  auto& out = BezierScratch();
+  auto& out = detail::BezierScratch();
   out.clear();
   out.push_back(points[0]);
   for (int c = 0; c + 3 < count; c += 3) {
@@ -677,7 +679,7 @@ bool PolyBezier(HDC dc, const POINT* points, int count) {
   }
   int style = 0;
   if (out.size() == 1) out.push_back(out[0]);  // a curve that collapses to one point
-  StrokePath(t, out.data(), static_cast<int>(out.size()), false, &style);
+  detail::StrokePath(t, out.data(), static_cast<int>(out.size()), false, &style);
   return true;
 }
 

@@ -78,17 +78,16 @@ void PaintSpan(void* span_paint, int y, int x0, int x1) {
 
 }  // namespace detail
 
-using namespace detail;
-
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
-  Target t;
-  if (!GetTarget(dc, &t)) return CLR_INVALID;
+  detail::Target t;
+  if (!detail::GetTarget(dc, &t)) return CLR_INVALID;
   if (t.dc->recorder) t.dc->recorder->SetPixel(x, y, color & 0x00FFFFFFu);
-  if (!ClipContains(t.clip, x, y)) return CLR_INVALID;
-  const std::uint32_t v = ToDevice(color, t.surface.format);
-  StorePixel(t.surface.Row(y) + static_cast<std::ptrdiff_t>(x) * BytesPerPixel(t.surface.format),
-             t.surface.format, v);
-  return FromDevice(v, t.surface.format);
+  if (!detail::ClipContains(t.clip, x, y)) return CLR_INVALID;
+  const std::uint32_t v = detail::ToDevice(color, t.surface.format);
+  detail::StorePixel(
+      t.surface.Row(y) + static_cast<std::ptrdiff_t>(x) * detail::BytesPerPixel(t.surface.format),
+      t.surface.format, v);
+  return detail::FromDevice(v, t.surface.format);
 }
 
 bool SetPixelV(HDC dc, int x, int y, COLORREF color) {
@@ -96,11 +95,11 @@ bool SetPixelV(HDC dc, int x, int y, COLORREF color) {
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
-  Target t;
-  if (!GetTarget(dc, &t) || !ClipContains(t.clip, x, y)) return CLR_INVALID;
+  detail::Target t;
+  if (!detail::GetTarget(dc, &t) || !detail::ClipContains(t.clip, x, y)) return CLR_INVALID;
   const std::uint8_t* p =
-      t.surface.Row(y) + static_cast<std::ptrdiff_t>(x) * BytesPerPixel(t.surface.format);
-  return FromDevice(LoadPixel(p, t.surface.format), t.surface.format);
+      t.surface.Row(y) + static_cast<std::ptrdiff_t>(x) * detail::BytesPerPixel(t.surface.format);
+  return detail::FromDevice(detail::LoadPixel(p, t.surface.format), t.surface.format);
 }
 
 }  // namespace mdv::platform::gdi

@@ -40,7 +40,7 @@ struct ScanScratch {
   std::vector<std::uint32_t> active;
   std::vector<Crossing> crossings;
 };
-ScanScratch& Scratch() {
+ScanScratch& ScanBuffers() {
   static ScanScratch s;
   return s;
 }
@@ -144,7 +144,7 @@ bool PointsInRange(const POINT* points, int count) {
 
 void ScanPolygon(const POINT* points, int count, bool winding, int row_begin, int row_end,
                  SpanSink sink, void* context) {
-  ScanScratch& s = Scratch();
+  ScanScratch& s = ScanBuffers();
   s.edges.resize(static_cast<std::size_t>(count));
   std::size_t edge_count = 0;
   int ymin = INT_MAX, ymax = INT_MIN;
@@ -311,70 +311,70 @@ void FillPolygonSolid(const Target& t, const POINT* points, int count, std::uint
 
 }  // namespace detail
 
-using namespace detail;
-
 bool Polygon(HDC dc, const POINT* points, int count) {
-  Target t;
-  if (!GetTarget(dc, &t) || !points || count < 2 || !PointsInRange(points, count)) return false;
+  detail::Target t;
+  if (!detail::GetTarget(dc, &t) || !points || count < 2 || !detail::PointsInRange(points, count))
+    return false;
   if (t.dc->recorder) t.dc->recorder->Polygon(points, count);
-  const auto* brush = LookupAs<BrushObj>(t.dc->brush, Kind::kBrush);
+  const auto* brush = detail::LookupAs<detail::BrushObj>(t.dc->brush, detail::Kind::kBrush);
   if (brush && brush->brush.lbStyle == BS_SOLID) {
-    SpanPaint sp{&t, ToDevice(brush->brush.lbColor, t.surface.format), t.dc->rop2};
-    ScanPolygonOrTriangle(points, count, t.dc->fill_mode == WINDING, t.clip.box.top,
-                          t.clip.box.bottom, PaintSpan, &sp);
+    detail::SpanPaint sp{&t, ToDevice(brush->brush.lbColor, t.surface.format), t.dc->rop2};
+    detail::ScanPolygonOrTriangle(points, count, t.dc->fill_mode == WINDING, t.clip.box.top,
+                          t.clip.box.bottom, detail::PaintSpan, &sp);
   }
   int style = 0;
-  StrokePath(t, points, count, true, &style);
+  detail::StrokePath(t, points, count, true, &style);
   return true;
 }
 
 bool Rectangle(HDC dc, int left, int top, int right, int bottom) {
-  Target t;
-  if (!GetTarget(dc, &t)) return false;
+  detail::Target t;
+  if (!detail::GetTarget(dc, &t)) return false;
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
   const POINT corners[2] = {POINT{left, top}, POINT{right, bottom}};
-  if (!PointsInRange(corners, 2)) return false;
+  if (!detail::PointsInRange(corners, 2)) return false;
   if (t.dc->recorder) t.dc->recorder->Rectangle(left, top, right, bottom);
   if (right == left || bottom == top) return true;
-  const auto* brush = LookupAs<BrushObj>(t.dc->brush, Kind::kBrush);
+  const auto* brush = detail::LookupAs<detail::BrushObj>(t.dc->brush, detail::Kind::kBrush);
   if (brush && brush->brush.lbStyle == BS_SOLID) {
-    SpanPaint sp{&t, ToDevice(brush->brush.lbColor, t.surface.format), t.dc->rop2};
+    detail::SpanPaint sp{&t, ToDevice(brush->brush.lbColor, t.surface.format), t.dc->rop2};
     for (int y = std::max(top, t.clip.box.top); y < std::min(bottom - 1, t.clip.box.bottom); ++y) {
-      PaintSpan(&sp, y, left, right - 1);
+      detail::PaintSpan(&sp, y, left, right - 1);
     }
   }
-  const auto* pen = LookupAs<PenObj>(t.dc->pen, Kind::kPen);
+  const auto* pen = detail::LookupAs<detail::PenObj>(t.dc->pen, detail::Kind::kPen);
   if (!pen || pen->pen.lopnStyle == static_cast<std::uint32_t>(PS_NULL)) return true;
   const int width = pen->pen.lopnWidth.x;
   if (width <= 1) {
     const POINT frame[4] = {POINT{left, top}, POINT{right - 1, top}, POINT{right - 1, bottom - 1},
                             POINT{left, bottom - 1}};
     int style = 0;
-    StrokePath(t, frame, 4, true, &style);
+    detail::StrokePath(t, frame, 4, true, &style);
     return true;
   }
   // A wide frame is centred on the cosmetic frame, or kept inside the bounds.
   const double inset =
       pen->pen.lopnStyle == static_cast<std::uint32_t>(PS_INSIDEFRAME) ? (width - 1) / 2.0 : 0.0;
-  const PointF frame[4] = {
-      PointF{left + inset, top + inset}, PointF{right - 1 - inset, top + inset},
-      PointF{right - 1 - inset, bottom - 1 - inset}, PointF{left + inset, bottom - 1 - inset}};
-  FillWideStroke(t, frame, 4, true, width, ToDevice(pen->pen.lopnColor, t.surface.format),
-                 t.dc->rop2);
+  const detail::PointF frame[4] = {detail::PointF{left + inset, top + inset},
+                                   detail::PointF{right - 1 - inset, top + inset},
+                                   detail::PointF{right - 1 - inset, bottom - 1 - inset},
+                                   detail::PointF{left + inset, bottom - 1 - inset}};
+  detail::FillWideStroke(t, frame, 4, true, width,
+                         detail::ToDevice(pen->pen.lopnColor, t.surface.format), t.dc->rop2);
   return true;
 }
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
-  Target t;
-  const auto* b = LookupAs<BrushObj>(brush, Kind::kBrush);
-  if (!GetTarget(dc, &t) || !rect || !b || b->delete_pending) return 0;
+  detail::Target t;
+  const auto* b = detail::LookupAs<detail::BrushObj>(brush, detail::Kind::kBrush);
+  if (!detail::GetTarget(dc, &t) || !rect || !b || b->delete_pending) return 0;
   if (t.dc->recorder) t.dc->recorder->FillRect(*rect, brush);
   if (b->brush.lbStyle != BS_SOLID) return 1;
-  SpanPaint sp{&t, ToDevice(b->brush.lbColor, t.surface.format), R2_COPYPEN};
+  detail::SpanPaint sp{&t, ToDevice(b->brush.lbColor, t.surface.format), R2_COPYPEN};
   const int y0 = std::max(rect->top, t.clip.box.top),
             y1 = std::min(rect->bottom, t.clip.box.bottom);
-  for (int y = y0; y < y1; ++y) PaintSpan(&sp, y, rect->left, rect->right);
+  for (int y = y0; y < y1; ++y) detail::PaintSpan(&sp, y, rect->left, rect->right);
   return 1;
 }
 

@@ -178,38 +178,36 @@ void RegionShape::IntersectRect(const RECT& r) {
 
 }  // namespace detail
 
-using namespace detail;
-
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
-  RegionShape shape;
-  shape.bands = Region::FromRect(left, top, right, bottom);
-  return RegisterRegion(std::move(shape));
+  detail::RegionShape shape;
+  shape.bands = detail::Region::FromRect(left, top, right, bottom);
+  return detail::RegisterRegion(std::move(shape));
 }
 
 HRGN CreatePolygonRgn(const POINT* points, int count, int fill_mode) {
-  if (!points || count < 2 || !PointsInRange(points, count)) return 0;
+  if (!points || count < 2 || !detail::PointsInRange(points, count)) return 0;
   if (fill_mode != ALTERNATE && fill_mode != WINDING) return 0;
-  RegionShape shape;
+  detail::RegionShape shape;
   shape.polygon = true;
   shape.points.assign(points, points + count);
   shape.winding = fill_mode == WINDING;
-  return RegisterRegion(std::move(shape));
+  return detail::RegisterRegion(std::move(shape));
 }
 
 namespace {
 
 // The new clip region for a recorder, as rectangles: every pixel of the shape that
 // coordinates of 16 bits can name (a polygon is scanned there only).
-void RecordClip(DcObj& d) {
+void RecordClip(detail::DcObj& d) {
   if (!d.has_clip) {
     d.recorder->SelectClipRgn(nullptr, 0, true);
     return;
   }
-  const Region region = d.clip.Resolve(RECT{-32768, -32768, 32767, 32767});
+  const detail::Region region = d.clip.Resolve(RECT{-32768, -32768, 32767, 32767});
   std::vector<RECT> rects;
-  for (const Band& b : region.bands) {
+  for (const detail::Band& b : region.bands) {
     for (std::uint32_t i = 0; i < b.count; ++i) {
-      const Interval& v = region.intervals[b.first + i];
+      const detail::Interval& v = region.intervals[b.first + i];
       rects.push_back(RECT{v.left, b.top, v.right, b.bottom});
     }
   }
@@ -219,26 +217,26 @@ void RecordClip(DcObj& d) {
 }  // namespace
 
 int SelectClipRgn(HDC dc, HRGN region) {
-  DcObj* d = LookupDc(dc);
+  detail::DcObj* d = detail::LookupDc(dc);
   if (!d) return REGION_ERROR;
   if (region == 0) {
     d->has_clip = false;
-    d->clip = RegionShape();
+    d->clip = detail::RegionShape();
   } else {
-    const auto* r = LookupAs<RegionObj>(region, Kind::kRegion);
+    const auto* r = detail::LookupAs<detail::RegionObj>(region, detail::Kind::kRegion);
     if (!r) return REGION_ERROR;
     d->has_clip = true;
     d->clip = r->shape;
   }
-  InvalidateClip(*d);
+  detail::InvalidateClip(*d);
   if (d->recorder) RecordClip(*d);
-  Target t;
-  GetTarget(dc, &t);
+  detail::Target t;
+  detail::GetTarget(dc, &t);
   return d->effective.Type();
 }
 
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
-  DcObj* d = LookupDc(dc);
+  detail::DcObj* d = detail::LookupDc(dc);
   if (!d) return REGION_ERROR;
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
@@ -246,20 +244,20 @@ int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
   if (d->has_clip) {
     d->clip.IntersectRect(r);
   } else {
-    d->clip = RegionShape();
-    d->clip.bands = Region::FromRect(left, top, right, bottom);
+    d->clip = detail::RegionShape();
+    d->clip.bands = detail::Region::FromRect(left, top, right, bottom);
     d->has_clip = true;
   }
-  InvalidateClip(*d);
+  detail::InvalidateClip(*d);
   if (d->recorder) d->recorder->IntersectClipRect(r);
-  Target t;
-  GetTarget(dc, &t);
+  detail::Target t;
+  detail::GetTarget(dc, &t);
   return d->effective.Type();
 }
 
 int GetClipBox(HDC dc, RECT* box) {
-  Target t;
-  if (!GetTarget(dc, &t)) return REGION_ERROR;
+  detail::Target t;
+  if (!detail::GetTarget(dc, &t)) return REGION_ERROR;
   if (box) *box = t.clip.box;
   return t.dc->effective.Type();
 }

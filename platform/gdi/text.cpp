@@ -211,42 +211,40 @@ struct Line {
 }  // namespace
 }  // namespace detail
 
-using namespace detail;
-
 bool TextOut(HDC dc, int x, int y, std::string_view text) {
-  Target t;
-  RealizedFont rf;
+  detail::Target t;
+  detail::RealizedFont rf;
   LOGFONT lf;
-  if (!GetTarget(dc, &t) || !SelectedFont(t, &rf, &lf)) return false;
+  if (!detail::GetTarget(dc, &t) || !detail::SelectedFont(t, &rf, &lf)) return false;
   if (t.dc->recorder) t.dc->recorder->TextOut(x, y, text);
-  Shaped& s = ShapeScratch();
-  DecodeUtf8(text, &s.chars);
-  Shape(rf, &s);
-  i64 width = 0;
+  detail::Shaped& s = detail::ShapeScratch();
+  detail::DecodeUtf8(text, &s.chars);
+  detail::Shape(rf, &s);
+  detail::i64 width = 0;
   for (int a : s.advances) width += a;
-  DcObj& d = *t.dc;
+  detail::DcObj& d = *t.dc;
   const bool update_cp = (d.text_align & TA_UPDATECP) != 0;
-  const i64 rx = update_cp ? d.position.x : x, ry = update_cp ? d.position.y : y;
+  const detail::i64 rx = update_cp ? d.position.x : x, ry = update_cp ? d.position.y : y;
   const std::uint32_t h = d.text_align & TA_CENTER, v = d.text_align & TA_BASELINE;
-  const i64 u0 = h == TA_CENTER ? -FloorHalf(width) : h == TA_RIGHT ? -width : 0;
-  const i64 vb = v == TA_BASELINE ? 0 : v == TA_BOTTOM ? -rf.descent : rf.ascent;
-  const TextPaint p = MakePaint(t, rf, lf);
-  DrawRun(p, s, 0, s.chars.size(), rx, ry, u0, vb, {});
+  const detail::i64 u0 = h == TA_CENTER ? -detail::FloorHalf(width) : h == TA_RIGHT ? -width : 0;
+  const detail::i64 vb = v == TA_BASELINE ? 0 : v == TA_BOTTOM ? -rf.descent : rf.ascent;
+  const detail::TextPaint p = detail::MakePaint(t, rf, lf);
+  detail::DrawRun(p, s, 0, s.chars.size(), rx, ry, u0, vb, {});
   if (update_cp && h != TA_CENTER) {
-    const i64 du = h == TA_RIGHT ? -width : width;
-    d.position.x = ClampInt(std::llround(static_cast<double>(rx) + du * p.cos_a));
-    d.position.y = ClampInt(std::llround(static_cast<double>(ry) - du * p.sin_a));
+    const detail::i64 du = h == TA_RIGHT ? -width : width;
+    d.position.x = detail::ClampInt(std::llround(static_cast<double>(rx) + du * p.cos_a));
+    d.position.y = detail::ClampInt(std::llround(static_cast<double>(ry) - du * p.sin_a));
   }
   return true;
 }
 
 int DrawText(HDC dc, std::string_view text, RECT* rect, std::uint32_t format) {
-  Target t;
-  RealizedFont rf;
+  detail::Target t;
+  detail::RealizedFont rf;
   LOGFONT lf;
-  if (!rect || !GetTarget(dc, &t) || !SelectedFont(t, &rf, &lf)) return 0;
-  Shaped& s = ShapeScratch();
-  DecodeUtf8(text, &s.chars);
+  if (!rect || !detail::GetTarget(dc, &t) || !detail::SelectedFont(t, &rf, &lf)) return 0;
+  detail::Shaped& s = detail::ShapeScratch();
+  detail::DecodeUtf8(text, &s.chars);
   // "&x" marks x for underlining, "&&" is a plain "&".
   s.marked.assign(s.chars.size(), 0);
   if (!(format & DT_NOPREFIX)) {
@@ -272,18 +270,18 @@ int DrawText(HDC dc, std::string_view text, RECT* rect, std::uint32_t format) {
     }
     return 0;
   }
-  Shape(rf, &s);
-  std::vector<i64> prefix(s.chars.size() + 1, 0);
+  detail::Shape(rf, &s);
+  std::vector<detail::i64> prefix(s.chars.size() + 1, 0);
   for (std::size_t i = 0; i < s.chars.size(); ++i) prefix[i + 1] = prefix[i] + s.advances[i];
   auto width_of = [&](std::size_t a, std::size_t b) { return prefix[b] - prefix[a]; };
 
-  std::vector<Line> lines;
+  std::vector<detail::Line> lines;
   const bool single = (format & DT_SINGLELINE) != 0;
   const bool wrap = !single && (format & DT_WORDBREAK);
-  const i64 avail = i64{rect->right} - rect->left;
+  const detail::i64 avail = detail::i64{rect->right} - rect->left;
   auto add_hard_line = [&](std::size_t a, std::size_t b) {
     if (!wrap) {
-      lines.push_back(Line{a, b, width_of(a, b)});
+      lines.push_back(detail::Line{a, b, width_of(a, b)});
       return;
     }
     auto word_end = [&](std::size_t i) {
@@ -306,7 +304,7 @@ int DrawText(HDC dc, std::string_view text, RECT* rect, std::uint32_t format) {
         if (width_of(start, e) > avail) break;
         end = e;
       }
-      lines.push_back(Line{start, end, width_of(start, end)});
+      lines.push_back(detail::Line{start, end, width_of(start, end)});
       if (next >= b) break;
       start = next;
     }
@@ -329,25 +327,25 @@ int DrawText(HDC dc, std::string_view text, RECT* rect, std::uint32_t format) {
     }
   }
 
-  const i64 line_height = rf.ascent + rf.descent;
-  const i64 total = line_height * static_cast<i64>(lines.size());
-  i64 y = rect->top;
+  const detail::i64 line_height = rf.ascent + rf.descent;
+  const detail::i64 total = line_height * static_cast<detail::i64>(lines.size());
+  detail::i64 y = rect->top;
   if (single && (format & DT_VCENTER)) {
-    y = rect->top + FloorHalf(i64{rect->bottom} - rect->top - line_height);
+    y = rect->top + detail::FloorHalf(detail::i64{rect->bottom} - rect->top - line_height);
   } else if (single && (format & DT_BOTTOM)) {
     y = rect->bottom - line_height;
   }
-  const int result = ClampInt(
+  const int result = detail::ClampInt(
       (single && (format & (DT_VCENTER | DT_BOTTOM))) ? y + line_height - rect->top : total);
   if (format & DT_CALCRECT) {
-    i64 widest = 0;
-    for (const Line& l : lines) widest = std::max(widest, l.width);
-    rect->right = ClampInt(rect->left + widest);
-    rect->bottom = ClampInt(rect->top + total);
+    detail::i64 widest = 0;
+    for (const detail::Line& l : lines) widest = std::max(widest, l.width);
+    rect->right = detail::ClampInt(rect->left + widest);
+    rect->bottom = detail::ClampInt(rect->top + total);
     return result;
   }
 
-  TextPaint p = MakePaint(t, rf, lf);
+  detail::TextPaint p = detail::MakePaint(t, rf, lf);
   bool visible = true;
   if (!(format & DT_NOCLIP)) {
     RECT& box = p.target.clip.box;
@@ -359,24 +357,24 @@ int DrawText(HDC dc, std::string_view text, RECT* rect, std::uint32_t format) {
     visible = box.left < box.right && box.top < box.bottom;
     if (!visible && !t.dc->recorder) return result;
   }
-  std::vector<std::pair<i64, i64>> underlines;
-  for (const Line& l : lines) {
-    i64 x = rect->left;
+  std::vector<std::pair<detail::i64, detail::i64>> underlines;
+  for (const detail::Line& l : lines) {
+    detail::i64 x = rect->left;
     if (format & DT_CENTER) {
-      x = FloorHalf(i64{rect->left} + rect->right - l.width);
+      x = detail::FloorHalf(detail::i64{rect->left} + rect->right - l.width);
     } else if (format & DT_RIGHT) {
       x = rect->right - l.width;
     }
     underlines.clear();
     for (std::size_t i = l.first; i < l.last; ++i) {
       if (s.marked[i]) {
-        const i64 u = width_of(l.first, i);
+        const detail::i64 u = width_of(l.first, i);
         underlines.emplace_back(u, u + s.advances[i]);
       }
     }
     if (t.dc->recorder) {
       t.dc->recorder->TextLine(
-          ClampInt(x), ClampInt(y),
+          detail::ClampInt(x), detail::ClampInt(y),
           std::u32string_view(s.chars.data() + l.first, l.last - l.first),
           (format & DT_NOCLIP) ? nullptr : rect);
     }
@@ -387,29 +385,29 @@ int DrawText(HDC dc, std::string_view text, RECT* rect, std::uint32_t format) {
 }
 
 bool GetTextExtentPoint32(HDC dc, std::string_view text, SIZE* size) {
-  Target t;
-  RealizedFont rf;
+  detail::Target t;
+  detail::RealizedFont rf;
   LOGFONT lf;
-  if (!size || !GetTarget(dc, &t) || !SelectedFont(t, &rf, &lf)) {
+  if (!size || !detail::GetTarget(dc, &t) || !detail::SelectedFont(t, &rf, &lf)) {
     if (size) *size = SIZE{};
     return false;
   }
-  Shaped& s = ShapeScratch();
-  DecodeUtf8(text, &s.chars);
-  Shape(rf, &s);
-  i64 width = 0;
+  detail::Shaped& s = detail::ShapeScratch();
+  detail::DecodeUtf8(text, &s.chars);
+  detail::Shape(rf, &s);
+  detail::i64 width = 0;
   for (int a : s.advances) width += a;
-  size->cx = static_cast<std::int32_t>(std::min<i64>(width, INT32_MAX));
+  size->cx = static_cast<std::int32_t>(std::min<detail::i64>(width, INT32_MAX));
   size->cy = rf.ascent + rf.descent;
   return true;
 }
 
 bool GetTextMetrics(HDC dc, TEXTMETRIC* metrics) {
-  Target t;
-  RealizedFont rf;
+  detail::Target t;
+  detail::RealizedFont rf;
   LOGFONT lf;
-  if (!metrics || !GetTarget(dc, &t) || !SelectedFont(t, &rf, &lf)) return false;
-  const FontInstance& fi = *rf.instance;
+  if (!metrics || !detail::GetTarget(dc, &t) || !detail::SelectedFont(t, &rf, &lf)) return false;
+  const detail::FontInstance& fi = *rf.instance;
   TEXTMETRIC tm;
   tm.tmHeight = rf.ascent + rf.descent;
   tm.tmAscent = rf.ascent;

@@ -31,13 +31,13 @@
 #include "platform/forms.h"
 #include "platform/host.h"
 #include "platform/host_objects.h"
+#include "platform/qt/convert_p.h"
+#include "platform/qt/guarded_p.h"
 #include "platform/qt/host_objects_qt.h"
 
 namespace mdv::platform::qt {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // Holds a binding's subscription for as long as the widget lives.
 class Keeper : public QObject {
@@ -51,19 +51,11 @@ class Keeper : public QObject {
   std::function<void()> release;
 };
 
-// A user action reaches the model through here. An error a handler lets out must not
-// cross Qt's event loop: it is shown like an unhandled run-time error.
+// A user action reaches the model through here, unless the model is gone.
 template <class F>
-void Guarded(Keeper* keeper, F&& action) {
+void GuardedWhileBound(Keeper* keeper, F&& action) {
   if (!keeper->connection.Connected()) return;  // the model is gone
-  try {
-    action();
-  } catch (const base::Error& e) {
-    Host().MessageBox(base::RunTimeErrorText(e.number(), e.what()),
-                      kMbCritical, "Mendrova");
-  } catch (const std::exception& e) {
-    Host().MessageBox(e.what(), kMbCritical, "Mendrova");
-  }
+  Guarded(action);
 }
 
 // Copies the common state and calls `refresh` now and after every change; signals the
@@ -90,9 +82,9 @@ class FocusWatch : public QObject {
   FocusWatch(Control& model, Keeper* keeper) : QObject(keeper), model_(model), keeper_(keeper) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::FocusIn) {
-      Guarded(keeper_, [&] { if (model_.GotFocus) model_.GotFocus(); });
+      GuardedWhileBound(keeper_, [&] { if (model_.GotFocus) model_.GotFocus(); });
     } else if (event->type() == QEvent::FocusOut) {
-      Guarded(keeper_, [&] { if (model_.LostFocus) model_.LostFocus(); });
+      GuardedWhileBound(keeper_, [&] { if (model_.LostFocus) model_.LostFocus(); });
     }
     return QObject::eventFilter(watched, event);
   }
@@ -129,7 +121,7 @@ class KeyPressWatch : public QObject {
     if (ascii == 0) return false;
     const int typed = ascii;
     bool keep = true;
-    Guarded(keeper_, [&] { keep = model_.UserKeyPress(ascii); });
+    GuardedWhileBound(keeper_, [&] { keep = model_.UserKeyPress(ascii); });
     if (!keep) return true;
     if (ascii != typed && ascii >= 32 && ascii < 256) {
       // The handler's character in place of the typed one; it is not asked again.
@@ -205,8 +197,8 @@ void Bind(Label& model, QLabel* widget) {
     widget->setText(PlainCaption(model.Caption()));
     widget->setStyleSheet(ColorSheet(model.BackColor(), model.ForeColor()));
   });
-  widget->installEventFilter(
-      new ClickWatch([&model, keeper] { Guarded(keeper, [&] { model.UserClick(); }); }, keeper));
+  widget->installEventFilter(new ClickWatch(
+      [&model, keeper] { GuardedWhileBound(keeper, [&] { model.UserClick(); }); }, keeper));
 }
 
 void Bind(TextBox& model, QLineEdit* widget) {
@@ -224,14 +216,16 @@ void Bind(TextBox& model, QLineEdit* widget) {
       }
     }
   });
-  QObject::connect(widget, &QLineEdit::textEdited, keeper, [&model, widget, keeper](const QString& t) {
-    Guarded(keeper, [&] { model.UserEdit(t.toStdString(), widget->cursorPosition(), 0); });
-  });
+  QObject::connect(
+      widget, &QLineEdit::textEdited, keeper, [&model, widget, keeper](const QString& t) {
+        GuardedWhileBound(keeper,
+                          [&] { model.UserEdit(t.toStdString(), widget->cursorPosition(), 0); });
+      });
   QObject::connect(widget, &QLineEdit::selectionChanged, keeper, [&model, widget, keeper] {
     const int start = widget->hasSelectedText() ? widget->selectionStart() : widget->cursorPosition();
     const int length = static_cast<int>(widget->selectedText().size());
     if (start == model.SelStart() && length == model.SelLength()) return;
-    Guarded(keeper, [&] { model.UserEdit(model.Text(), start, length); });
+    GuardedWhileBound(keeper, [&] { model.UserEdit(model.Text(), start, length); });
   });
   widget->installEventFilter(new KeyPressWatch<TextBox>(model, keeper));
   WatchFocus(model, widget, keeper);
@@ -246,7 +240,7 @@ void Bind(TextBox& model, QPlainTextEdit* widget) {
   QObject::connect(widget, &QPlainTextEdit::textChanged, keeper, [&model, widget, keeper] {
     const std::string text = widget->toPlainText().toStdString();
     if (text == model.Text()) return;
-    Guarded(keeper, [&] { model.UserEdit(text, widget->textCursor().position(), 0); });
+    GuardedWhileBound(keeper, [&] { model.UserEdit(text, widget->textCursor().position(), 0); });
   });
   widget->installEventFilter(new KeyPressWatch<TextBox>(model, keeper));
   WatchFocus(model, widget, keeper);
@@ -261,7 +255,7 @@ void Bind(CheckBox& model, QCheckBox* widget) {
                                                : Qt::Unchecked);
   });
   QObject::connect(widget, &QCheckBox::clicked, keeper, [&model, widget, keeper] {
-    Guarded(keeper, [&] { model.UserClick(); });
+    GuardedWhileBound(keeper, [&] { model.UserClick(); });
     // The model decides the state, not the widget's own cycle.
     if (keeper->connection.Connected()) {
       const QSignalBlocker block(widget);
@@ -281,7 +275,7 @@ void Bind(OptionButton& model, QRadioButton* widget) {
     widget->setChecked(model.Value());
   });
   QObject::connect(widget, &QRadioButton::clicked, keeper, [&model, widget, keeper] {
-    Guarded(keeper, [&] { model.UserClick(); });
+    GuardedWhileBound(keeper, [&] { model.UserClick(); });
     if (keeper->connection.Connected()) {
       const QSignalBlocker block(widget);
       widget->setChecked(model.Value());
@@ -314,7 +308,7 @@ void Bind(ComboBox& model, QComboBox* widget) {
   // item had the text, that item instead of the one being renamed.
   widget->setInsertPolicy(QComboBox::NoInsert);
   QObject::connect(widget, &QComboBox::activated, keeper, [&model, keeper](int index) {
-    Guarded(keeper, [&] { model.UserSelect(index); });
+    GuardedWhileBound(keeper, [&] { model.UserSelect(index); });
   });
   QObject::connect(widget, &QComboBox::editTextChanged, keeper,
                    [&model, widget, keeper](const QString& text) {
@@ -325,10 +319,10 @@ void Bind(ComboBox& model, QComboBox* widget) {
                      // widget undid the choice.
                      const int chosen = widget->currentIndex();
                      if (chosen >= 0 && chosen != model.ListIndex() && widget->itemText(chosen) == text) {
-                       Guarded(keeper, [&] { model.UserSelect(chosen); });
+                       GuardedWhileBound(keeper, [&] { model.UserSelect(chosen); });
                        return;
                      }
-                     Guarded(keeper, [&] { model.UserEdit(text.toStdString()); });
+                     GuardedWhileBound(keeper, [&] { model.UserEdit(text.toStdString()); });
                    });
   widget->installEventFilter(new KeyPressWatch<ComboBox>(model, keeper));
   WatchFocus(model, widget, keeper);
@@ -350,18 +344,19 @@ void Bind(ListBox& model, QListWidget* widget) {
     // In a list of ticks the selection carries them: the focus row moving (a click, the
     // focus arriving) must not tick a row the click is about to turn back.
     if (model.MultiSelect() != 0) return;
-    Guarded(keeper, [&] { model.UserSelect(row); });
+    GuardedWhileBound(keeper, [&] { model.UserSelect(row); });
   });
   QObject::connect(widget, &QListWidget::itemSelectionChanged, keeper, [&model, widget, keeper] {
     if (model.MultiSelect() == 0) return;
-    Guarded(keeper, [&] {
+    GuardedWhileBound(keeper, [&] {
       for (int i = 0; i < widget->count() && i < model.ListCount(); ++i) {
         model.Selected(i, widget->item(i)->isSelected());
       }
     });
   });
-  QObject::connect(widget, &QListWidget::itemDoubleClicked, keeper,
-                   [&model, keeper] { Guarded(keeper, [&] { model.UserDoubleClick(); }); });
+  QObject::connect(widget, &QListWidget::itemDoubleClicked, keeper, [&model, keeper] {
+    GuardedWhileBound(keeper, [&] { model.UserDoubleClick(); });
+  });
   WatchFocus(model, widget, keeper);
 }
 
@@ -371,7 +366,7 @@ void Bind(CommandButton& model, QPushButton* widget) {
     widget->setDefault(model.Default());
   });
   QObject::connect(widget, &QPushButton::clicked, keeper,
-                   [&model, keeper] { Guarded(keeper, [&] { model.UserClick(); }); });
+                   [&model, keeper] { GuardedWhileBound(keeper, [&] { model.UserClick(); }); });
   WatchFocus(model, widget, keeper);
 }
 
@@ -387,7 +382,7 @@ void Bind(Slider& model, QSlider* widget) {
     widget->setPageStep(model.LargeChange());
   });
   QObject::connect(widget, &QSlider::valueChanged, keeper, [&model, keeper](int value) {
-    Guarded(keeper, [&] { model.UserScroll(value); });
+    GuardedWhileBound(keeper, [&] { model.UserScroll(value); });
   });
   WatchFocus(model, widget, keeper);
 }
@@ -407,7 +402,7 @@ void Bind(TabControl& model, QTabBar* widget) {
   });
   QObject::connect(widget, &QTabBar::currentChanged, keeper, [&model, keeper](int index) {
     if (index < 0) return;
-    Guarded(keeper, [&] { model.UserSelect(index); });
+    GuardedWhileBound(keeper, [&] { model.UserSelect(index); });
   });
 }
 
@@ -456,13 +451,13 @@ void Bind(TreeView& model, QTreeWidget* widget) {
   QObject::connect(widget, &QTreeWidget::currentItemChanged, keeper,
                    [&model, keeper](QTreeWidgetItem* current) {
                      if (current == nullptr) return;
-                     Guarded(keeper, [&] { model.UserSelect(IndexOf(current)); });
+                     GuardedWhileBound(keeper, [&] { model.UserSelect(IndexOf(current)); });
                    });
   QObject::connect(widget, &QTreeWidget::itemExpanded, keeper, [&model, keeper](QTreeWidgetItem* item) {
-    Guarded(keeper, [&] { model.Expanded(IndexOf(item), true); });
+    GuardedWhileBound(keeper, [&] { model.Expanded(IndexOf(item), true); });
   });
   QObject::connect(widget, &QTreeWidget::itemCollapsed, keeper, [&model, keeper](QTreeWidgetItem* item) {
-    Guarded(keeper, [&] { model.Expanded(IndexOf(item), false); });
+    GuardedWhileBound(keeper, [&] { model.Expanded(IndexOf(item), false); });
   });
 }
 
@@ -506,13 +501,13 @@ void Bind(ListView& model, QTreeWidget* widget) {
   QObject::connect(widget, &QTreeWidget::currentItemChanged, keeper,
                    [&model, keeper](QTreeWidgetItem* current) {
                      if (current == nullptr) return;
-                     Guarded(keeper, [&] { model.UserSelect(IndexOf(current)); });
+                     GuardedWhileBound(keeper, [&] { model.UserSelect(IndexOf(current)); });
                    });
   QObject::connect(widget->header(), &QHeaderView::sectionClicked, keeper, [&model, keeper](int c) {
-    Guarded(keeper, [&] { if (model.ColumnClick) model.ColumnClick(c); });
+    GuardedWhileBound(keeper, [&] { if (model.ColumnClick) model.ColumnClick(c); });
   });
   QObject::connect(widget, &QTreeWidget::itemDoubleClicked, keeper, [&model, keeper] {
-    Guarded(keeper, [&] { if (model.DblClick) model.DblClick(); });
+    GuardedWhileBound(keeper, [&] { if (model.DblClick) model.DblClick(); });
   });
 }
 
@@ -529,33 +524,41 @@ void Bind(PictureBox& model, DrawingBox* widget) {
   // The surface goes with the widget: the model must not keep it.
   keeper->release = [&model] { model.Surface(nullptr); };
   widget->MouseDown = [&model, keeper](int b, int s, float x, float y) {
-    Guarded(keeper, [&] { if (model.MouseDown) model.MouseDown(b, s, x, y); });
+    GuardedWhileBound(keeper, [&] { if (model.MouseDown) model.MouseDown(b, s, x, y); });
   };
   widget->MouseMove = [&model, keeper](int b, int s, float x, float y) {
-    Guarded(keeper, [&] { if (model.MouseMove) model.MouseMove(b, s, x, y); });
+    GuardedWhileBound(keeper, [&] { if (model.MouseMove) model.MouseMove(b, s, x, y); });
   };
   widget->MouseUp = [&model, keeper](int b, int s, float x, float y) {
-    Guarded(keeper, [&] { if (model.MouseUp) model.MouseUp(b, s, x, y); });
+    GuardedWhileBound(keeper, [&] { if (model.MouseUp) model.MouseUp(b, s, x, y); });
   };
-  widget->Click = [&model, keeper] { Guarded(keeper, [&] { if (model.Click) model.Click(); }); };
+  widget->Click = [&model, keeper] {
+    GuardedWhileBound(keeper, [&] {
+      if (model.Click) model.Click();
+    });
+  };
   widget->DblClick = [&model, keeper] {
-    Guarded(keeper, [&] { if (model.DblClick) model.DblClick(); });
+    GuardedWhileBound(keeper, [&] { if (model.DblClick) model.DblClick(); });
   };
   widget->KeyDown = [&model, keeper](int& k, int s) {
-    Guarded(keeper, [&] { if (model.KeyDown) model.KeyDown(k, s); });
+    GuardedWhileBound(keeper, [&] { if (model.KeyDown) model.KeyDown(k, s); });
   };
   widget->KeyUp = [&model, keeper](int& k, int s) {
-    Guarded(keeper, [&] { if (model.KeyUp) model.KeyUp(k, s); });
+    GuardedWhileBound(keeper, [&] { if (model.KeyUp) model.KeyUp(k, s); });
   };
   widget->KeyPress = [&model, keeper](int& k) {
-    Guarded(keeper, [&] { if (model.KeyPress) model.KeyPress(k); });
+    GuardedWhileBound(keeper, [&] { if (model.KeyPress) model.KeyPress(k); });
   };
   widget->MouseWheel = [&model, keeper](int r, int s, float x, float y) {
-    Guarded(keeper, [&] { if (model.MouseWheel) model.MouseWheel(r, s, x, y); });
+    GuardedWhileBound(keeper, [&] { if (model.MouseWheel) model.MouseWheel(r, s, x, y); });
   };
-  widget->Resize = [&model, keeper] { Guarded(keeper, [&] { if (model.Resize) model.Resize(); }); };
+  widget->Resize = [&model, keeper] {
+    GuardedWhileBound(keeper, [&] {
+      if (model.Resize) model.Resize();
+    });
+  };
   widget->OLEDragDrop = [&model, keeper](const std::vector<std::string>& files) {
-    Guarded(keeper, [&] { if (model.OLEDragDrop) model.OLEDragDrop(files); });
+    GuardedWhileBound(keeper, [&] { if (model.OLEDragDrop) model.OLEDragDrop(files); });
   };
 }
 

@@ -44,12 +44,12 @@
 #include "platform/forms.h"
 #include "platform/host.h"
 #include "platform/qt/bindings.h"
+#include "platform/qt/convert_p.h"
+#include "platform/qt/guarded_p.h"
 
 namespace mdv::platform::qt {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 // A subscription that lives with a widget; Alive() is false once the model is gone.
 class Link : public QObject {
@@ -59,22 +59,15 @@ class Link : public QObject {
   Changed::Connection connection;
 };
 
-// A handler's error must not cross Qt's event loop: it is shown as a run-time error.
+// A handler's action, unless the model is gone.
 template <class F>
-void Guarded(const Link* link, F&& action) {
+void GuardedWhileLinked(const Link* link, F&& action) {
   if (!link->Alive()) return;
-  try {
-    action();
-  } catch (const base::Error& e) {
-    Host().MessageBox(base::RunTimeErrorText(e.number(), e.what()),
-                      kMbCritical, "Mendrova");
-  } catch (const std::exception& e) {
-    Host().MessageBox(e.what(), kMbCritical, "Mendrova");
-  }
+  Guarded(action);
 }
 
 // Runs `refresh` now and on every change of `changed`.
-Link* Watch(Changed& changed, QObject* owner, std::function<void()> refresh) {
+Link* WatchChanged(Changed& changed, QObject* owner, std::function<void()> refresh) {
   auto* link = new Link(owner);
   link->connection = changed.Connect(refresh);
   refresh();
@@ -149,7 +142,7 @@ void FillMenu(CommandBars& bars, CommandBarControls& controls, QMenu* menu) {
 // `owner` keeps the action; `parent` holds a popup's menu.
 QAction* MakeAction(CommandBars& bars, CommandControl& control, QObject* owner, QWidget* parent) {
   auto* action = new QAction(owner);
-  Link* link = Watch(control.OnChanged(), action, [&bars, &control, action] {
+  Link* link = WatchChanged(control.OnChanged(), action, [&bars, &control, action] {
     action->setText(PlainCaption(control.Caption()));
     action->setToolTip(ToolTipOf(bars, control));
     // No status tip: the status bar's temporary message would hide every pane.
@@ -164,7 +157,7 @@ QAction* MakeAction(CommandBars& bars, CommandControl& control, QObject* owner, 
     action->setMenu(MakeMenu(bars, control.Controls(), parent));
   } else {
     QObject::connect(action, &QAction::triggered, link, [&control, action, link] {
-      Guarded(link, [&] { control.Execute(); });
+      GuardedWhileLinked(link, [&] { control.Execute(); });
       // The handler decides the checked state, not the click.
       if (link->Alive()) {
         action->setCheckable(control.Checked());
@@ -205,7 +198,7 @@ QWidget* MakeControlWidget(CommandBars& bars, CommandControl& control, QWidget* 
     row->addWidget(label);
     row->addWidget(combo, 1);
     box->setObjectName(QStringLiteral("Command%1").arg(control.Id()));
-    Link* link = Watch(control.OnChanged(), box, [&bars, &control, box, label, combo] {
+    Link* link = WatchChanged(control.OnChanged(), box, [&bars, &control, box, label, combo] {
       const QSignalBlocker block(combo);
       label->setText(PlainCaption(control.Caption()));
       label->setVisible(!control.Caption().empty());
@@ -221,7 +214,7 @@ QWidget* MakeControlWidget(CommandBars& bars, CommandControl& control, QWidget* 
       box->setVisible(control.Visible());
     });
     QObject::connect(combo, &QComboBox::activated, link, [&control, link](int index) {
-      Guarded(link, [&] { control.UserSelect(index + 1); });
+      GuardedWhileLinked(link, [&] { control.UserSelect(index + 1); });
     });
     return box;
   }
@@ -230,7 +223,7 @@ QWidget* MakeControlWidget(CommandBars& bars, CommandControl& control, QWidget* 
   button->setAutoRaise(true);
   const int size = large ? 32 : 16;
   button->setIconSize(QSize(size, size));
-  Link* link = Watch(control.OnChanged(), button, [&bars, &control, button, large] {
+  Link* link = WatchChanged(control.OnChanged(), button, [&bars, &control, button, large] {
     const QString caption = PlainCaption(control.Caption());
     button->setText(large ? LargeCaption(caption) : caption);
     button->setToolTip(ToolTipOf(bars, control));
@@ -248,7 +241,7 @@ QWidget* MakeControlWidget(CommandBars& bars, CommandControl& control, QWidget* 
     button->setPopupMode(QToolButton::InstantPopup);
   } else {
     QObject::connect(button, &QToolButton::clicked, link, [&control, button, link] {
-      Guarded(link, [&] { control.Execute(); });
+      GuardedWhileLinked(link, [&] { control.Execute(); });
       if (link->Alive()) {
         button->setCheckable(control.Checked());
         button->setChecked(control.Checked());
@@ -450,7 +443,7 @@ class RibbonWidget : public QWidget {
     layout->setSpacing(0);
     rebuilder_ = new Rebuilder(bars, this, [this] { Rebuild(); });
     rebuilder_->Now();
-    selection_ = Watch(bars.OnChanged(), this, [this] { ShowSelected(); });
+    selection_ = WatchChanged(bars.OnChanged(), this, [this] { ShowSelected(); });
   }
 
  protected:
@@ -459,7 +452,7 @@ class RibbonWidget : public QWidget {
     QWidget::showEvent(event);
     if (shown_) return;
     shown_ = true;
-    Guarded(rebuilder_->link(), [&] { bars_.UpdateShown(); });
+    GuardedWhileLinked(rebuilder_->link(), [&] { bars_.UpdateShown(); });
   }
 
  private:
@@ -501,7 +494,7 @@ class RibbonWidget : public QWidget {
     QObject::connect(tabs_, &QTabBar::currentChanged, content_, [this, link](int index) {
       pages_->setCurrentIndex(index);
       if (index >= 0 && index + 1 != bars_.SelectedTab()) {
-        Guarded(link, [&] { bars_.SelectTab(index + 1); });
+        GuardedWhileLinked(link, [&] { bars_.SelectTab(index + 1); });
       }
     });
     ShowSelected();
@@ -524,10 +517,6 @@ class RibbonWidget : public QWidget {
   QStackedWidget* pages_ = nullptr;
   bool shown_ = false;
 };
-
-QColor ColorOf(std::int32_t rgb) {
-  return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
 
 // A pane asks for the width of its text (never less than it asked before, so the bar
 // does not jump at each move) but gives way when the window has no room: the status bar
@@ -576,19 +565,19 @@ QWidget* MakePaneWidget(CommandBars& bars, StatusPane& pane, QWidget* parent) {
       // Cut, a text shows its start; the caret and a selection the user made stay.
       if (!edit->hasFocus() && !edit->hasSelectedText()) edit->setCursorPosition(0);
     };
-    Watch(pane.OnChanged(), edit, [&pane, edit, fit] {
+    WatchChanged(pane.OnChanged(), edit, [&pane, edit, fit] {
       fit(false);
       edit->setVisible(pane.Visible());
     });
     // After the binding's own refresh, which set the text with the field's signals held.
-    Watch(field->OnChanged(), edit, [fit] { fit(true); });
+    WatchChanged(field->OnChanged(), edit, [fit] { fit(true); });
     return edit;
   }
   auto* button = new Pane<QToolButton>(parent);
   button->setAutoRaise(true);
   button->setIconSize(QSize(16, 16));
   button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-  Link* link = Watch(pane.OnChanged(), button, [&pane, button] {
+  Link* link = WatchChanged(pane.OnChanged(), button, [&pane, button] {
     button->setText(Q(pane.Text()));
     button->setToolTip(Q(pane.ToolTipText()));
     button->setIcon(pane.IconId() == 0 ? QIcon() : CommandIcon(pane.IconId()));
@@ -610,7 +599,7 @@ QWidget* MakePaneWidget(CommandBars& bars, StatusPane& pane, QWidget* parent) {
     button->setVisible(pane.Visible());
   });
   QObject::connect(button, &QToolButton::clicked, link, [&bars, &pane, link] {
-    Guarded(link, [&] { bars.UserPaneClick(pane); });
+    GuardedWhileLinked(link, [&] { bars.UserPaneClick(pane); });
   });
   return button;
 }
@@ -692,7 +681,7 @@ QStatusBar* MakeStatusBar(CommandBars& bars, QWidget* parent) {
     }
   });
   rebuilder->Now();
-  Watch(bars.OnChanged(), bar, [&bars, bar] {
+  WatchChanged(bars.OnChanged(), bar, [&bars, bar] {
     if (bar->parentWidget() != nullptr) bar->setVisible(bars.StatusBarVisible());
   });
   return bar;
@@ -703,7 +692,7 @@ QMenu* MakeMenu(CommandBars& bars, CommandBarControls& controls, QWidget* parent
   auto* link = new Link(menu);
   link->connection = bars.OnStructureChanged().Connect([] {});
   QObject::connect(menu, &QMenu::aboutToShow, link, [&bars, &controls, menu, link] {
-    Guarded(link, [&] { bars.UpdateControls(controls); });
+    GuardedWhileLinked(link, [&] { bars.UpdateControls(controls); });
     if (link->Alive()) FillMenu(bars, controls, menu);
   });
   // Filled now too, so the menu's actions exist before it first opens (tests, keys).
@@ -725,7 +714,7 @@ void InstallKeyBindings(CommandBars& bars, QWidget* window) {
     const int shift = k.shift;
     const int key = k.key;
     QObject::connect(shortcut, &QShortcut::activated, link, [&bars, link, shift, key] {
-      Guarded(link, [&] { bars.UserKey(shift, key); });
+      GuardedWhileLinked(link, [&] { bars.UserKey(shift, key); });
     });
   }
 }

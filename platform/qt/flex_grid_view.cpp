@@ -26,30 +26,15 @@
 #include "base/words.h"
 #include "platform/flex_grid.h"
 #include "platform/host.h"
+#include "platform/qt/convert_p.h"
+#include "platform/qt/guarded_p.h"
 #include "platform/qt/host_objects_qt.h"
 
 namespace mdv::platform::qt {
 
 namespace {
 
-QColor ColorOf(std::int32_t rgb) {
-  return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
-}
-
 bool IsRgb(std::int32_t c) { return c >= 0 && c <= 0xFFFFFF; }
-
-// A handler's error must not cross Qt's event loop.
-template <class F>
-void Guarded(F&& action) {
-  try {
-    action();
-  } catch (const base::Error& e) {
-    Host().MessageBox(base::RunTimeErrorText(e.number(), e.what()),
-                      kMbCritical, "Mendrova");
-  } catch (const std::exception& e) {
-    Host().MessageBox(e.what(), kMbCritical, "Mendrova");
-  }
-}
 
 class GridModel : public QAbstractTableModel {
  public:

@@ -18,11 +18,10 @@
 
 #include "platform/help_file.h"
 #include "platform/host.h"
+#include "platform/qt/convert_p.h"
 
 namespace mdv::platform::qt {
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr int kTopicRole = Qt::UserRole + 1;
 
@@ -58,10 +57,6 @@ QUrl TopicUrl(const std::string& topic) {
   const size_t hash = topic.find('#');
   if (hash != std::string::npos) url.setFragment(Q(topic.substr(hash + 1)));
   return url;
-}
-
-QColor ColourOf(std::int32_t rgb) {
-  return QColor(rgb & 0xff, (rgb >> 8) & 0xff, (rgb >> 16) & 0xff);
 }
 
 }  // namespace
@@ -237,8 +232,8 @@ QWidget* ShowHelpPopup(const HelpShow& show, QWidget* owner) {
   }
   label->setFont(font);
   QPalette pal = frame->palette();
-  if (show.popup.fore_color >= 0) pal.setColor(QPalette::WindowText, ColourOf(show.popup.fore_color));
-  pal.setColor(QPalette::Window, show.popup.back_color >= 0 ? ColourOf(show.popup.back_color)
+  if (show.popup.fore_color >= 0) pal.setColor(QPalette::WindowText, ColorOf(show.popup.fore_color));
+  pal.setColor(QPalette::Window, show.popup.back_color >= 0 ? ColorOf(show.popup.back_color)
                                                             : QColor(0xff, 0xff, 0xe1));
   frame->setPalette(pal);
   frame->setAutoFillBackground(true);

@@ -30,7 +30,9 @@
 #include "platform/help_file.h"
 #include "platform/help_service.h"
 #include "platform/printer_setup.h"
+#include "platform/qt/convert_p.h"
 #include "platform/qt/form_view.h"
+#include "platform/qt/guarded_p.h"
 #include "platform/qt/help_window.h"
 #include "platform/qt/hwnd.h"
 #include "platform/qt/qt_printer.h"
@@ -38,8 +40,6 @@
 namespace mdv::platform::qt {
 
 namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 QMessageBox::StandardButton QtButton(int answer) {
   switch (answer) {
@@ -107,19 +107,6 @@ class NoEscape : public QObject {
     return QObject::eventFilter(watched, event);
   }
 };
-
-// A timer's or deferred call's error must not cross Qt's event loop (which ends the
-// program): it is shown, as the bindings show a handler's error, and the loop goes on.
-void ShownNotThrown(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const base::Error& e) {
-    Host().MessageBox(base::RunTimeErrorText(e.number(), e.what()),
-                      kMbCritical, "Mendrova");
-  } catch (const std::exception& e) {
-    Host().MessageBox(e.what(), kMbCritical, "Mendrova");
-  }
-}
 
 }  // namespace
 
@@ -511,7 +498,7 @@ TimerId QtHost::StartTimer(int interval_ms, std::function<void()> callback) {
   auto* timer = new QTimer(&state_->context);
   timer->setInterval(interval_ms);
   QObject::connect(timer, &QTimer::timeout, timer,
-                   [callback = std::move(callback)] { ShownNotThrown(callback); });
+                   [callback = std::move(callback)] { Guarded(callback); });
   timer->start();
   const TimerId id = state_->next_timer++;
   state_->timers[id] = timer;
@@ -536,7 +523,7 @@ void QtHost::Defer(std::function<void()> call) {
       &state_->context,
       [state, call = std::move(call)] {
         --state->deferred_pending;
-        if (call) ShownNotThrown(call);
+        if (call) Guarded(call);
       },
       Qt::QueuedConnection);
 }
