@@ -45,7 +45,7 @@ namespace {
 // t wrapped by whole multiples of the last key's time L (both rounded halves to even):
 // t - L (W(t) \ W(L)) for t > L. With W(L) = 0 there is nothing to wrap by.
 template <class Key>
-double Wrap(double t, const std::vector<Key>& keys) {
+double WrapTime(double t, const std::vector<Key>& keys) {
   const double last = keys.back().time;
   if (!(t > last)) return t;
   const double wl = std::nearbyint(last);
@@ -67,11 +67,11 @@ bool Bracket(const std::vector<Key>& keys, double t, std::size_t& p1, std::size_
   return true;
 }
 
-D3DVECTOR Lerp(const std::vector<CD3DAnimation::VectorKey>& keys, double t, D3DVECTOR start) {
+D3DVECTOR LerpVectorKeys(const std::vector<CD3DAnimation::VectorKey>& keys, double t, D3DVECTOR start) {
   if (keys.empty()) return start;
   std::size_t p1, p2;
   float s;
-  if (!Bracket(keys, Wrap(t, keys), p1, p2, s)) return start;
+  if (!Bracket(keys, WrapTime(t, keys), p1, p2, s)) return start;
   const auto &a = keys[p1], &b = keys[p2];
   return {a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.z + s * (b.z - a.z)};
 }
@@ -83,7 +83,7 @@ void CD3DAnimation::SetTime(float t) {
     if (c) c->SetTime(t);
   if (!frame_) return;
   if (!matrix_.empty()) {
-    const double tw = Wrap(t, matrix_);
+    const double tw = WrapTime(t, matrix_);
     const std::size_t n = matrix_.size();
     std::size_t& c = cache_;
     if (c + 2 < n && matrix_[c].time < tw && tw <= matrix_[c + 1].time) return;
@@ -98,13 +98,13 @@ void CD3DAnimation::SetTime(float t) {
         return;
       }
   }
-  const D3DVECTOR position = Lerp(position_, t, {0, 0, 0});
-  const D3DVECTOR scale = Lerp(scale_, t, {1, 1, 1});
+  const D3DVECTOR position = LerpVectorKeys(position_, t, {0, 0, 0});
+  const D3DVECTOR scale = LerpVectorKeys(scale_, t, {1, 1, 1});
   D3DQUATERNION q = D3DXQuaternionIdentity();
   if (!rotate_.empty()) {
     std::size_t p1, p2;
     float s;
-    if (Bracket(rotate_, Wrap(t, rotate_), p1, p2, s)) {
+    if (Bracket(rotate_, WrapTime(t, rotate_), p1, p2, s)) {
       const auto &a = rotate_[p1], &b = rotate_[p2];
       q = D3DXQuaternionSlerp({a.x, a.y, a.z, a.w}, {b.x, b.y, b.z, b.w}, s);
     }

@@ -8,12 +8,11 @@
 #include "platform/host.h"
 #include "platform/host_objects.h"
 #include "scene3d/d3d_util.h"
+#include "scene3d/message_style_p.h"
 
 namespace mdv::scene3d {
 
 namespace {
-
-constexpr int kInformation = 64, kCritical = 16;
 
 // The screen's modes: the common sizes that fit it and the screen itself, each at two
 // refresh rates (which the lists fold into one), 32-bit.

@@ -16,11 +16,6 @@ namespace mdv::scene3d {
 
 namespace {
 
-void Line(std::ostream& out, std::int32_t indent, std::string_view keyword, std::string_view value) {
-  out << std::string(static_cast<std::size_t>(indent < 0 ? 0 : indent), ' ') << keyword << value
-      << "\r\n";
-}
-
 std::string List(std::initializer_list<float> values) {
   std::string s;
   for (float v : values) {
@@ -62,26 +57,26 @@ D3DMATRIX ReadMatrix(const std::string& keyword, std::istream& in) {
 
 void CD3DFrame::SaveFrame(std::ostream& file, std::int32_t depth) const {
   const std::int32_t L = depth + 1;
-  Line(file, L - 1, "BEGIN FRAME ", ObjectName);
-  Line(file, L, "Enabled ", Enabled ? "1" : "0");
-  Line(file, L, "Selected ", Selected ? "1" : "0");
-  Line(file, L, "User1 ", User1);
-  Line(file, L, "User2 ", User2);
-  Line(file, L, "User3 ", User3);
-  Line(file, L, "Matrix {", MatrixText(matrix_));
-  Line(file, L, "LocalMatrix {", MatrixText(local_));
-  Line(file, L, "ChildFrames ", std::to_string(children_.size()));
-  Line(file, L, "ChildMeshes ", std::to_string(meshes_.size()));
-  Line(file, L, "Position {", List({position_.x, position_.y, position_.z}));
-  Line(file, L, "Quaternion {", List({orientation_.x, orientation_.y, orientation_.z, orientation_.w}));
-  Line(file, L, "RotCenter {", List({centre_.x, centre_.y, centre_.z}));
+  WriteKeywordLine(file, L - 1, "BEGIN FRAME ", ObjectName);
+  WriteKeywordLine(file, L, "Enabled ", Enabled ? "1" : "0");
+  WriteKeywordLine(file, L, "Selected ", Selected ? "1" : "0");
+  WriteKeywordLine(file, L, "User1 ", User1);
+  WriteKeywordLine(file, L, "User2 ", User2);
+  WriteKeywordLine(file, L, "User3 ", User3);
+  WriteKeywordLine(file, L, "Matrix {", MatrixText(matrix_));
+  WriteKeywordLine(file, L, "LocalMatrix {", MatrixText(local_));
+  WriteKeywordLine(file, L, "ChildFrames ", std::to_string(children_.size()));
+  WriteKeywordLine(file, L, "ChildMeshes ", std::to_string(meshes_.size()));
+  WriteKeywordLine(file, L, "Position {", List({position_.x, position_.y, position_.z}));
+  WriteKeywordLine(file, L, "Quaternion {", List({orientation_.x, orientation_.y, orientation_.z, orientation_.w}));
+  WriteKeywordLine(file, L, "RotCenter {", List({centre_.x, centre_.y, centre_.z}));
   // "." whatever the locale, so a scene moves between systems.
-  Line(file, L, "Scale ", FormatSingle(scale_));
+  WriteKeywordLine(file, L, "Scale ", FormatSingle(scale_));
   for (const auto& c : children_)
     if (c) c->SaveFrame(file, L);
   for (const auto& m : meshes_)
     if (m) m->SaveMesh(file, L);
-  Line(file, L - 1, "END FRAME", "");
+  WriteKeywordLine(file, L - 1, "END FRAME", "");
 }
 
 void CD3DFrame::LoadFrameFromSceneFile(std::istream& file) { LoadBody(file, 1); }

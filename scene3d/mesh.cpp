@@ -14,7 +14,7 @@ constexpr std::uint32_t kMax16 = 0xFFFF;
 
 D3DVECTOR Position(const MeshVertex& v) { return {v.x, v.y, v.z}; }
 
-bool Finite(const MeshVertex& v) {
+bool FiniteVertex(const MeshVertex& v) {
   return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
@@ -125,7 +125,7 @@ void D3DXMesh::OptimizeInplace(std::uint32_t flags, std::vector<std::uint32_t>* 
 bool D3DXComputeBoundingBox(std::span<const MeshVertex> vertices, D3DVECTOR& min, D3DVECTOR& max) {
   bool any = false;
   for (const MeshVertex& v : vertices) {
-    if (!Finite(v)) continue;
+    if (!FiniteVertex(v)) continue;
     if (!any) {
       min = max = Position(v);
       any = true;
@@ -142,7 +142,7 @@ bool D3DXComputeBoundingSphere(std::span<const MeshVertex> vertices, D3DVECTOR& 
   double sx = 0, sy = 0, sz = 0;
   std::size_t n = 0;
   for (const MeshVertex& v : vertices) {
-    if (!Finite(v)) continue;
+    if (!FiniteVertex(v)) continue;
     sx += v.x;
     sy += v.y;
     sz += v.z;
@@ -152,7 +152,7 @@ bool D3DXComputeBoundingSphere(std::span<const MeshVertex> vertices, D3DVECTOR& 
   centre = {static_cast<float>(sx / n), static_cast<float>(sy / n), static_cast<float>(sz / n)};
   float r = 0;
   for (const MeshVertex& v : vertices)
-    if (Finite(v)) r = std::max(r, D3DXVec3Length(D3DXVec3Subtract(Position(v), centre)));
+    if (FiniteVertex(v)) r = std::max(r, D3DXVec3Length(D3DXVec3Subtract(Position(v), centre)));
   radius = r;
   return true;
 }

@@ -17,12 +17,7 @@ namespace mdv::scene3d {
 
 namespace {
 
-void Line(std::ostream& out, std::int32_t indent, std::string_view keyword, std::string_view value) {
-  out << std::string(static_cast<std::size_t>(indent < 0 ? 0 : indent), ' ') << keyword << value
-      << "\r\n";
-}
-
-std::string Colour(const D3DCOLORVALUE& c) {
+std::string ColourText(const D3DCOLORVALUE& c) {
   return "{" + FormatSingle(c.r) + "," + FormatSingle(c.g) + "," + FormatSingle(c.b) + "," +
          FormatSingle(c.a) + "}";
 }
@@ -49,21 +44,21 @@ void CD3DMesh::SaveMesh(std::ostream& nf, std::int32_t ident) const {
                                                                std::min(used, Materials.size())));
   // Built first: a mesh that cannot be written leaves no half block behind.
   const std::string x = Mesh ? xfile::SaveMeshToX(*Mesh, xmaterials) : std::string();
-  Line(nf, ident, "BEGIN MESH ", ObjectName);
-  Line(nf, I, "UseMaterials ", bUseMaterials ? "1" : "0");
-  Line(nf, I, "UseMaterialOverride ", bUseMaterialOverride ? "1" : "0");
-  Line(nf, I, "IsSkinned ", bSkinned ? "1" : "0");
-  Line(nf, I, "Materials ", std::to_string(MaterialCount));
+  WriteKeywordLine(nf, ident, "BEGIN MESH ", ObjectName);
+  WriteKeywordLine(nf, I, "UseMaterials ", bUseMaterials ? "1" : "0");
+  WriteKeywordLine(nf, I, "UseMaterialOverride ", bUseMaterialOverride ? "1" : "0");
+  WriteKeywordLine(nf, I, "IsSkinned ", bSkinned ? "1" : "0");
+  WriteKeywordLine(nf, I, "Materials ", std::to_string(MaterialCount));
   for (std::size_t m = 0; m < xmaterials.size(); ++m) {
     const D3DMATERIAL8& mat = xmaterials[m];
-    Line(nf, I, "Material ", std::to_string(m));
-    Line(nf, I, " Ambient ", Colour(mat.Ambient));
-    Line(nf, I, " Diffuse ", Colour(mat.Diffuse));
-    Line(nf, I, " Specular ", Colour(mat.Specular));
-    Line(nf, I, " Power ", FormatSingle(mat.Power));
-    Line(nf, I, " Texture ", m < TextureNames.size() ? TextureNames[m] : std::string());
+    WriteKeywordLine(nf, I, "Material ", std::to_string(m));
+    WriteKeywordLine(nf, I, " Ambient ", ColourText(mat.Ambient));
+    WriteKeywordLine(nf, I, " Diffuse ", ColourText(mat.Diffuse));
+    WriteKeywordLine(nf, I, " Specular ", ColourText(mat.Specular));
+    WriteKeywordLine(nf, I, " Power ", FormatSingle(mat.Power));
+    WriteKeywordLine(nf, I, " Texture ", m < TextureNames.size() ? TextureNames[m] : std::string());
   }
-  Line(nf, I, " BEGIN DATA ", std::to_string(x.size()));
+  WriteKeywordLine(nf, I, " BEGIN DATA ", std::to_string(x.size()));
   // One scene line per X line, whether the X text ends its lines with CR LF, CR or LF.
   std::size_t a = 0;
   while (a < x.size()) {
@@ -74,8 +69,8 @@ void CD3DMesh::SaveMesh(std::ostream& nf, std::int32_t ident) const {
     if (e < x.size() && x[e] == '\r' && e + 1 < x.size() && x[e + 1] == '\n') ++e;
     a = e + 1;
   }
-  Line(nf, I, " END DATA", "");
-  Line(nf, ident, "END MESH", "");
+  WriteKeywordLine(nf, I, " END DATA", "");
+  WriteKeywordLine(nf, ident, "END MESH", "");
 }
 
 void CD3DMesh::LoadFromScene(std::istream& nf) {

@@ -11,6 +11,7 @@
 #include "platform/host.h"
 #include "scene3d/d3d_util.h"
 #include "scene3d/mesh_builder.h"
+#include "scene3d/message_style_p.h"
 #include "scene3d/pub_dx.h"
 #include "scene3d/scene_text_p.h"
 #include "scene3d/tri.h"
@@ -19,12 +20,11 @@ namespace mdv::scene3d {
 
 namespace {
 
-constexpr int kCritical = 16;
 constexpr std::int32_t kMaxDxfFaces = 8192;  // 4 vertices each within the 16-bit indices
 
 // (c + minimum) / width: the minimum is added, as the caps have always mapped; a zero
 // width gives 0.
-float Texel(float c, float lo, float hi) {
+float TexelCoord(float c, float lo, float hi) {
   const float w = hi - lo;
   return w == 0 ? 0.0f : (c + lo) / w;
 }
@@ -32,8 +32,8 @@ float Texel(float c, float lo, float hi) {
 }  // namespace
 
 void MeshBuilder::ProfileTexCoord(float x, float y, float& u, float& v) const {
-  u = x == 0 ? 0.0f : Texel(x, min_.x, max_.x);
-  v = y == 0 ? 0.0f : Texel(y, min_.y, max_.y);
+  u = x == 0 ? 0.0f : TexelCoord(x, min_.x, max_.x);
+  v = y == 0 ? 0.0f : TexelCoord(y, min_.y, max_.y);
 }
 
 D3DXMeshPtr MeshBuilder::Line(float x1, float y1, float z1, float x2, float y2, float z2) {
@@ -198,7 +198,7 @@ void MeshBuilder::LoadDXF(const std::string& file) {
       break;
     }
     const Corner& c = corners[i];
-    AddVertex(c.x, c.y, c.z, 0, Texel(c.x, min_.x, max_.x), Texel(c.y, min_.y, max_.y));
+    AddVertex(c.x, c.y, c.z, 0, TexelCoord(c.x, min_.x, max_.x), TexelCoord(c.y, min_.y, max_.y));
     if (vCount % 4 == 0) {
       ConnectIndexes(static_cast<std::int16_t>(vCount - 4), static_cast<std::int16_t>(vCount - 3),
                      static_cast<std::int16_t>(vCount - 2));

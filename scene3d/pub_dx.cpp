@@ -8,28 +8,16 @@
 #include "base/error.h"
 #include "base/numbers.h"
 #include "platform/host.h"
+#include "scene3d/scene_text_p.h"
 
 namespace mdv::scene3d {
 
 namespace {
 
-std::string Trim(const std::string& s) {
-  std::size_t a = 0, b = s.size();
-  while (a < b && s[a] == ' ') ++a;
-  while (b > a && s[b - 1] == ' ') --b;
-  return s.substr(a, b - a);
-}
-
-std::string Upper(std::string s) {
+std::string UpperAscii(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
-}
-
-bool ReadLine(std::istream& in, std::string& line) {
-  if (!std::getline(in, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
 }
 
 void WrongFormat() {
@@ -52,7 +40,7 @@ std::string FormatSingle(float value) {
 }
 
 std::string ReadKeywordValue(const std::string& keyword, std::istream& file, bool search) {
-  const std::string key = Upper(keyword);
+  const std::string key = UpperAscii(keyword);
   std::string line;
   for (;;) {
     if (!ReadLine(file, line)) {
@@ -61,7 +49,7 @@ std::string ReadKeywordValue(const std::string& keyword, std::istream& file, boo
       return {};
     }
     const std::string t = Trim(line);
-    if (Upper(t.substr(0, key.size())) == key) return t.size() > key.size() ? t.substr(key.size()) : "";
+    if (UpperAscii(t.substr(0, key.size())) == key) return t.size() > key.size() ? t.substr(key.size()) : "";
     if (!search) {
       WrongFormat();
       return {};

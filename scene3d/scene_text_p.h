@@ -1,7 +1,9 @@
 #pragma once
-// Small text steps shared by the scene-file readers.
+// Small text steps shared by the scene-file readers and writers.
 
+#include <cstdint>
 #include <istream>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -33,5 +35,12 @@ inline std::string DropBlank(const std::string& value) {
 // The leading number of a value rounded to a whole number, halves to even; error 6
 // beyond the Long range.
 inline std::int32_t WholeNumber(std::string_view value) { return base::CLng(base::Val(value)); }
+
+// One "keyword value" line, indented by `indent` blanks, ended with CR LF.
+inline void WriteKeywordLine(std::ostream& out, std::int32_t indent, std::string_view keyword,
+                             std::string_view value) {
+  out << std::string(static_cast<std::size_t>(indent < 0 ? 0 : indent), ' ') << keyword << value
+      << "\r\n";
+}
 
 }  // namespace mdv::scene3d

@@ -6,6 +6,7 @@
 #include "base/numbers.h"
 #include "framework/engineering/arithmetic_p.h"
 #include "framework/engineering/geometry.h"
+#include "framework/engineering/geometry_p.h"
 
 namespace mdv::framework {
 
@@ -22,13 +23,6 @@ void Trapped(F&& step) {
   }
 }
 
-Coord At(double x, double y) {
-  Coord c;
-  c.x = x;
-  c.Y = y;
-  return c;
-}
-
 }  // namespace
 
 void Geometry::CalcolaArco3P(const Coord& p1, const Coord& p2, const Coord& P3, Coord& Pa,
@@ -41,14 +35,14 @@ void Geometry::CalcolaArco3P(const Coord& p1, const Coord& p2, const Coord& P3, 
   bool parallel = true;
   Trapped([&] { parallel = LINE_INTERSECTION(p1.x, p1.Y, A.x, A.Y, P3.x, P3.Y, B.x, B.Y, Pa.x, Pa.Y); });
   if (parallel) return;
-  const Coord K = At(Pa.x, Pa.Y);
+  const Coord K = CoordAt(Pa.x, Pa.Y);
   Trapped([&] { Raggio = base::CSng(Dist(K.x, K.Y, p2.x, p2.Y) * 0.5); });
   Trapped([&] { Pa = MidLine(K, p2); });
-  Trapped([&] { AngS = CalcolaAngolo(Pa, p1, At(p1.x, Pa.Y)); });
-  Trapped([&] { AngE = CalcolaAngolo(Pa, P3, At(P3.x, Pa.Y)); });
+  Trapped([&] { AngS = CalcolaAngolo(Pa, p1, CoordAt(p1.x, Pa.Y)); });
+  Trapped([&] { AngE = CalcolaAngolo(Pa, P3, CoordAt(P3.x, Pa.Y)); });
   Trapped([&] {
     const Coord chord = cSub(P3, p1);
-    const float theta = CalcolaAngolo(Coord{}, chord, At(chord.x, 0));
+    const float theta = CalcolaAngolo(Coord{}, chord, CoordAt(chord.x, 0));
     const Coord q = Ruota(cSub(p2, p1), -theta);
     if (q.Y > 0) std::swap(AngS, AngE);
   });
@@ -58,8 +52,8 @@ void Geometry::CalcolaArco2P(const Coord& p1, Coord& p2, const Coord& P3, float&
                              float& Angolo, float& AngS, float& AngE) {
   Trapped([&] { Raggio = base::CSng(Dist(p1.x, p1.Y, P3.x, P3.Y)); });
   Trapped([&] { Angolo = CAngolo(p1, p2, P3); });
-  Trapped([&] { AngS = base::CSng(360.0 - CalcolaAngolo(p1, p2, At(p2.x, p1.Y))); });
-  Trapped([&] { AngE = base::CSng(360.0 - CalcolaAngolo(p1, P3, At(P3.x, p1.Y))); });
+  Trapped([&] { AngS = base::CSng(360.0 - CalcolaAngolo(p1, p2, CoordAt(p2.x, p1.Y))); });
+  Trapped([&] { AngE = base::CSng(360.0 - CalcolaAngolo(p1, P3, CoordAt(P3.x, p1.Y))); });
 }
 
 void Geometry::GetMisureArco3P(double xc, double yc, float Radius, float Sdeg, float Edeg,
@@ -99,14 +93,14 @@ void Geometry::Circle2Line(double xc, double yc, float Radius, float Sdeg, float
   Coord a_point, b_point;
   int taken = 0;
   auto take = [&](double px, double py) {
-    const Coord p = At(Fin(xc + px), Fin(yc - py));
+    const Coord p = CoordAt(Fin(xc + px), Fin(yc - py));
     ++taken;
     if (taken % 2 == 1) b_point = p; else a_point = p;
     if (taken < 2) return;
     if (nAr > 32765) throw base::Error(base::kErrOverflow);
     nAr = static_cast<std::int16_t>(nAr + 2);
-    ArRet.push_back(At(a_point.x, a_point.Y));
-    ArRet.push_back(At(b_point.x, b_point.Y));
+    ArRet.push_back(CoordAt(a_point.x, a_point.Y));
+    ArRet.push_back(CoordAt(b_point.x, b_point.Y));
   };
   double last_x = -1, last_y = -1;
   for (double t = a1; t >= a2; t -= 0.1) {

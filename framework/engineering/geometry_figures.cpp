@@ -4,6 +4,7 @@
 #include "base/numbers.h"
 #include "framework/engineering/arithmetic_p.h"
 #include "framework/engineering/geometry.h"
+#include "framework/engineering/geometry_p.h"
 
 namespace mdv::framework {
 
@@ -11,14 +12,7 @@ using arith::Fin;
 
 namespace {
 
-Coord At(double x, double y) {
-  Coord c;
-  c.x = x;
-  c.Y = y;
-  return c;
-}
-
-void Append(std::vector<Coord>& list, std::int16_t& count, const Coord& c) {
+void AppendPoint(std::vector<Coord>& list, std::int16_t& count, const Coord& c) {
   if (count >= 32767) throw base::Error(base::kErrOverflow);
   ++count;
   list.resize(static_cast<size_t>(count) + 1);
@@ -32,10 +26,10 @@ void Geometry::BezierG(double x1, double y1, double x2, double y2, double c1x, d
   const double cx = 3 * (c1x - x1), bx = 3 * (c2x - c1x) - cx, ax = x2 - x1 - cx - bx;
   const double cy = 3 * (c1y - y1), by = 3 * (c2y - c1y) - cy, ay = y2 - y1 - cy - by;
   if (Ret.size() < static_cast<size_t>(Nr < 0 ? 0 : Nr) + 1) Ret.resize(static_cast<size_t>(Nr < 0 ? 0 : Nr) + 1);
-  Append(Ret, Nr, At(x1, y1));
+  AppendPoint(Ret, Nr, CoordAt(x1, y1));
   // A running double sum: it passes 1.05 after 21 samples, the last at t = 1 + 2e-16.
   for (double t = 0; t <= 1.05; t += 0.05) {
-    Append(Ret, Nr, At(Fin(((ax * t + bx) * t + cx) * t + x1), Fin(((ay * t + by) * t + cy) * t + y1)));
+    AppendPoint(Ret, Nr, CoordAt(Fin(((ax * t + bx) * t + cx) * t + x1), Fin(((ay * t + by) * t + cy) * t + y1)));
   }
 }
 
@@ -47,22 +41,22 @@ void Geometry::Quota2Linee(std::int16_t tipo, std::span<const Coord> Vert, std::
   Coord P0 = Vert[0], P1 = Vert[1], P2 = Vert[2];
   const double ds = Ds;
   auto pair = [&](const Coord& a, const Coord& b) {
-    Append(v, n, a);
-    Append(v, n, b);
+    AppendPoint(v, n, a);
+    AppendPoint(v, n, b);
   };
   if (tipo == 1) {
     if ((P0.x <= P2.x && P2.x <= P1.x) || (P1.x <= P2.x && P2.x <= P0.x)) {
       const double s0 = P0.Y < P2.Y ? ds : -ds;
-      pair(P0, At(P0.x, P2.Y + s0));
+      pair(P0, CoordAt(P0.x, P2.Y + s0));
       const double s1 = P1.Y < P2.Y ? ds : -ds;
-      pair(P1, At(P1.x, P2.Y + s1));
-      pair(At(P0.x, P2.Y), At(P1.x, P2.Y));
+      pair(P1, CoordAt(P1.x, P2.Y + s1));
+      pair(CoordAt(P0.x, P2.Y), CoordAt(P1.x, P2.Y));
     } else {
       const double s0 = P0.x <= P2.x ? -ds : ds;
-      pair(P0, At(P2.x - s0, P0.Y));
+      pair(P0, CoordAt(P2.x - s0, P0.Y));
       const double s1 = P1.x <= P2.x ? -ds : ds;
-      pair(P1, At(P2.x - s1, P1.Y));
-      pair(At(P2.x, P0.Y), At(P2.x, P1.Y));
+      pair(P1, CoordAt(P2.x - s1, P1.Y));
+      pair(CoordAt(P2.x, P0.Y), CoordAt(P2.x, P1.Y));
     }
   } else if (tipo == 2) {
     const Coord d = cSub(P1, P2);

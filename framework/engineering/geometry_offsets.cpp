@@ -4,6 +4,7 @@
 #include "base/error.h"
 #include "framework/engineering/arithmetic_p.h"
 #include "framework/engineering/geometry.h"
+#include "framework/engineering/geometry_p.h"
 
 namespace mdv::framework {
 
@@ -11,21 +12,14 @@ using arith::Fin;
 
 namespace {
 
-Coord Plain(double x, double y) {
-  Coord c;
-  c.x = x;
-  c.Y = y;
-  return c;
-}
-
 // The crossing of the lines of segments a and b, or `fallback` when they are parallel.
 Coord Crossing(const Coord& a1, const Coord& a2, const Coord& b1, const Coord& b2,
                const Coord& fallback) {
   double xi = 0, yi = 0;
   if (Geometry::LINE_INTERSECTION(a1.x, a1.Y, a2.x, a2.Y, b1.x, b1.Y, b2.x, b2.Y, xi, yi)) {
-    return Plain(fallback.x, fallback.Y);
+    return CoordAt(fallback.x, fallback.Y);
   }
-  return Plain(xi, yi);
+  return CoordAt(xi, yi);
 }
 
 void NeedIndex(size_t size, int index) {
@@ -35,28 +29,28 @@ void NeedIndex(size_t size, int index) {
 }  // namespace
 
 Coord Geometry::Perpend2(const Coord& p1, const Coord& p2, const Coord& P3, double Dis) {
-  if (p1.x == p2.x) return Plain(Fin(P3.x + Dis), P3.Y);
-  if (p1.Y == p2.Y) return Plain(P3.x, Fin(P3.Y + Dis));
+  if (p1.x == p2.x) return CoordAt(Fin(P3.x + Dis), P3.Y);
+  if (p1.Y == p2.Y) return CoordAt(P3.x, Fin(P3.Y + Dis));
   // Turned about the lower-left corner of the two points so that the line runs along
   // +x: the offset is then a step in -Y, to the right of p1->p2.
-  const Coord m = Plain(p1.x < p2.x ? p1.x : p2.x, p1.Y < p2.Y ? p1.Y : p2.Y);
+  const Coord m = CoordAt(p1.x < p2.x ? p1.x : p2.x, p1.Y < p2.Y ? p1.Y : p2.Y);
   const Coord a = cSub(p1, m);
   const Coord b = cSub(p2, m);
-  const float theta = CalcolaAngolo(a, b, Plain(b.x, a.Y));
+  const float theta = CalcolaAngolo(a, b, CoordAt(b.x, a.Y));
   Coord q = Ruota(cSub(P3, m), -theta);
   q.Y = Fin(q.Y - Dis);
   q = Ruota(q, theta);
-  return Plain(Fin(q.x + m.x), Fin(q.Y + m.Y));
+  return CoordAt(Fin(q.x + m.x), Fin(q.Y + m.Y));
 }
 
 Coord Geometry::Perpend3(const Coord& p1, const Coord& p2, const Coord& P3) {
-  if (p1.x == p2.x) return Plain(p1.x, P3.Y);
-  if (p1.Y == p2.Y) return Plain(P3.x, p1.Y);
+  if (p1.x == p2.x) return CoordAt(p1.x, P3.Y);
+  if (p1.Y == p2.Y) return CoordAt(P3.x, p1.Y);
   const Coord d = cSub(p2, p1);
-  const float theta = CalcolaAngolo(Coord{}, d, Plain(d.x, 0));
+  const float theta = CalcolaAngolo(Coord{}, d, CoordAt(d.x, 0));
   const Coord c = Ruota(cSub(P3, p1), -theta);
-  const Coord r = Ruota(Plain(c.x, 0), theta);
-  return Plain(Fin(r.x + p1.x), Fin(r.Y + p1.Y));
+  const Coord r = Ruota(CoordAt(c.x, 0), theta);
+  return CoordAt(Fin(r.x + p1.x), Fin(r.Y + p1.Y));
 }
 
 std::int16_t Geometry::PointSide(const Coord& v1, const Coord& v2, const Coord& p1) {
@@ -131,7 +125,7 @@ void Geometry::RuotaSup(std::span<Coord> pt, std::int16_t v, std::int16_t a) {
   NeedIndex(pt.size(), v);
   const Coord c = pt[static_cast<size_t>(v)];
   for (size_t i = 1; i < pt.size(); ++i) {
-    const Coord r = Ruota(Plain(Fin(pt[i].x - c.x), Fin(pt[i].Y - c.Y)), a);
+    const Coord r = Ruota(CoordAt(Fin(pt[i].x - c.x), Fin(pt[i].Y - c.Y)), a);
     pt[i].x = Fin(r.x + c.x);
     pt[i].Y = Fin(r.Y + c.Y);
   }

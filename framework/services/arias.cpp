@@ -9,6 +9,7 @@
 #include "framework/services/base_utilities.h"
 #include "framework/services/earthquake_import.h"
 #include "framework/services/sample_arrays.h"
+#include "framework/services/services_p.h"
 #include "platform/host.h"
 
 namespace mdv::framework {
@@ -59,8 +60,6 @@ const Math& LibraryMath() {
   thread_local Math math;
   return math;
 }
-
-float ValrSingle(const std::string& text) { return base::CSng(Base::Valr(Variant(text))); }
 
 }  // namespace
 

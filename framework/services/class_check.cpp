@@ -10,6 +10,7 @@
 
 #include "base/error.h"
 #include "framework/services/curl_transfer.h"
+#include "framework/services/services_p.h"
 #include "base/text_case.h"
 #include "base/variant.h"
 #include "platform/host.h"
@@ -41,10 +42,6 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-std::string Setting(const char* key) {
-  return platform::Settings().Get(kServicesApp, kServicesSection, key, "");
-}
-
 // Posts the request; the reply text, or "" with `*error` set.
 std::string Exchange(const std::string& endpoint, const std::string& action,
                      const std::string& request, std::string* error) {
@@ -74,7 +71,7 @@ std::string Exchange(const std::string& endpoint, const std::string& action,
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, kTimeoutMs);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  const std::string ca = Setting("TrustedCertificates");
+  const std::string ca = ServicesSetting("TrustedCertificates");
   if (!ca.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca.c_str());
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, Collect);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &reply);
@@ -166,8 +163,8 @@ bool ClassCheck::checkUpdates(std::int16_t IDSoftware, const std::string& versio
     ERRORE = "A version check is already waiting for its reply";
     return finish(false);
   }
-  const std::string service = Setting("VersionServiceUrl");
-  const std::string ns = Setting("VersionServiceNamespace");
+  const std::string service = ServicesSetting("VersionServiceUrl");
+  const std::string ns = ServicesSetting("VersionServiceNamespace");
   if (service.empty() || ns.empty()) {
     ERRORE = "No version service is set (VersionServiceUrl and VersionServiceNamespace in "
              "section Services)";

@@ -8,6 +8,7 @@
 #include "base/numbers.h"
 #include "framework/services/base_utilities.h"
 #include "framework/services/sample_arrays.h"
+#include "framework/services/services_p.h"
 #include "platform/host.h"
 
 namespace mdv::framework {
@@ -21,12 +22,6 @@ std::string FixedDecimals(double value, int decimals) {
   if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);
   return text;
 }
-
-namespace {
-
-float ValrSingle(const std::string& text) { return base::CSng(Base::Valr(Variant(text))); }
-
-}  // namespace
 
 FRM_Earthquake_Import::FRM_Earthquake_Import() : platform::Form("FRM_Earthquake_Import") {
   PusOK.Caption("OK");

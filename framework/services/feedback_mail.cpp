@@ -14,6 +14,7 @@
 #include "framework/services/curl_transfer.h"
 #include "framework/services/base_utilities.h"
 #include "framework/services/class_check.h"
+#include "framework/services/services_p.h"
 #include "platform/host.h"
 #include "platform/settings.h"
 
@@ -22,13 +23,9 @@ namespace {
 
 using base::Variant;
 
-std::string Trim(const std::string& s) {
+std::string TrimWhitespace(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t\r\n");
   return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(" \t\r\n") - a + 1);
-}
-
-std::string Setting(const char* key, const char* fallback = "") {
-  return platform::Settings().Get(kServicesApp, kServicesSection, key, fallback);
 }
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
@@ -38,7 +35,7 @@ struct LanguageTexts {
   const char* text[10];
 };
 
-const LanguageTexts kTexts[] = {
+const LanguageTexts kMailTexts[] = {
     {{"IT", nullptr},
      {"", "Gentile utente possiamo rendere questo prodotto migliore con il tuo contributo. Invia i tuoi suggerimenti, provvederemo nel più breve tempo possibile alla loro integrazione.",
       "Inserisci qui il tuo suggerimento:", "Non mostrare questo messaggio in futuro.", "Invia", "", "",
@@ -102,7 +99,7 @@ std::string SendMail(const MailRequest& r) {
     curl_easy_setopt(e, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    const std::string ca = Setting("TrustedCertificates");
+    const std::string ca = ServicesSetting("TrustedCertificates");
     if (!ca.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, ca.c_str());
     if (!r.account.empty()) {
       curl_easy_setopt(e, CURLOPT_USERNAME, r.account.c_str());
@@ -257,10 +254,10 @@ FRM_SendEmail::FRM_SendEmail() : platform::Form("FRM_SendEmail") {
 }
 
 void FRM_SendEmail::CaricaTesti() {
-  std::string code = Trim(language);
+  std::string code = TrimWhitespace(language);
   if (code.empty()) code = "IT";
-  const LanguageTexts* chosen = &kTexts[1];
-  for (const LanguageTexts& t : kTexts) {
+  const LanguageTexts* chosen = &kMailTexts[1];
+  for (const LanguageTexts& t : kMailTexts) {
     if (code == t.codes[0] || (t.codes[1] != nullptr && code == t.codes[1])) chosen = &t;
   }
   for (int i = 0; i < 10; ++i) texts_[i] = chosen->text[i];
@@ -282,9 +279,9 @@ void FRM_SendEmail::Form_Load() {
   PushButtonInvia.Enabled(false);
   PushButton1.Enabled(false);
   FlatEdit1.Text("");
-  txtServer.Text(Setting("MailServer"));
-  txtPort.Text(Setting("MailPort", "465"));
-  txtUsername.Text(Setting("MailAccount"));
+  txtServer.Text(ServicesSetting("MailServer"));
+  txtPort.Text(ServicesSetting("MailPort", "465"));
+  txtUsername.Text(ServicesSetting("MailAccount"));
   txtPassword.Text("");
   chkSSL.Value(1);
 }
@@ -298,17 +295,17 @@ void FRM_SendEmail::PushButtonInvia_Click() {
     }
   }
   MailRequest r;
-  r.to = Trim(recipient.IsEmpty() ? std::string() : recipient.ToString());
-  r.subject = Trim(FlatEdit2.Text());
-  r.from = Trim(Setting("MailSender"));
-  r.body = Trim(TextBox1.Text() + extra);
-  r.server = Trim(txtServer.Text());
-  r.port = std::atoi(Trim(txtPort.Text()).c_str());
-  r.account = Trim(txtUsername.Text());
+  r.to = TrimWhitespace(recipient.IsEmpty() ? std::string() : recipient.ToString());
+  r.subject = TrimWhitespace(FlatEdit2.Text());
+  r.from = TrimWhitespace(ServicesSetting("MailSender"));
+  r.body = TrimWhitespace(TextBox1.Text() + extra);
+  r.server = TrimWhitespace(txtServer.Text());
+  r.port = std::atoi(TrimWhitespace(txtPort.Text()).c_str());
+  r.account = TrimWhitespace(txtUsername.Text());
   r.password = txtPassword.Text();
-  r.attachment = Trim(FlatEdit1.Text());
+  r.attachment = TrimWhitespace(FlatEdit1.Text());
   r.tls = chkSSL.Value() == 1;
-  const long timeout = std::atol(Setting("MailTimeout", "60").c_str());
+  const long timeout = std::atol(ServicesSetting("MailTimeout", "60").c_str());
   r.timeout_s = timeout > 0 ? timeout : 60;
   // The user sees exactly what goes out, and where.
   const std::string shown = "From: " + r.from + "\nTo: " + r.to + "\nSubject: " + r.subject + "\nServer: " +

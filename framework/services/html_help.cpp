@@ -38,9 +38,9 @@ std::string& LibraryFolderOverride() {
   return folder;
 }
 
-void Box(const std::string& text, int icon) { platform::Host().MessageBox(text, icon, kBoxTitle); }
+void HelpBox(const std::string& text, int icon) { platform::Host().MessageBox(text, icon, kBoxTitle); }
 
-std::string Trim(const std::string& s) {
+std::string TrimBlanks(const std::string& s) {
   const size_t a = s.find_first_not_of(' ');
   return a == std::string::npos ? std::string() : s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
@@ -58,12 +58,12 @@ std::string BareName(const std::string& s) {
 
 // The warning of a name that does not end in "chm"; the caller goes on.
 void CheckHelpName(const std::string& f) {
-  if (LastThree(f) != "chm") Box(f + " is not a valid HTML Help file.", kWarningBox);
+  if (LastThree(f) != "chm") HelpBox(f + " is not a valid HTML Help file.", kWarningBox);
 }
 
 void CheckPopupSource(const std::string& f) {
   if (LastThree(f) != "txt") {
-    Box("The file specified as the text popup source, '" + f + "', is not a valid popup file.",
+    HelpBox("The file specified as the text popup source, '" + f + "', is not a valid popup file.",
         kWarningBox);
   }
 }
@@ -192,8 +192,8 @@ std::string IniValue(const std::string& path, const std::string& group, const st
       continue;
     }
     const size_t eq = line.find('=');
-    if (current == group && eq != std::string::npos && Trim(line.substr(0, eq)) == key) {
-      return Trim(line.substr(eq + 1));
+    if (current == group && eq != std::string::npos && TrimBlanks(line.substr(0, eq)) == key) {
+      return TrimBlanks(line.substr(eq + 1));
     }
   }
   return {};
@@ -277,7 +277,7 @@ std::string DesktopBrowserProgram() {
       size_t at = 0;
       while (at < entries.size()) {
         const size_t semi = entries.find(';', at);
-        const std::string entry = Trim(entries.substr(at, semi == std::string::npos ? std::string::npos : semi - at));
+        const std::string entry = TrimBlanks(entries.substr(at, semi == std::string::npos ? std::string::npos : semi - at));
         at = semi == std::string::npos ? entries.size() : semi + 1;
         if (entry.empty() || entry.find('/') != std::string::npos) continue;
         for (const std::string& dir : app_dirs) {
@@ -353,8 +353,8 @@ bool HTMLHelp::EnsureFileExists(std::string& FileToFind) {
     FileToFind = reg_name_.empty() ? HelpLibraryFolder() + "/" + FileToFind : reg_path_ + reg_name_;
   }
   if (SearchFinds(FileToFind)) return true;
-  Box("The file " + FileToFind + " does not exist.\n" +
-          "Please make sure the correct path and file name have been specified.",
+  HelpBox("The file " + FileToFind + " does not exist.\n" +
+              "Please make sure the correct path and file name have been specified.",
       kWarningBox);
   return false;
 }
@@ -381,8 +381,8 @@ void HTMLHelp::HHRegister(std::string& FileToRegister) {
   CheckHelpName(FileToRegister);
   HHCheckRegistry(FileToRegister);
   if (!reg_name_.empty()) {
-    Box("The file " + FileToRegister + " is already registered.  " +
-            "HHRegister will not be run as no action need be taken.",
+    HelpBox("The file " + FileToRegister + " is already registered.  " +
+                "HHRegister will not be run as no action need be taken.",
         kInfoBox);
     return;
   }
@@ -390,7 +390,7 @@ void HTMLHelp::HHRegister(std::string& FileToRegister) {
   CheckHelpName(FileToRegister);
   if (!EnsureFileExists(FileToRegister)) return;
   if (LastSeparator(supplied) == std::string::npos) {
-    Box("Cannot register " + supplied + " without having a supplied path.\"", kWarningBox);
+    HelpBox("Cannot register " + supplied + " without having a supplied path.\"", kWarningBox);
     return;
   }
   FileToRegister = BareName(FileToRegister);
@@ -399,7 +399,7 @@ void HTMLHelp::HHRegister(std::string& FileToRegister) {
   store.Save(kMachineApp, kTableGroup, FileToRegister, folder);
   if (!store.LastProblem().empty()) {
     // The machine-wide file is the administrator's: a user cannot write it.
-    Box("HTML Help Class: HHRegister Error", kWarningBox);
+    HelpBox("HTML Help Class: HHRegister Error", kWarningBox);
     HHCheckRegistry(FileToRegister);
   }
 }
@@ -409,8 +409,8 @@ void HTMLHelp::HHUnRegister(std::string& FileToUnRegister) {
   CheckHelpName(FileToUnRegister);
   HHCheckRegistry(FileToUnRegister);
   if (reg_name_.empty()) {
-    Box("The file " + FileToUnRegister + " is not registered.  " +
-            "HHUnRegister will not be run as no action need be taken.",
+    HelpBox("The file " + FileToUnRegister + " is not registered.  " +
+                "HHUnRegister will not be run as no action need be taken.",
         kInfoBox);
     return;
   }
@@ -424,7 +424,7 @@ void HTMLHelp::Display(std::int32_t Callingform, int command) {
   CheckHelpName(CHMFile);
   if (!EnsureFileExists(CHMFile)) return;
   const std::int32_t owner = HHShowOnTop ? Callingform : 0;
-  const std::string window = Trim(HHWindow);
+  const std::string window = TrimBlanks(HHWindow);
   const std::string target = window.empty() ? CHMFile : CHMFile + ">" + HHWindow;
   platform::HelpData data;
   platform::HostServices& host = platform::Host();
@@ -515,7 +515,7 @@ std::string HTMLHelp::HHSetHelpFile(std::int16_t intSelHelpFile) {
 }
 
 std::int32_t HTMLHelp::HHWndHandle() {
-  if (wnd_handle_ == 0) Box("No HTML Help window handle to retrieve.", kWarningBox);
+  if (wnd_handle_ == 0) HelpBox("No HTML Help window handle to retrieve.", kWarningBox);
   return wnd_handle_;
 }
 
@@ -534,13 +534,13 @@ void HTMLHelp::DetectHelpEngine() {
 void HTMLHelp::DetectBrowser() {
   const std::string program = DesktopBrowserProgram();
   if (program.empty()) {
-    Box("No web browser is registered.  Please install a web browser.", kErrorBox);
+    HelpBox("No web browser is registered.  Please install a web browser.", kErrorBox);
     return;
   }
   const std::string version = ProgramVersion(program);
   if (version.empty()) {
-    Box("The web browser " + program + " does not tell its version.  " +
-            "Please reinstall the web browser.",
+    HelpBox("The web browser " + program + " does not tell its version.  " +
+                "Please reinstall the web browser.",
         kErrorBox);
     return;
   }

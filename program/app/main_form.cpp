@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "platform/host.h"
 #include "platform/settings.h"
+#include "program/app/app_text_p.h"
 #include "program/app/start.h"
 #include "program/services/graf.h"
 #include "program/services/install_folder.h"
@@ -42,12 +43,6 @@ std::string TrimBlanks(const std::string& text) {
   const auto first = text.find_first_not_of(' ');
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
 }
 
 std::string Lower(std::string text) {
@@ -222,7 +217,7 @@ std::string MDIForm1::ShowLanguageWindow() {
   platform::Host().ShowForm(language, true);
   if (language.Loaded()) language.Unload();
   LanguageCode = running;
-  if (!language.Chosen() || Upper(language.Code()) == Upper(running)) return {};
+  if (!language.Chosen() || UpperAscii(language.Code()) == UpperAscii(running)) return {};
   return language.Code();
 }
 
@@ -319,7 +314,7 @@ std::string MDIForm1::RunCommandBoxText(const std::string& typed) {
   EraseAll(word, "<");
   word = TrimBlanks(word);
   EraseAll(word, "http://");
-  word = Upper(word);
+  word = UpperAscii(word);
 
   bool consumed = false;
   try {

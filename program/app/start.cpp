@@ -9,6 +9,7 @@
 #include "base/error.h"
 #include "platform/host.h"
 #include "platform/settings.h"
+#include "program/app/app_text_p.h"
 #include "program/app/main_form.h"
 #include "program/services/install_folder.h"
 #include "program/services/string_table.h"
@@ -27,12 +28,6 @@ std::unique_ptr<frmSplash>& SplashSlot() {
 
 std::string StoredLanguage() {
   return platform::Settings().Get(kAppKey, "Settings", "language", "");
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
 }
 
 // Characters, not bytes: a stored code may hold any text.
@@ -169,13 +164,13 @@ void FRM_Language::Form_Load() {
     const std::string stem = name.substr(0, name.size() - 4);
     const std::string code = stem.size() >= 2 ? stem.substr(stem.size() - 2) : stem;
     if (code.find_first_not_of(' ') == std::string::npos) continue;
-    cboLanguage.AddItem(Upper(code));
+    cboLanguage.AddItem(UpperAscii(code));
   }
   // Selecting the stored code keeps its spelling: a window closed without a choice
   // stores the code it started with.
   const std::string initial = LanguageCode;
   for (int i = 0; i < cboLanguage.ListCount(); ++i) {
-    if (Upper(cboLanguage.List(i)) == Upper(LanguageCode)) {
+    if (UpperAscii(cboLanguage.List(i)) == UpperAscii(LanguageCode)) {
       cboLanguage.ListIndex(i);
       break;
     }

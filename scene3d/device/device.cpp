@@ -386,8 +386,6 @@ int ClipPolygon(ClipVertex* in, int n, ClipVertex* scratch) {
   return n;
 }
 
-inline float Clamp01(float c) { return c > 0 ? (c < 1 ? c : 1) : 0; }
-
 }  // namespace
 
 struct Direct3DDevice8::Pipeline {
@@ -527,10 +525,10 @@ struct Direct3DDevice8::Pipeline {
         }
       }
       for (int c = 0; c < 3; ++c) {
-        out.c[c] = Clamp01(col[c]);
-        out.s[c] = Clamp01(highlight[c]);
+        out.c[c] = detail::Clamp01(col[c]);
+        out.s[c] = detail::Clamp01(highlight[c]);
       }
-      out.c[3] = Clamp01(md[3]);
+      out.c[3] = detail::Clamp01(md[3]);
     } else {
       for (int c = 0; c < 4; ++c) out.c[c] = diffuse[c];
     }
@@ -545,7 +543,7 @@ struct Direct3DDevice8::Pipeline {
         f = std::exp(-(fog_density * d));
       else
         f = std::exp(-(fog_density * d) * (fog_density * d));
-      out.fog = Clamp01(f);
+      out.fog = detail::Clamp01(f);
     }
 
     // Texture coordinates: given, or the camera-space normal or position.

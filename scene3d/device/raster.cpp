@@ -16,7 +16,6 @@ namespace mdv::scene3d::detail {
 
 namespace {
 
-inline float Clamp01(float c) { return c > 0 ? (c < 1 ? c : 1) : 0; }  // NaN gives 0
 inline std::uint32_t ToByte(float c) { return static_cast<std::uint32_t>(Clamp01(c) * 255 + 0.5f); }
 // ToByte without branches: max then min give the same clamp (NaN still gives 0).
 inline std::uint32_t FastByte(float c) {

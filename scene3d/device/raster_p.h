@@ -13,6 +13,9 @@ namespace mdv::scene3d::detail {
 // Sub-pixel steps of the snapped screen positions.
 inline constexpr int kSubPixel = 16;
 
+// A colour channel in [0, 1]; NaN gives 0.
+inline float Clamp01(float c) { return c > 0 ? (c < 1 ? c : 1) : 0; }
+
 struct RasterVertex {
   float x = 0, y = 0;  // screen pixels, y down
   float z = 0;         // depth 0..1

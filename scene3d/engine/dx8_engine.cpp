@@ -18,13 +18,14 @@
 #include "scene3d/engine/land.h"
 #include "scene3d/pick.h"
 #include "scene3d/pub_dx.h"
+#include "scene3d/scene_text_p.h"
 #include "scene3d/select_device_form.h"
 
 namespace mdv::scene3d {
 
 namespace {
 
-constexpr float kPi = 3.1415f;
+constexpr float kPiFourDigits = 3.1415f;
 
 // Library-wide, one per thread like the rest of the module state.
 thread_local bool g_pause = false;
@@ -429,8 +430,8 @@ void Dx8Engine::Light_Attenuation(std::int32_t Index, float a0, float a1, float 
 void Dx8Engine::Light_SetSPOT(std::int32_t Index, float FallOff, float Theta, float Phi) {
   D3DLIGHT8& l = LightAt(Index);
   l.Falloff = FallOff;
-  l.Theta = Theta * kPi / 180;
-  l.Phi = Phi * kPi / 180;
+  l.Theta = Theta * kPiFourDigits / 180;
+  l.Phi = Phi * kPiFourDigits / 180;
 }
 
 void Dx8Engine::Light_Update(std::int32_t Index, bool OnOff) {
@@ -463,7 +464,7 @@ void Dx8Engine::GetCameraView(float& x, float& y, float& z) const {
 void Dx8Engine::SetCamera(float x1, float y1, float z1, float, float, float, float, float, float) {
   auto dev = Globals().g_dev;
   if (!dev) return;
-  const D3DMATRIX turn = D3DXMatrixRotationYawPitchRoll(x1 * kPi / 180, y1 * kPi / 180, z1 * kPi / 180);
+  const D3DMATRIX turn = D3DXMatrixRotationYawPitchRoll(x1 * kPiFourDigits / 180, y1 * kPiFourDigits / 180, z1 * kPiFourDigits / 180);
   dev->SetTransform(D3DTS_VIEW, D3DXMatrixMultiply(Globals().g_viewMatrix, turn));
 }
 
@@ -705,7 +706,7 @@ void Dx8Engine::Frame_Translate(const std::string& FrameName, float x, float y, 
 }
 
 void Dx8Engine::Frame_Rotate(const std::string& FrameName, float x, float y, float z, float Angle) {
-  if (CD3DFramePtr f = FrameByName(FrameName)) f->AddRotation(0, x, y, z, Angle * kPi / 180);
+  if (CD3DFramePtr f = FrameByName(FrameName)) f->AddRotation(0, x, y, z, Angle * kPiFourDigits / 180);
 }
 
 void Dx8Engine::Frame_Scale(const std::string& Name, float Scala) {
@@ -1252,12 +1253,6 @@ double PlainNumber(const std::string& s) {
   const std::string text = s.substr(i, j - i);
   if (text.empty() || text == "+" || text == "-" || text == ".") return 0;
   return std::strtod(text.c_str(), nullptr);
-}
-
-std::string Trim(const std::string& s) {
-  const std::size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
 }  // namespace
