@@ -1,13 +1,56 @@
 #include "program/commands/command_helpers.h"
 
+#include <cmath>
+#include <cstdio>
+#include <variant>
+#include <vector>
+
 #include "base/error.h"
+#include "base/numbers.h"
 #include "base/variant.h"
+#include "platform/forms.h"
+#include "program/drawing_window/graf_window.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
+#include "program/workspace/mesh.h"
+#include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
 
 namespace mdv::commands {
+
+std::string L(std::int32_t n) { return program::GetLangString(n); }
+
+std::string NumText(double v) { return program::FormatNum(base::Variant(v)); }
+
+std::string ShortText(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.7g", v);
+  return buf;
+}
+
+std::string PreciseText(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", v);
+  return buf;
+}
+
+std::string Trimmed(std::string_view s) {
+  const std::size_t a = s.find_first_not_of(' ');
+  if (a == std::string_view::npos) return {};
+  const std::size_t b = s.find_last_not_of(' ');
+  return std::string(s.substr(a, b - a + 1));
+}
+
+double BoxNumber(const platform::TextBox& box) { return program::ToDouble(base::Variant(box.Text())); }
+
+double NumberBeforeComma(const std::string& text) {
+  return program::ToDouble(base::Variant(text.substr(0, text.find(','))));
+}
+
+std::int32_t WholeOf(double v) {
+  return std::isfinite(v) && std::fabs(v) < 2e9 ? base::CLng(v) : 0;
+}
 
 double Setting(workspace::Document& d, const char* key) {
   try {
@@ -15,6 +58,34 @@ double Setting(workspace::Document& d, const char* key) {
   } catch (const base::Error&) {
     return 0;
   }
+}
+
+bool SettingFlag(workspace::Document& d, const char* key) {
+  try {
+    return d.Panel().Value(key).ToBool();
+  } catch (const base::Error&) {
+    return false;
+  }
+}
+
+std::string ListedModel(const workspace::Document& d) {
+  const int i = d.DtmCombo.ListIndex;
+  if (i < 0 || static_cast<std::size_t>(i) >= d.DtmCombo.items.size()) return {};
+  return d.DtmCombo.items[static_cast<std::size_t>(i)];
+}
+
+terrain::PointList* ActiveSurvey(workspace::Document& d) {
+  return d.ActiveMesh && d.ActiveMesh->pt ? d.ActiveMesh->pt.get() : nullptr;
+}
+
+std::shared_ptr<terrain::PointList> SelectedPointList(drawing_window::GrafWindow& g) {
+  const std::int32_t i = g.CurrentSelection.ObjectIndex;
+  std::vector<workspace::DrawingObject>& objects = g.doc().DrawingObjects;
+  if (g.CurrentSelection.Kind.empty() || i < 1 || static_cast<std::size_t>(i) > objects.size()) {
+    return nullptr;
+  }
+  const auto* list = std::get_if<workspace::PointListPtr>(&objects[static_cast<std::size_t>(i - 1)]);
+  return list != nullptr ? *list : nullptr;
 }
 
 EscStops::EscStops() : status_(terrain::CurrentStatus()), saved_(status_.EscKeyPressed) {

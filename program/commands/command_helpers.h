@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,14 @@ namespace mdv::base {
 class Variant;
 }
 
+namespace mdv::drawing_window {
+class GrafWindow;
+}
+namespace mdv::platform {
+class TextBox;
+}
 namespace mdv::terrain {
+class PointList;
 class Status;
 }
 namespace mdv::workspace {
@@ -23,8 +31,51 @@ class Document;
 
 namespace mdv::commands {
 
+// Colours as the drawing takes them (0x00BBGGRR).
+inline constexpr std::int32_t kRed = 0x0000FF;
+inline constexpr std::int32_t kBlue = 0xFF0000;
+inline constexpr std::int32_t kPalette1 = 0x800000;  // palette colour 1: RGB 0, 0, 128
+inline constexpr std::int32_t kPalette7 = 0xC0C0C0;  // palette colour 7: RGB 192, 192, 192
+
+// String n of the string table in the user's language.
+std::string L(std::int32_t n);
+
+// A number as the program shows it to the user.
+std::string NumText(double v);
+
+// A number with 7 significant digits, as a size or a setting reads.
+std::string ShortText(double v);
+
+// A number with all 15 significant digits, for files and fields read back.
+std::string PreciseText(double v);
+
+// s without its leading and trailing spaces.
+std::string Trimmed(std::string_view s);
+
+// The number typed in a box; 0 when empty.
+double BoxNumber(const platform::TextBox& box);
+
+// The number an answer holds before its first comma ("12.5,3" is 12.5).
+double NumberBeforeComma(const std::string& text);
+
+// v as a whole number; 0 for none or one beyond a Long.
+std::int32_t WholeOf(double v);
+
 // A setting of the panel as a number; 0 when it is not one.
 double Setting(workspace::Document& d, const char* key);
+
+// A setting of the panel as a yes/no; false when it is not one.
+bool SettingFlag(workspace::Document& d, const char* key);
+
+// The model shown in the ribbon's list ("" when none).
+std::string ListedModel(const workspace::Document& d);
+
+// The active model's survey points; null when there are none.
+terrain::PointList* ActiveSurvey(workspace::Document& d);
+
+// The point list of the drawing object selected in the window; null when the selection
+// is none or another kind of object.
+std::shared_ptr<terrain::PointList> SelectedPointList(drawing_window::GrafWindow& g);
 
 // A property's text; empty for Empty, Null or a value that has none.
 std::string VariantText(const base::Variant& v);

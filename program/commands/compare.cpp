@@ -1,7 +1,6 @@
 #include "program/commands/compare.h"
 
 #include <algorithm>
-#include <exception>
 #include <set>
 #include <string_view>
 
@@ -16,6 +15,7 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/services/geometry3d.h"
 #include "program/services/number_text.h"
+#include "program/services/quiet_steps.h"
 #include "program/services/string_table.h"
 #include "terrain/model/point_list.h"
 
@@ -24,12 +24,8 @@ namespace mdv::commands {
 namespace {
 
 constexpr std::int32_t Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
-constexpr std::int32_t kRed = Rgb(255, 0, 0), kBlue = Rgb(0, 0, 255);
 // The label font as the window has always named it.
 constexpr const char* kFont = "Thaoma";
-
-std::string L(std::int32_t n) { return program::GetLangString(n); }
-std::string Fmt(double v) { return program::FormatNum(base::Variant(v)); }
 
 std::string_view TrimSpaces(std::string_view s) {
   const auto a = s.find_first_not_of(' ');
@@ -37,20 +33,11 @@ std::string_view TrimSpaces(std::string_view s) {
   return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
-std::string Text(const terrain::PointList& pt, std::int32_t i, const char* key) {
+std::string PointText(const terrain::PointList& pt, std::int32_t i, const char* key) {
   return pt.PointProperty(i, key).ToString();
 }
 
-// A viewer error (a box of no size) leaves the window working.
-template <class F>
-void Quietly(F&& f) {
-  try {
-    f();
-  } catch (const std::exception&) {
-  }
-}
-
-void Take(CheckRow& row, double x, double y, double z, std::string name) {
+void TakeRow(CheckRow& row, double x, double y, double z, std::string name) {
   row.RefX = x;
   row.RefY = y;
   row.RefZ = z;
@@ -65,7 +52,7 @@ std::vector<CheckRow> CheckRowsOf(const terrain::PointList& points) {
   for (std::int32_t i = 1; i <= points.Count(); ++i) {
     CheckRow& r = rows[static_cast<std::size_t>(i - 1)];
     points.GetPoint(i, r.X, r.Y, r.Z);
-    r.Name = Text(points, i, "name");
+    r.Name = PointText(points, i, "name");
   }
   return rows;
 }
@@ -94,7 +81,7 @@ void MatchReference(std::vector<CheckRow>& rows, const terrain::PointList& refer
   for (std::int32_t i = 1; i <= m; ++i) {
     double x = 0, y = 0, z = 0;
     reference.GetPoint(i, x, y, z);
-    std::string name = Text(reference, i, "name");
+    std::string name = PointText(reference, i, "name");
     std::int32_t row = -1;
     if (rule == 1) {
       row = i - 1;
@@ -103,7 +90,7 @@ void MatchReference(std::vector<CheckRow>& rows, const terrain::PointList& refer
     } else {
       // The first row whose name lies anywhere in the description: every piece of the
       // description as long as some name is looked up, the lowest row wins.
-      const std::string description = Text(reference, i, "description");
+      const std::string description = PointText(reference, i, "description");
       if (!description.empty()) {
         row = first_empty;
         const std::string_view d(description);
@@ -116,7 +103,7 @@ void MatchReference(std::vector<CheckRow>& rows, const terrain::PointList& refer
         }
       }
     }
-    if (row >= 0) Take(rows[static_cast<std::size_t>(row)], x, y, z, std::move(name));
+    if (row >= 0) TakeRow(rows[static_cast<std::size_t>(row)], x, y, z, std::move(name));
   }
 }
 
@@ -167,17 +154,17 @@ FCompare::FCompare(drawing_window::GrafWindow& graf) : Form("FCompare"), graf_(g
   P.Resize = [this] {
     BindViewer();
     if (bound_ != nullptr && bound_->ScaleWidth() > 0 && bound_->ScaleHeight() > 0) {
-      Quietly([&] { viewer_->Resize(); });
+      program::IgnoringViewerErrors([&] { viewer_->Resize(); });
       DrawScene();
     }
   };
   P.MouseDown = [this](int button, int, float x, float y) {
     BindViewer();
-    if (bound_ != nullptr) Quietly([&] { viewer_->TrackBall_Init(x, y, button == 1 ? 0 : 2); });
+    if (bound_ != nullptr) program::IgnoringViewerErrors([&] { viewer_->TrackBall_Init(x, y, button == 1 ? 0 : 2); });
   };
   P.MouseMove = [this](int button, int, float x, float y) {
     if (button == 0 || bound_ == nullptr) return;
-    Quietly([&] { viewer_->TrackBall_Run(x, y); });
+    program::IgnoringViewerErrors([&] { viewer_->TrackBall_Run(x, y); });
     DrawScene();
   };
 }
@@ -226,7 +213,7 @@ void FCompare::BindViewer() {
   platform::HostSurface* s = P.Surface();
   if (s == nullptr || s == bound_) return;
   bound_ = nullptr;
-  Quietly([&] {
+  program::IgnoringViewerErrors([&] {
     viewer_->Init(std::static_pointer_cast<platform::HostSurface>(s->shared_from_this()));
     viewer_->BackColor(Rgb(255, 255, 255));
     bound_ = s;
@@ -237,7 +224,7 @@ void FCompare::BindViewer() {
 
 void FCompare::DrawScene() {
   if (bound_ == nullptr || bound_->ScaleWidth() <= 0 || bound_->ScaleHeight() <= 0) return;
-  Quietly([&] { viewer_->DrawScene(); });
+  program::IgnoringViewerErrors([&] { viewer_->DrawScene(); });
 }
 
 void FCompare::ReadSettings() {
@@ -252,7 +239,7 @@ void FCompare::LoadPT1(const terrain::PointList& points, const std::string& /*na
 }
 
 void FCompare::SetDiff(int row, int col, double value) {
-  const std::string text = Fmt(value);
+  const std::string text = NumText(value);
   Flex.TextMatrix(row, col, text);
   // The colour follows the number the cell shows.
   const double c = program::ToDouble(base::Variant(text));
@@ -270,13 +257,13 @@ void FCompare::Refresh() {
     const CheckRow& r = rows_[i];
     const int row = static_cast<int>(i) + 1;
     Flex.TextMatrix(row, 1, r.Name);
-    Flex.TextMatrix(row, 2, Fmt(r.X));
-    Flex.TextMatrix(row, 3, Fmt(r.Y));
-    Flex.TextMatrix(row, 4, Fmt(r.Z));
+    Flex.TextMatrix(row, 2, NumText(r.X));
+    Flex.TextMatrix(row, 3, NumText(r.Y));
+    Flex.TextMatrix(row, 4, NumText(r.Z));
     if (!r.HasRef) continue;
-    Flex.TextMatrix(row, 5, Fmt(r.RefX));
-    Flex.TextMatrix(row, 6, Fmt(r.RefY));
-    Flex.TextMatrix(row, 7, Fmt(r.RefZ));
+    Flex.TextMatrix(row, 5, NumText(r.RefX));
+    Flex.TextMatrix(row, 6, NumText(r.RefY));
+    Flex.TextMatrix(row, 7, NumText(r.RefZ));
     SetDiff(row, 8, (r.X - r.RefX) * factor_);
     SetDiff(row, 9, (r.Y - r.RefY) * factor_);
     SetDiff(row, 10, (r.Z - r.RefZ) * factor_);
@@ -365,7 +352,7 @@ void FCompare::Draw3D() {
   }
   const double cx = (box.Min.X + box.Max.X) / 2, cy = (box.Min.Y + box.Max.Y) / 2,
                cz = (box.Min.Z + box.Max.Z) / 2;
-  Quietly([&] {
+  program::IgnoringViewerErrors([&] {
     drawing::Daviv3I& v = *viewer_;
     const std::int32_t A = v.NewObject();
     const std::int32_t B = v.NewObject();
@@ -385,7 +372,7 @@ void FCompare::Draw3D() {
       q.Y = p.Y + dy;
       q.Z = p.Z + dz;
       std::string label;
-      if (dx != 0 || dy != 0 || dz != 0) label = "(" + Fmt(dx) + ";" + Fmt(dy) + ";" + Fmt(dz) + ")";
+      if (dx != 0 || dy != 0 || dz != 0) label = "(" + NumText(dx) + ";" + NumText(dy) + ";" + NumText(dz) + ")";
       v.Add3Dpoint(A, p.X, p.Y, p.Z, kRed);
       if (Check2.Value() == 1) v.Set3DText(A, v.GetVertexCount(A), c.Name, kFont, 7, 0);
       if (program::SamePoint3D(p, q)) continue;

@@ -36,10 +36,7 @@ namespace {
 using program::GetLangString;
 using terrain::PointList;
 
-std::string L(std::int32_t n) { return GetLangString(n); }
-
 const char* const kTrueText = "True";
-constexpr std::int32_t kBlue = 0xFF0000;  // RGB 0, 0, 255 as 0x00BBGGRR
 
 double NumberOf(const base::Variant& v) {
   if (v.IsEmpty()) return 0;
@@ -49,12 +46,6 @@ double NumberOf(const base::Variant& v) {
     return program::ToDouble(v);
   }
 }
-
-std::int32_t WholeOf(double v) {
-  return std::isfinite(v) && std::fabs(v) < 2e9 ? base::CLng(v) : 0;
-}
-
-std::string Num(double v) { return program::FormatNum(base::Variant(v)); }
 
 // "00": at least two digits.
 std::string Two(int n) {
@@ -84,7 +75,7 @@ int TypeCode(std::string_view text, const TypeNames& names) {
   return -1;
 }
 
-std::int16_t Flag(bool on) { return on ? 1 : 0; }
+std::int16_t IntegerFlag(bool on) { return on ? 1 : 0; }
 
 // A whole grid's ";" lines.
 std::string CsvText(platform::FlexGrid& grid) {
@@ -101,7 +92,7 @@ std::string CsvText(platform::FlexGrid& grid) {
   return text;
 }
 
-std::unique_ptr<frmGrid>& Current() {
+std::unique_ptr<frmGrid>& OpenGrid() {
   static std::unique_ptr<frmGrid> current;
   return current;
 }
@@ -177,9 +168,9 @@ void PointRowTexts(const PointList& pt, std::int32_t index, int row, const TypeN
   const std::string name = VariantText(pt.PointProperty(index, "Name"));
   cells[kPcRow] = RowLabel(row, name);
   cells[kPcName] = name;
-  cells[kPcX] = Num(x);
-  cells[kPcY] = Num(y);
-  cells[kPcZ] = Num(z);
+  cells[kPcX] = NumText(x);
+  cells[kPcY] = NumText(y);
+  cells[kPcZ] = NumText(z);
   cells[kPcType] = TypeText(pt.PointProperty(index, "Type"), types);
   cells[kPcDex] = VariantText(pt.PointProperty(index, "Dex"));
   cells[kPcColor] = FormatColor(ReadColor(VariantText(pt.PointProperty(index, "Color"))));
@@ -188,7 +179,7 @@ void PointRowTexts(const PointList& pt, std::int32_t index, int row, const TypeN
   if (simb > 0 && static_cast<std::size_t>(simb) <= symbols.size())
     cells[kPcSymbol] = symbols[static_cast<std::size_t>(simb) - 1];
   const double scale = NumberOf(pt.PointProperty(index, "SimbScale"));
-  if (scale > 0) cells[kPcSymbolScale] = Num(scale);
+  if (scale > 0) cells[kPcSymbolScale] = NumText(scale);
   if (NumberOf(pt.PointProperty(index, "prj")) == 1) cells[kPcExcluded] = kTrueText;
   cells[kPcLayer] = VariantText(pt.PointProperty(index, "Layer"));
   cells[kPcSymbolLayer] = VariantText(pt.PointProperty(index, "SimbLay"));
@@ -271,7 +262,7 @@ std::shared_ptr<PointList> PointsFromGrid(platform::FlexGrid& grid, const PointL
     // A coordinate cell that still shows the point's value keeps every digit of it.
     auto coord = [&](int col, double original) {
       const std::string_view text = grid.TextMatrix(r, col);
-      if (from > 0 && text == Num(original)) return original;
+      if (from > 0 && text == NumText(original)) return original;
       return program::ToDouble(base::Variant(text));
     };
     const double x = coord(kPcX, ox), y = coord(kPcY, oy), z = coord(kPcZ, oz);
@@ -303,7 +294,7 @@ std::shared_ptr<PointList> PointsFromGrid(platform::FlexGrid& grid, const PointL
                         base::Variant(program::ToDouble(base::Variant(grid.TextMatrix(r, kPcSymbolScale)))));
     const std::string_view excluded = grid.TextMatrix(r, kPcExcluded);
     const bool prj = base::EqualsNoCase(excluded, kTrueText) || base::Val(excluded) != 0;
-    list->PointProperty(i, "prj", base::Variant(Flag(prj)));
+    list->PointProperty(i, "prj", base::Variant(IntegerFlag(prj)));
     list->PointProperty(i, "Color", base::Variant(ReadColor(grid.TextMatrix(r, kPcColor))));
     const std::string layer(grid.TextMatrix(r, kPcLayer));
     const std::string symbol_layer(grid.TextMatrix(r, kPcSymbolLayer));
@@ -311,9 +302,9 @@ std::shared_ptr<PointList> PointsFromGrid(platform::FlexGrid& grid, const PointL
     list->PointProperty(i, "SimbLay", base::Variant(symbol_layer));
     program::LayerFlags(layer, visible, locked);
     program::LayerFlags(symbol_layer, symbol_visible, symbol_locked);
-    list->PointProperty(i, "LayerVisible", base::Variant(Flag(visible)));
-    list->PointProperty(i, "LayerLocked", base::Variant(Flag(locked)));
-    list->PointProperty(i, "SimbLayVis", base::Variant(Flag(symbol_visible)));
+    list->PointProperty(i, "LayerVisible", base::Variant(IntegerFlag(visible)));
+    list->PointProperty(i, "LayerLocked", base::Variant(IntegerFlag(locked)));
+    list->PointProperty(i, "SimbLayVis", base::Variant(IntegerFlag(symbol_visible)));
   }
   return list;
 }
@@ -663,9 +654,9 @@ void frmGrid::TV_NodeClick(int node) {
         p->GetPoint(i, x, y, z);
         const std::string name = VariantText(p->PointProperty(i, "Name"));
         FlexC.TextMatrix(i, 0, name.empty() ? std::to_string(i) : name + "-b");
-        FlexC.TextMatrix(i, 1, Num(x));
-        FlexC.TextMatrix(i, 2, Num(y));
-        FlexC.TextMatrix(i, 3, Num(z));
+        FlexC.TextMatrix(i, 1, NumText(x));
+        FlexC.TextMatrix(i, 2, NumText(y));
+        FlexC.TextMatrix(i, 3, NumText(z));
       }
       ShowPanel(5);
     }
@@ -688,9 +679,9 @@ void frmGrid::TV_NodeClick(int node) {
         list->GetPoint(i, x, y, z);
         FlexL.TextMatrix(i, 0, std::to_string(i));
         FlexL.TextMatrix(i, 1, VariantText(list->PointProperty(i, "Name")));
-        FlexL.TextMatrix(i, 2, Num(x));
-        FlexL.TextMatrix(i, 3, Num(y));
-        FlexL.TextMatrix(i, 4, Num(z));
+        FlexL.TextMatrix(i, 2, NumText(x));
+        FlexL.TextMatrix(i, 3, NumText(y));
+        FlexL.TextMatrix(i, 4, NumText(z));
       }
       ShowPanel(6);
     }
@@ -710,8 +701,8 @@ void frmGrid::LoadHeadSez(int model) {
   // Description and background colour are not kept by a section model: shown empty
   // and black, and left alone by the apply.
   const std::pair<std::int32_t, std::string> lines[] = {
-      {10175, m->Name},           {10242, Num(s.BaseQ)},          {10243, Num(s.ScaX)},
-      {10244, Num(s.ScaY)},       {10143, std::string()},         {10245, FormatColor(0)},
+      {10175, m->Name},           {10242, NumText(s.BaseQ)},      {10243, NumText(s.ScaX)},
+      {10244, NumText(s.ScaY)},   {10143, std::string()},         {10245, FormatColor(0)},
       {10246, FormatColor(s.ColorSlope)}, {10247, FormatColor(s.ColorTable)},
       {10248, FormatColor(s.ColorText)},  {10249, FormatColor(s.ColorVert)}};
   for (int r = 1; r <= 10; ++r) {
@@ -813,10 +804,10 @@ void frmGrid::InsertAtEnd() {
     const double next = previous + 1;
     Flex.TextMatrix(row, kPcName, next == std::floor(next) && std::fabs(next) < 1e15
                                       ? std::to_string(static_cast<long long>(next))
-                                      : Num(next));
-    Flex.TextMatrix(row, kPcX, Num(0));
-    Flex.TextMatrix(row, kPcY, Num(0));
-    Flex.TextMatrix(row, kPcZ, Num(0));
+                                      : NumText(next));
+    Flex.TextMatrix(row, kPcX, NumText(0));
+    Flex.TextMatrix(row, kPcY, NumText(0));
+    Flex.TextMatrix(row, kPcZ, NumText(0));
   }
   Renumber(row);
   changed_ = true;
@@ -1091,10 +1082,10 @@ void frmGrid::Form_Unload(int& Cancel) {
   graf_.doc().RefreshMeshList();
 }
 
-frmGrid* OpenBrowser() { return Current().get(); }
+frmGrid* OpenBrowser() { return OpenGrid().get(); }
 
 void OpenDataBrowser(drawing_window::GrafWindow& Graf) {
-  std::unique_ptr<frmGrid>& current = Current();
+  std::unique_ptr<frmGrid>& current = OpenGrid();
   // A browser left open on another window (gone since) is not this window's.
   if (current && current->Window() == &Graf && current->Loaded() && current->Visible()) {
     // One browser: the open one comes back to the front with fresh trees.

@@ -20,8 +20,6 @@ namespace mdv::commands {
 
 namespace {
 
-constexpr std::int32_t kPalette1 = 0x800000;  // (0, 0, 128)
-
 // Plain numbers are read in place; anything else ("10,5", blanks, "12abc") by the
 // program's rule for typed numbers.
 double Field(std::string_view text) {

@@ -35,21 +35,6 @@ namespace {
 using program::GetLangString;
 using workspace::Document;
 
-// A typed number read up to the first comma, as a plain number reads.
-double Plain(const std::string& answer) {
-  return program::ToDouble(base::Variant(answer.substr(0, answer.find(','))));
-}
-
-std::shared_ptr<terrain::PointList> SelectedList(drawing_window::GrafWindow& g) {
-  const std::int32_t i = g.CurrentSelection.ObjectIndex;
-  std::vector<workspace::DrawingObject>& objects = g.doc().DrawingObjects;
-  if (g.CurrentSelection.Kind.empty() || i < 1 || static_cast<std::size_t>(i) > objects.size()) {
-    return nullptr;
-  }
-  const auto* list = std::get_if<workspace::PointListPtr>(&objects[static_cast<std::size_t>(i - 1)]);
-  return list != nullptr ? *list : nullptr;
-}
-
 // The outline runs over the TIN all the way round: every point of its section, and the
 // middle of every piece between two of them, lies on a triangle.
 bool OutlineOnTin(terrain::TriangleMesh& tin, const terrain::PointList& outline) {
@@ -104,7 +89,7 @@ std::string WhereTheOutlineFails(const terrain::RingOffset& offset, const std::v
          " " + GetLangString(14105) + " " + Side(corners, b) + ". " + GetLangString(14106);
 }
 
-bool Selected(drawing_window::GrafWindow& g) {
+bool AnythingSelected(drawing_window::GrafWindow& g) {
   return !g.CurrentSelection.Kind.empty() && g.CurrentSelection.ObjectIndex > 0;
 }
 
@@ -114,12 +99,12 @@ void Scavo(drawing_window::GrafWindow& Graf) {
   Document& d = Graf.doc();
   platform::HostServices& host = platform::Host();
   // The command works on a clicked outline: say so rather than do nothing.
-  if (!Selected(Graf)) {
+  if (!AnythingSelected(Graf)) {
     host.MessageBox(GetLangString(10996, "Select the outline to excavate."), platform::kMbExclamation,
                     GetLangString(10386));
     return;
   }
-  std::shared_ptr<terrain::PointList> outline = SelectedList(Graf);
+  std::shared_ptr<terrain::PointList> outline = SelectedPointList(Graf);
   if (!outline) {
     host.MessageBox(GetLangString(10376), platform::kMbExclamation, GetLangString(10386));
     return;
@@ -133,7 +118,7 @@ void Scavo(drawing_window::GrafWindow& Graf) {
   // The kinds are typed as the prompt numbers them, 1 and 2 (the library counts them
   // from 0); an empty answer takes the first.
   const bool empty = mode_text->find_first_not_of(" \t") == std::string::npos;
-  const double mode = empty ? 1 : std::nearbyint(Plain(*mode_text));
+  const double mode = empty ? 1 : std::nearbyint(NumberBeforeComma(*mode_text));
   if (mode != 1 && mode != 2) {
     host.MessageBox(GetLangString(11932), platform::kMbExclamation, GetLangString(10386));
     return;
@@ -253,18 +238,18 @@ void Scavo(drawing_window::GrafWindow& Graf) {
 void ExtrudePoly(drawing_window::GrafWindow& Graf) {
   Document& d = Graf.doc();
   platform::HostServices& host = platform::Host();
-  if (!Selected(Graf)) {
+  if (!AnythingSelected(Graf)) {
     host.MessageBox(GetLangString(10394), platform::kMbCritical, GetLangString(10395));
     return;
   }
-  std::shared_ptr<terrain::PointList> outline = SelectedList(Graf);
+  std::shared_ptr<terrain::PointList> outline = SelectedPointList(Graf);
   if (!outline || (outline->Model != terrain::csHull && outline->Model != terrain::csHole &&
                    outline->Model != terrain::tdPolygon)) {
     host.MessageBox(GetLangString(10376), platform::kMbCritical, GetLangString(10395));
     return;
   }
   std::shared_ptr<terrain::PointList> copy = outline->Clone();
-  const double height = Plain(host.InputBox(GetLangString(10396), d.AppTitle, ""));
+  const double height = NumberBeforeComma(host.InputBox(GetLangString(10396), d.AppTitle, ""));
   if (!(height > 0)) return;
   d.Undo_Add();
   terrain::TriangleMesh* tin = d.ActiveMesh ? d.ActiveMesh->Tr.get() : nullptr;

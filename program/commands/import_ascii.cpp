@@ -52,7 +52,7 @@ Role RoleOf(std::string_view name) {
 
 // "," or "." as decimal separator; empty or unreadable text gives 0. Plain numbers
 // are read in place, anything else as the program reads typed numbers.
-double Number(std::string_view text) {
+double FieldNumber(std::string_view text) {
   if (!text.empty()) {
     const char c = text.front();
     if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
@@ -100,7 +100,7 @@ struct Record {
 // else beside the number. An empty field is no number either.
 bool CoordinateNumber(std::string_view text, double& out) { return base::ReadCoordinate(text, &out); }
 
-bool Blank(std::string_view line) {
+bool BlankLine(std::string_view line) {
   for (char c : line) {
     if (c != ' ' && c != '\t') return false;
   }
@@ -272,7 +272,7 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
   };
   auto coordinate = [](Record& r, double& v, std::string_view value) {
     if (!CoordinateNumber(value, v)) {
-      v = Number(value);
+      v = FieldNumber(value);
       r.BadNumber = true;
     }
   };
@@ -324,7 +324,7 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
       next_report = done + step;
     }
     ++line_number;
-    if (Blank(line)) continue;
+    if (BlankLine(line)) continue;
     if (format.Kind != 0) {
       // Fixed columns: one record per line, each field cut out by its start and length.
       Record r;
@@ -361,7 +361,7 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
       std::int32_t c = 0;
       bool partial = false;  // the record being filled holds some text
       Split(line, format.Separator, folded, [&](std::string_view part) {
-        if (c < needed && !Blank(part)) partial = true;
+        if (c < needed && !BlankLine(part)) partial = true;
         apply(r, roles[static_cast<std::size_t>(c)], part);
         if (++c == columns) {
           take(r, false);

@@ -27,7 +27,7 @@ std::string Upper(std::string s) {
 }
 
 // A typed number by its leading numeric part; 0 when unreadable or out of range.
-double Number(const std::string& text) {
+double NumberOrZero(const std::string& text) {
   try {
     return base::Val(text);
   } catch (const base::Error&) {
@@ -304,7 +304,7 @@ void fImp::Show(std::int32_t index) {
 
 void fImp::Text4_Change() {
   if (Flex1.Cols() < 2) return;
-  const int n = std::clamp(RoundLong(Number(Text4.Text())), 0, kMostColumns);
+  const int n = std::clamp(RoundLong(NumberOrZero(Text4.Text())), 0, kMostColumns);
   Flex1.Rows(n + 1);
   for (int i = 1; i <= n; ++i) Flex1.TextMatrix(i, 1, std::to_string(i));
 }
@@ -344,12 +344,12 @@ void fImp::Command5_Click() {
   const bool separated = cSep.Value();
   const bool tab = Check1.Value() != 0;
   const bool one_per_line = cCR.Value() != 0;
-  const double skip = Number(Text1.Text());
+  const double skip = NumberOrZero(Text1.Text());
   if (Combo1.Text().empty()) return Box(10152);
   if (Text2.Text().empty()) return Box(10153);
   if (separated && Text3.Text().empty() && !tab) return Box(10154);
   // A count below one would define a format that reads nothing.
-  if (Text4.Text().empty() || RoundLong(Number(Text4.Text())) < 1) return Box(10155);
+  if (Text4.Text().empty() || RoundLong(NumberOrZero(Text4.Text())) < 1) return Box(10155);
   if (one_per_line && skip > 0) return Box(10156);
   if (!one_per_line && skip == 0) return Box(10157);
   if (editing_ < 1 || editing_ > static_cast<std::int32_t>(ImportFormats.size())) {
@@ -364,15 +364,15 @@ void fImp::Command5_Click() {
   f.Separator = tab ? std::string("\t") : Text3.Text();
   f.SkipLines = RoundLong(skip);
   f.CrFlag = one_per_line ? -1 : 0;
-  f.ColumnCount = std::min(RoundLong(Number(Text4.Text())), kMostColumns);
+  f.ColumnCount = std::min(RoundLong(NumberOrZero(Text4.Text())), kMostColumns);
   f.Columns.assign(static_cast<std::size_t>(f.ColumnCount), ImportColumn{});
   for (int i = 1; i <= f.ColumnCount; ++i) {
     ImportColumn& c = f.Columns[static_cast<std::size_t>(i - 1)];
     if (i >= Flex1.Rows()) break;
     c.name = std::string(Flex1.TextMatrix(i, 2));
     if (!separated && Flex1.Cols() >= 5) {
-      c.start = RoundLong(Number(std::string(Flex1.TextMatrix(i, 3))));
-      c.length = RoundLong(Number(std::string(Flex1.TextMatrix(i, 4))));
+      c.start = RoundLong(NumberOrZero(std::string(Flex1.TextMatrix(i, 3))));
+      c.length = RoundLong(NumberOrZero(std::string(Flex1.TextMatrix(i, 4))));
     }
   }
   if (SaveImportFormats()) Command5.Enabled(false);

@@ -78,18 +78,18 @@ struct Piece {
   terrain::TerrainPoint a, b, c;
 };
 
-enum class Side { kLower, kUpper, kSplit };
+enum class ZoneSide { kLower, kUpper, kSplit };
 
 // Where a piece goes at a level, as the level split decides: whole below or above, or
 // cut; one touching the level without a cut goes whole to its other vertices' side.
-Side Classify(const Piece& p, double E) {
+ZoneSide Classify(const Piece& p, double E) {
   const double hi = std::max({p.a.Z, p.b.Z, p.c.Z});
   const double lo = std::min({p.a.Z, p.b.Z, p.c.Z});
-  if (hi < E) return Side::kLower;
-  if (lo > E) return Side::kUpper;
+  if (hi < E) return ZoneSide::kLower;
+  if (lo > E) return ZoneSide::kUpper;
   terrain::TerrainPoint s, e;
-  if (terrain::LevelCutSegment(p.a, p.b, p.c, E, s, e) == terrain::kLevelCuts) return Side::kSplit;
-  return hi <= E ? Side::kLower : Side::kUpper;
+  if (terrain::LevelCutSegment(p.a, p.b, p.c, E, s, e) == terrain::kLevelCuts) return ZoneSide::kSplit;
+  return hi <= E ? ZoneSide::kLower : ZoneSide::kUpper;
 }
 
 // A cut polygon as triangles, as the level split stores it: a triangle as it is, a
@@ -159,13 +159,13 @@ void CutAtLevels(const TriangleMesh& tin, const std::vector<double>& levels,
       for (const Piece& p : pieces) {
         if (!going_on()) return;
         switch (Classify(p, levels[j])) {
-          case Side::kLower:
+          case ZoneSide::kLower:
             bands[j].push_back(p);
             break;
-          case Side::kUpper:
+          case ZoneSide::kUpper:
             next.push_back(p);
             break;
-          case Side::kSplit:
+          case ZoneSide::kSplit:
             up.clear(), low.clear();
             terrain::SplitTriangleAtLevel(p.a, p.b, p.c, levels[j], up, low);
             Triangles(up, next);

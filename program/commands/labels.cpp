@@ -35,7 +35,6 @@ using program::GetLangString;
 using workspace::Document;
 
 constexpr const char* kSection = "etichi";
-constexpr std::int32_t kBlue = 0xFF0000;  // RGB 0, 0, 255 as 0x00BBGGRR
 
 struct KindRow {
   const char* name;
@@ -64,30 +63,10 @@ std::int32_t StoredColour() {
   return static_cast<std::int32_t>(std::nearbyint(program::ToDouble(base::Variant(text))));
 }
 
-std::string Plain(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.7g", v);
-  return buf;
-}
-
 std::string OneDecimal(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.1f", v);
   return buf;
-}
-
-bool Flag(Document& d, const char* key) {
-  try {
-    return d.Panel().Value(key).ToBool();
-  } catch (const base::Error&) {
-    return false;
-  }
-}
-
-std::string Trimmed(const std::string& s) {
-  const std::size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
 
 // A new label of the active model with the request's colour and font and the current
@@ -246,7 +225,7 @@ void fEtichi::Form_Load() {
   LabelRequest.FontColor = StoredColour();
   if (LabelRequest.Kind >= 0 && LabelRequest.Kind <= 4) Combo1.ListIndex(LabelRequest.Kind);
   ChosenFont = LabelRequest.FontName;
-  ChosenSize = Plain(LabelRequest.FontSize);
+  ChosenSize = ShortText(LabelRequest.FontSize);
   lblFont.Caption(ChosenSize + " " + ChosenFont);
   Label1.BackColor(LabelRequest.FontColor);
   Label3.Move(0, 0, 1500, 255);
@@ -265,7 +244,7 @@ void fEtichi::cmd_Click(int Index) {
     const platform::FontDialogResult r = host.ChooseFont(initial);
     if (!r.accepted) return;
     ChosenFont = r.font.name;
-    ChosenSize = Plain(r.font.size);
+    ChosenSize = ShortText(r.font.size);
     lblFont.Caption(ChosenSize + " " + ChosenFont);
   } else if (Index == 1) {
     const std::int32_t c = host.ChooseColor(Label1.BackColor());
@@ -438,11 +417,11 @@ void GenerateDinamicLabels(GrafWindow& Graf) {
   LabelRequest.FontSize = StoredSize(6);
   const std::string answer =
       host.InputBox(program::GetLangString(14403, "Font size should be assigned in drawing units. Other options GENERATE LABEL"), d.AppTitle,
-                    Plain(LabelRequest.FontSize));
+                    ShortText(LabelRequest.FontSize));
   const double typed = program::ToDouble(base::Variant(answer));
   if (typed > 0) {
     LabelRequest.FontSize = static_cast<float>(typed);
-    platform::Settings().Save(program::kAppKey, kSection, "FontSize", Plain(typed));
+    platform::Settings().Save(program::kAppKey, kSection, "FontSize", ShortText(typed));
   }
   LabelRequest.FontColor = StoredColour();
   const std::vector<program::Point3D>& picked = program::PickedPoints();
@@ -490,7 +469,7 @@ void GenerateDinamicLabels(GrafWindow& Graf) {
       d.DrawingObjects.emplace_back(std::move(o));
     }
   } else {
-    const bool follow = Flag(d, "lvllabels");
+    const bool follow = SettingFlag(d, "lvllabels");
     for (std::int32_t i = 1; i <= n; ++i) {
       double x = 0, y = 0, z = 0;
       float angle = 0;
@@ -511,7 +490,7 @@ void GenerateDinamicLabels(GrafWindow& Graf) {
 void Etichette_Cambia_dimensione(GrafWindow& Graf) {
   Document& d = Graf.doc();
   const std::string answer =
-      platform::Host().InputBox("Font Size", d.AppTitle, Plain(LabelRequest.FontSize));
+      platform::Host().InputBox("Font Size", d.AppTitle, ShortText(LabelRequest.FontSize));
   const double size = program::ToDouble(base::Variant(answer));
   if (!(size > 0)) return;
   for (workspace::DrawingObject& o : d.DrawingObjects) {
@@ -520,7 +499,7 @@ void Etichette_Cambia_dimensione(GrafWindow& Graf) {
       (*obj)->FontSize = static_cast<float>(size);
     }
   }
-  platform::Settings().Save(program::kAppKey, kSection, "FontSize", Plain(size));
+  platform::Settings().Save(program::kAppKey, kSection, "FontSize", ShortText(size));
   Graf.Redraw();
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 using program::GetLangString;
 
-program::LayerRecord Current() {
+program::LayerRecord ChosenLayer() {
   const std::int32_t i = program::CurrentLayerIndex;
   if (i >= 1 && static_cast<std::size_t>(i) <= program::LayerTable.size())
     return program::LayerTable[static_cast<std::size_t>(i - 1)];
@@ -43,7 +43,7 @@ bool Same(const base::Variant& v, const std::string& caption) {
 
 void UpdateLayerObjects(drawing_window::GrafWindow& Graf) {
   workspace::Document& d = Graf.doc();
-  const program::LayerRecord layer = Current();
+  const program::LayerRecord layer = ChosenLayer();
   const base::Variant v(static_cast<std::int16_t>(layer.Visible ? 1 : 0));
   const base::Variant k(static_cast<std::int16_t>(layer.Locked ? 1 : 0));
   for (const workspace::MeshPtr& m : d.MeshCollection) {
@@ -79,7 +79,7 @@ void UpdateLayerObjects(drawing_window::GrafWindow& Graf) {
 
 void SelAllLayer(drawing_window::GrafWindow& Graf) {
   workspace::Document& d = Graf.doc();
-  const std::string caption = Current().Caption;
+  const std::string caption = ChosenLayer().Caption;
   if (d.ActiveMesh && d.ActiveMesh->pt) {
     terrain::PointList& pt = *d.ActiveMesh->pt;
     for (std::int32_t i = 1; i <= pt.Count(); ++i) {

@@ -7,6 +7,7 @@
 #include "base/numbers.h"
 #include "base/variant.h"
 #include "platform/host.h"
+#include "program/commands/command_helpers.h"
 #include "program/commands/info_table.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/geometry3d.h"
@@ -20,14 +21,6 @@ namespace mdv::commands {
 namespace {
 
 using program::GetLangString;
-
-std::string Num(double v) { return program::FormatNum(base::Variant(v)); }
-
-std::string Trim(std::string s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 // "From A to B", or the segment's numbers where a point has no name.
 std::string Segment(const std::string& a, std::int32_t i, const std::string& b) {
@@ -58,10 +51,10 @@ double SegmentRow(fDett& f, std::int32_t row, const std::string& description,
   t.d2 += d2;
   t.d3 += d3;
   f.SetCol(row, 0, description);
-  f.SetCol(row, 1, Num(d2));
-  f.SetCol(row, 2, Num(t.d2));
-  f.SetCol(row, 3, Num(d3));
-  f.SetCol(row, 4, Num(t.d3));
+  f.SetCol(row, 1, NumText(d2));
+  f.SetCol(row, 2, NumText(t.d2));
+  f.SetCol(row, 3, NumText(d3));
+  f.SetCol(row, 4, NumText(t.d3));
   return d2;
 }
 
@@ -86,7 +79,7 @@ void ShowDistance(drawing_window::GrafWindow& Graf) {
   auto name = [survey](const program::Point3D& q) -> std::string {
     if (survey == nullptr) return {};
     const std::int32_t k = survey->FindPoint(q.X, q.Y, 0.001);
-    return k > 0 ? Trim(survey->PointProperty(k, "name").ToString()) : std::string();
+    return k > 0 ? Trimmed(survey->PointProperty(k, "name").ToString()) : std::string();
   };
   Totals t;
   for (std::size_t i = 1; i < p.size(); ++i) {
@@ -118,8 +111,8 @@ void ShowPolyInfo(drawing_window::GrafWindow& Graf) {
     poly.GetPoint(i, a.X, a.Y, a.Z);
     poly.GetPoint(i + 1, b.X, b.Y, b.Z);
     const std::string description =
-        Segment(Trim(poly.PointProperty(i, "name").ToString()), i,
-                Trim(poly.PointProperty(i + 1, "name").ToString()));
+        Segment(Trimmed(poly.PointProperty(i, "name").ToString()), i,
+                Trimmed(poly.PointProperty(i + 1, "name").ToString()));
     const double d2 = SegmentRow(f, i, description, a, b, t);
     // Vertices on one plan spot have no slope: the cell stays empty.
     if (d2 > 0) {
@@ -133,11 +126,11 @@ void ShowPolyInfo(drawing_window::GrafWindow& Graf) {
   if (poly.Model == terrain::csHull || poly.Model == terrain::tdPolygon ||
       poly.Model == terrain::csHole) {
     f.SetCol(row, 0, GetLangString(10721));
-    f.SetCol(row, 1, Num(area) + " mq");
+    f.SetCol(row, 1, NumText(area) + " mq");
     ++row;
   }
   f.SetCol(row, 0, GetLangString(10722));
-  f.SetCol(row, 1, Num(mean));
+  f.SetCol(row, 1, NumText(mean));
   platform::Host().ShowForm(f, true);
 }
 

@@ -23,8 +23,6 @@ namespace {
 
 using program::GetLangString;
 
-std::string Num(double v) { return program::FormatNum(base::Variant(v)); }
-
 // The outlines the active survey's triangulation takes (free ones and those bound to
 // it; one bound to another survey does not shape this TIN), with their 1-based places
 // among all drawing objects.
@@ -37,12 +35,6 @@ std::vector<std::pair<std::int32_t, const terrain::PointList*>> Constraints(
       out.emplace_back(static_cast<std::int32_t>(i + 1), list->get());
   }
   return out;
-}
-
-std::string Trim(std::string s) {
-  const auto b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
 // Every "TTX" of `text`, in any case, replaced by `by`.
@@ -91,7 +83,7 @@ void CheckDup(drawing_window::GrafWindow& Graf) {
   f.Load();
   // Sized once: SetCol would otherwise grow the grid a row at a time.
   f.FormatFlex(static_cast<std::int32_t>(indexes.size()) + 1, 4, 0,
-               GetLangString(10389) + " " + Num(tol));
+               GetLangString(10389) + " " + NumText(tol));
   f.SetHeadCol(0, GetLangString(10913), 1500);
   f.SetHeadCol(1, "Coord. X", 1000);
   f.SetHeadCol(2, "Coord. Y", 1000);
@@ -101,9 +93,9 @@ void CheckDup(drawing_window::GrafWindow& Graf) {
     double x = 0, y = 0, z = 0;
     pt.GetPoint(i, x, y, z);
     f.SetCol(row, 0, pt.PointProperty(i, "Name").ToString());
-    f.SetCol(row, 1, Num(x));
-    f.SetCol(row, 2, Num(y));
-    f.SetCol(row, 3, Num(z));
+    f.SetCol(row, 1, NumText(x));
+    f.SetCol(row, 2, NumText(y));
+    f.SetCol(row, 3, NumText(z));
     ++row;
   }
   host.ShowForm(f, true);
@@ -127,7 +119,7 @@ void VerificaVincoli(drawing_window::GrafWindow& Graf) {
     std::string line;
     if (code == 3) {
       line = ReplaceTtx(GetLangString(10767) + " " + std::to_string(i) + ")",
-                        Trim(copy->PointProperty(at, "Name").ToString()));
+                        Trimmed(copy->PointProperty(at, "Name").ToString()));
     } else if (code == 5) {
       line = GetLangString(10768) + " " + std::to_string(i) + " contiene " + std::to_string(at) +
              " " + GetLangString(10769);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <exception>
 #include <filesystem>
 #include <random>
 
@@ -14,7 +13,9 @@
 #include "platform/gdi/gdi.h"
 #include "platform/host.h"
 #include "platform/host_objects.h"
+#include "program/commands/command_helpers.h"
 #include "program/services/number_text.h"
+#include "program/services/quiet_steps.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
@@ -25,19 +26,7 @@ namespace mdv::commands {
 namespace {
 
 constexpr std::int32_t kWhite = 0xFFFFFF;      // palette colour 15
-constexpr std::int32_t kRed = 0x0000FF;        // palette colour 12
 constexpr std::int32_t kGrey = 0x808080;       // palette colour 8
-
-std::string L(std::int32_t n) { return program::GetLangString(n); }
-
-// A viewer or picture error (a box of no size, a broken file) leaves the window working.
-template <class F>
-void Quietly(F&& f) {
-  try {
-    f();
-  } catch (const std::exception&) {
-  }
-}
 
 std::string Key(std::int32_t id, const char* what) { return "K" + std::to_string(id) + what; }
 
@@ -58,16 +47,16 @@ std::vector<c3DProp> ReadGroups(const terrain::TriangleMesh& tin) {
     seen.insert(at, n);
     c3DProp g;
     g.Id = n;
-    Quietly([&] { g.Texture = tin.ClassProperty(Key(n, "-Texture")).ToString(); });
-    Quietly([&] {
+    program::IgnoringViewerErrors([&] { g.Texture = tin.ClassProperty(Key(n, "-Texture")).ToString(); });
+    program::IgnoringViewerErrors([&] {
       const base::Variant v = tin.ClassProperty(Key(n, "-Color"));
       if (!v.IsEmpty()) g.Color = base::CLng(v.ToDouble());
     });
-    Quietly([&] {
+    program::IgnoringViewerErrors([&] {
       const base::Variant v = tin.ClassProperty(Key(n, "-Alpha"));
       if (!v.IsEmpty()) g.Alpha = base::CLng(v.ToDouble());
     });
-    Quietly([&] {
+    program::IgnoringViewerErrors([&] {
       const base::Variant v = tin.ClassProperty(Key(n, "-Hidden"));
       g.Hidden = !v.IsEmpty() && v.ToDouble() == 1;
     });
@@ -195,17 +184,17 @@ frmGroups::frmGroups(workspace::Document& doc) : Form("frmGroups"), doc_(doc) {
   P3.Resize = [this] {
     BindViewer();
     if (bound_ != nullptr && bound_->ScaleWidth() > 0 && bound_->ScaleHeight() > 0) {
-      Quietly([&] { viewer_->Resize(); });
+      program::IgnoringViewerErrors([&] { viewer_->Resize(); });
       DrawPreview();
     }
   };
   P3.MouseDown = [this](int button, int, float x, float y) {
     BindViewer();
-    if (bound_ != nullptr) Quietly([&] { viewer_->TrackBall_Init(x, y, button == 1 ? 0 : 2); });
+    if (bound_ != nullptr) program::IgnoringViewerErrors([&] { viewer_->TrackBall_Init(x, y, button == 1 ? 0 : 2); });
   };
   P3.MouseMove = [this](int button, int, float x, float y) {
     if (button == 0 || bound_ == nullptr) return;
-    Quietly([&] { viewer_->TrackBall_Run(x, y); });
+    program::IgnoringViewerErrors([&] { viewer_->TrackBall_Run(x, y); });
     DrawPreview();
   };
 }
@@ -236,7 +225,7 @@ void frmGroups::BindViewer() {
   platform::HostSurface* s = P3.Surface();
   if (s == nullptr || s == bound_) return;
   bound_ = nullptr;
-  Quietly([&] {
+  program::IgnoringViewerErrors([&] {
     viewer_->Init(std::static_pointer_cast<platform::HostSurface>(s->shared_from_this()));
     viewer_->BackColor(kWhite);
     bound_ = s;
@@ -247,7 +236,7 @@ void frmGroups::BindViewer() {
 void frmGroups::DrawPreview() {
   BindViewer();
   if (bound_ == nullptr || bound_->ScaleWidth() <= 0 || bound_->ScaleHeight() <= 0) return;
-  Quietly([&] { viewer_->DrawScene(); });
+  program::IgnoringViewerErrors([&] { viewer_->DrawScene(); });
 }
 
 void frmGroups::Load(std::vector<workspace::MeshPtr>& cmColl) {
@@ -423,7 +412,7 @@ void frmGroups::ShowTexture() {
   const c3DProp* g = Group();
   platform::HostSurface* s = Image1.Surface();
   if (s == nullptr) return;
-  Quietly([&] {
+  program::IgnoringViewerErrors([&] {
     s->Cls();
     if (g == nullptr || !FileExists(g->Texture)) return;
     const std::shared_ptr<drawing::PictureObject> pic = drawing::LoadPicture(g->Texture);
@@ -438,7 +427,7 @@ void frmGroups::ShowTexture() {
     gdi::SelectObject(dc, old);
     gdi::DeleteDC(dc);
   });
-  Quietly([&] { s->Refresh(); });
+  program::IgnoringViewerErrors([&] { s->Refresh(); });
 }
 
 void frmGroups::Combo1_Click() {
@@ -479,7 +468,7 @@ void frmGroups::BuildPreview() {
   p->SetEdgeColor(tin.EdgeColor());
   preview_ = p;
   viewer_->ClearScene();
-  Quietly([&] { preview_->InitQ3D(viewer_.get()); });
+  program::IgnoringViewerErrors([&] { preview_->InitQ3D(viewer_.get()); });
   DrawPreview();
 }
 
@@ -520,7 +509,7 @@ void frmGroups::Command2_Click() {
   if (preview_) {
     for (std::int32_t t = 1; t <= preview_->TriangleCount(); ++t) preview_->SetColor(t, colour);
     viewer_->ClearScene();
-    Quietly([&] { preview_->InitQ3D(viewer_.get()); });
+    program::IgnoringViewerErrors([&] { preview_->InitQ3D(viewer_.get()); });
     DrawPreview();
   }
   Edited();

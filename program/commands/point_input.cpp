@@ -14,6 +14,7 @@
 #include "program/services/frame.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
+#include "program/services/quiet_steps.h"
 #include "program/services/random_keys.h"
 #include "program/services/string_table.h"
 #include "program/services/texts.h"
@@ -25,23 +26,8 @@ namespace {
 
 using program::GetLangString;
 
-std::string L(std::int32_t n) { return GetLangString(n); }
-
-// Runs one step of the apply; a failing step is passed over and the next one runs.
-template <class F>
-void Step(F&& f) {
-  try {
-    f();
-  } catch (const base::Error&) {
-  }
-}
-
 // A plain number: the leading number of the text, "." as decimal point.
-double Plain(const std::string& text) { return base::Val(text); }
-
-std::int32_t WholeOf(double v) {
-  return std::isfinite(v) && std::fabs(v) < 2e9 ? base::CLng(v) : 0;
-}
+double TypedNumber(const std::string& text) { return base::Val(text); }
 
 // The text of a whole number when it is one, else the number's shortest text.
 std::string NumberName(double v) {
@@ -63,7 +49,7 @@ void FillLayers(platform::ComboBox& combo, const std::string& caption) {
   combo.Text(caption);
 }
 
-std::int32_t Flag(bool on) { return on ? 1 : 0; }
+std::int32_t LongFlag(bool on) { return on ? 1 : 0; }
 
 }  // namespace
 
@@ -254,7 +240,7 @@ void FPnt::Command4_Click() {
 
 void FPnt::Command6_Click() {
   if (!graf_.OnChooseSymbol) return;
-  const std::int32_t symbol = WholeOf(Plain(simb_nome.Tag()));
+  const std::int32_t symbol = WholeOf(TypedNumber(simb_nome.Tag()));
   const std::string answer =
       symbol != 0 ? graf_.OnChooseSymbol(symbol, program::ToDouble(base::Variant(Text6.Text())))
                   : graf_.OnChooseSymbol(0, 1);
@@ -274,7 +260,7 @@ void FPnt::Command1_Click() {
   terrain::PointList& pt = *current->pt;
   const bool is_new = r.Mode != 0;
   bool layer_visible = true, layer_locked = false;
-  Step([&] {
+  program::IgnoringErrors([&] {
     r.X = program::ToDouble(base::Variant(Text2.Text()));
     r.Y = program::ToDouble(base::Variant(Text3.Text()));
     r.Z = program::ToDouble(base::Variant(Text4.Text()));
@@ -286,11 +272,11 @@ void FPnt::Command1_Click() {
   }
   bool symbol_visible = true, symbol_locked = false;
   const std::int32_t type = Combo1.ListIndex() < 0 ? 0 : Combo1.ListIndex();
-  Step([&] {
+  program::IgnoringErrors([&] {
     r.Name = Text1.Text();
     r.Dex = Text5.Text();
     r.Color = Label9.BackColor();
-    r.Symbol = WholeOf(Plain(simb_nome.Tag()));
+    r.Symbol = WholeOf(TypedNumber(simb_nome.Tag()));
     r.SymbolScale = program::ToDouble(base::Variant(Text6.Text()));
     r.SymbolLayer = Combo3.Text();
     program::LayerFlags(r.SymbolLayer, symbol_visible, symbol_locked);
@@ -308,23 +294,23 @@ void FPnt::Command1_Click() {
     pt.UpdateBounds();
   }
   if (r.Name.empty()) r.Name = std::to_string(index);
-  Step([&] {
+  program::IgnoringErrors([&] {
     pt.PointProperty(index, "Name", base::Variant(r.Name));
     pt.PointProperty(index, "Layer", base::Variant(r.Layer));
-    pt.PointProperty(index, "LayerVisible", base::Variant(Flag(layer_visible)));
-    pt.PointProperty(index, "LayerLocked", base::Variant(Flag(layer_locked)));
+    pt.PointProperty(index, "LayerVisible", base::Variant(LongFlag(layer_visible)));
+    pt.PointProperty(index, "LayerLocked", base::Variant(LongFlag(layer_locked)));
     pt.PointProperty(index, "Type", base::Variant(type));
     if (type == 0) return;
     pt.PointProperty(index, "Dex", base::Variant(r.Dex));
     pt.PointProperty(index, "Simb", base::Variant(r.Symbol));
     pt.PointProperty(index, "SimbScale", base::Variant(r.SymbolScale));
     pt.PointProperty(index, "SimbLay", base::Variant(r.SymbolLayer));
-    pt.PointProperty(index, "SimbLayVis", base::Variant(Flag(symbol_visible)));
+    pt.PointProperty(index, "SimbLayVis", base::Variant(LongFlag(symbol_visible)));
     pt.PointProperty(index, "Color", base::Variant(r.Color));
     pt.PointProperty(index, "prj", base::Variant(r.Excluded));
   });
   if (type == 2) {
-    Step([&] {
+    program::IgnoringErrors([&] {
       // The copies made last time go before the new ones come.
       const std::string old = VariantText(pt.PointProperty(index, "Handle"));
       if (!old.empty()) {
@@ -366,7 +352,7 @@ void FPnt::Command1_Click() {
       }
     });
   }
-  Text1.Text(NumberName(Plain(r.Name) + 1));
+  Text1.Text(NumberName(TypedNumber(r.Name) + 1));
   graf_.Redraw();
   if (!is_new) Unload();
 }
@@ -381,8 +367,8 @@ void FPnt::Capture(const char* action) {
   r.Color = Label9.BackColor();
   r.Type = type;
   if (type > 0) {
-    r.Symbol = WholeOf(Plain(simb_nome.Tag()));
-    r.SymbolScale = Plain(Text6.Text());
+    r.Symbol = WholeOf(TypedNumber(simb_nome.Tag()));
+    r.SymbolScale = TypedNumber(Text6.Text());
   }
   r.Excluded = static_cast<std::int16_t>(Triangolabile.Value() != 0 ? 1 : 0);
   r.CaptureMode = action;

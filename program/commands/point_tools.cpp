@@ -37,14 +37,8 @@ using program::GetLangString;
 using workspace::Document;
 using workspace::PointListPtr;
 
-std::string L(std::int32_t n) { return GetLangString(n); }
-
 int Message(std::int32_t text, int style, std::int32_t title) {
   return platform::Host().MessageBox(L(text), style, title != 0 ? L(title) : std::string());
-}
-
-terrain::PointList* Survey(Document& d) {
-  return d.ActiveMesh && d.ActiveMesh->pt ? d.ActiveMesh->pt.get() : nullptr;
 }
 
 bool Selected(const terrain::PointList& pt, std::int32_t i) { return drawing_window::PointSelected(pt, i); }
@@ -78,14 +72,7 @@ bool ReadNumber(const std::string& text, double& value) {
   return std::isfinite(value);
 }
 
-std::string Trim(std::string_view s) {
-  const std::size_t a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  const std::size_t b = s.find_last_not_of(' ');
-  return std::string(s.substr(a, b - a + 1));
-}
-
-std::vector<std::string> Split(std::string_view text, char sep) {
+std::vector<std::string> SplitFields(std::string_view text, char sep) {
   std::vector<std::string> out;
   std::size_t start = 0;
   for (;;) {
@@ -137,7 +124,7 @@ void CopyCurrentLayer(terrain::PointList& list) {
 }
 
 // The object built so far gets the line settings and its layer and joins the drawing.
-void Finish(Document& d, const std::shared_ptr<terrain::PointList>& obj) {
+void FinishObject(Document& d, const std::shared_ptr<terrain::PointList>& obj) {
   workspace::PropHandler& panel = d.Panel();
   try {
     obj->Color = base::CLng(program::ToDouble(panel.Value("linColor")));
@@ -167,7 +154,7 @@ void Finish(Document& d, const std::shared_ptr<terrain::PointList>& obj) {
 
 void SetSelectedZ(GrafWindow& Graf) {
   Document& d = Graf.doc();
-  terrain::PointList* pt = Survey(d);
+  terrain::PointList* pt = ActiveSurvey(d);
   if (pt == nullptr) return;
   const std::string answer = platform::Host().InputBox(GetLangString(10217, "Quota (Z)"), d.AppTitle, "0");
   // A cancelled box answers an empty text: nothing changes.
@@ -182,7 +169,7 @@ void SetSelectedZ(GrafWindow& Graf) {
 
 void ShiftElevations(GrafWindow& Graf) {
   Document& d = Graf.doc();
-  terrain::PointList* pt = Survey(d);
+  terrain::PointList* pt = ActiveSurvey(d);
   const drawing_window::SelectionRef& s = Graf.CurrentSelection;
   if (pt == nullptr || !base::EqualsNoCase(s.Kind, "pnt") || s.ItemIndex < 1 || s.ItemIndex > pt->Count()) {
     Message(10431, platform::kMbCritical, 10432);
@@ -210,7 +197,7 @@ void ResizeSelectedPolygon(GrafWindow& Graf) { Resize(Graf, true); }
 
 void AverageSelectedPoints(GrafWindow& Graf) {
   Document& d = Graf.doc();
-  terrain::PointList* pt = Survey(d);
+  terrain::PointList* pt = ActiveSurvey(d);
   const std::vector<std::int32_t> chosen =
       pt != nullptr ? drawing_window::SelectedPoints(*pt) : std::vector<std::int32_t>{};
   if (chosen.size() < 2) {
@@ -250,7 +237,7 @@ void MirrorCoordinate(GrafWindow& Graf) {
   }
   const double a = program::ToDouble(base::Variant(host.InputBox(L(10429), L(10430), "")));
   if (a == 0) return;
-  terrain::PointList* pt = Survey(d);
+  terrain::PointList* pt = ActiveSurvey(d);
   if (pt == nullptr) return;
   d.Undo_Add();
   for (std::int32_t i = 1; i <= pt->Count(); ++i) {
@@ -284,7 +271,7 @@ void PolylineToPoints(GrafWindow& Graf) {
   // A cancelled box stops here; a typed 0 is an elevation.
   if (answer.empty()) return;
   const double z = program::ToDouble(program::ValDot(base::Variant(answer)));
-  terrain::PointList* pt = Survey(d);
+  terrain::PointList* pt = ActiveSurvey(d);
   if ((kind == "lin" || kind == "pol") && source && pt != nullptr) {
     d.Undo_Add();
     const drawing_window::PointInputRecord& r = Graf.PointInput;
@@ -321,7 +308,7 @@ void PolylineToPoints(GrafWindow& Graf) {
 
 void GetHull(GrafWindow& Graf) {
   Document& d = Graf.doc();
-  terrain::PointList* pt = Survey(d);
+  terrain::PointList* pt = ActiveSurvey(d);
   if (pt == nullptr || pt->Count() == 0) {
     Message(10400, platform::kMbCritical, 10284);
     return;
@@ -414,7 +401,7 @@ PointNameIndex::PointNameIndex(const terrain::PointList& pt)
   // Reserved, so the table's views of the names never move.
   names_.reserve(static_cast<std::size_t>(std::max(n, 0)));
   for (std::int32_t i = 1; i <= n; ++i) {
-    std::string name = Trim(VariantText(pt.PointProperty(i, "Name")));
+    std::string name = Trimmed(VariantText(pt.PointProperty(i, "Name")));
     if (name.empty()) name = std::to_string(i);
     table_.Add(names_.emplace_back(base::FoldCase(name)), i);
   }
@@ -446,7 +433,7 @@ std::vector<std::shared_ptr<terrain::PointList>> ParseLinks(const terrain::Point
   bool in_section = false;
   for (const std::string& line : lines) {
     if (line.empty()) continue;
-    const std::vector<std::string> words = Split(line, ' ');
+    const std::vector<std::string> words = SplitFields(line, ' ');
     std::string first = words.front();
     for (char& c : first) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (first == "SEZIONE") {
@@ -470,7 +457,7 @@ std::vector<std::shared_ptr<terrain::PointList>> ParseLinks(const terrain::Point
       continue;
     }
     if (in_section) continue;
-    for (const std::string& name : Split(line, '.')) {
+    for (const std::string& name : SplitFields(line, '.')) {
       const std::int32_t i = names.Find(name);
       if (i == 0) continue;
       double x = 0, y = 0, z = 0;
@@ -493,9 +480,9 @@ void CreaLinks(GrafWindow& Graf) {
   });
   Graf.DeselectAll();
   static const terrain::PointList kNoPoints;
-  const terrain::PointList* pt = Survey(d);
+  const terrain::PointList* pt = ActiveSurvey(d);
   for (const std::shared_ptr<terrain::PointList>& obj : ParseLinks(pt ? *pt : kNoPoints, LinkText))
-    Finish(d, obj);
+    FinishObject(d, obj);
   Graf.Redraw();
 }
 
@@ -561,7 +548,7 @@ void FVinc::cmd_Click(int Index) {
       return;
     }
     std::string text;
-    for (std::string line : Split(bytes, '\n')) {
+    for (std::string line : SplitFields(bytes, '\n')) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       text += base::Cp1252ToUtf8(line) + "\r\n";
     }
@@ -576,7 +563,7 @@ void FVinc::cmd_Click(int Index) {
 void FVinc::CreaCollegamenti() {
   LinkText.clear();
   // CR LF separates the lines; a lone LF (as a text box may give) too.
-  for (std::string line : Split(Text1.Text(), '\n')) {
+  for (std::string line : SplitFields(Text1.Text(), '\n')) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     LinkText.push_back(std::move(line));
   }

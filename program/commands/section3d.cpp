@@ -31,7 +31,6 @@ namespace {
 using program::GetLangString;
 using workspace::Document;
 
-constexpr std::int32_t kPalette7 = 0xC0C0C0;  // RGB 192, 192, 192
 constexpr std::size_t kMaxChosen = 50;
 
 struct Surface {
@@ -39,15 +38,7 @@ struct Surface {
   std::shared_ptr<terrain::PointList> pt;
 };
 
-std::shared_ptr<terrain::PointList> SelectedPointList(drawing_window::GrafWindow& g) {
-  const std::int32_t i = g.CurrentSelection.ObjectIndex;
-  std::vector<workspace::DrawingObject>& objects = g.doc().DrawingObjects;
-  if (g.CurrentSelection.Kind.empty() || i < 1 || static_cast<std::size_t>(i) > objects.size()) return nullptr;
-  const auto* list = std::get_if<workspace::PointListPtr>(&objects[static_cast<std::size_t>(i - 1)]);
-  return list != nullptr ? *list : nullptr;
-}
-
-int Ask(int first) {
+int AskYesNoCancel(int first) {
   const std::string text = GetLangString(first) + " " + "\r\n\r\n" + GetLangString(first + 1) + "\r\n" +
                            GetLangString(first + 2);
   return platform::Host().MessageBox(text, platform::kMbYesNoCancel, GetLangString(first + 3));
@@ -104,7 +95,7 @@ void MakeSection3D(drawing_window::GrafWindow& Graf) {
   std::vector<workspace::MeshPtr> chosen;
   int answer = platform::kMbResYes;
   if (d.MeshCollection.size() <= 1) {
-    answer = Ask(10791);
+    answer = AskYesNoCancel(10791);
     if (answer == platform::kMbResCancel) return;
     if (d.ActiveMesh) chosen.push_back(d.ActiveMesh);
   } else {
@@ -115,7 +106,7 @@ void MakeSection3D(drawing_window::GrafWindow& Graf) {
       if (m->Selected && chosen.size() < kMaxChosen) chosen.push_back(m);
     }
     if (chosen.size() == 1) {
-      answer = Ask(10796);
+      answer = AskYesNoCancel(10796);
       if (answer == platform::kMbResCancel) return;
     }
   }

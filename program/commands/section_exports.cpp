@@ -3,7 +3,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -45,19 +44,6 @@ std::string ObjectBlock(const terrain::PointList& list, double sx, double sy) {
   return bytes;
 }
 
-std::string ListedModel(const workspace::Document& d) {
-  const int i = d.DtmCombo.ListIndex;
-  if (i < 0 || static_cast<std::size_t>(i) >= d.DtmCombo.items.size()) return {};
-  return d.DtmCombo.items[static_cast<std::size_t>(i)];
-}
-
-// The profile's number text, as the profile export writes it (0.5, not .5).
-std::string Num(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  return buf;
-}
-
 }  // namespace
 
 std::string SectionFileName(const std::string& FileName, const std::string& SectionName) {
@@ -80,8 +66,8 @@ void SalvaSezione(workspace::Document& d, std::size_t index, const std::string& 
     progressive += v.DistPlan;
     base::TextRecordWriter row;
     row.Field(std::string_view("VERTEXSEC"));
-    row.Field(std::string_view(Num(progressive)));
-    row.Field(std::string_view(Num(v.Z)));
+    row.Field(std::string_view(PreciseText(progressive)));
+    row.Field(std::string_view(PreciseText(v.Z)));
     row.EndRecord();
     bytes += row.Take();
   }

@@ -48,27 +48,9 @@ base::Variant Value(Document& d, const char* key) {
     return {};
   }
 }
-double Number(Document& d, const char* key) { return program::ToDouble(Value(d, key)); }
+double PanelNumber(Document& d, const char* key) { return program::ToDouble(Value(d, key)); }
 std::int32_t Colour(Document& d, const char* key) {
-  return static_cast<std::int32_t>(std::lround(Number(d, key)));
-}
-bool Flag(Document& d, const char* key) {
-  try {
-    return Value(d, key).ToBool();
-  } catch (const base::Error&) {
-    return false;
-  }
-}
-
-// The selected drawing object when it is a point list, else null.
-std::shared_ptr<terrain::PointList> SelectedPointList(GrafWindow& g) {
-  const std::int32_t i = g.CurrentSelection.ObjectIndex;
-  std::vector<workspace::DrawingObject>& objects = g.doc().DrawingObjects;
-  if (g.CurrentSelection.Kind.empty() || i < 1 || static_cast<std::size_t>(i) > objects.size()) {
-    return nullptr;
-  }
-  const auto* list = std::get_if<workspace::PointListPtr>(&objects[static_cast<std::size_t>(i - 1)]);
-  return list != nullptr ? *list : nullptr;
+  return static_cast<std::int32_t>(std::lround(PanelNumber(d, key)));
 }
 
 bool NothingSelected(GrafWindow& g) {
@@ -171,18 +153,11 @@ std::shared_ptr<workspace::cObj> Label(Document& d, const std::string& text, con
   return o;
 }
 
-void Finish(GrafWindow& g, const std::string& name) {
+void ActivateNewModel(GrafWindow& g, const std::string& name) {
   Document& d = g.doc();
   d.RefreshMeshList();
   g.DeselectAll();
   d.ActivateMesh(name, true);
-}
-
-// The model shown in the ribbon's list ("" when none).
-std::string ListedModel(Document& d) {
-  const int i = d.DtmCombo.ListIndex;
-  if (i < 0 || static_cast<std::size_t>(i) >= d.DtmCombo.items.size()) return {};
-  return d.DtmCombo.items[static_cast<std::size_t>(i)];
 }
 
 template <typename Pred>
@@ -237,20 +212,20 @@ std::int32_t WholeNumber(const std::string& answer) {
 }  // namespace
 
 void GenerateSection(Document& d, workspace::ViewSez& sec) {
-  sec.ScaX = Number(d, "SezScaleX");
-  sec.ScaY = Number(d, "SezScaleY");
-  sec.BaseQ = Number(d, "SezBaseQ");
-  sec.NomePunto = Flag(d, "SezNome");
-  sec.Quota = Flag(d, "SezQuota");
-  sec.DistParz = Flag(d, "SezDistP");
-  sec.DistPro = Flag(d, "SezDistPr");
-  sec.DistIncl = Flag(d, "SezDistInc");
+  sec.ScaX = PanelNumber(d, "SezScaleX");
+  sec.ScaY = PanelNumber(d, "SezScaleY");
+  sec.BaseQ = PanelNumber(d, "SezBaseQ");
+  sec.NomePunto = SettingFlag(d, "SezNome");
+  sec.Quota = SettingFlag(d, "SezQuota");
+  sec.DistParz = SettingFlag(d, "SezDistP");
+  sec.DistPro = SettingFlag(d, "SezDistPr");
+  sec.DistIncl = SettingFlag(d, "SezDistInc");
   sec.ColorSlope = Colour(d, "SezSlopeClr");
   sec.ColorTable = Colour(d, "SezTabClr");
   sec.ColorText = Colour(d, "SezFontClr");
   sec.ColorVert = Colour(d, "SezVertClr");
-  sec.TextSize = Number(d, "SezFontSize");
-  sec.DimRow = Number(d, "SezDimRow");
+  sec.TextSize = PanelNumber(d, "SezFontSize");
+  sec.DimRow = PanelNumber(d, "SezDimRow");
   Generate(sec);
 }
 
@@ -283,7 +258,7 @@ void DoSezione(GrafWindow& Graf) {
     label->Selected = true;
     d.DrawingObjects.emplace_back(label);
   }
-  Finish(Graf, s->Name);
+  ActivateNewModel(Graf, s->Name);
 }
 
 void SezioneSuPath(GrafWindow& Graf) {
@@ -407,7 +382,7 @@ void SezioneSuPath(GrafWindow& Graf) {
     Graf.Redraw();
     return;
   }
-  Finish(Graf, last);
+  ActivateNewModel(Graf, last);
 }
 
 void EliminaTesti(Document& d, const std::string& txt) {

@@ -43,18 +43,8 @@ using program::GetLangString;
 using workspace::Document;
 
 constexpr std::int32_t kPalette0 = 0x000000;
-constexpr std::int32_t kPalette1 = 0x800000;  // (0, 0, 128)
-constexpr std::int32_t kPalette7 = 0xC0C0C0;
-constexpr std::int32_t kRed = 255;
-constexpr std::int32_t kBlue = 0xFF0000;
 
 std::optional<std::uint32_t> random_seed;
-
-std::string L(std::int32_t n) { return GetLangString(n); }
-
-terrain::PointList* Survey(Document& d) {
-  return d.ActiveMesh && d.ActiveMesh->pt ? d.ActiveMesh->pt.get() : nullptr;
-}
 
 terrain::TriangleMesh* Tin(Document& d) {
   return d.ActiveMesh && d.ActiveMesh->Tr ? d.ActiveMesh->Tr.get() : nullptr;
@@ -64,12 +54,12 @@ std::string Ask(const std::string& prompt, const std::string& title, const std::
   return platform::Host().InputBox(prompt, title, answer);
 }
 
-double Number(const std::string& text) { return program::ToDouble(base::Variant(text)); }
+double AnswerNumber(const std::string& text) { return program::ToDouble(base::Variant(text)); }
 
 // The answer as a whole number (half to even); 0 for none or one beyond a Long.
 std::int32_t Whole(const std::string& text) {
   try {
-    return base::CLng(Number(text));
+    return base::CLng(AnswerNumber(text));
   } catch (const base::Error&) {
     return 0;
   }
@@ -91,7 +81,7 @@ void KrigeDefaults(terrain::PointList& pt) {
     pt.KrigeSet(terrain::KG_DEFAULT, base::Variant(std::int32_t{terrain::KG_Spherical}));
 }
 
-std::int32_t Colour(Document& d, const char* key) {
+std::int32_t SettingColour(Document& d, const char* key) {
   try {
     return base::CLng(Setting(d, key));
   } catch (const base::Error&) {
@@ -116,7 +106,7 @@ void SeedRandomPoints(std::optional<std::uint32_t> seed) { random_seed = seed; }
 // --- Kriging ------------------------------------------------------------------------------
 
 void ShowKPar(GrafWindow& Graf) {
-  terrain::PointList* pt = Survey(Graf.doc());
+  terrain::PointList* pt = ActiveSurvey(Graf.doc());
   if (pt == nullptr) return;
   KrigeDefaults(*pt);
   // The window's notes in the program's language.
@@ -132,7 +122,7 @@ void ShowKPar(GrafWindow& Graf) {
 
 void KrigingSurface(GrafWindow& Graf) {
   Document& d = Graf.doc();
-  terrain::PointList* pt = Survey(d);
+  terrain::PointList* pt = ActiveSurvey(d);
   if (pt == nullptr) return;
   ShowKPar(Graf);
   if (KrigeValue(*pt, terrain::KG_DialogStatus) == static_cast<double>(terrain::KG_DialogWasCancelled)) return;
@@ -207,7 +197,7 @@ void InterpolazioneBezier(GrafWindow& Graf) {
   const std::int32_t mode = Whole(modes);
   if (mode < 1 || mode > 3) return;
   const double accuracy =
-      Number(Ask(L(10416) + "\r\n\r\n" + L(10417) + "\r\n" + L(10418) + "\r\n" + L(10419), "", ""));
+      AnswerNumber(Ask(L(10416) + "\r\n\r\n" + L(10417) + "\r\n" + L(10418) + "\r\n" + L(10419), "", ""));
   if (!(accuracy >= 1 && accuracy <= 3)) return;
   terrain::TriangleMesh* tr = Tin(d);
   if (tr == nullptr) return;
@@ -265,7 +255,7 @@ void BuildVoronoi(GrafWindow& Graf) {
   m.EraseVoronoi();
   const double how = Setting(d, "triVor");
   const std::int32_t kind = how == 0 ? 7 : how == 1 ? 1 : how == 2 ? 6 : 0;
-  const std::int32_t colour = Colour(d, "triVorCol");
+  const std::int32_t colour = SettingColour(d, "triVorCol");
   // The cells of the outline reach to infinity: they end at the survey's extents
   // widened by their own size, and the status says so.
   double x0 = 0, y0 = 0, z0 = 0, x1 = 0, y1 = 0, z1 = 0;
@@ -304,7 +294,7 @@ void MakeVectorMap(GrafWindow& Graf) {
   program::SelectLayer("LINES");
   const program::LayerRecord layer = program::CurrentLayer;
   workspace::PropHandler& panel = d.Panel();
-  const std::int32_t colour = Colour(d, "linColor");
+  const std::int32_t colour = SettingColour(d, "linColor");
   if (arrows) {
     for (const base::Variant& item : *arrows) {
       auto arrow = std::dynamic_pointer_cast<terrain::PointList>(item.ToObject());
@@ -350,7 +340,7 @@ void MakePlaneDtm(GrafWindow& Graf) {
   // Cancel or Esc ends the command; an empty answer confirmed with OK reads 0.
   const std::optional<std::string> typed = platform::Host().AskText("Quota", "", "");
   if (!typed) return;
-  const double z = Number(*typed);
+  const double z = AnswerNumber(*typed);
   const workspace::DrawingExtentsRecord& e = d.DrawingExtents;
   auto corners = std::make_shared<terrain::PointList>();
   std::shared_ptr<base::Collection> outline;
@@ -409,7 +399,7 @@ void MakePlaneDtm(GrafWindow& Graf) {
 
 void GenerateRandomPoints(GrafWindow& Graf) {
   Document& d = Graf.doc();
-  terrain::PointList* pt = Survey(d);
+  terrain::PointList* pt = ActiveSurvey(d);
   if (pt == nullptr) return;
   const std::string typed = Ask(L(10757), d.AppTitle, "30");
   const std::int32_t n = Whole(typed);
@@ -471,18 +461,18 @@ void GenerateRandomPoints(GrafWindow& Graf) {
     char shape = 0;
     const std::size_t bar = answer.find('|');
     if (bar != std::string::npos) {
-      za = Number(answer.substr(0, bar));
+      za = AnswerNumber(answer.substr(0, bar));
       std::string second = answer.substr(bar + 1);
       for (char& c : second) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       if (second == "S" || second == "C") {
         shape = second[0];
         zb = za;
       } else {
-        zb = Number(second);
+        zb = AnswerNumber(second);
       }
       dz = std::abs(zb - za) / n;
     } else {
-      za = zb = Number(answer);
+      za = zb = AnswerNumber(answer);
     }
     // Rows and columns counted by index, so long runs gather no drift; at most n + 1
     // each way, so flat extents end too.
@@ -513,7 +503,7 @@ void GenerateRandomPoints(GrafWindow& Graf) {
 
 void ShowBestFitPlane(GrafWindow& Graf) {
   Document& d = Graf.doc();
-  terrain::PointList* pt = Survey(d);
+  terrain::PointList* pt = ActiveSurvey(d);
   if (pt == nullptr || pt->Count() == 0) return;
   std::vector<double> dist;
   double cx = 0, cy = 0, cz = 0, vx = 0, vy = 0, vz = 0;
@@ -529,7 +519,7 @@ void ShowBestFitPlane(GrafWindow& Graf) {
   }
   const std::string prompt =
       L(10785) + " " + program::FormatNum(base::Variant(hi - lo)) + "\r\n" + L(10786);
-  const double t = Number(Ask(prompt, "", "1"));
+  const double t = AnswerNumber(Ask(prompt, "", "1"));
   if (t == 0) return;
   if (drawing::Daviv3I* view = Graf.preview3d().Viewer()) {
     double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;

@@ -5,6 +5,7 @@
 #include "base/variant.h"
 #include "platform/host.h"
 #include "platform/host_objects.h"
+#include "program/commands/command_helpers.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
 #include "program/workspace/drawing_object.h"
@@ -12,17 +13,6 @@
 namespace mdv::commands {
 
 namespace {
-
-// A typed number read up to the first comma, as a plain number reads.
-double Plain(const std::string& text) {
-  return program::ToDouble(base::Variant(text.substr(0, text.find(','))));
-}
-
-std::string Number(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.7g", v);
-  return buf;
-}
 
 }  // namespace
 
@@ -72,7 +62,7 @@ FText::FText() : Form("FText") {
   sRot.Scroll = [this] { Text2.Text(std::to_string(sRot.Value())); };
   sRot.Change = [this] { Text2.Text(std::to_string(sRot.Value())); };
   Text2.Change = [this] {
-    const long v = std::lround(Plain(Text2.Text()));
+    const long v = std::lround(NumberBeforeComma(Text2.Text()));
     if (v >= sRot.Min() && v <= sRot.Max() && v != sRot.Value()) sRot.Value(static_cast<std::int32_t>(v));
     ShowPreview();
   };
@@ -94,7 +84,7 @@ void FText::SetObj(std::shared_ptr<workspace::cObj> o) {
   Text1.Text(c.Text);
   TextColor = c.Color;
   Label1.BackColor(c.Color);
-  TextSize = Number(c.FontSize);
+  TextSize = ShortText(c.FontSize);
   TextFont = c.FontName;
   Label2.Caption(TextSize + " " + c.FontName);
   Label2.Tag(TextSize);
@@ -111,7 +101,7 @@ void FText::ShowPreview() {
   if (s == nullptr) return;
   s->ScaleMode(platform::kScalePixels);
   s->Cls();
-  const PreviewArrow a = PreviewLine(s->ScaleWidth(), s->ScaleHeight(), Plain(Text2.Text()));
+  const PreviewArrow a = PreviewLine(s->ScaleWidth(), s->ScaleHeight(), NumberBeforeComma(Text2.Text()));
   s->Circle(a.cx, a.cy, 1.5f, 0x0000FF, 0, 0);
   s->Line(a.cx, a.cy, a.ex, a.ey, platform::LineShape::kSegment, 0xFF0000);
 }
@@ -124,7 +114,7 @@ void FText::lblFont_Click(int Index) {
     initial.size = static_cast<float>(program::ToDouble(base::Variant(Label2.Tag())));
     const platform::FontDialogResult r = host.ChooseFont(initial);
     if (!r.accepted) return;
-    TextSize = Number(r.font.size);
+    TextSize = ShortText(r.font.size);
     TextFont = r.font.name;
     Label2.Caption(TextSize + " " + r.font.name);
     Text1.Tag(TextSize);
@@ -149,7 +139,7 @@ void FText::Command1_Click() {
     c.FontName = TextFont;
     c.FontSize = static_cast<float>(program::ToDouble(base::Variant(Text1.Tag())));
     c.Color = TextColor;
-    c.FillColor = static_cast<std::int32_t>(std::lround(Plain(Text2.Text())));
+    c.FillColor = static_cast<std::int32_t>(std::lround(NumberBeforeComma(Text2.Text())));
     c.XPos = program::ToDouble(base::Variant(Text30.Text()));
     c.YPos = program::ToDouble(base::Variant(Text31.Text()));
     c.width = program::ToDouble(base::Variant(Text32.Text()));

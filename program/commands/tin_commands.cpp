@@ -44,16 +44,6 @@ namespace {
 using program::GetLangString;
 using workspace::Document;
 
-bool On(Document& d, const char* key) {
-  try {
-    return d.Panel().Value(key).ToBool();
-  } catch (const base::Error&) {
-    return false;
-  }
-}
-
-std::string L(std::int32_t n) { return GetLangString(n); }
-
 // The progress strip goes however the command ends.
 struct StripHidden {
   StripHidden() = default;
@@ -661,7 +651,7 @@ void Triangulate(GrafWindow& Graf) {
         const double extra = std::max(0.0, Setting(d, "trianimaxv"));
         const double most = std::min(2.0e9, extra + input->Count() + 3);
         try {
-          tin = mesher.GetTriangleMesh(*input, lines.get(), On(d, "trianisca"), static_cast<std::int32_t>(most),
+          tin = mesher.GetTriangleMesh(*input, lines.get(), SettingFlag(d, "trianisca"), static_cast<std::int32_t>(most),
                                        30.0, false);
           code = mesher.LastErrorCode();
           failed = MesherShortfall(mesher.Shortfalls(), code, extra);
@@ -710,7 +700,7 @@ void Triangulate(GrafWindow& Graf) {
   if (group != 0) {
     for (std::int32_t i = 1; i <= tr.TriangleCount(); ++i) tr.SetGroup(i, static_cast<std::int32_t>(group));
   }
-  if (On(d, "exttri")) {
+  if (SettingFlag(d, "exttri")) {
     Graf.SetPanel(2, L(10754), 0, 1);
     tr.GenerateEdgeList();
     Graf.SetPanel(2, "", 0, 0);
@@ -750,7 +740,7 @@ void InterpolateLevels(GrafWindow& Graf) {
                     platform::kMbCritical, "Mendrova");
     return;
   }
-  const double start = On(d, "lvlstart") ? Setting(d, "lvlstartz") : -999;
+  const double start = SettingFlag(d, "lvlstart") ? Setting(d, "lvlstartz") : -999;
   double x0, y0, z0, x1, y1, z1;
   d.ActiveMesh->Tr->GetExtents(x0, y0, z0, x1, y1, z1);
   constexpr double kMostLevels = 100000;

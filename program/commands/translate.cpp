@@ -6,6 +6,7 @@
 #include "base/error.h"
 #include "base/variant.h"
 #include "platform/host.h"
+#include "program/commands/command_helpers.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
@@ -22,10 +23,6 @@ constexpr double kPi = 3.14159265358979;
 constexpr double kHalfPi = 1.570796326794895;
 constexpr double kThreeHalfPi = 4.712388980384685;
 constexpr double kTwoPi = 6.28318530717958;
-
-std::string L(std::int32_t n) { return program::GetLangString(n); }
-double Num(const platform::TextBox& box) { return program::ToDouble(base::Variant(box.Text())); }
-std::string Fmt(double v) { return program::FormatNum(base::Variant(v)); }
 
 bool Blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
@@ -223,7 +220,7 @@ FTrasla::Chosen FTrasla::Read(std::int32_t index) const {
 }
 
 std::string FTrasla::PointLine(const char* tag, const Chosen& p) const {
-  return std::string(tag) + " [" + p.Name + "]  " + Fmt(p.X) + "  " + Fmt(p.Y) + "  " + Fmt(p.Z);
+  return std::string(tag) + " [" + p.Name + "]  " + NumText(p.X) + "  " + NumText(p.Y) + "  " + NumText(p.Z);
 }
 
 void FTrasla::List1_Click() {
@@ -259,22 +256,22 @@ void FTrasla::List1_Click() {
   P1_ = Read(p1_);
   Label3_1.Caption(PointLine("P1", P1_));
   Label1_9.Caption("P1 [" + P1_.Name + "]  ");
-  Text1_0.Text(Fmt(P1_.X));
-  Text1_1.Text(Fmt(P1_.Y));
-  Text1_2.Text(Fmt(P1_.Z));
+  Text1_0.Text(NumText(P1_.X));
+  Text1_1.Text(NumText(P1_.Y));
+  Text1_2.Text(NumText(P1_.Z));
   if (count_ == 1) {
     Label3_2.Caption(L(10329));
-    Text1_6.Text(Fmt(P1_.X));
-    Text1_5.Text(Fmt(P1_.Y));
-    Text1_4.Text(Fmt(P1_.Z));
+    Text1_6.Text(NumText(P1_.X));
+    Text1_5.Text(NumText(P1_.Y));
+    Text1_4.Text(NumText(P1_.Z));
     return;
   }
   P2_ = Read(p2_);
   Label3_2.Caption(PointLine("P2", P2_));
   Label1_10.Caption("P2 [" + P2_.Name + "]  ");
-  Text1_9.Text(Fmt(P2_.X));
-  Text1_8.Text(Fmt(P2_.Y));
-  Text1_7.Text(Fmt(P2_.Z));
+  Text1_9.Text(NumText(P2_.X));
+  Text1_8.Text(NumText(P2_.Y));
+  Text1_7.Text(NumText(P2_.Z));
 }
 
 void FTrasla::TAx_Click() {
@@ -325,7 +322,7 @@ void FTrasla::Command1_Click() {
   } else if (TAx1.Value()) {
     mode = 1;
   }
-  const double d = Num(Text1_3);
+  const double d = BoxNumber(Text1_3);
   if (mode != 5 && d == 0) {
     host.MessageBox(L(10323), platform::kMbCritical, L(10284));
     return;
@@ -359,9 +356,9 @@ void FTrasla::Command1_Click() {
     sy = y - to.Y;
   }
   if (mode == 5) {
-    sx = Num(Text1_0) - P1_.X;
-    sy = Num(Text1_1) - P1_.Y;
-    sz = Num(Text1_2) - P1_.Z;
+    sx = BoxNumber(Text1_0) - P1_.X;
+    sy = BoxNumber(Text1_1) - P1_.Y;
+    sz = BoxNumber(Text1_2) - P1_.Z;
   }
   MoveAll([&](double& x, double& y, double& z) {
     x += sx;
@@ -376,11 +373,11 @@ void FTrasla::Command2_Click() {
   if (!pt_) return;
   const PlaneFrame plane{RAx0.Value() ? 1 : RAx1.Value() ? 2 : RAx2.Value() ? 3 : 0};
   double n1u = 0, n1v = 0, n2u = 0, n2v = 0, p1u = 0, p1v = 0, p2u = 0, p2v = 0;
-  plane.To(Num(Text1_6), Num(Text1_5), Num(Text1_4), n1u, n1v);
-  plane.To(Num(Text1_9), Num(Text1_8), Num(Text1_7), n2u, n2v);
+  plane.To(BoxNumber(Text1_6), BoxNumber(Text1_5), BoxNumber(Text1_4), n1u, n1v);
+  plane.To(BoxNumber(Text1_9), BoxNumber(Text1_8), BoxNumber(Text1_7), n2u, n2v);
   plane.To(P1_.X, P1_.Y, P1_.Z, p1u, p1v);
   plane.To(P2_.X, P2_.Y, P2_.Z, p2u, p2v);
-  double a = Num(Text1_10);
+  double a = BoxNumber(Text1_10);
   if (count_ == 0) {
     platform::Host().MessageBox(L(10324), platform::kMbOkOnly, "Mendrova");
     return;

@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/variant.h"
 #include "platform/host.h"
+#include "program/commands/command_helpers.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
@@ -18,14 +19,6 @@ namespace mdv::commands {
 namespace {
 
 std::unique_ptr<FrmVolumi> g_dialog;
-
-double Box(const platform::TextBox& box) { return program::ToDouble(base::Variant(box.Text())); }
-
-std::string Plain(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  return buf;
-}
 
 }  // namespace
 
@@ -92,21 +85,21 @@ void FrmVolumi::Form_Load() {
   const workspace::VolumeData& v = workspace::VolumeRecord;
   const double values[9] = {v.X1, v.Y1, v.Z1, v.X2, v.Y2, v.Z2, v.X3, v.Y3, v.Z3};
   platform::TextBox* boxes[9] = {&txtX1, &txtY1, &txtZ1, &txtX2, &txtY2, &txtZ2, &txtX3, &txtY3, &txtZ3};
-  for (int i = 0; i < 9; ++i) boxes[i]->Text(Plain(values[i]));
+  for (int i = 0; i < 9; ++i) boxes[i]->Text(PreciseText(values[i]));
   ShowVolumes();
 }
 
 void FrmVolumi::ReadBoxes() {
   workspace::VolumeData& v = workspace::VolumeRecord;
-  v.X1 = Box(txtX1);
-  v.Y1 = Box(txtY1);
-  v.Z1 = Box(txtZ1);
-  v.X2 = Box(txtX2);
-  v.Y2 = Box(txtY2);
-  v.Z2 = Box(txtZ2);
-  v.X3 = Box(txtX3);
-  v.Y3 = Box(txtY3);
-  v.Z3 = Box(txtZ3);
+  v.X1 = BoxNumber(txtX1);
+  v.Y1 = BoxNumber(txtY1);
+  v.Z1 = BoxNumber(txtZ1);
+  v.X2 = BoxNumber(txtX2);
+  v.Y2 = BoxNumber(txtY2);
+  v.Z2 = BoxNumber(txtZ2);
+  v.X3 = BoxNumber(txtX3);
+  v.Y3 = BoxNumber(txtY3);
+  v.Z3 = BoxNumber(txtZ3);
 }
 
 void FrmVolumi::ShowVolumes() {

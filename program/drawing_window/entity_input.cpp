@@ -14,6 +14,7 @@
 #include "drawing/canvas/plandrix.h"
 #include "platform/host.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/window_helpers_p.h"
 #include "program/services/frame.h"
 #include "program/services/geometry3d.h"
 #include "program/services/layers.h"
@@ -27,23 +28,7 @@ namespace mdv::drawing_window {
 
 namespace {
 
-base::Variant SettingOf(Document& d, const char* key) {
-  try {
-    return d.Panel().Value(key);
-  } catch (const base::Error&) {
-    return {};
-  }
-}
-
-std::string TextOf(const base::Variant& v) {
-  try {
-    return v.ToString();
-  } catch (const base::Error&) {
-    return {};
-  }
-}
-
-std::int32_t LongOf(const base::Variant& v) {
+std::int32_t LongOrZero(const base::Variant& v) {
   const double d = program::ToDouble(v);
   return std::isfinite(d) && std::fabs(d) < 2e9 ? base::CLng(d) : 0;
 }
@@ -58,7 +43,7 @@ std::string SectionTag(const Document& d) {
   return base::EqualsNoCase(entry.substr(0, std::min<std::size_t>(3, entry.size())), "SEC") ? entry : std::string();
 }
 
-void CopyLayer(terrain::PointList& pt, std::int32_t i, bool with_visible) {
+void CopyLayerToPoint(terrain::PointList& pt, std::int32_t i, bool with_visible) {
   pt.PointProperty(i, "Layer", base::Variant(program::CurrentLayer.Caption));
   if (with_visible)
     pt.PointProperty(i, "LayerVisible", base::Variant(std::int32_t{program::CurrentLayer.Visible ? 1 : 0}));
@@ -83,21 +68,21 @@ void GrafWindow::InputPoint(const std::string& Action) {
     r.SymbolScale = 0;
     r.SymbolLayer = program::GetLangString(10360, "");
     r.Layer = program::GetLangString(10192, "");
-    r.Color = LongOf(SettingOf(d, "pntcolor"));
+    r.Color = LongOrZero(SettingOf(d, "pntcolor"));
     r.Excluded = 0;
   } else if (base::EqualsNoCase(Action, "Edit")) {
     const std::int32_t i = CurrentSelection.ItemIndex;
     if (!mesh || !mesh->pt || i < 1 || i > mesh->pt->Count()) return;
     const terrain::PointList& pt = *mesh->pt;
     r.Mode = 0;
-    r.Type = LongOf(pt.PointProperty(i, "Type"));
+    r.Type = LongOrZero(pt.PointProperty(i, "Type"));
     r.Name = TextOf(pt.PointProperty(i, "Name"));
     pt.GetPoint(i, r.X, r.Y, r.Z);
     r.Dex = TextOf(pt.PointProperty(i, "Dex"));
-    r.Symbol = LongOf(pt.PointProperty(i, "Simb"));
+    r.Symbol = LongOrZero(pt.PointProperty(i, "Simb"));
     r.SymbolScale = program::ToDouble(pt.PointProperty(i, "SimbScale"));
-    r.Excluded = static_cast<std::int16_t>(LongOf(pt.PointProperty(i, "prj")));
-    r.Color = LongOf(pt.PointProperty(i, "Color"));
+    r.Excluded = static_cast<std::int16_t>(LongOrZero(pt.PointProperty(i, "prj")));
+    r.Color = LongOrZero(pt.PointProperty(i, "Color"));
     r.SymbolLayer = TextOf(pt.PointProperty(i, "SimbLay"));
     r.Layer = TextOf(pt.PointProperty(i, "Layer"));
     r.Index = i;
@@ -143,7 +128,7 @@ void GrafWindow::PointTool(double X, double Y) {
     pt.PointProperty(n, "dex", base::Variant(r.Dex));
     pt.PointProperty(n, "Color", base::Variant(r.Color));
     pt.PointProperty(n, "Type", base::Variant(r.Type));
-    CopyLayer(pt, n, true);
+    CopyLayerToPoint(pt, n, true);
   }
   const std::string autonum = TextOf(SettingOf(d, "pntAutoNum"));
   if (autonum.empty()) {
@@ -170,7 +155,7 @@ void GrafWindow::SymbolTool(double X, double Y, double Z) {
   pt.PointProperty(n, "simb", base::Variant(r.Symbol));
   pt.PointProperty(n, "simbscale", base::Variant(r.SymbolScale));
   pt.PointProperty(n, "Color", base::Variant(r.Color));
-  CopyLayer(pt, n, true);
+  CopyLayerToPoint(pt, n, true);
   pt.PointProperty(n, "simbLay", base::Variant(program::CurrentLayer.Caption));
   pt.PointProperty(n, "SimbLayVis", base::Variant(std::int32_t{1}));
   pt.PointProperty(n, "prj", base::Variant(std::int32_t{1}));
@@ -193,7 +178,7 @@ void GrafWindow::ChooseSymb() {
     if (bar == std::string::npos) break;
     start = bar + 1;
   }
-  r.Symbol = LongOf(base::Variant(fields[0]));
+  r.Symbol = LongOrZero(base::Variant(fields[0]));
   if (fields.size() > 2) r.SymbolScale = program::ToDouble(base::Variant(fields[2]));
 }
 
@@ -235,7 +220,7 @@ void GrafWindow::StorePolyLine() {
   }
   d.Undo_Add();
   std::shared_ptr<terrain::PointList> obj = PickedList(d, PixelsToWorld(2));
-  const std::int32_t use = LongOf(SettingOf(d, "linuse"));
+  const std::int32_t use = LongOrZero(SettingOf(d, "linuse"));
   obj->Model = use == 1 ? terrain::csPath : use == 2 ? terrain::tdSection : terrain::tdPolyline;
   if (Shape == 2) obj->Model = terrain::csPath;
   const std::string tag = SectionTag(d);
@@ -257,7 +242,7 @@ void GrafWindow::StorePol() {
   obj->AddVertex(first.X, first.Y, first.Z, 0);
   obj->PointProperty(obj->Count(), "Name", obj->PointProperty(1, "Name"));
   if (PickedWithoutElevation(first)) workspace::MarkNoElevation(*obj, obj->Count(), true);
-  const std::int32_t use = LongOf(SettingOf(d, "Poluse"));
+  const std::int32_t use = LongOrZero(SettingOf(d, "Poluse"));
   obj->Model = use == 1 ? terrain::csHull : use == 2 ? terrain::csHole : terrain::tdPolygon;
   if (Shape == 1) obj->Model = terrain::csHull;
   if (Shape == 3) obj->Model = terrain::csHole;
@@ -289,7 +274,7 @@ void GrafWindow::StoreRect() {
   // The corners are placed at 0 with no elevation of their own.
   workspace::StartVertexMarks(*obj);
   for (std::int32_t i = 1; i <= obj->Count(); ++i) workspace::MarkNoElevation(*obj, i, true);
-  const std::int32_t use = LongOf(SettingOf(d, "Poluse"));
+  const std::int32_t use = LongOrZero(SettingOf(d, "Poluse"));
   obj->Model = use == 1 ? terrain::csHull : use == 2 ? terrain::csHole : terrain::tdPolygon;
   ApplyPolygonStyle(*obj);
   const std::string tag = SectionTag(d);
@@ -308,7 +293,7 @@ void GrafWindow::EnterText(double X, double Y) {
   obj->Height = std::fabs(Y - picked[0].Y);
   obj->ClassType = "txt";
   obj->Model = 1500;
-  obj->Color = LongOf(SettingOf(d, "txtColor"));
+  obj->Color = LongOrZero(SettingOf(d, "txtColor"));
   obj->FontName = TextOf(SettingOf(d, "txtFont"));
   obj->FontSize = 9;
   TextDialogObject = obj;

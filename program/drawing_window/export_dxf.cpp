@@ -10,6 +10,7 @@
 #include "drawing/canvas/plandrix.h"
 #include "drawing/exchange/dxf.h"
 #include "platform/host.h"
+#include "program/drawing_window/window_helpers_p.h"
 #include "program/services/layers.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
@@ -26,10 +27,6 @@ SectionDxfExportFunction& SectionExportSlot() {
   static SectionDxfExportFunction export_fn;
   return export_fn;
 }
-
-struct NormalCursorOnExit {
-  ~NormalCursorOnExit() { platform::Host().SetCursor(platform::Cursor::kDefault); }
-};
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <exception>
 #include <iterator>
 #include <span>
 #include <string_view>
@@ -21,8 +20,10 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/preview_surface.h"
 #include "program/drawing_window/printing.h"
+#include "program/drawing_window/window_helpers_p.h"
 #include "program/services/frame.h"
 #include "program/services/number_text.h"
+#include "program/services/quiet_steps.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::drawing_window {
@@ -41,15 +42,6 @@ constexpr double kSpinShare = 0.03;
 // site, closed), so that a frame, which transforms and draws the whole scene, stays
 // short.
 constexpr std::int32_t kPreviewTriangles = 18000;
-
-// A viewer error (a box of no size, a bad scene) leaves the window working.
-template <class F>
-void Quietly(F&& f) {
-  try {
-    f();
-  } catch (const std::exception&) {
-  }
-}
 
 }  // namespace
 
@@ -87,7 +79,7 @@ Preview3D::~Preview3D() {
 
 void Preview3D::Bind(platform::HostSurface* surface) {
   bound_ = nullptr;
-  Quietly([&] {
+  program::IgnoringViewerErrors([&] {
     viewer_->Init(std::static_pointer_cast<platform::HostSurface>(surface->shared_from_this()));
     viewer_->BackColor(base::CLng(program::ToDouble(g_.doc().Panel().Value("BackColor"))));
     bound_ = surface;
@@ -108,13 +100,13 @@ void Preview3D::Resize() {
   // The view may have swapped the box's surface since the last binding.
   if (g_.P3D.Surface() != bound_) BoxReady();
   if (!bound_ || bound_->ScaleWidth() <= 0 || bound_->ScaleHeight() <= 0) return;
-  Quietly([&] { viewer_->Resize(); });
+  program::IgnoringViewerErrors([&] { viewer_->Resize(); });
   Draw();
 }
 
 void Preview3D::Draw() {
   if (!bound_ || bound_->ScaleWidth() <= 0 || bound_->ScaleHeight() <= 0) return;
-  Quietly([&] { viewer_->DrawScene(); });
+  program::IgnoringViewerErrors([&] { viewer_->DrawScene(); });
 }
 
 void Preview3D::Q3DClear() { viewer_->ClearScene(); }
@@ -124,7 +116,7 @@ void Preview3D::Send3D() {
   Q3DClear();
   const auto& mesh = g_.doc().ActiveMesh;
   if (mesh && mesh->Tr) {
-    Quietly([&] {
+    program::IgnoringViewerErrors([&] {
       const std::int32_t n = mesh->Tr->TriangleCount();
       if (n > kPreviewTriangles) {
         SendSampledTin(*mesh->Tr, *viewer_, kPreviewTriangles);
@@ -153,7 +145,7 @@ void Preview3D::Timer2_Timer() {
   if (viewer_->LockXRot && viewer_->LockYRot) return;
   spin_ += kSpinStep;
   if (spin_ >= kSpinTurn) spin_ = 0;
-  Quietly([&] { viewer_->RotAngleY(spin_); });
+  program::IgnoringViewerErrors([&] { viewer_->RotAngleY(spin_); });
   const auto start = std::chrono::steady_clock::now();
   Draw();
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -169,12 +161,12 @@ void Preview3D::SetCursor(std::int32_t n) {
 
 void Preview3D::P3D_MouseDown(int Button, int, float x, float y) {
   SetCursor(Button == 1 ? 9 : 4);
-  if (bound_) Quietly([&] { viewer_->TrackBall_Init(x, y, Button == 1 ? 0 : 2); });
+  if (bound_) program::IgnoringViewerErrors([&] { viewer_->TrackBall_Init(x, y, Button == 1 ? 0 : 2); });
 }
 
 void Preview3D::P3D_MouseMove(int Button, int, float x, float y) {
   if (Button == 0 || !bound_) return;
-  Quietly([&] { viewer_->TrackBall_Run(x, y); });
+  program::IgnoringViewerErrors([&] { viewer_->TrackBall_Run(x, y); });
   Draw();
 }
 
@@ -202,7 +194,7 @@ void Preview3D::mnuRestore_Click() {
 
 void Preview3D::mnuPrint3D_Click() {
   if (!bound_) return;
-  Quietly([&] {
+  program::IgnoringViewerErrors([&] {
     viewer_->PrintPreview(std::static_pointer_cast<platform::HostSurface>(bound_->shared_from_this()),
                           PreviewLanguage());
   });

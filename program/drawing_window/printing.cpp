@@ -15,6 +15,7 @@
 #include "platform/host_objects.h"
 #include "platform/printer.h"
 #include "platform/settings.h"
+#include "program/drawing_window/window_helpers_p.h"
 #include "program/services/install_folder.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
@@ -71,11 +72,6 @@ struct CanvasView {
     cad.SetBoxViewPort(p[0], p[1], p[2], p[3]);
     cad.SetViewPort();
   }
-};
-
-// The normal pointer on every way out.
-struct NormalCursorOnExit {
-  ~NormalCursorOnExit() { platform::Host().SetCursor(platform::Cursor::kDefault); }
 };
 
 // The layout of a window that gave none: the viewport takes the whole box.

@@ -25,10 +25,12 @@
 #include "platform/host_objects.h"
 #include "program/drawing_window/export_dxf.h"
 #include "program/drawing_window/printing.h"
+#include "program/drawing_window/window_helpers_p.h"
 #include "program/services/file_tests.h"
 #include "program/services/frame.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
+#include "program/services/quiet_steps.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
 #include "symbols/resource.h"
@@ -227,23 +229,6 @@ const Variant& PointValue(const terrain::PropertySet* set, std::string_view key)
     }
   }
   return kNone;
-}
-
-std::string TextOf(const Variant& v) {
-  try {
-    return v.ToString();
-  } catch (const base::Error&) {
-    return {};
-  }
-}
-
-// Runs one drawing step whose errors are passed over.
-template <class F>
-void IgnoringErrors(F&& step) {
-  try {
-    step();
-  } catch (const base::Error&) {
-  }
 }
 
 // v with `decimals` decimals ("#0.00" style: at least one integer digit).
@@ -535,7 +520,7 @@ void GrafRedraw::DrawSurveyPoints() {
       from += drawn;
       if (from < xs.size()) {
         // A point the canvas cannot place (beyond the pixel range) is passed over.
-        IgnoringErrors(
+        program::IgnoringErrors(
             [&] { DrawPoint(xs[from], ys[from], s_.pntcolor, s_.pntsymb, s_.pntds); });
         ++from;
       }
@@ -602,7 +587,7 @@ void GrafRedraw::DrawSurveyPoints() {
     }
     if (!plain.Of(type.In(set), 0)) {
       flush();
-      IgnoringErrors([&] { DrawPointEx(pt, i, dx, dy, size_ex); });
+      program::IgnoringErrors([&] { DrawPointEx(pt, i, dx, dy, size_ex); });
     } else {
       xs.push_back(dx);
       ys.push_back(dy);
@@ -616,7 +601,7 @@ void GrafRedraw::DrawDxfInsert(cObj& o) {
   if (!program::FileFound(o.Bitmap)) return;
   SetDxfLayer(DxfOut(*doc_.CAD), o.Layer, "BMP");
   // A file that does not read as a drawing is passed over like a missing one.
-  IgnoringErrors([&] {
+  program::IgnoringErrors([&] {
     // Pooled first, so the object's position is where it goes: the canvas takes a first
     // drawing at 0 / 0 for one at the drawing's own corner, and a box picked from the
     // origin went to the national grid. The first drawing settles the size.
@@ -657,7 +642,7 @@ void GrafRedraw::DrawObj(cObj& o) {
     if (o.BMP_Stretch == 1) mode = 3;
     if (o.BMP_Stretch == 2) mode = 4;
     // A missing or unreadable picture draws nothing and stops nothing.
-    IgnoringErrors([&] {
+    program::IgnoringErrors([&] {
       double w = o.width, h = o.Height;
       cad.dwPicture(o.XPos, o.YPos, o.Bitmap, w, h, Variant(mode), 0, -1, -1);
       o.width = w;
@@ -683,23 +668,23 @@ void GrafRedraw::DrawLine(terrain::PointList& lin) {
     const bool plain = model == terrain::tdPolygon || outline ||
                        (model == terrain::tdPolyline && LongOf(lin.ClassProperty("geo")) == 0);
     if (plain && s_.View == 0) {
-      IgnoringErrors([&] { WriteLineToDxf(*dxf, lin, dxf->QBColorToAutoCADColor(lin.Color)); });
+      program::IgnoringErrors([&] { WriteLineToDxf(*dxf, lin, dxf->QBColorToAutoCADColor(lin.Color)); });
       return;
     }
   }
   if (model == terrain::tdSection || model == terrain::tdPolyline || model == terrain::csPath) {
-    IgnoringErrors([&] { cad.DrawStyle(lin.ClassProperty("style").ToLong()); });
-    IgnoringErrors([&] { cad.DrawWidth(lin.ClassProperty("Width").ToLong()); });
+    program::IgnoringErrors([&] { cad.DrawStyle(lin.ClassProperty("style").ToLong()); });
+    program::IgnoringErrors([&] { cad.DrawWidth(lin.ClassProperty("Width").ToLong()); });
     const std::int32_t flag =
         model == terrain::tdPolyline ? LongOf(lin.ClassProperty("geo")) : 0;
-    IgnoringErrors([&] { lin.Draw(cad, flag, 0, {}); });
+    program::IgnoringErrors([&] { lin.Draw(cad, flag, 0, {}); });
     const std::int32_t arr = model == terrain::tdPolyline ? LongOf(lin.ClassProperty("arr")) : 0;
     const std::int32_t n = lin.Count();
     if (arr > 0 && n >= 2) {
       const std::int32_t arrs = LongOf(lin.ClassProperty("arrs"));
       const double arrds = DoubleOf(lin.ClassProperty("arrds"));
       auto arrow = [&](std::int32_t from, std::int32_t to) {
-        IgnoringErrors([&] {
+        program::IgnoringErrors([&] {
           double x1 = 0, y1 = 0, z1 = 0, x2 = 0, y2 = 0, z2 = 0;
           lin.GetPoint(from, x1, y1, z1);
           lin.GetPoint(to, x2, y2, z2);
@@ -711,11 +696,11 @@ void GrafRedraw::DrawLine(terrain::PointList& lin) {
     }
   } else if (model == terrain::tdPolygon || model == terrain::csHull || model == terrain::csHole) {
     const Variant style_v = lin.ClassProperty("style");
-    IgnoringErrors([&] {
+    program::IgnoringErrors([&] {
       const std::int32_t w = lin.ClassProperty("Width").ToLong();
       cad.DrawWidth(w > 0 ? w : 1);
     });
-    IgnoringErrors([&] {
+    program::IgnoringErrors([&] {
       const std::int32_t st = style_v.ToLong();
       if (st - 1 > 0) cad.DrawStyle(st - 1);
     });
@@ -728,7 +713,7 @@ void GrafRedraw::DrawLine(terrain::PointList& lin) {
       bitmap = TextOf(lin.ClassProperty("Bitmap"));
     }
     const std::int32_t outline = !style_v.IsEmpty() && LongOf(style_v, 1) <= 0 ? 1 : 0;
-    IgnoringErrors([&] {
+    program::IgnoringErrors([&] {
       if (fill == 1) {
         lin.Draw(cad, outline, fill_color, {});
       } else if (fill == 2) {
@@ -811,7 +796,7 @@ void GrafRedraw::DrawPointEx(const terrain::PointList& pl, std::int32_t i, doubl
     return;
   }
   // A symbol the library does not have (a number out of its range) is passed over.
-  IgnoringErrors(
+  program::IgnoringErrors(
       [&] { program::SymbolLibrary->DrawSymbol(*doc_.CAD, symbol, x, y, scale, 0, colour); });
 }
 
@@ -878,7 +863,7 @@ void GrafRedraw::DrawScale() {
   const workspace::DrawingExtentsRecord& e = doc_.DrawingExtents;
   if (!ExtentsUsable(e.xMin, e.xMax) || !ExtentsUsable(e.yMin, e.yMax)) return;
   drawing::Plandrix& cad = *doc_.CAD;
-  IgnoringErrors([&] { cad.FontName(s_.ScalaFont); });
+  program::IgnoringErrors([&] { cad.FontName(s_.ScalaFont); });
   const double h = PixToWorld(s_.ScalaFontSize);
   const std::int32_t colour = s_.ScalaColor;
   const double t = PixToWorld(2);
@@ -904,44 +889,44 @@ void GrafRedraw::DrawScale() {
   const double xstep = limited(s_.ScalaPassoY, e.xMax - e.xMin);
 
   if (ystep > 0) {
-    IgnoringErrors([&] { cad.dwLine(e.xMin, e.yMin, e.xMin, e.yMax, colour); });
+    program::IgnoringErrors([&] { cad.dwLine(e.xMin, e.yMin, e.xMin, e.yMax, colour); });
     double since = 0;
     const std::int32_t n = count(e.yMin, e.yMax, ystep);
     for (std::int32_t k = 0; k < n; ++k) {
       const double y = e.yMin + k * ystep;
-      IgnoringErrors([&] { cad.dwLine(e.xMin, y, e.xMin - t, y, colour); });
+      program::IgnoringErrors([&] { cad.dwLine(e.xMin, y, e.xMin - t, y, colour); });
       since += ystep;
       if (since >= h) {
         since = 0;
-        IgnoringErrors([&] {
+        program::IgnoringErrors([&] {
           const std::string label = format(y);
           cad.dwPrint(label, e.xMin - cad.TextWidth(label, h / paper) * paper - h, y + h / 2, h, 0, colour);
         });
       }
       if (s_.GridMode == 1 || s_.GridMode == 3) {
-        IgnoringErrors([&] { cad.dwLine(e.xMin, y, e.xMax, y, colour); });
+        program::IgnoringErrors([&] { cad.dwLine(e.xMin, y, e.xMax, y, colour); });
       }
     }
   }
 
   if (xstep > 0) {
-    IgnoringErrors([&] { cad.dwLine(e.xMin, e.yMin, e.xMax, e.yMin, colour); });
+    program::IgnoringErrors([&] { cad.dwLine(e.xMin, e.yMin, e.xMax, e.yMin, colour); });
     double since = 0;
     const std::int32_t n = count(e.xMin, e.xMax, xstep);
     for (std::int32_t k = 0; k < n; ++k) {
       const double x = e.xMin + k * xstep;
       const double tick = k % 2 == 0 ? 2 * t : t;
-      IgnoringErrors([&] { cad.dwLine(x, e.yMin, x, e.yMin - tick, colour); });
+      program::IgnoringErrors([&] { cad.dwLine(x, e.yMin, x, e.yMin - tick, colour); });
       since += xstep;
       if (since >= h) {
         since = 0;
-        IgnoringErrors([&] {
+        program::IgnoringErrors([&] {
           const std::string label = program::CommaToPoint(Variant(format(x)));
           cad.dwPrint(label, x - t, e.yMin - 5 * h, h, 90, colour);
         });
       }
       if (s_.GridMode == 2 || s_.GridMode == 3) {
-        IgnoringErrors([&] { cad.dwLine(x, e.yMin, x, e.yMax, colour); });
+        program::IgnoringErrors([&] { cad.dwLine(x, e.yMin, x, e.yMax, colour); });
       }
     }
   }
@@ -954,7 +939,7 @@ void GrafRedraw::DrawScale() {
     for (std::int32_t i = 0; i < nx; ++i) {
       for (std::int32_t j = 0; j < ny; ++j) {
         const double x = e.xMin + i * xstep, y = e.yMin + j * ystep;
-        IgnoringErrors([&] { cad.dwPoint(x, y, colour); });
+        program::IgnoringErrors([&] { cad.dwPoint(x, y, colour); });
       }
     }
   }

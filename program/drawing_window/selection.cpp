@@ -19,8 +19,10 @@
 #include "platform/host_objects.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/redraw.h"
+#include "program/drawing_window/window_helpers_p.h"
 #include "program/services/geometry3d.h"
 #include "program/services/number_text.h"
+#include "program/services/quiet_steps.h"
 #include "program/services/string_table.h"
 #include "program/workspace/line_marks.h"
 #include "terrain/model/point_list.h"
@@ -30,28 +32,12 @@ namespace mdv::drawing_window {
 
 namespace {
 
-template <class F>
-void Quietly(F&& step) {
-  try {
-    step();
-  } catch (const base::Error&) {
-  }
-}
-
 bool Truthy(const base::Variant& v) {
   if (v.IsEmpty()) return false;
   try {
     return v.ToBool();
   } catch (const base::Error&) {
     return false;
-  }
-}
-
-base::Variant SettingOf(Document& d, const char* key) {
-  try {
-    return d.Panel().Value(key);
-  } catch (const base::Error&) {
-    return {};
   }
 }
 
@@ -233,7 +219,7 @@ void GrafWindow::DeselectAll() {
       obj->Selected = false;
     }
   }
-  Quietly([&] {
+  program::IgnoringErrors([&] {
     d.CAD->ctl_clear();
     d.CAD->Refresh();
   });
@@ -254,13 +240,13 @@ void GrafWindow::DrawMarks() {
   const SelectionRef& s = CurrentSelection;
   const std::string kind = base::FoldCase(s.Kind);
   auto square = [&](double x, double y, float half, bool filled) {
-    Quietly([&] {
+    program::IgnoringErrors([&] {
       const float px = cad.xToPix(x), py = cad.yToPix(y);
       box->Line(px - half, py - half, px + half, py + half,
                 filled ? platform::LineShape::kFilledBox : platform::LineShape::kBox, colour);
     });
   };
-  Quietly([&] {
+  program::IgnoringErrors([&] {
     if (kind == "pnt") {
       if (!d.ActiveMesh || !d.ActiveMesh->pt || s.ItemIndex < 1 || s.ItemIndex > d.ActiveMesh->pt->Count()) return;
       double x = 0, y = 0, z = 0;
@@ -400,7 +386,7 @@ void GrafWindow::MoveObj(float x, float y) {
 }
 
 void GrafWindow::MoveText(float x, float y, bool Store) {
-  Quietly([&] {
+  program::IgnoringErrors([&] {
     workspace::cObj* o = SelectedObj(SelectedText);
     if (o == nullptr) return;
     drawing::Plandrix& cad = *doc().CAD;
@@ -435,7 +421,7 @@ void GrafWindow::AnimateMove(float x, float y) {
   const std::string kind = base::FoldCase(CurrentSelection.Kind);
   const bool closed = kind == "bmp" || kind == "dxf" || kind == "pol";
   box->DrawMode(platform::kDrawModeInvert);
-  Quietly([&] {
+  program::IgnoringErrors([&] {
     const double x0 = cad.xPixToPt(cad.tmpSx), y0 = cad.yPixToPt(cad.tmpSy);
     auto frame = [&](float px, float py) {
       const double dx = cad.xPixToPt(px) - x0, dy = cad.yPixToPt(py) - y0;
@@ -465,7 +451,7 @@ void GrafWindow::AnimateMoveNode(float x, float y) {
   const std::string kind = base::FoldCase(s.Kind);
   const float bx = cad.tmpBx, by = cad.tmpBy;
   box->DrawMode(platform::kDrawModeInvert);
-  Quietly([&] {
+  program::IgnoringErrors([&] {
     if (kind == "pnt" || kind == "lin" || kind == "pol") {
       box->Line(bx - grip, by - grip, bx + grip, by + grip, platform::LineShape::kBox, std::nullopt);
       box->Line(x - grip, y - grip, x + grip, y + grip, platform::LineShape::kBox, std::nullopt);
@@ -562,7 +548,7 @@ void GrafWindow::DynamicPointInfo(float x, float y, double X, double Y) {
     default: break;
   }
   std::string name;
-  Quietly([&] { name = pt.PointProperty(i, "Name").ToString(); });
+  program::IgnoringErrors([&] { name = pt.PointProperty(i, "Name").ToString(); });
   HoverText = " " + kind + "\n  Nome: " + name + "\n  (X " + program::FormatNum(base::Variant(px)) +
               " Y " + program::FormatNum(base::Variant(py)) + " Z " +
               program::FormatNum(base::Variant(pz)) + ") ";

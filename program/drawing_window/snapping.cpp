@@ -17,6 +17,7 @@
 #include "platform/host_objects.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/redraw.h"
+#include "program/drawing_window/window_helpers_p.h"
 #include "program/services/geometry3d.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
@@ -99,15 +100,6 @@ LineHit ScanLines(std::span<const workspace::DrawingObject> objects, double X, d
     result_line = hit;
   }
   return result_line;
-}
-
-// Text of a setting; empty when the panel does not declare it.
-base::Variant SettingOf(const Document& d, const char* key) {
-  try {
-    return const_cast<Document&>(d).Panel().Value(key);
-  } catch (const base::Error&) {
-    return {};
-  }
 }
 
 }  // namespace

@@ -18,10 +18,12 @@
 #include "platform/settings.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/redraw.h"
+#include "program/drawing_window/window_helpers_p.h"
 #include "program/services/frame.h"
 #include "program/services/geometry3d.h"
 #include "program/services/install_folder.h"
 #include "program/services/number_text.h"
+#include "program/services/quiet_steps.h"
 #include "program/services/string_table.h"
 #include "program/workspace/line_marks.h"
 #include "symbols/resource.h"
@@ -31,14 +33,6 @@
 namespace mdv::drawing_window {
 
 namespace {
-
-template <class F>
-void Quietly(F&& step) {
-  try {
-    step();
-  } catch (const base::Error&) {
-  }
-}
 
 double SettingNumber(Document& d, const char* key) {
   try {
@@ -547,8 +541,8 @@ void GrafWindow::P_KeyDown(int& KeyCode, int /*Shift*/) {
 void GrafWindow::P_KeyPress(int& KeyAscii) {
   if (KeyAscii != 27) return;
   KeyAscii = 0;
-  Quietly([&] { DeselectAll(); });
-  Quietly([] { program::ClearPoints3D(); });
+  program::IgnoringErrors([&] { DeselectAll(); });
+  program::IgnoringErrors([] { program::ClearPoints3D(); });
   doc().CAD->OnDraw = false;
   AutoRedraw(doc(), true);
   RunAction("ID_Selezione");

@@ -16,9 +16,11 @@
 #include "platform/host_objects.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/preview3d.h"
+#include "program/drawing_window/window_helpers_p.h"
 #include "program/services/frame.h"
 #include "program/services/install_folder.h"
 #include "program/services/progress.h"
+#include "program/services/quiet_steps.h"
 #include "program/services/string_table.h"
 #include "scene3d/engine/dx8_engine.h"
 #include "terrain/model/triangle_mesh.h"
@@ -26,15 +28,6 @@
 namespace mdv::drawing_window {
 
 namespace {
-
-// Engine calls fail as automation errors; the window goes on without them.
-template <class F>
-void Quietly(F&& f) {
-  try {
-    f();
-  } catch (const std::exception&) {
-  }
-}
 
 std::int32_t ClampBar(double v) { return static_cast<std::int32_t>(std::clamp(std::round(v), -32767.0, 32767.0)); }
 
@@ -49,7 +42,7 @@ View3D::View3D(GrafWindow& graf) : g_(graf), vsx_(std::make_shared<platform::Hea
   });
   g_.SetSeam("Engine3D.Window_Resize", [this] {
     if (!engine_) return;
-    Quietly([&] {
+    program::IgnoringViewerErrors([&] {
       engine_->Window_Resize();
       engine_->DrawScene();
     });
@@ -163,7 +156,7 @@ void View3D::ShowDirect3DView(std::int32_t Mode) {
     g_.P3D.Visible(true);
     g_.Direct3DShowing = false;
     g_.Timer3.Enabled(false);
-    Quietly([&] { engine_->ClearScene(); });
+    program::IgnoringViewerErrors([&] { engine_->ClearScene(); });
     g_.Layout();
   };
   if (Mode == 1) {
@@ -186,12 +179,12 @@ void View3D::ShowDirect3DView(std::int32_t Mode) {
 void View3D::Timer3_Timer() {
   if (!g_.Direct3DReady || !engine_ || engine_->Frame_Count() <= 0) return;
   if (engine_->EditState != scene3d::esUseKeys) return;
-  Quietly([&] { engine_->DrawScene(); });
+  program::IgnoringViewerErrors([&] { engine_->DrawScene(); });
 }
 
 void View3D::Vsx_Change() {
   if (!g_.Direct3DReady || !engine_ || engine_->Frame_Count() <= 0 || pushing_) return;
-  Quietly([&] {
+  program::IgnoringViewerErrors([&] {
     float x = 0, y = 0, z = 0;
     engine_->GetCameraView(x, y, z);
     engine_->SetCameraView(x, y, static_cast<float>(vsx_->Value()));
@@ -205,7 +198,7 @@ void View3D::MouseWheel(std::int32_t Rotation) {
   // nearer for a turn away from the user: at a twentieth five notches passed the site.
   const double step = std::max(1.0, (static_cast<double>(vsx_->Max()) - vsx_->Min()) / 60);
   const double v = vsx_->Value() + (Rotation > 0 ? step : -step);
-  Quietly([&] { vsx_->Value(ClampBar(std::clamp(v, static_cast<double>(vsx_->Min()), static_cast<double>(vsx_->Max())))); });
+  program::IgnoringViewerErrors([&] { vsx_->Value(ClampBar(std::clamp(v, static_cast<double>(vsx_->Min()), static_cast<double>(vsx_->Max())))); });
 }
 
 void View3D::PX_MouseDown(int Button, int Shift, float x, float y) {
@@ -215,25 +208,25 @@ void View3D::PX_MouseDown(int Button, int Shift, float x, float y) {
   } else if (Button == 2) {
     action_ = "move", axes_ = "xyz";
   }
-  Quietly([&] { engine_->Window_MouseDown(Button, Shift, x, y); });
+  program::IgnoringViewerErrors([&] { engine_->Window_MouseDown(Button, Shift, x, y); });
 }
 
 void View3D::PX_MouseMove(int Button, int Shift, float x, float y) {
   if (!engine_) return;
-  Quietly([&] { engine_->Window_MouseMove(action_, axes_, Button, Shift, x, y); });
+  program::IgnoringViewerErrors([&] { engine_->Window_MouseMove(action_, axes_, Button, Shift, x, y); });
 }
 
 void View3D::PX_MouseUp(int Button, int Shift, float x, float y) {
   if (!engine_) return;
-  Quietly([&] { engine_->Window_MouseUp(Button, Shift, x, y); });
+  program::IgnoringViewerErrors([&] { engine_->Window_MouseUp(Button, Shift, x, y); });
 }
 
 void View3D::PX_KeyDown(int KeyCode, int) {
-  if (engine_) Quietly([&] { engine_->Window_KeyDown(KeyCode); });
+  if (engine_) program::IgnoringViewerErrors([&] { engine_->Window_KeyDown(KeyCode); });
 }
 
 void View3D::PX_KeyUp(int KeyCode, int) {
-  if (engine_) Quietly([&] { engine_->Window_KeyUp(KeyCode); });
+  if (engine_) program::IgnoringViewerErrors([&] { engine_->Window_KeyUp(KeyCode); });
 }
 
 void View3D::ClipPlanesFor(double radius, double reach, float& near_plane, float& far_plane) {
@@ -409,12 +402,12 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
   // The new scene.
   std::string frame_name;
   std::int16_t frame_id = 0;
-  Quietly([&] {
+  program::IgnoringViewerErrors([&] {
     e.ClearScene();
     frame_name = "F-" + e.GenerateHandle();
     frame_id = e.newFrame(frame_name);
   });
-  Quietly([&] {
+  program::IgnoringViewerErrors([&] {
     if (drawing::Daviv3I* viewer = g_.preview3d().Viewer())
       e.RenderMode(static_cast<std::int16_t>(viewer->RenderMode));
     const std::string picture = program::FindEntryNoCase(program::InstallFolder(), "b1.bmp");
@@ -430,7 +423,7 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
       std::int32_t mat = 0;
       const std::int32_t c = scene3d::Dx8Engine::InvertRGB(piece.colour);
       e.Mesh_AddMaterial(name, mat, c, c, 0, 1.0f, -1, id);
-      if (!piece.texture.empty()) Quietly([&] { e.Mesh_AddTexture(name, 0, piece.texture); });
+      if (!piece.texture.empty()) program::IgnoringViewerErrors([&] { e.Mesh_AddTexture(name, 0, piece.texture); });
     } catch (const std::exception& x) {
       refused += piece.triangles;
       if (refusal.empty()) refusal = x.what();
@@ -450,7 +443,7 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
     const double half = std::min(3.1415 / 8, std::atan(std::tan(3.1415 / 8) * aspect));
     const double distance = std::max(radius / std::sin(half), 1.0);
     const double minN = mn[2], s = std::max<double>(sz, 1);
-    Quietly([&] {
+    program::IgnoringViewerErrors([&] {
       vsx_->Min(ClampBar(std::min(minN - 4 * s, -2 * distance)));
       vsx_->Max(ClampBar(minN + 4 * s));
       vsx_->Value(ClampBar(-distance));
@@ -458,12 +451,12 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
     float near_plane = 1, far_plane = 3000;
     ClipPlanesFor(radius, std::max(std::abs(static_cast<double>(vsx_->Min())), std::abs(static_cast<double>(vsx_->Max()))),
                   near_plane, far_plane);
-    Quietly([&] {
+    program::IgnoringViewerErrors([&] {
       e.ClipPlanes(near_plane, far_plane);
       e.SetCameraView((mn[0] + mx[0]) / 2, (mn[1] + mx[1]) / 2, static_cast<float>(vsx_->Value()));
     });
   }
-  Quietly([&] { e.DrawScene(); });
+  program::IgnoringViewerErrors([&] { e.DrawScene(); });
   if (left_out > 0 || refused > 0) {
     using program::GetLangString;
     std::string text;
