@@ -32,15 +32,7 @@ std::shared_ptr<Plandrix> CanvasArg(dispatch_args::Args a, std::size_t i) {
 }  // namespace
 
 void AppendPrintDialogMembers(DialogMembers& members) {
-  using dispatch_args::Args;
-  using dispatch_args::kGet;
-  using dispatch_args::kLet;
-  using dispatch_args::kMethod;
-  using dispatch_args::L;
-  using dispatch_args::NewValue;
-  using dispatch_args::OptionalLong;
-  using dispatch_args::S;
-  using dispatch_args::Str;
+  using namespace dispatch_args;
   const DialogMembers rows = {
       {"Folder", kGet, [](C& d, Args) { return Variant(d.Folder); }},
       {"Folder", kLet,

@@ -187,11 +187,7 @@ std::vector<double> OneBased(const Variant& v, int32_t nv) {
 
 std::vector<base::DispatchMember<cMath>> cMath::Members() {
   using base::RequiredArg;
-  using dispatch_args::Args;
-  using dispatch_args::D;
-  using dispatch_args::kMethod;
-  using dispatch_args::L;
-  using dispatch_args::S;
+  using namespace dispatch_args;
   return {
       {"GetAngle", kMethod,
        [](cMath& m, Args a) { return Variant(m.GetAngle(D(a, 0), D(a, 1), D(a, 2), D(a, 3))); }},

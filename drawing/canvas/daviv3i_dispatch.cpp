@@ -38,16 +38,13 @@ std::shared_ptr<TexturePicture> TextureArg(dispatch_args::Args a, std::size_t i)
 
 template <class Field>
 Member ViewGet(std::string_view name, Field V::*field) {
-  using dispatch_args::Args;
-  using dispatch_args::kGet;
+  using namespace dispatch_args;
   return {name, kGet, [field](V& v, Args) { return Variant(v.*field); }};
 }
 
 template <class Field, class Convert>
 Member ViewLet(std::string_view name, Field V::*field, Convert convert) {
-  using dispatch_args::Args;
-  using dispatch_args::kLet;
-  using dispatch_args::NewValue;
+  using namespace dispatch_args;
   return {name, kLet, [field, convert](V& v, Args a) {
             v.*field = convert(NewValue(a));
             return Variant();
@@ -59,15 +56,7 @@ Variant Nothing() { return Variant(); }
 }  // namespace
 
 std::vector<Member> Daviv3I::Members() {
-  using dispatch_args::Args;
-  using dispatch_args::D;
-  using dispatch_args::HostArg;
-  using dispatch_args::kLet;
-  using dispatch_args::kMethod;
-  using dispatch_args::L;
-  using dispatch_args::NewValue;
-  using dispatch_args::S;
-  using dispatch_args::Str;
+  using namespace dispatch_args;
   const auto to_long = [](const Variant& x) { return x.ToLong(); };
   const auto to_bool = [](const Variant& x) { return x.ToBool(); };
   const auto to_double = [](const Variant& x) { return x.ToDouble(); };

@@ -24,11 +24,7 @@ constexpr InvokeKind kSet = InvokeKind::PropertySet;
 }  // namespace
 
 void AppendCaptureMembers(PlandrixMembers& members) {
-  using dispatch_args::Args;
-  using dispatch_args::kGet;
-  using dispatch_args::kLet;
-  using dispatch_args::kMethod;
-  using dispatch_args::NewValue;
+  using namespace dispatch_args;
   using P = Plandrix;
   members.insert(
       members.end(),

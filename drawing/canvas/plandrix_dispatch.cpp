@@ -65,33 +65,26 @@ Variant FourBounds(dispatch_args::Args a, Member member) {
 
 template <class Field>
 base::DispatchMember<Plandrix> CanvasGet(std::string_view name, Field Plandrix::*field) {
-  using dispatch_args::Args;
-  using dispatch_args::kGet;
+  using namespace dispatch_args;
   return {name, kGet, [field](Plandrix& c, Args) { return Variant(c.*field); }};
 }
 
 base::DispatchMember<Plandrix> LetBool(std::string_view name, bool Plandrix::*field) {
-  using dispatch_args::Args;
-  using dispatch_args::kLet;
-  using dispatch_args::NewValue;
+  using namespace dispatch_args;
   return {name, kLet, [field](Plandrix& c, Args a) {
             c.*field = NewValue(a).ToBool();
             return Variant();
           }};
 }
 base::DispatchMember<Plandrix> LetSingle(std::string_view name, float Plandrix::*field) {
-  using dispatch_args::Args;
-  using dispatch_args::kLet;
-  using dispatch_args::NewValue;
+  using namespace dispatch_args;
   return {name, kLet, [field](Plandrix& c, Args a) {
             c.*field = NewValue(a).ToSingle();
             return Variant();
           }};
 }
 base::DispatchMember<Plandrix> LetLong(std::string_view name, std::int32_t Plandrix::*field) {
-  using dispatch_args::Args;
-  using dispatch_args::kLet;
-  using dispatch_args::NewValue;
+  using namespace dispatch_args;
   return {name, kLet, [field](Plandrix& c, Args a) {
             c.*field = NewValue(a).ToLong();
             return Variant();
@@ -104,8 +97,7 @@ namespace {
 
 // Inlined into Invoke as well as being dwLine's table row: one call per symbol stroke.
 [[gnu::always_inline]] inline Variant CallDwLine(Plandrix& c, dispatch_args::Args a) {
-  using dispatch_args::FastD;
-  using dispatch_args::FastL;
+  using namespace dispatch_args;
   return Variant(c.dwLine(FastD(a, 0), FastD(a, 1), FastD(a, 2), FastD(a, 3), FastL(a, 4)));
 }
 
@@ -121,15 +113,7 @@ Variant Plandrix::Invoke(int id, InvokeKind kind, std::span<Variant> args) {
 }
 
 std::vector<base::DispatchMember<Plandrix>> Plandrix::Members() {
-  using dispatch_args::Args;
-  using dispatch_args::D;
-  using dispatch_args::HostArg;
-  using dispatch_args::kGet;
-  using dispatch_args::kLet;
-  using dispatch_args::kMethod;
-  using dispatch_args::L;
-  using dispatch_args::NewValue;
-  using dispatch_args::S;
+  using namespace dispatch_args;
   using P = Plandrix;
   PlandrixMembers members = {
       CanvasGet("ClipToExtents", &P::ClipToExtents),

@@ -23,9 +23,7 @@ using P = Plandrix;
 }  // namespace
 
 void AppendImageMembers(PlandrixMembers& members) {
-  using dispatch_args::Args;
-  using dispatch_args::kMethod;
-  using dispatch_args::OptionalLong;
+  using namespace dispatch_args;
   const PlandrixMembers rows = {
       {"dwPicture", kMethod,
        [](P& c, Args a) {

@@ -90,16 +90,7 @@ void WriteBackArray(dispatch_args::Args a, std::size_t i, const std::vector<doub
 }  // namespace
 
 void AppendLineMembers(PlandrixMembers& members) {
-  using dispatch_args::Args;
-  using dispatch_args::D;
-  using dispatch_args::FastD;
-  using dispatch_args::FastL;
-  using dispatch_args::kGet;
-  using dispatch_args::kLet;
-  using dispatch_args::kMethod;
-  using dispatch_args::L;
-  using dispatch_args::NewValue;
-  using dispatch_args::S;
+  using namespace dispatch_args;
   const PlandrixMembers rows = {
       {"dwArrow", kMethod,
        [](P& c, Args a) {

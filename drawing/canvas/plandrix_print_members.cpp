@@ -26,12 +26,7 @@ using P = Plandrix;
 }  // namespace
 
 void AppendPrintMembers(PlandrixMembers& members) {
-  using dispatch_args::Args;
-  using dispatch_args::kGet;
-  using dispatch_args::kLet;
-  using dispatch_args::kMethod;
-  using dispatch_args::NewValue;
-  using dispatch_args::OptionalLong;
+  using namespace dispatch_args;
   const PlandrixMembers rows = {
       {"PrinterOn", kGet, [](P& c, Args) { return Variant(c.PrinterOn()); }},
       {"PrinterOn", kLet,

@@ -36,11 +36,7 @@ rect_type RectArg(dispatch_args::Args a, size_t i) {
 }  // namespace
 
 void AppendRulerMembers(PlandrixMembers& members) {
-  using dispatch_args::Args;
-  using dispatch_args::D;
-  using dispatch_args::kMethod;
-  using dispatch_args::OptionalLong;
-  using dispatch_args::S;
+  using namespace dispatch_args;
   using P = Plandrix;
   const PlandrixMembers rows = {
       {"ctl_AnimateRectMove", kMethod,

@@ -33,15 +33,7 @@ Variant SingleArray(const std::vector<float>& values) {
 }  // namespace
 
 void AppendTextMembers(PlandrixMembers& members) {
-  using dispatch_args::Args;
-  using dispatch_args::D;
-  using dispatch_args::kGet;
-  using dispatch_args::kLet;
-  using dispatch_args::kMethod;
-  using dispatch_args::L;
-  using dispatch_args::NewValue;
-  using dispatch_args::S;
-  using dispatch_args::Str;
+  using namespace dispatch_args;
   const PlandrixMembers rows = {
       {"FontSizeToPixels", kMethod, [](P& c, Args a) { return Variant(c.FontSizeToPixels(S(a, 0))); }},
       {"FontBold", kGet, [](P& c, Args) { return Variant(c.FontBold()); }},

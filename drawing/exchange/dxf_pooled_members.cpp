@@ -37,12 +37,7 @@ void Out(dispatch_args::Args a, std::size_t i, Variant value) {
 }  // namespace
 
 std::vector<DispatchMember<cDXFPooled>> cDXFPooled::Members() {
-  using dispatch_args::Args;
-  using dispatch_args::D;
-  using dispatch_args::kGet;
-  using dispatch_args::kLet;
-  using dispatch_args::kMethod;
-  using dispatch_args::L;
+  using namespace dispatch_args;
   using P = cDXFPooled;
   std::vector<DispatchMember<P>> m = {
       {"FileName", kGet, [](P& p, Args) { return Variant(p.FileName); }},
