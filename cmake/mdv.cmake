@@ -24,7 +24,9 @@ endfunction()
 
 # mdv_unity_library(<target>)
 # Library files compiled in batches: each file parsed about 85,000 lines of mostly the same
-# standard headers and generated the same template code again at -O3.
+# standard headers and generated the same template code again at -O3. Every library
+# compiles as one file, so any batching works: helpers two files name are shared or
+# renamed, and scripts/unity_check names those a batch could bind across files.
 function(mdv_unity_library target)
   if(MDV_UNITY_LIBS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
