@@ -429,9 +429,7 @@ void TriangleMesh::TriangleIntersectTriangle2D(std::int32_t TriIdx, double x1, d
   RetPlist = std::move(lines);
 }
 
-// A named namespace: an anonymous one would make the ReserveFresh of the entries a
-// file-local function named like the library's shared ones.
-namespace segment_dedup {
+namespace {
 
 // Segments filed by the plan cells of both their ends (an unordered pair, so that a
 // segment and its reverse share a key). A segment matching another within 0.001 at
@@ -671,7 +669,7 @@ class SegmentGrid {
   std::vector<Run> table_;
 };
 
-}  // namespace segment_dedup
+}  // namespace
 
 // De-duplicates the overlay segments as the plain loop does: for each segment a in
 // order, the first later segment not yet marked whose ends match a's (end for end or
@@ -681,7 +679,7 @@ std::vector<bool> MarkDuplicateSegments(const std::vector<TerrainPoint>& ends1,
                                         const std::vector<TerrainPoint>& ends2) {
   const std::size_t n = ends1.size();
   std::vector<bool> marked(n, false);
-  segment_dedup::SegmentGrid(ends1, ends2).Mark(marked);
+  SegmentGrid(ends1, ends2).Mark(marked);
   return marked;
 }
 }  // namespace
