@@ -35,12 +35,13 @@ std::string PreciseText(double v) {
   return buf;
 }
 
-std::string Trimmed(std::string_view s) {
+std::string_view TrimSpaces(std::string_view s) {
   const std::size_t a = s.find_first_not_of(' ');
   if (a == std::string_view::npos) return {};
-  const std::size_t b = s.find_last_not_of(' ');
-  return std::string(s.substr(a, b - a + 1));
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
 }
+
+std::string Trimmed(std::string_view s) { return std::string(TrimSpaces(s)); }
 
 double BoxNumber(const platform::TextBox& box) { return program::ToDouble(base::Variant(box.Text())); }
 

@@ -50,6 +50,7 @@ std::string ShortText(double v);
 std::string PreciseText(double v);
 
 // s without its leading and trailing spaces.
+std::string_view TrimSpaces(std::string_view s);
 std::string Trimmed(std::string_view s);
 
 // The number typed in a box; 0 when empty.

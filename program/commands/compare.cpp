@@ -27,12 +27,6 @@ constexpr std::int32_t Rgb(int r, int g, int b) { return r | (g << 8) | (b << 16
 // The label font as the window has always named it.
 constexpr const char* kFont = "Thaoma";
 
-std::string_view TrimSpaces(std::string_view s) {
-  const auto a = s.find_first_not_of(' ');
-  if (a == std::string_view::npos) return {};
-  return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
 std::string PointText(const terrain::PointList& pt, std::int32_t i, const char* key) {
   return pt.PointProperty(i, key).ToString();
 }
