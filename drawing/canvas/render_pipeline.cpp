@@ -45,6 +45,46 @@ bool NearCorner(float x, float y) {
          y < SURFACE::kNearLineEnd;
 }
 
+// Triangles handed to the surface in blocks (SURFACE::xTriangles: no brush or pen chosen
+// per triangle), in order; one the surface refuses (a corner outside the buffer) is drawn
+// by alone(tag, colour) in its place. The fore colour is left at the last triangle's.
+template <class Tag, class Alone>
+class TriangleBlock {
+ public:
+  TriangleBlock(SURFACE& surface, bool fill, bool as_lines, Alone alone)
+      : surface_(surface), fill_(fill), as_lines_(as_lines), alone_(std::move(alone)) {}
+  // A triangle of `colour`, outlined in its line colour; every corner is NearCorner.
+  void Add(const float (&x)[3], const float (&y)[3], std::int32_t colour, Tag tag) {
+    platform::gdi::PenTriangle& t = triangles_[pending_];
+    for (int k = 0; k < 3; ++k) t.p[k] = {SURFACE::NearLineEnd(x[k]), SURFACE::NearLineEnd(y[k])};
+    t.fill = static_cast<platform::gdi::COLORREF>(colour);
+    t.stroke = static_cast<platform::gdi::COLORREF>(surface_.LineColorOf(colour));
+    tags_[pending_++] = tag;
+    if (pending_ == kSize) Flush();
+  }
+  // Draws what is pending: before a triangle drawn another way, and at the end.
+  void Flush() {
+    std::size_t from = 0;
+    while (from < pending_) {
+      from += surface_.xTriangles(triangles_.data() + from, pending_ - from, fill_, as_lines_);
+      if (from == pending_) break;
+      alone_(tags_[from], static_cast<std::int32_t>(triangles_[from].fill));
+      ++from;
+    }
+    if (pending_ > 0) surface_.ForeColor(static_cast<std::int32_t>(triangles_[pending_ - 1].fill));
+    pending_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 512;
+  SURFACE& surface_;
+  bool fill_, as_lines_;
+  Alone alone_;
+  std::array<platform::gdi::PenTriangle, kSize> triangles_;
+  std::array<Tag, kSize> tags_;
+  std::size_t pending_ = 0;
+};
+
 // Screen coordinates are Singles: a value beyond their range is an overflow.
 float ToScreen(double v) { return base::CSng(v); }
 
@@ -351,29 +391,14 @@ void Daviv3I::DrawPoly(std::int32_t nObj, std::int32_t nPoly) {
 
 void Daviv3I::DrawWireObject(std::int32_t i) {
   // DrawPoly for each polygon of an undecorated object into the back buffer, its
-  // triangles outlined in blocks (no pen chosen per edge); one the block refuses (a
-  // corner outside the buffer) is drawn alone in its place.
+  // triangles outlined in blocks; one the block refuses is drawn alone in its place.
   const SceneObject& o = Obj(i);
-  SURFACE& surface = *surface_;
-  constexpr std::size_t kBatch = 512;
-  std::array<platform::gdi::PenTriangle, kBatch> batch;
-  std::array<std::int32_t, kBatch> polys;
-  std::size_t pending = 0;
-  const auto flush = [&] {
-    std::size_t from = 0;
-    while (from < pending) {
-      from += surface.xTriangles(batch.data() + from, pending - from, false, true);
-      if (from == pending) break;
-      DrawPoly(i, polys[from]);
-      ++from;
-    }
-    if (pending > 0) surface.ForeColor(static_cast<std::int32_t>(batch[pending - 1].fill));
-    pending = 0;
-  };
+  const auto alone = [this, i](std::int32_t j, std::int32_t /*colour*/) { DrawPoly(i, j); };
+  TriangleBlock<std::int32_t, decltype(alone)> block(*surface_, false, true, alone);
   const std::int32_t count = o.PolyCount();
   for (std::int32_t j = 1; j <= count; ++j) {
     const ScenePolygon& p = o.Polygon(j);
-    const SceneVertex* v[3] = {};
+    float x[3] = {}, y[3] = {};
     bool near = p.VertexCount == 3;
     for (std::int32_t k = 0; k < 3 && near; ++k) {
       const std::int32_t c = o.CornerPool[static_cast<std::size_t>(p.CornerOffset + k)];
@@ -381,23 +406,19 @@ void Daviv3I::DrawWireObject(std::int32_t i) {
         near = false;  // DrawPoly raises the error
         break;
       }
-      v[k] = &o.Vertices[static_cast<std::size_t>(c) - 1];
-      near = NearCorner(v[k]->ScreenX, v[k]->ScreenY);
+      const SceneVertex& v = o.Vertices[static_cast<std::size_t>(c) - 1];
+      x[k] = v.ScreenX;
+      y[k] = v.ScreenY;
+      near = NearCorner(x[k], y[k]);
     }
     if (!near) {
-      flush();
+      block.Flush();
       DrawPoly(i, j);
       continue;
     }
-    const std::int32_t colour = OutlineColour(p.Color);
-    platform::gdi::PenTriangle& t = batch[pending];
-    for (int k = 0; k < 3; ++k) t.p[k] = {SURFACE::NearLineEnd(v[k]->ScreenX), SURFACE::NearLineEnd(v[k]->ScreenY)};
-    t.fill = static_cast<platform::gdi::COLORREF>(colour);  // the fore colour DrawPoly leaves
-    t.stroke = static_cast<platform::gdi::COLORREF>(surface.LineColorOf(colour));
-    polys[pending++] = j;
-    if (pending == kBatch) flush();
+    block.Add(x, y, OutlineColour(p.Color), j);  // the fore colour DrawPoly leaves
   }
-  flush();
+  block.Flush();
 }
 
 void Daviv3I::DrawDecorations(const SceneObject& o) {
@@ -478,30 +499,14 @@ void Daviv3I::DrawGathered(const std::vector<DrawEntry>& list, std::int32_t mode
   // from the scene (a flat polygon whose numbers the key computation has checked, or
   // DrawGradientPoly with its errors).
   SURFACE& surface = *surface_;
-  // Flat triangles go to the surface in batches, with no brush and pen chosen for each;
-  // a triangle the batch refuses (a corner outside the buffer) is drawn alone, in its
-  // place in the order.
-  constexpr std::size_t kBatch = 512;
-  std::array<platform::gdi::PenTriangle, kBatch> batch;
-  std::array<const GatheredPoly*, kBatch> batched;
-  std::size_t pending = 0;
-  const auto fill_alone = [&surface](const GatheredPoly& g, std::int32_t colour) {
+  // Gathered flat triangles go to the surface in blocks.
+  const auto fill_alone = [&surface](const GatheredPoly* g, std::int32_t colour) {
     surface.ForeColor(colour);
-    for (int c = 0; c < 3; ++c) surface.xAddVert(g.X[c], g.Y[c]);
-    surface.xAddVert(g.X[0], g.Y[0]);
+    for (int c = 0; c < 3; ++c) surface.xAddVert(g->X[c], g->Y[c]);
+    surface.xAddVert(g->X[0], g->Y[0]);
     surface.xPolyGon();
   };
-  const auto flush = [&] {
-    std::size_t from = 0;
-    while (from < pending) {
-      from += surface.xTriangles(batch.data() + from, pending - from, true, false);
-      if (from == pending) break;
-      fill_alone(*batched[from], static_cast<std::int32_t>(batch[from].fill));
-      ++from;
-    }
-    if (pending > 0) surface.ForeColor(static_cast<std::int32_t>(batch[pending - 1].fill));
-    pending = 0;
-  };
+  TriangleBlock<const GatheredPoly*, decltype(fill_alone)> block(surface, true, false, fill_alone);
   for (const DepthKey& key : depth_keys_) {
     const auto k = static_cast<std::size_t>(key.Position);
     const GatheredPoly& g = gathered_[k];
@@ -509,20 +514,14 @@ void Daviv3I::DrawGathered(const std::vector<DrawEntry>& list, std::int32_t mode
       const std::int32_t colour = GradateColor(0, g.Color, g.Shade[0]);
       if (!NearCorner(g.X[0], g.Y[0]) || !NearCorner(g.X[1], g.Y[1]) || !NearCorner(g.X[2], g.Y[2])) {
         // Rounded (or refused) the slow way.
-        flush();
-        fill_alone(g, colour);
+        block.Flush();
+        fill_alone(&g, colour);
         continue;
       }
-      platform::gdi::PenTriangle& t = batch[pending];
-      for (int c = 0; c < 3; ++c) t.p[c] = {SURFACE::NearLineEnd(g.X[c]), SURFACE::NearLineEnd(g.Y[c])};
-      t.fill = static_cast<platform::gdi::COLORREF>(colour);
-      // The pen xPolyGon outlines with.
-      t.stroke = static_cast<platform::gdi::COLORREF>(surface.LineColorOf(colour));
-      batched[pending++] = &g;
-      if (pending == kBatch) flush();
+      block.Add(g.X, g.Y, colour, &g);  // outlined with the pen xPolyGon takes
       continue;
     }
-    flush();
+    block.Flush();
     if (mode == kRenderGradient) {
       if (!g.Gathered) {
         DrawGradientPoly(list[k].Object, list[k].Poly);
@@ -546,7 +545,7 @@ void Daviv3I::DrawGathered(const std::vector<DrawEntry>& list, std::int32_t mode
     surface.xAddVert(first.ScreenX, first.ScreenY);
     surface.xPolyGon();
   }
-  flush();
+  block.Flush();
 }
 
 void Daviv3I::DrawGradientPoly(std::int32_t i, std::int32_t j) {
