@@ -40,10 +40,7 @@ constexpr std::int32_t kLightGreen = 0x00FF00;
 std::int32_t OutlineColour(std::int32_t c) { return c == 0 ? kLightGreen : c; }
 
 // A corner xTriangles rounds the short way.
-bool NearCorner(float x, float y) {
-  return x > -SURFACE::kNearLineEnd && x < SURFACE::kNearLineEnd && y > -SURFACE::kNearLineEnd &&
-         y < SURFACE::kNearLineEnd;
-}
+bool NearCorner(float x, float y) { return SURFACE::IsNearLineEnd(x) && SURFACE::IsNearLineEnd(y); }
 
 // Triangles handed to the surface in blocks (SURFACE::xTriangles: no brush or pen chosen
 // per triangle), in order; one the surface refuses (a corner outside the buffer) is drawn

@@ -93,10 +93,11 @@ class SURFACE {
   // 1.5 x 2^52 rounds so in the default rounding mode); beyond the usual range, and the
   // overflow error, by the slow way.
   static std::int32_t LineEnd(float v) {
-    return v > -kNearLineEnd && v < kNearLineEnd ? NearLineEnd(v) : FarLineEnd(v);
+    return IsNearLineEnd(v) ? NearLineEnd(v) : FarLineEnd(v);
   }
   // LineEnd for -kNearLineEnd < v < kNearLineEnd.
   static constexpr float kNearLineEnd = 4194304.0f;
+  static bool IsNearLineEnd(float v) { return v > -kNearLineEnd && v < kNearLineEnd; }
   static std::int32_t NearLineEnd(float v) {
     constexpr double kMagic = 6755399441055744.0;
     return static_cast<std::int32_t>((static_cast<double>(v) + kMagic) - kMagic);
