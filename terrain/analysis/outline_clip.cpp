@@ -16,6 +16,7 @@
 #include <limits>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -185,9 +186,9 @@ std::unique_ptr<TriangleMesh> ClipToOutline(const TriangleMesh& ground, const Po
   // the same points). Every edge of the band, in pieces, becomes a breakline where it
   // lies inside the ring.
   PointList points;
-  std::unordered_map<PlanKey, bool, PlanKeyHash> placed;
+  std::unordered_set<PlanKey, PlanKeyHash> placed;
   auto place = [&](const TerrainPoint& p) {
-    if (!placed.emplace(KeyOf(p.X, p.Y), true).second) return;
+    if (!placed.insert(KeyOf(p.X, p.Y)).second) return;
     if (points.Count() > 0 && points.FindPoint(p.X, p.Y, kNear, 0) != 0) return;
     points.AddVertex(p.X, p.Y, p.Z, 0);
   };
