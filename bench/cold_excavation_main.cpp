@@ -316,7 +316,7 @@ int Rings(int rounds) {
         continue;
       }
       best[k] = std::min(best[k], f["cpu_ms"]);
-      peak[k] = f["maxrss_kb"];
+      peak[k] = std::max(peak[k], f["maxrss_kb"]);
     }
   }
   std::printf("best cpu: 5,000 vertices %.0f ms, with 1 mm noise %.0f ms (x%.2f); the plain search, twice, %.0f ms "

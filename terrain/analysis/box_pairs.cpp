@@ -13,6 +13,15 @@ namespace {
 
 constexpr std::int64_t kMaxCellsPerBox = 1024;
 
+// The cell of a place q in cell units along a row or column of n cells, those beyond
+// either end in the end cell.
+std::int32_t GridSlot(double q, std::int32_t n) {
+  const double f = std::floor(q);
+  if (!(f > 0)) return 0;
+  if (f >= n - 1) return n - 1;
+  return static_cast<std::int32_t>(f);
+}
+
 // Widens [umin, umax] by the part of side a-b (in cell units) with v in [lo, hi].
 void SideSpan(double ua, double va, double ub, double vb, double lo, double hi, double& umin, double& umax) {
   if (va > vb) std::swap(ua, ub), std::swap(va, vb);
@@ -40,19 +49,9 @@ bool PlanBox::Finite() const {
 }
 
 // A monotone map to 0..n - 1, so the cells of a box bracket those of every box it meets.
-std::int32_t BoxPairs::Column(double x) const {
-  const double q = std::floor((x - x0_) * inv_w_);
-  if (!(q > 0)) return 0;
-  if (q >= nc_ - 1) return nc_ - 1;
-  return static_cast<std::int32_t>(q);
-}
+std::int32_t BoxPairs::Column(double x) const { return GridSlot((x - x0_) * inv_w_, nc_); }
 
-std::int32_t BoxPairs::Row(double y) const {
-  const double q = std::floor((y - y0_) * inv_h_);
-  if (!(q > 0)) return 0;
-  if (q >= nr_ - 1) return nr_ - 1;
-  return static_cast<std::int32_t>(q);
-}
+std::int32_t BoxPairs::Row(double y) const { return GridSlot((y - y0_) * inv_h_, nr_); }
 
 template <class Shape>
 void BoxPairs::Grid(const std::vector<Shape>& shapes) {
@@ -118,13 +117,7 @@ void BoxPairs::Rows(const PlanBox& box, const PlanTriangle* t, RowOf&& row) cons
       SideSpan(u[k], v[k], u[l], v[l], lo, hi, umin, umax);
     }
     if (!(umin <= umax)) continue;
-    const auto column = [this](double q) {
-      const double f = std::floor(q);
-      if (!(f > 0)) return 0;
-      if (f >= nc_ - 1) return nc_ - 1;
-      return static_cast<std::int32_t>(f);
-    };
-    row(r, std::max(c0, column(umin - margin_u_)), std::min(c1, column(umax + margin_u_)));
+    row(r, std::max(c0, GridSlot(umin - margin_u_, nc_)), std::min(c1, GridSlot(umax + margin_u_, nc_)));
   }
 }
 

@@ -16,11 +16,13 @@
 #include <limits>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "base/collection.h"
 #include "base/variant.h"
+#include "terrain/analysis/box_pairs_p.h"
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/polygon_locator_p.h"
 #include "terrain/analysis/triangulator.h"
@@ -56,66 +58,43 @@ PlanKey KeyOf(double x, double y) {
   return k;
 }
 
-// Sides of the ring filed by plan cells, for the triangles and edges near them.
+// Sides of the ring, each box grown by `reach`, filed by plan cells (BoxPairs), for the
+// triangles and edges near them.
 class SideGrid {
  public:
-  SideGrid(const std::vector<TerrainPoint>& ring, double reach) {
-    const std::size_t n = ring.size();
-    x0_ = y0_ = std::numeric_limits<double>::infinity();
-    double x1 = -x0_, y1 = -y0_;
-    for (const TerrainPoint& p : ring) {
-      x0_ = std::min(x0_, p.X), y0_ = std::min(y0_, p.Y);
-      x1 = std::max(x1, p.X), y1 = std::max(y1, p.Y);
-    }
-    x0_ -= reach, y0_ -= reach, x1 += reach, y1 += reach;
-    xmax_ = x1, ymax_ = y1;
-    g_ = std::clamp(static_cast<std::int32_t>(std::ceil(std::sqrt(static_cast<double>(n)))), 1, 256);
-    cw_ = std::max((x1 - x0_) / g_, 1e-9), ch_ = std::max((y1 - y0_) / g_, 1e-9);
-    cells_.resize(static_cast<std::size_t>(g_) * static_cast<std::size_t>(g_));
-    for (std::size_t s = 0; s < n; ++s) {
-      const TerrainPoint& p = ring[s];
-      const TerrainPoint& q = ring[(s + 1) % n];
-      ForCells(std::min(p.X, q.X) - reach, std::min(p.Y, q.Y) - reach, std::max(p.X, q.X) + reach,
-               std::max(p.Y, q.Y) + reach,
-               [&](std::vector<std::int32_t>& cell) { cell.push_back(static_cast<std::int32_t>(s)); });
-    }
-    seen_.assign(n, 0);
-  }
+  SideGrid(const std::vector<TerrainPoint>& ring, double reach) : pairs_(Boxes(ring, reach, extent_)) {}
   bool Outside(double x0, double y0, double x1, double y1) const {
-    return x1 < x0_ || y1 < y0_ || x0 > xmax_ || y0 > ymax_;
+    return x1 < extent_.xmin || y1 < extent_.ymin || x0 > extent_.xmax || y0 > extent_.ymax;
   }
-  // Calls f(side) once for every side filed in a cell the box meets.
+  // Calls f(side) once for every side whose grown box may meet the box.
   template <class F>
   void Sides(double x0, double y0, double x1, double y1, F f) {
     if (Outside(x0, y0, x1, y1)) return;
-    ++stamp_;
-    ForCells(x0, y0, x1, y1, [&](std::vector<std::int32_t>& cell) {
-      for (std::int32_t s : cell) {
-        if (seen_[static_cast<std::size_t>(s)] == stamp_) continue;
-        seen_[static_cast<std::size_t>(s)] = stamp_;
-        f(s);
-      }
-    });
+    pairs_.Candidates(PlanBox{x0, y0, x1, y1}, found_);
+    for (const std::int32_t s : found_) f(s - 1);
   }
 
  private:
-  std::int32_t Col(double x) const {
-    return std::clamp(static_cast<std::int32_t>(std::floor((x - x0_) / cw_)), 0, g_ - 1);
-  }
-  std::int32_t Row(double y) const {
-    return std::clamp(static_cast<std::int32_t>(std::floor((y - y0_) / ch_)), 0, g_ - 1);
-  }
-  template <class F>
-  void ForCells(double x0, double y0, double x1, double y1, F f) {
-    for (std::int32_t r = Row(y0); r <= Row(y1); ++r) {
-      for (std::int32_t c = Col(x0); c <= Col(x1); ++c) f(cells_[static_cast<std::size_t>(r * g_ + c)]);
+  // Side s's box at s + 1 (BoxPairs numbers from 1); `extent` gets their union.
+  static std::vector<PlanBox> Boxes(const std::vector<TerrainPoint>& ring, double reach, PlanBox& extent) {
+    const std::size_t n = ring.size();
+    const double inf = std::numeric_limits<double>::infinity();
+    extent = {inf, inf, -inf, -inf};
+    std::vector<PlanBox> boxes(n + 1);
+    for (std::size_t s = 0; s < n; ++s) {
+      const TerrainPoint& p = ring[s];
+      const TerrainPoint& q = ring[(s + 1) % n];
+      PlanBox& b = boxes[s + 1];
+      b = {std::min(p.X, q.X) - reach, std::min(p.Y, q.Y) - reach, std::max(p.X, q.X) + reach,
+           std::max(p.Y, q.Y) + reach};
+      extent = {std::min(extent.xmin, b.xmin), std::min(extent.ymin, b.ymin), std::max(extent.xmax, b.xmax),
+                std::max(extent.ymax, b.ymax)};
     }
+    return boxes;
   }
-  double x0_ = 0, y0_ = 0, xmax_ = 0, ymax_ = 0, cw_ = 1, ch_ = 1;
-  std::int32_t g_ = 1;
-  std::vector<std::vector<std::int32_t>> cells_;
-  std::vector<std::uint32_t> seen_;
-  std::uint32_t stamp_ = 0;
+  PlanBox extent_;  // before pairs_, which fills it
+  BoxPairs pairs_;
+  std::vector<std::int32_t> found_;
 };
 
 // Whether the segment p-q meets the box [x0, x1] x [y0, y1], worked relative to p.
@@ -207,9 +186,9 @@ std::unique_ptr<TriangleMesh> ClipToOutline(const TriangleMesh& ground, const Po
   // the same points). Every edge of the band, in pieces, becomes a breakline where it
   // lies inside the ring.
   PointList points;
-  std::unordered_map<PlanKey, bool, PlanKeyHash> placed;
+  std::unordered_set<PlanKey, PlanKeyHash> placed;
   auto place = [&](const TerrainPoint& p) {
-    if (!placed.emplace(KeyOf(p.X, p.Y), true).second) return;
+    if (!placed.insert(KeyOf(p.X, p.Y)).second) return;
     if (points.Count() > 0 && points.FindPoint(p.X, p.Y, kNear, 0) != 0) return;
     points.AddVertex(p.X, p.Y, p.Z, 0);
   };

@@ -644,9 +644,11 @@ void TriangleMesh::TriangleInfo(std::int32_t idx, double* Surface, double* Perim
   if (idx < 1 || idx > TriangleCount()) return;
   const MeshTriangle t = triangles_[At(idx)];
   const TerrainPoint* v[4] = {&t.V1, &t.V2, &t.V3, &t.V1};
-  double area = 0;
+  // From the first corner: products of survey coordinates would lose the small area.
+  const double ux = t.V2.X - t.V1.X, uy = t.V2.Y - t.V1.Y;
+  const double wx = t.V3.X - t.V1.X, wy = t.V3.Y - t.V1.Y;
+  double area = ux * wy - wx * uy;
   double perimeter = 0;
-  for (int k = 0; k < 3; ++k) area += (v[k]->Y + v[k + 1]->Y) * (v[k]->X - v[k + 1]->X);
   // The side lengths only for a caller that asks (volume sums call this per triangle).
   if (Perimeter) {
     for (int k = 0; k < 3; ++k) perimeter += Distance2D(v[k]->X, v[k]->Y, v[k + 1]->X, v[k + 1]->Y);

@@ -158,6 +158,16 @@ class Front {
   // --- paths: the front at d
   void Capture();
   // --- reach
+  // When inward corner r's path, from where it started, reaches the offset of side k;
+  // false when it runs away from it or started beyond it. The reach events and the
+  // swept search's bound both reckon so, to agree to the bit.
+  bool ReachTime(const FrontCorner& r, std::int32_t k, double& when) const {
+    const double s0 = (r.p.X - c_[At(k)].X) * n_[At(k)].X + (r.p.Y - c_[At(k)].Y) * n_[At(k)].Y - r.t;
+    const double ds = r.v.X * n_[At(k)].X + r.v.Y * n_[At(k)].Y - 1;
+    if (!(ds < 0 && s0 > -1e-9 * scale_)) return false;
+    when = r.t + std::max(s0, 0.0) / -ds;
+    return true;
+  }
   double Along(std::int32_t k, const PlanPoint& p) const {
     return (p.X - c_[At(k)].X) * e_[At(k)].X + (p.Y - c_[At(k)].Y) * e_[At(k)].Y;
   }
@@ -319,16 +329,14 @@ void Front::ScheduleSide(std::int32_t k) {
   if (rate < 0) events_.push({now_ + std::max(len, 0.0) / -rate, 0, k, version});
 }
 
-// An inward corner may reach the offset of any side but its own two.
+// An inward corner may reach the offset of any side but its own two. It is weighed as
+// it starts (its t is now_).
 void Front::ScheduleReaches(std::int32_t i) {
   if (history_ || !Inward(i)) return;
   const FrontCorner& r = front_[At(i)];
-  const PlanPoint p = r.At(now_);
   auto weigh = [&](std::int32_t k) {
     if (!side_alive_[At(k)] || k == r.left || k == r.right) return;
-    const double s0 = (p.X - c_[At(k)].X) * n_[At(k)].X + (p.Y - c_[At(k)].Y) * n_[At(k)].Y - now_;
-    const double ds = r.v.X * n_[At(k)].X + r.v.Y * n_[At(k)].Y - 1;
-    if (ds < 0 && s0 > -1e-9 * scale_) events_.push({now_ + std::max(s0, 0.0) / -ds, 1, i, k});
+    if (double when = 0; ReachTime(r, k, when)) events_.push({when, 1, i, k});
   };
   if (reach_sides_ == nullptr) {
     for (std::int32_t k = 0; k < m_; ++k) weigh(k);
@@ -565,11 +573,8 @@ bool Front::ReachableSides(std::vector<std::vector<std::int32_t>>& sides) const 
   auto may_reach = [&](const Box& path, const Box& piece) {
     const FrontCorner& r = front_[At(path.who)];
     const std::int32_t k = pieces_[At(piece.who)].side;
-    if (k == r.left || k == r.right) return false;
-    const double s0 = (r.p.X - c_[At(k)].X) * n_[At(k)].X + (r.p.Y - c_[At(k)].Y) * n_[At(k)].Y - r.t;
-    const double ds = r.v.X * n_[At(k)].X + r.v.Y * n_[At(k)].Y - 1;
-    if (!(ds < 0 && s0 > -1e-9 * scale_)) return false;
-    const double t = r.t + std::max(s0, 0.0) / -ds;
+    double t = 0;
+    if (k == r.left || k == r.right || !ReachTime(r, k, t)) return false;
     if (t < piece.t0 || t > piece.t1 || t > path.t1) return false;
     const PlanPoint h = r.At(t);
     return h.X >= piece.x0 && h.X <= piece.x1 && h.Y >= piece.y0 && h.Y <= piece.y1;

@@ -800,6 +800,27 @@ TEST(MeshGeometryTest, TriangleInfo) {
   EXPECT_EQ(volume, 5);
 }
 
+// A triangle's plan area and volume at survey coordinates are those of its sides: the
+// corners' products at 1.5e6/5e6 had lost half a nanometre squared and more.
+TEST(MeshGeometryTest, TriangleInfoAtSurveyCoordinatesIsThatOfItsSides) {
+  const double x0 = 1512000.1, y0 = 5034000.3;
+  const struct {
+    P3 b, c;  // from the first corner, all exact in binary
+    double area;
+  } cases[] = {{{1.5, 0.25, 1}, {0.5, 2.75, 4}, 2.0},
+               {{0.25, 0, 1}, {0.125, 0.375, 4}, 0.046875},
+               {{30.5, -2.25, 1}, {-7.75, 18.5, 4}, 273.40625}};
+  for (const auto& c : cases) {
+    TriangleMesh m;
+    AddTri(m, {x0, y0, 1}, {x0 + c.b.x, y0 + c.b.y, c.b.z}, {x0 + c.c.x, y0 + c.c.y, c.c.z});
+    m.Reindex();
+    double surface = 0, volume = 0;
+    m.TriangleInfo(1, &surface, nullptr, &volume, 0);
+    EXPECT_DOUBLE_EQ(surface, c.area) << c.area;
+    EXPECT_DOUBLE_EQ(volume, c.area * 2) << c.area;  // mean height (1 + 1 + 4) / 3
+  }
+}
+
 TEST(MeshGeometryTest, TextureCoordinates) {
   TriangleMesh m;
   AddTri(m, {0, 0, 0}, {10, 20, 0}, {10, 0, 0});  // spans the bounds
