@@ -434,6 +434,14 @@ std::string KeptText(const std::string& fault, std::int32_t points) {
          program::GetLangString(11412) + ". " + program::GetLangString(11963);
 }
 
+void RemoveAppended(terrain::PointList& pt, std::int32_t before) {
+  if (before < 0 || pt.Count() <= before) return;
+  std::vector<std::int32_t> added;
+  added.reserve(static_cast<std::size_t>(pt.Count() - before));
+  for (std::int32_t i = before + 1; i <= pt.Count(); ++i) added.push_back(i);
+  pt.RemovePoints(added);
+}
+
 void ImportaFromASCII(GrafWindow& Graf, bool whole_only) {
   workspace::Document& d = Graf.doc();
   if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
@@ -565,10 +573,7 @@ void ImportaFromASCII(GrafWindow& Graf, bool whole_only) {
   const bool kept = whole_only && before > 0 && report.Refused() > 0;
   if (stopped || large || long_line || kept) {
     // Nothing of the file stays: the survey is as it was.
-    std::vector<std::int32_t> added;
-    added.reserve(static_cast<std::size_t>(std::max(0, pt.Count() - before)));
-    for (std::int32_t i = before + 1; i <= pt.Count(); ++i) added.push_back(i);
-    pt.RemovePoints(added);
+    RemoveAppended(pt, before);
     program::ProgressValue(0);
     Graf.SetPanel(2, "", 0, 0);
     Graf.Redraw();
@@ -678,8 +683,6 @@ bool ApplyOption(GrafWindow& Graf, ImportOption option, std::int32_t before,
     fresh->RemovePoints(old);
     d.ActiveMesh->pt = std::move(fresh);
   } else if (option == ImportOption::kConstraintsOnly) {
-    std::vector<std::int32_t> taken;
-    taken.reserve(static_cast<std::size_t>(added));
     if (added >= 2) {
       auto line = std::make_shared<terrain::PointList>();
       line->Model = terrain::csPath;
@@ -694,8 +697,7 @@ bool ApplyOption(GrafWindow& Graf, ImportOption option, std::int32_t before,
       Graf.ApplyLineStyle(*line);
       d.DrawingObjects.emplace_back(line);
     }
-    for (std::int32_t i = before + 1; i <= pt.Count(); ++i) taken.push_back(i);
-    pt.RemovePoints(taken);
+    RemoveAppended(pt, before);
     if (added < 2) {
       changed = d.DrawingObjects.size() > objects_before;
       platform::Host().MessageBox(program::GetLangString(11406), platform::kMbExclamation,
@@ -733,14 +735,6 @@ struct ExtentsBefore {
     for (std::size_t i = 0; i < 6; ++i) d.Panel().Value(kKeys[i], panel[i]);
   }
 };
-
-// The points appended to `pt` after its first `before` go.
-void RemoveAppended(terrain::PointList& pt, std::int32_t before) {
-  if (before < 0 || pt.Count() <= before) return;
-  std::vector<std::int32_t> added;
-  for (std::int32_t i = before + 1; i <= pt.Count(); ++i) added.push_back(i);
-  pt.RemovePoints(added);
-}
 
 base::Error NothingImported(const base::Error& e) {
   return base::Error(e.number(), e.description() + "\r\n" +
