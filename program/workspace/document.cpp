@@ -89,14 +89,21 @@ bool KnownLineKind(terrain::cEnumModel kind) {
   return false;
 }
 
+// Takes `in`, standing at a point list, past its kind, extents, tag, colour and
+// elevation to its three counts (points, property sets, list-wide entries).
+void SkipToPointCounts(base::BinaryReader& in) {
+  in.Skip(4 + 64);
+  (void)in.VariantValue();
+  in.Skip(4 + 8);
+}
+
 // Where the point table of the point list that `in` stands at begins, as `in` counts
-// (after the kind, extents, tag, colour, elevation and three counts); 0 when that does
-// not read (the list's own reading then says why).
+// (after the three counts); 0 when that does not read (the list's own reading then
+// says why).
 std::size_t PointTableAt(base::BinaryReader in) {
   try {
-    in.Skip(4 + 64);
-    (void)in.VariantValue();
-    in.Skip(4 + 8 + 12);
+    SkipToPointCounts(in);
+    in.Skip(12);
     return in.Position();
   } catch (const std::exception&) {
     return 0;
@@ -197,9 +204,7 @@ struct StoredEntry {
 std::vector<StoredEntry> StoredEntries(base::BinaryReader in) {
   std::vector<StoredEntry> found;
   try {
-    in.Skip(4 + 64);
-    (void)in.VariantValue();
-    in.Skip(4 + 8);
+    SkipToPointCounts(in);
     const std::int32_t count = in.I32(), sets = in.I32(), entries = in.I32();
     in.Skip((static_cast<std::size_t>(count) + 1) * 32);
     std::string key;
