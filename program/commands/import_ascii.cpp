@@ -607,10 +607,7 @@ namespace {
 // Whether the import makes the survey it goes into: a new one asked for, or none to
 // take (a section shown and no terrain model).
 bool MakesSurvey(const workspace::Document& d, ImportOption option) {
-  if (option == ImportOption::kNewSurvey) return true;
-  if (d.ActiveMesh && !d.ActiveMesh->IsSection()) return false;
-  return std::none_of(d.MeshCollection.begin(), d.MeshCollection.end(),
-                      [](const workspace::MeshPtr& m) { return !m->IsSection(); });
+  return option == ImportOption::kNewSurvey || !ShownOrFirstSurvey(d);
 }
 
 // The survey an import goes into: a section shown gives way to the first terrain model
@@ -623,13 +620,7 @@ void ChooseTarget(GrafWindow& Graf, ImportOption option) {
     target->Name = d.NewMeshName("DTM 1");
     d.MeshCollection.push_back(target);
   } else if (!target || target->IsSection()) {
-    target = nullptr;
-    for (const workspace::MeshPtr& m : d.MeshCollection) {
-      if (!m->IsSection()) {
-        target = m;
-        break;
-      }
-    }
+    target = ShownOrFirstSurvey(d);
     if (!target) {
       target = std::make_shared<workspace::Mesh>();
       target->Name = d.NewMeshName("DTM 1");
