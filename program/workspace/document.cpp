@@ -285,7 +285,6 @@ struct SurveyKeys {
 // A text or a line bound to a survey whose key none of `keys` is: drawn with none of
 // the surveys, and for a line, shaping none of their TINs.
 bool BoundToNoSurvey(const DrawingObject& o, const SurveyKeys& keys) {
-  if (keys.exact.empty()) return false;
   if (const auto* list = std::get_if<PointListPtr>(&o)) {
     if (!*list) return false;
     const std::optional<std::string> id = BoundSurvey(**list);
@@ -1173,10 +1172,11 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
     flaws.push_back(program::GetLangString(14563, "A survey key another survey already holds, given a new key, at byte") + " " +
                     std::to_string(keys_at[i]) + " (\"" + m.Name + "\": " + old + ")");
   }
+  // A project whose surveys could not be read keeps its links as they are.
   const SurveyKeys survey_keys(MeshCollection);
   for (const auto& [index, at] : links) {
     DrawingObject& o = DrawingObjects[index];
-    if (!BoundToNoSurvey(o, survey_keys)) continue;
+    if (survey_keys.exact.empty() || !BoundToNoSurvey(o, survey_keys)) continue;
     if (const auto* list = std::get_if<PointListPtr>(&o)) {
       flaws.push_back(program::GetLangString(14564, "A line bound to a survey key no survey holds, made free of any survey, at byte") +
                       " " + std::to_string(at) + " (\"" + (*list)->ClassProperty("TIN-ID").ToString() + "\")");
