@@ -7,6 +7,7 @@
 #include "base/text_records.h"
 #include "base/variant.h"
 #include "platform/host.h"
+#include "program/commands/command_helpers.h"
 #include "program/commands/number_format.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/string_table.h"
@@ -83,16 +84,7 @@ void ElaboraBacino(drawing_window::GrafWindow& Graf) {
                     platform::kMbInformation, "Mendrova");
     return;
   }
-  workspace::MeshPtr survey = d.ActiveMesh;
-  if (!survey || survey->IsSection()) {
-    survey = nullptr;
-    for (const workspace::MeshPtr& m : d.MeshCollection) {
-      if (m && !m->IsSection()) {
-        survey = m;
-        break;
-      }
-    }
-  }
+  const workspace::MeshPtr survey = ShownOrFirstSurvey(d);
   platform::FileDialogRequest request;
   request.filter = "Text files (*.txt)|*.txt";
   const platform::FileDialogResult chosen = host.SaveFileDialog(request);

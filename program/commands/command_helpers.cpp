@@ -79,6 +79,14 @@ terrain::PointList* ActiveSurvey(workspace::Document& d) {
   return d.ActiveMesh && d.ActiveMesh->pt ? d.ActiveMesh->pt.get() : nullptr;
 }
 
+std::shared_ptr<workspace::Mesh> ShownOrFirstSurvey(const workspace::Document& d) {
+  if (d.ActiveMesh && !d.ActiveMesh->IsSection()) return d.ActiveMesh;
+  for (const workspace::MeshPtr& m : d.MeshCollection) {
+    if (m && !m->IsSection()) return m;
+  }
+  return nullptr;
+}
+
 std::shared_ptr<terrain::PointList> SelectedPointList(drawing_window::GrafWindow& g) {
   const std::int32_t i = g.CurrentSelection.ObjectIndex;
   std::vector<workspace::DrawingObject>& objects = g.doc().DrawingObjects;

@@ -27,6 +27,7 @@ class Status;
 }
 namespace mdv::workspace {
 class Document;
+class Mesh;
 }
 
 namespace mdv::commands {
@@ -73,6 +74,10 @@ std::string ListedModel(const workspace::Document& d);
 
 // The active model's survey points; null when there are none.
 terrain::PointList* ActiveSurvey(workspace::Document& d);
+
+// The survey a command that takes points works on: the active model, or with a section
+// shown the project's first survey; null when the project holds no survey.
+std::shared_ptr<workspace::Mesh> ShownOrFirstSurvey(const workspace::Document& d);
 
 // The point list of the drawing object selected in the window; null when the selection
 // is none or another kind of object.

@@ -660,9 +660,7 @@ void ImportFromDXF(drawing_window::GrafWindow& Graf) {
   const LeftOutList& l = entities.LeftOut();
   if (replace && (warned || l.out_of_step_line > 0 || l.lacking > 0 || l.Refused())) {
     // Part of a file must not replace a whole survey: nothing of it stays.
-    std::vector<std::int32_t> added;
-    for (std::int32_t i = points_before + 1; i <= pt.Count(); ++i) added.push_back(i);
-    pt.RemovePoints(added);
+    RemoveAppended(pt, points_before);
     d.DrawingObjects.resize(objects_before);
     TellKept(warned                     ? fault
              : l.out_of_step_line > 0 ? drawing_window::OutOfStepText(l.out_of_step_line, l.broken, l.broken_line)
@@ -809,7 +807,7 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
       left_out.Lacking(e.Kind, e.Line);
     }
   }
-  if (left_out.lacking > 0 && ReplacesPoints(pt)) {
+  if (left_out.lacking > 0 && replace) {
     // Part of a file must not replace a whole survey: nothing of it comes in.
     Graf.SetPanel(2, "", 0, 0);
     TellKept(drawing_window::LackingText(left_out.lacking, left_out.lacking_first, left_out.lacking_line), pt.Count());
@@ -889,9 +887,7 @@ void ImportFromDxf2(drawing_window::GrafWindow& Graf) {
   pt.AddVertices(next, kPointKeys, name, same);
   if (left_out.Refused() && replace) {
     // A file with a coordinate no survey holds was not wholly read: nothing of it stays.
-    std::vector<std::int32_t> added;
-    for (std::int32_t k = points_before + 1; k <= pt.Count(); ++k) added.push_back(k);
-    pt.RemovePoints(added);
+    RemoveAppended(pt, points_before);
     d.DrawingObjects.resize(objects_before);
     program::ProgressValue(0);
     Graf.SetPanel(2, "", 0, 0);

@@ -434,6 +434,14 @@ std::string KeptText(const std::string& fault, std::int32_t points) {
          program::GetLangString(11412) + ". " + program::GetLangString(11963);
 }
 
+void RemoveAppended(terrain::PointList& pt, std::int32_t before) {
+  if (before < 0 || pt.Count() <= before) return;
+  std::vector<std::int32_t> added;
+  added.reserve(static_cast<std::size_t>(pt.Count() - before));
+  for (std::int32_t i = before + 1; i <= pt.Count(); ++i) added.push_back(i);
+  pt.RemovePoints(added);
+}
+
 void ImportaFromASCII(GrafWindow& Graf, bool whole_only) {
   workspace::Document& d = Graf.doc();
   if (!d.ActiveMesh || !d.ActiveMesh->pt) return;
@@ -565,10 +573,7 @@ void ImportaFromASCII(GrafWindow& Graf, bool whole_only) {
   const bool kept = whole_only && before > 0 && report.Refused() > 0;
   if (stopped || large || long_line || kept) {
     // Nothing of the file stays: the survey is as it was.
-    std::vector<std::int32_t> added;
-    added.reserve(static_cast<std::size_t>(std::max(0, pt.Count() - before)));
-    for (std::int32_t i = before + 1; i <= pt.Count(); ++i) added.push_back(i);
-    pt.RemovePoints(added);
+    RemoveAppended(pt, before);
     program::ProgressValue(0);
     Graf.SetPanel(2, "", 0, 0);
     Graf.Redraw();
@@ -602,10 +607,7 @@ namespace {
 // Whether the import makes the survey it goes into: a new one asked for, or none to
 // take (a section shown and no terrain model).
 bool MakesSurvey(const workspace::Document& d, ImportOption option) {
-  if (option == ImportOption::kNewSurvey) return true;
-  if (d.ActiveMesh && !d.ActiveMesh->IsSection()) return false;
-  return std::none_of(d.MeshCollection.begin(), d.MeshCollection.end(),
-                      [](const workspace::MeshPtr& m) { return !m->IsSection(); });
+  return option == ImportOption::kNewSurvey || !ShownOrFirstSurvey(d);
 }
 
 // The survey an import goes into: a section shown gives way to the first terrain model
@@ -618,13 +620,7 @@ void ChooseTarget(GrafWindow& Graf, ImportOption option) {
     target->Name = d.NewMeshName("DTM 1");
     d.MeshCollection.push_back(target);
   } else if (!target || target->IsSection()) {
-    target = nullptr;
-    for (const workspace::MeshPtr& m : d.MeshCollection) {
-      if (!m->IsSection()) {
-        target = m;
-        break;
-      }
-    }
+    target = ShownOrFirstSurvey(d);
     if (!target) {
       target = std::make_shared<workspace::Mesh>();
       target->Name = d.NewMeshName("DTM 1");
@@ -678,8 +674,6 @@ bool ApplyOption(GrafWindow& Graf, ImportOption option, std::int32_t before,
     fresh->RemovePoints(old);
     d.ActiveMesh->pt = std::move(fresh);
   } else if (option == ImportOption::kConstraintsOnly) {
-    std::vector<std::int32_t> taken;
-    taken.reserve(static_cast<std::size_t>(added));
     if (added >= 2) {
       auto line = std::make_shared<terrain::PointList>();
       line->Model = terrain::csPath;
@@ -694,8 +688,7 @@ bool ApplyOption(GrafWindow& Graf, ImportOption option, std::int32_t before,
       Graf.ApplyLineStyle(*line);
       d.DrawingObjects.emplace_back(line);
     }
-    for (std::int32_t i = before + 1; i <= pt.Count(); ++i) taken.push_back(i);
-    pt.RemovePoints(taken);
+    RemoveAppended(pt, before);
     if (added < 2) {
       changed = d.DrawingObjects.size() > objects_before;
       platform::Host().MessageBox(program::GetLangString(11406), platform::kMbExclamation,
@@ -733,14 +726,6 @@ struct ExtentsBefore {
     for (std::size_t i = 0; i < 6; ++i) d.Panel().Value(kKeys[i], panel[i]);
   }
 };
-
-// The points appended to `pt` after its first `before` go.
-void RemoveAppended(terrain::PointList& pt, std::int32_t before) {
-  if (before < 0 || pt.Count() <= before) return;
-  std::vector<std::int32_t> added;
-  for (std::int32_t i = before + 1; i <= pt.Count(); ++i) added.push_back(i);
-  pt.RemovePoints(added);
-}
 
 base::Error NothingImported(const base::Error& e) {
   return base::Error(e.number(), e.description() + "\r\n" +

@@ -32,6 +32,9 @@ void ImportaFromASCII(GrafWindow& Graf, bool whole_only = false);
 // The words of a replace that met a fault in the file: why, and that the survey keeps
 // its `points`.
 std::string KeptText(const std::string& fault, std::int32_t points);
+// The points appended to `pt` after its first `before` go (a replace or a read that
+// failed part way keeps nothing of the file).
+void RemoveAppended(terrain::PointList& pt, std::int32_t before);
 // ImportaFromASCII as the file-open dialog runs it: a file that brings no point leaves
 // no undo step, and a failure part way leaves the survey as it was and says so.
 void ImportaTextFile(GrafWindow& Graf);

@@ -604,22 +604,19 @@ void Triangulate(GrafWindow& Graf) {
         std::shared_ptr<terrain::PointList> points = input->Clone();
         ground = Mode0(t, *points, *constraints, ground_hull, code, follows.get());
       }
+      const double none = std::numeric_limits<double>::quiet_NaN();
       // Without a ground there is nothing to refine: the model keeps its TIN.
       if (!ground || ground->TriangleCount() == 0) {
         failed = InOneLine(*input, *constraints) ? L(11936)
                                                  : program::ProcessErrorText(code != 0 ? code : terrain::ecMissingData);
-      } else {
-        const double none = std::numeric_limits<double>::quiet_NaN();
+      } else if (const std::int32_t island = OffTheGround(d, *constraints, [&](double x, double y) {
+                   return !std::isnan(ground->InterpolateZ(x, y, none));
+                 });
+                 island != 0) {
         // A closed breakline (or a hole) off the ground, beyond the outline that bounds
         // the TIN, keeps an island the mesher cannot carve: named, with what to do.
-        const std::int32_t island = OffTheGround(d, *constraints, [&](double x, double y) {
-          return !std::isnan(ground->InterpolateZ(x, y, none));
-        });
-        if (island != 0) {
-          failed = L(14060) + " " + std::to_string(island) + " " + L(14061);
-        }
-      }
-      if (failed.empty() && ground && ground->TriangleCount() > 0) {
+        failed = L(14060) + " " + std::to_string(island) + " " + L(14061);
+      } else {
         // The mesher takes the lines mode 0 takes: there a later hull replaces an earlier
         // one (an outline drawn inside the survey's hull bounds the TIN), so it gets the
         // last hull only. With both it kept the ring between them, off the ground.
@@ -643,7 +640,6 @@ void Triangulate(GrafWindow& Graf) {
           if (hull) lines->Add(base::Variant(std::static_pointer_cast<base::Object>(hull)));
         }
         terrain::AnisotropicTriangulator mesher;
-        const double none = std::numeric_limits<double>::quiet_NaN();
         mesher.SetGround([&](double x, double y) { return ground->InterpolateZ(x, y, none); });
         // What its messages say (in English, a box each, mid-run) is said once below.
         mesher.SetMessages([](const std::string&) {});

@@ -89,14 +89,21 @@ bool KnownLineKind(terrain::cEnumModel kind) {
   return false;
 }
 
+// Takes `in`, standing at a point list, past its kind, extents, tag, colour and
+// elevation to its three counts (points, property sets, list-wide entries).
+void SkipToPointCounts(base::BinaryReader& in) {
+  in.Skip(4 + 64);
+  (void)in.VariantValue();
+  in.Skip(4 + 8);
+}
+
 // Where the point table of the point list that `in` stands at begins, as `in` counts
-// (after the kind, extents, tag, colour, elevation and three counts); 0 when that does
-// not read (the list's own reading then says why).
+// (after the three counts); 0 when that does not read (the list's own reading then
+// says why).
 std::size_t PointTableAt(base::BinaryReader in) {
   try {
-    in.Skip(4 + 64);
-    (void)in.VariantValue();
-    in.Skip(4 + 8 + 12);
+    SkipToPointCounts(in);
+    in.Skip(12);
     return in.Position();
   } catch (const std::exception&) {
     return 0;
@@ -197,9 +204,7 @@ struct StoredEntry {
 std::vector<StoredEntry> StoredEntries(base::BinaryReader in) {
   std::vector<StoredEntry> found;
   try {
-    in.Skip(4 + 64);
-    (void)in.VariantValue();
-    in.Skip(4 + 8);
+    SkipToPointCounts(in);
     const std::int32_t count = in.I32(), sets = in.I32(), entries = in.I32();
     in.Skip((static_cast<std::size_t>(count) + 1) * 32);
     std::string key;
@@ -280,7 +285,6 @@ struct SurveyKeys {
 // A text or a line bound to a survey whose key none of `keys` is: drawn with none of
 // the surveys, and for a line, shaping none of their TINs.
 bool BoundToNoSurvey(const DrawingObject& o, const SurveyKeys& keys) {
-  if (keys.exact.empty()) return false;
   if (const auto* list = std::get_if<PointListPtr>(&o)) {
     if (!*list) return false;
     const std::optional<std::string> id = BoundSurvey(**list);
@@ -1168,10 +1172,11 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
     flaws.push_back(program::GetLangString(14563, "A survey key another survey already holds, given a new key, at byte") + " " +
                     std::to_string(keys_at[i]) + " (\"" + m.Name + "\": " + old + ")");
   }
+  // A project whose surveys could not be read keeps its links as they are.
   const SurveyKeys survey_keys(MeshCollection);
   for (const auto& [index, at] : links) {
     DrawingObject& o = DrawingObjects[index];
-    if (!BoundToNoSurvey(o, survey_keys)) continue;
+    if (survey_keys.exact.empty() || !BoundToNoSurvey(o, survey_keys)) continue;
     if (const auto* list = std::get_if<PointListPtr>(&o)) {
       flaws.push_back(program::GetLangString(14564, "A line bound to a survey key no survey holds, made free of any survey, at byte") +
                       " " + std::to_string(at) + " (\"" + (*list)->ClassProperty("TIN-ID").ToString() + "\")");

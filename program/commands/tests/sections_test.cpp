@@ -34,6 +34,7 @@
 #include "program/services/install_folder.h"
 #include "program/services/layers.h"
 #include "program/services/string_table.h"
+#include "program/workspace/line_marks.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
@@ -513,6 +514,41 @@ TEST(SectionCommands, UndoTakesTheSectionBack) {
   EXPECT_EQ(env.doc().MeshCollection.size(), models);
   EXPECT_EQ(env.doc().DrawingObjects.size(), objects);
   EXPECT_TRUE(env.Texts().empty());
+}
+
+// Removing the last models drops what was bound to them: a project left with sections
+// alone (its survey deleted) kept the texts and lines bound to them, which no survey
+// would draw again.
+TEST(SectionCommands, RemovingTheLastSectionsDropsWhatWasBoundToThem) {
+  Env env;
+  workspace::Document& d = env.doc();
+  env.SelectLine({{0, 0, 0}, {30, 10, 0}});
+  env.graf->DoAction("ID_Sezione");
+  const auto sections = env.Sections();
+  ASSERT_EQ(sections.size(), 1u);
+  auto text = std::make_shared<workspace::cObj>();
+  text->ClassType = "txt";
+  text->Text = "on the section";
+  text->IsPrivate = true;
+  text->LinkedMesh = sections[0]->Id;
+  d.DrawingObjects.emplace_back(text);
+  auto line = Points({{0, 0, 0}, {1, 1, 0}});
+  workspace::BindToSurvey(*line, sections[0]->Id);
+  d.DrawingObjects.emplace_back(line);
+  // The survey goes as the model manager deletes a model.
+  std::erase_if(d.MeshCollection, [](const workspace::MeshPtr& m) { return !m->IsSection(); });
+  d.DropObjectsOfGoneSurveys();
+  ASSERT_EQ(d.MeshCollection.size(), 1u);
+
+  env.graf->RunSeam("RemoveAllSections");
+  EXPECT_TRUE(d.MeshCollection.empty());
+  for (const auto& o : d.DrawingObjects) {
+    if (const auto* t = std::get_if<std::shared_ptr<workspace::cObj>>(&o)) {
+      EXPECT_NE((*t)->Text, "on the section");
+    } else {
+      EXPECT_FALSE(workspace::BoundSurvey(*std::get<workspace::PointListPtr>(o)));
+    }
+  }
 }
 
 TEST(SectionCommands, CancelledOrNonPositiveAnswersChangeNothing) {
