@@ -38,6 +38,17 @@ QApplication& App() {
   return *app;
 }
 
+// The English program's main window, its drawing windows real ones.
+void ShowEnglishMainForm() {
+  mdv::program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  ASSERT_TRUE(mdv::program::LoadLanguageFile("EN", 3, "Mendrova"));
+  mdv::program::RegisterShellViews();
+  mdv::program::SetGrafFactory([]() -> std::unique_ptr<mdv::program::Graf> {
+    return std::make_unique<mdv::drawing_window::GrafWindow>();
+  });
+  mdv::program::ShowMainForm();
+}
+
 // Closes the main window with nothing to save and puts the process state back.
 void CloseMainForm() {
   auto* graf = dynamic_cast<mdv::drawing_window::GrafWindow*>(mdv::program::CurrentGraf());
@@ -130,13 +141,7 @@ TEST(MainWindow, The3DButtonsStartAsTheirSettings) {
     if (!on) settings.Save("Quorvex Mendrova", "10457", "v3DAnimate", "0");
     mdv::platform::qt::QtHost host;
     mdv::platform::SetHost(&host);
-    mdv::program::SetInstallFolder(MDV_SOURCE_DIR "/data");
-    ASSERT_TRUE(mdv::program::LoadLanguageFile("EN", 3, "Mendrova"));
-    mdv::program::RegisterShellViews();
-    mdv::program::SetGrafFactory([]() -> std::unique_ptr<mdv::program::Graf> {
-      return std::make_unique<mdv::drawing_window::GrafWindow>();
-    });
-    mdv::program::ShowMainForm();
+    ASSERT_NO_FATAL_FAILURE(ShowEnglishMainForm());
     mdv::program::MDIForm1& main = mdv::program::MainForm();
     ASSERT_NE(main.Held.Window3DButton, nullptr);
     ASSERT_NE(main.Held.AnimationButton, nullptr);
@@ -168,13 +173,7 @@ TEST(MainWindow, StaysWithinTheScreenAfterOrdinarySteps) {
   AnsweringHost host;
   host.project = MDV_SOURCE_DIR "/program/workspace/tests/data/two_models.mdv";
   mdv::platform::SetHost(&host);
-  mdv::program::SetInstallFolder(MDV_SOURCE_DIR "/data");
-  ASSERT_TRUE(mdv::program::LoadLanguageFile("EN", 3, "Mendrova"));
-  mdv::program::RegisterShellViews();
-  mdv::program::SetGrafFactory([]() -> std::unique_ptr<mdv::program::Graf> {
-    return std::make_unique<mdv::drawing_window::GrafWindow>();
-  });
-  mdv::program::ShowMainForm();
+  ASSERT_NO_FATAL_FAILURE(ShowEnglishMainForm());
   QWidget* window = nullptr;
   for (QWidget* w : QApplication::topLevelWidgets())
     if (qobject_cast<mdv::program::MainWindow*>(w) != nullptr) window = w;
