@@ -1,6 +1,12 @@
 # Libraries collect the .cpp files of their folders, so adding a source file needs no
 # CMake edit (several people add files to one library at once).
 
+# $<LINK_LIBRARY:MDV_ALWAYS_NEEDED,lib>: a shared library the program keeps although only
+# weak references use it (the linker's --as-needed would drop it).
+set(CMAKE_LINK_LIBRARY_USING_MDV_ALWAYS_NEEDED
+    "LINKER:--push-state,--no-as-needed" "<LIBRARY>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_MDV_ALWAYS_NEEDED_SUPPORTED TRUE)
+
 # mdv_library(<target> DIRS <folder>... [DEPS <target>...])
 function(mdv_library target)
   cmake_parse_arguments(A "" "" "DIRS;DEPS" ${ARGN})
@@ -12,12 +18,13 @@ function(mdv_library target)
   if(NOT srcs)
     # A library whose sources are still to come: headers only.
     add_library(${target} INTERFACE)
-    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_include_directories(${target} INTERFACE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
     target_link_libraries(${target} INTERFACE ${A_DEPS})
     return()
   endif()
   add_library(${target} STATIC ${srcs})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  # Installed targets take their include folder from install(TARGETS ... INCLUDES).
+  target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
   target_link_libraries(${target} PUBLIC ${A_DEPS})
   mdv_unity_library(${target})
 endfunction()

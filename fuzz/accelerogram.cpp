@@ -28,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!fw::ReadAccelerogramRecord(text, fw::RecordSeparator(list), 1.0f, 9.81f, record)) continue;
     float ia = 0, crossings = 0, duration = 0;
     if (fw::AriasIntensity(record, 3.14159265f, ia)) fw::TrifunacDuration(record, 3.14159265f, ia, duration);
+    // A record read from a file never goes back in time, so neither result is negative.
+    if (ia < 0 || duration < 0) __builtin_trap();
     fw::CrossingIntensity(record, crossings);
     fw::ModuleArias::PeakAbsValue(record.A);
   }

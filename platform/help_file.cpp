@@ -2,6 +2,15 @@
 
 #include <chm_lib.h>
 
+// chmlib is bound weakly: a program that never opens a help file (one that only
+// computes with the framework library) links without it, and Load refuses a file when
+// the program was linked without it. Programs that show help link it as usual.
+#pragma weak chm_open
+#pragma weak chm_close
+#pragma weak chm_enumerate
+#pragma weak chm_resolve_object
+#pragma weak chm_retrieve_object
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -374,6 +383,10 @@ std::unique_ptr<HelpFile> HelpFile::Open(const std::string& path, std::string* p
 }
 
 bool HelpFile::Load(std::string* problem) {
+  if (chm_open == nullptr) {
+    *problem = "help files cannot be read: the program was linked without chmlib";
+    return false;
+  }
   chm_ = std::make_unique<Chm>();
   chm_->handle = chm_open(path_.c_str());
   if (chm_->handle == nullptr) {

@@ -1,5 +1,6 @@
 #include "framework/engineering/accelerogram.h"
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -27,6 +28,58 @@ std::string_view TrimSpaces(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
 }
+
+// Editors that save "UTF-8" often lead with a byte-order mark; it is not text.
+std::string_view WithoutByteOrderMark(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  return text;
+}
+
+std::string_view TrimFieldBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// Follows a reading's lines: the leading lines that held no record, and the time
+// before, so that a time going back is caught at its line.
+class ReadTracker {
+ public:
+  explicit ReadTracker(ReadReport& report) : report_(report) {}
+  void NotARecord(std::int64_t line, std::string_view text) {
+    if (any_sample_ || text.empty()) return;
+    if (report_.skipped_first == 0) report_.skipped_first = line;
+    report_.skipped_last = line;
+  }
+  // False (the report filled) when t is below the time before.
+  bool Sample(std::int64_t line, float t, std::string_view field) {
+    if (any_sample_ && t < previous_t_) {
+      report_.stop = ReadStop::kTimeGoesBack;
+      report_.line = line;
+      report_.field = TrimFieldBlanks(field);
+      report_.previous_line = previous_line_;
+      report_.previous_field = previous_field_;
+      return false;
+    }
+    any_sample_ = true;
+    previous_t_ = t;
+    previous_line_ = line;
+    previous_field_ = TrimFieldBlanks(field);
+    return true;
+  }
+  void BeyondSingle(std::int64_t line, std::string_view field) {
+    report_.stop = ReadStop::kBeyondSingle;
+    report_.line = line;
+    report_.field = TrimFieldBlanks(field);
+  }
+
+ private:
+  ReadReport& report_;
+  bool any_sample_ = false;
+  float previous_t_ = 0;
+  std::int64_t previous_line_ = 0;
+  std::string previous_field_;
+};
 
 // The first two fields of a line split at every separator; a blank separator
 // treats a run of blanks as one. False when the line has fewer than two.
@@ -57,6 +110,7 @@ bool ToSingle(double v, float& out) {
 }  // namespace
 
 std::vector<std::string> SplitAccelerogramLines(std::string_view text) {
+  text = WithoutByteOrderMark(text);
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < text.size()) {
@@ -71,12 +125,30 @@ std::vector<std::string> SplitAccelerogramLines(std::string_view text) {
   return lines;
 }
 
-bool StartsWithNumber(std::string_view f) {
+bool IsNumberField(std::string_view field) {
+  const std::string_view f = TrimFieldBlanks(field);
   size_t i = 0;
-  while (i < f.size() && (f[i] == ' ' || f[i] == '\t')) ++i;
   if (i < f.size() && (f[i] == '+' || f[i] == '-')) ++i;
-  if (i < f.size() && (f[i] == '.' || f[i] == ',')) ++i;
-  return i < f.size() && IsDigit(f[i]);
+  size_t digits = 0;
+  bool point = false;
+  for (; i < f.size(); ++i) {
+    if (IsDigit(f[i])) {
+      ++digits;
+    } else if ((f[i] == '.' || f[i] == ',') && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  if (i < f.size() && (f[i] == 'E' || f[i] == 'e' || f[i] == 'D' || f[i] == 'd')) {
+    ++i;
+    if (i < f.size() && (f[i] == '+' || f[i] == '-')) ++i;
+    size_t exponent = 0;
+    for (; i < f.size() && IsDigit(f[i]); ++i) ++exponent;
+    if (exponent == 0) return false;
+  }
+  return i == f.size();
 }
 
 ImportExtraction ExtractAccelerogram(const std::vector<std::string>& lines, int first_line,
@@ -92,19 +164,36 @@ ImportExtraction ExtractAccelerogram(const std::vector<std::string>& lines, int 
   // Reserving by the line count grows the arrays once.
   x.times.reserve(lines.size() + 1);
   x.accelerations.reserve(lines.size() + 1);
+  ReadTracker track(x.report);
   for (size_t k = first_line < 1 ? 0 : static_cast<size_t>(first_line) - 1; k < lines.size();
        ++k) {
+    const auto line = static_cast<std::int64_t>(k) + 1;
     std::string_view f1, f2;
-    if (!FirstTwoFields(lines[k], sep, f1, f2)) continue;
-    if (!StartsWithNumber(f1) || !StartsWithNumber(f2)) continue;
+    if (!FirstTwoFields(lines[k], sep, f1, f2) || !IsNumberField(f1) || !IsNumberField(f2)) {
+      track.NotARecord(line, lines[k]);
+      continue;
+    }
     float t = 0, a = 0;
+    bool fits = false;
     try {
-      if (!ToSingle(ValrText(f1), t) || !ToSingle(ValrText(f2) * unit, a) ||
-          !ToSingle(static_cast<double>(a) * scale, a)) {
-        return x;
+      fits = ToSingle(ValrText(f1), t);
+      if (!fits) {
+        track.BeyondSingle(line, f1);
+      } else {
+        fits = ToSingle(ValrText(f2) * unit, a) && ToSingle(static_cast<double>(a) * scale, a);
+        if (!fits) track.BeyondSingle(line, f2);
       }
     } catch (const base::Error&) {
-      return x;  // beyond double
+      track.BeyondSingle(line, fits ? f2 : f1);  // beyond double
+      fits = false;
+    }
+    if (!fits) return x;
+    if (!track.Sample(line, t, f1)) {
+      // Times that go back are no record: nothing of it is kept.
+      x.times.assign(1, 0.0f);
+      x.accelerations.assign(1, 0.0f);
+      x.pga = 0;
+      return x;
     }
     x.times.push_back(t);
     x.accelerations.push_back(a);
@@ -194,11 +283,17 @@ std::string RecordSeparator(std::string_view list_text) {
 }
 
 bool ReadAccelerogramRecord(std::string_view text, std::string_view separator,
-                            float time_factor, float acc_factor, AccelerogramRecord& record) {
-  record.NP = 0;
-  record.T.assign(1, 0.0f);
-  record.A.assign(1, 0.0f);
+                            float time_factor, float acc_factor, AccelerogramRecord& record,
+                            ReadReport* report) {
+  ReadReport own_report;
+  ReadReport& rep = report != nullptr ? *report : own_report;
+  rep = ReadReport{};
+  ReadTracker track(rep);
+  text = WithoutByteOrderMark(text);
+  AccelerogramRecord read;
   bool any = false;
+  std::int64_t line_number = 0;
+  const bool blank = separator == " ";
   size_t start = 0;
   while (start < text.size()) {
     size_t end = start;
@@ -208,28 +303,53 @@ bool ReadAccelerogramRecord(std::string_view text, std::string_view separator,
       ++end;
     }
     start = end + 1;
+    ++line_number;
     const size_t at = separator.empty() ? std::string_view::npos : line.find(separator);
-    if (at == std::string_view::npos) continue;
+    if (at == std::string_view::npos) {
+      track.NotARecord(line_number, line);
+      continue;
+    }
     const std::string_view left = line.substr(0, at);
     std::string_view right = line.substr(at + separator.size());
     while (!right.empty() && right.front() == ' ') right.remove_prefix(1);
-    if (!StartsWithNumber(left) || !StartsWithNumber(right)) continue;
+    // The acceleration is one field: a third column is not part of it.
+    right = right.substr(0, blank ? right.find_first_of(" \t") : right.find(separator));
+    if (!IsNumberField(left) || !IsNumberField(right)) {
+      track.NotARecord(line_number, line);
+      continue;
+    }
     float t = 0, a = 0;
+    bool fits = false;
     try {
-      if (!ToSingle(ValrText(left) * time_factor, t) ||
-          !ToSingle(ValrText(right) * acc_factor, a)) {
-        break;
+      fits = ToSingle(ValrText(left) * time_factor, t);
+      if (!fits) {
+        track.BeyondSingle(line_number, left);
+      } else {
+        fits = ToSingle(ValrText(right) * acc_factor, a);
+        if (!fits) track.BeyondSingle(line_number, right);
       }
     } catch (const base::Error&) {
-      break;
+      track.BeyondSingle(line_number, fits ? right : left);
+      fits = false;
     }
-    if (record.NP == std::numeric_limits<std::int32_t>::max()) break;
-    ++record.NP;
-    record.T.push_back(t);
-    record.A.push_back(a);
+    if (!fits) break;
+    if (!track.Sample(line_number, t, left)) return false;  // the record stays as it was
+    if (read.NP == std::numeric_limits<std::int32_t>::max()) break;
+    ++read.NP;
+    read.T.push_back(t);
+    read.A.push_back(a);
     any = true;
   }
+  record = std::move(read);
   return any;
+}
+
+std::int32_t FirstTimeGoingBack(const AccelerogramRecord& r) {
+  if (r.NP < 0 || static_cast<size_t>(r.NP) >= r.T.size()) return 0;
+  for (std::int32_t i = 1; i < r.NP; ++i) {
+    if (r.T[i + 1] < r.T[i]) return i;
+  }
+  return 0;
 }
 
 namespace {
@@ -239,29 +359,37 @@ bool RecordFits(const AccelerogramRecord& r) {
          static_cast<size_t>(r.NP) < r.A.size();
 }
 
+// A segment's dt x (a_i^2 + a_i+1^2) / 2 in double; false for a square or a term
+// beyond single range (an overflow where the single arithmetic had one).
+bool SegmentTerm(const float* T, const float* A, std::int32_t i, double& s) {
+  const double dt = static_cast<double>(T[i + 1]) - T[i];
+  const double a1 = static_cast<double>(A[i]) * A[i];
+  const double a2 = static_cast<double>(A[i + 1]) * A[i + 1];
+  s = dt * (a1 + a2) / 2;
+  return a1 <= FLT_MAX && a2 <= FLT_MAX && std::fabs(s) <= FLT_MAX;
+}
+
 }  // namespace
 
 bool AriasIntensity(const AccelerogramRecord& r, float pi, float& Ia) {
-  if (!RecordFits(r)) return false;
-  float sum = 0;
+  if (!RecordFits(r) || FirstTimeGoingBack(r) != 0) return false;
+  double sum = 0;
   const float* T = r.T.data();
   const float* A = r.A.data();
   for (std::int32_t i = 1; i < r.NP; ++i) {
-    const float dt = T[i + 1] - T[i];
-    if (dt == 0) continue;
-    const float a1 = A[i] * A[i];
-    const float a2 = A[i + 1] * A[i + 1];
-    const float s = dt * (a1 + a2) / 2.0f;
-    sum = sum + s;
+    if (T[i + 1] == T[i]) continue;
+    double s = 0;
+    if (!SegmentTerm(T, A, i, s)) return false;
+    sum += s;
   }
   const double v = static_cast<double>(pi) * sum / kTwiceGravity;
-  if (!std::isfinite(v)) return false;
+  if (!std::isfinite(v) || v > FLT_MAX) return false;
   Ia = static_cast<float>(v);
   return true;
 }
 
 bool CrossingIntensity(const AccelerogramRecord& r, float& intensity) {
-  if (!RecordFits(r) || r.NP < 1) return false;
+  if (!RecordFits(r) || r.NP < 1 || FirstTimeGoingBack(r) != 0) return false;
   const float D = r.T[r.NP] - r.T[1];
   if (!(D > 0) || !std::isfinite(D)) return false;
   const float cx = r.T[1] - 1.0f, dx = r.T[r.NP] + 1.0f;
@@ -290,17 +418,16 @@ bool CrossingIntensity(const AccelerogramRecord& r, float& intensity) {
 }
 
 bool TrifunacDuration(const AccelerogramRecord& r, float pi, float Ia, float& duration) {
-  if (!RecordFits(r)) return false;
+  if (!RecordFits(r) || FirstTimeGoingBack(r) != 0) return false;
   const float I5 = static_cast<float>(0.05 * Ia), I95 = static_cast<float>(0.95 * Ia);
-  float t5 = -1, t95 = -1, cumulative = 0;
+  float t5 = -1, t95 = -1;
+  double cumulative = 0;
   for (std::int32_t i = 1; i < r.NP; ++i) {
-    const float dt = r.T[i + 1] - r.T[i];
-    if (dt == 0) continue;
-    const float a1 = r.A[i] * r.A[i];
-    const float a2 = r.A[i + 1] * r.A[i + 1];
-    const float s = dt * (a1 + a2) / 2.0f;
-    cumulative = static_cast<float>(static_cast<double>(pi) * s / kTwiceGravity + cumulative);
-    if (!std::isfinite(cumulative)) return false;
+    if (r.T[i + 1] == r.T[i]) continue;
+    double s = 0;
+    if (!SegmentTerm(r.T.data(), r.A.data(), i, s)) return false;
+    cumulative = static_cast<double>(pi) * s / kTwiceGravity + cumulative;
+    if (!(cumulative <= FLT_MAX)) return false;
     if (t5 == -1 && cumulative >= I5) t5 = r.T[i];
     if (t95 == -1 && cumulative >= I95) t95 = r.T[i];
   }

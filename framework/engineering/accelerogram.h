@@ -16,29 +16,53 @@ namespace mdv::framework {
 using SampleArray = std::vector<float>;
 
 // The lines of a text, each trimmed of leading and trailing spaces; CR LF, LF and CR
-// all end a line.
+// all end a line. A UTF-8 byte-order mark at the start is not part of the first line.
 std::vector<std::string> SplitAccelerogramLines(std::string_view text);
 
-// True when the field, after blanks and tabs, starts with a number: an optional sign,
-// then a digit, or a "." or "," followed by a digit. Header words ("t", "time") fail.
-bool StartsWithNumber(std::string_view field);
+// True when the field, without blanks and tabs around it, is a number and nothing
+// else: an optional sign, digits with at most one "." or "," among or before them, and
+// an optional exponent (E or D, optional sign, digits). Header words ("t", "time"),
+// dates ("1994/01/17") and clock times ("12:30") fail.
+bool IsNumberField(std::string_view field);
+
+// Why a reading stopped before the end of its lines.
+enum class ReadStop {
+  kNone,
+  kTimeGoesBack,  // a time below the one before: the reading is refused as a whole
+  kBeyondSingle,  // a value beyond single range: the samples before its line stay
+};
+
+// What a reading met, for the window to say: the line it stopped at (1-based, counting
+// every line) with the offending field, and the lines before the first sample that
+// were not empty and held no record (skipped).
+struct ReadReport {
+  ReadStop stop = ReadStop::kNone;
+  std::int64_t line = 0;
+  std::string field;               // the value's text as written
+  std::int64_t previous_line = 0;  // kTimeGoesBack: the line of the later time
+  std::string previous_field;
+  std::int64_t skipped_first = 0, skipped_last = 0;  // 0 when none
+};
 
 // --- import with a chosen separator, unit and scale, and resampling ---
 
 // The extraction of import lines into raw arrays.
 struct ImportExtraction {
   bool separator_known = false;  // false: nothing was done
-  bool completed = false;        // false: an overflow ended it at a line
+  bool completed = false;        // false: report.stop says why it ended at a line
   SampleArray times, accelerations;  // 0 .. n (n may be 0)
   float pga = 0;                     // largest |acceleration|
+  ReadReport report;
 };
 
 // Reads lines first_line .. end (1-based; below 1 reads from the first). Separator
 // index 0 blank (a run of blanks is one separator), 1 tab, 2 ",", 3 ".", 4 ";"; any
-// other index does nothing. A line is a sample when its first two fields start with
-// a number; others are skipped. Accelerations are Valr x 9.81 for unit index 0 (g),
-// then x scale, each as single. A value beyond single range ends the extraction
-// before its line (completed = false), keeping the samples before it.
+// other index does nothing. A line is a sample when its first two fields are numbers
+// (IsNumberField); others are skipped, and those before the first sample reported.
+// Accelerations are Valr x 9.81 for unit index 0 (g), then x scale, each as single.
+// A value beyond single range ends the extraction before its line (completed =
+// false), keeping the samples before it; a time below the one before refuses the
+// whole extraction (completed = false, no sample).
 ImportExtraction ExtractAccelerogram(const std::vector<std::string>& lines, int first_line,
                                      int separator_index, int unit_index, float scale);
 
@@ -76,28 +100,40 @@ struct AccelerogramRecord {
 std::string RecordSeparator(std::string_view list_text);
 
 // Reads a record from a text: every line split at the first occurrence of the
-// separator (the right part without leading blanks, so a run of blanks separates);
-// a line is a sample when both parts start with a number. Times are Valr x
-// time_factor, accelerations Valr x acc_factor, as single. The record is replaced at
-// once; a value beyond single range ends the reading before its line. True when at
-// least one sample was read.
+// separator; the time is the part before it, the acceleration the field after it
+// (leading blanks removed, so a run of blanks separates) up to the next separator, or
+// with the blank separator the next blank or tab: further columns are not part of it.
+// A line is a sample when both fields are numbers (IsNumberField). A UTF-8 byte-order
+// mark is skipped. Times are Valr x time_factor, accelerations Valr x acc_factor, as
+// single. The record is replaced; a value beyond single range ends the reading before
+// its line; a time below the one before refuses the file: the record is left as it
+// was and false returned. True when at least one sample was read. `report`, when
+// given, says where and why the reading stopped and which leading lines it skipped.
 bool ReadAccelerogramRecord(std::string_view text, std::string_view separator,
-                            float time_factor, float acc_factor, AccelerogramRecord& record);
+                            float time_factor, float acc_factor, AccelerogramRecord& record,
+                            ReadReport* report = nullptr);
+
+// The first sample i (1 .. NP - 1) whose next time T(i + 1) is below T(i); 0 when the
+// times never go back (or the record does not fit its arrays).
+std::int32_t FirstTimeGoingBack(const AccelerogramRecord& r);
 
 // Gravity as the Arias formulas take it: 2 g = 19.612.
 inline constexpr double kTwiceGravity = 19.612;
 
 // Each returns false (result untouched) when its computation fails: an overflow, NP
-// negative or beyond the arrays, or for the crossings T(NP) <= T(1).
+// negative or beyond the arrays, a time below the one before (FirstTimeGoingBack), or
+// for the crossings T(NP) <= T(1).
 //
-// Ia = pi x sum / 19.612 with sum the single-precision sum over segments with dt != 0
-// of dt x (a_i^2 + a_i+1^2) / 2, every operation in single.
+// Ia = pi x sum / 19.612 with sum over segments with dt != 0 of dt x (a_i^2 +
+// a_i+1^2) / 2, the single samples taken in double and summed in double: a
+// single-precision running sum drifts by 1e-3 over 10^5 samples. Ia is rounded to
+// single at the end.
 bool AriasIntensity(const AccelerogramRecord& r, float pi, float& Ia);
 // Segments crossing the time axis per second of the record; a sample on the axis ends
 // one crossing, so it counts once.
 bool CrossingIntensity(const AccelerogramRecord& r, float& intensity);
 // t95 - t5 with t5, t95 the start times of the segments where the running Arias
-// intensity first reaches 5 % and 95 % of Ia.
+// intensity (summed in double, as Ia) first reaches 5 % and 95 % of Ia.
 bool TrifunacDuration(const AccelerogramRecord& r, float pi, float Ia, float& duration);
 
 namespace ModuleArias {

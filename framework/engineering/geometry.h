@@ -115,7 +115,9 @@ class Geometry : public base::Dispatch<Geometry> {
   static bool SEGMENT_INTERSECT(double x1, double y1, double x2, double y2, double X3, double Y3,
                                 double X4, double Y4);
   // The crossing P of lines AB and CD with its parameters R on AB and S on CD;
-  // parallel lines leave R = S = -1 and P untouched.
+  // parallel lines leave R = S = -1 and P untouched. Single precision: pass
+  // coordinates relative to a nearby point and add it back to P; survey coordinates
+  // as they stand (E 5e6) put P 0.2 m off.
   static void Intersezionirette(float Ax, float Ay, float bx, float By, float Cx, float Cy,
                                 float dx, float dy, float& Px, float& Py, float& R, float& S);
 

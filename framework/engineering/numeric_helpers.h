@@ -19,9 +19,11 @@ class Math : public base::Dispatch<Math> {
   // ln(x) / ln(10); Error 5 for x <= 0, 13 for a value that is not a number.
   static double Log10(const base::Variant& x);
   // Direction of (x1, y1)->(x2, y2) counter-clockwise from +x in 0..2pi, formed in
-  // single precision from pi and returned widened; 0 for a null vector.
+  // single precision from pi and returned widened; 0 for a null vector. Pass the
+  // points relative to a nearby point: survey coordinates as they stand (E 5e6) turn
+  // a 10 m direction by milliradians.
   double Angle(float x1, float y1, float x2, float y2) const;
-  // As Geometry::Intersezionirette.
+  // As Geometry::Intersezionirette (coordinates relative to a nearby point).
   static void Intersezionirette(float Ax, float Ay, float bx, float By, float Cx, float Cy,
                                 float dx, float dy, float& Px, float& Py, float& R, float& S);
   // Sorts xx(1..Nver) ascending, moving yy(i) with xx(i); stable. Error 9 when an

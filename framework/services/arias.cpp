@@ -243,10 +243,14 @@ void FRM_ARIAS::cmd_LetturaAccelerogramma_Click() {
       text = base::ReadFileBytes(name);
     } catch (const base::Error&) {
     }
-    if (ReadAccelerogramRecord(text, sep, tf, af, s.record)) {
+    ReadReport report;
+    if (ReadAccelerogramRecord(text, sep, tf, af, s.record, &report)) {
       cmd_VisualizzaAccelerogramma.Enabled(true);
       FillGrid();
     }
+    const std::string said = ReadReportText(
+        s.lang, report, report.stop == ReadStop::kTimeGoesBack ? -1 : s.record.NP);
+    if (!said.empty()) platform::Host().MessageBox(said, platform::kMbOkOnly, Caption());
   }
   DrawPlot();
   try {
@@ -262,7 +266,20 @@ void FRM_ARIAS::cmd_LetturaAccelerogramma_Click() {
 }
 
 void FRM_ARIAS::cmd_Calcolo_Click() {
-  const AccelerogramRecord& r = AriasWindowState().record;
+  const AriasState& s = AriasWindowState();
+  const AccelerogramRecord& r = s.record;
+  if (r.NP < 1) {
+    // No record: nothing computed, so nothing shown as a result.
+    for (platform::TextBox* box :
+         {&txt_IntensitaArias, &txt_IntensitaIncrociAsseTempi, &txt_DurataTrifunac}) {
+      box->Text("");
+    }
+    return;
+  }
+  if (const std::int32_t i = FirstTimeGoingBack(r); i != 0) {
+    platform::Host().MessageBox(TimeGoesBackText(s.lang, r, i), platform::kMbOkOnly, Caption());
+    return;
+  }
   const float pi = LibraryMath().pi;
   float Ia = 0, n = 0, td = 0;
   const bool ok = AriasIntensity(r, pi, Ia);

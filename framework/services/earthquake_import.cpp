@@ -23,6 +23,60 @@ std::string FixedDecimals(double value, int decimals) {
   return text;
 }
 
+std::string ReadReportText(const std::string& lang, const ReadReport& report,
+                           std::int64_t samples) {
+  const bool it = lang == "IT";
+  const std::string line = base::CStr(report.line);
+  std::string text;
+  if (report.skipped_first != 0 && report.stop != ReadStop::kTimeGoesBack) {
+    const std::string first = base::CStr(report.skipped_first);
+    const std::string last = base::CStr(report.skipped_last);
+    if (report.skipped_first == report.skipped_last) {
+      text = it ? "La riga " + first + " non contiene dati ed \u00e8 stata saltata."
+                : "Line " + first + " holds no record and was skipped.";
+    } else {
+      text = it ? "Le righe da " + first + " a " + last +
+                      " non contengono dati e sono state saltate."
+                : "Lines " + first + " to " + last + " hold no record and were skipped.";
+    }
+  }
+  auto add = [&text](const std::string& sentence) {
+    text += (text.empty() ? "" : "\n") + sentence;
+  };
+  if (report.stop == ReadStop::kTimeGoesBack) {
+    const std::string before = base::CStr(report.previous_line);
+    add(it ? "Riga " + line + ": il tempo " + report.field + " viene prima del tempo " +
+                 report.previous_field + " della riga " + before +
+                 "; i tempi di un accelerogramma devono crescere. Il file non \u00e8 stato letto."
+           : "Line " + line + ": the time " + report.field + " comes before the time " +
+                 report.previous_field + " of line " + before +
+                 "; the times of a record must increase. The file was not read.");
+    return text;
+  }
+  if (report.stop == ReadStop::kBeyondSingle) {
+    add(it ? "Riga " + line + ": il valore " + report.field +
+                 " supera la precisione singola; l'accelerogramma termina alla riga precedente."
+           : "Line " + line + ": the value " + report.field +
+                 " is beyond single precision; the record ends at the line before.");
+  }
+  if (samples == 0) {
+    add(it ? "Dal file non \u00e8 stato letto nessun accelerogramma."
+           : "No record was read from the file.");
+  }
+  return text;
+}
+
+std::string TimeGoesBackText(const std::string& lang, const AccelerogramRecord& record,
+                             std::int32_t i) {
+  const std::string at = base::CStr(i + 1), before = base::CStr(i);
+  const std::string t = base::CStr(record.T[i + 1]), t0 = base::CStr(record.T[i]);
+  return lang == "IT" ? "Campione " + at + ": il tempo " + t + " viene prima del tempo " + t0 +
+                            " del campione " + before +
+                            "; i parametri non sono stati calcolati."
+                      : "Sample " + at + ": the time " + t + " comes before the time " + t0 +
+                            " of sample " + before + "; the parameters were not computed.";
+}
+
 FRM_Earthquake_Import::FRM_Earthquake_Import() : platform::Form("FRM_Earthquake_Import") {
   PusOK.Caption("OK");
   PusAnnulla.Caption("Annulla");
@@ -128,6 +182,7 @@ void FRM_Earthquake_Import::PusOpenFile_Click() {
 
 void FRM_Earthquake_Import::PusEstrai_Click() {
   ImportState& s = EarthquakeImportState();
+  bool quiet = false;
   try {
     float scale = ValrSingle(FlaScale.Text());
     if (scale <= 0) {
@@ -140,7 +195,14 @@ void FRM_Earthquake_Import::PusEstrai_Click() {
     const int first = base::CLng(Base::Valr(Variant(Fla.Text())));
     ImportExtraction x =
         ExtractAccelerogram(lines, first, ComboSep.ListIndex(), ComboUnit.ListIndex(), scale);
+    const auto samples = static_cast<std::int64_t>(x.times.size()) - 1;
     if (x.separator_known) {
+      const std::string said = ReadReportText(s.lang, x.report, samples);
+      if (!said.empty()) {
+        platform::Host().MessageBox(said, platform::kMbOkOnly, Caption());
+        // A stopped or empty extraction was said: a step it left unchanged is no news.
+        quiet = !x.completed || samples == 0;
+      }
       // Element 0 is never a sample: it keeps what it held.
       if (x.times.size() > 1) {
         if (!s.raw_t.empty()) x.times[0] = s.raw_t[0];
@@ -148,7 +210,7 @@ void FRM_Earthquake_Import::PusEstrai_Click() {
         s.raw_t = std::move(x.times);
         s.raw_a = std::move(x.accelerations);
       }
-      if (x.completed) {
+      if (x.completed && samples > 0) {
         FlaPga.Text(base::CStr(x.pga));
         if (s.raw_t.size() < 3 || s.raw_a.size() < 3) throw base::Error(9);
         FlaNewStep.Text(base::CStr(base::CSng(static_cast<double>(s.raw_t[2]) - s.raw_t[1])));
@@ -159,11 +221,11 @@ void FRM_Earthquake_Import::PusEstrai_Click() {
     }
   } catch (const base::Error&) {
   }
-  Resample();
+  Resample(quiet);
   Chart();
 }
 
-void FRM_Earthquake_Import::Resample() {
+void FRM_Earthquake_Import::Resample(bool quiet) {
   ImportState& s = EarthquakeImportState();
   try {
     const double step = Base::Valr(Variant(FlaNewStep.Text()));
@@ -171,6 +233,7 @@ void FRM_Earthquake_Import::Resample() {
     const ResampleResult r = ResampleAccelerogram(s.raw_t, s.raw_a, step, t, a);
     if (r == ResampleResult::kNoData) return;
     if (r == ResampleResult::kBadStep) {
+      if (quiet) return;
       platform::Host().MessageBox(s.lang == "IT" ? "Passo di integrazione non valido."
                                                  : "The integration step is not valid.",
                                   platform::kMbOkOnly, Caption());

@@ -63,7 +63,8 @@ class FRM_Earthquake_Import : public platform::Form {
 
  private:
   void FillGrid();
-  void Resample();
+  // `quiet`: a bad step is not said (the extraction already said what went wrong).
+  void Resample(bool quiet = false);
   void Chart();
 };
 

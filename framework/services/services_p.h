@@ -5,6 +5,7 @@
 
 #include "base/numbers.h"
 #include "base/variant.h"
+#include "framework/engineering/accelerogram.h"
 #include "framework/services/base_utilities.h"
 #include "framework/services/class_check.h"
 #include "platform/settings.h"
@@ -20,5 +21,15 @@ inline float ValrSingle(const std::string& text) {
 inline std::string ServicesSetting(const char* key, const char* fallback = "") {
   return platform::Settings().Get(kServicesApp, kServicesSection, key, fallback);
 }
+
+// What the accelerogram windows say of a reading, in the window's language ("IT"
+// Italian, any other English), one sentence a line: the leading lines skipped, where
+// and why the reading stopped, and that no record was read when `samples` is 0 (a
+// refused file says so in its own words). Empty when there is nothing to say.
+std::string ReadReportText(const std::string& lang, const ReadReport& report,
+                           std::int64_t samples);
+// Why the parameters of a record whose times go back at sample i were not computed.
+std::string TimeGoesBackText(const std::string& lang, const AccelerogramRecord& record,
+                             std::int32_t i);
 
 }  // namespace mdv::framework

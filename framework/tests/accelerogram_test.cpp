@@ -69,6 +69,10 @@ TEST(AccelerogramImport, LinesWithoutTwoNumbersAreSkippedAndBlankRunsSeparate) {
       {"1,2,3", 2, true, 1, 2},
       {"t;a", 4, false, 0, 0},
       {"", 0, false, 0, 0},
+      {"1994/01/17 12:30 record", 0, false, 0, 0},  // a date was the sample (1994, 12)
+      {"0.02 -1.000000E+00 1.000000E+00", 0, true, 0.02f, -1},
+      {"1.5D+00 2e-1", 0, true, 1.5f, 0.2f},
+      {"1e 2", 0, false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -92,8 +96,39 @@ TEST(AccelerogramImport, FirstLineScaleOverflowAndUnknownSeparator) {
   const ImportExtraction x = ExtractAccelerogram({"0 1", "1 1e39", "2 1"}, 1, 0, 1, 1);
   EXPECT_FALSE(x.completed);
   EXPECT_EQ(x.times, (SampleArray{0, 0}));
+  EXPECT_EQ(x.report.stop, ReadStop::kBeyondSingle);
+  EXPECT_EQ(x.report.line, 2);
+  EXPECT_EQ(x.report.field, "1e39");
   EXPECT_FALSE(ExtractAccelerogram({"0 1", "1 4e38"}, 1, 0, 1, 1).completed);
   EXPECT_FALSE(ExtractAccelerogram({"0 1", "1 1e38"}, 1, 0, 0, 1).completed);  // x 9.81
+}
+
+TEST(AccelerogramImport, LeadingLinesSkippedAndTimesGoingBackRefused) {
+  const ImportExtraction skipped =
+      ExtractAccelerogram({"\xEF\xBB\xBFstation X", "", "t a", "0 1", "end", "1 2"}, 1, 0, 1, 1);
+  EXPECT_TRUE(skipped.completed);
+  EXPECT_EQ(skipped.times, (SampleArray{0, 0, 1}));
+  EXPECT_EQ(skipped.report.skipped_first, 1);
+  EXPECT_EQ(skipped.report.skipped_last, 3);  // "end" follows a sample: not a leading line
+  // A count and step line, then the record from t = 0.
+  const ImportExtraction back = ExtractAccelerogram({"11 0.01", "0 0.5", "0.01 0.6"}, 1, 0, 1, 1);
+  EXPECT_FALSE(back.completed);
+  EXPECT_EQ(back.times, SampleArray{0});
+  EXPECT_EQ(back.pga, 0);
+  EXPECT_EQ(back.report.stop, ReadStop::kTimeGoesBack);
+  EXPECT_EQ(back.report.line, 2);
+  EXPECT_EQ(back.report.field, "0");
+  EXPECT_EQ(back.report.previous_line, 1);
+  EXPECT_EQ(back.report.previous_field, "11");
+  // Equal times are a record: a zero-length segment.
+  EXPECT_TRUE(ExtractAccelerogram({"0 1", "0 2", "1 1"}, 1, 0, 1, 1).completed);
+}
+
+TEST(AccelerogramImport, ByteOrderMarkIsNotText) {
+  const auto lines = SplitAccelerogramLines("\xEF\xBB\xBF" "0.00 0.5\n0.01 0.6\n0.02 0.7\n");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "0.00 0.5");
+  EXPECT_EQ(ExtractAccelerogram(lines, 1, 0, 1, 1).times.size(), 4u);
 }
 
 TEST(AccelerogramResample, TheSampleFileAtHalfTheStep) {
@@ -174,6 +209,12 @@ TEST(AccelerogramRecords, SeparatorsHeadersAndFactors) {
       {";", "0.5; 0.1\nt;a\n0.6 0.2\n", 1, 1, {0, 0.5f}, {0, 0.1f}},
       {";", "", 1, 1, {0}, {0}},
       {";", "0;1\n1;1e39\n2;1\n", 1, 1, {0, 0}, {0, 1}},  // overflow ends the reading
+      // The acceleration is one column: the next one ran into it (-10, 12.5).
+      {"Space", "0.02 -1.000000E+00 1.000000E+00\n", 1, 1, {0, 0.02f}, {0, -1}},
+      {",", "0.01,12,5\n", 1, 1, {0, 0.01f}, {0, 12}},
+      {"Tab", "0\t1\t2\n", 1, 1, {0, 0}, {0, 1}},
+      {"Space", "\xEF\xBB\xBF" "0.00 0.5\n0.01 0.6\n", 1, 1, {0, 0, 0.01f}, {0, 0.5f, 0.6f}},
+      {"Space", "1994/01/17 12:30 record\n0 1\n1 2\n", 1, 1, {0, 0, 1}, {0, 1, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -184,6 +225,38 @@ TEST(AccelerogramRecords, SeparatorsHeadersAndFactors) {
     EXPECT_EQ(r.NP, static_cast<int>(c.T.size()) - 1);
     EXPECT_EQ(r.T, c.T);
     EXPECT_EQ(r.A, c.A);
+  }
+}
+
+TEST(AccelerogramRecords, ReportsSkippedLinesRefusalsAndOverflow) {
+  struct Case {
+    const char* text;
+    bool any;
+    ReadStop stop;
+    std::int64_t line, skipped_first, skipped_last;
+    const char* field;
+    std::int32_t np;  // 7: the record passed in, untouched
+  } cases[] = {
+      {"1994/01/17 12:30 record\nPGA 0.3 g\n0 1\n1 2\n", true, ReadStop::kNone, 0, 1, 2, "", 2},
+      {"0 1\n1 2\n0.5 3\n", false, ReadStop::kTimeGoesBack, 3, 0, 0, "0.5", 7},
+      {"11 0.01\n0 0.5\n", false, ReadStop::kTimeGoesBack, 2, 0, 0, "0", 7},
+      {"0 1\n\n0.05 1e40\n", true, ReadStop::kBeyondSingle, 3, 0, 0, "1e40", 1},
+      {"1e40 1\n", false, ReadStop::kBeyondSingle, 1, 0, 0, "1e40", 0},
+      {"", false, ReadStop::kNone, 0, 0, 0, "", 0},
+      {"\n\n", false, ReadStop::kNone, 0, 0, 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    AccelerogramRecord r = Sampled(7, 1, [](double) { return 1; });
+    ReadReport report;
+    report.line = 99;  // every reading starts a fresh report
+    EXPECT_EQ(ReadAccelerogramRecord(c.text, " ", 1, 1, r, &report), c.any);
+    EXPECT_EQ(report.stop, c.stop);
+    EXPECT_EQ(report.line, c.line);
+    EXPECT_EQ(report.field, c.field);
+    EXPECT_EQ(report.skipped_first, c.skipped_first);
+    EXPECT_EQ(report.skipped_last, c.skipped_last);
+    EXPECT_EQ(r.NP, c.np);
   }
 }
 
@@ -218,11 +291,18 @@ TEST(AccelerogramParameters, TheWorkedCases) {
 }
 
 TEST(AccelerogramParameters, FailuresLeaveTheResultUntouched) {
+  // Times going back gave a negative intensity and duration.
+  const AccelerogramRecord back = Record({{0, 1}, {1, 1}, {2, 1}, {0, 1}, {1, 1}});
+  EXPECT_EQ(FirstTimeGoingBack(back), 3);
+  EXPECT_EQ(FirstTimeGoingBack(Record({{0, 1}, {0, 1}, {1, 1}})), 0);
   AccelerogramRecord flat = Record({{1, 1}, {1, -1}});
   AccelerogramRecord beyond = Record({{0, 1}, {1, 2}});
   beyond.NP = 5;  // arrays shorter than NP
   AccelerogramRecord huge = Record({{0, 3e19f}, {1, 3e19f}});
   float v = 42;
+  EXPECT_FALSE(AriasIntensity(back, kPi, v));
+  EXPECT_FALSE(CrossingIntensity(back, v));
+  EXPECT_FALSE(TrifunacDuration(back, kPi, 1, v));
   EXPECT_FALSE(CrossingIntensity(flat, v));
   EXPECT_FALSE(AriasIntensity(beyond, kPi, v));
   EXPECT_FALSE(CrossingIntensity(beyond, v));
@@ -235,29 +315,43 @@ TEST(AccelerogramParameters, FailuresLeaveTheResultUntouched) {
   EXPECT_EQ(v, 0);
 }
 
-// Every operation in single, as the intensity is defined.
-float PlainFloatArias(const AccelerogramRecord& r) {
-  float sum = 0;
+// The trapezoid integral of the stored samples in double, and its 5-95 % duration.
+struct DoubleIntegral {
+  double Ia = 0, duration = 0;
+};
+DoubleIntegral PlainDoubleArias(const AccelerogramRecord& r) {
+  std::vector<double> running(1, 0.0);
   for (int i = 1; i < r.NP; ++i) {
-    float dt = r.T[i + 1] - r.T[i];
-    if (dt != 0) sum += dt * (r.A[i] * r.A[i] + r.A[i + 1] * r.A[i + 1]) / 2.0f;
+    const double dt = static_cast<double>(r.T[i + 1]) - r.T[i];
+    const double a0 = r.A[i], a1 = r.A[i + 1];
+    running.push_back(running.back() + dt * (a0 * a0 + a1 * a1) / 2);
   }
-  return static_cast<float>(static_cast<double>(kPi) * sum / 19.612);
+  DoubleIntegral d;
+  d.Ia = static_cast<double>(kPi) * running.back() / 19.612;
+  double t5 = -1, t95 = -1;
+  for (int i = 1; i < r.NP; ++i) {
+    const double ia = static_cast<double>(kPi) * running[static_cast<size_t>(i)] / 19.612;
+    if (t5 < 0 && ia >= 0.05 * d.Ia) t5 = r.T[i];
+    if (t95 < 0 && ia >= 0.95 * d.Ia) t95 = r.T[i];
+  }
+  d.duration = t95 - t5;
+  return d;
 }
 
 TEST(AccelerogramParameters, ConstantRecordsAgainstAnalyticValues) {
   const double c = 0.5, dt = 0.01;
-  for (const auto& [count, tolerance] : {std::pair{1001, 1e-5}, std::pair{100001, 2e-3}}) {
+  for (const int count : {1001, 100001}) {
     const AccelerogramRecord r = Sampled(count, dt, [&](double) { return c; });
     const double T = (count - 1) * dt;
     float Ia = 0, td = 0, n = 0;
     ASSERT_TRUE(AriasIntensity(r, kPi, Ia));
-    EXPECT_EQ(Ia, PlainFloatArias(r));
+    EXPECT_NEAR(Ia / PlainDoubleArias(r).Ia, 1, 1e-7);
+    // The stored times are singles: 0.01 k is off by up to 4e-6 s at 1,000 s.
     const double exact = M_PI * c * c * T / 19.612;
-    EXPECT_NEAR(Ia / exact, 1, tolerance) << count;
+    EXPECT_NEAR(Ia / exact, 1, 1e-6) << count;
     ASSERT_TRUE(TrifunacDuration(r, kPi, Ia, td));
-    // The single-precision running sum drifts over 100k samples.
-    EXPECT_NEAR(td, 0.9 * T, count < 2000 ? dt * 1.01 : 1e-3 * T) << count;
+    // A single-precision running sum drifted 0.77 s here.
+    EXPECT_NEAR(td, 0.9 * T, dt * 1.01) << count;
     ASSERT_TRUE(CrossingIntensity(r, n));
     EXPECT_EQ(n, 0);
     SampleArray V;
@@ -277,7 +371,7 @@ TEST(AccelerogramParameters, SinesOverWholePeriods) {
     });
     float Ia = 0, n = 0;
     ASSERT_TRUE(AriasIntensity(r, kPi, Ia));
-    EXPECT_EQ(Ia, PlainFloatArias(r));
+    EXPECT_NEAR(Ia / PlainDoubleArias(r).Ia, 1, 1e-7);
     EXPECT_NEAR(Ia / (M_PI * k.A * k.A * T / (2 * 19.612)), 1, 1e-4);
     ASSERT_TRUE(CrossingIntensity(r, n));
     EXPECT_FLOAT_EQ(n, 2 * k.f);
@@ -286,6 +380,25 @@ TEST(AccelerogramParameters, SinesOverWholePeriods) {
     EXPECT_NEAR(ModuleArias::PeakAbsValue(V),
                 k.A * (1 + std::fabs(std::cos(k.phi))) / (2 * M_PI * k.f), 1.5e-3);
   }
+}
+
+// Filtered noise under an envelope, 200 s at 0.001 s: the running sum of 200,000
+// segments, where single precision drifted 3e-4 in Ia and 0.19 s in the duration.
+TEST(AccelerogramParameters, LongRecordWithinAMillionthOfTheDoubleIntegral) {
+  std::mt19937 rng(97);
+  std::normal_distribution<double> noise(0, 1);
+  double filtered = 0;
+  const AccelerogramRecord r = Sampled(200001, 0.001, [&](double t) {
+    filtered = 0.95 * filtered + 0.05 * noise(rng);
+    const double envelope = t < 10 ? t / 10 : std::exp(-(t - 10) / 40);
+    return 30 * envelope * filtered;
+  });
+  const DoubleIntegral expected = PlainDoubleArias(r);
+  float Ia = 0, td = 0;
+  ASSERT_TRUE(AriasIntensity(r, kPi, Ia));
+  ASSERT_TRUE(TrifunacDuration(r, kPi, Ia, td));
+  EXPECT_NEAR(Ia / expected.Ia, 1, 1e-6);
+  EXPECT_NEAR(td / expected.duration, 1, 1e-6);
 }
 
 TEST(AccelerogramModule, TrapezoidAndPeak) {

@@ -284,5 +284,113 @@ TEST_F(SeismicWindowsTest, AriasMissingFileAndLongRecords) {
   std::remove(path.c_str());
 }
 
+// Files as their writers meant them, through both windows: each gives its record or a
+// message naming the line. The record is t 0, 1, 2 and a 0, 1, 0 where read whole.
+struct FileCase {
+  const char* name;
+  const char* text;
+  int arias_separator, import_separator;  // list indices: "," is 4 and 2
+  const char* lang;
+  SampleArray arias_a;   // the record after OK ({0, 0, 1, 0} is also the one passed)
+  const char* arias_ia;  // the Arias box after computing
+  SampleArray import_a;  // the raw accelerations after Cancel ({7, 7, 7}: as passed)
+  const char* said;      // in the one message, or "" for none
+};
+
+const FileCase kFileCases[] = {
+    {"columns", "0 0 9\n1 1.000000E+00 1.000000E+00\n2 0 5\n", 0, 0, "EN", {0, 0, 1, 0},
+     "0.160187", {7, 0, 1, 0}, ""},
+    {"csv", "0,0,9\n1,1,5\n2,0,9\n", 4, 2, "EN", {0, 0, 1, 0}, "0.160187", {7, 0, 1, 0}, ""},
+    {"date", "1994/01/17 12:30 record\n0 0\n1 1\n2 0\n", 0, 0, "EN", {0, 0, 1, 0}, "0.160187",
+     {7, 0, 1, 0}, "Line 1 holds no record and was skipped."},
+    {"header_it", "t a\n[s] [m/s2]\n0 0\n1 1\n2 0\n", 0, 0, "IT", {0, 0, 1, 0}, "0.160187",
+     {7, 0, 1, 0}, "Le righe da 1 a 2"},
+    {"swapped", "0 0\n2 0\n1 1\n", 0, 0, "EN", {0, 0, 1, 0}, "0.160187", {7, 7, 7},
+     "Line 3: the time 1 comes before the time 2 of line 2"},
+    {"repeated", "0 0\n1 1\n2 0\n0 0\n1 1\n", 0, 0, "EN", {0, 0, 1, 0}, "0.160187",
+     {7, 7, 7}, "Line 4: the time 0"},
+    {"bom", "\xEF\xBB\xBF" "0 0\n1 1\n2 0\n", 0, 0, "EN", {0, 0, 1, 0}, "0.160187",
+     {7, 0, 1, 0}, ""},
+    {"beyond", "0 0\n1 1\n2 1e40\n", 0, 0, "EN", {0, 0, 1}, "0.080094", {7, 0, 1},
+     "Line 3: the value 1e40 is beyond single precision"},
+    {"empty", "", 0, 0, "EN", {0}, "", {7, 7, 7}, "No record was read from the file."},
+};
+
+TEST_F(SeismicWindowsTest, FilesReadAsMeantInTheAriasWindow) {
+  for (const FileCase& c : kFileCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteTemp(c.name, c.text);
+    OpenFile(path);
+    std::string ia, td;
+    const size_t boxes = host_.calls("MessageBox").size();
+    host_.QueueFormScript("FRM_ARIAS", [&](platform::Form& f) {
+      auto& w = static_cast<FRM_ARIAS&>(f);
+      w.cmb_SeparatoreFile.ListIndex(c.arias_separator);
+      w.cmd_LetturaAccelerogramma.UserClick();
+      w.TabControl1.UserSelect(1);
+      ia = w.txt_IntensitaArias.Text();
+      td = w.txt_DurataTrifunac.Text();
+      w.PushOk.UserClick();
+    });
+    auto args = AriasArgs(c.lang, Variant(std::int16_t{3}));
+    base::CallByName(*CreateFrameworkObject("Arias"), "Show", InvokeKind::Method, args);
+    EXPECT_EQ(ToSampleArray(args[3]), c.arias_a);
+    EXPECT_EQ(args[1].ToLong(), static_cast<int>(c.arias_a.size()) - 1);
+    EXPECT_EQ(ia, c.arias_ia);
+    EXPECT_EQ(td.empty() || td[0] == '-', std::string(c.arias_ia).empty());
+    const auto calls = host_.calls("MessageBox");
+    ASSERT_EQ(calls.size() - boxes, std::string(c.said).empty() ? 0u : 1u);
+    if (*c.said != 0) {
+      EXPECT_NE(calls.back().text.find(c.said), std::string::npos) << calls.back().text;
+    }
+    std::remove(path.c_str());
+  }
+}
+
+TEST_F(SeismicWindowsTest, FilesReadAsMeantInTheImportWindow) {
+  for (const FileCase& c : kFileCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteTemp(c.name, c.text);
+    OpenFile(path);
+    const size_t boxes = host_.calls("MessageBox").size();
+    host_.QueueFormScript("FRM_Earthquake_Import", [&](platform::Form& f) {
+      auto& w = static_cast<FRM_Earthquake_Import&>(f);
+      w.PusOpenFile.UserClick();
+      w.ComboSep.ListIndex(c.import_separator);
+      w.FlaScale.Text("1");
+      w.PusEstrai.UserClick();
+      w.PusAnnulla.UserClick();
+    });
+    auto args = ImportArgs(c.lang);
+    base::CallByName(*CreateFrameworkObject("EarthQuake"), "Show", InvokeKind::Method, args);
+    EXPECT_EQ(ToSampleArray(args[1]), c.import_a);
+    const auto calls = host_.calls("MessageBox");
+    ASSERT_EQ(calls.size() - boxes, std::string(c.said).empty() ? 0u : 1u);
+    if (*c.said != 0) {
+      EXPECT_NE(calls.back().text.find(c.said), std::string::npos) << calls.back().text;
+    }
+    std::remove(path.c_str());
+  }
+}
+
+// A record passed in whose times go back: no negative intensity or duration is shown.
+TEST_F(SeismicWindowsTest, AriasRefusesToComputeTimesGoingBack) {
+  std::string ia, td;
+  host_.QueueFormScript("FRM_ARIAS", [&](platform::Form& f) {
+    auto& w = static_cast<FRM_ARIAS&>(f);
+    w.TabControl1.UserSelect(1);
+    ia = w.txt_IntensitaArias.Text();
+    td = w.txt_DurataTrifunac.Text();
+  });
+  auto args = AriasArgs("EN", Variant(std::int16_t{3}));
+  args[2] = FromSampleArray({0, 5, 1, 2});
+  base::CallByName(*CreateFrameworkObject("Arias"), "Show", InvokeKind::Method, args);
+  EXPECT_EQ(ia, "9.000000");  // as passed
+  EXPECT_EQ(td, "9.000000");
+  ASSERT_EQ(host_.calls("MessageBox").size(), 1u);
+  EXPECT_NE(host_.calls("MessageBox")[0].text.find("Sample 2: the time 1 comes before the time 5"),
+            std::string::npos);
+}
+
 }  // namespace seismic_windows_test
 }  // namespace mdv::framework
