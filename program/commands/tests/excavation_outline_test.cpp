@@ -2,7 +2,8 @@
 // side, chamfers, a ring closed by a click beside or past its start, a floor at
 // elevation 0, a shrink that cannot fit told with where, an outline crossing itself
 // named where, a floor corner on sloping ground, a pit the same at every origin, Esc at
-// every report, and the vertical walls' mark kept by every TIN made from a marked one.
+// every report, the vertical walls' mark kept by every TIN made from a marked one, and a
+// pit with vertical walls measured by the volume commands.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "program/commands/install.h"
 #include "program/commands/model_chooser.h"
 #include "program/commands/tests/command_env.h"
+#include "program/commands/volumes.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/number_text.h"
 #include "program/services/texts.h"
@@ -209,7 +211,7 @@ TEST(ExcavationOutlines, AShrinkThatCannotFitSaysWhereTheFloorGivesOut) {
 // Vertical walls put two vertices at each plan position of their outline, and cut and
 // fill names that excavation only when the TIN carries the mark. A second excavation,
 // a split at an elevation and a merge all make new TINs that still hold those walls:
-// each keeps the mark, and cut and fill names pit A, not two survey points.
+// each keeps the mark, and cut and fill measures across pit A's walls.
 TEST(ExcavationOutlines, TheVerticalWallsMarkStaysWithEveryTinMadeFromAMarkedOne) {
   Env env;
   workspace::Document& d = env.doc();
@@ -218,9 +220,11 @@ TEST(ExcavationOutlines, TheVerticalWallsMarkStaysWithEveryTinMadeFromAMarkedOne
   env.Dig({{61, 61}, {101, 61}, {101, 101}, {61, 101}}, {"1", "2", "1"});
   ASSERT_TRUE(env.host.calls("MessageBox").empty());
   EXPECT_TRUE(HasVerticalWallsMark(*d.ActiveMesh->Tr));
+  env.host.QueueInputBox("0");
+  env.host.QueueMessageBox(platform::kMbResNo);
   env.graf->DoAction("ID_Spiana1");
-  EXPECT_TRUE(env.Said(11935));
-  EXPECT_FALSE(env.Said(13001));
+  EXPECT_TRUE(env.Said(10726));  // the question
+  EXPECT_FALSE(env.Said(11933));
 
   // Split between the floor of pit A (7) and the ground (10): both parts keep it.
   const std::size_t models = d.MeshCollection.size();
@@ -458,6 +462,70 @@ TEST(ExcavationOutlines, EscStopsTheDigAtItsReportsAndChangesNothing) {
     EXPECT_EQ(d.UndoPosition(), undo);
     EXPECT_FALSE(d.ProjectChanged);
     EXPECT_EQ(d.DrawingObjects.size(), objects);
+  }
+}
+
+
+// A basin with vertical walls (shrink 0) is measured by both volume commands as its
+// prism: they had refused its TIN for the two vertices each wall stands on. Ground
+// plane g over the field, an eight-sided basin of 4,258 m2 with its centroid at
+// (55, 55); the plane at 99.95 lies below all the ground and above every floor, so it
+// runs through the walls alone. At the origin and at survey coordinates.
+TEST(ExcavationOutlines, AVerticalWalledBasinIsMeasuredAsItsPrism) {
+  const Ground g = [](double x, double y) { return 100 + 0.02 * (x + 2.5) + 0.01 * (y + 2.5); };
+  const Outline basin = {{10, 41}, {21, 30}, {89, 30}, {100, 41}, {100, 69}, {89, 80}, {21, 80}, {10, 69}};
+  const double area = 90 * 50 - 2 * 11 * 11, field = 120 * 120, plane = 99.95;
+  const double ground_on_basin = area * g(55, 55), ground_on_field = field * g(57.5, 57.5);
+  const struct Case {
+    const char* name;
+    std::initializer_list<const char*> answers;
+    double floor_on_basin;  // the floor's integral over the basin
+  } cases[] = {
+      {"3 m below the ground", {"1", "3", "0"}, ground_on_basin - 3 * area},
+      {"floor at 98.5", {"2", "98.5", "0"}, 98.5 * area},
+  };
+  const auto row = [](int i) { return std::stod(LastVolumeTable.Rows.at(static_cast<std::size_t>(i))[1]); };
+  const auto shown = [] { return 0.5 * std::pow(10.0, -program::DecimalCount) + 1e-4; };
+  for (const Case& c : cases) {
+    for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1512000.0, 5034000.0}}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(ox));
+      Env env(ox, oy, g);
+      workspace::Document& d = env.doc();
+      auto ground = std::make_shared<workspace::Mesh>();
+      ground->Name = "ground";
+      ground->Tr = Field(ox, oy, g);
+      d.MeshCollection.push_back(ground);
+      env.Dig(basin, c.answers);
+      ASSERT_TRUE(env.host.calls("MessageBox").empty()) << env.host.calls("MessageBox")[0].args.at(0);
+      ASSERT_TRUE(HasVerticalWallsMark(*d.ActiveMesh->Tr));
+
+      // Between the dug survey and the ground: all of it below, by the pit.
+      env.graf->SetSeam("ChooseDTM", [&d] {
+        for (auto& m : d.MeshCollection) m->Selected = true;
+      });
+      LastVolumeTable = {};
+      env.host.QueueInputBox("0");
+      env.host.QueueMessageBox(platform::kMbResNo);
+      env.graf->DoAction("ID_Spiana2");
+      ASSERT_EQ(LastVolumeTable.Rows.size(), 5u) << env.host.calls("MessageBox").back().args.at(0);
+      EXPECT_NEAR(row(3), 0, shown());
+      EXPECT_NEAR(row(4), ground_on_basin - c.floor_on_basin, shown());
+      double cut = 0, fill = 0;  // and beyond the decimals shown
+      ASSERT_TRUE(d.ActiveMesh->Tr->CutAndFillVolumesOnly(ground->Tr.get(), nullptr, cut, fill));
+      EXPECT_NEAR(cut, ground_on_basin - c.floor_on_basin, 1e-6);
+      EXPECT_NEAR(fill, 0, 1e-6);
+
+      // Against the plane through the walls, its lines drawn too: the ground off the
+      // basin above it, the floor below.
+      LastVolumeTable = {};
+      env.host.ClearCalls();
+      env.host.QueueInputBox("99.95");
+      env.host.QueueMessageBox(platform::kMbResYes);
+      env.graf->DoAction("ID_Spiana1");
+      ASSERT_EQ(LastVolumeTable.Rows.size(), 5u) << env.host.calls("MessageBox").back().args.at(0);
+      EXPECT_NEAR(row(3), ground_on_field - ground_on_basin - (field - area) * plane, shown());
+      EXPECT_NEAR(row(4), area * plane - c.floor_on_basin, shown());
+    }
   }
 }
 
