@@ -529,5 +529,34 @@ TEST(ExcavationOutlines, AVerticalWalledBasinIsMeasuredAsItsPrism) {
   }
 }
 
+// The status bar's extents stayed those of the ground an excavation had dug into: they
+// follow the survey a command reshapes, the floor 3 m below the lowest rim now their
+// lowest elevation, in the bar and in the settings. A view of lines (extents set by
+// hand) is kept while the survey stays as it was. At survey coordinates.
+TEST(ExcavationOutlines, TheStatusExtentsFollowTheDug) {
+  const Ground g = [](double x, double y) { return 100 + 0.02 * (x + 2.5) + 0.01 * (y + 2.5); };
+  Env env(1512000, 5034000, g);
+  workspace::Document& d = env.doc();
+  std::string status;
+  d.OnSetPanel = [&status](int pane, const std::string& text) {
+    if (pane == 3) status = text;
+  };
+  d.ExtentsOfActiveSurvey();
+  env.graf->Redraw();
+  ASSERT_EQ(d.DrawingExtents.zMin, 100);
+  env.Dig({{30, 30}, {70, 30}, {70, 70}, {30, 70}}, {"1", "3", "0"});
+  ASSERT_TRUE(env.host.calls("MessageBox").empty()) << env.host.calls("MessageBox")[0].args.at(0);
+  const double floor = g(30, 30) - 3;
+  EXPECT_NEAR(d.DrawingExtents.zMin, floor, 1e-9);
+  EXPECT_EQ(d.DrawingExtents.xMin, 1512000 - 2.5);
+  EXPECT_EQ(d.Panel().Value("zMin").ToDouble(), d.DrawingExtents.zMin);
+  EXPECT_NE(status.find("Zo " + program::FormatNum(d.DrawingExtents.zMin) + " "), std::string::npos) << status;
+
+  // Extents typed, then a command that leaves the survey as it is: kept.
+  d.DrawingExtents.zMin = 50;
+  env.graf->DoAction("ID_Ridisegna");
+  EXPECT_EQ(d.DrawingExtents.zMin, 50);
+}
+
 }  // namespace excavation_outline_test
 }  // namespace mdv::commands
