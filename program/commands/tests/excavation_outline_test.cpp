@@ -264,8 +264,10 @@ TEST(ExcavationOutlines, TheVerticalWallsMarkStaysWithEveryTinMadeFromAMarkedOne
 
 // A ring closed a click past its start, landing within a millimetre of its first side
 // (or on its line), closes there and digs at any shrink: the 40 x 40 m square, and a
-// 36-vertex crest string overshooting 1 cm along its first side 0.5 mm inwards. At the
-// origin and at survey coordinates.
+// 36-vertex crest string overshooting 1 cm along its first side 0.5 mm inwards. A last
+// side running 1 cm past the start leaves the last click out instead. Each digs the
+// pit of its ring without the click: keeping it cut a 1 cm notch (482 or 480 triangles
+// instead of 478). At the origin and at survey coordinates.
 TEST(ExcavationOutlines, ARingClosedAClickPastItsStartDigs) {
   Outline crest;
   for (int k = 0; k < 36; ++k) {
@@ -274,23 +276,35 @@ TEST(ExcavationOutlines, ARingClosedAClickPastItsStartDigs) {
   }
   const double ex = crest[1][0] - crest[0][0], ey = crest[1][1] - crest[0][1], len = std::hypot(ex, ey);
   crest.push_back({crest[0][0] + 0.01 * ex / len - 0.0005 * ey / len, crest[0][1] + 0.01 * ey / len + 0.0005 * ex / len});
+  const Outline crest_ring(crest.begin() + 1, crest.end());  // the click in place of its start
+  // Each outline, and the ring it closes to.
   const struct Case {
     const char* name;
-    Outline outline;
+    Outline outline, clean;
   } cases[] = {
-      {"0.1 mm off the first side", {{40, 30}, {80, 30}, {80, 70}, {40, 70}, {40.01, 30.0001}}},
-      {"on the first side's line", {{40, 30}, {80, 30}, {80, 70}, {40, 70}, {40.01, 30}}},
-      {"a crest string", crest},
+      {"0.1 mm off the first side", {{40, 30}, {80, 30}, {80, 70}, {40, 70}, {40.01, 30.0001}},
+       {{80, 30}, {80, 70}, {40, 70}, {40.01, 30.0001}}},
+      {"on the first side's line", {{40, 30}, {80, 30}, {80, 70}, {40, 70}, {40.01, 30}},
+       {{80, 30}, {80, 70}, {40, 70}, {40.01, 30}}},
+      {"the last side 1 cm past the start", {{40, 30}, {80, 30}, {80, 70}, {40, 70}, {40.004, 29.99}},
+       {{40, 30}, {80, 30}, {80, 70}, {40, 70}}},
+      {"a crest string", crest, crest_ring},
   };
   for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1512000.0, 5034000.0}}) {
     for (const Case& c : cases) {
       for (const char* shrink : {"5", "0.5", "0"}) {
         SCOPED_TRACE(std::string(c.name) + ", shrink " + shrink + (ox != 0 ? " at survey coordinates" : ""));
+        Env clean(ox, oy);
+        clean.Dig(c.clean, {"1", "3", shrink});
         Env env(ox, oy);
         const auto field = env.doc().ActiveMesh->Tr;
         env.Dig(c.outline, {"1", "3", shrink});
         ASSERT_TRUE(env.host.calls("MessageBox").empty()) << env.host.calls("MessageBox")[0].args.at(0);
         EXPECT_NE(env.doc().ActiveMesh->Tr, field);
+        const terrain::TriangleMesh& want = *clean.doc().ActiveMesh->Tr;
+        const terrain::TriangleMesh& got = *env.doc().ActiveMesh->Tr;
+        EXPECT_EQ(got.TriangleCount(), want.TriangleCount());
+        EXPECT_NEAR(got.Volume(0), want.Volume(0), 1e-6 * std::abs(want.Volume(0)));
       }
     }
   }
