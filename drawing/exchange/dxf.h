@@ -151,10 +151,11 @@ class DXF : public base::Dispatch<DXF> {
                 double EndAngle, std::optional<std::string_view> Layer = std::nullopt,
                 std::optional<std::int32_t> Color = std::nullopt);
   // A polyline is BEGIN, its vertices, END. nVert is not written. IsBSpLine marks a
-  // 3D polyline (flag 8) whose vertices carry flag 32.
+  // 3D polyline (flag 8) whose vertices carry flag 32. Closed sets the closed flag (1):
+  // the last vertex joins the first, which is not written again.
   void WritePolyLine_BEGIN(std::int32_t nVert, bool IsBSpLine = false,
                            std::optional<std::string_view> Layer = std::nullopt,
-                           std::optional<std::int32_t> Color = std::nullopt);
+                           std::optional<std::int32_t> Color = std::nullopt, bool Closed = false);
   // A vertex has no colour and is always on CurrentLayer.
   void WritePolyLine_VERTEX(double x1, double y1, double z1);
   void WritePolyLine_END();

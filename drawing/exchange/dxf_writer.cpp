@@ -702,13 +702,13 @@ void DXF::WriteArc(double x, double y, double z, double Radius, double StartAngl
 
 void DXF::WritePolyLine_BEGIN(std::int32_t /*nVert*/, bool IsBSpLine,
                               std::optional<std::string_view> Layer,
-                              std::optional<std::int32_t> Color) {
+                              std::optional<std::int32_t> Color, bool Closed) {
   polyline_is_3d_ = IsBSpLine;
   if (!CanWrite()) return;
   EntityStart("POLYLINE", Layer, Color);
   PrintThickness();
   PutPair("66", "  1");
-  if (IsBSpLine) PutPair("70", "  8");
+  if (IsBSpLine || Closed) PutPair("70", IsBSpLine ? (Closed ? "  9" : "  8") : "  1");
 }
 
 void DXF::WritePolyLine_VERTEX(double x1, double y1, double z1) {

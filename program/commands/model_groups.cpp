@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <random>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "base/error.h"
 #include "base/numbers.h"
+#include "base/text_case.h"
 #include "base/variant.h"
 #include "drawing/canvas/daviv3i.h"
 #include "drawing/canvas/picture_file.h"
@@ -18,6 +23,7 @@
 #include "program/services/quiet_steps.h"
 #include "program/services/string_table.h"
 #include "program/workspace/document.h"
+#include "program/workspace/line_marks.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -595,6 +601,23 @@ void frmGroups::cDup_Click() {
   m->Name = doc_.FreeMeshNameSaid(answer);
   if (from->Tr) m->Tr = std::shared_ptr<terrain::TriangleMesh>(from->Tr->Clone());
   if (from->pt) m->pt = from->pt->Clone();
+  // The breaklines, holes and outlines bound to the survey shape its TIN: the copy gets
+  // its own, bound to it, or triangulating it gave another ground without a word.
+  std::vector<workspace::DrawingObject> bound;
+  for (const workspace::DrawingObject& o : doc_.DrawingObjects) {
+    const auto* list = std::get_if<workspace::PointListPtr>(&o);
+    if (list == nullptr || !*list) continue;
+    const terrain::cEnumModel kind = (*list)->Model;
+    if (kind != terrain::csHull && kind != terrain::csPath && kind != terrain::csHole) continue;
+    const std::optional<std::string> id = workspace::BoundSurvey(**list);
+    if (!id || !base::EqualsNoCase(*id, from->Id)) continue;
+    std::shared_ptr<terrain::PointList> copy = (*list)->Clone();
+    copy->Color = (*list)->Color;
+    copy->Elevation = (*list)->Elevation;
+    workspace::BindToSurvey(*copy, m->Id);
+    bound.emplace_back(std::move(copy));
+  }
+  doc_.DrawingObjects.insert(doc_.DrawingObjects.end(), bound.begin(), bound.end());
   coll_->push_back(m);
   Reload();
 }

@@ -7,7 +7,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,21 +141,21 @@ bool HasTin(Document& d) {
 // Two vertices of a TIN at one plan position leave no single surface over that point
 // to compare. The library refuses such a TIN with a bare message and the command showed
 // a table of zeros; here the refusal comes first, says why and what to do, and shows no
-// table. Walls dug straight down put such pairs on the outline, and that excavation
-// marks its TIN; any other pair is two survey points within 1 mm of each other.
+// table. The two ends of a vertical wall (an excavation with shrink 0) are one point to
+// the volumes: the wall has no plan area and the ground on either side is one surface.
+// Any other pair the excavation left is named as its own; else it is two survey points
+// within 1 mm of each other.
 bool OneVertexPerPlanPosition(const workspace::Mesh& survey) {
-  std::string found;
+  std::int32_t found = 0;
   std::unique_ptr<terrain::PointList> points;
   {
     PointerScope pointer;  // a second at a million points
+    found = terrain::PlanDuplicateBesideWalls(*survey.Tr);
+    if (found < 1) return true;
     points = survey.Tr->GetPointList();
-    if (!points || points->CheckForDuplicates(0.001, false, true, &found) < 1) return true;
   }
   double x = 0, y = 0, z = 0;
-  try {
-    points->GetPoint(std::stoi(found), x, y, z);
-  } catch (const std::exception&) {
-  }
+  points->GetPoint(found, x, y, z);
   const base::Variant mark = survey.Tr->ClassProperty(kVerticalWallsMark);
   const bool dug = mark.IsNumeric() && mark.ToDouble() != 0;
   platform::Host().MessageBox(GetLangString(11933) + " \"" + survey.Name + "\" " + GetLangString(11934) + " X " +

@@ -3,10 +3,12 @@
 
 #include "program/drawing_window/commands.h"
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -632,6 +634,45 @@ class BusyScope {
   bool& flag_;
 };
 
+// The extents follow the survey on screen through every command that reshapes it: an
+// excavation left the status bar, the legend and the plane of cut and fill on the
+// ground it had dug away. Taken before a command; Follow after it makes the drawing
+// extents the survey's own (its TIN's, else its points') when they were the survey's
+// before, the survey moved them and the command set none of its own (an import sets
+// those of all it read). Extents typed or taken from lines stay.
+class SurveyExtentsWatch {
+ public:
+  explicit SurveyExtentsWatch(const Document& d)
+      : survey_(d.ActiveMesh.get()), before_(Of(d)), drawing_(BoxOf(d.DrawingExtents)) {}
+  void Follow(Document& d) const {
+    if (d.ActiveMesh.get() != survey_ || survey_ == nullptr || survey_->IsSection() || d.SectionMode) return;
+    if (!before_ || *before_ != drawing_ || BoxOf(d.DrawingExtents) != drawing_) return;
+    const std::optional<Box> now = Of(d);
+    if (now && now != before_) d.ExtentsOfActiveSurvey();
+  }
+
+ private:
+  using Box = std::array<double, 6>;
+  static Box BoxOf(const workspace::DrawingExtentsRecord& e) {
+    return {e.xMin, e.yMin, e.zMin, e.xMax, e.yMax, e.zMax};
+  }
+  static std::optional<Box> Of(const Document& d) {
+    const workspace::Mesh* m = d.ActiveMesh.get();
+    Box b{};
+    if (m != nullptr && m->Tr && m->Tr->TriangleCount() > 0) {
+      m->Tr->GetExtents(b[0], b[1], b[2], b[3], b[4], b[5]);
+    } else if (m != nullptr && m->pt && m->pt->Count() > 0) {
+      m->pt->GetExtents(b[0], b[1], b[2], b[3], b[4], b[5]);
+    } else {
+      return std::nullopt;
+    }
+    return b;
+  }
+  const workspace::Mesh* survey_;
+  std::optional<Box> before_;
+  Box drawing_;
+};
+
 }  // namespace
 
 void SetCommandFailureObserver(CommandFailureObserver observer) { failure_observer = observer; }
@@ -647,14 +688,18 @@ void GrafWindow::Doaction_Execute(platform::CommandControl& Control) {
     } catch (const base::Error&) {
     }
   }
+  const SurveyExtentsWatch watch(doc());
   RunRow(*this, *row);
+  watch.Follow(doc());
   redraw_->RefreshCounts();
 }
 
 void GrafWindow::DoAction(const std::string& action) {
   if (busy_) return;
   BusyScope busy(busy_);
+  const SurveyExtentsWatch watch(doc());
   RunAction(action);
+  watch.Follow(doc());
   redraw_->RefreshCounts();
 }
 

@@ -97,19 +97,22 @@ void WriteTinToDxf(drawing::DXF& dxf, const terrain::TriangleMesh& tin, std::int
 }
 
 void WriteLineToDxf(drawing::DXF& dxf, const terrain::PointList& line, std::int32_t color) {
-  const std::int32_t n = line.Count();
+  std::int32_t n = line.Count();
   if (n < 2) return;
+  const bool ring =
+      line.Model == terrain::tdPolygon || line.Model == terrain::csHull || line.Model == terrain::csHole;
   double x1 = 0, y1 = 0, z1 = 0, xn = 0, yn = 0, zn = 0;
   line.GetPoint(1, x1, y1, z1);
   line.GetPoint(n, xn, yn, zn);
-  // A ring whose data already ends where it began is written as it is.
-  const bool closed = (line.Model == terrain::tdPolygon || line.Model == terrain::csHull ||
-                       line.Model == terrain::csHole) &&
-                      !(x1 == xn && y1 == yn && z1 == zn);
-  dxf.WritePolyLine_BEGIN(closed ? n + 1 : n, true, std::nullopt, color);
-  for (std::int32_t i = 1; i <= n + (closed ? 1 : 0); ++i) {
+  // A ring goes out closed, as a CAD program reads a boundary: the closed flag, not its
+  // first vertex written again at the end (an open polyline that merely ends where it
+  // began). A ring whose data already ends where it began leaves that copy out.
+  if (ring && n > 3 && x1 == xn && y1 == yn && z1 == zn) --n;
+  const bool closed = ring && n > 2;
+  dxf.WritePolyLine_BEGIN(n, true, std::nullopt, color, closed);
+  for (std::int32_t i = 1; i <= n; ++i) {
     double x = 0, y = 0, z = 0;
-    line.GetPoint(i <= n ? i : 1, x, y, z);
+    line.GetPoint(i, x, y, z);
     dxf.WritePolyLine_VERTEX(x, y, z);
   }
   dxf.WritePolyLine_END();

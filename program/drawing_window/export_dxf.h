@@ -48,8 +48,9 @@ std::string DxfLayerName(std::string_view caption);
 std::string ScaleLayerCaption();
 // Each triangle as a closed 3D polyline through its three vertices, on the current layer.
 void WriteTinToDxf(drawing::DXF& dxf, const terrain::TriangleMesh& tin, std::int32_t color);
-// A line or polygon object as one 3D polyline through its vertices (a polygon or
-// outline repeats its first vertex at the end), on the current layer.
+// A line or polygon object as one 3D polyline through its vertices, on the current
+// layer; a polygon or outline of three vertices or more is closed by the polyline's
+// flag (a last vertex repeating its first is left out).
 void WriteLineToDxf(drawing::DXF& dxf, const terrain::PointList& line, std::int32_t color);
 
 }  // namespace mdv::drawing_window

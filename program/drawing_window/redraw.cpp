@@ -837,6 +837,21 @@ void GrafRedraw::DrawLegendaQuote() {
 
   const double d = (e.xMax - e.xMin) / parts;
   const double dz = (e.zMax - e.zMin) / parts;
+  // The labels carry the decimals that tell the classes apart: classes 0.25 m apart
+  // under whole numbers read "433 433 433 434". At least the scale's decimals; up to
+  // six, and classes closer than that keep them.
+  std::int32_t decimals = std::clamp(s_.ScalaDecimali, 0, 15);
+  const auto apart = [&](std::int32_t n) {
+    for (std::int32_t k = 1; k < parts; ++k) {
+      if (FormatFixed(e.zMin + (k - 1) * dz, n) == FormatFixed(e.zMin + k * dz, n)) return false;
+    }
+    return true;
+  };
+  if (dz > 0) {
+    std::int32_t n = decimals;
+    while (n < 6 && !apart(n)) ++n;
+    if (apart(n)) decimals = n;
+  }
   std::vector<double> xs(6), ys(6);
   // Counted, not stepped: a zero width or a step lost in the coordinates' precision
   // still ends after the divisions.
@@ -854,7 +869,7 @@ void GrafRedraw::DrawLegendaQuote() {
       ys = {0, top, top, bottom, bottom, top};
       cad.dwPolyGon(xs, ys, 5, c);
     }
-    const std::string label = program::CommaToPoint(Variant(FormatFixed(z, s_.ScalaDecimali)));
+    const std::string label = program::CommaToPoint(Variant(FormatFixed(z, decimals)));
     cad.dwPrint(label, left + h, bottom - 1.5 * h, h, 0, s_.ScalaColor);
   }
 }

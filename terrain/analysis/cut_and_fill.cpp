@@ -39,6 +39,7 @@
 #include "platform/host.h"
 #include "terrain/analysis/box_pairs_p.h"
 #include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/analysis/footprints.h"
 #include "terrain/analysis/mesh_intersection_p.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/analysis/overlay_volumes_p.h"
@@ -276,9 +277,14 @@ std::unique_ptr<TriangleMesh> TriangleMesh::SamePlanTriangulation(const Triangle
 namespace {
 
 // Survey `which` (1 or 2) with points within 1 mm of each other ends the operation,
-// said in a box.
-bool SaidDuplicates(const TriangleMesh& mesh, int which) {
-  if (mesh.GetPointList()->CheckForDuplicates(0.001, false, true) < 1) return false;
+// said in a box. `walls`: the two ends of a vertical wall count as one point (only the
+// volumes are asked for, and a wall holds none; the full call's re-triangulation takes
+// one point per plan position).
+bool SaidDuplicates(const TriangleMesh& mesh, int which, bool walls = false) {
+  if (walls ? PlanDuplicateBesideWalls(mesh) == 0
+            : mesh.GetPointList()->CheckForDuplicates(0.001, false, true) < 1) {
+    return false;
+  }
   platform::Host().MessageBox(which == 1 ? "Punti doppi sulla 1° mesh, impossibile continuare"
                                          : "Punti doppi sulla 2° mesh, impossibile continuare",
                               platform::kMbOkOnly, "");
@@ -523,7 +529,7 @@ bool TriangleMesh::CutAndFillVolumesOnly(const TriangleMesh* InputMesh, base::Co
   const std::unique_ptr<TriangleMesh> m2 = InputMesh->Clone();
   if (!start.Report(2)) return stopped();
   for (const int which : {1, 2}) {
-    if (SaidDuplicates(which == 1 ? *m1 : *m2, which)) {
+    if (SaidDuplicates(which == 1 ? *m1 : *m2, which, true)) {
       status.SendPhase("IDLE");
       return true;
     }

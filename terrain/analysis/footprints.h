@@ -1,5 +1,8 @@
 #pragma once
-// Whether two TINs have ground in common, asked before their cut and fill.
+// Whether two TINs have ground in common, and whether a TIN is one surface over its
+// plan, asked before their cut and fill.
+
+#include <cstdint>
 
 namespace mdv::terrain {
 
@@ -9,5 +12,13 @@ class TriangleMesh;
 // more than a sliver (1 mm) of the same place. Triangles whose coordinates are not all
 // finite hold no ground.
 bool FootprintsOverlap(const TriangleMesh& a, const TriangleMesh& b);
+
+// The first point of `tin` (its number in GetPointList's order) lying within 1 mm in
+// plan of an earlier one, as PointList::CheckForDuplicates(0.001, false, true) finds
+// it, once the ends of vertical walls are taken as one point per plan position: a
+// wall's two ends stand at one plan position exactly, at different elevations, as
+// corners of one triangle. A wall has no plan area, so the surface on either side of it
+// is one over the plan. 0 when there is none.
+std::int32_t PlanDuplicateBesideWalls(const TriangleMesh& tin);
 
 }  // namespace mdv::terrain

@@ -371,7 +371,8 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // What the program's commands read of CutAndFillVolumes: the same vCut and vFill and,
   // with `Lines`, the same Constraints, without the two re-triangulations nobody reads
   // there (most of the call's time and memory). The same duplicate check and message,
-  // the same error where the surveys share no ground. Phases "OPTIMIZING_MESHES",
+  // but for the two ends of a vertical wall, which count as one point (a wall holds no
+  // volume); the same error where the surveys share no ground. Phases "OPTIMIZING_MESHES",
   // "MESH_INTERSECTIONS" (with Lines), "CAF_CALC_VOLUME", "IDLE", the progress moving
   // through them; Esc stops it at any of them: false, vCut, vFill and *Lines untouched.
   bool CutAndFillVolumesOnly(const TriangleMesh* InputMesh, base::CollectionPtr* Lines, double& vCut,

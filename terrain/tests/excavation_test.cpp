@@ -838,7 +838,8 @@ TEST(ExcavationTest, NoisyRingsKeepTheirPathsApartWhereCornersMeetAtTheFloor) {
 // A ring closed a click past its start closes where that click landed: a last point on
 // or within millimetres of the first side, past the first point, leaves the first point
 // out; a last side run past the first point leaves the last point out. A click short of
-// the start, or one farther off, keeps every point.
+// the start, or one farther off, keeps every point. The excavation's outline is that
+// ring, closed: a stray point kept at either end cut a 1 cm notch into the pit.
 TEST(ExcavationTest, ARingClosedAClickPastItsStartClosesThere) {
   const std::vector<PlanPoint> square = {{40, 30}, {80, 30}, {80, 70}, {40, 70}};
   const struct Case {
@@ -863,6 +864,23 @@ TEST(ExcavationTest, ARingClosedAClickPastItsStartClosesThere) {
     const RingClose kept = ClosedRing(ring);
     EXPECT_EQ(kept.begin, c.begin);
     EXPECT_EQ(kept.end, c.end + (c.begin == 0 && c.end == 5 && c.repeat ? 1 : 0));
+
+    std::vector<PlanPoint> want(ring.begin() + static_cast<std::ptrdiff_t>(c.begin),
+                                ring.begin() + static_cast<std::ptrdiff_t>(c.end));
+    want.push_back(want.front());
+    PointList outline;
+    for (const PlanPoint& p : ring) outline.AddVertex(p.X, p.Y, 0, 0);
+    CloseExcavationOutline(outline);
+    std::vector<PlanPoint> got(static_cast<std::size_t>(outline.Count()));
+    for (std::int32_t i = 1; i <= outline.Count(); ++i) {
+      double z = 0;
+      outline.GetPoint(i, got[static_cast<std::size_t>(i - 1)].X, got[static_cast<std::size_t>(i - 1)].Y, z);
+    }
+    EXPECT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
+      EXPECT_EQ(got[i].X, want[i].X) << i;
+      EXPECT_EQ(got[i].Y, want[i].Y) << i;
+    }
   }
 }
 

@@ -975,6 +975,49 @@ TEST(FootprintsTest, GroundSharedInOneCornerCellIsFound) {
   }
 }
 
+// A step over 10 x 10 m: the left half at 0, the right at 2, a vertical wall between
+// them at x = 5. Its ends count once, and the volumes against the plane at 1 are the
+// two halves' prisms; the same halves without the wall, or a right half 0.5 mm off it,
+// are two sheets and are found, at their first point past the one kept.
+TEST(FootprintsTest, AVerticalWallsEndsAreOnePoint) {
+  const auto step = [](double gap, bool wall) {
+    const TerrainPoint l0{0, 0, 0, 0}, l1{5, 0, 0, 0}, l2{5, 10, 0, 0}, l3{0, 10, 0, 0};
+    const TerrainPoint r0{5 + gap, 0, 2, 0}, r1{10, 0, 2, 0}, r2{10, 10, 2, 0}, r3{5 + gap, 10, 2, 0};
+    std::vector<Tri> t = {{l0, l1, l2}, {l0, l2, l3}, {r0, r1, r2}, {r0, r2, r3}};
+    if (wall) t.insert(t.end(), {{l1, r0, r3}, {l1, r3, l2}});
+    return Mesh(t);
+  };
+  const struct Case {
+    const char* name;
+    double gap;
+    bool wall;
+    bool found;
+  } cases[] = {
+      {"a wall", 0, true, false},
+      {"no wall", 0, false, true},
+      {"0.5 mm off the wall", 0.0005, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto m = step(c.gap, c.wall);
+    const std::int32_t k = PlanDuplicateBesideWalls(*m);
+    EXPECT_EQ(k != 0, c.found);
+    if (k == 0) continue;
+    double x = 0, y = 0, z = 0;
+    m->GetPointList()->GetPoint(k, x, y, z);
+    EXPECT_NEAR(x, 5, 0.001);
+    EXPECT_EQ(z, 2);
+  }
+  platform::ScriptedHost host;
+  platform::ScopedHost scope(host);
+  const auto plane = Plane(-50, -50, 50, 50, 1);
+  double cut = 0, fill = 0;
+  ASSERT_TRUE(step(0, true)->CutAndFillVolumesOnly(plane.get(), nullptr, cut, fill));
+  EXPECT_TRUE(host.calls("MessageBox").empty());
+  EXPECT_NEAR(cut, 50, 1e-12);
+  EXPECT_NEAR(fill, 50, 1e-12);
+}
+
 // Esc confirmed at each report of the commands' call, with and without the lines: the
 // call stops there, false, the volumes and the lines as they were. The reports are
 // the first of each step, some within the overlay, the lines and the volumes (each

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <variant>
@@ -19,6 +21,7 @@
 #include "program/commands/import_dialogs.h"
 #include "program/commands/import_formats.h"
 #include "program/commands/install.h"
+#include "program/commands/model_groups.h"
 #include "program/commands/tests/command_env.h"
 #include "program/commands/tests/csv_format.h"
 #include "program/commands/tests/csv_import_env.h"
@@ -201,6 +204,76 @@ TEST(BoundLines, A2dLineBoundToAnotherSurveyBlocksNothing) {
     EXPECT_EQ(said, refused) << env.host.CallLog();
     EXPECT_EQ(survey->Tr->TriangleCount() > 0, !refused);
   }
+}
+
+// The entities of a DXF export of the drawing with `survey` on screen, by kind and
+// layer.
+std::map<std::string, int> ExportedEntities(Env& env, const workspace::MeshPtr& survey, const std::string& name) {
+  env.doc().ActiveMesh = survey;
+  const std::string file = env.dir.File(name);
+  env.host.QueueFileDialog({true, file, 1});
+  env.graf->DoAction("ID_EsportaDXF");
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line.substr(std::min(line.size(), line.find_first_not_of(' '))));
+  }
+  std::map<std::string, int> out;
+  bool entities = false;
+  std::string kind;
+  for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
+    if (lines[i] == "2" && lines[i + 1] == "ENTITIES") entities = true;
+    if (lines[i] == "0") kind = lines[i + 1];
+    if (entities && lines[i] == "8") ++out[kind + " on " + lines[i + 1]];
+  }
+  return out;
+}
+
+// Survey manager ▸ Duplicate copied the TIN and the points but not the breaklines bound
+// to the survey: the copy triangulated without them, 0.2 m off the ground at a ditch,
+// and its DXF held no strings. The copy gets its own, bound to it: triangulated again
+// it is its source's TIN, and its DXF holds what the source's does. At national-grid
+// coordinates.
+TEST(BoundLines, ADuplicatedSurveyKeepsItsBreaklines) {
+  constexpr double x0 = 1512000, y0 = 5034000;
+  Env env;
+  workspace::Document& d = env.doc();
+  std::string csv;
+  for (int j = 0; j <= 5; ++j)
+    for (int i = 0; i <= 10; ++i)
+      csv += "V" + std::to_string(j * 11 + i) + ";" + std::to_string(x0 + i * 10) + ";" +
+             std::to_string(y0 + j * 10) + ";" + std::to_string(100 + 3 * i) + "\n";
+  env.Import(env.Write("valley.csv", csv), false, ImportOption::kAdd);
+  const workspace::MeshPtr valley = d.ActiveMesh;
+  auto n = [](double v) { return std::to_string(v); };
+  env.Import(env.Write("break.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\nBREAK\n10\n" + n(x0 + kLine[0][0]) +
+                                        "\n20\n" + n(y0 + kLine[0][1]) + "\n30\n" + n(kLine[0][2]) + "\n11\n" +
+                                        n(x0 + kLine[1][0]) + "\n21\n" + n(y0 + kLine[1][1]) + "\n31\n" +
+                                        n(kLine[1][2]) + "\n0\nENDSEC\n0\nEOF\n"),
+             true, ImportOption::kConstraintsOnly);
+  ASSERT_EQ(d.DrawingObjects.size(), 1u);
+  const Triangles source = env.Triangulate(valley);
+  const std::map<std::string, int> source_dxf = ExportedEntities(env, valley, "valley.dxf");
+
+  env.host.QueueInputBox("VALLEY COPY");
+  env.host.QueueFormScript("frmGroups", [](platform::Form& form) {
+    auto& f = static_cast<frmGroups&>(form);
+    ASSERT_EQ(f.Combo2.ListIndex(), 0);  // the valley
+    f.cDup.UserClick();
+  });
+  env.graf->DoAction("ID_Gruppi");
+  ASSERT_EQ(d.MeshCollection.size(), 2u);
+  const workspace::MeshPtr copy = d.MeshCollection[1];
+  ASSERT_EQ(copy->Name, "VALLEY COPY");
+  ASSERT_EQ(d.DrawingObjects.size(), 2u);
+  const terrain::PointList& line = *std::get<workspace::PointListPtr>(d.DrawingObjects[1]);
+  EXPECT_EQ(line.Model, terrain::csPath);
+  EXPECT_FALSE(workspace::BoundElsewhere(line, copy->Id));
+  EXPECT_TRUE(workspace::BoundElsewhere(line, valley->Id));
+  EXPECT_EQ(env.Triangulate(copy), source);
+  EXPECT_EQ(env.Triangulate(valley), source);  // the source keeps its own
+  EXPECT_EQ(ExportedEntities(env, copy, "copy.dxf"), source_dxf);
 }
 
 }  // namespace bound_lines_test

@@ -490,8 +490,8 @@ void Show(Env& env, const std::string& name) {
   ASSERT_EQ(env.doc().ActiveMesh->Name, name);
 }
 
-// The legend's labels in a DXF export of the drawing: the texts on the scale's layer
-// that read as whole numbers below 1000 (the scales' labels are coordinates).
+// The legend's labels in a DXF export of the drawing: the texts that read as numbers
+// below 1000, decimals or none (the scales' labels are coordinates).
 std::vector<std::string> LegendLabels(Env& env) {
   const std::string file = env.dir.File("plan.dxf");
   env.host.QueueFileDialog({true, file, 1});
@@ -510,7 +510,12 @@ std::vector<std::string> LegendLabels(Env& env) {
     if (code == "2" && v == "ENTITIES") entities = true;
     if (code == "0") entity = v;
     if (!entities || entity != "TEXT" || code != "1") continue;
-    if (!v.empty() && v.size() <= 3 && v.find_first_not_of("0123456789") == std::string::npos) out.push_back(v);
+    const std::string whole = v.substr(0, v.find('.'));
+    const std::string part = whole.size() < v.size() ? v.substr(whole.size() + 1) : "0";
+    if (!whole.empty() && whole.size() <= 3 && !part.empty() &&
+        (whole + part).find_first_not_of("0123456789") == std::string::npos) {
+      out.push_back(v);
+    }
   }
   return out;
 }
@@ -596,6 +601,40 @@ TEST(EngineerRoad, ExtentsAndLegendFollowTheSurveyOnScreen) {
   Show(env, "month 3");
   EXPECT_EQ(extents(), month3);
   EXPECT_EQ(LegendLabels(env), (std::vector<std::string>{"437", "444", "451", "458"}));
+}
+
+// The legend repeated whole numbers ("433 433 433 434 ...") where its classes were a
+// fraction of a metre apart: its labels carry the decimals that tell them apart, and
+// no more. A survey rising from 433 to 435 at national-grid coordinates.
+TEST(EngineerRoad, TheLegendsLabelsTellItsClassesApart) {
+  constexpr double x0 = 1512000, y0 = 5034000;
+  Env env;
+  workspace::Document& d = env.doc();
+  d.Panel().Value("ShowLegenda", base::Variant(true));
+  d.Panel().Value("ScalaDecimali", base::Variant(std::int32_t{0}));
+  std::string text;
+  for (int j = 0; j < 10; ++j)
+    for (int i = 0; i <= 16; ++i)
+      text += "P" + std::to_string(j * 100 + i) + ";" + std::to_string(x0 + 5 * i) + ";" +
+              std::to_string(y0 + 5 * j) + ";" + std::to_string(433 + i / 8.0) + "\r\n";
+  env.Import(env.Write("basin.csv", text), false);
+  env.graf->DoAction("ID_Triangolazione");
+  ASSERT_GT(d.ActiveMesh->Tr->TriangleCount(), 0);
+  const struct {
+    std::int32_t parts;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {2, {"433", "434"}},
+      {4, {"433.0", "433.5", "434.0", "434.5"}},
+      {8, {"433.0", "433.2", "433.5", "433.8", "434.0", "434.2", "434.5", "434.8"}},
+      {16, {"433.0", "433.1", "433.2", "433.4", "433.5", "433.6", "433.8", "433.9", "434.0", "434.1", "434.2",
+            "434.4", "434.5", "434.6", "434.8", "434.9"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parts);
+    d.Panel().Value("LegTacche", base::Variant(c.parts));
+    EXPECT_EQ(LegendLabels(env), c.labels);
+  }
 }
 
 }  // namespace engineer_road_test

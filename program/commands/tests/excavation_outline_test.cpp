@@ -2,7 +2,8 @@
 // side, chamfers, a ring closed by a click beside or past its start, a floor at
 // elevation 0, a shrink that cannot fit told with where, an outline crossing itself
 // named where, a floor corner on sloping ground, a pit the same at every origin, Esc at
-// every report, and the vertical walls' mark kept by every TIN made from a marked one.
+// every report, the vertical walls' mark kept by every TIN made from a marked one, and a
+// pit with vertical walls measured by the volume commands.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@
 #include "program/commands/install.h"
 #include "program/commands/model_chooser.h"
 #include "program/commands/tests/command_env.h"
+#include "program/commands/volumes.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/number_text.h"
 #include "program/services/texts.h"
@@ -209,7 +211,7 @@ TEST(ExcavationOutlines, AShrinkThatCannotFitSaysWhereTheFloorGivesOut) {
 // Vertical walls put two vertices at each plan position of their outline, and cut and
 // fill names that excavation only when the TIN carries the mark. A second excavation,
 // a split at an elevation and a merge all make new TINs that still hold those walls:
-// each keeps the mark, and cut and fill names pit A, not two survey points.
+// each keeps the mark, and cut and fill measures across pit A's walls.
 TEST(ExcavationOutlines, TheVerticalWallsMarkStaysWithEveryTinMadeFromAMarkedOne) {
   Env env;
   workspace::Document& d = env.doc();
@@ -218,9 +220,11 @@ TEST(ExcavationOutlines, TheVerticalWallsMarkStaysWithEveryTinMadeFromAMarkedOne
   env.Dig({{61, 61}, {101, 61}, {101, 101}, {61, 101}}, {"1", "2", "1"});
   ASSERT_TRUE(env.host.calls("MessageBox").empty());
   EXPECT_TRUE(HasVerticalWallsMark(*d.ActiveMesh->Tr));
+  env.host.QueueInputBox("0");
+  env.host.QueueMessageBox(platform::kMbResNo);
   env.graf->DoAction("ID_Spiana1");
-  EXPECT_TRUE(env.Said(11935));
-  EXPECT_FALSE(env.Said(13001));
+  EXPECT_TRUE(env.Said(10726));  // the question
+  EXPECT_FALSE(env.Said(11933));
 
   // Split between the floor of pit A (7) and the ground (10): both parts keep it.
   const std::size_t models = d.MeshCollection.size();
@@ -260,8 +264,10 @@ TEST(ExcavationOutlines, TheVerticalWallsMarkStaysWithEveryTinMadeFromAMarkedOne
 
 // A ring closed a click past its start, landing within a millimetre of its first side
 // (or on its line), closes there and digs at any shrink: the 40 x 40 m square, and a
-// 36-vertex crest string overshooting 1 cm along its first side 0.5 mm inwards. At the
-// origin and at survey coordinates.
+// 36-vertex crest string overshooting 1 cm along its first side 0.5 mm inwards. A last
+// side running 1 cm past the start leaves the last click out instead. Each digs the
+// pit of its ring without the click: keeping it cut a 1 cm notch (482 or 480 triangles
+// instead of 478). At the origin and at survey coordinates.
 TEST(ExcavationOutlines, ARingClosedAClickPastItsStartDigs) {
   Outline crest;
   for (int k = 0; k < 36; ++k) {
@@ -270,23 +276,35 @@ TEST(ExcavationOutlines, ARingClosedAClickPastItsStartDigs) {
   }
   const double ex = crest[1][0] - crest[0][0], ey = crest[1][1] - crest[0][1], len = std::hypot(ex, ey);
   crest.push_back({crest[0][0] + 0.01 * ex / len - 0.0005 * ey / len, crest[0][1] + 0.01 * ey / len + 0.0005 * ex / len});
+  const Outline crest_ring(crest.begin() + 1, crest.end());  // the click in place of its start
+  // Each outline, and the ring it closes to.
   const struct Case {
     const char* name;
-    Outline outline;
+    Outline outline, clean;
   } cases[] = {
-      {"0.1 mm off the first side", {{40, 30}, {80, 30}, {80, 70}, {40, 70}, {40.01, 30.0001}}},
-      {"on the first side's line", {{40, 30}, {80, 30}, {80, 70}, {40, 70}, {40.01, 30}}},
-      {"a crest string", crest},
+      {"0.1 mm off the first side", {{40, 30}, {80, 30}, {80, 70}, {40, 70}, {40.01, 30.0001}},
+       {{80, 30}, {80, 70}, {40, 70}, {40.01, 30.0001}}},
+      {"on the first side's line", {{40, 30}, {80, 30}, {80, 70}, {40, 70}, {40.01, 30}},
+       {{80, 30}, {80, 70}, {40, 70}, {40.01, 30}}},
+      {"the last side 1 cm past the start", {{40, 30}, {80, 30}, {80, 70}, {40, 70}, {40.004, 29.99}},
+       {{40, 30}, {80, 30}, {80, 70}, {40, 70}}},
+      {"a crest string", crest, crest_ring},
   };
   for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1512000.0, 5034000.0}}) {
     for (const Case& c : cases) {
       for (const char* shrink : {"5", "0.5", "0"}) {
         SCOPED_TRACE(std::string(c.name) + ", shrink " + shrink + (ox != 0 ? " at survey coordinates" : ""));
+        Env clean(ox, oy);
+        clean.Dig(c.clean, {"1", "3", shrink});
         Env env(ox, oy);
         const auto field = env.doc().ActiveMesh->Tr;
         env.Dig(c.outline, {"1", "3", shrink});
         ASSERT_TRUE(env.host.calls("MessageBox").empty()) << env.host.calls("MessageBox")[0].args.at(0);
         EXPECT_NE(env.doc().ActiveMesh->Tr, field);
+        const terrain::TriangleMesh& want = *clean.doc().ActiveMesh->Tr;
+        const terrain::TriangleMesh& got = *env.doc().ActiveMesh->Tr;
+        EXPECT_EQ(got.TriangleCount(), want.TriangleCount());
+        EXPECT_NEAR(got.Volume(0), want.Volume(0), 1e-6 * std::abs(want.Volume(0)));
       }
     }
   }
@@ -459,6 +477,99 @@ TEST(ExcavationOutlines, EscStopsTheDigAtItsReportsAndChangesNothing) {
     EXPECT_FALSE(d.ProjectChanged);
     EXPECT_EQ(d.DrawingObjects.size(), objects);
   }
+}
+
+
+// A basin with vertical walls (shrink 0) is measured by both volume commands as its
+// prism: they had refused its TIN for the two vertices each wall stands on. Ground
+// plane g over the field, an eight-sided basin of 4,258 m2 with its centroid at
+// (55, 55); the plane at 99.95 lies below all the ground and above every floor, so it
+// runs through the walls alone. At the origin and at survey coordinates.
+TEST(ExcavationOutlines, AVerticalWalledBasinIsMeasuredAsItsPrism) {
+  const Ground g = [](double x, double y) { return 100 + 0.02 * (x + 2.5) + 0.01 * (y + 2.5); };
+  const Outline basin = {{10, 41}, {21, 30}, {89, 30}, {100, 41}, {100, 69}, {89, 80}, {21, 80}, {10, 69}};
+  const double area = 90 * 50 - 2 * 11 * 11, field = 120 * 120, plane = 99.95;
+  const double ground_on_basin = area * g(55, 55), ground_on_field = field * g(57.5, 57.5);
+  const struct Case {
+    const char* name;
+    std::initializer_list<const char*> answers;
+    double floor_on_basin;  // the floor's integral over the basin
+  } cases[] = {
+      {"3 m below the ground", {"1", "3", "0"}, ground_on_basin - 3 * area},
+      {"floor at 98.5", {"2", "98.5", "0"}, 98.5 * area},
+  };
+  const auto row = [](int i) { return std::stod(LastVolumeTable.Rows.at(static_cast<std::size_t>(i))[1]); };
+  const auto shown = [] { return 0.5 * std::pow(10.0, -program::DecimalCount) + 1e-4; };
+  for (const Case& c : cases) {
+    for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1512000.0, 5034000.0}}) {
+      SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(ox));
+      Env env(ox, oy, g);
+      workspace::Document& d = env.doc();
+      auto ground = std::make_shared<workspace::Mesh>();
+      ground->Name = "ground";
+      ground->Tr = Field(ox, oy, g);
+      d.MeshCollection.push_back(ground);
+      env.Dig(basin, c.answers);
+      ASSERT_TRUE(env.host.calls("MessageBox").empty()) << env.host.calls("MessageBox")[0].args.at(0);
+      ASSERT_TRUE(HasVerticalWallsMark(*d.ActiveMesh->Tr));
+
+      // Between the dug survey and the ground: all of it below, by the pit.
+      env.graf->SetSeam("ChooseDTM", [&d] {
+        for (auto& m : d.MeshCollection) m->Selected = true;
+      });
+      LastVolumeTable = {};
+      env.host.QueueInputBox("0");
+      env.host.QueueMessageBox(platform::kMbResNo);
+      env.graf->DoAction("ID_Spiana2");
+      ASSERT_EQ(LastVolumeTable.Rows.size(), 5u) << env.host.calls("MessageBox").back().args.at(0);
+      EXPECT_NEAR(row(3), 0, shown());
+      EXPECT_NEAR(row(4), ground_on_basin - c.floor_on_basin, shown());
+      double cut = 0, fill = 0;  // and beyond the decimals shown
+      ASSERT_TRUE(d.ActiveMesh->Tr->CutAndFillVolumesOnly(ground->Tr.get(), nullptr, cut, fill));
+      EXPECT_NEAR(cut, ground_on_basin - c.floor_on_basin, 1e-6);
+      EXPECT_NEAR(fill, 0, 1e-6);
+
+      // Against the plane through the walls, its lines drawn too: the ground off the
+      // basin above it, the floor below.
+      LastVolumeTable = {};
+      env.host.ClearCalls();
+      env.host.QueueInputBox("99.95");
+      env.host.QueueMessageBox(platform::kMbResYes);
+      env.graf->DoAction("ID_Spiana1");
+      ASSERT_EQ(LastVolumeTable.Rows.size(), 5u) << env.host.calls("MessageBox").back().args.at(0);
+      EXPECT_NEAR(row(3), ground_on_field - ground_on_basin - (field - area) * plane, shown());
+      EXPECT_NEAR(row(4), area * plane - c.floor_on_basin, shown());
+    }
+  }
+}
+
+// The status bar's extents stayed those of the ground an excavation had dug into: they
+// follow the survey a command reshapes, the floor 3 m below the lowest rim now their
+// lowest elevation, in the bar and in the settings. A view of lines (extents set by
+// hand) is kept while the survey stays as it was. At survey coordinates.
+TEST(ExcavationOutlines, TheStatusExtentsFollowTheDug) {
+  const Ground g = [](double x, double y) { return 100 + 0.02 * (x + 2.5) + 0.01 * (y + 2.5); };
+  Env env(1512000, 5034000, g);
+  workspace::Document& d = env.doc();
+  std::string status;
+  d.OnSetPanel = [&status](int pane, const std::string& text) {
+    if (pane == 3) status = text;
+  };
+  d.ExtentsOfActiveSurvey();
+  env.graf->Redraw();
+  ASSERT_EQ(d.DrawingExtents.zMin, 100);
+  env.Dig({{30, 30}, {70, 30}, {70, 70}, {30, 70}}, {"1", "3", "0"});
+  ASSERT_TRUE(env.host.calls("MessageBox").empty()) << env.host.calls("MessageBox")[0].args.at(0);
+  const double floor = g(30, 30) - 3;
+  EXPECT_NEAR(d.DrawingExtents.zMin, floor, 1e-9);
+  EXPECT_EQ(d.DrawingExtents.xMin, 1512000 - 2.5);
+  EXPECT_EQ(d.Panel().Value("zMin").ToDouble(), d.DrawingExtents.zMin);
+  EXPECT_NE(status.find("Zo " + program::FormatNum(d.DrawingExtents.zMin) + " "), std::string::npos) << status;
+
+  // Extents typed, then a command that leaves the survey as it is: kept.
+  d.DrawingExtents.zMin = 50;
+  env.graf->DoAction("ID_Ridisegna");
+  EXPECT_EQ(d.DrawingExtents.zMin, 50);
 }
 
 }  // namespace excavation_outline_test

@@ -333,6 +333,30 @@ TEST(ImportFailure, ReplacingWithABrokenDxfKeepsTheSurvey) {
   }
 }
 
+// An entity short of a coordinate inside a BLOCK definition is no part of the survey
+// (only the ENTITIES section is): a "Replace the points" with a file whose entities are
+// whole replaces on both routes, and nothing is named as left out.
+TEST(ImportFailure, AnEntityShortOfACoordinateInABlockIsNoneOfTheSurveys) {
+  using program::GetLangString;
+  const std::string text =
+      "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nMARK\n10\n0\n20\n0\n30\n0\n"
+      "0\nPOINT\n8\nB\n-10\n1\n-20\n2\n30\n3\n0\nENDBLK\n0\nENDSEC\n"
+      "0\nSECTION\n2\nENTITIES\n0\nPOINT\n8\nP\n10\n5\n20\n6\n30\n120\n0\nPOINT\n8\nP\n10\n7\n20\n8\n30\n121\n"
+      "0\nENDSEC\n0\nEOF\n";
+  for (const int route : {0, -1}) {
+    SCOPED_TRACE(route == 0 ? "plain" : "layer filter");
+    Env env;
+    env.ImportSurvey();
+    env.host.ClearCalls();
+    env.ImportDxf("block.dxf", text, ImportOption::kReplacePoints, route);
+    ASSERT_EQ(env.Points(), 2) << env.host.CallLog();
+    double x = 0, y = 0, z = 0;
+    env.doc().ActiveMesh->pt->GetPoint(1, x, y, z);
+    EXPECT_EQ(z, 120);
+    for (const std::string& box : env.Boxes()) EXPECT_EQ(box.find(GetLangString(14580)), std::string::npos) << box;
+  }
+}
+
 // One code line of a spot height damaged, through every DXF route: open into the survey
 // by the plain reader and by the layer filter, each into a new survey and replacing the
 // points, and Insert DXF. A code of "1E400" or "99999999999" puts the file out of step:

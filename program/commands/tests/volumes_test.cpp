@@ -699,20 +699,19 @@ TEST(ShapeCommands, ExcavationStopsOnItsAnswersAndDigsOnlyWithADepth) {
 // The prompt lists "1 - Constant depth" and "2 - Constant elevation", but the command
 // took 0 and 1: 1 with depth 2 dug down to elevation 2, and 2 did nothing. Then cut
 // and fill after vertical walls (shrink 0) refused in Italian and showed a table of
-// zeros. Each number digs as its words say; the refusal says why and what to do, and
-// shows no table; sloping walls compute.
+// zeros. Each number digs as its words say, and cut and fill asks its question after
+// vertical walls as after sloping ones.
 TEST(ShapeCommands, ExcavationKindsAsThePromptNumbersThemAndVolumesAfterVerticalWalls) {
   const struct Case {
     const char* name;
     const char* kind;
     const char* shrink;
     double floor;  // the ground on the outline is at 6
-    bool refused;
   } cases[] = {
-      {"constant depth, vertical walls", "1", "0", 4, true},
-      {"constant elevation, vertical walls", "2", "0", 2, true},
-      {"empty answer: constant depth", "", "0", 4, true},
-      {"constant depth, sloping walls", "1", "0.5", 4, false},
+      {"constant depth, vertical walls", "1", "0", 4},
+      {"constant elevation, vertical walls", "2", "0", 2},
+      {"empty answer: constant depth", "", "0", 4},
+      {"constant depth, sloping walls", "1", "0.5", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -730,16 +729,8 @@ TEST(ShapeCommands, ExcavationKindsAsThePromptNumbersThemAndVolumesAfterVertical
     const auto boxes = env.host.calls("MessageBox");
     ASSERT_EQ(boxes.size(), 1u);
     const std::string said = boxes[0].args.at(0);
-    if (!c.refused) {
-      EXPECT_EQ(said.rfind("10726-", 0), 0u) << said;  // the question
-      EXPECT_EQ(LastVolumeTable.Rows.size(), 5u);
-      continue;
-    }
-    // Said before the elevation is asked: no elevation, no question, no table.
-    EXPECT_EQ(said.rfind("11933- \"" + d.ActiveMesh->Name + "\" 11934- X ", 0), 0u) << said;
-    EXPECT_NE(said.find("11935-"), std::string::npos) << said;
-    EXPECT_TRUE(env.host.calls("InputBox").size() == 3u);
-    EXPECT_TRUE(LastVolumeTable.Rows.empty());
+    EXPECT_EQ(said.rfind("10726-", 0), 0u) << said;  // the question
+    EXPECT_EQ(LastVolumeTable.Rows.size(), 5u);
   }
 }
 
@@ -785,11 +776,11 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// Cut and fill refuses a TIN with two vertices at one plan position. It names an
-// excavation only when the TIN came from one with vertical walls (the mark it leaves,
-// saved with the project); two survey points within 1 mm are told as such, with the
-// thinning command, its tab and its setting as the same table words them; in both
-// tables.
+// Cut and fill refuses a TIN with two vertices within 1 mm in plan other than a
+// vertical wall's two ends. It names an excavation only when the TIN came from one with
+// vertical walls (the mark it leaves, saved with the project); two survey points within
+// 1 mm are told as such, with the thinning command, its tab and its setting as the same
+// table words them; in both tables.
 TEST(VolumeCommands, TwoVerticesAtOnePlaceAreToldByWhatPutThemThere) {
   program::SetInstallFolder(MDV_SOURCE_DIR "/data");
   for (const char* code : {"EN", "IT"}) {
@@ -805,17 +796,20 @@ TEST(VolumeCommands, TwoVerticesAtOnePlaceAreToldByWhatPutThemThere) {
         // The mark goes with the TIN into the project.
         env.doc().SavePrj(env.dir.File("dug.mdv"), false);
         ASSERT_EQ(env.doc().OpenPrj(env.dir.File("dug.mdv"), false), workspace::OpenResult::kOpened);
+        ASSERT_TRUE(HasVerticalWallsMark(*env.doc().ActiveMesh->Tr));
         env.host.ClearCalls();
-      } else {
-        terrain::PointList pts;
-        for (int j = 0; j <= 4; ++j) {
-          for (int i = 0; i <= 4; ++i) pts.AddVertex(i * 2.5, j * 2.5, i + j);
-        }
-        pts.AddVertex(5.0004, 5, 4.2);  // a second shot 0.4 mm from (5, 5)
-        terrain::Triangulator t;
-        t.Initialise(pts, nullptr);
-        env.doc().ActiveMesh->Tr = std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
       }
+      // Its walls are measured; two points 0.4 mm apart are not a wall.
+      terrain::PointList pts;
+      for (int j = 0; j <= 4; ++j) {
+        for (int i = 0; i <= 4; ++i) pts.AddVertex(i * 2.5, j * 2.5, i + j);
+      }
+      pts.AddVertex(5.0004, 5, 4.2);  // a second shot 0.4 mm from (5, 5)
+      terrain::Triangulator t;
+      t.Initialise(pts, nullptr);
+      auto near = std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
+      KeepVerticalWallsMark(*env.doc().ActiveMesh->Tr, *near);
+      env.doc().ActiveMesh->Tr = near;
       env.graf->DoAction("ID_Spiana1");
       const auto boxes = env.host.calls("MessageBox");
       ASSERT_EQ(boxes.size(), 1u);

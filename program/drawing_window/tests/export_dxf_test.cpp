@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "drawing/canvas/plandrix.h"
 #include "drawing/exchange/dxf.h"
@@ -22,6 +25,8 @@
 #include "program/services/install_folder.h"
 #include "program/services/layers.h"
 #include "program/services/string_table.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
 
 namespace mdv::drawing_window {
 namespace {
@@ -176,6 +181,66 @@ TEST_F(ExportDxfTest, AnIndependentReaderAgrees) {
   // The header's extents are the entities' (all at z 0), not the drawing's settings.
   EXPECT_NE(text.find("0.0 0.0 0.0\n100.0 75.0 0.0\n0\n"), std::string::npos) << text;
   EXPECT_EQ(text.substr(text.size() - 2), "1\n") << text;  // every entity's layer declared
+}
+
+// The basin outline went out as an open polyline with its first vertex repeated; a CAD
+// program reads a boundary by the closed flag. Rings (a polygon drawn back to its start,
+// a hull that is not) go out closed, each vertex once; a polyline stays open though it
+// ends where it began. Read back by our loader and, when installed, by ezdxf. At
+// survey coordinates.
+TEST_F(ExportDxfTest, ClosedOutlinesGoOutClosed) {
+  constexpr double x0 = 1512000, y0 = 5034000;
+  const struct Ring {
+    terrain::cEnumModel model;
+    std::vector<std::array<double, 2>> at;
+    bool closed;
+    std::int32_t vertices;
+  } rings[] = {
+      {terrain::tdPolygon, {{0, 0}, {86, 0}, {86, 56}, {0, 56}, {0, 0}}, true, 4},
+      {terrain::csHull, {{10, 10}, {20, 10}, {15, 20}}, true, 3},
+      {terrain::tdPolyline, {{30, 30}, {40, 30}, {40, 40}, {30, 30}}, false, 4},
+  };
+  doc->DrawingExtents = {x0, y0, 0, x0 + 100, y0 + 75, 10};
+  doc->OnRedraw = [&] {
+    drawing::Plandrix& cad = *doc->CAD;
+    if (!cad.DXF_CaptureOutput()) return;
+    cad.mDXF->CurrentLayer = Caption("LINES");
+    for (const Ring& r : rings) {
+      terrain::PointList line;
+      line.Model = r.model;
+      for (const auto& [x, y] : r.at) line.AddVertex(x0 + x, y0 + y, 100);
+      WriteLineToDxf(*cad.mDXF, line, 1);
+    }
+  };
+  const std::string file = dir.File("basin.dxf");
+  Export2DXF(*doc, file);
+  drawing::cDXFPooled dxf;
+  dxf.LoadDXF(file);
+  EXPECT_TRUE(host.calls("MessageBox").empty());
+  std::vector<std::pair<bool, std::int32_t>> ours;
+  for (int i = 1; i <= dxf.DXFCount; ++i) {
+    const drawing::DxfEntityRecord& r = dxf.Record(i);
+    if (r.Kind != drawing::kDxfPolyline) continue;
+    ours.emplace_back((r.Flag & 1) != 0, static_cast<std::int32_t>(dxf.Vertices(i).size()));
+    EXPECT_EQ(dxf.Vertices(i).front().x, x0 + (ours.size() == 1 ? 0 : ours.size() == 2 ? 10 : 30));
+  }
+  std::vector<std::pair<bool, std::int32_t>> want;
+  for (const Ring& r : rings) want.emplace_back(r.closed, r.vertices);
+  EXPECT_EQ(ours, want);
+
+  if (!std::filesystem::exists("/usr/bin/python3") ||
+      std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "python3-ezdxf is not installed";
+  }
+  const std::string out = dir.File("ezdxf.txt"), script_file = dir.File("rings.py");
+  std::ofstream(script_file) << "import sys, ezdxf\n"
+                                "doc = ezdxf.readfile(sys.argv[1])\n"
+                                "for e in doc.modelspace().query('POLYLINE'):\n"
+                                "    print(int(e.is_closed), len(list(e.vertices)))\n"
+                                "print(len(doc.audit().errors))\n";
+  const std::string command = "/usr/bin/python3 " + script_file + " " + file + " > " + out + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadAll(out);
+  EXPECT_EQ(ReadAll(out), "1 4\n1 3\n0 4\n0\n");
 }
 
 TEST_F(ExportDxfTest, TheMenuAsksForTheFileAndACancelWritesNothing) {
