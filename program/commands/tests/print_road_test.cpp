@@ -8,12 +8,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -22,6 +26,7 @@
 #include "drawing/canvas/page_scale.h"
 #include "drawing/canvas/print_dialogs.h"
 #include "drawing/canvas/print_preview.h"
+#include "platform/gdi/gdi.h"
 #include "platform/host_objects.h"
 #include "platform/printer.h"
 #include "platform/scripted_host.h"
@@ -31,6 +36,7 @@
 #include "program/commands/tests/command_env.h"
 #include "program/drawing_window/preview3d.h"
 #include "program/services/install_folder.h"
+#include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {
@@ -39,7 +45,7 @@ namespace print_road_test {
 // The PDF entry, on a printer of the test's own at 50 dots per inch.
 class PdfPrinter : public platform::PrinterProvider {
  public:
-  PdfPrinter() {
+  explicit PdfPrinter(int dpi = 50) : printer(210, 297, dpi) {
     platform::SetPrinterProvider(this);
     platform::SelectPrinter(platform::kPdfPrinterName);
   }
@@ -49,7 +55,7 @@ class PdfPrinter : public platform::PrinterProvider {
   }
   std::vector<platform::PrinterInfo> InstalledPrinters() override { return {}; }
   platform::HostPrinter& Open(const platform::PrinterInfo&) override { return printer; }
-  platform::HeadlessPrinter printer{210, 297, 50};
+  platform::HeadlessPrinter printer;
 };
 
 constexpr double kGridE = 1512000, kGridN = 5034000;     // a national-grid origin
@@ -123,11 +129,11 @@ struct Site {
     EXPECT_TRUE(shown);
   }
   // A line across the survey cut as a section, which the window then shows.
-  void Section() {
+  void Section(double x0 = 2, double y0 = 5, double x1 = 78, double y1 = 55) {
     auto line = std::make_shared<terrain::PointList>();
     line->Model = terrain::tdPolyline;
-    line->AddVertex(e_ + 2, n_ + 5, 0);
-    line->AddVertex(e_ + 78, n_ + 55, 0);
+    line->AddVertex(e_ + x0, n_ + y0, 0);
+    line->AddVertex(e_ + x1, n_ + y1, 0);
     env.doc().DrawingObjects.emplace_back(line);
     env.graf->CurrentSelection = {"lin", "obj", static_cast<std::int32_t>(env.doc().DrawingObjects.size()), -1};
     env.graf->DoAction("ID_Sezione");
@@ -343,6 +349,154 @@ TEST_F(PrintRoad, FilePrintOfASectionGivesTheDrawingThePreviewShows) {
   ASSERT_FALSE(site.env.doc().SectionMode);
   site.Print();
   ExpectDrawing(LastPage());
+}
+
+// Texts that reach the printer's page, as the GDI hands them.
+class PageTexts : public platform::gdi::Recorder {
+ public:
+  explicit PageTexts(platform::gdi::HDC dc) : dc_(dc) { platform::gdi::SetRecorder(dc_, this); }
+  ~PageTexts() override { platform::gdi::SetRecorder(dc_, nullptr); }
+  // The number after `marker` in the last text holding it; 0 when none does.
+  long After(const std::string& marker) const {
+    long n = 0;
+    for (const std::string& t : texts) {
+      const std::size_t at = t.find(marker);
+      if (at != std::string::npos) n = std::atol(t.c_str() + at + marker.size());
+    }
+    return n;
+  }
+  std::vector<std::string> texts;
+
+  void TextOut(int, int, std::string_view text) override { texts.emplace_back(text); }
+  void TextLine(int, int, std::u32string_view text, const platform::gdi::RECT*) override {
+    std::string ascii;
+    for (const char32_t c : text) ascii += c < 128 ? static_cast<char>(c) : '?';
+    texts.push_back(ascii);
+  }
+  void MoveTo(int, int) override {}
+  void LineTo(int, int) override {}
+  void Polyline(const platform::gdi::POINT*, int) override {}
+  void PolyBezier(const platform::gdi::POINT*, int) override {}
+  void Polygon(const platform::gdi::POINT*, int) override {}
+  void Rectangle(int, int, int, int) override {}
+  void FillRect(const platform::gdi::RECT&, platform::gdi::HBRUSH) override {}
+  void SetPixel(int, int, platform::gdi::COLORREF) override {}
+  void SelectObject(platform::gdi::HGDIOBJ) override {}
+  void SetBkColor(platform::gdi::COLORREF) override {}
+  void SetBkMode(int) override {}
+  void SetTextColor(platform::gdi::COLORREF) override {}
+  void SetTextAlign(std::uint32_t) override {}
+  void SetROP2(int) override {}
+  void SetPolyFillMode(int) override {}
+
+ private:
+  platform::gdi::HDC dc_;
+};
+
+// What a ruler gives on the last printed page: the horizontal scale from the first and
+// last dotted verticals (the section's ends), the vertical one from the tallest (its
+// highest point over the reference), and whether the ground line lies clear of the
+// page's edges.
+struct Ruler {
+  double h = 0, v = 0;
+  bool ground_whole = false;
+};
+
+Ruler Measure(const platform::HeadlessPrinter& pr, const workspace::ViewSez& sec, int dpi) {
+  const int page = pr.PageCount();
+  const int w = pr.PageWidthPixels(), h = pr.PageHeightPixels();
+  const auto vert = static_cast<platform::gdi::COLORREF>(sec.ColorVert);
+  const auto slope = static_cast<platform::gdi::COLORREF>(sec.ColorSlope);
+  std::vector<int> top(static_cast<std::size_t>(w), h), bottom(static_cast<std::size_t>(w), -1);
+  int gx0 = w, gx1 = -1, gy0 = h, gy1 = -1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const platform::gdi::COLORREF c = pr.PagePixel(page, x, y);
+      const auto k = static_cast<std::size_t>(x);
+      if (c == vert) top[k] = std::min(top[k], y), bottom[k] = std::max(bottom[k], y);
+      if (c == slope) gx0 = std::min(gx0, x), gx1 = std::max(gx1, x), gy0 = std::min(gy0, y), gy1 = std::max(gy1, y);
+    }
+  }
+  int first = -1, last = -1, tallest = 0;
+  for (int x = 0; x < w; ++x) {
+    if (bottom[static_cast<std::size_t>(x)] < 0) continue;
+    if (first < 0) first = x;
+    last = x;
+    tallest = std::max(tallest, bottom[static_cast<std::size_t>(x)] - top[static_cast<std::size_t>(x)]);
+  }
+  int pen = 0;  // the verticals' width in pixels
+  while (first >= 0 && first + pen < w && bottom[static_cast<std::size_t>(first + pen)] >= 0) ++pen;
+  double chainage = 0, zmax = -1e300;
+  for (const workspace::ViewSez::Vertex& v : sec.Vertices) chainage += v.DistPlan, zmax = std::max(zmax, v.Z);
+  const double mm = 25.4 / dpi;
+  Ruler r;
+  if (first < 0 || last - first - (pen - 1) <= 0 || tallest <= 0) return r;
+  r.h = chainage * 1000 / ((last - first - (pen - 1)) * mm);
+  r.v = (zmax - sec.BaseQ * sec.ScaY) * 1000 / (tallest * mm);
+  r.ground_whole = gx1 >= 0 && gx0 > 0 && gy0 > 0 && gx1 < w - 1 && gy1 < h - 1;
+  return r;
+}
+
+// A section sheet said "Scale H 1:100 / V 1:20" whatever the page: a ruler gave 1:1,094
+// and more. Two sections of a site at the origin and at a national grid, printed
+// through the preview portrait, landscape and portrait again (each page after the
+// other, as a user goes), and through File > Print on A4 and A3: each page states the
+// scales a ruler measures on it within 1 %, the preview's pane the same, and the ground
+// line is whole on the page.
+TEST(SectionSheet, EveryPageStatesTheScalesARulerMeasuresAndHoldsTheWholeSection) {
+  constexpr int kDpi = 200;
+  drawing::ResetSharedPageScale();
+  PdfPrinter pdf(kDpi);
+  struct Line {
+    double x0, y0, x1, y1;
+  };
+  const Line lines[] = {{2, 5, 78, 55}, {30, 22, 50, 35}};  // 91 m and 24 m
+  for (const auto& origin : {std::pair{0.0, 0.0}, std::pair{kOtherE, kOtherN}}) {
+    for (const Line& l : lines) {
+      SCOPED_TRACE("origin " + std::to_string(origin.first) + ", section to " + std::to_string(l.x1));
+      Site site(origin.first, origin.second);
+      site.env.doc().Panel().Value("SezScaleY", base::Variant("20"));
+      site.env.doc().Panel().Value("SezBaseQ", base::Variant("90"));
+      ASSERT_NO_FATAL_FAILURE(site.Section(l.x0, l.y0, l.x1, l.y1));
+      const workspace::ViewSez& sec = site.env.doc().ActiveMesh->sec;
+      ASSERT_EQ(sec.ScaY, 20);
+      auto check = [&](const std::string& how, const PageTexts& texts, long pane_h, long pane_v) {
+        SCOPED_TRACE(how);
+        const long h = texts.After("H 1:"), v = texts.After("V 1:");
+        const Ruler r = Measure(pdf.printer, sec, kDpi);
+        EXPECT_NEAR(r.h, h, 0.01 * h);
+        EXPECT_NEAR(r.v, v, 0.01 * v);
+        EXPECT_TRUE(r.ground_whole);
+        // The sheet's whole pixels leave the page a hair wider than the sheet.
+        if (pane_h > 0) {
+          EXPECT_NEAR(pane_h, h, 0.005 * h);
+          EXPECT_NEAR(pane_v, v, 0.005 * v + 1);  // rounded to whole numbers
+        }
+      };
+      for (const auto orientation : {platform::PageOrientation::kPortrait, platform::PageOrientation::kLandscape,
+                                     platform::PageOrientation::kPortrait}) {
+        pdf.printer.Orientation(orientation);
+        PageTexts texts(pdf.printer.hDC());
+        long pane_h = 0, pane_v = 0;
+        site.Preview([&](drawing::fPrintPreview& p) {
+          const std::string pane = p.CommandBars.FindPane(drawing::kPreviewScalePane)->Text();
+          EXPECT_EQ(std::sscanf(pane.c_str(), "Scale 1:%ld Vertical 1:%ld", &pane_h, &pane_v), 2) << pane;
+          site.PrintFrom(p);
+        });
+        check(orientation == platform::PageOrientation::kPortrait ? "preview, portrait" : "preview, landscape", texts,
+              pane_h, pane_v);
+      }
+      for (const int paper : {9, 8}) {  // A4, A3
+        pdf.printer.PaperSize(paper);
+        PageTexts texts(pdf.printer.hDC());
+        site.Print();
+        check(paper == 9 ? "File > Print, A4" : "File > Print, A3", texts, 0, 0);
+      }
+      pdf.printer.PaperSize(9);
+      EXPECT_TRUE(site.env.host.calls("MessageBox").empty());
+    }
+  }
+  drawing::ResetSharedPageScale();
 }
 
 }  // namespace print_road_test
