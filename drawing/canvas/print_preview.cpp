@@ -636,7 +636,10 @@ void fPrintPreview::cmdPrint_Click() {
     // A page dragged or scaled off the drawing would print white: said first.
     double v[4] = {};
     canvas_->GetCurrentView(v[0], v[1], v[2], v[3]);
-    const bool white = !PageShowsAnyDrawing(v[0], v[1], v[2], v[3]);
+    // Nothing captured (an empty project, an empty 3D scene) prints a white page too.
+    const double* box = capture_box_;
+    const bool captured = box[0] <= box[2] && box[1] <= box[3];
+    const bool white = !captured || !PageShowsAnyDrawing(v[0], v[1], v[2], v[3]);
     // A page that leaves part of the drawing off is said as well: a kept page on the
     // other orientation printed a section without its ground line, unasked.
     const bool cut = !white && !PictureFitted() && PageCutsDrawing(v[0], v[1], v[2], v[3]);

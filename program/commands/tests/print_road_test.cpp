@@ -351,6 +351,33 @@ TEST_F(PrintRoad, FilePrintOfASectionGivesTheDrawingThePreviewShows) {
   ExpectDrawing(LastPage());
 }
 
+// Print 3D view of an empty project printed a white page unasked. It asks, as a page
+// without the drawing does, and No prints nothing.
+TEST_F(PrintRoad, AnEmptyProjectsPictureIsAskedAbout) {
+  test::CommandEnv env{InstallCommands};
+  auto box = std::make_shared<platform::HeadlessPictureBox>(200, 150);
+  env.graf->P3D.Surface(box.get());
+  env.graf->preview3d().BoxReady();
+  env.graf->P3D.Visible(true);
+  env.graf->RunSeam("Send3D");
+  {
+    const char* action = "ID_Stampa3D";
+    env.host.ClearCalls();
+    bool shown = false;
+    env.host.QueueFormScript("fPrintPreview", [&](platform::Form& f) {
+      shown = true;
+      env.host.QueueMessageBox(platform::kMbResNo);
+      dynamic_cast<drawing::fPrintPreview&>(f).CommandBars.ExecuteCommand(drawing::kPreviewPrint);
+    });
+    env.graf->DoAction(action);
+    EXPECT_TRUE(shown);
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u) << env.host.CallLog();
+    EXPECT_EQ(boxes[0].args[0], "None of the drawing lies on this page. Print it anyway?");
+    EXPECT_EQ(pdf.printer.PageCount(), 0);
+  }
+}
+
 // Texts that reach the printer's page, as the GDI hands them.
 class PageTexts : public platform::gdi::Recorder {
  public:
