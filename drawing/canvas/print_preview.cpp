@@ -35,6 +35,8 @@ constexpr double kShownShare = 0.25;
 // larger side; papers differ when a side differs by more than this many millimetres.
 constexpr double kCutTolerance = 0.005;
 constexpr double kSamePaperMm = 0.5;
+// The paper a fitted page leaves round the drawing, as File > Print's page does.
+constexpr double kPageMarginMm = 12;
 
 std::string F2(double v) { return FmtDecimals(v, 2, 1); }
 
@@ -398,6 +400,34 @@ bool fPrintPreview::PageCutsDrawing(double xmin, double ymin, double xmax, doubl
          ymax < b[3] - tolerance;
 }
 
+void fPrintPreview::FitPage() {
+  double box[4] = {shown_box_[0], shown_box_[1], shown_box_[2], shown_box_[3]};
+  if (!(box[0] < box[2] && box[1] < box[3])) return;
+  // The scale's labels and the legend lie round the extents, beyond what the caller
+  // showed: at national-grid coordinates the fitted sheet cut "5188360" to "88360" and
+  // lost the legend. The captured drawing comes in whole when the view shows its middle.
+  const double* c = capture_box_;
+  if (c[0] <= c[2] && c[1] <= c[3]) {
+    const double cx = c[0] + (c[2] - c[0]) / 2, cy = c[1] + (c[3] - c[1]) / 2;
+    if (cx >= box[0] && cx <= box[2] && cy >= box[1] && cy <= box[3]) {
+      box[0] = std::min(box[0], c[0]);
+      box[1] = std::min(box[1], c[1]);
+      box[2] = std::max(box[2], c[2]);
+      box[3] = std::max(box[3], c[3]);
+    }
+  }
+  double pw = 0, ph = 0;
+  PaperMm(pw, ph);
+  const double inner_w = pw - 2 * kPageMarginMm, inner_h = ph - 2 * kPageMarginMm;
+  if (!(inner_w > 0 && inner_h > 0)) return;
+  const double per_mm = std::max((box[2] - box[0]) / inner_w, (box[3] - box[1]) / inner_h);
+  if (!(per_mm > 0) || !std::isfinite(per_mm)) return;
+  const double mx = box[0] + (box[2] - box[0]) / 2, my = box[1] + (box[3] - box[1]) / 2;
+  double v[4] = {mx - per_mm * pw / 2, my - per_mm * ph / 2, mx + per_mm * pw / 2, my + per_mm * ph / 2};
+  canvas_->SetView(v[0], v[1], v[2], v[3]);
+  canvas_->SetViewPort();
+}
+
 bool fPrintPreview::UseKeptPage() {
   PageScaleState& s = SharedPageScale();
   const KeptPage kept = s.KeptOf(Page);
@@ -429,6 +459,7 @@ bool fPrintPreview::UseKeptPage() {
   }
   s.UnitToMillimetres = unit;
   canvas_->Zoom(VIEW_ZOOM_EXTENTS);
+  FitPage();
   return false;
 }
 
@@ -463,6 +494,7 @@ void fPrintPreview::ResizePaper() {
   PaperMm(paper_w, paper_h);
   canvas_->SheetMmPerPixel = paper_w / PicSurface->ScaleWidth();
   canvas_->Zoom(VIEW_ZOOM_EXTENTS);
+  if (!PictureFitted()) FitPage();
   page_chosen_ = false;
   // The kept page is laid again only over a drawing it shows: kept from a drawing
   // elsewhere (another survey) it gave a white sheet and a white printed page.

@@ -149,6 +149,9 @@ class fPrintPreview : public platform::Form {
   // The kind's kept page on the canvas when it shows the drawing, else the extents. A
   // page kept on another paper is centred on the drawing.
   bool UseKeptPage();
+  // The page the preview lays out itself: the caller's view, with the captured drawing
+  // when the view shows its middle, within a 12 mm paper margin.
+  void FitPage();
   // Millimetres of paper per world unit of the user's unit: for sections, of the ground.
   double UnitMm() const;
   // The printer's page in millimetres.

@@ -526,5 +526,73 @@ TEST(SectionSheet, EveryPageStatesTheScalesARulerMeasuresAndHoldsTheWholeSection
   drawing::ResetSharedPageScale();
 }
 
+// The ink of the last printed page, in millimetres from each edge of the sheet.
+struct InkMargins {
+  double left = -1, top = -1, right = -1, bottom = -1;
+};
+
+InkMargins MarginsOfInk(const platform::HeadlessPrinter& pr, int dpi) {
+  const int page = pr.PageCount(), w = pr.PageWidthPixels(), h = pr.PageHeightPixels();
+  int x0 = w, x1 = -1, y0 = h, y1 = -1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (pr.PagePixel(page, x, y) == 0xFFFFFFu) continue;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  }
+  InkMargins m;
+  if (x1 < 0) return m;
+  const double mm = 25.4 / dpi;
+  m.left = x0 * mm, m.top = y0 * mm, m.right = (w - 1 - x1) * mm, m.bottom = (h - 1 - y1) * mm;
+  return m;
+}
+
+// The preview's fitted page of a plan at national-grid coordinates cut the scale's
+// labels ("5188360" printed "88360") and, landscape, lost the bottom labels and the
+// legend; a page printed landscape then previewed portrait lost the east quarter. The
+// fitted page keeps a paper margin round everything the plan draws, in either
+// orientation and after the other; a chosen scale that cannot hold the plan on the
+// other paper is said before printing.
+TEST(PlanSheet, TheFittedPageHoldsLabelsAndLegendInEitherOrientationAfterTheOther) {
+  drawing::ResetSharedPageScale();
+  PdfPrinter pdf;
+  for (const auto& origin : {std::pair{0.0, 0.0}, std::pair{kGridE, kGridN}}) {
+    SCOPED_TRACE(origin.first);
+    Site plan(origin.first, origin.second);
+    plan.env.doc().Panel().Value("ShowLegenda", base::Variant(true));
+    for (const auto orientation : {platform::PageOrientation::kLandscape, platform::PageOrientation::kPortrait,
+                                   platform::PageOrientation::kLandscape}) {
+      SCOPED_TRACE(orientation == platform::PageOrientation::kPortrait ? "portrait" : "landscape");
+      pdf.printer.Orientation(orientation);
+      plan.Preview([&](drawing::fPrintPreview& p) { plan.PrintFrom(p); });
+      const InkMargins m = MarginsOfInk(pdf.printer, 50);
+      // Within the 12 mm margin, less what the captured texts' estimated boxes leave out.
+      for (const double side : {m.left, m.top, m.right, m.bottom}) EXPECT_GT(side, 8) << m.left << " " << m.top << " " << m.right << " " << m.bottom;
+      // The plan fills the page one way: the fitted scale, not a corner of it.
+      EXPECT_LT(std::min(m.left + m.right, m.top + m.bottom), 60);
+    }
+    EXPECT_TRUE(plan.env.host.calls("MessageBox").empty());
+    // A scale chosen landscape, too large for portrait paper: centred, and said.
+    pdf.printer.Orientation(platform::PageOrientation::kLandscape);
+    plan.Preview([&](drawing::fPrintPreview& p) {
+      plan.env.host.QueueFormScript("fScale", [](platform::Form& f) {
+        auto& w = dynamic_cast<drawing::fScale&>(f);
+        w.Text1[0].Text("350");
+        w.Command1.UserClick();
+      });
+      p.CommandBars.ExecuteCommand(drawing::kPreviewScale);
+    });
+    pdf.printer.Orientation(platform::PageOrientation::kPortrait);
+    const int pages = pdf.printer.PageCount();
+    plan.env.host.QueueMessageBox(platform::kMbResNo);
+    plan.Preview([&](drawing::fPrintPreview& p) { plan.PrintFrom(p); });
+    EXPECT_EQ(pdf.printer.PageCount(), pages);
+    const auto boxes = plan.env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].args[0], "Part of the drawing lies off this page. Print it anyway?");
+    drawing::ResetSharedPageScale();
+  }
+}
+
 }  // namespace print_road_test
 }  // namespace mdv::commands
