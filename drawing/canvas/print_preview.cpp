@@ -599,8 +599,10 @@ void fPrintPreview::ChooseScale() {
   if (PictureFitted()) return;
   try {
     PageScaleState& s = SharedPageScale();
-    s.CaptureBox.MaxCorner = {capture_box_[2], capture_box_[3], 0, 0};
-    s.CaptureBox.MinCorner = {capture_box_[0], capture_box_[1], 0, 0};
+    // A section's box in metres of ground, which its scale is now given in.
+    const double gx = GroundX > 0 ? GroundX : 1, gy = GroundX > 0 && GroundY > 0 ? GroundY : 1;
+    s.CaptureBox.MaxCorner = {capture_box_[2] * gx, capture_box_[3] * gy, 0, 0};
+    s.CaptureBox.MinCorner = {capture_box_[0] * gx, capture_box_[1] * gy, 0, 0};
     s.ScaleAccepted = -1;
     const double scale = s.PageScale, ox = s.PageOriginX, oy = s.PageOriginY;
     fScale window;

@@ -644,6 +644,33 @@ TEST_F(PrintPreviewTest, ASectionsScalesAreTheGroundsOnTheSheetThePaneAndThePage
     EXPECT_TRUE(page_matched);
     drawing::ResetSharedPageScale();
   }
+  // A user's 1:250 for a section is the ground's: 1 m of chainage in 4 mm on paper. The
+  // scale window gives the drawing's size in metres of ground.
+  printer.Orientation(platform::PageOrientation::kLandscape);
+  Preview([&](fPrintPreview& p) {
+    host.QueueFormScript("fScale", [](platform::Form& f) {
+      auto& w = dynamic_cast<fScale&>(f);
+      w.Text1[0].Text("250");
+      w.Command1.UserClick();
+    });
+    p.CommandBars.ExecuteCommand(kPreviewScale);
+    const CornerBox& box = SharedPageScale().CaptureBox;
+    EXPECT_NEAR(box.MaxCorner.X - box.MinCorner.X, 50, 1e-6);
+    EXPECT_NEAR(box.MaxCorner.Y - box.MinCorner.Y, 6, 1e-6);
+    EXPECT_EQ(Pane(p, kPreviewScalePane).substr(0, 26), "Scale 1:250 Vertical 1:50 ");
+    printer.ClearPages();
+    QueuePrintWindow("1", false);
+    p.CommandBars.ExecuteCommand(kPreviewPrint);
+    int x0 = 1 << 30, x1 = -1;
+    for (int y = 0; y < printer.PageHeightPixels(); ++y) {
+      for (int x = 0; x < printer.PageWidthPixels(); ++x) {
+        if (printer.PagePixel(1, x, y) != static_cast<platform::gdi::COLORREF>(kRed)) continue;
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+      }
+    }
+    EXPECT_NEAR((x1 - x0) * 25.4 / 50, 200, 2);
+  });
+
   // On a screen the section's own scales: what the drawing window shows.
   auto screen = [this](const std::function<void(Plandrix&)>& draw) {
     Plandrix c;
