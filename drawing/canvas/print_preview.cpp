@@ -443,8 +443,8 @@ bool fPrintPreview::UseKeptPage() {
         (std::fabs(pw - kept.PaperWidthMm) > kSamePaperMm ||
          std::fabs(ph - kept.PaperHeightMm) > kSamePaperMm) &&
         DrawingBox(box)) {
-      CentredOrigin(s.PageScale, (box[0] + box[2]) / 2, (box[1] + box[3]) / 2, s.PageOriginX,
-                    s.PageOriginY);
+      CentredOrigin(s.PageScale, box[0] + (box[2] - box[0]) / 2, box[1] + (box[3] - box[1]) / 2,
+                    s.PageOriginX, s.PageOriginY);
     }
     ZoomToScale();
     double v[4] = {};
@@ -617,8 +617,8 @@ void fPrintPreview::ChooseScale() {
         shown(s.PageOriginY) == shown(oy) && s.PageScale > 0) {
       double v[4] = {};
       canvas_->GetCurrentView(v[0], v[1], v[2], v[3]);
-      CentredOrigin(s.PageScale, (v[0] + v[2]) / 2, (v[1] + v[3]) / 2, s.PageOriginX,
-                    s.PageOriginY);
+      CentredOrigin(s.PageScale, v[0] + (v[2] - v[0]) / 2, v[1] + (v[3] - v[1]) / 2,
+                    s.PageOriginX, s.PageOriginY);
     }
     page_chosen_ = true;
     ApplyScale();

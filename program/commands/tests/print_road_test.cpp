@@ -299,14 +299,14 @@ TEST_F(PrintRoad, TheSameDrawingPrintedTwiceKeepsTheChosenScale) {
   plan.Preview([&](drawing::fPrintPreview& p) {
     plan.env.host.QueueFormScript("fScale", [](platform::Form& f) {
       auto& w = dynamic_cast<drawing::fScale&>(f);
-      w.Text1[0].Text("400");
+      w.Text1[0].Text("600");  // room for the scale's labels: no question
       w.Command1.UserClick();
     });
     p.CommandBars.ExecuteCommand(drawing::kPreviewScale);
     chosen = p.CommandBars.FindPane(drawing::kPreviewScalePane)->Text();
     plan.PrintFrom(p);
   });
-  ASSERT_EQ(chosen.rfind("Scale 1:400 Origin: 1511", 0), 0u) << chosen;
+  ASSERT_EQ(chosen.rfind("Scale 1:600 Origin: 1511", 0), 0u) << chosen;
   const test::PageInk first = LastPage();
   ExpectDrawing(first);
   plan.Preview([&](drawing::fPrintPreview& p) {
@@ -316,6 +316,8 @@ TEST_F(PrintRoad, TheSameDrawingPrintedTwiceKeepsTheChosenScale) {
   const test::PageInk second = LastPage();
   EXPECT_NEAR(second.share, first.share, 1e-9);
   EXPECT_NEAR(second.across, first.across, 1e-9);
+  EXPECT_EQ(pdf.printer.PageCount(), 2);
+  EXPECT_TRUE(plan.env.host.calls("MessageBox").empty()) << plan.env.host.CallLog();
 }
 
 // File > Print fitted the page to the plan's extents while a section is drawn in
