@@ -33,6 +33,7 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/services/install_folder.h"
 #include "program/services/layers.h"
+#include "program/services/number_text.h"
 #include "program/services/string_table.h"
 #include "program/workspace/line_marks.h"
 #include "terrain/analysis/triangulator.h"
@@ -505,6 +506,7 @@ TEST(SectionCommands, SectionsMeetingTheTinInOnePointAreLeftOutAndSaid) {
 // out and where along the line is said, at the origin and at a national grid.
 TEST(SectionCommands, EquidistantSectionsOffTheGroundAreCountedAndPlaced) {
   program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  const std::int32_t decimals = std::exchange(program::DecimalCount, 2);  // the places' text
   for (const auto& o : {std::array<double, 2>{0, 0}, {2603150, 1201480}}) {
     SCOPED_TRACE(o[0]);
     Env env;
@@ -524,6 +526,7 @@ TEST(SectionCommands, EquidistantSectionsOffTheGroundAreCountedAndPlaced) {
               "5 of the 7 sections were left out: their lines miss the ground or touch it in one point. "
               "Their places along the line: 0.00, 5.00, 10.00, 15.00, 20.00");
   }
+  program::DecimalCount = decimals;
   program::StringTable.clear();
   program::SetInstallFolder("");
 }
