@@ -83,6 +83,8 @@ const char* English(Word word) {
     case Word::kMonochrome: return "Monochrome";
     case Word::kPageWithoutDrawing: return "None of the drawing lies on this page. Print it anyway?";
     case Word::kPictureFitted: return "3D picture fitted to the page";
+    case Word::kPageVerticalScale: return "Vertical 1:";
+    case Word::kPageCutsDrawing: return "Part of the drawing lies off this page. Print it anyway?";
     default: break;
   }
   for (const Reason& r : kReasons) {

@@ -81,6 +81,8 @@ enum class Word {
   kMonochrome,          // "Monochrome"
   kPageWithoutDrawing,  // "None of the drawing lies on this page. Print it anyway?"
   kPictureFitted,       // "3D picture fitted to the page"
+  kPageVerticalScale,   // "Vertical 1:": a section's vertical scale beside its own
+  kPageCutsDrawing,     // "Part of the drawing lies off this page. Print it anyway?"
   kCount
 };
 

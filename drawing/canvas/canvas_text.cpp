@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "base/error.h"
 #include "base/numbers.h"
 #include "base/object.h"
+#include "drawing/canvas/capture_p.h"
 #include "drawing/canvas/flag_scope_p.h"
 #include "drawing/canvas/plandrix.h"
 #include "drawing/canvas/plandrix_shared.h"
@@ -261,6 +263,49 @@ std::int32_t Plandrix::dwPrint(const std::string& Text, double x, double y, doub
     }
   }
   return CommitCaptureRecord(CurrentRecord);
+}
+
+double Plandrix::PaperScaleOfGround(double GroundPerUnit, bool Vertical) const {
+  if (!Target || !(GroundPerUnit > 0)) return 0;
+  double mm_per_pixel = SheetMmPerPixel;
+  if (!(mm_per_pixel > 0)) {
+    if (!CanvasShared().gPrinterOn) return 0;
+    mm_per_pixel = Vertical ? Target->ScaleY(1, platform::kScalePixels, platform::kScaleMillimetres)
+                            : Target->ScaleX(1, platform::kScalePixels, platform::kScaleMillimetres);
+  }
+  double v[4] = {}, p[4] = {};
+  GetCurrentView(v[0], v[1], v[2], v[3]);
+  GetViewPort(p[0], p[1], p[2], p[3]);
+  const double world = Vertical ? v[3] - v[1] : v[2] - v[0];
+  const double pixels = Vertical ? p[3] - p[1] : p[2] - p[0];
+  const double n = std::nearbyint(GroundPerUnit * 1000 * world / (pixels * mm_per_pixel));
+  return std::isfinite(n) && n > 0 ? n : 0;
+}
+
+std::int32_t Plandrix::dwPrintGroundScale(const std::string& Text, double GroundPerUnit,
+                                          bool Vertical, double Nominal, double x, double y,
+                                          double Height, float Angle, std::int32_t Color) {
+  if (!Enabled) return 0;
+  const auto text = [&Text](double n) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.15g", n);
+    return Text + "1:" + buf;
+  };
+  const CanvasSharedState& shared = CanvasShared();
+  if (shared.gDXFCapture || (!Capturing && !mZoomCaptureExtents)) {
+    const double n = shared.gDXFCapture ? 0 : PaperScaleOfGround(GroundPerUnit, Vertical);
+    return dwPrint(text(n > 0 ? n : Nominal), x, y, Height, Angle, Color);
+  }
+  const std::int32_t id = dwPrint(text(Nominal), x, y, Height, Angle, Color);
+  DisplayListState& list = SharedDisplayList();
+  if (id > 0 && static_cast<std::size_t>(id) < list.gDisplayList.size()) {
+    CaptureRecord& r = list.gDisplayList[static_cast<std::size_t>(id)];
+    r.Text = Text;
+    r.GroundPerUnit = GroundPerUnit;
+    r.GroundVertical = Vertical;
+    r.GroundNominal = Nominal;
+  }
+  return id;
 }
 
 void Plandrix::DrawTextInRect(const std::string& text, double x1, double y1, double x2,

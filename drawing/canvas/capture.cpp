@@ -165,7 +165,10 @@ void Plandrix::ReplayCaptureBuffer() {
         // text itself, through the member that recorded it (only dwPrintToRect sets
         // the alignment).
         FontName(r.FontName);
-        if (r.Extra.IsEmpty()) {
+        if (r.GroundPerUnit != 0) {
+          dwPrintGroundScale(r.Text, r.GroundPerUnit, r.GroundVertical, r.GroundNominal,
+                             r.MinCorner.X, r.MinCorner.Y, r.TextSize, r.TextAngle, r.Color);
+        } else if (r.Extra.IsEmpty()) {
           dwPrint(r.Text, r.MinCorner.X, r.MinCorner.Y, r.TextSize, r.TextAngle, r.Color);
         } else if (has(2)) {
           dwPrintToRect(r.Text, vx(1), vy(1), vx(2), vy(2), r.TextSize, r.TextAngle, r.Color,
@@ -174,7 +177,12 @@ void Plandrix::ReplayCaptureBuffer() {
         break;
       case kRecordText:
         FontName(r.FontName);
-        if (has(1)) dwPrint(r.Text, vx(1), vy(1), r.TextSize, r.TextAngle, r.Color);
+        if (has(1) && r.GroundPerUnit != 0) {
+          dwPrintGroundScale(r.Text, r.GroundPerUnit, r.GroundVertical, r.GroundNominal, vx(1),
+                             vy(1), r.TextSize, r.TextAngle, r.Color);
+        } else if (has(1)) {
+          dwPrint(r.Text, vx(1), vy(1), r.TextSize, r.TextAngle, r.Color);
+        }
         break;
       case kRecordPolygon:
         arrays();

@@ -61,8 +61,12 @@ class cDialog : public base::Object {
   double ScaleStep = 50;          // the step of the scale window's "+" and "-"
   std::string PPFontName = "Arial";  // font of the text items added from now on
   float PPFontSize = 10;
-  // Whose kept page the preview uses: the 3D view's picture keeps its own.
+  // Whose kept page the preview uses: the 3D view's picture and sections keep their own.
   PageKind PreviewPage = PageKind::kDrawing;
+  // For sections: the metres of ground a world unit stands for, across and up; the
+  // preview's scales are the ground's on the paper. 0 for a drawing in the user's unit.
+  double PreviewGroundX = 0;
+  double PreviewGroundY = 0;
   // A word on what is previewed, shown in the preview's status bar when not empty.
   std::string PreviewNote;
 

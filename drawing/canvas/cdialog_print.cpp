@@ -61,6 +61,8 @@ void cDialog::ShowPrintPreview(const std::shared_ptr<Plandrix>& dCAD, const std:
   fPrintPreview preview;
   preview.InitLanguage(Language);
   preview.Page = PreviewPage;  // the bars it loads depend on it
+  preview.GroundX = PreviewGroundX;
+  preview.GroundY = PreviewGroundY;
   preview.Init(clone, ext.MinCorner.X, ext.MinCorner.Y, ext.MaxCorner.X, ext.MaxCorner.Y, xmin,
                ymin, xmax, ymax, Language, ScaleStep);
   preview.BindDialog(SharedSelf(*this));

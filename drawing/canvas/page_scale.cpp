@@ -8,6 +8,8 @@ void PageScaleState::KeepScale(PageKind kind) {
   k.OriginX = PageOriginX;
   k.OriginY = PageOriginY;
   k.UnitToMillimetres = UnitToMillimetres;
+  k.PaperWidthMm = PageWidthMm;
+  k.PaperHeightMm = PageHeightMm;
 }
 
 void PageScaleState::RestoreKeptScale(PageKind kind) {

@@ -10,17 +10,22 @@
 
 namespace mdv::drawing {
 
-// Whose page a preview lays out: a drawing in world units (the plan, a section) or the
-// 3D view's picture, whose units are the pixels of its box. A drawing keeps the page
-// the user settled; a picture is always fitted to the sheet and keeps none.
-enum class PageKind { kDrawing = 0, kPicture = 1 };
+// Whose page a preview lays out: a drawing in world units (the plan), the 3D view's
+// picture, whose units are the pixels of its box, or sections, whose world unit is a
+// stretch of ground that the preview is told. A drawing keeps the page the user
+// settled, a plan's apart from a section's; a picture is always fitted to the sheet
+// and keeps none.
+enum class PageKind { kDrawing = 0, kPicture = 1, kSection = 2 };
 
-// A page the user settled: scale 1:Scale from the minimum corner (OriginX, OriginY).
+// A page the user settled: scale 1:Scale from the minimum corner (OriginX, OriginY), on
+// a paper of PaperWidthMm x PaperHeightMm.
 struct KeptPage {
   double Scale = 0;  // 0 keeps none
   double OriginX = 0;
   double OriginY = 0;
   double UnitToMillimetres = 0;
+  double PaperWidthMm = 0;
+  double PaperHeightMm = 0;
 };
 
 struct PageScaleState {
@@ -37,12 +42,12 @@ struct PageScaleState {
   bool PrintConfirmed = false;   // the print window was confirmed
   bool PrintMonochrome = false;  // black-only printing was chosen there
   // The page the user last settled, per kind of drawing.
-  KeptPage Kept[2];
+  KeptPage Kept[3];
 
   KeptPage& KeptOf(PageKind kind) { return Kept[static_cast<int>(kind)]; }
-  // Copies scale, origin and unit factor into the kind's kept page.
+  // Copies scale, origin, unit factor and paper into the kind's kept page.
   void KeepScale(PageKind kind);
-  // Copies the kind's kept page back.
+  // Copies the kind's kept page back (its paper is the kept page's own).
   void RestoreKeptScale(PageKind kind);
 };
 

@@ -79,6 +79,12 @@ struct CaptureRecord {
   // Alignment (Long) of text-in-rectangle records, stroke ones included (it tells them
   // from dwPrint's); fore-colour replacement of picture records.
   base::Variant Extra;
+  // A text that states the paper's scale (dwPrintGroundScale): ground metres per world
+  // unit (0 for every other record), along y when GroundVertical, and the scale it
+  // states where there is no paper; Text holds the words before "1:".
+  double GroundPerUnit = 0;
+  bool GroundVertical = false;
+  double GroundNominal = 0;
 };
 
 // Zoom commands.
@@ -126,6 +132,9 @@ class Plandrix : public base::Dispatch<Plandrix> {
   float tmpBx = 0;
   float tmpBy = 0;
   bool ShowRulers = false;
+  // Millimetres of paper one pixel of the target stands for when the target pictures a
+  // sheet (the print preview's); 0 for a target that is paper itself or a screen.
+  double SheetMmPerPixel = 0;
   bool Enabled = true;
   std::int32_t TextBorderStyle = 0;  // kept for the host
   std::int32_t TextBorderColor = 0;
@@ -283,6 +292,15 @@ class Plandrix : public base::Dispatch<Plandrix> {
   std::int32_t dwPrintToRect(const std::string& Text, double x1, double y1, double x2,
                              double y2, double Height, float Angle, std::int32_t Color,
                              std::int32_t align = 0);
+  // The scale 1:N at which a ground of GroundPerUnit metres per world unit comes out on
+  // the paper drawn on, along x (along y when Vertical), rounded to a whole number: on a
+  // sheet (SheetMmPerPixel) or while printing. 0 on a screen or without a view.
+  double PaperScaleOfGround(double GroundPerUnit, bool Vertical) const;
+  // dwPrint of Text followed by "1:" and that scale, or Nominal where there is no paper
+  // (a screen, a DXF). Recorded as such: a replay on a page states that page's scale.
+  std::int32_t dwPrintGroundScale(const std::string& Text, double GroundPerUnit, bool Vertical,
+                                  double Nominal, double x, double y, double Height, float Angle,
+                                  std::int32_t Color);
   void PixPrint(const std::string& Text, float x, float y, float FontSize, float Angle,
                 std::int32_t Color);
   // 100 x the extents' width in pixels / (the target's Width - Left); 0 when any step

@@ -31,6 +31,12 @@ constexpr int kDockTopFlag = 0x100000;  // the toolbar's docking flag (kept as t
 // A kept page is laid again when it and the drawing's box overlap over this share of
 // the smaller of the two (the product of the shares along x and y).
 constexpr double kShownShare = 0.25;
+// A page cuts the drawing when it leaves off more than this share of the drawing's
+// larger side; papers differ when a side differs by more than this many millimetres.
+constexpr double kCutTolerance = 0.005;
+constexpr double kSamePaperMm = 0.5;
+// The paper a fitted page leaves round the drawing, as File > Print's page does.
+constexpr double kPageMarginMm = 12;
 
 std::string F2(double v) { return FmtDecimals(v, 2, 1); }
 
@@ -114,6 +120,10 @@ void fPrintPreview::Init(std::shared_ptr<Plandrix> canvas, double ExtMinX, doubl
   capture_box_[1] = ExtMinY;
   capture_box_[2] = ExtMaxX;
   capture_box_[3] = ExtMaxY;
+  shown_box_[0] = xmin;
+  shown_box_[1] = ymin;
+  shown_box_[2] = xmax;
+  shown_box_[3] = ymax;
 }
 
 void fPrintPreview::BindDialog(std::shared_ptr<cDialog> dialog) { dialog_ = std::move(dialog); }
@@ -296,7 +306,7 @@ void fPrintPreview::ZoomToScale() {
   PageScaleState& s = SharedPageScale();
   canvas_->PrinterOn(true);
   try {
-    canvas_->ZoomScale(s.PageScale, s.PageOriginX, s.PageOriginY, s.UnitToMillimetres);
+    canvas_->ZoomScale(s.PageScale, s.PageOriginX, s.PageOriginY, UnitMm());
   } catch (...) {
     canvas_->PrinterOn(false);
     throw;
@@ -336,17 +346,112 @@ bool fPrintPreview::PageShowsAnyDrawing(double xmin, double ymin, double xmax, d
   return CaptureMeets(xmin, ymin, xmax, ymax);
 }
 
+double fPrintPreview::UnitMm() const {
+  const double unit = SharedPageScale().UnitToMillimetres;
+  return GroundX > 0 ? unit * GroundX : unit;
+}
+
+void fPrintPreview::PaperMm(double& width, double& height) const {
+  platform::HostPrinter& printer = ThePrinter();
+  const std::int16_t mode = printer.ScaleMode();
+  printer.ScaleMode(platform::kScaleTwips);
+  width = printer.ScaleX(printer.Width(), platform::kScaleTwips, platform::kScaleMillimetres);
+  height = printer.ScaleY(printer.Height(), platform::kScaleTwips, platform::kScaleMillimetres);
+  printer.ScaleMode(mode);
+}
+
+void fPrintPreview::CentredOrigin(double scale, double cx, double cy, double& ox, double& oy) {
+  canvas_->PrinterOn(true);
+  try {
+    canvas_->ZoomScale(scale, 0, 0, UnitMm());
+  } catch (...) {
+    canvas_->PrinterOn(false);
+    throw;
+  }
+  canvas_->PrinterOn(false);
+  double v[4] = {};
+  canvas_->GetCurrentView(v[0], v[1], v[2], v[3]);
+  ox = cx - (v[2] - v[0]) / 2;
+  oy = cy - (v[3] - v[1]) / 2;
+}
+
+bool fPrintPreview::DrawingBox(double (&box)[4]) const {
+  const double* c = capture_box_;
+  const double* v = shown_box_;
+  const bool captured = c[0] <= c[2] && c[1] <= c[3];
+  const bool shown = v[0] < v[2] && v[1] < v[3];
+  if (!captured && !shown) return false;
+  for (int k = 0; k < 4; ++k) box[k] = captured ? c[k] : v[k];
+  if (captured && shown) {
+    // What the caller showed of the drawing; the whole drawing when it showed none.
+    const double b[4] = {std::max(c[0], v[0]), std::max(c[1], v[1]), std::min(c[2], v[2]),
+                         std::min(c[3], v[3])};
+    if (b[0] <= b[2] && b[1] <= b[3]) std::copy(b, b + 4, box);
+  }
+  return true;
+}
+
+bool fPrintPreview::PageCutsDrawing(double xmin, double ymin, double xmax, double ymax) const {
+  double b[4] = {};
+  if (!DrawingBox(b)) return false;
+  // A scale rounded to a whole number trims a fitted page by a hair.
+  const double tolerance = kCutTolerance * std::max(b[2] - b[0], b[3] - b[1]);
+  return xmin > b[0] + tolerance || ymin > b[1] + tolerance || xmax < b[2] - tolerance ||
+         ymax < b[3] - tolerance;
+}
+
+void fPrintPreview::FitPage() {
+  double box[4] = {shown_box_[0], shown_box_[1], shown_box_[2], shown_box_[3]};
+  if (!(box[0] < box[2] && box[1] < box[3])) return;
+  // The scale's labels and the legend lie round the extents, beyond what the caller
+  // showed: at national-grid coordinates the fitted sheet cut "5188360" to "88360" and
+  // lost the legend. The captured drawing comes in whole when the view shows its middle.
+  const double* c = capture_box_;
+  if (c[0] <= c[2] && c[1] <= c[3]) {
+    const double cx = c[0] + (c[2] - c[0]) / 2, cy = c[1] + (c[3] - c[1]) / 2;
+    if (cx >= box[0] && cx <= box[2] && cy >= box[1] && cy <= box[3]) {
+      box[0] = std::min(box[0], c[0]);
+      box[1] = std::min(box[1], c[1]);
+      box[2] = std::max(box[2], c[2]);
+      box[3] = std::max(box[3], c[3]);
+    }
+  }
+  double pw = 0, ph = 0;
+  PaperMm(pw, ph);
+  const double inner_w = pw - 2 * kPageMarginMm, inner_h = ph - 2 * kPageMarginMm;
+  if (!(inner_w > 0 && inner_h > 0)) return;
+  const double per_mm = std::max((box[2] - box[0]) / inner_w, (box[3] - box[1]) / inner_h);
+  if (!(per_mm > 0) || !std::isfinite(per_mm)) return;
+  const double mx = box[0] + (box[2] - box[0]) / 2, my = box[1] + (box[3] - box[1]) / 2;
+  double v[4] = {mx - per_mm * pw / 2, my - per_mm * ph / 2, mx + per_mm * pw / 2, my + per_mm * ph / 2};
+  canvas_->SetView(v[0], v[1], v[2], v[3]);
+  canvas_->SetViewPort();
+}
+
 bool fPrintPreview::UseKeptPage() {
   PageScaleState& s = SharedPageScale();
-  if (s.KeptOf(Page).Scale == 0) return false;
+  const KeptPage kept = s.KeptOf(Page);
+  if (kept.Scale == 0) return false;
   const double unit = s.UnitToMillimetres;
   s.RestoreKeptScale(Page);
   try {
+    // Kept on another paper or orientation, its corner would cut the drawing: the scale
+    // stays, centred on the drawing.
+    double pw = 0, ph = 0, box[4] = {};
+    PaperMm(pw, ph);
+    if (kept.PaperWidthMm > 0 &&
+        (std::fabs(pw - kept.PaperWidthMm) > kSamePaperMm ||
+         std::fabs(ph - kept.PaperHeightMm) > kSamePaperMm) &&
+        DrawingBox(box)) {
+      CentredOrigin(s.PageScale, box[0] + (box[2] - box[0]) / 2, box[1] + (box[3] - box[1]) / 2,
+                    s.PageOriginX, s.PageOriginY);
+    }
     ZoomToScale();
     double v[4] = {};
     canvas_->GetCurrentView(v[0], v[1], v[2], v[3]);
     if (PageShowsDrawing(v[0], v[1], v[2], v[3])) {
       s.ScaleAccepted = 1;
+      page_chosen_ = true;
       return true;
     }
   } catch (const base::Error&) {
@@ -354,6 +459,7 @@ bool fPrintPreview::UseKeptPage() {
   }
   s.UnitToMillimetres = unit;
   canvas_->Zoom(VIEW_ZOOM_EXTENTS);
+  FitPage();
   return false;
 }
 
@@ -384,7 +490,12 @@ void fPrintPreview::ResizePaper() {
   canvas_->Init(PicSurface);
   float vx0 = 0, vy0 = 0, vx1 = PicSurface->ScaleWidth(), vy1 = PicSurface->ScaleHeight();
   canvas_->SetBoxViewPort(vx0, vy0, vx1, vy1);
+  double paper_w = 0, paper_h = 0;
+  PaperMm(paper_w, paper_h);
+  canvas_->SheetMmPerPixel = paper_w / PicSurface->ScaleWidth();
   canvas_->Zoom(VIEW_ZOOM_EXTENTS);
+  if (!PictureFitted()) FitPage();
+  page_chosen_ = false;
   // The kept page is laid again only over a drawing it shows: kept from a drawing
   // elsewhere (another survey) it gave a white sheet and a white printed page.
   if (!PictureFitted()) UseKeptPage();
@@ -419,11 +530,16 @@ void fPrintPreview::ShowScale() {
   } else {
     double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
     canvas_->GetCurrentView(xmin, ymin, xmax, ymax);
-    s.PageScale = std::nearbyint((xmax - xmin) / wmm * s.UnitToMillimetres);
+    s.PageScale = std::nearbyint((xmax - xmin) / wmm * UnitMm());
     s.PageOriginX = xmin;
     s.PageOriginY = ymin;
-    SetPane(kPreviewScalePane, base::Say(base::Word::kPageScale) + FmtDecimals(s.PageScale, 0, 1) +
-                                   " " + base::Say(base::Word::kPageOrigin) + " " +
+    std::string scale = base::Say(base::Word::kPageScale) + FmtDecimals(s.PageScale, 0, 1);
+    // A section's relief is drawn taller than its length: its own scale, as on its sheet.
+    if (GroundX > 0 && GroundY > 0) {
+      scale += " " + base::Say(base::Word::kPageVerticalScale) +
+               FmtDecimals(std::nearbyint(s.PageScale * GroundY / GroundX), 0, 1);
+    }
+    SetPane(kPreviewScalePane, scale + " " + base::Say(base::Word::kPageOrigin) + " " +
                                    FmtDecimals(xmin, 3, 1) + "  " + FmtDecimals(ymin, 3, 1));
   }
   printer.ScaleMode(platform::kScalePixels);
@@ -483,13 +599,28 @@ void fPrintPreview::ChooseScale() {
   if (PictureFitted()) return;
   try {
     PageScaleState& s = SharedPageScale();
-    s.CaptureBox.MaxCorner = {capture_box_[2], capture_box_[3], 0, 0};
-    s.CaptureBox.MinCorner = {capture_box_[0], capture_box_[1], 0, 0};
+    // A section's box in metres of ground, which its scale is now given in.
+    const double gx = GroundX > 0 ? GroundX : 1, gy = GroundX > 0 && GroundY > 0 ? GroundY : 1;
+    s.CaptureBox.MaxCorner = {capture_box_[2] * gx, capture_box_[3] * gy, 0, 0};
+    s.CaptureBox.MinCorner = {capture_box_[0] * gx, capture_box_[1] * gy, 0, 0};
     s.ScaleAccepted = -1;
+    const double scale = s.PageScale, ox = s.PageOriginX, oy = s.PageOriginY;
     fScale window;
     window.SetLang(language_, scale_step_);
     platform::Host().ShowForm(window, true);
     if (s.ScaleAccepted == -1) return;
+    // A new scale with the origin left as it was grew or shrank the page from its
+    // corner, off the drawing: it keeps the middle of the sheet, as 1:1000 does. An
+    // origin the user typed is the user's.
+    const auto shown = [](double v) { return FmtDecimals(v, 3, 1); };  // as the boxes show it
+    if (s.PageScale != scale && shown(s.PageOriginX) == shown(ox) &&
+        shown(s.PageOriginY) == shown(oy) && s.PageScale > 0) {
+      double v[4] = {};
+      canvas_->GetCurrentView(v[0], v[1], v[2], v[3]);
+      CentredOrigin(s.PageScale, v[0] + (v[2] - v[0]) / 2, v[1] + (v[3] - v[1]) / 2,
+                    s.PageOriginX, s.PageOriginY);
+    }
+    page_chosen_ = true;
     ApplyScale();
     ShowScale();
     s.KeepScale(Page);
@@ -508,18 +639,8 @@ void fPrintPreview::Adatta(bool AtOrigin) {
       // 1:1000 is the window the scale gives, wherever it lies.
       double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
       canvas_->GetCurrentView(xmin, ymin, xmax, ymax);
-      const double cx = (xmin + xmax) / 2, cy = (ymin + ymax) / 2;
-      canvas_->PrinterOn(true);
-      try {
-        canvas_->ZoomScale(1000, 0, 0, s.UnitToMillimetres);
-      } catch (...) {
-        canvas_->PrinterOn(false);
-        throw;
-      }
-      canvas_->PrinterOn(false);
-      canvas_->GetCurrentView(xmin, ymin, xmax, ymax);
-      ox = cx - (xmax - xmin) / 2;
-      oy = cy - (ymax - ymin) / 2;
+      CentredOrigin(1000, (xmin + xmax) / 2, (ymin + ymax) / 2, ox, oy);
+      page_chosen_ = true;
     }
     s.PageScale = 1000;
     s.PageOriginX = ox;
@@ -549,14 +670,27 @@ void fPrintPreview::cmdPrint_Click() {
     // A page dragged or scaled off the drawing would print white: said first.
     double v[4] = {};
     canvas_->GetCurrentView(v[0], v[1], v[2], v[3]);
-    if (!PageShowsAnyDrawing(v[0], v[1], v[2], v[3]) &&
-        platform::Host().MessageBox(base::Say(base::Word::kPageWithoutDrawing),
-                                    platform::kMbYesNo + platform::kMbExclamation, TitleText) !=
-            platform::kMbResYes) {
+    // Nothing captured (an empty project, an empty 3D scene) prints a white page too.
+    const double* box = capture_box_;
+    const bool captured = box[0] <= box[2] && box[1] <= box[3];
+    const bool white = !captured || !PageShowsAnyDrawing(v[0], v[1], v[2], v[3]);
+    // A page that leaves part of the drawing off is said as well: a kept page on the
+    // other orientation printed a section without its ground line, unasked.
+    const bool cut = !white && !PictureFitted() && PageCutsDrawing(v[0], v[1], v[2], v[3]);
+    if ((white || cut) &&
+        platform::Host().MessageBox(
+            base::Say(white ? base::Word::kPageWithoutDrawing : base::Word::kPageCutsDrawing),
+            platform::kMbYesNo + platform::kMbExclamation, TitleText) != platform::kMbResYes) {
       return;
     }
   }
-  if (!PictureFitted()) s.KeepScale(Page);
+  // The page printed comes back on the sheet afterwards; it stays for later previews
+  // only when the user chose it: a page the preview laid out itself, kept, was laid
+  // over the other orientation from its corner and cut the drawing.
+  const KeptPage printed{s.PageScale,        s.PageOriginX,  s.PageOriginY,
+                         s.UnitToMillimetres, s.PageWidthMm, s.PageHeightMm};
+  const bool chosen = page_chosen_;
+  if (!PictureFitted() && chosen) s.KeepScale(Page);
   {
     fPrint window;
     platform::Host().ShowForm(window, true);
@@ -580,6 +714,7 @@ void fPrintPreview::cmdPrint_Click() {
     float y1 = printer.Height() * printer.ScaleY(1, platform::kScaleTwips, platform::kScalePixels);
     // The canvas keeps the printer as long as it is bound to it; the printer lives on.
     canvas_->Init(std::shared_ptr<platform::HostSurface>(std::shared_ptr<void>(), &printer));
+    canvas_->SheetMmPerPixel = 0;  // paper itself: the printer's own millimetres
     canvas_->BackColor(0xFFFFFF);
     canvas_->PrinterOn(true);
     float x0 = 0, y0 = 0;
@@ -600,10 +735,14 @@ void fPrintPreview::cmdPrint_Click() {
   }
   restore();  // a picture is fitted to the sheet again there
   if (PictureFitted()) return;
-  s.RestoreKeptScale(Page);
+  s.PageScale = printed.Scale;
+  s.PageOriginX = printed.OriginX;
+  s.PageOriginY = printed.OriginY;
+  s.UnitToMillimetres = printed.UnitToMillimetres;
   s.ScaleAccepted = 1;
   ApplyScale();
   ShowScale();
+  page_chosen_ = chosen;
 }
 
 // ---- Mouse and wheel ---------------------------------------------------------------
@@ -646,6 +785,7 @@ void fPrintPreview::Pic_MouseMove(int Button, int /*Shift*/, float X, float Y) {
     }
     RedrawPage();
     s.KeepScale(Page);
+    page_chosen_ = true;
   }
   if (Button != 0) {
     canvas_->tmpBx = X;
@@ -666,6 +806,7 @@ void fPrintPreview::WheelCatcher1_MouseScroll(std::int32_t& /*MouseKeys*/,
   try {
     if (ControlHWnd == PicSurface->hWnd() && !PictureFitted()) {
       canvas_->Zoom(Rotation >= 1 ? VIEW_ZOOM_IN : VIEW_ZOOM_OUT);
+      page_chosen_ = true;  // not kept here, but Print keeps it
     }
     RedrawPage();
   } catch (const base::Error&) {

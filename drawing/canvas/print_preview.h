@@ -71,6 +71,11 @@ class fPrintPreview : public platform::Form {
   // Whose kept page the window lays out and keeps; set by the facade before Init. A
   // picture's page is always the picture fitted to the sheet: no scale, no pan, no zoom.
   PageKind Page = PageKind::kDrawing;
+  // Sections: metres of ground per world unit across and up (0: the user's unit). The
+  // scale readout, the scale window and 1:1000 then speak of the ground on the paper,
+  // as the section's own sheet does; the readout adds the vertical scale.
+  double GroundX = 0;
+  double GroundY = 0;
 
   // Set by the facade for a forced scale; honoured at the first activation.
   bool ForceScale = false;
@@ -108,7 +113,8 @@ class fPrintPreview : public platform::Form {
   void SetupPrinter();
   // The pre-print texts and lines on the sheet, in character units of Pic.
   void DrawPrePrintPreview();
-  // Prints the page, after asking when none of the drawing lies on it. The printer, the
+  // Prints the page, after asking when none of the drawing lies on it or when the page
+  // cuts the drawing. The page is kept only when the user chose it. The printer, the
   // canvas and the shared switches are put back on every way out; a failed page is
   // discarded and the error raised.
   void cmdPrint_Click();
@@ -140,8 +146,22 @@ class fPrintPreview : public platform::Form {
   // ZoomScale alone); ApplyScale then draws with Cls and Refresh.
   void ZoomToScale();
   void ApplyScale();
-  // The kind's kept page on the canvas when it shows the drawing, else the extents.
+  // The kind's kept page on the canvas when it shows the drawing, else the extents. A
+  // page kept on another paper is centred on the drawing.
   bool UseKeptPage();
+  // The page the preview lays out itself: the caller's view, with the captured drawing
+  // when the view shows its middle, within a 12 mm paper margin.
+  void FitPage();
+  // Millimetres of paper per world unit of the user's unit: for sections, of the ground.
+  double UnitMm() const;
+  // The printer's page in millimetres.
+  void PaperMm(double& width, double& height) const;
+  // The origin that centres a page of scale 1:scale on (cx, cy).
+  void CentredOrigin(double scale, double cx, double cy, double& ox, double& oy);
+  // The drawing as the sheet first shows it: the captured box within the caller's view.
+  bool DrawingBox(double (&box)[4]) const;
+  // Whether the page leaves part of that box off.
+  bool PageCutsDrawing(double xmin, double ymin, double xmax, double ymax) const;
   // Whether a page over the window shows the drawing: the page and the drawing's box
   // share a quarter of the smaller of the two and a record lies on the page.
   bool PageShowsDrawing(double xmin, double ymin, double xmax, double ymax) const;
@@ -157,6 +177,10 @@ class fPrintPreview : public platform::Form {
   std::string language_;
   double scale_step_ = 0;
   double capture_box_[4] = {0, 0, 0, 0};  // xmin, ymin, xmax, ymax
+  double shown_box_[4] = {0, 0, 0, 0};    // the caller's view at Init
+  // The user chose the page shown: a scale, 1:1000, a drag, a kept page laid again.
+  // A page laid out by the preview itself is not kept by printing it.
+  bool page_chosen_ = false;
   float inner_width_ = 1024;
   float inner_height_ = 740;
   int window_state_ = 2;

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "drawing/canvas/cdialog.h"
@@ -27,6 +29,26 @@ namespace mdv::drawing {
 namespace print_preview_test {
 
 constexpr std::int32_t kRed = 0x0000FF;
+
+// Pixels of a sheet or a printed page, row by row, to compare two of them.
+namespace gdi_pixels {
+using Row = std::vector<platform::gdi::COLORREF>;
+inline std::vector<Row> Of(const platform::HeadlessPictureBox& b) {
+  std::vector<Row> rows(static_cast<std::size_t>(b.PixelHeight()));
+  for (int y = 0; y < b.PixelHeight(); ++y) {
+    for (int x = 0; x < b.PixelWidth(); ++x) rows[static_cast<std::size_t>(y)].push_back(b.Pixel(x, y));
+  }
+  return rows;
+}
+inline std::vector<Row> OfPage(const platform::HeadlessPrinter& pr) {
+  std::vector<Row> rows(static_cast<std::size_t>(pr.PageHeightPixels()));
+  if (pr.PageCount() < 1) return rows;
+  for (int y = 0; y < pr.PageHeightPixels(); ++y) {
+    for (int x = 0; x < pr.PageWidthPixels(); ++x) rows[static_cast<std::size_t>(y)].push_back(pr.PagePixel(1, x, y));
+  }
+  return rows;
+}
+}  // namespace gdi_pixels
 
 struct ContextMenuCheck {
   platform::ContextMenu* menu;
@@ -480,6 +502,29 @@ TEST_F(PrintPreviewTest, AKeptPageIsLaidOnlyOverADrawingItShows) {
       EXPECT_GT(Ink(*p.PicSurface, kRed), 150);
     });
   }
+  // A drawing whose box takes in the whole kept page, none of its lines on it: the
+  // extents. Nothing captured to judge by: the kept page.
+  source->BufferState("Stop");
+  source = std::make_shared<Plandrix>();
+  ASSERT_TRUE(canvas_test::InitWhiteCanvas(*source, box, 200, 150));
+  double a0 = -200, a1 = -200, b0 = 310, b1 = 310;
+  source->SetBoxWindow(a0, a1, b0, b1);
+  source->SetViewPort();
+  source->BufferState("StartCapture");
+  source->dwLine(-200, -200, -190, -190, kRed);
+  source->dwLine(300, 300, 310, 310, kRed);
+  Preview([&](fPrintPreview& p) {
+    EXPECT_NE(Pane(p, kPreviewScalePane), "Scale 1:500 Origin: 10.000  -5.000");
+    double v[4];
+    View(p, v);
+    EXPECT_LE(v[0], -200);
+    EXPECT_GE(v[2], 310);
+  });
+  source->BufferState("Stop");
+  source->BufferState("StartCapture");
+  Preview([&](fPrintPreview& p) {
+    EXPECT_EQ(Pane(p, kPreviewScalePane), "Scale 1:500 Origin: 10.000  -5.000");
+  });
   EXPECT_EQ(SharedPageScale().KeptOf(PageKind::kDrawing).Scale, 500);
 }
 
@@ -515,6 +560,200 @@ TEST_F(PrintPreviewTest, APageWithoutTheDrawingIsPrintedOnlyWhenTheUserSaysSo) {
     p.CommandBars.ExecuteCommand(kPreviewPrint);
     EXPECT_EQ(printer.PageCount(), 1);
     EXPECT_TRUE(host.calls("MessageBox").empty());
+  });
+  EXPECT_EQ(host.PendingAnswers(), 0u);
+}
+
+// A section's drawing unit is 100 m of chainage across and 20 m of height up. Its sheet
+// said "H 1:100" at any page scale: 1:1,094 measured on paper. The legend replayed on
+// the sheet and on the page states the ground's scale there, the one the pane states
+// and a ruler measures; on a screen it keeps the section's own.
+TEST_F(PrintPreviewTest, ASectionsScalesAreTheGroundsOnTheSheetThePaneAndThePage) {
+  constexpr std::int32_t kBlack = 0;
+  auto capture = [this](const std::function<void(Plandrix&)>& legend) {
+    if (source) source->BufferState("Stop");
+    source = std::make_shared<Plandrix>();
+    ASSERT_TRUE(canvas_test::InitWhiteCanvas(*source, box, 200, 150));
+    double x0 = -0.1, y0 = -0.1, x1 = 0.6, y1 = 0.5;
+    source->SetBoxWindow(x0, y0, x1, y1);
+    source->SetViewPort();
+    source->BufferState("StartCapture");
+    source->dwLine(0, 0.1, 0.5, 0.1, kRed);  // 50 m of chainage
+    source->dwLine(0.25, 0.1, 0.25, 0.4, kRed);  // 6 m of height
+    legend(*source);
+  };
+  dialog->PreviewPage = PageKind::kSection;
+  dialog->PreviewGroundX = 100;
+  dialog->PreviewGroundY = 20;
+  struct Shown {
+    std::string pane;
+    std::vector<gdi_pixels::Row> sheet, page;
+  };
+  auto show = [&](platform::PageOrientation orientation) {
+    printer.Orientation(orientation);
+    Shown shown;
+    Preview([&](fPrintPreview& p) {
+      shown.pane = Pane(p, kPreviewScalePane);
+      shown.sheet = gdi_pixels::Of(*p.PicSurface);
+      printer.ClearPages();
+      QueuePrintWindow("1", false);
+      p.CommandBars.ExecuteCommand(kPreviewPrint);
+      shown.page = gdi_pixels::OfPage(printer);
+    });
+    return shown;
+  };
+  for (const auto orientation : {platform::PageOrientation::kPortrait, platform::PageOrientation::kLandscape}) {
+    SCOPED_TRACE(static_cast<int>(orientation));
+    ASSERT_NO_FATAL_FAILURE(capture([](Plandrix& c) {
+      c.dwPrintGroundScale(" H ", 100, false, 100, 0, 0.35, 0.02, 0, kBlack);
+      c.dwPrintGroundScale(" V ", 20, true, 20, 0, 0.3, 0.02, 0, kBlack);
+    }));
+    const Shown scaled = show(orientation);
+    long h = 0, v = 0;
+    ASSERT_EQ(std::sscanf(scaled.pane.c_str(), "Scale 1:%ld Vertical 1:%ld Origin:", &h, &v), 2) << scaled.pane;
+    EXPECT_EQ(v, std::lround(h * 20.0 / 100));
+    // A ruler on the printed page: 50 m across, 6 m up, at 50 dots per inch.
+    int x0 = 1 << 30, x1 = -1, y0 = 1 << 30, y1 = -1;
+    for (int y = 0; y < printer.PageHeightPixels(); ++y) {
+      for (int x = 0; x < printer.PageWidthPixels(); ++x) {
+        if (printer.PagePixel(1, x, y) != static_cast<platform::gdi::COLORREF>(kRed)) continue;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    }
+    const double mm = 25.4 / 50;
+    EXPECT_NEAR(50000 / ((x1 - x0) * mm), h, 0.01 * h);
+    EXPECT_NEAR(6000 / ((y1 - y0) * mm), v, 0.01 * v);
+    // The same sheet as plain texts of the pane's scales; the page the same as plain
+    // texts of its own, which the sheet's whole pixels may shift by one.
+    bool page_matched = false;
+    for (const long dh : {0L, -1L, 1L}) {
+      for (const long dv : {0L, -1L, 1L}) {
+        if (page_matched) break;
+        ASSERT_NO_FATAL_FAILURE(capture([&](Plandrix& c) {
+          c.dwPrint(" H 1:" + std::to_string(h + dh), 0, 0.35, 0.02, 0, kBlack);
+          c.dwPrint(" V 1:" + std::to_string(v + dv), 0, 0.3, 0.02, 0, kBlack);
+        }));
+        const Shown plain = show(orientation);
+        if (dh == 0 && dv == 0) {
+          EXPECT_EQ(plain.pane, scaled.pane);
+          EXPECT_TRUE(plain.sheet == scaled.sheet);
+        }
+        page_matched = plain.page == scaled.page;
+      }
+    }
+    EXPECT_TRUE(page_matched);
+    drawing::ResetSharedPageScale();
+  }
+  // A user's 1:250 for a section is the ground's: 1 m of chainage in 4 mm on paper. The
+  // scale window gives the drawing's size in metres of ground.
+  printer.Orientation(platform::PageOrientation::kLandscape);
+  Preview([&](fPrintPreview& p) {
+    host.QueueFormScript("fScale", [](platform::Form& f) {
+      auto& w = dynamic_cast<fScale&>(f);
+      w.Text1[0].Text("250");
+      w.Command1.UserClick();
+    });
+    p.CommandBars.ExecuteCommand(kPreviewScale);
+    const CornerBox& box = SharedPageScale().CaptureBox;
+    EXPECT_NEAR(box.MaxCorner.X - box.MinCorner.X, 50, 1e-6);
+    EXPECT_NEAR(box.MaxCorner.Y - box.MinCorner.Y, 6, 1e-6);
+    EXPECT_EQ(Pane(p, kPreviewScalePane).substr(0, 26), "Scale 1:250 Vertical 1:50 ");
+    printer.ClearPages();
+    QueuePrintWindow("1", false);
+    p.CommandBars.ExecuteCommand(kPreviewPrint);
+    int x0 = 1 << 30, x1 = -1;
+    for (int y = 0; y < printer.PageHeightPixels(); ++y) {
+      for (int x = 0; x < printer.PageWidthPixels(); ++x) {
+        if (printer.PagePixel(1, x, y) != static_cast<platform::gdi::COLORREF>(kRed)) continue;
+        x0 = std::min(x0, x), x1 = std::max(x1, x);
+      }
+    }
+    EXPECT_NEAR((x1 - x0) * 25.4 / 50, 200, 2);
+  });
+
+  // On a screen the section's own scales: what the drawing window shows.
+  auto screen = [this](const std::function<void(Plandrix&)>& draw) {
+    Plandrix c;
+    EXPECT_TRUE(canvas_test::InitWhiteCanvas(c, box, 200, 150));
+    double x0 = 0, y0 = 0, x1 = 0.5, y1 = 0.4;
+    c.SetBoxWindow(x0, y0, x1, y1);
+    c.SetViewPort();
+    c.Cls();
+    draw(c);
+    c.Refresh();
+    return gdi_pixels::Of(*box);
+  };
+  EXPECT_TRUE(screen([](Plandrix& c) { c.dwPrintGroundScale(" H ", 100, false, 100, 0, 0.35, 0.05, 0, kBlack); }) ==
+              screen([](Plandrix& c) { c.dwPrint(" H 1:100", 0, 0.35, 0.05, 0, kBlack); }));
+}
+
+// Print kept the page the preview had laid out itself, and the other orientation laid
+// it again from its corner: a section lost its ground line off the page. A page the
+// user did not choose is laid afresh; a chosen scale on other paper is centred on the
+// drawing; a page that cuts the drawing is said before printing.
+TEST_F(PrintPreviewTest, OnlyAChosenPageIsKeptCentredOnOtherPaperAndACutIsSaid) {
+  auto whole = [](fPrintPreview& p) {
+    double v[4];
+    View(p, v);
+    EXPECT_LE(v[0], 0);
+    EXPECT_LE(v[1], 0);
+    EXPECT_GE(v[2], 100);
+    EXPECT_GE(v[3], 75);
+  };
+  Preview([&](fPrintPreview& p) {
+    QueuePrintWindow("1", false);
+    p.CommandBars.ExecuteCommand(kPreviewPrint);
+    EXPECT_EQ(printer.PageCount(), 1);
+  });
+  EXPECT_EQ(SharedPageScale().KeptOf(PageKind::kDrawing).Scale, 0);
+  printer.Orientation(platform::PageOrientation::kLandscape);
+  Preview(whole);
+
+  // A scale typed with the origin left: the middle of the sheet stays.
+  Preview([&](fPrintPreview& p) {
+    double before[4], after[4];
+    View(p, before);
+    host.QueueFormScript("fScale", [](platform::Form& f) {
+      auto& w = dynamic_cast<fScale&>(f);
+      w.Text1[0].Text("700");
+      w.Command1.UserClick();
+    });
+    p.CommandBars.ExecuteCommand(kPreviewScale);
+    View(p, after);
+    EXPECT_EQ(Pane(p, kPreviewScalePane).substr(0, 12), "Scale 1:700 ");
+    EXPECT_NEAR((after[0] + after[2]) / 2, (before[0] + before[2]) / 2, 1e-6);
+    EXPECT_NEAR((after[1] + after[3]) / 2, (before[1] + before[3]) / 2, 1e-6);
+  });
+  EXPECT_EQ(SharedPageScale().KeptOf(PageKind::kDrawing).Scale, 700);
+  // Portrait again: the kept scale, centred on the drawing, which it holds whole.
+  printer.Orientation(platform::PageOrientation::kPortrait);
+  Preview([&](fPrintPreview& p) {
+    EXPECT_EQ(Pane(p, kPreviewScalePane).substr(0, 12), "Scale 1:700 ");
+    double v[4];
+    View(p, v);
+    EXPECT_NEAR((v[0] + v[2]) / 2, 50, 1e-6);
+    EXPECT_NEAR((v[1] + v[3]) / 2, 37.5, 1e-6);
+    whole(p);
+    // A page that leaves part of the drawing off is said; No prints nothing.
+    host.QueueFormScript("fScale", [](platform::Form& f) {
+      auto& w = dynamic_cast<fScale&>(f);
+      w.Text1[0].Text("300");
+      w.Text1[1].Text("40");
+      w.Command1.UserClick();
+    });
+    p.CommandBars.ExecuteCommand(kPreviewScale);
+    printer.ClearPages();
+    host.ClearCalls();
+    host.QueueMessageBox(platform::kMbResNo);
+    p.CommandBars.ExecuteCommand(kPreviewPrint);
+    EXPECT_EQ(printer.PageCount(), 0);
+    ASSERT_EQ(host.calls("MessageBox").size(), 1u);
+    EXPECT_EQ(host.calls("MessageBox")[0].args[0], "Part of the drawing lies off this page. Print it anyway?");
+    host.QueueMessageBox(platform::kMbResYes);
+    QueuePrintWindow("1", false);
+    p.CommandBars.ExecuteCommand(kPreviewPrint);
+    EXPECT_EQ(printer.PageCount(), 1);
+    EXPECT_GT(PageInk(printer, kRed), 50);
   });
   EXPECT_EQ(host.PendingAnswers(), 0u);
 }

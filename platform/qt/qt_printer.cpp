@@ -72,10 +72,20 @@ void QtPrinter::EndDoc() {
 
   if (IsPdf(DeviceName())) {
     std::string file = output_.empty() ? PdfOutputFile() : output_;
+    const std::string title = base::Say(base::Word::kPrintToPdf);
+    // The set-up's file serves every later print: a page from another window replaced
+    // it unasked. Over an existing file only when the user says so, else the save
+    // dialog opens on its name.
+    std::string proposed;
+    if (output_.empty() && !file.empty() && !ReplaceAllowed({WithPdfSuffix(file)}, title)) {
+      proposed = WithPdfSuffix(file);
+      file.clear();
+    }
     if (file.empty()) {
       FileDialogRequest request;
-      request.title = base::Say(base::Word::kPrintToPdf);
+      request.title = title;
       request.filter = "PDF|*.pdf";
+      request.file_name = proposed;
       const FileDialogResult answer = Host().SaveFileDialog(request);
       if (!answer.accepted || answer.path.empty()) return;
       // A bare name over an existing PDF is asked about; kept, nothing is printed.

@@ -3,7 +3,8 @@
 // DIB sections of the GDI, at the quality's resolution); EndDoc paints them onto the
 // QPrinter, page by page, with the paper, orientation, copies and colour mode set up.
 // The "Print to PDF" entry writes a PDF file: the one set by OutputFileName, else the
-// one the printer set-up chose (PdfOutputFile), else the one the user picks in a save
+// one the printer set-up chose (PdfOutputFile; when it exists the user is asked, each
+// time, and No opens the save dialog on its name), else the one the user picks in a save
 // dialog (no file, no output); a name without a suffix gets ".pdf". The PDF replaces the
 // file only when complete: a file that cannot be written raises the file writer's error
 // (the old file kept) and a printer that will not take the document raises 482; either

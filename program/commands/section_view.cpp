@@ -142,9 +142,17 @@ void Draw(const workspace::ViewSez& sec, drawing::Plandrix& canvas, double xo, d
 
   const double g = 2 * th;
   double y = base + g;
-  const std::string legend[4] = {
-      " " + program::GetLangString(10182) + " H 1:" + NumberText(sec.ScaX),
-      " " + program::GetLangString(10182) + " V 1:" + NumberText(sec.ScaY),
+  // A drawing unit is ScaX metres of chainage across and ScaY metres of height up. On
+  // paper the scales are the ground's as the page shows it, which the page's own scale
+  // multiplies: "1:100" at any page scale but 1:1 was false by ten times and more.
+  const std::string scale = " " + program::GetLangString(10182);
+  canvas.dwPrintGroundScale(scale + " H ", sec.ScaX, false, sec.ScaX, L, y, th, 0, sec.ColorText);
+  canvas.dwRect(L, y - g, L + 15 * th, y, sec.ColorTable);
+  y += g;
+  canvas.dwPrintGroundScale(scale + " V ", sec.ScaY, true, sec.ScaY, L, y, th, 0, sec.ColorText);
+  canvas.dwRect(L, y - g, L + 15 * th, y, sec.ColorTable);
+  y += g;
+  const std::string legend[2] = {
       " " + Name,
       " " + program::GetLangString(10432) + " Rif.: " + program::FormatNum(base * sec.ScaY),
   };

@@ -229,6 +229,15 @@ void GenerateSection(Document& d, workspace::ViewSez& sec) {
   Generate(sec);
 }
 
+// A section is cut from the plan: a line drawn on a section view (tagged with the view's
+// name, which starts "Sec") lies in chainage and height, which the command took for plan
+// coordinates.
+bool RefusedOnSectionView(const terrain::PointList* line, const std::string& title) {
+  if (line == nullptr || !base::FoldCase(VariantText(line->Tag)).starts_with("sec")) return false;
+  platform::Host().MessageBox(GetLangString(14703), platform::kMbExclamation, title);
+  return true;
+}
+
 void DoSezione(GrafWindow& Graf) {
   Document& d = Graf.doc();
   platform::HostServices& host = platform::Host();
@@ -237,6 +246,7 @@ void DoSezione(GrafWindow& Graf) {
     return;
   }
   std::shared_ptr<terrain::PointList> line = SelectedPointList(Graf);
+  if (RefusedOnSectionView(line.get(), GetLangString(5660))) return;
   if (!line || (line->Model != terrain::csPath && line->Model != terrain::tdPolyline &&
                 line->Model != terrain::tdSection) || !d.ActiveMesh) {
     host.MessageBox(GetLangString(10393), platform::kMbCritical, GetLangString(5660));
@@ -269,6 +279,7 @@ void SezioneSuPath(GrafWindow& Graf) {
     return;
   }
   std::shared_ptr<terrain::PointList> path = SelectedPointList(Graf);
+  if (RefusedOnSectionView(path.get(), GetLangString(5670))) return;
   if (!path || (path->Model != terrain::csPath && path->Model != terrain::tdPolyline) ||
       !d.ActiveMesh) {
     host.MessageBox(GetLangString(10376), platform::kMbCritical, GetLangString(10714));
@@ -323,6 +334,8 @@ void SezioneSuPath(GrafWindow& Graf) {
     return !stopped;
   };
   std::vector<std::shared_ptr<terrain::PointList>> perpendiculars;
+  std::vector<double> along;  // each perpendicular's distance from the path's start
+  double start = 0;           // of the segment
   for (std::int32_t i = 1; i < n && !stopped; ++i) {
     const Stations st = SegmentStations(*path, i, step);
     for (std::int64_t k = 0; k < st.count && step_done(); ++k) {
@@ -336,22 +349,24 @@ void SezioneSuPath(GrafWindow& Graf) {
       perp->AddVertex(px + st.uy * width / 2, py - st.ux * width / 2, 0);
       Graf.ApplyLineStyle(*perp);
       perpendiculars.push_back(perp);
+      along.push_back(start + dist);
     }
+    start += st.length;
   }
   if (stopped) perpendiculars.clear();
 
   std::vector<std::shared_ptr<workspace::cObj>> labels;
   workspace::MeshNamer names(d);
   std::size_t kept = 0;
-  std::int64_t single = 0;
+  std::vector<double> left_out;  // where perpendiculars without a profile lie
   std::string last;
   for (const auto& perp : perpendiculars) {
     if (!step_done()) break;
     ++kept;
     std::shared_ptr<terrain::PointList> profile = Profile(d, *perp);
-    // A perpendicular that meets the TIN in one point has no profile to draw.
+    // A perpendicular that misses the TIN, or meets it in one point, has no profile.
     if (profile->Count() < 2) {
-      if (profile->Count() == 1) ++single;
+      left_out.push_back(along[kept - 1]);
       continue;
     }
     workspace::MeshPtr s = NewSection(d, *perp, profile, names.Take("Sec #1"));
@@ -372,9 +387,27 @@ void SezioneSuPath(GrafWindow& Graf) {
   // All the perpendiculars first, then the labels, in order.
   for (std::size_t i = 0; i < kept; ++i) d.DrawingObjects.emplace_back(perpendiculars[i]);
   for (auto& label : labels) d.DrawingObjects.emplace_back(std::move(label));
-  if (single > 0) {
-    host.MessageBox(GetLangString(14352) + " " + std::to_string(single), platform::kMbInformation,
-                    GetLangString(5670));
+  if (!left_out.empty()) {
+    // How many and where: those off the ground were left out without a word.
+    constexpr std::size_t kNamed = 20;
+    std::string text = GetLangString(14702);
+    const auto put = [&text](const char* mark, const std::string& what) {
+      const std::size_t at = text.find(mark);
+      if (at != std::string::npos) text.replace(at, 2, what);
+    };
+    put("%1", std::to_string(left_out.size()));
+    put("%2", std::to_string(kept));
+    std::string places;
+    for (std::size_t i = 0; i < left_out.size() && i < kNamed; ++i) {
+      places += (i > 0 ? ", " : "") + program::FormatNum(left_out[i]);
+    }
+    if (left_out.size() > kNamed) places += ", ...";
+    if (text.find("%3") != std::string::npos) {
+      put("%3", places);
+    } else {
+      text += " " + places;
+    }
+    host.MessageBox(text, platform::kMbInformation, GetLangString(5670));
   }
   if (last.empty()) {
     d.RefreshMeshList();

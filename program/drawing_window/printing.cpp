@@ -184,6 +184,17 @@ PageContent WhatThePageShows(workspace::Document& doc, drawing::Plandrix& cad) {
   return page;
 }
 
+// The section the drawing shows: the active one, or with all of them the first (they
+// share the scales of the settings); null when none is generated.
+const workspace::ViewSez* ShownSection(const workspace::Document& doc) {
+  if (doc.SectionMode && !doc.AllSectionsMode && doc.ActiveMesh && doc.ActiveMesh->IsSection())
+    return doc.ActiveMesh->sec.ScaX > 0 ? &doc.ActiveMesh->sec : nullptr;
+  for (const workspace::MeshPtr& m : doc.MeshCollection) {
+    if (m && m->IsSection() && m->sec.ScaX > 0) return &m->sec;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 double PrinterPixelsPerScreenPixel() {
@@ -274,7 +285,15 @@ void PreviewDrawing(workspace::Document& doc, const std::shared_ptr<drawing::cDi
         dialog ? dialog : std::make_shared<drawing::cDialog>();
     // A section's relief is drawn at its Y scale: where to change it is said where the
     // section is printed.
-    if (doc.SectionMode || doc.AllSectionsMode) facade->PreviewNote = program::GetLangString(14265);
+    if (doc.SectionMode || doc.AllSectionsMode) {
+      facade->PreviewNote = program::GetLangString(14265);
+      // A section's drawing unit is ScaX metres of chainage across and ScaY of height
+      // up: the preview's scales are the ground's, as the sheet states them.
+      facade->PreviewPage = drawing::PageKind::kSection;
+      const workspace::ViewSez* sec = ShownSection(doc);
+      facade->PreviewGroundX = sec != nullptr ? sec->ScaX : 0;
+      facade->PreviewGroundY = sec != nullptr ? sec->ScaY : 0;
+    }
     facade->ShowPrintPreview(doc.CAD, language, false);
   } catch (...) {
     cad.BufferState("Stop");

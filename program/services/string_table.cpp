@@ -185,6 +185,8 @@ std::int32_t WordNumber(base::Word word) {
       {base::Word::kMonochrome, 14263},
       {base::Word::kPageWithoutDrawing, 14264},
       {base::Word::kPictureFitted, 14520},
+      {base::Word::kPageVerticalScale, 14700},
+      {base::Word::kPageCutsDrawing, 14701},
   };
   for (const Row& r : kRows) {
     if (r.word == word) return r.number;

@@ -196,6 +196,57 @@ TEST(QtPrinterTest, ABareNameOverAnExistingPdfIsAskedAbout) {
   std::filesystem::remove_all(dir);
 }
 
+// The set-up's PDF, printed again from the preview, was replaced unasked. Each print
+// over it asks: Yes replaces it, No opens the save dialog on its name (cancelled: no
+// file; another name: that one), and the old file stays.
+TEST(QtPrinterTest, TheSetUpsPdfIsReplacedOnlyWhenTheUserSaysSo) {
+  TestApp();
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("mdv-print-setup-replace-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "r-fp.pdf").string();
+  const std::string other = (dir / "other.pdf").string();
+  ScriptedHost host;
+  SetHost(&host);
+  PdfOutputFile(file);
+  QtPrinter printer(PrinterInfo{kPdfPrinterName, "PDF", "PDF:"}, QtCapabilities(kPdfPrinterName));
+  printer.PrintQuality(-1);
+  auto head = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string text(8, '\0');
+    in.read(text.data(), 8);
+    return text;
+  };
+  struct Case {
+    int answer;
+    bool dialog_accepted;
+    bool replaced, other_written;
+  } cases[] = {{kMbResNo, false, false, false}, {kMbResNo, true, false, true}, {kMbResYes, false, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer * 10 + c.dialog_accepted);
+    std::ofstream(file) << "precious";
+    std::filesystem::remove(other);
+    host.ClearCalls();
+    host.QueueMessageBox(c.answer);
+    if (c.answer == kMbResNo) host.QueueFileDialog(FileDialogResult{c.dialog_accepted, other, 1});
+    printer.Print("again");
+    printer.EndDoc();
+    ASSERT_EQ(host.calls("MessageBox").size(), 1u);
+    EXPECT_EQ(host.calls("MessageBox")[0].args[0], file + " already exists. Do you want to replace it?");
+    const auto dialogs = host.calls("SaveFileDialog");
+    ASSERT_EQ(dialogs.size(), c.answer == kMbResNo ? 1u : 0u);
+    if (!dialogs.empty()) {
+      EXPECT_EQ(dialogs[0].args[4], file);
+    }
+    EXPECT_EQ(head(file) == "precious", !c.replaced);
+    EXPECT_EQ(std::filesystem::exists(other), c.other_written);
+    EXPECT_FALSE(printer.DocumentOpen());
+  }
+  PdfOutputFile("");
+  SetHost(nullptr);
+  std::filesystem::remove_all(dir);
+}
+
 TEST(QtPrinterTest, NoFileChosenPrintsNothing) {
   TestApp();
   // The headless host answers every save dialog with Cancel.

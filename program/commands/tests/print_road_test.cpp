@@ -8,12 +8,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -22,6 +26,7 @@
 #include "drawing/canvas/page_scale.h"
 #include "drawing/canvas/print_dialogs.h"
 #include "drawing/canvas/print_preview.h"
+#include "platform/gdi/gdi.h"
 #include "platform/host_objects.h"
 #include "platform/printer.h"
 #include "platform/scripted_host.h"
@@ -31,6 +36,7 @@
 #include "program/commands/tests/command_env.h"
 #include "program/drawing_window/preview3d.h"
 #include "program/services/install_folder.h"
+#include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {
@@ -39,7 +45,7 @@ namespace print_road_test {
 // The PDF entry, on a printer of the test's own at 50 dots per inch.
 class PdfPrinter : public platform::PrinterProvider {
  public:
-  PdfPrinter() {
+  explicit PdfPrinter(int dpi = 50) : printer(210, 297, dpi) {
     platform::SetPrinterProvider(this);
     platform::SelectPrinter(platform::kPdfPrinterName);
   }
@@ -49,7 +55,7 @@ class PdfPrinter : public platform::PrinterProvider {
   }
   std::vector<platform::PrinterInfo> InstalledPrinters() override { return {}; }
   platform::HostPrinter& Open(const platform::PrinterInfo&) override { return printer; }
-  platform::HeadlessPrinter printer{210, 297, 50};
+  platform::HeadlessPrinter printer;
 };
 
 constexpr double kGridE = 1512000, kGridN = 5034000;     // a national-grid origin
@@ -123,11 +129,11 @@ struct Site {
     EXPECT_TRUE(shown);
   }
   // A line across the survey cut as a section, which the window then shows.
-  void Section() {
+  void Section(double x0 = 2, double y0 = 5, double x1 = 78, double y1 = 55) {
     auto line = std::make_shared<terrain::PointList>();
     line->Model = terrain::tdPolyline;
-    line->AddVertex(e_ + 2, n_ + 5, 0);
-    line->AddVertex(e_ + 78, n_ + 55, 0);
+    line->AddVertex(e_ + x0, n_ + y0, 0);
+    line->AddVertex(e_ + x1, n_ + y1, 0);
     env.doc().DrawingObjects.emplace_back(line);
     env.graf->CurrentSelection = {"lin", "obj", static_cast<std::int32_t>(env.doc().DrawingObjects.size()), -1};
     env.graf->DoAction("ID_Sezione");
@@ -293,14 +299,14 @@ TEST_F(PrintRoad, TheSameDrawingPrintedTwiceKeepsTheChosenScale) {
   plan.Preview([&](drawing::fPrintPreview& p) {
     plan.env.host.QueueFormScript("fScale", [](platform::Form& f) {
       auto& w = dynamic_cast<drawing::fScale&>(f);
-      w.Text1[0].Text("400");
+      w.Text1[0].Text("600");  // room for the scale's labels: no question
       w.Command1.UserClick();
     });
     p.CommandBars.ExecuteCommand(drawing::kPreviewScale);
     chosen = p.CommandBars.FindPane(drawing::kPreviewScalePane)->Text();
     plan.PrintFrom(p);
   });
-  ASSERT_EQ(chosen.rfind("Scale 1:400 Origin: 1511", 0), 0u) << chosen;
+  ASSERT_EQ(chosen.rfind("Scale 1:600 Origin: 1511", 0), 0u) << chosen;
   const test::PageInk first = LastPage();
   ExpectDrawing(first);
   plan.Preview([&](drawing::fPrintPreview& p) {
@@ -310,6 +316,8 @@ TEST_F(PrintRoad, TheSameDrawingPrintedTwiceKeepsTheChosenScale) {
   const test::PageInk second = LastPage();
   EXPECT_NEAR(second.share, first.share, 1e-9);
   EXPECT_NEAR(second.across, first.across, 1e-9);
+  EXPECT_EQ(pdf.printer.PageCount(), 2);
+  EXPECT_TRUE(plan.env.host.calls("MessageBox").empty()) << plan.env.host.CallLog();
 }
 
 // File > Print fitted the page to the plan's extents while a section is drawn in
@@ -343,6 +351,249 @@ TEST_F(PrintRoad, FilePrintOfASectionGivesTheDrawingThePreviewShows) {
   ASSERT_FALSE(site.env.doc().SectionMode);
   site.Print();
   ExpectDrawing(LastPage());
+}
+
+// Print 3D view of an empty project printed a white page unasked. It asks, as a page
+// without the drawing does, and No prints nothing.
+TEST_F(PrintRoad, AnEmptyProjectsPictureIsAskedAbout) {
+  test::CommandEnv env{InstallCommands};
+  auto box = std::make_shared<platform::HeadlessPictureBox>(200, 150);
+  env.graf->P3D.Surface(box.get());
+  env.graf->preview3d().BoxReady();
+  env.graf->P3D.Visible(true);
+  env.graf->RunSeam("Send3D");
+  {
+    const char* action = "ID_Stampa3D";
+    env.host.ClearCalls();
+    bool shown = false;
+    env.host.QueueFormScript("fPrintPreview", [&](platform::Form& f) {
+      shown = true;
+      env.host.QueueMessageBox(platform::kMbResNo);
+      dynamic_cast<drawing::fPrintPreview&>(f).CommandBars.ExecuteCommand(drawing::kPreviewPrint);
+    });
+    env.graf->DoAction(action);
+    EXPECT_TRUE(shown);
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u) << env.host.CallLog();
+    EXPECT_EQ(boxes[0].args[0], "None of the drawing lies on this page. Print it anyway?");
+    EXPECT_EQ(pdf.printer.PageCount(), 0);
+  }
+}
+
+// Texts that reach the printer's page, as the GDI hands them.
+class PageTexts : public platform::gdi::Recorder {
+ public:
+  explicit PageTexts(platform::gdi::HDC dc) : dc_(dc) { platform::gdi::SetRecorder(dc_, this); }
+  ~PageTexts() override { platform::gdi::SetRecorder(dc_, nullptr); }
+  // The number after `marker` in the last text holding it; 0 when none does.
+  long After(const std::string& marker) const {
+    long n = 0;
+    for (const std::string& t : texts) {
+      const std::size_t at = t.find(marker);
+      if (at != std::string::npos) n = std::atol(t.c_str() + at + marker.size());
+    }
+    return n;
+  }
+  std::vector<std::string> texts;
+
+  void TextOut(int, int, std::string_view text) override { texts.emplace_back(text); }
+  void TextLine(int, int, std::u32string_view text, const platform::gdi::RECT*) override {
+    std::string ascii;
+    for (const char32_t c : text) ascii += c < 128 ? static_cast<char>(c) : '?';
+    texts.push_back(ascii);
+  }
+  void MoveTo(int, int) override {}
+  void LineTo(int, int) override {}
+  void Polyline(const platform::gdi::POINT*, int) override {}
+  void PolyBezier(const platform::gdi::POINT*, int) override {}
+  void Polygon(const platform::gdi::POINT*, int) override {}
+  void Rectangle(int, int, int, int) override {}
+  void FillRect(const platform::gdi::RECT&, platform::gdi::HBRUSH) override {}
+  void SetPixel(int, int, platform::gdi::COLORREF) override {}
+  void SelectObject(platform::gdi::HGDIOBJ) override {}
+  void SetBkColor(platform::gdi::COLORREF) override {}
+  void SetBkMode(int) override {}
+  void SetTextColor(platform::gdi::COLORREF) override {}
+  void SetTextAlign(std::uint32_t) override {}
+  void SetROP2(int) override {}
+  void SetPolyFillMode(int) override {}
+
+ private:
+  platform::gdi::HDC dc_;
+};
+
+// What a ruler gives on the last printed page: the horizontal scale from the first and
+// last dotted verticals (the section's ends), the vertical one from the tallest (its
+// highest point over the reference), and whether the ground line lies clear of the
+// page's edges.
+struct Ruler {
+  double h = 0, v = 0;
+  bool ground_whole = false;
+};
+
+Ruler Measure(const platform::HeadlessPrinter& pr, const workspace::ViewSez& sec, int dpi) {
+  const int page = pr.PageCount();
+  const int w = pr.PageWidthPixels(), h = pr.PageHeightPixels();
+  const auto vert = static_cast<platform::gdi::COLORREF>(sec.ColorVert);
+  const auto slope = static_cast<platform::gdi::COLORREF>(sec.ColorSlope);
+  std::vector<int> top(static_cast<std::size_t>(w), h), bottom(static_cast<std::size_t>(w), -1);
+  int gx0 = w, gx1 = -1, gy0 = h, gy1 = -1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const platform::gdi::COLORREF c = pr.PagePixel(page, x, y);
+      const auto k = static_cast<std::size_t>(x);
+      if (c == vert) top[k] = std::min(top[k], y), bottom[k] = std::max(bottom[k], y);
+      if (c == slope) gx0 = std::min(gx0, x), gx1 = std::max(gx1, x), gy0 = std::min(gy0, y), gy1 = std::max(gy1, y);
+    }
+  }
+  int first = -1, last = -1, tallest = 0;
+  for (int x = 0; x < w; ++x) {
+    if (bottom[static_cast<std::size_t>(x)] < 0) continue;
+    if (first < 0) first = x;
+    last = x;
+    tallest = std::max(tallest, bottom[static_cast<std::size_t>(x)] - top[static_cast<std::size_t>(x)]);
+  }
+  int pen = 0;  // the verticals' width in pixels
+  while (first >= 0 && first + pen < w && bottom[static_cast<std::size_t>(first + pen)] >= 0) ++pen;
+  double chainage = 0, zmax = -1e300;
+  for (const workspace::ViewSez::Vertex& v : sec.Vertices) chainage += v.DistPlan, zmax = std::max(zmax, v.Z);
+  const double mm = 25.4 / dpi;
+  Ruler r;
+  if (first < 0 || last - first - (pen - 1) <= 0 || tallest <= 0) return r;
+  r.h = chainage * 1000 / ((last - first - (pen - 1)) * mm);
+  r.v = (zmax - sec.BaseQ * sec.ScaY) * 1000 / (tallest * mm);
+  r.ground_whole = gx1 >= 0 && gx0 > 0 && gy0 > 0 && gx1 < w - 1 && gy1 < h - 1;
+  return r;
+}
+
+// A section sheet said "Scale H 1:100 / V 1:20" whatever the page: a ruler gave 1:1,094
+// and more. Two sections of a site at the origin and at a national grid, printed
+// through the preview portrait, landscape and portrait again (each page after the
+// other, as a user goes), and through File > Print on A4 and A3: each page states the
+// scales a ruler measures on it within 1 %, the preview's pane the same, and the ground
+// line is whole on the page.
+TEST(SectionSheet, EveryPageStatesTheScalesARulerMeasuresAndHoldsTheWholeSection) {
+  constexpr int kDpi = 200;
+  drawing::ResetSharedPageScale();
+  PdfPrinter pdf(kDpi);
+  struct Line {
+    double x0, y0, x1, y1;
+  };
+  const Line lines[] = {{2, 5, 78, 55}, {30, 22, 50, 35}};  // 91 m and 24 m
+  for (const auto& origin : {std::pair{0.0, 0.0}, std::pair{kOtherE, kOtherN}}) {
+    for (const Line& l : lines) {
+      SCOPED_TRACE("origin " + std::to_string(origin.first) + ", section to " + std::to_string(l.x1));
+      Site site(origin.first, origin.second);
+      site.env.doc().Panel().Value("SezScaleY", base::Variant("20"));
+      site.env.doc().Panel().Value("SezBaseQ", base::Variant("90"));
+      ASSERT_NO_FATAL_FAILURE(site.Section(l.x0, l.y0, l.x1, l.y1));
+      const workspace::ViewSez& sec = site.env.doc().ActiveMesh->sec;
+      ASSERT_EQ(sec.ScaY, 20);
+      auto check = [&](const std::string& how, const PageTexts& texts, long pane_h, long pane_v) {
+        SCOPED_TRACE(how);
+        const long h = texts.After("H 1:"), v = texts.After("V 1:");
+        const Ruler r = Measure(pdf.printer, sec, kDpi);
+        EXPECT_NEAR(r.h, h, 0.01 * h);
+        EXPECT_NEAR(r.v, v, 0.01 * v);
+        EXPECT_TRUE(r.ground_whole);
+        // The sheet's whole pixels leave the page a hair wider than the sheet.
+        if (pane_h > 0) {
+          EXPECT_NEAR(pane_h, h, 0.005 * h);
+          EXPECT_NEAR(pane_v, v, 0.005 * v + 1);  // rounded to whole numbers
+        }
+      };
+      for (const auto orientation : {platform::PageOrientation::kPortrait, platform::PageOrientation::kLandscape,
+                                     platform::PageOrientation::kPortrait}) {
+        pdf.printer.Orientation(orientation);
+        PageTexts texts(pdf.printer.hDC());
+        long pane_h = 0, pane_v = 0;
+        site.Preview([&](drawing::fPrintPreview& p) {
+          const std::string pane = p.CommandBars.FindPane(drawing::kPreviewScalePane)->Text();
+          EXPECT_EQ(std::sscanf(pane.c_str(), "Scale 1:%ld Vertical 1:%ld", &pane_h, &pane_v), 2) << pane;
+          site.PrintFrom(p);
+        });
+        check(orientation == platform::PageOrientation::kPortrait ? "preview, portrait" : "preview, landscape", texts,
+              pane_h, pane_v);
+      }
+      for (const int paper : {9, 8}) {  // A4, A3
+        pdf.printer.PaperSize(paper);
+        PageTexts texts(pdf.printer.hDC());
+        site.Print();
+        check(paper == 9 ? "File > Print, A4" : "File > Print, A3", texts, 0, 0);
+      }
+      pdf.printer.PaperSize(9);
+      EXPECT_TRUE(site.env.host.calls("MessageBox").empty());
+    }
+  }
+  drawing::ResetSharedPageScale();
+}
+
+// The ink of the last printed page, in millimetres from each edge of the sheet.
+struct InkMargins {
+  double left = -1, top = -1, right = -1, bottom = -1;
+};
+
+InkMargins MarginsOfInk(const platform::HeadlessPrinter& pr, int dpi) {
+  const int page = pr.PageCount(), w = pr.PageWidthPixels(), h = pr.PageHeightPixels();
+  int x0 = w, x1 = -1, y0 = h, y1 = -1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (pr.PagePixel(page, x, y) == 0xFFFFFFu) continue;
+      x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+  }
+  InkMargins m;
+  if (x1 < 0) return m;
+  const double mm = 25.4 / dpi;
+  m.left = x0 * mm, m.top = y0 * mm, m.right = (w - 1 - x1) * mm, m.bottom = (h - 1 - y1) * mm;
+  return m;
+}
+
+// The preview's fitted page of a plan at national-grid coordinates cut the scale's
+// labels ("5188360" printed "88360") and, landscape, lost the bottom labels and the
+// legend; a page printed landscape then previewed portrait lost the east quarter. The
+// fitted page keeps a paper margin round everything the plan draws, in either
+// orientation and after the other; a chosen scale that cannot hold the plan on the
+// other paper is said before printing.
+TEST(PlanSheet, TheFittedPageHoldsLabelsAndLegendInEitherOrientationAfterTheOther) {
+  drawing::ResetSharedPageScale();
+  PdfPrinter pdf;
+  for (const auto& origin : {std::pair{0.0, 0.0}, std::pair{kGridE, kGridN}}) {
+    SCOPED_TRACE(origin.first);
+    Site plan(origin.first, origin.second);
+    plan.env.doc().Panel().Value("ShowLegenda", base::Variant(true));
+    for (const auto orientation : {platform::PageOrientation::kLandscape, platform::PageOrientation::kPortrait,
+                                   platform::PageOrientation::kLandscape}) {
+      SCOPED_TRACE(orientation == platform::PageOrientation::kPortrait ? "portrait" : "landscape");
+      pdf.printer.Orientation(orientation);
+      plan.Preview([&](drawing::fPrintPreview& p) { plan.PrintFrom(p); });
+      const InkMargins m = MarginsOfInk(pdf.printer, 50);
+      // Within the 12 mm margin, less what the captured texts' estimated boxes leave out.
+      for (const double side : {m.left, m.top, m.right, m.bottom}) EXPECT_GT(side, 8) << m.left << " " << m.top << " " << m.right << " " << m.bottom;
+      // The plan fills the page one way: the fitted scale, not a corner of it.
+      EXPECT_LT(std::min(m.left + m.right, m.top + m.bottom), 60);
+    }
+    EXPECT_TRUE(plan.env.host.calls("MessageBox").empty());
+    // A scale chosen landscape, too large for portrait paper: centred, and said.
+    pdf.printer.Orientation(platform::PageOrientation::kLandscape);
+    plan.Preview([&](drawing::fPrintPreview& p) {
+      plan.env.host.QueueFormScript("fScale", [](platform::Form& f) {
+        auto& w = dynamic_cast<drawing::fScale&>(f);
+        w.Text1[0].Text("350");
+        w.Command1.UserClick();
+      });
+      p.CommandBars.ExecuteCommand(drawing::kPreviewScale);
+    });
+    pdf.printer.Orientation(platform::PageOrientation::kPortrait);
+    const int pages = pdf.printer.PageCount();
+    plan.env.host.QueueMessageBox(platform::kMbResNo);
+    plan.Preview([&](drawing::fPrintPreview& p) { plan.PrintFrom(p); });
+    EXPECT_EQ(pdf.printer.PageCount(), pages);
+    const auto boxes = plan.env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].args[0], "Part of the drawing lies off this page. Print it anyway?");
+    drawing::ResetSharedPageScale();
+  }
 }
 
 }  // namespace print_road_test

@@ -33,6 +33,7 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/services/install_folder.h"
 #include "program/services/layers.h"
+#include "program/services/number_text.h"
 #include "program/services/string_table.h"
 #include "program/workspace/line_marks.h"
 #include "terrain/analysis/triangulator.h"
@@ -496,8 +497,67 @@ TEST(SectionCommands, SectionsMeetingTheTinInOnePointAreLeftOutAndSaid) {
     const auto sections = env.Sections();
     ASSERT_EQ(sections.size(), 2u);
     for (const auto& s : sections) EXPECT_GE(s->sec.PTSez->Count(), 2);
-    EXPECT_TRUE(env.Said(14352));
+    EXPECT_TRUE(env.Said(14702));
   }
+}
+
+// Equidistant sections along a line starting 23 m outside the survey left 5 of 7 out
+// without a word (only those touching it in one point were counted). How many were left
+// out and where along the line is said, at the origin and at a national grid.
+TEST(SectionCommands, EquidistantSectionsOffTheGroundAreCountedAndPlaced) {
+  program::SetInstallFolder(MDV_SOURCE_DIR "/data");
+  const std::int32_t decimals = std::exchange(program::DecimalCount, 2);  // the places' text
+  for (const auto& o : {std::array<double, 2>{0, 0}, {2603150, 1201480}}) {
+    SCOPED_TRACE(o[0]);
+    Env env;
+    ASSERT_TRUE(program::LoadLanguageFile("EN", 3, "Mendrova"));
+    terrain::PointList& pt = *env.doc().ActiveMesh->pt;
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {10, 0}, {10, 10}, {0, 10}}) pt.AddVertex(o[0] + x, o[1] + y, 100 + x);
+    terrain::Triangulator t;
+    t.Initialise(pt, nullptr);
+    env.doc().ActiveMesh->Tr = std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
+    env.SelectLine({{o[0] - 23, o[1] + 5, 0}, {o[0] + 7, o[1] + 5, 0}});
+    for (const char* a : {"1", "5", "4"}) env.host.QueueInputBox(a);
+    env.graf->DoAction("ID_EquiSez");
+    EXPECT_EQ(env.Sections().size(), 2u);
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].args[0],
+              "5 of the 7 sections were left out: their lines miss the ground or touch it in one point. "
+              "Their places along the line: 0.00, 5.00, 10.00, 15.00, 20.00");
+  }
+  program::DecimalCount = decimals;
+  program::StringTable.clear();
+  program::SetInstallFolder("");
+}
+
+// "Section" on a section view, a line drawn on the view selected, made "Sec #2" of the
+// line's chainage and height taken for plan coordinates. A section is cut from the
+// plan: both section commands refuse in words there and change nothing.
+TEST(SectionCommands, SectionsAreRefusedOnASectionView) {
+  Env env;
+  env.SelectLine({{0, 0, 0}, {30, 10, 0}});
+  env.graf->DoAction("ID_Sezione");
+  ASSERT_EQ(env.Sections().size(), 1u);
+  ASSERT_TRUE(env.doc().SectionMode);
+  for (const char* action : {"ID_Sezione", "ID_EquiSez"}) {
+    SCOPED_TRACE(action);
+    env.host.ClearCalls();
+    // As the polyline tool leaves it on the view: tagged with the view's name.
+    env.SelectLine({{0.2, 0.5, 0}, {0.21, 0.5175, 0}})->Tag = base::Variant(env.Sections()[0]->Name);
+    const std::size_t objects = env.doc().DrawingObjects.size();
+    const int undo = env.doc().UndoPosition();
+    env.graf->DoAction(action);
+    EXPECT_TRUE(env.Said(14703));
+    EXPECT_EQ(env.host.calls("InputBox").size(), 0u);
+    EXPECT_EQ(env.Sections().size(), 1u);
+    EXPECT_EQ(env.doc().DrawingObjects.size(), objects);
+    EXPECT_EQ(env.doc().UndoPosition(), undo);
+  }
+  // A line of the plan makes a section.
+  env.SelectLine({{0, 5, 0}, {30, 15, 0}});
+  env.graf->DoAction("ID_Sezione");
+  EXPECT_EQ(env.Sections().size(), 2u);
 }
 
 // Undo after a section kept "Sec #1" and took back an earlier step instead: the command
