@@ -524,7 +524,17 @@ bool TriangleMesh::CutAndFillVolumesOnly(const TriangleMesh* InputMesh, base::Co
   if (!start.Report(0)) return stopped();
   std::unique_ptr<TriangleMesh> m1, m2;
   for (const int which : {1, 2}) {
-    std::unique_ptr<TriangleMesh> copy = (which == 1 ? this : InputMesh)->Clone();
+    const TriangleMesh& survey = which == 1 ? *this : *InputMesh;
+    // A compact survey's copy holds some of its points (those its triangles name, near
+    // copies merged), so when none of its points lies within 1 mm of another, none of
+    // the copy's does: the copy (a re-index of the whole survey, most of this phase)
+    // is made only to say so otherwise, or for the lines.
+    if (Lines == nullptr && survey.triangles_.compact() &&
+        survey.GetPointList()->CheckForDuplicates(0.001, false, true) < 1) {
+      if (!start.Report(2 * which)) return stopped();
+      continue;
+    }
+    std::unique_ptr<TriangleMesh> copy = survey.Clone();
     if (!start.Report(2 * which - 1)) return stopped();
     if (SaidDuplicates(*copy, which)) {
       status.SendPhase("IDLE");

@@ -632,6 +632,54 @@ TEST(CutAndFillTest, DuplicatePointsStopWithAMessage) {
 }
 
 
+// The commands' call checks a survey's own points first and copies it only when two lie
+// within 1 mm: a spare point that no triangle names is not in the copy and stops
+// nothing; two named points do, said in a box, the volumes as they were.
+TEST(CutAndFillTest, TheCommandsCallSaysDuplicatesOfTheCopyAlone) {
+  const double X = 1.5e6, Y = 5e6;
+  const auto plane = Plane(X - 50, Y - 50, X + 450, Y + 350, 90);
+  double want_cut = 0, want_fill = 0;
+  {
+    const auto survey = Survey(300, X, Y, 400, 300, 61, Valley, false);
+    ASSERT_TRUE(survey->CutAndFillVolumesOnly(plane.get(), nullptr, want_cut, want_fill));
+  }
+  const struct {
+    const char* name;
+    bool spare, named;
+  } cases[] = {{"no point within 1 mm", false, false},
+               {"a spare point 0.5 mm from a corner", true, false},
+               {"two named points 0.5 mm apart", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ScriptedHost host;
+    platform::ScopedHost scope(host);
+    std::unique_ptr<TriangleMesh> survey =
+        c.named ? Mesh({{{X, Y, 0, 0}, {X + 10, Y, 0, 0}, {X, Y + 10, 0, 0}},
+                        {{X + 10.0005, Y, 5, 0}, {X + 10, Y + 10, 0, 0}, {X, Y + 10, 0, 0}}})
+                : Survey(300, X, Y, 400, 300, 61, Valley, false);
+    if (c.spare) {
+      double x = 0, y = 0, z = 0;
+      survey->GetPoint(5, x, y, z);
+      survey->AddPoint(x + 0.0005, y, z);
+    }
+    double cut = 1, fill = 2;
+    EXPECT_TRUE(survey->CutAndFillVolumesOnly(plane.get(), nullptr, cut, fill));
+    std::vector<std::string> boxes;
+    for (const platform::HostCall& call : host.calls()) {
+      if (call.kind == "MessageBox") boxes.push_back(call.args[0]);
+    }
+    if (c.named) {
+      EXPECT_EQ(boxes, std::vector<std::string>{"Punti doppi sulla 1° mesh, impossibile continuare"});
+      EXPECT_EQ(cut, 1);
+      EXPECT_EQ(fill, 2);
+      continue;
+    }
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(cut, want_cut + 1);
+    EXPECT_EQ(fill, want_fill + 2);
+  }
+}
+
 // --- Surveys of different outlines against the oracle -------------------------------------
 
 // A survey of n random points over a 200 m patch (its outline the hull of the points,
