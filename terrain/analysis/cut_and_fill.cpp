@@ -503,6 +503,26 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   Constraints = std::move(lines);
 }
 
+// The points that a compact mesh's triangles name, in their order.
+std::unique_ptr<PointList> TriangleMesh::NamedPoints(const TriangleMesh& mesh) {
+  const std::vector<TerrainPoint>& points = mesh.points();
+  std::vector<char> named(points.size(), 0);
+  std::int32_t count = 0;
+  for (const CompactTriangle& t : mesh.triangles_.compact_triangles().subspan(1)) {
+    for (const std::int32_t k : {t.I1, t.I2, t.I3}) {
+      char& n = named[static_cast<std::size_t>(k)];
+      count += n == 0;
+      n = 1;
+    }
+  }
+  auto list = std::make_unique<PointList>();
+  list->Reserve(count);
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    if (named[i] != 0) list->AddVertex(points[i].X, points[i].Y, points[i].Z, points[i].T);
+  }
+  return list;
+}
+
 bool TriangleMesh::CutAndFillVolumesOnly(const TriangleMesh* InputMesh, base::CollectionPtr* Lines, double& vCut,
                                          double& vFill) const {
   if (InputMesh == nullptr) throw base::Error(base::kErrObjectNotSet);
@@ -525,12 +545,11 @@ bool TriangleMesh::CutAndFillVolumesOnly(const TriangleMesh* InputMesh, base::Co
   std::unique_ptr<TriangleMesh> m1, m2;
   for (const int which : {1, 2}) {
     const TriangleMesh& survey = which == 1 ? *this : *InputMesh;
-    // A compact survey's copy holds some of its points (those its triangles name, near
-    // copies merged), so when none of its points lies within 1 mm of another, none of
-    // the copy's does: the copy (a re-index of the whole survey, most of this phase)
-    // is made only to say so otherwise, or for the lines.
-    if (Lines == nullptr && survey.triangles_.compact() &&
-        survey.GetPointList()->CheckForDuplicates(0.001, false, true) < 1) {
+    // A compact survey's copy holds some of the points its triangles name (near copies
+    // merged), so when none of those lies within 1 mm of another, none of the copy's
+    // does: the copy (a re-index of the whole survey, most of this phase) is made only
+    // to say so otherwise, or for the lines.
+    if (Lines == nullptr && survey.triangles_.compact() && NamedPoints(survey)->CheckForDuplicates(0.001, false, true) < 1) {
       if (!start.Report(2 * which)) return stopped();
       continue;
     }

@@ -471,11 +471,20 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
         finished.notify_all();
       }
     };
-    std::vector<std::thread> pool;
+    // The workers are stopped and joined however this thread leaves, a reporter that
+    // throws included.
+    struct Pool {
+      std::atomic<bool>& stop;
+      std::vector<std::thread> threads;
+      ~Pool() {
+        stop.store(true);
+        for (std::thread& th : threads) th.join();
+      }
+    } pool{stop, {}};
     try {
-      for (unsigned k = 0; k < want; ++k) pool.emplace_back(worker);
+      for (unsigned k = 0; k < want; ++k) pool.threads.emplace_back(worker);
     } catch (const std::system_error&) {
-      if (pool.empty()) worker();  // no thread to be had: this one works them all
+      if (pool.threads.empty()) worker();  // no thread to be had: this one works them all
     }
     for (std::int32_t t = 0; t < tasks && !cancelled; ++t) {
       {
@@ -486,7 +495,8 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
       cancelled = !report_after(t);
     }
     stop.store(true);
-    for (std::thread& th : pool) th.join();
+    for (std::thread& th : pool.threads) th.join();
+    pool.threads.clear();
     if (error) std::rethrow_exception(error);
   }
   if (cancelled) return false;

@@ -645,10 +645,11 @@ TEST(CutAndFillTest, TheCommandsCallSaysDuplicatesOfTheCopyAlone) {
   }
   const struct {
     const char* name;
-    bool spare, named;
-  } cases[] = {{"no point within 1 mm", false, false},
-               {"a spare point 0.5 mm from a corner", true, false},
-               {"two named points 0.5 mm apart", false, true}};
+    bool spare, named, merged;
+  } cases[] = {{"no point within 1 mm", false, false, false},
+               {"a spare point 0.5 mm from a corner", true, false, false},
+               {"two named points 0.5 mm apart", false, true, false},
+               {"two named points 0.5 mm apart at one elevation, one in the copy", false, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     platform::ScriptedHost host;
@@ -657,6 +658,14 @@ TEST(CutAndFillTest, TheCommandsCallSaysDuplicatesOfTheCopyAlone) {
         c.named ? Mesh({{{X, Y, 0, 0}, {X + 10, Y, 0, 0}, {X, Y + 10, 0, 0}},
                         {{X + 10.0005, Y, 5, 0}, {X + 10, Y + 10, 0, 0}, {X, Y + 10, 0, 0}}})
                 : Survey(300, X, Y, 400, 300, 61, Valley, false);
+    if (c.merged) {
+      // Numbered as they stand, so the copy's re-index is the first to merge them.
+      survey = std::make_unique<TriangleMesh>();
+      const double p[5][3] = {{X, Y, 95}, {X + 10, Y, 95}, {X, Y + 10, 95}, {X + 10.0005, Y, 95}, {X + 10, Y + 10, 95}};
+      for (const auto& q : p) survey->AddPoint(q[0], q[1], q[2]);
+      survey->AddTriangle(X, Y, 95, 1, X + 10, Y, 95, 2, X, Y + 10, 95, 3);
+      survey->AddTriangle(X + 10.0005, Y, 95, 4, X + 10, Y + 10, 95, 5, X, Y + 10, 95, 3);
+    }
     if (c.spare) {
       double x = 0, y = 0, z = 0;
       survey->GetPoint(5, x, y, z);
@@ -675,6 +684,10 @@ TEST(CutAndFillTest, TheCommandsCallSaysDuplicatesOfTheCopyAlone) {
       continue;
     }
     EXPECT_TRUE(boxes.empty());
+    if (c.merged) {
+      EXPECT_GT(fill, 2 + 400);  // 5 m above the plane over about 100 m2
+      continue;
+    }
     EXPECT_EQ(cut, want_cut + 1);
     EXPECT_EQ(fill, want_fill + 2);
   }
