@@ -264,6 +264,75 @@ struct TileLists {
   std::vector<std::int64_t> fill;
 };
 
+// Lists by tile filled by chunks of triangle numbers at once: each chunk counts and
+// then fills its own places, chunks in number order, so each list is ascending however
+// many chunks there are.
+struct ChunkLists {
+  std::int32_t tiles = 0, chunks = 0;
+  std::vector<std::int64_t> start, at;  // at: by chunk, then tile
+  std::vector<std::int32_t> members;
+  void Size(std::int32_t n_tiles, std::int32_t n_chunks) {
+    tiles = n_tiles, chunks = n_chunks;
+    at.assign(static_cast<std::size_t>(tiles) * static_cast<std::size_t>(chunks), 0);
+  }
+  std::int64_t& Slot(std::int32_t chunk, std::int32_t tile) {
+    return at[static_cast<std::size_t>(chunk) * static_cast<std::size_t>(tiles) + static_cast<std::size_t>(tile)];
+  }
+  void Count(std::int32_t chunk, std::int32_t tile) { ++Slot(chunk, tile); }
+  // From the counts to each chunk's first place in each tile's list.
+  void Sum() {
+    start.assign(static_cast<std::size_t>(tiles) + 1, 0);
+    std::int64_t next = 0;
+    for (std::int32_t t = 0; t < tiles; ++t) {
+      start[static_cast<std::size_t>(t)] = next;
+      for (std::int32_t c = 0; c < chunks; ++c) {
+        const std::int64_t n = Slot(c, t);
+        Slot(c, t) = next;
+        next += n;
+      }
+    }
+    start[static_cast<std::size_t>(tiles)] = next;
+    ReserveFresh(members, static_cast<std::size_t>(next));
+    members.resize(static_cast<std::size_t>(next));
+  }
+  void Add(std::int32_t chunk, std::int32_t tile, std::int32_t i) { members[static_cast<std::size_t>(Slot(chunk, tile)++)] = i; }
+  std::span<const std::int32_t> Of(std::int32_t tile) const {
+    const auto t = static_cast<std::size_t>(tile);
+    return {members.data() + start[t], static_cast<std::size_t>(start[t + 1] - start[t])};
+  }
+};
+
+// f(chunk) for chunks 0..chunks - 1, on up to `threads` threads that end before this
+// returns; an exception in one is thrown here once all have ended.
+template <class F>
+void RunChunks(std::int32_t chunks, unsigned threads, F&& f) {
+  if (threads <= 1 || chunks <= 1) {
+    for (std::int32_t c = 0; c < chunks; ++c) f(c);
+    return;
+  }
+  std::atomic<std::int32_t> next{0};
+  std::mutex mutex;
+  std::exception_ptr error;
+  const auto worker = [&] {
+    try {
+      for (std::int32_t c; (c = next.fetch_add(1)) < chunks;) f(c);
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (!error) error = std::current_exception();
+      next.store(chunks);
+    }
+  };
+  std::vector<std::thread> pool;
+  try {
+    for (unsigned k = 1; k < threads; ++k) pool.emplace_back(worker);
+  } catch (const std::system_error&) {
+    // Fewer threads, the same work.
+  }
+  worker();
+  for (std::thread& th : pool) th.join();
+  if (error) std::rethrow_exception(error);
+}
+
 // What one tile works with: the second mesh's triangles that reach it, read once.
 struct TileScratch {
   std::vector<Face> faces;
@@ -279,7 +348,8 @@ struct TileScratch {
 struct OverlayPlan {
   OverlayPlan(const PlanBox& extent, std::int64_t finite) : grid(extent, finite) {}
   OverlayTileGrid grid;
-  TileLists a_narrow, a_wide, b_near;
+  ChunkLists a_narrow, b_near;
+  TileLists a_wide;
   std::vector<std::int32_t> a_wide_all, b_wide_all;
 };
 
@@ -339,15 +409,42 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
                     PercentSpan* progress, double* shared, int threads) {
   const std::int32_t na = a.TriangleCount(), nb = b.TriangleCount();
   if (na == 0 || nb == 0) return true;
+  unsigned want = threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
+  want = std::max(want, 1u);
+  // The passes over the triangles go by chunks of their numbers, on the threads too:
+  // their reads of the point tables miss the cache on a large survey.
+  const auto chunks_of = [&](std::int32_t n, std::int64_t per_chunk_cost) {
+    const std::int64_t most = std::max<std::int64_t>(1, (std::int64_t{1} << 22) / std::max<std::int64_t>(per_chunk_cost, 1));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::min<std::int64_t>(4 * want, n / 4096 + 1), 1, most));
+  };
+  const auto chunk_range = [](std::int32_t n, std::int32_t chunks, std::int32_t c) {
+    const auto lo = static_cast<std::int32_t>(std::int64_t{n} * c / chunks) + 1;
+    const auto hi = static_cast<std::int32_t>(std::int64_t{n} * (c + 1) / chunks);
+    return std::pair{lo, hi};
+  };
+
   // The tiles are laid over the first mesh's triangles with finite boxes.
-  PlanBox extent{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  const std::int32_t a_chunks = chunks_of(na, 1);
+  std::vector<PlanBox> extents(static_cast<std::size_t>(a_chunks), {INFINITY, INFINITY, -INFINITY, -INFINITY});
+  std::vector<std::int64_t> finites(static_cast<std::size_t>(a_chunks), 0);
+  RunChunks(a_chunks, want, [&](std::int32_t c) {
+    PlanBox& e = extents[static_cast<std::size_t>(c)];
+    const auto [lo, hi] = chunk_range(na, a_chunks, c);
+    for (std::int32_t i = lo; i <= hi; ++i) {
+      const PlanBox box = PlanOfMesh(a, i).Box();
+      if (!box.Finite()) continue;
+      ++finites[static_cast<std::size_t>(c)];
+      e = {std::min(e.xmin, box.xmin), std::min(e.ymin, box.ymin), std::max(e.xmax, box.xmax),
+           std::max(e.ymax, box.ymax)};
+    }
+  });
+  PlanBox extent = extents[0];
   std::int64_t finite = 0;
-  for (std::int32_t i = 1; i <= na; ++i) {
-    const PlanBox box = PlanOfMesh(a, i).Box();
-    if (!box.Finite()) continue;
-    ++finite;
-    extent = {std::min(extent.xmin, box.xmin), std::min(extent.ymin, box.ymin), std::max(extent.xmax, box.xmax),
-              std::max(extent.ymax, box.ymax)};
+  for (std::int32_t c = 0; c < a_chunks; ++c) {
+    const PlanBox& e = extents[static_cast<std::size_t>(c)];
+    extent = {std::min(extent.xmin, e.xmin), std::min(extent.ymin, e.ymin), std::max(extent.xmax, e.xmax),
+              std::max(extent.ymax, e.ymax)};
+    finite += finites[static_cast<std::size_t>(c)];
   }
   OverlayPlan plan(extent, finite);
   const OverlayTileGrid& grid = plan.grid;
@@ -355,73 +452,102 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
   const std::int32_t tiles = grid.Count();
   if (tiles == 0) return true;
 
-  // The first mesh's triangles by tile, and each tile's reach: its own rectangle and the
-  // boxes of its narrow triangles.
-  std::vector<PlanBox> reach(static_cast<std::size_t>(tiles));
-  for (std::int32_t t = 0; t < tiles; ++t) reach[static_cast<std::size_t>(t)] = grid.Rect(t);
+  // The first mesh's triangles by tile: the narrow ones by the tile of their centre,
+  // the wide ones by the tiles around their outline.
+  const std::int32_t ac = chunks_of(na, tiles);
   std::vector<std::int32_t> owner;
   ReserveFresh(owner, static_cast<std::size_t>(na) + 1);
   owner.resize(static_cast<std::size_t>(na) + 1, -1);
-  std::vector<std::pair<std::int32_t, std::int32_t>> spans;
-  plan.a_narrow.Size(tiles);
-  plan.a_wide.Size(tiles);
-  for (std::int32_t i = 1; i <= na; ++i) {
-    const PlanTriangle t = PlanOfMesh(a, i);
-    const PlanBox box = t.Box();
-    if (!box.Finite()) continue;
-    if (!grid.Narrow(box)) {
-      plan.a_wide_all.push_back(i);
-      grid.Around(t, spans, [&](std::int32_t tile) { plan.a_wide.Count(tile); });
-      continue;
+  std::vector<std::vector<std::int32_t>> wide_a(static_cast<std::size_t>(ac));
+  plan.a_narrow.Size(tiles, ac);
+  RunChunks(ac, want, [&](std::int32_t c) {
+    const auto [lo, hi] = chunk_range(na, ac, c);
+    for (std::int32_t i = lo; i <= hi; ++i) {
+      const PlanBox box = PlanOfMesh(a, i).Box();
+      if (!box.Finite()) continue;
+      if (!grid.Narrow(box)) {
+        wide_a[static_cast<std::size_t>(c)].push_back(i);
+        continue;
+      }
+      const std::int32_t o = grid.Owner(box);
+      owner[static_cast<std::size_t>(i)] = o;
+      plan.a_narrow.Count(c, o);
     }
-    const std::int32_t o = grid.Owner(box);
-    owner[static_cast<std::size_t>(i)] = o;
-    plan.a_narrow.Count(o);
-    PlanBox& r = reach[static_cast<std::size_t>(o)];
-    r = {std::min(r.xmin, box.xmin), std::min(r.ymin, box.ymin), std::max(r.xmax, box.xmax),
-         std::max(r.ymax, box.ymax)};
-  }
+  });
   plan.a_narrow.Sum();
-  plan.a_wide.Sum();
-  for (std::int32_t i = 1; i <= na; ++i) {
-    if (owner[static_cast<std::size_t>(i)] >= 0) plan.a_narrow.Add(owner[static_cast<std::size_t>(i)], i);
-  }
+  RunChunks(ac, want, [&](std::int32_t c) {
+    const auto [lo, hi] = chunk_range(na, ac, c);
+    for (std::int32_t i = lo; i <= hi; ++i) {
+      if (owner[static_cast<std::size_t>(i)] >= 0) plan.a_narrow.Add(c, owner[static_cast<std::size_t>(i)], i);
+    }
+  });
   std::vector<std::int32_t>().swap(owner);
+  for (const std::vector<std::int32_t>& w : wide_a) plan.a_wide_all.insert(plan.a_wide_all.end(), w.begin(), w.end());
+  std::vector<std::vector<std::int32_t>>().swap(wide_a);
+  std::vector<std::pair<std::int32_t, std::int32_t>> spans;
+  plan.a_wide.Size(tiles);
+  for (const std::int32_t i : plan.a_wide_all) {
+    grid.Around(PlanOfMesh(a, i), spans, [&](std::int32_t tile) { plan.a_wide.Count(tile); });
+  }
+  plan.a_wide.Sum();
   for (const std::int32_t i : plan.a_wide_all) {
     grid.Around(PlanOfMesh(a, i), spans, [&](std::int32_t tile) { plan.a_wide.Add(tile, i); });
   }
 
+  // Each tile's reach: its own rectangle and the boxes of its narrow triangles.
+  std::vector<PlanBox> reach(static_cast<std::size_t>(tiles));
+  const std::int32_t tile_chunks = std::min<std::int32_t>(tiles, static_cast<std::int32_t>(4 * want));
+  RunChunks(tile_chunks, want, [&](std::int32_t c) {
+    const auto [lo, hi] = chunk_range(tiles, tile_chunks, c);
+    for (std::int32_t t = lo - 1; t < hi; ++t) {
+      PlanBox r = grid.Rect(t);
+      for (const std::int32_t i : plan.a_narrow.Of(t)) {
+        const PlanBox box = PlanOfMesh(a, i).Box();
+        r = {std::min(r.xmin, box.xmin), std::min(r.ymin, box.ymin), std::max(r.xmax, box.xmax),
+             std::max(r.ymax, box.ymax)};
+      }
+      reach[static_cast<std::size_t>(t)] = r;
+    }
+  });
+
   // The second mesh's triangles that may meet a tile's narrow triangles: those whose
   // boxes meet its reach, and its own narrow ones (which its wide partners meet).
+  const std::int32_t bc = chunks_of(nb, tiles);
+  std::vector<std::vector<std::int32_t>> wide_b(static_cast<std::size_t>(bc));
   const auto second_by_tile = [&](bool fill) {
-    for (std::int32_t j = 1; j <= nb; ++j) {
-      const PlanTriangle t = PlanOfMesh(b, j);
-      const PlanBox box = t.Box();
-      if (!box.Finite()) continue;
-      const auto add = [&](std::int32_t tile) {
-        if (fill) {
-          plan.b_near.Add(tile, j);
-        } else {
-          plan.b_near.Count(tile);
+    RunChunks(bc, want, [&](std::int32_t c) {
+      std::vector<std::pair<std::int32_t, std::int32_t>> rows;
+      const auto [lo, hi] = chunk_range(nb, bc, c);
+      for (std::int32_t j = lo; j <= hi; ++j) {
+        const PlanTriangle t = PlanOfMesh(b, j);
+        const PlanBox box = t.Box();
+        if (!box.Finite()) continue;
+        const auto add = [&](std::int32_t tile) {
+          if (fill) {
+            plan.b_near.Add(c, tile, j);
+          } else {
+            plan.b_near.Count(c, tile);
+          }
+        };
+        if (grid.Narrow(box)) {
+          const std::int32_t o = grid.Owner(box);
+          grid.AroundBox(box, [&](std::int32_t tile) {
+            if (tile == o || BoxesMeet(box, reach[static_cast<std::size_t>(tile)])) add(tile);
+          });
+          continue;
         }
-      };
-      if (grid.Narrow(box)) {
-        const std::int32_t o = grid.Owner(box);
-        grid.AroundBox(box, [&](std::int32_t tile) {
-          if (tile == o || BoxesMeet(box, reach[static_cast<std::size_t>(tile)])) add(tile);
+        if (!fill) wide_b[static_cast<std::size_t>(c)].push_back(j);
+        grid.Around(t, rows, [&](std::int32_t tile) {
+          if (BoxesMeet(box, reach[static_cast<std::size_t>(tile)])) add(tile);
         });
-        continue;
       }
-      if (!fill) plan.b_wide_all.push_back(j);
-      grid.Around(t, spans, [&](std::int32_t tile) {
-        if (BoxesMeet(box, reach[static_cast<std::size_t>(tile)])) add(tile);
-      });
-    }
+    });
   };
-  plan.b_near.Size(tiles);
+  plan.b_near.Size(tiles, bc);
   second_by_tile(false);
   plan.b_near.Sum();
   second_by_tile(true);
+  for (const std::vector<std::int32_t>& w : wide_b) plan.b_wide_all.insert(plan.b_wide_all.end(), w.begin(), w.end());
 
   // The bar moves by the first mesh's triangles worked, at each 4,096th, in tile order
   // whatever the threads: the reports, and so Esc, fall at the same places.
@@ -437,8 +563,7 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
   };
 
   std::vector<TileSums> sums(static_cast<std::size_t>(tasks));
-  unsigned want = threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
-  want = std::min<unsigned>(std::max(want, 1u), static_cast<unsigned>(tasks));
+  want = std::min<unsigned>(want, static_cast<unsigned>(tasks));
   bool cancelled = false;
   if (want == 1) {
     TileScratch w;
