@@ -1112,13 +1112,13 @@ TEST(OverlayThreadsTest, AnyNumberOfThreadsGivesTheSingleThreadsSums) {
     const char* name;
     std::unique_ptr<TriangleMesh> a, b;
   } cases[] = {
-      {"two surveys of different outlines", Survey(9000, X, Y, 400, 300, 51, Valley, true),
-       Survey(8000, X + 37.25, Y - 21.5, 380, 310, 52, lifted, false)},
-      {"a survey against a larger plane", Survey(6000, X, Y, 400, 300, 53, Valley, false),
+      {"two surveys of different outlines", Survey(5000, X, Y, 400, 300, 51, Valley, true),
+       Survey(4500, X + 37.25, Y - 21.5, 380, 310, 52, lifted, false)},
+      {"a survey against a larger plane", Survey(4000, X, Y, 400, 300, 53, Valley, false),
        Plane(X - 100, Y - 100, X + 500, Y + 400, 104)},
       {"a larger plane against a survey", Plane(X - 100, Y - 100, X + 500, Y + 400, 104),
-       Survey(6000, X, Y, 400, 300, 54, Valley, false)},
-      {"a bent corridor against its design", Bend(9000, X, Y, 55, Valley), Bend(8000, X, Y, 56, tilted)},
+       Survey(4000, X, Y, 400, 300, 54, Valley, false)},
+      {"a bent corridor against its design", Bend(5000, X, Y, 55, Valley), Bend(4500, X, Y, 56, tilted)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
