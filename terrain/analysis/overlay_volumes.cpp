@@ -243,30 +243,9 @@ class OverlayTileGrid {
   double x0_ = 0, y0_ = 0, tw_ = 0, th_ = 0, inv_w_ = 0, inv_h_ = 0;
 };
 
-// Lists of triangle numbers by tile, ascending within each: counted in one pass, filled
-// in a second that calls add() for the same tiles in the same order.
-struct TileLists {
-  std::vector<std::int64_t> start;
-  std::vector<std::int32_t> members;
-  void Count(std::int32_t tile) { ++start[static_cast<std::size_t>(tile) + 1]; }
-  void Size(std::int32_t tiles) { start.assign(static_cast<std::size_t>(tiles) + 1, 0); }
-  void Sum() {
-    for (std::size_t t = 1; t < start.size(); ++t) start[t] += start[t - 1];
-    ReserveFresh(members, static_cast<std::size_t>(start.back()));
-    members.resize(static_cast<std::size_t>(start.back()));
-    fill.assign(start.begin(), start.end() - 1);
-  }
-  void Add(std::int32_t tile, std::int32_t i) { members[static_cast<std::size_t>(fill[static_cast<std::size_t>(tile)]++)] = i; }
-  std::span<const std::int32_t> Of(std::int32_t tile) const {
-    const auto t = static_cast<std::size_t>(tile);
-    return {members.data() + start[t], static_cast<std::size_t>(start[t + 1] - start[t])};
-  }
-  std::vector<std::int64_t> fill;
-};
-
-// Lists by tile filled by chunks of triangle numbers at once: each chunk counts and
-// then fills its own places, chunks in number order, so each list is ascending however
-// many chunks there are.
+// Lists of triangle numbers by tile, filled by chunks of the numbers at once: each
+// chunk counts and then fills its own places, chunks in number order, so each list is
+// ascending however many chunks there are.
 struct ChunkLists {
   std::int32_t tiles = 0, chunks = 0;
   std::vector<std::int64_t> start, at;  // at: by chunk, then tile
@@ -348,8 +327,7 @@ struct TileScratch {
 struct OverlayPlan {
   OverlayPlan(const PlanBox& extent, std::int64_t finite) : grid(extent, finite) {}
   OverlayTileGrid grid;
-  ChunkLists a_narrow, b_near;
-  TileLists a_wide;
+  ChunkLists a_narrow, a_wide, b_near;
   std::vector<std::int32_t> a_wide_all, b_wide_all;
 };
 
@@ -485,13 +463,13 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
   for (const std::vector<std::int32_t>& w : wide_a) plan.a_wide_all.insert(plan.a_wide_all.end(), w.begin(), w.end());
   std::vector<std::vector<std::int32_t>>().swap(wide_a);
   std::vector<std::pair<std::int32_t, std::int32_t>> spans;
-  plan.a_wide.Size(tiles);
+  plan.a_wide.Size(tiles, 1);
   for (const std::int32_t i : plan.a_wide_all) {
-    grid.Around(PlanOfMesh(a, i), spans, [&](std::int32_t tile) { plan.a_wide.Count(tile); });
+    grid.Around(PlanOfMesh(a, i), spans, [&](std::int32_t tile) { plan.a_wide.Count(0, tile); });
   }
   plan.a_wide.Sum();
   for (const std::int32_t i : plan.a_wide_all) {
-    grid.Around(PlanOfMesh(a, i), spans, [&](std::int32_t tile) { plan.a_wide.Add(tile, i); });
+    grid.Around(PlanOfMesh(a, i), spans, [&](std::int32_t tile) { plan.a_wide.Add(0, tile, i); });
   }
 
   // Each tile's reach: its own rectangle and the boxes of its narrow triangles.
