@@ -166,7 +166,7 @@ void TileSideSpan(double ua, double va, double ub, double vb, double lo, double 
   umax = std::max({umax, u0, u1});
 }
 
-bool BoxesMeet(const PlanBox& a, const PlanBox& b) {
+bool ReachMeets(const PlanBox& a, const PlanBox& b) {
   return !(a.xmin > b.xmax || a.xmax < b.xmin || a.ymin > b.ymax || a.ymax < b.ymin);
 }
 
@@ -510,13 +510,13 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
         if (grid.Narrow(box)) {
           const std::int32_t o = grid.Owner(box);
           grid.AroundBox(box, [&](std::int32_t tile) {
-            if (tile == o || BoxesMeet(box, reach[static_cast<std::size_t>(tile)])) add(tile);
+            if (tile == o || ReachMeets(box, reach[static_cast<std::size_t>(tile)])) add(tile);
           });
           continue;
         }
         if (!fill) wide_b[static_cast<std::size_t>(c)].push_back(j);
         grid.Around(t, rows, [&](std::int32_t tile) {
-          if (BoxesMeet(box, reach[static_cast<std::size_t>(tile)])) add(tile);
+          if (ReachMeets(box, reach[static_cast<std::size_t>(tile)])) add(tile);
         });
       }
     });
