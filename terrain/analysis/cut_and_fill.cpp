@@ -509,6 +509,26 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   Constraints = std::move(lines);
 }
 
+// The points that a compact mesh's triangles name, in their order.
+std::unique_ptr<PointList> TriangleMesh::NamedPoints(const TriangleMesh& mesh) {
+  const std::vector<TerrainPoint>& points = mesh.points();
+  std::vector<char> named(points.size(), 0);
+  std::int32_t count = 0;
+  for (const CompactTriangle& t : mesh.triangles_.compact_triangles().subspan(1)) {
+    for (const std::int32_t k : {t.I1, t.I2, t.I3}) {
+      char& n = named[static_cast<std::size_t>(k)];
+      count += n == 0;
+      n = 1;
+    }
+  }
+  auto list = std::make_unique<PointList>();
+  list->Reserve(count);
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    if (named[i] != 0) list->AddVertex(points[i].X, points[i].Y, points[i].Z, points[i].T);
+  }
+  return list;
+}
+
 bool TriangleMesh::CutAndFillVolumesOnly(const TriangleMesh* InputMesh, base::CollectionPtr* Lines, double& vCut,
                                          double& vFill) const {
   if (InputMesh == nullptr) throw base::Error(base::kErrObjectNotSet);
@@ -517,24 +537,40 @@ bool TriangleMesh::CutAndFillVolumesOnly(const TriangleMesh* InputMesh, base::Co
     status.SendPhase("IDLE");
     return false;
   };
-  // The copies, as the full call makes them (their triangles are what it measures), and
-  // the checks: a second each at a million points, so the bar moves on and Esc is looked
-  // at after each. The share of the bar each phase takes, about as the time goes.
+  // The copies, as the full call makes them, and the checks on them: a second each at a
+  // million points, so the bar moves on and Esc is looked at after each. A copy keeps
+  // its survey's triangles as they are (an unindexed survey copies to none), so it
+  // answers the check and goes, and the volumes are measured on the surveys themselves:
+  // two copies held through the overlay were most of its memory. The lines, when asked,
+  // are cut from the copies as before. The share of the bar each phase takes, about as
+  // the time goes.
   const double start_to = 10, volumes_from = Lines != nullptr ? 70 : start_to;
   status.SendPhase("OPTIMIZING_MESHES");
   PercentSpan start(0, start_to, 4);
   if (!start.Report(0)) return stopped();
-  const std::unique_ptr<TriangleMesh> m1 = Clone();
-  if (!start.Report(1)) return stopped();
-  const std::unique_ptr<TriangleMesh> m2 = InputMesh->Clone();
-  if (!start.Report(2)) return stopped();
+  std::unique_ptr<TriangleMesh> m1, m2;
   for (const int which : {1, 2}) {
-    if (SaidDuplicates(which == 1 ? *m1 : *m2, which, true)) {
+    const TriangleMesh& survey = which == 1 ? *this : *InputMesh;
+    // A compact survey's copy holds some of the points its triangles name (near copies
+    // merged), so when none of those lies within 1 mm of another, none of the copy's
+    // does: the copy (a re-index of the whole survey, most of this phase) is made only
+    // to say so otherwise, or for the lines.
+    if (Lines == nullptr && survey.triangles_.compact() && NamedPoints(survey)->CheckForDuplicates(0.001, false, true) < 1) {
+      if (!start.Report(2 * which)) return stopped();
+      continue;
+    }
+    std::unique_ptr<TriangleMesh> copy = survey.Clone();
+    if (!start.Report(2 * which - 1)) return stopped();
+    if (SaidDuplicates(*copy, which, true)) {
       status.SendPhase("IDLE");
       return true;
     }
-    if (!start.Report(2 + which)) return stopped();
+    if (!start.Report(2 * which)) return stopped();
+    if (Lines != nullptr) (which == 1 ? m1 : m2) = std::move(copy);
   }
+  const TriangleMesh none;
+  const TriangleMesh& s1 = Indexed() ? *this : none;
+  const TriangleMesh& s2 = InputMesh->Indexed() ? *InputMesh : none;
   base::CollectionPtr lines;
   if (Lines != nullptr) {
     status.SendPhase("MESH_INTERSECTIONS");
@@ -544,11 +580,13 @@ bool TriangleMesh::CutAndFillVolumesOnly(const TriangleMesh* InputMesh, base::Co
     PercentSpan made(50, volumes_from, static_cast<std::int64_t>(ends1.size()));
     lines = PathLines(ends1, ends2, &made);
     if (!lines) return stopped();
+    m1.reset();
+    m2.reset();
   }
   status.SendPhase("CAF_CALC_VOLUME");
   double cut = 0, fill = 0, shared = 0;
-  PercentSpan volumes(volumes_from, 100, m1->TriangleCount());
-  if (!volumes.Report(0) || !OverlayVolumes(*m1, *m2, fill, cut, &volumes, &shared)) return stopped();
+  PercentSpan volumes(volumes_from, 100, s1.TriangleCount());
+  if (!volumes.Report(0) || !OverlayVolumes(s1, s2, fill, cut, &volumes, &shared)) return stopped();
   // The full call has no points to triangulate there, and fails.
   if (!(shared > 0)) throw base::Error(base::kErrObjectNotSet);
   status.SendEvents(100);

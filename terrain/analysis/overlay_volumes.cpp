@@ -8,10 +8,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "terrain/analysis/footprints.h"
@@ -19,6 +27,7 @@
 #include "terrain/analysis/box_pairs_p.h"
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/volume_split_p.h"
+#include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
@@ -87,67 +96,519 @@ void ClipLeft(const VolumePiece& p, const Vertex& u, const Vertex& w, VolumePiec
 
 }  // namespace
 
-bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above, double& below,
-                    PercentSpan* progress, double* shared) {
-  const std::int32_t na = a.TriangleCount(), nb = b.TriangleCount();
-  if (na == 0 || nb == 0) return true;
-  std::vector<Face> faces(static_cast<std::size_t>(nb) + 1);
-  std::vector<PlanTriangle> plans(static_cast<std::size_t>(nb) + 1);
-  for (std::int32_t j = 1; j <= nb; ++j) {
-    Face& f = faces[static_cast<std::size_t>(j)];
-    const bool ok = ReadMeshFace(b, j, f);
-    // A box that is not finite is handed to every query: only those of triangles that
-    // are not finite themselves.
-    plans[static_cast<std::size_t>(j)] = PlanOf(f);
-    if (!ok) f.x[0] = NAN;  // passed over below
+namespace {
+
+// The sums of the pieces worked out in one tile.
+struct TileSums {
+  double up = 0, down = 0, area = 0;
+};
+
+// Adds to `s` the volumes between A and B over the plan ground they share: A clipped by
+// B about A's first corner, each triangle of the piece's fan split where the two planes
+// cross. `box` is A's plan box.
+void AddPairPieces(const Face& A, const PlanBox& box, const Face& B, TileSums& s) {
+  const PlanBox bb = PlanOf(B).Box();
+  if (bb.xmin > box.xmax || bb.xmax < box.xmin || bb.ymin > box.ymax || bb.ymax < box.ymin) return;
+  // Local plan coordinates about A's first corner.
+  const double ox = A.x[0], oy = A.y[0];
+  VolumePiece p, q;
+  p.n = 3;
+  for (int k = 0; k < 3; ++k) p.v[k] = {A.x[k] - ox, A.y[k] - oy};
+  const Vertex bv[3] = {{B.x[0] - ox, B.y[0] - oy}, {B.x[1] - ox, B.y[1] - oy}, {B.x[2] - ox, B.y[2] - oy}};
+  ClipLeft(p, bv[0], bv[1], q);
+  if (q.n < 3) return;
+  ClipLeft(q, bv[1], bv[2], p);
+  if (p.n < 3) return;
+  ClipLeft(p, bv[2], bv[0], q);
+  if (q.n < 3) return;
+  // The difference of the two planes at each corner of the piece.
+  double d[8];
+  for (int k = 0; k < q.n; ++k) {
+    const double za = A.z[0] + A.gx * q.v[k].x + A.gy * q.v[k].y;
+    const double zb = B.z[0] + B.gx * (q.v[k].x - bv[0].x) + B.gy * (q.v[k].y - bv[0].y);
+    d[k] = za - zb;
   }
-  // Only pairs that share no point are left out (their clip is empty): the sums take
-  // the same pieces in the same order.
-  const BoxPairs pairs(plans);
-  std::vector<PlanTriangle>().swap(plans);
-  std::vector<std::int32_t> js;
-  double up = 0, down = 0, area_sum = 0;
-  for (std::int32_t i = 1; i <= na; ++i) {
-    if (progress != nullptr && !progress->Step(i)) return false;
-    Face A;
-    if (!ReadMeshFace(a, i, A)) continue;
-    const PlanTriangle plan = PlanOf(A);
-    const PlanBox box = plan.Box();
-    pairs.Candidates(plan, js);
-    // Local plan coordinates about A's first corner.
-    const double ox = A.x[0], oy = A.y[0];
-    VolumePiece whole;
-    whole.n = 3;
-    for (int k = 0; k < 3; ++k) whole.v[k] = {A.x[k] - ox, A.y[k] - oy};
-    for (const std::int32_t j : js) {
-      const Face& B = faces[static_cast<std::size_t>(j)];
-      if (std::isnan(B.x[0])) continue;
-      const PlanBox bb = PlanOf(B).Box();
-      if (bb.xmin > box.xmax || bb.xmax < box.xmin || bb.ymin > box.ymax || bb.ymax < box.ymin) continue;
-      const Vertex bv[3] = {{B.x[0] - ox, B.y[0] - oy}, {B.x[1] - ox, B.y[1] - oy}, {B.x[2] - ox, B.y[2] - oy}};
-      VolumePiece p = whole, q;
-      ClipLeft(p, bv[0], bv[1], q);
-      if (q.n < 3) continue;
-      ClipLeft(q, bv[1], bv[2], p);
-      if (p.n < 3) continue;
-      ClipLeft(p, bv[2], bv[0], q);
-      if (q.n < 3) continue;
-      // The difference of the two planes at each corner of the piece.
-      double d[8];
-      for (int k = 0; k < q.n; ++k) {
-        const double za = A.z[0] + A.gx * q.v[k].x + A.gy * q.v[k].y;
-        const double zb = B.z[0] + B.gx * (q.v[k].x - bv[0].x) + B.gy * (q.v[k].y - bv[0].y);
-        d[k] = za - zb;
+  for (int k = 1; k + 1 < q.n; ++k) {
+    const double area = 0.5 * ((q.v[k].x - q.v[0].x) * (q.v[k + 1].y - q.v[0].y) -
+                               (q.v[k + 1].x - q.v[0].x) * (q.v[k].y - q.v[0].y));
+    if (area > 0) {
+      SplitLinearVolume(area, d[0], d[k], d[k + 1], s.up, s.down);
+      s.area += area;
+    }
+  }
+}
+
+// About this many triangles of the first mesh to a tile: a tile's share of the second
+// mesh then stays in the cache, and Esc is looked at often enough.
+constexpr double kTileTriangles = 2048;
+// How far beyond its outline a triangle reaches in tile units, for rounding.
+constexpr double kTileMargin = 1e-3;
+
+// The cell of q (in tile units) along n tiles, those beyond either end in the end one.
+std::int32_t TileSlot(double q, std::int32_t n) {
+  const double f = std::floor(q);
+  if (!(f > 0)) return 0;
+  if (f >= n - 1) return n - 1;
+  return static_cast<std::int32_t>(f);
+}
+
+// Widens [umin, umax] by the part of side a-b (in tile units) with v in [lo, hi].
+void TileSideSpan(double ua, double va, double ub, double vb, double lo, double hi, double& umin, double& umax) {
+  if (va > vb) std::swap(ua, ub), std::swap(va, vb);
+  if (vb < lo || va > hi) return;
+  double u0 = ua, u1 = ub;
+  if (vb > va) {
+    const double k = (ub - ua) / (vb - va);
+    if (va < lo) u0 = ua + (lo - va) * k;
+    if (vb > hi) u1 = ua + (hi - va) * k;
+  }
+  umin = std::min({umin, u0, u1});
+  umax = std::max({umax, u0, u1});
+}
+
+bool ReachMeets(const PlanBox& a, const PlanBox& b) {
+  return !(a.xmin > b.xmax || a.xmax < b.xmin || a.ymin > b.ymax || a.ymax < b.ymin);
+}
+
+// The plan cut into a grid of tiles over the first mesh's triangles. A triangle whose
+// box fits in a tile is narrow: it belongs to the tile of its box's centre, and its box
+// lies within that tile and the eight around it. A wide one (the long sides a convex
+// hull lays across a survey's bends) is worked with the tiles its outline reaches.
+class OverlayTileGrid {
+ public:
+  OverlayTileGrid(const PlanBox& extent, std::int64_t triangles) {
+    const double w = extent.xmax - extent.xmin, h = extent.ymax - extent.ymin;
+    if (!(w > 0 && h > 0) || triangles == 0) return;
+    const double tiles = std::ceil(static_cast<double>(triangles) / kTileTriangles);
+    nc_ = static_cast<std::int32_t>(std::clamp(std::sqrt(tiles * w / h), 1.0, 1024.0));
+    nr_ = static_cast<std::int32_t>(std::clamp(std::sqrt(tiles * h / w), 1.0, 1024.0));
+    x0_ = extent.xmin, y0_ = extent.ymin;
+    tw_ = w / nc_, th_ = h / nr_;
+    inv_w_ = nc_ / w, inv_h_ = nr_ / h;
+  }
+  std::int32_t Count() const { return nc_ * nr_; }
+  // Within nine tenths of a tile each way.
+  bool Narrow(const PlanBox& b) const { return b.xmax - b.xmin <= 0.9 * tw_ && b.ymax - b.ymin <= 0.9 * th_; }
+  std::int32_t Owner(const PlanBox& b) const {
+    return Row(0.5 * (b.ymin + b.ymax)) * nc_ + Column(0.5 * (b.xmin + b.xmax));
+  }
+  PlanBox Rect(std::int32_t t) const {
+    const std::int32_t r = t / nc_, c = t % nc_;
+    return {x0_ + c * tw_, y0_ + r * th_, x0_ + (c + 1) * tw_, y0_ + (r + 1) * th_};
+  }
+  // f(tile) for each tile within one of the cells the box reaches, row by row.
+  template <class F>
+  void AroundBox(const PlanBox& b, F&& f) const {
+    const std::int32_t c0 = std::max(0, Column(b.xmin) - 1), c1 = std::min(nc_ - 1, Column(b.xmax) + 1);
+    const std::int32_t r0 = std::max(0, Row(b.ymin) - 1), r1 = std::min(nr_ - 1, Row(b.ymax) + 1);
+    for (std::int32_t r = r0; r <= r1; ++r) {
+      for (std::int32_t c = c0; c <= c1; ++c) f(r * nc_ + c);
+    }
+  }
+  // f(tile) for each tile within one of the cells the triangle reaches, each once.
+  template <class F>
+  void Around(const PlanTriangle& t, std::vector<std::pair<std::int32_t, std::int32_t>>& spans, F&& f) const {
+    const PlanBox box = t.Box();
+    const std::int32_t r0 = Row(box.ymin), r1 = Row(box.ymax);
+    double u[3], v[3];
+    for (int k = 0; k < 3; ++k) u[k] = (t.x[k] - x0_) * inv_w_, v[k] = (t.y[k] - y0_) * inv_h_;
+    spans.assign(static_cast<std::size_t>(r1 - r0 + 1), {nc_, -1});
+    for (std::int32_t r = r0; r <= r1; ++r) {
+      // The end rows take everything beyond them, as Row() does.
+      const double lo = r == 0 ? -INFINITY : r - kTileMargin;
+      const double hi = r == nr_ - 1 ? INFINITY : r + 1 + kTileMargin;
+      double umin = INFINITY, umax = -INFINITY;
+      for (int k = 0; k < 3; ++k) {
+        const int l = k == 2 ? 0 : k + 1;
+        TileSideSpan(u[k], v[k], u[l], v[l], lo, hi, umin, umax);
       }
-      for (int k = 1; k + 1 < q.n; ++k) {
-        const double area = 0.5 * ((q.v[k].x - q.v[0].x) * (q.v[k + 1].y - q.v[0].y) -
-                                   (q.v[k + 1].x - q.v[0].x) * (q.v[k].y - q.v[0].y));
-        if (area > 0) {
-          SplitLinearVolume(area, d[0], d[k], d[k + 1], up, down);
-          area_sum += area;
-        }
+      if (!(umin <= umax)) continue;
+      spans[static_cast<std::size_t>(r - r0)] = {TileSlot(umin - kTileMargin, nc_), TileSlot(umax + kTileMargin, nc_)};
+    }
+    for (std::int32_t rr = std::max(0, r0 - 1); rr <= std::min(nr_ - 1, r1 + 1); ++rr) {
+      std::int32_t c0 = nc_, c1 = -1;
+      for (std::int32_t r = std::max(r0, rr - 1); r <= std::min(r1, rr + 1); ++r) {
+        c0 = std::min(c0, spans[static_cast<std::size_t>(r - r0)].first);
+        c1 = std::max(c1, spans[static_cast<std::size_t>(r - r0)].second);
+      }
+      for (std::int32_t c = std::max(0, c0 - 1); c <= std::min(nc_ - 1, c1 + 1); ++c) f(rr * nc_ + c);
+    }
+  }
+
+ private:
+  std::int32_t Column(double x) const { return TileSlot((x - x0_) * inv_w_, nc_); }
+  std::int32_t Row(double y) const { return TileSlot((y - y0_) * inv_h_, nr_); }
+
+  std::int32_t nc_ = 0, nr_ = 0;
+  double x0_ = 0, y0_ = 0, tw_ = 0, th_ = 0, inv_w_ = 0, inv_h_ = 0;
+};
+
+// Lists of triangle numbers by tile, filled by chunks of the numbers at once: each
+// chunk counts and then fills its own places, chunks in number order, so each list is
+// ascending however many chunks there are.
+struct ChunkLists {
+  std::int32_t tiles = 0, chunks = 0;
+  std::vector<std::int64_t> start, at;  // at: by chunk, then tile
+  std::vector<std::int32_t> members;
+  void Size(std::int32_t n_tiles, std::int32_t n_chunks) {
+    tiles = n_tiles, chunks = n_chunks;
+    at.assign(static_cast<std::size_t>(tiles) * static_cast<std::size_t>(chunks), 0);
+  }
+  std::int64_t& Slot(std::int32_t chunk, std::int32_t tile) {
+    return at[static_cast<std::size_t>(chunk) * static_cast<std::size_t>(tiles) + static_cast<std::size_t>(tile)];
+  }
+  void Count(std::int32_t chunk, std::int32_t tile) { ++Slot(chunk, tile); }
+  // From the counts to each chunk's first place in each tile's list.
+  void Sum() {
+    start.assign(static_cast<std::size_t>(tiles) + 1, 0);
+    std::int64_t next = 0;
+    for (std::int32_t t = 0; t < tiles; ++t) {
+      start[static_cast<std::size_t>(t)] = next;
+      for (std::int32_t c = 0; c < chunks; ++c) {
+        const std::int64_t n = Slot(c, t);
+        Slot(c, t) = next;
+        next += n;
       }
     }
+    start[static_cast<std::size_t>(tiles)] = next;
+    ReserveFresh(members, static_cast<std::size_t>(next));
+    members.resize(static_cast<std::size_t>(next));
+  }
+  void Add(std::int32_t chunk, std::int32_t tile, std::int32_t i) { members[static_cast<std::size_t>(Slot(chunk, tile)++)] = i; }
+  std::span<const std::int32_t> Of(std::int32_t tile) const {
+    const auto t = static_cast<std::size_t>(tile);
+    return {members.data() + start[t], static_cast<std::size_t>(start[t + 1] - start[t])};
+  }
+};
+
+// f(chunk) for chunks 0..chunks - 1, on up to `threads` threads that end before this
+// returns; an exception in one is thrown here once all have ended.
+template <class F>
+void RunChunks(std::int32_t chunks, unsigned threads, F&& f) {
+  if (threads <= 1 || chunks <= 1) {
+    for (std::int32_t c = 0; c < chunks; ++c) f(c);
+    return;
+  }
+  std::atomic<std::int32_t> next{0};
+  std::mutex mutex;
+  std::exception_ptr error;
+  const auto worker = [&] {
+    try {
+      for (std::int32_t c; (c = next.fetch_add(1)) < chunks;) f(c);
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (!error) error = std::current_exception();
+      next.store(chunks);
+    }
+  };
+  std::vector<std::thread> pool;
+  try {
+    for (unsigned k = 1; k < threads; ++k) pool.emplace_back(worker);
+  } catch (const std::system_error&) {
+    // Fewer threads, the same work.
+  }
+  worker();
+  for (std::thread& th : pool) th.join();
+  if (error) std::rethrow_exception(error);
+}
+
+// What one tile works with: the second mesh's triangles that reach it, read once.
+struct TileScratch {
+  std::vector<Face> faces;
+  std::vector<PlanTriangle> plans;
+  std::vector<char> owned;
+  std::vector<std::int32_t> js;
+};
+
+// How the overlay is cut up: every pair of triangles that share ground is worked in
+// exactly one tile. A narrow triangle of the first mesh meets all its partners in its
+// own tile; a wide one meets the narrow triangles of the second mesh in their own
+// tiles, and the wide ones in a last task of their own.
+struct OverlayPlan {
+  OverlayPlan(const PlanBox& extent, std::int64_t finite) : grid(extent, finite) {}
+  OverlayTileGrid grid;
+  ChunkLists a_narrow, a_wide, b_near;
+  std::vector<std::int32_t> a_wide_all, b_wide_all;
+};
+
+PlanTriangle PlanOfMesh(const TriangleMesh& m, std::int32_t i) {
+  PlanTriangle t;
+  double z = 0;
+  m.GetTriangle(i, t.x[0], t.y[0], z, t.x[1], t.y[1], z, t.x[2], t.y[2], z);
+  return t;
+}
+
+// Works the pairs of one tile (or, past the last tile, the wide pairs) into `s`.
+void WorkTile(const TriangleMesh& a, const TriangleMesh& b, const OverlayPlan& plan, std::int32_t tile,
+              TileScratch& w, TileSums& s) {
+  const bool last = tile == plan.grid.Count();
+  const std::span<const std::int32_t> near =
+      last ? std::span<const std::int32_t>(plan.b_wide_all) : plan.b_near.Of(tile);
+  if (near.empty()) return;
+  const std::size_t k = near.size();
+  w.faces.resize(k + 1);
+  w.plans.resize(k + 1);
+  w.owned.assign(k + 1, 0);
+  for (std::size_t l = 1; l <= k; ++l) {
+    Face& f = w.faces[l];
+    const bool ok = ReadMeshFace(b, near[l - 1], f);
+    w.plans[l] = PlanOf(f);
+    if (!ok) f.x[0] = NAN;  // passed over below
+    const PlanBox box = w.plans[l].Box();
+    w.owned[l] = !last && plan.grid.Narrow(box) && plan.grid.Owner(box) == tile;
+  }
+  // Only pairs that share no point are left out (their clip is empty).
+  const BoxPairs pairs(w.plans);
+  const auto work = [&](std::span<const std::int32_t> firsts, bool owned_only) {
+    for (const std::int32_t i : firsts) {
+      Face A;
+      if (!ReadMeshFace(a, i, A)) continue;
+      const PlanTriangle pa = PlanOf(A);
+      const PlanBox box = pa.Box();
+      pairs.Candidates(pa, w.js);
+      for (const std::int32_t j : w.js) {
+        const Face& B = w.faces[static_cast<std::size_t>(j)];
+        if (std::isnan(B.x[0]) || (owned_only && w.owned[static_cast<std::size_t>(j)] == 0)) continue;
+        AddPairPieces(A, box, B, s);
+      }
+    }
+  };
+  if (last) {
+    work(plan.a_wide_all, false);
+  } else {
+    work(plan.a_narrow.Of(tile), false);
+    work(plan.a_wide.Of(tile), true);
+  }
+}
+
+}  // namespace
+
+bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above, double& below,
+                    PercentSpan* progress, double* shared, int threads) {
+  const std::int32_t na = a.TriangleCount(), nb = b.TriangleCount();
+  if (na == 0 || nb == 0) return true;
+  unsigned want = threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
+  want = std::max(want, 1u);
+  // The passes over the triangles go by chunks of their numbers, on the threads too:
+  // their reads of the point tables miss the cache on a large survey.
+  const auto chunks_of = [&](std::int32_t n, std::int64_t per_chunk_cost) {
+    const std::int64_t most = std::max<std::int64_t>(1, (std::int64_t{1} << 22) / std::max<std::int64_t>(per_chunk_cost, 1));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::min<std::int64_t>(4 * want, n / 4096 + 1), 1, most));
+  };
+  const auto chunk_range = [](std::int32_t n, std::int32_t chunks, std::int32_t c) {
+    const auto lo = static_cast<std::int32_t>(std::int64_t{n} * c / chunks) + 1;
+    const auto hi = static_cast<std::int32_t>(std::int64_t{n} * (c + 1) / chunks);
+    return std::pair{lo, hi};
+  };
+
+  // The tiles are laid over the first mesh's triangles with finite boxes.
+  const std::int32_t a_chunks = chunks_of(na, 1);
+  std::vector<PlanBox> extents(static_cast<std::size_t>(a_chunks), {INFINITY, INFINITY, -INFINITY, -INFINITY});
+  std::vector<std::int64_t> finites(static_cast<std::size_t>(a_chunks), 0);
+  RunChunks(a_chunks, want, [&](std::int32_t c) {
+    PlanBox& e = extents[static_cast<std::size_t>(c)];
+    const auto [lo, hi] = chunk_range(na, a_chunks, c);
+    for (std::int32_t i = lo; i <= hi; ++i) {
+      const PlanBox box = PlanOfMesh(a, i).Box();
+      if (!box.Finite()) continue;
+      ++finites[static_cast<std::size_t>(c)];
+      e = {std::min(e.xmin, box.xmin), std::min(e.ymin, box.ymin), std::max(e.xmax, box.xmax),
+           std::max(e.ymax, box.ymax)};
+    }
+  });
+  PlanBox extent = extents[0];
+  std::int64_t finite = 0;
+  for (std::int32_t c = 0; c < a_chunks; ++c) {
+    const PlanBox& e = extents[static_cast<std::size_t>(c)];
+    extent = {std::min(extent.xmin, e.xmin), std::min(extent.ymin, e.ymin), std::max(extent.xmax, e.xmax),
+              std::max(extent.ymax, e.ymax)};
+    finite += finites[static_cast<std::size_t>(c)];
+  }
+  OverlayPlan plan(extent, finite);
+  const OverlayTileGrid& grid = plan.grid;
+  // No tiles: no triangle of the first mesh has plan area.
+  const std::int32_t tiles = grid.Count();
+  if (tiles == 0) return true;
+
+  // The first mesh's triangles by tile: the narrow ones by the tile of their centre,
+  // the wide ones by the tiles around their outline.
+  const std::int32_t ac = chunks_of(na, tiles);
+  std::vector<std::int32_t> owner;
+  ReserveFresh(owner, static_cast<std::size_t>(na) + 1);
+  owner.resize(static_cast<std::size_t>(na) + 1, -1);
+  std::vector<std::vector<std::int32_t>> wide_a(static_cast<std::size_t>(ac));
+  plan.a_narrow.Size(tiles, ac);
+  RunChunks(ac, want, [&](std::int32_t c) {
+    const auto [lo, hi] = chunk_range(na, ac, c);
+    for (std::int32_t i = lo; i <= hi; ++i) {
+      const PlanBox box = PlanOfMesh(a, i).Box();
+      if (!box.Finite()) continue;
+      if (!grid.Narrow(box)) {
+        wide_a[static_cast<std::size_t>(c)].push_back(i);
+        continue;
+      }
+      const std::int32_t o = grid.Owner(box);
+      owner[static_cast<std::size_t>(i)] = o;
+      plan.a_narrow.Count(c, o);
+    }
+  });
+  plan.a_narrow.Sum();
+  RunChunks(ac, want, [&](std::int32_t c) {
+    const auto [lo, hi] = chunk_range(na, ac, c);
+    for (std::int32_t i = lo; i <= hi; ++i) {
+      if (owner[static_cast<std::size_t>(i)] >= 0) plan.a_narrow.Add(c, owner[static_cast<std::size_t>(i)], i);
+    }
+  });
+  std::vector<std::int32_t>().swap(owner);
+  for (const std::vector<std::int32_t>& w : wide_a) plan.a_wide_all.insert(plan.a_wide_all.end(), w.begin(), w.end());
+  std::vector<std::vector<std::int32_t>>().swap(wide_a);
+  std::vector<std::pair<std::int32_t, std::int32_t>> spans;
+  plan.a_wide.Size(tiles, 1);
+  for (const std::int32_t i : plan.a_wide_all) {
+    grid.Around(PlanOfMesh(a, i), spans, [&](std::int32_t tile) { plan.a_wide.Count(0, tile); });
+  }
+  plan.a_wide.Sum();
+  for (const std::int32_t i : plan.a_wide_all) {
+    grid.Around(PlanOfMesh(a, i), spans, [&](std::int32_t tile) { plan.a_wide.Add(0, tile, i); });
+  }
+
+  // Each tile's reach: its own rectangle and the boxes of its narrow triangles.
+  std::vector<PlanBox> reach(static_cast<std::size_t>(tiles));
+  const std::int32_t tile_chunks = std::min<std::int32_t>(tiles, static_cast<std::int32_t>(4 * want));
+  RunChunks(tile_chunks, want, [&](std::int32_t c) {
+    const auto [lo, hi] = chunk_range(tiles, tile_chunks, c);
+    for (std::int32_t t = lo - 1; t < hi; ++t) {
+      PlanBox r = grid.Rect(t);
+      for (const std::int32_t i : plan.a_narrow.Of(t)) {
+        const PlanBox box = PlanOfMesh(a, i).Box();
+        r = {std::min(r.xmin, box.xmin), std::min(r.ymin, box.ymin), std::max(r.xmax, box.xmax),
+             std::max(r.ymax, box.ymax)};
+      }
+      reach[static_cast<std::size_t>(t)] = r;
+    }
+  });
+
+  // The second mesh's triangles that may meet a tile's narrow triangles: those whose
+  // boxes meet its reach, and its own narrow ones (which its wide partners meet).
+  const std::int32_t bc = chunks_of(nb, tiles);
+  std::vector<std::vector<std::int32_t>> wide_b(static_cast<std::size_t>(bc));
+  const auto second_by_tile = [&](bool fill) {
+    RunChunks(bc, want, [&](std::int32_t c) {
+      std::vector<std::pair<std::int32_t, std::int32_t>> rows;
+      const auto [lo, hi] = chunk_range(nb, bc, c);
+      for (std::int32_t j = lo; j <= hi; ++j) {
+        const PlanTriangle t = PlanOfMesh(b, j);
+        const PlanBox box = t.Box();
+        if (!box.Finite()) continue;
+        const auto add = [&](std::int32_t tile) {
+          if (fill) {
+            plan.b_near.Add(c, tile, j);
+          } else {
+            plan.b_near.Count(c, tile);
+          }
+        };
+        if (grid.Narrow(box)) {
+          const std::int32_t o = grid.Owner(box);
+          grid.AroundBox(box, [&](std::int32_t tile) {
+            if (tile == o || ReachMeets(box, reach[static_cast<std::size_t>(tile)])) add(tile);
+          });
+          continue;
+        }
+        if (!fill) wide_b[static_cast<std::size_t>(c)].push_back(j);
+        grid.Around(t, rows, [&](std::int32_t tile) {
+          if (ReachMeets(box, reach[static_cast<std::size_t>(tile)])) add(tile);
+        });
+      }
+    });
+  };
+  plan.b_near.Size(tiles, bc);
+  second_by_tile(false);
+  plan.b_near.Sum();
+  second_by_tile(true);
+  for (const std::vector<std::int32_t>& w : wide_b) plan.b_wide_all.insert(plan.b_wide_all.end(), w.begin(), w.end());
+
+  // The bar moves by the first mesh's triangles worked, at each 4,096th, in tile order
+  // whatever the threads: the reports, and so Esc, fall at the same places.
+  const std::int32_t tasks = tiles + 1;
+  std::vector<std::int64_t> worked(static_cast<std::size_t>(tasks) + 1, 0);
+  for (std::int32_t t = 0; t < tasks; ++t) {
+    const std::size_t n = t < tiles ? plan.a_narrow.Of(t).size() : plan.a_wide_all.size();
+    worked[static_cast<std::size_t>(t) + 1] = worked[static_cast<std::size_t>(t)] + static_cast<std::int64_t>(n);
+  }
+  const auto report_after = [&](std::int32_t t) {
+    const std::int64_t from = worked[static_cast<std::size_t>(t)], to = worked[static_cast<std::size_t>(t) + 1];
+    return progress == nullptr || from / 4096 == to / 4096 || progress->Report(to);
+  };
+
+  std::vector<TileSums> sums(static_cast<std::size_t>(tasks));
+  want = std::min<unsigned>(want, static_cast<unsigned>(tasks));
+  bool cancelled = false;
+  if (want == 1) {
+    TileScratch w;
+    for (std::int32_t t = 0; t < tasks && !cancelled; ++t) {
+      WorkTile(a, b, plan, t, w, sums[static_cast<std::size_t>(t)]);
+      cancelled = !report_after(t);
+    }
+  } else {
+    // Workers take tiles in turn; only this thread reports and looks at Esc, as each
+    // tile in order is finished, and on Esc the workers stop after their present tile.
+    std::atomic<std::int32_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::vector<char> done(static_cast<std::size_t>(tasks), 0);
+    std::exception_ptr error;
+    const auto worker = [&] {
+      try {
+        TileScratch w;
+        for (std::int32_t t; !stop.load() && (t = next.fetch_add(1)) < tasks;) {
+          WorkTile(a, b, plan, t, w, sums[static_cast<std::size_t>(t)]);
+          const std::lock_guard<std::mutex> lock(mutex);
+          done[static_cast<std::size_t>(t)] = 1;
+          finished.notify_all();
+        }
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!error) error = std::current_exception();
+        stop.store(true);
+        finished.notify_all();
+      }
+    };
+    // The workers are stopped and joined however this thread leaves, a reporter that
+    // throws included.
+    struct Pool {
+      std::atomic<bool>& stop;
+      std::vector<std::thread> threads;
+      ~Pool() {
+        stop.store(true);
+        for (std::thread& th : threads) th.join();
+      }
+    } pool{stop, {}};
+    try {
+      for (unsigned k = 0; k < want; ++k) pool.threads.emplace_back(worker);
+    } catch (const std::system_error&) {
+      if (pool.threads.empty()) worker();  // no thread to be had: this one works them all
+    }
+    for (std::int32_t t = 0; t < tasks && !cancelled; ++t) {
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait(lock, [&] { return done[static_cast<std::size_t>(t)] != 0 || error; });
+        if (error) break;
+      }
+      cancelled = !report_after(t);
+    }
+    stop.store(true);
+    for (std::thread& th : pool.threads) th.join();
+    pool.threads.clear();
+    if (error) std::rethrow_exception(error);
+  }
+  if (cancelled) return false;
+  // The tiles' sums in tile order: the same bits with any number of threads.
+  double up = 0, down = 0, area_sum = 0;
+  for (const TileSums& s : sums) {
+    up += s.up;
+    down += s.down;
+    area_sum += s.area;
   }
   above += up;
   below += down;

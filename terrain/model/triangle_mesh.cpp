@@ -164,6 +164,7 @@ void TriangleMesh::ChangePoint(std::int32_t Index, double X, double Y, double z)
 
 std::unique_ptr<PointList> TriangleMesh::GetPointList() const {
   auto list = std::make_unique<PointList>();
+  list->Reserve(static_cast<std::int32_t>(points().size()) - 1);
   for (std::size_t i = 1; i < points().size(); ++i) {
     const TerrainPoint& p = points()[i];
     list->AddVertex(p.X, p.Y, p.Z, p.T);

@@ -665,6 +665,8 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // while they lie nearly in a row), or the nearest triangle's plane when all corners
   // do; `fallback` when no triangle is at a finite distance.
   double ContinuedElevation(double X, double Y, double fallback) const;
+  // The points a compact mesh's triangles name, in their order (cut_and_fill.cpp).
+  static std::unique_ptr<PointList> NamedPoints(const TriangleMesh& mesh);
   // The triangulation of `second` with the lines `mesh` (the triangulation of `first`)
   // was made with, when `second` is `first` in plan point for point; null when that
   // cannot be shown (cut_and_fill.cpp).

@@ -29,6 +29,7 @@
 #include "overlay_oracle.h"
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/footprints.h"
+#include "terrain/analysis/overlay_volumes_p.h"
 #include "terrain/tests/result_mesh_oracle.h"
 #include "terrain/tests/tin_invariants.h"
 
@@ -631,6 +632,67 @@ TEST(CutAndFillTest, DuplicatePointsStopWithAMessage) {
 }
 
 
+// The commands' call checks a survey's own points first and copies it only when two lie
+// within 1 mm: a spare point that no triangle names is not in the copy and stops
+// nothing; two named points do, said in a box, the volumes as they were.
+TEST(CutAndFillTest, TheCommandsCallSaysDuplicatesOfTheCopyAlone) {
+  const double X = 1.5e6, Y = 5e6;
+  const auto plane = Plane(X - 50, Y - 50, X + 450, Y + 350, 90);
+  double want_cut = 0, want_fill = 0;
+  {
+    const auto survey = Survey(300, X, Y, 400, 300, 61, Valley, false);
+    ASSERT_TRUE(survey->CutAndFillVolumesOnly(plane.get(), nullptr, want_cut, want_fill));
+  }
+  const struct {
+    const char* name;
+    bool spare, named, merged;
+  } cases[] = {{"no point within 1 mm", false, false, false},
+               {"a spare point 0.5 mm from a corner", true, false, false},
+               {"two named points 0.5 mm apart", false, true, false},
+               {"two named points 0.5 mm apart at one elevation, one in the copy", false, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::ScriptedHost host;
+    platform::ScopedHost scope(host);
+    std::unique_ptr<TriangleMesh> survey =
+        c.named ? Mesh({{{X, Y, 0, 0}, {X + 10, Y, 0, 0}, {X, Y + 10, 0, 0}},
+                        {{X + 10.0005, Y, 5, 0}, {X + 10, Y + 10, 0, 0}, {X, Y + 10, 0, 0}}})
+                : Survey(300, X, Y, 400, 300, 61, Valley, false);
+    if (c.merged) {
+      // Numbered as they stand, so the copy's re-index is the first to merge them.
+      survey = std::make_unique<TriangleMesh>();
+      const double p[5][3] = {{X, Y, 95}, {X + 10, Y, 95}, {X, Y + 10, 95}, {X + 10.0005, Y, 95}, {X + 10, Y + 10, 95}};
+      for (const auto& q : p) survey->AddPoint(q[0], q[1], q[2]);
+      survey->AddTriangle(X, Y, 95, 1, X + 10, Y, 95, 2, X, Y + 10, 95, 3);
+      survey->AddTriangle(X + 10.0005, Y, 95, 4, X + 10, Y + 10, 95, 5, X, Y + 10, 95, 3);
+    }
+    if (c.spare) {
+      double x = 0, y = 0, z = 0;
+      survey->GetPoint(5, x, y, z);
+      survey->AddPoint(x + 0.0005, y, z);
+    }
+    double cut = 1, fill = 2;
+    EXPECT_TRUE(survey->CutAndFillVolumesOnly(plane.get(), nullptr, cut, fill));
+    std::vector<std::string> boxes;
+    for (const platform::HostCall& call : host.calls()) {
+      if (call.kind == "MessageBox") boxes.push_back(call.args[0]);
+    }
+    if (c.named) {
+      EXPECT_EQ(boxes, std::vector<std::string>{"Punti doppi sulla 1° mesh, impossibile continuare"});
+      EXPECT_EQ(cut, 1);
+      EXPECT_EQ(fill, 2);
+      continue;
+    }
+    EXPECT_TRUE(boxes.empty());
+    if (c.merged) {
+      EXPECT_GT(fill, 2 + 400);  // 5 m above the plane over about 100 m2
+      continue;
+    }
+    EXPECT_EQ(cut, want_cut + 1);
+    EXPECT_EQ(fill, want_fill + 2);
+  }
+}
+
 // --- Surveys of different outlines against the oracle -------------------------------------
 
 // A survey of n random points over a 200 m patch (its outline the hull of the points,
@@ -878,8 +940,8 @@ TEST(CutAndFillTest, ResultsPinned) {
        Survey(1200, X + 37.25, Y - 21.5, 380, 310, 32, lifted, false), 0x1.5a54b32198138p+18,
        0x1.00f9fbb4eba58p+18, 21297, 23265, 0x1f261bfaf01b255dull},
       {"a survey against a larger plane", Survey(1500, X, Y, 400, 300, 33, Valley, false),
-       Plane(X - 100, Y - 100, X + 500, Y + 400, 104), 0x1.0302ffe2bef0ep+20, 0x1.17c37afd23c8p+19, 3236, 4741,
-       0x943436b3d192cee7ull},
+       Plane(X - 100, Y - 100, X + 500, Y + 400, 104), 0x1.0302ffe2bef0ep+20, 0x1.17c37afd23c7fp+19, 3236, 4741,
+       0x943535b3d1948034ull},
       {"a bent corridor against its design", Bend(1500, X, Y, 34, Valley), Bend(1400, X, Y, 35, tilted),
        0x1.5fc7a5db40ad8p+15, 0x1.d898e5016b0abp+14, 27508, 30182, 0x2bf0494707206dc0ull},
   };
@@ -1076,6 +1138,89 @@ TEST(CutAndFillTest, EscAtEveryReportStopsTheCommandsCall) {
       EXPECT_EQ(stopped.lines, nullptr);
       EXPECT_EQ(stopped.percents.size(), k);
     }
+  }
+}
+
+
+// The overlay is cut into tiles worked by threads: at a national-grid origin, any
+// number of threads gives the single thread's sums bit for bit, and these are the
+// oracle's (a pair worked in two tiles, or in none, would move them). The cases hold
+// narrow triangles against narrow ones, a plane's two wide triangles on either side,
+// and the hull's slivers across a bend against the other bend's.
+TEST(OverlayThreadsTest, AnyNumberOfThreadsGivesTheSingleThreadsSums) {
+  const double X = 2618400, Y = 1187300;
+  auto lifted = [](double x, double y) { return Valley(x, y) + 4 - 0.01 * x; };
+  auto tilted = [](double x, double y) { return Valley(x, y) + 0.02 * x; };
+  struct Case {
+    const char* name;
+    std::unique_ptr<TriangleMesh> a, b;
+  } cases[] = {
+      {"two surveys of different outlines", Survey(5000, X, Y, 400, 300, 51, Valley, true),
+       Survey(4500, X + 37.25, Y - 21.5, 380, 310, 52, lifted, false)},
+      {"a survey against a larger plane", Survey(4000, X, Y, 400, 300, 53, Valley, false),
+       Plane(X - 100, Y - 100, X + 500, Y + 400, 104)},
+      {"a larger plane against a survey", Plane(X - 100, Y - 100, X + 500, Y + 400, 104),
+       Survey(4000, X, Y, 400, 300, 54, Valley, false)},
+      {"a bent corridor against its design", Bend(5000, X, Y, 55, Valley), Bend(4500, X, Y, 56, tilted)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.a && c.b);
+    double above1 = 0, below1 = 0, shared1 = 0;
+    ASSERT_TRUE(OverlayVolumes(*c.a, *c.b, above1, below1, nullptr, &shared1, 1));
+    const OracleVolumes want = OverlayOracle(*c.a, *c.b);
+    const double scale = std::max({1.0, want.cut, want.fill});
+    EXPECT_LE(std::abs(above1 - want.fill), 1e-9 * scale) << above1 << " vs " << want.fill;
+    EXPECT_LE(std::abs(below1 - want.cut), 1e-9 * scale) << below1 << " vs " << want.cut;
+    for (const int threads : {2, 3, 8}) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads");
+      double above = 0, below = 0, shared = 0;
+      ASSERT_TRUE(OverlayVolumes(*c.a, *c.b, above, below, nullptr, &shared, threads));
+      EXPECT_EQ(above, above1) << std::hexfloat << above << " vs " << above1;
+      EXPECT_EQ(below, below1) << std::hexfloat << below << " vs " << below1;
+      EXPECT_EQ(shared, shared1);
+    }
+  }
+}
+
+// Esc at each report of a threaded run stops it there: false, the sums as they were,
+// no report after; the reports fall where a single thread's do.
+TEST(OverlayThreadsTest, EscAtEveryReportOfAThreadedRunLeavesTheSums) {
+  const double X = 2618400, Y = 1187300;
+  const auto a = Survey(9000, X, Y, 400, 300, 57, Valley, false);
+  const auto b = Survey(8000, X + 13, Y - 7, 400, 300, 58, [](double x, double y) { return Valley(x, y) + 1; }, true);
+  const auto run = [&](int threads, std::size_t esc_at, std::vector<int>& percents, double& above, double& below) {
+    platform::ScriptedHost host;
+    platform::ScopedHost scoped(host);
+    for (int k = 0; k < 1000; ++k) host.QueueEscKey(true);
+    Status status;
+    status.SetDelay(0);
+    int percent = -1;
+    status.Progress = [&](std::int32_t p) { percent = p; };
+    status.EscKeyPressed = [&](bool& cancel) {
+      percents.push_back(percent);
+      cancel = percents.size() == esc_at;
+    };
+    status.Listen();
+    PercentSpan span(0, 100, a->TriangleCount());
+    return OverlayVolumes(*a, *b, above, below, &span, nullptr, threads);
+  };
+  std::vector<int> single, threaded;
+  double a1 = 1, b1 = 2, a4 = 1, b4 = 2;
+  ASSERT_TRUE(run(1, 0, single, a1, b1));
+  ASSERT_TRUE(run(4, 0, threaded, a4, b4));
+  EXPECT_EQ(threaded, single);
+  EXPECT_EQ(a4, a1);
+  EXPECT_EQ(b4, b1);
+  ASSERT_GE(single.size(), 3u);
+  for (std::size_t k = 1; k <= single.size(); ++k) {
+    SCOPED_TRACE(::testing::Message() << "Esc at report " << k << " of " << single.size());
+    std::vector<int> percents;
+    double above = 1, below = 2;
+    EXPECT_FALSE(run(4, k, percents, above, below));
+    EXPECT_EQ(above, 1);
+    EXPECT_EQ(below, 2);
+    EXPECT_EQ(percents.size(), k);
   }
 }
 
