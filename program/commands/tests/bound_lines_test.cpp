@@ -8,6 +8,7 @@
 #include <array>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -200,6 +201,42 @@ TEST(BoundLines, A2dLineBoundToAnotherSurveyBlocksNothing) {
     for (const auto& c : env.host.calls("MessageBox")) said = said || c.args.at(0).rfind("10768- 1, 11418- 1", 0) == 0;
     EXPECT_EQ(said, refused) << env.host.CallLog();
     EXPECT_EQ(survey->Tr->TriangleCount() > 0, !refused);
+  }
+}
+
+// A line bound to a survey, copied, then File New and Paste: the pasted line stayed bound
+// to a survey the project no longer held, and the saved file opened partial. It comes
+// free of any survey; pasted where its survey is, it stays bound.
+TEST(BoundLines, APastedLineBoundToASurveyNotInTheProjectComesFree) {
+  for (const bool new_project : {false, true}) {
+    SCOPED_TRACE(new_project ? "after File New" : "same project");
+    Env env;
+    workspace::Document& d = env.doc();
+    auto line = std::make_shared<terrain::PointList>();
+    line->Model = terrain::tdPolyline;
+    line->AddVertex(0, 0, 100);
+    line->AddVertex(10, 5, 100);
+    d.DrawingObjects.emplace_back(line);
+    workspace::BindToSurvey(*line, d.ActiveMesh->Id);
+    env.graf->CurrentSelection = {"lin", "obj", 1, -1};
+    env.graf->DoAction("ID_Copia");
+    if (new_project) {
+      env.host.QueueMessageBox(platform::kMbResNo);  // the changes are not saved
+      env.graf->DoAction("ID_Nuovo");
+      ASSERT_TRUE(d.DrawingObjects.empty());
+    }
+    const std::string survey = d.ActiveMesh->Id;
+    env.graf->DoAction("ID_Incolla");
+    ASSERT_FALSE(d.DrawingObjects.empty());
+    const auto& pasted = std::get<workspace::PointListPtr>(d.DrawingObjects.back());
+    const std::optional<std::string> bound = workspace::BoundSurvey(*pasted);
+    if (new_project) {
+      EXPECT_FALSE(bound.has_value());
+    } else {
+      EXPECT_EQ(bound, survey);
+    }
+    d.SavePrj(env.dir.File("pasted.mdv"), false);
+    EXPECT_EQ(d.OpenPrj(env.dir.File("pasted.mdv"), false), workspace::OpenResult::kOpened) << env.host.CallLog();
   }
 }
 
