@@ -1,7 +1,8 @@
 #pragma once
 // A user who clicks everything, by machine: seeded random command sessions through the
-// drawing window's dispatcher (the ribbon's ids), from a project of two surveys at
-// national-grid coordinates, with random selections, random active surveys, plausible
+// drawing window's dispatcher (the ribbon's ids), from a project of two surveys of some
+// thousands of points at national-grid coordinates with breaklines, a polyline and a
+// polygon, with random selections, random active surveys, plausible
 // and absurd answers, cancelled dialogs and Esc at random progress reports. After every
 // command: no failure out of the command, every TIN valid (corners in range, no corner
 // named twice, every corner on its point, every triangle with an area), every position
@@ -59,6 +60,8 @@ struct SoakOptions {
   double command_seconds = 20;
   // Save -> open -> save must give the same bytes (else the same content only).
   bool same_bytes = false;
+  // The first survey's points on a side (the second has four fifths as many).
+  int survey_side = 50;
 };
 
 // Where the session's choices come from: a seeded generator, or a fuzzer's bytes (then
@@ -208,24 +211,27 @@ class SessionSoak {
         for (int i = 0; i < n; ++i) {
           const double x = e0 + dx + i * cell + choices_.Between(-1, 1);
           const double y = n0 + dy + j * cell + choices_.Between(-1, 1);
-          pt.AddVertex(x, y, 100 + 0.1 * i * cell - 0.05 * j * cell + choices_.Between(0, 0.5));
+          pt.AddVertex(x, y, 100 + 0.1 * i * cell - 0.05 * j * cell + 3 * std::sin(0.3 * i) * std::cos(0.2 * j) + choices_.Between(0, 0.5));
         }
       }
     };
-    survey(*d.ActiveMesh->pt, 10, 5, 0, 0);
+    // Some thousands of points, as users' surveys have.
+    survey(*d.ActiveMesh->pt, options_.survey_side, 4, 0, 0);
+    const double w = 4.0 * options_.survey_side;
     const auto object = [&](terrain::cEnumModel model, std::initializer_list<std::array<double, 2>> pts) {
       auto line = std::make_shared<terrain::PointList>();
       line->Model = model;
-      for (const auto& p : pts) line->AddVertex(e0 + p[0], n0 + p[1], 100);
+      for (const auto& p : pts) line->AddVertex(e0 + p[0] * w, n0 + p[1] * w, 100);
       d.DrawingObjects.emplace_back(line);
     };
-    object(terrain::csPath, {{10, 10}, {30, 35}});
-    object(terrain::tdPolyline, {{-5, 20}, {25, 20}, {50, 22}});
-    object(terrain::tdPolygon, {{5, 5}, {30, 5}, {30, 30}, {5, 30}, {5, 5}});
+    object(terrain::csPath, {{0.1, 0.1}, {0.3, 0.35}, {0.6, 0.4}});
+    object(terrain::csPath, {{0.2, 0.8}, {0.7, 0.65}});
+    object(terrain::tdPolyline, {{-0.05, 0.2}, {0.25, 0.2}, {0.5, 0.22}});
+    object(terrain::tdPolygon, {{0.05, 0.05}, {0.3, 0.05}, {0.3, 0.3}, {0.05, 0.3}, {0.05, 0.05}});
     env_.graf->DoAction("ID_Triangolazione");
     env_.host.QueueInputBox("DTM 2");
     Execute(4300);
-    survey(*d.ActiveMesh->pt, 7, 6, 20, 15);
+    survey(*d.ActiveMesh->pt, options_.survey_side * 4 / 5, 5, 0.2 * w, 0.15 * w);
     env_.graf->DoAction("ID_Triangolazione");
     env_.host.ClearCalls();
     FailureList().clear();
