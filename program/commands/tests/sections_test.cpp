@@ -419,6 +419,11 @@ TEST(SectionCommands, EquidistantSectionsRestartOnEverySegment) {
     EXPECT_EQ(texts[1], "S2");
     EXPECT_EQ(env.doc().ActiveMesh, sections.back());
     EXPECT_EQ(env.host.PendingAnswers(), 0u);
+    // One undo step for the whole run: Undo takes every section and label back.
+    env.graf->DoAction("ID_Undo");
+    EXPECT_TRUE(env.Sections().empty());
+    EXPECT_TRUE(env.Texts().empty());
+    EXPECT_EQ(env.doc().DrawingObjects.size(), 1u);
   }
 }
 

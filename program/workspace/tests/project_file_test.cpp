@@ -850,6 +850,9 @@ TEST(ProjectFile, DamageInAModelOrAListLeavesTheRestOfTheProjectOpen) {
        at("pt", 1, point2), 3},
       {"a point's Y NaN", {{at("pt", 1, point2 + 14), '\xF8'}, {at("pt", 1, point2 + 15), '\x7F'}}, 14206,
        at("pt", 1, point2), 3},
+      // A check of X and Y only let NaN through to the TIN and the contours.
+      {"a point's Z NaN", {{at("pt", 1, point2 + 22), '\xF8'}, {at("pt", 1, point2 + 23), '\x7F'}}, 14206,
+       at("pt", 1, point2), 3},
       {"the survey's kind one off", {{at("pt", 1, 0), 2}}, 14207, at("pt", 1, 0), 4},
       {"a contour's kind one off", {{at("lvl", 1, 0), 5}}, 14207, at("lvl", 1, 0), 4},
       {"a Voronoi cell's kind one off", {{at("vor", 1, 0), 8}}, 13709, at("vor", 1, 0), 4},
@@ -1283,6 +1286,7 @@ TEST(ProjectFile, MergedCornersAndPointsInNoTriangleSaveAsAProjectThatOpensWhole
   tin.AddTriangle(0, 0, 1, 0, 10, 0, 2, 0, 0, 10, 3, 0);
   tin.AddTriangle(10, 0, 2, 0, 10, 0.0005, 2, 0, 10, 10, 4, 0);
   tin.Reindex();
+  ASSERT_EQ(tin.TriangleCount(), 1);  // the one its merged corners collapsed went
   tin.AddPoint(50, 50, 5);  // in no triangle
   ASSERT_EQ(tin.UnusedPointCount(), 1);
   const std::string a = env.dir.File("a.mdv"), b = env.dir.File("b.mdv");
@@ -1291,10 +1295,7 @@ TEST(ProjectFile, MergedCornersAndPointsInNoTriangleSaveAsAProjectThatOpensWhole
   env.host.ClearCalls();
   ASSERT_EQ(again.OpenPrj(a, false), OpenResult::kOpened);
   EXPECT_EQ(env.host.calls("MessageBox").size(), 0u);
-  ASSERT_EQ(again.ActiveMesh->Tr->TriangleCount(), 2);
-  std::int32_t corners[3];
-  again.ActiveMesh->Tr->GetTriangleIndexes(2, corners[0], corners[1], corners[2]);
-  EXPECT_EQ(corners[0], corners[1]);
+  ASSERT_EQ(again.ActiveMesh->Tr->TriangleCount(), 1);
   again.SavePrj(b, false);
   EXPECT_EQ(FirstDifference(ReadAll(a), ReadAll(b)), "none");
   VolumeRecord = VolumeData();
