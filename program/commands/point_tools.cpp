@@ -103,6 +103,7 @@ void Resize(GrafWindow& g, bool polygon) {
   }
   const double size = AskLength(*list);
   if (size == 0) return;
+  if (RefuseBeyondSurvey(L(10784), size, SurveyAxis::kPlan)) return;
   g.doc().Undo_Add();
   if (polygon) {
     list->Shrink(size);
