@@ -1119,7 +1119,10 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
               "A value of a drawing object in a type this program does not write for it, at byte",
               "A record of a drawing object that this program does not write, at byte",
               "A drawing object of a kind this program does not write, left out, at byte"};
-          flaw(c, f.at, f.text, kTexts[f.text - 13706], f.name);
+          flaw(c, f.at, f.text,
+               f.text == 14802 ? "A yes or no of a drawing object that is neither, read as its usual value, at byte"
+                               : kTexts[f.text - 13706],
+               f.name);
           known_kind = known_kind && f.text != 13708;
         }
         if (known_kind) {

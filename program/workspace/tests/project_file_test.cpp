@@ -716,6 +716,8 @@ TEST(ProjectFile, AByteThatReadsAsOtherContentOpensPartialNamingIt) {
   // the type codes of the settings "lvlstepz" and "pntAutoNum"; the text's ClassType and
   // FontSize records (after their empty keys).
   const std::size_t linked = good.find("LinkedMesh");
+  // A text's IsPrivate: its key, its type code, then its word.
+  const std::size_t flag = good.find("IsPrivate") + 9 + 2;
   const struct {
     const char* what;
     std::vector<std::pair<std::size_t, char>> bytes;
@@ -738,6 +740,9 @@ TEST(ProjectFile, AByteThatReadsAsOtherContentOpensPartialNamingIt) {
       {"a text's size read as a Long", {{at("obj", 1, 92), 3}}, 13706, at("obj", 1, 92)},
       {"a text's kind with another letter", {{at("obj", 1, 16), 'u'}}, 13708, at("obj", 1, 10)},
       {"a key with another letter", {{linked + 9, 'x'}}, 13707, linked - 2},
+      // Read as True and saved as -1: another value than the one stored.
+      {"a text's yes or no stored as 1", {{flag, 1}, {flag + 1, 0}}, 14802, flag},
+      {"a text's yes or no stored as 255", {{flag, '\xFF'}, {flag + 1, 0}}, 14802, flag},
       // "{1-1}" one byte off in the survey's key or in the text's link; the section's
       // key made the survey's.
       {"a survey's key one byte off", {{at("mesh", 1, 107), '7'}}, 14565, linked - 2},
