@@ -731,6 +731,8 @@ TEST(ProjectFile, AByteThatReadsAsOtherContentOpensPartialNamingIt) {
       {"a survey name's length into the padding", {{at("mesh", 1, 100), 6}}, 13701, at("mesh", 1, 100)},
       {"a survey name's length above the field", {{at("mesh", 1, 100), 101}}, 13701, at("mesh", 1, 100)},
       {"a key's length 0", {{at("mesh", 1, 204), 0}}, 14202, at("mesh", 1, 204)},
+      // Read as another name, and saved back.
+      {"a NUL inside a survey's name", {{at("mesh", 1, 1), 0}}, 14803, at("mesh", 1, 1)},
       {"an unknown setting", {{at("app", 1, 6), 'Q'}}, 13705, at("app", 1, 4)},
       {"a yes/no stored as 1", {{at("app", 1, 58), 1}, {at("app", 1, 59), 0}}, 14209, at("app", 1, 58)},
       {"a section's kind one short", {{at("mesh", 2, 308), 6}}, 13700, at("mesh", 2, 308)},
