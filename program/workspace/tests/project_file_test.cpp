@@ -899,6 +899,32 @@ TEST(ProjectFile, DamageInAModelOrAListLeavesTheRestOfTheProjectOpen) {
   VolumeRecord = VolumeData();
 }
 
+// A survey point whose name is Empty (a name cleared) is a point a save writes: it
+// opens whole and stays, beside the named ones, with a Z of its own.
+TEST(ProjectFile, ASurveyPointWithAnEmptyNameOpensWholeAndStays) {
+  WorkspaceEnv env;
+  Document doc;
+  terrain::PointList& pt = *doc.ActiveMesh->pt;
+  pt.AddVertex(1, 2, 3, 0);
+  pt.AddVertex(4, 5, 6, 0);
+  pt.AddVertex(7, 8, 9, 0);
+  pt.PointProperty(1, "Name", base::Variant(std::string("A")));
+  pt.PointProperty(2, "Name", base::Variant());
+  pt.PointProperty(3, "Name", base::Variant(std::string("C")));
+  const std::string file = env.dir.File("empty_name.mdv");
+  doc.SavePrj(file, false);
+  Document again;
+  env.host.ClearCalls();
+  ASSERT_EQ(again.OpenPrj(file, false), OpenResult::kOpened) << env.host.CallLog();
+  const terrain::PointList& back = *again.ActiveMesh->pt;
+  ASSERT_EQ(back.Count(), 3);
+  double x = 0, y = 0, z = 0;
+  back.GetPoint(2, x, y, z);
+  EXPECT_EQ(z, 6);
+  EXPECT_EQ(back.PointProperty(3, "Name").ToString(), "C");
+  VolumeRecord = VolumeData();
+}
+
 // The partial-open message named a byte counted from the start of the file and, in its
 // reason, one counted from the start of the record ("at byte 68"): every byte it names
 // now counts from the start of the file, in a point list and in a drawing object.
