@@ -615,6 +615,30 @@ TEST(SectionCommands, HugeSectionCountsAskFirstAndEscStops) {
     EXPECT_EQ(env.doc().DrawingObjects.size(), objects);
   }
 
+  // Esc half way through the first pass, with perpendiculars laid out but no section
+  // made yet: none of them stays.
+  {
+    Env first;
+    first.SelectLine({{0, 0, 0}, {90, 0, 0}});
+    for (const char* a : {"1", "0.5", "4"}) first.host.QueueInputBox(a);
+    terrain::Status& status = terrain::CurrentStatus();
+    const auto progress = status.Progress;
+    std::int32_t pressed_at = -1;
+    status.Progress = [&](std::int32_t percent) {
+      if (pressed_at < 0 && percent >= 25 && percent < 50) {
+        pressed_at = percent;
+        first.host.QueueEscKey(true);
+      }
+    };
+    first.host.SetClockStep(100);
+    first.graf->DoAction("ID_EquiSez");
+    first.host.SetClockStep(0);
+    status.Progress = progress;
+    ASSERT_GE(pressed_at, 25);
+    EXPECT_TRUE(first.Sections().empty());
+    EXPECT_EQ(first.doc().DrawingObjects.size(), 1u);
+  }
+
   // Esc while the sections are made: those made stay whole. Esc was read once every
   // 256 sections, 7 s late at 3,500: it is read by the clock. Each reading of the clock
   // here is 100 ms later, and Esc goes down once the progress passes three quarters
