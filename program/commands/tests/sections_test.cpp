@@ -718,11 +718,31 @@ TEST(SectionCommands, RemovingAllSectionsAnsweredNoKeepsModelsButDropsTheirLabel
   label->ClassType = "txt";
   label->Text = name;
   env.doc().DrawingObjects.emplace_back(label);
+  // A line and a text bound to that section go with it (drawn with no model, they
+  // would be saved bound to a key the open refuses).
+  const std::string id = env.Sections()[1]->Id;
+  auto bound_line = std::make_shared<terrain::PointList>();
+  bound_line->Model = terrain::tdPolyline;
+  bound_line->AddVertex(0, 0, 0);
+  bound_line->AddVertex(5, 5, 0);
+  workspace::BindToSurvey(*bound_line, id);
+  env.doc().DrawingObjects.emplace_back(bound_line);
+  auto bound_text = std::make_shared<workspace::cObj>();
+  bound_text->ClassType = "txt";
+  bound_text->Text = "bound note";
+  bound_text->IsPrivate = true;
+  bound_text->LinkedMesh = id;
+  env.doc().DrawingObjects.emplace_back(bound_text);
   env.host.QueueMessageBox(platform::kMbResYes);
   env.graf->RunSeam("RemoveSection");
   EXPECT_EQ(env.Sections().size(), 2u);
   for (const auto& s : env.Sections()) EXPECT_NE(s->Name, name);
   for (const std::string& t : env.Texts()) EXPECT_NE(t, name);
+  for (const workspace::DrawingObject& o : env.doc().DrawingObjects) {
+    const auto* l = std::get_if<workspace::PointListPtr>(&o);
+    EXPECT_FALSE(l != nullptr && *l == bound_line);
+  }
+  for (const std::string& t : env.Texts()) EXPECT_NE(t, "bound note");
 
   env.graf->RunSeam("RemoveAllSections");
   EXPECT_TRUE(env.Sections().empty());
