@@ -135,10 +135,15 @@ bool CheckList(const ChunkRef& c, const std::string& tag, terrain::PointList& l,
     l.RemovePoints(lost);
   }
   const cEnumModel kind = l.Model;
-  const bool known = tag == "pt"    ? kind == tdPoint
-                     : tag == "lvl" ? kind == tdCurveLevel
-                     : tag == "vor" ? kind == tdPoint || kind == tdPolyline || kind == tdPolygon
-                                    : KnownLineKind(kind);
+  // A section's trace is a copy of the line it was drawn along, its profile the cut
+  // (or that copy); a survey's are new lists: never a contour or a mesh.
+  const bool section_kind = kind == tdPoint || kind == tdSection || kind == tdPolyline || kind == tdPolygon ||
+                            kind == csHull || kind == csHole || kind == csPath;
+  const bool known = tag == "pt"                     ? kind == tdPoint
+                     : tag == "lvl"                  ? kind == tdCurveLevel
+                     : tag == "vor"                  ? kind == tdPoint || kind == tdPolyline || kind == tdPolygon
+                     : tag == "pt2d" || tag == "ptsez" ? section_kind
+                                                     : KnownLineKind(kind);
   if (known) return true;
   if (tag == "vor" || tag == "plobj") {
     said(13709, "A line of a kind this program does not write, left out, at byte", 0,

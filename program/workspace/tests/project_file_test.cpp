@@ -862,6 +862,8 @@ TEST(ProjectFile, DamageInAModelOrAListLeavesTheRestOfTheProjectOpen) {
        at("pt", 1, point2), 3},
       {"the survey's kind one off", {{at("pt", 1, 0), 2}}, 14207, at("pt", 1, 0), 4},
       {"a contour's kind one off", {{at("lvl", 1, 0), 5}}, 14207, at("lvl", 1, 0), 4},
+      // The contour kind read as a section's trace, where kind 5 was said.
+      {"a section trace's kind made a contour's", {{at("pt2d", 1, 0), 4}}, 14207, at("pt2d", 1, 0), 4},
       {"a Voronoi cell's kind one off", {{at("vor", 1, 0), 8}}, 13709, at("vor", 1, 0), 4},
       {"the survey's Max X top byte", {{at("pt", 1, 4 + 32 + 7), '\x41'}}, 0, 0, 4},
   };
