@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.commands = 60;
   options.checkpoint_every = 20;
   options.same_bytes = true;
+  options.survey_side = 10;  // small: every iteration starts the project again
   mdv::test::SessionSoak soak(options, choices);
   const std::vector<std::string> findings = soak.Run();
   for (const std::string& f : findings) std::fprintf(stderr, "%s\n", f.c_str());

@@ -284,11 +284,19 @@ TEST_F(PlandrixTest, FiguresReachingFarOffTheViewDrawWhatTheyCover) {
     std::vector<double> x = {0, 20, reach, reach, 20, 20}, y = {0, 20, 20, reach + 20, 40, 20};
     c.dwPolyGon(x, y, 5, 0x0000FF);
   };
+  // A 40 px strip reaching far in Y alone: a check of X only let it through unclipped
+  // (nothing painted at 1.5e9 px, "Overflow" at 1.5e10).
+  const auto strip = [](Plandrix& c, double reach) {
+    std::vector<double> x = {0, 180, 220, 220, 180, 180}, y = {0, 0, 0, reach, reach, 0};
+    c.dwPolyGon(x, y, 5, 0x0000FF);
+  };
   wedge(near_canvas, 4000);
+  strip(near_canvas, 4000);
   for (double far : {1.512e9, 2.2e9, 1.5e10}) {
     SCOPED_TRACE(far);
     canvas->Cls();
     EXPECT_EQ(ErrorNumber([&] { wedge(*canvas, far); }), 0);
+    EXPECT_EQ(ErrorNumber([&] { strip(*canvas, far); }), 0);
     int painted = 0;
     for (int y = 0; y < 400; ++y) {
       for (int x = 0; x < 400; ++x) {

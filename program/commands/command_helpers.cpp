@@ -9,6 +9,7 @@
 #include "base/numbers.h"
 #include "base/variant.h"
 #include "platform/forms.h"
+#include "program/commands/import_ascii.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
@@ -44,6 +45,17 @@ std::string_view TrimSpaces(std::string_view s) {
 std::string Trimmed(std::string_view s) { return std::string(TrimSpaces(s)); }
 
 double BoxNumber(const platform::TextBox& box) { return program::ToDouble(base::Variant(box.Text())); }
+
+bool RefuseBeyondSurvey(const std::string& field, double value, SurveyAxis axis) {
+  const double most = axis == SurveyAxis::kPlan ? kMostCoordinate : kMostElevation;
+  if (std::fabs(value) <= most) return false;
+  platform::Host().MessageBox(
+      program::GetLangString(14800, "The number typed for") + " \"" + field + "\" " +
+          program::GetLangString(14801, "gives a position no survey holds (plan coordinates within "
+                                        "1,000,000,000, elevations within 1,000,000): nothing is changed."),
+      platform::kMbCritical, "Mendrova");
+  return true;
+}
 
 double NumberBeforeComma(const std::string& text) {
   return program::ToDouble(base::Variant(text.substr(0, text.find(','))));

@@ -57,6 +57,13 @@ std::string Trimmed(std::string_view s);
 // The number typed in a box; 0 when empty.
 double BoxNumber(const platform::TextBox& box);
 
+// What a typed number makes of a position: a plan coordinate or an elevation.
+enum class SurveyAxis { kPlan, kElevation };
+// `value`, the coordinate or elevation a number typed for `field` gives, is not finite
+// or lies beyond what a survey holds (kMostCoordinate, kMostElevation, as the import
+// takes points): a box says so, naming the field, and the result is true.
+bool RefuseBeyondSurvey(const std::string& field, double value, SurveyAxis axis);
+
 // The number an answer holds before its first comma ("12.5,3" is 12.5).
 double NumberBeforeComma(const std::string& text);
 

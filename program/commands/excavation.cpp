@@ -129,6 +129,7 @@ void Scavo(drawing_window::GrafWindow& Graf) {
       host.AskText(GetLangString(mode == 1 ? 10381 : 13000), d.AppTitle, "");
   if (!depth_text) return;
   const double depth = program::ToDouble(base::Variant(*depth_text));
+  if (RefuseBeyondSurvey(GetLangString(mode == 1 ? 10381 : 13000), depth, SurveyAxis::kElevation)) return;
   // A depth of 0 digs nothing; an elevation of 0 is a floor. Nothing typed ends either.
   if (depth_text->find_first_not_of(" \t") == std::string::npos || (mode == 1 && depth == 0)) return;
   PointerScope pointer;
@@ -251,6 +252,7 @@ void ExtrudePoly(drawing_window::GrafWindow& Graf) {
   std::shared_ptr<terrain::PointList> copy = outline->Clone();
   const double height = NumberBeforeComma(host.InputBox(GetLangString(10396), d.AppTitle, ""));
   if (!(height > 0)) return;
+  if (RefuseBeyondSurvey(GetLangString(10396), height, SurveyAxis::kElevation)) return;
   d.Undo_Add();
   terrain::TriangleMesh* tin = d.ActiveMesh ? d.ActiveMesh->Tr.get() : nullptr;
   double base = 1e30;

@@ -521,8 +521,14 @@ void frmGroups::Command2_Click() {
   Edited();
 }
 
+namespace {
+std::optional<std::uint32_t> colour_seed;
+}  // namespace
+
+void SeedGroupColours(std::optional<std::uint32_t> seed) { colour_seed = seed; }
+
 void frmGroups::Command6_Click() {
-  std::mt19937 rng(std::random_device{}());
+  std::mt19937 rng(colour_seed ? *colour_seed : std::random_device{}());
   std::uniform_real_distribution<double> r(0, 1);
   auto channel = [&] { return static_cast<std::int32_t>(std::floor(r(rng) * 255)) + 1; };
   for (c3DProp& g : groups_) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,10 @@ class frmGroups : public platform::Form {
   bool rename_changed_ = false;
   std::string picked_id_;  // the key of the model shown
 };
+
+// The seed of the next random group colours (each click starts the generator from
+// it); none: every click starts from a fresh random seed.
+void SeedGroupColours(std::optional<std::uint32_t> seed);
 
 // The manager on the document's models, shown modally.
 void ShowModelManager(workspace::Document& doc);

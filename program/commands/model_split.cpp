@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "base/variant.h"
 #include "platform/host.h"
+#include "program/commands/command_helpers.h"
 #include "program/commands/excavation.h"
 #include "program/commands/tin_commands.h"
 #include "program/drawing_window/graf_window.h"
@@ -44,6 +45,7 @@ void DTM_Dividi(drawing_window::GrafWindow& Graf) {
   } catch (const base::Error&) {
     z = 0;
   }
+  if (RefuseBeyondSurvey(GetLangString(10361), z, SurveyAxis::kElevation)) return;
   const bool has_tin = d.ActiveMesh && d.ActiveMesh->Tr && d.ActiveMesh->Tr->TriangleCount() > 0;
   // Without triangles there is nothing to split, whatever the elevation.
   if (!has_tin) {

@@ -103,6 +103,7 @@ void Resize(GrafWindow& g, bool polygon) {
   }
   const double size = AskLength(*list);
   if (size == 0) return;
+  if (RefuseBeyondSurvey(L(10784), size, SurveyAxis::kPlan)) return;
   g.doc().Undo_Add();
   if (polygon) {
     list->Shrink(size);
@@ -160,6 +161,7 @@ void SetSelectedZ(GrafWindow& Graf) {
   // A cancelled box answers an empty text: nothing changes.
   if (answer.empty()) return;
   const double z = program::ToDouble(program::ValDot(base::Variant(answer)));
+  if (RefuseBeyondSurvey(GetLangString(10217, "Quota (Z)"), z, SurveyAxis::kElevation)) return;
   d.Undo_Add();
   for (std::int32_t i = 1; i <= pt->Count(); ++i)
     if (Selected(*pt, i)) pt->ChangePoint(i, std::nullopt, std::nullopt, z);
@@ -181,6 +183,7 @@ void ShiftElevations(GrafWindow& Graf) {
       platform::Host().InputBox(L(10433), L(10434), base::Variant(z0).ToString());
   double z = 0;
   if (!ReadNumber(answer, z)) return;
+  if (RefuseBeyondSurvey(L(10433), z, SurveyAxis::kElevation)) return;
   d.Undo_Add();
   const double shift = z - z0;
   for (std::int32_t i = 1; i <= pt->Count(); ++i) {
@@ -380,6 +383,7 @@ void MakeOffset(GrafWindow& Graf) {
   }
   const double distance = program::ToDouble(base::Variant(platform::Host().InputBox(L(10808), "", "")));
   if (!(distance > 0)) return;
+  if (RefuseBeyondSurvey(L(10808), distance, SurveyAxis::kPlan)) return;
   Document& d = Graf.doc();
   d.Undo_Add();
   if (closed) {

@@ -341,6 +341,7 @@ void MakePlaneDtm(GrafWindow& Graf) {
   const std::optional<std::string> typed = platform::Host().AskText("Quota", "", "");
   if (!typed) return;
   const double z = AnswerNumber(*typed);
+  if (RefuseBeyondSurvey("Quota", z, SurveyAxis::kElevation)) return;
   const workspace::DrawingExtentsRecord& e = d.DrawingExtents;
   auto corners = std::make_shared<terrain::PointList>();
   std::shared_ptr<base::Collection> outline;

@@ -285,7 +285,27 @@ void FTrasla::SSTab1_Click() {
 }
 
 template <class F>
-void FTrasla::MoveAll(F&& move) {
+bool FTrasla::MoveAll(F&& move, const std::string& plan, const std::string& height) {
+  // A point already far off may move back; none may go farther beyond what a survey
+  // holds, nor lose its position (the file would leave it out).
+  const auto refused = [&](double x, double y, double z) {
+    double u = x, v = y, w = z;
+    move(u, v, w);
+    const auto farther = [](double from, double to) { return !(std::fabs(to) <= std::fabs(from)); };
+    if (farther(x, u) && RefuseBeyondSurvey(plan, u, SurveyAxis::kPlan)) return true;
+    if (farther(y, v) && RefuseBeyondSurvey(plan, v, SurveyAxis::kPlan)) return true;
+    return farther(z, w) && RefuseBeyondSurvey(height, w, SurveyAxis::kElevation);
+  };
+  for (std::int32_t i = 1; i <= pt_->Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    pt_->GetPoint(i, x, y, z);
+    if (refused(x, y, z)) return false;
+  }
+  for (std::int32_t i = 1; tin_ && i <= tin_->PointCount(); ++i) {
+    double x = 0, y = 0, z = 0;
+    tin_->GetPoint(i, x, y, z);
+    if (refused(x, y, z)) return false;
+  }
   for (std::int32_t i = 1; i <= pt_->Count(); ++i) {
     double x = 0, y = 0, z = 0;
     pt_->GetPoint(i, x, y, z);
@@ -305,6 +325,7 @@ void FTrasla::MoveAll(F&& move) {
     // The TIN's extents follow its points.
     tin_->Reindex();
   }
+  return true;
 }
 
 void FTrasla::Command1_Click() {
@@ -360,11 +381,16 @@ void FTrasla::Command1_Click() {
     sy = BoxNumber(Text1_1) - P1_.Y;
     sz = BoxNumber(Text1_2) - P1_.Z;
   }
-  MoveAll([&](double& x, double& y, double& z) {
-    x += sx;
-    y += sy;
-    z += sz;
-  });
+  const bool typed = mode == 5;
+  const std::string plan = typed ? Label1_1.Caption() : Label1_0.Caption();
+  const bool moved = MoveAll(
+      [&](double& x, double& y, double& z) {
+        x += sx;
+        y += sy;
+        z += sz;
+      },
+      plan, typed ? Label1_3.Caption() : Label1_0.Caption());
+  if (!moved) return;
   Release();
   Unload();
 }
@@ -388,12 +414,16 @@ void FTrasla::Command2_Click() {
   }
   const double du = p1u - n1u;
   const double dv = p1v - n1v;
+  const std::string field = Label1_9.Caption();
   if (du != 0 || dv != 0) {
-    MoveAll([&](double& x, double& y, double& z) {
-      double u = 0, v = 0;
-      plane.To(x, y, z, u, v);
-      plane.From(Snap(u - du), Snap(v - dv), x, y, z);
-    });
+    const bool moved = MoveAll(
+        [&](double& x, double& y, double& z) {
+          double u = 0, v = 0;
+          plane.To(x, y, z, u, v);
+          plane.From(Snap(u - du), Snap(v - dv), x, y, z);
+        },
+        field, field);
+    if (!moved) return;
   }
   if (a != 0) {
     MoveAll([&](double& x, double& y, double& z) {
@@ -404,7 +434,7 @@ void FTrasla::Command2_Click() {
       u = n1u + r * std::cos(theta * kPi / 200);
       v = n1v + r * std::sin(theta * kPi / 200);
       plane.From(Snap(u), Snap(v), x, y, z);
-    });
+    }, field, field);
   }
   Release();
   Unload();

@@ -102,8 +102,11 @@ class FTrasla : public platform::Form {
   Chosen Read(std::int32_t index) const;
   std::string PointLine(const char* tag, const Chosen& p) const;
   // Every point (and TIN vertex) through `move`.
+  // Moves every point of the survey and its TIN; false, with nothing moved, when a
+  // point would go where no survey holds one (the box names `plan` or `height`, the
+  // field the move came from).
   template <class F>
-  void MoveAll(F&& move);
+  bool MoveAll(F&& move, const std::string& plan, const std::string& height);
   void Release();
 
   std::shared_ptr<terrain::PointList> pt_;

@@ -27,6 +27,7 @@ std::string FormatVolume(double v) {
   std::snprintf(buf, sizeof buf, "%.3f", std::fabs(v));
   std::string digits(buf);
   const std::size_t point = digits.find('.');
+  if (point == std::string::npos) return digits;  // not a number: "inf" cut at no point
   std::string whole = digits.substr(0, point);
   for (std::ptrdiff_t i = static_cast<std::ptrdiff_t>(whole.size()) - 3; i > 0; i -= 3) {
     whole.insert(static_cast<std::size_t>(i), ",");
@@ -89,17 +90,25 @@ void FrmVolumi::Form_Load() {
   ShowVolumes();
 }
 
-void FrmVolumi::ReadBoxes() {
-  workspace::VolumeData& v = workspace::VolumeRecord;
-  v.X1 = BoxNumber(txtX1);
-  v.Y1 = BoxNumber(txtY1);
-  v.Z1 = BoxNumber(txtZ1);
-  v.X2 = BoxNumber(txtX2);
-  v.Y2 = BoxNumber(txtY2);
-  v.Z2 = BoxNumber(txtZ2);
-  v.X3 = BoxNumber(txtX3);
-  v.Y3 = BoxNumber(txtY3);
-  v.Z3 = BoxNumber(txtZ3);
+bool FrmVolumi::ReadBoxes() {
+  workspace::VolumeData v = workspace::VolumeRecord;
+  double* values[3][3] = {{&v.X1, &v.Y1, &v.Z1}, {&v.X2, &v.Y2, &v.Z2}, {&v.X3, &v.Y3, &v.Z3}};
+  const platform::TextBox* boxes[3][3] = {{&txtX1, &txtY1, &txtZ1}, {&txtX2, &txtY2, &txtZ2}, {&txtX3, &txtY3, &txtZ3}};
+  const platform::Frame* groups[3] = {&Frame2, &Frame3, &Frame4};
+  static const char* const axes[3] = {"X", "Y", "Z"};
+  for (int i = 0; i < 3; ++i) {
+    for (int k = 0; k < 3; ++k) {
+      *values[i][k] = BoxNumber(*boxes[i][k]);
+      // An elevation of 1e308 gave an infinite volume, and the record a number the
+      // project's open reads as damage.
+      if (RefuseBeyondSurvey(groups[i]->Caption() + " " + axes[k], *values[i][k],
+                             k == 2 ? SurveyAxis::kElevation : SurveyAxis::kPlan)) {
+        return false;
+      }
+    }
+  }
+  workspace::VolumeRecord = v;
+  return true;
 }
 
 void FrmVolumi::ShowVolumes() {
@@ -112,7 +121,7 @@ void FrmVolumi::ShowVolumes() {
 }
 
 void FrmVolumi::cmdCalcola_Click() {
-  ReadBoxes();
+  if (!ReadBoxes()) return;
   workspace::VolumeData& v = workspace::VolumeRecord;
   if (v.X1 == 0 && v.Y1 == 0 && v.Z1 == 0 && v.X2 == 0 && v.Y2 == 0 && v.Z2 == 0 && v.X3 == 0 &&
       v.Y3 == 0) {
@@ -126,8 +135,11 @@ void FrmVolumi::cmdCalcola_Click() {
     try {
       doc_.ActiveMesh->Tr->VolumiSterroRiporto(v.X1, v.Y1, v.Z1, v.X2, v.Y2, v.Z2, v.X3, v.Y3, v.Z3,
                                                pos, neg);
-      v.VolPos = pos;
-      v.VolNeg = neg;
+      // A sum no number holds keeps the last volumes too.
+      if (std::isfinite(pos) && std::isfinite(neg) && std::isfinite(pos + neg)) {
+        v.VolPos = pos;
+        v.VolNeg = neg;
+      }
     } catch (const base::Error&) {
       // A failed computation keeps the last volumes.
     }
@@ -136,7 +148,7 @@ void FrmVolumi::cmdCalcola_Click() {
 }
 
 void FrmVolumi::Command1_Click() {
-  ReadBoxes();
+  if (!ReadBoxes()) return;
   Unload();
 }
 

@@ -56,7 +56,9 @@ class FrmVolumi : public platform::Form {
   void Form_Load() override;
 
  private:
-  void ReadBoxes();
+  // The boxes into the volume record; false, with the record as it was, when a box
+  // holds a coordinate or an elevation no survey holds (said, naming it).
+  bool ReadBoxes();
   void ShowVolumes();
   workspace::Document& doc_;
 };

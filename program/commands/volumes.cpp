@@ -196,6 +196,7 @@ void Spiana1(GrafWindow& Graf) {
   const std::optional<std::string> typed = host.AskText(GetLangString(10361), d.AppTitle, "");
   if (!typed) return;
   const double z = Typed(*typed);
+  if (RefuseBeyondSurvey(GetLangString(10361), z, SurveyAxis::kElevation)) return;
   const double r = Setting(d, "TriRifVol");
   const std::string question = GetLangString(10726) + " " + FormatNum(z) + "\r\n" +
                                GetLangString(10727) + " " + FormatNum(r) + "\r\n" +
@@ -309,6 +310,7 @@ void Spiana2(GrafWindow& Graf) {
       host.AskText(GetLangString(10861, "Quota di riferimento volume"), d.AppTitle, "");
   if (!typed) return;
   const double r = Typed(*typed);
+  if (RefuseBeyondSurvey(GetLangString(10861, "Quota di riferimento volume"), r, SurveyAxis::kElevation)) return;
   // The question shows the reference the computation uses: the typed one.
   const std::string question =
       GetLangString(10732) + " " + FormatNum(r) + "\r\n" + GetLangString(10860);

@@ -37,6 +37,7 @@
 #include "program/services/layers.h"
 #include "program/services/string_table.h"
 #include "program/services/web_addresses.h"
+#include "program/workspace/line_marks.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -204,6 +205,29 @@ DrawingObject SteppedCopy(const DrawingObject& object) {
   copy->XPos += kPasteStep;
   copy->YPos += kPasteStep;
   return copy;
+}
+
+// A copy bound to a survey the project does not hold (copied before File New or Open)
+// comes free of any survey: bound to none, it would be drawn with none, and the file
+// would hold a binding its open refuses.
+void FreeOfGoneSurvey(const Document& d, DrawingObject& object) {
+  const auto held = [&d](const std::string& id, bool fold) {
+    for (const workspace::MeshPtr& m : d.MeshCollection) {
+      if (m && (fold ? base::EqualsNoCase(m->Id, id) : m->Id == id)) return true;
+    }
+    return false;
+  };
+  if (auto* list = std::get_if<workspace::PointListPtr>(&object)) {
+    const std::optional<std::string> id = *list ? workspace::BoundSurvey(**list) : std::nullopt;
+    if (!id || held(*id, true)) return;
+    (*list)->ClassProperty("Private", base::Variant(std::int32_t{0}));
+    (*list)->ClassProperty("TIN-ID", base::Variant(std::string()));
+    return;
+  }
+  auto& text = std::get<std::shared_ptr<workspace::cObj>>(object);
+  if (!text || !text->IsPrivate || held(text->LinkedMesh, false)) return;
+  text->IsPrivate = false;
+  text->LinkedMesh.clear();
 }
 
 void Prop(GrafWindow& g) {
@@ -769,6 +793,7 @@ void GrafWindow::Incolla() {
   // The pasted object is the clipboard's new copy; the next paste copies it again, so
   // each paste lands one step further.
   Clipboard = SteppedCopy(*Clipboard);
+  FreeOfGoneSurvey(doc(), *Clipboard);
   doc().DrawingObjects.push_back(*Clipboard);
   Redraw();
 }

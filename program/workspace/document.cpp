@@ -135,10 +135,15 @@ bool CheckList(const ChunkRef& c, const std::string& tag, terrain::PointList& l,
     l.RemovePoints(lost);
   }
   const cEnumModel kind = l.Model;
-  const bool known = tag == "pt"    ? kind == tdPoint
-                     : tag == "lvl" ? kind == tdCurveLevel
-                     : tag == "vor" ? kind == tdPoint || kind == tdPolyline || kind == tdPolygon
-                                    : KnownLineKind(kind);
+  // A section's trace is a copy of the line it was drawn along, its profile the cut
+  // (or that copy); a survey's are new lists: never a contour or a mesh.
+  const bool section_kind = kind == tdPoint || kind == tdSection || kind == tdPolyline || kind == tdPolygon ||
+                            kind == csHull || kind == csHole || kind == csPath;
+  const bool known = tag == "pt"                     ? kind == tdPoint
+                     : tag == "lvl"                  ? kind == tdCurveLevel
+                     : tag == "vor"                  ? kind == tdPoint || kind == tdPolyline || kind == tdPolygon
+                     : tag == "pt2d" || tag == "ptsez" ? section_kind
+                                                     : KnownLineKind(kind);
   if (known) return true;
   if (tag == "vor" || tag == "plobj") {
     said(13709, "A line of a kind this program does not write, left out, at byte", 0,
@@ -1119,7 +1124,10 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
               "A value of a drawing object in a type this program does not write for it, at byte",
               "A record of a drawing object that this program does not write, at byte",
               "A drawing object of a kind this program does not write, left out, at byte"};
-          flaw(c, f.at, f.text, kTexts[f.text - 13706], f.name);
+          flaw(c, f.at, f.text,
+               f.text == 14802 ? "A yes or no of a drawing object that is neither, read as its usual value, at byte"
+                               : kTexts[f.text - 13706],
+               f.name);
           known_kind = known_kind && f.text != 13708;
         }
         if (known_kind) {

@@ -1,5 +1,7 @@
 #include "program/workspace/drawing_object.h"
 
+#include <cstdint>
+#include <exception>
 #include <utility>
 
 #include "base/binary_io.h"
@@ -47,16 +49,32 @@ void cObj::LoadFromReader(base::BinaryReader& in, std::vector<RecordFlaw>* flaws
   cObj o;  // a new object's values for what the record leaves out
   std::string key;
   base::Variant v;
-  // Where the type code of the record last read lies.
+  // Where the type code of the record last read lies, and a Boolean's stored word.
   std::size_t type_at = 0;
+  std::int32_t word = 0;
   auto next = [&]() -> const base::Variant& {
     base::BinaryReader ahead = in;
-    type_at = in.Position() + 2 + ahead.U16();
+    const std::uint16_t length = ahead.U16();
+    type_at = in.Position() + 2 + length;
+    word = 0;
+    try {
+      ahead.Skip(length);
+      if (ahead.U16() == 11) word = ahead.I16();
+    } catch (const std::exception&) {
+      // The entry's own reading below says what is cut.
+    }
     in.PropertyEntry(key, v);
     return v;
   };
   auto flaw = [&](std::size_t at, int text, std::string name) {
     if (flaws != nullptr) flaws->push_back(RecordFlaw{at, text, std::move(name)});
+  };
+  // A Boolean is written as 0 or -1: any other word (1, 255) is no value of ours, and
+  // read as True it would be saved as -1. It takes the usual value.
+  const auto Flag = [&](const base::Variant& value, bool usual, std::size_t at) {
+    if (value.VarType() != 11 || word == 0 || word == -1) return value.ToBool();
+    flaw(at + 2, 14802, key);
+    return usual;
   };
   // The 19 as the writer writes them: keys empty, each value in its field's type.
   auto field = [&](int type, const char* name) -> const base::Variant& {
@@ -98,10 +116,10 @@ void cObj::LoadFromReader(base::BinaryReader& in, std::vector<RecordFlaw>* flaws
       o.LinkedMesh = v.ToString();
       type = 8;
     } else if (base::EqualsNoCase(key, "IsPrivate")) {
-      o.IsPrivate = v.ToBool();
+      o.IsPrivate = Flag(v, cObj().IsPrivate, type_at);
       type = 11;
     } else if (base::EqualsNoCase(key, "BMP_ShowEdge")) {
-      o.BMP_ShowEdge = v.ToBool();
+      o.BMP_ShowEdge = Flag(v, cObj().BMP_ShowEdge, type_at);
       type = 11;
     } else if (base::EqualsNoCase(key, "Layer")) {
       o.Layer = v.ToString();

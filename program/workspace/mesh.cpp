@@ -52,6 +52,7 @@ const char* FaultText(int text) {
     case 13701: return "a text length that takes in the blanks after the text:";
     case 13702: return "a text length of 0 where a text is always written:";
     case 14202: return "a text length of 0 where the record holds a text and always writes one:";
+    case 14803: return "a character no name holds, left out:";
     default: return "a text length of 0 where the record holds a text:";
   }
 }
@@ -79,7 +80,15 @@ std::string ReadField(base::BinaryReader& in, bool empty, std::vector<RecordFlaw
   }
   in.Skip(sizeof length);
   const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(length), kFieldBytes);
-  return base::Cp1252ToUtf8(field.substr(0, n));
+  std::string text = field.substr(0, n);
+  // A NUL inside a name is no character any command writes (it read as another name
+  // and was saved back): said where it lies, and left out.
+  if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+    if (flaws == nullptr) throw base::Error(base::kErrTypeMismatch, FieldFaultText(14803) + " NUL");
+    flaws->push_back(RecordFlaw{at - kFieldBytes + nul, 14803, "NUL"});
+    std::erase(text, '\0');
+  }
+  return base::Cp1252ToUtf8(text);
 }
 
 }  // namespace

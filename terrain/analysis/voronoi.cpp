@@ -459,8 +459,12 @@ base::CollectionPtr TriangleMesh::VoronoiDiagram(std::int32_t ReturnAs) {
   const std::size_t corner_at = 0;
   const std::size_t partner_at = corner_at + words(n);
   const std::size_t scratch_at = partner_at + words(n);
+  // Rounded up so that the fans and the fan starts that may follow it sit on their
+  // doubles' and counts' alignment (the pairing's scratch may end on a 4-byte word).
+  constexpr std::size_t kAlign = std::max(alignof(FanSegment), alignof(std::int64_t));
   const std::size_t bottom_end =
-      scratch_at + std::max(sizeof(PlanPoint) * (At(nt) + 1), 4 * PairScratch(n, np));
+      (scratch_at + std::max(sizeof(PlanPoint) * (At(nt) + 1), 4 * PairScratch(n, np)) + kAlign - 1) / kAlign *
+      kAlign;
   const std::size_t fans_most = sizeof(FanSegment) * n;
   const std::size_t cells_most = kObject * At(np) + sizeof(TerrainPoint) * (n + 2 * At(np));
   const std::size_t start_at = std::max(cells_most, bottom_end + fans_most);

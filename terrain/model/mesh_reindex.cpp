@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,25 @@
 namespace mdv::terrain {
 
 void TriangleMesh::Reindex() {
+  // Corners merged into one point leave triangles that name it twice: they have no
+  // area and no file can hold them, so they go, and the rest is numbered again (the
+  // points only they used go too). Each round drops a triangle, so this ends.
+  for (;;) {
+    ReindexOnce();
+    const std::span<const CompactTriangle> tris = triangles_.compact_triangles();
+    std::vector<bool> drop;
+    for (std::size_t t = 1; t < tris.size(); ++t) {
+      const CompactTriangle& c = tris[t];
+      if (c.I1 != c.I2 && c.I2 != c.I3 && c.I1 != c.I3) continue;
+      if (drop.empty()) drop.assign(tris.size(), false);
+      drop[t] = true;
+    }
+    if (drop.empty()) return;
+    RemoveTriangles(drop);
+  }
+}
+
+void TriangleMesh::ReindexOnce() {
   last_error_code_ = ecNoErrors;
   props_.RemoveDeletedSets();
 

@@ -251,42 +251,22 @@ void MeshTriangleTable::Renumber(const std::vector<std::int32_t>& numbers,
     points_ = std::move(points);
     return;
   }
-  // The table stays (or becomes) compact when every vertex is an exact copy of the
-  // point it now names.
-  auto names = [&](const TerrainPoint& v, std::int32_t m) {
-    return m >= 0 && static_cast<std::size_t>(m) < points.size() &&
-           SamePlace(points[static_cast<std::size_t>(m)], v);
-  };
+  // Every corner takes the point it now names: a vertex merged into a nearby point
+  // moves onto it, so the table is what a save and an open give back.
   std::vector<CompactTriangle> compact(n + 1);
-  bool fits = true;
-  for (std::size_t t = 1; t <= n && fits; ++t) {
+  for (std::size_t t = 1; t <= n; ++t) {
     const std::int32_t* m = numbers.data() + 3 * (t - 1);
     if (expanded_) {
       const MeshTriangle& tri = records_[t];
-      fits = names(tri.V1, m[0]) && names(tri.V2, m[1]) && names(tri.V3, m[2]);
       compact[t] = CompactTriangle{m[0], m[1], m[2], tri.Color, tri.Group, tri.Selected};
     } else {
       const CompactTriangle& c = compact_[t];
-      fits = names(points_[static_cast<std::size_t>(c.I1)], m[0]) &&
-             names(points_[static_cast<std::size_t>(c.I2)], m[1]) &&
-             names(points_[static_cast<std::size_t>(c.I3)], m[2]);
       compact[t] = CompactTriangle{m[0], m[1], m[2], c.Color, c.Group, c.Selected};
     }
   }
-  if (fits) {
-    std::vector<MeshTriangle>().swap(records_);
-    compact_ = std::move(compact);
-    expanded_ = false;
-  } else {
-    std::vector<CompactTriangle>().swap(compact);
-    expand();
-    for (std::size_t t = 1; t <= n; ++t) {
-      const std::int32_t* m = numbers.data() + 3 * (t - 1);
-      records_[t].V1.T = m[0];
-      records_[t].V2.T = m[1];
-      records_[t].V3.T = m[2];
-    }
-  }
+  std::vector<MeshTriangle>().swap(records_);
+  compact_ = std::move(compact);
+  expanded_ = false;
   points_ = std::move(points);
 }
 

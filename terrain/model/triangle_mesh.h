@@ -217,10 +217,10 @@ class MeshTriangleTable {
   // Adds the offsets to points 1.. ; then every vertex whose rounded T names one of
   // them becomes that point with T the number.
   void Translate(double x, double y, double z);
-  // Reindex: vertex k (3 per triangle, in order) takes T = numbers[k], and the point
-  // table becomes `points`. `copies`: the caller knows every vertex to be an exact copy
-  // of the point its new number names (the table then stays compact unchecked); with
-  // `copies`, no numbers mean every corner of a compact table keeps its number.
+  // Reindex: vertex k (3 per triangle, in order) becomes point numbers[k] of `points`,
+  // which becomes the point table (the table is compact afterwards). `copies`: the
+  // caller knows every vertex to be an exact copy of the point its new number names;
+  // with `copies`, no numbers mean every corner of a compact table keeps its number.
   void Renumber(const std::vector<std::int32_t>& numbers, std::vector<TerrainPoint>&& points,
                 bool copies = false);
   // Point 0 cleared and every other point's T its number; a compact table's vertices
@@ -385,9 +385,10 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   bool LoadFromBinary(const std::string& File);
   // Rebuilds the point table from the triangles: coinciding vertices (within 0.001
   // in X, Y and Z, same cell of the 101 x 101 vertex grid) become one point, points
-  // are numbered in order of first use, every vertex's T names its point, Bounds
-  // covers exactly the used points, deleted per-triangle property sets are dropped.
-  // LastErrorCode = 0.
+  // are numbered in order of first use, every vertex becomes (moves onto) the point
+  // its T names, a triangle left naming one point twice is removed with its property
+  // set, Bounds covers exactly the used points, deleted per-triangle property sets are
+  // dropped. LastErrorCode = 0.
   void Reindex();
   // Nothing in the tables or Bounds changed since the last Reindex: the mesh is as an
   // open of its saved bytes would leave it, so saving it again gives the same bytes.
@@ -674,6 +675,8 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
                                                              const PointList& second);
   // Copies content (not selection, edges, error code, contour results) into `to`.
   void CopyContentTo(TriangleMesh& to) const;
+  // One numbering of Reindex, collapsed triangles kept.
+  void ReindexOnce();
   // Remembers the state Reindex leaves (AsReindexed).
   void NoteReindexed();
   const std::vector<TerrainPoint>& points() const { return triangles_.points(); }

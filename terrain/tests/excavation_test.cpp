@@ -1168,7 +1168,8 @@ TEST(ExtrudeOnMeshTest, CurtainBetweenTwoSurfaces) {
     auto m = top->ExtrudeOnMesh(7, down.get(), c.line.get());
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(top->LastErrorCode(), 55);
-    EXPECT_EQ(m->TriangleCount(), 2 * (c.line->Count() - 1));
+    // A curtain of no height has no area: its triangles go in the re-index.
+    EXPECT_EQ(m->TriangleCount(), c.upper == c.lower ? 0 : 2 * (c.line->Count() - 1));
     for (std::int32_t i = 1; i <= m->PointCount(); ++i) {
       double x = 0, y = 0, z = 0;
       m->GetPoint(i, x, y, z);

@@ -51,12 +51,14 @@ inline ::testing::AssertionResult IsIndexedTin(const TriangleMesh& m, bool check
       }
       double x = 0, y = 0, z = 0;
       m.GetPoint(idx[k], x, y, z);
-      // Reindex merges vertices within 0.001 and keeps each vertex's own coordinates.
-      if (!(std::abs(x - c[3 * k]) <= 0.001 && std::abs(y - c[3 * k + 1]) <= 0.001 &&
-            std::abs(z - c[3 * k + 2]) <= 0.001)) {
+      // A corner is its point, exactly: what a save and an open give back.
+      if (!(x == c[3 * k] && y == c[3 * k + 1] && z == c[3 * k + 2])) {
         return ::testing::AssertionFailure() << "triangle " << t << " vertex " << k + 1
                                              << " differs from point " << idx[k];
       }
+    }
+    if (idx[0] == idx[1] || idx[1] == idx[2] || idx[0] == idx[2]) {
+      return ::testing::AssertionFailure() << "triangle " << t << " names a point twice";
     }
     if (check_manifold) {
       for (int k = 0; k < 3; ++k) {

@@ -83,10 +83,55 @@ TEST(MeshReindexTest, NearbyVerticesMergeWithinTolerance) {
     AddTri(m, {10 + c.dx, 10, c.dz, 0}, {20, 20, 0, 0}, {20, 10, 0, 0});
     m.Reindex();
     EXPECT_EQ(m.PointCount(), c.points);
-    // The vertex keeps its own coordinates; the point is the first one seen.
+    // A merged vertex moves onto the point, the first one seen.
+    const bool merged = c.points == 4;
     double v[9];
     m.GetTriangle(2, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
-    EXPECT_EQ(v[0], 10 + c.dx);
+    EXPECT_EQ(v[0], merged ? 10 : 10 + c.dx);
+    EXPECT_EQ(v[2], merged ? 0 : c.dz);
+    EXPECT_TRUE(IsIndexedTin(m, false));
+  }
+}
+
+// Iso-zones left triangles naming one point twice and corners off their points: the
+// re-index merged corners within 1 mm while the triangles kept their own coordinates,
+// so a save and an open gave another TIN. Merged corners now take their point, and a
+// triangle that collapses goes with its property set and the points only it used.
+TEST(MeshReindexTest, MergedCornersTakeTheirPointAndCollapsedTrianglesGo) {
+  for (const double origin : {0.0, 1.5e6}) {
+    SCOPED_TRACE(origin);
+    const double o = origin;
+    TriangleMesh m;
+    AddTri(m, {o + 0, 0, 1, 0}, {o + 10, 0, 2, 0}, {o + 0, 10, 3, 0});
+    // A sliver whose two corners lie 0.0004 apart, and one lone point only it uses.
+    AddTri(m, {o + 10, 0, 2, 0}, {o + 10.0004, 0, 2, 0}, {o + 20, 20, 9, 0});
+    AddTri(m, {o + 0, 10, 3, 0}, {o + 10.0004, 0.0003, 2.0002, 0}, {o + 10, 10, 4, 0});
+    m.SetTriProperty(1, "k", base::Variant(std::string("one")));
+    m.SetTriProperty(2, "k", base::Variant(std::string("two")));
+    m.SetTriProperty(3, "k", base::Variant(std::string("three")));
+    m.Reindex();
+    ASSERT_EQ(m.TriangleCount(), 2);
+    EXPECT_EQ(m.PointCount(), 4);
+    EXPECT_EQ(Indexes(m, 2), (std::vector<std::int32_t>{3, 2, 4}));
+    EXPECT_EQ(m.TriProperty(2, "k").ToString(), "three");
+    double v[9];
+    m.GetTriangle(2, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+    EXPECT_EQ(v[3], o + 10);
+    EXPECT_EQ(v[4], 0);
+    EXPECT_EQ(v[5], 2);
+    EXPECT_TRUE(IsIndexedTin(m, false));
+
+    std::ostringstream saved;
+    ASSERT_TRUE(m.SaveToStream(saved));
+    TriangleMesh back;
+    ASSERT_TRUE(back.LoadFromBytes(saved.str()));
+    ASSERT_EQ(back.TriangleCount(), m.TriangleCount());
+    for (std::int32_t t = 1; t <= m.TriangleCount(); ++t) {
+      double w[9];
+      m.GetTriangle(t, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
+      back.GetTriangle(t, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8]);
+      for (int k = 0; k < 9; ++k) EXPECT_EQ(v[k], w[k]) << "triangle " << t;
+    }
   }
 }
 
@@ -117,14 +162,14 @@ TEST(MeshReindexTest, EmptyMeshGivesNoPointsAndEmptyBounds) {
 TEST(MeshReindexTest, UnusedPointsDisappearAndNumbersFollowFirstUse) {
   TriangleMesh m;
   m.AddPoint(50, 50, 50);
-  AddTri(m, {5, 5, 0, 0}, {5, 5, 0, 0}, {6, 5, 0, 0});  // V2 coincides with V1
+  AddTri(m, {5, 5, 0, 0}, {5, 5, 0, 0}, {6, 5, 0, 0});  // V2 coincides with V1: it goes
   AddTri(m, {7, 7, 0, 0}, {6, 5, 0, 0}, {5, 5, 0, 0});
   m.SetLastErrorCode(3);
   m.Reindex();
   EXPECT_EQ(m.LastErrorCode(), 0);
   EXPECT_EQ(m.PointCount(), 3);
-  EXPECT_EQ(Indexes(m, 1), (std::vector<std::int32_t>{1, 1, 2}));
-  EXPECT_EQ(Indexes(m, 2), (std::vector<std::int32_t>{3, 2, 1}));
+  ASSERT_EQ(m.TriangleCount(), 1);
+  EXPECT_EQ(Indexes(m, 1), (std::vector<std::int32_t>{1, 2, 3}));
   double e[6];
   m.GetExtents(e[0], e[1], e[2], e[3], e[4], e[5]);
   EXPECT_EQ(e[3], 7);
@@ -153,8 +198,8 @@ TEST(MeshReindexTest, FlatExtentUsesOneCellOnThatAxis) {
     TriangleMesh m;
     AddTri(m, {1, 1, 1, 0}, {1, 1, 1, 0}, {1, 1, 1, 0});
     m.Reindex();
-    EXPECT_EQ(m.PointCount(), 1);
-    EXPECT_EQ(Indexes(m, 1), (std::vector<std::int32_t>{1, 1, 1}));
+    EXPECT_EQ(m.PointCount(), 0);
+    EXPECT_EQ(m.TriangleCount(), 0);
   }
 }
 

@@ -708,18 +708,17 @@ TEST_F(ModelFilesTest, PointNumbersOutsideThePointTable) {
   }
 }
 
-// A re-index merges corners within 0.001: a triangle then names one point twice, which a
-// project reader takes for a damaged corner. The save writes the second corner as a
-// copy of the point, which the next re-index merges again (the bytes stay the same save
-// after save); the load tells what no save writes, and where the first lies.
+// A triangle naming one point twice (a re-index drops such a triangle, but one can be
+// built so) is what a project reader takes for a damaged corner. The save writes the
+// second corner as a copy of the point, which a re-index merges again, dropping the
+// triangle; the load tells what no save writes, and where the first lies.
 TEST_F(ModelFilesTest, ASaveNamesNoPointTwiceInATriangleAndTheLoadTellsWhatNoSaveWrites) {
   TriangleMesh mesh;
-  mesh.AddTriangle(0, 0, 1, 0, 10, 0, 2, 0, 0, 10, 3, 0);
-  mesh.AddTriangle(10, 0, 2, 0, 10, 0.0005, 2, 0, 10, 10, 4, 0);
-  mesh.Reindex();
+  mesh.AddPoints({{}, {0, 0, 1, 1}, {10, 0, 2, 2}, {0, 10, 3, 3}, {10, 10, 4, 4}});
+  mesh.AddTriangles({{}, {1, 2, 3}, {2, 2, 4}});
   std::int32_t at[3];
   mesh.GetTriangleIndexes(2, at[0], at[1], at[2]);
-  ASSERT_EQ(at[0], at[1]);  // merged
+  ASSERT_EQ(at[0], at[1]);
   EXPECT_EQ(mesh.UnusedPointCount(), 0);
   std::ostringstream first;
   ASSERT_TRUE(mesh.SaveToStream(first, true));
@@ -732,10 +731,8 @@ TEST_F(ModelFilesTest, ASaveNamesNoPointTwiceInATriangleAndTheLoadTellsWhatNoSav
   EXPECT_EQ(back.PointCount(), 5);  // four and the copy
   ASSERT_EQ(back.TriangleCount(), 2);
   back.Reindex();
-  EXPECT_EQ(back.PointCount(), 4);
-  std::ostringstream second;
-  ASSERT_TRUE(back.SaveToStream(second, true));
-  EXPECT_EQ(second.str(), bytes);
+  EXPECT_EQ(back.PointCount(), 3);
+  EXPECT_EQ(back.TriangleCount(), 1);
   // The library's own file writes the triangle as it stands.
   std::ostringstream plain;
   ASSERT_TRUE(mesh.SaveToStream(plain));
@@ -775,24 +772,22 @@ TEST_F(ModelFilesTest, ASaveNamesNoPointTwiceInATriangleAndTheLoadTellsWhatNoSav
 TEST_F(ModelFilesTest, EachPlaceOfARepeatedCornerIsSplitOnSaveAndCaughtOnLoad) {
   const struct {
     const char* what;
-    double corners[3][3];  // the second triangle's; two of them within 0.001
-    int first, later;      // the corners that name one point after a re-index
+    CompactTriangle second;  // naming one point twice
+    int first, later;        // the corners that name it
   } cases[] = {
-      {"(a, a, b)", {{10, 0, 2}, {10, 0.0005, 2}, {10, 10, 4}}, 0, 1},
-      {"(a, b, b)", {{10, 0, 2}, {10, 10, 4}, {10, 10.0005, 4}}, 1, 2},
-      {"(a, b, a)", {{10, 0, 2}, {10, 10, 4}, {10, 0.0005, 2}}, 0, 2},
+      {"(a, a, b)", {2, 2, 4}, 0, 1},
+      {"(a, b, b)", {2, 4, 4}, 1, 2},
+      {"(a, b, a)", {2, 4, 2}, 0, 2},
   };
   const std::size_t triangles_at = 102 + 6 * 32;  // after the head, slot 0, four points and the copy
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TriangleMesh mesh;
-    mesh.AddTriangle(0, 0, 1, 0, 10, 0, 2, 0, 0, 10, 3, 0);
-    const auto& v = c.corners;
-    mesh.AddTriangle(v[0][0], v[0][1], v[0][2], 0, v[1][0], v[1][1], v[1][2], 0, v[2][0], v[2][1], v[2][2], 0);
-    mesh.Reindex();
+    mesh.AddPoints({{}, {0, 0, 1, 1}, {10, 0, 2, 2}, {0, 10, 3, 3}, {10, 10, 4, 4}});
+    mesh.AddTriangles({{}, {1, 2, 3}, c.second});
     std::int32_t at[3];
     mesh.GetTriangleIndexes(2, at[0], at[1], at[2]);
-    ASSERT_EQ(at[c.first], at[c.later]);  // merged
+    ASSERT_EQ(at[c.first], at[c.later]);
     std::ostringstream saved;
     ASSERT_TRUE(mesh.SaveToStream(saved, true));
     const std::string bytes = saved.str();

@@ -282,12 +282,13 @@ const std::vector<Edit>& Edits() {
        },
        true},
       {"Reindex", [](TriangleMesh& m) { m.Reindex(); }, true},
+      // The merged vertex moves onto its point.
       {"Reindex merging a vertex 0.0005 off its point",
        [](TriangleMesh& m) {
          AddTriangleOf(m, 7, 3, 9, 0.0005);
          m.Reindex();
        },
-       false},
+       true},
       {"Merge", [](TriangleMesh& m) { m.MergeTriangleMesh(Tin().get()); }, true},
       {"Merge without reindexing",
        [](TriangleMesh& m) { m.MergeTriangleMesh(Tin().get(), false); }, false},

@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -274,6 +275,42 @@ TEST(BoundLines, ADuplicatedSurveyKeepsItsBreaklines) {
   EXPECT_EQ(env.Triangulate(copy), source);
   EXPECT_EQ(env.Triangulate(valley), source);  // the source keeps its own
   EXPECT_EQ(ExportedEntities(env, copy, "copy.dxf"), source_dxf);
+}
+
+// A line bound to a survey, copied, then File New and Paste: the pasted line stayed bound
+// to a survey the project no longer held, and the saved file opened partial. It comes
+// free of any survey; pasted where its survey is, it stays bound.
+TEST(BoundLines, APastedLineBoundToASurveyNotInTheProjectComesFree) {
+  for (const bool new_project : {false, true}) {
+    SCOPED_TRACE(new_project ? "after File New" : "same project");
+    Env env;
+    workspace::Document& d = env.doc();
+    auto line = std::make_shared<terrain::PointList>();
+    line->Model = terrain::tdPolyline;
+    line->AddVertex(0, 0, 100);
+    line->AddVertex(10, 5, 100);
+    d.DrawingObjects.emplace_back(line);
+    workspace::BindToSurvey(*line, d.ActiveMesh->Id);
+    env.graf->CurrentSelection = {"lin", "obj", 1, -1};
+    env.graf->DoAction("ID_Copia");
+    if (new_project) {
+      env.host.QueueMessageBox(platform::kMbResNo);  // the changes are not saved
+      env.graf->DoAction("ID_Nuovo");
+      ASSERT_TRUE(d.DrawingObjects.empty());
+    }
+    const std::string survey = d.ActiveMesh->Id;
+    env.graf->DoAction("ID_Incolla");
+    ASSERT_FALSE(d.DrawingObjects.empty());
+    const auto& pasted = std::get<workspace::PointListPtr>(d.DrawingObjects.back());
+    const std::optional<std::string> bound = workspace::BoundSurvey(*pasted);
+    if (new_project) {
+      EXPECT_FALSE(bound.has_value());
+    } else {
+      EXPECT_EQ(bound, survey);
+    }
+    d.SavePrj(env.dir.File("pasted.mdv"), false);
+    EXPECT_EQ(d.OpenPrj(env.dir.File("pasted.mdv"), false), workspace::OpenResult::kOpened) << env.host.CallLog();
+  }
 }
 
 }  // namespace bound_lines_test

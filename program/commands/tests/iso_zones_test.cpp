@@ -9,6 +9,7 @@
 #include <random>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/variant.h"
@@ -19,6 +20,7 @@
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/redraw.h"
 #include "program/services/layers.h"
+#include "program/workspace/document.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
@@ -323,6 +325,58 @@ TEST(IsoZonePaint, OnePassGivesWhatCuttingLevelByLevelGave) {
       }
     }
   }
+}
+
+// Iso-zones left triangles naming one corner twice and corners off their points (the
+// re-index merged cut points within 1 mm while the triangles kept their own), so the
+// project that opened again, and every Undo past it, was another. At the origin and at
+// a national-grid origin: every triangle's corners are its points, three of them, and
+// a save and an open give the same TIN; the two runs cut alike.
+TEST(IsoZonePaint, TheBandsTakeTheirCornersFromTheirPointsAndOpenAlike) {
+  std::vector<std::int32_t> counts;
+  for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, {1512000.0, 5034000.0}}) {
+    SCOPED_TRACE(ox);
+    // Steep ground at whole metres, and one low point that puts every level 0.3 mm
+    // above a whole metre: the cuts next to the vertices lie within 1 mm of them.
+    terrain::PointList pts;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> at(0, 100);
+    for (int i = 0; i < 600; ++i) {
+      const double x = at(rng), y = at(rng);
+      pts.AddVertex(ox + x, oy + y, 110 + std::round(8 * std::sin(x / 9) + 6 * std::cos(y / 7)));
+    }
+    pts.AddVertex(ox - 5, oy - 5, 96 - 0.9897);
+    terrain::Triangulator tri;
+    tri.Initialise(pts, nullptr);
+    Env env;
+    workspace::Document& d = env.doc();
+    d.ActiveMesh->Tr = std::shared_ptr<TriangleMesh>(tri.GetTriangleMesh());
+    const std::int32_t before = d.ActiveMesh->Tr->TriangleCount();
+    d.Panel().Value("lvlstepz", base::Variant(1.0));
+    d.Panel().Value("lvlIsoZone", base::Variant(std::int32_t{0}));
+    env.graf->DoAction("ID_ISOZONE");
+    const TriangleMesh& bands = *d.ActiveMesh->Tr;
+    ASSERT_GT(bands.TriangleCount(), before);
+    for (std::int32_t t = 1; t <= bands.TriangleCount(); ++t) {
+      std::int32_t k[3];
+      bands.GetTriangleIndexes(t, k[0], k[1], k[2]);
+      ASSERT_TRUE(k[0] != k[1] && k[1] != k[2] && k[0] != k[2]) << "triangle " << t;
+      double c[9];
+      bands.GetTriangle(t, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+      for (int j = 0; j < 3; ++j) {
+        double x = 0, y = 0, z = 0;
+        bands.GetPoint(k[j], x, y, z);
+        ASSERT_TRUE(x == c[3 * j] && y == c[3 * j + 1] && z == c[3 * j + 2]) << "triangle " << t;
+      }
+    }
+    const std::unique_ptr<TriangleMesh> saved = bands.Clone();
+    const std::string file = env.dir.File("bands.mdv");
+    d.SavePrj(file, false);
+    ASSERT_EQ(d.OpenPrj(file, false), workspace::OpenResult::kOpened) << env.host.CallLog();
+    ExpectSame(*d.ActiveMesh->Tr, *saved);
+    counts.push_back(saved->TriangleCount());
+  }
+  EXPECT_EQ(counts[0], counts[1]);
 }
 
 }  // namespace iso_zones_test

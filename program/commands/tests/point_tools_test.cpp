@@ -233,6 +233,36 @@ TEST(PointTools, ResizeNeedsTheRightKindOfObject) {
   EXPECT_EQ(line->Length(), 10);
 }
 
+// "1e308" typed for a length or an elevation: the object or the points went where no
+// survey holds them and every later redraw or save broke. Refused naming the field,
+// nothing changed, no undo step.
+TEST(PointTools, NumbersNoSurveyHoldsAreRefusedWithNothingChanged) {
+  for (const char* road : {"ID_ResizeLine", "ID_ResizePoly", "SetSelectedZ", "ID_Cambiaquote"}) {
+    for (const char* typed : {"1e308", "-2e9"}) {
+      SCOPED_TRACE(std::string(road) + " " + typed);
+      Env env;
+      env.Add(0, 0, 1, "a", true);
+      env.Add(1, 0, 2, "b");
+      const bool line = std::string(road) == "ID_ResizeLine";
+      PointListPtr list = line ? env.AddObject(terrain::tdPolyline, {{0, 0}, {10, 0}}, true)
+                               : env.AddObject(terrain::csHull, {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, true);
+      if (std::string(road) == "ID_Cambiaquote") env.graf->CurrentSelection = {"pnt", "", 1, 1};
+      const int undo = env.doc().UndoPosition();
+      const double length = list->Length();
+      env.host.QueueInputBox(typed);
+      if (std::string(road) == "SetSelectedZ") {
+        env.graf->RunSeam(road);
+      } else {
+        env.graf->DoAction(road);
+      }
+      EXPECT_EQ(env.Messages(), std::vector<int>({14800})) << env.host.CallLog();
+      EXPECT_EQ(list->Length(), length);
+      EXPECT_EQ(env.Z(1), 1);
+      EXPECT_EQ(env.doc().UndoPosition(), undo);
+    }
+  }
+}
+
 TEST(PointTools, HullAnswersYesNoCancel) {
   struct Case {
     int answer;

@@ -420,6 +420,11 @@ TEST(SectionCommands, EquidistantSectionsRestartOnEverySegment) {
     EXPECT_EQ(texts[1], "S2");
     EXPECT_EQ(env.doc().ActiveMesh, sections.back());
     EXPECT_EQ(env.host.PendingAnswers(), 0u);
+    // One undo step for the whole run: Undo takes every section and label back.
+    env.graf->DoAction("ID_Undo");
+    EXPECT_TRUE(env.Sections().empty());
+    EXPECT_TRUE(env.Texts().empty());
+    EXPECT_EQ(env.doc().DrawingObjects.size(), 1u);
   }
 }
 
@@ -670,6 +675,30 @@ TEST(SectionCommands, HugeSectionCountsAskFirstAndEscStops) {
     EXPECT_EQ(env.doc().DrawingObjects.size(), objects);
   }
 
+  // Esc half way through the first pass, with perpendiculars laid out but no section
+  // made yet: none of them stays.
+  {
+    Env first;
+    first.SelectLine({{0, 0, 0}, {90, 0, 0}});
+    for (const char* a : {"1", "0.5", "4"}) first.host.QueueInputBox(a);
+    terrain::Status& status = terrain::CurrentStatus();
+    const auto progress = status.Progress;
+    std::int32_t pressed_at = -1;
+    status.Progress = [&](std::int32_t percent) {
+      if (pressed_at < 0 && percent >= 25 && percent < 50) {
+        pressed_at = percent;
+        first.host.QueueEscKey(true);
+      }
+    };
+    first.host.SetClockStep(100);
+    first.graf->DoAction("ID_EquiSez");
+    first.host.SetClockStep(0);
+    status.Progress = progress;
+    ASSERT_GE(pressed_at, 25);
+    EXPECT_TRUE(first.Sections().empty());
+    EXPECT_EQ(first.doc().DrawingObjects.size(), 1u);
+  }
+
   // Esc while the sections are made: those made stay whole. Esc was read once every
   // 256 sections, 7 s late at 3,500: it is read by the clock. Each reading of the clock
   // here is 100 ms later, and Esc goes down once the progress passes three quarters
@@ -749,11 +778,31 @@ TEST(SectionCommands, RemovingAllSectionsAnsweredNoKeepsModelsButDropsTheirLabel
   label->ClassType = "txt";
   label->Text = name;
   env.doc().DrawingObjects.emplace_back(label);
+  // A line and a text bound to that section go with it (drawn with no model, they
+  // would be saved bound to a key the open refuses).
+  const std::string id = env.Sections()[1]->Id;
+  auto bound_line = std::make_shared<terrain::PointList>();
+  bound_line->Model = terrain::tdPolyline;
+  bound_line->AddVertex(0, 0, 0);
+  bound_line->AddVertex(5, 5, 0);
+  workspace::BindToSurvey(*bound_line, id);
+  env.doc().DrawingObjects.emplace_back(bound_line);
+  auto bound_text = std::make_shared<workspace::cObj>();
+  bound_text->ClassType = "txt";
+  bound_text->Text = "bound note";
+  bound_text->IsPrivate = true;
+  bound_text->LinkedMesh = id;
+  env.doc().DrawingObjects.emplace_back(bound_text);
   env.host.QueueMessageBox(platform::kMbResYes);
   env.graf->RunSeam("RemoveSection");
   EXPECT_EQ(env.Sections().size(), 2u);
   for (const auto& s : env.Sections()) EXPECT_NE(s->Name, name);
   for (const std::string& t : env.Texts()) EXPECT_NE(t, name);
+  for (const workspace::DrawingObject& o : env.doc().DrawingObjects) {
+    const auto* l = std::get_if<workspace::PointListPtr>(&o);
+    EXPECT_FALSE(l != nullptr && *l == bound_line);
+  }
+  for (const std::string& t : env.Texts()) EXPECT_NE(t, "bound note");
 
   env.graf->RunSeam("RemoveAllSections");
   EXPECT_TRUE(env.Sections().empty());

@@ -1,12 +1,17 @@
 #pragma once
 // A user who clicks everything, by machine: seeded random command sessions through the
-// drawing window's dispatcher (the ribbon's ids), from a project of two surveys at
-// national-grid coordinates, with random selections, random active surveys, plausible
+// drawing window's dispatcher (the ribbon's ids), from a project of two surveys of some
+// thousands of points at national-grid coordinates with breaklines, a polyline and a
+// polygon, with random selections, random active surveys, plausible
 // and absurd answers, cancelled dialogs and Esc at random progress reports. After every
-// command: no failure out of the command, every TIN's corners in range, the command
-// within its time bound, the active survey in the list. Every few commands: the project
-// saved, opened whole with the same content (and, once saves are stable, the same
-// bytes), and an undo walk where each undone project is one the session had.
+// command: no failure out of the command, every TIN valid (corners in range, no corner
+// named twice, every corner on its point, every triangle with an area), every position
+// finite, the command within its time bound, the active survey in the list; after many
+// commands that took an undo step, Undo at once, which must give back the project as
+// it was before the command. Every few commands: the project saved, opened whole with
+// the same content (and, once saves are stable, the same bytes), and an undo walk where
+// each undone project is one the session had. Every random choice of the commands
+// (random points, group colours) is seeded from the session's choices.
 //
 // Used by the soak test (a fixed set of seeds, or as long as asked) and by the fuzz
 // target, which draws the choices from the fuzzer's bytes.
@@ -35,6 +40,8 @@
 #include "platform/command_bars.h"
 #include "platform/host.h"
 #include "program/commands/install.h"
+#include "program/commands/model_groups.h"
+#include "program/commands/surfaces.h"
 #include "program/commands/tests/command_env.h"
 #include "program/drawing_window/commands.h"
 #include "program/workspace/document.h"
@@ -53,6 +60,8 @@ struct SoakOptions {
   double command_seconds = 20;
   // Save -> open -> save must give the same bytes (else the same content only).
   bool same_bytes = false;
+  // The first survey's points on a side (the second has four fifths as many).
+  int survey_side = 50;
 };
 
 // Where the session's choices come from: a seeded generator, or a fuzzer's bytes (then
@@ -150,12 +159,18 @@ class SessionSoak {
       : options_(options), choices_(choices), env_(commands::InstallCommands, false) {
     drawing_window::SetCommandFailureObserver(&SessionSoak::Failed);
   }
-  ~SessionSoak() { drawing_window::SetCommandFailureObserver(nullptr); }
+  ~SessionSoak() {
+    drawing_window::SetCommandFailureObserver(nullptr);
+    commands::SeedRandomPoints(std::nullopt);
+    commands::SeedGroupColours(std::nullopt);
+  }
   SessionSoak(const SessionSoak&) = delete;
   SessionSoak& operator=(const SessionSoak&) = delete;
 
   // What went wrong, each with the step and the command; empty when nothing did.
   std::vector<std::string> Run() {
+    commands::SeedRandomPoints(choices_.Below(0xFFFFFFFFu));
+    commands::SeedGroupColours(choices_.Below(0xFFFFFFFFu));
     WritePointsFile();
     StartProject();
     Remember();
@@ -196,24 +211,27 @@ class SessionSoak {
         for (int i = 0; i < n; ++i) {
           const double x = e0 + dx + i * cell + choices_.Between(-1, 1);
           const double y = n0 + dy + j * cell + choices_.Between(-1, 1);
-          pt.AddVertex(x, y, 100 + 0.1 * i * cell - 0.05 * j * cell + choices_.Between(0, 0.5));
+          pt.AddVertex(x, y, 100 + 0.1 * i * cell - 0.05 * j * cell + 3 * std::sin(0.3 * i) * std::cos(0.2 * j) + choices_.Between(0, 0.5));
         }
       }
     };
-    survey(*d.ActiveMesh->pt, 10, 5, 0, 0);
+    // Some thousands of points, as users' surveys have.
+    survey(*d.ActiveMesh->pt, options_.survey_side, 4, 0, 0);
+    const double w = 4.0 * options_.survey_side;
     const auto object = [&](terrain::cEnumModel model, std::initializer_list<std::array<double, 2>> pts) {
       auto line = std::make_shared<terrain::PointList>();
       line->Model = model;
-      for (const auto& p : pts) line->AddVertex(e0 + p[0], n0 + p[1], 100);
+      for (const auto& p : pts) line->AddVertex(e0 + p[0] * w, n0 + p[1] * w, 100);
       d.DrawingObjects.emplace_back(line);
     };
-    object(terrain::csPath, {{10, 10}, {30, 35}});
-    object(terrain::tdPolyline, {{-5, 20}, {25, 20}, {50, 22}});
-    object(terrain::tdPolygon, {{5, 5}, {30, 5}, {30, 30}, {5, 30}, {5, 5}});
+    object(terrain::csPath, {{0.1, 0.1}, {0.3, 0.35}, {0.6, 0.4}});
+    object(terrain::csPath, {{0.2, 0.8}, {0.7, 0.65}});
+    object(terrain::tdPolyline, {{-0.05, 0.2}, {0.25, 0.2}, {0.5, 0.22}});
+    object(terrain::tdPolygon, {{0.05, 0.05}, {0.3, 0.05}, {0.3, 0.3}, {0.05, 0.3}, {0.05, 0.05}});
     env_.graf->DoAction("ID_Triangolazione");
     env_.host.QueueInputBox("DTM 2");
     Execute(4300);
-    survey(*d.ActiveMesh->pt, 7, 6, 20, 15);
+    survey(*d.ActiveMesh->pt, options_.survey_side * 4 / 5, 5, 0.2 * w, 0.15 * w);
     env_.graf->DoAction("ID_Triangolazione");
     env_.host.ClearCalls();
     FailureList().clear();
@@ -308,6 +326,7 @@ class SessionSoak {
     const std::int32_t id = ids[choices_.Below(static_cast<std::uint32_t>(ids.size()))];
     const drawing_window::CommandRow* row = drawing_window::FindCommand(id);
     last_command_ = std::to_string(id) + " " + (row && row->Action ? row->Action : row ? row->Target : "");
+    const int undo_before = doc().UndoPosition();
     const auto start = std::chrono::steady_clock::now();
     try {
       Execute(id);
@@ -325,6 +344,21 @@ class SessionSoak {
     FailureList().clear();
     CheckModels(step);
     env_.host.ClearCalls();
+    // A command that took an undo step: Undo at once gives back the project before it,
+    // content for content (often enough to see a fault, not always, so that sessions
+    // still build up).
+    if (id != kUndo && doc().UndoPosition() != undo_before && doc().UndoPosition() != 0 &&
+        choices_.Percent(40)) {
+      const std::string command = last_command_;
+      last_command_ = "2003 ID_Undo (at once, after " + command + ")";
+      Execute(kUndo);
+      for (const std::string& f : FailureList()) Find(step, "a failure out of Undo: " + f);
+      FailureList().clear();
+      if (ProjectContent(doc()) != before_) Find(step, "Undo did not give back the project as it was before it");
+      CheckModels(step);
+      env_.host.ClearCalls();
+      last_command_ = command;
+    }
     Remember();
   }
 
@@ -343,23 +377,74 @@ class SessionSoak {
       Find(step, "the list does not show the active survey " + d.ActiveMesh->Name);
     }
     for (const workspace::MeshPtr& m : d.MeshCollection) {
-      if (!m->Tr) continue;
-      const terrain::TriangleMesh& tin = *m->Tr;
-      const std::int32_t n = tin.PointCount();
-      for (std::int32_t t = 1; t <= tin.TriangleCount(); ++t) {
-        std::int32_t a = 0, b = 0, c = 0;
-        tin.GetTriangleIndexes(t, a, b, c);
-        if (a < 1 || a > n || b < 1 || b > n || c < 1 || c > n) {
-          Find(step, "triangle " + std::to_string(t) + " of " + m->Name + " names a corner out of its " +
-                         std::to_string(n) + " points");
-          break;
+      if (m->pt && !Finite(*m->pt)) Find(step, "a point of " + m->Name + " has no position");
+      if (m->Tr) CheckTin(step, *m->Tr, m->Name);
+    }
+    for (const workspace::DrawingObject& o : d.DrawingObjects) {
+      const auto* p = std::get_if<workspace::PointListPtr>(&o);
+      if (p != nullptr && *p && !Finite(**p)) {
+        Find(step, "a drawing object has a point without a position");
+        break;
+      }
+    }
+  }
+
+  static bool Finite(const terrain::PointList& l) {
+    for (std::int32_t i = 1; i <= l.Count(); ++i) {
+      double x = 0, y = 0, z = 0;
+      l.GetPoint(i, x, y, z);
+      if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return false;
+    }
+    return true;
+  }
+
+  // What a file holds of a TIN and gives back: corners that are their points, three
+  // of them, spanning an area.
+  void CheckTin(int step, const terrain::TriangleMesh& tin, const std::string& name) {
+    const std::int32_t n = tin.PointCount();
+    const auto say = [&](std::int32_t t, const std::string& what) {
+      Find(step, "triangle " + std::to_string(t) + " of " + name + " " + what);
+    };
+    for (std::int32_t i = 1; i <= n; ++i) {
+      double x = 0, y = 0, z = 0;
+      tin.GetPoint(i, x, y, z);
+      if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+        Find(step, "point " + std::to_string(i) + " of the TIN of " + name + " has no position");
+        return;
+      }
+    }
+    for (std::int32_t t = 1; t <= tin.TriangleCount(); ++t) {
+      std::int32_t k[3] = {};
+      tin.GetTriangleIndexes(t, k[0], k[1], k[2]);
+      if (k[0] < 1 || k[0] > n || k[1] < 1 || k[1] > n || k[2] < 1 || k[2] > n) {
+        return say(t, "names a corner out of its " + std::to_string(n) + " points");
+      }
+      if (k[0] == k[1] || k[1] == k[2] || k[0] == k[2]) {
+        return say(t, "names corner " + std::to_string(k[0] == k[1] ? k[0] : k[2]) + " twice");
+      }
+      double c[9];
+      tin.GetTriangle(t, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+      for (int j = 0; j < 3; ++j) {
+        double x = 0, y = 0, z = 0;
+        tin.GetPoint(k[j], x, y, z);
+        if (x != c[3 * j] || y != c[3 * j + 1] || z != c[3 * j + 2]) {
+          return say(t, "has corner " + std::to_string(j + 1) + " off its point " + std::to_string(k[j]));
         }
+      }
+      // Relative to the first corner, in space (a vertical wall has an area).
+      const double ux = c[3] - c[0], uy = c[4] - c[1], uz = c[5] - c[2];
+      const double vx = c[6] - c[0], vy = c[7] - c[1], vz = c[8] - c[2];
+      if (ux * vy - uy * vx == 0 && uy * vz - uz * vy == 0 && uz * vx - ux * vz == 0) {
+        return say(t, "has no area");
       }
     }
   }
 
   static std::size_t Key(const std::string& content) { return std::hash<std::string>{}(content); }
-  void Remember() { had_.insert(Key(ProjectContent(doc()))); }
+  void Remember() {
+    before_ = ProjectContent(doc());
+    had_.insert(Key(before_));
+  }
 
   void Checkpoint(int step) {
     workspace::Document& d = doc();
@@ -415,7 +500,9 @@ class SessionSoak {
   Choices& choices_;
   CommandEnv env_;
   platform::CommandBars bars_;
+  static constexpr std::int32_t kUndo = 2003;
   std::set<std::size_t> had_;
+  std::string before_;  // the project's content before the command running
   std::vector<std::string> findings_;
   std::string last_command_;
   std::string points_file_;

@@ -208,6 +208,9 @@ TEST(FTrasla, BadInputSaysSoAndMovesNothing) {
       {"two points on one plan position", 3, {0, 3}, "5", 0, 10323},
       {"typed position without a point", 5, {}, "", 0, 10324},
       {"roto-translation without a point", 0, {}, "", 1, 10324},
+      // The survey and its TIN went to x = 1e308 and every redraw raised "Overflow".
+      {"1e308 along X", 0, {}, "1e308", 0, 14800},
+      {"an elevation no survey holds", 2, {}, "-2e6", 0, 14800},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,6 +229,7 @@ TEST(FTrasla, BadInputSaysSoAndMovesNothing) {
             f.List1.Selected(0, false);
           }
           if (c.mode == 1) f.TAx1.UserClick();
+          if (c.mode == 2) f.TAx2.UserClick();
           if (c.mode == 3) f.TAx3.UserClick();
           f.Text1_3.Text(c.d);
           if (c.roto == 1) {
@@ -240,6 +244,7 @@ TEST(FTrasla, BadInputSaysSoAndMovesNothing) {
     EXPECT_TRUE(stays);
     EXPECT_TRUE(env.Said(c.message));
     ExpectNear(env.Point(1), a0);
+    EXPECT_TRUE(env.TinHas(a0));
   }
 }
 

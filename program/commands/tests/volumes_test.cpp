@@ -517,6 +517,40 @@ TEST(VolumeDialog, FormatsGroupThousandsAndNameTheSense) {
   program::SetInstallFolder("");
 }
 
+// An elevation of 1e308 in the form gave an infinite volume, and the box read
+// "basic_string::substr: __pos ..." from formatting it. A coordinate or elevation no
+// survey holds is refused naming its field, the record and volumes as they were, and
+// the form stays; a volume no number holds is shown as it is, never thrown.
+TEST(VolumeDialog, AnElevationNoSurveyHoldsIsRefusedNamingItsField) {
+  EXPECT_EQ(FormatVolume(HUGE_VAL), "inf");
+  Env env;
+  workspace::VolumeRecord = {};
+  workspace::VolumeRecord.VolPos = 10;
+  bool stays = false;
+  env.host.QueueFormScript("FrmVolumi", [&](platform::Form& form) {
+    auto& f = static_cast<FrmVolumi&>(form);
+    f.txtX1.Text("0");  f.txtY1.Text("0");  f.txtZ1.Text("5");
+    f.txtX2.Text("10"); f.txtY2.Text("0");  f.txtZ2.Text("1e308");
+    f.txtX3.Text("0");  f.txtY3.Text("10"); f.txtZ3.Text("5");
+    f.cmdCalcola.UserClick();
+    f.txtZ2.Text("5");
+    f.txtX3.Text("-1e10");
+    f.Command1.UserClick();
+    stays = f.Loaded();
+  });
+  env.graf->DoAction("ID_Spiana3");
+  EXPECT_TRUE(stays);
+  const auto boxes = env.host.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 2u) << env.host.CallLog();
+  EXPECT_NE(boxes[0].args.at(0).find("14800-"), std::string::npos);
+  EXPECT_NE(boxes[0].args.at(0).find(" Z\""), std::string::npos) << boxes[0].args.at(0);
+  EXPECT_NE(boxes[1].args.at(0).find(" X\""), std::string::npos) << boxes[1].args.at(0);
+  EXPECT_EQ(workspace::VolumeRecord.VolPos, 10);
+  EXPECT_EQ(workspace::VolumeRecord.Z2, 0);
+  env.graf->RunSeam("FrmVolumi.Unload");
+  workspace::VolumeRecord = {};
+}
+
 TEST(VolumeDialog, ShowsTheRecordComputesAndKeepsThePoints) {
   Env env;
   workspace::VolumeRecord = {};

@@ -716,6 +716,8 @@ TEST(ProjectFile, AByteThatReadsAsOtherContentOpensPartialNamingIt) {
   // the type codes of the settings "lvlstepz" and "pntAutoNum"; the text's ClassType and
   // FontSize records (after their empty keys).
   const std::size_t linked = good.find("LinkedMesh");
+  // A text's IsPrivate: its key, its type code, then its word.
+  const std::size_t flag = good.find("IsPrivate") + 9 + 2;
   const struct {
     const char* what;
     std::vector<std::pair<std::size_t, char>> bytes;
@@ -729,6 +731,8 @@ TEST(ProjectFile, AByteThatReadsAsOtherContentOpensPartialNamingIt) {
       {"a survey name's length into the padding", {{at("mesh", 1, 100), 6}}, 13701, at("mesh", 1, 100)},
       {"a survey name's length above the field", {{at("mesh", 1, 100), 101}}, 13701, at("mesh", 1, 100)},
       {"a key's length 0", {{at("mesh", 1, 204), 0}}, 14202, at("mesh", 1, 204)},
+      // Read as another name, and saved back.
+      {"a NUL inside a survey's name", {{at("mesh", 1, 1), 0}}, 14803, at("mesh", 1, 1)},
       {"an unknown setting", {{at("app", 1, 6), 'Q'}}, 13705, at("app", 1, 4)},
       {"a yes/no stored as 1", {{at("app", 1, 58), 1}, {at("app", 1, 59), 0}}, 14209, at("app", 1, 58)},
       {"a section's kind one short", {{at("mesh", 2, 308), 6}}, 13700, at("mesh", 2, 308)},
@@ -738,6 +742,9 @@ TEST(ProjectFile, AByteThatReadsAsOtherContentOpensPartialNamingIt) {
       {"a text's size read as a Long", {{at("obj", 1, 92), 3}}, 13706, at("obj", 1, 92)},
       {"a text's kind with another letter", {{at("obj", 1, 16), 'u'}}, 13708, at("obj", 1, 10)},
       {"a key with another letter", {{linked + 9, 'x'}}, 13707, linked - 2},
+      // Read as True and saved as -1: another value than the one stored.
+      {"a text's yes or no stored as 1", {{flag, 1}, {flag + 1, 0}}, 14802, flag},
+      {"a text's yes or no stored as 255", {{flag, '\xFF'}, {flag + 1, 0}}, 14802, flag},
       // "{1-1}" one byte off in the survey's key or in the text's link; the section's
       // key made the survey's.
       {"a survey's key one byte off", {{at("mesh", 1, 107), '7'}}, 14565, linked - 2},
@@ -850,8 +857,13 @@ TEST(ProjectFile, DamageInAModelOrAListLeavesTheRestOfTheProjectOpen) {
        at("pt", 1, point2), 3},
       {"a point's Y NaN", {{at("pt", 1, point2 + 14), '\xF8'}, {at("pt", 1, point2 + 15), '\x7F'}}, 14206,
        at("pt", 1, point2), 3},
+      // A check of X and Y only let NaN through to the TIN and the contours.
+      {"a point's Z NaN", {{at("pt", 1, point2 + 22), '\xF8'}, {at("pt", 1, point2 + 23), '\x7F'}}, 14206,
+       at("pt", 1, point2), 3},
       {"the survey's kind one off", {{at("pt", 1, 0), 2}}, 14207, at("pt", 1, 0), 4},
       {"a contour's kind one off", {{at("lvl", 1, 0), 5}}, 14207, at("lvl", 1, 0), 4},
+      // The contour kind read as a section's trace, where kind 5 was said.
+      {"a section trace's kind made a contour's", {{at("pt2d", 1, 0), 4}}, 14207, at("pt2d", 1, 0), 4},
       {"a Voronoi cell's kind one off", {{at("vor", 1, 0), 8}}, 13709, at("vor", 1, 0), 4},
       {"the survey's Max X top byte", {{at("pt", 1, 4 + 32 + 7), '\x41'}}, 0, 0, 4},
   };
@@ -886,6 +898,32 @@ TEST(ProjectFile, DamageInAModelOrAListLeavesTheRestOfTheProjectOpen) {
     }
     EXPECT_EQ(x1, top);
   }
+  VolumeRecord = VolumeData();
+}
+
+// A survey point whose name is Empty (a name cleared) is a point a save writes: it
+// opens whole and stays, beside the named ones, with a Z of its own.
+TEST(ProjectFile, ASurveyPointWithAnEmptyNameOpensWholeAndStays) {
+  WorkspaceEnv env;
+  Document doc;
+  terrain::PointList& pt = *doc.ActiveMesh->pt;
+  pt.AddVertex(1, 2, 3, 0);
+  pt.AddVertex(4, 5, 6, 0);
+  pt.AddVertex(7, 8, 9, 0);
+  pt.PointProperty(1, "Name", base::Variant(std::string("A")));
+  pt.PointProperty(2, "Name", base::Variant());
+  pt.PointProperty(3, "Name", base::Variant(std::string("C")));
+  const std::string file = env.dir.File("empty_name.mdv");
+  doc.SavePrj(file, false);
+  Document again;
+  env.host.ClearCalls();
+  ASSERT_EQ(again.OpenPrj(file, false), OpenResult::kOpened) << env.host.CallLog();
+  const terrain::PointList& back = *again.ActiveMesh->pt;
+  ASSERT_EQ(back.Count(), 3);
+  double x = 0, y = 0, z = 0;
+  back.GetPoint(2, x, y, z);
+  EXPECT_EQ(z, 6);
+  EXPECT_EQ(back.PointProperty(3, "Name").ToString(), "C");
   VolumeRecord = VolumeData();
 }
 
@@ -1283,6 +1321,7 @@ TEST(ProjectFile, MergedCornersAndPointsInNoTriangleSaveAsAProjectThatOpensWhole
   tin.AddTriangle(0, 0, 1, 0, 10, 0, 2, 0, 0, 10, 3, 0);
   tin.AddTriangle(10, 0, 2, 0, 10, 0.0005, 2, 0, 10, 10, 4, 0);
   tin.Reindex();
+  ASSERT_EQ(tin.TriangleCount(), 1);  // the one its merged corners collapsed went
   tin.AddPoint(50, 50, 5);  // in no triangle
   ASSERT_EQ(tin.UnusedPointCount(), 1);
   const std::string a = env.dir.File("a.mdv"), b = env.dir.File("b.mdv");
@@ -1291,10 +1330,7 @@ TEST(ProjectFile, MergedCornersAndPointsInNoTriangleSaveAsAProjectThatOpensWhole
   env.host.ClearCalls();
   ASSERT_EQ(again.OpenPrj(a, false), OpenResult::kOpened);
   EXPECT_EQ(env.host.calls("MessageBox").size(), 0u);
-  ASSERT_EQ(again.ActiveMesh->Tr->TriangleCount(), 2);
-  std::int32_t corners[3];
-  again.ActiveMesh->Tr->GetTriangleIndexes(2, corners[0], corners[1], corners[2]);
-  EXPECT_EQ(corners[0], corners[1]);
+  ASSERT_EQ(again.ActiveMesh->Tr->TriangleCount(), 1);
   again.SavePrj(b, false);
   EXPECT_EQ(FirstDifference(ReadAll(a), ReadAll(b)), "none");
   VolumeRecord = VolumeData();
