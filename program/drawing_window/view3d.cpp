@@ -208,12 +208,44 @@ void View3D::PX_MouseDown(int Button, int Shift, float x, float y) {
   } else if (Button == 2) {
     action_ = "move", axes_ = "xyz";
   }
+  last_x_ = x, last_y_ = y;
   program::IgnoringViewerErrors([&] { engine_->Window_MouseDown(Button, Shift, x, y); });
 }
 
 void View3D::PX_MouseMove(int Button, int Shift, float x, float y) {
   if (!engine_) return;
+  if (action_ == "rotate" && Button == 1) {
+    // The engine's free trackball turned the site over (a drag down showed it from
+    // below, mirrored): the eye goes round the site's vertical and between the horizon
+    // and straight above, a drag right turning the site as the preview's does.
+    const double dx = static_cast<double>(x) - last_x_, dy = static_cast<double>(y) - last_y_;
+    last_x_ = x, last_y_ = y;
+    if (dx == 0 && dy == 0) return;
+    turn_ = std::remainder(turn_ - dx * kTurnPerPixel, 2 * 3.14159265358979323846);
+    rise_ = std::clamp(rise_ + dy * kTurnPerPixel, 0.0, 3.14159265358979323846 / 2);
+    program::IgnoringViewerErrors([&] {
+      ApplyTurn();
+      engine_->DrawScene();
+    });
+    return;
+  }
   program::IgnoringViewerErrors([&] { engine_->Window_MouseMove(action_, axes_, Button, Shift, x, y); });
+}
+
+void View3D::ApplyTurn() {
+  const scene3d::CD3DFramePtr root = engine_ ? engine_->Root() : nullptr;
+  if (!root) return;
+  // The root's move, taken back into the site's own axes, stays under the new turn.
+  const scene3d::D3DMATRIX m = root->GetMatrix();
+  float local[3] = {0, 0, 0};
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 3; ++k) local[c] += m.m[3][k] * orientation_[c][k];
+  // About the vertical first, then up about the eye's horizontal.
+  const scene3d::D3DMATRIX turn = scene3d::D3DXMatrixMultiply(
+      scene3d::D3DXMatrixRotationY(static_cast<float>(turn_)), scene3d::D3DXMatrixRotationX(static_cast<float>(-rise_)));
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) orientation_[r][c] = turn.m[r][c];
+  root->SetMatrix(scene3d::D3DXMatrixMultiply(scene3d::D3DXMatrixTranslation(local[0], local[1], local[2]), turn));
 }
 
 void View3D::PX_MouseUp(int Button, int Shift, float x, float y) {
@@ -248,6 +280,21 @@ struct Piece {
   std::int32_t triangles = 0;
 };
 
+// The colour a material reflects: the engine's ambient light is three quarters white
+// and its light from above white, so a pale colour taken whole for both clamped flat
+// ground to cream on the white background. Ambient and diffuse together give flat
+// ground nine tenths of the colour, a slope turned from the light a third.
+constexpr double kAmbientShare = 0.45, kDiffuseShare = 0.7;
+
+std::int32_t ShadeOf(std::int32_t colour, double share) {
+  std::int32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const double c = static_cast<double>((colour >> shift) & 0xFF) * share;
+    out |= static_cast<std::int32_t>(std::lround(std::min(255.0, c))) << shift;
+  }
+  return out;
+}
+
 // The user stops a long push with Esc; window events run meanwhile.
 bool EscPressed() {
   platform::Host().PumpMessages();
@@ -273,7 +320,7 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
   const std::int32_t n = tr.TriangleCount();
   // Reading and building each count once on the bar.
   program::ProgressStart(2.0 * n);
-  g_.SetPanel(2, program::GetLangString(10809, ""), 0, 1);
+  g_.SetPanel(2, program::GetLangString(14900, "Reading the triangles for the 3D view..."), 0, 1);
   double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
   tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
   const double cx = (xmin + xmax) / 2, cy = (ymin + ymax) / 2, cz = (zmin + zmax) / 2;
@@ -347,7 +394,10 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
   }
   key = {};
 
+  // The view shows no stale picture while the meshes are built.
+  program::IgnoringViewerErrors([&] { e.DrawScene(); });
   // The meshes, built before the scene is touched so that Esc leaves it as it was.
+  g_.SetPanel(2, program::GetLangString(14901, "Building the 3D view's meshes..."), 0, 1);
   std::vector<Piece> pieces;
   std::int64_t refused = 0;
   std::string refusal;
@@ -422,7 +472,7 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
       if (id == 0) throw std::runtime_error(program::GetLangString(14604, "the scene has no frame to hold them."));
       std::int32_t mat = 0;
       const std::int32_t c = scene3d::Dx8Engine::InvertRGB(piece.colour);
-      e.Mesh_AddMaterial(name, mat, c, c, 0, 1.0f, -1, id);
+      e.Mesh_AddMaterial(name, mat, ShadeOf(c, kAmbientShare), ShadeOf(c, kDiffuseShare), 0, 1.0f, -1, id);
       if (!piece.texture.empty()) program::IgnoringViewerErrors([&] { e.Mesh_AddTexture(name, 0, piece.texture); });
     } catch (const std::exception& x) {
       refused += piece.triangles;
@@ -456,6 +506,12 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
       e.SetCameraView((mn[0] + mx[0]) / 2, (mn[1] + mx[1]) / 2, static_cast<float>(vsx_->Value()));
     });
   }
+  // From the south and above: level with the site the client saw a strip a few pixels
+  // high.
+  turn_ = 0, rise_ = kStartRise;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) orientation_[r][c] = r == c ? 1.0f : 0.0f;
+  program::IgnoringViewerErrors([&] { ApplyTurn(); });
   program::IgnoringViewerErrors([&] { e.DrawScene(); });
   if (left_out > 0 || refused > 0) {
     using program::GetLangString;
