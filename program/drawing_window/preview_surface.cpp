@@ -13,6 +13,8 @@ namespace mdv::drawing_window {
 
 namespace {
 
+constexpr double kNoArea = 1e-9;
+
 struct Node {
   double x = 0, y = 0, z = 0;  // relative to the TIN's centre
   double d2 = std::numeric_limits<double>::infinity();  // squared move onto the TIN, 0 inside
@@ -38,16 +40,18 @@ void ForEachTriangle(const terrain::TriangleMesh& tr, double cx, double cy, doub
   }
 }
 
-// The nearest point of segment a-b to (px, py), with its elevation.
-void NearestOnEdge(const Corner& a, const Corner& b, double px, double py, double& d2, Corner& q) {
+// The nearest point of segment a-b to (px, py), with its elevation; an end itself
+// when the nearest point is one. True when it is nearer than d2 was.
+bool NearestOnEdge(const Corner& a, const Corner& b, double px, double py, double& d2, Corner& q) {
   const double ex = b.x - a.x, ey = b.y - a.y;
   const double len2 = ex * ex + ey * ey;
-  double t = len2 > 0 ? ((px - a.x) * ex + (py - a.y) * ey) / len2 : 0;
-  t = std::clamp(t, 0.0, 1.0);
-  const Corner at{a.x + t * ex, a.y + t * ey, a.z + t * (b.z - a.z)};
+  const double t = len2 > 0 ? ((px - a.x) * ex + (py - a.y) * ey) / len2 : 0;
+  const Corner at = t <= 0 ? a : t >= 1 ? b : Corner{a.x + t * ex, a.y + t * ey, a.z + t * (b.z - a.z)};
   const double dx = px - at.x, dy = py - at.y;
   const double d = dx * dx + dy * dy;
-  if (d < d2) d2 = d, q = at;
+  if (!(d < d2)) return false;
+  d2 = d, q = at;
+  return true;
 }
 
 }  // namespace
@@ -133,11 +137,7 @@ std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& v
             double d2 = reach * reach;
             Corner q{};
             bool near = false;
-            for (int k = 0; k < 3; ++k) {
-              const double before = d2;
-              NearestOnEdge(c[k], c[(k + 1) % 3], px, py, d2, q);
-              near = near || d2 < before;
-            }
+            for (int k = 0; k < 3; ++k) near = NearestOnEdge(c[k], c[(k + 1) % 3], px, py, d2, q) || near;
             if (!near || d2 >= p.d2) continue;
             p.d2 = d2;
             p.x = q.x, p.y = q.y, p.z = q.z;
@@ -156,8 +156,12 @@ std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& v
     };
     const auto triangle = [&](Node& a, Node& b, Node& c, std::int32_t colour) {
       if (!std::isfinite(a.d2) || !std::isfinite(b.d2) || !std::isfinite(c.d2)) return;
-      // Nodes moved onto the same point of the outline make no triangle.
-      if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) == 0) return;
+      // Nodes moved onto one point or one straight side of the outline make a triangle
+      // without area: its normal, rounding noise, set the frame's shade range, so the
+      // same survey shaded otherwise at another origin. An area below a billionth of a
+      // cell is that noise (far above the rounding of coordinates taken from the
+      // centre, far below a pixel).
+      if (std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) <= kNoArea * dx * dy) return;
       const std::int32_t poly = viewer.NewPoly(obj, colour);
       for (Node* p : {&a, &b, &c}) viewer.AddPolyVert(obj, poly, number(*p));
       ++put;

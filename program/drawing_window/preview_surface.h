@@ -5,6 +5,7 @@
 // lies in; a node just outside the TIN (within one cell) is moved onto the TIN's nearest
 // point, so the surface reaches the TIN's outline; farther nodes are left out, and with
 // them the grid triangles that use them (holes and bays wider than a cell stay open).
+// Grid triangles without plan area (nodes moved onto one straight side) are left out.
 
 #include <cstdint>
 

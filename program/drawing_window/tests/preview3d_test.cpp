@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 #include <vector>
@@ -252,6 +253,67 @@ TEST(Preview3DTest, ATiltedPreviewTurnedHalfWayKeepsThePlansHandedness) {
   env.graf->P3D.MouseDown(1, 0, 100, 140);
   for (int y = 40; y >= -560; y -= 100) env.graf->P3D.MouseMove(1, 0, 100, static_cast<float>(y));
   EXPECT_EQ(v.AngleX(), drawing::Daviv3I::kTiltSide);
+}
+
+// A square site of 1 km turned by 30 degrees, surveyed in strips: 1,100 points along
+// each of ten lines 111 m apart, so its outline has sides of 111 m on two sides.
+std::shared_ptr<terrain::TriangleMesh> TurnedStrips(double e0, double n0) {
+  auto tr = std::make_shared<terrain::TriangleMesh>();
+  constexpr int kU = 1100, kV = 10;
+  const double c = std::cos(0.5235987755982988), s = std::sin(0.5235987755982988);
+  auto at = [&](int i, int j, double& x, double& y, double& z) {
+    const double u = 1000.0 * i / (kU - 1), v = 1000.0 * j / (kV - 1);
+    x = e0 + (u * c - v * s);
+    y = n0 + (u * s + v * c);
+    z = site_tin::Elevation(u / 1000, v / 1000);
+  };
+  for (int j = 0; j < kV; ++j) {
+    for (int i = 0; i < kU; ++i) {
+      double x = 0, y = 0, z = 0;
+      at(i, j, x, y, z);
+      tr->AddPoint(x, y, z);
+    }
+  }
+  for (int j = 0; j + 1 < kV; ++j) {
+    for (int i = 0; i + 1 < kU; ++i) {
+      double p[4][3];
+      at(i, j, p[0][0], p[0][1], p[0][2]);
+      at(i + 1, j, p[1][0], p[1][1], p[1][2]);
+      at(i + 1, j + 1, p[2][0], p[2][1], p[2][2]);
+      at(i, j + 1, p[3][0], p[3][1], p[3][2]);
+      auto n = [&](int a, int b) { return static_cast<std::int32_t>((j + b) * kU + i + a + 1); };
+      tr->AddTriangle(p[0][0], p[0][1], p[0][2], n(0, 0), p[1][0], p[1][1], p[1][2], n(1, 0), p[2][0], p[2][1],
+                      p[2][2], n(1, 1));
+      tr->AddTriangle(p[0][0], p[0][1], p[0][2], n(0, 0), p[2][0], p[2][1], p[2][2], n(1, 1), p[3][0], p[3][1],
+                      p[3][2], n(0, 1));
+    }
+  }
+  return tr;
+}
+
+// The same survey at the origin and at a national-grid origin draws the same preview,
+// pixel for pixel (polygons without area along the outline, their normals rounding
+// noise, had set the shade range and shaded the two 6 % apart).
+TEST(Preview3DTest, TheSameSurveyDrawsTheSamePreviewAtEveryOrigin) {
+  std::vector<platform::gdi::COLORREF> pictures[2];
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    Env env(false, 320, 240);
+    auto tr = TurnedStrips(k ? site_tin::kNationalE : 0, k ? site_tin::kNationalN : 0);
+    env.graf->doc().SetTrColors(*tr);
+    env.Activate(tr);
+    env.Viewer().RenderMode = drawing::kRenderFlat;
+    env.Execute(7840);
+    env.Viewer().RotAngleX(240);
+    env.Viewer().RotAngleY(100);
+    env.Viewer().DrawScene();
+    for (int y = 0; y < env.box->PixelHeight(); ++y)
+      for (int x = 0; x < env.box->PixelWidth(); ++x) pictures[k].push_back(platform::gdi::GetPixel(env.box->hDC(), x, y));
+  }
+  ASSERT_EQ(pictures[0].size(), pictures[1].size());
+  int differ = 0;
+  for (std::size_t i = 0; i < pictures[0].size(); ++i) differ += pictures[0][i] != pictures[1][i];
+  EXPECT_EQ(differ, 0);
 }
 
 // "Lock rotation" holds the preview still against the mouse and the spin, and frees it
