@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drawing/canvas/daviv3i.h"
+#include "program/drawing_window/tin_thinning.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::drawing_window {
@@ -178,6 +179,23 @@ std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& v
   viewer.AutoCenter();
   viewer.DrawScene();
   return put;
+}
+
+std::int32_t SendThinTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& viewer, std::int32_t triangles) {
+  double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
+  tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
+  const double cx = xmin + (xmax - xmin) * 0.5, cy = ymin + (ymax - ymin) * 0.5, cz = zmin + (zmax - zmin) * 0.5;
+  const ThinTin thin = ThinTinToBudget(tr, triangles, cx, cy, cz);
+  const std::int32_t obj = viewer.NewObject();
+  for (std::size_t i = 0; i < thin.x.size(); ++i) viewer.AddVertex(obj, thin.x[i], thin.y[i], thin.z[i]);
+  for (const ThinTin::Triangle& t : thin.triangles) {
+    const std::int32_t poly = viewer.NewPoly(obj, tr.Color(t.source));
+    for (const std::int32_t v : t.v) viewer.AddPolyVert(obj, poly, v + 1);
+  }
+  viewer.NormalizeScene();
+  viewer.AutoCenter();
+  viewer.DrawScene();
+  return static_cast<std::int32_t>(thin.triangles.size());
 }
 
 }  // namespace mdv::drawing_window

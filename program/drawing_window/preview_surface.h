@@ -23,4 +23,10 @@ namespace mdv::drawing_window {
 // AutoCenter and DrawScene. Returns the triangles put in.
 std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& viewer, std::int32_t triangles);
 
+// Puts the TIN thinned to about `triangles` (ThinTinToBudget) into the viewer as one
+// object, in the same frame as SendSampledTin, then NormalizeScene, AutoCenter and
+// DrawScene. The sampled grid had cut a quarry's benches into a saw-tooth; the thinned
+// TIN keeps its own vertices where the relief bends. Returns the triangles put in.
+std::int32_t SendThinTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& viewer, std::int32_t triangles);
+
 }  // namespace mdv::drawing_window
