@@ -80,7 +80,9 @@ class Thinner {
     version_.assign(x_.size(), 0);
   }
 
-  void Run(std::int64_t budget) {
+  bool Run(std::int64_t budget, const std::function<bool(double)>& going) {
+    const std::int64_t start = alive_;
+    std::int64_t collapses = 0;
     std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> queue;
     for (std::int32_t u = 0; u < static_cast<std::int32_t>(x_.size()); ++u) Push(queue, u);
     std::vector<std::int32_t> ring;
@@ -102,7 +104,11 @@ class Thinner {
       Collapse(c.u, c.v, now.err);
       error_ = std::max(error_, now.err);
       for (const std::int32_t w : ring) Push(queue, w);
+      if (going && ++collapses % 4096 == 0 &&
+          !going(static_cast<double>(start - alive_) / static_cast<double>(std::max<std::int64_t>(start - budget, 1))))
+        return false;
     }
+    return true;
   }
 
   ThinTin Result() const {
@@ -280,9 +286,14 @@ class Thinner {
 
 }  // namespace
 
-ThinTin ThinTinToBudget(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz) {
+ThinTin ThinTinToBudget(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz,
+                        const std::function<bool(double)>& going) {
   Thinner thinner(tr, cx, cy, cz);
-  thinner.Run(std::max<std::int64_t>(budget, 1));
+  if (!thinner.Run(std::max<std::int64_t>(budget, 1), going)) {
+    ThinTin out;
+    out.stopped = true;
+    return out;
+  }
   return thinner.Result();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/host_objects.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/preview3d.h"
+#include "program/drawing_window/tin_thinning.h"
 #include "program/drawing_window/window_helpers_p.h"
 #include "program/services/frame.h"
 #include "program/services/install_folder.h"
@@ -157,6 +158,8 @@ void View3D::ShowDirect3DView(std::int32_t Mode) {
     g_.Direct3DShowing = false;
     g_.Timer3.Enabled(false);
     program::IgnoringViewerErrors([&] { engine_->ClearScene(); });
+    whole_frame_.clear(), drag_frame_.clear();
+    dragging_ = false;
     g_.Layout();
   };
   if (Mode == 1) {
@@ -209,11 +212,27 @@ void View3D::PX_MouseDown(int Button, int Shift, float x, float y) {
     action_ = "move", axes_ = "xyz";
   }
   last_x_ = x, last_y_ = y;
+  if (Button == 1 || Button == 2) ShowDragFrame(true);
   program::IgnoringViewerErrors([&] { engine_->Window_MouseDown(Button, Shift, x, y); });
+}
+
+void View3D::ShowDragFrame(bool drag) {
+  if (drag_frame_.empty() || dragging_ == drag) return;
+  dragging_ = drag;
+  program::IgnoringViewerErrors([&] {
+    engine_->Frame_Visible(drag_frame_, drag);
+    engine_->Frame_Visible(whole_frame_, !drag);
+  });
 }
 
 void View3D::PX_MouseMove(int Button, int Shift, float x, float y) {
   if (!engine_) return;
+  if (Button == 0 && dragging_) {
+    // The release was missed: the whole TIN again.
+    ShowDragFrame(false);
+    program::IgnoringViewerErrors([&] { engine_->DrawScene(); });
+    return;
+  }
   if (action_ == "rotate" && Button == 1) {
     // The engine's free trackball turned the site over (a drag down showed it from
     // below, mirrored): the eye goes round the site's vertical and between the horizon
@@ -251,6 +270,11 @@ void View3D::ApplyTurn() {
 void View3D::PX_MouseUp(int Button, int Shift, float x, float y) {
   if (!engine_) return;
   program::IgnoringViewerErrors([&] { engine_->Window_MouseUp(Button, Shift, x, y); });
+  if (dragging_) {
+    // Still again: every triangle.
+    ShowDragFrame(false);
+    program::IgnoringViewerErrors([&] { engine_->DrawScene(); });
+  }
 }
 
 void View3D::PX_KeyDown(int KeyCode, int) {
@@ -318,8 +342,8 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
   } done{*this};
   platform::Host().SetCursor(platform::Cursor::kHourglass);
   const std::int32_t n = tr.TriangleCount();
-  // Reading and building each count once on the bar.
-  program::ProgressStart(2.0 * n);
+  // Reading and building each count once on the bar, and thinning for drags.
+  program::ProgressStart((n > kDragTriangles ? 3.0 : 2.0) * n);
   g_.SetPanel(2, program::GetLangString(14900, "Reading the triangles for the 3D view..."), 0, 1);
   double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
   tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
@@ -449,14 +473,63 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
   }
   e.xMesh.Init();
 
+  // The stand-in for drags: the TIN thinned, in meshes of one colour (no texture).
+  std::vector<Piece> drag_pieces;
+  if (n > kDragTriangles) {
+    g_.SetPanel(2, program::GetLangString(14902, "Simplifying the surface for turning the 3D view..."), 0, 1);
+    const ThinTin thin = ThinTinToBudget(tr, kDragTriangles, cx, cy, cz, [&](double share) {
+      program::ProgressValue(2.0 * n + share * n);
+      return !EscPressed();
+    });
+    if (thin.stopped) return false;
+    std::vector<std::int32_t> colours;
+    std::unordered_map<std::int32_t, std::vector<std::int32_t>> of_colour;
+    for (std::size_t t = 0; t < thin.triangles.size(); ++t) {
+      const std::int32_t c = tr.Color(thin.triangles[t].source);
+      auto [it, added] = of_colour.try_emplace(c);
+      if (added) colours.push_back(c);
+      it->second.push_back(static_cast<std::int32_t>(t));
+    }
+    for (const std::int32_t c : colours) {
+      const std::vector<std::int32_t>& list = of_colour[c];
+      for (std::size_t at = 0; at < list.size(); at += kPieceTriangles) {
+        const std::size_t end = std::min(list.size(), at + kPieceTriangles);
+        e.xMesh.Init();
+        std::int32_t last = -1;
+        for (std::size_t o = at; o < end; ++o) {
+          const ThinTin::Triangle& t = thin.triangles[static_cast<std::size_t>(list[o])];
+          // Counter-clockwise from above: taken the other way round, as the whole TIN's.
+          for (const int k : {0, 2, 1}) {
+            const auto v = static_cast<std::size_t>(t.v[k]);
+            e.xMesh.AddVertex(static_cast<float>(thin.x[v]), static_cast<float>(thin.z[v]), static_cast<float>(thin.y[v]),
+                              0, 0, 0);
+          }
+          e.xMesh.ConnectIndexes(static_cast<std::int16_t>(last + 1), static_cast<std::int16_t>(last + 2),
+                                 static_cast<std::int16_t>(last + 3));
+          last += 3;
+        }
+        try {
+          drag_pieces.push_back({c, "", e.xMesh.ResolveMesh(), static_cast<std::int32_t>(end - at)});
+        } catch (const std::exception&) {
+          drag_pieces.clear();
+          break;
+        }
+      }
+    }
+    e.xMesh.Init();
+  }
+
   // The new scene.
   std::string frame_name;
   std::int16_t frame_id = 0;
+  whole_frame_.clear(), drag_frame_.clear();
+  dragging_ = false;
   program::IgnoringViewerErrors([&] {
     e.ClearScene();
     frame_name = "F-" + e.GenerateHandle();
     frame_id = e.newFrame(frame_name);
   });
+  whole_frame_ = frame_name;
   program::IgnoringViewerErrors([&] {
     if (drawing::Daviv3I* viewer = g_.preview3d().Viewer())
       e.RenderMode(static_cast<std::int16_t>(viewer->RenderMode));
@@ -480,6 +553,28 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
     }
   }
   pieces.clear();
+  if (!drag_pieces.empty()) {
+    // Hidden until a drag; dropped whole when the engine refuses any of it.
+    try {
+      drag_frame_ = "F-" + e.GenerateHandle();
+      const std::int16_t id = e.newFrame(drag_frame_);
+      for (Piece& piece : drag_pieces) {
+        const std::string name = "M-" + e.GenerateHandle();
+        const std::int16_t mesh = e.AddUserMesh(drag_frame_, name, std::move(piece.mesh), id);
+        if (mesh == 0) throw std::runtime_error("");
+        std::int32_t mat = 0;
+        const std::int32_t c = scene3d::Dx8Engine::InvertRGB(piece.colour);
+        e.Mesh_AddMaterial(name, mat, ShadeOf(c, kAmbientShare), ShadeOf(c, kDiffuseShare), 0, 1.0f, -1, mesh);
+      }
+      e.Frame_Visible(drag_frame_, false);
+    } catch (const std::exception&) {
+      program::IgnoringViewerErrors([&] {
+        if (!drag_frame_.empty()) e.Frame_Remove(drag_frame_);
+      });
+      drag_frame_.clear();
+    }
+    drag_pieces.clear();
+  }
 
   if (n > 0 && mn[0] <= mx[0]) {
     // The eye starts south of the site, far enough for the whole site to be in view.

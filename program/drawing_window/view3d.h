@@ -32,6 +32,10 @@ inline constexpr std::int32_t kMaxPieces = 32767;
 // The eye's height above the horizon after a push (radians): the site seen from the
 // south and above, its relief in view.
 inline constexpr double kStartRise = 35 * 3.14159265358979323846 / 180;
+// A TIN of more triangles is shown thinned to this many while the mouse turns or moves
+// the scene, and whole again when it stops: a frame of a million triangles took half a
+// second on the software device.
+inline constexpr std::int32_t kDragTriangles = 120000;
 // A pixel of drag turns or raises the eye this much (radians).
 inline constexpr double kTurnPerPixel = 3.14159265358979323846 / 360;
 
@@ -78,6 +82,9 @@ class View3D {
   // horizon, both in radians; the rise stays within 0 ... a quarter turn.
   double Turn() const { return turn_; }
   double Rise() const { return rise_; }
+  // The frames of the whole TIN and of its thinned stand-in for drags ("" without one).
+  const std::string& WholeFrame() const { return whole_frame_; }
+  const std::string& DragFrame() const { return drag_frame_; }
   // The view hands over its own bar; headless until then.
   void SetVsx(std::shared_ptr<platform::HostScrollBar> bar);
   platform::HostScrollBar& Vsx() const { return *vsx_; }
@@ -91,7 +98,11 @@ class View3D {
   // The orientation last given to the scene's root, whose move the next turn keeps.
   float orientation_[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   float last_x_ = 0, last_y_ = 0;
+  std::string whole_frame_, drag_frame_;
+  bool dragging_ = false;
   void ApplyTurn();
+  // Shows the stand-in (true) or the whole TIN.
+  void ShowDragFrame(bool drag);
   bool pending_ = false;
   bool pushing_ = false;
   // Why the engine did not start at load ("" when it was not asked to).

@@ -265,6 +265,52 @@ TEST(View3DTest, ADragKeepsTheEyeAboveTheSiteAndTurnsAsThePreview) {
   EXPECT_EQ(view_moved > 0, preview_moved > 0) << view_moved << " " << preview_moved;
 }
 
+// A TIN past kDragTriangles turns as a thinned stand-in while the mouse drags, and the
+// frame after the release shows every triangle again; the stand-in covers the same
+// ground.
+TEST(View3DTest, ALargeTinTurnsThinnedAndStopsWhole) {
+  Env env(true);
+  auto tr = site_tin::SiteTin(260, 2, site_tin::kNationalE, site_tin::kNationalN);  // 134,162 triangles
+  ASSERT_GT(tr->TriangleCount(), kDragTriangles);
+  for (int i = 1; i <= tr->TriangleCount(); ++i) tr->SetColor(i, 0x008000);
+  env.Activate(tr);
+  env.Execute(7830);
+  env.Execute(7870);
+  scene3d::Dx8Engine& e = env.Engine();
+  View3D& view = env.graf->view3d();
+  ASSERT_FALSE(view.DragFrame().empty());
+  const std::int64_t stand_in = env.Faces() - tr->TriangleCount();
+  EXPECT_LE(stand_in, kDragTriangles);
+  EXPECT_GE(stand_in, kDragTriangles * 9 / 10);
+  EXPECT_TRUE(e.Frame_Visible(view.WholeFrame()));
+  EXPECT_FALSE(e.Frame_Visible(view.DragFrame()));
+  env.graf->PX.MouseDown(1, 0, 100, 75);
+  EXPECT_FALSE(e.Frame_Visible(view.WholeFrame()));
+  EXPECT_TRUE(e.Frame_Visible(view.DragFrame()));
+  env.graf->PX.MouseMove(1, 0, 140, 95);
+  const int drawn = env.box.RefreshCount();
+  const Env::Ink dragged = env.Drawn();
+  env.graf->PX.MouseUp(1, 0, 140, 95);
+  EXPECT_TRUE(e.Frame_Visible(view.WholeFrame()));
+  EXPECT_FALSE(e.Frame_Visible(view.DragFrame()));
+  EXPECT_GT(env.box.RefreshCount(), drawn);
+  const Env::Ink still = env.Drawn();
+  EXPECT_NEAR(dragged.count, still.count, 0.01 * still.count);
+  EXPECT_NEAR(dragged.left, still.left, 1);
+  EXPECT_NEAR(dragged.bottom, still.bottom, 1);
+  // The right button's move shows the stand-in too.
+  env.graf->PX.MouseDown(2, 0, 100, 75);
+  EXPECT_TRUE(e.Frame_Visible(view.DragFrame()));
+  env.graf->PX.MouseUp(2, 0, 100, 75);
+  EXPECT_FALSE(e.Frame_Visible(view.DragFrame()));
+  // Below the threshold there is no stand-in.
+  env.Execute(7870);
+  env.ActiveTin(4, [](int) { return 0x00FF00; });
+  env.Execute(7870);
+  EXPECT_TRUE(view.DragFrame().empty());
+  EXPECT_EQ(e.Frame_Count(), 1);
+}
+
 // "Direct3D view not available" said nothing of what turns it on: the pane names the
 // setting, where it is and that it takes a restart; once it is on, only the restart.
 TEST(View3DTest, WithoutDxEnableThereIsNoEngineAnd7870OnlyTellsSo) {
