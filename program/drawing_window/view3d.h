@@ -35,7 +35,7 @@ inline constexpr double kStartRise = 35 * 3.14159265358979323846 / 180;
 // A TIN of more triangles is shown thinned to this many while the mouse turns or moves
 // the scene, and whole again when it stops: a frame of a million triangles took half a
 // second on the software device.
-inline constexpr std::int32_t kDragTriangles = 120000;
+inline constexpr std::int32_t kDragTriangles = 100000;
 // A pixel of drag turns or raises the eye this much (radians).
 inline constexpr double kTurnPerPixel = 3.14159265358979323846 / 360;
 

@@ -311,6 +311,27 @@ TEST(View3DTest, ALargeTinTurnsThinnedAndStopsWhole) {
   EXPECT_EQ(e.Frame_Count(), 1);
 }
 
+// Triangles of one colour whose groups carry different textures go into different
+// meshes; texture names that differ only in case are one texture.
+TEST(View3DTest, OneColourWithTwoTexturesMakesTwoMeshes) {
+  Env env(true);
+  auto tr = std::make_shared<terrain::TriangleMesh>();
+  for (int i = 0; i < 6; ++i) {
+    tr->AddTriangle(i, 0, 1, 0, i + 1, 0, 2, 0, i, 1, 3, 0);
+    tr->SetColor(i + 1, 0x00FF00);
+    tr->SetGroup(i + 1, i % 3 + 1);
+  }
+  tr->SetClassProperty("K1-Texture", base::Variant(std::string("rock.bmp")));
+  tr->SetClassProperty("K2-Texture", base::Variant(std::string("grass.bmp")));
+  tr->SetClassProperty("K3-Texture", base::Variant(std::string("ROCK.BMP")));
+  env.Activate(tr);
+  env.Execute(7870);
+  ASSERT_EQ(env.Engine().Mesh_Count(), 2);
+  std::multiset<std::uint32_t> faces;
+  for (int m = 1; m <= 2; ++m) faces.insert(env.Engine().Mesh_GetObject(static_cast<std::int16_t>(m))->Mesh->GetNumFaces());
+  EXPECT_EQ(faces, (std::multiset<std::uint32_t>{2, 4}));
+}
+
 // "Direct3D view not available" said nothing of what turns it on: the pane names the
 // setting, where it is and that it takes a restart; once it is on, only the restart.
 TEST(View3DTest, WithoutDxEnableThereIsNoEngineAnd7870OnlyTellsSo) {
@@ -668,7 +689,7 @@ TEST(View3DTest, TheSolidViewsFlanksDifferInShade) {
 // draw it again, the wheel moving the eye and leaving the plan alone.
 TEST(View3DTest, AnIdleViewDoesNotDrawAndTheWheelMovesTheEye) {
   Env env(true);
-  env.ActiveTin(4, [](int) { return 0x00FF00; });
+  env.Activate(site_tin::SiteTin(3, 100, 0, 0));  // a bar of some 1,800 steps
   env.Execute(7870);
   const int drawn = env.box.RefreshCount();
   for (int i = 0; i < 50; ++i) env.graf->Timer3.TimerEvent();
@@ -678,7 +699,8 @@ TEST(View3DTest, AnIdleViewDoesNotDrawAndTheWheelMovesTheEye) {
   const double plan = env.graf->doc().CAD->xToPix(1) - env.graf->doc().CAD->xToPix(0);
   std::int32_t keys = 0, rotation = 120, x = 50, y = 50, hwnd = env.box.hWnd();
   env.graf->MouseScroll(keys, rotation, static_cast<float>(x), static_cast<float>(y), hwnd);
-  EXPECT_GT(vsx.Value(), before);
+  // A notch is a sixtieth of the bar (at a twentieth five notches passed the site).
+  EXPECT_NEAR(vsx.Value() - before, (vsx.Max() - vsx.Min()) / 60.0, 1);
   float ex = 0, ey = 0, ez = 0;
   env.Engine().GetCameraView(ex, ey, ez);
   EXPECT_EQ(ez, static_cast<float>(vsx.Value()));
