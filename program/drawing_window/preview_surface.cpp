@@ -57,14 +57,11 @@ bool NearestOnEdge(const Corner& a, const Corner& b, double px, double py, doubl
 
 }  // namespace
 
-std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& viewer, std::int32_t triangles) {
+SampledTin SampleTin(const terrain::TriangleMesh& tr, std::int32_t triangles, double cx, double cy, double cz) {
   double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
   tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
-  // The centre the TIN's own push uses.
-  const double cx = xmin + (xmax - xmin) * 0.5, cy = ymin + (ymax - ymin) * 0.5, cz = zmin + (zmax - zmin) * 0.5;
   const double w = xmax - xmin, h = ymax - ymin;
-  const std::int32_t obj = viewer.NewObject();
-  std::int32_t put = 0;
+  SampledTin out;
   if (w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h) && triangles >= 2) {
     // Cells of about square shape, two triangles each.
     const double cells = triangles / 2.0;
@@ -147,13 +144,12 @@ std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& v
         }
       });
     }
-    std::int32_t vertices = 0;
     const auto number = [&](Node& p) {
       if (p.number == 0) {
-        viewer.AddVertex(obj, p.x, p.y, p.z);
-        p.number = ++vertices;
+        out.x.push_back(p.x), out.y.push_back(p.y), out.z.push_back(p.z);
+        p.number = static_cast<std::int32_t>(out.x.size());
       }
-      return p.number;
+      return p.number - 1;
     };
     const auto triangle = [&](Node& a, Node& b, Node& c, std::int32_t colour) {
       if (!std::isfinite(a.d2) || !std::isfinite(b.d2) || !std::isfinite(c.d2)) return;
@@ -163,9 +159,8 @@ std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& v
       // cell is that noise (far above the rounding of coordinates taken from the
       // centre, far below a pixel).
       if (std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) <= kNoArea * dx * dy) return;
-      const std::int32_t poly = viewer.NewPoly(obj, colour);
-      for (Node* p : {&a, &b, &c}) viewer.AddPolyVert(obj, poly, number(*p));
-      ++put;
+      SampledTin::Triangle t{{number(a), number(b), number(c)}, colour};
+      out.triangles.push_back(t);
     };
     // Counter-clockwise seen from above, as the TIN's own triangles.
     for (std::int32_t j = 0; j < ny; ++j) {
@@ -175,10 +170,25 @@ std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& v
       }
     }
   }
+  return out;
+}
+
+std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& viewer, std::int32_t triangles) {
+  double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
+  tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
+  // The centre the TIN's own push uses.
+  const double cx = xmin + (xmax - xmin) * 0.5, cy = ymin + (ymax - ymin) * 0.5, cz = zmin + (zmax - zmin) * 0.5;
+  const SampledTin grid = SampleTin(tr, triangles, cx, cy, cz);
+  const std::int32_t obj = viewer.NewObject();
+  for (std::size_t i = 0; i < grid.x.size(); ++i) viewer.AddVertex(obj, grid.x[i], grid.y[i], grid.z[i]);
+  for (const SampledTin::Triangle& t : grid.triangles) {
+    const std::int32_t poly = viewer.NewPoly(obj, t.colour);
+    for (const std::int32_t v : t.v) viewer.AddPolyVert(obj, poly, v + 1);
+  }
   viewer.NormalizeScene();
   viewer.AutoCenter();
   viewer.DrawScene();
-  return put;
+  return static_cast<std::int32_t>(grid.triangles.size());
 }
 
 std::int32_t SendThinTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& viewer, std::int32_t triangles) {

@@ -20,6 +20,9 @@ constexpr double kThinnest = 1e-6;
 // Errors compare to the micrometre, so that rounding at another origin orders no
 // collapse otherwise.
 constexpr double kErrorUnit = 1e-6;
+// No vertex gathers more triangles than this: flat ground, where every collapse costs
+// nothing, drew whole fans onto one vertex, each later reckoning dearer than the last.
+constexpr std::size_t kMostTriangles = 14;
 
 struct Tri {
   std::int32_t v[3];
@@ -33,7 +36,12 @@ struct Candidate {
   std::int32_t u, v;
   std::uint32_t version;
   double err;
-  bool operator>(const Candidate& o) const { return errq != o.errq ? errq > o.errq : u > o.u; }
+  std::int32_t fan;  // the triangles v holds after the collapse
+  bool operator>(const Candidate& o) const {
+    if (errq != o.errq) return errq > o.errq;
+    if (fan != o.fan) return fan > o.fan;
+    return u > o.u;
+  }
 };
 
 struct PlanKey {
@@ -78,11 +86,13 @@ class Thinner {
     for (std::size_t t = 0; t < tris_.size(); ++t)
       for (const std::int32_t v : tris_[t].v) inc_[static_cast<std::size_t>(v)].push_back(static_cast<std::int32_t>(t));
     version_.assign(x_.size(), 0);
+    last_.assign(x_.size(), -1);
+    last_fan_.assign(x_.size(), 0);
+    ring_mark_.assign(x_.size(), 0);
+    seen_.assign(x_.size(), 0);
   }
 
-  bool Run(std::int64_t budget, const std::function<bool(double)>& going) {
-    const std::int64_t start = alive_;
-    std::int64_t collapses = 0;
+  void Run(std::int64_t budget) {
     std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> queue;
     for (std::int32_t u = 0; u < static_cast<std::int32_t>(x_.size()); ++u) Push(queue, u);
     std::vector<std::int32_t> ring;
@@ -92,8 +102,14 @@ class Thinner {
       if (c.version != version_[static_cast<std::size_t>(c.u)]) continue;
       // Collapses farther off may have changed what this one costs or allows.
       Candidate now{};
-      if (!Best(c.u, now)) continue;
-      if (now.errq != c.errq || now.v != c.v) {
+      if (!Best(c.u, now)) {
+        last_[static_cast<std::size_t>(c.u)] = -1;
+        continue;
+      }
+      last_[static_cast<std::size_t>(c.u)] = now.errq;
+      last_fan_[static_cast<std::size_t>(c.u)] = now.fan;
+      // Queued costs are bounds from below: one that grew waits its turn again.
+      if (now.errq > c.errq || (now.errq == c.errq && now.fan > c.fan)) {
         queue.push(now);
         continue;
       }
@@ -101,14 +117,12 @@ class Thinner {
       for (const std::int32_t t : inc_[static_cast<std::size_t>(c.u)])
         for (const std::int32_t w : tris_[static_cast<std::size_t>(t)].v)
           if (w != c.u && std::find(ring.begin(), ring.end(), w) == ring.end()) ring.push_back(w);
-      Collapse(c.u, c.v, now.err);
+      Collapse(c.u, now.v, now.err);
       error_ = std::max(error_, now.err);
-      for (const std::int32_t w : ring) Push(queue, w);
-      if (going && ++collapses % 4096 == 0 &&
-          !going(static_cast<double>(start - alive_) / static_cast<double>(std::max<std::int64_t>(start - budget, 1))))
-        return false;
+      // The ring's collapses changed: each goes back under its last cost, a bound from
+      // below as costs only grow, and is reckoned again when it comes up.
+      for (const std::int32_t w : ring) Requeue(queue, w);
     }
-    return true;
   }
 
   ThinTin Result() const {
@@ -166,6 +180,8 @@ class Thinner {
   // surface left, with what its triangles carried; false when none keeps the plan.
   bool Best(std::int32_t u, Candidate& best) {
     if (!Fan(u, fan_)) return false;
+    ++ring_stamp_;
+    for (const auto& ab : fan_) ring_mark_[static_cast<std::size_t>(ab.first)] = ring_stamp_;
     double carried = 0;
     for (const std::int32_t t : inc_[static_cast<std::size_t>(u)])
       carried = std::max(carried, tris_[static_cast<std::size_t>(t)].err);
@@ -173,14 +189,18 @@ class Thinner {
     const auto U = static_cast<std::size_t>(u);
     for (const auto& cand : fan_) {
       const std::int32_t v = cand.first;
+      const std::size_t fan = inc_[static_cast<std::size_t>(v)].size() + inc_[U].size() - 4;
+      if (fan > kMostTriangles) continue;
       // The link: u and v share exactly the two vertices across their edge.
-      near_v_.clear();
-      for (const std::int32_t t : inc_[static_cast<std::size_t>(v)])
-        for (const std::int32_t w : tris_[static_cast<std::size_t>(t)].v)
-          if (w != v) near_v_.push_back(w);
+      ++stamp_;
       int shared = 0;
-      for (const auto& [a, b] : fan_)
-        if (a != v && std::find(near_v_.begin(), near_v_.end(), a) != near_v_.end()) ++shared;
+      for (const std::int32_t t : inc_[static_cast<std::size_t>(v)])
+        for (const std::int32_t w : tris_[static_cast<std::size_t>(t)].v) {
+          const auto W = static_cast<std::size_t>(w);
+          if (w == v || w == u || ring_mark_[W] != ring_stamp_ || seen_[W] == stamp_) continue;
+          seen_[W] = stamp_;
+          ++shared;
+        }
       if (shared != 2) continue;
       bool ok = true;
       double z = 0, inside = -1;
@@ -205,6 +225,9 @@ class Thinner {
       // where an old edge from u crosses a new edge from v. A vertex left out earlier
       // was within `carried` of the old surface, so within that plus this of the new.
       double moved = std::abs(z_[U] - z);
+      // The crossings only add: a candidate already no better than the best is done.
+      if (found && static_cast<std::int64_t>(std::llround((carried + moved) / kErrorUnit)) > best.errq) continue;
+      const auto fan_size = static_cast<std::int32_t>(fan);
       std::int32_t c1 = -1, c2 = -1;
       for (const auto& [a, b] : fan_) {
         if (a == v) c1 = b;
@@ -231,8 +254,8 @@ class Thinner {
       }
       const double err = carried + moved;
       const auto errq = static_cast<std::int64_t>(std::llround(err / kErrorUnit));
-      if (!found || errq < best.errq || (errq == best.errq && v < best.v)) {
-        best = {errq, u, v, version_[U], err};
+      if (!found || errq < best.errq || (errq == best.errq && (fan_size < best.fan || (fan_size == best.fan && v < best.v)))) {
+        best = {errq, u, v, version_[U], err, fan_size};
         found = true;
       }
     }
@@ -242,7 +265,20 @@ class Thinner {
   void Push(std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>>& queue, std::int32_t u) {
     ++version_[static_cast<std::size_t>(u)];
     Candidate c{};
-    if (Best(u, c)) queue.push(c);
+    if (Best(u, c)) {
+      last_[static_cast<std::size_t>(u)] = c.errq;
+      last_fan_[static_cast<std::size_t>(u)] = c.fan;
+      queue.push(c);
+    } else {
+      last_[static_cast<std::size_t>(u)] = -1;
+    }
+  }
+
+  void Requeue(std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>>& queue, std::int32_t u) {
+    const auto U = static_cast<std::size_t>(u);
+    ++version_[U];
+    // A vertex that had no collapse may have one now.
+    queue.push({std::max<std::int64_t>(last_[U], 0), u, -1, version_[U], 0.0, last_fan_[U]});
   }
 
   void Drop(std::int32_t w, std::int32_t t) {
@@ -278,22 +314,21 @@ class Thinner {
   std::vector<Tri> tris_;
   std::vector<std::vector<std::int32_t>> inc_;
   std::vector<std::uint32_t> version_;
+  std::vector<std::int64_t> last_;  // the cost a vertex was last queued under, -1 none
+  std::vector<std::int32_t> last_fan_;
   std::int64_t alive_ = 0;
   double error_ = 0;
   std::vector<std::pair<std::int32_t, std::int32_t>> fan_;
-  std::vector<std::int32_t> near_v_;
+  // Marks of u's ring and of the vertices seen round v, by stamp.
+  std::vector<std::uint32_t> ring_mark_, seen_;
+  std::uint32_t ring_stamp_ = 0, stamp_ = 0;
 };
 
 }  // namespace
 
-ThinTin ThinTinToBudget(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz,
-                        const std::function<bool(double)>& going) {
+ThinTin ThinTinToBudget(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz) {
   Thinner thinner(tr, cx, cy, cz);
-  if (!thinner.Run(std::max<std::int64_t>(budget, 1), going)) {
-    ThinTin out;
-    out.stopped = true;
-    return out;
-  }
+  thinner.Run(std::max<std::int64_t>(budget, 1));
   return thinner.Result();
 }
 

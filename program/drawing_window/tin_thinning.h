@@ -6,7 +6,6 @@
 // footprint exactly, holes and bays included.
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace mdv::terrain {
@@ -27,8 +26,6 @@ struct ThinTin {
   // (metres): each collapse adds the most it moved the surface to what its triangles
   // carried.
   double error = 0;
-  // `going` said stop: the thinning is not whole.
-  bool stopped = false;
 };
 
 // The TIN thinned to at most `budget` triangles (fewer triangles when the outline's
@@ -36,9 +33,6 @@ struct ThinTin {
 // without plan area are left out. Ties between collapses of equal error (to the
 // micrometre) go to the lower vertex number, so the same survey thins alike at every
 // origin.
-// `going`, when given, hears the share done (0 ... 1) every few thousand collapses and
-// stops the thinning by returning false.
-ThinTin ThinTinToBudget(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz,
-                        const std::function<bool(double)>& going = {});
+ThinTin ThinTinToBudget(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz);
 
 }  // namespace mdv::drawing_window

@@ -16,7 +16,7 @@
 #include "platform/host_objects.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/preview3d.h"
-#include "program/drawing_window/tin_thinning.h"
+#include "program/drawing_window/preview_surface.h"
 #include "program/drawing_window/window_helpers_p.h"
 #include "program/services/frame.h"
 #include "program/services/install_folder.h"
@@ -265,6 +265,15 @@ void View3D::ApplyTurn() {
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) orientation_[r][c] = turn.m[r][c];
   root->SetMatrix(scene3d::D3DXMatrixMultiply(scene3d::D3DXMatrixTranslation(local[0], local[1], local[2]), turn));
+  // The sun turns with the site: fixed to the eye, it lit flat ground ever more
+  // slantwise as the eye rose, and each turn lit other slopes.
+  if (engine_->LightsCount >= 1) {
+    const float* d = scene3d::Dx8Engine::kDefaultLightDirection;
+    float w[3];
+    for (int c = 0; c < 3; ++c) w[c] = d[0] * turn.m[0][c] + d[1] * turn.m[1][c] + d[2] * turn.m[2][c];
+    engine_->Light_Direction(1, w[0], w[1], w[2]);
+    engine_->Light_Update(1, true);
+  }
 }
 
 void View3D::PX_MouseUp(int Button, int Shift, float x, float y) {
@@ -342,8 +351,8 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
   } done{*this};
   platform::Host().SetCursor(platform::Cursor::kHourglass);
   const std::int32_t n = tr.TriangleCount();
-  // Reading and building each count once on the bar, and thinning for drags.
-  program::ProgressStart((n > kDragTriangles ? 3.0 : 2.0) * n);
+  // Reading and building each count once on the bar.
+  program::ProgressStart(2.0 * n);
   g_.SetPanel(2, program::GetLangString(14900, "Reading the triangles for the 3D view..."), 0, 1);
   double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
   tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
@@ -473,19 +482,18 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
   }
   e.xMesh.Init();
 
-  // The stand-in for drags: the TIN thinned, in meshes of one colour (no texture).
+  // The stand-in for drags: the TIN sampled on a grid (one pass over the TIN; thinning
+  // it as the preview does cost ten times the triangulation at a million triangles),
+  // in meshes of one colour (no texture).
   std::vector<Piece> drag_pieces;
   if (n > kDragTriangles) {
     g_.SetPanel(2, program::GetLangString(14902, "Simplifying the surface for turning the 3D view..."), 0, 1);
-    const ThinTin thin = ThinTinToBudget(tr, kDragTriangles, cx, cy, cz, [&](double share) {
-      program::ProgressValue(2.0 * n + share * n);
-      return !EscPressed();
-    });
-    if (thin.stopped) return false;
+    const SampledTin thin = SampleTin(tr, kDragTriangles, cx, cy, cz);
+    if (EscPressed()) return false;
     std::vector<std::int32_t> colours;
     std::unordered_map<std::int32_t, std::vector<std::int32_t>> of_colour;
     for (std::size_t t = 0; t < thin.triangles.size(); ++t) {
-      const std::int32_t c = tr.Color(thin.triangles[t].source);
+      const std::int32_t c = thin.triangles[t].colour;
       auto [it, added] = of_colour.try_emplace(c);
       if (added) colours.push_back(c);
       it->second.push_back(static_cast<std::int32_t>(t));
@@ -497,7 +505,7 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
         e.xMesh.Init();
         std::int32_t last = -1;
         for (std::size_t o = at; o < end; ++o) {
-          const ThinTin::Triangle& t = thin.triangles[static_cast<std::size_t>(list[o])];
+          const SampledTin::Triangle& t = thin.triangles[static_cast<std::size_t>(list[o])];
           // Counter-clockwise from above: taken the other way round, as the whole TIN's.
           for (const int k : {0, 2, 1}) {
             const auto v = static_cast<std::size_t>(t.v[k]);

@@ -32,9 +32,9 @@ inline constexpr std::int32_t kMaxPieces = 32767;
 // The eye's height above the horizon after a push (radians): the site seen from the
 // south and above, its relief in view.
 inline constexpr double kStartRise = 35 * 3.14159265358979323846 / 180;
-// A TIN of more triangles is shown thinned to this many while the mouse turns or moves
-// the scene, and whole again when it stops: a frame of a million triangles took half a
-// second on the software device.
+// A TIN of more triangles is shown sampled on a grid of about this many while the
+// mouse turns or moves the scene, and whole again when it stops: a frame of a million
+// triangles took a quarter to half a second on the software device.
 inline constexpr std::int32_t kDragTriangles = 100000;
 // A pixel of drag turns or raises the eye this much (radians).
 inline constexpr double kTurnPerPixel = 3.14159265358979323846 / 360;

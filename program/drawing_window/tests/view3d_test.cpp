@@ -265,10 +265,10 @@ TEST(View3DTest, ADragKeepsTheEyeAboveTheSiteAndTurnsAsThePreview) {
   EXPECT_EQ(view_moved > 0, preview_moved > 0) << view_moved << " " << preview_moved;
 }
 
-// A TIN past kDragTriangles turns as a thinned stand-in while the mouse drags, and the
-// frame after the release shows every triangle again; the stand-in covers the same
-// ground.
-TEST(View3DTest, ALargeTinTurnsThinnedAndStopsWhole) {
+// A TIN past kDragTriangles turns as a stand-in of about that many triangles while the
+// mouse drags, and the frame after the release shows every triangle again; the
+// stand-in covers the same ground.
+TEST(View3DTest, ALargeTinTurnsAsAStandInAndStopsWhole) {
   Env env(true);
   auto tr = site_tin::SiteTin(260, 2, site_tin::kNationalE, site_tin::kNationalN);  // 134,162 triangles
   ASSERT_GT(tr->TriangleCount(), kDragTriangles);
@@ -330,6 +330,31 @@ TEST(View3DTest, OneColourWithTwoTexturesMakesTwoMeshes) {
   std::multiset<std::uint32_t> faces;
   for (int m = 1; m <= 2; ++m) faces.insert(env.Engine().Mesh_GetObject(static_cast<std::int16_t>(m))->Mesh->GetNumFaces());
   EXPECT_EQ(faces, (std::multiset<std::uint32_t>{2, 4}));
+}
+
+// The sun turns with the site: flat ground keeps its shade whichever way the eye looks
+// (fixed to the eye, it darkened as the eye rose or turned).
+TEST(View3DTest, FlatGroundKeepsItsShadeAsTheEyeTurns) {
+  Env env(true);
+  auto tr = std::make_shared<terrain::TriangleMesh>();
+  const double e0 = site_tin::kNationalE, n0 = site_tin::kNationalN;
+  tr->AddPoint(e0, n0, 50);
+  tr->AddPoint(e0 + 100, n0 + 100, 50);
+  tr->AddTriangle(e0, n0, 50, 0, e0 + 100, n0, 50, 0, e0 + 100, n0 + 100, 50, 0);
+  tr->AddTriangle(e0, n0, 50, 0, e0 + 100, n0 + 100, 50, 0, e0, n0 + 100, 50, 0);
+  for (int i = 1; i <= 2; ++i) tr->SetColor(i, 0x00C000);
+  env.Activate(tr);
+  env.Execute(7830);
+  env.Execute(7870);
+  auto& dev = *scene3d::Globals().g_dev;
+  auto centre = [&] { return dev.Pixel(dev.BackBufferWidth() / 2, dev.BackBufferHeight() / 2) & 0xFFFFFF; };
+  const std::uint32_t first = centre();
+  ASSERT_NE(first, 0xFFFFFFu);
+  env.graf->PX.MouseDown(1, 0, 100, 20);
+  env.graf->PX.MouseMove(1, 0, 160, 130);
+  env.graf->PX.MouseUp(1, 0, 160, 130);
+  EXPECT_GT(env.graf->view3d().Rise(), kStartRise);
+  EXPECT_EQ(centre(), first);
 }
 
 // "Direct3D view not available" said nothing of what turns it on: the pane names the
