@@ -15,6 +15,9 @@ namespace mdv::drawing_window {
 namespace {
 
 constexpr double kNoArea = 1e-9;
+// A TIN of more than this many times the preview's triangles is thinned from a grid of
+// that many.
+constexpr std::int32_t kFinerGrid = 8;
 
 struct Node {
   double x = 0, y = 0, z = 0;  // relative to the TIN's centre
@@ -195,11 +198,32 @@ std::int32_t SendThinTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& view
   double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
   tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
   const double cx = xmin + (xmax - xmin) * 0.5, cy = ymin + (ymax - ymin) * 0.5, cz = zmin + (zmax - zmin) * 0.5;
-  const ThinTin thin = ThinTinToBudget(tr, triangles, cx, cy, cz);
+  // Past a few times the budget, the TIN is first sampled on a fine grid: thinning a
+  // million triangles whole cost ten times their triangulation (the collapses come in
+  // order of cost, scattered over the site, memory-bound).
+  const std::int64_t fine = static_cast<std::int64_t>(kFinerGrid) * triangles;
+  SampledTin grid;
+  ThinTin thin;
+  if (tr.TriangleCount() > fine) {
+    grid = SampleTin(tr, static_cast<std::int32_t>(fine), cx, cy, cz);
+    std::vector<double> corners;
+    corners.reserve(grid.triangles.size() * 9);
+    for (const SampledTin::Triangle& t : grid.triangles)
+      for (const std::int32_t v : t.v) {
+        const auto k = static_cast<std::size_t>(v);
+        corners.insert(corners.end(), {grid.x[k], grid.y[k], grid.z[k]});
+      }
+    thin = ThinTrianglesToBudget(corners, triangles);
+  } else {
+    thin = ThinTinToBudget(tr, triangles, cx, cy, cz);
+  }
+  const auto colour = [&](std::int32_t source) {
+    return grid.triangles.empty() ? tr.Color(source) : grid.triangles[static_cast<std::size_t>(source - 1)].colour;
+  };
   const std::int32_t obj = viewer.NewObject();
   for (std::size_t i = 0; i < thin.x.size(); ++i) viewer.AddVertex(obj, thin.x[i], thin.y[i], thin.z[i]);
   for (const ThinTin::Triangle& t : thin.triangles) {
-    const std::int32_t poly = viewer.NewPoly(obj, tr.Color(t.source));
+    const std::int32_t poly = viewer.NewPoly(obj, colour(t.source));
     for (const std::int32_t v : t.v) viewer.AddPolyVert(obj, poly, v + 1);
   }
   viewer.NormalizeScene();

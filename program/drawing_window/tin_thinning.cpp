@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <queue>
 #include <unordered_map>
 #include <vector>
@@ -20,8 +21,8 @@ constexpr double kThinnest = 1e-6;
 // Errors compare to the micrometre, so that rounding at another origin orders no
 // collapse otherwise.
 constexpr double kErrorUnit = 1e-6;
-// No vertex gathers more triangles than this: flat ground, where every collapse costs
-// nothing, drew whole fans onto one vertex, each later reckoning dearer than the last.
+// No vertex gathers more triangles than this, so that flat ground, where every
+// collapse costs nothing, does not draw long fans onto one vertex.
 constexpr std::size_t kMostTriangles = 14;
 
 struct Tri {
@@ -56,14 +57,14 @@ struct PlanKeyHash {
 
 class Thinner {
  public:
-  Thinner(const terrain::TriangleMesh& tr, double cx, double cy, double cz) {
-    const std::int32_t n = tr.TriangleCount();
+  // `corners(t, p)` gives triangle t's nine coordinates (1-based t).
+  Thinner(std::int32_t n, const std::function<void(std::int32_t, double*)>& corners, double cx, double cy, double cz) {
     std::unordered_map<PlanKey, std::int32_t, PlanKeyHash> ids;
     ids.reserve(static_cast<std::size_t>(n) / 2 + 16);
     tris_.reserve(static_cast<std::size_t>(n));
     for (std::int32_t t = 1; t <= n; ++t) {
       double p[9];
-      tr.GetTriangle(t, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
+      corners(t, p);
       std::int32_t v[3];
       for (int k = 0; k < 3; ++k) {
         // One vertex per place of the plan, whatever the triangles number it.
@@ -327,7 +328,21 @@ class Thinner {
 }  // namespace
 
 ThinTin ThinTinToBudget(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz) {
-  Thinner thinner(tr, cx, cy, cz);
+  Thinner thinner(
+      tr.TriangleCount(),
+      [&](std::int32_t t, double* p) { tr.GetTriangle(t, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]); }, cx, cy,
+      cz);
+  thinner.Run(std::max<std::int64_t>(budget, 1));
+  return thinner.Result();
+}
+
+ThinTin ThinTrianglesToBudget(const std::vector<double>& corners, std::int32_t budget) {
+  Thinner thinner(
+      static_cast<std::int32_t>(corners.size() / 9),
+      [&](std::int32_t t, double* p) {
+        std::copy_n(corners.begin() + static_cast<std::ptrdiff_t>(9 * (t - 1)), 9, p);
+      },
+      0, 0, 0);
   thinner.Run(std::max<std::int64_t>(budget, 1));
   return thinner.Result();
 }

@@ -34,5 +34,8 @@ struct ThinTin {
 // micrometre) go to the lower vertex number, so the same survey thins alike at every
 // origin.
 ThinTin ThinTinToBudget(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz);
+// The same for triangles given by their nine coordinates each (x, y, z of three
+// corners); `source` numbers them from 1.
+ThinTin ThinTrianglesToBudget(const std::vector<double>& corners, std::int32_t budget);
 
 }  // namespace mdv::drawing_window
