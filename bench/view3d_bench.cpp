@@ -5,6 +5,7 @@
 // triangles) into the scene view; "push_ms" the push, "faces" the triangles that reached
 // the scene, "tri_ms" our triangulation of 500,000 random points measured in the same
 // run, "push_per_tri" the ratio.
+// BM_View3DFrame: see there.
 // BM_PreviewFrame/708/1 (also /224 for 50,176 points; /0 in wireframe, the preview's
 // first mode): the preview at 1280 x 960 drawn flat from above; "send_ms" the Send3D that builds it, "frame_ms" a frame
 // (DrawScene, the median), "frame_per_tri" the frame's ratio to the triangulation,
@@ -115,6 +116,36 @@ std::vector<int> Inked(platform::HeadlessPictureBox& b) {
       if (platform::gdi::GetPixel(b.hDC(), x, y) != back) at.push_back(y * b.PixelWidth() + x);
   return at;
 }
+
+// BM_View3DFrame/708/1: a frame of the scene view (1280 x 960, solid) while the left
+// button drags, each a mouse move of 4 pixels; /708/0 the still frame after the
+// release; "frame_ms" the median of 12 frames.
+void BM_View3DFrame(benchmark::State& state) {
+  Window w(static_cast<int>(state.range(0)));
+  w.Execute(7830);  // solid, as a client turns it
+  w.Execute(7870);
+  const bool drag = state.range(1) != 0;
+  std::vector<double> ms;
+  float x = 300;
+  for (auto _ : state) {
+    if (drag) w.graf->PX.MouseDown(1, 0, x, 480);
+    for (int k = 0; k < 12; ++k) {
+      const auto t0 = Clock::now();
+      if (drag) {
+        x += 4;
+        w.graf->PX.MouseMove(1, 0, x, 480);
+      } else {
+        w.graf->view3d().Engine3D()->DrawScene();
+      }
+      ms.push_back(Ms(t0));
+    }
+    if (drag) w.graf->PX.MouseUp(1, 0, x, 480);
+  }
+  std::sort(ms.begin(), ms.end());
+  state.counters["frame_ms"] = ms[ms.size() / 2];
+  state.counters["triangles"] = w.tin->TriangleCount();
+}
+BENCHMARK(BM_View3DFrame)->Args({708, 1})->Args({708, 0})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_View3DPush(benchmark::State& state) {
   const double tri = TriangulationMs();

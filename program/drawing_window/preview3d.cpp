@@ -38,9 +38,9 @@ constexpr std::int32_t kSpinTickMs = 16;
 // The share of one core the spin may take: a frame that took longer waits longer.
 constexpr double kSpinShare = 0.03;
 // A preview box has far fewer pixels than a large TIN has triangles: beyond this many,
-// the preview shows the TIN sampled on a grid of about this many triangles (the whole
-// site, closed), so that a frame, which transforms and draws the whole scene, stays
-// short.
+// the preview shows the TIN thinned to this many triangles (the whole site, its own
+// vertices where the relief bends), so that a frame, which transforms and draws the
+// whole scene, stays short.
 constexpr std::int32_t kPreviewTriangles = 18000;
 
 }  // namespace
@@ -119,7 +119,7 @@ void Preview3D::Send3D() {
     program::IgnoringViewerErrors([&] {
       const std::int32_t n = mesh->Tr->TriangleCount();
       if (n > kPreviewTriangles) {
-        SendSampledTin(*mesh->Tr, *viewer_, kPreviewTriangles);
+        SendThinTin(*mesh->Tr, *viewer_, kPreviewTriangles);
       } else {
         mesh->Tr->InitQ3D(viewer_.get());
       }

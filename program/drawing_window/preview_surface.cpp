@@ -7,11 +7,17 @@
 #include <vector>
 
 #include "drawing/canvas/daviv3i.h"
+#include "program/drawing_window/tin_thinning.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::drawing_window {
 
 namespace {
+
+constexpr double kNoArea = 1e-9;
+// A TIN of more than this many times the preview's triangles is thinned from a grid of
+// that many.
+constexpr std::int32_t kFinerGrid = 8;
 
 struct Node {
   double x = 0, y = 0, z = 0;  // relative to the TIN's centre
@@ -38,28 +44,27 @@ void ForEachTriangle(const terrain::TriangleMesh& tr, double cx, double cy, doub
   }
 }
 
-// The nearest point of segment a-b to (px, py), with its elevation.
-void NearestOnEdge(const Corner& a, const Corner& b, double px, double py, double& d2, Corner& q) {
+// The nearest point of segment a-b to (px, py), with its elevation; an end itself
+// when the nearest point is one. True when it is nearer than d2 was.
+bool NearestOnEdge(const Corner& a, const Corner& b, double px, double py, double& d2, Corner& q) {
   const double ex = b.x - a.x, ey = b.y - a.y;
   const double len2 = ex * ex + ey * ey;
-  double t = len2 > 0 ? ((px - a.x) * ex + (py - a.y) * ey) / len2 : 0;
-  t = std::clamp(t, 0.0, 1.0);
-  const Corner at{a.x + t * ex, a.y + t * ey, a.z + t * (b.z - a.z)};
+  const double t = len2 > 0 ? ((px - a.x) * ex + (py - a.y) * ey) / len2 : 0;
+  const Corner at = t <= 0 ? a : t >= 1 ? b : Corner{a.x + t * ex, a.y + t * ey, a.z + t * (b.z - a.z)};
   const double dx = px - at.x, dy = py - at.y;
   const double d = dx * dx + dy * dy;
-  if (d < d2) d2 = d, q = at;
+  if (!(d < d2)) return false;
+  d2 = d, q = at;
+  return true;
 }
 
 }  // namespace
 
-std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& viewer, std::int32_t triangles) {
+SampledTin SampleTin(const terrain::TriangleMesh& tr, std::int32_t triangles, double cx, double cy, double cz) {
   double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
   tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
-  // The centre the TIN's own push uses.
-  const double cx = xmin + (xmax - xmin) * 0.5, cy = ymin + (ymax - ymin) * 0.5, cz = zmin + (zmax - zmin) * 0.5;
   const double w = xmax - xmin, h = ymax - ymin;
-  const std::int32_t obj = viewer.NewObject();
-  std::int32_t put = 0;
+  SampledTin out;
   if (w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h) && triangles >= 2) {
     // Cells of about square shape, two triangles each.
     const double cells = triangles / 2.0;
@@ -133,11 +138,7 @@ std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& v
             double d2 = reach * reach;
             Corner q{};
             bool near = false;
-            for (int k = 0; k < 3; ++k) {
-              const double before = d2;
-              NearestOnEdge(c[k], c[(k + 1) % 3], px, py, d2, q);
-              near = near || d2 < before;
-            }
+            for (int k = 0; k < 3; ++k) near = NearestOnEdge(c[k], c[(k + 1) % 3], px, py, d2, q) || near;
             if (!near || d2 >= p.d2) continue;
             p.d2 = d2;
             p.x = q.x, p.y = q.y, p.z = q.z;
@@ -146,21 +147,23 @@ std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& v
         }
       });
     }
-    std::int32_t vertices = 0;
     const auto number = [&](Node& p) {
       if (p.number == 0) {
-        viewer.AddVertex(obj, p.x, p.y, p.z);
-        p.number = ++vertices;
+        out.x.push_back(p.x), out.y.push_back(p.y), out.z.push_back(p.z);
+        p.number = static_cast<std::int32_t>(out.x.size());
       }
-      return p.number;
+      return p.number - 1;
     };
     const auto triangle = [&](Node& a, Node& b, Node& c, std::int32_t colour) {
       if (!std::isfinite(a.d2) || !std::isfinite(b.d2) || !std::isfinite(c.d2)) return;
-      // Nodes moved onto the same point of the outline make no triangle.
-      if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) == 0) return;
-      const std::int32_t poly = viewer.NewPoly(obj, colour);
-      for (Node* p : {&a, &b, &c}) viewer.AddPolyVert(obj, poly, number(*p));
-      ++put;
+      // Nodes moved onto one point or one straight side of the outline make a triangle
+      // without area: its normal, rounding noise, set the frame's shade range, so the
+      // same survey shaded otherwise at another origin. An area below a billionth of a
+      // cell is that noise (far above the rounding of coordinates taken from the
+      // centre, far below a pixel).
+      if (std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) <= kNoArea * dx * dy) return;
+      SampledTin::Triangle t{{number(a), number(b), number(c)}, colour};
+      out.triangles.push_back(t);
     };
     // Counter-clockwise seen from above, as the TIN's own triangles.
     for (std::int32_t j = 0; j < ny; ++j) {
@@ -170,10 +173,63 @@ std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& v
       }
     }
   }
+  return out;
+}
+
+std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& viewer, std::int32_t triangles) {
+  double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
+  tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
+  // The centre the TIN's own push uses.
+  const double cx = xmin + (xmax - xmin) * 0.5, cy = ymin + (ymax - ymin) * 0.5, cz = zmin + (zmax - zmin) * 0.5;
+  const SampledTin grid = SampleTin(tr, triangles, cx, cy, cz);
+  const std::int32_t obj = viewer.NewObject();
+  for (std::size_t i = 0; i < grid.x.size(); ++i) viewer.AddVertex(obj, grid.x[i], grid.y[i], grid.z[i]);
+  for (const SampledTin::Triangle& t : grid.triangles) {
+    const std::int32_t poly = viewer.NewPoly(obj, t.colour);
+    for (const std::int32_t v : t.v) viewer.AddPolyVert(obj, poly, v + 1);
+  }
   viewer.NormalizeScene();
   viewer.AutoCenter();
   viewer.DrawScene();
-  return put;
+  return static_cast<std::int32_t>(grid.triangles.size());
+}
+
+std::int32_t SendThinTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& viewer, std::int32_t triangles) {
+  double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
+  tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
+  const double cx = xmin + (xmax - xmin) * 0.5, cy = ymin + (ymax - ymin) * 0.5, cz = zmin + (zmax - zmin) * 0.5;
+  // Past a few times the budget, the TIN is first sampled on a fine grid: thinning a
+  // million triangles whole cost ten times their triangulation (the collapses come in
+  // order of cost, scattered over the site, memory-bound).
+  const std::int64_t fine = static_cast<std::int64_t>(kFinerGrid) * triangles;
+  SampledTin grid;
+  ThinTin thin;
+  if (tr.TriangleCount() > fine) {
+    grid = SampleTin(tr, static_cast<std::int32_t>(fine), cx, cy, cz);
+    std::vector<double> corners;
+    corners.reserve(grid.triangles.size() * 9);
+    for (const SampledTin::Triangle& t : grid.triangles)
+      for (const std::int32_t v : t.v) {
+        const auto k = static_cast<std::size_t>(v);
+        corners.insert(corners.end(), {grid.x[k], grid.y[k], grid.z[k]});
+      }
+    thin = ThinTrianglesToBudget(corners, triangles);
+  } else {
+    thin = ThinTinToBudget(tr, triangles, cx, cy, cz);
+  }
+  const auto colour = [&](std::int32_t source) {
+    return grid.triangles.empty() ? tr.Color(source) : grid.triangles[static_cast<std::size_t>(source - 1)].colour;
+  };
+  const std::int32_t obj = viewer.NewObject();
+  for (std::size_t i = 0; i < thin.x.size(); ++i) viewer.AddVertex(obj, thin.x[i], thin.y[i], thin.z[i]);
+  for (const ThinTin::Triangle& t : thin.triangles) {
+    const std::int32_t poly = viewer.NewPoly(obj, colour(t.source));
+    for (const std::int32_t v : t.v) viewer.AddPolyVert(obj, poly, v + 1);
+  }
+  viewer.NormalizeScene();
+  viewer.AutoCenter();
+  viewer.DrawScene();
+  return static_cast<std::int32_t>(thin.triangles.size());
 }
 
 }  // namespace mdv::drawing_window

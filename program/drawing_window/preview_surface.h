@@ -1,12 +1,15 @@
 #pragma once
-// The 3D preview's surface of a large TIN: the TIN sampled on a regular grid of about a
-// given number of triangles, so that a frame stays short while the whole site shows as
-// a closed surface. A grid node takes the elevation and colour of the TIN triangle it
+// The 3D preview's surfaces of a large TIN, of about a given number of triangles so that
+// a frame stays short while the whole site shows as a closed surface. The preview shows
+// the TIN thinned (SendThinTin). The regular grid (SendSampledTin) is the yardstick the
+// thinning is held to: a grid node takes the elevation and colour of the TIN triangle it
 // lies in; a node just outside the TIN (within one cell) is moved onto the TIN's nearest
 // point, so the surface reaches the TIN's outline; farther nodes are left out, and with
 // them the grid triangles that use them (holes and bays wider than a cell stay open).
+// Grid triangles without plan area (nodes moved onto one straight side) are left out.
 
 #include <cstdint>
+#include <vector>
 
 namespace mdv::drawing {
 class Daviv3I;
@@ -17,9 +20,28 @@ class TriangleMesh;
 
 namespace mdv::drawing_window {
 
+// The grid surface: vertices relative to (cx, cy, cz), triangles counter-clockwise seen
+// from above with the colour of the TIN triangle their first node lies in. It costs one
+// pass over the TIN, so the 3D view's stand-in for drags is made this way too.
+struct SampledTin {
+  std::vector<double> x, y, z;
+  struct Triangle {
+    std::int32_t v[3];
+    std::int32_t colour;
+  };
+  std::vector<Triangle> triangles;
+};
+SampledTin SampleTin(const terrain::TriangleMesh& tr, std::int32_t triangles, double cx, double cy, double cz);
+
 // Puts the sampled surface into the viewer as one object, coordinates relative to the
 // centre of the TIN's extents (as the TIN's own push does), then NormalizeScene,
 // AutoCenter and DrawScene. Returns the triangles put in.
 std::int32_t SendSampledTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& viewer, std::int32_t triangles);
+
+// Puts the TIN thinned to about `triangles` (ThinTinToBudget) into the viewer as one
+// object, in the same frame as SendSampledTin, then NormalizeScene, AutoCenter and
+// DrawScene. The sampled grid had cut a quarry's benches into a saw-tooth; the thinned
+// TIN keeps its own vertices where the relief bends. Returns the triangles put in.
+std::int32_t SendThinTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& viewer, std::int32_t triangles);
 
 }  // namespace mdv::drawing_window

@@ -16,6 +16,7 @@
 #include "platform/host_objects.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/preview3d.h"
+#include "program/drawing_window/preview_surface.h"
 #include "program/drawing_window/window_helpers_p.h"
 #include "program/services/frame.h"
 #include "program/services/install_folder.h"
@@ -157,6 +158,8 @@ void View3D::ShowDirect3DView(std::int32_t Mode) {
     g_.Direct3DShowing = false;
     g_.Timer3.Enabled(false);
     program::IgnoringViewerErrors([&] { engine_->ClearScene(); });
+    whole_frame_.clear(), drag_frame_.clear();
+    dragging_ = false;
     g_.Layout();
   };
   if (Mode == 1) {
@@ -208,17 +211,79 @@ void View3D::PX_MouseDown(int Button, int Shift, float x, float y) {
   } else if (Button == 2) {
     action_ = "move", axes_ = "xyz";
   }
+  last_x_ = x, last_y_ = y;
+  if (Button == 1 || Button == 2) ShowDragFrame(true);
   program::IgnoringViewerErrors([&] { engine_->Window_MouseDown(Button, Shift, x, y); });
+}
+
+void View3D::ShowDragFrame(bool drag) {
+  if (drag_frame_.empty() || dragging_ == drag) return;
+  dragging_ = drag;
+  program::IgnoringViewerErrors([&] {
+    engine_->Frame_Visible(drag_frame_, drag);
+    engine_->Frame_Visible(whole_frame_, !drag);
+  });
 }
 
 void View3D::PX_MouseMove(int Button, int Shift, float x, float y) {
   if (!engine_) return;
+  if (Button == 0 && dragging_) {
+    // The release was missed: the whole TIN again.
+    ShowDragFrame(false);
+    program::IgnoringViewerErrors([&] { engine_->DrawScene(); });
+    return;
+  }
+  if (action_ == "rotate" && Button == 1) {
+    // The engine's free trackball turned the site over (a drag down showed it from
+    // below, mirrored): the eye goes round the site's vertical and between the horizon
+    // and straight above, a drag right turning the site as the preview's does.
+    const double dx = static_cast<double>(x) - last_x_, dy = static_cast<double>(y) - last_y_;
+    last_x_ = x, last_y_ = y;
+    if (dx == 0 && dy == 0) return;
+    turn_ = std::remainder(turn_ - dx * kTurnPerPixel, 2 * 3.14159265358979323846);
+    rise_ = std::clamp(rise_ + dy * kTurnPerPixel, 0.0, 3.14159265358979323846 / 2);
+    program::IgnoringViewerErrors([&] {
+      ApplyTurn();
+      engine_->DrawScene();
+    });
+    return;
+  }
   program::IgnoringViewerErrors([&] { engine_->Window_MouseMove(action_, axes_, Button, Shift, x, y); });
+}
+
+void View3D::ApplyTurn() {
+  const scene3d::CD3DFramePtr root = engine_ ? engine_->Root() : nullptr;
+  if (!root) return;
+  // The root's move, taken back into the site's own axes, stays under the new turn.
+  const scene3d::D3DMATRIX m = root->GetMatrix();
+  float local[3] = {0, 0, 0};
+  for (int c = 0; c < 3; ++c)
+    for (int k = 0; k < 3; ++k) local[c] += m.m[3][k] * orientation_[c][k];
+  // About the vertical first, then up about the eye's horizontal.
+  const scene3d::D3DMATRIX turn = scene3d::D3DXMatrixMultiply(
+      scene3d::D3DXMatrixRotationY(static_cast<float>(turn_)), scene3d::D3DXMatrixRotationX(static_cast<float>(-rise_)));
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) orientation_[r][c] = turn.m[r][c];
+  root->SetMatrix(scene3d::D3DXMatrixMultiply(scene3d::D3DXMatrixTranslation(local[0], local[1], local[2]), turn));
+  // The sun turns with the site: fixed to the eye, it lit flat ground ever more
+  // slantwise as the eye rose, and each turn lit other slopes.
+  if (engine_->LightsCount >= 1) {
+    const float* d = scene3d::Dx8Engine::kDefaultLightDirection;
+    float w[3];
+    for (int c = 0; c < 3; ++c) w[c] = d[0] * turn.m[0][c] + d[1] * turn.m[1][c] + d[2] * turn.m[2][c];
+    engine_->Light_Direction(1, w[0], w[1], w[2]);
+    engine_->Light_Update(1, true);
+  }
 }
 
 void View3D::PX_MouseUp(int Button, int Shift, float x, float y) {
   if (!engine_) return;
   program::IgnoringViewerErrors([&] { engine_->Window_MouseUp(Button, Shift, x, y); });
+  if (dragging_) {
+    // Still again: every triangle.
+    ShowDragFrame(false);
+    program::IgnoringViewerErrors([&] { engine_->DrawScene(); });
+  }
 }
 
 void View3D::PX_KeyDown(int KeyCode, int) {
@@ -248,6 +313,21 @@ struct Piece {
   std::int32_t triangles = 0;
 };
 
+// The colour a material reflects: the engine's ambient light is three quarters white
+// and its light from above white, so a pale colour taken whole for both clamped flat
+// ground to cream on the white background. Ambient and diffuse together give flat
+// ground nine tenths of the colour, a slope turned from the light a third.
+constexpr double kAmbientShare = 0.45, kDiffuseShare = 0.7;
+
+std::int32_t ShadeOf(std::int32_t colour, double share) {
+  std::int32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const double c = static_cast<double>((colour >> shift) & 0xFF) * share;
+    out |= static_cast<std::int32_t>(std::lround(std::min(255.0, c))) << shift;
+  }
+  return out;
+}
+
 // The user stops a long push with Esc; window events run meanwhile.
 bool EscPressed() {
   platform::Host().PumpMessages();
@@ -273,7 +353,7 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
   const std::int32_t n = tr.TriangleCount();
   // Reading and building each count once on the bar.
   program::ProgressStart(2.0 * n);
-  g_.SetPanel(2, program::GetLangString(10809, ""), 0, 1);
+  g_.SetPanel(2, program::GetLangString(14900, "Reading the triangles for the 3D view..."), 0, 1);
   double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
   tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
   const double cx = (xmin + xmax) / 2, cy = (ymin + ymax) / 2, cz = (zmin + zmax) / 2;
@@ -347,7 +427,10 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
   }
   key = {};
 
+  // The view shows no stale picture while the meshes are built.
+  program::IgnoringViewerErrors([&] { e.DrawScene(); });
   // The meshes, built before the scene is touched so that Esc leaves it as it was.
+  g_.SetPanel(2, program::GetLangString(14901, "Building the 3D view's meshes..."), 0, 1);
   std::vector<Piece> pieces;
   std::int64_t refused = 0;
   std::string refusal;
@@ -399,14 +482,62 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
   }
   e.xMesh.Init();
 
+  // The stand-in for drags: the TIN sampled on a grid (one pass over the TIN; thinning
+  // it as the preview does cost ten times the triangulation at a million triangles),
+  // in meshes of one colour (no texture).
+  std::vector<Piece> drag_pieces;
+  if (n > kDragTriangles) {
+    g_.SetPanel(2, program::GetLangString(14902, "Simplifying the surface for turning the 3D view..."), 0, 1);
+    const SampledTin thin = SampleTin(tr, kDragTriangles, cx, cy, cz);
+    if (EscPressed()) return false;
+    std::vector<std::int32_t> colours;
+    std::unordered_map<std::int32_t, std::vector<std::int32_t>> of_colour;
+    for (std::size_t t = 0; t < thin.triangles.size(); ++t) {
+      const std::int32_t c = thin.triangles[t].colour;
+      auto [it, added] = of_colour.try_emplace(c);
+      if (added) colours.push_back(c);
+      it->second.push_back(static_cast<std::int32_t>(t));
+    }
+    for (const std::int32_t c : colours) {
+      const std::vector<std::int32_t>& list = of_colour[c];
+      for (std::size_t at = 0; at < list.size(); at += kPieceTriangles) {
+        const std::size_t end = std::min(list.size(), at + kPieceTriangles);
+        e.xMesh.Init();
+        std::int32_t last = -1;
+        for (std::size_t o = at; o < end; ++o) {
+          const SampledTin::Triangle& t = thin.triangles[static_cast<std::size_t>(list[o])];
+          // Counter-clockwise from above: taken the other way round, as the whole TIN's.
+          for (const int k : {0, 2, 1}) {
+            const auto v = static_cast<std::size_t>(t.v[k]);
+            e.xMesh.AddVertex(static_cast<float>(thin.x[v]), static_cast<float>(thin.z[v]), static_cast<float>(thin.y[v]),
+                              0, 0, 0);
+          }
+          e.xMesh.ConnectIndexes(static_cast<std::int16_t>(last + 1), static_cast<std::int16_t>(last + 2),
+                                 static_cast<std::int16_t>(last + 3));
+          last += 3;
+        }
+        try {
+          drag_pieces.push_back({c, "", e.xMesh.ResolveMesh(), static_cast<std::int32_t>(end - at)});
+        } catch (const std::exception&) {
+          drag_pieces.clear();
+          break;
+        }
+      }
+    }
+    e.xMesh.Init();
+  }
+
   // The new scene.
   std::string frame_name;
   std::int16_t frame_id = 0;
+  whole_frame_.clear(), drag_frame_.clear();
+  dragging_ = false;
   program::IgnoringViewerErrors([&] {
     e.ClearScene();
     frame_name = "F-" + e.GenerateHandle();
     frame_id = e.newFrame(frame_name);
   });
+  whole_frame_ = frame_name;
   program::IgnoringViewerErrors([&] {
     if (drawing::Daviv3I* viewer = g_.preview3d().Viewer())
       e.RenderMode(static_cast<std::int16_t>(viewer->RenderMode));
@@ -422,7 +553,7 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
       if (id == 0) throw std::runtime_error(program::GetLangString(14604, "the scene has no frame to hold them."));
       std::int32_t mat = 0;
       const std::int32_t c = scene3d::Dx8Engine::InvertRGB(piece.colour);
-      e.Mesh_AddMaterial(name, mat, c, c, 0, 1.0f, -1, id);
+      e.Mesh_AddMaterial(name, mat, ShadeOf(c, kAmbientShare), ShadeOf(c, kDiffuseShare), 0, 1.0f, -1, id);
       if (!piece.texture.empty()) program::IgnoringViewerErrors([&] { e.Mesh_AddTexture(name, 0, piece.texture); });
     } catch (const std::exception& x) {
       refused += piece.triangles;
@@ -430,6 +561,28 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
     }
   }
   pieces.clear();
+  if (!drag_pieces.empty()) {
+    // Hidden until a drag; dropped whole when the engine refuses any of it.
+    try {
+      drag_frame_ = "F-" + e.GenerateHandle();
+      const std::int16_t id = e.newFrame(drag_frame_);
+      for (Piece& piece : drag_pieces) {
+        const std::string name = "M-" + e.GenerateHandle();
+        const std::int16_t mesh = e.AddUserMesh(drag_frame_, name, std::move(piece.mesh), id);
+        if (mesh == 0) throw std::runtime_error("");
+        std::int32_t mat = 0;
+        const std::int32_t c = scene3d::Dx8Engine::InvertRGB(piece.colour);
+        e.Mesh_AddMaterial(name, mat, ShadeOf(c, kAmbientShare), ShadeOf(c, kDiffuseShare), 0, 1.0f, -1, mesh);
+      }
+      e.Frame_Visible(drag_frame_, false);
+    } catch (const std::exception&) {
+      program::IgnoringViewerErrors([&] {
+        if (!drag_frame_.empty()) e.Frame_Remove(drag_frame_);
+      });
+      drag_frame_.clear();
+    }
+    drag_pieces.clear();
+  }
 
   if (n > 0 && mn[0] <= mx[0]) {
     // The eye starts south of the site, far enough for the whole site to be in view.
@@ -456,6 +609,12 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
       e.SetCameraView((mn[0] + mx[0]) / 2, (mn[1] + mx[1]) / 2, static_cast<float>(vsx_->Value()));
     });
   }
+  // From the south and above: level with the site the client saw a strip a few pixels
+  // high.
+  turn_ = 0, rise_ = kStartRise;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) orientation_[r][c] = r == c ? 1.0f : 0.0f;
+  program::IgnoringViewerErrors([&] { ApplyTurn(); });
   program::IgnoringViewerErrors([&] { e.DrawScene(); });
   if (left_out > 0 || refused > 0) {
     using program::GetLangString;

@@ -1,9 +1,10 @@
 #pragma once
 // The drawing window's 3D view: the scene engine bound to the box PX, which covers the
 // window while shown; the active TIN pushed into it as meshes of one colour and
-// texture; the left button turns the scene, the right one moves it, the scroll bar Vsx
-// (and the wheel over the view) brings the eye nearer. The view draws when something
-// changed, never on an idle timer.
+// texture; the left button turns the eye round the site and raises it between the
+// horizon and straight above (as the preview's drag does), the right one moves the
+// scene, the scroll bar Vsx (and the wheel over the view) brings the eye nearer. The
+// view draws when something changed, never on an idle timer.
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,15 @@ inline constexpr std::int32_t kPieceLastIndex = 31899;
 inline constexpr std::int32_t kPieceTriangles = (kPieceLastIndex + 3) / 3;
 // Meshes the engine holds at most.
 inline constexpr std::int32_t kMaxPieces = 32767;
+// The eye's height above the horizon after a push (radians): the site seen from the
+// south and above, its relief in view.
+inline constexpr double kStartRise = 35 * 3.14159265358979323846 / 180;
+// A TIN of more triangles is shown sampled on a grid of about this many while the
+// mouse turns or moves the scene, and whole again when it stops: a frame of a million
+// triangles took a quarter to half a second on the software device.
+inline constexpr std::int32_t kDragTriangles = 100000;
+// A pixel of drag turns or raises the eye this much (radians).
+inline constexpr double kTurnPerPixel = 3.14159265358979323846 / 360;
 
 class View3D {
  public:
@@ -68,6 +78,13 @@ class View3D {
   void PX_KeyUp(int KeyCode, int Shift);
 
   scene3d::Dx8Engine* Engine3D() const { return engine_.get(); }
+  // The eye's turn about the site's vertical from the south and its rise above the
+  // horizon, both in radians; the rise stays within 0 ... a quarter turn.
+  double Turn() const { return turn_; }
+  double Rise() const { return rise_; }
+  // The frames of the whole TIN and of its thinned stand-in for drags ("" without one).
+  const std::string& WholeFrame() const { return whole_frame_; }
+  const std::string& DragFrame() const { return drag_frame_; }
   // The view hands over its own bar; headless until then.
   void SetVsx(std::shared_ptr<platform::HostScrollBar> bar);
   platform::HostScrollBar& Vsx() const { return *vsx_; }
@@ -77,6 +94,15 @@ class View3D {
   std::unique_ptr<scene3d::Dx8Engine> engine_;
   std::shared_ptr<platform::HostScrollBar> vsx_;
   std::string action_, axes_;
+  double turn_ = 0, rise_ = kStartRise;
+  // The orientation last given to the scene's root, whose move the next turn keeps.
+  float orientation_[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  float last_x_ = 0, last_y_ = 0;
+  std::string whole_frame_, drag_frame_;
+  bool dragging_ = false;
+  void ApplyTurn();
+  // Shows the stand-in (true) or the whole TIN.
+  void ShowDragFrame(bool drag);
   bool pending_ = false;
   bool pushing_ = false;
   // Why the engine did not start at load ("" when it was not asked to).

@@ -171,7 +171,7 @@ void Dx8Engine::Window_Resize() {
     Light_Range(i, 1000);
     // From above, out of the north and a little west, so that slopes facing any of the
     // four ways shade apart.
-    Light_Direction(i, 0.6f, -1.5f, -1);
+    Light_Direction(i, kDefaultLightDirection[0], kDefaultLightDirection[1], kDefaultLightDirection[2]);
     Light_Update(i, true);
   }
 }

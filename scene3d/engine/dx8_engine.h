@@ -68,6 +68,8 @@ class Dx8Engine : public base::Dispatch<Dx8Engine> {
   bool LockRootFrame = false, SkyEnabled = false, init_once = false;
   std::string MoveSingleFrame;
   std::int32_t LightsCount = 0;
+  // The light InitDevice adds: from above, out of the north and a little west.
+  static constexpr float kDefaultLightDirection[3] = {0.6f, -1.5f, -1.0f};
   std::int32_t nlines = 0;
   // Stored only: InitDevice takes its mode as an argument.
   std::int16_t InitMode = 0;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <vector>
@@ -17,6 +19,8 @@
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/drawing_window/graf_window.h"
+#include "program/drawing_window/preview_surface.h"
+#include "program/drawing_window/tin_thinning.h"
 #include "program/drawing_window/tests/site_tin.h"
 #include "program/workspace/prop_handler.h"
 #include "program/services/layers.h"
@@ -252,6 +256,176 @@ TEST(Preview3DTest, ATiltedPreviewTurnedHalfWayKeepsThePlansHandedness) {
   env.graf->P3D.MouseDown(1, 0, 100, 140);
   for (int y = 40; y >= -560; y -= 100) env.graf->P3D.MouseMove(1, 0, 100, static_cast<float>(y));
   EXPECT_EQ(v.AngleX(), drawing::Daviv3I::kTiltSide);
+}
+
+// A square site of 1 km turned by 30 degrees, surveyed in strips: 1,100 points along
+// each of ten lines 111 m apart, so its outline has sides of 111 m on two sides.
+std::shared_ptr<terrain::TriangleMesh> TurnedStrips(double e0, double n0) {
+  auto tr = std::make_shared<terrain::TriangleMesh>();
+  constexpr int kU = 1100, kV = 10;
+  const double c = std::cos(0.5235987755982988), s = std::sin(0.5235987755982988);
+  auto at = [&](int i, int j, double& x, double& y, double& z) {
+    const double u = 1000.0 * i / (kU - 1), v = 1000.0 * j / (kV - 1);
+    x = e0 + (u * c - v * s);
+    y = n0 + (u * s + v * c);
+    z = site_tin::Elevation(u / 1000, v / 1000);
+  };
+  for (int j = 0; j < kV; ++j) {
+    for (int i = 0; i < kU; ++i) {
+      double x = 0, y = 0, z = 0;
+      at(i, j, x, y, z);
+      tr->AddPoint(x, y, z);
+    }
+  }
+  for (int j = 0; j + 1 < kV; ++j) {
+    for (int i = 0; i + 1 < kU; ++i) {
+      double p[4][3];
+      at(i, j, p[0][0], p[0][1], p[0][2]);
+      at(i + 1, j, p[1][0], p[1][1], p[1][2]);
+      at(i + 1, j + 1, p[2][0], p[2][1], p[2][2]);
+      at(i, j + 1, p[3][0], p[3][1], p[3][2]);
+      auto n = [&](int a, int b) { return static_cast<std::int32_t>((j + b) * kU + i + a + 1); };
+      tr->AddTriangle(p[0][0], p[0][1], p[0][2], n(0, 0), p[1][0], p[1][1], p[1][2], n(1, 0), p[2][0], p[2][1],
+                      p[2][2], n(1, 1));
+      tr->AddTriangle(p[0][0], p[0][1], p[0][2], n(0, 0), p[2][0], p[2][1], p[2][2], n(1, 1), p[3][0], p[3][1],
+                      p[3][2], n(0, 1));
+    }
+  }
+  return tr;
+}
+
+// The same survey at the origin and at a national-grid origin draws the same preview,
+// pixel for pixel (polygons without area along the outline, their normals rounding
+// noise, had set the shade range and shaded the two 6 % apart).
+TEST(Preview3DTest, TheSameSurveyDrawsTheSamePreviewAtEveryOrigin) {
+  std::vector<platform::gdi::COLORREF> pictures[2];
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k);
+    Env env(false, 320, 240);
+    auto tr = TurnedStrips(k ? site_tin::kNationalE : 0, k ? site_tin::kNationalN : 0);
+    env.graf->doc().SetTrColors(*tr);
+    env.Activate(tr);
+    env.Viewer().RenderMode = drawing::kRenderFlat;
+    env.Execute(7840);
+    env.Viewer().RotAngleX(240);
+    env.Viewer().RotAngleY(100);
+    env.Viewer().DrawScene();
+    for (int y = 0; y < env.box->PixelHeight(); ++y)
+      for (int x = 0; x < env.box->PixelWidth(); ++x) pictures[k].push_back(platform::gdi::GetPixel(env.box->hDC(), x, y));
+  }
+  ASSERT_EQ(pictures[0].size(), pictures[1].size());
+  int differ = 0;
+  for (std::size_t i = 0; i < pictures[0].size(); ++i) differ += pictures[0][i] != pictures[1][i];
+  EXPECT_EQ(differ, 0);
+}
+
+// A quarry pit surveyed on a grid at a national-grid origin: 224 x 224 points 5.4 m
+// apart, six benches 10 m high and 30 m wide round a floor, faces 6 m across, on
+// ground rolling half a metre.
+std::shared_ptr<terrain::TriangleMesh> BenchedPit(int k = 224) {
+  const double step = 5.4 * 223 / (k - 1);
+  const double e0 = site_tin::kNationalE, n0 = site_tin::kNationalN, mid = step * (k - 1) / 2;
+  auto z = [&](int i, int j) {
+    const double r = std::hypot(step * i - mid, (step * j - mid) * 1.3);
+    double h = 0;
+    for (int b = 0; b < 6; ++b) h += 10 * std::clamp((r - 120 - 36.0 * b) / 6, 0.0, 1.0);
+    // Ground that rolls a little everywhere, so that no part is a plane.
+    return 200 + h + 0.5 * std::sin(step * i / 37) * std::cos(step * j / 53);
+  };
+  auto tr = std::make_shared<terrain::TriangleMesh>();
+  for (int j = 0; j < k; ++j)
+    for (int i = 0; i < k; ++i) tr->AddPoint(e0 + step * i, n0 + step * j, z(i, j));
+  auto n = [&](int i, int j) { return static_cast<std::int32_t>(j * k + i + 1); };
+  for (int j = 0; j + 1 < k; ++j) {
+    for (int i = 0; i + 1 < k; ++i) {
+      const double x0 = e0 + step * i, x1 = e0 + step * (i + 1), y0 = n0 + step * j, y1 = n0 + step * (j + 1);
+      tr->AddTriangle(x0, y0, z(i, j), n(i, j), x1, y0, z(i + 1, j), n(i + 1, j), x1, y1, z(i + 1, j + 1), n(i + 1, j + 1));
+      tr->AddTriangle(x0, y0, z(i, j), n(i, j), x1, y1, z(i + 1, j + 1), n(i + 1, j + 1), x0, y1, z(i, j + 1), n(i, j + 1));
+    }
+  }
+  return tr;
+}
+
+// The largest vertical distance of the TIN's points from the viewer's first object (a
+// surface in the TIN's frame less its centre); points beyond the surface count none.
+double LargestVerticalError(const terrain::TriangleMesh& tr, const drawing::SceneObject& o) {
+  double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
+  tr.GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
+  const double cx = xmin + (xmax - xmin) * 0.5, cy = ymin + (ymax - ymin) * 0.5, cz = zmin + (zmax - zmin) * 0.5;
+  constexpr int kCells = 64;
+  const double w = xmax - xmin, h = ymax - ymin;
+  auto cell = [&](double x, double wide, double from) {
+    return std::clamp(static_cast<int>((x - from) / wide * kCells), 0, kCells - 1);
+  };
+  std::vector<std::vector<int>> grid(kCells * kCells);
+  for (int p = 1; p <= o.PolyCount(); ++p) {
+    double lx = 1e300, hx = -1e300, ly = 1e300, hy = -1e300;
+    for (int c = 1; c <= 3; ++c) {
+      const auto& m = o.Vertex(o.Corner(o.Polygon(p), c)).ModelPos;
+      lx = std::min(lx, m.X), hx = std::max(hx, m.X), ly = std::min(ly, m.Y), hy = std::max(hy, m.Y);
+    }
+    for (int j = cell(ly, h, ymin - cy); j <= cell(hy, h, ymin - cy); ++j)
+      for (int i = cell(lx, w, xmin - cx); i <= cell(hx, w, xmin - cx); ++i) grid[j * kCells + i].push_back(p);
+  }
+  double worst = 0;
+  for (int q = 1; q <= tr.PointCount(); ++q) {
+    double x = 0, y = 0, z = 0;
+    tr.GetPoint(q, x, y, z);
+    x -= cx, y -= cy, z -= cz;
+    for (const int p : grid[cell(y, h, ymin - cy) * kCells + cell(x, w, xmin - cx)]) {
+      const auto& a = o.Vertex(o.Corner(o.Polygon(p), 1)).ModelPos;
+      const auto& b = o.Vertex(o.Corner(o.Polygon(p), 2)).ModelPos;
+      const auto& c = o.Vertex(o.Corner(o.Polygon(p), 3)).ModelPos;
+      const double area = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+      if (area == 0) continue;
+      const double wa = ((b.X - x) * (c.Y - y) - (b.Y - y) * (c.X - x)) / area;
+      const double wb = ((c.X - x) * (a.Y - y) - (c.Y - y) * (a.X - x)) / area;
+      const double wc = 1 - wa - wb;
+      if (wa < -1e-9 || wb < -1e-9 || wc < -1e-9) continue;
+      worst = std::max(worst, std::abs(wa * a.Z + wb * b.Z + wc * c.Z - z));
+      break;
+    }
+  }
+  return worst;
+}
+
+// The preview of a benched pit keeps its benches: at the same triangle budget its
+// largest vertical distance from the TIN is a small share of the regular grid's (the
+// grid cut the benches into a saw-tooth, 5.6 m off; thinned, 0.02 m; from the finer
+// grid, 2.7 m against 6.3 m).
+TEST(Preview3DTest, ThePreviewOfABenchedPitKeepsItsBenches) {
+  // 99,458 triangles thinned whole; 178,802 thinned from a grid of eight times the
+  // budget.
+  for (const int k : {224, 300}) {
+  SCOPED_TRACE(k);
+  Env env(false, 320, 240);
+  auto tr = BenchedPit(k);
+  env.graf->doc().SetTrColors(*tr);
+  env.Activate(tr);
+  env.Execute(7840);
+  const drawing::SceneObject& thin = env.Viewer().SceneObjectAt(1);
+  auto grid_box = std::make_shared<platform::HeadlessPictureBox>(320, 240);
+  drawing::Daviv3I grid;
+  grid.Init(grid_box);
+  grid.Resize();
+  const std::int32_t budget = 18000;
+  SendSampledTin(*tr, grid, budget);
+  EXPECT_LE(thin.PolyCount(), budget);
+  EXPECT_GE(thin.PolyCount(), budget * 9 / 10);
+  EXPECT_LE(grid.SceneObjectAt(1).PolyCount(), budget * 101 / 100);
+  const double thin_error = LargestVerticalError(*tr, thin), grid_error = LargestVerticalError(*tr, grid.SceneObjectAt(1));
+  EXPECT_GT(grid_error, 5);
+  // Thinned from the finer grid, a bench edge may fall between its nodes.
+  EXPECT_LE(thin_error, (k == 224 ? 0.25 : 0.5) * grid_error);
+  // The thinning's own bound holds.
+  double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
+  tr->GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
+  const ThinTin bound = ThinTinToBudget(*tr, budget, (xmin + xmax) / 2, (ymin + ymax) / 2, (zmin + zmax) / 2);
+  if (k == 224) {
+    EXPECT_GE(bound.error, thin_error - 1e-9);
+    EXPECT_LT(bound.error, 1.0);
+  }
+  }
 }
 
 // "Lock rotation" holds the preview still against the mouse and the spin, and frees it

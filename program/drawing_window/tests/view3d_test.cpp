@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "drawing/canvas/daviv3i.h"
 #include "platform/command_bars.h"
 #include "platform/gdi/bmp.h"
 #include "platform/host_objects.h"
@@ -128,6 +129,234 @@ struct Env {
   }
 };
 
+// Where a point of the pushed site (engine axes: x east, y up, z north, from the
+// centre of the site's extents) falls on the view, in pixels from the top left.
+struct Spot {
+  double x, y;
+};
+Spot OnView(scene3d::Dx8Engine& e, float x, float y, float z) {
+  auto& dev = *scene3d::Globals().g_dev;
+  const scene3d::D3DMATRIX m = scene3d::D3DXMatrixMultiply(
+      scene3d::D3DXMatrixMultiply(e.Root()->GetMatrix(), dev.GetTransform(scene3d::D3DTS_VIEW)),
+      dev.GetTransform(scene3d::D3DTS_PROJECTION));
+  const double cx = x * m.m[0][0] + y * m.m[1][0] + z * m.m[2][0] + m.m[3][0];
+  const double cy = x * m.m[0][1] + y * m.m[1][1] + z * m.m[2][1] + m.m[3][1];
+  const double cw = x * m.m[0][3] + y * m.m[1][3] + z * m.m[2][3] + m.m[3][3];
+  return {(cx / cw + 1) / 2 * dev.BackBufferWidth(), (1 - cy / cw) / 2 * dev.BackBufferHeight()};
+}
+
+// The eye's height over the site's centre, in the site's own axes.
+double EyeHeight(scene3d::Dx8Engine& e) {
+  auto& dev = *scene3d::Globals().g_dev;
+  scene3d::D3DMATRIX inv;
+  const scene3d::D3DMATRIX wv = scene3d::D3DXMatrixMultiply(e.Root()->GetMatrix(), dev.GetTransform(scene3d::D3DTS_VIEW));
+  EXPECT_TRUE(scene3d::D3DXMatrixInverse(inv, nullptr, wv));
+  return inv.m[3][1];
+}
+
+// The view's first frame after a push sees the site from the south and above, whole
+// and large (level with it, the site was a strip a few pixels high).
+TEST(View3DTest, TheFirstFrameSeesTheSiteFromAboveWhole) {
+  for (const double e0 : {0.0, site_tin::kNationalE}) {
+    SCOPED_TRACE(e0);
+    Env env(true, 320, 200);
+    auto tr = site_tin::SiteTin(60, 20, e0, e0 == 0 ? 0 : site_tin::kNationalN, 8);
+    for (int i = 1; i <= tr->TriangleCount(); ++i) tr->SetColor(i, 0x008000);
+    env.Activate(tr);
+    env.Execute(7830);
+    env.Execute(7870);
+    const Env::Ink ink = env.Drawn();
+    EXPECT_GE(ink.count, 0.15 * 320 * 200);
+    EXPECT_GT(ink.left, 0);
+    EXPECT_GT(ink.top, 0);
+    EXPECT_LT(ink.right, 319);
+    EXPECT_LT(ink.bottom, 199);
+    // The south edge nearer the eye, so lower on the view, than the north one.
+    const float half = 590;
+    EXPECT_GT(OnView(env.Engine(), 0, 0, -half).y, OnView(env.Engine(), 0, 0, half).y);
+    EXPECT_NEAR(env.graf->view3d().Rise(), kStartRise, 1e-12);
+  }
+}
+
+// "One colour" shades the relief and keeps its colour: flat ground is neither the
+// background's white nor clamped to cream, slopes to and from the light differ.
+TEST(View3DTest, OneColourShadesTheRelief) {
+  Env env(true, 320, 200);
+  auto tr = site_tin::SiteTin(60, 20, site_tin::kNationalE, site_tin::kNationalN);
+  env.graf->doc().Panel().Value("ColorTri", base::Variant(std::int32_t{5}));
+  env.graf->doc().SetTrColors(*tr);
+  env.Activate(tr);
+  env.Execute(7830);
+  env.Execute(7870);
+  auto& dev = *scene3d::Globals().g_dev;
+  std::vector<int> grey;
+  int pale = 0;
+  for (int y = 0; y < dev.BackBufferHeight(); ++y) {
+    for (int x = 0; x < dev.BackBufferWidth(); ++x) {
+      const std::uint32_t c = dev.Pixel(x, y) & 0xFFFFFF;
+      if (c == 0xFFFFFF) continue;
+      const int r = static_cast<int>(c >> 16), g = static_cast<int>((c >> 8) & 0xFF), b = static_cast<int>(c & 0xFF);
+      grey.push_back((299 * r + 587 * g + 114 * b) / 1000);
+      if ((r + g + b) / 3 >= 230) ++pale;
+      // Green stays the strongest channel.
+      EXPECT_GE(g, r);
+      EXPECT_GE(g, b);
+    }
+  }
+  ASSERT_GT(grey.size(), 10000u);
+  std::sort(grey.begin(), grey.end());
+  EXPECT_GE(grey[grey.size() * 9 / 10] - grey[grey.size() / 10], 5);
+  EXPECT_LE(pale, static_cast<int>(grey.size() / 10));
+}
+
+// A drag down raises the eye to straight above and no further, a drag up lowers it to
+// the horizon and no further: the site is never seen from below. The same drag turns
+// the view and the preview the same way.
+TEST(View3DTest, ADragKeepsTheEyeAboveTheSiteAndTurnsAsThePreview) {
+  Env env(true, 200, 150);
+  auto preview_box = std::make_shared<platform::HeadlessPictureBox>(200, 150);
+  env.graf->P3D.Surface(preview_box.get());
+  env.graf->preview3d().BoxReady();
+  env.graf->P3D.Visible(true);
+  const double e0 = site_tin::kNationalE, n0 = site_tin::kNationalN;
+  auto tr = site_tin::SiteTin(11, 10, e0, n0);
+  env.Activate(tr);
+  env.Execute(7840);
+  env.Execute(7870);
+  scene3d::Dx8Engine& e = env.Engine();
+  View3D& view = env.graf->view3d();
+  const double distance = std::abs(env.graf->view3d().Vsx().Value());
+  env.graf->PX.MouseDown(1, 0, 100, 10);
+  for (int y = 60; y <= 410; y += 50) {
+    env.graf->PX.MouseMove(1, 0, 100, static_cast<float>(y));
+    EXPECT_GT(EyeHeight(e), 0);
+  }
+  EXPECT_DOUBLE_EQ(view.Rise(), 3.14159265358979323846 / 2);
+  EXPECT_NEAR(EyeHeight(e), distance, 1e-3 * distance);
+  // Straight above, north is up the view and east to the right: the plan unmirrored.
+  EXPECT_LT(OnView(e, 0, 0, 40).y, OnView(e, 0, 0, -40).y);
+  EXPECT_GT(OnView(e, 40, 0, 0).x, OnView(e, -40, 0, 0).x);
+  for (int y = 360; y >= -290; y -= 50) {
+    env.graf->PX.MouseMove(1, 0, 100, static_cast<float>(y));
+    EXPECT_GE(EyeHeight(e), -1e-3 * distance);
+  }
+  env.graf->PX.MouseUp(1, 0, 100, -290);
+  EXPECT_EQ(view.Rise(), 0);
+  // A drag right from the same height in both views: the south-east corner goes the
+  // same way up or down the view.
+  env.graf->PX.MouseDown(1, 0, 100, 100);
+  env.graf->PX.MouseMove(1, 0, 100, 100 + static_cast<float>(kStartRise / kTurnPerPixel));
+  env.graf->PX.MouseUp(1, 0, 100, 100 + static_cast<float>(kStartRise / kTurnPerPixel));
+  EXPECT_NEAR(view.Rise(), kStartRise, 1e-6);
+  drawing::Daviv3I& v = *env.graf->preview3d().Viewer();
+  v.RotAngleX(drawing::Daviv3I::kTiltSide + 61);  // about 35 degrees above the horizon
+  v.RotAngleY(0);
+  v.DrawScene();
+  const int corner = 11;  // the south-east point
+  const double preview_before = v.SceneObjectAt(1).Vertex(corner).ScreenY;
+  env.graf->P3D.MouseDown(1, 0, 50, 50);
+  env.graf->P3D.MouseMove(1, 0, 150, 50);
+  const double preview_moved = v.SceneObjectAt(1).Vertex(corner).ScreenY - preview_before;
+  ASSERT_NE(preview_moved, 0);
+  const Spot before = OnView(e, 50, 0, -50);
+  env.graf->PX.MouseDown(1, 0, 50, 50);
+  env.graf->PX.MouseMove(1, 0, 150, 50);
+  const double view_moved = OnView(e, 50, 0, -50).y - before.y;
+  EXPECT_EQ(view_moved > 0, preview_moved > 0) << view_moved << " " << preview_moved;
+}
+
+// A TIN past kDragTriangles turns as a stand-in of about that many triangles while the
+// mouse drags, and the frame after the release shows every triangle again; the
+// stand-in covers the same ground.
+TEST(View3DTest, ALargeTinTurnsAsAStandInAndStopsWhole) {
+  Env env(true);
+  auto tr = site_tin::SiteTin(260, 2, site_tin::kNationalE, site_tin::kNationalN);  // 134,162 triangles
+  ASSERT_GT(tr->TriangleCount(), kDragTriangles);
+  for (int i = 1; i <= tr->TriangleCount(); ++i) tr->SetColor(i, 0x008000);
+  env.Activate(tr);
+  env.Execute(7830);
+  env.Execute(7870);
+  scene3d::Dx8Engine& e = env.Engine();
+  View3D& view = env.graf->view3d();
+  ASSERT_FALSE(view.DragFrame().empty());
+  const std::int64_t stand_in = env.Faces() - tr->TriangleCount();
+  EXPECT_LE(stand_in, kDragTriangles);
+  EXPECT_GE(stand_in, kDragTriangles * 9 / 10);
+  EXPECT_TRUE(e.Frame_Visible(view.WholeFrame()));
+  EXPECT_FALSE(e.Frame_Visible(view.DragFrame()));
+  env.graf->PX.MouseDown(1, 0, 100, 75);
+  EXPECT_FALSE(e.Frame_Visible(view.WholeFrame()));
+  EXPECT_TRUE(e.Frame_Visible(view.DragFrame()));
+  env.graf->PX.MouseMove(1, 0, 140, 95);
+  const int drawn = env.box.RefreshCount();
+  const Env::Ink dragged = env.Drawn();
+  env.graf->PX.MouseUp(1, 0, 140, 95);
+  EXPECT_TRUE(e.Frame_Visible(view.WholeFrame()));
+  EXPECT_FALSE(e.Frame_Visible(view.DragFrame()));
+  EXPECT_GT(env.box.RefreshCount(), drawn);
+  const Env::Ink still = env.Drawn();
+  EXPECT_NEAR(dragged.count, still.count, 0.01 * still.count);
+  EXPECT_NEAR(dragged.left, still.left, 1);
+  EXPECT_NEAR(dragged.bottom, still.bottom, 1);
+  // The right button's move shows the stand-in too.
+  env.graf->PX.MouseDown(2, 0, 100, 75);
+  EXPECT_TRUE(e.Frame_Visible(view.DragFrame()));
+  env.graf->PX.MouseUp(2, 0, 100, 75);
+  EXPECT_FALSE(e.Frame_Visible(view.DragFrame()));
+  // Below the threshold there is no stand-in.
+  env.Execute(7870);
+  env.ActiveTin(4, [](int) { return 0x00FF00; });
+  env.Execute(7870);
+  EXPECT_TRUE(view.DragFrame().empty());
+  EXPECT_EQ(e.Frame_Count(), 1);
+}
+
+// Triangles of one colour whose groups carry different textures go into different
+// meshes; texture names that differ only in case are one texture.
+TEST(View3DTest, OneColourWithTwoTexturesMakesTwoMeshes) {
+  Env env(true);
+  auto tr = std::make_shared<terrain::TriangleMesh>();
+  for (int i = 0; i < 6; ++i) {
+    tr->AddTriangle(i, 0, 1, 0, i + 1, 0, 2, 0, i, 1, 3, 0);
+    tr->SetColor(i + 1, 0x00FF00);
+    tr->SetGroup(i + 1, i % 3 + 1);
+  }
+  tr->SetClassProperty("K1-Texture", base::Variant(std::string("rock.bmp")));
+  tr->SetClassProperty("K2-Texture", base::Variant(std::string("grass.bmp")));
+  tr->SetClassProperty("K3-Texture", base::Variant(std::string("ROCK.BMP")));
+  env.Activate(tr);
+  env.Execute(7870);
+  ASSERT_EQ(env.Engine().Mesh_Count(), 2);
+  std::multiset<std::uint32_t> faces;
+  for (int m = 1; m <= 2; ++m) faces.insert(env.Engine().Mesh_GetObject(static_cast<std::int16_t>(m))->Mesh->GetNumFaces());
+  EXPECT_EQ(faces, (std::multiset<std::uint32_t>{2, 4}));
+}
+
+// The sun turns with the site: flat ground keeps its shade whichever way the eye looks
+// (fixed to the eye, it darkened as the eye rose or turned).
+TEST(View3DTest, FlatGroundKeepsItsShadeAsTheEyeTurns) {
+  Env env(true);
+  auto tr = std::make_shared<terrain::TriangleMesh>();
+  const double e0 = site_tin::kNationalE, n0 = site_tin::kNationalN;
+  tr->AddPoint(e0, n0, 50);
+  tr->AddPoint(e0 + 100, n0 + 100, 50);
+  tr->AddTriangle(e0, n0, 50, 0, e0 + 100, n0, 50, 0, e0 + 100, n0 + 100, 50, 0);
+  tr->AddTriangle(e0, n0, 50, 0, e0 + 100, n0 + 100, 50, 0, e0, n0 + 100, 50, 0);
+  for (int i = 1; i <= 2; ++i) tr->SetColor(i, 0x00C000);
+  env.Activate(tr);
+  env.Execute(7830);
+  env.Execute(7870);
+  auto& dev = *scene3d::Globals().g_dev;
+  auto centre = [&] { return dev.Pixel(dev.BackBufferWidth() / 2, dev.BackBufferHeight() / 2) & 0xFFFFFF; };
+  const std::uint32_t first = centre();
+  ASSERT_NE(first, 0xFFFFFFu);
+  env.graf->PX.MouseDown(1, 0, 100, 20);
+  env.graf->PX.MouseMove(1, 0, 160, 130);
+  env.graf->PX.MouseUp(1, 0, 160, 130);
+  EXPECT_GT(env.graf->view3d().Rise(), kStartRise);
+  EXPECT_EQ(centre(), first);
+}
+
 // "Direct3D view not available" said nothing of what turns it on: the pane names the
 // setting, where it is and that it takes a restart; once it is on, only the restart.
 TEST(View3DTest, WithoutDxEnableThereIsNoEngineAnd7870OnlyTellsSo) {
@@ -179,9 +408,13 @@ TEST(View3DTest, PushOfTheActiveTinGroupsItsTrianglesByColour) {
     EXPECT_EQ(mesh->ObjectName.substr(0, 2), "M-");
     EXPECT_EQ(mesh->Mesh->GetNumFaces(), static_cast<std::uint32_t>(faces[m - 1])) << m;
   }
-  // Host red (0x0000FF) reaches the material as red.
-  EXPECT_FLOAT_EQ(e.Mesh_GetObject(3)->GetMaterial(0).Diffuse.r, 1.0f);
-  EXPECT_FLOAT_EQ(e.Mesh_GetObject(1)->GetMaterial(0).Diffuse.g, 1.0f);
+  // Host red (0x0000FF) reaches the material as red, shaded down so that the ambient
+  // and the sun together do not clamp it.
+  const auto red = e.Mesh_GetObject(3)->GetMaterial(0);
+  EXPECT_NEAR(red.Diffuse.r, 0.7f, 0.005f);
+  EXPECT_EQ(red.Diffuse.g, 0.0f);
+  EXPECT_NEAR(red.Ambient.r, 0.45f, 0.005f);
+  EXPECT_NEAR(e.Mesh_GetObject(1)->GetMaterial(0).Diffuse.g, 0.7f, 0.005f);
   // Off again: the preview comes back and the scene is emptied.
   env.Execute(7870);
   EXPECT_FALSE(env.graf->PX.Visible());
@@ -426,11 +659,11 @@ TEST(View3DTest, AGroundSquareStaysSquareOnAWideView) {
     for (int i = 1; i <= tr->TriangleCount(); ++i) tr->SetColor(i, 0x008000);
     env.Activate(tr);
     env.Execute(7870);
-    scene3d::Dx8Engine& e = env.Engine();
     auto& dev = *scene3d::Globals().g_dev;
     // Every corner of the site's box lies inside the starting eye's view volume.
-    const scene3d::D3DMATRIX vp = scene3d::D3DXMatrixMultiply(dev.GetTransform(scene3d::D3DTS_VIEW),
-                                                              dev.GetTransform(scene3d::D3DTS_PROJECTION));
+    const scene3d::D3DMATRIX vp = scene3d::D3DXMatrixMultiply(
+        scene3d::D3DXMatrixMultiply(env.Engine().Root()->GetMatrix(), dev.GetTransform(scene3d::D3DTS_VIEW)),
+        dev.GetTransform(scene3d::D3DTS_PROJECTION));
     for (const float x : {-2000.0f, 2000.0f})
       for (const float y : {-25.0f, 25.0f})
         for (const float z : {-2000.0f, 2000.0f}) {
@@ -443,9 +676,9 @@ TEST(View3DTest, AGroundSquareStaysSquareOnAWideView) {
           EXPECT_GE(cz, 0);
           EXPECT_LE(cz, cw);
         }
-    // From above (the eye nearly over the centre, looking down).
-    e.SetCameraView(0, 12000, -1);
-    e.DrawScene();
+    // From straight above, a drag down the view away.
+    env.graf->PX.MouseDown(1, 0, 10, 0);
+    env.graf->PX.MouseMove(1, 0, 10, 400);
     const Env::Ink ink = env.Drawn();
     ASSERT_GT(ink.count, 0);
     const int across = ink.right - ink.left + 1, down = ink.bottom - ink.top + 1;
@@ -481,7 +714,7 @@ TEST(View3DTest, TheSolidViewsFlanksDifferInShade) {
 // draw it again, the wheel moving the eye and leaving the plan alone.
 TEST(View3DTest, AnIdleViewDoesNotDrawAndTheWheelMovesTheEye) {
   Env env(true);
-  env.ActiveTin(4, [](int) { return 0x00FF00; });
+  env.Activate(site_tin::SiteTin(3, 100, 0, 0));  // a bar of some 1,800 steps
   env.Execute(7870);
   const int drawn = env.box.RefreshCount();
   for (int i = 0; i < 50; ++i) env.graf->Timer3.TimerEvent();
@@ -491,7 +724,8 @@ TEST(View3DTest, AnIdleViewDoesNotDrawAndTheWheelMovesTheEye) {
   const double plan = env.graf->doc().CAD->xToPix(1) - env.graf->doc().CAD->xToPix(0);
   std::int32_t keys = 0, rotation = 120, x = 50, y = 50, hwnd = env.box.hWnd();
   env.graf->MouseScroll(keys, rotation, static_cast<float>(x), static_cast<float>(y), hwnd);
-  EXPECT_GT(vsx.Value(), before);
+  // A notch is a sixtieth of the bar (at a twentieth five notches passed the site).
+  EXPECT_NEAR(vsx.Value() - before, (vsx.Max() - vsx.Min()) / 60.0, 1);
   float ex = 0, ey = 0, ez = 0;
   env.Engine().GetCameraView(ex, ey, ez);
   EXPECT_EQ(ez, static_cast<float>(vsx.Value()));

@@ -1,0 +1,350 @@
+#include "program/drawing_window/tin_thinning.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <queue>
+#include <unordered_map>
+#include <vector>
+
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::drawing_window {
+
+namespace {
+
+// A collapse may not leave a triangle thinner than this share of its edges' squares:
+// such a sliver's normal would be rounding noise.
+constexpr double kThinnest = 1e-6;
+// Errors compare to the micrometre, so that rounding at another origin orders no
+// collapse otherwise.
+constexpr double kErrorUnit = 1e-6;
+// No vertex gathers more triangles than this, so that flat ground, where every
+// collapse costs nothing, does not draw long fans onto one vertex.
+constexpr std::size_t kMostTriangles = 14;
+
+struct Tri {
+  std::int32_t v[3];
+  std::int32_t source;
+  double err;  // the largest vertical move of the vertices collapsed into it
+  bool alive;
+};
+
+struct Candidate {
+  std::int64_t errq;
+  std::int32_t u, v;
+  std::uint32_t version;
+  double err;
+  std::int32_t fan;  // the triangles v holds after the collapse
+  bool operator>(const Candidate& o) const {
+    if (errq != o.errq) return errq > o.errq;
+    if (fan != o.fan) return fan > o.fan;
+    return u > o.u;
+  }
+};
+
+struct PlanKey {
+  std::uint64_t x, y;
+  bool operator==(const PlanKey&) const = default;
+};
+struct PlanKeyHash {
+  std::size_t operator()(const PlanKey& k) const {
+    return static_cast<std::size_t>((k.x * 0x9E3779B97F4A7C15ull) ^ (k.y + 0x632BE59BD9B4E019ull + (k.x << 6)));
+  }
+};
+
+class Thinner {
+ public:
+  // `corners(t, p)` gives triangle t's nine coordinates (1-based t).
+  Thinner(std::int32_t n, const std::function<void(std::int32_t, double*)>& corners, double cx, double cy, double cz) {
+    std::unordered_map<PlanKey, std::int32_t, PlanKeyHash> ids;
+    ids.reserve(static_cast<std::size_t>(n) / 2 + 16);
+    tris_.reserve(static_cast<std::size_t>(n));
+    for (std::int32_t t = 1; t <= n; ++t) {
+      double p[9];
+      corners(t, p);
+      std::int32_t v[3];
+      for (int k = 0; k < 3; ++k) {
+        // One vertex per place of the plan, whatever the triangles number it.
+        const PlanKey key{std::bit_cast<std::uint64_t>(p[3 * k] + 0.0), std::bit_cast<std::uint64_t>(p[3 * k + 1] + 0.0)};
+        auto [it, added] = ids.try_emplace(key, static_cast<std::int32_t>(x_.size()));
+        if (added) {
+          x_.push_back(p[3 * k] - cx);
+          y_.push_back(p[3 * k + 1] - cy);
+          z_.push_back(p[3 * k + 2] - cz);
+        }
+        v[k] = it->second;
+      }
+      const double c = Cross(v[0], v[1], v[2]);
+      if (!(c != 0) || v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
+      if (c < 0) std::swap(v[1], v[2]);
+      tris_.push_back({{v[0], v[1], v[2]}, t, 0.0, true});
+    }
+    alive_ = static_cast<std::int64_t>(tris_.size());
+    inc_.resize(x_.size());
+    for (std::size_t t = 0; t < tris_.size(); ++t)
+      for (const std::int32_t v : tris_[t].v) inc_[static_cast<std::size_t>(v)].push_back(static_cast<std::int32_t>(t));
+    version_.assign(x_.size(), 0);
+    last_.assign(x_.size(), -1);
+    last_fan_.assign(x_.size(), 0);
+    ring_mark_.assign(x_.size(), 0);
+    seen_.assign(x_.size(), 0);
+  }
+
+  void Run(std::int64_t budget) {
+    std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> queue;
+    for (std::int32_t u = 0; u < static_cast<std::int32_t>(x_.size()); ++u) Push(queue, u);
+    std::vector<std::int32_t> ring;
+    while (alive_ > budget && !queue.empty()) {
+      const Candidate c = queue.top();
+      queue.pop();
+      if (c.version != version_[static_cast<std::size_t>(c.u)]) continue;
+      // Collapses farther off may have changed what this one costs or allows.
+      Candidate now{};
+      if (!Best(c.u, now)) {
+        last_[static_cast<std::size_t>(c.u)] = -1;
+        continue;
+      }
+      last_[static_cast<std::size_t>(c.u)] = now.errq;
+      last_fan_[static_cast<std::size_t>(c.u)] = now.fan;
+      // Queued costs are bounds from below: one that grew waits its turn again.
+      if (now.errq > c.errq || (now.errq == c.errq && now.fan > c.fan)) {
+        queue.push(now);
+        continue;
+      }
+      ring.clear();
+      for (const std::int32_t t : inc_[static_cast<std::size_t>(c.u)])
+        for (const std::int32_t w : tris_[static_cast<std::size_t>(t)].v)
+          if (w != c.u && std::find(ring.begin(), ring.end(), w) == ring.end()) ring.push_back(w);
+      Collapse(c.u, now.v, now.err);
+      error_ = std::max(error_, now.err);
+      // The ring's collapses changed: each goes back under its last cost, a bound from
+      // below as costs only grow, and is reckoned again when it comes up.
+      for (const std::int32_t w : ring) Requeue(queue, w);
+    }
+  }
+
+  ThinTin Result() const {
+    ThinTin out;
+    out.error = error_;
+    std::vector<std::int32_t> number(x_.size(), -1);
+    for (const Tri& t : tris_) {
+      if (!t.alive) continue;
+      ThinTin::Triangle o{{0, 0, 0}, t.source};
+      for (int k = 0; k < 3; ++k) {
+        std::int32_t& n = number[static_cast<std::size_t>(t.v[k])];
+        if (n < 0) {
+          n = static_cast<std::int32_t>(out.x.size());
+          out.x.push_back(x_[static_cast<std::size_t>(t.v[k])]);
+          out.y.push_back(y_[static_cast<std::size_t>(t.v[k])]);
+          out.z.push_back(z_[static_cast<std::size_t>(t.v[k])]);
+        }
+        o.v[k] = n;
+      }
+      out.triangles.push_back(o);
+    }
+    return out;
+  }
+
+ private:
+  double Cross(std::int32_t a, std::int32_t b, std::int32_t c) const {
+    const auto A = static_cast<std::size_t>(a), B = static_cast<std::size_t>(b), C = static_cast<std::size_t>(c);
+    return (x_[B] - x_[A]) * (y_[C] - y_[A]) - (y_[B] - y_[A]) * (x_[C] - x_[A]);
+  }
+  double Len2(std::int32_t a, std::int32_t b) const {
+    const double dx = x_[static_cast<std::size_t>(b)] - x_[static_cast<std::size_t>(a)];
+    const double dy = y_[static_cast<std::size_t>(b)] - y_[static_cast<std::size_t>(a)];
+    return dx * dx + dy * dy;
+  }
+
+  // u's triangles as the pairs (a, b) that follow it counter-clockwise; false unless
+  // they close one fan round u (u inside the TIN, not on its outline).
+  bool Fan(std::int32_t u, std::vector<std::pair<std::int32_t, std::int32_t>>& fan) const {
+    fan.clear();
+    for (const std::int32_t t : inc_[static_cast<std::size_t>(u)]) {
+      const Tri& tri = tris_[static_cast<std::size_t>(t)];
+      const int k = tri.v[0] == u ? 0 : tri.v[1] == u ? 1 : 2;
+      fan.emplace_back(tri.v[(k + 1) % 3], tri.v[(k + 2) % 3]);
+    }
+    if (fan.size() < 3) return false;
+    for (const auto& [a, b] : fan) {
+      int as_first = 0, as_second = 0;
+      for (const auto& [c, d] : fan) as_first += c == a, as_second += d == a;
+      if (as_first != 1 || as_second != 1) return false;
+    }
+    return true;
+  }
+
+  // The best collapse of u onto a neighbour: the least vertical move of u from the
+  // surface left, with what its triangles carried; false when none keeps the plan.
+  bool Best(std::int32_t u, Candidate& best) {
+    if (!Fan(u, fan_)) return false;
+    ++ring_stamp_;
+    for (const auto& ab : fan_) ring_mark_[static_cast<std::size_t>(ab.first)] = ring_stamp_;
+    double carried = 0;
+    for (const std::int32_t t : inc_[static_cast<std::size_t>(u)])
+      carried = std::max(carried, tris_[static_cast<std::size_t>(t)].err);
+    bool found = false;
+    const auto U = static_cast<std::size_t>(u);
+    for (const auto& cand : fan_) {
+      const std::int32_t v = cand.first;
+      const std::size_t fan = inc_[static_cast<std::size_t>(v)].size() + inc_[U].size() - 4;
+      if (fan > kMostTriangles) continue;
+      // The link: u and v share exactly the two vertices across their edge.
+      ++stamp_;
+      int shared = 0;
+      for (const std::int32_t t : inc_[static_cast<std::size_t>(v)])
+        for (const std::int32_t w : tris_[static_cast<std::size_t>(t)].v) {
+          const auto W = static_cast<std::size_t>(w);
+          if (w == v || w == u || ring_mark_[W] != ring_stamp_ || seen_[W] == stamp_) continue;
+          seen_[W] = stamp_;
+          ++shared;
+        }
+      if (shared != 2) continue;
+      bool ok = true;
+      double z = 0, inside = -1;
+      for (const auto& [a, b] : fan_) {
+        if (a == v || b == v) continue;
+        const double area = Cross(v, a, b);
+        if (!(area > kThinnest * (Len2(v, a) + Len2(a, b) + Len2(b, v)))) {
+          ok = false;
+          break;
+        }
+        // Where u falls: the triangle in which its least barycentric weight is largest.
+        const double wv = Cross(u, a, b) / area, wa = Cross(v, u, b) / area, wb = Cross(v, a, u) / area;
+        const double least = std::min({wv, wa, wb});
+        if (least > inside) {
+          inside = least;
+          z = wv * z_[static_cast<std::size_t>(v)] + wa * z_[static_cast<std::size_t>(a)] +
+              wb * z_[static_cast<std::size_t>(b)];
+        }
+      }
+      if (!ok || inside < -1e-9) continue;
+      // The surface moves most where the old and new surfaces differ most: at u or
+      // where an old edge from u crosses a new edge from v. A vertex left out earlier
+      // was within `carried` of the old surface, so within that plus this of the new.
+      double moved = std::abs(z_[U] - z);
+      // The crossings only add: a candidate already no better than the best is done.
+      if (found && static_cast<std::int64_t>(std::llround((carried + moved) / kErrorUnit)) > best.errq) continue;
+      const auto fan_size = static_cast<std::int32_t>(fan);
+      std::int32_t c1 = -1, c2 = -1;
+      for (const auto& [a, b] : fan_) {
+        if (a == v) c1 = b;
+        if (b == v) c2 = a;
+      }
+      for (const auto& old_edge : fan_) {
+        const std::int32_t a = old_edge.first;
+        if (a == v) continue;
+        const auto A = static_cast<std::size_t>(a);
+        const double ex = x_[A] - x_[U], ey = y_[A] - y_[U];
+        for (const auto& new_edge : fan_) {
+          const std::int32_t w = new_edge.first;
+          if (w == v || w == a || w == c1 || w == c2) continue;
+          const auto V = static_cast<std::size_t>(v), W = static_cast<std::size_t>(w);
+          const double fx = x_[W] - x_[V], fy = y_[W] - y_[V];
+          const double den = ex * fy - ey * fx;
+          if (den == 0) continue;
+          const double gx = x_[V] - x_[U], gy = y_[V] - y_[U];
+          const double s = (gx * fy - gy * fx) / den, t = (gx * ey - gy * ex) / den;
+          if (!(s > 0 && s < 1 && t > 0 && t < 1)) continue;
+          const double old_z = z_[U] + s * (z_[A] - z_[U]), new_z = z_[V] + t * (z_[W] - z_[V]);
+          moved = std::max(moved, std::abs(old_z - new_z));
+        }
+      }
+      const double err = carried + moved;
+      const auto errq = static_cast<std::int64_t>(std::llround(err / kErrorUnit));
+      if (!found || errq < best.errq || (errq == best.errq && (fan_size < best.fan || (fan_size == best.fan && v < best.v)))) {
+        best = {errq, u, v, version_[U], err, fan_size};
+        found = true;
+      }
+    }
+    return found;
+  }
+
+  void Push(std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>>& queue, std::int32_t u) {
+    ++version_[static_cast<std::size_t>(u)];
+    Candidate c{};
+    if (Best(u, c)) {
+      last_[static_cast<std::size_t>(u)] = c.errq;
+      last_fan_[static_cast<std::size_t>(u)] = c.fan;
+      queue.push(c);
+    } else {
+      last_[static_cast<std::size_t>(u)] = -1;
+    }
+  }
+
+  void Requeue(std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>>& queue, std::int32_t u) {
+    const auto U = static_cast<std::size_t>(u);
+    ++version_[U];
+    // A vertex that had no collapse may have one now.
+    queue.push({std::max<std::int64_t>(last_[U], 0), u, -1, version_[U], 0.0, last_fan_[U]});
+  }
+
+  void Drop(std::int32_t w, std::int32_t t) {
+    auto& list = inc_[static_cast<std::size_t>(w)];
+    const auto at = std::find(list.begin(), list.end(), t);
+    if (at != list.end()) {
+      *at = list.back();
+      list.pop_back();
+    }
+  }
+
+  void Collapse(std::int32_t u, std::int32_t v, double err) {
+    std::vector<std::int32_t> list;
+    list.swap(inc_[static_cast<std::size_t>(u)]);
+    for (const std::int32_t t : list) {
+      Tri& tri = tris_[static_cast<std::size_t>(t)];
+      if (tri.v[0] == v || tri.v[1] == v || tri.v[2] == v) {
+        tri.alive = false;
+        --alive_;
+        for (const std::int32_t w : tri.v)
+          if (w != u) Drop(w, t);
+      } else {
+        for (std::int32_t& w : tri.v)
+          if (w == u) w = v;
+        tri.err = std::max(tri.err, err);
+        inc_[static_cast<std::size_t>(v)].push_back(t);
+      }
+    }
+    ++version_[static_cast<std::size_t>(u)];
+  }
+
+  std::vector<double> x_, y_, z_;
+  std::vector<Tri> tris_;
+  std::vector<std::vector<std::int32_t>> inc_;
+  std::vector<std::uint32_t> version_;
+  std::vector<std::int64_t> last_;  // the cost a vertex was last queued under, -1 none
+  std::vector<std::int32_t> last_fan_;
+  std::int64_t alive_ = 0;
+  double error_ = 0;
+  std::vector<std::pair<std::int32_t, std::int32_t>> fan_;
+  // Marks of u's ring and of the vertices seen round v, by stamp.
+  std::vector<std::uint32_t> ring_mark_, seen_;
+  std::uint32_t ring_stamp_ = 0, stamp_ = 0;
+};
+
+}  // namespace
+
+ThinTin ThinTinToBudget(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz) {
+  Thinner thinner(
+      tr.TriangleCount(),
+      [&](std::int32_t t, double* p) { tr.GetTriangle(t, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]); }, cx, cy,
+      cz);
+  thinner.Run(std::max<std::int64_t>(budget, 1));
+  return thinner.Result();
+}
+
+ThinTin ThinTrianglesToBudget(const std::vector<double>& corners, std::int32_t budget) {
+  Thinner thinner(
+      static_cast<std::int32_t>(corners.size() / 9),
+      [&](std::int32_t t, double* p) {
+        std::copy_n(corners.begin() + static_cast<std::ptrdiff_t>(9 * (t - 1)), 9, p);
+      },
+      0, 0, 0);
+  thinner.Run(std::max<std::int64_t>(budget, 1));
+  return thinner.Result();
+}
+
+}  // namespace mdv::drawing_window

@@ -1,0 +1,41 @@
+#pragma once
+// A TIN thinned to a triangle budget for the 3D views: edges are collapsed onto the
+// TIN's own vertices, the collapse that moves the surface least vertically first, so
+// that vertices stay where the relief bends (bench edges, crests, toes) and flat ground
+// gives way. The outline's vertices stay, so the thinned surface covers the TIN's
+// footprint exactly, holes and bays included.
+
+#include <cstdint>
+#include <vector>
+
+namespace mdv::terrain {
+class TriangleMesh;
+}
+
+namespace mdv::drawing_window {
+
+struct ThinTin {
+  // Vertices relative to the centre given, in the order triangles first use them.
+  std::vector<double> x, y, z;
+  struct Triangle {
+    std::int32_t v[3];  // counter-clockwise seen from above
+    std::int32_t source;  // the TIN triangle (1-based) whose colour it takes
+  };
+  std::vector<Triangle> triangles;
+  // A bound on the vertical distance of any vertex left out from the thinned surface
+  // (metres): each collapse adds the most it moved the surface to what its triangles
+  // carried.
+  double error = 0;
+};
+
+// The TIN thinned to at most `budget` triangles (fewer triangles when the outline's
+// vertices alone need more, or when no collapse keeps the plan unfolded). Triangles
+// without plan area are left out. Ties between collapses of equal error (to the
+// micrometre) go to the lower vertex number, so the same survey thins alike at every
+// origin.
+ThinTin ThinTinToBudget(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz);
+// The same for triangles given by their nine coordinates each (x, y, z of three
+// corners); `source` numbers them from 1.
+ThinTin ThinTrianglesToBudget(const std::vector<double>& corners, std::int32_t budget);
+
+}  // namespace mdv::drawing_window
