@@ -12,12 +12,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <numbers>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
-#include <memory>
-#include <tuple>
 #include <vector>
 
 #include "terrain/analysis/exact_predicates_p.h"
@@ -421,7 +422,10 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
 
   // Triangles on one circle, joined through the edges of their quads, made again by
   // the ground.
-  std::unordered_map<std::int32_t, std::int32_t> parent;
+  struct TieEdge {
+    std::int32_t u, v, s1, s2;
+  };
+  std::vector<TieEdge> ties;
   for (std::int32_t u = 1; u <= n; ++u) {
     const TieEntry* first = file->begin(u);
     const TieEntry* last = file->end(u);
@@ -432,22 +436,14 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
         const std::int32_t c = ThirdOf(tris[e->slot], u, v), d = ThirdOf(tris[f->slot], u, v);
         if (!TieToSettle(P[u], P[v], P[c], P[d]) || !OnOneCircle(P[u], P[v], P[c], P[d])) continue;
         if (GapToCircle(P[u], P[v], P[c], P[d]) > 1e-7 || constrained(u, v)) continue;
-        const std::int32_t r1 = RootOf(parent, e->slot), r2 = RootOf(parent, f->slot);
-        if (r1 != r2) parent[std::max(r1, r2)] = std::min(r1, r2);
+        ties.push_back({u, v, e->slot, f->slot});
       }
     }
   }
-  if (parent.empty()) return cleared;
-  std::map<std::int32_t, std::vector<std::int32_t>> groups;
-  std::vector<std::int32_t> members;
-  for (const auto& entry : parent) members.push_back(entry.first);
-  for (const std::int32_t s : members) groups[RootOf(parent, s)].push_back(s);
-  for (auto& [root, slots] : groups) {
-    std::sort(slots.begin(), slots.end());
-    const std::vector<std::int32_t> ring = RingOf(P, tris, slots);
-    if (ring.empty()) continue;
-    std::vector<IndexTriangle> made = TriangulateRing(P, ring);
-    if (made.size() != slots.size()) continue;
+  if (ties.empty()) return cleared;
+  file.reset();
+  // The new triangles of a place, corners ascending, in its slots ascending.
+  auto place = [&](std::vector<std::int32_t>& slots, std::vector<IndexTriangle>& made) {
     for (IndexTriangle& t : made) {
       std::array<std::int32_t, 3> c{t.A, t.B, t.C};
       std::sort(c.begin(), c.end());
@@ -456,7 +452,52 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
     std::sort(made.begin(), made.end(), [](const IndexTriangle& x, const IndexTriangle& y) {
       return std::tie(x.A, x.B, x.C) < std::tie(y.A, y.B, y.C);
     });
+    std::sort(slots.begin(), slots.end());
     for (size_t i = 0; i < slots.size(); ++i) tris[slots[i]] = made[i];
+  };
+  // Most places are one quad (a grid's squares): its two triangles share no other
+  // tie, and the rule's pick is that of its two diagonals.
+  std::vector<std::uint8_t> shared(static_cast<size_t>(count) + 1, 0);
+  for (const TieEdge& t : ties) {
+    shared[static_cast<size_t>(t.s1)] = static_cast<std::uint8_t>(std::min(shared[static_cast<size_t>(t.s1)] + 1, 2));
+    shared[static_cast<size_t>(t.s2)] = static_cast<std::uint8_t>(std::min(shared[static_cast<size_t>(t.s2)] + 1, 2));
+  }
+  std::unordered_map<std::int32_t, std::int32_t> parent;
+  std::vector<std::int32_t> slots;
+  std::vector<IndexTriangle> made;
+  for (const TieEdge& t : ties) {
+    if (shared[static_cast<size_t>(t.s1)] > 1 || shared[static_cast<size_t>(t.s2)] > 1) {
+      const std::int32_t r1 = RootOf(parent, t.s1), r2 = RootOf(parent, t.s2);
+      if (r1 != r2) parent[std::max(r1, r2)] = std::min(r1, r2);
+      continue;
+    }
+    const std::int32_t c = ThirdOf(tris[t.s1], t.u, t.v), d = ThirdOf(tris[t.s2], t.u, t.v);
+    const TerrainPoint &pc = P[c], &pd = P[d];
+    const double kept = SpaceLength2(P[t.u], P[t.v]), other = SpaceLength2(pc, pd);
+    const std::array<std::int32_t, 2> now{std::min(t.u, t.v), std::max(t.u, t.v)}, then{std::min(c, d), std::max(c, d)};
+    const bool tie = std::abs(kept - other) <= 1e-9 * (kept + other);
+    const bool flip = tie ? then < now : other < kept;
+    const int su = Orient2d(pc.X, pc.Y, pd.X, pd.Y, P[t.u].X, P[t.u].Y), sv = Orient2d(pc.X, pc.Y, pd.X, pd.Y, P[t.v].X, P[t.v].Y);
+    if (flip && su * sv >= 0) continue;  // not strictly convex: left as it is
+    slots = {t.s1, t.s2};
+    made = flip ? std::vector<IndexTriangle>{{c, d, t.u}, {c, d, t.v}} : std::vector<IndexTriangle>{tris[t.s1], tris[t.s2]};
+    place(slots, made);
+  }
+  if (parent.empty()) return cleared;
+  std::vector<std::pair<std::int32_t, std::int32_t>> members;  // root, slot
+  for (const auto& entry : parent) members.emplace_back(0, entry.first);
+  for (auto& [root, slot] : members) root = RootOf(parent, slot);
+  std::sort(members.begin(), members.end());
+  for (size_t i = 0; i < members.size();) {
+    size_t k = i;
+    slots.clear();
+    while (k < members.size() && members[k].first == members[i].first) slots.push_back(members[k++].second);
+    i = k;
+    const std::vector<std::int32_t> ring = RingOf(P, tris, slots);
+    if (ring.empty()) continue;
+    made = TriangulateRing(P, ring);
+    if (made.size() != slots.size()) continue;
+    place(slots, made);
   }
   return cleared;
 }
