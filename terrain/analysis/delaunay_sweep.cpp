@@ -1165,7 +1165,14 @@ bool TinBuilder::MayHoldTies() const {
   if (plain_) return true;  // no neighbours kept
   const std::int32_t n = n_;
   const PlanPoint* pt = pt_.data();
+  constexpr size_t kAhead = 16;  // neighbours' records are read in no order: fetched ahead
   for (size_t id = 0; id < tri_.size(); ++id) {
+    if (id + kAhead < tri_.size()) {
+      const Tri& ahead = tri_[id + kAhead];
+      for (int k = 0; k < 3; ++k) {
+        if (ahead.nb[k] > static_cast<std::int32_t>(id + kAhead)) __builtin_prefetch(&tri_[static_cast<size_t>(ahead.nb[k])]);
+      }
+    }
     const Tri& t = tri_[id];
     if (t.slot == 0 || t.v[0] > n || t.v[1] > n || t.v[2] > n) continue;
     const PlanPoint &a = pt[t.v[0]], &b = pt[t.v[1]], &c = pt[t.v[2]];
