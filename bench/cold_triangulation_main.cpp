@@ -1,6 +1,11 @@
 // mdv_cold_bench: one triangulation in a fresh process, as a program meets it.
 //
 //   mdv_cold_bench ours|cgal CASE N [mesh file]   (CASE: see MakeCase in triangulation_cases.h)
+//   mdv_cold_bench core|core_sweep CASE N
+//
+// core runs the triangulator's core on the case's points (no constraints) into a mesh,
+// core_sweep the same without the tie rule (ties left as the sweep decided them): the
+// pair measures what the rule costs.
 //   mdv_cold_bench ours|cgal csv=FILE 0 [mesh file]
 //
 // csv=FILE reads the points of a survey file of "name;x;y;z" lines (the file the program
@@ -39,7 +44,9 @@
 #include "bench/cgal_yardstick.h"
 #include "bench/process_figures.h"
 #include "bench/triangulation_cases.h"
+#include "terrain/analysis/triangulation_p.h"
 #include "terrain/analysis/triangulator.h"
+#include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -74,6 +81,34 @@ bool CsvCase(const std::string& path, mdv::bench::TriangulationCase& out) {
   return true;
 }
 
+// The result into a new mesh, which takes the point table over, as the triangulator's.
+class MeshSink final : public mdv::terrain::TriangulationSink {
+ public:
+  explicit MeshSink(mdv::terrain::TriangleMesh& mesh) : mesh_(mesh) {}
+  void AddPoint(const mdv::terrain::TerrainPoint& p) override { mesh_.AddPoint(p.X, p.Y, p.Z, p.T); }
+  const mdv::terrain::TerrainPoint* AddPoints(std::vector<mdv::terrain::TerrainPoint>& V, std::int32_t n) override {
+    V.resize(static_cast<size_t>(n) + 1);
+    const mdv::terrain::TerrainPoint* table = V.data();
+    mesh_.AddPoints(std::move(V));
+    return table;
+  }
+  void AddTriangle(const mdv::terrain::TerrainPoint&, std::int32_t ia, const mdv::terrain::TerrainPoint&,
+                   std::int32_t ib, const mdv::terrain::TerrainPoint&, std::int32_t ic) override {
+    mesh_.AddTriangleOfPoints(ia, ib, ic);
+  }
+  void AddTriangles(std::vector<mdv::terrain::CompactTriangle>& table, const mdv::terrain::TerrainPoint*) override {
+    mesh_.AddTriangles(std::move(table));
+  }
+
+ private:
+  mdv::terrain::TriangleMesh& mesh_;
+};
+
+struct Quiet final : mdv::terrain::TriangulationProgress {
+  void SendPhase(const char*) override {}
+  bool SendEvents(std::int32_t, bool) override { return false; }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,7 +123,7 @@ int main(int argc, char** argv) {
   const std::string name = argv[2];
   const bool made = name.rfind("csv=", 0) == 0 ? CsvCase(name.substr(4), in)
                                                : bench::MakeCase(name, n, in);
-  if ((side != "ours" && side != "cgal") || n < 0 || !made) {
+  if ((side != "ours" && side != "cgal" && side != "core" && side != "core_sweep") || n < 0 || !made) {
     std::fprintf(stderr, "unknown side or case\n");
     return 2;
   }
@@ -112,6 +147,30 @@ int main(int argc, char** argv) {
     triangles = mesh ? mesh->TriangleCount() : 0;
     code = tri.LastErrorCode;
     if (argc == 5 && mesh) mesh->SaveToBinary(argv[4]);
+  } else if (side == "core" || side == "core_sweep") {
+    terrain::TriangulationSetup setup;
+    setup.AllPointCount = static_cast<std::int32_t>(in.points.size());
+    terrain::ResetBounds(setup.VertexBounds);
+    setup.Vertices.reserve(in.points.size() + 4);
+    for (const terrain::TerrainPoint& p : in.points) {
+      setup.Vertices.push_back(p);
+      terrain::ExtendBounds(setup.VertexBounds, p);
+    }
+    setup.VertexCount = setup.AllPointCount;
+    setup.SettleTies = side == "core";
+    std::vector<terrain::TerrainPoint>().swap(in.points);
+    rss_before = RssKb();
+    const long f0 = bench::MinorFaults();
+    const double c0 = bench::CpuMs();
+    const auto t0 = std::chrono::steady_clock::now();
+    terrain::TriangleMesh mesh;
+    MeshSink sink(mesh);
+    Quiet quiet;
+    code = terrain::BuildTriangulation(setup, quiet, sink).code;
+    ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    cpu_ms = bench::CpuMs() - c0;
+    faults = bench::MinorFaults() - f0;
+    triangles = mesh.TriangleCount();
   } else {
     if (!bench::HaveCgal()) {
       std::fprintf(stderr, "built without CGAL\n");

@@ -25,6 +25,7 @@
 #include "base/error.h"
 #include "base/numbers.h"
 #include "base/object.h"
+#include "drawing/canvas/arithmetic_p.h"
 #include "drawing/canvas/capture_p.h"
 #include "drawing/canvas/flag_scope_p.h"
 #include "drawing/canvas/plandrix.h"
@@ -373,13 +374,16 @@ double Plandrix::TextWidth(const std::string& Text, double Height) {
     });
   }
   Quietly([&] { Bound(Target).FontName(mFontName); });
+  // Lengths, not the difference of two positions: the pixel of y = 0 seen from a survey
+  // at a national-grid origin is a float of 1e8, and the labels came out a third smaller
+  // there than at the origin.
   double hp = 0;
-  Quietly([&] { hp = std::fabs(static_cast<double>(yToPix(Height)) - yToPix(0)); });
+  Quietly([&] { hp = static_cast<double>(base::CSng(std::fabs(Height * PixPerUnitY))); });
   if (hp > 0 && hp < 30) Quietly([&] { Bound(Target).FontSize(static_cast<float>(hp)); });
   float m = 0;
   Quietly([&] { m = base::CSng(Bound(Target).TextWidth(Text) / r); });
   double result = 0;
-  Quietly([&] { result = std::fabs(xPixToPt(m) - xPixToPt(0)); });
+  Quietly([&] { result = std::fabs(detail::Finite(detail::Divide(m, PixPerUnit))); });
   return result;
 }
 
@@ -393,13 +397,13 @@ double Plandrix::TextHeight(const std::string& Text, double Height) {
     });
   }
   Quietly([&] { Bound(Target).FontName(mFontName); });
-  double hp = 0;
-  Quietly([&] { hp = std::fabs(static_cast<double>(yToPix(Height)) - yToPix(0)); });
+  double hp = 0;  // a length, as in TextWidth
+  Quietly([&] { hp = static_cast<double>(base::CSng(std::fabs(Height * PixPerUnitY))); });
   Quietly([&] { Bound(Target).FontSize(static_cast<float>(hp)); });
   float m = 0;
   Quietly([&] { m = base::CSng(Bound(Target).TextHeight(Text) / r); });
   double result = 0;
-  Quietly([&] { result = std::fabs(yPixToPt(m) - yPixToPt(0)); });
+  Quietly([&] { result = std::fabs(detail::Finite(detail::Divide(m, PixPerUnit))); });
   return result;
 }
 

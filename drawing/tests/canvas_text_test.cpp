@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -418,6 +420,21 @@ TEST_F(CanvasText, MeasuringUsesTheTargetsFont) {
   EXPECT_NEAR(tall, box->TextHeight("Measure"), 1e-4);
   // A size the target refuses is ignored; the measure goes on.
   EXPECT_GT(canvas->TextHeight("Measure", 0), 0);
+}
+
+// A text measured in a window at a national-grid origin is as large as in the same
+// window at the origin: the measure takes lengths, where the pixel of y = 0 seen from
+// there was a float of 1e8 and the labels came out a third smaller.
+TEST_F(CanvasText, MeasuresAreTheSameAtEveryOrigin) {
+  canvas->FontName("Arial");
+  std::vector<std::array<double, 2>> seen;
+  for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{3.5e6, 6.2e6}, std::pair{1.512e6, 5.034e6}}) {
+    SCOPED_TRACE(ox);
+    canvas->ZoomWindow(ox + 10, oy + 20, ox + 130, oy + 80);
+    seen.push_back({canvas->TextWidth("254.31", 2.5), canvas->TextHeight("254.31", 2.5)});
+    EXPECT_GT(seen.back()[0], 0);
+    EXPECT_EQ(seen.back(), seen.front());
+  }
 }
 
 TEST_F(CanvasText, FontSizeToPixelsScalesByTheExtentsShare) {

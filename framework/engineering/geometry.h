@@ -191,7 +191,9 @@ class Geometry : public base::Dispatch<Geometry> {
   // Signed shoelace area of Vert(0..Nv-1), positive counter-clockwise; 0 for Nv <= 0.
   static double PoligonArea(std::span<const Coord> Vert, std::int16_t Nv);
   // Adds the edge (x, Y) -> (x1, y1) to the area Sup, perimeter Perim and first moments
-  // Se (of y) and Sn (of x); the centroid of a closed run is (Sn / Sup, Se / Sup).
+  // Se (of y) and Sn (of x); the centroid of a closed run is (Sn / Sup, Se / Sup). The
+  // sums run relative to the first vertex (the start of the edge taken with all four
+  // accumulators 0, per thread), so they are the polygon's once its loop closes.
   static void AreaEx(double x, double Y, double x1, double y1, double& Sup, double& Perim,
                      double& Se, double& Sn);
 

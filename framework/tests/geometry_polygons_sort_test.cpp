@@ -67,6 +67,33 @@ TEST(GeometryPolygons, AreaExAccumulatesAreaPerimeterAndMoments) {
   EXPECT_DOUBLE_EQ(perim, 9 + std::sqrt(45.0));
 }
 
+// Small polygons at national-grid coordinates: the centroid within 1e-6 m of the
+// exact one (the polygon's own, shifted), the area within rounding.
+TEST(GeometryPolygons, AreaExCentroidHoldsAtSurveyCoordinates) {
+  const struct {
+    double ox, oy;
+  } origins[] = {{0, 0}, {500000, 4500000}, {3500000, 6200000}};
+  const double scales[] = {0.1, 0.3, 3, 20};
+  // An irregular hexagon, counter-clockwise, about 1 across; its centroid below.
+  const std::vector<Coord> shape{Pt(0, 0), Pt(1, 0.1), Pt(1.3, 0.7), Pt(0.9, 1.2), Pt(0.2, 1.1), Pt(-0.2, 0.5)};
+  for (const auto& o : origins) {
+    for (const double s : scales) {
+      SCOPED_TRACE(::testing::Message() << o.ox << " x" << s);
+      double sup = 0, perim = 0, se = 0, sn = 0, a = 0, cx = 0, cy = 0;
+      for (size_t i = 0; i < shape.size(); ++i) {
+        const Coord& p = shape[i];
+        const Coord& q = shape[(i + 1) % shape.size()];
+        G::AreaEx(o.ox + s * p.x, o.oy + s * p.Y, o.ox + s * q.x, o.oy + s * q.Y, sup, perim, se, sn);
+        const double c = s * s * (p.x * q.Y - q.x * p.Y);
+        a += c / 2, cx += c * s * (p.x + q.x) / 6, cy += c * s * (p.Y + q.Y) / 6;
+      }
+      EXPECT_NEAR(sup, a, 1e-9);
+      EXPECT_NEAR(sn / sup - o.ox, cx / a, 1e-6);
+      EXPECT_NEAR(se / sup - o.oy, cy / a, 1e-6);
+    }
+  }
+}
+
 // The classic recursive quicksort with both recursions, as the reference for the
 // exchanges (its result on equal keys of QuickSort3 is observable).
 void Reference(int top, int bottom, std::vector<std::array<double, 4>>& ar) {

@@ -61,6 +61,7 @@
 #include "base/numbers.h"
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/tin_builder_p.h"
+#include "terrain/analysis/tin_ties_p.h"
 #include "terrain/analysis/triangle_grid_p.h"
 
 namespace mdv::terrain {
@@ -1156,6 +1157,56 @@ void TinBuilder::DropClearedTriangles() {
   }
   corners_.resize(static_cast<size_t>(count_) + 1);
   cleared_.clear();
+}
+
+bool TinBuilder::MayHoldTies() const {
+  // Looser than the rule's own tests (plan points of the working frame, twice the
+  // bounds), so that the pass is skipped only where it would change nothing.
+  if (plain_) return true;  // no neighbours kept
+  const std::int32_t n = n_;
+  const PlanPoint* pt = pt_.data();
+  constexpr size_t kAhead = 16;  // neighbours' records are read in no order: fetched ahead
+  for (size_t id = 0; id < tri_.size(); ++id) {
+    if (id + kAhead < tri_.size()) {
+      const Tri& ahead = tri_[id + kAhead];
+      for (int k = 0; k < 3; ++k) {
+        if (ahead.nb[k] > static_cast<std::int32_t>(id + kAhead)) __builtin_prefetch(&tri_[static_cast<size_t>(ahead.nb[k])]);
+      }
+    }
+    const Tri& t = tri_[id];
+    if (t.slot == 0 || t.v[0] > n || t.v[1] > n || t.v[2] > n) continue;
+    const PlanPoint &a = pt[t.v[0]], &b = pt[t.v[1]], &c = pt[t.v[2]];
+    const double bx = b.X - a.X, by = b.Y - a.Y, cx = c.X - a.X, cy = c.Y - a.Y, ex = cx - bx, ey = cy - by;
+    const double cross = bx * cy - by * cx;
+    const double longest2 = std::max({bx * bx + by * by, cx * cx + cy * cy, ex * ex + ey * ey});
+    if (cross * cross <= 4 * kCollinearReach * kCollinearReach * longest2) return true;
+    for (int k = 0; k < 3; ++k) {
+      const std::int32_t o = t.nb[k];
+      if (o <= static_cast<std::int32_t>(id)) continue;
+      const Tri& u = tri_[static_cast<size_t>(o)];
+      const std::int32_t p = t.v[k], q = t.v[(k + 1) % 3], r = t.v[(k + 2) % 3];
+      const std::int32_t d = u.v[0] != p && u.v[0] != q ? u.v[0] : u.v[1] != p && u.v[1] != q ? u.v[1] : u.v[2];
+      if (d > n) continue;
+      // MayBeTied's first test inline, for the millions of quads far from a circle.
+      const PlanPoint &pp = pt[p], &pq = pt[q], &pr = pt[r], &pd = pt[d];
+      const double ux = pp.X - pr.X, uy = pp.Y - pr.Y, vx = pq.X - pr.X, vy = pq.Y - pr.Y;
+      const double wx = pp.X - pd.X, wy = pp.Y - pd.Y, zx = pq.X - pd.X, zy = pq.Y - pd.Y;
+      const double sine = std::fabs(ux * vy - uy * vx) * (wx * zx + wy * zy) +
+                          (ux * vx + uy * vy) * std::fabs(wx * zy - wy * zx);
+      const double u2 = ux * ux + uy * uy, v2 = vx * vx + vy * vy, w2 = wx * wx + wy * wy, z2 = zx * zx + zy * zy;
+      const double nearest2 = std::min(std::min(u2, v2), std::min(w2, z2));
+      if (sine * sine * nearest2 > 1e-12 * (u2 * v2) * (w2 * z2)) continue;
+      if (MayBeTied(pp, pq, pr, pd)) return true;
+    }
+  }
+  return false;
+}
+
+void TinBuilder::SettleTies(const TerrainPoint* points) {
+  SettleTinTies(points, n_, &corners_[0], count_, [&](std::int32_t a, std::int32_t b) {
+    const auto lo = static_cast<std::uint32_t>(std::min(a, b)), hi = static_cast<std::uint32_t>(std::max(a, b));
+    return constrained_.count(static_cast<std::uint64_t>(lo) << 32 | hi) != 0;
+  });
 }
 
 }  // namespace mdv::terrain

@@ -448,87 +448,8 @@ class CrossedCells {
   std::vector<std::vector<std::size_t>> cells_;
 };
 
-using PitEdgeKey = std::uint64_t;
-
-PitEdgeKey EdgeKeyOf(std::size_t a, std::size_t b) {
-  return (static_cast<PitEdgeKey>(std::min(a, b)) << 32) | static_cast<PitEdgeKey>(std::max(a, b));
-}
-
-// Whether the quad of edge (a, b) and the corners c and d across it is convex and has
-// its corners on one circle, up to a tenth of a micrometre: a pick rounding decides.
-// Measured from a, as angles, so that it reads the same wherever the pit lies.
-bool OnOneCircle(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c, const TerrainPoint& d) {
-  const double bx = b.X - a.X, by = b.Y - a.Y, cx = c.X - a.X, cy = c.Y - a.Y, dx = d.X - a.X, dy = d.Y - a.Y;
-  // a and b well apart on either side of c-d, or the other diagonal makes a sliver.
-  const double ex = dx - cx, ey = dy - cy, cd = std::hypot(ex, ey);
-  const double side_a = (ex * (0 - cy) - ey * (0 - cx)) / cd, side_b = (ex * (by - cy) - ey * (bx - cx)) / cd;
-  if (!(cd > 0) || !((side_a > 1e-6 && side_b < -1e-6) || (side_a < -1e-6 && side_b > 1e-6))) return false;
-  auto angle = [](double ux, double uy, double vx, double vy) {
-    return std::atan2(std::abs(ux * vy - uy * vx), ux * vx + uy * vy);
-  };
-  // Opposite angles of a quad on one circle make a half turn.
-  const double at_c = angle(-cx, -cy, bx - cx, by - cy), at_d = angle(-dx, -dy, bx - dx, by - dy);
-  const double nearest = std::min({std::hypot(cx, cy), std::hypot(bx - cx, by - cy), std::hypot(dx, dy),
-                                   std::hypot(bx - dx, by - dy)});
-  return std::abs(at_c + at_d - std::numbers::pi) * nearest <= 1e-7;
-}
-
 double SpaceLength2(const TerrainPoint& a, const TerrainPoint& b) {
   return (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y) + (b.Z - a.Z) * (b.Z - a.Z);
-}
-
-// Four corners of the pit on one circle leave the triangulation a choice that went by
-// rounding, so by where the pit lay. Each such quad inside the rim, its diagonal not a
-// given edge, bends along its shorter diagonal in space, as a wall quad does; when the
-// two are as long, along the one from its corner of lowest number (the rim in ring
-// order, then the floor ring, then the nodes). Each flip shortens the edges or, on a
-// tie, raises that corner's count of edges and lowers only those of higher numbers.
-void SettleTies(const std::vector<TerrainPoint>& pts, std::vector<std::array<std::size_t, 3>>& tris,
-                const std::vector<bool>& pit, const std::set<PitEdgeKey>& given) {
-  std::unordered_map<PitEdgeKey, std::array<std::size_t, 2>> sides;  // the two pit triangles of an edge
-  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-  std::vector<PitEdgeKey> queue;
-  for (std::size_t t = 0; t < tris.size(); ++t) {
-    if (!pit[t]) continue;
-    for (int k = 0; k < 3; ++k) {
-      const PitEdgeKey key = EdgeKeyOf(tris[t][At(k)], tris[t][At((k + 1) % 3)]);
-      auto [it, fresh] = sides.emplace(key, std::array<std::size_t, 2>{t, kNone});
-      if (!fresh) {
-        it->second[1] = t;
-        if (!given.contains(key)) queue.push_back(key);
-      }
-    }
-  }
-  std::size_t flips = 0;
-  auto across = [&](std::size_t t, std::size_t a, std::size_t b) {
-    for (const std::size_t v : tris[t]) {
-      if (v != a && v != b) return v;
-    }
-    return kNone;
-  };
-  while (!queue.empty()) {
-    const PitEdgeKey key = queue.back();
-    queue.pop_back();
-    const auto it = sides.find(key);
-    if (it == sides.end() || it->second[1] == kNone) continue;
-    const std::size_t a = key >> 32, b = key & 0xffffffffu;
-    const auto [t1, t2] = it->second;
-    const std::size_t c = across(t1, a, b), d = across(t2, a, b);
-    if (c == kNone || d == kNone || !OnOneCircle(pts[a], pts[b], pts[c], pts[d])) continue;
-    const double kept = SpaceLength2(pts[a], pts[b]), other = SpaceLength2(pts[c], pts[d]);
-    const double tie = 1e-9 * (kept + other);
-    if (kept < other - tie || (!(other < kept - tie) && std::min(a, b) < std::min(c, d))) continue;
-    if (++flips > 8 * tris.size()) break;  // a guard: rounding at the tie's edge
-    tris[t1] = {a, c, d};
-    tris[t2] = {b, d, c};
-    sides.erase(it);
-    sides[EdgeKeyOf(c, d)] = {t1, t2};
-    for (auto& s : sides[EdgeKeyOf(a, d)]) s = s == t2 ? t1 : s;
-    for (auto& s : sides[EdgeKeyOf(b, c)]) s = s == t1 ? t2 : s;
-    for (const PitEdgeKey k : {EdgeKeyOf(a, c), EdgeKeyOf(a, d), EdgeKeyOf(b, c), EdgeKeyOf(b, d)}) {
-      if (!given.contains(k)) queue.push_back(k);
-    }
-  }
 }
 
 // One plan triangulation of the place the excavation changes: the parts of the crossed
@@ -563,9 +484,7 @@ cExitCodes TriangulateSite(const TriangleMesh& mesh, const ExcavationSite& site,
   if (own_ids != rim.size() + floor.size() + pit.nodes.size()) return ecWrongPolygon;  // a floor point on the rim
 
   auto constraints = std::make_shared<base::Collection>();
-  std::set<PitEdgeKey> given;  // the edges asked for, by point ids
   auto add_path = [&](const TerrainPoint& a, const TerrainPoint& b) {
-    given.insert(EdgeKeyOf(At(id_of(a)), At(id_of(b))));
     auto line = std::make_shared<PointList>();
     line->Model = csPath;
     line->AddVertex(a.X, a.Y, a.Z, 0);
@@ -577,7 +496,6 @@ cExitCodes TriangulateSite(const TriangleMesh& mesh, const ExcavationSite& site,
     ring->Model = csPath;
     for (auto it = first; it != last; ++it) {
       ring->AddVertex(point(*it).X, point(*it).Y, point(*it).Z, 0);
-      given.insert(EdgeKeyOf(At(id_of(point(*it))), At(id_of(point(it + 1 == last ? *first : *(it + 1))))));
     }
     ring->AddVertex(point(*first).X, point(*first).Y, point(*first).Z, 0);
     constraints->Add(Variant(ring));
@@ -699,7 +617,6 @@ cExitCodes TriangulateSite(const TriangleMesh& mesh, const ExcavationSite& site,
     const std::array<TerrainPoint, 3> v{pts[id[0]], pts[id[1]], pts[id[2]]};
     in_pit.push_back(InsideRing(rim, (v[0].X + v[1].X + v[2].X) / 3, (v[0].Y + v[1].Y + v[2].Y) / 3));
   }
-  SettleTies(pts, tris, in_pit, given);
   const CrossedCells cells(mesh, site.crossed);
   for (std::size_t t = 0; t < tris.size(); ++t) {
     const std::array<std::size_t, 3>& id = tris[t];

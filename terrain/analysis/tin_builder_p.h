@@ -240,6 +240,14 @@ class TinBuilder {
   void DropSuperTriangles();
   // Drops the triangles cleared by the region removal, the same way.
   void DropClearedTriangles();
+  // After MendHull: false when the triangles surely hold no place the tie rule would
+  // change (no quad near one circle, no triangle near a line), so that a survey in
+  // general position, without constraints, skips the rule's pass.
+  bool MayHoldTies() const;
+  // After DropClearedTriangles: SettleTinTies (tin_ties_p.h) on the corners, the
+  // inserted segments kept; `points` are the vertices 1..n with their Z. A cleared
+  // triangle stays in its slot with corners 0.
+  void SettleTies(const TerrainPoint* points);
 
   // Makes P1-P2 a chain of edges (see breaklines.cpp): 0 done or nothing to do, -1
   // not possible (it crosses an earlier segment, or an end is no vertex).

@@ -375,6 +375,9 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
     }
   }
 
+  // The tie rule's pass runs where the sweep's triangles may hold a tie, or where the
+  // constraints' flips may have made one.
+  const bool settle = setup.SettleTies && (setup.SegmentEndCount > 0 || tin.MayHoldTies());
   auto finish = [&] {
     progress.SendEvents(100, false);
     progress.SendPhase("IDLE");
@@ -438,6 +441,7 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
     return finish();
   }
   tin.DropClearedTriangles();
+  if (settle) tin.SettleTies(V.data());
   // Only the corners are left to read: the builder's plan points and constraint
   // tables go before the mesh's tables are filled. Freed, they would still hold their
   // pages: glibc keeps tables below its mapping threshold (raised to 32 MB by the
@@ -479,6 +483,7 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
       __builtin_prefetch(points + ahead.C);
     }
     const IndexTriangle t = corners[static_cast<size_t>(j)];
+    if (t.A == 0) continue;  // a sliver on the hull, cleared by the tie rule
     // Clockwise in plan, by the exact turn of the points written: a rounded shoelace
     // sum turns the flattest triangles along the hull the wrong way.
     std::int32_t i1 = t.A, i2 = t.B, i3 = t.C;

@@ -64,6 +64,9 @@ struct TriangulationSetup {
   // SegmentEnds. Row 0 is unused.
   std::int32_t HoleCount = 0;
   std::vector<std::array<std::int32_t, 3>> HoleTable = std::vector<std::array<std::int32_t, 3>>(1);
+  // The ties settled by the ground (tin_ties_p.h); off only to measure the rule, or to
+  // see the sweep's own triangles.
+  bool SettleTies = true;
 };
 
 // Where the core reports (the library's Status reporter in production).

@@ -124,7 +124,10 @@ struct Variogram {
 };
 
 // The nearest samples of a node, nearest first; equal distances keep data order, and a
-// datum as far as the farthest of full slots takes that slot.
+// datum as far as the farthest of full slots takes that slot. Distances within a
+// billionth of each other are equal: two samples as far from the node (two vertices of
+// an arc about it) differ only by the rounding of their survey coordinates, which
+// changes with the origin.
 class SampleSlots {
  public:
   SampleSlots(std::int32_t capacity, double rad2)
@@ -137,10 +140,10 @@ class SampleSlots {
 
   void Offer(std::int32_t datum, double h2) {
     if (h2 > rad2_ || capacity_ == 0) return;
-    if (na_ == capacity_ && h2 > h2_[At(na_ - 1)]) return;
+    if (na_ == capacity_ && Farther(h2, h2_[At(na_ - 1)])) return;
     if (na_ < capacity_) ++na_;
     std::int32_t k = 0;
-    while (k < na_ - 1 && !(h2_[At(k)] > h2)) ++k;
+    while (k < na_ - 1 && !Farther(h2_[At(k)], h2)) ++k;
     for (std::int32_t m = na_ - 1; m > k; --m) {
       datum_[At(m)] = datum_[At(m - 1)];
       h2_[At(m)] = h2_[At(m - 1)];
@@ -150,6 +153,9 @@ class SampleSlots {
   }
 
  private:
+  // Squared distance a beyond b by more than rounding.
+  static bool Farther(double a, double b) { return a - b > 1e-9 * (a + b); }
+
   std::int32_t capacity_;
   double rad2_;
   std::int32_t na_ = 0;

@@ -105,6 +105,19 @@ TEST(SquareQuadMeshTest, SmallExtentsEmptyMeshesAndNoCells) {
   auto geo = Tin(4, 4, 0.05, [](double x, double y) { return x * y; }, 12.3, 45.6);
   auto q = geo->GetSquareQuadMesh(10, 0);
   EXPECT_EQ(q->QuadCount(), 100);
+  {
+    // 1.55 x 1.55 degrees: the box's side 1.705 is no whole number of steps of 1 / 50,
+    // and the grid runs on to the last row and column that fit, 85 a side (without
+    // them 50 a side covered 37 % of the site).
+    auto wide = Tin(31, 31, 0.05, [](double x, double y) { return x * y; }, 12.3, 45.6);
+    auto g = wide->GetSquareQuadMesh(50, 0);
+    ASSERT_EQ(g->QuadCount(), 85 * 85);
+    double c[12];
+    g->GetQuad(g->QuadCount(), c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9], c[10], c[11]);
+    double x0, y0, z0, x1, y1, z1;
+    wide->GetExtents(x0, y0, z0, x1, y1, z1);
+    EXPECT_GE(c[6], x1);  // the last column's right side beyond the survey
+  }
   struct Case {
     const char* name;
     std::int32_t cells;

@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/scripted_host.h"
 #include "terrain/analysis/horizontal_split.h"
+#include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 #include "mesh_oracles.h"
@@ -150,6 +152,46 @@ TEST(HorizontalSplitTest, RetriangulatedSidesAreValidTins) {
   EXPECT_TRUE(!upper || upper->TriangleCount() == 0);
   ASSERT_TRUE(lower);
   EXPECT_GE(PlanArea(*lower), PlanArea(*m) * (1 - 1e-9));  // the points' convex hull
+}
+
+// A 25 x 24 grid survey split at a level: at the origin and at survey coordinates
+// both sides are the same TINs, with no triangle without area. A cut point worked as a
+// product of survey coordinates fell off its side, and the re-triangulations held
+// slivers of well under a square millimetre.
+TEST(HorizontalSplitTest, ASplitIsTheSameAtSurveyCoordinates) {
+  struct Sides {
+    std::int32_t lower = 0, upper = 0, tiny = 0;
+  };
+  std::vector<Sides> seen;
+  for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{1512345.678, 5034567.891}}) {
+    SCOPED_TRACE(ox);
+    PointList pts;
+    for (int j = 0; j < 24; ++j) {
+      for (int i = 0; i < 25; ++i) pts.AddVertex(ox + 2.5 * i, oy + 2.5 * j, 100 + 0.11 * i + 0.07 * j + 0.01 * ((i * j) % 7));
+    }
+    Triangulator tri;
+    tri.Initialise(pts, nullptr);
+    const std::unique_ptr<TriangleMesh> m = tri.GetTriangleMesh();
+    ASSERT_TRUE(m);
+    std::unique_ptr<TriangleMesh> lower, upper;
+    m->HorizontalSplit(103.3, lower, upper);
+    ASSERT_TRUE(lower && upper);
+    EXPECT_TRUE(IsSplitAt(103.3, lower.get(), upper.get()));
+    Sides s{lower->TriangleCount(), upper->TriangleCount(), 0};
+    for (const TriangleMesh* side : {lower.get(), upper.get()}) {
+      EXPECT_TRUE(testing::IsValidTin(testing::TinOf(*side)));
+      for (std::int32_t t = 1; t <= side->TriangleCount(); ++t) {
+        const Tri v = TriangleOf(*side, t);
+        const double area = std::abs((v.b.X - v.a.X) * (v.c.Y - v.a.Y) - (v.c.X - v.a.X) * (v.b.Y - v.a.Y)) / 2;
+        s.tiny += area < 1e-6 ? 1 : 0;
+      }
+    }
+    seen.push_back(s);
+    EXPECT_EQ(s.lower, seen.front().lower);
+    EXPECT_EQ(s.upper, seen.front().upper);
+    EXPECT_EQ(s.tiny, seen.front().tiny);
+    EXPECT_LE(s.tiny, 3);
+  }
 }
 
 TEST(HorizontalSplitTest, CancelLeavesTheOutputsAlone) {

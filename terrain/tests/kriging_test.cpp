@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/scripted_host.h"
@@ -237,6 +239,37 @@ TEST(KrigingTest, BucketSearchFillsTheSlotsAsTheScan) {
     ASSERT_EQ(indexed.z.size(), scan.z.size());
     EXPECT_EQ(std::memcmp(indexed.z.data(), scan.z.data(), scan.z.size() * sizeof(double)), 0);
     EXPECT_EQ(indexed.estimated, scan.estimated);
+  }
+}
+
+// Each node with four samples as far from it (corners of a rectangle about it, to the
+// millimetre) and two slots: the first two in data order at every origin, whichever
+// rounds nearer there.
+TEST(KrigingTest, SamplesAsFarFromANodeGoInDataOrderAtEveryOrigin) {
+  std::mt19937 rng(93);
+  std::uniform_int_distribution<int> mm(400, 2400), value(0, 1000);
+  std::vector<std::array<double, 3>> local;
+  for (int j = 0; j < 6; ++j) {
+    for (int i = 0; i < 6; ++i) {
+      const double a = mm(rng) / 1000.0, b = mm(rng) / 1000.0;
+      for (const auto& [sx, sy] : {std::pair{1, 1}, std::pair{-1, 1}, std::pair{1, -1}, std::pair{-1, -1}}) {
+        const double x = std::round((0.5 + 10 * i + sx * a) * 1000) / 1000, y = std::round((0.25 + 10 * j + sy * b) * 1000) / 1000;
+        local.push_back({x, y, static_cast<double>(value(rng))});
+      }
+    }
+  }
+  std::vector<double> first;
+  for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{3.5e6, 6.2e6}, std::pair{2.6184e6, 1.1873e6}}) {
+    SCOPED_TRACE(ox);
+    Data d;
+    for (const auto& p : local) d.Add(p[0] + ox, p[1] + oy, p[2]);
+    KrigingParameters p = Defaults();
+    p.MinDataNum = 1, p.MaxDataNum = 2;
+    KrigingGrid g = GridOver(6, 6, ox + 0.5, ox + 50.5, oy + 0.25, oy + 50.25);
+    ASSERT_EQ(KTB2D(d.x, d.y, d.z, p, g, SampleSearch::kIndexed), 0);
+    if (first.empty()) first = g.z;
+    ASSERT_EQ(g.z.size(), first.size());
+    for (std::size_t k = 0; k < first.size(); ++k) EXPECT_NEAR(g.z[k], first[k], 1e-6) << "node " << k;
   }
 }
 

@@ -299,9 +299,11 @@ TEST(MeshGeometryTest, PointsWithinRoundingOfADensifiedOutlineReadTheSoundTriang
     ASSERT_NE(site.mesh, nullptr);
     const TriangleMesh& m = *site.mesh;
     const SoundOracle oracle(m);
+    // The densified sides are straight: their points lie on hull edges, with no
+    // sliver between them (the readings below held beside such slivers too).
     std::int32_t slivers = 0;
     for (const auto& t : oracle.tris) slivers += !t.sound;
-    EXPECT_GT(slivers, 4);
+    EXPECT_EQ(slivers, 0);
     int checked = 0;
     auto check = [&](double x, double y, const char* what) {
       const double z = m.InterpolateZ(x, y, -999);

@@ -10,6 +10,7 @@
 
 #include "base/numbers.h"
 #include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/analysis/tin_ties_p.h"
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/geometry.h"
 
@@ -923,11 +924,11 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
   T.resize(static_cast<size_t>(count) + 1);
   RemoveMarked(T, count, true, n);
 
+  ConstrainedEdges constrained;
   if (setup.SegmentEndCount > 0) {
     progress.SendPhase("SET_CONSTRAINTS");
     const std::vector<PlanPoint>& S = setup.SegmentEnds;
     auto framed = [&](size_t k) { return PlanPoint{S[k].X - ox, S[k].Y - oy}; };
-    ConstrainedEdges constrained;
     for (std::int32_t s = 1; s <= setup.SegmentEndCount / 2; ++s) {
       const std::int32_t ub = static_cast<std::int32_t>(T.size()) - 1;
       if (ReferenceInsertBreakline(framed(static_cast<size_t>(2 * s - 1)),
@@ -967,6 +968,11 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
     return finish();
   }
   RemoveMarked(T, count, false, n);
+  if (setup.SettleTies) {
+    SettleTinTies(V.data(), n, T.data(), count, [&](std::int32_t a, std::int32_t b) {
+      return constrained.count({std::min(a, b), std::max(a, b)}) != 0;
+    });
+  }
 
   progress.SendPhase("SAVING_TRIANGLES");
   for (std::int32_t i = 1; i <= n; ++i) sink.AddPoint(V[static_cast<size_t>(i)]);
@@ -976,6 +982,7 @@ TriangulationOutcome ReferenceBuildTriangulation(TriangulationSetup& setup,
   }
   for (std::int32_t j = 1; j <= count; ++j) {
     const IndexTriangle& t = T[static_cast<size_t>(j)];
+    if (t.A == 0) continue;
     const TerrainPoint& a = V[t.A];
     const TerrainPoint& b = V[t.B];
     const TerrainPoint& c = V[t.C];

@@ -8,6 +8,7 @@
 
 #include "base/numbers.h"
 #include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/analysis/tin_ties_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/triangle_mesh.h"
 #include "terrain/tests/reference_triangulator.h"
@@ -20,6 +21,18 @@ int Turn(const Tin& tin, const std::array<std::int32_t, 3>& t) {
   const TerrainPoint& b = tin.points[static_cast<size_t>(t[1])];
   const TerrainPoint& c = tin.points[static_cast<size_t>(t[2])];
   return Orient2d(a.X, a.Y, b.X, b.Y, c.X, c.Y);
+}
+
+// A corner within the collinear reach of the line of the longest side, measured from
+// the first corner: three points on one line make no triangle.
+bool Flat(const Tin& tin, const std::array<std::int32_t, 3>& t) {
+  if (Turn(tin, t) == 0) return true;
+  const TerrainPoint& a = tin.points[static_cast<size_t>(t[0])];
+  const TerrainPoint& b = tin.points[static_cast<size_t>(t[1])];
+  const TerrainPoint& c = tin.points[static_cast<size_t>(t[2])];
+  const double bx = b.X - a.X, by = b.Y - a.Y, cx = c.X - a.X, cy = c.Y - a.Y;
+  const double longest = std::max({std::hypot(bx, by), std::hypot(cx, cy), std::hypot(cx - bx, cy - by)});
+  return std::abs(bx * cy - by * cx) <= 0.5 * kCollinearReach * longest;
 }
 
 // Interiors of two triangles with non-zero area meet: no edge line separates them.
@@ -116,6 +129,10 @@ Tin TinOf(const TriangleMesh& mesh) {
     }
     if (Turn(tin, t) > 0) {
       return ::testing::AssertionFailure() << "triangle " << k + 1 << " runs counterclockwise";
+    }
+    if (Flat(tin, t)) {
+      return ::testing::AssertionFailure() << "triangle " << k + 1 << " (" << t[0] << " " << t[1] << " " << t[2]
+                                           << ") has no area: its corners lie on one line";
     }
     for (int e = 0; e < 3; ++e) {
       const std::int32_t a = t[e], b = t[(e + 1) % 3];
@@ -289,7 +306,13 @@ Tin TinOf(const TriangleMesh& mesh) {
     const TerrainPoint& b = tin.points[static_cast<size_t>(edge.second)];
     for (const std::int32_t h : hull) {
       const TerrainPoint& p = tin.points[static_cast<size_t>(h)];
-      if (Orient2d(a.X, a.Y, b.X, b.Y, p.X, p.Y) > 0) {
+      // The points of a straight side of the hull lie on hull edges (the tie rule), so
+      // a side may bend inwards at them by the collinear reach; an edge's line then
+      // passes a far point on that side by the reach times the distance over its length.
+      const double ux = b.X - a.X, uy = b.Y - a.Y, px = p.X - a.X, py = p.Y - a.Y;
+      const double length = std::hypot(ux, uy);
+      if (Orient2d(a.X, a.Y, b.X, b.Y, p.X, p.Y) > 0 &&
+          ux * py - uy * px > kCollinearReach * (length + 2 * std::hypot(px, py))) {
         return ::testing::AssertionFailure()
                << "boundary edge " << edge.first << "-" << edge.second
                << " leaves hull point " << h << " uncovered";

@@ -2,7 +2,8 @@
 // Invariant checker of a triangulation result, beside mesh_invariants.h (which checks
 // a TriangleMesh's indexing): works on plain tables so that it serves the fast core,
 // the reference and TriangleMesh alike.
-//  - corners name points 1..n, three different ones, each triangle clockwise or flat;
+//  - corners name points 1..n, three different ones, each triangle clockwise, none
+//    without area (a corner within half the collinear reach of the longest side's line);
 //  - no edge belongs to more than two triangles, an inner edge runs both ways;
 //  - no two triangles overlap (exact separating-edge test);
 //  - every constraint segment given is an edge;
@@ -45,7 +46,8 @@ Tin TinOf(const TriangleMesh& mesh);
 
 // The triangles (a valid TIN) cover the convex hull of the points: every point is a
 // corner or lies within 0.001 in X and Y of one (a duplicate left out), and no corner
-// lies beyond an edge on the boundary of the triangles. Points all on one line have
+// lies beyond an edge on the boundary of the triangles (farther than the collinear
+// reach: points on a straight side lie on hull edges). Points all on one line have
 // no area to cover.
 ::testing::AssertionResult CoversHull(const Tin& tin);
 

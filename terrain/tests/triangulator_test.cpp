@@ -772,7 +772,11 @@ TEST(TriangulationCore, LinesAcrossOneEdgeMatchTheReference) {
   for (const auto& c : cases) {
     Prepared plain;
     Prepare(plain, c.pts, {});
-    const Result tin = RunFast(TriangulatorTestPeer::Setup(plain.tri));
+    // The sweep's own quads: where the tie rule picked the other diagonal the line
+    // would be an edge already.
+    TriangulationSetup sweep_only = TriangulatorTestPeer::Setup(plain.tri);
+    sweep_only.SettleTies = false;
+    const Result tin = RunFast(sweep_only);
     // Each inner edge with the far corners of its two triangles.
     std::map<std::pair<std::int32_t, std::int32_t>, std::vector<size_t>> sides;
     for (size_t k = 0; k < tin.tin.triangles.size(); ++k) {

@@ -943,7 +943,7 @@ TEST(CutAndFillTest, ResultsPinned) {
        Plane(X - 100, Y - 100, X + 500, Y + 400, 104), 0x1.0302ffe2bef0ep+20, 0x1.17c37afd23c7fp+19, 3236, 4741,
        0x943535b3d1948034ull},
       {"a bent corridor against its design", Bend(1500, X, Y, 34, Valley), Bend(1400, X, Y, 35, tilted),
-       0x1.5fc7a5db40ad8p+15, 0x1.d898e5016b0abp+14, 27508, 30182, 0x2bf0494707206dc0ull},
+       0x1.5fc7a5db40ad8p+15, 0x1.d898e5016b0abp+14, 27283, 30182, 0xc397a4afebbd09c9ull},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,505 @@
+// The tie rule of every TIN the library makes (see tin_ties_p.h).
+//
+// The sweep's exact predicates answer every question, ties included: four points on
+// one circle go by the last bits of their coordinates, and a row of points on one line
+// leaves triangles of no area along it. Those bits change with the origin, so the same
+// survey (a CAD circle, a stake-out, drawn arcs and straight sides) gave another
+// surface elsewhere. Here such places are decided by the ground instead, measured
+// relative to a point of the place; everything else keeps the Delaunay triangles.
+
+#include "terrain/analysis/tin_ties_p.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "terrain/analysis/exact_predicates_p.h"
+
+namespace mdv::terrain {
+
+bool OnOneCircle(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c, const TerrainPoint& d) {
+  const double bx = b.X - a.X, by = b.Y - a.Y, cx = c.X - a.X, cy = c.Y - a.Y, dx = d.X - a.X, dy = d.Y - a.Y;
+  // a and b well apart on either side of c-d, or the other diagonal makes a sliver.
+  const double ex = dx - cx, ey = dy - cy, cd = std::hypot(ex, ey);
+  const double side_a = (ex * (0 - cy) - ey * (0 - cx)) / cd, side_b = (ex * (by - cy) - ey * (bx - cx)) / cd;
+  if (!(cd > 0) || !((side_a > 1e-6 && side_b < -1e-6) || (side_a < -1e-6 && side_b > 1e-6))) return false;
+  auto angle = [](double ux, double uy, double vx, double vy) {
+    return std::atan2(std::abs(ux * vy - uy * vx), ux * vx + uy * vy);
+  };
+  // Opposite angles of a quad on one circle make a half turn.
+  const double at_c = angle(-cx, -cy, bx - cx, by - cy), at_d = angle(-dx, -dy, bx - dx, by - dy);
+  const double nearest = std::min({std::hypot(cx, cy), std::hypot(bx - cx, by - cy), std::hypot(dx, dy),
+                                   std::hypot(bx - dx, by - dy)});
+  return std::abs(at_c + at_d - std::numbers::pi) * nearest <= 1e-7;
+}
+
+namespace {
+
+// The quads the rule settles, before OnOneCircle: a cheap screen that never turns
+// away a quad it would accept (the sine of the angles' sum is at most the sum's
+// distance from a half turn, and needs neither roots nor arcs), and both triangles on
+// a-b at least a thousandth of its length high. Thin quads (points along a gentle
+// bend, the two ends of a long flat arc) lie on one circle within a micrometre too,
+// though the rounding decides nothing there, and both picks give the same ground but
+// for a sliver: they keep the Delaunay one.
+bool TieToSettle(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c, const TerrainPoint& d,
+                 double slack = 1) {
+  const double ux = a.X - c.X, uy = a.Y - c.Y, vx = b.X - c.X, vy = b.Y - c.Y;
+  const double px = a.X - d.X, py = a.Y - d.Y, qx = b.X - d.X, qy = b.Y - d.Y;
+  const double s1 = std::abs(ux * vy - uy * vx), k1 = ux * vx + uy * vy;
+  const double s2 = std::abs(px * qy - py * qx), k2 = px * qx + py * qy;
+  const double u2 = ux * ux + uy * uy, v2 = vx * vx + vy * vy, p2 = px * px + py * py, q2 = qx * qx + qy * qy;
+  const double sine = s1 * k2 + k1 * s2;  // sin(at_c + at_d) times the four lengths
+  const double nearest2 = std::min({u2, v2, p2, q2});
+  const double ab2 = (b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y);
+  if (s1 * slack < 1e-3 * ab2 || s2 * slack < 1e-3 * ab2) return false;  // twice the area = |a-b| times the height
+  return sine * sine * nearest2 <= 4e-14 * slack * slack * (u2 * v2) * (p2 * q2);
+}
+
+// How far d lies from the circle through a, b and c, worked from a. The angles of
+// OnOneCircle barely move in a long flat quad (all near 0 or a half turn), where d may
+// lie centimetres off the circle.
+double GapToCircle(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c, const TerrainPoint& d) {
+  double xc = 0, yc = 0, rr = 0;
+  if (!CircumCircleSquared(0, 0, b.X - a.X, b.Y - a.Y, c.X - a.X, c.Y - a.Y, xc, yc, rr)) return INFINITY;
+  return std::abs(std::hypot(d.X - a.X - xc, d.Y - a.Y - yc) - std::sqrt(rr));
+}
+
+}  // namespace
+
+bool MayBeTied(const PlanPoint& a, const PlanPoint& b, const PlanPoint& c, const PlanPoint& d) {
+  const TerrainPoint pa{a.X, a.Y, 0, 0}, pb{b.X, b.Y, 0, 0}, pc{c.X, c.Y, 0, 0}, pd{d.X, d.Y, 0, 0};
+  return TieToSettle(pa, pb, pc, pd, 2) && GapToCircle(pa, pb, pc, pd) <= 2e-7;
+}
+
+namespace {
+
+double SpaceLength2(const TerrainPoint& a, const TerrainPoint& b) {
+  const double x = b.X - a.X, y = b.Y - a.Y, z = b.Z - a.Z;
+  return x * x + y * y + z * z;
+}
+
+bool Cleared(const IndexTriangle& t) { return t.A == 0 && t.B == 0 && t.C == 0; }
+
+bool HasEdge(const IndexTriangle& t, std::int32_t p, std::int32_t q) {
+  const bool hp = t.A == p || t.B == p || t.C == p, hq = t.A == q || t.B == q || t.C == q;
+  return hp && hq;
+}
+
+std::int32_t ThirdOf(const IndexTriangle& t, std::int32_t p, std::int32_t q) {
+  if (t.A != p && t.A != q) return t.A;
+  if (t.B != p && t.B != q) return t.B;
+  return t.C;
+}
+
+// Three points on one line within kCollinearReach: a corner that near the line of the
+// longest side (measured from the lowest-numbered corner).
+bool IsFlat(const TerrainPoint* P, const IndexTriangle& t) {
+  std::int32_t o = t.A, i = t.B, j = t.C;
+  if (i < o) std::swap(o, i);
+  if (j < o) std::swap(o, j);
+  const TerrainPoint& a = P[o];
+  const double bx = P[i].X - a.X, by = P[i].Y - a.Y, cx = P[j].X - a.X, cy = P[j].Y - a.Y;
+  const double cross = bx * cy - by * cx;
+  const double ex = cx - bx, ey = cy - by;
+  const double longest2 = std::max({bx * bx + by * by, cx * cx + cy * cy, ex * ex + ey * ey});
+  return cross * cross <= kCollinearReach * kCollinearReach * longest2;
+}
+
+// The corner (0, 1, 2) facing the longest side in plan.
+size_t FacingLongest(const TerrainPoint* P, const IndexTriangle& t) {
+  const std::array<std::int32_t, 3> c{t.A, t.B, t.C};
+  size_t far = 0;
+  double longest = -1;
+  for (size_t k = 0; k < 3; ++k) {
+    const TerrainPoint &e = P[c[(k + 1) % 3]], &f = P[c[(k + 2) % 3]];
+    const double len2 = (f.X - e.X) * (f.X - e.X) + (f.Y - e.Y) * (f.Y - e.Y);
+    if (len2 > longest) longest = len2, far = k;
+  }
+  return far;
+}
+
+std::pair<std::int32_t, std::int32_t> LongestSide(const TerrainPoint* P, const IndexTriangle& t) {
+  const std::array<std::int32_t, 3> c{t.A, t.B, t.C};
+  const size_t far = FacingLongest(P, t);
+  return {std::min(c[(far + 1) % 3], c[(far + 2) % 3]), std::max(c[(far + 1) % 3], c[(far + 2) % 3])};
+}
+
+struct TieEntry {
+  std::int32_t other;  // the edge's larger end
+  std::int32_t slot;
+};
+
+// Edges filed at their smaller end, with the triangle holding them.
+class EdgeFile {
+ public:
+  EdgeFile(const IndexTriangle* tris, std::int32_t count, std::int32_t n) : first_(static_cast<size_t>(n) + 2, 0) {
+    for (std::int32_t j = 1; j <= count; ++j) {
+      const IndexTriangle& t = tris[j];
+      if (Cleared(t)) continue;
+      ++first_[static_cast<size_t>(std::min(t.A, t.B)) + 1];
+      ++first_[static_cast<size_t>(std::min(t.B, t.C)) + 1];
+      ++first_[static_cast<size_t>(std::min(t.C, t.A)) + 1];
+    }
+    for (size_t v = 1; v < first_.size(); ++v) first_[v] += first_[v - 1];
+    entries_.resize(static_cast<size_t>(first_.back()));
+    std::vector<std::int32_t> fill(first_.begin(), first_.end() - 1);
+    auto put = [&](std::int32_t p, std::int32_t q, std::int32_t j) {
+      const std::int32_t u = std::min(p, q);
+      entries_[static_cast<size_t>(fill[static_cast<size_t>(u)]++)] = {std::max(p, q), j};
+    };
+    for (std::int32_t j = 1; j <= count; ++j) {
+      const IndexTriangle& t = tris[j];
+      if (Cleared(t)) continue;
+      put(t.A, t.B, j);
+      put(t.B, t.C, j);
+      put(t.C, t.A, j);
+    }
+  }
+  const TieEntry* begin(std::int32_t u) const { return entries_.data() + first_[static_cast<size_t>(u)]; }
+  const TieEntry* end(std::int32_t u) const { return entries_.data() + first_[static_cast<size_t>(u) + 1]; }
+
+ private:
+  std::vector<std::int32_t> first_;
+  std::vector<TieEntry> entries_;
+};
+
+std::int32_t RootOf(std::unordered_map<std::int32_t, std::int32_t>& parent, std::int32_t s) {
+  auto it = parent.find(s);
+  if (it == parent.end()) {
+    parent.emplace(s, s);
+    return s;
+  }
+  while (it->second != s) {
+    const std::int32_t up = it->second;
+    const auto up_it = parent.find(up);
+    it->second = up_it->second;  // halve the path
+    s = up;
+    it = up_it;
+  }
+  return s;
+}
+
+// The triangles of the polygon ring[0..k-1] (point numbers in order round it) by the
+// ground: diagonals shortest in space first, of two as long the one from the
+// lower-numbered point; a long ring is a fan from its first (lowest-numbered) corner.
+std::vector<IndexTriangle> TriangulateRing(const TerrainPoint* P, const std::vector<std::int32_t>& ring) {
+  const auto k = static_cast<std::int32_t>(ring.size());
+  std::vector<std::pair<std::int32_t, std::int32_t>> chosen;  // positions in the ring
+  if (k > 256) {
+    for (std::int32_t i = 2; i + 1 < k; ++i) chosen.emplace_back(0, i);
+  } else {
+    struct Diagonal {
+      std::int32_t i, j;
+      double len2;
+      std::int32_t lo, hi;
+      bool alive;
+    };
+    std::vector<Diagonal> all;
+    for (std::int32_t i = 0; i < k; ++i) {
+      for (std::int32_t j = i + 2; j < k; ++j) {
+        if (i == 0 && j == k - 1) continue;
+        const std::int32_t a = ring[static_cast<size_t>(i)], b = ring[static_cast<size_t>(j)];
+        all.push_back({i, j, SpaceLength2(P[a], P[b]), std::min(a, b), std::max(a, b), true});
+      }
+    }
+    while (static_cast<std::int32_t>(chosen.size()) < k - 3) {
+      double shortest = INFINITY;
+      for (const Diagonal& d : all) {
+        if (d.alive) shortest = std::min(shortest, d.len2);
+      }
+      const Diagonal* pick = nullptr;
+      for (const Diagonal& d : all) {
+        if (!d.alive || d.len2 - shortest > 1e-9 * (d.len2 + shortest)) continue;
+        if (!pick || d.lo < pick->lo || (d.lo == pick->lo && d.hi < pick->hi)) pick = &d;
+      }
+      if (!pick) break;
+      const std::int32_t i = pick->i, j = pick->j;
+      chosen.emplace_back(i, j);
+      for (Diagonal& d : all) {
+        const bool shares = d.i == i || d.i == j || d.j == i || d.j == j;
+        const bool cross = !shares && ((d.i > i && d.i < j) != (d.j > i && d.j < j));
+        if (cross || (d.i == i && d.j == j)) d.alive = false;
+      }
+    }
+  }
+  // Cut the ring along the diagonals; each piece left is a triangle.
+  std::vector<std::vector<std::int32_t>> pieces(1);
+  for (std::int32_t i = 0; i < k; ++i) pieces[0].push_back(i);
+  for (const auto& [i, j] : chosen) {
+    for (auto& piece : pieces) {
+      const auto pi = std::find(piece.begin(), piece.end(), i), pj = std::find(piece.begin(), piece.end(), j);
+      if (pi == piece.end() || pj == piece.end()) continue;
+      std::vector<std::int32_t> other(pi, pj + 1);
+      std::vector<std::int32_t> rest(piece.begin(), pi + 1);
+      rest.insert(rest.end(), pj, piece.end());
+      piece = std::move(rest);
+      pieces.push_back(std::move(other));
+      break;
+    }
+  }
+  std::vector<IndexTriangle> out;
+  for (const auto& piece : pieces) {
+    if (piece.size() != 3) return {};
+    out.push_back({ring[static_cast<size_t>(piece[0])], ring[static_cast<size_t>(piece[1])],
+                   ring[static_cast<size_t>(piece[2])]});
+  }
+  return out;
+}
+
+// The corners of the triangles `slots` round the polygon they tile, from the
+// lowest-numbered; empty unless they tile a strictly convex polygon with every corner
+// on its outline.
+std::vector<std::int32_t> RingOf(const TerrainPoint* P, const IndexTriangle* tris, const std::vector<std::int32_t>& slots) {
+  std::map<std::pair<std::int32_t, std::int32_t>, std::int32_t> uses;
+  for (const std::int32_t s : slots) {
+    const IndexTriangle& t = tris[s];
+    for (const auto& [p, q] : {std::pair{t.A, t.B}, std::pair{t.B, t.C}, std::pair{t.C, t.A}}) {
+      ++uses[{std::min(p, q), std::max(p, q)}];
+    }
+  }
+  std::map<std::int32_t, std::vector<std::int32_t>> next;
+  for (const auto& [e, n] : uses) {
+    if (n != 1) continue;
+    next[e.first].push_back(e.second);
+    next[e.second].push_back(e.first);
+  }
+  if (next.size() != slots.size() + 2) return {};
+  for (const auto& [v, around] : next) {
+    if (around.size() != 2) return {};
+  }
+  std::vector<std::int32_t> ring{next.begin()->first};
+  std::int32_t prev = 0;
+  while (ring.size() < next.size()) {
+    const auto& around = next[ring.back()];
+    const std::int32_t step = around[0] != prev ? around[0] : around[1];
+    if (step == ring.front()) return {};
+    prev = ring.back();
+    ring.push_back(step);
+  }
+  const auto k = ring.size();
+  int turn = 0;
+  for (size_t i = 0; i < k; ++i) {
+    const TerrainPoint &a = P[ring[i]], &b = P[ring[(i + 1) % k]], &c = P[ring[(i + 2) % k]];
+    const int t = Orient2d(a.X, a.Y, b.X, b.Y, c.X, c.Y);
+    if (t == 0 || (turn != 0 && t != turn)) return {};
+    turn = t;
+  }
+  return ring;
+}
+
+}  // namespace
+
+std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle* tris, std::int32_t count,
+                           const std::function<bool(std::int32_t, std::int32_t)>& constrained) {
+  if (count < 1) return 0;
+  auto file = std::make_unique<EdgeFile>(tris, count, n);
+
+  // Triangles of no area first: the corner on the longest side goes to the triangle
+  // across it (whose edges are then made Delaunay again around that corner, as an
+  // insertion on the side would), or the side is on the hull and the corner lies on
+  // hull edges. The triangles changed are filed by edge, the file being as it was.
+  std::vector<std::int32_t> flat;
+  for (std::int32_t j = 1; j <= count; ++j) {
+    if (!Cleared(tris[j]) && IsFlat(P, tris[j])) flat.push_back(j);
+  }
+  std::unordered_map<std::uint64_t, std::vector<std::int32_t>> changed;
+  auto key = [](std::int32_t p, std::int32_t q) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::min(p, q))) << 32 |
+           static_cast<std::uint32_t>(std::max(p, q));
+  };
+  auto put = [&](std::int32_t j, const IndexTriangle& t) {
+    tris[j] = t;
+    if (Cleared(t)) return;
+    for (const auto& [p, q] : {std::pair{t.A, t.B}, std::pair{t.B, t.C}, std::pair{t.C, t.A}}) {
+      changed[key(p, q)].push_back(j);
+    }
+  };
+  auto across = [&](std::int32_t p, std::int32_t q, std::int32_t j) -> std::int32_t {
+    const std::int32_t u = std::min(p, q), v = std::max(p, q);
+    for (const TieEntry* e = file->begin(u); e < file->end(u); ++e) {
+      if (e->other == v && e->slot != j && HasEdge(tris[e->slot], p, q)) return e->slot;
+    }
+    if (const auto it = changed.find(key(p, q)); it != changed.end()) {
+      for (const std::int32_t s : it->second) {
+        if (s != j && HasEdge(tris[s], p, q)) return s;
+      }
+    }
+    return 0;
+  };
+  // Lawson's flips around corner m, from the side u-w of triangle t.
+  std::vector<std::array<std::int32_t, 3>> legal;  // slot, u, w
+  auto legalise = [&](std::int32_t m) {
+    while (!legal.empty()) {
+      const auto [t, u, w] = legal.back();
+      legal.pop_back();
+      if (!HasEdge(tris[t], u, w) || ThirdOf(tris[t], u, w) != m || constrained(u, w)) continue;
+      const std::int32_t o = across(u, w, t);
+      if (o == 0) continue;
+      const std::int32_t y = ThirdOf(tris[o], u, w);
+      const TerrainPoint &pu = P[u], &pw = P[w], &pm = P[m], &py = P[y];
+      if (!StrictlyInCircle(pu.X, pu.Y, pw.X, pw.Y, pm.X, pm.Y, py.X, py.Y)) continue;
+      if (Orient2d(pm.X, pm.Y, py.X, py.Y, pu.X, pu.Y) * Orient2d(pm.X, pm.Y, py.X, py.Y, pw.X, pw.Y) >= 0) continue;
+      const IndexTriangle a{u, y, m}, b{y, w, m};
+      if (IsFlat(P, a) || IsFlat(P, b)) continue;
+      put(t, a);
+      put(o, b);
+      legal.push_back({t, u, y});
+      legal.push_back({o, y, w});
+    }
+  };
+  std::int32_t cleared = 0;
+  bool moved = false;
+  // A stack of flat triangles waits on its outermost: rounds of the queue, each
+  // settling one at least.
+  const auto stacked = static_cast<std::int64_t>(flat.size());
+  std::int64_t guard = 2 * static_cast<std::int64_t>(count) + 16 + std::min<std::int64_t>(stacked * stacked, 100'000'000);
+  for (size_t next = 0; next < flat.size() && guard > 0; ++next, --guard) {
+    const std::int32_t j = flat[next];
+    const IndexTriangle t = tris[j];
+    if (Cleared(t) || !IsFlat(P, t)) continue;
+    const std::array<std::int32_t, 3> c{t.A, t.B, t.C};
+    const size_t far = FacingLongest(P, t);
+    const std::int32_t m = c[far], p = c[(far + 1) % 3], q = c[(far + 2) % 3];
+    if (constrained(p, q)) continue;
+    const std::int32_t s = across(p, q, j);
+    moved = true;
+    if (s == 0) {
+      put(j, {});
+      ++cleared;
+      continue;
+    }
+    if (IsFlat(P, tris[s])) {
+      // Flat triangles stacked on one line (a straight hull side the sweep closed
+      // with them): the one across goes first, or the flip makes another flat one.
+      if (LongestSide(P, tris[s]) != LongestSide(P, t)) {
+        flat.push_back(j);
+        continue;
+      }
+      // Two on one longest side, corners m and n between p and q: both go, and each
+      // corner splits the triangle beyond the side it lies on, p-n or m-q (p, m, n, q
+      // in order along the line), taking their two slots.
+      std::int32_t n = ThirdOf(tris[s], p, q), pp = p, qq = q;
+      const TerrainPoint& a = P[p];
+      const double ux = P[q].X - a.X, uy = P[q].Y - a.Y;
+      auto along = [&](std::int32_t v) { return (P[v].X - a.X) * ux + (P[v].Y - a.Y) * uy; };
+      std::int32_t mm = m, js = j, ss = s;
+      if (along(mm) > along(n)) std::swap(mm, n), std::swap(js, ss);
+      const std::int32_t beyond_n = across(pp, n, ss), beyond_m = across(mm, qq, js);
+      put(js, {});
+      put(ss, {});
+      std::int32_t room[2] = {js, ss};
+      int used = 0;
+      if (beyond_n != 0) {
+        const std::int32_t y = ThirdOf(tris[beyond_n], pp, n);
+        put(beyond_n, {pp, mm, y});
+        put(room[used++], {mm, n, y});
+      }
+      if (beyond_m != 0) {
+        const std::int32_t y = ThirdOf(tris[beyond_m], mm, qq);
+        put(beyond_m, {mm, n, y});
+        put(room[used++], {n, qq, y});
+      }
+      cleared += 2 - used;
+      continue;
+    }
+    const std::int32_t x = ThirdOf(tris[s], p, q);
+    put(j, {p, m, x});
+    put(s, {m, q, x});
+    legal.push_back({j, p, x});
+    legal.push_back({s, x, q});
+    legalise(m);
+  }
+  if (moved) file = std::make_unique<EdgeFile>(tris, count, n);
+
+  // Triangles on one circle, joined through the edges of their quads, made again by
+  // the ground.
+  struct TieEdge {
+    std::int32_t u, v, s1, s2;
+  };
+  std::vector<TieEdge> ties;
+  for (std::int32_t u = 1; u <= n; ++u) {
+    const TieEntry* first = file->begin(u);
+    const TieEntry* last = file->end(u);
+    for (const TieEntry* e = first; e < last; ++e) {
+      for (const TieEntry* f = e + 1; f < last; ++f) {
+        if (f->other != e->other) continue;
+        const std::int32_t v = e->other;
+        const std::int32_t c = ThirdOf(tris[e->slot], u, v), d = ThirdOf(tris[f->slot], u, v);
+        if (!TieToSettle(P[u], P[v], P[c], P[d]) || !OnOneCircle(P[u], P[v], P[c], P[d])) continue;
+        if (GapToCircle(P[u], P[v], P[c], P[d]) > 1e-7 || constrained(u, v)) continue;
+        ties.push_back({u, v, e->slot, f->slot});
+      }
+    }
+  }
+  if (ties.empty()) return cleared;
+  file.reset();
+  // The new triangles of a place, corners ascending, in its slots ascending.
+  auto place = [&](std::vector<std::int32_t>& slots, std::vector<IndexTriangle>& made) {
+    for (IndexTriangle& t : made) {
+      std::array<std::int32_t, 3> c{t.A, t.B, t.C};
+      std::sort(c.begin(), c.end());
+      t = {c[0], c[1], c[2]};
+    }
+    std::sort(made.begin(), made.end(), [](const IndexTriangle& x, const IndexTriangle& y) {
+      return std::tie(x.A, x.B, x.C) < std::tie(y.A, y.B, y.C);
+    });
+    std::sort(slots.begin(), slots.end());
+    for (size_t i = 0; i < slots.size(); ++i) tris[slots[i]] = made[i];
+  };
+  // Most places are one quad (a grid's squares): its two triangles share no other
+  // tie, and the rule's pick is that of its two diagonals.
+  std::vector<std::uint8_t> shared(static_cast<size_t>(count) + 1, 0);
+  for (const TieEdge& t : ties) {
+    shared[static_cast<size_t>(t.s1)] = static_cast<std::uint8_t>(std::min(shared[static_cast<size_t>(t.s1)] + 1, 2));
+    shared[static_cast<size_t>(t.s2)] = static_cast<std::uint8_t>(std::min(shared[static_cast<size_t>(t.s2)] + 1, 2));
+  }
+  std::unordered_map<std::int32_t, std::int32_t> parent;
+  std::vector<std::int32_t> slots;
+  std::vector<IndexTriangle> made;
+  for (const TieEdge& t : ties) {
+    if (shared[static_cast<size_t>(t.s1)] > 1 || shared[static_cast<size_t>(t.s2)] > 1) {
+      const std::int32_t r1 = RootOf(parent, t.s1), r2 = RootOf(parent, t.s2);
+      if (r1 != r2) parent[std::max(r1, r2)] = std::min(r1, r2);
+      continue;
+    }
+    const std::int32_t c = ThirdOf(tris[t.s1], t.u, t.v), d = ThirdOf(tris[t.s2], t.u, t.v);
+    const TerrainPoint &pc = P[c], &pd = P[d];
+    const double kept = SpaceLength2(P[t.u], P[t.v]), other = SpaceLength2(pc, pd);
+    const std::array<std::int32_t, 2> now{std::min(t.u, t.v), std::max(t.u, t.v)}, then{std::min(c, d), std::max(c, d)};
+    const bool tie = std::abs(kept - other) <= 1e-9 * (kept + other);
+    const bool flip = tie ? then < now : other < kept;
+    const int su = Orient2d(pc.X, pc.Y, pd.X, pd.Y, P[t.u].X, P[t.u].Y), sv = Orient2d(pc.X, pc.Y, pd.X, pd.Y, P[t.v].X, P[t.v].Y);
+    if (flip && su * sv >= 0) continue;  // not strictly convex: left as it is
+    slots = {t.s1, t.s2};
+    made = flip ? std::vector<IndexTriangle>{{c, d, t.u}, {c, d, t.v}} : std::vector<IndexTriangle>{tris[t.s1], tris[t.s2]};
+    place(slots, made);
+  }
+  if (parent.empty()) return cleared;
+  std::vector<std::pair<std::int32_t, std::int32_t>> members;  // root, slot
+  for (const auto& entry : parent) members.emplace_back(0, entry.first);
+  for (auto& [root, slot] : members) root = RootOf(parent, slot);
+  std::sort(members.begin(), members.end());
+  for (size_t i = 0; i < members.size();) {
+    size_t k = i;
+    slots.clear();
+    while (k < members.size() && members[k].first == members[i].first) slots.push_back(members[k++].second);
+    i = k;
+    const std::vector<std::int32_t> ring = RingOf(P, tris, slots);
+    if (ring.empty()) continue;
+    made = TriangulateRing(P, ring);
+    if (made.size() != slots.size()) continue;
+    place(slots, made);
+  }
+  return cleared;
+}
+
+}  // namespace mdv::terrain

@@ -1,0 +1,44 @@
+#pragma once
+// Private to the terrain library: how a plan triangulation settles its ties, so that
+// one survey gives one TIN wherever it lies. Exact predicates decide four points on
+// one circle, or three on one line, by the last bits of their coordinates, and those
+// bits change with the origin.
+
+#include <cstdint>
+#include <functional>
+
+#include "terrain/analysis/triangulation_p.h"
+#include "terrain/model/terrain_types.h"
+
+namespace mdv::terrain {
+
+// Whether the quad of edge (a, b) with the corners c and d across it is convex and
+// has its corners on one circle, up to a tenth of a micrometre: a pick by rounding.
+// Measured from a, as angles, so that it reads the same wherever the quad lies.
+bool OnOneCircle(const TerrainPoint& a, const TerrainPoint& b, const TerrainPoint& c, const TerrainPoint& d);
+
+// The greatest distance of a corner from the line of the opposite side at which
+// three points count as on one line.
+inline constexpr double kCollinearReach = 1e-7;
+
+// Whether the quad of edge (a, b) with c and d across it may be one the rule settles:
+// its tests, each twice as loose, so that a pass skipped where none holds would have
+// changed nothing.
+bool MayBeTied(const PlanPoint& a, const PlanPoint& b, const PlanPoint& c, const PlanPoint& d);
+
+// Settles the ties of the triangles tris[1..count] (corners index points[1..], the
+// point numbers of the result; a triangle whose corners are all 0 is none), never
+// changing an edge `constrained` names:
+//  - the triangles sharing one circle (joined by edges whose quads are OnOneCircle)
+//    are made again by the ground: diagonals of the polygon they tile, shortest in
+//    space first, and of two as long (within 1e-9) the one from the lower-numbered
+//    point; a polygon of more than 256 corners is a fan from its lowest-numbered one;
+//  - a triangle with a corner within kCollinearReach of its longest side has its
+//    longest side flipped, or is cleared (corners 0) when that side is on the hull:
+//    points on a straight side of the hull lie on hull edges.
+// Triangles keep their slots. Returns how many were cleared.
+std::int32_t SettleTinTies(const TerrainPoint* points, std::int32_t vertex_count, IndexTriangle* tris,
+                           std::int32_t count,
+                           const std::function<bool(std::int32_t, std::int32_t)>& constrained);
+
+}  // namespace mdv::terrain
