@@ -156,6 +156,37 @@ bool CheckList(const ChunkRef& c, const std::string& tag, terrain::PointList& l,
   return true;
 }
 
+// The doubles of a point list that no extent recomputes, read from chunk `c` (the list
+// at `list_at`, its table at `table_at`): its elevation and each point's T. One that is
+// not finite (a byte of its top turned it so) is no number a command writes, and drawn
+// or saved it is another value: said with its byte, it takes its usual value (0, the
+// point's index).
+void CheckListNumbers(const ChunkRef& c, base::BinaryReader list_at, terrain::PointList& l, std::size_t table_at,
+                      std::vector<std::string>& flaws) {
+  const auto said = [&](std::size_t at, const std::string& name) {
+    flaws.push_back(program::GetLangString(14804, "A number that is not finite, given its usual value, at byte") + " " +
+                    std::to_string(PayloadFileByte(c, at)) + " (\"" + c.tag + ": " + name + "\")");
+  };
+  if (!std::isfinite(l.Elevation)) {
+    std::size_t at = 0;
+    try {
+      list_at.Skip(4 + 64);
+      (void)list_at.VariantValue();
+      at = list_at.Position() + 4;
+    } catch (const std::exception&) {
+    }
+    said(at, "Elevation");
+    l.Elevation = 0;
+  }
+  for (std::int32_t i = 1; i <= l.Count(); ++i) {
+    double x = 0, y = 0, z = 0, t = 0;
+    l.GetPoint(i, x, y, z, t);
+    if (std::isfinite(t)) continue;
+    said(table_at + 32 * static_cast<std::size_t>(i) + 24, std::to_string(i) + ", T");
+    l.ChangePoint(i, {}, {}, {}, static_cast<double>(i));
+  }
+}
+
 // What a property of a line, an outline or a section list holds, as a command writes it.
 enum class Holds { kNumber, kText, kName, kYesNo };
 
@@ -202,6 +233,7 @@ struct StoredEntry {
   std::uint16_t type;
   std::size_t at;  // where its key begins, as the payload's reader counts
   std::size_t type_at;
+  bool finite;  // a number, or no number at all
 };
 
 // The property entries of the point list that `in` stands at, in file order; none
@@ -220,7 +252,8 @@ std::vector<StoredEntry> StoredEntries(base::BinaryReader in) {
       ahead.Skip(ahead.U16());
       const std::uint16_t type = ahead.U16();
       in.PropertyEntry(key, value);
-      found.push_back(StoredEntry{set, k, key, type, at, at + 2 + key.size()});
+      const bool number = value.VarType() == 4 || value.VarType() == 5;
+      found.push_back(StoredEntry{set, k, key, type, at, at + 2 + key.size(), !number || std::isfinite(value.ToDouble())});
     };
     for (std::int32_t s = 0; sets > 0 && s <= sets; ++s) {
       if (in.U16() != 0) {
@@ -268,6 +301,8 @@ void CheckLineEntries(const ChunkRef& c, const std::vector<StoredEntry>& stored,
       said(14561, "A property the line already holds, left out, at byte", e.at);
     } else if (!HoldsType(known->holds, e.type)) {
       said(14562, "A property of a line in a type this program does not write for it, left out, at byte", e.type_at);
+    } else if (!e.finite) {
+      said(14804, "A number that is not finite, given its usual value, at byte", e.type_at + 2);
     }
   }
   // Last first: a removal moves the later entries of its table down. The tables keep
@@ -1042,6 +1077,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         const base::BinaryReader list_at = in;
         l->LoadFromReader(in);
         if (tag != "pt") CheckLineEntries(c, StoredEntries(list_at), *l, flaws);
+        CheckListNumbers(c, list_at, *l, table_at, flaws);
         CheckList(c, tag, *l, table_at, flaws);
         commit = [&list, l] { list = l; };
       } else if (tag == "tr") {
@@ -1076,7 +1112,9 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
       } else if (tag == "lvl" || tag == "vor") {
         auto l = std::make_shared<terrain::PointList>();
         const std::size_t table_at = PointTableAt(in);
+        const base::BinaryReader list_at = in;
         l->LoadFromReader(in);
+        CheckListNumbers(c, list_at, *l, table_at, flaws);
         if (CheckList(c, tag, *l, table_at, flaws))
           commit = [&, l, levels = tag == "lvl"] { (levels ? current->Levels : current->Vor).push_back(l); };
       } else if (tag == "plobj") {
@@ -1086,6 +1124,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         l->LoadFromReader(in);
         const std::vector<StoredEntry> stored = StoredEntries(list_at);
         CheckLineEntries(c, stored, *l, flaws);
+        CheckListNumbers(c, list_at, *l, table_at, flaws);
         // Where its binding to a survey lies, should that name none.
         std::size_t bound_at = PayloadFileByte(c, 0);
         for (const StoredEntry& e : stored) {
@@ -1125,8 +1164,9 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
               "A record of a drawing object that this program does not write, at byte",
               "A drawing object of a kind this program does not write, left out, at byte"};
           flaw(c, f.at, f.text,
-               f.text == 14802 ? "A yes or no of a drawing object that is neither, read as its usual value, at byte"
-                               : kTexts[f.text - 13706],
+               f.text == 14802   ? "A yes or no of a drawing object that is neither, read as its usual value, at byte"
+               : f.text == 14804 ? "A number that is not finite, given its usual value, at byte"
+                                 : kTexts[f.text - 13706],
                f.name);
           known_kind = known_kind && f.text != 13708;
         }
@@ -1139,6 +1179,15 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
       } else if (tag == "volumi") {
         VolumeData v;
         LoadVolumeRecord(in, v);
+        // Eleven records of 12 bytes, each value after its empty key and type code. A
+        // value that is not finite takes the usual 0 (an infinite volume had shown as
+        // "inf" in the form).
+        double* const fields[] = {&v.X1, &v.Y1, &v.Z1, &v.X2, &v.Y2, &v.Z2, &v.X3, &v.Y3, &v.Z3, &v.VolPos, &v.VolNeg};
+        for (std::size_t i = 0; i < std::size(fields); ++i) {
+          if (std::isfinite(*fields[i])) continue;
+          flaw(c, 12 * i + 4, 14804, "A number that is not finite, given its usual value, at byte", std::to_string(i + 1));
+          *fields[i] = 0;
+        }
         commit = [v] { VolumeRecord = v; };
       }
       // A record that reads yet leaves part of its chunk is damage all the same: a
