@@ -274,6 +274,44 @@ std::vector<StoredEntry> StoredEntries(base::BinaryReader in) {
   return found;
 }
 
+// Where the first property set of the point list that `in` stands at counts other
+// entries than its table holds, as `in` counts; 0 when every count keeps step or the
+// list does not read (its own reading then says why). The writer writes a set's
+// table from subscript 0 with one slot more than its count, or none for a count of 0:
+// a count one byte off read fewer entries, and Save then wrote a shorter line.
+std::size_t SetCountOutOfStep(base::BinaryReader in) {
+  try {
+    SkipToPointCounts(in);
+    const std::int32_t count = in.I32(), sets = in.I32();
+    in.Skip(4 + (static_cast<std::size_t>(count) + 1) * 32);
+    std::string key;
+    base::Variant value;
+    for (std::int32_t s = 0; sets > 0 && s <= sets; ++s) {
+      std::int32_t records = 0;
+      if (in.U16() != 0) {
+        records = in.I32();
+        const std::size_t lower_at = in.Position();
+        if (in.I32() != 0) return lower_at;
+        for (std::int32_t k = 0; k < records; ++k) in.PropertyEntry(key, value);
+      }
+      const std::size_t count_at = in.Position();
+      if (in.I32() != std::max(records - 1, 0)) return count_at;
+      in.Skip(2);
+    }
+  } catch (const std::exception&) {
+  }
+  return 0;
+}
+
+// A point's property count out of step with its table (SetCountOutOfStep), said with
+// its byte: the open is partial, as read.
+void CheckSetCounts(const ChunkRef& c, const base::BinaryReader& list_at, std::vector<std::string>& flaws) {
+  if (const std::size_t at = SetCountOutOfStep(list_at); at != 0) {
+    flaws.push_back(program::GetLangString(14805, "A count of a point's properties other than its table holds, at byte") +
+                    " " + std::to_string(PayloadFileByte(c, at)) + " (\"" + c.tag + "\")");
+  }
+}
+
 // The property entries of a line, an outline or a section list read from chunk `c`
 // (`stored`, as StoredEntries found them) that no command writes: a key, or a key with a type, that is
 // none of kLineEntries, or one the same table already holds. Each is said in `flaws`
@@ -1078,6 +1116,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         l->LoadFromReader(in);
         if (tag != "pt") CheckLineEntries(c, StoredEntries(list_at), *l, flaws);
         CheckListNumbers(c, list_at, *l, table_at, flaws);
+        CheckSetCounts(c, list_at, flaws);
         CheckList(c, tag, *l, table_at, flaws);
         commit = [&list, l] { list = l; };
       } else if (tag == "tr") {
@@ -1115,6 +1154,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         const base::BinaryReader list_at = in;
         l->LoadFromReader(in);
         CheckListNumbers(c, list_at, *l, table_at, flaws);
+        CheckSetCounts(c, list_at, flaws);
         if (CheckList(c, tag, *l, table_at, flaws))
           commit = [&, l, levels = tag == "lvl"] { (levels ? current->Levels : current->Vor).push_back(l); };
       } else if (tag == "plobj") {
@@ -1125,6 +1165,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         const std::vector<StoredEntry> stored = StoredEntries(list_at);
         CheckLineEntries(c, stored, *l, flaws);
         CheckListNumbers(c, list_at, *l, table_at, flaws);
+        CheckSetCounts(c, list_at, flaws);
         // Where its binding to a survey lies, should that name none.
         std::size_t bound_at = PayloadFileByte(c, 0);
         for (const StoredEntry& e : stored) {

@@ -306,5 +306,48 @@ TEST(SavedDrawing, ANumberThatIsNotFiniteOpensPartialNamingIt) {
   workspace::VolumeRecord = workspace::VolumeData();
 }
 
+// A survey point's property count, or its table's first subscript, one byte off: the
+// point read fewer properties (its name) and Save wrote a shorter line. Said with its
+// byte.
+TEST(SavedDrawing, APropertyCountOutOfStepOpensPartialNamingIt) {
+  Env env;
+  const std::string good = env.Made(1512000.0, 5034000.0);
+  const ChunkRef pt = workspace::ListChunks(good)[2];
+  ASSERT_EQ(pt.tag, "pt");
+  std::string payload;
+  workspace::ChunkPayload(good, pt, payload);
+  // The first point's set: past the head, the point table and the empty slot 0.
+  base::BinaryReader in(payload);
+  in.Skip(4 + 64);
+  (void)in.VariantValue();
+  in.Skip(4 + 8);
+  const std::int32_t count = in.I32();
+  in.Skip(8 + (static_cast<std::size_t>(count) + 1) * 32 + 8);
+  ASSERT_EQ(in.U16(), 1);
+  const std::int32_t records = in.I32();
+  ASSERT_EQ(records, 2);  // the empty slot and the name
+  const std::size_t lower_at = in.Position();
+  in.Skip(4);
+  std::string key;
+  base::Variant value;
+  for (int k = 0; k < records; ++k) in.PropertyEntry(key, value);
+  ASSERT_EQ(key, "Name");
+  const std::size_t count_at = in.Position();
+  const struct {
+    const char* what;
+    std::size_t at;
+    char byte;
+  } cases[] = {
+      {"a count of 0", count_at, 0},
+      {"a table from subscript 1", lower_at, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    bytes[workspace::PayloadFileByte(pt, c.at)] = c.byte;
+    env.ExpectPartialAndSavedWhole(bytes, 14805, workspace::PayloadFileByte(pt, c.at));
+  }
+}
+
 }  // namespace saved_drawing_test
 }  // namespace mdv::commands
