@@ -274,6 +274,25 @@ std::vector<StoredEntry> StoredEntries(base::BinaryReader in) {
   return found;
 }
 
+// A list's tag is never written as Null or Single: a Voronoi cell's is its vertex (a
+// Long), a line's none or a section's name (files of before hold other types, read as
+// they stand). A type code one byte off of the same size (Null for Empty, Single for
+// Long) read as another value and was saved so: the tag is read in the type it was
+// written in, and said.
+void CheckListTag(const ChunkRef& c, base::BinaryReader list_at, terrain::PointList& l,
+                  std::vector<std::string>& flaws) {
+  const int type = l.Tag.VarType();
+  if (type != 1 && type != 4) return;
+  flaws.push_back(program::GetLangString(14806, "A list's tag in a type this program does not write for it, read in its own type, at byte") +
+                  " " + std::to_string(PayloadFileByte(c, 4 + 64)) + " (\"" + c.tag + ": " + std::to_string(type) + "\")");
+  if (type == 1) {
+    l.Tag = base::Variant();
+    return;
+  }
+  list_at.Skip(4 + 64 + 2);
+  l.Tag = base::Variant(list_at.I32());
+}
+
 // Where the first property set of the point list that `in` stands at counts other
 // entries than its table holds, as `in` counts; 0 when every count keeps step or the
 // list does not read (its own reading then says why). The writer writes a set's
@@ -1117,6 +1136,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         if (tag != "pt") CheckLineEntries(c, StoredEntries(list_at), *l, flaws);
         CheckListNumbers(c, list_at, *l, table_at, flaws);
         CheckSetCounts(c, list_at, flaws);
+        CheckListTag(c, list_at, *l, flaws);
         CheckList(c, tag, *l, table_at, flaws);
         commit = [&list, l] { list = l; };
       } else if (tag == "tr") {
@@ -1155,6 +1175,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         l->LoadFromReader(in);
         CheckListNumbers(c, list_at, *l, table_at, flaws);
         CheckSetCounts(c, list_at, flaws);
+        CheckListTag(c, list_at, *l, flaws);
         if (CheckList(c, tag, *l, table_at, flaws))
           commit = [&, l, levels = tag == "lvl"] { (levels ? current->Levels : current->Vor).push_back(l); };
       } else if (tag == "plobj") {
@@ -1166,6 +1187,7 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         CheckLineEntries(c, stored, *l, flaws);
         CheckListNumbers(c, list_at, *l, table_at, flaws);
         CheckSetCounts(c, list_at, flaws);
+        CheckListTag(c, list_at, *l, flaws);
         // Where its binding to a survey lies, should that name none.
         std::size_t bound_at = PayloadFileByte(c, 0);
         for (const StoredEntry& e : stored) {

@@ -349,5 +349,49 @@ TEST(SavedDrawing, APropertyCountOutOfStepOpensPartialNamingIt) {
   }
 }
 
+// A list's tag type one byte off, of the same size: the survey's and a line's Empty
+// made Null, a Voronoi cell's Long (its vertex) made Single. Each is said and read in
+// the type the writer writes: the cell keeps its vertex.
+TEST(SavedDrawing, AListTagOfAnotherTypeOpensPartialNamingIt) {
+  Env env;
+  env.Made(1512000.0, 5034000.0);
+  workspace::Document& d = env.doc();
+  d.ActivateMesh(d.MeshCollection[0]->Name, false);
+  env.graf->DoAction("ID_VoronoiDiagram");
+  ASSERT_FALSE(d.MeshCollection[0]->Vor.empty());
+  const std::int32_t vertex = d.MeshCollection[0]->Vor[0]->Tag.ToLong();
+  const std::string path = env.dir.File("cells.mdv");
+  d.SavePrj(path, false);
+  d.ProjectChanged = false;
+  const std::string good = base::ReadFileBytes(path);
+  std::vector<ChunkRef> chunks;
+  for (const char* tag : {"pt", "plobj", "vor"}) {
+    for (const ChunkRef& c : workspace::ListChunks(good)) {
+      if (c.tag == tag) {
+        chunks.push_back(c);
+        break;
+      }
+    }
+  }
+  ASSERT_EQ(chunks.size(), 3u);
+  const struct {
+    const char* what;
+    const ChunkRef& chunk;
+    char type;
+  } cases[] = {
+      {"the survey's Empty made Null", chunks[0], 1},
+      {"a line's Empty made Null", chunks[1], 1},
+      {"a cell's Long made Single", chunks[2], 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    bytes[workspace::PayloadFileByte(c.chunk, 4 + 64)] = c.type;
+    env.ExpectPartialAndSavedWhole(bytes, 14806, workspace::PayloadFileByte(c.chunk, 4 + 64));
+  }
+  EXPECT_EQ(d.MeshCollection[0]->Vor[0]->Tag.VarType(), 3);
+  EXPECT_EQ(d.MeshCollection[0]->Vor[0]->Tag.ToLong(), vertex);
+}
+
 }  // namespace saved_drawing_test
 }  // namespace mdv::commands
