@@ -156,6 +156,37 @@ bool CheckList(const ChunkRef& c, const std::string& tag, terrain::PointList& l,
   return true;
 }
 
+// The doubles of a point list that no extent recomputes, read from chunk `c` (the list
+// at `list_at`, its table at `table_at`): its elevation and each point's T. One that is
+// not finite (a byte of its top turned it so) is no number a command writes, and drawn
+// or saved it is another value: said with its byte, it takes its usual value (0, the
+// point's index).
+void CheckListNumbers(const ChunkRef& c, base::BinaryReader list_at, terrain::PointList& l, std::size_t table_at,
+                      std::vector<std::string>& flaws) {
+  const auto said = [&](std::size_t at, const std::string& name) {
+    flaws.push_back(program::GetLangString(14804, "A number that is not finite, given its usual value, at byte") + " " +
+                    std::to_string(PayloadFileByte(c, at)) + " (\"" + c.tag + ": " + name + "\")");
+  };
+  if (!std::isfinite(l.Elevation)) {
+    std::size_t at = 0;
+    try {
+      list_at.Skip(4 + 64);
+      (void)list_at.VariantValue();
+      at = list_at.Position() + 4;
+    } catch (const std::exception&) {
+    }
+    said(at, "Elevation");
+    l.Elevation = 0;
+  }
+  for (std::int32_t i = 1; i <= l.Count(); ++i) {
+    double x = 0, y = 0, z = 0, t = 0;
+    l.GetPoint(i, x, y, z, t);
+    if (std::isfinite(t)) continue;
+    said(table_at + 32 * static_cast<std::size_t>(i) + 24, std::to_string(i) + ", T");
+    l.ChangePoint(i, {}, {}, {}, static_cast<double>(i));
+  }
+}
+
 // What a property of a line, an outline or a section list holds, as a command writes it.
 enum class Holds { kNumber, kText, kName, kYesNo };
 
@@ -202,6 +233,7 @@ struct StoredEntry {
   std::uint16_t type;
   std::size_t at;  // where its key begins, as the payload's reader counts
   std::size_t type_at;
+  bool finite;  // a number, or no number at all
 };
 
 // The property entries of the point list that `in` stands at, in file order; none
@@ -220,7 +252,8 @@ std::vector<StoredEntry> StoredEntries(base::BinaryReader in) {
       ahead.Skip(ahead.U16());
       const std::uint16_t type = ahead.U16();
       in.PropertyEntry(key, value);
-      found.push_back(StoredEntry{set, k, key, type, at, at + 2 + key.size()});
+      const bool number = value.VarType() == 4 || value.VarType() == 5;
+      found.push_back(StoredEntry{set, k, key, type, at, at + 2 + key.size(), !number || std::isfinite(value.ToDouble())});
     };
     for (std::int32_t s = 0; sets > 0 && s <= sets; ++s) {
       if (in.U16() != 0) {
@@ -239,6 +272,63 @@ std::vector<StoredEntry> StoredEntries(base::BinaryReader in) {
     found.clear();
   }
   return found;
+}
+
+// A list's tag is never written as Null or Single: a Voronoi cell's is its vertex (a
+// Long), a line's none or a section's name (files of before hold other types, read as
+// they stand). A type code one byte off of the same size (Null for Empty, Single for
+// Long) read as another value and was saved so: the tag is read in the type it was
+// written in, and said.
+void CheckListTag(const ChunkRef& c, base::BinaryReader list_at, terrain::PointList& l,
+                  std::vector<std::string>& flaws) {
+  const int type = l.Tag.VarType();
+  if (type != 1 && type != 4) return;
+  flaws.push_back(program::GetLangString(14806, "A list's tag in a type this program does not write for it, read in its own type, at byte") +
+                  " " + std::to_string(PayloadFileByte(c, 4 + 64)) + " (\"" + c.tag + ": " + std::to_string(type) + "\")");
+  if (type == 1) {
+    l.Tag = base::Variant();
+    return;
+  }
+  list_at.Skip(4 + 64 + 2);
+  l.Tag = base::Variant(list_at.I32());
+}
+
+// Where the first property set of the point list that `in` stands at counts other
+// entries than its table holds, as `in` counts; 0 when every count keeps step or the
+// list does not read (its own reading then says why). The writer writes a set's
+// table from subscript 0 with one slot more than its count, or none for a count of 0:
+// a count one byte off read fewer entries, and Save then wrote a shorter line.
+std::size_t SetCountOutOfStep(base::BinaryReader in) {
+  try {
+    SkipToPointCounts(in);
+    const std::int32_t count = in.I32(), sets = in.I32();
+    in.Skip(4 + (static_cast<std::size_t>(count) + 1) * 32);
+    std::string key;
+    base::Variant value;
+    for (std::int32_t s = 0; sets > 0 && s <= sets; ++s) {
+      std::int32_t records = 0;
+      if (in.U16() != 0) {
+        records = in.I32();
+        const std::size_t lower_at = in.Position();
+        if (in.I32() != 0) return lower_at;
+        for (std::int32_t k = 0; k < records; ++k) in.PropertyEntry(key, value);
+      }
+      const std::size_t count_at = in.Position();
+      if (in.I32() != std::max(records - 1, 0)) return count_at;
+      in.Skip(2);
+    }
+  } catch (const std::exception&) {
+  }
+  return 0;
+}
+
+// A point's property count out of step with its table (SetCountOutOfStep), said with
+// its byte: the open is partial, as read.
+void CheckSetCounts(const ChunkRef& c, const base::BinaryReader& list_at, std::vector<std::string>& flaws) {
+  if (const std::size_t at = SetCountOutOfStep(list_at); at != 0) {
+    flaws.push_back(program::GetLangString(14805, "A count of a point's properties other than its table holds, at byte") +
+                    " " + std::to_string(PayloadFileByte(c, at)) + " (\"" + c.tag + "\")");
+  }
 }
 
 // The property entries of a line, an outline or a section list read from chunk `c`
@@ -268,6 +358,8 @@ void CheckLineEntries(const ChunkRef& c, const std::vector<StoredEntry>& stored,
       said(14561, "A property the line already holds, left out, at byte", e.at);
     } else if (!HoldsType(known->holds, e.type)) {
       said(14562, "A property of a line in a type this program does not write for it, left out, at byte", e.type_at);
+    } else if (!e.finite) {
+      said(14804, "A number that is not finite, given its usual value, at byte", e.type_at + 2);
     }
   }
   // Last first: a removal moves the later entries of its table down. The tables keep
@@ -1042,6 +1134,9 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         const base::BinaryReader list_at = in;
         l->LoadFromReader(in);
         if (tag != "pt") CheckLineEntries(c, StoredEntries(list_at), *l, flaws);
+        CheckListNumbers(c, list_at, *l, table_at, flaws);
+        CheckSetCounts(c, list_at, flaws);
+        CheckListTag(c, list_at, *l, flaws);
         CheckList(c, tag, *l, table_at, flaws);
         commit = [&list, l] { list = l; };
       } else if (tag == "tr") {
@@ -1076,7 +1171,11 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
       } else if (tag == "lvl" || tag == "vor") {
         auto l = std::make_shared<terrain::PointList>();
         const std::size_t table_at = PointTableAt(in);
+        const base::BinaryReader list_at = in;
         l->LoadFromReader(in);
+        CheckListNumbers(c, list_at, *l, table_at, flaws);
+        CheckSetCounts(c, list_at, flaws);
+        CheckListTag(c, list_at, *l, flaws);
         if (CheckList(c, tag, *l, table_at, flaws))
           commit = [&, l, levels = tag == "lvl"] { (levels ? current->Levels : current->Vor).push_back(l); };
       } else if (tag == "plobj") {
@@ -1086,6 +1185,9 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         l->LoadFromReader(in);
         const std::vector<StoredEntry> stored = StoredEntries(list_at);
         CheckLineEntries(c, stored, *l, flaws);
+        CheckListNumbers(c, list_at, *l, table_at, flaws);
+        CheckSetCounts(c, list_at, flaws);
+        CheckListTag(c, list_at, *l, flaws);
         // Where its binding to a survey lies, should that name none.
         std::size_t bound_at = PayloadFileByte(c, 0);
         for (const StoredEntry& e : stored) {
@@ -1125,8 +1227,9 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
               "A record of a drawing object that this program does not write, at byte",
               "A drawing object of a kind this program does not write, left out, at byte"};
           flaw(c, f.at, f.text,
-               f.text == 14802 ? "A yes or no of a drawing object that is neither, read as its usual value, at byte"
-                               : kTexts[f.text - 13706],
+               f.text == 14802   ? "A yes or no of a drawing object that is neither, read as its usual value, at byte"
+               : f.text == 14804 ? "A number that is not finite, given its usual value, at byte"
+                                 : kTexts[f.text - 13706],
                f.name);
           known_kind = known_kind && f.text != 13708;
         }
@@ -1139,6 +1242,15 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
       } else if (tag == "volumi") {
         VolumeData v;
         LoadVolumeRecord(in, v);
+        // Eleven records of 12 bytes, each value after its empty key and type code. A
+        // value that is not finite takes the usual 0 (an infinite volume had shown as
+        // "inf" in the form).
+        double* const fields[] = {&v.X1, &v.Y1, &v.Z1, &v.X2, &v.Y2, &v.Z2, &v.X3, &v.Y3, &v.Z3, &v.VolPos, &v.VolNeg};
+        for (std::size_t i = 0; i < std::size(fields); ++i) {
+          if (std::isfinite(*fields[i])) continue;
+          flaw(c, 12 * i + 4, 14804, "A number that is not finite, given its usual value, at byte", std::to_string(i + 1));
+          *fields[i] = 0;
+        }
         commit = [v] { VolumeRecord = v; };
       }
       // A record that reads yet leaves part of its chunk is damage all the same: a

@@ -1,5 +1,6 @@
 #include "program/workspace/drawing_object.h"
 
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <utility>
@@ -84,6 +85,13 @@ void cObj::LoadFromReader(base::BinaryReader& in, std::vector<RecordFlaw>* flaws
     if (v.VarType() != type) flaw(type_at, 13706, name);
     return v;
   };
+  // A number that is not finite is none a command writes: it takes the usual value.
+  auto number = [&](int type, const char* name, double usual) {
+    const double d = field(type, name).ToDouble();
+    if (std::isfinite(d)) return d;
+    flaw(type_at + 2, 14804, name);
+    return usual;
+  };
   o.Model = field(3, "Model").ToLong();
   o.ClassType = field(8, "ClassType").ToString();
   if (!base::EqualsNoCase(o.ClassType, "txt") && !base::EqualsNoCase(o.ClassType, "bmp") &&
@@ -91,12 +99,19 @@ void cObj::LoadFromReader(base::BinaryReader& in, std::vector<RecordFlaw>* flaws
     flaw(type_at, 13708, o.ClassType);
   }
   o.Text = field(8, "Text").ToString();
-  o.XPos = field(5, "XPos").ToDouble();
-  o.YPos = field(5, "YPos").ToDouble();
-  o.width = field(5, "width").ToDouble();
-  o.Height = field(5, "Height").ToDouble();
+  o.XPos = number(5, "XPos", cObj().XPos);
+  o.YPos = number(5, "YPos", cObj().YPos);
+  o.width = number(5, "width", cObj().width);
+  o.Height = number(5, "Height", cObj().Height);
   o.FontName = field(8, "FontName").ToString();
-  o.FontSize = field(4, "FontSize").ToSingle();
+  {
+    const base::Variant& size = field(4, "FontSize");
+    if (std::isfinite(size.ToDouble())) {
+      o.FontSize = size.ToSingle();
+    } else {
+      flaw(type_at + 2, 14804, "FontSize");
+    }
+  }
   o.Color = field(3, "Color").ToLong();
   o.FillColor = field(3, "FillColor").ToLong();
   o.Bitmap = field(8, "Bitmap").ToString();
@@ -104,8 +119,8 @@ void cObj::LoadFromReader(base::BinaryReader& in, std::vector<RecordFlaw>* flaws
   o.DrawWidth = field(3, "DrawWidth").ToLong();
   o.LineMode = field(3, "LineMode").ToLong();
   o.ArrowPos = field(3, "ArrowPos").ToLong();
-  o.ScaX = field(5, "ScaX").ToDouble();
-  o.ScaY = field(5, "ScaY").ToDouble();
+  o.ScaX = number(5, "ScaX", cObj().ScaX);
+  o.ScaY = number(5, "ScaY", cObj().ScaY);
   o.BMP_Stretch = field(3, "BMP_Stretch").ToLong();
   while (!in.AtEnd()) {
     const std::size_t record_at = in.Position();

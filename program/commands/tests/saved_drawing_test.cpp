@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/binary_io.h"
 #include "base/variant.h"
 #include "platform/host.h"
 #include "platform/scripted_host.h"
@@ -238,6 +239,158 @@ TEST(SavedDrawing, ALinkToNoSurveyOpensPartialAndFree) {
     EXPECT_NE(d.MeshCollection[1]->Id, d.MeshCollection[0]->Id);
     EXPECT_TRUE(std::get<std::shared_ptr<workspace::cObj>>(d.DrawingObjects[2])->IsPrivate);
   }
+}
+
+// A double no extent recomputes made not finite (one byte of its top turned): a line's
+// and the survey's elevation, a point's T, a line's width, a text's position and size,
+// a volume. Each is said with its byte and takes its usual value, so Save writes a
+// number again.
+TEST(SavedDrawing, ANumberThatIsNotFiniteOpensPartialNamingIt) {
+  Env env;
+  const std::string good = env.Made(1512000.0, 5034000.0);
+  std::vector<ChunkRef> chunks;
+  for (const char* tag : {"pt", "plobj", "obj", "volumi"}) {
+    for (const ChunkRef& c : workspace::ListChunks(good)) {
+      if (c.tag == tag) {
+        chunks.push_back(c);
+        break;
+      }
+    }
+  }
+  ASSERT_EQ(chunks.size(), 4u);
+  // Where a list's elevation lies, after its kind, extents, tag and colour.
+  const auto elevation = [](const std::string& payload) {
+    base::BinaryReader in(payload);
+    in.Skip(4 + 64);
+    (void)in.VariantValue();
+    return in.Position() + 4;
+  };
+  // Where the value of the `n`th of a record's entries lies (after its key and type).
+  const auto value = [](const std::string& payload, int n) {
+    base::BinaryReader in(payload);
+    std::string key;
+    base::Variant v;
+    for (int k = 1; k < n; ++k) in.PropertyEntry(key, v);
+    base::BinaryReader ahead = in;
+    return in.Position() + 2 + ahead.U16() + 2;
+  };
+  const std::string nan("\0\0\0\0\0\0\xF8\x7F", 8), inf("\0\0\0\0\0\0\xF0\x7F", 8);
+  const std::string minus_inf("\0\0\0\0\0\0\xF0\xFF", 8), single_nan("\0\0\xC0\x7F", 4);
+  std::string pt, line, text;
+  workspace::ChunkPayload(good, chunks[0], pt);
+  workspace::ChunkPayload(good, chunks[1], line);
+  workspace::ChunkPayload(good, chunks[2], text);
+  const std::size_t width = EntryAt(line, "Width") + 2 + 5;
+  ASSERT_EQ(line[width], 5);  // a Double
+  const struct {
+    const char* what;
+    std::size_t chunk, at;
+    const std::string& bytes;
+  } cases[] = {
+      {"the survey's elevation", 0, elevation(pt), nan},
+      {"a survey point's T", 0, elevation(pt) + 8 + 12 + 32 * 3 + 24, inf},
+      {"a line's elevation", 1, elevation(line), minus_inf},
+      {"a line point's T", 1, elevation(line) + 8 + 12 + 32 * 2 + 24, nan},
+      {"a line's width", 1, width + 2, nan},
+      {"a text's X", 2, value(text, 4), inf},
+      {"a text's height", 2, value(text, 7), nan},
+      {"a text's size", 2, value(text, 9), single_nan},
+      {"a volume", 3, 12 * 10 + 4, inf},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    for (std::size_t k = 0; k < c.bytes.size(); ++k) bytes[workspace::PayloadFileByte(chunks[c.chunk], c.at + k)] = c.bytes[k];
+    env.ExpectPartialAndSavedWhole(bytes, 14804, workspace::PayloadFileByte(chunks[c.chunk], c.at));
+  }
+  workspace::VolumeRecord = workspace::VolumeData();
+}
+
+// A survey point's property count, or its table's first subscript, one byte off: the
+// point read fewer properties (its name) and Save wrote a shorter line. Said with its
+// byte.
+TEST(SavedDrawing, APropertyCountOutOfStepOpensPartialNamingIt) {
+  Env env;
+  const std::string good = env.Made(1512000.0, 5034000.0);
+  const ChunkRef pt = workspace::ListChunks(good)[2];
+  ASSERT_EQ(pt.tag, "pt");
+  std::string payload;
+  workspace::ChunkPayload(good, pt, payload);
+  // The first point's set: past the head, the point table and the empty slot 0.
+  base::BinaryReader in(payload);
+  in.Skip(4 + 64);
+  (void)in.VariantValue();
+  in.Skip(4 + 8);
+  const std::int32_t count = in.I32();
+  in.Skip(8 + (static_cast<std::size_t>(count) + 1) * 32 + 8);
+  ASSERT_EQ(in.U16(), 1);
+  const std::int32_t records = in.I32();
+  ASSERT_EQ(records, 2);  // the empty slot and the name
+  const std::size_t lower_at = in.Position();
+  in.Skip(4);
+  std::string key;
+  base::Variant value;
+  for (int k = 0; k < records; ++k) in.PropertyEntry(key, value);
+  ASSERT_EQ(key, "Name");
+  const std::size_t count_at = in.Position();
+  const struct {
+    const char* what;
+    std::size_t at;
+    char byte;
+  } cases[] = {
+      {"a count of 0", count_at, 0},
+      {"a table from subscript 1", lower_at, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    bytes[workspace::PayloadFileByte(pt, c.at)] = c.byte;
+    env.ExpectPartialAndSavedWhole(bytes, 14805, workspace::PayloadFileByte(pt, c.at));
+  }
+}
+
+// A list's tag type one byte off, of the same size: the survey's and a line's Empty
+// made Null, a Voronoi cell's Long (its vertex) made Single. Each is said and read in
+// the type the writer writes: the cell keeps its vertex.
+TEST(SavedDrawing, AListTagOfAnotherTypeOpensPartialNamingIt) {
+  Env env;
+  env.Made(1512000.0, 5034000.0);
+  workspace::Document& d = env.doc();
+  d.ActivateMesh(d.MeshCollection[0]->Name, false);
+  env.graf->DoAction("ID_VoronoiDiagram");
+  ASSERT_FALSE(d.MeshCollection[0]->Vor.empty());
+  const std::int32_t vertex = d.MeshCollection[0]->Vor[0]->Tag.ToLong();
+  const std::string path = env.dir.File("cells.mdv");
+  d.SavePrj(path, false);
+  d.ProjectChanged = false;
+  const std::string good = base::ReadFileBytes(path);
+  std::vector<ChunkRef> chunks;
+  for (const char* tag : {"pt", "plobj", "vor"}) {
+    for (const ChunkRef& c : workspace::ListChunks(good)) {
+      if (c.tag == tag) {
+        chunks.push_back(c);
+        break;
+      }
+    }
+  }
+  ASSERT_EQ(chunks.size(), 3u);
+  const struct {
+    const char* what;
+    const ChunkRef& chunk;
+    char type;
+  } cases[] = {
+      {"the survey's Empty made Null", chunks[0], 1},
+      {"a line's Empty made Null", chunks[1], 1},
+      {"a cell's Long made Single", chunks[2], 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = good;
+    bytes[workspace::PayloadFileByte(c.chunk, 4 + 64)] = c.type;
+    env.ExpectPartialAndSavedWhole(bytes, 14806, workspace::PayloadFileByte(c.chunk, 4 + 64));
+  }
+  EXPECT_EQ(d.MeshCollection[0]->Vor[0]->Tag.VarType(), 3);
+  EXPECT_EQ(d.MeshCollection[0]->Vor[0]->Tag.ToLong(), vertex);
 }
 
 }  // namespace saved_drawing_test
