@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench/process_figures.h"
+#include "bench/survey_csv_format.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/import_ascii.h"
@@ -82,17 +83,6 @@ void WriteSurvey(const std::string& path, std::int64_t n, unsigned seed, bool gr
   std::fclose(f);
 }
 
-commands::ImportFormat Format() {
-  commands::ImportFormat f;
-  f.FormatName = "CSV";
-  f.Extension = "CSV";
-  f.Separator = ";";
-  f.Columns = {{"NAME", 0, 0}, {"EST", 0, 0}, {"NORD", 0, 0}, {"QUOTA", 0, 0}};
-  f.ColumnCount = 4;
-  f.CrFlag = -1;
-  return f;
-}
-
 struct Step {
   const char* name;
   double ms = 0, cpu_ms = 0;
@@ -128,7 +118,7 @@ int Run(std::int64_t n, const std::string& dir) {
   platform::ScopedHost scoped{host};
   std::unique_ptr<drawing_window::GrafWindow> g1 = Window(), g2 = Window();
   const auto import = [](drawing_window::GrafWindow& g, const std::string& path) {
-    commands::ImportRequest = Format();
+    commands::ImportRequest = bench::SurveyCsvFormat();
     commands::ImportRequest.FileName = path;
     commands::ImportaFromASCII(g);
   };

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "bench/process_figures.h"
+#include "bench/survey_csv_format.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/import_ascii.h"
@@ -31,7 +32,6 @@ namespace import_memory_bench {
 
 namespace {
 
-using mdv::commands::ImportFormat;
 
 constexpr int kLines = 3'000'000;
 
@@ -56,17 +56,6 @@ std::string SurveyFile() {
     return p;
   }();
   return path;
-}
-
-ImportFormat Format() {
-  ImportFormat f;
-  f.FormatName = "CSV";
-  f.Extension = "CSV";
-  f.Separator = ";";
-  f.Columns = {{"NAME", 0, 0}, {"EST", 0, 0}, {"NORD", 0, 0}, {"QUOTA", 0, 0}};
-  f.ColumnCount = 4;
-  f.CrFlag = -1;
-  return f;
 }
 
 long RssKb() {
@@ -102,7 +91,7 @@ void BM_ImportPeakCommand(benchmark::State& state) {
     mdv::commands::InstallCommands(*graf);
     graf->Load();
     graf->doc().Panel().Value("UndoOn", mdv::base::Variant(false));
-    mdv::commands::ImportRequest = Format();
+    mdv::commands::ImportRequest = mdv::bench::SurveyCsvFormat();
     mdv::commands::ImportRequest.FileName = path;
     const Peak at;
     state.ResumeTiming();
@@ -129,7 +118,7 @@ void BM_ImportPeakWholeText(benchmark::State& state) {
     std::ifstream file(path, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     mdv::terrain::PointList points;
-    mdv::commands::ReadSurveyText(text, Format(), {}, points);
+    mdv::commands::ReadSurveyText(text, mdv::bench::SurveyCsvFormat(), {}, points);
     peak = at.Mb();
     benchmark::DoNotOptimize(points.Count());
   }

@@ -13,29 +13,6 @@ namespace {
 
 constexpr std::int64_t kMaxCellsPerBox = 1024;
 
-// The cell of a place q in cell units along a row or column of n cells, those beyond
-// either end in the end cell.
-std::int32_t GridSlot(double q, std::int32_t n) {
-  const double f = std::floor(q);
-  if (!(f > 0)) return 0;
-  if (f >= n - 1) return n - 1;
-  return static_cast<std::int32_t>(f);
-}
-
-// Widens [umin, umax] by the part of side a-b (in cell units) with v in [lo, hi].
-void SideSpan(double ua, double va, double ub, double vb, double lo, double hi, double& umin, double& umax) {
-  if (va > vb) std::swap(ua, ub), std::swap(va, vb);
-  if (vb < lo || va > hi) return;
-  double u0 = ua, u1 = ub;
-  if (vb > va) {
-    const double k = (ub - ua) / (vb - va);
-    if (va < lo) u0 = ua + (lo - va) * k;
-    if (vb > hi) u1 = ua + (hi - va) * k;
-  }
-  umin = std::min({umin, u0, u1});
-  umax = std::max({umax, u0, u1});
-}
-
 const PlanTriangle* TriangleOf(const PlanBox&) { return nullptr; }
 const PlanTriangle* TriangleOf(const PlanTriangle& t) { return &t; }
 PlanBox BoxOf(const PlanBox& b) { return b; }

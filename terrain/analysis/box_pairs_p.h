@@ -15,10 +15,36 @@
 // cross instead of everything inside their boxes. A pair of triangles whose closed
 // outlines share a point always shares a cell.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace mdv::terrain {
+
+// The cell of a place q in cell units along a row or column of n cells, those beyond
+// either end in the end cell.
+inline std::int32_t GridSlot(double q, std::int32_t n) {
+  const double f = std::floor(q);
+  if (!(f > 0)) return 0;
+  if (f >= n - 1) return n - 1;
+  return static_cast<std::int32_t>(f);
+}
+
+// Widens [umin, umax] by the part of side a-b (in cell units) with v in [lo, hi].
+inline void SideSpan(double ua, double va, double ub, double vb, double lo, double hi, double& umin, double& umax) {
+  if (va > vb) std::swap(ua, ub), std::swap(va, vb);
+  if (vb < lo || va > hi) return;
+  double u0 = ua, u1 = ub;
+  if (vb > va) {
+    const double k = (ub - ua) / (vb - va);
+    if (va < lo) u0 = ua + (lo - va) * k;
+    if (vb > hi) u1 = ua + (hi - va) * k;
+  }
+  umin = std::min({umin, u0, u1});
+  umax = std::max({umax, u0, u1});
+}
 
 struct PlanBox {
   double xmin = 0, ymin = 0, xmax = 0, ymax = 0;

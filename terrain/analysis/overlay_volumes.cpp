@@ -144,28 +144,6 @@ constexpr double kTileTriangles = 2048;
 // How far beyond its outline a triangle reaches in tile units, for rounding.
 constexpr double kTileMargin = 1e-3;
 
-// The cell of q (in tile units) along n tiles, those beyond either end in the end one.
-std::int32_t TileSlot(double q, std::int32_t n) {
-  const double f = std::floor(q);
-  if (!(f > 0)) return 0;
-  if (f >= n - 1) return n - 1;
-  return static_cast<std::int32_t>(f);
-}
-
-// Widens [umin, umax] by the part of side a-b (in tile units) with v in [lo, hi].
-void TileSideSpan(double ua, double va, double ub, double vb, double lo, double hi, double& umin, double& umax) {
-  if (va > vb) std::swap(ua, ub), std::swap(va, vb);
-  if (vb < lo || va > hi) return;
-  double u0 = ua, u1 = ub;
-  if (vb > va) {
-    const double k = (ub - ua) / (vb - va);
-    if (va < lo) u0 = ua + (lo - va) * k;
-    if (vb > hi) u1 = ua + (hi - va) * k;
-  }
-  umin = std::min({umin, u0, u1});
-  umax = std::max({umax, u0, u1});
-}
-
 bool ReachMeets(const PlanBox& a, const PlanBox& b) {
   return !(a.xmin > b.xmax || a.xmax < b.xmin || a.ymin > b.ymax || a.ymax < b.ymin);
 }
@@ -220,10 +198,10 @@ class OverlayTileGrid {
       double umin = INFINITY, umax = -INFINITY;
       for (int k = 0; k < 3; ++k) {
         const int l = k == 2 ? 0 : k + 1;
-        TileSideSpan(u[k], v[k], u[l], v[l], lo, hi, umin, umax);
+        SideSpan(u[k], v[k], u[l], v[l], lo, hi, umin, umax);
       }
       if (!(umin <= umax)) continue;
-      spans[static_cast<std::size_t>(r - r0)] = {TileSlot(umin - kTileMargin, nc_), TileSlot(umax + kTileMargin, nc_)};
+      spans[static_cast<std::size_t>(r - r0)] = {GridSlot(umin - kTileMargin, nc_), GridSlot(umax + kTileMargin, nc_)};
     }
     for (std::int32_t rr = std::max(0, r0 - 1); rr <= std::min(nr_ - 1, r1 + 1); ++rr) {
       std::int32_t c0 = nc_, c1 = -1;
@@ -236,8 +214,8 @@ class OverlayTileGrid {
   }
 
  private:
-  std::int32_t Column(double x) const { return TileSlot((x - x0_) * inv_w_, nc_); }
-  std::int32_t Row(double y) const { return TileSlot((y - y0_) * inv_h_, nr_); }
+  std::int32_t Column(double x) const { return GridSlot((x - x0_) * inv_w_, nc_); }
+  std::int32_t Row(double y) const { return GridSlot((y - y0_) * inv_h_, nr_); }
 
   std::int32_t nc_ = 0, nr_ = 0;
   double x0_ = 0, y0_ = 0, tw_ = 0, th_ = 0, inv_w_ = 0, inv_h_ = 0;
