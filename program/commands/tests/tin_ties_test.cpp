@@ -191,8 +191,7 @@ TEST(TinTies, TheTinIsTheSameAtEveryOrigin) {
 
 
 // The arc site: a jittered 3 m field on 150.006 x 90 m, nothing within 32 m of its
-// centre, and a breakline arc of r 30 m about it in 0.5 m chords, symmetric about the
-// kriging grid's middle column (x = 75.003, no binary fraction) and open to the south;
+// centre, and a breakline arc of r 30 m about it in 0.5 m chords, open to the south;
 // the ground falls towards the centre. All to the millimetre.
 constexpr double kCx = 75.003, kCy = 45;
 double Bowl(double x, double y) { return 118 + 0.05 * std::hypot(x - kCx, y - kCy) + 0.2 * std::sin(x / 13); }
@@ -207,9 +206,8 @@ std::vector<std::array<double, 3>> ArcVertices() {
   return arc;
 }
 
-// The arc site placed at `o`, its arc a breakline; with `arc_points` its vertices are
-// survey points too.
-void ArcSite(Env& env, Origin o, bool arc_points) {
+// The arc site placed at `o`, its arc a breakline.
+void ArcSite(Env& env, Origin o) {
   auto list = std::make_shared<terrain::PointList>();
   for (const auto& [x, y] : {std::pair{0.0, 0.0}, {2 * kCx, 0.0}, {0.0, 90.0}, {2 * kCx, 90.0}}) {
     list->AddVertex(x + o.x, y + o.y, Mm(Bowl(x, y)));
@@ -226,7 +224,6 @@ void ArcSite(Env& env, Origin o, bool arc_points) {
   arc->Model = terrain::csPath;
   for (const auto& v : ArcVertices()) {
     arc->AddVertex(v[0] + o.x, v[1] + o.y, v[2]);
-    if (arc_points) list->AddVertex(v[0] + o.x, v[1] + o.y, v[2]);
   }
   workspace::Document& d = env.doc();
   d.ActiveMesh->pt = list;
@@ -245,7 +242,7 @@ const std::vector<Case>& Cases() {
       // Below 120.03 m the lower part holds only the arc's vertices inside it.
       {"split inside the arc",
        [](Env& env, Origin o) {
-         ArcSite(env, o, false);
+         ArcSite(env, o);
          env.graf->DoAction("ID_Triangolazione");
          const std::size_t models = env.doc().MeshCollection.size();
          env.host.QueueInputBox("120.03");
@@ -287,11 +284,35 @@ const std::vector<Case>& Cases() {
          env.graf->DoAction("ID_ISOZONE");
          return std::vector<std::shared_ptr<TriangleMesh>>{env.doc().ActiveMesh->Tr};
        }},
-      // Nodes on the arc's axis lie as far from pairs of its vertices.
-      {"kriging the arc site",
+      // Three surveyed arcs of r 10 m in 0.5 m chords, each symmetric about a column
+      // of the 25 x 25 grid (x = 25.001, 75.003, 125.005: no binary fractions), in a
+      // field on 150.006 x 90 m kept 12 m from their centres: the nodes on an axis lie
+      // as far from pairs of its arc's vertices.
+      {"kriging of surveyed arcs",
        [](Env& env, Origin o) {
          terrain::SetKrigingParameter(terrain::KG_TotalVariograms, base::Variant(std::int32_t{0}));
-         ArcSite(env, o, true);
+         auto list = std::make_shared<terrain::PointList>();
+         constexpr double kAxes[] = {25.001, 75.003, 125.005};
+         for (const auto& [x, y] : {std::pair{0.0, 0.0}, {150.006, 0.0}, {0.0, 90.0}, {150.006, 90.0}}) {
+           list->AddVertex(x + o.x, y + o.y, Mm(Bowl(x, y)));
+         }
+         std::mt19937_64 rng(931);
+         std::uniform_real_distribution<double> jitter(-0.5, 0.5);
+         for (double y = 1.5; y < 90; y += 3) {
+           for (double x = 1.5; x < 150; x += 3) {
+             const double px = Mm(x + jitter(rng)), py = Mm(y + jitter(rng));
+             bool clear = true;
+             for (const double a : kAxes) clear = clear && std::hypot(px - a, py - kCy) > 12;
+             if (clear) list->AddVertex(px + o.x, py + o.y, Mm(Bowl(px, py)));
+           }
+         }
+         for (const double a : kAxes) {
+           for (int j = -47; j <= 47; ++j) {
+             const double x = Mm(a + 10 * std::sin(j / 20.0)), y = Mm(kCy + 10 * std::cos(j / 20.0));
+             list->AddVertex(x + o.x, y + o.y, Mm(Bowl(x, y)));
+           }
+         }
+         env.doc().ActiveMesh->pt = list;
          env.doc().ActiveMesh->Tr = std::make_shared<TriangleMesh>();
          env.host.QueueFormScript("KPar", [](platform::Form& f) { static_cast<terrain::KPar&>(f).Command1_Click(); });
          env.graf->DoAction("ID_Kriging");
