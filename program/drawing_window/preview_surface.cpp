@@ -206,14 +206,15 @@ std::int32_t SendThinTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& view
   ThinTin thin;
   if (tr.TriangleCount() > fine) {
     grid = SampleTin(tr, static_cast<std::int32_t>(fine), cx, cy, cz);
-    std::vector<double> corners;
-    corners.reserve(grid.triangles.size() * 9);
-    for (const SampledTin::Triangle& t : grid.triangles)
-      for (const std::int32_t v : t.v) {
-        const auto k = static_cast<std::size_t>(v);
-        corners.insert(corners.end(), {grid.x[k], grid.y[k], grid.z[k]});
-      }
-    thin = ThinTrianglesToBudget(corners, triangles);
+    thin = ThinTrianglesToBudget(
+        static_cast<std::int32_t>(grid.triangles.size()),
+        [&](std::int32_t t, double* p) {
+          for (const std::int32_t v : grid.triangles[static_cast<std::size_t>(t - 1)].v) {
+            const auto k = static_cast<std::size_t>(v);
+            *p++ = grid.x[k], *p++ = grid.y[k], *p++ = grid.z[k];
+          }
+        },
+        triangles);
   } else {
     thin = ThinTinToBudget(tr, triangles, cx, cy, cz);
   }

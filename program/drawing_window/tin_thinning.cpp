@@ -101,8 +101,14 @@ class Thinner {
       const Candidate c = queue.top();
       queue.pop();
       if (c.version != version_[static_cast<std::size_t>(c.u)]) continue;
-      // Collapses farther off may have changed what this one costs or allows.
       Candidate now{};
+      // A reckoned collapse whose vertex's fan is unchanged costs the same if it is
+      // still allowed: only that one is checked.
+      if (c.v >= 0 && Best(c.u, now, c.v) && now.errq == c.errq) {
+        Apply(queue, ring, now);
+        continue;
+      }
+      // Collapses farther off may have changed what this one costs or allows.
       if (!Best(c.u, now)) {
         last_[static_cast<std::size_t>(c.u)] = -1;
         continue;
@@ -114,15 +120,7 @@ class Thinner {
         queue.push(now);
         continue;
       }
-      ring.clear();
-      for (const std::int32_t t : inc_[static_cast<std::size_t>(c.u)])
-        for (const std::int32_t w : tris_[static_cast<std::size_t>(t)].v)
-          if (w != c.u && std::find(ring.begin(), ring.end(), w) == ring.end()) ring.push_back(w);
-      Collapse(c.u, now.v, now.err);
-      error_ = std::max(error_, now.err);
-      // The ring's collapses changed: each goes back under its last cost, a bound from
-      // below as costs only grow, and is reckoned again when it comes up.
-      for (const std::int32_t w : ring) Requeue(queue, w);
+      Apply(queue, ring, now);
     }
   }
 
@@ -177,9 +175,22 @@ class Thinner {
     return true;
   }
 
+  void Apply(std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>>& queue,
+             std::vector<std::int32_t>& ring, const Candidate& c) {
+    ring.clear();
+    for (const std::int32_t t : inc_[static_cast<std::size_t>(c.u)])
+      for (const std::int32_t w : tris_[static_cast<std::size_t>(t)].v)
+        if (w != c.u && std::find(ring.begin(), ring.end(), w) == ring.end()) ring.push_back(w);
+    Collapse(c.u, c.v, c.err);
+    error_ = std::max(error_, c.err);
+    // The ring's collapses changed: each goes back under its last cost, a bound from
+    // below as costs only grow, and is reckoned again when it comes up.
+    for (const std::int32_t w : ring) Requeue(queue, w);
+  }
+
   // The best collapse of u onto a neighbour: the least vertical move of u from the
   // surface left, with what its triangles carried; false when none keeps the plan.
-  bool Best(std::int32_t u, Candidate& best) {
+  bool Best(std::int32_t u, Candidate& best, std::int32_t only = -1) {
     if (!Fan(u, fan_)) return false;
     ++ring_stamp_;
     for (const auto& ab : fan_) ring_mark_[static_cast<std::size_t>(ab.first)] = ring_stamp_;
@@ -190,19 +201,9 @@ class Thinner {
     const auto U = static_cast<std::size_t>(u);
     for (const auto& cand : fan_) {
       const std::int32_t v = cand.first;
+      if (only >= 0 && v != only) continue;
       const std::size_t fan = inc_[static_cast<std::size_t>(v)].size() + inc_[U].size() - 4;
       if (fan > kMostTriangles) continue;
-      // The link: u and v share exactly the two vertices across their edge.
-      ++stamp_;
-      int shared = 0;
-      for (const std::int32_t t : inc_[static_cast<std::size_t>(v)])
-        for (const std::int32_t w : tris_[static_cast<std::size_t>(t)].v) {
-          const auto W = static_cast<std::size_t>(w);
-          if (w == v || w == u || ring_mark_[W] != ring_stamp_ || seen_[W] == stamp_) continue;
-          seen_[W] = stamp_;
-          ++shared;
-        }
-      if (shared != 2) continue;
       bool ok = true;
       double z = 0, inside = -1;
       for (const auto& [a, b] : fan_) {
@@ -213,12 +214,13 @@ class Thinner {
           break;
         }
         // Where u falls: the triangle in which its least barycentric weight is largest.
-        const double wv = Cross(u, a, b) / area, wa = Cross(v, u, b) / area, wb = Cross(v, a, u) / area;
-        const double least = std::min({wv, wa, wb});
+        // Dividing by the area, positive, keeps the order: one division finds the least.
+        const double nv = Cross(u, a, b), na = Cross(v, u, b), nb = Cross(v, a, u);
+        const double least = std::min({nv, na, nb}) / area;
         if (least > inside) {
           inside = least;
-          z = wv * z_[static_cast<std::size_t>(v)] + wa * z_[static_cast<std::size_t>(a)] +
-              wb * z_[static_cast<std::size_t>(b)];
+          z = nv / area * z_[static_cast<std::size_t>(v)] + na / area * z_[static_cast<std::size_t>(a)] +
+              nb / area * z_[static_cast<std::size_t>(b)];
         }
       }
       if (!ok || inside < -1e-9) continue;
@@ -228,6 +230,18 @@ class Thinner {
       double moved = std::abs(z_[U] - z);
       // The crossings only add: a candidate already no better than the best is done.
       if (found && static_cast<std::int64_t>(std::llround((carried + moved) / kErrorUnit)) > best.errq) continue;
+      // The link, checked only for a collapse that may win (v's triangles lie scattered
+      // in memory): u and v share exactly the two vertices across their edge.
+      ++stamp_;
+      int shared = 0;
+      for (const std::int32_t t : inc_[static_cast<std::size_t>(v)])
+        for (const std::int32_t w : tris_[static_cast<std::size_t>(t)].v) {
+          const auto W = static_cast<std::size_t>(w);
+          if (w == v || w == u || ring_mark_[W] != ring_stamp_ || seen_[W] == stamp_) continue;
+          seen_[W] = stamp_;
+          ++shared;
+        }
+      if (shared != 2) continue;
       const auto fan_size = static_cast<std::int32_t>(fan);
       std::int32_t c1 = -1, c2 = -1;
       for (const auto& [a, b] : fan_) {
@@ -247,7 +261,12 @@ class Thinner {
           const double den = ex * fy - ey * fx;
           if (den == 0) continue;
           const double gx = x_[V] - x_[U], gy = y_[V] - y_[U];
-          const double s = (gx * fy - gy * fx) / den, t = (gx * ey - gy * ex) / den;
+          const double sn = gx * fy - gy * fx, tn = gx * ey - gy * ex;
+          // Most pairs do not cross: a quotient lies in (0, 1) only if its numerator
+          // lies strictly between 0 and den, so those pairs need no division.
+          if (den > 0 ? !(sn > 0 && sn < den && tn > 0 && tn < den) : !(sn < 0 && sn > den && tn < 0 && tn > den))
+            continue;
+          const double s = sn / den, t = tn / den;
           if (!(s > 0 && s < 1 && t > 0 && t < 1)) continue;
           const double old_z = z_[U] + s * (z_[A] - z_[U]), new_z = z_[V] + t * (z_[W] - z_[V]);
           moved = std::max(moved, std::abs(old_z - new_z));
@@ -336,13 +355,9 @@ ThinTin ThinTinToBudget(const terrain::TriangleMesh& tr, std::int32_t budget, do
   return thinner.Result();
 }
 
-ThinTin ThinTrianglesToBudget(const std::vector<double>& corners, std::int32_t budget) {
-  Thinner thinner(
-      static_cast<std::int32_t>(corners.size() / 9),
-      [&](std::int32_t t, double* p) {
-        std::copy_n(corners.begin() + static_cast<std::ptrdiff_t>(9 * (t - 1)), 9, p);
-      },
-      0, 0, 0);
+ThinTin ThinTrianglesToBudget(std::int32_t n, const std::function<void(std::int32_t, double*)>& corners,
+                              std::int32_t budget) {
+  Thinner thinner(n, corners, 0, 0, 0);
   thinner.Run(std::max<std::int64_t>(budget, 1));
   return thinner.Result();
 }
