@@ -69,11 +69,9 @@ class Thinner {
       for (int k = 0; k < 3; ++k) {
         // One vertex per place of the plan, whatever the triangles number it.
         const PlanKey key{std::bit_cast<std::uint64_t>(p[3 * k] + 0.0), std::bit_cast<std::uint64_t>(p[3 * k + 1] + 0.0)};
-        auto [it, added] = ids.try_emplace(key, static_cast<std::int32_t>(x_.size()));
+        auto [it, added] = ids.try_emplace(key, static_cast<std::int32_t>(pts_.size()));
         if (added) {
-          x_.push_back(p[3 * k] - cx);
-          y_.push_back(p[3 * k + 1] - cy);
-          z_.push_back(p[3 * k + 2] - cz);
+          pts_.push_back({p[3 * k] - cx, p[3 * k + 1] - cy, p[3 * k + 2] - cz});
         }
         v[k] = it->second;
       }
@@ -83,19 +81,19 @@ class Thinner {
       tris_.push_back({{v[0], v[1], v[2]}, t, 0.0, true});
     }
     alive_ = static_cast<std::int64_t>(tris_.size());
-    inc_.resize(x_.size());
+    inc_.resize(pts_.size());
     for (std::size_t t = 0; t < tris_.size(); ++t)
       for (const std::int32_t v : tris_[t].v) inc_[static_cast<std::size_t>(v)].push_back(static_cast<std::int32_t>(t));
-    version_.assign(x_.size(), 0);
-    last_.assign(x_.size(), -1);
-    last_fan_.assign(x_.size(), 0);
-    ring_mark_.assign(x_.size(), 0);
-    seen_.assign(x_.size(), 0);
+    version_.assign(pts_.size(), 0);
+    last_.assign(pts_.size(), -1);
+    last_fan_.assign(pts_.size(), 0);
+    ring_mark_.assign(pts_.size(), 0);
+    seen_.assign(pts_.size(), 0);
   }
 
   void Run(std::int64_t budget) {
     std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> queue;
-    for (std::int32_t u = 0; u < static_cast<std::int32_t>(x_.size()); ++u) Push(queue, u);
+    for (std::int32_t u = 0; u < static_cast<std::int32_t>(pts_.size()); ++u) Push(queue, u);
     std::vector<std::int32_t> ring;
     while (alive_ > budget && !queue.empty()) {
       const Candidate c = queue.top();
@@ -127,7 +125,7 @@ class Thinner {
   ThinTin Result() const {
     ThinTin out;
     out.error = error_;
-    std::vector<std::int32_t> number(x_.size(), -1);
+    std::vector<std::int32_t> number(pts_.size(), -1);
     for (const Tri& t : tris_) {
       if (!t.alive) continue;
       ThinTin::Triangle o{{0, 0, 0}, t.source};
@@ -135,9 +133,9 @@ class Thinner {
         std::int32_t& n = number[static_cast<std::size_t>(t.v[k])];
         if (n < 0) {
           n = static_cast<std::int32_t>(out.x.size());
-          out.x.push_back(x_[static_cast<std::size_t>(t.v[k])]);
-          out.y.push_back(y_[static_cast<std::size_t>(t.v[k])]);
-          out.z.push_back(z_[static_cast<std::size_t>(t.v[k])]);
+          out.x.push_back(pts_[static_cast<std::size_t>(t.v[k])].x);
+          out.y.push_back(pts_[static_cast<std::size_t>(t.v[k])].y);
+          out.z.push_back(pts_[static_cast<std::size_t>(t.v[k])].z);
         }
         o.v[k] = n;
       }
@@ -149,11 +147,11 @@ class Thinner {
  private:
   double Cross(std::int32_t a, std::int32_t b, std::int32_t c) const {
     const auto A = static_cast<std::size_t>(a), B = static_cast<std::size_t>(b), C = static_cast<std::size_t>(c);
-    return (x_[B] - x_[A]) * (y_[C] - y_[A]) - (y_[B] - y_[A]) * (x_[C] - x_[A]);
+    return (pts_[B].x - pts_[A].x) * (pts_[C].y - pts_[A].y) - (pts_[B].y - pts_[A].y) * (pts_[C].x - pts_[A].x);
   }
   double Len2(std::int32_t a, std::int32_t b) const {
-    const double dx = x_[static_cast<std::size_t>(b)] - x_[static_cast<std::size_t>(a)];
-    const double dy = y_[static_cast<std::size_t>(b)] - y_[static_cast<std::size_t>(a)];
+    const double dx = pts_[static_cast<std::size_t>(b)].x - pts_[static_cast<std::size_t>(a)].x;
+    const double dy = pts_[static_cast<std::size_t>(b)].y - pts_[static_cast<std::size_t>(a)].y;
     return dx * dx + dy * dy;
   }
 
@@ -219,15 +217,15 @@ class Thinner {
         const double least = std::min({nv, na, nb}) / area;
         if (least > inside) {
           inside = least;
-          z = nv / area * z_[static_cast<std::size_t>(v)] + na / area * z_[static_cast<std::size_t>(a)] +
-              nb / area * z_[static_cast<std::size_t>(b)];
+          z = nv / area * pts_[static_cast<std::size_t>(v)].z + na / area * pts_[static_cast<std::size_t>(a)].z +
+              nb / area * pts_[static_cast<std::size_t>(b)].z;
         }
       }
       if (!ok || inside < -1e-9) continue;
       // The surface moves most where the old and new surfaces differ most: at u or
       // where an old edge from u crosses a new edge from v. A vertex left out earlier
       // was within `carried` of the old surface, so within that plus this of the new.
-      double moved = std::abs(z_[U] - z);
+      double moved = std::abs(pts_[U].z - z);
       // The crossings only add: a candidate already no better than the best is done.
       if (found && static_cast<std::int64_t>(std::llround((carried + moved) / kErrorUnit)) > best.errq) continue;
       // The link, checked only for a collapse that may win (v's triangles lie scattered
@@ -252,15 +250,15 @@ class Thinner {
         const std::int32_t a = old_edge.first;
         if (a == v) continue;
         const auto A = static_cast<std::size_t>(a);
-        const double ex = x_[A] - x_[U], ey = y_[A] - y_[U];
+        const double ex = pts_[A].x - pts_[U].x, ey = pts_[A].y - pts_[U].y;
         for (const auto& new_edge : fan_) {
           const std::int32_t w = new_edge.first;
           if (w == v || w == a || w == c1 || w == c2) continue;
           const auto V = static_cast<std::size_t>(v), W = static_cast<std::size_t>(w);
-          const double fx = x_[W] - x_[V], fy = y_[W] - y_[V];
+          const double fx = pts_[W].x - pts_[V].x, fy = pts_[W].y - pts_[V].y;
           const double den = ex * fy - ey * fx;
           if (den == 0) continue;
-          const double gx = x_[V] - x_[U], gy = y_[V] - y_[U];
+          const double gx = pts_[V].x - pts_[U].x, gy = pts_[V].y - pts_[U].y;
           const double sn = gx * fy - gy * fx, tn = gx * ey - gy * ex;
           // Most pairs do not cross: a quotient lies in (0, 1) only if its numerator
           // lies strictly between 0 and den, so those pairs need no division.
@@ -268,7 +266,7 @@ class Thinner {
             continue;
           const double s = sn / den, t = tn / den;
           if (!(s > 0 && s < 1 && t > 0 && t < 1)) continue;
-          const double old_z = z_[U] + s * (z_[A] - z_[U]), new_z = z_[V] + t * (z_[W] - z_[V]);
+          const double old_z = pts_[U].z + s * (pts_[A].z - pts_[U].z), new_z = pts_[V].z + t * (pts_[W].z - pts_[V].z);
           moved = std::max(moved, std::abs(old_z - new_z));
         }
       }
@@ -330,7 +328,12 @@ class Thinner {
     ++version_[static_cast<std::size_t>(u)];
   }
 
-  std::vector<double> x_, y_, z_;
+  // A vertex's three coordinates side by side: the collapses come scattered over the
+  // site, so each vertex read is one cache line, not three.
+  struct Point {
+    double x, y, z;
+  };
+  std::vector<Point> pts_;
   std::vector<Tri> tris_;
   std::vector<std::vector<std::int32_t>> inc_;
   std::vector<std::uint32_t> version_;
