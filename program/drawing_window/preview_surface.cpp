@@ -114,11 +114,6 @@ ThinTin ThinGridInBands(const SampledTin& grid, std::int32_t budget) {
       },
       budget);
   for (ThinTin::Triangle& t : out.triangles) t.source = source[static_cast<std::size_t>(t.source - 1)];
-  // The bands' surfaces lie within their bound of the grid, the result within its own
-  // of theirs.
-  double band_error = 0;
-  for (const ThinTin& band : bands) band_error = std::max(band_error, band.error);
-  out.error += band_error;
   return out;
 }
 
