@@ -11,7 +11,9 @@
 // (DrawScene, the median), "frame_per_tri" the frame's ratio to the triangulation,
 // "coverage" the part of the whole TIN's footprint the preview covers (flat). Beside it, frame
 // for frame, the preview as it was (every k-th triangle, about 20,000): "sieve_frame_ms"
-// and "frame_per_sieve", the median of the frame-by-frame ratios.
+// and "frame_per_sieve", the median of the frame-by-frame ratios; likewise the regular grid
+// of the preview's budget (the preview before it was thinned): "grid_send_ms" its
+// building, "send_per_grid", "grid_frame_ms" and "frame_per_grid".
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +34,7 @@
 #include "platform/settings.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/preview3d.h"
+#include "program/drawing_window/preview_surface.h"
 #include "program/drawing_window/tests/site_tin.h"
 #include "program/drawing_window/view3d.h"
 #include "program/services/install_folder.h"
@@ -212,29 +215,47 @@ void BM_PreviewFrame(benchmark::State& state) {
   sieve.Resize();
   sieve.RenderMode = mode;
   SendEveryKth(*w.tin, sieve);
-  for (drawing::Daviv3I* d : {&v, &sieve}) {
+  // The regular grid of the preview's budget, as the preview was sampled before it was
+  // thinned.
+  auto grid_box = std::make_shared<platform::HeadlessPictureBox>(1280, 960);
+  drawing::Daviv3I grid;
+  grid.Init(grid_box);
+  grid.Resize();
+  grid.RenderMode = mode;
+  t0 = Clock::now();
+  drawing_window::SendSampledTin(*w.tin, grid, 18000);
+  const double grid_send = Ms(t0);
+  for (drawing::Daviv3I* d : {&v, &sieve, &grid}) {
     d->RotAngleX(314);  // from above
     d->RotAngleY(0);
   }
-  // Frame by frame in turn, each first every other time, so that a drift of the
-  // machine's speed falls on both.
-  std::vector<double> frames, sieve_frames, ratios;
+  // Frame by frame in turn, each first in its turn, so that a drift of the machine's
+  // speed falls on all.
+  std::vector<double> frames, sieve_frames, grid_frames, ratios, grid_ratios;
   for (auto _ : state) {
-    double ms[2];
-    for (int k = 0; k < 2; ++k) {
-      const int which = (k + static_cast<int>(frames.size())) % 2;
+    double ms[3];
+    drawing::Daviv3I* const views[3] = {&v, &sieve, &grid};
+    for (int k = 0; k < 3; ++k) {
+      const int which = (k + static_cast<int>(frames.size())) % 3;
       t0 = Clock::now();
-      (which == 0 ? v : sieve).DrawScene();
+      views[which]->DrawScene();
       ms[which] = Ms(t0);
     }
     frames.push_back(ms[0]);
     sieve_frames.push_back(ms[1]);
+    grid_frames.push_back(ms[2]);
     ratios.push_back(ms[0] / ms[1]);
+    grid_ratios.push_back(ms[0] / ms[2]);
   }
   state.counters["send_ms"] = send;
+  state.counters["grid_send_ms"] = grid_send;
+  state.counters["send_per_grid"] = send / grid_send;
   state.counters["frame_ms"] = Median(frames);
   state.counters["sieve_frame_ms"] = Median(sieve_frames);
   state.counters["frame_per_sieve"] = Median(ratios);
+  state.counters["grid_frame_ms"] = Median(grid_frames);
+  state.counters["frame_per_grid"] = Median(grid_ratios);
+  state.counters["grid_triangles"] = grid.SceneObjectAt(1).PolyCount();
   state.counters["tri_ms"] = tri;
   state.counters["frame_per_tri"] = Median(frames) / tri;
   state.counters["preview_triangles"] = v.SceneObjectAt(1).PolyCount();

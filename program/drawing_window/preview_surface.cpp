@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "drawing/canvas/daviv3i.h"
@@ -18,6 +19,9 @@ constexpr double kNoArea = 1e-9;
 // A TIN of more than this many times the preview's triangles is thinned from a grid of
 // that many.
 constexpr std::int32_t kFinerGrid = 8;
+// The fine grid is thinned in this many bands of rows at once (a fixed number, so the
+// preview is the same on every machine).
+constexpr int kBands = 4;
 
 struct Node {
   double x = 0, y = 0, z = 0;  // relative to the TIN's centre
@@ -56,6 +60,61 @@ bool NearestOnEdge(const Corner& a, const Corner& b, double px, double py, doubl
   if (!(d < d2)) return false;
   d2 = d, q = at;
   return true;
+}
+
+// The grid thinned to `budget`: first its bands of rows each to twice their share, at
+// once on as many threads, then the whole. Thinning the whole grid at once cost thirty
+// times the grid's own sampling (the collapses come in order of cost, scattered over
+// the site, memory-bound); a band's fit the cache, and the last pass, which spends the
+// budget where the relief needs it over the whole site, has a quarter of the
+// collapses. Bands are ranges of the grid's triangles, row by row, so they are the
+// same at every origin; a band's outline stays until the last pass.
+ThinTin ThinGridInBands(const SampledTin& grid, std::int32_t budget) {
+  const auto n = static_cast<std::int64_t>(grid.triangles.size());
+  std::vector<ThinTin> bands(kBands);
+  std::vector<std::int64_t> from(kBands + 1);
+  for (int b = 0; b <= kBands; ++b) from[static_cast<std::size_t>(b)] = n * b / kBands;
+  const auto thin_band = [&](int b) {
+    const std::int64_t first = from[static_cast<std::size_t>(b)], count = from[static_cast<std::size_t>(b) + 1] - first;
+    bands[static_cast<std::size_t>(b)] = ThinTrianglesToBudget(
+        static_cast<std::int32_t>(count),
+        [&](std::int32_t t, double* p) {
+          for (const std::int32_t v : grid.triangles[static_cast<std::size_t>(first + t - 1)].v) {
+            const auto k = static_cast<std::size_t>(v);
+            *p++ = grid.x[k], *p++ = grid.y[k], *p++ = grid.z[k];
+          }
+        },
+        static_cast<std::int32_t>(2 * static_cast<std::int64_t>(budget) * count / std::max<std::int64_t>(n, 1)));
+  };
+  {
+    std::vector<std::jthread> threads;
+    for (int b = 1; b < kBands; ++b) threads.emplace_back(thin_band, b);
+    thin_band(0);
+  }
+  // The bands together, each triangle's source the grid's.
+  std::vector<const ThinTin::Triangle*> tris;
+  std::vector<const ThinTin*> owner;
+  std::vector<std::int32_t> source;
+  for (int b = 0; b < kBands; ++b) {
+    const ThinTin& band = bands[static_cast<std::size_t>(b)];
+    for (const ThinTin::Triangle& t : band.triangles) {
+      tris.push_back(&t);
+      owner.push_back(&band);
+      source.push_back(static_cast<std::int32_t>(from[static_cast<std::size_t>(b)]) + t.source);
+    }
+  }
+  ThinTin out = ThinTrianglesToBudget(
+      static_cast<std::int32_t>(tris.size()),
+      [&](std::int32_t t, double* p) {
+        const ThinTin& band = *owner[static_cast<std::size_t>(t - 1)];
+        for (const std::int32_t v : tris[static_cast<std::size_t>(t - 1)]->v) {
+          const auto k = static_cast<std::size_t>(v);
+          *p++ = band.x[k], *p++ = band.y[k], *p++ = band.z[k];
+        }
+      },
+      budget);
+  for (ThinTin::Triangle& t : out.triangles) t.source = source[static_cast<std::size_t>(t.source - 1)];
+  return out;
 }
 
 }  // namespace
@@ -206,14 +265,7 @@ std::int32_t SendThinTin(const terrain::TriangleMesh& tr, drawing::Daviv3I& view
   ThinTin thin;
   if (tr.TriangleCount() > fine) {
     grid = SampleTin(tr, static_cast<std::int32_t>(fine), cx, cy, cz);
-    std::vector<double> corners;
-    corners.reserve(grid.triangles.size() * 9);
-    for (const SampledTin::Triangle& t : grid.triangles)
-      for (const std::int32_t v : t.v) {
-        const auto k = static_cast<std::size_t>(v);
-        corners.insert(corners.end(), {grid.x[k], grid.y[k], grid.z[k]});
-      }
-    thin = ThinTrianglesToBudget(corners, triangles);
+    thin = ThinGridInBands(grid, triangles);
   } else {
     thin = ThinTinToBudget(tr, triangles, cx, cy, cz);
   }

@@ -69,11 +69,9 @@ class Thinner {
       for (int k = 0; k < 3; ++k) {
         // One vertex per place of the plan, whatever the triangles number it.
         const PlanKey key{std::bit_cast<std::uint64_t>(p[3 * k] + 0.0), std::bit_cast<std::uint64_t>(p[3 * k + 1] + 0.0)};
-        auto [it, added] = ids.try_emplace(key, static_cast<std::int32_t>(x_.size()));
+        auto [it, added] = ids.try_emplace(key, static_cast<std::int32_t>(pts_.size()));
         if (added) {
-          x_.push_back(p[3 * k] - cx);
-          y_.push_back(p[3 * k + 1] - cy);
-          z_.push_back(p[3 * k + 2] - cz);
+          pts_.push_back({p[3 * k] - cx, p[3 * k + 1] - cy, p[3 * k + 2] - cz});
         }
         v[k] = it->second;
       }
@@ -83,26 +81,32 @@ class Thinner {
       tris_.push_back({{v[0], v[1], v[2]}, t, 0.0, true});
     }
     alive_ = static_cast<std::int64_t>(tris_.size());
-    inc_.resize(x_.size());
+    inc_.resize(pts_.size());
     for (std::size_t t = 0; t < tris_.size(); ++t)
       for (const std::int32_t v : tris_[t].v) inc_[static_cast<std::size_t>(v)].push_back(static_cast<std::int32_t>(t));
-    version_.assign(x_.size(), 0);
-    last_.assign(x_.size(), -1);
-    last_fan_.assign(x_.size(), 0);
-    ring_mark_.assign(x_.size(), 0);
-    seen_.assign(x_.size(), 0);
+    version_.assign(pts_.size(), 0);
+    last_.assign(pts_.size(), -1);
+    last_fan_.assign(pts_.size(), 0);
+    ring_mark_.assign(pts_.size(), 0);
+    seen_.assign(pts_.size(), 0);
   }
 
   void Run(std::int64_t budget) {
     std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>> queue;
-    for (std::int32_t u = 0; u < static_cast<std::int32_t>(x_.size()); ++u) Push(queue, u);
+    for (std::int32_t u = 0; u < static_cast<std::int32_t>(pts_.size()); ++u) Push(queue, u);
     std::vector<std::int32_t> ring;
     while (alive_ > budget && !queue.empty()) {
       const Candidate c = queue.top();
       queue.pop();
       if (c.version != version_[static_cast<std::size_t>(c.u)]) continue;
-      // Collapses farther off may have changed what this one costs or allows.
       Candidate now{};
+      // A reckoned collapse whose vertex's fan is unchanged costs the same if it is
+      // still allowed: only that one is checked.
+      if (c.v >= 0 && Best(c.u, now, c.v) && now.errq == c.errq) {
+        Apply(queue, ring, now);
+        continue;
+      }
+      // Collapses farther off may have changed what this one costs or allows.
       if (!Best(c.u, now)) {
         last_[static_cast<std::size_t>(c.u)] = -1;
         continue;
@@ -114,22 +118,14 @@ class Thinner {
         queue.push(now);
         continue;
       }
-      ring.clear();
-      for (const std::int32_t t : inc_[static_cast<std::size_t>(c.u)])
-        for (const std::int32_t w : tris_[static_cast<std::size_t>(t)].v)
-          if (w != c.u && std::find(ring.begin(), ring.end(), w) == ring.end()) ring.push_back(w);
-      Collapse(c.u, now.v, now.err);
-      error_ = std::max(error_, now.err);
-      // The ring's collapses changed: each goes back under its last cost, a bound from
-      // below as costs only grow, and is reckoned again when it comes up.
-      for (const std::int32_t w : ring) Requeue(queue, w);
+      Apply(queue, ring, now);
     }
   }
 
   ThinTin Result() const {
     ThinTin out;
     out.error = error_;
-    std::vector<std::int32_t> number(x_.size(), -1);
+    std::vector<std::int32_t> number(pts_.size(), -1);
     for (const Tri& t : tris_) {
       if (!t.alive) continue;
       ThinTin::Triangle o{{0, 0, 0}, t.source};
@@ -137,9 +133,9 @@ class Thinner {
         std::int32_t& n = number[static_cast<std::size_t>(t.v[k])];
         if (n < 0) {
           n = static_cast<std::int32_t>(out.x.size());
-          out.x.push_back(x_[static_cast<std::size_t>(t.v[k])]);
-          out.y.push_back(y_[static_cast<std::size_t>(t.v[k])]);
-          out.z.push_back(z_[static_cast<std::size_t>(t.v[k])]);
+          out.x.push_back(pts_[static_cast<std::size_t>(t.v[k])].x);
+          out.y.push_back(pts_[static_cast<std::size_t>(t.v[k])].y);
+          out.z.push_back(pts_[static_cast<std::size_t>(t.v[k])].z);
         }
         o.v[k] = n;
       }
@@ -151,11 +147,11 @@ class Thinner {
  private:
   double Cross(std::int32_t a, std::int32_t b, std::int32_t c) const {
     const auto A = static_cast<std::size_t>(a), B = static_cast<std::size_t>(b), C = static_cast<std::size_t>(c);
-    return (x_[B] - x_[A]) * (y_[C] - y_[A]) - (y_[B] - y_[A]) * (x_[C] - x_[A]);
+    return (pts_[B].x - pts_[A].x) * (pts_[C].y - pts_[A].y) - (pts_[B].y - pts_[A].y) * (pts_[C].x - pts_[A].x);
   }
   double Len2(std::int32_t a, std::int32_t b) const {
-    const double dx = x_[static_cast<std::size_t>(b)] - x_[static_cast<std::size_t>(a)];
-    const double dy = y_[static_cast<std::size_t>(b)] - y_[static_cast<std::size_t>(a)];
+    const double dx = pts_[static_cast<std::size_t>(b)].x - pts_[static_cast<std::size_t>(a)].x;
+    const double dy = pts_[static_cast<std::size_t>(b)].y - pts_[static_cast<std::size_t>(a)].y;
     return dx * dx + dy * dy;
   }
 
@@ -177,9 +173,22 @@ class Thinner {
     return true;
   }
 
+  void Apply(std::priority_queue<Candidate, std::vector<Candidate>, std::greater<>>& queue,
+             std::vector<std::int32_t>& ring, const Candidate& c) {
+    ring.clear();
+    for (const std::int32_t t : inc_[static_cast<std::size_t>(c.u)])
+      for (const std::int32_t w : tris_[static_cast<std::size_t>(t)].v)
+        if (w != c.u && std::find(ring.begin(), ring.end(), w) == ring.end()) ring.push_back(w);
+    Collapse(c.u, c.v, c.err);
+    error_ = std::max(error_, c.err);
+    // The ring's collapses changed: each goes back under its last cost, a bound from
+    // below as costs only grow, and is reckoned again when it comes up.
+    for (const std::int32_t w : ring) Requeue(queue, w);
+  }
+
   // The best collapse of u onto a neighbour: the least vertical move of u from the
   // surface left, with what its triangles carried; false when none keeps the plan.
-  bool Best(std::int32_t u, Candidate& best) {
+  bool Best(std::int32_t u, Candidate& best, std::int32_t only = -1) {
     if (!Fan(u, fan_)) return false;
     ++ring_stamp_;
     for (const auto& ab : fan_) ring_mark_[static_cast<std::size_t>(ab.first)] = ring_stamp_;
@@ -190,19 +199,9 @@ class Thinner {
     const auto U = static_cast<std::size_t>(u);
     for (const auto& cand : fan_) {
       const std::int32_t v = cand.first;
+      if (only >= 0 && v != only) continue;
       const std::size_t fan = inc_[static_cast<std::size_t>(v)].size() + inc_[U].size() - 4;
       if (fan > kMostTriangles) continue;
-      // The link: u and v share exactly the two vertices across their edge.
-      ++stamp_;
-      int shared = 0;
-      for (const std::int32_t t : inc_[static_cast<std::size_t>(v)])
-        for (const std::int32_t w : tris_[static_cast<std::size_t>(t)].v) {
-          const auto W = static_cast<std::size_t>(w);
-          if (w == v || w == u || ring_mark_[W] != ring_stamp_ || seen_[W] == stamp_) continue;
-          seen_[W] = stamp_;
-          ++shared;
-        }
-      if (shared != 2) continue;
       bool ok = true;
       double z = 0, inside = -1;
       for (const auto& [a, b] : fan_) {
@@ -213,21 +212,34 @@ class Thinner {
           break;
         }
         // Where u falls: the triangle in which its least barycentric weight is largest.
-        const double wv = Cross(u, a, b) / area, wa = Cross(v, u, b) / area, wb = Cross(v, a, u) / area;
-        const double least = std::min({wv, wa, wb});
+        // Dividing by the area, positive, keeps the order: one division finds the least.
+        const double nv = Cross(u, a, b), na = Cross(v, u, b), nb = Cross(v, a, u);
+        const double least = std::min({nv, na, nb}) / area;
         if (least > inside) {
           inside = least;
-          z = wv * z_[static_cast<std::size_t>(v)] + wa * z_[static_cast<std::size_t>(a)] +
-              wb * z_[static_cast<std::size_t>(b)];
+          z = nv / area * pts_[static_cast<std::size_t>(v)].z + na / area * pts_[static_cast<std::size_t>(a)].z +
+              nb / area * pts_[static_cast<std::size_t>(b)].z;
         }
       }
       if (!ok || inside < -1e-9) continue;
       // The surface moves most where the old and new surfaces differ most: at u or
       // where an old edge from u crosses a new edge from v. A vertex left out earlier
       // was within `carried` of the old surface, so within that plus this of the new.
-      double moved = std::abs(z_[U] - z);
+      double moved = std::abs(pts_[U].z - z);
       // The crossings only add: a candidate already no better than the best is done.
       if (found && static_cast<std::int64_t>(std::llround((carried + moved) / kErrorUnit)) > best.errq) continue;
+      // The link, checked only for a collapse that may win (v's triangles lie scattered
+      // in memory): u and v share exactly the two vertices across their edge.
+      ++stamp_;
+      int shared = 0;
+      for (const std::int32_t t : inc_[static_cast<std::size_t>(v)])
+        for (const std::int32_t w : tris_[static_cast<std::size_t>(t)].v) {
+          const auto W = static_cast<std::size_t>(w);
+          if (w == v || w == u || ring_mark_[W] != ring_stamp_ || seen_[W] == stamp_) continue;
+          seen_[W] = stamp_;
+          ++shared;
+        }
+      if (shared != 2) continue;
       const auto fan_size = static_cast<std::int32_t>(fan);
       std::int32_t c1 = -1, c2 = -1;
       for (const auto& [a, b] : fan_) {
@@ -238,18 +250,23 @@ class Thinner {
         const std::int32_t a = old_edge.first;
         if (a == v) continue;
         const auto A = static_cast<std::size_t>(a);
-        const double ex = x_[A] - x_[U], ey = y_[A] - y_[U];
+        const double ex = pts_[A].x - pts_[U].x, ey = pts_[A].y - pts_[U].y;
         for (const auto& new_edge : fan_) {
           const std::int32_t w = new_edge.first;
           if (w == v || w == a || w == c1 || w == c2) continue;
           const auto V = static_cast<std::size_t>(v), W = static_cast<std::size_t>(w);
-          const double fx = x_[W] - x_[V], fy = y_[W] - y_[V];
+          const double fx = pts_[W].x - pts_[V].x, fy = pts_[W].y - pts_[V].y;
           const double den = ex * fy - ey * fx;
           if (den == 0) continue;
-          const double gx = x_[V] - x_[U], gy = y_[V] - y_[U];
-          const double s = (gx * fy - gy * fx) / den, t = (gx * ey - gy * ex) / den;
+          const double gx = pts_[V].x - pts_[U].x, gy = pts_[V].y - pts_[U].y;
+          const double sn = gx * fy - gy * fx, tn = gx * ey - gy * ex;
+          // Most pairs do not cross: a quotient lies in (0, 1) only if its numerator
+          // lies strictly between 0 and den, so those pairs need no division.
+          if (den > 0 ? !(sn > 0 && sn < den && tn > 0 && tn < den) : !(sn < 0 && sn > den && tn < 0 && tn > den))
+            continue;
+          const double s = sn / den, t = tn / den;
           if (!(s > 0 && s < 1 && t > 0 && t < 1)) continue;
-          const double old_z = z_[U] + s * (z_[A] - z_[U]), new_z = z_[V] + t * (z_[W] - z_[V]);
+          const double old_z = pts_[U].z + s * (pts_[A].z - pts_[U].z), new_z = pts_[V].z + t * (pts_[W].z - pts_[V].z);
           moved = std::max(moved, std::abs(old_z - new_z));
         }
       }
@@ -311,7 +328,12 @@ class Thinner {
     ++version_[static_cast<std::size_t>(u)];
   }
 
-  std::vector<double> x_, y_, z_;
+  // A vertex's three coordinates side by side: the collapses come scattered over the
+  // site, so each vertex read is one cache line, not three.
+  struct Point {
+    double x, y, z;
+  };
+  std::vector<Point> pts_;
   std::vector<Tri> tris_;
   std::vector<std::vector<std::int32_t>> inc_;
   std::vector<std::uint32_t> version_;
@@ -336,13 +358,9 @@ ThinTin ThinTinToBudget(const terrain::TriangleMesh& tr, std::int32_t budget, do
   return thinner.Result();
 }
 
-ThinTin ThinTrianglesToBudget(const std::vector<double>& corners, std::int32_t budget) {
-  Thinner thinner(
-      static_cast<std::int32_t>(corners.size() / 9),
-      [&](std::int32_t t, double* p) {
-        std::copy_n(corners.begin() + static_cast<std::ptrdiff_t>(9 * (t - 1)), 9, p);
-      },
-      0, 0, 0);
+ThinTin ThinTrianglesToBudget(std::int32_t n, const std::function<void(std::int32_t, double*)>& corners,
+                              std::int32_t budget) {
+  Thinner thinner(n, corners, 0, 0, 0);
   thinner.Run(std::max<std::int64_t>(budget, 1));
   return thinner.Result();
 }

@@ -6,6 +6,7 @@
 // footprint exactly, holes and bays included.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace mdv::terrain {
@@ -34,8 +35,10 @@ struct ThinTin {
 // micrometre) go to the lower vertex number, so the same survey thins alike at every
 // origin.
 ThinTin ThinTinToBudget(const terrain::TriangleMesh& tr, std::int32_t budget, double cx, double cy, double cz);
-// The same for triangles given by their nine coordinates each (x, y, z of three
-// corners); `source` numbers them from 1.
-ThinTin ThinTrianglesToBudget(const std::vector<double>& corners, std::int32_t budget);
+// The same for `n` triangles whose nine coordinates each (x, y, z of three corners,
+// relative to the centre wanted) `corners(t, p)` writes to p; `source` numbers them
+// from 1.
+ThinTin ThinTrianglesToBudget(std::int32_t n, const std::function<void(std::int32_t, double*)>& corners,
+                              std::int32_t budget);
 
 }  // namespace mdv::drawing_window

@@ -420,6 +420,52 @@ TEST(Preview3DTest, ThePreviewOfABenchedPitKeepsItsBenches) {
   // The thinning's own bound holds.
   double xmin = 0, ymin = 0, zmin = 0, xmax = 0, ymax = 0, zmax = 0;
   tr->GetExtents(xmin, ymin, zmin, xmax, ymax, zmax);
+  // Each triangle takes the colour of the TIN where it lies (within two cells of 1/64
+  // of the site): the elevation's colour, not one from elsewhere on the site.
+  {
+    constexpr int kCells = 64;
+    const double cx = (xmin + xmax) / 2, cy = (ymin + ymax) / 2;
+    auto cell = [&](double v, double lo, double hi) {
+      return std::clamp(static_cast<int>((v - lo) / (hi - lo) * kCells), 0, kCells - 1);
+    };
+    std::vector<std::vector<std::int32_t>> colours(kCells * kCells);
+    for (std::int32_t t = 1; t <= tr->TriangleCount(); ++t) {
+      double p[9];
+      tr->GetTriangle(t, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
+      colours[cell((p[1] + p[4] + p[7]) / 3, ymin, ymax) * kCells + cell((p[0] + p[3] + p[6]) / 3, xmin, xmax)].push_back(
+          tr->Color(t));
+    }
+    int far = 0;
+    for (int q = 1; q <= thin.PolyCount(); ++q) {
+      double x = 0, y = 0;
+      for (int c = 1; c <= 3; ++c) {
+        const auto& m = thin.Vertex(thin.Corner(thin.Polygon(q), c)).ModelPos;
+        x += m.X / 3, y += m.Y / 3;
+      }
+      const int i = cell(x + cx, xmin, xmax), j = cell(y + cy, ymin, ymax);
+      bool near = false;
+      for (int b = std::max(j - 2, 0); b <= std::min(j + 2, kCells - 1) && !near; ++b)
+        for (int a = std::max(i - 2, 0); a <= std::min(i + 2, kCells - 1) && !near; ++a) {
+          const auto& here = colours[b * kCells + a];
+          near = std::find(here.begin(), here.end(), thin.Polygon(q).Color) != here.end();
+        }
+      far += !near;
+    }
+    EXPECT_EQ(far, 0);
+  }
+  // The budget goes where the relief is: the rolling ground of the site's southern and
+  // northern quarters, half the site away from the pit, holds under a third of the
+  // triangles (3,428 of 18,000 through the finer grid; half had the grid's bands kept
+  // their shares).
+  {
+    int rolling = 0;
+    for (int q = 1; q <= thin.PolyCount(); ++q) {
+      double y = 0;
+      for (int c = 1; c <= 3; ++c) y += thin.Vertex(thin.Corner(thin.Polygon(q), c)).ModelPos.Y / 3;
+      rolling += std::abs(y) > (ymax - ymin) / 4;
+    }
+    EXPECT_LT(rolling, thin.PolyCount() / 3);
+  }
   const ThinTin bound = ThinTinToBudget(*tr, budget, (xmin + xmax) / 2, (ymin + ymax) / 2, (zmin + zmax) / 2);
   if (k == 224) {
     EXPECT_GE(bound.error, thin_error - 1e-9);
