@@ -29,8 +29,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <limits>
 #include <memory>
 #include <span>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,6 +44,7 @@
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/footprints.h"
 #include "terrain/analysis/mesh_intersection_p.h"
+#include "terrain/analysis/near_pairs_p.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/analysis/overlay_volumes_p.h"
 #include "terrain/model/fresh_pages_p.h"
@@ -509,24 +513,85 @@ void TriangleMesh::CutAndFillVolumes(const TriangleMesh* InputMesh, double BaseE
   Constraints = std::move(lines);
 }
 
-// The points that a compact mesh's triangles name, in their order.
-std::unique_ptr<PointList> TriangleMesh::NamedPoints(const TriangleMesh& mesh) {
-  const std::vector<TerrainPoint>& points = mesh.points();
-  std::vector<char> named(points.size(), 0);
-  std::int32_t count = 0;
-  for (const CompactTriangle& t : mesh.triangles_.compact_triangles().subspan(1)) {
-    for (const std::int32_t k : {t.I1, t.I2, t.I3}) {
-      char& n = named[static_cast<std::size_t>(k)];
-      count += n == 0;
-      n = 1;
+bool AnyPairNear(std::span<const TerrainPoint> pts, std::span<const char> take, double radius) {
+  if (!(radius > 0)) return false;
+  const auto used = [&](std::size_t i) {
+    const TerrainPoint& p = pts[i];
+    return take[i] != 0 && p.T != -1 && std::isfinite(p.X) && std::isfinite(p.Y);
+  };
+  double ox = std::numeric_limits<double>::infinity(), oy = ox;
+  std::size_t m = 0;
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    if (!used(i)) continue;
+    ox = std::min(ox, pts[i].X);
+    oy = std::min(oy, pts[i].Y);
+    ++m;
+  }
+  // Cells two radii wide: the cells of a near pair differ by at most one on each axis,
+  // rounding included. Numbers are counted from the smallest coordinate and clamped, so
+  // the map never decreases.
+  const double size = 2 * radius;
+  const auto cell = [size](double v, double origin) -> std::uint64_t {
+    constexpr double kLimit = 1 << 30;
+    const double q = std::floor((v - origin) / size);
+    return static_cast<std::uint64_t>(q < kLimit ? q : kLimit);  // >= 0: v >= origin
+  };
+  struct Entry {
+    std::uint64_t key;  // row << 32 | column
+    std::uint32_t i;
+  };
+  std::vector<Entry> e;
+  e.reserve(m);
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    if (used(i)) e.push_back({cell(pts[i].Y, oy) << 32 | cell(pts[i].X, ox), static_cast<std::uint32_t>(i)});
+  }
+  std::sort(e.begin(), e.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  const auto near = [&](const Entry& a, const Entry& b) {
+    const TerrainPoint& p = pts[a.i];
+    const TerrainPoint& q = pts[b.i];
+    return std::abs(p.X - q.X) < radius && std::abs(p.Y - q.Y) < radius;
+  };
+  // Each cell's points against themselves, the next cell of the row and the three
+  // cells above; `up` walks the next row once.
+  std::size_t up = 0;
+  for (std::size_t b = 0, end = 0; b < e.size(); b = end) {
+    const std::uint64_t key = e[b].key;
+    for (end = b + 1; end < e.size() && e[end].key == key; ++end) {
+    }
+    for (std::size_t a = b; a < end; ++a) {
+      for (std::size_t c = a + 1; c < end; ++c) {
+        if (near(e[a], e[c])) return true;
+      }
+      for (std::size_t c = end; c < e.size() && e[c].key == key + 1; ++c) {
+        if (near(e[a], e[c])) return true;
+      }
+    }
+    const std::uint64_t column = key & 0xFFFFFFFFu;
+    const std::uint64_t row_above = (key >> 32) + 1;
+    const std::uint64_t lo = row_above << 32 | (column > 0 ? column - 1 : 0);
+    const std::uint64_t hi = row_above << 32 | (column + 1);
+    while (up < e.size() && e[up].key < lo) ++up;
+    for (std::size_t c = up; c < e.size() && e[c].key <= hi; ++c) {
+      for (std::size_t a = b; a < end; ++a) {
+        if (near(e[a], e[c])) return true;
+      }
     }
   }
-  auto list = std::make_unique<PointList>();
-  list->Reserve(count);
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    if (named[i] != 0) list->AddVertex(points[i].X, points[i].Y, points[i].Z, points[i].T);
+  return false;
+}
+
+// Whether two of the points a compact mesh's triangles name lie within `radius` of
+// each other, as the list of them would say.
+bool TriangleMesh::NamedPointsNear(const TriangleMesh& mesh, double radius) {
+  const std::vector<TerrainPoint>& points = mesh.points();
+  std::vector<char> named(points.size(), 0);
+  for (const CompactTriangle& t : mesh.triangles_.compact_triangles().subspan(1)) {
+    named[static_cast<std::size_t>(t.I1)] = 1;
+    named[static_cast<std::size_t>(t.I2)] = 1;
+    named[static_cast<std::size_t>(t.I3)] = 1;
   }
-  return list;
+  if (!named.empty()) named[0] = 0;
+  return AnyPairNear(points, named, radius);
 }
 
 bool TriangleMesh::CutAndFillVolumesOnly(const TriangleMesh* InputMesh, base::CollectionPtr* Lines, double& vCut,
@@ -548,14 +613,37 @@ bool TriangleMesh::CutAndFillVolumesOnly(const TriangleMesh* InputMesh, base::Co
   status.SendPhase("OPTIMIZING_MESHES");
   PercentSpan start(0, start_to, 4);
   if (!start.Report(0)) return stopped();
+  // A compact survey's copy holds some of the points its triangles name (near copies
+  // merged), so when none of those lies within 1 mm of another, none of the copy's
+  // does: the copy (a re-index of the whole survey, most of this phase) is made only
+  // to say so otherwise, or for the lines. The two surveys are looked at together, the
+  // second on a thread of its own that touches no report or Esc.
+  bool clear[2] = {false, false};
+  if (Lines == nullptr) {
+    const auto check = [](const TriangleMesh& survey) {
+      return survey.triangles_.compact() && !NamedPointsNear(survey, 0.001);
+    };
+    std::exception_ptr failed;
+    std::thread second([&] {
+      try {
+        clear[1] = check(*InputMesh);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    });
+    try {
+      clear[0] = check(*this);
+    } catch (...) {
+      second.join();
+      throw;
+    }
+    second.join();
+    if (failed) std::rethrow_exception(failed);
+  }
   std::unique_ptr<TriangleMesh> m1, m2;
   for (const int which : {1, 2}) {
     const TriangleMesh& survey = which == 1 ? *this : *InputMesh;
-    // A compact survey's copy holds some of the points its triangles name (near copies
-    // merged), so when none of those lies within 1 mm of another, none of the copy's
-    // does: the copy (a re-index of the whole survey, most of this phase) is made only
-    // to say so otherwise, or for the lines.
-    if (Lines == nullptr && survey.triangles_.compact() && NamedPoints(survey)->CheckForDuplicates(0.001, false, true) < 1) {
+    if (clear[which - 1]) {
       if (!start.Report(2 * which)) return stopped();
       continue;
     }

@@ -666,8 +666,10 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // while they lie nearly in a row), or the nearest triangle's plane when all corners
   // do; `fallback` when no triangle is at a finite distance.
   double ContinuedElevation(double X, double Y, double fallback) const;
-  // The points a compact mesh's triangles name, in their order (cut_and_fill.cpp).
-  static std::unique_ptr<PointList> NamedPoints(const TriangleMesh& mesh);
+  // Whether two of the points a compact mesh's triangles name lie within `radius` of
+  // each other, as CheckForDuplicates(radius, false, true) on a list of them says
+  // (cut_and_fill.cpp).
+  static bool NamedPointsNear(const TriangleMesh& mesh, double radius);
   // The triangulation of `second` with the lines `mesh` (the triangulation of `first`)
   // was made with, when `second` is `first` in plan point for point; null when that
   // cannot be shown (cut_and_fill.cpp).

@@ -29,6 +29,7 @@
 #include "overlay_oracle.h"
 #include "terrain/analysis/exact_predicates_p.h"
 #include "terrain/analysis/footprints.h"
+#include "terrain/analysis/near_pairs_p.h"
 #include "terrain/analysis/overlay_volumes_p.h"
 #include "terrain/tests/result_mesh_oracle.h"
 #include "terrain/tests/tin_invariants.h"
@@ -1221,6 +1222,47 @@ TEST(OverlayThreadsTest, EscAtEveryReportOfAThreadedRunLeavesTheSums) {
     EXPECT_EQ(above, 1);
     EXPECT_EQ(below, 2);
     EXPECT_EQ(percents.size(), k);
+  }
+}
+
+// The volume commands' duplicate check says what the list's own check says: a table
+// at a national-grid origin, the first point setting the cells (2 mm from it).
+TEST(VolumeDuplicateCheck, SaysWhatTheListsCheckSays) {
+  constexpr double E = 2618400, N = 1187300;
+  struct Case {
+    const char* what;
+    std::vector<TerrainPoint> pts;
+    bool near;
+  };
+  std::vector<TerrainPoint> lattice;
+  for (int i = 0; i < 10; ++i) {
+    for (int j = 0; j < 10; ++j) lattice.push_back({E + 0.0015 * i, N + 0.0015 * j, 0, 1});
+  }
+  std::vector<TerrainPoint> lattice_dup = lattice;
+  lattice_dup.push_back({E + 0.0015 * 7 + 0.0005, N + 0.0015 * 4 - 0.0005, 0, 1});
+  const std::vector<Case> cases = {
+      {"0.999 mm", {{E, N, 0, 1}, {E + 0.000999, N, 0, 1}}, true},
+      {"1.001 mm", {{E, N, 0, 1}, {E, N + 0.001001, 0, 1}}, false},
+      {"1 mm exactly", {{0, 0, 0, 1}, {0.001, 0, 0, 1}}, false},
+      {"across a column border", {{E, N, 0, 1}, {E + 0.00195, N, 0, 1}, {E + 0.00205, N, 0, 1}}, true},
+      {"across a row border", {{E, N, 0, 1}, {E, N + 0.00205, 0, 1}, {E, N + 0.00195, 0, 1}}, true},
+      {"up and left", {{E, N, 0, 1}, {E + 0.00205, N + 0.00195, 0, 1}, {E + 0.00195, N + 0.00205, 0, 1}},
+       true},
+      {"up and right", {{E, N, 0, 1}, {E + 0.00195, N + 0.00195, 0, 1}, {E + 0.00205, N + 0.00205, 0, 1}},
+       true},
+      {"near on X only", {{E, N, 0, 1}, {E + 0.0005, N + 0.5, 0, 1}}, false},
+      {"one marked", {{E, N, 0, 1}, {E + 0.0005, N, 0, -1}}, false},
+      {"one not finite", {{E, N, 0, 1}, {E, NAN, 0, 1}}, false},
+      {"a lattice 1.5 mm apart", lattice, false},
+      {"the lattice and a point by one of it", lattice_dup, true},
+  };
+  for (const Case& c : cases) {
+    PointList list;
+    for (const TerrainPoint& p : c.pts) list.AddVertex(p.X, p.Y, p.Z, p.T);
+    const bool listed = list.CheckForDuplicates(0.001, false, true) >= 1;
+    const std::vector<char> take(c.pts.size(), 1);
+    EXPECT_EQ(AnyPairNear(c.pts, take, 0.001), listed) << c.what;
+    EXPECT_EQ(listed, c.near) << c.what;
   }
 }
 
