@@ -1,6 +1,7 @@
 #include "program/commands/iso_zones.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdint>
@@ -98,6 +99,9 @@ void Triangles(const std::vector<terrain::TerrainPoint>& poly, std::vector<Piece
   auto plain = [](const terrain::TerrainPoint& p) { return terrain::TerrainPoint{p.X, p.Y, p.Z, 0}; };
   if (poly.size() == 3) {
     out.push_back({plain(poly[0]), plain(poly[1]), plain(poly[2])});
+  } else if (std::array<terrain::TerrainPoint, 6> t; terrain::SplitThinPiece(poly, t)) {
+    out.push_back({plain(t[0]), plain(t[1]), plain(t[2])});
+    out.push_back({plain(t[3]), plain(t[4]), plain(t[5])});
   } else if (poly.size() >= 4) {
     terrain::PointList scratch;
     for (const terrain::TerrainPoint& p : poly) scratch.AddVertex(p.X, p.Y, p.Z, 0);
@@ -168,6 +172,8 @@ void CutAtLevels(const TriangleMesh& tin, const std::vector<double>& levels,
           case ZoneSide::kSplit:
             up.clear(), low.clear();
             terrain::SplitTriangleAtLevel(p.a, p.b, p.c, levels[j], up, low);
+            terrain::SnapCutsToCorners(p.a, p.b, p.c, up);
+            terrain::SnapCutsToCorners(p.a, p.b, p.c, low);
             Triangles(up, next);
             Triangles(low, bands[j]);
             break;

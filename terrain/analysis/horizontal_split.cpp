@@ -6,6 +6,8 @@
 
 #include "terrain/analysis/horizontal_split.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -125,6 +127,34 @@ void SplitTriangleAtLevel(const TerrainPoint& V1, const TerrainPoint& V2, const 
   for (const TerrainPoint* v : {&V1, &V2, &V3}) (v->Z <= level ? lower : upper).push_back(*v);
   CloseWithCut(upper, C1, C2);
   CloseWithCut(lower, C1, C2);
+}
+
+void SnapCutsToCorners(const TerrainPoint& V1, const TerrainPoint& V2, const TerrainPoint& V3,
+                       std::vector<TerrainPoint>& poly) {
+  std::vector<TerrainPoint> kept;
+  for (TerrainPoint q : poly) {
+    for (const TerrainPoint* v : {&V1, &V2, &V3}) {
+      if (std::abs(q.X - v->X) <= 0.001 && std::abs(q.Y - v->Y) <= 0.001) {
+        q.X = v->X, q.Y = v->Y;
+        break;
+      }
+    }
+    const bool held = std::any_of(kept.begin(), kept.end(), [&](const TerrainPoint& k) { return k.X == q.X && k.Y == q.Y; });
+    if (!held) kept.push_back(q);
+  }
+  poly.swap(kept);
+}
+
+bool SplitThinPiece(const std::vector<TerrainPoint>& poly, std::array<TerrainPoint, 6>& tris) {
+  if (poly.size() != 4) return false;
+  bool near = false;
+  // Taken a little wide of the triangulator's 0.001.
+  for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t j = i + 1; j < 4; ++j)
+      near = near || (std::abs(poly[j].X - poly[i].X) <= 0.0015 && std::abs(poly[j].Y - poly[i].Y) <= 0.0015);
+  if (!near) return false;
+  tris = {poly[0], poly[1], poly[2], poly[0], poly[2], poly[3]};
+  return true;
 }
 
 namespace {
@@ -263,8 +293,12 @@ struct SplitSide {
     }
   }
   void Polygon(const std::vector<TerrainPoint>& poly) {
+    std::array<TerrainPoint, 6> t;
     if (poly.size() == 3) {
       Whole(poly[0], poly[1], poly[2]);
+    } else if (SplitThinPiece(poly, t)) {
+      Whole(t[0], t[1], t[2]);
+      Whole(t[3], t[4], t[5]);
     } else if (poly.size() >= 4) {
       PointList scratch;
       for (const TerrainPoint& p : poly) scratch.AddVertex(p.X, p.Y, p.Z, 0);
@@ -300,6 +334,8 @@ void TriangleMesh::HorizontalSplitSimple(double Elevation,
       case Side::kSplit:
         up.clear(), low.clear();
         SplitTriangleAtLevel(t.V1, t.V2, t.V3, Elevation, up, low);
+        SnapCutsToCorners(t.V1, t.V2, t.V3, up);
+        SnapCutsToCorners(t.V1, t.V2, t.V3, low);
         upper.Polygon(up);
         lower.Polygon(low);
         break;

@@ -2,6 +2,7 @@
 // Plan routines of the horizontal cut of a triangle at a level, shared by the splits
 // of TriangleMesh (HorizontalSplit, HorizontalSplitSimple).
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -30,5 +31,18 @@ std::int16_t LevelCutSegment(const TerrainPoint& V1, const TerrainPoint& V2, con
 void SplitTriangleAtLevel(const TerrainPoint& V1, const TerrainPoint& V2, const TerrainPoint& V3,
                           double level, std::vector<TerrainPoint>& upper,
                           std::vector<TerrainPoint>& lower);
+
+// A cut point of the polygon within 0.001 of a corner of V1 V2 V3 in plan, which the
+// triangulator would merge with it, taken onto that corner, so that both sides of the
+// cut share it and the sliver between them stays with one side; a point the polygon
+// already holds in plan (its corners come first) then leaves it.
+void SnapCutsToCorners(const TerrainPoint& V1, const TerrainPoint& V2, const TerrainPoint& V3,
+                       std::vector<TerrainPoint>& poly);
+
+// A piece of four points two of which lie within 0.001 of each other in plan (two cut
+// points near each other, far from the corners): the triangulator would merge them and
+// lose the sliver between them, so the convex piece is given as two triangles on its
+// diagonal from the first point (`tris`); false for any other piece.
+bool SplitThinPiece(const std::vector<TerrainPoint>& poly, std::array<TerrainPoint, 6>& tris);
 
 }  // namespace mdv::terrain

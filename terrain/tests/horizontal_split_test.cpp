@@ -99,6 +99,25 @@ TEST(LevelCutTest, SplitPolygons) {
   EXPECT_TRUE(up.empty() && low.empty());
 }
 
+// A cut 0.8 mm from a corner (which the triangulator would merge) passes through the
+// corner: each side one triangle, the two covering the triangle exactly.
+TEST(HorizontalSplitSimpleTest, ACutWithinAMillimetreOfACornerPassesThroughIt) {
+  TriangleMesh m;
+  m.AddTriangle(0, 0, 0, 0, 10, 0, 20, 0, 0, 10, 10.0008, 0);
+  std::unique_ptr<TriangleMesh> lower, upper;
+  m.HorizontalSplitSimple(10, lower, upper);
+  ASSERT_TRUE(lower && upper);
+  ASSERT_EQ(lower->TriangleCount(), 1);
+  ASSERT_EQ(upper->TriangleCount(), 1);
+  double area = 0;
+  for (const TriangleMesh* part : {lower.get(), upper.get()}) {
+    double c[9];
+    part->GetTriangle(1, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8]);
+    area += std::abs((c[3] - c[0]) * (c[7] - c[1]) - (c[4] - c[1]) * (c[6] - c[0])) / 2;
+  }
+  EXPECT_NEAR(area, 50, 1e-12);
+}
+
 TEST(HorizontalSplitSimpleTest, PartsCoverThePlanAreaOnEitherSide) {
   for (const double level : {10.0, 25.0, 25.5, 40.0, -5.0, 99.0}) {
     SCOPED_TRACE(level);

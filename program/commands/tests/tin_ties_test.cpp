@@ -190,6 +190,25 @@ TEST(TinTies, TheTinIsTheSameAtEveryOrigin) {
 }
 
 
+// "Iso-zones" at 0.5 m of the straight-sided survey: the pieces cover the TIN's plan
+// area exactly at every origin (two cut points within a millimetre of each other were
+// merged when their piece was triangulated, and the sliver between them was lost).
+TEST(TinTies, IsoZonesCoverTheSurvey) {
+  for (const Origin o : kOrigins) {
+    SCOPED_TRACE(std::to_string(o.x));
+    Env env;
+    const double area = Read(*Tin(env, o), o).area;
+    env.doc().Panel().Value("lvlstepz", base::Variant("0.5"));
+    env.graf->DoAction("ID_ISOZONE");
+    const std::shared_ptr<TriangleMesh> zones = env.doc().ActiveMesh->Tr;
+    ASSERT_TRUE(zones);
+    ASSERT_GT(zones->TriangleCount(), 0) << env.host.CallLog();
+    const Pieces pieces = Read(*zones, o);
+    EXPECT_NEAR(pieces.area, area, 1e-9 * area);
+    EXPECT_GT(pieces.thinnest, 0);
+  }
+}
+
 // The arc site: a jittered 3 m field on 150.006 x 90 m, nothing within 32 m of its
 // centre, and a breakline arc of r 30 m about it in 0.5 m chords, open to the south;
 // the ground falls towards the centre. All to the millimetre.
