@@ -33,12 +33,12 @@
 #include <vector>
 
 #include "bench/process_figures.h"
-#include "bench/survey_csv_format.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/import_ascii.h"
 #include "program/commands/import_formats.h"
 #include "program/commands/install.h"
+#include "program/commands/tests/csv_format.h"
 #include "program/commands/tin_commands.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/workspace/document.h"
@@ -118,7 +118,7 @@ int Run(std::int64_t n, const std::string& dir) {
   platform::ScopedHost scoped{host};
   std::unique_ptr<drawing_window::GrafWindow> g1 = Window(), g2 = Window();
   const auto import = [](drawing_window::GrafWindow& g, const std::string& path) {
-    commands::ImportRequest = bench::SurveyCsvFormat();
+    commands::ImportRequest = test::CsvFormat();
     commands::ImportRequest.FileName = path;
     commands::ImportaFromASCII(g);
   };

@@ -18,12 +18,12 @@
 #include <string>
 
 #include "bench/process_figures.h"
-#include "bench/survey_csv_format.h"
 #include "platform/scripted_host.h"
 #include "platform/settings.h"
 #include "program/commands/import_ascii.h"
 #include "program/commands/import_formats.h"
 #include "program/commands/install.h"
+#include "program/commands/tests/csv_format.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/workspace/document.h"
 #include "terrain/model/point_list.h"
@@ -91,7 +91,7 @@ void BM_ImportPeakCommand(benchmark::State& state) {
     mdv::commands::InstallCommands(*graf);
     graf->Load();
     graf->doc().Panel().Value("UndoOn", mdv::base::Variant(false));
-    mdv::commands::ImportRequest = mdv::bench::SurveyCsvFormat();
+    mdv::commands::ImportRequest = mdv::test::CsvFormat();
     mdv::commands::ImportRequest.FileName = path;
     const Peak at;
     state.ResumeTiming();
@@ -118,7 +118,7 @@ void BM_ImportPeakWholeText(benchmark::State& state) {
     std::ifstream file(path, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     mdv::terrain::PointList points;
-    mdv::commands::ReadSurveyText(text, mdv::bench::SurveyCsvFormat(), {}, points);
+    mdv::commands::ReadSurveyText(text, mdv::test::CsvFormat(), {}, points);
     peak = at.Mb();
     benchmark::DoNotOptimize(points.Count());
   }

@@ -86,14 +86,8 @@ void BoxPairs::Rows(const PlanBox& box, const PlanTriangle* t, RowOf&& row) cons
   for (int k = 0; k < 3; ++k) u[k] = (t->x[k] - x0_) * inv_w_, v[k] = (t->y[k] - y0_) * inv_h_;
   for (std::int32_t r = r0; r <= r1; ++r) {
     // The first and last rows take everything beyond them, as Row() does.
-    const double lo = r == 0 ? -INFINITY : r - margin_v_;
-    const double hi = r == nr_ - 1 ? INFINITY : r + 1 + margin_v_;
-    double umin = INFINITY, umax = -INFINITY;
-    for (int k = 0; k < 3; ++k) {
-      const int l = k == 2 ? 0 : k + 1;
-      SideSpan(u[k], v[k], u[l], v[l], lo, hi, umin, umax);
-    }
-    if (!(umin <= umax)) continue;
+    double umin, umax;
+    if (!RowSpan(u, v, r, nr_, margin_v_, umin, umax)) continue;
     row(r, std::max(c0, GridSlot(umin - margin_u_, nc_)), std::min(c1, GridSlot(umax + margin_u_, nc_)));
   }
 }

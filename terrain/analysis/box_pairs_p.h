@@ -46,6 +46,21 @@ inline void SideSpan(double ua, double va, double ub, double vb, double lo, doub
   umax = std::max({umax, u0, u1});
 }
 
+// The span [umin, umax] (in cell units) of triangle (u, v) across row r of nr rows,
+// widened by margin above and below it; the end rows take everything beyond them.
+// False when the triangle does not reach the row.
+inline bool RowSpan(const double (&u)[3], const double (&v)[3], std::int32_t r, std::int32_t nr, double margin, double& umin,
+                    double& umax) {
+  const double lo = r == 0 ? -INFINITY : r - margin;
+  const double hi = r == nr - 1 ? INFINITY : r + 1 + margin;
+  umin = INFINITY, umax = -INFINITY;
+  for (int k = 0; k < 3; ++k) {
+    const int l = k == 2 ? 0 : k + 1;
+    SideSpan(u[k], v[k], u[l], v[l], lo, hi, umin, umax);
+  }
+  return umin <= umax;
+}
+
 struct PlanBox {
   double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
   // All four finite and ordered.

@@ -193,14 +193,8 @@ class OverlayTileGrid {
     spans.assign(static_cast<std::size_t>(r1 - r0 + 1), {nc_, -1});
     for (std::int32_t r = r0; r <= r1; ++r) {
       // The end rows take everything beyond them, as Row() does.
-      const double lo = r == 0 ? -INFINITY : r - kTileMargin;
-      const double hi = r == nr_ - 1 ? INFINITY : r + 1 + kTileMargin;
-      double umin = INFINITY, umax = -INFINITY;
-      for (int k = 0; k < 3; ++k) {
-        const int l = k == 2 ? 0 : k + 1;
-        SideSpan(u[k], v[k], u[l], v[l], lo, hi, umin, umax);
-      }
-      if (!(umin <= umax)) continue;
+      double umin, umax;
+      if (!RowSpan(u, v, r, nr_, kTileMargin, umin, umax)) continue;
       spans[static_cast<std::size_t>(r - r0)] = {GridSlot(umin - kTileMargin, nc_), GridSlot(umax + kTileMargin, nc_)};
     }
     for (std::int32_t rr = std::max(0, r0 - 1); rr <= std::min(nr_ - 1, r1 + 1); ++rr) {
