@@ -83,6 +83,8 @@ enum class Word {
   kPictureFitted,       // "3D picture fitted to the page"
   kPageVerticalScale,   // "Vertical 1:": a section's vertical scale beside its own
   kPageCutsDrawing,     // "Part of the drawing lies off this page. Print it anyway?"
+  // The re-index's vertex grid.
+  kVertexOffGrid,       // "AddQuadVertex error: a vertex outside the given bounds cannot be added"
   kCount
 };
 

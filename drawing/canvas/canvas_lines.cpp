@@ -21,13 +21,49 @@ namespace gdi = platform::gdi;
 
 namespace {
 
-[[noreturn, gnu::cold, gnu::noinline]] void ThrowOverflow() {
-  throw base::Error(base::kErrOverflow);
-}
+bool Near(double v) { return std::fabs(v) < kFarPixel; }
 
 bool InSingleRange(double v) { return std::fabs(v) <= static_cast<double>(FLT_MAX); }
 
 }  // namespace
+
+bool ClipFarSegment(double& x1, double& y1, double& x2, double& y2, double left, double top, double right,
+                    double bottom) {
+  if (!(std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2))) return false;
+  const auto code = [&](double x, double y) {
+    int c = 0;
+    if (x < left) c |= 8;
+    if (x > right) c |= 4;
+    if (y < top) c |= 2;
+    if (y > bottom) c |= 1;
+    return c;
+  };
+  int c1 = code(x1, y1), c2 = code(x2, y2);
+  // Cohen-Sutherland, each crossing reckoned from the other end: from the far end, its
+  // 1e300 would leave nothing of the digits that place the crossing in the window. With
+  // both ends outside, the farther moves first, reckoned from the nearer.
+  for (int pass = 0; pass < 8; ++pass) {
+    if ((c1 | c2) == 0) return true;
+    if ((c1 & c2) != 0) return false;
+    const bool first = c2 == 0 || (c1 != 0 && std::fabs(x1) + std::fabs(y1) >= std::fabs(x2) + std::fabs(y2));
+    double& mx = first ? x1 : x2;
+    double& my = first ? y1 : y2;
+    const double ox = first ? x2 : x1, oy = first ? y2 : y1;
+    int& c = first ? c1 : c2;
+    if ((c & 8) != 0 || (c & 4) != 0) {
+      const double edge = (c & 8) != 0 ? left : right;
+      my = oy + (my - oy) * ((edge - ox) / (mx - ox));
+      mx = edge;
+    } else {
+      const double edge = (c & 2) != 0 ? top : bottom;
+      mx = ox + (mx - ox) * ((edge - oy) / (my - oy));
+      my = edge;
+    }
+    if (!(std::isfinite(mx) && std::isfinite(my))) return false;
+    c = code(mx, my);
+  }
+  return (c1 | c2) == 0;
+}
 
 // ---- Clipping ------------------------------------------------------------------------
 
@@ -112,8 +148,8 @@ std::int32_t Plandrix::dwLine(double x1, double y1, double x2, double y2, std::i
   }
   // xToPix and yToPix written out, the range tested once for the four ends: a symbol
   // sends a line per stroke, and the four calls cost a sixth of one.
-  const double wx1 = (x1 - Window.MinCorner.X) * PixPerUnitX + Viewport.MinCorner.X;
-  const double wx2 = (x2 - Window.MinCorner.X) * PixPerUnitX + Viewport.MinCorner.X;
+  double wx1 = (x1 - Window.MinCorner.X) * PixPerUnitX + Viewport.MinCorner.X;
+  double wx2 = (x2 - Window.MinCorner.X) * PixPerUnitX + Viewport.MinCorner.X;
   double wy1, wy2;
   if (CanvasShared().gInvertOrigin) {
     wy1 = (y1 - Window.MinCorner.Y) * PixPerUnitY + Viewport.MinCorner.Y;
@@ -122,8 +158,12 @@ std::int32_t Plandrix::dwLine(double x1, double y1, double x2, double y2, std::i
     wy1 = (Window.MaxCorner.Y - y1) * PixPerUnitY + Viewport.MinCorner.Y;
     wy2 = (Window.MaxCorner.Y - y2) * PixPerUnitY + Viewport.MinCorner.Y;
   }
-  if (!(InSingleRange(wx1) && InSingleRange(wy1) && InSingleRange(wx2) && InSingleRange(wy2))) {
-    ThrowOverflow();
+  // Ends far off (a TIN read at 1e300 lay beyond single precision and raised "Overflow"
+  // at every redraw) are clipped in double first: what crosses the window is drawn.
+  if (!(Near(wx1) && Near(wy1) && Near(wx2) && Near(wy2)) &&
+      !ClipFarSegment(wx1, wy1, wx2, wy2, ClipRect.Left - kWindowClipMargin, ClipRect.Top - kWindowClipMargin,
+                      ClipRect.Right + kWindowClipMargin, ClipRect.Bottom + kWindowClipMargin)) {
+    return 0;
   }
   float px1 = static_cast<float>(wx1), py1 = static_cast<float>(wy1);
   float px2 = static_cast<float>(wx2), py2 = static_cast<float>(wy2);

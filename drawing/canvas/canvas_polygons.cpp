@@ -33,13 +33,6 @@ void RequireVertices(const std::vector<double>& x, const std::vector<double>& y,
   }
 }
 
-// Pixels farther off than this are clipped in double before they become whole numbers:
-// the raster takes 32-bit pixels, and a point typed with three zeros too many
-// (1,512,000,000 for 1,512,000) lies a billion pixels away. The clip rectangle keeps a
-// margin round the window wider than any pen, so its edges are never seen.
-constexpr double kFarPixel = 4194304.0;  // 2^22
-constexpr double kWindowClipMargin = 1024.0;
-
 struct PixelXY {
   double x, y;
 };
@@ -57,7 +50,9 @@ std::vector<PixelXY> ClipRing(std::vector<PixelXY> ring, double left, double top
       const PixelXY& b = ring[(i + 1) % ring.size()];
       const bool in_a = inside(a), in_b = inside(b);
       if (in_a) out.push_back(a);
-      if (in_a != in_b) out.push_back(cross(a, b));
+      // Reckoned from the end inside: from one far off (1e300 px) the digits that place
+      // the crossing would be gone.
+      if (in_a != in_b) out.push_back(in_a ? cross(a, b) : cross(b, a));
     }
     ring.swap(out);
   };
@@ -94,10 +89,27 @@ class PixelPoints {
     Reserve(count_);
     for (std::size_t i = 0; i < count_; ++i) {
       const std::size_t k = static_cast<std::size_t>(first) + i;
-      // xToPix raises for a pixel beyond single precision, as it always has.
-      data_[2 * i] = canvas.xToPix(x[k]);
-      data_[2 * i + 1] = canvas.yToPix(y[k]);
-      if (!(std::fabs(data_[2 * i]) < kFarPixel && std::fabs(data_[2 * i + 1]) < kFarPixel)) far_ = true;
+      if (!ring) {
+        // xToPix raises for a pixel beyond single precision, as it always has.
+        data_[2 * i] = canvas.xToPix(x[k]);
+        data_[2 * i + 1] = canvas.yToPix(y[k]);
+        if (!(std::fabs(data_[2 * i]) < kFarPixel && std::fabs(data_[2 * i + 1]) < kFarPixel)) far_ = true;
+        continue;
+      }
+      // A ring's corner beyond single precision (a TIN read at 1e300 raised "Overflow" at
+      // every redraw) is clipped in double below with the others; one that is no number
+      // leaves nothing to fill.
+      const double px = canvas.xToPixel(x[k]), py = canvas.yToPixel(y[k]);
+      if (!(std::isfinite(px) && std::isfinite(py))) {
+        count_ = 0;
+        return;
+      }
+      if (!(std::fabs(px) < kFarPixel && std::fabs(py) < kFarPixel)) {
+        far_ = true;
+      } else {
+        data_[2 * i] = static_cast<float>(px);
+        data_[2 * i + 1] = static_cast<float>(py);
+      }
     }
     if (!far_ || !ring) return;
     std::vector<PixelXY> pixels(count_);
@@ -108,8 +120,12 @@ class PixelPoints {
     const std::vector<PixelXY> clipped =
         ClipRing(std::move(pixels), ring->left - kWindowClipMargin, ring->top - kWindowClipMargin,
                  ring->right + kWindowClipMargin, ring->bottom + kWindowClipMargin);
-    // Fewer than three corners left: nothing of it is in the window.
+    // Fewer than three corners left: nothing of it is in the window. Corners so far
+    // apart that their crossings are no number leave nothing either.
     count_ = clipped.size() < 3 ? 0 : clipped.size();
+    for (const PixelXY& p : clipped) {
+      if (!(std::isfinite(p.x) && std::isfinite(p.y))) count_ = 0;
+    }
     Reserve(count_);
     for (std::size_t i = 0; i < count_; ++i) {
       data_[2 * i] = static_cast<float>(clipped[i].x);
@@ -263,16 +279,27 @@ std::int32_t Plandrix::dwPolyLine(std::vector<double>& x, std::vector<double>& y
   }
   BackBuffer.ForeColor(Color);
   BackBuffer.DrawWidth(mDrawWidth);
-  // Each vertex is converted once and shared by the two segments it ends.
-  float px = xToPix(x[1]), py = yToPix(y[1]);
+  // Each vertex is converted once and shared by the two segments it ends. A segment
+  // with an end far off (a TIN read at 1e300 lay beyond single precision and raised
+  // "Overflow" at every redraw) is clipped in double first: what crosses the window is
+  // drawn.
+  const auto near = [](double v) { return std::fabs(v) < kFarPixel; };
+  double px = xToPixel(x[1]), py = yToPixel(y[1]);
   for (std::int32_t i = 1; i <= nv - 1; ++i) {
-    const float nx = xToPix(x[i + 1]), ny = yToPix(y[i + 1]);
-    float px1 = px, py1 = py, px2 = nx, py2 = ny;
+    const double nx = xToPixel(x[i + 1]), ny = yToPixel(y[i + 1]);
+    double ax = px, ay = py, bx = nx, by = ny;
+    px = nx;
+    py = ny;
+    if (!(near(ax) && near(ay) && near(bx) && near(by)) &&
+        !ClipFarSegment(ax, ay, bx, by, ClipRect.Left - kWindowClipMargin, ClipRect.Top - kWindowClipMargin,
+                        ClipRect.Right + kWindowClipMargin, ClipRect.Bottom + kWindowClipMargin)) {
+      continue;
+    }
+    float px1 = static_cast<float>(ax), py1 = static_cast<float>(ay);
+    float px2 = static_cast<float>(bx), py2 = static_cast<float>(by);
     std::int16_t visible = 0;
     ClipLineToView(px1, py1, px2, py2, visible);
     if (visible > 0) BackBuffer.xLine(px1, py1, px2, py2);
-    px = nx;
-    py = ny;
   }
   return 0;
 }

@@ -30,4 +30,18 @@ inline CanvasSharedState& CanvasShared() {
   return state;
 }
 
+// Pixels farther off than this are clipped in double before they become whole numbers:
+// the raster takes 32-bit pixels, and a point typed with three zeros too many
+// (1,512,000,000 for 1,512,000) lies a billion pixels away. The clip rectangle keeps a
+// margin round the window wider than any pen, so its edges are never seen.
+inline constexpr double kFarPixel = 4194304.0;  // 2^22
+inline constexpr double kWindowClipMargin = 1024.0;
+
+// The part of the segment (x1, y1)-(x2, y2), in pixels, that lies in the rectangle,
+// clipped in double (Liang-Barsky): a segment reaching beyond single precision (a TIN
+// read at 1e300) draws what crosses the window and raises nothing. False when nothing of
+// it lies inside or an end, or its reach, is no number.
+bool ClipFarSegment(double& x1, double& y1, double& x2, double& y2, double left, double top, double right,
+                    double bottom);
+
 }  // namespace mdv::drawing

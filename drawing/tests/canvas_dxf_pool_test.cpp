@@ -265,13 +265,13 @@ TEST_F(CanvasDxfPool, LateBoundCallWritesBackAndScales) {
   base::CallByName(*canvas, "UT_ClearPoolDXF", InvokeKind::Method);
 }
 
-// A record the canvas refuses (a vertex beyond its pixels) is passed over and counted:
-// the rest is drawn, and the drawing is pooled, never read again. It hid the whole
-// drawing and was read afresh on every redraw.
+// A record the canvas refuses (a text anchored beyond its pixels: a polyline's vertex
+// there is clipped and drawn) is passed over and counted: the rest is drawn, and the
+// drawing is pooled, never read again. It hid the whole drawing and was read afresh on
+// every redraw.
 TEST_F(CanvasDxfPool, ARecordTheCanvasRefusesLeavesTheRestDrawn) {
   const std::string file = Write("refused", {"0", "SECTION", "2", "ENTITIES",
-                                             "0", "LWPOLYLINE", "90", "2", "10", "5", "20", "20",
-                                             "10", "1E+39", "20", "20",
+                                             "0", "TEXT", "1", "E", "40", "1", "10", "1E+39", "20", "20",
                                              "0", "LINE", "10", "5", "20", "10", "11", "25", "21", "10",
                                              "0", "ENDSEC", "0", "EOF"});
   for (int call = 0; call < 2; ++call) {

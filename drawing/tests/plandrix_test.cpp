@@ -317,6 +317,53 @@ TEST_F(PlandrixTest, FiguresReachingFarOffTheViewDrawWhatTheyCover) {
   }
 }
 
+// A TIN read at 1e300 raised "Overflow" at every redraw: its triangles reach the canvas
+// as rings of four corners (the last the first), filled and outlined, whose pixels lie
+// beyond single precision. What crosses the window draws as a near triangle of the same
+// shape draws it, and a corner that is no number draws nothing and raises nothing.
+TEST_F(PlandrixTest, TrianglesBeyondSinglePrecisionDrawWhatCrossesTheWindow) {
+  auto other_box = std::make_shared<HeadlessPictureBox>(400, 400);
+  Plandrix near_canvas;
+  near_canvas.Init(other_box);
+  for (Plandrix* c : {canvas.get(), &near_canvas}) {
+    float v0 = 0, v1 = 0, v2 = 400, v3 = 400;
+    double w0 = 0, w1 = 0, w2 = 400, w3 = 400;
+    c->SetBoxViewPort(v0, v1, v2, v3);
+    c->SetBoxWindow(w0, w1, w2, w3);
+    ASSERT_TRUE(c->SetViewPort());
+    c->Cls();
+  }
+  // A right angle at (10, 100), its sides out to `reach` along X and Y: its third side
+  // lies beyond the window at any reach from 4000 on.
+  const auto triangle = [](Plandrix& c, double reach) {
+    std::vector<double> x = {0, 10, reach, 10, 10}, y = {0, 100, 100, reach, 100};
+    c.dwPolyGon(x, y, 4, 0x0000FF);
+    std::vector<double> ox = {0, 10, reach, 10, 10}, oy = {0, 60, 60, reach, 60};
+    c.dwPolyLine(ox, oy, 4, 0xFF0000, 0);
+    c.dwLine(5, 30, reach, 30, 0x00FF00);
+    c.dwLine(5 + reach, 30 + reach / 2, 5, 30, 0x00FF00);
+  };
+  triangle(near_canvas, 4000);
+  for (const double far : {1e39, 1e300, 1.7e308}) {
+    SCOPED_TRACE(far);
+    canvas->Cls();
+    ASSERT_EQ(ErrorNumber([&] { triangle(*canvas, far); }), 0);
+    int painted = 0;
+    for (int y = 0; y < 400; ++y) {
+      for (int x = 0; x < 400; ++x) {
+        const auto p = gdi::GetPixel(canvas->hDC(), x, y);
+        ASSERT_EQ(p, gdi::GetPixel(near_canvas.hDC(), x, y)) << x << "," << y;
+        painted += p == 0x0000FFu;
+      }
+    }
+    EXPECT_GT(painted, 1000);
+  }
+  canvas->Cls();
+  const double nan = std::nan("");
+  EXPECT_EQ(ErrorNumber([&] { triangle(*canvas, nan); }), 0);
+  EXPECT_EQ(ErrorNumber([&] { triangle(*canvas, std::numeric_limits<double>::infinity()); }), 0);
+}
+
 TEST_F(PlandrixTest, ExtentsBeyondThePixelRangeDoNotStopTheView) {
   // At a steep scale the pixels of far extents (here +-1e30, like the empty box) lie
   // beyond single precision; the view must still apply.

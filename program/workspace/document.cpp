@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <new>
 #include <ostream>
 #include <streambuf>
@@ -55,6 +57,9 @@ double* ExtentField(DrawingExtentsRecord& e, int i) {
   double* f[6] = {&e.xMin, &e.yMin, &e.zMin, &e.xMax, &e.yMax, &e.zMax};
   return f[i];
 }
+
+// Within what the program writes (kMostStoredNumber).
+bool StorableNumber(double v) { return std::fabs(v) <= kMostStoredNumber; }
 
 void StreamList(const terrain::PointList& list, std::string& payload) {
   payload.clear();
@@ -123,15 +128,30 @@ bool CheckList(const ChunkRef& c, const std::string& tag, terrain::PointList& l,
     flaws.push_back(program::GetLangString(text, what) + " " + std::to_string(PayloadFileByte(c, at)) + " (\"" +
                     name + "\")");
   };
-  std::vector<std::int32_t> lost;
+  // Points without a position, and points beyond any survey (a coordinate past
+  // kMostStoredNumber: the prompts and the imports take none past 1e9, and what is made
+  // of such a point, a contour's elevation or a text at it, would be damage in turn).
+  std::vector<std::int32_t> lost, far;
   for (std::int32_t i = 1; i <= l.Count(); ++i) {
     double x = 0, y = 0, z = 0;
     l.GetPoint(i, x, y, z);
-    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) lost.push_back(i);
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+      lost.push_back(i);
+    } else if (!StorableNumber(x) || !StorableNumber(y) || !StorableNumber(z)) {
+      far.push_back(i);
+    }
   }
   if (!lost.empty()) {
     said(14206, "Points without a position (a coordinate that is not a number), left out, the first at byte",
          table_at + 32 * static_cast<std::size_t>(lost.front()), c.tag + ": " + std::to_string(lost.size()));
+  }
+  if (!far.empty()) {
+    said(15106, "Points beyond any survey (a coordinate larger than 1e15), left out, the first at byte",
+         table_at + 32 * static_cast<std::size_t>(far.front()), c.tag + ": " + std::to_string(far.size()));
+  }
+  if (!lost.empty() || !far.empty()) {
+    lost.insert(lost.end(), far.begin(), far.end());
+    std::sort(lost.begin(), lost.end());
     l.RemovePoints(lost);
   }
   const cEnumModel kind = l.Model;
@@ -163,11 +183,13 @@ bool CheckList(const ChunkRef& c, const std::string& tag, terrain::PointList& l,
 // point's index).
 void CheckListNumbers(const ChunkRef& c, base::BinaryReader list_at, terrain::PointList& l, std::size_t table_at,
                       std::vector<std::string>& flaws) {
-  const auto said = [&](std::size_t at, const std::string& name) {
-    flaws.push_back(program::GetLangString(14804, "A number that is not finite, given its usual value, at byte") + " " +
-                    std::to_string(PayloadFileByte(c, at)) + " (\"" + c.tag + ": " + name + "\")");
+  // Not finite, or finite beyond any the program writes (kMostStoredNumber).
+  const auto said = [&](std::size_t at, const std::string& name, double v) {
+    flaws.push_back((std::isfinite(v) ? program::GetLangString(15105, "A number larger than any this program writes, given its usual value, at byte")
+                                      : program::GetLangString(14804, "A number that is not finite, given its usual value, at byte")) +
+                    " " + std::to_string(PayloadFileByte(c, at)) + " (\"" + c.tag + ": " + name + "\")");
   };
-  if (!std::isfinite(l.Elevation)) {
+  if (!std::isfinite(l.Elevation) || !StorableNumber(l.Elevation)) {
     std::size_t at = 0;
     try {
       list_at.Skip(4 + 64);
@@ -175,20 +197,21 @@ void CheckListNumbers(const ChunkRef& c, base::BinaryReader list_at, terrain::Po
       at = list_at.Position() + 4;
     } catch (const std::exception&) {
     }
-    said(at, "Elevation");
+    said(at, "Elevation", l.Elevation);
     l.Elevation = 0;
   }
   for (std::int32_t i = 1; i <= l.Count(); ++i) {
     double x = 0, y = 0, z = 0, t = 0;
     l.GetPoint(i, x, y, z, t);
-    if (std::isfinite(t)) continue;
-    said(table_at + 32 * static_cast<std::size_t>(i) + 24, std::to_string(i) + ", T");
+    if (std::isfinite(t) && StorableNumber(t)) continue;
+    said(table_at + 32 * static_cast<std::size_t>(i) + 24, std::to_string(i) + ", T", t);
     l.ChangePoint(i, {}, {}, {}, static_cast<double>(i));
   }
 }
 
-// What a property of a line, an outline or a section list holds, as a command writes it.
-enum class Holds { kNumber, kText, kName, kYesNo };
+// What a property holds, as a command writes it (kAny: a survey point's, whose types
+// vary with the command that wrote them).
+enum class Holds { kNumber, kText, kName, kYesNo, kAny };
 
 struct LineEntry {
   const char* key;
@@ -211,6 +234,37 @@ constexpr LineEntry kLineEntries[] = {
     {"Name", true, Holds::kName},            {"Selected", true, Holds::kYesNo},
 };
 
+// Every key a command gives a survey's point (the point input, the imports, the data
+// browser, the layer and symbol tools, the selection, the points of a TIN): a survey's
+// list itself is given none. Compared without regard to case, as the list looks them
+// up ("selected" and "Selected" are both written).
+constexpr const char* kSurveyPointKeys[] = {"Name",    "Layer", "LayerVisible", "LayerLocked", "Type",
+                                            "Dex",     "Simb",  "SimbScale",    "SimbLay",     "SimbLayVis",
+                                            "Color",   "prj",   "Handle",       "Selected"};
+
+// The kind of value a TIN's mesh-wide entry `key` holds as the commands write it, or
+// nothing for a key no command writes there (compared exactly, as the mesh looks its
+// keys up): its layer and the layer's flags, the excavation's "VerticalWalls" mark, and
+// a group's look from the groups window, "K" and the group's number before "-Texture",
+// "-Color", "-Alpha" or "-Hidden". No command gives a triangle properties of its own.
+std::optional<Holds> TinEntry(std::string_view key) {
+  if (key == "Layer") return Holds::kText;
+  if (key == "LayerVisible" || key == "LayerLocked" || key == "VerticalWalls") return Holds::kNumber;
+  if (key.size() < 2 || key[0] != 'K') return std::nullopt;
+  for (const std::string_view suffix : {"-Texture", "-Color", "-Alpha", "-Hidden"}) {
+    if (key.size() <= suffix.size() + 1 || !key.ends_with(suffix)) continue;
+    // The group as the writer spells it: a whole number a Long holds, no leading zero or sign but a minus.
+    const std::string_view number = key.substr(1, key.size() - 1 - suffix.size());
+    const std::string_view digits = number.front() == '-' ? number.substr(1) : number;
+    if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+      return std::nullopt;
+    const long long group = std::stoll(std::string(number));
+    if (group < INT32_MIN || group > INT32_MAX || std::to_string(group) != number) return std::nullopt;
+    return suffix == "-Texture" ? Holds::kText : Holds::kNumber;
+  }
+  return std::nullopt;
+}
+
 bool HoldsType(Holds holds, std::uint16_t type) {
   switch (holds) {
     case Holds::kNumber:  // a Single no command writes: a Long read as one is another number
@@ -221,20 +275,71 @@ bool HoldsType(Holds holds, std::uint16_t type) {
       return type == 8 || type == 0;
     case Holds::kYesNo:
       return type == 11;
+    case Holds::kAny:
+      return true;
   }
   return false;
 }
 
-// One property entry of a point list's tables as the file holds it.
+// One property entry of a point list's or a TIN's tables as the file holds it.
 struct StoredEntry {
-  std::int32_t set;  // the point's, or 0 for the list-wide ones
+  std::int32_t set;  // the point's or the triangle's, or 0 for the list-wide ones
   std::size_t k;     // its place in its table, from 0
   std::string key;
   std::uint16_t type;
   std::size_t at;  // where its key begins, as the payload's reader counts
   std::size_t type_at;
   bool finite;  // a number, or no number at all
+  bool huge;    // a finite number beyond kMostStoredNumber
+  std::string text;  // a String's value
 };
+
+// The entries of the property tables `in` stands at (`sets` per-element sets, then
+// `entries` list-wide entries), in file order, into `found`.
+void ReadStoredEntries(base::BinaryReader& in, std::int32_t sets, std::int32_t entries, std::vector<StoredEntry>& found) {
+  std::string key;
+  base::Variant value;
+  const auto entry = [&](std::int32_t set, std::size_t k) {
+    base::BinaryReader ahead = in;
+    const std::size_t at = in.Position();
+    ahead.Skip(ahead.U16());
+    const std::size_t type_at = ahead.Position();
+    const std::uint16_t type = ahead.U16();
+    in.PropertyEntry(key, value);
+    const bool number = value.VarType() == 4 || value.VarType() == 5;
+    const double d = number ? value.ToDouble() : 0;
+    found.push_back(StoredEntry{set, k, key, type, at, type_at, !number || std::isfinite(d),
+                                number && std::isfinite(d) && !StorableNumber(d),
+                                value.VarType() == 8 ? value.ToString() : std::string()});
+  };
+  // A set's entries are its table's records from subscript 1 on, as many as its count,
+  // as the reader takes them (a table from subscript 1 gives its slot 0 as the first).
+  for (std::int32_t s = 0; sets > 0 && s <= sets; ++s) {
+    const std::size_t before = found.size();
+    std::int32_t lower = 0;
+    if (in.U16() != 0) {
+      const std::int32_t records = in.I32();  // slot 0 included
+      lower = in.I32();
+      for (std::int32_t k = 0; k < records; ++k) entry(s, 0);
+    }
+    const std::int32_t count = in.I32();
+    in.Skip(2);
+    const std::int64_t first = 1 - std::int64_t{lower};
+    const std::int64_t held = static_cast<std::int64_t>(found.size() - before);
+    if (count <= 0 || first < 0 || first + count > held) {
+      found.resize(before);
+      continue;
+    }
+    found.erase(found.begin() + static_cast<std::ptrdiff_t>(before + static_cast<std::size_t>(first + count)), found.end());
+    found.erase(found.begin() + static_cast<std::ptrdiff_t>(before),
+                found.begin() + static_cast<std::ptrdiff_t>(before + static_cast<std::size_t>(first)));
+    for (std::size_t k = before; k < found.size(); ++k) found[k].k = k - before;
+  }
+  if (entries > 0) {
+    in.PropertyEntry(key, value);
+    for (std::int32_t k = 0; k < entries; ++k) entry(0, static_cast<std::size_t>(k));
+  }
+}
 
 // The property entries of the point list that `in` stands at, in file order; none
 // when the list does not read (its own reading then says why).
@@ -244,30 +349,25 @@ std::vector<StoredEntry> StoredEntries(base::BinaryReader in) {
     SkipToPointCounts(in);
     const std::int32_t count = in.I32(), sets = in.I32(), entries = in.I32();
     in.Skip((static_cast<std::size_t>(count) + 1) * 32);
-    std::string key;
-    base::Variant value;
-    const auto entry = [&](std::int32_t set, std::size_t k) {
-      base::BinaryReader ahead = in;
-      const std::size_t at = in.Position();
-      ahead.Skip(ahead.U16());
-      const std::uint16_t type = ahead.U16();
-      in.PropertyEntry(key, value);
-      const bool number = value.VarType() == 4 || value.VarType() == 5;
-      found.push_back(StoredEntry{set, k, key, type, at, at + 2 + key.size(), !number || std::isfinite(value.ToDouble())});
-    };
-    for (std::int32_t s = 0; sets > 0 && s <= sets; ++s) {
-      if (in.U16() != 0) {
-        const std::int32_t records = in.I32();  // slot 0 included
-        in.Skip(4);
-        in.PropertyEntry(key, value);
-        for (std::int32_t k = 1; k < records; ++k) entry(s, static_cast<std::size_t>(k - 1));
-      }
-      in.Skip(4 + 2);
-    }
-    if (entries > 0) {
-      in.PropertyEntry(key, value);
-      for (std::int32_t k = 0; k < entries; ++k) entry(0, static_cast<std::size_t>(k));
-    }
+    ReadStoredEntries(in, sets, entries, found);
+  } catch (const std::exception&) {
+    found.clear();
+  }
+  return found;
+}
+
+// The property entries of the TIN that `in` stands at (after its header, points and
+// triangles), in file order; none when it does not read.
+std::vector<StoredEntry> StoredTinEntries(base::BinaryReader in) {
+  std::vector<StoredEntry> found;
+  try {
+    in.Skip(4);
+    (void)in.VariantValue();
+    in.Skip(12);
+    const std::int32_t t = in.I32(), n = in.I32(), sets = in.I32(), entries = in.I32();
+    in.Skip(4 + 64);
+    in.Skip((static_cast<std::size_t>(n) + 1) * 32 + (static_cast<std::size_t>(t) + 1) * 20);
+    ReadStoredEntries(in, sets, entries, found);
   } catch (const std::exception&) {
     found.clear();
   }
@@ -331,40 +431,189 @@ void CheckSetCounts(const ChunkRef& c, const base::BinaryReader& list_at, std::v
   }
 }
 
-// The property entries of a line, an outline or a section list read from chunk `c`
-// (`stored`, as StoredEntries found them) that no command writes: a key, or a key with a type, that is
-// none of kLineEntries, or one the same table already holds. Each is said in `flaws`
-// and left out, so the line takes its usual value and a save writes none of them.
-void CheckLineEntries(const ChunkRef& c, const std::vector<StoredEntry>& stored, terrain::PointList& l,
-                      std::vector<std::string>& flaws) {
+// How a place of property entries says what it holds that no command writes there.
+struct EntryTexts {
+  int unknown;
+  const char* unknown_words;
+  int again;
+  const char* again_words;
+  int type;
+  const char* type_words;
+};
+
+constexpr EntryTexts kLineTexts{
+    14560, "A property of a line that this program does not write, left out, at byte",
+    14561, "A property the line already holds, left out, at byte",
+    14562, "A property of a line in a type this program does not write for it, left out, at byte"};
+constexpr EntryTexts kSurveyTexts{
+    15100, "A property of a survey's points that this program does not write, left out, at byte",
+    15101, "A property the survey point already holds, left out, at byte",
+    0, ""};  // a survey point's entries hold any type
+constexpr EntryTexts kTinTexts{
+    15102, "A property of a TIN that this program does not write, left out, at byte",
+    15103, "A property the TIN already holds, left out, at byte",
+    15104, "A property of a TIN in a type this program does not write for it, left out, at byte"};
+
+// The property entries read from chunk `c` (`stored`, in file order) that no command
+// writes in that place: a key `known` does not know (it gives the kind of value of one
+// it knows), one its table already holds (compared without regard to case, or exactly
+// with `exact`), a type of another kind, a number not finite or beyond any the program
+// writes. Each is said in `flaws`; the entries to leave out are returned, the last
+// first (a removal moves the later entries of its table down; the tables keep the
+// file's order). A layer's name holding a NUL, which no command writes, is said too
+// (15107); `renamed` takes the entry and its name without it.
+template <class Known, class Renamed>
+std::vector<const StoredEntry*> CheckEntries(const ChunkRef& c, const std::vector<StoredEntry>& stored, Known known,
+                                             bool exact, const EntryTexts& texts, Renamed renamed,
+                                             std::vector<std::string>& flaws) {
   std::vector<const StoredEntry*> left_out;
+  const auto same = [exact](const std::string& a, const std::string& b) {
+    return exact ? a == b : base::EqualsNoCase(a, b);
+  };
   for (std::size_t i = 0; i < stored.size(); ++i) {
     const StoredEntry& e = stored[i];
-    const LineEntry* known = nullptr;
-    for (const LineEntry& k : kLineEntries) {
-      if (k.per_point == (e.set != 0) && base::EqualsNoCase(e.key, k.key)) known = &k;
-    }
+    const std::optional<Holds> holds = known(e);
     bool again = false;
-    for (std::size_t j = i; j-- > 0 && stored[j].set == e.set;) again = again || base::EqualsNoCase(stored[j].key, e.key);
+    for (std::size_t j = i; j-- > 0 && stored[j].set == e.set;) again = again || same(stored[j].key, e.key);
     const std::string name = c.tag + ": " + (e.set != 0 ? std::to_string(e.set) + ", " : std::string()) + e.key;
-    const auto said = [&](int text, const char* what, std::size_t at) {
+    const auto said = [&](int text, const char* what, std::size_t at, bool leave_out) {
       flaws.push_back(program::GetLangString(text, what) + " " + std::to_string(PayloadFileByte(c, at)) + " (\"" +
                       name + "\")");
-      left_out.push_back(&e);
+      if (leave_out) left_out.push_back(&e);
     };
-    if (known == nullptr) {
-      said(14560, "A property of a line that this program does not write, left out, at byte", e.at);
+    if (!holds) {
+      said(texts.unknown, texts.unknown_words, e.at, true);
     } else if (again) {
-      said(14561, "A property the line already holds, left out, at byte", e.at);
-    } else if (!HoldsType(known->holds, e.type)) {
-      said(14562, "A property of a line in a type this program does not write for it, left out, at byte", e.type_at);
+      said(texts.again, texts.again_words, e.at, true);
+    } else if (!HoldsType(*holds, e.type)) {
+      said(texts.type, texts.type_words, e.type_at, true);
     } else if (!e.finite) {
-      said(14804, "A number that is not finite, given its usual value, at byte", e.type_at + 2);
+      said(14804, "A number that is not finite, given its usual value, at byte", e.type_at + 2, true);
+    } else if (e.huge) {
+      said(15105, "A number larger than any this program writes, given its usual value, at byte", e.type_at + 2, true);
+    } else if (e.type == 8 && (base::EqualsNoCase(e.key, "Layer") || base::EqualsNoCase(e.key, "SimbLay"))) {
+      // A layer's name as the writer writes it: the text typed or read, in the code page
+      // the names are written in, where 0xFF is a letter (y with diaeresis) like any other.
+      if (const std::size_t nul = e.text.find('\0'); nul != std::string::npos) {
+        said(15107, "A character no layer or font name holds (NUL), left out, at byte",
+             e.type_at + 2 + 2 + base::Utf8ToCp1252(std::string_view(e.text).substr(0, nul)).size(), false);
+        std::string without = e.text;
+        std::erase(without, '\0');
+        renamed(e, without);
+      }
     }
   }
-  // Last first: a removal moves the later entries of its table down. The tables keep
-  // the file's order.
-  for (auto it = left_out.rbegin(); it != left_out.rend(); ++it) l.RemoveProperty((*it)->set, (*it)->k);
+  std::reverse(left_out.begin(), left_out.end());
+  return left_out;
+}
+
+// A layer's name without its NUL, back into list `l`.
+auto RenameInList(terrain::PointList& l) {
+  return [&l](const StoredEntry& e, const std::string& name) {
+    if (e.set == 0) {
+      l.ClassProperty(e.key, base::Variant(name));
+    } else {
+      l.PointProperty(e.set, e.key, base::Variant(name));
+    }
+  };
+}
+
+// The property entries of a line, an outline or a section list read from chunk `c`
+// (`stored`, as StoredEntries found them) that no command writes: a key, or a key with a
+// type, that is none of kLineEntries, or one the same table already holds. Each is said
+// in `flaws` and left out, so the line takes its usual value and a save writes none of
+// them.
+void CheckLineEntries(const ChunkRef& c, const std::vector<StoredEntry>& stored, terrain::PointList& l,
+                      std::vector<std::string>& flaws) {
+  const auto known = [](const StoredEntry& e) -> std::optional<Holds> {
+    for (const LineEntry& k : kLineEntries) {
+      if (k.per_point == (e.set != 0) && base::EqualsNoCase(e.key, k.key)) return k.holds;
+    }
+    return std::nullopt;
+  };
+  for (const StoredEntry* e : CheckEntries(c, stored, known, false, kLineTexts, RenameInList(l), flaws)) {
+    l.RemoveProperty(e->set, e->k);
+  }
+}
+
+// The same for a survey's points (kSurveyPointKeys): a "LayerVisible" one letter off
+// ("KayerVisible") had opened whole, the point shown on a hidden layer.
+void CheckSurveyEntries(const ChunkRef& c, const std::vector<StoredEntry>& stored, terrain::PointList& l,
+                        std::vector<std::string>& flaws) {
+  const auto known = [](const StoredEntry& e) -> std::optional<Holds> {
+    if (e.set == 0) return std::nullopt;
+    for (const char* k : kSurveyPointKeys) {
+      if (base::EqualsNoCase(e.key, k)) return Holds::kAny;
+    }
+    return std::nullopt;
+  };
+  for (const StoredEntry* e : CheckEntries(c, stored, known, false, kSurveyTexts, RenameInList(l), flaws)) {
+    l.RemoveProperty(e->set, e->k);
+  }
+}
+
+// What the TIN read from chunk `c` (`tr_at`, where its payload begins) holds that no
+// command writes: a kind other than a TIN's (the writer writes what a new TIN has, 30),
+// a count of groups below 0 (it starts at 0 and an excavation adds one), a mesh-wide
+// entry TinEntry does not know ("UerticalWalls" had lost the excavation's walls) and
+// any triangle's own entry, a vertex beyond any survey. The kind and the count take
+// their usual values and the entries are left out, each said in `flaws`; a vertex
+// beyond any survey leaves the TIN out, as one that is no number does (thrown). A
+// triangle's group is any whole number: the properties page and the data browser take
+// any a Long holds.
+void CheckTin(const ChunkRef& c, base::BinaryReader tr_at, terrain::TriangleMesh& t, const std::string& survey,
+              std::vector<std::string>& flaws) {
+  const auto said = [&](int text, const char* what, std::size_t at, const std::string& name) {
+    flaws.push_back(program::GetLangString(text, what) + " " + std::to_string(PayloadFileByte(c, at)) + " (\"" +
+                    survey + ": " + name + "\")");
+  };
+  const std::vector<StoredEntry> stored = StoredTinEntries(tr_at);
+  std::size_t group_at = 0, points_at = 0;
+  try {
+    base::BinaryReader in = tr_at;
+    in.Skip(4);
+    (void)in.VariantValue();
+    group_at = in.Position() + 8;
+    in.Skip(12 + 20 + 64);
+    points_at = in.Position();
+  } catch (const std::exception&) {
+  }
+  for (std::int32_t i = 1; i <= t.PointCount(); ++i) {
+    double x = 0, y = 0, z = 0;
+    t.GetPoint(i, x, y, z);
+    if (StorableNumber(x) && StorableNumber(y) && StorableNumber(z)) continue;
+    throw base::Error(base::kErrTypeMismatch,
+                      program::GetLangString(15111, "the TIN has a vertex beyond any survey (a coordinate larger than 1e15)") +
+                          " " + program::GetLangString(13251, "at byte") + " " +
+                          std::to_string(PayloadFileByte(c, points_at + 32 * static_cast<std::size_t>(i))) + " (" +
+                          std::to_string(i) + ")");
+  }
+  if (t.Model() != terrain::tdTriangleMesh) {
+    said(15108, "A TIN of a kind this program does not write, given its usual kind, at byte", 0,
+         std::to_string(t.Model()));
+    t.SetModel(terrain::tdTriangleMesh);
+  }
+  if (t.GroupCount() < 0) {
+    said(15109, "A TIN's count of groups below 0, given its usual 0, at byte", group_at, std::to_string(t.GroupCount()));
+    t.SetGroupCount(0);
+  }
+  const auto known = [](const StoredEntry& e) -> std::optional<Holds> {
+    return e.set == 0 ? TinEntry(e.key) : std::nullopt;
+  };
+  const auto renamed = [&t](const StoredEntry& e, const std::string& name) {
+    if (e.set == 0) t.SetClassProperty(e.key, base::Variant(name));
+  };
+  bool triangles = false;
+  for (const StoredEntry* e : CheckEntries(c, stored, known, true, kTinTexts, renamed, flaws)) {
+    if (e->set == 0) {
+      t.RemoveProperty(0, e->k);
+    } else {
+      triangles = true;
+    }
+  }
+  // No triangle has properties of its own: every set goes (the sets of triangles the
+  // reading left out are gone already, so their numbers no longer match the file's).
+  if (triangles) t.RemoveTriangleProperties();
 }
 
 // The keys of a project's surveys, looked up once per object rather than scanned: a
@@ -1133,7 +1382,11 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         const std::size_t table_at = PointTableAt(in);
         const base::BinaryReader list_at = in;
         l->LoadFromReader(in);
-        if (tag != "pt") CheckLineEntries(c, StoredEntries(list_at), *l, flaws);
+        if (tag != "pt") {
+          CheckLineEntries(c, StoredEntries(list_at), *l, flaws);
+        } else {
+          CheckSurveyEntries(c, StoredEntries(list_at), *l, flaws);
+        }
         CheckListNumbers(c, list_at, *l, table_at, flaws);
         CheckSetCounts(c, list_at, flaws);
         CheckListTag(c, list_at, *l, flaws);
@@ -1141,8 +1394,10 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         commit = [&list, l] { list = l; };
       } else if (tag == "tr") {
         auto t = std::make_shared<terrain::TriangleMesh>();
+        const base::BinaryReader tr_at = in;
         if (!t->LoadFromReader(in, true))
           throw base::Error(base::kErrTypeMismatch, program::GetLangString(12927, "the TIN does not read"));
+        CheckTin(c, tr_at, *t, current->Name, flaws);
         if (t->DroppedTriangles() > 0) {
           dropped += "\r\n" + current->Name + ": " + std::to_string(t->DroppedTriangles()) + " (" +
                      program::GetLangString(13251, "at byte") + " " +
@@ -1229,6 +1484,8 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
           flaw(c, f.at, f.text,
                f.text == 14802   ? "A yes or no of a drawing object that is neither, read as its usual value, at byte"
                : f.text == 14804 ? "A number that is not finite, given its usual value, at byte"
+               : f.text == 15105 ? "A number larger than any this program writes, given its usual value, at byte"
+               : f.text == 15107 ? "A character no layer or font name holds (NUL), left out, at byte"
                                  : kTexts[f.text - 13706],
                f.name);
           known_kind = known_kind && f.text != 13708;
@@ -1244,11 +1501,18 @@ OpenResult Document::OpenPrj(const std::string& File, bool FromUndo) {
         LoadVolumeRecord(in, v);
         // Eleven records of 12 bytes, each value after its empty key and type code. A
         // value that is not finite takes the usual 0 (an infinite volume had shown as
-        // "inf" in the form).
+        // "inf" in the form), and so does one beyond any the program writes: the plane's
+        // points past kMostStoredNumber, the volumes past kMostStoredVolume.
         double* const fields[] = {&v.X1, &v.Y1, &v.Z1, &v.X2, &v.Y2, &v.Z2, &v.X3, &v.Y3, &v.Z3, &v.VolPos, &v.VolNeg};
         for (std::size_t i = 0; i < std::size(fields); ++i) {
-          if (std::isfinite(*fields[i])) continue;
-          flaw(c, 12 * i + 4, 14804, "A number that is not finite, given its usual value, at byte", std::to_string(i + 1));
+          const double most = i < 9 ? kMostStoredNumber : kMostStoredVolume;
+          if (std::isfinite(*fields[i]) && std::fabs(*fields[i]) <= most) continue;
+          if (std::isfinite(*fields[i])) {
+            flaw(c, 12 * i + 4, 15105, "A number larger than any this program writes, given its usual value, at byte",
+                 std::to_string(i + 1));
+          } else {
+            flaw(c, 12 * i + 4, 14804, "A number that is not finite, given its usual value, at byte", std::to_string(i + 1));
+          }
           *fields[i] = 0;
         }
         commit = [v] { VolumeRecord = v; };

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "base/binary_io.h"
+#include "base/cp1252.h"
 #include "base/text_case.h"
 #include "base/variant.h"
 
@@ -85,12 +88,25 @@ void cObj::LoadFromReader(base::BinaryReader& in, std::vector<RecordFlaw>* flaws
     if (v.VarType() != type) flaw(type_at, 13706, name);
     return v;
   };
-  // A number that is not finite is none a command writes: it takes the usual value.
+  // A number that is not finite, or beyond any the program writes, is none a command
+  // writes: it takes the usual value.
   auto number = [&](int type, const char* name, double usual) {
     const double d = field(type, name).ToDouble();
-    if (std::isfinite(d)) return d;
-    flaw(type_at + 2, 14804, name);
+    if (std::isfinite(d) && std::fabs(d) <= kMostStoredNumber) return d;
+    flaw(type_at + 2, std::isfinite(d) ? 15105 : 14804, name);
     return usual;
+  };
+  // A layer's or a font's name holds no NUL (the writer writes the text typed, and no
+  // prompt takes one): one read is left out, said where it lies. A byte 0xFF is the
+  // letter y with diaeresis of the code page the names are written in, a name's like
+  // any other.
+  auto name_text = [&](const base::Variant& value, const char* name) {
+    std::string text = value.ToString();
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) {
+      flaw(type_at + 2 + 2 + base::Utf8ToCp1252(std::string_view(text).substr(0, nul)).size(), 15107, name);
+      std::erase(text, '\0');
+    }
+    return text;
   };
   o.Model = field(3, "Model").ToLong();
   o.ClassType = field(8, "ClassType").ToString();
@@ -103,13 +119,14 @@ void cObj::LoadFromReader(base::BinaryReader& in, std::vector<RecordFlaw>* flaws
   o.YPos = number(5, "YPos", cObj().YPos);
   o.width = number(5, "width", cObj().width);
   o.Height = number(5, "Height", cObj().Height);
-  o.FontName = field(8, "FontName").ToString();
+  o.FontName = name_text(field(8, "FontName"), "FontName");
   {
     const base::Variant& size = field(4, "FontSize");
-    if (std::isfinite(size.ToDouble())) {
+    const double d = size.ToDouble();
+    if (std::isfinite(d) && std::fabs(d) <= kMostStoredNumber) {
       o.FontSize = size.ToSingle();
     } else {
-      flaw(type_at + 2, 14804, "FontSize");
+      flaw(type_at + 2, std::isfinite(d) ? 15105 : 14804, "FontSize");
     }
   }
   o.Color = field(3, "Color").ToLong();
@@ -137,7 +154,7 @@ void cObj::LoadFromReader(base::BinaryReader& in, std::vector<RecordFlaw>* flaws
       o.BMP_ShowEdge = Flag(v, cObj().BMP_ShowEdge, type_at);
       type = 11;
     } else if (base::EqualsNoCase(key, "Layer")) {
-      o.Layer = v.ToString();
+      o.Layer = v.VarType() == 8 ? name_text(v, "Layer") : v.ToString();
       type = 8;
     } else if (base::EqualsNoCase(key, "LayerVisible")) {
       o.LayerVisible = v.ToInteger();

@@ -14,6 +14,16 @@ class BinaryWriter;
 
 namespace mdv::workspace {
 
+// The largest magnitude of a number a project holds outside the settings and the
+// volumes (a list's elevation and T, a point's coordinates, a line's or a text's numbers,
+// the volume plane's points): a million times the plan coordinates a survey takes at a
+// prompt or an import (1e9), where a double keeps no more than an eighth of a unit. The
+// program writes none beyond it; one read beyond it is damage (a byte of its top turned).
+inline constexpr double kMostStoredNumber = 1e15;
+// A volume's: the cube of twice kMostStoredNumber (the most an area times a height of
+// such surveys gives), and more.
+inline constexpr double kMostStoredVolume = 1e48;
+
 // Something a record holds that no save of ours writes: where it lies (as the reader
 // counts), the string-table number that says what it is, and the name it concerns.
 struct RecordFlaw {

@@ -14,6 +14,7 @@
 #include "program/services/install_folder.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/workspace/drawing_object.h"
 
 namespace mdv::workspace {
 
@@ -147,6 +148,9 @@ bool PropHandler::Acceptable(std::string_view key, const base::Variant& value) c
     }
     const double v = value.ToDouble();
     if (!std::isfinite(v)) return false;
+    // A number of an object's page (a line's width, a text's height, a point's Z) beyond
+    // any a project holds: saved, it would read as damage.
+    if (p.Group != "app" && std::fabs(v) > kMostStoredNumber) return false;
     // A colour is a whole number a Long holds (a system colour below 0).
     if (p.ptype == kPropColor) return v == std::floor(v) && v >= -2147483648.0 && v <= 2147483647.0;
     // Sizes and steps below or at 0 draw or count nothing.

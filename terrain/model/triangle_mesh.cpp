@@ -524,4 +524,11 @@ base::Variant TriangleMesh::TriProperty(std::int32_t Index, const std::string& k
 
 void TriangleMesh::RemoveTriangleProps(std::int32_t Index) { props_.RemoveSet(Index); }
 
+void TriangleMesh::RemoveProperty(std::int32_t Index, std::size_t k) { props_.RemoveEntry(Index, k); }
+
+void TriangleMesh::RemoveTriangleProperties() {
+  std::vector<PropertyEntry> entries = props_.ClassEntries();
+  props_.Assign({}, std::move(entries));
+}
+
 }  // namespace mdv::terrain

@@ -444,6 +444,12 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // Per-triangle bag (exact key comparison); Index 0 or below is ignored.
   void SetTriProperty(std::int32_t Index, const std::string& key, const base::Variant& value);
   base::Variant TriProperty(std::int32_t Index, const std::string& key) const;
+  // Removes entry k (from 0, in stored order) of triangle `Index`'s set, or of the
+  // mesh-wide entries for Index 0; nothing outside the tables (a reader leaving out what
+  // no save writes).
+  void RemoveProperty(std::int32_t Index, std::size_t k);
+  // Removes every triangle's set, the mesh-wide entries kept.
+  void RemoveTriangleProperties();
 
   // --- 39-48 --------------------------------------------------------------------------
   // ViewAs 0 outlines, 1 fills, 2 both, 3 shaded relief, 4 shaded and outlined, others

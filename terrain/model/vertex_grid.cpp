@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "base/words.h"
 #include "platform/host.h"
 #include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
@@ -161,9 +162,8 @@ std::int32_t AddVertex(GridState& s, const Extents& E, const TerrainPoint& P) {
   if (s.unfiled_to > 1) FileUnfiled(s);
   const std::int32_t cell = CellIndex(s, E, P);
   if (cell < 0) {
-    platform::Host().MessageBox(
-        "Errore AddQuadVertex. Impossibile aggiungere il vertice fuori dai limiti specificati",
-        platform::kMbOkOnly, "");
+    // In the program's language: the Italian text had shown in the English program.
+    platform::Host().MessageBox(base::Say(base::Word::kVertexOffGrid), platform::kMbOkOnly, "");
     return 0;
   }
   // Filed under the number it gets when nothing coincides.

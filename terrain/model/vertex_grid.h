@@ -39,8 +39,8 @@ void InitVertexGrid(const Extents& E);
 
 // The number of the vertex that coincides with P in P's cell (the first filed one),
 // adding P to the list and the cell when there is none. A cell outside the grid shows
-// "Errore AddQuadVertex. Impossibile aggiungere il vertice fuori dai limiti
-// specificati" and gives 0, adding nothing.
+// base::Word::kVertexOffGrid ("AddQuadVertex error: a vertex outside the given bounds
+// cannot be added", in the program's language) and gives 0, adding nothing.
 std::int32_t AddQuadVertex(const Extents& E, const TerrainPoint& P);
 
 // X, Y and Z each differ by 0.001 or less.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/words.h"
 #include "platform/scripted_host.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
@@ -323,10 +324,20 @@ TEST(VertexGridTest, AddQuadVertexOutsideTheGridShowsTheMessage) {
     EXPECT_EQ(AddQuadVertex(E, c.p), 0);
     const auto boxes = host.calls("MessageBox");
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].args[0],
-              "Errore AddQuadVertex. Impossibile aggiungere il vertice fuori dai limiti specificati");
+    EXPECT_EQ(boxes[0].args[0], "AddQuadVertex error: a vertex outside the given bounds cannot be added");
   }
   EXPECT_EQ(GridVertexCount(), 2);
+  // The box speaks the program's language (the Italian text had shown in the English
+  // program): its words come from the program's source of words.
+  base::SetWordSource([](base::Word word, const char* english) {
+    return word == base::Word::kVertexOffGrid ? std::string("program's words") : std::string(english);
+  });
+  host.ClearCalls();
+  EXPECT_EQ(AddQuadVertex(E, {3, 101, 0, 0}), 0);
+  base::SetWordSource(nullptr);
+  const auto boxes = host.calls("MessageBox");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].args[0], "program's words");
 }
 
 // A re-index of a point table files its vertices in a grid of its own; a lookup after

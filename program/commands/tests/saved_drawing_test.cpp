@@ -177,6 +177,133 @@ TEST(SavedDrawing, ALineEntryOfAnotherKeyOrTypeOpensPartialNamingIt) {
   }
 }
 
+// The property entries of a survey's points and of a TIN took any key ("KayerVisible",
+// "UerticalWalls"), and a TIN any kind and count of groups; a layer's or a font's name
+// kept a NUL. Each key, type, kind and count no command writes there is said with its
+// byte and left out (or given its usual value); the NUL is left out of the name.
+TEST(SavedDrawing, ASurveyOrTinEntryNoCommandWritesOpensPartialNamingIt) {
+  Env env;
+  env.Made(1512000.0, 5034000.0);
+  workspace::Document& d = env.doc();
+  d.ActivateMesh(d.MeshCollection[0]->Name, false);
+  // The survey's points taken from its TIN (each with its type, name, layer and the
+  // layer's flags), then a pit with vertical walls dug in the TIN.
+  env.graf->DoAction("ID_CatturaPunti");
+  auto outline = std::make_shared<terrain::PointList>();
+  outline->Model = terrain::tdPolygon;
+  for (const auto& [x, y] : {std::pair{8.0, 8.0}, {22.0, 8.0}, {22.0, 22.0}, {8.0, 22.0}}) {
+    outline->AddVertex(1512000.0 + x, 5034000.0 + y, 0);
+  }
+  d.DrawingObjects.emplace_back(outline);
+  env.graf->CurrentSelection = {"pol", "obj", static_cast<std::int32_t>(d.DrawingObjects.size()), -1};
+  for (const char* a : {"1", "3", "0"}) env.host.QueueInputBox(a);
+  env.graf->DoAction("ID_Scavo");
+  ASSERT_EQ(d.MeshCollection.size(), 2u);
+  ASSERT_FALSE(d.MeshCollection[0]->Tr->ClassProperty("VerticalWalls").IsEmpty());
+  env.objects = d.DrawingObjects.size();
+  // The text on a layer, as the text tool puts it on the current one.
+  std::get<std::shared_ptr<workspace::cObj>>(d.DrawingObjects[2])->Layer = "TEXT";
+  const std::string path = env.dir.File("keys.mdv");
+  d.SavePrj(path, false);
+  d.ProjectChanged = false;
+  const std::string good = base::ReadFileBytes(path);
+  {
+    workspace::Document back;
+    env.host.ClearCalls();
+    ASSERT_EQ(back.OpenPrj(path, false), OpenResult::kOpened);
+  }
+  std::vector<ChunkRef> chunks;
+  for (const char* tag : {"pt", "tr", "plobj", "obj"}) {
+    for (const ChunkRef& c : workspace::ListChunks(good)) {
+      if (c.tag == tag) {
+        chunks.push_back(c);
+        break;
+      }
+    }
+  }
+  ASSERT_EQ(chunks.size(), 4u);
+  std::string pt, tr, line, text;
+  workspace::ChunkPayload(good, chunks[0], pt);
+  workspace::ChunkPayload(good, chunks[1], tr);
+  workspace::ChunkPayload(good, chunks[2], line);
+  workspace::ChunkPayload(good, chunks[3], text);
+  // Where a text entry's value's second character lies (after its key, type code and
+  // length): a NUL there.
+  const auto second_character = [](const std::string& payload, std::size_t at) {
+    const std::size_t key = static_cast<unsigned char>(payload[at]);
+    EXPECT_EQ(payload[at + 2 + key], 8);  // a String
+    EXPECT_GE(static_cast<unsigned char>(payload[at + 2 + key + 2]), 2);  // of two characters or more
+    return at + 2 + key + 2 + 2 + 1;
+  };
+  // The text's font name, its eighth record (after seven with empty keys).
+  std::size_t font = 0;
+  {
+    base::BinaryReader in(text);
+    std::string key;
+    base::Variant v;
+    for (int k = 1; k < 8; ++k) in.PropertyEntry(key, v);
+    font = in.Position();
+    in.PropertyEntry(key, v);
+    ASSERT_EQ(v.ToString(), "Arial");
+  }
+  const std::size_t visible = EntryAt(tr, "LayerVisible");
+  ASSERT_NE(visible, std::string::npos);
+  const unsigned char visible_type = static_cast<unsigned char>(tr[visible + 2 + 12]);
+  ASSERT_TRUE(visible_type == 2 || visible_type == 3) << int(visible_type);
+  ASSERT_EQ(tr[4], 0);  // the TIN's tag: Empty, so its count of groups lies at 4 + 2 + 8
+  const std::size_t type = EntryAt(pt, "Type"), name = EntryAt(pt, "Name");
+  ASSERT_LT(type, name);
+  const struct {
+    const char* what;
+    std::size_t chunk, at;
+    std::string bytes;
+    int text;
+    std::size_t named;
+  } cases[] = {
+      {"a survey point's LayerVisible as KayerVisible", 0, EntryAt(pt, "LayerVisible") + 2, "K", 15100,
+       EntryAt(pt, "LayerVisible")},
+      {"a survey point's Name as Mame", 0, name + 2, "M", 15100, name},
+      {"a survey point's Type as a second Name", 0, type + 2, "Name", 15101, name},
+      {"a TIN's VerticalWalls as UerticalWalls", 1, EntryAt(tr, "VerticalWalls") + 2, "U", 15102,
+       EntryAt(tr, "VerticalWalls")},
+      {"a TIN's LayerVisible as KayerVisible", 1, visible + 2, "K", 15102, visible},
+      // Another type of the same size: an Integer as a yes or no, a Long as a Single.
+      {"a TIN's LayerVisible in another type", 1, visible + 2 + 12,
+       std::string(1, visible_type == 2 ? '\x0B' : '\x04'), 15104, visible + 2 + 12},
+      {"a TIN's kind one up", 1, 0, std::string(1, '\x1F'), 15108, 0},
+      {"a TIN's count of groups below 0", 1, 4 + 2 + 8, "\xFF\xFF\xFF\xFF", 15109, 4 + 2 + 8},
+      // Left out as a vertex that is no number is: its contours, sections and texts
+      // would be beyond any survey in turn.
+      {"a TIN vertex beyond any survey", 1, 4 + 2 + 12 + 20 + 64 + 32, std::string("\0\0\0\0\0\0\xF0\x7E", 8), 14200,
+       4 + 2 + 12 + 20 + 64 + 32},
+      {"a NUL in a TIN's layer", 1, second_character(tr, EntryAt(tr, "Layer")), std::string(1, '\0'), 15107,
+       second_character(tr, EntryAt(tr, "Layer"))},
+      {"a NUL in a line's layer", 2, second_character(line, EntryAt(line, "Layer")), std::string(1, '\0'), 15107,
+       second_character(line, EntryAt(line, "Layer"))},
+      {"a NUL in a text's font", 3, font + 2 + 2 + 2 + 1, std::string(1, '\0'), 15107, font + 2 + 2 + 2 + 1},
+      {"a NUL in a text's layer", 3, second_character(text, EntryAt(text, "Layer")), std::string(1, '\0'), 15107,
+       second_character(text, EntryAt(text, "Layer"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.at, std::string::npos);
+    std::string bytes = good;
+    for (std::size_t k = 0; k < c.bytes.size(); ++k) bytes[workspace::PayloadFileByte(chunks[c.chunk], c.at + k)] = c.bytes[k];
+    env.ExpectPartialAndSavedWhole(bytes, c.text, workspace::PayloadFileByte(chunks[c.chunk], c.named));
+  }
+  // A byte 0xFF in a name is the letter y with diaeresis of the code page names are
+  // written in (a name typed with it saves so): it opens whole.
+  std::string letter = good;
+  letter[workspace::PayloadFileByte(chunks[3], font + 2 + 2 + 2 + 1)] = '\xFF';
+  base::WriteFileAtomic(path, std::string_view(letter));
+  workspace::Document back;
+  env.host.ClearCalls();
+  EXPECT_EQ(back.OpenPrj(path, false), OpenResult::kOpened);
+  EXPECT_EQ(env.host.calls("MessageBox").size(), 0u);
+  const auto& opened_text = *std::get<std::shared_ptr<workspace::cObj>>(back.DrawingObjects[2]);
+  EXPECT_EQ(opened_text.FontName, "A\xC3\xBFial");
+}
+
 // A survey's key or a link one byte off left a text and a line bound to no survey: never
 // drawn again, and the line shaped no TIN. They are said and made free; a second survey
 // with the key of the first takes a new one.
@@ -244,8 +371,10 @@ TEST(SavedDrawing, ALinkToNoSurveyOpensPartialAndFree) {
 // A double no extent recomputes made not finite (one byte of its top turned): a line's
 // and the survey's elevation, a point's T, a line's width, a text's position and size,
 // a volume. Each is said with its byte and takes its usual value, so Save writes a
-// number again.
-TEST(SavedDrawing, ANumberThatIsNotFiniteOpensPartialNamingIt) {
+// number again. So is one made larger than any the program writes (1e15, a volume's
+// 1e48: the prompts and the imports take plan coordinates within 1e9), and a point
+// whose coordinate is is left out.
+TEST(SavedDrawing, ANumberThatIsNotFiniteOrBeyondAnyWrittenOpensPartialNamingIt) {
   Env env;
   const std::string good = env.Made(1512000.0, 5034000.0);
   std::vector<ChunkRef> chunks;
@@ -276,19 +405,29 @@ TEST(SavedDrawing, ANumberThatIsNotFiniteOpensPartialNamingIt) {
   };
   const std::string nan("\0\0\0\0\0\0\xF8\x7F", 8), inf("\0\0\0\0\0\0\xF0\x7F", 8);
   const std::string minus_inf("\0\0\0\0\0\0\xF0\xFF", 8), single_nan("\0\0\xC0\x7F", 4);
+  // About 1.7e303 and -1.7e303 (the top byte turned), 2e16, and a Single's 8.5e37.
+  const std::string huge("\0\0\0\0\0\0\xF0\x7E", 8), minus_huge("\0\0\0\0\0\0\xF0\xFE", 8);
+  const std::string just_beyond("\0\0\0\0\0\0\x52\x43", 8), single_huge("\0\0\x80\x7E", 4);
+  double beyond = 0;
+  std::memcpy(&beyond, just_beyond.data(), 8);
+  ASSERT_GT(beyond, 1e15);
+  ASSERT_LT(beyond, 1e17);
   std::string pt, line, text;
   workspace::ChunkPayload(good, chunks[0], pt);
   workspace::ChunkPayload(good, chunks[1], line);
   workspace::ChunkPayload(good, chunks[2], text);
   const std::size_t width = EntryAt(line, "Width") + 2 + 5;
   ASSERT_EQ(line[width], 5);  // a Double
+  const std::size_t point3 = elevation(pt) + 8 + 12 + 32 * 3;  // the survey's third point
   const struct {
     const char* what;
     std::size_t chunk, at;
     const std::string& bytes;
+    int text = 14804;
+    std::size_t back = 0;  // how far before `at` the byte named lies (a point's start)
   } cases[] = {
       {"the survey's elevation", 0, elevation(pt), nan},
-      {"a survey point's T", 0, elevation(pt) + 8 + 12 + 32 * 3 + 24, inf},
+      {"a survey point's T", 0, point3 + 24, inf},
       {"a line's elevation", 1, elevation(line), minus_inf},
       {"a line point's T", 1, elevation(line) + 8 + 12 + 32 * 2 + 24, nan},
       {"a line's width", 1, width + 2, nan},
@@ -296,12 +435,40 @@ TEST(SavedDrawing, ANumberThatIsNotFiniteOpensPartialNamingIt) {
       {"a text's height", 2, value(text, 7), nan},
       {"a text's size", 2, value(text, 9), single_nan},
       {"a volume", 3, 12 * 10 + 4, inf},
+      // Finite, beyond any the program writes.
+      {"the survey's elevation beyond", 0, elevation(pt), huge, 15105},
+      {"a survey point's T beyond", 0, point3 + 24, just_beyond, 15105},
+      {"a line's elevation beyond", 1, elevation(line), minus_huge, 15105},
+      {"a line's width beyond", 1, width + 2, huge, 15105},
+      {"a text's X beyond", 2, value(text, 4), just_beyond, 15105},
+      {"a text's height beyond", 2, value(text, 7), huge, 15105},
+      {"a text's size beyond", 2, value(text, 9), single_huge, 15105},
+      {"a volume plane's X beyond", 3, 12 * 0 + 4, just_beyond, 15105},
+      {"a volume beyond", 3, 12 * 10 + 4, huge, 15105},
+      // A point beyond any survey is left out (what is made of it would be damage in turn).
+      {"a survey point's X beyond", 0, point3, just_beyond, 15106},
+      {"a survey point's Z beyond", 0, point3 + 16, minus_huge, 15106, 16},
+      {"a line point's Y beyond", 1, elevation(line) + 8 + 12 + 32 * 2 + 8, huge, 15106, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string bytes = good;
     for (std::size_t k = 0; k < c.bytes.size(); ++k) bytes[workspace::PayloadFileByte(chunks[c.chunk], c.at + k)] = c.bytes[k];
-    env.ExpectPartialAndSavedWhole(bytes, 14804, workspace::PayloadFileByte(chunks[c.chunk], c.at));
+    env.ExpectPartialAndSavedWhole(bytes, c.text, workspace::PayloadFileByte(chunks[c.chunk], c.at - c.back));
+  }
+  // A volume the program can write (a site of 2e9 m a side dug 2e6 m) opens whole.
+  {
+    std::string bytes = good;
+    const double most = 8e24;
+    for (std::size_t k = 0; k < 8; ++k) {
+      bytes[workspace::PayloadFileByte(chunks[3], 12 * 9 + 4 + k)] = reinterpret_cast<const char*>(&most)[k];
+    }
+    const std::string path = env.dir.File("volume.mdv");
+    base::WriteFileAtomic(path, std::string_view(bytes));
+    workspace::Document back;
+    env.host.ClearCalls();
+    EXPECT_EQ(back.OpenPrj(path, false), OpenResult::kOpened);
+    EXPECT_EQ(env.host.calls("MessageBox").size(), 0u);
   }
   workspace::VolumeRecord = workspace::VolumeData();
 }

@@ -927,6 +927,43 @@ TEST(ProjectFile, ASurveyPointWithAnEmptyNameOpensWholeAndStays) {
   VolumeRecord = VolumeData();
 }
 
+// No command gives a triangle properties of its own (only the object interface's let
+// could): a TIN's triangle sets holding any entry are damage. The first is named, every
+// set goes, and what Save then writes opens whole.
+TEST(ProjectFile, ATinTriangleWithPropertiesOfItsOwnOpensPartialNamingIt) {
+  WorkspaceEnv env;
+  NumberedTexts numbered;
+  Document doc;
+  FillGridTin(*doc.ActiveMesh, 3, 0, 0, [](int i, int j) { return 100.0 + i + 2 * j; });
+  doc.ActiveMesh->Tr->SetTriProperty(3, "k", base::Variant(std::int32_t{7}));
+  const std::string path = env.dir.File("triangle_sets.mdv");
+  doc.SavePrj(path, true);
+  const std::string bytes = ReadAll(path);
+  const std::vector<ChunkRef> chunks = ListChunks(bytes);
+  const auto tr = std::find_if(chunks.begin(), chunks.end(), [](const ChunkRef& c) { return c.tag == "tr"; });
+  ASSERT_NE(tr, chunks.end());
+  std::string payload;
+  ChunkPayload(bytes, *tr, payload);
+  const std::size_t key = payload.find(std::string("\x01\0k", 3));
+  ASSERT_NE(key, std::string::npos);
+  ExpectPartialAndSavedWhole(env, bytes, 15102, PayloadFileByte(*tr, key));
+
+  // Nor a survey's list a property of its own: a point's keys belong to its points.
+  Document survey;
+  FillGridTin(*survey.ActiveMesh, 3, 0, 0, [](int i, int j) { return 100.0 + i + 2 * j; });
+  survey.ActiveMesh->pt->ClassProperty("Layer", base::Variant(std::string("PNT")));
+  survey.SavePrj(path, true);
+  const std::string listed = ReadAll(path);
+  const std::vector<ChunkRef> listed_chunks = ListChunks(listed);
+  const auto pt = std::find_if(listed_chunks.begin(), listed_chunks.end(), [](const ChunkRef& c) { return c.tag == "pt"; });
+  ASSERT_NE(pt, listed_chunks.end());
+  ChunkPayload(listed, *pt, payload);
+  const std::size_t layer = payload.find(std::string("\x05\0Layer", 7));
+  ASSERT_NE(layer, std::string::npos);
+  ExpectPartialAndSavedWhole(env, listed, 15100, PayloadFileByte(*pt, layer));
+  VolumeRecord = VolumeData();
+}
+
 // The partial-open message named a byte counted from the start of the file and, in its
 // reason, one counted from the start of the record ("at byte 68"): every byte it names
 // now counts from the start of the file, in a point list and in a drawing object.
@@ -986,9 +1023,10 @@ TEST(ProjectFile, NoTypeCodeOrLowerCountOpensWholeWithLess) {
   Mesh& m = *doc.ActiveMesh;
   FillGridTin(m, 3, 0, 0, [](int i, int j) { return 100.0 + i + 2 * j; });
   m.pt->Tag = base::Variant(std::string("survey"));
+  // The keys the commands write there: a survey's list and a TIN's triangles hold none
+  // of their own.
   m.pt->PointProperty(2, "Name", base::Variant(std::string("P2")));
-  m.pt->ClassProperty("Layer", base::Variant(std::string("PNT")));
-  m.Tr->SetTriProperty(3, "k", base::Variant(std::int32_t{7}));
+  m.pt->PointProperty(3, "Layer", base::Variant(std::string("PNT")));
   m.Tr->SetClassProperty("Layer", base::Variant(std::string("TRI")));
   m.Tr->SetLabelCount(2);
   const auto line = [](int n) {

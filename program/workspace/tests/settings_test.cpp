@@ -212,6 +212,14 @@ TEST(SettingReactions, ExtentsBackColourPointPagesAndRestore) {
   EXPECT_EQ(touched, "");
   EXPECT_EQ(redraws, 2);
   EXPECT_EQ(env.store.Get(program::kAppKey, "10588", "pntz", "-"), "5");
+  // A number beyond any a project holds (kMostStoredNumber) is refused on an object's
+  // page: the object saved with it would read as damaged.
+  env.host.ClearCalls();
+  g.UserEndEdit(GridRow(g, doc.Panel(), "pntz"), 3, "1e20");
+  EXPECT_EQ(doc.Panel().Value("pntz").ToDouble(), 5);
+  EXPECT_EQ(env.host.calls("MessageBox").size(), 1u);
+  g.UserEndEdit(GridRow(g, doc.Panel(), "pntz"), 3, "1e9");
+  EXPECT_EQ(doc.Panel().Value("pntz").ToDouble(), 1e9);
 
   // Prop_Set shows a value in a listed row without changing the property.
   doc.Panel().InitList("pol", false);
