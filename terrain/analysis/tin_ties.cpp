@@ -144,9 +144,12 @@ struct TieEntry {
 // triangle and files only its own vertices' edges, so the order is that of one thread.
 class EdgeFile {
  public:
-  EdgeFile(const IndexTriangle* tris, std::int32_t count, std::int32_t n, unsigned threads)
-      : first_(static_cast<size_t>(n) + 2, 0) {
+  EdgeFile(const IndexTriangle* tris, std::int32_t count, std::int32_t n, unsigned threads) {
     const std::int32_t chunks = ChunksFor(count, threads);
+    // Fresh pages are touched on the threads (see ZeroOnThreads).
+    first_.reserve(static_cast<size_t>(n) + 2);
+    ZeroOnThreads(first_.data(), first_.capacity() * sizeof(std::int32_t), threads);
+    first_.resize(static_cast<size_t>(n) + 2, 0);
     const auto own = [&](std::int32_t c, std::int32_t u) {
       const auto [lo, hi] = ChunkRange(n, chunks, c);
       return u >= lo && u <= hi;
@@ -165,6 +168,8 @@ class EdgeFile {
       sides(c, [&](std::int32_t u, std::int32_t, std::int32_t) { ++first_[static_cast<size_t>(u) + 1]; });
     });
     for (size_t v = 1; v < first_.size(); ++v) first_[v] += first_[v - 1];
+    entries_.reserve(static_cast<size_t>(first_.back()));
+    ZeroOnThreads(entries_.data(), entries_.capacity() * sizeof(TieEntry), threads);
     entries_.resize(static_cast<size_t>(first_.back()));
     std::vector<std::int32_t> fill(first_.begin(), first_.end() - 1);
     RunOnThreads(chunks, threads, [&](std::int32_t c) {
