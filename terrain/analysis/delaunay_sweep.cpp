@@ -96,19 +96,19 @@ void TinBuilder::Init() {
   const auto nv = static_cast<size_t>(n) + 4;
   const size_t expected = 2 * static_cast<size_t>(n) + 16;
   // The sweep runs alone, and the first touch of its tables' fresh pages would cost
-  // it about a tenth of its time at ten million points: the threads touch them first.
+  // it a large share of its time at ten million points: the threads touch them first.
   const unsigned threads = TriangulationThreads();
   for (std::vector<std::int32_t>* table : {&inc_, &start_, &start_mark_}) {
     table->reserve(nv);
-    ZeroOnThreads(table->data(), table->capacity() * sizeof(std::int32_t), threads);
+    TouchOnThreads(table->data(), table->capacity() * sizeof(std::int32_t), threads);
   }
   inc_.assign(nv, -1);
   start_.assign(nv, -1);
   start_mark_.assign(nv, 0);
   tri_.reserve(expected);
-  ZeroOnThreads(tri_.data(), expected * sizeof(Tri), threads);
+  TouchOnThreads(tri_.data(), expected * sizeof(Tri), threads);
   slot_id_.reserve(expected + 1);
-  ZeroOnThreads(slot_id_.data(), slot_id_.capacity() * sizeof(std::int32_t), threads);
+  TouchOnThreads(slot_id_.data(), slot_id_.capacity() * sizeof(std::int32_t), threads);
   slot_id_.push_back(0);
 
   const std::int32_t id = NewId();

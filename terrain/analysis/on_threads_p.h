@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -60,18 +59,10 @@ inline std::int32_t ChunksFor(std::int64_t n, unsigned threads) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(threads, n / least));
 }
 
-// Writes zeros over [begin, begin + bytes) by chunks on the threads: the first touch
-// of fresh pages, which on these machines costs more than the work that fills them,
-// is shared out too.
-inline void ZeroOnThreads(void* begin, std::size_t bytes, unsigned threads) {
-  const std::int32_t chunks = ChunksFor(static_cast<std::int64_t>(bytes >> 6), threads);
-  auto* at = static_cast<unsigned char*>(begin);
-  RunOnThreads(chunks, threads, [&](std::int32_t c) {
-    const std::size_t lo = bytes * static_cast<std::size_t>(c) / static_cast<std::size_t>(chunks);
-    const std::size_t hi = bytes * static_cast<std::size_t>(c + 1) / static_cast<std::size_t>(chunks);
-    std::memset(at + lo, 0, hi - lo);
-  });
-}
+// Maps the pages of [begin, begin + bytes), room of a table not yet filled, by chunks
+// on the threads: the first touch of fresh pages, which on these machines costs more
+// than the work that fills them, is shared out too. The room's bytes may be zeroed.
+void TouchOnThreads(void* begin, std::size_t bytes, unsigned threads);
 
 // Items [lo, hi] of `n` items 1..n cut into `chunks` runs: those of chunk c.
 inline std::pair<std::int32_t, std::int32_t> ChunkRange(std::int32_t n, std::int32_t chunks, std::int32_t c) {

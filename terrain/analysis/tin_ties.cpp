@@ -146,9 +146,9 @@ class EdgeFile {
  public:
   EdgeFile(const IndexTriangle* tris, std::int32_t count, std::int32_t n, unsigned threads) {
     const std::int32_t chunks = ChunksFor(count, threads);
-    // Fresh pages are touched on the threads (see ZeroOnThreads).
+    // Fresh pages are touched on the threads (see TouchOnThreads).
     first_.reserve(static_cast<size_t>(n) + 2);
-    ZeroOnThreads(first_.data(), first_.capacity() * sizeof(std::int32_t), threads);
+    TouchOnThreads(first_.data(), first_.capacity() * sizeof(std::int32_t), threads);
     first_.resize(static_cast<size_t>(n) + 2, 0);
     const auto own = [&](std::int32_t c, std::int32_t u) {
       const auto [lo, hi] = ChunkRange(n, chunks, c);
@@ -169,7 +169,7 @@ class EdgeFile {
     });
     for (size_t v = 1; v < first_.size(); ++v) first_[v] += first_[v - 1];
     entries_.reserve(static_cast<size_t>(first_.back()));
-    ZeroOnThreads(entries_.data(), entries_.capacity() * sizeof(TieEntry), threads);
+    TouchOnThreads(entries_.data(), entries_.capacity() * sizeof(TieEntry), threads);
     entries_.resize(static_cast<size_t>(first_.back()));
     std::vector<std::int32_t> fill(first_.begin(), first_.end() - 1);
     RunOnThreads(chunks, threads, [&](std::int32_t c) {

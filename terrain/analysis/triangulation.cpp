@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
@@ -313,7 +314,7 @@ std::vector<PlanPoint> SortPoints(const SortSource& src, std::int32_t n, const E
   }
   // On the threads the table's fresh pages are touched by chunk before it is sized
   // (framed's held the sort's tables).
-  ZeroOnThreads(sorted.data(), sorted.capacity() * sizeof(TerrainPoint), threads);
+  TouchOnThreads(sorted.data(), sorted.capacity() * sizeof(TerrainPoint), threads);
   sorted.resize(static_cast<size_t>(n) + 1, TerrainPoint{});
   framed.resize(static_cast<size_t>(n) + 1, PlanPoint{});
   RunOnThreads(chunks, threads, [&](std::int32_t c) {
@@ -350,6 +351,20 @@ void SetTriangulationThreads(unsigned threads, std::int64_t least) {
 }
 
 std::int64_t LeastChunk() { return g_least.load(); }
+
+void TouchOnThreads(void* begin, std::size_t bytes, unsigned threads) {
+  const std::int32_t chunks = ChunksFor(static_cast<std::int64_t>(bytes >> 6), threads);
+  if (chunks <= 1) return;
+  // A write to each page maps it. MADV_POPULATE_WRITE by chunks mapped them in a
+  // twentieth of the time, but the sweep that then filled them ran a third slower
+  // (a million points, alternating runs), more than it saved.
+  auto* at = static_cast<unsigned char*>(begin);
+  RunOnThreads(chunks, threads, [&](std::int32_t c) {
+    const std::size_t lo = bytes * static_cast<std::size_t>(c) / static_cast<std::size_t>(chunks);
+    const std::size_t hi = bytes * static_cast<std::size_t>(c + 1) / static_cast<std::size_t>(chunks);
+    std::memset(at + lo, 0, hi - lo);
+  });
+}
 
 unsigned TriangulationThreads() {
   const unsigned threads = g_threads.load();
