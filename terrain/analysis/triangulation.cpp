@@ -9,6 +9,7 @@
 // ones.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -126,6 +127,37 @@ void QuickSortKeys(std::int32_t lo, std::int32_t hi, std::span<SortKey> A) {
     lo = stack[top].lo;
     hi = stack[top].hi;
   }
+}
+
+// QuickSortKeys with the partitions of each level on the threads, then the ranges
+// left sorted apart: every partition is the one the loop makes of that range, and the
+// ranges are disjoint, so the result is the loop's.
+void QuickSortKeysOnThreads(std::int32_t lo, std::int32_t hi, std::span<SortKey> A, unsigned threads) {
+  struct Range {
+    std::int32_t lo, hi;
+  };
+  std::vector<Range> ranges{{lo, hi}};
+  const auto enough = static_cast<size_t>(4 * threads);
+  for (int level = 0; level < 16 && !ranges.empty() && ranges.size() < enough && threads > 1; ++level) {
+    std::vector<std::array<Range, 2>> halves(ranges.size());
+    RunOnThreads(static_cast<std::int32_t>(ranges.size()), threads, [&](std::int32_t c) {
+      const Range r = ranges[static_cast<size_t>(c)];
+      const double p = A[static_cast<size_t>((static_cast<std::int64_t>(r.lo) + r.hi) / 2)].x;
+      std::int32_t i = r.lo, j = r.hi;
+      Partition(A, r.lo, r.hi, p, i, j);
+      halves[static_cast<size_t>(c)] = {Range{r.lo, j}, Range{i, r.hi}};
+    });
+    std::vector<Range> next;
+    for (const auto& pair : halves) {
+      for (const Range& r : pair) {
+        if (r.lo < r.hi) next.push_back(r);
+      }
+    }
+    ranges.swap(next);
+  }
+  RunOnThreads(static_cast<std::int32_t>(ranges.size()), threads, [&](std::int32_t c) {
+    QuickSortKeys(ranges[static_cast<size_t>(c)].lo, ranges[static_cast<size_t>(c)].hi, A);
+  });
 }
 
 }  // namespace
@@ -286,14 +318,21 @@ std::vector<PlanPoint> SortPoints(const SortSource& src, std::int32_t n, const E
     const std::span<SortKey> keys(std::launder(reinterpret_cast<SortKey*>(framed.data())),
                                   static_cast<size_t>(n) + 1);
     // The quicksort's decisions read X only: the positions ride along.
-    for (std::int32_t k = 1; k <= n; ++k) {
-      const std::int32_t i = src.At(k);
-      keys[static_cast<size_t>(k)] = {P[i].X, i};
-    }
-    QuickSortKeys(1, n, keys);
+    const std::int32_t chunks = ChunksFor(n, threads);
+    RunOnThreads(chunks, threads, [&](std::int32_t c) {
+      const auto [first, last] = ChunkRange(n, chunks, c);
+      for (std::int32_t k = first; k <= last; ++k) {
+        const std::int32_t i = src.At(k);
+        keys[static_cast<size_t>(k)] = {P[i].X, i};
+      }
+    });
+    QuickSortKeysOnThreads(1, n, keys, chunks > 1 ? threads : 1);
     order.resize(static_cast<size_t>(n) + 1);
     order[0] = 0;
-    for (std::int32_t k = 1; k <= n; ++k) order[static_cast<size_t>(k)] = keys[static_cast<size_t>(k)].index;
+    RunOnThreads(chunks, threads, [&](std::int32_t c) {
+      const auto [first, last] = ChunkRange(n, chunks, c);
+      for (std::int32_t k = first; k <= last; ++k) order[static_cast<size_t>(k)] = keys[static_cast<size_t>(k)].index;
+    });
   }
   // Appended, not resized and overwritten: at a million points the zero fill alone
   // is a noticeable part of the sort. The reads are random: fetched ahead.
