@@ -1180,7 +1180,7 @@ bool TinBuilder::MayHoldTies() const {
   const unsigned threads = TriangulationThreads();
   const std::int32_t chunks = ChunksFor(ids, threads);
   std::atomic<bool> found{false};
-  RunOnThreads(chunks, threads, [&](std::int32_t c) {
+  RunChunks(chunks, threads, [&](std::int32_t c) {
     const size_t lo = static_cast<size_t>(ids * c / chunks), hi = static_cast<size_t>(ids * (c + 1) / chunks);
     if (MayHoldTiesIn(lo, hi, found)) found.store(true);
   });

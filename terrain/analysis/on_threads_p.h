@@ -20,7 +20,7 @@ namespace mdv::terrain {
 // f(chunk) for chunks 0..chunks - 1, on up to `threads` threads that end before this
 // returns; an exception in one is thrown here once all have ended.
 template <class F>
-void RunOnThreads(std::int32_t chunks, unsigned threads, F&& f) {
+void RunChunks(std::int32_t chunks, unsigned threads, F&& f) {
   if (threads <= 1 || chunks <= 1) {
     for (std::int32_t c = 0; c < chunks; ++c) f(c);
     return;

@@ -164,7 +164,7 @@ class EdgeFile {
         }
       }
     };
-    RunOnThreads(chunks, threads, [&](std::int32_t c) {
+    RunChunks(chunks, threads, [&](std::int32_t c) {
       sides(c, [&](std::int32_t u, std::int32_t, std::int32_t) { ++first_[static_cast<size_t>(u) + 1]; });
     });
     for (size_t v = 1; v < first_.size(); ++v) first_[v] += first_[v - 1];
@@ -172,7 +172,7 @@ class EdgeFile {
     TouchOnThreads(entries_.data(), entries_.capacity() * sizeof(TieEntry), threads);
     entries_.resize(static_cast<size_t>(first_.back()));
     std::vector<std::int32_t> fill(first_.begin(), first_.end() - 1);
-    RunOnThreads(chunks, threads, [&](std::int32_t c) {
+    RunChunks(chunks, threads, [&](std::int32_t c) {
       sides(c, [&](std::int32_t u, std::int32_t v, std::int32_t j) {
         entries_[static_cast<size_t>(fill[static_cast<size_t>(u)]++)] = {v, j};
       });
@@ -192,7 +192,7 @@ template <class T, class F>
 std::vector<T> GatherInOrder(std::int32_t n, unsigned threads, F&& f) {
   const std::int32_t chunks = ChunksFor(n, threads);
   std::vector<std::vector<T>> parts(static_cast<size_t>(chunks));
-  RunOnThreads(chunks, threads, [&](std::int32_t c) {
+  RunChunks(chunks, threads, [&](std::int32_t c) {
     const auto [lo, hi] = ChunkRange(n, chunks, c);
     f(lo, hi, parts[static_cast<size_t>(c)]);
   });

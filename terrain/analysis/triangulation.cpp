@@ -140,7 +140,7 @@ void QuickSortKeysOnThreads(std::int32_t lo, std::int32_t hi, std::span<SortKey>
   const auto enough = static_cast<size_t>(4 * threads);
   for (int level = 0; level < 16 && !ranges.empty() && ranges.size() < enough && threads > 1; ++level) {
     std::vector<std::array<Range, 2>> halves(ranges.size());
-    RunOnThreads(static_cast<std::int32_t>(ranges.size()), threads, [&](std::int32_t c) {
+    RunChunks(static_cast<std::int32_t>(ranges.size()), threads, [&](std::int32_t c) {
       const Range r = ranges[static_cast<size_t>(c)];
       const double p = A[static_cast<size_t>((static_cast<std::int64_t>(r.lo) + r.hi) / 2)].x;
       std::int32_t i = r.lo, j = r.hi;
@@ -155,7 +155,7 @@ void QuickSortKeysOnThreads(std::int32_t lo, std::int32_t hi, std::span<SortKey>
     }
     ranges.swap(next);
   }
-  RunOnThreads(static_cast<std::int32_t>(ranges.size()), threads, [&](std::int32_t c) {
+  RunChunks(static_cast<std::int32_t>(ranges.size()), threads, [&](std::int32_t c) {
     QuickSortKeys(ranges[static_cast<size_t>(c)].lo, ranges[static_cast<size_t>(c)].hi, A);
   });
 }
@@ -225,7 +225,7 @@ bool RadixSortDistinct(const SortSource& src, std::int32_t n, double lo, double 
   const TerrainPoint* P = src.points;
   auto digit = [](std::uint32_t image, int p) { return (image >> (p * kDigitBits)) & (kBuckets - 1); };
   for (int p = 0; p < kPasses; ++p) {
-    RunOnThreads(chunks, threads, [&](std::int32_t c) {
+    RunChunks(chunks, threads, [&](std::int32_t c) {
       const auto [first, last] = ChunkRange(n, chunks, c);
       std::uint32_t* mine = &count[kBuckets * static_cast<size_t>(c)];
       std::fill_n(mine, kBuckets, 0);
@@ -255,7 +255,7 @@ bool RadixSortDistinct(const SortSource& src, std::int32_t n, double lo, double 
         sum += k;
       }
     }
-    RunOnThreads(chunks, threads, [&](std::int32_t c) {
+    RunChunks(chunks, threads, [&](std::int32_t c) {
       const auto [first, last] = ChunkRange(n, chunks, c);
       std::uint32_t* place = &count[kBuckets * static_cast<size_t>(c)];
       for (std::int32_t k = first; k <= last; ++k) {
@@ -267,7 +267,7 @@ bool RadixSortDistinct(const SortSource& src, std::int32_t n, double lo, double 
   }
   order.resize(static_cast<size_t>(n) + 1);
   order[0] = 0;
-  RunOnThreads(chunks, threads, [&](std::int32_t c) {
+  RunChunks(chunks, threads, [&](std::int32_t c) {
     const auto [first, last] = ChunkRange(n, chunks, c);
     for (std::int32_t k = first; k <= last; ++k) order[static_cast<size_t>(k)] = a[static_cast<size_t>(k - 1)].index;
   });
@@ -319,7 +319,7 @@ std::vector<PlanPoint> SortPoints(const SortSource& src, std::int32_t n, const E
                                   static_cast<size_t>(n) + 1);
     // The quicksort's decisions read X only: the positions ride along.
     const std::int32_t chunks = ChunksFor(n, threads);
-    RunOnThreads(chunks, threads, [&](std::int32_t c) {
+    RunChunks(chunks, threads, [&](std::int32_t c) {
       const auto [first, last] = ChunkRange(n, chunks, c);
       for (std::int32_t k = first; k <= last; ++k) {
         const std::int32_t i = src.At(k);
@@ -329,7 +329,7 @@ std::vector<PlanPoint> SortPoints(const SortSource& src, std::int32_t n, const E
     QuickSortKeysOnThreads(1, n, keys, chunks > 1 ? threads : 1);
     order.resize(static_cast<size_t>(n) + 1);
     order[0] = 0;
-    RunOnThreads(chunks, threads, [&](std::int32_t c) {
+    RunChunks(chunks, threads, [&](std::int32_t c) {
       const auto [first, last] = ChunkRange(n, chunks, c);
       for (std::int32_t k = first; k <= last; ++k) order[static_cast<size_t>(k)] = keys[static_cast<size_t>(k)].index;
     });
@@ -356,7 +356,7 @@ std::vector<PlanPoint> SortPoints(const SortSource& src, std::int32_t n, const E
   TouchOnThreads(sorted.data(), sorted.capacity() * sizeof(TerrainPoint), threads);
   sorted.resize(static_cast<size_t>(n) + 1, TerrainPoint{});
   framed.resize(static_cast<size_t>(n) + 1, PlanPoint{});
-  RunOnThreads(chunks, threads, [&](std::int32_t c) {
+  RunChunks(chunks, threads, [&](std::int32_t c) {
     const auto [first, last] = ChunkRange(n, chunks, c);
     for (std::int32_t k = first; k <= last; ++k) {
       if (k + kAhead <= last) __builtin_prefetch(&P[order[static_cast<size_t>(k + kAhead)]]);
@@ -398,7 +398,7 @@ void TouchOnThreads(void* begin, std::size_t bytes, unsigned threads) {
   // twentieth of the time, but the sweep that then filled them ran a third slower
   // (a million points, alternating runs), more than it saved.
   auto* at = static_cast<unsigned char*>(begin);
-  RunOnThreads(chunks, threads, [&](std::int32_t c) {
+  RunChunks(chunks, threads, [&](std::int32_t c) {
     const std::size_t lo = bytes * static_cast<std::size_t>(c) / static_cast<std::size_t>(chunks);
     const std::size_t hi = bytes * static_cast<std::size_t>(c + 1) / static_cast<std::size_t>(chunks);
     std::memset(at + lo, 0, hi - lo);
