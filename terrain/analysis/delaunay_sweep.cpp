@@ -48,6 +48,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -60,6 +61,7 @@
 
 #include "base/numbers.h"
 #include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/analysis/on_threads_p.h"
 #include "terrain/analysis/tin_builder_p.h"
 #include "terrain/analysis/tin_ties_p.h"
 #include "terrain/analysis/triangle_grid_p.h"
@@ -92,12 +94,21 @@ void TinBuilder::Init() {
   const std::int32_t n = n_;
   const double height = height_;
   const auto nv = static_cast<size_t>(n) + 4;
+  const size_t expected = 2 * static_cast<size_t>(n) + 16;
+  // The sweep runs alone, and the first touch of its tables' fresh pages would cost
+  // it a large share of its time at ten million points: the threads touch them first.
+  const unsigned threads = TriangulationThreads();
+  for (std::vector<std::int32_t>* table : {&inc_, &start_, &start_mark_}) {
+    table->reserve(nv);
+    TouchOnThreads(table->data(), table->capacity() * sizeof(std::int32_t), threads);
+  }
   inc_.assign(nv, -1);
   start_.assign(nv, -1);
   start_mark_.assign(nv, 0);
-  const size_t expected = 2 * static_cast<size_t>(n) + 16;
   tri_.reserve(expected);
+  TouchOnThreads(tri_.data(), expected * sizeof(Tri), threads);
   slot_id_.reserve(expected + 1);
+  TouchOnThreads(slot_id_.data(), slot_id_.capacity() * sizeof(std::int32_t), threads);
   slot_id_.push_back(0);
 
   const std::int32_t id = NewId();
@@ -1163,11 +1174,26 @@ bool TinBuilder::MayHoldTies() const {
   // Looser than the rule's own tests (plan points of the working frame, twice the
   // bounds), so that the pass is skipped only where it would change nothing.
   if (plain_) return true;  // no neighbours kept
+  // Whether any triangle may hold a tie: the chunks of the records look apart, and
+  // the first that finds one stops the others.
+  const auto ids = static_cast<std::int64_t>(tri_.size());
+  const unsigned threads = TriangulationThreads();
+  const std::int32_t chunks = ChunksFor(ids, threads);
+  std::atomic<bool> found{false};
+  RunChunks(chunks, threads, [&](std::int32_t c) {
+    const size_t lo = static_cast<size_t>(ids * c / chunks), hi = static_cast<size_t>(ids * (c + 1) / chunks);
+    if (MayHoldTiesIn(lo, hi, found)) found.store(true);
+  });
+  return found.load();
+}
+
+bool TinBuilder::MayHoldTiesIn(size_t lo, size_t hi, const std::atomic<bool>& found) const {
   const std::int32_t n = n_;
   const PlanPoint* pt = pt_.data();
   constexpr size_t kAhead = 16;  // neighbours' records are read in no order: fetched ahead
-  for (size_t id = 0; id < tri_.size(); ++id) {
-    if (id + kAhead < tri_.size()) {
+  for (size_t id = lo; id < hi; ++id) {
+    if ((id & 4095) == 0 && found.load(std::memory_order_relaxed)) return false;
+    if (id + kAhead < hi) {
       const Tri& ahead = tri_[id + kAhead];
       for (int k = 0; k < 3; ++k) {
         if (ahead.nb[k] > static_cast<std::int32_t>(id + kAhead)) __builtin_prefetch(&tri_[static_cast<size_t>(ahead.nb[k])]);

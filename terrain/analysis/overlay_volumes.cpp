@@ -26,6 +26,7 @@
 
 #include "terrain/analysis/box_pairs_p.h"
 #include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/analysis/on_threads_p.h"
 #include "terrain/analysis/volume_split_p.h"
 #include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/geometry.h"
@@ -252,37 +253,6 @@ struct ChunkLists {
     return {members.data() + start[t], static_cast<std::size_t>(start[t + 1] - start[t])};
   }
 };
-
-// f(chunk) for chunks 0..chunks - 1, on up to `threads` threads that end before this
-// returns; an exception in one is thrown here once all have ended.
-template <class F>
-void RunChunks(std::int32_t chunks, unsigned threads, F&& f) {
-  if (threads <= 1 || chunks <= 1) {
-    for (std::int32_t c = 0; c < chunks; ++c) f(c);
-    return;
-  }
-  std::atomic<std::int32_t> next{0};
-  std::mutex mutex;
-  std::exception_ptr error;
-  const auto worker = [&] {
-    try {
-      for (std::int32_t c; (c = next.fetch_add(1)) < chunks;) f(c);
-    } catch (...) {
-      const std::lock_guard<std::mutex> lock(mutex);
-      if (!error) error = std::current_exception();
-      next.store(chunks);
-    }
-  };
-  std::vector<std::thread> pool;
-  try {
-    for (unsigned k = 1; k < threads; ++k) pool.emplace_back(worker);
-  } catch (const std::system_error&) {
-    // Fewer threads, the same work.
-  }
-  worker();
-  for (std::thread& th : pool) th.join();
-  if (error) std::rethrow_exception(error);
-}
 
 // What one tile works with: the second mesh's triangles that reach it, read once.
 struct TileScratch {

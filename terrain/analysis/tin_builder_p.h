@@ -11,6 +11,7 @@
 //    fix-ups.
 // Corners keep the plain sweep's order; the sweep's triangles all run clockwise.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -320,6 +321,8 @@ class TinBuilder {
     Tri* data_ = nullptr;
     size_t size_ = 0, cap_ = 0;
   };
+  // MayHoldTies on the records [lo, hi); gives up (false) once `found` is set.
+  bool MayHoldTiesIn(size_t lo, size_t hi, const std::atomic<bool>& found) const;
   // --- sweep (delaunay_sweep.cpp) ---
   std::int32_t NewId();
   std::int32_t GrowId();

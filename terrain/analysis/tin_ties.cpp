@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/analysis/on_threads_p.h"
 
 namespace mdv::terrain {
 
@@ -138,31 +139,44 @@ struct TieEntry {
   std::int32_t slot;
 };
 
-// Edges filed at their smaller end, with the triangle holding them.
+// Edges filed at their smaller end, with the triangle holding them, in the order of
+// the triangles and their sides. On the threads each chunk of vertices reads every
+// triangle and files only its own vertices' edges, so the order is that of one thread.
 class EdgeFile {
  public:
-  EdgeFile(const IndexTriangle* tris, std::int32_t count, std::int32_t n) : first_(static_cast<size_t>(n) + 2, 0) {
-    for (std::int32_t j = 1; j <= count; ++j) {
-      const IndexTriangle& t = tris[j];
-      if (Cleared(t)) continue;
-      ++first_[static_cast<size_t>(std::min(t.A, t.B)) + 1];
-      ++first_[static_cast<size_t>(std::min(t.B, t.C)) + 1];
-      ++first_[static_cast<size_t>(std::min(t.C, t.A)) + 1];
-    }
+  EdgeFile(const IndexTriangle* tris, std::int32_t count, std::int32_t n, unsigned threads) {
+    const std::int32_t chunks = ChunksFor(count, threads);
+    // Fresh pages are touched on the threads (see TouchOnThreads).
+    first_.reserve(static_cast<size_t>(n) + 2);
+    TouchOnThreads(first_.data(), first_.capacity() * sizeof(std::int32_t), threads);
+    first_.resize(static_cast<size_t>(n) + 2, 0);
+    const auto own = [&](std::int32_t c, std::int32_t u) {
+      const auto [lo, hi] = ChunkRange(n, chunks, c);
+      return u >= lo && u <= hi;
+    };
+    const auto sides = [&](std::int32_t c, auto&& f) {
+      for (std::int32_t j = 1; j <= count; ++j) {
+        const IndexTriangle& t = tris[j];
+        if (Cleared(t)) continue;
+        for (const auto& [p, q] : {std::pair{t.A, t.B}, std::pair{t.B, t.C}, std::pair{t.C, t.A}}) {
+          const std::int32_t u = std::min(p, q);
+          if (chunks == 1 || own(c, u)) f(u, std::max(p, q), j);
+        }
+      }
+    };
+    RunChunks(chunks, threads, [&](std::int32_t c) {
+      sides(c, [&](std::int32_t u, std::int32_t, std::int32_t) { ++first_[static_cast<size_t>(u) + 1]; });
+    });
     for (size_t v = 1; v < first_.size(); ++v) first_[v] += first_[v - 1];
+    entries_.reserve(static_cast<size_t>(first_.back()));
+    TouchOnThreads(entries_.data(), entries_.capacity() * sizeof(TieEntry), threads);
     entries_.resize(static_cast<size_t>(first_.back()));
     std::vector<std::int32_t> fill(first_.begin(), first_.end() - 1);
-    auto put = [&](std::int32_t p, std::int32_t q, std::int32_t j) {
-      const std::int32_t u = std::min(p, q);
-      entries_[static_cast<size_t>(fill[static_cast<size_t>(u)]++)] = {std::max(p, q), j};
-    };
-    for (std::int32_t j = 1; j <= count; ++j) {
-      const IndexTriangle& t = tris[j];
-      if (Cleared(t)) continue;
-      put(t.A, t.B, j);
-      put(t.B, t.C, j);
-      put(t.C, t.A, j);
-    }
+    RunChunks(chunks, threads, [&](std::int32_t c) {
+      sides(c, [&](std::int32_t u, std::int32_t v, std::int32_t j) {
+        entries_[static_cast<size_t>(fill[static_cast<size_t>(u)]++)] = {v, j};
+      });
+    });
   }
   const TieEntry* begin(std::int32_t u) const { return entries_.data() + first_[static_cast<size_t>(u)]; }
   const TieEntry* end(std::int32_t u) const { return entries_.data() + first_[static_cast<size_t>(u) + 1]; }
@@ -171,6 +185,25 @@ class EdgeFile {
   std::vector<std::int32_t> first_;
   std::vector<TieEntry> entries_;
 };
+
+// f(c, lo, hi, out) for the chunks of 1..n on the threads, each filling a list of its
+// own; the lists joined in chunk order, as one pass would have made them.
+template <class T, class F>
+std::vector<T> GatherInOrder(std::int32_t n, unsigned threads, F&& f) {
+  const std::int32_t chunks = ChunksFor(n, threads);
+  std::vector<std::vector<T>> parts(static_cast<size_t>(chunks));
+  RunChunks(chunks, threads, [&](std::int32_t c) {
+    const auto [lo, hi] = ChunkRange(n, chunks, c);
+    f(lo, hi, parts[static_cast<size_t>(c)]);
+  });
+  if (chunks == 1) return std::move(parts[0]);
+  std::vector<T> all;
+  size_t total = 0;
+  for (const std::vector<T>& part : parts) total += part.size();
+  all.reserve(total);
+  for (const std::vector<T>& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
 
 std::int32_t RootOf(std::unordered_map<std::int32_t, std::int32_t>& parent, std::int32_t s) {
   auto it = parent.find(s);
@@ -301,16 +334,19 @@ std::vector<std::int32_t> RingOf(const TerrainPoint* P, const IndexTriangle* tri
 std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle* tris, std::int32_t count,
                            const std::function<bool(std::int32_t, std::int32_t)>& constrained) {
   if (count < 1) return 0;
-  auto file = std::make_unique<EdgeFile>(tris, count, n);
+  const unsigned threads = TriangulationThreads();
+  auto file = std::make_unique<EdgeFile>(tris, count, n, threads);
 
   // Triangles of no area first: the corner on the longest side goes to the triangle
   // across it (whose edges are then made Delaunay again around that corner, as an
   // insertion on the side would), or the side is on the hull and the corner lies on
   // hull edges. The triangles changed are filed by edge, the file being as it was.
-  std::vector<std::int32_t> flat;
-  for (std::int32_t j = 1; j <= count; ++j) {
-    if (!Cleared(tris[j]) && IsFlat(P, tris[j])) flat.push_back(j);
-  }
+  std::vector<std::int32_t> flat =
+      GatherInOrder<std::int32_t>(count, threads, [&](std::int32_t lo, std::int32_t hi, std::vector<std::int32_t>& out) {
+        for (std::int32_t j = lo; j <= hi; ++j) {
+          if (!Cleared(tris[j]) && IsFlat(P, tris[j])) out.push_back(j);
+        }
+      });
   std::unordered_map<std::uint64_t, std::vector<std::int32_t>> changed;
   auto key = [](std::int32_t p, std::int32_t q) {
     return static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::min(p, q))) << 32 |
@@ -418,28 +454,33 @@ std::int32_t SettleTinTies(const TerrainPoint* P, std::int32_t n, IndexTriangle*
     legal.push_back({s, x, q});
     legalise(m);
   }
-  if (moved) file = std::make_unique<EdgeFile>(tris, count, n);
+  if (moved) file = std::make_unique<EdgeFile>(tris, count, n, threads);
 
   // Triangles on one circle, joined through the edges of their quads, made again by
   // the ground.
   struct TieEdge {
     std::int32_t u, v, s1, s2;
   };
-  std::vector<TieEdge> ties;
-  for (std::int32_t u = 1; u <= n; ++u) {
-    const TieEntry* first = file->begin(u);
-    const TieEntry* last = file->end(u);
-    for (const TieEntry* e = first; e < last; ++e) {
-      for (const TieEntry* f = e + 1; f < last; ++f) {
-        if (f->other != e->other) continue;
-        const std::int32_t v = e->other;
-        const std::int32_t c = ThirdOf(tris[e->slot], u, v), d = ThirdOf(tris[f->slot], u, v);
-        if (!TieToSettle(P[u], P[v], P[c], P[d]) || !OnOneCircle(P[u], P[v], P[c], P[d])) continue;
-        if (GapToCircle(P[u], P[v], P[c], P[d]) > 1e-7 || constrained(u, v)) continue;
-        ties.push_back({u, v, e->slot, f->slot});
-      }
-    }
-  }
+  // The quads are looked at by chunks of their smaller vertex; `constrained` is asked
+  // on the calling thread, after.
+  std::vector<TieEdge> ties =
+      GatherInOrder<TieEdge>(n, threads, [&](std::int32_t lo, std::int32_t hi, std::vector<TieEdge>& out) {
+        for (std::int32_t u = lo; u <= hi; ++u) {
+          const TieEntry* first = file->begin(u);
+          const TieEntry* last = file->end(u);
+          for (const TieEntry* e = first; e < last; ++e) {
+            for (const TieEntry* f = e + 1; f < last; ++f) {
+              if (f->other != e->other) continue;
+              const std::int32_t v = e->other;
+              const std::int32_t c = ThirdOf(tris[e->slot], u, v), d = ThirdOf(tris[f->slot], u, v);
+              if (!TieToSettle(P[u], P[v], P[c], P[d]) || !OnOneCircle(P[u], P[v], P[c], P[d])) continue;
+              if (GapToCircle(P[u], P[v], P[c], P[d]) > 1e-7) continue;
+              out.push_back({u, v, e->slot, f->slot});
+            }
+          }
+        }
+      });
+  std::erase_if(ties, [&](const TieEdge& t) { return constrained(t.u, t.v); });
   if (ties.empty()) return cleared;
   file.reset();
   // The new triangles of a place, corners ascending, in its slots ascending.

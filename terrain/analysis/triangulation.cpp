@@ -9,16 +9,21 @@
 // ones.
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "base/numbers.h"
 #include "terrain/analysis/exact_predicates_p.h"
+#include "terrain/analysis/on_threads_p.h"
 #include "terrain/analysis/tin_builder_p.h"
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/analysis/triangulator.h"
@@ -124,6 +129,37 @@ void QuickSortKeys(std::int32_t lo, std::int32_t hi, std::span<SortKey> A) {
   }
 }
 
+// QuickSortKeys with the partitions of each level on the threads, then the ranges
+// left sorted apart: every partition is the one the loop makes of that range, and the
+// ranges are disjoint, so the result is the loop's.
+void QuickSortKeysOnThreads(std::int32_t lo, std::int32_t hi, std::span<SortKey> A, unsigned threads) {
+  struct Range {
+    std::int32_t lo, hi;
+  };
+  std::vector<Range> ranges{{lo, hi}};
+  const auto enough = static_cast<size_t>(4 * threads);
+  for (int level = 0; level < 16 && !ranges.empty() && ranges.size() < enough && threads > 1; ++level) {
+    std::vector<std::array<Range, 2>> halves(ranges.size());
+    RunChunks(static_cast<std::int32_t>(ranges.size()), threads, [&](std::int32_t c) {
+      const Range r = ranges[static_cast<size_t>(c)];
+      const double p = A[static_cast<size_t>((static_cast<std::int64_t>(r.lo) + r.hi) / 2)].x;
+      std::int32_t i = r.lo, j = r.hi;
+      Partition(A, r.lo, r.hi, p, i, j);
+      halves[static_cast<size_t>(c)] = {Range{r.lo, j}, Range{i, r.hi}};
+    });
+    std::vector<Range> next;
+    for (const auto& pair : halves) {
+      for (const Range& r : pair) {
+        if (r.lo < r.hi) next.push_back(r);
+      }
+    }
+    ranges.swap(next);
+  }
+  RunChunks(static_cast<std::int32_t>(ranges.size()), threads, [&](std::int32_t c) {
+    QuickSortKeys(ranges[static_cast<size_t>(c)].lo, ranges[static_cast<size_t>(c)].hi, A);
+  });
+}
+
 }  // namespace
 
 void QuickSortByX(std::int32_t lo, std::int32_t hi, std::span<TerrainPoint> A) {
@@ -165,7 +201,7 @@ struct SortSource {
 // is clamped, so a range that is off only costs longer runs, never the order.
 // `scratch` holds 16 bytes a point, suitably aligned for doubles.
 bool RadixSortDistinct(const SortSource& src, std::int32_t n, double lo, double hi,
-                       std::vector<std::int32_t>& order, void* scratch) {
+                       std::vector<std::int32_t>& order, void* scratch, unsigned threads) {
   const double scale = 4294967295.0 / (hi - lo);
   if (!(std::isfinite(lo) && std::isfinite(hi) && hi > lo && std::isfinite(scale))) return false;
   struct Item {
@@ -180,34 +216,61 @@ bool RadixSortDistinct(const SortSource& src, std::int32_t n, double lo, double 
   std::uninitialized_default_construct_n(static_cast<Item*>(scratch), 2 * items);
   Item* a = std::launder(static_cast<Item*>(scratch));
   Item* b = a + items;
-  std::vector<std::uint32_t> count(kBuckets * kPasses, 0);
+  // Each chunk of the table counts its own digits and writes its own places: the
+  // chunks before it, then its own items in order, so every pass is the stable pass
+  // of one thread, item for item.
+  const std::int32_t chunks = ChunksFor(n, threads);
+  std::vector<std::uint32_t> count(kBuckets * static_cast<size_t>(chunks), 0);
+  std::vector<char> finite(static_cast<size_t>(chunks), 1);
   const TerrainPoint* P = src.points;
-  for (std::int32_t k = 1; k <= n; ++k) {
-    const std::int32_t i = src.At(k);
-    const double x = P[i].X;
-    if (!std::isfinite(x)) return false;
-    const auto image =
-        static_cast<std::uint32_t>(std::min(std::max((x - lo) * scale, 0.0), 4294967295.0));
-    a[static_cast<size_t>(k - 1)] = {image, i};
-    for (int p = 0; p < kPasses; ++p) ++count[p * kBuckets + ((image >> (p * kDigitBits)) & (kBuckets - 1))];
-  }
+  auto digit = [](std::uint32_t image, int p) { return (image >> (p * kDigitBits)) & (kBuckets - 1); };
   for (int p = 0; p < kPasses; ++p) {
-    std::uint32_t* c = &count[p * kBuckets];
+    RunChunks(chunks, threads, [&](std::int32_t c) {
+      const auto [first, last] = ChunkRange(n, chunks, c);
+      std::uint32_t* mine = &count[kBuckets * static_cast<size_t>(c)];
+      std::fill_n(mine, kBuckets, 0);
+      if (p == 0) {
+        for (std::int32_t k = first; k <= last; ++k) {
+          const std::int32_t i = src.At(k);
+          const double x = P[i].X;
+          if (!std::isfinite(x)) {
+            finite[static_cast<size_t>(c)] = 0;
+            return;
+          }
+          const auto image =
+              static_cast<std::uint32_t>(std::min(std::max((x - lo) * scale, 0.0), 4294967295.0));
+          a[static_cast<size_t>(k - 1)] = {image, i};
+          ++mine[digit(image, p)];
+        }
+      } else {
+        for (std::int32_t k = first; k <= last; ++k) ++mine[digit(a[static_cast<size_t>(k - 1)].image, p)];
+      }
+    });
+    if (std::find(finite.begin(), finite.end(), 0) != finite.end()) return false;
     std::uint32_t sum = 0;
     for (size_t d = 0; d < kBuckets; ++d) {
-      const std::uint32_t k = c[d];
-      c[d] = sum;
-      sum += k;
+      for (size_t c = 0; c < static_cast<size_t>(chunks); ++c) {
+        const std::uint32_t k = count[kBuckets * c + d];
+        count[kBuckets * c + d] = sum;
+        sum += k;
+      }
     }
-    for (size_t k = 0; k < items; ++k) {
-      const Item& it = a[k];
-      b[c[(it.image >> (p * kDigitBits)) & (kBuckets - 1)]++] = it;
-    }
+    RunChunks(chunks, threads, [&](std::int32_t c) {
+      const auto [first, last] = ChunkRange(n, chunks, c);
+      std::uint32_t* place = &count[kBuckets * static_cast<size_t>(c)];
+      for (std::int32_t k = first; k <= last; ++k) {
+        const Item& it = a[static_cast<size_t>(k - 1)];
+        b[place[digit(it.image, p)]++] = it;
+      }
+    });
     std::swap(a, b);
   }
   order.resize(static_cast<size_t>(n) + 1);
   order[0] = 0;
-  for (size_t k = 0; k < items; ++k) order[k + 1] = a[k].index;
+  RunChunks(chunks, threads, [&](std::int32_t c) {
+    const auto [first, last] = ChunkRange(n, chunks, c);
+    for (std::int32_t k = first; k <= last; ++k) order[static_cast<size_t>(k)] = a[static_cast<size_t>(k - 1)].index;
+  });
   // Runs of one image: sort by X, and refuse a tie (-0 and +0 tie too).
   auto x_of = [&](std::int32_t index) { return P[index].X; };
   for (size_t r = 0; r < items;) {
@@ -241,6 +304,7 @@ bool RadixSortDistinct(const SortSource& src, std::int32_t n, double lo, double 
 std::vector<PlanPoint> SortPoints(const SortSource& src, std::int32_t n, const Extents& bounds,
                                   std::vector<TerrainPoint>& sorted,
                                   std::vector<std::int32_t>& order) {
+  const unsigned threads = TriangulationThreads();
   const double ox = FrameOrigin(bounds.Min.X, bounds.Max.X), oy = FrameOrigin(bounds.Min.Y, bounds.Max.Y);
   const TerrainPoint* P = src.points;
   // The sort's tables (the radix sort's two item tables, or the quicksort's keys)
@@ -248,34 +312,59 @@ std::vector<PlanPoint> SortPoints(const SortSource& src, std::int32_t n, const E
   // once for both.
   std::vector<PlanPoint> framed;
   framed.reserve(static_cast<size_t>(n) + 4);
-  if (n < 256 || !RadixSortDistinct(src, n, bounds.Min.X, bounds.Max.X, order, framed.data())) {
+  if (n < 256 || !RadixSortDistinct(src, n, bounds.Min.X, bounds.Max.X, order, framed.data(), threads)) {
     static_assert(alignof(SortKey) <= alignof(PlanPoint) && sizeof(SortKey) == sizeof(PlanPoint));
     std::uninitialized_default_construct_n(reinterpret_cast<SortKey*>(framed.data()), static_cast<size_t>(n) + 1);
     const std::span<SortKey> keys(std::launder(reinterpret_cast<SortKey*>(framed.data())),
                                   static_cast<size_t>(n) + 1);
     // The quicksort's decisions read X only: the positions ride along.
-    for (std::int32_t k = 1; k <= n; ++k) {
-      const std::int32_t i = src.At(k);
-      keys[static_cast<size_t>(k)] = {P[i].X, i};
-    }
-    QuickSortKeys(1, n, keys);
+    const std::int32_t chunks = ChunksFor(n, threads);
+    RunChunks(chunks, threads, [&](std::int32_t c) {
+      const auto [first, last] = ChunkRange(n, chunks, c);
+      for (std::int32_t k = first; k <= last; ++k) {
+        const std::int32_t i = src.At(k);
+        keys[static_cast<size_t>(k)] = {P[i].X, i};
+      }
+    });
+    QuickSortKeysOnThreads(1, n, keys, chunks > 1 ? threads : 1);
     order.resize(static_cast<size_t>(n) + 1);
     order[0] = 0;
-    for (std::int32_t k = 1; k <= n; ++k) order[static_cast<size_t>(k)] = keys[static_cast<size_t>(k)].index;
+    RunChunks(chunks, threads, [&](std::int32_t c) {
+      const auto [first, last] = ChunkRange(n, chunks, c);
+      for (std::int32_t k = first; k <= last; ++k) order[static_cast<size_t>(k)] = keys[static_cast<size_t>(k)].index;
+    });
   }
   // Appended, not resized and overwritten: at a million points the zero fill alone
   // is a noticeable part of the sort. The reads are random: fetched ahead.
   std::vector<TerrainPoint>().swap(sorted);
   sorted.reserve(static_cast<size_t>(n) + 4);
-  sorted.emplace_back();
-  framed.emplace_back();
   constexpr std::int32_t kAhead = 16;
-  for (std::int32_t k = 1; k <= n; ++k) {
-    if (k + kAhead <= n) __builtin_prefetch(&P[order[static_cast<size_t>(k + kAhead)]]);
-    const TerrainPoint& p = P[order[static_cast<size_t>(k)]];
-    sorted.push_back(p);
-    framed.push_back({p.X - ox, p.Y - oy});
+  const std::int32_t chunks = ChunksFor(n, threads);
+  if (chunks <= 1) {
+    sorted.emplace_back();
+    framed.emplace_back();
+    for (std::int32_t k = 1; k <= n; ++k) {
+      if (k + kAhead <= n) __builtin_prefetch(&P[order[static_cast<size_t>(k + kAhead)]]);
+      const TerrainPoint& p = P[order[static_cast<size_t>(k)]];
+      sorted.push_back(p);
+      framed.push_back({p.X - ox, p.Y - oy});
+    }
+    return framed;
   }
+  // On the threads the table's fresh pages are touched by chunk before it is sized
+  // (framed's held the sort's tables).
+  TouchOnThreads(sorted.data(), sorted.capacity() * sizeof(TerrainPoint), threads);
+  sorted.resize(static_cast<size_t>(n) + 1, TerrainPoint{});
+  framed.resize(static_cast<size_t>(n) + 1, PlanPoint{});
+  RunChunks(chunks, threads, [&](std::int32_t c) {
+    const auto [first, last] = ChunkRange(n, chunks, c);
+    for (std::int32_t k = first; k <= last; ++k) {
+      if (k + kAhead <= last) __builtin_prefetch(&P[order[static_cast<size_t>(k + kAhead)]]);
+      const TerrainPoint& p = P[order[static_cast<size_t>(k)]];
+      sorted[static_cast<size_t>(k)] = p;
+      framed[static_cast<size_t>(k)] = {p.X - ox, p.Y - oy};
+    }
+  });
   return framed;
 }
 
@@ -289,6 +378,37 @@ inline bool Coincide(const TerrainPoint& a, const TerrainPoint& b) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<unsigned> g_threads{0};
+std::atomic<std::int64_t> g_least{std::int64_t{1} << 16};
+}  // namespace
+
+void SetTriangulationThreads(unsigned threads, std::int64_t least) {
+  g_threads.store(threads);
+  g_least.store(std::max<std::int64_t>(least, 1));
+}
+
+std::int64_t LeastChunk() { return g_least.load(); }
+
+void TouchOnThreads(void* begin, std::size_t bytes, unsigned threads) {
+  const std::int32_t chunks = ChunksFor(static_cast<std::int64_t>(bytes >> 6), threads);
+  if (chunks <= 1) return;
+  // A write to each page maps it. MADV_POPULATE_WRITE by chunks mapped them in a
+  // twentieth of the time, but the sweep that then filled them ran a third slower
+  // (a million points, alternating runs), more than it saved.
+  auto* at = static_cast<unsigned char*>(begin);
+  RunChunks(chunks, threads, [&](std::int32_t c) {
+    const std::size_t lo = bytes * static_cast<std::size_t>(c) / static_cast<std::size_t>(chunks);
+    const std::size_t hi = bytes * static_cast<std::size_t>(c + 1) / static_cast<std::size_t>(chunks);
+    std::memset(at + lo, 0, hi - lo);
+  });
+}
+
+unsigned TriangulationThreads() {
+  const unsigned threads = g_threads.load();
+  return threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+}
 
 void SortSetupVertices(TriangulationSetup& setup, const TerrainPoint* points, std::int32_t n,
                        const std::int32_t* ids) {

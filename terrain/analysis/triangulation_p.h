@@ -136,6 +136,12 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
 void SortSetupVertices(TriangulationSetup& setup, const TerrainPoint* points, std::int32_t n,
                        const std::int32_t* ids);
 
+// The threads the steps of the core that can run apart take: 0 (the default) one a
+// core; a table is cut for them in chunks of `least` items at least. The result is
+// the same bits whatever the numbers; tests set them, the chunks small.
+void SetTriangulationThreads(unsigned threads, std::int64_t least = std::int64_t{1} << 16);
+unsigned TriangulationThreads();
+
 // Hands the whole pages within [begin, end) back to the system; they read as zeros
 // when touched again.
 void ReleasePages(const void* begin, const void* end);

@@ -908,6 +908,84 @@ TEST_F(TriangulatorTest, CancelReturnsNothingAndClearsTheFlag) {
             (std::vector<std::string>{"INITTRI", "START_TRIANGULATION", "2", "4", "6", "100"}));
 }
 
+// The steps that run apart on threads (the X sort and its gather, the first touch of
+// the sweep's tables, the look for ties, the tie rule's searches) leave the TIN of one
+// thread, point for point and slot for slot, at a national grid's coordinates: points
+// with distinct X (the radix sort), and a grid (every square a tie, X repeated) with a
+// breakline across it and a hole.
+TEST_F(TriangulatorTest, ThreadsGiveTheOneThreadTinSlotForSlot) {
+  constexpr double kE = 2618400, kN = 1187300;
+  struct Case {
+    const char* name;
+    std::vector<TerrainPoint> points;
+    Constraints lines;
+  };
+  Constraints lines;
+  lines.paths = {{{kE + 2.5, kN + 2.25}, {kE + 76.5, kN + 60.75}, {kE + 78.25, kN + 4.5}}};
+  lines.holes = {{{kE + 20.5, kN + 40.5}, {kE + 30.5, kN + 40.5}, {kE + 30.5, kN + 52.5}, {kE + 20.5, kN + 40.5}}};
+  const Case cases[] = {{"distinct X", Uniform(6000, 100, kE, kN, 77), {}},
+                        {"grid with lines", Grid(80, 80, 1, kE, kN, 78), lines}};
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tin = [&](unsigned threads) {
+      SetTriangulationThreads(threads, 64);
+      const auto mesh = Triangulate(c.points, &c.lines);
+      EXPECT_TRUE(mesh);
+      EXPECT_EQ(tri_.LastErrorCode, ecNoErrors);
+      return mesh ? TinOf(*mesh) : Tin{};
+    };
+    const Tin one = tin(1);
+    ASSERT_TRUE(IsValidTin(one));
+    ASSERT_GT(one.triangles.size(), 11000u);
+    for (const unsigned threads : {2u, 3u, 8u}) {
+      SCOPED_TRACE(threads);
+      const Tin many = tin(threads);
+      EXPECT_EQ(many.triangles, one.triangles);
+      ASSERT_EQ(many.points.size(), one.points.size());
+      EXPECT_TRUE(std::equal(many.points.begin(), many.points.end(), one.points.begin(),
+                             [](const TerrainPoint& a, const TerrainPoint& b) {
+                               return a.X == b.X && a.Y == b.Y && a.Z == b.Z && a.T == b.T;
+                             }));
+    }
+  }
+}
+
+// Esc in a run on eight threads stops it as on one: no mesh, the survey as it was, and
+// the next run gives the TIN of a run never stopped.
+TEST_F(TriangulatorTest, EscInAThreadedRunLeavesTheSurveyAsItWas) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  const std::vector<TerrainPoint> pts = Uniform(6000, 100, 2618400, 1187300, 79);
+  SetTriangulationThreads(1);
+  const auto whole = Triangulate(pts);
+  ASSERT_TRUE(whole);
+  const Tin expected = TinOf(*whole);
+
+  SetTriangulationThreads(8, 64);
+  cancel_on_esc_ = true;
+  host_.QueueEscKey(false);
+  host_.QueueEscKey(false);
+  host_.QueueEscKey(true);
+  EXPECT_FALSE(Triangulate(pts));
+  EXPECT_EQ(tri_.LastErrorCode, ecInterruptByUser);
+  EXPECT_FALSE(CancelPending());
+  ASSERT_EQ(points_->Count(), static_cast<std::int32_t>(pts.size()));
+  for (std::int32_t i = 1; i <= points_->Count(); ++i) {
+    double x = 0, y = 0, z = 0;
+    points_->GetPoint(i, x, y, z);
+    const TerrainPoint& p = pts[static_cast<size_t>(i - 1)];
+    ASSERT_TRUE(x == p.X && y == p.Y && z == p.Z) << i;
+  }
+  cancel_on_esc_ = false;
+  const auto again = Triangulate(pts);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(TinOf(*again).triangles, expected.triangles);
+}
+
 TEST_F(TriangulatorTest, BadInputGivesItsErrorCodeAndCleanMeshes) {
   std::vector<TerrainPoint> line;
   for (int k = 0; k < 20; ++k) line.push_back({k * 1.0, k * 2.0, 0, 0});

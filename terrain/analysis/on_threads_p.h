@@ -1,0 +1,74 @@
+#pragma once
+// Private to the terrain library: worker threads for a call's own arithmetic. They
+// end before the call returns and touch no host service or reporter; the calling
+// thread alone reports and looks at Esc. Work is cut into chunks by number, each
+// chunk writing only its own places, so the result is the same whatever the threads.
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace mdv::terrain {
+
+// f(chunk) for chunks 0..chunks - 1, on up to `threads` threads that end before this
+// returns; an exception in one is thrown here once all have ended.
+template <class F>
+void RunChunks(std::int32_t chunks, unsigned threads, F&& f) {
+  if (threads <= 1 || chunks <= 1) {
+    for (std::int32_t c = 0; c < chunks; ++c) f(c);
+    return;
+  }
+  std::atomic<std::int32_t> next{0};
+  std::mutex mutex;
+  std::exception_ptr error;
+  const auto worker = [&] {
+    try {
+      for (std::int32_t c; (c = next.fetch_add(1)) < chunks;) f(c);
+    } catch (...) {
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (!error) error = std::current_exception();
+      next.store(chunks);
+    }
+  };
+  std::vector<std::thread> pool;
+  try {
+    for (unsigned k = 1; k < std::min<unsigned>(threads, static_cast<unsigned>(chunks)); ++k) pool.emplace_back(worker);
+  } catch (const std::system_error&) {
+    // Fewer threads, the same work.
+  }
+  worker();
+  for (std::thread& th : pool) th.join();
+  if (error) std::rethrow_exception(error);
+}
+
+// The fewest items a chunk takes (see SetTriangulationThreads).
+std::int64_t LeastChunk();
+
+// How many chunks `n` items are cut into for `threads` threads: one a thread, or one
+// for all when they are too few to pay for a thread.
+inline std::int32_t ChunksFor(std::int64_t n, unsigned threads) {
+  const std::int64_t least = LeastChunk();
+  if (threads <= 1 || n < 2 * least) return 1;
+  return static_cast<std::int32_t>(std::min<std::int64_t>(threads, n / least));
+}
+
+// Maps the pages of [begin, begin + bytes), room of a table not yet filled, by chunks
+// on the threads: the first touch of fresh pages, which on these machines costs more
+// than the work that fills them, is shared out too. The room's bytes may be zeroed.
+void TouchOnThreads(void* begin, std::size_t bytes, unsigned threads);
+
+// Items [lo, hi] of `n` items 1..n cut into `chunks` runs: those of chunk c.
+inline std::pair<std::int32_t, std::int32_t> ChunkRange(std::int32_t n, std::int32_t chunks, std::int32_t c) {
+  const auto lo = static_cast<std::int32_t>(std::int64_t{n} * c / chunks) + 1;
+  const auto hi = static_cast<std::int32_t>(std::int64_t{n} * (c + 1) / chunks);
+  return {lo, hi};
+}
+
+}  // namespace mdv::terrain
