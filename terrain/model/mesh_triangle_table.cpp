@@ -135,22 +135,22 @@ void MeshTriangleTable::erase_marked(const std::vector<bool>& drop) {
 }
 
 void MeshTriangleTable::SetColor(std::size_t i, std::int32_t v) {
-  Touch();
+  TouchFields();
   (expanded_ ? records_[i].Color : compact_[i].Color) = v;
 }
 
 void MeshTriangleTable::SetGroup(std::size_t i, std::int32_t v) {
-  Touch();
+  TouchFields();
   (expanded_ ? records_[i].Group : compact_[i].Group) = v;
 }
 
 void MeshTriangleTable::SetSelected(std::size_t i, bool v) {
-  Touch();
+  TouchFields();
   (expanded_ ? records_[i].Selected : compact_[i].Selected) = v;
 }
 
 void MeshTriangleTable::ClearSelection() {
-  Touch();
+  TouchFields();
   if (expanded_) {
     for (MeshTriangle& t : records_) t.Selected = false;
   } else {
