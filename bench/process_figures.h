@@ -37,4 +37,14 @@ inline long MaxRssKb() {
   return -1;
 }
 
+// The resident set of this process now, in kB.
+inline long RssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
 }  // namespace mdv::bench

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/numbers.h"
+#include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
@@ -66,6 +67,8 @@ void MeshTriangleTable::Append(std::vector<CompactTriangle>&& triangles) {
     expanded_ = false;
     compact_ = std::move(triangles);
     compact_[0] = CompactTriangle{};
+    // A triangulation hands over its working room, twice the table: the rest goes back.
+    ReturnPages(compact_.data() + compact_.size(), (compact_.capacity() - compact_.size()) * sizeof(CompactTriangle));
     return;
   }
   if (!expanded_) {

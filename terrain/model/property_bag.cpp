@@ -85,6 +85,8 @@ base::Variant SharedEntries::Column::Copy(std::size_t row) const {
 }
 
 void SharedEntries::Column::Add(std::size_t row, base::Variant value, std::size_t rows) {
+  // A text after numbers that counted: the rows before it are written out first.
+  if (counting_) Spell(row, rows);
   if (row == 0) {
     Same = Shareable(value);
     if (!Same) Values.reserve(rows);

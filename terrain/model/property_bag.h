@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/variant.h"
@@ -37,9 +38,16 @@ struct DecimalText {
   std::int64_t Number = 0;
 };
 
+// Either of a bulk append's values, for a column whose rows may be of both kinds (a
+// reader's names: numbers counting up, or texts).
+using CellValue = std::variant<base::Variant, DecimalText>;
+
 // The value a bulk append's fill stands for.
 inline base::Variant AsValue(base::Variant v) { return v; }
 inline base::Variant AsValue(DecimalText t) { return base::Variant(std::to_string(t.Number)); }
+inline base::Variant AsValue(CellValue v) {
+  return std::visit([](auto& x) { return AsValue(std::move(x)); }, v);
+}
 
 // The keys of a run of sets appended together, stored once, and their values by
 // column: a column whose rows all hold one value keeps it once. Complete when the
@@ -58,6 +66,9 @@ struct SharedEntries {
     // Appends row `row`'s value (rows arrive in order from 0).
     void Add(std::size_t row, base::Variant value, std::size_t rows);
     void Add(std::size_t row, DecimalText value, std::size_t rows);
+    void Add(std::size_t row, CellValue value, std::size_t rows) {
+      std::visit([&](auto& x) { Add(row, std::move(x), rows); }, value);
+    }
     // Row `row`'s value; a counting column writes out its texts at the first call.
     const base::Variant& At(std::size_t row) const {
       if (counting_) Build();
@@ -198,8 +209,8 @@ class PropertyBag {
   // SetElementProperty key by key would store there, without the key lookups, the keys
   // stored once and values repeated down a column stored once. The keys must be
   // distinct under the bag's comparison. The last same.size() columns hold same's
-  // values in every row; fill is asked for the others only. fill gives base::Variant
-  // or DecimalText values.
+  // values in every row; fill is asked for the others only. fill gives base::Variant,
+  // DecimalText or CellValue values.
   template <class Fill>
   void AppendSets(std::int32_t first, std::int32_t rows, std::span<const std::string_view> keys,
                   Fill&& fill, std::span<const base::Variant> same = {}) {
@@ -226,6 +237,10 @@ class PropertyBag {
       sets_.emplace_back().Adopt(shared, static_cast<std::int32_t>(r));
       ++users.made;
     }
+  }
+  // Room for `n` sets in all, so that appending up to them moves no set.
+  void ReserveSets(std::int32_t n) {
+    if (n > 0) sets_.reserve(static_cast<std::size_t>(n));
   }
   // Removes set `index`; later sets move down by one. Outside 1..SetCount(): nothing.
   void RemoveSet(std::int32_t index);
