@@ -95,8 +95,9 @@ struct SharedEntries {
 
 class PropertySet {
  public:
-  PropertySet() noexcept : own_() {}
-  explicit PropertySet(std::vector<PropertyEntry> entries) noexcept : own_(std::move(entries)) {}
+  PropertySet() noexcept : own_(nullptr) {}
+  explicit PropertySet(std::vector<PropertyEntry> entries)
+      : own_(entries.empty() ? nullptr : new std::vector<PropertyEntry>(std::move(entries))) {}
   PropertySet(const PropertySet& other);
   PropertySet(PropertySet&& other) noexcept;
   PropertySet& operator=(const PropertySet& other);
@@ -104,15 +105,16 @@ class PropertySet {
   ~PropertySet() { Release(); }
 
   std::int32_t Count() const {
-    return static_cast<std::int32_t>(shared_ ? run_.entries->Keys.size() : own_.size());
+    if (shared_) return static_cast<std::int32_t>(entries_->Keys.size());
+    return own_ != nullptr ? static_cast<std::int32_t>(own_->size()) : 0;
   }
   // Entry k, from 0 (entry k + 1 of the interface), in the order its key came.
   const std::string& Key(std::size_t k) const {
-    return shared_ ? run_.entries->Keys[k] : own_[k].Key;
+    return shared_ ? entries_->Keys[k] : (*own_)[k].Key;
   }
   const base::Variant& Value(std::size_t k) const {
-    if (!shared_) return own_[k].Value;
-    return run_.entries->Columns[k].At(static_cast<std::size_t>(run_.row));
+    if (!shared_) return (*own_)[k].Value;
+    return entries_->Columns[k].At(static_cast<std::size_t>(row_));
   }
 
  private:
@@ -120,8 +122,9 @@ class PropertySet {
   friend class PropertyLookup;
   // An empty set becomes row `row` of `entries`, taking over one of its Users.
   void Adopt(const SharedEntries* entries, std::int32_t row) noexcept {
-    own_.~vector();
-    run_ = Row{entries, row};
+    delete own_;
+    entries_ = entries;
+    row_ = row;
     shared_ = true;
   }
   // The set's own entries, a shared run's turned into own ones first.
@@ -130,8 +133,9 @@ class PropertySet {
     if (shared_) {
       Leave();
     } else {
-      own_.~vector();
+      delete own_;
     }
+    own_ = nullptr;
   }
   // Gives up the set's row; the run's last user deletes it.
   void Leave() noexcept;
@@ -139,16 +143,14 @@ class PropertySet {
   // an empty set of its own.
   void TakeFrom(PropertySet& other) noexcept;
 
-  // A set's own entries, or its row of a run of sets appended together: a set costs
-  // 32 bytes either way.
-  struct Row {
-    const SharedEntries* entries;
-    std::int32_t row;
-  };
+  // A set's own entries (none while null), or its row of a run of sets appended
+  // together: 16 bytes a set, a survey holding one a point. Entries of its own are
+  // written one by one, for few points.
   union {
-    std::vector<PropertyEntry> own_;
-    Row run_;
+    std::vector<PropertyEntry>* own_;
+    const SharedEntries* entries_;
   };
+  std::int32_t row_ = 0;
 
  public:
   // Non-zero marks the set for removal by the next compaction (RemoveDeletedSets).
@@ -169,7 +171,7 @@ class PropertyLookup {
   // The value of the key in `set`, or nullptr (also for a null set). Inline for the run's
   // sets after its first: a redraw asks once or twice per point.
   const base::Variant* In(const PropertySet* set) {
-    if (set != nullptr && set->shared_ && set->run_.entries == shared_) {
+    if (set != nullptr && set->shared_ && set->entries_ == shared_) {
       return at_ < 0 ? nullptr : &set->Value(static_cast<std::size_t>(at_));
     }
     return Search(set);
