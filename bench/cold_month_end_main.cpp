@@ -14,7 +14,9 @@
 // Prints one line: for each step <step>_ms (wall) and <step>_cpu_ms (CPU of every
 // thread) and its share of the whole wall time (<step>_share), held_bytes_a_point
 // (the heap the first survey's window holds once triangulated, points, TIN and
-// drawing, a point; of_them_points once imported), maxrss_kb (the process's peak)
+// drawing, a point; of_them_points once imported), resident_bytes_a_point (the same as
+// the process's resident set grew: room a table holds and has handed back to the
+// system does not count there), maxrss_kb (the process's peak)
 // and the volumes.
 
 #include <malloc.h>
@@ -124,10 +126,12 @@ int Run(std::int64_t n, const std::string& dir) {
   };
   std::vector<Step> steps;
   const double heap0 = HeapBytes();
+  const double rss0 = static_cast<double>(bench::RssKb());
   steps.push_back(Timed("import1", [&] { import(*g1, first); }));
   const double held_points = HeapBytes() - heap0;
   steps.push_back(Timed("tin1", [&] { commands::Triangulate(*g1); }));
   const double held = HeapBytes() - heap0;
+  const double resident = 1024 * (static_cast<double>(bench::RssKb()) - rss0);
   steps.push_back(Timed("import2", [&] { import(*g2, second); }));
   steps.push_back(Timed("tin2", [&] { commands::Triangulate(*g2); }));
   const auto& m1 = g1->doc().ActiveMesh;
@@ -146,8 +150,8 @@ int Run(std::int64_t n, const std::string& dir) {
   for (const Step& s : steps) {
     std::printf("%s_ms=%.0f %s_cpu_ms=%.0f %s_share=%.3f ", s.name, s.ms, s.name, s.cpu_ms, s.name, s.ms / whole);
   }
-  std::printf("held_bytes_a_point=%.1f of_them_points=%.1f maxrss_kb=%ld triangles=%d cut=%.3f fill=%.3f done=%d\n",
-              held / static_cast<double>(n), held_points / static_cast<double>(n), bench::MaxRssKb(),
+  std::printf("held_bytes_a_point=%.1f of_them_points=%.1f resident_bytes_a_point=%.1f maxrss_kb=%ld triangles=%d cut=%.3f fill=%.3f done=%d\n",
+              held / static_cast<double>(n), held_points / static_cast<double>(n), resident / static_cast<double>(n), bench::MaxRssKb(),
               m1->Tr->TriangleCount(), cut, fill, done ? 1 : 0);
   return done ? 0 : 1;
 }

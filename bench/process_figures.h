@@ -26,15 +26,22 @@ inline long MinorFaults() {
   return ru.ru_minflt;
 }
 
-// The peak RSS of this process image in kB. Not getrusage's ru_maxrss: across exec it
-// keeps the peak of the image it replaced, which after a vfork-style spawn is the parent's.
-inline long MaxRssKb() {
+// A figure of /proc/self/status in kB (its line starting `key`), or -1.
+inline long StatusKb(const char* key) {
   std::ifstream status("/proc/self/status");
+  const std::string prefix = key;
   std::string line;
   while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    if (line.rfind(prefix, 0) == 0) return std::atol(line.c_str() + prefix.size());
   }
   return -1;
 }
+
+// The peak RSS of this process image in kB. Not getrusage's ru_maxrss: across exec it
+// keeps the peak of the image it replaced, which after a vfork-style spawn is the parent's.
+inline long MaxRssKb() { return StatusKb("VmHWM:"); }
+
+// The resident set of this process now, in kB.
+inline long RssKb() { return StatusKb("VmRSS:"); }
 
 }  // namespace mdv::bench

@@ -90,6 +90,16 @@ std::string Text(std::string_view s) {
   return ValidUtf8(s) ? std::string(s) : base::Cp1252ToUtf8(s);
 }
 
+// Whether `name` is the decimal text std::to_string writes for a whole number (no sign
+// but "-", no leading zero, no blank), and that number.
+bool WholeNumberName(std::string_view name, std::int64_t& number) {
+  const char* end = name.data() + name.size();
+  const auto [at, error] = std::from_chars(name.data(), end, number);
+  if (error != std::errc() || at != end) return false;
+  const std::string_view digits = name.front() == '-' ? name.substr(1) : name;
+  return !digits.empty() && (digits.front() != '0' || name == "0");
+}
+
 struct Record {
   double X = 0, Y = 0, Z = 0;
   std::string_view Name, Description;
@@ -222,7 +232,8 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
   struct Run {
     bool with_layer = false, with_dex = false;
     std::vector<std::array<double, 3>> xyz;
-    std::vector<base::Variant> names, dexes;
+    std::vector<terrain::CellValue> names;
+    std::vector<base::Variant> dexes;
   } run;
   constexpr std::size_t kRunRows = 1 << 16;
   auto flush = [&] {
@@ -245,7 +256,8 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
       points.AddVertices(run.xyz, all, [&](std::int32_t row, std::size_t c) {
         const auto r = static_cast<std::size_t>(row);
         // Each cell is asked for once: the texts can move.
-        return c == 0 ? std::move(run.names[r]) : c == n ? std::move(run.dexes[r]) : constant[c];
+        return c == 0 ? std::move(run.names[r])
+                      : terrain::CellValue(c == n ? std::move(run.dexes[r]) : constant[c]);
       });
     } else {
       points.AddVertices(
@@ -267,7 +279,14 @@ std::int32_t ReadSurveyText(std::string_view text, const ImportFormat& format,
     // Texts beyond the short ones a string holds in place take memory of their own.
     if (r.Name.size() > 15) text_bytes += static_cast<std::int64_t>(r.Name.size()) + 1;
     if (r.Description.size() > 15) text_bytes += static_cast<std::int64_t>(r.Description.size()) + 1;
-    run.names.emplace_back(r.Name.empty() ? std::to_string(added) : Text(r.Name));
+    // A name that is a whole number's own text is kept as the number: a survey's names
+    // mostly count up, and such a run holds no texts until one is read.
+    std::int64_t number = added;
+    if (r.Name.empty() || WholeNumberName(r.Name, number)) {
+      run.names.emplace_back(terrain::DecimalText{number});
+    } else {
+      run.names.emplace_back(base::Variant(Text(r.Name)));
+    }
     if (with_dex) run.dexes.emplace_back(Text(r.Description));
   };
   auto coordinate = [](Record& r, double& v, std::string_view value) {

@@ -16,8 +16,9 @@ std::unique_ptr<PointList> TriangleMesh::GetConcaveHull(bool ForceRebuildEdgeLis
   if (ForceRebuildEdgeList || EdgeCount() == 0) GenerateEdgeList();
   std::vector<ChainSegment> segs;
   const std::int32_t np = PointCount();
-  for (std::int32_t e = 1; e <= EdgeCount(); ++e) {
-    const MeshEdge& edge = edges_[static_cast<std::size_t>(e)];
+  const std::vector<MeshEdge>& edges = triangles_.edges();
+  for (std::size_t e = 1; e < edges.size(); ++e) {
+    const MeshEdge& edge = edges[e];
     if (edge.TriB != 0) continue;
     // An edge naming no point of the table (an unindexed mesh) has no place.
     if (edge.Vertex1 < 1 || edge.Vertex1 > np || edge.Vertex2 < 1 || edge.Vertex2 > np) continue;

@@ -6,14 +6,25 @@
 #include "terrain/model/fresh_pages_p.h"
 
 namespace mdv::terrain {
+namespace {
 
-void PopulatePages(const void* begin, std::size_t bytes) {
-  if (bytes < (std::size_t{1} << 20)) return;
+// The whole pages [first, last) inside [begin, begin + bytes); false when there are
+// none, or the range is under 1 MB.
+bool WholePages(const void* begin, std::size_t bytes, std::uintptr_t& first, std::uintptr_t& last) {
+  if (bytes < (std::size_t{1} << 20)) return false;
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto at = reinterpret_cast<std::uintptr_t>(begin);
-  const std::uintptr_t first = (at + page - 1) & ~(page - 1);
-  const std::uintptr_t last = (at + bytes) & ~(page - 1);
-  if (last <= first) return;
+  first = (at + page - 1) & ~(page - 1);
+  last = (at + bytes) & ~(page - 1);
+  return last > first;
+}
+
+}  // namespace
+
+void PopulatePages(const void* begin, std::size_t bytes) {
+  std::uintptr_t first = 0, last = 0;
+  if (!WholePages(begin, bytes, first, last)) return;
+  const auto at = reinterpret_cast<std::uintptr_t>(begin);
 #if defined(MADV_HUGEPAGE)
   // Only whole huge pages inside the range: the advice must not reach memory the
   // table does not own.
@@ -28,6 +39,11 @@ void PopulatePages(const void* begin, std::size_t bytes) {
   // An older kernel refuses the advice: the pages then come one fault at a time.
   madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 #endif
+}
+
+void ReturnPages(const void* begin, std::size_t bytes) {
+  std::uintptr_t first = 0, last = 0;
+  if (WholePages(begin, bytes, first, last)) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 }  // namespace mdv::terrain

@@ -14,6 +14,11 @@ namespace mdv::terrain {
 // ranges under 1 MB are left alone.
 void PopulatePages(const void* begin, std::size_t bytes);
 
+// Hands the whole pages inside [begin, begin + bytes) back to the system: room a table
+// took over and will not fill (they read as zero if written again). Ranges under 1 MB
+// are left alone.
+void ReturnPages(const void* begin, std::size_t bytes);
+
 // Room for `n` values in `v`, new memory taken as PopulatePages takes it.
 template <class T>
 void ReserveFresh(std::vector<T>& v, std::size_t n) {

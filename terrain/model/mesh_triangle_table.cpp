@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/numbers.h"
+#include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
@@ -66,6 +67,8 @@ void MeshTriangleTable::Append(std::vector<CompactTriangle>&& triangles) {
     expanded_ = false;
     compact_ = std::move(triangles);
     compact_[0] = CompactTriangle{};
+    // A triangulation hands over its working room, twice the table: the rest goes back.
+    ReturnPages(compact_.data() + compact_.size(), (compact_.capacity() - compact_.size()) * sizeof(CompactTriangle));
     return;
   }
   if (!expanded_) {
@@ -135,22 +138,22 @@ void MeshTriangleTable::erase_marked(const std::vector<bool>& drop) {
 }
 
 void MeshTriangleTable::SetColor(std::size_t i, std::int32_t v) {
-  Touch();
+  TouchFields();
   (expanded_ ? records_[i].Color : compact_[i].Color) = v;
 }
 
 void MeshTriangleTable::SetGroup(std::size_t i, std::int32_t v) {
-  Touch();
+  TouchFields();
   (expanded_ ? records_[i].Group : compact_[i].Group) = v;
 }
 
 void MeshTriangleTable::SetSelected(std::size_t i, bool v) {
-  Touch();
+  TouchFields();
   (expanded_ ? records_[i].Selected : compact_[i].Selected) = v;
 }
 
 void MeshTriangleTable::ClearSelection() {
-  Touch();
+  TouchFields();
   if (expanded_) {
     for (MeshTriangle& t : records_) t.Selected = false;
   } else {

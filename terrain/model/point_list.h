@@ -122,8 +122,9 @@ class PointList : public base::Dispatch<PointList> {
   // in order valued fill(row, column), row from 0: what AddVertex and then PointProperty
   // key by key would store, with the tables grown once and no key lookups. The last
   // same.size() keys take same's values in every row (fill is not asked for them). The
-  // keys must be distinct without regard to case. fill gives base::Variant or
-  // DecimalText values (a run of names counting up is then written only when read).
+  // keys must be distinct without regard to case. fill gives base::Variant,
+  // DecimalText or CellValue values (a run of names counting up is then written only
+  // when read).
   template <class Fill>
   void AddVertices(std::span<const std::array<double, 3>> xyz,
                    std::span<const std::string_view> keys, Fill&& fill,
@@ -297,6 +298,9 @@ class PointList : public base::Dispatch<PointList> {
     if (rows <= 0 || keys.empty() || same.size() > keys.size()) return;
     const std::size_t filled = keys.size() - same.size();
     PropertyBag& props = Props();
+    // A bulk append gives every point a set: the sets take the room the points have,
+    // not a doubling table's.
+    props.ReserveSets(static_cast<std::int32_t>(points_.capacity()) - 1);
     std::int32_t r = 0;
     // Sets a removal left past the old count take the keys one by one.
     for (; r < rows && first + r <= props.SetCount(); ++r) {

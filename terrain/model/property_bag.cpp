@@ -85,6 +85,8 @@ base::Variant SharedEntries::Column::Copy(std::size_t row) const {
 }
 
 void SharedEntries::Column::Add(std::size_t row, base::Variant value, std::size_t rows) {
+  // A text after numbers that counted: the rows before it are written out first.
+  if (counting_) Spell(row, rows);
   if (row == 0) {
     Same = Shareable(value);
     if (!Same) Values.reserve(rows);
@@ -101,32 +103,34 @@ void SharedEntries::Column::Add(std::size_t row, base::Variant value, std::size_
   Values.push_back(std::move(value));
 }
 
-static_assert(sizeof(PropertySet) <= 32);
+static_assert(sizeof(PropertySet) == 16);
 
-PropertySet::PropertySet(const PropertySet& other) : Deleted(other.Deleted) {
+PropertySet::PropertySet(const PropertySet& other) : own_(nullptr), Deleted(other.Deleted) {
   if (other.shared_) {
-    run_ = other.run_;
+    entries_ = other.entries_;
+    row_ = other.row_;
     shared_ = true;
-    run_.entries->Users.fetch_add(1, std::memory_order_relaxed);
-  } else {
-    new (&own_) std::vector<PropertyEntry>(other.own_);
+    entries_->Users.fetch_add(1, std::memory_order_relaxed);
+  } else if (other.own_ != nullptr) {
+    own_ = new std::vector<PropertyEntry>(*other.own_);
   }
 }
 
-PropertySet::PropertySet(PropertySet&& other) noexcept : Deleted(other.Deleted) {
+PropertySet::PropertySet(PropertySet&& other) noexcept : own_(nullptr), Deleted(other.Deleted) {
   TakeFrom(other);
 }
 
 void PropertySet::TakeFrom(PropertySet& other) noexcept {
   if (other.shared_) {
-    run_ = other.run_;
+    entries_ = other.entries_;
+    row_ = other.row_;
     shared_ = true;
     other.shared_ = false;
-    new (&other.own_) std::vector<PropertyEntry>();
   } else {
+    own_ = other.own_;
     shared_ = false;
-    new (&own_) std::vector<PropertyEntry>(std::move(other.own_));
   }
+  other.own_ = nullptr;
 }
 
 PropertySet& PropertySet::operator=(const PropertySet& other) {
@@ -143,29 +147,33 @@ PropertySet& PropertySet::operator=(PropertySet&& other) noexcept {
 }
 
 void PropertySet::Leave() noexcept {
-  const SharedEntries* entries = run_.entries;
+  const SharedEntries* entries = entries_;
   shared_ = false;
+  own_ = nullptr;
   if (entries->Users.fetch_sub(1, std::memory_order_acq_rel) == 1) delete entries;
 }
 
 std::vector<PropertyEntry>& PropertySet::Own() {
-  if (!shared_) return own_;
-  const std::size_t n = run_.entries->Keys.size();
-  std::vector<PropertyEntry> entries;
-  entries.reserve(n + 1);
+  if (!shared_) {
+    if (own_ == nullptr) own_ = new std::vector<PropertyEntry>();
+    return *own_;
+  }
+  const std::size_t n = entries_->Keys.size();
+  auto entries = std::make_unique<std::vector<PropertyEntry>>();
+  entries->reserve(n + 1);
   for (std::size_t k = 0; k < n; ++k) {
     // A counting column stays unwritten for the one row taken out of it.
-    entries.push_back(PropertyEntry{run_.entries->Keys[k],
-                                    run_.entries->Columns[k].Copy(static_cast<std::size_t>(run_.row))});
+    entries->push_back(PropertyEntry{entries_->Keys[k],
+                                     entries_->Columns[k].Copy(static_cast<std::size_t>(row_))});
   }
   Release();
-  new (&own_) std::vector<PropertyEntry>(std::move(entries));
-  return own_;
+  own_ = entries.release();
+  return *own_;
 }
 
 const base::Variant* PropertyLookup::Search(const PropertySet* set) {
   if (set == nullptr) return nullptr;
-  const SharedEntries* shared = set->shared_ ? set->run_.entries : nullptr;
+  const SharedEntries* shared = set->shared_ ? set->entries_ : nullptr;
   if (shared == nullptr || shared != shared_) {
     at_ = -1;
     const auto n = static_cast<std::size_t>(set->Count());

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/variant.h"
@@ -37,9 +38,16 @@ struct DecimalText {
   std::int64_t Number = 0;
 };
 
+// Either of a bulk append's values, for a column whose rows may be of both kinds (a
+// reader's names: numbers counting up, or texts).
+using CellValue = std::variant<base::Variant, DecimalText>;
+
 // The value a bulk append's fill stands for.
 inline base::Variant AsValue(base::Variant v) { return v; }
 inline base::Variant AsValue(DecimalText t) { return base::Variant(std::to_string(t.Number)); }
+inline base::Variant AsValue(CellValue v) {
+  return std::visit([](auto& x) { return AsValue(std::move(x)); }, v);
+}
 
 // The keys of a run of sets appended together, stored once, and their values by
 // column: a column whose rows all hold one value keeps it once. Complete when the
@@ -58,6 +66,9 @@ struct SharedEntries {
     // Appends row `row`'s value (rows arrive in order from 0).
     void Add(std::size_t row, base::Variant value, std::size_t rows);
     void Add(std::size_t row, DecimalText value, std::size_t rows);
+    void Add(std::size_t row, CellValue value, std::size_t rows) {
+      std::visit([&](auto& x) { Add(row, std::move(x), rows); }, value);
+    }
     // Row `row`'s value; a counting column writes out its texts at the first call.
     const base::Variant& At(std::size_t row) const {
       if (counting_) Build();
@@ -84,8 +95,9 @@ struct SharedEntries {
 
 class PropertySet {
  public:
-  PropertySet() noexcept : own_() {}
-  explicit PropertySet(std::vector<PropertyEntry> entries) noexcept : own_(std::move(entries)) {}
+  PropertySet() noexcept : own_(nullptr) {}
+  explicit PropertySet(std::vector<PropertyEntry> entries)
+      : own_(entries.empty() ? nullptr : new std::vector<PropertyEntry>(std::move(entries))) {}
   PropertySet(const PropertySet& other);
   PropertySet(PropertySet&& other) noexcept;
   PropertySet& operator=(const PropertySet& other);
@@ -93,15 +105,16 @@ class PropertySet {
   ~PropertySet() { Release(); }
 
   std::int32_t Count() const {
-    return static_cast<std::int32_t>(shared_ ? run_.entries->Keys.size() : own_.size());
+    if (shared_) return static_cast<std::int32_t>(entries_->Keys.size());
+    return own_ != nullptr ? static_cast<std::int32_t>(own_->size()) : 0;
   }
   // Entry k, from 0 (entry k + 1 of the interface), in the order its key came.
   const std::string& Key(std::size_t k) const {
-    return shared_ ? run_.entries->Keys[k] : own_[k].Key;
+    return shared_ ? entries_->Keys[k] : (*own_)[k].Key;
   }
   const base::Variant& Value(std::size_t k) const {
-    if (!shared_) return own_[k].Value;
-    return run_.entries->Columns[k].At(static_cast<std::size_t>(run_.row));
+    if (!shared_) return (*own_)[k].Value;
+    return entries_->Columns[k].At(static_cast<std::size_t>(row_));
   }
 
  private:
@@ -109,8 +122,9 @@ class PropertySet {
   friend class PropertyLookup;
   // An empty set becomes row `row` of `entries`, taking over one of its Users.
   void Adopt(const SharedEntries* entries, std::int32_t row) noexcept {
-    own_.~vector();
-    run_ = Row{entries, row};
+    delete own_;
+    entries_ = entries;
+    row_ = row;
     shared_ = true;
   }
   // The set's own entries, a shared run's turned into own ones first.
@@ -119,8 +133,9 @@ class PropertySet {
     if (shared_) {
       Leave();
     } else {
-      own_.~vector();
+      delete own_;
     }
+    own_ = nullptr;
   }
   // Gives up the set's row; the run's last user deletes it.
   void Leave() noexcept;
@@ -128,16 +143,14 @@ class PropertySet {
   // an empty set of its own.
   void TakeFrom(PropertySet& other) noexcept;
 
-  // A set's own entries, or its row of a run of sets appended together: a set costs
-  // 32 bytes either way.
-  struct Row {
-    const SharedEntries* entries;
-    std::int32_t row;
-  };
+  // A set's own entries (none while null), or its row of a run of sets appended
+  // together: 16 bytes a set, a survey holding one a point. Entries of its own are
+  // written one by one, for few points.
   union {
-    std::vector<PropertyEntry> own_;
-    Row run_;
+    std::vector<PropertyEntry>* own_;
+    const SharedEntries* entries_;
   };
+  std::int32_t row_ = 0;
 
  public:
   // Non-zero marks the set for removal by the next compaction (RemoveDeletedSets).
@@ -158,7 +171,7 @@ class PropertyLookup {
   // The value of the key in `set`, or nullptr (also for a null set). Inline for the run's
   // sets after its first: a redraw asks once or twice per point.
   const base::Variant* In(const PropertySet* set) {
-    if (set != nullptr && set->shared_ && set->run_.entries == shared_) {
+    if (set != nullptr && set->shared_ && set->entries_ == shared_) {
       return at_ < 0 ? nullptr : &set->Value(static_cast<std::size_t>(at_));
     }
     return Search(set);
@@ -198,8 +211,8 @@ class PropertyBag {
   // SetElementProperty key by key would store there, without the key lookups, the keys
   // stored once and values repeated down a column stored once. The keys must be
   // distinct under the bag's comparison. The last same.size() columns hold same's
-  // values in every row; fill is asked for the others only. fill gives base::Variant
-  // or DecimalText values.
+  // values in every row; fill is asked for the others only. fill gives base::Variant,
+  // DecimalText or CellValue values.
   template <class Fill>
   void AppendSets(std::int32_t first, std::int32_t rows, std::span<const std::string_view> keys,
                   Fill&& fill, std::span<const base::Variant> same = {}) {
@@ -226,6 +239,10 @@ class PropertyBag {
       sets_.emplace_back().Adopt(shared, static_cast<std::int32_t>(r));
       ++users.made;
     }
+  }
+  // Room for `n` sets in all, so that appending up to them moves no set.
+  void ReserveSets(std::int32_t n) {
+    if (n > 0) sets_.reserve(static_cast<std::size_t>(n));
   }
   // Removes set `index`; later sets move down by one. Outside 1..SetCount(): nothing.
   void RemoveSet(std::int32_t index);

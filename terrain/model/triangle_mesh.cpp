@@ -27,7 +27,7 @@ void ResizeTable(std::vector<T>& v, std::int32_t n) {
 // --- Construction and fields -----------------------------------------------------------
 
 TriangleMesh::TriangleMesh()
-    : triangles_(), contour_results_(std::make_shared<base::Collection>()), edges_(1),
+    : triangles_(), contour_results_(std::make_shared<base::Collection>()),
       labels_(1) {
   ResetBounds(bounds_);
 }
@@ -47,7 +47,7 @@ void TriangleMesh::SetPointCount(std::int32_t v) {
   }
 }
 void TriangleMesh::SetTriangleCount(std::int32_t v) { triangles_.resize(v); }
-void TriangleMesh::SetEdgeCount(std::int32_t v) { ResizeTable(edges_, v); }
+void TriangleMesh::SetEdgeCount(std::int32_t v) { ResizeTable(triangles_.EditEdges(), v); }
 void TriangleMesh::SetLabelCount(std::int32_t v) { ResizeTable(labels_, v); }
 
 // --- Points and triangles -----------------------------------------------------------------
@@ -220,27 +220,31 @@ std::int32_t TriangleMesh::FindTriangle(double x1, double y1, double z1, double 
 
 // --- Edges -----------------------------------------------------------------------------
 
-void TriangleMesh::GenerateEdgeList() {
-  const std::int32_t nt = TriangleCount();
+void TriangleMesh::GenerateEdgeList() { triangles_.RequestEdges(); }
+
+void MeshTriangleTable::BuildEdges() const {
+  edges_.pending = false;
+  std::vector<MeshEdge>& list = edges_.list;
+  const std::int32_t nt = count();
   const std::size_t n = 3 * At(nt);
   // The tables of a large TIN are hundreds of MB of fresh memory, and here a page's
   // first touch costs more than the pairing: their pages are mapped in one call each.
-  if (edges_.capacity() < n + 1) {
-    edges_ = {};
-    edges_.reserve(n + 1);
-    PopulatePages(edges_.data(), (n + 1) * sizeof(MeshEdge));
+  if (list.capacity() < n + 1) {
+    list = {};
+    list.reserve(n + 1);
+    PopulatePages(list.data(), (n + 1) * sizeof(MeshEdge));
   }
-  edges_.assign(n + 1, MeshEdge{});
-  const MeshTriangleReader tris = triangles_.reader();
+  list.assign(n + 1, MeshEdge{});
+  const MeshTriangleReader tris = reader();
   for (std::int32_t t = 1; t <= nt; ++t) {
     const MeshTriangle tri = tris[At(t)];
     const std::int32_t a = base::CLng(tri.V1.T);
     const std::int32_t b = base::CLng(tri.V2.T);
     const std::int32_t c = base::CLng(tri.V3.T);
     const std::size_t e = 3 * At(t) - 2;
-    edges_[e] = MeshEdge{a, b, t, false, 0};
-    edges_[e + 1] = MeshEdge{b, c, t, false, 0};
-    edges_[e + 2] = MeshEdge{c, a, t, false, 0};
+    list[e] = MeshEdge{a, b, t, false, 0};
+    list[e + 1] = MeshEdge{b, c, t, false, 0};
+    list[e + 2] = MeshEdge{c, a, t, false, 0};
   }
   if (n == 0) return;
 
@@ -252,13 +256,13 @@ void TriangleMesh::GenerateEdgeList() {
   // triangle (an earlier unpaired entry of the group found no partner when its turn
   // came, so it belongs to i's triangle). Entries are sorted into groups, and
   // "first unpaired entry from here" is a skip list over the sorted positions.
-  std::int32_t lo_v = edges_[1].Vertex1, hi_v = edges_[1].Vertex1;
+  std::int32_t lo_v = list[1].Vertex1, hi_v = list[1].Vertex1;
   for (std::size_t e = 1; e <= n; ++e) {
-    lo_v = std::min({lo_v, edges_[e].Vertex1, edges_[e].Vertex2});
-    hi_v = std::max({hi_v, edges_[e].Vertex1, edges_[e].Vertex2});
+    lo_v = std::min({lo_v, list[e].Vertex1, list[e].Vertex2});
+    hi_v = std::max({hi_v, list[e].Vertex1, list[e].Vertex2});
   }
-  auto low = [&](std::size_t e) { return std::min(edges_[e].Vertex1, edges_[e].Vertex2); };
-  auto high = [&](std::size_t e) { return std::max(edges_[e].Vertex1, edges_[e].Vertex2); };
+  auto low = [&](std::size_t e) { return std::min(list[e].Vertex1, list[e].Vertex2); };
+  auto high = [&](std::size_t e) { return std::max(list[e].Vertex1, list[e].Vertex2); };
 
   auto table = [](std::size_t size) {
     std::vector<std::int32_t> v;
@@ -321,14 +325,14 @@ void TriangleMesh::GenerateEdgeList() {
     std::size_t g1 = g0 + 1;
     while (g1 < n && low(At(order[g1])) == low(first) && high(At(order[g1])) == high(first)) ++g1;
     for (std::size_t p = g0; p + 1 < g1; ++p) {
-      MeshEdge& ei = edges_[At(order[p])];
+      MeshEdge& ei = list[At(order[p])];
       if (ei.Visited) continue;
       std::size_t q = p + 1;
-      while (q < g1 && edges_[At(order[q])].TriA == ei.TriA) ++q;
+      while (q < g1 && list[At(order[q])].TriA == ei.TriA) ++q;
       if (q >= g1) continue;
       const std::size_t j = find(q);
       if (j >= g1) continue;
-      MeshEdge& ej = edges_[At(order[j])];
+      MeshEdge& ej = list[At(order[j])];
       ei.TriB = ej.TriA;
       ej.TriB = ei.TriA;
       ei.Visited = true;
@@ -342,7 +346,7 @@ void TriangleMesh::GenerateEdgeList() {
 void TriangleMesh::GetEdge(std::int32_t Index, std::int32_t& TriA, std::int32_t& TriB,
                            std::int32_t& Vertex1, std::int32_t& Vertex2) const {
   if (Index < 1 || Index > EdgeCount()) return;
-  const MeshEdge& e = edges_[At(Index)];
+  const MeshEdge& e = triangles_.edges()[At(Index)];
   TriA = e.TriA;
   TriB = e.TriB;
   Vertex1 = e.Vertex1;

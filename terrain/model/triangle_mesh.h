@@ -153,9 +153,39 @@ class MeshTriangleReader {
 //
 // Every triangle write marks the table as changed, so the point-location index
 // (InterpolateZ, TriangleAt) is rebuilt before the next query.
+//
+// The edge list lives here too, built when first read: a triangle change first builds
+// a list that is asked for and not yet built, so it always shows the triangles as they
+// were when it was asked for (GenerateEdgeList). A copy of the table has no edge list.
 class MeshTriangleTable {
  public:
   MeshTriangleTable() : compact_(1), points_(1) {}
+  MeshTriangleTable(const MeshTriangleTable&) = default;
+  MeshTriangleTable(MeshTriangleTable&&) noexcept = default;
+  MeshTriangleTable& operator=(MeshTriangleTable&&) noexcept = default;
+  // The triangles and points of `other`; this table's own edge list stays.
+  MeshTriangleTable& operator=(const MeshTriangleTable& other) {
+    if (this == &other) return *this;
+    Settle();
+    MeshTriangleTable copy(other);
+    copy.edges_ = std::move(edges_);
+    return *this = std::move(copy);
+  }
+
+  // --- Edge list (slot 0 unused) ---------------------------------------------------------
+  // Asks for the edge list of the triangles as they stand; the old list goes.
+  void RequestEdges() {
+    std::vector<MeshEdge>(1).swap(edges_.list);
+    edges_.pending = true;
+  }
+  const std::vector<MeshEdge>& edges() const {
+    Settle();
+    return edges_.list;
+  }
+  std::vector<MeshEdge>& EditEdges() {
+    Settle();
+    return edges_.list;
+  }
 
   // --- Triangles -----------------------------------------------------------------------
   // Number of triangles (slot 0 excluded).
@@ -246,7 +276,13 @@ class MeshTriangleTable {
   std::uint64_t revision() const { return revision_; }
 
  private:
+  // Before a change that may move the vertex numbers.
   void Touch() {
+    Settle();
+    TouchFields();
+  }
+  // Before a change of a triangle's own fields alone (colour, group, selection).
+  void TouchFields() {
     changed_ = true;
     ++revision_;
   }
@@ -260,12 +296,32 @@ class MeshTriangleTable {
   // t as a compact triangle; false when a vertex is not an exact copy of its point.
   bool Compacted(const MeshTriangle& t, CompactTriangle& c) const;
 
+  // Builds an edge list asked for and not yet built (before any change of the
+  // triangles' vertex numbers).
+  void Settle() const {
+    if (edges_.pending) BuildEdges();
+  }
+  // GenerateEdgeList's list of the triangles as they stand (triangle_mesh.cpp).
+  void BuildEdges() const;
+
+  // A copy starts without a list and an assignment keeps the target's.
+  struct EdgeList {
+    EdgeList() = default;
+    EdgeList(const EdgeList&) {}
+    EdgeList(EdgeList&&) noexcept = default;
+    EdgeList& operator=(const EdgeList&) { return *this; }
+    EdgeList& operator=(EdgeList&&) noexcept = default;
+    std::vector<MeshEdge> list = std::vector<MeshEdge>(1);
+    bool pending = false;
+  };
+
   bool expanded_ = false;
   std::vector<CompactTriangle> compact_;  // slot 0 unused; empty while expanded
   std::vector<MeshTriangle> records_;     // slot 0 unused; empty while compact
   std::vector<TerrainPoint> points_;      // slot 0 unused
   mutable bool changed_ = true;
   std::uint64_t revision_ = 0;
+  mutable EdgeList edges_;
 };
 
 // --- Plan constructions of triangles (shared with the analyses and generators) ----------
@@ -324,7 +380,7 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // cExitCodes of the last operation that reports one.
   std::int32_t LastErrorCode() const { return last_error_code_; }
   void SetLastErrorCode(std::int32_t v) { last_error_code_ = v; }
-  std::int32_t EdgeCount() const { return static_cast<std::int32_t>(edges_.size()) - 1; }
+  std::int32_t EdgeCount() const { return static_cast<std::int32_t>(triangles_.edges().size()) - 1; }
   void SetEdgeCount(std::int32_t v);
   std::int32_t LabelCount() const { return static_cast<std::int32_t>(labels_.size()) - 1; }
   void SetLabelCount(std::int32_t v);
@@ -718,7 +774,6 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   std::vector<TerrainPoint> section_points_;        // polyline of the last cross-section
   std::int32_t result_format_ = 1;                  // clCurveMode of the last contour run
 
-  std::vector<MeshEdge> edges_;        // slot 0 unused
   PropertyBag props_{KeyCompare::kExact};
   std::vector<ContourLabel> labels_;   // slot 0 unused
 

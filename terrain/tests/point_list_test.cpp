@@ -634,6 +634,8 @@ TEST(PointList, AddVerticesOfNumberNamesAnswersAndSavesAsTheOneByOnePath) {
   struct Case {
     const char* name;
     std::vector<std::int64_t> numbers;
+    // A name given as a text instead where set (a reader's names of both kinds).
+    std::vector<const char*> texts = {};
   };
   const std::vector<Case> cases = {
       {"counting", {7, 8, 9, 10, 11}},
@@ -642,6 +644,8 @@ TEST(PointList, AddVerticesOfNumberNamesAnswersAndSavesAsTheOneByOnePath) {
       {"negative", {-2, -1, 0, 1}},
       {"up to the largest", {kMax - 2, kMax - 1, kMax}},
       {"one", {42}},
+      {"counting, then a text, then counting on", {1, 2, 3, 0, 5, 6}, {nullptr, nullptr, nullptr, "P4"}},
+      {"a text, then counting", {0, 2, 3}, {"A"}},
   };
   const std::array<std::string_view, 2> keys = {"Name", "Layer"};
   for (const Case& c : cases) {
@@ -650,15 +654,20 @@ TEST(PointList, AddVerticesOfNumberNamesAnswersAndSavesAsTheOneByOnePath) {
     for (std::size_t r = 0; r < c.numbers.size(); ++r) {
       xyz.push_back({static_cast<double>(r), -static_cast<double>(r), 0.5});
     }
+    auto text = [&](std::size_t r) {
+      return r < c.texts.size() && c.texts[r] != nullptr ? std::string(c.texts[r]) : std::to_string(c.numbers[r]);
+    };
     auto fill = [&](std::int32_t row, std::size_t) {
-      return DecimalText{c.numbers[static_cast<std::size_t>(row)]};
+      const auto r = static_cast<std::size_t>(row);
+      if (r < c.texts.size() && c.texts[r] != nullptr) return CellValue(Variant(c.texts[r]));
+      return CellValue(DecimalText{c.numbers[r]});
     };
     const std::array<Variant, 1> same = {Variant("LINES")};
     PointList one, table, reader;
     for (PointList* list : {&one, &table, &reader}) list->AddVertex(-5, -5, -5);
     for (std::size_t r = 0; r < xyz.size(); ++r) {
       one.AddVertex(xyz[r][0], xyz[r][1], xyz[r][2]);
-      one.PointProperty(one.Count(), "Name", Variant(std::to_string(c.numbers[r])));
+      one.PointProperty(one.Count(), "Name", Variant(text(r)));
       one.PointProperty(one.Count(), "Layer", Variant("LINES"));
     }
     table.AddVertices(xyz, keys, fill, same);
@@ -690,7 +699,7 @@ TEST(PointList, AddVerticesOfNumberNamesAnswersAndSavesAsTheOneByOnePath) {
     expect_same(table);
     expect_same(reader);
     EXPECT_EQ(copy->PointProperty(2, "Layer"), Variant("LINES"));
-    EXPECT_EQ(copy->PointProperty(2, "Name"), Variant(std::to_string(c.numbers[0])));
+    EXPECT_EQ(copy->PointProperty(2, "Name"), Variant(text(0)));
   }
 }
 

@@ -333,6 +333,60 @@ TEST(TriangleMeshTest, EdgeListMatchesPlainPairing) {
   }
 }
 
+// The list is built when first read: whatever changes the triangles in between, it
+// shows them as they were when it was asked for, and a copy or a load leaves it be.
+TEST(TriangleMeshTest, EdgeListShowsTheTrianglesWhenAskedFor) {
+  auto edges = [](const TriangleMesh& m) {
+    std::vector<std::array<std::int32_t, 4>> out;
+    for (std::int32_t i = 1; i <= m.EdgeCount(); ++i) {
+      std::array<std::int32_t, 4> e{};
+      m.GetEdge(i, e[0], e[1], e[2], e[3]);
+      out.push_back(e);
+    }
+    return out;
+  };
+  const std::string file = ::testing::TempDir() + "edge_list_asked.bin";
+  Square()->SaveToBinary(file);
+  auto plain = Square();
+  plain->GenerateEdgeList();
+  const std::vector<std::array<std::int32_t, 4>> square = edges(*plain);
+  ASSERT_EQ(square.size(), 6u);
+  const struct Change {
+    const char* name;
+    std::function<void(TriangleMesh&)> apply;
+  } changes[] = {
+      {"AddTriangle", [](TriangleMesh& m) { AddTri(m, {5, 5, 0}, {6, 5, 0}, {5, 6, 0}, 7, 8, 9); }},
+      {"RemoveTriangle", [](TriangleMesh& m) { m.RemoveTriangle(1); }},
+      {"InvertTriangleOrientation", [](TriangleMesh& m) { m.InvertTriangleOrientation(2); }},
+      {"Reindex after a merge", [](TriangleMesh& m) { m.MergeTriangleMesh(Square().get()); }},
+      {"LoadFromBinary", [&](TriangleMesh& m) { ASSERT_TRUE(m.LoadFromBinary(file)); }},
+      {"Clone", [](TriangleMesh& m) { EXPECT_EQ(m.Clone()->EdgeCount(), 0); }},
+      {"Color, Group, Selected", [](TriangleMesh& m) {
+         m.SetColor(1, 255);
+         m.SetGroup(2, 3);
+         m.SetSelected(1, true);
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    auto m = Square();
+    m->InvertTriangleOrientation(1);  // a list unlike the square's own
+    const std::vector<std::array<std::int32_t, 4>> asked = [&] {
+      auto copy = Square();
+      copy->InvertTriangleOrientation(1);
+      copy->GenerateEdgeList();
+      return edges(*copy);
+    }();
+    ASSERT_NE(asked, square);
+    m->GenerateEdgeList();
+    c.apply(*m);
+    EXPECT_EQ(edges(*m), asked);
+    m->GenerateEdgeList();
+    EXPECT_EQ(static_cast<std::int32_t>(edges(*m).size()), 3 * m->TriangleCount());
+  }
+  std::remove(file.c_str());
+}
+
 // --- Removal -------------------------------------------------------------------------------
 
 TEST(TriangleMeshTest, RemoveTriangle) {

@@ -283,8 +283,16 @@ TEST(ReadSurveyText, SharedSetsSaveAsPointByPointKeys) {
       double x, y, z;
     };
     std::vector<Row> rows;
+    // Names: none (the point's number), texts, numbers counting up (kept as numbers
+    // until read) and texts that only look like numbers.
+    const char* like_numbers[] = {"007", "-0", "+4", "9223372036854775808", "-12", "0"};
+    auto name = [&](int i) -> std::string {
+      if (i % 7 == 3) return "";
+      if (i % 7 == 5) return like_numbers[(i / 7) % 6];
+      return (i / 100) % 2 == 0 ? std::to_string(i + 1) : "P" + std::to_string(i);
+    };
     for (int i = 0; i < 70000; ++i) {
-      Row r{i % 7 == 3 ? "" : "P" + std::to_string(i),
+      Row r{name(i),
             c.descriptions && (i / 5) % 3 == 0 ? "d" + std::to_string(i % 11) : "", 1000.5 + i,
             2000.25 + i % 300, 100.0 + i % 13};
       text += r.name + ";" + std::to_string(r.x) + ";" + std::to_string(r.y) + ";" +
@@ -313,6 +321,7 @@ TEST(ReadSurveyText, SharedSetsSaveAsPointByPointKeys) {
     bulk.SaveToStream(got);
     EXPECT_TRUE(want.str() == got.str()) << c.what;
     EXPECT_EQ(bulk.PointProperty(70001, "Name").ToString(), "P69999") << c.what;
+    EXPECT_EQ(bulk.PointProperty(2, "Name").ToString(), "1") << c.what;
   }
 }
 
