@@ -397,13 +397,12 @@ struct EdgeWalk {
       rem = static_cast<int>(c * den - value);
     }
   }
+  // Without a branch: the carry comes as often as not on a long triangle's edges.
   void Step() {
-    q += dq;
     rem -= dr;
-    if (rem < 0) {
-      ++q;
-      rem += den;
-    }
+    const int carry = rem >> 31;  // -1 when rem < 0
+    q += dq - carry;
+    rem += den & carry;
   }
 };
 
@@ -427,12 +426,8 @@ void ScanTriangleWith(const POINT* points, int row_begin, int row_end, Sink&& si
   // Rows [y, y_end) between the long edge and one short edge.
   const auto rows = [&long_edge, &sink](EdgeWalk& short_edge, int y, int y_end) {
     for (; y < y_end; ++y) {
-      const int l = long_edge.q, r = short_edge.q;
-      if (l < r) {
-        sink(y, l, r);
-      } else if (r < l) {
-        sink(y, r, l);
-      }
+      const int l = std::min(long_edge.q, short_edge.q), r = std::max(long_edge.q, short_edge.q);
+      if (l < r) sink(y, l, r);
       long_edge.Step();
       short_edge.Step();
     }
@@ -447,6 +442,27 @@ void ScanTriangleWith(const POINT* points, int row_begin, int row_end, Sink&& si
     rows(lower, ymid, y1);
   }
 }
+// A span sink storing one 32-bit value (read at each span, so the caller may change it
+// between triangles): four pixels a store, the last four overlapping where the span is not
+// a multiple of four, so a span costs a few stores whatever its length.
+struct SolidSpans32 {
+  std::uint8_t* top;
+  std::ptrdiff_t pitch;
+  const std::uint32_t* value;
+  void operator()(int y, int x0, int x1) const {
+    const std::uint32_t v = *value;
+    std::uint8_t* q = top + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(x0) * 4;
+    std::uint8_t* const end = q + static_cast<std::ptrdiff_t>(x1 - x0) * 4;
+    if (x1 - x0 < 4) {
+      for (; q < end; q += 4) std::memcpy(q, &v, 4);
+      return;
+    }
+    const std::uint32_t quad[4] = {v, v, v, v};
+    for (; end - q > 16; q += 16) std::memcpy(q, quad, 16);
+    std::memcpy(end - 16, quad, 16);
+  }
+};
+
 // ScanTriangleWith into a SpanSink.
 void ScanTriangle(const POINT* points, int row_begin, int row_end, SpanSink sink,
                   void* context);

@@ -601,10 +601,7 @@ std::size_t DrawPenTriangles(HDC dc, const PenTriangle* triangles, std::size_t c
   std::uint32_t stroke_value = detail::ToDevice(stroke_colour, s.format);
   // With every corner inside the box a span needs no clipping: it is stored as it comes.
   std::uint32_t stored = detail::Rop2(R2_COPYPEN, fill_value, 0) & detail::ValueMask(s.format);
-  const auto store_span = [&s, &stored](int y, int x0, int x1) {
-    std::uint8_t* q = s.Row(y) + static_cast<std::ptrdiff_t>(x0) * 4;
-    for (int n = x1 - x0; n > 0; --n, q += 4) std::memcpy(q, &stored, 4);
-  };
+  const detail::SolidSpans32 store_span{s.top, s.pitch, &stored};
   std::size_t k = 0;
   for (; k < count; ++k) {
     const PenTriangle& tri = triangles[k];

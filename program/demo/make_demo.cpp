@@ -5,8 +5,9 @@
 // holds two surveys of one valley at survey coordinates, for the volume commands. With
 // "million" it writes million.mdv instead: a survey of 1,000,000 points at national-grid
 // coordinates with its TIN and contours every metre, for measuring the program at size;
-// with "half" half.mdv, the same of 500,000 points.
-// Usage: mendrova_demo <folder> [million | half]
+// with "half" half.mdv, the same of 500,000 points; with "quarry" quarry.mdv, 500,000
+// points of a benched pit beside a hill and a raised pad, for looking at the 3D views.
+// Usage: mendrova_demo <folder> [million | half | quarry]
 
 #include <algorithm>
 #include <cmath>
@@ -164,8 +165,21 @@ void WriteDxf(const std::string& path) {
 
 // A valley of 1,000,000 scattered survey points over 2 x 2 km at national-grid
 // coordinates (millimetres), triangulated, with contours every metre.
-void WriteMillion(const std::string& path, int count = 1000000) {
-  constexpr double kX0 = 1500000, kY0 = 5000000, kSide = 2000;
+// The quarry's ground (metres from its south-west corner, 1,600 x 1,100 m): a pit of
+// six 10 m benches 30 m wide off the middle, a hill to the north-east and a raised pad
+// to the west, so that a mirrored view shows.
+double Quarry(double x, double y) {
+  const double r = std::hypot(x - 700, (y - 520) * 1.4);
+  double z = 320;
+  for (int b = 0; b < 6; ++b) z -= 10 * std::clamp((250 - 40.0 * b - r) / 8, 0.0, 1.0);
+  z += 35 * std::exp(-(std::pow(x - 1300, 2) + std::pow(y - 850, 2)) / (2 * 150.0 * 150.0));
+  if (x > 80 && x < 280 && y > 700 && y < 950) z += 6;
+  return z + 0.8 * std::sin(x / 45) * std::cos(y / 60);
+}
+
+void WriteMillion(const std::string& path, int count = 1000000, bool quarry = false) {
+  constexpr double kX0 = 1500000, kY0 = 5000000;
+  const double kSide = quarry ? 1600 : 2000, kHigh = quarry ? 1100 : 2000;
   mdv::workspace::Document doc;
   mdv::workspace::Mesh& mesh = *doc.ActiveMesh;
   auto points = std::make_shared<PointList>();
@@ -174,9 +188,10 @@ void WriteMillion(const std::string& path, int count = 1000000) {
   for (int i = 0; i < count; ++i) {
     const double u = (lcg.Next() + 1) / 2, v = (lcg.Next() + 1) / 2;
     const double x = std::round((kX0 + u * kSide) * 1000) / 1000;
-    const double y = std::round((kY0 + v * kSide) * 1000) / 1000;
-    const double z = std::round((300 + 40 * std::sin(u * 7) * std::cos(v * 5) +
-                                 60 * (u - 0.5) * (u - 0.5)) * 1000) / 1000;
+    const double y = std::round((kY0 + v * kHigh) * 1000) / 1000;
+    const double z = std::round((quarry ? Quarry(u * kSide, v * kHigh)
+                                        : 300 + 40 * std::sin(u * 7) * std::cos(v * 5) + 60 * (u - 0.5) * (u - 0.5)) *
+                                1000) / 1000;
     zmin = std::min(zmin, z);
     zmax = std::max(zmax, z);
     points->AddVertex(x, y, z);
@@ -189,7 +204,7 @@ void WriteMillion(const std::string& path, int count = 1000000) {
   mesh.pt = points;
   mesh.InterpolateCurveLevel(1, std::floor(zmin));
   mdv::drawing_window::GrafRedraw(doc).SetTrColors(*mesh.Tr);
-  const double values[6] = {kX0, kY0, zmin, kX0 + kSide, kY0 + kSide, zmax};
+  const double values[6] = {kX0, kY0, zmin, kX0 + kSide, kY0 + kHigh, zmax};
   doc.DrawingExtents = {values[0], values[1], values[2], values[3], values[4], values[5]};
   const char* keys[6] = {"xMin", "yMin", "zMin", "xMax", "yMax", "zMax"};
   for (int i = 0; i < 6; ++i) doc.Panel().Value(keys[i], mdv::base::Variant(values[i]));
@@ -215,11 +230,11 @@ int main(int argc, char* argv[]) {
   // The defaults of a fresh settings store, nothing stored.
   mdv::platform::MemorySettingsStore store;
   mdv::platform::ScopedSettings settings(store);
-  if (argc > 2 && (std::string(argv[2]) == "million" || std::string(argv[2]) == "half")) {
-    const bool half = std::string(argv[2]) == "half";
-    const std::string name = half ? "half.mdv" : "million.mdv";
+  const std::string size = argc > 2 ? argv[2] : "";
+  if (size == "million" || size == "half" || size == "quarry") {
+    const std::string name = size + ".mdv";
     try {
-      WriteMillion((folder / name).string(), half ? 500000 : 1000000);
+      WriteMillion((folder / name).string(), size == "million" ? 1000000 : 500000, size == "quarry");
     } catch (const mdv::base::Error& e) {
       std::fprintf(stderr, "mendrova_demo: %s\n", e.description().c_str());
       return 1;

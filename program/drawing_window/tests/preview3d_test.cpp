@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -471,6 +472,113 @@ TEST(Preview3DTest, ThePreviewOfABenchedPitKeepsItsBenches) {
     EXPECT_GE(bound.error, thin_error - 1e-9);
     EXPECT_LT(bound.error, 1.0);
   }
+  }
+}
+
+// A long site (400 x 100 m) with a bay cut into its north side (x 180-220 m, y past
+// 60 m), surveyed every 10 m on curved ground, so that no triangle's plane is
+// symmetric in its corners.
+struct LongSite {
+  static double Z(double x, double y) { return 0.002 * (x - 130) * (x - 130) + 0.03 * y * y + 0.1 * x; }
+  static bool InBay(int i, int j) { return i >= 18 && i < 22 && j >= 6; }
+  static std::shared_ptr<terrain::TriangleMesh> Tin(double e0, double n0) {
+    auto tr = std::make_shared<terrain::TriangleMesh>();
+    for (int j = 0; j <= 10; ++j)
+      for (int i = 0; i <= 40; ++i) tr->AddPoint(e0 + 10 * i, n0 + 10 * j, Z(10 * i, 10 * j));
+    auto n = [](int i, int j) { return static_cast<std::int32_t>(j * 41 + i + 1); };
+    for (int j = 0; j < 10; ++j) {
+      for (int i = 0; i < 40; ++i) {
+        if (InBay(i, j)) continue;
+        const double x0 = e0 + 10 * i, x1 = x0 + 10, y0 = n0 + 10 * j, y1 = y0 + 10;
+        tr->AddTriangle(x0, y0, Z(10 * i, 10 * j), n(i, j), x1, y0, Z(10 * i + 10, 10 * j), n(i + 1, j), x1, y1,
+                        Z(10 * i + 10, 10 * j + 10), n(i + 1, j + 1));
+        tr->AddTriangle(x0, y0, Z(10 * i, 10 * j), n(i, j), x1, y1, Z(10 * i + 10, 10 * j + 10), n(i + 1, j + 1), x0,
+                        y1, Z(10 * i, 10 * j + 10), n(i, j + 1));
+      }
+    }
+    return tr;
+  }
+  // The TIN's elevation at (x, y) (metres from its south-west corner), NaN off it;
+  // within `tol` of the outline counts as on it.
+  static double At(double x, double y, double tol) {
+    const int i = std::clamp(static_cast<int>(std::floor(x / 10)), 0, 39), j = std::clamp(static_cast<int>(std::floor(y / 10)), 0, 9);
+    const bool off = x < -tol || x > 400 + tol || y < -tol || y > 100 + tol ||
+                     (x > 180 + tol && x < 220 - tol && y > 60 + tol);
+    if (off) return std::nan("");
+    // The cell's two planes: below its diagonal (x - x0 >= y - y0) and above.
+    const double u = x - 10 * i, v = y - 10 * j;
+    const double z00 = Z(10 * i, 10 * j), z10 = Z(10 * i + 10, 10 * j), z11 = Z(10 * i + 10, 10 * j + 10),
+                 z01 = Z(10 * i, 10 * j + 10);
+    return u >= v ? z00 + (z10 - z00) * u / 10 + (z11 - z10) * v / 10 : z00 + (z11 - z01) * u / 10 + (z01 - z00) * v / 10;
+  }
+};
+
+// The preview's regular grid (the drag stand-in and the yardstick of the thinning) on a
+// long site with a bay, at the origin and at a national-grid origin: about its budget
+// of triangles, on cells about square, each node at the TIN's own elevation, the nodes
+// beside the outline moved onto it so the surface covers the site and nothing more; the
+// same grid at both origins.
+TEST(Preview3DTest, TheSampledGridHoldsTheBudgetSquareCellsAndTheTinsOutline) {
+  const double tin_area = 400 * 100 - 40 * 40;
+  std::vector<SampledTin> grids;
+  for (const bool national : {false, true}) {
+    SCOPED_TRACE(national);
+    const double e0 = national ? site_tin::kNationalE : 0, n0 = national ? site_tin::kNationalN : 0;
+    auto tr = LongSite::Tin(e0, n0);
+    // Relative to the middle of the extents, as the preview takes it.
+    const double cx = e0 + 200, cy = n0 + 50, cz = 20;
+    grids.push_back(SampleTin(*tr, 2000, cx, cy, cz));
+    const SampledTin& g = grids.back();
+    EXPECT_LE(g.triangles.size(), 2000u);
+    EXPECT_GE(g.triangles.size(), 1800u);
+    double area = 0;
+    std::vector<double> shape;
+    for (const SampledTin::Triangle& t : g.triangles) {
+      double lx = 1e300, hx = -1e300, ly = 1e300, hy = -1e300;
+      for (const std::int32_t v : t.v) {
+        const auto k = static_cast<std::size_t>(v);
+        lx = std::min(lx, g.x[k]), hx = std::max(hx, g.x[k]), ly = std::min(ly, g.y[k]), hy = std::max(hy, g.y[k]);
+      }
+      shape.push_back((hx - lx) / (hy - ly));
+      const auto a = static_cast<std::size_t>(t.v[0]), b = static_cast<std::size_t>(t.v[1]), c = static_cast<std::size_t>(t.v[2]);
+      area += ((g.x[b] - g.x[a]) * (g.y[c] - g.y[a]) - (g.y[b] - g.y[a]) * (g.x[c] - g.x[a])) / 2;
+    }
+    std::sort(shape.begin(), shape.end());
+    EXPECT_NEAR(shape[shape.size() / 2], 1.0, 0.2);
+    // Within a few cells' area: a triangle may cut across the bay's corner.
+    EXPECT_NEAR(area, tin_area, 0.005 * tin_area) << area;
+    int off = 0, wrong = 0;
+    for (std::size_t k = 0; k < g.x.size(); ++k) {
+      const double z = LongSite::At(g.x[k] + 200, g.y[k] + 50, 1e-6);
+      off += std::isnan(z);
+      wrong += !(std::abs(z - (g.z[k] + cz)) <= 1e-6);
+    }
+    EXPECT_EQ(off, 0);
+    EXPECT_EQ(wrong, 0);
+    // A node moved onto the outline went to its nearest point there: straight across
+    // a side of the bay, so it keeps its column or its row (the grid's columns and
+    // rows hold ten nodes or more, a side of the bay fewer).
+    std::map<double, int> xs, ys;
+    for (std::size_t k = 0; k < g.x.size(); ++k) ++xs[g.x[k]], ++ys[g.y[k]];
+    const auto on_line = [](const std::map<double, int>& lines, double v, double tol) {
+      for (const auto& [at, n] : lines)
+        if (n >= 10 && std::abs(at - v) <= tol) return true;
+      return false;
+    };
+    int moved = 0, askew = 0;
+    for (std::size_t k = 0; k < g.x.size(); ++k) {
+      if (on_line(xs, g.x[k], 0) && on_line(ys, g.y[k], 0)) continue;
+      ++moved;
+      askew += !on_line(xs, g.x[k], 1e-6) && !on_line(ys, g.y[k], 1e-6);
+    }
+    EXPECT_GT(moved, 10);
+    EXPECT_EQ(askew, 0);
+  }
+  ASSERT_EQ(grids[0].x.size(), grids[1].x.size());
+  for (std::size_t k = 0; k < grids[0].x.size(); ++k) {
+    EXPECT_NEAR(grids[0].x[k], grids[1].x[k], 1e-6);
+    EXPECT_NEAR(grids[0].y[k], grids[1].y[k], 1e-6);
+    EXPECT_NEAR(grids[0].z[k], grids[1].z[k], 1e-6);
   }
 }
 
