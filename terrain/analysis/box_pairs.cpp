@@ -148,10 +148,18 @@ BoxPairs::BoxPairs(const std::vector<PlanTriangle>& triangles) {
   File(triangles);
 }
 
-void BoxPairs::Gather(const PlanBox& box, const PlanTriangle* t, std::vector<std::int32_t>& out) const {
+void BoxPairs::Gather(const PlanBox& box, const PlanTriangle* t, std::vector<std::int32_t>& out, const PlanBox* boxes,
+                      const PlanBox& keep) const {
   out.clear();
+  const auto kept = [&](std::int32_t i) {
+    if (boxes == nullptr) return true;
+    const PlanBox& b = boxes[At(i)];
+    return !(b.xmin > keep.xmax || b.xmax < keep.xmin || b.ymin > keep.ymax || b.ymax < keep.ymin);
+  };
   if (!box.Finite()) {
-    for (std::int32_t i = 1; i <= n_; ++i) out.push_back(i);
+    for (std::int32_t i = 1; i <= n_; ++i) {
+      if (kept(i)) out.push_back(i);
+    }
     return;
   }
   if (nc_ > 0) {
@@ -166,18 +174,25 @@ void BoxPairs::Gather(const PlanBox& box, const PlanTriangle* t, std::vector<std
           const std::int32_t i = members_[At(k)];
           if (seen_[At(i)] == stamp_) continue;
           seen_[At(i)] = stamp_;
-          out.push_back(i);
+          if (kept(i)) out.push_back(i);
         }
       }
     });
   }
-  out.insert(out.end(), wide_.begin(), wide_.end());
+  for (const std::int32_t i : wide_) {
+    if (kept(i)) out.push_back(i);
+  }
   std::sort(out.begin(), out.end());
 }
 
 void BoxPairs::Candidates(const PlanBox& box, std::vector<std::int32_t>& out) const { Gather(box, nullptr, out); }
 
 void BoxPairs::Candidates(const PlanTriangle& t, std::vector<std::int32_t>& out) const { Gather(t.Box(), &t, out); }
+
+void BoxPairs::CandidatesMeeting(const PlanTriangle& t, const PlanBox& box, std::span<const PlanBox> boxes,
+                                 std::vector<std::int32_t>& out) const {
+  Gather(t.Box(), &t, out, boxes.data(), box);
+}
 
 std::int64_t BoxPairs::CandidateBound(const PlanBox& box) const {
   if (!box.Finite()) return n_;
