@@ -167,17 +167,42 @@ void BoxPairs::Gather(const PlanBox& box, const PlanTriangle* t, std::vector<std
       std::fill(seen_.begin(), seen_.end(), 0);
       stamp_ = 1;
     }
-    Rows(box, t, [&](std::int32_t r, std::int32_t c0, std::int32_t c1) {
-      for (std::int32_t c = c0; c <= c1; ++c) {
-        const std::size_t cell = At(std::int64_t{r} * nc_ + c);
-        for (std::int64_t k = start_[cell]; k < start_[cell + 1]; ++k) {
-          const std::int32_t i = members_[At(k)];
-          if (seen_[At(i)] == stamp_) continue;
-          seen_[At(i)] = stamp_;
-          if (kept(i)) out.push_back(i);
+    if (boxes == nullptr) {
+      Rows(box, t, [&](std::int32_t r, std::int32_t c0, std::int32_t c1) {
+        for (std::int32_t c = c0; c <= c1; ++c) {
+          const std::size_t cell = At(std::int64_t{r} * nc_ + c);
+          for (std::int64_t k = start_[cell]; k < start_[cell + 1]; ++k) {
+            const std::int32_t i = members_[At(k)];
+            if (seen_[At(i)] == stamp_) continue;
+            seen_[At(i)] = stamp_;
+            out.push_back(i);
+          }
         }
-      }
-    });
+      });
+    } else {
+      // A row's cells are one run of members. Each is written and kept by a count,
+      // not a branch: whether it was seen and whether its box meets are guesses a
+      // branch would miss half the time.
+      Rows(box, t, [&](std::int32_t r, std::int32_t c0, std::int32_t c1) {
+        const std::size_t row = At(std::int64_t{r} * nc_);
+        const std::int64_t k0 = start_[row + At(c0)], k1 = start_[row + At(c1) + 1];
+        std::size_t n = out.size();
+        out.resize(n + At(k1 - k0));
+        std::int32_t* to = out.data();
+        std::uint32_t* seen = seen_.data();
+        const std::uint32_t stamp = stamp_;
+        for (std::int64_t k = k0; k < k1; ++k) {
+          const std::int32_t i = members_[At(k)];
+          const bool fresh = seen[At(i)] != stamp;
+          seen[At(i)] = stamp;
+          const PlanBox& b = boxes[At(i)];
+          const bool meets = !(b.xmin > keep.xmax) & !(b.xmax < keep.xmin) & !(b.ymin > keep.ymax) & !(b.ymax < keep.ymin);
+          to[n] = i;
+          n += static_cast<std::size_t>(fresh & meets);
+        }
+        out.resize(n);
+      });
+    }
   }
   for (const std::int32_t i : wide_) {
     if (kept(i)) out.push_back(i);
