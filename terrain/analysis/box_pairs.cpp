@@ -148,10 +148,18 @@ BoxPairs::BoxPairs(const std::vector<PlanTriangle>& triangles) {
   File(triangles);
 }
 
-void BoxPairs::Gather(const PlanBox& box, const PlanTriangle* t, std::vector<std::int32_t>& out) const {
+void BoxPairs::Gather(const PlanBox& box, const PlanTriangle* t, std::vector<std::int32_t>& out, const PlanBox* boxes,
+                      const PlanBox& keep) const {
   out.clear();
+  const auto kept = [&](std::int32_t i) {
+    if (boxes == nullptr) return true;
+    const PlanBox& b = boxes[At(i)];
+    return !(b.xmin > keep.xmax || b.xmax < keep.xmin || b.ymin > keep.ymax || b.ymax < keep.ymin);
+  };
   if (!box.Finite()) {
-    for (std::int32_t i = 1; i <= n_; ++i) out.push_back(i);
+    for (std::int32_t i = 1; i <= n_; ++i) {
+      if (kept(i)) out.push_back(i);
+    }
     return;
   }
   if (nc_ > 0) {
@@ -159,25 +167,57 @@ void BoxPairs::Gather(const PlanBox& box, const PlanTriangle* t, std::vector<std
       std::fill(seen_.begin(), seen_.end(), 0);
       stamp_ = 1;
     }
-    Rows(box, t, [&](std::int32_t r, std::int32_t c0, std::int32_t c1) {
-      for (std::int32_t c = c0; c <= c1; ++c) {
-        const std::size_t cell = At(std::int64_t{r} * nc_ + c);
-        for (std::int64_t k = start_[cell]; k < start_[cell + 1]; ++k) {
-          const std::int32_t i = members_[At(k)];
-          if (seen_[At(i)] == stamp_) continue;
-          seen_[At(i)] = stamp_;
-          out.push_back(i);
+    if (boxes == nullptr) {
+      Rows(box, t, [&](std::int32_t r, std::int32_t c0, std::int32_t c1) {
+        for (std::int32_t c = c0; c <= c1; ++c) {
+          const std::size_t cell = At(std::int64_t{r} * nc_ + c);
+          for (std::int64_t k = start_[cell]; k < start_[cell + 1]; ++k) {
+            const std::int32_t i = members_[At(k)];
+            if (seen_[At(i)] == stamp_) continue;
+            seen_[At(i)] = stamp_;
+            out.push_back(i);
+          }
         }
-      }
-    });
+      });
+    } else {
+      // A row's cells are one run of members. Each is written and kept by a count,
+      // not a branch: whether it was seen and whether its box meets are guesses a
+      // branch would miss half the time.
+      Rows(box, t, [&](std::int32_t r, std::int32_t c0, std::int32_t c1) {
+        const std::size_t row = At(std::int64_t{r} * nc_);
+        const std::int64_t k0 = start_[row + At(c0)], k1 = start_[row + At(c1) + 1];
+        std::size_t n = out.size();
+        out.resize(n + At(k1 - k0));
+        std::int32_t* to = out.data();
+        std::uint32_t* seen = seen_.data();
+        const std::uint32_t stamp = stamp_;
+        for (std::int64_t k = k0; k < k1; ++k) {
+          const std::int32_t i = members_[At(k)];
+          const bool fresh = seen[At(i)] != stamp;
+          seen[At(i)] = stamp;
+          const PlanBox& b = boxes[At(i)];
+          const bool meets = !(b.xmin > keep.xmax) & !(b.xmax < keep.xmin) & !(b.ymin > keep.ymax) & !(b.ymax < keep.ymin);
+          to[n] = i;
+          n += static_cast<std::size_t>(fresh & meets);
+        }
+        out.resize(n);
+      });
+    }
   }
-  out.insert(out.end(), wide_.begin(), wide_.end());
+  for (const std::int32_t i : wide_) {
+    if (kept(i)) out.push_back(i);
+  }
   std::sort(out.begin(), out.end());
 }
 
 void BoxPairs::Candidates(const PlanBox& box, std::vector<std::int32_t>& out) const { Gather(box, nullptr, out); }
 
 void BoxPairs::Candidates(const PlanTriangle& t, std::vector<std::int32_t>& out) const { Gather(t.Box(), &t, out); }
+
+void BoxPairs::CandidatesMeeting(const PlanTriangle& t, const PlanBox& box, std::span<const PlanBox> boxes,
+                                 std::vector<std::int32_t>& out) const {
+  Gather(t.Box(), &t, out, boxes.data(), box);
+}
 
 std::int64_t BoxPairs::CandidateBound(const PlanBox& box) const {
   if (!box.Finite()) return n_;

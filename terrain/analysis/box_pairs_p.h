@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -82,6 +83,11 @@ class BoxPairs {
   void Candidates(const PlanBox& box, std::vector<std::int32_t>& out) const;
   // The indexes whose triangles (or boxes) may meet triangle `t`, ascending.
   void Candidates(const PlanTriangle& t, std::vector<std::int32_t>& out) const;
+  // Candidates(t, out) less the indexes i whose boxes[i] does not meet `box` (sides
+  // touching meet): the list a caller's own box test would leave, without sorting or
+  // handing back the rest. `boxes` is indexed as the filed triangles.
+  void CandidatesMeeting(const PlanTriangle& t, const PlanBox& box, std::span<const PlanBox> boxes,
+                         std::vector<std::int32_t>& out) const;
   // At least as many as Candidates gives for `box`, counted without gathering them.
   std::int64_t CandidateBound(const PlanBox& box) const;
 
@@ -94,7 +100,9 @@ class BoxPairs {
   void Rows(const PlanBox& box, const PlanTriangle* t, Row&& row) const;
   template <class Shape>
   void File(const std::vector<Shape>& shapes);
-  void Gather(const PlanBox& box, const PlanTriangle* t, std::vector<std::int32_t>& out) const;
+  // With `boxes`, only the indexes whose boxes meet `keep`.
+  void Gather(const PlanBox& box, const PlanTriangle* t, std::vector<std::int32_t>& out, const PlanBox* boxes = nullptr,
+              const PlanBox& keep = {}) const;
   std::int32_t Column(double x) const;
   std::int32_t Row(double y) const;
 

@@ -44,8 +44,10 @@ struct Face {
 };
 
 // False for a triangle without plan area or with a coordinate that is not finite.
-bool ReadMeshFace(const TriangleMesh& m, std::int32_t i, Face& f) {
-  m.GetTriangle(i, f.x[0], f.y[0], f.z[0], f.x[1], f.y[1], f.z[1], f.x[2], f.y[2], f.z[2]);
+bool ReadMeshFace(const MeshTriangleReader& m, std::int32_t i, Face& f) {
+  const MeshTriangle t = m[static_cast<std::size_t>(i)];
+  const TerrainPoint* v[3] = {&t.V1, &t.V2, &t.V3};
+  for (int k = 0; k < 3; ++k) f.x[k] = v[k]->X, f.y[k] = v[k]->Y, f.z[k] = v[k]->Z;
   for (int k = 0; k < 3; ++k) {
     if (!std::isfinite(f.x[k]) || !std::isfinite(f.y[k]) || !std::isfinite(f.z[k])) return false;
   }
@@ -79,20 +81,37 @@ struct VolumePiece {
   int n = 0;
 };
 
-// Keeps the part of `p` on the left of (or on) the line u -> w.
-void ClipLeft(const VolumePiece& p, const Vertex& u, const Vertex& w, VolumePiece& out) {
-  out.n = 0;
+// Keeps the part of `p` on the left of (or on) the line u -> w. A piece wholly on one
+// side comes out at once, kept whole or empty, as the walk would leave it; the walk
+// writes each corner and each crossing and moves on only past those it keeps, so
+// the sides a pair's corners fall on cost no guesses.
+inline void ClipLeft(const VolumePiece& p, const Vertex& u, const Vertex& w, VolumePiece& out) {
   const double ex = w.x - u.x, ey = w.y - u.y;
   double s[8];
-  for (int k = 0; k < p.n; ++k) s[k] = ex * (p.v[k].y - u.y) - ey * (p.v[k].x - u.x);
+  int kept = 0;
+  for (int k = 0; k < p.n; ++k) {
+    s[k] = ex * (p.v[k].y - u.y) - ey * (p.v[k].x - u.x);
+    kept += s[k] >= 0;
+  }
+  if (kept == p.n) {
+    out = p;
+    return;
+  }
+  if (kept == 0) {
+    out.n = 0;
+    return;
+  }
+  int n = 0;
   for (int k = 0; k < p.n; ++k) {
     const int l = k + 1 == p.n ? 0 : k + 1;
-    if (s[k] >= 0) out.v[out.n++] = p.v[k];
+    out.v[n] = p.v[k];
+    n += s[k] >= 0;
     if ((s[k] > 0 && s[l] < 0) || (s[k] < 0 && s[l] > 0)) {
       const double t = s[k] / (s[k] - s[l]);
-      out.v[out.n++] = {p.v[k].x + t * (p.v[l].x - p.v[k].x), p.v[k].y + t * (p.v[l].y - p.v[k].y)};
+      out.v[n++] = {p.v[k].x + t * (p.v[l].x - p.v[k].x), p.v[k].y + t * (p.v[l].y - p.v[k].y)};
     }
   }
+  out.n = n;
 }
 
 }  // namespace
@@ -106,10 +125,8 @@ struct TileSums {
 
 // Adds to `s` the volumes between A and B over the plan ground they share: A clipped by
 // B about A's first corner, each triangle of the piece's fan split where the two planes
-// cross. `box` is A's plan box.
-void AddPairPieces(const Face& A, const PlanBox& box, const Face& B, TileSums& s) {
-  const PlanBox bb = PlanOf(B).Box();
-  if (bb.xmin > box.xmax || bb.xmax < box.xmin || bb.ymin > box.ymax || bb.ymax < box.ymin) return;
+// cross. The caller has found that their plan boxes meet.
+void AddPairPieces(const Face& A, const Face& B, TileSums& s) {
   // Local plan coordinates about A's first corner.
   const double ox = A.x[0], oy = A.y[0];
   VolumePiece p, q;
@@ -258,6 +275,7 @@ struct ChunkLists {
 struct TileScratch {
   std::vector<Face> faces;
   std::vector<PlanTriangle> plans;
+  std::vector<PlanBox> boxes;  // empty (and so meeting nothing) for a face passed over
   std::vector<char> owned;
   std::vector<std::int32_t> js;
 };
@@ -273,15 +291,24 @@ struct OverlayPlan {
   std::vector<std::int32_t> a_wide_all, b_wide_all;
 };
 
-PlanTriangle PlanOfMesh(const TriangleMesh& m, std::int32_t i) {
-  PlanTriangle t;
-  double z = 0;
-  m.GetTriangle(i, t.x[0], t.y[0], z, t.x[1], t.y[1], z, t.x[2], t.y[2], z);
-  return t;
+PlanTriangle PlanOfMesh(const MeshTriangleReader& m, std::int32_t i) {
+  const MeshTriangle t = m[static_cast<std::size_t>(i)];
+  return {{t.V1.X, t.V2.X, t.V3.X}, {t.V1.Y, t.V2.Y, t.V3.Y}};
+}
+
+// Triangles read in a known order: their points, scattered through a large survey's
+// table, are asked for a few reads ahead.
+constexpr std::size_t kReadAhead = 8;
+void ReadAhead(const MeshTriangleReader& m, std::span<const std::int32_t> order, std::size_t at) {
+  if (at + 2 * kReadAhead < order.size()) m.PrefetchRecord(static_cast<std::size_t>(order[at + 2 * kReadAhead]));
+  if (at + kReadAhead < order.size()) m.Prefetch(static_cast<std::size_t>(order[at + kReadAhead]));
+}
+void ReadAhead(const MeshTriangleReader& m, std::int32_t i, std::int32_t last) {
+  if (i + static_cast<std::int32_t>(kReadAhead) <= last) m.Prefetch(static_cast<std::size_t>(i) + kReadAhead);
 }
 
 // Works the pairs of one tile (or, past the last tile, the wide pairs) into `s`.
-void WorkTile(const TriangleMesh& a, const TriangleMesh& b, const OverlayPlan& plan, std::int32_t tile,
+void WorkTile(const MeshTriangleReader& a, const MeshTriangleReader& b, const OverlayPlan& plan, std::int32_t tile,
               TileScratch& w, TileSums& s) {
   const bool last = tile == plan.grid.Count();
   const std::span<const std::int32_t> near =
@@ -290,28 +317,30 @@ void WorkTile(const TriangleMesh& a, const TriangleMesh& b, const OverlayPlan& p
   const std::size_t k = near.size();
   w.faces.resize(k + 1);
   w.plans.resize(k + 1);
+  w.boxes.assign(k + 1, {INFINITY, INFINITY, -INFINITY, -INFINITY});
   w.owned.assign(k + 1, 0);
   for (std::size_t l = 1; l <= k; ++l) {
+    ReadAhead(b, near, l - 1);
     Face& f = w.faces[l];
     const bool ok = ReadMeshFace(b, near[l - 1], f);
     w.plans[l] = PlanOf(f);
-    if (!ok) f.x[0] = NAN;  // passed over below
     const PlanBox box = w.plans[l].Box();
+    if (ok) w.boxes[l] = box;
     w.owned[l] = !last && plan.grid.Narrow(box) && plan.grid.Owner(box) == tile;
   }
-  // Only pairs that share no point are left out (their clip is empty).
+  // Only pairs that share no point are left out (their clip is empty), and pairs whose
+  // boxes do not meet (nor does their clip).
   const BoxPairs pairs(w.plans);
   const auto work = [&](std::span<const std::int32_t> firsts, bool owned_only) {
-    for (const std::int32_t i : firsts) {
+    for (std::size_t at = 0; at < firsts.size(); ++at) {
+      ReadAhead(a, firsts, at);
       Face A;
-      if (!ReadMeshFace(a, i, A)) continue;
+      if (!ReadMeshFace(a, firsts[at], A)) continue;
       const PlanTriangle pa = PlanOf(A);
-      const PlanBox box = pa.Box();
-      pairs.Candidates(pa, w.js);
+      pairs.CandidatesMeeting(pa, pa.Box(), w.boxes, w.js);
       for (const std::int32_t j : w.js) {
-        const Face& B = w.faces[static_cast<std::size_t>(j)];
-        if (std::isnan(B.x[0]) || (owned_only && w.owned[static_cast<std::size_t>(j)] == 0)) continue;
-        AddPairPieces(A, box, B, s);
+        if (owned_only && w.owned[static_cast<std::size_t>(j)] == 0) continue;
+        AddPairPieces(A, w.faces[static_cast<std::size_t>(j)], s);
       }
     }
   };
@@ -329,6 +358,7 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
                     PercentSpan* progress, double* shared, int threads) {
   const std::int32_t na = a.TriangleCount(), nb = b.TriangleCount();
   if (na == 0 || nb == 0) return true;
+  const MeshTriangleReader ra = a.TriangleReader(), rb = b.TriangleReader();
   unsigned want = threads > 0 ? static_cast<unsigned>(threads) : std::thread::hardware_concurrency();
   want = std::max(want, 1u);
   // The passes over the triangles go by chunks of their numbers, on the threads too:
@@ -351,7 +381,8 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
     PlanBox& e = extents[static_cast<std::size_t>(c)];
     const auto [lo, hi] = chunk_range(na, a_chunks, c);
     for (std::int32_t i = lo; i <= hi; ++i) {
-      const PlanBox box = PlanOfMesh(a, i).Box();
+      ReadAhead(ra, i, hi);
+      const PlanBox box = PlanOfMesh(ra, i).Box();
       if (!box.Finite()) continue;
       ++finites[static_cast<std::size_t>(c)];
       e = {std::min(e.xmin, box.xmin), std::min(e.ymin, box.ymin), std::max(e.xmax, box.xmax),
@@ -373,17 +404,22 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
   if (tiles == 0) return true;
 
   // The first mesh's triangles by tile: the narrow ones by the tile of their centre,
-  // the wide ones by the tiles around their outline.
+  // the wide ones by the tiles around their outline. Each chunk also gathers the boxes
+  // of its narrow triangles by tile, for the tiles' reach below.
   const std::int32_t ac = chunks_of(na, tiles);
   std::vector<std::int32_t> owner;
   ReserveFresh(owner, static_cast<std::size_t>(na) + 1);
   owner.resize(static_cast<std::size_t>(na) + 1, -1);
   std::vector<std::vector<std::int32_t>> wide_a(static_cast<std::size_t>(ac));
+  std::vector<PlanBox> chunk_reach(static_cast<std::size_t>(ac) * static_cast<std::size_t>(tiles),
+                                   {INFINITY, INFINITY, -INFINITY, -INFINITY});
   plan.a_narrow.Size(tiles, ac);
   RunChunks(ac, want, [&](std::int32_t c) {
     const auto [lo, hi] = chunk_range(na, ac, c);
+    PlanBox* reach_of = chunk_reach.data() + static_cast<std::size_t>(c) * static_cast<std::size_t>(tiles);
     for (std::int32_t i = lo; i <= hi; ++i) {
-      const PlanBox box = PlanOfMesh(a, i).Box();
+      ReadAhead(ra, i, hi);
+      const PlanBox box = PlanOfMesh(ra, i).Box();
       if (!box.Finite()) continue;
       if (!grid.Narrow(box)) {
         wide_a[static_cast<std::size_t>(c)].push_back(i);
@@ -392,6 +428,8 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
       const std::int32_t o = grid.Owner(box);
       owner[static_cast<std::size_t>(i)] = o;
       plan.a_narrow.Count(c, o);
+      PlanBox& r = reach_of[o];
+      r = {std::min(r.xmin, box.xmin), std::min(r.ymin, box.ymin), std::max(r.xmax, box.xmax), std::max(r.ymax, box.ymax)};
     }
   });
   plan.a_narrow.Sum();
@@ -407,28 +445,25 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
   std::vector<std::pair<std::int32_t, std::int32_t>> spans;
   plan.a_wide.Size(tiles, 1);
   for (const std::int32_t i : plan.a_wide_all) {
-    grid.Around(PlanOfMesh(a, i), spans, [&](std::int32_t tile) { plan.a_wide.Count(0, tile); });
+    grid.Around(PlanOfMesh(ra, i), spans, [&](std::int32_t tile) { plan.a_wide.Count(0, tile); });
   }
   plan.a_wide.Sum();
   for (const std::int32_t i : plan.a_wide_all) {
-    grid.Around(PlanOfMesh(a, i), spans, [&](std::int32_t tile) { plan.a_wide.Add(0, tile, i); });
+    grid.Around(PlanOfMesh(ra, i), spans, [&](std::int32_t tile) { plan.a_wide.Add(0, tile, i); });
   }
 
-  // Each tile's reach: its own rectangle and the boxes of its narrow triangles.
+  // Each tile's reach: its own rectangle and the boxes of its narrow triangles (the
+  // smallest and largest of them, whichever chunk saw them).
   std::vector<PlanBox> reach(static_cast<std::size_t>(tiles));
-  const std::int32_t tile_chunks = std::min<std::int32_t>(tiles, static_cast<std::int32_t>(4 * want));
-  RunChunks(tile_chunks, want, [&](std::int32_t c) {
-    const auto [lo, hi] = chunk_range(tiles, tile_chunks, c);
-    for (std::int32_t t = lo - 1; t < hi; ++t) {
-      PlanBox r = grid.Rect(t);
-      for (const std::int32_t i : plan.a_narrow.Of(t)) {
-        const PlanBox box = PlanOfMesh(a, i).Box();
-        r = {std::min(r.xmin, box.xmin), std::min(r.ymin, box.ymin), std::max(r.xmax, box.xmax),
-             std::max(r.ymax, box.ymax)};
-      }
-      reach[static_cast<std::size_t>(t)] = r;
+  for (std::int32_t t = 0; t < tiles; ++t) {
+    PlanBox r = grid.Rect(t);
+    for (std::int32_t c = 0; c < ac; ++c) {
+      const PlanBox& box = chunk_reach[static_cast<std::size_t>(c) * static_cast<std::size_t>(tiles) + static_cast<std::size_t>(t)];
+      r = {std::min(r.xmin, box.xmin), std::min(r.ymin, box.ymin), std::max(r.xmax, box.xmax), std::max(r.ymax, box.ymax)};
     }
-  });
+    reach[static_cast<std::size_t>(t)] = r;
+  }
+  std::vector<PlanBox>().swap(chunk_reach);
 
   // The second mesh's triangles that may meet a tile's narrow triangles: those whose
   // boxes meet its reach, and its own narrow ones (which its wide partners meet).
@@ -439,7 +474,8 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
       std::vector<std::pair<std::int32_t, std::int32_t>> rows;
       const auto [lo, hi] = chunk_range(nb, bc, c);
       for (std::int32_t j = lo; j <= hi; ++j) {
-        const PlanTriangle t = PlanOfMesh(b, j);
+        ReadAhead(rb, j, hi);
+        const PlanTriangle t = PlanOfMesh(rb, j);
         const PlanBox box = t.Box();
         if (!box.Finite()) continue;
         const auto add = [&](std::int32_t tile) {
@@ -488,7 +524,7 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
   if (want == 1) {
     TileScratch w;
     for (std::int32_t t = 0; t < tasks && !cancelled; ++t) {
-      WorkTile(a, b, plan, t, w, sums[static_cast<std::size_t>(t)]);
+      WorkTile(ra, rb, plan, t, w, sums[static_cast<std::size_t>(t)]);
       cancelled = !report_after(t);
     }
   } else {
@@ -504,7 +540,7 @@ bool OverlayVolumes(const TriangleMesh& a, const TriangleMesh& b, double& above,
       try {
         TileScratch w;
         for (std::int32_t t; !stop.load() && (t = next.fetch_add(1)) < tasks;) {
-          WorkTile(a, b, plan, t, w, sums[static_cast<std::size_t>(t)]);
+          WorkTile(ra, rb, plan, t, w, sums[static_cast<std::size_t>(t)]);
           const std::lock_guard<std::mutex> lock(mutex);
           done[static_cast<std::size_t>(t)] = 1;
           finished.notify_all();

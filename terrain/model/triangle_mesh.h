@@ -631,6 +631,8 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
                    double z2, std::int32_t i2, double x3, double y3, double z3, std::int32_t i3);
   void GetTriangle(std::int32_t idx, double& x1, double& y1, double& z1, double& x2, double& y2,
                    double& z2, double& x3, double& y3, double& z3) const;
+  // Triangles 0..TriangleCount() by value, inline, for loops over many of them.
+  MeshTriangleReader TriangleReader() const { return triangles_.reader(); }
   // Bulk filling (the triangulator): room for `count` more triangles, and the points
   // points[1..] appended as AddPoint would (slot 0 ignored). A mesh without points
   // takes the table over instead of copying it.

@@ -320,6 +320,13 @@ TEST(BoxPairsTest, TriangleCandidatesHoldEveryMeetingTriangle) {
     std::vector<PlanTriangle> queries(tris.begin() + 1, tris.end());
     queries.push_back({{at + 500, at + 700, at + 500}, {at + 500, at + 500, at + 500.0000001}});  // from the fan's point
     queries.push_back({{at, at + 1000, at}, {at, at + 1000, at + 1000}});                        // half the site
+    // Those whose boxes meet a query's, as the overlay asks: the candidates its own box
+    // test would leave. Boxes passed over (empty) meet nothing.
+    std::vector<PlanBox> boxes(tris.size(), PlanBox{INFINITY, INFINITY, -INFINITY, -INFINITY});
+    for (std::size_t i = 1; i < tris.size(); ++i) {
+      if (i % 9 != 0) boxes[i] = tris[i].Box();
+    }
+    std::vector<std::int32_t> meeting, want;
     for (std::size_t q = 0; q < queries.size(); ++q) {
       pairs.Candidates(queries[q], got);
       ASSERT_TRUE(std::is_sorted(got.begin(), got.end()));
@@ -328,6 +335,14 @@ TEST(BoxPairsTest, TriangleCandidatesHoldEveryMeetingTriangle) {
           ASSERT_TRUE(std::binary_search(got.begin(), got.end(), i)) << "triangle " << i << " of query " << q;
         }
       }
+      const PlanBox qb = queries[q].Box();
+      want.clear();
+      for (const std::int32_t i : got) {
+        const PlanBox& b = boxes[static_cast<std::size_t>(i)];
+        if (!(b.xmin > qb.xmax || b.xmax < qb.xmin || b.ymin > qb.ymax || b.ymax < qb.ymin)) want.push_back(i);
+      }
+      pairs.CandidatesMeeting(queries[q], qb, boxes, meeting);
+      ASSERT_EQ(meeting, want) << "query " << q;
     }
   }
 }
