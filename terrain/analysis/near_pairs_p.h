@@ -1,6 +1,7 @@
 #pragma once
 // Private to the terrain library: whether any two points lie within a radius of each
-// other on both plan axes, for the volume commands' duplicate check.
+// other on both plan axes, for the duplicate checks of the point list and of the
+// volume commands.
 
 #include <span>
 
@@ -8,11 +9,14 @@
 
 namespace mdv::terrain {
 
-// Whether two of the points with take[i] != 0, neither marked -1 in T and both with a
-// finite X and Y, differ by less than `radius` on X and on Y: what
-// PointList::CheckForDuplicates(radius, false, true) >= 1 says of a list of them. The
+// Whether two of the points with take[i] != 0 (every point when take is empty), both
+// with a finite X and Y and, when skip_marked, neither marked -1 in T, differ by less
+// than `radius` on X and on Y: what PointList::CheckForDuplicates(radius, false, true)
+// >= 1 says of a list of them (skip_marked), or CheckForDuplicates(radius) (not). The
 // points are sorted by plan cell and each compared with its own and the next cells,
-// with no grid of them all held.
-bool AnyPairNear(std::span<const TerrainPoint> pts, std::span<const char> take, double radius);
+// with no grid of them all held; large tables are keyed, sorted and scanned in chunks
+// on the triangulation's threads.
+bool AnyPairNear(std::span<const TerrainPoint> pts, std::span<const char> take, double radius,
+                 bool skip_marked = true);
 
 }  // namespace mdv::terrain

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/numbers.h"
+#include "terrain/analysis/near_pairs_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/polygon_ops.h"
@@ -599,8 +600,10 @@ std::int32_t PointList::CheckForDuplicates(double Radius, bool VerifyZ, bool Che
   const GreedyRule rule{Radius, Radius, Radius, VerifyZ, Nearness::kBox};
   std::vector<std::int32_t> owner;
   if (!CheckAll) {
-    // Some pair is near exactly when the greedy walk (marks ignored) drops a point.
+    // Marks are ignored: some pair is near exactly when the greedy walk drops a point,
+    // which on the plan alone the cell check says on the threads.
     if (!Positive(Radius)) return 0;
+    if (!VerifyZ) return AnyPairNear(std::span<const TerrainPoint>(points_).subspan(1), {}, Radius, false) ? 1 : 0;
     const std::vector<char> none(static_cast<std::size_t>(n) + 1, 0);
     return GreedyOwners(points_, n, none, rule, owner, true) > 0 ? 1 : 0;
   }

@@ -16,6 +16,7 @@
 #include "base/error.h"
 #include "base/numbers.h"
 #include "platform/scripted_host.h"
+#include "terrain/analysis/triangulation_p.h"
 #include "terrain/model/geometry.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/status.h"
@@ -699,6 +700,76 @@ TEST(PointListCheckForDuplicates, MatchesThePlainScan) {
   auto list = MakeList(Points(spread.begin() + 1, spread.end()), tdPoint);
   EXPECT_EQ(list->CheckForDuplicates(0.5, false, false), 0);
   EXPECT_EQ(PlainCheckForDuplicates(spread, 0.5, false, false).result, 0);
+}
+
+// The check without a list runs on threads over large lists: whatever the threads, the
+// list order and the place, it says what the plain scan says. A lattice 5 tolerances
+// apart at a national-grid origin holds the pair of each case; cells are 2 tolerances
+// wide from the lattice's corner, so 8 is a border.
+TEST(PointListCheckForDuplicates, OnThreadsSaysWhatThePlainScanSays) {
+  struct Reset {
+    ~Reset() { SetTriangulationThreads(0); }
+  } reset;
+  constexpr double E = 2618400, N = 1187300;
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    std::array<double, 4> ab;  // a's and b's offsets in tolerances, within a lattice square
+    double b_t;                // b's T (-1: marked)
+    int want;                  // -1: whatever the plain scan says
+  } cases[] = {
+      {"just within on X", {2, 2, 2.999, 2}, 0, 1},
+      {"just beyond on X", {2, 2, 3.001, 2}, 0, 0},
+      {"just within on Y", {2, 2, 2, 2.999}, 0, 1},
+      {"just beyond on Y", {2, 2, 2, 3.001}, 0, 0},
+      {"one tolerance apart", {2, 2, 3, 2}, 0, -1},
+      {"across a column border", {7.55, 2.5, 8.45, 2.5}, 0, 1},
+      {"across a row border", {2.5, 7.55, 2.5, 8.45}, 0, 1},
+      {"up and left", {8.4, 7.6, 7.6, 8.4}, 0, 1},
+      {"up and right", {7.6, 7.6, 8.4, 8.4}, 0, 1},
+      {"near on X only", {2.5, 2.5, 2.6, 4}, 0, 0},
+      {"the same point twice", {2.5, 2.5, 2.5, 2.5}, 0, 1},
+      {"a marked point still counts", {2.5, 2.5, 2.5, 2.5}, -1, 1},
+      {"one not finite", {2.5, 2.5, kNaN, 2.5}, 0, 0},
+      {"one infinite", {2.5, 2.5, kInf, 2.5}, 0, 0},
+  };
+  constexpr int kSide = 24;
+  // Each place in the lattice with one order in the list: the pair appended, a first and
+  // b last, both midway.
+  const std::array<std::pair<int, int>, 3> places = {{{0, 0}, {kSide / 2 - 1, 2}, {kSide - 2, 1}}};
+  for (const double tol : {0.001, 0.37}) {
+    for (const Case& c : cases) {
+      for (const auto& [square, order] : places) {
+        SCOPED_TRACE(::testing::Message() << c.what << ", tolerance " << tol << ", square " << square
+                                          << ", order " << order);
+        const double bx = E + 5 * tol * square, by = N + 5 * tol * square;
+        const TerrainPoint a{bx + c.ab[0] * tol, by + c.ab[1] * tol, 0, 0};
+        const TerrainPoint b{bx + c.ab[2] * tol, by + c.ab[3] * tol, 0, c.b_t};
+        Points lattice;
+        for (int i = 0; i < kSide * kSide; ++i) {
+          lattice.push_back({E + 5 * tol * (i % kSide), N + 5 * tol * (i / kSide), 0, 0});
+        }
+        Points pts(1);
+        if (order == 1) pts.push_back(a);
+        const auto half = lattice.begin() + static_cast<std::ptrdiff_t>(lattice.size() / 2);
+        pts.insert(pts.end(), lattice.begin(), half);
+        if (order == 2) pts.insert(pts.end(), {a, b});
+        pts.insert(pts.end(), half, lattice.end());
+        if (order == 0) pts.insert(pts.end(), {a, b});
+        if (order == 1) pts.push_back(b);
+        const std::int32_t plain = PlainCheckForDuplicates(pts, tol, false, false).result;
+        if (c.want >= 0) {
+          EXPECT_EQ(plain, c.want);
+        }
+        auto list = MakeList(Points(pts.begin() + 1, pts.end()), tdPoint);
+        for (const unsigned threads : {1u, 5u}) {  // 5: runs merged unevenly
+          SetTriangulationThreads(threads, 64);
+          EXPECT_EQ(list->CheckForDuplicates(tol, false, false), plain) << threads << " threads";
+        }
+      }
+    }
+  }
 }
 
 TEST(PointListReduce, ModeOneThinsByTolerance) {

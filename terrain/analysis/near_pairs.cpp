@@ -1,0 +1,142 @@
+// The cell check of near pairs (near_pairs_p.h). The workers only key, sort and scan
+// their own runs of the table; the answer is a yes or no that no order of theirs
+// changes.
+
+#include "terrain/analysis/near_pairs_p.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "terrain/analysis/on_threads_p.h"
+#include "terrain/analysis/triangulation_p.h"
+
+namespace mdv::terrain {
+
+bool AnyPairNear(std::span<const TerrainPoint> pts, std::span<const char> take, double radius,
+                 bool skip_marked) {
+  if (!(radius > 0)) return false;
+  const auto used = [&](std::size_t i) {
+    const TerrainPoint& p = pts[i];
+    return (take.empty() || take[i] != 0) && !(skip_marked && p.T == -1) && std::isfinite(p.X) &&
+           std::isfinite(p.Y);
+  };
+  const auto n = static_cast<std::int32_t>(pts.size());
+  const unsigned threads = TriangulationThreads();
+  const std::int32_t chunks = ChunksFor(n, threads);
+  const auto uc = static_cast<std::size_t>(chunks);
+  // Points [lo - 1, hi) of chunk c.
+  const auto range = [&](std::int32_t c) {
+    const auto [lo, hi] = ChunkRange(n, chunks, c);
+    return std::pair<std::size_t, std::size_t>(static_cast<std::size_t>(lo) - 1, static_cast<std::size_t>(hi));
+  };
+
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  std::vector<double> ox_of(uc, kInf), oy_of(uc, kInf);
+  std::vector<std::size_t> at(uc + 1, 0);  // chunk c's entries start at at[c]
+  RunChunks(chunks, threads, [&](std::int32_t c) {
+    const auto [lo, hi] = range(c);
+    const auto uc1 = static_cast<std::size_t>(c);
+    double ox = kInf, oy = kInf;
+    std::size_t m = 0;
+    for (std::size_t i = lo; i < hi; ++i) {
+      if (!used(i)) continue;
+      ox = std::min(ox, pts[i].X);
+      oy = std::min(oy, pts[i].Y);
+      ++m;
+    }
+    ox_of[uc1] = ox;
+    oy_of[uc1] = oy;
+    at[uc1 + 1] = m;
+  });
+  const double ox = *std::min_element(ox_of.begin(), ox_of.end());
+  const double oy = *std::min_element(oy_of.begin(), oy_of.end());
+  for (std::size_t c = 0; c < uc; ++c) at[c + 1] += at[c];
+  if (at[uc] < 2) return false;
+
+  // Cells two radii wide: the cells of a near pair differ by at most one on each axis,
+  // rounding included. Numbers are counted from the smallest coordinate and clamped, so
+  // the map never decreases.
+  const double size = 2 * radius;
+  const auto cell = [size](double v, double origin) -> std::uint64_t {
+    constexpr double kLimit = 1 << 30;
+    const double q = std::floor((v - origin) / size);
+    return static_cast<std::uint64_t>(q < kLimit ? q : kLimit);  // >= 0: v >= origin
+  };
+  struct Entry {
+    std::uint64_t key;  // row << 32 | column
+    std::uint32_t i;
+  };
+  const auto by_key = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+  std::vector<Entry> e;
+  e.reserve(at[uc]);
+  TouchOnThreads(e.data(), at[uc] * sizeof(Entry), threads);
+  e.resize(at[uc]);
+  // Each chunk keys its own points into its own run and sorts it; the runs are then
+  // merged in pairs, the pairs of a round apart.
+  RunChunks(chunks, threads, [&](std::int32_t c) {
+    const auto [lo, hi] = range(c);
+    std::size_t w = at[static_cast<std::size_t>(c)];
+    for (std::size_t i = lo; i < hi; ++i) {
+      if (used(i)) e[w++] = {cell(pts[i].Y, oy) << 32 | cell(pts[i].X, ox), static_cast<std::uint32_t>(i)};
+    }
+    const auto first = e.begin() + static_cast<std::ptrdiff_t>(at[static_cast<std::size_t>(c)]);
+    std::sort(first, e.begin() + static_cast<std::ptrdiff_t>(w), by_key);
+  });
+  for (std::size_t width = 1; width < uc; width *= 2) {
+    const auto pairs = static_cast<std::int32_t>((uc + 2 * width - 1) / (2 * width));
+    RunChunks(pairs, threads, [&](std::int32_t k) {
+      const std::size_t a = 2 * width * static_cast<std::size_t>(k);
+      const std::size_t mid = std::min(a + width, uc), end = std::min(a + 2 * width, uc);
+      if (mid == end) return;
+      const auto it = [&](std::size_t c) { return e.begin() + static_cast<std::ptrdiff_t>(at[c]); };
+      std::inplace_merge(it(a), it(mid), it(end), by_key);
+    });
+  }
+
+  const auto near = [&](const Entry& a, const Entry& b) {
+    const TerrainPoint& p = pts[a.i];
+    const TerrainPoint& q = pts[b.i];
+    return std::abs(p.X - q.X) < radius && std::abs(p.Y - q.Y) < radius;
+  };
+  // Each cell's points against themselves, the next cell of the row and the three
+  // cells above; `up` walks the next row once. A chunk takes the cells that begin in
+  // its run of the sorted table and reads on past its end.
+  std::atomic<bool> found{false};
+  const std::size_t total = e.size();
+  const auto cell_start = [&](std::size_t s) {
+    while (s > 0 && s < total && e[s].key == e[s - 1].key) ++s;
+    return s;
+  };
+  RunChunks(chunks, threads, [&](std::int32_t c) {
+    const auto uc1 = static_cast<std::size_t>(c);
+    const std::size_t from = cell_start(total * uc1 / uc), to = cell_start(total * (uc1 + 1) / uc);
+    std::size_t up = from;
+    for (std::size_t b = from, end = from; b < to && !found.load(std::memory_order_relaxed); b = end) {
+      const std::uint64_t key = e[b].key;
+      for (end = b + 1; end < total && e[end].key == key; ++end) {
+      }
+      bool hit = false;
+      for (std::size_t a = b; a < end && !hit; ++a) {
+        for (std::size_t k = a + 1; k < end && !hit; ++k) hit = near(e[a], e[k]);
+        for (std::size_t k = end; k < total && e[k].key == key + 1 && !hit; ++k) hit = near(e[a], e[k]);
+      }
+      const std::uint64_t column = key & 0xFFFFFFFFu;
+      const std::uint64_t row_above = (key >> 32) + 1;
+      const std::uint64_t lo = row_above << 32 | (column > 0 ? column - 1 : 0);
+      const std::uint64_t hi = row_above << 32 | (column + 1);
+      while (up < total && e[up].key < lo) ++up;
+      for (std::size_t k = up; k < total && e[k].key <= hi && !hit; ++k) {
+        for (std::size_t a = b; a < end && !hit; ++a) hit = near(e[a], e[k]);
+      }
+      if (hit) found.store(true, std::memory_order_relaxed);
+    }
+  });
+  return found.load();
+}
+
+}  // namespace mdv::terrain
