@@ -23,6 +23,7 @@
 #include "program/services/progress.h"
 #include "program/services/quiet_steps.h"
 #include "program/services/string_table.h"
+#include "scene3d/d3d_util.h"
 #include "scene3d/engine/dx8_engine.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -153,6 +154,7 @@ void View3D::ShowDirect3DView(std::int32_t Mode) {
     return;
   }
   auto back_to_preview = [&] {
+    ShowDragFrame(false);
     g_.PX.Visible(false);
     g_.P3D.Visible(true);
     g_.Direct3DShowing = false;
@@ -223,6 +225,18 @@ void View3D::ShowDragFrame(bool drag) {
     engine_->Frame_Visible(drag_frame_, drag);
     engine_->Frame_Visible(whole_frame_, !drag);
   });
+  // The stand-in is drawn solid: the preview's wireframe, which the view takes, fills
+  // a million triangles' view but left the stand-in's grid lines a lattice of
+  // background pixels, and its lines are not the TIN's edges anyway.
+  if (const std::shared_ptr<scene3d::Direct3DDevice8>& dev = scene3d::Globals().g_dev) {
+    if (drag) {
+      still_fill_ = dev->GetRenderState(scene3d::D3DRS_FILLMODE);
+      dev->SetRenderState(scene3d::D3DRS_FILLMODE, scene3d::D3DFILL_SOLID);
+    } else if (still_fill_ != 0) {
+      dev->SetRenderState(scene3d::D3DRS_FILLMODE, still_fill_);
+      still_fill_ = 0;
+    }
+  }
 }
 
 void View3D::PX_MouseMove(int Button, int Shift, float x, float y) {
@@ -530,6 +544,7 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
   // The new scene.
   std::string frame_name;
   std::int16_t frame_id = 0;
+  ShowDragFrame(false);
   whole_frame_.clear(), drag_frame_.clear();
   dragging_ = false;
   program::IgnoringViewerErrors([&] {

@@ -100,6 +100,7 @@ class View3D {
   float last_x_ = 0, last_y_ = 0;
   std::string whole_frame_, drag_frame_;
   bool dragging_ = false;
+  std::uint32_t still_fill_ = 0;  // the device's fill mode before the drag
   void ApplyTurn();
   // Shows the stand-in (true) or the whole TIN.
   void ShowDragFrame(bool drag);

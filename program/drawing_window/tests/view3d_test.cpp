@@ -311,6 +311,35 @@ TEST(View3DTest, ALargeTinTurnsAsAStandInAndStopsWhole) {
   EXPECT_EQ(e.Frame_Count(), 1);
 }
 
+// The preview's wireframe, which the view takes, fills the view of a large TIN; the
+// stand-in turns solid, else its grid lines left a lattice of background pixels inside
+// the site, and the release brings the wireframe back.
+TEST(View3DTest, TheStandInHasNoPinholesInWireframe) {
+  for (const double e0 : {0.0, site_tin::kNationalE}) {
+    SCOPED_TRACE(e0);
+    Env env(true, 900, 700);
+    auto tr = site_tin::SiteTin(260, 2, e0, e0 == 0 ? 0 : site_tin::kNationalN);
+    for (int i = 1; i <= tr->TriangleCount(); ++i) tr->SetColor(i, 0x008000);
+    env.Activate(tr);
+    env.Execute(7870);
+    auto& dev = *scene3d::Globals().g_dev;
+    env.Engine().RenderMode(0);  // the preview's first mode
+    ASSERT_FALSE(env.graf->view3d().DragFrame().empty());
+    // From straight above, a grid cell a few pixels wide.
+    env.graf->PX.MouseDown(1, 0, 10, 0);
+    env.graf->PX.MouseMove(1, 0, 10, 400);
+    const Env::Ink ink = env.Drawn();
+    const int x0 = ink.left + 3, x1 = ink.right - 3, y0 = ink.top + 3, y1 = ink.bottom - 3;
+    ASSERT_GT(x1 - x0, 400);
+    int background = 0;
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x) background += (dev.Pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+    EXPECT_EQ(background, 0) << x0 << "-" << x1 << " x " << y0 << "-" << y1;
+    env.graf->PX.MouseUp(1, 0, 10, 400);
+    EXPECT_EQ(dev.GetRenderState(scene3d::D3DRS_FILLMODE), scene3d::D3DFILL_WIREFRAME);
+  }
+}
+
 // Triangles of one colour whose groups carry different textures go into different
 // meshes; texture names that differ only in case are one texture.
 TEST(View3DTest, OneColourWithTwoTexturesMakesTwoMeshes) {
