@@ -50,6 +50,17 @@ struct Box {
   double xmin, ymin, xmax, ymax;
 };
 
+// A 400 px canvas showing 400 units of drawing, one unit a pixel, cleared.
+bool OneToOne(Plandrix& c) {
+  float v0 = 0, v1 = 0, v2 = 400, v3 = 400;
+  double w0 = 0, w1 = 0, w2 = 400, w3 = 400;
+  c.SetBoxViewPort(v0, v1, v2, v3);
+  c.SetBoxWindow(w0, w1, w2, w3);
+  if (!c.SetViewPort()) return false;
+  c.Cls();
+  return true;
+}
+
 class PlandrixTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -270,14 +281,7 @@ TEST_F(PlandrixTest, FiguresReachingFarOffTheViewDrawWhatTheyCover) {
   auto other_box = std::make_shared<HeadlessPictureBox>(400, 400);
   Plandrix near_canvas;
   near_canvas.Init(other_box);
-  for (Plandrix* c : {canvas.get(), &near_canvas}) {
-    float v0 = 0, v1 = 0, v2 = 400, v3 = 400;
-    double w0 = 0, w1 = 0, w2 = 400, w3 = 400;
-    c->SetBoxViewPort(v0, v1, v2, v3);
-    c->SetBoxWindow(w0, w1, w2, w3);
-    ASSERT_TRUE(c->SetViewPort());
-    c->Cls();
-  }
+  ASSERT_TRUE(OneToOne(*canvas) && OneToOne(near_canvas));
   // A wedge between a level edge and one at 45 degrees, out to `reach`: cut at 4000 px it
   // covers the window alike.
   const auto wedge = [](Plandrix& c, double reach) {
@@ -325,14 +329,7 @@ TEST_F(PlandrixTest, TrianglesBeyondSinglePrecisionDrawWhatCrossesTheWindow) {
   auto other_box = std::make_shared<HeadlessPictureBox>(400, 400);
   Plandrix near_canvas;
   near_canvas.Init(other_box);
-  for (Plandrix* c : {canvas.get(), &near_canvas}) {
-    float v0 = 0, v1 = 0, v2 = 400, v3 = 400;
-    double w0 = 0, w1 = 0, w2 = 400, w3 = 400;
-    c->SetBoxViewPort(v0, v1, v2, v3);
-    c->SetBoxWindow(w0, w1, w2, w3);
-    ASSERT_TRUE(c->SetViewPort());
-    c->Cls();
-  }
+  ASSERT_TRUE(OneToOne(*canvas) && OneToOne(near_canvas));
   // A right angle at (10, 100), its sides out to `reach` along X and Y: its third side
   // lies beyond the window at any reach from 4000 on.
   const auto triangle = [](Plandrix& c, double reach) {
