@@ -309,6 +309,8 @@ void SezioneSuPath(GrafWindow& Graf) {
   }
   const double width = program::ToDouble(base::Variant(host.InputBox(GetLangString(10713), d.AppTitle, "5")));
   if (!(width > 0)) return;
+  // A width beyond any survey puts the perpendiculars' ends where no project holds them.
+  if (RefuseBeyondSurvey(GetLangString(10713), width, SurveyAxis::kPlan)) return;
   // The sections the step gives, counted before anything is made: a step typed too
   // small (or a count too large) made millions of them until memory ran out.
   double sections = 0;

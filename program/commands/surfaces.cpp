@@ -427,6 +427,30 @@ void GenerateRandomPoints(GrafWindow& Graf) {
     if (!typed) return;
     answer = *typed;
   }
+  double za = 0, zb = 0, dz = 0;
+  char shape = 0;
+  if (mode == 1) {
+    const std::size_t bar = answer.find('|');
+    if (bar != std::string::npos) {
+      za = AnswerNumber(answer.substr(0, bar));
+      std::string second = answer.substr(bar + 1);
+      for (char& c : second) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (second == "S" || second == "C") {
+        shape = second[0];
+        zb = za;
+      } else {
+        zb = AnswerNumber(second);
+      }
+      dz = std::abs(zb - za) / n;
+    } else {
+      za = zb = AnswerNumber(answer);
+    }
+    // An elevation no survey holds is refused before anything changes.
+    const std::string field = GetLangString(10877, "Quota massima|Quota minima");
+    if (RefuseBeyondSurvey(field, za, SurveyAxis::kElevation) ||
+        RefuseBeyondSurvey(field, zb, SurveyAxis::kElevation))
+      return;
+  }
   EscStops esc;
   terrain::Status& status = terrain::CurrentStatus();
   std::mt19937 engine(random_seed ? *random_seed : std::random_device{}());
@@ -458,23 +482,6 @@ void GenerateRandomPoints(GrafWindow& Graf) {
     SetLayerProperties(*pt, i, layer, visible, locked);
   };
   if (mode == 1) {
-    double za = 0, zb = 0, dz = 0;
-    char shape = 0;
-    const std::size_t bar = answer.find('|');
-    if (bar != std::string::npos) {
-      za = AnswerNumber(answer.substr(0, bar));
-      std::string second = answer.substr(bar + 1);
-      for (char& c : second) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (second == "S" || second == "C") {
-        shape = second[0];
-        zb = za;
-      } else {
-        zb = AnswerNumber(second);
-      }
-      dz = std::abs(zb - za) / n;
-    } else {
-      za = zb = AnswerNumber(answer);
-    }
     // Rows and columns counted by index, so long runs gather no drift; at most n + 1
     // each way, so flat extents end too.
     for (std::int32_t m = 1; m <= n + 1 && !stopped; ++m) {

@@ -428,6 +428,29 @@ TEST(SectionCommands, EquidistantSectionsRestartOnEverySegment) {
   }
 }
 
+// A width typed as 1e308 drew perpendiculars ending near 1e307, which no project
+// holds: the save wrote them and the open left them out. It is refused in words,
+// nothing made.
+TEST(SectionCommands, EquidistantSectionsRefuseAWidthBeyondAnySurvey) {
+  for (const char* width : {"1e308", "2e9"}) {
+    SCOPED_TRACE(width);
+    Env env;
+    auto line = std::make_shared<terrain::PointList>();
+    line->Model = terrain::tdPolyline;
+    line->AddVertex(1.5e6, 5e6, 0);
+    line->AddVertex(1.5e6 + 100, 5e6, 0);
+    env.doc().DrawingObjects.emplace_back(line);
+    env.graf->CurrentSelection = {"lin", "obj", 1, -1};
+    for (const char* a : {"1", "10", width}) env.host.QueueInputBox(a);
+    env.graf->DoAction("ID_EquiSez");
+    EXPECT_TRUE(env.Sections().empty());
+    EXPECT_EQ(env.doc().DrawingObjects.size(), 1u);
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().text.find(program::GetLangString(10713, "")), std::string::npos) << boxes.back().text;
+  }
+}
+
 // Equidistant sections at a step that divides a segment (25 m, step 5) made an extra
 // section on the segment's end at the origin, on top of the next segment's first,
 // and none at a national-grid origin, where the length comes out 24.999999996: the

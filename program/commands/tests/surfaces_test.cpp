@@ -417,6 +417,22 @@ TEST(SurfaceCommands, RegularGridStepsByTheExtentsOverNWithASineAboutTheElevatio
   EXPECT_EQ(env.model().pt->Count(), 242);
   EXPECT_EQ(env.model().Levels.size(), 1u);
   EXPECT_EQ(env.doc().UndoPosition(), undo);
+  // An elevation no survey holds (the open leaves such points out) is refused in words,
+  // on either side of the bar, with nothing changed.
+  for (const char* typed : {"1e308|S", "100|-2e6", "2e6"}) {
+    SCOPED_TRACE(typed);
+    env.host.ClearCalls();
+    env.host.QueueInputBox("10");
+    env.host.QueueInputBox("1");
+    env.host.QueueInputBox(typed);
+    env.graf->DoAction("ID_Casuali");
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u) << env.host.CallLog();
+    EXPECT_NE(boxes[0].args[0].find("14800-"), std::string::npos) << boxes[0].args[0];
+    EXPECT_EQ(env.model().pt->Count(), 242);
+    EXPECT_EQ(env.model().Levels.size(), 1u);
+    EXPECT_EQ(env.doc().UndoPosition(), undo);
+  }
 }
 
 TEST(SurfaceCommands, RandomPointsStayInsideTheExtentsRepeatWithASeedAndZeroStops) {
