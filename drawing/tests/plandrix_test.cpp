@@ -61,6 +61,19 @@ bool OneToOne(Plandrix& c) {
   return true;
 }
 
+// Both 400 px canvases show the same pixels, of which more than 1000 are painted blue.
+void ExpectSamePicturePainted(Plandrix& far, Plandrix& near) {
+  int painted = 0;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 400; ++x) {
+      const auto p = gdi::GetPixel(far.hDC(), x, y);
+      ASSERT_EQ(p, gdi::GetPixel(near.hDC(), x, y)) << x << "," << y;
+      painted += p == 0x0000FFu;
+    }
+  }
+  EXPECT_GT(painted, 1000);
+}
+
 class PlandrixTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -301,15 +314,7 @@ TEST_F(PlandrixTest, FiguresReachingFarOffTheViewDrawWhatTheyCover) {
     canvas->Cls();
     EXPECT_EQ(ErrorNumber([&] { wedge(*canvas, far); }), 0);
     EXPECT_EQ(ErrorNumber([&] { strip(*canvas, far); }), 0);
-    int painted = 0;
-    for (int y = 0; y < 400; ++y) {
-      for (int x = 0; x < 400; ++x) {
-        const auto p = gdi::GetPixel(canvas->hDC(), x, y);
-        ASSERT_EQ(p, gdi::GetPixel(near_canvas.hDC(), x, y)) << x << "," << y;
-        painted += p == 0x0000FFu;
-      }
-    }
-    EXPECT_GT(painted, 1000);
+    ExpectSamePicturePainted(*canvas, near_canvas);
     // Other figures through the far point: no error.
     std::vector<double> bx = {0, 10, far, 200, 390}, by = {0, 10, 300, far, 10};
     EXPECT_EQ(ErrorNumber([&] { canvas->dwBezier(bx, by, 4, 0x00FF00); }), 0);
@@ -345,15 +350,7 @@ TEST_F(PlandrixTest, TrianglesBeyondSinglePrecisionDrawWhatCrossesTheWindow) {
     SCOPED_TRACE(far);
     canvas->Cls();
     ASSERT_EQ(ErrorNumber([&] { triangle(*canvas, far); }), 0);
-    int painted = 0;
-    for (int y = 0; y < 400; ++y) {
-      for (int x = 0; x < 400; ++x) {
-        const auto p = gdi::GetPixel(canvas->hDC(), x, y);
-        ASSERT_EQ(p, gdi::GetPixel(near_canvas.hDC(), x, y)) << x << "," << y;
-        painted += p == 0x0000FFu;
-      }
-    }
-    EXPECT_GT(painted, 1000);
+    ExpectSamePicturePainted(*canvas, near_canvas);
   }
   canvas->Cls();
   const double nan = std::nan("");
