@@ -394,6 +394,33 @@ TEST(TriangleTableTest, NoGroupOrSelectionIsHeldWhileAllAreDefault) {
   EXPECT_EQ(Access::MarkBytes(*copy), Access::MarkBytes(*m) - selection);
 }
 
+// A triangle appended whole keeps its group and selection in the compact table, made
+// for them as it comes, and one without them makes none.
+TEST(TriangleTableTest, AnAppendedTriangleKeepsItsGroupAndSelection) {
+  MeshTriangleTable table;
+  for (const TerrainPoint& p : {TerrainPoint{0, 0, 1, 1}, TerrainPoint{4, 0, 2, 2}, TerrainPoint{0, 4, 3, 3}}) {
+    table.AppendPoint(p);
+  }
+  const auto triangle = [&](std::int32_t group, bool selected) {
+    return MeshTriangle{table.points()[1], table.points()[2], table.points()[3], 0x20, selected, group};
+  };
+  table.push_back(triangle(0, false));
+  EXPECT_EQ(table.MarkBytes(), 0u);
+  table.push_back(triangle(5, false));
+  table.push_back(triangle(0, true));
+  table.push_back(triangle(0, false));
+  ASSERT_TRUE(table.compact());
+  EXPECT_TRUE(table.MarksInStep());
+  const std::int32_t groups[] = {0, 0, 5, 0, 0};
+  const bool selected[] = {false, false, false, true, false};
+  for (std::size_t i = 1; i <= 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(table[i].Group, groups[i]);
+    EXPECT_EQ(table[i].Selected, selected[i]);
+    EXPECT_EQ(table[i].Color, 0x20);
+  }
+}
+
 // The triangle of three points reads as AddTriangle with their coordinates, in both
 // forms (numbered from the table's points, which may carry other T values).
 TEST(TriangleTableTest, TriangleOfPointsReadsAsItsCopies) {
