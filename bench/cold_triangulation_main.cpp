@@ -96,7 +96,7 @@ class MeshSink final : public mdv::terrain::TriangulationSink {
                    std::int32_t ib, const mdv::terrain::TerrainPoint&, std::int32_t ic) override {
     mesh_.AddTriangleOfPoints(ia, ib, ic);
   }
-  void AddTriangles(std::vector<mdv::terrain::CompactTriangle>& table, const mdv::terrain::TerrainPoint*) override {
+  void AddTriangles(mdv::terrain::TriangleBuffer& table, const mdv::terrain::TerrainPoint*) override {
     mesh_.AddTriangles(std::move(table));
   }
 

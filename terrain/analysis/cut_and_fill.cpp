@@ -271,9 +271,9 @@ std::unique_ptr<TriangleMesh> TriangleMesh::SamePlanTriangulation(const Triangle
   const std::span<const CompactTriangle> tris = mesh->triangles_.compact_triangles();
   auto out = std::make_unique<TriangleMesh>();
   out->AddPoints(std::move(points));
-  std::vector<CompactTriangle> copy;
+  TriangleBuffer copy;
   ReserveFresh(copy, tris.size());
-  copy.assign(tris.begin(), tris.end());
+  copy.assign(tris);
   out->AddTriangles(std::move(copy));
   return out;
 }

@@ -136,12 +136,9 @@ TinBuilder::~TinBuilder() = default;
 
 void TinBuilder::TriTable::reserve(size_t n) {
   if (n <= cap_) return;
-  std::vector<CompactTriangle> room;
-  room.reserve(2 * n);
-  Tri* moved = reinterpret_cast<Tri*>(room.data());
-  std::uninitialized_copy_n(data_, size_, moved);
-  room_.swap(room);
-  data_ = std::launder(moved);
+  // The room keeps its bytes as it grows (realloc), the records with them.
+  room_.reserve(kEntries * n);
+  data_ = std::launder(reinterpret_cast<Tri*>(room_.data()));
   cap_ = n;
 }
 

@@ -194,11 +194,11 @@ class TinBuilder {
     }
     // The buffer, empty: its room holds the corners, which stay readable where they
     // are until written over.
-    std::vector<CompactTriangle> TakeRoom() { return std::move(storage_); }
+    TriangleBuffer TakeRoom() { return std::move(storage_); }
 
    private:
     friend class TinBuilder;
-    std::vector<CompactTriangle> storage_;
+    TriangleBuffer storage_;
     IndexTriangle* data_ = nullptr;
     size_t size_ = 0;
   };
@@ -288,11 +288,12 @@ class TinBuilder {
     double xc, yc;
   };
   static_assert(sizeof(Tri) == 48);
-  // The records, in the room of a mesh triangle table (two entries a record), which
+  // The records, in the room of a mesh triangle table (three entries a record), which
   // the corners and then the result take over (see Corners).
   class TriTable {
    public:
-    static_assert(sizeof(Tri) == 2 * sizeof(CompactTriangle) &&
+    static constexpr size_t kEntries = 3;  // triangle table entries a record
+    static_assert(sizeof(Tri) == kEntries * sizeof(CompactTriangle) &&
                   alignof(Tri) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     Tri& operator[](size_t i) { return data_[i]; }
     const Tri& operator[](size_t i) const { return data_[i]; }
@@ -305,19 +306,19 @@ class TinBuilder {
       ++size_;
     }
     // The room, the records gone.
-    std::vector<CompactTriangle> TakeRoom() {
+    TriangleBuffer TakeRoom() {
       data_ = nullptr;
       size_ = cap_ = 0;
       return std::move(room_);
     }
     void Release() {
-      std::vector<CompactTriangle>().swap(room_);
+      TriangleBuffer().swap(room_);
       data_ = nullptr;
       size_ = cap_ = 0;
     }
 
    private:
-    std::vector<CompactTriangle> room_;  // size 0: only its capacity is used
+    TriangleBuffer room_;  // size 0: only its capacity is used
     Tri* data_ = nullptr;
     size_t size_ = 0, cap_ = 0;
   };

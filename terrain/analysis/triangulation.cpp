@@ -583,8 +583,9 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
   }
   // The result table is written over the corner table's own buffer from its start,
   // each entry ending before the next corner to read, so that the mesh's triangles
-  // touch no new page; the buffer's pages past the result are handed back.
-  std::vector<CompactTriangle> table;
+  // touch no new page; the buffer's room past the result goes back as the mesh takes
+  // the table over.
+  TriangleBuffer table;
   const bool over = corners.CanWriteOver(static_cast<size_t>(count));
   if (over) {
     table = corners.TakeRoom();
@@ -616,7 +617,6 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
     if (Coincide(p1, p2) || Coincide(p2, p3) || Coincide(p1, p3)) continue;
     table.push_back(CompactTriangle{i1, i2, i3});
   }
-  if (over) ReleasePages(table.data() + table.size(), table.data() + table.capacity());
   sink.AddTriangles(table, points);
   return finish();
 }

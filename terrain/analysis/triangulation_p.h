@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_buffer.h"
 
 namespace mdv::terrain {
 
@@ -95,7 +96,7 @@ class TriangulationSink {
   // The triangles table[1..] in order (Color, Group and selection 0), as AddTriangle
   // with the points they name in the table AddPoints returned. A sink may take the
   // table over.
-  virtual void AddTriangles(std::vector<CompactTriangle>& table, const TerrainPoint* points) {
+  virtual void AddTriangles(TriangleBuffer& table, const TerrainPoint* points) {
     for (size_t k = 1; k < table.size(); ++k) {
       const CompactTriangle& c = table[k];
       AddTriangle(points[c.I1], c.I1, points[c.I2], c.I2, points[c.I3], c.I3);

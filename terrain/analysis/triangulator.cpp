@@ -52,7 +52,7 @@ class MeshSink final : public TriangulationSink {
                    const TerrainPoint&, std::int32_t ic) override {
     mesh_.AddTriangleOfPoints(ia, ib, ic);
   }
-  void AddTriangles(std::vector<CompactTriangle>& table, const TerrainPoint*) override {
+  void AddTriangles(TriangleBuffer& table, const TerrainPoint*) override {
     mesh_.AddTriangles(std::move(table));
   }
 

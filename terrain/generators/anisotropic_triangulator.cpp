@@ -520,7 +520,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
   // would drop, stay out. An enclosing corner names no point: such a mesh goes in by
   // coordinates, all points first.
   std::vector<TerrainPoint> output_points(1);
-  std::vector<CompactTriangle> numbered(1);
+  TriangleBuffer numbered(1);
   // By vertex, its number in the order of first use by a kept triangle (0 before).
   // When the re-index keeps as many points as were used, it merged none, and no
   // triangle can repeat a corner.
@@ -604,7 +604,7 @@ std::unique_ptr<TriangleMesh> AnisotropicTriangulator::GetTriangleMesh(
     mesh->AddTriangles(std::move(numbered));
   } else {
     // emit_numbered leaves the counts alone when it gives up, but not the uses.
-    std::vector<CompactTriangle>().swap(numbered);
+    TriangleBuffer().swap(numbered);
     std::fill(used.begin(), used.end(), 0);
     output_points.assign(1, TerrainPoint{});
     output_points.reserve(m.vertices.size());

@@ -19,12 +19,13 @@ void PopulatePages(const void* begin, std::size_t bytes);
 // are left alone.
 void ReturnPages(const void* begin, std::size_t bytes);
 
-// Room for `n` values in `v`, new memory taken as PopulatePages takes it.
-template <class T>
-void ReserveFresh(std::vector<T>& v, std::size_t n) {
+// Room for `n` values in `v` (a vector or a table like one), new memory taken as
+// PopulatePages takes it.
+template <class Table>
+void ReserveFresh(Table& v, std::size_t n) {
   if (n <= v.capacity()) return;
   v.reserve(n);
-  PopulatePages(v.data(), n * sizeof(T));
+  PopulatePages(v.data(), n * sizeof(*v.data()));
 }
 
 }  // namespace mdv::terrain

@@ -4,11 +4,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "base/numbers.h"
-#include "terrain/model/fresh_pages_p.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::terrain {
@@ -33,7 +33,7 @@ std::int32_t MeshTriangleTable::Named(const TerrainPoint& v) const {
 }
 
 bool MeshTriangleTable::Compacted(const MeshTriangle& t, CompactTriangle& c) const {
-  c = CompactTriangle{Named(t.V1), Named(t.V2), Named(t.V3), t.Color, t.Group, t.Selected};
+  c = CompactTriangle{Named(t.V1), Named(t.V2), Named(t.V3), t.Color};
   return c.I1 >= 0 && c.I2 >= 0 && c.I3 >= 0;
 }
 
@@ -43,8 +43,35 @@ void MeshTriangleTable::expand() {
   const MeshTriangleReader read = reader();
   for (std::size_t i = 1; i < records.size(); ++i) records[i] = read[i];
   records_ = std::move(records);
-  std::vector<CompactTriangle>().swap(compact_);
+  TriangleBuffer().swap(compact_);
+  DropMarks();
   expanded_ = true;
+}
+
+void MeshTriangleTable::FitMarks() {
+  if (!groups_.empty()) groups_.resize(compact_.size(), 0);
+  if (!selected_.empty()) selected_.resize(compact_.size(), 0);
+}
+
+void MeshTriangleTable::DropMarks() {
+  std::vector<std::int32_t>().swap(groups_);
+  std::vector<std::uint8_t>().swap(selected_);
+}
+
+void MeshTriangleTable::MarkGroup(std::size_t i, std::int32_t v) {
+  if (groups_.empty()) {
+    if (v == 0) return;
+    groups_.assign(compact_.size(), 0);
+  }
+  groups_[i] = v;
+}
+
+void MeshTriangleTable::MarkSelected(std::size_t i, bool v) {
+  if (selected_.empty()) {
+    if (!v) return;
+    selected_.assign(compact_.size(), 0);
+  }
+  selected_[i] = v ? 1 : 0;
 }
 
 void MeshTriangleTable::push_back(const MeshTriangle& t) {
@@ -52,33 +79,38 @@ void MeshTriangleTable::push_back(const MeshTriangle& t) {
   CompactTriangle c;
   if (!expanded_ && Compacted(t, c)) {
     compact_.push_back(c);
+    FitMarks();
+    MarkGroup(compact_.size() - 1, t.Group);
+    MarkSelected(compact_.size() - 1, t.Selected);
     return;
   }
   expand();
   records_.push_back(t);
 }
 
-void MeshTriangleTable::Append(std::vector<CompactTriangle>&& triangles) {
+void MeshTriangleTable::Append(TriangleBuffer&& triangles) {
   Touch();
   if (triangles.size() <= 1) return;
   if (count() == 0) {
     // No triangles yet: nothing stands in the way of the compact form.
     std::vector<MeshTriangle>().swap(records_);
     expanded_ = false;
+    DropMarks();
     compact_ = std::move(triangles);
     compact_[0] = CompactTriangle{};
-    // A triangulation hands over its working room, twice the table: the rest goes back.
-    ReturnPages(compact_.data() + compact_.size(), (compact_.capacity() - compact_.size()) * sizeof(CompactTriangle));
+    // A triangulation hands over its working room, three entries a record of its
+    // sweep: only the table stays held.
+    compact_.shrink_to_fit();
     return;
   }
   if (!expanded_) {
-    compact_.insert(compact_.end(), triangles.begin() + 1, triangles.end());
+    compact_.append(std::span<const CompactTriangle>(triangles).subspan(1));
+    FitMarks();
     return;
   }
   for (std::size_t k = 1; k < triangles.size(); ++k) {
     const CompactTriangle& c = triangles[k];
-    records_.push_back(
-        MeshTriangle{Copy(c.I1), Copy(c.I2), Copy(c.I3), c.Color, c.Selected, c.Group});
+    records_.push_back(MeshTriangle{Copy(c.I1), Copy(c.I2), Copy(c.I3), c.Color});
   }
 }
 
@@ -89,6 +121,7 @@ void MeshTriangleTable::resize(std::int32_t n) {
     // No triangles: nothing stands in the way of the compact form.
     std::vector<MeshTriangle>().swap(records_);
     compact_.resize(1);
+    DropMarks();
     expanded_ = false;
     return;
   }
@@ -98,6 +131,7 @@ void MeshTriangleTable::resize(std::int32_t n) {
     records_.resize(size);
   } else {
     compact_.resize(size);
+    FitMarks();
   }
 }
 
@@ -115,7 +149,9 @@ void MeshTriangleTable::erase(std::int32_t i) {
   if (expanded_) {
     records_.erase(records_.begin() + i);
   } else {
-    compact_.erase(compact_.begin() + i);
+    compact_.erase(static_cast<std::size_t>(i));
+    if (!groups_.empty()) groups_.erase(groups_.begin() + i);
+    if (!selected_.empty()) selected_.erase(selected_.begin() + i);
   }
 }
 
@@ -134,6 +170,8 @@ void MeshTriangleTable::erase_marked(const std::vector<bool>& drop) {
     compact(records_);
   } else {
     compact(compact_);
+    if (!groups_.empty()) compact(groups_);
+    if (!selected_.empty()) compact(selected_);
   }
 }
 
@@ -144,12 +182,20 @@ void MeshTriangleTable::SetColor(std::size_t i, std::int32_t v) {
 
 void MeshTriangleTable::SetGroup(std::size_t i, std::int32_t v) {
   TouchFields();
-  (expanded_ ? records_[i].Group : compact_[i].Group) = v;
+  if (expanded_) {
+    records_[i].Group = v;
+  } else {
+    MarkGroup(i, v);
+  }
 }
 
 void MeshTriangleTable::SetSelected(std::size_t i, bool v) {
   TouchFields();
-  (expanded_ ? records_[i].Selected : compact_[i].Selected) = v;
+  if (expanded_) {
+    records_[i].Selected = v;
+  } else {
+    MarkSelected(i, v);
+  }
 }
 
 void MeshTriangleTable::ClearSelection() {
@@ -157,7 +203,7 @@ void MeshTriangleTable::ClearSelection() {
   if (expanded_) {
     for (MeshTriangle& t : records_) t.Selected = false;
   } else {
-    for (CompactTriangle& t : compact_) t.Selected = false;
+    std::vector<std::uint8_t>().swap(selected_);
   }
 }
 
@@ -256,19 +302,20 @@ void MeshTriangleTable::Renumber(const std::vector<std::int32_t>& numbers,
   }
   // Every corner takes the point it now names: a vertex merged into a nearby point
   // moves onto it, so the table is what a save and an open give back.
-  std::vector<CompactTriangle> compact(n + 1);
+  TriangleBuffer compact(n + 1);
   for (std::size_t t = 1; t <= n; ++t) {
     const std::int32_t* m = numbers.data() + 3 * (t - 1);
-    if (expanded_) {
-      const MeshTriangle& tri = records_[t];
-      compact[t] = CompactTriangle{m[0], m[1], m[2], tri.Color, tri.Group, tri.Selected};
-    } else {
-      const CompactTriangle& c = compact_[t];
-      compact[t] = CompactTriangle{m[0], m[1], m[2], c.Color, c.Group, c.Selected};
+    compact[t] = CompactTriangle{m[0], m[1], m[2], expanded_ ? records_[t].Color : compact_[t].Color};
+  }
+  compact_ = std::move(compact);
+  if (expanded_) {
+    // The records' groups and selection go beside the table, where any is held.
+    for (std::size_t t = 1; t <= n; ++t) {
+      MarkGroup(t, records_[t].Group);
+      MarkSelected(t, records_[t].Selected);
     }
   }
   std::vector<MeshTriangle>().swap(records_);
-  compact_ = std::move(compact);
   expanded_ = false;
   points_ = std::move(points);
 }
@@ -279,13 +326,17 @@ void MeshTriangleTable::NumberPoints() {
   for (std::size_t i = 1; i < points_.size(); ++i) points_[i].T = static_cast<double>(i);
 }
 
-void MeshTriangleTable::Assign(std::vector<TerrainPoint>&& points,
-                               std::vector<CompactTriangle>&& triangles) {
+void MeshTriangleTable::Assign(std::vector<TerrainPoint>&& points, TriangleBuffer&& triangles,
+                               std::vector<std::int32_t>&& groups) {
   Touch();
   points_ = std::move(points);
   if (points_.empty()) points_.resize(1);
   compact_ = std::move(triangles);
   if (compact_.empty()) compact_.resize(1);
+  compact_.shrink_to_fit();
+  DropMarks();
+  groups_ = std::move(groups);
+  FitMarks();
   std::vector<MeshTriangle>().swap(records_);
   expanded_ = false;
 }

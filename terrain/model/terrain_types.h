@@ -27,15 +27,14 @@ struct PlanPoint {
   double Y = 0;
 };
 
-// A triangle of a mesh's compact table: the numbers of its three points, and its own
-// fields.
+// A triangle of a mesh's compact table: the numbers of its three points and its
+// colour (16 bytes; its group and selection are held beside the table, see
+// MeshTriangleTable).
 struct CompactTriangle {
   std::int32_t I1 = 0;
   std::int32_t I2 = 0;
   std::int32_t I3 = 0;
   std::int32_t Color = 0;
-  std::int32_t Group = 0;
-  bool Selected = false;
 };
 
 // Kinds of lists and meshes (the Model field).

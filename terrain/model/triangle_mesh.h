@@ -31,6 +31,7 @@
 #include "base/variant.h"
 #include "terrain/model/property_bag.h"
 #include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_buffer.h"
 
 namespace mdv::base {
 class BinaryReader;
@@ -91,15 +92,20 @@ class MeshTriangleReader {
   // Plain records (slot 0 included).
   explicit MeshTriangleReader(std::span<const MeshTriangle> records)
       : records_(records.data()), n_(records.size()) {}
-  MeshTriangleReader(std::span<const CompactTriangle> triangles, const TerrainPoint* points)
-      : compact_(triangles.data()), points_(points), n_(triangles.size()) {}
+  // Point numbers (slot 0 included) with the points they name; groups and selection
+  // by triangle, null while all are 0.
+  MeshTriangleReader(std::span<const CompactTriangle> triangles, const TerrainPoint* points,
+                     const std::int32_t* groups = nullptr, const std::uint8_t* selected = nullptr)
+      : compact_(triangles.data()), points_(points), groups_(groups), selected_(selected),
+        n_(triangles.size()) {}
 
   // Slot 0 included.
   std::size_t size() const { return n_; }
   MeshTriangle operator[](std::size_t i) const {
     if (records_ != nullptr) return records_[i];
     const CompactTriangle& c = compact_[i];
-    return MeshTriangle{Vertex(c.I1), Vertex(c.I2), Vertex(c.I3), c.Color, c.Selected, c.Group};
+    return MeshTriangle{Vertex(c.I1), Vertex(c.I2), Vertex(c.I3), c.Color,
+                        selected_ != nullptr && selected_[i] != 0, groups_ != nullptr ? groups_[i] : 0};
   }
   // Vertex k (0, 1, 2: V1, V2, V3) of triangle i.
   TerrainPoint Vertex(std::size_t i, int k) const {
@@ -139,6 +145,8 @@ class MeshTriangleReader {
   const MeshTriangle* records_ = nullptr;
   const CompactTriangle* compact_ = nullptr;
   const TerrainPoint* points_ = nullptr;
+  const std::int32_t* groups_ = nullptr;
+  const std::uint8_t* selected_ = nullptr;
   std::size_t n_ = 0;
 };
 
@@ -146,10 +154,16 @@ class MeshTriangleReader {
 //
 // Triangles hold copies of their vertices. While every vertex equals the point its T
 // names, bit for bit, with T that point's number, a triangle is stored as the three
-// numbers alone (compact: 24 bytes instead of 112). Any other triangle written turns
+// numbers alone with its colour (compact: 16 bytes instead of 112). Any other triangle written turns
 // the whole table into full records first, as does any change to existing points
 // that the vertices would not follow; both forms read the same through every member.
 // Reindex and the file load make the table compact again where the vertices allow.
+//
+// A compact triangle's group and selection live beside the records, each table made
+// at the first write that is not 0 (a group) or true (a selection) and kept in step
+// with every change of the triangles from then on; none is held while every group is
+// 0 and nothing is selected, as after a triangulation. Clearing the selection lets its
+// table go.
 //
 // Every triangle write marks the table as changed, so the point-location index
 // (InterpolateZ, TriangleAt) is rebuilt before the next query.
@@ -194,19 +208,21 @@ class MeshTriangleTable {
   MeshTriangle operator[](std::size_t i) const { return reader()[i]; }
   MeshTriangleReader reader() const {
     if (expanded_) return MeshTriangleReader(records_);
-    return MeshTriangleReader(compact_, points_.data());
+    return MeshTriangleReader(compact_, points_.data(), groups_.empty() ? nullptr : groups_.data(),
+                              selected_.empty() ? nullptr : selected_.data());
   }
   // Appends t, compact when it allows.
   void push_back(const MeshTriangle& t);
-  // Appends the triangles[1..] (each number must name a point); a table without
-  // triangles takes `triangles` over as it is.
-  void Append(std::vector<CompactTriangle>&& triangles);
+  // Appends the triangles[1..] (each number must name a point; group 0, not
+  // selected); a table without triangles takes `triangles` over, cut to its size.
+  void Append(TriangleBuffer&& triangles);
   // Appends the triangle of points i1, i2, i3 as they stand (each must name a point):
   // push_back of their copies, numbered by them.
   void push_back_points(std::int32_t i1, std::int32_t i2, std::int32_t i3) {
     Touch();
     if (!expanded_) {
       compact_.push_back(CompactTriangle{i1, i2, i3});
+      FitMarks();
       return;
     }
     records_.push_back(MeshTriangle{Copy(i1), Copy(i2), Copy(i3)});
@@ -257,8 +273,10 @@ class MeshTriangleTable {
   // keep their values (Reindex of a table that keeps its numbers and points).
   void NumberPoints();
   // Replaces both tables; every number must name a point of `points` (checked by the
-  // caller). Triangles read as copies of the points they name, numbered by them.
-  void Assign(std::vector<TerrainPoint>&& points, std::vector<CompactTriangle>&& triangles);
+  // caller). Triangles read as copies of the points they name, numbered by them, none
+  // selected; `groups` by triangle (slot 0 included), or empty while all are 0.
+  void Assign(std::vector<TerrainPoint>&& points, TriangleBuffer&& triangles,
+              std::vector<std::int32_t>&& groups = {});
 
   // --- Form ----------------------------------------------------------------------------
   bool compact() const { return !expanded_; }
@@ -268,6 +286,16 @@ class MeshTriangleTable {
   }
   // Turns the table into full records (values unchanged).
   void expand();
+  // Bytes held beside a compact table for groups and selection (0 while every group
+  // is 0 and nothing is selected, unless a table was made before).
+  std::size_t MarkBytes() const {
+    return groups_.capacity() * sizeof(std::int32_t) + selected_.capacity();
+  }
+  // Each of those tables empty or as long as the compact table; none while expanded.
+  bool MarksInStep() const {
+    const std::size_t n = expanded_ ? 0 : compact_.size();
+    return (groups_.empty() || groups_.size() == n) && (selected_.empty() || selected_.size() == n);
+  }
 
   bool changed() const { return changed_; }
   void clear_changed() const { changed_ = false; }
@@ -295,6 +323,14 @@ class MeshTriangleTable {
   std::int32_t Named(const TerrainPoint& v) const;
   // t as a compact triangle; false when a vertex is not an exact copy of its point.
   bool Compacted(const MeshTriangle& t, CompactTriangle& c) const;
+  // The group and selection tables that are held, sized to the compact table again
+  // (new triangles 0 and not selected).
+  void FitMarks();
+  // Both tables gone.
+  void DropMarks();
+  // Group and selection of compact triangle i, the tables made when a value needs one.
+  void MarkGroup(std::size_t i, std::int32_t v);
+  void MarkSelected(std::size_t i, bool v);
 
   // Builds an edge list asked for and not yet built (before any change of the
   // triangles' vertex numbers).
@@ -316,8 +352,12 @@ class MeshTriangleTable {
   };
 
   bool expanded_ = false;
-  std::vector<CompactTriangle> compact_;  // slot 0 unused; empty while expanded
-  std::vector<MeshTriangle> records_;     // slot 0 unused; empty while compact
+  TriangleBuffer compact_;              // slot 0 unused; empty while expanded
+  // By compact triangle (slot 0 included), each empty or as long as compact_; both
+  // empty while expanded (the records hold the values).
+  std::vector<std::int32_t> groups_;
+  std::vector<std::uint8_t> selected_;
+  std::vector<MeshTriangle> records_;   // slot 0 unused; empty while compact
   std::vector<TerrainPoint> points_;      // slot 0 unused
   mutable bool changed_ = true;
   std::uint64_t revision_ = 0;
@@ -638,10 +678,11 @@ class TriangleMesh : public base::Dispatch<TriangleMesh> {
   // takes the table over instead of copying it.
   void ReserveTriangles(std::int32_t count);
   void AddPoints(std::vector<TerrainPoint>&& points);
-  // The triangles[1..] (slot 0 ignored) appended with their Color, Group and
-  // selection, each vertex the point its number names (1..PointCount). A mesh without
-  // triangles takes the table over instead of copying it.
-  void AddTriangles(std::vector<CompactTriangle>&& triangles) {
+  // The triangles[1..] (slot 0 ignored) appended with their Color (Group 0, not
+  // selected), each vertex the point its number names (1..PointCount). A mesh without
+  // triangles takes the table over instead of copying it, and cuts it to its size: the
+  // room past it goes back.
+  void AddTriangles(TriangleBuffer&& triangles) {
     triangles_.Append(std::move(triangles));
   }
   // AddTriangle with the coordinates of points i1, i2, i3 (each 1..PointCount), read

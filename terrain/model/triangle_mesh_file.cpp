@@ -294,7 +294,9 @@ bool TriangleMesh::LoadFromReader(base::BinaryReader& in, bool leave_out_repeate
     triangles_.Assign(std::move(table), {});
     const std::vector<TerrainPoint>& points = this->points();
 
-    std::vector<CompactTriangle> tris;
+    TriangleBuffer tris;
+    // By triangle, its group: none held while every group read is 0.
+    std::vector<std::int32_t> groups;
     // By stored number, the triangles left out (sized at the first): for naming point 0,
     // and when asked, for naming one point twice.
     std::vector<bool> dropped;
@@ -369,14 +371,18 @@ bool TriangleMesh::LoadFromReader(base::BinaryReader& in, bool leave_out_repeate
               continue;
             }
           }
-          tris.push_back(CompactTriangle{r.I1, r.I2, r.I3, r.Color, r.Group, false});
+          tris.push_back(CompactTriangle{r.I1, r.I2, r.I3, r.Color});
+          if (r.Group != 0 || !groups.empty()) {
+            if (groups.empty()) groups.assign(tris.size() - 1, 0);
+            groups.push_back(r.Group);
+          }
         }
         done += k;
       }
     }
     std::vector<TerrainPoint> kept;
     kept.swap(triangles_.EditPoints());  // no triangles yet: nothing to expand
-    triangles_.Assign(std::move(kept), std::move(tris));
+    triangles_.Assign(std::move(kept), std::move(tris), std::move(groups));
 
     for (std::size_t k = 1; k < used.size(); ++k) {
       if (used[k] == 0 && findings.unused++ == 0) findings.unused_at = points_at + k * kPointRecordBytes;

@@ -216,6 +216,7 @@ TEST_F(ModelFilesTest, ObjectsBuiltThroughTheirMembersSaveAsTheGoldenFiles) {
   // matches the golden one up to the label record.
   auto mesh = SmallMesh();
   mesh->SetLabelCount(1);
+  mesh->SetSelected(2, true);  // not stored
   const std::string golden = Golden("mesh_small.bin");
   const std::string saved = Saved(*mesh);
   ASSERT_EQ(saved.size(), golden.size());

@@ -33,6 +33,8 @@ namespace mdv::terrain {
 struct TriangleMeshTestAccess {
   static bool Compact(const TriangleMesh& m) { return m.triangles_.compact(); }
   static void Expand(TriangleMesh& m) { m.triangles_.expand(); }
+  static std::size_t MarkBytes(const TriangleMesh& m) { return m.triangles_.MarkBytes(); }
+  static bool MarksInStep(const TriangleMesh& m) { return m.triangles_.MarksInStep(); }
 };
 
 namespace triangle_table_test {
@@ -62,6 +64,7 @@ class Observer {
     sections_.clear();
     out_.str("");
     const bool compact = Access::Compact(m);
+    EXPECT_TRUE(Access::MarksInStep(m));
     Int(m.PointCount());
     Int(m.TriangleCount());
     for (std::int32_t i = 0; i <= m.PointCount() + 1; ++i) {
@@ -206,12 +209,17 @@ class Observer {
   return ::testing::AssertionSuccess();
 }
 
-// A small TIN whose vertices are exact copies of its points: compact.
-std::unique_ptr<TriangleMesh> Tin() {
+// A small TIN whose vertices are exact copies of its points: compact. `marked`: some
+// triangles, the last two among them, have a group or are selected.
+std::unique_ptr<TriangleMesh> Tin(bool marked = true) {
   auto m = testing::GridMesh(5, 2.0, 0.3, 11);
   for (std::int32_t t = 1; t <= m->TriangleCount(); t += 3) m->SetColor(t, 0x102030 + t);
+  if (!marked) return m;
+  const std::int32_t n = m->TriangleCount();
   m->SetGroup(2, 4);
+  m->SetGroup(n, 6);
   m->SetSelected(5, true);
+  m->SetSelected(n - 1, true);
   return m;
 }
 
@@ -228,7 +236,15 @@ struct Edit {
   const char* name;
   std::function<void(TriangleMesh&)> apply;
   bool stays_compact;  // the form of the compact mesh afterwards
+  bool marks = false;  // gives a triangle a group or a selection
 };
+
+// Triangles 1, 3 and the last marked for removal.
+std::vector<bool> FirstThirdAndLast(const TriangleMesh& m) {
+  std::vector<bool> drop(static_cast<std::size_t>(m.TriangleCount()) + 1, false);
+  drop[1] = drop[3] = drop.back() = true;
+  return drop;
+}
 
 const std::vector<Edit>& Edits() {
   static const std::vector<Edit> edits = {
@@ -237,7 +253,8 @@ const std::vector<Edit>& Edits() {
        [](TriangleMesh& m) {
          m.SetColor(3, 0xff), m.SetGroup(4, 2), m.SetSelected(5, false), m.SetSelected(6, true);
        },
-       true},
+       true, true},
+      {"group 0 and no selection written", [](TriangleMesh& m) { m.SetGroup(4, 0), m.SetSelected(6, false); }, true},
       {"ChangePoint", [](TriangleMesh& m) { m.ChangePoint(8, 4.25, 3.5, 99); }, true},
       {"Translate", [](TriangleMesh& m) { m.Translate(10, -5.5, 2); }, true},
       {"InvertTriangleOrientation", [](TriangleMesh& m) { m.InvertTriangleOrientation(2); }, true},
@@ -276,6 +293,21 @@ const std::vector<Edit>& Edits() {
        true},
       {"fewer triangles", [](TriangleMesh& m) { m.SetTriangleCount(m.TriangleCount() - 5); },
        true},
+      {"fewer triangles, then as many as before",
+       [](TriangleMesh& m) {
+         const std::int32_t n = m.TriangleCount();
+         m.SetTriangleCount(n - 2);
+         m.SetTriangleCount(n);
+       },
+       true},
+      {"RemoveTriangles", [](TriangleMesh& m) { m.RemoveTriangles(FirstThirdAndLast(m)); }, true},
+      {"every triangle removed, then a table added",
+       [](TriangleMesh& m) {
+         m.RemoveTriangles(std::vector<bool>(static_cast<std::size_t>(m.TriangleCount()) + 1, true));
+         m.AddTriangles({{}, {1, 2, 7, 0x33}, {2, 8, 7}});
+       },
+       true},
+      {"a table added", [](TriangleMesh& m) { m.AddTriangles({{}, {1, 2, 7, 0x33}, {2, 8, 7}}); }, true},
       {"AddPoints",
        [](TriangleMesh& m) {
          m.AddPoints({TerrainPoint{}, TerrainPoint{1, 2, 3, 0}, TerrainPoint{4, 5, 6, 9}});
@@ -289,9 +321,9 @@ const std::vector<Edit>& Edits() {
          m.Reindex();
        },
        true},
-      {"Merge", [](TriangleMesh& m) { m.MergeTriangleMesh(Tin().get()); }, true},
+      {"Merge", [](TriangleMesh& m) { m.MergeTriangleMesh(Tin().get()); }, true, true},
       {"Merge without reindexing",
-       [](TriangleMesh& m) { m.MergeTriangleMesh(Tin().get(), false); }, false},
+       [](TriangleMesh& m) { m.MergeTriangleMesh(Tin().get(), false); }, false, true},
       {"Merge with itself", [](TriangleMesh& m) { m.MergeTriangleMesh(&m); }, true},
       {"Clone",
        [](TriangleMesh& m) {
@@ -336,6 +368,59 @@ TEST(TriangleTableTest, BothFormsReadTheSameThroughEveryEdit) {
   }
 }
 
+// A compact table holds no group or selection while all are 0 and false, whatever
+// changes it: the first write of another value makes the table for it. Clearing the
+// selection (a copy of the mesh) lets its table go.
+TEST(TriangleTableTest, NoGroupOrSelectionIsHeldWhileAllAreDefault) {
+  for (const Edit& e : Edits()) {
+    if (e.marks) continue;
+    SCOPED_TRACE(e.name);
+    auto m = Tin(false);
+    e.apply(*m);
+    EXPECT_EQ(Access::MarkBytes(*m), 0u);
+  }
+  auto m = Tin(false);
+  m->SetGroup(3, 1);
+  EXPECT_GT(Access::MarkBytes(*m), 0u);
+  m = Tin(false);
+  m->SetSelected(3, true);
+  const std::size_t selection = Access::MarkBytes(*m);
+  EXPECT_GT(selection, 0u);
+  m->SetGroup(7, 2);
+  EXPECT_GT(Access::MarkBytes(*m), selection);
+  std::unique_ptr<TriangleMesh> copy = m->Clone();
+  EXPECT_FALSE(copy->Selected(3));
+  EXPECT_EQ(copy->Group(7), 2);
+  EXPECT_EQ(Access::MarkBytes(*copy), Access::MarkBytes(*m) - selection);
+}
+
+// A triangle appended whole keeps its group and selection in the compact table, made
+// for them as it comes, and one without them makes none.
+TEST(TriangleTableTest, AnAppendedTriangleKeepsItsGroupAndSelection) {
+  MeshTriangleTable table;
+  for (const TerrainPoint& p : {TerrainPoint{0, 0, 1, 1}, TerrainPoint{4, 0, 2, 2}, TerrainPoint{0, 4, 3, 3}}) {
+    table.AppendPoint(p);
+  }
+  const auto triangle = [&](std::int32_t group, bool selected) {
+    return MeshTriangle{table.points()[1], table.points()[2], table.points()[3], 0x20, selected, group};
+  };
+  table.push_back(triangle(0, false));
+  EXPECT_EQ(table.MarkBytes(), 0u);
+  table.push_back(triangle(5, false));
+  table.push_back(triangle(0, true));
+  table.push_back(triangle(0, false));
+  ASSERT_TRUE(table.compact());
+  EXPECT_TRUE(table.MarksInStep());
+  const std::int32_t groups[] = {0, 0, 5, 0, 0};
+  const bool selected[] = {false, false, false, true, false};
+  for (std::size_t i = 1; i <= 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(table[i].Group, groups[i]);
+    EXPECT_EQ(table[i].Selected, selected[i]);
+    EXPECT_EQ(table[i].Color, 0x20);
+  }
+}
+
 // The triangle of three points reads as AddTriangle with their coordinates, in both
 // forms (numbered from the table's points, which may carry other T values).
 TEST(TriangleTableTest, TriangleOfPointsReadsAsItsCopies) {
@@ -357,11 +442,10 @@ TEST(TriangleTableTest, TriangleOfPointsReadsAsItsCopies) {
 }
 
 // A table of point numbers added at once reads as its triangles added one by one with
-// their fields; a mesh without triangles takes it over in the compact form.
+// their colours; a mesh without triangles takes it over in the compact form.
 TEST(TriangleTableTest, AddedTableReadsAsItsTrianglesAddedOneByOne) {
   Observer observe;
-  const std::vector<CompactTriangle> table = {
-      {}, {1, 9, 3, 0x55, 2, true}, {2, 5, 7, 0, 0, false}, {4, 4, 8, 0, 3, false}};
+  const std::vector<CompactTriangle> table = {{}, {1, 9, 3, 0x55}, {2, 5, 7, 0}, {4, 4, 8, 0}};
   for (const bool empty : {true, false}) {
     for (const bool expand : {false, true}) {
       SCOPED_TRACE(std::string(empty ? "empty" : "with triangles") + (expand ? ", records" : ""));
@@ -371,14 +455,11 @@ TEST(TriangleTableTest, AddedTableReadsAsItsTrianglesAddedOneByOne) {
         if (empty) m->SetTriangleCount(0);
         if (expand) Access::Expand(*m);
       }
-      by_table->AddTriangles(std::vector<CompactTriangle>(table));
+      by_table->AddTriangles(TriangleBuffer(table));
       for (std::size_t k = 1; k < table.size(); ++k) {
         const CompactTriangle& c = table[k];
         AddTriangleOf(*one_by_one, c.I1, c.I2, c.I3);
-        const std::int32_t t = one_by_one->TriangleCount();
-        one_by_one->SetColor(t, c.Color);
-        one_by_one->SetGroup(t, c.Group);
-        one_by_one->SetSelected(t, c.Selected);
+        one_by_one->SetColor(one_by_one->TriangleCount(), c.Color);
       }
       EXPECT_EQ(Access::Compact(*by_table), empty || !expand);
       EXPECT_TRUE(SameReading(observe.Of(*by_table), observe.Of(*one_by_one)));
@@ -487,12 +568,15 @@ TEST(TriangleTableTest, ReindexOfNumbersGivesWhatRecordsGive) {
       std::vector<TerrainPoint> points(1);
       points.insert(points.end(), c.points.begin(), c.points.end());
       m->AddPoints(std::move(points));
-      std::vector<CompactTriangle> triangles(1);
+      TriangleBuffer triangles(1);
       for (const auto& t : c.triangles) {
-        const auto n = static_cast<std::int32_t>(triangles.size());
-        triangles.push_back(CompactTriangle{t[0], t[1], t[2], 0x10 * n, n % 2, n == 2});
+        triangles.push_back(CompactTriangle{t[0], t[1], t[2], 0x10 * static_cast<std::int32_t>(triangles.size())});
       }
       m->AddTriangles(std::move(triangles));
+      for (std::int32_t n = 1; n <= m->TriangleCount(); ++n) {
+        m->SetGroup(n, n % 2);
+        m->SetSelected(n, n == 2);
+      }
       return m;
     };
     auto numbers = build();
