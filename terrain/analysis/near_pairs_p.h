@@ -5,6 +5,7 @@
 
 #include <span>
 
+#include "terrain/model/point_table.h"
 #include "terrain/model/terrain_types.h"
 
 namespace mdv::terrain {
@@ -18,5 +19,7 @@ namespace mdv::terrain {
 // on the triangulation's threads.
 bool AnyPairNear(std::span<const TerrainPoint> pts, std::span<const char> take, double radius,
                  bool skip_marked = true);
+// The same for points 1..n of a list's table, every point taking part, no mark read.
+bool AnyPairNear(const PointTable& points, double radius);
 
 }  // namespace mdv::terrain
