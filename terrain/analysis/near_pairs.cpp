@@ -14,6 +14,7 @@
 
 #include "terrain/analysis/on_threads_p.h"
 #include "terrain/analysis/triangulation_p.h"
+#include "terrain/model/point_table.h"
 
 namespace mdv::terrain {
 

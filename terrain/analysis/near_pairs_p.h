@@ -5,10 +5,11 @@
 
 #include <span>
 
-#include "terrain/model/point_table.h"
 #include "terrain/model/terrain_types.h"
 
 namespace mdv::terrain {
+
+class PointTable;
 
 // Whether two of the points with take[i] != 0 (every point when take is empty), both
 // with a finite X and Y and, when skip_marked, neither marked -1 in T, differ by less

@@ -510,7 +510,8 @@ std::int32_t PointList::Reduce(std::int32_t Mode, double xTol, double yTol, doub
       // Unlike mode 1, the radius modes leave the property sets where they are.
       --count;
     } else {
-      if (static_cast<std::size_t>(++written) != read) points_.Set(static_cast<std::size_t>(written), points_[read]);
+      const auto to = static_cast<std::size_t>(++written);
+      if (to != read) points_.Set(to, points_[read]);
     }
     ++read;
   }
