@@ -224,8 +224,8 @@ std::unique_ptr<TriangleMesh> TriangleMesh::SamePlanTriangulation(const Triangle
   if (mesh == nullptr || !mesh->triangles_.compact()) return nullptr;
   const std::int32_t n = first.Count();
   if (second.Count() != n) return nullptr;
-  const TerrainPoint* p1 = first.StoredPoints();
-  const TerrainPoint* p2 = second.StoredPoints();
+  const PointTable& p1 = first.StoredPoints();
+  const PointTable& p2 = second.StoredPoints();
   std::size_t size = 16;
   while (size < 2 * static_cast<std::size_t>(n) + 2) size *= 2;
   const std::size_t mask = size - 1;

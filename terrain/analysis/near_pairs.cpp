@@ -14,18 +14,16 @@
 
 #include "terrain/analysis/on_threads_p.h"
 #include "terrain/analysis/triangulation_p.h"
+#include "terrain/model/point_table.h"
 
 namespace mdv::terrain {
 
-bool AnyPairNear(std::span<const TerrainPoint> pts, std::span<const char> take, double radius,
-                 bool skip_marked) {
-  if (!(radius > 0)) return false;
-  const auto used = [&](std::size_t i) {
-    const TerrainPoint& p = pts[i];
-    return (take.empty() || take[i] != 0) && !(skip_marked && p.T == -1) && std::isfinite(p.X) &&
-           std::isfinite(p.Y);
-  };
-  const auto n = static_cast<std::int32_t>(pts.size());
+namespace {
+
+// The check over points 0..n-1: plan(i) is a point's X and Y, used(i) whether it
+// takes part.
+template <class Plan, class Used>
+bool AnyPairNearOf(std::int32_t n, const Plan& plan, const Used& used, double radius) {
   const unsigned threads = TriangulationThreads();
   const std::int32_t chunks = ChunksFor(n, threads);
   const auto uc = static_cast<std::size_t>(chunks);
@@ -45,8 +43,8 @@ bool AnyPairNear(std::span<const TerrainPoint> pts, std::span<const char> take, 
     std::size_t m = 0;
     for (std::size_t i = lo; i < hi; ++i) {
       if (!used(i)) continue;
-      ox = std::min(ox, pts[i].X);
-      oy = std::min(oy, pts[i].Y);
+      ox = std::min(ox, plan(i).X);
+      oy = std::min(oy, plan(i).Y);
       ++m;
     }
     ox_of[uc1] = ox;
@@ -82,7 +80,7 @@ bool AnyPairNear(std::span<const TerrainPoint> pts, std::span<const char> take, 
     const auto [lo, hi] = range(c);
     std::size_t w = at[static_cast<std::size_t>(c)];
     for (std::size_t i = lo; i < hi; ++i) {
-      if (used(i)) e[w++] = {cell(pts[i].Y, oy) << 32 | cell(pts[i].X, ox), static_cast<std::uint32_t>(i)};
+      if (used(i)) e[w++] = {cell(plan(i).Y, oy) << 32 | cell(plan(i).X, ox), static_cast<std::uint32_t>(i)};
     }
     const auto first = e.begin() + static_cast<std::ptrdiff_t>(at[static_cast<std::size_t>(c)]);
     std::sort(first, e.begin() + static_cast<std::ptrdiff_t>(w), by_key);
@@ -99,8 +97,8 @@ bool AnyPairNear(std::span<const TerrainPoint> pts, std::span<const char> take, 
   }
 
   const auto near = [&](const Entry& a, const Entry& b) {
-    const TerrainPoint& p = pts[a.i];
-    const TerrainPoint& q = pts[b.i];
+    const auto& p = plan(a.i);
+    const auto& q = plan(b.i);
     return std::abs(p.X - q.X) < radius && std::abs(p.Y - q.Y) < radius;
   };
   // Each cell's points against themselves, the next cell of the row and the three
@@ -137,6 +135,29 @@ bool AnyPairNear(std::span<const TerrainPoint> pts, std::span<const char> take, 
     }
   });
   return found.load();
+}
+
+}  // namespace
+
+bool AnyPairNear(std::span<const TerrainPoint> pts, std::span<const char> take, double radius,
+                 bool skip_marked) {
+  if (!(radius > 0)) return false;
+  const auto used = [&](std::size_t i) {
+    const TerrainPoint& p = pts[i];
+    return (take.empty() || take[i] != 0) && !(skip_marked && p.T == -1) && std::isfinite(p.X) &&
+           std::isfinite(p.Y);
+  };
+  const auto plan = [&](std::size_t i) -> const TerrainPoint& { return pts[i]; };
+  return AnyPairNearOf(static_cast<std::int32_t>(pts.size()), plan, used, radius);
+}
+
+bool AnyPairNear(const PointTable& points, double radius) {
+  if (!(radius > 0) || points.size() < 2) return false;
+  // Points 1..n as 0..n-1.
+  const PointXyz* p = points.XyzData() + 1;
+  const auto used = [&](std::size_t i) { return std::isfinite(p[i].X) && std::isfinite(p[i].Y); };
+  const auto plan = [&](std::size_t i) -> const PointXyz& { return p[i]; };
+  return AnyPairNearOf(static_cast<std::int32_t>(points.size() - 1), plan, used, radius);
 }
 
 }  // namespace mdv::terrain

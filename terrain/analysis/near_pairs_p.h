@@ -9,6 +9,8 @@
 
 namespace mdv::terrain {
 
+class PointTable;
+
 // Whether two of the points with take[i] != 0 (every point when take is empty), both
 // with a finite X and Y and, when skip_marked, neither marked -1 in T, differ by less
 // than `radius` on X and on Y: what PointList::CheckForDuplicates(radius, false, true)
@@ -18,5 +20,7 @@ namespace mdv::terrain {
 // on the triangulation's threads.
 bool AnyPairNear(std::span<const TerrainPoint> pts, std::span<const char> take, double radius,
                  bool skip_marked = true);
+// The same for points 1..n of a list's table, every point taking part, no mark read.
+bool AnyPairNear(const PointTable& points, double radius);
 
 }  // namespace mdv::terrain

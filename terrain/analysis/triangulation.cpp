@@ -28,6 +28,7 @@
 #include "terrain/analysis/triangulation_p.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/geometry.h"
+#include "terrain/model/point_table.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -178,13 +179,30 @@ void QuickSortByX(std::int32_t lo, std::int32_t hi, std::span<TerrainPoint> A) {
 
 namespace {
 
-// The points to sort: the k-th (k = 1..n) is points[ids[k]], or points[k] without
-// ids. Sorting hands on positions in `points`, so the sort reads the points where
-// they are (a list, or a table of its own) and the gather copies each once.
+// The points to sort: the k-th (k = 1..n) is the point at position ids[k], or k
+// without ids. Sorting hands on positions, so the sort reads the points where they
+// are (a list, or a table of its own) and the gather copies each once.
 struct SortSource {
   const TerrainPoint* points;
   const std::int32_t* ids;
   std::int32_t At(std::int32_t k) const { return ids ? ids[k] : k; }
+  double X(std::int32_t i) const { return points[i].X; }
+  const TerrainPoint& Point(std::int32_t i) const { return points[i]; }
+  const void* Where(std::int32_t i) const { return &points[i]; }
+};
+
+// A list's stored points: X, Y, Z apart from T, which is the position itself while
+// the list has no T table.
+struct ListSortSource {
+  const PointXyz* xyz;
+  const double* t;
+  const std::int32_t* ids;
+  std::int32_t At(std::int32_t k) const { return ids ? ids[k] : k; }
+  double X(std::int32_t i) const { return xyz[i].X; }
+  TerrainPoint Point(std::int32_t i) const {
+    return {xyz[i].X, xyz[i].Y, xyz[i].Z, t ? t[i] : static_cast<double>(i)};
+  }
+  const void* Where(std::int32_t i) const { return &xyz[i]; }
 };
 
 // Fills order[1..n] with the positions of the points sorted by X when all X differ,
@@ -200,7 +218,8 @@ struct SortSource {
 // [lo, hi] is the points' X range as the caller knows it (their bounds). The image
 // is clamped, so a range that is off only costs longer runs, never the order.
 // `scratch` holds 16 bytes a point, suitably aligned for doubles.
-bool RadixSortDistinct(const SortSource& src, std::int32_t n, double lo, double hi,
+template <class Source>
+bool RadixSortDistinct(const Source& src, std::int32_t n, double lo, double hi,
                        std::vector<std::int32_t>& order, void* scratch, unsigned threads) {
   const double scale = 4294967295.0 / (hi - lo);
   if (!(std::isfinite(lo) && std::isfinite(hi) && hi > lo && std::isfinite(scale))) return false;
@@ -222,7 +241,6 @@ bool RadixSortDistinct(const SortSource& src, std::int32_t n, double lo, double 
   const std::int32_t chunks = ChunksFor(n, threads);
   std::vector<std::uint32_t> count(kBuckets * static_cast<size_t>(chunks), 0);
   std::vector<char> finite(static_cast<size_t>(chunks), 1);
-  const TerrainPoint* P = src.points;
   auto digit = [](std::uint32_t image, int p) { return (image >> (p * kDigitBits)) & (kBuckets - 1); };
   for (int p = 0; p < kPasses; ++p) {
     RunChunks(chunks, threads, [&](std::int32_t c) {
@@ -232,7 +250,7 @@ bool RadixSortDistinct(const SortSource& src, std::int32_t n, double lo, double 
       if (p == 0) {
         for (std::int32_t k = first; k <= last; ++k) {
           const std::int32_t i = src.At(k);
-          const double x = P[i].X;
+          const double x = src.X(i);
           if (!std::isfinite(x)) {
             finite[static_cast<size_t>(c)] = 0;
             return;
@@ -272,7 +290,7 @@ bool RadixSortDistinct(const SortSource& src, std::int32_t n, double lo, double 
     for (std::int32_t k = first; k <= last; ++k) order[static_cast<size_t>(k)] = a[static_cast<size_t>(k - 1)].index;
   });
   // Runs of one image: sort by X, and refuse a tie (-0 and +0 tie too).
-  auto x_of = [&](std::int32_t index) { return P[index].X; };
+  auto x_of = [&](std::int32_t index) { return src.X(index); };
   for (size_t r = 0; r < items;) {
     size_t e = r + 1;
     while (e < items && a[e].image == a[r].image) ++e;
@@ -301,12 +319,12 @@ bool RadixSortDistinct(const SortSource& src, std::int32_t n, double lo, double 
 // room for the super-triangle's corners). The same pass gives their plan points
 // relative to the frame's origin (FrameOrigin: exact differences), the sweep's working
 // frame, which it returns. `order` receives the sorted points' positions in the source.
-std::vector<PlanPoint> SortPoints(const SortSource& src, std::int32_t n, const Extents& bounds,
+template <class Source>
+std::vector<PlanPoint> SortPoints(const Source& src, std::int32_t n, const Extents& bounds,
                                   std::vector<TerrainPoint>& sorted,
                                   std::vector<std::int32_t>& order) {
   const unsigned threads = TriangulationThreads();
   const double ox = FrameOrigin(bounds.Min.X, bounds.Max.X), oy = FrameOrigin(bounds.Min.Y, bounds.Max.Y);
-  const TerrainPoint* P = src.points;
   // The sort's tables (the radix sort's two item tables, or the quicksort's keys)
   // take the plan points' room, 16 bytes a vertex not yet written: pages touched
   // once for both.
@@ -323,7 +341,7 @@ std::vector<PlanPoint> SortPoints(const SortSource& src, std::int32_t n, const E
       const auto [first, last] = ChunkRange(n, chunks, c);
       for (std::int32_t k = first; k <= last; ++k) {
         const std::int32_t i = src.At(k);
-        keys[static_cast<size_t>(k)] = {P[i].X, i};
+        keys[static_cast<size_t>(k)] = {src.X(i), i};
       }
     });
     QuickSortKeysOnThreads(1, n, keys, chunks > 1 ? threads : 1);
@@ -344,8 +362,8 @@ std::vector<PlanPoint> SortPoints(const SortSource& src, std::int32_t n, const E
     sorted.emplace_back();
     framed.emplace_back();
     for (std::int32_t k = 1; k <= n; ++k) {
-      if (k + kAhead <= n) __builtin_prefetch(&P[order[static_cast<size_t>(k + kAhead)]]);
-      const TerrainPoint& p = P[order[static_cast<size_t>(k)]];
+      if (k + kAhead <= n) __builtin_prefetch(src.Where(order[static_cast<size_t>(k + kAhead)]));
+      const TerrainPoint& p = src.Point(order[static_cast<size_t>(k)]);
       sorted.push_back(p);
       framed.push_back({p.X - ox, p.Y - oy});
     }
@@ -359,8 +377,8 @@ std::vector<PlanPoint> SortPoints(const SortSource& src, std::int32_t n, const E
   RunChunks(chunks, threads, [&](std::int32_t c) {
     const auto [first, last] = ChunkRange(n, chunks, c);
     for (std::int32_t k = first; k <= last; ++k) {
-      if (k + kAhead <= last) __builtin_prefetch(&P[order[static_cast<size_t>(k + kAhead)]]);
-      const TerrainPoint& p = P[order[static_cast<size_t>(k)]];
+      if (k + kAhead <= last) __builtin_prefetch(src.Where(order[static_cast<size_t>(k + kAhead)]));
+      const TerrainPoint& p = src.Point(order[static_cast<size_t>(k)]);
       sorted[static_cast<size_t>(k)] = p;
       framed[static_cast<size_t>(k)] = {p.X - ox, p.Y - oy};
     }
@@ -410,11 +428,11 @@ unsigned TriangulationThreads() {
   return threads > 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
 }
 
-void SortSetupVertices(TriangulationSetup& setup, const TerrainPoint* points, std::int32_t n,
+void SortSetupVertices(TriangulationSetup& setup, const PointTable& points, std::int32_t n,
                        const std::int32_t* ids) {
   setup.VertexCount = n;
-  setup.Framed = SortPoints(SortSource{points, ids}, n, setup.VertexBounds, setup.Vertices,
-                            setup.SourceIndex);
+  setup.Framed = SortPoints(ListSortSource{points.XyzData(), points.TData(), ids}, n,
+                            setup.VertexBounds, setup.Vertices, setup.SourceIndex);
   setup.Sorted = true;
 }
 

@@ -19,6 +19,8 @@
 
 namespace mdv::terrain {
 
+class PointTable;
+
 // X, Y and Z all finite.
 inline bool AllFinite(double x, double y, double z) {
   return std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
@@ -130,11 +132,11 @@ TriangulationOutcome BuildTriangulation(TriangulationSetup& setup, Triangulation
                                         TriangulationSink& sink,
                                         TriangulationStats* stats = nullptr);
 
-// Fills setup.Vertices[1..n] with points[ids[1..n]] (ids null: points[1..n]) sorted
-// as the core sorts those vertices in that order (ids ascending; slot 0 unused), so
-// that a caller reading the points from a list copies each once; sets VertexCount,
-// Framed, SourceIndex and Sorted. VertexBounds must be set.
-void SortSetupVertices(TriangulationSetup& setup, const TerrainPoint* points, std::int32_t n,
+// Fills setup.Vertices[1..n] with points[ids[1..n]] (ids null: points[1..n]), T
+// included, sorted as the core sorts those vertices in that order (ids ascending; slot
+// 0 unused), so that a caller reading the points from a list copies each once; sets
+// VertexCount, Framed, SourceIndex and Sorted. VertexBounds must be set.
+void SortSetupVertices(TriangulationSetup& setup, const PointTable& points, std::int32_t n,
                        const std::int32_t* ids);
 
 // The threads the steps of the core that can run apart take: 0 (the default) one a

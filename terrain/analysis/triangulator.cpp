@@ -241,9 +241,10 @@ void Triangulator::MergeOutside(PointList& Points, const PointList& Hull) {
   // Which vertices are points of the list, to the bit.
   std::vector<std::uint8_t> own(static_cast<size_t>(count) + 1, 0);
   const std::int32_t n = Points.Count();
-  const TerrainPoint* stored = Points.StoredPoints();
+  const PointTable& stored = Points.StoredPoints();
   for (std::int32_t i = 1; i <= n && distinct > 0; ++i) {
-    const std::int32_t k = slots[slot_of(stored[i].X, stored[i].Y)];
+    const PointXyz& p = stored.Xyz(static_cast<size_t>(i));
+    const std::int32_t k = slots[slot_of(p.X, p.Y)];
     if (k != 0 && !own[static_cast<size_t>(k)]) {
       own[static_cast<size_t>(k)] = 1;
       --distinct;
@@ -355,9 +356,10 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   const std::int32_t survey_count = Points.Count();
   std::shared_ptr<PointList> finite_points;
   bool all_finite = true;
-  const TerrainPoint* listed = Points.StoredPoints();
+  const PointTable& listed = Points.StoredPoints();
   for (std::int32_t i = 1; i <= survey_count; ++i) {
-    all_finite &= AllFinite(listed[i].X, listed[i].Y, listed[i].Z);
+    const PointXyz& p = listed.Xyz(static_cast<size_t>(i));
+    all_finite &= AllFinite(p.X, p.Y, p.Z);
   }
   if (!all_finite) {
     finite_points = std::make_shared<PointList>();
@@ -460,7 +462,7 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   // noted by number and sorted straight from the list into the core's order: a copy
   // in list order first would be 32 MB of fresh pages at a million points, sorted
   // into another table and dropped.
-  const TerrainPoint* stored = Points.StoredPoints();
+  const PointTable& stored = Points.StoredPoints();
   if (HullKind == 1 && !finite_points) {
     // Every point is a place and none lies outside: all are kept, the list's bounds
     // are theirs.
@@ -476,7 +478,7 @@ void Triangulator::Initialise(PointList& Points, const base::Collection* cCon) {
   // The list's own bounds count the points left out too.
   if (own_bounds) ResetBounds(bounds);
   for (std::int32_t i = 1; i <= AllPointCount; ++i) {
-    const TerrainPoint& p = stored[i];
+    const TerrainPoint p = stored[static_cast<size_t>(i)];
     if (!AllFinite(p.X, p.Y, p.Z)) continue;
     if (HullKind == 2) {
       const std::int16_t found = locator.Locate(p.X, p.Y);

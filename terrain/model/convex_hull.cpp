@@ -123,7 +123,7 @@ struct Extremes {
   bool finite = true;
 };
 
-Extremes FindExtremes(std::span<const TerrainPoint> pts) {
+Extremes FindExtremes(const PointTable& pts) {
   const std::size_t n = pts.size() - 1;
   // The projections on the unit axes are the coordinates themselves (a zero term adds
   // nothing a comparison sees), and each best one is kept, not measured again.
@@ -158,7 +158,7 @@ Extremes FindExtremes(std::span<const TerrainPoint> pts) {
 // The rest are measured along the four axis directions against the hull chains: a
 // point whose perpendicular distance to the boundary is d reaches it within
 // d * sqrt(2) along one axis, so every point within delta of the boundary is kept.
-std::vector<std::int32_t> BoundaryBand(std::span<const TerrainPoint> pts, const Extremes& x,
+std::vector<std::int32_t> BoundaryBand(const PointTable& pts, const Extremes& x,
                                        double delta) {
   const std::size_t n = pts.size() - 1;
   const double margin = 2 * delta;
@@ -235,8 +235,8 @@ struct StepChoice {
 class ForwardWalk {
  public:
   // False when the points are too close to a line for an order round an inside point.
-  bool Build(std::span<const TerrainPoint> pts, const std::vector<std::int32_t>& band) {
-    pts_ = pts;
+  bool Build(const PointTable& pts, const std::vector<std::int32_t>& band) {
+    pts_ = &pts;
     const std::size_t m = band.size();
     // The local frame: the first band point; products of absolute coordinates lose
     // the digits a survey's differences live in.
@@ -307,16 +307,16 @@ class ForwardWalk {
     StepChoice choice;
     const auto m = static_cast<std::int32_t>(order_.size());
     const std::int32_t p = at_[static_cast<std::size_t>(c)];
-    const TerrainPoint& from = pts_[static_cast<std::size_t>(c)];
+    const TerrainPoint& from = (*pts_)[static_cast<std::size_t>(c)];
     std::int32_t ahead = 1;
     for (; ahead < m; ++ahead) {
       const std::int32_t q = p + ahead < m ? p + ahead : p + ahead - m;
       const std::int32_t k = order_[static_cast<std::size_t>(q)];
-      const TerrainPoint& to = pts_[static_cast<std::size_t>(k)];
+      const TerrainPoint& to = (*pts_)[static_cast<std::size_t>(k)];
       choice.Offer(WalkBearing(from, to, past_east), k);
       if (!corner_[static_cast<std::size_t>(q)] || choice.k == 0 || choice.k == k) continue;
       // Past a corner well clockwise of the best so far, nothing further can win.
-      const TerrainPoint& best = pts_[static_cast<std::size_t>(choice.k)];
+      const TerrainPoint& best = (*pts_)[static_cast<std::size_t>(choice.k)];
       const double ux = best.X - from.X, uy = best.Y - from.Y;
       const double vx = to.X - from.X, vy = to.Y - from.Y;
       if (std::max(std::abs(vx), std::abs(vy)) < min_step_) continue;
@@ -330,13 +330,13 @@ class ForwardWalk {
       if (gap < 0) gap += 2 * kPi;
       if (gap > 1e-9) break;
       const std::int32_t k = order_[static_cast<std::size_t>(q)];
-      choice.Offer(WalkBearing(from, pts_[static_cast<std::size_t>(k)], past_east), k);
+      choice.Offer(WalkBearing(from, (*pts_)[static_cast<std::size_t>(k)], past_east), k);
     }
     return choice;
   }
 
  private:
-  std::span<const TerrainPoint> pts_;
+  const PointTable* pts_ = nullptr;
   double ox_ = 0, oy_ = 0, min_step_ = 0;
   std::vector<std::int32_t> order_;  // band indexes, clockwise
   std::vector<double> angle_;        // their bearings from the inside point
@@ -349,16 +349,18 @@ class ForwardWalk {
 std::shared_ptr<PointList> PointList::GetConvexHull() const {
   const std::int32_t count = Count();
   if (count == 0) return nullptr;
-  const auto has_position = [](const TerrainPoint& p) {
+  const auto has_position = [](const PointXyz& p) {
     return std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z);
   };
-  if (!std::all_of(points_.begin() + 1, points_.end(), has_position)) {
+  bool all_placed = true;
+  for (std::size_t i = 1; i < points_.size() && all_placed; ++i) all_placed = has_position(points_.Xyz(i));
+  if (!all_placed) {
     // A point without a position has no place on a hull (nor in a triangulation, which
     // drops it too): the hull of the others, or none when no other is left.
     PointList finite;
     for (std::size_t i = 1; i < points_.size(); ++i) {
       const TerrainPoint& p = points_[i];
-      if (has_position(p)) finite.AddVertex(p.X, p.Y, p.Z, p.T);
+      if (has_position(points_.Xyz(i))) finite.AddVertex(p.X, p.Y, p.Z, p.T);
     }
     return finite.Count() == 0 ? nullptr : finite.GetConvexHull();
   }

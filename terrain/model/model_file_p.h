@@ -37,6 +37,8 @@ Extents ReadExtents(base::BinaryReader& in);
 // A point table in memory (slot 0, then points 1..n) as n + 1 records of 32 bytes,
 // slot 0 written as zeros, streamed straight from the table without a copy.
 void WritePointTable(std::ostream& out, std::span<const TerrainPoint> points);
+// The same bytes from a list's table.
+void WritePointTable(std::ostream& out, const PointTable& points);
 // Reads `count` + 1 point records; slot 0 comes back zero. A table of count 0 may be cut
 // short by the end of the bytes. Throws base::Error for a negative count and for bytes
 // that end inside the table.

@@ -43,11 +43,11 @@ std::uint64_t Mix(std::int64_t cx, std::int64_t cy) {
 
 }  // namespace
 
-std::int32_t ScanFindBox(std::span<const TerrainPoint> pts, const FindBox& box,
+std::int32_t ScanFindBox(const PointTable& pts, const FindBox& box,
                          std::int64_t* scanned) {
   const std::size_t n = pts.empty() ? 0 : pts.size() - 1;
   for (std::size_t i = 1; i <= n; ++i) {
-    if (box.Contains(pts[i])) {
+    if (box.Contains(pts.Xyz(i))) {
       if (scanned != nullptr) *scanned = static_cast<std::int64_t>(i);
       return static_cast<std::int32_t>(i);
     }
@@ -128,7 +128,7 @@ struct PointIndex::Grid {
   }
 
   // Takes in the points appended since the last query (all of them after a shrink).
-  void CatchUp(std::span<const TerrainPoint> pts) {
+  void CatchUp(const PointTable& pts) {
     const auto n = static_cast<std::int32_t>(pts.size() - 1);
     if (indexed > n) {
       slots.clear();
@@ -187,7 +187,7 @@ std::int64_t& PointIndex::WorkFor(int exponent) {
   return scans_.back().work;
 }
 
-std::int32_t PointIndex::Find(std::span<const TerrainPoint> pts, double X, double Y,
+std::int32_t PointIndex::Find(const PointTable& pts, double X, double Y,
                               double Tolerance, double z) {
   const FindBox box(X, Y, Tolerance, z);
   if (pts.size() < 2 || !box.CanMatch()) return 0;
@@ -229,7 +229,7 @@ std::int32_t PointIndex::Find(std::span<const TerrainPoint> pts, double X, doubl
       // beyond the best answer so far can improve it.
       for (std::int32_t i = slot->head; i != 0 && i < best;
            i = grid->next[static_cast<std::size_t>(i)]) {
-        if (box.Contains(pts[static_cast<std::size_t>(i)])) {
+        if (box.Contains(pts.Xyz(static_cast<std::size_t>(i)))) {
           best = i;
           break;
         }

@@ -29,6 +29,7 @@
 #include <span>
 #include <vector>
 
+#include "terrain/model/point_table.h"
 #include "terrain/model/terrain_types.h"
 
 namespace mdv::terrain {
@@ -44,7 +45,7 @@ struct FindBox {
         lo_z(z - Tolerance),
         hi_z(z + Tolerance) {}
 
-  bool Contains(const TerrainPoint& p) const {
+  bool Contains(const PointXyz& p) const {
     return lo_x <= p.X && p.X <= hi_x && lo_y <= p.Y && p.Y <= hi_y &&
            (!use_z || (lo_z <= p.Z && p.Z <= hi_z));
   }
@@ -67,7 +68,7 @@ class PointIndex {
 
   // The first index i in 1..pts.size() - 1 with pts[i] inside the box, 0 when none
   // (pts[0] is the unused slot 0).
-  std::int32_t Find(std::span<const TerrainPoint> pts, double X, double Y, double Tolerance,
+  std::int32_t Find(const PointTable& pts, double X, double Y, double Tolerance,
                     double z);
   // Forgets every grid and every scan count.
   void Invalidate();
@@ -94,7 +95,7 @@ class PointIndex {
 
 // The plain scan: the first point inside the box, 0 when none. `scanned` receives the
 // number of points looked at.
-std::int32_t ScanFindBox(std::span<const TerrainPoint> pts, const FindBox& box,
+std::int32_t ScanFindBox(const PointTable& pts, const FindBox& box,
                          std::int64_t* scanned = nullptr);
 
 }  // namespace mdv::terrain

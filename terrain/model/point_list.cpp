@@ -13,7 +13,7 @@ namespace mdv::terrain {
 PointList::PointList() : points_(1) { ResetBounds(bounds_); }
 
 PointList::PointList(BlockArena& arena, std::int32_t capacity)
-    : points_(BlockAllocator<TerrainPoint>(&arena)) {
+    : points_(PointTable::Allocator(&arena)) {
   points_.reserve(static_cast<std::size_t>(std::max(capacity, 0)) + 1);
   points_.resize(1);
   ResetBounds(bounds_);
@@ -43,12 +43,12 @@ bool PointList::InsertVertex(double X, double Y, double MinRadius, double zMean)
   double min_x = 1e30;
   double max_x = -1e30;
   for (std::int32_t i = 1; i <= n; ++i) {
-    min_x = std::min(min_x, points_[static_cast<std::size_t>(i)].X);
-    max_x = std::max(max_x, points_[static_cast<std::size_t>(i)].X);
+    min_x = std::min(min_x, points_.Xyz(static_cast<std::size_t>(i)).X);
+    max_x = std::max(max_x, points_.Xyz(static_cast<std::size_t>(i)).X);
   }
   if (n == std::numeric_limits<std::int32_t>::max()) throw base::Error(base::kErrOverflow);
   if (X < min_x) {
-    points_.insert(points_.begin() + 1, TerrainPoint{X, Y, zMean, 0});
+    points_.Insert(1, TerrainPoint{X, Y, zMean, 0});
     InvalidateIndex();
     return true;
   }
@@ -62,8 +62,8 @@ bool PointList::InsertVertex(double X, double Y, double MinRadius, double zMean)
   double best_distance = MinRadius;
   const TerrainPoint P{X, Y, 0, 0};
   for (std::int32_t i = 1; i <= n - 1; ++i) {
-    const TerrainPoint& A = points_[static_cast<std::size_t>(i)];
-    const TerrainPoint& B = points_[static_cast<std::size_t>(i) + 1];
+    const TerrainPoint A = points_[static_cast<std::size_t>(i)];
+    const TerrainPoint B = points_[static_cast<std::size_t>(i) + 1];
     const TerrainPoint F = ProjectPointOnLine(A, B, P);
     if (PointOnSegment(A.X, A.Y, B.X, B.Y, F.X, F.Y) != 2) continue;
     const double d = Distance2D(X, Y, F.X, F.Y);
@@ -77,9 +77,7 @@ bool PointList::InsertVertex(double X, double Y, double MinRadius, double zMean)
     return false;
   }
   const auto at = static_cast<std::size_t>(best) + 1;
-  const double displaced_t = points_[at].T;
-  points_.insert(points_.begin() + static_cast<std::ptrdiff_t>(at),
-                 TerrainPoint{X, Y, zMean, displaced_t});
+  points_.Insert(at, TerrainPoint{X, Y, zMean, points_.T(at)});
   InvalidateIndex();
   return true;
 }
@@ -125,16 +123,17 @@ void PointList::RemoveProperty(std::int32_t Index, std::size_t k) {
 
 void PointList::Translate(double X, double Y, double z) {
   for (std::size_t i = 1; i < points_.size(); ++i) {
-    points_[i].X = points_[i].X + X;
-    points_[i].Y = points_[i].Y + Y;
-    points_[i].Z = points_[i].Z + z;
+    PointXyz& p = points_.Xyz(i);
+    p.X = p.X + X;
+    p.Y = p.Y + Y;
+    p.Z = p.Z + z;
   }
   InvalidateIndex();
   UpdateBounds();
 }
 
 void PointList::InvertArray() {
-  std::reverse(points_.begin() + 1, points_.end());
+  points_.Reverse(1);
   InvalidateIndex();
 }
 
@@ -145,9 +144,9 @@ bool PointList::IsCCWPoly() const {
   for (std::int32_t i = 1; i <= n - 1; ++i) {
     const std::int32_t j = i + 1;
     const std::int32_t k = j == n ? 1 : i + 2;
-    const TerrainPoint& pi = points_[static_cast<std::size_t>(i)];
-    const TerrainPoint& pj = points_[static_cast<std::size_t>(j)];
-    const TerrainPoint& pk = points_[static_cast<std::size_t>(k)];
+    const PointXyz& pi = points_.Xyz(static_cast<std::size_t>(i));
+    const PointXyz& pj = points_.Xyz(static_cast<std::size_t>(j));
+    const PointXyz& pk = points_.Xyz(static_cast<std::size_t>(k));
     const std::int32_t t = TurnDirection(pj.X - pi.X, pj.Y - pi.Y, pk.X - pi.X, pk.Y - pi.Y);
     if (t > 0) {
       ++left;
@@ -162,7 +161,7 @@ std::shared_ptr<PointList> PointList::Clone() const {
   auto copy = std::make_shared<PointList>();
   copy->points_.reserve(points_.size());
   for (std::size_t i = 1; i < points_.size(); ++i) {
-    const TerrainPoint& p = points_[i];
+    const TerrainPoint p = points_[i];
     copy->AddVertex(p.X, p.Y, p.Z, p.T);
   }
   copy->Model = Model;
@@ -178,7 +177,7 @@ void PointList::UpdateBounds() {
 
 void PointList::RemovePoint(std::int32_t Index) {
   if (Index < 1 || Index > Count()) return;
-  points_.erase(points_.begin() + Index);
+  points_.Erase(static_cast<std::size_t>(Index));
   InvalidateIndex();
   if (rare_) rare_->props.RemoveSet(Index);
 }
@@ -195,7 +194,8 @@ void PointList::RemovePoints(std::span<const std::int32_t> ascending) {
       removed = true;
       continue;
     }
-    points_[kept++] = points_[r];
+    if (kept != r) points_.Set(kept, points_[r]);
+    ++kept;
   }
   if (!removed) return;
   points_.resize(kept);
@@ -214,7 +214,8 @@ void PointList::ErasePoints(std::span<const std::int32_t> ascending) {
       removed.push_back(index);
       continue;
     }
-    points_[kept++] = points_[r];
+    if (kept != r) points_.Set(kept, points_[r]);
+    ++kept;
   }
   if (removed.empty()) return;
   points_.resize(kept);
@@ -227,14 +228,14 @@ void PointList::ErasePoints(std::span<const std::int32_t> ascending) {
 std::int32_t PointList::FindPoint(double X, double Y, double Tolerance, double z) const {
   if (!rare_) rare_ = std::make_unique<Rare>();
   if (!rare_->index) rare_->index = std::make_unique<PointIndex>();
-  return rare_->index->Find(std::span<const TerrainPoint>(points_), X, Y, Tolerance, z);
+  return rare_->index->Find(points_, X, Y, Tolerance, z);
 }
 
 void PointList::AddVertex(double X, double Y, double z, double t) {
   const std::int32_t n = Count();
   if (n == std::numeric_limits<std::int32_t>::max()) throw base::Error(base::kErrOverflow);
   const TerrainPoint p{X, Y, z, t == 0 ? static_cast<double>(n + 1) : t};
-  points_.push_back(p);
+  points_.push_back(p);  // a T of its own makes the T table
   ExtendBounds(bounds_, p);
 }
 
@@ -246,9 +247,8 @@ void PointList::AppendPoints(std::span<const std::array<double, 3>> xyz) {
     points_.reserve(std::max(points_.size() + xyz.size(), 2 * points_.capacity()));
   }
   for (const auto& e : xyz) {
-    const TerrainPoint p{e[0], e[1], e[2], static_cast<double>(points_.size())};
-    points_.push_back(p);
-    ExtendBounds(bounds_, p);
+    points_.PushIndexed(e[0], e[1], e[2]);
+    ExtendBounds(bounds_, TerrainPoint{e[0], e[1], e[2], 0});
   }
 }
 
@@ -260,21 +260,21 @@ void PointList::ChangePoint(std::int32_t idx, std::optional<double> X, std::opti
                             std::optional<double> z, std::optional<double> t) {
   const std::int32_t n = Count();
   if (idx < 1 || idx > n) return;
-  TerrainPoint& p = points_[static_cast<std::size_t>(idx)];
+  PointXyz& p = points_.Xyz(static_cast<std::size_t>(idx));
   if (X) p.X = *X;
   if (Y) p.Y = *Y;
   if (z) p.Z = *z;
-  if (t) p.T = *t;
+  if (t) points_.SetT(static_cast<std::size_t>(idx), *t);
   bool moved = X.has_value() || Y.has_value();
   if (IsClosed()) {
     // Keep the ring closed: the first and the last point are one vertex.
     if (idx == 1) {
-      points_[static_cast<std::size_t>(n)] = points_[1];
-      points_[static_cast<std::size_t>(n)].T = n;
+      const TerrainPoint first = points_[1];
+      points_.Set(static_cast<std::size_t>(n), {first.X, first.Y, first.Z, static_cast<double>(n)});
       moved = true;
     } else if (idx == n) {
-      points_[1] = points_[static_cast<std::size_t>(n)];
-      points_[1].T = 1;
+      const TerrainPoint last = points_[static_cast<std::size_t>(n)];
+      points_.Set(1, {last.X, last.Y, last.Z, 1});
       moved = true;
     }
   }
@@ -293,7 +293,7 @@ void PointList::GetExtents(double& xmin, double& ymin, double& zmin, double& xma
 
 void PointList::GetPoint(std::int32_t idx, double& X, double& Y, double& z) const {
   if (idx < 1 || idx > Count()) return;
-  const TerrainPoint& p = points_[static_cast<std::size_t>(idx)];
+  const PointXyz& p = points_.Xyz(static_cast<std::size_t>(idx));
   X = p.X;
   Y = p.Y;
   z = p.Z;
@@ -301,11 +301,11 @@ void PointList::GetPoint(std::int32_t idx, double& X, double& Y, double& z) cons
 
 void PointList::GetPoint(std::int32_t idx, double& X, double& Y, double& z, double& t) const {
   if (idx < 1 || idx > Count()) return;
-  const TerrainPoint& p = points_[static_cast<std::size_t>(idx)];
+  const PointXyz& p = points_.Xyz(static_cast<std::size_t>(idx));
   X = p.X;
   Y = p.Y;
   z = p.Z;
-  t = p.T;
+  t = points_.T(static_cast<std::size_t>(idx));
 }
 
 double PointList::Length() const {

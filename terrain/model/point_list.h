@@ -66,7 +66,7 @@ class PointList : public base::Dispatch<PointList> {
   std::int32_t Count() const { return static_cast<std::int32_t>(points_.size()) - 1; }
   // The points 1..Count where they are stored (entry 0 unused): for readers that go
   // through a whole list in an order of their own. Valid until the list changes.
-  const TerrainPoint* StoredPoints() const { return points_.data(); }
+  const PointTable& StoredPoints() const { return points_; }
   cExitCodes LastErrorCode = ecNoErrors;  // code of the last failing member
   bool Selected = false;                  // kept for the caller
   std::int32_t Color = 0;                 // RGB drawing colour
@@ -326,7 +326,7 @@ class PointList : public base::Dispatch<PointList> {
   const PropertyBag& props() const;
   PropertyBag& Props();
 
-  PointTable points_;  // slot 0 unused, then points 1..Count
+  PointTable points_;  // slot 0 unused, then points 1..Count; T apart (see PointTable)
   Extents bounds_;
   mutable std::unique_ptr<Rare> rare_;
 };

@@ -31,7 +31,9 @@ namespace {
 
 constexpr std::int32_t kLightGrey = 192 | (192 << 8) | (192 << 16);
 
-Variant DoubleArray(std::span<const TerrainPoint> pts, std::int32_t upper, bool use_x) {
+// Table: a PointTable or a span of TerrainPoints.
+template <class Table>
+Variant DoubleArray(const Table& pts, std::int32_t upper, bool use_x) {
   base::VariantArray a = base::VariantArray::Vector(base::VarKind::Double, 0, upper);
   for (std::int32_t i = 1; i <= upper; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
@@ -41,8 +43,8 @@ Variant DoubleArray(std::span<const TerrainPoint> pts, std::int32_t upper, bool 
 }
 
 // DoubleArray into `slot`, reusing the array it already holds (its storage grows only).
-void FillDoubleArray(Variant& slot, std::span<const TerrainPoint> pts, std::int32_t upper,
-                     bool use_x) {
+template <class Table>
+void FillDoubleArray(Variant& slot, const Table& pts, std::int32_t upper, bool use_x) {
   if (!slot.IsArray() || slot.array().element_kind() != base::VarKind::Double) {
     slot = DoubleArray(pts, upper, use_x);
     return;
@@ -67,7 +69,7 @@ class OpenLineArgs {
   OpenLineArgs(const OpenLineArgs&) = delete;
   OpenLineArgs& operator=(const OpenLineArgs&) = delete;
 
-  std::span<Variant> Fill(std::span<const TerrainPoint> pts, std::int32_t n, std::int32_t colour,
+  std::span<Variant> Fill(const PointTable& pts, std::int32_t n, std::int32_t colour,
                           const Variant* z1) {
     FillDoubleArray(slots_[0], pts, n, true);
     FillDoubleArray(slots_[1], pts, n, false);
@@ -132,7 +134,7 @@ void PointList::Draw(base::Object& dCad, std::int32_t Flag, std::int32_t FillCol
     case csHole: {
       // Closed: arrays 0..Count + 1, the last entry repeating point 1 (left 0 when the
       // list is empty). Both calls get the same arrays, as working copies.
-      std::vector<TerrainPoint> ring(points_.begin(), points_.end());
+      std::vector<TerrainPoint> ring = points_.ToVector();
       ring.push_back(n >= 1 ? points_[1] : TerrainPoint{});
       std::array<Variant, 5> args{DoubleArray(ring, n + 1, true), DoubleArray(ring, n + 1, false),
                                   Variant(), Variant(), Variant()};
@@ -179,8 +181,8 @@ void PointList::InitQ3D(base::Object& Daviv3IClass) {
             Variant(x2), Variant(y2), Variant(z2), Variant(Color)};
     viewer.Call(kAdd3DLine, args);
   };
-  const auto at = [&](std::int32_t i) -> const TerrainPoint& {
-    return points_[static_cast<std::size_t>(i)];
+  const auto at = [&](std::int32_t i) -> const PointXyz& {
+    return points_.Xyz(static_cast<std::size_t>(i));
   };
 
   if (Model == tdPoint) {

@@ -66,6 +66,21 @@ void WritePointTable(std::ostream& out, std::span<const TerrainPoint> points) {
   }
 }
 
+void WritePointTable(std::ostream& out, const PointTable& points) {
+  static constexpr char kZeros[kPointRecordBytes] = {};
+  out.write(kZeros, kPointRecordBytes);
+  // The records are put together piece by piece: X, Y, Z from the table, T from its
+  // table or the index.
+  std::vector<TerrainPoint> part(std::min(kPointChunk, points.size()));
+  for (std::size_t done = 1; done < points.size();) {
+    const std::size_t k = std::min(part.size(), points.size() - done);
+    for (std::size_t j = 0; j < k; ++j) part[j] = points[done + j];
+    out.write(reinterpret_cast<const char*>(part.data()),
+              static_cast<std::streamsize>(k * kPointRecordBytes));
+    done += k;
+  }
+}
+
 template <class Table>
 Table ReadPointTable(base::BinaryReader& in, std::int32_t count) {
   in.CheckCount(count, 0);  // Error 9 for a negative count
@@ -78,16 +93,25 @@ Table ReadPointTable(base::BinaryReader& in, std::int32_t count) {
   const std::size_t n = static_cast<std::size_t>(count) + 1;
   Table points;
   points.reserve(n);
-  PopulatePages(points.data(), n * sizeof(TerrainPoint));
+  if constexpr (std::is_same_v<Table, PointTable>) {
+    PopulatePages(points.XyzData(), n * sizeof(PointXyz));
+  } else {
+    PopulatePages(points.data(), n * sizeof(TerrainPoint));
+  }
   // Appended piece by piece through one small buffer: the table's memory is written
   // once, never cleared first.
   std::vector<TerrainPoint> part(std::min(kPointChunk, n));
   in.Skip(kPointRecordBytes);
-  points.emplace_back();  // slot 0
+  points.push_back(TerrainPoint{});  // slot 0
   for (std::size_t done = 1; done < n;) {
     const std::size_t k = std::min(part.size(), n - done);
     in.PodsInto(part.data(), k);
-    points.insert(points.end(), part.begin(), part.begin() + static_cast<std::ptrdiff_t>(k));
+    if constexpr (std::is_same_v<Table, PointTable>) {
+      // A T that is not its index makes the T table.
+      for (std::size_t j = 0; j < k; ++j) points.push_back(part[j]);
+    } else {
+      points.insert(points.end(), part.begin(), part.begin() + static_cast<std::ptrdiff_t>(k));
+    }
     done += k;
   }
   return points;

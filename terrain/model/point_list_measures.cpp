@@ -99,7 +99,7 @@ void JacobiEigen3(Matrix3& a, double d[4], Matrix3& v, std::int32_t& rotations,
 // Unit normal of the least-squares plane through pts[1..n] about (cx, cy, cz), T 0.
 // Column 3 of the rotations is taken as it stands: for points spread mainly in plan it
 // is the direction of least spread. A failed convergence is ignored.
-TerrainPoint BestFitNormal(std::span<const TerrainPoint> pts, std::int32_t n, double cx,
+TerrainPoint BestFitNormal(const PointTable& pts, std::int32_t n, double cx,
                            double cy, double cz) {
   Matrix3 S;
   for (std::int32_t i = 1; i <= n; ++i) {
@@ -150,7 +150,7 @@ constexpr std::int64_t kIndexedRelationWork = std::int64_t{1} << 16;
 // cells of the box's corners.
 class PlanGrid {
  public:
-  PlanGrid(std::span<const TerrainPoint> pts, std::int32_t n) {
+  PlanGrid(const PointTable& pts, std::int32_t n) {
     double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
     double x1 = -x0, y1 = -x0;
     std::int32_t finite = 0;
@@ -294,7 +294,7 @@ void ForEachNearSegment(const PlanGrid& grid, const TerrainPoint& A, const Terra
 // the plain scan's tests only "A2 equal to the point" (code 1) and "the point on
 // A1-A2 away from its ends" (code 3) apply, and the round ends at the first point, in
 // list order, that passes either. `found`: some point equals A1.
-Hit PointsRound(const PlanGrid& grid, std::span<const TerrainPoint> pts, const TerrainPoint& A1,
+Hit PointsRound(const PlanGrid& grid, const PointTable& pts, const TerrainPoint& A1,
                 const TerrainPoint& A2, bool& found) {
   const double tol = kGeomTolerance;
   grid.ForEachInBox(A1.X - tol, A1.X + tol, A1.Y - tol, A1.Y + tol, [&](std::int32_t i) {

@@ -53,7 +53,7 @@ class PointGrid {
  public:
   // Half-widths per axis; hz is used only when use_z. Half-widths must be > 0 (they
   // may be infinite: the axis then has one cell).
-  PointGrid(std::span<const TerrainPoint> pts, std::int32_t n, double hx, double hy, double hz,
+  PointGrid(const PointTable& pts, std::int32_t n, double hx, double hy, double hz,
             bool use_z, Nearness nearness)
       : pts_(pts),
         use_z_(use_z),
@@ -185,7 +185,7 @@ class PointGrid {
     }
   }
 
-  std::span<const TerrainPoint> pts_;
+  const PointTable& pts_;
   bool use_z_;
   Nearness nearness_;
   double hx_, hy_, hz_;             // the comparison's half-widths
@@ -209,7 +209,7 @@ struct GreedyRule {
 // none and the point is kept. With `first_only` the walk stops at the first point that
 // gets an owner, and only the owners up to it are meaningful. Returns the number of
 // points that got an owner.
-std::int32_t GreedyOwners(std::span<const TerrainPoint> pts, std::int32_t n,
+std::int32_t GreedyOwners(const PointTable& pts, std::int32_t n,
                           const std::vector<char>& skipped, const GreedyRule& rule,
                           std::vector<std::int32_t>& owner, bool first_only = false) {
   owner.assign(static_cast<std::size_t>(n) + 1, 0);
@@ -253,7 +253,8 @@ void KeepUnownedPoints(PointTable& points, PropertyBag& props, std::int32_t n,
       FlagDeleted(props, i);
       continue;
     }
-    points[w++] = points[ui];
+    if (w != ui) points.Set(w, points[ui]);
+    ++w;
   }
   points.resize(w);
 }
@@ -385,7 +386,7 @@ void PointList::OffSet(double Thickness, std::int32_t /*Mode*/) {
     shifted[static_cast<std::size_t>(i)] = accepted;
   }
 
-  points_.assign(1, TerrainPoint{});
+  points_.Clear();
   ResetBounds(bounds_);
   InvalidateIndex();
   for (std::int32_t i = 1; i <= n; ++i) {
@@ -416,7 +417,7 @@ std::int32_t PointList::Reduce(std::int32_t Mode, double xTol, double yTol, doub
     std::vector<char> skipped(static_cast<std::size_t>(n) + 1, 0);
     for (std::int32_t i = 1; i <= n; ++i) {
       skipped[static_cast<std::size_t>(i)] =
-          points_[static_cast<std::size_t>(i)].T == kMarkTolerance;
+          points_.T(static_cast<std::size_t>(i)) == kMarkTolerance;
     }
     std::vector<std::int32_t> owner;
     GreedyOwners(points_, n, skipped, GreedyRule{xTol, yTol, 0, false, Nearness::kBox}, owner);
@@ -433,7 +434,7 @@ std::int32_t PointList::Reduce(std::int32_t Mode, double xTol, double yTol, doub
   const double r = R;
   std::vector<char> skipped(static_cast<std::size_t>(n) + 1, 0);
   for (std::int32_t i = 1; i <= n; ++i) {
-    skipped[static_cast<std::size_t>(i)] = points_[static_cast<std::size_t>(i)].T == kMarkRadius;
+    skipped[static_cast<std::size_t>(i)] = points_.T(static_cast<std::size_t>(i)) == kMarkRadius;
   }
 
   // Pass 1 decides every mark up front; the reporting loop then walks the points as
@@ -471,7 +472,7 @@ std::int32_t PointList::Reduce(std::int32_t Mode, double xTol, double yTol, doub
   };
   auto set_marks_before = [&](std::int32_t i) {
     for (std::int32_t k = 1; k <= n; ++k) {
-      if (marked_before(k, i)) points_[static_cast<std::size_t>(k)].T = kMarkRadius;
+      if (marked_before(k, i)) points_.SetT(static_cast<std::size_t>(k), kMarkRadius);
     }
   };
 
@@ -496,18 +497,21 @@ std::int32_t PointList::Reduce(std::int32_t Mode, double xTol, double yTol, doub
     if (TakeCancel()) {
       // The unvisited tail moves down behind the compacted head, as the shifting left it.
       const std::size_t tail = points_.size() - read;
-      std::copy(points_.begin() + static_cast<std::ptrdiff_t>(read), points_.end(),
-                points_.begin() + written + 1);
+      for (std::size_t k = 0; k < tail; ++k) {
+        const std::size_t to = static_cast<std::size_t>(written) + 1 + k;
+        if (to != read + k) points_.Set(to, points_[read + k]);
+      }
       points_.resize(static_cast<std::size_t>(written) + 1 + tail);
       InvalidateIndex();
       LastErrorCode = ecInterruptByUser;
       return 0;
     }
-    if (points_[read].T == kMarkRadius) {
+    if (points_.T(read) == kMarkRadius) {
       // Unlike mode 1, the radius modes leave the property sets where they are.
       --count;
     } else {
-      points_[static_cast<std::size_t>(++written)] = points_[read];
+      const auto to = static_cast<std::size_t>(++written);
+      if (to != read) points_.Set(to, points_[read]);
     }
     ++read;
   }
@@ -519,9 +523,9 @@ std::int32_t PointList::Reduce(std::int32_t Mode, double xTol, double yTol, doub
 
 void PointList::Shrink(double size) {
   const std::int32_t n = Count();
-  std::vector<TerrainPoint> copy(points_.begin(), points_.end());
+  std::vector<TerrainPoint> copy = points_.ToVector();
   if (!ShrinkPolygon(copy, n, size)) return;
-  points_.assign(copy.begin(), copy.end());
+  points_.Assign(copy);
   InvalidateIndex();
 }
 
@@ -541,7 +545,7 @@ void PointList::ResizePolyLine(double size) {
     if (i > 1 && want < sum) {
       const TerrainPoint end = PointAtDistance(a, b, len - (sum - want), 0);
       points_.resize(static_cast<std::size_t>(i) + 2);
-      points_[static_cast<std::size_t>(i) + 1] = end;
+      points_.Set(static_cast<std::size_t>(i) + 1, end);
       InvalidateIndex();
       return;
     }
@@ -549,7 +553,7 @@ void PointList::ResizePolyLine(double size) {
   const TerrainPoint& a = points_[static_cast<std::size_t>(n) - 1];
   const TerrainPoint& b = points_[static_cast<std::size_t>(n)];
   const TerrainPoint end = PointAtDistance(a, b, PointDistance2D(a, b) + (want - sum), 0);
-  points_[static_cast<std::size_t>(n)] = end;
+  points_.Set(static_cast<std::size_t>(n), end);
   InvalidateIndex();
 }
 
@@ -557,7 +561,7 @@ std::int32_t PointList::Decimate(double Radius, bool VerifyZ, bool KeepsAverage)
   const std::int32_t n = Count();
   std::vector<char> skipped(static_cast<std::size_t>(n) + 1, 0);
   for (std::int32_t i = 1; i <= n; ++i) {
-    skipped[static_cast<std::size_t>(i)] = points_[static_cast<std::size_t>(i)].T == kMarkTolerance;
+    skipped[static_cast<std::size_t>(i)] = points_.T(static_cast<std::size_t>(i)) == kMarkTolerance;
   }
   std::vector<std::int32_t> owner(static_cast<std::size_t>(n) + 1, 0);
   if (Positive(Radius)) {
@@ -572,8 +576,8 @@ std::int32_t PointList::Decimate(double Radius, bool VerifyZ, bool KeepsAverage)
     for (std::int32_t k = 1; k <= n; ++k) {
       const std::int32_t i = owner[static_cast<std::size_t>(k)];
       if (i == 0) continue;
-      TerrainPoint& kept = points_[static_cast<std::size_t>(i)];
-      const TerrainPoint& p = points_[static_cast<std::size_t>(k)];
+      PointXyz& kept = points_.Xyz(static_cast<std::size_t>(i));
+      const PointXyz& p = points_.Xyz(static_cast<std::size_t>(k));
       kept.X = kept.X + p.X;
       kept.Y = kept.Y + p.Y;
       kept.Z = kept.Z + p.Z;
@@ -582,7 +586,7 @@ std::int32_t PointList::Decimate(double Radius, bool VerifyZ, bool KeepsAverage)
     for (std::int32_t i = 1; i <= n; ++i) {
       const std::int32_t c = members[static_cast<std::size_t>(i)];
       if (c < 2) continue;
-      TerrainPoint& kept = points_[static_cast<std::size_t>(i)];
+      PointXyz& kept = points_.Xyz(static_cast<std::size_t>(i));
       kept.X = kept.X / c;
       kept.Y = kept.Y / c;
       kept.Z = kept.Z / c;
@@ -603,13 +607,13 @@ std::int32_t PointList::CheckForDuplicates(double Radius, bool VerifyZ, bool Che
     // Marks are ignored: some pair is near exactly when the greedy walk drops a point,
     // which on the plan alone the cell check says on the threads.
     if (!Positive(Radius)) return 0;
-    if (!VerifyZ) return AnyPairNear(std::span<const TerrainPoint>(points_).subspan(1), {}, Radius, false) ? 1 : 0;
+    if (!VerifyZ) return AnyPairNear(points_, Radius) ? 1 : 0;
     const std::vector<char> none(static_cast<std::size_t>(n) + 1, 0);
     return GreedyOwners(points_, n, none, rule, owner, true) > 0 ? 1 : 0;
   }
   std::vector<char> skipped(static_cast<std::size_t>(n) + 1, 0);
   for (std::int32_t i = 1; i <= n; ++i) {
-    skipped[static_cast<std::size_t>(i)] = points_[static_cast<std::size_t>(i)].T == kMarkTolerance;
+    skipped[static_cast<std::size_t>(i)] = points_.T(static_cast<std::size_t>(i)) == kMarkTolerance;
   }
   std::int32_t count = 0;
   if (Positive(Radius)) {

@@ -82,7 +82,7 @@ TEST(BlockArenaTest, ListsInABlockBehaveAsHeapLists) {
     arena->SetLane(BlockArena::kPoints, 4096, 4096 + room);
     auto in_block = std::allocate_shared<PointList>(BlockAllocator<PointList>(arena), *arena, 4);
     EXPECT_TRUE(InBlock(*arena, in_block.get()));
-    EXPECT_EQ(InBlock(*arena, in_block->StoredPoints()), room == 4096);
+    EXPECT_EQ(InBlock(*arena, in_block->StoredPoints().XyzData()), room == 4096);
     // The list alone keeps the block now.
     arena->Release();
     PointList on_heap;
@@ -104,7 +104,7 @@ TEST(BlockArenaTest, ListsInABlockBehaveAsHeapLists) {
 TEST(BlockArenaTest, PiecesPastTheLaneComeFromTheHeapAndHoldTheBlock) {
   BlockArena* arena = BlockArena::Make(1 << 12);
   arena->SetLane(BlockArena::kObjects, 0, 512);
-  arena->SetLane(BlockArena::kPoints, 512, 512 + 3 * 4 * sizeof(TerrainPoint));
+  arena->SetLane(BlockArena::kPoints, 512, 512 + 3 * 4 * sizeof(PointXyz));
   const BlockAllocator<PointList> alloc(arena);
   std::vector<std::shared_ptr<PointList>> lists;
   for (int k = 0; k < 4; ++k) {
@@ -112,9 +112,9 @@ TEST(BlockArenaTest, PiecesPastTheLaneComeFromTheHeapAndHoldTheBlock) {
     lists.back()->AddVertex(k, k, k);
   }
   EXPECT_TRUE(InBlock(*arena, lists[0].get()));
-  EXPECT_TRUE(InBlock(*arena, lists[0]->StoredPoints()));
+  EXPECT_TRUE(InBlock(*arena, lists[0]->StoredPoints().XyzData()));
   EXPECT_FALSE(InBlock(*arena, lists[3].get()));  // the object lane is full
-  EXPECT_FALSE(InBlock(*arena, lists[3]->StoredPoints()));
+  EXPECT_FALSE(InBlock(*arena, lists[3]->StoredPoints().XyzData()));
   arena->Release();
   lists[1].reset();
   lists[3].reset();
