@@ -260,8 +260,6 @@ void PropertyBag::RemoveDeletedSets() {
   std::vector<std::int16_t>().swap(deleted_);
 }
 
-void PropertyBag::ShrinkSets() { sets_.shrink_to_fit(); }
-
 void PropertyBag::RemoveEntry(std::int32_t index, std::size_t k) {
   if (index < 0 || index > SetCount()) return;
   std::vector<PropertyEntry>& entries =

@@ -266,8 +266,6 @@ class PropertyBag {
   void SetDeleted(std::int32_t index, std::int16_t mark);
   // Removes every set whose Deleted mark is set, later sets moving down.
   void RemoveDeletedSets();
-  // Hands back the room reserved past the last set (a bulk append's foresight).
-  void ShrinkSets();
   // Removes entry k (from 0, in stored order) of set `index`, or of the class-wide
   // entries for index 0; nothing outside the tables.
   void RemoveEntry(std::int32_t index, std::size_t k);
