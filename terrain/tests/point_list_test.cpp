@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -60,6 +61,19 @@ Extents ExtentsOf(const PointList& list) {
   Extents e;
   list.GetExtents(e.Min.X, e.Min.Y, e.Min.Z, e.Max.X, e.Max.Y, e.Max.Z);
   return e;
+}
+
+// The points and their sets as AddVertex and PointProperty key by key store them: what
+// AddVertices must store.
+template <class Fill>
+void AddOneByOne(PointList& list, const std::vector<std::array<double, 3>>& xyz,
+                 std::span<const std::string_view> keys, Fill&& fill) {
+  for (std::size_t r = 0; r < xyz.size(); ++r) {
+    list.AddVertex(xyz[r][0], xyz[r][1], xyz[r][2]);
+    for (std::size_t c = 0; c < keys.size(); ++c) {
+      list.PointProperty(list.Count(), std::string(keys[c]), fill(static_cast<std::int32_t>(r), c));
+    }
+  }
 }
 
 // The plain reading of FindPoint, written from its contract: the oracle of the index.
@@ -524,13 +538,7 @@ TEST(PointList, AddVerticesStoresWhatTheOneByOnePathStores) {
       for (std::int32_t i = 1; i <= start.points; ++i) list->AddVertex(i, i, i);
       if (start.set_at > 0) list->PointProperty(start.set_at, "layer", Variant("old"));
     }
-    for (std::size_t r = 0; r < xyz.size(); ++r) {
-      one.AddVertex(xyz[r][0], xyz[r][1], xyz[r][2]);
-      for (std::size_t c = 0; c < keys.size(); ++c) {
-        one.PointProperty(one.Count(), std::string(keys[c]),
-                          value(static_cast<std::int32_t>(r), c));
-      }
-    }
+    AddOneByOne(one, xyz, keys, value);
     bulk.AddVertices(xyz, keys, value);
     // The last two columns given as one value each.
     const std::array<Variant, 2> same = {value(0, 1), value(0, 2)};
@@ -592,12 +600,7 @@ TEST(PointList, AddVerticesSharingRepeatedValuesAnswersAndSavesAsTheOneByOnePath
     }
   };
   PointList one, bulk;
-  for (std::size_t r = 0; r < xyz.size(); ++r) {
-    one.AddVertex(xyz[r][0], xyz[r][1], xyz[r][2]);
-    for (std::size_t c = 0; c < keys.size(); ++c) {
-      one.PointProperty(one.Count(), std::string(keys[c]), value(static_cast<std::int32_t>(r), c));
-    }
-  }
+  AddOneByOne(one, xyz, keys, value);
   bulk.AddVertices(xyz, keys, value);
   auto expect_same = [&](const PointList& want, const PointList& got) {
     for (std::int32_t i = 1; i <= want.Count(); ++i) {
@@ -714,12 +717,7 @@ TEST(PointList, DeletedMarksOnBulkSetsSaveOpenAndCompactAsOneByOne) {
     return column == 0 ? Variant(Label(row)) : Variant("LINES");
   };
   PointList one, bulk;
-  for (std::size_t r = 0; r < xyz.size(); ++r) {
-    one.AddVertex(xyz[r][0], xyz[r][1], xyz[r][2]);
-    for (std::size_t c = 0; c < keys.size(); ++c) {
-      one.PointProperty(one.Count(), std::string(keys[c]), fill(static_cast<std::int32_t>(r), c));
-    }
-  }
+  AddOneByOne(one, xyz, keys, fill);
   bulk.AddVertices(xyz, keys, fill);
   for (PointList* list : {&one, &bulk}) {
     list->PointProperty(3, "Layer", Variant("OWN"));  // a row of the run made its own
