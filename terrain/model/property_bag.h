@@ -133,6 +133,7 @@ class PropertySet {
     std::memcpy(&p, at_, sizeof p);
     return p;
   }
+  // The set's pointer becomes p.
   void Point(const void* p) noexcept { std::memcpy(at_, &p, sizeof p); }
   const SharedEntries* Run() const { return static_cast<const SharedEntries*>(Pointer()); }
   std::vector<PropertyEntry>* Mine() const {
