@@ -48,14 +48,18 @@ Table ReadPointTable(base::BinaryReader& in, std::int32_t count);
 
 // Writes slot 0 and then every set / entry. Throws base::Error (5) for a value holding
 // an object, as the Variant writer does; the writer may then hold a partial table.
-void WritePropertySets(base::BinaryWriter& out, const std::vector<PropertySet>& sets);
+void WritePropertySets(base::BinaryWriter& out, const PropertyBag& bag);
 void WritePropertyEntries(base::BinaryWriter& out, const std::vector<PropertyEntry>& entries);
 
 // Reads `count` + 1 records and returns records 1..count. A table of count 0 may be
 // cut short by the end of the bytes (its slot 0 read as zeros). Throws base::Error for
 // a negative count, a set whose Count names entries its table does not hold, junk
 // values, and bytes that end inside a record.
-std::vector<PropertySet> ReadPropertySets(base::BinaryReader& in, std::int32_t count);
+struct StoredSets {
+  std::vector<PropertySet> sets;
+  std::vector<std::int16_t> deleted;  // their Deleted marks; empty when none is set
+};
+StoredSets ReadPropertySets(base::BinaryReader& in, std::int32_t count);
 std::vector<PropertyEntry> ReadPropertyEntries(base::BinaryReader& in, std::int32_t count);
 
 // The property file of a bag: set count, entry count, then both tables, empty ones

@@ -189,8 +189,7 @@ void PointList::RemovePoints(std::span<const std::int32_t> ascending) {
   for (std::size_t r = 1; r < points_.size(); ++r) {
     while (k < ascending.size() && ascending[k] < static_cast<std::int32_t>(r)) ++k;
     if (k < ascending.size() && ascending[k] == static_cast<std::int32_t>(r)) {
-      PropertySet* set = rare_ ? rare_->props.ElementSet(static_cast<std::int32_t>(r)) : nullptr;
-      if (set) set->Deleted = 1;
+      if (rare_) rare_->props.SetDeleted(static_cast<std::int32_t>(r), 1);
       removed = true;
       continue;
     }

@@ -158,7 +158,7 @@ void PointList::SaveToStream(std::ostream& out) const {
   head.I32(bags.SetCount());
   head.I32(bags.ClassCount());
   base::BinaryWriter tail;
-  if (bags.SetCount() > 0) WritePropertySets(tail, bags.Sets());
+  if (bags.SetCount() > 0) WritePropertySets(tail, bags);
   if (bags.ClassCount() > 0) WritePropertyEntries(tail, bags.ClassEntries());
 
   WriteBytes(out, head.Buffer());
@@ -194,7 +194,7 @@ void PointList::LoadFromReader(base::BinaryReader& in) {
     in.CheckCount(set_count, 0);
     in.CheckCount(entry_count, 0);
     PointTable points = ReadPointTable<PointTable>(in, count);
-    std::vector<PropertySet> sets;
+    StoredSets sets;
     if (set_count > 0) sets = ReadPropertySets(in, set_count);
     std::vector<PropertyEntry> entries;
     if (entry_count > 0) entries = ReadPropertyEntries(in, entry_count);
@@ -212,8 +212,8 @@ void PointList::LoadFromReader(base::BinaryReader& in) {
     Color = color;
     Elevation = elevation;
     points_ = std::move(points);
-    if (rare_ || !sets.empty() || !entries.empty()) {
-      Props().Assign(std::move(sets), std::move(entries));
+    if (rare_ || !sets.sets.empty() || !entries.empty()) {
+      Props().Assign(std::move(sets.sets), std::move(entries), std::move(sets.deleted));
     }
     InvalidateIndex();
   } catch (const base::Error& e) {

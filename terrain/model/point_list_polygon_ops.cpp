@@ -239,7 +239,7 @@ std::int32_t GreedyOwners(const PointTable& pts, std::int32_t n,
 bool Positive(double h) { return h > 0; }
 
 void FlagDeleted(PropertyBag& props, std::int32_t index) {
-  if (PropertySet* set = props.ElementSet(index)) set->Deleted = -1;
+  props.SetDeleted(index, -1);
 }
 
 // Keeps points 1..n that are neither skipped nor owned by another point, in order;

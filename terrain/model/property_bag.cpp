@@ -103,34 +103,26 @@ void SharedEntries::Column::Add(std::size_t row, base::Variant value, std::size_
   Values.push_back(std::move(value));
 }
 
-static_assert(sizeof(PropertySet) == 16);
+// A survey holds one set a point: a pointer and a row, packed.
+static_assert(sizeof(PropertySet) == 12 && alignof(PropertySet) == 4);
 
-PropertySet::PropertySet(const PropertySet& other) : own_(nullptr), Deleted(other.Deleted) {
-  if (other.shared_) {
-    entries_ = other.entries_;
-    row_ = other.row_;
-    shared_ = true;
-    entries_->Users.fetch_add(1, std::memory_order_relaxed);
-  } else if (other.own_ != nullptr) {
-    own_ = new std::vector<PropertyEntry>(*other.own_);
+PropertySet::PropertySet(const PropertySet& other) : row_(other.row_) {
+  if (other.Shared()) {
+    Point(other.Run());
+    other.Run()->Users.fetch_add(1, std::memory_order_relaxed);
+  } else {
+    const std::vector<PropertyEntry>* own = other.Mine();
+    Point(own != nullptr ? new std::vector<PropertyEntry>(*own) : nullptr);
   }
 }
 
-PropertySet::PropertySet(PropertySet&& other) noexcept : own_(nullptr), Deleted(other.Deleted) {
-  TakeFrom(other);
-}
+PropertySet::PropertySet(PropertySet&& other) noexcept { TakeFrom(other); }
 
 void PropertySet::TakeFrom(PropertySet& other) noexcept {
-  if (other.shared_) {
-    entries_ = other.entries_;
-    row_ = other.row_;
-    shared_ = true;
-    other.shared_ = false;
-  } else {
-    own_ = other.own_;
-    shared_ = false;
-  }
-  other.own_ = nullptr;
+  std::memcpy(at_, other.at_, sizeof at_);
+  row_ = other.row_;
+  other.Point(nullptr);
+  other.row_ = kOwn;
 }
 
 PropertySet& PropertySet::operator=(const PropertySet& other) {
@@ -141,39 +133,39 @@ PropertySet& PropertySet::operator=(const PropertySet& other) {
 PropertySet& PropertySet::operator=(PropertySet&& other) noexcept {
   if (this == &other) return *this;
   Release();
-  Deleted = other.Deleted;
   TakeFrom(other);
   return *this;
 }
 
 void PropertySet::Leave() noexcept {
-  const SharedEntries* entries = entries_;
-  shared_ = false;
-  own_ = nullptr;
+  const SharedEntries* entries = Run();
+  Point(nullptr);
+  row_ = kOwn;
   if (entries->Users.fetch_sub(1, std::memory_order_acq_rel) == 1) delete entries;
 }
 
 std::vector<PropertyEntry>& PropertySet::Own() {
-  if (!shared_) {
-    if (own_ == nullptr) own_ = new std::vector<PropertyEntry>();
-    return *own_;
+  if (!Shared()) {
+    if (Mine() == nullptr) Point(new std::vector<PropertyEntry>());
+    return *Mine();
   }
-  const std::size_t n = entries_->Keys.size();
+  const SharedEntries* run = Run();
+  const std::size_t n = run->Keys.size();
   auto entries = std::make_unique<std::vector<PropertyEntry>>();
   entries->reserve(n + 1);
   for (std::size_t k = 0; k < n; ++k) {
     // A counting column stays unwritten for the one row taken out of it.
-    entries->push_back(PropertyEntry{entries_->Keys[k],
-                                     entries_->Columns[k].Copy(static_cast<std::size_t>(row_))});
+    entries->push_back(
+        PropertyEntry{run->Keys[k], run->Columns[k].Copy(static_cast<std::size_t>(row_))});
   }
   Release();
-  own_ = entries.release();
-  return *own_;
+  Point(entries.release());
+  return *Mine();
 }
 
 const base::Variant* PropertyLookup::Search(const PropertySet* set) {
   if (set == nullptr) return nullptr;
-  const SharedEntries* shared = set->shared_ ? set->entries_ : nullptr;
+  const SharedEntries* shared = set->Shared() ? set->Run() : nullptr;
   if (shared == nullptr || shared != shared_) {
     at_ = -1;
     const auto n = static_cast<std::size_t>(set->Count());
@@ -236,10 +228,36 @@ const PropertySet* PropertyBag::ElementSet(std::int32_t index) const {
 void PropertyBag::RemoveSet(std::int32_t index) {
   if (index <= 0 || index > SetCount()) return;
   sets_.erase(sets_.begin() + (index - 1));
+  if (static_cast<std::size_t>(index) <= deleted_.size()) {
+    deleted_.erase(deleted_.begin() + (index - 1));
+  }
+}
+
+void PropertyBag::SetDeleted(std::int32_t index, std::int16_t mark) {
+  if (index <= 0 || index > SetCount()) return;
+  const auto i = static_cast<std::size_t>(index) - 1;
+  if (i >= deleted_.size()) {
+    if (mark == 0) return;
+    // Made at the first mark, for every set there is: a thinning marks many.
+    deleted_.resize(sets_.size());
+  }
+  deleted_[i] = mark;
 }
 
 void PropertyBag::RemoveDeletedSets() {
-  std::erase_if(sets_, [](const PropertySet& set) { return set.Deleted != 0; });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < deleted_.size(); ++i) {
+    if (deleted_[i] != 0) continue;
+    if (kept != i) sets_[kept] = std::move(sets_[i]);
+    ++kept;
+  }
+  // The sets past the marks are all kept.
+  if (kept != deleted_.size()) {
+    const auto from = sets_.begin() + static_cast<std::ptrdiff_t>(deleted_.size());
+    const auto end = std::move(from, sets_.end(), sets_.begin() + static_cast<std::ptrdiff_t>(kept));
+    sets_.erase(end, sets_.end());
+  }
+  std::vector<std::int16_t>().swap(deleted_);
 }
 
 void PropertyBag::RemoveEntry(std::int32_t index, std::size_t k) {
@@ -267,13 +285,17 @@ void PropertyBag::ClassEntry(std::int32_t index, std::string& key, base::Variant
   value = entry.Value;
 }
 
-void PropertyBag::Assign(std::vector<PropertySet> sets, std::vector<PropertyEntry> class_entries) {
+void PropertyBag::Assign(std::vector<PropertySet> sets, std::vector<PropertyEntry> class_entries,
+                         std::vector<std::int16_t> deleted) {
   sets_ = std::move(sets);
   class_entries_ = std::move(class_entries);
+  deleted_ = std::move(deleted);
+  if (deleted_.size() > sets_.size()) deleted_.resize(sets_.size());
 }
 
 void PropertyBag::Clear() {
   sets_.clear();
+  deleted_.clear();
   class_entries_.clear();
 }
 

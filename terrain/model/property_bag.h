@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -95,9 +96,10 @@ struct SharedEntries {
 
 class PropertySet {
  public:
-  PropertySet() noexcept : own_(nullptr) {}
-  explicit PropertySet(std::vector<PropertyEntry> entries)
-      : own_(entries.empty() ? nullptr : new std::vector<PropertyEntry>(std::move(entries))) {}
+  PropertySet() noexcept { Point(nullptr); }
+  explicit PropertySet(std::vector<PropertyEntry> entries) {
+    Point(entries.empty() ? nullptr : new std::vector<PropertyEntry>(std::move(entries)));
+  }
   PropertySet(const PropertySet& other);
   PropertySet(PropertySet&& other) noexcept;
   PropertySet& operator=(const PropertySet& other);
@@ -105,37 +107,54 @@ class PropertySet {
   ~PropertySet() { Release(); }
 
   std::int32_t Count() const {
-    if (shared_) return static_cast<std::int32_t>(entries_->Keys.size());
-    return own_ != nullptr ? static_cast<std::int32_t>(own_->size()) : 0;
+    if (Shared()) return static_cast<std::int32_t>(Run()->Keys.size());
+    const std::vector<PropertyEntry>* own = Mine();
+    return own != nullptr ? static_cast<std::int32_t>(own->size()) : 0;
   }
   // Entry k, from 0 (entry k + 1 of the interface), in the order its key came.
   const std::string& Key(std::size_t k) const {
-    return shared_ ? entries_->Keys[k] : (*own_)[k].Key;
+    return Shared() ? Run()->Keys[k] : (*Mine())[k].Key;
   }
   const base::Variant& Value(std::size_t k) const {
-    if (!shared_) return (*own_)[k].Value;
-    return entries_->Columns[k].At(static_cast<std::size_t>(row_));
+    if (!Shared()) return (*Mine())[k].Value;
+    return Run()->Columns[k].At(static_cast<std::size_t>(row_));
   }
 
  private:
   friend class PropertyBag;
   friend class PropertyLookup;
+  // A set of its own has no row: a negative row_.
+  static constexpr std::int32_t kOwn = -1;
+
+  bool Shared() const { return row_ >= 0; }
+  // The pointer's bytes (a pointer to const and to non-const share their form).
+  void* Pointer() const {
+    void* p;
+    std::memcpy(&p, at_, sizeof p);
+    return p;
+  }
+  // The set's pointer becomes p.
+  void Point(const void* p) noexcept { std::memcpy(at_, &p, sizeof p); }
+  const SharedEntries* Run() const { return static_cast<const SharedEntries*>(Pointer()); }
+  std::vector<PropertyEntry>* Mine() const {
+    return static_cast<std::vector<PropertyEntry>*>(Pointer());
+  }
   // An empty set becomes row `row` of `entries`, taking over one of its Users.
   void Adopt(const SharedEntries* entries, std::int32_t row) noexcept {
-    delete own_;
-    entries_ = entries;
+    delete Mine();
+    Point(entries);
     row_ = row;
-    shared_ = true;
   }
   // The set's own entries, a shared run's turned into own ones first.
   std::vector<PropertyEntry>& Own();
   void Release() noexcept {
-    if (shared_) {
+    if (Shared()) {
       Leave();
     } else {
-      delete own_;
+      delete Mine();
     }
-    own_ = nullptr;
+    Point(nullptr);
+    row_ = kOwn;
   }
   // Gives up the set's row; the run's last user deletes it.
   void Leave() noexcept;
@@ -143,21 +162,13 @@ class PropertySet {
   // an empty set of its own.
   void TakeFrom(PropertySet& other) noexcept;
 
-  // A set's own entries (none while null), or its row of a run of sets appended
-  // together: 16 bytes a set, a survey holding one a point. Entries of its own are
-  // written one by one, for few points.
-  union {
-    std::vector<PropertyEntry>* own_;
-    const SharedEntries* entries_;
-  };
-  std::int32_t row_ = 0;
-
- public:
-  // Non-zero marks the set for removal by the next compaction (RemoveDeletedSets).
-  std::int16_t Deleted = 0;
-
- private:
-  bool shared_ = false;
+  // With row_ < 0 the set's own entries (none while null), else its row of a run of
+  // sets appended together, whose SharedEntries the pointer names. The pointer is held
+  // as bytes so that the set packs to 4-byte alignment: 12 bytes a set, a survey
+  // holding one a point. Entries of its own are written one by one, for few points.
+  // Deleted marks live in the bag (PropertyBag::Deleted), not here.
+  unsigned char at_[sizeof(void*)];
+  std::int32_t row_ = kOwn;
 };
 
 enum class KeyCompare { kIgnoreCase, kExact };
@@ -171,7 +182,7 @@ class PropertyLookup {
   // The value of the key in `set`, or nullptr (also for a null set). Inline for the run's
   // sets after its first: a redraw asks once or twice per point.
   const base::Variant* In(const PropertySet* set) {
-    if (set != nullptr && set->shared_ && set->entries_ == shared_) {
+    if (set != nullptr && set->Shared() && set->Run() == shared_) {
       return at_ < 0 ? nullptr : &set->Value(static_cast<std::size_t>(at_));
     }
     return Search(set);
@@ -246,7 +257,15 @@ class PropertyBag {
   }
   // Removes set `index`; later sets move down by one. Outside 1..SetCount(): nothing.
   void RemoveSet(std::int32_t index);
-  // Removes every set whose Deleted flag is set, later sets moving down.
+  // The Deleted mark of set `index`: non-zero marks the set for removal by the next
+  // compaction (RemoveDeletedSets). 0 for a set never marked and outside 1..SetCount().
+  std::int16_t Deleted(std::int32_t index) const {
+    const auto i = static_cast<std::size_t>(index) - 1;
+    return index > 0 && i < deleted_.size() ? deleted_[i] : std::int16_t{0};
+  }
+  // Sets the Deleted mark of set `index`; outside 1..SetCount() nothing.
+  void SetDeleted(std::int32_t index, std::int16_t mark);
+  // Removes every set whose Deleted mark is set, later sets moving down.
   void RemoveDeletedSets();
   // Removes entry k (from 0, in stored order) of set `index`, or of the class-wide
   // entries for index 0; nothing outside the tables.
@@ -264,8 +283,10 @@ class PropertyBag {
   // --- Whole tables, for the files and for copies --------------------------------------
   const std::vector<PropertySet>& Sets() const { return sets_; }
   const std::vector<PropertyEntry>& ClassEntries() const { return class_entries_; }
-  // Replaces both tables (the key comparison is kept).
-  void Assign(std::vector<PropertySet> sets, std::vector<PropertyEntry> class_entries);
+  // Replaces both tables (the key comparison is kept); deleted holds the Deleted marks
+  // of the first deleted.size() sets (the others 0).
+  void Assign(std::vector<PropertySet> sets, std::vector<PropertyEntry> class_entries,
+              std::vector<std::int16_t> deleted = {});
   void Clear();
 
  private:
@@ -281,6 +302,9 @@ class PropertyBag {
 
   KeyCompare compare_;
   std::vector<PropertySet> sets_;
+  // The Deleted marks of sets 1..deleted_.size(), the sets past it unmarked: none until
+  // the first mark (an imported survey's sets never hold one), dropped by compaction.
+  std::vector<std::int16_t> deleted_;
   std::vector<PropertyEntry> class_entries_;
 };
 

@@ -21,7 +21,7 @@ namespace {
 constexpr std::size_t kMinEntryBytes = 4;
 constexpr std::size_t kMinSetBytes = 8;
 
-void WriteSet(base::BinaryWriter& out, const PropertySet& set) {
+void WriteSet(base::BinaryWriter& out, const PropertySet& set, std::int16_t deleted) {
   const std::int32_t count = set.Count();
   out.TableDescriptor(count);
   if (count > 0) {
@@ -31,17 +31,17 @@ void WriteSet(base::BinaryWriter& out, const PropertySet& set) {
     }
   }
   out.I32(count);
-  out.I16(set.Deleted);
+  out.I16(deleted);
 }
 
-PropertySet ReadSet(base::BinaryReader& in) {
+PropertySet ReadSet(base::BinaryReader& in, std::int16_t& deleted) {
   const std::size_t at = in.Position();
   const base::ArrayBound table = in.TableDescriptor();
   in.CheckCount(table.count, kMinEntryBytes);
   std::vector<PropertyEntry> records(static_cast<std::size_t>(table.count));
   for (PropertyEntry& e : records) in.PropertyEntry(e.Key, e.Value);
   const std::int32_t count = in.I32();
-  const std::int16_t deleted = in.I16();
+  deleted = in.I16();
 
   // The set's entries are 1..Count, taken from the table's subscripts lower_bound
   // onwards; a Count the table cannot serve would fail at the first lookup, so it
@@ -59,16 +59,17 @@ PropertySet ReadSet(base::BinaryReader& in) {
     const auto first = records.begin() + (1 - lower);
     entries.assign(std::make_move_iterator(first), std::make_move_iterator(first + count));
   }
-  PropertySet set(std::move(entries));
-  set.Deleted = deleted;
-  return set;
+  return PropertySet(std::move(entries));
 }
 
 }  // namespace
 
-void WritePropertySets(base::BinaryWriter& out, const std::vector<PropertySet>& sets) {
+void WritePropertySets(base::BinaryWriter& out, const PropertyBag& bag) {
   out.EmptyPropertySet();
-  for (const PropertySet& set : sets) WriteSet(out, set);
+  const std::vector<PropertySet>& sets = bag.Sets();
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    WriteSet(out, sets[i], bag.Deleted(static_cast<std::int32_t>(i) + 1));
+  }
 }
 
 void WritePropertyEntries(base::BinaryWriter& out, const std::vector<PropertyEntry>& entries) {
@@ -76,19 +77,25 @@ void WritePropertyEntries(base::BinaryWriter& out, const std::vector<PropertyEnt
   for (const PropertyEntry& e : entries) out.PropertyEntry(e.Key, e.Value);
 }
 
-std::vector<PropertySet> ReadPropertySets(base::BinaryReader& in, std::int32_t count) {
+StoredSets ReadPropertySets(base::BinaryReader& in, std::int32_t count) {
   in.CheckCount(count, 0);  // Error 9 for a negative count
+  std::int16_t deleted = 0;
   if (count == 0) {
     ZeroFillScope zeros(in);
-    ReadSet(in);
+    ReadSet(in, deleted);
     return {};
   }
   in.CheckCount(std::int64_t{count} + 1, kMinSetBytes);
-  ReadSet(in);  // slot 0
-  std::vector<PropertySet> sets;
-  sets.reserve(static_cast<std::size_t>(count));
-  for (std::int32_t i = 0; i < count; ++i) sets.push_back(ReadSet(in));
-  return sets;
+  ReadSet(in, deleted);  // slot 0
+  StoredSets stored;
+  stored.sets.reserve(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) {
+    stored.sets.push_back(ReadSet(in, deleted));
+    // The marks' table only from the first mark on: most files hold none.
+    if (deleted != 0 && stored.deleted.empty()) stored.deleted.resize(static_cast<std::size_t>(count));
+    if (!stored.deleted.empty()) stored.deleted[static_cast<std::size_t>(i)] = deleted;
+  }
+  return stored;
 }
 
 std::vector<PropertyEntry> ReadPropertyEntries(base::BinaryReader& in, std::int32_t count) {
@@ -110,7 +117,7 @@ void WritePropertyFile(const std::string& path, const PropertyBag& bag) {
   base::BinaryWriter out;
   out.I32(bag.SetCount());
   out.I32(bag.ClassCount());
-  WritePropertySets(out, bag.Sets());
+  WritePropertySets(out, bag);
   WritePropertyEntries(out, bag.ClassEntries());
   out.SaveToFile(path);
 }
@@ -121,9 +128,9 @@ void ReadPropertyFile(const std::string& path, PropertyBag& bag) {
   try {
     const std::int32_t sets_count = in.I32();
     const std::int32_t entries_count = in.I32();
-    std::vector<PropertySet> sets = ReadPropertySets(in, sets_count);
+    StoredSets sets = ReadPropertySets(in, sets_count);
     std::vector<PropertyEntry> entries = ReadPropertyEntries(in, entries_count);
-    bag.Assign(std::move(sets), std::move(entries));
+    bag.Assign(std::move(sets.sets), std::move(entries), std::move(sets.deleted));
   } catch (const base::Error& e) {
     throw FileReadError(e, path, in.Position());
   }

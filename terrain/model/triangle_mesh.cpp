@@ -390,7 +390,7 @@ void TriangleMesh::RemoveUnusedPoints() {
 void TriangleMesh::RemoveTriangle(std::int32_t Index) {
   if (Index < 1 || Index > TriangleCount()) return;
   if (Index <= props_.SetCount()) {
-    if (PropertySet* set = props_.ElementSet(Index)) set->Deleted = -1;
+    props_.SetDeleted(Index, -1);
   }
   const MeshTriangle removed = triangles_[At(Index)];
   triangles_.erase(Index);
@@ -414,7 +414,7 @@ void TriangleMesh::RemoveTriangles(const std::vector<bool>& drop) {
   const std::size_t n = std::min(drop.size(), static_cast<std::size_t>(TriangleCount()) + 1);
   for (std::size_t i = 1; i < n; ++i) {
     if (!drop[i] || static_cast<std::int32_t>(i) > props_.SetCount()) continue;
-    if (PropertySet* set = props_.ElementSet(static_cast<std::int32_t>(i))) set->Deleted = -1;
+    props_.SetDeleted(static_cast<std::int32_t>(i), -1);
   }
   triangles_.erase_marked(drop);
 }

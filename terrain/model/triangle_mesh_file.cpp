@@ -150,7 +150,7 @@ bool TriangleMesh::SaveToStream(std::ostream& out, bool copy_repeated) {
   WriteExtents(head, bounds_);
 
   base::BinaryWriter tail;
-  if (props_.SetCount() > 0) WritePropertySets(tail, props_.Sets());
+  if (props_.SetCount() > 0) WritePropertySets(tail, props_);
   if (props_.ClassCount() > 0) WritePropertyEntries(tail, props_.ClassEntries());
   if (labels > 0) {
     tail.Zeros(kLabelRecordBytes);
@@ -388,21 +388,28 @@ bool TriangleMesh::LoadFromReader(base::BinaryReader& in, bool leave_out_repeate
       if (used[k] == 0 && findings.unused++ == 0) findings.unused_at = points_at + k * kPointRecordBytes;
     }
 
-    std::vector<PropertySet> sets;
-    if (set_count > 0) sets = ReadPropertySets(in, set_count);
+    StoredSets stored;
+    if (set_count > 0) stored = ReadPropertySets(in, set_count);
+    std::vector<PropertySet>& sets = stored.sets;
+    std::vector<std::int16_t>& deleted = stored.deleted;
     if (!dropped.empty()) {
-      // Set i belongs to stored triangle i: the sets of the triangles left out go too.
+      // Set i belongs to stored triangle i: the sets of the triangles left out go too,
+      // and their marks.
       std::size_t kept_sets = 0;
       for (std::size_t i = 0; i < sets.size(); ++i) {
         if (i + 1 < dropped.size() && dropped[i + 1]) continue;
-        if (kept_sets != i) sets[kept_sets] = std::move(sets[i]);
+        if (kept_sets != i) {
+          sets[kept_sets] = std::move(sets[i]);
+          if (!deleted.empty()) deleted[kept_sets] = deleted[i];
+        }
         ++kept_sets;
       }
       sets.resize(kept_sets);
+      if (!deleted.empty()) deleted.resize(kept_sets);
     }
     std::vector<PropertyEntry> entries;
     if (entry_count > 0) entries = ReadPropertyEntries(in, entry_count);
-    props_.Assign(std::move(sets), std::move(entries));
+    props_.Assign(std::move(sets), std::move(entries), std::move(deleted));
 
     if (label_count > 0) {
       in.CheckCount(std::int64_t{label_count} + 1, kLabelRecordBytes);

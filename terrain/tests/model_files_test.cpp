@@ -707,6 +707,24 @@ TEST_F(ModelFilesTest, PointNumbersOutsideThePointTable) {
     EXPECT_EQ(back.Color(i), 99 + kept[i - 1]);
     EXPECT_EQ(back.Group(i), 199 + kept[i - 1]);
   }
+
+  // The Deleted marks go with their sets: sets 3 and 5 marked, triangles 2 and 4 left
+  // out, and the re-index's compaction drops what were sets 3 and 5.
+  for (const std::int32_t n : {3, 5}) {
+    // Set n's tail: its one entry's value n, its count 1, its mark.
+    const std::int32_t tail_of_set[2] = {n, 1};
+    const std::size_t set_at =
+        bytes.rfind(std::string(reinterpret_cast<const char*>(tail_of_set), 8) + std::string(2, '\0'));
+    ASSERT_NE(set_at, std::string::npos);
+    const std::int16_t mark = n == 3 ? -1 : 2;
+    std::memcpy(bytes.data() + set_at + 8, &mark, 2);
+  }
+  TriangleMesh marked;
+  ASSERT_TRUE(marked.LoadFromBytes(bytes));
+  ASSERT_EQ(marked.TriangleCount(), 3);
+  marked.Reindex();
+  EXPECT_EQ(marked.TriProperty(1, "n").ToDouble(), 1);
+  EXPECT_TRUE(marked.TriProperty(2, "n").IsEmpty());
 }
 
 // A triangle naming one point twice (a re-index drops such a triangle, but one can be

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -60,6 +61,19 @@ Extents ExtentsOf(const PointList& list) {
   Extents e;
   list.GetExtents(e.Min.X, e.Min.Y, e.Min.Z, e.Max.X, e.Max.Y, e.Max.Z);
   return e;
+}
+
+// The points and their sets as AddVertex and PointProperty key by key store them: what
+// AddVertices must store.
+template <class Fill>
+void AddOneByOne(PointList& list, const std::vector<std::array<double, 3>>& xyz,
+                 std::span<const std::string_view> keys, Fill&& fill) {
+  for (std::size_t r = 0; r < xyz.size(); ++r) {
+    list.AddVertex(xyz[r][0], xyz[r][1], xyz[r][2]);
+    for (std::size_t c = 0; c < keys.size(); ++c) {
+      list.PointProperty(list.Count(), std::string(keys[c]), fill(static_cast<std::int32_t>(r), c));
+    }
+  }
 }
 
 // The plain reading of FindPoint, written from its contract: the oracle of the index.
@@ -346,7 +360,7 @@ TEST(PointList, ClonedListsCopyPointsModelAndBagsOnly) {
   list->LastErrorCode = ecWrongFormat;
   list->PointProperty(2, "Name", Variant("P2"));
   list->ClassProperty("Owner", Variant("me"));
-  PointListTestPeer::Props(*list).ElementSet(1)->Deleted = -1;
+  PointListTestPeer::Props(*list).SetDeleted(1, -1);
 
   const auto clone = list->Clone();
   ASSERT_NE(clone, nullptr);
@@ -364,7 +378,7 @@ TEST(PointList, ClonedListsCopyPointsModelAndBagsOnly) {
   EXPECT_EQ(clone->ClassProperty("owner"), Variant("me"));
   PropertyBag& props = PointListTestPeer::Props(*clone);
   EXPECT_EQ(props.SetCount(), 2);
-  EXPECT_EQ(props.ElementSet(1)->Deleted, -1);
+  EXPECT_EQ(props.Deleted(1), -1);
   const Extents e = ExtentsOf(*clone);
   EXPECT_EQ(e.Min.X, 1);
   EXPECT_EQ(e.Max.Z, 6);
@@ -387,7 +401,7 @@ TEST(PointList, MergePointListNeedsTheSameModel) {
   other->ChangePoint(1, {}, {}, {}, 0);  // a T of 0 becomes the new index
   other->PointProperty(1, "Name", Variant("x"));
   points->PointProperty(1, "Name", Variant("keep"));
-  PointListTestPeer::Props(*points).ElementSet(1)->Deleted = 1;
+  PointListTestPeer::Props(*points).SetDeleted(1, 1);
   EXPECT_TRUE(points->MergePointList(*other));
   ASSERT_EQ(points->Count(), 3);
   ExpectPoint(*points, 2, 7, 8, 9, 2);
@@ -421,7 +435,7 @@ TEST(PointList, TranslateInvertAndUpdateBounds) {
 
   // UpdateBounds first compacts the flagged property sets.
   for (std::int32_t i = 1; i <= 3; ++i) list->PointProperty(i, "Name", Variant(i));
-  PointListTestPeer::Props(*list).ElementSet(2)->Deleted = -1;
+  PointListTestPeer::Props(*list).SetDeleted(2, -1);
   list->UpdateBounds();
   EXPECT_EQ(PointListTestPeer::Props(*list).SetCount(), 2);
   EXPECT_EQ(list->PointProperty(2, "Name"), Variant(3));
@@ -524,13 +538,7 @@ TEST(PointList, AddVerticesStoresWhatTheOneByOnePathStores) {
       for (std::int32_t i = 1; i <= start.points; ++i) list->AddVertex(i, i, i);
       if (start.set_at > 0) list->PointProperty(start.set_at, "layer", Variant("old"));
     }
-    for (std::size_t r = 0; r < xyz.size(); ++r) {
-      one.AddVertex(xyz[r][0], xyz[r][1], xyz[r][2]);
-      for (std::size_t c = 0; c < keys.size(); ++c) {
-        one.PointProperty(one.Count(), std::string(keys[c]),
-                          value(static_cast<std::int32_t>(r), c));
-      }
-    }
+    AddOneByOne(one, xyz, keys, value);
     bulk.AddVertices(xyz, keys, value);
     // The last two columns given as one value each.
     const std::array<Variant, 2> same = {value(0, 1), value(0, 2)};
@@ -592,12 +600,7 @@ TEST(PointList, AddVerticesSharingRepeatedValuesAnswersAndSavesAsTheOneByOnePath
     }
   };
   PointList one, bulk;
-  for (std::size_t r = 0; r < xyz.size(); ++r) {
-    one.AddVertex(xyz[r][0], xyz[r][1], xyz[r][2]);
-    for (std::size_t c = 0; c < keys.size(); ++c) {
-      one.PointProperty(one.Count(), std::string(keys[c]), value(static_cast<std::int32_t>(r), c));
-    }
-  }
+  AddOneByOne(one, xyz, keys, value);
   bulk.AddVertices(xyz, keys, value);
   auto expect_same = [&](const PointList& want, const PointList& got) {
     for (std::int32_t i = 1; i <= want.Count(); ++i) {
@@ -700,6 +703,67 @@ TEST(PointList, AddVerticesOfNumberNamesAnswersAndSavesAsTheOneByOnePath) {
     expect_same(reader);
     EXPECT_EQ(copy->PointProperty(2, "Layer"), Variant("LINES"));
     EXPECT_EQ(copy->PointProperty(2, "Name"), Variant(text(0)));
+  }
+}
+
+// Marks on the sets of a bulk append (rows of a shared run) and on sets of their own
+// answer, save, open and clone as the same marks on sets stored one by one; the
+// compaction after RemovePoints and UpdateBounds drops the same sets from both.
+TEST(PointList, DeletedMarksOnBulkSetsSaveOpenAndCompactAsOneByOne) {
+  const std::array<std::string_view, 2> keys = {"Name", "Layer"};
+  std::vector<std::array<double, 3>> xyz;
+  for (int r = 0; r < 7; ++r) xyz.push_back({1.0 * r, 2.0 * r, 3.0 * r});
+  auto fill = [](std::int32_t row, std::size_t column) {
+    return column == 0 ? Variant(Label(row)) : Variant("LINES");
+  };
+  PointList one, bulk;
+  AddOneByOne(one, xyz, keys, fill);
+  bulk.AddVertices(xyz, keys, fill);
+  for (PointList* list : {&one, &bulk}) {
+    list->PointProperty(3, "Layer", Variant("OWN"));  // a row of the run made its own
+    PropertyBag& props = PointListTestPeer::Props(*list);
+    props.SetDeleted(1, 1);
+    props.SetDeleted(3, -1);
+    props.SetDeleted(6, 7);
+  }
+  std::ostringstream a, b;
+  one.SaveToStream(a);
+  bulk.SaveToStream(b);
+  ASSERT_EQ(b.str(), a.str());
+
+  PointList opened;
+  opened.LoadFromBytes(b.str());
+  const std::shared_ptr<PointList> clone = bulk.Clone();
+  for (PointList* list : {&opened, clone.get()}) {
+    SCOPED_TRACE(list == &opened ? "opened" : "clone");
+    std::ostringstream again;
+    list->SaveToStream(again);
+    EXPECT_EQ(again.str(), a.str());
+    PropertyBag& props = PointListTestPeer::Props(*list);
+    EXPECT_EQ(props.Deleted(3), -1);
+    EXPECT_EQ(props.Deleted(6), 7);
+    EXPECT_EQ(props.Deleted(7), 0);
+  }
+
+  // RemovePoints marks the removed points' sets and compacts: the old marks go too.
+  for (PointList* list : {&one, &bulk, &opened}) {
+    const std::int32_t drop[] = {2, 4};
+    list->RemovePoints(drop);
+    ASSERT_EQ(list->Count(), 5);
+  }
+  const char* names[] = {"P4", "P6"};  // points 1, 3, 6 marked, 2 and 4 removed
+  for (PointList* list : {&bulk, &opened}) {
+    SCOPED_TRACE(list == &bulk ? "bulk" : "opened");
+    ASSERT_EQ(PointListTestPeer::Props(*list).SetCount(), 2);
+    for (std::int32_t i = 1; i <= 2; ++i) {
+      EXPECT_EQ(list->PointProperty(i, "name"), Variant(names[i - 1]));
+      EXPECT_EQ(list->PointProperty(i, "layer"), Variant("LINES"));
+      EXPECT_EQ(PointListTestPeer::Props(*list).Deleted(i), 0);
+    }
+    std::ostringstream x, y;
+    one.SaveToStream(x);
+    list->SaveToStream(y);
+    EXPECT_EQ(y.str(), x.str());
   }
 }
 

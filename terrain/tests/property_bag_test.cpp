@@ -55,7 +55,7 @@ TEST(PropertyBag, WritingGrowsTheTableWithEmptySets) {
   EXPECT_EQ(bag.ElementSet(1)->Count(), 0);
   EXPECT_EQ(bag.ElementSet(2)->Count(), 0);
   EXPECT_EQ(bag.ElementSet(3)->Count(), 1);
-  EXPECT_EQ(bag.ElementSet(3)->Deleted, 0);
+  EXPECT_EQ(bag.Deleted(3), 0);
 
   bag.SetElementProperty(10, "Name", Variant("P10"));
   EXPECT_EQ(bag.SetCount(), 10);
@@ -154,8 +154,8 @@ TEST(PropertyBag, RegrowAfterRemovalStartsEmpty) {
 TEST(PropertyBag, CompactionDropsFlaggedSets) {
   PropertyBag bag(KeyCompare::kIgnoreCase);
   for (int i = 1; i <= 5; ++i) bag.SetElementProperty(i, "Name", Variant(i));
-  bag.ElementSet(2)->Deleted = -1;
-  bag.ElementSet(5)->Deleted = 1;
+  bag.SetDeleted(2, -1);
+  bag.SetDeleted(5, 1);
   bag.RemoveDeletedSets();
   ASSERT_EQ(bag.SetCount(), 3);
   EXPECT_EQ(bag.ElementProperty(1, "Name"), Variant(1));
@@ -196,7 +196,7 @@ TEST(PropertyBag, SetsOfARunKeepTheirValuesThroughCopiesMovesAndRemovals) {
     PropertySet moved = std::move(*copy.ElementSet(3));
     kept.push_back(std::move(moved));
     bag.RemoveSet(1);
-    bag.ElementSet(2)->Deleted = 1;
+    bag.SetDeleted(2, 1);
     bag.RemoveDeletedSets();
     copy.SetElementProperty(4, "Name", Variant("own"));
     *copy.ElementSet(1) = *bag.ElementSet(3);
@@ -220,6 +220,65 @@ TEST(PropertyBag, SetsOfARunKeepTheirValuesThroughCopiesMovesAndRemovals) {
   EXPECT_EQ(kept[0].Value(0), Variant("P1"));
   EXPECT_EQ(kept[1].Value(0), Variant("P2"));
   EXPECT_EQ(kept[1].Value(1), Variant("L"));
+}
+
+// Deleted marks belong to the bag's slots, whatever a set holds: they move down with
+// RemoveSet, stay on a row of a run written to (its own entries since), go with a copy
+// of the bag, and compaction drops exactly the marked sets, own ones and rows of a run
+// alike, leaving no mark behind.
+TEST(PropertyBag, DeletedMarksFollowTheirSetsAcrossOwnAndSharedSets) {
+  PropertyBag bag(KeyCompare::kIgnoreCase);
+  bag.SetElementProperty(1, "Name", Variant("own1"));
+  bag.SetElementProperty(2, "Name", Variant("own2"));
+  const std::array<std::string_view, 2> keys = {"Name", "Layer"};
+  bag.AppendSets(3, 5, keys, [](std::int32_t row, std::size_t column) {
+    return column == 0 ? Variant(Label(row)) : Variant("L");  // sets 3..7: P0..P4
+  });
+  bag.SetElementProperty(8, "Name", Variant("own8"));
+  EXPECT_EQ(bag.Deleted(3), 0);
+  bag.SetDeleted(2, -1);
+  bag.SetDeleted(3, 1);  // row 0 of the run
+  bag.SetDeleted(6, -1);
+  bag.SetDeleted(9, 1);  // outside the table: nothing
+  bag.SetDeleted(0, 1);
+  bag.SetElementProperty(6, "Layer", Variant("M"));      // a marked row written to
+  bag.SetElementProperty(5, "Name", Variant("own5"));    // an unmarked one
+  bag.RemoveSet(1);
+  struct Want {
+    std::int32_t index;
+    std::int16_t mark;
+    Variant name, layer;
+  };
+  const Want before[] = {{1, -1, Variant("own2"), Variant()}, {2, 1, Variant("P0"), Variant("L")},
+                         {3, 0, Variant("P1"), Variant("L")}, {4, 0, Variant("own5"), Variant("L")},
+                         {5, -1, Variant("P3"), Variant("M")}, {6, 0, Variant("P4"), Variant("L")},
+                         {7, 0, Variant("own8"), Variant()},  {8, 0, Variant(), Variant()}};
+  for (const Want& w : before) {
+    SCOPED_TRACE(w.index);
+    EXPECT_EQ(bag.Deleted(w.index), w.mark);
+    EXPECT_EQ(bag.ElementProperty(w.index, "NAME"), w.name);
+    EXPECT_EQ(bag.ElementProperty(w.index, "layer"), w.layer);
+  }
+
+  PropertyBag copy = bag;
+  const Want after[] = {{1, 0, Variant("P1"), Variant("L")}, {2, 0, Variant("own5"), Variant("L")},
+                        {3, 0, Variant("P4"), Variant("L")}, {4, 0, Variant("own8"), Variant()}};
+  for (PropertyBag* b : {&bag, &copy}) {
+    b->RemoveDeletedSets();
+    ASSERT_EQ(b->SetCount(), 4);
+    for (const Want& w : after) {
+      SCOPED_TRACE(::testing::Message() << (b == &bag ? "bag " : "copy ") << w.index);
+      EXPECT_EQ(b->Deleted(w.index), w.mark);
+      EXPECT_EQ(b->ElementProperty(w.index, "NAME"), w.name);
+      EXPECT_EQ(b->ElementProperty(w.index, "layer"), w.layer);
+    }
+  }
+  // Marks after a compaction are kept again; a mark of 0 removes nothing.
+  bag.SetDeleted(2, 0);
+  bag.SetDeleted(3, 1);
+  bag.RemoveDeletedSets();
+  ASSERT_EQ(bag.SetCount(), 3);
+  EXPECT_EQ(bag.ElementProperty(3, "Name"), Variant("own8"));
 }
 
 // A lookup carried from set to set answers what the bag answers for each: own sets,
