@@ -134,7 +134,7 @@ class PointTable {
   void push_back(const TerrainPoint& p) {
     xyz_.push_back(PointXyz{p.X, p.Y, p.Z});
     if (!t_ && SameBits(p.T, static_cast<double>(xyz_.size() - 1))) return;
-    if (!t_) MakeTTable();  // sized before this point: it takes the index, then p.T
+    if (!t_) MakeTTable();  // every point its index, this one included, then p.T
     t_->resize(xyz_.size());
     t_->back() = p.T;
   }
@@ -168,7 +168,6 @@ class PointTable {
 
   // Whether the T table exists: for tests and memory figures.
   bool HasTTable() const { return t_ != nullptr; }
-  Allocator get_allocator() const { return xyz_.get_allocator(); }
 
  private:
   // A T is the index only to the bit (-0 is not slot 0's 0, a NaN is never one).
