@@ -233,9 +233,12 @@ std::int32_t PointList::FindPoint(double X, double Y, double Tolerance, double z
 void PointList::AddVertex(double X, double Y, double z, double t) {
   const std::int32_t n = Count();
   if (n == std::numeric_limits<std::int32_t>::max()) throw base::Error(base::kErrOverflow);
-  const TerrainPoint p{X, Y, z, t == 0 ? static_cast<double>(n + 1) : t};
-  points_.push_back(p);  // a T of its own makes the T table
-  ExtendBounds(bounds_, p);
+  if (t == 0) {
+    points_.PushIndexed(X, Y, z);
+  } else {
+    points_.push_back(TerrainPoint{X, Y, z, t});  // a T of its own makes the T table
+  }
+  ExtendBounds(bounds_, TerrainPoint{X, Y, z, 0});
 }
 
 void PointList::AppendPoints(std::span<const std::array<double, 3>> xyz) {

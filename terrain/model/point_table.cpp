@@ -35,14 +35,13 @@ void PointTable::Reverse(std::size_t first) {
   std::reverse(t_->begin() + static_cast<std::ptrdiff_t>(first), t_->end());
 }
 
-void PointTable::resize(std::size_t n) {
+void PointTable::ResizeWithTs(std::size_t n) {
   const std::size_t old = xyz_.size();
   xyz_.resize(n);
   // Zero points past slot 0 hold T = 0, no index of theirs.
-  if (!t_ && n > std::max<std::size_t>(old, 1)) MakeTTable();
-  if (!t_) return;
+  if (!t_) MakeTTable();
   t_->resize(n, 0.0);
-  for (std::size_t i = old; i < n && i < t_->size(); ++i) (*t_)[i] = 0;
+  for (std::size_t i = old; i < n; ++i) (*t_)[i] = 0;
 }
 
 void PointTable::Clear() {

@@ -4,6 +4,7 @@
 // terrain/model/block_arena_p.h); T apart, and only where it says something. A
 // default-made table is an ordinary heap table; copies of any table are heap tables.
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -133,7 +134,7 @@ class PointTable {
   void push_back(const TerrainPoint& p) {
     xyz_.push_back(PointXyz{p.X, p.Y, p.Z});
     if (!t_ && SameBits(p.T, static_cast<double>(xyz_.size() - 1))) return;
-    if (!t_) MakeTTable();  // sized before this point: it takes the index, then p.T
+    if (!t_) MakeTTable();  // every point its index, this one included, then p.T
     t_->resize(xyz_.size());
     t_->back() = p.T;
   }
@@ -150,7 +151,14 @@ class PointTable {
   // Reverses points first..size-1; each keeps its T.
   void Reverse(std::size_t first);
   // Cuts the table to n points, or grows it with zero points (T = 0).
-  void resize(std::size_t n);
+  void resize(std::size_t n) {
+    // Inline for the common cases: a cut, or the empty slot 0 of a new list.
+    if (!t_ && n <= std::max<std::size_t>(xyz_.size(), 1)) {
+      xyz_.resize(n);
+    } else {
+      ResizeWithTs(n);
+    }
+  }
   // Slot 0 alone, and no T table.
   void Clear();
   // The points as TerrainPoints (slot 0 included), and back: for the editors that
@@ -160,7 +168,6 @@ class PointTable {
 
   // Whether the T table exists: for tests and memory figures.
   bool HasTTable() const { return t_ != nullptr; }
-  Allocator get_allocator() const { return xyz_.get_allocator(); }
 
  private:
   // A T is the index only to the bit (-0 is not slot 0's 0, a NaN is never one).
@@ -169,6 +176,7 @@ class PointTable {
   }
   // The T table, every point holding its index.
   void MakeTTable();
+  void ResizeWithTs(std::size_t n);
 
   std::vector<PointXyz, Allocator> xyz_;
   // Behind a pointer: lists come by the million, and most never need it.
