@@ -31,6 +31,7 @@
 #include "program/workspace/document.h"
 #include "program/workspace/line_marks.h"
 #include "terrain/analysis/footprints.h"
+#include "terrain/analysis/footprints.h"
 #include "terrain/analysis/triangulator.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/terrain_types.h"
@@ -165,6 +166,21 @@ bool OneVertexPerPlanPosition(const workspace::Mesh& survey) {
   return false;
 }
 
+// A TIN whose triangles all stand upright (walls with the ground around them gone)
+// covers no ground in plan: against a plane it has no cut or fill, and the library
+// fails on it with a bare run-time error. Said by name before the question.
+bool CoversGround(const workspace::Mesh& survey, const terrain::TriangleMesh& plane) {
+  bool ground = false;
+  {
+    PointerScope pointer;
+    ground = terrain::FootprintsOverlap(*survey.Tr, plane);
+  }
+  if (ground) return true;
+  platform::Host().MessageBox(GetLangString(15465) + " \"" + survey.Name + "\" " + GetLangString(15466),
+                              platform::kMbExclamation, GetLangString(10729));
+  return false;
+}
+
 }  // namespace
 
 void ShowVol(GrafWindow& Graf, double vol, double sterro, double riporto, double qv,
@@ -197,6 +213,8 @@ void Spiana1(GrafWindow& Graf) {
   if (!typed) return;
   const double z = Typed(*typed);
   if (RefuseBeyondSurvey(GetLangString(10361), z, SurveyAxis::kElevation)) return;
+  std::shared_ptr<terrain::TriangleMesh> plane = Plane(d, tin, [z](double, double) { return z; });
+  if (!CoversGround(*d.ActiveMesh, *plane)) return;
   const double r = Setting(d, "TriRifVol");
   const std::string question = GetLangString(10726) + " " + FormatNum(z) + "\r\n" +
                                GetLangString(10727) + " " + FormatNum(r) + "\r\n" +
@@ -206,7 +224,6 @@ void Spiana1(GrafWindow& Graf) {
   CutFill v;
   {
     PointerScope pointer;
-    std::shared_ptr<terrain::TriangleMesh> plane = Plane(d, tin, [z](double, double) { return z; });
     std::optional<CutFill> got = Compute(Graf, tin, *plane, answer == platform::kMbResYes);
     if (!got) return;
     v = std::move(*got);
@@ -231,6 +248,11 @@ void Spiana3(GrafWindow& Graf) {
   }
   if (!HasTin(d) || !OneVertexPerPlanPosition(*d.ActiveMesh)) return;
   terrain::TriangleMesh& tin = *d.ActiveMesh->Tr;
+  terrain::Triangulator& t = *d.Triangulator;
+  std::shared_ptr<terrain::TriangleMesh> plane = Plane(d, tin, [&](double x, double y) {
+    return t.GetZFromPlane(p[0].X, p[0].Y, p[0].Z, p[1].X, p[1].Y, p[1].Z, p[2].X, p[2].Y, p[2].Z, x, y);
+  });
+  if (!CoversGround(*d.ActiveMesh, *plane)) return;
   const double r = Setting(d, "TriRifVol");
   const std::string question =
       GetLangString(10735) + " " + FormatNum(r) + "\r\n" + GetLangString(10736);
@@ -239,11 +261,6 @@ void Spiana3(GrafWindow& Graf) {
   CutFill v;
   {
     PointerScope pointer;
-    terrain::Triangulator& t = *d.Triangulator;
-    std::shared_ptr<terrain::TriangleMesh> plane = Plane(d, tin, [&](double x, double y) {
-      return t.GetZFromPlane(p[0].X, p[0].Y, p[0].Z, p[1].X, p[1].Y, p[1].Z, p[2].X, p[2].Y,
-                             p[2].Z, x, y);
-    });
     std::optional<CutFill> got = Compute(Graf, tin, *plane, answer == platform::kMbResYes);
     if (!got) return;
     v = std::move(*got);

@@ -23,6 +23,7 @@
 #include "program/commands/excavation.h"
 #include "program/commands/layer_commands.h"
 #include "program/commands/tests/command_env.h"
+#include "program/commands/tests/origins.h"
 #include "program/commands/volume_dialog.h"
 #include "program/commands/volumes.h"
 #include "program/drawing_window/graf_window.h"
@@ -330,6 +331,51 @@ std::shared_ptr<terrain::TriangleMesh> TinOf(std::initializer_list<std::array<do
   terrain::Triangulator t;
   t.Initialise(pts, nullptr);
   return std::shared_ptr<terrain::TriangleMesh>(t.GetTriangleMesh());
+}
+
+// Walls alone, the ground around them gone: two upright triangles along x = 100 from
+// y = -100 to 100, 0.5 high, about (x0, y0).
+std::shared_ptr<terrain::TriangleMesh> WallsAlone(double x0, double y0) {
+  auto tin = std::make_shared<terrain::TriangleMesh>();
+  const std::array<double, 3> p[] = {{100, 100, 0.5}, {100, 100, 0}, {100, -100, 0}, {100, -100, 0.5}};
+  for (const auto& q : p) tin->AddPoint(x0 + q[0], y0 + q[1], q[2]);
+  for (const auto& [a, b, c] : {std::tuple{0, 1, 2}, {2, 3, 0}}) {
+    tin->AddTriangle(x0 + p[a][0], y0 + p[a][1], p[a][2], a + 1, x0 + p[b][0], y0 + p[b][1], p[b][2], b + 1,
+                     x0 + p[c][0], y0 + p[c][1], p[c][2], c + 1);
+  }
+  return tin;
+}
+
+// A TIN of walls alone covers no ground in plan: both plane commands say so by name
+// before their question (the library failed on it with a bare run-time error) and
+// change nothing.
+TEST(VolumeCommands, ATinOfWallsAloneIsSaidToCoverNoGround) {
+  for (const test::Origin o : test::kOrigins) {
+    for (const std::string command : {"ID_Spiana1", "Graf.Spiana3"}) {
+      SCOPED_TRACE(command + " at " + std::to_string(o.x));
+      Env env;
+      workspace::Document& d = env.doc();
+      d.ActiveMesh->Name = "walls";
+      d.ActiveMesh->Tr = WallsAlone(o.x, o.y);
+      const std::size_t objects = d.DrawingObjects.size();
+      const int undo = d.UndoPosition();
+      for (auto [x, y] : {std::pair{0.0, 0.0}, {150, 0}, {0, 150}}) program::AddPoint3D(o.x + x, o.y + y, 3);
+      env.host.QueueInputBox("3");
+      env.host.QueueMessageBox(platform::kMbResYes);
+      if (command == "ID_Spiana1") {
+        env.graf->DoAction(command);
+      } else {
+        env.graf->RunSeam(command);
+      }
+      const auto boxes = env.host.calls("MessageBox");
+      ASSERT_EQ(boxes.size(), 1u);
+      const std::string& said = boxes[0].args.at(0);
+      EXPECT_NE(said.find("15465- \"walls\" 15466-"), std::string::npos) << said;
+      EXPECT_TRUE(LastVolumeTable.Rows.empty());
+      EXPECT_EQ(d.DrawingObjects.size(), objects);
+      EXPECT_EQ(d.UndoPosition(), undo);
+    }
+  }
 }
 
 // Two surveys with no ground in common are said to be so, by name, before the reference
