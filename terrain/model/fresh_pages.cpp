@@ -41,9 +41,4 @@ void PopulatePages(const void* begin, std::size_t bytes) {
 #endif
 }
 
-void ReturnPages(const void* begin, std::size_t bytes) {
-  std::uintptr_t first = 0, last = 0;
-  if (WholePages(begin, bytes, first, last)) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
-}
-
 }  // namespace mdv::terrain

@@ -14,11 +14,6 @@ namespace mdv::terrain {
 // ranges under 1 MB are left alone.
 void PopulatePages(const void* begin, std::size_t bytes);
 
-// Hands the whole pages inside [begin, begin + bytes) back to the system: room a table
-// took over and will not fill (they read as zero if written again). Ranges under 1 MB
-// are left alone.
-void ReturnPages(const void* begin, std::size_t bytes);
-
 // Room for `n` values in `v` (a vector or a table like one), new memory taken as
 // PopulatePages takes it.
 template <class Table>
