@@ -36,12 +36,10 @@ void PointTable::Reverse(std::size_t first) {
 }
 
 void PointTable::ResizeWithTs(std::size_t n) {
-  const std::size_t old = xyz_.size();
-  xyz_.resize(n);
-  // Zero points past slot 0 hold T = 0, no index of theirs.
+  // Zero points past the old end hold T = 0, no index of theirs.
   if (!t_) MakeTTable();
+  xyz_.resize(n);
   t_->resize(n, 0.0);
-  for (std::size_t i = old; i < n; ++i) (*t_)[i] = 0;
 }
 
 void PointTable::Clear() {

@@ -212,6 +212,8 @@ SharedEntries* PropertyBag::StartShared(std::int32_t first, std::int32_t rows,
     sets_.reserve(total > 2 * sets_.capacity() ? total : 2 * sets_.capacity());
   }
   sets_.resize(static_cast<std::size_t>(first - 1));
+  // The marks never reach past the sets.
+  if (deleted_.size() > sets_.size()) deleted_.resize(sets_.size());
   return shared.release();
 }
 

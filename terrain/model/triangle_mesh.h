@@ -154,9 +154,10 @@ class MeshTriangleReader {
 //
 // Triangles hold copies of their vertices. While every vertex equals the point its T
 // names, bit for bit, with T that point's number, a triangle is stored as the three
-// numbers alone with its colour (compact: 16 bytes instead of 112). Any other triangle written turns
-// the whole table into full records first, as does any change to existing points
-// that the vertices would not follow; both forms read the same through every member.
+// numbers alone with its colour (compact: 16 bytes instead of 112). Any other triangle
+// written turns the whole table into full records first, as does any change to
+// existing points that the vertices would not follow; both forms read the same
+// through every member.
 // Reindex and the file load make the table compact again where the vertices allow.
 //
 // A compact triangle's group and selection live beside the records, each table made
