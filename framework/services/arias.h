@@ -95,6 +95,8 @@ class FRM_ARIAS : public platform::Form {
 
  private:
   void FillGrid();
+  // The peak velocity of the record held, or nothing when it has none.
+  void ShowPeakVelocity();
   bool accepted_ = false;
 };
 
