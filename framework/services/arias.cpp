@@ -245,6 +245,13 @@ void FRM_ARIAS::FillGrid() {
                                 : std::string());
 }
 
+void FRM_ARIAS::ClearResults() {
+  for (platform::TextBox* box :
+       {&txt_IntensitaArias, &txt_IntensitaIncrociAsseTempi, &txt_DurataTrifunac}) {
+    box->Text("");
+  }
+}
+
 void FRM_ARIAS::ShowPeakVelocity() {
   AriasState& s = AriasWindowState();
   float peak = 0;
@@ -320,10 +327,7 @@ void FRM_ARIAS::cmd_LetturaAccelerogramma_Click() {
     // none, and what the boxes showed was the one before's.
     if (report.stop != ReadStop::kTimeGoesBack) {
       FillGrid();
-      for (platform::TextBox* box :
-           {&txt_IntensitaArias, &txt_IntensitaIncrociAsseTempi, &txt_DurataTrifunac}) {
-        box->Text("");
-      }
+      ClearResults();
     }
     const std::string said = ReadReportText(
         s.lang, report, report.stop == ReadStop::kTimeGoesBack ? -1 : s.record.NP);
@@ -337,10 +341,7 @@ void FRM_ARIAS::cmd_Calcolo_Click() {
   const AriasState& s = AriasWindowState();
   const AccelerogramRecord& r = s.record;
   // Each box shows this record's result or nothing.
-  for (platform::TextBox* box :
-       {&txt_IntensitaArias, &txt_IntensitaIncrociAsseTempi, &txt_DurataTrifunac}) {
-    box->Text("");
-  }
+  ClearResults();
   if (r.NP < 1) return;  // no record: nothing to compute, nothing to say
   std::string said;
   const auto say = [&said](const std::string& sentence) {

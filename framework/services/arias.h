@@ -97,6 +97,8 @@ class FRM_ARIAS : public platform::Form {
   void FillGrid();
   // The peak velocity of the record held, or nothing when it has none.
   void ShowPeakVelocity();
+  // Empties the Arias intensity, crossing intensity and duration boxes.
+  void ClearResults();
   bool accepted_ = false;
 };
 
