@@ -59,6 +59,10 @@ class View3D {
   // Near and far planes round a site whose bounding sphere has `radius`, seen from an
   // eye that may go `reach` from its centre.
   static void ClipPlanesFor(double radius, double reach, float& near_plane, float& far_plane);
+  // The starting eye's distance from the middle of the site's box (engine axes, y up),
+  // on the view's axis `rise` radians above the horizon, at which the box's picture
+  // fits a view of width / height `aspect`.
+  static double FitSiteBox(const float (&mn)[3], const float (&mx)[3], double rise, double aspect);
   // The TIN into the engine: its triangles grouped by colour and texture, each group
   // in meshes of at most kPieceTriangles, so the whole TIN arrives at any colouring.
   // Groups past the engine's mesh limit, or meshes it refuses, are named in a box.
