@@ -343,9 +343,11 @@ std::int32_t ShadeOf(std::int32_t colour, double share) {
 }
 
 // The push's steps on one bar, each by its share of the work: a step's figure is its
-// time a triangle, reading one counting 1 (measured at a million triangles: reading the
-// triangles and grouping them by colour, the stand-in's sampling and meshes, the
-// meshes, the scene taking them, the first frame).
+// time a triangle, reading one counting 1. Measured at a million triangles (1280 x 960,
+// a second push): reading and grouping by colour 0.10 s, the stand-in's sampling and
+// meshes 0.04-0.12 s, the meshes 0.14-0.8 s (the first push pays for fresh memory),
+// the scene taking them 0.05 s, the first frame 0.55 s; counted by triangles alone,
+// the bar had been full for the last two thirds of the push.
 class PushBar {
  public:
   enum Step { kRead, kSimplify, kBuild, kScene, kDraw, kSteps };
@@ -353,7 +355,7 @@ class PushBar {
   static constexpr double kSampling = 0.8;
 
   PushBar(double triangles, bool stand_in) {
-    static constexpr double kWork[kSteps] = {1.0, 0.6, 1.0, 0.3, 0.5};
+    static constexpr double kWork[kSteps] = {1.0, 0.8, 3.0, 0.6, 5.5};
     double at = 0;
     for (int s = 0; s < kSteps; ++s) {
       start_[s] = at;
@@ -524,7 +526,7 @@ bool View3D::DX_LoadMesh(const terrain::TriangleMesh& tr) {
       const std::vector<std::int32_t>& list = of_colour[c];
       for (std::size_t at = 0; at < list.size(); at += kPieceTriangles) {
         const std::size_t end = std::min(list.size(), at + kPieceTriangles);
-        // A piece at a time: a tenth of the stand-in's triangles.
+        // A piece at a time, at most a tenth of the stand-in's triangles.
         bar.Show(PushBar::kSimplify, PushBar::kSampling + (1 - PushBar::kSampling) * static_cast<double>(made) /
                                                              static_cast<double>(thin.triangles.size()));
         if (EscPressed()) {

@@ -749,7 +749,7 @@ TEST(View3DTest, EscInEachStepOfALargePushPutsThePreviewBack) {
   for (std::size_t k = 0; k < steps.size(); ++k) {
     SCOPED_TRACE(steps[k]);
     EXPECT_GE(last[k] - first[k], 2u);
-    EXPECT_GT(looks[last[k] - 1].value - looks[first[k] - 1].value, 0.05 * looks[0].max);
+    EXPECT_GT(looks[last[k] - 1].value - looks[first[k] - 1].value, 0.03 * looks[0].max);
   }
   env.Execute(7870);
   std::vector<std::size_t> at;
