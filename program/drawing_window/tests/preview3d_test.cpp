@@ -295,29 +295,37 @@ std::shared_ptr<terrain::TriangleMesh> TurnedStrips(double e0, double n0) {
   return tr;
 }
 
+// The preview of `tr` in a 320 x 240 box, drawn flat, tilted and turned; `inked` the
+// pixels that are not the background.
+std::vector<platform::gdi::COLORREF> TiltedPreview(std::shared_ptr<terrain::TriangleMesh> tr, int* inked = nullptr) {
+  Env env(false, 320, 240);
+  env.graf->doc().SetTrColors(*tr);
+  env.Activate(std::move(tr));
+  env.Viewer().RenderMode = drawing::kRenderFlat;
+  env.Execute(7840);
+  env.Viewer().RotAngleX(240);
+  env.Viewer().RotAngleY(100);
+  env.Viewer().DrawScene();
+  if (inked != nullptr) *inked = env.Ink();
+  std::vector<platform::gdi::COLORREF> picture;
+  for (int y = 0; y < env.box->PixelHeight(); ++y)
+    for (int x = 0; x < env.box->PixelWidth(); ++x) picture.push_back(platform::gdi::GetPixel(env.box->hDC(), x, y));
+  return picture;
+}
+
+int PixelsApart(const std::vector<platform::gdi::COLORREF>& a, const std::vector<platform::gdi::COLORREF>& b) {
+  EXPECT_EQ(a.size(), b.size());
+  int differ = 0;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) differ += a[i] != b[i];
+  return differ;
+}
+
 // The same survey at the origin and at a national-grid origin draws the same preview,
 // pixel for pixel (polygons without area along the outline, their normals rounding
 // noise, had set the shade range and shaded the two 6 % apart).
 TEST(Preview3DTest, TheSameSurveyDrawsTheSamePreviewAtEveryOrigin) {
-  std::vector<platform::gdi::COLORREF> pictures[2];
-  for (int k = 0; k < 2; ++k) {
-    SCOPED_TRACE(k);
-    Env env(false, 320, 240);
-    auto tr = TurnedStrips(k ? site_tin::kNationalE : 0, k ? site_tin::kNationalN : 0);
-    env.graf->doc().SetTrColors(*tr);
-    env.Activate(tr);
-    env.Viewer().RenderMode = drawing::kRenderFlat;
-    env.Execute(7840);
-    env.Viewer().RotAngleX(240);
-    env.Viewer().RotAngleY(100);
-    env.Viewer().DrawScene();
-    for (int y = 0; y < env.box->PixelHeight(); ++y)
-      for (int x = 0; x < env.box->PixelWidth(); ++x) pictures[k].push_back(platform::gdi::GetPixel(env.box->hDC(), x, y));
-  }
-  ASSERT_EQ(pictures[0].size(), pictures[1].size());
-  int differ = 0;
-  for (std::size_t i = 0; i < pictures[0].size(); ++i) differ += pictures[0][i] != pictures[1][i];
-  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(PixelsApart(TiltedPreview(TurnedStrips(0, 0)), TiltedPreview(TurnedStrips(site_tin::kNationalE, site_tin::kNationalN))),
+            0);
 }
 
 // A quarry pit surveyed on a grid at a national-grid origin: 224 x 224 points 5.4 m
@@ -556,28 +564,12 @@ TEST(Preview3DTest, ThePreviewOfAMillionTrianglesKeepsTheChuteAndTheBenches) {
 TEST(Preview3DTest, TheThinnedPreviewIsTheSameAtEveryOriginAndNumbering) {
   for (const int k : {222, 290}) {
     SCOPED_TRACE(k);
-    std::vector<platform::gdi::COLORREF> pictures[2];
+    // 2.5 m apart over the part of the valley round the dam, the reservoir and the chute.
     int inked = 0;
-    for (int o = 0; o < 2; ++o) {
-      Env env(false, 320, 240);
-      // 2.5 m apart over the part of the valley round the dam, the reservoir and the chute.
-      auto tr = ValleyTin(k, k, 2.5, o ? site_tin::kNationalE : 0, o ? site_tin::kNationalN : 0, o == 1, 700, 550);
-      env.graf->doc().SetTrColors(*tr);
-      env.Activate(tr);
-      env.Viewer().RenderMode = drawing::kRenderFlat;
-      env.Execute(7840);
-      env.Viewer().RotAngleX(240);
-      env.Viewer().RotAngleY(100);
-      env.Viewer().DrawScene();
-      inked = env.Ink();
-      for (int y = 0; y < env.box->PixelHeight(); ++y)
-        for (int x = 0; x < env.box->PixelWidth(); ++x) pictures[o].push_back(platform::gdi::GetPixel(env.box->hDC(), x, y));
-    }
+    const auto here = TiltedPreview(ValleyTin(k, k, 2.5, 0, 0, false, 700, 550), &inked);
+    const auto there = TiltedPreview(ValleyTin(k, k, 2.5, site_tin::kNationalE, site_tin::kNationalN, true, 700, 550));
     EXPECT_GT(inked, 320 * 240 / 4);
-    ASSERT_EQ(pictures[0].size(), pictures[1].size());
-    int differ = 0;
-    for (std::size_t i = 0; i < pictures[0].size(); ++i) differ += pictures[0][i] != pictures[1][i];
-    EXPECT_EQ(differ, 0);
+    EXPECT_EQ(PixelsApart(here, there), 0);
   }
 }
 
