@@ -216,14 +216,20 @@ TEST(View3DTest, TheFirstFrameSeesTheSiteFromAboveWhole) {
 
 // "One colour" shades the relief and keeps its colour: flat ground is neither the
 // background's white nor clamped to cream, slopes to and from the light differ. "By
-// group" on a survey without groups (its triangles never coloured) shades it so too: it
-// was a black silhouette.
+// group" on a survey without groups (its triangles never coloured), or with groups
+// given no colour, shades it so too: it was a black silhouette.
 TEST(View3DTest, OneColourAndByGroupWithoutGroupsShadeTheRelief) {
-  for (const std::int32_t colouring : {5, 6}) {
-  SCOPED_TRACE(colouring);
+  struct Case {
+    std::int32_t colouring;
+    int groups;  // 0 none, else triangles in that many groups without a colour
+  };
+  for (const Case c : {Case{5, 0}, Case{6, 0}, Case{6, 2}}) {
+  SCOPED_TRACE(c.groups);
+  SCOPED_TRACE(c.colouring);
   Env env(true, 320, 200);
   auto tr = site_tin::SiteTin(60, 20, site_tin::kNationalE, site_tin::kNationalN);
-  env.graf->doc().Panel().Value("ColorTri", base::Variant(colouring));
+  for (int i = 1; c.groups > 0 && i <= tr->TriangleCount(); ++i) tr->SetGroup(i, 1 + i % c.groups);
+  env.graf->doc().Panel().Value("ColorTri", base::Variant(c.colouring));
   env.graf->doc().SetTrColors(*tr);
   env.Activate(tr);
   env.Execute(7830);
