@@ -66,8 +66,8 @@ class View3D {
   // The TIN into the engine: its triangles grouped by colour and texture, each group
   // in meshes of at most kPieceTriangles, so the whole TIN arrives at any colouring.
   // Groups past the engine's mesh limit, or meshes it refuses, are named in a box.
-  // Progress shows from the start; Esc stops it before the scene is touched, and then
-  // it returns false.
+  // One bar shows the whole push, each step moving it by its share; Esc in any step
+  // stops it and it returns false (the caller empties the scene).
   bool DX_LoadMesh(const terrain::TriangleMesh& tr);
   // Draws only in the fly-camera mode, whose held keys move the eye between ticks.
   void Timer3_Timer();
