@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "program/commands/palette.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/printing.h"
+#include "program/services/typed_number.h"
 #include "program/services/frame.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
@@ -829,8 +831,10 @@ void frmGrid::InsertAtCurrent() {
 void frmGrid::InsertRows() {
   if (ShownPanel() != 1) return;
   const std::string answer = platform::Host().InputBox(L(10259), Caption(), "");
-  const double n = base::Val(answer);
-  const std::int32_t count = std::isfinite(n) && n > 0 && n < 1e7 ? base::CLng(n) : 0;
+  const std::optional<double> typed = program::CheckedNumber(L(10259), answer, program::TypedKind::kAny);
+  if (!typed) return;
+  const double n = *typed;
+  const std::int32_t count = n > 0 && n < 1e7 ? base::CLng(n) : 0;
   for (std::int32_t i = 0; i < count; ++i) InsertAtEnd();
 }
 

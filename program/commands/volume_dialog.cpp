@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <optional>
 
 #include "base/error.h"
 #include "base/variant.h"
@@ -98,13 +99,12 @@ bool FrmVolumi::ReadBoxes() {
   static const char* const axes[3] = {"X", "Y", "Z"};
   for (int i = 0; i < 3; ++i) {
     for (int k = 0; k < 3; ++k) {
-      *values[i][k] = BoxNumber(*boxes[i][k]);
       // An elevation of 1e308 gave an infinite volume, and the record a number the
       // project's open reads as damage.
-      if (RefuseBeyondSurvey(groups[i]->Caption() + " " + axes[k], *values[i][k],
-                             k == 2 ? SurveyAxis::kElevation : SurveyAxis::kPlan)) {
-        return false;
-      }
+      const std::optional<double> typed = CheckedBox(groups[i]->Caption() + " " + axes[k], *boxes[i][k],
+                                                     k == 2 ? SurveyAxis::kElevation : SurveyAxis::kPlan);
+      if (!typed) return false;
+      *values[i][k] = *typed;
     }
   }
   workspace::VolumeRecord = v;

@@ -38,6 +38,7 @@
 #include "program/services/string_table.h"
 #include "program/services/web_addresses.h"
 #include "program/workspace/line_marks.h"
+#include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -291,7 +292,8 @@ void ModelListChanged(GrafWindow& g, platform::CommandControl& control) {
 // --- Models --------------------------------------------------------------------------------
 
 void NewModel(GrafWindow& g) {
-  const std::string name = platform::Host().InputBox(program::GetLangString(10849, ""), "", "");
+  const std::string name =
+      workspace::TypedMeshName(platform::Host().InputBox(program::GetLangString(10849, ""), "", ""));
   if (name.empty()) return;
   // A change of the project like any other: Undo takes it back.
   g.doc().Undo_Add();

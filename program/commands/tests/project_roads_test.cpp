@@ -1,0 +1,344 @@
+// Roads through the commands to the project file and the undo ring: "Delete the vector
+// drawing" takes its own undo step; a survey's name is kept as typed (blanks around it
+// trimmed when typed, never by the file); a byte the file never holds opens partial
+// and what that open saves opens whole.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "base/variant.h"
+#include "platform/command_bars.h"
+#include "platform/host_objects.h"
+#include "platform/scripted_host.h"
+#include "program/commands/install.h"
+#include "program/commands/model_groups.h"
+#include "program/commands/tests/command_env.h"
+#include "program/commands/tests/origins.h"
+#include "program/commands/tests/session_soak.h"
+#include "program/drawing_window/commands.h"
+#include "program/drawing_window/export_dxf.h"
+#include "program/workspace/document.h"
+#include "program/workspace/line_marks.h"
+#include "program/workspace/mesh.h"
+#include "program/workspace/project_file.h"
+#include "terrain/model/point_list.h"
+#include "terrain/model/terrain_types.h"
+#include "terrain/model/triangle_mesh.h"
+
+namespace mdv::commands {
+namespace project_roads_test {
+
+struct Env : test::CommandEnv {
+  platform::CommandBars bars;
+  Env() : CommandEnv(InstallCommands) {}
+  void Execute(std::int32_t id) {
+    platform::CommandControl control(bars, platform::CommandType::kButton, id);
+    graf->Doaction_Execute(control);
+  }
+  // A survey of 6 x 6 points at `o`, triangulated.
+  void Survey(test::Origin o) {
+    terrain::PointList& pt = *doc().ActiveMesh->pt;
+    for (int j = 0; j < 6; ++j)
+      for (int i = 0; i < 6; ++i) pt.AddVertex(o.x + i * 10 + (j % 2) * 0.5, o.y + j * 10, 100 + i + 0.5 * j);
+    graf->DoAction("ID_Triangolazione");
+    ASSERT_GT(doc().ActiveMesh->Tr->TriangleCount(), 0);
+  }
+  std::size_t Arrows() const {
+    std::size_t n = 0;
+    for (const workspace::DrawingObject& o : graf->doc().DrawingObjects) {
+      const auto* l = std::get_if<workspace::PointListPtr>(&o);
+      if (l != nullptr && *l && !(*l)->ClassProperty("arr").IsEmpty() && (*l)->ClassProperty("arr").ToDouble() == 2) ++n;
+    }
+    return n;
+  }
+};
+
+// Undo right after "Delete the vector drawing" brings the arrows back; it had taken
+// back the vector map's own step, leaving no arrows. Nothing to delete takes no step.
+TEST(ProjectRoads, DeleteTheVectorDrawingThenUndoBringsTheArrowsBack) {
+  for (const test::Origin o : {test::kOrigins[0], test::kOrigins[1]}) {
+    Env env;
+    env.Survey(o);
+    env.Execute(5590);
+    EXPECT_EQ(env.doc().UndoPosition(), 1);  // the triangulation's alone
+    env.Execute(5580);
+    const std::size_t arrows = env.Arrows();
+    ASSERT_GT(arrows, 0u);
+    const std::string with_arrows = test::ProjectContent(env.doc());
+    const int undo = env.doc().UndoPosition();
+    env.Execute(5590);
+    EXPECT_EQ(env.Arrows(), 0u);
+    EXPECT_EQ(env.doc().UndoPosition(), undo + 1);
+    env.Execute(2003);
+    EXPECT_EQ(env.Arrows(), arrows);
+    EXPECT_EQ(test::ProjectContent(env.doc()), with_arrows);
+  }
+}
+
+// A name typed with blanks around it is trimmed as it is typed (the file pads its
+// field with blanks and keeps none after a name): " 12 " is "12" in the list, saved
+// and opened; blanks inside a name stay. It came back as " 12" without a word.
+TEST(ProjectRoads, ASurveyNameIsKeptAsTypedThroughSaveAndOpen) {
+  Env env;
+  env.host.QueueInputBox(" 12 ");
+  env.Execute(4300);
+  env.host.QueueInputBox("\tnorth  bank ");
+  env.Execute(4300);
+  ASSERT_EQ(env.doc().MeshCollection.size(), 3u);
+  EXPECT_EQ(env.doc().MeshCollection[1]->Name, "12");
+  EXPECT_EQ(env.doc().MeshCollection[2]->Name, "north  bank");
+  // The survey manager: new, duplicate and a rename typed in its list.
+  env.host.QueueFormScript("frmGroups", [&](platform::Form& form) {
+    auto& f = static_cast<frmGroups&>(form);
+    env.host.QueueInputBox("  east ");
+    f.cNew.UserClick();
+    for (const char* typed : {" ", " r", " re", " renamed", " renamed "}) f.Combo2.UserEdit(typed);
+    f.Combo2.LostFocus();
+    EXPECT_EQ(f.Combo2.Text(), "renamed");
+  });
+  env.Execute(4340);
+  std::vector<std::string> names;
+  for (const workspace::MeshPtr& m : env.doc().MeshCollection) names.push_back(m->Name);
+  EXPECT_NE(std::find(names.begin(), names.end(), "east"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "renamed"), names.end());
+  const std::string path = env.dir.File("names.mdv");
+  env.doc().SavePrj(path, true);
+  workspace::Document opened;
+  ASSERT_EQ(opened.OpenPrj(path, true), workspace::OpenResult::kOpened);
+  std::vector<std::string> back;
+  for (const workspace::MeshPtr& m : opened.MeshCollection) back.push_back(m->Name);
+  EXPECT_EQ(back, names);
+  EXPECT_EQ(workspace::TypedMeshName(" a\tb\x01 "), "a b");
+}
+
+// The file of a project made through the commands, and the payload byte `at` of the
+// `nth` chunk of `tag` as a file byte.
+struct Saved {
+  std::string bytes;
+  std::vector<workspace::ChunkRef> chunks;
+  std::size_t At(const char* tag, int nth, std::size_t payload_at) const {
+    for (int seen = 0; const workspace::ChunkRef& c : chunks) {
+      if (c.tag == tag && ++seen == nth) return workspace::PayloadFileByte(c, payload_at);
+    }
+    ADD_FAILURE() << tag;
+    return 0;
+  }
+};
+
+Saved MakeProject(Env& env, test::Origin o) {
+  env.host.QueueInputBox("Site");
+  env.Execute(4300);
+  env.Survey(o);
+  env.Execute(5580);  // the vector map: drawn lines with their properties
+  const std::string path = env.dir.File("made.mdv");
+  env.doc().SavePrj(path, true);
+  Saved s;
+  s.bytes = base::ReadFileBytes(path);
+  s.chunks = workspace::ListChunks(s.bytes);
+  return s;
+}
+
+// Opens `bytes`: partial, naming what it says; what it then saves opens whole and the
+// same again (save, open and save give the same bytes).
+void ExpectPartialThenWhole(Env& env, const std::string& bytes, const std::string& why) {
+  const std::string damaged = env.dir.File("damaged.mdv"), again = env.dir.File("again.mdv"),
+                    third = env.dir.File("third.mdv");
+  base::WriteFileAtomic(damaged, std::string_view(bytes));
+  workspace::Document first;
+  ASSERT_EQ(first.OpenPrj(damaged, true), workspace::OpenResult::kPartial) << why;
+  first.SavePrj(again, true);
+  workspace::Document second;
+  ASSERT_EQ(second.OpenPrj(again, true), workspace::OpenResult::kOpened) << why;
+  second.SavePrj(third, true);
+  EXPECT_EQ(base::ReadFileBytes(third), base::ReadFileBytes(again)) << why;
+}
+
+// A NUL in the padding of a survey record's name or key: the open said the length cut
+// the text and kept the NUL in the name, its save wrote it, and the next open was
+// partial again ("a character no name holds"). Other control characters in a name are
+// left out as a NUL is.
+TEST(ProjectRoads, ANulInTheRecordsPaddingOpensPartialAndItsSaveOpensWhole) {
+  for (const test::Origin o : {test::kOrigins[0], test::kOrigins[1]}) {
+    Env env;
+    const Saved s = MakeProject(env, o);
+    struct Case {
+      const char* name;
+      std::size_t payload_at;
+      char value;
+    } const cases[] = {
+        {"a NUL in the name's padding", 50, '\0'},
+        {"a NUL right after the name", 4, '\0'},
+        {"a NUL inside the name", 1, '\0'},
+        {"a NUL in the key's padding", 100 + 60, '\0'},
+        {"a tab in the name", 1, '\t'},
+        {"a unit separator in the name's padding", 70, '\x1f'},
+        {"a line feed in the kind", 200 + 1, '\n'},
+    };
+    for (const Case& c : cases) {
+      std::string bytes = s.bytes;
+      bytes[s.At("mesh", 2, c.payload_at)] = c.value;
+      ExpectPartialThenWhole(env, bytes, c.name);
+    }
+  }
+}
+
+// Explores one-byte changes of the project above: each that opens whole yet saves
+// other bytes is printed (chunk, payload byte, value). A tool, not a check.
+TEST(ProjectRoads, DISABLED_ExploreByteChangesThatOpenWholeAsOtherContent) {
+  Env env;
+  const Saved s = MakeProject(env, test::kOrigins[1]);
+  const std::string path = env.dir.File("x.mdv"), resaved = env.dir.File("y.mdv");
+  std::map<std::string, int> by_chunk;
+  for (const workspace::ChunkRef& c : s.chunks) {
+    for (std::size_t k = 0; k < static_cast<std::size_t>(c.len); ++k) {
+      for (int change : {1, -1, 0x100}) {
+        std::string bytes = s.bytes;
+        char& b = bytes[workspace::PayloadFileByte(c, k)];
+        const char was = b;
+        b = change == 0x100 ? static_cast<char>(b ^ 0x40) : static_cast<char>(b + change);
+        if (b == was) continue;
+        base::WriteFileAtomic(path, std::string_view(bytes));
+        workspace::Document d;
+        if (d.OpenPrj(path, true) != workspace::OpenResult::kOpened) continue;
+        d.SavePrj(resaved, true);
+        if (base::ReadFileBytes(resaved) == s.bytes) continue;
+        ++by_chunk[c.tag];
+        std::printf("%s payload %zu: %02x -> %02x\n", c.tag.c_str(), k, static_cast<unsigned char>(was),
+                    static_cast<unsigned char>(b));
+      }
+    }
+  }
+  for (const auto& [tag, n] : by_chunk) std::printf("%s: %d\n", tag.c_str(), n);
+}
+
+// The survey manager with a picture box for its preview, running `script`.
+void Manager(Env& env, const std::function<void(frmGroups&)>& script) {
+  auto box = std::make_shared<platform::HeadlessPictureBox>(160, 120);
+  env.host.QueueFormScript("frmGroups", [&](platform::Form& form) {
+    auto& f = static_cast<frmGroups&>(form);
+    f.P3.Surface(box.get());
+    script(f);
+    f.P3.Surface(nullptr);
+  });
+  env.Execute(4340);
+}
+
+// A group's texture is a text in the TIN's entries: read as a number, a project whose
+// groups carry textures opened partial and lost them.
+TEST(ProjectRoads, AGroupsTextureGoesThroughSaveAndOpen) {
+  Env env;
+  env.Survey(test::kOrigins[1]);
+  const std::string picture = env.dir.File("rock.jpg");
+  base::WriteFileAtomic(picture, std::string_view("not a picture a test needs"));
+  env.host.QueueFileDialog({true, picture, 1});
+  std::int32_t group = 0;
+  Manager(env, [&](frmGroups& f) {
+    ASSERT_FALSE(f.Groups().empty());
+    group = f.Groups()[0].Id;
+    f.Command1.UserClick();
+    f.Command3.UserClick();
+  });
+  const std::string key = "K" + std::to_string(group) + "-Texture";
+  ASSERT_EQ(env.doc().ActiveMesh->Tr->ClassProperty(key).ToString(), picture);
+  const std::string path = env.dir.File("textured.mdv");
+  env.doc().SavePrj(path, true);
+  workspace::Document opened;
+  ASSERT_EQ(opened.OpenPrj(path, true), workspace::OpenResult::kOpened);
+  EXPECT_EQ(opened.MeshCollection.front()->Tr->ClassProperty(key).ToString(), picture);
+}
+
+// Survey manager > Duplicate: the copy gets its own copies of the breaklines and holes
+// bound to the survey, bound to the copy; free lines and those bound to another survey
+// stay as they are, uncopied.
+TEST(ProjectRoads, DuplicateCopiesTheLinesBoundToTheSurveyAlone) {
+  for (const test::Origin o : {test::kOrigins[0], test::kOrigins[1]}) {
+    Env env;
+    env.Survey(o);
+    workspace::Document& d = env.doc();
+    const std::string own = d.ActiveMesh->Id;
+    auto other = std::make_shared<workspace::Mesh>();
+    other->Name = "other";
+    d.MeshCollection.push_back(other);
+    const auto line = [&](terrain::cEnumModel model, const std::string& survey, double shift) {
+      auto l = std::make_shared<terrain::PointList>();
+      l->Model = model;
+      for (const auto& p : {std::array<double, 2>{5, 5}, {25, 5}, {25, 25}, {5, 5}})
+        l->AddVertex(o.x + p[0] + shift, o.y + p[1] + shift, 100);
+      if (!survey.empty()) workspace::BindToSurvey(*l, survey);
+      d.DrawingObjects.emplace_back(l);
+    };
+    line(terrain::csPath, own, 0);
+    line(terrain::csHole, own, 1);
+    line(terrain::csPath, other->Id, 2);
+    line(terrain::csHole, other->Id, 3);
+    line(terrain::csPath, "", 4);
+    const std::size_t before = d.DrawingObjects.size();
+    env.host.QueueInputBox("copy");
+    Manager(env, [&](frmGroups& f) { f.cDup.UserClick(); });
+    workspace::MeshPtr copy;
+    for (const workspace::MeshPtr& m : d.MeshCollection)
+      if (m->Name == "copy") copy = m;
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(d.DrawingObjects.size(), before + 2);
+    std::vector<terrain::cEnumModel> copied;
+    for (std::size_t i = before; i < d.DrawingObjects.size(); ++i) {
+      const auto& l = std::get<workspace::PointListPtr>(d.DrawingObjects[i]);
+      EXPECT_EQ(workspace::BoundSurvey(*l).value_or(""), copy->Id);
+      double x = 0, y = 0, z = 0;
+      l->GetPoint(1, x, y, z);
+      EXPECT_LT(x - o.x, 7);  // one of the survey's own, never the other's
+      copied.push_back(l->Model);
+    }
+    EXPECT_EQ(copied, (std::vector<terrain::cEnumModel>{terrain::csPath, terrain::csHole}));
+  }
+}
+
+// A hole goes to the DXF as a closed polyline (flag 70 with bit 1), as outlines do.
+TEST(ProjectRoads, AHoleGoesToTheDxfClosed) {
+  for (const test::Origin o : {test::kOrigins[0], test::kOrigins[1]}) {
+    Env env;
+    auto hole = std::make_shared<terrain::PointList>();
+    hole->Model = terrain::csHole;
+    for (const auto& p : {std::array<double, 2>{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}})
+      hole->AddVertex(o.x + p[0], o.y + p[1], 50);
+    hole->ClassProperty("LayerVisible", base::Variant(std::int32_t{1}));
+    env.doc().DrawingObjects.emplace_back(hole);
+    const std::string file = env.dir.File("hole.dxf");
+    drawing_window::Export2DXF(env.doc(), file);
+    const std::string text = base::ReadFileBytes(file);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+      std::size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string l = text.substr(at, end - at);
+      if (!l.empty() && l.back() == '\r') l.pop_back();
+      lines.push_back(l);
+      at = end + 1;
+    }
+    bool seen = false;
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+      if (lines[i] != "POLYLINE") continue;
+      // The polyline's own groups, up to its first vertex (group 0).
+      for (std::size_t k = i + 1; k + 1 < lines.size() && std::stoi(lines[k]) != 0; k += 2) {
+        if (std::stoi(lines[k]) == 70) {
+          EXPECT_EQ(std::stoi(lines[k + 1]) & 1, 1) << "flag " << lines[k + 1];
+          seen = true;
+        }
+      }
+    }
+    EXPECT_TRUE(seen);
+  }
+}
+
+}  // namespace project_roads_test
+}  // namespace mdv::commands
