@@ -13,11 +13,11 @@
 #include "program/commands/model_chooser.h"
 #include "program/commands/volumes.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/services/typed_number.h"
 #include "program/services/geometry3d.h"
 #include "program/services/number_text.h"
 #include "program/services/quiet_steps.h"
 #include "program/services/string_table.h"
+#include "program/services/typed_number.h"
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {

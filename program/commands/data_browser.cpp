@@ -19,16 +19,17 @@
 #include "program/commands/palette.h"
 #include "program/drawing_window/graf_window.h"
 #include "program/drawing_window/printing.h"
-#include "program/services/typed_number.h"
 #include "program/services/frame.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
 #include "program/services/string_table.h"
+#include "program/services/typed_number.h"
 #include "program/workspace/document.h"
 #include "program/workspace/drawing_object.h"
 #include "program/workspace/line_marks.h"
 #include "program/workspace/mesh.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 #include "terrain/model/triangle_mesh.h"
 
 namespace mdv::commands {
@@ -636,7 +637,17 @@ void frmGrid::TV_NodeClick(int node) {
       ClearMarks(FlexT);
       const std::int32_t n = m->Tr ? m->Tr->TriangleCount() : 0;
       FlexT.Rows(n + 1);
-      for (std::int32_t i = 1; i <= n; ++i) {
+      // Row by row: on a large TIN the bar says what is being done and Esc stops it,
+      // showing no list (a part of one, saved, would drop the triangles not listed).
+      graf_.SetPanel(2, L(16704), 0, 1);
+      EscStops esc;
+      terrain::Status& status = terrain::CurrentStatus();
+      bool stopped = false;
+      for (std::int32_t i = 1; i <= n && !stopped; ++i) {
+        if ((i & 0x3FF) == 0) {
+          status.SendEvents(static_cast<std::int32_t>(100.0 * i / n), true);
+          stopped = terrain::TakeCancel();
+        }
         std::int32_t a = 0, b = 0, c = 0;
         m->Tr->GetTriangleIndexes(i, a, b, c);
         FlexT.TextMatrix(i, 0, std::to_string(i));
@@ -644,6 +655,13 @@ void frmGrid::TV_NodeClick(int node) {
         FlexT.TextMatrix(i, 2, m->pt ? VariantText(m->pt->PointProperty(b, "Name")) : std::string());
         FlexT.TextMatrix(i, 3, m->pt ? VariantText(m->pt->PointProperty(c, "Name")) : std::string());
         FlexT.TextMatrix(i, 4, std::to_string(m->Tr->Group(i)));
+      }
+      status.SendEvents(100);
+      graf_.SetPanel(2, "", 0, 0);
+      if (stopped) {
+        FlexT.Rows(1);
+        loading_ = false;
+        return;
       }
       ShowPanel(2);
     } else {

@@ -12,7 +12,6 @@
 #include "platform/host.h"
 #include "program/commands/command_helpers.h"
 #include "program/drawing_window/graf_window.h"
-#include "program/services/typed_number.h"
 #include "program/services/frame.h"
 #include "program/services/layers.h"
 #include "program/services/number_text.h"
@@ -20,6 +19,7 @@
 #include "program/services/random_keys.h"
 #include "program/services/string_table.h"
 #include "program/services/texts.h"
+#include "program/services/typed_number.h"
 #include "terrain/model/point_list.h"
 
 namespace mdv::commands {

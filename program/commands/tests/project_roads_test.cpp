@@ -21,6 +21,7 @@
 #include "platform/host_objects.h"
 #include "platform/scripted_host.h"
 #include "program/commands/install.h"
+#include "program/commands/data_browser.h"
 #include "program/commands/model_groups.h"
 #include "program/commands/tests/command_env.h"
 #include "program/commands/tests/origins.h"
@@ -32,6 +33,7 @@
 #include "program/workspace/mesh.h"
 #include "program/workspace/project_file.h"
 #include "terrain/model/point_list.h"
+#include "terrain/model/status.h"
 #include "terrain/model/terrain_types.h"
 #include "terrain/model/triangle_mesh.h"
 
@@ -192,6 +194,41 @@ TEST(ProjectRoads, ANulInTheRecordsPaddingOpensPartialAndItsSaveOpensWhole) {
   }
 }
 
+// One byte that read as another value no save writes opened the project whole with
+// other content; now it opens partial, and what that open saves opens whole: a huge T
+// extent of a drawn line or a survey's list, a TIN's tag Empty made Null, a drawn
+// line's kind 6 made 4 (a contour's), a setting's number beyond any a save writes, a
+// control character in the font's name.
+TEST(ProjectRoads, BytesThatReadAsOtherContentOpenPartialAndTheirSaveOpensWhole) {
+  for (const test::Origin o : {test::kOrigins[0], test::kOrigins[1]}) {
+    Env env;
+    const Saved s = MakeProject(env, o);
+    const auto after = [&](const char* key, std::size_t by) {
+      const std::size_t at = s.bytes.find(key);
+      EXPECT_NE(at, std::string::npos) << key;
+      return at + std::char_traits<char>::length(key) + by;
+    };
+    struct Case {
+      const char* name;
+      std::size_t at;
+      char value;
+    } const cases[] = {
+        {"a drawn line's T max", s.At("plobj", 1, 4 + 56 + 7), '\x7f'},
+        {"the survey's T min", s.At("pt", 1, 4 + 24 + 7), '\x7f'},
+        {"the TIN's tag Null", s.At("tr", 1, 4), '\x01'},
+        {"a drawn line's kind 4", s.At("plobj", 1, 0), '\x04'},
+        {"the first elevation of the contours", after("lvlstartz", 2 + 7), '\x7f'},
+        {"the section's base", after("SezBaseQ", 2 + 7), '\x7f'},
+        {"the scale's font", after("ScalaFont", 2 + 2 + 1), '\x01'},
+    };
+    for (const Case& c : cases) {
+      std::string bytes = s.bytes;
+      bytes[c.at] = c.value;
+      ExpectPartialThenWhole(env, bytes, c.name);
+    }
+  }
+}
+
 // Explores one-byte changes of the project above: each that opens whole yet saves
 // other bytes is printed (chunk, payload byte, value). A tool, not a check.
 TEST(ProjectRoads, DISABLED_ExploreByteChangesThatOpenWholeAsOtherContent) {
@@ -338,6 +375,66 @@ TEST(ProjectRoads, AHoleGoesToTheDxfClosed) {
     }
     EXPECT_TRUE(seen);
   }
+}
+
+// The long steps say what the bar stands for, read Esc, and clear the text at the end:
+// the elevation zones (two steps) and the data grid's list of triangles, which on a
+// large TIN took tens of seconds with the bar alone.
+TEST(ProjectRoads, ElevationZonesAndTheDataGridSayWhatTheBarStandsForAndReadEsc) {
+  Env env;
+  env.Survey(test::kOrigins[1]);
+  std::vector<std::string> said;
+  env.graf->OnStatus = [&](std::int32_t idx, const std::string& text, bool) {
+    if (idx == 2) said.push_back(text);
+  };
+  const auto saw = [&](const char* number) {
+    for (const std::string& t : said)
+      if (t.find(number) != std::string::npos) return true;
+    return false;
+  };
+  const std::shared_ptr<terrain::TriangleMesh> tin = env.doc().ActiveMesh->Tr;
+  env.doc().Panel().Value("lvlstepz", base::Variant("0.5"));
+  env.host.AdvanceClock(1000);  // the last report is long past: the next one reads Esc
+  env.host.QueueEscKey(true);
+  env.graf->DoAction("ID_ISOZONE");
+  EXPECT_EQ(env.doc().ActiveMesh->Tr, tin);  // stopped
+  EXPECT_TRUE(saw("16702-"));
+  EXPECT_FALSE(saw("16703-"));
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said.back(), "");
+  said.clear();
+  env.graf->DoAction("ID_ISOZONE");
+  EXPECT_NE(env.doc().ActiveMesh->Tr, tin);
+  EXPECT_TRUE(saw("16702-") && saw("16703-"));
+  EXPECT_EQ(said.back(), "");
+
+  // A TIN of more triangles than one report's worth: Esc at the report lists none.
+  Env grid;
+  auto many = std::make_shared<terrain::TriangleMesh>();
+  for (int i = 0; i < 3000; ++i) many->AddTriangle(i, 0, 0, 1, i + 1, 0, 0, 2, i, 1, 0, 3);
+  many->Reindex();
+  grid.doc().ActiveMesh->Tr = many;
+  frmGrid browser(*grid.graf);
+  browser.Load();
+  browser.LoadObject(grid.doc().MeshCollection);
+  browser.LoadObjects();
+  std::vector<std::string> listed;
+  grid.graf->OnStatus = [&](std::int32_t idx, const std::string& text, bool) {
+    if (idx == 2) listed.push_back(text);
+  };
+  const int node = browser.TV.FindKey("D01|TRI");
+  ASSERT_GE(node, 0);
+  grid.host.AdvanceClock(1000);
+  grid.host.QueueEscKey(true);
+  browser.TV_NodeClick(node);
+  EXPECT_EQ(browser.FlexT.Rows(), 1);
+  EXPECT_NE(browser.ShownPanel(), 2);
+  ASSERT_GE(listed.size(), 2u);
+  EXPECT_NE(listed.front().find("16704-"), std::string::npos);
+  EXPECT_EQ(listed.back(), "");
+  browser.TV_NodeClick(node);
+  EXPECT_EQ(browser.FlexT.Rows(), many->TriangleCount() + 1);
+  EXPECT_EQ(browser.ShownPanel(), 2);
 }
 
 }  // namespace project_roads_test
