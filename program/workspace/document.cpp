@@ -294,8 +294,9 @@ bool HoldsType(Holds holds, std::uint16_t type) {
       return type == 8 || type == 0;
     case Holds::kYesNo:
       return type == 11;
-    case Holds::kAny:
-      return true;
+    case Holds::kAny:  // the types the commands write for a survey point's entries: a
+                       // Single, a Date, a Currency or a Null is one of them a byte off
+      return type == 0 || type == 2 || type == 3 || type == 5 || type == 8 || type == 11;
   }
   return false;
 }
@@ -467,7 +468,7 @@ constexpr EntryTexts kLineTexts{
 constexpr EntryTexts kSurveyTexts{
     15100, "A property of a survey's points that this program does not write, left out, at byte",
     15101, "A property the survey point already holds, left out, at byte",
-    0, ""};  // a survey point's entries hold any type
+    16705, "A property of a survey's point in a type this program does not write for it, left out, at byte"};
 constexpr EntryTexts kTinTexts{
     15102, "A property of a TIN that this program does not write, left out, at byte",
     15103, "A property the TIN already holds, left out, at byte",

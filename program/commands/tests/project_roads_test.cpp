@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/atomic_file.h"
@@ -138,6 +139,10 @@ struct Saved {
 };
 
 Saved MakeProject(Env& env, test::Origin o) {
+  // Random points in the first survey: points with their property sets.
+  env.host.QueueInputBox("6");
+  env.host.QueueInputBox("0");
+  env.Execute(4320);
   env.host.QueueInputBox("Site");
   env.Execute(4300);
   env.Survey(o);
@@ -203,10 +208,11 @@ TEST(ProjectRoads, BytesThatReadAsOtherContentOpenPartialAndTheirSaveOpensWhole)
   for (const test::Origin o : {test::kOrigins[0], test::kOrigins[1]}) {
     Env env;
     const Saved s = MakeProject(env, o);
-    const auto after = [&](const char* key, std::size_t by) {
+    // The byte `by` after the first `key` of the file (a setting's, a property's).
+    const auto after = [&](std::string_view key, std::size_t by) {
       const std::size_t at = s.bytes.find(key);
       EXPECT_NE(at, std::string::npos) << key;
-      return at + std::char_traits<char>::length(key) + by;
+      return at + key.size() + by;
     };
     struct Case {
       const char* name;
@@ -214,12 +220,14 @@ TEST(ProjectRoads, BytesThatReadAsOtherContentOpenPartialAndTheirSaveOpensWhole)
       char value;
     } const cases[] = {
         {"a drawn line's T max", s.At("plobj", 1, 4 + 56 + 7), '\x7f'},
-        {"the survey's T min", s.At("pt", 1, 4 + 24 + 7), '\x7f'},
+        {"the survey's T min", s.At("pt", 2, 4 + 24 + 7), '\x7f'},
         {"the TIN's tag Null", s.At("tr", 1, 4), '\x01'},
         {"a drawn line's kind 4", s.At("plobj", 1, 0), '\x04'},
         {"the first elevation of the contours", after("lvlstartz", 2 + 7), '\x7f'},
         {"the section's base", after("SezBaseQ", 2 + 7), '\x7f'},
         {"the scale's font", after("ScalaFont", 2 + 2 + 1), '\x01'},
+        // A point's "Type", a Long, read as a Single: another number of the same size.
+        {"a survey point's Long read as a Single", after(std::string_view("\x04\x00Type", 6), 0), '\x04'},
     };
     for (const Case& c : cases) {
       std::string bytes = s.bytes;
@@ -235,8 +243,10 @@ TEST(ProjectRoads, DISABLED_ExploreByteChangesThatOpenWholeAsOtherContent) {
   Env env;
   const Saved s = MakeProject(env, test::kOrigins[1]);
   const std::string path = env.dir.File("x.mdv"), resaved = env.dir.File("y.mdv");
+  const char* only = std::getenv("MDV_EXPLORE_TAG");
   std::map<std::string, int> by_chunk;
   for (const workspace::ChunkRef& c : s.chunks) {
+    if (only != nullptr && c.tag != only) continue;
     for (std::size_t k = 0; k < static_cast<std::size_t>(c.len); ++k) {
       for (int change : {1, -1, 0x100}) {
         std::string bytes = s.bytes;
