@@ -29,6 +29,7 @@
 #include "program/commands/tests/session_soak.h"
 #include "program/drawing_window/commands.h"
 #include "program/drawing_window/export_dxf.h"
+#include "program/services/number_text.h"
 #include "program/workspace/document.h"
 #include "program/workspace/line_marks.h"
 #include "program/workspace/mesh.h"
@@ -445,6 +446,49 @@ TEST(ProjectRoads, ElevationZonesAndTheDataGridSayWhatTheBarStandsForAndReadEsc)
   browser.TV_NodeClick(node);
   EXPECT_EQ(browser.FlexT.Rows(), many->TriangleCount() + 1);
   EXPECT_EQ(browser.ShownPanel(), 2);
+}
+
+// Cut and fill refuses two vertices at one plan position other than a vertical wall's
+// ends, naming where: with a pit's walls in the TIN and a stray pair away from them, it
+// names the stray pair, never a wall's ends.
+TEST(ProjectRoads, TheVolumesNameTheStrayPairBesideAWall) {
+  for (const test::Origin o : {test::kOrigins[0], test::kOrigins[1]}) {
+    Env env;
+    env.Survey(o);
+    workspace::Document& d = env.doc();
+    auto pit = std::make_shared<terrain::PointList>();
+    pit->Model = terrain::tdPolygon;
+    for (const auto& p : {std::array<double, 2>{15, 15}, {35, 15}, {35, 35}, {15, 35}, {15, 15}})
+      pit->AddVertex(o.x + p[0], o.y + p[1], 0);
+    d.DrawingObjects.emplace_back(pit);
+    env.graf->CurrentSelection = {"pol", "obj", static_cast<std::int32_t>(d.DrawingObjects.size()), -1};
+    for (const char* a : {"1", "2", "0"}) env.host.QueueInputBox(a);
+    env.graf->DoAction("ID_Scavo");
+    ASSERT_TRUE(env.host.calls("MessageBox").empty()) << env.host.CallLog();
+    // A triangle outside the survey with a corner over the survey's corner (0, 0).
+    terrain::TriangleMesh& tin = *d.ActiveMesh->Tr;
+    double x0 = 0, y0 = 0, z0 = 0;
+    std::int32_t corner = 0;
+    for (std::int32_t i = 1; i <= tin.PointCount() && corner == 0; ++i) {
+      tin.GetPoint(i, x0, y0, z0);
+      if (x0 == o.x && y0 == o.y) corner = i;
+    }
+    ASSERT_NE(corner, 0);
+    const std::int32_t n = tin.PointCount();
+    tin.AddPoint(o.x, o.y, z0 + 1);
+    tin.AddPoint(o.x - 3, o.y - 1, z0);
+    tin.AddPoint(o.x - 1, o.y - 3, z0);
+    tin.AddTriangle(o.x, o.y, z0 + 1, n + 1, o.x - 3, o.y - 1, z0, n + 2, o.x - 1, o.y - 3, z0, n + 3);
+    env.host.ClearCalls();
+    env.graf->DoAction("ID_Spiana1");
+    const auto boxes = env.host.calls("MessageBox");
+    ASSERT_EQ(boxes.size(), 1u) << env.host.CallLog();
+    const std::string said = boxes[0].args.at(0);
+    EXPECT_NE(said.find("11933-"), std::string::npos) << said;
+    EXPECT_NE(said.find("X " + program::FormatNum(base::Variant(o.x)) + ", Y " + program::FormatNum(base::Variant(o.y))),
+              std::string::npos)
+        << said;
+  }
 }
 
 }  // namespace project_roads_test
